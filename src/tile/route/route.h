@@ -251,5 +251,11 @@ int32_t tmq_tile_GetRouteSegmentStyle(TmqRouteDisplay* display, int32_t index, i
                                       TmqRouteStyleInfo* info, void* area);
 // The installed style of a shape link (its display kind), -1 when none covers it.
 int32_t tmq_tile_RouteStyleOfShapeLink(const TmqRouteDisplay* display, int32_t shapeLink);
+// The route style of a link (shape-link index) with the vehicle on
+// vehicleLink: the passed style behind the vehicle in passed-route mode 2, the
+// single-layer style, the traffic style of the link's segment style, else the
+// planned (10001) or other (10007) route style.
+int32_t tmq_tile_GetRouteLinkStyle(const TmqRouteDisplay* display, int32_t link, int32_t vehicleLink,
+                                   bool singleLayer, bool plannedRoute);
 int32_t tmq_tile_FindLinkInList(int32_t linkCell, const int32_t* cells, int32_t count);
 int32_t tmq_tile_FindRouteLink(int32_t linkCell, const int32_t* cells, int32_t count);

@@ -7,6 +7,7 @@
 #include "core/routes/cell_items.h"
 #include "dal/base/grid.h"
 #include "tile/route/route.h"
+#include "tile/route/route_walker.h"
 #include "util/sort.h"
 
 namespace {
@@ -170,4 +171,25 @@ int32_t tmq_tile_FindLinkInList(int32_t linkCell, const int32_t* cells, int32_t 
 
 int32_t tmq_tile_FindRouteLink(int32_t linkCell, const int32_t* cells, int32_t count) {
   return tmq_tile_FindLinkInList(linkCell, cells, count);
+}
+
+int32_t tmq_tile_GetRouteLinkStyle(const TmqRouteDisplay* d, int32_t link, int32_t vehicleLink, bool singleLayer,
+                                   bool plannedRoute) {
+  constexpr uint32_t kPassedInOwnStyle = 2;
+  constexpr int32_t kPassedStyle = 10050, kPassedSingleStyle = 10098, kSingleStyle = 10006;
+  constexpr int32_t kPlannedStyle = 10001, kOtherStyle = 10007;
+  constexpr int kFirstStateSlot = 2, kStateSlots = 5;
+  constexpr int32_t kPlannedStateBase = 11025, kOtherStateBase = 11015;
+  if (d != nullptr && d->PassedMode() == kPassedInOwnStyle && link < vehicleLink)
+    return singleLayer ? kPassedSingleStyle : kPassedStyle;
+  if (singleLayer) return kSingleStyle;
+  const int32_t state = tmq_tile_RouteStyleOfShapeLink(d, link);
+  if (state >= 0) {
+    if (state < kStateSlots) {
+      const TmqRouteStyleDesc* desc = tmq_tile_FindRouteStyleDesc(plannedRoute ? kPlannedStyle : kOtherStyle);
+      if (desc != nullptr) return desc->slots[kFirstStateSlot + state];
+    }
+    return state + (plannedRoute ? kPlannedStateBase : kOtherStateBase);
+  }
+  return plannedRoute ? kPlannedStyle : kOtherStyle;
 }

@@ -15,6 +15,7 @@
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/geometry/wide_segments.h"
 #include "tile/ogl/mesh/line_mesh.h"
+#include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/route_gl/route_layers.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/texture/image_cache.h"
@@ -33,23 +34,12 @@ constexpr int32_t kVertexBytes = sizeof(TmqGlVertex);
 constexpr int32_t kIndexBytes = sizeof(uint16_t);
 constexpr int32_t kRoomBytesPerVertex = 24;  // a vertex and two 16-bit indices of the mesh builder
 constexpr int32_t kMaxVertexRoom = 16384;
-constexpr int32_t kFallbackVerticesPerPoint = 8;
 constexpr uintptr_t kTexCoordOffset = 12;
 constexpr int kBufferStatic = 1;
 constexpr uint32_t kFirstPassVariant = 0x260000, kSecondPassVariant = 0x2C0000, kWideVariant = 8;
 constexpr int32_t kWideRouteWidth = 60;
 constexpr int kPassedStyleSlot = 1, kFirstKindSlot = 2;
 constexpr int kPassedInOwnStyle = 2;
-
-// Vertices the mesh builder may make per point of a line of this width and join step.
-int32_t VerticesPerPoint(const TmqGlLineParams& p) {
-  int32_t n = 0;
-  if (p.width > 0 && p.joinStep > 0 &&
-      tmq_gl_LineSegmentVertices(0, 0, p.width, 0, nullptr, p.width, p.width, p.joinStep, 3, nullptr, &n, 8) == 0 &&
-      n > kFallbackVerticesPerPoint)
-    return n;
-  return kFallbackVerticesPerPoint;
-}
 
 uint16_t* IndexArea(TmqGlRouteBuffers* c) {
   return reinterpret_cast<uint16_t*>(c->buffer + c->capacity) - c->indexTotal;
@@ -102,7 +92,8 @@ int32_t RunStyle(const TmqGlRouteBuffers* c, const TmqRouteSegmentStyle* style) 
 int32_t tmq_gl_AppendRouteStyleGroup(TmqGlRouteBuffers* c, int32_t styleId, const float* points, int32_t count,
                                      int startFlag) {
   if (c == nullptr || styleId < 0 || points == nullptr || count < 2 || c->buffer == nullptr) return 0;
-  const int32_t room = std::min<int64_t>(kMaxVertexRoom, int64_t{VerticesPerPoint(c->params)} * (count + 2));
+  const int32_t room =
+      std::min<int64_t>(kMaxVertexRoom, int64_t{tmq_gl_RouteVerticesPerPoint(c->params)} * (count + 2));
   if (int64_t{c->used} + int64_t{kRoomBytesPerVertex} * room > c->capacity) return kGlRouteBuffersNoRoom;
   TmqGlVertexBatch batch;
   batch.vertices = reinterpret_cast<TmqGlVertex*>(c->buffer + static_cast<size_t>(c->vertexCount) * kVertexBytes);

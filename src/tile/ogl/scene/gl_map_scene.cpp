@@ -373,6 +373,10 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
   if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
+  // The route ribbon of street scales: the vehicle link piece started, the cell blocks, the piece.
+  if (h.buildRouteSquareBlocks == nullptr) h.buildRouteSquareBlocks = &tmq_gl_StartSceneRouteBlocks;
+  if (h.buildRouteCellBlocks == nullptr) h.buildRouteCellBlocks = &tmq_gl_BuildSceneRouteCellBlocks;
+  if (h.buildVehicleLinkPiece == nullptr) h.buildVehicleLinkPiece = &tmq_gl_BuildSceneVehicleLinkPiece;
 
   TmqGlLayerPasses& p = scene->passes;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)
@@ -390,6 +394,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   l.uploadRecord = &UploadRecord;
   l.deleteBuffers = &DeleteBuffers;
   l.drawBand = &DrawBand;
+  l.drawRouteBand = &tmq_gl_DrawSceneRouteBand;
   l.freeBlock = &FreeBlock;
   l.lock = &Lock;
   l.unlock = &Unlock;
@@ -416,7 +421,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
 
 void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
   // The label and route textures go while the GL context is there.
-  if (scene != nullptr) tmq_gl_ReleaseSceneRoute(&scene->route);
+  if (scene != nullptr) tmq_gl_ReleaseSceneRoute(&scene->route, tmq_gl_ContextOf(engine));
   if (scene != nullptr && scene->labels != nullptr) {
     tmq_gl_ReleaseMapLabels(scene->labels.get());
     scene->labels.reset();

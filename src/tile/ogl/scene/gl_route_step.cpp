@@ -66,11 +66,59 @@ int tmq_gl_DrawSceneRouteBuffers(TmqEngine* engine) {
   if (d == nullptr || d->route == nullptr || d->route->segmentCount < 1) return 0;
   TmqTileRenderer* r = layers->renderer;
   const int32_t window = layers->window >= 0 ? layers->window : r->activeWindow;
-  // No route cell blocks are built in this system: the buffers draw the
-  // planned route at every view scale.
-  return tmq_gl_DrawRouteBuffers(engine, d, nullptr, window, kGlRouteStyle, 0, false);
+  // Street scales are drawn from the route cell blocks.
+  return tmq_gl_DrawRouteBuffers(engine, d, nullptr, window, kGlRouteStyle, 0, true);
 }
 
-void tmq_gl_ReleaseSceneRoute(TmqGlSceneRoute* route) {
-  if (route != nullptr && route->layers.engine != nullptr) tmq_tile_ReleaseRouteLayers(&route->layers);
+namespace {
+
+// The route block work of the scene's frame; false without a scene.
+bool BlockJob(TmqGlMapScene* scene, TmqGlRouteBlockJob* job) {
+  if (scene == nullptr || scene->engine == nullptr || scene->renderer == nullptr) return false;
+  job->engine = scene->engine;
+  job->display = SceneRouteDisplay(scene->route, scene->renderer);
+  job->blocks = &scene->route.blocks;
+  return job->display != nullptr;
+}
+
+}  // namespace
+
+int tmq_gl_StartSceneRouteBlocks(TmqEngine* engine) {
+  TmqGlRouteBlockJob job;
+  if (!BlockJob(tmq_gl_MapSceneOf(engine), &job)) return 0;
+  tmq_gl_CheckRouteBlocksRoute(tmq_gl_ContextOf(engine), job.blocks, job.display);
+  tmq_gl_StartVehicleLinkPiece(job);
+  return 0;
+}
+
+int tmq_gl_BuildSceneRouteCellBlocks(TmqEngine* engine) {
+  TmqGlRouteBlockJob job;
+  if (!BlockJob(tmq_gl_MapSceneOf(engine), &job)) return 0;
+  // A frame whose route ribbon cannot be built (no window view, no drawing
+  // rule) draws the map without it.
+  tmq_gl_BuildRouteCellBlocks(job);
+  return 0;
+}
+
+int tmq_gl_BuildSceneVehicleLinkPiece(TmqEngine* engine) {
+  TmqGlRouteBlockJob job;
+  if (!BlockJob(tmq_gl_MapSceneOf(engine), &job)) return 0;
+  tmq_gl_BuildVehicleLinkPiece(job);
+  return 0;
+}
+
+void tmq_gl_DrawSceneRouteBand(void* scene, int32_t pass, int32_t band) {
+  TmqGlRouteBlockJob job;
+  if (BlockJob(static_cast<TmqGlMapScene*>(scene), &job)) tmq_gl_DrawRouteCellBlocks(job, pass, band);
+}
+
+void tmq_gl_ReleaseSceneRoute(TmqGlSceneRoute* route, TmqGlContext* context) {
+  if (route == nullptr) return;
+  if (route->layers.engine != nullptr) tmq_tile_ReleaseRouteLayers(&route->layers);
+  tmq_gl_ReleaseRouteBlocks(context, &route->blocks);
+  // The lock the work area made for the held route's display.
+  TmqRouteDisplay& d = route->display;
+  if (d.hostLock != nullptr && d.renderer != nullptr && d.renderer->services.deleteLock != nullptr)
+    d.renderer->services.deleteLock(d.hostLock);
+  d.hostLock = nullptr;
 }

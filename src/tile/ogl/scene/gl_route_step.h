@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tile/ogl/route_gl/route_blocks.h"
 #include "tile/ogl/route_gl/route_layers.h"
 #include "tile/route/route.h"
 
 struct TmqEngine;
+struct TmqGlContext;
 
 struct TmqGlSceneRoute {
   TmqGlRouteLayers layers;  // the layer textures, kept from frame to frame
@@ -19,6 +21,7 @@ struct TmqGlSceneRoute {
   TmqRouteDisplay display;
   std::vector<uint8_t> workArea;
   int32_t workAreaLegs = -1;  // the legs the work area is laid out for
+  TmqGlRouteBlocks blocks{};  // the route cell blocks of street scales and the vehicle link piece
 };
 
 // The scene's route layers with the GL view's origin and metres per pixel
@@ -32,5 +35,13 @@ int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine);
 // through the GL route buffers into the frame's window. 0 without a scene or
 // route, else the drawing's answer.
 int tmq_gl_DrawSceneRouteBuffers(TmqEngine* engine);
-// Deletes the textures the route layers made of their own.
-void tmq_gl_ReleaseSceneRoute(TmqGlSceneRoute* route);
+// The frame's route ribbon steps at street scales: the vehicle link piece
+// cleared and its link located (the blocks are released first when the route
+// changed), the cell blocks of new cells built, the vehicle link piece built.
+int tmq_gl_StartSceneRouteBlocks(TmqEngine* engine);
+int tmq_gl_BuildSceneRouteCellBlocks(TmqEngine* engine);
+int tmq_gl_BuildSceneVehicleLinkPiece(TmqEngine* engine);
+// The route blocks of one level band in pass 1 or 2 (the layer passes' route band).
+void tmq_gl_DrawSceneRouteBand(void* scene, int32_t pass, int32_t band);
+// Deletes the textures the route layers made of their own and the route blocks' buffers.
+void tmq_gl_ReleaseSceneRoute(TmqGlSceneRoute* route, TmqGlContext* context);

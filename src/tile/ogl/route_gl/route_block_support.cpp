@@ -1,0 +1,223 @@
+// What the route cell blocks and the vehicle link piece share (see route_block_support.h).
+#include "tile/ogl/route_gl/route_block_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/core_block.h"
+#include "core/routes/route_holder.h"
+#include "core/routes/shape_buffer.h"
+#include "dal/data_path/cell_listing.h"
+#include "tile/ogl/core/gl_calls.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_scene_parts.h"
+#include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/geometry/wide_segments.h"
+#include "tile/ogl/route_gl/route_layers.h"
+#include "tile/ogl/scene/layer_drawer.h"
+#include "tile/ogl/texture/image_cache.h"
+#include "tile/ogl/texture/style_textures.h"
+#include "tile/ogl/texture/tile_textures.h"
+#include "tile/renderer.h"
+#include "tile/style/style_tables.h"
+#include "tile/view/view.h"
+
+namespace {
+
+constexpr int32_t kSingleStyle = 10006, kPlannedStyle = 10001;
+constexpr int32_t kWideRouteWidth = 60;
+constexpr int32_t kFallbackVerticesPerPoint = 8;
+constexpr uint32_t kFirstPassVariant = 0x260000, kSecondPassVariant = 0x2C0000, kWideVariant = 8;
+constexpr uint32_t kGequal = 0x0206, kAlways = 0x0207, kKeep = 0x1E00, kZero = 0, kLequal = 0x0203;
+constexpr int32_t kAllLevelsStencil = 23, kLevelStencilBase = 3;
+constexpr uint32_t kStencilMask = 127;
+constexpr int32_t kVertexBytes = sizeof(TmqGlVertex);
+constexpr uintptr_t kTexCoordOffset = 12;
+
+bool HasStencil(TmqGlContext* c) { return gl::HasStencilFunc(c) && gl::HasStencilOp(c); }
+
+}  // namespace
+
+bool tmq_gl_RouteBlockFrame(const TmqGlRouteBlockJob& job, TmqGlRouteBlockFrame* f) {
+  if (job.engine == nullptr || job.engine->rendererRecord == nullptr || job.blocks == nullptr) return false;
+  f->engine = job.engine;
+  f->renderer = static_cast<TmqTileRenderer*>(job.engine->rendererRecord);
+  f->gl = tmq_gl_ContextOf(job.engine);
+  f->state = tmq_gl_StateOf(job.engine);
+  if (f->gl == nullptr || f->state == nullptr) return false;
+  TmqTileRenderer* r = f->renderer;
+  const int32_t window = r->activeWindow;
+  if (window < 0 || window >= kMapWindowCount || r->windows[window].view == nullptr) return false;
+  const TmqMapWindow& w = r->windows[window];
+  f->view = w.view;
+  f->buffer = w.pixelBuffer;
+  f->bufferBytes =
+      f->buffer != nullptr
+          ? static_cast<uint32_t>(std::min<int64_t>(int64_t{w.height} * std::abs(w.stride), INT32_MAX) & ~int64_t{3})
+          : 0;
+  f->wide = r->glScene.WideRoute();
+  f->drawClock = &r->glScene.drawClock;
+  tmq_gl_SceneOrigin(f->state, &f->originX, &f->originY);
+  TmqRouteDisplay* d = job.display;
+  if (d != nullptr && d->shapes != nullptr && static_cast<int8_t>(d->shapes->built) < 1 && d->buildShapes != nullptr)
+    d->buildShapes(d);
+  f->routeActive = d != nullptr && d->route != nullptr && d->route->state == 1 && d->shapes != nullptr &&
+                   static_cast<int8_t>(d->shapes->built) >= 1 && d->shapes->recordCount > 0 &&
+                   tmq_tile_ShapeRecordsOf(d->shapes) != nullptr;
+  f->passedMode = d != nullptr ? d->PassedMode() : 0;
+  return true;
+}
+
+bool tmq_gl_RouteLineSetupOf(const TmqGlRouteBlockJob& job, const TmqGlRouteBlockFrame& f, TmqGlRouteLineSetup* line) {
+  TmqTileRenderer* r = f.renderer;
+  if (r->style == nullptr) return false;
+  line->style = job.singleLayer ? kSingleStyle : kPlannedStyle;
+  line->rule = tmq_gl_RouteClassRule(r->style, f.view, line->style);
+  if (line->rule == nullptr) return false;
+  const TmqLineStyle* fill = nullptr;
+  const TmqLineStyle* border = nullptr;
+  const int wrap =
+      tmq_gl_GetLineStyleParams(r, f.view, line->rule, f.wide ? kWideRouteWidth : 0, &fill, &border, &line->params);
+  line->wrap = wrap > 0 ? wrap : 0;
+  line->hasBorder = line->rule->outlineStyle >= 0;
+  TmqGlLineStyle& s = line->lineStyle;
+  s.imageHeight = s.textureHeight = 1.0f;
+  s.imageWidth = s.textureWidth = line->params.repeatAlong > 0 ? line->params.repeatAlong : 1.0f;
+  s.lineWidth = line->params.width;
+  s.capStep = line->params.joinStep;
+  return true;
+}
+
+int32_t tmq_gl_RouteVerticesPerPoint(const TmqGlLineParams& p) {
+  int32_t n = 0;
+  if (p.width > 0 && p.joinStep > 0 &&
+      tmq_gl_LineSegmentVertices(0, 0, p.width, 0, nullptr, p.width, p.width, p.joinStep, 3, nullptr, &n, 8) == 0 &&
+      n > kFallbackVerticesPerPoint)
+    return n;
+  return kFallbackVerticesPerPoint;
+}
+
+bool tmq_gl_ReadRouteLinkPoints(TmqRouteDisplay* d, int32_t link, TmqGlRouteLinkPoints* out) {
+  out->map.assign(kGlRouteLinkPointLimit, TmqMapPoint{});
+  tmq_tile_RouteLock(d);
+  const int32_t n = tmq_tile_GetShapeLinkPoints(d, link, out->map.data(), kGlRouteLinkPointLimit, 0, 1,
+                                                &out->startLevel, &out->endLevel);
+  tmq_tile_RouteUnlock(d);
+  out->map.resize(static_cast<size_t>(std::clamp(n, 0, kGlRouteLinkPointLimit)));
+  return out->map.size() >= 2;
+}
+
+int32_t tmq_gl_RouteCellsInView(const TmqRouteDisplay* d, const TmqTileView* view, int32_t* cells, int32_t capacity) {
+  if (d == nullptr || d->shapes == nullptr || view == nullptr) return 0;
+  const TmqShapeRecord* records = tmq_tile_ShapeRecordsOf(d->shapes);
+  if (records == nullptr) return 0;
+  int32_t n = 0;
+  const auto& v = view->mapRect;
+  for (uint32_t i = 0; i < d->shapes->recordCount && n < capacity; ++i) {
+    const auto cell = static_cast<int32_t>(records[i].linkRef);
+    if (std::find(cells, cells + n, cell) != cells + n) continue;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1) < 0) continue;
+    if (x1 < v.minX || x0 > v.maxX || y1 < v.minY || y0 > v.maxY) continue;
+    cells[n++] = cell;
+  }
+  return n;
+}
+
+uint64_t tmq_gl_RouteBlocksStamp(const TmqRouteDisplay* d) {
+  if (d == nullptr || d->route == nullptr || d->shapes == nullptr || d->route->state != 1) return 0;
+  const TmqShapeRecord* records = tmq_tile_ShapeRecordsOf(d->shapes);
+  if (records == nullptr) return 0;
+  // FNV-1a over the route's legs and the shape links they are drawn from.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      h ^= (v >> (8 * i)) & 0xFFu;
+      h *= 1099511628211ull;
+    }
+  };
+  const TmqRouteHolderView& route = *d->route;
+  mix(static_cast<uint32_t>(route.segmentCount));
+  mix(static_cast<uint32_t>(route.linkCount));
+  for (int32_t i = 0; route.segments != nullptr && i < route.segmentCount; ++i) {
+    mix(static_cast<uint32_t>(route.segments[i].startX));
+    mix(static_cast<uint32_t>(route.segments[i].startY));
+    mix(static_cast<uint32_t>(route.segments[i].endX));
+    mix(static_cast<uint32_t>(route.segments[i].endY));
+  }
+  mix(d->shapes->recordCount);
+  for (uint32_t i = 0; i < d->shapes->recordCount; ++i) {
+    mix(records[i].word1);
+    mix(records[i].linkRef);
+  }
+  return h == 0 ? 1 : h;
+}
+
+void tmq_gl_RouteBlockDrawState(const TmqGlRouteBlockFrame& f, int32_t pass, int32_t level) {
+  TmqGlContext* c = f.gl;
+  if (HasStencil(c)) {
+    gl::Enable(c, gl::Enum(c, gl_enum::kStencilTest));
+    const bool all = level == kGlRouteAllLevels;
+    const int32_t ref = all ? kAllLevelsStencil : (level + 100) / 10 + kLevelStencilBase;
+    gl::StencilFunc(c, gl::Enum(c, kGequal), ref, kStencilMask);
+    gl::StencilOp(c, gl::Enum(c, kKeep), gl::Enum(c, kKeep), gl::Enum(c, all && pass == 2 ? kZero : kKeep));
+  }
+  gl::Enable(c, gl::Enum(c, gl_enum::kBlend));
+  gl::BlendFunc(c, gl::Enum(c, gl_enum::kSrcAlpha), gl::Enum(c, gl_enum::kOneMinusSrcAlpha));
+  gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
+  gl::DepthFunc(c, gl::Enum(c, kAlways));
+}
+
+void tmq_gl_RouteBlockEndState(const TmqGlRouteBlockFrame& f) {
+  TmqGlContext* c = f.gl;
+  if (HasStencil(c)) gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
+  gl::DepthFunc(c, gl::Enum(c, kLequal));
+  gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
+}
+
+void tmq_gl_RouteTranslate(const TmqGlRouteBlockFrame& f, float dx, float dy, float dz) {
+  TmqGlContext* c = f.gl;
+  if (tmq_gl_IsEs2(c)) {
+    float mvp[16];
+    tmq_gl_MatrixCopy(f.state->projection, mvp);
+    tmq_gl_MatrixMultiply(f.state->modelView, mvp);
+    const float shift[3] = {dx, dy, dz};
+    tmq_gl_MatrixTranslate(shift, mvp);
+    gl::UniformMatrix4fv(c, f.state->shader.mvpMatrix, 1, 0, mvp);
+    return;
+  }
+  gl::PushMatrix(c);
+  gl::Translatef(c, dx, dy, dz);
+}
+
+void tmq_gl_RouteRestoreMatrix(const TmqGlRouteBlockFrame& f) {
+  TmqGlContext* c = f.gl;
+  if (tmq_gl_IsEs2(c)) {
+    float mvp[16];
+    tmq_gl_MatrixCopy(f.state->projection, mvp);
+    tmq_gl_MatrixMultiply(f.state->modelView, mvp);
+    gl::UniformMatrix4fv(c, f.state->shader.mvpMatrix, 1, 0, mvp);
+    return;
+  }
+  gl::PopMatrix(c);
+}
+
+void tmq_gl_RouteVertexArrays(const TmqGlRouteBlockFrame& f) {
+  tmq_gl_SetVertexArrays(f.gl, kVertexBytes, nullptr, reinterpret_cast<const void*>(kTexCoordOffset));
+}
+
+bool tmq_gl_BindRouteStyle(const TmqGlRouteBlockFrame& f, int32_t style, int32_t pass, bool wrap) {
+  TmqTileRenderer* r = f.renderer;
+  const TmqDrawRule* rule = r->style != nullptr ? tmq_gl_RouteClassRule(r->style, f.view, style) : nullptr;
+  if (rule == nullptr) return false;
+  const TmqGlStyleSource source{0, {rule->lineStyle, rule->outlineStyle, rule->lineStyle, rule->outlineStyle}};
+  const uint32_t variant = (pass == 1 ? kFirstPassVariant : kSecondPassVariant) + (f.wide ? kWideVariant : 0);
+  TmqGlImageSlot* t = tmq_gl_PrepareStyleTexture(f.engine, r, &source, style, variant);
+  if (t == nullptr) return false;
+  tmq_gl_BindTextureOrColour(f.gl, t->texture.name, gl_enum::kLinearMipmapLinear,
+                             wrap ? gl_enum::kRepeat : gl_enum::kClampToEdge, gl_enum::kClampToEdge, 1.0f);
+  TmqGlSceneParts* parts = tmq_gl_SceneOf(f.engine);
+  tmq_gl_StampTexture(t, parts != nullptr ? &parts->useClock : f.drawClock);
+  return true;
+}

@@ -1,0 +1,276 @@
+// The route ribbon of street scales: a route of the real planner on a drawn
+// map built into route cell blocks, drawn from them at every level and level
+// by level, with the vehicle's link cut at the vehicle into its passed and
+// ahead parts, and read back where the route runs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ogl/gl_rig.h"
+#include "ogl_labels/route_gl_rig.h"
+#include "planned_route.h"
+#include "road_data_util.h"
+#include "support/drawn_map.h"
+#include "tile/ogl/route_gl/route_blocks.h"
+#include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/view/window_projection.h"
+#include "tile/style/style_tables.h"
+#include "tile/view/mercator.h"
+#include "tile/view/view.h"
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+constexpr double kUnits = 3600000.0;
+constexpr int kWindow = 1;
+constexpr int kCasing = 7;
+constexpr std::array<int, 3> kRouteColour{0, 0, 255}, kPassedColour{0, 255, 0}, kBlack{0, 0, 0};
+
+TEST(GlRouteLevels, LevelsRoundAwayFromZeroAndGiveTheTransition) {
+  struct Case {
+    int8_t start, end;
+    int8_t upper, lower;
+    int transition;
+  } cases[] = {
+      {0, 0, 0, 0, kGlFlat},     {15, 0, 20, 0, kGlFalling}, {0, 15, 20, 0, kGlRising},    {-15, 0, 0, -20, kGlRising},
+      {10, 10, 10, 10, kGlFlat}, {11, 19, 20, 20, kGlFlat},  {-1, -10, -10, -10, kGlFlat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int{c.start} << " -> " << int{c.end});
+    EXPECT_EQ(tmq_gl_RoundRouteLevel(std::max(c.start, c.end)), c.upper);
+    EXPECT_EQ(tmq_gl_RoundRouteLevel(std::min(c.start, c.end)), c.lower);
+    EXPECT_EQ(tmq_gl_RouteTransition(c.start, c.end), c.transition);
+  }
+}
+
+TEST(GlRouteBlocks, AcquisitionFindsReusesAndRunsOut) {
+  auto blocks = std::make_unique<TmqGlRouteBlocks>();
+  std::memset(static_cast<void*>(blocks.get()), 0, sizeof(*blocks));
+  for (int i = 0; i < kGlRouteCellBlockCount; ++i)
+    EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 100 + i, 500), 0);
+  EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 103, 500), kGlRouteBlockPresent);
+  EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 200, 500), kGlRouteBlockNone) << "all eight wanted";
+  // A new frame: nothing wanted; the least recently drawn block goes to the new cell.
+  for (int i = 0; i < kGlRouteCellBlockCount; ++i) {
+    blocks->cells[i].pieceWord &= ~kGlRouteBlockWanted;
+    blocks->cells[i].drawnStamp = 10 + static_cast<uint32_t>((i + 3) % kGlRouteCellBlockCount);
+  }
+  EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 200, 500), 0);
+  EXPECT_EQ(blocks->cells[5].key, 200u) << "block 5 was drawn longest ago";
+  // The same cell at another scale is another block.
+  EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 200, 1000), 0);
+  EXPECT_EQ(tmq_gl_ReleaseRouteBlocks(nullptr, blocks.get()), 0);
+  for (const TmqGlRouteCellBlock& b : blocks->cells) EXPECT_EQ(b.key, 0u);
+  EXPECT_EQ(tmq_gl_ReleaseRouteBlocks(nullptr, nullptr), -2);
+}
+
+// A straight road of three links, a route over it, and a GL view looking
+// straight down on it with the route in blue and its driven part in green.
+struct RibbonRig {
+  road_data::DrawnEngine d{drawn::DrawnMap(R"(
+      a------------b------------c------------d
+  )")};
+  route_test::PlannedRoute route;
+  gl_rig::Rig rig;
+  TmqStyleTables style;
+  TmqTileView view;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kWidth * kHeight * 4);
+  TmqGlMapScene* scene = nullptr;
+  double metres = 1, centreX = 0, centreY = 0;
+
+  TmqMapPoint At(char node) {
+    const mapc::MapPoint p = d.set.at(node);
+    return TmqMapPoint{p.x, p.y};
+  }
+  // 0 ready, 1 no GL here.
+  int Start(int32_t scale) {
+    if (!d.engine) return -1;
+    if (route.Plan(At('a'), {At('d')}) != 0) return -1;
+    gl_rig::Options o;
+    o.width = kWidth, o.height = kHeight;
+    if (rig.Start(o) == 1) return 1;
+    if (rig.started != 0) return -1;
+    // The GL start's own scene, attached so that its image cache holds the route textures.
+    scene = static_cast<TmqGlMapScene*>(rig.renderer->glScene.ownScene);
+    if (scene == nullptr) return -1;
+    tmq_gl_AttachScene(&rig.engine, &scene->parts);
+    if (tmq_gl_MapSceneOf(&rig.engine) != scene) return -1;
+    route_gl_rig::BuildStyle(&style);  // the route blue, its driven part green
+    // The route textures have a casing: a dark grey line wider than every route fill.
+    style.dayColours[8] = 0xFF404040u;
+    style.lineStyles[kCasing] = {8, 10, -1, 0};
+    for (int i = 1; i < style.ruleCount; ++i) style.rules[i].outlineStyle = kCasing;
+    rig.renderer->style = &style;
+    const TmqMapPoint a = At('a'), dd = At('d');
+    view.scale = scale;
+    view.mapRect = {std::min(a.x, dd.x) - 100000, std::min(a.y, dd.y) - 100000, std::max(a.x, dd.x) + 100000,
+                    std::max(a.y, dd.y) + 100000};
+    TmqMapWindow& w = rig.renderer->windows[kWindow];
+    w.view = &view;
+    w.pixelBuffer = pixels.data();
+    w.width = kWidth, w.height = kHeight;
+    w.stride = kWidth * 4;
+    rig.renderer->activeWindow = kWindow;
+    // The GL view: centred between b and c, a to d across 360 of the 400 pixels.
+    double ax = 0, ay = 0, dx = 0, dy = 0;
+    tmq_tile_DegToWebMercator(a.x / kUnits, a.y / kUnits, &ax, &ay);
+    tmq_tile_DegToWebMercator(dd.x / kUnits, dd.y / kUnits, &dx, &dy);
+    metres = (dx - ax) / 360.0;
+    view.metresPerPixelX = view.metresPerPixelY = metres;
+    TmqGlState* s = rig.S();
+    const TmqMapPoint b = At('b'), c = At('c');
+    s->display.centreX = b.x / 2 + c.x / 2, s->display.centreY = b.y / 2 + c.y / 2;
+    tmq_tile_DegToWebMercator(s->display.centreX / kUnits, s->display.centreY / kUnits, &centreX, &centreY);
+    s->display.worldUnitsPerPixel[0] = s->display.worldUnitsPerPixel[1] = static_cast<float>(metres);
+    const float hw = static_cast<float>(metres * kWidth / 2), hh = static_cast<float>(metres * kHeight / 2);
+    tmq_gl_MatrixIdentity(s->projection);
+    tmq_gl_MatrixOrtho(s->projection, -hw, hw, -hh, hh, -100.0f, 100.0f);
+    tmq_gl_MatrixIdentity(s->modelView);
+    tmq_gl_Begin3DProjection(&rig.engine, 0);
+    scene->route.source = [](void* host) { return &static_cast<route_test::PlannedRoute*>(host)->display; };
+    scene->route.sourceHost = &route;
+    return 0;
+  }
+  // The frame's route steps in the order of the frame driver.
+  void Build() {
+    EXPECT_EQ(tmq_gl_StartSceneRouteBlocks(&rig.engine), 0);
+    EXPECT_EQ(tmq_gl_BuildSceneRouteCellBlocks(&rig.engine), 0);
+    EXPECT_EQ(tmq_gl_BuildSceneVehicleLinkPiece(&rig.engine), 0);
+  }
+  void DrawAllLevels() {
+    tmq_gl_DrawSceneRouteBand(scene, 1, kGlRouteAllLevels);
+    tmq_gl_DrawSceneRouteBand(scene, 2, kGlRouteAllLevels);
+  }
+  int32_t Pieces() const {
+    int32_t n = 0;
+    for (const TmqGlRouteCellBlock& b : scene->route.blocks.cells)
+      if (b.key != 0 && b.Wanted()) n += b.PieceCount();
+    return n;
+  }
+  // The surface pixel of a map point, dy pixels below it.
+  std::array<uint8_t, 4> Pixel(TmqMapPoint p, int dy = 0) {
+    double x = 0, y = 0;
+    tmq_tile_DegToWebMercator(p.x / kUnits, p.y / kUnits, &x, &y);
+    const int sx = static_cast<int>(std::lround((x - centreX) / metres + kWidth / 2.0));
+    const int sy = static_cast<int>(std::lround(kHeight / 2.0 - (y - centreY) / metres));
+    return rig.Pixel(sx, sy + dy);
+  }
+  TmqMapPoint Between(char from, char to, double t) {
+    const TmqMapPoint p = At(from), q = At(to);
+    return TmqMapPoint{static_cast<int32_t>(std::lround(p.x + (q.x - p.x) * t)),
+                       static_cast<int32_t>(std::lround(p.y + (q.y - p.y) * t))};
+  }
+};
+
+TEST(GlRouteBlocks, StreetScalesDrawTheRouteFromTheCellBlocks) {
+  RibbonRig r;
+  const int started = r.Start(1000);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  EXPECT_EQ(r.scene->passes.services.drawRouteBand, &tmq_gl_DrawSceneRouteBand) << "the layer passes draw the blocks";
+  r.Build();
+  EXPECT_EQ(r.Pieces(), r.route.ShapeLinks()) << "every link of the route lies in a block";
+  for (const TmqGlRouteCellBlock& b : r.scene->route.blocks.cells)
+    if (b.key != 0) {
+      EXPECT_NE(b.vertexBuffer, 0u);
+      EXPECT_NE(b.indexBuffer, 0u);
+      EXPECT_EQ(b.data, nullptr) << "the borrowed build space is given back";
+      EXPECT_EQ(b.lowestLevel, 0);
+      EXPECT_EQ(b.highestLevel, 0);
+    }
+  r.rig.ClearTo(0, 0, 0, 1);
+  r.DrawAllLevels();
+  for (const TmqMapPoint& p : {r.Between('a', 'b', 0.5), r.At('b'), r.Between('b', 'c', 0.5), r.Between('c', 'd', 0.5)})
+    gl_rig::ExpectRgb(r.Pixel(p), kRouteColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5), 12), kBlack, 0);  // beside the route
+
+  // Level by level: the flat route lies at level 0 only.
+  r.rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_DrawSceneRouteBand(r.scene, 1, 10);
+  tmq_gl_DrawSceneRouteBand(r.scene, 2, 10);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kBlack, 0);
+  tmq_gl_DrawSceneRouteBand(r.scene, 1, 0);
+  tmq_gl_DrawSceneRouteBand(r.scene, 2, 0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kRouteColour, 40);
+
+  // The next frame keeps the blocks it built; the route buffers leave street scales to them.
+  const uint32_t buffer = r.scene->route.blocks.cells[0].vertexBuffer;
+  r.Build();
+  EXPECT_EQ(r.scene->route.blocks.cells[0].vertexBuffer, buffer);
+  r.rig.ClearTo(0, 0, 0, 1);
+  EXPECT_EQ(tmq_gl_DrawSceneRouteBuffers(&r.rig.engine), 0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kBlack, 0);
+
+  // Another route releases the blocks and builds new ones.
+  ASSERT_EQ(r.route.Plan(r.At('b'), {r.At('d')}), 0);
+  r.Build();
+  EXPECT_EQ(r.Pieces(), r.route.ShapeLinks());
+  r.rig.ClearTo(0, 0, 0, 1);
+  r.DrawAllLevels();
+  gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kBlack, 0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kRouteColour, 40);
+}
+
+TEST(GlRouteBlocks, CoarserScalesBuildNothingAndDrawThroughTheRouteBuffers) {
+  RibbonRig r;
+  const int started = r.Start(kGlRouteBlockScaleLimit + 1);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  r.Build();
+  EXPECT_EQ(r.Pieces(), 0);
+  for (const TmqGlRouteCellBlock& b : r.scene->route.blocks.cells) EXPECT_EQ(b.key, 0u);
+  r.rig.ClearTo(0, 0, 0, 1);
+  r.DrawAllLevels();
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kBlack, 0);
+  EXPECT_EQ(tmq_gl_DrawSceneRouteBuffers(&r.rig.engine), 0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kRouteColour, 40);
+}
+
+TEST(GlRouteBlocks, TheVehiclesLinkIsSplitIntoItsPassedAndAheadParts) {
+  RibbonRig r;
+  const int started = r.Start(1000);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  ASSERT_EQ(r.route.ShapeLinks(), 3);
+  r.route.display.drawingMode = 2u << 4;  // the driven part in its own style
+  r.route.PutVehicleOn(1, r.Between('b', 'c', 0.5));
+  r.Build();
+  const TmqGlVehicleLinkPiece& v = r.scene->route.blocks.vehicle;
+  ASSERT_TRUE(v.Ready());
+  EXPECT_EQ(v.link, 1);
+  EXPECT_GT(v.PassedCount(), 0);
+  EXPECT_GT(v.aheadCount, 0);
+  r.rig.ClearTo(0, 0, 0, 1);
+  r.DrawAllLevels();
+  gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kPassedColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.25)), kPassedColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.75)), kRouteColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kRouteColour, 40);
+  // The route drawn again in the same frame (another layer group) still shows the split.
+  r.DrawAllLevels();
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.25)), kPassedColour, 40);
+
+  // The driven part hidden: nothing behind the vehicle, one part ahead.
+  r.route.display.drawingMode = 1u << 4;
+  r.Build();
+  EXPECT_TRUE(v.Ready());
+  EXPECT_EQ(v.PassedCount(), 0);
+  r.rig.ClearTo(0, 0, 0, 1);
+  r.DrawAllLevels();
+  gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kBlack, 0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.25)), kBlack, 0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.75)), kRouteColour, 40);
+
+  // At the very end of its link the vehicle drives the next one: no piece.
+  r.route.display.drawingMode = 2u << 4;
+  r.route.PutVehicleOn(1, r.Between('b', 'c', 0.9999999));
+  r.Build();
+  EXPECT_FALSE(v.Ready());
+  EXPECT_EQ(v.link, 2);
+}
+
+}  // namespace
