@@ -15,6 +15,7 @@
 #include "planned_route.h"
 #include "road_data_util.h"
 #include "support/drawn_map.h"
+#include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/route_gl/route_blocks.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/view/window_projection.h"
@@ -271,6 +272,76 @@ TEST(GlRouteBlocks, TheVehiclesLinkIsSplitIntoItsPassedAndAheadParts) {
   r.Build();
   EXPECT_FALSE(v.Ready());
   EXPECT_EQ(v.link, 2);
+}
+
+// Heights of the drawn road: b-c a ramp from the ground at b up to level 15 at c, c-d at level 15.
+struct Ramp {
+  static inline int32_t rampLink = -1, raisedLink = -1;
+  static int Shape(int32_t link, int32_t cell, int32_t kind, TmqMapPoint* points, int32_t* count, int16_t* startHeight,
+                   int16_t* endHeight) {
+    const int rc = tmq_tile_DalLinkShape(link, cell, kind, points, count, startHeight, endHeight);
+    if (link == rampLink) *startHeight = 0, *endHeight = 15;
+    if (link == raisedLink) *startHeight = *endHeight = 15;
+    return rc;
+  }
+  // The ramp's own direction is b to c when the route from a to d travels its links forward.
+  static void On(route_test::PlannedRoute& route) {
+    Ramp::rampLink = static_cast<int32_t>(route.Record(1).word1 & 0xFFFF);
+    Ramp::raisedLink = static_cast<int32_t>(route.Record(2).word1 & 0xFFFF);
+    route.display.linkShape = &Ramp::Shape;
+  }
+};
+
+TEST(GlRouteBlocks, RampsLieBetweenTheirLevelsAndAreDrawnAtTheirUpperLevel) {
+  RibbonRig r;
+  const int started = r.Start(1000);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  ASSERT_EQ(r.route.ShapeLinks(), 3);
+  ASSERT_EQ(r.route.Record(1).word1 & kShapeDirectionBits, 0u) << "the drawing runs from a to d";
+  Ramp::On(r.route);
+  TmqGlRouteLinkPoints ramp;
+  ASSERT_TRUE(tmq_gl_ReadRouteLinkPoints(&r.route.display, 1, &ramp));
+  EXPECT_EQ(ramp.startLevel, 0);
+  EXPECT_EQ(ramp.endLevel, 15);
+  r.Build();
+  int ramps = 0;
+  for (const TmqGlRouteCellBlock& b : r.scene->route.blocks.cells) {
+    if (b.key == 0) continue;
+    EXPECT_EQ(b.lowestLevel, 0);
+    EXPECT_EQ(b.highestLevel, 20);
+    for (int32_t i = 0; i < b.PieceCount(); ++i) {
+      const TmqGlRoutePiece& p = b.pieces[i];
+      if (p.link != 1) continue;
+      ++ramps;
+      EXPECT_EQ(p.upperLevel, 20);
+      EXPECT_EQ(p.lowerLevel, 0);
+      EXPECT_GT(p.split, 0) << "a rising ramp with a casing keeps its start at the lower level";
+      EXPECT_LT(p.split, p.indexCount);
+    }
+  }
+  EXPECT_EQ(ramps, 1);
+  auto drawLevel = [&](int32_t level) {
+    r.rig.ClearTo(0, 0, 0, 1);
+    tmq_gl_DrawSceneRouteBand(r.scene, 1, level);
+    tmq_gl_DrawSceneRouteBand(r.scene, 2, level);
+  };
+  drawLevel(0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kRouteColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.75)), kBlack, 0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kBlack, 0);
+  drawLevel(20);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kBlack, 0);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.75)), kRouteColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kRouteColour, 40);
+
+  // Travelled the other way the ramp falls: its levels follow the travel order.
+  ASSERT_EQ(r.route.Plan(r.At('d'), {r.At('a')}), 0);
+  ASSERT_NE(r.route.Record(1).word1 & kShapeDirectionBits, 0u);
+  ASSERT_TRUE(tmq_gl_ReadRouteLinkPoints(&r.route.display, 1, &ramp));
+  EXPECT_EQ(ramp.startLevel, 15);
+  EXPECT_EQ(ramp.endLevel, 0);
+  EXPECT_EQ(tmq_gl_RouteTransition(ramp.startLevel, ramp.endLevel), kGlFalling);
 }
 
 }  // namespace

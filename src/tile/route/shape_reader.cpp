@@ -364,8 +364,9 @@ int32_t tmq_tile_GetShapeLinkPoints(TmqRouteDisplay* d, int32_t shapeLink, void*
   std::free(wide);
   if (startHeight != nullptr && endHeight != nullptr) {
     if (IsFetch(e)) {
-      *startHeight = static_cast<int8_t>(sh);
-      *endHeight = static_cast<int8_t>(eh);
+      // The service gives the heights in the link's own direction; the points are in travel order.
+      *startHeight = static_cast<int8_t>(reverse ? eh : sh);
+      *endHeight = static_cast<int8_t>(reverse ? sh : eh);
     } else if (d->catalogMode != 0 && d->catalog != nullptr) {
       uint32_t word = 0;
       if (d->catalog(shapeLink, &word, nullptr) == 0) {
