@@ -32,7 +32,7 @@ struct FakeService {
   uint32_t lastSerial = 0;
   std::atomic<int> stops{0};
   std::atomic<int> submits{0};
-  TmqRouteVehicle sentVehicle;
+  TmqRouteVehicleProfile sentVehicle;
   std::vector<uint8_t> sentRecord;
 
   std::atomic<uint32_t> sentCode{0};

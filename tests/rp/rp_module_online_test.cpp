@@ -31,7 +31,7 @@ TEST(RpTruckParams, WeightsDoNotWrap) {
   EXPECT_EQ(t.weightC, 33000);
 
   rp_module_test::ModuleState m;
-  TmqRouteVehicle v;
+  TmqRouteVehicleProfile v;
   v.dims[2] = 300;
   v.kind = 8;
   EXPECT_EQ(tmq_hc_rp_SetTruckParams(&v, params), 0);

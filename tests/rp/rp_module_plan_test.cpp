@@ -402,7 +402,7 @@ TEST(RpTruckFallback, ListedMasksAreTriedInTurn) {
   s.planner.progress = Counter::progress;
   s.planner.progressContext = &runs;
   auto at = [&](char c) { return TmqMapPoint{d.set.at(c).x, d.set.at(c).y}; };
-  TmqRouteVehicle truck;
+  TmqRouteVehicleProfile truck;
   truck.kind = 8;
   truck.dims[0] = 40;
   ASSERT_EQ(tmq_hc_rp_SetAltVehicle(&truck), 0);
@@ -435,7 +435,7 @@ TEST(RpTruckFallback, ListedMasksAreTriedInTurn) {
     tmq_hc_rp_DiscardRoute();
   }
   // A car is never planned again.
-  TmqRouteVehicle car;
+  TmqRouteVehicleProfile car;
   ASSERT_EQ(tmq_hc_rp_SetAltVehicle(&car), 0);
   ASSERT_EQ(tmq_hc_rp_SetTruckCheckMask(0), 0);
   runs.plans = 0;

@@ -233,7 +233,7 @@ int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* s) {
   return kRpmOk;
 }
 
-TmqRpVehicle tmq_hc_rp_PlannerVehicle(const TmqRouteVehicle& r) {
+TmqRpVehicle tmq_hc_rp_PlannerVehicle(const TmqRouteVehicleProfile& r) {
   TmqRpVehicle v;
   for (int k = 0; k < 4; ++k) v.dims[k] = r.dims[k];
   v.flags = r.flags;

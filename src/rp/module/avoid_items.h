@@ -40,7 +40,7 @@ int32_t tmq_hc_rp_GetAvoidRoadIds(TmqRoadPair* pairs, int32_t* count);          
 // avoided links, point items the link nearest to the point. 0.
 int32_t tmq_hc_rp_PushPlanSettings(TmqHcRpState* state);
 // The request's vehicle record in the planner's form, and handed to it.
-TmqRpVehicle tmq_hc_rp_PlannerVehicle(const TmqRouteVehicle& vehicle);
+TmqRpVehicle tmq_hc_rp_PlannerVehicle(const TmqRouteVehicleProfile& vehicle);
 void tmq_hc_rp_HandVehicleToPlanner(TmqHcRpState* state);
 
 // 1 when the held route does not meet the item, 0 when it does: a link item

@@ -89,7 +89,9 @@ struct TmqLinkPenalty {
 };
 inline constexpr int32_t kLinkPenaltyCapacity = 3000;
 
-struct TmqRouteVehicle {
+// The route module's vehicle block: the dimensions, the flags and the kind of
+// the vehicle the routes are planned for.
+struct TmqRouteVehicleProfile {
   int16_t dims[4] = {};
   uint32_t flags = 0;
   uint16_t kind = 0;
@@ -110,7 +112,7 @@ struct TmqRouteRequest {
   std::vector<TmqAvoidItem> items;        // capacity G; extra items are kept from the top
   int16_t avoidCount = 0;                 // items in use from index 0
   std::vector<TmqLinkPenalty> penalties;  // at most 3000
-  TmqRouteVehicle vehicle;
+  TmqRouteVehicleProfile vehicle;
   uint16_t routeSetRequest = 0;
   int32_t firstRouteLength = 0;
   int32_t firstRouteRef = 0;

@@ -137,8 +137,8 @@ int32_t tmq_hc_rp_RunOnlinePlan(TmqHcRpState* s, bool firstTry) {
   c.runStatus = 0;
   // A request without its own third or fourth vehicle dimension takes the
   // alternate vehicle's for the service, and gets its own back afterwards.
-  const TmqRouteVehicle own = s->request.vehicle;
-  TmqRouteVehicle alt{};
+  const TmqRouteVehicleProfile own = s->request.vehicle;
+  TmqRouteVehicleProfile alt{};
   for (int k = 0; k < 4; ++k) alt.dims[k] = rd_i16(s->altVehicleRecord + 2 * k);
   if (s->request.vehicle.dims[2] < 2) s->request.vehicle.dims[2] = alt.dims[2];
   if (s->request.vehicle.dims[3] < 2) s->request.vehicle.dims[3] = alt.dims[3];

@@ -35,15 +35,15 @@ TmqTruckParams tmq_hc_rp_DeriveTruckParams(const int16_t record[4], const uint8_
   return t;
 }
 
-int32_t tmq_hc_rp_SetAltVehicle(const TmqRouteVehicle* record) {
+int32_t tmq_hc_rp_SetAltVehicle(const TmqRouteVehicleProfile* record) {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr || s->schemes.empty()) return -1;
-  s->request.vehicle = record != nullptr ? *record : TmqRouteVehicle{};
+  s->request.vehicle = record != nullptr ? *record : TmqRouteVehicleProfile{};
   tmq_hc_rp_HandVehicleToPlanner(s);
   return 0;
 }
 
-int32_t tmq_hc_rp_SetTruckParams(const TmqRouteVehicle* record, const uint8_t* params) {
+int32_t tmq_hc_rp_SetTruckParams(const TmqRouteVehicleProfile* record, const uint8_t* params) {
   if (record != nullptr && params != nullptr) g_truck = tmq_hc_rp_DeriveTruckParams(record->dims, params);
   return tmq_hc_rp_SetAltVehicle(record);
 }

@@ -22,6 +22,6 @@ int32_t tmq_hc_rp_TruckWeight(int32_t coded);
 // caller's parameter bytes (at least 10).
 TmqTruckParams tmq_hc_rp_DeriveTruckParams(const int16_t record[4], const uint8_t* params);
 
-int32_t tmq_hc_rp_SetAltVehicle(const TmqRouteVehicle* record);                         // slot 69
-int32_t tmq_hc_rp_SetTruckParams(const TmqRouteVehicle* record, const uint8_t* params);  // slot 110
+int32_t tmq_hc_rp_SetAltVehicle(const TmqRouteVehicleProfile* record);                         // slot 69
+int32_t tmq_hc_rp_SetTruckParams(const TmqRouteVehicleProfile* record, const uint8_t* params);  // slot 110
 int32_t tmq_hc_rp_GetTruckParams(TmqTruckParams* out);
