@@ -19,8 +19,8 @@ int ProjectRect(void*, float x, float y, float z, float w, float h, int32_t box[
 void ProjectPoint(void*, double x, double y, double z, int32_t* sx, int32_t* sy, float* f) {
   *sx = static_cast<int32_t>(x), *sy = static_cast<int32_t>(y), *f = z < 0 ? -1.0f : 1.0f;
 }
-bool Style(void*, const TmqTileView*, int32_t cls, TmqRoadLabelStyle* s) {
-  *s = TmqRoadLabelStyle{cls & 3, 16, 0, 0xFFFFFF, 0x202020};
+bool Style(void*, const TmqTileView*, int32_t cls, TmqLabelSetRoadStyle* s) {
+  *s = TmqLabelSetRoadStyle{cls & 3, 16, 0, 0xFFFFFF, 0x202020};
   return true;
 }
 int ShieldLayout(void*, const char16_t* text, int* w, int* h) {

@@ -81,8 +81,8 @@ bool walk_names(TmqPoiIndexCursor* c, Enter enter, Visit visit) {
 bool any_level1(const TmqPoiIndexNode&) { return true; }
 
 // A group head made by a cursor path, with the plan placed by query position.
-TmqPoiCharGroup head_of(const TmqPoiIndexCursor* c, const TmqPoiPlanEntry* plan, int32_t plan_count) {
-  TmqPoiCharGroup g;
+TmqCharSearchGroup head_of(const TmqPoiIndexCursor* c, const TmqPoiPlanEntry* plan, int32_t plan_count) {
+  TmqCharSearchGroup g;
   std::copy(c->node, c->node + 3, g.node);
   for (int32_t i = 0; i < plan_count; ++i) {
     const int16_t q = plan[i].query_position;
@@ -92,7 +92,7 @@ TmqPoiCharGroup head_of(const TmqPoiIndexCursor* c, const TmqPoiPlanEntry* plan,
   return g;
 }
 
-void mark(TmqPoiCharGroup* g, int32_t query_position, int32_t name_position) {
+void mark(TmqCharSearchGroup* g, int32_t query_position, int32_t name_position) {
   if (query_position < 0 || query_position >= kTmqPoiPlanEntries) return;
   g->plan[query_position].matched = 1;
   g->plan[query_position].name_position = static_cast<int16_t>(name_position);
@@ -222,14 +222,14 @@ struct Search {
     return out;
   }
 
-  bool add(const TmqPoiCharGroup& g, const std::vector<TmqPoiPosting>& postings) {
+  bool add(const TmqCharSearchGroup& g, const std::vector<TmqPoiPosting>& postings) {
     return tmq_poi_GroupListAdd(&b, g, postings.data(), static_cast<int32_t>(postings.size())) != 0;
   }
 
   // One character: its paths in index order, by district.
   void single() {
     if (!tmq_poi_CursorOpenKey(static_cast<uint16_t>(text[0]), c1)) return;
-    TmqPoiCharGroup g;
+    TmqCharSearchGroup g;
     walk(c1, any_level1, [&](TmqPoiIndexCursor* cur) {
       if (!tmq_poi_DistrictMatches(cur, dn, districts)) return Step::kGoOn;
       const std::vector<TmqPoiPosting> got = read(cur, 2);
@@ -255,7 +255,7 @@ struct Search {
     if (!load_char(c2, text[1], read_capacity, false, &second) ||
         !tmq_poi_CursorOpenKey(static_cast<uint16_t>(text[0]), c1))
       return;
-    TmqPoiCharGroup g;
+    TmqCharSearchGroup g;
     walk_names(
         c1, any_level1,
         [&](TmqPoiIndexCursor* cur) {
@@ -282,7 +282,7 @@ struct Search {
     if (!load_char(c2, text[1], read_capacity, false, &second) ||
         !tmq_poi_CursorOpenKey(static_cast<uint16_t>(text[0]), c1))
       return;
-    TmqPoiCharGroup g;
+    TmqCharSearchGroup g;
     walk(c1, any_level1, [&](TmqPoiIndexCursor* cur) {
       if (!tmq_poi_DistrictMatches(cur, dn, districts)) return Step::kGoOn;
       const CharTable::Name* n = next_name(second, cur->node[1].key, cur->node[0].position);
@@ -313,12 +313,12 @@ struct Search {
   // candidate, by the province test. Positions are tested strictly once
   // `strict` is set; with `leave_when_over`, a position is left once the
   // over-800 mark is set. False when list B is full.
-  bool match_entry(const TmqPoiPlanEntry& e, const TmqPoiCharGroup& base, std::vector<TmqPoiPosting> candidates,
+  bool match_entry(const TmqPoiPlanEntry& e, const TmqCharSearchGroup& base, std::vector<TmqPoiPosting> candidates,
                    const CharTable& t, bool strict, bool* over, bool by_name, bool leave_when_over) {
     auto take = [&](int8_t position, const TmqPoiPosting* other, int32_t other_count, bool* leave) {
       std::vector<TmqPoiPosting> found, rest;
       if (other_count == 0 || tmq_poi_MergePostings(candidates, other, other_count, &found, &rest) == 0) return true;
-      TmqPoiCharGroup g = base;
+      TmqCharSearchGroup g = base;
       mark(&g, e.query_position, position);
       if (!add(g, found)) return false;
       if (b.held() > kTmqPoiCharResultLimit) *over = true;
@@ -367,7 +367,7 @@ struct Search {
     CharTable second;
     if (load_char(c2, static_cast<char16_t>(r2.character), read_capacity, false, &second) &&
         tmq_poi_CursorOpenKey(static_cast<uint16_t>(r1.character), c1)) {
-      const TmqPoiCharGroup fresh = head_of(c1, plan, plan_count);
+      const TmqCharSearchGroup fresh = head_of(c1, plan, plan_count);
       walk(
           c1,
           [&](const TmqPoiIndexNode& n) { return tmq_poi_PositionFits(n.position, fresh, r1.query_position, over); },
@@ -375,7 +375,7 @@ struct Search {
             if (!province_matches(cur->node[2].key, dn, districts)) return Step::kGoOn;
             const std::vector<TmqPoiPosting> got = read(cur, 2);
             if (got.empty()) return Step::kStop;
-            TmqPoiCharGroup base = head_of(cur, plan, plan_count);
+            TmqCharSearchGroup base = head_of(cur, plan, plan_count);
             mark(&base, r1.query_position, cur->node[0].position);
             // A full list B ends the stage.
             const bool room = match_entry(r2, base, sorted_unique(got.data(), static_cast<int32_t>(got.size())), second,
@@ -397,7 +397,7 @@ struct Search {
         const bool last = j == plan_count;
         const int64_t move_on = limit_times(count + 1 - j);
         bool stop = false;
-        for (const TmqPoiCharGroup& g : c.groups) {
+        for (const TmqCharSearchGroup& g : c.groups) {
           const std::vector<TmqPoiPosting> cand = sorted_unique(c.postings.data() + g.first_posting, g.posting_count);
           if (!match_entry(e, g, cand, table, over, &over, false, true)) {
             stop = true;
@@ -498,7 +498,7 @@ int tmq_poi_ProvinceMatches(const TmqPoiIndexCursor* c, int count, const int32_t
   return province_matches(c->node[2].key, count, codes) ? 1 : 0;
 }
 
-int tmq_poi_PositionFits(int32_t e, const TmqPoiCharGroup& g, int32_t q, bool strict) {
+int tmq_poi_PositionFits(int32_t e, const TmqCharSearchGroup& g, int32_t q, bool strict) {
   if (g.plan_count <= 0 || q < 0 || q >= kTmqPoiPlanEntries || g.plan[q].matched) return 0;
   int32_t a = -1, b = kFirstName, d = -1, m = kLastName;
   for (int32_t i = q - 1; i >= 0; --i)
@@ -538,11 +538,11 @@ int32_t tmq_poi_MergePostings(const std::vector<TmqPoiPosting>& candidates, cons
   return static_cast<int32_t>(found->size());
 }
 
-int tmq_poi_GroupListAdd(TmqPoiGroupList* list, const TmqPoiCharGroup& head, const TmqPoiPosting* postings,
+int tmq_poi_GroupListAdd(TmqPoiGroupList* list, const TmqCharSearchGroup& head, const TmqPoiPosting* postings,
                          int32_t count) {
   if (count < 0 || count > list->posting_capacity - list->held()) return 0;
   if (static_cast<int32_t>(list->groups.size()) >= list->group_capacity) return 0;
-  TmqPoiCharGroup g = head;
+  TmqCharSearchGroup g = head;
   g.first_posting = list->held();
   g.posting_count = count;
   list->postings.insert(list->postings.end(), postings, postings + count);
@@ -559,7 +559,7 @@ void tmq_poi_FilterByRecord(const TmqPoiQuery& query, TmqPoiGroupList* list) {
   list->postings = std::move(kept);
   // One group over what is left keeps the list walkable.
   list->groups.clear();
-  TmqPoiCharGroup g;
+  TmqCharSearchGroup g;
   g.posting_count = list->held();
   list->groups.push_back(g);
 }

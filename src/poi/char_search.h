@@ -28,7 +28,7 @@ struct TmqPoiPlanEntry {
 
 // A group of list A, B or C: the cursor path that made it, the plan as it
 // stood (entries at the index of their query position) and its postings.
-struct TmqPoiCharGroup {
+struct TmqCharSearchGroup {
   TmqPoiIndexNode node[3];
   TmqPoiPlanEntry plan[kTmqPoiPlanEntries];
   int32_t plan_count = 0;
@@ -36,7 +36,7 @@ struct TmqPoiCharGroup {
 };
 
 struct TmqPoiGroupList {
-  std::vector<TmqPoiCharGroup> groups;
+  std::vector<TmqCharSearchGroup> groups;
   int32_t group_capacity = 0;
   std::vector<TmqPoiPosting> postings;
   int32_t posting_capacity = 0;
@@ -61,13 +61,13 @@ int32_t tmq_poi_CursorSeekPosition(TmqPoiIndexCursor* cursor, TmqPoiPosting* buf
 int tmq_poi_ProvinceMatches(const TmqPoiIndexCursor* cursor, int count, const int32_t* codes);
 // Whether name position `name_position` may stand for the character at query
 // position `query_position` beside the group's matched characters.
-int tmq_poi_PositionFits(int32_t name_position, const TmqPoiCharGroup& group, int32_t query_position, bool strict);
+int tmq_poi_PositionFits(int32_t name_position, const TmqCharSearchGroup& group, int32_t query_position, bool strict);
 // Splits the sorted candidates by the other list: the candidates it holds go
 // to `found` in the list's order, the rest stay sorted in `rest`. The number found.
 int32_t tmq_poi_MergePostings(const std::vector<TmqPoiPosting>& candidates, const TmqPoiPosting* list, int32_t count,
                               std::vector<TmqPoiPosting>* found, std::vector<TmqPoiPosting>* rest);
 // 1 when a group with the postings was appended; 0 when they or the group do not fit.
-int tmq_poi_GroupListAdd(TmqPoiGroupList* list, const TmqPoiCharGroup& head, const TmqPoiPosting* postings,
+int tmq_poi_GroupListAdd(TmqPoiGroupList* list, const TmqCharSearchGroup& head, const TmqPoiPosting* postings,
                          int32_t count);
 // Whether the record of the posting answers the query: district and class
 // codes, and the query's characters in the name in order.

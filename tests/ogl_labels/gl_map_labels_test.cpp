@@ -144,8 +144,8 @@ bool Project(void*, const TmqTileView* v, int32_t x, int32_t y, int32_t* sx, int
   *f = 1.0f;
   return tmq_tile_MapToScreen(v, x, y, sx, sy) == 0;
 }
-bool Style(void*, const TmqTileView*, int32_t, TmqRoadLabelStyle* s) {
-  *s = TmqRoadLabelStyle{};
+bool Style(void*, const TmqTileView*, int32_t, TmqLabelSetRoadStyle* s) {
+  *s = TmqLabelSetRoadStyle{};
   s->kind = 2, s->sizeCode = 16, s->textColour = kTextColour, s->frameColour = kHaloColour;
   return true;
 }

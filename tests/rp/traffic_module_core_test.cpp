@@ -33,7 +33,7 @@ struct RegisteringProvider : TmqTrafficProvider {
   }();
 };
 
-using SettingsFn = int (*)(TmqTrafficSettings*);
+using SettingsFn = int (*)(TmqGuideTrafficSettings*);
 using CodeFn = int (*)();
 
 TEST_F(CoreTest, TrafficModuleNeedsItsCreationFlag) {
@@ -42,7 +42,7 @@ TEST_F(CoreTest, TrafficModuleNeedsItsCreationFlag) {
   auto* slots = static_cast<TmqProc*>(tmq_hc_GetModule(ctx_, TMQ_ID_TRAFFIC));
   ASSERT_NE(slots, nullptr);
   EXPECT_EQ(reinterpret_cast<CodeFn>(slots[6])(), -2);
-  TmqTrafficSettings settings;
+  TmqGuideTrafficSettings settings;
   EXPECT_EQ(reinterpret_cast<SettingsFn>(slots[0])(&settings), kTrafficNoModuleState);
 }
 
@@ -52,7 +52,7 @@ TEST_F(CoreTest, TrafficModuleRegistersTheProvider) {
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(s->stateWord & kTsDrawOn);
   auto* slots = static_cast<TmqProc*>(tmq_hc_GetModule(ctx_, TMQ_ID_TRAFFIC));
-  TmqTrafficSettings settings;
+  TmqGuideTrafficSettings settings;
   ASSERT_EQ(reinterpret_cast<SettingsFn>(slots[0])(&settings), 0);
   EXPECT_EQ(settings.nearSearch, 5000);
   EXPECT_EQ(settings.thresholds[0], 1222992);

@@ -23,9 +23,9 @@ bool Project(void*, const TmqTileView*, int32_t x, int32_t y, int32_t height, in
 }
 float RowScale(void* host, const TmqTileView*, int32_t, int32_t) { return static_cast<Fake*>(host)->scale; }
 int32_t Pixels(void*, int sizeCode) { return sizeCode; }
-bool Style(void*, const TmqTileView*, int32_t cls, TmqRoadLabelStyle* s) {
+bool Style(void*, const TmqTileView*, int32_t cls, TmqLabelSetRoadStyle* s) {
   if (cls == 9999) return false;
-  *s = TmqRoadLabelStyle{0, 16, 0, 0, 0x101010};
+  *s = TmqLabelSetRoadStyle{0, 16, 0, 0, 0x101010};
   return true;
 }
 void Release(void* host, uint32_t name) { static_cast<Fake*>(host)->released.push_back(name); }

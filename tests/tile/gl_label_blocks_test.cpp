@@ -92,8 +92,8 @@ class GlLabelBlocks : public Fixture {
  protected:
   void SetUp() override {
     Fixture::SetUp();
-    set.hooks.labelStyle = [](void*, const TmqTileView*, int32_t, TmqRoadLabelStyle* s) {
-      *s = TmqRoadLabelStyle{0, 16, 0, 0, 0x202020};
+    set.hooks.labelStyle = [](void*, const TmqTileView*, int32_t, TmqLabelSetRoadStyle* s) {
+      *s = TmqLabelSetRoadStyle{0, 16, 0, 0, 0x202020};
       return true;
     };
     set.hooks.shieldLayout = [](void*, const char16_t*, int* w, int* h) {

@@ -35,7 +35,7 @@ struct SetFixture : ::testing::Test {
   Fake fake;
   TmqLabelSet set;
   TmqTileView view;
-  TmqRoadLabelStyle style{0, 16, 7, 0x111111, 0x222222};
+  TmqLabelSetRoadStyle style{0, 16, 7, 0x111111, 0x222222};
   void SetUp() override {
     tmq_tile_label_InitSet(&set, 128);
     set.hooks = {&fake, Identity, Release, Pixels, Shield, Error};

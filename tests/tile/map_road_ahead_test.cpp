@@ -82,7 +82,7 @@ TEST(RoadAheadView, ExtentOfTheRoadAheadTurnedAboutTheGuidancePoint) {
 TEST(RoadAheadView, RouteLinkIndexWithinItsSegment) {
   const TmqLinkAhead links[] = {Ahead(1, 1), Ahead(1, 2), Ahead(1, 3), Ahead(2, 1), Ahead(1, 2), Ahead(2, 2)};
   const int32_t starts[] = {0, 3};
-  TmqRouteLinkList route{links, 6, starts, 2, 0};
+  TmqRoadAheadLinkList route{links, 6, starts, 2, 0};
   const struct {
     int32_t cell, link, segment, hint, index;
   } cases[] = {{1, 2, 0, 0, 1},  {1, 2, 1, 3, 4},   {1, 2, 1, 5, 4},  {2, 2, 1, -9, 5},

@@ -111,7 +111,7 @@ TEST(PoiLayout, TwoLinesArrangementsAndIconOnly) {
   }
 }
 
-bool Style(void*, const TmqTileView*, int32_t, TmqRoadLabelStyle* s) {
+bool Style(void*, const TmqTileView*, int32_t, TmqLabelSetRoadStyle* s) {
   *s = {2, 16, 0, 0xFFFFFF, 0x202020};
   return true;
 }
@@ -275,7 +275,7 @@ TEST(NewerRoadStyle, RoadClassesTakeTheFirstTextStyleOfTheirRule) {
   EXPECT_EQ(tmq_tile_newlabel_RoadStyle(t.get(), &v, 1000030), &t->textStyles[5]);
   EXPECT_EQ(tmq_tile_newlabel_RoadStyle(nullptr, &v, 1000030), nullptr);
 
-  TmqRoadLabelStyle s;
+  TmqLabelSetRoadStyle s;
   ASSERT_TRUE(tmq_tile_newlabel_StyleFromTables(t.get(), &v, 1000030, &s));
   EXPECT_EQ(s.kind, kTextEffectHalo);
   EXPECT_EQ(s.sizeCode, 10);

@@ -30,9 +30,9 @@ bool Identity(void*, const TmqTileView*, int32_t x, int32_t y, int32_t* sx, int3
 }
 int32_t Pixels(void*, int sizeCode) { return sizeCode; }
 void Error(void* host, int code, int) { H(host)->errors.push_back(code); }
-bool Style(void* host, const TmqTileView*, int32_t cls, TmqRoadLabelStyle* s) {
+bool Style(void* host, const TmqTileView*, int32_t cls, TmqLabelSetRoadStyle* s) {
   if (H(host)->noStyleFor1300 && cls / 100 == 13) return false;
-  *s = TmqRoadLabelStyle{2, 16, 0, 0xFFFFFF, 0x202020};
+  *s = TmqLabelSetRoadStyle{2, 16, 0, 0xFFFFFF, 0x202020};
   return true;
 }
 bool Icon(void*, int32_t, int* size) {

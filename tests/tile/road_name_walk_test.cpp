@@ -67,8 +67,8 @@ int Shield(void*, const char16_t* text, int* w, int* h) {
   return 0;
 }
 void Error(void* h, int code, int) { H(h)->errors.push_back(code); }
-bool Style(void*, const TmqTileView*, int32_t, TmqRoadLabelStyle* s) {
-  *s = TmqRoadLabelStyle{0, 16, 0, 0x111111, 0x222222};
+bool Style(void*, const TmqTileView*, int32_t, TmqLabelSetRoadStyle* s) {
+  *s = TmqLabelSetRoadStyle{0, 16, 0, 0x111111, 0x222222};
   return true;
 }
 bool Aborted(void* h) { return H(h)->abort; }

@@ -70,12 +70,12 @@ class SignBoardsTest : public ::testing::Test {
       *link = static_cast<GlFake*>(u)->vehicleLink;
       return 0;
     };
-    h.releaseTexture = [](void* u, TmqGlTexture* t) {
+    h.releaseTexture = [](void* u, TmqSignTexture* t) {
       --static_cast<GlFake*>(u)->live;
       t->textureId = 0;
       return 0;
     };
-    h.drawQuad = [](void* u, const float*, int32_t, int32_t, uint32_t alpha, const TmqGlTexture*) {
+    h.drawQuad = [](void* u, const float*, int32_t, int32_t, uint32_t alpha, const TmqSignTexture*) {
       static_cast<GlFake*>(u)->quadAlphas.push_back(alpha);
       return 0;
     };
@@ -87,7 +87,7 @@ class SignBoardsTest : public ::testing::Test {
       c->stride = 4 * w;
       return 0;
     };
-    h.canvasToTexture = [](void* u, TmqMapWindow*, TmqGlTexture* t) {
+    h.canvasToTexture = [](void* u, TmqMapWindow*, TmqSignTexture* t) {
       auto* f = static_cast<GlFake*>(u);
       t->textureId = f->nextId++;
       ++f->live;

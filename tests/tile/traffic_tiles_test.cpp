@@ -110,11 +110,11 @@ class TrafficTilesTest : public ::testing::Test {
       *view = &static_cast<Fake*>(u)->view;
       return 0;
     };
-    s_.createTexture = [](void* u, int, TmqGlTexture* t) {
+    s_.createTexture = [](void* u, int, TmqSignTexture* t) {
       t->textureId = static_cast<uint32_t>(++static_cast<Fake*>(u)->textures);
       return 0;
     };
-    s_.deleteTexture = [](void* u, TmqGlTexture* t) {
+    s_.deleteTexture = [](void* u, TmqSignTexture* t) {
       ++static_cast<Fake*>(u)->deleted;
       t->textureId = 0;
       return 0;
@@ -124,7 +124,7 @@ class TrafficTilesTest : public ::testing::Test {
       *y = item->row * 64;
       return 0;
     };
-    s_.drawQuad = [](void* u, const float*, int32_t, int32_t, uint32_t alpha, const TmqGlTexture*) {
+    s_.drawQuad = [](void* u, const float*, int32_t, int32_t, uint32_t alpha, const TmqSignTexture*) {
       EXPECT_EQ(alpha, 255u);
       ++static_cast<Fake*>(u)->quads;
       return 0;

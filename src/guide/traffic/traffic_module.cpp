@@ -93,8 +93,8 @@ const TmqTrafficSeams kDefaultSeams = {default_fix,          default_route_links
                                        tmq_hc_voice_Enqueue, tmq_hc_voice_GetPhraseText, default_gbk};
 TmqTrafficSeams g_seams = kDefaultSeams;
 
-void default_settings(TmqTrafficSettings* t) {
-  *t = TmqTrafficSettings{};
+void default_settings(TmqGuideTrafficSettings* t) {
+  *t = TmqGuideTrafficSettings{};
   t->word = (1u << 1) | (19u << 7) | (1u << 13) | (4u << 28);
   const int32_t thresholds[kTrafficThresholds] = {1222992, 203832, 19109, 4777, 0, 0, 0, 0};
   const int16_t sizes[kTrafficThresholds] = {8, 8, 8, 10, 10, 0, 0, 0};
@@ -197,7 +197,7 @@ void tmq_hc_gd_Shutdown() {
   g_state.reset();
 }
 
-int tmq_hc_gd_GetTrafficSettings(TmqTrafficSettings* out) {
+int tmq_hc_gd_GetTrafficSettings(TmqGuideTrafficSettings* out) {
   TmqTrafficState* s = g_state.get();
   if (s == nullptr) return kTrafficNoModuleState;
   if (out == nullptr) return kTrafficBadArgument;
@@ -209,7 +209,7 @@ int tmq_hc_gd_GetTrafficSettings(TmqTrafficSettings* out) {
   return 0;
 }
 
-int tmq_hc_gd_SetTrafficSettings(const TmqTrafficSettings* in) {
+int tmq_hc_gd_SetTrafficSettings(const TmqGuideTrafficSettings* in) {
   TmqTrafficState* s = g_state.get();
   if (s == nullptr) return kTrafficNoModuleState;
   if (in == nullptr) return kTrafficBadArgument;

@@ -80,7 +80,7 @@ inline constexpr int kRtSegmentShift = 15;
 inline constexpr uint32_t kRtHasSegment = 1u << 29;
 inline constexpr uint32_t kRtItemFlag = 1u << 30;
 
-struct TmqTrafficSettings {
+struct TmqGuideTrafficSettings {
   uint32_t word;
   int32_t thresholds[kTrafficThresholds];
   int16_t sizes[kTrafficThresholds];
@@ -131,7 +131,7 @@ using TmqTrafficDataFn = int (*)(uint8_t* segments, int32_t count, const int32_t
 
 struct TmqTrafficState {
   uint32_t stateWord;
-  TmqTrafficSettings settings;
+  TmqGuideTrafficSettings settings;
   uint16_t levelStyles[6][2];
   int32_t scaleStep;
   uint32_t counters;  // bits 6-14 entries behind, 15-18 saved code, 19 saved valid
@@ -171,8 +171,8 @@ TmqTrafficProvider* tmq_hc_gd_Provider();
 void tmq_hc_gd_SetProvider(TmqTrafficProvider* provider);
 
 // Slots of TmqHcTrafficApi.
-int tmq_hc_gd_GetTrafficSettings(TmqTrafficSettings* out);       // 0
-int tmq_hc_gd_SetTrafficSettings(const TmqTrafficSettings* in);  // 1
+int tmq_hc_gd_GetTrafficSettings(TmqGuideTrafficSettings* out);       // 0
+int tmq_hc_gd_SetTrafficSettings(const TmqGuideTrafficSettings* in);  // 1
 int tmq_hc_gd_GetStateWord(uint32_t* out);                       // 2
 int tmq_hc_gd_SetStateWord(const uint32_t* in);                  // 3
 int tmq_hc_gd_GetTrafficCode();                                  // 6

@@ -116,7 +116,7 @@ int tmq_tile_label_AddBuildingLabel(TmqLabelSet* set, const TmqTileView* v, int3
     if (it.anchor[0] == anchor[0] && it.anchor[1] == anchor[1]) return 0;
   }
   const TmqLabelSetHooks& h = set->hooks;
-  TmqRoadLabelStyle style;
+  TmqLabelSetRoadStyle style;
   if (h.buildingStyle == nullptr || !h.buildingStyle(h.host, v, cls, &style)) return kLabelNoFrame;
   if (set->buildingCount >= Capacity(set)) return kLabelNoFrame;
   // The text: at most 19 characters, or with a length limit L below 20 at most L,

@@ -71,7 +71,7 @@ struct Collector {
   // The style of the last class seen.
   int32_t styleClass = -1;
   bool haveStyle = false;
-  TmqRoadLabelStyle style;
+  TmqLabelSetRoadStyle style;
 
   bool StyleOf(int32_t cls) {
     if (cls != styleClass) {
@@ -242,7 +242,7 @@ int tmq_tile_newlabel_CollectGlBlocks(TmqGlLabelDraw* d, const TmqTileView* v, c
   // Shields are placed at the projected point, road names character by character.
   const bool shields = d->gl->projectPointScaled != nullptr;
   TmqLabelSet* s = d->set;
-  Collector c{d, s, v, ViewRect(v), -1, false, TmqRoadLabelStyle{}};
+  Collector c{d, s, v, ViewRect(v), -1, false, TmqLabelSetRoadStyle{}};
   for (int i = 0; i < std::min(count, kGlLabelBlockCount); ++i) {
     const TmqGlLabelBlock& b = blocks[i];
     if ((b.flags & kGlLabelBlockReady) == 0 || (b.flags & kBlockHoldsLabels) == 0 || b.data == nullptr ||

@@ -49,7 +49,7 @@ int FirstOverlap(const std::vector<TmqTileLabel>& list, int count, const int32_t
   return -1;
 }
 
-uint32_t StateWord(int type, const TmqRoadLabelStyle* s) {
+uint32_t StateWord(int type, const TmqLabelSetRoadStyle* s) {
   return label_state::kTextureNew | label_state::kCollected | (static_cast<uint32_t>(type) << label_state::kTypeShift) |
          ((static_cast<uint32_t>(s->kind) & 0xF) << label_state::kStyleShift) |
          ((static_cast<uint32_t>(s->sizeCode) & 0x3F) << label_state::kFontShift);
@@ -218,7 +218,7 @@ bool tmq_tile_label_RoadAnchors(const TmqMapPoint* p, int count, bool numberMode
 }
 
 int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* v, int32_t groupClass, const int32_t anchor[2],
-                               const char16_t* name, const TmqRoadLabelStyle* style) {
+                               const char16_t* name, const TmqLabelSetRoadStyle* style) {
   if (set->roadCount >= static_cast<int>(set->road.size())) {
     Error(set, kLabelListFull, __LINE__);
     return kLabelListFull;
@@ -263,7 +263,7 @@ int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* v, int32_t g
 }
 
 int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* v, int32_t groupClass, const int32_t anchor[2],
-                                 const char16_t* number, const TmqRoadLabelStyle* style) {
+                                 const char16_t* number, const TmqLabelSetRoadStyle* style) {
   if (set->shieldCount >= static_cast<int>(set->shield.size())) {
     Error(set, kLabelListFull, __LINE__);
     return kLabelListFull;
@@ -304,7 +304,7 @@ int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* v, int32_t
 
 int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* v, int32_t groupClass,
                                    const TmqMapPoint* points, int count, const char16_t* name, const char16_t* number,
-                                   const TmqRoadLabelStyle* style) {
+                                   const TmqLabelSetRoadStyle* style) {
   if (name == nullptr || name[0] == 0) return 0;
   const bool numberMode = ((set->displayFlags >> 2) & 3u) == 1;
   if (numberMode && number != nullptr && number[0] != 0) {

@@ -104,7 +104,7 @@ struct TmqLabelClassMargin {
 };
 
 // Label style of a road group (the text style found for its label class).
-struct TmqRoadLabelStyle {
+struct TmqLabelSetRoadStyle {
   int kind = 0;  // 0..3
   int sizeCode = 0;
   int32_t iconValue = 0;
@@ -136,7 +136,7 @@ struct TmqLabelSetHooks {
   void (*error)(void* host, int code, int line) = nullptr;
   // Newer layout: the text style of a mapped class (frame kind in `kind`) and the
   // icon size of a class; false when there is none.
-  bool (*labelStyle)(void* host, const TmqTileView* view, int32_t classKey, TmqRoadLabelStyle* style) = nullptr;
+  bool (*labelStyle)(void* host, const TmqTileView* view, int32_t classKey, TmqLabelSetRoadStyle* style) = nullptr;
   bool (*iconSize)(void* host, int32_t mappedClass, int* size) = nullptr;
   int32_t (*mapClass)(void* host, int32_t classCode) = nullptr;
   // POI names: the POI records of the view's cells (visible groups only), the
@@ -154,7 +154,7 @@ struct TmqLabelSetHooks {
   // the screen point of a map point at a height through the GL camera (false when
   // it lies outside the camera's depth range); the row scale of a screen row
   // below the horizon row; the host's text measure (0 with width and height).
-  bool (*buildingStyle)(void* host, const TmqTileView* view, int32_t cls, TmqRoadLabelStyle* style) = nullptr;
+  bool (*buildingStyle)(void* host, const TmqTileView* view, int32_t cls, TmqLabelSetRoadStyle* style) = nullptr;
   bool (*projectHeight)(void* host, const TmqTileView* view, int32_t x, int32_t y, int32_t height, int32_t* sx,
                         int32_t* sy) = nullptr;
   float (*rowScale)(void* host, const TmqTileView* view, int32_t row, int32_t horizon) = nullptr;
@@ -236,9 +236,9 @@ bool tmq_tile_label_RoadAnchors(const TmqMapPoint* points, int count, bool numbe
                                 TmqMapPoint* shield);
 // 0, or kLabelListFull (recorded) when the road list is full.
 int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass, const int32_t anchor[2],
-                               const char16_t* name, const TmqRoadLabelStyle* style);
+                               const char16_t* name, const TmqLabelSetRoadStyle* style);
 int tmq_tile_label_AddRoadShield(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass, const int32_t anchor[2],
-                                 const char16_t* number, const TmqRoadLabelStyle* style);
+                                 const char16_t* number, const TmqLabelSetRoadStyle* style);
 // POI names. Adds the label of one POI: 0 (added, took over a slot of a lower
 // class, or skipped), kLabelListFull or kLabelNoStyle (both recorded).
 inline constexpr int kLabelNoStyle = -2;
@@ -291,4 +291,4 @@ void tmq_tile_label_RoadNumber(const TmqDalCell* cell, ByteSpan record, int grou
 // Places the name (and in road-number mode the shield) of one road. 0 or kLabelListFull.
 int tmq_tile_label_PlaceRoadLabels(TmqLabelSet* set, const TmqTileView* view, int32_t groupClass,
                                    const TmqMapPoint* points, int count, const char16_t* name, const char16_t* number,
-                                   const TmqRoadLabelStyle* style);
+                                   const TmqLabelSetRoadStyle* style);

@@ -243,7 +243,7 @@ int tmq_tile_newlabel_CollectPoiNames(TmqLabelSet* s, TmqLabelEngine* e, const T
       dup = s->poi[i].anchor[0] == it.anchor[0] && s->poi[i].anchor[1] == it.anchor[1];
     if (dup) continue;
     const int32_t mapped = MapClass(s, rec.ClassCode());
-    TmqRoadLabelStyle style{};
+    TmqLabelSetRoadStyle style{};
     uint32_t font = 0, frame = 15;
     if (withText) {
       if (s->hooks.labelStyle == nullptr || !s->hooks.labelStyle(s->hooks.host, v, mapped, &style)) continue;
@@ -345,7 +345,7 @@ int tmq_tile_newlabel_CollectRoadNames(TmqLabelSet* s, TmqLabelEngine* e, const 
       dup = o.CharCount() == length && std::equal(&o.charPos[0][0], &o.charPos[0][0] + 2 * length, &it.charPos[0][0]);
     }
     if (dup) continue;
-    TmqRoadLabelStyle style{};
+    TmqLabelSetRoadStyle style{};
     const int32_t mapped = MapClass(s, rec.ClassCode());
     if (s->hooks.labelStyle == nullptr || !s->hooks.labelStyle(s->hooks.host, v, mapped + 1000000, &style)) continue;
     it.priority = rec.priority;
@@ -408,11 +408,11 @@ const TmqTextStyle* tmq_tile_newlabel_RoadStyle(const TmqStyleTables* t, const T
   return tmq_tile_GetLabelTextStyle(t, v, classKey, false);
 }
 
-bool tmq_tile_newlabel_StyleFromTables(void* host, const TmqTileView* v, int32_t classKey, TmqRoadLabelStyle* out) {
+bool tmq_tile_newlabel_StyleFromTables(void* host, const TmqTileView* v, int32_t classKey, TmqLabelSetRoadStyle* out) {
   const auto* t = static_cast<const TmqStyleTables*>(host);
   const TmqTextStyle* style = tmq_tile_newlabel_RoadStyle(t, v, classKey);
   if (style == nullptr || out == nullptr) return false;
-  *out = TmqRoadLabelStyle{};
+  *out = TmqLabelSetRoadStyle{};
   out->kind = style->effect;
   out->sizeCode = style->size;
   out->iconValue = style->effectValue;
@@ -449,14 +449,14 @@ int tmq_tile_newlabel_CollectBlockCells(TmqLabelEngine* e, const TmqTileView* v)
   return last;
 }
 
-void tmq_tile_newlabel_CharSize(const TmqLabelSet* s, const TmqRoadLabelStyle& style, char16_t c, int16_t size[2]) {
+void tmq_tile_newlabel_CharSize(const TmqLabelSet* s, const TmqLabelSetRoadStyle& style, char16_t c, int16_t size[2]) {
   const int pad = style.kind == 2 || style.kind == 4 ? 1 : 0;
   const int32_t sz = FontPixels(s, style.sizeCode) + pad;
   size[0] = static_cast<int16_t>(c > 255 ? sz : (sz + 1) / 2);
   size[1] = static_cast<int16_t>(sz);
 }
 
-void tmq_tile_newlabel_CompleteRoadName(TmqLabelSet* s, TmqRoadNameLabel* it, const TmqRoadLabelStyle& style,
+void tmq_tile_newlabel_CompleteRoadName(TmqLabelSet* s, TmqRoadNameLabel* it, const TmqLabelSetRoadStyle& style,
                                         int length, int32_t code, const char16_t* text) {
   it->state = label_state::kCollected | (1u << label_state::kTypeShift) |
               ((static_cast<uint32_t>(style.kind) & 0xF) << 8) |

@@ -54,7 +54,7 @@ const TmqTextStyle* tmq_tile_newlabel_RoadStyle(const TmqStyleTables* tables, co
 // class key as frame kind, size code, frame value and colours (the frame colour
 // from the style's frame value for kinds 1 and 2). False without a style.
 bool tmq_tile_newlabel_StyleFromTables(void* tables, const TmqTileView* view, int32_t classKey,
-                                       TmqRoadLabelStyle* style);
+                                       TmqLabelSetRoadStyle* style);
 // The label cells (level 2) under the view's map rectangle, at most *count (200
 // at most; the number listed back): 0, or the listing's error.
 inline constexpr int kNewLabelMaxCells = 200;
@@ -71,6 +71,6 @@ int tmq_tile_newlabel_CollectBlockCells(TmqLabelEngine* engine, const TmqTileVie
 // for frame kinds 2 and 4; half as wide below 256), and a placed name completed
 // (state, class, colours, text of `length` characters) and counted into the list,
 // which must have room.
-void tmq_tile_newlabel_CharSize(const TmqLabelSet* set, const TmqRoadLabelStyle& style, char16_t c, int16_t size[2]);
-void tmq_tile_newlabel_CompleteRoadName(TmqLabelSet* set, TmqRoadNameLabel* item, const TmqRoadLabelStyle& style,
+void tmq_tile_newlabel_CharSize(const TmqLabelSet* set, const TmqLabelSetRoadStyle& style, char16_t c, int16_t size[2]);
+void tmq_tile_newlabel_CompleteRoadName(TmqLabelSet* set, TmqRoadNameLabel* item, const TmqLabelSetRoadStyle& style,
                                         int length, int32_t code, const char16_t* text);

@@ -63,7 +63,7 @@ int tmq_tile_label_AddPoiName(TmqLabelSet* set, const TmqTileView* v, const TmqP
     if (set->poi[static_cast<size_t>(i)].anchor[0] == poi.x && set->poi[static_cast<size_t>(i)].anchor[1] == poi.y)
       return 0;
   const TmqLabelSetHooks& h = set->hooks;
-  TmqRoadLabelStyle style;
+  TmqLabelSetRoadStyle style;
   if (h.labelStyle == nullptr || !h.labelStyle(h.host, v, poi.classCode, &style)) {
     Error(set, kLabelNoStyle, __LINE__);
     return kLabelNoStyle;

@@ -55,7 +55,7 @@ namespace {
 
 // Labels one road record of the current group: 0, kLabelListFull or another placement answer.
 int LabelRecord(TmqLabelSet* set, const TmqTileView* v, const TmqDalCell* cell, int16_t kind, int32_t cls,
-                const TmqRoadLabelStyle& style, std::vector<TmqMapPoint>& points) {
+                const TmqLabelSetRoadStyle& style, std::vector<TmqMapPoint>& points) {
   const ByteSpan rec = tmq_tile_CurrentRecord(cell);
   if (!rec.has(0, kind == kNetworkGroupKind ? road_record::kSizeKind17 : road_record::kSizeKind5)) return 0;
   const uint32_t flags = rec.u32(road_record::kFlags);
@@ -98,7 +98,7 @@ int LabelCell(TmqLabelSet* set, const TmqTileView* v, TmqDalCell* cell, bool net
                 : cell->group.attrs16 != 0 && tmq_tile_IsVisibleAtZoom(cell->group.attrs16, v->scale, cls) != 0;
     if (!visible || (h.roadClassShown != nullptr && !h.roadClassShown(h.host, wanted, cls))) continue;
     const int32_t mapped = h.mapClass != nullptr ? h.mapClass(h.host, cls) : cls;
-    TmqRoadLabelStyle style;
+    TmqLabelSetRoadStyle style;
     if (h.labelStyle == nullptr || !h.labelStyle(h.host, v, mapped + kLabelClassBase, &style)) continue;
     while (tmq_dal_next_record(cell) != nullptr) {
       const int r = LabelRecord(set, v, cell, wanted, cls, style, points);

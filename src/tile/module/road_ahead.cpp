@@ -105,7 +105,7 @@ int tmq_tile_RoadAheadExtent(const TmqRoadAheadRecord* rec, int32_t angle, const
   return rec->y < startY ? 1 : 0;
 }
 
-int32_t tmq_tile_FindRouteLinkIndex(const TmqRouteLinkList* r, int32_t cell, int32_t link, int32_t segment,
+int32_t tmq_tile_FindRouteLinkIndex(const TmqRoadAheadLinkList* r, int32_t cell, int32_t link, int32_t segment,
                                     int32_t hint) {
   if (!r || !r->links || !r->segmentStart || segment < 0 || segment >= r->segmentCount) return -1;
   const int32_t first = std::clamp(r->segmentStart[segment], 0, r->linkCount);

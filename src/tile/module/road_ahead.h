@@ -64,7 +64,7 @@ int tmq_tile_RoadAheadExtent(const TmqRoadAheadRecord* record, int32_t angle, co
                              TmqRoadAheadExtent* extent);
 
 // A route's link list by segment, for finding a link's index.
-struct TmqRouteLinkList {
+struct TmqRoadAheadLinkList {
   const TmqLinkAhead* links;
   int32_t linkCount;
   const int32_t* segmentStart;  // first link index of each segment
@@ -74,7 +74,7 @@ struct TmqRouteLinkList {
 // Index of (cell, link) within the segment's link range: forwards from the hint (or
 // the last index, or the segment start, when the hint lies outside), then backwards;
 // -1 when absent.
-int32_t tmq_tile_FindRouteLinkIndex(const TmqRouteLinkList* route, int32_t cell, int32_t link, int32_t segment,
+int32_t tmq_tile_FindRouteLinkIndex(const TmqRoadAheadLinkList* route, int32_t cell, int32_t link, int32_t segment,
                                     int32_t hint);
 
 // What the automatic scale is computed from.

@@ -15,9 +15,9 @@ constexpr int kPaceShift = 3;
 constexpr uint32_t kPaceMask = 0x1Fu << kPaceShift;
 constexpr uint32_t kAlphaStep = 50;
 
-void Release(TmqSignBoardState* s, TmqGlTexture* t) {
+void Release(TmqSignBoardState* s, TmqSignTexture* t) {
   if (t->textureId != 0 && s->host.releaseTexture != nullptr) s->host.releaseTexture(s->host.user, t);
-  *t = TmqGlTexture{};
+  *t = TmqSignTexture{};
 }
 
 bool MayMakeTexture(const TmqSignBoardState* s) {
@@ -66,7 +66,7 @@ void tmq_tile_UpdateRoadSignBoards(TmqSignBoardState* s, const TmqTileView* view
     }
     if (kept != i) {
       s->boards[kept] = b;
-      b.textTexture = TmqGlTexture{};
+      b.textTexture = TmqSignTexture{};
       b.SetTextTextureState(0);
     }
     ++kept;
@@ -118,7 +118,7 @@ int tmq_tile_DrawRoadSignBoards(TmqSignBoardState* s, const TmqTileView*, TmqMap
     const TmqMapRect rect{b.boardRect.left, b.boardRect.top, b.boardRect.right, b.boardRect.bottom};
     if (tmq_geo_RectInRect(&rect, &area) == 0) continue;
     bool failed = false;
-    TmqGlTexture& picture = s->imageTextures[k];
+    TmqSignTexture& picture = s->imageTextures[k];
     if (picture.textureId == 0) {
       if (!MayMakeTexture(s)) continue;
       failed = s->host.resetCanvas == nullptr || s->host.canvasToTexture == nullptr ||

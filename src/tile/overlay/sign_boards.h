@@ -19,7 +19,7 @@ inline constexpr int kSignImageCapacity = 128;
 inline constexpr int kSignTextChars = 20;
 
 // GL texture record: params bits 0-3 pixel type, 4-17 width, 18-31 height; id 0 none.
-struct TmqGlTexture {
+struct TmqSignTexture {
   uint32_t params = 0;
   uint32_t textureId = 0;
 };
@@ -59,7 +59,7 @@ struct TmqSignBoard {
   uint32_t haloColour = 0;
   TmqWindowRect boardRect;
   int32_t anchor[2] = {0, 0};
-  TmqGlTexture textTexture;
+  TmqSignTexture textTexture;
   char16_t text[kSignTextChars] = {};
   const TmqSignImage* image = nullptr;
   TmqWindowRect textRect;
@@ -118,13 +118,13 @@ struct TmqSignBoardHost {
                      int32_t* height) = nullptr;
   TmqFontWidthsFn fontWidths = nullptr;
   int (*locateVehicleOnRoute)(void* user, int32_t* linkIndex) = nullptr;
-  int (*releaseTexture)(void* user, TmqGlTexture* texture) = nullptr;
+  int (*releaseTexture)(void* user, TmqSignTexture* texture) = nullptr;
   // Quad: left, bottom, right, top in GL coordinates.
   int (*drawQuad)(void* user, const float quad[4], int32_t width, int32_t height, uint32_t alpha,
-                  const TmqGlTexture* texture) = nullptr;
+                  const TmqSignTexture* texture) = nullptr;
   int (*frameTimeElapsed)(void* user) = nullptr;  // non-zero: no more texture work this frame
   int (*resetCanvas)(void* user, TmqMapWindow* canvas, int32_t width, int32_t height) = nullptr;
-  int (*canvasToTexture)(void* user, TmqMapWindow* canvas, TmqGlTexture* texture) = nullptr;
+  int (*canvasToTexture)(void* user, TmqMapWindow* canvas, TmqSignTexture* texture) = nullptr;
   int (*drawStyledText)(void* user, uint32_t halo, int32_t x, int32_t y, const char16_t* text, uint32_t colour,
                         uint32_t haloA, uint32_t haloB, uint32_t sizeCode, TmqMapWindow* canvas) = nullptr;
   int (*drawPicture)(void* user, int32_t x, int32_t y, int32_t one, uint32_t length, int32_t pictureId,
@@ -155,7 +155,7 @@ struct TmqSignBoardState {
   uint32_t layoutFlags2 = 0;  // bit 12, bit 13 textures may be made
   uint32_t layoutState = 0;   // bit 2 cleared while a board fades, bit 7 set while drawing
   uint32_t boardSwitch = 0;   // bit 31 boards stay up
-  TmqGlTexture imageTextures[kSignImageCapacity];
+  TmqSignTexture imageTextures[kSignImageCapacity];
   const TmqSignImage* signImages = nullptr;
   int32_t signImageCount = 0;
   const TmqLabelMargin* labelMargins = nullptr;

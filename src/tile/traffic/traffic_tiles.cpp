@@ -45,10 +45,10 @@ int DrawQuad(TmqTrafficTileState* s, const TmqTrafficTileItem& item) {
   return s->drawQuad(s->user, quad, w, h, 255, &item.trafficTexture);
 }
 
-int DeleteTexture(TmqTrafficTileState* s, TmqGlTexture* t) {
+int DeleteTexture(TmqTrafficTileState* s, TmqSignTexture* t) {
   int rc = 0;
   if (t->textureId != 0 && s->deleteTexture != nullptr) rc = s->deleteTexture(s->user, t);
-  *t = TmqGlTexture{};
+  *t = TmqSignTexture{};
   return rc;
 }
 

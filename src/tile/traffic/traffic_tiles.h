@@ -34,7 +34,7 @@ struct TmqTrafficTileItem {
   int32_t row = 0;
   char quadKey[32] = {};
   void* hookData = nullptr;
-  TmqGlTexture trafficTexture;
+  TmqSignTexture trafficTexture;
 
   uint32_t TrafficState() const { return (flags >> 5) & 0xF; }
   void SetTrafficState(uint32_t s) { flags = (flags & ~(0xFu << 5)) | (s & 0xF) << 5; }
@@ -64,12 +64,12 @@ struct TmqTrafficTileState {
 
   // Seams of the GL scene and the renderer API.
   int (*setupTileView)(void* user, int window, int32_t column, int32_t row, int32_t zoom, TmqTileView** view) = nullptr;
-  int (*deleteTexture)(void* user, TmqGlTexture* texture) = nullptr;
-  int (*createTexture)(void* user, int window, TmqGlTexture* texture) = nullptr;
-  int (*updateTexture)(void* user, int window, TmqGlTexture* texture) = nullptr;
+  int (*deleteTexture)(void* user, TmqSignTexture* texture) = nullptr;
+  int (*createTexture)(void* user, int window, TmqSignTexture* texture) = nullptr;
+  int (*updateTexture)(void* user, int window, TmqSignTexture* texture) = nullptr;
   int (*tileToScreen)(void* user, const TmqTrafficTileItem* item, int32_t* x, int32_t* y) = nullptr;
   int (*drawQuad)(void* user, const float quad[4], int32_t width, int32_t height, uint32_t alpha,
-                  const TmqGlTexture* texture) = nullptr;
+                  const TmqSignTexture* texture) = nullptr;
   uint32_t (*hostTime)(void* user) = nullptr;
   void* user = nullptr;
 };

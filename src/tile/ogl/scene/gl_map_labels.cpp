@@ -50,14 +50,14 @@ bool Project(void*, const TmqTileView* v, int32_t x, int32_t y, int32_t* sx, int
 
 // The text style of a label class at the view's scale; a style without colour
 // (a class the style leaves unlabelled) gives none.
-bool LabelStyle(void* host, const TmqTileView* v, int32_t classKey, TmqRoadLabelStyle* out) {
+bool LabelStyle(void* host, const TmqTileView* v, int32_t classKey, TmqLabelSetRoadStyle* out) {
   const TmqTileRenderer* r = Host(host)->renderer;
   if (r->style == nullptr) return false;
   const TmqTextStyle* s = tmq_tile_GetLabelTextStyle(r->style, v, classKey, true);
   if (s == nullptr) return false;
   const uint32_t colour = tmq_tile_GetColour(s->colour, r->style);
   if ((colour >> 24) == 0) return false;
-  *out = TmqRoadLabelStyle{};
+  *out = TmqLabelSetRoadStyle{};
   const bool halo =
       s->effect == kTextEffectHalo || s->effect == kTextEffectOutline || s->effect == kTextEffectHaloShadow;
   out->kind = halo ? kFrameHalo : kFramePlain;
