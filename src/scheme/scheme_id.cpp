@@ -52,7 +52,10 @@ int Colvex_ReadSysInfo(const char* path, char* name) {
   std::fclose(f);
   TmqSysInfoRecord record;
   if (tmq_scheme_ParseSysInfo(bytes, n, &record) != 1) return 0;
-  std::memcpy(name, record.scheme, TMQ_SYSINFO_SCHEME_SIZE);
+  // The name up to its zero; the rest of the field is not carried along.
+  const size_t length = strnlen(record.scheme, TMQ_SYSINFO_SCHEME_SIZE);
+  std::memset(name, 0, TMQ_SYSINFO_SCHEME_SIZE);
+  std::memcpy(name, record.scheme, length);
   return 1;
 }
 
