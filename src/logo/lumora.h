@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/message.h"
+
 namespace plat {
 struct StreamDevice;
 }
@@ -71,3 +73,9 @@ std::string Lumora_ParentFolder(const std::string& folder);
 // A row chosen (OK with one row selected, or a double-click): a file row
 // updates the logo, a folder row opens the folder. Rows out of range do nothing.
 void Lumora_OpenRow(LumoraBrowser* browser, int row);
+
+// The dialog (a window of its own): lists the card folder; the window is
+// destroyed by "CLOSE", which ends the message loop.
+plat::HWND CLumoraDlg_Create();
+LumoraBrowser* CLumoraDlg_Browser();
+int CLumoraDlg_Selected();  // the selected row, -1 for none

@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/stream_driver.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -218,6 +219,43 @@ TEST_F(Lumora, TheBrowserStaysInsideTheCard) {
   Lumora_ShowFolder(&browser, "\\SDMEM");
   ASSERT_EQ(browser.items.size(), 2u);  // hidden folders are not listed, hidden logo files are
   EXPECT_EQ(browser.items[1].name, ".hidden.KVL");
+}
+
+// The dialog: taps select rows, "OK" opens the selected one, a double tap
+// opens at once, "CLOSE" ends the dialog; the tool can be installed again.
+TEST_F(Lumora, TheDialogOpensFoldersAndUpdatesFromTheChosenFile) {
+  plat::DisplayConfig display;
+  display.backend = plat::DisplayBackend::headless;
+  plat::display_configure(display);
+  Install();
+  Lumora_UnloadDriver();
+  Install();  // run again: the values are written and the file copied again
+  mkdir((root_ + "/SDMEM/logos").c_str(), 0700);
+  const std::vector<uint8_t> logo = logo_test::Rgb565Logo(4, 4, std::vector<uint16_t>(16, 0x001F));
+  Card("logos/small.KVL", logo);
+  plat::HWND dlg = CLumoraDlg_Create();
+  ASSERT_NE(dlg, nullptr);
+  LumoraBrowser* b = CLumoraDlg_Browser();
+  ASSERT_EQ(b->items.size(), 2u);  // ".." and "logos"
+  auto tap = [dlg](int x, int y, plat::UINT msg = plat::WM_LBUTTONDOWN) {
+    plat::SendMessage(dlg, msg, 0, plat::MAKELPARAM(x, y));
+  };
+  const int row1 = 100 + 34 * 2 + 5;  // the second row under the column heads
+  tap(650, 60);                       // OK without a selection does nothing
+  EXPECT_EQ(b->currentFolder, "\\SDMEM");
+  tap(300, row1);
+  EXPECT_EQ(CLumoraDlg_Selected(), 1);
+  tap(650, 60);
+  EXPECT_EQ(b->currentFolder, "\\SDMEM\\logos\\");
+  EXPECT_EQ(b->boundText, "\\SDMEM\\logos\\");
+  ASSERT_EQ(b->items.size(), 2u);  // ".." and the logo
+  tap(300, row1, plat::WM_LBUTTONDBLCLK);
+  EXPECT_EQ(shown_, "Update LOGO Success!");
+  EXPECT_EQ(b->boundText, "\\SDMEM\\logos\\small.KVL");
+  tap(300, 100 + 34 + 5, plat::WM_LBUTTONDBLCLK);  // ".."
+  EXPECT_EQ(b->currentFolder, "\\SDMEM\\");
+  tap(740, 60);  // CLOSE
+  EXPECT_FALSE(plat::IsWindow(dlg));
 }
 
 }  // namespace

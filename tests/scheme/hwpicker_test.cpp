@@ -165,6 +165,17 @@ TEST_F(Hwpicker, TheSecondChoiceShowsTheNavigationWindowAndTellsItOfTheNetEditio
   plat::DestroyWindow(nav);
 }
 
+TEST_F(Hwpicker, ASecondStartBringsTheOpenSelectorForwardAndEnds) {
+  plat::HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  plat::HWND before = Hwpicker_State().window;
+  EXPECT_EQ(Hwpicker_WinMain(nullptr, "ZMT_NAVI_INIT"), 0);
+  EXPECT_EQ(plat::GetForegroundWindow(), w);
+  EXPECT_EQ(Hwpicker_State().window, before);
+  EXPECT_FALSE(Hwpicker_State().restart) << "the second start changes nothing";
+  EXPECT_TRUE(plat::IsWindow(w));
+}
+
 TEST_F(Hwpicker, TheCardProbeCountsAndLeavesNoFileBehind) {
   const std::string folder = root_ + "/NaviResFile";
   EXPECT_EQ(Hwpicker_ProbeCard(folder), 0);
