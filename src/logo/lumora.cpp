@@ -131,9 +131,11 @@ int Lumora_SendLogo(const uint8_t* data, size_t size) {
     g_code = LUMORA_OK;
     return 1;
   }
-  if (returned == 2) g_code = LUMORA_BAD_TAGS;
-  if (returned == 3) g_code = LUMORA_RGB565_FAILED;
-  if (returned == 4) g_code = LUMORA_RGB888_FAILED;
+  // Any other failed call is the device's: never shown as a success.
+  g_code = returned == 2   ? LUMORA_BAD_TAGS
+           : returned == 3 ? LUMORA_RGB565_FAILED
+           : returned == 4 ? LUMORA_RGB888_FAILED
+                           : LUMORA_DEVICE_FAILED;
   return 0;
 }
 

@@ -194,6 +194,9 @@ TEST_F(Lumora, TheDeviceTakesOneOpenAndOnlyTheLogoCode) {
   plat::DeviceFile* again = plat::device_open("NDF2:", 0, 0);
   EXPECT_NE(again, nullptr);
   plat::device_close(again);
+  // A call the driver refuses without a result of its own is not a success.
+  EXPECT_EQ(Lumora_SendLogo(logo.data(), 0), 0);
+  EXPECT_EQ(Lumora_ErrorCode(), LUMORA_DEVICE_FAILED);
   EXPECT_EQ(plat::device_open("NDF1:", 0, 0), nullptr);
   // A second activation of the same device name is refused; a key without
   // values activates nothing.
