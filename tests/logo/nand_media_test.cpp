@@ -194,6 +194,18 @@ TEST_F(LogoArea, BadBlocksAreSkippedAndBlocksThatReadBackWrongAreMarked) {
   EXPECT_EQ(Read(64, 32), std::vector<uint8_t>(data.begin() + 32768, data.end()));
 }
 
+// A solid background repeats the same sector: a sector that cannot be read
+// back must not pass for the one read before it.
+TEST_F(LogoArea, ASectorThatCannotBeReadBackIsNeverTakenForTheOneBefore) {
+  Defect(61, NandDefect::kStuckBits);
+  Up();
+  const std::vector<uint8_t> solid(16384 * 2, 0x1F);
+  ASSERT_EQ(NDF_WriteLogoArea(60, solid.data(), solid.size(), 60), 1);
+  EXPECT_EQ(FMD_GetBlockStatus(61), FMD_BLOCK_BAD);
+  EXPECT_EQ(Read(60, 32), std::vector<uint8_t>(16384, 0x1F));
+  EXPECT_EQ(Read(62, 32), std::vector<uint8_t>(16384, 0x1F));
+}
+
 TEST_F(LogoArea, ALogoOfSixtyBlocksNeedsEveryBlockOfTheArea) {
   Up();
   const std::vector<uint8_t> data = Noise(60 * 16384, 5);
