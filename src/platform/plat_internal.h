@@ -12,7 +12,7 @@
 
 namespace plat {
 
-enum class ObjectKind : uint32_t { kThread = 1, kEvent, kNamedEvent, kMapping, kProcess };
+enum class ObjectKind : uint32_t { kThread = 1, kEvent, kNamedEvent, kMapping, kProcess, kRunningProcess };
 
 // Base of every handle object. Signal state is read and changed under
 // wait_mutex(); every change that may release a waiter calls notify_waiters().

@@ -14,6 +14,7 @@
 #include "plat_internal.h"
 #include "platform/config.h"
 #include "platform/file.h"
+#include "platform/process_list.h"
 
 extern char** environ;
 
@@ -88,6 +89,10 @@ std::string ResolveProgram(const char* program) {
 }
 
 }  // namespace
+
+std::string process_program_path(const char* program) {
+  return program != nullptr && program[0] != '\0' ? ResolveProgram(program) : std::string();
+}
 
 Handle process_start(const char* program, const std::vector<std::string>& arguments, uint32_t* process_id) {
   if (program == nullptr || program[0] == '\0') {
