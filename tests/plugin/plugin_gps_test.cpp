@@ -180,7 +180,7 @@ TEST(PluginReplay, LogReplayHandsEveryValidFixOverAndStopsCleanly) {
   int valid = 0;
   for (size_t i = 0; i < fixes && i < pushed.size(); ++i) valid += pushed[i].input.valid == 1;
   EXPECT_EQ(valid, static_cast<int>(fixes));
-  EXPECT_EQ(ThreadCount(), threadsBefore);
+  EXPECT_TRUE(ThreadsBackTo(threadsBefore)) << "a plug-in thread outlived its stop";
   EXPECT_EQ(rig.host.liveBlocks(), 0);
 }
 
@@ -207,7 +207,7 @@ TEST(PluginSerial, ReaderOverAPseudoTerminalHandsTheFixesOver) {
   }
   plat::serial_replay_stop(replay);
   unsetenv("NAVI_SERIAL_COM2");
-  EXPECT_EQ(ThreadCount(), threadsBefore);
+  EXPECT_TRUE(ThreadsBackTo(threadsBefore)) << "a plug-in thread outlived its stop";
 }
 
 // Input mode 2: the bytes read go unchanged into a time-stamped log of the

@@ -140,6 +140,14 @@ int ThreadCount() {
   return n;
 }
 
+bool ThreadsBackTo(int n) {
+  for (int i = 0; i < 200; ++i) {
+    if (ThreadCount() <= n) return true;
+    usleep(10000);
+  }
+  return ThreadCount() <= n;
+}
+
 std::string TempFolder(const char* name) {
   const char* base = std::getenv("TMPDIR");
   std::string dir = std::string(base && *base ? base : "/tmp") + "/plugin-test-" + std::to_string(getpid()) + "-" + name;

@@ -65,6 +65,9 @@ std::string SharedLog(const char* name);
 std::vector<std::string> ReadLines(const std::string& path);
 // Threads of this process.
 int ThreadCount();
+// Whether the thread count falls back to n within two seconds: a thread that
+// has returned may take a moment to leave the process's list.
+bool ThreadsBackTo(int n);
 // A fresh folder under the test's temporary root.
 std::string TempFolder(const char* name);
 
