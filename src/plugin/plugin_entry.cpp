@@ -105,8 +105,9 @@ void on_start() {
     flags[kFlagVoiceOff] = 0;
     flags[kFlagVoiceOff + 1] = 0;
   }
-  tmq_plugin_StartGps();
+  // The position lock exists before the GPS side's threads first reach for it.
   if (tmq_plugin_SenderMode(tmq_plugin_Config())) tmq_plugin_StartSendThread();
+  tmq_plugin_StartGps();
 }
 
 void on_stop() { tmq_plugin_StopGps(); }
