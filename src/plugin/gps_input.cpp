@@ -25,7 +25,7 @@ constexpr int kEmptyTries = 100;
 constexpr uint32_t kEmptyPauseMs = 50;
 constexpr uint32_t kReopenPauseMs = 5000;
 constexpr uint32_t kSilentPortPauseMs = 3000;
-constexpr uint32_t kEventWaitMs = 100;    // the receive-event wait of read methods 0 and 2
+constexpr uint32_t kEventWaitMs = 100;      // the receive-event wait of read methods 0 and 2
 constexpr uint32_t kBlockTimeoutMs = 1000;  // the read time-out of methods 1 and 3
 constexpr uint32_t kLockWaitMs = 1000;
 constexpr int kPositionSourceOnRequest = 3;
@@ -38,10 +38,14 @@ FILE* g_rawLog = nullptr;  // touched by the reader thread only
 ReadMethod read_method(const uint8_t* config) {
   switch (tmq_plugin_ConfigU8(config, plugin_cfg::kPortDigits) % 10) {
     case 0:
-    case 2: return kReadEvent;
-    case 1: return kReadLine;
-    case 3: return kReadBlock;
-    default: return kReadNothing;
+    case 2:
+      return kReadEvent;
+    case 1:
+      return kReadLine;
+    case 3:
+      return kReadBlock;
+    default:
+      return kReadNothing;
   }
 }
 
@@ -66,8 +70,7 @@ void raw_log_follow_mode(const uint8_t* config) {
     plat::SystemTime t{};
     plat::get_system_time(&t);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(stamp, sizeof stamp, "%d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     const std::string root = tmq_plugin_ConfigText(config, plugin_cfg::kDataRoot, plugin_cfg::kDataRootSize);
     const std::string path = root + "\\" + stamp + ".log";
     g_rawLog = plat::file_open(path.c_str(), "ab");

@@ -37,7 +37,9 @@ void* tmq_plugin_GetBlock(int number) {
 TmqPortApi* tmq_plugin_PortApi() { return static_cast<TmqPortApi*>(tmq_plugin_GetInterface(TMQ_ID_PORT)); }
 TmqHcLocApi* tmq_plugin_LocApi() { return static_cast<TmqHcLocApi*>(tmq_plugin_GetInterface(TMQ_ID_LOC)); }
 
-TmqPluginState* tmq_plugin_State() { return static_cast<TmqPluginState*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_PLUGIN_STATE)); }
+TmqPluginState* tmq_plugin_State() {
+  return static_cast<TmqPluginState*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_PLUGIN_STATE));
+}
 TmqPluginReceiver* tmq_plugin_Receiver() {
   TmqPluginState* s = tmq_plugin_State();
   return s ? static_cast<TmqPluginReceiver*>(s->receiver) : nullptr;

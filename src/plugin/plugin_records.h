@@ -18,17 +18,17 @@ struct SerialPort;
 
 // Configuration fields read by the plug-in (HMI block 1, TmqHmiConfig).
 namespace plugin_cfg {
-inline constexpr int kScreenWidth = 0;          // u16
-inline constexpr int kScreenHeight = 2;         // u16
-inline constexpr int kSettingWord = 4;          // i32; thousands digit: position source
-inline constexpr int kGpsInputMode = 198;       // u8: 1 log replay, 2 raw log, other serial
-inline constexpr int kPortDigits = 199;         // u8: units read method, tens reset, hundreds ring KiB
-inline constexpr int kPortName = 200;           // char[8]
+inline constexpr int kScreenWidth = 0;     // u16
+inline constexpr int kScreenHeight = 2;    // u16
+inline constexpr int kSettingWord = 4;     // i32; thousands digit: position source
+inline constexpr int kGpsInputMode = 198;  // u8: 1 log replay, 2 raw log, other serial
+inline constexpr int kPortDigits = 199;    // u8: units read method, tens reset, hundreds ring KiB
+inline constexpr int kPortName = 200;      // char[8]
 inline constexpr int kPortNameSize = 8;
-inline constexpr int kBaudRate = 208;           // u32; 0 = 4800
-inline constexpr int kSatSystemMode = 213;      // u8: 0 GPS, 1 automatic, 2 the user's choice
-inline constexpr int kVoiceMode = 368;          // i32
-inline constexpr int kDataRoot = 896;           // char[128]
+inline constexpr int kBaudRate = 208;       // u32; 0 = 4800
+inline constexpr int kSatSystemMode = 213;  // u8: 0 GPS, 1 automatic, 2 the user's choice
+inline constexpr int kVoiceMode = 368;      // i32
+inline constexpr int kDataRoot = 896;       // char[128]
 inline constexpr int kDataRootSize = 128;
 inline constexpr int kHeadUnitDayNight = 1123;  // u8
 inline constexpr int kProtocolEnable = 1212;    // u16
@@ -52,8 +52,8 @@ inline constexpr int kSatWordGpsInView = 2;
 inline constexpr int kSatWordGpsInUse = 4;
 inline constexpr int kSatWordBdInView = 5;
 inline constexpr int kSatWordBdInUse = 7;
-inline constexpr int kSatListGps = 0;       // entries 0..15
-inline constexpr int kSatListBeidou = 1;    // entries 16..31
+inline constexpr int kSatListGps = 0;     // entries 0..15
+inline constexpr int kSatListBeidou = 1;  // entries 16..31
 inline constexpr int kSatListSize = 16;
 inline constexpr int kSatUsedMax = 32;
 
@@ -75,9 +75,9 @@ struct TmqPluginReceiver {
   uint8_t system = 0;        // positioning system of the last hand-over
   int16_t usedCount = 0;     // satellites of the last GSA sentence
   int16_t used[kSatUsedMax] = {};
-  int32_t lastFixTime = 0;   // UTC time (hhmmss) of the last GGA
-  TmqSatBlock* satellites = nullptr;  // the live satellite view
-  TmqLocInput* position = nullptr;    // the shared current position
+  int32_t lastFixTime = 0;                       // UTC time (hhmmss) of the last GGA
+  TmqSatBlock* satellites = nullptr;             // the live satellite view
+  TmqLocInput* position = nullptr;               // the shared current position
   std::atomic<plat::SerialPort*> port{nullptr};  // the open GPS port, null when closed
 };
 

@@ -8,9 +8,9 @@
 #include "core/context.h"
 #include "core/port_api.h"
 #include "core/startup/host_app.h"
+#include "platform/thread.h"
 #include "plugin/plugin_access.h"
 #include "plugin/sentence_parser.h"
-#include "platform/thread.h"
 #include "util/util_api.h"
 
 namespace {
@@ -178,8 +178,7 @@ uint32_t sender_thread(void* parameter) {
 
 int tmq_plugin_TunnelSendCount(const int32_t* previous, const int32_t* current, int k) {
   if (k > kMaxPerStep) k = kMaxPerStep;
-  if (!previous || !current || (previous[0] == 0 && previous[1] == 0) || (current[0] == 0 && current[1] == 0))
-    return 1;
+  if (!previous || !current || (previous[0] == 0 && previous[1] == 0) || (current[0] == 0 && current[1] == 0)) return 1;
   if (host_map_call(kHostMapScaleLevel) > kScaleLevelNoSplit) return 1;
   if (host_map_call(kHostMapViewKind) == kViewKindNoSplit) return 1;
   if (distance(previous[0], previous[1], current[0], current[1]) >= kSplitDistanceMax) return 1;

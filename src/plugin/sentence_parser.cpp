@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/api_tables.h"
-#include "plugin/plugin_access.h"
 #include "platform/message.h"
+#include "plugin/plugin_access.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -23,11 +23,11 @@ constexpr int kLocSlotPushInput = 8;
 
 constexpr uint32_t kMsgNewFix = 1024 + 6;
 constexpr uint32_t kNewFixTimeoutMs = 3500;
-constexpr int kGsvListCap = 15;       // a list holding this many ends a GSV parse
-constexpr int kViewKeep = 12;         // satellites kept per list
+constexpr int kGsvListCap = 15;  // a list holding this many ends a GSV parse
+constexpr int kViewKeep = 12;    // satellites kept per list
 constexpr int16_t kSnrMax = 50;
-constexpr int kSatListMax = 12;       // satellites of a head-unit satellite list
-constexpr int kFieldSatsInUse = 7;    // GGA: satellites in use
+constexpr int kSatListMax = 12;     // satellites of a head-unit satellite list
+constexpr int kFieldSatsInUse = 7;  // GGA: satellites in use
 constexpr uint32_t kFixFlagsInvalid = 9;
 constexpr uint32_t kFixFlagsValid = 1;
 constexpr int kLocalHourOffset = 8;
@@ -174,8 +174,11 @@ void tmq_plugin_ParseGsvBlock(const char* sentence, int length, TmqSatBlock* vie
   ByteSpan s = sentence_span(sentence, length);
   int commas = 0;
   for (size_t i = 0; i < s.size; ++i) commas += s.data[i] == ',';
-  const int satellites = commas == 19 ? 4 : commas >= 15 && commas <= 18 ? 3 : commas >= 11 && commas <= 14 ? 2
-                         : commas >= 7 && commas <= 10 ? 1 : 0;
+  const int satellites = commas == 19                   ? 4
+                         : commas >= 15 && commas <= 18 ? 3
+                         : commas >= 11 && commas <= 14 ? 2
+                         : commas >= 7 && commas <= 10  ? 1
+                                                        : 0;
   for (int k = 0; k < satellites; ++k) {
     int32_t number = field_int(s, 4 + 4 * k);
     int target = list;
@@ -183,8 +186,7 @@ void tmq_plugin_ParseGsvBlock(const char* sentence, int length, TmqSatBlock* vie
       target = number > 100 ? kSatListBeidou : kSatListGps;
       if (number > 100) number -= 100;
     }
-    if (!add_satellite(view, target, number, field_int(s, 5 + 4 * k), field_int(s, 6 + 4 * k),
-                       field_int(s, 7 + 4 * k)))
+    if (!add_satellite(view, target, number, field_int(s, 5 + 4 * k), field_int(s, 6 + 4 * k), field_int(s, 7 + 4 * k)))
       return;
   }
 }
@@ -453,9 +455,8 @@ void tmq_plugin_OnSentence(const char* sentence, int length, TmqHcLocApi* loc, T
   tmq_plugin_OnSentenceWith(&g, sentence, length);
 }
 
-void tmq_plugin_OnSentenceFiltered(const char* sentence, int length, TmqHcLocApi* loc,
-                                   TmqPluginReceiver* receiver, TmqHcBaseApi*, void* window,
-                                   const uint8_t* config) {
+void tmq_plugin_OnSentenceFiltered(const char* sentence, int length, TmqHcLocApi* loc, TmqPluginReceiver* receiver,
+                                   TmqHcBaseApi*, void* window, const uint8_t* config) {
   TmqPluginGps g = gps_of(loc, receiver, window, config);
   tmq_plugin_OnSentenceFilteredWith(&g, sentence, length);
 }

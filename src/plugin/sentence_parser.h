@@ -42,9 +42,8 @@ void tmq_plugin_ParseSentence(const char* sentence, int length, TmqHcLocApi* loc
                               TmqHcBaseApi* base, void* window, const uint8_t* config);
 void tmq_plugin_OnSentence(const char* sentence, int length, TmqHcLocApi* loc, TmqPluginReceiver* receiver,
                            TmqHcBaseApi* base, void* window, const uint8_t* config);
-void tmq_plugin_OnSentenceFiltered(const char* sentence, int length, TmqHcLocApi* loc,
-                                   TmqPluginReceiver* receiver, TmqHcBaseApi* base, void* window,
-                                   const uint8_t* config);
+void tmq_plugin_OnSentenceFiltered(const char* sentence, int length, TmqHcLocApi* loc, TmqPluginReceiver* receiver,
+                                   TmqHcBaseApi* base, void* window, const uint8_t* config);
 void tmq_plugin_QueuePosition(TmqPluginReceiver* receiver, const uint8_t* config, TmqHcLocApi* loc, void* window,
                               int copyFlag);
 

@@ -74,9 +74,7 @@ struct GpsRig {
   TmqHcLocApi loc{};
   std::string folder;
 
-  explicit GpsRig(const char* name) : folder(TempFolder(name)) {
-    host.setText(plugin_cfg::kDataRoot, folder);
-  }
+  explicit GpsRig(const char* name) : folder(TempFolder(name)) { host.setText(plugin_cfg::kDataRoot, folder); }
   void start() {
     ASSERT_EQ(tmq_plugin_Init(host.context()), 1);
     // The module table answers the parsers; the push is the host's.
@@ -121,8 +119,8 @@ TEST(PluginSender, InterpolatedAnglesStepTheShortWayRound) {
   const struct {
     int from, to;
     std::vector<int> want;
-  } cases[] = {{350, 10, {355, 0, 5, 10}}, {10, 350, {5, 0, 355, 350}}, {0, 40, {10, 20, 30, 40}},
-               {40, 0, {30, 20, 10, 0}}};
+  } cases[] = {
+      {350, 10, {355, 0, 5, 10}}, {10, 350, {5, 0, 355, 350}}, {0, 40, {10, 20, 30, 40}}, {40, 0, {30, 20, 10, 0}}};
   for (const auto& c : cases) {
     TmqLocInput previous{}, current{};
     TmqGpsFix p{}, q{};
@@ -164,9 +162,10 @@ TEST(PluginReplay, LogReplayHandsEveryValidFixOverAndStopsCleanly) {
   const int threadsBefore = ThreadCount();
   GpsRig rig("replay");
   ASSERT_FALSE(rig.folder.empty());
-  ASSERT_EQ(std::system(("mkdir -p '" + rig.folder + "/GPS_LOG' && cp '" + log + "' '" + rig.folder +
-                         "/GPS_LOG/drive.log'").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          ("mkdir -p '" + rig.folder + "/GPS_LOG' && cp '" + log + "' '" + rig.folder + "/GPS_LOG/drive.log'").c_str()),
+      0);
   rig.host.setU8(plugin_cfg::kGpsInputMode, kGpsInputReplay);
   plat::install_fake_clock(1000, 1549332575000, true);
   rig.start();

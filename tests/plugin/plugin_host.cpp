@@ -81,11 +81,16 @@ void* PluginHost::GetBlock(TmqContext* context, int number) {
   PluginHost* h = g_current;
   if (!h) return nullptr;
   switch (number) {
-    case TMQ_HMI_BLOCK_CONFIG: return h->config_;
-    case TMQ_HMI_BLOCK_HOOKS: return &h->hooks_;
-    case TMQ_HMI_BLOCK_SERVICES: return &h->services_;
-    case TMQ_HMI_BLOCK_PLUGIN_STATE: return context->pluginState;
-    default: return nullptr;
+    case TMQ_HMI_BLOCK_CONFIG:
+      return h->config_;
+    case TMQ_HMI_BLOCK_HOOKS:
+      return &h->hooks_;
+    case TMQ_HMI_BLOCK_SERVICES:
+      return &h->services_;
+    case TMQ_HMI_BLOCK_PLUGIN_STATE:
+      return context->pluginState;
+    default:
+      return nullptr;
   }
 }
 
@@ -150,7 +155,8 @@ bool ThreadsBackTo(int n) {
 
 std::string TempFolder(const char* name) {
   const char* base = std::getenv("TMPDIR");
-  std::string dir = std::string(base && *base ? base : "/tmp") + "/plugin-test-" + std::to_string(getpid()) + "-" + name;
+  std::string dir =
+      std::string(base && *base ? base : "/tmp") + "/plugin-test-" + std::to_string(getpid()) + "-" + name;
   std::string cmd = "rm -rf '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) return std::string();
   mkdir(dir.c_str(), 0755);

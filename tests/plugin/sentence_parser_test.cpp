@@ -1,6 +1,8 @@
 // The plug-in's sentence parser over the positioning module's NMEA parsers:
 // fields, satellites-in-view parsing, trimming, hand-over, and the satellite
 // view built from a real receiver's log.
+#include "plugin/sentence_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "core/api_tables.h"
-#include "plugin/sentence_parser.h"
 #include "plugin_host.h"
 
 void tmq_hc_loc_InstallApi(TmqHcLocApi* table, int flag);
