@@ -134,46 +134,6 @@ int32_t read_line(plat::SerialPort* port, TmqPluginReceiver* r, const uint8_t* c
   return count;
 }
 
-struct ParseTarget {
-  TmqPluginReceiver* receiver;
-  TmqPluginWork* work;
-  const uint8_t* config;
-  TmqHcLocApi* loc;
-  TmqHcBaseApi* base;
-  void* window;
-  bool senderMode;
-};
-
-void* main_window() {
-  auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
-  return host && host->getMainWindow ? host->getMainWindow() : nullptr;
-}
-
-ParseTarget parse_target() {
-  ParseTarget t{};
-  t.receiver = tmq_plugin_Receiver();
-  t.work = tmq_plugin_Work();
-  t.config = tmq_plugin_Config();
-  t.loc = tmq_plugin_LocApi();
-  t.base = static_cast<TmqHcBaseApi*>(tmq_plugin_GetInterface(TMQ_ID_BASE));
-  t.window = main_window();
-  t.senderMode = tmq_plugin_SenderMode(t.config);
-  return t;
-}
-
-// One sentence to the parser; in sender mode under the position lock, dropped
-// when the lock is not had within a second.
-void parse_one(void* context, const char* sentence, int length) {
-  auto* t = static_cast<ParseTarget*>(context);
-  if (t->senderMode) {
-    if (!t->work || !tmq_plugin_TakeLock(t->work->positionLock, kLockWaitMs)) return;
-    tmq_plugin_ParseSentence(sentence, length, t->loc, t->receiver, t->base, t->window, t->config);
-    tmq_plugin_ReleaseLock(t->work->positionLock);
-    return;
-  }
-  tmq_plugin_ParseSentence(sentence, length, t->loc, t->receiver, t->base, t->window, t->config);
-}
-
 void close_port(TmqPluginReceiver* r) {
   if (plat::SerialPort* port = r->port.exchange(nullptr)) plat::serial_close(port);
 }
@@ -181,8 +141,8 @@ void close_port(TmqPluginReceiver* r) {
 uint32_t reader_thread(void*) {
   TmqPluginReceiver* r = tmq_plugin_Receiver();
   if (!r) return 0;
-  ParseTarget target = parse_target();
-  const uint8_t* config = target.config;
+  TmqPluginFeed feed = tmq_plugin_Feed();
+  const uint8_t* config = feed.config;
   close_port(r);
   bool reopen = true;
   int carry = 0;
@@ -228,11 +188,11 @@ uint32_t reader_thread(void*) {
       size_t len = static_cast<size_t>(n) < sizeof sentence - 1 ? static_cast<size_t>(n) : sizeof sentence - 1;
       std::memcpy(sentence, r->data, len);
       sentence[len] = 0;
-      parse_one(&target, sentence, static_cast<int>(len));
+      tmq_plugin_FeedSentence(&feed, sentence, static_cast<int>(len));
       continue;
     }
     const size_t size = static_cast<size_t>(carry) + static_cast<size_t>(n);
-    carry = tmq_plugin_CutSentences(r->data, size, static_cast<size_t>(r->capacity), parse_one, &target);
+    carry = tmq_plugin_CutSentences(r->data, size, static_cast<size_t>(r->capacity), tmq_plugin_FeedSentence, &feed);
     if (method == kReadBlock) carry = 0;
   }
   close_port(r);
@@ -241,6 +201,30 @@ uint32_t reader_thread(void*) {
 }
 
 }  // namespace
+
+TmqPluginFeed tmq_plugin_Feed() {
+  TmqPluginFeed f;
+  f.receiver = tmq_plugin_Receiver();
+  f.work = tmq_plugin_Work();
+  f.config = tmq_plugin_Config();
+  f.loc = tmq_plugin_LocApi();
+  f.base = static_cast<TmqHcBaseApi*>(tmq_plugin_GetInterface(TMQ_ID_BASE));
+  auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
+  f.window = host && host->getMainWindow ? host->getMainWindow() : nullptr;
+  f.senderMode = tmq_plugin_SenderMode(f.config);
+  return f;
+}
+
+void tmq_plugin_FeedSentence(void* feed, const char* sentence, int length) {
+  auto* f = static_cast<TmqPluginFeed*>(feed);
+  if (f->senderMode) {
+    if (!f->work || !tmq_plugin_TakeLock(f->work->positionLock, kLockWaitMs)) return;
+    tmq_plugin_ParseSentence(sentence, length, f->loc, f->receiver, f->base, f->window, f->config);
+    tmq_plugin_ReleaseLock(f->work->positionLock);
+    return;
+  }
+  tmq_plugin_ParseSentence(sentence, length, f->loc, f->receiver, f->base, f->window, f->config);
+}
 
 plat::SerialPort* tmq_plugin_OpenGpsPort(const uint8_t* config) {
   std::string name = tmq_plugin_ConfigText(config, plugin_cfg::kPortName, plugin_cfg::kPortNameSize);

@@ -7,6 +7,9 @@
 
 #include "plugin/plugin_records.h"
 
+struct TmqHcLocApi;
+struct TmqHcBaseApi;
+
 inline constexpr int kSentenceBufferSize = 256;
 inline constexpr char kDefaultGpsPort[] = "COM2:";
 inline constexpr uint32_t kDefaultGpsBaud = 4800;
@@ -32,6 +35,21 @@ int tmq_plugin_SplitSentence(const uint8_t* ring, size_t size, size_t* pos, char
 // is moved to the ring's start and its length answered (the carry).
 using TmqSentenceSink = void (*)(void* context, const char* sentence, int length);
 int tmq_plugin_CutSentences(uint8_t* ring, size_t size, size_t capacity, TmqSentenceSink sink, void* context);
+
+// What a GPS thread hands its sentences to, gathered at the thread's start.
+struct TmqPluginFeed {
+  TmqPluginReceiver* receiver = nullptr;
+  TmqPluginWork* work = nullptr;
+  const uint8_t* config = nullptr;
+  TmqHcLocApi* loc = nullptr;
+  TmqHcBaseApi* base = nullptr;
+  void* window = nullptr;
+  bool senderMode = false;
+};
+TmqPluginFeed tmq_plugin_Feed();
+// One standard sentence to the parser (feed is a TmqPluginFeed); in sender
+// mode under the position lock, dropped when the lock is not had in a second.
+void tmq_plugin_FeedSentence(void* feed, const char* sentence, int length);
 
 void tmq_plugin_StartLogReplay();
 void tmq_plugin_StopLogReplay();

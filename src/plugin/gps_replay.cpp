@@ -19,59 +19,41 @@ namespace {
 constexpr uint32_t kSentencePauseMs = 100;
 constexpr uint32_t kOwnSentencePauseMs = 400;
 constexpr uint32_t kRoundPauseMs = 5000;
-constexpr uint32_t kLockWaitMs = 1000;
 
 bool stopping(const TmqPluginReceiver* r) { return r->stop.load() != 0; }
 
-struct Replay {
-  TmqPluginReceiver* r;
-  TmqPluginWork* work;
-  const uint8_t* config;
-  TmqHcLocApi* loc;
-  TmqHcBaseApi* base;
-  void* window;
-  bool senderMode;
-};
-
-void play_line(Replay& p, int length) {
-  const char* line = reinterpret_cast<const char*>(p.r->data);
+void play_line(TmqPluginFeed& p, int length) {
+  const char* line = reinterpret_cast<const char*>(p.receiver->data);
   if (line[0] == '$') {
-    if (p.senderMode) {
-      if (p.work && tmq_plugin_TakeLock(p.work->positionLock, kLockWaitMs)) {
-        tmq_plugin_ParseSentence(line, length, p.loc, p.r, p.base, p.window, p.config);
-        tmq_plugin_ReleaseLock(p.work->positionLock);
-      }
-    } else {
-      tmq_plugin_ParseSentence(line, length, p.loc, p.r, p.base, p.window, p.config);
-    }
+    tmq_plugin_FeedSentence(&p, line, length);
     tmq_plugin_Pause(kSentencePauseMs);
   } else if (line[0] == '#') {
-    tmq_plugin_OnSentence(line, length, p.loc, p.r, p.base, p.window, p.config);
+    tmq_plugin_OnSentence(line, length, p.loc, p.receiver, p.base, p.window, p.config);
     if (p.senderMode)
-      tmq_plugin_OnSentenceFiltered(line, length, p.loc, p.r, p.base, p.window, p.config);
+      tmq_plugin_OnSentenceFiltered(line, length, p.loc, p.receiver, p.base, p.window, p.config);
     else
-      tmq_plugin_OnSentence(line, length, p.loc, p.r, p.base, p.window, p.config);
+      tmq_plugin_OnSentence(line, length, p.loc, p.receiver, p.base, p.window, p.config);
     tmq_plugin_Pause(kOwnSentencePauseMs);
   }
 }
 
 // Plays one file: bytes into the ring up to a newline or a full ring.
-void play_file(Replay& p, const std::string& path) {
+void play_file(TmqPluginFeed& p, const std::string& path) {
   FILE* f = plat::file_open(path.c_str(), "rb");
   if (!f) return;
-  const int capacity = p.r->capacity;
+  const int capacity = p.receiver->capacity;
   int length = 0;
-  std::memset(p.r->data, 0, static_cast<size_t>(capacity));
-  for (int c = std::fgetc(f); c != EOF && !stopping(p.r); c = std::fgetc(f)) {
-    p.r->data[length++] = static_cast<uint8_t>(c);
+  std::memset(p.receiver->data, 0, static_cast<size_t>(capacity));
+  for (int c = std::fgetc(f); c != EOF && !stopping(p.receiver); c = std::fgetc(f)) {
+    p.receiver->data[length++] = static_cast<uint8_t>(c);
     if (c == '\n' || length >= capacity - 1) {
       play_line(p, length);
       length = 0;
-      std::memset(p.r->data, 0, static_cast<size_t>(capacity));
+      std::memset(p.receiver->data, 0, static_cast<size_t>(capacity));
     }
   }
-  if (length > 0 && !stopping(p.r)) play_line(p, length);
-  std::memset(p.r->data, 0, static_cast<size_t>(capacity));
+  if (length > 0 && !stopping(p.receiver)) play_line(p, length);
+  std::memset(p.receiver->data, 0, static_cast<size_t>(capacity));
   std::fclose(f);
 }
 
@@ -79,15 +61,7 @@ uint32_t replay_thread(void*) {
   TmqPluginReceiver* r = tmq_plugin_Receiver();
   TmqPortApi* port = tmq_plugin_PortApi();
   if (!r) return 0;
-  Replay p{};
-  p.r = r;
-  p.work = tmq_plugin_Work();
-  p.config = tmq_plugin_Config();
-  p.loc = tmq_plugin_LocApi();
-  p.base = static_cast<TmqHcBaseApi*>(tmq_plugin_GetInterface(TMQ_ID_BASE));
-  auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
-  p.window = host && host->getMainWindow ? host->getMainWindow() : nullptr;
-  p.senderMode = tmq_plugin_SenderMode(p.config);
+  TmqPluginFeed p = tmq_plugin_Feed();
   const std::string folder =
       tmq_plugin_ConfigText(p.config, plugin_cfg::kDataRoot, plugin_cfg::kDataRootSize) + "\\GPS_LOG\\";
   while (!stopping(r)) {

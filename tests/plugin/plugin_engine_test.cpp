@@ -40,9 +40,8 @@ TEST_F(PluginEngineTest, ReplayedDriveReachesThePositioningInput) {
 
   PluginHost host;
   host.forwardTo(ctx_);
-  const std::string folder = TempFolder("engine");
-  ASSERT_EQ(std::system(("mkdir -p '" + folder + "/GPS_LOG' && cp '" + log + "' '" + folder + "/GPS_LOG/'").c_str()),
-            0);
+  const std::string folder = ReplayFolder("engine", log);
+  ASSERT_FALSE(folder.empty());
   host.setText(plugin_cfg::kDataRoot, folder);
   host.setU8(plugin_cfg::kGpsInputMode, kGpsInputReplay);
   ASSERT_EQ(tmq_plugin_Init(host.context()), 1);

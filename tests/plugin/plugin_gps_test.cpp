@@ -74,7 +74,11 @@ struct GpsRig {
   TmqHcLocApi loc{};
   std::string folder;
 
-  explicit GpsRig(const char* name) : folder(TempFolder(name)) { host.setText(plugin_cfg::kDataRoot, folder); }
+  // A data root of its own; with a log, its GPS_LOG folder holds the log.
+  explicit GpsRig(const char* name, const std::string& log = std::string())
+      : folder(log.empty() ? TempFolder(name) : ReplayFolder(name, log)) {
+    host.setText(plugin_cfg::kDataRoot, folder);
+  }
   void start() {
     ASSERT_EQ(tmq_plugin_Init(host.context()), 1);
     // The module table answers the parsers; the push is the host's.
@@ -160,12 +164,8 @@ TEST(PluginReplay, LogReplayHandsEveryValidFixOverAndStopsCleanly) {
   const std::string log = SharedLog("sirfstarv-nmea.log");
   if (log.empty()) GTEST_SKIP() << "shared NMEA logs absent";
   const int threadsBefore = ThreadCount();
-  GpsRig rig("replay");
+  GpsRig rig("replay", log);
   ASSERT_FALSE(rig.folder.empty());
-  ASSERT_EQ(
-      std::system(
-          ("mkdir -p '" + rig.folder + "/GPS_LOG' && cp '" + log + "' '" + rig.folder + "/GPS_LOG/drive.log'").c_str()),
-      0);
   rig.host.setU8(plugin_cfg::kGpsInputMode, kGpsInputReplay);
   plat::install_fake_clock(1000, 1549332575000, true);
   rig.start();
@@ -189,10 +189,9 @@ TEST(PluginSerial, ReaderOverAPseudoTerminalHandsTheFixesOver) {
   const std::string log = SharedLog("sirfstarv-nmea.log");
   if (log.empty()) GTEST_SKIP() << "shared NMEA logs absent";
   const int threadsBefore = ThreadCount();
-  plat::SerialReplay* replay = plat::serial_replay_start(log.c_str(), 0);
-  if (!replay) GTEST_SKIP() << "no pseudo-terminal";
-  setenv("NAVI_SERIAL_COM2", plat::serial_replay_path(replay).c_str(), 1);
   {
+    PtyReceiver receiver(log);
+    if (!receiver.ready()) GTEST_SKIP() << "no pseudo-terminal";
     GpsRig rig("serial");
     rig.start();
     EXPECT_TRUE(WaitForPushes(rig.host, 20, 30));
@@ -204,8 +203,6 @@ TEST(PluginSerial, ReaderOverAPseudoTerminalHandsTheFixesOver) {
     std::memcpy(&first, pushed.front().input.payload, sizeof first);
     EXPECT_NEAR(first.y, (44 + 4.1351 / 60) * 3600000.0, 2000.0);
   }
-  plat::serial_replay_stop(replay);
-  unsetenv("NAVI_SERIAL_COM2");
   EXPECT_TRUE(ThreadsBackTo(threadsBefore)) << "a plug-in thread outlived its stop";
 }
 
@@ -214,11 +211,10 @@ TEST(PluginSerial, ReaderOverAPseudoTerminalHandsTheFixesOver) {
 TEST(PluginSerial, RawLogHoldsExactlyTheBytesRead) {
   const std::string log = SharedLog("sirfstarv-nmea.log");
   if (log.empty()) GTEST_SKIP() << "shared NMEA logs absent";
-  plat::SerialReplay* replay = plat::serial_replay_start(log.c_str(), 0);
-  if (!replay) GTEST_SKIP() << "no pseudo-terminal";
-  setenv("NAVI_SERIAL_COM2", plat::serial_replay_path(replay).c_str(), 1);
   std::string folder;
   {
+    PtyReceiver receiver(log);
+    if (!receiver.ready()) GTEST_SKIP() << "no pseudo-terminal";
     GpsRig rig("rawlog");
     folder = rig.folder;
     rig.host.setU8(plugin_cfg::kGpsInputMode, kGpsInputRawLog);
@@ -226,8 +222,6 @@ TEST(PluginSerial, RawLogHoldsExactlyTheBytesRead) {
     EXPECT_TRUE(WaitForPushes(rig.host, 5, 30));
     rig.stop();
   }
-  plat::serial_replay_stop(replay);
-  unsetenv("NAVI_SERIAL_COM2");
   std::vector<std::string> logs;
   for (const plat::FindData& f : plat::list_directory((folder + "/*.log").c_str())) logs.push_back(f.name);
   ASSERT_EQ(logs.size(), 1u);

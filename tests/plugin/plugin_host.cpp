@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/handle.h"
+#include "platform/serial.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 
@@ -161,6 +162,27 @@ std::string TempFolder(const char* name) {
   if (std::system(cmd.c_str()) != 0) return std::string();
   mkdir(dir.c_str(), 0755);
   return dir;
+}
+
+std::string ReplayFolder(const char* name, const std::string& log) {
+  const std::string folder = TempFolder(name);
+  if (folder.empty() ||
+      std::system(("mkdir -p '" + folder + "/GPS_LOG' && cp '" + log + "' '" + folder + "/GPS_LOG/'").c_str()) != 0)
+    return std::string();
+  return folder;
+}
+
+PtyReceiver::PtyReceiver(const std::string& log) {
+  plat::SerialReplay* replay = plat::serial_replay_start(log.c_str(), 0);
+  if (!replay) return;
+  replay_ = replay;
+  setenv("NAVI_SERIAL_COM2", plat::serial_replay_path(replay).c_str(), 1);
+}
+
+PtyReceiver::~PtyReceiver() {
+  if (!replay_) return;
+  plat::serial_replay_stop(static_cast<plat::SerialReplay*>(replay_));
+  unsetenv("NAVI_SERIAL_COM2");
 }
 
 }  // namespace plugintest

@@ -70,5 +70,19 @@ int ThreadCount();
 bool ThreadsBackTo(int n);
 // A fresh folder under the test's temporary root.
 std::string TempFolder(const char* name);
+// A fresh data root whose "GPS_LOG" folder holds a copy of log; empty on failure.
+std::string ReplayFolder(const char* name, const std::string& log);
+
+// A log played into a pseudo-terminal that the unit's "COM2:" maps to, for
+// the life of the object.
+class PtyReceiver {
+ public:
+  explicit PtyReceiver(const std::string& log);
+  ~PtyReceiver();
+  bool ready() const { return replay_ != nullptr; }
+
+ private:
+  void* replay_ = nullptr;
+};
 
 }  // namespace plugintest

@@ -52,14 +52,6 @@ int BaselineThreads() {
 
 TmqPluginTable* Table(PluginHost& host) { return static_cast<TmqPluginState*>(host.context()->pluginState)->table; }
 
-std::string ReplayFolder(const char* name, const std::string& log) {
-  const std::string folder = TempFolder(name);
-  if (folder.empty() ||
-      std::system(("mkdir -p '" + folder + "/GPS_LOG' && cp '" + log + "' '" + folder + "/GPS_LOG/'").c_str()) != 0)
-    return std::string();
-  return folder;
-}
-
 }  // namespace
 
 TEST(PluginThreads, ReplayStartsAndStopsWithoutRacesOrLeftoverThreads) {
@@ -112,10 +104,9 @@ TEST(PluginThreads, SerialReaderStartsAndStopsWithoutRacesOrLeftoverThreads) {
   const std::string log = SharedLog("sirfstarv-nmea.log");
   if (log.empty()) GTEST_SKIP() << "shared NMEA logs absent";
   const int before = BaselineThreads();
-  plat::SerialReplay* replay = plat::serial_replay_start(log.c_str(), 0);
-  if (!replay) GTEST_SKIP() << "no pseudo-terminal";
-  setenv("NAVI_SERIAL_COM2", plat::serial_replay_path(replay).c_str(), 1);
   {
+    PtyReceiver receiver(log);
+    if (!receiver.ready()) GTEST_SKIP() << "no pseudo-terminal";
     PluginHost host;
     ASSERT_EQ(tmq_plugin_Init(host.context()), 1);
     InstallParsers(host);
@@ -126,7 +117,5 @@ TEST(PluginThreads, SerialReaderStartsAndStopsWithoutRacesOrLeftoverThreads) {
     EXPECT_FALSE(tmq_plugin_GpsReaderRunning());
     tmq_plugin_Uninit(host.context());
   }
-  plat::serial_replay_stop(replay);
-  unsetenv("NAVI_SERIAL_COM2");
   EXPECT_TRUE(ThreadsBackTo(before));
 }
