@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/api_tables.h"
+#include "core/startup/host_app.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/serial.h"
@@ -21,6 +22,7 @@
 #include "plugin/position_sender.h"
 #include "plugin/sentence_parser.h"
 #include "plugin_host.h"
+#include "util/util_api.h"
 
 extern "C" int tmq_plugin_Init(TmqContext* context);
 extern "C" int tmq_plugin_Uninit(TmqContext* context);
@@ -151,10 +153,55 @@ TEST(PluginSender, InterpolatedAnglesStepTheShortWayRound) {
   }
 }
 
-TEST(PluginSender, StepsAreNotSplitWithoutBothPoints) {
-  const int32_t none[2] = {0, 0}, a[2] = {1000, 1000};
-  EXPECT_EQ(tmq_plugin_TunnelSendCount(none, a, 3), 1);
+// The map's scale level and view kind as the host's copy of the map-view
+// table answers them, and the distance of two points, for the sender's rules.
+int g_scaleLevel = 2;
+int g_viewKind = 0;
+double g_distance = 20.0;
+int ScaleLevel() { return g_scaleLevel; }
+int ViewKind() { return g_viewKind; }
+double Distance(int32_t, int32_t, int32_t, int32_t) { return g_distance; }
+
+TEST(PluginSender, AStepIsSplitOnlyWhenShortAndTheMapIsCloseAndFlat) {
+  PluginHost host;
+  TmqFn mapTable[64] = {};
+  mapTable[29] = reinterpret_cast<TmqFn>(&ScaleLevel);
+  mapTable[12] = reinterpret_cast<TmqFn>(&ViewKind);
+  static TmqFn* s_table = nullptr;
+  s_table = mapTable;
+  TmqHostApp app{};
+  app.getMapTable = [] { return s_table; };
+  TmqHcUtilApi util{};
+  util.MapDistance = &Distance;
+  host.setModule(TMQ_ID_HOST_APP, &app);
+  host.setModule(TMQ_ID_UTIL, &util);
+  host.setU8(plugin_cfg::kProtocolFlags, 31);  // sender mode, up to three positions a step
+  ASSERT_EQ(tmq_plugin_Init(host.context()), 1);
+  const int32_t none[2] = {0, 0}, a[2] = {1000, 1000}, b[2] = {1100, 1000};
+  const struct {
+    int scale, view;
+    double metres;
+    int k, want;
+  } cases[] = {
+      {2, 0, 20.0, 3, 3},   // a short step at a close scale: three positions
+      {2, 0, 20.0, 1, 2},   // the count grows by one a step up to the tens digit
+      {2, 0, 20.0, 9, 5},   // capped at 5
+      {2, 0, 600.0, 3, 1},  // a long step is handed over whole
+      {4, 0, 20.0, 3, 1},   // a far scale
+      {2, 2, 20.0, 3, 1},   // the 3-D view
+  };
+  for (const auto& c : cases) {
+    g_scaleLevel = c.scale;
+    g_viewKind = c.view;
+    g_distance = c.metres;
+    EXPECT_EQ(tmq_plugin_TunnelSendCount(a, b, c.k), c.want) << c.scale << " " << c.view << " " << c.metres;
+  }
+  g_scaleLevel = 2;
+  g_viewKind = 0;
+  g_distance = 20.0;
+  EXPECT_EQ(tmq_plugin_TunnelSendCount(none, b, 3), 1);
   EXPECT_EQ(tmq_plugin_TunnelSendCount(a, none, 3), 1);
+  tmq_plugin_Uninit(host.context());
 }
 
 // Input mode 1: the logs of the data root's GPS_LOG folder are played into the

@@ -73,6 +73,7 @@ void* PluginHost::GetModule(TmqContext*, uint32_t id) {
   PluginHost* h = g_current;
   if (!h) return nullptr;
   if (id == TMQ_ID_PORT) return &h->port_;
+  if (id < 32 && h->modules_[id]) return h->modules_[id];
   if (h->engine_ && h->engine_->getModule) return h->engine_->getModule(h->engine_, id);
   if (id == TMQ_ID_LOC) return &h->loc_;
   return nullptr;

@@ -32,6 +32,8 @@ class PluginHost {
   TmqPluginHooks* hooks() { return &hooks_; }
   void setU8(int at, uint8_t v) { config_[at] = v; }
   void setText(int at, const std::string& text);
+  // An object the registry answers for id (before the engine's).
+  void setModule(uint32_t id, void* object) { modules_[id] = object; }
   // Registry ids answered by another registry (the real engine's) first.
   void forwardTo(TmqContext* engine) { engine_ = engine; }
 
@@ -54,6 +56,7 @@ class PluginHost {
   TmqPortApi port_{};
   TmqHcLocApi loc_{};
   TmqContext* engine_ = nullptr;
+  void* modules_[32] = {};
   std::mutex mutex_;
   std::vector<Pushed> pushed_;
   int liveBlocks_ = 0;
