@@ -344,7 +344,10 @@ void tmq_plugin_QueuePositionWith(TmqPluginGps* gps, const TmqPluginReceiver* so
     gps->work->lastTime = fix.utcTime;
   }
   if (auto push = loc_slot<PushInputFn>(gps->loc, kLocSlotPushInput)) push(position, view);
-  if (tmq_plugin_ConfigU8(gps->config, plugin_cfg::kGpsInputMode) == kGpsInputReplay && gps->window) {
+  // Not while the GPS side stops: the window's thread is then waiting for
+  // this one and would not take the message.
+  if (tmq_plugin_ConfigU8(gps->config, plugin_cfg::kGpsInputMode) == kGpsInputReplay && gps->window &&
+      receiver->stop.load() == 0) {
     plat::LRESULT ignored = 0;
     plat::SendMessageTimeout(static_cast<plat::HWND>(gps->window), kMsgNewFix, 0, 0, plat::SMTO_NORMAL,
                              kNewFixTimeoutMs, &ignored);
