@@ -62,6 +62,11 @@ std::string tmq_plugin_ConfigText(const uint8_t* config, int at, int size) {
   while (n < field.size && field.data[n] != 0) ++n;
   return std::string(reinterpret_cast<const char*>(field.data), n);
 }
+const uint8_t* tmq_plugin_Settings() {
+  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
+  return entries ? static_cast<const uint8_t*>(entries[0]) : nullptr;
+}
+
 const uint8_t* tmq_plugin_Config() { return static_cast<const uint8_t*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_CONFIG)); }
 
 int tmq_plugin_GetPositionSource() {

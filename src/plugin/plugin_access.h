@@ -34,6 +34,8 @@ int32_t tmq_plugin_ConfigI32(const uint8_t* config, int at);
 // A text field of at most size bytes, cut at its first NUL.
 std::string tmq_plugin_ConfigText(const uint8_t* config, int at, int size);
 const uint8_t* tmq_plugin_Config();
+// The settings record (HMI block 3, entry 0), or null.
+const uint8_t* tmq_plugin_Settings();
 
 // Thousands digit of the setting word.
 int tmq_plugin_GetPositionSource();

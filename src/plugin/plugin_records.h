@@ -37,6 +37,12 @@ inline constexpr int kProtocolFlags = 1277;     // u8: units 1 sender mode unles
 inline constexpr int kRecordSize = 1648;
 }  // namespace plugin_cfg
 
+// The settings record (TmqHmiSettings, entry 0 of HMI block 3) as the plug-in reads it.
+namespace plugin_set {
+inline constexpr int kRecordSize = 6464;
+inline constexpr int kSatelliteChoice = 2154;  // u8: the user's system, 0 GPS, 1 BeiDou, 2 both
+}  // namespace plugin_set
+
 // GPS input modes (configuration byte 198).
 inline constexpr uint8_t kGpsInputSerial = 0;
 inline constexpr uint8_t kGpsInputReplay = 1;

@@ -321,10 +321,20 @@ void tmq_plugin_QueuePositionWith(TmqPluginGps* gps, const TmqPluginReceiver* so
         count = clamp16(gpsUse + bdUse);
       }
       break;
-    case 2:  // the user's choice of system is not kept by the engine yet: both
-      system = kSystemBoth;
-      count = clamp16(gpsUse + bdUse);
+    case 2: {
+      const uint8_t choice = ByteSpan(gps->settings, gps->settings ? plugin_set::kRecordSize : 0)
+                                 .u8(plugin_set::kSatelliteChoice, kSystemBoth);
+      if (choice == kSystemGps) {
+        count = gpsUse;
+      } else if (choice == kSystemBeidou) {
+        system = kSystemBeidou;
+        count = bdUse;
+      } else {
+        system = kSystemBoth;
+        count = clamp16(gpsUse + bdUse);
+      }
       break;
+    }
     default:
       break;
   }
@@ -442,6 +452,7 @@ TmqPluginGps gps_of(TmqHcLocApi* loc, TmqPluginReceiver* receiver, void* window,
   g.work = tmq_plugin_Work();
   g.window = window;
   g.config = config;
+  g.settings = tmq_plugin_Settings();
   return g;
 }
 }  // namespace

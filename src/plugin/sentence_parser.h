@@ -16,8 +16,9 @@ struct TmqPluginGps {
   TmqHcLocApi* loc = nullptr;
   TmqPluginReceiver* receiver = nullptr;
   TmqPluginWork* work = nullptr;
-  void* window = nullptr;           // the engine window told of each fix in replay mode
-  const uint8_t* config = nullptr;  // HMI block 1
+  void* window = nullptr;             // the engine window told of each fix in replay mode
+  const uint8_t* config = nullptr;    // HMI block 1
+  const uint8_t* settings = nullptr;  // the settings record, for the user's satellite system
   uint8_t receiverMode = 0;
 };
 

@@ -230,3 +230,42 @@ TEST(PluginSentenceLog, RealLogGivesItsFixesAndItsSatelliteView) {
   EXPECT_GT(viewsSeen, 0);
   EXPECT_FALSE(groups.empty());
 }
+
+// The satellites in use handed over, by the satellite-system mode and, in
+// mode 2, the user's choice in the settings.
+TEST(PluginSentenceFields, SatelliteSystemModeChoosesTheCountHandedOver) {
+  const struct {
+    uint8_t mode;
+    int choice;  // -1: no settings record
+    bool gpsListed;
+    int wantSystem, wantCount;
+  } cases[] = {
+      {0, -1, true, kSystemGps, 3},  {1, -1, true, kSystemBoth, 5},  {1, -1, false, kSystemBeidou, 2},
+      {2, 0, true, kSystemGps, 3},   {2, 1, true, kSystemBeidou, 2}, {2, 2, true, kSystemBoth, 5},
+      {2, -1, true, kSystemBoth, 5},
+  };
+  for (const auto& c : cases) {
+    ParserRig rig;
+    rig.host.setU8(plugin_cfg::kSatSystemMode, c.mode);
+    std::vector<uint8_t> settings(plugin_set::kRecordSize, 0);
+    if (c.choice >= 0) {
+      settings[plugin_set::kSatelliteChoice] = static_cast<uint8_t>(c.choice);
+      rig.gps.settings = settings.data();
+    }
+    const int gps = c.gpsListed ? 3 : 0;
+    for (int i = 0; i < gps; ++i) rig.live.entries[i] = TmqSatEntry{static_cast<uint8_t>(i + 1), 0, 30, 90, 40};
+    for (int i = 0; i < 2; ++i)
+      rig.live.entries[kSatListSize + i] = TmqSatEntry{static_cast<uint8_t>(i + 1), 0, 30, 90, 40};
+    tmq_plugin_SetSatWord(&rig.live, kSatWordGpsInView, static_cast<int16_t>(gps));
+    tmq_plugin_SetSatWord(&rig.live, kSatWordBdInView, 2);
+    rig.position.valid = 1;
+    tmq_plugin_QueuePositionWith(&rig.gps, &rig.receiver, 1);
+    ASSERT_EQ(rig.host.pushedCount(), 1u);
+    const Pushed p = rig.host.pushed()[0];
+    EXPECT_EQ(rig.receiver.system, c.wantSystem) << int(c.mode) << " " << c.choice;
+    EXPECT_EQ(p.input.satellites, c.wantCount) << int(c.mode) << " " << c.choice;
+    TmqGpsFix fix;
+    std::memcpy(&fix, p.input.payload, sizeof fix);
+    EXPECT_EQ(fix.satellites, c.wantCount);
+  }
+}
