@@ -48,3 +48,28 @@ function(navi_test name)
     PROPERTIES TIMEOUT ${T_TIMEOUT}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
+
+# A test program built with ThreadSanitizer, with the platform layer compiled
+# into it and without the sanitizer flags of the tree. Usage:
+#   navi_tsan_test(speech_tsan SOURCES a_test.cpp ../src/voice/x.cpp)
+function(navi_tsan_test name)
+  cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
+  find_package(Threads REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
+  find_package(PNG REQUIRED)
+  find_package(Freetype REQUIRED)
+  file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
+       ${CMAKE_SOURCE_DIR}/src/platform/ui/*.cpp)
+  add_executable(${name} ${T_SOURCES} ${platform_sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    COMPILE_OPTIONS "-fsanitize=thread;-fno-omit-frame-pointer;-Wall;-Wextra" LINK_OPTIONS "-fsanitize=thread")
+  target_compile_definitions(${name} PRIVATE PLAT_BUILDING=1 NAVI_SHARED_DATA_DIR="${NAVI_SHARED_DATA_DIR}")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/platform
+                             ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS} rt
+                        PkgConfig::SDL2 PNG::PNG Freetype::Freetype PkgConfig::ESPEAK_NG)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1" TIMEOUT 300)
+endfunction()

@@ -178,9 +178,12 @@ int tmq_hmi_OpenStartupResourcesAt(const char* path, int set) {
 int tmq_hmi_OpenStartupResources() {
   const char* scheme = tmq_hmi_CfgText(hmi_cfg::kSchemeName);
   char name[64];
-  using NameHook = const char* (*)();
-  if (auto hook = reinterpret_cast<NameHook>(tmq_hmi_Hook(33)); hook && hook() && hook()[0]) {
-    std::snprintf(name, sizeof(name), "%s", hook());
+  // The plug-in's hook fills a 128-byte name buffer and answers 0 when it did.
+  using NameHook = int (*)(char* name);
+  char hooked[128] = {};
+  if (auto hook = reinterpret_cast<NameHook>(tmq_hmi_Hook(33)); hook && hook(hooked) == 0 && hooked[0]) {
+    hooked[sizeof hooked - 1] = 0;
+    std::snprintf(name, sizeof(name), "%s", hooked);
   } else if (tmq_hmi_CfgU8(hmi_cfg::kResourceNaming) == 1 && tmq_hmi_CfgU8(hmi_cfg::kSchemeSwitch) && scheme[0]) {
     std::snprintf(name, sizeof(name), "START%s.dll", scheme);
   } else {

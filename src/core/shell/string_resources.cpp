@@ -225,13 +225,18 @@ int tmq_hmi_ParseHelpConfig(const char* text, size_t size, TmqHelpTip* tips, int
 int tmq_hmi_LoadHelpConfig() {
   TmqHmiPagesB* pages = tmq_hmi_PagesB();
   if (!pages) return 2;
-  char name[64] = "NaviHelp.cfg";
-  using NameHook = const char* (*)();
-  if (auto hook = reinterpret_cast<NameHook>(tmq_hmi_Hook(69)); hook && hook() && hook()[0])
-    std::snprintf(name, sizeof(name), "%s", hook());
+  // The plug-in's hook may fill a 128-byte path buffer; -1 leaves the path to
+  // the engine.
+  using PathHook = int (*)(char* path);
+  char hooked[128] = {};
   char path[512];
-  std::snprintf(path, sizeof(path), "%s%s%s%s%s", tmq_hmi_CfgText(hmi_cfg::kProgramRoot), "\\", "NaviResFile", "\\",
-                name);
+  if (auto hook = reinterpret_cast<PathHook>(tmq_hmi_Hook(69)); hook && hook(hooked) != -1 && hooked[0]) {
+    hooked[sizeof hooked - 1] = 0;
+    std::snprintf(path, sizeof(path), "%s", hooked);
+  } else {
+    std::snprintf(path, sizeof(path), "%s%s%s%s%s", tmq_hmi_CfgText(hmi_cfg::kProgramRoot), "\\", "NaviResFile",
+                  "\\", "NaviHelp.cfg");
+  }
   TmqHmlFile* f = tmq_hmi_OpenResource(path);
   if (!f) return 2;
   char text[TMQ_HELP_TIPS * 130 + 4096];
