@@ -1,0 +1,873 @@
+// The guidance overlays of the map page on a real page of a written package:
+// the panel layers chosen by view kind, highway flag and lanes, the turn
+// indicator and junction label, the progress bars, the focus kept across a
+// junction view, the highway facility rows and exits, the digit readouts as
+// drawn pictures, the next-road label and lane rows, and the notice panel.
+#include "hmi/map_panels/map_panels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ui/controls/control_classes.h"
+#include "ui/pages/page_support.h"
+#include "ui/shared/page_access.h"
+#include "ui/shared_fixture.h"
+
+namespace {
+
+constexpr const char* kPackage = R"(
+package
+size 100 80
+layout A1
+page 3001 A1 100 80
+layer 2013003 NavigationStatusBar 0 0 100 20 user 2013003
+control image 2012049 imgTurnIndicator1 0 0 10 10
+control image 2012050 imgTurnIndicator2 10 0 10 10
+control image 2012083 imgCondition1 20 0 10 10
+control image 2012084 imgCondition2 30 0 10 10
+control progress 2012136 pgbRemDistance1 40 0 50 5
+control progress 2012137 pgbRemDistance2 40 5 50 5
+control label 2012115 lblMileage1 0 10 100 10
+control label 2012122 lblTotalMileage1 0 20 100 10
+control label 2012124 lblTotalTime1 0 30 100 10
+control label 2012095 lblNextRoad1 0 40 100 10
+  style 0 0 20 0
+  text_area 0 40 99 49
+control image 2012052 imgStreetSigns 0 50 10 10
+control button 2012001 btnButtonBackdrop 0 60 10 10
+control button 2012003 btnPackUp 10 60 10 10
+control button 2012010 btnMapFollowVehicleTurn 20 60 10 10
+layer 2013004 LaneInformation 0 0 100 20 user 2013004
+control image 2012142 imgBGLaneInformation 0 0 100 20
+control label 2012144 lblNextRoad2 0 0 100 10
+  style 0 0 20 0
+  text_area 0 0 99 9
+control image 2012145 imgLane3 10 10 80 10
+control image 2012146 imgLane2 0 10 100 10
+control image 2012147 imgLane1 0 10 100 10
+layer 2013005 Highway 0 0 100 80 user 2013005
+control image 2012070 imgBGHWLarge 0 60 100 20
+control image 2012071 imgHWSA3 0 60 10 10
+control label 2012101 lblLargeName1 10 60 40 10
+  style 0 0 16 0
+control label 2012102 lblLargeDis1 50 60 40 10
+control button 2012079 btnHWShowBottomBarLarge 90 60 10 10
+control image 2012080 imgEnterCrossing2 0 70 10 10
+control image 2012072 imgBGHWMiddle 0 40 100 20
+control image 2012073 imgHWSA2 0 40 10 10
+control label 2012103 lblMiddleName1 10 40 40 10
+control label 2012104 lblMiddleDis1 50 40 40 10
+control button 2012078 btnHWShowBottomBarMiddle 90 40 10 10
+control image 2012081 imgEnterCrossing1 0 50 10 10
+control image 2012074 imgBGHWSmall 0 20 100 20
+control image 2012075 imgHWSA1 0 20 10 10
+control label 2012105 lblSmallName1 10 20 40 10
+control label 2012106 lblSmallDis1 50 20 40 10
+control button 2012077 btnHWShowBottomBarSmall 90 20 10 10
+control image 2012082 imgEnterCrossing 0 30 10 10
+control image 2012076 imgHWCondition 0 0 10 10
+control progress 2012135 pgbHWRemDistance 10 0 80 5
+control image 2012059 imgHWBGFar 0 0 100 20
+control image 2012060 imgHWBGExitFar 0 0 30 20
+control image 2012063 imgHWSA4 0 0 10 10
+control label 2012107 lblSmallName2 0 10 30 10
+control label 2012110 lblSmallDis2 0 10 30 10
+control image 2012061 imgHWBGExitMiddle 30 0 30 20
+control image 2012064 imgHWSA5 30 0 10 10
+control label 2012108 lblMiddleName2 30 10 30 10
+control label 2012111 lblMiddleDis2 30 10 30 10
+control image 2012062 imgHWBGExitNear 60 0 30 20
+control image 2012065 imgHWSA6 60 0 10 10
+control label 2012109 lblLargeName2 60 10 30 10
+control label 2012112 lblLargeDis2 60 10 30 10
+layer 2013006 HalfJV 0 0 100 40 user 2013006
+control image 2012044 imgNJvTurnIndicator1 0 0 10 10
+control label 2012096 lblNJvRdInfo1 10 0 80 10
+  style 0 0 20 0
+control image 2012054 imgStreetSigns3 10 0 10 10
+control progress 2012130 pgbNJvIndicator1 0 10 100 5
+layer 2013007 HalfJVMap 0 0 100 40 user 2013007
+control image 2012046 imgNJvTurnIndicator2 0 0 10 10
+control label 2012098 lblNJvRdInfo2 10 0 80 10
+  style 0 0 20 0
+control image 2012053 imgStreetSigns2 10 0 10 10
+control progress 2012132 pgbNJvIndicator2 0 10 100 5
+layer 2013008 HalfJVLane 0 0 100 40 user 2013008
+control image 2012045 imgNJvTurnIndicator5 0 0 10 10
+control label 2012097 lblNJvRdInfo5 10 0 80 10
+control image 2012057 imgStreetSigns6 10 0 10 10
+control progress 2012131 pgbNJvIndicator5 0 10 100 5
+layer 2013009 HalfJVMapLane 0 0 100 40 user 2013009
+control image 2012047 imgNJvTurnIndicator4 0 0 10 10
+layer 2013010 FullJV 0 0 100 80 user 2013010
+control image 2012048 imgNJvTurnIndicator3 0 0 10 10
+control label 2012100 lblNJvRdInfo3 10 0 80 10
+control image 2012055 imgStreetSigns4 10 0 10 10
+control progress 2012134 pgbNJvIndicator3 0 10 100 5
+layer 2013011 ElectronicEyeTip 0 0 100 20 user 2013011
+control image 2012085 imgElectronicEye 0 0 10 10
+control progress 2012138 pgbCamera 10 0 80 5
+control label 2012298 lblRemainingdistance 0 10 100 10
+control image 0 imgdistanceunit 90 10 10 10
+control label 2012297 lblspeeddigital 0 20 100 20
+layer 2013031 Intervalvelocity 0 0 100 20 user 2013031
+control image 2012294 imgElectronicEye1 0 0 10 10
+control progress 2012296 pgbstartingpoint 10 0 80 5
+layer 2013032 Intervalvelocity2 0 0 100 20 user 2013032
+control image 2012295 imgElectronicEye2 0 0 10 10
+layer 2013013 StatusOperation 0 0 100 20 user 2013013
+control button 2012014 btnAddRoadCamera 0 0 10 10
+control button 2012015 btnZCode 10 0 10 10
+layer 0 layStatus 0 0 100 40
+control label 2012094 lblSystemTime 20 0 60 10
+control image 2012086 imgNumOfSatellite1 0 10 40 10
+control image 2012040 imgScale 0 20 100 10
+  image 2 0 9020
+control image 2012042 imgScaleFeet 0 30 100 10
+)";
+
+// Glyphs of the fixture's renderer text are 10 pixels wide below code 128 at size 20.
+constexpr int kGlyph = 10;
+
+struct World {
+  int32_t route = 1, highway = 0, routeView = 1, routeMode = 1, naviState = 0, simulationShown = 0;
+  int32_t inertial = 0, gpsValid = 1, gpsHours = 9, gpsMinutes = 5, satellites = 0, gpsSpeed = 0;
+  int32_t signWidth = 0, tipsHidden = 0, popup = 0;
+  std::vector<TmqRoadNameEntry> exits;
+  std::vector<std::string> signs;
+};
+World g_world;
+TmqGuideState g_guide;
+
+void SetName(char16_t* out, const char16_t* text, int units = kRoadNameUnits) {
+  std::memset(out, 0, units * sizeof(char16_t));
+  for (int i = 0; text[i] != 0 && i + 1 < units; ++i) out[i] = text[i];
+}
+
+TmqRoadNameEntry Object(const char16_t* name, int32_t facilityKind, int32_t distance, int32_t approach = 0,
+                        const char16_t* second = u"") {
+  TmqRoadNameEntry e{};
+  SetName(e.name, name);
+  SetName(e.name2, second);
+  e.flags = static_cast<uint32_t>(facilityKind) << road_name::kSubtypeShift;
+  e.distance = distance;
+  e.viewStartDistance = approach;
+  return e;
+}
+
+void SetView(uint32_t kind, uint32_t sub = 0, uint32_t turn = 0) {
+  tmq_hc_rp_SetViewMode(g_guide, kind);
+  tmq_hc_rp_SetViewMode2(g_guide, sub);
+  tmq_hc_rp_SetField(g_guide.viewWord, guide_word::kObjClassShift, guide_word::kObjClassMask, turn);
+}
+void SetLanes(std::initializer_list<uint8_t> lanes) {
+  std::memset(g_guide.lanes, 0, sizeof g_guide.lanes);
+  std::copy(lanes.begin(), lanes.end(), g_guide.lanes);
+  tmq_hc_rp_SetField(g_guide.infoWord, guide_word::kLaneCountShift, guide_word::kLaneCountMask,
+                     static_cast<uint32_t>(lanes.size()));
+}
+void SetObjects(std::initializer_list<TmqRoadNameEntry> objects) {
+  int i = 0;
+  for (const TmqRoadNameEntry& e : objects) g_guide.roadNames[i++] = e;
+  tmq_hc_rp_SetRoadNameCount(g_guide, static_cast<uint32_t>(objects.size()));
+}
+void SetNotice(uint32_t type, uint32_t sub, int32_t kind, int32_t limit, int32_t speed, int32_t approach,
+               int32_t distance) {
+  g_guide.noticeWord = type | (sub << kNoticeSubKindShift);
+  g_guide.noticeKind = kind;
+  g_guide.noticeValue = static_cast<int32_t>(static_cast<uint32_t>(limit) | static_cast<uint32_t>(speed) << 16);
+  g_guide.noticeValue2 = approach;
+  g_guide.noticeValue3 = distance;
+}
+
+// Pictures of the readouts: digits 10 x 12, units and points 6 x 12.
+void AddPictures() {
+  auto add = [](uint32_t picture, int16_t w, int16_t h) {
+    uitest::g_pictures[picture / 100] = {w, h, uitest::kBlue, false};
+  };
+  for (uint32_t base : {4058000u, 4071000u, 4116000u, 4039000u, 4212000u, 4132000u, 5632000u, 5521000u, 5510000u})
+    for (uint32_t d = 0; d < 10; ++d) add(base + 1000 * d, 10, 12);
+  for (uint32_t p : {5508000u, 5509000u, 5613000u}) add(p, 10, 12);
+  for (uint32_t p : {4068000u, 4069000u, 4070000u, 4126000u, 4127000u, 4128000u, 4142000u, 4143000u, 4144000u, 5617000u,
+                     4081000u, 4082000u, 4049000u})
+    add(p, 6, 12);
+  add(919000, 4, 10);
+  add(920000, 10, 4);
+  add(902000, 100, 10);
+  add(7313000, 20, 10);
+  add(4625000, 3, 10);
+  add(4626000, 2, 10);
+  add(4637000, 10, 10);
+  for (uint32_t lane = 46360; lane <= 47450; lane += 10) add(lane * 100, 10, 10);
+  add(4052000, 60, 10);
+  add(4054000, 80, 10);
+  add(4055000, 100, 10);
+  add(4621000, 60, 10);
+  add(4622000, 80, 10);
+  add(4623000, 100, 10);
+  add(4242000, 8, 8);
+}
+
+class MapPanels : public uitest::SharedFixture {
+ protected:
+  void SetUp() override {
+    SharedFixture::SetUp();
+    g_world = World{};
+    g_guide = TmqGuideState{};
+    g_guide.routeLength = 5000;
+    g_guide.destDistance = 5000;
+    g_guide.destTime = 600;
+    panelConfig_.assign(panel_cfg::kSize, 0);
+    tmq_hmi_ResetPanelServices();
+    tmq_hmi_ResetPanelState();
+    *tmq_ui_MapScreenState() = TmqMapScreenState{};
+    TmqMapPanelServices& s = tmq_hmi_PanelServices();
+    s.guide = &g_guide;
+    s.config = panelConfig_.data();
+    s.routeStatus = [] { return g_world.route; };
+    s.highwayFlag = [] { return g_world.highway; };
+    s.routeViewFlag = [] { return g_world.routeView; };
+    s.routeMode = [] { return g_world.routeMode; };
+    s.naviState = [] { return g_world.naviState; };
+    s.simulationShown = [] { return g_world.simulationShown; };
+    s.inertialFlag = [] { return g_world.inertial; };
+    s.hideMapTips = [] { ++g_world.tipsHidden; };
+    s.popupShown = [] { return g_world.popup; };
+    s.loadString = [](int32_t n) -> const char16_t* { return n == 15 ? u"Road" : nullptr; };
+    s.roadSignWidth = [](const char16_t*) { return g_world.signWidth; };
+    s.drawRoadSign = [](const char16_t* number, int32_t x, int32_t y, int32_t) {
+      g_world.signs.push_back(std::string(number, number + std::char_traits<char16_t>::length(number)) + "@" +
+                              std::to_string(x) + "," + std::to_string(y));
+    };
+    s.fetchExits = [](TmqRoadNameEntry* out, int32_t max) {
+      const int32_t n = std::min<int32_t>(max, static_cast<int32_t>(g_world.exits.size()));
+      std::copy(g_world.exits.begin(), g_world.exits.begin() + n, out);
+      return n;
+    };
+    s.pictureSize = [](uint32_t picture, int16_t* w, int16_t* h) {
+      auto it = uitest::g_pictures.find(picture / 100);
+      if (picture % 100 != 0 || it == uitest::g_pictures.end()) return -1;
+      *w = it->second.width;
+      *h = it->second.height;
+      return 0;
+    };
+    s.gpsValid = [] { return g_world.gpsValid; };
+    s.gpsTime = [](int32_t* h, int32_t* m) { *h = g_world.gpsHours, *m = g_world.gpsMinutes; };
+    s.gpsSpeedField = [] { return g_world.gpsSpeed; };
+    s.satelliteCount = [] { return g_world.satellites; };
+    LoadPackage(kPackage);
+    Install();
+    TmqPageDescriptor d{};
+    d.GetLayoutName = [] { return "A1.lay"; };
+    ASSERT_NE(tmq_ui_OpenPage(m_, &d), nullptr);
+    AddPictures();
+    // The guidance layers start hidden, as the map page lays them out.
+    for (uint32_t id = TMQ_LAYER_STATUS_BAR; id <= TMQ_LAYER_FULL_JV; ++id) shared_ui::ShowLayerId(id, false);
+  }
+  void TearDown() override {
+    tmq_hmi_ResetPanelServices();
+    tmq_hmi_ResetPanelState();
+    SharedFixture::TearDown();
+  }
+
+  bool Shown(uint32_t layer) { return Visible(LayerById(layer)); }
+  std::vector<uint32_t> ShownLayers() {
+    std::vector<uint32_t> out;
+    for (uint32_t id = TMQ_LAYER_STATUS_BAR; id <= TMQ_LAYER_FULL_JV; ++id)
+      if (Shown(id)) out.push_back(id);
+    return out;
+  }
+  // The bitmaps drawn since the last call, in order.
+  static std::vector<uint32_t> Drawn() {
+    std::vector<uint32_t> out;
+    for (const std::string& s : uitest::g_drawn) out.push_back(static_cast<uint32_t>(std::stoul(s)));
+    uitest::g_drawn.clear();
+    return out;
+  }
+  static std::vector<std::string> DrawnAt() {
+    std::vector<std::string> out = uitest::g_drawn;
+    uitest::g_drawn.clear();
+    return out;
+  }
+  static uint32_t BarValue(TmqUiHandle bar) { return reinterpret_cast<TmqProgressBarOps*>(bar)->GetBarValue(bar); }
+  static uint32_t BarMax(TmqUiHandle bar) { return reinterpret_cast<TmqProgressBarOps*>(bar)->GetBarMax(bar); }
+  static TmqUiRect Bounds(TmqUiHandle w) {
+    TmqUiRect b{};
+    w->GetBounds(w, &b);
+    return b;
+  }
+
+  std::vector<uint8_t> panelConfig_;
+};
+
+// ---- layers and the next-junction panel ----
+
+TEST_F(MapPanels, TheLayerFollowsTheViewKindTheRouteViewTheHighwayAndTheLanes) {
+  struct Case {
+    int32_t route, kind, routeView, highway, laneLayer, lanes;
+    std::vector<uint32_t> shown;
+  } cases[] = {
+      {1, 0, 1, 0, 0, 0, {TMQ_LAYER_STATUS_BAR}},
+      {1, 1, 1, 0, 0, 0, {TMQ_LAYER_HALF_JV}},
+      {1, 2, 1, 0, 0, 0, {TMQ_LAYER_HALF_JV_MAP}},
+      {1, 14, 1, 0, 0, 0, {TMQ_LAYER_HALF_JV_MAP}},
+      {1, 3, 1, 0, 0, 0, {TMQ_LAYER_FULL_JV}},
+      // A full-screen view the map does not show leaves the status bar.
+      {1, 3, 0, 0, 0, 0, {TMQ_LAYER_STATUS_BAR}},
+      {1, 0, 1, 1, 0, 0, {TMQ_LAYER_HIGHWAY}},
+      {1, 1, 0, 1, 0, 0, {TMQ_LAYER_STATUS_BAR}},
+      {1, 1, 1, 0, 1, 4, {TMQ_LAYER_HALF_JV_LANE}},
+      {1, 0, 1, 0, 1, 4, {TMQ_LAYER_LANE_INFO}},
+      {1, 2, 1, 0, 1, 3, {TMQ_LAYER_HALF_JV_MAP_LANE}},
+      {1, 1, 1, 0, 1, 0, {TMQ_LAYER_HALF_JV}},
+      {0, 1, 1, 0, 1, 4, {}},
+  };
+  for (const Case& c : cases) {
+    g_world.route = c.route;
+    g_world.routeView = c.routeView;
+    g_world.highway = c.highway;
+    panelConfig_[panel_cfg::kLaneLayer] = static_cast<uint8_t>(c.laneLayer);
+    SetView(static_cast<uint32_t>(c.kind));
+    std::vector<uint8_t> lanes(static_cast<size_t>(c.lanes), 1);
+    std::memset(g_guide.lanes, 1, sizeof g_guide.lanes);
+    tmq_hc_rp_SetField(g_guide.infoWord, guide_word::kLaneCountShift, guide_word::kLaneCountMask,
+                       static_cast<uint32_t>(c.lanes));
+    tmq_hmi_UpdateGuidancePanel(Top());
+    EXPECT_EQ(ShownLayers(), c.shown) << "kind " << c.kind << " view " << c.routeView << " highway " << c.highway
+                                      << " lanes " << c.lanes << " route " << c.route;
+  }
+}
+
+TEST_F(MapPanels, AnActiveViewHidesTheMapTips) {
+  SetView(1);
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_EQ(g_world.tipsHidden, 1);
+  SetView(0);
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_EQ(g_world.tipsHidden, 1);
+}
+
+TEST_F(MapPanels, TheTurnIndicatorShowsTheTurnOfTheNextJunction) {
+  struct Case {
+    uint32_t kind, turn;
+    const char* widget;
+    uint32_t picture;
+  } cases[] = {
+      {0, 1, "imgTurnIndicator1", 9680},     {0, 4, "imgTurnIndicator1", 9710},
+      {0, 7, "imgTurnIndicator1", 9660},     {1, 2, "imgNJvTurnIndicator1", 41810},
+      {2, 6, "imgNJvTurnIndicator2", 41780}, {3, 3, "imgNJvTurnIndicator3", 41830},
+  };
+  for (const Case& c : cases) {
+    SetView(c.kind, 0, c.turn);
+    tmq_hmi_SetTurnIndicator(g_guide);
+    EXPECT_EQ(PictureOf(Named(c.widget)), c.picture) << c.widget << " turn " << c.turn;
+    EXPECT_TRUE(Visible(Named(c.widget)));
+  }
+  // A turn type past the table keeps the picture.
+  SetView(0, 0, 9);
+  tmq_hmi_SetTurnIndicator(g_guide);
+  EXPECT_EQ(PictureOf(Named("imgTurnIndicator1")), 9660u);
+  // During a simulated drive that the map does not follow, no indicator.
+  g_world.naviState = 2;
+  g_world.simulationShown = 1;
+  tmq_hmi_SetTurnIndicator(g_guide);
+  EXPECT_FALSE(Visible(Named("imgTurnIndicator1")));
+  g_world.simulationShown = 0;
+  tmq_hmi_SetTurnIndicator(g_guide);
+  EXPECT_TRUE(Visible(Named("imgTurnIndicator1")));
+}
+
+TEST_F(MapPanels, TheJunctionLabelNamesTheObjectOrItsKindAndCentresTheRoadSign) {
+  struct Case {
+    uint32_t kind, sub;
+    const char16_t* name;
+    const char16_t* second;
+    const char* label;
+    std::u16string text;
+  } cases[] = {
+      {1, 0, u"Tai Po Road", u"", "lblNJvRdInfo1", u"Tai Po Road"},
+      {1, 0, u"Exit A", u"Sha Tin", "lblNJvRdInfo1", u"Exit A;Sha Tin"},
+      {2, 0, u"", u"", "lblNJvRdInfo2", u"大桥"},
+      {4, 2, u"", u"", "lblNJvRdInfo2", u"大桥"},
+      {4, 1, u"", u"", "lblNJvRdInfo2", u"Road"},
+      {13, 0, u"", u"", "lblNJvRdInfo2", u"收费站"},
+      {15, 0, u"", u"", "lblNJvRdInfo2", u"服务区"},
+      {16, 0, u"", u"", "lblNJvRdInfo2", u"隧道"},
+      {3, 1, u"", u"", "lblNJvRdInfo3", u"Road"},
+  };
+  for (const Case& c : cases) {
+    SetView(c.kind, c.sub);
+    SetObjects({Object(c.name, 0, 300, 500, c.second)});
+    tmq_hmi_SetJunctionInfoLabel(g_guide);
+    EXPECT_EQ(TextOf(Named(c.label)), c.text) << c.kind << "/" << c.sub;
+  }
+  // A road number: the sign of width 15 (+5) and the 4-character text
+  // (39 pixels less one) centred in the 80-pixel label from x 10.
+  g_world.signWidth = 15;
+  SetView(1);
+  SetObjects({Object(u"Exit", 0, 300, 500)});
+  SetName(g_guide.roadNames[0].roadNumber, u"9", kRoadNumberUnits);
+  tmq_hmi_SetJunctionInfoLabel(g_guide);
+  TmqUiHandle sign = Named("imgStreetSigns3");
+  EXPECT_TRUE(Visible(sign));
+  EXPECT_EQ(Bounds(sign).width, 20);
+  EXPECT_EQ(Bounds(sign).x, 10 + (80 - (4 * kGlyph - 1) - 20) / 2);
+  // Without a number the sign goes.
+  g_guide.roadNames[0].roadNumber[0] = 0;
+  tmq_hmi_SetJunctionInfoLabel(g_guide);
+  EXPECT_FALSE(Visible(sign));
+}
+
+TEST_F(MapPanels, TheProgressBarsFollowTheRouteAndTheApproach) {
+  g_guide.routeLength = 5000;
+  g_guide.destDistance = 1200;
+  SetView(0);
+  tmq_hmi_UpdateGuidancePanel(Top());
+  TmqUiHandle route = Named("pgbRemDistance1");
+  EXPECT_EQ(BarMax(route), 5000u);
+  EXPECT_EQ(BarValue(route), 3800u);
+  EXPECT_EQ(PictureOf(Named("imgCondition1")), 40830u) << "recommended route";
+  // The half view's bar runs over the approach to the junction.
+  SetView(1);
+  SetObjects({Object(u"Exit", 0, 150, 400)});
+  g_world.routeMode = 8;
+  tmq_hmi_UpdateGuidancePanel(Top());
+  TmqUiHandle approach = Named("pgbNJvIndicator1");
+  EXPECT_EQ(BarMax(approach), 400u);
+  EXPECT_EQ(BarValue(approach), 250u);
+  // No approach length: the bar keeps what it showed.
+  g_guide.roadNames[0].viewStartDistance = 0;
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_EQ(BarValue(approach), 250u);
+  // A distance beyond the approach reads as its start, not as a wrapped value.
+  g_guide.roadNames[0].viewStartDistance = 400;
+  g_guide.roadNames[0].distance = 450;
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_EQ(BarValue(approach), 0u);
+}
+
+TEST_F(MapPanels, TheFocusComesBackAfterAJunctionViewInTheBuildThatKeepsIt) {
+  tmq_hmi_PanelServices().scheme = TMQ_SCHEME_D003G004;
+  auto focus = [this](uint32_t id) { tmq_ui_PageOps(Top())->SetFocus(Top(), ById(id)); };
+  // A view with the focus moved to a toolbar button (id 10, not remembered on A1).
+  auto view_with_toolbar_focus = [&] {
+    SetView(1);
+    tmq_hmi_UpdateGuidancePanel(Top());
+    focus(2012010);
+    tmq_hmi_UpdateGuidancePanel(Top());
+    SetView(0);
+    tmq_hmi_UpdateGuidancePanel(Top());
+  };
+  // No view has ended on this page yet: nothing to come back to.
+  focus(2012003);
+  view_with_toolbar_focus();
+  EXPECT_EQ(Focused(), ById(2012010));
+  // Now the page is known: the focus before the view returns.
+  focus(2012003);
+  view_with_toolbar_focus();
+  EXPECT_EQ(Focused(), ById(2012003));
+  // A remembered id 1 asks for the play-prompt button instead.
+  focus(2012001);
+  view_with_toolbar_focus();
+  EXPECT_EQ(tmq_hmi_TakePlayPromptFocusRequest(), 1);
+  EXPECT_EQ(tmq_hmi_TakePlayPromptFocusRequest(), 0);
+}
+
+TEST_F(MapPanels, OtherBuildsLeaveTheFocusAlone) {
+  tmq_ui_PageOps(Top())->SetFocus(Top(), ById(2012003));
+  SetView(1);
+  tmq_hmi_UpdateGuidancePanel(Top());
+  tmq_ui_PageOps(Top())->SetFocus(Top(), ById(2012010));
+  SetView(0);
+  tmq_hmi_UpdateGuidancePanel(Top());
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_EQ(Focused(), ById(2012010));
+}
+
+// ---- highway facility panel ----
+
+TEST_F(MapPanels, FacilityDistancesAreTruncatedBelowTwoKilometresAndRoundedAbove) {
+  struct Case {
+    int32_t metres;
+    std::u16string text;
+  } cases[] = {{0, u"0m"},     {999, u"999m"}, {1000, u"1.0km"}, {1499, u"1.4km"}, {1999, u"1.9km"},
+               {2000, u"2km"}, {2499, u"2km"}, {2500, u"3km"},   {12960, u"13km"}};
+  for (const Case& c : cases) {
+    char16_t text[16];
+    tmq_hmi_FormatFacilityDistance(c.metres, text);
+    EXPECT_EQ(std::u16string(text), c.text) << c.metres;
+  }
+}
+
+TEST_F(MapPanels, TheHighwayPanelListsTheNamedFacilitiesNearestAtTheBottom) {
+  g_world.highway = 1;
+  SetView(0);
+  g_guide.infoWord |= guide_word::kAheadNamesReady;
+  // The unnamed object and the one without a facility kind are dropped.
+  SetObjects({Object(u"", 1, 300), Object(u"Tai Po Interchange", 2, 1499), Object(u"Sha Tin Toll", 0, 1800)});
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_EQ(ShownLayers(), std::vector<uint32_t>{TMQ_LAYER_HIGHWAY});
+  EXPECT_EQ(tmq_hc_rp_RoadNameCount(g_guide), 1u);
+  EXPECT_EQ(TextOf(ById(2012101)), u"Tai Po Interchange");
+  EXPECT_EQ(TextOf(ById(2012102)), u"1.4km");
+  EXPECT_EQ(PictureOf(ById(2012071)), 11920u) << "kind 2 in the nearest row";
+  EXPECT_TRUE(Visible(ById(2012080))) << "the crossing marker of the interchange's row";
+  EXPECT_FALSE(Visible(ById(2012072))) << "row 2 is empty";
+  EXPECT_FALSE(Visible(ById(2012079))) << "an interchange has no exits";
+  EXPECT_EQ(PictureOf(ById(2012076)), 40830u);
+  EXPECT_EQ(BarValue(ById(2012135)), 0u);
+  // Name labels reach the right edge of their row less the font's gap.
+  EXPECT_EQ(Bounds(ById(2012101)).width, 100 - 10 - 16 / 8);
+}
+
+TEST_F(MapPanels, OnlyTheNearestServiceAreaOffersItsExitsAndTheSelectionFollows) {
+  g_world.highway = 1;
+  SetView(0);
+  g_guide.infoWord |= guide_word::kAheadNamesReady;
+  SetObjects({Object(u"Service A", 1, 800), Object(u"Service B", 1, 5200), Object(u"Tunnel", 4, 9000)});
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_TRUE(Visible(ById(2012079)));
+  EXPECT_FALSE(Visible(ById(2012078))) << "a nearer row shows its button already";
+  EXPECT_EQ(PictureOf(ById(2012079)), 12000u);
+  EXPECT_EQ(PictureOf(ById(2012073)), 11870u) << "kind 1 in row 2";
+  EXPECT_EQ(PictureOf(ById(2012075)), 11860u) << "kind 4 in row 3";
+  EXPECT_EQ(TextOf(ById(2012106)), u"9km");
+  EXPECT_EQ(Bounds(ById(2012101)).width, 100 - 10 - 16 / 8 - 8) << "less the button";
+  EXPECT_FALSE(Visible(ById(2012059))) << "no row selected";
+
+  // Row 1 selected with two exits: middle and near columns.
+  tmq_ui_MapScreenState()->highwayPanelSize = 1;
+  g_world.exits = {Object(u"Exit 9", 0, 400), Object(u"Exit 10", 0, 2600)};
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_EQ(PictureOf(ById(2012079)), 12010u) << "the selected row's button";
+  EXPECT_TRUE(Visible(ById(2012059)));
+  EXPECT_EQ(PictureOf(ById(2012059)), 12070u);
+  EXPECT_FALSE(Visible(ById(2012060)));
+  EXPECT_TRUE(Visible(ById(2012061)));
+  EXPECT_EQ(TextOf(ById(2012108)), u"Exit 9");
+  EXPECT_EQ(TextOf(ById(2012112)), u"3km");
+
+  // The facility flag goes: the button goes, the selection and the exit panel with it.
+  g_guide.infoWord &= ~guide_word::kAheadNamesReady;
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_FALSE(Visible(ById(2012079)));
+  EXPECT_EQ(tmq_ui_MapScreenState()->highwayPanelSize, 0);
+  EXPECT_FALSE(Visible(ById(2012059)));
+  EXPECT_FALSE(Visible(ById(2012061)));
+}
+
+TEST_F(MapPanels, TheExitColumnsDependOnTheSelectedRowAndTheExitCount) {
+  struct Case {
+    uint8_t row;
+    size_t exits;
+    uint32_t background;
+    std::vector<uint32_t> columns;  // far, middle, near backgrounds shown
+  } cases[] = {
+      {1, 1, 12100, {2012062}},
+      {2, 1, 12090, {2012061}},
+      {3, 1, 12080, {2012060}},
+      {3, 2, 12050, {2012060, 2012061}},
+      {2, 3, 12030, {2012060, 2012061, 2012062}},
+      {1, 0, 12040, {2012060, 2012061, 2012062}},
+  };
+  g_world.highway = 1;
+  SetView(0);
+  g_guide.infoWord |= guide_word::kAheadNamesReady;
+  for (const Case& c : cases) {
+    // The selected row's facility is the only one with exits.
+    std::vector<TmqRoadNameEntry> objects = {Object(u"A", 4, 500), Object(u"B", 4, 900), Object(u"C", 4, 1500)};
+    objects[c.row - 1] = Object(u"Service", 1, 700);
+    SetObjects({objects[0], objects[1], objects[2]});
+    g_world.exits.assign(c.exits, Object(u"Exit", 0, 300));
+    tmq_ui_MapScreenState()->highwayPanelSize = c.row;
+    tmq_hmi_UpdateGuidancePanel(Top());
+    EXPECT_EQ(PictureOf(ById(2012059)), c.background) << int(c.row) << "/" << c.exits;
+    std::vector<uint32_t> shown;
+    for (uint32_t id : {2012060u, 2012061u, 2012062u})
+      if (Visible(ById(id))) shown.push_back(id);
+    EXPECT_EQ(shown, c.columns) << int(c.row) << "/" << c.exits;
+  }
+}
+
+// ---- digit readouts ----
+
+TEST_F(MapPanels, TheManeuverDistanceIsDrawnAsTruncatedDigitsWithItsUnit) {
+  ASSERT_GT(tmq_hmi_BindGuidanceDrawCallbacks(), 0);
+  constexpr uint32_t d = 41160, k = 41260, m = 41270, point = 41280;  // set 2 bitmaps
+  struct Case {
+    int32_t metres;
+    std::vector<uint32_t> drawn;
+  } cases[] = {
+      {999, {d + 90, d + 90, d + 90, m}},
+      {5, {d + 50, m}},
+      {1000, {d + 10, point, d, k, m}},
+      {1999, {d + 10, point, d + 90, k, m}},
+      {99999, {d + 90, d + 90, point, d + 90, k, m}},
+      {100000, {d + 10, d, d, k, m}},
+      {100001, {}},
+  };
+  SetView(0);
+  for (const Case& c : cases) {
+    SetObjects({Object(u"Next", 0, c.metres)});
+    g_guide.roadNames[0].flags |= road_name::kActive;
+    uitest::g_drawn.clear();
+    TmqUiHandle w = ById(2012115);
+    tmq_ui_Ops(w)->Draw(w);
+    EXPECT_EQ(Drawn(), c.drawn) << c.metres;
+  }
+  // Metres: centred over the digits and the unit; the unit follows the last digit.
+  SetObjects({Object(u"Next", 0, 999)});
+  uitest::g_drawn.clear();
+  TmqUiHandle w = ById(2012115);
+  tmq_ui_Ops(w)->Draw(w);
+  const int x0 = (100 - 3 * 10 - 6) / 2;
+  EXPECT_EQ(DrawnAt(), (std::vector<std::string>{std::to_string(d + 90) + "@" + std::to_string(x0) + ",10",
+                                                 std::to_string(d + 90) + "@" + std::to_string(x0 + 10) + ",10",
+                                                 std::to_string(d + 90) + "@" + std::to_string(x0 + 20) + ",10",
+                                                 std::to_string(m) + "@" + std::to_string(x0 + 30) + ",10"}));
+  // A destination without its view reads nothing.
+  SetObjects({Object(u"Dest", 0, 500)});
+  g_guide.roadNames[0].flags = 1;
+  tmq_ui_Ops(w)->Draw(w);
+  EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(MapPanels, RemainingDistanceAndTimeReadouts) {
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  TmqUiHandle distance = ById(2012122), time = ById(2012124);
+  g_guide.destDistance = 123456;
+  tmq_ui_Ops(distance)->Draw(distance);
+  EXPECT_EQ(Drawn(), (std::vector<uint32_t>{40590, 40600, 40610, 40680, 40690})) << "123 km without a decimal";
+  g_guide.destDistance = -1;
+  tmq_ui_Ops(distance)->Draw(distance);
+  EXPECT_TRUE(Drawn().empty()) << "not known";
+
+  struct Case {
+    int32_t seconds;
+    std::vector<uint32_t> drawn;
+  } cases[] = {
+      {0, {40710, 40710, 40810, 40710, 40720}},       // 00:01
+      {59, {40710, 40710, 40810, 40710, 40720}},      // 00:01
+      {3725, {40710, 40720, 40810, 40710, 40730}},    // 01:02
+      {360000, {40820, 40820, 40810, 40820, 40820}},  // 100 hours: dashes
+  };
+  for (const Case& c : cases) {
+    g_guide.destTime = c.seconds;
+    tmq_ui_Ops(time)->Draw(time);
+    EXPECT_EQ(Drawn(), c.drawn) << c.seconds;
+  }
+}
+
+TEST_F(MapPanels, TheClockSpeedAndSatelliteReadouts) {
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  // The clock: 9:05 from the GPS fix.
+  shared_ui::ShowLayerId(2013013, false);
+  tmq_hmi_DrawSystemTime();
+  EXPECT_EQ(DrawnAt(),
+            (std::vector<std::string>{"40390@40,0", "40480@50,0", "40490@60,0", "40390@66,0", "40440@76,0"}));
+  // Not while the toolbars are folded away.
+  shared_ui::ShowLayerId(2013013, true);
+  tmq_hmi_DrawSystemTime();
+  EXPECT_TRUE(Drawn().empty());
+
+  // Twelve satellites: a digit centred in each half of the 40-pixel widget.
+  g_world.satellites = 12;
+  TmqUiHandle sat = ById(2012086);
+  tmq_ui_Ops(sat)->Draw(sat);
+  EXPECT_EQ(DrawnAt(), (std::vector<std::string>{"42130@5,10", "42140@25,10"}));
+  g_world.gpsValid = 0;
+  tmq_ui_Ops(sat)->Draw(sat);
+  EXPECT_TRUE(Drawn().empty());
+
+  TmqUiHandle speed = ById(2012297);
+  SetNotice(1, 0, 1, 80, 92, 500, 300);
+  tmq_ui_Ops(speed)->Draw(speed);
+  EXPECT_EQ(Drawn(), (std::vector<uint32_t>{55190, 55120})) << "92 above the limit of 80";
+  SetNotice(1, 0, 1, 80, 58, 500, 300);
+  tmq_ui_Ops(speed)->Draw(speed);
+  EXPECT_EQ(Drawn(), (std::vector<uint32_t>{56370, 55080})) << "58 within the limit";
+  SetNotice(1, 0, 1, 80, 1000, 500, 300);
+  tmq_ui_Ops(speed)->Draw(speed);
+  EXPECT_TRUE(Drawn().empty()) << "1000 is no speed";
+  SetNotice(1, 0, 1, 80, 58, 500, 300);
+  g_world.naviState = 2;
+  tmq_ui_Ops(speed)->Draw(speed);
+  EXPECT_EQ(DrawnAt(), std::vector<std::string>{"73130@40,25"}) << "the placeholder during a simulated drive";
+}
+
+TEST_F(MapPanels, TheScaleRulerIsCappedAtBothEndsOverTheWidgetsImage) {
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  const int16_t ruler = 100;  // 41 pixels
+  std::memcpy(panelConfig_.data() + panel_cfg::kScaleRuler, &ruler, sizeof ruler);
+  TmqUiHandle scale = ById(2012040);
+  tmq_ui_Ops(scale)->Draw(scale);
+  // (41 - 8) / 10 = 3 middle pieces, bottoms on the caps' bottom.
+  const int left = (100 - 41) / 2;
+  EXPECT_EQ(DrawnAt(), (std::vector<std::string>{
+                           "9020@0,20", "9190@" + std::to_string(left) + ",30",
+                           "9200@" + std::to_string(left + 4) + ",36", "9200@" + std::to_string(left + 14) + ",36",
+                           "9200@" + std::to_string(left + 24) + ",36", "9190@" + std::to_string(left + 34) + ",30"}));
+}
+
+// ---- next-road labels and lanes ----
+
+TEST_F(MapPanels, LanePicturesByCode) {
+  struct Case {
+    uint8_t code;
+    uint32_t picture;
+  } cases[] = {{0, 46870},   {1, 46430},      {129, 46420}, {65, 46450}, {193, 46440}, {4, 46370},
+               {132, 46360}, {2 | 64, 46370}, {31, 47430},  {32, 46890}, {160, 46880}, {40, 46370}};
+  for (const Case& c : cases) EXPECT_EQ(tmq_hmi_LanePictureOf(c.code), c.picture) << int(c.code);
+}
+
+TEST_F(MapPanels, SevenLanesAreCutToSixAroundTheRecommendedLane) {
+  SetLanes({1, 2, 3 | 0x80, 5, 6, 7, 8});
+  tmq_hmi_ReduceLanes(g_guide);
+  EXPECT_EQ(tmq_hc_rp_LaneCount(g_guide), 6u);
+  EXPECT_EQ(std::vector<uint8_t>(g_guide.lanes, g_guide.lanes + 6), (std::vector<uint8_t>{1, 2, 3 | 0x80, 5, 6, 0}));
+  SetLanes({1, 2, 3, 5, 6 | 0x80, 7, 8});
+  tmq_hmi_ReduceLanes(g_guide);
+  EXPECT_EQ(std::vector<uint8_t>(g_guide.lanes, g_guide.lanes + 6), (std::vector<uint8_t>{0, 3, 5, 6 | 0x80, 7, 8}));
+}
+
+TEST_F(MapPanels, LaneRowsAreCentredWithEdgesExceptTheCompactRowOfSix) {
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  SetLanes({1, 1 | 0x80});
+  TmqUiHandle row = ById(2012146);
+  tmq_ui_Ops(row)->Draw(row);
+  // 2 lanes of 10, a separator of 2, edges of 3: 28 pixels centred in 100.
+  EXPECT_EQ(DrawnAt(),
+            (std::vector<std::string>{"46250@36,10", "46430@39,10", "46260@49,10", "46420@51,10", "46250@61,10"}));
+  SetLanes({1, 1, 1, 1, 1, 1});
+  TmqUiHandle compact = ById(2012147);
+  tmq_ui_Ops(compact)->Draw(compact);
+  const std::vector<uint32_t> drawn = Drawn();
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 46250u), 0) << "no edges";
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 46430u), 6);
+  EXPECT_EQ(drawn.size(), 11u);
+}
+
+TEST_F(MapPanels, TheNextRoadLabelTakesTheSmallestBackgroundThatHoldsSignAndText) {
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  TmqUiHandle label = ById(2012095);
+  struct Case {
+    const char16_t* name;
+    int32_t sign;
+    uint32_t background;
+  } cases[] = {{u"Lion", 0, 40520}, {u"Lion Rock", 0, 40550}, {u"Lion R", 15, 40540}};
+  for (const Case& c : cases) {
+    g_world.signWidth = c.sign;
+    SetObjects({Object(c.name, 0, 300)});
+    SetName(g_guide.roadNames[0].roadNumber, c.sign > 0 ? u"1" : u"", kRoadNumberUnits);
+    uitest::g_drawn.clear();
+    g_world.signs.clear();
+    tmq_ui_Ops(label)->Draw(label);
+    const std::vector<uint32_t> drawn = Drawn();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), c.background) << std::string(c.name, c.name + 4);
+    EXPECT_EQ(g_world.signs.size(), c.sign > 0 ? 1u : 0u);
+  }
+  // The sign and its text (20 + 59 pixels) centred in the medium background of 80.
+  EXPECT_EQ(g_world.signs.front(), "1@0,50");
+  // Without a name the string resource's road text is shown (and kept in the copy).
+  SetObjects({Object(u"", 0, 300)});
+  tmq_ui_Ops(label)->Draw(label);
+  EXPECT_EQ(std::u16string(g_guide.roadNames[0].name), u"Road");
+}
+
+// ---- road notice panel ----
+
+TEST_F(MapPanels, NoticeIconsByTypeKindAndLimit) {
+  struct Case {
+    uint32_t type;
+    int32_t kind, limit, speed;
+    uint32_t icon;
+  } cases[] = {
+      {1, 1, 60, 0, 7290}, {1, 1, 175, 0, 0},     {1, 2, 0, 0, 7060},  {3, 3, 169, 0, 7560}, {1, 14, 100, 0, 7670},
+      {1, 4, 80, 92, 0},   {1, 5, 0, 0, 7060},    {1, 13, 0, 0, 7970}, {1, 15, 0, 0, 0},     {2, 1001, 0, 0, 7930},
+      {2, 1007, 0, 0, 0},  {2, 1020, 0, 0, 8000}, {0, 1, 60, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const int32_t word = static_cast<int32_t>(static_cast<uint32_t>(c.limit) | static_cast<uint32_t>(c.speed) << 16);
+    EXPECT_EQ(tmq_hmi_NoticeIcon(c.type, c.kind, word), c.icon) << c.type << "/" << c.kind << "/" << c.limit;
+  }
+}
+
+TEST_F(MapPanels, TheNoticePanelShowsTheCameraItsApproachAndTheUnit) {
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  SetNotice(1, 0, 1, 60, 0, 1200, 999);
+  EXPECT_EQ(tmq_hmi_UpdateNoticePanel(Top()), 1);
+  EXPECT_TRUE(Shown(TMQ_LAYER_NOTICE));
+  EXPECT_EQ(PictureOf(Named("imgElectronicEye")), 7290u);
+  EXPECT_EQ(BarMax(Named("pgbCamera")), 1200u);
+  EXPECT_EQ(BarValue(Named("pgbCamera")), 201u);
+  EXPECT_EQ(PictureOf(Named("imgdistanceunit")), 73580u);
+  EXPECT_FALSE(Visible(Named("btnAddRoadCamera")));
+  // The notice distance readout: 999 in set 8, no unit pictures.
+  TmqUiHandle distance = ById(2012298);
+  tmq_ui_Ops(distance)->Draw(distance);
+  EXPECT_EQ(Drawn(), (std::vector<uint32_t>{56130, 56130, 56130}));
+  SetNotice(1, 0, 1, 60, 0, 1200, 1000);
+  tmq_hmi_UpdateNoticePanel(Top());
+  EXPECT_EQ(PictureOf(Named("imgdistanceunit")), 73570u);
+  tmq_ui_Ops(distance)->Draw(distance);
+  EXPECT_EQ(Drawn(), (std::vector<uint32_t>{55220, 56170, 55210})) << "1.0 with the point";
+  // A limit past the table: no icon, the layer goes.
+  SetNotice(1, 0, 1, 175, 0, 1200, 500);
+  EXPECT_EQ(tmq_hmi_UpdateNoticePanel(Top()), 0);
+  EXPECT_FALSE(Shown(TMQ_LAYER_NOTICE));
+  // Under the often-used popup the layer stays hidden.
+  g_world.popup = 1;
+  SetNotice(1, 0, 1, 60, 0, 1200, 500);
+  EXPECT_EQ(tmq_hmi_UpdateNoticePanel(Top()), 1);
+  EXPECT_FALSE(Shown(TMQ_LAYER_NOTICE));
+}
+
+TEST_F(MapPanels, SectionChecksUseTheirOwnLayers) {
+  SetNotice(1, 1, 4, 80, 0, 2000, 500);
+  EXPECT_EQ(tmq_hmi_UpdateNoticePanel(Top()), 1);
+  EXPECT_TRUE(Shown(TMQ_LAYER_SECTION));
+  EXPECT_FALSE(Shown(TMQ_LAYER_SECTION2));
+  EXPECT_FALSE(Shown(TMQ_LAYER_NOTICE));
+  EXPECT_EQ(PictureOf(Named("imgElectronicEye1")), 7650u);
+  EXPECT_EQ(BarValue(Named("pgbstartingpoint")), 1500u);
+  EXPECT_FALSE(Visible(Named("btnZCode")));
+  // Sub-kind 2 with the measured speed beside the limit: the limit picks the icon.
+  shared_ui::ShowNamed("btnZCode", true);
+  SetNotice(1, 2, 4, 80, 92, 2000, 500);
+  EXPECT_EQ(tmq_hmi_UpdateNoticePanel(Top()), 0);
+  EXPECT_TRUE(Shown(TMQ_LAYER_SECTION2));
+  EXPECT_FALSE(Shown(TMQ_LAYER_SECTION));
+  EXPECT_EQ(PictureOf(Named("imgElectronicEye2")), 7650u);
+  EXPECT_FALSE(Visible(Named("btnZCode")));
+}
+
+TEST_F(MapPanels, AFullScreenViewOrNoNoticeHidesEveryNoticeLayer) {
+  SetNotice(1, 0, 1, 60, 0, 1200, 500);
+  ASSERT_EQ(tmq_hmi_UpdateNoticePanel(Top()), 1);
+  SetView(3);
+  EXPECT_EQ(tmq_hmi_UpdateNoticePanel(Top()), 0);
+  for (uint32_t id : {TMQ_LAYER_NOTICE, TMQ_LAYER_SECTION, TMQ_LAYER_SECTION2}) EXPECT_FALSE(Shown(id)) << id;
+  SetView(0);
+  shared_ui::ShowLayerId(TMQ_LAYER_SECTION, true);
+  SetNotice(0, 0, 1, 60, 0, 1200, 500);
+  EXPECT_EQ(tmq_hmi_UpdateNoticePanel(Top()), 0);
+  for (uint32_t id : {TMQ_LAYER_NOTICE, TMQ_LAYER_SECTION, TMQ_LAYER_SECTION2}) EXPECT_FALSE(Shown(id)) << id;
+}
+
+// The notice export is asked first when the configuration's digit is set.
+TEST_F(MapPanels, TheNoticeGoesToTheExportWhenConfigured) {
+  static int sent = 0;
+  sent = 0;
+  tmq_hmi_PanelServices().sendNotice = [](const TmqGuideState*) { ++sent; };
+  SetNotice(1, 0, 1, 60, 0, 1200, 500);
+  tmq_hmi_UpdateNoticePanel(Top());
+  EXPECT_EQ(sent, 0);
+  panelConfig_[panel_cfg::kStatusExport] = 21;
+  tmq_hmi_UpdateNoticePanel(Top());
+  EXPECT_EQ(sent, 1);
+}
+
+}  // namespace
