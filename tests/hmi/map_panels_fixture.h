@@ -35,6 +35,7 @@ control label 2012095 lblNextRoad1 0 40 100 10
   style 0 0 20 0
   text_area 0 40 99 49
 control image 2012052 imgStreetSigns 0 50 10 10
+control image 0 lblNextRoadl1 5 44 70 8
 control button 2012001 btnButtonBackdrop 0 60 10 10
 control button 2012003 btnPackUp 10 60 10 10
 control button 2012010 btnMapFollowVehicleTurn 20 60 10 10
@@ -105,6 +106,24 @@ control image 2012048 imgNJvTurnIndicator3 0 0 10 10
 control label 2012100 lblNJvRdInfo3 10 0 80 10
 control image 2012055 imgStreetSigns4 10 0 10 10
 control progress 2012134 pgbNJvIndicator3 0 10 100 5
+layer 0 BottomBar 0 70 100 10
+control label 2012113 lblCurRoad 10 70 80 10
+  style 0 0 20 0
+  text_area 10 70 89 78
+control button 2012161 btnRadio 12 70 8 10
+control button 2012162 btnQuickMark 80 70 8 10
+control label 2012114 lblCurRoad1 10 70 80 10
+  style 0 0 20 0
+control button 2012163 btnRadio1 12 70 8 10
+control button 2012164 btnQuickMark1 80 70 8 10
+control label 0 lblCurRoad2 0 40 100 10
+  style 0 0 20 0
+control label 0 lblCurRoad4 10 60 80 10
+  style 0 0 20 0
+control label 0 lblCurRoad10 10 60 80 10
+  style 0 0 20 0
+control label 0 lblCurRoad11 10 60 80 10
+  style 0 0 20 0
 layer 2013011 ElectronicEyeTip 0 0 100 20 user 2013011
 control image 2012085 imgElectronicEye 0 0 10 10
 control progress 2012138 pgbCamera 10 0 80 5
@@ -134,6 +153,9 @@ struct World {
   int32_t route = 1, highway = 0, routeView = 1, routeMode = 1, naviState = 0, simulationShown = 0;
   int32_t inertial = 0, gpsValid = 1, gpsHours = 9, gpsMinutes = 5, satellites = 0, gpsSpeed = 0;
   int32_t signWidth = 0, tipsHidden = 0, popup = 0;
+  int32_t radio = 0, regionMissing = 0, fmStations = 1, toolbarsHidden = 0, barVariant = 0, searchKind = 0;
+  int32_t avoidResult = -1;
+  std::u16string avoidedRoad;
   std::vector<TmqRoadNameEntry> exits;
   std::vector<std::string> signs;
 };
@@ -207,6 +229,12 @@ inline void AddPictures() {
   add(4622000, 80, 10);
   add(4623000, 100, 10);
   add(4242000, 8, 8);
+  add(4327000, 40, 10);
+  add(4328000, 60, 10);
+  add(4329000, 80, 10);
+  add(4100000, 50, 10);
+  add(4101000, 70, 10);
+  add(4103000, 90, 10);
 }
 
 class MapPanels : public uitest::SharedFixture {
@@ -256,6 +284,18 @@ class MapPanels : public uitest::SharedFixture {
     s.gpsTime = [](int32_t* h, int32_t* m) { *h = g_world.gpsHours, *m = g_world.gpsMinutes; };
     s.gpsSpeedField = [] { return g_world.gpsSpeed; };
     s.satelliteCount = [] { return g_world.satellites; };
+    s.radioFeature = [] { return g_world.radio; };
+    s.regionMissing = [](uint32_t) { return g_world.regionMissing; };
+    s.fmHasStations = [](uint32_t) { return g_world.fmStations; };
+    s.toolbarsHidden = [] { return g_world.toolbarsHidden; };
+    s.barVariant = [] { return g_world.barVariant; };
+    s.searchKind = [] { return g_world.searchKind; };
+    s.avoidedRoadName = [](char16_t* name, int32_t capacity) {
+      const size_t n = std::min<size_t>(g_world.avoidedRoad.size(), static_cast<size_t>(capacity - 1));
+      g_world.avoidedRoad.copy(name, n);
+      name[n] = 0;
+      return g_world.avoidResult;
+    };
     LoadPackage(kPackage);
     Install();
     TmqPageDescriptor d{};

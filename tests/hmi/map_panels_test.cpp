@@ -478,6 +478,14 @@ TEST_F(MapPanels, TheNextRoadLabelTakesTheSmallestBackgroundThatHoldsSignAndText
   }
   // The sign and its text (20 + 59 pixels) centred in the medium background of 80.
   EXPECT_EQ(g_world.signs.front(), "1@0,50");
+  // Styles 3 and 4: the label takes the layout rectangle of "lblNextRoadl1".
+  const uint16_t style4 = 1u << 4;
+  std::memcpy(panelConfig_.data() + panel_cfg::kUiStyles, &style4, sizeof style4);
+  g_world.signs.clear();
+  tmq_ui_Ops(label)->Draw(label);
+  EXPECT_EQ(Bounds(label).x, 5);
+  EXPECT_EQ(Bounds(label).width, 70);
+  EXPECT_EQ(g_world.signs.front(), "1@5,50") << "sign and text (79 pixels) wider than 70 start at its left";
   // Without a name the string resource's road text is shown (and kept in the copy).
   SetObjects({Object(u"", 0, 300)});
   tmq_ui_Ops(label)->Draw(label);

@@ -23,13 +23,26 @@ inline constexpr int kScreenWidth = 0;     // i16
 inline constexpr int kScreenHeight = 2;    // i16
 inline constexpr int kLaneLayer = 485;     // u8: lane variants of the panel layers
 inline constexpr int kScaleRuler = 490;    // i16
+inline constexpr int kQuickMark = 477;     // u8: the quick-mark buttons
 inline constexpr int kStatusExport = 504;  // u8: units digit, the notice export
+inline constexpr int kUiStyles = 1216;     // u16: bit k, UI style k
 inline constexpr int kSize = 1648;
 }  // namespace panel_cfg
 
 // The engine build whose guidance panel keeps the key focus across a
 // junction view.
 inline constexpr int32_t TMQ_SCHEME_D003G004 = 3;
+
+// The map view's information of a point (the vehicle's): when the district has
+// no third level, city holds the province and district the city.
+inline constexpr int kTmqPlaceUnits = 32;
+struct TmqMapPointInfo {
+  uint32_t districtCode;
+  char16_t province[kTmqPlaceUnits];
+  char16_t city[kTmqPlaceUnits];
+  char16_t district[kTmqPlaceUnits];
+  char16_t road[kTmqPlaceUnits];
+};
 
 struct TmqMapPanelServices {
   TmqGuideState* guide;          // the HMI's copy; null: no guidance
@@ -63,6 +76,21 @@ struct TmqMapPanelServices {
   int32_t (*gpsSpeedField)();
   int32_t (*satelliteCount)();
   void (*localTime)(int32_t* hours, int32_t* minutes);
+  // The current-road labels: the place-name formatter (the text for a width,
+  // in a mode and abbreviation form; null: the plain text cut to the width),
+  // whether a region has no map data, whether the FM table lists stations for
+  // a district, the HMI state's toolbars-hidden and bar-variant bytes, the
+  // radio feature, the search state's kind byte, and the avoided road of the
+  // avoid-road page (its name; the store's result).
+  void (*formatPlaceName)(char16_t* out, int32_t capacity, const TmqMapPointInfo* info, int32_t font, int32_t width,
+                          int32_t mode, int32_t form);
+  int32_t (*regionMissing)(uint32_t districtCode);
+  int32_t (*fmHasStations)(uint32_t districtCode);
+  int32_t (*toolbarsHidden)();
+  int32_t (*barVariant)();
+  int32_t (*radioFeature)();
+  int32_t (*searchKind)();
+  int32_t (*avoidedRoadName)(char16_t* name, int32_t capacity);
   // Plug-in hooks; 0 means handled.
   int32_t (*clockHook)(int32_t* hours, int32_t* minutes);
   int32_t (*satelliteHook)(const TmqUiRect* bounds);
@@ -141,6 +169,14 @@ void tmq_hmi_DrawLanes(TmqGuideState& guide, int32_t x, int32_t y, int32_t width
 // Keeps six lanes around the recommended one (the guide state's copy changes).
 void tmq_hmi_ReduceLanes(TmqGuideState& guide);
 uint32_t tmq_hmi_LanePictureOf(uint8_t code);
+
+// ---- current-road labels ----
+void tmq_hmi_UpdateNaviPanel(TmqUiHandle page, int32_t normal, const TmqMapPointInfo* info);
+void tmq_hmi_UpdateBrowsePanel(TmqUiHandle page, int32_t ownLabels, int32_t mode, const TmqMapPointInfo* info);
+// "未安装该区域（%s）地图" with the province's short name (capacity in units).
+void tmq_hmi_FormatRegionNotInstalled(const char16_t* province, char16_t* out, int32_t capacity);
+// The first two characters of a province name, but for 内蒙古 and 黑龙江.
+void tmq_hmi_ShortProvinceName(const char16_t* province, char16_t* out, int32_t capacity);
 
 // ---- road notice panel ----
 inline constexpr uint32_t TMQ_LAYER_NOTICE = 2013011, TMQ_LAYER_SECTION = 2013031, TMQ_LAYER_SECTION2 = 2013032;

@@ -18,6 +18,8 @@ int32_t Ask0(int32_t (*fn)(A...), B... args) {
 }
 uint8_t Cfg(int offset);
 int16_t CfgI16(int offset);
+// UI style 3 or 4 is installed (their labels take the medium backgrounds).
+inline bool MediumUiStyle() { return (static_cast<uint16_t>(CfgI16(panel_cfg::kUiStyles)) & 0x18) != 0; }
 
 // Widgets of the page on top by name (null when missing).
 inline TmqUiHandle Named(const char* name) { return shared_ui::WidgetByName(name); }

@@ -83,7 +83,13 @@ int32_t draw_next_road(TmqUiHandle drawn, bool lanes) {
       break;
     }
   const Size bg = PictureSize(background);
-  const int32_t W = bg.width;
+  int32_t W = bg.width, backgroundHeight = bg.height;
+  // Styles 3 and 4 lay the label out in a rectangle of their own.
+  if (TmqUiHandle layout = MediumUiStyle() ? Named("lblNextRoadl1") : nullptr) {
+    rect = BoundsOf(layout);
+    W = rect.width;
+    if (!lanes) backgroundHeight = rect.height;
+  }
   TmqUiRect sized = rect;
   sized.width = static_cast<int16_t>(W);
   label->SetBounds(label, &sized);
@@ -99,7 +105,7 @@ int32_t draw_next_road(TmqUiHandle drawn, bool lanes) {
     S().drawRoadSign(g->roadNames[0].roadNumber, x, signY, surface);
   }
   const int32_t tx = x + s;
-  const int32_t h = lanes ? rect.height : bg.height;
+  const int32_t h = lanes ? rect.height : backgroundHeight;
   TmqRect16 box{static_cast<int16_t>(tx), static_cast<int16_t>(rect.y + insets.top), static_cast<int16_t>(tx + avail),
                 static_cast<int16_t>(rect.y + insets.top + h - insets.bottom)};
   char16_t fitted[65] = {};
