@@ -1,5 +1,5 @@
 // The guidance overlays fed by route following itself: a drive over a drawn
-// town (east along Main Street, right into Side Street) planned and followed
+// town (east along Tai Wai Road, left into Station Road) planned and followed
 // fix by fix by the engine; the panels then show what guidance reported.
 #include <gtest/gtest.h>
 
@@ -38,37 +38,33 @@ class TownDrive : public coretest::CoreTest {
     SetUp();
     drawn::Options options;
     options.metres_x = 25;
+    // Tai Wai Road east, then left into Station Road (400 m north).
     const drawn::DrawnSet set = drawn::DrawnMap(R"(
-                          f
-                          |
-                          |
-      a-------------------e-------------------b-------------c
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
-                                              |
                                               d
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+                                              |
+      a---------------------------------------b-------------c
   )",
                                                 R"(
-      | nodes | name        | class   |
-      | aebc  | Main Street | primary |
-      | ef    | North Lane  | primary |
-      | bd    | Side Street | primary |
+      | nodes | name         | class     |
+      | abc   | Tai Wai Road | primary   |
+      | bd    | Station Road | secondary |
   )",
                                                 options)
                                     .compile();
@@ -87,19 +83,19 @@ class TownDrive : public coretest::CoreTest {
     tmq_hc_loc_SetNavigationMode(kNavModeDriving);
     const mapc::MapPoint a = set.at('a'), b = set.at('b'), d = set.at('d');
     const TmqMapPoint from{static_cast<int32_t>(a.x + (b.x - a.x) / 40), static_cast<int32_t>(a.y)};
-    const TmqMapPoint to{static_cast<int32_t>(d.x), static_cast<int32_t>(d.y + (b.y - d.y) / 20)};
+    const TmqMapPoint to{static_cast<int32_t>(d.x), static_cast<int32_t>(d.y - (d.y - b.y) / 20)};
     if (tmq_hc_rp_SetStart(&from, u"A") != 0 || tmq_hc_rp_SetDestination(&to, u"D") != 0 || tmq_hc_rp_Plan(1, 0) != 0)
       return out;
-    const double unitsX = (b.x - a.x) / 1000.0, unitsY = (b.y - d.y) / 400.0;
+    const double unitsX = (b.x - a.x) / 1000.0, unitsY = (d.y - b.y) / 400.0;
     const double east = (b.x - from.x) / unitsX;
     int second = 0;
     for (double m = 0; m < 1300; m += 10, ++second) {
       const bool eastward = m <= east;
       const int32_t x = static_cast<int32_t>(eastward ? from.x + m * unitsX : b.x);
-      const int32_t y = static_cast<int32_t>(eastward ? from.y : b.y - (m - east) * unitsY);
+      const int32_t y = static_cast<int32_t>(eastward ? from.y : b.y + (m - east) * unitsY);
       const int32_t speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));
       const TmqLocInput in = navi_test::gps_input(x, y, 120000 + second / 60 * 100 + second % 60, speed, 8,
-                                                  static_cast<int16_t>(eastward ? 90 : 180));
+                                                  static_cast<int16_t>(eastward ? 90 : 0));
       if (tmq_hc_loc_PushInput(&L->input, &in, nullptr) != 0) break;
       uint32_t status = 0;
       tmq_hc_loc_UpdateLocked(&status);
@@ -139,7 +135,7 @@ std::string ReadDistance(const std::vector<uint32_t>& drawn, uint32_t digit0, ui
   return out;
 }
 
-TEST_F(MapPanelsOnDrive, ThePanelsFollowTheDriveIntoSideStreet) {
+TEST_F(MapPanelsOnDrive, ThePanelsFollowTheDriveIntoStationRoad) {
   ASSERT_GT(samples_.size(), 100u) << "the drive ran";
   tmq_hmi_BindGuidanceDrawCallbacks();
   TmqUiHandle remaining = ById(2012122), maneuver = ById(2012115), time = ById(2012124);
@@ -161,11 +157,11 @@ TEST_F(MapPanelsOnDrive, ThePanelsFollowTheDriveIntoSideStreet) {
       EXPECT_EQ(left, std::to_string(dest) + "m") << at;
     }
     if (tmq_hc_rp_ViewMode(g_guide) == 1) {
-      // Approaching the turn: the half-screen view names Side Street and its
+      // Approaching the turn: the half-screen view names Station Road and its
       // bar fills over the approach.
       ++halfView;
       EXPECT_EQ(ShownLayers(), std::vector<uint32_t>{TMQ_LAYER_HALF_JV}) << at;
-      EXPECT_EQ(TextOf(Named("lblNJvRdInfo1")), u"Side Street") << at;
+      EXPECT_EQ(TextOf(Named("lblNJvRdInfo1")), u"Station Road") << at;
       TmqUiHandle bar = Named("pgbNJvIndicator1");
       EXPECT_EQ(BarMax(bar), static_cast<uint32_t>(g_guide.roadNames[0].viewStartDistance)) << at;
       EXPECT_GE(BarValue(bar), lastApproachValue) << at;
@@ -176,15 +172,15 @@ TEST_F(MapPanelsOnDrive, ThePanelsFollowTheDriveIntoSideStreet) {
     TmqUiHandle bar = Named("pgbRemDistance1");
     EXPECT_EQ(BarMax(bar), static_cast<uint32_t>(g_guide.routeLength)) << at;
     EXPECT_EQ(BarValue(bar), static_cast<uint32_t>(g_guide.routeLength - dest)) << at;
-    if (NextName(g_guide) == u"Side Street") {
-      // Still on Main Street: the distance to the turn.
+    if (NextName(g_guide) == u"Station Road") {
+      // Still on Tai Wai Road: the distance to the turn.
       ++statusBar;
       uitest::g_drawn.clear();
       tmq_ui_Ops(maneuver)->Draw(maneuver);
       const int32_t d = g_guide.roadNames[0].distance;
       EXPECT_EQ(ReadDistance(Drawn(), 41160, 41260, 41270, 41280), std::to_string(d) + "m") << at;
     } else if (tmq_hc_rp_RoadNameCount(g_guide) >= 1) {
-      // In Side Street: the destination is next; the time left is under a minute.
+      // In Station Road: the destination is next; the time left is under a minute.
       ++afterTurn;
       EXPECT_EQ(NextName(g_guide), u"D") << at;
       uitest::g_drawn.clear();
