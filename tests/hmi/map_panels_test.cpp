@@ -229,6 +229,17 @@ TEST_F(MapPanels, TheHighwayPanelListsTheNamedFacilitiesNearestAtTheBottom) {
   EXPECT_EQ(Bounds(ById(2012101)).width, 100 - 10 - 16 / 8);
 }
 
+TEST_F(MapPanels, AnObjectCountBeyondTheThreeRecordsShowsThreeRows) {
+  g_world.highway = 1;
+  SetView(0);
+  SetObjects({Object(u"A", 4, 500), Object(u"B", 4, 900), Object(u"C", 4, 1500)});
+  tmq_hc_rp_SetRoadNameCount(g_guide, 200);
+  tmq_hmi_UpdateGuidancePanel(Top());
+  EXPECT_EQ(tmq_hc_rp_RoadNameCount(g_guide), 3u);
+  EXPECT_EQ(TextOf(ById(2012105)), u"C");
+  EXPECT_TRUE(Visible(ById(2012074)));
+}
+
 TEST_F(MapPanels, OnlyTheNearestServiceAreaOffersItsExitsAndTheSelectionFollows) {
   g_world.highway = 1;
   SetView(0);
@@ -437,6 +448,17 @@ TEST_F(MapPanels, SevenLanesAreCutToSixAroundTheRecommendedLane) {
   SetLanes({1, 2, 3, 5, 6 | 0x80, 7, 8});
   tmq_hmi_ReduceLanes(g_guide);
   EXPECT_EQ(std::vector<uint8_t>(g_guide.lanes, g_guide.lanes + 6), (std::vector<uint8_t>{0, 3, 5, 6 | 0x80, 7, 8}));
+}
+
+TEST_F(MapPanels, ALaneCountBeyondTheLaneCodesReadsOnlyTheCodesThereAre) {
+  // 20 lanes announced, 16 codes held, the recommended one the last of them.
+  SetLanes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3 | 0x80});
+  tmq_hc_rp_SetField(g_guide.infoWord, guide_word::kLaneCountShift, guide_word::kLaneCountMask, 20);
+  g_guide.roadNames[0].flags = 0xFF;  // what lies behind the codes
+  tmq_hmi_ReduceLanes(g_guide);
+  EXPECT_EQ(tmq_hc_rp_LaneCount(g_guide), 6u);
+  EXPECT_EQ(std::vector<uint8_t>(g_guide.lanes, g_guide.lanes + 6), (std::vector<uint8_t>{0, 1, 1, 1, 1, 3 | 0x80}));
+  EXPECT_EQ(g_guide.roadNames[0].flags, 0xFFu);
 }
 
 TEST_F(MapPanels, LaneRowsAreCentredWithEdgesExceptTheCompactRowOfSix) {

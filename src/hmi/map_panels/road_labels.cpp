@@ -1,5 +1,6 @@
 // The next-road labels of the guidance panel with their road-number signs
 // and background widths, and the lane rows of the next junction.
+#include <algorithm>
 #include <cstring>
 
 #include "hmi/map_panels/panel_access.h"
@@ -130,8 +131,14 @@ uint32_t tmq_hmi_LanePictureOf(uint8_t code) {
 }
 
 void tmq_hmi_ReduceLanes(TmqGuideState& g) {
-  const int32_t c = static_cast<int32_t>(tmq_hc_rp_LaneCount(g));
-  if (c <= 6) return;
+  // The count field reaches 31 but the state holds 16 lane codes: a larger
+  // count reads as the codes there are.
+  constexpr int32_t kCodes = static_cast<int32_t>(sizeof g.lanes);
+  const int32_t c = std::min<int32_t>(static_cast<int32_t>(tmq_hc_rp_LaneCount(g)), kCodes);
+  if (c <= 6) {
+    tmq_hc_rp_SetField(g.infoWord, guide_word::kLaneCountShift, guide_word::kLaneCountMask, static_cast<uint32_t>(c));
+    return;
+  }
   int32_t recommended = -1;
   for (int32_t i = 0; i < c; ++i)
     if ((g.lanes[i] & kRecommended) != 0) {
