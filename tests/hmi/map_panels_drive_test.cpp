@@ -33,6 +33,10 @@ struct Sample {
   double metres;
   bool matched;
   TmqGuideState guide;
+  // What the overlays' services joined to the engine answered after the fix:
+  // the HMI's copy of the state, the route status, the last fix.
+  TmqGuideState copy;
+  int32_t routeStatus, gpsValid, satellites, speedField;
 };
 
 // A fix of a drive: the point, the course in compass degrees, metres driven.
@@ -69,6 +73,7 @@ class Drive : public coretest::CoreTest {
     tmq_hc_loc_SetNavigationMode(kNavModeDriving);
     if (tmq_hc_rp_SetStart(&from, u"A") != 0 || tmq_hc_rp_SetDestination(&to, u"D") != 0 || tmq_hc_rp_Plan(1, 0) != 0)
       return out;
+    tmq_hmi_JoinPanelModules();
     // 10 m/s: the fix time follows the metres driven.
     const int32_t speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));
     for (const Fix& f : fixes) {
@@ -82,8 +87,12 @@ class Drive : public coretest::CoreTest {
       q->queuedCount = 0;
       if (q->owner != nullptr) *q->owner = 1;
       q->owner = nullptr;
-      out.push_back({f.metres, L->matched.output.linkId >= 0, s->guide});
+      tmq_hmi_RefreshGuideCopy();
+      const TmqMapPanelServices& joined = tmq_hmi_PanelServices();
+      out.push_back({f.metres, L->matched.output.linkId >= 0, s->guide, *joined.guide, joined.routeStatus(),
+                     joined.gpsValid(), joined.satelliteCount(), joined.gpsSpeedField()});
     }
+    tmq_hmi_ResetPanelServices();
     return out;
   }
 };
@@ -270,6 +279,15 @@ TEST_F(MapPanelsOnDrive, ThePanelsFollowTheDriveIntoStationRoad) {
       EXPECT_EQ(Drawn(), (std::vector<uint32_t>{40710, 40710, 40810, 40710, 40720})) << at << ": 00:01";
     }
   }
+  // The services joined to the engine saw the same drive.
+  const Sample& mid = samples_[samples_.size() / 2];
+  EXPECT_EQ(mid.copy.destDistance, mid.guide.destDistance);
+  EXPECT_EQ(mid.copy.viewWord, mid.guide.viewWord);
+  EXPECT_EQ(std::u16string(mid.copy.roadNames[0].name), NextName(mid.guide));
+  EXPECT_GE(mid.routeStatus, 1);
+  EXPECT_EQ(mid.gpsValid, 1);
+  EXPECT_EQ(mid.satellites, 8);
+  EXPECT_EQ(static_cast<int32_t>(mid.speedField * 0.0005144444444444444), 35) << "10 m/s (36 km/h) truncated";
   EXPECT_GE(statusBar, 20);
   EXPECT_GE(halfView, 5);
   EXPECT_GT(lastApproachValue, 200u) << "the bar nearly full at the turn";

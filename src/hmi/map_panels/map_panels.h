@@ -98,6 +98,14 @@ struct TmqMapPanelServices {
 
 TmqMapPanelServices& tmq_hmi_PanelServices();
 void tmq_hmi_ResetPanelServices();
+// Fills the services the engine's modules answer (route planning, the map
+// view, positioning, the picture service, the string resource) and points the
+// overlays at the HMI's copy of the guidance state.
+void tmq_hmi_JoinPanelModules();
+// The HMI's copy of the guidance state and its refresh from route following
+// (route following's status: 0 copied).
+TmqGuideState* tmq_hmi_GuideCopy();
+int32_t tmq_hmi_RefreshGuideCopy();
 // Forgets the focus memory of the junction views.
 void tmq_hmi_ResetPanelState();
 
