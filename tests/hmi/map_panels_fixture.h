@@ -139,7 +139,8 @@ layer 2013013 StatusOperation 0 0 100 20 user 2013013
 control button 2012014 btnAddRoadCamera 0 0 10 10
 control button 2012015 btnZCode 10 0 10 10
 layer 0 layStatus 0 0 100 40
-control label 2012094 lblSystemTime 20 0 60 10
+control label 2012094 lblSystemTime 20 40 60 10
+control label 2012126 lblHWTotalMileage 0 50 30 10
 control image 2012086 imgNumOfSatellite1 0 10 40 10
 control image 2012040 imgScale 0 20 100 10
   image 2 0 9020

@@ -358,6 +358,11 @@ TEST_F(MapPanels, RemainingDistanceAndTimeReadouts) {
   g_guide.destDistance = 123456;
   tmq_ui_Ops(distance)->Draw(distance);
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{40590, 40600, 40610, 40680, 40690})) << "123 km without a decimal";
+  // Too wide for its 30-pixel widget: the first digit moves halfway back in.
+  g_guide.destDistance = 123456;
+  TmqUiHandle narrow = ById(2012126);
+  tmq_ui_Ops(narrow)->Draw(narrow);
+  EXPECT_EQ(DrawnAt().front(), "40590@-3,50");
   g_guide.destDistance = -1;
   tmq_ui_Ops(distance)->Draw(distance);
   EXPECT_TRUE(Drawn().empty()) << "not known";
@@ -384,7 +389,27 @@ TEST_F(MapPanels, TheClockSpeedAndSatelliteReadouts) {
   shared_ui::ShowLayerId(2013013, false);
   tmq_hmi_DrawSystemTime();
   EXPECT_EQ(DrawnAt(),
-            (std::vector<std::string>{"40390@40,0", "40480@50,0", "40490@60,0", "40390@66,0", "40440@76,0"}));
+            (std::vector<std::string>{"40390@40,40", "40480@50,40", "40490@60,40", "40390@66,40", "40440@76,40"}));
+  // On an 800 x 480 screen the clock rises above a bottom bar showing its
+  // large background, and once more above a junction view.
+  const int16_t screen[2] = {800, 480};
+  std::memcpy(panelConfig_.data() + panel_cfg::kScreenWidth, screen, sizeof screen);
+  shared_ui::SetPicture(Named("lblCurRoad1"), 41030);
+  tmq_hmi_DrawSystemTime();
+  EXPECT_EQ(DrawnAt().front(), "40390@40,30");
+  SetView(1);
+  tmq_hmi_DrawSystemTime();
+  EXPECT_EQ(DrawnAt().front(), "40390@40,20");
+  shared_ui::ShowLayerId(TMQ_LAYER_FULL_JV, true);
+  tmq_hmi_DrawSystemTime();
+  EXPECT_TRUE(Drawn().empty()) << "not over the full-screen view";
+  shared_ui::ShowLayerId(TMQ_LAYER_FULL_JV, false);
+  SetView(0);
+  // The plug-in may take the clock over.
+  tmq_hmi_PanelServices().clockHook = [](int32_t*, int32_t*) { return 0; };
+  tmq_hmi_DrawSystemTime();
+  EXPECT_TRUE(Drawn().empty());
+  tmq_hmi_PanelServices().clockHook = nullptr;
   // Not while the toolbars are folded away.
   shared_ui::ShowLayerId(2013013, true);
   tmq_hmi_DrawSystemTime();
