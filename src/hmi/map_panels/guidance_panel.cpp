@@ -293,20 +293,8 @@ void tmq_hmi_SetRemainProgress(const TmqGuideState& g, int32_t kind) {
     default:
       return;
   }
-  TmqUiHandle bar = Named(name);
-  if (bar == nullptr || tmq_ui_TypeOf(bar) != TMQ_CTL_PROGRESS_BAR) return;
-  int32_t range, value;
-  if (kind <= 1) {
-    range = g.routeLength;
-    value = g.routeLength - g.destDistance;
-  } else {
-    range = g.roadNames[0].viewStartDistance;
-    value = range - g.roadNames[0].distance;
-  }
-  if (range <= 0) return;
-  // A value outside the bar (a stale distance) is kept inside it.
-  value = value < 0 ? 0 : value > range ? range : value;
-  auto* ops = reinterpret_cast<TmqProgressBarOps*>(bar);
-  ops->SetBarMax(bar, static_cast<uint32_t>(range));
-  ops->SetBarValue(bar, static_cast<uint32_t>(value));
+  if (kind <= 1)
+    SetBar(Named(name), g.routeLength, g.routeLength - g.destDistance);
+  else
+    SetBar(Named(name), g.roadNames[0].viewStartDistance, g.roadNames[0].viewStartDistance - g.roadNames[0].distance);
 }

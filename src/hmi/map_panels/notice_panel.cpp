@@ -70,14 +70,7 @@ uint32_t camera_icon(int32_t kind, int32_t limit) {
 }
 
 void set_progress(const char* name, const TmqGuideState& g) {
-  TmqUiHandle bar = Named(name);
-  const int32_t range = NoticeApproach(g);
-  if (bar == nullptr || tmq_ui_TypeOf(bar) != TMQ_CTL_PROGRESS_BAR || range <= 0) return;
-  int32_t value = range - NoticeDistance(g);
-  value = value < 0 ? 0 : value > range ? range : value;
-  auto* ops = reinterpret_cast<TmqProgressBarOps*>(bar);
-  ops->SetBarMax(bar, static_cast<uint32_t>(range));
-  ops->SetBarValue(bar, static_cast<uint32_t>(value));
+  SetBar(Named(name), NoticeApproach(g), NoticeApproach(g) - NoticeDistance(g));
 }
 
 void show_notice_layer(uint32_t layer, uint32_t icon) {

@@ -30,6 +30,10 @@ TmqUiRect BoundsOf(TmqUiHandle widget);
 // A UTF-16 copy of a short GBK/ASCII text into a label.
 void SetAsciiText(TmqUiHandle widget, const char* text);
 
+// A progress bar's range and value; nothing when the range is not positive.
+// A value outside the bar (a stale distance) is kept inside it.
+void SetBar(TmqUiHandle bar, int32_t range, int32_t value);
+
 // Pictures by picture id (the UI bitmap number times 100).
 struct Size {
   int32_t width, height;

@@ -36,6 +36,14 @@ void SetAsciiText(TmqUiHandle w, const char* text) {
   shared_ui::SetText(w, wide);
 }
 
+void SetBar(TmqUiHandle bar, int32_t range, int32_t value) {
+  if (bar == nullptr || tmq_ui_TypeOf(bar) != TMQ_CTL_PROGRESS_BAR || range <= 0) return;
+  value = value < 0 ? 0 : value > range ? range : value;
+  auto* ops = reinterpret_cast<TmqProgressBarOps*>(bar);
+  ops->SetBarMax(bar, static_cast<uint32_t>(range));
+  ops->SetBarValue(bar, static_cast<uint32_t>(value));
+}
+
 Size PictureSize(uint32_t picture) {
   int16_t w = 0, h = 0;
   if (S().pictureSize == nullptr || S().pictureSize(picture, &w, &h) != 0) return {0, 0};
