@@ -177,7 +177,7 @@ int tmq_hmi_OpenStartupResourcesAt(const char* path, int set) {
 
 int tmq_hmi_OpenStartupResources() {
   const char* scheme = tmq_hmi_CfgText(hmi_cfg::kSchemeName);
-  char name[64];
+  char name[128];
   // The plug-in's hook fills a 128-byte name buffer and answers 0 when it did.
   using NameHook = int (*)(char* name);
   char hooked[128] = {};
