@@ -1,6 +1,8 @@
-// What the window's message handler hands to the HMI commands: external
-// command records (WM_COPYDATA) and hardware keys. The HMI commands fill the
-// table (tmq_hmi_FillHmiHooks); a null word leaves the message to the window.
+// What the start-up and the window's message handler hand to the HMI
+// commands: external command records (WM_COPYDATA), hardware keys, the
+// position event, the HMI timer, the one-key messages and the life-cycle
+// stages. The HMI commands fill the table (tmq_hmi_FillHmiHooks); a null word
+// leaves the message to the window and the stage to the shell.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,13 @@
 struct TmqHmiHooks {
   intptr_t (*onCopyData)(uintptr_t wParam, const void* copyData);  // lParam of WM_COPYDATA
   int (*mapHardwareKey)(uintptr_t key, intptr_t lParam);           // 1 when it took the key
+  intptr_t (*onTimer)(uintptr_t timerId);                          // WM_TIMER: 0 handled, 1 default
+  intptr_t (*onPositionEvent)();                                   // message base+6
+  void (*onOneKeyMessage)(int message);                            // WM_USER+234 or +235
+  // A life-cycle stage (11, 19, 20, 21, 22) at the point the shell hands it
+  // over; stage 19 comes twice, before (step 0) and after (step 1) the
+  // data-update check.
+  void (*onStage)(int stage, int step);
 };
 
 // The table (filled once, on first use).

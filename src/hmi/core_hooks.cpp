@@ -1,10 +1,14 @@
-// The HMI commands' hook table: the message handler hands
-// them external commands and hardware keys.
+// The HMI commands' hook table: the message handler hands them external
+// commands, hardware keys, the HMI timer, the position event and the one-key
+// messages, and the start-up hands them its stages.
 #include "core/hmi_hooks.h"
+#include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
+#include "hmi/lifecycle/hmi_lifecycle.h"
 #include "platform/message.h"
+#include "ui/pages/page_support.h"
 
 namespace {
 
@@ -23,5 +27,12 @@ int map_hardware_key(uintptr_t key, intptr_t lParam) {
 void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->onCopyData = on_copy_data;
   hooks->mapHardwareKey = map_hardware_key;
+  hooks->onTimer = tmq_hmi_OnWindowTimer;
+  hooks->onPositionEvent = tmq_hmi_OnPositionMessage;
+  hooks->onOneKeyMessage = tmq_hmi_OnOneKeyWindowMessage;
+  hooks->onStage = tmq_hmi_OnStage;
   tmq_hmi_JoinModules();
+  tmq_hmi_JoinEventSources();
+  // The background task loads the closure data through the commands.
+  tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);
 }

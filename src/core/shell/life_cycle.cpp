@@ -301,7 +301,14 @@ void FreeMainResources() {
   r->sets.largeCapacity = 0;
 }
 
+// Hands a stage to the HMI commands (parameter files, reminders, the FM
+// library, the closure table) at the point the stage names.
+void HmiStage(int stage, int step = 0) {
+  if (auto on = tmq_hc_HmiHooks()->onStage) on(stage, step);
+}
+
 int Stage11() {
+  HmiStage(11);
   const int res = tmq_hmi_OpenStartupResources();
   tmq_sys_Log("start-up resources: %d", res);
   if (!Deferred() && LoadMainResources() != 0) return Fail(kHmiTextResourcesMissing);
@@ -468,7 +475,9 @@ int Stage19() {
   v->totalKb += static_cast<uint32_t>(v->closureSize) >> 10;
   if (auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE); base && base->getSystemInfo)
     base->getSystemInfo(2, v->systemInfo);
+  HmiStage(19, 0);
   tmq_hmi_CompareDataVersions();
+  HmiStage(19, 1);
   if (!Deferred()) DeferredLoads();
   if (s[hmi_set::kStartupState] != 0 && tmq_hmi_CfgU8(hmi_cfg::kMapPartCheck)) {
     if (CheckMapParts() != 0) {
@@ -526,6 +535,7 @@ int Stage20(TmqContext*, void*) {
     tmq_sys_PageRedraw(1);
     return 1;
   }
+  HmiStage(20);
   const uint8_t period = tmq_hmi_CfgU8(hmi_cfg::kTimerPeriod);
   TmqPortApi* port = Port();
   if (period && port && port->setTimer) port->setTimer(tmq_sys_GetMainWindow(), kTimerId, period * 1000u, nullptr);
@@ -564,6 +574,7 @@ int Stage21() {
   }
   TmqPortApi* port = Port();
   if (port && port->killTimer) port->killTimer(tmq_sys_GetMainWindow(), 0, kTimerId);
+  HmiStage(21);
   if (auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE); base && base->closeRoadEventTable)
     reinterpret_cast<int (*)()>(base->closeRoadEventTable)();
   tmq_hmi_CloseStrings();
@@ -571,6 +582,7 @@ int Stage21() {
 }
 
 int Stage22(TmqContext* context, void* argument) {
+  HmiStage(22);
   tmq_hmi_CloseStartupResources();
   FreeMainResources();
   tmq_hmi_UnloadGl();
@@ -761,4 +773,8 @@ void tmq_hmi_InstallShell() {
   // External commands and hardware keys go to the HMI commands.
   l->onCopyData = tmq_hc_HmiHooks()->onCopyData;
   l->mapHardwareKey = tmq_hc_HmiHooks()->mapHardwareKey;
+  // The HMI timer, the position event and the one-key messages too.
+  l->onTimer = tmq_hc_HmiHooks()->onTimer;
+  l->handlePositionEvent = tmq_hc_HmiHooks()->onPositionEvent;
+  l->oneKeyService = tmq_hc_HmiHooks()->onOneKeyMessage;
 }

@@ -1,0 +1,238 @@
+// The HMI commands at the start-up stages, the main window's messages and
+// shutdown.
+#include "hmi/lifecycle/hmi_lifecycle.h"
+
+#include <cstring>
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/shell/config_fields.h"
+#include "core/shell/hmi_blocks.h"
+#include "core/shell/hmi_config.h"
+#include "core/shell/shell.h"
+#include "core/startup/links.h"
+#include "hmi/closures/closure_data.h"
+#include "hmi/events/page_refresh.h"
+#include "hmi/events/position_event.h"
+#include "hmi/fm/fm_transmitter.h"
+#include "hmi/params/param_files.h"
+#include "hmi/params/travel_counter.h"
+#include "hmi/reminders/plugin_list.h"
+#include "hmi/routes/route_services.h"
+#include "hmi/services/one_key.h"
+#include "hmi/settings/settings_fields.h"
+#include "hmi/settings/settings_record.h"
+#include "loc/module/loc_module.h"
+#include "tile/module/map_module.h"
+
+namespace {
+
+namespace hs = hmi_settings;
+
+constexpr uint8_t kSkipSearchLoads = 1u << 1;  // configuration byte 357: no query history, no extra points
+constexpr int kHisTrackSlotSave = 10;
+
+TmqUpdateInfo g_updateInfo{};
+
+// What the installed data says of itself, from the shell's version record.
+void fill_update_source() {
+  TmqUpdateInfoSource& src = g_updateInfo.source;
+  src = TmqUpdateInfoSource{};
+  const TmqHmiVersionRecord* v = tmq_hmi_Version();
+  if (v == nullptr) return;
+  std::strncpy(src.dataVersion, v->dataVersion, sizeof src.dataVersion - 1);
+  src.versionByte = v->updateCode;
+  src.dataSize = v->totalKb;
+  src.closureValue = v->closureCount;
+}
+
+uint8_t config_u8(int at) {
+  const uint8_t* c = tmq_hmi_Params().config;
+  return c ? c[at] : 0;
+}
+
+void stage19_loads() {
+  TmqHmiParams& p = tmq_hmi_Params();
+  tmq_hmi_LoadUpdateTip();
+  fill_update_source();
+  tmq_hmi_LoadUpdateInfo(&g_updateInfo, p.config);
+  tmq_hmi_LoadNaviParams();
+  tmq_hmi_CheckBackupTip(p.settings, p.config);
+}
+
+void stage19_after_check() {
+  tmq_hmi_SaveUpdateTip();
+  if ((config_u8(hmi_cfg::kStartupFlags) & kSkipSearchLoads) == 0) {
+    tmq_hmi_LoadQueryHistory();
+    tmq_hmi_LoadPluginList();
+  }
+  tmq_hmi_OpenClosureTable();
+}
+
+void stage20() {
+  // The FM library in the mode that follows the vehicle, once the start-up
+  // notice has been accepted.
+  const uint8_t* s = tmq_hmi_Params().settings;
+  if (tmq_hmi_FmMode() == kHmiFmFull && s != nullptr && s[hs::kWarningState] == 0) tmq_hmi_LoadFmModule();
+}
+
+void stage21() {
+  tmq_hmi_SavePendingParams();
+  if (tmq_hmi_FmMode() == kHmiFmFull) tmq_hmi_UnloadFmChip();
+  tmq_hmi_ApplyTrackRecording();
+  tmq_hmi_CloseClosureTable();
+}
+
+void stage22() {
+  tmq_hmi_FreePluginList();
+  tmq_hmi_CloseClosureTable();
+  tmq_hmi_ReleaseRecords();
+}
+
+}  // namespace
+
+TmqUpdateInfo& tmq_hmi_UpdateInfo() { return g_updateInfo; }
+
+void tmq_hmi_BindRecords() {
+  TmqHmiParams& p = tmq_hmi_Params();
+  p.config = tmq_hmi_Config();
+  p.settings = nullptr;
+  tmq_hmi_Params();  // takes the data blocks' settings record (its own without them)
+  std::memset(p.root, 0, sizeof p.root);
+  if (p.config != nullptr) std::strncpy(p.root, tmq_hmi_CfgText(hmi_cfg::kUserRoot), sizeof p.root - 1);
+  tmq_hmi_BindClosureState();
+}
+
+void tmq_hmi_ReleaseRecords() {
+  TmqHmiParams& p = tmq_hmi_Params();
+  p.config = nullptr;
+  p.settings = nullptr;  // the next use takes the record the data blocks then hold
+}
+
+void tmq_hmi_OnStage(int stage, int step) {
+  // The records are taken anew at every stage: the data blocks are made
+  // between stages 11 and 19, and the shell may make them again.
+  if (stage != 22) tmq_hmi_BindRecords();
+  switch (stage) {
+    case 11:
+      tmq_hmi_CheckNaviParams();
+      break;
+    case 19:
+      if (step == 0)
+        stage19_loads();
+      else
+        stage19_after_check();
+      break;
+    case 20:
+      stage20();
+      break;
+    case 21:
+      stage21();
+      break;
+    case 22:
+      stage22();
+      break;
+    default:
+      break;
+  }
+}
+
+intptr_t tmq_hmi_OnWindowTimer(uintptr_t timerId) {
+  if (timerId != kHmiTimerId) return 1;
+  tmq_hmi_OnTimerTick();
+  return 0;
+}
+
+intptr_t tmq_hmi_OnPositionMessage() { return tmq_hmi_HandlePositionEvent(); }
+
+void tmq_hmi_OnOneKeyWindowMessage(int message) { tmq_hmi_OnOneKeyMessage(static_cast<uint32_t>(message)); }
+
+int tmq_hmi_ApplyTrackRecording() {
+  const uint8_t* s = tmq_hmi_Params().settings;
+  if (s == nullptr || s[hs::kTrackRecording] == 0) return 0;
+  auto* track = tmq_hc_Module<TmqHisTrackApi>(TMQ_ID_HIS_TRACK);
+  auto save = track ? reinterpret_cast<int (*)()>(tmq_hmi_ModuleSlot(track->slot[kHisTrackSlotSave])) : nullptr;
+  if (save == nullptr) return 0;
+  save();
+  return 1;
+}
+
+namespace {
+
+int top_page_name(char* buffer, int size) {
+  TmqStartupLinks* l = tmq_sys_StartupLinks();
+  const char* name = l && l->topPageName ? l->topPageName() : nullptr;
+  if (name == nullptr || name[0] == 0 || size <= 0) return 0;
+  std::strncpy(buffer, name, static_cast<size_t>(size) - 1);
+  buffer[size - 1] = 0;
+  return static_cast<int>(std::strlen(buffer));
+}
+
+void redraw(int full) { tmq_sys_PageRedraw(full); }
+
+uint32_t location_update() {
+  uint32_t status = 0;
+  return tmq_hc_loc_Update(&status) == 0 ? status : 0;
+}
+
+int fix(TmqHmiFix* out) {
+  *out = TmqHmiFix{};
+  if (!tmq_hc_loc_HasGpsFix(0)) return 0;
+  out->valid = 1;
+  int32_t year = 0, month = 0, day = 0;
+  tmq_hc_loc_GetGpsDate(&year, &month, &day);
+  out->date = year * 10000 + month * 100 + day;
+  if (const plat::SystemTime* t = tmq_hc_loc_GetGpsTime()) {
+    out->hour = t->hour;
+    out->minute = t->minute;
+    out->second = t->second;
+  }
+  return 1;
+}
+
+void accumulate_travel(const char* page) { tmq_hmi_AccumulateTravel(page, 0); }
+
+void speak(const char* text, int priority) { tmq_ui_PlayPromptText(text, priority); }
+
+// What the parameter files store of the map view: its mode words and the
+// vehicle position.
+int map_mode_words(TmqHmiMapMode* out) {
+  TmqHcMapModeWords w{};
+  if (tmq_hc_map_GetModeWords(&w) != 0) return -1;
+  out->word1 = w.mode1;
+  out->word2 = w.mode2;
+  out->word3 = w.reserved;
+  return 0;
+}
+
+int map_position(int type, int32_t* x, int32_t* y) {
+  int32_t point[2] = {};
+  if (tmq_hc_map_GetCenter(type, point) != 0) return -1;
+  *x = point[0];
+  *y = point[1];
+  return 0;
+}
+
+}  // namespace
+
+void tmq_hmi_JoinEventSources() {
+  TmqHmiEventServices& e = tmq_hmi_EventServices();
+  e.topPageName = top_page_name;
+  e.redraw = redraw;
+  e.locationUpdate = location_update;
+  e.fix = fix;
+  e.accumulateTravel = accumulate_travel;
+  e.closureRecheck = tmq_hmi_ClosureRecheckAtFix;
+  tmq_hmi_JoinTravelSources();
+  TmqHmiSettingsServices& settings = tmq_hmi_SettingsServices();
+  settings.getModeWords = map_mode_words;
+  settings.getPosition = map_position;
+  TmqHmiRouteServices& r = tmq_hmi_RouteServices();
+  r.accumulateTravel = tmq_hmi_AccumulateTravel;
+  r.checkRouteFollowUp = tmq_hmi_CheckRouteFollowUp;
+  TmqHmiClosureServices& c = tmq_hmi_ClosureServices();
+  c.topPageName = top_page_name;
+  c.redraw = redraw;
+  c.routeExists = r.routeStatus;
+  c.speak = speak;
+}

@@ -1,0 +1,174 @@
+// The HMI commands in the engine's life: the shell's own stages on the files
+// the data tool writes, the HMI's parameter files loaded at stage 19 and
+// written at shutdown, and the main window's HMI messages (timer 18, the
+// position event, the one-key messages).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/core_block.h"
+#include "core/hmi_hooks.h"
+#include "core/shell/hmi_blocks.h"
+#include "core/startup/host_app.h"
+#include "core/startup/links.h"
+#include "core/startup/main_window.h"
+#include "hmi/events/position_event.h"
+#include "hmi/lifecycle/hmi_lifecycle.h"
+#include "hmi/params/param_files.h"
+#include "hmi/services/one_key.h"
+#include "hmi/settings/settings_fields.h"
+#include "platform/platform/message.h"
+#include "shell_fixture.h"
+#include "userdata/file/ud_file_api.h"
+#include "util/byte_io.h"
+
+namespace shelltest {
+namespace {
+
+namespace hs = hmi_settings;
+
+// A start position inside the service area (Sha Tin, map units), so that the
+// stored vehicle position passes the range test of the next start.
+constexpr int32_t kStartX = 114 * 3600000 + 700000;
+constexpr int32_t kStartY = 22 * 3600000 + 1400000;
+constexpr size_t kParamHeader = 100;  // the user-data header before the body
+
+class HmiLifeCycle : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    tmq_hmi_ResetParams();
+    tmq_hmi_ResetEventServices();
+    tmq_hmi_ResetOneKey();
+    tmq_sys_ResetStartupLinks();
+  }
+  void TearDown() override {
+    if (started_) tmq_hmi_OnLifeCycle(22, ctx_, nullptr);
+    tmq_ud_ResetFileSlots();
+    if (ctx_->core) ctx_->core->state = nullptr;
+    tmq_hmi_ResetParams();
+    tmq_hmi_ResetEventServices();
+    tmq_hmi_ResetOneKey();
+    tmq_sys_ResetStartupLinks();
+    ShellTest::TearDown();
+  }
+  std::string Extra() const {
+    return "user_root \"" + dir_ + "\"\ntimer_period 1\n@24 i32 " + std::to_string(kStartX) + "\n@28 i32 " +
+           std::to_string(kStartY) + "\n@1212 u16 1\n";
+  }
+  // The first start on the tool's default set, through the stages the HMI
+  // commands take part in before the first page.
+  void FirstStart() {
+    WriteDefaultSet(Extra());
+    // The engine's state, which the engine creation makes in a full start:
+    // the user-data file table works only with it.
+    ctx_->core->state = &coreState_;
+    Start();
+  }
+  void Start() {
+    ASSERT_EQ(tmq_hmi_OnLifeCycle(11, ctx_, nullptr), 1);
+    ASSERT_EQ(tmq_hmi_OnLifeCycle(19, ctx_, nullptr), 1);
+    started_ = true;
+  }
+  void Shutdown() {
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(21, ctx_, nullptr), 1);
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(22, ctx_, nullptr), 1);
+    started_ = false;
+  }
+  // The next run: the configuration and the HMI data blocks made anew.
+  void NextStart() {
+    tmq_hmi_FreeConfig();
+    Boot(Extra());
+    Start();
+  }
+  std::string Param(const char* name) const { return dir_ + "/NaviParamsFile/" + name; }
+  // A settings byte as "NaviParams.qvd" holds it.
+  int StoredSetting(int at) const {
+    const std::vector<uint8_t> file = ReadBytes(Param(kHmiNaviParamsFile));
+    return file.size() > kParamHeader + at ? file[kParamHeader + at] : -1;
+  }
+  static intptr_t Send(uint32_t message, uintptr_t wParam = 0) { return tmq_hmi_WndProc(nullptr, message, wParam, 0); }
+
+  bool started_ = false;
+  TmqHcState coreState_{};
+};
+
+// The first start writes the parameter file with the defaults; a setting
+// changed and left pending is written at shutdown and is the setting of the
+// next start; without the pending mark the next start keeps what was stored.
+class ShutdownSave : public HmiLifeCycle, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShutdownSave, PendingSettingsWrittenAtShutdownAreReadAtTheNextStart) {
+  const bool pending = GetParam();
+  FirstStart();
+  ASSERT_EQ(tmq_hmi_Params().settings, tmq_hmi_Settings());
+  const int stored = StoredSetting(hs::kRoutePreference);
+  ASSERT_GT(stored, 0) << "the first start writes the file";
+  EXPECT_EQ(tmq_hmi_Settings()[hs::kRoutePreference], stored);
+  ASSERT_NE(stored, 16);
+  tmq_hmi_Settings()[hs::kRoutePreference] = 16;
+  if (pending) tmq_hmi_AddPendingFlags(kHmiSaveSettings);
+  EXPECT_EQ(StoredSetting(hs::kRoutePreference), stored) << "nothing written before shutdown";
+  Shutdown();
+  EXPECT_EQ(StoredSetting(hs::kRoutePreference), pending ? 16 : stored);
+  NextStart();
+  EXPECT_EQ(tmq_hmi_Settings()[hs::kRoutePreference], pending ? 16 : stored);
+}
+INSTANTIATE_TEST_SUITE_P(Pending, ShutdownSave, ::testing::Bool());
+
+// Timer 18 of the main window runs the HMI timer tick: a pending change is
+// written once more than four seconds have passed; other timers leave it.
+TEST_F(HmiLifeCycle, TimerEighteenSavesDeferredSettings) {
+  FirstStart();
+  tmq_hmi_InstallShell();
+  const int stored = StoredSetting(hs::kRoutePreference);
+  tmq_hmi_Settings()[hs::kRoutePreference] = 8;
+  tmq_hmi_AddPendingFlags(kHmiSaveSettings);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Send(plat::WM_TIMER, 22), 1) << "not the HMI timer";
+  for (int tick = 1; tick <= 4; ++tick) {
+    EXPECT_EQ(Send(plat::WM_TIMER, kHmiTimerId), 0);
+    EXPECT_EQ(StoredSetting(hs::kRoutePreference), stored) << tick;
+  }
+  EXPECT_EQ(Send(plat::WM_TIMER, kHmiTimerId), 0);
+  EXPECT_EQ(StoredSetting(hs::kRoutePreference), 8);
+  EXPECT_EQ(tmq_hmi_Params().pending, 0u);
+}
+
+int g_updates = 0;
+int g_paused = 0;
+std::vector<int> g_boxes;
+
+// Message base+6 runs the position event (the per-fix update of page A1);
+// the position pause holds it back. The one-key messages reach the one-key
+// service.
+TEST_F(HmiLifeCycle, WindowMessagesReachThePositionEventAndTheOneKeyService) {
+  FirstStart();
+  tmq_hmi_InstallShell();
+  g_updates = 0;
+  g_paused = 0;
+  g_boxes.clear();
+  TmqHmiEventServices& e = tmq_hmi_EventServices();
+  e.topPageName = [](char* buffer, int size) {
+    std::snprintf(buffer, static_cast<size_t>(size), "A1");
+    return 2;
+  };
+  e.positionPaused = [] { return g_paused; };
+  e.locationUpdate = [] {
+    ++g_updates;
+    return uint32_t{0};
+  };
+  TmqHostApp* host = tmq_sys_HostApp();
+  const uint32_t base = host ? host->messageBase : TMQ_WM_USER;
+  Send(base + 6);
+  EXPECT_EQ(g_updates, 1);
+  g_paused = 1;
+  Send(base + 6);
+  EXPECT_EQ(g_updates, 1) << "paused";
+
+  tmq_hmi_OneKeyServices().messageBox = [](int, int text, int) { g_boxes.push_back(text); };
+  EXPECT_EQ(Send(TMQ_MSG_ONE_KEY_LOCATE), 0);
+  EXPECT_EQ(g_boxes, std::vector<int>{kHmiOneKeyFailedText});
+}
+
+}  // namespace
+}  // namespace shelltest
