@@ -2,7 +2,6 @@
 #include "hmi/closures/closure_data.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,12 +16,8 @@
 #include "hmi/settings/settings_fields.h"
 #include "platform/platform/file.h"
 #include "util/byte_io.h"
-#include "util/zcode.h"
 
 namespace {
-
-namespace hh = hmi_closure_header;
-namespace hr = hmi_closure_record;
 
 constexpr size_t kPathCapacity = 300;
 constexpr int kFullPercent = 100;
@@ -56,16 +51,6 @@ int32_t list_hits() {
   return hits;
 }
 
-void append_line(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append_line(std::string* out, const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n > 0) out->append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
-}
-
 }  // namespace
 
 TmqHmiClosureServices& tmq_hmi_ClosureServices() { return g_services; }
@@ -80,48 +65,6 @@ void tmq_hmi_ResetClosures() {
 void tmq_hmi_BindClosureState() {
   const TmqHmiVersionRecord* v = tmq_hmi_Version();
   g_state.known = v && v->closureCount > 0 ? v->closureCount : 0;
-}
-
-bool tmq_hmi_DecodeClosureRecord(const uint8_t* b, size_t size, TmqHmiClosureRecord* out) {
-  if (b == nullptr || size < hr::kSize) return false;
-  out->cell = rd_i32(b + hr::kCell);
-  out->uid = rd_i32(b + hr::kUid);
-  out->startYear = rd_i16(b + hr::kStartYear);
-  out->startMonth = b[hr::kStartMonth];
-  out->startDay = b[hr::kStartDay];
-  out->endYear = rd_i16(b + hr::kEndYear);
-  out->endMonth = b[hr::kEndMonth];
-  out->endDay = b[hr::kEndDay];
-  out->reason = rd_i32(b + hr::kReason);
-  out->startX = rd_i32(b + hr::kStartX);
-  out->startY = rd_i32(b + hr::kStartY);
-  out->endX = rd_i32(b + hr::kEndX);
-  out->endY = rd_i32(b + hr::kEndY);
-  out->event = rd_i32(b + hr::kEvent);
-  return true;
-}
-
-bool tmq_hmi_ClosureExportText(const uint8_t* file, size_t size, std::string* out) {
-  out->clear();
-  if (file == nullptr || size < hh::kSize) return false;
-  const int32_t count = rd_i32(file + hh::kRecordCount);
-  append_line(out, "%d\t%d\t%d\n", rd_i32(file + hh::kFirstValue), rd_i32(file + hh::kSecondValue), count);
-  append_line(out, "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", "cellid", "uid", "\xc6\xf0\xb5\xe3", "\xd6\xd5\xb5\xe3",
-              "\xbf\xaa\xca\xbc\xc8\xd5\xc6\xda", "\xbd\xe1\xca\xf8\xc8\xd5\xc6\xda",
-              "\xb7\xe2\xb1\xd5\xd4\xad\xd2\xf2", "\xca\xc2\xbc\xfeID");
-  // The rows the file holds; a header that counts more stops at the file's end.
-  const size_t held = (size - hh::kSize) / hr::kSize;
-  const size_t rows = count > 0 ? (static_cast<size_t>(count) < held ? static_cast<size_t>(count) : held) : 0;
-  for (size_t i = 0; i < rows; ++i) {
-    TmqHmiClosureRecord r{};
-    tmq_hmi_DecodeClosureRecord(file + hh::kSize + i * hr::kSize, hr::kSize, &r);
-    char start[16] = {}, end[16] = {};
-    tmq_zcode_FromPlace(r.startX, r.startY, start);
-    tmq_zcode_FromPlace(r.endX, r.endY, end);
-    append_line(out, "%d\t%d\t%s\t%s\t%d%02d%02d\t%d%02d%02d\t%d\t%d\n", r.cell, r.uid, start, end, r.startYear,
-                r.startMonth, r.startDay, r.endYear, r.endMonth, r.endDay, r.reason, r.event);
-  }
-  return true;
 }
 
 int tmq_hmi_OpenClosureTable() {
