@@ -1,7 +1,7 @@
 // What the start-up and the window's message handler hand to the HMI
 // commands: external command records (WM_COPYDATA), hardware keys, the
-// position event, the HMI timer, the one-key messages and the life-cycle
-// stages. The HMI commands fill the table (tmq_hmi_FillHmiHooks); a null word
+// position event, the HMI timer, the one-key messages, the renderer's frames
+// and the life-cycle stages. The HMI commands fill the table (tmq_hmi_FillHmiHooks); a null word
 // leaves the message to the window and the stage to the shell.
 #pragma once
 
@@ -13,6 +13,7 @@ struct TmqHmiHooks {
   intptr_t (*onTimer)(uintptr_t timerId);                          // WM_TIMER: 0 handled, 1 default
   intptr_t (*onPositionEvent)();                                   // message base+6
   void (*onOneKeyMessage)(int message);                            // WM_USER+234 or +235
+  void (*onFrameDrawn)();                                          // after every frame of the renderer
   // A life-cycle stage (11, 19, 20, 21, 22) at the point the shell hands it
   // over; stage 19 comes twice, before (step 0) and after (step 1) the
   // data-update check.

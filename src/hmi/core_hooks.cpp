@@ -1,6 +1,6 @@
 // The HMI commands' hook table: the message handler hands them external
 // commands, hardware keys, the HMI timer, the position event and the one-key
-// messages, and the start-up hands them its stages.
+// messages, the renderer its frames and the start-up its stages.
 #include "core/hmi_hooks.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
@@ -30,6 +30,7 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->onTimer = tmq_hmi_OnWindowTimer;
   hooks->onPositionEvent = tmq_hmi_OnPositionMessage;
   hooks->onOneKeyMessage = tmq_hmi_OnOneKeyWindowMessage;
+  hooks->onFrameDrawn = tmq_hmi_OnFrameDrawn;
   hooks->onStage = tmq_hmi_OnStage;
   tmq_hmi_JoinModules();
   tmq_hmi_JoinEventSources();

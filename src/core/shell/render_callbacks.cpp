@@ -4,6 +4,7 @@
 
 #include "core/api_tables.h"
 #include "core/context.h"
+#include "core/hmi_hooks.h"
 #include "core/shell/config_fields.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/shell/hmi_config.h"
@@ -67,6 +68,8 @@ int tmq_hmi_RegisterRenderCallbacks() {
 }
 
 int tmq_hmi_OnMapFrameDrawn(void* surface, void* data, int32_t size, void* target, int32_t x, int32_t y, int32_t z) {
+  // Every frame refreshes what the partner application is shown.
+  if (auto frame = tmq_hc_HmiHooks()->onFrameDrawn) frame();
   // The position mark and the page's layer belong to the map page, and the
   // debug overlay to the debug tools; without them the plug-in and the colour
   // replacement remain.

@@ -22,6 +22,7 @@
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/settings/settings_record.h"
+#include "hmi/status/image_share.h"
 #include "loc/module/loc_module.h"
 #include "tile/module/map_module.h"
 
@@ -31,6 +32,7 @@ namespace hs = hmi_settings;
 
 constexpr uint8_t kSkipSearchLoads = 1u << 1;  // configuration byte 357: no query history, no extra points
 constexpr int kHisTrackSlotSave = 10;
+constexpr uint32_t kHmiShareAllSections = 0xFFFFFFFFu;
 
 TmqUpdateInfo g_updateInfo{};
 
@@ -86,6 +88,7 @@ void stage21() {
 void stage22() {
   tmq_hmi_FreePluginList();
   tmq_hmi_CloseClosureTable();
+  tmq_hmi_CloseStatusMapping();
   tmq_hmi_ReleaseRecords();
 }
 
@@ -146,6 +149,11 @@ intptr_t tmq_hmi_OnWindowTimer(uintptr_t timerId) {
 intptr_t tmq_hmi_OnPositionMessage() { return tmq_hmi_HandlePositionEvent(); }
 
 void tmq_hmi_OnOneKeyWindowMessage(int message) { tmq_hmi_OnOneKeyMessage(static_cast<uint32_t>(message)); }
+
+void tmq_hmi_OnFrameDrawn() {
+  tmq_hmi_CreateImageShare(kHmiShareAllSections, nullptr);
+  tmq_hmi_AnnounceIfChanged();
+}
 
 int tmq_hmi_ApplyTrackRecording() {
   const uint8_t* s = tmq_hmi_Params().settings;

@@ -27,6 +27,9 @@ intptr_t tmq_hmi_OnWindowTimer(uintptr_t timerId);
 intptr_t tmq_hmi_OnPositionMessage();
 // WM_USER+234 and WM_USER+235.
 void tmq_hmi_OnOneKeyWindowMessage(int message);
+// After every frame of the renderer: the shared memory of the status export
+// refreshed and announced when it changed.
+void tmq_hmi_OnFrameDrawn();
 
 // Shutdown: a pending history-track recording goes to the track store
 // (settings byte 8). 1 when it was handed over.

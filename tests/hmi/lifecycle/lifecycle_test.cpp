@@ -17,6 +17,7 @@
 #include "hmi/params/param_files.h"
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
+#include "hmi/status/status_export.h"
 #include "platform/platform/message.h"
 #include "shell_fixture.h"
 #include "userdata/file/ud_file_api.h"
@@ -49,6 +50,8 @@ class HmiLifeCycle : public ShellTest {
     tmq_hmi_ResetParams();
     tmq_hmi_ResetEventServices();
     tmq_hmi_ResetOneKey();
+    tmq_hmi_ResetStatusServices();
+    tmq_hmi_ResetStatusExport();
     tmq_sys_ResetStartupLinks();
     ShellTest::TearDown();
   }
@@ -168,6 +171,28 @@ TEST_F(HmiLifeCycle, WindowMessagesReachThePositionEventAndTheOneKeyService) {
   tmq_hmi_OneKeyServices().messageBox = [](int, int text, int) { g_boxes.push_back(text); };
   EXPECT_EQ(Send(TMQ_MSG_ONE_KEY_LOCATE), 0);
   EXPECT_EQ(g_boxes, std::vector<int>{kHmiOneKeyFailedText});
+}
+
+std::vector<uint32_t> g_sent;
+
+// Every frame the renderer draws refreshes the status export's shared memory
+// and announces it (message 19), once the start-up is complete.
+TEST_F(HmiLifeCycle, FramesRefreshAndAnnounceTheStatusExport) {
+  FirstStart();
+  g_sent.clear();
+  static int complete = 0;
+  complete = 0;
+  TmqHmiStatusServices& s = tmq_hmi_StatusServices();
+  s.startupComplete = [] { return complete; };
+  s.send = [](uint32_t code, const uint8_t*, uint32_t) {
+    g_sent.push_back(code);
+    return 1;
+  };
+  tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0);
+  EXPECT_TRUE(g_sent.empty()) << "start-up not complete";
+  complete = 1;
+  tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0);
+  EXPECT_EQ(g_sent, std::vector<uint32_t>{19});
 }
 
 }  // namespace
