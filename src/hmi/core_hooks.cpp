@@ -33,7 +33,7 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->onFrameDrawn = tmq_hmi_OnFrameDrawn;
   hooks->onStage = tmq_hmi_OnStage;
   tmq_hmi_JoinModules();
-  tmq_hmi_JoinEventSources();
+  tmq_hmi_JoinEngineSources();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);
 }

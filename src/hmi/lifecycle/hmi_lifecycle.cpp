@@ -11,6 +11,7 @@
 #include "core/shell/hmi_config.h"
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
+#include "core/startup/startup.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
@@ -18,6 +19,7 @@
 #include "hmi/params/param_files.h"
 #include "hmi/params/travel_counter.h"
 #include "hmi/reminders/plugin_list.h"
+#include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
@@ -25,6 +27,7 @@
 #include "hmi/status/image_share.h"
 #include "loc/module/loc_module.h"
 #include "tile/module/map_module.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -178,9 +181,65 @@ int top_page_name(char* buffer, int size) {
 
 void redraw(int full) { tmq_sys_PageRedraw(full); }
 
+// Positioning through its table (registry id 3), which takes the location
+// lock: slot 11 the per-fix update (empty while the worker runs it), 12 the
+// position record, 13 the parameter store.
+constexpr int kLocSlotUpdate = 11, kLocSlotPosition = 12, kLocSlotStoreParams = 13;
+
+TmqProc loc_slot(int slot) {
+  auto* loc = tmq_hc_Module<TmqHcLocApi>(TMQ_ID_LOC);
+  return loc ? tmq_hmi_ModuleSlot(loc->slot[slot]) : nullptr;
+}
+
 uint32_t location_update() {
+  auto update = reinterpret_cast<int (*)(uint32_t*)>(loc_slot(kLocSlotUpdate));
   uint32_t status = 0;
-  return tmq_hc_loc_Update(&status) == 0 ? status : 0;
+  return update && update(&status) == 0 ? status : 0;
+}
+
+// The vehicle position; false while positioning knows none (a zero point).
+bool vehicle_record(TmqHcPosition* out) {
+  auto get = reinterpret_cast<int (*)(TmqHcPosition*, int32_t*)>(loc_slot(kLocSlotPosition));
+  *out = TmqHcPosition{};
+  return get && get(out, nullptr) == 0 && out->x != 0 && out->y != 0;
+}
+
+int current_position(int32_t* x, int32_t* y, uint32_t* heading) {
+  TmqHcPosition pos{};
+  if (!vehicle_record(&pos)) return -1;
+  *x = pos.x;
+  *y = pos.y;
+  *heading = pos.packed;
+  return 0;
+}
+
+int vehicle_position(int32_t* x, int32_t* y, int32_t* fixWord) {
+  TmqHcPosition pos{};
+  if (!vehicle_record(&pos)) return 0;
+  *x = pos.x;
+  *y = pos.y;
+  *fixWord = pos.lastWord;
+  return 1;
+}
+
+int store_loc_params() {
+  auto store = reinterpret_cast<int (*)()>(loc_slot(kLocSlotStoreParams));
+  return store ? store() : -1;
+}
+
+// A damaged parameter file: the plan points and avoided roads are given up
+// and a route is cancelled.
+constexpr int kBroadcastRouteCancelled = 8;
+int reset_plan() {
+  TmqHmiRouteServices& r = tmq_hmi_RouteServices();
+  if (r.clearPlanParts) r.clearPlanParts(kHmiPartAll);
+  tmq_hmi_ClearAvoidedRoads();
+  if (r.routeStatus && r.routeStatus() > 0 && r.resetRoute) {
+    r.resetRoute();
+    tmq_sys_BroadcastState(kBroadcastRouteCancelled);
+  }
+  if (r.saveParams) r.saveParams();
+  return 0;
 }
 
 int fix(TmqHmiFix* out) {
@@ -223,7 +282,7 @@ int map_position(int type, int32_t* x, int32_t* y) {
 
 }  // namespace
 
-void tmq_hmi_JoinEventSources() {
+void tmq_hmi_JoinEngineSources() {
   TmqHmiEventServices& e = tmq_hmi_EventServices();
   e.topPageName = top_page_name;
   e.redraw = redraw;
@@ -231,7 +290,15 @@ void tmq_hmi_JoinEventSources() {
   e.fix = fix;
   e.accumulateTravel = accumulate_travel;
   e.closureRecheck = tmq_hmi_ClosureRecheckAtFix;
-  tmq_hmi_JoinTravelSources();
+  TmqHmiTravelServices& travel = tmq_hmi_TravelServices();
+  travel.fixValid = [] { return tmq_hc_loc_HasGpsFix(0) ? 1 : 0; };
+  travel.vehicle = vehicle_position;
+  travel.distance = tmq_geo_MapDistance;
+  travel.storeLocParams = store_loc_params;
+  TmqHmiParamServices& params = tmq_hmi_Params().services;
+  params.storeLocParams = store_loc_params;
+  params.currentPosition = current_position;
+  params.resetPlan = reset_plan;
   TmqHmiSettingsServices& settings = tmq_hmi_SettingsServices();
   settings.getModeWords = map_mode_words;
   settings.getPosition = map_position;

@@ -38,6 +38,6 @@ int tmq_hmi_ApplyTrackRecording();
 // The update reminder's record of this run.
 TmqUpdateInfo& tmq_hmi_UpdateInfo();
 
-// Fills the words of the position event and timer services that the engine
-// modules and the page manager serve.
-void tmq_hmi_JoinEventSources();
+// Fills the words of the position event, timer, parameter-file, travel and
+// closure services that the engine modules and the page manager serve.
+void tmq_hmi_JoinEngineSources();

@@ -6,9 +6,7 @@
 #include "core/shell/config_fields.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
-#include "loc/module/loc_module.h"
 #include "util/byte_io.h"
-#include "util/geodesy.h"
 
 namespace {
 
@@ -62,17 +60,6 @@ void follow_vehicle(TmqHmiParams& p, int32_t x, int32_t y, int32_t fixWord, int 
   if (p.moveCounter > kHmiTravelCounterWrap) p.moveCounter = 0;
 }
 
-int loc_fix_valid() { return tmq_hc_loc_HasGpsFix(0) ? 1 : 0; }
-
-int loc_vehicle(int32_t* x, int32_t* y, int32_t* fixWord) {
-  TmqHcPosition pos{};
-  if (tmq_hc_loc_GetPosition(&pos, nullptr) != 0) return 0;
-  *x = pos.x;
-  *y = pos.y;
-  *fixWord = pos.lastWord;
-  return 1;
-}
-
 }  // namespace
 
 TmqHmiTravelServices& tmq_hmi_TravelServices() { return g_services; }
@@ -89,13 +76,4 @@ void tmq_hmi_AccumulateTravel(const char* page, int force) {
   TmqHmiParams& p = tmq_hmi_Params();
   count_step(p.settings, x, y);
   follow_vehicle(p, x, y, fixWord, force);
-}
-
-void tmq_hmi_JoinTravelSources() {
-  g_services.fixValid = loc_fix_valid;
-  g_services.vehicle = loc_vehicle;
-  g_services.distance = tmq_geo_MapDistance;
-  g_services.storeLocParams = [] {
-    return tmq_hmi_Params().services.storeLocParams ? tmq_hmi_Params().services.storeLocParams() : -1;
-  };
 }

@@ -37,5 +37,3 @@ void tmq_hmi_ResetTravel();
 
 // Every HMI timer tick (force 0) and after a re-plan (page "A1", force 1).
 void tmq_hmi_AccumulateTravel(const char* page, int force);
-// The positioning module's position, fix and the map distance.
-void tmq_hmi_JoinTravelSources();

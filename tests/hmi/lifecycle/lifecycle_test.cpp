@@ -3,6 +3,7 @@
 // written at shutdown, and the main window's HMI messages (timer 18, the
 // position event, the one-key messages).
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,25 @@ TEST_P(ShutdownSave, PendingSettingsWrittenAtShutdownAreReadAtTheNextStart) {
   EXPECT_EQ(tmq_hmi_Settings()[hs::kRoutePreference], pending ? 16 : stored);
 }
 INSTANTIATE_TEST_SUITE_P(Pending, ShutdownSave, ::testing::Bool());
+
+// A damaged parameter file found at stage 19 is kept aside and the defaults
+// are written in its place; an intact one is read, not written again.
+TEST_F(HmiLifeCycle, StartUpKeepsADamagedParameterFileAsideAndLeavesAnIntactOne) {
+  FirstStart();
+  Shutdown();
+  std::vector<uint8_t> file = ReadBytes(Param(kHmiNaviParamsFile));
+  ASSERT_GT(file.size(), kParamHeader);
+  const auto written = std::filesystem::last_write_time(Param(kHmiNaviParamsFile));
+  NextStart();
+  EXPECT_EQ(std::filesystem::last_write_time(Param(kHmiNaviParamsFile)), written) << "intact: only read";
+  Shutdown();
+  file[kParamHeader + hs::kRoutePreference] ^= 0x55;  // the digest no longer matches
+  WriteBytes(Param(kHmiNaviParamsFile), file);
+  NextStart();
+  EXPECT_EQ(ReadBytes(Param("NaviParams.qvd.bad")), file);
+  EXPECT_EQ(StoredSetting(hs::kRoutePreference), tmq_hmi_Settings()[hs::kRoutePreference]);
+  EXPECT_NE(ReadBytes(Param(kHmiNaviParamsFile)), file);
+}
 
 // Timer 18 of the main window runs the HMI timer tick: a pending change is
 // written once more than four seconds have passed; other timers leave it.
