@@ -14,6 +14,7 @@ struct TmqHmiHooks {
   intptr_t (*onPositionEvent)();                                   // message base+6
   void (*onOneKeyMessage)(int message);                            // WM_USER+234 or +235
   void (*onFrameDrawn)();                                          // after every frame of the renderer
+  void (*saveSettings)();                                          // the settings record written now
   // A life-cycle stage (11, 19, 20, 21, 22) at the point the shell hands it
   // over; stage 19 comes twice, before (step 0) and after (step 1) the
   // data-update check.

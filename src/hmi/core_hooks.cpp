@@ -7,6 +7,7 @@
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
+#include "hmi/params/param_files.h"
 #include "platform/message.h"
 #include "ui/pages/page_support.h"
 
@@ -32,6 +33,7 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->onOneKeyMessage = tmq_hmi_OnOneKeyWindowMessage;
   hooks->onFrameDrawn = tmq_hmi_OnFrameDrawn;
   hooks->onStage = tmq_hmi_OnStage;
+  hooks->saveSettings = [] { tmq_hmi_SaveNaviParams(kHmiSaveSettings); };
   tmq_hmi_JoinModules();
   tmq_hmi_JoinEngineSources();
   // The background task loads the closure data through the commands.

@@ -486,6 +486,7 @@ int Stage19() {
       return 1;
     }
     s[hmi_set::kStartupState] = 0;
+    if (auto save = tmq_hc_HmiHooks()->saveSettings) save();
   }
   PageManagerCall(kPmFullLastPage, intptr_t{0});
   if (tmq_hmi_CfgU8(hmi_cfg::kExtraHmiBlock)) PageManagerCall(kPmAlternateWindow, kAlternateWindowId);

@@ -58,7 +58,7 @@ class HmiLifeCycle : public ShellTest {
   }
   std::string Extra() const {
     return "user_root \"" + dir_ + "\"\ntimer_period 1\n@24 i32 " + std::to_string(kStartX) + "\n@28 i32 " +
-           std::to_string(kStartY) + "\n@1212 u16 1\n";
+           std::to_string(kStartY) + "\n@1212 u16 1\n" + extra_;
   }
   // The first start on the tool's default set, through the stages the HMI
   // commands take part in before the first page.
@@ -94,6 +94,7 @@ class HmiLifeCycle : public ShellTest {
   static intptr_t Send(uint32_t message, uintptr_t wParam = 0) { return tmq_hmi_WndProc(nullptr, message, wParam, 0); }
 
   bool started_ = false;
+  std::string extra_;
   TmqHcState coreState_{};
 };
 
@@ -137,6 +138,25 @@ TEST_F(HmiLifeCycle, StartUpKeepsADamagedParameterFileAsideAndLeavesAnIntactOne)
   EXPECT_EQ(ReadBytes(Param("NaviParams.qvd.bad")), file);
   EXPECT_EQ(StoredSetting(hs::kRoutePreference), tmq_hmi_Settings()[hs::kRoutePreference]);
   EXPECT_NE(ReadBytes(Param(kHmiNaviParamsFile)), file);
+}
+
+// The map-part check of stage 19 ends the start-up notice when the data set
+// passes; the settings are saved at once, so the next start does not ask
+// again.
+TEST_F(HmiLifeCycle, APassedMapPartCheckIsSavedAtOnce) {
+  for (const bool check : {false, true}) {
+    SCOPED_TRACE(check);
+    extra_ = check ? "map_part_check 1\n" : "";
+    std::filesystem::remove_all(dir_ + "/NaviParamsFile");
+    if (check) {
+      NextStart();
+    } else {
+      FirstStart();
+    }
+    EXPECT_EQ(tmq_hmi_Settings()[hs::kWarningState], check ? 0 : 1);
+    EXPECT_EQ(StoredSetting(hs::kWarningState), check ? 0 : 1);
+    Shutdown();
+  }
 }
 
 // Timer 18 of the main window runs the HMI timer tick: a pending change is
