@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/base_api.h"
 #include "core/core_block.h"
 #include "core/hmi_hooks.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/startup/host_app.h"
 #include "core/startup/links.h"
 #include "core/startup/main_window.h"
+#include "hmi/closures/closure_data.h"
 #include "hmi/events/position_event.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/params/param_files.h"
@@ -21,6 +23,7 @@
 #include "hmi/status/status_export.h"
 #include "platform/platform/message.h"
 #include "shell_fixture.h"
+#include "ui/pages/page_support.h"
 #include "userdata/file/ud_file_api.h"
 #include "util/byte_io.h"
 
@@ -53,6 +56,7 @@ class HmiLifeCycle : public ShellTest {
     tmq_hmi_ResetOneKey();
     tmq_hmi_ResetStatusServices();
     tmq_hmi_ResetStatusExport();
+    tmq_hmi_ResetClosures();
     tmq_sys_ResetStartupLinks();
     ShellTest::TearDown();
   }
@@ -233,6 +237,31 @@ TEST_F(HmiLifeCycle, FramesRefreshAndAnnounceTheStatusExport) {
   complete = 1;
   tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0);
   EXPECT_EQ(g_sent, std::vector<uint32_t>{19});
+}
+
+std::string g_loadedPath;
+
+// The HMI background task started for a closure update runs the closure load
+// of the HMI commands: the data root's closure file goes to the road-event
+// table builder, and its two passes drive the percentage to 100.
+TEST_F(HmiLifeCycle, TheBackgroundTaskLoadsTheClosureData) {
+  FirstStart();
+  auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
+  ASSERT_NE(base, nullptr);
+  const auto kept = base->buildRoadEventTable;
+  g_loadedPath.clear();
+  base->buildRoadEventTable = [](const char* path, TmqBuildProgressFn progress) {
+    g_loadedPath = path;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int32_t i = 0; i < 4; ++i) progress(0, 0, 4, i);
+    return 0;
+  };
+  ASSERT_NE(tmq_ui_StartBackgroundTask(1), nullptr);
+  tmq_ui_JoinBackgroundTask();
+  base->buildRoadEventTable = kept;
+  EXPECT_EQ(g_loadedPath, dir_ + "\\" + kHmiClosureFile);
+  EXPECT_EQ(tmq_hmi_ClosureLoadPercent(), 100);
+  EXPECT_EQ(tmq_hmi_ClosureState().passes, 2);
 }
 
 }  // namespace
