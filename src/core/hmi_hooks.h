@@ -17,7 +17,8 @@ struct TmqHmiHooks {
   void (*saveSettings)();                                          // the settings record written now
   // A life-cycle stage (11, 19, 20, 21, 22) at the point the shell hands it
   // over; stage 19 comes twice, before (step 0) and after (step 1) the
-  // data-update check.
+  // data-update check, and with deferred loading stage 20 comes once more
+  // at its end (step 1).
   void (*onStage)(int stage, int step);
 };
 

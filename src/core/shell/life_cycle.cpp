@@ -550,6 +550,7 @@ int Stage20(TmqContext*, void*) {
   if (s && s[hmi_set::kStartCounter] < 3) {
     ++s[hmi_set::kStartCounter];
     if (rt) rt->firstStarts = 1;
+    if (auto save = tmq_hc_HmiHooks()->saveSettings) save();
   }
   tmq_sys_Log("stored route: %s", tmq_hmi_ResumeStoredRoute() ? "resumed" : "not resumed");
   // The map page A1 is not built yet: with no page open the start screen shows
@@ -562,7 +563,10 @@ int Stage20(TmqContext*, void*) {
   tmq_sys_SetStartupNotice(note);
   tmq_sys_Log("%s", note);
   tmq_sys_PageRedraw(1);
-  if (Deferred()) DeferredLoads();
+  if (Deferred()) {
+    HmiStage(20, 1);  // what stage 19 left for later
+    DeferredLoads();
+  }
   return 1;
 }
 

@@ -33,7 +33,6 @@ namespace {
 
 namespace hs = hmi_settings;
 
-constexpr uint8_t kSkipSearchLoads = 1u << 1;  // configuration byte 357: no query history, no extra points
 constexpr int kHisTrackSlotSave = 10;
 constexpr uint32_t kHmiShareAllSections = 0xFFFFFFFFu;
 
@@ -65,20 +64,28 @@ void stage19_loads() {
   tmq_hmi_CheckBackupTip(p.settings, p.config);
 }
 
+// The search pages' keyword history and the extra point list; with deferred
+// loading they wait for the end of stage 20.
+void search_loads() {
+  tmq_hmi_LoadQueryHistory();
+  tmq_hmi_LoadPluginList();
+}
+
+bool deferred_loading() { return (config_u8(hmi_cfg::kStartupFlags) & hmi_cfg::kFlagDeferred) != 0; }
+
 void stage19_after_check() {
   tmq_hmi_SaveUpdateTip();
-  if ((config_u8(hmi_cfg::kStartupFlags) & kSkipSearchLoads) == 0) {
-    tmq_hmi_LoadQueryHistory();
-    tmq_hmi_LoadPluginList();
-  }
+  if (!deferred_loading()) search_loads();
   tmq_hmi_OpenClosureTable();
 }
 
-void stage20() {
-  // The FM library in the mode that follows the vehicle, once the start-up
-  // notice has been accepted.
-  const uint8_t* s = tmq_hmi_Params().settings;
-  if (tmq_hmi_FmMode() == kHmiFmFull && s != nullptr && s[hs::kWarningState] == 0) tmq_hmi_LoadFmModule();
+void stage20(int step) {
+  if (step == 1) {
+    if (deferred_loading()) search_loads();
+    return;
+  }
+  // The FM library in the mode that follows the vehicle.
+  if (tmq_hmi_FmMode() == kHmiFmFull) tmq_hmi_LoadFmModule();
 }
 
 void stage21() {
@@ -130,7 +137,7 @@ void tmq_hmi_OnStage(int stage, int step) {
         stage19_after_check();
       break;
     case 20:
-      stage20();
+      stage20(step);
       break;
     case 21:
       stage21();

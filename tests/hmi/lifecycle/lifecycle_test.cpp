@@ -16,6 +16,7 @@
 #include "core/startup/main_window.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/events/position_event.h"
+#include "hmi/fm/fm_transmitter.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/params/param_files.h"
 #include "hmi/services/one_key.h"
@@ -161,6 +162,48 @@ TEST_F(HmiLifeCycle, APassedMapPartCheckIsSavedAtOnce) {
     EXPECT_EQ(StoredSetting(hs::kWarningState), check ? 0 : 1);
     Shutdown();
   }
+}
+
+int g_fmLoads = 0, g_fmReleases = 0, g_trackSaves = 0;
+std::string g_fmPath;
+
+// Stage 19 reads the update reminder and the keyword history (or, with
+// deferred loading, the end of stage 20 does); stage 20 loads the FM library
+// in the mode that follows the vehicle; stage 21 frees it and hands a
+// pending track recording to the track store.
+TEST_F(HmiLifeCycle, StagesLoadWhatTheyOwnAndShutdownHandsItBack) {
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred ? "deferred" : "at stage 19");
+    extra_ = std::string("@486 u8 2\n") + (deferred ? "startup_flags 10\n" : "");
+    g_fmLoads = g_fmReleases = g_trackSaves = 0;
+    tmq_hmi_ResetFm();
+    TmqFmLibraryApi& fm = tmq_hmi_FmLibraryApi();
+    fm.load = [](const char* path) -> void* {
+      ++g_fmLoads;
+      g_fmPath = path;
+      return &g_fmLoads;
+    };
+    fm.resolve = [](void*, const char*) -> void* { return &g_fmReleases; };
+    fm.release = [](void*) { ++g_fmReleases; };
+    std::filesystem::remove_all(dir_ + "/NaviParamsFile");
+    if (deferred) {
+      NextStart();
+    } else {
+      FirstStart();
+    }
+    ctx_->core->hisTrackApi.slot[10] = tmq_AsProc(+[] { return ++g_trackSaves; });
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/NaviUpdateInfo.qvd"));
+    EXPECT_EQ(std::filesystem::exists(Param(kHmiQueryHistoryFile)), !deferred);
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
+    EXPECT_TRUE(std::filesystem::exists(Param(kHmiQueryHistoryFile)));
+    EXPECT_EQ(g_fmLoads, 1);
+    EXPECT_NE(g_fmPath.find("RuruDO.dll"), std::string::npos) << g_fmPath;
+    tmq_hmi_Settings()[hs::kTrackRecording] = 1;
+    Shutdown();
+    EXPECT_EQ(g_fmReleases, 1);
+    EXPECT_EQ(g_trackSaves, 1);
+  }
+  tmq_hmi_ResetFm();
 }
 
 // Timer 18 of the main window runs the HMI timer tick: a pending change is
