@@ -77,6 +77,12 @@ TEST_F(TravelTest, ShortStepsAddUpAndEveryHundredthIsSaved) {
   Drive(1, 0);
   EXPECT_TRUE(Saved());
   EXPECT_EQ(Settings()[hs::kTravelReached], 0);
+  // While the count stands at the hundred (jumps are not counted) nothing
+  // is written again.
+  std::filesystem::remove(Param(kHmiNaviParamsFile));
+  for (int i = 0; i < 3; ++i) Drive(300, 300);
+  EXPECT_EQ(Steps(), 100);
+  EXPECT_FALSE(Saved());
 }
 
 // Past 100000 units the counter ends: two map-button tips fall due and the

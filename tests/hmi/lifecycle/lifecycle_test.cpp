@@ -22,6 +22,7 @@
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/status/status_export.h"
+#include "loc/module/loc_module.h"
 #include "platform/platform/message.h"
 #include "shell_fixture.h"
 #include "ui/pages/page_support.h"
@@ -47,6 +48,9 @@ class HmiLifeCycle : public ShellTest {
     tmq_hmi_ResetEventServices();
     tmq_hmi_ResetOneKey();
     tmq_sys_ResetStartupLinks();
+    // The hook table is filled once per process; the resets above cleared
+    // what it joined.
+    tmq_hmi_JoinEngineSources();
   }
   void TearDown() override {
     if (started_) tmq_hmi_OnLifeCycle(22, ctx_, nullptr);
@@ -204,6 +208,44 @@ TEST_F(HmiLifeCycle, StagesLoadWhatTheyOwnAndShutdownHandsItBack) {
     EXPECT_EQ(g_trackSaves, 1);
   }
   tmq_hmi_ResetFm();
+}
+
+TmqHcPosition g_vehicle{};
+
+// Stage 19 takes the vehicle position from positioning into the map mode
+// record: a position inside the service area is kept with the settings, one
+// outside it resets them; positioning that knows no position yet (a zero
+// point) leaves the stored one, so the settings are not lost at a start
+// without a fix.
+TEST_F(HmiLifeCycle, TheVehiclePositionAtStartUpIsTakenOnlyWhenKnown) {
+  struct Case {
+    const char* name;
+    int32_t x, y;
+    bool kept;
+  } cases[] = {{"in the service area", kStartX + 5000, kStartY - 5000, true},
+               {"none yet", 0, 0, true},
+               {"outside the service area", 10 * 3600000, 10 * 3600000, false}};
+  FirstStart();
+  const int stored = StoredSetting(hs::kRoutePreference);
+  Shutdown();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_vehicle = TmqHcPosition{};
+    g_vehicle.x = c.x;
+    g_vehicle.y = c.y;
+    ctx_->core->locApi.slot[12] = tmq_AsProc(+[](TmqHcPosition* out, int32_t*) {
+      *out = g_vehicle;
+      return 0;
+    });
+    NextStart();
+    tmq_hmi_Settings()[hs::kRoutePreference] = 16;
+    tmq_hmi_AddPendingFlags(kHmiSaveSettings);
+    Shutdown();
+    NextStart();
+    EXPECT_EQ(tmq_hmi_Settings()[hs::kRoutePreference], c.kept ? 16 : stored);
+    if (c.kept && c.x != 0) EXPECT_EQ(tmq_hmi_Params().mode.x, c.x);
+    Shutdown();
+  }
 }
 
 // Timer 18 of the main window runs the HMI timer tick: a pending change is
