@@ -303,25 +303,30 @@ TEST_F(HmiLifeCycle, WindowMessagesReachThePositionEventAndTheOneKeyService) {
 }
 
 std::vector<uint32_t> g_sent;
+int g_frames = 0;
 
-// Every frame the renderer draws refreshes the status export's shared memory
-// and announces it (message 19), once the start-up is complete.
-TEST_F(HmiLifeCycle, FramesRefreshAndAnnounceTheStatusExport) {
+// Every frame the renderer draws reaches the HMI's frame step, which
+// refreshes the status export's shared memory and announces it once the
+// start-up is complete (the refresh itself is the status export's test: the
+// named memory is shared by every process of the user).
+TEST_F(HmiLifeCycle, FramesReachTheStatusExport) {
   FirstStart();
+  auto* hooks = const_cast<TmqHmiHooks*>(tmq_hc_HmiHooks());
+  ASSERT_EQ(hooks->onFrameDrawn, &tmq_hmi_OnFrameDrawn);
+  g_frames = 0;
+  hooks->onFrameDrawn = [] { ++g_frames; };
+  tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0);
+  hooks->onFrameDrawn = &tmq_hmi_OnFrameDrawn;
+  EXPECT_EQ(g_frames, 1);
   g_sent.clear();
-  static int complete = 0;
-  complete = 0;
   TmqHmiStatusServices& s = tmq_hmi_StatusServices();
-  s.startupComplete = [] { return complete; };
+  s.startupComplete = [] { return 0; };
   s.send = [](uint32_t code, const uint8_t*, uint32_t) {
     g_sent.push_back(code);
     return 1;
   };
   tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0);
-  EXPECT_TRUE(g_sent.empty()) << "start-up not complete";
-  complete = 1;
-  tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0);
-  EXPECT_EQ(g_sent, std::vector<uint32_t>{19});
+  EXPECT_TRUE(g_sent.empty()) << "start-up not complete: nothing mapped or sent";
 }
 
 std::string g_loadedPath;
