@@ -123,8 +123,8 @@ void tmq_hmi_ReleaseRecords() {
 }
 
 void tmq_hmi_OnStage(int stage, int step) {
-  // The records are taken anew at every stage: the data blocks are made
-  // between stages 11 and 19, and the shell may make them again.
+  // The records are taken anew at every stage: the shell may have made the
+  // configuration and the data blocks again since the last one.
   if (stage != 22) tmq_hmi_BindRecords();
   switch (stage) {
     case 11:
