@@ -124,6 +124,26 @@ TEST_F(ClosureTest, ExportRowsStopAtTheEndOfTheFile) {
   EXPECT_FALSE(Exists(dir_ + "/closure.xls"));
 }
 
+int g_routeResets = 0;
+
+// The debug page's command: the road-event table and its index are deleted,
+// a route is given up and the export is written.
+TEST_F(ClosureTest, DeletingTheTableIndexGivesUpTheRouteAndExports) {
+  Write(dir_ + "/DEVEVADE.CDT", {1, 2, 3});
+  Write(dir_ + "/DEVEVADE.CDX", {4, 5});
+  Write(dir_ + "/closure.qvd", ClosureFile({}, 0));
+  g_routeResets = 0;
+  TmqHmiRouteServices& r = tmq_hmi_RouteServices();
+  r.routeStatus = [] { return 1; };
+  r.resetRoute = [] { return ++g_routeResets; };
+  EXPECT_EQ(tmq_hmi_DeleteTrexIndex(config_.data()), 0);
+  EXPECT_FALSE(Exists(dir_ + "/DEVEVADE.CDT"));
+  EXPECT_FALSE(Exists(dir_ + "/DEVEVADE.CDX"));
+  EXPECT_EQ(g_routeResets, 1);
+  const std::vector<uint8_t> text = Read(dir_ + "/closure.xls");
+  EXPECT_EQ(std::string(text.begin(), text.end()), std::string("2017\t3\t0\n") + kTitles);
+}
+
 // The load's two passes: records take the first 5 %, cells the rest; the
 // loader goes on while the index is below the count.
 TEST_F(ClosureTest, LoadProgressCountsTwoPasses) {
