@@ -239,5 +239,73 @@ TEST_F(ClosureCheckTest, RecheckAtAFixAsksOrArms) {
   EXPECT_EQ(run.closureRecheckArmed, 1);
 }
 
+struct Answered {
+  int plans = 0, homes = 0, views = 0, texts = 0;
+  int notice = 0;
+  void (*button)() = nullptr;
+  std::string spoken;
+  int32_t startX = 0;
+} g_answered;
+int g_planResult = 0;
+
+// Planning around the closures from the question's yes: at a fix the start
+// moves to the vehicle first; a route goes home (or, from the one-key
+// service, to the planned-route view); a failure shows notice 146 with the
+// button of its caller and says that the closure cannot be avoided.
+TEST_F(ClosureCheckTest, AvoidingClosuresEndsHomeInTheViewOrWithTheNotice) {
+  TmqHmiRouteServices& r = tmq_hmi_RouteServices();
+  r.plan = [](int, int) {
+    ++g_answered.plans;
+    return g_planResult;
+  };
+  r.home = [] { return ++g_answered.homes; };
+  r.getCenter = [](int, int32_t* x, int32_t* y) {
+    *x = kShaTinX;
+    *y = kShaTinY;
+    return 0;
+  };
+  r.setStart = [](const TmqPlanPoint* p, const char16_t*) {
+    g_answered.startX = p->x;
+    return 0;
+  };
+  TmqHmiClosureServices& c = tmq_hmi_ClosureServices();
+  c.notice = [](int message, void (*button)()) {
+    g_answered.notice = message;
+    g_answered.button = button;
+  };
+  c.speak = [](const char* text, int) { g_answered.spoken = text; };
+  c.clearRouteText = [] { ++g_answered.texts; };
+  c.showPlannedRoute = [] { ++g_answered.views; };
+
+  g_answered = Answered{};
+  g_planResult = 0;
+  tmq_hmi_OnClosureAvoidAtFix();
+  EXPECT_EQ(g_answered.startX, kShaTinX);
+  EXPECT_EQ(g_answered.plans, 1);
+  EXPECT_EQ(g_answered.homes, 1);
+  EXPECT_EQ(g_answered.notice, 0);
+  tmq_hmi_OnClosureAvoidThenView();
+  EXPECT_EQ(g_answered.views, 1);
+
+  g_answered = Answered{};
+  g_planResult = 3;  // no route
+  tmq_hmi_OnClosureAvoidAtFix();
+  EXPECT_EQ(g_answered.notice, kHmiMsgClosureAvoidFailed);
+  EXPECT_EQ(g_answered.button, &tmq_hmi_OnNotAvoidableHome);
+  EXPECT_EQ(g_answered.spoken, kHmiClosureNotAvoidable);
+  EXPECT_EQ(g_answered.homes, 0);
+  g_answered.button();
+  EXPECT_EQ(g_answered.homes, 1);
+  EXPECT_EQ(g_answered.texts, 0);
+  tmq_hmi_OnClosureAvoidThenView();
+  EXPECT_EQ(g_answered.button, &tmq_hmi_OnNotAvoidableView);
+  g_answered.button();
+  EXPECT_EQ(g_answered.texts, 1);
+  EXPECT_EQ(g_answered.views, 1);
+  tmq_hmi_OnNotAvoidableHomeClearText();
+  EXPECT_EQ(g_answered.texts, 2);
+  EXPECT_EQ(g_answered.homes, 2);
+}
+
 }  // namespace
 }  // namespace hmitest

@@ -166,6 +166,42 @@ int tmq_hmi_ClosureRecheckAtFix() {
   return 0;
 }
 
+namespace {
+
+// Plans around the closures; a result other than a route (with or without
+// closed roads) shows the not-avoidable notice with its button and says so.
+void avoid_closures(void (*notAvoidable)(), void (*planned)()) {
+  const uint8_t* s = tmq_hmi_Params().settings;
+  const int preference = s ? s[hmi_settings::kRoutePreference] : 1;
+  const int r = tmq_hmi_PlanRoute(kHmiPlanAvoidClosures, kHmiPlanKeepRoute, preference, nullptr, nullptr);
+  if (r != 0 && r != kHmiPlanClosedRoads) {
+    if (g_services.notice)
+      g_services.notice(kHmiMsgClosureAvoidFailed, notAvoidable);
+    else if (route().messageBox)
+      route().messageBox(kHmiMsgClosureAvoidFailed);
+    tmq_hmi_TellClosureNotAvoidable();
+  } else {
+    planned();
+  }
+}
+
+void go_home() {
+  if (route().home) route().home();
+}
+
+void show_planned_route() {
+  if (g_services.showPlannedRoute)
+    g_services.showPlannedRoute();
+  else
+    go_home();
+}
+
+void clear_route_text() {
+  if (g_services.clearRouteText) g_services.clearRouteText();
+}
+
+}  // namespace
+
 void tmq_hmi_OnClosureAvoidAtFix() {
   TmqPlanPoint start{};
   if (route().getCenter && route().getCenter(0, &start.x, &start.y) == 0 && route().setStart) {
@@ -173,15 +209,25 @@ void tmq_hmi_OnClosureAvoidAtFix() {
     if (route().describe) route().describe(start.x, start.y, kStartDescribeRadius, name, kStartNameUnits);
     route().setStart(&start, name);
   }
-  const uint8_t* s = tmq_hmi_Params().settings;
-  const int preference = s ? s[hmi_settings::kRoutePreference] : 1;
-  const int r = tmq_hmi_PlanRoute(kHmiPlanAvoidClosures, kHmiPlanKeepRoute, preference, nullptr, nullptr);
-  if (r != 0 && r != kHmiPlanClosedRoads) {
-    if (route().messageBox) route().messageBox(kHmiMsgClosureAvoidFailed);
-    tmq_hmi_TellClosureNotAvoidable();
-  } else if (route().home) {
-    route().home();
-  }
+  avoid_closures(tmq_hmi_OnNotAvoidableHome, go_home);
+}
+
+void tmq_hmi_OnClosureAvoidThenView() { avoid_closures(tmq_hmi_OnNotAvoidableView, show_planned_route); }
+
+void tmq_hmi_OnNotAvoidableHome() {
+  tmq_hmi_ClearRecalcFlag();
+  go_home();
+}
+
+void tmq_hmi_OnNotAvoidableHomeClearText() {
+  tmq_hmi_OnNotAvoidableHome();
+  clear_route_text();
+}
+
+void tmq_hmi_OnNotAvoidableView() {
+  tmq_hmi_ClearRecalcFlag();
+  clear_route_text();
+  show_planned_route();
 }
 
 void tmq_hmi_TellClosureNotAvoidable() {

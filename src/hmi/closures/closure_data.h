@@ -78,6 +78,11 @@ struct TmqHmiClosureServices {
   // A timed two-button question: message, box kind, seconds, default button.
   void (*question)(int message, int boxKind, int seconds, int defaultButton, void (*first)(), void (*second)());
   void (*speak)(const char* text, int priority);
+  // The one-button notice of a closure that cannot be planned around (null:
+  // the route commands' box, which goes back one page).
+  void (*notice)(int message, void (*button)());
+  void (*clearRouteText)();    // the voice module's current route text
+  void (*showPlannedRoute)();  // the planned-route view (overview or map)
 };
 TmqHmiClosureServices& tmq_hmi_ClosureServices();
 
@@ -115,7 +120,14 @@ int tmq_hmi_CheckRouteFollowUp();
 // the position event.
 int tmq_hmi_ClosureRecheckAtFix();
 // Yes at a fix: the start moves to the vehicle, then the closures are planned
-// around.
+// around; yes from the one-key service: planned around, then the planned
+// route is shown.
 void tmq_hmi_OnClosureAvoidAtFix();
+void tmq_hmi_OnClosureAvoidThenView();
+// The buttons of the not-avoidable notice: home; home with the route text
+// cleared; the planned-route view with the route text cleared.
+void tmq_hmi_OnNotAvoidableHome();
+void tmq_hmi_OnNotAvoidableHomeClearText();
+void tmq_hmi_OnNotAvoidableView();
 void tmq_hmi_TellClosureNotAvoidable();
 inline constexpr const char* kHmiClosureNotAvoidable = "封闭道路无法回避";

@@ -28,6 +28,7 @@
 #include "loc/module/loc_module.h"
 #include "tile/module/map_module.h"
 #include "util/geodesy.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -317,4 +318,5 @@ void tmq_hmi_JoinEngineSources() {
   c.redraw = redraw;
   c.routeExists = r.routeStatus;
   c.speak = speak;
+  c.clearRouteText = tmq_hc_voice_ClearRouteText;
 }
