@@ -1,8 +1,9 @@
 // What the start-up and the window's message handler hand to the HMI
 // commands: external command records (WM_COPYDATA), hardware keys, the
 // position event, the HMI timer, the one-key messages, the renderer's frames
-// and the life-cycle stages. The HMI commands fill the table (tmq_hmi_FillHmiHooks); a null word
-// leaves the message to the window and the stage to the shell.
+// and the life-cycle stages. The HMI commands fill the table
+// (tmq_hmi_FillHmiHooks); a null word leaves the message to the window and
+// the stage to the shell.
 #pragma once
 
 #include <cstdint>
