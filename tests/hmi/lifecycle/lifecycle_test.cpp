@@ -243,7 +243,9 @@ TEST_F(HmiLifeCycle, TheVehiclePositionAtStartUpIsTakenOnlyWhenKnown) {
     Shutdown();
     NextStart();
     EXPECT_EQ(tmq_hmi_Settings()[hs::kRoutePreference], c.kept ? 16 : stored);
-    if (c.kept && c.x != 0) EXPECT_EQ(tmq_hmi_Params().mode.x, c.x);
+    if (c.kept && c.x != 0) {
+      EXPECT_EQ(tmq_hmi_Params().mode.x, c.x);
+    }
     Shutdown();
   }
 }
