@@ -188,9 +188,12 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   // route by the matched link.
   tmq_hc_map_SetPositionSource(tmq_hc_loc_MapPosition);
   tmq_hc_map_SetMatchedLinkSource(tmq_hc_loc_MatchedLink);
-  // The receiver's port, when the unit has one mapped.
+  // The receiver's port, when the unit has one mapped and no head-unit plug-in
+  // reads it: the plug-in's reader pushes its fixes itself, and two readers on
+  // one port would split its bytes between them.
+  const bool pluginReads = context->pluginState != nullptr;
   const std::string port = plat::config_value(kGpsPortKey, kGpsDefaultPort);
-  if (!port.empty() && (port[0] == '/' || !plat::serial_host_path(port.c_str()).empty())) {
+  if (!pluginReads && !port.empty() && (port[0] == '/' || !plat::serial_host_path(port.c_str()).empty())) {
     const std::string baud_text = plat::config_value(kGpsBaudKey, "");
     const unsigned long asked = std::strtoul(baud_text.c_str(), nullptr, 10);
     const uint32_t baud = asked > 0 && asked <= UINT32_MAX ? static_cast<uint32_t>(asked) : kGpsReaderDefaultBaud;
