@@ -4,6 +4,8 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
+#include "hmi/map_view/host_callbacks.h"
+#include "hmi/map_view/map_view_joins.h"
 #include "platform/message.h"
 
 namespace {
@@ -23,5 +25,7 @@ int map_hardware_key(uintptr_t key, intptr_t lParam) {
 void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->onCopyData = on_copy_data;
   hooks->mapHardwareKey = map_hardware_key;
+  hooks->registerMapCallbacks = tmq_hmi_RegisterMapCallbacks;
   tmq_hmi_JoinModules();
+  tmq_hmi_JoinMapView();
 }

@@ -1,0 +1,115 @@
+// The map-page services over the map-view module (geometry, view state,
+// day/night) and over the route commands' services (plan points, the top page,
+// widgets).
+#include "hmi/map_view/map_view_joins.h"
+
+#include "hmi/map_view/frame_overlays.h"
+#include "hmi/map_view/map_view_services.h"
+#include "hmi/routes/route_services.h"
+#include "rp/module/module_state.h"
+#include "tile/module/map_module.h"
+
+namespace {
+
+TmqHmiRouteServices& R() { return tmq_hmi_RouteServices(); }
+
+uint32_t ModeWord1() {
+  TmqHcMapModeWords w{};
+  return tmq_hc_map_GetModeWords(&w) == 0 ? w.mode1 : 0;
+}
+
+int Vehicle(int window, TmqMapVehicleRecord* out) {
+  if (window != 0) return kMapBadArgument;  // the linked window's record is not offered by the module
+  return tmq_hc_map_GetVehicleScreenPos(0, 0, out) == 0 ? 0 : kMapNothingToDraw;
+}
+
+int MapToScreen(const int32_t map[2], int32_t out[2]) {
+  int16_t screen[2] = {0, 0};
+  const int r = tmq_hc_map_MapToScreen(nullptr, map, screen);
+  out[0] = screen[0];
+  out[1] = screen[1];
+  return r;
+}
+
+int CentreDistance(TmqMapCentreLine* out) {
+  TmqHcMapCenterLine line{};
+  if (const int r = tmq_hc_map_GetCenterDistance(0, &line); r != 0) return r;
+  out->metres = line.distance;
+  out->from[0] = line.first[0], out->from[1] = line.first[1];
+  out->to[0] = line.second[0], out->to[1] = line.second[1];
+  return 0;
+}
+
+int Centre(int type, int32_t out[2]) { return tmq_hc_map_GetCenter(type, out); }
+int SetCentre(int type, const int32_t point[2]) { return tmq_hc_map_SetCenter(type, point); }
+
+int CopyPoint(int (*copy)(TmqPlanPoint*), int32_t out[2]) {
+  TmqPlanPoint p{};
+  if (!copy || copy(&p) != 0) return -1;
+  out[0] = p.x, out[1] = p.y;
+  return 0;
+}
+int RouteStart(int32_t out[2]) { return CopyPoint(R().copyStart, out); }
+int RouteDestination(int32_t out[2]) { return CopyPoint(R().copyDestination, out); }
+int ViaCount() { return R().viaCount ? R().viaCount() : 0; }
+int ViaPoint(int index, int32_t out[2]) {
+  TmqPlanPoint p{};
+  if (!R().copyVia || R().copyVia(index, &p) != 0) return -1;
+  out[0] = p.x, out[1] = p.y;
+  return 0;
+}
+int RouteStatus() { return R().routeStatus ? R().routeStatus() : 0; }
+
+// The screen point of a plan point: the map point from route planning, on the current view.
+int PlaceScreenPos(int type, int index, int32_t out[2]) {
+  int32_t map[2];
+  int r = -1;
+  if (type == kHmiPlaceStart) r = RouteStart(map);
+  if (type == kHmiPlaceDestination) r = RouteDestination(map);
+  if (type == kHmiPlaceVia) r = ViaPoint(index, map);
+  if (r != 0 || (map[0] < 1 && map[1] < 1)) return -1;
+  return MapToScreen(map, out);
+}
+
+int TopPageName(char* out, int size) { return R().currentPageName ? R().currentPageName(out, size) : 0; }
+void SetWidgetVisible(const char* name, int visible) {
+  if (R().setWidgetVisible) R().setWidgetVisible(0, name, visible);
+}
+void Speak(int32_t text, int priority) {
+  if (R().speak) R().speak(text, priority);
+}
+void Redraw(int full) {
+  if (R().redraw) R().redraw(full);
+}
+
+}  // namespace
+
+void tmq_hmi_JoinMapView() {
+  TmqMapViewServices& s = tmq_hmi_MapViewServices();
+  s.viewKind = tmq_hc_map_GetViewKind;
+  s.scaleLevel = tmq_hc_map_GetScaleLevel;
+  s.browseMode = tmq_hc_map_GetBrowseMode;
+  s.isDay = tmq_hc_map_RefreshDayNight;
+  s.modeWord1 = ModeWord1;
+  s.routeViewFlag = tmq_hc_map_GetRouteViewFlag;
+  s.vehicle = Vehicle;
+  s.placeScreenPos = PlaceScreenPos;
+  s.mapToScreen = MapToScreen;
+  s.centreDistance = CentreDistance;
+  s.viewRect = tmq_hc_map_GetViewRect;
+  s.centre = Centre;
+  s.setDayNightMode = tmq_hc_map_SetDayNightMode;
+  s.setViewKind = tmq_hc_map_SetViewKind;
+  s.setScaleLevel = tmq_hc_map_SetScaleLevel;
+  s.setBrowseMode = tmq_hc_map_SetBrowseMode;
+  s.setCentre = SetCentre;
+  s.routeStatus = RouteStatus;
+  s.routeStart = RouteStart;
+  s.routeDestination = RouteDestination;
+  s.viaCount = ViaCount;
+  s.viaPoint = ViaPoint;
+  s.topPageName = TopPageName;
+  s.setWidgetVisible = SetWidgetVisible;
+  s.speakText = Speak;
+  s.redraw = Redraw;
+}
