@@ -10,6 +10,7 @@
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "util/byte_io.h"
+#include "util/clip.h"
 
 namespace {
 
@@ -135,29 +136,7 @@ TmqMapOverlayColours& tmq_hmi_MapOverlayColours() { return g_colours; }
 void tmq_hmi_SetPageReferencePoint(int (*reference)(int32_t out[2])) { g_reference = reference; }
 
 bool tmq_hmi_ClipSegment(const int32_t rect[4], int32_t a[2], int32_t b[2]) {
-  // Liang-Barsky on the closed rectangle.
-  const double x0 = a[0], y0 = a[1], dx = static_cast<double>(b[0]) - a[0], dy = static_cast<double>(b[1]) - a[1];
-  double t0 = 0, t1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 - rect[0], rect[2] - x0, y0 - rect[1], rect[3] - y0};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-    if (t0 > t1) return false;
-  }
-  const int32_t ax = static_cast<int32_t>(std::lround(x0 + t0 * dx)),
-                ay = static_cast<int32_t>(std::lround(y0 + t0 * dy));
-  const int32_t bx = static_cast<int32_t>(std::lround(x0 + t1 * dx)),
-                by = static_cast<int32_t>(std::lround(y0 + t1 * dy));
-  a[0] = ax, a[1] = ay, b[0] = bx, b[1] = by;
-  return true;
+  return tmq_geo_ClipSegmentToRect(&a[0], &a[1], &b[0], &b[1], rect[0], rect[1], rect[2], rect[3]) == 1;
 }
 
 void tmq_hmi_DrawDashedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dash, int32_t gap, uint32_t colour,

@@ -3,9 +3,14 @@
 // widgets).
 #include "hmi/map_view/map_view_joins.h"
 
+#include "hmi/events/position_event.h"
+#include "hmi/map_view/day_night.h"
 #include "hmi/map_view/frame_overlays.h"
 #include "hmi/map_view/map_view_services.h"
+#include "hmi/params/param_files.h"
 #include "hmi/routes/route_services.h"
+#include "hmi/settings/settings_fields.h"
+#include "loc/module/loc_module.h"
 #include "rp/module/module_state.h"
 #include "tile/module/map_module.h"
 
@@ -82,6 +87,18 @@ void Redraw(int full) {
   if (R().redraw) R().redraw(full);
 }
 
+int RawInput(int16_t* satellites, int16_t* valid, plat::SystemTime* time, TmqGpsFix* fix) {
+  TmqHcLocState* loc = tmq_hc_loc_GetState();
+  return loc ? tmq_hc_loc_GetRawInput(&loc->input, satellites, valid, time, nullptr, fix, nullptr) : kLocResultNoState;
+}
+
+void SaveSettings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
+
+int DayNightSelector() {
+  const uint8_t* settings = tmq_hmi_Params().settings;
+  return settings ? settings[hmi_settings::kDayNightMode] : 0;
+}
+
 }  // namespace
 
 void tmq_hmi_JoinMapView() {
@@ -112,4 +129,10 @@ void tmq_hmi_JoinMapView() {
   s.setWidgetVisible = SetWidgetVisible;
   s.speakText = Speak;
   s.redraw = Redraw;
+  s.rawInput = RawInput;
+  s.saveSettings = SaveSettings;
+  // The position event starts the automatic day/night check (unless its services are already joined).
+  TmqHmiEventServices& e = tmq_hmi_EventServices();
+  if (!e.startDayNightTimer) e.startDayNightTimer = tmq_hmi_StartDayNightTimer;
+  if (!e.dayNightSelector) e.dayNightSelector = DayNightSelector;
 }
