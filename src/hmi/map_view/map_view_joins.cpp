@@ -3,6 +3,9 @@
 // widgets).
 #include "hmi/map_view/map_view_joins.h"
 
+#include "core/context.h"
+#include "core/port_api.h"
+#include "core/startup/host_app.h"
 #include "hmi/events/position_event.h"
 #include "hmi/map_view/day_night.h"
 #include "hmi/map_view/frame_overlays.h"
@@ -87,6 +90,31 @@ void Redraw(int full) {
   if (R().redraw) R().redraw(full);
 }
 
+// The main window's timers through the platform table; the timer procedure
+// finds the callback by the timer id (ids of the map-page services only).
+constexpr int kTimerIds = 32;
+void (*g_timerCallbacks[kTimerIds])() = {};
+
+void OnTimer(TmqWnd, uint32_t, uintptr_t id, uint32_t) {
+  if (id < kTimerIds && g_timerCallbacks[id]) g_timerCallbacks[id]();
+}
+
+int SetTimer(int id, int periodMs, void (*callback)()) {
+  auto* port = tmq_hc_Module<TmqPortApi>(TMQ_ID_PORT);
+  if (!port || !port->setTimer || id < 0 || id >= kTimerIds) return 0;
+  g_timerCallbacks[id] = callback;
+  return port->setTimer(tmq_sys_GetMainWindow(), static_cast<uintptr_t>(id), static_cast<uint32_t>(periodMs),
+                        OnTimer) != 0
+             ? 1
+             : 0;
+}
+
+int KillTimer(int id) {
+  auto* port = tmq_hc_Module<TmqPortApi>(TMQ_ID_PORT);
+  if (id >= 0 && id < kTimerIds) g_timerCallbacks[id] = nullptr;
+  return port && port->killTimer ? port->killTimer(tmq_sys_GetMainWindow(), 0, static_cast<uintptr_t>(id)) : 0;
+}
+
 int RawInput(int16_t* satellites, int16_t* valid, plat::SystemTime* time, TmqGpsFix* fix) {
   TmqHcLocState* loc = tmq_hc_loc_GetState();
   return loc ? tmq_hc_loc_GetRawInput(&loc->input, satellites, valid, time, nullptr, fix, nullptr) : kLocResultNoState;
@@ -131,6 +159,8 @@ void tmq_hmi_JoinMapView() {
   s.redraw = Redraw;
   s.rawInput = RawInput;
   s.saveSettings = SaveSettings;
+  s.setTimer = SetTimer;
+  s.killTimer = KillTimer;
   // The position event starts the automatic day/night check (unless its services are already joined).
   TmqHmiEventServices& e = tmq_hmi_EventServices();
   if (!e.startDayNightTimer) e.startDayNightTimer = tmq_hmi_StartDayNightTimer;
