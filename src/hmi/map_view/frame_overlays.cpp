@@ -9,6 +9,7 @@
 
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/settings/settings_fields.h"
+#include "hmi/status/image_share.h"
 #include "util/byte_io.h"
 #include "util/clip.h"
 
@@ -288,7 +289,7 @@ int tmq_hmi_DrawFrameOverlays(const void* view, int surface) {
     tmq_hmi_DrawCentreDistanceLine();
     tmq_hmi_DrawVehicleIcon();
   }
-  if (S().shareFrame) S().shareFrame(kHmiShareMainFrame, view, surface);
+  if (S().shareFrame) S().shareFrame(kHmiShareMap, view, surface);
   if (S().pluginAfterFrame) S().pluginAfterFrame(view, surface);
   return 0;
 }

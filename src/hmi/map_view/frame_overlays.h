@@ -21,8 +21,6 @@ inline constexpr int32_t kHmiBrowseMarker3d = 1564000;
 inline constexpr int32_t kHmiBrowseMarker = 1563000;
 // Place types of the map's screen positions.
 enum : int { kHmiPlaceStart = 1, kHmiPlaceDestination = 2, kHmiPlaceAvoid = 4, kHmiPlaceVia = 8 };
-// Image-share section of the main map frame.
-inline constexpr uint32_t kHmiShareMainFrame = 0x40;
 
 int tmq_hmi_DrawFrameOverlays(const void* view, int surface);
 void tmq_hmi_DrawRoutePointFlags(int surface);

@@ -10,6 +10,7 @@
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/map_view/three_d_detail.h"
 #include "hmi/settings/settings_fields.h"
+#include "hmi/status/image_share.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ int tmq_hmi_MapViewLayoutHook(uint32_t* pair, TmqHcMapViewBlock* view, void*, in
 
 int tmq_hmi_DrawLinkedWindowOverlays(const TmqHcMapViewBlock* view, int surface) {
   if (!view) return 0;
-  if (S().shareFrame) S().shareFrame(0x20, view, surface);
+  if (S().shareFrame) S().shareFrame(kHmiShareJunctionView, view, surface);
   const int32_t v = view->viewValueA;
   if (v > 0 && Ask(S().guideViewKind) == 1 && Ask(S().routeViewFlag) == 1) {
     const int32_t picture = Ask(S().isDay) ? kDividerDay : kDividerNight;

@@ -13,6 +13,7 @@
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
+#include "hmi/status/image_share.h"
 #include "loc/module/loc_module.h"
 #include "rp/module/module_state.h"
 #include "tile/module/map_module.h"
@@ -120,6 +121,25 @@ int RawInput(int16_t* satellites, int16_t* valid, plat::SystemTime* time, TmqGps
   return loc ? tmq_hc_loc_GetRawInput(&loc->input, satellites, valid, time, nullptr, fix, nullptr) : kLocResultNoState;
 }
 
+// A finished frame goes to the image share: the main map frame (its flags cleared
+// first) or the linked window's junction view, over the view's rectangle.
+void ShareFrame(uint32_t mask, const void* view, int surface) {
+  TmqHmiImageSource source{surface, 0, 0, 0, 0};
+  if (const auto* v = static_cast<const TmqHcMapViewBlock*>(view)) {
+    source.x0 = v->viewArea[0], source.y0 = v->viewArea[1];
+    source.x1 = v->viewArea[2], source.y1 = v->viewArea[3];
+  }
+  TmqHmiImageCallbacks callbacks{};
+  const TmqHmiImageWriter writer{tmq_hmi_ScreenImageWriter, &source};
+  if (mask == kHmiShareMap) {
+    tmq_hmi_ClearShareFlags();
+    callbacks.map = writer;
+  } else {
+    callbacks.junctionView = writer;
+  }
+  tmq_hmi_CreateImageShare(mask, &callbacks);
+}
+
 void SaveSettings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
 
 int DayNightSelector() {
@@ -159,6 +179,7 @@ void tmq_hmi_JoinMapView() {
   s.redraw = Redraw;
   s.rawInput = RawInput;
   s.saveSettings = SaveSettings;
+  s.shareFrame = ShareFrame;
   s.setTimer = SetTimer;
   s.killTimer = KillTimer;
   // The position event starts the automatic day/night check (unless its services are already joined).
