@@ -5,9 +5,11 @@
 
 #include "core/context.h"
 #include "core/port_api.h"
+#include "core/shell/hmi_blocks.h"
 #include "core/startup/host_app.h"
 #include "hmi/events/position_event.h"
 #include "hmi/map_view/day_night.h"
+#include "hmi/map_view/demo_routes.h"
 #include "hmi/map_view/frame_overlays.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/params/param_files.h"
@@ -140,6 +142,25 @@ void ShareFrame(uint32_t mask, const void* view, int surface) {
   tmq_hmi_CreateImageShare(mask, &callbacks);
 }
 
+// Plug-in hooks of the map pages, called when installed.
+constexpr int kHookAfterFrame = 10, kHookBuildingView = 30, kHookMapEvent = 42, kHookViewLayout = 67;
+
+void PluginAfterFrame(const void* view, int surface) {
+  if (auto hook = reinterpret_cast<int (*)(const void*, int)>(tmq_hmi_Hook(kHookAfterFrame))) hook(view, surface);
+}
+int PluginMapEvent(int type, intptr_t value) {
+  auto hook = reinterpret_cast<int (*)(int, intptr_t)>(tmq_hmi_Hook(kHookMapEvent));
+  return hook ? hook(type, value) : -1;
+}
+int PluginViewLayout(uint32_t* status, void* rects, void* params, void* camera) {
+  auto hook = reinterpret_cast<int (*)(uint32_t*, void*, void*, void*)>(tmq_hmi_Hook(kHookViewLayout));
+  return hook ? hook(status, rects, params, camera) : -1;
+}
+void PluginBuildingView(int32_t building, int32_t city, int32_t* area, const int32_t position[2]) {
+  using Hook = int (*)(int32_t, int32_t, int32_t*, const int32_t*);
+  if (auto hook = reinterpret_cast<Hook>(tmq_hmi_Hook(kHookBuildingView))) hook(building, city, area, position);
+}
+
 void SaveSettings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
 
 int DayNightSelector() {
@@ -180,6 +201,10 @@ void tmq_hmi_JoinMapView() {
   s.rawInput = RawInput;
   s.saveSettings = SaveSettings;
   s.shareFrame = ShareFrame;
+  s.pluginAfterFrame = PluginAfterFrame;
+  s.pluginMapEvent = PluginMapEvent;
+  s.pluginViewLayout = PluginViewLayout;
+  tmq_hmi_DemoServices().buildingHook = PluginBuildingView;
   s.setTimer = SetTimer;
   s.killTimer = KillTimer;
   // The position event starts the automatic day/night check (unless its services are already joined).
