@@ -678,7 +678,8 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
       tmq_sys_Log("drawing facade callbacks: %s", tmq_hmi_RegisterRenderCallbacks() ? "installed" : "no facade");
       tmq_hmi_RegisterRouteRefresh();
       tmq_hmi_InstallVoiceTextHook();
-      if (auto map_callbacks = tmq_hc_HmiHooks()->registerMapCallbacks) map_callbacks();
+      if (auto map_callbacks = tmq_hc_HmiHooks()->registerMapCallbacks)
+        tmq_sys_Log("map-view callbacks: %d", map_callbacks());
       return 1;
     case 6:
       return Stage6(context, argument);
