@@ -179,7 +179,9 @@ class MapFrameTest : public MapViewTest {
     ASSERT_EQ(tmq_hc_map_SetHostParams(record), 0);
     tmq_hmi_JoinMapView();
     TmqMapViewServices& v = tmq_hmi_MapViewServices();
+    v.pictureSize = PictureSize;
     v.drawPicture = PaintPicture;
+    v.drawLine = RecordLine;
     v.topPageName = TopPageA1;
     routes_ = tmq_hmi_RouteServices();
     tmq_hmi_RouteServices().copyDestination = CopyDestination;

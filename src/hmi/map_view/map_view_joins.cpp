@@ -3,6 +3,8 @@
 // widgets).
 #include "hmi/map_view/map_view_joins.h"
 
+#include <vector>
+
 #include "core/context.h"
 #include "core/port_api.h"
 #include "core/shell/hmi_blocks.h"
@@ -16,9 +18,12 @@
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/status/image_share.h"
+#include "hml/picture.h"
 #include "loc/module/loc_module.h"
 #include "rp/module/module_state.h"
 #include "tile/module/map_module.h"
+#include "tile/module/port_drawing.h"
+#include "tile/renderer.h"
 
 namespace {
 
@@ -161,6 +166,46 @@ void PluginBuildingView(int32_t building, int32_t city, int32_t* area, const int
   if (auto hook = reinterpret_cast<Hook>(tmq_hmi_Hook(kHookBuildingView))) hook(building, city, area, position);
 }
 
+// Pictures of the picture service and lines drawn into the map's windows: the
+// main window's surface id, or a window of the renderer as the map hands it.
+constexpr uint16_t kPictureColourKey = 0xF81F;
+
+int MapWindow(int surface) {
+  if (surface >= 0) return surface;
+  const TmqHcMapState* map = tmq_hc_map_GetState();
+  return surface == kHmiSurfaceMain && map && map->renderer ? map->renderer->mainWindow : -1;
+}
+
+int PictureSize(int32_t picture, int32_t* width, int32_t* height) {
+  TmqPictureApi* pictures = tmq_pic_GetService();
+  TmqPicDescriptor d{};
+  int32_t index = -1;
+  if (!pictures || !pictures->ops.get_picture || pictures->ops.get_picture(picture, &index, 0, &d) != 0) return -1;
+  *width = d.width;
+  *height = d.height;
+  return 0;
+}
+
+void DrawPicture(int32_t picture, int32_t x, int32_t y, int surface) {
+  TmqPictureApi* pictures = tmq_pic_GetService();
+  const int window = MapWindow(surface);
+  TmqPicDescriptor d{};
+  int32_t index = -1;
+  if (window < 0 || !pictures || !pictures->ops.get_picture || pictures->ops.get_picture(picture, &index, 1, &d) != 0 ||
+      !d.data || d.width <= 0 || d.height <= 0 || d.size < static_cast<uint32_t>(d.width) * d.height * 2)
+    return;
+  // The stored pixels are little-endian RGB565 rows.
+  std::vector<uint16_t> pixels(static_cast<size_t>(d.width) * d.height);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<uint16_t>(d.data[2 * i] | (d.data[2 * i + 1] << 8));
+  tmq_tile_PortBlitColourKey(pixels.data(), d.width, d.height, x, y, kPictureColourKey, window);
+}
+
+void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t width, int surface) {
+  if (const int window = MapWindow(surface); window >= 0)
+    tmq_tile_PortThickLine(x1, y1, x2, y2, width, colour, 1, window);
+}
+
 void SaveSettings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
 
 int DayNightSelector() {
@@ -200,6 +245,9 @@ void tmq_hmi_JoinMapView() {
   s.redraw = Redraw;
   s.rawInput = RawInput;
   s.saveSettings = SaveSettings;
+  s.pictureSize = PictureSize;
+  s.drawPicture = DrawPicture;
+  s.drawLine = DrawLine;
   s.shareFrame = ShareFrame;
   s.pluginAfterFrame = PluginAfterFrame;
   s.pluginMapEvent = PluginMapEvent;
