@@ -26,6 +26,7 @@
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "rp/module/module_state.h"
+#include "support/headless_map.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 #include "tile/render/renderer_setup.h"
@@ -149,26 +150,8 @@ class MapFrameTest : public MapViewTest {
   void SetUp() override {
     MapViewTest::SetUp();
     g_fix = TmqHcMapPosition{kShaTinX, kShaTinY, 45, 0, 0, 0, 1, 1};
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    g_renderer = renderer_.get();
-    renderer_->screenWidth = 800;
-    renderer_->screenHeight = 480;
-    renderer_->mainWindow = 1;
-    renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 800, 480, 2, 5, nullptr), 1);
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
-    core_->screenRect = TmqRect16{0, 0, 799, 479};
-    tmq_hc_map_SetFrameDrawer(FrameDrawer);
-    tmq_hc_map_SetPositionSource(PositionSource);
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    TmqHcMapState* s = tmq_hc_map_GetState();
-    s->homeX = kShaTinX;
-    s->homeY = kShaTinY;
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s, 800, 480), 0);
-    ASSERT_EQ(tmq_hc_map_StartModule(s), 0);
-    s->mode2 &= ~(3u << 28);  // no junction zoom
+    ASSERT_NO_FATAL_FAILURE(map_.Start(kShaTinX, kShaTinY, FrameDrawer, PositionSource));
+    g_renderer = map_.renderer.get();
     // The HMI's words go where the host record puts them.
     static constexpr int kPositions[kHmiMapCallbackWords] = {0, 1, 2, 19, 21, 14, 22, 17, 18, 16, 4, 23, 24};
     TmqProc words[kHmiMapCallbackWords];
@@ -189,16 +172,11 @@ class MapFrameTest : public MapViewTest {
   }
   void TearDown() override {
     tmq_hmi_RouteServices() = routes_;
-    tmq_hc_map_Detach();
-    tmq_hc_map_SetFrameDrawer(nullptr);
-    tmq_hc_map_SetPositionSource(nullptr);
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
+    map_.Stop();
     g_renderer = nullptr;
     MapViewTest::TearDown();
   }
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  testmap::HeadlessMapView map_;
   TmqHmiRouteServices routes_{};
 };
 
