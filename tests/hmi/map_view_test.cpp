@@ -906,6 +906,18 @@ TEST_F(MapViewTest, DemoRoutesAndBuildingViews) {
   EXPECT_EQ(centre[0], 410815033);
   EXPECT_EQ(tmq_hmi_DemoPageState().takeOver[1], 3);
   EXPECT_EQ(tmq_hmi_StartDemoRoute("btnNaviNowhere_A6"), kHmiDemoUnknown);
+  // A drive plans between its two named points; a failed plan opens no page.
+  static std::u16string destination;
+  const TmqHmiRouteServices saved = tmq_hmi_RouteServices();
+  tmq_hmi_RouteServices().setDestination = [](const TmqPlanPoint* p, const char16_t* name) {
+    destination = name;
+    return p->x == 410407405 ? 0 : -1;
+  };
+  g_opened.clear();
+  EXPECT_NE(tmq_hmi_StartDemoRoute("btnNaviShenZhen_A6"), 0);
+  EXPECT_EQ(destination, u"月亮湾大道");
+  EXPECT_TRUE(g_opened.empty());
+  tmq_hmi_RouteServices() = saved;
   tmq_hmi_DemoServices() = TmqDemoServices{};
 }
 
