@@ -1,7 +1,7 @@
 // What the start-up and the window's message handler hand to the HMI
 // commands: external command records (WM_COPYDATA), hardware keys, the
-// position event, the HMI timer, the one-key messages, the renderer's frames
-// and the life-cycle stages. The HMI commands fill the table
+// position event, the HMI timer, the one-key messages, the renderer's frames,
+// the life-cycle stages and the map view's host callbacks. The HMI commands fill the table
 // (tmq_hmi_FillHmiHooks); a null word leaves the message to the window and
 // the stage to the shell.
 #pragma once
@@ -21,6 +21,7 @@ struct TmqHmiHooks {
   // data-update check, and with deferred loading stage 20 comes once more
   // at its end (step 1).
   void (*onStage)(int stage, int step);
+  int (*registerMapCallbacks)();  // start-up stage 7: the map-view host callbacks; 0 on success
 };
 
 // The table (filled once, on first use).

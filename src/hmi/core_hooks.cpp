@@ -7,6 +7,8 @@
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
+#include "hmi/map_view/host_callbacks.h"
+#include "hmi/map_view/map_view_joins.h"
 #include "hmi/params/param_files.h"
 #include "platform/message.h"
 #include "ui/pages/page_support.h"
@@ -38,4 +40,6 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   tmq_hmi_JoinEngineSources();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);
+  hooks->registerMapCallbacks = tmq_hmi_RegisterMapCallbacks;
+  tmq_hmi_JoinMapView();
 }

@@ -17,6 +17,7 @@
 #include "dal/aux_db/district_db.h"
 #include "dal/data_path/work_area_setup.h"
 #include "support/district_fixture.h"
+#include "support/headless_map.h"
 #include "tile/module/map_module.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/render.h"
@@ -57,45 +58,22 @@ class MapSlotsTest : public ::testing::Test {
     g_fix = TmqHcMapPosition{kShaTinX, kShaTinY, 45, 0, 0, 0, 1, 1};
     g_hasDestination = false;
     g_calls.clear();
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    renderer_->screenWidth = 800;
-    renderer_->screenHeight = 480;
-    renderer_->mainWindow = 1;
-    renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 800, 480, 2, 5, nullptr), 1);
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
-    core_->screenRect = TmqRect16{0, 0, 799, 479};
-    tmq_hc_map_SetFrameDrawer(FrameDrawer);
-    tmq_hc_map_SetPositionSource(PositionSource);
     TmqHcMapNeighbours n{};
     n.planDestination = PlanDestination;
-    tmq_hc_map_SetNeighbours(&n);
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    s_ = tmq_hc_map_GetState();
-    s_->homeX = kShaTinX;
-    s_->homeY = kShaTinY;
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, 800, 480), 0);
-    ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
-    s_->mode2 &= ~(3u << 28);
+    ASSERT_NO_FATAL_FAILURE(map_.Start(kShaTinX, kShaTinY, FrameDrawer, PositionSource, &n));
+    s_ = map_.state;
+    core_ = map_.core.get();
     tmq_hc_map_InstallApi(&core_->mapApi, 1);
   }
-  void TearDown() override {
-    tmq_hc_map_Detach();
-    tmq_hc_map_SetFrameDrawer(nullptr);
-    tmq_hc_map_SetPositionSource(nullptr);
-    tmq_hc_map_SetNeighbours(nullptr);
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
-  }
+  void TearDown() override { map_.Stop(); }
   template <typename F>
   F Slot(int slot) {
     return reinterpret_cast<F>(*tmq_hc_map_ApiSlot(&core_->mapApi, slot));
   }
 
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  testmap::HeadlessMapView map_;
+  std::unique_ptr<TmqTileRenderer>& renderer_ = map_.renderer;
+  TmqCore* core_ = nullptr;
   TmqHcMapState* s_ = nullptr;
 };
 

@@ -139,8 +139,8 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
     int32_t w = 0, h = 0;
     std::string shapeWord, colour, frameWord, frameColour;
     Shape shape = Shape::Solid;
-    if (kind == "headings") {
-      if (!(words >> w >> h >> colour)) return fail("headings W H RRGGBB [frame RRGGBB]");
+    if (kind == "headings" || kind == "vehicles") {
+      if (!(words >> w >> h >> colour)) return fail(kind + " W H RRGGBB [frame RRGGBB]");
       shapeWord = "arrow";
     } else if (kind == "picture" || kind == "symbol") {
       if (!(words >> id >> w >> h >> shapeWord >> colour)) return fail(kind + " ID W H SHAPE RRGGBB [frame RRGGBB]");
@@ -162,6 +162,11 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
       for (int k = 0; k < kHeadingSteps; ++k)
         out->libraries[library].push_back(
             draw_picture(kHeadingIdBase + static_cast<uint32_t>(k) * kHeadingIdStep, w, h, shape, fill, frame, 2 * k));
+    } else if (kind == "vehicles") {
+      if (twice(kVehicleIdBase)) return fail("vehicles twice in one library");
+      for (int k = 0; k < kVehicleSteps; ++k)
+        out->libraries[library].push_back(
+            draw_picture(kVehicleIdBase + static_cast<uint32_t>(k) * kVehicleIdStep, w, h, shape, fill, frame, 5 * k));
     } else if (kind == "picture") {
       if (twice(static_cast<uint32_t>(id))) return fail("picture id twice in one library");
       out->libraries[library].push_back(draw_picture(static_cast<uint32_t>(id), w, h, shape, fill, frame));

@@ -18,6 +18,12 @@ inline constexpr uint16_t kColourKey = 0xF81F;
 inline constexpr uint32_t kHeadingIdBase = 20100000;
 inline constexpr uint32_t kHeadingIdStep = 100000;
 inline constexpr int kHeadingSteps = 180;
+// Picture ids of the HMI's 72 vehicle pictures of the 2-D north-up view:
+// base + step x i, the arrow of entry i pointing at 5i degrees (clockwise from
+// north).
+inline constexpr uint32_t kVehicleIdBase = 1490000;
+inline constexpr uint32_t kVehicleIdStep = 1000;
+inline constexpr int kVehicleSteps = 72;
 
 // A drawn 16-bit picture under its id (packages) or code (symbols).
 struct DrawnPicture {

@@ -690,11 +690,13 @@ int tmq_hmi_OnLifeCycle(int stage, TmqContext* context, void* argument) {
       return tmq_sys_DefaultLifeCycle(stage, context, argument);
     case 7:
       tmq_sys_DefaultLifeCycle(7, context, argument);  // broadcasts registered, start announced
-      // The map page's display callbacks come with the pages, which do not
-      // exist yet; a drawing facade without its callback record is skipped.
+      // A drawing facade without its callback record is skipped; the map
+      // view's host callbacks come from the HMI.
       tmq_sys_Log("drawing facade callbacks: %s", tmq_hmi_RegisterRenderCallbacks() ? "installed" : "no facade");
       tmq_hmi_RegisterRouteRefresh();
       tmq_hmi_InstallVoiceTextHook();
+      if (auto map_callbacks = tmq_hc_HmiHooks()->registerMapCallbacks)
+        tmq_sys_Log("map-view callbacks: %d", map_callbacks());
       return 1;
     case 6:
       return Stage6(context, argument);

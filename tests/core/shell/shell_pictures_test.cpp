@@ -41,7 +41,9 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   std::vector<indep::StoredPicture> day;
   std::string error;
   ASSERT_TRUE(indep::ReadPackage(ReadBytes(Res("QuelvardNaviMain.dll")), &day, &error)) << error;
-  ASSERT_EQ(day.size(), 1u + shelldata::kHeadingSteps);
+  // The resource check's picture, the map's vehicle arrows, the HMI's vehicle
+  // arrows and the map pages' eight overlay pictures.
+  ASSERT_EQ(day.size(), 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u);
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
@@ -60,6 +62,16 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
     TmqPicRequest request{c.code, 3, 0, 0, 0};
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPictureByDesc(&request, nullptr, nullptr, 1, &d), 0) << c.code;
+    ASSERT_EQ(d.width, 32);
+    EXPECT_NE(Pixel(d, c.tipX, c.tipY), shelldata::kColourKey) << c.code;
+    EXPECT_EQ(Pixel(d, c.emptyX, c.emptyY), shelldata::kColourKey) << c.code;
+  }
+
+  // The HMI's vehicle arrows: entry 0 points up, entry 18 (90 degrees) right.
+  for (const Case& c : {Case{0, 16, 2, 2, 16}, Case{18, 29, 16, 16, 2}}) {
+    TmqPicDescriptor d{};
+    const auto id = static_cast<int32_t>(shelldata::kVehicleIdBase + shelldata::kVehicleIdStep * c.code);
+    ASSERT_EQ(tmq_pic_GetPicture(id, nullptr, 1, &d), 0) << c.code;
     ASSERT_EQ(d.width, 32);
     EXPECT_NE(Pixel(d, c.tipX, c.tipY), shelldata::kColourKey) << c.code;
     EXPECT_EQ(Pixel(d, c.emptyX, c.emptyY), shelldata::kColourKey) << c.code;

@@ -176,6 +176,26 @@ TEST_F(Launcher, TheFirstFrameShowsTheTownsLabels) {
   EXPECT_GE(tiles, 20) << "40-pixel squares holding label text";
 }
 
+TEST_F(Launcher, TheFirstFrameShowsTheVehicleIcon) {
+  // The HMI's overlays after the map frame: the day set's vehicle arrow (its
+  // fill colour, which no map layer uses) drawn on the vehicle point, which the
+  // view layout puts in the middle of the screen while following the vehicle.
+  Child c = Spawn(Args(dir_ + "/vehicle.png", 2), dir_ + "/run.log");
+  ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+  int w = 0, h = 0;
+  std::vector<uint16_t> pixels;
+  ASSERT_TRUE(plat::load_png_rgb565((dir_ + "/vehicle.png").c_str(), &w, &h, &pixels)) << Slurp(c.log);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
+  const uint16_t arrow = plat::rgb565(plat::RGB(0x1E, 0x5A, 0xC8));
+  int near = 0, far = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pixels[static_cast<size_t>(y) * w + x] == arrow)
+        ++(std::abs(x - w / 2) <= 20 && std::abs(y - h / 2) <= 20 ? near : far);
+  EXPECT_GE(near, 80) << "arrow pixels around the middle";
+  EXPECT_EQ(far, 0);
+}
+
 TEST_F(Launcher, ATimeLimitShorterThanStartUpStillWritesTheFirstFrame) {
   // The limit runs out long before the first frame is complete, as on a loaded
   // machine: the run waits for the frame, writes it and then closes.
