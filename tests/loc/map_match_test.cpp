@@ -510,6 +510,70 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
 
+// A one-way loop leaves a node straight on from the short road arriving and comes
+// back beside the short way across: the fixes on the short road, which fit the
+// loop's first leg, are no evidence that the vehicle took the loop once it turned
+// across.
+TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
+  drawn::Options options;
+  options.metres_x = 3;
+  options.metres_y = 5;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    e-----------f
+    |           |
+    |           |
+    |           |
+    c-----------d--------g
+    |
+    |
+    |
+    |
+    b
+    |
+    |
+    |
+    |
+    |
+    |
+    |
+    |
+    |
+    |
+    |
+    |
+    |
+    |
+    a
+  )",
+                                  R"(
+    | nodes | name      | oneway |
+    | ab    | Up Road   | yes    |
+    | bc    | Up Road   | yes    |
+    | cd    | Across    | yes    |
+    | cefd  | Loop Lane | yes    |
+    | dg    | Out Road  | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto cd = net.link('c', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), c = P(net.set.at('c')), d = P(net.set.at('d'));
+  const double north = (c.y - a.y) / match_drive::GroundMetres(a, c);  // map units a metre
+  const double east = (d.x - c.x) / match_drive::GroundMetres(c, d);
+  Steering st;
+  // Up to the short road, the last fix on it 15 m short of the node.
+  for (double m = 87; m >= 15; m -= 12) st.m.fix(st.Fix({c.x, static_cast<int32_t>(c.y - m * north)}, 0));
+  ASSERT_EQ(st.m.state->matching_state, kMatchAtEnd);
+  // Across, each fix 3 m towards the loop's far side.
+  for (double m = 10; m <= 30; m += 10) {
+    st.m.fix(st.Fix({static_cast<int32_t>(c.x + m * east), static_cast<int32_t>(c.y + 3 * north)}, 90));
+    EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past the node";
+  }
+  // The road locked at the crossing, whose far end the last fix has reached.
+  const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
+  EXPECT_EQ(static_cast<int16_t>(locked.code & 0xFFFF), cd.link);
+  EXPECT_EQ(locked.cell_id, cd.cell);
+}
+
 // A one-way main road and a one-way slip road leaving it at a shallow angle to run
 // 6 m beside it.
 drawn::DrawnMap SlipRoadBesideMainRoad() {

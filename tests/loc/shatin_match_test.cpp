@@ -293,6 +293,22 @@ TEST_F(ShaTinDrives, MatchedRoadRateOnOtherSeeds) {
   }
 }
 
+// The figures on every seed and noise level at once, for tuning the matcher (run
+// with --gtest_also_run_disabled_tests): the rate, the slowest lock-in and the
+// switch latency per case, and the slowest recovery after an outage per seed.
+TEST_F(ShaTinDrives, DISABLED_FiguresOnEverySeed) {
+  for (uint32_t seed : {7u, 11u, 13u, 17u, 23u}) {
+    std::printf("seed %2u:", seed);
+    for (double sigma : {0.0, 2.0, 5.0, 8.0}) {
+      const Tally t = DriveMany(sigma, 0, 48, seed);
+      std::printf("  s%.0f %.2f%% (lock %d, sw95 %d)", sigma, t.rate() * 100, t.max_lock_in, t.switch_percentile(0.95));
+    }
+    const Tally d = DriveMany(5, 0.1, 48, seed);
+    const Tally o = DriveMany(3, 0, 12, seed, 60);
+    std::printf("  drop %.2f%%  outage %d\n", d.rate() * 100, o.max_recovery);
+  }
+}
+
 // A 60 s outage (a tunnel) in the middle of each drive: the matched road is right
 // again within three fixes of the receiver's return.
 TEST_F(ShaTinDrives, BackOnTheRoadAfterAnOutage) {

@@ -35,6 +35,7 @@ constexpr double kLostLimit = 15.0;       // metres driven at a crossing without
 constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
+constexpr double kShortOfWayOnMetres = 8.0;   // a fix farther short of a way on's start is no evidence for it
 constexpr double kRoadAheadMetres = 40.0;
 constexpr int32_t kSnapMetres = 15;          // a search without a trusted heading this near the match starts from it
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
@@ -394,15 +395,27 @@ void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
   }
 }
 
+// 1 when record r lies more than the short-of distance before the start of its
+// road in its travel direction: the vehicle has not reached that road yet (a road
+// running straight on from the one driven gets such records before the node).
+int RecordShortOfRoad(const TmqLocMatcher* m, int r) {
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const int32_t last_piece = m->shapes[rec.candidate].count - 2;
+  const bool before = (rec.direction == 1 && rec.kind == 1 && rec.shape_segment == 0) ||
+                      (rec.direction == 0 && rec.kind == 2 && rec.shape_segment >= last_piece);
+  return before && rec.distance > kShortOfWayOnMetres ? 1 : 0;
+}
+
 // Adds this fix's best rate of every way on to its sum (a way on without a record
-// this fix gets nothing).
+// this fix gets nothing, nor one the fix lies well short of).
 void AddWayOnEvidence(TmqLocMatcher* m) {
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
     if (tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax])) continue;
     double best = -1;
     for (int32_t i = 0; i < m->record_count; ++i)
-      if (m->records[i].candidate == c && m->records[i].beyond == 0) best = std::max(best, m->records[i].rate);
+      if (m->records[i].candidate == c && m->records[i].beyond == 0 && RecordShortOfRoad(m, i) == 0)
+        best = std::max(best, m->records[i].rate);
     if (best < 0) continue;
     int32_t k = 0;
     while (k < m->way_on_count && !tmq_loc_SameLink(m->way_on[k].ref, ref)) ++k;
