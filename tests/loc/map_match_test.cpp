@@ -510,6 +510,40 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
 
+// Two ways on 6 m apart: two fixes on the side road and one 6 m beyond the main
+// road leave the fixes nearer the main road on the whole, though the side road
+// rates better on two of them.
+TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesLieNearerOnTheWhole) {
+  drawn::Options options;
+  options.metres_x = 3;
+  options.metres_y = 3;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------b----------------c
+                       \
+                        d--------------e
+  )",
+                                  R"(
+    | nodes | name      | oneway |
+    | ab    | Main Road | yes    |
+    | bc    | Main Road | yes    |
+    | bde   | Side Road | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  const double south = (b.y - P(net.set.at('d')).y) / 6.0;  // map units a metre north-south
+  const double east = (c.x - b.x) / match_drive::GroundMetres(b, c);
+  Steering st;
+  st.Drive(a, b, 90);
+  for (const auto& [past, offset] : {std::pair{10.0, 6.0}, {20.0, 6.0}, {30.0, -6.0}})
+    st.m.fix(st.Fix({static_cast<int32_t>(b.x + past * east), static_cast<int32_t>(b.y - offset * south)}, 90));
+  const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
+  EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
+  EXPECT_EQ(static_cast<int16_t>(locked.code & 0xFFFF), bc.link);
+  EXPECT_EQ(locked.cell_id, bc.cell);
+}
+
 // A one-way loop leaves a node straight on from the short road arriving and comes
 // back beside the short way across: the fixes on the short road, which fit the
 // loop's first leg, are no evidence that the vehicle took the loop once it turned

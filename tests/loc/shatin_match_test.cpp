@@ -283,8 +283,8 @@ TEST_F(ShaTinDrives, MatchedRoadRateOnOtherSeeds) {
     double sigma, min_rate;
   };
   for (const SeedCase& c :
-       {SeedCase{11, 5, 0.982}, SeedCase{13, 5, 0.982}, SeedCase{17, 5, 0.98}, SeedCase{23, 5, 0.985},
-        SeedCase{11, 8, 0.955}, SeedCase{13, 8, 0.963}, SeedCase{17, 8, 0.958}, SeedCase{23, 8, 0.97}}) {
+       {SeedCase{11, 5, 0.985}, SeedCase{13, 5, 0.986}, SeedCase{17, 5, 0.982}, SeedCase{23, 5, 0.986},
+        SeedCase{11, 8, 0.958}, SeedCase{13, 8, 0.97}, SeedCase{17, 8, 0.962}, SeedCase{23, 8, 0.975}}) {
     const Tally t = DriveMany(c.sigma, 0, 48, c.seed);
     std::printf("seed %u, sigma %.0f m: %d routes, %d fixes, matched road right %.2f%%\n", c.seed, c.sigma, t.routes,
                 t.fixes, t.rate() * 100);
@@ -441,13 +441,13 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
 }
 
 // 48 routes per case: twelve gave figures that swung by three points between
-// seeds (with 48, other seeds give 98.1-99.0% at 5 m). At 8 m the floor lies above
-// the goal (97%); at 5 m the floors hold today's figures (99.0% and 98.6% with
+// seeds (with 48, other seeds give 98.6-99.0% at 5 m). At 8 m the floor lies above
+// the goal (97%); at 5 m the floors hold today's figures (99.2% and 98.8% with
 // dropouts) against regressions, a little below them.
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
                          ::testing::Values(NoiseCase{0, 0, 0.995, 5}, NoiseCase{2, 0, 0.995, 5},
-                                           NoiseCase{5, 0, 0.988, 10}, NoiseCase{5, 0.1, 0.984, 10},
-                                           NoiseCase{8, 0, 0.975, 20}),
+                                           NoiseCase{5, 0, 0.99, 10}, NoiseCase{5, 0.1, 0.986, 10},
+                                           NoiseCase{8, 0, 0.978, 20}),
                          [](const ::testing::TestParamInfo<NoiseCase>& i) {
                            return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
                                   std::to_string(static_cast<int>(i.param.dropout * 100));

@@ -51,7 +51,10 @@ constexpr double kEvidenceMetres = 6.0;
 constexpr double kEvidenceDegrees = 3.0;
 constexpr double kEvidenceHeadingCap = 30.0;
 constexpr double kEvidenceSwitch = 1.0;
-constexpr double kEvidenceMiss = 1.0;       // evidence a rival without a record loses
+constexpr double kEvidenceMiss = 1.0;  // evidence a rival without a record loses
+// The ways on of a crossing are weighed by the same spreads: per fix a way on gains
+// this level less its record's misfit (a record this bad counts as none).
+constexpr double kWayOnFitLevel = 10.0;
 constexpr double kHistoryTieRate = 0.01;    // rate lead of the locked road that counts against a rival
 constexpr int16_t kWideRouteHeading = 120;  // degrees: the wide search along the route
 constexpr int16_t kWideRouteMetres = 500;
@@ -406,7 +409,15 @@ int RecordShortOfRoad(const TmqLocMatcher* m, int r) {
   return before && rec.distance > kShortOfWayOnMetres ? 1 : 0;
 }
 
-// Adds this fix's best rate of every way on to its sum (a way on without a record
+// How well a record fits this fix: the fit level less its squared distance and
+// heading difference, each over twice the square of its spread, never below 0.
+double WayOnFit(const TmqLocCandidateRecord& r) {
+  const double h = std::min<double>(std::abs(r.heading_diff), kEvidenceHeadingCap);
+  return std::max(0.0, kWayOnFitLevel - r.distance * r.distance / (2 * kEvidenceMetres * kEvidenceMetres) -
+                           h * h / (2 * kEvidenceDegrees * kEvidenceDegrees));
+}
+
+// Adds this fix's best fit of every way on to its sum (a way on without a record
 // this fix gets nothing, nor one the fix lies well short of).
 void AddWayOnEvidence(TmqLocMatcher* m) {
   for (int32_t c = 0; c < m->ahead_count; ++c) {
@@ -415,7 +426,7 @@ void AddWayOnEvidence(TmqLocMatcher* m) {
     double best = -1;
     for (int32_t i = 0; i < m->record_count; ++i)
       if (m->records[i].candidate == c && m->records[i].beyond == 0 && RecordShortOfRoad(m, i) == 0)
-        best = std::max(best, m->records[i].rate);
+        best = std::max(best, WayOnFit(m->records[i]));
     if (best < 0) continue;
     int32_t k = 0;
     while (k < m->way_on_count && !tmq_loc_SameLink(m->way_on[k].ref, ref)) ++k;
@@ -423,12 +434,12 @@ void AddWayOnEvidence(TmqLocMatcher* m) {
       if (k == kLocWayOnMax) continue;
       m->way_on[m->way_on_count++] = {ref, 0.0};
     }
-    m->way_on[k].rate_sum += best;
+    m->way_on[k].fit_sum += best;
   }
 }
 
 // The record to lock at the crossing: the best record of this fix of the way on
-// with the highest summed rate, r when no way on has a record.
+// with the highest summed fit, r when no way on has a record.
 int BestWayOnRecord(const TmqLocMatcher* m, int r) {
   int best = -1;
   double best_sum = -1;
@@ -438,7 +449,7 @@ int BestWayOnRecord(const TmqLocMatcher* m, int r) {
     const TmqLinkRef& ref = m->candidates[rec.candidate];
     double sum = -1;
     for (int32_t k = 0; k < m->way_on_count; ++k)
-      if (tmq_loc_SameLink(m->way_on[k].ref, ref)) sum = m->way_on[k].rate_sum;
+      if (tmq_loc_SameLink(m->way_on[k].ref, ref)) sum = m->way_on[k].fit_sum;
     if (sum < 0) continue;
     if (best < 0 || sum > best_sum || (sum == best_sum && rec.rate > m->records[best].rate)) {
       best = i;
