@@ -545,67 +545,57 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesLieNearerOnTheWhole) {
 }
 
 // A one-way loop leaves a node straight on from the short road arriving and comes
-// back beside the short way across: the fixes on the short road, which fit the
-// loop's first leg, are no evidence that the vehicle took the loop once it turned
-// across.
+// back beside the short way across: the fixes on the short road and at the node,
+// which fit the loop's first leg, are no evidence that the vehicle took the loop
+// once it turned across.
 TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
-  drawn::Options options;
-  options.metres_x = 3;
-  options.metres_y = 5;
-  DrawnEngine net{drawn::DrawnMap(R"(
-    e-----------f
-    |           |
-    |           |
-    |           |
-    c-----------d--------g
-    |
-    |
-    |
-    |
-    b
-    |
-    |
-    |
-    |
-    |
-    |
-    |
-    |
-    |
-    |
-    |
-    |
-    |
-    |
-    a
-  )",
-                                  R"(
-    | nodes | name      | oneway |
-    | ab    | Up Road   | yes    |
-    | bc    | Up Road   | yes    |
-    | cd    | Across    | yes    |
-    | cefd  | Loop Lane | yes    |
-    | dg    | Out Road  | yes    |
-  )",
-                                  options)};
-  ASSERT_NE(net.engine, nullptr);
-  const auto cd = net.link('c', 'd');
-  const TmqMapPoint a = P(net.set.at('a')), c = P(net.set.at('c')), d = P(net.set.at('d'));
-  const double north = (c.y - a.y) / match_drive::GroundMetres(a, c);  // map units a metre
-  const double east = (d.x - c.x) / match_drive::GroundMetres(c, d);
-  Steering st;
-  // Up to the short road, the last fix on it 15 m short of the node.
-  for (double m = 87; m >= 15; m -= 12) st.m.fix(st.Fix({c.x, static_cast<int32_t>(c.y - m * north)}, 0));
-  ASSERT_EQ(st.m.state->matching_state, kMatchAtEnd);
-  // Across, each fix 3 m towards the loop's far side.
-  for (double m = 10; m <= 30; m += 10) {
-    st.m.fix(st.Fix({static_cast<int32_t>(c.x + m * east), static_cast<int32_t>(c.y + 3 * north)}, 90));
-    EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past the node";
+  // The crossing held is at the short road's start. The last fix before the turn:
+  // on the short road 15 m short of the node, or 2 m past the node on the loop's
+  // first leg, where the way across, its heading not yet turned to, has no record.
+  struct Case {
+    const char* name;
+    int short_road_rows;  // rows of 5 m from the node back to b
+    bool at_node;
+  };
+  for (const Case& k : {Case{"fix short of the node", 5, false}, Case{"fix at the node", 4, true}}) {
+    SCOPED_TRACE(k.name);
+    std::string sketch =
+        "    e-----------f\n    |           |\n    |           |\n    |           |\n"
+        "    c-----------d--------g\n";
+    for (int row = 1; row < 20; ++row) sketch += row == k.short_road_rows ? "    b\n" : "    |\n";
+    sketch += "    a\n";
+    drawn::Options options;
+    options.metres_x = 3;
+    options.metres_y = 5;
+    DrawnEngine net{drawn::DrawnMap(sketch, R"(
+      | nodes | name      | oneway |
+      | ab    | Up Road   | yes    |
+      | bc    | Up Road   | yes    |
+      | cd    | Across    | yes    |
+      | cefd  | Loop Lane | yes    |
+      | dg    | Out Road  | yes    |
+    )",
+                                    options)};
+    ASSERT_NE(net.engine, nullptr);
+    const auto cd = net.link('c', 'd');
+    const TmqMapPoint a = P(net.set.at('a')), c = P(net.set.at('c')), d = P(net.set.at('d'));
+    const double north = (c.y - a.y) / match_drive::GroundMetres(a, c);  // map units a metre
+    const double east = (d.x - c.x) / match_drive::GroundMetres(c, d);
+    Steering st;
+    for (double m = 87; m >= 15; m -= 12) st.m.fix(st.Fix({c.x, static_cast<int32_t>(c.y - m * north)}, 0));
+    ASSERT_EQ(st.m.state->matching_state, kMatchAtEnd);
+    if (k.at_node) st.m.fix(st.Fix({c.x, static_cast<int32_t>(c.y + 2 * north)}, 0));
+    // Across, each fix 3 m towards the loop's far side (the first one may still
+    // show the road the fix at the node was published on).
+    for (double m = 10; m <= 30; m += 10) {
+      st.m.fix(st.Fix({static_cast<int32_t>(c.x + m * east), static_cast<int32_t>(c.y + 3 * north)}, 90));
+      if (m > 10 || !k.at_node) EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past the node";
+    }
+    // The road locked at the crossing, whose far end the last fix has reached.
+    const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
+    EXPECT_EQ(static_cast<int16_t>(locked.code & 0xFFFF), cd.link);
+    EXPECT_EQ(locked.cell_id, cd.cell);
   }
-  // The road locked at the crossing, whose far end the last fix has reached.
-  const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
-  EXPECT_EQ(static_cast<int16_t>(locked.code & 0xFFFF), cd.link);
-  EXPECT_EQ(locked.cell_id, cd.cell);
 }
 
 // A one-way main road and a one-way slip road leaving it at a shallow angle to run

@@ -417,9 +417,34 @@ double WayOnFit(const TmqLocCandidateRecord& r) {
                            h * h / (2 * kEvidenceDegrees * kEvidenceDegrees));
 }
 
+// Whether a way on without a record this fix starts within the short-of distance of
+// the fused position: the vehicle may not have turned into it yet.
+bool NearWayOnWithoutRecord(const TmqLocMatcher* m, const TmqLocState* s) {
+  for (int32_t c = 0; c < m->ahead_count; ++c) {
+    if (tmq_loc_SameLink(m->candidates[c], m->candidates[kLocCandidateMax])) continue;
+    bool has = false;
+    for (int32_t i = 0; i < m->record_count && !has; ++i)
+      has = m->records[i].candidate == c && m->records[i].beyond == 0;
+    if (has) continue;
+    const TmqLocCandidateShape& sh = m->shapes[c];
+    if (sh.offset < 0 || sh.count < 2) continue;
+    const int one_way = static_cast<int>((sh.attr >> 4) & 3);
+    const TmqMapPoint first = m->pool[sh.offset], last = m->pool[sh.offset + sh.count - 1];
+    const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+    if (one_way != kLocTravelBackward && tmq_loc_MetresBetween(m->fused, first, ux, uy) < kShortOfWayOnMetres)
+      return true;
+    if (one_way != kLocTravelForward && tmq_loc_MetresBetween(m->fused, last, ux, uy) < kShortOfWayOnMetres)
+      return true;
+  }
+  return false;
+}
+
 // Adds this fix's best fit of every way on to its sum (a way on without a record
-// this fix gets nothing, nor one the fix lies well short of).
-void AddWayOnEvidence(TmqLocMatcher* m) {
+// this fix gets nothing, nor one the fix lies well short of). A fix near the start
+// of a way on without a record adds nothing at all: the vehicle may be about to
+// turn into it.
+void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
+  if (NearWayOnWithoutRecord(m, s)) return;
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
     if (tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax])) continue;
@@ -871,7 +896,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   }
   WriteChosen(m, s, r);
   if (same) return 0;
-  AddWayOnEvidence(m);
+  AddWayOnEvidence(m, s);
   // A way on is locked once the vehicle is well past the node (or half way along a
   // short way on): the way on that was best over the fixes since the node.
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
