@@ -598,6 +598,80 @@ TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
   }
 }
 
+// A road that bends from east-north-east to north: after a gap in the fixes the
+// vehicle is on the road east at its end, and the bend's first piece, far behind the
+// last locked position, fits the heading; the road driven is the one east.
+TEST(MatchTrack, PieceFarBehindTheLockedPositionIsOutOfReach) {
+  drawn::Options options;
+  options.metres_x = 5;
+  options.metres_y = 2.5;
+  DrawnEngine net{drawn::DrawnMap(R"(
+          d----------e
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          b
+         /
+        a
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        q
+  )",
+                                  R"(
+    | nodes | name       | oneway |
+    | qa    | South Road | yes    |
+    | abd   | Bend Road  | yes    |
+    | de    | East Road  | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto de = net.link('d', 'e');
+  const TmqMapPoint q = P(net.set.at('q')), a = P(net.set.at('a')), b = P(net.set.at('b')), d = P(net.set.at('d')),
+                    e = P(net.set.at('e'));
+  const double north = (d.y - b.y) / match_drive::GroundMetres(b, d);  // map units a metre
+  const double east = (e.x - d.x) / match_drive::GroundMetres(d, e);
+  Steering st;
+  st.Drive(q, a, 0);
+  st.m.fix(st.Fix({(a.x + b.x) / 2, (a.y + b.y) / 2}, 63));
+  for (double m = 10; m <= 22; m += 6) st.m.fix(st.Fix({b.x, static_cast<int32_t>(b.y + m * north)}, 0));
+  ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+  st.second += 3;  // no fix for three seconds
+  for (double m = 10; m <= 20; m += 10) st.m.fix(st.Fix({static_cast<int32_t>(d.x + m * east), d.y}, 90));
+  EXPECT_EQ(st.m.state->match_link, de.link);
+  EXPECT_EQ(st.m.state->match_cell, de.cell);
+}
+
 // A one-way main road and a one-way slip road leaving it at a shallow angle to run
 // 6 m beside it.
 drawn::DrawnMap SlipRoadBesideMainRoad() {

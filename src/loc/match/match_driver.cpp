@@ -36,6 +36,9 @@ constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
 constexpr double kShortOfWayOnMetres = 8.0;   // a fix farther short of a way on's start is no evidence for it
+// While tracking, a record on the locked road this far behind the last locked
+// position (more than the noise of two fixes at 8 m explains) is out of reach.
+constexpr double kBehindMetres = 20.0;
 constexpr double kRoadAheadMetres = 40.0;
 constexpr int32_t kSnapMetres = 15;          // a search without a trusted heading this near the match starts from it
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
@@ -318,6 +321,39 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   }
   if (m->history_quiet >= kHistoryQuietFixes || from_anchor > kHistoryMetres) EndHistory(m);
   return r;
+}
+
+// Metres along the shape of candidate c from its first point to `p` on piece `seg`.
+double AlongShape(const TmqLocMatcher* m, const TmqLocState* s, int c, int seg, TmqMapPoint p) {
+  const TmqLocCandidateShape& sh = m->shapes[c];
+  const TmqMapPoint* pts = m->pool + sh.offset;
+  double d = 0;
+  for (int i = 0; i < seg && i + 1 < sh.count; ++i)
+    d += tmq_loc_MetresBetween(pts[i], pts[i + 1], s->units_per_metre_x, s->units_per_metre_y);
+  return d + tmq_loc_MetresBetween(pts[seg], p, s->units_per_metre_x, s->units_per_metre_y);
+}
+
+// While tracking: the locked road's records lying well behind the last locked
+// position in its travel direction are out of reach (a piece of a bending road that
+// happens to fit the heading after the vehicle left the road's end). Answers
+// whether a usable record is left.
+bool DropRecordsBehind(TmqLocMatcher* m, const TmqLocState* s) {
+  const TmqLocCandidateShape& sh = m->shapes[0];
+  const TmqLinkRef& own = m->candidates[0];
+  if (sh.offset < 0 || own.cell_id != m->locked_cell || static_cast<int16_t>(own.code & 0xFFFF) != m->locked_link ||
+      m->locked_segment < 0 || m->locked_segment + 1 >= sh.count)
+    return true;
+  const double locked = AlongShape(m, s, 0, m->locked_segment, m->locked_point);
+  bool any = false;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    TmqLocCandidateRecord& rec = m->records[i];
+    if (rec.candidate == 0 && rec.direction == m->locked_dir && rec.beyond == 0) {
+      const double at = AlongShape(m, s, 0, rec.shape_segment, rec.point);
+      if ((rec.direction == 1 ? locked - at : at - locked) > kBehindMetres) rec.beyond = 1;
+    }
+    any |= rec.beyond == 0;
+  }
+  return any;
 }
 
 // Records the road end in the travel direction of record r as the node anchor.
@@ -757,7 +793,7 @@ int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
         m->candidates[m->candidate_count++] = m->history_links[i];
   }
   Build(m, s, s->search_radius);
-  if (tmq_loc_EvaluateCandidates(m, s) == 1) {
+  if (tmq_loc_EvaluateCandidates(m, s) == 1 && DropRecordsBehind(m, s)) {
     const int16_t held = m->history;
     int r = tmq_loc_ChooseCandidate(m, s);
     if (r < 0) {
