@@ -725,8 +725,8 @@ TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
   }
 }
 
-// In history mode a road beside the locked one takes over only on evidence: three
-// fixes a hair nearer to it leave the lock alone, three on its line move it.
+// In history mode a road beside the locked one takes over only on evidence: six
+// fixes a hair nearer to it leave the lock alone, six on its line move it.
 TEST(MatchRecovery, RoadBesideTakesOverOnlyOnEvidence) {
   DrawnEngine net{SlipRoadBesideMainRoad()};
   ASSERT_NE(net.engine, nullptr);
@@ -738,8 +738,8 @@ TEST(MatchRecovery, RoadBesideTakesOverOnlyOnEvidence) {
     int16_t want;
   };
   const Case cases[] = {
-      {"three fixes 3.5 m aside: a hair nearer the slip road", 3.5, static_cast<int16_t>(ab.link)},
-      {"three fixes on the slip road's line", 6.0, static_cast<int16_t>(cd.link)},
+      {"six fixes 3.5 m aside: a hair nearer the slip road", 3.5, static_cast<int16_t>(ab.link)},
+      {"six fixes on the slip road's line", 6.0, static_cast<int16_t>(cd.link)},
   };
   for (const Case& k : cases) {
     Steering st;
@@ -752,7 +752,7 @@ TEST(MatchRecovery, RoadBesideTakesOverOnlyOnEvidence) {
     };
     for (int i = 0; i < 6; ++i) st.m.fix(st.Fix(at(0.15 + 0.03 * i, 0), 90));
     ASSERT_EQ(st.m.state->match_link, static_cast<int16_t>(ab.link)) << k.what;
-    for (int i = 0; i < 3; ++i) st.m.fix(st.Fix(at(0.33 + 0.03 * i, k.aside), 90));
+    for (int i = 0; i < 6; ++i) st.m.fix(st.Fix(at(0.33 + 0.03 * i, k.aside), 90));
     EXPECT_EQ(st.m.state->match_link, k.want) << k.what;
   }
 }

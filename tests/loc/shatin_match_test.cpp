@@ -283,8 +283,8 @@ TEST_F(ShaTinDrives, MatchedRoadRateOnOtherSeeds) {
     double sigma, min_rate;
   };
   for (const SeedCase& c :
-       {SeedCase{11, 5, 0.985}, SeedCase{13, 5, 0.986}, SeedCase{17, 5, 0.982}, SeedCase{23, 5, 0.986},
-        SeedCase{11, 8, 0.958}, SeedCase{13, 8, 0.97}, SeedCase{17, 8, 0.962}, SeedCase{23, 8, 0.975}}) {
+       {SeedCase{11, 5, 0.987}, SeedCase{13, 5, 0.987}, SeedCase{17, 5, 0.984}, SeedCase{23, 5, 0.988},
+        SeedCase{11, 8, 0.962}, SeedCase{13, 8, 0.972}, SeedCase{17, 8, 0.968}, SeedCase{23, 8, 0.977}}) {
     const Tally t = DriveMany(c.sigma, 0, 48, c.seed);
     std::printf("seed %u, sigma %.0f m: %d routes, %d fixes, matched road right %.2f%%\n", c.seed, c.sigma, t.routes,
                 t.fixes, t.rate() * 100);

@@ -48,12 +48,13 @@ constexpr int kHistorySwitchFixes = 3;       // fixes a rival must lead before i
 // The evidence of one fix for a rival road against the locked one: the difference
 // of the squared distances and of the squared heading differences of their
 // records, each over twice the square of its spread. A rival takes over only once
-// the evidence summed since a rival began to lead reaches the switch level: three
-// fixes a hair nearer do not make a road beside the locked one the road driven.
+// the evidence summed since a rival began to lead reaches the switch level (odds
+// of about 12 to 1, some six fixes on the line of a road 6 m beside): a few fixes
+// a little nearer do not make a road beside the locked one the road driven.
 constexpr double kEvidenceMetres = 6.0;
 constexpr double kEvidenceDegrees = 3.0;
 constexpr double kEvidenceHeadingCap = 30.0;
-constexpr double kEvidenceSwitch = 1.0;
+constexpr double kEvidenceSwitch = 2.5;
 constexpr double kEvidenceMiss = 1.0;  // evidence a rival without a record loses
 // The ways on of a crossing are weighed by the same spreads: per fix a way on gains
 // this level less its record's misfit (a record this bad counts as none).
