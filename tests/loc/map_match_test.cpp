@@ -261,6 +261,12 @@ struct Steering {
 
 TmqMapPoint P(const mapc::MapPoint& p) { return {p.x, p.y}; }
 
+// Whether the road the matcher holds locked (not only published) is `l`.
+bool LockedOn(const Steering& st, const DrawnEngine::Link& l) {
+  const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
+  return static_cast<int16_t>(locked.code & 0xFFFF) == l.link && locked.cell_id == l.cell;
+}
+
 // Lost from the locked road: a road that does not continue it takes over only
 // when its heading fits clearly better than the continuing road's, for three
 // fixes in a row when it fits less than 15 degrees better.
@@ -538,10 +544,8 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesLieNearerOnTheWhole) {
   st.Drive(a, b, 90);
   for (const auto& [past, offset] : {std::pair{10.0, 6.0}, {20.0, 6.0}, {30.0, -6.0}})
     st.m.fix(st.Fix({static_cast<int32_t>(b.x + past * east), static_cast<int32_t>(b.y - offset * south)}, 90));
-  const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
-  EXPECT_EQ(static_cast<int16_t>(locked.code & 0xFFFF), bc.link);
-  EXPECT_EQ(locked.cell_id, bc.cell);
+  EXPECT_TRUE(LockedOn(st, bc));
 }
 
 // A one-way loop leaves a node straight on from the short road arriving and comes
@@ -592,9 +596,7 @@ TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
       if (m > 10 || !k.at_node) EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past the node";
     }
     // The road locked at the crossing, whose far end the last fix has reached.
-    const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
-    EXPECT_EQ(static_cast<int16_t>(locked.code & 0xFFFF), cd.link);
-    EXPECT_EQ(locked.cell_id, cd.cell);
+    EXPECT_TRUE(LockedOn(st, cd));
   }
 }
 
