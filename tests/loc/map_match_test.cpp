@@ -261,6 +261,12 @@ struct Steering {
 
 TmqMapPoint P(const mapc::MapPoint& p) { return {p.x, p.y}; }
 
+// Whether the road the matcher holds locked (not only published) is `l`.
+bool LockedOn(const Steering& st, const DrawnEngine::Link& l) {
+  const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
+  return static_cast<int16_t>(locked.code & 0xFFFF) == l.link && locked.cell_id == l.cell;
+}
+
 // Lost from the locked road: a road that does not continue it takes over only
 // when its heading fits clearly better than the continuing road's, for three
 // fixes in a row when it fits less than 15 degrees better.
@@ -510,6 +516,164 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
 
+// Two ways on 6 m apart: two fixes on the side road and one 6 m beyond the main
+// road leave the fixes nearer the main road on the whole, though the side road
+// rates better on two of them.
+TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesLieNearerOnTheWhole) {
+  drawn::Options options;
+  options.metres_x = 3;
+  options.metres_y = 3;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------b----------------c
+                       \
+                        d--------------e
+  )",
+                                  R"(
+    | nodes | name      | oneway |
+    | ab    | Main Road | yes    |
+    | bc    | Main Road | yes    |
+    | bde   | Side Road | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  const double south = (b.y - P(net.set.at('d')).y) / 6.0;  // map units a metre north-south
+  const double east = (c.x - b.x) / match_drive::GroundMetres(b, c);
+  Steering st;
+  st.Drive(a, b, 90);
+  for (const auto& [past, offset] : {std::pair{10.0, 6.0}, {20.0, 6.0}, {30.0, -6.0}})
+    st.m.fix(st.Fix({static_cast<int32_t>(b.x + past * east), static_cast<int32_t>(b.y - offset * south)}, 90));
+  EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
+  EXPECT_TRUE(LockedOn(st, bc));
+}
+
+// A one-way loop leaves a node straight on from the short road arriving and comes
+// back beside the short way across: the fixes on the short road and at the node,
+// which fit the loop's first leg, are no evidence that the vehicle took the loop
+// once it turned across.
+TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
+  // The crossing held is at the short road's start. The last fix before the turn:
+  // on the short road 15 m short of the node, or 2 m past the node on the loop's
+  // first leg, where the way across, its heading not yet turned to, has no record.
+  struct Case {
+    const char* name;
+    int short_road_rows;  // rows of 5 m from the node back to b
+    bool at_node;
+  };
+  for (const Case& k : {Case{"fix short of the node", 5, false}, Case{"fix at the node", 4, true}}) {
+    SCOPED_TRACE(k.name);
+    std::string sketch =
+        "    e-----------f\n    |           |\n    |           |\n    |           |\n"
+        "    c-----------d--------g\n";
+    for (int row = 1; row < 20; ++row) sketch += row == k.short_road_rows ? "    b\n" : "    |\n";
+    sketch += "    a\n";
+    drawn::Options options;
+    options.metres_x = 3;
+    options.metres_y = 5;
+    DrawnEngine net{drawn::DrawnMap(sketch, R"(
+      | nodes | name      | oneway |
+      | ab    | Up Road   | yes    |
+      | bc    | Up Road   | yes    |
+      | cd    | Across    | yes    |
+      | cefd  | Loop Lane | yes    |
+      | dg    | Out Road  | yes    |
+    )",
+                                    options)};
+    ASSERT_NE(net.engine, nullptr);
+    const auto cd = net.link('c', 'd');
+    const TmqMapPoint a = P(net.set.at('a')), c = P(net.set.at('c')), d = P(net.set.at('d'));
+    const double north = (c.y - a.y) / match_drive::GroundMetres(a, c);  // map units a metre
+    const double east = (d.x - c.x) / match_drive::GroundMetres(c, d);
+    Steering st;
+    for (double m = 87; m >= 15; m -= 12) st.m.fix(st.Fix({c.x, static_cast<int32_t>(c.y - m * north)}, 0));
+    ASSERT_EQ(st.m.state->matching_state, kMatchAtEnd);
+    if (k.at_node) st.m.fix(st.Fix({c.x, static_cast<int32_t>(c.y + 2 * north)}, 0));
+    // Across, each fix 3 m towards the loop's far side (the first one may still
+    // show the road the fix at the node was published on).
+    for (double m = 10; m <= 30; m += 10) {
+      st.m.fix(st.Fix({static_cast<int32_t>(c.x + m * east), static_cast<int32_t>(c.y + 3 * north)}, 90));
+      if (m > 10 || !k.at_node) EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past the node";
+    }
+    // The road locked at the crossing, whose far end the last fix has reached.
+    EXPECT_TRUE(LockedOn(st, cd));
+  }
+}
+
+// A road that bends from east-north-east to north: after a gap in the fixes the
+// vehicle is on the road east at its end, and the bend's first piece, far behind the
+// last locked position, fits the heading; the road driven is the one east.
+TEST(MatchTrack, PieceFarBehindTheLockedPositionIsOutOfReach) {
+  drawn::Options options;
+  options.metres_x = 5;
+  options.metres_y = 2.5;
+  DrawnEngine net{drawn::DrawnMap(R"(
+          d----------e
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          |
+          b
+         /
+        a
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        |
+        q
+  )",
+                                  R"(
+    | nodes | name       | oneway |
+    | qa    | South Road | yes    |
+    | abd   | Bend Road  | yes    |
+    | de    | East Road  | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto de = net.link('d', 'e');
+  const TmqMapPoint q = P(net.set.at('q')), a = P(net.set.at('a')), b = P(net.set.at('b')), d = P(net.set.at('d')),
+                    e = P(net.set.at('e'));
+  const double north = (d.y - b.y) / match_drive::GroundMetres(b, d);  // map units a metre
+  const double east = (e.x - d.x) / match_drive::GroundMetres(d, e);
+  Steering st;
+  st.Drive(q, a, 0);
+  st.m.fix(st.Fix({(a.x + b.x) / 2, (a.y + b.y) / 2}, 63));
+  for (double m = 10; m <= 22; m += 6) st.m.fix(st.Fix({b.x, static_cast<int32_t>(b.y + m * north)}, 0));
+  ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+  st.second += 3;  // no fix for three seconds
+  for (double m = 10; m <= 20; m += 10) st.m.fix(st.Fix({static_cast<int32_t>(d.x + m * east), d.y}, 90));
+  EXPECT_EQ(st.m.state->match_link, de.link);
+  EXPECT_EQ(st.m.state->match_cell, de.cell);
+}
+
 // A one-way main road and a one-way slip road leaving it at a shallow angle to run
 // 6 m beside it.
 drawn::DrawnMap SlipRoadBesideMainRoad() {
@@ -563,8 +727,8 @@ TEST(MatchRecovery, LockBesideARoadCloseInRateIsPutRight) {
   }
 }
 
-// In history mode a road beside the locked one takes over only on evidence: three
-// fixes a hair nearer to it leave the lock alone, three on its line move it.
+// In history mode a road beside the locked one takes over only on evidence: six
+// fixes a hair nearer to it leave the lock alone, six on its line move it.
 TEST(MatchRecovery, RoadBesideTakesOverOnlyOnEvidence) {
   DrawnEngine net{SlipRoadBesideMainRoad()};
   ASSERT_NE(net.engine, nullptr);
@@ -576,8 +740,8 @@ TEST(MatchRecovery, RoadBesideTakesOverOnlyOnEvidence) {
     int16_t want;
   };
   const Case cases[] = {
-      {"three fixes 3.5 m aside: a hair nearer the slip road", 3.5, static_cast<int16_t>(ab.link)},
-      {"three fixes on the slip road's line", 6.0, static_cast<int16_t>(cd.link)},
+      {"six fixes 3.5 m aside: a hair nearer the slip road", 3.5, static_cast<int16_t>(ab.link)},
+      {"six fixes on the slip road's line", 6.0, static_cast<int16_t>(cd.link)},
   };
   for (const Case& k : cases) {
     Steering st;
@@ -590,7 +754,7 @@ TEST(MatchRecovery, RoadBesideTakesOverOnlyOnEvidence) {
     };
     for (int i = 0; i < 6; ++i) st.m.fix(st.Fix(at(0.15 + 0.03 * i, 0), 90));
     ASSERT_EQ(st.m.state->match_link, static_cast<int16_t>(ab.link)) << k.what;
-    for (int i = 0; i < 3; ++i) st.m.fix(st.Fix(at(0.33 + 0.03 * i, k.aside), 90));
+    for (int i = 0; i < 6; ++i) st.m.fix(st.Fix(at(0.33 + 0.03 * i, k.aside), 90));
     EXPECT_EQ(st.m.state->match_link, k.want) << k.what;
   }
 }

@@ -283,13 +283,29 @@ TEST_F(ShaTinDrives, MatchedRoadRateOnOtherSeeds) {
     double sigma, min_rate;
   };
   for (const SeedCase& c :
-       {SeedCase{11, 5, 0.982}, SeedCase{13, 5, 0.982}, SeedCase{17, 5, 0.98}, SeedCase{23, 5, 0.985},
-        SeedCase{11, 8, 0.955}, SeedCase{13, 8, 0.963}, SeedCase{17, 8, 0.958}, SeedCase{23, 8, 0.97}}) {
+       {SeedCase{11, 5, 0.987}, SeedCase{13, 5, 0.987}, SeedCase{17, 5, 0.984}, SeedCase{23, 5, 0.988},
+        SeedCase{11, 8, 0.962}, SeedCase{13, 8, 0.972}, SeedCase{17, 8, 0.968}, SeedCase{23, 8, 0.977}}) {
     const Tally t = DriveMany(c.sigma, 0, 48, c.seed);
     std::printf("seed %u, sigma %.0f m: %d routes, %d fixes, matched road right %.2f%%\n", c.seed, c.sigma, t.routes,
                 t.fixes, t.rate() * 100);
     t.print_misses();
     EXPECT_GE(t.rate(), c.min_rate) << "seed " << c.seed << ", sigma " << c.sigma;
+  }
+}
+
+// The figures on every seed and noise level at once, for tuning the matcher (run
+// with --gtest_also_run_disabled_tests): the rate, the slowest lock-in and the
+// switch latency per case, and the slowest recovery after an outage per seed.
+TEST_F(ShaTinDrives, DISABLED_FiguresOnEverySeed) {
+  for (uint32_t seed : {7u, 11u, 13u, 17u, 23u}) {
+    std::printf("seed %2u:", seed);
+    for (double sigma : {0.0, 2.0, 5.0, 8.0}) {
+      const Tally t = DriveMany(sigma, 0, 48, seed);
+      std::printf("  s%.0f %.2f%% (lock %d, sw95 %d)", sigma, t.rate() * 100, t.max_lock_in, t.switch_percentile(0.95));
+    }
+    const Tally d = DriveMany(5, 0.1, 48, seed);
+    const Tally o = DriveMany(3, 0, 12, seed, 60);
+    std::printf("  drop %.2f%%  outage %d\n", d.rate() * 100, o.max_recovery);
   }
 }
 
@@ -425,13 +441,13 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
 }
 
 // 48 routes per case: twelve gave figures that swung by three points between
-// seeds (with 48, other seeds give 98.1-99.0% at 5 m). At 8 m the floor lies above
-// the goal (97%); at 5 m the floors hold today's figures (99.0% and 98.6% with
+// seeds (with 48, other seeds give 98.6-99.0% at 5 m). At 8 m the floor lies above
+// the goal (97%); at 5 m the floors hold today's figures (99.2% and 98.8% with
 // dropouts) against regressions, a little below them.
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
                          ::testing::Values(NoiseCase{0, 0, 0.995, 5}, NoiseCase{2, 0, 0.995, 5},
-                                           NoiseCase{5, 0, 0.988, 10}, NoiseCase{5, 0.1, 0.984, 10},
-                                           NoiseCase{8, 0, 0.975, 20}),
+                                           NoiseCase{5, 0, 0.99, 10}, NoiseCase{5, 0.1, 0.986, 10},
+                                           NoiseCase{8, 0, 0.978, 20}),
                          [](const ::testing::TestParamInfo<NoiseCase>& i) {
                            return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
                                   std::to_string(static_cast<int>(i.param.dropout * 100));

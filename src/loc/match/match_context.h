@@ -62,11 +62,11 @@ struct TmqLocNodeAnchor {
   int16_t valid;
 };
 
-// A way on of the crossing held, with its best rates summed over the fixes since
-// the vehicle left the road it arrived by.
+// A way on of the crossing held, with the fits of its best records summed over the
+// fixes since the vehicle left the road it arrived by.
 struct TmqLocWayOnEvidence {
   TmqLinkRef ref;
-  double rate_sum;
+  double fit_sum;
 };
 inline constexpr int32_t kLocWayOnMax = 20;
 

@@ -35,6 +35,10 @@ constexpr double kLostLimit = 15.0;       // metres driven at a crossing without
 constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
+constexpr double kShortOfWayOnMetres = 8.0;   // a fix farther short of a way on's start is no evidence for it
+// While tracking, a record on the locked road this far behind the last locked
+// position (more than the noise of two fixes at 8 m explains) is out of reach.
+constexpr double kBehindMetres = 20.0;
 constexpr double kRoadAheadMetres = 40.0;
 constexpr int32_t kSnapMetres = 15;          // a search without a trusted heading this near the match starts from it
 constexpr double kHistoryGrowMetres = 60.0;  // a rival's ways on join this near its end
@@ -44,13 +48,17 @@ constexpr int kHistorySwitchFixes = 3;       // fixes a rival must lead before i
 // The evidence of one fix for a rival road against the locked one: the difference
 // of the squared distances and of the squared heading differences of their
 // records, each over twice the square of its spread. A rival takes over only once
-// the evidence summed since a rival began to lead reaches the switch level: three
-// fixes a hair nearer do not make a road beside the locked one the road driven.
+// the evidence summed since a rival began to lead reaches the switch level (odds
+// of about 12 to 1, some six fixes on the line of a road 6 m beside): a few fixes
+// a little nearer do not make a road beside the locked one the road driven.
 constexpr double kEvidenceMetres = 6.0;
 constexpr double kEvidenceDegrees = 3.0;
 constexpr double kEvidenceHeadingCap = 30.0;
-constexpr double kEvidenceSwitch = 1.0;
-constexpr double kEvidenceMiss = 1.0;       // evidence a rival without a record loses
+constexpr double kEvidenceSwitch = 2.5;
+constexpr double kEvidenceMiss = 1.0;  // evidence a rival without a record loses
+// The ways on of a crossing are weighed by the same spreads: per fix a way on gains
+// this level less its record's misfit (a record this bad counts as none).
+constexpr double kWayOnFitLevel = 10.0;
 constexpr double kHistoryTieRate = 0.01;    // rate lead of the locked road that counts against a rival
 constexpr int16_t kWideRouteHeading = 120;  // degrees: the wide search along the route
 constexpr int16_t kWideRouteMetres = 500;
@@ -316,6 +324,39 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   return r;
 }
 
+// Metres along the shape of candidate c from its first point to `p` on piece `seg`.
+double AlongShape(const TmqLocMatcher* m, const TmqLocState* s, int c, int seg, TmqMapPoint p) {
+  const TmqLocCandidateShape& sh = m->shapes[c];
+  const TmqMapPoint* pts = m->pool + sh.offset;
+  double d = 0;
+  for (int i = 0; i < seg && i + 1 < sh.count; ++i)
+    d += tmq_loc_MetresBetween(pts[i], pts[i + 1], s->units_per_metre_x, s->units_per_metre_y);
+  return d + tmq_loc_MetresBetween(pts[seg], p, s->units_per_metre_x, s->units_per_metre_y);
+}
+
+// While tracking: the locked road's records lying well behind the last locked
+// position in its travel direction are out of reach (a piece of a bending road that
+// happens to fit the heading after the vehicle left the road's end). Answers
+// whether a usable record is left.
+bool DropRecordsBehind(TmqLocMatcher* m, const TmqLocState* s) {
+  const TmqLocCandidateShape& sh = m->shapes[0];
+  const TmqLinkRef& own = m->candidates[0];
+  if (sh.offset < 0 || own.cell_id != m->locked_cell || static_cast<int16_t>(own.code & 0xFFFF) != m->locked_link ||
+      m->locked_segment < 0 || m->locked_segment + 1 >= sh.count)
+    return true;
+  const double locked = AlongShape(m, s, 0, m->locked_segment, m->locked_point);
+  bool any = false;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    TmqLocCandidateRecord& rec = m->records[i];
+    if (rec.candidate == 0 && rec.direction == m->locked_dir && rec.beyond == 0) {
+      const double at = AlongShape(m, s, 0, rec.shape_segment, rec.point);
+      if ((rec.direction == 1 ? locked - at : at - locked) > kBehindMetres) rec.beyond = 1;
+    }
+    any |= rec.beyond == 0;
+  }
+  return any;
+}
+
 // Records the road end in the travel direction of record r as the node anchor.
 void SetAnchorAtEnd(TmqLocMatcher* m, int candidate, int direction) {
   const TmqLocCandidateShape& sh = m->shapes[candidate];
@@ -394,15 +435,60 @@ void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
   }
 }
 
-// Adds this fix's best rate of every way on to its sum (a way on without a record
-// this fix gets nothing).
-void AddWayOnEvidence(TmqLocMatcher* m) {
+// 1 when record r lies more than the short-of distance before the start of its
+// road in its travel direction: the vehicle has not reached that road yet (a road
+// running straight on from the one driven gets such records before the node).
+int RecordShortOfRoad(const TmqLocMatcher* m, int r) {
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const int32_t last_piece = m->shapes[rec.candidate].count - 2;
+  const bool before = (rec.direction == 1 && rec.kind == 1 && rec.shape_segment == 0) ||
+                      (rec.direction == 0 && rec.kind == 2 && rec.shape_segment >= last_piece);
+  return before && rec.distance > kShortOfWayOnMetres ? 1 : 0;
+}
+
+// How well a record fits this fix: the fit level less its squared distance and
+// heading difference, each over twice the square of its spread, never below 0.
+double WayOnFit(const TmqLocCandidateRecord& r) {
+  const double h = std::min<double>(std::abs(r.heading_diff), kEvidenceHeadingCap);
+  return std::max(0.0, kWayOnFitLevel - r.distance * r.distance / (2 * kEvidenceMetres * kEvidenceMetres) -
+                           h * h / (2 * kEvidenceDegrees * kEvidenceDegrees));
+}
+
+// Whether a way on without a record this fix starts within the short-of distance of
+// the fused position: the vehicle may not have turned into it yet.
+bool NearWayOnWithoutRecord(const TmqLocMatcher* m, const TmqLocState* s) {
+  for (int32_t c = 0; c < m->ahead_count; ++c) {
+    if (tmq_loc_SameLink(m->candidates[c], m->candidates[kLocCandidateMax])) continue;
+    bool has = false;
+    for (int32_t i = 0; i < m->record_count && !has; ++i)
+      has = m->records[i].candidate == c && m->records[i].beyond == 0;
+    if (has) continue;
+    const TmqLocCandidateShape& sh = m->shapes[c];
+    if (sh.offset < 0 || sh.count < 2) continue;
+    const int one_way = static_cast<int>((sh.attr >> 4) & 3);
+    const TmqMapPoint first = m->pool[sh.offset], last = m->pool[sh.offset + sh.count - 1];
+    const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+    if (one_way != kLocTravelBackward && tmq_loc_MetresBetween(m->fused, first, ux, uy) < kShortOfWayOnMetres)
+      return true;
+    if (one_way != kLocTravelForward && tmq_loc_MetresBetween(m->fused, last, ux, uy) < kShortOfWayOnMetres)
+      return true;
+  }
+  return false;
+}
+
+// Adds this fix's best fit of every way on to its sum (a way on without a record
+// this fix gets nothing, nor one the fix lies well short of). A fix near the start
+// of a way on without a record adds nothing at all: the vehicle may be about to
+// turn into it.
+void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
+  if (NearWayOnWithoutRecord(m, s)) return;
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
     if (tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax])) continue;
     double best = -1;
     for (int32_t i = 0; i < m->record_count; ++i)
-      if (m->records[i].candidate == c && m->records[i].beyond == 0) best = std::max(best, m->records[i].rate);
+      if (m->records[i].candidate == c && m->records[i].beyond == 0 && RecordShortOfRoad(m, i) == 0)
+        best = std::max(best, WayOnFit(m->records[i]));
     if (best < 0) continue;
     int32_t k = 0;
     while (k < m->way_on_count && !tmq_loc_SameLink(m->way_on[k].ref, ref)) ++k;
@@ -410,12 +496,12 @@ void AddWayOnEvidence(TmqLocMatcher* m) {
       if (k == kLocWayOnMax) continue;
       m->way_on[m->way_on_count++] = {ref, 0.0};
     }
-    m->way_on[k].rate_sum += best;
+    m->way_on[k].fit_sum += best;
   }
 }
 
 // The record to lock at the crossing: the best record of this fix of the way on
-// with the highest summed rate, r when no way on has a record.
+// with the highest summed fit, r when no way on has a record.
 int BestWayOnRecord(const TmqLocMatcher* m, int r) {
   int best = -1;
   double best_sum = -1;
@@ -425,7 +511,7 @@ int BestWayOnRecord(const TmqLocMatcher* m, int r) {
     const TmqLinkRef& ref = m->candidates[rec.candidate];
     double sum = -1;
     for (int32_t k = 0; k < m->way_on_count; ++k)
-      if (tmq_loc_SameLink(m->way_on[k].ref, ref)) sum = m->way_on[k].rate_sum;
+      if (tmq_loc_SameLink(m->way_on[k].ref, ref)) sum = m->way_on[k].fit_sum;
     if (sum < 0) continue;
     if (best < 0 || sum > best_sum || (sum == best_sum && rec.rate > m->records[best].rate)) {
       best = i;
@@ -708,7 +794,7 @@ int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
         m->candidates[m->candidate_count++] = m->history_links[i];
   }
   Build(m, s, s->search_radius);
-  if (tmq_loc_EvaluateCandidates(m, s) == 1) {
+  if (tmq_loc_EvaluateCandidates(m, s) == 1 && DropRecordsBehind(m, s)) {
     const int16_t held = m->history;
     int r = tmq_loc_ChooseCandidate(m, s);
     if (r < 0) {
@@ -847,7 +933,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   }
   WriteChosen(m, s, r);
   if (same) return 0;
-  AddWayOnEvidence(m);
+  AddWayOnEvidence(m, s);
   // A way on is locked once the vehicle is well past the node (or half way along a
   // short way on): the way on that was best over the fixes since the node.
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
