@@ -477,7 +477,9 @@ TEST(MatchCrossing, RoadBendingBeforeItsEndHandsOverAtTheNode) {
   for (double d = 5; d < len - 10; d += 5) {
     const double t = d / len;
     st.m.fix(st.Fix({static_cast<int32_t>(b.x + t * (c.x - b.x)), static_cast<int32_t>(b.y + t * (c.y - b.y))}, 90));
-    if (d >= 15) EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
+    if (d >= 15) {
+      EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
+    }
   }
 }
 
@@ -511,7 +513,9 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
     TmqMapPoint p{static_cast<int32_t>(b.x + t * (c.x - b.x)), b.y};
     if (d == 30) p.y -= static_cast<int32_t>(5 * south);  // one fix 5 m towards Side Road
     st.m.fix(st.Fix(p, 90));
-    if (d != 30) EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
+    if (d != 30) {
+      EXPECT_EQ(st.m.state->match_link, bc.link) << d << " m past the node";
+    }
   }
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
@@ -593,7 +597,9 @@ TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
     // show the road the fix at the node was published on).
     for (double m = 10; m <= 30; m += 10) {
       st.m.fix(st.Fix({static_cast<int32_t>(c.x + m * east), static_cast<int32_t>(c.y + 3 * north)}, 90));
-      if (m > 10 || !k.at_node) EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past the node";
+      if (m > 10 || !k.at_node) {
+        EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past the node";
+      }
     }
     // The road locked at the crossing, whose far end the last fix has reached.
     EXPECT_TRUE(LockedOn(st, cd));
@@ -1518,7 +1524,9 @@ TEST(PathSets, MatchedRoadPathAlongTheRoute) {
     ASSERT_EQ(block.count, fork ? 2 : 3) << fork;
     EXPECT_EQ(block.entries[0].linkIndex, ab.link);
     EXPECT_EQ(block.entries[1].linkIndex, bc.link);
-    if (!fork) EXPECT_EQ(block.entries[2].linkIndex, cd.link);
+    if (!fork) {
+      EXPECT_EQ(block.entries[2].linkIndex, cd.link);
+    }
     // The matched link's far end in travel order is c (node positions lie within a
     // step of the drawn ones).
     const TmqLocChainEntry& m = block.entries[1];

@@ -626,7 +626,9 @@ TEST_F(CoreTest, TheRouteSummaryOfATolledRouteAddsUpToItsCharge) {
     sum += item.charge;
     metres += item.distance;
     EXPECT_EQ(std::u16string(item.roadName), u"Toll Bridge");
-    if (i == 0) EXPECT_NEAR(item.startDistance, 220, 10);
+    if (i == 0) {
+      EXPECT_NEAR(item.startDistance, 220, 10);
+    }
   }
   EXPECT_EQ(sum, total) << "the sections' charges add up to the route's";
   EXPECT_GE(metres, 220);

@@ -74,7 +74,7 @@ struct Options {
   double metres_x = 10, metres_y = 20;  // metres a column and a row
   std::string version = "DRAWN";        // data version text
   std::size_t max_road_records = 0;     // nonzero: denser cells go to level 1
-  mapc::TollSource tolls;               // toll tables of roads with toll=yes; none when empty
+  mapc::TollSource tolls{};             // toll tables of roads with toll=yes; none when empty
 };
 
 // The compiled data set: its folder and the drawing's nodes and roads.
