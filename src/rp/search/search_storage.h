@@ -129,8 +129,9 @@ inline void tmq_rp_HeapSiftUp(TmqSearchHeap* h, int32_t i) {
 // below its own: the items of the path whose keys are below it end one place
 // up, those not below it where they were, as when `item` is sifted down by
 // comparing it at every step, with half the tests (it came from the bottom
-// and seldom rises far).
-inline void tmq_rp_HeapSiftDown(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
+// and seldom rises far). Kept out of line: inlined into the search loop, its
+// place and child were kept in memory rather than in registers.
+[[gnu::noinline]] inline void tmq_rp_HeapSiftDown(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
   TmqSearchHeapItem* items = h->items.data();
   int32_t* pos = h->position.empty() ? nullptr : h->position.data();
   const int32_t count = h->count, top = i;
