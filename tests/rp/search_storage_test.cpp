@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "rp/search/costs.h"
+#include "util/geodesy.h"
+#include "util/geometry.h"
+#include "util/int_sqrt.h"
 
 namespace {
 
@@ -35,7 +40,7 @@ TEST(SearchHeap, DecreaseKeyMovesQueuedNodeOnly) {
   TmqSearchHeapItem it;
   ASSERT_EQ(tmq_rp_HeapPop(&h, &it), 0);
   EXPECT_EQ(it.node, 2u);
-  EXPECT_EQ(it.key, 5);
+  EXPECT_EQ(it.key, 5u);
   ASSERT_EQ(tmq_rp_HeapPop(&h, &it), 0);
   EXPECT_EQ(it.node, 1u);
   EXPECT_EQ(tmq_rp_HeapPop(&h, &it), -1);
@@ -271,6 +276,41 @@ TEST(Costs, EstimateIsZeroAtTheDestinationAndScaledByPreference) {
   EXPECT_GT(plain, 0);
   tmq_rp_InitCostParams(&p, kRpFlagShortest);
   EXPECT_LT(tmq_rp_Heuristic(p, 0, 83000000, 36000, 83000000), plain);
+}
+
+// The estimate's distance is the map distance, to the metre: at every scale
+// step of the integer distance, across latitude bands, near the poles and
+// past them, and for the roots themselves at the ends of their range.
+TEST(Costs, EstimateDistanceIsTheMapDistance) {
+  EXPECT_EQ(tmq_util_RootRounded(0), tmq_geo_RootU32(0));
+  for (uint32_t v : {1u, 2u, 3u, 4u, 15u, 16u, 17u, 65535u, 65536u, 4294836225u, 4294836224u, 4294967295u})
+    EXPECT_EQ(tmq_util_RootRounded(v), tmq_geo_RootU32(v)) << v;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t v = rng() >> (rng() % 32);
+    ASSERT_EQ(tmq_util_RootRounded(v), tmq_geo_RootU32(v)) << v;
+  }
+  const int32_t ys[] = {0, 1799999, 1800000, 26000000, 83000000, -83000000, 323000000, -324000000, INT32_MAX};
+  const int32_t steps[] = {0, 1, 700, 40000, 300000, 3000000, 30000000, 400000000};
+  for (int32_t y : ys)
+    for (int32_t dx : steps)
+      for (int32_t dy : steps) {
+        const int32_t x0 = 409000000,
+                      y1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} - dy, INT32_MIN, INT32_MAX));
+        ASSERT_EQ(tmq_rp_EstimateDistance(x0, y, x0 + dx, y1), tmq_geo_MapDistanceInt(x0, y, x0 + dx, y1))
+            << y << " " << dx << " " << dy;
+      }
+  for (int i = 0; i < 100000; ++i) {
+    const auto coord = [&] { return static_cast<int32_t>(rng()); };
+    const int32_t x0 = coord(), y0 = coord(), x1 = coord(), y1 = coord();
+    ASSERT_EQ(tmq_rp_EstimateDistance(x0, y0, x1, y1), tmq_geo_MapDistanceInt(x0, y0, x1, y1));
+    const auto near = [&](int32_t v) {
+      return static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{v} + static_cast<int64_t>(rng() % 400000) - 200000, INT32_MIN, INT32_MAX));
+    };
+    const int32_t near_x = near(x0), near_y = near(y0);
+    ASSERT_EQ(tmq_rp_EstimateDistance(x0, y0, near_x, near_y), tmq_geo_MapDistanceInt(x0, y0, near_x, near_y));
+  }
 }
 
 }  // namespace

@@ -44,12 +44,20 @@ void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, const int64_t layout
       continue;
     }
     if (a.end.link > 0 && static_cast<size_t>(a.end.link) < links && link_ok[static_cast<size_t>(a.end.link)])
-      a.link = link_recs[static_cast<size_t>(a.end.link)], a.linkOk = 1;
+      a.link = link_recs[static_cast<size_t>(a.end.link)], a.linkOk = 1, a.special = tmq_rp_LinkSpecial(a.link);
     const TmqNodeRec* to = t->node(a.end.endNode);
     if (to == nullptr) continue;
     a.to = *to, a.toOk = 1;
     a.turnsAt = turns;
     turns += std::min(tmq_node_link_count(*to), kRpMaxTurnsAtNode);
+  }
+  for (size_t i = 1; i < ends; ++i) {
+    TmqRpArc& a = t->arcs[i];
+    if (!a.toOk) continue;
+    const size_t first = static_cast<size_t>(tmq_node_first_link(a.to));
+    const size_t count = static_cast<size_t>(std::min(tmq_node_link_count(a.to), kRpMaxTurnsAtNode));
+    for (size_t k = first; k < first + count && k < ends; ++k)
+      if (k > 0 && t->arcs[k].linkOk && t->arcs[k].special) a.specialOut = 1;
   }
   t->estimates.assign(nodes, TmqRpKeptCost{});
   t->turnCosts.assign(static_cast<size_t>(turns), TmqRpKeptCost{});

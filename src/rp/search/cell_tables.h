@@ -34,7 +34,10 @@ struct alignas(64) TmqRpArc {
   TmqRpKeptCost linkCost;
   int32_t turnsAt = -1;  // first of the kept turn costs onto the link ends leaving the end node, -1 without
   uint8_t linkOk = 0, toOk = 0;
+  uint8_t special = 0;     // the link is a special link (tmq_rp_LinkSpecial)
+  uint8_t specialOut = 0;  // a special link leaves the end node (among its first kRpMaxTurnsAtNode link ends)
 };
+static_assert(sizeof(TmqRpArc) == 64, "an arc fills one cache line");
 
 struct TmqRpCellTables {
   int32_t id = 0;

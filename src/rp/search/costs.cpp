@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "util/geodesy.h"
+#include "util/int_sqrt.h"
 
 namespace {
 
@@ -229,8 +230,33 @@ int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a_in, 
   return sat(tu + v);
 }
 
+int32_t tmq_rp_EstimateDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  // The metre scales of the midpoint's latitude band (the integer distance's
+  // own); outside the bands the distance routine itself.
+  const int32_t ym = static_cast<int32_t>(static_cast<uint32_t>(y1) + static_cast<uint32_t>(y2)) >> 1;
+  int32_t fx = 0, fy = 0;
+  if (tmq_geo_LatScaleRaw(0, ym, &fx, &fy) != 0) return tmq_geo_MapDistanceInt(x1, y1, x2, y2);
+  const auto absdiff = [](int32_t a, int32_t b) {
+    return static_cast<uint64_t>(a > b ? int64_t{a} - b : int64_t{b} - a);
+  };
+  const uint32_t ex = static_cast<uint32_t>(absdiff(x1, x2) * static_cast<uint64_t>(fx) / 131072);
+  const uint32_t ey = static_cast<uint32_t>(absdiff(y1, y2) * static_cast<uint64_t>(fy) / 131072);
+  const uint32_t m = ex > ey ? ex : ey;
+  // Scaled down, as the distance routine does, so that the sum of squares fits.
+  const int s = m > 0x40000000u  ? 20
+                : m > 0x2000000u ? 15
+                : m > 0x100000u  ? 10
+                : m > 0x80000u   ? 5
+                : m > 0x40000u   ? 4
+                : m > 0x20000u   ? 3
+                : m > 0x8000u    ? 2
+                                 : 0;
+  const uint32_t a = ex >> s, b = ey >> s;
+  return static_cast<int32_t>(tmq_util_RootRounded(a * a + b * b) << s);
+}
+
 int64_t tmq_rp_Heuristic(const TmqRpCostParams& p, int32_t x, int32_t y, int32_t dx, int32_t dy) {
-  const int64_t d = tmq_geo_MapDistanceInt(x, y, dx, dy);
+  const int64_t d = tmq_rp_EstimateDistance(x, y, dx, dy);
   int64_t b = d;
   if (p.requestFlags & kRpFlagWalk) b = (18 * d) >> 5;
   else if (p.requestFlags & kRpFlagFastest) b = (90 * d) >> 7;

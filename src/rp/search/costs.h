@@ -93,6 +93,10 @@ int64_t tmq_rp_LoopTurnCost(const TmqRpCostParams& p, const TmqRpLinkEnd& a, con
 // makes a cost smaller.
 bool tmq_rp_TurnCostsNonNegative(const TmqRpCostParams& p);
 
+// The map distance in metres as tmq_geo_MapDistanceInt works it out, with a
+// root that needs no integer division (the estimate's distance, worked out
+// for every node a run reaches).
+int32_t tmq_rp_EstimateDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Straight-line estimate from a point to the destination, weighted like the
 // cheapest road of the preference.
 int64_t tmq_rp_Heuristic(const TmqRpCostParams& p, int32_t x, int32_t y, int32_t dest_x, int32_t dest_y);

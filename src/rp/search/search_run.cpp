@@ -63,6 +63,21 @@ struct Run {
   TmqRpCellTables noTables;
   uint64_t runStart = 0;  // the table cache's clock when the run began
   TmqSearchCell* curEntry = nullptr;
+  TmqRpTrafficWords curTraffic;  // the traffic words of the current cell (none without)
+  // The current cell's search nodes, arcs, kept estimates and turn costs as
+  // plain spans, taken on every change of cell: the loop reads them for every
+  // link end, and neither the pool nor a cell's tables change size in a run.
+  TmqSearchNode* curNodes = nullptr;
+  int32_t curNodeCount = 0;
+  TmqRpArc* curArcs = nullptr;
+  size_t curArcCount = 0;
+  TmqRpKeptCost* curEstimates = nullptr;
+  size_t curEstimateCount = 0;
+  TmqRpKeptCost* curTurns = nullptr;
+  size_t curTurnCount = 0;
+  // The stamps of what the tables keep for this run: its estimates and the
+  // cost parameters' epoch.
+  uint32_t runStamp = 0, costEpoch = 0;
   int16_t budget = 0;
   // Destination.
   TmqRpLegEnd dest;
@@ -77,6 +92,7 @@ struct Run {
   int32_t reachedCell = 0;
   int32_t reachedEnd = 0;
   int32_t poppedTag = 0;
+  int32_t poppedTurnsAt = -1;  // the popped link end's first kept turn cost, -1 without
   // The special-link run the search is on: set when a node where an
   // admitted special link starts is expanded, cleared by the next pop from
   // heap A; the junction's entry (link end and node) for the turn out of it.
@@ -119,9 +135,7 @@ struct Run {
         if (status != 0) return status;
       }
       entry->reused = 1;
-      cur = &held;
-      tab = s->heldTables[static_cast<size_t>(entry->order)];
-      curEntry = entry;
+      enter(held, entry);
       return 0;
     }
     if (st.cellCount >= budget || static_cast<size_t>(st.cellCount) >= s->heldCells.size()) return kRpSearchFull;
@@ -137,10 +151,30 @@ struct Run {
     ++s->cellsLoaded;
     mark_links(held, entry);
     fetch_traffic(held, entry);
+    enter(held, entry);
+    return 0;
+  }
+
+  // Makes a held, registered cell current.
+  void enter(TmqRpCell& held, TmqSearchCell* entry) {
     cur = &held;
     tab = s->heldTables[static_cast<size_t>(entry->order)];
     curEntry = entry;
-    return 0;
+    curTraffic = tmq_rp_CellTraffic(*s, curEntry);
+    const bool fits =
+        size_t{entry->firstNode} + static_cast<size_t>(std::max(entry->nodeCount, 0)) <= s->storage.pool.size();
+    curNodes = fits ? s->storage.pool.data() + entry->firstNode : nullptr;
+    curNodeCount = fits ? entry->nodeCount : 0;
+    curArcs = tab->arcs.data(), curArcCount = tab->arcs.size();
+    curEstimates = tab->estimates.data(), curEstimateCount = tab->estimates.size();
+    curTurns = tab->turnCosts.data(), curTurnCount = tab->turnCosts.size();
+  }
+
+  // The current cell's search node of a link end, or null.
+  TmqSearchNode* node_at(int32_t own) const { return own > 0 && own < curNodeCount ? curNodes + own : nullptr; }
+  // The current cell's arc of a link end whose entry and link were read, or null.
+  TmqRpArc* arc_at(int32_t own) const {
+    return own > 0 && static_cast<size_t>(own) < curArcCount && curArcs[own].linkOk ? curArcs + own : nullptr;
   }
 
   // Loads a cell into its held slot, giving back the other held cells and
@@ -222,19 +256,19 @@ struct Run {
     if (!s->useEstimate || to == nullptr) return 0;
     if (targets == nullptr && dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
     const size_t at = static_cast<size_t>(end.endNode);
-    const uint32_t stamp = s->cellTables.run;
-    if (at < tab->estimates.size() && tab->estimates[at].stamp == stamp) return tab->estimates[at].value;
+    const uint32_t stamp = runStamp;
+    if (at < curEstimateCount && curEstimates[at].stamp == stamp) return curEstimates[at].value;
     const int64_t e = targets != nullptr
                           ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
                           : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
-    if (at < tab->estimates.size()) tab->estimates[at] = {stamp, static_cast<int32_t>(e)};
+    if (at < curEstimateCount) curEstimates[at] = {stamp, static_cast<int32_t>(e)};
     return e;
   }
 
   // The cost of a link of the current cell without a mark, kept for the
   // run's cost parameters.
   int64_t link_cost(TmqRpArc& arc) {
-    const uint32_t epoch = s->cellTables.costEpoch;
+    const uint32_t epoch = costEpoch;
     if (arc.linkCost.stamp == epoch) return arc.linkCost.value;
     const int64_t cost = tmq_rp_LinkCost(s->cost, &arc.link, 0, nullptr);
     arc.linkCost = {epoch, static_cast<int32_t>(cost)};
@@ -245,20 +279,20 @@ struct Run {
   // leaving a's end node `at`: kept for the run's cost parameters, unless a
   // special-link run is on or b turns back onto a's link after metres run on
   // it (both weigh what the run brings, `run` the metres on a's link; a turn
-  // back with none run is the same every time).
+  // back with none run is the same every time). `turns_at` is a's first kept
+  // turn cost (its arc's), -1 without.
   int64_t turn_cost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb, int32_t run,
-                    const TmqNodeRec* at) {
-    if (specialRun || (a.link == b.link && run != 0) || at == nullptr || a.own <= 0 ||
-        static_cast<size_t>(a.own) >= tab->arcs.size() || tab->arcs[static_cast<size_t>(a.own)].turnsAt < 0)
+                    const TmqNodeRec* at, int32_t turns_at) {
+    if (specialRun || (a.link == b.link && run != 0) || at == nullptr || turns_at < 0)
       return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, specialRun ? &special : nullptr);
     const int32_t k = b.own - tmq_node_first_link(*at);
     if (k < 0 || k >= std::min(tmq_node_link_count(*at), kRpMaxTurnsAtNode))
       return tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
-    const size_t slot = static_cast<size_t>(tab->arcs[static_cast<size_t>(a.own)].turnsAt + k);
-    const uint32_t epoch = s->cellTables.costEpoch;
-    if (slot < tab->turnCosts.size() && tab->turnCosts[slot].stamp == epoch) return tab->turnCosts[slot].value;
+    const size_t slot = static_cast<size_t>(turns_at + k);
+    const uint32_t epoch = costEpoch;
+    if (slot < curTurnCount && curTurns[slot].stamp == epoch) return curTurns[slot].value;
     const int64_t cost = tmq_rp_LoopTurnCost(s->cost, a, la, b, lb, run, nullptr);
-    if (slot < tab->turnCosts.size()) tab->turnCosts[slot] = {epoch, static_cast<int32_t>(cost)};
+    if (slot < curTurnCount) curTurns[slot] = {epoch, static_cast<int32_t>(cost)};
     return cost;
   }
 
@@ -269,7 +303,7 @@ struct Run {
   // `start`, when given, is the record of the link end's start node.
   void relax(int32_t own, const TmqRpLinkEnd* prev, const TmqRpLink* prev_link, int64_t prev_cost, int32_t before,
              int64_t carried, int32_t pred, bool across, const TmqNodeRec* start = nullptr) {
-    TmqRpArc* arc = tab->arc(own);
+    TmqRpArc* arc = arc_at(own);
     if (arc == nullptr) return;
     relax(*arc, prev, prev_link, prev_cost, before, carried, pred, across, start);
   }
@@ -279,16 +313,17 @@ struct Run {
     const TmqRpLinkEnd& end = arc.end;
     const TmqRpLink& link = arc.link;
     const int32_t own = end.own;
-    TmqSearchNode* node = tmq_rp_SearchNodeAt(&s->storage, curEntry, own);
+    TmqSearchNode* node = node_at(own);
     if (node == nullptr) return;
     const TmqNodeRec* start_rec = start != nullptr ? start : tab->node(end.startNode);
     const bool from_ok = start_rec != nullptr;
-    const TmqNodeRec from = from_ok ? *start_rec : TmqNodeRec{};
+    static constexpr TmqNodeRec kNoNode{};
+    const TmqNodeRec& from = from_ok ? *start_rec : kNoNode;
     // The cost first: a link end it does not improve needs no admissibility
     // test (both refusals leave the node as it is).
     const int mark = tmq_rp_NodeMark(*node);
     int64_t cost = mark == 0 ? link_cost(arc) : tmq_rp_LinkCost(s->cost, &link, mark, nullptr);
-    if (const TmqRpTrafficWords tw = tmq_rp_CellTraffic(*s, curEntry); tw.words != nullptr) {
+    if (const TmqRpTrafficWords& tw = curTraffic; tw.words != nullptr) {
       // A closed link is refused under the avoid option, and at the seeds
       // whenever the traffic weighs (a route does not start into a closure).
       const bool seed = pred == 0;
@@ -307,7 +342,7 @@ struct Run {
       if (turnsNonNegative && tmq_rp_NodeState(*node) != kRpNodeUntouched && cost >= node->cost) return;
       const int32_t run = prev->link == end.link ? poppedTag : 0;
       if (specialRun && from_ok) special.metresFromStart = special_metres(from);
-      cost = tmq_rp_CostAdd(cost, turn_cost(*prev, *prev_link, end, link, run, start));
+      cost = tmq_rp_CostAdd(cost, turn_cost(*prev, *prev_link, end, link, run, start, poppedTurnsAt));
     }
     const uint32_t state = tmq_rp_NodeState(*node);
     if (state != kRpNodeUntouched && cost >= node->cost) return;
@@ -345,26 +380,21 @@ struct Run {
   // the search arrived by and the node's place; then every outgoing link end
   // is relaxed. Each outgoing link end and its link are read once.
   void expand(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at, int64_t cost,
-              int32_t own) {
-    constexpr int32_t kMaxOut = kRpMaxTurnsAtNode;
-    TmqRpArc* arcs[kMaxOut];
-    int32_t n = 0;
-    const int32_t first = tmq_node_first_link(at), count = std::min(tmq_node_link_count(at), kMaxOut);
-    for (int32_t k = 0; k < count; ++k)
-      if (TmqRpArc* a = tab->arc(first + k)) arcs[n++] = a;
-    for (int32_t k = 0; k < n && !specialRun; ++k) {
-      const TmqRpArc& a = *arcs[k];
-      if (!tmq_rp_LinkSpecial(a.link) ||
-          !tmq_rp_LinkAdmissible(*s, *cur, a.end, a.link, arrived.startNode,
-                                 tmq_rp_SearchNodeAt(&s->storage, curEntry, a.end.own), &at))
+              int32_t own, bool special_out) {
+    const int32_t first = tmq_node_first_link(at), count = std::min(tmq_node_link_count(at), kRpMaxTurnsAtNode);
+    for (int32_t k = 0; special_out && k < count && !specialRun; ++k) {
+      const TmqRpArc* a = arc_at(first + k);
+      if (a == nullptr || !a->special ||
+          !tmq_rp_LinkAdmissible(*s, *cur, a->end, a->link, arrived.startNode, node_at(a->end.own), &at))
         continue;
       specialRun = true;
-      special = TmqRpSpecialTurn{tmq_rp_LinkKind(a.link), arrived, arrived_link, 0};
+      special = TmqRpSpecialTurn{tmq_rp_LinkKind(a->link), arrived, arrived_link, 0};
       specialX = at.x, specialY = at.y;
       specialFromKnown = false;
     }
-    for (int32_t k = 0; k < n; ++k)
-      relax(*arcs[k], &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
+    for (int32_t k = 0; k < count; ++k)
+      if (TmqRpArc* a = arc_at(first + k))
+        relax(*a, &arrived, &arrived_link, cost, arrived.startNode, -1, own, false, &at);
   }
 
   // The metres from the node a special-link run started at to `from`, worked
@@ -748,6 +778,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);
   run.turnsNonNegative = tmq_rp_TurnCostsNonNegative(s->cost);
   run.runStart = s->cellTables.clock + 1;
+  run.runStamp = s->cellTables.run, run.costEpoch = s->cellTables.costEpoch;
   s->trafficWords.clear();
   run.reset = true;
   run.budget = tmq_rp_CellBudget(&s->storage, ends.type, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
@@ -820,7 +851,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     if (own == 0) continue;
     if (static_cast<int32_t>(item.cellId) != run.cur->id && run.activate(static_cast<int32_t>(item.cellId)) != 0)
       continue;
-    const TmqRpArc* arc_at = run.tab->arc(own);
+    const TmqRpArc* arc_at = run.arc_at(own);
     if (arc_at == nullptr || arc_at->end.endNode == 0) continue;
     const TmqRpLinkEnd end = arc_at->end;
     const TmqRpLink link = arc_at->link;
@@ -848,10 +879,11 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     }
     const TmqNodeRec to = *to_at;
     run.poppedTag = item.tag;
+    run.poppedTurnsAt = arc_at->turnsAt;
     // A border node may also carry links of this cell (a junction on the
     // border, a road along it): those are relaxed as at any node before the
     // search crosses to the neighbouring cell.
-    run.expand(end, link, to, cost, own);
+    run.expand(end, link, to, cost, own, arc_at->specialOut != 0);
     if (tmq_node_on_border(to)) run.cross(end.endNode, cost, own);
     run.prefetch_next_expansion();
   }

@@ -57,9 +57,11 @@ struct TmqSearchCell {
   int16_t order = -1;  // registration order in the run (0 for the first cell)
 };
 
+// Keys are node costs plus estimates, both saturating at kRpCostMax, so that
+// 32 bits hold them: an item fills 16 bytes, four to a cache line.
 struct TmqSearchHeapItem {
   uint32_t node = 0;  // pool index
-  int64_t key = 0;
+  uint32_t key = 0;
   uint32_t cellId = 0;
   int32_t tag = 0;
 };
@@ -85,7 +87,11 @@ void tmq_rp_HeapClear(TmqSearchHeap* heap);
 // The list keeps an item past its last one with the largest key, so that the
 // sift down compares two children without asking whether the second exists:
 // the stand-in never passes a real item, as only a smaller key moves up.
-inline constexpr int64_t kRpHeapPastLastKey = INT64_MAX;
+inline constexpr uint32_t kRpHeapPastLastKey = UINT32_MAX;
+// A key as the list keeps it: below the stand-in's.
+inline uint32_t tmq_rp_HeapKey(int64_t key) {
+  return key <= 0 ? 0u : key >= int64_t{kRpHeapPastLastKey} ? kRpHeapPastLastKey - 1 : static_cast<uint32_t>(key);
+}
 
 inline void tmq_rp_HeapMarkPastLast(TmqSearchHeap* h) {
   if (static_cast<size_t>(h->count) >= h->items.size()) h->items.resize(static_cast<size_t>(h->count) + 1);
@@ -117,21 +123,32 @@ inline void tmq_rp_HeapSiftUp(TmqSearchHeap* h, int32_t i) {
   if (pos != nullptr) pos[item.node] = i;
 }
 
-// Sifts `item` down from place i (the items past the last one hold the stand-in).
-inline void tmq_rp_HeapSiftDown(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
+// Sifts `item` down from place i (the items past the last one hold the
+// stand-in). The hole at i first runs down the smaller children to the
+// bottom, and `item` then rises from there past the items whose keys are not
+// below its own: the items of the path whose keys are below it end one place
+// up, those not below it where they were, as when `item` is sifted down by
+// comparing it at every step, with half the tests (it came from the bottom
+// and seldom rises far). Kept out of line: inlined into the search loop, its
+// place and child were kept in memory rather than in registers.
+[[gnu::noinline]] inline void tmq_rp_HeapSiftDown(TmqSearchHeap* h, int32_t i, const TmqSearchHeapItem& item) {
   TmqSearchHeapItem* items = h->items.data();
   int32_t* pos = h->position.empty() ? nullptr : h->position.data();
-  const int32_t count = h->count;
-  const int64_t key = item.key;
+  const int32_t count = h->count, top = i;
   for (;;) {
     int32_t child = 2 * i + 1;
     if (child >= count) break;
     child += items[child + 1].key < items[child].key ? 1 : 0;
-    const TmqSearchHeapItem down = items[child];
-    if (!(down.key < key)) break;
-    items[i] = down;
-    if (pos != nullptr) pos[down.node] = i;
+    items[i] = items[child];
+    if (pos != nullptr) pos[items[i].node] = i;
     i = child;
+  }
+  while (i > top) {
+    const int32_t parent = (i - 1) >> 1;
+    if (items[parent].key < item.key) break;
+    items[i] = items[parent];
+    if (pos != nullptr) pos[items[i].node] = i;
+    i = parent;
   }
   items[i] = item;
   if (pos != nullptr) pos[item.node] = i;
@@ -141,7 +158,7 @@ inline void tmq_rp_HeapSiftDown(TmqSearchHeap* h, int32_t i, const TmqSearchHeap
 inline void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t key) {
   const int32_t i = tmq_rp_HeapQueuedAt(heap, node);
   if (i < 0) return;
-  heap->items[static_cast<size_t>(i)].key = key;
+  heap->items[static_cast<size_t>(i)].key = tmq_rp_HeapKey(key);
   tmq_rp_HeapSiftUp(heap, i);
 }
 
@@ -159,7 +176,7 @@ inline void tmq_rp_HeapDecreaseKey(TmqSearchHeap* heap, uint32_t node, int64_t k
   }
   const int32_t i = heap->count++;
   tmq_rp_HeapMarkPastLast(heap);
-  heap->items[static_cast<size_t>(i)] = TmqSearchHeapItem{node, key, cell_id, tag};
+  heap->items[static_cast<size_t>(i)] = TmqSearchHeapItem{node, tmq_rp_HeapKey(key), cell_id, tag};
   tmq_rp_HeapSiftUp(heap, i);
   return 0;
 }
