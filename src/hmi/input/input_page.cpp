@@ -9,6 +9,7 @@
 #include "hmi/input/history_dropdown.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
+#include "hmi/input/keyboard_widgets.h"
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
 #include "ui/controls/control_classes.h"
@@ -180,6 +181,7 @@ void tmq_hmi_InstallInputPageServices() {
   s.setOrdering = poi_order;
   s.districtSearch = poi_district_search;
   s.areaSearch = poi_area_search;
+  tmq_hmi_InstallKeyboardWidgets();
 }
 
 int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box) {
