@@ -6,6 +6,7 @@
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_services.h"
+#include "hmi/input/input_state.h"
 #include "hmi/input/keyboards.h"
 #include "hmi/input/stroke_input.h"
 #include "hmi/params/param_files.h"
@@ -125,6 +126,7 @@ void tmq_hmi_InstallKeyboardWidgets() {
 
   // The shared key dispatcher's keyboard operations.
   TmqSharedServices* s = tmq_ui_SharedServices();
+  if (s->setInputText == nullptr) s->setInputText = tmq_hmi_SetInputText;
   s->deleteStroke = tmq_hmi_StrokeBackspace;
   s->updateAssociations = tmq_hmi_UpdateAssociations;
   s->onStrokeKey = [](int32_t id) { tmq_hmi_OnStrokeKey(id); };
