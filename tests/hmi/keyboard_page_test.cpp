@@ -2,7 +2,9 @@
 // selector's radios show each method's keyboard, letter keys type letters,
 // stroke keys narrow the candidates and a chosen candidate is typed.
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_services.h"
@@ -14,6 +16,7 @@
 #include "ui/controls/control_classes.h"
 #include "ui/shared/page_access.h"
 #include "ui/shared_fixture.h"
+#include "util/pinyin.h"
 
 namespace {
 
@@ -193,6 +196,22 @@ TEST_F(KeyboardPage, SwitchingMethodsShowsTheirKeyboardsAndKeysTypeThroughEach) 
   EXPECT_EQ(u"STA", Text());
   TapWidget(Named("btnEmptyKeyWords4"));
   EXPECT_EQ(u"ST", Text());
+}
+
+TEST_F(KeyboardPage, TypedLettersFindPlaceNamesByTheirInitials) {
+  const std::string table = std::string(NAVI_DEVICE_DATA_DIR) + "/NAVIPY.QVD";
+  if (!std::filesystem::exists(table)) GTEST_SKIP() << "no pinyin table at " << table;
+  ASSERT_EQ(0, tmq_util_LoadPinyinFile(table.c_str()));
+  TapWidget(Named("btnKeyS"));
+  TapWidget(Named("btnKeyT"));
+  ASSERT_EQ(u"ST", Text());
+  // Place names of Sha Tin whose initials hold the typed letters, in order.
+  const char16_t* const kNames[] = {u"大圍", u"沙田", u"火炭", u"沙田圍", u"石門", u"沙角", u"大水坑", u"沙田第一城"};
+  std::vector<std::u16string> found;
+  for (const char16_t* name : kNames)
+    if (const char16_t* at = tmq_util_WcsFindPinyin(name, tmq_hmi_Input().text); at == name) found.push_back(name);
+  EXPECT_EQ((std::vector<std::u16string>{u"沙田", u"沙田圍", u"沙田第一城"}), found);
+  tmq_util_UnloadPinyinData();
 }
 
 }  // namespace
