@@ -9,8 +9,11 @@
 #include "hmi/input/history_dropdown.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
+#include "hmi/input/keyboard_widgets.h"
 #include "hmi/input/keyword_history.h"
+#include "hmi/input/next_char_corpus.h"
 #include "hmi/input/search_run.h"
+#include "hmi/texts/regional_texts.h"
 #include "ui/controls/control_classes.h"
 #include "ui/shared/page_access.h"
 #include "ui/shared/shared_widgets.h"
@@ -180,6 +183,9 @@ void tmq_hmi_InstallInputPageServices() {
   s.setOrdering = poi_order;
   s.districtSearch = poi_district_search;
   s.areaSearch = poi_area_search;
+  tmq_hmi_InstallKeyboardWidgets();
+  // The corpus predicts unless other tables were chosen.
+  if (tmq_hmi_RegionalTextServices().predictNextChars == nullptr) tmq_hmi_UseCorpusPrediction();
 }
 
 int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box) {

@@ -13,6 +13,9 @@ inline constexpr int kTextUnits = 22;  // 21 characters and a terminator
 inline constexpr int kMaxChars = kTextUnits - 1;
 inline constexpr uint8_t kLongestSetLength = 20;  // longer and 0 mean kMaxChars
 inline constexpr int kReadBoxUnits = 20;
+inline constexpr int kCandidateUnits = 52;  // 51 candidates and a terminator
+inline constexpr int kMaxCandidates = kCandidateUnits - 1;
+inline constexpr int kMaxStrokes = 5;
 
 // Kinds of an edit (the high half of the edit word).
 enum EditKind : uint16_t { kEditChar = 0, kEditBackspace = 1, kEditClear = 2 };
@@ -74,6 +77,21 @@ struct TmqInputState {
   uint8_t cursorShown;
   uint16_t noProvisional;  // 1: the next candidate types without deleting
   char blinkPage[10];      // the page the cursor blinks on
+
+  // The candidate row of the handwriting keyboard.
+  char16_t candidates[kCandidateUnits];
+  int32_t candidateCount;
+  int16_t candidatePage;  // index of the candidate on the first key
+  uint8_t recognised;     // 1: recognition results, 0: associations
+
+  // The stroke keyboard.
+  char strokes[kMaxStrokes + 1];  // letters 'h'..'l', zero-terminated
+  int32_t strokeCount;
+  int16_t strokePage;
+  int32_t strokeCandidateCount;
+  const char16_t* strokeCandidates;  // the stroke table's list or strokeAssociations
+  char16_t strokeAssociations[kCandidateUnits];
+  uint8_t strokeAssociated;  // 1 while the row shows associations
 };
 }  // namespace hmi_input
 

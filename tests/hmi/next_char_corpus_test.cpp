@@ -1,0 +1,192 @@
+// Next-character prediction from the corpus file "newtato.nlx", written here
+// from place-name texts of Sha Tin.
+#include "hmi/input/next_char_corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hmi/input/candidates.h"
+#include "hmi/input/input_services.h"
+#include "hmi/input/input_state.h"
+#include "hmi/params/param_files.h"
+#include "hmi/texts/regional_texts.h"
+#include "util/byte_io.h"
+
+namespace {
+
+using Regions = std::vector<std::pair<uint32_t, std::u16string>>;
+
+std::vector<uint8_t> CorpusFile(const Regions& regions, uint16_t recordSize = 12, const char* magic = "MKFTL3") {
+  std::vector<uint8_t> f(32, 0);
+  std::snprintf(reinterpret_cast<char*>(f.data()), 8, "%s", magic);
+  wr_u16(f.data() + 8, static_cast<uint16_t>(regions.size()));
+  wr_u16(f.data() + 10, recordSize);
+  std::vector<uint8_t> text;
+  for (const auto& [code, t] : regions) {
+    uint8_t r[12];
+    wr_u32(r, code);
+    wr_u32(r + 4, static_cast<uint32_t>(text.size()));
+    wr_u32(r + 8, static_cast<uint32_t>(t.size() * 2));
+    f.insert(f.end(), r, r + 12);
+    for (char16_t c : t) {
+      text.push_back(static_cast<uint8_t>(c));
+      text.push_back(static_cast<uint8_t>(c >> 8));
+    }
+  }
+  f.insert(f.end(), text.begin(), text.end());
+  return f;
+}
+
+// Place names of Sha Tin, one after the other as the corpus holds them.
+const std::u16string kShaTin =
+    u"沙田 沙田圍 沙田頭 沙角邨 沙田第一城 大圍 火炭 馬鞍山 沙田市中心 沙田公園 大圍站 沙田站 火炭站 沙角 沙田站 ";
+
+class Corpus : public ::testing::Test {
+ protected:
+  void SetUp() override { tmq_hwr_SetPredictCacheSize(64); }
+  void TearDown() override {
+    tmq_hwr_FreePredictCorpus();
+    std::filesystem::remove(path_);
+  }
+  int32_t Load(const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return tmq_hwr_LoadPredictCorpus(path_.c_str());
+  }
+  std::u16string Predict(const std::u16string& text, int32_t room = 52, int32_t* found = nullptr) {
+    std::vector<char16_t> out(static_cast<size_t>(room) + 1, u'#');
+    const int32_t n = tmq_hwr_PredictNextChars(text.c_str(), room, out.data(), found);
+    EXPECT_EQ(0, out[static_cast<size_t>(n)]);
+    return std::u16string(out.data(), static_cast<size_t>(n));
+  }
+  std::string path_ =
+      (std::filesystem::temp_directory_path() / ("newtato_" + std::to_string(::getpid()) + ".nlx")).string();
+};
+
+TEST_F(Corpus, MostFrequentFollowerComesFirst) {
+  ASSERT_EQ(0, Load(CorpusFile({{810000, u"九龍"}, {852001, kShaTin}, {853000, u"澳門"}})));
+  ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  int32_t found = 0;
+  EXPECT_EQ(u"田角", Predict(u"沙", 52, &found));  // 田 nine times, 角 twice
+  EXPECT_EQ(2, found);
+  EXPECT_EQ(u'站', Predict(u"沙田")[0]);  // twice, the others once
+  EXPECT_EQ(6u, Predict(u"沙田").size());
+  EXPECT_EQ(u"站", Predict(u"大圍"));
+  EXPECT_EQ(u"", Predict(u"旺角"));
+  // Room for one character and the terminator.
+  EXPECT_EQ(u"田", Predict(u"沙", 2, &found));
+  EXPECT_EQ(2, found);
+  EXPECT_EQ(u"", Predict(u"沙", 1));
+}
+
+TEST_F(Corpus, OnlyIdeographsAreCounted) {
+  ASSERT_EQ(0, Load(CorpusFile({{852001, u"沙1沙A沙 沙田"}})));
+  ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  EXPECT_EQ(u"田", Predict(u"沙"));
+  tmq_hwr_FreePredictCorpus();
+  ASSERT_EQ(0, Load(CorpusFile({{852001, u"沙1沙A沙B"}})));
+  ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  EXPECT_EQ(u"", Predict(u"沙"));
+}
+
+TEST_F(Corpus, AtMostFourHundredCandidatesAndTwentyFourTypedCharacters) {
+  std::u16string text;
+  for (int i = 0; i < 1000; ++i) text += std::u16string(u"沙") + static_cast<char16_t>(0x4E00 + i % 500);
+  ASSERT_EQ(0, Load(CorpusFile({{852001, text}})));
+  ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  int32_t found = 0;
+  EXPECT_EQ(51u, Predict(u"沙", 52, &found).size());
+  EXPECT_EQ(400, found);
+
+  tmq_hwr_FreePredictCorpus();
+  const std::u16string long24(24, u'沙');
+  ASSERT_EQ(0, Load(CorpusFile({{852001, long24 + u"田"}})));
+  ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  EXPECT_EQ(u"田", Predict(long24 + u"圍圍圍"));
+}
+
+TEST_F(Corpus, TextLargerThanTheCacheIsSearchedFromTheFile) {
+  std::u16string text;
+  while (text.size() < 3000) text += kShaTin;  // 6 KB, over a 1 KiB cache
+  tmq_hwr_SetPredictCacheSize(1);
+  ASSERT_EQ(0, Load(CorpusFile({{852001, text}})));
+  ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  const std::u16string fromFile = Predict(u"沙田");
+  tmq_hwr_FreePredictCorpus();
+  tmq_hwr_SetPredictCacheSize(64);
+  ASSERT_EQ(0, Load(CorpusFile({{852001, text}})));
+  ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  EXPECT_EQ(Predict(u"沙田"), fromFile);
+  EXPECT_EQ(u'站', fromFile[0]);
+}
+
+TEST_F(Corpus, RefusedAndDamagedFiles) {
+  tmq_hwr_SetPredictCacheSize(0);
+  EXPECT_EQ(-1, Load(CorpusFile({{852001, kShaTin}})));
+  tmq_hwr_SetPredictCacheSize(64);
+  EXPECT_EQ(-4, Load(CorpusFile({{852001, kShaTin}}, 16)));
+  EXPECT_EQ(-4, Load(CorpusFile({{852001, kShaTin}}, 12, "MKFTL2")));
+  EXPECT_EQ(-1, tmq_hwr_LoadPredictCorpus("/nonexistent/newtato.nlx"));
+  EXPECT_EQ(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  char16_t none[2] = {u'#', 0};
+  EXPECT_EQ(0, tmq_hwr_PredictNextChars(u"沙", 2, none, nullptr));
+
+  // A region absent from the file; prediction then leaves the output alone.
+  ASSERT_EQ(0, Load(CorpusFile({{852001, kShaTin}})));
+  EXPECT_EQ(nullptr, tmq_hwr_SelectPredictRegion(440300));
+  char16_t out[4] = {u'#', u'#', 0, 0};
+  EXPECT_EQ(0, tmq_hwr_PredictNextChars(u"沙", 4, out, nullptr));
+  EXPECT_EQ(u'#', out[0]);
+
+  // A file cut inside the text: only what is there is searched.
+  std::vector<uint8_t> cut = CorpusFile({{852001, kShaTin}});
+  cut.resize(32 + 12 + 4 * 2);  // "沙田 沙"
+  ASSERT_EQ(0, Load(cut));
+  ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(852001));
+  EXPECT_EQ(u"田", Predict(u"沙"));
+  // A file cut inside the records has no regions.
+  cut.resize(36);
+  ASSERT_EQ(0, Load(cut));
+  EXPECT_EQ(nullptr, tmq_hwr_SelectPredictRegion(852001));
+}
+
+TEST_F(Corpus, PickedCandidatesOfferTheCorpusNextCharacters) {
+  ASSERT_EQ(0, Load(CorpusFile({{852001, kShaTin}})));
+  std::vector<uint8_t> config(2048, 0);
+  wr_u16(config.data() + 1274, 1);
+  uint8_t* saved = tmq_hmi_Params().config;
+  tmq_hmi_Params().config = config.data();
+  tmq_hmi_ResetRegionalTexts();
+  tmq_hmi_UseCorpusPrediction();
+  tmq_hmi_RegionalTextServices().topPageId = [] { return kHmiKeywordPageId; };
+  tmq_hmi_ResetInputServices();
+  tmq_hmi_InputServices().boxExists = [](int) { return 1; };
+  tmq_hmi_ResetInputState();
+  tmq_hmi_SetPredictCity(852001);
+  EXPECT_EQ(852001, tmq_hmi_PredictRegion());
+  hmi_input::TmqInputState& in = tmq_hmi_Input();
+  in.candidates[0] = u'沙';
+  in.candidateCount = 1;
+  in.noProvisional = 1;
+  tmq_hmi_OnCandidateKey(hmi_cand::kFirstKey);
+  EXPECT_EQ(u"沙", std::u16string(in.text));
+  EXPECT_EQ(u"田角", std::u16string(in.candidates));
+  tmq_hmi_OnCandidateKey(hmi_cand::kFirstKey);
+  EXPECT_EQ(u"沙田", std::u16string(in.text));
+  EXPECT_EQ(u'站', in.candidates[0]);
+  tmq_hmi_SetPredictCity(440300);  // not in the corpus
+  EXPECT_EQ(-1, tmq_hmi_PredictRegion());
+
+  tmq_hmi_ResetInputState();
+  tmq_hmi_ResetInputServices();
+  tmq_hmi_ResetRegionalTexts();
+  tmq_hmi_Params().config = saved;
+}
+
+}  // namespace
