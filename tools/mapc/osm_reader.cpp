@@ -24,6 +24,7 @@
 #include "mapc/osm_tags.h"
 #include "mapc/osm_xml_reader.h"
 #include "mapc/parallel_for.h"
+#include "mapc/pbf_reader.h"
 
 namespace mapc {
 
@@ -599,7 +600,7 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
 }  // namespace
 
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress, XmlReader xml_reader) {
+              const Progress& progress, SourceDecoder decoder) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot read " + path + ": no such file";
@@ -625,10 +626,23 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     // more than keeping its objects.
     if (progress) progress("reading " + path);
     std::vector<osmium::memory::Buffer> buffers;
-    const bool own_xml = xml_reader == XmlReader::own && file.format() == osmium::io::file_format::xml &&
+    const bool own_pbf = decoder == SourceDecoder::own && file.format() == osmium::io::file_format::pbf &&
+                         file.compression() == osmium::io::file_compression::none;
+    const bool own_xml = decoder == SourceDecoder::own && file.format() == osmium::io::file_format::xml &&
                          (file.compression() == osmium::io::file_compression::none ||
                           file.compression() == osmium::io::file_compression::bzip2);
-    if (own_xml) {
+    if (own_pbf) {
+      PbfHeader pbf_header;
+      std::string why;
+      if (!read_osm_pbf(path, buffers, pbf_header, why)) {
+        error = "cannot read " + path + ": " + why;
+        return false;
+      }
+      osmium::io::Header header;
+      if (!pbf_header.replication_timestamp.empty())
+        header.set("osmosis_replication_timestamp", pbf_header.replication_timestamp);
+      model.version = version_from(header, path);
+    } else if (own_xml) {
       // An XML document's header holds no time stamp.
       model.version = version_from(osmium::io::Header{}, path);
       if (!read_osm_xml(path, file.compression() == osmium::io::file_compression::bzip2, buffers, error)) return false;
