@@ -1,5 +1,6 @@
 // The map compiler's PBF decoder. Input: a PBF file. Decoded on one thread
-// and on three, the two must agree on success and on the objects read.
+// and on three, the two must both refuse it or give the same buffers, byte
+// for byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,16 +10,15 @@
 
 namespace {
 
-// The number of objects read, or -1 when the file is refused.
-long Read(const uint8_t* data, size_t size, unsigned threads) {
+// The bytes of every buffer read, one after another, or "refused".
+std::string Read(const uint8_t* data, size_t size, unsigned threads) {
   std::vector<osmium::memory::Buffer> out;
   mapc::PbfHeader header;
   std::string error;
-  if (!mapc::decode_osm_pbf(ByteSpan(data, size), out, header, error, threads)) return -1;
-  long objects = 0;
-  for (const auto& b : out)
-    for (auto it = b.begin(); it != b.end(); ++it) ++objects;
-  return objects;
+  if (!mapc::decode_osm_pbf(ByteSpan(data, size), out, header, error, threads)) return "refused";
+  std::string bytes;
+  for (const auto& b : out) bytes.append(reinterpret_cast<const char*>(b.data()), b.committed());
+  return bytes;
 }
 
 }  // namespace
