@@ -129,10 +129,14 @@ bool bzip2_decompress_stream(ByteSpan stream, std::vector<uint8_t>& out, std::si
   z.next_in = const_cast<char*>(reinterpret_cast<const char*>(stream.data));
   z.avail_in = static_cast<unsigned>(stream.size);
   const std::size_t first = out.size();
+  // A block gives about its stated size: room for that at once, then doubled.
+  const uint8_t level = stream.u8(3);
+  const std::size_t first_room =
+      level >= '1' && level <= '9' ? static_cast<std::size_t>(level - '0') * kBlockUnit + (1 << 12) : 1 << 16;
   bool ok = false;
   for (;;) {
     const std::size_t held = out.size();
-    const std::size_t room = std::min<std::size_t>(std::max<std::size_t>(held - first, 1 << 16), 1 << 24);
+    const std::size_t room = std::min<std::size_t>(std::max<std::size_t>(held - first, first_room), 1 << 24);
     if (held - first >= max_out) break;
     const auto given = static_cast<unsigned>(std::min(room, max_out - (held - first)));
     out.resize(held + given);
