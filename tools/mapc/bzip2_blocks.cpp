@@ -3,6 +3,7 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "mapc/parallel_for.h"
@@ -181,10 +182,16 @@ void Bzip2BlockDecoder::decode(std::size_t block) {
     changed_.wait(lock, [&] { return stop_ || block < taken_ + window_; });
     if (stop_) return;
   }
-  const std::vector<uint8_t> stream = bzip2_block_stream(data_, layout_, block);
   std::vector<uint8_t> bytes;
-  const bool ok = bzip2_decompress_stream(ByteSpan(stream.data(), stream.size()), bytes,
-                                          (layout_.level - '0') * kBlockUnit * kMostRunExpansion);
+  bool ok = false;
+  try {
+    const std::vector<uint8_t> stream = bzip2_block_stream(data_, layout_, block);
+    ok = bzip2_decompress_stream(ByteSpan(stream.data(), stream.size()), bytes,
+                                 (layout_.level - '0') * kBlockUnit * kMostRunExpansion);
+  } catch (const std::bad_alloc&) {
+    // Reported as a block that does not decode: the reader in order then
+    // gives the error.
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[block].bytes = std::move(bytes);
