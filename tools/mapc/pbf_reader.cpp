@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -160,29 +161,34 @@ class Packed {
 };
 
 // One data block taken apart: its string table and coordinate scale, its
-// dense nodes decoded into arrays, its other objects as their messages, and
-// the pieces (runs of a few thousand objects in block order) that are built
-// into buffers on several threads.
+// dense nodes as runs of their packed fields, its other objects as their
+// messages, and the pieces (runs of a few thousand objects in block order)
+// that are built into buffers on several threads.
 struct Block {
   enum Kind : uint8_t { kDense, kNode, kWay, kRelation };
   struct Piece {
     Kind kind;
-    std::size_t begin, end;  // into the dense arrays, or into `messages`
+    std::size_t begin, end;  // into `messages`, or for dense nodes the run in `dense_runs`
+  };
+  // Where a run of dense nodes starts in its group's packed fields, with the
+  // sums of the deltas before it.
+  struct DenseRun {
+    Packed ids, lats, lons, tags;
+    int64_t id = 0, lat = 0, lon = 0;
+    std::size_t count = 0;
   };
   std::vector<uint8_t> inflated;  // holds what the views below point into
   std::vector<std::string_view> strings;
   int32_t granularity = kDefaultGranularity;
   int64_t lat_offset = 0, lon_offset = 0;
-  std::vector<int64_t> ids, lons, lats;  // dense nodes, the deltas added up
-  std::vector<int32_t> keys_vals;        // their keys and values, each node's ended by 0
-  std::vector<std::size_t> tags_at;      // where each node's keys start in keys_vals
-  std::vector<ByteSpan> messages;        // plain nodes, ways and relations
+  std::vector<DenseRun> dense_runs;
+  std::vector<ByteSpan> messages;  // plain nodes, ways and relations
   std::vector<Piece> pieces;
 };
 
 constexpr std::size_t kPieceObjects = 4096;
 
-// Reads the string table and scale, then the groups into arrays and pieces.
+// Reads the string table and scale, then the groups into pieces.
 void take_apart(ByteSpan data, Block& b) {
   bool have_table = false;
   Message m(data);
@@ -210,10 +216,6 @@ void take_apart(ByteSpan data, Block& b) {
       m.skip();
     }
   }
-  const auto add_pieces = [&b](Block::Kind kind, std::size_t begin, std::size_t end) {
-    for (std::size_t at = begin; at < end; at += kPieceObjects)
-      b.pieces.push_back(Block::Piece{kind, at, std::min(end, at + kPieceObjects)});
-  };
   Message blocks(data);
   while (blocks.next()) {
     if (!blocks.is(primitive_block::kGroup, kBytes)) {
@@ -224,16 +226,12 @@ void take_apart(ByteSpan data, Block& b) {
     while (g.next()) {
       Block::Kind kind;
       if (g.is(primitive_group::kDense, kBytes)) {
-        const std::size_t first = b.ids.size();
         Packed ids, lats, lons, tags;
-        std::size_t most = 0;  // every number takes a byte at least
         Message d(g.bytes());
         while (d.next()) {
-          if (d.is(dense_nodes::kIds, kBytes)) {
-            const ByteSpan span = d.bytes();
-            ids = Packed(span);
-            most = span.size;
-          } else if (d.is(dense_nodes::kLats, kBytes))
+          if (d.is(dense_nodes::kIds, kBytes))
+            ids = Packed(d.bytes());
+          else if (d.is(dense_nodes::kLats, kBytes))
             lats = Packed(d.bytes());
           else if (d.is(dense_nodes::kLons, kBytes))
             lons = Packed(d.bytes());
@@ -242,30 +240,30 @@ void take_apart(ByteSpan data, Block& b) {
           else
             d.skip();
         }
-        for (auto* v : {&b.ids, &b.lons, &b.lats}) v->reserve(first + most);
-        b.tags_at.reserve(first + most);
+        // The nodes are walked here only to find where each run starts.
+        Block::DenseRun run{ids, lats, lons, tags};
+        const auto end_run = [&b](const Block::DenseRun& r) {
+          b.pieces.push_back(Block::Piece{Block::kDense, b.dense_runs.size(), b.dense_runs.size() + 1});
+          b.dense_runs.push_back(r);
+        };
         int64_t id = 0, lat = 0, lon = 0;
         while (!ids.empty()) {
+          if (run.count == kPieceObjects) {
+            end_run(run);
+            run = Block::DenseRun{ids, lats, lons, tags, id, lat, lon};
+          }
           if (lats.empty() || lons.empty()) fail("dense nodes with fewer coordinates than ids");
-          b.ids.push_back(id = add_delta(id, ids.next_sint64()));
-          b.lons.push_back(lon = add_delta(lon, lons.next_sint64()));
-          b.lats.push_back(lat = add_delta(lat, lats.next_sint64()));
-          // Once the keys run out, the nodes get no tag list.
-          if (tags.empty()) {
-            b.tags_at.push_back(SIZE_MAX);
-            continue;
-          }
-          b.tags_at.push_back(b.keys_vals.size());
+          id = add_delta(id, ids.next_sint64());
+          lon = add_delta(lon, lons.next_sint64());
+          lat = add_delta(lat, lats.next_sint64());
           while (!tags.empty()) {
-            const int32_t k = tags.next_int32();
-            if (k == 0) break;
+            if (tags.next_int32() == 0) break;
             if (tags.empty()) fail("a dense node key without its value");
-            b.keys_vals.push_back(k);
-            b.keys_vals.push_back(tags.next_int32());
+            tags.next();
           }
-          b.keys_vals.push_back(0);
+          ++run.count;
         }
-        add_pieces(Block::kDense, first, b.ids.size());
+        if (run.count > 0) end_run(run);
         continue;
       }
       if (g.is(primitive_group::kNodes, kBytes))
@@ -295,28 +293,28 @@ class PieceBuilder {
  public:
   explicit PieceBuilder(const Block& block) : b_(block) {}
 
-  osmium::memory::Buffer build(const Block::Piece& piece) {
-    constexpr std::size_t kBytesPerObject = 96;
-    osmium::memory::Buffer buffer((piece.end - piece.begin) * kBytesPerObject + 4096,
-                                  osmium::memory::Buffer::auto_grow::yes);
-    for (std::size_t i = piece.begin; i < piece.end; ++i) {
-      switch (piece.kind) {
-        case Block::kDense:
-          add_dense_node(buffer, i);
-          break;
-        case Block::kNode:
+  // The piece's objects in buffers of about 64 kB, as libosmium fills them:
+  // a full buffer moves into a nested one, taken out here in order.
+  std::vector<osmium::memory::Buffer> build(const Block::Piece& piece) {
+    constexpr std::size_t kBufferSize = 64 * 1024;
+    osmium::memory::Buffer buffer(kBufferSize, osmium::memory::Buffer::auto_grow::internal);
+    if (piece.kind == Block::kDense) {
+      add_dense_nodes(buffer, b_.dense_runs[piece.begin]);
+    } else {
+      for (std::size_t i = piece.begin; i < piece.end; ++i) {
+        if (piece.kind == Block::kNode)
           add_node(buffer, b_.messages[i]);
-          break;
-        case Block::kWay:
+        else if (piece.kind == Block::kWay)
           add_way(buffer, b_.messages[i]);
-          break;
-        case Block::kRelation:
+        else
           add_relation(buffer, b_.messages[i]);
-          break;
+        buffer.commit();
       }
-      buffer.commit();
     }
-    return buffer;
+    std::vector<osmium::memory::Buffer> out;
+    while (buffer.has_nested_buffers()) out.push_back(std::move(*buffer.get_last_nested()));
+    out.push_back(std::move(buffer));
+    return out;
   }
 
  private:
@@ -346,15 +344,29 @@ class PieceBuilder {
     } while (!keys.empty() && !vals.empty());
   }
 
-  void add_dense_node(osmium::memory::Buffer& buffer, std::size_t i) const {
-    osmium::builder::NodeBuilder builder{buffer};
-    builder.object().set_id(b_.ids[i]);
-    builder.object().set_location(location(b_.lons[i], b_.lats[i]));
-    if (b_.tags_at[i] == SIZE_MAX) return;
-    osmium::builder::TagListBuilder list{builder};
-    for (std::size_t k = b_.tags_at[i]; b_.keys_vals[k] != 0; k += 2) {
-      const std::string_view key = string_at(b_.keys_vals[k]), value = string_at(b_.keys_vals[k + 1]);
-      list.add_tag(key.data(), key.size(), value.data(), value.size());
+  // A run of dense nodes, checked for its counts when it was found.
+  void add_dense_nodes(osmium::memory::Buffer& buffer, Block::DenseRun run) const {
+    for (std::size_t n = 0; n < run.count; ++n) {
+      {
+        osmium::builder::NodeBuilder builder{buffer};
+        run.id = add_delta(run.id, run.ids.next_sint64());
+        run.lon = add_delta(run.lon, run.lons.next_sint64());
+        run.lat = add_delta(run.lat, run.lats.next_sint64());
+        builder.object().set_id(run.id);
+        builder.object().set_location(location(run.lon, run.lat));
+        // Each node's keys and values up to a 0; once they run out, the
+        // nodes get no tag list.
+        if (!run.tags.empty()) {
+          osmium::builder::TagListBuilder list{builder};
+          while (!run.tags.empty()) {
+            const int32_t k = run.tags.next_int32();
+            if (k == 0) break;
+            const std::string_view key = string_at(k), value = string_at(run.tags.next_int32());
+            list.add_tag(key.data(), key.size(), value.data(), value.size());
+          }
+        }
+      }
+      buffer.commit();
     }
   }
 
@@ -572,25 +584,35 @@ bool decode_osm_pbf(ByteSpan file, std::vector<osmium::memory::Buffer>& out, Pbf
         threads);
     for (const std::exception_ptr& e : failures)
       if (e) std::rethrow_exception(e);
-    std::vector<std::pair<const Block*, const Block::Piece*>> pieces;
-    for (const Block& b : blocks)
-      for (const Block::Piece& p : b.pieces) pieces.emplace_back(&b, &p);
-    std::vector<osmium::memory::Buffer> built(pieces.size());
-    failures.assign(pieces.size(), nullptr);
+    struct Job {
+      std::size_t block;
+      Block::Piece piece;
+    };
+    std::vector<Job> jobs;
+    std::vector<std::atomic<std::size_t>> unbuilt(count);  // pieces of each block still to build
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const Block::Piece& p : blocks[i].pieces) jobs.push_back(Job{i, p});
+      unbuilt[i] = blocks[i].pieces.size();
+    }
+    std::vector<std::vector<osmium::memory::Buffer>> built(jobs.size());
+    failures.assign(jobs.size(), nullptr);
     parallel_for(
-        pieces.size(),
+        jobs.size(),
         [&](std::size_t i) {
           try {
-            built[i] = PieceBuilder(*pieces[i].first).build(*pieces[i].second);
+            built[i] = PieceBuilder(blocks[jobs[i].block]).build(jobs[i].piece);
           } catch (...) {
             failures[i] = std::current_exception();
           }
+          // A block's inflated data and arrays go once its last piece is built.
+          if (--unbuilt[jobs[i].block] == 0) blocks[jobs[i].block] = Block{};
         },
         threads);
     for (const std::exception_ptr& e : failures)
       if (e) std::rethrow_exception(e);
-    for (osmium::memory::Buffer& b : built)
-      if (b.committed() > 0) out.push_back(std::move(b));
+    for (std::vector<osmium::memory::Buffer>& piece : built)
+      for (osmium::memory::Buffer& b : piece)
+        if (b.committed() > 0) out.push_back(std::move(b));
   } catch (const std::exception& e) {
     error = e.what();
     return false;
