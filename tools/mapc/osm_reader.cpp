@@ -318,8 +318,8 @@ class ModelHandler : public osmium::handler::Handler {
     enforcements_.clear();
   }
 
-  // What one assembled area gives the model: pure, so that the areas of a
-  // buffer are worked out on several threads and added in order.
+  // What one assembled area gives the model: pure, so that the areas are
+  // worked out on several threads and added in order.
   struct AreaFeatures {
     std::vector<Area> areas;
     std::vector<Poi> pois;
@@ -493,10 +493,11 @@ class ModelHandler : public osmium::handler::Handler {
 
 // Builds areas as libosmium's multipolygon manager does (closed ways and
 // multipolygon or boundary relations that the filter takes), but assembles
-// the closed ways of a buffer, nearly all areas there are (buildings, land
-// use), on several threads: the assembler works on one way at a time. The
-// areas come out in the order the manager gives them, at the end of each
-// buffer, so the model is the same.
+// the closed ways, nearly all areas there are (buildings, land use), many
+// buffers at a time on several threads: the assembler works on one way at a
+// time. The areas come out in the order the manager gives them and reach the
+// model before the next node does, as at the end of each buffer, so the model
+// is the same.
 class AreaManager : public osmium::relations::RelationsManager<AreaManager, false, true, false> {
  public:
   AreaManager(const osmium::area::Assembler::config_type& config, osmium::TagsFilter filter)
