@@ -17,9 +17,13 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/osm_xml_reader.h"
+#include "osm_objects.h"
 #include "support/shared_data.h"
 
 namespace fs = std::filesystem;
+using mapc_test::compiled_files;
+using mapc_test::dump;
+using mapc_test::read_with_libosmium;
 
 namespace {
 
@@ -27,60 +31,6 @@ fs::path scratch(const std::string& name) {
   const fs::path dir = fs::temp_directory_path() / ("mapc_xml_" + std::to_string(::getpid())) / name;
   fs::create_directories(dir.parent_path());
   return dir;
-}
-
-void dump_location(std::ostringstream& o, const osmium::Location& l) {
-  if (l.is_defined())
-    o << " @" << l.x() << "," << l.y();
-  else
-    o << " @-";
-}
-
-// Every object of the buffers with every attribute and sub-item, and where
-// the buffers split.
-std::string dump(const std::vector<osmium::memory::Buffer>& buffers) {
-  std::ostringstream o;
-  for (const auto& b : buffers) {
-    o << "buffer " << b.committed() << "\n";
-    for (const osmium::OSMObject& obj : b.select<osmium::OSMObject>()) {
-      o << osmium::item_type_to_name(obj.type()) << " " << obj.id() << " v" << obj.version() << " c" << obj.changeset()
-        << " t" << obj.timestamp().to_iso() << " u" << obj.uid() << " vis" << obj.visible() << " user[" << obj.user()
-        << "]";
-      if (obj.type() == osmium::item_type::node) dump_location(o, static_cast<const osmium::Node&>(obj).location());
-      o << "\n";
-      for (const osmium::memory::Item& item : obj) {
-        if (item.type() == osmium::item_type::tag_list) {
-          o << " tags";
-          for (const osmium::Tag& t : reinterpret_cast<const osmium::TagList&>(item))
-            o << " [" << t.key() << "=" << t.value() << "]";
-        } else if (item.type() == osmium::item_type::way_node_list) {
-          o << " nodes";
-          for (const osmium::NodeRef& n : reinterpret_cast<const osmium::WayNodeList&>(item)) {
-            o << " " << n.ref();
-            dump_location(o, n.location());
-          }
-        } else if (item.type() == osmium::item_type::relation_member_list) {
-          o << " members";
-          for (const osmium::RelationMember& m : reinterpret_cast<const osmium::RelationMemberList&>(item))
-            o << " " << osmium::item_type_to_char(m.type()) << m.ref() << "(" << m.role() << ")";
-        }
-        o << "\n";
-      }
-    }
-  }
-  return o.str();
-}
-
-bool read_with_libosmium(const std::string& path, std::vector<osmium::memory::Buffer>& out, std::string& error) {
-  try {
-    osmium::io::Reader reader{osmium::io::File{path}, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
-    while (osmium::memory::Buffer b = reader.read()) out.push_back(std::move(b));
-    reader.close();
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
-  return true;
 }
 
 // The document fed to the tokenizer in pieces of `piece` bytes.
@@ -255,24 +205,9 @@ TEST(OsmXml, ExtractsCompileToTheSameSetThroughEitherReader) {
     ASSERT_TRUE(read_with_libosmium(path, lib, err)) << err;
     ASSERT_EQ(dump(own), dump(lib));
     std::map<std::string, std::string> sets[2];
-    for (int k = 0; k < 2; ++k) {
-      mapc::MapModel model;
-      mapc::OsmReadStats stats;
-      ASSERT_TRUE(
-          mapc::read_osm(path, model, stats, err, {}, k == 0 ? mapc::XmlReader::own : mapc::XmlReader::libosmium))
-          << err;
-      const fs::path out = scratch(k == 0 ? "own_set" : "lib_set");
-      fs::remove_all(out);
-      mapc::WriteOptions opt;
-      mapc::CompileStats cs;
-      ASSERT_TRUE(mapc::compile_model(model, out.string(), opt, cs, err)) << err;
-      for (const auto& e : fs::directory_iterator(out)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        sets[k][e.path().filename().string()] =
-            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      }
-      fs::remove_all(out);
-    }
+    for (int k = 0; k < 2; ++k)
+      ASSERT_TRUE(compiled_files(path, k == 0 ? mapc::SourceDecoder::own : mapc::SourceDecoder::libosmium,
+                                 scratch(k == 0 ? "own_set" : "lib_set"), sets[k]));
     ASSERT_GT(sets[0].size(), 10u);
     EXPECT_TRUE(sets[0] == sets[1]);
     for (const auto& [name, bytes] : sets[0]) EXPECT_TRUE(sets[1].count(name) && sets[1][name] == bytes) << name;

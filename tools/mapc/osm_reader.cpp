@@ -1,12 +1,13 @@
 #include "mapc/osm_reader.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <osmium/area/assembler.hpp>
-#include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/io/any_input.hpp>
@@ -23,6 +24,8 @@
 #include "mapc/node_location_index.h"
 #include "mapc/osm_tags.h"
 #include "mapc/osm_xml_reader.h"
+#include "mapc/parallel_for.h"
+#include "mapc/pbf_reader.h"
 
 namespace mapc {
 
@@ -315,20 +318,29 @@ class ModelHandler : public osmium::handler::Handler {
     enforcements_.clear();
   }
 
-  void area(const osmium::Area& a) {
-    ++stats_.areas_assembled;
+  // What one assembled area gives the model: pure, so that the areas are
+  // worked out on several threads and added in order.
+  struct AreaFeatures {
+    std::vector<Area> areas;
+    std::vector<Poi> pois;
+    std::vector<Boundary> boundaries;
+    std::size_t not_assembled = 0, rings_too_small = 0, boundaries_bad_level = 0, boundaries_not_assembled = 0;
+  };
+
+  static AreaFeatures area_features(const osmium::Area& a) {
+    AreaFeatures f;
     const TagTable table(a.tags());
     const TagLookup tags = table.lookup();
-    boundary(a, tags);
+    boundary(a, tags, f);
     const int cls = classify_area(tags);
     const int poi = classify_poi(tags);
-    if (cls == 0 && poi == 0) return;
+    if (cls == 0 && poi == 0) return f;
     double sx = 0, sy = 0;
     std::size_t n = 0;
     // A failed assembly still delivers the area, without rings.
     if (a.outer_rings().empty()) {
-      ++stats_.areas_not_assembled;
-      return;
+      ++f.not_assembled;
+      return f;
     }
     for (const auto& outer : a.outer_rings()) {
       std::vector<MapPoint> ring = ring_points(outer);
@@ -339,7 +351,7 @@ class ModelHandler : public osmium::handler::Handler {
       }
       if (cls == 0) continue;
       if (ring.size() < 3) {
-        ++stats_.rings_too_small;
+        ++f.rings_too_small;
         continue;
       }
       // Holes are cut in with a keyhole bridge: area records hold one ring.
@@ -355,7 +367,7 @@ class ModelHandler : public osmium::handler::Handler {
       ar.name = feature_name(tags);
       ar.display_class = cls;
       ar.source_id = a.orig_id();
-      model_.areas.push_back(std::move(ar));
+      f.areas.push_back(std::move(ar));
     }
     if (poi != 0 && n > 0) {
       Poi p;
@@ -363,8 +375,20 @@ class ModelHandler : public osmium::handler::Handler {
       p.name = feature_name(tags);
       p.poi_class = poi;
       p.source_id = a.orig_id();
-      model_.pois.push_back(std::move(p));
+      f.pois.push_back(std::move(p));
     }
+    return f;
+  }
+
+  void add_area(AreaFeatures&& f) {
+    ++stats_.areas_assembled;
+    stats_.areas_not_assembled += f.not_assembled;
+    stats_.rings_too_small += f.rings_too_small;
+    stats_.boundaries_bad_level += f.boundaries_bad_level;
+    stats_.boundaries_not_assembled += f.boundaries_not_assembled;
+    for (Boundary& b : f.boundaries) model_.boundaries.push_back(std::move(b));
+    for (Area& a : f.areas) model_.areas.push_back(std::move(a));
+    for (Poi& p : f.pois) model_.pois.push_back(std::move(p));
   }
 
  private:
@@ -374,11 +398,11 @@ class ModelHandler : public osmium::handler::Handler {
 
   // An administrative boundary becomes a district outline: every outer ring
   // with its holes, closed.
-  void boundary(const osmium::Area& a, const TagLookup& tags) {
+  static void boundary(const osmium::Area& a, const TagLookup& tags, AreaFeatures& f) {
     const int level = classify_boundary(tags);
     if (level == 0) return;
     if (level < 0) {
-      ++stats_.boundaries_bad_level;
+      ++f.boundaries_bad_level;
       return;
     }
     Boundary b;
@@ -401,10 +425,10 @@ class ModelHandler : public osmium::handler::Handler {
       b.polygons.push_back(std::move(poly));
     }
     if (b.polygons.empty()) {
-      ++stats_.boundaries_not_assembled;
+      ++f.boundaries_not_assembled;
       return;
     }
-    model_.boundaries.push_back(std::move(b));
+    f.boundaries.push_back(std::move(b));
   }
 
   void enforcement(const osmium::Relation& r, int32_t type) {
@@ -467,6 +491,103 @@ class ModelHandler : public osmium::handler::Handler {
   const Progress& progress_;
 };
 
+// Builds areas as libosmium's multipolygon manager does (closed ways and
+// multipolygon or boundary relations that the filter takes), but assembles
+// the closed ways, nearly all areas there are (buildings, land use), many
+// buffers at a time on several threads: the assembler works on one way at a
+// time. The areas come out in the order the manager gives them and reach the
+// model before the next node does, as at the end of each buffer, so the model
+// is the same.
+class AreaManager : public osmium::relations::RelationsManager<AreaManager, false, true, false> {
+ public:
+  AreaManager(const osmium::area::Assembler::config_type& config, osmium::TagsFilter filter)
+      : config_(config), filter_(std::move(filter)) {}
+
+  bool new_relation(const osmium::Relation& relation) const {
+    const char* type = relation.tags().get_value_by_key("type");
+    if (type == nullptr || (std::strcmp(type, "multipolygon") != 0 && std::strcmp(type, "boundary") != 0) ||
+        !osmium::tags::match_any_of(relation.tags(), filter_))
+      return false;
+    return std::any_of(relation.members().cbegin(), relation.members().cend(),
+                       [](const osmium::RelationMember& m) { return m.type() == osmium::item_type::way; });
+  }
+
+  // A relation whose member ways are all read is assembled at once: the
+  // manager lets go of its members afterwards.
+  void complete_relation(const osmium::Relation& relation) {
+    std::vector<const osmium::Way*> ways;
+    ways.reserve(relation.members().size());
+    for (const auto& member : relation.members())
+      if (member.ref() != 0) ways.push_back(this->get_member_way(member.ref()));
+    const std::size_t before = relation_areas_.committed();
+    try {
+      osmium::area::Assembler assembler{config_};
+      assembler(relation, ways, relation_areas_);
+    } catch (const osmium::invalid_location&) {
+    }
+    if (relation_areas_.committed() > before) pending_.push_back(Pending{nullptr, before});
+  }
+
+  // A closed way (four nodes at least, both ends located) left for later.
+  void after_way(const osmium::Way& way) {
+    if (way.nodes().size() <= 3 || !way.nodes().front().location() || !way.nodes().back().location()) return;
+    if (!way.ends_have_same_location() || way.tags().has_tag("area", "no") ||
+        osmium::tags::match_none_of(way.tags(), filter_))
+      return;
+    pending_.push_back(Pending{&way, 0});
+  }
+
+  // The areas of the objects walked since the last call, turned into
+  // features by `collect` on several threads and handed to `add` in order.
+  // The ways must still be in memory.
+  template <typename Features, typename Collect, typename Add>
+  void deliver(const Collect& collect, const Add& add) {
+    if (pending_.empty()) return;
+    constexpr std::size_t kChunk = 128;
+    const std::size_t chunks = (pending_.size() + kChunk - 1) / kChunk;
+    std::vector<std::vector<Features>> results(chunks);
+    std::vector<std::exception_ptr> failures(chunks);
+    parallel_for(chunks, [&](std::size_t c) {
+      try {
+        osmium::memory::Buffer local{std::size_t{1} << 16, osmium::memory::Buffer::auto_grow::yes};
+        for (std::size_t i = c * kChunk; i < std::min(pending_.size(), (c + 1) * kChunk); ++i) {
+          const Pending& p = pending_[i];
+          if (p.way == nullptr) {
+            results[c].push_back(collect(relation_areas_.get<osmium::Area>(p.relation_area)));
+            continue;
+          }
+          const std::size_t before = local.committed();
+          try {
+            osmium::area::Assembler assembler{config_};
+            assembler(*p.way, local);
+          } catch (const osmium::invalid_location&) {
+          }
+          if (local.committed() > before) results[c].push_back(collect(local.get<osmium::Area>(before)));
+        }
+      } catch (...) {
+        failures[c] = std::current_exception();
+      }
+    });
+    for (const std::exception_ptr& e : failures)
+      if (e) std::rethrow_exception(e);
+    for (auto& chunk : results)
+      for (Features& f : chunk) add(std::move(f));
+    pending_.clear();
+    relation_areas_.clear();
+  }
+
+ private:
+  // A closed way to assemble, or (way null) the offset of a relation's area.
+  struct Pending {
+    const osmium::Way* way;
+    std::size_t relation_area;
+  };
+  const osmium::area::Assembler::config_type& config_;
+  osmium::TagsFilter filter_;
+  std::vector<Pending> pending_;
+  osmium::memory::Buffer relation_areas_{std::size_t{1} << 16, osmium::memory::Buffer::auto_grow::yes};
+};
+
 std::string version_from(const osmium::io::Header& header, const std::string& path) {
   std::string ts = header.get("osmosis_replication_timestamp");
   if (ts.empty()) ts = header.get("timestamp");
@@ -481,7 +602,7 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
 }  // namespace
 
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress, XmlReader xml_reader) {
+              const Progress& progress, SourceDecoder decoder) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot read " + path + ": no such file";
@@ -496,26 +617,37 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     filter.add_rule(true, osmium::TagMatcher{"highway", "pedestrian"});
     filter.add_rule(true, osmium::TagMatcher{"boundary", "administrative"});
     osmium::area::Assembler::config_type config;
-    osmium::area::MultipolygonManager<osmium::area::Assembler> mp_manager{config, filter};
+    AreaManager mp_manager{config, filter};
     IndexType index;
     LocationHandler locations{index};
     locations.ignore_errors();
     ModelHandler handler{model, stats, progress};
-    auto second_pass =
-        mp_manager.handler([&handler](osmium::memory::Buffer&& buffer) { osmium::apply(buffer, handler); });
+    auto& second_pass = mp_manager.handler();
     // Parsed once into memory and walked twice (the relations first, then
     // nodes, ways and areas): a second decoding of the whole source costs
     // more than keeping its objects.
     if (progress) progress("reading " + path);
     std::vector<osmium::memory::Buffer> buffers;
-    const bool own_xml = xml_reader == XmlReader::own && file.format() == osmium::io::file_format::xml &&
+    const bool own_pbf = decoder == SourceDecoder::own && file.format() == osmium::io::file_format::pbf &&
+                         file.compression() == osmium::io::file_compression::none;
+    const bool own_xml = decoder == SourceDecoder::own && file.format() == osmium::io::file_format::xml &&
                          (file.compression() == osmium::io::file_compression::none ||
                           file.compression() == osmium::io::file_compression::bzip2);
-    if (own_xml) {
+    if (own_pbf) {
+      PbfHeader pbf_header;
+      std::string why;
+      if (!read_osm_pbf(path, buffers, pbf_header, why)) {
+        error = "cannot read " + path + ": " + why;
+        return false;
+      }
+      osmium::io::Header header;
+      if (!pbf_header.replication_timestamp.empty())
+        header.set("osmosis_replication_timestamp", pbf_header.replication_timestamp);
+      model.version = version_from(header, path);
+    } else if (own_xml) {
       // An XML document's header holds no time stamp.
       model.version = version_from(osmium::io::Header{}, path);
-      if (!read_osm_xml(path, file.compression() == osmium::io::file_compression::bzip2, buffers, error))
-        return false;
+      if (!read_osm_xml(path, file.compression() == osmium::io::file_compression::bzip2, buffers, error)) return false;
     } else {
       osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
       model.version = version_from(reader.header(), path);
@@ -525,7 +657,18 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     for (const auto& b : buffers) osmium::apply(b, mp_manager);
     mp_manager.prepare_for_lookup();
     if (progress) progress("assembling nodes, ways and areas");
-    for (auto& b : buffers) osmium::apply(b, locations, handler, second_pass);
+    // The areas go to the model before the next node does, as at the end of
+    // each buffer; in between, those of many buffers are assembled together.
+    const auto deliver_areas = [&] {
+      mp_manager.deliver<ModelHandler::AreaFeatures>(
+          ModelHandler::area_features, [&handler](ModelHandler::AreaFeatures&& f) { handler.add_area(std::move(f)); });
+    };
+    for (auto& b : buffers) {
+      const auto nodes = b.select<osmium::Node>();
+      if (nodes.begin() != nodes.end()) deliver_areas();
+      osmium::apply(b, locations, handler, second_pass);
+    }
+    deliver_areas();
     const auto locate = [&index](int64_t id, MapPoint& out) {
       const osmium::Location l = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(id));
       if (!l.valid()) return false;
@@ -542,6 +685,10 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     error = "cannot read " + path + ": " + e.what();
     return false;
   }
+  // The source's objects were decoded on several threads and are gone now:
+  // their memory goes back rather than staying with those threads' heaps
+  // while the compile allocates afresh.
+  malloc_trim(0);
   if (stats.nodes == 0 && stats.ways == 0) {
     error = "cannot read " + path + ": it holds no OpenStreetMap data";
     return false;

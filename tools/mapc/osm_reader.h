@@ -1,7 +1,7 @@
 // Reads an OpenStreetMap extract (PBF, or XML plain, .bz2 or .gz) into a map
-// model through the tag table of osm_tags.h: libosmium decodes PBF and .gz,
-// the compiler's own tokenizer plain and .bz2 XML, and libosmium assembles
-// the areas.
+// model through the tag table of osm_tags.h: the compiler's own decoders read
+// PBF and plain and .bz2 XML, libosmium .gz and other forms, and libosmium's
+// assembler builds the areas.
 #pragma once
 
 #include <string>
@@ -15,24 +15,24 @@ struct OsmReadStats {
   std::size_t nodes = 0, ways = 0, relations = 0, areas_assembled = 0;
   // Features the source tags as something the map shows but that could not be
   // kept, by cause.
-  std::size_t ways_without_geometry = 0;   // a road or line with fewer than two located points
-  std::size_t areas_not_assembled = 0;     // an area or POI outline libosmium could not close into rings
-  std::size_t rings_too_small = 0;         // an outer ring with fewer than three located points
-  std::size_t relations_incomplete = 0;    // multipolygons with members missing from the extract
+  std::size_t ways_without_geometry = 0;  // a road or line with fewer than two located points
+  std::size_t areas_not_assembled = 0;    // an area or POI outline libosmium could not close into rings
+  std::size_t rings_too_small = 0;        // an outer ring with fewer than three located points
+  std::size_t relations_incomplete = 0;   // multipolygons with members missing from the extract
   // Administrative boundaries that could not be kept, by cause (the district file).
-  std::size_t boundaries_bad_level = 0;        // `admin_level` missing or outside 2..11
-  std::size_t boundaries_not_assembled = 0;    // rings that do not close
-  std::size_t boundaries_incomplete = 0;       // members missing from the extract (also in relations_incomplete)
-  std::size_t exit_refs_out_of_range = 0;      // `junction:ref` or an exit node's `ref` not 1-8 digits
-  std::size_t lane_tags_out_of_range = 0;      // `lanes*` not 1-15, unknown `turn:lanes` words, over 15 lanes
-  std::size_t limit_tags_out_of_range = 0;     // `maxheight`, `maxweight`, ... out of range or not understood
-  std::size_t closures_not_understood = 0;     // closing `*:conditional` conditions that are no date range
+  std::size_t boundaries_bad_level = 0;      // `admin_level` missing or outside 2..11
+  std::size_t boundaries_not_assembled = 0;  // rings that do not close
+  std::size_t boundaries_incomplete = 0;     // members missing from the extract (also in relations_incomplete)
+  std::size_t exit_refs_out_of_range = 0;    // `junction:ref` or an exit node's `ref` not 1-8 digits
+  std::size_t lane_tags_out_of_range = 0;    // `lanes*` not 1-15, unknown `turn:lanes` words, over 15 lanes
+  std::size_t limit_tags_out_of_range = 0;   // `maxheight`, `maxweight`, ... out of range or not understood
+  std::size_t closures_not_understood = 0;   // closing `*:conditional` conditions that are no date range
   // Turn restrictions for cars: kept, and skipped by cause.
   std::size_t restrictions_kept = 0;
-  std::size_t restrictions_via_way = 0;        // a via way: the junction table holds node turns only
-  std::size_t restrictions_incomplete = 0;     // a from, via or to member missing from the extract or no road
-  std::size_t restrictions_malformed = 0;      // an unknown value, two from, via or to members, or a via
-                                               // node that does not end the from or the to way
+  std::size_t restrictions_via_way = 0;     // a via way: the junction table holds node turns only
+  std::size_t restrictions_incomplete = 0;  // a from, via or to member missing from the extract or no road
+  std::size_t restrictions_malformed = 0;   // an unknown value, two from, via or to members, or a via
+                                            // node that does not end the from or the to way
   // Enforcement relations (`type=enforcement`): kept as notices, without one
   // located device node (cut by the extract, or several), of kinds not
   // announced (`enforcement=check`, ...).
@@ -45,13 +45,13 @@ struct OsmReadStats {
   }
 };
 
-// Which reader takes OSM XML (plain or .bz2): the compiler's own tokenizer
-// (osm_xml_reader.h), or libosmium's expat-based input, which reads the same.
-enum class XmlReader { own, libosmium };
+// Which decoder reads PBF and OSM XML (plain or .bz2): the compiler's own
+// (pbf_reader.h, osm_xml_reader.h), or libosmium's input, which reads the same.
+enum class SourceDecoder { own, libosmium };
 
 // False with a clear message when the file cannot be read or is malformed.
 // Features that cannot be kept are skipped and counted in stats.
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress = {}, XmlReader xml_reader = XmlReader::own);
+              const Progress& progress = {}, SourceDecoder decoder = SourceDecoder::own);
 
 }  // namespace mapc

@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <osmium/builder/osm_object_builder.hpp>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "mapc/bzip2_blocks.h"
 #include "mapc/map_model.h"
 #include "util/byte_io.h"
 
@@ -619,6 +621,48 @@ void tokenize(OsmXmlTokenizer& t, More&& more) {
   t.finish();
 }
 
+// Several bzip2 streams one after another (as parallel compressors write
+// them) read as one, in order.
+void read_bzip2_in_order(ByteSpan source, std::vector<osmium::memory::Buffer>& out) {
+  OsmXmlTokenizer t(out);
+  bz_stream z{};
+  if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) fail("bzip2 cannot start");
+  struct End {
+    bz_stream& z;
+    ~End() { BZ2_bzDecompressEnd(&z); }
+  } end{z};
+  ByteReader in(source);
+  bool in_stream = false;
+  std::vector<uint8_t> piece(kReadPiece);
+  tokenize(t, [&](std::vector<uint8_t>& pending) {
+    for (;;) {
+      if (in.remaining() == 0) {
+        if (in_stream) fail("the bzip2 data is cut short");
+        return false;
+      }
+      z.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.here()));
+      z.avail_in = static_cast<unsigned>(std::min<std::size_t>(in.remaining(), kReadPiece));
+      const unsigned offered = z.avail_in;
+      z.next_out = reinterpret_cast<char*>(piece.data());
+      z.avail_out = static_cast<unsigned>(piece.size());
+      in_stream = true;
+      const int rc = BZ2_bzDecompress(&z);
+      in.skip(offered - z.avail_in);
+      const std::size_t n = piece.size() - z.avail_out;
+      pending.insert(pending.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+      if (rc == BZ_STREAM_END) {
+        in_stream = false;
+        BZ2_bzDecompressEnd(&z);
+        z = bz_stream{};
+        if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) fail("bzip2 cannot start");
+      } else if (rc != BZ_OK) {
+        fail("the bzip2 data is damaged");
+      }
+      if (n > 0) return true;
+    }
+  });
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -631,7 +675,6 @@ bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memor
     error = "cannot open " + path;
     return false;
   }
-  OsmXmlTokenizer t(out);
   std::vector<uint8_t> raw(kReadPiece);
   bool read_error = false;
   const auto read_raw = [&]() -> std::size_t {
@@ -641,54 +684,33 @@ bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memor
   };
   try {
     if (!bzip2) {
+      OsmXmlTokenizer t(out);
       tokenize(t, [&](std::vector<uint8_t>& pending) {
         const std::size_t n = read_raw();
         pending.insert(pending.end(), raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n));
         return n > 0;
       });
     } else {
-      // Several bzip2 streams one after another (as parallel compressors
-      // write them) read as one.
-      bz_stream z{};
-      if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) fail("bzip2 cannot start");
-      struct End {
-        bz_stream& z;
-        ~End() { BZ2_bzDecompressEnd(&z); }
-      } end{z};
-      std::size_t held = 0, used = 0;  // compressed bytes in raw, and used of them
-      bool source_done = false, in_stream = false;
-      std::vector<uint8_t> piece(kReadPiece);
-      tokenize(t, [&](std::vector<uint8_t>& pending) {
-        for (;;) {
-          if (used == held && !source_done) {
-            held = read_raw();
-            used = 0;
-            source_done = held == 0;
-          }
-          if (used == held && source_done) {
-            if (in_stream) fail("the bzip2 data is cut short");
-            return false;
-          }
-          z.next_in = reinterpret_cast<char*>(raw.data() + used);
-          z.avail_in = static_cast<unsigned>(held - used);
-          z.next_out = reinterpret_cast<char*>(piece.data());
-          z.avail_out = static_cast<unsigned>(piece.size());
-          in_stream = true;
-          const int rc = BZ2_bzDecompress(&z);
-          used = held - z.avail_in;
-          const std::size_t n = piece.size() - z.avail_out;
-          pending.insert(pending.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-          if (rc == BZ_STREAM_END) {
-            in_stream = false;
-            BZ2_bzDecompressEnd(&z);
-            z = bz_stream{};
-            if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) fail("bzip2 cannot start");
-          } else if (rc != BZ_OK) {
-            fail("the bzip2 data is damaged");
-          }
-          if (n > 0) return true;
+      // The compressed file is held whole: its blocks decode on several
+      // threads while the tokenizer reads the ones before.
+      std::vector<uint8_t> compressed;
+      for (std::size_t n; (n = read_raw()) > 0;)
+        compressed.insert(compressed.end(), raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n));
+      const ByteSpan source(compressed.data(), compressed.size());
+      Bzip2Layout layout;
+      bool done = false;
+      if (!read_error && find_bzip2_blocks(source, layout) && layout.blocks.size() > 1) {
+        try {
+          OsmXmlTokenizer t(out);
+          Bzip2BlockDecoder blocks(source, std::move(layout));
+          tokenize(t, [&](std::vector<uint8_t>& pending) { return blocks.next(pending); });
+          done = true;
+        } catch (const Bzip2BlockError&) {
+          // A magic number inside a block's data split it: read in order.
+          out.clear();
         }
-      });
+      }
+      if (!done) read_bzip2_in_order(source, out);
     }
   } catch (const std::exception& e) {
     error = "cannot read " + path + ": " + e.what();

@@ -1,0 +1,33 @@
+// The map compiler's bzip2 block splitter. Input: a bzip2 file. Where its
+// blocks are found, they are decoded on two threads; where both that and the
+// whole stream decode in order, they must give the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mapc/bzip2_blocks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 20)) return 0;
+  constexpr size_t kMostOut = 1 << 23;
+  const ByteSpan source(data, size);
+  mapc::Bzip2Layout layout;
+  if (!mapc::find_bzip2_blocks(source, layout)) return 0;
+  for (size_t i = 0; i < layout.blocks.size(); ++i) {
+    const std::vector<uint8_t> stream = mapc::bzip2_block_stream(source, layout, i);
+    std::vector<uint8_t> out;
+    mapc::bzip2_decompress_stream(ByteSpan(stream.data(), stream.size()), out, kMostOut);
+  }
+  std::vector<uint8_t> whole, by_blocks;
+  const bool whole_ok = mapc::bzip2_decompress_stream(source, whole, kMostOut);
+  bool blocks_ok = true;
+  try {
+    mapc::Bzip2BlockDecoder decoder(source, layout, 2);
+    while (decoder.next(by_blocks)) {
+    }
+  } catch (const mapc::Bzip2BlockError&) {
+    blocks_ok = false;
+  }
+  if (whole_ok && blocks_ok && whole != by_blocks) __builtin_trap();
+  return 0;
+}
