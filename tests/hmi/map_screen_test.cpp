@@ -1,0 +1,225 @@
+// The map screen A1 on a written package: its entry in the all-pages table,
+// the binding of its widgets, the refresh cycle that drives the guidance
+// overlays and the widget states, and its buttons.
+#include "hmi/pages/map_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "map_panels_fixture.h"
+#include "ui/pages/all_pages.h"
+#include "ui/pages/page_manager.h"
+
+namespace paneltest {
+namespace {
+
+// The page's toolbars beside the guidance layers.
+constexpr const char* kToolbars = R"(
+layer 0 ToolbarUnder 0 60 100 20
+control button 0 btnPlayPrompt 30 60 10 10
+control button 0 btnPlayPrompt1 30 60 10 10
+control button 0 btnMenus 40 60 10 10
+control button 0 btnSearch 50 60 10 10
+control button 0 btnAvoid 60 60 10 10
+control button 0 btnRouteButton 70 60 10 10
+control button 0 btnNearByPOI 80 60 10 10
+layer 0 TheAngletoolbar 0 0 20 40
+control button 0 btnOffenUsed 0 0 10 10
+control button 0 btnShowJv 0 10 10 10
+control button 0 btnHideJv1 0 20 10 10
+control button 0 btnHideJv2 0 20 10 10
+control button 0 btnHideJv3 0 20 10 10
+control button 0 btnHideJv4 0 20 10 10
+control button 0 btnHideJv5 0 20 10 10
+layer 0 RightToolbar 80 0 20 40
+control button 0 btnTheParkingLot 80 0 10 10
+control image 0 imgNavigation 40 30 20 10
+control button 0 btnBGTurnIndicator1 0 0 10 10
+)";
+
+struct Modules {
+  int32_t segments = 1, junctionView = 1, auxFlag = 0, speedValid = 0;
+  double kmh = 0;
+  int32_t repeats = 0;
+  std::vector<int32_t> viewSwitches;
+  std::vector<std::string> opened;
+};
+Modules g_modules;
+
+class MapScreen : public MapPanels {
+ protected:
+  std::string Package() const override { return std::string(kPackage) + kToolbars; }
+  // The descriptor of A1's entry in a table filled after the page joined.
+  TmqPageDescriptor Descriptor() const override {
+    tmq_hmi_ResetMapScreenServices();
+    tmq_hmi_JoinMapScreen();
+    JoinTestModules();
+    static TmqPageTable table;
+    tmq_ui_FillPageTableA(&table);
+    TmqPageDescriptor d{};
+    EXPECT_EQ(tmq_ui_PageEntryDescriptor(tmq_ui_PageEntry(&table, TMQ_A1_PAGE_ENTRY), &d), 0);
+    return d;
+  }
+  static void JoinTestModules() {
+    g_modules = Modules{};
+    TmqMapScreenServices& s = tmq_hmi_MapScreenServices();
+    s.segmentCount = [] { return g_modules.segments; };
+    s.junctionViewOn = [] { return g_modules.junctionView; };
+    s.setJunctionView = [](int32_t on) {
+      g_modules.junctionView = on;
+      g_modules.viewSwitches.push_back(on);
+    };
+    s.vehicleSpeed = [](double* kmh) {
+      *kmh = g_modules.kmh;
+      return g_modules.speedValid;
+    };
+    s.auxFlag = [] { return g_modules.auxFlag; };
+    s.pointInfo = nullptr;
+    s.refreshGuideCopy = nullptr;  // the test sets the guidance state
+    s.repeatPrompt = [] { ++g_modules.repeats; };
+    s.openPage = [](const char* name) {
+      g_modules.opened.push_back(name);
+      return 0;
+    };
+    g_world.routeView = 1;
+    TmqMapPanelServices& p = tmq_hmi_PanelServices();
+    p.routeViewFlag = [] { return g_modules.junctionView; };
+  }
+  void TearDown() override {
+    tmq_ui_SetPageHandlers(TMQ_A1_PAGE_ENTRY, nullptr);
+    tmq_hmi_ResetMapScreenServices();
+    MapPanels::TearDown();
+  }
+  void Refresh() {
+    uitest::g_drawn.clear();
+    tmq_ui_Redraw(m_, 1, 0);
+  }
+  bool WidgetShown(const char* name) { return Visible(Named(name)); }
+  bool LayerShown(const char* name) { return Visible(LayerNamed(name)); }
+  int32_t Click(const char* name) { return tmq_hmi_A1_OnCommand(Named(name)); }
+};
+
+TEST_F(MapScreen, TheEntryOfA1OpensThePageWithItsHandlers) {
+  TmqPageTable table;
+  tmq_ui_FillPageTableA(&table);
+  const TmqPageEntry* a1 = tmq_ui_PageEntry(&table, TMQ_A1_PAGE_ENTRY);
+  EXPECT_EQ(a1->OnInit, &tmq_hmi_A1_OnInit);
+  EXPECT_EQ(a1->OnCommand, &tmq_hmi_A1_OnCommand);
+  EXPECT_EQ(a1->OnBeforeDraw, &tmq_hmi_A1_OnBeforeDraw);
+  EXPECT_STREQ(a1->GetPageName(), "A1.lay");
+  // Its neighbours keep the handlers that do nothing.
+  const TmqPageEntry* a0 = tmq_ui_PageEntry(&table, 0);
+  EXPECT_STREQ(a0->GetLayoutName(), "A0.lay");
+  EXPECT_NE(a0->OnInit, &tmq_hmi_A1_OnInit);
+
+  // The page on top was opened with them: its id, its layers and buttons bound.
+  EXPECT_EQ(tmq_ui_Item(Top())->userValue, static_cast<uint32_t>(TMQ_A1_PAGE_ID));
+  EXPECT_EQ(tmq_ui_Item(Named("btnPlayPrompt"))->userValue, static_cast<uint32_t>(kA1PlayPrompt));
+  EXPECT_EQ(tmq_ui_Item(Named("btnHideJv3"))->userValue, 11u);
+  EXPECT_EQ(tmq_ui_Item(LayerNamed("TheAngletoolbar"))->userValue, 2013012u);
+  EXPECT_TRUE(LayerShown("TheAngletoolbar"));
+  EXPECT_FALSE(LayerShown("FullJV"));
+  EXPECT_FALSE(WidgetShown("btnTheParkingLot"));
+  EXPECT_FALSE(WidgetShown("btnPlayPrompt1"));
+}
+
+// Each refresh lays out the guidance panel of the state and draws its
+// readouts: the status bar with its scale ruler while driving the route, the
+// half-screen view when a junction is due.
+TEST_F(MapScreen, TheRefreshCycleDrawsTheGuidanceOverlays) {
+  const int16_t ruler = 100;
+  std::memcpy(panelConfig_.data() + panel_cfg::kScaleRuler, &ruler, sizeof ruler);
+  SetObjects({Object(u"Station Road", 0, 300, 400)});
+  Refresh();
+  EXPECT_EQ(ShownLayers(), std::vector<uint32_t>{TMQ_LAYER_STATUS_BAR});
+  const std::vector<uint32_t> drawn = Drawn();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), 9190u), drawn.end()) << "the scale ruler's caps";
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), 41160u + 30u), drawn.end()) << "the 3 of 300 m to the turn";
+  EXPECT_TRUE(WidgetShown("btnPlayPrompt"));
+  EXPECT_TRUE(LayerShown("ToolbarUnder"));
+
+  SetView(1);
+  Refresh();
+  EXPECT_EQ(ShownLayers(), std::vector<uint32_t>{TMQ_LAYER_HALF_JV});
+  EXPECT_EQ(TextOf(Named("lblNJvRdInfo1")), u"Station Road");
+  // A junction view on screen hides the prompt button and the bottom toolbar.
+  EXPECT_FALSE(WidgetShown("btnPlayPrompt"));
+  EXPECT_FALSE(LayerShown("ToolbarUnder"));
+  EXPECT_FALSE(WidgetShown("btnShowJv"));
+}
+
+TEST_F(MapScreen, TheRemainingTimeFollowsTheSpeed) {
+  EXPECT_EQ(tmq_hmi_A1_RemainingTime(2000, 72.0, 999), 100);
+  EXPECT_EQ(tmq_hmi_A1_RemainingTime(2000, 0.0, 999), 999);
+  g_guide.destDistance = 2000;
+  g_guide.destTime = 999;
+  Refresh();
+  EXPECT_EQ(g_guide.destTime, 999) << "no valid position: the route's time is kept";
+  g_modules.speedValid = 1;
+  g_modules.kmh = 72.0;
+  Refresh();
+  EXPECT_EQ(g_guide.destTime, 100);
+}
+
+// The junction-view buttons switch the view; the focus goes to the hide
+// button of the view shown, and back to "btnShowJv" after hiding.
+TEST_F(MapScreen, TheJunctionViewButtonsAndTheirFocus) {
+  SetView(3);
+  Refresh();
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, 11) << "btnHideJv3 for a full-screen view";
+  EXPECT_FALSE(LayerShown("RightToolbar")) << "hidden under a full-screen view";
+  EXPECT_EQ(Click("btnHideJv3"), 0);
+  EXPECT_EQ(g_modules.viewSwitches, std::vector<int32_t>{0});
+  Refresh();
+  EXPECT_TRUE(WidgetShown("btnShowJv")) << "a view is due but off";
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, kA1ShowJv);
+  EXPECT_TRUE(LayerShown("RightToolbar"));
+  Click("btnShowJv");
+  EXPECT_EQ(g_modules.viewSwitches, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(MapScreen, TheStatusOperationPanelHidesTheJunctionViewUntilItCloses) {
+  SetView(1);
+  shared_ui::ShowLayerId(2013013, true);
+  Refresh();
+  EXPECT_EQ(g_modules.viewSwitches, std::vector<int32_t>{0});
+  shared_ui::ShowLayerId(2013013, false);
+  Refresh();
+  EXPECT_EQ(g_modules.viewSwitches, (std::vector<int32_t>{0, 1}));
+  Refresh();
+  EXPECT_EQ(g_modules.viewSwitches.size(), 2u) << "restored once";
+}
+
+TEST_F(MapScreen, ButtonsOpenTheirPagesAndRepeatThePrompt) {
+  struct Case {
+    const char* button;
+    const char* page;
+  } cases[] = {{"btnMenus", "M"}, {"btnSearch", "S1"}, {"btnRouteButton", "R"}, {"btnBGTurnIndicator1", "R2"}};
+  for (const Case& c : cases) {
+    g_modules.opened.clear();
+    EXPECT_EQ(Click(c.button), 0) << c.button;
+    EXPECT_EQ(g_modules.opened, std::vector<std::string>{c.page}) << c.button;
+  }
+  Click("btnPlayPrompt");
+  EXPECT_EQ(g_modules.repeats, 1);
+  EXPECT_EQ(tmq_hmi_A1_OnCommand(nullptr), -1);
+  // Without a route the turn indicator opens nothing and the prompt button goes.
+  g_modules.segments = 0;
+  g_modules.opened.clear();
+  Click("btnBGTurnIndicator1");
+  EXPECT_TRUE(g_modules.opened.empty());
+  Refresh();
+  EXPECT_FALSE(WidgetShown("btnPlayPrompt"));
+}
+
+TEST_F(MapScreen, GesturesOpenTheGesturePageOnlyWithoutAJunctionView) {
+  EXPECT_EQ(tmq_hmi_A1_OnGesture(0), 1);
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"A0"});
+  EXPECT_EQ(tmq_hmi_MapScreenPage().hintPending, 1) << "an unrecognised gesture leaves the hint for the return";
+  SetView(1);
+  g_modules.opened.clear();
+  EXPECT_EQ(tmq_hmi_A1_OnGesture(2), 0);
+  EXPECT_TRUE(g_modules.opened.empty());
+}
+
+}  // namespace
+}  // namespace paneltest
