@@ -223,3 +223,96 @@ TEST_F(MapScreen, GesturesOpenTheGesturePageOnlyWithoutAJunctionView) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+struct Box {
+  int32_t style, kind, text, ms;
+  bool operator==(const Box&) const = default;
+};
+std::vector<Box> g_boxes;
+int g_saves = 0, g_closureHooks = 0, g_prompts = 0;
+std::vector<int32_t> g_tasks;
+
+class MapScreenNotices : public MapScreen {
+ protected:
+  void SetUp() override {
+    MapScreen::SetUp();
+    g_boxes.clear();
+    g_tasks.clear();
+    g_saves = g_closureHooks = g_prompts = 0;
+    TmqMapScreenNoticeServices& s = tmq_hmi_MapScreenNoticeServices();
+    s.closureHook = [] { ++g_closureHooks; };
+    s.showMessage = [](int32_t style, int32_t kind, int32_t text, int32_t ms) {
+      g_boxes.push_back({style, kind, text, ms});
+    };
+    s.startBackgroundTask = [](int32_t mode) { g_tasks.push_back(mode); };
+    s.saveSettings = [] { ++g_saves; };
+    s.playQueuedPrompts = [] { ++g_prompts; };
+  }
+  void AfterDraw() {
+    g_modules.opened.clear();
+    tmq_hmi_A1_OnAfterDraw(Top());
+  }
+};
+
+TEST_F(MapScreenNotices, UpdateMessagesChooseTheirBoxByTheDigits) {
+  struct Case {
+    int32_t code, style, text;
+  } cases[] = {{210, 16, 69}, {222, 48, 68}, {1, 16, 69}, {100, 16, 69}, {99, 48, 68}};
+  for (const Case& c : cases) {
+    int32_t style = 0, text = 0;
+    tmq_hmi_A1_UpdateMessageBox(c.code, &style, &text);
+    EXPECT_EQ(style, c.style) << c.code;
+    EXPECT_EQ(text, c.text) << c.code;
+  }
+  tmq_hmi_MapScreenNotices().messageCode = 210;
+  AfterDraw();
+  EXPECT_EQ(g_boxes, (std::vector<Box>{{16, 11, 69, 5000}}));
+  AfterDraw();
+  EXPECT_EQ(g_boxes.size(), 1u) << "raised once";
+  EXPECT_EQ(g_prompts, 1) << "then the steady state plays the queued prompts";
+}
+
+TEST_F(MapScreenNotices, OneNoticePerCycleInTheirOrder) {
+  TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
+  n.closureUpdate = 1;
+  n.reminderEnabled = n.backupEnabled = 1;
+  n.monthsSinceUpdate = 5;
+  n.reminderWanted = n.backupWanted = 1;
+  n.backupCounter = 5;
+  AfterDraw();
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"D71"});
+  EXPECT_EQ(g_closureHooks, 1);
+  EXPECT_EQ(g_tasks, std::vector<int32_t>{1});
+  AfterDraw();
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"D4"}) << "the reminder before the backup prompt";
+  EXPECT_EQ(n.reminderWanted, 0);
+  EXPECT_EQ(g_saves, 1);
+  AfterDraw();
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"D5"});
+  EXPECT_EQ(g_saves, 2);
+  AfterDraw();
+  EXPECT_TRUE(g_modules.opened.empty());
+  EXPECT_EQ(g_prompts, 1);
+}
+
+TEST_F(MapScreenNotices, NoticesNotDueStayQuiet) {
+  TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
+  n.reminderEnabled = n.backupEnabled = 1;
+  n.monthsSinceUpdate = 4;  // not more than 4
+  n.reminderWanted = n.backupWanted = 1;
+  n.backupCounter = 4;  // below 5
+  AfterDraw();
+  EXPECT_TRUE(g_modules.opened.empty());
+  EXPECT_EQ(n.reminderDone, 1);
+  EXPECT_EQ(n.backupDone, 1);
+  // Once the steady state was reached, later due notices are not raised.
+  n.monthsSinceUpdate = 12;
+  AfterDraw();
+  EXPECT_TRUE(g_modules.opened.empty());
+}
+
+}  // namespace
+}  // namespace paneltest

@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "core/shell/shell.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/params/param_files.h"
 #include "loc/gps_records.h"
 #include "loc/module/loc_module.h"
 #include "rp/module/route_kinds.h"
@@ -23,6 +25,8 @@ namespace {
 
 TmqMapScreenServices g_services{};
 TmqMapScreenPage g_page{};
+TmqMapScreenNotices g_notices{};
+TmqMapScreenNoticeServices g_noticeServices{};
 
 template <typename R, typename... A>
 R ask(R (*f)(A...), A... a) {
@@ -285,12 +289,81 @@ int32_t open_page(const char* name) {
   return d != nullptr && tmq_hmi_OpenPage(d) ? 1 : 0;
 }
 
+// ---- the start-up notices ----
+constexpr int32_t kUpdateBoxKind = 11, kUpdateBoxMs = 5000;
+constexpr int32_t kBoxStyleStop = 16, kBoxStyleInformation = 48;
+constexpr int32_t kTextUpdateMessage = 68, kTextUpdateWarning = 69;
+constexpr int32_t kReminderAfterMonths = 4, kBackupAfterStarts = 5;
+constexpr int32_t kBackgroundClosure = 1;
+
+void save_settings() {
+  if (g_noticeServices.saveSettings) g_noticeServices.saveSettings();
+}
+
+// The first notice due, raised once; false in the steady state.
+bool raise_notice() {
+  TmqMapScreenNotices& n = g_notices;
+  const TmqMapScreenNoticeServices& s = g_noticeServices;
+  if (n.closureUpdate) {
+    if (s.closureHook) s.closureHook();
+    open("D71");
+    n.closureUpdate = 0;
+    if (s.startBackgroundTask) s.startBackgroundTask(kBackgroundClosure);
+    return true;
+  }
+  if (n.messageCode != 0) {
+    int32_t style = 0, text = 0;
+    tmq_hmi_A1_UpdateMessageBox(n.messageCode, &style, &text);
+    if (s.showMessage) s.showMessage(style, kUpdateBoxKind, text, kUpdateBoxMs);
+    n.messageCode = 0;
+    return true;
+  }
+  if (n.reminderEnabled && n.monthsSinceUpdate > kReminderAfterMonths && n.reminderWanted == 1 && n.reminderDone == 0) {
+    open("D4");
+    n.reminderWanted = 0;
+    n.reminderDone = 1;
+    save_settings();
+    return true;
+  }
+  if (n.backupEnabled && n.backupCounter >= kBackupAfterStarts && n.backupWanted == 1 && n.backupDone == 0) {
+    open("D5");
+    n.backupWanted = 0;
+    n.backupDone = 1;
+    save_settings();
+    return true;
+  }
+  return false;
+}
+
+void show_update_message(int32_t style, int32_t kind, int32_t textNumber, int32_t timeoutMs) {
+  tmq_ui_ShowTimedMessageBox(
+      style, 0, kind, nullptr, tmq_hmi_LoadString(textNumber), timeoutMs, 0, tmq_ui_GoBack,
+      [](TmqUiHandle) -> int32_t {
+        open("C2");
+        return 0;
+      },
+      nullptr, nullptr);
+}
+void save_navi_settings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
+void start_background_task(int32_t mode) { tmq_ui_StartBackgroundTask(static_cast<uintptr_t>(mode)); }
+
 }  // namespace
+
+void tmq_hmi_A1_UpdateMessageBox(int32_t code, int32_t* style, int32_t* textNumber) {
+  const bool warning = code / 100 % 10 == 1 || code / 10 % 10 == 1 || code % 10 == 1;
+  *style = warning ? kBoxStyleStop : kBoxStyleInformation;
+  *textNumber = warning ? kTextUpdateWarning : kTextUpdateMessage;
+}
+
+TmqMapScreenNotices& tmq_hmi_MapScreenNotices() { return g_notices; }
+TmqMapScreenNoticeServices& tmq_hmi_MapScreenNoticeServices() { return g_noticeServices; }
 
 TmqMapScreenServices& tmq_hmi_MapScreenServices() { return g_services; }
 void tmq_hmi_ResetMapScreenServices() {
   g_services = TmqMapScreenServices{};
   g_page = TmqMapScreenPage{};
+  g_notices = TmqMapScreenNotices{};
+  g_noticeServices = TmqMapScreenNoticeServices{};
 }
 TmqMapScreenPage& tmq_hmi_MapScreenPage() { return g_page; }
 
@@ -463,7 +536,12 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
   return 0;
 }
 
-void tmq_hmi_A1_OnAfterDraw(TmqUiHandle) {}
+void tmq_hmi_A1_OnAfterDraw(TmqUiHandle) {
+  if (raise_notice()) return;
+  g_notices.reminderDone = 1;
+  g_notices.backupDone = 1;
+  if (g_noticeServices.playQueuedPrompts) g_noticeServices.playQueuedPrompts();
+}
 
 void tmq_hmi_A1_OnExit(TmqUiHandle) { tmq_ui_ClearHostCallbacks(); }
 
@@ -476,6 +554,9 @@ void tmq_hmi_JoinMapScreen() {
   g_services.refreshGuideCopy = tmq_hmi_RefreshGuideCopy;
   g_services.repeatPrompt = repeat_prompt;
   g_services.openPage = open_page;
+  g_noticeServices.showMessage = show_update_message;
+  g_noticeServices.saveSettings = save_navi_settings;
+  g_noticeServices.startBackgroundTask = start_background_task;
   const TmqPageEntry handlers{tmq_hmi_A1_GetLayoutName, tmq_hmi_A1_OnInit,  tmq_hmi_A1_OnCommand,
                               tmq_hmi_A1_OnActivate,    tmq_hmi_A1_OnInput, tmq_hmi_A1_OnBeforeDraw,
                               tmq_hmi_A1_OnAfterDraw,   tmq_hmi_A1_OnExit,  tmq_hmi_A1_GetLayoutName};

@@ -63,6 +63,32 @@ struct TmqMapScreenPage {
 };
 TmqMapScreenPage& tmq_hmi_MapScreenPage();
 
+// The start-up notices the end of each refresh raises, one per cycle: the
+// trigger bytes of the update record, the configuration's and the settings'
+// switches of the upgrade reminder and the backup prompt.
+struct TmqMapScreenNotices {
+  uint8_t closureUpdate;  // closure data waits to be taken in
+  uint8_t messageCode;    // three decimal digits; 0 none
+  uint8_t reminderDone, backupDone;
+  int8_t monthsSinceUpdate;
+  uint8_t reminderEnabled, backupEnabled;  // configuration
+  uint8_t reminderWanted, backupWanted;    // settings
+  uint8_t backupCounter;                   // settings
+};
+TmqMapScreenNotices& tmq_hmi_MapScreenNotices();
+// What the notices do; null words do nothing.
+struct TmqMapScreenNoticeServices {
+  void (*closureHook)();
+  void (*showMessage)(int32_t style, int32_t kind, int32_t textNumber, int32_t timeoutMs);
+  void (*startBackgroundTask)(int32_t mode);  // 1 closure data, 0 position
+  void (*saveSettings)();
+  void (*playQueuedPrompts)();
+};
+TmqMapScreenNoticeServices& tmq_hmi_MapScreenNoticeServices();
+// The message box of an update message code: style 16 and text 69 when one of
+// its digits is 1, else style 48 and text 68.
+void tmq_hmi_A1_UpdateMessageBox(int32_t code, int32_t* style, int32_t* textNumber);
+
 // The page's handlers.
 const char* tmq_hmi_A1_GetLayoutName();
 void tmq_hmi_A1_OnInit(TmqUiHandle page);
