@@ -316,3 +316,45 @@ TEST_F(MapScreenNotices, NoticesNotDueStayQuiet) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// Three touches on the map within five seconds show the hint for two.
+TEST_F(MapScreen, ThreeQuickTouchesShowTheHintForTwoSeconds) {
+  SetObjects({Object(u"Station Road", 0, 300, 400)});
+  TmqUiEvent press{};
+  press.kind = TMQ_UI_EV_TOUCH;
+  press.state = TMQ_UI_TOUCH_PRESS;
+  press.x = press.y = 50;
+  TmqUiEvent release = press;
+  release.state = TMQ_UI_TOUCH_RELEASE;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(tmq_hmi_A1_OnMapTouch(&press), 0);
+    EXPECT_EQ(tmq_hmi_A1_OnMapTouch(&release), 0);
+    Elapse(1000);
+  }
+  Refresh();
+  EXPECT_TRUE(WidgetShown("imgNavigation"));
+  Elapse(1200);
+  Refresh();
+  EXPECT_FALSE(WidgetShown("imgNavigation")) << "gone after two seconds";
+  EXPECT_EQ(tmq_hmi_MapScreenPage().hintRunning, 0);
+
+  // Touches further apart than the window start counting again.
+  tmq_hmi_A1_OnMapTouch(&press);
+  tmq_hmi_A1_OnMapTouch(&press);
+  Elapse(5200);
+  tmq_hmi_A1_OnMapTouch(&press);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().hintRunning, 0);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().touchCount, 1);
+
+  // No hint over a junction view.
+  SetView(1);
+  tmq_hmi_A1_OnMapTouch(&press);
+  tmq_hmi_A1_OnMapTouch(&press);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().hintRunning, 0);
+}
+
+}  // namespace
+}  // namespace paneltest

@@ -142,11 +142,39 @@ void forget_drawn_panel() {
 }
 
 // ---- the hint ----
+constexpr uintptr_t kTimerTouchWindow = 6, kTimerHint = 7;
+constexpr uint32_t kTouchWindowMs = 5000, kHintMs = 2000;
+
+void hint_expired() {
+  show(0, "lblBGTips", false);
+  shared_ui::KillTimer(kTimerHint);
+  g_page.hintRunning = 0;
+  shared_ui::RedrawTop(1);
+}
 void start_hint() {
   if (junction_view_shown()) return;
+  shared_ui::KillTimer(kTimerHint);
   g_page.hintRunning = 1;
+  shared_ui::StartTimer(kTimerHint, kHintMs, hint_expired);
 }
-void stop_hint() { g_page.hintRunning = 0; }
+void stop_hint() {
+  shared_ui::KillTimer(kTimerHint);
+  g_page.hintRunning = 0;
+}
+
+// Touches on the map within one window of five seconds; the third starts the hint.
+void touch_window_expired() {
+  g_page.touchCount = 0;
+  shared_ui::KillTimer(kTimerTouchWindow);
+}
+void count_touch() {
+  ++g_page.touchCount;
+  shared_ui::StartTimer(kTimerTouchWindow, kTouchWindowMs, touch_window_expired);
+  if (g_page.touchCount >= kTouchesForHint) {
+    g_page.touchCount = 0;
+    start_hint();
+  }
+}
 
 // ---- toolbar geometry without a route ----
 void refresh_toolbar_geometry() {
@@ -255,16 +283,7 @@ int32_t before_browse() {
   return 0;
 }
 int32_t gesture_callback(int32_t kind) { return tmq_hmi_A1_OnGesture(kind); }
-int32_t touch_callback(const TmqUiEvent* event) {
-  if (event == nullptr || event->kind != TMQ_UI_EV_TOUCH || event->state != TMQ_UI_TOUCH_PRESS) return 0;
-  if (tmq_ui_IsOftenUsedPopupShown()) return 1;
-  if (!controls_hidden() && ++g_page.touchCount >= kTouchesForHint) {
-    g_page.touchCount = 0;
-    start_hint();
-  }
-  tmq_ui_RestartUiTimer();
-  return 0;
-}
+int32_t touch_callback(const TmqUiEvent* event) { return tmq_hmi_A1_OnMapTouch(event); }
 void register_map_callbacks() {
   tmq_ui_SetHostCallbacks(0, 0, nullptr, reinterpret_cast<void*>(&before_browse),
                           reinterpret_cast<void*>(&gesture_callback), reinterpret_cast<void*>(&touch_callback), nullptr,
@@ -476,6 +495,14 @@ int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
     default:  // the TNC and remaining-distance buttons do nothing here
       break;
   }
+  return 0;
+}
+
+int32_t tmq_hmi_A1_OnMapTouch(const TmqUiEvent* event) {
+  if (event == nullptr || event->kind != TMQ_UI_EV_TOUCH || event->state != TMQ_UI_TOUCH_PRESS) return 0;
+  if (tmq_ui_IsOftenUsedPopupShown()) return 1;
+  if (!controls_hidden()) count_touch();
+  tmq_ui_RestartUiTimer();
   return 0;
 }
 

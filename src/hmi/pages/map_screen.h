@@ -98,6 +98,9 @@ int32_t tmq_hmi_A1_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_A1_OnAfterDraw(TmqUiHandle page);
 void tmq_hmi_A1_OnExit(TmqUiHandle page);
+// The map's first look at every touch: a press is counted for the hint;
+// 1 when the often-used popup takes it.
+int32_t tmq_hmi_A1_OnMapTouch(const TmqUiEvent* event);
 // The gesture callback of the map (the recognised kind): 1 when it took it.
 int32_t tmq_hmi_A1_OnGesture(int32_t kind);
 
