@@ -13,6 +13,7 @@
 #include "loc/module/loc_module.h"
 #include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/all_pages.h"
 #include "ui/pages/page_support.h"
@@ -302,6 +303,19 @@ int32_t vehicle_speed(double* kmh) {
   return 1;
 }
 int32_t aux_flag() { return tmq_hc_loc_GetAuxFlag(); }
+// The map's record of the vehicle point in the overlays' form.
+int32_t point_info(TmqMapPointInfo* out) {
+  TmqHcMapPointInfo map{};
+  const int32_t result = tmq_hc_map_QueryPointInfo(0, &map);
+  if (result != 0) return result;
+  static_assert(kPointInfoNameChars == kTmqPlaceUnits, "one name width");
+  out->districtCode = static_cast<uint32_t>(map.code);
+  std::memcpy(out->province, map.names[0], sizeof out->province);
+  std::memcpy(out->city, map.names[1], sizeof out->city);
+  std::memcpy(out->district, map.names[2], sizeof out->district);
+  std::memcpy(out->road, map.placeName, sizeof out->road);
+  return 0;
+}
 void repeat_prompt() { tmq_hc_voice_RepeatGuidance(); }
 int32_t open_page(const char* name) {
   const TmqPageDescriptor* d = tmq_hmi_PageDescriptor(name);
@@ -578,6 +592,7 @@ void tmq_hmi_JoinMapScreen() {
   g_services.setJunctionView = set_route_view;
   g_services.vehicleSpeed = vehicle_speed;
   g_services.auxFlag = aux_flag;
+  g_services.pointInfo = point_info;
   g_services.refreshGuideCopy = tmq_hmi_RefreshGuideCopy;
   g_services.repeatPrompt = repeat_prompt;
   g_services.openPage = open_page;
