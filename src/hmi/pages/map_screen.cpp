@@ -114,6 +114,14 @@ bool junction_view_shown() { return display_mode() != 0 && ask(g_services.juncti
 void set_junction_view(int32_t on) {
   if (g_services.setJunctionView) g_services.setJunctionView(on);
 }
+// The junction view the status-operation panel or a page above switched off.
+void restore_junction_view() {
+  for (int32_t& restore : g_page.restoreJv)
+    if (restore != 0) {
+      set_junction_view(1);
+      restore = 0;
+    }
+}
 void open(const char* name) {
   if (g_services.openPage) g_services.openPage(name);
 }
@@ -161,6 +169,12 @@ void start_hint() {
 void stop_hint() {
   shared_ui::KillTimer(kTimerHint);
   g_page.hintRunning = 0;
+}
+
+void start_pending_hint() {
+  if (g_page.hintPending != 1) return;
+  start_hint();
+  g_page.hintPending = 0;
 }
 
 // Touches on the map within one window of five seconds; the third starts the hint.
@@ -333,6 +347,17 @@ void save_settings() {
   if (g_noticeServices.saveSettings) g_noticeServices.saveSettings();
 }
 
+bool reminder_due() {
+  const TmqMapScreenNotices& n = g_notices;
+  return n.reminderEnabled && n.monthsSinceUpdate > kReminderAfterMonths && n.reminderWanted == 1 &&
+         n.reminderDone == 0;
+}
+bool backup_due() {
+  const TmqMapScreenNotices& n = g_notices;
+  return n.backupEnabled && n.backupCounter >= kBackupAfterStarts && n.backupWanted == 1 && n.backupDone == 0;
+}
+bool notice_due() { return g_notices.closureUpdate || g_notices.messageCode != 0 || reminder_due() || backup_due(); }
+
 // The first notice due, raised once; false in the steady state.
 bool raise_notice() {
   TmqMapScreenNotices& n = g_notices;
@@ -351,14 +376,14 @@ bool raise_notice() {
     n.messageCode = 0;
     return true;
   }
-  if (n.reminderEnabled && n.monthsSinceUpdate > kReminderAfterMonths && n.reminderWanted == 1 && n.reminderDone == 0) {
+  if (reminder_due()) {
     open("D4");
     n.reminderWanted = 0;
     n.reminderDone = 1;
     save_settings();
     return true;
   }
-  if (n.backupEnabled && n.backupCounter >= kBackupAfterStarts && n.backupWanted == 1 && n.backupDone == 0) {
+  if (backup_due()) {
     open("D5");
     n.backupWanted = 0;
     n.backupDone = 1;
@@ -423,21 +448,14 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
   tmq_ui_RestartUiTimer();
   tmq_hmi_BindGuidanceDrawCallbacks();
   register_map_callbacks();
-  if (g_page.hintPending == 1) {
-    start_hint();
-    g_page.hintPending = 0;
-  }
+  if (!notice_due()) start_pending_hint();
   show(0, "imgNEW", false);
   refresh_toolbar_geometry();
   show_layer(0, "Cloudtoshare", false);
 }
 
 void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
-  for (int32_t& restore : g_page.restoreJv)
-    if (restore != 0) {
-      set_junction_view(1);
-      restore = 0;
-    }
+  restore_junction_view();
   ask(g_services.refreshGuideCopy);
   forget_drawn_panel();
   if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = TMQ_A1_PAGE_ID;
@@ -453,10 +471,7 @@ void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
   register_map_callbacks();
   if (!has_route()) show(kA1Parking, nullptr, false);
   tmq_ui_ShowOftenUsedPopup(0);
-  if (g_page.hintPending == 1) {
-    start_hint();
-    g_page.hintPending = 0;
-  }
+  start_pending_hint();
 }
 
 int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
@@ -562,11 +577,7 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
       g_page.restoreJv[0] = 1;
     }
   } else {
-    for (int32_t& restore : g_page.restoreJv)
-      if (restore != 0) {
-        set_junction_view(1);
-        restore = 0;
-      }
+    restore_junction_view();
   }
   tmq_hmi_UpdateGuidancePanel(page);
   refresh_widget_states();
