@@ -193,7 +193,8 @@ TEST_F(MapScreen, ButtonsOpenTheirPagesAndRepeatThePrompt) {
   struct Case {
     const char* button;
     const char* page;
-  } cases[] = {{"btnMenus", "M"}, {"btnSearch", "S1"}, {"btnRouteButton", "R"}, {"btnBGTurnIndicator1", "R2"}};
+  } cases[] = {{"btnMenus", "M"},     {"btnSearch", "S1"}, {"btnRouteButton", "R"},    {"btnBGTurnIndicator1", "R2"},
+               {"btnNearByPOI", "N"}, {"btnAvoid", "B9"},  {"btnTheParkingLot", "B06"}};
   for (const Case& c : cases) {
     g_modules.opened.clear();
     EXPECT_EQ(Click(c.button), 0) << c.button;
@@ -354,6 +355,45 @@ TEST_F(MapScreen, ThreeQuickTouchesShowTheHintForTwoSeconds) {
   tmq_hmi_A1_OnMapTouch(&press);
   tmq_hmi_A1_OnMapTouch(&press);
   EXPECT_EQ(tmq_hmi_MapScreenPage().hintRunning, 0);
+}
+
+}  // namespace
+}  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// Back on top: the junction view a page above switched off comes back once,
+// the road panels are drawn afresh, and the parking button goes without a route.
+TEST_F(MapScreen, ActivationRestoresTheJunctionViewAndRedrawsTheRoadPanels) {
+  Refresh();
+  EXPECT_TRUE(tmq_hmi_MapScreenPage().cacheValid);
+  tmq_hmi_MapScreenPage().restoreJv[1] = 1;
+  g_modules.segments = 0;
+  tmq_ui_SetWidgetVisible(kA1Parking, nullptr, 1);
+  tmq_hmi_A1_OnActivate(Top());
+  EXPECT_EQ(g_modules.viewSwitches, std::vector<int32_t>{1});
+  EXPECT_FALSE(tmq_hmi_MapScreenPage().cacheValid);
+  EXPECT_FALSE(WidgetShown("btnTheParkingLot"));
+  tmq_hmi_A1_OnActivate(Top());
+  EXPECT_EQ(g_modules.viewSwitches.size(), 1u);
+}
+
+// A touch on the parking button over the highway panel goes to the button.
+TEST_F(MapScreen, TheParkingButtonOverTheHighwayPanelTakesTheTouch) {
+  TmqUiEvent press{};
+  press.kind = TMQ_UI_EV_TOUCH;
+  press.state = TMQ_UI_TOUCH_PRESS;
+  press.x = 85, press.y = 5;  // on "btnTheParkingLot"
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 0) << "hidden button";
+  tmq_ui_SetWidgetVisible(kA1Parking, nullptr, 1);
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 0) << "no highway panel";
+  shared_ui::ShowLayerId(TMQ_LAYER_HIGHWAY, true);
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 1);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().lastCommand, kA1Parking);
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"B06"});
+  press.x = 5;
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 0) << "elsewhere";
 }
 
 }  // namespace

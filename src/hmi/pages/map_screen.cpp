@@ -506,6 +506,15 @@ int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
     case kA1RouteButton:
       open("R");
       break;
+    case kA1NearBy:
+      open("N");
+      break;
+    case kA1Avoid:
+      open("B9");
+      break;
+    case kA1Parking:
+      open("B06");
+      break;
     case kA1ShowJv:
       set_junction_view(1);
       tmq_ui_ShowOftenUsedPopup(0);
