@@ -99,7 +99,7 @@ class MapScreen : public MapPanels {
 };
 
 TEST_F(MapScreen, TheEntryOfA1OpensThePageWithItsHandlers) {
-  TmqPageTable table;
+  TmqPageTable table{};
   tmq_ui_FillPageTableA(&table);
   const TmqPageEntry* a1 = tmq_ui_PageEntry(&table, TMQ_A1_PAGE_ENTRY);
   EXPECT_EQ(a1->OnInit, &tmq_hmi_A1_OnInit);
@@ -362,6 +362,22 @@ TEST_F(MapScreen, ThreeQuickTouchesShowTheHintForTwoSeconds) {
 
 namespace paneltest {
 namespace {
+
+// The buttons' pages open from their entries of the all-pages table.
+TEST_F(MapScreen, PagesOpenFromTheirTableEntries) {
+  TmqPageTable table{};
+  tmq_ui_FillPageTableA(&table);
+  TmqPageDescriptor d{};
+  ASSERT_TRUE(tmq_hmi_PageTableDescriptor(&table, "B06", &d));
+  EXPECT_STREQ(d.GetLayoutName(), "B06.lay");
+  ASSERT_TRUE(tmq_hmi_PageTableDescriptor(&table, "A1", &d));
+  EXPECT_EQ(d.OnBeforeDraw, &tmq_hmi_A1_OnBeforeDraw);
+  ASSERT_TRUE(tmq_hmi_PageTableDescriptor(&table, "D71", &d)) << "a second page of one layout";
+  EXPECT_STREQ(d.GetLayoutName(), "D7.lay");
+  EXPECT_FALSE(tmq_hmi_PageTableDescriptor(&table, "Z9", &d));
+  EXPECT_FALSE(tmq_hmi_PageTableDescriptor(&table, "AVeryLongNameOfNoPageAtAllAnywhere", &d));
+  EXPECT_FALSE(tmq_hmi_PageTableDescriptor(nullptr, "A1", &d));
+}
 
 // Back on top: the junction view a page above switched off comes back once,
 // the road panels are drawn afresh, and the parking button goes without a route.

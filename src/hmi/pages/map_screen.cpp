@@ -3,6 +3,7 @@
 // and the guidance overlays in step with the guidance state.
 #include "hmi/pages/map_screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/shell/shell.h"
@@ -331,9 +332,14 @@ int32_t point_info(TmqMapPointInfo* out) {
   return 0;
 }
 void repeat_prompt() { tmq_hc_voice_RepeatGuidance(); }
+// The pages open with the handlers of their entry in the all-pages table,
+// else with the commands' own descriptor of the page.
 int32_t open_page(const char* name) {
-  const TmqPageDescriptor* d = tmq_hmi_PageDescriptor(name);
-  return d != nullptr && tmq_hmi_OpenPage(d) ? 1 : 0;
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) return tmq_hmi_OpenPage(&d);
+  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
+  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
 }
 
 // ---- the start-up notices ----
@@ -411,6 +417,19 @@ void tmq_hmi_A1_UpdateMessageBox(int32_t code, int32_t* style, int32_t* textNumb
   const bool warning = code / 100 % 10 == 1 || code / 10 % 10 == 1 || code % 10 == 1;
   *style = warning ? kBoxStyleStop : kBoxStyleInformation;
   *textNumber = warning ? kTextUpdateWarning : kTextUpdateMessage;
+}
+
+bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out) {
+  if (table == nullptr || name == nullptr || out == nullptr) return false;
+  char pageName[sizeof(TmqUiItem::name)];
+  if (std::snprintf(pageName, sizeof pageName, "%s.lay", name) >= static_cast<int>(sizeof pageName)) return false;
+  auto* entries = const_cast<TmqPageTable*>(table);
+  for (int n = 0; n < TMQ_UI_PAGE_ENTRIES; ++n) {
+    const TmqPageEntry* e = tmq_ui_PageEntry(entries, n);
+    const char* entryName = e != nullptr && e->GetPageName != nullptr ? e->GetPageName() : nullptr;
+    if (entryName != nullptr && std::strcmp(entryName, pageName) == 0) return tmq_ui_PageEntryDescriptor(e, out) == 0;
+  }
+  return false;
 }
 
 TmqMapScreenNotices& tmq_hmi_MapScreenNotices() { return g_notices; }

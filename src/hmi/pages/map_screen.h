@@ -8,6 +8,7 @@
 
 #include "hmi/map_panels/map_panels.h"
 #include "ui/model/ui_types.h"
+#include "ui/pages/all_pages.h"
 
 inline constexpr int32_t TMQ_A1_PAGE_ID = 16689;  // 'A' and '1' as one 16-bit value
 inline constexpr int TMQ_A1_PAGE_ENTRY = 1;       // the page's entry in the all-pages table
@@ -107,6 +108,10 @@ int32_t tmq_hmi_A1_OnGesture(int32_t kind);
 // The remaining time from the vehicle's speed: distance ÷ speed × 3.6,
 // truncated; the given time when the speed is 0.
 int32_t tmq_hmi_A1_RemainingTime(int32_t metres, double kmh, int32_t seconds);
+
+// The descriptor of the table entry whose page is "<name>.lay"; false when
+// no entry has that page.
+bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out);
 
 // Fills the module services and gives the all-pages table entry of A1 the
 // page's handlers.
