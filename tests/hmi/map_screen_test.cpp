@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/module_actions.h"
 #include "map_panels_fixture.h"
 #include "ui/pages/all_pages.h"
 #include "ui/pages/page_manager.h"
@@ -362,6 +364,22 @@ TEST_F(MapScreen, ThreeQuickTouchesShowTheHintForTwoSeconds) {
 
 namespace paneltest {
 namespace {
+
+// The modules' join at start-up gives the table's A1 entry the page's
+// handlers and the overlays the HMI's copy of the guidance state.
+TEST(MapScreenJoin, TheModulesJoinFillsTheMapPageEntryAndTheOverlays) {
+  tmq_hmi_ResetPanelServices();
+  tmq_hmi_JoinModules();
+  TmqPageTable table{};
+  tmq_ui_FillPageTableA(&table);
+  EXPECT_EQ(tmq_ui_PageEntry(&table, TMQ_A1_PAGE_ENTRY)->OnAfterDraw, &tmq_hmi_A1_OnAfterDraw);
+  EXPECT_EQ(tmq_hmi_PanelServices().guide, tmq_hmi_GuideCopy());
+  EXPECT_NE(tmq_hmi_MapScreenServices().segmentCount, nullptr);
+  tmq_ui_SetPageHandlers(TMQ_A1_PAGE_ENTRY, nullptr);
+  tmq_hmi_ResetMapScreenServices();
+  tmq_hmi_ResetPanelServices();
+  tmq_hmi_ResetCommandServices();
+}
 
 // The buttons' pages open from their entries of the all-pages table.
 TEST_F(MapScreen, PagesOpenFromTheirTableEntries) {
