@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "hmi/pages/map_screen.h"
 #include "loc/module/loc_module.h"
 #include "map_panels_fixture.h"
 #include "mapc/dataset_writer.h"
@@ -292,6 +293,33 @@ TEST_F(MapPanelsOnDrive, ThePanelsFollowTheDriveIntoStationRoad) {
   EXPECT_GE(halfView, 5);
   EXPECT_GT(lastApproachValue, 200u) << "the bar nearly full at the turn";
   EXPECT_GE(afterTurn, 5);
+}
+
+// The same drive through the map page's refresh cycle: each redraw of A1
+// lays out the guidance panel of the state, the status bar on the way and
+// the half-screen view naming Station Road before the turn.
+TEST_F(MapPanelsOnDrive, TheMapPageShowsTheGuidancePanelOnTheDrive) {
+  ASSERT_GT(samples_.size(), 100u) << "the drive ran";
+  tmq_hmi_ResetMapScreenServices();
+  tmq_hmi_A1_OnInit(Top());
+  int statusBar = 0, halfView = 0;
+  for (const Sample& sample : samples_) {
+    if (!sample.matched || sample.guide.routeLength <= 0) continue;
+    g_guide = sample.guide;
+    EXPECT_EQ(tmq_hmi_A1_OnBeforeDraw(Top()), 0);
+    const std::string at = std::to_string(static_cast<int>(sample.metres)) + " m";
+    if (tmq_hc_rp_ViewMode(g_guide) == 1) {
+      ++halfView;
+      EXPECT_EQ(ShownLayers(), std::vector<uint32_t>{TMQ_LAYER_HALF_JV}) << at;
+      EXPECT_EQ(TextOf(Named("lblNJvRdInfo1")), u"Station Road") << at;
+    } else {
+      ++statusBar;
+      EXPECT_EQ(ShownLayers(), std::vector<uint32_t>{TMQ_LAYER_STATUS_BAR}) << at;
+    }
+  }
+  tmq_hmi_A1_OnExit(Top());
+  EXPECT_GE(statusBar, 20);
+  EXPECT_GE(halfView, 5);
 }
 
 class MapPanelsOnShaTin : public MapPanels {

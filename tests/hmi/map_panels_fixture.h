@@ -297,10 +297,9 @@ class MapPanels : public uitest::SharedFixture {
       name[n] = 0;
       return g_world.avoidResult;
     };
-    LoadPackage(kPackage);
+    LoadPackage(Package());
     Install();
-    TmqPageDescriptor d{};
-    d.GetLayoutName = [] { return "A1.lay"; };
+    const TmqPageDescriptor d = Descriptor();
     ASSERT_NE(tmq_ui_OpenPage(m_, &d), nullptr);
     AddPictures();
     // The guidance layers start hidden, as the map page lays them out.
@@ -310,6 +309,14 @@ class MapPanels : public uitest::SharedFixture {
     tmq_hmi_ResetPanelServices();
     tmq_hmi_ResetPanelState();
     SharedFixture::TearDown();
+  }
+
+  // The package and the page's handlers (none: the overlays are driven alone).
+  virtual std::string Package() const { return kPackage; }
+  virtual TmqPageDescriptor Descriptor() const {
+    TmqPageDescriptor d{};
+    d.GetLayoutName = [] { return "A1.lay"; };
+    return d;
   }
 
   bool Shown(uint32_t layer) { return Visible(LayerById(layer)); }

@@ -85,6 +85,7 @@ constexpr int kRpCallbackRouteEvent = 1;
 // option means is the page manager's).
 enum : int {
   kPmSetHome = 2,
+  kPmOpen = 4,
   kPmDrawHook = 32,
   kPmFullLastPage = 35,
   kPmFocusHighlight = 36,
@@ -102,6 +103,22 @@ void PageManagerCall(int slot, Args... args) {
 }
 
 void SetHomePage(const char* name) { PageManagerCall(kPmSetHome, name); }
+
+// The map page A1 opens as the first page with the handlers of its entry in
+// the all-pages table (entry words 0, 1 and 3 to 8 are the descriptor's 0 to
+// 7); false when it did not open.
+constexpr int kMapPageEntry = 1;
+constexpr int kDescriptorWords = 11;
+bool OpenMapPage(TmqContext* context) {
+  auto* table = static_cast<TmqPageTable*>(tmq_hmi_GetDataBlock(context, TMQ_HMI_BLOCK_PAGE_TABLE));
+  TmqPageManagerOps* pm = tmq_sys_PageManagerOps();
+  if (table == nullptr || pm == nullptr || pm->op[kPmOpen] == nullptr) return false;
+  const TmqPageTableEntry& e = table->entry[kMapPageEntry];
+  if (e.layoutName == nullptr || e.onInit == nullptr) return false;
+  const TmqFn descriptor[kDescriptorWords] = {e.layoutName,   e.onInit,      e.onActivate, e.onInput,
+                                              e.onBeforeDraw, e.onAfterDraw, e.onExit,     e.pageName};
+  return reinterpret_cast<void* (*)(const TmqFn*)>(pm->op[kPmOpen])(descriptor) != nullptr;
+}
 
 // The page manager's draw hook: no redraw while another program is in front.
 int SkipDrawInBackground(void*, void*) { return tmq_hmi_CheckBackgroundHook(); }
@@ -509,7 +526,7 @@ int Stage19() {
   return 1;
 }
 
-int Stage20(TmqContext*, void*) {
+int Stage20(TmqContext* context, void*) {
   if (auto* voice = tmq_hc_Module<TmqHcVoiceApi>(TMQ_ID_VOICE)) {
     using VoiceModeFn = intptr_t (*)(intptr_t, intptr_t);
     if (auto mode = reinterpret_cast<VoiceModeFn>(tmq_hmi_ModuleSlot(voice->slot[kVoiceSlotFirstPage])))
@@ -553,13 +570,14 @@ int Stage20(TmqContext*, void*) {
     if (auto save = tmq_hc_HmiHooks()->saveSettings) save();
   }
   tmq_sys_Log("stored route: %s", tmq_hmi_ResumeStoredRoute() ? "resumed" : "not resumed");
-  // The map page A1 is not built yet: with no page open the start screen shows
-  // the map (or, without one, the state of the start-up).
+  // The map page A1 is the first page; when the UI package lacks it the
+  // start screen shows the map (or, without one, the state of the start-up).
+  const bool mapPage = OpenMapPage(context);
   const char16_t* title = tmq_hmi_StartupText(0, 0);
   char note[256];
-  std::snprintf(note, sizeof(note),
-                "Start-up complete%s%s. The map page A1 is not built yet: the start screen shows the map.",
-                title && title[0] ? ": " : "", title ? plat::utf16_to_utf8(title).c_str() : "");
+  std::snprintf(note, sizeof(note), "Start-up complete%s%s. %s", title && title[0] ? ": " : "",
+                title ? plat::utf16_to_utf8(title).c_str() : "",
+                mapPage ? "The map page A1 is open." : "The map page A1 did not open: the start screen shows the map.");
   tmq_sys_SetStartupNotice(note);
   tmq_sys_Log("%s", note);
   tmq_sys_PageRedraw(1);

@@ -4,6 +4,8 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/place_actions.h"
 #include "hmi/config_fields.h"
+#include "hmi/map_panels/map_panels.h"
+#include "hmi/pages/map_screen.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_services.h"
@@ -88,6 +90,8 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinPlaceStores();
   tmq_hmi_JoinRouteModules();
   tmq_hmi_JoinRouteActions();
+  tmq_hmi_JoinPanelModules();
+  tmq_hmi_JoinMapScreen();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;

@@ -5,6 +5,7 @@
 
 #include "core/shell/config_fields.h"
 #include "hmi/events/page_refresh.h"
+#include "hmi/map_panels/map_panels.h"
 #include "hmi/params/param_files.h"
 #include "hmi/status/image_share.h"
 #include "hmi/status/status_export.h"
@@ -165,6 +166,8 @@ int tmq_hmi_HandlePositionEvent() {
   if (first_fix_duties(fix, page)) return 0;
 
   const uint32_t status = g_services.locationUpdate ? g_services.locationUpdate() : 0;
+  // The map pages' overlays draw from the HMI's copy of the guidance state.
+  tmq_hmi_RefreshGuideCopy();
   if (ask(g_services.guideRefreshAllowed) && (std::strcmp(page, "A1") != 0 || ask(g_services.fmFeature))) {
     run(g_services.refreshGuide);
     run(g_services.playVoice);

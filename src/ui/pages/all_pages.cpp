@@ -119,12 +119,30 @@ int32_t no_command(TmqUiHandle) { return 0; }
 int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
 int32_t no_draw(TmqUiHandle) { return 0; }
 
+// The handlers the pages registered for their entries.
+TmqPageEntry g_own[TMQ_UI_PAGE_ENTRIES];
+
+template <typename F>
+void take(F& word, F own) {
+  if (own != nullptr) word = own;
+}
+
 void fill(TmqPageTable* table, int first, int last) {
   for (int n = first; n <= last; ++n) {
     TmqPageEntry* e = tmq_ui_PageEntry(table, n);
     if (e == nullptr) return;
     *e = TmqPageEntry{kLayoutGetters[n], no_page_step, no_command,   no_page_step,   no_input,
                       no_draw,           no_page_step, no_page_step, kPageGetters[n]};
+    const TmqPageEntry& o = g_own[n];
+    take(e->GetLayoutName, o.GetLayoutName);
+    take(e->OnInit, o.OnInit);
+    take(e->OnCommand, o.OnCommand);
+    take(e->OnActivate, o.OnActivate);
+    take(e->OnInput, o.OnInput);
+    take(e->OnBeforeDraw, o.OnBeforeDraw);
+    take(e->OnAfterDraw, o.OnAfterDraw);
+    take(e->OnExit, o.OnExit);
+    take(e->GetPageName, o.GetPageName);
   }
 }
 
@@ -148,6 +166,11 @@ int32_t tmq_ui_PageEntryDescriptor(const TmqPageEntry* e, TmqPageDescriptor* out
   out->OnExit = e->OnExit;
   out->GetPageName = e->GetPageName;
   return 0;
+}
+
+void tmq_ui_SetPageHandlers(int n, const TmqPageEntry* handlers) {
+  if (n < 0 || n >= TMQ_UI_PAGE_ENTRIES) return;
+  g_own[n] = handlers != nullptr ? *handlers : TmqPageEntry{};
 }
 
 void tmq_ui_FillPageTableA(TmqPageTable* table) {

@@ -36,6 +36,10 @@ TmqPageEntry* tmq_ui_PageEntry(TmqPageTable* table, int n);
 // for an empty entry (the descriptor is then empty and opens nothing).
 int32_t tmq_ui_PageEntryDescriptor(const TmqPageEntry* entry, TmqPageDescriptor* out);
 
+// A page's own handlers for its entry, used by every later fill (null words
+// keep the entry's defaults; a null record drops them).
+void tmq_ui_SetPageHandlers(int n, const TmqPageEntry* handlers);
+
 // Fill entries 0-40, 84-94, 96-102 and 119-121, then the B part; neither reads
 // or tests anything.
 void tmq_ui_FillPageTableA(TmqPageTable* table);

@@ -669,3 +669,65 @@ TEST_F(LifeCycleStages, LayerLayoutsAtStage12GoThroughThePageManagersLoader) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The descriptor the page manager was asked to open, word by word.
+std::vector<TmqFn> g_opened;
+void* RecordOpen(const TmqFn* descriptor) {
+  g_opened.assign(descriptor, descriptor + 11);
+  return &g_opened;
+}
+const char* MapLayout() { return "A1.lay"; }
+void MapInit(void*) {}
+void MapActivate(void*) {}
+int32_t MapInput(void*, const void*) { return 0; }
+int32_t MapBeforeDraw(void*) { return 0; }
+void MapAfterDraw(void*) {}
+void MapExit(void*) {}
+
+// Stage 20 opens the map page from its entry of the all-pages table; without
+// handlers in the entry no page opens and the start screen says so.
+TEST_F(LifeCycleStages, TheFirstPageIsTheMapPageOfItsTableEntry) {
+  for (bool filled : {true, false}) {
+    Boot();
+    TmqPageManagerOps ops{};
+    ops.op[4] = reinterpret_cast<TmqFn>(&RecordOpen);
+    ctx_->pageManager = reinterpret_cast<TmqPageManager*>(&ops);
+    auto* table = static_cast<TmqPageTable*>(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_PAGE_TABLE));
+    ASSERT_NE(table, nullptr);
+    TmqPageTableEntry& a1 = table->entry[1];
+    a1 = TmqPageTableEntry{};
+    if (filled) {
+      a1.layoutName = reinterpret_cast<TmqFn>(&MapLayout);
+      a1.onInit = reinterpret_cast<TmqFn>(&MapInit);
+      a1.onActivate = reinterpret_cast<TmqFn>(&MapActivate);
+      a1.onInput = reinterpret_cast<TmqFn>(&MapInput);
+      a1.onBeforeDraw = reinterpret_cast<TmqFn>(&MapBeforeDraw);
+      a1.onAfterDraw = reinterpret_cast<TmqFn>(&MapAfterDraw);
+      a1.onExit = reinterpret_cast<TmqFn>(&MapExit);
+      a1.pageName = reinterpret_cast<TmqFn>(&MapLayout);
+      a1.onCommand = reinterpret_cast<TmqFn>(&MapExit);  // not a descriptor word
+    }
+    g_opened.clear();
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
+    ctx_->pageManager = nullptr;
+    const std::string notice = tmq_sys_StartupNotice();
+    if (filled) {
+      const std::vector<TmqFn> expected{a1.layoutName,   a1.onInit,      a1.onActivate, a1.onInput,
+                                        a1.onBeforeDraw, a1.onAfterDraw, a1.onExit,     a1.pageName,
+                                        nullptr,         nullptr,        nullptr};
+      EXPECT_EQ(g_opened, expected);
+      EXPECT_NE(notice.find("The map page A1 is open."), std::string::npos) << notice;
+    } else {
+      EXPECT_TRUE(g_opened.empty());
+      EXPECT_NE(notice.find("The map page A1 did not open"), std::string::npos) << notice;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace shelltest

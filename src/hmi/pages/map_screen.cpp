@@ -1,0 +1,645 @@
+// The map screen A1: its widgets and layers, the commands of its buttons,
+// the map gestures and touches, and the refresh cycle that keeps the widgets
+// and the guidance overlays in step with the guidance state.
+#include "hmi/pages/map_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/shell/shell.h"
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/page_access.h"
+#include "hmi/params/param_files.h"
+#include "loc/gps_records.h"
+#include "loc/module/loc_module.h"
+#include "rp/module/route_kinds.h"
+#include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
+#include "ui/model/ui_model.h"
+#include "ui/pages/all_pages.h"
+#include "ui/pages/page_support.h"
+#include "ui/pages/widget_cache.h"
+#include "ui/shared/page_access.h"
+#include "ui/shared/shared_widgets.h"
+#include "voice/voice.h"
+
+namespace {
+
+TmqMapScreenServices g_services{};
+TmqMapScreenPage g_page{};
+TmqMapScreenNotices g_notices{};
+TmqMapScreenNoticeServices g_noticeServices{};
+
+template <typename R, typename... A>
+R ask(R (*f)(A...), A... a) {
+  return f != nullptr ? f(a...) : R{};
+}
+
+// ---- layers and widgets ----
+struct LayerBinding {
+  uint32_t id;
+  const char* name;
+  int32_t visible;
+};
+constexpr LayerBinding kLayers[] = {
+    {2013001, "ToolbarUnder", 0},     {2013003, "NavigationStatusBar", 0},
+    {2013004, "LaneInformation", 0},  {2013005, "Highway", 0},
+    {2013006, "HalfJV", 0},           {2013008, "HalfJVLane", 0},
+    {2013010, "FullJV", 0},           {2013007, "HalfJVMap", 0},
+    {2013009, "HalfJVMapLane", 0},    {2013011, "ElectronicEyeTip", 0},
+    {2013031, "Intervalvelocity", 0}, {2013032, "Intervalvelocity2", 0},
+    {2013012, "TheAngletoolbar", 1},  {2013018, "FMTwo1", 0},
+    {2013019, "FMTWO2", 0},           {2013016, "RightToolbar", 0},
+    {2013014, "OftenUsePopup", 0},    {2013015, "OftenUsePopup1", 0},
+    {2013013, "StatusOperation", 0},
+};
+constexpr uint32_t kLayerToolbarUnder = 2013001, kLayerAngleToolbar = 2013012, kLayerRightToolbar = 2013016,
+                   kLayerStatusOperation = 2013013;
+
+struct WidgetBinding {
+  uint32_t id;
+  const char* name;
+  int32_t visible;
+  bool clickable;
+};
+constexpr WidgetBinding kWidgets[] = {
+    {kA1PlayPrompt, "btnPlayPrompt", 1, true},
+    {kA1PlayPrompt1, "btnPlayPrompt1", 1, true},
+    {kA1Menus, "btnMenus", 1, true},
+    {kA1Search, "btnSearch", 1, true},
+    {kA1OftenUsed, "btnOffenUsed", 1, true},
+    {kA1NearBy, "btnNearByPOI", 1, true},
+    {kA1Avoid, "btnAvoid", 1, true},
+    {kA1RouteButton, "btnRouteButton", 1, true},
+    {kA1ShowJv, "btnShowJv", 1, true},
+    {9, "btnHideJv1", 1, true},
+    {10, "btnHideJv2", 1, true},
+    {11, "btnHideJv3", 1, true},
+    {12, "btnHideJv4", 1, true},
+    {13, "btnHideJv5", 1, true},
+    {kA1Parking, "btnTheParkingLot", 0, true},
+    {kA1Tnc, "btnTNC", 0, true},
+    {kA1Tnc1, "btnTNC1", 0, true},
+    {2012140, "imgNavigation", 0, false},
+    {2012051, "btnBGTurnIndicator1", 1, true},
+    {2012129, "lblReRouteTips", 0, false},
+    {17, "btnBGRemainder1", 1, true},
+    {18, "btnBGRemainder2", 1, true},
+    {19, "btnHWBGRemainder", 1, true},
+};
+constexpr uint32_t kImgNavigation = 2012140, kBtnZCode = 2012015, kBtnAddRoadCamera = 2012014, kLblSystemTime = 2012094,
+                   kBtnTurnIndicator1 = 2012051, kBtnTurnIndicator2 = 2012143;
+constexpr int32_t kTouchesForHint = 3;
+
+void show(uint32_t id, const char* name, bool on) { tmq_ui_SetWidgetVisible(id, name, on ? 1 : 0); }
+// Layers by name, else by the id the page bound them with.
+void show_layer(uint32_t id, const char* name, bool on) {
+  if (name != nullptr)
+    shared_ui::ShowLayerNamed(name, on);
+  else
+    shared_ui::ShowLayerId(id, on);
+}
+
+bool has_route() { return ask(g_services.segmentCount) > 0; }
+bool controls_hidden() { return tmq_ui_MapScreenState()->toolbarsCollapsed != 0; }
+// The guidance state the overlays draw from.
+TmqGuideState& guide() {
+  TmqGuideState* g = tmq_hmi_PanelServices().guide;
+  return g != nullptr ? *g : *tmq_hmi_GuideCopy();
+}
+uint32_t display_mode() { return tmq_hc_rp_ViewMode(guide()); }
+int32_t lane_bits() { return static_cast<int32_t>(tmq_hc_rp_LaneCount(guide())); }
+// A junction view is on screen: one is due and the map shows it.
+bool junction_view_shown() { return display_mode() != 0 && ask(g_services.junctionViewOn) == 1; }
+
+void set_junction_view(int32_t on) {
+  if (g_services.setJunctionView) g_services.setJunctionView(on);
+}
+// The junction view the status-operation panel or a page above switched off.
+void restore_junction_view() {
+  for (int32_t& restore : g_page.restoreJv)
+    if (restore != 0) {
+      set_junction_view(1);
+      restore = 0;
+    }
+}
+void open(const char* name) {
+  if (g_services.openPage) g_services.openPage(name);
+}
+
+void bind_page(TmqUiHandle page) {
+  for (const LayerBinding& l : kLayers) tmq_ui_BindLayer(l.id, page, l.name, l.visible);
+  tmq_ui_BindMapOverlay(page, tmq_hmi_A1_OnCommand);
+  tmq_ui_BindNaviButtons(page, tmq_hmi_A1_OnCommand, 1);
+  tmq_ui_BindGuidanceWidgets(page, tmq_hmi_A1_OnCommand);
+  tmq_ui_BindRadioWidgets(page, tmq_hmi_A1_OnCommand);
+  for (const WidgetBinding& w : kWidgets)
+    tmq_ui_BindWidget(w.id, page, w.name, w.clickable ? tmq_hmi_A1_OnCommand : nullptr, w.visible, 1);
+  // The remaining-distance buttons re-plan only when configured; this build
+  // has no such setting, so they stay disabled.
+  for (uint32_t id = kA1RemainderFirst; id <= kA1RemainderLast; ++id) tmq_ui_SetWidgetEnabled(id, nullptr, 0);
+  tmq_ui_SetupSliderWidget();
+  tmq_ui_RefreshZoomWidgets();
+  tmq_ui_UpdateModeButtonImages();
+  tmq_ui_BindHomeOfficeButtons();
+  show(0, "imgTipsAvoid", false);
+  show(kA1PlayPrompt1, nullptr, false);
+}
+
+void forget_drawn_panel() {
+  g_page.cacheValid = false;
+  g_page.cachedInfo = TmqMapPointInfo{};
+}
+
+// ---- the hint ----
+constexpr uintptr_t kTimerTouchWindow = 6, kTimerHint = 7;
+constexpr uint32_t kTouchWindowMs = 5000, kHintMs = 2000;
+
+void hint_expired() {
+  show(0, "lblBGTips", false);
+  shared_ui::KillTimer(kTimerHint);
+  g_page.hintRunning = 0;
+  shared_ui::RedrawTop(1);
+}
+void start_hint() {
+  if (junction_view_shown()) return;
+  shared_ui::KillTimer(kTimerHint);
+  g_page.hintRunning = 1;
+  shared_ui::StartTimer(kTimerHint, kHintMs, hint_expired);
+}
+void stop_hint() {
+  shared_ui::KillTimer(kTimerHint);
+  g_page.hintRunning = 0;
+}
+
+void start_pending_hint() {
+  if (g_page.hintPending != 1) return;
+  start_hint();
+  g_page.hintPending = 0;
+}
+
+// Touches on the map within one window of five seconds; the third starts the hint.
+void touch_window_expired() {
+  g_page.touchCount = 0;
+  shared_ui::KillTimer(kTimerTouchWindow);
+}
+void count_touch() {
+  ++g_page.touchCount;
+  shared_ui::StartTimer(kTimerTouchWindow, kTouchWindowMs, touch_window_expired);
+  if (g_page.touchCount >= kTouchesForHint) {
+    g_page.touchCount = 0;
+    start_hint();
+  }
+}
+
+// ---- toolbar geometry without a route ----
+void refresh_toolbar_geometry() {
+  const bool route = has_route();
+  if (!route) {
+    show(kA1PlayPrompt, nullptr, false);
+    show(kA1PlayPrompt1, nullptr, false);
+  }
+}
+
+// ---- the widget states of each refresh ----
+void refresh_widget_states() {
+  const bool jv = junction_view_shown();
+  const uint32_t mode = display_mode();
+  const bool timed = tmq_ui_IsTimedDayNightMode() != 0;
+  const bool hidden = controls_hidden();
+  const TmqGuideState& g = guide();
+
+  show(kImgNavigation, nullptr, g_page.hintRunning == 1);
+  show(kBtnZCode, nullptr, !(hidden && !timed));
+  const bool noticeHidesCamera = (g.noticeWord & 0x7) != 0 && g.noticeKind != 1007 && ((g.noticeWord >> 3) & 0x7) != 3;
+  show(kBtnAddRoadCamera, nullptr, !((hidden && !timed) || noticeHidesCamera));
+  if (jv) {
+    show(kA1PlayPrompt, nullptr, false);
+    show(kA1PlayPrompt1, nullptr, false);
+  } else {
+    show(kA1PlayPrompt, nullptr, !hidden);
+    show(kA1PlayPrompt1, nullptr, hidden);
+  }
+  show(kA1ShowJv, nullptr, mode != 0 && ask(g_services.junctionViewOn) == 0);
+  show_layer(kLayerRightToolbar, nullptr, !(jv && mode == 3));
+  show_layer(kLayerToolbarUnder, nullptr, !(jv || hidden));
+  if (timed) {
+    const bool plain = !has_route() && !jv;
+    show(0, "imgBGRemainder3", plain);
+    show(kLblSystemTime, nullptr, plain);
+  }
+  if (jv) {
+    if (tmq_ui_IsOftenUsedPopupShown()) tmq_ui_ShowOftenUsedPopup(0);
+    show(kLblSystemTime, nullptr, false);
+    show_layer(kLayerAngleToolbar, nullptr, mode != 3);
+    show(kA1OftenUsed, nullptr, mode != 3);
+  } else if (!tmq_ui_IsOftenUsedPopupShown()) {
+    show_layer(kLayerAngleToolbar, nullptr, true);
+    show(kA1OftenUsed, nullptr, true);
+    show(kLblSystemTime, nullptr, true);
+  }
+  const int32_t segments = ask(g_services.segmentCount);
+  for (uint32_t id : {uint32_t{kA1PlayPrompt}, uint32_t{kA1PlayPrompt1}, uint32_t{kA1Avoid}})
+    tmq_ui_SetWidgetEnabled(id, nullptr, segments != 0 ? 1 : 0);
+  if (segments == 1) {
+    TmqUiHandle page = tmq_ui_TopPage();
+    if (g_page.lastCommand >= kA1HideJvFirst && g_page.lastCommand <= kA1HideJvLast) {
+      tmq_ui_FocusWidget(page, kA1ShowJv, "btnShowJv");
+      g_page.focusedJvButton = kA1ShowJv;
+    } else if (mode != 0) {
+      struct Hide {
+        int32_t id;
+        const char* name;
+      };
+      const bool lanes = lane_bits() != 0;
+      const Hide h = mode == 1   ? (lanes ? Hide{13, "btnHideJv5"} : Hide{9, "btnHideJv1"})
+                     : mode == 3 ? Hide{11, "btnHideJv3"}
+                                 : (lanes ? Hide{12, "btnHideJv4"} : Hide{10, "btnHideJv2"});
+      if (g_page.focusedJvButton != h.id) tmq_ui_FocusWidget(page, static_cast<uint32_t>(h.id), h.name);
+      g_page.focusedJvButton = h.id;
+    }
+    g_page.lastCommand = 0;
+  }
+  refresh_toolbar_geometry();
+  show(0, "imgNEW", false);
+}
+
+// ---- the navigation panel, redrawn when what it shows changed ----
+bool same_text(const char16_t* a, const char16_t* b) {
+  for (int i = 0; i < kTmqPlaceUnits; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+bool same_names(const TmqMapPointInfo& a, const TmqMapPointInfo& b) {
+  return same_text(a.province, b.province) && same_text(a.city, b.city) && same_text(a.district, b.district) &&
+         same_text(a.road, b.road);
+}
+
+void refresh_navi_panel(TmqUiHandle page, const TmqMapPointInfo& info) {
+  const int32_t aux = ask(g_services.auxFlag);
+  const int32_t mode = static_cast<int32_t>(display_mode());
+  const int32_t jv = ask(g_services.junctionViewOn);
+  const int32_t hidden = controls_hidden() ? 1 : 0;
+  const int32_t lanes = lane_bits();
+  const bool changed = !g_page.cacheValid || !same_names(info, g_page.cachedInfo) || aux != g_page.keyAux ||
+                       mode != g_page.keyMode || jv != g_page.keyJv || hidden != g_page.keyHidden ||
+                       lanes != g_page.keyLanes;
+  if (!changed) return;
+  tmq_hmi_UpdateNaviPanel(page, aux == 0 ? 1 : 0, &info);
+  g_page.cachedInfo = info;
+  g_page.cacheValid = true;
+  g_page.keyAux = aux, g_page.keyMode = mode, g_page.keyJv = jv, g_page.keyHidden = hidden, g_page.keyLanes = lanes;
+}
+
+// ---- the map callbacks ----
+int32_t before_browse() {
+  open("B1");
+  return 0;
+}
+int32_t gesture_callback(int32_t kind) { return tmq_hmi_A1_OnGesture(kind); }
+int32_t touch_callback(const TmqUiEvent* event) { return tmq_hmi_A1_OnMapTouch(event); }
+void register_map_callbacks() {
+  tmq_ui_SetHostCallbacks(0, 0, nullptr, reinterpret_cast<void*>(&before_browse),
+                          reinterpret_cast<void*>(&gesture_callback), reinterpret_cast<void*>(&touch_callback), nullptr,
+                          nullptr);
+}
+
+// ---- the modules ----
+int32_t segment_count() { return tmq_hc_rp_GetRouteStatus(); }
+int32_t junction_view_on() { return tmq_hc_map_GetRouteViewFlag(); }
+void set_route_view(int32_t on) { tmq_hc_map_SetRouteViewFlag(on); }
+int32_t vehicle_speed(double* kmh) {
+  const TmqGpsFix* f = tmq_hc_loc_GetLastGpsFix(0);
+  if (f == nullptr || tmq_hc_loc_HasGpsFix(0) == 0) return 0;
+  constexpr double kKmPerNauticalMile = 1.852, kSpeedUnitsPerKnot = 3600.0;
+  *kmh = f->speed / kSpeedUnitsPerKnot * kKmPerNauticalMile;
+  return 1;
+}
+int32_t aux_flag() { return tmq_hc_loc_GetAuxFlag(); }
+// The map's record of the vehicle point in the overlays' form.
+int32_t point_info(TmqMapPointInfo* out) {
+  TmqHcMapPointInfo map{};
+  const int32_t result = tmq_hc_map_QueryPointInfo(0, &map);
+  if (result != 0) return result;
+  static_assert(kPointInfoNameChars == kTmqPlaceUnits, "one name width");
+  out->districtCode = static_cast<uint32_t>(map.code);
+  std::memcpy(out->province, map.names[0], sizeof out->province);
+  std::memcpy(out->city, map.names[1], sizeof out->city);
+  std::memcpy(out->district, map.names[2], sizeof out->district);
+  std::memcpy(out->road, map.placeName, sizeof out->road);
+  return 0;
+}
+void repeat_prompt() { tmq_hc_voice_RepeatGuidance(); }
+// The pages open with the handlers of their entry in the all-pages table,
+// else with the commands' own descriptor of the page.
+int32_t open_page(const char* name) {
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) return tmq_hmi_OpenPage(&d);
+  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
+  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
+}
+
+// ---- the start-up notices ----
+constexpr int32_t kUpdateBoxKind = 11, kUpdateBoxMs = 5000;
+constexpr int32_t kBoxStyleStop = 16, kBoxStyleInformation = 48;
+constexpr int32_t kTextUpdateMessage = 68, kTextUpdateWarning = 69;
+constexpr int32_t kReminderAfterMonths = 4, kBackupAfterStarts = 5;
+constexpr int32_t kBackgroundClosure = 1;
+
+void save_settings() {
+  if (g_noticeServices.saveSettings) g_noticeServices.saveSettings();
+}
+
+bool reminder_due() {
+  const TmqMapScreenNotices& n = g_notices;
+  return n.reminderEnabled && n.monthsSinceUpdate > kReminderAfterMonths && n.reminderWanted == 1 &&
+         n.reminderDone == 0;
+}
+bool backup_due() {
+  const TmqMapScreenNotices& n = g_notices;
+  return n.backupEnabled && n.backupCounter >= kBackupAfterStarts && n.backupWanted == 1 && n.backupDone == 0;
+}
+bool notice_due() { return g_notices.closureUpdate || g_notices.messageCode != 0 || reminder_due() || backup_due(); }
+
+// The first notice due, raised once; false in the steady state.
+bool raise_notice() {
+  TmqMapScreenNotices& n = g_notices;
+  const TmqMapScreenNoticeServices& s = g_noticeServices;
+  if (n.closureUpdate) {
+    if (s.closureHook) s.closureHook();
+    open("D71");
+    n.closureUpdate = 0;
+    if (s.startBackgroundTask) s.startBackgroundTask(kBackgroundClosure);
+    return true;
+  }
+  if (n.messageCode != 0) {
+    int32_t style = 0, text = 0;
+    tmq_hmi_A1_UpdateMessageBox(n.messageCode, &style, &text);
+    if (s.showMessage) s.showMessage(style, kUpdateBoxKind, text, kUpdateBoxMs);
+    n.messageCode = 0;
+    return true;
+  }
+  if (reminder_due()) {
+    open("D4");
+    n.reminderWanted = 0;
+    n.reminderDone = 1;
+    save_settings();
+    return true;
+  }
+  if (backup_due()) {
+    open("D5");
+    n.backupWanted = 0;
+    n.backupDone = 1;
+    save_settings();
+    return true;
+  }
+  return false;
+}
+
+void show_update_message(int32_t style, int32_t kind, int32_t textNumber, int32_t timeoutMs) {
+  tmq_ui_ShowTimedMessageBox(
+      style, 0, kind, nullptr, tmq_hmi_LoadString(textNumber), timeoutMs, 0, tmq_ui_GoBack,
+      [](TmqUiHandle) -> int32_t {
+        open("C2");
+        return 0;
+      },
+      nullptr, nullptr);
+}
+void save_navi_settings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
+void start_background_task(int32_t mode) { tmq_ui_StartBackgroundTask(static_cast<uintptr_t>(mode)); }
+
+}  // namespace
+
+void tmq_hmi_A1_UpdateMessageBox(int32_t code, int32_t* style, int32_t* textNumber) {
+  const bool warning = code / 100 % 10 == 1 || code / 10 % 10 == 1 || code % 10 == 1;
+  *style = warning ? kBoxStyleStop : kBoxStyleInformation;
+  *textNumber = warning ? kTextUpdateWarning : kTextUpdateMessage;
+}
+
+bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out) {
+  if (table == nullptr || name == nullptr || out == nullptr) return false;
+  char pageName[sizeof(TmqUiItem::name)];
+  if (std::snprintf(pageName, sizeof pageName, "%s.lay", name) >= static_cast<int>(sizeof pageName)) return false;
+  auto* entries = const_cast<TmqPageTable*>(table);
+  for (int n = 0; n < TMQ_UI_PAGE_ENTRIES; ++n) {
+    const TmqPageEntry* e = tmq_ui_PageEntry(entries, n);
+    const char* entryName = e != nullptr && e->GetPageName != nullptr ? e->GetPageName() : nullptr;
+    if (entryName != nullptr && std::strcmp(entryName, pageName) == 0) return tmq_ui_PageEntryDescriptor(e, out) == 0;
+  }
+  return false;
+}
+
+TmqMapScreenNotices& tmq_hmi_MapScreenNotices() { return g_notices; }
+TmqMapScreenNoticeServices& tmq_hmi_MapScreenNoticeServices() { return g_noticeServices; }
+
+TmqMapScreenServices& tmq_hmi_MapScreenServices() { return g_services; }
+void tmq_hmi_ResetMapScreenServices() {
+  g_services = TmqMapScreenServices{};
+  g_page = TmqMapScreenPage{};
+  g_notices = TmqMapScreenNotices{};
+  g_noticeServices = TmqMapScreenNoticeServices{};
+}
+TmqMapScreenPage& tmq_hmi_MapScreenPage() { return g_page; }
+
+const char* tmq_hmi_A1_GetLayoutName() { return "A1.lay"; }
+
+int32_t tmq_hmi_A1_RemainingTime(int32_t metres, double kmh, int32_t seconds) {
+  if (kmh == 0) return seconds;
+  return static_cast<int32_t>(metres / kmh * 3.6);
+}
+
+void tmq_hmi_A1_OnInit(TmqUiHandle page) {
+  g_page.popupShown = 0;
+  forget_drawn_panel();
+  if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = TMQ_A1_PAGE_ID;
+  tmq_ui_ClearWidgetCache();
+  tmq_ui_ClearLayerCache();
+  tmq_hc_map_SetBrowseMode(0);
+  g_page.touchCount = 0;
+  g_page.hintRunning = 0;
+  // The overlays read the configuration once the HMI data blocks exist.
+  TmqMapPanelServices& panels = tmq_hmi_PanelServices();
+  if (panels.config == nullptr) panels.config = tmq_ui_HmiConfig();
+  bind_page(page);
+  tmq_ui_RestartUiTimer();
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  register_map_callbacks();
+  if (!notice_due()) start_pending_hint();
+  show(0, "imgNEW", false);
+  refresh_toolbar_geometry();
+  show_layer(0, "Cloudtoshare", false);
+}
+
+void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
+  restore_junction_view();
+  ask(g_services.refreshGuideCopy);
+  forget_drawn_panel();
+  if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = TMQ_A1_PAGE_ID;
+  g_page.touchCount = 0;
+  tmq_hc_map_SetBrowseMode(0);
+  tmq_ui_CacheLayers(page);
+  tmq_ui_CacheWidgets(page);
+  tmq_ui_SetupSliderWidget();
+  tmq_ui_RefreshZoomWidgets();
+  tmq_ui_BindHomeOfficeButtons();
+  tmq_ui_UpdateModeButtonImages();
+  tmq_ui_RestartUiTimer();
+  register_map_callbacks();
+  if (!has_route()) show(kA1Parking, nullptr, false);
+  tmq_ui_ShowOftenUsedPopup(0);
+  start_pending_hint();
+}
+
+int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
+  g_page.touchCount = 0;
+  if (widget == nullptr) return -1;
+  const int32_t id = static_cast<int32_t>(tmq_ui_Item(widget)->userValue);
+  if (id > 0 && g_page.hintRunning) stop_hint();
+  if (id == 2012001) g_page.restoreJv[1] = 1;
+  if (tmq_ui_HandleMapToolbar(id) == 0) return 0;
+  g_page.lastCommand = id;
+  g_page.focusedJvButton = 0;
+  switch (id) {
+    case kA1PlayPrompt:
+    case kA1PlayPrompt1:
+      if (g_services.repeatPrompt) g_services.repeatPrompt();
+      if (id == kA1PlayPrompt1) tmq_ui_RestartUiTimer();
+      break;
+    case kA1Menus:
+      open("M");
+      break;
+    case kA1Search:
+      open("S1");
+      break;
+    case kA1OftenUsed:
+      tmq_ui_ShowOftenUsedPopup(1);
+      show(kLblSystemTime, nullptr, false);
+      for (const char* layer : {"TheAngletoolbar", "RightToolbar", "Intervalvelocity", "Intervalvelocity2"})
+        show_layer(0, layer, false);
+      g_page.popupShown = 1;
+      if (ask(g_services.junctionViewOn)) set_junction_view(0);
+      break;
+    case kA1RouteButton:
+      open("R");
+      break;
+    case kA1NearBy:
+      open("N");
+      break;
+    case kA1Avoid:
+      open("B9");
+      break;
+    case kA1Parking:
+      open("B06");
+      break;
+    case kA1ShowJv:
+      set_junction_view(1);
+      tmq_ui_ShowOftenUsedPopup(0);
+      break;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      set_junction_view(0);
+      break;
+    case static_cast<int32_t>(kBtnTurnIndicator1):
+    case static_cast<int32_t>(kBtnTurnIndicator2):
+      if (has_route()) open("R2");
+      break;
+    default:  // the TNC and remaining-distance buttons do nothing here
+      break;
+  }
+  return 0;
+}
+
+int32_t tmq_hmi_A1_OnMapTouch(const TmqUiEvent* event) {
+  if (event == nullptr || event->kind != TMQ_UI_EV_TOUCH || event->state != TMQ_UI_TOUCH_PRESS) return 0;
+  if (tmq_ui_IsOftenUsedPopupShown()) return 1;
+  if (!controls_hidden()) count_touch();
+  tmq_ui_RestartUiTimer();
+  return 0;
+}
+
+int32_t tmq_hmi_A1_OnGesture(int32_t kind) {
+  if (display_mode() != 0) return 0;
+  g_page.gestureKind = static_cast<uint8_t>(kind);
+  if (kind == 0) g_page.hintPending = 1;
+  open("A0");
+  return 1;
+}
+
+int32_t tmq_hmi_A1_OnInput(TmqUiHandle page, const TmqUiEvent* event) {
+  if (event == nullptr) return 0;
+  const bool press = (event->kind == TMQ_UI_EV_TOUCH && event->state == TMQ_UI_TOUCH_PRESS) ||
+                     (event->kind == TMQ_UI_EV_KEY && event->state == TMQ_UI_KEY_DOWN);
+  if (!press) return 0;
+  show(0, "imgSelectRoadName", false);
+  tmq_ui_HitToolbarButtons(page, event);
+  if (g_page.hintPending) {
+    g_page.hintPending = 0;
+    show(kImgNavigation, nullptr, false);
+  }
+  if (event->kind == TMQ_UI_EV_TOUCH && tmq_ui_IsWidgetVisible(kA1Parking, nullptr) &&
+      tmq_ui_IsLayerVisible(0, "Highway") && tmq_ui_HitWidget(kA1Parking, nullptr, event->x, event->y)) {
+    tmq_hmi_A1_OnCommand(tmq_ui_ResolveWidget(kA1Parking, nullptr));
+    return 1;
+  }
+  return 0;
+}
+
+int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
+  TmqMapPointInfo info{};
+  if (g_services.pointInfo) g_services.pointInfo(&info);
+  ask(g_services.refreshGuideCopy);
+  TmqGuideState& g = guide();
+  double kmh = 0;
+  if (g_services.vehicleSpeed && g_services.vehicleSpeed(&kmh))
+    g.destTime = tmq_hmi_A1_RemainingTime(g.destDistance, kmh, g.destTime);
+  // The status-operation panel hides the junction view while it is open.
+  if (shared_ui::LayerIdVisible(kLayerStatusOperation)) {
+    if (ask(g_services.junctionViewOn)) {
+      set_junction_view(0);
+      g_page.restoreJv[0] = 1;
+    }
+  } else {
+    restore_junction_view();
+  }
+  tmq_hmi_UpdateGuidancePanel(page);
+  refresh_widget_states();
+  tmq_hmi_UpdateNoticePanel(page);
+  refresh_navi_panel(page, info);
+  tmq_ui_RefreshBottomBar();
+  if (tmq_hmi_TakePlayPromptFocusRequest()) tmq_ui_FocusWidget(page, kA1PlayPrompt, "btnPlayPrompt");
+  return 0;
+}
+
+void tmq_hmi_A1_OnAfterDraw(TmqUiHandle) {
+  if (raise_notice()) return;
+  g_notices.reminderDone = 1;
+  g_notices.backupDone = 1;
+  if (g_noticeServices.playQueuedPrompts) g_noticeServices.playQueuedPrompts();
+}
+
+void tmq_hmi_A1_OnExit(TmqUiHandle) { tmq_ui_ClearHostCallbacks(); }
+
+void tmq_hmi_JoinMapScreen() {
+  g_services.segmentCount = segment_count;
+  g_services.junctionViewOn = junction_view_on;
+  g_services.setJunctionView = set_route_view;
+  g_services.vehicleSpeed = vehicle_speed;
+  g_services.auxFlag = aux_flag;
+  g_services.pointInfo = point_info;
+  g_services.refreshGuideCopy = tmq_hmi_RefreshGuideCopy;
+  g_services.repeatPrompt = repeat_prompt;
+  g_services.openPage = open_page;
+  g_noticeServices.showMessage = show_update_message;
+  g_noticeServices.saveSettings = save_navi_settings;
+  g_noticeServices.startBackgroundTask = start_background_task;
+  const TmqPageEntry handlers{tmq_hmi_A1_GetLayoutName, tmq_hmi_A1_OnInit,  tmq_hmi_A1_OnCommand,
+                              tmq_hmi_A1_OnActivate,    tmq_hmi_A1_OnInput, tmq_hmi_A1_OnBeforeDraw,
+                              tmq_hmi_A1_OnAfterDraw,   tmq_hmi_A1_OnExit,  tmq_hmi_A1_GetLayoutName};
+  tmq_ui_SetPageHandlers(TMQ_A1_PAGE_ENTRY, &handlers);
+}

@@ -1,0 +1,118 @@
+// The map screen A1: the home page and the bottom of the page stack. It shows
+// the map with the vehicle, the guidance overlays, the toolbars and the radio
+// panel, keeps the widgets in step with the guidance state on every refresh
+// and opens the other pages from its buttons.
+#pragma once
+
+#include <cstdint>
+
+#include "hmi/map_panels/map_panels.h"
+#include "ui/model/ui_types.h"
+#include "ui/pages/all_pages.h"
+
+inline constexpr int32_t TMQ_A1_PAGE_ID = 16689;  // 'A' and '1' as one 16-bit value
+inline constexpr int TMQ_A1_PAGE_ENTRY = 1;       // the page's entry in the all-pages table
+
+// The page's own buttons.
+enum : int32_t {
+  kA1PlayPrompt = 1,
+  kA1Menus = 2,
+  kA1Search = 3,
+  kA1OftenUsed = 4,
+  kA1NearBy = 5,
+  kA1RouteButton = 6,
+  kA1Avoid = 7,
+  kA1ShowJv = 8,
+  kA1HideJvFirst = 9,
+  kA1HideJvLast = 13,
+  kA1Parking = 14,
+  kA1Tnc = 15,
+  kA1Tnc1 = 16,
+  kA1RemainderFirst = 17,
+  kA1RemainderLast = 19,
+  kA1PlayPrompt1 = 21,
+};
+
+// What the page asks of the engine's modules; a null word answers 0 or does
+// nothing.
+struct TmqMapScreenServices {
+  int32_t (*segmentCount)();                   // route planning: the route's segments
+  int32_t (*junctionViewOn)();                 // map view: 1 while the junction view is on
+  void (*setJunctionView)(int32_t on);         // map view
+  int32_t (*vehicleSpeed)(double* kmh);        // positioning: 1 with a valid position and its speed
+  int32_t (*auxFlag)();                        // positioning's auxiliary flag
+  int32_t (*pointInfo)(TmqMapPointInfo* out);  // the map's information of the vehicle point; 0 filled
+  int32_t (*refreshGuideCopy)();               // the HMI's guidance copy from route following
+  void (*repeatPrompt)();                      // voice: the current guidance prompt again
+  int32_t (*openPage)(const char* name);       // the page manager: 1 when opened
+};
+TmqMapScreenServices& tmq_hmi_MapScreenServices();
+void tmq_hmi_ResetMapScreenServices();
+
+// The page's state kept between its handlers (zero at start-up).
+struct TmqMapScreenPage {
+  uint8_t hintRunning, hintPending, popupShown;
+  uint8_t gestureKind;
+  int32_t lastCommand;      // widget id of the last command handled
+  int32_t focusedJvButton;  // 8..13, 0 none
+  int32_t restoreJv[2];     // 1: switch the junction view on again
+  int32_t touchCount;       // touches within the current window
+  // The last drawn navigation panel and its comparison keys.
+  bool cacheValid;
+  TmqMapPointInfo cachedInfo;
+  int32_t keyAux, keyMode, keyJv, keyHidden, keyLanes;
+};
+TmqMapScreenPage& tmq_hmi_MapScreenPage();
+
+// The start-up notices the end of each refresh raises, one per cycle: the
+// trigger bytes of the update record, the configuration's and the settings'
+// switches of the upgrade reminder and the backup prompt.
+struct TmqMapScreenNotices {
+  uint8_t closureUpdate;  // closure data waits to be taken in
+  uint8_t messageCode;    // three decimal digits; 0 none
+  uint8_t reminderDone, backupDone;
+  int8_t monthsSinceUpdate;
+  uint8_t reminderEnabled, backupEnabled;  // configuration
+  uint8_t reminderWanted, backupWanted;    // settings
+  uint8_t backupCounter;                   // settings
+};
+TmqMapScreenNotices& tmq_hmi_MapScreenNotices();
+// What the notices do; null words do nothing.
+struct TmqMapScreenNoticeServices {
+  void (*closureHook)();
+  void (*showMessage)(int32_t style, int32_t kind, int32_t textNumber, int32_t timeoutMs);
+  void (*startBackgroundTask)(int32_t mode);  // 1 closure data, 0 position
+  void (*saveSettings)();
+  void (*playQueuedPrompts)();
+};
+TmqMapScreenNoticeServices& tmq_hmi_MapScreenNoticeServices();
+// The message box of an update message code: style 16 and text 69 when one of
+// its digits is 1, else style 48 and text 68.
+void tmq_hmi_A1_UpdateMessageBox(int32_t code, int32_t* style, int32_t* textNumber);
+
+// The page's handlers.
+const char* tmq_hmi_A1_GetLayoutName();
+void tmq_hmi_A1_OnInit(TmqUiHandle page);
+void tmq_hmi_A1_OnActivate(TmqUiHandle page);
+int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget);
+int32_t tmq_hmi_A1_OnInput(TmqUiHandle page, const TmqUiEvent* event);
+int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page);
+void tmq_hmi_A1_OnAfterDraw(TmqUiHandle page);
+void tmq_hmi_A1_OnExit(TmqUiHandle page);
+// The map's first look at every touch: a press is counted for the hint;
+// 1 when the often-used popup takes it.
+int32_t tmq_hmi_A1_OnMapTouch(const TmqUiEvent* event);
+// The gesture callback of the map (the recognised kind): 1 when it took it.
+int32_t tmq_hmi_A1_OnGesture(int32_t kind);
+
+// The remaining time from the vehicle's speed: distance ÷ speed × 3.6,
+// truncated; the given time when the speed is 0.
+int32_t tmq_hmi_A1_RemainingTime(int32_t metres, double kmh, int32_t seconds);
+
+// The descriptor of the table entry whose page is "<name>.lay"; false when
+// no entry has that page.
+bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out);
+
+// Fills the module services and gives the all-pages table entry of A1 the
+// page's handlers.
+void tmq_hmi_JoinMapScreen();

@@ -1,0 +1,434 @@
+// The map screen A1 on a written package: its entry in the all-pages table,
+// the binding of its widgets, the refresh cycle that drives the guidance
+// overlays and the widget states, and its buttons.
+#include "hmi/pages/map_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/module_actions.h"
+#include "map_panels_fixture.h"
+#include "ui/pages/all_pages.h"
+#include "ui/pages/page_manager.h"
+
+namespace paneltest {
+namespace {
+
+// The page's toolbars beside the guidance layers.
+constexpr const char* kToolbars = R"(
+layer 0 ToolbarUnder 0 60 100 20
+control button 0 btnPlayPrompt 30 60 10 10
+control button 0 btnPlayPrompt1 30 60 10 10
+control button 0 btnMenus 40 60 10 10
+control button 0 btnSearch 50 60 10 10
+control button 0 btnAvoid 60 60 10 10
+control button 0 btnRouteButton 70 60 10 10
+control button 0 btnNearByPOI 80 60 10 10
+layer 0 TheAngletoolbar 0 0 20 40
+control button 0 btnOffenUsed 0 0 10 10
+control button 0 btnShowJv 0 10 10 10
+control button 0 btnHideJv1 0 20 10 10
+control button 0 btnHideJv2 0 20 10 10
+control button 0 btnHideJv3 0 20 10 10
+control button 0 btnHideJv4 0 20 10 10
+control button 0 btnHideJv5 0 20 10 10
+layer 0 RightToolbar 80 0 20 40
+control button 0 btnTheParkingLot 80 0 10 10
+control image 0 imgNavigation 40 30 20 10
+control button 0 btnBGTurnIndicator1 0 0 10 10
+)";
+
+struct Modules {
+  int32_t segments = 1, junctionView = 1, auxFlag = 0, speedValid = 0;
+  double kmh = 0;
+  int32_t repeats = 0;
+  std::vector<int32_t> viewSwitches;
+  std::vector<std::string> opened;
+};
+Modules g_modules;
+
+class MapScreen : public MapPanels {
+ protected:
+  std::string Package() const override { return std::string(kPackage) + kToolbars; }
+  // The descriptor of A1's entry in a table filled after the page joined.
+  TmqPageDescriptor Descriptor() const override {
+    tmq_hmi_ResetMapScreenServices();
+    tmq_hmi_JoinMapScreen();
+    JoinTestModules();
+    static TmqPageTable table;
+    tmq_ui_FillPageTableA(&table);
+    TmqPageDescriptor d{};
+    EXPECT_EQ(tmq_ui_PageEntryDescriptor(tmq_ui_PageEntry(&table, TMQ_A1_PAGE_ENTRY), &d), 0);
+    return d;
+  }
+  static void JoinTestModules() {
+    g_modules = Modules{};
+    TmqMapScreenServices& s = tmq_hmi_MapScreenServices();
+    s.segmentCount = [] { return g_modules.segments; };
+    s.junctionViewOn = [] { return g_modules.junctionView; };
+    s.setJunctionView = [](int32_t on) {
+      g_modules.junctionView = on;
+      g_modules.viewSwitches.push_back(on);
+    };
+    s.vehicleSpeed = [](double* kmh) {
+      *kmh = g_modules.kmh;
+      return g_modules.speedValid;
+    };
+    s.auxFlag = [] { return g_modules.auxFlag; };
+    s.pointInfo = nullptr;
+    s.refreshGuideCopy = nullptr;  // the test sets the guidance state
+    s.repeatPrompt = [] { ++g_modules.repeats; };
+    s.openPage = [](const char* name) {
+      g_modules.opened.push_back(name);
+      return 0;
+    };
+    g_world.routeView = 1;
+    TmqMapPanelServices& p = tmq_hmi_PanelServices();
+    p.routeViewFlag = [] { return g_modules.junctionView; };
+  }
+  void TearDown() override {
+    tmq_ui_SetPageHandlers(TMQ_A1_PAGE_ENTRY, nullptr);
+    tmq_hmi_ResetMapScreenServices();
+    MapPanels::TearDown();
+  }
+  void Refresh() {
+    uitest::g_drawn.clear();
+    tmq_ui_Redraw(m_, 1, 0);
+  }
+  bool WidgetShown(const char* name) { return Visible(Named(name)); }
+  bool LayerShown(const char* name) { return Visible(LayerNamed(name)); }
+  int32_t Click(const char* name) { return tmq_hmi_A1_OnCommand(Named(name)); }
+};
+
+TEST_F(MapScreen, TheEntryOfA1OpensThePageWithItsHandlers) {
+  TmqPageTable table{};
+  tmq_ui_FillPageTableA(&table);
+  const TmqPageEntry* a1 = tmq_ui_PageEntry(&table, TMQ_A1_PAGE_ENTRY);
+  EXPECT_EQ(a1->OnInit, &tmq_hmi_A1_OnInit);
+  EXPECT_EQ(a1->OnCommand, &tmq_hmi_A1_OnCommand);
+  EXPECT_EQ(a1->OnBeforeDraw, &tmq_hmi_A1_OnBeforeDraw);
+  EXPECT_STREQ(a1->GetPageName(), "A1.lay");
+  // Its neighbours keep the handlers that do nothing.
+  const TmqPageEntry* a0 = tmq_ui_PageEntry(&table, 0);
+  EXPECT_STREQ(a0->GetLayoutName(), "A0.lay");
+  EXPECT_NE(a0->OnInit, &tmq_hmi_A1_OnInit);
+
+  // The page on top was opened with them: its id, its layers and buttons bound.
+  EXPECT_EQ(tmq_ui_Item(Top())->userValue, static_cast<uint32_t>(TMQ_A1_PAGE_ID));
+  EXPECT_EQ(tmq_ui_Item(Named("btnPlayPrompt"))->userValue, static_cast<uint32_t>(kA1PlayPrompt));
+  EXPECT_EQ(tmq_ui_Item(Named("btnHideJv3"))->userValue, 11u);
+  EXPECT_EQ(tmq_ui_Item(LayerNamed("TheAngletoolbar"))->userValue, 2013012u);
+  EXPECT_TRUE(LayerShown("TheAngletoolbar"));
+  EXPECT_FALSE(LayerShown("FullJV"));
+  EXPECT_FALSE(WidgetShown("btnTheParkingLot"));
+  EXPECT_FALSE(WidgetShown("btnPlayPrompt1"));
+}
+
+// Each refresh lays out the guidance panel of the state and draws its
+// readouts: the status bar with its scale ruler while driving the route, the
+// half-screen view when a junction is due.
+TEST_F(MapScreen, TheRefreshCycleDrawsTheGuidanceOverlays) {
+  const int16_t ruler = 100;
+  std::memcpy(panelConfig_.data() + panel_cfg::kScaleRuler, &ruler, sizeof ruler);
+  SetObjects({Object(u"Station Road", 0, 300, 400)});
+  Refresh();
+  EXPECT_EQ(ShownLayers(), std::vector<uint32_t>{TMQ_LAYER_STATUS_BAR});
+  const std::vector<uint32_t> drawn = Drawn();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), 9190u), drawn.end()) << "the scale ruler's caps";
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), 41160u + 30u), drawn.end()) << "the 3 of 300 m to the turn";
+  EXPECT_TRUE(WidgetShown("btnPlayPrompt"));
+  EXPECT_TRUE(LayerShown("ToolbarUnder"));
+
+  SetView(1);
+  Refresh();
+  EXPECT_EQ(ShownLayers(), std::vector<uint32_t>{TMQ_LAYER_HALF_JV});
+  EXPECT_EQ(TextOf(Named("lblNJvRdInfo1")), u"Station Road");
+  // A junction view on screen hides the prompt button and the bottom toolbar.
+  EXPECT_FALSE(WidgetShown("btnPlayPrompt"));
+  EXPECT_FALSE(LayerShown("ToolbarUnder"));
+  EXPECT_FALSE(WidgetShown("btnShowJv"));
+}
+
+TEST_F(MapScreen, TheRemainingTimeFollowsTheSpeed) {
+  EXPECT_EQ(tmq_hmi_A1_RemainingTime(2000, 72.0, 999), 100);
+  EXPECT_EQ(tmq_hmi_A1_RemainingTime(2000, 0.0, 999), 999);
+  g_guide.destDistance = 2000;
+  g_guide.destTime = 999;
+  Refresh();
+  EXPECT_EQ(g_guide.destTime, 999) << "no valid position: the route's time is kept";
+  g_modules.speedValid = 1;
+  g_modules.kmh = 72.0;
+  Refresh();
+  EXPECT_EQ(g_guide.destTime, 100);
+}
+
+// The junction-view buttons switch the view; the focus goes to the hide
+// button of the view shown, and back to "btnShowJv" after hiding.
+TEST_F(MapScreen, TheJunctionViewButtonsAndTheirFocus) {
+  SetView(3);
+  Refresh();
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, 11) << "btnHideJv3 for a full-screen view";
+  EXPECT_FALSE(LayerShown("RightToolbar")) << "hidden under a full-screen view";
+  EXPECT_EQ(Click("btnHideJv3"), 0);
+  EXPECT_EQ(g_modules.viewSwitches, std::vector<int32_t>{0});
+  Refresh();
+  EXPECT_TRUE(WidgetShown("btnShowJv")) << "a view is due but off";
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, kA1ShowJv);
+  EXPECT_TRUE(LayerShown("RightToolbar"));
+  Click("btnShowJv");
+  EXPECT_EQ(g_modules.viewSwitches, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(MapScreen, TheStatusOperationPanelHidesTheJunctionViewUntilItCloses) {
+  SetView(1);
+  shared_ui::ShowLayerId(2013013, true);
+  Refresh();
+  EXPECT_EQ(g_modules.viewSwitches, std::vector<int32_t>{0});
+  shared_ui::ShowLayerId(2013013, false);
+  Refresh();
+  EXPECT_EQ(g_modules.viewSwitches, (std::vector<int32_t>{0, 1}));
+  Refresh();
+  EXPECT_EQ(g_modules.viewSwitches.size(), 2u) << "restored once";
+}
+
+TEST_F(MapScreen, ButtonsOpenTheirPagesAndRepeatThePrompt) {
+  struct Case {
+    const char* button;
+    const char* page;
+  } cases[] = {{"btnMenus", "M"},     {"btnSearch", "S1"}, {"btnRouteButton", "R"},    {"btnBGTurnIndicator1", "R2"},
+               {"btnNearByPOI", "N"}, {"btnAvoid", "B9"},  {"btnTheParkingLot", "B06"}};
+  for (const Case& c : cases) {
+    g_modules.opened.clear();
+    EXPECT_EQ(Click(c.button), 0) << c.button;
+    EXPECT_EQ(g_modules.opened, std::vector<std::string>{c.page}) << c.button;
+  }
+  Click("btnPlayPrompt");
+  EXPECT_EQ(g_modules.repeats, 1);
+  EXPECT_EQ(tmq_hmi_A1_OnCommand(nullptr), -1);
+  // Without a route the turn indicator opens nothing and the prompt button goes.
+  g_modules.segments = 0;
+  g_modules.opened.clear();
+  Click("btnBGTurnIndicator1");
+  EXPECT_TRUE(g_modules.opened.empty());
+  Refresh();
+  EXPECT_FALSE(WidgetShown("btnPlayPrompt"));
+}
+
+TEST_F(MapScreen, GesturesOpenTheGesturePageOnlyWithoutAJunctionView) {
+  EXPECT_EQ(tmq_hmi_A1_OnGesture(0), 1);
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"A0"});
+  EXPECT_EQ(tmq_hmi_MapScreenPage().hintPending, 1) << "an unrecognised gesture leaves the hint for the return";
+  SetView(1);
+  g_modules.opened.clear();
+  EXPECT_EQ(tmq_hmi_A1_OnGesture(2), 0);
+  EXPECT_TRUE(g_modules.opened.empty());
+}
+
+}  // namespace
+}  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+struct Box {
+  int32_t style, kind, text, ms;
+  bool operator==(const Box&) const = default;
+};
+std::vector<Box> g_boxes;
+int g_saves = 0, g_closureHooks = 0, g_prompts = 0;
+std::vector<int32_t> g_tasks;
+
+class MapScreenNotices : public MapScreen {
+ protected:
+  void SetUp() override {
+    MapScreen::SetUp();
+    g_boxes.clear();
+    g_tasks.clear();
+    g_saves = g_closureHooks = g_prompts = 0;
+    TmqMapScreenNoticeServices& s = tmq_hmi_MapScreenNoticeServices();
+    s.closureHook = [] { ++g_closureHooks; };
+    s.showMessage = [](int32_t style, int32_t kind, int32_t text, int32_t ms) {
+      g_boxes.push_back({style, kind, text, ms});
+    };
+    s.startBackgroundTask = [](int32_t mode) { g_tasks.push_back(mode); };
+    s.saveSettings = [] { ++g_saves; };
+    s.playQueuedPrompts = [] { ++g_prompts; };
+  }
+  void AfterDraw() {
+    g_modules.opened.clear();
+    tmq_hmi_A1_OnAfterDraw(Top());
+  }
+};
+
+TEST_F(MapScreenNotices, UpdateMessagesChooseTheirBoxByTheDigits) {
+  struct Case {
+    int32_t code, style, text;
+  } cases[] = {{210, 16, 69}, {222, 48, 68}, {1, 16, 69}, {100, 16, 69}, {99, 48, 68}};
+  for (const Case& c : cases) {
+    int32_t style = 0, text = 0;
+    tmq_hmi_A1_UpdateMessageBox(c.code, &style, &text);
+    EXPECT_EQ(style, c.style) << c.code;
+    EXPECT_EQ(text, c.text) << c.code;
+  }
+  tmq_hmi_MapScreenNotices().messageCode = 210;
+  AfterDraw();
+  EXPECT_EQ(g_boxes, (std::vector<Box>{{16, 11, 69, 5000}}));
+  AfterDraw();
+  EXPECT_EQ(g_boxes.size(), 1u) << "raised once";
+  EXPECT_EQ(g_prompts, 1) << "then the steady state plays the queued prompts";
+}
+
+TEST_F(MapScreenNotices, OneNoticePerCycleInTheirOrder) {
+  TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
+  n.closureUpdate = 1;
+  n.reminderEnabled = n.backupEnabled = 1;
+  n.monthsSinceUpdate = 5;
+  n.reminderWanted = n.backupWanted = 1;
+  n.backupCounter = 5;
+  AfterDraw();
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"D71"});
+  EXPECT_EQ(g_closureHooks, 1);
+  EXPECT_EQ(g_tasks, std::vector<int32_t>{1});
+  AfterDraw();
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"D4"}) << "the reminder before the backup prompt";
+  EXPECT_EQ(n.reminderWanted, 0);
+  EXPECT_EQ(g_saves, 1);
+  AfterDraw();
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"D5"});
+  EXPECT_EQ(g_saves, 2);
+  AfterDraw();
+  EXPECT_TRUE(g_modules.opened.empty());
+  EXPECT_EQ(g_prompts, 1);
+}
+
+TEST_F(MapScreenNotices, NoticesNotDueStayQuiet) {
+  TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
+  n.reminderEnabled = n.backupEnabled = 1;
+  n.monthsSinceUpdate = 4;  // not more than 4
+  n.reminderWanted = n.backupWanted = 1;
+  n.backupCounter = 4;  // below 5
+  AfterDraw();
+  EXPECT_TRUE(g_modules.opened.empty());
+  EXPECT_EQ(n.reminderDone, 1);
+  EXPECT_EQ(n.backupDone, 1);
+  // Once the steady state was reached, later due notices are not raised.
+  n.monthsSinceUpdate = 12;
+  AfterDraw();
+  EXPECT_TRUE(g_modules.opened.empty());
+}
+
+}  // namespace
+}  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// Three touches on the map within five seconds show the hint for two.
+TEST_F(MapScreen, ThreeQuickTouchesShowTheHintForTwoSeconds) {
+  SetObjects({Object(u"Station Road", 0, 300, 400)});
+  TmqUiEvent press{};
+  press.kind = TMQ_UI_EV_TOUCH;
+  press.state = TMQ_UI_TOUCH_PRESS;
+  press.x = press.y = 50;
+  TmqUiEvent release = press;
+  release.state = TMQ_UI_TOUCH_RELEASE;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(tmq_hmi_A1_OnMapTouch(&press), 0);
+    EXPECT_EQ(tmq_hmi_A1_OnMapTouch(&release), 0);
+    Elapse(1000);
+  }
+  Refresh();
+  EXPECT_TRUE(WidgetShown("imgNavigation"));
+  Elapse(1200);
+  Refresh();
+  EXPECT_FALSE(WidgetShown("imgNavigation")) << "gone after two seconds";
+  EXPECT_EQ(tmq_hmi_MapScreenPage().hintRunning, 0);
+
+  // Touches further apart than the window start counting again.
+  tmq_hmi_A1_OnMapTouch(&press);
+  tmq_hmi_A1_OnMapTouch(&press);
+  Elapse(5200);
+  tmq_hmi_A1_OnMapTouch(&press);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().hintRunning, 0);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().touchCount, 1);
+
+  // No hint over a junction view.
+  SetView(1);
+  tmq_hmi_A1_OnMapTouch(&press);
+  tmq_hmi_A1_OnMapTouch(&press);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().hintRunning, 0);
+}
+
+}  // namespace
+}  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// The modules' join at start-up gives the table's A1 entry the page's
+// handlers and the overlays the HMI's copy of the guidance state.
+TEST(MapScreenJoin, TheModulesJoinFillsTheMapPageEntryAndTheOverlays) {
+  tmq_hmi_ResetPanelServices();
+  tmq_hmi_JoinModules();
+  TmqPageTable table{};
+  tmq_ui_FillPageTableA(&table);
+  EXPECT_EQ(tmq_ui_PageEntry(&table, TMQ_A1_PAGE_ENTRY)->OnAfterDraw, &tmq_hmi_A1_OnAfterDraw);
+  EXPECT_EQ(tmq_hmi_PanelServices().guide, tmq_hmi_GuideCopy());
+  EXPECT_NE(tmq_hmi_MapScreenServices().segmentCount, nullptr);
+  tmq_ui_SetPageHandlers(TMQ_A1_PAGE_ENTRY, nullptr);
+  tmq_hmi_ResetMapScreenServices();
+  tmq_hmi_ResetPanelServices();
+  tmq_hmi_ResetCommandServices();
+}
+
+// The buttons' pages open from their entries of the all-pages table.
+TEST_F(MapScreen, PagesOpenFromTheirTableEntries) {
+  TmqPageTable table{};
+  tmq_ui_FillPageTableA(&table);
+  TmqPageDescriptor d{};
+  ASSERT_TRUE(tmq_hmi_PageTableDescriptor(&table, "B06", &d));
+  EXPECT_STREQ(d.GetLayoutName(), "B06.lay");
+  ASSERT_TRUE(tmq_hmi_PageTableDescriptor(&table, "A1", &d));
+  EXPECT_EQ(d.OnBeforeDraw, &tmq_hmi_A1_OnBeforeDraw);
+  ASSERT_TRUE(tmq_hmi_PageTableDescriptor(&table, "D71", &d)) << "a second page of one layout";
+  EXPECT_STREQ(d.GetLayoutName(), "D7.lay");
+  EXPECT_FALSE(tmq_hmi_PageTableDescriptor(&table, "Z9", &d));
+  EXPECT_FALSE(tmq_hmi_PageTableDescriptor(&table, "AVeryLongNameOfNoPageAtAllAnywhere", &d));
+  EXPECT_FALSE(tmq_hmi_PageTableDescriptor(nullptr, "A1", &d));
+}
+
+// Back on top: the junction view a page above switched off comes back once,
+// the road panels are drawn afresh, and the parking button goes without a route.
+TEST_F(MapScreen, ActivationRestoresTheJunctionViewAndRedrawsTheRoadPanels) {
+  Refresh();
+  EXPECT_TRUE(tmq_hmi_MapScreenPage().cacheValid);
+  tmq_hmi_MapScreenPage().restoreJv[1] = 1;
+  g_modules.segments = 0;
+  tmq_ui_SetWidgetVisible(kA1Parking, nullptr, 1);
+  tmq_hmi_A1_OnActivate(Top());
+  EXPECT_EQ(g_modules.viewSwitches, std::vector<int32_t>{1});
+  EXPECT_FALSE(tmq_hmi_MapScreenPage().cacheValid);
+  EXPECT_FALSE(WidgetShown("btnTheParkingLot"));
+  tmq_hmi_A1_OnActivate(Top());
+  EXPECT_EQ(g_modules.viewSwitches.size(), 1u);
+}
+
+// A touch on the parking button over the highway panel goes to the button.
+TEST_F(MapScreen, TheParkingButtonOverTheHighwayPanelTakesTheTouch) {
+  TmqUiEvent press{};
+  press.kind = TMQ_UI_EV_TOUCH;
+  press.state = TMQ_UI_TOUCH_PRESS;
+  press.x = 85, press.y = 5;  // on "btnTheParkingLot"
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 0) << "hidden button";
+  tmq_ui_SetWidgetVisible(kA1Parking, nullptr, 1);
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 0) << "no highway panel";
+  shared_ui::ShowLayerId(TMQ_LAYER_HIGHWAY, true);
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 1);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().lastCommand, kA1Parking);
+  EXPECT_EQ(g_modules.opened, std::vector<std::string>{"B06"});
+  press.x = 5;
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 0) << "elsewhere";
+}
+
+}  // namespace
+}  // namespace paneltest
