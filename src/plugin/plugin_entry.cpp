@@ -16,6 +16,7 @@
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_hooks.h"
 #include "plugin/position_sender.h"
+#include "plugin/request_intake.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void check_card() {}
 void on_start();
 void on_stop();
 
-intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t) {
+intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (!tmq_plugin_GetInterface(TMQ_ID_PAGE_MANAGER)) return 0;
   TmqPluginWork* work = tmq_plugin_Work();
   if (work && work->cardLostCount > 0) {
@@ -91,6 +92,11 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t) {
                  ? 0
                  : 1;
     case kMsgDeviceChange:
+      return 0;
+    case plat::WM_COPYDATA:
+      return tmq_plugin_TakeRequest(wParam, lParam) ? 0 : 1;
+    case kMsgRequestHandOver:
+      tmq_plugin_HandOverRequest();
       return 0;
     default:
       (void)window;

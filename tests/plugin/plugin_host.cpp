@@ -58,6 +58,8 @@ PluginHost::PluginHost() {
     std::free(p);
   };
   loc_.slot[8] = reinterpret_cast<TmqProc>(&PluginHost::RecordPush);
+  stateEntries_[TMQ_HMI_ENTRY_PAGE_10] = runState_;
+  stateEntries_[7] = inputRecord_;
 }
 
 PluginHost::~PluginHost() { g_current = nullptr; }
@@ -89,6 +91,8 @@ void* PluginHost::GetBlock(TmqContext* context, int number) {
       return &h->hooks_;
     case TMQ_HMI_BLOCK_SERVICES:
       return &h->services_;
+    case TMQ_HMI_BLOCK_STATE:
+      return h->stateEntries_;
     case TMQ_HMI_BLOCK_PLUGIN_STATE:
       return context->pluginState;
     default:
