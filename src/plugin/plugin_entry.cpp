@@ -13,6 +13,7 @@
 #include "platform/message.h"
 #include "platform/window.h"
 #include "plugin/gps_input.h"
+#include "plugin/head_unit.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_hooks.h"
 #include "plugin/position_sender.h"
@@ -79,6 +80,7 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lPa
       if ((wParam == in && level <= 1) || (wParam == out && level >= highest - 1)) flags[kFlagZoom] = 1;
     }
   }
+  if (tmq_plugin_OnWindowMessage(window, message, wParam, lParam) != 0) return 0;
   switch (message) {
     case plat::WM_DESTROY:
       plat::PostQuitMessage(0);
@@ -99,7 +101,6 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lPa
       tmq_plugin_HandOverRequest();
       return 0;
     default:
-      (void)window;
       return 1;
   }
 }
@@ -112,6 +113,9 @@ void on_start() {
     flags[kFlagVoiceOff + 1] = 0;
   }
   // The position lock exists before the GPS side's threads first reach for it.
+  tmq_plugin_InitSharedMessages();
+  tmq_plugin_ApplyDayNight();
+  tmq_plugin_ApplyMute();
   if (tmq_plugin_SenderMode(tmq_plugin_Config())) tmq_plugin_StartSendThread();
   tmq_plugin_StartGps();
 }
@@ -199,6 +203,7 @@ NAVI_EXPORT int tmq_plugin_Init(TmqContext* context) {
   context->pluginState = block;
   fill_table(table);
   tmq_plugin_InstallHooks();
+  tmq_plugin_InitSharedMessages();
   apply_voice_mode(voice);
   return kInitKeepCalling;
 }

@@ -5,6 +5,7 @@
 #include "core/shell/hmi_blocks.h"
 #include "platform/message.h"
 #include "platform/window.h"
+#include "plugin/head_unit.h"
 #include "plugin/plugin_access.h"
 
 namespace {
@@ -98,6 +99,7 @@ void tmq_plugin_InstallHooks() {
   h[0] = as_hook(&tmq_plugin_OnSetTime);
   h[1] = as_hook(&tmq_plugin_OnNaviEvent);
   h[4] = as_hook(&tmq_plugin_OnSettingChanged);
+  h[15] = as_hook(&tmq_plugin_OnVariantCheck);
   h[21] = as_hook(&tmq_plugin_OnPositionEvent);
   h[23] = as_hook(&tmq_plugin_OnDrReport);
   h[25] = as_hook(&tmq_plugin_OnReplan);

@@ -31,6 +31,10 @@ class PluginHost {
   uint8_t* config() { return config_; }
   TmqPluginHooks* hooks() { return &hooks_; }
   TmqPortApi* port() { return &port_; }
+  TmqHmiServiceApi* services() { return &services_; }
+  void setOutside(TmqHmiOutsideApi* table) { outside_ = table; }
+  // The settings record (HMI state entry 0).
+  void setSettings(uint8_t* record) { stateEntries_[0] = record; }
   // The HMI state's run-state record (entry 10) and input record (entry 7).
   uint8_t* runState() { return runState_; }
   uint8_t* inputRecord() { return inputRecord_; }
@@ -60,6 +64,7 @@ class PluginHost {
   TmqPortApi port_{};
   TmqHcLocApi loc_{};
   void* stateEntries_[16] = {};
+  TmqHmiOutsideApi* outside_ = nullptr;
   uint8_t runState_[TMQ_HMI_RUN_STATE_SIZE] = {};
   uint8_t inputRecord_[64] = {};
   TmqContext* engine_ = nullptr;
