@@ -18,6 +18,7 @@
 #include "plugin/plugin_hooks.h"
 #include "plugin/position_sender.h"
 #include "plugin/request_intake.h"
+#include "plugin/voice_output.h"
 
 namespace {
 
@@ -120,7 +121,11 @@ void on_start() {
   tmq_plugin_StartGps();
 }
 
-void on_stop() { tmq_plugin_StopGps(); }
+void on_stop() {
+  tmq_plugin_StopGps();
+  const int32_t mode = tmq_plugin_ConfigI32(tmq_plugin_Config(), plugin_cfg::kVoiceMode);
+  if (mode == 3 || mode == kVoiceModeDigits) tmq_plugin_VoiceReset();
+}
 
 void fill_table(TmqPluginTable* t) {
   t->op[TMQ_PLUGIN_OP_BUILD_STAMP] = reinterpret_cast<TmqPluginFn>(&get_build_stamp);
@@ -203,6 +208,7 @@ NAVI_EXPORT int tmq_plugin_Init(TmqContext* context) {
   context->pluginState = block;
   fill_table(table);
   tmq_plugin_InstallHooks();
+  tmq_plugin_RegisterVoiceCallbacks();
   tmq_plugin_InitSharedMessages();
   apply_voice_mode(voice);
   return kInitKeepCalling;
@@ -215,6 +221,7 @@ NAVI_EXPORT int tmq_plugin_Uninit(TmqContext*) {
   // No thread of the plug-in may outlive its state.
   tmq_plugin_StopGps();
   tmq_plugin_StopSendThread();
+  tmq_plugin_VoiceReset();
   auto* state = reinterpret_cast<TmqPluginState*>(block);
   static_cast<TmqPluginWork*>(state->work)->~TmqPluginWork();
   static_cast<TmqPluginReceiver*>(state->receiver)->~TmqPluginReceiver();
