@@ -41,8 +41,8 @@ struct WaveDevice {
   uint8_t* samples = nullptr;
 };
 WaveDevice g_deviceA, g_deviceB;
-// Guards the prompt's duration, start tick and watcher state, which the
-// engine's speech thread writes and its other threads read.
+// Guards the prompt's duration, start tick and watcher state and the software
+// volume, which the engine's speech thread and its other threads share.
 std::mutex g_prompt;
 
 int32_t voice_mode() { return tmq_plugin_ConfigI32(tmq_plugin_Config(), plugin_cfg::kVoiceMode); }
@@ -101,10 +101,10 @@ void play_on_device(WaveDevice& d, const uint8_t* format, const uint8_t* samples
 }
 
 // The volume of voice mode 4: the software volume, lifted above the floor.
-uint32_t device_volume(const TmqPluginVoice* v) {
-  if (v->volumeFloor == 0) return v->volume;
-  const uint32_t right = v->volume >> 16;
-  if (right == 0) return v->volume;
+uint32_t device_volume(const TmqPluginVoice* v, uint32_t volume) {
+  if (v->volumeFloor == 0) return volume;
+  const uint32_t right = volume >> 16;
+  if (right == 0) return volume;
   double w = right / v->floorFactor + v->volumeFloor;
   if (w > 65535.0) w = 65535.0;
   const uint32_t level = static_cast<uint32_t>(w);
@@ -144,6 +144,7 @@ void tmq_plugin_ScalePcmVolume(uint8_t* samples, size_t length, int format, doub
 int tmq_plugin_OnVoiceVolume(uint16_t volume) {
   TmqPluginVoice* v = voice();
   if (software_volume(v)) {
+    std::lock_guard<std::mutex> hold(g_prompt);
     v->volume = voice_mode() == kModeDevices ? (uint32_t{volume} | (uint32_t{volume} << 16)) : volume;
     return 0;
   }
@@ -153,7 +154,10 @@ int tmq_plugin_OnVoiceVolume(uint16_t volume) {
 
 uint32_t tmq_plugin_GetVoiceVolume() {
   const TmqPluginVoice* v = voice();
-  if (software_volume(v)) return v->volume & 0xFFFF;
+  if (software_volume(v)) {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    return v->volume & 0xFFFF;
+  }
   uint32_t volume = 0;
   plat::wave_out_get_volume(nullptr, &volume);
   return volume & 0xFFFF;
@@ -172,7 +176,12 @@ int tmq_plugin_OnVoiceData(uint8_t* image, int32_t capacity, int32_t kind) {
   uint8_t* samples = image + wav::kHeaderSize;
   tmq_plugin_ScalePcmVolume(samples, size, kPcm16, kPromptGain);
   const int32_t mode = voice_mode();
-  if (mode == kModeSoftware && software_volume(v)) scale_by_software_volume(samples, size, v->volume);
+  uint32_t volume = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    volume = v->volume;
+  }
+  if (mode == kModeSoftware && software_volume(v)) scale_by_software_volume(samples, size, volume);
   if (kind == kKindPrompt) {
     const uint64_t duration = uint64_t{size} * 500 / rate;
     if (duration == 0) return 0;
@@ -185,8 +194,8 @@ int tmq_plugin_OnVoiceData(uint8_t* image, int32_t capacity, int32_t kind) {
     post_start_notice(v);
   }
   if (mode == kModeDevices) {
-    play_on_device(kind == kKindPrompt ? g_deviceA : g_deviceB, image + wav::kFormat, samples, size, device_volume(v),
-                   true);
+    play_on_device(kind == kKindPrompt ? g_deviceA : g_deviceB, image + wav::kFormat, samples, size,
+                   device_volume(v, volume), true);
   } else if (kind != kKindPrompt) {
     play_on_device(g_deviceA, image + wav::kFormat, samples, size, 0, false);
   } else {
