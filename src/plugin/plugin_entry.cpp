@@ -12,6 +12,7 @@
 #include "platform/export.h"
 #include "platform/message.h"
 #include "platform/window.h"
+#include "plugin/card_watch.h"
 #include "plugin/gps_input.h"
 #include "plugin/head_unit.h"
 #include "plugin/plugin_access.h"
@@ -56,9 +57,6 @@ int host_map_call(int slot) {
 
 const char* get_build_stamp() { return kBuildStamp; }
 const char* get_interface_version() { return kInterfaceVersion; }
-// The storage-card check of the file layer: the card watch is not built, so
-// the card always counts as present.
-void check_card() {}
 
 void on_start();
 void on_stop();
@@ -134,7 +132,8 @@ void fill_table(TmqPluginTable* t) {
   t->op[TMQ_PLUGIN_OP_START] = &on_start;
   t->op[TMQ_PLUGIN_OP_STOP] = &on_stop;
   t->op[TMQ_PLUGIN_OP_RESTART] = &tmq_plugin_Restart;
-  t->op[TMQ_PLUGIN_OP_CHECK_CARD] = &check_card;
+  // The engine calls it as int (int, table).
+  t->op[TMQ_PLUGIN_OP_CHECK_CARD] = reinterpret_cast<TmqPluginFn>(&tmq_plugin_CheckCardOperation);
   t->op[TMQ_PLUGIN_OP_START_GPS] = &tmq_plugin_StartGps;
   t->op[TMQ_PLUGIN_OP_STOP_GPS] = &tmq_plugin_StopGps;
 }
