@@ -5,6 +5,7 @@
 
 #include "core/base_api.h"
 #include "plugin/external_request.h"
+#include "plugin/request_intake.h"
 
 namespace {
 
@@ -12,13 +13,7 @@ TmqRequestServices Services() {
   static TmqHcBaseApi base{};
   static const bool installed = (tmq_hc_base_InstallApi(&base, 1), true);
   (void)installed;
-  TmqRequestServices s{};
-  s.zcodeToPlace = reinterpret_cast<int (*)(const char*, int32_t*)>(base.codeToPosition);
-  s.decodePluginCode = reinterpret_cast<int (*)(const char*, int32_t*)>(base.pluginCoordCode);
-  s.gpsToMapCoord = base.gpsToMapCoord;
-  s.gbkToUtf16 = base.gbkToUtf16;
-  s.utf16ToGbk = base.utf16ToGbk;
-  return s;
+  return tmq_plugin_RequestServicesOf(&base);
 }
 
 }  // namespace

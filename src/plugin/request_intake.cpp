@@ -50,8 +50,11 @@ void on_request_timer(TmqWnd, uint32_t, uintptr_t, uint32_t) { post(kMsgRequestH
 }  // namespace
 
 TmqRequestServices tmq_plugin_RequestServices() {
+  return tmq_plugin_RequestServicesOf(static_cast<TmqHcBaseApi*>(tmq_plugin_GetInterface(TMQ_ID_BASE)));
+}
+
+TmqRequestServices tmq_plugin_RequestServicesOf(const TmqHcBaseApi* base) {
   TmqRequestServices s{};
-  auto* base = static_cast<TmqHcBaseApi*>(tmq_plugin_GetInterface(TMQ_ID_BASE));
   if (!base) return s;
   s.zcodeToPlace = reinterpret_cast<int (*)(const char*, int32_t*)>(base->codeToPosition);
   s.decodePluginCode = reinterpret_cast<int (*)(const char*, int32_t*)>(base->pluginCoordCode);

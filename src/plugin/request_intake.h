@@ -14,7 +14,11 @@ inline constexpr uintptr_t kCopyDataEngineCommand = 0x9999;
 inline constexpr uintptr_t kRequestTimer = 19;
 inline constexpr uint32_t kRequestRetryMs = 5000;
 
-// The engine's conversions, from its base service table.
+struct TmqHcBaseApi;
+
+// The engine's conversions, from a base service table (none without one), and
+// from the one the registry holds.
+TmqRequestServices tmq_plugin_RequestServicesOf(const TmqHcBaseApi* base);
 TmqRequestServices tmq_plugin_RequestServices();
 // The parsed request of the work record (null before Init).
 TmqPluginRequest* tmq_plugin_Request();

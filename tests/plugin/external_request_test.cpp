@@ -37,13 +37,7 @@ TmqRequestServices EngineServices() {
   static bool installed = false;
   if (!installed) tmq_hc_base_InstallApi(&base, 1);
   installed = true;
-  TmqRequestServices s{};
-  s.zcodeToPlace = reinterpret_cast<int (*)(const char*, int32_t*)>(base.codeToPosition);
-  s.decodePluginCode = reinterpret_cast<int (*)(const char*, int32_t*)>(base.pluginCoordCode);
-  s.gpsToMapCoord = base.gpsToMapCoord;
-  s.gbkToUtf16 = base.gbkToUtf16;
-  s.utf16ToGbk = base.utf16ToGbk;
-  return s;
+  return tmq_plugin_RequestServicesOf(&base);
 }
 
 std::string PluginCode(int32_t x, int32_t y) {
