@@ -11,6 +11,7 @@
 #include "platform/message.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/udp.h"
 #include "plugin/plugin_access.h"
 #include "util/byte_io.h"
 
@@ -89,7 +90,14 @@ uint8_t* run_state(void* state) {
   return entries ? static_cast<uint8_t*>(entries[TMQ_HMI_ENTRY_PAGE_10]) : nullptr;
 }
 
+const uint8_t kLocalNotice[] = {0xFF, 0x55, 0x00, 0x00, 0x00};
+constexpr uint16_t kLocalNoticePort = 7000;
+
 }  // namespace
+
+void tmq_plugin_SendLocalNotice() {
+  plat::udp_send_datagram("127.0.0.1", kLocalNoticePort, kLocalNotice, sizeof kLocalNotice);
+}
 
 void tmq_plugin_InitSharedMessages() {
   TmqPluginWork* work = tmq_plugin_Work();

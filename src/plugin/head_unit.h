@@ -14,6 +14,9 @@ void tmq_plugin_InitSharedMessages();
 void tmq_plugin_ApplyDayNight();
 // "Mute" under "Software\DRAVOUNE\NaviSound" into the HMI's mute flag and the voice module.
 void tmq_plugin_ApplyMute();
+// The 5-byte notice FF 55 00 00 00 to port 7000 of this unit, sent when the
+// navigation goes to the background.
+void tmq_plugin_SendLocalNotice();
 // 1 when the message was the head unit's and is handled, else 0.
 int tmq_plugin_OnWindowMessage(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 int tmq_plugin_OnKeyCommand(uintptr_t key, intptr_t lParam);

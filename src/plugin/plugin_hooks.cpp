@@ -43,8 +43,9 @@ intptr_t tmq_plugin_OnSetTime(const void*) { return kNotHandled; }
 intptr_t tmq_plugin_OnNaviEvent(int type) {
   switch (type) {
     case kEventMinimise:
-      // The head unit keeps the window: the engine neither hides it nor
-      // broadcasts. (The local UDP notice belongs to the head-unit integration.)
+      // The head unit keeps the window and hears of it by a local notice: the
+      // engine neither hides it nor broadcasts.
+      tmq_plugin_SendLocalNotice();
       return 0;
     case kEventReturnTrip:
       set_flag(kFlagReturnTrip, 1);

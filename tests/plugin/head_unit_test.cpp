@@ -16,6 +16,7 @@
 #include "platform/message.h"
 #include "platform/registry.h"
 #include "platform/thread.h"
+#include "platform/udp.h"
 #include "plugin/plugin_access.h"
 #include "plugin_host.h"
 
@@ -195,4 +196,17 @@ TEST(PluginHeadUnit, ReselectionDeletesTheSchemeFileAndStartsTheSelector) {
       EXPECT_EQ(line, "ZMT_NAVI_INIT");
     }
   }
+}
+
+TEST(PluginHeadUnit, GoingToTheBackgroundSendsTheLocalNotice) {
+  plat::UdpSocket* listener = plat::udp_open("127.0.0.1", 7000);
+  if (!listener) GTEST_SKIP() << "port 7000 is taken";
+  HeadUnitRig rig;
+  auto hook = reinterpret_cast<intptr_t (*)(int)>(rig.host.hooks()->hook[1]);
+  EXPECT_EQ(hook(3), 0);
+  uint8_t got[16] = {};
+  const int32_t n = plat::udp_receive(listener, got, sizeof got, 2000);
+  plat::udp_close(listener);
+  ASSERT_EQ(n, 5);
+  EXPECT_EQ(std::vector<uint8_t>(got, got + 5), (std::vector<uint8_t>{0xFF, 0x55, 0, 0, 0}));
 }
