@@ -12,10 +12,14 @@
 #include "platform/export.h"
 #include "platform/message.h"
 #include "platform/window.h"
+#include "plugin/card_watch.h"
 #include "plugin/gps_input.h"
+#include "plugin/head_unit.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_hooks.h"
 #include "plugin/position_sender.h"
+#include "plugin/request_intake.h"
+#include "plugin/voice_output.h"
 
 namespace {
 
@@ -53,14 +57,11 @@ int host_map_call(int slot) {
 
 const char* get_build_stamp() { return kBuildStamp; }
 const char* get_interface_version() { return kInterfaceVersion; }
-// The storage-card check of the file layer: the card watch is not built, so
-// the card always counts as present.
-void check_card() {}
 
 void on_start();
 void on_stop();
 
-intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t) {
+intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (!tmq_plugin_GetInterface(TMQ_ID_PAGE_MANAGER)) return 0;
   TmqPluginWork* work = tmq_plugin_Work();
   if (work && work->cardLostCount > 0) {
@@ -78,6 +79,7 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t) {
       if ((wParam == in && level <= 1) || (wParam == out && level >= highest - 1)) flags[kFlagZoom] = 1;
     }
   }
+  if (tmq_plugin_OnWindowMessage(window, message, wParam, lParam) != 0) return 0;
   switch (message) {
     case plat::WM_DESTROY:
       plat::PostQuitMessage(0);
@@ -92,8 +94,12 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t) {
                  : 1;
     case kMsgDeviceChange:
       return 0;
+    case plat::WM_COPYDATA:
+      return tmq_plugin_TakeRequest(wParam, lParam) ? 0 : 1;
+    case kMsgRequestHandOver:
+      tmq_plugin_HandOverRequest();
+      return 0;
     default:
-      (void)window;
       return 1;
   }
 }
@@ -106,11 +112,18 @@ void on_start() {
     flags[kFlagVoiceOff + 1] = 0;
   }
   // The position lock exists before the GPS side's threads first reach for it.
+  tmq_plugin_InitSharedMessages();
+  tmq_plugin_ApplyDayNight();
+  tmq_plugin_ApplyMute();
   if (tmq_plugin_SenderMode(tmq_plugin_Config())) tmq_plugin_StartSendThread();
   tmq_plugin_StartGps();
 }
 
-void on_stop() { tmq_plugin_StopGps(); }
+void on_stop() {
+  tmq_plugin_StopGps();
+  const int32_t mode = tmq_plugin_ConfigI32(tmq_plugin_Config(), plugin_cfg::kVoiceMode);
+  if (mode == 3 || mode == kVoiceModeDigits) tmq_plugin_VoiceReset();
+}
 
 void fill_table(TmqPluginTable* t) {
   t->op[TMQ_PLUGIN_OP_BUILD_STAMP] = reinterpret_cast<TmqPluginFn>(&get_build_stamp);
@@ -119,7 +132,8 @@ void fill_table(TmqPluginTable* t) {
   t->op[TMQ_PLUGIN_OP_START] = &on_start;
   t->op[TMQ_PLUGIN_OP_STOP] = &on_stop;
   t->op[TMQ_PLUGIN_OP_RESTART] = &tmq_plugin_Restart;
-  t->op[TMQ_PLUGIN_OP_CHECK_CARD] = &check_card;
+  // The engine calls it as int (int, table).
+  t->op[TMQ_PLUGIN_OP_CHECK_CARD] = reinterpret_cast<TmqPluginFn>(&tmq_plugin_CheckCardOperation);
   t->op[TMQ_PLUGIN_OP_START_GPS] = &tmq_plugin_StartGps;
   t->op[TMQ_PLUGIN_OP_STOP_GPS] = &tmq_plugin_StopGps;
 }
@@ -193,6 +207,8 @@ NAVI_EXPORT int tmq_plugin_Init(TmqContext* context) {
   context->pluginState = block;
   fill_table(table);
   tmq_plugin_InstallHooks();
+  tmq_plugin_RegisterVoiceCallbacks();
+  tmq_plugin_InitSharedMessages();
   apply_voice_mode(voice);
   return kInitKeepCalling;
 }
@@ -204,6 +220,7 @@ NAVI_EXPORT int tmq_plugin_Uninit(TmqContext*) {
   // No thread of the plug-in may outlive its state.
   tmq_plugin_StopGps();
   tmq_plugin_StopSendThread();
+  tmq_plugin_VoiceReset();
   auto* state = reinterpret_cast<TmqPluginState*>(block);
   static_cast<TmqPluginWork*>(state->work)->~TmqPluginWork();
   static_cast<TmqPluginReceiver*>(state->receiver)->~TmqPluginReceiver();

@@ -5,6 +5,7 @@
 #include "core/shell/hmi_blocks.h"
 #include "platform/message.h"
 #include "platform/window.h"
+#include "plugin/head_unit.h"
 #include "plugin/plugin_access.h"
 
 namespace {
@@ -42,8 +43,9 @@ intptr_t tmq_plugin_OnSetTime(const void*) { return kNotHandled; }
 intptr_t tmq_plugin_OnNaviEvent(int type) {
   switch (type) {
     case kEventMinimise:
-      // The head unit keeps the window: the engine neither hides it nor
-      // broadcasts. (The local UDP notice belongs to the head-unit integration.)
+      // The head unit keeps the window and hears of it by a local notice: the
+      // engine neither hides it nor broadcasts.
+      tmq_plugin_SendLocalNotice();
       return 0;
     case kEventReturnTrip:
       set_flag(kFlagReturnTrip, 1);
@@ -98,6 +100,7 @@ void tmq_plugin_InstallHooks() {
   h[0] = as_hook(&tmq_plugin_OnSetTime);
   h[1] = as_hook(&tmq_plugin_OnNaviEvent);
   h[4] = as_hook(&tmq_plugin_OnSettingChanged);
+  h[15] = as_hook(&tmq_plugin_OnVariantCheck);
   h[21] = as_hook(&tmq_plugin_OnPositionEvent);
   h[23] = as_hook(&tmq_plugin_OnDrReport);
   h[25] = as_hook(&tmq_plugin_OnReplan);

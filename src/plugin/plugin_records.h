@@ -101,8 +101,9 @@ struct TmqPluginWork {
   int32_t watcherStop = 0;
   double storedPoint[2] = {};
   int32_t storedPreference = 0;
-  int32_t requestCode = 0;
-  int32_t signalWord = 0;  // never written
+  int32_t requestCode = 0;                 // result of the last request's parse
+  std::atomic<int32_t> requestPending{0};  // 1 from the intake until the hand-over
+  int32_t signalWord = 0;                  // never written
   std::atomic<int32_t> positionsPerStep{0};
   TmqPluginHandle inertialThreads[2] = {};
   TmqPluginHandle positionLock = nullptr;  // binary semaphore over the shared position

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/clock.h"
+#include "platform/config.h"
 #include "platform/handle.h"
 #include "platform/serial.h"
 #include "platform/sync.h"
@@ -58,9 +59,16 @@ PluginHost::PluginHost() {
     std::free(p);
   };
   loc_.slot[8] = reinterpret_cast<TmqProc>(&PluginHost::RecordPush);
+  // The head unit's registry values live in a store of the test's own.
+  plat::set_config_value("registry.dir", TempFolder("registry").c_str());
+  stateEntries_[TMQ_HMI_ENTRY_PAGE_10] = runState_;
+  stateEntries_[7] = inputRecord_;
 }
 
-PluginHost::~PluginHost() { g_current = nullptr; }
+PluginHost::~PluginHost() {
+  plat::set_config_value("registry.dir", nullptr);
+  g_current = nullptr;
+}
 
 PluginHost* PluginHost::current() { return g_current; }
 
@@ -89,6 +97,10 @@ void* PluginHost::GetBlock(TmqContext* context, int number) {
       return &h->hooks_;
     case TMQ_HMI_BLOCK_SERVICES:
       return &h->services_;
+    case TMQ_HMI_BLOCK_STATE:
+      return h->stateEntries_;
+    case TMQ_HMI_BLOCK_OUTSIDE:
+      return h->outside_;
     case TMQ_HMI_BLOCK_PLUGIN_STATE:
       return context->pluginState;
     default:

@@ -30,6 +30,14 @@ class PluginHost {
   TmqContext* context() { return &context_; }
   uint8_t* config() { return config_; }
   TmqPluginHooks* hooks() { return &hooks_; }
+  TmqPortApi* port() { return &port_; }
+  TmqHmiServiceApi* services() { return &services_; }
+  void setOutside(TmqHmiOutsideApi* table) { outside_ = table; }
+  // The settings record (HMI state entry 0).
+  void setSettings(uint8_t* record) { stateEntries_[0] = record; }
+  // The HMI state's run-state record (entry 10) and input record (entry 7).
+  uint8_t* runState() { return runState_; }
+  uint8_t* inputRecord() { return inputRecord_; }
   void setU8(int at, uint8_t v) { config_[at] = v; }
   void setText(int at, const std::string& text);
   // An object the registry answers for id (before the engine's).
@@ -55,6 +63,10 @@ class PluginHost {
   TmqHmiServiceApi services_{};
   TmqPortApi port_{};
   TmqHcLocApi loc_{};
+  void* stateEntries_[16] = {};
+  TmqHmiOutsideApi* outside_ = nullptr;
+  uint8_t runState_[TMQ_HMI_RUN_STATE_SIZE] = {};
+  uint8_t inputRecord_[64] = {};
   TmqContext* engine_ = nullptr;
   void* modules_[32] = {};
   std::mutex mutex_;

@@ -4,18 +4,22 @@
 // by a stop that leaves no thread behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/api_tables.h"
 #include "loc/nmea/nmea_sentences.h"
 #include "platform/clock.h"
+#include "platform/config.h"
 #include "platform/serial.h"
 #include "plugin/gps_input.h"
 #include "plugin/plugin_records.h"
+#include "plugin/voice_output.h"
 #include "plugin_host.h"
 
 extern "C" int tmq_plugin_Init(TmqContext* context);
@@ -118,4 +122,39 @@ TEST(PluginThreads, SerialReaderStartsAndStopsWithoutRacesOrLeftoverThreads) {
     tmq_plugin_Uninit(host.context());
   }
   EXPECT_TRUE(ThreadsBackTo(before));
+}
+
+// The engine's speech thread plays prompts while its other threads ask
+// whether one still plays and set the volume; a stop closes the devices.
+TEST(PluginThreads, PromptsPlayWhileOtherThreadsAskAndSetTheVolume) {
+  PluginHost host;
+  const int32_t mode = 4;
+  std::memcpy(host.config() + plugin_cfg::kVoiceMode, &mode, 4);
+  plat::set_config_value("audio", "none");
+  ASSERT_EQ(tmq_plugin_Init(host.context()), 1);
+  std::atomic<bool> done{false};
+  std::thread speech([&] {
+    std::vector<uint8_t> image(44 + 3200, 0);
+    std::memcpy(image.data(), "RIFF", 4);
+    std::memcpy(image.data() + 8, "WAVEfmt ", 8);
+    const uint8_t format[16] = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0};
+    std::memcpy(image.data() + 20, format, sizeof format);
+    std::memcpy(image.data() + 36, "data", 4);
+    for (int i = 0; i < 50; ++i) {
+      const uint32_t size = 3200;
+      std::memcpy(image.data() + 40, &size, 4);
+      tmq_plugin_OnVoiceData(image.data(), static_cast<int32_t>(image.size()), i % 2);
+    }
+    done = true;
+  });
+  int answers = 0;
+  while (!done) {
+    answers += tmq_plugin_IsPromptPlaying();
+    tmq_plugin_OnVoiceVolume(0x4000);
+    tmq_plugin_GetVoiceVolume();
+  }
+  speech.join();
+  (void)answers;
+  tmq_plugin_Uninit(host.context());
+  plat::set_config_value("audio", nullptr);
 }

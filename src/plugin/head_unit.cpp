@@ -1,0 +1,192 @@
+#include "plugin/head_unit.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/shell/hmi_blocks.h"
+#include "core/startup/host_app.h"
+#include "platform/file.h"
+#include "platform/message.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/udp.h"
+#include "plugin/plugin_access.h"
+#include "util/byte_io.h"
+
+namespace {
+
+const char kNaviKey[] = "Software\\DRAVOUNE\\NAVI";
+const char kSoundKey[] = "Software\\DRAVOUNE\\NaviSound";
+constexpr uint32_t kDayNightDay = 0;
+constexpr uint32_t kDayNightNight = 1;
+constexpr int kHostDay = 1;
+constexpr int kHostNight = 2;
+
+constexpr int kCfgResourceRoot = 640;
+constexpr int kCfgResourceRootSize = 128;
+constexpr int kCfgMuteKey = 1512;
+constexpr int kCfgUnmuteKey = 1524;
+constexpr int kSettingsMute = 11;  // u8 of the settings record: 1 muted
+
+constexpr int kOutsideDayNight = 0;
+constexpr int kOutsideCommand = 2;
+constexpr int kServiceMapKey = 42;
+constexpr int kVoiceSetMute = 28;
+
+// The scheme record ("SYSINFO.qvd"): a 16-bit kind and the scheme name.
+constexpr size_t kSchemeRecordSize = 18;
+constexpr int kSchemeKind = 0;
+constexpr uint16_t kSchemeKeep = 1;
+constexpr int kRunStateSettingsReady = 32;  // byte of the run-state record
+constexpr uint8_t kRunStateReselect = 2;
+constexpr int kFlagDrConfirm = kFlagDrConfirmPage;
+
+// The external command the keys 198..210 become.
+constexpr uintptr_t kFirstCommandKey = 198;
+constexpr int32_t kKeyCommands[] = {62, 121, 122, 44, 45, 47, 52, 51, 49, 48, 46, 50, 123};
+constexpr int kKeyCommandCount = sizeof kKeyCommands / sizeof kKeyCommands[0];
+struct ExtCommandBody {
+  char version[4];
+  int32_t type;
+  uint8_t rest[64];
+};
+static_assert(sizeof(ExtCommandBody) == 72, "the command body is 72 bytes");
+struct ExtCommandRecord {
+  uintptr_t dwData;
+  uint32_t cbData;
+  const void* body;
+};
+
+TmqFn outside(int slot) {
+  auto* table = static_cast<TmqHmiOutsideApi*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_OUTSIDE));
+  return table ? table->slot[slot] : nullptr;
+}
+
+void day_night_from_host(int state) {
+  if (TmqFn fn = outside(kOutsideDayNight)) reinterpret_cast<int (*)(int)>(fn)(state);
+}
+
+uint8_t* settings() { return const_cast<uint8_t*>(tmq_plugin_Settings()); }
+
+bool muted() {
+  const uint8_t* s = tmq_plugin_Settings();
+  return s && s[kSettingsMute] != 0;
+}
+
+int map_key(uintptr_t key, intptr_t lParam) {
+  auto* services = static_cast<TmqHmiServiceApi*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_SERVICES));
+  TmqFn fn = services ? services->slot[kServiceMapKey] : nullptr;
+  return fn ? reinterpret_cast<int (*)(int32_t, intptr_t)>(fn)(static_cast<int32_t>(key), lParam) : 0;
+}
+
+std::string scheme_folder() {
+  return tmq_plugin_ConfigText(tmq_plugin_Config(), kCfgResourceRoot, kCfgResourceRootSize) + "\\NaviResFile\\";
+}
+
+uint8_t* run_state(void* state) {
+  auto* entries = static_cast<void**>(state ? state : tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
+  return entries ? static_cast<uint8_t*>(entries[TMQ_HMI_ENTRY_PAGE_10]) : nullptr;
+}
+
+const uint8_t kLocalNotice[] = {0xFF, 0x55, 0x00, 0x00, 0x00};
+constexpr uint16_t kLocalNoticePort = 7000;
+
+}  // namespace
+
+void tmq_plugin_SendLocalNotice() {
+  plat::udp_send_datagram("127.0.0.1", kLocalNoticePort, kLocalNotice, sizeof kLocalNotice);
+}
+
+void tmq_plugin_InitSharedMessages() {
+  TmqPluginWork* work = tmq_plugin_Work();
+  if (!work) return;
+  work->dayNightMessage = plat::RegisterWindowMessage(u"QZ_DAYNIGHT_MODE");
+  work->consoleMessage = plat::RegisterWindowMessage(u"APPCONSOLE2TPA");
+}
+
+void tmq_plugin_ApplyDayNight() {
+  uint32_t value = 0;
+  if (!plat::reg_get_dword(plat::RegRoot::kCurrentUser, kNaviKey, "DAYNIGHT_MODE", &value)) return;
+  if (value == kDayNightDay) day_night_from_host(kHostDay);
+  if (value == kDayNightNight) day_night_from_host(kHostNight);
+}
+
+void tmq_plugin_ApplyMute() {
+  uint32_t value = 0;
+  plat::reg_create_key(plat::RegRoot::kCurrentUser, kSoundKey);
+  const bool on = plat::reg_get_dword(plat::RegRoot::kCurrentUser, kSoundKey, "Mute", &value) && value != 0;
+  if (uint8_t* s = settings()) s[kSettingsMute] = on ? 1 : 0;
+  auto* voice = static_cast<TmqHcVoiceApi*>(tmq_plugin_GetInterface(TMQ_ID_VOICE));
+  if (voice && voice->slot[kVoiceSetMute]) reinterpret_cast<int (*)(int)>(voice->slot[kVoiceSetMute])(on ? 1 : 0);
+}
+
+int tmq_plugin_OnKeyCommand(uintptr_t key, intptr_t lParam) {
+  const uint8_t* config = tmq_plugin_Config();
+  const uint16_t muteKey = tmq_plugin_ConfigU16(config, kCfgMuteKey);
+  const uint16_t unmuteKey = tmq_plugin_ConfigU16(config, kCfgUnmuteKey);
+  // A key that would change nothing is swallowed; the un-mute key while muted
+  // acts as the mute key, which the engine's key handler toggles.
+  if (muteKey != 0 && key == muteKey && muted()) return 1;
+  if (unmuteKey != 0 && key == unmuteKey && !muted()) return 1;
+  if (key == unmuteKey && muted()) key = muteKey;
+  if (key >= kFirstCommandKey && key < kFirstCommandKey + kKeyCommandCount) {
+    ExtCommandBody body{};
+    std::memcpy(body.version, "V2.0", sizeof body.version);
+    body.type = kKeyCommands[key - kFirstCommandKey];
+    const ExtCommandRecord record{0, 0, &body};
+    if (TmqFn fn = outside(kOutsideCommand)) reinterpret_cast<int (*)(int, const void*)>(fn)(0, &record);
+    return 1;
+  }
+  return map_key(key, lParam);
+}
+
+int tmq_plugin_OnWindowMessage(TmqWnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  TmqPluginWork* work = tmq_plugin_Work();
+  if (work && work->dayNightMessage != 0 && message == work->dayNightMessage) {
+    if (wParam == kDayNightDay) day_night_from_host(kHostDay);
+    if (wParam == kDayNightNight) day_night_from_host(kHostNight);
+    return 1;
+  }
+  if (message == plat::WM_KEYDOWN || message == plat::WM_CHAR) return tmq_plugin_OnKeyCommand(wParam, lParam);
+  return 0;
+}
+
+int tmq_plugin_StartVariantSelector(const std::string& path) {
+  plat::Handle process = plat::process_start(path.c_str(), {"ZMT_NAVI_INIT"});
+  if (!process) return 0;
+  plat::close_handle(process);
+  return 1;
+}
+
+int tmq_plugin_ReselectVariant() {
+  const std::string folder = scheme_folder();
+  const std::string scheme = folder + "SYSINFO.qvd";
+  uint8_t record[kSchemeRecordSize] = {};
+  FILE* f = plat::file_open(scheme.c_str(), "rb");
+  if (!f) return 0;
+  const size_t n = std::fread(record, 1, sizeof record, f);
+  std::fclose(f);
+  const ByteSpan span(record, n);
+  // A record too short to hold its kind keeps the scheme too.
+  if (!span.has(kSchemeKind, 2) || span.u16(kSchemeKind) == kSchemeKeep) return 0;
+  plat::delete_file(scheme.c_str());
+  if (!tmq_plugin_StartVariantSelector(folder + "Hwpicker.exe")) return 0;
+  auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
+  TmqPortApi* port = tmq_plugin_PortApi();
+  if (host && host->getMainWindow && port && port->postMessage)
+    port->postMessage(host->getMainWindow(), plat::WM_CLOSE, 0, 0);
+  if (uint8_t* flags = tmq_plugin_Flags()) {
+    flags[kFlagVoiceOff] = 1;
+    flags[kFlagVoiceOff + 1] = 0;
+  }
+  return 1;
+}
+
+intptr_t tmq_plugin_OnVariantCheck(void* state, int kind) {
+  if (uint8_t* flags = tmq_plugin_Flags()) flags[kFlagDrConfirm] = 1;
+  const uint8_t* run = run_state(state);
+  if (kind == 1 && run && run[kRunStateSettingsReady] == kRunStateReselect) tmq_plugin_ReselectVariant();
+  return -1;
+}

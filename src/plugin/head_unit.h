@@ -1,0 +1,28 @@
+// The head unit's side of the engine window: day/night and mute from its
+// registry values, its day/night message, its hardware keys, and the
+// re-selection of the machine variant by the selector program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/port_api.h"
+
+// Registers "QZ_DAYNIGHT_MODE" and "APPCONSOLE2TPA"; the ids go to the work record.
+void tmq_plugin_InitSharedMessages();
+// "DAYNIGHT_MODE" under "Software\DRAVOUNE\NAVI": 0 day, 1 night, else nothing.
+void tmq_plugin_ApplyDayNight();
+// "Mute" under "Software\DRAVOUNE\NaviSound" into the HMI's mute flag and the voice module.
+void tmq_plugin_ApplyMute();
+// The 5-byte notice FF 55 00 00 00 to port 7000 of this unit, sent when the
+// navigation goes to the background.
+void tmq_plugin_SendLocalNotice();
+// 1 when the message was the head unit's and is handled, else 0.
+int tmq_plugin_OnWindowMessage(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+int tmq_plugin_OnKeyCommand(uintptr_t key, intptr_t lParam);
+// Hook 15, at the end of a settings reset: (HMI state, reset kind); answers -1.
+intptr_t tmq_plugin_OnVariantCheck(void* state, int kind);
+// Deletes a scheme file that does not keep its scheme and starts the selector;
+// 1 when the selector started.
+int tmq_plugin_ReselectVariant();
+int tmq_plugin_StartVariantSelector(const std::string& path);

@@ -1,0 +1,248 @@
+#include "plugin/voice_output.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "platform/window.h"
+#include "plugin/plugin_access.h"
+#include "util/byte_io.h"
+#include "voice/voice_types.h"
+
+namespace {
+
+constexpr int kVoiceSetHostCallbacks = 26;
+constexpr int kVoiceGetHostCallbacks = 27;
+constexpr int32_t kModeSoftware = 3;
+constexpr int32_t kModeDevices = 4;
+constexpr int32_t kKindPrompt = 0;
+constexpr double kPromptGain = 2.4;
+constexpr int kPcm16 = 2;
+
+// The WAV image the engine hands over: a 44-byte RIFF header and the samples.
+namespace wav {
+constexpr int kRiffSize = 4;
+constexpr int kFormat = 20;  // the 16-byte format block
+constexpr int kFormatSize = 16;
+constexpr int kSampleRate = 24;
+constexpr int kDataSize = 40;
+constexpr int kHeaderSize = 44;
+}  // namespace wav
+
+// The plug-in's wave-out devices: A for prompts, B for sounds in voice mode 4.
+struct WaveDevice {
+  std::mutex lock;
+  plat::WaveOut device = nullptr;
+  plat::WaveHeader header{};
+  uint8_t* samples = nullptr;
+};
+WaveDevice g_deviceA, g_deviceB;
+// Guards the prompt's duration, start tick and watcher state and the software
+// volume, which the engine's speech thread and its other threads share.
+std::mutex g_prompt;
+
+int32_t voice_mode() { return tmq_plugin_ConfigI32(tmq_plugin_Config(), plugin_cfg::kVoiceMode); }
+
+TmqPluginVoice* voice() {
+  TmqPluginState* s = tmq_plugin_State();
+  return s ? s->voice : nullptr;
+}
+
+bool software_volume(const TmqPluginVoice* v) {
+  const int32_t mode = voice_mode();
+  return v && (mode == kModeSoftware || mode == kModeDevices) && v->softwareVolumeOff == 0;
+}
+
+bool voice_off() {
+  const uint8_t* flags = tmq_plugin_Flags();
+  return flags && (flags[kFlagVoiceOff] != 0 || flags[kFlagVoiceOff + 1] != 0);
+}
+
+void close_device_locked(WaveDevice& d) {
+  if (!d.device) return;
+  plat::wave_out_reset(d.device);
+  plat::wave_out_unprepare_header(d.device, &d.header);
+  plat::wave_out_close(d.device);
+  d.device = nullptr;
+  delete[] d.samples;
+  d.samples = nullptr;
+}
+
+// Plays the samples on device A; the device keeps its own copy of them, since
+// the engine reuses its image buffer for the next prompt.
+void play_on_device(WaveDevice& d, const uint8_t* format, const uint8_t* samples, uint32_t size, uint32_t volume,
+                    bool setVolume) {
+  std::lock_guard<std::mutex> hold(d.lock);
+  close_device_locked(d);
+  const ByteSpan f(format, wav::kFormatSize);
+  plat::WaveFormat wf{};
+  wf.format_tag = f.u16(0);
+  wf.channels = f.u16(2);
+  wf.samples_per_sec = f.u32(4);
+  wf.avg_bytes_per_sec = f.u32(8);
+  wf.block_align = f.u16(12);
+  wf.bits_per_sample = f.u16(14);
+  if (plat::wave_out_open(&d.device, 0, &wf, nullptr, 0) != plat::kMmNoError) {
+    d.device = nullptr;
+    return;
+  }
+  if (setVolume) plat::wave_out_set_volume(d.device, volume);
+  d.samples = new uint8_t[size];
+  std::memcpy(d.samples, samples, size);
+  d.header = plat::WaveHeader{};
+  d.header.data = d.samples;
+  d.header.buffer_length = size;
+  plat::wave_out_prepare_header(d.device, &d.header);
+  plat::wave_out_write(d.device, &d.header);
+}
+
+// The volume of voice mode 4: the software volume, lifted above the floor.
+uint32_t device_volume(const TmqPluginVoice* v, uint32_t volume) {
+  if (v->volumeFloor == 0) return volume;
+  const uint32_t right = volume >> 16;
+  if (right == 0) return volume;
+  double w = right / v->floorFactor + v->volumeFloor;
+  if (w > 65535.0) w = 65535.0;
+  const uint32_t level = static_cast<uint32_t>(w);
+  return level | (level << 16);
+}
+
+// Voice mode 3: every sample times (left volume x 32 / 8191) / 256.
+void scale_by_software_volume(uint8_t* samples, uint32_t size, uint32_t volume) {
+  const int32_t factor = static_cast<int32_t>((volume & 0xFFFF) * 32 / 8191);
+  for (uint32_t i = 0; i + 1 < size; i += 2) {
+    int32_t s = static_cast<int16_t>(rd_u16(samples + i));
+    s = (s * factor) >> 8;
+    if (s > 32767) s = 32767;
+    if (s < -32768) s = -32768;
+    wr_i16(samples + i, static_cast<int16_t>(s));
+  }
+}
+
+void post_start_notice(TmqPluginVoice* v) {
+  v->lastNotice = 1;
+  if (v->startMessage == 0) v->startMessage = plat::RegisterWindowMessage(u"NAVI_VOICE_START");
+  if (v->startMessage != 0) plat::PostMessage(plat::HWND_BROADCAST, v->startMessage, 0, 0);
+}
+
+}  // namespace
+
+void tmq_plugin_ScalePcmVolume(uint8_t* samples, size_t length, int format, double gain) {
+  if (format != kPcm16 || length == 0 || !samples || !(gain > 0)) return;
+  for (size_t i = 0; i + 1 < length; i += 2) {
+    double s = static_cast<int16_t>(rd_u16(samples + i)) * gain;
+    if (s > 32767) s = 32767;
+    if (s < -32768) s = -32768;
+    wr_i16(samples + i, static_cast<int16_t>(s));
+  }
+}
+
+int tmq_plugin_OnVoiceVolume(uint16_t volume) {
+  TmqPluginVoice* v = voice();
+  if (software_volume(v)) {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    v->volume = voice_mode() == kModeDevices ? (uint32_t{volume} | (uint32_t{volume} << 16)) : volume;
+    return 0;
+  }
+  plat::wave_out_set_volume(nullptr, uint32_t{volume} | (uint32_t{volume} << 16));
+  return 0;
+}
+
+uint32_t tmq_plugin_GetVoiceVolume() {
+  const TmqPluginVoice* v = voice();
+  if (software_volume(v)) {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    return v->volume & 0xFFFF;
+  }
+  uint32_t volume = 0;
+  plat::wave_out_get_volume(nullptr, &volume);
+  return volume & 0xFFFF;
+}
+
+int tmq_plugin_OnVoiceData(uint8_t* image, int32_t capacity, int32_t kind) {
+  TmqPluginVoice* v = voice();
+  if (!v || voice_off() || !image || capacity < wav::kHeaderSize) return 0;
+  // The data size is trusted only as far as the buffer reaches.
+  const ByteSpan head(image, wav::kHeaderSize);
+  uint32_t size = head.u32(wav::kDataSize);
+  const uint32_t room = static_cast<uint32_t>(capacity - wav::kHeaderSize);
+  if (size > room) size = room;
+  const uint32_t rate = head.u32(wav::kSampleRate);
+  if (rate == 0) return 0;
+  uint8_t* samples = image + wav::kHeaderSize;
+  tmq_plugin_ScalePcmVolume(samples, size, kPcm16, kPromptGain);
+  const int32_t mode = voice_mode();
+  uint32_t volume = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    volume = v->volume;
+  }
+  if (mode == kModeSoftware && software_volume(v)) scale_by_software_volume(samples, size, volume);
+  if (kind == kKindPrompt) {
+    const uint64_t duration = uint64_t{size} * 500 / rate;
+    if (duration == 0) return 0;
+    {
+      std::lock_guard<std::mutex> hold(g_prompt);
+      v->duration = static_cast<uint32_t>(duration);
+      v->startTick = plat::tick_count();
+      v->watcherState = 1;
+    }
+    post_start_notice(v);
+  }
+  if (mode == kModeDevices) {
+    play_on_device(kind == kKindPrompt ? g_deviceA : g_deviceB, image + wav::kFormat, samples, size,
+                   device_volume(v, volume), true);
+  } else if (kind != kKindPrompt) {
+    play_on_device(g_deviceA, image + wav::kFormat, samples, size, 0, false);
+  } else {
+    // The header's sizes follow the bytes that are really there.
+    wr_u32(image + wav::kDataSize, size);
+    wr_u32(image + wav::kRiffSize, size + wav::kHeaderSize - 8);
+    plat::play_sound(image, size + wav::kHeaderSize, plat::kSoundAsync);
+  }
+  return 0;
+}
+
+int tmq_plugin_IsPromptPlaying() {
+  const TmqPluginVoice* v = voice();
+  if (!v) return 0;
+  std::lock_guard<std::mutex> hold(g_prompt);
+  if (v->watcherState != 1 || v->startTick == 0) return 0;
+  return plat::tick_count() - v->startTick < v->duration ? 1 : 0;
+}
+
+int tmq_plugin_RewritePromptText(int32_t, const char16_t* text, char16_t* out, int32_t* lengthInOut) {
+  static const char16_t kTown[] = u"\u9F99\u5729\u9547";
+  static const char16_t kSpoken[] = u"\u9F99\u5729[=xu1]\u9547";
+  if (!text || !out || !lengthInOut) return 0;
+  if (std::char_traits<char16_t>::compare(text, kTown, 4) != 0) return 0;
+  const int32_t n = static_cast<int32_t>(std::char_traits<char16_t>::length(kSpoken));
+  if (*lengthInOut <= n) return 0;
+  std::char_traits<char16_t>::copy(out, kSpoken, n + 1);
+  *lengthInOut = n;
+  return 1;
+}
+
+void tmq_plugin_VoiceReset() {
+  for (WaveDevice* d : {&g_deviceA, &g_deviceB}) {
+    std::lock_guard<std::mutex> hold(d->lock);
+    close_device_locked(*d);
+  }
+}
+
+void tmq_plugin_RegisterVoiceCallbacks() {
+  auto* table = static_cast<TmqHcVoiceApi*>(tmq_plugin_GetInterface(TMQ_ID_VOICE));
+  if (!table || !table->slot[kVoiceGetHostCallbacks] || !table->slot[kVoiceSetHostCallbacks]) return;
+  TmqVoiceHostCallbacks record{};
+  reinterpret_cast<int (*)(TmqVoiceHostCallbacks*)>(table->slot[kVoiceGetHostCallbacks])(&record);
+  record.setVolume = &tmq_plugin_OnVoiceVolume;
+  record.getVolume = &tmq_plugin_GetVoiceVolume;
+  record.playWave = &tmq_plugin_OnVoiceData;
+  record.isBusy = &tmq_plugin_IsPromptPlaying;
+  record.rewriteText = &tmq_plugin_RewritePromptText;
+  reinterpret_cast<int (*)(const TmqVoiceHostCallbacks*)>(table->slot[kVoiceSetHostCallbacks])(&record);
+}

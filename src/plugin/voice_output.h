@@ -1,0 +1,22 @@
+// The voice module's host callbacks: the plug-in plays every prompt the
+// engine builds (a WAV image in memory) on the head unit's audio path, with
+// its own volume model and a start notice to the head unit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads the engine's host callback record, puts the plug-in's callbacks into
+// it and writes it back.
+void tmq_plugin_RegisterVoiceCallbacks();
+
+int tmq_plugin_OnVoiceVolume(uint16_t volume);
+uint32_t tmq_plugin_GetVoiceVolume();
+// (WAV image, its buffer's capacity, kind 0 prompt or 1 sound).
+int tmq_plugin_OnVoiceData(uint8_t* image, int32_t capacity, int32_t kind);
+int tmq_plugin_IsPromptPlaying();
+int tmq_plugin_RewritePromptText(int32_t prompt, const char16_t* text, char16_t* out, int32_t* lengthInOut);
+// Every 16-bit sample times gain, truncated and clamped (format 2 only).
+void tmq_plugin_ScalePcmVolume(uint8_t* samples, size_t length, int format, double gain);
+// Resets and closes the plug-in's wave-out device.
+void tmq_plugin_VoiceReset();

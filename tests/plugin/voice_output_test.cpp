@@ -1,0 +1,181 @@
+// The voice module's host callbacks: registration, the prompt played through
+// the platform's WAV sink with the plug-in's gain, its duration, the volume
+// models and the text rewrite.
+#include "plugin/voice_output.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/api_tables.h"
+#include "platform/audio.h"
+#include "platform/config.h"
+#include "plugin/plugin_access.h"
+#include "plugin_host.h"
+#include "util/byte_io.h"
+#include "voice/voice_types.h"
+
+extern "C" int tmq_plugin_Init(TmqContext* context);
+extern "C" int tmq_plugin_Uninit(TmqContext* context);
+
+using namespace plugintest;
+
+namespace {
+
+TmqVoiceHostCallbacks g_record{};
+void EngineNotice() {}
+int GetCallbacks(TmqVoiceHostCallbacks* out) {
+  *out = g_record;
+  return 0;
+}
+int SetCallbacks(const TmqVoiceHostCallbacks* in) {
+  g_record = *in;
+  return 0;
+}
+
+// A mono 16-bit WAV image of `count` samples at `rate`, all of value `sample`,
+// in a buffer of `capacity` bytes.
+std::vector<uint8_t> Image(uint32_t rate, uint32_t count, int16_t sample, size_t capacity) {
+  std::vector<uint8_t> b(capacity, 0);
+  std::memcpy(b.data(), "RIFF", 4);
+  wr_u32(&b[4], 36 + count * 2);
+  std::memcpy(&b[8], "WAVEfmt ", 8);
+  wr_u32(&b[16], 16);
+  wr_u16(&b[20], 1);
+  wr_u16(&b[22], 1);
+  wr_u32(&b[24], rate);
+  wr_u32(&b[28], rate * 2);
+  wr_u16(&b[32], 2);
+  wr_u16(&b[34], 16);
+  std::memcpy(&b[36], "data", 4);
+  wr_u32(&b[40], count * 2);
+  for (uint32_t i = 0; i < count && 44 + 2 * i + 1 < capacity; ++i) wr_i16(&b[44 + 2 * i], sample);
+  return b;
+}
+
+// The samples of the newest file of the WAV sink.
+std::vector<int16_t> LastSinkSamples(const std::string& dir) {
+  plat::audio_wait_idle(2000);
+  std::string newest;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) > newest && e->d_name[0] != '.') newest = e->d_name;
+    closedir(d);
+  }
+  if (newest.empty()) return {};
+  std::ifstream f(dir + "/" + newest, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> out;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2) out.push_back(static_cast<int16_t>(rd_u16(&bytes[i])));
+  return out;
+}
+
+struct VoiceRig {
+  PluginHost host;
+  TmqHcVoiceApi table{};
+  std::string sink;
+  explicit VoiceRig(int32_t mode = 0) {
+    g_record = TmqVoiceHostCallbacks{};
+    g_record.voiceStart = &EngineNotice;
+    table.slot[26] = reinterpret_cast<TmqProc>(&SetCallbacks);
+    table.slot[27] = reinterpret_cast<TmqProc>(&GetCallbacks);
+    host.setModule(TMQ_ID_VOICE, &table);
+    std::memcpy(host.config() + plugin_cfg::kVoiceMode, &mode, 4);
+    sink = TempFolder("voice-sink");
+    plat::set_config_value("audio", "wav");
+    plat::set_config_value("audio.wav_dir", sink.c_str());
+    EXPECT_EQ(tmq_plugin_Init(host.context()), 1);
+  }
+  ~VoiceRig() {
+    tmq_plugin_Uninit(host.context());
+    plat::set_config_value("audio", nullptr);
+    plat::set_config_value("audio.wav_dir", nullptr);
+  }
+};
+
+}  // namespace
+
+TEST(PluginVoice, InitPutsTheCallbacksIntoTheEngineRecordAndKeepsTheOthers) {
+  VoiceRig rig;
+  EXPECT_EQ(g_record.voiceStart, &EngineNotice);
+  EXPECT_EQ(g_record.setVolume, &tmq_plugin_OnVoiceVolume);
+  EXPECT_EQ(g_record.getVolume, &tmq_plugin_GetVoiceVolume);
+  EXPECT_EQ(g_record.playWave, &tmq_plugin_OnVoiceData);
+  EXPECT_EQ(g_record.isBusy, &tmq_plugin_IsPromptPlaying);
+  EXPECT_EQ(g_record.rewriteText, &tmq_plugin_RewritePromptText);
+  EXPECT_EQ(g_record.takePrompt, nullptr);
+}
+
+TEST(PluginVoice, PromptPlaysWithTheGainAndLastsItsSamples) {
+  VoiceRig rig;
+  EXPECT_EQ(tmq_plugin_IsPromptPlaying(), 0);
+  // One second at 16,000 Hz: 32,000 data bytes, 1000 ms.
+  std::vector<uint8_t> image = Image(16000, 16000, 1000, 44 + 32000);
+  EXPECT_EQ(g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0), 0);
+  EXPECT_EQ(tmq_plugin_State()->voice->duration, 1000u);
+  EXPECT_EQ(tmq_plugin_IsPromptPlaying(), 1);
+  const std::vector<int16_t> played = LastSinkSamples(rig.sink);
+  ASSERT_EQ(played.size(), 16000u);
+  EXPECT_EQ(played[0], 2400);
+  // Loud samples clip; a data size beyond the buffer plays what is there.
+  std::vector<uint8_t> loud = Image(8000, 100, -20000, 44 + 100);
+  g_record.playWave(loud.data(), static_cast<int32_t>(loud.size()), 0);
+  const std::vector<int16_t> clipped = LastSinkSamples(rig.sink);
+  ASSERT_EQ(clipped.size(), 50u);
+  EXPECT_EQ(clipped[0], -32768);
+  // A sample rate of 0 is not played; with the voice-off word nothing plays.
+  std::vector<uint8_t> none = Image(0, 100, 5, 244);
+  g_record.playWave(none.data(), 244, 0);
+  EXPECT_EQ(LastSinkSamples(rig.sink).size(), 50u);
+  tmq_plugin_Flags()[kFlagVoiceOff] = 1;
+  std::vector<uint8_t> off = Image(8000, 10, 5, 64);
+  g_record.playWave(off.data(), 64, 0);
+  EXPECT_EQ(LastSinkSamples(rig.sink).size(), 50u);
+}
+
+TEST(PluginVoice, SoftwareVolumeOfModeThreeScalesTheSamples) {
+  const struct {
+    uint16_t volume;
+    int16_t expected;  // 1000 x 2.4, then x factor / 256
+  } cases[] = {{0, 0}, {65535, 2400}, {8191, 300}};
+  for (const auto& c : cases) {
+    VoiceRig rig(3);
+    g_record.setVolume(c.volume);
+    EXPECT_EQ(g_record.getVolume(), c.volume);
+    std::vector<uint8_t> image = Image(8000, 80, 1000, 44 + 160);
+    g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0);
+    const std::vector<int16_t> played = LastSinkSamples(rig.sink);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played[0], c.expected) << c.volume;
+  }
+  // Voice mode 4 keeps the volume in both channels.
+  VoiceRig rig(4);
+  g_record.setVolume(0x1234);
+  EXPECT_EQ(tmq_plugin_State()->voice->volume, 0x12341234u);
+  EXPECT_EQ(g_record.getVolume(), 0x1234u);
+}
+
+TEST(PluginVoice, PcmScalingAndTheTownNameRewrite) {
+  uint8_t samples[6];
+  wr_i16(samples, 100);
+  wr_i16(samples + 2, -15000);
+  wr_i16(samples + 4, 14000);
+  tmq_plugin_ScalePcmVolume(samples, sizeof samples, 2, 2.4);
+  EXPECT_EQ(static_cast<int16_t>(rd_u16(samples)), 240);
+  EXPECT_EQ(static_cast<int16_t>(rd_u16(samples + 2)), -32768);
+  EXPECT_EQ(static_cast<int16_t>(rd_u16(samples + 4)), 32767);
+  tmq_plugin_ScalePcmVolume(samples, sizeof samples, 1, 2.4);  // other formats untouched
+  EXPECT_EQ(static_cast<int16_t>(rd_u16(samples)), 240);
+  char16_t out[32];
+  int32_t length = 32;
+  EXPECT_EQ(tmq_plugin_RewritePromptText(5, u"\u9F99\u5729\u9547", out, &length), 1);
+  EXPECT_EQ(std::u16string(out), u"\u9F99\u5729[=xu1]\u9547");
+  EXPECT_EQ(length, 9);
+  length = 32;
+  EXPECT_EQ(tmq_plugin_RewritePromptText(5, u"\u9F99\u5729\u9547\u4E1C", out, &length), 0);
+}
