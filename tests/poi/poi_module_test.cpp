@@ -1023,7 +1023,9 @@ TEST_F(PoiModule, DistrictSearchesFindTheDistrictsOfTheSet) {
     const int32_t count = tmq_poi_GetLetterCount(0, c);
     ASSERT_GE(count, 0);
     letters += count;
-    if (count > 0) EXPECT_GE(tmq_poi_GetLetterFirst(0, c), 0);
+    if (count > 0) {
+      EXPECT_GE(tmq_poi_GetLetterFirst(0, c), 0);
+    }
   }
   // Letters come from the pinyin table; names without initials count nowhere.
   EXPECT_LE(letters, n);
