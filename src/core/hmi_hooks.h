@@ -22,6 +22,12 @@ struct TmqHmiHooks {
   // at its end (step 1).
   void (*onStage)(int stage, int step);
   int (*registerMapCallbacks)();  // start-up stage 7: the map-view host callbacks; 0 on success
+  // The next-character prediction: its cache size from the configuration
+  // (KiB, 0 turns it off; stage 13), and the corpus the porting layer loads
+  // at start (non-zero when loaded) and frees at shutdown.
+  void (*setPredictionCache)(int32_t kib);
+  int32_t (*loadNextCharTable)(const char* path);
+  void (*freeNextCharTable)();
 };
 
 // The table (filled once, on first use).

@@ -4,6 +4,7 @@
 
 #include "core/base_api.h"
 #include "core/core_block.h"
+#include "core/hmi_hooks.h"
 #include "core/module_hooks.h"
 #include "core/port_api.h"
 #include "hml/hml_host.h"
@@ -107,6 +108,10 @@ int porting_start(TmqContext*) {
   tmq_port_SetDrawOps(&draw);
   TmqPortUiOps ui{};
   if (h->portUiOps) h->portUiOps(&ui);
+  // The next-character corpus belongs to the search pages' input.
+  const TmqHmiHooks* hmi = tmq_hc_HmiHooks();
+  ui.load_next_char_table = hmi->loadNextCharTable;
+  ui.free_next_char_table = hmi->freeNextCharTable;
   tmq_port_SetUiOps(&ui);
   return tmq_port_Init();
 }

@@ -6,6 +6,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
+#include "hmi/input/next_char_corpus.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/map_view/host_callbacks.h"
 #include "hmi/map_view/map_view_joins.h"
@@ -41,5 +42,8 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);
   hooks->registerMapCallbacks = tmq_hmi_RegisterMapCallbacks;
+  hooks->setPredictionCache = tmq_hwr_SetPredictCacheSize;
+  hooks->loadNextCharTable = [](const char* path) -> int32_t { return tmq_hwr_LoadPredictCorpus(path) == 0 ? 1 : 0; };
+  hooks->freeNextCharTable = tmq_hwr_FreePredictCorpus;
   tmq_hmi_JoinMapView();
 }

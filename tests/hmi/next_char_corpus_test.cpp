@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/hmi_hooks.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
@@ -68,6 +69,26 @@ class Corpus : public ::testing::Test {
   std::string path_ =
       (std::filesystem::temp_directory_path() / ("newtato_" + std::to_string(::getpid()) + ".nlx")).string();
 };
+
+// The engine reaches the corpus through the HMI hooks: stage 13 sizes its
+// cache from the configuration (0 turns it off), the porting layer loads it
+// at start (non-zero when loaded) and frees it at shutdown.
+TEST_F(Corpus, TheEngineHooksSizeLoadAndFreeTheCorpus) {
+  const TmqHmiHooks* h = tmq_hc_HmiHooks();
+  ASSERT_NE(h->setPredictionCache, nullptr);
+  ASSERT_NE(h->loadNextCharTable, nullptr);
+  ASSERT_NE(h->freeNextCharTable, nullptr);
+  ASSERT_EQ(Load(CorpusFile({{810000, kShaTin}})), 0);
+  tmq_hwr_FreePredictCorpus();
+  h->setPredictionCache(0);
+  EXPECT_EQ(h->loadNextCharTable(path_.c_str()), 0) << "a configured 0 turns the corpus off";
+  h->setPredictionCache(64);
+  EXPECT_NE(h->loadNextCharTable(path_.c_str()), 0);
+  ASSERT_NE(tmq_hwr_SelectPredictRegion(810000), nullptr);
+  EXPECT_EQ(Predict(u"沙").substr(0, 1), u"田");
+  h->freeNextCharTable();
+  EXPECT_EQ(tmq_hwr_SelectPredictRegion(810000), nullptr);
+}
 
 TEST_F(Corpus, MostFrequentFollowerComesFirst) {
   ASSERT_EQ(0, Load(CorpusFile({{810000, u"九龍"}, {852001, kShaTin}, {853000, u"澳門"}})));

@@ -356,6 +356,7 @@ int Stage13() {
   if (tmq_hmi_CfgU8(hmi_cfg::kFontTables) == 0) tmq_port_SetFontMode(5);
   const int16_t kb = tmq_hmi_CfgI16(hmi_cfg::kPredictionKb);
   tmq_sys_Log("engine settings: prediction buffer %d bytes", kb ? kb * 1024 : -1);
+  if (auto cache = tmq_hc_HmiHooks()->setPredictionCache) cache(kb);
   if (auto settings = tmq_hc_Hooks()->glyphCacheSettings) settings();
   return 1;
 }
