@@ -212,7 +212,7 @@ TEST(PoiRecordData, PartsAndDamagedDescriptors) {
       {"data offset past the block", [](std::vector<uint8_t>& b) { wr_u32(b.data() + 20, 0xFFFFFF00u); }},
       {"name longer than the block", [](std::vector<uint8_t>& b) { b[27] = 127; }},
       {"text C longer than the block", [](std::vector<uint8_t>& b) { wr_i16(b.data() + 30, 30000); }},
-      {"extension cut off", [](std::vector<uint8_t>& b) { b.resize(b.size() - 40); }},
+      {"extension cut off", [](std::vector<uint8_t>& b) { b.resize(b.size() > 40 ? b.size() - 40 : 0); }},
       {"item past the block", [](std::vector<uint8_t>& b) { wr_i16(b.data() + 36 + 8 + 8, 30000); }},
       {"too many children", [](std::vector<uint8_t>& b) { wr_u16(b.data() + 36 + 8 + 20, 999); }},
   };
