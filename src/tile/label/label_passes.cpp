@@ -100,7 +100,7 @@ constexpr int32_t kMarkedLineClass = 49;
 
 // The item at itemCount from the record `header` names: its class, or -1.
 int32_t MakeItem(TmqLabelEngine* e, const TmqDalCell* cell, uint32_t header, RecordGetter get, int displayKind) {
-  if (e == nullptr || e->items == nullptr || e->itemCount < 0 || e->itemCount >= kLabelMaxItems) return -1;
+  if (e == nullptr || e->items == nullptr || e->itemCount >= kLabelMaxItems) return -1;
   TmqLabelRecord rec;
   const uint8_t* raw = nullptr;
   if (get(e, cell, label_header::index(header), &raw, &rec) == nullptr) return -1;
