@@ -278,11 +278,12 @@ TEST_F(MapPanels, OnlyTheNearestServiceAreaOffersItsExitsAndTheSelectionFollows)
 
 TEST_F(MapPanels, TheExitColumnsDependOnTheSelectedRowAndTheExitCount) {
   struct Case {
-    uint8_t row;
+    int row;
     size_t exits;
     uint32_t background;
     std::vector<uint32_t> columns;  // far, middle, near backgrounds shown
-  } cases[] = {
+  };
+  const std::vector<Case> cases = {
       {1, 1, 12100, {2012062}},
       {2, 1, 12090, {2012061}},
       {3, 1, 12080, {2012060}},
@@ -296,10 +297,10 @@ TEST_F(MapPanels, TheExitColumnsDependOnTheSelectedRowAndTheExitCount) {
   for (const Case& c : cases) {
     // The selected row's facility is the only one with exits.
     std::vector<TmqRoadNameEntry> objects = {Object(u"A", 4, 500), Object(u"B", 4, 900), Object(u"C", 4, 1500)};
-    objects[c.row - 1] = Object(u"Service", 1, 700);
+    objects[static_cast<size_t>(c.row - 1)] = Object(u"Service", 1, 700);
     SetObjects({objects[0], objects[1], objects[2]});
     g_world.exits.assign(c.exits, Object(u"Exit", 0, 300));
-    tmq_ui_MapScreenState()->highwayPanelSize = c.row;
+    tmq_ui_MapScreenState()->highwayPanelSize = static_cast<uint8_t>(c.row);
     tmq_hmi_UpdateGuidancePanel(Top());
     EXPECT_EQ(PictureOf(ById(2012059)), c.background) << int(c.row) << "/" << c.exits;
     std::vector<uint32_t> shown;
