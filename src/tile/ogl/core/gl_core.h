@@ -165,6 +165,11 @@ void tmq_gl_MatrixMultiply(const float a[16], float b[16]);
 void tmq_gl_MatrixMultiplyFixed(const int32_t a[16], int32_t b[16]);
 void tmq_gl_MatrixMultiplyDouble(const double a[16], double b[16]);
 void tmq_gl_MatrixTranslate(const float v[3], float m[16]);
+// Draws what follows shifted by t scene metres from the camera: OpenGL ES 2
+// loads the shifted model-view-projection product into the program, ES 1
+// pushes the model-view matrix and translates it. The pop puts the camera back.
+void tmq_gl_PushModelShift(TmqGlContext* context, const float t[3]);
+void tmq_gl_PopModelShift(TmqGlContext* context);
 void tmq_gl_MatrixRotate(float degrees, float x, float y, float z, float m[16]);
 void tmq_gl_MatrixScale(const float v[3], float m[16]);
 void tmq_gl_MatrixScaleFixed(const int32_t v[3], int32_t m[16]);

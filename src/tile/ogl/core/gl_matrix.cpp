@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/view/mercator.h"
 
@@ -267,4 +268,34 @@ int tmq_gl_AddToSortedPointObj(TmqGlState* s, uint32_t kind, int16_t value, cons
   s->pointObjects[at] = TmqGlPointObject{value, kind, key, o->x, o->y, {o->extra[0], o->extra[1]}};
   ++s->pointObjectCount;
   return TMQ_GL_OK;
+}
+
+namespace {
+
+// The camera's model-view-projection product, shifted by t when given, into the program.
+void LoadShiftedProduct(TmqGlContext* c, const float* t) {
+  const TmqGlState* s = c->state;
+  float mvp[16];
+  tmq_gl_MatrixCopy(s->projection, mvp);
+  tmq_gl_MatrixMultiply(s->modelView, mvp);
+  if (t != nullptr) tmq_gl_MatrixTranslate(t, mvp);
+  gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, mvp);
+}
+
+}  // namespace
+
+void tmq_gl_PushModelShift(TmqGlContext* c, const float t[3]) {
+  if (tmq_gl_IsEs2(c)) {
+    LoadShiftedProduct(c, t);
+    return;
+  }
+  gl::PushMatrix(c);
+  gl::Translatef(c, t[0], t[1], t[2]);
+}
+
+void tmq_gl_PopModelShift(TmqGlContext* c) {
+  if (tmq_gl_IsEs2(c))
+    LoadShiftedProduct(c, nullptr);
+  else
+    gl::PopMatrix(c);
 }

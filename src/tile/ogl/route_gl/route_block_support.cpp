@@ -108,18 +108,23 @@ bool tmq_gl_ReadRouteLinkPoints(TmqRouteDisplay* d, int32_t link, TmqGlRouteLink
   return out->map.size() >= 2;
 }
 
+bool tmq_gl_RouteCellMeetsView(int32_t cell, const TmqTileView* view) {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (view == nullptr || tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1) < 0) return false;
+  const auto& v = view->mapRect;
+  return !(x1 < v.minX || x0 > v.maxX || y1 < v.minY || y0 > v.maxY);
+}
+
 int32_t tmq_gl_RouteCellsInView(const TmqRouteDisplay* d, const TmqTileView* view, int32_t* cells, int32_t capacity) {
   if (d == nullptr || d->shapes == nullptr || view == nullptr) return 0;
   const TmqShapeRecord* records = tmq_tile_ShapeRecordsOf(d->shapes);
   if (records == nullptr) return 0;
   int32_t n = 0;
-  const auto& v = view->mapRect;
   for (uint32_t i = 0; i < d->shapes->recordCount && n < capacity; ++i) {
     const auto cell = static_cast<int32_t>(records[i].linkRef);
-    if (std::find(cells, cells + n, cell) != cells + n) continue;
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1) < 0) continue;
-    if (x1 < v.minX || x0 > v.maxX || y1 < v.minY || y0 > v.maxY) continue;
+    // Links of one cell follow each other along the route: a cell is tested once per run of them.
+    if (i > 0 && static_cast<int32_t>(records[i - 1].linkRef) == cell) continue;
+    if (std::find(cells, cells + n, cell) != cells + n || !tmq_gl_RouteCellMeetsView(cell, view)) continue;
     cells[n++] = cell;
   }
   return n;
@@ -129,14 +134,9 @@ uint64_t tmq_gl_RouteBlocksStamp(const TmqRouteDisplay* d) {
   if (d == nullptr || d->route == nullptr || d->shapes == nullptr || d->route->state != 1) return 0;
   const TmqShapeRecord* records = tmq_tile_ShapeRecordsOf(d->shapes);
   if (records == nullptr) return 0;
-  // FNV-1a over the route's legs and the shape links they are drawn from.
+  // FNV-1a, a word at a time, over the route's legs and the shape links they are drawn from.
   uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-      h ^= (v >> (8 * i)) & 0xFFu;
-      h *= 1099511628211ull;
-    }
-  };
+  auto mix = [&h](uint32_t v) { h = (h ^ v) * 1099511628211ull; };
   const TmqRouteHolderView& route = *d->route;
   mix(static_cast<uint32_t>(route.segmentCount));
   mix(static_cast<uint32_t>(route.linkCount));
@@ -174,33 +174,6 @@ void tmq_gl_RouteBlockEndState(const TmqGlRouteBlockFrame& f) {
   if (HasStencil(c)) gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
   gl::DepthFunc(c, gl::Enum(c, kLequal));
   gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
-}
-
-void tmq_gl_RouteTranslate(const TmqGlRouteBlockFrame& f, float dx, float dy, float dz) {
-  TmqGlContext* c = f.gl;
-  if (tmq_gl_IsEs2(c)) {
-    float mvp[16];
-    tmq_gl_MatrixCopy(f.state->projection, mvp);
-    tmq_gl_MatrixMultiply(f.state->modelView, mvp);
-    const float shift[3] = {dx, dy, dz};
-    tmq_gl_MatrixTranslate(shift, mvp);
-    gl::UniformMatrix4fv(c, f.state->shader.mvpMatrix, 1, 0, mvp);
-    return;
-  }
-  gl::PushMatrix(c);
-  gl::Translatef(c, dx, dy, dz);
-}
-
-void tmq_gl_RouteRestoreMatrix(const TmqGlRouteBlockFrame& f) {
-  TmqGlContext* c = f.gl;
-  if (tmq_gl_IsEs2(c)) {
-    float mvp[16];
-    tmq_gl_MatrixCopy(f.state->projection, mvp);
-    tmq_gl_MatrixMultiply(f.state->modelView, mvp);
-    gl::UniformMatrix4fv(c, f.state->shader.mvpMatrix, 1, 0, mvp);
-    return;
-  }
-  gl::PopMatrix(c);
 }
 
 void tmq_gl_RouteVertexArrays(const TmqGlRouteBlockFrame& f) {

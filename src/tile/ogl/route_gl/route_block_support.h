@@ -56,6 +56,8 @@ struct TmqGlRouteLinkPoints {
 };
 // Read under the route's host lock; false without at least two points.
 bool tmq_gl_ReadRouteLinkPoints(TmqRouteDisplay* display, int32_t link, TmqGlRouteLinkPoints* points);
+// Whether the cell's rectangle meets the view's map rectangle.
+bool tmq_gl_RouteCellMeetsView(int32_t cell, const TmqTileView* view);
 // The cells that hold the route's links and meet the view, in route order
 // (at most capacity): their number.
 int32_t tmq_gl_RouteCellsInView(const TmqRouteDisplay* display, const TmqTileView* view, int32_t* cells,
@@ -66,9 +68,6 @@ uint64_t tmq_gl_RouteBlocksStamp(const TmqRouteDisplay* display);
 // The stencil, blend and depth state of a route draw at a level, and its end.
 void tmq_gl_RouteBlockDrawState(const TmqGlRouteBlockFrame& frame, int32_t pass, int32_t level);
 void tmq_gl_RouteBlockEndState(const TmqGlRouteBlockFrame& frame);
-// Moves the drawing by (dx, dy, dz) scene metres; the restore puts the camera back.
-void tmq_gl_RouteTranslate(const TmqGlRouteBlockFrame& frame, float dx, float dy, float dz);
-void tmq_gl_RouteRestoreMatrix(const TmqGlRouteBlockFrame& frame);
 // Vertex arrays of the bound route buffer (20-byte vertices, texture coordinates at byte 12).
 void tmq_gl_RouteVertexArrays(const TmqGlRouteBlockFrame& frame);
 // Binds the texture of a route style for the pass (1 or 2); false when the style has no rule or texture.

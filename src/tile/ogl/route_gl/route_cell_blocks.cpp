@@ -243,7 +243,8 @@ struct Run {
 };
 
 void TranslateTo(const TmqGlRouteBlockFrame& f, double x, double y, float z) {
-  tmq_gl_RouteTranslate(f, static_cast<float>(x - f.originX), static_cast<float>(y - f.originY), z);
+  const float shift[3] = {static_cast<float>(x - f.originX), static_cast<float>(y - f.originY), z};
+  tmq_gl_PushModelShift(f.gl, shift);
 }
 
 void BindBlock(const TmqGlRouteBlockFrame& f, const TmqGlRouteCellBlock& b) {
@@ -257,7 +258,7 @@ void UnbindBlock(const TmqGlRouteBlockFrame& f) {
   tmq_gl_ResetVertexArrays(f.gl);
   gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kArrayBuffer), 0);
   gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kElementArrayBuffer), 0);
-  tmq_gl_RouteRestoreMatrix(f);
+  tmq_gl_PopModelShift(f.gl);
 }
 
 void DrawIndices(const TmqGlRouteBlockFrame& f, int32_t style, int32_t pass, bool wrap, int32_t first, int32_t count) {

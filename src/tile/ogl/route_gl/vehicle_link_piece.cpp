@@ -131,11 +131,8 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   if (!f.routeActive || !d->vehicle.OnRoute()) return 0;
   const int32_t links = static_cast<int32_t>(d->shapes->recordCount);
   if (v.link < 0 || v.link >= links) return 0;
-  int32_t cells[kGlRouteBlockCellLimit];
-  const int32_t count = tmq_gl_RouteCellsInView(d, f.view, cells, kGlRouteBlockCellLimit);
   const uint32_t linkCell = tmq_tile_ShapeRecordsOf(d->shapes)[v.link].linkRef;
-  const int32_t at = tmq_tile_FindRouteLink(static_cast<int32_t>(linkCell), cells, count);
-  if (at <= 0) return 0;
+  if (!tmq_gl_RouteCellMeetsView(static_cast<int32_t>(linkCell), f.view)) return 0;
 
   TmqGlRouteLinkPoints pts;
   if (!tmq_gl_ReadRouteLinkPoints(d, v.link, &pts)) return 0;
@@ -160,7 +157,7 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
       tmq_gl_MakeElevatedPoints(f.renderer, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
                                 line.params.width, f.originX, f.originY, levels, &cursor, nullptr, nullptr);
   if (n < 2) return 0;
-  const float phase = PiecePhase(*job.blocks, static_cast<uint32_t>(cells[at - 1]), v.link);
+  const float phase = PiecePhase(*job.blocks, linkCell, v.link);
 
   // Split at the vehicle's distance along the three-dimensional shape.
   std::vector<double> along(static_cast<size_t>(n), 0.0);
@@ -242,7 +239,8 @@ int32_t tmq_gl_DrawVehicleLinkPiece(const TmqGlRouteBlockJob& job, int32_t pass,
   if (!atUpper && !atLower) return 0;
   const bool wrap = ((v.flags >> kGlVehicleWrapShift) & 0xFFu) != 0;
   const float lift = (v.flags & kGlVehicleOnSquares) != 0 ? kSquareLift : 0.0f;
-  tmq_gl_RouteTranslate(f, 0.0f, 0.0f, lift);
+  const float shift[3] = {0.0f, 0.0f, lift};
+  tmq_gl_PushModelShift(f.gl, shift);
   gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kArrayBuffer), v.vertexBuffer);
   gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kElementArrayBuffer), v.indexBuffer);
   tmq_gl_RouteVertexArrays(f);
@@ -275,6 +273,6 @@ int32_t tmq_gl_DrawVehicleLinkPiece(const TmqGlRouteBlockJob& job, int32_t pass,
   tmq_gl_ResetVertexArrays(f.gl);
   gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kArrayBuffer), 0);
   gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kElementArrayBuffer), 0);
-  tmq_gl_RouteRestoreMatrix(f);
+  tmq_gl_PopModelShift(f.gl);
   return 0;
 }

@@ -116,28 +116,14 @@ void SetStencil(const Pass& p) {
 }
 
 void Translate(const Pass& p, const TmqGlLayer& l, bool restore) {
-  TmqGlContext* c = p.c;
-  if (tmq_gl_IsEs2(c)) {
-    float mvp[16];
-    tmq_gl_MatrixCopy(p.s->projection, mvp);
-    tmq_gl_MatrixMultiply(p.s->modelView, mvp);
-    if (!restore) {
-      double vx = 0, vy = 0;
-      tmq_gl_SceneOrigin(p.s, &vx, &vy);
-      const float shift[3] = {static_cast<float>(l.originX - vx), static_cast<float>(l.originY - vy), 0.0f};
-      tmq_gl_MatrixTranslate(shift, mvp);
-    }
-    gl::UniformMatrix4fv(c, p.s->shader.mvpMatrix, 1, 0, mvp);
-    return;
-  }
   if (restore) {
-    gl::PopMatrix(c);
+    tmq_gl_PopModelShift(p.c);
     return;
   }
   double vx = 0, vy = 0;
   tmq_gl_SceneOrigin(p.s, &vx, &vy);
-  gl::PushMatrix(c);
-  gl::Translatef(c, static_cast<float>(l.originX - vx), static_cast<float>(l.originY - vy), 0.0f);
+  const float shift[3] = {static_cast<float>(l.originX - vx), static_cast<float>(l.originY - vy), 0.0f};
+  tmq_gl_PushModelShift(p.c, shift);
 }
 
 uint32_t GroupVariant(const TmqGlLayer& l) { return l.Group() == kGlGroupPlus ? kPlusVariant : 0; }
