@@ -14,6 +14,12 @@ int tmq_hmi_TopPageName(char* buffer, int size) {
   return top ? tmq_ui_PageOps(top)->item.GetName(top, buffer, static_cast<int16_t>(size)) : 0;
 }
 
+uint32_t tmq_hmi_PageIdOfName(const char* name) {
+  uint32_t id = 0;
+  for (int i = 0; name != nullptr && name[i] != 0 && i < 4; ++i) id = id << 8 | static_cast<uint8_t>(name[i]);
+  return id;
+}
+
 int tmq_hmi_OpenPage(const TmqPageDescriptor* descriptor) {
   TmqPageManager* m = tmq_ui_GetPageManager();
   return m && tmq_ui_OpenPage(m, descriptor) ? 1 : 0;

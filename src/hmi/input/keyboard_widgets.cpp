@@ -3,6 +3,7 @@
 #include "hmi/input/keyboard_widgets.h"
 
 #include "core/shell/config_fields.h"
+#include "hmi/commands/page_access.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_services.h"
@@ -89,12 +90,7 @@ int prediction_enabled() {
   const uint8_t* config = tmq_hmi_Params().config;
   return config != nullptr && rd_i16(config + hmi_cfg::kPredictionKb) != 0 ? 1 : 0;
 }
-uint32_t top_page_id() {
-  const char* name = TopName();
-  uint32_t id = 0;
-  for (int i = 0; name != nullptr && name[i] != 0 && i < 4; ++i) id = id << 8 | static_cast<uint8_t>(name[i]);
-  return id;
-}
+uint32_t top_page_id() { return tmq_hmi_PageIdOfName(TopName()); }
 
 }  // namespace
 

@@ -15,9 +15,7 @@ namespace {
 uint32_t top_page_id() {
   char name[33] = {};
   if (!tmq_hmi_TopPageName(name, 32)) return 0;
-  uint32_t id = 0;
-  for (int i = 0; name[i] && i < 4; ++i) id = (id << 8) | static_cast<uint8_t>(name[i]);
-  return id;
+  return tmq_hmi_PageIdOfName(name);
 }
 
 TmqRegionalTextServices g_services{};
