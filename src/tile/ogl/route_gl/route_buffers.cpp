@@ -36,7 +36,6 @@ constexpr int32_t kRoomBytesPerVertex = 24;  // a vertex and two 16-bit indices 
 constexpr int32_t kMaxVertexRoom = 16384;
 constexpr uintptr_t kTexCoordOffset = 12;
 constexpr int kBufferStatic = 1;
-constexpr uint32_t kFirstPassVariant = 0x260000, kSecondPassVariant = 0x2C0000, kWideVariant = 8;
 constexpr int32_t kWideRouteWidth = 60;
 constexpr int kPassedStyleSlot = 1, kFirstKindSlot = 2;
 constexpr int kPassedInOwnStyle = 2;
@@ -215,19 +214,13 @@ int32_t tmq_gl_DrawRouteBuffers(TmqEngine* engine, TmqRouteDisplay* display, con
     gl::BindBuffer(gc, gl::Enum(gc, gl_enum::kArrayBuffer), vbo);
     gl::BindBuffer(gc, gl::Enum(gc, gl_enum::kElementArrayBuffer), ibo);
     tmq_gl_SetVertexArrays(gc, kVertexBytes, nullptr, reinterpret_cast<const void*>(kTexCoordOffset));
-    TmqGlSceneParts* parts = tmq_gl_SceneOf(engine);
-    for (const uint32_t variant : {kFirstPassVariant, kSecondPassVariant}) {
+    TmqGlRouteBlockFrame styles;  // what the style binding reads of the frame
+    styles.engine = engine, styles.renderer = r, styles.gl = gc, styles.view = view;
+    styles.wide = wide, styles.drawClock = &r->glScene.drawClock;
+    for (const int32_t pass : {1, 2}) {
       for (int i = c.groupCount - 1; i >= 0; --i) {
         const TmqGlRouteStyleGroup& g = c.groups[i];
-        const TmqDrawRule* gr = tmq_gl_RouteClassRule(r->style, view, g.styleId);
-        if (gr == nullptr) continue;
-        const TmqGlStyleSource source{0, {gr->lineStyle, gr->outlineStyle, gr->lineStyle, gr->outlineStyle}};
-        TmqGlImageSlot* t =
-            tmq_gl_PrepareStyleTexture(engine, r, &source, g.styleId, variant + (wide ? kWideVariant : 0));
-        if (t == nullptr) continue;
-        tmq_gl_BindTextureOrColour(gc, t->texture.name, gl_enum::kLinearMipmapLinear,
-                                   c.wrap != 0 ? gl_enum::kRepeat : gl_enum::kClampToEdge, gl_enum::kClampToEdge, 1.0f);
-        tmq_gl_StampTexture(t, parts != nullptr ? &parts->useClock : &r->glScene.drawClock);
+        if (!tmq_gl_BindRouteStyle(styles, g.styleId, pass, c.wrap != 0)) continue;
         gl::DrawElements(gc, gl::Enum(gc, gl_enum::kTriangles), g.indexCount, gl::Enum(gc, gl_enum::kUnsignedShort),
                          reinterpret_cast<const void*>(static_cast<uintptr_t>(g.firstIndex) * kIndexBytes));
       }
