@@ -1,28 +1,43 @@
-// uipack: writes a UI resource package from its readable description.
-//   uipack DESCRIPTION OUTPUT
+// uipack: writes a UI resource package from its readable descriptions, read in
+// order into one package (the first usually holds the package statements).
+//   uipack DESCRIPTION... OUTPUT
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "uipack_writer.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: uipack DESCRIPTION OUTPUT\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: uipack DESCRIPTION... OUTPUT\n");
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "uipack: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
   uipack::Package package;
   std::string error;
-  if (!uipack::ParseDescription(text.str(), &package, &error) || !uipack::WritePackage(package, argv[2], &error)) {
-    std::fprintf(stderr, "uipack: %s: %s\n", argv[1], error.c_str());
+  for (int i = 1; i + 1 < argc; ++i) {
+    std::ifstream in(argv[i]);
+    if (!in) {
+      std::fprintf(stderr, "uipack: cannot read %s\n", argv[i]);
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!uipack::ParseDescription(text.str(), &package, &error)) {
+      std::fprintf(stderr, "uipack: %s: %s\n", argv[i], error.c_str());
+      return 1;
+    }
+  }
+  // The engine serves only the first entry of a name: a second is a mistake.
+  std::set<std::string> entries;
+  for (const uipack::Layout& layout : package.layouts)
+    if (!entries.insert(layout.entry).second) {
+      std::fprintf(stderr, "uipack: layout %s is described twice\n", layout.entry.c_str());
+      return 1;
+    }
+  if (!uipack::WritePackage(package, argv[argc - 1], &error)) {
+    std::fprintf(stderr, "uipack: %s: %s\n", argv[argc - 1], error.c_str());
     return 1;
   }
   return 0;

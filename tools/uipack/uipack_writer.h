@@ -121,6 +121,9 @@ std::vector<uint8_t> WriteRecord(const Control& control, std::string* error);
 std::vector<uint8_t> WriteLayoutBlob(const Layout& layout, std::string* error);
 // The package file; with no entry table the blobs go beside it as ENTRY.lay.
 bool WritePackage(const Package& package, const std::string& path, std::string* error);
+// Adds the description's statements to *package, so several descriptions
+// build one package. A layout entry may be described twice (tests write
+// damaged first copies); the uipack program refuses that.
 bool ParseDescription(const std::string& text, Package* package, std::string* error);
 
 }  // namespace uipack
