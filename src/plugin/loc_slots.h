@@ -18,6 +18,7 @@ inline constexpr int kLocSlotSetOffsetPair = 21;
 inline constexpr int kLocSlotGetFixStatus = 22;
 inline constexpr int kLocSlotSetStartPosition = 23;
 inline constexpr int kLocSlotGetLocateInfo = 24;
+inline constexpr int kLocSlotHasPending = 25;
 inline constexpr int kLocSlotSetGpsOnly = 27;
 
 using TmqLocPushInputFn = int (*)(const TmqLocInput*, const TmqSatBlock*);
@@ -27,6 +28,7 @@ using TmqLocSetOffsetPairFn = int (*)(int16_t, int16_t);
 using TmqLocGetFixStatusFn = int (*)(TmqLocFixStatus*);
 using TmqLocSetStartPositionFn = int (*)(const TmqLocInfo*);
 using TmqLocGetLocateInfoFn = int (*)(TmqLocInfo*);
+using TmqLocHasPendingFn = int (*)();
 
 // The slot as Fn, or null without the table or the slot.
 template <typename Fn>

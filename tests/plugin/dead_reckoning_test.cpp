@@ -390,3 +390,45 @@ TEST_F(DrLocatorFiles, HeadUnitMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TmqLocFixStatus g_status{};
+int GetStatus(TmqLocFixStatus* out) {
+  *out = g_status;
+  return 0;
+}
+
+TEST_F(DrLocatorFiles, PositionMessagesWatchTheOdometerAndSaveAfterAMove) {
+  loc_.slot[kLocSlotGetFixStatus] = reinterpret_cast<TmqProc>(&GetStatus);
+  g_status.gyro_ok = g_status.odo_ok = 1;
+  g_status.speed = 36000;
+  tmq_plugin_SetPulseFault(0);
+  tmq_plugin_SaveDrLocator(true);
+  plat::delete_file(tmq_plugin_CardLocatorPath().c_str());
+  // Standing odometer (pulse value 0) at 60 km/h: five messages raise the fault.
+  Decode(Frame(0, 0, 1, 0));
+  for (int i = 0; i < 4; ++i) {
+    tmq_plugin_OnDrPosition(60);
+    EXPECT_EQ(0, tmq_plugin_PulseFault()) << i;
+  }
+  tmq_plugin_OnDrPosition(60);
+  EXPECT_EQ(1, tmq_plugin_PulseFault());
+  EXPECT_TRUE(tmq_plugin_IsDrLearned());
+  EXPECT_EQ(36000, tmq_plugin_DrDisplay().speed);
+  // Motion from the odometer: five messages clear it.
+  Decode(Frame(0, 0, 2, 9));
+  for (int i = 0; i < 5; ++i) tmq_plugin_OnDrPosition(60);
+  EXPECT_EQ(0, tmq_plugin_PulseFault());
+  // A stand at 10 km/h is no fault.
+  Decode(Frame(0, 0, 3, 0));
+  for (int i = 0; i < 8; ++i) tmq_plugin_OnDrPosition(10);
+  EXPECT_EQ(0, tmq_plugin_PulseFault());
+  EXPECT_FALSE(Exists(tmq_plugin_CardLocatorPath())) << "no move yet";
+  g_info.y += 3600000 / 111;  // about a kilometre north
+  tmq_plugin_OnDrPosition(10);
+  EXPECT_TRUE(Exists(tmq_plugin_CardLocatorPath()));
+  loc_.slot[kLocSlotGetFixStatus] = nullptr;
+}
+
+}  // namespace

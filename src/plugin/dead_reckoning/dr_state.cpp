@@ -55,7 +55,6 @@ std::mutex g_displayLock;
 TmqLocFixStatus g_display{};
 std::atomic<int16_t> g_pulseFault{0};
 std::atomic<int16_t> g_topmost{0};
-int g_faultRun = 0, g_clearRun = 0;
 bool g_haveSavedAt = false;
 int32_t g_savedX = 0, g_savedY = 0;
 
@@ -297,6 +296,9 @@ void tmq_plugin_StartDr() {
   TmqLocInfo info{};
   tmq_plugin_LoadDrLocator(&info);
   set_start(info);
+  g_savedX = info.x;
+  g_savedY = info.y;
+  g_haveSavedAt = true;
   if (auto f = tmq_plugin_LocSlot<TmqLocSetCounterLimitFn>(loc(), kLocSlotSetCounterLimit)) f(kCounterLimitAtStart);
   if (auto f = tmq_plugin_LocSlot<TmqLocSetOffsetPairFn>(loc(), kLocSlotSetOffsetPair)) f(kOffsetPairA, kOffsetPairB);
   if (auto f = tmq_plugin_LocSlot<TmqLocSetGpsOnlyFn>(loc(), kLocSlotSetGpsOnly)) f(1);
@@ -330,19 +332,26 @@ void tmq_plugin_SetPulseFault(int16_t value) { g_pulseFault.store(value); }
 
 void tmq_plugin_OnDrPosition(double gpsKmh) {
   TmqLocFixStatus status{};
-  if (auto get = tmq_plugin_LocSlot<TmqLocGetFixStatusFn>(loc(), kLocSlotGetFixStatus); get && get(&status) == 0)
+  if (auto get = tmq_plugin_LocSlot<TmqLocGetFixStatusFn>(loc(), kLocSlotGetFixStatus); get && get(&status) == 0) {
+    // Without pending sensor input the third state means nothing.
+    auto pending = tmq_plugin_LocSlot<TmqLocHasPendingFn>(loc(), kLocSlotHasPending);
+    if (pending && pending() == 0) status.sensor_class = 0;
     tmq_plugin_SetDrDisplay(status);
-  // An odometer that reports standstill while the GPS says the car drives has
-  // lost its signal; motion from it again clears the fault.
-  const int standing = tmq_plugin_StandingCount();
-  const int moving = tmq_plugin_MovingCount();
-  g_faultRun = standing > 0 && gpsKmh > kPulseFaultKmh ? g_faultRun + 1 : 0;
-  g_clearRun = moving > 0 ? g_clearRun + 1 : 0;
-  if (g_faultRun >= kPulseFaultRun) g_pulseFault.store(1);
-  if (g_clearRun >= kPulseFaultRun) g_pulseFault.store(0);
+  }
   TmqLocInfo info{};
   if (locate_info(&info) && (!g_haveSavedAt || tmq_geo_MapDistance(info.x, info.y, g_savedX, g_savedY) > kSaveAfterMetres))
     tmq_plugin_SaveDrLocator(true);
+  // An odometer that reports standstill while the GPS says the car drives has
+  // lost its signal; motion from it again clears the fault.
+  if (g_pulseFault.load() == 0) {
+    if (tmq_plugin_StandingCount() >= kPulseFaultRun && gpsKmh > kPulseFaultKmh) {
+      g_pulseFault.store(1);
+      tmq_plugin_ClearStandstillCounts();
+    }
+  } else if (tmq_plugin_MovingCount() >= kPulseFaultRun) {
+    g_pulseFault.store(0);
+    tmq_plugin_ClearStandstillCounts();
+  }
 }
 
 int16_t tmq_plugin_Topmost() { return g_topmost.load(); }

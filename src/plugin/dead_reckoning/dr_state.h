@@ -86,8 +86,10 @@ bool tmq_plugin_IsDrLearned();
 int16_t tmq_plugin_PulseFault();
 void tmq_plugin_SetPulseFault(int16_t value);
 
-// At each position message: the display copy, the pulse-fault watch and a
-// save after 500 m.
+// At each position message: the display copy, a save once the position is
+// more than 500 m from the saved one, and the pulse-fault watch (the fault
+// is raised when the odometer stood for five messages while the GPS speed
+// was above 20 km/h, and cleared after five messages of motion).
 void tmq_plugin_OnDrPosition(double gpsKmh);
 
 // The head unit's request to keep navigation in front.

@@ -271,3 +271,8 @@ int tmq_plugin_MovingCount() {
   g.movingRun = 0;
   return -1;
 }
+
+void tmq_plugin_ClearStandstillCounts() {
+  std::lock_guard<std::mutex> hold(g.lock);
+  g.standingRun = g.movingRun = 0;
+}

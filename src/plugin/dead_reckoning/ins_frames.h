@@ -91,3 +91,4 @@ bool tmq_plugin_IsDrActive();
 // restarts) otherwise.
 int tmq_plugin_StandingCount();
 int tmq_plugin_MovingCount();
+void tmq_plugin_ClearStandstillCounts();
