@@ -66,8 +66,8 @@ int32_t tmq_hmi_B0_OnInput(TmqUiHandle, const TmqUiEvent* event) {
   shared_ui::KillTimer(kTimerShowcase);
   // Leaving a demonstration drive opened from a help page puts its resource set back.
   TmqPageManager* m = tmq_ui_GetPageManager();
-  if (m != nullptr && tmq_ui_IsPageOnStack(m, "A6")) {
-    TmqUiHandle below = tmq_ui_FindPageBelow(m, "A6");
+  if (m != nullptr && tmq_ui_IsPageOnStack(m, "A6.lay")) {
+    TmqUiHandle below = tmq_ui_FindPageBelow(m, "A6.lay");
     const char* name = below != nullptr ? tmq_ui_Item(below)->name : nullptr;
     if (name != nullptr && name[0] == 'H') call(S().selectResourceSet, 5);
   }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "core/shell/config_fields.h"
 #include "hmi/commands/page_access.h"
-#include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/map_pages/page_common.h"
 #include "hmi/pages/map_screen.h"
 #include "ui/pages/page_support.h"
@@ -122,7 +122,8 @@ void draw_picture() {
   const int32_t picture = tmq_hmi_A0_Picture(k, tmq_hmi_MapPagesConfig().mirrorGestures != 0, day);
   int32_t w = 0, h = 0;
   if (S().pictureSize == nullptr || S().drawPicture == nullptr || S().pictureSize(picture, &w, &h) != 0) return;
-  const int32_t x = tmq_hmi_MapScreenWidth() / 2 - w / 2, y = tmq_hmi_MapScreenHeight() / 2 - h / 2;
+  const int32_t x = shared_ui::ConfigU16(hmi_cfg::kScreenWidth) / 2 - w / 2,
+                y = shared_ui::ConfigU16(hmi_cfg::kScreenHeight) / 2 - h / 2;
   const int32_t clip[4] = {x, y, x + w - 1, y + h - 1};
   S().drawPicture(picture, x, y, clip);
 }

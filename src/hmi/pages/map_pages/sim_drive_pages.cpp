@@ -34,6 +34,8 @@ constexpr uint32_t kBtnZCode = 2012015, kBtnGpsSignal = 2012012, kBtnAddRoadCame
 constexpr int32_t kView3d = 2;
 constexpr uint8_t kDemoRouteMode = 1;
 constexpr int32_t kHelpResourceSet = 5;
+// Pages carry their layout names on the stack.
+constexpr const char* kA6PageName = "A6.lay";
 
 constexpr map_pages::LayerRow kA5Layers[] = {
     {2013001, "ToolbarUnder", 0},     {2013003, "NavigationStatusBar", 0},
@@ -483,7 +485,7 @@ void tmq_hmi_A6_OnInit(TmqUiHandle page) {
   g_a6.savedRouteMode = ask(S().routeMode);
   call(S().setRouteMode, kDemoRouteMode);
   g_a6.savedViewKind = g_a6.saved2dLevel = g_a6.saved3dLevel = -1;
-  if (std::strcmp(page_below("A6"), "M13") == 0) {
+  if (std::strcmp(page_below(kA6PageName), "M13.lay") == 0) {
     // The 3-D street demonstration drives in the 3-D view at level 3.
     g_a6.savedViewKind = ask(S().viewKind);
     call(S().setViewKind, 0);
@@ -519,7 +521,7 @@ int32_t tmq_hmi_A6_OnCommand(TmqUiHandle widget) {
     case kA6Stop: {
       call(S().simStop);
       // A drive opened from a help page gives the help pages' resource set back.
-      const char* below = page_below("A6");
+      const char* below = page_below(kA6PageName);
       if (below[0] == 'H') call(S().selectResourceSet, kHelpResourceSet);
       tmq_hmi_GoBack();
       break;

@@ -71,7 +71,9 @@ TmqTrackPage& tmq_hmi_TrackPage() { return g_page; }
 
 void tmq_hmi_A2_BeginTrackDisplay() {
   g_page.showing = 1;
-  tmq_hmi_SetHomePage("A2");
+  // The page manager's Home looks the name up among the pages' names, which
+  // carry their layout's extension.
+  tmq_hmi_SetHomePage("A2.lay");
 }
 
 const char* tmq_hmi_A2_GetLayoutName() { return "A2.lay"; }
