@@ -320,6 +320,24 @@ HideButton a6_hide_button() {
   return {6, "btnHideJv2"};
 }
 
+// The status-operation panel hides the junction view while it is open and
+// gives it back when it closes.
+void status_panel_junction_view(TmqSimDrivePage& p) {
+  constexpr uint32_t kLayerStatusOperation = 2013013;
+  if (shared_ui::LayerIdVisible(kLayerStatusOperation)) {
+    if (ask(S().junctionViewOn)) {
+      call(S().setJunctionView, 0);
+      p.restoreJv[0] = 1;
+    }
+    return;
+  }
+  for (int32_t& restore : p.restoreJv)
+    if (restore != 0) {
+      call(S().setJunctionView, 1);
+      restore = 0;
+    }
+}
+
 int32_t command_id(TmqUiHandle widget) {
   return widget != nullptr ? static_cast<int32_t>(tmq_ui_Item(widget)->userValue) : -1;
 }
@@ -371,7 +389,9 @@ void tmq_hmi_A5_OnInit(TmqUiHandle page) {
 }
 
 int32_t tmq_hmi_A5_OnCommand(TmqUiHandle widget) {
+  constexpr int32_t kButtonBackdrop = 2012001;
   const int32_t id = command_id(widget);
+  if (id == kButtonBackdrop) g_a5.restoreJv[1] = 1;
   if (tmq_ui_HandleMapToolbar(id) == 0) return 0;
   g_a5.lastCommand = id;
   g_a5.focusedJvButton = 0;
@@ -443,6 +463,7 @@ int32_t tmq_hmi_A5_OnBeforeDraw(TmqUiHandle page) {
     paused_refresh(true);
   } else {
     ask(S().refreshGuideCopy);
+    status_panel_junction_view(g_a5);
     tmq_hmi_UpdateGuidancePanel(page);
     running_refresh(true);
     junction_focus(g_a5, kA5ShowJv, kA5HideJvFirst, kA5HideJvLast, a5_hide_button);

@@ -46,6 +46,7 @@ struct TmqSimDrivePage {
   int32_t showJvRemembered;  // "btnShowJv" was visible when the drive paused
   int32_t pausedByPage;      // A5 paused the drive for the route detail list
   int32_t focusLatch;
+  int32_t restoreJv[2];  // 1: the status panel or the backdrop button switched the junction view off
   bool cacheValid;
   TmqMapPointInfo cachedInfo;
   int32_t keyMode, keyJv, keyHidden;
