@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/shell/config_fields.h"
+#include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/map_pages/map_page_services.h"
 #include "hmi/pages/map_screen.h"
 #include "ui/pages/all_pages.h"
@@ -170,6 +171,7 @@ class MapPages : public uitest::SharedFixture {
       tmq_ui_SetPageHandlers(entry, nullptr);
     tmq_hmi_ResetMapPagesServices();
     tmq_hmi_ResetMapScreenServices();
+    tmq_hmi_MapViewServices().pageOverlays = nullptr;
     SharedFixture::TearDown();
   }
 

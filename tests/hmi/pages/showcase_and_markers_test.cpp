@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hmi/map_view/demo_routes.h"
+#include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/map_pages/building_showcase.h"
 #include "hmi/pages/map_pages/map_markers.h"
 #include "hmi/reminders/plugin_list.h"
@@ -174,6 +175,17 @@ TEST_F(Markers, TheConfiguredMarkerIsItsLabelAloneAtThePoint) {
   c.markerPoint[0] = -500;  // beyond half a view
   tmq_hmi_DrawMapMarkers(screen);
   EXPECT_TRUE(g_fake.drawn.empty());
+}
+
+TEST_F(Markers, TheMapsPageOverlaysDrawThemAtEveryMapDraw) {
+  TmqMapPagesConfig& c = tmq_hmi_MapPagesConfig();
+  c.markerFlag = 1;
+  c.markerPoint[0] = 400;
+  c.markerPoint[1] = 240;
+  std::memcpy(c.markerLabel, u"Depot", sizeof(u"Depot"));
+  ASSERT_NE(tmq_hmi_MapViewServices().pageOverlays, nullptr);
+  tmq_hmi_MapViewServices().pageOverlays(kHmiSurfaceMain);
+  EXPECT_EQ(g_fake.drawn, std::vector<std::string>{"Depot@375,240,425,260/20/1"});
 }
 
 TEST_F(Markers, ADistrictOfMoreThanTwoHundredPointsShowsItsFirstTwoHundred) {

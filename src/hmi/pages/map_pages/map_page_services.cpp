@@ -162,11 +162,14 @@ void draw_text(const char16_t* text, const int32_t box[4], int32_t size, int32_t
 }
 void sleep_ms(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The overlay entry over the whole map area.
-void page_overlays(int) {
+// The overlay entry over the whole map area, before the overlays of the
+// pages that joined the map's page overlays earlier.
+void (*g_laterOverlays)(int surface) = nullptr;
+void page_overlays(int surface) {
   int32_t area[4] = {};
   tmq_hmi_MapArea(area);
   tmq_hmi_DrawMapMarkers(area);
+  if (g_laterOverlays != nullptr) g_laterOverlays(surface);
 }
 
 int32_t no_command(TmqUiHandle) { return 0; }
@@ -238,7 +241,10 @@ void tmq_hmi_JoinMapPages() {
   TmqMarkerHooks& h = tmq_hmi_MarkerHooks();
   h.overlay = overlay_hook;
   h.marker = marker_hook;
-  V().pageOverlays = page_overlays;
+  if (V().pageOverlays != page_overlays) {
+    g_laterOverlays = V().pageOverlays;
+    V().pageOverlays = page_overlays;
+  }
 
   const TmqPageEntry pages[] = {
       {tmq_hmi_A0_GetLayoutName, tmq_hmi_A0_OnInit, no_command, tmq_hmi_A0_OnActivate, no_input,
