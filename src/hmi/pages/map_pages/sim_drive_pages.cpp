@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/startup/host_app.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/debug/lane_test.h"
 #include "hmi/map_view/page_transitions.h"
@@ -146,13 +147,14 @@ void show_drag_controls(bool on) {
   for (const char* layer : {"TheAngletoolbar", "ToolbarUnder", "RightToolbar"}) ShowLayer(0, layer, on);
   Show(0, "btnOffenUsed", on);
 }
-int32_t tap_while_browsing() {
+// The map's callbacks in the host's forms.
+int tap_while_browsing(const TmqPoint16*) {
   call(S().flushMouse);
   return 0;
 }
-int32_t touch(const TmqUiEvent* event) { return tmq_hmi_SimDrive_OnMapTouch(event); }
-int32_t drag_end() { return tmq_hmi_SimDrive_OnDragEnd(); }
-int32_t drag_start() { return tmq_hmi_SimDrive_OnDragStart(); }
+int touch(const TmqUiEvent* event) { return tmq_hmi_SimDrive_OnMapTouch(event); }
+int drag_end(int, int, int, int) { return tmq_hmi_SimDrive_OnDragEnd(); }
+int drag_start(int) { return tmq_hmi_SimDrive_OnDragStart(); }
 void register_map_callbacks(bool a6) {
   g_onA6 = a6;
   tmq_ui_SetHostCallbacks(0, 0, reinterpret_cast<void*>(&tap_while_browsing), nullptr, nullptr,

@@ -3,6 +3,7 @@
 // any other way, ends the display and makes the map screen the home page again.
 #include "hmi/pages/map_pages/track_page.h"
 
+#include "core/startup/host_app.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/config_fields.h"
 #include "hmi/map_view/page_transitions.h"
@@ -42,12 +43,15 @@ constexpr map_pages::WidgetRow kWidgets[] = {
 
 bool controls_hidden() { return tmq_ui_MapScreenState()->toolbarsCollapsed != 0; }
 
-// The map's touch callbacks: nothing on the map reacts while the track is shown.
-int32_t consume() { return 1; }
-int32_t touch(const TmqUiEvent* event) { return tmq_hmi_A2_OnMapTouch(event); }
+// The map's touch callbacks in the host's forms: nothing on the map reacts
+// while the track is shown (a tap does not re-centre, a drag never starts).
+int tap(const TmqPoint16*) { return 1; }
+int touch(const TmqUiEvent* event) { return tmq_hmi_A2_OnMapTouch(event); }
+int drag_end(int, int, int, int) { return 1; }
+int drag_start(int) { return 1; }
 void register_map_callbacks() {
-  tmq_ui_SetHostCallbacks(0, 0, reinterpret_cast<void*>(&consume), nullptr, nullptr, reinterpret_cast<void*>(&touch),
-                          reinterpret_cast<void*>(&consume), reinterpret_cast<void*>(&consume));
+  tmq_ui_SetHostCallbacks(0, 0, reinterpret_cast<void*>(&tap), nullptr, nullptr, reinterpret_cast<void*>(&touch),
+                          reinterpret_cast<void*>(&drag_end), reinterpret_cast<void*>(&drag_start));
 }
 
 void refresh_shared_widgets() {
@@ -82,6 +86,7 @@ void tmq_hmi_A2_OnInit(TmqUiHandle page) {
   g_page.cacheValid = false;
   tmq_ui_ClearWidgetCache();
   tmq_ui_ClearLayerCache();
+  *tmq_hmi_GuideCopy() = TmqGuideState{};
   call(S().setModeBits, 0u);
   call(S().setBrowseMode, 0);
   tmq_ui_BindMapOverlay(page, tmq_hmi_A2_OnCommand);
