@@ -6,11 +6,14 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/context.h"
 #include "core/shell/config_fields.h"
+#include "core/startup/host_app.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/map_pages/map_page_services.h"
 #include "hmi/pages/map_screen.h"
@@ -38,6 +41,8 @@ struct FakeModules {
   std::vector<std::string> drawn;  // "picture@x,y" and "text@left,top,right,bottom/size/day"
 };
 inline FakeModules g_fake;
+// The map's input hooks as the pages handed them to the host.
+inline TmqInputHooks g_hooks{};
 
 inline void Log(const std::string& what) { g_fake.calls.push_back(what); }
 inline int32_t Count(const std::string& what) {
@@ -145,6 +150,14 @@ class MapPages : public uitest::SharedFixture {
   void SetUp() override {
     SharedFixture::SetUp();
     g_fake = FakeModules{};
+    g_hooks = TmqInputHooks{};
+    host_ = std::make_unique<TmqHostApp>();
+    host_->setInputHooks = [](const TmqInputHooks* h) {
+      g_hooks = h != nullptr ? *h : TmqInputHooks{};
+      return 0;
+    };
+    savedHost_ = tmq_hc_GetContext()->hostApp;
+    tmq_hc_GetContext()->hostApp = host_.get();
     std::string package = "package\nsize 800 480\n";
     // The map screen and the menu pages the drive pages are opened from, bare.
     for (const char* bare : {"A1", "M13", "H1", "N"})
@@ -172,6 +185,7 @@ class MapPages : public uitest::SharedFixture {
     tmq_hmi_ResetMapPagesServices();
     tmq_hmi_ResetMapScreenServices();
     tmq_hmi_MapViewServices().pageOverlays = nullptr;
+    tmq_hc_GetContext()->hostApp = savedHost_;
     SharedFixture::TearDown();
   }
 
@@ -208,6 +222,8 @@ class MapPages : public uitest::SharedFixture {
   bool LayerShown(const char* name) { return Visible(LayerNamed(name)); }
 
   TmqPageTable table_{};
+  std::unique_ptr<TmqHostApp> host_;
+  TmqHostApp* savedHost_ = nullptr;
 };
 
 }  // namespace mappages

@@ -63,12 +63,17 @@ TEST_F(TrackPage, LeavingAnotherWayEndsTheDisplayAndGivesTheMapItsModeBack) {
   EXPECT_EQ(tmq_hmi_TrackPage().showing, 0);
 }
 
-TEST_F(TrackPage, TheMapConsumesEveryTouch) {
+TEST_F(TrackPage, TheMapTakesNoTouchNoTapAndNoDrag) {
   OpenTrack();
+  ASSERT_NE(g_hooks.pointer, nullptr);
   for (uint16_t state : {TMQ_UI_TOUCH_PRESS, TMQ_UI_TOUCH_RELEASE}) {
     const TmqUiEvent e = uitest::Touch(state, 400, 240);
-    EXPECT_EQ(tmq_hmi_A2_OnMapTouch(&e), 1);
+    EXPECT_EQ(g_hooks.pointer(&e), 1);
   }
+  const TmqPoint16 point{400, 240};
+  EXPECT_EQ(g_hooks.tap(&point), 1) << "no re-centring";
+  EXPECT_NE(g_hooks.start(16), 0) << "a drag never starts";
+  EXPECT_EQ(g_hooks.gesture, nullptr);
 }
 
 TEST_F(TrackPage, NearbyAsksForTheRangeOnlyWhenTheSettingsSaySo) {
@@ -81,6 +86,7 @@ TEST_F(TrackPage, NearbyAsksForTheRangeOnlyWhenTheSettingsSaySo) {
 }
 
 // ---- A5 ----
+class DemoDriveHooks : public MapPages {};
 class SimDrive : public MapPages {
  protected:
   void OpenDrive() { OpenEntry(TMQ_A5_PAGE_ENTRY); }
@@ -165,16 +171,35 @@ TEST_F(SimDrive, StopEndsTheDriveOnceAndGoesHome) {
 
 TEST_F(SimDrive, ADragHidesTheControlsUntilItEnds) {
   OpenDrive();
-  tmq_hmi_SimDrive_OnDragStart();
+  ASSERT_NE(g_hooks.start, nullptr);
+  EXPECT_EQ(g_hooks.start(16), 0) << "the drag goes on";
   for (const char* name : {"btnPlayPrompt", "btnPlayPrompt1", "btnOffenUsed"}) EXPECT_FALSE(Shown(name)) << name;
   EXPECT_FALSE(LayerShown("TheAngletoolbar"));
   const TmqUiEvent press = uitest::Touch(TMQ_UI_TOUCH_PRESS, 400, 240);
-  EXPECT_EQ(tmq_hmi_SimDrive_OnMapTouch(&press), 0) << "the drag goes on";
-  tmq_hmi_SimDrive_OnDragEnd();
+  EXPECT_EQ(g_hooks.pointer(&press), 0);
+  g_hooks.end(0, 0, 0, 0);
   EXPECT_TRUE(Shown("btnPlayPrompt"));
   EXPECT_FALSE(Shown("btnPlayPrompt1"));
   EXPECT_TRUE(LayerShown("TheAngletoolbar"));
   EXPECT_TRUE(LayerShown("RightToolbar"));
+  const TmqPoint16 point{400, 240};
+  EXPECT_EQ(g_hooks.tap(&point), 0);
+  EXPECT_EQ(Count("flush mouse"), 1);
+
+  // With the controls hidden by the idle timer a press on the map is taken.
+  tmq_ui_MapScreenState()->toolbarsCollapsed = 1;
+  EXPECT_EQ(g_hooks.pointer(&press), 1);
+  tmq_ui_MapScreenState()->toolbarsCollapsed = 0;
+}
+
+TEST_F(DemoDriveHooks, TheDemonstrationDriveHidesItsOwnButtonsWhileDragging) {
+  OpenEntry(TMQ_A6_PAGE_ENTRY);
+  ASSERT_NE(g_hooks.start, nullptr);
+  g_hooks.start(16);
+  for (const char* name : {"btnPause", "btnStop", "btnOffenUsed"}) EXPECT_FALSE(Shown(name)) << name;
+  EXPECT_FALSE(LayerShown("RightToolbar"));
+  g_hooks.end(0, 0, 0, 0);
+  for (const char* name : {"btnPause", "btnStop", "btnOffenUsed"}) EXPECT_TRUE(Shown(name)) << name;
 }
 
 TEST_F(SimDrive, TheStatusPanelHidesTheJunctionViewWhileItIsOpen) {
