@@ -30,6 +30,7 @@ class Showcase : public MapPages {
   void SetUp() override {
     MapPages::SetUp();
     tmq_hmi_DemoPageState() = TmqDemoPageState{};
+    tmq_hmi_MapViewState().rotationStep = 0;
     tmq_hmi_MapPagesConfig().showcaseTickMs = 200;
   }
   void Open(int16_t step, int32_t viewSave, int32_t level) {
@@ -56,6 +57,7 @@ TEST_F(Showcase, ABackwardStepTurnsTheViewBackAtEachTickUntilAPress) {
   Press();
   EXPECT_EQ(TopName(), "A1.lay");
   EXPECT_EQ(tmq_hmi_DemoPageState().viewAngle, 0);
+  EXPECT_EQ(tmq_hmi_MapViewState().rotationStep, 0) << "the vehicle and the distance line are drawn again";
   Elapse(1000);
   EXPECT_EQ(g_fake.rotation, 350) << "no tick after the page closed";
   // The follow bit of the map state was cleared on entry and set again on exit.
@@ -83,9 +85,12 @@ TEST_F(Showcase, AViewSavingOpenerGetsTheThreeDViewAndItsViewBack) {
   EXPECT_EQ(g_fake.level[2], 2) << "the 3-D level back";
   EXPECT_EQ(g_fake.level[1], 7);
 
-  // From the toolbar (no view save) the view is left alone.
+  // Opened again from the toolbar, which sets no view-save word, the view is left alone.
   g_fake.calls.clear();
-  Open(5, 0, 3);
+  tmq_hmi_MapViewState().rotationStep = 5;
+  OpenEntry(TMQ_B0_PAGE_ENTRY);
+  Elapse(200);
+  EXPECT_EQ(g_fake.rotation, 5) << "the HMI's rotation step turns the view";
   Press();
   EXPECT_EQ(Count("view 2"), 0);
   EXPECT_EQ(g_fake.viewKind, 1);

@@ -1,11 +1,13 @@
 // The showcase page B0. Its opener centres the map, sets the rotation step
-// and says whether the page switches to the 3-D view at a showcase level
-// (the view-save word of the demonstration state); the page turns the view
-// by the step at every tick of timer 16.
+// (the HMI's rotation step, or the angle the building demonstration leaves
+// in its state) and says whether the page switches to the 3-D view at a
+// showcase level (the view-save word of the demonstration state); the page
+// turns the view by the step at every tick of timer 16.
 #include "hmi/pages/map_pages/building_showcase.h"
 
 #include "hmi/commands/page_access.h"
 #include "hmi/map_view/demo_routes.h"
+#include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/map_pages/page_common.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/page_manager.h"
@@ -24,7 +26,7 @@ constexpr uint32_t kShowcaseFollowBit = 0x1000;
 constexpr int32_t kView3d = 2;
 
 TmqDemoPageState& demo() { return tmq_hmi_DemoPageState(); }
-bool view_save() { return demo().takeOver[0] == 1; }
+int16_t& step() { return tmq_hmi_MapViewState().rotationStep; }
 uint32_t tick_ms() {
   const int32_t ms = tmq_hmi_MapPagesConfig().showcaseTickMs;
   return ms > 0 ? static_cast<uint32_t>(ms) : 1;
@@ -44,7 +46,9 @@ const char* tmq_hmi_B0_GetLayoutName() { return "B0.lay"; }
 
 void tmq_hmi_B0_OnInit(TmqUiHandle) {
   call(S().setMapStateFlag, kShowcaseFollowBit, 0);
-  if (view_save()) {
+  if (demo().viewAngle != 0) step() = demo().viewAngle;
+  g_page.viewSave = demo().takeOver[0] == 1 ? 1 : 0;
+  if (g_page.viewSave) {
     g_page.savedLevel = ask(S().scaleLevel);
     g_page.savedViewKind = ask(S().viewKind);
     call(S().setViewKind, kView3d);
@@ -56,7 +60,7 @@ void tmq_hmi_B0_OnInit(TmqUiHandle) {
 }
 
 void tmq_hmi_B0_OnTick() {
-  call(S().setRotation, tmq_hmi_B0_NextRotation(ask(S().rotation), demo().viewAngle));
+  call(S().setRotation, tmq_hmi_B0_NextRotation(ask(S().rotation), step()));
   shared_ui::RedrawTop(1);
   start_tick();
 }
@@ -84,8 +88,11 @@ void tmq_hmi_B0_OnExit(TmqUiHandle) {
   // A page closed by another way than a press stops turning the map too.
   shared_ui::KillTimer(kTimerShowcase);
   call(S().setMapStateFlag, kShowcaseFollowBit, 1);
+  step() = 0;
   demo().viewAngle = 0;
-  if (view_save()) {
+  // The view-save word serves one opening: the toolbar's opener sets none.
+  demo().takeOver[0] = 0;
+  if (g_page.viewSave) {
     call(S().setScaleLevel, g_page.saved3dLevel);
     call(S().setViewKind, g_page.savedViewKind);
     call(S().setScaleLevel, g_page.savedLevel);

@@ -9,8 +9,9 @@
 // The rotation after one tick: always 0..359, whatever the step.
 int32_t tmq_hmi_B0_NextRotation(int32_t rotation, int32_t step);
 
-// What the page saved of the view on entry.
+// What the page took over from its opener and saved of the view on entry.
 struct TmqShowcasePage {
+  int32_t viewSave;  // 1: the 3-D view at the showcase level, the view given back on exit
   int32_t savedLevel, savedViewKind, saved3dLevel;
 };
 TmqShowcasePage& tmq_hmi_ShowcasePage();
