@@ -18,7 +18,11 @@
 #include "hmi/pages/map_pages/track_page.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/routes/home_office.h"
+#include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_commands.h"
+#include "hmi/routes/route_services.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
 #include "ui/pages/all_pages.h"
 #include "ui/pages/page_manager.h"
@@ -108,6 +112,20 @@ void speak(int32_t textNumber) {
 }
 void repeat_prompt() { tmq_hc_voice_RepeatGuidance(); }
 
+int32_t place_set(int32_t which) {
+  TmqPlanPoint place{};
+  return tmq_hmi_ReadOftenUsedPlace(which, &place) ? 1 : 0;
+}
+int32_t route_kind() { return static_cast<int32_t>(tmq_hc_rp_GetRouteKey()); }
+void route_ends(int32_t start[2], int32_t destination[2]) {
+  TmqPlanPoint p{};
+  if (tmq_hc_rp_CopyStart(&p) == 0) start[0] = p.x, start[1] = p.y;
+  p = TmqPlanPoint{};
+  if (tmq_hc_rp_CopyDestination(&p) == 0) destination[0] = p.x, destination[1] = p.y;
+}
+void show_busy_text(int32_t textNumber) {
+  if (const auto f = tmq_hmi_RouteServices().busyText) f(textNumber);
+}
 void go_home() { tmq_hmi_GoHome(tmq_ui_GetPageManager()); }
 void go_office() { tmq_hmi_GoOffice(tmq_ui_GetPageManager()); }
 void plan_return_trip() { tmq_hmi_PlanReturnTrip(); }
@@ -222,6 +240,10 @@ void tmq_hmi_JoinMapPages() {
   s.speak = speak;
   s.click = tmq_ui_PlayClickPrompt;
   s.repeatPrompt = repeat_prompt;
+  s.placeSet = place_set;
+  s.routeKind = route_kind;
+  s.routeEnds = route_ends;
+  s.showBusyText = show_busy_text;
   s.goHome = go_home;
   s.goOffice = go_office;
   s.planReturnTrip = plan_return_trip;
