@@ -46,6 +46,7 @@
 #include "rp/module/snapshot.h"
 #include "mapc/dataset_writer.h"
 #include "next_char_files.h"
+#include "support/thematic_file_writer.h"
 #include "mapc/district_writer.h"
 #include "mapc/label_writer.h"
 #include "mapc/map_grid.h"
@@ -578,6 +579,16 @@ void PredictionFiles() {
       {852001, {u"沙田圍", u"沙田頭", u"沙角邨", u"沙田第一城", u"大圍站"}}, {810000, {u"九龍城"}}};
   Seed("next_char_corpus", "written.nlx", textdata::WriteCorpusFile(regions));
   Seed("next_char_table", "written.pak", textdata::WritePredictTableFile(regions));
+}
+
+// The thematic data file: two provinces, one with a project of two points.
+void ThematicFiles() {
+  using namespace thematic_fixture;
+  const std::vector<Province> provinces = {
+      {110000, u"北京", u"BJ", {{110100, u"北京城区", u"BJCQ", 2}},
+       {{501, u"胡同游", {110100}, {{u"南锣鼓巷", 11, 110100}, {u"烟袋斜街", 12, 110100}}}}},
+      {440000, u"广东", u"GD", {{440100, u"广州", u"GZ", 0}}, {}}};
+  Seed("thematic_file", "sample.QVD", ThematicFile(provinces));
 }
 
 void TollTables() {
@@ -1433,6 +1444,7 @@ int main(int argc, char** argv) {
   DistrictFiles();
   TollTables();
   PredictionFiles();
+  ThematicFiles();
   ExtraPois();
   PictureFiles();
   RoadEventInput();

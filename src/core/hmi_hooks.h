@@ -31,6 +31,9 @@ struct TmqHmiHooks {
   void (*freeNextCharTable)();
   int32_t (*loadPredictTable)(const char* path);
   void (*freePredictTable)();
+  // The size of the thematic data block the data blocks reserve when the
+  // configuration asks for thematic data (0: none).
+  uint32_t (*thematicDataSize)(const uint8_t* config);
 };
 
 // The table (filled once, on first use).

@@ -12,6 +12,7 @@
 #include "hmi/map_view/host_callbacks.h"
 #include "hmi/map_view/map_view_joins.h"
 #include "hmi/params/param_files.h"
+#include "hmi/thematic/thematic_data.h"
 #include "platform/message.h"
 #include "ui/pages/page_support.h"
 
@@ -42,11 +43,17 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   tmq_hmi_JoinEngineSources();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);
-  hooks->registerMapCallbacks = tmq_hmi_RegisterMapCallbacks;
+  // Stage 7 reads the configuration: the records are taken anew, as at every
+  // stage, so a configuration made again since the last stage is the one read.
+  hooks->registerMapCallbacks = [] {
+    tmq_hmi_BindRecords();
+    return tmq_hmi_RegisterMapCallbacks();
+  };
   hooks->setPredictionCache = tmq_hwr_SetPredictCacheSize;
   hooks->loadNextCharTable = [](const char* path) -> int32_t { return tmq_hwr_LoadPredictCorpus(path) == 0 ? 1 : 0; };
   hooks->freeNextCharTable = tmq_hwr_FreePredictCorpus;
   hooks->loadPredictTable = tmq_hwr_LoadPredictTable;
   hooks->freePredictTable = tmq_hwr_FreePredictTable;
+  hooks->thematicDataSize = tmq_hmi_GetThematicDataSize;
   tmq_hmi_JoinMapView();
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/hmi_hooks.h"
 #include "core/port_api.h"
 #include "core/shell/config_fields.h"
 #include "core/shell/shell.h"
@@ -23,9 +24,7 @@ constexpr size_t kFixedSize = 98832;
 constexpr size_t kExtraRecord = 588;
 constexpr size_t kExtraConfigArea = 1648;
 constexpr size_t kTableEntries = 11;
-constexpr uint32_t kDefaultThematicSize = 32 * 1024;
 
-uint32_t g_thematicSize = kDefaultThematicSize;
 
 // Carves the records out of the allocation in the order of the plan.
 class Carver {
@@ -71,8 +70,6 @@ intptr_t PassThrough(intptr_t value) { return value; }
 
 }  // namespace
 
-uint32_t tmq_hmi_GetThematicDataSize(const uint8_t*) { return g_thematicSize; }
-void tmq_hmi_SetThematicDataSize(uint32_t size) { g_thematicSize = size; }
 
 size_t tmq_hmi_DataBlocksSize(const uint8_t* config, uint32_t recogniserContextSize) {
   static const uint8_t kZero[hmi_cfg::kRecordSize] = {};
@@ -266,7 +263,9 @@ int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {
 
   if (cfg[hmi_cfg::kThematicData]) {
     auto* runtime = static_cast<TmqHmiRuntimeRecord*>(state[TMQ_HMI_ENTRY_RUNTIME]);
-    const uint32_t bytes = tmq_hmi_GetThematicDataSize(cfg);
+    // The thematic data file's header gives the block's size.
+    auto size_of = tmq_hc_HmiHooks()->thematicDataSize;
+    const uint32_t bytes = size_of ? size_of(cfg) : 0;
     runtime->thematicBuffer = bytes ? static_cast<uint8_t*>(port->alloc(bytes)) : nullptr;
     if (runtime->thematicBuffer) {
       std::memset(runtime->thematicBuffer, 0, bytes);

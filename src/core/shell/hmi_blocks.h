@@ -267,10 +267,6 @@ int tmq_hmi_SwitchResourceSet(TmqResourceSetRequest* request);
 // Service slot 66: stores the value in one process-wide word and answers the
 // word's address.
 intptr_t* tmq_hmi_KeepProcessWord(intptr_t value);
-// Size of the thematic data buffer the data blocks reserve when the
-// configuration asks for thematic data; settable for tests (0 keeps none).
-uint32_t tmq_hmi_GetThematicDataSize(const uint8_t* config);
-void tmq_hmi_SetThematicDataSize(uint32_t size);
 
 // Typed access to the current blocks (null without blocks).
 void** tmq_hmi_State();

@@ -453,6 +453,7 @@ int RegisterHistoryCallback() {
 }
 
 int Stage18() {
+  HmiStage(18);
   tmq_sys_Log("help layout: %d", tmq_hmi_LoadHelpConfig());
   tmq_sys_Log("history-position callback: %d", RegisterHistoryCallback());
   // Without overlay items on the map there is no route to show.

@@ -25,6 +25,7 @@
 #include "hmi/settings/settings_fields.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/image_share.h"
+#include "hmi/thematic/thematic_data.h"
 #include "loc/module/loc_module.h"
 #include "tile/module/map_module.h"
 #include "util/geodesy.h"
@@ -94,6 +95,7 @@ void stage21() {
   if (tmq_hmi_FmMode() == kHmiFmFull) tmq_hmi_UnloadFmChip();
   tmq_hmi_ApplyTrackRecording();
   tmq_hmi_CloseClosureTable();
+  tmq_hmi_FreeThematicData();
 }
 
 void stage22() {
@@ -130,6 +132,11 @@ void tmq_hmi_OnStage(int stage, int step) {
   switch (stage) {
     case 11:
       tmq_hmi_CheckNaviParams();
+      break;
+    case 18:
+      // The thematic data goes into the block the data blocks sized for it.
+      if (TmqHmiRuntimeRecord* runtime = tmq_hmi_Runtime())
+        tmq_hmi_LoadThematicData(runtime->thematicBuffer, runtime->thematicSize);
       break;
     case 19:
       if (step == 0)

@@ -2,9 +2,13 @@
 #include <cstring>
 
 #include "core/port_api.h"
+#include "core/shell/config_fields.h"
+#include "core/shell/hmi_config.h"
 #include "core/startup/resource_sets.h"
 #include "hml/hml_scale.h"
 #include "hml/picture.h"
+#include "hmi/thematic/thematic_file.h"
+#include "platform/file.h"
 #include "shell_fixture.h"
 #include "util/byte_io.h"
 
@@ -105,9 +109,19 @@ TEST_F(BlocksTest, CreationParametersFromTheConfiguration) {
 }
 
 // The thematic buffer is optional: a failed allocation leaves it absent and
-// the blocks usable.
+// the blocks usable. Its size comes from the thematic file's header (here
+// capacities of one project, point and city, and no provinces).
 TEST_F(BlocksTest, ThematicBufferAllocationFailureIsHandled) {
   ASSERT_EQ(LoadConfigText(BaseConfig("thematic_data 1\n")), 0);
+  const std::string root(reinterpret_cast<const char*>(tmq_hmi_Config() + hmi_cfg::kProgramRoot));
+  std::vector<uint8_t> header(thematic_file::kHeaderSize, 0);
+  wr_i32(header.data() + thematic_file::kHdrMagic, thematic_file::kMagic);
+  for (size_t at : {thematic_file::kHdrProjectCapacity, thematic_file::kHdrPointCapacity, thematic_file::kHdrCityCapacity})
+    wr_i32(header.data() + at, 1);
+  FILE* f = plat::file_open((root + "\\" + kThematicFileName).c_str(), "wb");
+  ASSERT_NE(f, nullptr) << root;
+  std::fwrite(header.data(), 1, header.size(), f);
+  std::fclose(f);
   tmq_hc_InitCreateParams(&params_);
   g_failIn = 2;  // the blocks succeed, the thematic buffer fails
   ASSERT_EQ(tmq_hmi_CreateDataBlocks(ctx_, &params_), 0);
@@ -117,6 +131,7 @@ TEST_F(BlocksTest, ThematicBufferAllocationFailureIsHandled) {
   g_failIn = 0;
   ASSERT_EQ(tmq_hmi_CreateDataBlocks(ctx_, &params_), 0);
   ASSERT_NE(tmq_hmi_Runtime()->thematicBuffer, nullptr);
+  EXPECT_EQ(tmq_hmi_Runtime()->thematicSize, 204u + 120u + 136u + 2124u);
   EXPECT_EQ(tmq_hmi_Runtime()->thematicBuffer[tmq_hmi_Runtime()->thematicSize - 1], 0);
   // The blocks themselves failing fails the stage.
   ASSERT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);

@@ -1,0 +1,88 @@
+#include "support/thematic_file_writer.h"
+
+#include <algorithm>
+
+#include "util/byte_io.h"
+#include "util/des.h"
+
+namespace thematic_fixture {
+
+namespace F = thematic_file;
+
+namespace {
+
+void put_text(std::vector<uint8_t>& f, size_t at, const std::u16string& s, size_t units) {
+  for (size_t i = 0; i < s.size() && i + 1 < units; ++i) wr_u16(f.data() + at + 2 * i, s[i]);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ThematicFile(const std::vector<Province>& provinces, int32_t magic) {
+  int32_t projectCap = 0, pointCap = 0, cityCap = 0;
+  for (const Province& p : provinces) {
+    projectCap = std::max(projectCap, static_cast<int32_t>(p.projects.size()));
+    cityCap = std::max(cityCap, static_cast<int32_t>(p.cities.size()));
+    int32_t points = 0;
+    for (const Project& j : p.projects) points += static_cast<int32_t>(j.points.size());
+    pointCap = std::max(pointCap, points);
+  }
+  std::vector<uint8_t> f(F::kHeaderSize, 0);
+  const size_t table = f.size();
+  f.resize(table + F::kProvinceSize * provinces.size());
+  wr_i32(f.data() + F::kHdrMagic, magic);
+  wr_i32(f.data() + F::kHdrProjectCapacity, projectCap);
+  wr_i32(f.data() + F::kHdrPointCapacity, pointCap);
+  wr_i32(f.data() + F::kHdrCityCapacity, cityCap);
+  wr_i32(f.data() + F::kHdrProvinceTableSize, static_cast<int32_t>(F::kProvinceSize * provinces.size()));
+  wr_i32(f.data() + F::kHdrProvinceCount, static_cast<int32_t>(provinces.size()));
+  wr_i32(f.data() + F::kHdrProvinceTable, static_cast<int32_t>(table));
+  for (size_t i = 0; i < provinces.size(); ++i) {
+    const Province& p = provinces[i];
+    std::vector<uint8_t> rec(F::kProvinceSize, 0);
+    wr_i32(rec.data() + F::kProvCode, p.code);
+    put_text(rec, F::kProvName, p.name, F::kNameUnits);
+    put_text(rec, F::kProvInitials, p.initials, F::kNameUnits);
+    wr_i32(rec.data() + F::kProvCityCount, static_cast<int32_t>(p.cities.size()));
+    wr_i32(rec.data() + F::kProvCities, static_cast<int32_t>(f.size()));
+    for (const City& c : p.cities) {
+      const size_t at = f.size();
+      f.resize(at + F::kCitySize);
+      wr_i32(f.data() + at + F::kCityCode, c.code);
+      put_text(f, at + F::kCityName, c.name, F::kNameUnits);
+      put_text(f, at + F::kCityInitials, c.initials, F::kNameUnits);
+      wr_i32(f.data() + at + F::kCityPointCount, c.points);
+    }
+    wr_i32(rec.data() + F::kProvProjectCount, static_cast<int32_t>(p.projects.size()));
+    const size_t projects = f.size();
+    wr_i32(rec.data() + F::kProvProjects, static_cast<int32_t>(projects));
+    f.resize(projects + F::kProjectSize * p.projects.size());
+    for (size_t j = 0; j < p.projects.size(); ++j) {
+      const Project& pr = p.projects[j];
+      const size_t at = projects + F::kProjectSize * j;
+      wr_i32(f.data() + at + F::kProjId, pr.id);
+      put_text(f, at + F::kProjName, pr.name, F::kProjNameUnits);
+      wr_i32(f.data() + at + F::kProjPairCount, static_cast<int32_t>(pr.districts.size()));
+      wr_i32(f.data() + at + F::kProjPairs, static_cast<int32_t>(f.size()));
+      for (int32_t d : pr.districts) {
+        const size_t q = f.size();
+        f.resize(q + F::kPairSize);
+        wr_i32(f.data() + q, d);
+      }
+      wr_i32(f.data() + at + F::kProjPointCount, static_cast<int32_t>(pr.points.size()));
+      wr_i32(f.data() + at + F::kProjPoints, static_cast<int32_t>(f.size()));
+      for (const Point& pt : pr.points) {
+        const size_t q = f.size();
+        f.resize(q + F::kPointSize);
+        put_text(f, q + F::kPtName, pt.name, F::kNameUnits);
+        wr_i32(f.data() + q + F::kPtId, pt.id);
+        put_text(f, q + F::kPtZcode, u"123456789", F::kPtZcodeUnits);
+        wr_i32(f.data() + q + F::kPtDistrict, pt.district);
+      }
+    }
+    tmq_des_Encipher(f.data() + table + F::kProvinceSize * i, rec.data(), static_cast<int32_t>(F::kProvinceSize));
+  }
+  return f;
+}
+
+
+}  // namespace thematic_fixture

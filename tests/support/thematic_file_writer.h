@@ -1,0 +1,39 @@
+// Writes thematic data files ("NAVISUB.QVD") from a drawn set of provinces,
+// cities, projects and points, for the tests and the fuzz seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hmi/thematic/thematic_file.h"
+
+namespace thematic_fixture {
+
+struct Point {
+  std::u16string name;
+  int32_t id, district;
+};
+struct Project {
+  int32_t id;
+  std::u16string name;
+  std::vector<int32_t> districts;
+  std::vector<Point> points;
+};
+struct City {
+  int32_t code;
+  std::u16string name, initials;
+  int32_t points;
+};
+struct Province {
+  int32_t code;
+  std::u16string name, initials;
+  std::vector<City> cities;
+  std::vector<Project> projects;
+};
+
+// The file: header, the enciphered province table, then per province its
+// cities, projects, district pairs and points.
+std::vector<uint8_t> ThematicFile(const std::vector<Province>& provinces, int32_t magic = thematic_file::kMagic);
+
+}  // namespace thematic_fixture
