@@ -1,0 +1,191 @@
+// The system pages joined to the engine: their entries of the all-pages
+// table, the message boxes' host pages, and the services over the HMI
+// commands, the route and map modules and the HMI records.
+#include <cstring>
+
+#include "core/port_api.h"
+#include "core/shell/config_fields.h"
+#include "core/shell/hmi_blocks.h"
+#include "core/shell/shell.h"
+#include "core/startup/host_app.h"
+#include "core/startup/port_access.h"
+#include "core/startup/resource_sets.h"
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/page_access.h"
+#include "hmi/map_view/demo_routes.h"
+#include "hmi/map_view/map_tips.h"
+#include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/map_screen.h"
+#include "hmi/pages/system_pages/page_kit.h"
+#include "hmi/params/param_files.h"
+#include "hmi/routes/route_commands.h"
+#include "rp/module/module_state.h"
+#include "rp/module/route_kinds.h"
+#include "tile/module/map_module.h"
+#include "ui/draw/gfx.h"
+#include "ui/pages/page_support.h"
+
+namespace {
+
+constexpr uint32_t kWmClose = 16;
+
+// ---- the HMI records ----
+// Settings and configuration fields the pages share with the rest of the HMI.
+void pull_records() {
+  TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  if (const uint8_t* c = tmq_ui_HmiConfig()) {
+    s.warningSkippable = c[hmi_cfg::kWarningSwitch];
+    s.resumeRouteFlag = c[hmi_cfg::kRouteResume];
+    s.keyFocus = c[hmi_cfg::kButtonImages] == 1 ? 1 : 0;
+  }
+  if (const uint8_t* set = tmq_hmi_Settings()) {
+    s.warningAgain = set[hmi_set::kWarningShown];
+    s.startCounter = set[hmi_set::kStartCounter];
+    s.dataCheck = set[hmi_set::kStartupState];
+    s.resourceSet = set[hmi_set::kResourceSet];
+  }
+  if (const TmqHmiVersionRecord* v = tmq_hmi_Version()) {
+    s.patchCount = static_cast<int8_t>(v->patchCount);
+    std::memcpy(s.mapVersion, v->dataVersion, 7);
+    std::memcpy(s.secondVersion, v->patchVersion, 7);
+    s.closureCount = v->closureCount;
+    s.cameraCount = static_cast<uint32_t>(v->cameraCount);
+    s.cameraSizeKb = static_cast<uint32_t>(v->cameraSize);
+    s.dataSizeKb = v->totalKb;
+  }
+}
+
+void save_settings() {
+  const TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  if (uint8_t* set = tmq_hmi_Settings()) {
+    set[hmi_set::kWarningShown] = s.warningAgain;
+    set[hmi_set::kStartCounter] = s.startCounter;
+  }
+  tmq_hmi_SaveNaviParams(kHmiSaveSettings);
+}
+
+// ---- pages ----
+int32_t open_page(const char* name) {
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) return tmq_hmi_OpenPage(&d);
+  if (std::strcmp(name, "M012") == 0) return tmq_hmi_OpenPage(tmq_hmi_M012_Descriptor());
+  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
+  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
+}
+
+void close_program() {
+  TmqPortApi* port = tmq_sys_Port();
+  if (port != nullptr && port->sendMessage != nullptr) port->sendMessage(tmq_sys_GetMainWindow(), kWmClose, 0, 0);
+}
+
+void set_transition(int32_t kind) { tmq_hmi_SetPageTransition(kind); }
+void play_transition() { tmq_hmi_PlayPageTransition(); }
+const char16_t* load_string(int32_t n) { return tmq_hmi_LoadString(n); }
+void save_update_tip() { tmq_hmi_SaveUpdateTip(); }
+
+// ---- route and map ----
+int32_t route_held() { return tmq_hc_rp_GetRouteStatus(); }
+int32_t route_option() { return static_cast<int32_t>(tmq_hc_rp_GetRouteKey()); }
+void suspend_route(int32_t option) { tmq_hc_rp_SwitchRouteKind(static_cast<uint32_t>(option)); }
+int32_t map_centre(TmqSysPlace* out) {
+  int32_t p[2] = {};
+  if (tmq_hc_map_GetCenter(2, p) != 0) return -1;
+  out->x = p[0];
+  out->y = p[1];
+  return 0;
+}
+int32_t scale_level() { return tmq_hc_map_GetScaleLevel(); }
+int32_t vehicle_centre(int32_t* x, int32_t* y) {
+  int32_t p[2] = {};
+  if (tmq_hc_map_GetCenter(0, p) != 0) return 0;
+  *x = p[0];
+  *y = p[1];
+  return 1;
+}
+void set_vehicle_centre(int32_t x, int32_t y) {
+  const int32_t p[2] = {x, y};
+  tmq_hc_map_SetCenter(0, p);
+}
+int32_t plan_between(const TmqSysPlace* start, const TmqSysPlace* destination) {
+  TmqPlanPoint a{}, b{};
+  a.x = start->x, a.y = start->y, b.x = destination->x, b.y = destination->y;
+  return tmq_hmi_PlanBetweenPoints(&a, start->name, &b, destination->name);
+}
+int32_t start_demo_route(const char* button) { return tmq_hmi_StartDemoRoute(button); }
+void select_map_tips(uint32_t mask) { tmq_hmi_SelectMapTips(mask); }
+void switch_resource_set(int32_t set) {
+  TmqResourceSetRequest request{set, 1, 0, 0};
+  tmq_hmi_SwitchResourceSet(&request);
+}
+void draw_bitmap(int32_t x, int32_t y, int32_t side, const uint16_t* pixels) {
+  tmq_ui_BlitBitmap565(x, y, side, side, pixels, kSysScreenWindow);
+}
+
+// ---- timers of the main window, by id ----
+constexpr int kTimerIds = 32;
+void (*g_timers[kTimerIds])() = {};
+void on_timer(TmqWnd, uint32_t, uintptr_t id, uint32_t) {
+  if (id < kTimerIds && g_timers[id] != nullptr) g_timers[id]();
+}
+int32_t start_timer(uintptr_t id, uint32_t ms, void (*proc)()) {
+  TmqPortApi* port = tmq_sys_Port();
+  if (port == nullptr || port->setTimer == nullptr || id >= kTimerIds) return 0;
+  g_timers[id] = proc;
+  return port->setTimer(tmq_sys_GetMainWindow(), id, ms, on_timer) != 0 ? 1 : 0;
+}
+void kill_timer(uintptr_t id) {
+  TmqPortApi* port = tmq_sys_Port();
+  if (id < kTimerIds) g_timers[id] = nullptr;
+  if (port != nullptr && port->killTimer != nullptr) port->killTimer(tmq_sys_GetMainWindow(), 0, id);
+}
+int32_t task_finished() {
+  const int32_t* status = tmq_ui_PageWord(TMQ_UI_TASK_STATUS_WORD);
+  return status == nullptr || *status != TMQ_UI_TASK_RUNNING ? 1 : 0;
+}
+void redraw_top() { tmq_hmi_RedrawTopPage(); }
+
+}  // namespace
+
+void tmq_hmi_JoinSystemPages() {
+  TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
+  s.pullRecords = pull_records;
+  s.openPage = open_page;
+  s.closeProgram = close_program;
+  s.saveSettings = save_settings;
+  s.saveUpdateTip = save_update_tip;
+  s.setTransition = set_transition;
+  s.playTransition = play_transition;
+  s.loadString = load_string;
+  s.routeHeld = route_held;
+  s.routeOption = route_option;
+  s.suspendRoute = suspend_route;
+  s.mapCentre = map_centre;
+  s.scaleLevel = scale_level;
+  s.vehicleCentre = vehicle_centre;
+  s.setVehicleCentre = set_vehicle_centre;
+  s.planBetween = plan_between;
+  s.startDemoRoute = start_demo_route;
+  s.selectMapTips = select_map_tips;
+  s.hideMapTips = tmq_hmi_HideMapTips;
+  s.stopMapTipTimers = tmq_hmi_StopMapTipTimers;
+  s.switchResourceSet = switch_resource_set;
+  s.drawBitmap = draw_bitmap;
+  s.startTimer = start_timer;
+  s.killTimer = kill_timer;
+  s.taskFinished = task_finished;
+  s.joinTask = tmq_ui_JoinBackgroundTask;
+  s.redrawTop = redraw_top;
+  tmq_hmi_JoinSystemPageHandlers();
+}
+
+void tmq_hmi_JoinSystemPageHandlers() {
+  tmq_hmi_JoinStartupDialogs();
+  tmq_hmi_JoinMessageBoxHosts();
+  tmq_hmi_JoinMainMenus();
+  tmq_hmi_JoinShareDialogs();
+  tmq_hmi_JoinVersionPages();
+  tmq_hmi_JoinReminderDialogs();
+  tmq_hmi_JoinUpgradeDemoPages();
+  tmq_hmi_JoinHelpLayer();
+}
