@@ -217,7 +217,7 @@ void follow(TmqUiHandle w, int32_t type) {
   } else if (std::strcmp(target, pageBelow) != 0) {
     copy_name(g_help.returnWidget, prefix);
     set_layout(target);
-    Open("H1");
+    tmq_hmi_OpenHelpPage();
   } else {
     Back();
     set_layout(pageBelow);
@@ -229,6 +229,14 @@ int32_t no_draw(TmqUiHandle) { return 0; }
 void no_step(TmqUiHandle) {}
 
 }  // namespace
+
+// Every help page has the same handlers; it takes the current layout and is
+// named after it.
+void tmq_hmi_OpenHelpPage() {
+  static const TmqPageDescriptor kHelp = PageOf(tmq_hmi_H1_GetLayoutName, tmq_hmi_H1_OnInit, tmq_hmi_H1_OnActivate,
+                                                tmq_hmi_H1_OnInput, no_draw, play, no_step, nullptr);
+  if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_OpenPage(m, &kHelp);
+}
 
 void tmq_hmi_HelpLayerStart() {
   set_layout("H1");
@@ -282,7 +290,8 @@ void tmq_hmi_H1_OnActivate(TmqUiHandle page) {
     for (uint32_t i = 0;; ++i) {
       TmqUiHandle w = tmq_ui_PageOps(page)->GetWidgetByIndex(page, i);
       if (w == nullptr) break;
-      if (tmq_ui_TypeOf(w) == TMQ_CTL_BUTTON && shared_ui::IsVisible(w) && starts_with(NameOf(w), g_help.clickedPrefix)) {
+      if (tmq_ui_TypeOf(w) == TMQ_CTL_BUTTON && shared_ui::IsVisible(w) &&
+          starts_with(NameOf(w), g_help.clickedPrefix)) {
         tmq_ui_PageOps(page)->SetFocus(page, w);
         break;
       }
@@ -306,7 +315,8 @@ int32_t tmq_hmi_HelpBubbleCount() { return g_help.bubbleCount; }
 const char* tmq_hmi_HelpReturnWidget() { return g_help.returnWidget; }
 
 void tmq_hmi_JoinHelpLayer() {
-  JoinPage(kSysEntryH1, PageOf(tmq_hmi_H1_GetLayoutName, tmq_hmi_H1_OnInit, tmq_hmi_H1_OnActivate, tmq_hmi_H1_OnInput, no_draw, play,
-            no_step, tmq_hmi_H1_GetLayoutName),
+  JoinPage(kSysEntryH1,
+           PageOf(tmq_hmi_H1_GetLayoutName, tmq_hmi_H1_OnInit, tmq_hmi_H1_OnActivate, tmq_hmi_H1_OnInput, no_draw, play,
+                  no_step, tmq_hmi_H1_GetLayoutName),
            tmq_hmi_H1_OnCommand);
 }

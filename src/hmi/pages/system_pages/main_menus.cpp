@@ -115,17 +115,23 @@ void tmq_hmi_OpenHelpLayer() {
   s.helpLayer = 1;
   Call(Services().switchResourceSet, kHelpResourceSet);
   tmq_hmi_HelpLayerStart();
-  Open("H1", 1);
+  Call(Services().setTransition, 1);
+  tmq_hmi_OpenHelpPage();
 }
 
 const char* tmq_hmi_M_GetLayoutName() { return "M.lay"; }
 
 void tmq_hmi_M_OnInit(TmqUiHandle page) {
-  static const BindEntry kWidgets[] = {
-      {kReturn, "btnReturn", kHandler},     {kExit, "btnExit", kHandler},   {kThematic, "btnThematic", kHandler},
-      {kCollect, "btnCollect", kHandler},   {kDataService, "btnDataService", kHandler},
-      {kSystem, "btnSystem", kHandler},     {kShop, "btn4S", kHandler},     {k3dShow, "btn3DShow", kHandler},
-      {kHelper, "btnHelper", kHandler},     {kShutDown, "btnShutDown", kHandler}};
+  static const BindEntry kWidgets[] = {{kReturn, "btnReturn", kHandler},
+                                       {kExit, "btnExit", kHandler},
+                                       {kThematic, "btnThematic", kHandler},
+                                       {kCollect, "btnCollect", kHandler},
+                                       {kDataService, "btnDataService", kHandler},
+                                       {kSystem, "btnSystem", kHandler},
+                                       {kShop, "btn4S", kHandler},
+                                       {k3dShow, "btn3DShow", kHandler},
+                                       {kHelper, "btnHelper", kHandler},
+                                       {kShutDown, "btnShutDown", kHandler}};
   State().resourceSetChanged = 0;
   tips();
   Bind(page, tmq_hmi_M_OnCommand, kWidgets);
@@ -187,9 +193,9 @@ int32_t tmq_hmi_M_OnCommand(TmqUiHandle widget) {
 }
 
 void tmq_hmi_M0_OnInit(TmqUiHandle page) {
-  static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler},    {2, "btnExit", kHandler},
-                                       {3, "btnAddrBook", kHandler},  {4, "btnOffenUsed", kHandler},
-                                       {5, "btnCamera", kHandler},    {6, "btnHisTrack", kHandler},
+  static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler},   {2, "btnExit", kHandler},
+                                       {3, "btnAddrBook", kHandler}, {4, "btnOffenUsed", kHandler},
+                                       {5, "btnCamera", kHandler},   {6, "btnHisTrack", kHandler},
                                        {7, "btnRoutePlan", kHandler}};
   Bind(page, tmq_hmi_M0_OnCommand, kWidgets);
   Focus(page, "btnReturn");
@@ -218,8 +224,9 @@ const char* m0_layout() { return "M0.lay"; }
 }  // namespace
 
 void tmq_hmi_JoinMainMenus() {
-  JoinPage(kSysEntryM, PageOf(tmq_hmi_M_GetLayoutName, tmq_hmi_M_OnInit, tmq_hmi_M_OnActivate, no_input, no_draw, play, no_step,
-            tmq_hmi_M_GetLayoutName),
+  JoinPage(kSysEntryM,
+           PageOf(tmq_hmi_M_GetLayoutName, tmq_hmi_M_OnInit, tmq_hmi_M_OnActivate, no_input, no_draw, play, no_step,
+                  tmq_hmi_M_GetLayoutName),
            tmq_hmi_M_OnCommand);
   JoinPage(kSysEntryM0, PageOf(m0_layout, tmq_hmi_M0_OnInit, m0_activate, no_input, no_draw, play, no_step, m0_layout),
            tmq_hmi_M0_OnCommand);

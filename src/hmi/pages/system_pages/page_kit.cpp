@@ -25,9 +25,7 @@ void tmq_hmi_ResetSysPages() {
 
 namespace sys_page {
 
-int32_t IdOf(TmqUiHandle widget) {
-  return widget != nullptr ? static_cast<int32_t>(widget->GetUserValue(widget)) : -1;
-}
+int32_t IdOf(TmqUiHandle widget) { return widget != nullptr ? static_cast<int32_t>(widget->GetUserValue(widget)) : -1; }
 
 const char* NameOf(TmqUiHandle widget) {
   TmqUiItem* item = widget != nullptr ? tmq_ui_Item(widget) : nullptr;
@@ -57,8 +55,8 @@ TmqPageDescriptor PageOf(const char* (*layout)(), void (*init)(TmqUiHandle), voi
 }
 
 void JoinPage(int entry, const TmqPageDescriptor& d, TmqUiClickFn command) {
-  const TmqPageEntry handlers{d.GetLayoutName, d.OnInit,       command,       d.OnActivate, d.OnInput,
-                              d.OnBeforeDraw,  d.OnAfterDraw, d.OnExit,      d.GetPageName};
+  const TmqPageEntry handlers{d.GetLayoutName, d.OnInit,      command,  d.OnActivate, d.OnInput,
+                              d.OnBeforeDraw,  d.OnAfterDraw, d.OnExit, d.GetPageName};
   tmq_ui_SetPageHandlers(entry, &handlers);
 }
 

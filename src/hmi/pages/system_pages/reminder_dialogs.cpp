@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "hmi/pages/system_pages/page_kit.h"
-#include "ui/pages/widget_cache.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "hmi/reminders/reminder_dates.h"
 #include "ui/controls/control_classes.h"
+#include "ui/pages/widget_cache.h"
 #include "ui/shared/shared_widgets.h"
 
 using namespace sys_page;
@@ -67,8 +67,8 @@ void d4_init(TmqUiHandle page) {
   tmq_ui_BindWidget(2, page, "btnDetails", d4_command, 1, 1);
   setup_buttons(page, "dlgUpgradeTip", d4_postpone, d4_next_start);
   const TmqSysPagesState& s = State();
-  const int32_t months =
-      (year_of(s.currentDate) - s.dataYear) * 12 + static_cast<int32_t>(tmq_hmi_PackedMonth(s.currentDate)) - s.dataMonth;
+  const int32_t months = (year_of(s.currentDate) - s.dataYear) * 12 +
+                         static_cast<int32_t>(tmq_hmi_PackedMonth(s.currentDate)) - s.dataMonth;
   char16_t period[32];
   tmq_hmi_FormatUpdatePeriod(months, period, 32);
   char name[96], when[64], channel[128];
@@ -76,8 +76,8 @@ void d4_init(TmqUiHandle page) {
   sys_text::ToUtf8(period, when, sizeof when);
   sys_text::ToUtf8(Ask(Services().upgradeChannel, static_cast<const char16_t*>(u"")), channel, sizeof channel);
   char16_t text[256];
-  Format(text, 256, "    您的导航系统是%s，已超过%s未升级，请通过%s（提供网点、在线、电话多种升级方式）进行升级!", name, when,
-         channel);
+  Format(text, 256, "    您的导航系统是%s，已超过%s未升级，请通过%s（提供网点、在线、电话多种升级方式）进行升级!", name,
+         when, channel);
   if (TmqUiHandle dialog = tmq_ui_PageOps(page)->FindWidgetByName(page, "dlgUpgradeTip"))
     reinterpret_cast<TmqDialogBoxOps*>(dialog)->SetSecondText(dialog, text);
   SaveArea(page);
@@ -138,12 +138,13 @@ void closure_poll() {
     Call(sv.joinTask);
     Call(sv.startGps);
     Call(sv.reopenClosureIndex);
-    tmq_ui_ShowTimedMessageBox(64, 0, 11, nullptr, Ask(sv.loadString, u"", kTextClosureUpdated), 5000, 2,
-                               tmq_ui_GoBack, [](TmqUiHandle) -> int32_t {
-                                 Open("C2");
-                                 return 0;
-                               },
-                               nullptr, nullptr);
+    tmq_ui_ShowTimedMessageBox(
+        64, 0, 11, nullptr, Ask(sv.loadString, u"", kTextClosureUpdated), 5000, 2, tmq_ui_GoBack,
+        [](TmqUiHandle) -> int32_t {
+          Open("C2");
+          return 0;
+        },
+        nullptr, nullptr);
   }
   Call(sv.redrawTop);
 }
@@ -158,7 +159,8 @@ void d71_activate(TmqUiHandle page) {
   Back();
 }
 int32_t d71_draw(TmqUiHandle page) {
-  static const char16_t* const kTexts[] = {u"正在更新封闭道路数据.  ", u"正在更新封闭道路数据.. ", u"正在更新封闭道路数据..."};
+  static const char16_t* const kTexts[] = {u"正在更新封闭道路数据.  ", u"正在更新封闭道路数据.. ",
+                                           u"正在更新封闭道路数据..."};
   int16_t& dots = State().dotCounter;
   dots = static_cast<int16_t>(dots % 3 + 1);
   SetTextNamed("lblTNC", kTexts[dots - 1]);
@@ -209,13 +211,18 @@ void tmq_hmi_FormatUpdatePeriod(int32_t months, char16_t* out, int32_t capacity)
 const char* tmq_hmi_D7_GetPageName() { return "D7.lay"; }
 
 void tmq_hmi_JoinReminderDialogs() {
-  JoinPage(kSysEntryD4, PageOf(d4_layout, d4_init, activate, no_input, restore_redraw, no_step, restore_exit, d4_layout),
+  JoinPage(kSysEntryD4,
+           PageOf(d4_layout, d4_init, activate, no_input, restore_redraw, no_step, restore_exit, d4_layout),
            d4_command);
-  JoinPage(kSysEntryD5, PageOf(d5_layout, d5_init, activate, no_input, restore_redraw, no_step, restore_exit, d5_layout),
+  JoinPage(kSysEntryD5,
+           PageOf(d5_layout, d5_init, activate, no_input, restore_redraw, no_step, restore_exit, d5_layout), nullptr);
+  JoinPage(
+      kSysEntryD7,
+      PageOf(tmq_hmi_D7_GetPageName, d7_init, activate, d7_input, d7_draw, no_step, d7_exit, tmq_hmi_D7_GetPageName),
+      nullptr);
+  JoinPage(kSysEntryD71,
+           PageOf(tmq_hmi_D7_GetPageName, d71_init, d71_activate, no_input, d71_draw, no_step, restore_exit, d71_name),
            nullptr);
-  JoinPage(kSysEntryD7, PageOf(tmq_hmi_D7_GetPageName, d7_init, activate, d7_input, d7_draw, no_step, d7_exit, tmq_hmi_D7_GetPageName),
-           nullptr);
-  JoinPage(kSysEntryD71, PageOf(tmq_hmi_D7_GetPageName, d71_init, d71_activate, no_input, d71_draw, no_step, restore_exit, d71_name),
-           nullptr);
-  JoinPage(kSysEntryD9, PageOf(d9_layout, no_step, activate, no_input, no_draw, no_step, no_step, d9_layout), d9_command);
+  JoinPage(kSysEntryD9, PageOf(d9_layout, no_step, activate, no_input, no_draw, no_step, no_step, d9_layout),
+           d9_command);
 }

@@ -324,9 +324,11 @@ int32_t tmq_hmi_D01_OnCommand(TmqUiHandle widget) {
 void tmq_hmi_JoinShareDialogs() {
   JoinPage(kSysEntryD01, PageOf(d01_layout, d01_init, activate, d01_input, d01_draw, no_step, d01_exit, d01_layout),
            tmq_hmi_D01_OnCommand);
-  JoinPage(kSysEntryD02, PageOf(d02_layout, d02_init, activate, d01_input, restore_only, no_step, restore_exit, d02_layout),
+  JoinPage(kSysEntryD02,
+           PageOf(d02_layout, d02_init, activate, d01_input, restore_only, no_step, restore_exit, d02_layout),
            tmq_hmi_D01_OnCommand);
-  JoinPage(kSysEntryD03, PageOf(tmq_hmi_D03_GetPageName, d03_init, d03_activate, d03_input, d01_draw, no_step, restore_exit,
-            tmq_hmi_D03_GetPageName),
+  JoinPage(kSysEntryD03,
+           PageOf(tmq_hmi_D03_GetPageName, d03_init, d03_activate, d03_input, d01_draw, no_step, restore_exit,
+                  tmq_hmi_D03_GetPageName),
            d03_command);
 }

@@ -101,13 +101,16 @@ void no_step(TmqUiHandle) {}
 }  // namespace
 
 void tmq_hmi_JoinStartupDialogs() {
-  JoinPage(kSysEntryW, PageOf(tmq_hmi_W_GetLayoutName, tmq_hmi_W_OnInit, tmq_hmi_W_OnActivate, no_input, no_draw, no_step, no_step,
-            tmq_hmi_W_GetPageName),
+  JoinPage(kSysEntryW,
+           PageOf(tmq_hmi_W_GetLayoutName, tmq_hmi_W_OnInit, tmq_hmi_W_OnActivate, no_input, no_draw, no_step, no_step,
+                  tmq_hmi_W_GetPageName),
            tmq_hmi_W_OnCommand);
-  JoinPage(kSysEntryD0, PageOf(tmq_hmi_D0_GetLayoutName, tmq_hmi_D0_OnInit, activate, no_input, no_draw, no_step, no_step,
-            tmq_hmi_D0_GetLayoutName),
+  JoinPage(kSysEntryD0,
+           PageOf(tmq_hmi_D0_GetLayoutName, tmq_hmi_D0_OnInit, activate, no_input, no_draw, no_step, no_step,
+                  tmq_hmi_D0_GetLayoutName),
            tmq_hmi_D0_OnCommand);
-  JoinPage(kSysEntryD05, PageOf(tmq_hmi_D05_GetLayoutName, tmq_hmi_D05_OnInit, activate, no_input, no_draw, no_step, no_step,
-            tmq_hmi_D05_GetLayoutName),
+  JoinPage(kSysEntryD05,
+           PageOf(tmq_hmi_D05_GetLayoutName, tmq_hmi_D05_OnInit, activate, no_input, no_draw, no_step, no_step,
+                  tmq_hmi_D05_GetLayoutName),
            tmq_hmi_D0_OnCommand);
 }

@@ -135,16 +135,16 @@ struct TmqSysPagesServices {
   void (*suspendRoute)(int32_t option);
   void (*runDebugBatches)();
   // share links
-  int32_t (*mapCentre)(TmqSysPlace* out);       // browse centre; 0 filled
+  int32_t (*mapCentre)(TmqSysPlace* out);                    // browse centre; 0 filled
   int32_t (*pagePoint)(const char* page, TmqSysPlace* out);  // 0 filled
   void (*describePosition)(const TmqSysPlace* place, char16_t* out, int32_t capacity);
   int32_t (*zcodeOf)(int32_t x, int32_t y, char* out);  // 9 characters; 0 filled
   int32_t (*districtOf)(int32_t x, int32_t y, int32_t level);
   void (*placePath)(int32_t district, char16_t* out, int32_t capacity);
   int32_t (*scaleLevel)();
-  int32_t (*routeShare)(TmqSysRouteShare* out);  // 0 filled
+  int32_t (*routeShare)(TmqSysRouteShare* out);                                    // 0 filled
   void (*drawBitmap)(int32_t x, int32_t y, int32_t side, const uint16_t* pixels);  // into the screen window
-  const char* linkHost;                          // the share service's host
+  const char* linkHost;                                                            // the share service's host
   // version pages
   int32_t (*readDescription)(const char* file, char16_t* out, int32_t capacity);  // characters read
   const char* (*pluginVersion)(int32_t slot);
@@ -264,6 +264,8 @@ const TmqPageDescriptor* tmq_hmi_M012_Descriptor();
 // ---- help layer ----
 // The first help page: layout "H1.lay", focus back on "btnReturn".
 void tmq_hmi_HelpLayerStart();
+// Opens a help page of the current layout over the page on top.
+void tmq_hmi_OpenHelpPage();
 const char* tmq_hmi_H1_GetLayoutName();
 void tmq_hmi_H1_OnInit(TmqUiHandle page);
 int32_t tmq_hmi_H1_OnCommand(TmqUiHandle widget);

@@ -65,10 +65,16 @@ void save_settings() {
 }
 
 // ---- pages ----
+// The engine's own navigation opens a page with its seven handlers and no
+// page-name getter, so the page manager names it after its layout ("D2").
 int32_t open_page(const char* name) {
   TmqPageDescriptor d{};
   const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
-  if (tmq_hmi_PageTableDescriptor(table, name, &d)) return tmq_hmi_OpenPage(&d);
+  // Opened without the entry's page-name getter, the page takes its layout's name.
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
+    d.GetPageName = nullptr;
+    return tmq_hmi_OpenPage(&d);
+  }
   if (std::strcmp(name, "M012") == 0) return tmq_hmi_OpenPage(tmq_hmi_M012_Descriptor());
   const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
   return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "hmi/pages/system_pages/page_kit.h"
-#include "ui/pages/widget_cache.h"
 #include "hmi/pages/system_pages/text_codec.h"
+#include "ui/pages/widget_cache.h"
 #include "ui/shared/shared_widgets.h"
 #include "ui/text/text_utils.h"
 
@@ -176,7 +176,8 @@ void m1_init(TmqUiHandle page) {
     ShowNamed("imgPicture5", false);
     ShowNamed("imgPicture6", false);
   } else {
-    for (const char* name : {"btn3DShow", "img3DShow", "lbl3DShow", "btn3DBuildings", "img3DBuildings", "lbl3DBuildings"})
+    for (const char* name :
+         {"btn3DShow", "img3DShow", "lbl3DShow", "btn3DBuildings", "img3DBuildings", "lbl3DBuildings"})
       ShowNamed(name, false);
   }
   Focus(page, "btnReturn");
@@ -192,8 +193,8 @@ void drive(const DemoDrive& d, bool keepOnlyHeldRoute) {
   if (error != 0) {
     if (centred) Call(sv.setVehicleCentre, x, y);
     if (kept) Call(sv.restoreRoute);
-    tmq_ui_ShowMessageBox(kIconStop, 0, 0, nullptr, Ask(sv.loadString, u"", error), 1, tmq_ui_GoBack, nullptr,
-                          nullptr, nullptr);
+    tmq_ui_ShowMessageBox(kIconStop, 0, 0, nullptr, Ask(sv.loadString, u"", error), 1, tmq_ui_GoBack, nullptr, nullptr,
+                          nullptr);
     return;
   }
   Open("A6");
@@ -235,8 +236,8 @@ int32_t m12_command(TmqUiHandle widget) {
   return 0;
 }
 void m12_init(TmqUiHandle page) {
-  static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler},      {2, "btnExit", kHandler},
-                                       {3, "btn3DBBeijing", kHandler},  {4, "btn3DBShanghai", kHandler},
+  static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler},       {2, "btnExit", kHandler},
+                                       {3, "btn3DBBeijing", kHandler},   {4, "btn3DBShanghai", kHandler},
                                        {5, "btn3DBGuangzhou", kHandler}, {6, "btn3DBShenzhen", kHandler}};
   Bind(page, m12_command, kWidgets);
   Focus(page, "btnReturn");
@@ -305,7 +306,7 @@ const char* m13_layout() { return "M13.lay"; }
 
 const TmqPageDescriptor* tmq_hmi_M012_Descriptor() {
   static const TmqPageDescriptor kM012 =
-      PageOf(m012_layout, m012_init, activate, no_input, no_draw, no_step, no_step, m012_layout);
+      PageOf(m012_layout, m012_init, activate, no_input, no_draw, no_step, no_step, nullptr);
   return &kM012;
 }
 

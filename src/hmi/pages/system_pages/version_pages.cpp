@@ -124,7 +124,8 @@ int32_t c1_command(TmqUiHandle widget) {
       break;
     }
     case 4:
-      tmq_ui_ShowMessageBox(48, 0, 1, nullptr, u"您确定要取消永久忽略吗？", 2, lock_switch, unlock_switch, nullptr, nullptr);
+      tmq_ui_ShowMessageBox(48, 0, 1, nullptr, u"您确定要取消永久忽略吗？", 2, lock_switch, unlock_switch, nullptr,
+                            nullptr);
       break;
     default:
       break;
@@ -458,7 +459,6 @@ int32_t d6_input(TmqUiHandle, const TmqUiEvent* e) {
   return 0;
 }
 
-
 void activate(TmqUiHandle page) { RefreshCaches(page); }
 void c1_activate(TmqUiHandle page) {
   RefreshCaches(page);
@@ -514,8 +514,10 @@ int32_t tmq_hmi_WrapDescription(const char16_t* text, int32_t (*fit)(const char1
 
 void tmq_hmi_JoinVersionPages() {
   JoinPage(kSysEntryC, PageOf(c_layout, c_init, activate, no_input, no_draw, no_step, no_step, c_layout), c_command);
-  JoinPage(kSysEntryC1, PageOf(c1_layout, c1_init, c1_activate, no_input, no_draw, no_step, no_step, c1_layout), c1_command);
-  JoinPage(kSysEntryC2, PageOf(c2_layout, c2_init, c2_activate, no_input, no_draw, play, no_step, c2_layout), c2_command);
+  JoinPage(kSysEntryC1, PageOf(c1_layout, c1_init, c1_activate, no_input, no_draw, no_step, no_step, c1_layout),
+           c1_command);
+  JoinPage(kSysEntryC2, PageOf(c2_layout, c2_init, c2_activate, no_input, no_draw, play, no_step, c2_layout),
+           c2_command);
   JoinPage(kSysEntryC21, PageOf(c21_layout, c21_init, activate, no_input, no_draw, no_step, c21_exit, c21_layout),
            c21_command);
   JoinPage(kSysEntryC22, PageOf(c22_layout, c22_init, activate, no_input, no_draw, no_step, c22_exit, c22_layout),
