@@ -68,6 +68,11 @@ std::string DevicePackage() {
   p += "layout A1\npage 16689 A1 800 480\nlayer 0 layMap 0 0 800 480\n";
   p += "layout P\npage 80 P 800 480\nlayer 0 layP 0 0 800 480\n";
   p += "layout A6\npage 16694 A6 800 480\nlayer 0 layA6 0 0 800 480\n";
+  // A help page with more bubbles than a page keeps.
+  p += "layout H13\npage 1211708211 H13 800 480\nlayer 0 layHelp 0 0 800 480\n"
+       "control button 0 btnReturn_H1 10 10 100 50\n";
+  for (int k = 0; k < 41; ++k)
+    p += "control label25 0 BUBBLE" + std::to_string(k) + " " + std::to_string(10 + k) + " 200 20 20\n";
   return p;
 }
 
@@ -414,7 +419,22 @@ TEST_F(SystemPages, TheSearchDialogTellsThePageBelowWhyItReturns) {
   EXPECT_STREQ(link, "http://qr.example/?f=s&n=%61%62&z=440300");
 }
 
+TEST_F(SystemPages, AnyKeyPressClosesThePlaceDialog) {
+  ASSERT_TRUE(OpenByName("D01"));
+  EXPECT_EQ(Input(Key()), 1) << "a key carries no point to test against the button";
+  EXPECT_EQ(TopName(), "A1");
+}
+
 // ---- version pages ----
+
+TEST_F(SystemPages, LeavingThePackagesPageClosesTheBoxThatOpenedIt) {
+  tmq_ui_ShowTimedMessageBox(48, 0, 11, nullptr, u"Updated", 5000, 1, tmq_ui_GoBack, tmq_ui_GoBack, nullptr, nullptr);
+  ASSERT_EQ(TopName(), "D2");
+  ASSERT_TRUE(OpenByName("C2"));
+  Click("btnReturn");
+  EXPECT_EQ(TopName(), "A1");
+  EXPECT_EQ(g.transitions.back(), 2);
+}
 
 TEST_F(SystemPages, PackageSizesAndPeriodsReadAsTheDriverExpects) {
   char16_t out[32];
@@ -530,6 +550,41 @@ TEST_F(SystemPages, APressClosesTheProgressDialogAndClearsItsValue) {
   EXPECT_EQ(S().progress, 0);
 }
 
+TEST_F(SystemPages, TheClosureProgressEndsWithTheUpdateBoxAndClosesBehindIt) {
+  static void (*poll)() = nullptr;
+  static int finished = 0, gpsStarts = 0, redraws = 0;
+  poll = nullptr, finished = 0, gpsStarts = 0, redraws = 0;
+  TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
+  s.startTimer = [](uintptr_t id, uint32_t ms, void (*proc)()) {
+    EXPECT_EQ(id, 25u);
+    EXPECT_EQ(ms, 1000u);
+    poll = proc;
+    return 1;
+  };
+  s.killTimer = [](uintptr_t) { poll = nullptr; };
+  s.taskFinished = [] { return finished; };
+  s.startGps = [] { ++gpsStarts; };
+  s.redrawTop = [] { ++redraws; };
+  ASSERT_TRUE(OpenByName("D71"));
+  ASSERT_EQ(TopName(), "D7") << "D71 lies on D7's layout";
+  ASSERT_NE(poll, nullptr);
+  TmqPageDescriptor d{};
+  tmq_ui_PageOps(Top())->GetDescriptor(Top(), &d);
+  d.OnBeforeDraw(Top());
+  d.OnBeforeDraw(Top());
+  EXPECT_EQ(Text("lblTNC"), u"正在更新封闭道路数据.. ");
+  poll();
+  EXPECT_EQ(gpsStarts, 0) << "the task still runs";
+  finished = 1;
+  poll();
+  EXPECT_EQ(poll, nullptr) << "the timer is killed";
+  EXPECT_EQ(gpsStarts, 1);
+  EXPECT_EQ(redraws, 2);
+  ASSERT_EQ(TopName(), "D2") << "the update box";
+  tmq_ui_Back(m_);
+  EXPECT_EQ(TopName(), "A1") << "D71 goes back as soon as it is on top again";
+}
+
 // ---- demonstration menus ----
 
 TEST_F(SystemPages, AFailedDemonstrationDriveLeavesRouteAndCentreAsTheyWere) {
@@ -603,6 +658,22 @@ TEST_F(SystemPages, HelpPagesLeadByTheirButtonNamesAndBackOut) {
   EXPECT_EQ(TopName(), "A1");
   EXPECT_EQ(g.resourceSets.back(), 2) << "the settings' resource set again";
   EXPECT_EQ(S().helpLayer, 0);
+}
+
+TEST_F(SystemPages, AHelpPageKeepsItsFirstFortyBubbles) {
+  tmq_hmi_OpenHelpLayer();
+  ASSERT_EQ(TopName(), "H1");
+  // A button whose target is another help layout opens it as a new help page
+  // (the device's first page leads elsewhere, so one button is renamed).
+  TmqUiHandle h1 = Top();
+  std::snprintf(tmq_ui_Item(Named("btnMap_H12"))->name, 32, "btnMore_H13");
+  Click("btnMore_H13");
+  ASSERT_EQ(TopName(), "H13");
+  EXPECT_EQ(tmq_hmi_HelpBubbleCount(), 40);
+  EXPECT_FALSE(Visible(Named("BUBBLE39")));
+  EXPECT_EQ(tmq_ui_Item(Named("BUBBLE40"))->userValue, 0u) << "the forty-first is left alone";
+  Click("btnReturn_H1");
+  EXPECT_EQ(Top(), h1);
 }
 
 }  // namespace

@@ -111,7 +111,9 @@ void d5_init(TmqUiHandle page) {
 // ---- D7 ----
 void d7_init(TmqUiHandle page) {
   shared_ui::SetText(tmq_ui_PageOps(page)->FindWidgetByName(page, "lblTNC"),
-                     State().requestKind == 3 ? u"收到一键定位指令，请稍候..." : u"收到一键呼叫指令，开始规划路径...");
+                     Ask(Services().requestKind, static_cast<int32_t>(State().requestKind)) == 3
+                         ? u"收到一键定位指令，请稍候..."
+                         : u"收到一键呼叫指令，开始规划路径...");
 }
 void set_progress(int32_t value, bool onlyPositive) {
   TmqUiHandle bar = Named("pgbTNC");
@@ -121,14 +123,17 @@ void set_progress(int32_t value, bool onlyPositive) {
   if (!onlyPositive || value > 0) p->SetBarValue(bar, static_cast<uint32_t>(value));
 }
 int32_t d7_draw(TmqUiHandle) {
-  set_progress(State().progress, true);
+  set_progress(Ask(Services().progressValue, static_cast<int32_t>(State().progress)), true);
   return 0;
 }
 int32_t d7_input(TmqUiHandle, const TmqUiEvent* e) {
   if (IsPress(e)) Back();
   return 0;
 }
-void d7_exit(TmqUiHandle) { State().progress = 0; }
+void d7_exit(TmqUiHandle) {
+  State().progress = 0;
+  Call(Services().clearProgress);
+}
 
 // ---- D71 ----
 void closure_poll() {

@@ -151,6 +151,9 @@ struct TmqSysPagesServices {
   int32_t (*engineVersion)();
   int32_t (*safetyCode)(char* out, int32_t capacity);  // 1 with a code
   // reminders and progress
+  int32_t (*requestKind)();    // the one-key request now carried out
+  int32_t (*progressValue)();  // 0..100
+  void (*clearProgress)();
   const char16_t* (*upgradeChannel)();
   void (*startGps)();
   void (*stopGps)();

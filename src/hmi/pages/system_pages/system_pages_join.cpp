@@ -3,6 +3,7 @@
 // commands, the route and map modules and the HMI records.
 #include <cstring>
 
+#include "core/base_api.h"
 #include "core/port_api.h"
 #include "core/shell/config_fields.h"
 #include "core/shell/hmi_blocks.h"
@@ -19,11 +20,17 @@
 #include "hmi/pages/system_pages/page_kit.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
+#include "hmi/services/one_key.h"
+#include "hmi/settings/settings_fields.h"
+#include "poi/module/poi_module.h"
 #include "rp/module/module_state.h"
 #include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
 #include "ui/draw/gfx.h"
 #include "ui/pages/page_support.h"
+#include "ui/shared/shared_widgets.h"
+#include "util/byte_io.h"
+#include "util/zcode.h"
 
 namespace {
 
@@ -43,6 +50,14 @@ void pull_records() {
     s.startCounter = set[hmi_set::kStartCounter];
     s.dataCheck = set[hmi_set::kStartupState];
     s.resourceSet = set[hmi_set::kResourceSet];
+    s.routePreference = set[hmi_settings::kRoutePreference];
+    s.searchDistrict = ByteSpan(set, hmi_settings::kSize).i32(hmi_settings::kDistrict);
+  }
+  if (const TmqSharedInput* input = tmq_ui_SharedServices()->input; input != nullptr && input->keyword != nullptr) {
+    const int32_t n = input->capacity < 31 ? input->capacity : 31;
+    int32_t k = 0;
+    for (; k < n && input->keyword[k] != 0; ++k) s.keyword[k] = input->keyword[k];
+    s.keyword[k] = 0;
   }
   if (const TmqHmiVersionRecord* v = tmq_hmi_Version()) {
     s.patchCount = static_cast<int8_t>(v->patchCount);
@@ -151,6 +166,26 @@ int32_t task_finished() {
 }
 void redraw_top() { tmq_hmi_RedrawTopPage(); }
 
+// ---- share links and versions ----
+int32_t zcode_of(int32_t x, int32_t y, char* out) {
+  tmq_zcode_FromPlace(x, y, out);
+  return 0;
+}
+// Roads within 20 m, places within 500 m.
+constexpr int32_t kDescribeRadii = 20 * 65536 + 500;
+void describe_position(const TmqSysPlace* place, char16_t* out, int32_t capacity) {
+  const TmqMapPoint point{place->x, place->y};
+  out[0] = 0;
+  if (tmq_poi_DescribePosition(&point, kDescribeRadii, out, capacity, 0) < 0 && capacity > 0) out[0] = 0;
+}
+int32_t engine_version() {
+  uint32_t version = 0;
+  return tmq_hc_GetSystemInfo(0, &version) == 0 ? static_cast<int32_t>(version) : 0;
+}
+int32_t request_kind() { return tmq_hmi_OneKeyState().kind; }
+int32_t progress_value() { return tmq_hmi_OneKeyState().progress; }
+void clear_progress() { tmq_hmi_OneKeyState().progress = 0; }
+
 }  // namespace
 
 void tmq_hmi_JoinSystemPages() {
@@ -182,6 +217,12 @@ void tmq_hmi_JoinSystemPages() {
   s.taskFinished = task_finished;
   s.joinTask = tmq_ui_JoinBackgroundTask;
   s.redrawTop = redraw_top;
+  s.zcodeOf = zcode_of;
+  s.describePosition = describe_position;
+  s.engineVersion = engine_version;
+  s.requestKind = request_kind;
+  s.progressValue = progress_value;
+  s.clearProgress = clear_progress;
   tmq_hmi_JoinSystemPageHandlers();
 }
 
