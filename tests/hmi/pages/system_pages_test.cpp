@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hmi/commands/dispatcher.h"
 #include "hmi/reminders/reminder_dates.h"
 #include "ui/controls/control_classes.h"
 #include "ui/pages/all_pages.h"
@@ -674,6 +675,17 @@ TEST_F(SystemPages, AHelpPageKeepsItsFirstFortyBubbles) {
   EXPECT_EQ(tmq_ui_Item(Named("BUBBLE40"))->userValue, 0u) << "the forty-first is left alone";
   Click("btnReturn_H1");
   EXPECT_EQ(Top(), h1);
+}
+
+TEST_F(SystemPages, TheExternalCommandOfPageZeroOpensTheHelpLayer) {
+  const TmqSysPagesServices fakes = tmq_hmi_SysPagesServices();
+  tmq_hmi_JoinSystemPages();  // the command services' page opening
+  tmq_hmi_SysPagesServices() = fakes;
+  tmq_hmi_OpenPageById(0);
+  EXPECT_EQ(TopName(), "H1");
+  EXPECT_EQ(S().helpLayer, 1);
+  EXPECT_EQ(g.resourceSets, std::vector<int32_t>{5});
+  tmq_hmi_ResetCommandServices();
 }
 
 }  // namespace

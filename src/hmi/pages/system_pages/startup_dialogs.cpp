@@ -34,6 +34,8 @@ void accept() {
   Call(sv.runDebugBatches);
 }
 
+int32_t draw_warning_picture(TmqUiHandle) { return Ask(Services().drawWarningPicture, 0); }
+
 bool box_ticked(TmqUiHandle box) {
   auto* t = reinterpret_cast<TmqToggleButtonOps*>(box);
   return box != nullptr && t->GetChecked(box) != 0;
@@ -50,6 +52,8 @@ void tmq_hmi_W_OnInit(TmqUiHandle page) {
   static const BindEntry kWidgets[] = {
       {kAccept, "btnAccept", kHandler}, {kReject, "btnReject", kHandler}, {kNoPrompt, "cbNoPrompt", kHandler}};
   Bind(page, tmq_hmi_W_OnCommand, kWidgets);
+  if (TmqUiHandle picture = tmq_ui_PageOps(page)->FindWidgetByName(page, "imgBGWarning"))
+    tmq_ui_Ops(picture)->SetDrawHandler(picture, draw_warning_picture);
   TmqUiHandle box = tmq_ui_PageOps(page)->FindWidgetByName(page, "cbNoPrompt");
   if (box != nullptr) {
     const bool offered = State().warningSkippable != 0;

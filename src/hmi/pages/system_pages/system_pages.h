@@ -130,6 +130,7 @@ struct TmqSysPagesServices {
   void (*playTransition)();
   const char16_t* (*loadString)(int32_t number);
   // start-up
+  int32_t (*drawWarningPicture)();
   int32_t (*routeHeld)();
   int32_t (*routeOption)();
   void (*suspendRoute)(int32_t option);

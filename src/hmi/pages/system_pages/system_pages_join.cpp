@@ -1,6 +1,7 @@
 // The system pages joined to the engine: their entries of the all-pages
 // table, the message boxes' host pages, and the services over the HMI
 // commands, the route and map modules and the HMI records.
+#include <cstdio>
 #include <cstring>
 
 #include "core/base_api.h"
@@ -95,6 +96,27 @@ int32_t open_page(const char* name) {
   return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
 }
 
+// The external commands name their pages by a descriptor of the layout
+// alone: a page with an entry of the all-pages table opens with the entry's
+// handlers, and the help layer through its own opening.
+int open_commanded_page(const TmqPageDescriptor* descriptor) {
+  if (descriptor == nullptr || descriptor->GetLayoutName == nullptr) return 0;
+  char name[sizeof(TmqUiItem::name)];
+  std::snprintf(name, sizeof name, "%s", descriptor->GetLayoutName());
+  if (char* dot = std::strchr(name, '.')) *dot = 0;
+  if (std::strcmp(name, "H1") == 0) {
+    tmq_hmi_OpenHelpLayer();
+    return 1;
+  }
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
+    d.GetPageName = nullptr;
+    return tmq_hmi_OpenPage(&d);
+  }
+  return tmq_hmi_OpenPage(descriptor);
+}
+
 void close_program() {
   TmqPortApi* port = tmq_sys_Port();
   if (port != nullptr && port->sendMessage != nullptr) port->sendMessage(tmq_sys_GetMainWindow(), kWmClose, 0, 0);
@@ -182,6 +204,22 @@ int32_t engine_version() {
   uint32_t version = 0;
   return tmq_hc_GetSystemInfo(0, &version) == 0 ? static_cast<int32_t>(version) : 0;
 }
+// The description of a ".ver" file of the data folder, from its second line.
+int32_t read_description(const char* file, char16_t* out, int32_t capacity) {
+  char path[512];
+  const uint8_t* c = tmq_ui_HmiConfig();
+  char root[hmi_cfg::kRootSize + 1] = {};
+  if (c != nullptr) std::memcpy(root, c + hmi_cfg::kDataRoot, hmi_cfg::kRootSize);
+  if (std::snprintf(path, sizeof path, "%s\\%s", root, file) >= static_cast<int>(sizeof path)) return 0;
+  const int32_t n = tmq_hmi_ReadTextAfterHeader(path, out, capacity);
+  return n > 0 ? n : 0;
+}
+// The upgrade channel: the second text of the start-up texts' entry 2.
+const char16_t* upgrade_channel() {
+  const char16_t* text = tmq_hmi_StartupText(2, 1);
+  return text != nullptr ? text : u"";
+}
+
 int32_t request_kind() { return tmq_hmi_OneKeyState().kind; }
 int32_t progress_value() { return tmq_hmi_OneKeyState().progress; }
 void clear_progress() { tmq_hmi_OneKeyState().progress = 0; }
@@ -218,11 +256,15 @@ void tmq_hmi_JoinSystemPages() {
   s.joinTask = tmq_ui_JoinBackgroundTask;
   s.redrawTop = redraw_top;
   s.zcodeOf = zcode_of;
+  s.readDescription = read_description;
+  s.upgradeChannel = upgrade_channel;
+  s.drawWarningPicture = tmq_hmi_DrawWarningBackground;
   s.describePosition = describe_position;
   s.engineVersion = engine_version;
   s.requestKind = request_kind;
   s.progressValue = progress_value;
   s.clearProgress = clear_progress;
+  tmq_hmi_CommandServices().openPage = open_commanded_page;
   tmq_hmi_JoinSystemPageHandlers();
 }
 
