@@ -27,7 +27,10 @@
 #include "rp/module/module_state.h"
 #include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
+#include "ui/controls/control_classes.h"
+#include "ui/controls/draw_helpers.h"
 #include "ui/draw/gfx.h"
+#include "ui/draw/text_draw.h"
 #include "ui/pages/page_support.h"
 #include "ui/shared/shared_widgets.h"
 #include "util/byte_io.h"
@@ -36,6 +39,7 @@
 namespace {
 
 constexpr uint32_t kWmClose = 16;
+constexpr uint32_t kWrapText = 16;  // text flag: wrap when wider than the area
 
 // ---- the HMI records ----
 // Settings and configuration fields the pages share with the rest of the HMI.
@@ -220,6 +224,43 @@ const char16_t* upgrade_channel() {
   return text != nullptr ? text : u"";
 }
 
+// A help bubble beside its widget: the first bubble style of the help
+// configuration for the widget's quarter of the screen with room for the
+// text; its picture there, the text in its text area. A text that fits no
+// style draws nothing.
+int32_t draw_help_bubble(TmqUiHandle bubble, TmqUiHandle owner) {
+  const auto* help = static_cast<const TmqHmiPagesB*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGES_B));
+  if (help == nullptr || bubble == nullptr || owner == nullptr) return 1;
+  auto* t = reinterpret_cast<TmqTextElementOps*>(bubble);
+  char16_t text[256] = {};
+  t->GetText(bubble, text, sizeof text);
+  uint8_t style[4] = {};
+  t->GetTextStyle(bubble, style);
+  const int32_t font = style[2] != 0 ? style[2] : 20;
+  TmqRect16 measured{0, 0, 0, 0};
+  if (text[0] == 0 || tmq_ui_MeasureText(text, font, &measured) != 0) return 1;
+  TmqUiRect o{};
+  owner->GetBounds(owner, &o);
+  const int32_t target[4] = {o.x, o.y, o.x + o.width, o.y + o.height};
+  const ByteSpan config(tmq_ui_HmiConfig(), hmi_cfg::kRecordSize);
+  const int32_t width = config.u16(hmi_cfg::kScreenWidth, 800), height = config.u16(hmi_cfg::kScreenHeight, 480);
+  int32_t area[4] = {};
+  const int32_t picture = tmq_hmi_PlaceHelpTip(measured.right - measured.left + 1, measured.bottom - measured.top + 1,
+                                               font, target, help->help, help->helpCount, width, height, area);
+  for (int i = 0; picture != 0 && i < help->helpCount && i < TMQ_HELP_TIPS; ++i) {
+    const TmqHelpTip& tip = help->help[i];
+    if (tip.id != picture) continue;
+    const TmqUiRect placed{static_cast<int16_t>(area[0] - tip.x), static_cast<int16_t>(area[1] - tip.y), tip.w, tip.h};
+    tmq_ui_DrawImage(bubble, placed.x, placed.y, static_cast<uint32_t>(picture) * 100, kSysScreenWindow);
+    bubble->SetBounds(bubble, &placed);
+    const TmqRect16 box{static_cast<int16_t>(area[0]), static_cast<int16_t>(area[1]), static_cast<int16_t>(area[2]),
+                        static_cast<int16_t>(area[3])};
+    tmq_ui_DrawTextWide(kSysScreenWindow, text, &box, 0, 0, font, kWrapText);
+    break;
+  }
+  return 1;
+}
+
 int32_t request_kind() { return tmq_hmi_OneKeyState().kind; }
 int32_t progress_value() { return tmq_hmi_OneKeyState().progress; }
 void clear_progress() { tmq_hmi_OneKeyState().progress = 0; }
@@ -256,6 +297,7 @@ void tmq_hmi_JoinSystemPages() {
   s.joinTask = tmq_ui_JoinBackgroundTask;
   s.redrawTop = redraw_top;
   s.zcodeOf = zcode_of;
+  s.drawBubble = draw_help_bubble;
   s.readDescription = read_description;
   s.upgradeChannel = upgrade_channel;
   s.drawWarningPicture = tmq_hmi_DrawWarningBackground;
