@@ -224,17 +224,13 @@ void follow(TmqUiHandle w, int32_t type) {
   }
 }
 
-void play(TmqUiHandle) { PlayTransition(); }
-int32_t no_draw(TmqUiHandle) { return 0; }
-void no_step(TmqUiHandle) {}
-
 }  // namespace
 
 // Every help page has the same handlers; it takes the current layout and is
 // named after it.
 void tmq_hmi_OpenHelpPage() {
   static const TmqPageDescriptor kHelp = PageOf(tmq_hmi_H1_GetLayoutName, tmq_hmi_H1_OnInit, tmq_hmi_H1_OnActivate,
-                                                tmq_hmi_H1_OnInput, no_draw, play, no_step, nullptr);
+                                                tmq_hmi_H1_OnInput, NoDraw, PlayAfterDraw, NoStep, nullptr);
   if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_OpenPage(m, &kHelp);
 }
 
@@ -316,7 +312,7 @@ const char* tmq_hmi_HelpReturnWidget() { return g_help.returnWidget; }
 
 void tmq_hmi_JoinHelpLayer() {
   JoinPage(kSysEntryH1,
-           PageOf(tmq_hmi_H1_GetLayoutName, tmq_hmi_H1_OnInit, tmq_hmi_H1_OnActivate, tmq_hmi_H1_OnInput, no_draw, play,
-                  no_step, tmq_hmi_H1_GetLayoutName),
+           PageOf(tmq_hmi_H1_GetLayoutName, tmq_hmi_H1_OnInit, tmq_hmi_H1_OnActivate, tmq_hmi_H1_OnInput, NoDraw,
+                  PlayAfterDraw, NoStep, tmq_hmi_H1_GetLayoutName),
            tmq_hmi_H1_OnCommand);
 }

@@ -205,29 +205,20 @@ int32_t tmq_hmi_M0_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   static const char* const kPages[] = {"M5", "R3", "M6", "M2", "R13"};
   const int32_t id = IdOf(widget);
-  if (id == 1)
-    Back(2);
-  else if (id == 2)
-    Home(3);
-  else if (id >= 3 && id <= 7)
-    Open(kPages[id - 3], 1);
+  if (!ReturnOrExit(id, 2) && id >= 3 && id <= 7) Open(kPages[id - 3], 1);
   return 0;
 }
 
 namespace {
-void m0_activate(TmqUiHandle page) { RefreshCaches(page); }
-void play(TmqUiHandle) { PlayTransition(); }
-int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t no_draw(TmqUiHandle) { return 0; }
-void no_step(TmqUiHandle) {}
 const char* m0_layout() { return "M0.lay"; }
 }  // namespace
 
 void tmq_hmi_JoinMainMenus() {
   JoinPage(kSysEntryM,
-           PageOf(tmq_hmi_M_GetLayoutName, tmq_hmi_M_OnInit, tmq_hmi_M_OnActivate, no_input, no_draw, play, no_step,
-                  tmq_hmi_M_GetLayoutName),
+           PageOf(tmq_hmi_M_GetLayoutName, tmq_hmi_M_OnInit, tmq_hmi_M_OnActivate, NoInput, NoDraw, PlayAfterDraw,
+                  NoStep, tmq_hmi_M_GetLayoutName),
            tmq_hmi_M_OnCommand);
-  JoinPage(kSysEntryM0, PageOf(m0_layout, tmq_hmi_M0_OnInit, m0_activate, no_input, no_draw, play, no_step, m0_layout),
+  JoinPage(kSysEntryM0,
+           PageOf(m0_layout, tmq_hmi_M0_OnInit, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m0_layout),
            tmq_hmi_M0_OnCommand);
 }

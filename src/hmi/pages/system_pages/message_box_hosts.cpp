@@ -23,24 +23,11 @@ void d3_init(TmqUiHandle page) {
   Bind(page, nullptr, kWidgets);
   SaveArea(page);
 }
-void activate(TmqUiHandle page) { RefreshCaches(page); }
-int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t full_redraw(TmqUiHandle page) {
-  RestoreArea(page);
-  FullRedraw(page);
-  return 0;
-}
 int32_t d2_draw(TmqUiHandle page) {
   RestoreArea(page);
   if (State().dialogRedraw != 0) FullRedraw(page);
   return 0;
 }
-int32_t restore_only(TmqUiHandle page) {
-  RestoreArea(page);
-  return 0;
-}
-void no_step(TmqUiHandle) {}
-void on_exit(TmqUiHandle page) { RestoreArea(page); }
 
 struct Swap {
   uint32_t from, to;
@@ -80,10 +67,13 @@ const char* d21_layout() { return "D21.lay"; }
 const char* d3_layout() { return "D3.lay"; }
 
 const TmqPageDescriptor kHosts[] = {
-    PageOf(d1_layout, bind_tool_tips, activate, no_input, full_redraw, no_step, on_exit, tmq_hmi_D1_GetPageName),
-    PageOf(d2_layout, bind_tool_tips, activate, tmq_hmi_D2_OnInput, d2_draw, no_step, on_exit, tmq_hmi_D2_GetPageName),
-    PageOf(d21_layout, bind_tool_tips, activate, tmq_hmi_D21_OnInput, restore_only, no_step, on_exit, d21_layout),
-    PageOf(d3_layout, d3_init, activate, no_input, full_redraw, no_step, on_exit, d3_layout),
+    PageOf(d1_layout, bind_tool_tips, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit,
+           tmq_hmi_D1_GetPageName),
+    PageOf(d2_layout, bind_tool_tips, Activate, tmq_hmi_D2_OnInput, d2_draw, NoStep, RestoreAtExit,
+           tmq_hmi_D2_GetPageName),
+    PageOf(d21_layout, bind_tool_tips, Activate, tmq_hmi_D21_OnInput, RestoreBeforeDraw, NoStep, RestoreAtExit,
+           d21_layout),
+    PageOf(d3_layout, d3_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit, d3_layout),
 };
 
 }  // namespace

@@ -87,6 +87,34 @@ void FullRedraw(TmqUiHandle page) {
   if (page != nullptr) tmq_ui_PageOps(page)->SetFullRedraw(page, 1);
 }
 
+void Activate(TmqUiHandle page) { RefreshCaches(page); }
+int32_t NoInput(TmqUiHandle, const TmqUiEvent*) { return 0; }
+int32_t NoDraw(TmqUiHandle) { return 0; }
+void NoStep(TmqUiHandle) {}
+void PlayAfterDraw(TmqUiHandle) { PlayTransition(); }
+int32_t RestoreBeforeDraw(TmqUiHandle page) {
+  RestoreArea(page);
+  return 0;
+}
+int32_t RestoreAndRedraw(TmqUiHandle page) {
+  RestoreArea(page);
+  FullRedraw(page);
+  return 0;
+}
+void RestoreAtExit(TmqUiHandle page) { RestoreArea(page); }
+
+bool ReturnOrExit(int32_t id, int32_t backTransition) {
+  if (id == 1) {
+    Back(backTransition);
+    return true;
+  }
+  if (id == 2) {
+    Home(3);
+    return true;
+  }
+  return false;
+}
+
 bool IsPress(const TmqUiEvent* e) {
   return e != nullptr && ((e->kind == TMQ_UI_EV_TOUCH && e->state == TMQ_UI_TOUCH_PRESS) ||
                           (e->kind == TMQ_UI_EV_KEY && e->state == TMQ_UI_KEY_DOWN));

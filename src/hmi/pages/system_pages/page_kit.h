@@ -61,6 +61,20 @@ void SaveArea(TmqUiHandle page);
 void RestoreArea(TmqUiHandle page);
 void FullRedraw(TmqUiHandle page);
 
+// The handlers most pages share: the caches refreshed; nothing done (0);
+// the pending transition played; the saved background put back (0).
+void Activate(TmqUiHandle page);
+int32_t NoInput(TmqUiHandle page, const TmqUiEvent* event);
+int32_t NoDraw(TmqUiHandle page);
+void NoStep(TmqUiHandle page);
+void PlayAfterDraw(TmqUiHandle page);
+int32_t RestoreBeforeDraw(TmqUiHandle page);
+int32_t RestoreAndRedraw(TmqUiHandle page);
+void RestoreAtExit(TmqUiHandle page);
+// The common page buttons: id 1 records the transition and goes back, id 2
+// records transition 3 and goes home; true when the id was one of them.
+bool ReturnOrExit(int32_t id, int32_t backTransition);
+
 // A press: a touch press or a key going down.
 bool IsPress(const TmqUiEvent* event);
 // The name of the page directly below the page on top ("" when none).

@@ -178,21 +178,10 @@ int32_t d71_draw(TmqUiHandle page) {
 // ---- D9 ----
 int32_t d9_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
-  if (IdOf(widget) == 1) Back(8);
-  if (IdOf(widget) == 2) Home(3);
+  ReturnOrExit(IdOf(widget), 8);
   return 0;
 }
 
-void activate(TmqUiHandle page) { RefreshCaches(page); }
-int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t no_draw(TmqUiHandle) { return 0; }
-int32_t restore_redraw(TmqUiHandle page) {
-  RestoreArea(page);
-  FullRedraw(page);
-  return 0;
-}
-void no_step(TmqUiHandle) {}
-void restore_exit(TmqUiHandle page) { RestoreArea(page); }
 const char* d4_layout() { return "D4.lay"; }
 const char* d5_layout() { return "D5.lay"; }
 const char* d71_name() { return "D71.lay"; }
@@ -217,17 +206,16 @@ const char* tmq_hmi_D7_GetPageName() { return "D7.lay"; }
 
 void tmq_hmi_JoinReminderDialogs() {
   JoinPage(kSysEntryD4,
-           PageOf(d4_layout, d4_init, activate, no_input, restore_redraw, no_step, restore_exit, d4_layout),
+           PageOf(d4_layout, d4_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit, d4_layout),
            d4_command);
   JoinPage(kSysEntryD5,
-           PageOf(d5_layout, d5_init, activate, no_input, restore_redraw, no_step, restore_exit, d5_layout), nullptr);
+           PageOf(d5_layout, d5_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit, d5_layout), nullptr);
   JoinPage(
       kSysEntryD7,
-      PageOf(tmq_hmi_D7_GetPageName, d7_init, activate, d7_input, d7_draw, no_step, d7_exit, tmq_hmi_D7_GetPageName),
+      PageOf(tmq_hmi_D7_GetPageName, d7_init, Activate, d7_input, d7_draw, NoStep, d7_exit, tmq_hmi_D7_GetPageName),
       nullptr);
   JoinPage(kSysEntryD71,
-           PageOf(tmq_hmi_D7_GetPageName, d71_init, d71_activate, no_input, d71_draw, no_step, restore_exit, d71_name),
+           PageOf(tmq_hmi_D7_GetPageName, d71_init, d71_activate, NoInput, d71_draw, NoStep, RestoreAtExit, d71_name),
            nullptr);
-  JoinPage(kSysEntryD9, PageOf(d9_layout, no_step, activate, no_input, no_draw, no_step, no_step, d9_layout),
-           d9_command);
+  JoinPage(kSysEntryD9, PageOf(d9_layout, NoStep, Activate, NoInput, NoDraw, NoStep, NoStep, d9_layout), d9_command);
 }

@@ -147,11 +147,6 @@ int32_t close_outside(const TmqUiEvent* e, const char* button) {
 }
 
 int32_t d01_input(TmqUiHandle, const TmqUiEvent* e) { return close_outside(e, "btnClose"); }
-int32_t d01_draw(TmqUiHandle page) {
-  RestoreArea(page);
-  FullRedraw(page);
-  return 0;
-}
 void d01_exit(TmqUiHandle page) {
   tmq_hmi_D01_SetPointProvider(nullptr, 0);
   RestoreArea(page);
@@ -204,13 +199,6 @@ int32_t d03_input(TmqUiHandle, const TmqUiEvent* e) {
   return 1;
 }
 
-void activate(TmqUiHandle page) { RefreshCaches(page); }
-int32_t restore_only(TmqUiHandle page) {
-  RestoreArea(page);
-  return 0;
-}
-void restore_exit(TmqUiHandle page) { RestoreArea(page); }
-void no_step(TmqUiHandle) {}
 const char* d01_layout() { return "D01.lay"; }
 const char* d02_layout() { return "D02.lay"; }
 
@@ -322,13 +310,14 @@ int32_t tmq_hmi_D01_OnCommand(TmqUiHandle widget) {
 }
 
 void tmq_hmi_JoinShareDialogs() {
-  JoinPage(kSysEntryD01, PageOf(d01_layout, d01_init, activate, d01_input, d01_draw, no_step, d01_exit, d01_layout),
+  JoinPage(kSysEntryD01,
+           PageOf(d01_layout, d01_init, Activate, d01_input, RestoreAndRedraw, NoStep, d01_exit, d01_layout),
            tmq_hmi_D01_OnCommand);
   JoinPage(kSysEntryD02,
-           PageOf(d02_layout, d02_init, activate, d01_input, restore_only, no_step, restore_exit, d02_layout),
+           PageOf(d02_layout, d02_init, Activate, d01_input, RestoreBeforeDraw, NoStep, RestoreAtExit, d02_layout),
            tmq_hmi_D01_OnCommand);
   JoinPage(kSysEntryD03,
-           PageOf(tmq_hmi_D03_GetPageName, d03_init, d03_activate, d03_input, d01_draw, no_step, restore_exit,
+           PageOf(tmq_hmi_D03_GetPageName, d03_init, d03_activate, d03_input, RestoreAndRedraw, NoStep, RestoreAtExit,
                   tmq_hmi_D03_GetPageName),
            d03_command);
 }

@@ -97,24 +97,19 @@ int32_t tmq_hmi_D0_OnCommand(TmqUiHandle widget) {
   return 0;
 }
 
-namespace {
-void activate(TmqUiHandle page) { RefreshCaches(page); }
-int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t no_draw(TmqUiHandle) { return 0; }
-void no_step(TmqUiHandle) {}
-}  // namespace
+namespace {}  // namespace
 
 void tmq_hmi_JoinStartupDialogs() {
   JoinPage(kSysEntryW,
-           PageOf(tmq_hmi_W_GetLayoutName, tmq_hmi_W_OnInit, tmq_hmi_W_OnActivate, no_input, no_draw, no_step, no_step,
+           PageOf(tmq_hmi_W_GetLayoutName, tmq_hmi_W_OnInit, tmq_hmi_W_OnActivate, NoInput, NoDraw, NoStep, NoStep,
                   tmq_hmi_W_GetPageName),
            tmq_hmi_W_OnCommand);
   JoinPage(kSysEntryD0,
-           PageOf(tmq_hmi_D0_GetLayoutName, tmq_hmi_D0_OnInit, activate, no_input, no_draw, no_step, no_step,
+           PageOf(tmq_hmi_D0_GetLayoutName, tmq_hmi_D0_OnInit, Activate, NoInput, NoDraw, NoStep, NoStep,
                   tmq_hmi_D0_GetLayoutName),
            tmq_hmi_D0_OnCommand);
   JoinPage(kSysEntryD05,
-           PageOf(tmq_hmi_D05_GetLayoutName, tmq_hmi_D05_OnInit, activate, no_input, no_draw, no_step, no_step,
+           PageOf(tmq_hmi_D05_GetLayoutName, tmq_hmi_D05_OnInit, Activate, NoInput, NoDraw, NoStep, NoStep,
                   tmq_hmi_D05_GetLayoutName),
            tmq_hmi_D0_OnCommand);
 }

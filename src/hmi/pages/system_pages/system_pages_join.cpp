@@ -16,6 +16,7 @@
 #include "hmi/commands/page_access.h"
 #include "hmi/map_view/demo_routes.h"
 #include "hmi/map_view/map_tips.h"
+#include "hmi/map_view/map_view_services.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/system_pages/page_kit.h"
@@ -169,22 +170,14 @@ void draw_bitmap(int32_t x, int32_t y, int32_t side, const uint16_t* pixels) {
   tmq_ui_BlitBitmap565(x, y, side, side, pixels, kSysScreenWindow);
 }
 
-// ---- timers of the main window, by id ----
-constexpr int kTimerIds = 32;
-void (*g_timers[kTimerIds])() = {};
-void on_timer(TmqWnd, uint32_t, uintptr_t id, uint32_t) {
-  if (id < kTimerIds && g_timers[id] != nullptr) g_timers[id]();
-}
+// ---- the main window's timers, through the map-page services ----
 int32_t start_timer(uintptr_t id, uint32_t ms, void (*proc)()) {
-  TmqPortApi* port = tmq_sys_Port();
-  if (port == nullptr || port->setTimer == nullptr || id >= kTimerIds) return 0;
-  g_timers[id] = proc;
-  return port->setTimer(tmq_sys_GetMainWindow(), id, ms, on_timer) != 0 ? 1 : 0;
+  TmqMapViewServices& m = tmq_hmi_MapViewServices();
+  return m.setTimer != nullptr ? m.setTimer(static_cast<int>(id), static_cast<int>(ms), proc) : 0;
 }
 void kill_timer(uintptr_t id) {
-  TmqPortApi* port = tmq_sys_Port();
-  if (id < kTimerIds) g_timers[id] = nullptr;
-  if (port != nullptr && port->killTimer != nullptr) port->killTimer(tmq_sys_GetMainWindow(), 0, id);
+  TmqMapViewServices& m = tmq_hmi_MapViewServices();
+  if (m.killTimer != nullptr) m.killTimer(static_cast<int>(id));
 }
 int32_t task_finished() {
   const int32_t* status = tmq_ui_PageWord(TMQ_UI_TASK_STATUS_WORD);

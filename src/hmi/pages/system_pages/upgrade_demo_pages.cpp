@@ -73,19 +73,6 @@ const char* const kLandmarkButtons[] = {"btn3DB_BJTam", "btn3DB_BJQnd", "btn3DB_
 constexpr int32_t kIconStop = 16;
 constexpr int32_t kHelpResourceSet = 5;
 
-// The common return and exit buttons of the demonstration group.
-bool demo_common(int32_t id) {
-  if (id == 1) {
-    Back(2);
-    return true;
-  }
-  if (id == 2) {
-    Home(3);
-    return true;
-  }
-  return false;
-}
-
 void leave_help_layer() {
   if (State().helpLayer != 1) return;
   Call(Services().switchResourceSet, static_cast<int32_t>(State().resourceSet));
@@ -159,7 +146,7 @@ void m012_init(TmqUiHandle page) {
 int32_t m1_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (demo_common(id)) return 0;
+  if (ReturnOrExit(id, 2)) return 0;
   if (id == 3) Open("M11", 1);
   if (id == 4) Open("M13", 1);
   if (id == 5) Open("M12", 1);
@@ -206,12 +193,12 @@ void drive_of(const DemoDrive (&table)[N], int32_t id, bool keepOnlyHeldRoute) {
 }
 int32_t m11_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
-  if (!demo_common(IdOf(widget))) drive_of(kJunctionDrives, IdOf(widget), false);
+  if (!ReturnOrExit(IdOf(widget), 2)) drive_of(kJunctionDrives, IdOf(widget), false);
   return 0;
 }
 int32_t m13_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
-  if (!demo_common(IdOf(widget))) drive_of(kStreetDrives, IdOf(widget), true);
+  if (!ReturnOrExit(IdOf(widget), 2)) drive_of(kStreetDrives, IdOf(widget), true);
   return 0;
 }
 template <size_t N>
@@ -228,7 +215,7 @@ void m13_init(TmqUiHandle page) { bind_drives(page, m13_command, kStreetDrives);
 int32_t m12_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (demo_common(id)) return 0;
+  if (ReturnOrExit(id, 2)) return 0;
   if (id >= 3 && id <= 6) {
     State().demoCity = id - 3;
     Open("M121", 1);
@@ -251,7 +238,7 @@ int32_t region_of(int32_t code) {
 int32_t m121_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (demo_common(id) || id < 3 || id > 6) return 0;
+  if (ReturnOrExit(id, 2) || id < 3 || id > 6) return 0;
   TmqSysPagesState& s = State();
   TmqSysPagesServices& sv = Services();
   const int32_t city = s.demoCity >= 0 && s.demoCity < 4 ? s.demoCity : 0;
@@ -289,11 +276,6 @@ void m121_init(TmqUiHandle page) {
   Focus(page, "btnReturn");
 }
 
-void activate(TmqUiHandle page) { RefreshCaches(page); }
-void play(TmqUiHandle) { PlayTransition(); }
-int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t no_draw(TmqUiHandle) { return 0; }
-void no_step(TmqUiHandle) {}
 const char* m01_layout() { return "M01.lay"; }
 const char* m012_layout() { return "M012.lay"; }
 const char* m1_layout() { return "M1.lay"; }
@@ -306,20 +288,21 @@ const char* m13_layout() { return "M13.lay"; }
 
 const TmqPageDescriptor* tmq_hmi_M012_Descriptor() {
   static const TmqPageDescriptor kM012 =
-      PageOf(m012_layout, m012_init, activate, no_input, no_draw, no_step, no_step, nullptr);
+      PageOf(m012_layout, m012_init, Activate, NoInput, NoDraw, NoStep, NoStep, nullptr);
   return &kM012;
 }
 
 void tmq_hmi_JoinUpgradeDemoPages() {
-  JoinPage(kSysEntryM01, PageOf(m01_layout, m01_init, activate, no_input, no_draw, no_step, no_step, m01_layout),
+  JoinPage(kSysEntryM01, PageOf(m01_layout, m01_init, Activate, NoInput, NoDraw, NoStep, NoStep, m01_layout),
            m01_command);
-  JoinPage(kSysEntryM1, PageOf(m1_layout, m1_init, activate, no_input, no_draw, play, no_step, m1_layout), m1_command);
-  JoinPage(kSysEntryM11, PageOf(m11_layout, m11_init, activate, no_input, no_draw, play, no_step, m11_layout),
+  JoinPage(kSysEntryM1, PageOf(m1_layout, m1_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m1_layout),
+           m1_command);
+  JoinPage(kSysEntryM11, PageOf(m11_layout, m11_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m11_layout),
            m11_command);
-  JoinPage(kSysEntryM12, PageOf(m12_layout, m12_init, activate, no_input, no_draw, play, no_step, m12_layout),
+  JoinPage(kSysEntryM12, PageOf(m12_layout, m12_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m12_layout),
            m12_command);
-  JoinPage(kSysEntryM121, PageOf(m121_layout, m121_init, activate, no_input, no_draw, play, no_step, m121_layout),
+  JoinPage(kSysEntryM121, PageOf(m121_layout, m121_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m121_layout),
            m121_command);
-  JoinPage(kSysEntryM13, PageOf(m13_layout, m13_init, activate, no_input, no_draw, play, no_step, m13_layout),
+  JoinPage(kSysEntryM13, PageOf(m13_layout, m13_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m13_layout),
            m13_command);
 }

@@ -59,13 +59,8 @@ bool map_available() { return State().patchCount >= 0 && State().closureCount >=
 // ---- C ----
 int32_t c_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
+  if (ReturnOrExit(IdOf(widget), 8)) return 0;
   switch (IdOf(widget)) {
-    case 1:
-      Back(8);
-      break;
-    case 2:
-      Home(3);
-      break;
     case 3:
       Open("C1");
       break;
@@ -110,13 +105,8 @@ int32_t unlock_switch(TmqUiHandle) {
 }
 int32_t c1_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
+  if (ReturnOrExit(IdOf(widget), 8)) return 0;
   switch (IdOf(widget)) {
-    case 1:
-      Back(8);
-      break;
-    case 2:
-      Home(3);
-      break;
     case 3: {
       uint8_t& v = State().peakRestriction;
       if (tens(v) == 0) v = static_cast<uint8_t>(v - units(v) + (units(v) != 0 ? 0 : 1));
@@ -293,13 +283,8 @@ int32_t read_description(const char* file, char16_t* out, int32_t capacity) {
 
 int32_t c21_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
+  if (ReturnOrExit(IdOf(widget), 8)) return 0;
   switch (IdOf(widget)) {
-    case 1:
-      Back(8);
-      break;
-    case 2:
-      Home(3);
-      break;
     case 3:
       Open("M01");
       break;
@@ -459,15 +444,10 @@ int32_t d6_input(TmqUiHandle, const TmqUiEvent* e) {
   return 0;
 }
 
-void activate(TmqUiHandle page) { RefreshCaches(page); }
 void c1_activate(TmqUiHandle page) {
   RefreshCaches(page);
   c1_refresh();
 }
-int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t no_draw(TmqUiHandle) { return 0; }
-void no_step(TmqUiHandle) {}
-void play(TmqUiHandle) { PlayTransition(); }
 const char* c_layout() { return "C.lay"; }
 const char* c1_layout() { return "C1.lay"; }
 const char* c2_layout() { return "C2.lay"; }
@@ -513,14 +493,14 @@ int32_t tmq_hmi_WrapDescription(const char16_t* text, int32_t (*fit)(const char1
 }
 
 void tmq_hmi_JoinVersionPages() {
-  JoinPage(kSysEntryC, PageOf(c_layout, c_init, activate, no_input, no_draw, no_step, no_step, c_layout), c_command);
-  JoinPage(kSysEntryC1, PageOf(c1_layout, c1_init, c1_activate, no_input, no_draw, no_step, no_step, c1_layout),
+  JoinPage(kSysEntryC, PageOf(c_layout, c_init, Activate, NoInput, NoDraw, NoStep, NoStep, c_layout), c_command);
+  JoinPage(kSysEntryC1, PageOf(c1_layout, c1_init, c1_activate, NoInput, NoDraw, NoStep, NoStep, c1_layout),
            c1_command);
-  JoinPage(kSysEntryC2, PageOf(c2_layout, c2_init, c2_activate, no_input, no_draw, play, no_step, c2_layout),
+  JoinPage(kSysEntryC2, PageOf(c2_layout, c2_init, c2_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, c2_layout),
            c2_command);
-  JoinPage(kSysEntryC21, PageOf(c21_layout, c21_init, activate, no_input, no_draw, no_step, c21_exit, c21_layout),
+  JoinPage(kSysEntryC21, PageOf(c21_layout, c21_init, Activate, NoInput, NoDraw, NoStep, c21_exit, c21_layout),
            c21_command);
-  JoinPage(kSysEntryC22, PageOf(c22_layout, c22_init, activate, no_input, no_draw, no_step, c22_exit, c22_layout),
+  JoinPage(kSysEntryC22, PageOf(c22_layout, c22_init, Activate, NoInput, NoDraw, NoStep, c22_exit, c22_layout),
            c21_command);
-  JoinPage(kSysEntryD6, PageOf(d6_layout, d6_init, activate, d6_input, no_draw, no_step, no_step, d6_layout), nullptr);
+  JoinPage(kSysEntryD6, PageOf(d6_layout, d6_init, Activate, d6_input, NoDraw, NoStep, NoStep, d6_layout), nullptr);
 }
