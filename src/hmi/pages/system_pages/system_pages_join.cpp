@@ -25,7 +25,10 @@
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
 #include "poi/module/poi_module.h"
+#include "rp/module/avoid_items.h"
 #include "rp/module/module_state.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
 #include "ui/controls/control_classes.h"
@@ -160,6 +163,41 @@ int32_t plan_between(const TmqSysPlace* start, const TmqSysPlace* destination) {
   a.x = start->x, a.y = start->y, b.x = destination->x, b.y = destination->y;
   return tmq_hmi_PlanBetweenPoints(&a, start->name, &b, destination->name);
 }
+void place_of(const TmqPlanPoint& p, TmqSysPlace* out) {
+  out->x = p.x;
+  out->y = p.y;
+  static_assert(kPlanPointNameChars < sizeof(out->name) / sizeof(out->name[0]), "the place holds a plan name");
+  std::memcpy(out->name, p.name, sizeof p.name);
+  out->name[kPlanPointNameChars] = 0;
+}
+// The route as its share link names it: the planning points, the avoided
+// roads and the request's mode and option.
+int32_t route_share(TmqSysRouteShare* out) {
+  TmqPlanPoint p{};
+  if (tmq_hc_rp_CopyStart(&p) == 0) place_of(p, &out->start);
+  if (tmq_hc_rp_CopyDestination(&p) == 0) place_of(p, &out->destination);
+  const int16_t vias = tmq_hc_rp_GetWaypointCount();
+  out->viaCount = 0;
+  for (int16_t i = 0; i < vias && out->viaCount < 4; ++i)
+    if (tmq_hc_rp_CopyWaypoint(i, &p) == 0) place_of(p, &out->via[out->viaCount++]);
+  TmqRoadPair roads[32];
+  int32_t count = 32;
+  out->avoidedCount = 0;
+  if (tmq_hc_rp_GetAvoidRoadIds(roads, &count) == 0)
+    for (int32_t i = 0; i < count && i < 32; ++i) out->avoidedRoads[out->avoidedCount++] = roads[i].roadId;
+  uint32_t type = 0, option = 0;
+  tmq_hc_rp_GetRequestKind(&type, &option, nullptr, nullptr);
+  out->routeMode = static_cast<int32_t>(type);
+  out->routeOption = static_cast<int32_t>(option);
+  return 0;
+}
+// The route before a demonstration drive (only one the module holds, when asked).
+int32_t keep_route(int32_t onlyHeld) {
+  if (onlyHeld != 0 && tmq_hc_rp_GetRouteStatus() <= 0) return 0;
+  return tmq_hc_rp_SavePreviousRoute() == 0 ? 1 : 0;
+}
+void restore_route() { tmq_hc_rp_RestorePreviousRoute(); }
+
 int32_t start_demo_route(const char* button) { return tmq_hmi_StartDemoRoute(button); }
 void select_map_tips(uint32_t mask) { tmq_hmi_SelectMapTips(mask); }
 void switch_resource_set(int32_t set) {
@@ -278,6 +316,9 @@ void tmq_hmi_JoinSystemPages() {
   s.vehicleCentre = vehicle_centre;
   s.setVehicleCentre = set_vehicle_centre;
   s.planBetween = plan_between;
+  s.routeShare = route_share;
+  s.keepRoute = keep_route;
+  s.restoreRoute = restore_route;
   s.startDemoRoute = start_demo_route;
   s.selectMapTips = select_map_tips;
   s.hideMapTips = tmq_hmi_HideMapTips;
