@@ -247,6 +247,7 @@ const char* tmq_hmi_H1_GetLayoutName() {
 }
 
 void tmq_hmi_H1_OnInit(TmqUiHandle page) {
+  PullRecords();
   char keep[kNameBytes];
   copy_name(keep, g_help.returnWidget);
   g_help = HelpState{};

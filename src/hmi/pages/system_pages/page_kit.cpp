@@ -32,8 +32,10 @@ const char* NameOf(TmqUiHandle widget) {
   return item != nullptr ? item->name : "";
 }
 
+void PullRecords() { Call(g_services.pullRecords); }
+
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count) {
-  Call(g_services.pullRecords);
+  PullRecords();
   shared_ui::BindAll(page, handler, entries, count);
 }
 

@@ -47,6 +47,8 @@ TmqPageDescriptor PageOf(const char* (*layout)(), void (*init)(TmqUiHandle), voi
 // Gives the page's entry of the all-pages table the handlers.
 void JoinPage(int entry, const TmqPageDescriptor& page, TmqUiClickFn command);
 void RefreshCaches(TmqUiHandle page);
+// The shared fields from the HMI records (done by Bind as well).
+void PullRecords();
 
 // Records the transition (0: none) and opens, goes back or goes home.
 void Open(const char* name, int32_t transition = 0);

@@ -64,6 +64,7 @@ int32_t d4_command(TmqUiHandle widget) {
   return 0;
 }
 void d4_init(TmqUiHandle page) {
+  PullRecords();
   tmq_ui_BindWidget(2, page, "btnDetails", d4_command, 1, 1);
   setup_buttons(page, "dlgUpgradeTip", d4_postpone, d4_next_start);
   const TmqSysPagesState& s = State();
@@ -104,12 +105,14 @@ int32_t d5_off(TmqUiHandle) {
   return 0;
 }
 void d5_init(TmqUiHandle page) {
+  PullRecords();
   setup_buttons(page, "dlgBackupSprompt", d5_postpone, d5_off);
   SaveArea(page);
 }
 
 // ---- D7 ----
 void d7_init(TmqUiHandle page) {
+  PullRecords();
   shared_ui::SetText(tmq_ui_PageOps(page)->FindWidgetByName(page, "lblTNC"),
                      Ask(Services().requestKind, static_cast<int32_t>(State().requestKind)) == 3
                          ? u"收到一键定位指令，请稍候..."
@@ -154,6 +157,7 @@ void closure_poll() {
   Call(sv.redrawTop);
 }
 void d71_init(TmqUiHandle page) {
+  PullRecords();
   Ask(Services().startTimer, 0, kClosureTimer, kClosurePollMs, closure_poll);
   State().progress = 0;
   State().dotCounter = 0;

@@ -21,6 +21,7 @@
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/system_pages/page_kit.h"
 #include "hmi/params/param_files.h"
+#include "hmi/reminders/reminder_dates.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
@@ -60,6 +61,13 @@ void pull_records() {
     s.dataCheck = set[hmi_set::kStartupState];
     s.resourceSet = set[hmi_set::kResourceSet];
     s.routePreference = set[hmi_settings::kRoutePreference];
+    const ByteSpan record(set, hmi_settings::kSize);
+    s.backupDate = tmq_hmi_MakePackedDate(static_cast<uint16_t>(record.i16(hmi_settings::kBackupYear)),
+                                          set[hmi_settings::kBackupMonth], set[hmi_settings::kBackupDay]);
+    // The installed data's date (yyyymmdd) gives the reminder its months.
+    const uint32_t dataDate = record.u32(hmi_set::kDataDate);
+    s.dataYear = static_cast<int32_t>(dataDate / 10000);
+    s.dataMonth = static_cast<int32_t>(dataDate / 100 % 100);
     s.searchDistrict = ByteSpan(set, hmi_settings::kSize).i32(hmi_settings::kDistrict);
   }
   if (const TmqSharedInput* input = tmq_ui_SharedServices()->input; input != nullptr && input->keyword != nullptr) {
@@ -67,6 +75,11 @@ void pull_records() {
     int32_t k = 0;
     for (; k < n && input->keyword[k] != 0; ++k) s.keyword[k] = input->keyword[k];
     s.keyword[k] = 0;
+  }
+  if (TmqPortApi* port = tmq_sys_Port(); port != nullptr && port->localTime != nullptr) {
+    TmqSystemTime now{};
+    port->localTime(&now);
+    s.currentDate = tmq_hmi_MakePackedDate(now.year, now.month, now.day);
   }
   if (const TmqHmiVersionRecord* v = tmq_hmi_Version()) {
     s.patchCount = static_cast<int8_t>(v->patchCount);
@@ -84,6 +97,9 @@ void save_settings() {
   if (uint8_t* set = tmq_hmi_Settings()) {
     set[hmi_set::kWarningShown] = s.warningAgain;
     set[hmi_set::kStartCounter] = s.startCounter;
+    wr_i16(set + hmi_settings::kBackupYear, static_cast<int16_t>(tmq_hmi_PackedYear(s.backupDate)));
+    set[hmi_settings::kBackupMonth] = static_cast<uint8_t>(tmq_hmi_PackedMonth(s.backupDate));
+    set[hmi_settings::kBackupDay] = static_cast<uint8_t>(tmq_hmi_PackedDay(s.backupDate));
   }
   tmq_hmi_SaveNaviParams(kHmiSaveSettings);
 }

@@ -203,6 +203,7 @@ int32_t m13_command(TmqUiHandle widget) {
 }
 template <size_t N>
 void bind_drives(TmqUiHandle page, TmqUiClickFn handler, const DemoDrive (&table)[N]) {
+  PullRecords();
   tmq_ui_BindWidget(1, page, "btnReturn", handler, 1, 1);
   tmq_ui_BindWidget(2, page, "btnExit", handler, 1, 1);
   for (const DemoDrive& d : table) tmq_ui_BindWidget(static_cast<uint32_t>(d.id), page, d.button, handler, 1, 1);
@@ -261,6 +262,7 @@ int32_t m121_command(TmqUiHandle widget) {
   return 0;
 }
 void m121_init(TmqUiHandle page) {
+  PullRecords();
   tmq_ui_BindWidget(1, page, "btnReturn", m121_command, 1, 1);
   tmq_ui_BindWidget(2, page, "btnExit", m121_command, 1, 1);
   const int32_t city = State().demoCity >= 0 && State().demoCity < 4 ? State().demoCity : 0;
