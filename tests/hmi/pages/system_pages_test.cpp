@@ -677,6 +677,71 @@ TEST_F(SystemPages, AHelpPageKeepsItsFirstFortyBubbles) {
   EXPECT_EQ(Top(), h1);
 }
 
+TEST_F(SystemPages, TheMapTipOfTheHelpPageFollowsTheConfiguration) {
+  static int tipsShown = 0;
+  tipsShown = 0;
+  tmq_hmi_SysPagesServices().selectMapTips = [](uint32_t mask) {
+    EXPECT_EQ(mask, 256u);
+    ++tipsShown;
+  };
+  S().mapTipFlag = 1;
+  tmq_hmi_OpenHelpLayer();
+  Click("btnMap_H12");
+  ASSERT_EQ(TopName(), "H12");
+  EXPECT_FALSE(Visible(Named("imgNaviTips")));
+  EXPECT_EQ(tipsShown, 0);
+  Click("btnReturn_H1");
+  S().mapTipFlag = 0;
+  Click("btnMap_H12");
+  EXPECT_EQ(tipsShown, 1);
+  EXPECT_EQ(S().mapTipStarted, 1);
+  // A demonstration button leaves the help layer for the drive.
+  static std::string started;
+  tmq_hmi_SysPagesServices().startDemoRoute = [](const char* button) {
+    started = button;
+    return 0;
+  };
+  Click("btnDemo_A6Beijing");
+  EXPECT_EQ(started, "btnDemo_A6Beijing");
+  EXPECT_EQ(S().helpLayer, 0);
+  EXPECT_STREQ(tmq_hmi_HelpReturnWidget(), "btnDemo");
+}
+
+TEST_F(SystemPages, TheUpgradeWaysReachedFromTheHelpLayerReturnToIt) {
+  S().resourceSet = 1;
+  tmq_hmi_OpenHelpLayer();
+  ASSERT_TRUE(OpenByName("M01"));
+  S().helpLayer = 0;  // the help page was left for M01
+  g.resourceSets.clear();
+  Click("btnReturn");
+  EXPECT_EQ(TopName(), "H1");
+  EXPECT_EQ(S().helpLayer, 1);
+  EXPECT_EQ(g.resourceSets, std::vector<int32_t>{5});
+  EXPECT_STREQ(tmq_hmi_H1_GetLayoutName(), "H1.lay");
+}
+
+TEST_F(SystemPages, ALandmarkOfAMissingRegionIsRefusedWithItsProvince) {
+  TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
+  static int32_t asked = 0;
+  s.districtOf = [](int32_t, int32_t, int32_t level) {
+    EXPECT_EQ(level, 100);
+    return 110105;
+  };
+  s.regionMissing = [](int32_t region) {
+    asked = region;
+    return 1;
+  };
+  s.provinceName = [](int32_t, char16_t* out, int32_t) { std::memcpy(out, u"北京", 6); };
+  S().demoCity = 0;
+  ASSERT_TRUE(OpenByName("M121"));
+  Click("btn3DB_BJQnd");
+  EXPECT_EQ(asked, 110000);
+  EXPECT_EQ(S().demoView, 1);
+  EXPECT_EQ(S().demoFlag, 0);
+  ASSERT_EQ(TopName(), "D1");
+  EXPECT_EQ(Text("lblToolTip3") + Text("lblToolTip4") + Text("lblToolTip5"), u"目的地未安装该区域（北京）地图");
+}
+
 TEST_F(SystemPages, TheExternalCommandOfPageZeroOpensTheHelpLayer) {
   const TmqSysPagesServices fakes = tmq_hmi_SysPagesServices();
   tmq_hmi_JoinSystemPages();  // the command services' page opening
