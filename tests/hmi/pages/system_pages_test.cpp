@@ -474,7 +474,16 @@ TEST_F(SystemPages, ALockedPeakSwitchIsDisabledAndShowsClosed) {
   ASSERT_TRUE(OpenByName("C1"));
   EXPECT_FALSE(Enabled(Named("btnAvoidPeakRestrictions")));
   EXPECT_EQ(PictureOf(Named("imgOpen")), 63020u);
-  tmq_ui_Back(m_);
+  // Confirming the box's question unlocks the switch, saves and closes C1.
+  Click("btnCancelEternal");
+  ASSERT_EQ(TopName(), "D2");
+  TmqUiHandle dialog = ById(TMQ_MBOX_PLAIN);
+  TmqUiHandle confirm = reinterpret_cast<TmqDialogBoxOps*>(dialog)->GetButton(dialog, 1);
+  tmq_ui_Ops(confirm)->GetClickHandler(confirm)(confirm);
+  EXPECT_EQ(S().peakRestriction, 1);
+  EXPECT_EQ(g.saves, 1);
+  EXPECT_EQ(TopName(), "A1");
+  g.saves = 0;
   S().peakRestriction = 1;
   ASSERT_TRUE(OpenByName("C1"));
   EXPECT_EQ(PictureOf(Named("imgOpen")), 63010u);

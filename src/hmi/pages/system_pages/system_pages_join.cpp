@@ -54,6 +54,9 @@ void pull_records() {
     s.warningSkippable = c[hmi_cfg::kWarningSwitch];
     s.resumeRouteFlag = c[hmi_cfg::kRouteResume];
     s.keyFocus = c[hmi_cfg::kButtonImages] == 1 ? 1 : 0;
+    s.thematicFeature = c[hmi_cfg::kThematicData];
+    const ByteSpan config(c, hmi_cfg::kRecordSize);
+    s.largeScreen = config.u16(hmi_cfg::kScreenWidth) == 1024 && config.u16(hmi_cfg::kScreenHeight) == 600 ? 1 : 0;
   }
   if (const uint8_t* set = tmq_hmi_Settings()) {
     s.warningAgain = set[hmi_set::kWarningShown];
@@ -214,6 +217,20 @@ int32_t keep_route(int32_t onlyHeld) {
 }
 void restore_route() { tmq_hc_rp_RestorePreviousRoute(); }
 
+int32_t has_3d() {
+  const TmqHmiGlRecord* gl = tmq_hmi_Gl();
+  return gl != nullptr && gl->active != 0 ? 1 : 0;
+}
+// The 3-D building view of a landmark: the plug-in's building hook, the
+// navigation state and the browse centre on the landmark.
+void show_building(int32_t button, int32_t city, int32_t x, int32_t y) {
+  TmqDemoServices& demo = tmq_hmi_DemoServices();
+  const int32_t position[2] = {x, y};
+  if (demo.buildingHook != nullptr) demo.buildingHook(button, city, tmq_hmi_DemoPageState().threeDArea, position);
+  tmq_hc_map_SetNaviState(1);
+  tmq_hc_map_SetCenter(1, position);
+}
+
 int32_t start_demo_route(const char* button) { return tmq_hmi_StartDemoRoute(button); }
 void select_map_tips(uint32_t mask) { tmq_hmi_SelectMapTips(mask); }
 void switch_resource_set(int32_t set) {
@@ -333,6 +350,8 @@ void tmq_hmi_JoinSystemPages() {
   s.setVehicleCentre = set_vehicle_centre;
   s.planBetween = plan_between;
   s.routeShare = route_share;
+  s.has3d = has_3d;
+  s.showBuilding = show_building;
   s.keepRoute = keep_route;
   s.restoreRoute = restore_route;
   s.startDemoRoute = start_demo_route;

@@ -87,8 +87,9 @@ void c1_refresh() {
   EnableNamed("btnAvoidPeakRestrictions", tens(v) == 0);
   shared_ui::SetPicture(Named("imgOpen"), units(v) != 0 && tens(v) == 0 ? kOpenPicture : kClosedPicture);
 }
-// The box's first button locks the switch (permanently ignored), the second
-// unlocks it; both save and close C1.
+// The box asks whether to stop ignoring the restrictions for good: its
+// confirming button unlocks the switch, its cancelling button keeps it (or
+// makes it) permanently ignored; both save and close C1.
 int32_t lock_switch(TmqUiHandle) {
   if (tens(State().peakRestriction) == 0) State().peakRestriction = static_cast<uint8_t>(State().peakRestriction + 10);
   SaveSettings();
@@ -114,7 +115,7 @@ int32_t c1_command(TmqUiHandle widget) {
       break;
     }
     case 4:
-      tmq_ui_ShowMessageBox(48, 0, 1, nullptr, u"您确定要取消永久忽略吗？", 2, lock_switch, unlock_switch, nullptr,
+      tmq_ui_ShowMessageBox(48, 0, 1, nullptr, u"您确定要取消永久忽略吗？", 2, unlock_switch, lock_switch, nullptr,
                             nullptr);
       break;
     default:
