@@ -514,6 +514,22 @@ TEST_F(SystemPages, UpdatePackagesWithoutValidDataShowDashes) {
   EXPECT_EQ(Text("lblUpdatePackage5"), u"900KB");
 }
 
+TEST_F(SystemPages, TheVersionDialogNamesThePlugInAndTheEngineAndClosesOnAnyPress) {
+  TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
+  s.pluginVersion = [](int32_t slot) { return slot == 1 ? "2.1" : "D003G004-0315"; };
+  s.engineVersion = [] { return 20150312; };
+  ASSERT_TRUE(OpenByName("D6"));
+  EXPECT_EQ(Text("lblTitle"), u"版本信息");
+  EXPECT_EQ(Text("lblSignature"), u"插件库版本：2.1");
+  EXPECT_EQ(Text("lblProjectSignature"), u"项目插件库版本：D003G004-0315");
+  EXPECT_EQ(Text("lblVersionNumber"), u"内核版本：20150312");
+  const TmqUiRect picture = Bounds("imgInformation");
+  EXPECT_EQ(Bounds("lblVersionNumber").x, picture.x + picture.width + 10);
+  EXPECT_FALSE(Visible(Named("imgExclamation")));
+  EXPECT_EQ(Input(Key()), 0) << "the press goes on";
+  EXPECT_EQ(TopName(), "A1");
+}
+
 // ---- reminders ----
 
 TEST_F(SystemPages, ThePostponedUpgradeReminderMovesIntoTheNextYear) {

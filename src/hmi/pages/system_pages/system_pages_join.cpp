@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base_api.h"
+#include "core/module_hooks.h"
 #include "core/port_api.h"
 #include "core/shell/config_fields.h"
 #include "core/shell/hmi_blocks.h"
@@ -325,6 +326,30 @@ int32_t draw_help_bubble(TmqUiHandle bubble, TmqUiHandle owner) {
   return 1;
 }
 
+// The head-unit plug-in's table of operations (HMI block 12), null without one.
+constexpr int kPluginBuildStamp = 0, kPluginInterfaceVersion = 1, kPluginStartGps = 7, kPluginStopGps = 8;
+TmqModuleHooks::PluginOperation plugin_operation(int slot) {
+  const void* state = tmq_ui_DataBlock(TMQ_HMI_BLOCK_PLUGIN_STATE);
+  auto operation = tmq_hc_Hooks()->pluginOperation;
+  return state != nullptr && operation != nullptr ? operation(state, slot) : nullptr;
+}
+void start_gps() {
+  if (auto op = plugin_operation(kPluginStartGps)) op();
+}
+void stop_gps() {
+  if (auto op = plugin_operation(kPluginStopGps)) op();
+}
+// The plug-in's version texts: slot 0 its build stamp, slot 1 its interface version.
+const char* plugin_version(int32_t slot) {
+  auto op = plugin_operation(slot == 0 ? kPluginBuildStamp : kPluginInterfaceVersion);
+  return op != nullptr ? reinterpret_cast<const char* (*)()>(op)() : "";
+}
+// The closure index of the data set, opened again after the update.
+void reopen_closure_index() {
+  auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
+  if (base != nullptr && base->openRoadEventTable != nullptr) reinterpret_cast<int (*)()>(base->openRoadEventTable)();
+}
+
 int32_t request_kind() { return tmq_hmi_OneKeyState().kind; }
 int32_t progress_value() { return tmq_hmi_OneKeyState().progress; }
 void clear_progress() { tmq_hmi_OneKeyState().progress = 0; }
@@ -373,6 +398,10 @@ void tmq_hmi_JoinSystemPages() {
   s.describePosition = describe_position;
   s.engineVersion = engine_version;
   s.requestKind = request_kind;
+  s.startGps = start_gps;
+  s.stopGps = stop_gps;
+  s.pluginVersion = plugin_version;
+  s.reopenClosureIndex = reopen_closure_index;
   s.progressValue = progress_value;
   s.clearProgress = clear_progress;
   tmq_hmi_CommandServices().openPage = open_commanded_page;
