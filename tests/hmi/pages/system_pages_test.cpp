@@ -676,6 +676,7 @@ TEST_F(SystemPages, HelpPagesLeadByTheirButtonNamesAndBackOut) {
   Click("btnMenu_H11");
   ASSERT_EQ(TopName(), "H11");
   EXPECT_STREQ(tmq_hmi_HelpReturnWidget(), "btnMenu");
+  EXPECT_EQ(Focused(), Named("btnReturn_H1")) << "the button that leads to the page below";
   EXPECT_EQ(tmq_hmi_HelpBubbleCount(), 1);
   EXPECT_TRUE(Visible(Named("BUBBLE1"))) << "a page with one bubble shows it at once";
   Click("btnReturn_H1");
