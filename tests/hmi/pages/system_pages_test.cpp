@@ -530,6 +530,35 @@ TEST_F(SystemPages, TheVersionDialogNamesThePlugInAndTheEngineAndClosesOnAnyPres
   EXPECT_EQ(TopName(), "A1");
 }
 
+TEST_F(SystemPages, TheCameraPackageDescriptionFillsItsFirstRow) {
+  static std::string read;
+  read.clear();
+  tmq_hmi_SysPagesServices().readDescription = [](const char* file, char16_t* out, int32_t capacity) {
+    read += std::string(file) + ";";
+    const std::u16string text = u"new cameras\r\nmore";
+    std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    EXPECT_GT(capacity, 1000);
+    return static_cast<int32_t>(text.size());
+  };
+  S().cameraCount = 40;
+  S().cameraSizeKb = 2048;
+  S().packageKind = 1;
+  ASSERT_TRUE(OpenByName("C21"));
+  EXPECT_EQ(read, "camera.ver;");
+  EXPECT_EQ(Text("lblT_VersionManagemen"), u"电子眼");
+  EXPECT_FALSE(Visible(LayerNamed("SearchResults1")));
+  EXPECT_EQ(S().updateTip[3], 1);
+  EXPECT_EQ(Text("lblCurrentVersion1"), u"40");
+  EXPECT_EQ(Text("lblUpdatePackage1"), u"2MB");
+  // The map package reads the closure description behind its own.
+  read.clear();
+  tmq_ui_Back(m_);
+  S().packageKind = 0;
+  S().packageAvailable = 1;
+  ASSERT_TRUE(OpenByName("C21"));
+  EXPECT_EQ(read, "patches.ver;closure.ver;");
+}
+
 // ---- reminders ----
 
 TEST_F(SystemPages, ThePostponedUpgradeReminderMovesIntoTheNextYear) {

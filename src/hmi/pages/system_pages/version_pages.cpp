@@ -330,6 +330,7 @@ void c21_init(TmqUiHandle page) {
                                      std::pair<const char*, TmqUiDrawFn>{"lblUpdateExplain4", draw_second_row}})
       if (TmqUiHandle w = Named(name)) tmq_ui_Ops(w)->SetDrawHandler(w, draw);
     tmq_ui_SetupListWidget(kDescriptionList, c21_row_count(), c21_count, c21_fill_row, 0, 0, nullptr, nullptr, 0);
+    c21_fill_row(0, nullptr);  // the list opens at its first row
   }
   if (s.upgradeFlag == 0) ShowNamed("btnUpgrade", false);
   if (s.scheme == 3) tmq_ui_FocusWidget(page, 1, nullptr);
