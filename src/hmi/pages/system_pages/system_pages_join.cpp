@@ -49,8 +49,11 @@ constexpr uint32_t kWrapText = 16;  // text flag: wrap when wider than the area
 
 // ---- the HMI records ----
 // Settings and configuration fields the pages share with the rest of the HMI.
+bool g_pulled = false;  // the state holds the records' fields
+
 void pull_records() {
   TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  g_pulled = true;
   if (const uint8_t* c = tmq_ui_HmiConfig()) {
     s.warningSkippable = c[hmi_cfg::kWarningSwitch];
     s.resumeRouteFlag = c[hmi_cfg::kRouteResume];
@@ -98,7 +101,8 @@ void pull_records() {
 
 void save_settings() {
   const TmqSysPagesState& s = tmq_hmi_SysPagesState();
-  if (uint8_t* set = tmq_hmi_Settings()) {
+  // Only fields read from the record go back into it.
+  if (uint8_t* set = g_pulled ? tmq_hmi_Settings() : nullptr) {
     set[hmi_set::kWarningShown] = s.warningAgain;
     set[hmi_set::kStartCounter] = s.startCounter;
     wr_i16(set + hmi_settings::kBackupYear, static_cast<int16_t>(tmq_hmi_PackedYear(s.backupDate)));
