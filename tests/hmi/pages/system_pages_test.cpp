@@ -426,6 +426,17 @@ TEST_F(SystemPages, AnyKeyPressClosesThePlaceDialog) {
   EXPECT_EQ(TopName(), "A1");
 }
 
+TEST_F(SystemPages, TheSearchDialogOpensTheCodeKeyboardAndClosesWhenItComesBack) {
+  ASSERT_TRUE(OpenByName("D03"));
+  Click("btnZCodeLocate");
+  EXPECT_EQ(g.opened.back(), "K2");
+  // Back on top after the keyboard: D03 closes itself.
+  TmqPageDescriptor d{};
+  tmq_ui_PageOps(Top())->GetDescriptor(Top(), &d);
+  d.OnActivate(Top());
+  EXPECT_EQ(TopName(), "A1");
+}
+
 // ---- version pages ----
 
 TEST_F(SystemPages, LeavingThePackagesPageClosesTheBoxThatOpenedIt) {
