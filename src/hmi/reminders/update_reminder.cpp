@@ -13,8 +13,8 @@
 namespace {
 
 // The backup-prompt date of the settings: i16 year, u8 month, u8 day.
-constexpr int kBackupMonth = hmi_settings::kBackupYear + 2;
-constexpr int kBackupDay = hmi_settings::kBackupYear + 3;
+using hmi_settings::kBackupDay;
+using hmi_settings::kBackupMonth;
 
 bool record_is_current(const TmqUpdateInfo& s, bool* otherVersion) {
   using namespace hmi_update_info;

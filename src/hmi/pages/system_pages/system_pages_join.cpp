@@ -1,0 +1,424 @@
+// The system pages joined to the engine: their entries of the all-pages
+// table, the message boxes' host pages, and the services over the HMI
+// commands, the route and map modules and the HMI records.
+#include <cstdio>
+#include <cstring>
+
+#include "core/base_api.h"
+#include "core/module_hooks.h"
+#include "core/port_api.h"
+#include "core/shell/config_fields.h"
+#include "core/shell/hmi_blocks.h"
+#include "core/shell/shell.h"
+#include "core/startup/host_app.h"
+#include "core/startup/port_access.h"
+#include "core/startup/resource_sets.h"
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/page_access.h"
+#include "hmi/map_view/demo_routes.h"
+#include "hmi/map_view/map_tips.h"
+#include "hmi/map_view/map_view_services.h"
+#include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/map_screen.h"
+#include "hmi/pages/system_pages/page_kit.h"
+#include "hmi/params/param_files.h"
+#include "hmi/reminders/reminder_dates.h"
+#include "hmi/routes/route_commands.h"
+#include "hmi/services/one_key.h"
+#include "hmi/settings/settings_fields.h"
+#include "poi/module/poi_module.h"
+#include "rp/module/avoid_items.h"
+#include "rp/module/module_state.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/previous_route.h"
+#include "rp/module/route_kinds.h"
+#include "tile/module/map_module.h"
+#include "ui/controls/control_classes.h"
+#include "ui/controls/draw_helpers.h"
+#include "ui/draw/gfx.h"
+#include "ui/draw/text_draw.h"
+#include "ui/pages/page_support.h"
+#include "ui/shared/shared_widgets.h"
+#include "util/byte_io.h"
+#include "util/zcode.h"
+
+namespace {
+
+constexpr uint32_t kWmClose = 16;
+constexpr uint32_t kWrapText = 16;  // text flag: wrap when wider than the area
+
+// ---- the HMI records ----
+// Settings and configuration fields the pages share with the rest of the HMI.
+bool g_pulled = false;  // the state holds the records' fields
+
+void pull_records() {
+  TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  g_pulled = true;
+  if (const uint8_t* c = tmq_ui_HmiConfig()) {
+    s.warningSkippable = c[hmi_cfg::kWarningSwitch];
+    s.resumeRouteFlag = c[hmi_cfg::kRouteResume];
+    s.keyFocus = c[hmi_cfg::kButtonImages] == 1 ? 1 : 0;
+    s.thematicFeature = c[hmi_cfg::kThematicData];
+    const ByteSpan config(c, hmi_cfg::kRecordSize);
+    s.largeScreen = config.u16(hmi_cfg::kScreenWidth) == 1024 && config.u16(hmi_cfg::kScreenHeight) == 600 ? 1 : 0;
+  }
+  if (const uint8_t* set = tmq_hmi_Settings()) {
+    s.warningAgain = set[hmi_set::kWarningShown];
+    s.startCounter = set[hmi_set::kStartCounter];
+    s.dataCheck = set[hmi_set::kStartupState];
+    s.resourceSet = set[hmi_set::kResourceSet];
+    s.routePreference = set[hmi_settings::kRoutePreference];
+    const ByteSpan record(set, hmi_settings::kSize);
+    s.backupDate = tmq_hmi_MakePackedDate(static_cast<uint16_t>(record.i16(hmi_settings::kBackupYear)),
+                                          set[hmi_settings::kBackupMonth], set[hmi_settings::kBackupDay]);
+    // The installed data's date (yyyymmdd) gives the reminder its months.
+    const uint32_t dataDate = record.u32(hmi_set::kDataDate);
+    s.dataYear = static_cast<int32_t>(dataDate / 10000);
+    s.dataMonth = static_cast<int32_t>(dataDate / 100 % 100);
+    s.searchDistrict = ByteSpan(set, hmi_settings::kSize).i32(hmi_settings::kDistrict);
+  }
+  if (const TmqSharedInput* input = tmq_ui_SharedServices()->input; input != nullptr && input->keyword != nullptr) {
+    const int32_t n = input->capacity < 31 ? input->capacity : 31;
+    int32_t k = 0;
+    for (; k < n && input->keyword[k] != 0; ++k) s.keyword[k] = input->keyword[k];
+    s.keyword[k] = 0;
+  }
+  if (TmqPortApi* port = tmq_sys_Port(); port != nullptr && port->localTime != nullptr) {
+    TmqSystemTime now{};
+    port->localTime(&now);
+    s.currentDate = tmq_hmi_MakePackedDate(now.year, now.month, now.day);
+  }
+  if (const TmqHmiVersionRecord* v = tmq_hmi_Version()) {
+    s.patchCount = static_cast<int8_t>(v->patchCount);
+    std::memcpy(s.mapVersion, v->dataVersion, 7);
+    std::memcpy(s.secondVersion, v->patchVersion, 7);
+    s.closureCount = v->closureCount;
+    s.cameraCount = static_cast<uint32_t>(v->cameraCount);
+    s.cameraSizeKb = static_cast<uint32_t>(v->cameraSize);
+    s.dataSizeKb = v->totalKb;
+  }
+}
+
+void save_settings() {
+  const TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  // Only fields read from the record go back into it.
+  if (uint8_t* set = g_pulled ? tmq_hmi_Settings() : nullptr) {
+    set[hmi_set::kWarningShown] = s.warningAgain;
+    set[hmi_set::kStartCounter] = s.startCounter;
+    wr_i16(set + hmi_settings::kBackupYear, static_cast<int16_t>(tmq_hmi_PackedYear(s.backupDate)));
+    set[hmi_settings::kBackupMonth] = static_cast<uint8_t>(tmq_hmi_PackedMonth(s.backupDate));
+    set[hmi_settings::kBackupDay] = static_cast<uint8_t>(tmq_hmi_PackedDay(s.backupDate));
+  }
+  tmq_hmi_SaveNaviParams(kHmiSaveSettings);
+}
+
+// ---- pages ----
+// The engine's own navigation opens a page with its seven handlers and no
+// page-name getter, so the page manager names it after its layout ("D2").
+int32_t open_page(const char* name) {
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  // Opened without the entry's page-name getter, the page takes its layout's name.
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
+    d.GetPageName = nullptr;
+    return tmq_hmi_OpenPage(&d);
+  }
+  if (std::strcmp(name, "M012") == 0) return tmq_hmi_OpenPage(tmq_hmi_M012_Descriptor());
+  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
+  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
+}
+
+// The external commands name their pages by a descriptor of the layout
+// alone: a page with an entry of the all-pages table opens with the entry's
+// handlers, and the help layer through its own opening.
+int open_commanded_page(const TmqPageDescriptor* descriptor) {
+  if (descriptor == nullptr || descriptor->GetLayoutName == nullptr) return 0;
+  char name[sizeof(TmqUiItem::name)];
+  std::snprintf(name, sizeof name, "%s", descriptor->GetLayoutName());
+  if (char* dot = std::strchr(name, '.')) *dot = 0;
+  if (std::strcmp(name, "H1") == 0) {
+    tmq_hmi_OpenHelpLayer();
+    return 1;
+  }
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
+    d.GetPageName = nullptr;
+    return tmq_hmi_OpenPage(&d);
+  }
+  return tmq_hmi_OpenPage(descriptor);
+}
+
+void close_program() {
+  TmqPortApi* port = tmq_sys_Port();
+  if (port != nullptr && port->sendMessage != nullptr) port->sendMessage(tmq_sys_GetMainWindow(), kWmClose, 0, 0);
+}
+
+void set_transition(int32_t kind) { tmq_hmi_SetPageTransition(kind); }
+void play_transition() { tmq_hmi_PlayPageTransition(); }
+const char16_t* load_string(int32_t n) { return tmq_hmi_LoadString(n); }
+void save_update_tip() { tmq_hmi_SaveUpdateTip(); }
+
+// ---- route and map ----
+int32_t route_held() { return tmq_hc_rp_GetRouteStatus(); }
+int32_t route_option() { return static_cast<int32_t>(tmq_hc_rp_GetRouteKey()); }
+void suspend_route(int32_t option) { tmq_hc_rp_SwitchRouteKind(static_cast<uint32_t>(option)); }
+int32_t map_centre(TmqSysPlace* out) {
+  int32_t p[2] = {};
+  if (tmq_hc_map_GetCenter(2, p) != 0) return -1;
+  out->x = p[0];
+  out->y = p[1];
+  return 0;
+}
+int32_t scale_level() { return tmq_hc_map_GetScaleLevel(); }
+int32_t vehicle_centre(int32_t* x, int32_t* y) {
+  int32_t p[2] = {};
+  if (tmq_hc_map_GetCenter(0, p) != 0) return 0;
+  *x = p[0];
+  *y = p[1];
+  return 1;
+}
+void set_vehicle_centre(int32_t x, int32_t y) {
+  const int32_t p[2] = {x, y};
+  tmq_hc_map_SetCenter(0, p);
+}
+int32_t plan_between(const TmqSysPlace* start, const TmqSysPlace* destination) {
+  TmqPlanPoint a{}, b{};
+  a.x = start->x, a.y = start->y, b.x = destination->x, b.y = destination->y;
+  return tmq_hmi_PlanBetweenPoints(&a, start->name, &b, destination->name);
+}
+void place_of(const TmqPlanPoint& p, TmqSysPlace* out) {
+  out->x = p.x;
+  out->y = p.y;
+  static_assert(kPlanPointNameChars < sizeof(out->name) / sizeof(out->name[0]), "the place holds a plan name");
+  std::memcpy(out->name, p.name, sizeof p.name);
+  out->name[kPlanPointNameChars] = 0;
+}
+// The route as its share link names it: the planning points, the avoided
+// roads and the request's mode and option.
+int32_t route_share(TmqSysRouteShare* out) {
+  TmqPlanPoint p{};
+  if (tmq_hc_rp_CopyStart(&p) == 0) place_of(p, &out->start);
+  if (tmq_hc_rp_CopyDestination(&p) == 0) place_of(p, &out->destination);
+  const int16_t vias = tmq_hc_rp_GetWaypointCount();
+  out->viaCount = 0;
+  for (int16_t i = 0; i < vias && out->viaCount < 4; ++i)
+    if (tmq_hc_rp_CopyWaypoint(i, &p) == 0) place_of(p, &out->via[out->viaCount++]);
+  TmqRoadPair roads[32];
+  int32_t count = 32;
+  out->avoidedCount = 0;
+  if (tmq_hc_rp_GetAvoidRoadIds(roads, &count) == 0)
+    for (int32_t i = 0; i < count && i < 32; ++i) out->avoidedRoads[out->avoidedCount++] = roads[i].roadId;
+  uint32_t type = 0, option = 0;
+  tmq_hc_rp_GetRequestKind(&type, &option, nullptr, nullptr);
+  out->routeMode = static_cast<int32_t>(type);
+  out->routeOption = static_cast<int32_t>(option);
+  return 0;
+}
+// The route before a demonstration drive (only one the module holds, when asked).
+int32_t keep_route(int32_t onlyHeld) {
+  if (onlyHeld != 0 && tmq_hc_rp_GetRouteStatus() <= 0) return 0;
+  return tmq_hc_rp_SavePreviousRoute() == 0 ? 1 : 0;
+}
+void restore_route() { tmq_hc_rp_RestorePreviousRoute(); }
+
+int32_t has_3d() {
+  const TmqHmiGlRecord* gl = tmq_hmi_Gl();
+  return gl != nullptr && gl->active != 0 ? 1 : 0;
+}
+// The 3-D building view of a landmark: the plug-in's building hook, the
+// navigation state and the browse centre on the landmark.
+void show_building(int32_t button, int32_t city, int32_t x, int32_t y) {
+  TmqDemoServices& demo = tmq_hmi_DemoServices();
+  const int32_t position[2] = {x, y};
+  if (demo.buildingHook != nullptr) demo.buildingHook(button, city, tmq_hmi_DemoPageState().threeDArea, position);
+  tmq_hc_map_SetNaviState(1);
+  tmq_hc_map_SetCenter(1, position);
+}
+
+int32_t start_demo_route(const char* button) { return tmq_hmi_StartDemoRoute(button); }
+void select_map_tips(uint32_t mask) { tmq_hmi_SelectMapTips(mask); }
+void switch_resource_set(int32_t set) {
+  TmqResourceSetRequest request{set, 1, 0, 0};
+  tmq_hmi_SwitchResourceSet(&request);
+}
+void draw_bitmap(int32_t x, int32_t y, int32_t side, const uint16_t* pixels) {
+  tmq_ui_BlitBitmap565(x, y, side, side, pixels, kSysScreenWindow);
+}
+
+// ---- the main window's timers, through the map-page services ----
+int32_t start_timer(uintptr_t id, uint32_t ms, void (*proc)()) {
+  TmqMapViewServices& m = tmq_hmi_MapViewServices();
+  return m.setTimer != nullptr ? m.setTimer(static_cast<int>(id), static_cast<int>(ms), proc) : 0;
+}
+void kill_timer(uintptr_t id) {
+  TmqMapViewServices& m = tmq_hmi_MapViewServices();
+  if (m.killTimer != nullptr) m.killTimer(static_cast<int>(id));
+}
+int32_t task_finished() {
+  const int32_t* status = tmq_ui_PageWord(TMQ_UI_TASK_STATUS_WORD);
+  return status == nullptr || *status != TMQ_UI_TASK_RUNNING ? 1 : 0;
+}
+void redraw_top() { tmq_hmi_RedrawTopPage(); }
+
+// ---- share links and versions ----
+int32_t zcode_of(int32_t x, int32_t y, char* out) {
+  tmq_zcode_FromPlace(x, y, out);
+  return 0;
+}
+// Roads within 20 m, places within 500 m.
+constexpr int32_t kDescribeRadii = 20 * 65536 + 500;
+void describe_position(const TmqSysPlace* place, char16_t* out, int32_t capacity) {
+  const TmqMapPoint point{place->x, place->y};
+  out[0] = 0;
+  if (tmq_poi_DescribePosition(&point, kDescribeRadii, out, capacity, 0) < 0 && capacity > 0) out[0] = 0;
+}
+int32_t engine_version() {
+  uint32_t version = 0;
+  return tmq_hc_GetSystemInfo(0, &version) == 0 ? static_cast<int32_t>(version) : 0;
+}
+// The description of a ".ver" file of the data folder, from its second line.
+int32_t read_description(const char* file, char16_t* out, int32_t capacity) {
+  char path[512];
+  const uint8_t* c = tmq_ui_HmiConfig();
+  char root[hmi_cfg::kRootSize + 1] = {};
+  if (c != nullptr) std::memcpy(root, c + hmi_cfg::kDataRoot, hmi_cfg::kRootSize);
+  if (std::snprintf(path, sizeof path, "%s\\%s", root, file) >= static_cast<int>(sizeof path)) return 0;
+  const int32_t n = tmq_hmi_ReadTextAfterHeader(path, out, capacity);
+  return n > 0 ? n : 0;
+}
+// The upgrade channel: the second text of the start-up texts' entry 2.
+const char16_t* upgrade_channel() {
+  const char16_t* text = tmq_hmi_StartupText(2, 1);
+  return text != nullptr ? text : u"";
+}
+
+// A help bubble beside its widget: the first bubble style of the help
+// configuration for the widget's quarter of the screen with room for the
+// text; its picture there, the text in its text area. A text that fits no
+// style draws nothing.
+int32_t draw_help_bubble(TmqUiHandle bubble, TmqUiHandle owner) {
+  const auto* help = static_cast<const TmqHmiPagesB*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGES_B));
+  if (help == nullptr || bubble == nullptr || owner == nullptr) return 1;
+  auto* t = reinterpret_cast<TmqTextElementOps*>(bubble);
+  char16_t text[256] = {};
+  t->GetText(bubble, text, sizeof text);
+  uint8_t style[4] = {};
+  t->GetTextStyle(bubble, style);
+  const int32_t font = style[2] != 0 ? style[2] : 20;
+  TmqRect16 measured{0, 0, 0, 0};
+  if (text[0] == 0 || tmq_ui_MeasureText(text, font, &measured) != 0) return 1;
+  TmqUiRect o{};
+  owner->GetBounds(owner, &o);
+  const int32_t target[4] = {o.x, o.y, o.x + o.width, o.y + o.height};
+  const ByteSpan config(tmq_ui_HmiConfig(), hmi_cfg::kRecordSize);
+  const int32_t width = config.u16(hmi_cfg::kScreenWidth, 800), height = config.u16(hmi_cfg::kScreenHeight, 480);
+  int32_t area[4] = {};
+  const int32_t picture = tmq_hmi_PlaceHelpTip(measured.right - measured.left + 1, measured.bottom - measured.top + 1,
+                                               font, target, help->help, help->helpCount, width, height, area);
+  for (int i = 0; picture != 0 && i < help->helpCount && i < TMQ_HELP_TIPS; ++i) {
+    const TmqHelpTip& tip = help->help[i];
+    if (tip.id != picture) continue;
+    const TmqUiRect placed{static_cast<int16_t>(area[0] - tip.x), static_cast<int16_t>(area[1] - tip.y), tip.w, tip.h};
+    tmq_ui_DrawImage(bubble, placed.x, placed.y, static_cast<uint32_t>(picture) * 100, kSysScreenWindow);
+    bubble->SetBounds(bubble, &placed);
+    const TmqRect16 box{static_cast<int16_t>(area[0]), static_cast<int16_t>(area[1]), static_cast<int16_t>(area[2]),
+                        static_cast<int16_t>(area[3])};
+    tmq_ui_DrawTextWide(kSysScreenWindow, text, &box, 0, 0, font, kWrapText);
+    break;
+  }
+  return 1;
+}
+
+// The head-unit plug-in's table of operations (HMI block 12), null without one.
+constexpr int kPluginBuildStamp = 0, kPluginInterfaceVersion = 1, kPluginStartGps = 7, kPluginStopGps = 8;
+TmqModuleHooks::PluginOperation plugin_operation(int slot) {
+  const void* state = tmq_ui_DataBlock(TMQ_HMI_BLOCK_PLUGIN_STATE);
+  auto operation = tmq_hc_Hooks()->pluginOperation;
+  return state != nullptr && operation != nullptr ? operation(state, slot) : nullptr;
+}
+void start_gps() {
+  if (auto op = plugin_operation(kPluginStartGps)) op();
+}
+void stop_gps() {
+  if (auto op = plugin_operation(kPluginStopGps)) op();
+}
+// The plug-in's version texts: slot 0 its build stamp, slot 1 its interface version.
+const char* plugin_version(int32_t slot) {
+  auto op = plugin_operation(slot == 0 ? kPluginBuildStamp : kPluginInterfaceVersion);
+  return op != nullptr ? reinterpret_cast<const char* (*)()>(op)() : "";
+}
+// The closure index of the data set, opened again after the update.
+void reopen_closure_index() {
+  auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
+  if (base != nullptr && base->openRoadEventTable != nullptr) reinterpret_cast<int (*)()>(base->openRoadEventTable)();
+}
+
+int32_t request_kind() { return tmq_hmi_OneKeyState().kind; }
+int32_t progress_value() { return tmq_hmi_OneKeyState().progress; }
+void clear_progress() { tmq_hmi_OneKeyState().progress = 0; }
+
+}  // namespace
+
+void tmq_hmi_JoinSystemPages() {
+  TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
+  s.pullRecords = pull_records;
+  s.openPage = open_page;
+  s.closeProgram = close_program;
+  s.saveSettings = save_settings;
+  s.saveUpdateTip = save_update_tip;
+  s.setTransition = set_transition;
+  s.playTransition = play_transition;
+  s.loadString = load_string;
+  s.routeHeld = route_held;
+  s.routeOption = route_option;
+  s.suspendRoute = suspend_route;
+  s.mapCentre = map_centre;
+  s.scaleLevel = scale_level;
+  s.vehicleCentre = vehicle_centre;
+  s.setVehicleCentre = set_vehicle_centre;
+  s.planBetween = plan_between;
+  s.routeShare = route_share;
+  s.has3d = has_3d;
+  s.showBuilding = show_building;
+  s.keepRoute = keep_route;
+  s.restoreRoute = restore_route;
+  s.startDemoRoute = start_demo_route;
+  s.selectMapTips = select_map_tips;
+  s.hideMapTips = tmq_hmi_HideMapTips;
+  s.stopMapTipTimers = tmq_hmi_StopMapTipTimers;
+  s.switchResourceSet = switch_resource_set;
+  s.drawBitmap = draw_bitmap;
+  s.startTimer = start_timer;
+  s.killTimer = kill_timer;
+  s.taskFinished = task_finished;
+  s.joinTask = tmq_ui_JoinBackgroundTask;
+  s.redrawTop = redraw_top;
+  s.zcodeOf = zcode_of;
+  s.drawBubble = draw_help_bubble;
+  s.readDescription = read_description;
+  s.upgradeChannel = upgrade_channel;
+  s.drawWarningPicture = tmq_hmi_DrawWarningBackground;
+  s.describePosition = describe_position;
+  s.engineVersion = engine_version;
+  s.requestKind = request_kind;
+  s.startGps = start_gps;
+  s.stopGps = stop_gps;
+  s.pluginVersion = plugin_version;
+  s.reopenClosureIndex = reopen_closure_index;
+  s.progressValue = progress_value;
+  s.clearProgress = clear_progress;
+  tmq_hmi_CommandServices().openPage = open_commanded_page;
+  tmq_hmi_JoinSystemPageHandlers();
+}
+
+void tmq_hmi_JoinSystemPageHandlers() {
+  tmq_hmi_JoinStartupDialogs();
+  tmq_hmi_JoinMessageBoxHosts();
+  tmq_hmi_JoinMainMenus();
+  tmq_hmi_JoinShareDialogs();
+  tmq_hmi_JoinVersionPages();
+  tmq_hmi_JoinReminderDialogs();
+  tmq_hmi_JoinUpgradeDemoPages();
+  tmq_hmi_JoinHelpLayer();
+}
