@@ -302,11 +302,17 @@ void tmq_hmi_B01_FitMap() {
 
 int32_t tmq_hmi_B01_ClipArea(const TmqMapPoint* area, int32_t count, const TmqMapRect& view, TmqMapPoint* out,
                              int32_t room) {
-  if (area == nullptr || out == nullptr || count < 3 || room < 1) return 0;
+  if (area == nullptr || out == nullptr || count < 3 || room < count + 1) return 0;
+  // The clipper walks a closed ring (the first point again at its end) and
+  // hands one back with its last point also in front.
   std::vector<TmqMapPoint> ring(static_cast<size_t>(room));
-  const int32_t n = std::min(count, room);
-  std::copy(area, area + n, ring.begin());
-  return tmq_geo_ClipPolygonToRectBounded(view.xmin, view.ymin, view.xmax, view.ymax, ring.data(), n, out, room);
+  std::copy(area, area + count, ring.begin());
+  ring[static_cast<size_t>(count)] = area[0];
+  const int32_t n =
+      tmq_geo_ClipPolygonToRectBounded(view.xmin, view.ymin, view.xmax, view.ymax, ring.data(), count + 1, out, room);
+  if (n < 2) return 0;
+  std::memmove(out, out + 1, sizeof(TmqMapPoint) * static_cast<size_t>(n - 1));
+  return n - 1;
 }
 
 void tmq_hmi_B01_DrawMapMarkers(void* window) {
