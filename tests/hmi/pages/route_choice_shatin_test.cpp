@@ -7,8 +7,8 @@
 #ifdef NAVI_HAVE_MAPC
 #include <memory>
 
-#include "mapc/osm_reader.h"
-#include "road_data_util.h"
+#include "core/core_block.h"
+#include "hmi/shatin_network.h"
 #include "route_pages_fixture.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
@@ -20,23 +20,8 @@
 namespace routepages {
 namespace {
 
-struct ShaTin {
-  std::string dir;
-  std::vector<TmqMapPoint> points;
-};
-
-const ShaTin* sha_tin() {
-  static std::unique_ptr<ShaTin> data;
-  if (data) return data.get();
-  mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) return nullptr;
-  data = std::make_unique<ShaTin>();
-  data->dir = road_data::compile_network(model, "hmi_route_pages_shatin");
-  data->points = road_data::grid_road_points(model, 4, 0.2, 0.2);
-  return data.get();
-}
+using ShaTin = hmitest::ShaTinNetwork;
+const ShaTin* sha_tin() { return hmitest::sha_tin_network("hmi_route_shatin"); }
 
 constexpr int32_t kKinds[] = {1, 2, 16, 8};
 
@@ -73,8 +58,17 @@ class RouteChoiceOnShaTin : public RoutePagesTest {
     engine_.reset();
     RoutePagesTest::TearDown();
   }
-  // Two road points with all four kinds planned between them.
+  // Two road points with all four kinds planned between them. The places
+  // driven to are not part of this test: the core has no user data meanwhile.
   bool PlanFourRoutes() {
+    TmqCore* core = tmq_hc_GetCore();
+    TmqHcState* state = core->state;
+    core->state = nullptr;
+    const bool planned = PlanBetweenRoadPoints();
+    core->state = state;
+    return planned;
+  }
+  bool PlanBetweenRoadPoints() {
     for (size_t i = 0; i < data_->points.size(); ++i)
       for (size_t j = data_->points.size(); j-- > i + 1;) {
         if (tmq_hc_rp_SetStart(&data_->points[i], u"甲") != 0 ||

@@ -21,11 +21,6 @@ using namespace route_pages;
 TmqRoutePageServices& sv() { return tmq_hmi_RoutePageServices(); }
 TmqRoutePagesState& st() { return tmq_hmi_RoutePagesState(); }
 
-template <typename R, typename... A, typename... B>
-R ask(R (*f)(A...), B... a) {
-  return f != nullptr ? f(a...) : R{};
-}
-
 enum : int32_t { kAvoid = 1, kReturn = 2 };
 constexpr uint32_t kPanelBackground = 2012141, kTimedDayNightButton = 2012015;
 constexpr int kViewModeByte = shared_set::kViewMode, kZoom2dByte = shared_set::kZoom2d;
@@ -35,22 +30,12 @@ std::u16string ascii(const char* text) { return std::u16string(text, text + std:
 
 // The pending road becomes an entry and the list is applied.
 void keep_avoidance() {
-  ask(sv().commitAvoidedRoad);
-  ask(sv().applyAvoidedRoads);
+  Ask(sv().commitAvoidedRoad);
+  Ask(sv().applyAvoidedRoads);
 }
 
 int32_t on_map_tap(const void*) { return 0; }
 int32_t on_map_touch(const TmqUiEvent*) { return 0; }
-int32_t on_drag_start(int32_t) {
-  tmq_ui_SetMapDisplayFlag(0);
-  st().mapDrag = 1;
-  return 0;
-}
-int32_t on_drag_end(int32_t, int32_t, int32_t, int32_t) {
-  tmq_ui_SetMapDisplayFlag(1);
-  st().mapDrag = 0;
-  return 0;
-}
 
 // The figures' texts on the page, and the sentence spoken.
 std::u16string show_detour_figures(int32_t lengthDiff, int32_t timeDiff) {
@@ -114,31 +99,29 @@ void tmq_hmi_B02_OnInit(TmqUiHandle page) {
   shared_ui::BindAll(page, tmq_hmi_B02_OnCommand, widgets);
   tmq_hmi_BindGuidanceDrawCallbacks();
   TmqRoutePagesState& s = st();
-  s.savedView = ask(sv().getViewKind);
-  s.savedScale = static_cast<int16_t>(ask(sv().getScaleLevel));
-  ask(sv().setBrowseMode, 1);
+  s.savedView = Ask(sv().getViewKind);
+  s.savedScale = static_cast<int16_t>(Ask(sv().getScaleLevel));
+  Ask(sv().setBrowseMode, 1);
   SetSetting(kViewModeByte, kViewNorthUp);
-  ask(sv().setViewKind, kViewNorthUp);
+  Ask(sv().setViewKind, kViewNorthUp);
 
   int32_t lengthDiff = 0, timeDiff = 0;
   TmqMapRect box{};
   TmqMapPoint centre{};
-  ask(sv().detourFigures, &lengthDiff, &timeDiff, &box, &centre);
+  Ask(sv().detourFigures, &lengthDiff, &timeDiff, &box, &centre);
   const int32_t point[2] = {centre.x, centre.y};
-  ask(sv().setCenter, 1, static_cast<const int32_t*>(point));
+  Ask(sv().setCenter, 1, static_cast<const int32_t*>(point));
   const int32_t rect[4] = {box.xmin, box.ymin, box.xmax, box.ymax};
-  ask(sv().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - WidthOf(kPanelBackground), ScreenHeight());
-  ask(sv().showDetour, ask(sv().detourShown) == 0 ? 1 : 0);
-  SetSetting(kZoom2dByte, static_cast<uint8_t>(ask(sv().getScaleLevel)));
+  Ask(sv().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - WidthOf(kPanelBackground), ScreenHeight());
+  Ask(sv().showDetour, Ask(sv().detourShown) == 0 ? 1 : 0);
+  SetSetting(kZoom2dByte, static_cast<uint8_t>(Ask(sv().getScaleLevel)));
 
   const std::u16string sentence = show_detour_figures(lengthDiff, timeDiff);
   s.avoidOutcome = 0;
   tmq_ui_RefreshZoomWidgets();
   if (sv().speak) sv().speak(sentence.c_str());
   tmq_ui_FocusWidget(page, kAvoid, nullptr);
-  tmq_ui_SetHostCallbacks(0, 0, reinterpret_cast<void*>(&on_map_tap), nullptr, nullptr,
-                          reinterpret_cast<void*>(&on_map_touch), reinterpret_cast<void*>(&on_drag_end),
-                          reinterpret_cast<void*>(&on_drag_start));
+  InstallMapHooks(reinterpret_cast<void*>(&on_map_tap), reinterpret_cast<void*>(&on_map_touch), nullptr, nullptr);
 }
 
 void tmq_hmi_B02_OnActivate(TmqUiHandle page) {
@@ -155,21 +138,21 @@ int32_t tmq_hmi_B02_OnCommand(TmqUiHandle widget) {
     s.avoidOutcome = 1;
     s.roadQuestionSuppressed = 1;
     s.roadNameHint = 1;
-    ask(sv().home);
+    Ask(sv().home);
   } else if (id == kReturn) {
-    ask(sv().restoreRoute);
+    Ask(sv().restoreRoute);
     char below[40] = {};
-    if (ask(sv().pageBelow, "B02", below, static_cast<int32_t>(sizeof below)) != 0 && std::strcmp(below, "R2") == 0) {
+    if (Ask(sv().pageBelow, "B02", below, static_cast<int32_t>(sizeof below)) != 0 && std::strcmp(below, "R2") == 0) {
       // The road list added the road as the list's last entry; an empty
       // list has none to take back.
-      const int32_t count = ask(sv().avoidedRoadCount);
+      const int32_t count = Ask(sv().avoidedRoadCount);
       if (count > 0) {
-        ask(sv().deleteAvoidedRoad, count - 1);
-        ask(sv().applyAvoidedRoads);
+        Ask(sv().deleteAvoidedRoad, count - 1);
+        Ask(sv().applyAvoidedRoads);
       }
     }
     s.avoidOutcome = 2;
-    ask(sv().back);
+    Ask(sv().back);
   }
   return 0;
 }
@@ -181,17 +164,17 @@ int32_t tmq_hmi_B02_OnBeforeDraw(TmqUiHandle) {
   return 0;
 }
 
-void tmq_hmi_B02_OnAfterDraw(TmqUiHandle) { ask(sv().refreshClock); }
+void tmq_hmi_B02_OnAfterDraw(TmqUiHandle) { Ask(sv().refreshClock); }
 
 void tmq_hmi_B02_OnExit(TmqUiHandle) {
   TmqRoutePagesState& s = st();
-  ask(sv().showDetour, 0);
+  Ask(sv().showDetour, 0);
   if (s.avoidOutcome == 0) keep_avoidance();
-  ask(sv().setViewKind, s.savedView);
+  Ask(sv().setViewKind, s.savedView);
   SetSetting(kViewModeByte, static_cast<uint8_t>(s.savedView));
   if (Setting(kViewModeByte) != kView3d) {
     SetSetting(kZoom2dByte, static_cast<uint8_t>(s.savedScale));
-    ask(sv().setScaleLevel, s.savedScale);
+    Ask(sv().setScaleLevel, s.savedScale);
   }
-  ask(sv().saveSettings);
+  Ask(sv().saveSettings);
 }

@@ -1,12 +1,15 @@
 #include "hmi/pages/route_pages/page_widgets.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/shell/config_fields.h"
+#include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/params/param_files.h"
 #include "ui/controls/control_classes.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/page_support.h"
+#include "ui/shared/shared_widgets.h"
 
 namespace route_pages {
 
@@ -74,6 +77,55 @@ void SetSetting(int offset, uint8_t value) { tmq_hmi_Params().settings[offset] =
 bool IsPress(const TmqUiEvent* event) {
   return event != nullptr && ((event->kind == TMQ_UI_EV_KEY && event->state == TMQ_UI_KEY_DOWN) ||
                               (event->kind == TMQ_UI_EV_TOUCH && event->state == TMQ_UI_TOUCH_PRESS));
+}
+
+void NarrowMap(uint8_t bit) {
+  constexpr uint32_t kPanelBackground = 2012141;
+  TmqRoutePagesState& st = tmq_hmi_RoutePagesState();
+  const int32_t panel = WidthOf(kPanelBackground);
+  if (st.mapAreaFlags == 0) {
+    if (tmq_hmi_RoutePageServices().setMapArea)
+      tmq_hmi_RoutePageServices().setMapArea(ScreenWidth() - panel, ScreenHeight());
+    st.mapAreaFlags |= bit;
+  }
+  tmq_ui_RefreshZoomWidgets();
+}
+
+namespace {
+void (*g_afterDragStart)() = nullptr;
+void (*g_afterDragEnd)() = nullptr;
+int32_t drag_start(int32_t) {
+  tmq_ui_SetMapDisplayFlag(0);
+  tmq_hmi_RoutePagesState().mapDrag = 1;
+  if (g_afterDragStart) g_afterDragStart();
+  return 0;
+}
+int32_t drag_end(int32_t, int32_t, int32_t, int32_t) {
+  tmq_ui_SetMapDisplayFlag(1);
+  tmq_hmi_RoutePagesState().mapDrag = 0;
+  if (g_afterDragEnd) g_afterDragEnd();
+  return 0;
+}
+}  // namespace
+
+void InstallMapHooks(void* tap, void* touch, void (*onStart)(), void (*onEnd)()) {
+  g_afterDragStart = onStart;
+  g_afterDragEnd = onEnd;
+  tmq_ui_SetHostCallbacks(0, 0, tap, nullptr, nullptr, touch, reinterpret_cast<void*>(&drag_end),
+                          reinterpret_cast<void*>(&drag_start));
+}
+void InstallDragHooks(void (*onStart)(), void (*onEnd)()) { InstallMapHooks(nullptr, nullptr, onStart, onEnd); }
+
+void BeforeRouteDraw() {
+  constexpr uint32_t kTimedDayNightButton = 2012015;
+  if (tmq_ui_IsTimedDayNightMode()) tmq_ui_SetWidgetEnabled(kTimedDayNightButton, nullptr, 0);
+  tmq_ui_RefreshBottomBar();
+}
+
+void ShowCount(const char* label, int32_t n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "(%d)", n);
+  SetText(label, std::u16string(text, text + std::strlen(text)));
 }
 
 }  // namespace route_pages

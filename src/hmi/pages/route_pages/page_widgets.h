@@ -32,4 +32,23 @@ void SetSetting(int offset, uint8_t value);
 // A press of a key or the pen.
 bool IsPress(const TmqUiEvent* event);
 
+// Calls a service when it is there; its zero value without.
+template <typename R, typename... A, typename... B>
+R Ask(R (*f)(A...), B... a) {
+  return f != nullptr ? f(a...) : R{};
+}
+
+// The map drawing area beside the panel (widget 2012141) while no page has
+// narrowed it; the bit tells which page did.
+void NarrowMap(uint8_t bit);
+// The map pages' drag hooks: the map display flag and the map-drag word,
+// with a step of the page's own after each (null none).
+void InstallDragHooks(void (*onStart)(), void (*onEnd)());
+// The same with the tap and first-touch hooks of the page (null none).
+void InstallMapHooks(void* tap, void* touch, void (*onStart)(), void (*onEnd)());
+// The refresh steps the route pages share before drawing.
+void BeforeRouteDraw();
+// A countdown label's text, "(n)".
+void ShowCount(const char* label, int32_t n);
+
 }  // namespace route_pages

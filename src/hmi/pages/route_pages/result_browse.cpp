@@ -29,11 +29,6 @@ TmqResultBrowseState g_state{};
 TmqRoutePageServices& map() { return tmq_hmi_RoutePageServices(); }
 TmqResultBrowseState& st() { return g_state; }
 
-template <typename R, typename... A, typename... B>
-R ask(R (*f)(A...), B... a) {
-  return f != nullptr ? f(a...) : R{};
-}
-
 enum : int32_t {
   kReturn = 1,
   kReturn1 = 2,
@@ -102,7 +97,7 @@ void show_button_set(int32_t set) {
     Show(name, second);
   for (const char* name : {"btnMore", "btnMore1"}) Show(name, set == 1);
   if (second) {
-    const bool route = ask(map().segmentCount) > 0;
+    const bool route = Ask(map().segmentCount) > 0;
     for (const char* name : {"btnPassed", "btnPassed1"}) tmq_ui_SetWidgetEnabled(0, name, route ? 1 : 0);
   }
   if (any && shared_ui::KeyFocus()) {
@@ -115,11 +110,11 @@ void show_button_set(int32_t set) {
 // The map as the page found it, but for what the actions already handled.
 void put_map_back() {
   TmqResultBrowseState& s = st();
-  s.pageScale = ask(map().getScaleLevel);
-  ask(map().setViewKind, 0);
-  ask(map().setScaleLevel, s.saved2dScale);
-  ask(map().setViewKind, s.savedView);
-  ask(map().setScaleLevel, s.savedScale);
+  s.pageScale = Ask(map().getScaleLevel);
+  Ask(map().setViewKind, 0);
+  Ask(map().setScaleLevel, s.saved2dScale);
+  Ask(map().setViewKind, s.savedView);
+  Ask(map().setScaleLevel, s.savedScale);
 }
 
 // The point an action uses: the row's own point and name while the map still
@@ -133,7 +128,7 @@ struct RowPoint {
 RowPoint row_point() {
   RowPoint r;
   int32_t centre[2] = {};
-  ask(map().getCenter, kCentreMap, static_cast<int32_t*>(centre));
+  Ask(map().getCenter, kCentreMap, static_cast<int32_t*>(centre));
   r.point = {centre[0], centre[1]};
   st().restoreFlags |= kRestoreBrowse;
   TmqPoiResult record{};
@@ -178,18 +173,18 @@ void add_to_address_book() {
       g_services.addToAddressBook != nullptr && g_services.addToAddressBook(&r.point, r.own ? r.name : nullptr) == 0;
   const char16_t* text = map().text != nullptr ? map().text(added ? kTextAddressAdded : kTextAddressRefused) : nullptr;
   if (map().showTip) map().showTip(text != nullptr ? text : u"");
-  ask(map().redrawMap, 1, 0);
+  Ask(map().redrawMap, 1, 0);
 }
 
 void page_through(int32_t direction) {
   TmqResultBrowseState& s = st();
   TmqPoiResult own{};
-  if (ask(g_services.result, static_cast<int32_t>(s.resultIndex), &own, static_cast<TmqPoiResultDetail*>(nullptr)) ==
+  if (Ask(g_services.result, static_cast<int32_t>(s.resultIndex), &own, static_cast<TmqPoiResultDetail*>(nullptr)) ==
       0) {
     const int32_t centre[2] = {own.x, own.y};
-    ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
+    Ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
   }
-  ask(map().redrawMap, 1, 1);
+  Ask(map().redrawMap, 1, 1);
   tmq_hmi_B01_SetCurrentItem(-1);
   s.currentRow = -1;
   tmq_hmi_B01_SetFirstRow(s.firstRow + direction * s.rowsPerPage);
@@ -198,7 +193,7 @@ void page_through(int32_t direction) {
 }
 
 void switch_layout() {
-  ask(map().redrawMap, 1, 0);
+  Ask(map().redrawMap, 1, 0);
   if (st().layoutMode == 1) {
     st().layoutMode = 0;
     tmq_hmi_B01_ShowCodeTip();
@@ -213,7 +208,7 @@ void switch_layout() {
 
 void moved_centre_from_map() {
   int32_t centre[2] = {};
-  ask(map().getCenter, kCentreMap, static_cast<int32_t*>(centre));
+  Ask(map().getCenter, kCentreMap, static_cast<int32_t*>(centre));
   st().movedCentre = {centre[0], centre[1]};
 }
 void focus_set_as() {
@@ -227,17 +222,9 @@ int32_t on_map_tap(const TmqPoint16* p) {
   return 0;
 }
 int32_t on_map_touch(const TmqUiEvent*) { return 0; }
-int32_t on_drag_start(int32_t) {
-  tmq_ui_SetMapDisplayFlag(0);
-  tmq_hmi_RoutePagesState().mapDrag = 1;
-  return 0;
-}
-int32_t on_drag_end(int32_t, int32_t, int32_t, int32_t) {
-  tmq_ui_SetMapDisplayFlag(1);
-  tmq_hmi_RoutePagesState().mapDrag = 0;
+void after_drag_end() {
   focus_set_as();
   moved_centre_from_map();
-  return 0;
 }
 
 }  // namespace
@@ -265,24 +252,25 @@ void tmq_hmi_B01_OnInit(TmqUiHandle page) {
   s.resultIndex = index;
   set_page_id(page, TMQ_B01_PAGE_ID);
   s.layoutMode = 1;
-  s.savedBrowseMode = ask(map().getBrowseMode);
+  s.savedBrowseMode = Ask(map().getBrowseMode);
   int32_t centre[2] = {};
-  ask(map().getCenter, kCentreBrowse, static_cast<int32_t*>(centre));
+  Ask(map().getCenter, kCentreBrowse, static_cast<int32_t*>(centre));
   s.savedCentre = {centre[0], centre[1]};
-  ask(map().setBrowseMode, 1);
-  s.savedScale = ask(map().getScaleLevel);
-  s.savedView = ask(map().getViewKind);
+  Ask(map().setBrowseMode, 1);
+  s.savedScale = Ask(map().getScaleLevel);
+  s.savedView = Ask(map().getViewKind);
   s.currentRow = 0;
   s.movedCentre = {};
   s.restoreFlags = 0;
-  ask(map().setViewKind, 0);
-  s.saved2dScale = ask(map().getScaleLevel);
+  Ask(map().setViewKind, 0);
+  s.saved2dScale = Ask(map().getScaleLevel);
   std::memcpy(s.searchText, tmq_hmi_Input().text, sizeof s.searchText);
   s.searchText[std::size(s.searchText) - 1] = 0;
   tmq_hmi_B01_UpdateRowCount();
 
   tmq_ui_BindMapOverlay(page, tmq_hmi_B01_OnCommand);
   shared_ui::BindAll(page, tmq_hmi_B01_OnCommand, kWidgets);
+  tmq_ui_StartResultListMarquee(page);
   tmq_hmi_BindGuidanceDrawCallbacks();
   show_button_set(1);
 
@@ -291,15 +279,14 @@ void tmq_hmi_B01_OnInit(TmqUiHandle page) {
   tmq_hmi_B01_ShowTitle();
   tmq_hmi_B01_UpdatePagingButtons();
   tmq_hmi_B01_FitMap();
-  s.pageScale = ask(map().getScaleLevel);
+  s.pageScale = Ask(map().getScaleLevel);
   tmq_ui_RefreshZoomWidgets();
   tmq_hmi_B01_ShowParentName();
   tmq_hmi_B01_SaveRowColours();
   Show("lblBGTips", false);
 
-  tmq_ui_SetHostCallbacks(0, 0, reinterpret_cast<void*>(&on_map_tap), nullptr, nullptr,
-                          reinterpret_cast<void*>(&on_map_touch), reinterpret_cast<void*>(&on_drag_end),
-                          reinterpret_cast<void*>(&on_drag_start));
+  InstallMapHooks(reinterpret_cast<void*>(&on_map_tap), reinterpret_cast<void*>(&on_map_touch), nullptr,
+                  after_drag_end);
   show_layout();
   tmq_ui_FocusWidget(page, kReturn, nullptr);
 }
@@ -308,9 +295,9 @@ void tmq_hmi_B01_OnActivate(TmqUiHandle page) {
   TmqResultBrowseState& s = st();
   set_page_id(page, TMQ_B01_PAGE_ID);
   tmq_hmi_B01_UpdateRowCount();
-  ask(map().setViewKind, 0);
-  ask(map().setScaleLevel, s.pageScale);
-  ask(map().setBrowseMode, 1);
+  Ask(map().setViewKind, 0);
+  Ask(map().setScaleLevel, s.pageScale);
+  Ask(map().setBrowseMode, 1);
   s.restoreFlags = 0;
   tmq_ui_CacheLayers(page);
   tmq_ui_CacheWidgets(page);
@@ -322,12 +309,12 @@ void tmq_hmi_B01_OnActivate(TmqUiHandle page) {
   TmqPoiResult record{};
   if (s.movedCentre.x != 0 && s.movedCentre.y != 0) {
     const int32_t centre[2] = {s.movedCentre.x, s.movedCentre.y};
-    ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
+    Ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
   } else if (s.currentRow >= 0 && tmq_hmi_B01_ReadRow(s.currentRow, &record, nullptr)) {
     const int32_t centre[2] = {record.x, record.y};
-    ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
+    Ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
   }
-  ask(map().redrawMap, 1, 0);
+  Ask(map().redrawMap, 1, 0);
 }
 
 int32_t tmq_hmi_B01_OnCommand(TmqUiHandle widget) {
@@ -345,10 +332,10 @@ int32_t tmq_hmi_B01_OnCommand(TmqUiHandle widget) {
     case kReturn:
     case kReturn1:
       st().returnMarker = -1;
-      ask(map().back);
+      Ask(map().back);
       break;
     case kExit:
-      ask(map().home);
+      Ask(map().home);
       break;
     case kPrior:
       page_through(-1);
@@ -393,9 +380,9 @@ int32_t tmq_hmi_B01_OnRowClick(int32_t row) {
   TmqPoiResult record{};
   if (tmq_hmi_B01_ReadRow(row, &record, nullptr)) {
     const int32_t centre[2] = {record.x, record.y};
-    ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
+    Ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
   }
-  ask(map().redrawMap, 1, 0);
+  Ask(map().redrawMap, 1, 0);
   return 0;
 }
 
@@ -416,7 +403,7 @@ int32_t tmq_hmi_B01_OnBeforeDraw(TmqUiHandle page) {
 }
 
 void tmq_hmi_B01_OnAfterDraw(TmqUiHandle page) {
-  ask(map().refreshClock);
+  Ask(map().refreshClock);
   if (st().layoutMode != 1) return;
   switch (st().pagingState) {
     case 1:
@@ -442,19 +429,19 @@ void tmq_hmi_B01_OnAfterDraw(TmqUiHandle page) {
 
 void tmq_hmi_B01_OnExit(TmqUiHandle page) {
   const TmqResultBrowseState& s = st();
-  if ((s.restoreFlags & kRestoreBrowse) == 0) ask(map().setBrowseMode, s.savedBrowseMode);
+  if ((s.restoreFlags & kRestoreBrowse) == 0) Ask(map().setBrowseMode, s.savedBrowseMode);
   if ((s.restoreFlags & kRestoreCentre) == 0) {
     const int32_t centre[2] = {s.savedCentre.x, s.savedCentre.y};
-    ask(map().setCenter, kCentreBrowse, static_cast<const int32_t*>(centre));
+    Ask(map().setCenter, kCentreBrowse, static_cast<const int32_t*>(centre));
   }
   if ((s.restoreFlags & kRestore2d) == 0) {
-    ask(map().setViewKind, 0);
-    ask(map().setScaleLevel, s.saved2dScale);
+    Ask(map().setViewKind, 0);
+    Ask(map().setScaleLevel, s.saved2dScale);
   }
-  if ((s.restoreFlags & kRestoreView) == 0) ask(map().setViewKind, s.savedView);
+  if ((s.restoreFlags & kRestoreView) == 0) Ask(map().setViewKind, s.savedView);
   if ((s.restoreFlags & kRestoreViewScale) == 0) {
-    ask(map().setViewKind, s.savedView);
-    ask(map().setScaleLevel, s.savedScale);
+    Ask(map().setViewKind, s.savedView);
+    Ask(map().setScaleLevel, s.savedScale);
   }
   set_page_id(page, 0);
 }

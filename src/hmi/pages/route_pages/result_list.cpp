@@ -31,11 +31,6 @@ TmqResultBrowseServices& sv() { return tmq_hmi_ResultBrowseServices(); }
 TmqResultBrowseState& st() { return tmq_hmi_ResultBrowseState(); }
 TmqRoutePageServices& map() { return tmq_hmi_RoutePageServices(); }
 
-template <typename R, typename... A, typename... B>
-R ask(R (*f)(A...), B... a) {
-  return f != nullptr ? f(a...) : R{};
-}
-
 constexpr uint32_t kRowNormal = 43070, kRowCurrent = 43200;
 constexpr uint32_t kPanelBackground = 2012141;
 constexpr int32_t kColourRow = 12;
@@ -54,10 +49,6 @@ TmqListBoxOps* list_ops(TmqUiHandle l) { return reinterpret_cast<TmqListBoxOps*>
 TmqItemViewOps* view_of(TmqUiHandle l, TmqUiHandle* view) {
   *view = l != nullptr ? list_ops(l)->GetItemView(l) : nullptr;
   return *view != nullptr ? reinterpret_cast<TmqItemViewOps*>(*view) : nullptr;
-}
-int32_t current_item() {
-  TmqUiHandle l = list();
-  return l != nullptr ? list_ops(l)->GetCurrentIndex(l) : -1;
 }
 
 // The row's child widget of that name in its content layer.
@@ -132,7 +123,7 @@ bool tmq_hmi_B01_ReadRow(int32_t row, TmqPoiResult* out, TmqPoiResultDetail* pla
   *out = TmqPoiResult{};
   if (place != nullptr) std::memset(place, 0, sizeof *place);
   const int32_t index = st().resultIndex;
-  const int32_t r = row == 0                   ? ask(sv().result, index, out, place)
+  const int32_t r = row == 0                   ? Ask(sv().result, index, out, place)
                     : sv().subPoint != nullptr ? sv().subPoint(index, row - 1, out, place)
                                                : -1;
   return r == 0;
@@ -169,7 +160,7 @@ void tmq_hmi_B01_UpdateRowCount() {
   }
   if (answer == kResultDetailNotLoaded) {
     int32_t centre[2] = {};
-    ask(map().getCenter, kCentreVehicle, static_cast<int32_t*>(centre));
+    Ask(map().getCenter, kCentreVehicle, static_cast<int32_t*>(centre));
     const TmqMapPoint vehicle{centre[0], centre[1]};
     if (sv().searchAgain) sv().searchAgain(st().searchText, &vehicle);
     read_detail(&d, &answer);
@@ -282,7 +273,7 @@ TmqMapRect tmq_hmi_B01_AreaAroundCentre(const TmqMapPoint* area, int32_t count, 
 }
 
 void tmq_hmi_B01_FitMap() {
-  ask(map().setViewKind, 0);
+  Ask(map().setViewKind, 0);
   if (st().rowCount <= 1) return;
   TmqResultBrowseDetail d{};
   int32_t answer = 0;
@@ -290,11 +281,11 @@ void tmq_hmi_B01_FitMap() {
   TmqPoiResult first{};
   tmq_hmi_B01_ReadRow(st().firstRow, &first, nullptr);
   const int32_t centre[2] = {first.x, first.y};
-  ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
+  Ask(map().setCenter, kCentreMap, static_cast<const int32_t*>(centre));
   if (d.areaPoints <= 0 || d.area == nullptr) return;
   const TmqMapRect r = tmq_hmi_B01_AreaAroundCentre(d.area, d.areaPoints, TmqMapPoint{first.x, first.y});
   const int32_t rect[4] = {r.xmin, r.ymin, r.xmax, r.ymax};
-  ask(map().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - WidthOf(kPanelBackground),
+  Ask(map().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - WidthOf(kPanelBackground),
       ScreenHeight());
   tmq_ui_RefreshZoomWidgets();
   shared_ui::RedrawTop(1);
@@ -340,7 +331,7 @@ void tmq_hmi_B01_DrawMapMarkers(void* window) {
   }
 
   const int32_t margin =
-      ask(map().getViewKind) == kView3d ? ask(sv().skyBand, ask(map().getScaleLevel)) + kSkyMargin : 0;
+      Ask(map().getViewKind) == kView3d ? Ask(sv().skyBand, Ask(map().getScaleLevel)) + kSkyMargin : 0;
   int32_t area[4] = {0, 0, ScreenWidth(), ScreenHeight()};
   if (sv().drawingArea) sv().drawingArea(area);
   const int32_t rows = s.rowsPerPage > 0 ? s.rowsPerPage : 1;

@@ -21,13 +21,8 @@ using namespace route_pages;
 TmqRoutePageServices& sv() { return tmq_hmi_RoutePageServices(); }
 TmqRoutePagesState& st() { return tmq_hmi_RoutePagesState(); }
 
-template <typename R, typename... A, typename... B>
-R ask(R (*f)(A...), B... a) {
-  return f != nullptr ? f(a...) : R{};
-}
-
 enum : int32_t { kReturn = 1, kRecommended = 2, kHighway = 3, kFewerHighways = 4, kShortest = 5, kNoAsk = 6 };
-constexpr uint32_t kPanelBackground = 2012141, kLayerToolbarUnder = 2013001, kTimedDayNightButton = 2012015;
+constexpr uint32_t kPanelBackground = 2012141, kLayerToolbarUnder = 2013001;
 constexpr uintptr_t kCountdownTimer = 9;
 constexpr uint32_t kCountdownMs = 1000;
 constexpr int32_t kCountdownSeconds = 10;
@@ -103,8 +98,8 @@ const Row& row_of_preference(int32_t p) {
 // the map shows; a preference of 0 is stored as recommended first.
 void apply_preference() {
   if (Setting(route_set::kRoutePreference) == 0) SetSetting(route_set::kRoutePreference, kRoutePrefRecommended);
-  ask(sv().selectRoute, preference());
-  ask(sv().showRouteKind, preference());
+  Ask(sv().selectRoute, preference());
+  Ask(sv().showRouteKind, preference());
 }
 
 void set_row_highlight(const std::string& length, const std::string& time, bool reset) {
@@ -163,29 +158,8 @@ void bind_widgets(TmqUiHandle page) {
 }
 
 // The map is drawn beside the panel while no other page narrowed it.
-void narrow_map() {
-  const int32_t panel = WidthOf(kPanelBackground);
-  if (st().mapAreaFlags == 0) {
-    if (sv().setMapArea) sv().setMapArea(ScreenWidth() - panel, ScreenHeight());
-    st().mapAreaFlags |= 1;
-  }
-  tmq_ui_RefreshZoomWidgets();
-}
-
-int32_t on_drag_start(int32_t) {
-  tmq_ui_SetMapDisplayFlag(0);
-  st().mapDrag = 1;
-  return 0;
-}
-int32_t on_drag_end(int32_t, int32_t, int32_t, int32_t) {
-  tmq_ui_SetMapDisplayFlag(1);
-  st().mapDrag = 0;
-  return 0;
-}
-void install_gesture_hooks() {
-  tmq_ui_SetHostCallbacks(0, 0, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void*>(&on_drag_end),
-                          reinterpret_cast<void*>(&on_drag_start));
-}
+void narrow_map() { NarrowMap(1); }
+void install_gesture_hooks() { InstallDragHooks(nullptr, nullptr); }
 
 void start_countdown() {
   st().routeChoiceCountdown = kCountdownSeconds;
@@ -205,16 +179,16 @@ void store_no_ask_choice() {
 
 void proceed_after_choice() {
   if (Setting(route_set::kStartPrompt) != 0 || st().routeChoiceOrigin == 1) {
-    ask(sv().finishTrackAndShowMap);
-    ask(sv().home);
+    Ask(sv().finishTrackAndShowMap);
+    Ask(sv().home);
   } else {
-    ask(sv().openPage, "B04");
+    Ask(sv().openPage, "B04");
   }
   st().routeChoiceOrigin = 0;
 }
 
 void open_overview() {
-  if (ask(sv().checkRouteFollowUp) > 0) {
+  if (Ask(sv().checkRouteFollowUp) > 0) {
     if (sv().closureQuestion)
       sv().closureQuestion(kTextClosureQuestion, tmq_hmi_B03_OnClosureAvoid, tmq_hmi_B03_OnClosureKeep);
     return;
@@ -232,16 +206,16 @@ void tmq_hmi_B03_ShowRouteFigures() {
   for (int i = 0; i < 4; ++i) {
     const Row& r = kRows[i];
     int32_t metres = 0, seconds = 0;
-    ask(sv().routeFigures, r.preference, &metres, &seconds);
+    Ask(sv().routeFigures, r.preference, &metres, &seconds);
     SetText(label_name("lblDistance", i).c_str(), tmq_hmi_B03_FormatLength(metres));
     SetText(label_name("lblTime", i).c_str(), tmq_hmi_B03_FormatTime(seconds));
     Show(r.bar[v], true);
-    Show(r.badge[v], ask(sv().routeFlagged, r.preference) == 1);
+    Show(r.badge[v], Ask(sv().routeFlagged, r.preference) == 1);
   }
 }
 
 void tmq_hmi_B03_OnInit(TmqUiHandle page) {
-  ask(sv().setBrowseMode, 1);
+  Ask(sv().setBrowseMode, 1);
   if (st().routeChoiceOrigin != 1) st().routeChoiceOrigin = 2;
   bind_layers(page);
   bind_widgets(page);
@@ -253,7 +227,7 @@ void tmq_hmi_B03_OnInit(TmqUiHandle page) {
 }
 
 void tmq_hmi_B03_OnActivate(TmqUiHandle page) {
-  ask(sv().setBrowseMode, 1);
+  Ask(sv().setBrowseMode, 1);
   tmq_ui_CacheLayers(page);
   tmq_ui_CacheWidgets(page);
   narrow_map();
@@ -270,9 +244,9 @@ int32_t tmq_hmi_B03_OnCommand(TmqUiHandle widget) {
   switch (id) {
     case kReturn:
       apply_preference();
-      ask(sv().checkRouteFollowUp);
+      Ask(sv().checkRouteFollowUp);
       st().returnMarker = tmq_hmi_PageTagWord(tmq_hmi_B03_GetLayoutName());
-      ask(sv().back);
+      Ask(sv().back);
       shared_ui::RedrawTop(1);
       break;
     case kRecommended:
@@ -280,7 +254,7 @@ int32_t tmq_hmi_B03_OnCommand(TmqUiHandle widget) {
     case kFewerHighways:
     case kShortest: {
       const Row& r = kRows[id - kRecommended];
-      ask(sv().showRouteKind, r.preference);
+      Ask(sv().showRouteKind, r.preference);
       SetSetting(route_set::kRoutePreference, static_cast<uint8_t>(r.preference));
       store_no_ask_choice();
       open_overview();
@@ -294,7 +268,7 @@ int32_t tmq_hmi_B03_OnCommand(TmqUiHandle widget) {
   }
   if (Setting(route_set::kRoutePreference) != preferenceBefore ||
       Setting(route_set::kRouteChoicePrompt) != promptBefore)
-    ask(sv().saveSettings);
+    Ask(sv().saveSettings);
   return 0;
 }
 
@@ -305,29 +279,27 @@ void tmq_hmi_B03_OnClosureAvoid() {
   st().mapAreaFlags = 1;
   if (result != 0 && result != kHmiPlanClosedRoads) {
     if (sv().messageBox) sv().messageBox(kTextClosureNotAvoided, tmq_hmi_B03_OnReplanFailedOk);
-    ask(sv().tellClosureNotAvoidable);
+    Ask(sv().tellClosureNotAvoidable);
     return;
   }
   proceed_after_choice();
 }
 
 void tmq_hmi_B03_OnClosureKeep() {
-  ask(sv().clearRecalcFlag);
+  Ask(sv().clearRecalcFlag);
   proceed_after_choice();
 }
 
 void tmq_hmi_B03_OnReplanFailedOk() {
-  ask(sv().clearRecalcFlag);
-  ask(sv().rebuildRouteText);
+  Ask(sv().clearRecalcFlag);
+  Ask(sv().rebuildRouteText);
   proceed_after_choice();
 }
 
 void tmq_hmi_B03_OnCountdownTimer() {
   if (!Exists("lblCountdown1")) return;
   const int32_t left = --st().routeChoiceCountdown;
-  char text[16];
-  std::snprintf(text, sizeof text, "(%d)", left);
-  SetText("lblCountdown1", std::u16string(text, text + std::char_traits<char>::length(text)));
+  ShowCount("lblCountdown1", left);
   if (left < 1) {
     SetText("lblCountdown1", u" ");
     shared_ui::KillTimer(kCountdownTimer);
@@ -347,12 +319,11 @@ int32_t tmq_hmi_B03_OnInput(TmqUiHandle, const TmqUiEvent* event) {
 }
 
 int32_t tmq_hmi_B03_OnBeforeDraw(TmqUiHandle) {
-  if (tmq_ui_IsTimedDayNightMode()) tmq_ui_SetWidgetEnabled(kTimedDayNightButton, nullptr, 0);
-  tmq_ui_RefreshBottomBar();
+  BeforeRouteDraw();
   return 0;
 }
 
-void tmq_hmi_B03_OnAfterDraw(TmqUiHandle) { ask(sv().refreshClock); }
+void tmq_hmi_B03_OnAfterDraw(TmqUiHandle) { Ask(sv().refreshClock); }
 
 void tmq_hmi_B03_OnExit(TmqUiHandle) {
   if (st().mapAreaFlags & 1) {

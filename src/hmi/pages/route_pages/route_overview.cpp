@@ -22,14 +22,8 @@ using namespace route_pages;
 TmqRoutePageServices& sv() { return tmq_hmi_RoutePageServices(); }
 TmqRoutePagesState& st() { return tmq_hmi_RoutePagesState(); }
 
-template <typename R, typename... A, typename... B>
-R ask(R (*f)(A...), B... a) {
-  return f != nullptr ? f(a...) : R{};
-}
-
 enum : int32_t { kNavigate = 1, kRoadList = 2, kSimulate = 3, kReturn = 4, kShare = 5, kFavourite = 6 };
-constexpr uint32_t kPanelBackground = 2012141, kTipLabel = 2012140, kLayerToolbarUnder = 2013001,
-                   kTimedDayNightButton = 2012015;
+constexpr uint32_t kPanelBackground = 2012141, kTipLabel = 2012140, kLayerToolbarUnder = 2013001;
 constexpr uint32_t kNavigateCounting = 43960, kNavigateIdle = 43920, kFavouriteOn = 53090, kFavouriteOff = 53080;
 constexpr uintptr_t kCountdownTimer = 9;
 constexpr uint32_t kCountdownMs = 1000, kShareTipsMask = 0x400;
@@ -43,10 +37,10 @@ int32_t preference() { return Setting(route_set::kRoutePreference); }
 
 void show_ends() {
   TmqPlanPoint p{};
-  if (ask(sv().copyStart, &p) == 0) SetText("lblStarted", p.name);
+  if (Ask(sv().copyStart, &p) == 0) SetText("lblStarted", p.name);
   p = TmqPlanPoint{};
-  if (ask(sv().copyDestination, &p) == 0) SetText("lblDestName", p.name);
-  SetText("lblRouting_way", tmq_hmi_RoutePreferenceName(ask(sv().planKind)));
+  if (Ask(sv().copyDestination, &p) == 0) SetText("lblDestName", p.name);
+  SetText("lblRouting_way", tmq_hmi_RoutePreferenceName(Ask(sv().planKind)));
 }
 
 struct LineStyle {
@@ -66,10 +60,10 @@ void show_route_line() {
   for (const LineStyle& l : kLines) {
     if (l.preference != preference()) continue;
     SetText("lblRouting_way", tmq_hmi_RoutePreferenceName(l.preference));
-    ask(sv().routeFigures, l.preference, &metres, &seconds);
+    Ask(sv().routeFigures, l.preference, &metres, &seconds);
     tmq_ui_SetButtonImages(0, "imgFISuggested", l.badge);
     tmq_ui_SetButtonImages(0, "imgSUCBlueGreen", l.bar);
-    Show("imgFISuggested", ask(sv().routeFlagged, l.preference) == 1);
+    Show("imgFISuggested", Ask(sv().routeFlagged, l.preference) == 1);
   }
   const std::u16string length = tmq_hmi_B03_FormatLength(metres);
   SetText("lblDistance3", length);
@@ -82,24 +76,24 @@ void show_route_line() {
 void fill_route_plan() {
   TmqPlanPoint* plan = st().plan;
   for (int i = kPlanStart; i <= kPlanDestination; ++i) plan[i] = TmqPlanPoint{};
-  ask(sv().copyStart, &plan[kPlanStart]);
+  Ask(sv().copyStart, &plan[kPlanStart]);
   for (int n = 0; n + kPlanFirstVia < kPlanDestination; ++n)
-    if (ask(sv().copyVia, n, &plan[kPlanFirstVia + n]) != 0) plan[kPlanFirstVia + n] = TmqPlanPoint{};
-  ask(sv().copyDestination, &plan[kPlanDestination]);
+    if (Ask(sv().copyVia, n, &plan[kPlanFirstVia + n]) != 0) plan[kPlanFirstVia + n] = TmqPlanPoint{};
+  Ask(sv().copyDestination, &plan[kPlanDestination]);
 }
 
 void sync_route_plan() {
   TmqPlanPoint* plan = st().plan;
   TmqPlanPoint p{};
-  ask(sv().copyStart, &p);
+  Ask(sv().copyStart, &p);
   plan[kPlanStart] = p;
   for (int n = 0; n < 2; ++n) {
     p = TmqPlanPoint{};
-    ask(sv().copyVia, n, &p);
+    Ask(sv().copyVia, n, &p);
     plan[kPlanFirstVia + n] = p;
   }
   p = TmqPlanPoint{};
-  ask(sv().copyDestination, &p);
+  Ask(sv().copyDestination, &p);
   plan[kPlanDestination] = p;
 }
 
@@ -166,34 +160,14 @@ void look_up_favourite() {
   tmq_ui_SetButtonImages(kFavourite, nullptr, st().favouriteFlag ? kFavouriteOn : kFavouriteOff);
 }
 
-void narrow_map() {
-  const int32_t panel = WidthOf(kPanelBackground);
-  if (st().mapAreaFlags == 0) {
-    if (sv().setMapArea) sv().setMapArea(ScreenWidth() - panel, ScreenHeight());
-    st().mapAreaFlags |= 2;
-  }
-  tmq_ui_RefreshZoomWidgets();
-}
+void narrow_map() { NarrowMap(2); }
 void full_map() {
   if (sv().setMapArea) sv().setMapArea(0, 0);
   st().mapAreaFlags = 0;
 }
 
-int32_t on_drag_start(int32_t) {
-  tmq_ui_SetMapDisplayFlag(0);
-  Show("btnReturnPOI", false);
-  st().mapDrag = 1;
-  return 0;
-}
-int32_t on_drag_end(int32_t, int32_t, int32_t, int32_t) {
-  tmq_ui_SetMapDisplayFlag(1);
-  Show("btnReturnPOI", true);
-  st().mapDrag = 0;
-  return 0;
-}
 void install_gesture_hooks() {
-  tmq_ui_SetHostCallbacks(0, 0, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void*>(&on_drag_end),
-                          reinterpret_cast<void*>(&on_drag_start));
+  InstallDragHooks([] { Show("btnReturnPOI", false); }, [] { Show("btnReturnPOI", true); });
 }
 
 void start_countdown() {
@@ -211,8 +185,8 @@ void stop_countdown() {
 
 // With all four kinds planned, guidance takes the kind the map shows.
 void adopt_shown_route() {
-  const int32_t kind = ask(sv().planKind);
-  if (kind == kRoutePrefAllFour || kind == 0) ask(sv().selectRoute, ask(sv().shownKind));
+  const int32_t kind = Ask(sv().planKind);
+  if (kind == kRoutePrefAllFour || kind == 0) Ask(sv().selectRoute, Ask(sv().shownKind));
 }
 
 void store_no_ask_choice() {
@@ -223,21 +197,21 @@ bool ends_with_layout(const char* page, const char* name) { return std::strcmp(p
 
 void go_back() {
   char below[40] = {}, further[40] = {};
-  const bool hasBelow = ask(sv().pageBelow, "B04", below, static_cast<int32_t>(sizeof below)) != 0 && below[0] != 0;
+  const bool hasBelow = Ask(sv().pageBelow, "B04", below, static_cast<int32_t>(sizeof below)) != 0 && below[0] != 0;
   if (hasBelow) {
-    ask(sv().pageBelow, static_cast<const char*>(below), further, static_cast<int32_t>(sizeof further));
+    Ask(sv().pageBelow, static_cast<const char*>(below), further, static_cast<int32_t>(sizeof further));
     const bool toChoice =
         ends_with_layout(below, "B03") || (ends_with_layout(below, "D2") && ends_with_layout(further, "B03"));
     if (toChoice && (st().mapAreaFlags & 2)) st().mapAreaFlags |= 0x80;
     if (ends_with_layout(below, "D2")) {
-      ask(sv().back);
+      Ask(sv().back);
     } else if (ends_with_layout(below, "D1")) {
-      ask(sv().back);
-      ask(sv().back);
+      Ask(sv().back);
+      Ask(sv().back);
     }
   }
-  if (Setting(route_set::kRouteChoicePrompt) == 0) ask(sv().showRouteKind, kRoutePrefAllFour);
-  ask(sv().back);
+  if (Setting(route_set::kRouteChoicePrompt) == 0) Ask(sv().showRouteKind, kRoutePrefAllFour);
+  Ask(sv().back);
 }
 
 void show_tip(int32_t textNumber) {
@@ -255,7 +229,7 @@ void toggle_favourite() {
   } else {
     // The entry just added is the store's first; an add that failed left
     // nothing to delete.
-    if (s.favouriteIndex >= -1) ask(sv().deleteFavourite, s.favouriteIndex == -1 ? 0 : s.favouriteIndex);
+    if (s.favouriteIndex >= -1) Ask(sv().deleteFavourite, s.favouriteIndex == -1 ? 0 : s.favouriteIndex);
     s.favouriteIndex = -2;
     tmq_ui_SetButtonImages(kFavourite, nullptr, kFavouriteOff);
     show_tip(kTextFavouriteRemoved);
@@ -284,7 +258,7 @@ const char16_t* tmq_hmi_RoutePreferenceName(int32_t preference) {
 int32_t tmq_hmi_B04_FindFavourite(const char16_t* name, int32_t add) {
   SavedRoute built{};
   build_saved_route(name, &built);
-  const int32_t count = ask(sv().favouriteCount);
+  const int32_t count = Ask(sv().favouriteCount);
   for (int32_t j = 0; j < count; ++j) {
     SavedRoute entry{};
     entry.scheme.list1 = entry.vias;
@@ -300,7 +274,7 @@ int32_t tmq_hmi_B04_FindFavourite(const char16_t* name, int32_t add) {
 }
 
 void tmq_hmi_B04_OnInit(TmqUiHandle page) {
-  ask(sv().setBrowseMode, 1);
+  Ask(sv().setBrowseMode, 1);
   tmq_ui_BindLayer(kLayerToolbarUnder, page, "ToolbarUnder", 0);
   tmq_ui_BindMapOverlay(page, tmq_hmi_B04_OnCommand);
   const shared_ui::BindEntry widgets[] = {
@@ -334,7 +308,7 @@ void tmq_hmi_B04_OnInit(TmqUiHandle page) {
 }
 
 void tmq_hmi_B04_OnActivate(TmqUiHandle page) {
-  ask(sv().setBrowseMode, 1);
+  Ask(sv().setBrowseMode, 1);
   tmq_ui_CacheLayers(page);
   tmq_ui_CacheWidgets(page);
   Show("lblBGTips", false);
@@ -355,31 +329,31 @@ int32_t tmq_hmi_B04_OnCommand(TmqUiHandle widget) {
     case kNavigate:
       adopt_shown_route();
       store_no_ask_choice();
-      ask(sv().finishTrackAndShowMap);
-      ask(sv().home);
+      Ask(sv().finishTrackAndShowMap);
+      Ask(sv().home);
       break;
     case kRoadList:
       full_map();
       st().returnMarker = tmq_hmi_PageTagWord(tmq_hmi_B04_GetLayoutName());
-      ask(sv().openPage, "R2");
+      Ask(sv().openPage, "R2");
       break;
     case kSimulate: {
       full_map();
       adopt_shown_route();
-      ask(sv().home);
+      Ask(sv().home);
       TmqPlanPoint start{};
-      if (ask(sv().copyStart, &start) == 0) {
+      if (Ask(sv().copyStart, &start) == 0) {
         const int32_t point[2] = {start.x, start.y};
-        ask(sv().setCenter, 0, static_cast<const int32_t*>(point));
+        Ask(sv().setCenter, 0, static_cast<const int32_t*>(point));
       }
-      ask(sv().openPage, "A5");
+      Ask(sv().openPage, "A5");
       break;
     }
     case kReturn:
       go_back();
       break;
     case kShare:
-      ask(sv().openPage, "D02");
+      Ask(sv().openPage, "D02");
       break;
     case kFavourite:
       toggle_favourite();
@@ -387,7 +361,7 @@ int32_t tmq_hmi_B04_OnCommand(TmqUiHandle widget) {
     default:
       break;
   }
-  if (Setting(route_set::kStartPrompt) != startPromptBefore) ask(sv().saveSettings);
+  if (Setting(route_set::kStartPrompt) != startPromptBefore) Ask(sv().saveSettings);
   return 0;
 }
 
@@ -397,9 +371,7 @@ void tmq_hmi_B04_OnCountdownTimer() {
   tmq_ui_FocusWidget(page, kNavigate, nullptr);
   const int32_t left = --st().startCountdown;
   SetNormalColour("lblCountdown", FocusColour("lblCountdown"));
-  char text[16];
-  std::snprintf(text, sizeof text, "(%d)", left);
-  SetText("lblCountdown", std::u16string(text, text + std::strlen(text)));
+  ShowCount("lblCountdown", left);
   if (left < 1) {
     SetText("lblCountdown", u" ");
     shared_ui::KillTimer(kCountdownTimer);
@@ -418,12 +390,11 @@ int32_t tmq_hmi_B04_OnInput(TmqUiHandle, const TmqUiEvent* event) {
 }
 
 int32_t tmq_hmi_B04_OnBeforeDraw(TmqUiHandle) {
-  if (tmq_ui_IsTimedDayNightMode()) tmq_ui_SetWidgetEnabled(kTimedDayNightButton, nullptr, 0);
-  tmq_ui_RefreshBottomBar();
+  BeforeRouteDraw();
   return 0;
 }
 
-void tmq_hmi_B04_OnAfterDraw(TmqUiHandle) { ask(sv().refreshClock); }
+void tmq_hmi_B04_OnAfterDraw(TmqUiHandle) { Ask(sv().refreshClock); }
 
 void tmq_hmi_B04_OnExit(TmqUiHandle) {
   TmqRoutePagesState& s = st();
