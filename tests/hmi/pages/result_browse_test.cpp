@@ -116,6 +116,9 @@ class ResultBrowse : public RoutePagesTest {
       g_poi.places[i].direction = static_cast<uint32_t>(i);
     }
     std::char_traits<char16_t>::copy(g_poi.places[1].second_name, u"大学道", 3);
+    // A district name filling its field, with no terminator before the road.
+    std::fill(std::begin(g_poi.places[2].district_name), std::end(g_poi.places[2].district_name), u'区');
+    std::char_traits<char16_t>::copy(g_poi.places[2].second_name, u"路", 1);
     g_poi.area = {{4900, 4900}, {5700, 4900}, {5700, 5100}, {4900, 5100}};
     TmqResultBrowseServices& s = tmq_hmi_ResultBrowseServices();
     s.result = [](int32_t index, TmqPoiResult* out, TmqPoiResultDetail* place) {
@@ -207,6 +210,7 @@ TEST_F(ResultBrowse, ListsTheResultAndItsSubPointsAPageAtATime) {
   EXPECT_EQ(RowText(1, "lblDistance"), u"1.0km");
   EXPECT_EQ(RowText(1, "lblEast"), u"东");
   EXPECT_EQ(RowText(2, "lblDistance"), u"1.9km");
+  EXPECT_EQ(RowText(2, "lblAreaRoad"), std::u16string(32, u'区') + u"路");
   EXPECT_EQ(RowText(3, "lblPOI"), u"东门");
   EXPECT_EQ(RowText(4, "lblEast"), u"北");
 }

@@ -285,6 +285,18 @@ TEST_F(RouteOverview, AFavouriteAddedAndRemovedAtOnceRemovesTheStoresFirstEntry)
   EXPECT_EQ(PictureOf(Named("btnCollection")), 53090u);
 }
 
+// Names that fill their 20 units have no terminator.
+TEST_F(RouteOverview, FullLengthNamesAreReadToTheirEndAndAFavouriteKeepsTwentyCharacters) {
+  g_world.start = Point(1000, 2000, u"沙田第一城沙田第一城沙田第一城沙田第一城");
+  g_world.destination = Point(3000, 4000, u"大围港铁站大围港铁站大围港铁站大围港铁站");
+  g_world.start.mark = 0x41;
+  OpenOverview();
+  EXPECT_EQ(Text("lblStarted"), u"沙田第一城沙田第一城沙田第一城沙田第一城");
+  Click("btnCollection");
+  ASSERT_EQ(g_world.favourites.size(), 1u);
+  EXPECT_EQ(std::u16string(g_world.favourites[0].name), u"沙田第一城沙田第一城沙田第一城沙田第一城");
+}
+
 TEST_F(RouteOverview, ARefusedFavouriteLeavesTheStoreAloneWhenRemovedAgain) {
   TmqRouteScheme other{};
   other.start.x = 7;

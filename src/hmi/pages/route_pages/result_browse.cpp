@@ -139,6 +139,7 @@ RowPoint row_point() {
     r.navigationPoint = record.x2 != 0 || record.y2 != 0 ? TmqMapPoint{record.x2, record.y2} : r.recordPoint;
     r.point = r.navigationPoint;
     std::memcpy(r.name, record.name, sizeof r.name);
+    r.name[std::size(r.name) - 1] = 0;
   }
   return r;
 }

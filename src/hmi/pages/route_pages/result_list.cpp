@@ -38,6 +38,12 @@ constexpr int32_t kSkyMargin = 15, kView3d = 2, kCentreMap = 2, kCentreVehicle =
 constexpr uint32_t kMarkerPictureScale = 100;
 constexpr const char* kRowLabels[] = {"lblPOI", "lblAreaRoad", "lblDistance", "lblEast"};
 
+// A name field's text: it need not end in a terminator.
+template <size_t N>
+std::u16string bounded(const char16_t (&text)[N]) {
+  return std::u16string(text, std::find(text, text + N, u'\0'));
+}
+
 std::u16string ascii(const char* text) { return std::u16string(text, text + std::strlen(text)); }
 
 TmqUiHandle list() {
@@ -201,8 +207,8 @@ int32_t tmq_hmi_B01_DrawRow(int32_t row, TmqUiHandle widget) {
   if (row >= 1) tmq_hmi_B01_ShortenChildName(name, static_cast<int32_t>(std::size(name)), s.parentName);
   set_child_text(colour("lblPOI", 0), name);
 
-  std::u16string area = place.district_name;
-  area += place.second_name;
+  std::u16string area = bounded(place.district_name);
+  area += bounded(place.second_name);
   std::vector<char16_t> areaText(area.begin(), area.end());
   areaText.push_back(0);
   tmq_hmi_ConvertHkMoText(areaText.data(), record.district);

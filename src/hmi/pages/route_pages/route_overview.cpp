@@ -2,6 +2,7 @@
 // its ends, preference, length and time, and the buttons to start guidance,
 // simulate the drive, list the roads, share the route and keep it among the
 // favourite routes. Guidance starts by itself after a ten-second countdown.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,15 +32,20 @@ constexpr int32_t kCountdownSeconds = 10;
 constexpr int32_t kTextFavouriteAdded = 135, kTextFavouriteKept = 136, kTextFavouriteRemoved = 137;
 constexpr int kPlanStart = 0, kPlanFirstVia = 1, kPlanLastStoredVia = 4, kPlanSecondList = 5, kPlanDestination = 6;
 
+// A plan point's name: its 20 units need not end in a terminator.
+std::u16string name_of(const TmqPlanPoint& p) {
+  return std::u16string(p.name, std::find(std::begin(p.name), std::end(p.name), u'\0'));
+}
+
 void set_navigate_picture(uint32_t picture) { tmq_ui_SetButtonImages(kNavigate, nullptr, picture); }
 
 int32_t preference() { return Setting(route_set::kRoutePreference); }
 
 void show_ends() {
   TmqPlanPoint p{};
-  if (Ask(sv().copyStart, &p) == 0) SetText("lblStarted", p.name);
+  if (Ask(sv().copyStart, &p) == 0) SetText("lblStarted", name_of(p));
   p = TmqPlanPoint{};
-  if (Ask(sv().copyDestination, &p) == 0) SetText("lblDestName", p.name);
+  if (Ask(sv().copyDestination, &p) == 0) SetText("lblDestName", name_of(p));
   SetText("lblRouting_way", tmq_hmi_RoutePreferenceName(Ask(sv().planKind)));
 }
 
@@ -99,9 +105,9 @@ void sync_route_plan() {
 
 // "start--destination", at most the name's room.
 std::u16string default_name() {
-  std::u16string name = st().plan[kPlanStart].name;
+  std::u16string name = name_of(st().plan[kPlanStart]);
   name += u"--";
-  name += st().plan[kPlanDestination].name;
+  name += name_of(st().plan[kPlanDestination]);
   return name;
 }
 
