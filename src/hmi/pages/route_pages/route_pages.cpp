@@ -84,10 +84,16 @@ int32_t page_below(const char* name, char* out, int32_t size) {
   if (char* dot = std::strstr(out, ".lay")) *dot = 0;
   return 1;
 }
+// The sentence is queued with the speech engine's option 2 and the option
+// set back after.
 void speak(const char16_t* sentence) {
+  constexpr int kSentenceOption = 2, kSentenceMode = 2;
   char gbk[256];
   tmq_port_WcsToGbk(sentence, gbk, sizeof gbk);
-  tmq_ui_PlayPromptText(gbk, 2);
+  const int before = tmq_voice_GetTtsOption();
+  tmq_voice_SetTtsOption(kSentenceOption);
+  tmq_ui_PlayPromptText(gbk, kSentenceMode);
+  tmq_voice_SetTtsOption(before);
 }
 void save_settings() { tmq_hmi_AddPendingFlags(kHmiSaveSettings); }
 
