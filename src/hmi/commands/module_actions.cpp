@@ -5,6 +5,7 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/config_fields.h"
 #include "hmi/map_panels/map_panels.h"
+#include "hmi/pages/map_pages/map_page_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/params/param_files.h"
@@ -93,6 +94,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinRouteActions();
   tmq_hmi_JoinPanelModules();
   tmq_hmi_JoinMapScreen();
+  tmq_hmi_JoinMapPages();
   tmq_hmi_JoinRoutePages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
