@@ -4,6 +4,7 @@
 // the markers and area drawn on the map.
 #include <gtest/gtest.h>
 
+#include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/route_pages/result_list.h"
 #include "route_pages_fixture.h"
 #include "ui/controls/class_support.h"
@@ -346,6 +347,22 @@ TEST_F(ResultBrowse, MarkersAreDrawnInTheDrawingAreaTheCurrentRowLast) {
   tmq_hmi_B01_DrawMapMarkers(nullptr);
   EXPECT_TRUE(g_poi.drawn.empty());
   EXPECT_EQ(g_poi.polygonPoints, 0);
+}
+
+// Joined to the map view, the markers follow the page overlays joined before.
+TEST_F(ResultBrowse, TheMapsPageOverlaysDrawTheMarkersAfterTheEarlierOnes) {
+  tmq_hmi_ResetMapViewServices();
+  static int earlier;
+  earlier = 0;
+  tmq_hmi_MapViewServices().pageOverlays = [](int) { ++earlier; };
+  const TmqResultBrowseServices kept = tmq_hmi_ResultBrowseServices();
+  tmq_hmi_JoinResultBrowse();
+  tmq_hmi_ResultBrowseServices() = kept;
+  OpenBrowse();
+  tmq_hmi_MapViewServices().pageOverlays(kHmiSurfaceMain);
+  EXPECT_EQ(earlier, 1);
+  EXPECT_EQ(g_poi.drawn.size(), 5u);
+  tmq_hmi_ResetMapViewServices();
 }
 
 }  // namespace

@@ -454,6 +454,13 @@ bool drawing_area(int32_t* area) {
   tmq_hmi_MapArea(area);
   return true;
 }
+// The markers follow the overlays of the pages that joined the map's page
+// overlays earlier.
+void (*g_earlierOverlays)(int surface) = nullptr;
+void result_markers(int surface) {
+  if (g_earlierOverlays != nullptr) g_earlierOverlays(surface);
+  tmq_hmi_B01_DrawMapMarkers(nullptr);
+}
 }  // namespace
 
 void tmq_hmi_B01_JoinModules(TmqResultBrowseServices* s) {
@@ -465,4 +472,9 @@ void tmq_hmi_B01_JoinModules(TmqResultBrowseServices* s) {
   s->pictureSize = picture_size;
   s->drawPicture = draw_picture;
   s->drawingArea = drawing_area;
+  TmqMapViewServices& v = tmq_hmi_MapViewServices();
+  if (v.pageOverlays != result_markers) {
+    g_earlierOverlays = v.pageOverlays;
+    v.pageOverlays = result_markers;
+  }
 }
