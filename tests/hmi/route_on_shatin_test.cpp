@@ -8,33 +8,17 @@
 #include <vector>
 
 #include "hmi/hmi.h"
-#include "mapc/osm_reader.h"
-#include "road_data_util.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/route_kinds.h"
 #include "rp_module_fixture.h"
+#include "shatin_network.h"
 #include "support/shared_data.h"
 
 namespace {
 
-struct ShaTin {
-  std::string dir;
-  std::vector<TmqMapPoint> points;  // road points of the main classes on a grid
-};
-
-const ShaTin* sha_tin() {
-  static std::unique_ptr<ShaTin> data;
-  if (data) return data.get();
-  mapc::MapModel model;
-  mapc::OsmReadStats st;
-  std::string err;
-  if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) return nullptr;
-  data = std::make_unique<ShaTin>();
-  data->dir = road_data::compile_network(model, "hmi_route_shatin");
-  data->points = road_data::grid_road_points(model, 4, 0.2, 0.2);
-  return data.get();
-}
+using ShaTin = hmitest::ShaTinNetwork;
+const ShaTin* sha_tin() { return hmitest::sha_tin_network("hmi_route_shatin"); }
 
 int32_t g_vx = 0, g_vy = 0;
 
