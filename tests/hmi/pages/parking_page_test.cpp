@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+#include "browse_pages_fixture.h"
