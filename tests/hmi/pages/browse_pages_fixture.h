@@ -281,7 +281,10 @@ inline void InstallWorld() {
       *out = g_world.district;
       return 0;
     }
-    if (i < 0 || i >= static_cast<int32_t>(g_world.items.size())) return -1;
+    if (i < 0 || i >= static_cast<int32_t>(g_world.items.size())) {
+      ADD_FAILURE() << "item " << i << " read outside the set";  // the module does not check
+      return -1;
+    }
     *out = g_world.items[static_cast<size_t>(i)];
     return 0;
   };
