@@ -5,6 +5,7 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/config_fields.h"
 #include "hmi/map_panels/map_panels.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_actions.h"
@@ -92,6 +93,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinRouteActions();
   tmq_hmi_JoinPanelModules();
   tmq_hmi_JoinMapScreen();
+  tmq_hmi_JoinBrowsePages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;

@@ -413,7 +413,7 @@ void tmq_hmi_B1_IdleTick() {
     tmq_hmi_B1_ResetIdle();
     return;
   }
-  const int period = config().tickPeriod;
+  const int period = services().tickPeriod != nullptr ? services().tickPeriod() : config().tickPeriod;
   g_b1.idleCounter = static_cast<uint8_t>(g_b1.idleCounter + period > 255 ? 255 : g_b1.idleCounter + period);
   if (handover().mapDragging != 0) return;
   if (g_b1.idleCounter > kIdleReturnAfter) {

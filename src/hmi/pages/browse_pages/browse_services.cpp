@@ -7,6 +7,7 @@
 #include "core/shell/shell.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/events/position_event.h"
 #include "hmi/pages/browse_pages/browse_cursor_page.h"
 #include "hmi/pages/browse_pages/parking_page.h"
 #include "hmi/pages/browse_pages/point_browse_page.h"
@@ -159,6 +160,11 @@ void tmq_hmi_JoinBrowsePages() {
   s.goHome = go_home;
   s.goBack = go_back;
   s.loadString = load_string;
+  s.tickPeriod = [] {
+    const TmqHmiEventServices& e = tmq_hmi_EventServices();
+    return e.tickWeight != nullptr ? static_cast<int32_t>(e.tickWeight()) : 1;
+  };
+  tmq_hmi_EventServices().pageB1Tick = tmq_hmi_B1_IdleTick;
   tmq_hmi_JoinBrowseCursorPage();
   tmq_hmi_JoinResultPointPage();
   tmq_hmi_JoinPointBrowsePage();

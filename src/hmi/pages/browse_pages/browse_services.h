@@ -70,6 +70,7 @@ struct TmqBrowseServices {
   // ---- positioning ----
   int32_t (*rawFix)(TmqBrowseFix* out);  // 0 filled
   int32_t (*auxFlag)();
+  int32_t (*tickPeriod)();        // seconds per HMI tick; the configuration's default without it
   int32_t (*vehicleRoadClass)();  // bits 4-7 of the vehicle position's packed word
 
   // ---- route planning ----
