@@ -13,6 +13,7 @@
 #include "ui/pages/page_support.h"
 #include "ui/pages/widget_cache.h"
 #include "ui/shared/page_access.h"
+#include "ui/shared/shared_widgets.h"
 #include "ui/text/text_utils.h"
 
 namespace browse {
@@ -36,6 +37,12 @@ void open(const char* name) {
   if (services().openPage != nullptr) services().openPage(name);
 }
 int32_t widget_id(TmqUiHandle widget) { return static_cast<int32_t>(tmq_ui_Item(widget)->userValue); }
+
+int32_t take_command(TmqUiHandle widget, int32_t* id) {
+  if (widget == nullptr) return -1;
+  *id = widget_id(widget);
+  return tmq_ui_HandleMapToolbar(*id) == 0 ? 0 : 1;
+}
 
 // ---- browse bars ----
 void show_bars() {
@@ -109,6 +116,42 @@ void refresh_panel(TmqUiHandle page, PanelCache& cache, const TmqMapPointInfo& i
   cache.drawnDrag = drag;
 }
 
+// ---- result pages ----
+void result_drag_start() {
+  tmq_ui_SetMapDisplayFlag(0);
+  show("btnReturnPOI", false);
+  hide_bars_for_drag();
+  handover().mapDragging = 1;
+}
+
+void result_drag_end() {
+  tmq_ui_SetMapDisplayFlag(1);
+  show("btnReturnPOI", true);
+  show_bars();
+  handover().mapDragging = 0;
+}
+
+void refresh_address_tip() {
+  constexpr int32_t kAddressTipScaleLimit = 4;
+  const int32_t scale = services().scaleLevel != nullptr ? services().scaleLevel() : 0;
+  if (scale > kAddressTipScaleLimit)
+    show("vlbTips1", false);
+  else if (handover().addressTipMarker != 0)
+    show("vlbTips1", true);
+}
+
+void refresh_result_page(TmqUiHandle page, PanelCache& cache, bool addressTip) {
+  const TmqMapPointInfo info = browse_point_info();
+  const TmqBrowseHandover& h = handover();
+  const bool drag = h.mapDragging != 0;
+  shared_ui::ShowLayerId(kLayerToolbarUnder, h.idleHidden == 0 && !drag);
+  shared_ui::ShowLayerId(kLayerRightToolbar, !drag);
+  if (tmq_ui_IsTimedDayNightMode()) show_layer("SystemTime", !drag);
+  if (addressTip) refresh_address_tip();
+  tmq_ui_RefreshBottomBar();
+  refresh_panel(page, cache, info);
+}
+
 // ---- commands ----
 void centre(int32_t kind, int32_t* point) {
   point[0] = point[1] = 0;
@@ -145,6 +188,8 @@ void tap_address_icon(const TmqPoint16* point, int32_t ownEntry) {
     show("vlbTips1", false);
     handover().addressTipMarker = 0;
   }
+  focus_set_as();
+  if (s.flushMouse != nullptr) s.flushMouse();
 }
 
 // ---- location-code tip ----

@@ -34,6 +34,9 @@ bool layer_shown(const char* name);
 void focus(const char* name);
 void open(const char* name);
 int32_t widget_id(TmqUiHandle widget);
+// The first steps of every command: -1 without a widget, 0 when the shared
+// map toolbar took the id, 1 when the page acts on it (`id` filled).
+int32_t take_command(TmqUiHandle widget, int32_t* id);
 
 // ---- the browse bars: the compact bar while `btnMore` is visible, else the
 // full bar of the route state ----
@@ -43,6 +46,15 @@ void open_full_bar(const char* moreName, bool focusSetAs);
 void hide_bars_for_drag();
 // The set-as button of the bar in use takes the key focus (key-focus option).
 void focus_set_as();
+
+// ---- the result pages' drags and refresh (B3, B5) ----
+void result_drag_start();
+void result_drag_end();
+// Toolbars by the drag and idle flags, the address-book tip by the scale
+// level (when asked), the bottom bar and the panel.
+void refresh_result_page(TmqUiHandle page, struct PanelCache& cache, bool addressTip);
+// The address-book tip is hidden at scale levels above 4.
+void refresh_address_tip();
 
 // ---- the browse panel ----
 struct PanelCache {
@@ -66,8 +78,9 @@ void add_to_address_book(const int32_t* point, const char16_t* name, bool refres
 // The common nearby rule: the range page when the driver is asked for the
 // range, else the nearby category page.
 void open_nearby();
-// The map-icon tap of the address book: the tip of the entry hit, else none.
-// `ownEntry` (non-zero) is the page's own entry, which gets no second tip.
+// The map-icon tap of the address book: the tip of the entry hit, else none
+// (`ownEntry`, non-zero, is the page's own entry, which gets no second tip);
+// then the set-as button takes the key focus and pending mouse input is dropped.
 void tap_address_icon(const TmqPoint16* point, int32_t ownEntry);
 
 // ---- the location-code tip ----

@@ -35,7 +35,6 @@ constexpr double kKmhPerSpeedUnit = 0.000514444, kDrivingKmh = 5.0;
 constexpr int32_t kMapTipsMask = 16;
 constexpr int32_t kTransitionMapMenu = 7;
 constexpr int32_t kRoadClassJunction = 2;
-constexpr int32_t kAddressTipScaleLimit = 4;
 
 const shared_ui::BindEntry kWidgets[] = {
     {kB1BackToNavi, "btnBackToNavi", shared_ui::kHandler},
@@ -247,9 +246,8 @@ void tmq_hmi_B1_OnActivate(TmqUiHandle page) {
 
 int32_t tmq_hmi_B1_OnCommand(TmqUiHandle widget) {
   tmq_hmi_B1_ResetIdle();
-  if (widget == nullptr) return -1;
-  const int32_t id = widget_id(widget);
-  if (tmq_ui_HandleMapToolbar(id) == 0) return 0;
+  int32_t id = 0;
+  if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
   TmqBrowseServices& s = services();
   switch (id) {
     case kB1BackToNavi:
@@ -313,8 +311,6 @@ int32_t tmq_hmi_B1_OnCommand(TmqUiHandle widget) {
 int tmq_hmi_B1_OnMapTap(const TmqPoint16* point) {
   tmq_hmi_B1_ResetIdle();
   tap_address_icon(point, 0);
-  focus_set_as();
-  if (services().flushMouse != nullptr) services().flushMouse();
   return 0;  // the map goes on and centres on the tapped point
 }
 
@@ -382,11 +378,7 @@ int32_t tmq_hmi_B1_OnBeforeDraw(TmqUiHandle page) {
     show_layer("SystemTime", !drag);
     show("imgBGRemainder3", !drag);
   }
-  const int32_t scale = services().scaleLevel != nullptr ? services().scaleLevel() : 0;
-  if (scale > kAddressTipScaleLimit)
-    show("vlbTips1", false);
-  else if (h.addressTipMarker != 0)
-    show("vlbTips1", true);
+  refresh_address_tip();
   show("imgNEW", false);
   tmq_ui_RefreshBottomBar();
   refresh_panel(page, g_panel, info);

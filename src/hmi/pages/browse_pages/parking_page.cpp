@@ -357,9 +357,8 @@ void tmq_hmi_B06_OnActivate(TmqUiHandle page) {
 }
 
 int32_t tmq_hmi_B06_OnCommand(TmqUiHandle widget) {
-  if (widget == nullptr) return -1;
-  const int32_t id = widget_id(widget);
-  if (tmq_ui_HandleMapToolbar(id) == 0) return 0;
+  int32_t id = 0;
+  if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
   TmqBrowseServices& s = services();
   int32_t at[2];
   centre(kBrowseCentreByMode, at);

@@ -26,7 +26,6 @@ PanelCache g_panel{};
 
 constexpr uint32_t kLblCurRoad = 2012113, kLblCurRoad1 = 2012114, kBtnQuickMark = 2012163, kBtnQuickMark1 = 2012164;
 constexpr uint32_t kReturnPicture = 40110;
-constexpr int32_t kAddressTipScaleLimit = 4;
 constexpr int32_t kBrowseKeepCentre = 3;
 
 const shared_ui::BindEntry kWidgets[] = {
@@ -199,9 +198,9 @@ int32_t tmq_hmi_B5_OnCommand(TmqUiHandle widget) {
   const TmqPoiResult point = tmq_hmi_B5_GetPoint();
   int32_t at[2];
   centre(kBrowseCentreByMode, at);
-  if (widget == nullptr) return -1;
-  const int32_t id = widget_id(widget);
-  if (tmq_ui_HandleMapToolbar(id) == 0) return 0;  // the quick-mark buttons end here
+  int32_t id = 0;
+  // The shared toolbar takes the quick-mark buttons.
+  if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
   TmqBrowseServices& s = services();
   const char16_t* name = name_at(point, at);
   switch (id) {
@@ -248,43 +247,23 @@ int tmq_hmi_B5_OnMapTap(const TmqPoint16* point) {
   if (source() == kB5SourceAddressBook && services().addressEntryWord != nullptr)
     own = services().addressEntryWord(handover().entryIndex);
   tap_address_icon(point, own);
-  focus_set_as();
-  if (services().flushMouse != nullptr) services().flushMouse();
   return 0;
 }
 int tmq_hmi_B5_OnMapTouch(const TmqUiEvent*) { return 0; }
 
 int tmq_hmi_B5_OnDragStart(int) {
-  tmq_ui_SetMapDisplayFlag(0);
-  show("btnReturnPOI", false);
-  hide_bars_for_drag();
+  result_drag_start();
   show("vlbTips1", false);
-  handover().mapDragging = 1;
   return 0;
 }
 
 int tmq_hmi_B5_OnDragEnd(int, int, int, int) {
-  tmq_ui_SetMapDisplayFlag(1);
-  show("btnReturnPOI", true);
-  show_bars();
-  handover().mapDragging = 0;
+  result_drag_end();
   return 0;
 }
 
 int32_t tmq_hmi_B5_OnBeforeDraw(TmqUiHandle page) {
-  const TmqMapPointInfo info = browse_point_info();
-  const TmqBrowseHandover& h = handover();
-  const bool drag = h.mapDragging != 0;
-  shared_ui::ShowLayerId(kLayerToolbarUnder, h.idleHidden == 0 && !drag);
-  shared_ui::ShowLayerId(kLayerRightToolbar, !drag);
-  if (tmq_ui_IsTimedDayNightMode()) show_layer("SystemTime", !drag);
-  const int32_t scale = services().scaleLevel != nullptr ? services().scaleLevel() : 0;
-  if (scale > kAddressTipScaleLimit)
-    show("vlbTips1", false);
-  else if (h.addressTipMarker != 0)
-    show("vlbTips1", true);
-  tmq_ui_RefreshBottomBar();
-  refresh_panel(page, g_panel, info);
+  refresh_result_page(page, g_panel, true);
   return 0;
 }
 

@@ -220,9 +220,8 @@ void tmq_hmi_B3_OnActivate(TmqUiHandle page) {
 }
 
 int32_t tmq_hmi_B3_OnCommand(TmqUiHandle widget) {
-  if (widget == nullptr) return -1;
-  const int32_t id = widget_id(widget);
-  if (tmq_ui_HandleMapToolbar(id) == 0) return 0;
+  int32_t id = 0;
+  if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
   TmqBrowseServices& s = services();
   int32_t at[2];
   centre(kBrowseCentreByMode, at);
@@ -280,37 +279,22 @@ int32_t tmq_hmi_B3_OnInput(TmqUiHandle, const TmqUiEvent*) { return 0; }
 
 int tmq_hmi_B3_OnMapTap(const TmqPoint16* point) {
   tap_address_icon(point, 0);
-  focus_set_as();
-  if (services().flushMouse != nullptr) services().flushMouse();
   return 0;
 }
 int tmq_hmi_B3_OnMapTouch(const TmqUiEvent*) { return 0; }
 
 int tmq_hmi_B3_OnDragStart(int) {
-  tmq_ui_SetMapDisplayFlag(0);
-  show("btnReturnPOI", false);
-  hide_bars_for_drag();
-  handover().mapDragging = 1;
+  result_drag_start();
   return 0;
 }
 
 int tmq_hmi_B3_OnDragEnd(int, int, int, int) {
-  tmq_ui_SetMapDisplayFlag(1);
-  show("btnReturnPOI", true);
-  show_bars();
-  handover().mapDragging = 0;
+  result_drag_end();
   return 0;
 }
 
 int32_t tmq_hmi_B3_OnBeforeDraw(TmqUiHandle page) {
-  const TmqMapPointInfo info = browse_point_info();
-  const TmqBrowseHandover& h = handover();
-  const bool drag = h.mapDragging != 0;
-  shared_ui::ShowLayerId(kLayerToolbarUnder, h.idleHidden == 0 && !drag);
-  shared_ui::ShowLayerId(kLayerRightToolbar, !drag);
-  if (tmq_ui_IsTimedDayNightMode()) show_layer("SystemTime", !drag);
-  tmq_ui_RefreshBottomBar();
-  refresh_panel(page, g_panel, info);
+  refresh_result_page(page, g_panel, false);
   return 0;
 }
 

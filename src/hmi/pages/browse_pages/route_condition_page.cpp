@@ -225,9 +225,8 @@ int32_t tmq_hmi_B05_OnInput(TmqUiHandle, const TmqUiEvent* event) {
 
 int32_t tmq_hmi_B05_OnCommand(TmqUiHandle widget) {
   const uint8_t prompt = setting(hmi_settings::kRouteCalcMode);
-  if (widget == nullptr) return -1;
-  const int32_t id = widget_id(widget);
-  if (tmq_ui_HandleMapToolbar(id) == 0) return 0;
+  int32_t id = 0;
+  if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
   TmqBrowseServices& s = services();
   switch (id) {
     case kB05Return: {
