@@ -29,8 +29,10 @@ class BrowsePageLayouts : public BrowsePages {
     tmq_hmi_JoinPointBrowsePage();
     tmq_hmi_JoinRouteConditionPage();
     tmq_hmi_JoinParkingPage();
+    tmq_hmi_JoinPositionPickerPage();
+    tmq_hmi_JoinPointChooserPage();
     std::string description = ReadLayout("NaviLayer.txt");
-    for (const char* page : {"B1", "B3", "B5", "B05", "B06"})
+    for (const char* page : {"B1", "B3", "B5", "B05", "B06", "B71", "B7"})
       description += ReadLayout(std::string("layouts/") + page + ".txt");
     LoadPackage(description);
     Install();
@@ -61,6 +63,12 @@ TEST_F(BrowsePageLayouts, EachPageFindsWhatItBinds) {
       {TMQ_B06_PAGE_ENTRY,
        {"btnReturn", "btnExit", "btnSetAs", "btnMore", "lstlstSearchResults", "imgBGPPoi", "lblTitle", "lblCurRoad"},
        {}},
+      {TMQ_B71_PAGE_ENTRY,
+       {"btnReturn", "btnExit", "btnSetAs", "imgAddRoadCamera", "vlbTips", "lblCurRoad", "lblCurRoad1"},
+       {"ToolbarUnder", "RightToolbar", "Browse"}},
+      {TMQ_B7_PAGE_ENTRY,
+       {"btnReturn", "btnExit", "btnSetAs", "btnPrior", "btnNext", "btnNearByPOI", "imgDest", "vlbTips"},
+       {"ToolbarUnder", "RightToolbar"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);

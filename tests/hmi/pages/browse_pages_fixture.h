@@ -15,6 +15,8 @@
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/browse_pages/parking_page.h"
 #include "hmi/pages/browse_pages/point_browse_page.h"
+#include "hmi/pages/browse_pages/point_chooser_page.h"
+#include "hmi/pages/browse_pages/position_picker_page.h"
 #include "hmi/pages/browse_pages/result_point_page.h"
 #include "hmi/pages/browse_pages/route_condition_page.h"
 #include "ui/controls/control_classes.h"
@@ -130,6 +132,38 @@ control label 0 lblAreaRoad 70 25 30 5
 control label 0 lblDistance 60 25 10 5
 control image 0 imgEast 90 20 10 5
 control label 0 lblEast 90 25 10 5
+)";
+  p += R"(layout B71
+page 4339505 B71 100 80
+layer 0 ToolbarUnder 0 60 100 20
+control button 0 btnReturn 0 60 10 10
+control button 0 btnExit 10 60 10 10
+layer 0 RightToolbar 80 0 20 40
+layer 0 Marker 0 0 80 60
+control button 0 btnSetAs 40 50 10 10
+control image 0 imgAddRoadCamera 45 35 10 10
+control label 0 vlbTips 0 0 100 10
+control label 0 lblCurRoad 10 70 80 10
+control label 0 lblCurRoad1 10 70 80 10
+)";
+  p += R"(layout B7
+page 16951 B7 100 80
+layer 0 ToolbarUnder 0 60 100 20
+control button 0 btnReturn 0 60 10 10
+control button 0 btnExit 10 60 10 10
+control button 0 btnPrior 20 60 10 10
+control button 0 btnNext 30 60 10 10
+control button 0 btnNearByPOI 40 60 10 10
+layer 0 RightToolbar 80 0 20 40
+control button 0 btnReturnPOI 80 0 10 10
+layer 0 Marker 0 0 80 60
+control button 0 btnSetAs 40 50 10 10
+control image 0 imgDest 45 35 10 10
+control label 0 vlbTips 0 0 100 10
+control label 0 lblCurRoad 10 70 80 10
+control label 0 lblCurRoad1 10 70 80 10
+control button 0 btnQuickMark 80 70 8 10
+control button 0 btnQuickMark1 90 70 8 10
 )";
   return p;
 }
@@ -337,11 +371,14 @@ class BrowsePages : public uitest::SharedFixture {
     tmq_hmi_JoinPointBrowsePage();
     tmq_hmi_JoinRouteConditionPage();
     tmq_hmi_JoinParkingPage();
+    tmq_hmi_JoinPositionPickerPage();
+    tmq_hmi_JoinPointChooserPage();
     LoadPackage(Package());
     Install();
   }
   void TearDown() override {
-    for (int entry : {TMQ_B1_PAGE_ENTRY, TMQ_B3_PAGE_ENTRY, TMQ_B5_PAGE_ENTRY, TMQ_B05_PAGE_ENTRY, TMQ_B06_PAGE_ENTRY})
+    for (int entry : {TMQ_B1_PAGE_ENTRY, TMQ_B3_PAGE_ENTRY, TMQ_B5_PAGE_ENTRY, TMQ_B05_PAGE_ENTRY, TMQ_B06_PAGE_ENTRY,
+                      TMQ_B71_PAGE_ENTRY, TMQ_B7_PAGE_ENTRY})
       tmq_ui_SetPageHandlers(entry, nullptr);
     tmq_hmi_ResetBrowsePages();
     SharedFixture::TearDown();

@@ -116,6 +116,47 @@ void refresh_panel(TmqUiHandle page, PanelCache& cache, const TmqMapPointInfo& i
   cache.drawnDrag = drag;
 }
 
+// ---- saved map view ----
+void save_view(TmqBrowseSavedView& view) {
+  TmqBrowseServices& s = services();
+  view.browseMode = s.browseMode != nullptr ? s.browseMode() : 0;
+  centre(kBrowseCentreBrowse, view.centre);
+  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
+  view.scaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  view.viewKind = s.viewKind != nullptr ? s.viewKind() : 0;
+  if (s.setViewKind != nullptr) s.setViewKind(0);
+  view.scaleLevel2d = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  shared_ui::SetSetting(hmi_settings::kViewKind, 0);
+}
+
+void restore_view(const TmqBrowseSavedView& view) {
+  TmqBrowseServices& s = services();
+  if (s.setScaleLevel != nullptr) s.setScaleLevel(view.scaleLevel2d);
+  if (s.setViewKind != nullptr) s.setViewKind(view.viewKind);
+  if (s.setScaleLevel != nullptr) s.setScaleLevel(view.scaleLevel);
+  if (s.setBrowseMode != nullptr) s.setBrowseMode(view.browseMode);
+  if (s.setCentre != nullptr) s.setCentre(kBrowseCentreBrowse, view.centre);
+  shared_ui::SetSetting(hmi_settings::kViewKind, static_cast<uint8_t>(view.viewKind));
+}
+
+void restore_kind_and_scale(int32_t viewKind, int32_t scaleLevel) {
+  constexpr int32_t kViewKind3dHeadingUp = 2;
+  TmqBrowseServices& s = services();
+  if (s.setViewKind != nullptr) s.setViewKind(viewKind);
+  shared_ui::SetSetting(hmi_settings::kViewKind, static_cast<uint8_t>(viewKind));
+  if (viewKind == kViewKind3dHeadingUp) return;
+  shared_ui::SetSetting(hmi_settings::kScale2d, static_cast<uint8_t>(scaleLevel));
+  if (s.setScaleLevel != nullptr) s.setScaleLevel(scaleLevel);
+}
+
+void keep_step_focus(TmqUiHandle page, uint32_t priorId, uint32_t nextId) {
+  TmqUiHandle focused = page != nullptr ? tmq_ui_PageOps(page)->GetFocusedWidget(page) : nullptr;
+  if (focused == nullptr || tmq_ui_Ops(focused)->IsEnabled(focused) != 0) return;
+  const uint32_t id = tmq_ui_Item(focused)->userValue;
+  if (id == priorId) tmq_ui_FocusWidget(page, nextId, "btnNext");
+  if (id == nextId) tmq_ui_FocusWidget(page, priorId, "btnPrior");
+}
+
 // ---- result pages ----
 void result_drag_start() {
   tmq_ui_SetMapDisplayFlag(0);

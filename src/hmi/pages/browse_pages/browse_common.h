@@ -47,6 +47,20 @@ void hide_bars_for_drag();
 // The set-as button of the bar in use takes the key focus (key-focus option).
 void focus_set_as();
 
+// ---- the saved map view ----
+// Saves browse mode and centre, switches to browse mode 1, saves scale level
+// and view kind, switches to the 2-D north-up view and saves its level.
+void save_view(TmqBrowseSavedView& view);
+// Puts back the 2-D level, the view kind, the scale level, the browse mode
+// and the browse centre, in that order, and the settings' view-mode byte.
+void restore_view(const TmqBrowseSavedView& view);
+
+// The view kind put back, and the scale level too unless the view is the
+// 3-D heading-up one; both stored in the settings.
+void restore_kind_and_scale(int32_t viewKind, int32_t scaleLevel);
+// After a draw: a disabled step button hands the key focus to the other one.
+void keep_step_focus(TmqUiHandle page, uint32_t priorId, uint32_t nextId);
+
 // ---- the result pages' drags and refresh (B3, B5) ----
 void result_drag_start();
 void result_drag_end();

@@ -11,6 +11,8 @@
 #include "hmi/pages/browse_pages/browse_cursor_page.h"
 #include "hmi/pages/browse_pages/parking_page.h"
 #include "hmi/pages/browse_pages/point_browse_page.h"
+#include "hmi/pages/browse_pages/point_chooser_page.h"
+#include "hmi/pages/browse_pages/position_picker_page.h"
 #include "hmi/pages/browse_pages/result_point_page.h"
 #include "hmi/pages/browse_pages/route_condition_page.h"
 #include "hmi/pages/map_screen.h"
@@ -23,6 +25,7 @@
 #include "tile/module/map_module.h"
 #include "tile/module/map_slots.h"
 #include "ui/model/ui_model.h"
+#include "ui/pages/page_manager.h"
 #include "ui/pages/page_support.h"
 
 namespace {
@@ -108,6 +111,9 @@ int32_t open_page(const char* name) {
 }
 void go_home() { tmq_hmi_GoHome(); }
 void go_back() { tmq_hmi_GoBack(); }
+void back_to_page(const char* name) {
+  if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_BackToPage(m, name);
+}
 const char16_t* load_string(int32_t number) { return tmq_hmi_LoadString(number); }
 
 }  // namespace
@@ -123,6 +129,8 @@ void tmq_hmi_ResetBrowsePages() {
   tmq_hmi_B5_State() = TmqPointBrowsePage{};
   tmq_hmi_B05_State() = TmqRouteConditionPage{};
   tmq_hmi_B06_State() = TmqParkingPage{};
+  tmq_hmi_B71_State() = TmqPositionPickerPage{};
+  tmq_hmi_B7_State() = TmqPointChooserPage{};
 }
 
 uint32_t tmq_hmi_BrowseTag(const char* name) {
@@ -159,6 +167,7 @@ void tmq_hmi_JoinBrowsePages() {
   s.openPage = open_page;
   s.goHome = go_home;
   s.goBack = go_back;
+  s.backToPage = back_to_page;
   s.loadString = load_string;
   s.tickPeriod = [] {
     const TmqHmiEventServices& e = tmq_hmi_EventServices();
@@ -170,4 +179,6 @@ void tmq_hmi_JoinBrowsePages() {
   tmq_hmi_JoinPointBrowsePage();
   tmq_hmi_JoinRouteConditionPage();
   tmq_hmi_JoinParkingPage();
+  tmq_hmi_JoinPositionPickerPage();
+  tmq_hmi_JoinPointChooserPage();
 }

@@ -29,6 +29,21 @@ struct TmqBrowseTrack {
   int32_t xy[2 * kBrowseTrackPoints];
 };
 
+// The map view a page found, saved to be put back when it is left.
+struct TmqBrowseSavedView {
+  int32_t browseMode;
+  int32_t centre[2];
+  int32_t scaleLevel;
+  int32_t viewKind;
+  int32_t scaleLevel2d;  // the level right after the switch to the 2-D view
+};
+
+// A point being edited: its position and name.
+struct TmqBrowseEditPoint {
+  int32_t x, y;
+  char16_t name[32];
+};
+
 // The configuration values the browse pages read (their positions in the
 // configuration record are not laid down yet; the join keeps the defaults).
 struct TmqBrowseConfig {
@@ -137,6 +152,12 @@ struct TmqBrowseServices {
   void (*researchDistricts)();
   void (*refreshClock)();
   const char16_t* (*loadString)(int32_t number);
+  void (*backToPage)(const char* name);
+  // The stores of the position picker: 0 replaced.
+  int32_t (*replaceAddressEntry)(int32_t index, const TmqBrowseEditPoint& point);
+  void (*saveAddressBook)();
+  int32_t (*replaceCamera)(int32_t index, const TmqBrowseEditPoint& point);
+  void (*saveCameras)();
 };
 TmqBrowseServices& tmq_hmi_BrowseServices();
 // Drops every service and clears the hand-over words and the pages' state.
@@ -157,6 +178,17 @@ struct TmqBrowseHandover {
   int32_t oneKeyPosition[2];
   uint8_t nearbyRequest;  // the external nearby request, cleared before a nearby search
   char16_t nearbyKeyword[16];
+  // The position picker B71: its kind, the store indexes and edit buffers.
+  uint8_t pickerKind;        // 9, 10, 11 address book; 14, 15 alert points
+  int16_t addressIndex;      // kind 9: the entry shown
+  int16_t addressEditIndex;  // kind 11: the entry replaced
+  int16_t cameraIndex;       // kind 14: the camera replaced
+  TmqBrowseEditPoint addressEdit, cameraEdit;
+  // The point chooser B7: the caller's callback (0 accepts), its marker hook
+  // and the page to go back to after an accepted choice.
+  int32_t (*chooser)(const TmqPoiResult* point);
+  void (*markerHook)(const char* widget);
+  char chooserReturnPage[36];
   uint8_t mapDragging;  // 1 while the map is dragged
   uint8_t idleHidden;   // the map screen's idle timer hid the toolbars
 };

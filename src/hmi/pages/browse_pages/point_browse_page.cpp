@@ -153,14 +153,7 @@ void tmq_hmi_B5_FitTrack() {
 void tmq_hmi_B5_OnInit(TmqUiHandle page) {
   TmqBrowseServices& s = services();
   invalidate(g_panel, true);
-  g_b5.savedBrowseMode = s.browseMode != nullptr ? s.browseMode() : 0;
-  centre(kBrowseCentreBrowse, g_b5.savedCentre);
-  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
-  g_b5.savedScaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
-  g_b5.savedViewKind = s.viewKind != nullptr ? s.viewKind() : 0;
-  if (s.setViewKind != nullptr) s.setViewKind(0);
-  g_b5.saved2dScaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
-  shared_ui::SetSetting(hmi_settings::kViewKind, 0);
+  save_view(g_b5.saved);
   if (s.setBrowseMode != nullptr) s.setBrowseMode(kBrowseKeepCentre);
   bind_page(page);
   tmq_hmi_BindGuidanceDrawCallbacks();
@@ -275,12 +268,7 @@ void tmq_hmi_B5_OnAfterDraw(TmqUiHandle) {
 void tmq_hmi_B5_OnExit(TmqUiHandle) {
   TmqBrowseServices& s = services();
   if (source() == kB5SourceTrack && s.clearTrackMark != nullptr) s.clearTrackMark(handover().trackIndex);
-  if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b5.saved2dScaleLevel);
-  if (s.setViewKind != nullptr) s.setViewKind(g_b5.savedViewKind);
-  if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b5.savedScaleLevel);
-  if (s.setBrowseMode != nullptr) s.setBrowseMode(g_b5.savedBrowseMode);
-  if (s.setCentre != nullptr) s.setCentre(kBrowseCentreBrowse, g_b5.savedCentre);
-  shared_ui::SetSetting(hmi_settings::kViewKind, static_cast<uint8_t>(g_b5.savedViewKind));
+  restore_view(g_b5.saved);
   tmq_ui_ClearHostCallbacks();
   handover().pointSource = 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/startup/host_app.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "poi/search_types.h"
 #include "ui/model/ui_types.h"
 
@@ -32,11 +33,7 @@ enum : uint8_t { kB5SourceAddressBook = 9, kB5SourceAlert = 13, kB5SourceMap = 1
 inline constexpr int32_t kB5SearchKindThematic = 21;
 
 struct TmqPointBrowsePage {
-  int32_t savedBrowseMode;
-  int32_t savedCentre[2];
-  int32_t savedScaleLevel;
-  int32_t savedViewKind;
-  int32_t saved2dScaleLevel;
+  TmqBrowseSavedView saved;
 };
 TmqPointBrowsePage& tmq_hmi_B5_State();
 

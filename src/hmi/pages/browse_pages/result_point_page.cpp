@@ -36,7 +36,6 @@ enum : int32_t {
   kKindThematic = 20,
 };
 constexpr uint8_t kSourceMap = 17;
-constexpr int32_t kViewKind3dHeadingUp = 2;
 // The chosen district itself, item 0 of a whole-district list.
 constexpr int32_t kWholeDistrictItem = -1;
 
@@ -91,21 +90,23 @@ TmqPoiResult own_item(int32_t index) {
   return r;
 }
 
-void centre_on_item() {
+}  // namespace
+
+void tmq_hmi_B3_CentreOnItem() {
   const TmqPoiResult item = tmq_hmi_B3_GetPoint();
   int32_t point[2] = {item.x, item.y};
   if ((item.x < 1 && item.y < 1) || handover().pointSource == kSourceMap) centre(kBrowseCentreBrowse, point);
   if (services().setCentre != nullptr) services().setCentre(kBrowseCentreBrowse, point);
 }
 
-void update_prior_next() {
+void tmq_hmi_B3_UpdatePriorNext() {
   const int32_t count = tmq_hmi_B3_GetItemCount();
   const int32_t index = handover().itemIndex;
-  tmq_ui_SetWidgetEnabled(kB3Prior, nullptr, index != 0 && count >= 2 ? 1 : 0);
-  tmq_ui_SetWidgetEnabled(kB3Next, nullptr, index < count - 1 && count > 0 ? 1 : 0);
+  tmq_ui_SetWidgetEnabled(0, "btnPrior", index != 0 && count >= 2 ? 1 : 0);
+  tmq_ui_SetWidgetEnabled(0, "btnNext", index < count - 1 && count > 0 ? 1 : 0);
 }
 
-void show_item_tip() {
+void tmq_hmi_B3_ShowPointTip() {
   if (tmq_ui_ResolveWidget(0, "vlbTips") == nullptr) return;
   if (input().searchKind == kKindNoTip || handover().pointSource == kSourceMap) {
     show("vlbTips", false);
@@ -114,10 +115,21 @@ void show_item_tip() {
   show_point_tip(tmq_hmi_B3_GetPoint());
 }
 
+int16_t tmq_hmi_B3_PriorIndex(int16_t index) { return static_cast<int16_t>(index - 1 <= 0 ? 0 : index - 1); }
+
+int16_t tmq_hmi_B3_NextIndex(int16_t index) {
+  const int32_t count = tmq_hmi_B3_GetItemCount();
+  // An empty set keeps index 0 rather than stepping to -1.
+  const int32_t next = index + 1 < count ? index + 1 : count - 1;
+  return static_cast<int16_t>(next < 0 ? 0 : next);
+}
+
+namespace {
+
 void step_refresh() {
-  centre_on_item();
-  update_prior_next();
-  show_item_tip();
+  tmq_hmi_B3_CentreOnItem();
+  tmq_hmi_B3_UpdatePriorNext();
+  tmq_hmi_B3_ShowPointTip();
   show("vlbTips1", false);
   handover().addressTipMarker = 0;
 }
@@ -190,10 +202,10 @@ void tmq_hmi_B3_OnInit(TmqUiHandle page) {
   shared_ui::BindAll(page, tmq_hmi_B3_OnCommand, kWidgets);
   tmq_ui_RefreshZoomWidgets();
   tmq_hmi_BindGuidanceDrawCallbacks();
-  centre_on_item();
-  update_prior_next();
+  tmq_hmi_B3_CentreOnItem();
+  tmq_hmi_B3_UpdatePriorNext();
   install_b3_hooks();
-  show_item_tip();
+  tmq_hmi_B3_ShowPointTip();
   show("vlbTips1", false);
   show("lblBGTips", false);
   if (shared_ui::KeyFocus()) focus("btnSetAs2");
@@ -247,17 +259,13 @@ int32_t tmq_hmi_B3_OnCommand(TmqUiHandle widget) {
       if (s.goHome != nullptr) s.goHome();
       break;
     case kB3Prior:
-      h.itemIndex = static_cast<int16_t>(h.itemIndex - 1 <= 0 ? 0 : h.itemIndex - 1);
+      h.itemIndex = tmq_hmi_B3_PriorIndex(h.itemIndex);
       step_refresh();
       break;
-    case kB3Next: {
-      const int32_t count = tmq_hmi_B3_GetItemCount();
-      // An empty set keeps index 0 rather than stepping to -1.
-      const int32_t next = h.itemIndex + 1 < count ? h.itemIndex + 1 : count - 1;
-      h.itemIndex = static_cast<int16_t>(next < 0 ? 0 : next);
+    case kB3Next:
+      h.itemIndex = tmq_hmi_B3_NextIndex(h.itemIndex);
       step_refresh();
       break;
-    }
     case kB3NearBy:
       open_nearby();
       break;
@@ -301,22 +309,11 @@ int32_t tmq_hmi_B3_OnBeforeDraw(TmqUiHandle page) {
 void tmq_hmi_B3_OnAfterDraw(TmqUiHandle page) {
   if (services().refreshClock != nullptr) services().refreshClock();
   tmq_hmi_PlayPageTransition();
-  TmqUiHandle focused = page != nullptr ? tmq_ui_PageOps(page)->GetFocusedWidget(page) : nullptr;
-  if (focused == nullptr || shared_ui::IsVisible(focused) == false || tmq_ui_Ops(focused)->IsEnabled(focused) != 0)
-    return;
-  const int32_t id = widget_id(focused);
-  if (id == kB3Prior) tmq_ui_FocusWidget(page, kB3Next, "btnNext");
-  if (id == kB3Next) tmq_ui_FocusWidget(page, kB3Prior, "btnPrior");
+  keep_step_focus(page, kB3Prior, kB3Next);
 }
 
 void tmq_hmi_B3_OnExit(TmqUiHandle) {
-  TmqBrowseServices& s = services();
-  if (s.setViewKind != nullptr) s.setViewKind(g_b3.savedViewKind);
-  shared_ui::SetSetting(hmi_settings::kViewKind, static_cast<uint8_t>(g_b3.savedViewKind));
-  if (g_b3.savedViewKind != kViewKind3dHeadingUp) {
-    shared_ui::SetSetting(hmi_settings::kScale2d, static_cast<uint8_t>(g_b3.savedScaleLevel));
-    if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b3.savedScaleLevel);
-  }
+  restore_kind_and_scale(g_b3.savedViewKind, g_b3.savedScaleLevel);
   handover().addressTipMarker = 0;
   handover().itemIndex = g_b3.savedItemIndex;
   tmq_ui_ClearHostCallbacks();

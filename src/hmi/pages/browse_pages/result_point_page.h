@@ -60,4 +60,13 @@ int tmq_hmi_B3_OnDragEnd(int zero, int a, int b, int c);
 // empty record outside the set).
 int32_t tmq_hmi_B3_GetItemCount();
 TmqPoiResult tmq_hmi_B3_GetPoint();
+// Centres the map on the current item (kept where it is for an item without
+// a position or a point from the map), enables `btnPrior` and `btnNext` by
+// the index and the count, and fills the item tip.
+void tmq_hmi_B3_CentreOnItem();
+void tmq_hmi_B3_UpdatePriorNext();
+void tmq_hmi_B3_ShowPointTip();
+// The index one step back (never below 0) or on (never past the last item).
+int16_t tmq_hmi_B3_PriorIndex(int16_t index);
+int16_t tmq_hmi_B3_NextIndex(int16_t index);
 void tmq_hmi_JoinResultPointPage();
