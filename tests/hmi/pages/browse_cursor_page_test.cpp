@@ -43,10 +43,11 @@ TEST_F(BrowseCursor, TheEntryOpensTheBrowseMapWithTheCompactBar) {
 
 TEST_F(BrowseCursor, OpenedForALocationCodeShowsTheCodeTipAndStaysWhileDriving) {
   tmq_hmi_BrowseHandover().returnMarker = tmq_hmi_BrowseTag("K2.lay");
+  std::u16string(u"K2C456XYZ").copy(tmq_hmi_Input().text, 9);
   Open(TMQ_B1_PAGE_ENTRY);
   EXPECT_FALSE(Shown("imgBrowse"));
   EXPECT_TRUE(Shown("vlbTips"));
-  EXPECT_EQ(Text("vlbTips"), u"\r\nZ码:ABC 123 XYZ");
+  EXPECT_EQ(Text("vlbTips"), u"Z码:K2C 456 XYZ");
   Drive(60);
   for (int tick = 0; tick < 30; ++tick) tmq_hmi_B1_IdleTick();
   EXPECT_EQ(g_world.homes, 0);
@@ -54,11 +55,29 @@ TEST_F(BrowseCursor, OpenedForALocationCodeShowsTheCodeTipAndStaysWhileDriving) 
 
 TEST_F(BrowseCursor, TheOneKeyTagIsHonouredOnlyUntilThePageIsCovered) {
   tmq_hmi_BrowseHandover().returnMarker = tmq_hmi_BrowseTag("D7.lay");
+  tmq_hmi_BrowseHandover().oneKeyPoint = 1;
+  tmq_hmi_BrowseHandover().oneKeyPosition[0] = 4242;
   Open(TMQ_B1_PAGE_ENTRY);
   EXPECT_EQ(tmq_hmi_B1_State().autoReturn, 0);
+  // The one-key point's own code, and the map centred on it.
+  EXPECT_EQ(Text("vlbTips"), u"Z码:ABC 123 XYZ");
+  EXPECT_EQ(g_world.centre[kBrowseCentreByMode][0], 4242);
   tmq_hmi_B1_OnActivate(Top());
   EXPECT_EQ(tmq_hmi_B1_State().autoReturn, 1);
   EXPECT_FALSE(Shown("vlbTips"));
+}
+
+TEST_F(BrowseCursor, ATypedCodeThatIsNotNineLettersAndDigitsGetsNoTip) {
+  tmq_hmi_BrowseHandover().returnMarker = tmq_hmi_BrowseTag("K2.lay");
+  Open(TMQ_B1_PAGE_ENTRY);
+  for (const char16_t* typed : {u"K2C45", u"K2C456XYZ0", u"K2C 56XYZ", u"K2C456XY码", u""}) {
+    SCOPED_TRACE(testing::Message() << std::u16string(typed).size());
+    tmq_hmi_ResetInputState();
+    std::u16string(typed).copy(tmq_hmi_Input().text, std::u16string(typed).size());
+    tmq_hmi_BrowseHandover().returnMarker = tmq_hmi_BrowseTag("K2.lay");
+    tmq_hmi_B1_OnInit(Top());
+    EXPECT_FALSE(Shown("vlbTips"));
+  }
 }
 
 TEST_F(BrowseCursor, TheIdleReturnNeedsFiveKilometresAnHourAndMoreThanThirteenSeconds) {

@@ -147,5 +147,26 @@ TEST_F(Parking, LeavingWithoutARoutePutsTheViewBack) {
             (std::vector<std::string>{"mode2", "centre1:100,200", "view0", "scale9", "view1", "scale9"}));
 }
 
+std::u16string g_road, g_city;
+
+TEST_F(Parking, TheCurrentRoadLabelNamesThePlaceAndHidesWhenThereIsNone) {
+  TmqBrowseServices& s = tmq_hmi_BrowseServices();
+  s.pointInfo = [](TmqMapPointInfo* out) {
+    g_city.copy(out->city, g_city.size());
+    return 0;
+  };
+  s.browsePlaceName = [](char16_t* out, int32_t) { g_road.copy(out, g_road.size()); };
+  Open(TMQ_B06_PAGE_ENTRY);
+  g_road = u"大埔道";
+  g_city = u"沙田";
+  Refresh();
+  EXPECT_TRUE(Shown("lblCurRoad"));
+  EXPECT_EQ(Text("lblCurRoad"), u"大埔道(沙田)");
+  g_road.clear();
+  g_city.clear();
+  Refresh();
+  EXPECT_FALSE(Shown("lblCurRoad"));
+}
+
 }  // namespace
 }  // namespace browsetest

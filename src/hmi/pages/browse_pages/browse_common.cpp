@@ -3,6 +3,7 @@
 #include "hmi/pages/browse_pages/browse_common.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -235,10 +236,19 @@ void tap_address_icon(const TmqPoint16* point, int32_t ownEntry) {
 
 // ---- location-code tip ----
 bool code_line(const int32_t* point, char16_t* out, int32_t units) {
-  char code[32] = {};
+  char code[16] = {};
   if (services().locationCode == nullptr || services().locationCode(point, code, 10) != 0) return false;
   code[9] = 0;
-  if (std::strlen(code) != 9) return false;
+  return format_code_line(code, out, units);
+}
+
+bool format_code_line(const char* text, char16_t* out, int32_t units) {
+  constexpr size_t kCodeChars = 9;
+  if (text == nullptr || std::strlen(text) != kCodeChars) return false;
+  for (size_t i = 0; i < kCodeChars; ++i)
+    if (std::isalnum(static_cast<unsigned char>(text[i])) == 0) return false;
+  char code[32] = {};
+  std::memcpy(code, text, kCodeChars);
   tmq_ui_FormatZcodeGroups(code, sizeof code);
   const char16_t prefix[] = u"Z码:";
   int32_t n = 0;
@@ -256,9 +266,15 @@ void anchor(TmqUiHandle tip, const int32_t* point) {
 }
 }  // namespace
 
-void show_point_tip(const TmqPoiResult& point) {
+void set_tip(const char16_t* text, const int32_t* at) {
   TmqUiHandle tip = tmq_ui_ResolveWidget(0, "vlbTips");
   if (tip == nullptr) return;
+  tmq_ui_SetWidgetText(0, "vlbTips", text);
+  anchor(tip, at);
+}
+
+void show_point_tip(const TmqPoiResult& point) {
+  if (tmq_ui_ResolveWidget(0, "vlbTips") == nullptr) return;
   const int32_t at[2] = {point.x, point.y};
   char16_t line[40] = {};
   code_line(at, line, 40);
@@ -268,8 +284,7 @@ void show_point_tip(const TmqPoiResult& point) {
   text[n++] = u'\r';
   text[n++] = u'\n';
   for (int i = 0; line[i] != 0; ++i) text[n++] = line[i];
-  tmq_ui_SetWidgetText(0, "vlbTips", text);
-  anchor(tip, at);
+  set_tip(text, at);
 }
 
 // ---- fitting ----

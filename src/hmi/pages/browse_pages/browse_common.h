@@ -100,7 +100,11 @@ void tap_address_icon(const TmqPoint16* point, int32_t ownEntry);
 // ---- the location-code tip ----
 // "Z码:%s" with the nine characters grouped in threes; false without a code.
 bool code_line(const int32_t* point, char16_t* out, int32_t units);
-// The tip label `vlbTips` with "<name>\r\n<code line>" anchored at the point.
+// The same line of a code text: nine letters and digits, else false.
+bool format_code_line(const char* code, char16_t* out, int32_t units);
+// The tip label `vlbTips` with the text, anchored at the map point.
+void set_tip(const char16_t* text, const int32_t* at);
+// The tip with "<name>\r\n<code line>" anchored at the point.
 void show_point_tip(const TmqPoiResult& point);
 
 // ---- fitting points into view ----

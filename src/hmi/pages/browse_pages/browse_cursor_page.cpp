@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/startup/port_access.h"
+#include "hmi/input/input_state.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
@@ -127,18 +128,28 @@ void show_code_tip() {
   TmqUiHandle tip = tmq_ui_ResolveWidget(kB1CodeTip, nullptr);
   if (tip == nullptr || !shared_ui::IsVisible(tip)) return;
   TmqBrowseHandover& h = handover();
-  TmqPoiResult point{};
+  int32_t at[2];
+  char16_t line[40] = {};
+  bool valid = false;
   if (h.oneKeyPoint == 1) {
-    point.x = h.oneKeyPosition[0];
-    point.y = h.oneKeyPosition[1];
+    at[0] = h.oneKeyPosition[0];
+    at[1] = h.oneKeyPosition[1];
+    valid = code_line(at, line, 40);
   } else {
-    int32_t c[2];
-    centre(kBrowseCentreBrowse, c);
-    point.x = c[0];
-    point.y = c[1];
+    // The code typed on the code keyboard, as typed.
+    centre(kBrowseCentreBrowse, at);
+    char typed[16] = {};
+    const char16_t* text = tmq_hmi_Input().text;
+    for (int i = 0; i + 1 < static_cast<int>(sizeof typed) && text[i] != 0; ++i)
+      typed[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    valid = format_code_line(typed, line, 40);
   }
-  show_point_tip(point);
-  const int32_t at[2] = {point.x, point.y};
+  // A code that is not nine letters and digits gets no tip.
+  if (!valid) {
+    shared_ui::Show(tip, false);
+    return;
+  }
+  set_tip(line, at);
   if (services().setCentre != nullptr) services().setCentre(kBrowseCentreByMode, at);
 }
 

@@ -438,7 +438,7 @@ int32_t tmq_hmi_B06_OnBeforeDraw(TmqUiHandle) {
   text[n++] = u')';
   const bool any = n != 2;
   show("lblCurRoad", any);
-  if (any) tmq_ui_SetWidgetText(0, "lblCurRoad", info.road[0] != 0 ? info.road : text);
+  if (any) tmq_ui_SetWidgetText(0, "lblCurRoad", text);
   if (tmq_ui_IsTimedDayNightMode()) {
     show_layer("SystemTime", handover().mapDragging == 0);
     tmq_ui_SetWidgetEnabled(kBtnZCode, nullptr, 0);
