@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "browse_pages_fixture.h"
+#include "hmi/pages/browse_pages/browse_common.h"
 
 namespace browsetest {
 namespace {
@@ -132,6 +133,28 @@ TEST_F(PointBrowse, TheCommandsUseTheNameOnlyUntilTheMapIsDragged) {
   EXPECT_EQ(g_world.plans[0].name, u"测速");
   EXPECT_FALSE(g_world.plans[1].named);
   EXPECT_EQ(tmq_hmi_B5_OnCommand(nullptr), -1);
+}
+
+TEST(BrowseBox, MirrorsAboutTheCentreAndWidensOnlyNarrowAxes) {
+  struct Case {
+    int32_t left, top, right, bottom, cx, cy;
+    std::vector<int32_t> fitted;
+  };
+  const Case cases[] = {
+      // Narrow in both axes: mirrored, then an eighth on each side.
+      {1000, 1000, 3000, 1800, 1000, 1000, {-1500, 0, 3500, 2000}},
+      // 28,800,000 wide is no longer narrow.
+      {0, 0, 28800000, 0, 14400000, 0, {0, 0, 28800000, 0}},
+      // Corners far from a centre near the edge of the range are clamped, not wrapped.
+      {INT32_MIN + 10, 0, INT32_MAX - 10, 0, INT32_MAX - 100, 0, {INT32_MIN + 10, 0, INT32_MAX, 0}},
+  };
+  for (const Case& c : cases) {
+    browse::Box box{c.left, c.top, c.right, c.bottom};
+    const int32_t about[2] = {c.cx, c.cy};
+    browse::centre_box(box, about);
+    browse::add_margins(box);
+    EXPECT_EQ((std::vector<int32_t>{box.left, box.top, box.right, box.bottom}), c.fitted) << c.left;
+  }
 }
 
 }  // namespace
