@@ -3,8 +3,11 @@
 #include "hmi/pages/browse_pages/browse_services.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/shell/shell.h"
+#include "core/startup/startup.h"
+#include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/events/position_event.h"
@@ -27,6 +30,9 @@
 #include "ui/model/ui_model.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_support.h"
+#include "ui/pages/widget_cache.h"
+#include "ui/shared/shared_widgets.h"
+#include "userdata/addressbook/address_book.h"
 
 namespace {
 
@@ -116,6 +122,43 @@ void back_to_page(const char* name) {
 }
 const char16_t* load_string(int32_t number) { return tmq_hmi_LoadString(number); }
 
+// ---- message boxes ----
+constexpr int32_t kClosureBoxKind = 8, kClosureBoxMs = 10000, kTextClosedRoads = 126;
+TmqUiClickFn g_closureAvoid = nullptr, g_closureKeep = nullptr;
+// A button of the closed-road question: the box closes, then the page goes on.
+int32_t closure_choice(TmqUiHandle button, TmqUiClickFn then) {
+  tmq_ui_GoBack(button);
+  return then != nullptr ? then(nullptr) : 0;
+}
+void ask_closure(TmqUiClickFn avoid, TmqUiClickFn keep) {
+  g_closureAvoid = avoid;
+  g_closureKeep = keep;
+  tmq_ui_ShowTimedMessageBox(
+      0, 0, kClosureBoxKind, nullptr, tmq_hmi_LoadString(kTextClosedRoads), kClosureBoxMs, 0,
+      [](TmqUiHandle b) { return closure_choice(b, g_closureAvoid); },
+      [](TmqUiHandle b) { return closure_choice(b, g_closureKeep); }, nullptr, nullptr);
+}
+void show_message(int32_t textNumber) {
+  tmq_ui_ShowMessageBox(0, 0, 0, nullptr, tmq_hmi_LoadString(textNumber), 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+// ---- the address book ----
+int32_t address_entry(int32_t index, TmqPoiResult* out) {
+  TmqAddressEntry e{};
+  if (tmq_ud_addr_GetEntry(index, &e) != 0) return -1;
+  *out = TmqPoiResult{};
+  out->x = e.x;
+  out->y = e.y;
+  // The entry's name is shorter than the point's and need not be terminated.
+  static_assert(sizeof(TmqAddressEntry::name) < sizeof(TmqPoiResult::name), "an entry's name fits the point's");
+  for (size_t i = 0; i < std::size(e.name) && e.name[i] != 0; ++i) out->name[i] = e.name[i];
+  return 0;
+}
+int32_t address_entry_word(int32_t index) {
+  TmqAddressEntry e{};
+  return tmq_ud_addr_GetEntry(index, &e) == 0 ? e.x : 0;
+}
+
 }  // namespace
 
 TmqBrowseServices& tmq_hmi_BrowseServices() { return g_services; }
@@ -169,6 +212,14 @@ void tmq_hmi_JoinBrowsePages() {
   s.goBack = go_back;
   s.backToPage = back_to_page;
   s.loadString = load_string;
+  s.showMessage = show_message;
+  s.askClosure = ask_closure;
+  s.clearRecalcFlag = tmq_hmi_ClearRecalcFlag;
+  s.tellClosureNotAvoidable = tmq_hmi_TellClosureNotAvoidable;
+  s.flushMouse = tmq_sys_FlushMouseMessages;
+  s.addressEntry = address_entry;
+  s.addressEntryWord = address_entry_word;
+  s.saveAddressBook = [] { tmq_ud_addr_Save(); };
   s.tickPeriod = [] {
     const TmqHmiEventServices& e = tmq_hmi_EventServices();
     return e.tickWeight != nullptr ? static_cast<int32_t>(e.tickWeight()) : 1;
