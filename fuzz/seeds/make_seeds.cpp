@@ -45,6 +45,7 @@
 #include "support/event_block_builder.h"
 #include "rp/module/snapshot.h"
 #include "mapc/dataset_writer.h"
+#include "next_char_files.h"
 #include "mapc/district_writer.h"
 #include "mapc/label_writer.h"
 #include "mapc/map_grid.h"
@@ -569,6 +570,14 @@ void DistrictFiles() {
   Seed("district_file", "sample.QVD",
        distfix::write_district_file(distfix::sample_districts(), distfix::sample_box_order()));
   Seed("district_file", "unordered.QVD", distfix::write_district_file(distfix::sample_districts()));
+}
+
+// The next-character prediction files of the search pages, from a few names.
+void PredictionFiles() {
+  const std::vector<textdata::PredictRegion> regions = {
+      {852001, {u"沙田圍", u"沙田頭", u"沙角邨", u"沙田第一城", u"大圍站"}}, {810000, {u"九龍城"}}};
+  Seed("next_char_corpus", "written.nlx", textdata::WriteCorpusFile(regions));
+  Seed("next_char_table", "written.pak", textdata::WritePredictTableFile(regions));
 }
 
 void TollTables() {
@@ -1423,6 +1432,7 @@ int main(int argc, char** argv) {
   MapDataSetWithJunctionViews();
   DistrictFiles();
   TollTables();
+  PredictionFiles();
   ExtraPois();
   PictureFiles();
   RoadEventInput();

@@ -24,10 +24,13 @@ struct TmqHmiHooks {
   int (*registerMapCallbacks)();  // start-up stage 7: the map-view host callbacks; 0 on success
   // The next-character prediction: its cache size from the configuration
   // (KiB, 0 turns it off; stage 13), and the corpus the porting layer loads
-  // at start (non-zero when loaded) and frees at shutdown.
+  // at start (non-zero when loaded) and frees at shutdown; when the corpus
+  // does not load, the table file in its place (0 when loaded).
   void (*setPredictionCache)(int32_t kib);
   int32_t (*loadNextCharTable)(const char* path);
   void (*freeNextCharTable)();
+  int32_t (*loadPredictTable)(const char* path);
+  void (*freePredictTable)();
 };
 
 // The table (filled once, on first use).

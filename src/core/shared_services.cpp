@@ -112,6 +112,8 @@ int porting_start(TmqContext*) {
   const TmqHmiHooks* hmi = tmq_hc_HmiHooks();
   ui.load_next_char_table = hmi->loadNextCharTable;
   ui.free_next_char_table = hmi->freeNextCharTable;
+  ui.load_predict_table = hmi->loadPredictTable;
+  ui.free_predict_table = hmi->freePredictTable;
   tmq_port_SetUiOps(&ui);
   return tmq_port_Init();
 }

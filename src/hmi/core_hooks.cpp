@@ -7,6 +7,7 @@
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
 #include "hmi/input/next_char_corpus.h"
+#include "hmi/input/next_char_table.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/map_view/host_callbacks.h"
 #include "hmi/map_view/map_view_joins.h"
@@ -45,5 +46,7 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->setPredictionCache = tmq_hwr_SetPredictCacheSize;
   hooks->loadNextCharTable = [](const char* path) -> int32_t { return tmq_hwr_LoadPredictCorpus(path) == 0 ? 1 : 0; };
   hooks->freeNextCharTable = tmq_hwr_FreePredictCorpus;
+  hooks->loadPredictTable = tmq_hwr_LoadPredictTable;
+  hooks->freePredictTable = tmq_hwr_FreePredictTable;
   tmq_hmi_JoinMapView();
 }

@@ -23,6 +23,7 @@ struct TmqPortOsState {
   char surface_config[6] = "2110";
   int32_t load_bitmap_fonts = 1;
   bool next_char_loaded = false;
+  bool predict_table_loaded = false;
   std::string font_folder;
   std::string last_popup;
   TmqPortSlotStyle styles[6] = {};

@@ -75,7 +75,9 @@ int32_t tmq_port_Init() {
     P().next_char_loaded = P().ui.load_next_char_table(folder_path("newtato.nlx").c_str()) != 0;
   tmq_port_LoadTextFonts(folder_path("TMQFONT.BIN").c_str());
   tmq_port_LoadSymbolFont(folder_path("TMQFNSYM.BIN").c_str());
-  if (P().next_char_loaded && P().ui.load_predict_table) P().ui.load_predict_table(folder_path("tatotblx.pak").c_str());
+  // The table file stands in for a corpus that did not load; one of the two is in use.
+  if (!P().next_char_loaded && P().ui.load_predict_table)
+    P().predict_table_loaded = P().ui.load_predict_table(folder_path("tatotblx.pak").c_str()) == 0;
   if (P().load_bitmap_fonts && P().ui.load_bitmap_fonts) {
     std::string folder = P().font_folder.empty() ? std::string(tmq_port_GetProgramFolder()) : P().font_folder;
     P().ui.load_bitmap_fonts(folder.c_str());
@@ -85,10 +87,11 @@ int32_t tmq_port_Init() {
 
 void tmq_port_Release() {
   if (P().ui.free_bitmap_fonts) P().ui.free_bitmap_fonts();
-  if (P().next_char_loaded && P().ui.free_predict_table) P().ui.free_predict_table();
+  if (P().predict_table_loaded && P().ui.free_predict_table) P().ui.free_predict_table();
+  P().predict_table_loaded = false;
   port_free_symbol_font();
   port_free_text_fonts();
-  if (P().next_char_loaded && P().ui.free_next_char_table) P().ui.free_next_char_table();
+  if (P().ui.free_next_char_table) P().ui.free_next_char_table();
   P().next_char_loaded = false;
   if (P().ui.free_surface_set) P().ui.free_surface_set();
 }

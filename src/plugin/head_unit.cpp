@@ -11,13 +11,14 @@
 #include "platform/message.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "plugin/dead_reckoning/dr_state.h"
 #include "platform/udp.h"
 #include "plugin/plugin_access.h"
 #include "util/byte_io.h"
 
 namespace {
 
-const char kNaviKey[] = "Software\\DRAVOUNE\\NAVI";
+const char* const kNaviKey = kHeadUnitNaviKey;
 const char kSoundKey[] = "Software\\DRAVOUNE\\NaviSound";
 constexpr uint32_t kDayNightDay = 0;
 constexpr uint32_t kDayNightNight = 1;
@@ -150,7 +151,7 @@ int tmq_plugin_OnWindowMessage(TmqWnd, uint32_t message, uintptr_t wParam, intpt
     return 1;
   }
   if (message == plat::WM_KEYDOWN || message == plat::WM_CHAR) return tmq_plugin_OnKeyCommand(wParam, lParam);
-  return 0;
+  return tmq_plugin_OnStandbyTopmost(message, wParam, lParam);
 }
 
 int tmq_plugin_StartVariantSelector(const std::string& path) {

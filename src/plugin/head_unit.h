@@ -8,6 +8,9 @@
 
 #include "core/port_api.h"
 
+// The head unit's registry key of the navigation's values.
+inline constexpr char kHeadUnitNaviKey[] = "Software\\DRAVOUNE\\NAVI";
+
 // Registers "QZ_DAYNIGHT_MODE" and "APPCONSOLE2TPA"; the ids go to the work record.
 void tmq_plugin_InitSharedMessages();
 // "DAYNIGHT_MODE" under "Software\DRAVOUNE\NAVI": 0 day, 1 night, else nothing.

@@ -13,6 +13,8 @@
 #include "platform/message.h"
 #include "platform/window.h"
 #include "plugin/card_watch.h"
+#include "plugin/dead_reckoning/dr_state.h"
+#include "plugin/dead_reckoning/ins_input.h"
 #include "plugin/gps_input.h"
 #include "plugin/head_unit.h"
 #include "plugin/plugin_access.h"
@@ -39,6 +41,7 @@ constexpr int kHostMapMaxScaleLevel = 30;
 constexpr int32_t kVoiceModeDigits = 4;
 constexpr uint32_t kVolumeCap = 65535;
 constexpr uint32_t kMsgDeviceChange = 537;
+constexpr double kKnotKmh = 1.852;
 
 const char kBuildStamp[] = "2205_20160704_110111";
 const char kInterfaceVersion[] = "201406";
@@ -88,6 +91,7 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lPa
       if (flags) flags[kFlagForeground] = 1;
       return 1;
     case plat::WM_CLOSE:
+      tmq_plugin_StopDr();
       return tmq_plugin_ConfigU16(config, plugin_cfg::kProtocolEnable) != 0 &&
                      tmq_plugin_ConfigU16(config, plugin_cfg::kProtocolCode) % 10 == 1
                  ? 0
@@ -104,7 +108,19 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lPa
   }
 }
 
-intptr_t on_timer_task(TmqWnd, uint32_t, uintptr_t, intptr_t) { return 1; }
+// The per-fix step's message: the dead-reckoning bookkeeping (display copy,
+// pulse-fault watch, locator saves) with the GPS speed of the shared position.
+intptr_t on_timer_task(TmqWnd, uint32_t message, uintptr_t, intptr_t) {
+  if (message != kMsgPositionStep) return 1;
+  double kmh = 0;
+  if (TmqPluginReceiver* r = tmq_plugin_Receiver(); r && r->position) {
+    TmqGpsFix fix;
+    std::memcpy(&fix, r->position->payload, sizeof fix);
+    kmh = fix.speed / 3600.0 * kKnotKmh;
+  }
+  tmq_plugin_OnDrPosition(kmh);
+  return 1;
+}
 
 void on_start() {
   if (uint8_t* flags = tmq_plugin_Flags()) {
@@ -117,6 +133,7 @@ void on_start() {
   tmq_plugin_ApplyMute();
   if (tmq_plugin_SenderMode(tmq_plugin_Config())) tmq_plugin_StartSendThread();
   tmq_plugin_StartGps();
+  tmq_plugin_StartDr();
 }
 
 void on_stop() {
@@ -218,6 +235,8 @@ NAVI_EXPORT int tmq_plugin_Uninit(TmqContext*) {
   auto* block = context ? static_cast<uint8_t*>(context->pluginState) : nullptr;
   if (!block) return kEntryHandledNot;
   // No thread of the plug-in may outlive its state.
+  tmq_plugin_StopIns();
+  tmq_plugin_StopHeartbeat();
   tmq_plugin_StopGps();
   tmq_plugin_StopSendThread();
   tmq_plugin_VoiceReset();

@@ -6,6 +6,8 @@
 
 #include "core/api_tables.h"
 #include "platform/message.h"
+#include "plugin/dead_reckoning/ins_input.h"
+#include "plugin/loc_slots.h"
 #include "plugin/plugin_access.h"
 #include "util/byte_io.h"
 
@@ -14,12 +16,10 @@ namespace {
 using ParseRmcFn = int (*)(const char*, int, TmqGpsFix*, plat::SystemTime*);
 using ParseGgaFn = int (*)(const char*, int, TmqGpsFix*);
 using ParseGsaFn = int (*)(const char*, int, int16_t*, int, int16_t*);
-using PushInputFn = int (*)(const TmqLocInput*, const TmqSatBlock*);
 
 constexpr int kLocSlotParseRmc = 3;
 constexpr int kLocSlotParseGga = 5;
 constexpr int kLocSlotParseGsa = 6;
-constexpr int kLocSlotPushInput = 8;
 
 constexpr uint32_t kMsgNewFix = 1024 + 6;
 constexpr uint32_t kNewFixTimeoutMs = 3500;
@@ -32,10 +32,6 @@ constexpr uint32_t kFixFlagsInvalid = 9;
 constexpr uint32_t kFixFlagsValid = 1;
 constexpr int kLocalHourOffset = 8;
 
-template <typename Fn>
-Fn loc_slot(const TmqHcLocApi* loc, int slot) {
-  return loc ? reinterpret_cast<Fn>(loc->slot[slot]) : nullptr;
-}
 
 // The sentence up to its first NUL, at most length bytes.
 ByteSpan sentence_span(const char* s, int length) {
@@ -353,7 +349,7 @@ void tmq_plugin_QueuePositionWith(TmqPluginGps* gps, const TmqPluginReceiver* so
     gps->work->lastAngle = fix.course;
     gps->work->lastTime = fix.utcTime;
   }
-  if (auto push = loc_slot<PushInputFn>(gps->loc, kLocSlotPushInput)) push(position, view);
+  if (auto push = tmq_plugin_LocSlot<TmqLocPushInputFn>(gps->loc, kLocSlotPushInput)) push(position, view);
   // Not while the GPS side stops: the window's thread is then waiting for
   // this one and would not take the message.
   if (tmq_plugin_ConfigU8(gps->config, plugin_cfg::kGpsInputMode) == kGpsInputReplay && gps->window &&
@@ -371,14 +367,18 @@ void tmq_plugin_ParseSentenceWith(TmqPluginGps* gps, const char* sentence, int l
   const int n = static_cast<int>(s.size);
   if (contains(s, "RMC")) {
     TmqGpsFix fix = fix_of(r->position);
-    auto parse = loc_slot<ParseRmcFn>(gps->loc, kLocSlotParseRmc);
+    auto parse = tmq_plugin_LocSlot<ParseRmcFn>(gps->loc, kLocSlotParseRmc);
     const int result = parse ? parse(sentence, n, &fix, &r->position->time) : -1;
     set_fix(r->position, fix);
     r->position->valid = result == 0 ? 1 : 0;
     if (gps->work) gps->work->rmcSeen = 1;
     if (tmq_plugin_ParserHandsOver(gps->config)) tmq_plugin_QueuePositionWith(gps, r, 1);
   } else if (contains(s, "$FGDR")) {
-    // Dead-reckoning sensor sentences: no decoder in this build.
+    // The sensor box's frames inside the GPS stream (log replays carry them).
+    int32_t fixTime = 0;
+    if (tmq_plugin_FeedDrFrame(reinterpret_cast<const uint8_t*>(sentence), n, true, tmq_plugin_InsSink(), &fixTime) !=
+        kDrFrameBadCheck)
+      tmq_plugin_SetDrFixTime(fixTime);
   } else if (contains(s, "GSV")) {
     if (gps->receiverMode == kReceiverNoGsv || !gps->work) return;
     TmqPluginWork* w = gps->work;
@@ -392,7 +392,7 @@ void tmq_plugin_ParseSentenceWith(TmqPluginGps* gps, const char* sentence, int l
                              gps->receiverMode);
   } else if (contains(s, "GGA")) {
     TmqGpsFix fix = fix_of(r->position);
-    if (auto parse = loc_slot<ParseGgaFn>(gps->loc, kLocSlotParseGga)) parse(sentence, n, &fix);
+    if (auto parse = tmq_plugin_LocSlot<ParseGgaFn>(gps->loc, kLocSlotParseGga)) parse(sentence, n, &fix);
     set_fix(r->position, fix);
     if (gps->receiverMode == kReceiverNoGsv) {
       tmq_plugin_SetSatWord(r->satellites, kSatWordGpsInUse, clamp16(field_int(s, kFieldSatsInUse)));
@@ -401,7 +401,7 @@ void tmq_plugin_ParseSentenceWith(TmqPluginGps* gps, const char* sentence, int l
     }
     r->lastFixTime = fix.utcTime;
   } else if (contains(s, "GSA") && gps->receiverMode == kReceiverUsedFromGsa) {
-    if (auto parse = loc_slot<ParseGsaFn>(gps->loc, kLocSlotParseGsa)) {
+    if (auto parse = tmq_plugin_LocSlot<ParseGsaFn>(gps->loc, kLocSlotParseGsa)) {
       int16_t count = 0;
       if (parse(sentence, n, r->used, kSatUsedMax, &count) == 0) r->usedCount = count;
     }

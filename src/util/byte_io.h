@@ -29,6 +29,12 @@ inline int32_t rd_i32(const uint8_t* p) { return static_cast<int32_t>(rd_u32(p))
 inline uint64_t rd_u64(const uint8_t* p) {
   return rd_u32(p) | (static_cast<uint64_t>(rd_u32(p + sizeof(uint32_t))) << 32);
 }
+// Big-endian 16-bit words (the head unit's sensor box sends them so).
+inline uint16_t rd_u16_be(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline void wr_u16_be(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
 inline void wr_u16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);

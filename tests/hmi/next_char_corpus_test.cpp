@@ -16,6 +16,7 @@
 #include "hmi/input/input_state.h"
 #include "hmi/params/param_files.h"
 #include "hmi/texts/regional_texts.h"
+#include "next_char_files.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -23,23 +24,9 @@ namespace {
 using Regions = std::vector<std::pair<uint32_t, std::u16string>>;
 
 std::vector<uint8_t> CorpusFile(const Regions& regions, uint16_t recordSize = 12, const char* magic = "MKFTL3") {
-  std::vector<uint8_t> f(32, 0);
+  std::vector<uint8_t> f = textdata::WriteCorpusTexts(regions);
   std::snprintf(reinterpret_cast<char*>(f.data()), 8, "%s", magic);
-  wr_u16(f.data() + 8, static_cast<uint16_t>(regions.size()));
-  wr_u16(f.data() + 10, recordSize);
-  std::vector<uint8_t> text;
-  for (const auto& [code, t] : regions) {
-    uint8_t r[12];
-    wr_u32(r, code);
-    wr_u32(r + 4, static_cast<uint32_t>(text.size()));
-    wr_u32(r + 8, static_cast<uint32_t>(t.size() * 2));
-    f.insert(f.end(), r, r + 12);
-    for (char16_t c : t) {
-      text.push_back(static_cast<uint8_t>(c));
-      text.push_back(static_cast<uint8_t>(c >> 8));
-    }
-  }
-  f.insert(f.end(), text.begin(), text.end());
+  wr_u16(f.data() + hmi_corpus::kRecordSizeAt, recordSize);
   return f;
 }
 
@@ -211,3 +198,62 @@ TEST_F(Corpus, PickedCandidatesOfferTheCorpusNextCharacters) {
 }
 
 }  // namespace
+
+#if NAVI_HAVE_MAPC
+#include "mapc/corpus_writer.h"
+#include "mapc/district_writer.h"
+#include "mapc/osm_reader.h"
+#include "mapc/synth_town.h"
+#include "support/shared_data.h"
+
+namespace {
+
+// The corpus the map compiler writes from a map's names: one region per
+// district, read back by the engine's predictor.
+class CompiledCorpus : public Corpus {
+ protected:
+  int32_t LoadModel(const mapc::MapModel& model, std::vector<int32_t>* codes) {
+    mapc::DistrictStats districts;
+    const std::vector<uint8_t> district_file = mapc::write_district_file(model, districts);
+    const std::vector<uint8_t> corpus = mapc::write_next_char_corpus(model, district_file);
+    const ByteSpan f{corpus.data(), corpus.size()};
+    for (uint16_t i = 0; i < f.u16(hmi_corpus::kRegionCountAt); ++i)
+      codes->push_back(f.i32(hmi_corpus::kHeaderSize + i * hmi_corpus::kRecordSize + hmi_corpus::kRecordCodeAt));
+    return Load(corpus);
+  }
+};
+
+TEST_F(CompiledCorpus, EveryDistrictOfTheSyntheticTownHasItsNames) {
+  const mapc::MapModel town = mapc::make_synthetic_town(1);
+  std::vector<int32_t> codes;
+  ASSERT_EQ(0, LoadModel(town, &codes));
+  ASSERT_FALSE(codes.empty());
+  for (int32_t code : codes) {
+    ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(code)) << code;
+    EXPECT_EQ(u'街', Predict(u"中山")[0]) << "the town's 中山街, in district " << code;
+    EXPECT_EQ(u"", Predict(u"Zhongshan")) << "only ideographs are offered";
+  }
+}
+
+TEST_F(CompiledCorpus, ShaTinNamesGiveTheirNextCharacters) {
+  if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
+  std::vector<int32_t> codes;
+  ASSERT_EQ(0, LoadModel(model, &codes));
+  // No boundaries: one district (with the tree above it) covers the extract.
+  ASSERT_FALSE(codes.empty());
+  for (int32_t code : codes) {
+    ASSERT_NE(nullptr, tmq_hwr_SelectPredictRegion(code)) << code;
+    // 沙田 is followed by many names' characters (沙田站, 沙田公園, 沙田圍, ...).
+    int32_t found = 0;
+    const std::u16string next = Predict(u"沙田", 52, &found);
+    EXPECT_GE(found, 5) << code;
+    EXPECT_NE(std::u16string::npos, next.find(u'圍')) << code;
+  }
+}
+
+}  // namespace
+#endif

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "mapc/builtin_initials.h"
+#include "mapc/corpus_writer.h"
 #include "mapc/dataset_writer.h"
+#include "mapc/district_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/sketch_map.h"
 #include "mapc/synth_town.h"
@@ -51,6 +54,8 @@ const char* kHelp =
     "                      letters for the POI letter index, such as Debian's\n"
     "                      /usr/share/unicode/Unihan_Readings.txt.bz2 (default: the\n"
     "                      compiler's built-in table of the same readings)\n"
+    "  --corpus FILE       also write the next-character corpus of the set's place\n"
+    "                      names (\"newtato.nlx\", read from the program folder)\n"
     "  --quiet             no progress output\n"
     "  --help              this text\n"
     "\n"
@@ -70,10 +75,24 @@ bool parse_int(const char* s, long lo, long hi, long& out) {
   return true;
 }
 
+// Written beside the target and moved over it, so a reader never sees half a file.
+bool write_file_whole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(tmp.c_str());
+    error = "cannot write " + path;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string osm, sketch, out, version, tolls, readings;
+  std::string osm, sketch, out, version, tolls, readings, corpus;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType;
   for (int i = 1; i < argc; ++i) {
@@ -118,6 +137,10 @@ int main(int argc, char** argv) {
       const char* v = value("file");
       if (!v) return usage_error("--readings needs a file");
       readings = v;
+    } else if (a == "--corpus") {
+      const char* v = value("file");
+      if (!v) return usage_error("--corpus needs a file");
+      corpus = v;
     } else if (a == "--coarse-networks") {
       coarse_networks = true;
     } else if (a == "--partition-form") {
@@ -193,6 +216,14 @@ int main(int argc, char** argv) {
   if (!mapc::compile_model(model, out, opt, stats, error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
+  }
+  if (!corpus.empty()) {
+    mapc::DistrictStats districts;
+    const std::vector<uint8_t> bytes = mapc::write_next_char_corpus(model, mapc::write_district_file(model, districts));
+    if (!write_file_whole(corpus, bytes, error)) {
+      std::fprintf(stderr, "mapc: %s\n", error.c_str());
+      return 1;
+    }
   }
   if (!stats.districts.warning.empty())
     std::fprintf(stderr, "mapc: warning: %s\n", stats.districts.warning.c_str());

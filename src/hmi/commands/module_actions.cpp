@@ -6,6 +6,7 @@
 #include "hmi/config_fields.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/map_pages/map_page_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_actions.h"
@@ -94,6 +95,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinPanelModules();
   tmq_hmi_JoinMapScreen();
   tmq_hmi_JoinBrowsePages();
+  tmq_hmi_JoinMapPages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;

@@ -1,6 +1,7 @@
 // The corpus predictor: the region's text is searched for the typed text
 // (Knuth-Morris-Pratt, matches not overlapping) and the ideographs behind
-// the matches are counted.
+// the matches are counted. When the table file is the one in use, region
+// choice and prediction are the table's.
 #include "hmi/input/next_char_corpus.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include "hmi/input/next_char_table.h"
+#include "hmi/input/predict_file.h"
 #include "hmi/texts/regional_texts.h"
 #include "util/byte_io.h"
 
@@ -21,8 +24,7 @@ struct Region {
 };
 
 struct Corpus {
-  std::FILE* file = nullptr;
-  uint64_t fileSize = 0;
+  TmqPredictFile file;
   std::vector<Region> regions;
   uint64_t textArea = 0;
   int32_t cacheSize = -1;
@@ -32,10 +34,7 @@ struct Corpus {
   uint32_t cachedBytes = 0;  // what of the region's text the file holds
 } g;
 
-bool read_at(uint64_t at, void* to, size_t n) {
-  if (g.file == nullptr || at > g.fileSize || n > g.fileSize - at) return false;
-  return std::fseek(g.file, static_cast<long>(at), SEEK_SET) == 0 && std::fread(to, 1, n, g.file) == n;
-}
+bool read_at(uint64_t at, void* to, size_t n) { return g.file.readAt(at, to, n); }
 
 struct Gathered {
   char16_t c;
@@ -97,18 +96,13 @@ void tmq_hwr_SetPredictCacheSize(int32_t kib) { g.cacheSize = kib > 0 && kib <= 
 int32_t tmq_hwr_LoadPredictCorpus(const char* path) {
   tmq_hwr_FreePredictCorpus();
   if (g.cacheSize <= 0 || path == nullptr) return -1;
-  g.file = std::fopen(path, "rb");
-  if (g.file == nullptr) return -1;
-  std::fseek(g.file, 0, SEEK_END);
-  const long end = std::ftell(g.file);
-  g.fileSize = end > 0 ? static_cast<uint64_t>(end) : 0;
+  if (!g.file.open(path)) return -1;
   uint8_t header[kHeaderSize] = {};
   const ByteSpan h{header, sizeof header};
   if (!read_at(0, header, sizeof header) ||
       std::strncmp(reinterpret_cast<const char*>(header), kMagic, sizeof kMagic) != 0 ||
       h.u16(kRecordSizeAt) != kRecordSize) {
-    std::fclose(g.file);
-    g.file = nullptr;
+    g.file.close();
     return -4;
   }
   const uint32_t count = h.u16(kRegionCountAt);
@@ -132,13 +126,17 @@ int32_t tmq_hwr_LoadPredictCorpus(const char* path) {
 }
 
 void tmq_hwr_FreePredictCorpus() {
-  if (g.file != nullptr) std::fclose(g.file);
-  const int32_t cacheSize = g.cacheSize;
-  g = Corpus{};
-  g.cacheSize = cacheSize;
+  g.file.close();
+  g.regions.clear();
+  g.textArea = 0;
+  g.cache = std::vector<uint8_t>();
+  g.cached = nullptr;
+  g.inMemory = false;
+  g.cachedBytes = 0;
 }
 
 const void* tmq_hwr_SelectPredictRegion(int32_t code) {
+  if (tmq_hwr_PredictTableInUse()) return tmq_hwr_SelectTableRegion(code);
   const uint32_t key = static_cast<uint32_t>(code);
   if (g.cached != nullptr && g.cached->code == key) return g.cached;
   auto it =
@@ -149,15 +147,17 @@ const void* tmq_hwr_SelectPredictRegion(int32_t code) {
   g.cached = &*it;
   // Only what the file holds of the text is searched.
   const uint64_t start = g.textArea + it->offset;
-  g.cachedBytes = start >= g.fileSize ? 0 : static_cast<uint32_t>(std::min<uint64_t>(it->bytes, g.fileSize - start));
-  if (static_cast<uint64_t>(g.cacheSize) >= it->bytes && g.file != nullptr && !g.cache.empty())
+  const uint64_t fileSize = g.file.size();
+  g.cachedBytes = start >= fileSize ? 0 : static_cast<uint32_t>(std::min<uint64_t>(it->bytes, fileSize - start));
+  if (static_cast<uint64_t>(g.cacheSize) >= it->bytes && g.file.isOpen() && !g.cache.empty())
     g.inMemory = read_at(start, g.cache.data(), g.cachedBytes);
   return g.cached;
 }
 
 int32_t tmq_hwr_PredictNextChars(const char16_t* text, int32_t room, char16_t* out, int32_t* found) {
+  if (tmq_hwr_PredictTableInUse()) return tmq_hwr_PredictFromTable(text, room, out, found);
   if (found != nullptr) *found = 0;
-  if (g.cached == nullptr || g.file == nullptr || text == nullptr || out == nullptr || room < 1) return 0;
+  if (g.cached == nullptr || !g.file.isOpen() || text == nullptr || out == nullptr || room < 1) return 0;
   int32_t length = 0;
   while (length < kPatternUnits && text[length] != 0) ++length;
   out[0] = 0;

@@ -18,7 +18,7 @@ namespace {
 TmqSharedServices g_services{};
 
 // One proc per timer id: the port's timer procedure is told the id. The
-// pages' timers run up to id 30 (the cursor blink).
+// pages' timers of the main window run up to id 30.
 constexpr int kTimerSlots = 32;
 shared_ui::TimerProc g_procs[kTimerSlots] = {};
 

@@ -2,7 +2,9 @@
 // page manager, on the UI package the tool writes from data/ui/; and the
 // plug-in state block's start, stop and progress operations with its volume
 // word.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +65,20 @@ class LayoutsTest : public ShellTest {
   std::unique_ptr<uint8_t[]> manager_;
 };
 
+// The package statements, then the page descriptions in name order, as the
+// build writes the device's package.
 std::string DefaultDescription() {
-  const std::vector<uint8_t> text = ReadBytes(NAVI_SOURCE_DIR "/data/ui/NaviLayer.txt");
-  return std::string(text.begin(), text.end());
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(NAVI_SOURCE_DIR "/data/ui/layouts"))
+    if (e.path().extension() == ".txt") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  files.insert(files.begin(), NAVI_SOURCE_DIR "/data/ui/NaviLayer.txt");
+  std::string description;
+  for (const std::filesystem::path& f : files) {
+    const std::vector<uint8_t> text = ReadBytes(f.string());
+    description.append(text.begin(), text.end()).append("\n");
+  }
+  return description;
 }
 
 // The default package loads as layer layout 0, the page manager completes its
