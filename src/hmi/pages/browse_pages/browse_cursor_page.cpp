@@ -11,6 +11,7 @@
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/map_pages/page_common.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/all_pages.h"
 #include "ui/pages/page_support.h"
@@ -180,8 +181,6 @@ bool driving() {
     return true;
   return services().auxFlag != nullptr && services().auxFlag() != 0;
 }
-
-bool press(const TmqUiEvent* e) { return e != nullptr && e->kind == TMQ_UI_EV_TOUCH && e->state == TMQ_UI_TOUCH_PRESS; }
 
 }  // namespace
 
@@ -359,11 +358,11 @@ int tmq_hmi_B1_OnDragEnd(int, int, int, int) {
 
 int tmq_hmi_B1_OnMapTouch(const TmqUiEvent* event) {
   tmq_hmi_B1_ResetIdle();
-  return press(event) && tmq_ui_IsOftenUsedPopupShown() ? 1 : 0;
+  return map_pages::IsTouchPress(event) && tmq_ui_IsOftenUsedPopupShown() ? 1 : 0;
 }
 
 int32_t tmq_hmi_B1_OnInput(TmqUiHandle, const TmqUiEvent* event) {
-  if (!press(event) || !tmq_ui_IsOftenUsedPopupShown()) return 0;
+  if (!map_pages::IsTouchPress(event) || !tmq_ui_IsOftenUsedPopupShown()) return 0;
   struct Part {
     const char* widget;
     uint32_t layer;

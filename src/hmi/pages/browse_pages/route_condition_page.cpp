@@ -7,6 +7,7 @@
 
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/map_pages/page_common.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/controls/control_classes.h"
@@ -214,9 +215,7 @@ void tmq_hmi_B05_OnActivate(TmqUiHandle page) {
 }
 
 int32_t tmq_hmi_B05_OnInput(TmqUiHandle, const TmqUiEvent* event) {
-  const bool press = event != nullptr && ((event->kind == TMQ_UI_EV_KEY && event->state == TMQ_UI_KEY_DOWN) ||
-                                          (event->kind == TMQ_UI_EV_TOUCH && event->state == TMQ_UI_TOUCH_PRESS));
-  if (press) {
+  if (map_pages::IsPress(event)) {
     tmq_hmi_B05_StopCountdown();
     normal_pictures();
   }
