@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "browse_pages_fixture.h"
+#include "hmi/events/position_event.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "util/zcode.h"
 
 namespace browsetest {
 namespace {
@@ -155,6 +157,24 @@ TEST(BrowseBox, MirrorsAboutTheCentreAndWidensOnlyNarrowAxes) {
     browse::add_margins(box);
     EXPECT_EQ((std::vector<int32_t>{box.left, box.top, box.right, box.bottom}), c.fitted) << c.left;
   }
+}
+
+TEST_F(PointBrowse, TheJoinedLocationCodeIsTheTipsCodeLine) {
+  tmq_hmi_JoinBrowsePages();
+  const int32_t hongKong[2] = {114 * 36000 + 10000, 22 * 36000 + 12000};
+  char code[10] = {};
+  ASSERT_EQ(tmq_hmi_BrowseServices().locationCode(hongKong, code, sizeof code), 0);
+  char expected[10];
+  tmq_zcode_FromPlace(hongKong[0], hongKong[1], expected);
+  EXPECT_STREQ(code, expected);
+  char16_t line[40];
+  ASSERT_TRUE(browse::code_line(hongKong, line, 40));
+  const std::string c(expected);
+  EXPECT_EQ(std::u16string(line), u"Z码:" + std::u16string(c.begin(), c.begin() + 3) + u" " +
+                                      std::u16string(c.begin() + 3, c.begin() + 6) + u" " +
+                                      std::u16string(c.begin() + 6, c.end()));
+  EXPECT_NE(tmq_hmi_BrowseServices().locationCode(hongKong, code, 9), 0);  // no room for the terminator
+  tmq_hmi_ResetEventServices();
 }
 
 }  // namespace

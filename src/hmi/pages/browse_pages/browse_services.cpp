@@ -22,6 +22,7 @@
 #include "hmi/routes/route_commands.h"
 #include "loc/gps_records.h"
 #include "loc/module/loc_module.h"
+#include "poi/module/poi_module.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/route_kinds.h"
@@ -33,6 +34,7 @@
 #include "ui/pages/widget_cache.h"
 #include "ui/shared/shared_widgets.h"
 #include "userdata/addressbook/address_book.h"
+#include "util/zcode.h"
 
 namespace {
 
@@ -60,6 +62,21 @@ int32_t point_info(TmqMapPointInfo* out) {
   std::memcpy(out->district, map.names[2], sizeof out->district);
   std::memcpy(out->road, map.placeName, sizeof out->road);
   return 0;
+}
+
+// The location code of a position (nine characters and the terminator).
+int32_t location_code(const int32_t* point, char* out, int32_t size) {
+  constexpr int32_t kCodeBytes = 10;
+  if (out == nullptr || size < kCodeBytes) return -1;
+  tmq_zcode_FromPlace(point[0], point[1], out);
+  return 0;
+}
+void describe_position(const int32_t* point, int32_t radii, char16_t* out, int32_t units) {
+  if (out == nullptr || units <= 0) return;
+  out[0] = 0;
+  const TmqMapPoint p{point[0], point[1]};
+  tmq_poi_DescribePosition(&p, radii, out, units, 0);
+  out[units - 1] = 0;
 }
 
 // ---- positioning ----
@@ -195,6 +212,8 @@ void tmq_hmi_JoinBrowsePages() {
   s.setScaleLevel = set_scale_level;
   s.fitScaleLevel = fit_scale_level;
   s.redrawAll = redraw_all;
+  s.locationCode = location_code;
+  s.describePosition = describe_position;
   s.pointInfo = point_info;
   s.rawFix = raw_fix;
   s.auxFlag = tmq_hc_loc_GetAuxFlag;
