@@ -5,6 +5,7 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/config_fields.h"
 #include "hmi/map_panels/map_panels.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/map_pages/map_page_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/route_pages/route_pages.h"
@@ -95,6 +96,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinRouteActions();
   tmq_hmi_JoinPanelModules();
   tmq_hmi_JoinMapScreen();
+  tmq_hmi_JoinBrowsePages();
   tmq_hmi_JoinMapPages();
   tmq_hmi_JoinSystemPages();
   tmq_hmi_JoinRoutePages();

@@ -1,0 +1,254 @@
+// The browse pages' services from the engine's modules, their hand-over
+// words, and the join that gives the all-pages table entries their handlers.
+#include "hmi/pages/browse_pages/browse_services.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/shell/shell.h"
+#include "core/startup/startup.h"
+#include "hmi/closures/closure_data.h"
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/page_access.h"
+#include "hmi/events/position_event.h"
+#include "hmi/pages/browse_pages/browse_cursor_page.h"
+#include "hmi/pages/browse_pages/parking_page.h"
+#include "hmi/pages/browse_pages/point_browse_page.h"
+#include "hmi/pages/browse_pages/point_chooser_page.h"
+#include "hmi/pages/browse_pages/position_picker_page.h"
+#include "hmi/pages/browse_pages/result_point_page.h"
+#include "hmi/pages/browse_pages/route_condition_page.h"
+#include "hmi/pages/map_screen.h"
+#include "hmi/routes/route_commands.h"
+#include "loc/gps_records.h"
+#include "loc/module/loc_module.h"
+#include "poi/module/poi_module.h"
+#include "rp/module/module_state.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/route_kinds.h"
+#include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
+#include "ui/model/ui_model.h"
+#include "ui/pages/page_manager.h"
+#include "ui/pages/page_support.h"
+#include "ui/pages/widget_cache.h"
+#include "ui/shared/shared_widgets.h"
+#include "userdata/addressbook/address_book.h"
+#include "util/zcode.h"
+
+namespace {
+
+TmqBrowseServices g_services{};
+TmqBrowseHandover g_handover{};
+
+// ---- the map view ----
+int32_t get_centre(int32_t kind, int32_t* point) { return tmq_hc_map_GetCenter(kind, point); }
+void set_centre(int32_t kind, const int32_t* point) { tmq_hc_map_SetCenter(kind, point); }
+void set_browse_mode(int32_t mode) { tmq_hc_map_SetBrowseMode(mode); }
+void set_view_kind(int32_t kind) { tmq_hc_map_SetViewKind(kind); }
+void set_scale_level(int32_t level) { tmq_hc_map_SetScaleLevel(level); }
+void fit_scale_level(const int32_t* box, int32_t width, int32_t height) {
+  tmq_hc_map_FitScaleLevel(box, width, height);
+}
+void redraw_all() { tmq_hc_map_RequestRedrawAll(1, 0); }
+int32_t point_info(TmqMapPointInfo* out) {
+  TmqHcMapPointInfo map{};
+  const int32_t result = tmq_hc_map_QueryPointInfo(0, &map);
+  if (result != 0) return result;
+  static_assert(kPointInfoNameChars == kTmqPlaceUnits, "one name width");
+  out->districtCode = static_cast<uint32_t>(map.code);
+  std::memcpy(out->province, map.names[0], sizeof out->province);
+  std::memcpy(out->city, map.names[1], sizeof out->city);
+  std::memcpy(out->district, map.names[2], sizeof out->district);
+  std::memcpy(out->road, map.placeName, sizeof out->road);
+  return 0;
+}
+
+// The location code of a position (nine characters and the terminator).
+int32_t location_code(const int32_t* point, char* out, int32_t size) {
+  constexpr int32_t kCodeBytes = 10;
+  if (out == nullptr || size < kCodeBytes) return -1;
+  tmq_zcode_FromPlace(point[0], point[1], out);
+  return 0;
+}
+void describe_position(const int32_t* point, int32_t radii, char16_t* out, int32_t units) {
+  if (out == nullptr || units <= 0) return;
+  out[0] = 0;
+  const TmqMapPoint p{point[0], point[1]};
+  tmq_poi_DescribePosition(&p, radii, out, units, 0);
+  out[units - 1] = 0;
+}
+
+// ---- positioning ----
+int32_t raw_fix(TmqBrowseFix* out) {
+  const TmqGpsFix* f = tmq_hc_loc_GetLastGpsFix(0);
+  if (f == nullptr) return -1;
+  out->valid = tmq_hc_loc_HasGpsFix(0);
+  out->speed = f->speed;
+  return 0;
+}
+
+// ---- route planning ----
+int32_t copy_point(int32_t (*copy)(TmqPlanPoint*), int32_t* point) {
+  TmqPlanPoint p{};
+  if (copy(&p) != 0) return -1;
+  point[0] = p.x;
+  point[1] = p.y;
+  return 0;
+}
+int32_t route_start(int32_t* point) { return copy_point(tmq_hc_rp_CopyStart, point); }
+int32_t route_destination(int32_t* point) { return copy_point(tmq_hc_rp_CopyDestination, point); }
+int32_t via_count() { return tmq_hc_rp_GetWaypointCount(); }
+int32_t via(int32_t index, int32_t* point) {
+  TmqPlanPoint p{};
+  if (tmq_hc_rp_CopyWaypoint(static_cast<int16_t>(index), &p) != 0) return -1;
+  point[0] = p.x;
+  point[1] = p.y;
+  return 0;
+}
+int32_t plan_point_count() { return tmq_hc_rp_GetPointCount(); }
+int32_t first_plan_point(int32_t* point) {
+  TmqPlanPoint p{};
+  if (tmq_hc_rp_CopyAvoidPoint(0, &p) != 0) return -1;
+  point[0] = p.x;
+  point[1] = p.y;
+  return 0;
+}
+int32_t plan_route(int32_t kind, int32_t flags, int32_t preference) {
+  return tmq_hmi_PlanRoute(kind, flags, preference, nullptr, nullptr);
+}
+void set_target_point(const int32_t* point) {
+  TmqPlanPoint p{};
+  p.x = point[0];
+  p.y = point[1];
+  tmq_hmi_SetTargetPoint(&p, nullptr);
+}
+
+// ---- pages ----
+int32_t open_page(const char* name) {
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) return tmq_hmi_OpenPage(&d);
+  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
+  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
+}
+void go_home() { tmq_hmi_GoHome(); }
+void go_back() { tmq_hmi_GoBack(); }
+void back_to_page(const char* name) {
+  if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_BackToPage(m, name);
+}
+const char16_t* load_string(int32_t number) { return tmq_hmi_LoadString(number); }
+
+// ---- message boxes ----
+constexpr int32_t kClosureBoxKind = 8, kClosureBoxMs = 10000, kTextClosedRoads = 126;
+TmqUiClickFn g_closureAvoid = nullptr, g_closureKeep = nullptr;
+// A button of the closed-road question: the box closes, then the page goes on.
+int32_t closure_choice(TmqUiHandle button, TmqUiClickFn then) {
+  tmq_ui_GoBack(button);
+  return then != nullptr ? then(nullptr) : 0;
+}
+void ask_closure(TmqUiClickFn avoid, TmqUiClickFn keep) {
+  g_closureAvoid = avoid;
+  g_closureKeep = keep;
+  tmq_ui_ShowTimedMessageBox(
+      0, 0, kClosureBoxKind, nullptr, tmq_hmi_LoadString(kTextClosedRoads), kClosureBoxMs, 0,
+      [](TmqUiHandle b) { return closure_choice(b, g_closureAvoid); },
+      [](TmqUiHandle b) { return closure_choice(b, g_closureKeep); }, nullptr, nullptr);
+}
+void show_message(int32_t textNumber) {
+  tmq_ui_ShowMessageBox(0, 0, 0, nullptr, tmq_hmi_LoadString(textNumber), 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+// ---- the address book ----
+int32_t address_entry(int32_t index, TmqPoiResult* out) {
+  TmqAddressEntry e{};
+  if (tmq_ud_addr_GetEntry(index, &e) != 0) return -1;
+  *out = TmqPoiResult{};
+  out->x = e.x;
+  out->y = e.y;
+  // The entry's name is shorter than the point's and need not be terminated.
+  static_assert(sizeof(TmqAddressEntry::name) < sizeof(TmqPoiResult::name), "an entry's name fits the point's");
+  for (size_t i = 0; i < std::size(e.name) && e.name[i] != 0; ++i) out->name[i] = e.name[i];
+  return 0;
+}
+int32_t address_entry_word(int32_t index) {
+  TmqAddressEntry e{};
+  return tmq_ud_addr_GetEntry(index, &e) == 0 ? e.x : 0;
+}
+
+}  // namespace
+
+TmqBrowseServices& tmq_hmi_BrowseServices() { return g_services; }
+TmqBrowseHandover& tmq_hmi_BrowseHandover() { return g_handover; }
+
+void tmq_hmi_ResetBrowsePages() {
+  g_services = TmqBrowseServices{};
+  g_handover = TmqBrowseHandover{};
+  tmq_hmi_B1_State() = TmqBrowseCursorPage{};
+  tmq_hmi_B3_State() = TmqResultPointPage{};
+  tmq_hmi_B5_State() = TmqPointBrowsePage{};
+  tmq_hmi_B05_State() = TmqRouteConditionPage{};
+  tmq_hmi_B06_State() = TmqParkingPage{};
+  tmq_hmi_B71_State() = TmqPositionPickerPage{};
+  tmq_hmi_B7_State() = TmqPointChooserPage{};
+}
+
+uint32_t tmq_hmi_BrowseTag(const char* name) {
+  uint8_t bytes[4] = {};
+  for (int i = 0; i < 4 && name != nullptr && name[i] != 0; ++i) bytes[i] = static_cast<uint8_t>(name[i]);
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+void tmq_hmi_JoinBrowsePages() {
+  TmqBrowseServices& s = g_services;
+  s.getCentre = get_centre;
+  s.setCentre = set_centre;
+  s.browseMode = tmq_hc_map_GetBrowseMode;
+  s.setBrowseMode = set_browse_mode;
+  s.viewKind = tmq_hc_map_GetViewKind;
+  s.setViewKind = set_view_kind;
+  s.scaleLevel = tmq_hc_map_GetScaleLevel;
+  s.setScaleLevel = set_scale_level;
+  s.fitScaleLevel = fit_scale_level;
+  s.redrawAll = redraw_all;
+  s.locationCode = location_code;
+  s.describePosition = describe_position;
+  s.pointInfo = point_info;
+  s.rawFix = raw_fix;
+  s.auxFlag = tmq_hc_loc_GetAuxFlag;
+  s.segmentCount = [] { return static_cast<int32_t>(tmq_hc_rp_GetRouteStatus()); };
+  s.routeStart = route_start;
+  s.routeDestination = route_destination;
+  s.viaCount = via_count;
+  s.via = via;
+  s.planPointCount = plan_point_count;
+  s.firstPlanPoint = first_plan_point;
+  s.planRoute = plan_route;
+  s.setTargetPoint = set_target_point;
+  s.openPage = open_page;
+  s.goHome = go_home;
+  s.goBack = go_back;
+  s.backToPage = back_to_page;
+  s.loadString = load_string;
+  s.showMessage = show_message;
+  s.askClosure = ask_closure;
+  s.clearRecalcFlag = tmq_hmi_ClearRecalcFlag;
+  s.tellClosureNotAvoidable = tmq_hmi_TellClosureNotAvoidable;
+  s.flushMouse = tmq_sys_FlushMouseMessages;
+  s.addressEntry = address_entry;
+  s.addressEntryWord = address_entry_word;
+  s.saveAddressBook = [] { tmq_ud_addr_Save(); };
+  s.tickPeriod = [] {
+    const TmqHmiEventServices& e = tmq_hmi_EventServices();
+    return e.tickWeight != nullptr ? static_cast<int32_t>(e.tickWeight()) : 1;
+  };
+  tmq_hmi_EventServices().pageB1Tick = tmq_hmi_B1_IdleTick;
+  tmq_hmi_JoinBrowseCursorPage();
+  tmq_hmi_JoinResultPointPage();
+  tmq_hmi_JoinPointBrowsePage();
+  tmq_hmi_JoinRouteConditionPage();
+  tmq_hmi_JoinParkingPage();
+  tmq_hmi_JoinPositionPickerPage();
+  tmq_hmi_JoinPointChooserPage();
+}

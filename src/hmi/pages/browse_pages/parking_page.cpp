@@ -1,0 +1,482 @@
+// The parking page B06: the search around the destination, the list rows,
+// the detail modes, the map fitted to the lots of the list page, the
+// markers, and the map view put back on exit unless a route was chosen.
+#include "hmi/pages/browse_pages/parking_page.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "hmi/map_panels/map_panels.h"
+#include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/texts/regional_texts.h"
+#include "ui/controls/control_classes.h"
+#include "ui/model/ui_model.h"
+#include "ui/pages/all_pages.h"
+#include "ui/pages/page_support.h"
+#include "ui/pages/widget_cache.h"
+#include "ui/shared/page_access.h"
+#include "ui/shared/shared_widgets.h"
+
+using namespace browse;
+
+namespace {
+
+TmqParkingPage g_b06{};
+
+constexpr uint32_t kPanelBackground = 2012141, kBtnZCode = 2012015, kBtnAddRoadCamera = 2012016;
+constexpr uint32_t kParkingBit = 1u << 0;
+constexpr int32_t kCategoryTableParking = 2, kCategoryTableDefault = 1;
+constexpr uint32_t kRowCurrent = 64010, kRowNormal = 43190;
+constexpr uint32_t kMarkers[] = {43110, 43120, 43130, 43140, 43150};
+constexpr uint32_t kRowSelectedOffset = 1, kMarkerSelectedOffset = 2;
+constexpr uint32_t kArrows[] = {13000, 13030, 13010, 13020, 13070, 13060, 13040, 13050};
+constexpr const char16_t* kDirections[] = {u"东", u"南", u"西", u"北", u"东南", u"东北", u"西北", u"西南"};
+constexpr int32_t kColourRow = 9;
+constexpr int32_t kArrowSpeed = 19438;  // knots x 3600, about 10 km/h
+constexpr int32_t kDefaultItemsPerPage = 5;
+constexpr int32_t kViewKind3dHeadingUp = 2;
+constexpr int32_t kMarker3dMarginPx = 15;
+
+const shared_ui::BindEntry kWidgets[] = {
+    {kB06Return, "btnReturn", shared_ui::kHandler},
+    {kB06Exit, "btnExit", shared_ui::kHandler},
+    {kB06Started, "btnStarted", shared_ui::kHandler},
+    {kB06AddrBook, "btnAddrBook", shared_ui::kHandler},
+    {kB06Passed, "btnPassed", shared_ui::kHandler},
+    {kB06More, "btnMore", shared_ui::kHandler},
+    {kB06SetAs, "btnSetAs", shared_ui::kHandler},
+    {kPanelBackground, "imgBGPPoi", shared_ui::kHandler},
+    {kB06ResultList, "lstlstSearchResults", shared_ui::kNoHandler},
+};
+constexpr const char* kRowLabels[] = {"lblPOI", "lblAreaRoad", "lblDistance", "lblEast"};
+
+struct Row {
+  TmqPoiResult result{};
+  int32_t distance = 0, direction = 0;
+  char16_t area[kNameUnits] = {}, road[kNameUnits] = {};
+};
+bool read_result(int32_t index, Row& row) {
+  TmqBrowseServices& s = services();
+  if (index < 0 || s.parkingResult == nullptr) return false;
+  if (s.parkingResult(index, &row.result, &row.distance, &row.direction, row.area, row.road) != 0) return false;
+  row.result.name[kNameUnits - 1] = row.area[kNameUnits - 1] = row.road[kNameUnits - 1] = 0;
+  return true;
+}
+
+TmqUiHandle list() { return tmq_ui_ResolveWidget(kB06ResultList, nullptr); }
+bool is_list(TmqUiHandle w) {
+  return w != nullptr && (tmq_ui_Item(w)->typeBits & TMQ_UI_TYPE_ID_MASK) == TMQ_CTL_LIST_BOX;
+}
+TmqUiHandle item_view() {
+  TmqUiHandle l = list();
+  return is_list(l) ? reinterpret_cast<TmqListBoxOps*>(l)->GetItemView(l) : nullptr;
+}
+int32_t first_index() {
+  TmqUiHandle v = item_view();
+  const int32_t first = v != nullptr ? reinterpret_cast<TmqItemViewOps*>(v)->GetFirstIndex(v) : 0;
+  return first < 0 ? 0 : first;
+}
+// Items on one list page; never 0, so a row's place on its page is defined.
+int32_t items_per_page() {
+  TmqUiHandle v = item_view();
+  const int32_t n = v != nullptr ? reinterpret_cast<TmqItemViewOps*>(v)->GetPageSize(v) : 0;
+  return n > 0 ? n : kDefaultItemsPerPage;
+}
+int32_t current_item() {
+  TmqUiHandle l = list();
+  return is_list(l) ? reinterpret_cast<TmqListBoxOps*>(l)->GetCurrentIndex(l) : -1;
+}
+void set_current_item(int32_t index) {
+  TmqUiHandle l = list();
+  if (is_list(l)) reinterpret_cast<TmqListBoxOps*>(l)->SetCurrentIndex(l, index);
+}
+int32_t place_of(int32_t index) {
+  const int32_t place = (index - first_index()) % items_per_page();
+  return place < 0 ? place + items_per_page() : place;
+}
+
+bool use_arrows() {
+  TmqBrowseFix fix{};
+  const int32_t range = services().nearbyRange != nullptr ? services().nearbyRange() : 0;
+  if ((g_b06.flags & kParkingBit) != 0 || range == 1 || range == 2 || g_b06.savedBrowseMode == 1) return false;
+  return services().rawFix != nullptr && services().rawFix(&fix) == 0 && fix.valid != 0 && fix.speed > kArrowSpeed;
+}
+
+void label(TmqUiHandle row, const char* name, const char16_t* text, int32_t column, bool current) {
+  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
+  if (w == nullptr) return;
+  shared_ui::SetText(w, text);
+  const uint32_t colour = current ? 0xFFFFFFu : tmq_ui_GetSavedTextColour(kColourRow, column);
+  tmq_ui_SetTextColour(w, 0, nullptr, colour);
+}
+void picture(TmqUiHandle row, const char* name, uint32_t id) {
+  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
+  if (w != nullptr) shared_ui::SetPicture(w, id);
+}
+void show_child(TmqUiHandle row, const char* name, bool on) {
+  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
+  if (w != nullptr) shared_ui::Show(w, on);
+}
+
+void install_b06_hooks() {
+  install_hooks(tmq_hmi_B06_OnMapTap, tmq_hmi_B06_OnMapTouch, tmq_hmi_B06_OnDragEnd, tmq_hmi_B06_OnDragStart);
+}
+
+void set_page_id(TmqUiHandle page, uint32_t id) {
+  if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = id;
+}
+
+int32_t list_count() { return tmq_hmi_B06_GetResultCount(); }
+int32_t list_fill(int32_t index, TmqUiHandle row) { return tmq_hmi_B06_DrawResultItem(index, row); }
+int32_t list_select(TmqUiHandle, TmqUiHandle, int32_t index) { return tmq_hmi_B06_OnResultClick(index); }
+
+// The view the route actions plan in: the 2-D level, then the saved view.
+void restore_plan_view() {
+  TmqBrowseServices& s = services();
+  if (s.setViewKind != nullptr) s.setViewKind(0);
+  if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b06.level2d);
+  if (s.setViewKind != nullptr) s.setViewKind(g_b06.savedViewKind);
+  if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b06.savedScaleLevel);
+}
+
+void search_centre(int32_t* point) {
+  point[0] = g_b06.searchCentre[0];
+  point[1] = g_b06.searchCentre[1];
+  if ((g_b06.flags & kParkingBit) != 0 && services().routeDestination != nullptr) {
+    int32_t dest[2];
+    if (services().routeDestination(dest) == 0) point[0] = dest[0], point[1] = dest[1];
+  }
+}
+
+}  // namespace
+
+TmqParkingPage& tmq_hmi_B06_State() { return g_b06; }
+
+const char* tmq_hmi_B06_GetLayoutName() { return "B06.lay"; }
+
+void tmq_hmi_B06_DistanceText(int32_t metres, char16_t* out, int32_t units) {
+  char text[24];
+  if (metres < 1000)
+    std::snprintf(text, sizeof text, "%dm", static_cast<int>(metres));
+  else
+    std::snprintf(text, sizeof text, "%d.%dkm", static_cast<int>(metres / 1000), static_cast<int>(metres % 1000 / 100));
+  int32_t i = 0;
+  for (; text[i] != 0 && i + 1 < units; ++i) out[i] = static_cast<char16_t>(text[i]);
+  out[i] = 0;
+}
+
+const char16_t* tmq_hmi_B06_DirectionText(int32_t code) { return code >= 1 && code <= 8 ? kDirections[code - 1] : u""; }
+
+uint32_t tmq_hmi_B06_MarkerPicture(int32_t place) {
+  return place >= 0 && place < static_cast<int32_t>(std::size(kMarkers)) ? kMarkers[place] : kMarkers[0];
+}
+
+int32_t tmq_hmi_B06_GetResultCount() {
+  const int32_t n = services().parkingCount != nullptr ? services().parkingCount() : 0;
+  return n < 0 ? 0 : n;
+}
+
+void tmq_hmi_B06_SetDetailMode(int32_t mode) {
+  g_b06.detailMode = mode;
+  const bool chosen = mode != 0, more = mode == 2;
+  show_id(kB06SetAs, chosen);
+  show_id(kB06Started, more);
+  show_id(kB06AddrBook, more);
+  show_id(kB06Passed, more);
+  if (more) tmq_ui_SetWidgetEnabled(kB06Passed, nullptr, has_route() ? 1 : 0);
+  show_id(kB06More, mode == 1);
+  show("imgDest", chosen);
+  if (chosen && shared_ui::KeyFocus()) {
+    set_current_item(-1);
+    tmq_ui_FocusWidget(tmq_ui_TopPage(), kB06SetAs, "btnSetAs");
+  }
+}
+
+int32_t tmq_hmi_B06_DrawResultItem(int32_t index, TmqUiHandle row) {
+  const bool arrows = use_arrows();
+  const bool current = index == current_item();
+  if (row != nullptr) shared_ui::SetPicture(row, current ? kRowCurrent : kRowNormal);
+  const int32_t place = place_of(index);
+  picture(row, "imgPOI1", tmq_hmi_B06_MarkerPicture(place) + (index == g_b06.selected ? kRowSelectedOffset : 0));
+  Row r;
+  if (!read_result(index, r)) return 0;
+  tmq_hmi_ConvertHkMoText(r.result.name, static_cast<int32_t>(r.result.district));
+  label(row, kRowLabels[0], r.result.name, 0, current);
+  char16_t areaRoad[2 * kNameUnits] = {};
+  int32_t n = 0;
+  for (int i = 0; r.area[i] != 0; ++i) areaRoad[n++] = r.area[i];
+  for (int i = 0; r.road[i] != 0; ++i) areaRoad[n++] = r.road[i];
+  tmq_hmi_ConvertHkMoText(areaRoad, static_cast<int32_t>(r.result.district));
+  label(row, kRowLabels[1], areaRoad, 1, current);
+  char16_t distance[16];
+  tmq_hmi_B06_DistanceText(r.distance, distance, 16);
+  label(row, kRowLabels[2], distance, 2, current);
+  const bool arrow = arrows && r.direction >= 1 && r.direction <= 8;
+  show_child(row, "imgEast", arrow);
+  show_child(row, "lblEast", !arrow);
+  if (arrow)
+    picture(row, "imgEast", kArrows[r.direction - 1]);
+  else
+    label(row, kRowLabels[3], tmq_hmi_B06_DirectionText(r.direction), 3, current);
+  return 0;
+}
+
+int32_t tmq_hmi_B06_OnResultClick(int32_t index) {
+  g_b06.selected = index;
+  g_b06.cursor[0] = g_b06.cursor[1] = 0;
+  tmq_hmi_B06_SetDetailMode(g_b06.detailMode == 2 ? 2 : 1);
+  Row r;
+  if (read_result(index, r) && services().setCentre != nullptr) {
+    const int32_t at[2] = {r.result.x, r.result.y};
+    services().setCentre(kBrowseCentreByMode, at);
+  }
+  if (services().redrawAll != nullptr) services().redrawAll();
+  return 0;
+}
+
+void tmq_hmi_B06_UpdatePriorNext() {
+  const int32_t first = first_index(), perPage = items_per_page();
+  tmq_ui_SetWidgetEnabled(0, "btnPrior", first > 0 ? 1 : 0);
+  tmq_ui_SetWidgetEnabled(0, "btnNext", tmq_hmi_B06_GetResultCount() - 1 >= first + perPage ? 1 : 0);
+}
+
+void tmq_hmi_B06_FitMapToResults() {
+  TmqBrowseServices& s = services();
+  if (s.setViewKind != nullptr) s.setViewKind(0);
+  const int32_t first = first_index(), perPage = items_per_page(), count = tmq_hmi_B06_GetResultCount();
+  int32_t centreAt[2];
+  search_centre(centreAt);
+  if (s.setCentre != nullptr) s.setCentre(kBrowseCentreByMode, centreAt);
+  if (count == 0) return;
+  Box box = box_of(centreAt, centreAt);
+  for (int32_t i = first; i < first + perPage && i < count; ++i) {
+    Row r;
+    if (!read_result(i, r)) break;
+    const int32_t p[2] = {r.result.x, r.result.y};
+    extend(box, p);
+  }
+  centre_box(box, centreAt);
+  add_margins(box);
+  TmqUiHandle panel = tmq_ui_ResolveWidget(kPanelBackground, nullptr);
+  const int32_t panelWidth = panel != nullptr ? tmq_ui_Item(panel)->bounds.width : 0;
+  const int32_t rect[4] = {box.left, box.top, box.right, box.bottom};
+  if (s.fitScaleLevel != nullptr) s.fitScaleLevel(rect, s.config.screenWidth - panelWidth, s.config.screenHeight);
+  tmq_ui_RefreshZoomWidgets();
+  shared_ui::RedrawTop(1);
+}
+
+void tmq_hmi_B06_DrawResultMarkers(int32_t window) {
+  TmqUiHandle top = tmq_ui_TopPage();
+  if (top == nullptr || tmq_ui_Item(top)->userValue != TMQ_B06_PAGE_ID) return;
+  TmqBrowseServices& s = services();
+  if (s.mapToScreen == nullptr || s.drawMarker == nullptr || s.mapArea == nullptr) return;
+  int32_t area[4];  // left, top, right, bottom
+  if (s.mapArea(area) != 0) return;
+  int32_t margin = 0;
+  if (s.viewKind != nullptr && s.viewKind() == kViewKind3dHeadingUp && s.topMargin3d != nullptr)
+    margin = s.topMargin3d() + kMarker3dMarginPx;
+  const int32_t first = first_index(), perPage = items_per_page(), count = tmq_hmi_B06_GetResultCount();
+  auto draw = [&](int32_t index, uint32_t offset) {
+    Row r;
+    if (!read_result(index, r)) return;
+    const int32_t at[2] = {r.result.x, r.result.y};
+    int32_t screen[2];
+    if (s.mapToScreen(at, screen) != 0) return;
+    if (!(area[0] < screen[0] && screen[0] < area[2] && area[1] + margin < screen[1] && screen[1] < area[3])) return;
+    s.drawMarker(window, (tmq_hmi_B06_MarkerPicture(place_of(index)) + offset) * 100, screen[0], screen[1]);
+  };
+  for (int32_t i = first; i < first + perPage && i < count; ++i)
+    if (i != g_b06.selected) draw(i, 0);
+  if (g_b06.selected >= first && g_b06.selected < first + perPage && g_b06.selected < count)
+    draw(g_b06.selected, kMarkerSelectedOffset);
+}
+
+void tmq_hmi_B06_OnInit(TmqUiHandle page) {
+  TmqBrowseServices& s = services();
+  if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableParking);
+  set_page_id(page, TMQ_B06_PAGE_ID);
+  g_b06.flags |= kParkingBit;
+  g_b06.savedBrowseMode = s.browseMode != nullptr ? s.browseMode() : 0;
+  centre(kBrowseCentreBrowse, g_b06.searchCentre);
+  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
+  g_b06.savedScaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  g_b06.savedViewKind = s.viewKind != nullptr ? s.viewKind() : 0;
+  g_b06.selected = -1;
+  g_b06.cursor[0] = g_b06.cursor[1] = 0;
+  g_b06.keepMask = 0;
+  if (s.setViewKind != nullptr) s.setViewKind(0);
+  g_b06.level2d = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  tmq_ui_ClearWidgetCache();
+  tmq_ui_BindMapOverlay(page, tmq_hmi_B06_OnCommand);
+  shared_ui::BindAll(page, tmq_hmi_B06_OnCommand, kWidgets);
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  tmq_hmi_B06_SetDetailMode(0);
+  const int32_t found = s.searchParking != nullptr ? s.searchParking() : 0;
+  show("imgNoResults", found <= 0);
+  tmq_ui_SetupListWidget(kB06ResultList, tmq_ui_GetListCurrentItem(kB06ResultList, 1), list_count, list_fill, 0, 0,
+                         list_select, nullptr, 0);
+  tmq_ui_SetWidgetText(0, "lblTitle", (g_b06.flags & kParkingBit) != 0 ? u"停车场" : u"");
+  tmq_hmi_B06_UpdatePriorNext();
+  tmq_hmi_B06_FitMapToResults();
+  for (int32_t column = 0; column < 4; ++column)
+    tmq_ui_SaveTextColour(nullptr, 0, kRowLabels[column], kColourRow, column);
+  show("lblBGTips", false);
+  install_b06_hooks();
+  if (TmqUiHandle view = item_view()) shared_ui::Show(view, false);
+  focus("btnReturn");
+}
+
+void tmq_hmi_B06_OnActivate(TmqUiHandle page) {
+  TmqBrowseServices& s = services();
+  set_page_id(page, TMQ_B06_PAGE_ID);
+  if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableParking);
+  int32_t browseCentre[2];
+  centre(kBrowseCentreBrowse, browseCentre);
+  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
+  g_b06.searchCentre[0] = browseCentre[0];
+  g_b06.searchCentre[1] = browseCentre[1];
+  g_b06.savedScaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  g_b06.keepMask = 0;
+  tmq_ui_CacheLayers(page);
+  tmq_ui_CacheWidgets(page);
+  tmq_hmi_B06_SetDetailMode(g_b06.detailMode);
+  tmq_hmi_B06_FitMapToResults();
+  show("lblBGTips", false);
+  if (s.setCentre != nullptr) {
+    s.setCentre(kBrowseCentreBrowse, browseCentre);
+    Row r;
+    if (g_b06.cursor[0] != 0 || g_b06.cursor[1] != 0) {
+      s.setCentre(kBrowseCentreByMode, g_b06.cursor);
+    } else if (g_b06.selected >= 0 && read_result(g_b06.selected, r)) {
+      const int32_t at[2] = {r.result.x, r.result.y};
+      s.setCentre(kBrowseCentreByMode, at);
+    }
+  }
+  if (s.redrawAll != nullptr) s.redrawAll();
+}
+
+int32_t tmq_hmi_B06_OnCommand(TmqUiHandle widget) {
+  int32_t id = 0;
+  if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
+  TmqBrowseServices& s = services();
+  int32_t at[2];
+  centre(kBrowseCentreByMode, at);
+  Row r;
+  const char16_t* name = g_b06.selected >= 0 && read_result(g_b06.selected, r) ? name_at(r.result, at) : nullptr;
+  switch (id) {
+    case kB06Return:
+      handover().returnMarker = 0xFFFFFFFFu;
+      if (s.goBack != nullptr) s.goBack();
+      break;
+    case kB06Exit:
+      if (s.goHome != nullptr) s.goHome();
+      break;
+    case kB06Started:
+      g_b06.keepMask |= kB06KeepBrowseMode;
+      g_b06.searchCentre[0] = at[0];
+      g_b06.searchCentre[1] = at[1];
+      if (s.planFromPoint != nullptr) s.planFromPoint(at, name);
+      break;
+    case kB06AddrBook:
+      add_to_address_book(at, name, false);
+      break;
+    case kB06Passed:
+      restore_plan_view();
+      g_b06.keepMask |= kB06KeepBrowseMode;
+      if (s.addViaAndPlan != nullptr) s.addViaAndPlan(at, name);
+      break;
+    case kB06More:
+      tmq_hmi_B06_SetDetailMode(2);
+      break;
+    case kB06SetAs:
+      restore_plan_view();
+      g_b06.keepMask |= kB06KeepBrowseMode;
+      if (s.planToPoint != nullptr) s.planToPoint(at, name);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int32_t tmq_hmi_B06_OnInput(TmqUiHandle, const TmqUiEvent*) { return 0; }
+
+int tmq_hmi_B06_OnMapTap(const TmqPoint16*) {
+  if (shared_ui::KeyFocus()) focus("btnSetAs");
+  centre(kBrowseCentreByMode, g_b06.cursor);
+  if (services().flushMouse != nullptr) services().flushMouse();
+  return 0;
+}
+int tmq_hmi_B06_OnMapTouch(const TmqUiEvent*) { return 0; }
+
+int tmq_hmi_B06_OnDragStart(int) {
+  tmq_ui_SetMapDisplayFlag(0);
+  handover().mapDragging = 1;
+  return 0;
+}
+
+int tmq_hmi_B06_OnDragEnd(int, int, int, int) {
+  tmq_ui_SetMapDisplayFlag(1);
+  handover().mapDragging = 0;
+  centre(kBrowseCentreByMode, g_b06.cursor);
+  if (shared_ui::KeyFocus()) focus("btnSetAs");
+  return 0;
+}
+
+int32_t tmq_hmi_B06_OnBeforeDraw(TmqUiHandle) {
+  TmqMapPointInfo info = browse_point_info();
+  char16_t text[3 * kTmqPlaceUnits + 3] = {};
+  int32_t n = 0;
+  auto append = [&](const char16_t* part) {
+    for (int i = 0; i < kTmqPlaceUnits && part[i] != 0; ++i) text[n++] = part[i];
+  };
+  append(info.road);
+  text[n++] = u'(';
+  append(info.city);
+  append(info.district);
+  text[n++] = u')';
+  const bool any = n != 2;
+  show("lblCurRoad", any);
+  if (any) tmq_ui_SetWidgetText(0, "lblCurRoad", text);
+  if (tmq_ui_IsTimedDayNightMode()) {
+    show_layer("SystemTime", handover().mapDragging == 0);
+    tmq_ui_SetWidgetEnabled(kBtnZCode, nullptr, 0);
+    tmq_ui_SetWidgetEnabled(kBtnAddRoadCamera, nullptr, 0);
+  }
+  TmqUiHandle top = tmq_ui_TopPage();
+  TmqUiHandle focused = top != nullptr ? tmq_ui_PageOps(top)->GetFocusedWidget(top) : nullptr;
+  if (list() != nullptr && focused != nullptr) {
+    const char* name = tmq_ui_Item(focused)->name;
+    if (std::strcmp(name, "btnReturn") == 0 || std::strcmp(name, "btnPrior") == 0 || std::strcmp(name, "btnNext") == 0)
+      set_current_item(-1);
+  }
+  return 0;
+}
+
+void tmq_hmi_B06_OnAfterDraw(TmqUiHandle) {
+  if (services().refreshClock != nullptr) services().refreshClock();
+}
+
+void tmq_hmi_B06_OnExit(TmqUiHandle page) {
+  TmqBrowseServices& s = services();
+  if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableDefault);
+  const uint32_t keep = g_b06.keepMask;
+  if ((keep & kB06KeepBrowseMode) == 0 && s.setBrowseMode != nullptr) s.setBrowseMode(g_b06.savedBrowseMode);
+  if ((keep & kB06KeepCentre) == 0 && s.setCentre != nullptr) s.setCentre(kBrowseCentreBrowse, g_b06.searchCentre);
+  if ((keep & kB06Keep2dLevel) == 0) {
+    if (s.setViewKind != nullptr) s.setViewKind(0);
+    if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b06.level2d);
+  }
+  if ((keep & kB06KeepViewKind) == 0 && s.setViewKind != nullptr) s.setViewKind(g_b06.savedViewKind);
+  if ((keep & kB06KeepScale) == 0 && s.setScaleLevel != nullptr) s.setScaleLevel(g_b06.savedScaleLevel);
+  set_page_id(page, 0);
+  tmq_ui_ClearHostCallbacks();
+}
+
+void tmq_hmi_JoinParkingPage() {
+  const TmqPageEntry handlers{tmq_hmi_B06_GetLayoutName, tmq_hmi_B06_OnInit,  tmq_hmi_B06_OnCommand,
+                              tmq_hmi_B06_OnActivate,    tmq_hmi_B06_OnInput, tmq_hmi_B06_OnBeforeDraw,
+                              tmq_hmi_B06_OnAfterDraw,   tmq_hmi_B06_OnExit,  tmq_hmi_B06_GetLayoutName};
+  tmq_ui_SetPageHandlers(TMQ_B06_PAGE_ENTRY, &handlers);
+}

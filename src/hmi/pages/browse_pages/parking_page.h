@@ -1,0 +1,76 @@
+// The parking page B06: the parking lots around the route's destination in
+// a paged list beside the map and as numbered markers on it; choosing a lot
+// centres the map on it and offers the actions of the result pages.
+#pragma once
+
+#include <cstdint>
+
+#include "core/startup/host_app.h"
+#include "ui/model/ui_types.h"
+
+inline constexpr int TMQ_B06_PAGE_ENTRY = 10;
+inline constexpr uint32_t TMQ_B06_PAGE_ID = 4337718;  // 'B', '0' and '6' packed into one word
+
+enum : int32_t {
+  kB06Return = 1,
+  kB06Exit = 2,
+  kB06Started = 3,
+  kB06AddrBook = 4,
+  kB06Passed = 5,
+  kB06More = 6,
+  kB06SetAs = 7,
+};
+inline constexpr uint32_t kB06ResultList = 2012276;
+
+// Bits of the do-not-restore mask.
+enum : uint32_t {
+  kB06KeepCentre = 1u << 0,
+  kB06KeepBrowseMode = 1u << 1,
+  kB06KeepScale = 1u << 2,
+  kB06KeepViewKind = 1u << 3,
+  kB06Keep2dLevel = 1u << 4,
+};
+
+struct TmqParkingPage {
+  uint32_t keepMask;  // the parts of the map view not put back on exit
+  int32_t level2d;
+  int32_t searchCentre[2];
+  int32_t selected;  // -1 none
+  int32_t savedBrowseMode;
+  uint32_t flags;  // bit 0: parking near the destination
+  int32_t savedScaleLevel;
+  int32_t savedViewKind;
+  int32_t detailMode;  // 0 none, 1 a lot chosen, 2 more actions
+  int32_t cursor[2];   // the remembered cursor, {0, 0} none
+};
+TmqParkingPage& tmq_hmi_B06_State();
+
+const char* tmq_hmi_B06_GetLayoutName();
+void tmq_hmi_B06_OnInit(TmqUiHandle page);
+void tmq_hmi_B06_OnActivate(TmqUiHandle page);
+int32_t tmq_hmi_B06_OnCommand(TmqUiHandle widget);
+int32_t tmq_hmi_B06_OnInput(TmqUiHandle page, const TmqUiEvent* event);
+int32_t tmq_hmi_B06_OnBeforeDraw(TmqUiHandle page);
+void tmq_hmi_B06_OnAfterDraw(TmqUiHandle page);
+void tmq_hmi_B06_OnExit(TmqUiHandle page);
+int tmq_hmi_B06_OnMapTap(const TmqPoint16* point);
+int tmq_hmi_B06_OnMapTouch(const TmqUiEvent* event);
+int tmq_hmi_B06_OnDragStart(int kind);
+int tmq_hmi_B06_OnDragEnd(int zero, int a, int b, int c);
+
+void tmq_hmi_B06_SetDetailMode(int32_t mode);
+int32_t tmq_hmi_B06_GetResultCount();
+int32_t tmq_hmi_B06_DrawResultItem(int32_t index, TmqUiHandle row);
+int32_t tmq_hmi_B06_OnResultClick(int32_t index);
+void tmq_hmi_B06_UpdatePriorNext();
+void tmq_hmi_B06_FitMapToResults();
+// Draws the markers of the current list page while B06 is on top.
+void tmq_hmi_B06_DrawResultMarkers(int32_t window);
+
+// "%dm" below 1000 m, else "%d.%dkm" with the tenths truncated.
+void tmq_hmi_B06_DistanceText(int32_t metres, char16_t* out, int32_t units);
+// The compass word of a direction code 1..8, empty for other codes.
+const char16_t* tmq_hmi_B06_DirectionText(int32_t code);
+// The number marker of a row's place on its list page.
+uint32_t tmq_hmi_B06_MarkerPicture(int32_t place);
+void tmq_hmi_JoinParkingPage();

@@ -1,0 +1,56 @@
+// The point browse page B5: one point another page handed over (an
+// address-book entry, an alert point, a history track, a thematic point or
+// the map itself) on the map, with the actions of the browse pages and the
+// quick-mark buttons; the whole map view is put back when it is left.
+#pragma once
+
+#include <cstdint>
+
+#include "core/startup/host_app.h"
+#include "hmi/pages/browse_pages/browse_services.h"
+#include "poi/search_types.h"
+#include "ui/model/ui_types.h"
+
+inline constexpr int TMQ_B5_PAGE_ENTRY = 14;
+
+enum : int32_t {
+  kB5Started = 0,
+  kB5AddrBook = 1,
+  kB5Started1 = 2,
+  kB5AddrBook1 = 3,
+  kB5Passed = 4,
+  kB5More = 5,
+  kB5SetAs = 6,
+  kB5SetAs1 = 7,
+  kB5SetAs2 = 8,
+  kB5Return = 9,
+  kB5Exit = 10,
+  kB5NearBy = 11,
+};
+
+// Point sources of the hand-over.
+enum : uint8_t { kB5SourceAddressBook = 9, kB5SourceAlert = 13, kB5SourceMap = 17, kB5SourceTrack = 19 };
+inline constexpr int32_t kB5SearchKindThematic = 21;
+
+struct TmqPointBrowsePage {
+  TmqBrowseSavedView saved;
+};
+TmqPointBrowsePage& tmq_hmi_B5_State();
+
+const char* tmq_hmi_B5_GetLayoutName();
+void tmq_hmi_B5_OnInit(TmqUiHandle page);
+void tmq_hmi_B5_OnActivate(TmqUiHandle page);
+int32_t tmq_hmi_B5_OnCommand(TmqUiHandle widget);
+int32_t tmq_hmi_B5_OnInput(TmqUiHandle page, const TmqUiEvent* event);
+int32_t tmq_hmi_B5_OnBeforeDraw(TmqUiHandle page);
+void tmq_hmi_B5_OnAfterDraw(TmqUiHandle page);
+void tmq_hmi_B5_OnExit(TmqUiHandle page);
+int tmq_hmi_B5_OnMapTap(const TmqPoint16* point);
+int tmq_hmi_B5_OnMapTouch(const TmqUiEvent* event);
+int tmq_hmi_B5_OnDragStart(int kind);
+int tmq_hmi_B5_OnDragEnd(int zero, int a, int b, int c);
+// The page's point by its source (an empty record for none).
+TmqPoiResult tmq_hmi_B5_GetPoint();
+// Centres on the track's first point and fits the whole track into view.
+void tmq_hmi_B5_FitTrack();
+void tmq_hmi_JoinPointBrowsePage();
