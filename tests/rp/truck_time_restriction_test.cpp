@@ -201,6 +201,36 @@ TEST(TruckAndTimeRestrictions, CompiledLorryLimitsBarTheVehiclesTheyName) {
   }
 }
 
+// One planner, its kept cell tables checked by the contents stamps alone:
+// a car's plan reads the network block without the truck records, a lorry's
+// plan then merges them into the same cached block, and the lorry's route
+// sees them; a car's plan after that still goes straight on.
+TEST(TruckAndTimeRestrictions, KeptTablesSeeTruckRecordsMergedLater) {
+  DrawnEngine d(drawn::DrawnMap(
+      kDrawing, "| nodes | name | maxheight |\n| ab | Main | |\n| bc | Low | 3.5 |\n| adec | Ring | |\n"));
+  ASSERT_TRUE(d.engine);
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 2);
+  TmqRpPlanner p;
+  ASSERT_EQ(tmq_rp_Init(&p, &store), 0);
+  p.search.cellTables.checkStamps = false;
+  const auto round = [&](const TmqRpVehicle& v) {
+    tmq_rp_SetVehicle(&p, &v);
+    TmqRpRequest r;
+    r.start = {d.set.at('a').x, d.set.at('a').y};
+    r.points = {{d.set.at('c').x, d.set.at('c').y}};
+    r.preferenceFlags = kRpFlagPlainLength;
+    EXPECT_EQ(tmq_rp_Plan(&p, &r), 0);
+    int64_t metres = 0;
+    for (int32_t i = 0; i < store.linksUsed; ++i) metres += tmq_rp_LinkLength(store.links[i]);
+    return metres > 160;
+  };
+  EXPECT_FALSE(round(TmqRpVehicle{})) << "a car";
+  EXPECT_TRUE(round(lorry(4))) << "a lorry of 4 m";
+  EXPECT_FALSE(round(TmqRpVehicle{})) << "a car again";
+  EXPECT_FALSE(round(lorry(3))) << "a lorry of 3 m";
+}
+
 TEST(TruckAndTimeRestrictions, TimeRecordsBarTheirWindows) {
   const uint32_t spring = window(2026, 3, 1, 2026, 5, 31);
   const struct {
