@@ -576,12 +576,19 @@ uint64_t tmq_dal_cell_stamp(const TmqDalCell* c) {
     return b >= cache.entries && b < cache.entries + cache.count && !b->is_fragment && b->data == c->data &&
            b->cell_id == c->cell_id;
   };
-  // Entries move within the table as the cache keeps its order: look the
-  // block up by its data when the descriptor's pointer went stale.
-  if (holds(c->held[0])) return tmq_dal_block_stamp(&cache, c->held[0]);
-  for (int i = 0; i < cache.count; ++i)
-    if (holds(&cache.entries[i])) return tmq_dal_block_stamp(&cache, &cache.entries[i]);
-  return 0;
+  // Entries move within the table as the cache keeps its order (under the
+  // lock): look the block up by its data when the descriptor's pointer went
+  // stale.
+  if (tmq_dal_lock(&w->state) != 0) return 0;
+  uint64_t stamp = 0;
+  if (holds(c->held[0])) {
+    stamp = tmq_dal_block_stamp(&cache, c->held[0]);
+  } else {
+    for (int i = 0; i < cache.count && stamp == 0; ++i)
+      if (holds(&cache.entries[i])) stamp = tmq_dal_block_stamp(&cache, &cache.entries[i]);
+  }
+  tmq_dal_unlock(&w->state);
+  return stamp;
 }
 int tmq_dal_free_cell(TmqDalCell* c) { return tmq_dal_release_cell_in(tmq_dal_current(), c); }
 
