@@ -120,12 +120,9 @@ struct PlanSetup {
   uint8_t timeSwitch = 1;
 };
 
-// Whether the planned route from a to c goes round by d.
-bool goes_round(const DrawnEngine& d, const PlanSetup& s) {
-  TmqRouteStore store;
-  tmq_rp_InitRouteStore(&store, 2);
-  TmqRpPlanner p;
-  EXPECT_EQ(tmq_rp_Init(&p, &store), 0);
+// Whether the route planner `p` (storing into `store`) plans from a to c
+// round by d.
+bool plans_round(const DrawnEngine& d, const PlanSetup& s, TmqRpPlanner& p, const TmqRouteStore& store) {
   tmq_rp_SetVehicle(&p, &s.vehicle);
   tmq_rp_SetDate(&p, &s.date);
   tmq_rp_SetTimeRestrictions(&p, s.timeSwitch);
@@ -139,6 +136,15 @@ bool goes_round(const DrawnEngine& d, const PlanSetup& s) {
   for (int32_t i = 0; i < store.linksUsed; ++i) metres += tmq_rp_LinkLength(store.links[i]);
   EXPECT_GT(metres, 100);
   return metres > 160;
+}
+
+// The same with a planner of its own.
+bool goes_round(const DrawnEngine& d, const PlanSetup& s) {
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 2);
+  TmqRpPlanner p;
+  EXPECT_EQ(tmq_rp_Init(&p, &store), 0);
+  return plans_round(d, s, p, store);
 }
 
 // The drawn map compiled afresh with the record on its link b-c; whether the
@@ -214,17 +220,7 @@ TEST(TruckAndTimeRestrictions, KeptTablesSeeTruckRecordsMergedLater) {
   TmqRpPlanner p;
   ASSERT_EQ(tmq_rp_Init(&p, &store), 0);
   p.search.cellTables.checkStamps = false;
-  const auto round = [&](const TmqRpVehicle& v) {
-    tmq_rp_SetVehicle(&p, &v);
-    TmqRpRequest r;
-    r.start = {d.set.at('a').x, d.set.at('a').y};
-    r.points = {{d.set.at('c').x, d.set.at('c').y}};
-    r.preferenceFlags = kRpFlagPlainLength;
-    EXPECT_EQ(tmq_rp_Plan(&p, &r), 0);
-    int64_t metres = 0;
-    for (int32_t i = 0; i < store.linksUsed; ++i) metres += tmq_rp_LinkLength(store.links[i]);
-    return metres > 160;
-  };
+  const auto round = [&](const TmqRpVehicle& v) { return plans_round(d, PlanSetup{v, {}, 1}, p, store); };
   EXPECT_FALSE(round(TmqRpVehicle{})) << "a car";
   EXPECT_TRUE(round(lorry(4))) << "a lorry of 4 m";
   EXPECT_FALSE(round(TmqRpVehicle{})) << "a car again";
