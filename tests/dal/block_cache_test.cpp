@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "dal/data_path/block_cache.h"
@@ -68,6 +69,56 @@ TEST(BlockCache, EvictionAndCompactionKeepHeldBlocksIntact) {
   EXPECT_EQ(tmq_dal_unhold_block(cache.get(), 99999, 1), 211);
   tmq_dal_drop_blocks(cache.get());
   EXPECT_EQ(cache->count, 0);
+}
+
+// Contents stamps: a block keeps its stamp while it stays (through the
+// cache's moves), and every load, refill after eviction, rewrite in place,
+// other cache and wrap of the counter gives a stamp never seen before.
+TEST(BlockCache, ContentsStampsAreNeverGivenTwice) {
+  Heap heap(1 << 18);
+  std::set<uint64_t> seen;
+  const auto fresh = [&](uint64_t stamp) { return stamp != 0 && seen.insert(stamp).second; };
+  const auto load = [&](TmqDalBlockCache* c, int32_t cell, int32_t size) {
+    TmqDalBlock* b = tmq_dal_alloc_block(c, cell, 3, size);
+    if (b != nullptr) tmq_dal_commit_block(c, b, tmq_dal_next_stamp(c));
+    return b;
+  };
+  auto cache = std::make_unique<TmqDalBlockCache>();
+  tmq_dal_cache_init(cache.get(), heap.pool);
+  EXPECT_EQ(tmq_dal_block_stamp(cache.get(), nullptr), 0u);
+  std::mt19937 rng(5);
+  for (int op = 0; op < 3000; ++op) {
+    const int32_t cell = static_cast<int32_t>(rng() % 60);
+    if (TmqDalBlock* b = tmq_dal_find_block(cache.get(), cell, 3)) {
+      const uint64_t before = tmq_dal_block_stamp(cache.get(), b);
+      if (rng() % 4 == 0) {
+        tmq_dal_restamp_block(cache.get(), b);  // rewritten in place
+        ASSERT_TRUE(fresh(tmq_dal_block_stamp(cache.get(), b))) << op;
+      } else {
+        ASSERT_TRUE(seen.count(before)) << op << ": the block kept its stamp through the moves";
+      }
+      tmq_dal_unhold_block(cache.get(), cell, 3);
+    } else if (TmqDalBlock* nb = load(cache.get(), cell, 1 + static_cast<int32_t>(rng() % 9000))) {
+      ASSERT_TRUE(fresh(tmq_dal_block_stamp(cache.get(), nb))) << op;  // loaded, or filled again after eviction
+      tmq_dal_unhold_block(cache.get(), cell, 3);
+    }
+  }
+  // A cache set up anew over the same memory (another data set) counts in a
+  // generation of its own.
+  tmq_dal_drop_blocks(cache.get());
+  tmq_dal_cache_init(cache.get(), heap.pool);
+  for (int32_t cell = 0; cell < 10; ++cell)
+    ASSERT_TRUE(fresh(tmq_dal_block_stamp(cache.get(), load(cache.get(), cell, 64))));
+  // The counter wrapping moves the cache to a new generation and restamps the
+  // blocks it holds.
+  cache->contents_counter = UINT32_MAX - 2;
+  for (int32_t cell = 10; cell < 14; ++cell)
+    ASSERT_TRUE(fresh(tmq_dal_block_stamp(cache.get(), load(cache.get(), cell, 64))));
+  for (int i = 0; i < cache->count; ++i) {
+    if (!cache->entries[i].is_fragment && cache->entries[i].cell_id < 10) {
+      EXPECT_TRUE(fresh(tmq_dal_block_stamp(cache.get(), &cache->entries[i]))) << cache->entries[i].cell_id;
+    }
+  }
 }
 
 TEST(BlockCache, AgeOrderAndWidening) {

@@ -123,6 +123,44 @@ TEST(RouteSearch, KeptCellTablesFollowTheDataSet) {
   EXPECT_NEAR(plan("yes"), 100, 2);
 }
 
+// The same with the byte check off, so that the network blocks' contents
+// stamps alone decide whether kept tables still hold: a data set opened anew
+// (a new engine, most likely over the same memory) and blocks evicted and
+// filled again (at the same places, with the same bytes) are read afresh;
+// tables kept while the blocks stay are taken again. With the check on, no
+// stamp matches other bytes.
+TEST(RouteSearch, KeptCellTablesFollowTheBlocksContentsStamps) {
+  for (const bool check : {false, true}) {
+    SCOPED_TRACE(check ? "byte check on" : "byte check off");
+    Planner p(kRpFlagPlainLength);
+    p.search.cellTables.checkStamps = check;
+    // Plans the route a-c twice: its length, and whether the first plan read
+    // tables afresh and the second none.
+    const auto plan_twice = [&](const DrawnEngine& d, const char* oneway) {
+      const std::vector<TmqRpLegEnd> pts = {at_node(d, 'a', 'c'), at_node(d, 'c', 'a')};
+      const int32_t reads = p.search.cellTables.reads;
+      EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << oneway;
+      const int32_t metres = route_length(p.store), first_reads = p.search.cellTables.reads;
+      EXPECT_GT(first_reads, reads) << oneway << ": read afresh";
+      EXPECT_EQ(tmq_rp_PlanRoute(&p.search, &p.store, pts), 0) << oneway;
+      EXPECT_EQ(route_length(p.store), metres) << oneway;
+      EXPECT_EQ(p.search.cellTables.reads, first_reads) << oneway << ": blocks that stayed keep their tables";
+      return metres;
+    };
+    for (const char* oneway : {"", "-1", "yes", "-1"}) {
+      DrawnEngine d(block_of_streets(oneway));
+      ASSERT_TRUE(d.engine);
+      EXPECT_NEAR(plan_twice(d, oneway), std::string(oneway) == "-1" ? 180 : 100, 2) << oneway;
+    }
+    DrawnEngine d(block_of_streets("yes"));
+    ASSERT_TRUE(d.engine);
+    EXPECT_NEAR(plan_twice(d, "yes"), 100, 2);
+    tmq_dal_make_room(&d.engine->work->cache, 1 << 30);  // every block not held gives way
+    EXPECT_NEAR(plan_twice(d, "yes"), 100, 2);
+    EXPECT_EQ(p.search.cellTables.staleStamps, 0);
+  }
+}
+
 // The quickest route weighs a link by its own speed, not by its highway value:
 // a straight 310 m slip road at 50 km/h (22.3 s) loses to a 430 m trunk road
 // round it at 80 km/h (19.4 s), and so does a living street, or a main road

@@ -120,12 +120,9 @@ struct PlanSetup {
   uint8_t timeSwitch = 1;
 };
 
-// Whether the planned route from a to c goes round by d.
-bool goes_round(const DrawnEngine& d, const PlanSetup& s) {
-  TmqRouteStore store;
-  tmq_rp_InitRouteStore(&store, 2);
-  TmqRpPlanner p;
-  EXPECT_EQ(tmq_rp_Init(&p, &store), 0);
+// Whether the route planner `p` (storing into `store`) plans from a to c
+// round by d.
+bool plans_round(const DrawnEngine& d, const PlanSetup& s, TmqRpPlanner& p, const TmqRouteStore& store) {
   tmq_rp_SetVehicle(&p, &s.vehicle);
   tmq_rp_SetDate(&p, &s.date);
   tmq_rp_SetTimeRestrictions(&p, s.timeSwitch);
@@ -139,6 +136,15 @@ bool goes_round(const DrawnEngine& d, const PlanSetup& s) {
   for (int32_t i = 0; i < store.linksUsed; ++i) metres += tmq_rp_LinkLength(store.links[i]);
   EXPECT_GT(metres, 100);
   return metres > 160;
+}
+
+// The same with a planner of its own.
+bool goes_round(const DrawnEngine& d, const PlanSetup& s) {
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 2);
+  TmqRpPlanner p;
+  EXPECT_EQ(tmq_rp_Init(&p, &store), 0);
+  return plans_round(d, s, p, store);
 }
 
 // The drawn map compiled afresh with the record on its link b-c; whether the
@@ -199,6 +205,26 @@ TEST(TruckAndTimeRestrictions, CompiledLorryLimitsBarTheVehiclesTheyName) {
     ASSERT_TRUE(d.engine);
     EXPECT_EQ(goes_round(d, PlanSetup{c.vehicle, {}, 1}), c.round);
   }
+}
+
+// One planner, its kept cell tables checked by the contents stamps alone:
+// a car's plan reads the network block without the truck records, a lorry's
+// plan then merges them into the same cached block, and the lorry's route
+// sees them; a car's plan after that still goes straight on.
+TEST(TruckAndTimeRestrictions, KeptTablesSeeTruckRecordsMergedLater) {
+  DrawnEngine d(drawn::DrawnMap(
+      kDrawing, "| nodes | name | maxheight |\n| ab | Main | |\n| bc | Low | 3.5 |\n| adec | Ring | |\n"));
+  ASSERT_TRUE(d.engine);
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 2);
+  TmqRpPlanner p;
+  ASSERT_EQ(tmq_rp_Init(&p, &store), 0);
+  p.search.cellTables.checkStamps = false;
+  const auto round = [&](const TmqRpVehicle& v) { return plans_round(d, PlanSetup{v, {}, 1}, p, store); };
+  EXPECT_FALSE(round(TmqRpVehicle{})) << "a car";
+  EXPECT_TRUE(round(lorry(4))) << "a lorry of 4 m";
+  EXPECT_FALSE(round(TmqRpVehicle{})) << "a car again";
+  EXPECT_FALSE(round(lorry(3))) << "a lorry of 3 m";
 }
 
 TEST(TruckAndTimeRestrictions, TimeRecordsBarTheirWindows) {

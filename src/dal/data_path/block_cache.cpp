@@ -1,5 +1,6 @@
 #include "dal/data_path/block_cache.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "dal/base/data_files.h"
@@ -30,6 +31,26 @@ void remove_entry(TmqDalBlockCache* c, int r) {
     if (c->order[k] > r) --c->order[k];
 }
 
+// The generations of the caches set up in this process.
+std::atomic<uint32_t> g_cache_generations{0};
+
+uint32_t next_generation() {
+  uint32_t g = ++g_cache_generations;
+  while (g == 0) g = ++g_cache_generations;
+  return g;
+}
+
+// The next contents stamp. When the counter wraps the cache moves to a new
+// generation and restamps its entries, so that no stamp comes back.
+uint32_t next_contents_stamp(TmqDalBlockCache* c) {
+  if (c->contents_counter == UINT32_MAX) {
+    c->generation = next_generation();
+    c->contents_counter = 0;
+    for (int i = 0; i < c->count; ++i) c->entries[i].load_stamp = ++c->contents_counter;
+  }
+  return ++c->contents_counter;
+}
+
 void swap_entries(TmqDalBlockCache* c, int i) {
   TmqDalBlock t = c->entries[i];
   c->entries[i] = c->entries[i + 1];
@@ -48,9 +69,20 @@ void tmq_dal_cache_init(TmqDalBlockCache* c, TmqDalPool* pool) {
   c->compaction_limit = 1 << 30;
   c->table_changed = 0;
   c->pool = pool;
+  c->contents_counter = 0;
+  c->generation = next_generation();
 }
 
 uint32_t tmq_dal_next_stamp(TmqDalBlockCache* c) { return ++c->use_counter; }
+
+uint64_t tmq_dal_block_stamp(const TmqDalBlockCache* c, const TmqDalBlock* b) {
+  if (c == nullptr || b == nullptr || c->generation == 0 || b->load_stamp == 0) return 0;
+  return uint64_t{c->generation} << 32 | b->load_stamp;
+}
+
+void tmq_dal_restamp_block(TmqDalBlockCache* c, TmqDalBlock* b) {
+  if (c != nullptr && b != nullptr) b->load_stamp = next_contents_stamp(c);
+}
 
 int tmq_dal_search_block(const TmqDalBlockCache* c, int32_t cell, int32_t layer, int want_insert) {
   int lo = 0, hi = c->order_count;
@@ -228,14 +260,14 @@ TmqDalBlock* tmq_dal_alloc_block(TmqDalBlockCache* c, int32_t cell, int32_t laye
   auto* data = static_cast<uint8_t*>(tmq_pool_alloc(c->pool, need, 0, kCellDataId, &status));
   if (data == nullptr) return nullptr;
   TmqDalBlock* b = &c->entries[c->count++];
-  *b = TmqDalBlock{cell, layer, 0, 0, need, size, data, c->use_counter, c->use_counter, 0, 0, -1, 0};
+  *b = TmqDalBlock{cell, layer, 0, 0, need, size, data, next_contents_stamp(c), c->use_counter, 0, 0, -1, 0};
   return b;
 }
 
 void tmq_dal_commit_block(TmqDalBlockCache* c, TmqDalBlock* b, uint32_t stamp) {
   b->is_fragment = 0;
   b->ref_count = 1;
-  b->load_stamp = stamp;
+  b->load_stamp = next_contents_stamp(c);
   b->last_use = stamp;
   b->flags = (b->flags & 0x7F) | (1u << 7);
   tmq_dal_order_insert(c, static_cast<int32_t>(b - c->entries));

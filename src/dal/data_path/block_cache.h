@@ -21,7 +21,7 @@ struct TmqDalBlock {
   int32_t size;    // bytes of memory the entry covers (a multiple of 4)
   int32_t length;  // bytes of data in it
   uint8_t* data;
-  uint32_t load_stamp;
+  uint32_t load_stamp;  // contents stamp within the cache's generation (tmq_dal_block_stamp)
   uint32_t last_use;
   uint32_t flags;  // bits 0..6 flags, hits from bit 7
   int32_t age;
@@ -39,10 +39,23 @@ struct TmqDalBlockCache {
   int32_t compaction_limit = 1 << 30;
   uint8_t table_changed = 0;
   TmqDalPool* pool = nullptr;
+  // Counter of the entries' contents stamps, and the generation they count
+  // in: each cache takes a generation of its own from one process-wide count,
+  // and the next when the counter wraps.
+  uint32_t contents_counter = 0;
+  uint32_t generation = 0;
 };
 
 void tmq_dal_cache_init(TmqDalBlockCache* cache, TmqDalPool* pool);
 uint32_t tmq_dal_next_stamp(TmqDalBlockCache* cache);
+// A stamp of an entry's contents for readers that keep what they read from it
+// across fetches: it changes whenever the bytes may have changed (the entry
+// loaded, evicted and filled again, rewritten in place, or a cache set up
+// anew, as for another data set), and no two contents of any cache in the
+// process share one. 0 for no entry.
+uint64_t tmq_dal_block_stamp(const TmqDalBlockCache* cache, const TmqDalBlock* block);
+// A new contents stamp for an entry whose bytes were rewritten in place.
+void tmq_dal_restamp_block(TmqDalBlockCache* cache, TmqDalBlock* block);
 int tmq_dal_search_block(const TmqDalBlockCache* cache, int32_t cell_id, int32_t layer, int want_insert);
 TmqDalBlock* tmq_dal_find_block(TmqDalBlockCache* cache, int32_t cell_id, int32_t layer);
 void tmq_dal_order_insert(TmqDalBlockCache* cache, int32_t entry);

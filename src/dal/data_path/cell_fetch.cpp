@@ -567,6 +567,29 @@ int tmq_dal_release_cell_in(TmqDalWork* w, TmqDalCell* c) {
 
 int tmq_dal_get_cell(int32_t id, int32_t kind, TmqDalCell* c) { return tmq_dal_get_cell_in(tmq_dal_current(), id, kind, c); }
 int tmq_dal_release_cell(TmqDalCell* c) { return tmq_dal_release_cell_in(tmq_dal_current(), c); }
+
+uint64_t tmq_dal_cell_stamp(const TmqDalCell* c) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr || c == nullptr || c->data == nullptr || w->state.cell_provider != nullptr) return 0;
+  const TmqDalBlockCache& cache = w->cache;
+  const auto holds = [&](const TmqDalBlock* b) {
+    return b >= cache.entries && b < cache.entries + cache.count && !b->is_fragment && b->data == c->data &&
+           b->cell_id == c->cell_id;
+  };
+  // Entries move within the table as the cache keeps its order (under the
+  // lock): look the block up by its data when the descriptor's pointer went
+  // stale.
+  if (tmq_dal_lock(&w->state) != 0) return 0;
+  uint64_t stamp = 0;
+  if (holds(c->held[0])) {
+    stamp = tmq_dal_block_stamp(&cache, c->held[0]);
+  } else {
+    for (int i = 0; i < cache.count && stamp == 0; ++i)
+      if (holds(&cache.entries[i])) stamp = tmq_dal_block_stamp(&cache, &cache.entries[i]);
+  }
+  tmq_dal_unlock(&w->state);
+  return stamp;
+}
 int tmq_dal_free_cell(TmqDalCell* c) { return tmq_dal_release_cell_in(tmq_dal_current(), c); }
 
 void tmq_dal_decode_point(const TmqDalCell* c, uint16_t u, uint16_t v, int32_t* x, int32_t* y) {

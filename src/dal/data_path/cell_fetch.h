@@ -14,6 +14,11 @@ int tmq_dal_release_cell(TmqDalCell* cell);
 int tmq_dal_free_cell(TmqDalCell* cell);
 int tmq_dal_get_cell_in(TmqDalWork* work, int32_t cell_id, int32_t kind, TmqDalCell* cell);
 int tmq_dal_release_cell_in(TmqDalWork* work, TmqDalCell* cell);
+// The contents stamp (tmq_dal_block_stamp) of the block a held cell's main
+// data lies in, for readers that keep tables read from it across fetches; 0
+// when there is none to give (blocks of the outside cell provider, a cell
+// not held): such readers compare the bytes instead.
+uint64_t tmq_dal_cell_stamp(const TmqDalCell* cell);
 // Fills a descriptor by the fetch's rules from blocks outside the cache (the
 // outside cell provider): the main block, then the kind's further blocks in
 // the provider's order (kinds 4, 29: layers 39, 42, 47; kind 6: layers 2, 5).

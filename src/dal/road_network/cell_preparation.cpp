@@ -176,10 +176,13 @@ void prepare_cached(TmqDalWork* w, int32_t kind, TmqDalCell* c) {
   int32_t x0 = 0, y0 = 0;
   const int level = block_level(w, c, &x0, &y0);
   const bool updates = has_update_tables(w);
+  // Blocks rewritten here get a new contents stamp at the end.
+  bool net_rewritten = false, topo_rewritten = false;
 
   if (kind == 6 && updates && *topo_ref != nullptr && !((*topo_ref)->flags & kTmqBlockRenumbered)) {
     renumber_topology_ids(w, c, x0, y0, b, topo_ref, topo_saved, net_ref, net_saved);
     if (*topo_ref != nullptr) (*topo_ref)->flags |= kTmqBlockRenumbered;
+    topo_rewritten = true;
   }
   if (network && *net_ref != nullptr && !((*net_ref)->flags & kTmqBlockRenumbered)) {
     const int up = parent_level(level);
@@ -187,7 +190,7 @@ void prepare_cached(TmqDalWork* w, int32_t kind, TmqDalCell* c) {
       Table t = load_table(w, up, x0, y0);
       tmq_dal_refresh_block_ref(w, net_ref, net_saved);
       if (topo_ref != nullptr) tmq_dal_refresh_block_ref(w, topo_ref, topo_saved);
-      if (t.data != nullptr) tmq_dal_renumber_parents(b.net, b.net_size, t.data, t.size, false);
+      if (t.data != nullptr) net_rewritten |= tmq_dal_renumber_parents(b.net, b.net_size, t.data, t.size, false);
       give_table(w, &t);
       if (*net_ref != nullptr) (*net_ref)->flags |= kTmqBlockRenumbered;
     }
@@ -196,12 +199,18 @@ void prepare_cached(TmqDalWork* w, int32_t kind, TmqDalCell* c) {
     if ((c->flags & (1 << 1)) && !((*net_ref)->flags & kTmqBlockSub39Merged)) {
       merge_sublayer(b.net, b.net_size, c->second_data, c->second_size, c->sub39_end, 12);
       (*net_ref)->flags |= kTmqBlockSub39Merged;
+      net_rewritten = true;
     }
     if ((c->flags & (1 << 2)) && !((*net_ref)->flags & kTmqBlockSub42Merged)) {
       merge_sublayer(b.net, b.net_size, c->third_data, c->third_size, c->sub42_end, 13);
       (*net_ref)->flags |= kTmqBlockSub42Merged;
+      net_rewritten = true;
     }
   }
+  tmq_dal_refresh_block_ref(w, net_ref, net_saved);
+  if (topo_ref != nullptr) tmq_dal_refresh_block_ref(w, topo_ref, topo_saved);
+  if (net_rewritten && *net_ref != nullptr) tmq_dal_restamp_block(&w->cache, *net_ref);
+  if (topo_rewritten && topo_ref != nullptr && *topo_ref != nullptr) tmq_dal_restamp_block(&w->cache, *topo_ref);
   tmq_dal_refresh_block_ref(w, &c->held[0], &saved[0]);
   tmq_dal_refresh_block_ref(w, &c->held[1], &saved[1]);
   tmq_dal_refresh_block_ref(w, &c->held[2], &saved[2]);
@@ -420,20 +429,22 @@ void tmq_dal_prepare_cell(int32_t kind, TmqDalCell* c) {
   else prepare_cached(w, kind, c);
 }
 
-void tmq_dal_mark_sublayer_block(uint8_t* b, int32_t size, int32_t layer, int mode) {
+bool tmq_dal_mark_sublayer_block(uint8_t* b, int32_t size, int32_t layer, int mode) {
   MarkField f;
-  if (mark_area(b, size) != kMarkArea || !mark_field(layer, &f) || kMarkArea + f.word + 4 > size) return;
+  if (mark_area(b, size) != kMarkArea || !mark_field(layer, &f) || kMarkArea + f.word + 4 > size) return false;
   uint32_t value;
   if (layer == 50) {
-    if (mode != 1 && mode != 2) return;
+    if (mode != 1 && mode != 2) return false;
     value = static_cast<uint32_t>(mode);
   } else {
-    if (mode != 0 && mode != 1) return;
+    if (mode != 0 && mode != 1) return false;
     value = mode == 0 ? kMarkAttached : kMarkAbsent;
   }
   uint8_t* p = b + kMarkArea + f.word;
   const uint32_t word = rd_u32(p);
-  wr_u32(p, (word & ~(f.mask << f.shift)) | ((value & f.mask) << f.shift));
+  const uint32_t marked = (word & ~(f.mask << f.shift)) | ((value & f.mask) << f.shift);
+  wr_u32(p, marked);
+  return marked != word;
 }
 
 int tmq_dal_has_sublayer_block(const uint8_t* b, int32_t size, int32_t layer) {
@@ -446,8 +457,12 @@ int tmq_dal_has_sublayer_block(const uint8_t* b, int32_t size, int32_t layer) {
 }
 
 void tmq_dal_mark_sublayer(TmqDalCell* c, int32_t layer, int mode) {
-  if (c == nullptr) return;
-  tmq_dal_mark_sublayer_block(const_cast<uint8_t*>(c->data), c->size, layer, mode);
+  if (c == nullptr || !tmq_dal_mark_sublayer_block(const_cast<uint8_t*>(c->data), c->size, layer, mode)) return;
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr || w->state.cell_provider != nullptr) return;
+  for (int i = 0; i < w->cache.count; ++i)
+    if (!w->cache.entries[i].is_fragment && w->cache.entries[i].data == c->data)
+      tmq_dal_restamp_block(&w->cache, &w->cache.entries[i]);
 }
 
 int tmq_dal_has_sublayer(const TmqDalCell* c, int32_t layer) {

@@ -48,13 +48,15 @@ void tmq_dal_prepare_cell(int32_t kind, TmqDalCell* cell);
 
 // Sub-layer marks of a network block (block code 3, extended flag set; the
 // mark area at the offset stored at +56). Modes: 0 attached, 1 absent (and,
-// for sub-layer 50, 2). A mark is written only when the mark area lies at 148.
-void tmq_dal_mark_sublayer_block(uint8_t* block, int32_t size, int32_t layer, int mode);
+// for sub-layer 50, 2). A mark is written only when the mark area lies at 148;
+// true when the block's bytes changed.
+bool tmq_dal_mark_sublayer_block(uint8_t* block, int32_t size, int32_t layer, int mode);
 // 1 when the block records the sub-layer as known absent (39, 42, 47) or set
 // (50, values 1 and 2); 0 otherwise.
 int tmq_dal_has_sublayer_block(const uint8_t* block, int32_t size, int32_t layer);
 // The same on the network block of a cell (the main block of kinds 4 and 29);
-// these are the engine's sub-layer callbacks.
+// these are the engine's sub-layer callbacks. A mark that changes a cached
+// block gives it a new contents stamp.
 void tmq_dal_mark_sublayer(TmqDalCell* cell, int32_t layer, int mode);
 int tmq_dal_has_sublayer(const TmqDalCell* cell, int32_t layer);
 

@@ -2,7 +2,10 @@
 #include "rp/search/cell_tables.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+
+#include "dal/data_path/cell_fetch.h"
 
 namespace {
 
@@ -14,18 +17,32 @@ void layout_of(const TmqRpCell& cell, int64_t out[6]) {
   out[3] = rc.link_count, out[4] = rc.node_count, out[5] = rc.node_link_count;
 }
 
-bool same_source(const TmqRpCellTables& t, const TmqRpCell& cell, const int64_t layout[6]) {
-  const TmqRoadCell& rc = cell.rc;
-  return t.id == cell.id && std::equal(layout, layout + 6, t.layout) && rc.net_block != nullptr && rc.net_size >= 0 &&
-         t.block.size() == static_cast<size_t>(rc.net_size) &&
+bool same_bytes(const TmqRpCellTables& t, const TmqRoadCell& rc) {
+  return t.block.size() == static_cast<size_t>(rc.net_size) &&
          std::memcmp(t.block.data(), rc.net_block, t.block.size()) == 0;
 }
 
-void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, const int64_t layout[6]) {
+bool same_source(TmqRpCellTableCache* cache, const TmqRpCellTables& t, const TmqRpCell& cell, uint64_t stamp,
+                 const int64_t layout[6]) {
+  const TmqRoadCell& rc = cell.rc;
+  if (t.id != cell.id || !std::equal(layout, layout + 6, t.layout) || rc.net_block == nullptr || rc.net_size < 0 ||
+      t.blockSize != rc.net_size || t.stamp != stamp)
+    return false;
+  if (stamp == 0) return same_bytes(t, rc);
+  if (!cache->checkStamps || t.block.empty()) return true;
+  if (same_bytes(t, rc)) return true;
+  ++cache->staleStamps;
+  assert(!"a network block kept its contents stamp through a change");
+  return false;
+}
+
+void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, uint64_t stamp, bool keep_bytes, const int64_t layout[6]) {
   const TmqRoadCell& rc = cell.rc;
   t->id = cell.id;
   std::copy(layout, layout + 6, t->layout);
-  t->block.assign(rc.net_block, rc.net_block + std::max(rc.net_size, 0));
+  t->stamp = stamp;
+  t->blockSize = std::max(rc.net_size, 0);
+  if (stamp == 0 || keep_bytes) t->block.assign(rc.net_block, rc.net_block + std::max(rc.net_size, 0));
   const size_t ends = static_cast<size_t>(std::max(rc.node_link_count, 0)) + 1;
   const size_t links = static_cast<size_t>(std::max(rc.link_count, 0)) + 1;
   const size_t nodes = static_cast<size_t>(std::max(rc.node_count, 0)) + 1;
@@ -111,11 +128,12 @@ TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCel
   if (cache == nullptr || cell.id == 0) return nullptr;
   int64_t layout[6];
   layout_of(cell, layout);
+  const uint64_t stamp = tmq_dal_cell_stamp(&cell.desc);
   const uint64_t now = ++cache->clock;
   auto at = std::find_if(cache->cells.begin(), cache->cells.end(), [&](const auto& t) { return t->id == cell.id; });
   if (at != cache->cells.end()) {
     TmqRpCellTables& t = **at;
-    if (same_source(t, cell, layout)) {
+    if (same_source(cache, t, cell, stamp, layout)) {
       t.lastUse = now;
       return &t;
     }
@@ -127,7 +145,7 @@ TmqRpCellTables* tmq_rp_CellTablesFor(TmqRpCellTableCache* cache, const TmqRpCel
     }
   }
   auto fresh = std::make_unique<TmqRpCellTables>();
-  read_tables(fresh.get(), cell, layout);
+  read_tables(fresh.get(), cell, stamp, cache->checkStamps, layout);
   fresh->lastUse = now;
   ++cache->reads;
   make_room(cache, fresh->bytes, run_start);

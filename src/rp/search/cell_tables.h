@@ -1,9 +1,12 @@
 // The routing cell's link, link-end and node tables read once into plain
 // arrays for the search loop, which reads each entry many times a run.
 // The arrays are kept across runs: a cell's tables are taken again only when
-// its network block, as the data engine hands it out, still holds the same
-// bytes as the block they were read from (compared whole), so that a data set
-// opened anew or a cell fetched again with other contents is read afresh.
+// its network block, as the data engine hands it out, still bears the
+// contents stamp of the block they were read from (the engine gives a block
+// loaded again, rewritten, or of a data set opened anew another stamp), so
+// that a cell fetched again with other contents is read afresh. Blocks
+// without a stamp (from an outside provider) are compared whole instead, and
+// so is every stamp that matches while the check is on (debug builds).
 #pragma once
 
 #include <cstdint>
@@ -45,8 +48,11 @@ struct TmqRpCellTables {
   std::vector<TmqRpArc> arcs;
   std::vector<TmqNodeRec> nodes;
   std::vector<uint8_t> nodeOk;
-  // What the tables were read from: the network block's bytes and the
+  // What the tables were read from: the network block's contents stamp (0
+  // without one), its bytes (kept without a stamp or for the check), and the
   // places and counts of its tables.
+  uint64_t stamp = 0;
+  int64_t blockSize = 0;
   std::vector<uint8_t> block;
   int64_t layout[6] = {};
   // The search's estimate from each node, stamped with the run it was worked
@@ -78,6 +84,12 @@ struct TmqRpCellTables {
   }
 };
 
+#ifdef NDEBUG
+inline constexpr bool kRpCheckStamps = false;
+#else
+inline constexpr bool kRpCheckStamps = true;
+#endif
+
 // The tables of the cells searched lately, up to a byte budget (the cell used
 // longest ago gives way first; the cells of one run stay).
 struct TmqRpCellTableCache {
@@ -86,6 +98,11 @@ struct TmqRpCellTableCache {
   size_t bytes = 0;
   uint64_t clock = 0;
   int32_t reads = 0;  // cells read afresh, for tests
+  // Whether a matching contents stamp is confirmed by comparing the bytes
+  // too; a stamp that matches different bytes is counted (and asserted on in
+  // debug builds), and the cell is read afresh.
+  bool checkStamps = kRpCheckStamps;
+  int32_t staleStamps = 0;
   // The cost parameters the kept costs hold for and their epoch (from 1; a
   // run with other parameters starts the next), and the stamp of the run.
   TmqRpCostParams costs;
