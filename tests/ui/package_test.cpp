@@ -284,6 +284,18 @@ TEST_F(PackageTest, TheToolWritesAPackageFromADescriptionFile) {
   std::ofstream(description) << "layout A1\ncontrol button 1 btnX 0 0 1 1\n";
   EXPECT_NE(std::system((tool + " " + description + " " + out + " 2>/dev/null").c_str()), 0)
       << "a control outside a layer is an error";
+  // Descriptions add up into one package; a layout described twice is refused.
+  const std::string second = Path("B1.txt");
+  std::ofstream(description) << "layout A1\npage 1 A1 800 480\nlayer 2013001 layMain 0 0 800 480\n";
+  std::ofstream(second) << "layout B1\npage 2 B1 800 480\nlayer 2013002 layMain 0 0 800 480\n";
+  ASSERT_EQ(std::system((tool + " " + description + " " + second + " " + out).c_str()), 0);
+  const int32_t added = tmq_ui_AddPackage(&reader_, out.c_str());
+  ASSERT_GE(added, 0);
+  ASSERT_EQ(LoadIndex(), 0);
+  EXPECT_EQ(tmq_ui_HasLayout(&reader_, added, "A1.lay", nullptr), 1);
+  EXPECT_EQ(tmq_ui_HasLayout(&reader_, added, "B1.lay", nullptr), 1);
+  EXPECT_EQ(std::system((tool + " " + description + " " + description + " " + out + " 2>/dev/null").c_str()) == 0,
+            false);
 }
 
 }  // namespace

@@ -29,10 +29,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The engine serves only the first entry of a name: a second is a mistake.
+  // The engine serves only the first entry of a name: a second is a mistake,
+  // unless the first is a deliberately damaged copy (test packages).
   std::set<std::string> entries;
   for (const uipack::Layout& layout : package.layouts)
-    if (!entries.insert(layout.entry).second) {
+    if (!layout.badDigest && !entries.insert(layout.entry).second) {
       std::fprintf(stderr, "uipack: layout %s is described twice\n", layout.entry.c_str());
       return 1;
     }
