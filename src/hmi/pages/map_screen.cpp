@@ -6,21 +6,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/shell/hmi_blocks.h"
 #include "core/shell/shell.h"
+#include "core/startup/startup.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/map_view/map_tips.h"
+#include "hmi/map_view/page_transitions.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/route_commands.h"
 #include "loc/gps_records.h"
 #include "loc/module/loc_module.h"
+#include "platform/message.h"
+#include "rp/module/params_file.h"
+#include "rp/module/plan_points.h"
 #include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_slots.h"
 #include "ui/model/ui_model.h"
+#include "ui/model/ui_services.h"
 #include "ui/pages/all_pages.h"
 #include "ui/pages/page_support.h"
 #include "ui/pages/widget_cache.h"
 #include "ui/shared/page_access.h"
 #include "ui/shared/shared_widgets.h"
+#include "util/byte_io.h"
+#include "util/geodesy.h"
 #include "voice/voice.h"
 
 namespace {
@@ -34,6 +45,11 @@ template <typename R, typename... A>
 R ask(R (*f)(A...), A... a) {
   return f != nullptr ? f(a...) : R{};
 }
+
+// The configuration record (the one the overlays read).
+ByteSpan config() { return ByteSpan(tmq_hmi_PanelServices().config, a1_cfg::kSize); }
+bool configured(int at) { return config().u8(at) != 0; }
+bool resume_question_due();
 
 // ---- layers and widgets ----
 struct LayerBinding {
@@ -126,6 +142,34 @@ void restore_junction_view() {
 void open(const char* name) {
   if (g_services.openPage) g_services.openPage(name);
 }
+int32_t open_update_packages(TmqUiHandle) {
+  open("C2");
+  return 0;
+}
+
+void set_byte(uint8_t* (*where)(), uint8_t value) {
+  if (uint8_t* b = where != nullptr ? where() : nullptr) *b = value;
+}
+
+// Planning kinds and answers of the route commands.
+constexpr int32_t kPlanResumed = -1, kPlanAllPreferences = 7, kAllPreferences = 27;
+constexpr int32_t kPlannedOverClosures = 126;
+constexpr int32_t kRouteChoiceFromMap = 2;  // the route-choice page's layout variant
+constexpr double kResumeStartMetres = 1000;
+constexpr uint8_t kHoldAfterResume = 3;  // fixes without road questions after a resume
+
+// The TNC indicator of the configuration: the button it shows (0 none) and
+// the units digit that chose it.
+struct TncIndicator {
+  uint32_t id;
+  int32_t units;
+};
+TncIndicator tnc_indicator() {
+  const int32_t value = config().u16(a1_cfg::kTncIndicator);
+  const int32_t units = value % 10;
+  if (value / 10 % 10 == 0) return {0, units};
+  return {units == 1 ? uint32_t{kA1Tnc} : units == 2 ? uint32_t{kA1Tnc1} : 0u, units};
+}
 
 void bind_page(TmqUiHandle page) {
   for (const LayerBinding& l : kLayers) tmq_ui_BindLayer(l.id, page, l.name, l.visible);
@@ -135,15 +179,19 @@ void bind_page(TmqUiHandle page) {
   tmq_ui_BindRadioWidgets(page, tmq_hmi_A1_OnCommand);
   for (const WidgetBinding& w : kWidgets)
     tmq_ui_BindWidget(w.id, page, w.name, w.clickable ? tmq_hmi_A1_OnCommand : nullptr, w.visible, 1);
-  // The remaining-distance buttons re-plan only when configured; this build
-  // has no such setting, so they stay disabled.
-  for (uint32_t id = kA1RemainderFirst; id <= kA1RemainderLast; ++id) tmq_ui_SetWidgetEnabled(id, nullptr, 0);
+  // The remaining-distance buttons re-plan only when configured.
+  const int32_t remainder = configured(a1_cfg::kRemainderButtons) ? 1 : 0;
+  for (uint32_t id = kA1RemainderFirst; id <= kA1RemainderLast; ++id) tmq_ui_SetWidgetEnabled(id, nullptr, remainder);
   tmq_ui_SetupSliderWidget();
   tmq_ui_RefreshZoomWidgets();
   tmq_ui_UpdateModeButtonImages();
   tmq_ui_BindHomeOfficeButtons();
   show(0, "imgTipsAvoid", false);
   show(kA1PlayPrompt1, nullptr, false);
+  if (const TncIndicator tnc = tnc_indicator(); tnc.id != 0) show(tnc.id, nullptr, true);
+  if (page != nullptr)
+    if (TmqUiHandle background = tmq_ui_PageOps(page)->FindWidgetByName(page, "imgBGNJv3"))
+      tmq_ui_Ops(background)->SetInputHandler(background, tmq_hmi_A1_OnJunctionViewPress);
 }
 
 void forget_drawn_panel() {
@@ -194,6 +242,7 @@ void count_touch() {
 
 // ---- toolbar geometry without a route ----
 void refresh_toolbar_geometry() {
+  if (resume_question_due()) return;
   const bool route = has_route();
   if (!route) {
     show(kA1PlayPrompt, nullptr, false);
@@ -202,6 +251,27 @@ void refresh_toolbar_geometry() {
 }
 
 // ---- the widget states of each refresh ----
+void refresh_tnc_indicator(bool jv, uint32_t mode) {
+  const TncIndicator tnc = tnc_indicator();
+  if (tnc.id == 0) {
+    if (config().u16(a1_cfg::kTncIndicator) / 10 % 10 == 0) {
+      show(kA1Tnc, nullptr, false);
+      show(kA1Tnc1, nullptr, false);
+    }
+    return;
+  }
+  show(tnc.id, nullptr, !jv || (mode != 3 && tnc.units != 1));
+}
+
+// A minimise button along the top edge gives way to a full-screen junction view.
+constexpr int16_t kTopEdgeRows = 20;
+void refresh_minimise_button(bool jv, uint32_t mode) {
+  if (config().u8(a1_cfg::kMinimiseButton) > 1) return;
+  TmqUiHandle button = tmq_ui_ResolveWidget(0, "btnMinimize");
+  if (button == nullptr || tmq_ui_Item(button)->bounds.y >= kTopEdgeRows) return;
+  tmq_ui_Ops(button)->SetVisible(button, jv && mode == 3 ? 0 : 1);
+}
+
 void refresh_widget_states() {
   const bool jv = junction_view_shown();
   const uint32_t mode = display_mode();
@@ -262,6 +332,8 @@ void refresh_widget_states() {
   }
   refresh_toolbar_geometry();
   show(0, "imgNEW", false);
+  refresh_tnc_indicator(jv, mode);
+  refresh_minimise_button(jv, mode);
 }
 
 // ---- the navigation panel, redrawn when what it shows changed ----
@@ -294,8 +366,12 @@ void refresh_navi_panel(TmqUiHandle page, const TmqMapPointInfo& info) {
 }
 
 // ---- the map callbacks ----
+// The browse page over the map, from a long press; the map then switches into
+// browse mode.
 int32_t before_browse() {
   open("B1");
+  g_page.browseFromMap = 1;
+  if (g_services.showBrowseTips) g_services.showBrowseTips();
   return 0;
 }
 int32_t gesture_callback(int32_t kind) { return tmq_hmi_A1_OnGesture(kind); }
@@ -332,6 +408,64 @@ int32_t point_info(TmqMapPointInfo* out) {
   return 0;
 }
 void repeat_prompt() { tmq_hc_voice_RepeatGuidance(); }
+int32_t plan_route(int32_t kind, int32_t flags, int32_t mode) {
+  return tmq_hmi_PlanRoute(kind, flags, mode, nullptr, nullptr);
+}
+int32_t plugin_gesture(int32_t kind) {
+  constexpr int kHookGesture = 73;
+  auto hook = reinterpret_cast<intptr_t (*)(intptr_t)>(tmq_hmi_Hook(kHookGesture));
+  return hook != nullptr && hook(kind) == 0 ? 0 : 1;
+}
+uint32_t tick_count() { return tmq_ui_GetTickCount(); }
+void show_browse_tips() {
+  constexpr uint32_t kBrowseTips = 16;
+  tmq_hmi_HideMapTips();
+  tmq_hmi_SelectMapTips(kBrowseTips);
+}
+
+// The resumed route.
+int32_t update_code() {
+  const TmqHmiVersionRecord* v = tmq_hmi_Version();
+  return v != nullptr ? v->updateCode : 0;
+}
+uint8_t* resume_prompt_byte() {
+  TmqHmiRuntimeRecord* r = tmq_hmi_Runtime();
+  return r != nullptr ? &r->resumeRequest : nullptr;
+}
+uint32_t route_kind() { return tmq_hc_rp_GetRouteKey(); }
+void hand_back_route_kind(uint32_t kind) { tmq_hc_rp_SwitchRouteKind(kind); }
+void clear_planning() {
+  constexpr uint32_t kAllPoints = 255;
+  tmq_hc_rp_DiscardRoute();
+  tmq_hc_rp_ClearPlanPoints(kAllPoints);
+  tmq_hc_rp_SaveParams();
+}
+int32_t vehicle_start(TmqPlanPoint* out) {
+  if (tmq_hc_loc_HasGpsFix(0) == 0) return 0;
+  int32_t point[2] = {};
+  constexpr int kVehicle = 0;
+  if (tmq_hc_map_GetCenter(kVehicle, point) != 0) return 0;
+  out->x = point[0];
+  out->y = point[1];
+  return 1;
+}
+void copy_start(TmqPlanPoint* out) { tmq_hc_rp_CopyStart(out); }
+void set_start(const TmqPlanPoint* p) {
+  const TmqMapPoint point{p->x, p->y};
+  tmq_hc_rp_SetStart(&point, p->name[0] != 0 ? p->name : nullptr);
+}
+int32_t route_preference() {
+  const uint8_t* settings = tmq_hmi_Params().settings;
+  constexpr int kRoutePreference = 1;
+  return settings != nullptr ? settings[kRoutePreference] : 0;
+}
+void broadcast(const char16_t* name) {
+  const plat::UINT message = plat::RegisterWindowMessage(name);
+  if (message != 0) plat::PostMessage(plat::HWND_BROADCAST, message, 0, 0);
+}
+void close_box() { tmq_ui_GoBack(); }
+void play_transition() { tmq_hmi_PlayPageTransition(); }
+void wait_background_task() { tmq_ui_JoinBackgroundTask(); }
 // The pages open with the handlers of their entry in the all-pages table,
 // else with the commands' own descriptor of the page.
 int32_t open_page(const char* name) {
@@ -347,22 +481,56 @@ constexpr int32_t kUpdateBoxKind = 11, kUpdateBoxMs = 5000;
 constexpr int32_t kBoxStyleStop = 16, kBoxStyleInformation = 48;
 constexpr int32_t kTextUpdateMessage = 68, kTextUpdateWarning = 69;
 constexpr int32_t kReminderAfterMonths = 4, kBackupAfterStarts = 5;
-constexpr int32_t kBackgroundClosure = 1;
+constexpr int32_t kBackgroundClosure = 1, kBackgroundPosition = 0;
+constexpr int32_t kResumeBoxStyle = 32, kResumeBoxKind = 4, kTextResume = 67, kResumeBoxMs = 10000;
 
 void save_settings() {
   if (g_noticeServices.saveSettings) g_noticeServices.saveSettings();
 }
 
+uint8_t get_byte(uint8_t* (*where)()) {
+  const uint8_t* b = where != nullptr ? where() : nullptr;
+  return b != nullptr ? *b : 0;
+}
+
 bool reminder_due() {
   const TmqMapScreenNotices& n = g_notices;
-  return n.reminderEnabled && n.monthsSinceUpdate > kReminderAfterMonths && n.reminderWanted == 1 &&
+  return configured(a1_cfg::kUpgradeReminder) && n.monthsSinceUpdate > kReminderAfterMonths && n.reminderWanted == 1 &&
          n.reminderDone == 0;
 }
 bool backup_due() {
   const TmqMapScreenNotices& n = g_notices;
-  return n.backupEnabled && n.backupCounter >= kBackupAfterStarts && n.backupWanted == 1 && n.backupDone == 0;
+  return configured(a1_cfg::kBackupPrompt) && n.backupCounter >= kBackupAfterStarts && n.backupWanted == 1 &&
+         n.backupDone == 0;
 }
-bool notice_due() { return g_notices.closureUpdate || g_notices.messageCode != 0 || reminder_due() || backup_due(); }
+bool resume_question_due() {
+  return configured(a1_cfg::kResumePrompt) && get_byte(g_noticeServices.resumePromptByte) == 1;
+}
+bool notice_due() {
+  return g_notices.closureUpdate || g_notices.messageCode != 0 || resume_question_due() || reminder_due() ||
+         backup_due();
+}
+
+// The data update's code of this run's data check, taken once.
+void take_update_code() {
+  if (g_notices.messageTaken) return;
+  g_notices.messageTaken = 1;
+  g_notices.messageCode = static_cast<uint8_t>(ask(g_noticeServices.updateCode));
+}
+
+// A run that ended in guidance: the planner keeps its route kind, or, with
+// the plug-in in another mode, the planning session is cleared.
+constexpr int32_t kPluginModeKeepsRoute = 3;
+void settle_resumed_route() {
+  const TmqMapScreenNoticeServices& s = g_noticeServices;
+  if (ask(s.resumeMarker) != 1) return;
+  if (ask(s.pluginMode) == kPluginModeKeepsRoute) {
+    if (s.handBackRouteKind) s.handBackRouteKind(ask(s.routeKind));
+  } else if (s.clearPlanning) {
+    s.clearPlanning();
+  }
+  set_byte(s.resumePromptByte, 0);
+}
 
 // The first notice due, raised once; false in the steady state.
 bool raise_notice() {
@@ -378,8 +546,9 @@ bool raise_notice() {
   if (n.messageCode != 0) {
     int32_t style = 0, text = 0;
     tmq_hmi_A1_UpdateMessageBox(n.messageCode, &style, &text);
-    if (s.showMessage) s.showMessage(style, kUpdateBoxKind, text, kUpdateBoxMs);
+    if (s.showMessage) s.showMessage(style, kUpdateBoxKind, text, kUpdateBoxMs, tmq_ui_GoBack, open_update_packages);
     n.messageCode = 0;
+    set_byte(s.resumePromptByte, 0);
     return true;
   }
   if (reminder_due()) {
@@ -396,17 +565,21 @@ bool raise_notice() {
     save_settings();
     return true;
   }
+  if (resume_question_due()) {
+    if (s.showMessage)
+      s.showMessage(kResumeBoxStyle, kResumeBoxKind, kTextResume, kResumeBoxMs, tmq_hmi_A1_OnResumeContinue,
+                    tmq_hmi_A1_OnResumeCancel);
+    if (s.startBackgroundTask) s.startBackgroundTask(kBackgroundPosition);
+    if (s.promptDestination) s.promptDestination();
+    return true;
+  }
   return false;
 }
 
-void show_update_message(int32_t style, int32_t kind, int32_t textNumber, int32_t timeoutMs) {
-  tmq_ui_ShowTimedMessageBox(
-      style, 0, kind, nullptr, tmq_hmi_LoadString(textNumber), timeoutMs, 0, tmq_ui_GoBack,
-      [](TmqUiHandle) -> int32_t {
-        open("C2");
-        return 0;
-      },
-      nullptr, nullptr);
+void show_message(int32_t style, int32_t kind, int32_t textNumber, int32_t timeoutMs, TmqUiClickFn first,
+                  TmqUiClickFn second) {
+  tmq_ui_ShowTimedMessageBox(style, 0, kind, nullptr, tmq_hmi_LoadString(textNumber), timeoutMs, 0, first, second,
+                             nullptr, nullptr);
 }
 void save_navi_settings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
 void start_background_task(int32_t mode) { tmq_ui_StartBackgroundTask(static_cast<uintptr_t>(mode)); }
@@ -452,6 +625,8 @@ int32_t tmq_hmi_A1_RemainingTime(int32_t metres, double kmh, int32_t seconds) {
 }
 
 void tmq_hmi_A1_OnInit(TmqUiHandle page) {
+  settle_resumed_route();
+  take_update_code();
   g_page.popupShown = 0;
   forget_drawn_panel();
   if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = TMQ_A1_PAGE_ID;
@@ -549,7 +724,17 @@ int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
     case static_cast<int32_t>(kBtnTurnIndicator2):
       if (has_route()) open("R2");
       break;
-    default:  // the TNC and remaining-distance buttons do nothing here
+    case kA1RemDistance:
+    case kA1RemainderFirst:
+    case kA1RemainderFirst + 1:
+    case kA1RemainderLast:
+      if (!configured(a1_cfg::kRemainderButtons)) break;
+      g_page.routeChoiceVariant = kRouteChoiceFromMap;
+      g_page.routeChoiceOrigin = 1;
+      if (g_services.planRoute) g_services.planRoute(kPlanAllPreferences, 0, kAllPreferences);
+      open("B03");
+      break;
+    default:  // the TNC buttons do nothing of their own
       break;
   }
   return 0;
@@ -564,11 +749,75 @@ int32_t tmq_hmi_A1_OnMapTouch(const TmqUiEvent* event) {
 }
 
 int32_t tmq_hmi_A1_OnGesture(int32_t kind) {
+  if (g_services.pluginGesture && g_services.pluginGesture(kind) == 0) return 1;
   if (display_mode() != 0) return 0;
+  // A mirrored screen swaps the strokes to the left and to the right.
+  if (configured(a1_cfg::kMirrorGestures)) {
+    constexpr int32_t kMirrored[][2] = {{1, 6}, {6, 1}, {2, 5}, {5, 2}};
+    for (const auto& m : kMirrored)
+      if (kind == m[0]) {
+        kind = m[1];
+        break;
+      }
+  }
   g_page.gestureKind = static_cast<uint8_t>(kind);
   if (kind == 0) g_page.hintPending = 1;
   open("A0");
   return 1;
+}
+
+int32_t tmq_hmi_A1_OnJunctionViewPress(TmqUiHandle, const TmqUiEvent* event) {
+  if (event == nullptr || event->kind != TMQ_UI_EV_TOUCH || event->state != TMQ_UI_TOUCH_PRESS) return 0;
+  if (g_services.pollInput == nullptr || g_services.tickCount == nullptr) return 0;
+  const uint32_t held = config().u16(a1_cfg::kLongPressMs);
+  const uint32_t start = g_services.tickCount();
+  while (g_services.tickCount() - start < held) {
+    TmqUiEvent next{};
+    if (g_services.pollInput(&next) == 1 && next.kind == TMQ_UI_EV_TOUCH && next.state == TMQ_UI_TOUCH_RELEASE)
+      return 0;
+  }
+  before_browse();
+  return 0;
+}
+
+int32_t tmq_hmi_A1_OnResumeContinue(TmqUiHandle) {
+  const TmqMapScreenNoticeServices& s = g_noticeServices;
+  if (s.waitBackgroundTask) s.waitBackgroundTask();
+  TmqPlanPoint vehicle{}, saved{};
+  const int32_t position = ask(s.vehicleStart, &vehicle);
+  if (position != 0) {
+    if (position == 1 && s.copyStart) s.copyStart(&saved);
+    TmqPlanPoint start = vehicle, stored{};
+    if (position == 1 && ask(s.storedStart, &stored) == 1 && stored.x != 0 && stored.y != 0) {
+      if (tmq_geo_MapDistance(stored.x, stored.y, vehicle.x, vehicle.y) < kResumeStartMetres)
+        start = stored;
+      else if (s.dropStoredStart)
+        s.dropStoredStart();
+    }
+    if (position == 1 && s.setStart) s.setStart(&start);
+    const int32_t planned = g_services.planRoute ? g_services.planRoute(kPlanResumed, 1, ask(s.routePreference)) : -1;
+    if (planned != 0 && planned != kPlannedOverClosures) {
+      if (position == 1 && s.setStart) s.setStart(&saved);
+    } else if (s.markResumed) {
+      s.markResumed();
+    }
+  }
+  if (s.handBackRouteKind) s.handBackRouteKind(ask(s.routeKind));
+  if (s.closeBox) s.closeBox();
+  set_byte(s.resumePromptByte, 0);
+  set_byte(s.positionHoldByte, kHoldAfterResume);
+  if (s.broadcast) s.broadcast(u"NAVI_PLAN_ROAD_START");
+  return 0;
+}
+
+int32_t tmq_hmi_A1_OnResumeCancel(TmqUiHandle) {
+  const TmqMapScreenNoticeServices& s = g_noticeServices;
+  if (s.waitBackgroundTask) s.waitBackgroundTask();
+  if (s.clearPlanning) s.clearPlanning();
+  set_byte(s.resumePromptByte, 0);
+  if (s.closeBox) s.closeBox();
+  if (s.broadcast) s.broadcast(u"NAVI_PLAN_ROAD_END");
+  return 0;
 }
 
 int32_t tmq_hmi_A1_OnInput(TmqUiHandle page, const TmqUiEvent* event) {
@@ -607,7 +856,7 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
   } else {
     restore_junction_view();
   }
-  tmq_hmi_UpdateGuidancePanel(page);
+  if (get_byte(g_noticeServices.resumePromptByte) == 0) tmq_hmi_UpdateGuidancePanel(page);
   refresh_widget_states();
   tmq_hmi_UpdateNoticePanel(page);
   refresh_navi_panel(page, info);
@@ -617,10 +866,14 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
 }
 
 void tmq_hmi_A1_OnAfterDraw(TmqUiHandle) {
+  const TmqMapScreenNoticeServices& s = g_noticeServices;
+  if (ask(s.resumeMarker) == 1) set_byte(s.resumePromptByte, 0);
   if (raise_notice()) return;
   g_notices.reminderDone = 1;
   g_notices.backupDone = 1;
-  if (g_noticeServices.playQueuedPrompts) g_noticeServices.playQueuedPrompts();
+  if (s.playQueuedPrompts) s.playQueuedPrompts();
+  set_byte(s.positionHoldByte, 0);
+  if (s.playTransition) s.playTransition();
 }
 
 void tmq_hmi_A1_OnExit(TmqUiHandle) { tmq_ui_ClearHostCallbacks(); }
@@ -635,9 +888,28 @@ void tmq_hmi_JoinMapScreen() {
   g_services.refreshGuideCopy = tmq_hmi_RefreshGuideCopy;
   g_services.repeatPrompt = repeat_prompt;
   g_services.openPage = open_page;
-  g_noticeServices.showMessage = show_update_message;
-  g_noticeServices.saveSettings = save_navi_settings;
-  g_noticeServices.startBackgroundTask = start_background_task;
+  g_services.planRoute = plan_route;
+  g_services.pluginGesture = plugin_gesture;
+  g_services.pollInput = tmq_sys_PollInput;
+  g_services.tickCount = tick_count;
+  g_services.showBrowseTips = show_browse_tips;
+  TmqMapScreenNoticeServices& n = g_noticeServices;
+  n.showMessage = show_message;
+  n.saveSettings = save_navi_settings;
+  n.startBackgroundTask = start_background_task;
+  n.waitBackgroundTask = wait_background_task;
+  n.playTransition = play_transition;
+  n.updateCode = update_code;
+  n.resumePromptByte = resume_prompt_byte;
+  n.routeKind = route_kind;
+  n.handBackRouteKind = hand_back_route_kind;
+  n.clearPlanning = clear_planning;
+  n.vehicleStart = vehicle_start;
+  n.copyStart = copy_start;
+  n.setStart = set_start;
+  n.routePreference = route_preference;
+  n.broadcast = broadcast;
+  n.closeBox = close_box;
   const TmqPageEntry handlers{tmq_hmi_A1_GetLayoutName, tmq_hmi_A1_OnInit,  tmq_hmi_A1_OnCommand,
                               tmq_hmi_A1_OnActivate,    tmq_hmi_A1_OnInput, tmq_hmi_A1_OnBeforeDraw,
                               tmq_hmi_A1_OnAfterDraw,   tmq_hmi_A1_OnExit,  tmq_hmi_A1_GetLayoutName};
