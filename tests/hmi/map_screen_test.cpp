@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/module_actions.h"
 #include "map_panels_fixture.h"
 #include "ui/pages/all_pages.h"
+#include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/widget_cache.h"
 
@@ -749,6 +753,101 @@ TEST_F(MapScreenResume, TheUpdateMessageComesFromTheDataCheckOnce) {
   EXPECT_EQ(g_modules.opened, std::vector<std::string>{"C2"});
   AfterDraw();
   EXPECT_EQ(g_boxes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// The device's layout of the page: every control the page binds is there,
+// and the map shows through the whole screen under the page's controls.
+class MapScreenDeviceLayout : public MapScreen {
+ protected:
+  std::string Package() const override {
+    std::ifstream file(std::string(NAVI_SOURCE_DIR) + "/data/ui/layouts/A1.txt");
+    std::stringstream text;
+    text << "package\nsize 800 480\n" << file.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(MapScreenDeviceLayout, HoldsEveryControlThePageBindsOverTheMap) {
+  const TmqPageData* d = tmq_ui_Page(Top());
+  ASSERT_NE(d, nullptr);
+  ASSERT_GT(d->layers[0].count, 0u);
+  TmqUiHandle map = d->layers[0].widgets[0];
+  EXPECT_EQ(tmq_ui_TypeOf(map), TMQ_CTL_BLANK_AREA) << "the first control is the map viewport";
+  const TmqUiRect whole = tmq_ui_Item(map)->bounds;
+  EXPECT_EQ(whole.width, 800);
+  EXPECT_EQ(whole.height, 480);
+
+  const struct {
+    const char* name;
+    uint32_t id;
+  } widgets[] = {
+      {"btnPlayPrompt", 1},
+      {"btnPlayPrompt1", 21},
+      {"btnMenus", 2},
+      {"btnSearch", 3},
+      {"btnOffenUsed", 4},
+      {"btnNearByPOI", 5},
+      {"btnAvoid", 7},
+      {"btnRouteButton", 6},
+      {"btnShowJv", 8},
+      {"btnHideJv1", 9},
+      {"btnHideJv5", 13},
+      {"btnTheParkingLot", 14},
+      {"btnTNC", 15},
+      {"btnTNC1", 16},
+      {"imgNavigation", 2012140},
+      {"btnBGTurnIndicator1", 2012051},
+      {"lblReRouteTips", 2012129},
+      {"btnBGRemainder1", 17},
+      {"btnBGRemainder2", 18},
+      {"btnHWBGRemainder", 19},
+      {"btnZCode", 2012015},
+      {"btnAddRoadCamera", 2012014},
+      {"lblSystemTime", 2012094},
+      {"btnMinimize", 2012013},
+      {"lblCurRoad", 2012113},
+      {"btnZoomIn", 2012017},
+      {"pgbRemDistance1", 2012136},
+  };
+  for (const auto& w : widgets) {
+    TmqUiHandle h = Named(w.name);
+    ASSERT_NE(h, nullptr) << w.name;
+    EXPECT_EQ(tmq_ui_Item(h)->userValue, w.id) << w.name;
+  }
+  for (const char* name : {"imgTipsAvoid", "lblBGTips", "imgSelectRoadName", "imgNEW", "imgTipsFind", "imgBGNJv3",
+                           "imgBGRemainder3", "btnHideJv2", "btnHideJv3", "btnHideJv4"})
+    EXPECT_NE(Named(name), nullptr) << name;
+  for (const char* name : {"ToolbarUnder",     "NavigationStatusBar",
+                           "LaneInformation",  "Highway",
+                           "HalfJV",           "HalfJVLane",
+                           "FullJV",           "HalfJVMap",
+                           "HalfJVMapLane",    "ElectronicEyeTip",
+                           "Intervalvelocity", "Intervalvelocity2",
+                           "TheAngletoolbar",  "FMTwo1",
+                           "FMTWO2",           "RightToolbar",
+                           "OftenUsePopup",    "OftenUsePopup1",
+                           "StatusOperation",  "Cloudtoshare"})
+    EXPECT_NE(LayerNamed(name), nullptr) << name;
+
+  // Without a route: the bottom toolbar and the side toolbars on the map, no
+  // prompt button, no guidance panel, no popup.
+  g_modules.segments = 0;
+  g_world.route = 0;
+  Refresh();
+  EXPECT_TRUE(LayerShown("ToolbarUnder"));
+  EXPECT_TRUE(LayerShown("TheAngletoolbar"));
+  EXPECT_TRUE(LayerShown("RightToolbar"));
+  EXPECT_TRUE(LayerShown("MapArea"));
+  EXPECT_FALSE(WidgetShown("btnPlayPrompt"));
+  EXPECT_FALSE(LayerShown("NavigationStatusBar"));
+  EXPECT_FALSE(LayerShown("OftenUsePopup"));
+  EXPECT_FALSE(LayerShown("Cloudtoshare"));
 }
 
 }  // namespace
