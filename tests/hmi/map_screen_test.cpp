@@ -852,3 +852,108 @@ TEST_F(MapScreenDeviceLayout, HoldsEveryControlThePageBindsOverTheMap) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// What the page keeps in the settings and hands to the planner and the tips.
+struct Kept {
+  std::vector<uint8_t> settings = std::vector<uint8_t>(6464, 0);
+  std::vector<int32_t> transitions;
+  std::vector<uint32_t> applied, tips;
+  uint32_t routeKind = 0, storedKind = 0;
+  int32_t scale = 2, viewKind = 0;
+  int hides = 0, mapRedraws = 0;
+};
+Kept g_kept;
+
+class MapScreenKept : public MapScreen {
+ protected:
+  void SetUp() override {
+    MapScreen::SetUp();
+    g_kept = Kept{};
+    TmqMapScreenServices& s = tmq_hmi_MapScreenServices();
+    s.settings = [] { return g_kept.settings.data(); };
+    s.setTransition = [](int kind) { g_kept.transitions.push_back(kind); };
+    s.storedRouteKind = [] { return g_kept.storedKind; };
+    s.applyRouteKind = [](uint32_t kind) { g_kept.applied.push_back(kind); };
+    s.hideMapTips = [] { ++g_kept.hides; };
+    s.selectMapTips = [](uint32_t mask) { g_kept.tips.push_back(mask); };
+    s.redrawMap = [] { ++g_kept.mapRedraws; };
+    s.scaleLevel = [] { return g_kept.scale; };
+    s.viewKind = [] { return g_kept.viewKind; };
+    tmq_hmi_MapScreenNoticeServices().routeKind = [] { return g_kept.routeKind; };
+  }
+};
+
+TEST_F(MapScreenKept, MenuAndSearchPagesSlideInAndTheNearbyPageAsksForItsRange) {
+  struct Case {
+    const char* button;
+    uint8_t askForRange;
+    const char* page;
+    bool slides;
+  } cases[] = {{"btnMenus", 0, "M", true},     {"btnSearch", 0, "S1", true},    {"btnRouteButton", 0, "R", true},
+               {"btnNearByPOI", 0, "N", true}, {"btnNearByPOI", 1, "N1", true}, {"btnAvoid", 0, "B9", false}};
+  for (const Case& c : cases) {
+    g_kept.settings[4] = c.askForRange;
+    g_kept.transitions.clear();
+    g_modules.opened.clear();
+    Click(c.button);
+    EXPECT_EQ(g_modules.opened, std::vector<std::string>{c.page}) << c.button;
+    EXPECT_EQ(g_kept.transitions, c.slides ? std::vector<int32_t>{7} : std::vector<int32_t>{}) << c.button;
+  }
+}
+
+// Back on top after planning all four preferences: the route takes the kind
+// the planner kept, else the settings' preference (1 when unset).
+TEST_F(MapScreenKept, ActivationRepairsARouteOfAllPreferences) {
+  struct Case {
+    uint32_t current, stored;
+    uint8_t preference;
+    int32_t segments;
+    std::vector<uint32_t> applied;
+    uint8_t preferenceAfter;
+  } cases[] = {
+      {27, 8, 1, 1, {8}, 8}, {27, 0, 0, 1, {1}, 1}, {27, 27, 16, 1, {16}, 16},
+      {8, 2, 1, 1, {}, 1},   {27, 8, 1, 0, {}, 1},
+  };
+  for (const Case& c : cases) {
+    g_kept.routeKind = c.current;
+    g_kept.storedKind = c.stored;
+    g_kept.settings[1] = c.preference;
+    g_kept.applied.clear();
+    g_modules.segments = c.segments;
+    tmq_hmi_A1_OnActivate(Top());
+    EXPECT_EQ(g_kept.applied, c.applied) << c.current << "/" << c.stored;
+    EXPECT_EQ(g_kept.settings[1], c.preferenceAfter) << c.current << "/" << c.stored;
+  }
+}
+
+TEST_F(MapScreenKept, TheMapTipsAreOfferedOnceAfterStartUpAndOnEveryReturn) {
+  tmq_hmi_MapScreenPage().mapTipsShown = 0;
+  g_modules.segments = 0;
+  tmq_hmi_A1_OnInit(Top());
+  EXPECT_EQ(g_kept.tips, std::vector<uint32_t>{9}) << "no route";
+  tmq_hmi_A1_OnInit(Top());
+  EXPECT_EQ(g_kept.tips.size(), 1u) << "once after start-up";
+  g_modules.segments = 2;
+  tmq_hmi_A1_OnActivate(Top());
+  EXPECT_EQ(g_kept.tips, (std::vector<uint32_t>{9, 12}));
+  EXPECT_EQ(g_kept.mapRedraws, 1);
+  EXPECT_EQ(g_kept.hides, 3);
+}
+
+TEST_F(MapScreenKept, TheSettingsKeepTheScaleOfTheViewShown) {
+  g_kept.settings[2034] = 2;
+  g_kept.scale = 5;
+  Refresh();
+  EXPECT_EQ(g_kept.settings[2034], 5);
+  g_kept.viewKind = 2;
+  g_kept.scale = 3;
+  Refresh();
+  EXPECT_EQ(g_kept.settings[2035], 3);
+  EXPECT_EQ(g_kept.settings[2034], 5) << "the 2-D level stays";
+}
+
+}  // namespace
+}  // namespace paneltest

@@ -49,6 +49,23 @@ R ask(R (*f)(A...), A... a) {
 // The configuration record (the one the overlays read).
 ByteSpan config() { return ByteSpan(tmq_hmi_PanelServices().config, a1_cfg::kSize); }
 bool configured(int at) { return config().u8(at) != 0; }
+
+// Settings fields the page reads and writes.
+namespace a1_set {
+constexpr int kRoutePreference = 1;  // 1, 2, 8, 16; 0 unset
+constexpr int kAskForRange = 4;      // ask for the range before a nearby search
+constexpr int kScale2d = 2034;
+constexpr int kScale3d = 2035;
+constexpr int kSize = 6464;
+}  // namespace a1_set
+uint8_t* settings_byte(int at) {
+  uint8_t* s = g_services.settings != nullptr ? g_services.settings() : nullptr;
+  return s != nullptr && at < a1_set::kSize ? s + at : nullptr;
+}
+uint8_t setting(int at) {
+  const uint8_t* b = settings_byte(at);
+  return b != nullptr ? *b : 0;
+}
 bool resume_question_due();
 
 // ---- layers and widgets ----
@@ -142,6 +159,12 @@ void restore_junction_view() {
 void open(const char* name) {
   if (g_services.openPage) g_services.openPage(name);
 }
+// The menu and search pages slide in over the map.
+constexpr int kTransitionFromMap = 7;
+void open_sliding(const char* name) {
+  if (g_services.setTransition) g_services.setTransition(kTransitionFromMap);
+  open(name);
+}
 int32_t open_update_packages(TmqUiHandle) {
   open("C2");
   return 0;
@@ -199,6 +222,16 @@ void forget_drawn_panel() {
   g_page.cachedInfo = TmqMapPointInfo{};
 }
 
+// ---- the map-button tips ----
+constexpr uint32_t kTipsWithoutRoute = 9, kTipsWithRoute = 12;
+uint32_t map_tips() { return has_route() ? kTipsWithRoute : kTipsWithoutRoute; }
+void hide_map_tips() {
+  if (g_services.hideMapTips) g_services.hideMapTips();
+}
+void select_map_tips() {
+  if (g_services.selectMapTips) g_services.selectMapTips(map_tips());
+}
+
 // ---- the hint ----
 constexpr uintptr_t kTimerTouchWindow = 6, kTimerHint = 7;
 constexpr uint32_t kTouchWindowMs = 5000, kHintMs = 2000;
@@ -238,6 +271,35 @@ void count_touch() {
     g_page.touchCount = 0;
     start_hint();
   }
+}
+
+// ---- the route kind and the zoom ----
+// Back from the pages that plan all four preferences at once: the route keeps
+// the kind the planner stored for it, else the settings' preference.
+constexpr uint32_t kAllPreferencesKind = 27;
+void repair_route_kind() {
+  const TmqMapScreenServices& s = g_services;
+  if (ask(g_noticeServices.routeKind) != kAllPreferencesKind || !has_route()) return;
+  uint8_t* preference = settings_byte(a1_set::kRoutePreference);
+  const uint32_t stored = ask(s.storedRouteKind);
+  if (stored != 0 && stored != kAllPreferencesKind) {
+    if (preference != nullptr) *preference = static_cast<uint8_t>(stored & 0xFF);
+    if (s.applyRouteKind) s.applyRouteKind(stored);
+    return;
+  }
+  if (preference != nullptr && *preference == 0) *preference = 1;
+  if (s.applyRouteKind) s.applyRouteKind(preference != nullptr ? *preference : 1);
+}
+
+// The zoom widgets follow a scale changed elsewhere; the settings keep it.
+constexpr int kViewKind3d = 2;
+void refresh_zoom() {
+  if (g_services.scaleLevel == nullptr) return;
+  uint8_t* kept = settings_byte(ask(g_services.viewKind) == kViewKind3d ? a1_set::kScale3d : a1_set::kScale2d);
+  const int level = g_services.scaleLevel();
+  if (kept == nullptr || level == *kept) return;
+  tmq_ui_RefreshZoomWidgets();
+  *kept = static_cast<uint8_t>(level);
 }
 
 // ---- toolbar geometry without a route ----
@@ -293,6 +355,7 @@ void refresh_widget_states() {
   show(kA1ShowJv, nullptr, mode != 0 && ask(g_services.junctionViewOn) == 0);
   show_layer(kLayerRightToolbar, nullptr, !(jv && mode == 3));
   show_layer(kLayerToolbarUnder, nullptr, !(jv || hidden));
+  refresh_zoom();
   if (timed) {
     const bool plain = !has_route() && !jv;
     show(0, "imgBGRemainder3", plain);
@@ -454,11 +517,7 @@ void set_start(const TmqPlanPoint* p) {
   const TmqMapPoint point{p->x, p->y};
   tmq_hc_rp_SetStart(&point, p->name[0] != 0 ? p->name : nullptr);
 }
-int32_t route_preference() {
-  const uint8_t* settings = tmq_hmi_Params().settings;
-  constexpr int kRoutePreference = 1;
-  return settings != nullptr ? settings[kRoutePreference] : 0;
-}
+int32_t route_preference() { return setting(a1_set::kRoutePreference); }
 void broadcast(const char16_t* name) {
   const plat::UINT message = plat::RegisterWindowMessage(name);
   if (message != 0) plat::PostMessage(plat::HWND_BROADCAST, message, 0, 0);
@@ -642,6 +701,11 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
   tmq_ui_RestartUiTimer();
   tmq_hmi_BindGuidanceDrawCallbacks();
   register_map_callbacks();
+  hide_map_tips();
+  if (g_page.mapTipsShown == 0) {
+    select_map_tips();
+    g_page.mapTipsShown = 1;
+  }
   if (!notice_due()) start_pending_hint();
   show(0, "imgNEW", false);
   refresh_toolbar_geometry();
@@ -657,6 +721,7 @@ void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
   tmq_hc_map_SetBrowseMode(0);
   tmq_ui_CacheLayers(page);
   tmq_ui_CacheWidgets(page);
+  repair_route_kind();
   tmq_ui_SetupSliderWidget();
   tmq_ui_RefreshZoomWidgets();
   tmq_ui_BindHomeOfficeButtons();
@@ -664,8 +729,11 @@ void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
   tmq_ui_RestartUiTimer();
   register_map_callbacks();
   if (!has_route()) show(kA1Parking, nullptr, false);
+  select_map_tips();
   tmq_ui_ShowOftenUsedPopup(0);
   start_pending_hint();
+  hide_map_tips();
+  if (g_services.redrawMap) g_services.redrawMap();
 }
 
 int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
@@ -684,10 +752,10 @@ int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
       if (id == kA1PlayPrompt1) tmq_ui_RestartUiTimer();
       break;
     case kA1Menus:
-      open("M");
+      open_sliding("M");
       break;
     case kA1Search:
-      open("S1");
+      open_sliding("S1");
       break;
     case kA1OftenUsed:
       tmq_ui_ShowOftenUsedPopup(1);
@@ -698,10 +766,10 @@ int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
       if (ask(g_services.junctionViewOn)) set_junction_view(0);
       break;
     case kA1RouteButton:
-      open("R");
+      open_sliding("R");
       break;
     case kA1NearBy:
-      open("N");
+      open_sliding(setting(a1_set::kAskForRange) != 0 ? "N1" : "N");
       break;
     case kA1Avoid:
       open("B9");
@@ -893,6 +961,15 @@ void tmq_hmi_JoinMapScreen() {
   g_services.pollInput = tmq_sys_PollInput;
   g_services.tickCount = tick_count;
   g_services.showBrowseTips = show_browse_tips;
+  g_services.settings = [] { return tmq_hmi_Params().settings; };
+  g_services.setTransition = tmq_hmi_SetPageTransition;
+  g_services.storedRouteKind = tmq_hc_rp_GetShownRouteKey;
+  g_services.applyRouteKind = [](uint32_t kind) { tmq_hc_rp_SelectRoute(kind); };
+  g_services.hideMapTips = tmq_hmi_HideMapTips;
+  g_services.selectMapTips = [](uint32_t mask) { tmq_hmi_SelectMapTips(mask); };
+  g_services.redrawMap = [] { tmq_hc_map_RequestRedrawAll(1, 0); };
+  g_services.scaleLevel = tmq_hc_map_GetScaleLevel;
+  g_services.viewKind = tmq_hc_map_GetViewKind;
   TmqMapScreenNoticeServices& n = g_noticeServices;
   n.showMessage = show_message;
   n.saveSettings = save_navi_settings;

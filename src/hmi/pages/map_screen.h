@@ -66,6 +66,15 @@ struct TmqMapScreenServices {
   int32_t (*pollInput)(TmqUiEvent* out);   // the next pending key or touch: 1 when one was taken
   uint32_t (*tickCount)();                 // milliseconds
   void (*showBrowseTips)();                // the map-button tips of the browse page
+  uint8_t* (*settings)();                  // the settings record; null: none
+  void (*setTransition)(int kind);         // the page transition of the next opening
+  uint32_t (*storedRouteKind)();           // route planning: the kind it keeps for the route
+  void (*applyRouteKind)(uint32_t kind);   // route planning
+  void (*hideMapTips)();
+  void (*selectMapTips)(uint32_t mask);  // shown when their timer fires
+  void (*redrawMap)();                   // the whole map, at once
+  int (*scaleLevel)();                   // map view
+  int (*viewKind)();                     // map view: 2 the 3-D view
 };
 TmqMapScreenServices& tmq_hmi_MapScreenServices();
 void tmq_hmi_ResetMapScreenServices();
@@ -83,6 +92,7 @@ struct TmqMapScreenPage {
   TmqMapPointInfo cachedInfo;
   int32_t keyAux, keyMode, keyJv, keyHidden, keyLanes;
   uint8_t browseFromMap;  // a long press opened the browse page
+  uint8_t mapTipsShown;   // the map-button tips were offered after start-up
   // What the route-choice page is opened with by the remaining-distance buttons.
   int32_t routeChoiceVariant;  // its layout variant
   uint8_t routeChoiceOrigin;   // 1: from the map screen's buttons
