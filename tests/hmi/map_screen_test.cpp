@@ -850,6 +850,34 @@ TEST_F(MapScreenDeviceLayout, HoldsEveryControlThePageBindsOverTheMap) {
   EXPECT_FALSE(LayerShown("Cloudtoshare"));
 }
 
+// Without a route the bottom toolbar takes the prompt button's place, 3
+// pixels left of it on this screen, and the search tip moves along; with a
+// route both go back.
+TEST_F(MapScreenDeviceLayout, WithoutARouteTheBottomToolbarTakesThePromptButtonsPlace) {
+  auto x_of = [](TmqUiHandle h) { return tmq_ui_Item(h)->bounds.x; };
+  const int16_t prompt = x_of(Named("btnPlayPrompt")), toolbar = x_of(LayerNamed("ToolbarUnder"));
+  const int16_t menus = x_of(Named("btnMenus")), tips = x_of(Named("imgTipsFind"));
+  const int16_t width = tmq_ui_Item(Named("btnPlayPrompt"))->bounds.width;
+  g_modules.segments = 0;
+  Refresh();
+  EXPECT_EQ(x_of(LayerNamed("ToolbarUnder")), prompt - 3);
+  EXPECT_EQ(x_of(Named("btnMenus")), menus + (prompt - 3 - toolbar)) << "the buttons move with their toolbar";
+  EXPECT_EQ(x_of(Named("imgTipsFind")), tips - width);
+  Refresh();
+  EXPECT_EQ(x_of(LayerNamed("ToolbarUnder")), prompt - 3) << "moved once";
+  g_modules.segments = 1;
+  Refresh();
+  EXPECT_EQ(x_of(LayerNamed("ToolbarUnder")), toolbar);
+  EXPECT_EQ(x_of(Named("btnMenus")), menus);
+  EXPECT_EQ(x_of(Named("imgTipsFind")), tips);
+  // On the large screen the gap is 6 pixels.
+  Configure(a1_cfg::kScreenWidth, 1024);
+  Configure(a1_cfg::kScreenHeight, 600);
+  g_modules.segments = 0;
+  Refresh();
+  EXPECT_EQ(x_of(LayerNamed("ToolbarUnder")), prompt - 6);
+}
+
 }  // namespace
 }  // namespace paneltest
 

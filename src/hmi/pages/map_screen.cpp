@@ -303,13 +303,62 @@ void refresh_zoom() {
 }
 
 // ---- toolbar geometry without a route ----
-void refresh_toolbar_geometry() {
-  if (resume_question_due()) return;
+// Without a route the prompt button goes and the bottom toolbar takes its
+// place; the search tip moves along with it.
+struct ToolbarGeometry {
+  bool toolbarKnown, toolbarMoved, tipsKnown;
+  TmqUiRect toolbar, tips;  // where the layout put them
+};
+ToolbarGeometry g_geometry{};
+
+TmqUiRect bounds_of(TmqUiHandle h) {
+  TmqUiRect r{};
+  tmq_ui_Ops(h)->item.GetBounds(h, &r);
+  return r;
+}
+void move_to(TmqUiHandle h, int16_t x, int16_t y) {
+  TmqUiRect r = bounds_of(h);
+  if (r.x == x && r.y == y) return;
+  r.x = x;
+  r.y = y;
+  tmq_ui_Ops(h)->item.SetBounds(h, &r);
+}
+// The gap left of the toolbar: wider on the large screen.
+int16_t toolbar_gap() {
+  constexpr uint16_t kLargeWidth = 1024, kLargeHeight = 600;
+  const bool large =
+      config().u16(a1_cfg::kScreenWidth) == kLargeWidth && config().u16(a1_cfg::kScreenHeight) == kLargeHeight;
+  return large ? 6 : 3;
+}
+
+void refresh_toolbar_geometry(TmqUiHandle page) {
+  if (resume_question_due() || page == nullptr) return;
   const bool route = has_route();
+  TmqUiHandle prompt = tmq_ui_PageOps(page)->FindWidgetByName(page, "btnPlayPrompt");
+  TmqUiHandle toolbar = tmq_ui_FindLayerById(page, kLayerToolbarUnder);
+  TmqUiHandle tips = tmq_ui_PageOps(page)->FindWidgetByName(page, "imgTipsFind");
+  ToolbarGeometry& g = g_geometry;
+  if (toolbar != nullptr && !g.toolbarKnown) {
+    g.toolbar = bounds_of(toolbar);
+    g.toolbarKnown = true;
+  }
+  if (tips != nullptr && !g.tipsKnown) {
+    g.tips = bounds_of(tips);
+    g.tipsKnown = true;
+  }
+  const TmqUiRect button = prompt != nullptr ? bounds_of(prompt) : TmqUiRect{};
   if (!route) {
     show(kA1PlayPrompt, nullptr, false);
     show(kA1PlayPrompt1, nullptr, false);
+    if (toolbar != nullptr && prompt != nullptr) {
+      move_to(toolbar, static_cast<int16_t>(button.x - toolbar_gap()), g.toolbar.y);
+      g.toolbarMoved = true;
+    }
+  } else {
+    if (toolbar != nullptr && g.toolbarMoved) move_to(toolbar, g.toolbar.x, g.toolbar.y);
+    g.toolbarMoved = false;
   }
+  if (tips != nullptr) move_to(tips, static_cast<int16_t>(route ? g.tips.x : g.tips.x - button.width), g.tips.y);
 }
 
 // ---- the widget states of each refresh ----
@@ -393,7 +442,7 @@ void refresh_widget_states() {
     }
     g_page.lastCommand = 0;
   }
-  refresh_toolbar_geometry();
+  refresh_toolbar_geometry(tmq_ui_TopPage());
   show(0, "imgNEW", false);
   refresh_tnc_indicator(jv, mode);
   refresh_minimise_button(jv, mode);
@@ -673,6 +722,7 @@ void tmq_hmi_ResetMapScreenServices() {
   g_page = TmqMapScreenPage{};
   g_notices = TmqMapScreenNotices{};
   g_noticeServices = TmqMapScreenNoticeServices{};
+  g_geometry = ToolbarGeometry{};
 }
 TmqMapScreenPage& tmq_hmi_MapScreenPage() { return g_page; }
 
@@ -684,6 +734,7 @@ int32_t tmq_hmi_A1_RemainingTime(int32_t metres, double kmh, int32_t seconds) {
 }
 
 void tmq_hmi_A1_OnInit(TmqUiHandle page) {
+  g_geometry = ToolbarGeometry{};  // the page's controls stand where the layout put them
   settle_resumed_route();
   take_update_code();
   g_page.popupShown = 0;
@@ -708,7 +759,7 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
   }
   if (!notice_due()) start_pending_hint();
   show(0, "imgNEW", false);
-  refresh_toolbar_geometry();
+  refresh_toolbar_geometry(page);
   show_layer(0, "Cloudtoshare", false);
 }
 

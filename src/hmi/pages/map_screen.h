@@ -16,6 +16,8 @@ inline constexpr int TMQ_A1_PAGE_ENTRY = 1;       // the page's entry in the all
 
 // Byte positions of the configuration record the page reads.
 namespace a1_cfg {
+inline constexpr int kScreenWidth = 0;         // u16
+inline constexpr int kScreenHeight = 2;        // u16
 inline constexpr int kMirrorGestures = 18;     // u8: left and right gestures swapped
 inline constexpr int kMinimiseButton = 359;    // u8: 0 or 1, the junction view may hide "btnMinimize"
 inline constexpr int kResumePrompt = 478;      // u8: ask whether to go on with a resumed route
