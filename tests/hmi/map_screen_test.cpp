@@ -985,3 +985,78 @@ TEST_F(MapScreenKept, TheSettingsKeepTheScaleOfTheViewShown) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+TmqUiEvent Touch(uint16_t state, int16_t x, int16_t y) {
+  TmqUiEvent e{};
+  e.kind = TMQ_UI_EV_TOUCH;
+  e.state = state;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+// The page's first look at input: the status-bar panels, the idle timer of
+// the radio panel's variants and the road-name hint.
+std::vector<std::string> g_statusTouches;
+TEST_F(MapScreenDeviceLayout, TheStatusBarPanelsSeeEveryTouchFirst) {
+  tmq_hmi_MapScreenServices().statusBarTouch = [](const char* widget, int state, int, int) {
+    g_statusTouches.push_back(widget != nullptr ? widget : "-");
+    return state == TMQ_UI_TOUCH_RELEASE && widget != nullptr ? 1 : -1;
+  };
+  g_statusTouches.clear();
+  const TmqUiEvent onBar = Touch(TMQ_UI_TOUCH_RELEASE, 10, 10), elsewhere = Touch(TMQ_UI_TOUCH_RELEASE, 600, 300);
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &onBar), 1);
+  EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &elsewhere), 0);
+  EXPECT_EQ(g_statusTouches, (std::vector<std::string>{"imgStatusBackground", "-"}));
+}
+
+TEST_F(MapScreenDeviceLayout, APressAwayFromTheRadioPanelRestartsTheIdleTimer) {
+  struct Case {
+    uint8_t variant;
+    int16_t x, y;
+    bool restarts;
+  } cases[] = {{2, 100, 200, true},
+               {2, 300, 340, false},
+               {1, 300, 340, false},
+               {0, 100, 200, false},
+               {2, 300, 450, false}};  // the current road's label
+  for (const Case& c : cases) {
+    Configure(a1_cfg::kRadioLayer, c.variant);
+    tmq_ui_MapScreenState()->radioPanelExpanded = 1;
+    const TmqUiEvent press = Touch(TMQ_UI_TOUCH_PRESS, c.x, c.y);
+    tmq_hmi_A1_OnInput(Top(), &press);
+    EXPECT_EQ(tmq_ui_MapScreenState()->radioPanelExpanded == 0, c.restarts) << int{c.variant} << " " << c.x;
+  }
+}
+
+uint8_t g_roadNameHint = 0;
+TEST_F(MapScreenDeviceLayout, TheRoadNameHintShowsFiveSecondsFromTheReturn) {
+  tmq_hmi_MapScreenServices().roadNameHintByte = [] { return &g_roadNameHint; };
+  g_roadNameHint = 1;
+  tmq_hmi_A1_OnActivate(Top());
+  EXPECT_TRUE(WidgetShown("imgSelectRoadName"));
+  Elapse(4900);
+  EXPECT_TRUE(WidgetShown("imgSelectRoadName"));
+  Elapse(200);
+  EXPECT_FALSE(WidgetShown("imgSelectRoadName"));
+  EXPECT_EQ(g_roadNameHint, 0);
+  // A press, or a junction view coming up, ends it at once.
+  g_roadNameHint = 1;
+  tmq_hmi_A1_OnActivate(Top());
+  const TmqUiEvent press = Touch(TMQ_UI_TOUCH_PRESS, 400, 200);
+  tmq_hmi_A1_OnInput(Top(), &press);
+  EXPECT_FALSE(WidgetShown("imgSelectRoadName"));
+  EXPECT_EQ(g_roadNameHint, 0);
+  g_roadNameHint = 1;
+  tmq_hmi_A1_OnActivate(Top());
+  SetView(1);
+  Refresh();
+  EXPECT_FALSE(WidgetShown("imgSelectRoadName"));
+  EXPECT_EQ(g_roadNameHint, 0);
+}
+
+}  // namespace
+}  // namespace paneltest

@@ -11,6 +11,7 @@
 #include "core/startup/startup.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/fm/fm_transmitter.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/params/param_files.h"
@@ -222,6 +223,38 @@ void forget_drawn_panel() {
   g_page.cachedInfo = TmqMapPointInfo{};
 }
 
+// ---- the road-name hint ----
+constexpr uintptr_t kTimerRoadNameHint = 20;
+constexpr uint32_t kRoadNameHintMs = 5000;
+uint8_t* road_name_hint_byte() {
+  return g_services.roadNameHintByte != nullptr ? g_services.roadNameHintByte() : nullptr;
+}
+bool road_name_hint_shown() {
+  const uint8_t* b = road_name_hint_byte();
+  return b != nullptr && *b == 1;
+}
+void stop_road_name_hint() {
+  show(0, "imgSelectRoadName", false);
+  if (uint8_t* b = road_name_hint_byte()) *b = 0;
+  shared_ui::KillTimer(kTimerRoadNameHint);
+}
+void road_name_hint_expired() {
+  stop_road_name_hint();
+  shared_ui::RedrawTop(1);
+}
+// A hint still due runs five seconds from the page's start or return.
+void restart_road_name_hint(bool showIt) {
+  if (!road_name_hint_shown()) {
+    if (!showIt) show(0, "imgSelectRoadName", false);
+    return;
+  }
+  shared_ui::StartTimer(kTimerRoadNameHint, kRoadNameHintMs, road_name_hint_expired);
+  if (showIt) show(0, "imgSelectRoadName", true);
+}
+void set_fm_district() {
+  if (g_services.setFmDistrict) g_services.setFmDistrict();
+}
+
 // ---- the map-button tips ----
 constexpr uint32_t kTipsWithoutRoute = 9, kTipsWithRoute = 12;
 uint32_t map_tips() { return has_route() ? kTipsWithRoute : kTipsWithoutRoute; }
@@ -404,6 +437,7 @@ void refresh_widget_states() {
   show(kA1ShowJv, nullptr, mode != 0 && ask(g_services.junctionViewOn) == 0);
   show_layer(kLayerRightToolbar, nullptr, !(jv && mode == 3));
   show_layer(kLayerToolbarUnder, nullptr, !(jv || hidden));
+  if (mode != 0 && road_name_hint_shown()) stop_road_name_hint();
   refresh_zoom();
   if (timed) {
     const bool plain = !has_route() && !jv;
@@ -757,10 +791,12 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
     select_map_tips();
     g_page.mapTipsShown = 1;
   }
+  restart_road_name_hint(false);
   if (!notice_due()) start_pending_hint();
   show(0, "imgNEW", false);
   refresh_toolbar_geometry(page);
   show_layer(0, "Cloudtoshare", false);
+  set_fm_district();
 }
 
 void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
@@ -780,6 +816,7 @@ void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
   tmq_ui_RestartUiTimer();
   register_map_callbacks();
   if (!has_route()) show(kA1Parking, nullptr, false);
+  restart_road_name_hint(true);
   select_map_tips();
   tmq_ui_ShowOftenUsedPopup(0);
   start_pending_hint();
@@ -885,6 +922,37 @@ int32_t tmq_hmi_A1_OnGesture(int32_t kind) {
   return 1;
 }
 
+namespace {
+
+// The status-bar and often-used backgrounds a touch may be on.
+int32_t status_bar_touch(const TmqUiEvent* e) {
+  if (g_services.statusBarTouch == nullptr || e->kind != TMQ_UI_EV_TOUCH) return -1;
+  const char* on = nullptr;
+  for (const char* name : {"imgOftenUseBackground", "imgOftenUseBackground1", "imgStatusBackground"})
+    if (tmq_ui_HitWidget(0, name, e->x, e->y)) {
+      on = name;
+      break;
+    }
+  return g_services.statusBarTouch(on, e->state, e->x, e->y);
+}
+
+// A press away from the radio panel, the current road and the hidden-controls
+// prompt button shows the controls again (only with a radio panel configured).
+bool press_restarts_idle_timer(const TmqUiEvent* e) {
+  constexpr uint8_t kPanelTwo = 1, kPanelOne = 2;
+  const uint8_t radio = config().u8(a1_cfg::kRadioLayer);
+  const char* panel = radio == kPanelOne ? "FMTwo1" : radio == kPanelTwo ? "FMTWO2" : nullptr;
+  if (panel == nullptr || tmq_ui_HitLayer(0, panel, e->x, e->y)) return false;
+  constexpr uint32_t kCurrentRoad = 2012114;
+  if (tmq_ui_HitWidget(kCurrentRoad, nullptr, e->x, e->y)) return false;
+  const bool prompt = tmq_ui_IsWidgetVisible(kA1PlayPrompt1, nullptr) &&
+                      tmq_ui_IsWidgetEnabled(kA1PlayPrompt1, nullptr) &&
+                      tmq_ui_HitWidget(kA1PlayPrompt1, nullptr, e->x, e->y);
+  return !prompt;
+}
+
+}  // namespace
+
 int32_t tmq_hmi_A1_OnJunctionViewPress(TmqUiHandle, const TmqUiEvent* event) {
   if (event == nullptr || event->kind != TMQ_UI_EV_TOUCH || event->state != TMQ_UI_TOUCH_PRESS) return 0;
   if (g_services.pollInput == nullptr || g_services.tickCount == nullptr) return 0;
@@ -941,10 +1009,12 @@ int32_t tmq_hmi_A1_OnResumeCancel(TmqUiHandle) {
 
 int32_t tmq_hmi_A1_OnInput(TmqUiHandle page, const TmqUiEvent* event) {
   if (event == nullptr) return 0;
+  if (const int32_t panels = status_bar_touch(event); panels != -1) return panels;
   const bool press = (event->kind == TMQ_UI_EV_TOUCH && event->state == TMQ_UI_TOUCH_PRESS) ||
                      (event->kind == TMQ_UI_EV_KEY && event->state == TMQ_UI_KEY_DOWN);
   if (!press) return 0;
-  show(0, "imgSelectRoadName", false);
+  if (press_restarts_idle_timer(event)) tmq_ui_RestartUiTimer();
+  stop_road_name_hint();
   tmq_ui_HitToolbarButtons(page, event);
   if (g_page.hintPending) {
     g_page.hintPending = 0;
@@ -979,6 +1049,7 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
   refresh_widget_states();
   tmq_hmi_UpdateNoticePanel(page);
   refresh_navi_panel(page, info);
+  set_fm_district();
   tmq_ui_RefreshBottomBar();
   if (tmq_hmi_TakePlayPromptFocusRequest()) tmq_ui_FocusWidget(page, kA1PlayPrompt, "btnPlayPrompt");
   return 0;
@@ -1021,6 +1092,8 @@ void tmq_hmi_JoinMapScreen() {
   g_services.redrawMap = [] { tmq_hc_map_RequestRedrawAll(1, 0); };
   g_services.scaleLevel = tmq_hc_map_GetScaleLevel;
   g_services.viewKind = tmq_hc_map_GetViewKind;
+  g_services.statusBarTouch = tmq_hmi_OnStatusBarTouch;
+  g_services.setFmDistrict = tmq_hmi_SetFmDistrict;
   TmqMapScreenNoticeServices& n = g_noticeServices;
   n.showMessage = show_message;
   n.saveSettings = save_navi_settings;

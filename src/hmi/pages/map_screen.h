@@ -22,6 +22,7 @@ inline constexpr int kMirrorGestures = 18;     // u8: left and right gestures sw
 inline constexpr int kMinimiseButton = 359;    // u8: 0 or 1, the junction view may hide "btnMinimize"
 inline constexpr int kResumePrompt = 478;      // u8: ask whether to go on with a resumed route
 inline constexpr int kUpgradeReminder = 482;   // u8
+inline constexpr int kRadioLayer = 486;        // u8: 1 "FMTWO2", 2 "FMTwo1"
 inline constexpr int kRemainderButtons = 492;  // u8: the remaining-distance buttons re-plan
 inline constexpr int kTncIndicator = 1212;     // u16: tens digit enables, units 1 "btnTNC", 2 "btnTNC1"
 inline constexpr int kBackupPrompt = 1223;     // u8
@@ -77,6 +78,11 @@ struct TmqMapScreenServices {
   void (*redrawMap)();                   // the whole map, at once
   int (*scaleLevel)();                   // map view
   int (*viewKind)();                     // map view: 2 the 3-D view
+  // The radio and status-bar panels' look at a touch on the named widget
+  // (null: another): -1 when it goes on to the page.
+  int (*statusBarTouch)(const char* widget, int state, int x, int y);
+  void (*setFmDistrict)();         // the radio panel follows the vehicle's district
+  uint8_t* (*roadNameHintByte)();  // 1 while "imgSelectRoadName" is shown
 };
 TmqMapScreenServices& tmq_hmi_MapScreenServices();
 void tmq_hmi_ResetMapScreenServices();

@@ -17,8 +17,9 @@ namespace {
 
 TmqSharedServices g_services{};
 
-// One proc per timer id: the port's timer procedure is told the id.
-constexpr int kTimerSlots = 16;
+// One proc per timer id: the port's timer procedure is told the id. The
+// pages' timers on the main window have ids up to 30.
+constexpr int kTimerSlots = 32;
 shared_ui::TimerProc g_procs[kTimerSlots] = {};
 
 void port_timer(TmqWnd, uint32_t, uintptr_t id, uint32_t) {
