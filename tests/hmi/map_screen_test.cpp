@@ -1060,3 +1060,32 @@ TEST_F(MapScreenDeviceLayout, TheRoadNameHintShowsFiveSecondsFromTheReturn) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// The main menu acknowledges a pending update's tip, once.
+TEST_F(MapScreen, TheMainMenuAcknowledgesAPendingUpdateOnce) {
+  static int saves = 0;
+  static uint32_t word = 0;
+  static int32_t notice = 0;
+  saves = 0;
+  TmqMapScreenNoticeServices& s = tmq_hmi_MapScreenNoticeServices();
+  s.updateWord = [] { return word; };
+  s.updateNotice = [] { return notice; };
+  s.saveUpdateTip = [] { ++saves; };
+  Click("btnMenus");
+  EXPECT_EQ(saves, 0) << "nothing pending";
+  word = 3;
+  Click("btnMenus");
+  Click("btnMenus");
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(tmq_hmi_MapScreenPage().updateTipAcknowledged, 1);
+  notice = 1;
+  Click("btnMenus");
+  EXPECT_EQ(saves, 2) << "a notice is saved every time";
+  EXPECT_EQ(g_modules.opened, (std::vector<std::string>{"M", "M", "M", "M"}));
+}
+
+}  // namespace
+}  // namespace paneltest

@@ -255,6 +255,16 @@ void set_fm_district() {
   if (g_services.setFmDistrict) g_services.setFmDistrict();
 }
 
+// ---- the update tip ----
+// Opening the main menu while an update is pending acknowledges its tip once.
+void acknowledge_update_tip() {
+  const TmqMapScreenNoticeServices& s = g_noticeServices;
+  const bool pending = ask(s.updateNotice) != 0 || (ask(s.updateWord) != 0 && g_page.updateTipAcknowledged == 0);
+  if (!pending) return;
+  g_page.updateTipAcknowledged = 1;
+  if (s.saveUpdateTip) s.saveUpdateTip();
+}
+
 // ---- the map-button tips ----
 constexpr uint32_t kTipsWithoutRoute = 9, kTipsWithRoute = 12;
 uint32_t map_tips() { return has_route() ? kTipsWithRoute : kTipsWithoutRoute; }
@@ -776,6 +786,7 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
   if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = TMQ_A1_PAGE_ID;
   tmq_ui_ClearWidgetCache();
   tmq_ui_ClearLayerCache();
+  g_page.routeChoiceOrigin = 0;
   tmq_hc_map_SetBrowseMode(0);
   g_page.touchCount = 0;
   g_page.hintRunning = 0;
@@ -805,6 +816,7 @@ void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
   forget_drawn_panel();
   if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = TMQ_A1_PAGE_ID;
   g_page.touchCount = 0;
+  g_page.routeChoiceOrigin = 0;
   tmq_hc_map_SetBrowseMode(0);
   tmq_ui_CacheLayers(page);
   tmq_ui_CacheWidgets(page);
@@ -840,6 +852,7 @@ int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
       if (id == kA1PlayPrompt1) tmq_ui_RestartUiTimer();
       break;
     case kA1Menus:
+      acknowledge_update_tip();
       open_sliding("M");
       break;
     case kA1Search:
@@ -1111,6 +1124,8 @@ void tmq_hmi_JoinMapScreen() {
   n.routePreference = route_preference;
   n.broadcast = broadcast;
   n.closeBox = close_box;
+  n.updateWord = [] { return tmq_hmi_Params().updateTip; };
+  n.saveUpdateTip = [] { tmq_hmi_SaveUpdateTip(); };
   const TmqPageEntry handlers{tmq_hmi_A1_GetLayoutName, tmq_hmi_A1_OnInit,  tmq_hmi_A1_OnCommand,
                               tmq_hmi_A1_OnActivate,    tmq_hmi_A1_OnInput, tmq_hmi_A1_OnBeforeDraw,
                               tmq_hmi_A1_OnAfterDraw,   tmq_hmi_A1_OnExit,  tmq_hmi_A1_GetLayoutName};

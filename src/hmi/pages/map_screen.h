@@ -99,8 +99,9 @@ struct TmqMapScreenPage {
   bool cacheValid;
   TmqMapPointInfo cachedInfo;
   int32_t keyAux, keyMode, keyJv, keyHidden, keyLanes;
-  uint8_t browseFromMap;  // a long press opened the browse page
-  uint8_t mapTipsShown;   // the map-button tips were offered after start-up
+  uint8_t browseFromMap;          // a long press opened the browse page
+  uint8_t mapTipsShown;           // the map-button tips were offered after start-up
+  uint8_t updateTipAcknowledged;  // the main menu was opened while an update was pending
   // What the route-choice page is opened with by the remaining-distance buttons.
   int32_t routeChoiceVariant;  // its layout variant
   uint8_t routeChoiceOrigin;   // 1: from the map screen's buttons
@@ -133,7 +134,10 @@ struct TmqMapScreenNoticeServices {
   void (*saveSettings)();
   void (*playQueuedPrompts)();
   void (*playTransition)();
-  int32_t (*updateCode)();  // the data update's code of this run's data check
+  int32_t (*updateCode)();    // the data update's code of this run's data check
+  int32_t (*updateNotice)();  // the update record's notice byte
+  uint32_t (*updateWord)();   // the update reminder's value
+  void (*saveUpdateTip)();
   // The resumed route.
   uint8_t* (*resumePromptByte)();  // 1: the route was resumed and the question is due
   uint8_t* (*positionHoldByte)();  // non-zero: the position handling asks no road questions
