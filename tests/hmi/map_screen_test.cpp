@@ -51,6 +51,15 @@ control button 0 btnHWBGRemainder 20 30 10 10
 control image 0 imgBGNJv3 0 40 100 40
 )";
 
+TmqUiEvent Touch(uint16_t state, int16_t x, int16_t y) {
+  TmqUiEvent e{};
+  e.kind = TMQ_UI_EV_TOUCH;
+  e.state = state;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
 struct Modules {
   int32_t segments = 1, junctionView = 1, auxFlag = 0, speedValid = 0;
   double kmh = 0;
@@ -345,12 +354,7 @@ namespace {
 // Three touches on the map within five seconds show the hint for two.
 TEST_F(MapScreen, ThreeQuickTouchesShowTheHintForTwoSeconds) {
   SetObjects({Object(u"Station Road", 0, 300, 400)});
-  TmqUiEvent press{};
-  press.kind = TMQ_UI_EV_TOUCH;
-  press.state = TMQ_UI_TOUCH_PRESS;
-  press.x = press.y = 50;
-  TmqUiEvent release = press;
-  release.state = TMQ_UI_TOUCH_RELEASE;
+  const TmqUiEvent press = Touch(TMQ_UI_TOUCH_PRESS, 50, 50), release = Touch(TMQ_UI_TOUCH_RELEASE, 50, 50);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(tmq_hmi_A1_OnMapTouch(&press), 0);
     EXPECT_EQ(tmq_hmi_A1_OnMapTouch(&release), 0);
@@ -434,10 +438,7 @@ TEST_F(MapScreen, ActivationRestoresTheJunctionViewAndRedrawsTheRoadPanels) {
 
 // A touch on the parking button over the highway panel goes to the button.
 TEST_F(MapScreen, TheParkingButtonOverTheHighwayPanelTakesTheTouch) {
-  TmqUiEvent press{};
-  press.kind = TMQ_UI_EV_TOUCH;
-  press.state = TMQ_UI_TOUCH_PRESS;
-  press.x = 85, press.y = 5;  // on "btnTheParkingLot"
+  TmqUiEvent press = Touch(TMQ_UI_TOUCH_PRESS, 85, 5);  // on "btnTheParkingLot"
   EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 0) << "hidden button";
   tmq_ui_SetWidgetVisible(kA1Parking, nullptr, 1);
   EXPECT_EQ(tmq_hmi_A1_OnInput(Top(), &press), 0) << "no highway panel";
@@ -565,10 +566,7 @@ TEST_F(MapScreen, ALongPressOnTheJunctionViewOpensTheBrowsePage) {
   int browseTips = 0;
   static int* s_tips = &browseTips;
   s.showBrowseTips = [] { ++*s_tips; };
-  TmqUiEvent press{};
-  press.kind = TMQ_UI_EV_TOUCH;
-  press.state = TMQ_UI_TOUCH_PRESS;
-
+  const TmqUiEvent press = Touch(TMQ_UI_TOUCH_PRESS, 0, 0);
   g_pollsToRelease = 5;  // released after half a second
   EXPECT_EQ(tmq_hmi_A1_OnJunctionViewPress(background, &press), 0);
   EXPECT_TRUE(g_modules.opened.empty());
@@ -577,8 +575,7 @@ TEST_F(MapScreen, ALongPressOnTheJunctionViewOpensTheBrowsePage) {
   EXPECT_EQ(g_modules.opened, std::vector<std::string>{"B1"});
   EXPECT_EQ(tmq_hmi_MapScreenPage().browseFromMap, 1);
   EXPECT_EQ(browseTips, 1);
-  TmqUiEvent release = press;
-  release.state = TMQ_UI_TOUCH_RELEASE;
+  const TmqUiEvent release = Touch(TMQ_UI_TOUCH_RELEASE, 0, 0);
   g_modules.opened.clear();
   EXPECT_EQ(tmq_hmi_A1_OnJunctionViewPress(background, &release), 0);
   EXPECT_TRUE(g_modules.opened.empty()) << "only a press starts the wait";
@@ -988,15 +985,6 @@ TEST_F(MapScreenKept, TheSettingsKeepTheScaleOfTheViewShown) {
 
 namespace paneltest {
 namespace {
-
-TmqUiEvent Touch(uint16_t state, int16_t x, int16_t y) {
-  TmqUiEvent e{};
-  e.kind = TMQ_UI_EV_TOUCH;
-  e.state = state;
-  e.x = x;
-  e.y = y;
-  return e;
-}
 
 // The page's first look at input: the status-bar panels, the idle timer of
 // the radio panel's variants and the road-name hint.
