@@ -1077,3 +1077,38 @@ TEST_F(MapScreen, TheMainMenuAcknowledgesAPendingUpdateOnce) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+TEST(MapScreenBuilds, TheEngineBuildComesFromTheLibrarysName) {
+  const struct {
+    const char* name;
+    int32_t scheme;
+  } cases[] = {{"V5D003G004", 3}, {"V5D001G002", 1}, {"V5D004G005", 4}, {"V5D005G006", 0},
+               {"V5D00", 0},      {"Colvex", 0},     {nullptr, 0}};
+  for (const auto& c : cases) EXPECT_EQ(tmq_hmi_A1_EngineScheme(c.name), c.scheme) << (c.name ? c.name : "null");
+}
+
+// The other builds give the hide button the focus only after "btnShowJv",
+// and only once that button is gone.
+TEST_F(MapScreen, OtherBuildsFocusTheHideButtonOnlyAfterTheShowButton) {
+  tmq_hmi_PanelServices().scheme = 1;
+  SetView(3);
+  Refresh();
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, 0) << "no command: the focus is left alone";
+  Click("btnHideJv3");
+  Refresh();
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, kA1ShowJv) << "after a hide button, as in every build";
+  Click("btnShowJv");
+  Refresh();
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, 11);
+  Refresh();
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, 11) << "kept while a junction button holds it";
+  Click("btnMenus");
+  Refresh();
+  EXPECT_EQ(tmq_hmi_MapScreenPage().focusedJvButton, 0) << "other commands leave it alone";
+}
+
+}  // namespace
+}  // namespace paneltest

@@ -405,6 +405,19 @@ void refresh_toolbar_geometry(TmqUiHandle page) {
 }
 
 // ---- the widget states of each refresh ----
+// The engine build the text describes moves the key focus to the hide button
+// of every junction view; the other builds only after "btnShowJv" (or while a
+// junction button holds the focus) and only when that button is gone.
+bool build_a() {
+  const int32_t scheme = tmq_hmi_PanelServices().scheme;
+  return scheme == 0 || scheme == TMQ_SCHEME_D003G004;
+}
+bool hide_button_takes_focus() {
+  if (build_a()) return true;
+  const bool asked = g_page.lastCommand == kA1ShowJv || (g_page.lastCommand == 0 && g_page.focusedJvButton != 0);
+  return asked && !tmq_ui_IsWidgetVisible(kA1ShowJv, nullptr);
+}
+
 void refresh_tnc_indicator(bool jv, uint32_t mode) {
   const TncIndicator tnc = tnc_indicator();
   if (tnc.id == 0) {
@@ -472,7 +485,7 @@ void refresh_widget_states() {
     if (g_page.lastCommand >= kA1HideJvFirst && g_page.lastCommand <= kA1HideJvLast) {
       tmq_ui_FocusWidget(page, kA1ShowJv, "btnShowJv");
       g_page.focusedJvButton = kA1ShowJv;
-    } else if (mode != 0) {
+    } else if (mode != 0 && hide_button_takes_focus()) {
       struct Hide {
         int32_t id;
         const char* name;
@@ -539,6 +552,8 @@ void register_map_callbacks() {
 }
 
 // ---- the modules ----
+// The engine build from the library's name "V5D00kG00(k+1)": k; 0 unknown.
+int32_t engine_scheme() { return tmq_hmi_A1_EngineScheme(tmq_sys_EngineName()); }
 int32_t segment_count() { return tmq_hc_rp_GetRouteStatus(); }
 int32_t junction_view_on() { return tmq_hc_map_GetRouteViewFlag(); }
 void set_route_view(int32_t on) { tmq_hc_map_SetRouteViewFlag(on); }
@@ -772,6 +787,14 @@ TmqMapScreenPage& tmq_hmi_MapScreenPage() { return g_page; }
 
 const char* tmq_hmi_A1_GetLayoutName() { return "A1.lay"; }
 
+int32_t tmq_hmi_A1_EngineScheme(const char* name) {
+  constexpr const char* kPrefix = "V5D00";
+  constexpr size_t kDigit = 5;  // right behind the prefix
+  if (name == nullptr || std::strlen(name) <= kDigit || std::strncmp(name, kPrefix, kDigit) != 0) return 0;
+  const char digit = name[kDigit];
+  return digit >= '1' && digit <= '4' ? digit - '0' : 0;
+}
+
 int32_t tmq_hmi_A1_RemainingTime(int32_t metres, double kmh, int32_t seconds) {
   if (kmh == 0) return seconds;
   return static_cast<int32_t>(metres / kmh * 3.6);
@@ -793,6 +816,7 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
   // The overlays read the configuration once the HMI data blocks exist.
   TmqMapPanelServices& panels = tmq_hmi_PanelServices();
   if (panels.config == nullptr) panels.config = tmq_ui_HmiConfig();
+  if (panels.scheme == 0) panels.scheme = engine_scheme();
   bind_page(page);
   tmq_ui_RestartUiTimer();
   tmq_hmi_BindGuidanceDrawCallbacks();
@@ -1064,7 +1088,7 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
   refresh_navi_panel(page, info);
   set_fm_district();
   tmq_ui_RefreshBottomBar();
-  if (tmq_hmi_TakePlayPromptFocusRequest()) tmq_ui_FocusWidget(page, kA1PlayPrompt, "btnPlayPrompt");
+  if (build_a() && tmq_hmi_TakePlayPromptFocusRequest()) tmq_ui_FocusWidget(page, kA1PlayPrompt, "btnPlayPrompt");
   return 0;
 }
 

@@ -189,6 +189,10 @@ int32_t tmq_hmi_A1_OnResumeCancel(TmqUiHandle widget);
 // truncated; the given time when the speed is 0.
 int32_t tmq_hmi_A1_RemainingTime(int32_t metres, double kmh, int32_t seconds);
 
+// The engine build of an engine library's name "V5D00kG00(k+1)": k (1..4); 0
+// for another name.
+int32_t tmq_hmi_A1_EngineScheme(const char* name);
+
 // The descriptor of the table entry whose page is "<name>.lay"; false when
 // no entry has that page.
 bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out);
