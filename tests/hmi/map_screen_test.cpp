@@ -15,6 +15,7 @@
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/widget_cache.h"
+#include "ui/ui_events.h"
 
 namespace paneltest {
 namespace {
@@ -51,14 +52,7 @@ control button 0 btnHWBGRemainder 20 30 10 10
 control image 0 imgBGNJv3 0 40 100 40
 )";
 
-TmqUiEvent Touch(uint16_t state, int16_t x, int16_t y) {
-  TmqUiEvent e{};
-  e.kind = TMQ_UI_EV_TOUCH;
-  e.state = state;
-  e.x = x;
-  e.y = y;
-  return e;
-}
+using uitest::Touch;
 
 struct Modules {
   int32_t segments = 1, junctionView = 1, auxFlag = 0, speedValid = 0;
