@@ -1106,3 +1106,20 @@ TEST_F(MapScreen, OtherBuildsFocusTheHideButtonOnlyAfterTheShowButton) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+TEST_F(MapScreen, TheAvoidButtonAvoidsTheJunctionAheadOnARoadOfClassTwo) {
+  static int32_t roadClass = 0;
+  tmq_hmi_MapScreenServices().vehicleRoadClass = [] { return roadClass; };
+  for (const auto& c : {std::pair{2, "M81"}, std::pair{1, "B9"}, std::pair{3, "B9"}, std::pair{-1, "B9"}}) {
+    roadClass = c.first;
+    g_modules.opened.clear();
+    Click("btnAvoid");
+    EXPECT_EQ(g_modules.opened, std::vector<std::string>{c.second}) << c.first;
+  }
+}
+
+}  // namespace
+}  // namespace paneltest

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/api_tables.h"
+#include "core/context.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/shell/shell.h"
 #include "core/startup/startup.h"
@@ -124,6 +126,7 @@ constexpr WidgetBinding kWidgets[] = {
 constexpr uint32_t kImgNavigation = 2012140, kBtnZCode = 2012015, kBtnAddRoadCamera = 2012014, kLblSystemTime = 2012094,
                    kBtnTurnIndicator1 = 2012051, kBtnTurnIndicator2 = 2012143;
 constexpr int32_t kTouchesForHint = 3;
+constexpr int32_t kRoadClassJunctionAvoid = 2;
 
 void show(uint32_t id, const char* name, bool on) { tmq_ui_SetWidgetVisible(id, name, on ? 1 : 0); }
 // Layers by name, else by the id the page bound them with.
@@ -557,12 +560,25 @@ int32_t engine_scheme() { return tmq_hmi_A1_EngineScheme(tmq_sys_EngineName()); 
 int32_t segment_count() { return tmq_hc_rp_GetRouteStatus(); }
 int32_t junction_view_on() { return tmq_hc_map_GetRouteViewFlag(); }
 void set_route_view(int32_t on) { tmq_hc_map_SetRouteViewFlag(on); }
+// The vehicle's position record of positioning, under its lock.
+bool vehicle_position(TmqHcPosition* out) {
+  constexpr int kLocSlotPosition = 12;
+  auto* loc = tmq_hc_Module<TmqHcLocApi>(TMQ_ID_LOC);
+  auto get = reinterpret_cast<int (*)(TmqHcPosition*, int32_t*)>(
+      loc != nullptr ? tmq_hmi_ModuleSlot(loc->slot[kLocSlotPosition]) : nullptr);
+  *out = TmqHcPosition{};
+  return get != nullptr && get(out, nullptr) == 0;
+}
+// A position in a known state gives its speed.
 int32_t vehicle_speed(double* kmh) {
-  const TmqGpsFix* f = tmq_hc_loc_GetLastGpsFix(0);
-  if (f == nullptr || tmq_hc_loc_HasGpsFix(0) == 0) return 0;
-  constexpr double kKmPerNauticalMile = 1.852, kSpeedUnitsPerKnot = 3600.0;
-  *kmh = f->speed / kSpeedUnitsPerKnot * kKmPerNauticalMile;
+  TmqHcPosition p{};
+  if (!vehicle_position(&p) || ((p.packed >> kPosMatchShift) & 7u) == 0) return 0;
+  *kmh = p.shownSpeed;
   return 1;
+}
+int32_t vehicle_road_class() {
+  TmqHcPosition p{};
+  return vehicle_position(&p) ? static_cast<int32_t>((p.packed >> kPosLevelShift) & 0xFu) : -1;
 }
 int32_t aux_flag() { return tmq_hc_loc_GetAuxFlag(); }
 // The map's record of the vehicle point in the overlays' form.
@@ -897,7 +913,8 @@ int32_t tmq_hmi_A1_OnCommand(TmqUiHandle widget) {
       open_sliding(setting(a1_set::kAskForRange) != 0 ? "N1" : "N");
       break;
     case kA1Avoid:
-      open("B9");
+      // On a road of class 2 the junction ahead is avoided, else whole roads.
+      open(ask(g_services.vehicleRoadClass) == kRoadClassJunctionAvoid ? "M81" : "B9");
       break;
     case kA1Parking:
       open("B06");
@@ -1110,6 +1127,7 @@ void tmq_hmi_JoinMapScreen() {
   g_services.junctionViewOn = junction_view_on;
   g_services.setJunctionView = set_route_view;
   g_services.vehicleSpeed = vehicle_speed;
+  g_services.vehicleRoadClass = vehicle_road_class;
   g_services.auxFlag = aux_flag;
   g_services.pointInfo = point_info;
   g_services.refreshGuideCopy = tmq_hmi_RefreshGuideCopy;

@@ -58,6 +58,7 @@ struct TmqMapScreenServices {
   int32_t (*junctionViewOn)();                 // map view: 1 while the junction view is on
   void (*setJunctionView)(int32_t on);         // map view
   int32_t (*vehicleSpeed)(double* kmh);        // positioning: 1 with a valid position and its speed
+  int32_t (*vehicleRoadClass)();               // positioning: the class of the vehicle's road
   int32_t (*auxFlag)();                        // positioning's auxiliary flag
   int32_t (*pointInfo)(TmqMapPointInfo* out);  // the map's information of the vehicle point; 0 filled
   int32_t (*refreshGuideCopy)();               // the HMI's guidance copy from route following
