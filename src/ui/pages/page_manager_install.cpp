@@ -8,10 +8,15 @@ size_t tmq_ui_PageManagerSize();
 int32_t tmq_ui_InitPageManager(TmqPageManager* manager);
 void tmq_ui_FillHmiTables(void* pageTable, void* serviceTable);
 int32_t tmq_ui_IsLayerVisible(uint32_t id, const char* name);
+void tmq_ui_InstallDeviceMapView(TmqPageManager* manager);
 
 namespace {
 
-int init_for_startup(TmqPageManager* manager) { return tmq_ui_InitPageManager(manager) == 0 ? 0 : -1; }
+int init_for_startup(TmqPageManager* manager) {
+  if (tmq_ui_InitPageManager(manager) != 0) return -1;
+  tmq_ui_InstallDeviceMapView(manager);
+  return 0;
+}
 
 int layer_visible(int id, const char* name) { return tmq_ui_IsLayerVisible(static_cast<uint32_t>(id), name); }
 

@@ -196,6 +196,27 @@ TEST_F(Launcher, TheFirstFrameShowsTheVehicleIcon) {
   EXPECT_EQ(far, 0);
 }
 
+TEST_F(Launcher, TheFirstFrameShowsTheMapPageOverTheMap) {
+  // The start-up opens the map page: its buttons are drawn over the map, which
+  // shows through everywhere else, the vehicle arrow in the middle.
+  Child c = Spawn(Args(dir_ + "/page.png", 2), dir_ + "/page.log");
+  ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+  EXPECT_NE(Slurp(c.log).find("The map page A1 is open"), std::string::npos) << Slurp(c.log);
+  int w = 0, h = 0;
+  std::vector<uint16_t> pixels;
+  ASSERT_TRUE(plat::load_png_rgb565((dir_ + "/page.png").c_str(), &w, &h, &pixels)) << Slurp(c.log);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
+  const uint16_t button = plat::rgb565(plat::RGB(0x34, 0x49, 0x5E));  // the layout's button face
+  EXPECT_EQ(at(160, 448), button) << "the menu button of the bottom toolbar";
+  EXPECT_EQ(at(40, 144), button) << "the often-used button of the left toolbar";
+  const uint16_t arrow = plat::rgb565(plat::RGB(0x1E, 0x5A, 0xC8));
+  int middle = 0;
+  for (int y = h / 2 - 20; y <= h / 2 + 20; ++y)
+    for (int x = w / 2 - 20; x <= w / 2 + 20; ++x) middle += at(x, y) == arrow ? 1 : 0;
+  EXPECT_GE(middle, 80) << "the map with the vehicle arrow under the page";
+}
+
 TEST_F(Launcher, ATimeLimitShorterThanStartUpStillWritesTheFirstFrame) {
   // The limit runs out long before the first frame is complete, as on a loaded
   // machine: the run waits for the frame, writes it and then closes.
