@@ -184,7 +184,42 @@ void FileMiss(Tally* t, const std::vector<Run>& runs, const match_drive::Fix& f,
   }
 }
 
-Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int outage_start = -1) {
+// What the dump of the wrong fixes prints of a fix: the matcher's records and state.
+std::string DescribeFix(const match_drive::Fix& f, const match_drive::Matching& mm) {
+  const TmqLocMatcher* m = mm.matcher.get();
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "truth %d:%d matched %d:%d st %d hist %d/%d off %.1f m lock %d/%d |", f.truth_cell,
+                f.truth_link, f.cell, f.link, f.state, m->history, m->history_count,
+                match_drive::GroundMetres(f.fix, f.truth),
+                static_cast<int>(m->candidates[kLocCandidateMax].code & 0xFFFF), m->locked_link);
+  std::string out = buf;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& r = m->records[i];
+    const TmqLinkRef& ref = m->candidates[r.candidate];
+    std::snprintf(buf, sizeof buf, " %d%s d%.1f h%d r%.2f k%d%s%s", static_cast<int>(ref.code & 0xFFFF),
+                  r.direction == 1 ? "+" : "-", r.distance, r.heading_diff, r.rate, r.kind, r.beyond ? "B" : "",
+                  r.candidate == 0 ? "*" : "");
+    out += buf;
+  }
+  if (m->way_on_count > 0) {
+    out += " | ways";
+    for (int32_t k = 0; k < m->way_on_count; ++k) {
+      std::snprintf(buf, sizeof buf, " %d:%.1f", static_cast<int>(m->way_on[k].ref.code & 0xFFFF),
+                    m->way_on[k].fit_sum);
+      out += buf;
+    }
+  }
+  if (m->evidence_count > 0) {
+    out += " | ev";
+    for (int32_t k = 0; k < m->evidence_count; ++k) {
+      std::snprintf(buf, sizeof buf, " %d:%.1f", static_cast<int>(m->evidence_links[k].code & 0xFFFF), m->evidence[k]);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int outage_start = -1, bool dump = false) {
   ShaTin* st = Extract();
   Tally t;
   std::mt19937 rng(seed);
@@ -202,8 +237,30 @@ Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int out
     o.seed = seed + static_cast<uint32_t>(r);
     o.outage_start = outage_start;
     o.outage_length = outage_start >= 0 ? 60 : 0;
-    const match_drive::Result res = match_drive::Drive(path, o);
+    std::vector<std::string> lines;
+    match_drive::FixWatch watch = nullptr;
+    if (dump)
+      watch = [&lines](int i, const match_drive::Fix& f, const match_drive::Matching& mm) {
+        lines.resize(static_cast<size_t>(i) + 1);
+        lines[static_cast<size_t>(i)] = DescribeFix(f, mm);
+      };
+    const match_drive::Result res = match_drive::Drive(path, o, nullptr, watch);
     if (res.fixes.size() < static_cast<size_t>(outage_start >= 0 ? outage_start + 80 : 60)) continue;
+    if (dump) {
+      std::printf("route %d:", t.routes);
+      for (const Run& run : RunsOf(path)) std::printf(" %d(%.0f)", run.link, run.to - run.from);
+      std::printf("\n");
+      const size_t first = res.first_lock < 0 ? 0 : static_cast<size_t>(res.first_lock);
+      size_t shown = 0;
+      for (size_t i = first; i < res.fixes.size(); ++i) {
+        if (!res.fixes[i].delivered || res.fixes[i].correct) continue;
+        for (size_t k = std::max(shown, i >= 4 ? i - 4 : 0); k < std::min(res.fixes.size(), i + 3); ++k)
+          if (k < lines.size() && res.fixes[k].delivered)
+            std::printf("  %s%zu %s\n", res.fixes[k].correct ? " " : "X", k, lines[k].c_str());
+        shown = std::min(res.fixes.size(), i + 3);
+        std::printf("  --\n");
+      }
+    }
     ++t.routes;
     if (res.first_lock < 0 || res.first_lock > 5) ++t.lock_late;
     t.max_lock_in = std::max(t.max_lock_in, res.first_lock < 0 ? 9999 : res.first_lock);
@@ -307,6 +364,40 @@ TEST_F(ShaTinDrives, DISABLED_FiguresOnEverySeed) {
     const Tally o = DriveMany(3, 0, 12, seed, 60);
     std::printf("  drop %.2f%%  outage %d\n", d.rate() * 100, o.max_recovery);
   }
+}
+
+// The wrong fixes of one case with the matcher's records around them (run with
+// --gtest_also_run_disabled_tests, the case in DUMP_SEED and DUMP_SIGMA).
+TEST_F(ShaTinDrives, DISABLED_DumpWrongFixes) {
+  const char* seed = std::getenv("DUMP_SEED");
+  const char* sigma = std::getenv("DUMP_SIGMA");
+  const char* links = std::getenv("DUMP_LINKS");
+  if (links != nullptr) {
+    // The shapes of the links asked for, in metres east and north of the first one's start.
+    TmqMapPoint origin{0, 0};
+    for (const char* p = links; *p != 0;) {
+      const auto link = static_cast<int16_t>(std::strtol(p, const_cast<char**>(&p), 10));
+      if (*p == ',') ++p;
+      const int32_t cell = 3907599;
+      TmqMapPoint pts[kLocShapeMax];
+      const int32_t k = tmq_loc_ReadShapePoints(cell, link, pts, kLocShapeMax);
+      TmqLocLinkInfo info;
+      tmq_loc_ReadLinkShape(cell, link, &info, 0, nullptr, nullptr);
+      if (origin.x == 0) origin = pts[0];
+      std::printf("link %d travel %d:", link, tmq_loc_LinkTravel(info));
+      for (int32_t i = 0; i < k; ++i) {
+        const double e = match_drive::GroundMetres(origin, {pts[i].x, origin.y}) * (pts[i].x < origin.x ? -1 : 1);
+        const double n = match_drive::GroundMetres(origin, {origin.x, pts[i].y}) * (pts[i].y < origin.y ? -1 : 1);
+        std::printf(" (%.0f,%.0f)", e, n);
+      }
+      std::printf("\n");
+    }
+    return;
+  }
+  const Tally t =
+      DriveMany(sigma ? std::atof(sigma) : 5, 0, 48, seed ? static_cast<uint32_t>(std::atoi(seed)) : 17, -1, true);
+  std::printf("%.2f%%\n", t.rate() * 100);
+  t.print_misses();
 }
 
 // A 60 s outage (a tunnel) in the middle of each drive: the matched road is right

@@ -409,10 +409,16 @@ void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
     double reach;  // metres from the node to the link's start in the walk
   };
   Open open[kLocCandidateMax];
+  int16_t open_index[kLocCandidateMax];  // the candidate each open link is
   int32_t head = 0, tail = 0;
+  for (int32_t i = 0; i < m->candidate_count; ++i) m->reached_from[i] = -1;
   for (int32_t i = 0; i < m->candidate_count && tail < kLocCandidateMax; ++i)
-    if (!tmq_loc_SameLink(m->candidates[i], m->candidates[kLocCandidateMax])) open[tail++] = {m->candidates[i], 0.0};
+    if (!tmq_loc_SameLink(m->candidates[i], m->candidates[kLocCandidateMax])) {
+      open_index[tail] = static_cast<int16_t>(i);
+      open[tail++] = {m->candidates[i], 0.0};
+    }
   while (head < tail && m->candidate_count < kLocCandidateMax) {
+    const int16_t from = open_index[head];
     const Open o = open[head++];
     const auto link = static_cast<int16_t>(o.ref.code & 0xFFFF);
     TmqMapPoint pts[kLocShapeMax];
@@ -429,8 +435,12 @@ void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
       for (int32_t k = 0; k < m->candidate_count && !known; ++k) known = tmq_loc_SameLink(m->candidates[k], next[i]);
       known |= tmq_loc_SameLink(m->candidates[kLocCandidateMax], next[i]);
       if (known) continue;
+      m->reached_from[m->candidate_count] = from;
+      if (tail < kLocCandidateMax) {
+        open_index[tail] = static_cast<int16_t>(m->candidate_count);
+        open[tail++] = {next[i], reach};
+      }
       m->candidates[m->candidate_count++] = next[i];
-      if (tail < kLocCandidateMax) open[tail++] = {next[i], reach};
     }
   }
 }
@@ -476,19 +486,33 @@ bool NearWayOnWithoutRecord(const TmqLocMatcher* m, const TmqLocState* s) {
   return false;
 }
 
-// Adds this fix's best fit of every way on to its sum (a way on without a record
-// this fix gets nothing, nor one the fix lies well short of). A fix near the start
-// of a way on without a record adds nothing at all: the vehicle may be about to
-// turn into it.
+// Whether way on `link` lies on the road driven from the node to way on `end`.
+bool OnWayTo(const TmqLocMatcher* m, int link, int end) {
+  for (int c = end; c >= 0; c = m->reached_from[c])
+    if (c == link) return true;
+  return false;
+}
+
+// Adds this fix's evidence to every way on: the best fit of the records on the
+// road driven from the node to it (a way on reached through short links gains the
+// fixes on them too, so a way on and the short link before it are one choice, not
+// rivals). A way on without such a record this fix gets nothing, nor a record the
+// fix lies well short of. A fix near the start of a way on without a record adds
+// nothing at all: the vehicle may be about to turn into it.
 void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
   if (NearWayOnWithoutRecord(m, s)) return;
+  double fit[kLocCandidateMax];
+  for (int32_t c = 0; c < m->ahead_count; ++c) fit[c] = -1;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& rec = m->records[i];
+    if (rec.candidate < m->ahead_count && rec.beyond == 0 && RecordShortOfRoad(m, i) == 0)
+      fit[rec.candidate] = std::max(fit[rec.candidate], WayOnFit(rec));
+  }
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
     if (tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax])) continue;
     double best = -1;
-    for (int32_t i = 0; i < m->record_count; ++i)
-      if (m->records[i].candidate == c && m->records[i].beyond == 0 && RecordShortOfRoad(m, i) == 0)
-        best = std::max(best, WayOnFit(m->records[i]));
+    for (int k = c; k >= 0; k = m->reached_from[k]) best = std::max(best, fit[k]);
     if (best < 0) continue;
     int32_t k = 0;
     while (k < m->way_on_count && !tmq_loc_SameLink(m->way_on[k].ref, ref)) ++k;
@@ -500,24 +524,37 @@ void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
   }
 }
 
-// The record to lock at the crossing: the best record of this fix of the way on
-// with the highest summed fit, r when no way on has a record.
-int BestWayOnRecord(const TmqLocMatcher* m, int r) {
-  int best = -1;
+// The summed fit of way on c, -1 when it has none.
+double WayOnSum(const TmqLocMatcher* m, int c) {
+  for (int32_t k = 0; k < m->way_on_count; ++k)
+    if (tmq_loc_SameLink(m->way_on[k].ref, m->candidates[c])) return m->way_on[k].fit_sum;
+  return -1;
+}
+
+// The record to publish and lock at the crossing: the way on with the highest
+// summed fit, and of the records of this fix on the road driven from the node to
+// it, the best rated; r when no way on has a record. `lead` answers by how much
+// that way on leads every way on that is not on the road to it nor beyond it.
+int BestWayOnRecord(const TmqLocMatcher* m, int r, double* lead) {
+  int best = -1, best_way = -1;
   double best_sum = -1;
-  for (int32_t i = 0; i < m->record_count; ++i) {
-    const TmqLocCandidateRecord& rec = m->records[i];
-    if (rec.candidate >= m->ahead_count || rec.beyond != 0) continue;
-    const TmqLinkRef& ref = m->candidates[rec.candidate];
-    double sum = -1;
-    for (int32_t k = 0; k < m->way_on_count; ++k)
-      if (tmq_loc_SameLink(m->way_on[k].ref, ref)) sum = m->way_on[k].fit_sum;
-    if (sum < 0) continue;
-    if (best < 0 || sum > best_sum || (sum == best_sum && rec.rate > m->records[best].rate)) {
-      best = i;
-      best_sum = sum;
+  for (int32_t c = 0; c < m->ahead_count; ++c) {
+    const double sum = WayOnSum(m, c);
+    if (sum <= 0 || sum < best_sum) continue;
+    for (int32_t i = 0; i < m->record_count; ++i) {
+      const TmqLocCandidateRecord& rec = m->records[i];
+      if (rec.candidate >= m->ahead_count || rec.beyond != 0 || !OnWayTo(m, rec.candidate, c)) continue;
+      if (best < 0 || sum > best_sum || (sum == best_sum && rec.rate > m->records[best].rate)) {
+        best = i;
+        best_way = c;
+        best_sum = sum;
+      }
     }
   }
+  double other = 0;
+  for (int32_t c = 0; c < m->ahead_count && best_way >= 0; ++c)
+    if (!OnWayTo(m, c, best_way) && !OnWayTo(m, best_way, c)) other = std::max(other, WayOnSum(m, c));
+  *lead = best_way >= 0 ? best_sum - other : 0;
   return best < 0 ? r : best;
 }
 
@@ -931,16 +968,21 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
       return 0;
     }
   }
-  WriteChosen(m, s, r);
-  if (same) return 0;
+  if (same) {
+    WriteChosen(m, s, r);
+    return 0;
+  }
+  // Past the node the way on published is the one best over the fixes since the
+  // node, this one included: a single fix nearer a road beside does not show it.
   AddWayOnEvidence(m, s);
+  double lead = 0;
+  const int w = BestWayOnRecord(m, r, &lead);
+  WriteChosen(m, s, w);
   // A way on is locked once the vehicle is well past the node (or half way along a
-  // short way on): the way on that was best over the fixes since the node.
+  // short way on).
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
   const double len = tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, s->units_per_metre_x, s->units_per_metre_y);
   if (beyond >= std::min(kLockBeyondAnchor, len / 2)) {
-    const int w = BestWayOnRecord(m, r);
-    if (w != r) WriteChosen(m, s, w);
     const TmqLocCandidateRecord& won = m->records[w];
     const TmqLinkRef& won_ref = m->candidates[won.candidate];
     // A rival road close in rate keeps history mode on past the crossing; rivals of
