@@ -456,6 +456,15 @@ int RecordShortOfRoad(const TmqLocMatcher* m, int r) {
   return before && rec.distance > kShortOfWayOnMetres ? 1 : 0;
 }
 
+// Whether record r lies past the end of its road in its travel direction: the
+// vehicle has left that road there.
+bool RecordPastRoad(const TmqLocMatcher* m, int r) {
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const int32_t last_piece = m->shapes[rec.candidate].count - 2;
+  return (rec.direction == 1 && rec.kind == 2 && rec.shape_segment >= last_piece) ||
+         (rec.direction == 0 && rec.kind == 1 && rec.shape_segment == 0);
+}
+
 // How well a record fits this fix: the fit level less its squared distance and
 // heading difference, each over twice the square of its spread, never below 0.
 double WayOnFit(const TmqLocCandidateRecord& r) {
@@ -501,18 +510,22 @@ bool OnWayTo(const TmqLocMatcher* m, int link, int end) {
 // nothing at all: the vehicle may be about to turn into it.
 void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
   if (NearWayOnWithoutRecord(m, s)) return;
-  double fit[kLocCandidateMax];
-  for (int32_t c = 0; c < m->ahead_count; ++c) fit[c] = -1;
+  // Per way on the best fit of its records, and of those not past its end (only
+  // these count for the ways on beyond it: a fix past the end of a short link that
+  // has no record on the way on after it is no evidence the vehicle took that one).
+  double fit[kLocCandidateMax], fit_on[kLocCandidateMax];
+  for (int32_t c = 0; c < m->ahead_count; ++c) fit[c] = fit_on[c] = -1;
   for (int32_t i = 0; i < m->record_count; ++i) {
     const TmqLocCandidateRecord& rec = m->records[i];
-    if (rec.candidate < m->ahead_count && rec.beyond == 0 && RecordShortOfRoad(m, i) == 0)
-      fit[rec.candidate] = std::max(fit[rec.candidate], WayOnFit(rec));
+    if (rec.candidate >= m->ahead_count || rec.beyond != 0 || RecordShortOfRoad(m, i) != 0) continue;
+    fit[rec.candidate] = std::max(fit[rec.candidate], WayOnFit(rec));
+    if (!RecordPastRoad(m, i)) fit_on[rec.candidate] = std::max(fit_on[rec.candidate], WayOnFit(rec));
   }
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
     if (tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax])) continue;
-    double best = -1;
-    for (int k = c; k >= 0; k = m->reached_from[k]) best = std::max(best, fit[k]);
+    double best = fit[c];
+    for (int k = m->reached_from[c]; k >= 0; k = m->reached_from[k]) best = std::max(best, fit_on[k]);
     if (best < 0) continue;
     int32_t k = 0;
     while (k < m->way_on_count && !tmq_loc_SameLink(m->way_on[k].ref, ref)) ++k;
