@@ -263,6 +263,24 @@ int GatherEvidence(TmqLocMatcher* m, int own, double* sum) {
   return lead;
 }
 
+// The evidence gathered for rival road `ref` against the locked one, 0 none.
+double RivalEvidenceSum(const TmqLocMatcher* m, const TmqLinkRef& ref) {
+  for (int32_t k = 0; k < m->evidence_count; ++k)
+    if (tmq_loc_SameLink(m->evidence_links[k], ref)) return m->evidence[k];
+  return 0;
+}
+
+// Whether the locked road is a short link (one of the road-ahead length) whose exit
+// in its travel direction lies within the near-exit distance of the fused position.
+bool NearShortLockedExit(const TmqLocMatcher* m, const TmqLocState* s) {
+  const TmqLocCandidateShape& sh = m->shapes[0];
+  if (sh.offset < 0 || sh.count < 2) return false;
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  if (tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, ux, uy) > kRoadAheadMetres) return false;
+  const TmqMapPoint exit = m->pool[sh.offset + (m->locked_dir == 1 ? sh.count - 1 : 0)];
+  return tmq_loc_MetresBetween(m->fused, exit, ux, uy) < kNearExitMetres;
+}
+
 // In history mode: the locked road's best record unless a rival road has been
 // better for three fixes in a row while the evidence gathered for the leading
 // rival is strong enough; the rival then takes over the lock.
@@ -278,6 +296,12 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   }
   GrowHistory(m, s);
   m->history_quiet = rival ? 0 : static_cast<int16_t>(m->history_quiet + 1);
+  // Without a record on a short locked link near its exit the vehicle has passed its
+  // end: the roads it leads on to are chosen at the crossing there, not a rival
+  // beside it that merely has a record (unless the fixes gave evidence for it).
+  if (own < 0 && NearShortLockedExit(m, s) &&
+      RivalEvidenceSum(m, m->candidates[m->records[r].candidate]) < kEvidenceSwitch)
+    return -1;
   const double from_anchor =
       tmq_loc_MetresBetween(m->fused, m->history_anchor, s->units_per_metre_x, s->units_per_metre_y);
   if (m->records[r].candidate != 0) {
@@ -856,16 +880,18 @@ int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
     } else if (held && m->records[r].candidate != 0) {
       Lock(m, r);  // history mode ended on a rival road
     }
-    if (AtLinkEnd(m, s, r)) {
-      m->tracked_fixes = 0;
-      m->lost_distance = 0;
-      s->matching_state = kMatchAtEnd;
+    if (r >= 0) {
+      if (AtLinkEnd(m, s, r)) {
+        m->tracked_fixes = 0;
+        m->lost_distance = 0;
+        s->matching_state = kMatchAtEnd;
+        return 0;
+      }
+      m->tracked_fixes += 1;
+      WriteChosen(m, s, r);
+      tmq_loc_CheckTurnAway(s);
       return 0;
     }
-    m->tracked_fixes += 1;
-    WriteChosen(m, s, r);
-    tmq_loc_CheckTurnAway(s);
-    return 0;
   }
   // No record on the locked road: near one of its ends the crossing starts there.
   const TmqLocCandidateShape& sh = m->shapes[0];
@@ -960,7 +986,23 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   const int r = tmq_loc_ChooseCandidate(m, s);
   if (r == kLocKeepMatch) return 0;  // the current match stands for this fix
   if (r < 0) {
-    Unlock(m, s);
+    // No way on fits, but a rival road held beside the locked one does, and the
+    // fixes before gave evidence for it: the vehicle was on the rival, which takes
+    // over the lock.
+    int rival = -1;
+    for (int32_t i = 0; i < m->record_count; ++i)
+      if (m->history && m->records[i].candidate >= m->ahead_count && m->records[i].beyond == 0 &&
+          WayOnFit(m->records[i]) >= kWayOnFitLevel / 2 && (rival < 0 || m->records[i].rate > m->records[rival].rate))
+        rival = i;
+    if (rival < 0) {
+      Unlock(m, s);
+      return 0;
+    }
+    WriteChosen(m, s, rival);
+    Lock(m, rival);
+    m->anchor.valid = 0;
+    m->tracked_fixes = 0;
+    s->matching_state = kMatchLocked;
     return 0;
   }
   m->lost_distance = 0;
