@@ -606,6 +606,79 @@ TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
   }
 }
 
+// Two one-way ways on 6 m apart: before the crossing locks, the way on shown is the
+// one the fixes since the node fit best, not the one a single fix lies nearer.
+TEST(MatchCrossing, WayOnShownIsTheOneTheFixesSinceTheNodeFitBest) {
+  drawn::Options options;
+  options.metres_x = 3;
+  options.metres_y = 3;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------b----------------c
+                       \
+                        d--------------e
+  )",
+                                  R"(
+    | nodes | name      | oneway |
+    | ab    | Main Road | yes    |
+    | bc    | Main Road | yes    |
+    | bde   | Side Road | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
+  const double south = (b.y - P(net.set.at('d')).y) / 6.0;  // map units a metre north-south
+  const double east = (c.x - b.x) / match_drive::GroundMetres(b, c);
+  Steering st;
+  st.Drive(a, b, 90);
+  // On the main road, then 4 m towards the side road (2 m from it), then on the
+  // main road again.
+  for (const auto& [past, offset] : {std::pair{11.0, 0.0}, {20.0, 4.0}, {30.0, 0.0}}) {
+    st.m.fix(st.Fix({static_cast<int32_t>(b.x + past * east), static_cast<int32_t>(b.y - offset * south)}, 90));
+    EXPECT_EQ(st.m.state->match_link, bc.link) << past << " m past the node";
+  }
+  EXPECT_TRUE(LockedOn(st, bc));
+}
+
+// A one-way ring: the top road, a short link on from its end, and the ring road
+// back round to the top road's start. The ring road is met through the short link
+// (whose only fix lies too near the node to be shown), so it lies ahead of the top
+// road, although its far end leads into the top road.
+TEST(MatchCrossing, RoadRoundALoopIsAheadOfTheRoadLeft) {
+  drawn::Options options;
+  options.metres_x = 5;
+  options.metres_y = 10;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    p-----------x-y
+    |             |
+    |             |
+    |             |
+    r-------------q
+  )",
+                                  R"(
+    | nodes | name      | oneway |
+    | px    | Top Road  | yes    |
+    | xy    | Short Cut | yes    |
+    | yqrp  | Ring Road | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ring = net.link('y', 'p');
+  ASSERT_NE(ring.link, 0);
+  const TmqMapPoint p = P(net.set.at('p')), x = P(net.set.at('x')), y = P(net.set.at('y')), q = P(net.set.at('q')),
+                    r = P(net.set.at('r'));
+  const double east = (y.x - x.x) / match_drive::GroundMetres(x, y);  // map units a metre
+  const double north = (y.y - q.y) / match_drive::GroundMetres(y, q);
+  Steering st;
+  st.Drive({p.x + (x.x - p.x) / 12, p.y}, x, 90);
+  st.m.fix(st.Fix({static_cast<int32_t>(x.x + 5 * east), x.y}, 90));
+  for (double m = 5; m <= 25; m += 10) st.m.fix(st.Fix({y.x, static_cast<int32_t>(y.y - m * north)}, 180));
+  EXPECT_EQ(st.m.state->match_link, ring.link) << "down the ring road";
+  st.Drive(q, r, 270);
+  EXPECT_EQ(st.m.state->match_link, ring.link) << "along the ring road";
+  EXPECT_TRUE(LockedOn(st, ring));
+}
+
 // A road that bends from east-north-east to north: after a gap in the fixes the
 // vehicle is on the road east at its end, and the bend's first piece, far behind the
 // last locked position, fits the heading; the road driven is the one east.
