@@ -640,6 +640,43 @@ TEST(MatchCrossing, WayOnShownIsTheOneTheFixesSinceTheNodeFitBest) {
   EXPECT_TRUE(LockedOn(st, bc));
 }
 
+// A short link straight on from the road arriving, and at its end a road straight
+// on and a road turning off: past the short link the vehicle is on the road
+// straight on, whose evidence takes in the fixes on the short link before it.
+TEST(MatchCrossing, RoadBeyondAShortLinkWeighsTheFixesOnIt) {
+  drawn::Options options;
+  options.metres_x = 4;
+  options.metres_y = 6;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------b----c-------------d
+                        \
+                         e-----------f
+  )",
+                                  R"(
+    | nodes | name       | oneway |
+    | ab    | Main Road  | yes    |
+    | bc    | Short Link | yes    |
+    | cd    | Main Road  | yes    |
+    | cef   | Side Road  | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto cd = net.link('c', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), d = P(net.set.at('d'));
+  const double east = (d.x - b.x) / match_drive::GroundMetres(b, d);  // map units a metre
+  Steering st;
+  st.Drive(a, b, 90);
+  // The short link is 20 m long: its only fix lies 9 m past b, short of half its
+  // length; the crossing locks 25 m past b.
+  for (double m : {9.0, 21.0, 28.0, 38.0}) {
+    st.m.fix(st.Fix({static_cast<int32_t>(b.x + m * east), b.y}, 90));
+    if (m > 25) {
+      EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past b";
+    }
+  }
+  EXPECT_TRUE(LockedOn(st, cd));
+}
+
 // A one-way ring: the top road, a short link on from its end, and the ring road
 // back round to the top road's start. The ring road is met through the short link
 // (whose only fix lies too near the node to be shown), so it lies ahead of the top
