@@ -340,8 +340,8 @@ TEST_F(ShaTinDrives, MatchedRoadRateOnOtherSeeds) {
     double sigma, min_rate;
   };
   for (const SeedCase& c :
-       {SeedCase{11, 5, 0.987}, SeedCase{13, 5, 0.987}, SeedCase{17, 5, 0.984}, SeedCase{23, 5, 0.988},
-        SeedCase{11, 8, 0.962}, SeedCase{13, 8, 0.972}, SeedCase{17, 8, 0.968}, SeedCase{23, 8, 0.977}}) {
+       {SeedCase{11, 5, 0.989}, SeedCase{13, 5, 0.988}, SeedCase{17, 5, 0.989}, SeedCase{23, 5, 0.989},
+        SeedCase{11, 8, 0.966}, SeedCase{13, 8, 0.973}, SeedCase{17, 8, 0.972}, SeedCase{23, 8, 0.979}}) {
     const Tally t = DriveMany(c.sigma, 0, 48, c.seed);
     std::printf("seed %u, sigma %.0f m: %d routes, %d fixes, matched road right %.2f%%\n", c.seed, c.sigma, t.routes,
                 t.fixes, t.rate() * 100);
@@ -371,29 +371,6 @@ TEST_F(ShaTinDrives, DISABLED_FiguresOnEverySeed) {
 TEST_F(ShaTinDrives, DISABLED_DumpWrongFixes) {
   const char* seed = std::getenv("DUMP_SEED");
   const char* sigma = std::getenv("DUMP_SIGMA");
-  const char* links = std::getenv("DUMP_LINKS");
-  if (links != nullptr) {
-    // The shapes of the links asked for, in metres east and north of the first one's start.
-    TmqMapPoint origin{0, 0};
-    for (const char* p = links; *p != 0;) {
-      const auto link = static_cast<int16_t>(std::strtol(p, const_cast<char**>(&p), 10));
-      if (*p == ',') ++p;
-      const int32_t cell = 3907599;
-      TmqMapPoint pts[kLocShapeMax];
-      const int32_t k = tmq_loc_ReadShapePoints(cell, link, pts, kLocShapeMax);
-      TmqLocLinkInfo info;
-      tmq_loc_ReadLinkShape(cell, link, &info, 0, nullptr, nullptr);
-      if (origin.x == 0) origin = pts[0];
-      std::printf("link %d travel %d:", link, tmq_loc_LinkTravel(info));
-      for (int32_t i = 0; i < k; ++i) {
-        const double e = match_drive::GroundMetres(origin, {pts[i].x, origin.y}) * (pts[i].x < origin.x ? -1 : 1);
-        const double n = match_drive::GroundMetres(origin, {origin.x, pts[i].y}) * (pts[i].y < origin.y ? -1 : 1);
-        std::printf(" (%.0f,%.0f)", e, n);
-      }
-      std::printf("\n");
-    }
-    return;
-  }
   const Tally t =
       DriveMany(sigma ? std::atof(sigma) : 5, 0, 48, seed ? static_cast<uint32_t>(std::atoi(seed)) : 17, -1, true);
   std::printf("%.2f%%\n", t.rate() * 100);
@@ -532,13 +509,13 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
 }
 
 // 48 routes per case: twelve gave figures that swung by three points between
-// seeds (with 48, other seeds give 98.6-99.0% at 5 m). At 8 m the floor lies above
-// the goal (97%); at 5 m the floors hold today's figures (99.2% and 98.8% with
+// seeds (with 48, other seeds give 99.0-99.2% at 5 m). At 8 m the floor lies above
+// the goal (97%); at 5 m the floors hold today's figures (99.2% and 99.1% with
 // dropouts) against regressions, a little below them.
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
                          ::testing::Values(NoiseCase{0, 0, 0.995, 5}, NoiseCase{2, 0, 0.995, 5},
-                                           NoiseCase{5, 0, 0.99, 10}, NoiseCase{5, 0.1, 0.986, 10},
-                                           NoiseCase{8, 0, 0.978, 20}),
+                                           NoiseCase{5, 0, 0.99, 10}, NoiseCase{5, 0.1, 0.988, 10},
+                                           NoiseCase{8, 0, 0.981, 20}),
                          [](const ::testing::TestParamInfo<NoiseCase>& i) {
                            return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
                                   std::to_string(static_cast<int>(i.param.dropout * 100));
