@@ -520,10 +520,22 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
 
-// Two ways on 6 m apart: two fixes on the side road and one 6 m beyond the main
-// road leave the fixes nearer the main road on the whole, though the side road
-// rates better on two of them.
-TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesLieNearerOnTheWhole) {
+// Two one-way ways on 6 m apart, the vehicle on the main road: the way on locked,
+// and before the lock the way on shown, is the one the fixes since the node fit
+// best on the whole, though the side road rates better on some of them.
+TEST(MatchCrossing, WayOnChosenIsTheOneTheFixesSinceTheNodeFitBest) {
+  struct Fix {
+    double past, towards_side;  // metres past the node, metres towards the side road
+  };
+  struct Case {
+    const char* name;
+    std::vector<Fix> fixes;
+    bool shown_each_fix;
+  };
+  const Case cases[] = {
+      {"two fixes on the side road, one 6 m beyond the main road", {{10, 6}, {20, 6}, {30, -6}}, false},
+      {"one fix 2 m from the side road between fixes on the main road", {{11, 0}, {20, 4}, {30, 0}}, true},
+  };
   drawn::Options options;
   options.metres_x = 3;
   options.metres_y = 3;
@@ -544,12 +556,20 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesLieNearerOnTheWhole) {
   const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
   const double south = (b.y - P(net.set.at('d')).y) / 6.0;  // map units a metre north-south
   const double east = (c.x - b.x) / match_drive::GroundMetres(b, c);
-  Steering st;
-  st.Drive(a, b, 90);
-  for (const auto& [past, offset] : {std::pair{10.0, 6.0}, {20.0, 6.0}, {30.0, -6.0}})
-    st.m.fix(st.Fix({static_cast<int32_t>(b.x + past * east), static_cast<int32_t>(b.y - offset * south)}, 90));
-  EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
-  EXPECT_TRUE(LockedOn(st, bc));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Steering st;
+    st.Drive(a, b, 90);
+    for (const Fix& f : k.fixes) {
+      st.m.fix(
+          st.Fix({static_cast<int32_t>(b.x + f.past * east), static_cast<int32_t>(b.y - f.towards_side * south)}, 90));
+      if (k.shown_each_fix) {
+        EXPECT_EQ(st.m.state->match_link, bc.link) << f.past << " m past the node";
+      }
+    }
+    EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
+    EXPECT_TRUE(LockedOn(st, bc));
+  }
 }
 
 // A one-way loop leaves a node straight on from the short road arriving and comes
@@ -604,40 +624,6 @@ TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
     // The road locked at the crossing, whose far end the last fix has reached.
     EXPECT_TRUE(LockedOn(st, cd));
   }
-}
-
-// Two one-way ways on 6 m apart: before the crossing locks, the way on shown is the
-// one the fixes since the node fit best, not the one a single fix lies nearer.
-TEST(MatchCrossing, WayOnShownIsTheOneTheFixesSinceTheNodeFitBest) {
-  drawn::Options options;
-  options.metres_x = 3;
-  options.metres_y = 3;
-  DrawnEngine net{drawn::DrawnMap(R"(
-    a-----------------b----------------c
-                       \
-                        d--------------e
-  )",
-                                  R"(
-    | nodes | name      | oneway |
-    | ab    | Main Road | yes    |
-    | bc    | Main Road | yes    |
-    | bde   | Side Road | yes    |
-  )",
-                                  options)};
-  ASSERT_NE(net.engine, nullptr);
-  const auto bc = net.link('b', 'c');
-  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
-  const double south = (b.y - P(net.set.at('d')).y) / 6.0;  // map units a metre north-south
-  const double east = (c.x - b.x) / match_drive::GroundMetres(b, c);
-  Steering st;
-  st.Drive(a, b, 90);
-  // On the main road, then 4 m towards the side road (2 m from it), then on the
-  // main road again.
-  for (const auto& [past, offset] : {std::pair{11.0, 0.0}, {20.0, 4.0}, {30.0, 0.0}}) {
-    st.m.fix(st.Fix({static_cast<int32_t>(b.x + past * east), static_cast<int32_t>(b.y - offset * south)}, 90));
-    EXPECT_EQ(st.m.state->match_link, bc.link) << past << " m past the node";
-  }
-  EXPECT_TRUE(LockedOn(st, bc));
 }
 
 // A short link straight on from the road arriving, and at its end a road straight
