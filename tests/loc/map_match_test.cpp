@@ -776,6 +776,30 @@ TEST(MatchTrack, PieceFarBehindTheLockedPositionIsOutOfReach) {
   EXPECT_EQ(st.m.state->match_cell, de.cell);
 }
 
+// Along the middle of a long road one fix lies 35 m ahead of the vehicle: the
+// next fix, 25 m behind the position locked then, is still on the road.
+TEST(MatchTrack, FixBehindANoisyOneAlongTheRoadKeepsTheLock) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a------------------------------b
+  )",
+                                  R"(
+    | nodes | name      | oneway |
+    | ab    | Long Road | yes    |
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  const double east = (b.x - a.x) / match_drive::GroundMetres(a, b);  // map units a metre
+  Steering st;
+  st.Drive(a, {static_cast<int32_t>(a.x + 100 * east), a.y}, 90);
+  ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+  for (double m : {145.0, 120.0, 130.0}) {
+    st.m.fix(st.Fix({static_cast<int32_t>(a.x + m * east), a.y}, 90));
+    EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << m << " m along";
+    EXPECT_EQ(st.m.state->match_link, ab.link) << m << " m along";
+  }
+}
+
 // A one-way main road and a one-way slip road leaving it at a shallow angle to run
 // 6 m beside it.
 drawn::DrawnMap SlipRoadBesideMainRoad() {

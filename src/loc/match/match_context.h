@@ -129,6 +129,7 @@ struct TmqLocMatcher {
   int32_t locked_cell;
   int16_t locked_link, locked_dir, locked_segment;
   int32_t locked_heading;
+  int32_t locked_time;     // fix time (hhmmss x 1000) of the last locked position
   int32_t lost_distance;   // metres driven since no record was found in the crossing state
   int32_t prev_state;      // the match state before the vehicle was lost
   int16_t seam_committed;  // a match was committed during this fix

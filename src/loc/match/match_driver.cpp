@@ -140,6 +140,7 @@ void CommitRecord(TmqLocMatcher* m, TmqLocState* s, const TmqLocCandidateRecord&
   m->locked_dir = rec.direction;
   m->locked_segment = rec.shape_segment;
   m->locked_heading = c.heading;
+  m->locked_time = s->fix_time;
   m->seam_committed = 1;
 }
 
@@ -358,10 +359,10 @@ double AlongShape(const TmqLocMatcher* m, const TmqLocState* s, int c, int seg, 
   return d + tmq_loc_MetresBetween(pts[seg], p, s->units_per_metre_x, s->units_per_metre_y);
 }
 
-// While tracking: the locked road's records lying well behind the last locked
-// position in its travel direction are out of reach (a piece of a bending road that
-// happens to fit the heading after the vehicle left the road's end). Answers
-// whether a usable record is left.
+// While tracking with the last locked position near the road's exit: the locked
+// road's records lying well behind that position in its travel direction are out
+// of reach (a piece of a bending road that happens to fit the heading after the
+// vehicle left the road's end). Answers whether a usable record is left.
 bool DropRecordsBehind(TmqLocMatcher* m, const TmqLocState* s) {
   const TmqLocCandidateShape& sh = m->shapes[0];
   const TmqLinkRef& own = m->candidates[0];
@@ -369,6 +370,13 @@ bool DropRecordsBehind(TmqLocMatcher* m, const TmqLocState* s) {
       m->locked_segment < 0 || m->locked_segment + 1 >= sh.count)
     return true;
   const double locked = AlongShape(m, s, 0, m->locked_segment, m->locked_point);
+  // Only where the distance driven since the last locked position (with the
+  // behind distance for the noise) reaches the road's exit can the vehicle have left
+  // the road: along its middle a record behind that position is its noise.
+  const double length = AlongShape(m, s, 0, sh.count - 2, m->pool[sh.offset + sh.count - 1]);
+  const double seconds = tmq_loc_HhmmssDiff(m->locked_time / 1000, s->fix_time / 1000);
+  const double driven = s->last_fix.speed / 3600.0 * kMetresPerSecondPerKnot * std::max(0.0, seconds);
+  if ((m->locked_dir == 1 ? length - locked : locked) > driven + kBehindMetres) return true;
   bool any = false;
   for (int32_t i = 0; i < m->record_count; ++i) {
     TmqLocCandidateRecord& rec = m->records[i];
