@@ -578,10 +578,9 @@ double WayOnSum(const TmqLocMatcher* m, int c) {
 
 // The record to publish and lock at the crossing: the way on with the highest
 // summed fit, and of the records of this fix on the road driven from the node to
-// it, the best rated; r when no way on has a record. `lead` answers by how much
-// that way on leads every way on that is not on the road to it nor beyond it.
-int BestWayOnRecord(const TmqLocMatcher* m, int r, double* lead) {
-  int best = -1, best_way = -1;
+// it, the best rated; r when no way on has a record.
+int BestWayOnRecord(const TmqLocMatcher* m, int r) {
+  int best = -1;
   double best_sum = -1;
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const double sum = WayOnSum(m, c);
@@ -591,15 +590,10 @@ int BestWayOnRecord(const TmqLocMatcher* m, int r, double* lead) {
       if (rec.candidate >= m->ahead_count || rec.beyond != 0 || !OnWayTo(m, rec.candidate, c)) continue;
       if (best < 0 || sum > best_sum || (sum == best_sum && rec.rate > m->records[best].rate)) {
         best = i;
-        best_way = c;
         best_sum = sum;
       }
     }
   }
-  double other = 0;
-  for (int32_t c = 0; c < m->ahead_count && best_way >= 0; ++c)
-    if (!OnWayTo(m, c, best_way) && !OnWayTo(m, best_way, c)) other = std::max(other, WayOnSum(m, c));
-  *lead = best_way >= 0 ? best_sum - other : 0;
   return best < 0 ? r : best;
 }
 
@@ -1038,8 +1032,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   // Past the node the way on published is the one best over the fixes since the
   // node, this one included: a single fix nearer a road beside does not show it.
   AddWayOnEvidence(m, s);
-  double lead = 0;
-  const int w = BestWayOnRecord(m, r, &lead);
+  const int w = BestWayOnRecord(m, r);
   WriteChosen(m, s, w);
   // A way on is locked once the vehicle is well past the node (or half way along a
   // short way on).
