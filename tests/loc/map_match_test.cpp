@@ -520,10 +520,22 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesSinceTheNodeKeptTo) {
   EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
 }
 
-// Two ways on 6 m apart: two fixes on the side road and one 6 m beyond the main
-// road leave the fixes nearer the main road on the whole, though the side road
-// rates better on two of them.
-TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesLieNearerOnTheWhole) {
+// Two one-way ways on 6 m apart, the vehicle on the main road: the way on locked,
+// and before the lock the way on shown, is the one the fixes since the node fit
+// best on the whole, though the side road rates better on some of them.
+TEST(MatchCrossing, WayOnChosenIsTheOneTheFixesSinceTheNodeFitBest) {
+  struct Fix {
+    double past, towards_side;  // metres past the node, metres towards the side road
+  };
+  struct Case {
+    const char* name;
+    std::vector<Fix> fixes;
+    bool shown_each_fix;
+  };
+  const Case cases[] = {
+      {"two fixes on the side road, one 6 m beyond the main road", {{10, 6}, {20, 6}, {30, -6}}, false},
+      {"one fix 2 m from the side road between fixes on the main road", {{11, 0}, {20, 4}, {30, 0}}, true},
+  };
   drawn::Options options;
   options.metres_x = 3;
   options.metres_y = 3;
@@ -544,12 +556,20 @@ TEST(MatchCrossing, WayOnLockedIsTheOneTheFixesLieNearerOnTheWhole) {
   const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c'));
   const double south = (b.y - P(net.set.at('d')).y) / 6.0;  // map units a metre north-south
   const double east = (c.x - b.x) / match_drive::GroundMetres(b, c);
-  Steering st;
-  st.Drive(a, b, 90);
-  for (const auto& [past, offset] : {std::pair{10.0, 6.0}, {20.0, 6.0}, {30.0, -6.0}})
-    st.m.fix(st.Fix({static_cast<int32_t>(b.x + past * east), static_cast<int32_t>(b.y - offset * south)}, 90));
-  EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
-  EXPECT_TRUE(LockedOn(st, bc));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Steering st;
+    st.Drive(a, b, 90);
+    for (const Fix& f : k.fixes) {
+      st.m.fix(
+          st.Fix({static_cast<int32_t>(b.x + f.past * east), static_cast<int32_t>(b.y - f.towards_side * south)}, 90));
+      if (k.shown_each_fix) {
+        EXPECT_EQ(st.m.state->match_link, bc.link) << f.past << " m past the node";
+      }
+    }
+    EXPECT_EQ(st.m.state->matching_state, kMatchLocked);
+    EXPECT_TRUE(LockedOn(st, bc));
+  }
 }
 
 // A one-way loop leaves a node straight on from the short road arriving and comes
@@ -604,6 +624,82 @@ TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
     // The road locked at the crossing, whose far end the last fix has reached.
     EXPECT_TRUE(LockedOn(st, cd));
   }
+}
+
+// A short link straight on from the road arriving, and at its end a road straight
+// on and a road turning off: past the short link the vehicle is on the road
+// straight on, whose evidence takes in the fixes on the short link before it.
+TEST(MatchCrossing, RoadBeyondAShortLinkWeighsTheFixesOnIt) {
+  drawn::Options options;
+  options.metres_x = 4;
+  options.metres_y = 6;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-------------b----c-------------d
+                        \
+                         e-----------f
+  )",
+                                  R"(
+    | nodes | name       | oneway |
+    | ab    | Main Road  | yes    |
+    | bc    | Short Link | yes    |
+    | cd    | Main Road  | yes    |
+    | cef   | Side Road  | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto cd = net.link('c', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), d = P(net.set.at('d'));
+  const double east = (d.x - b.x) / match_drive::GroundMetres(b, d);  // map units a metre
+  Steering st;
+  st.Drive(a, b, 90);
+  // The short link is 20 m long: its only fix lies 9 m past b, short of half its
+  // length; the crossing locks 25 m past b.
+  for (double m : {9.0, 21.0, 28.0, 38.0}) {
+    st.m.fix(st.Fix({static_cast<int32_t>(b.x + m * east), b.y}, 90));
+    if (m > 25) {
+      EXPECT_EQ(st.m.state->match_link, cd.link) << m << " m past b";
+    }
+  }
+  EXPECT_TRUE(LockedOn(st, cd));
+}
+
+// A one-way ring: the top road, a short link on from its end, and the ring road
+// back round to the top road's start. The ring road is met through the short link
+// (whose only fix lies too near the node to be shown), so it lies ahead of the top
+// road, although its far end leads into the top road.
+TEST(MatchCrossing, RoadRoundALoopIsAheadOfTheRoadLeft) {
+  drawn::Options options;
+  options.metres_x = 5;
+  options.metres_y = 10;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    p-----------x-y
+    |             |
+    |             |
+    |             |
+    r-------------q
+  )",
+                                  R"(
+    | nodes | name      | oneway |
+    | px    | Top Road  | yes    |
+    | xy    | Short Cut | yes    |
+    | yqrp  | Ring Road | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ring = net.link('y', 'p');
+  ASSERT_NE(ring.link, 0);
+  const TmqMapPoint p = P(net.set.at('p')), x = P(net.set.at('x')), y = P(net.set.at('y')), q = P(net.set.at('q')),
+                    r = P(net.set.at('r'));
+  const double east = (y.x - x.x) / match_drive::GroundMetres(x, y);  // map units a metre
+  const double north = (y.y - q.y) / match_drive::GroundMetres(y, q);
+  Steering st;
+  st.Drive({p.x + (x.x - p.x) / 12, p.y}, x, 90);
+  st.m.fix(st.Fix({static_cast<int32_t>(x.x + 5 * east), x.y}, 90));
+  for (double m = 5; m <= 25; m += 10) st.m.fix(st.Fix({y.x, static_cast<int32_t>(y.y - m * north)}, 180));
+  EXPECT_EQ(st.m.state->match_link, ring.link) << "down the ring road";
+  st.Drive(q, r, 270);
+  EXPECT_EQ(st.m.state->match_link, ring.link) << "along the ring road";
+  EXPECT_TRUE(LockedOn(st, ring));
 }
 
 // A road that bends from east-north-east to north: after a gap in the fixes the
@@ -678,6 +774,30 @@ TEST(MatchTrack, PieceFarBehindTheLockedPositionIsOutOfReach) {
   for (double m = 10; m <= 20; m += 10) st.m.fix(st.Fix({static_cast<int32_t>(d.x + m * east), d.y}, 90));
   EXPECT_EQ(st.m.state->match_link, de.link);
   EXPECT_EQ(st.m.state->match_cell, de.cell);
+}
+
+// Along the middle of a long road one fix lies 35 m ahead of the vehicle: the
+// next fix, 25 m behind the position locked then, is still on the road.
+TEST(MatchTrack, FixBehindANoisyOneAlongTheRoadKeepsTheLock) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a------------------------------b
+  )",
+                                  R"(
+    | nodes | name      | oneway |
+    | ab    | Long Road | yes    |
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  const double east = (b.x - a.x) / match_drive::GroundMetres(a, b);  // map units a metre
+  Steering st;
+  st.Drive(a, {static_cast<int32_t>(a.x + 100 * east), a.y}, 90);
+  ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+  for (double m : {145.0, 120.0, 130.0}) {
+    st.m.fix(st.Fix({static_cast<int32_t>(a.x + m * east), a.y}, 90));
+    EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << m << " m along";
+    EXPECT_EQ(st.m.state->match_link, ab.link) << m << " m along";
+  }
 }
 
 // A one-way main road and a one-way slip road leaving it at a shallow angle to run

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -45,6 +46,11 @@ struct Options {
   int outage_length = 0;
 };
 
+struct Fix;
+struct Matching;
+// Called after each delivered fix with its index (for dumping the matcher's state).
+using FixWatch = std::function<void(int, const Fix&, const Matching&)>;
+
 struct Fix {
   int32_t state = 0;
   bool matched = false;
@@ -56,6 +62,7 @@ struct Fix {
   int16_t truth_link = 0;
   double from_change = 1e9;  // metres along the path to the nearest link change
   double along = 0;          // metres along the path of the true position
+  TmqMapPoint truth{0, 0}, fix{0, 0};
 };
 
 struct Result {
@@ -145,7 +152,8 @@ struct Matching {
   }
 };
 
-inline Result Drive(const std::vector<PathPoint>& path, const Options& o, Matching* m = nullptr) {
+inline Result Drive(const std::vector<PathPoint>& path, const Options& o, Matching* m = nullptr,
+                    const FixWatch& watch = nullptr) {
   Matching own;
   if (m == nullptr) m = &own;
   Result res;
@@ -198,7 +206,10 @@ inline Result Drive(const std::vector<PathPoint>& path, const Options& o, Matchi
     for (const LinkChange& c : changes) f.from_change = std::min(f.from_change, std::abs(c.along - d));
     f.correct = f.matched && ((f.cell == f.truth_cell && f.link == f.truth_link) ||
                               EitherLinkOfChange(changes, d, o.junction_slack, f.cell, f.link));
+    f.truth = {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+    f.fix = {g.x, g.y};
     if (res.first_lock < 0 && f.state == kMatchLocked) res.first_lock = static_cast<int>(res.fixes.size());
+    if (watch) watch(index, f, *m);
     res.fixes.push_back(f);
   }
   return res;

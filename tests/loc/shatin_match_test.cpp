@@ -184,7 +184,42 @@ void FileMiss(Tally* t, const std::vector<Run>& runs, const match_drive::Fix& f,
   }
 }
 
-Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int outage_start = -1) {
+// What the dump of the wrong fixes prints of a fix: the matcher's records and state.
+std::string DescribeFix(const match_drive::Fix& f, const match_drive::Matching& mm) {
+  const TmqLocMatcher* m = mm.matcher.get();
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "truth %d:%d matched %d:%d st %d hist %d/%d off %.1f m lock %d/%d |", f.truth_cell,
+                f.truth_link, f.cell, f.link, f.state, m->history, m->history_count,
+                match_drive::GroundMetres(f.fix, f.truth),
+                static_cast<int>(m->candidates[kLocCandidateMax].code & 0xFFFF), m->locked_link);
+  std::string out = buf;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& r = m->records[i];
+    const TmqLinkRef& ref = m->candidates[r.candidate];
+    std::snprintf(buf, sizeof buf, " %d%s d%.1f h%d r%.2f k%d%s%s", static_cast<int>(ref.code & 0xFFFF),
+                  r.direction == 1 ? "+" : "-", r.distance, r.heading_diff, r.rate, r.kind, r.beyond ? "B" : "",
+                  r.candidate == 0 ? "*" : "");
+    out += buf;
+  }
+  if (m->way_on_count > 0) {
+    out += " | ways";
+    for (int32_t k = 0; k < m->way_on_count; ++k) {
+      std::snprintf(buf, sizeof buf, " %d:%.1f", static_cast<int>(m->way_on[k].ref.code & 0xFFFF),
+                    m->way_on[k].fit_sum);
+      out += buf;
+    }
+  }
+  if (m->evidence_count > 0) {
+    out += " | ev";
+    for (int32_t k = 0; k < m->evidence_count; ++k) {
+      std::snprintf(buf, sizeof buf, " %d:%.1f", static_cast<int>(m->evidence_links[k].code & 0xFFFF), m->evidence[k]);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int outage_start = -1, bool dump = false) {
   ShaTin* st = Extract();
   Tally t;
   std::mt19937 rng(seed);
@@ -202,8 +237,30 @@ Tally DriveMany(double sigma, double dropout, int routes, uint32_t seed, int out
     o.seed = seed + static_cast<uint32_t>(r);
     o.outage_start = outage_start;
     o.outage_length = outage_start >= 0 ? 60 : 0;
-    const match_drive::Result res = match_drive::Drive(path, o);
+    std::vector<std::string> lines;
+    match_drive::FixWatch watch = nullptr;
+    if (dump)
+      watch = [&lines](int i, const match_drive::Fix& f, const match_drive::Matching& mm) {
+        lines.resize(static_cast<size_t>(i) + 1);
+        lines[static_cast<size_t>(i)] = DescribeFix(f, mm);
+      };
+    const match_drive::Result res = match_drive::Drive(path, o, nullptr, watch);
     if (res.fixes.size() < static_cast<size_t>(outage_start >= 0 ? outage_start + 80 : 60)) continue;
+    if (dump) {
+      std::printf("route %d:", t.routes);
+      for (const Run& run : RunsOf(path)) std::printf(" %d(%.0f)", run.link, run.to - run.from);
+      std::printf("\n");
+      const size_t first = res.first_lock < 0 ? 0 : static_cast<size_t>(res.first_lock);
+      size_t shown = 0;
+      for (size_t i = first; i < res.fixes.size(); ++i) {
+        if (!res.fixes[i].delivered || res.fixes[i].correct) continue;
+        for (size_t k = std::max(shown, i >= 4 ? i - 4 : 0); k < std::min(res.fixes.size(), i + 3); ++k)
+          if (k < lines.size() && res.fixes[k].delivered)
+            std::printf("  %s%zu %s\n", res.fixes[k].correct ? " " : "X", k, lines[k].c_str());
+        shown = std::min(res.fixes.size(), i + 3);
+        std::printf("  --\n");
+      }
+    }
     ++t.routes;
     if (res.first_lock < 0 || res.first_lock > 5) ++t.lock_late;
     t.max_lock_in = std::max(t.max_lock_in, res.first_lock < 0 ? 9999 : res.first_lock);
@@ -283,8 +340,8 @@ TEST_F(ShaTinDrives, MatchedRoadRateOnOtherSeeds) {
     double sigma, min_rate;
   };
   for (const SeedCase& c :
-       {SeedCase{11, 5, 0.987}, SeedCase{13, 5, 0.987}, SeedCase{17, 5, 0.984}, SeedCase{23, 5, 0.988},
-        SeedCase{11, 8, 0.962}, SeedCase{13, 8, 0.972}, SeedCase{17, 8, 0.968}, SeedCase{23, 8, 0.977}}) {
+       {SeedCase{11, 5, 0.989}, SeedCase{13, 5, 0.988}, SeedCase{17, 5, 0.989}, SeedCase{23, 5, 0.989},
+        SeedCase{11, 8, 0.966}, SeedCase{13, 8, 0.973}, SeedCase{17, 8, 0.972}, SeedCase{23, 8, 0.979}}) {
     const Tally t = DriveMany(c.sigma, 0, 48, c.seed);
     std::printf("seed %u, sigma %.0f m: %d routes, %d fixes, matched road right %.2f%%\n", c.seed, c.sigma, t.routes,
                 t.fixes, t.rate() * 100);
@@ -307,6 +364,17 @@ TEST_F(ShaTinDrives, DISABLED_FiguresOnEverySeed) {
     const Tally o = DriveMany(3, 0, 12, seed, 60);
     std::printf("  drop %.2f%%  outage %d\n", d.rate() * 100, o.max_recovery);
   }
+}
+
+// The wrong fixes of one case with the matcher's records around them (run with
+// --gtest_also_run_disabled_tests, the case in DUMP_SEED and DUMP_SIGMA).
+TEST_F(ShaTinDrives, DISABLED_DumpWrongFixes) {
+  const char* seed = std::getenv("DUMP_SEED");
+  const char* sigma = std::getenv("DUMP_SIGMA");
+  const Tally t =
+      DriveMany(sigma ? std::atof(sigma) : 5, 0, 48, seed ? static_cast<uint32_t>(std::atoi(seed)) : 17, -1, true);
+  std::printf("%.2f%%\n", t.rate() * 100);
+  t.print_misses();
 }
 
 // A 60 s outage (a tunnel) in the middle of each drive: the matched road is right
@@ -441,13 +509,13 @@ TEST_F(ShaTinDrives, TurnShapeMatchPlacesTurnsOnTheDrivenRoad) {
 }
 
 // 48 routes per case: twelve gave figures that swung by three points between
-// seeds (with 48, other seeds give 98.6-99.0% at 5 m). At 8 m the floor lies above
-// the goal (97%); at 5 m the floors hold today's figures (99.2% and 98.8% with
+// seeds (with 48, other seeds give 99.0-99.2% at 5 m). At 8 m the floor lies above
+// the goal (97%); at 5 m the floors hold today's figures (99.2% and 99.1% with
 // dropouts) against regressions, a little below them.
 INSTANTIATE_TEST_SUITE_P(Noise, ShaTinDrives,
                          ::testing::Values(NoiseCase{0, 0, 0.995, 5}, NoiseCase{2, 0, 0.995, 5},
-                                           NoiseCase{5, 0, 0.99, 10}, NoiseCase{5, 0.1, 0.986, 10},
-                                           NoiseCase{8, 0, 0.978, 20}),
+                                           NoiseCase{5, 0, 0.99, 10}, NoiseCase{5, 0.1, 0.988, 10},
+                                           NoiseCase{8, 0, 0.981, 20}),
                          [](const ::testing::TestParamInfo<NoiseCase>& i) {
                            return "Sigma" + std::to_string(static_cast<int>(i.param.sigma)) + "Dropout" +
                                   std::to_string(static_cast<int>(i.param.dropout * 100));

@@ -62,13 +62,14 @@ struct TmqLocNodeAnchor {
   int16_t valid;
 };
 
-// A way on of the crossing held, with the fits of its best records summed over the
-// fixes since the vehicle left the road it arrived by.
+// A way on of the crossing held, with the fits of the best records on the road
+// driven from the node to its end summed over the fixes since the vehicle left the
+// road it arrived by.
 struct TmqLocWayOnEvidence {
   TmqLinkRef ref;
   double fit_sum;
 };
-inline constexpr int32_t kLocWayOnMax = 20;
+inline constexpr int32_t kLocWayOnMax = kLocCandidateMax;
 
 struct TmqLocMatcher {
   TmqLocMatchSeam seam;
@@ -76,6 +77,8 @@ struct TmqLocMatcher {
   TmqLinkRef candidates[kLocCandidateMax + 1];
   int32_t candidate_count;
   int32_t ahead_count;  // at a crossing: the candidates before this index are the ways on; 0 all
+  // At a crossing: per way on, the way on it is reached from (-1: a link at the node).
+  int16_t reached_from[kLocCandidateMax];
   TmqLocCandidateShape shapes[kLocCandidateMax];
   TmqMapPoint pool[kLocShapePool];
   int32_t pool_used;
@@ -126,6 +129,7 @@ struct TmqLocMatcher {
   int32_t locked_cell;
   int16_t locked_link, locked_dir, locked_segment;
   int32_t locked_heading;
+  int32_t locked_time;     // fix time (hhmmss x 1000) of the last locked position
   int32_t lost_distance;   // metres driven since no record was found in the crossing state
   int32_t prev_state;      // the match state before the vehicle was lost
   int16_t seam_committed;  // a match was committed during this fix

@@ -140,6 +140,7 @@ void CommitRecord(TmqLocMatcher* m, TmqLocState* s, const TmqLocCandidateRecord&
   m->locked_dir = rec.direction;
   m->locked_segment = rec.shape_segment;
   m->locked_heading = c.heading;
+  m->locked_time = s->fix_time;
   m->seam_committed = 1;
 }
 
@@ -263,6 +264,24 @@ int GatherEvidence(TmqLocMatcher* m, int own, double* sum) {
   return lead;
 }
 
+// The evidence gathered for rival road `ref` against the locked one, 0 none.
+double RivalEvidenceSum(const TmqLocMatcher* m, const TmqLinkRef& ref) {
+  for (int32_t k = 0; k < m->evidence_count; ++k)
+    if (tmq_loc_SameLink(m->evidence_links[k], ref)) return m->evidence[k];
+  return 0;
+}
+
+// Whether the locked road is a short link (one of the road-ahead length) whose exit
+// in its travel direction lies within the near-exit distance of the fused position.
+bool NearShortLockedExit(const TmqLocMatcher* m, const TmqLocState* s) {
+  const TmqLocCandidateShape& sh = m->shapes[0];
+  if (sh.offset < 0 || sh.count < 2) return false;
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  if (tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, ux, uy) > kRoadAheadMetres) return false;
+  const TmqMapPoint exit = m->pool[sh.offset + (m->locked_dir == 1 ? sh.count - 1 : 0)];
+  return tmq_loc_MetresBetween(m->fused, exit, ux, uy) < kNearExitMetres;
+}
+
 // In history mode: the locked road's best record unless a rival road has been
 // better for three fixes in a row while the evidence gathered for the leading
 // rival is strong enough; the rival then takes over the lock.
@@ -278,6 +297,12 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
   }
   GrowHistory(m, s);
   m->history_quiet = rival ? 0 : static_cast<int16_t>(m->history_quiet + 1);
+  // Without a record on a short locked link near its exit the vehicle has passed its
+  // end: the roads it leads on to are chosen at the crossing there, not a rival
+  // beside it that merely has a record (unless the fixes gave evidence for it).
+  if (own < 0 && NearShortLockedExit(m, s) &&
+      RivalEvidenceSum(m, m->candidates[m->records[r].candidate]) < kEvidenceSwitch)
+    return -1;
   const double from_anchor =
       tmq_loc_MetresBetween(m->fused, m->history_anchor, s->units_per_metre_x, s->units_per_metre_y);
   if (m->records[r].candidate != 0) {
@@ -334,10 +359,10 @@ double AlongShape(const TmqLocMatcher* m, const TmqLocState* s, int c, int seg, 
   return d + tmq_loc_MetresBetween(pts[seg], p, s->units_per_metre_x, s->units_per_metre_y);
 }
 
-// While tracking: the locked road's records lying well behind the last locked
-// position in its travel direction are out of reach (a piece of a bending road that
-// happens to fit the heading after the vehicle left the road's end). Answers
-// whether a usable record is left.
+// While tracking with the last locked position near the road's exit: the locked
+// road's records lying well behind that position in its travel direction are out
+// of reach (a piece of a bending road that happens to fit the heading after the
+// vehicle left the road's end). Answers whether a usable record is left.
 bool DropRecordsBehind(TmqLocMatcher* m, const TmqLocState* s) {
   const TmqLocCandidateShape& sh = m->shapes[0];
   const TmqLinkRef& own = m->candidates[0];
@@ -345,6 +370,13 @@ bool DropRecordsBehind(TmqLocMatcher* m, const TmqLocState* s) {
       m->locked_segment < 0 || m->locked_segment + 1 >= sh.count)
     return true;
   const double locked = AlongShape(m, s, 0, m->locked_segment, m->locked_point);
+  // Only where the distance driven since the last locked position (with the
+  // behind distance for the noise) reaches the road's exit can the vehicle have left
+  // the road: along its middle a record behind that position is its noise.
+  const double length = AlongShape(m, s, 0, sh.count - 2, m->pool[sh.offset + sh.count - 1]);
+  const double seconds = tmq_loc_HhmmssDiff(m->locked_time / 1000, s->fix_time / 1000);
+  const double driven = s->last_fix.speed / 3600.0 * kMetresPerSecondPerKnot * std::max(0.0, seconds);
+  if ((m->locked_dir == 1 ? length - locked : locked) > driven + kBehindMetres) return true;
   bool any = false;
   for (int32_t i = 0; i < m->record_count; ++i) {
     TmqLocCandidateRecord& rec = m->records[i];
@@ -409,10 +441,16 @@ void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
     double reach;  // metres from the node to the link's start in the walk
   };
   Open open[kLocCandidateMax];
+  int16_t open_index[kLocCandidateMax];  // the candidate each open link is
   int32_t head = 0, tail = 0;
+  for (int32_t i = 0; i < m->candidate_count; ++i) m->reached_from[i] = -1;
   for (int32_t i = 0; i < m->candidate_count && tail < kLocCandidateMax; ++i)
-    if (!tmq_loc_SameLink(m->candidates[i], m->candidates[kLocCandidateMax])) open[tail++] = {m->candidates[i], 0.0};
+    if (!tmq_loc_SameLink(m->candidates[i], m->candidates[kLocCandidateMax])) {
+      open_index[tail] = static_cast<int16_t>(i);
+      open[tail++] = {m->candidates[i], 0.0};
+    }
   while (head < tail && m->candidate_count < kLocCandidateMax) {
+    const int16_t from = open_index[head];
     const Open o = open[head++];
     const auto link = static_cast<int16_t>(o.ref.code & 0xFFFF);
     TmqMapPoint pts[kLocShapeMax];
@@ -429,8 +467,12 @@ void AddRoadAhead(TmqLocMatcher* m, const TmqLocState* s) {
       for (int32_t k = 0; k < m->candidate_count && !known; ++k) known = tmq_loc_SameLink(m->candidates[k], next[i]);
       known |= tmq_loc_SameLink(m->candidates[kLocCandidateMax], next[i]);
       if (known) continue;
+      m->reached_from[m->candidate_count] = from;
+      if (tail < kLocCandidateMax) {
+        open_index[tail] = static_cast<int16_t>(m->candidate_count);
+        open[tail++] = {next[i], reach};
+      }
       m->candidates[m->candidate_count++] = next[i];
-      if (tail < kLocCandidateMax) open[tail++] = {next[i], reach};
     }
   }
 }
@@ -444,6 +486,15 @@ int RecordShortOfRoad(const TmqLocMatcher* m, int r) {
   const bool before = (rec.direction == 1 && rec.kind == 1 && rec.shape_segment == 0) ||
                       (rec.direction == 0 && rec.kind == 2 && rec.shape_segment >= last_piece);
   return before && rec.distance > kShortOfWayOnMetres ? 1 : 0;
+}
+
+// Whether record r lies past the end of its road in its travel direction: the
+// vehicle has left that road there.
+bool RecordPastRoad(const TmqLocMatcher* m, int r) {
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const int32_t last_piece = m->shapes[rec.candidate].count - 2;
+  return (rec.direction == 1 && rec.kind == 2 && rec.shape_segment >= last_piece) ||
+         (rec.direction == 0 && rec.kind == 1 && rec.shape_segment == 0);
 }
 
 // How well a record fits this fix: the fit level less its squared distance and
@@ -476,19 +527,37 @@ bool NearWayOnWithoutRecord(const TmqLocMatcher* m, const TmqLocState* s) {
   return false;
 }
 
-// Adds this fix's best fit of every way on to its sum (a way on without a record
-// this fix gets nothing, nor one the fix lies well short of). A fix near the start
-// of a way on without a record adds nothing at all: the vehicle may be about to
-// turn into it.
+// Whether way on `link` lies on the road driven from the node to way on `end`.
+bool OnWayTo(const TmqLocMatcher* m, int link, int end) {
+  for (int c = end; c >= 0; c = m->reached_from[c])
+    if (c == link) return true;
+  return false;
+}
+
+// Adds this fix's evidence to every way on: the best fit of the records on the
+// road driven from the node to it (a way on reached through short links gains the
+// fixes on them too, so a way on and the short link before it are one choice, not
+// rivals). A way on without such a record this fix gets nothing, nor a record the
+// fix lies well short of. A fix near the start of a way on without a record adds
+// nothing at all: the vehicle may be about to turn into it.
 void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
   if (NearWayOnWithoutRecord(m, s)) return;
+  // Per way on the best fit of its records, and of those not past its end (only
+  // these count for the ways on beyond it: a fix past the end of a short link that
+  // has no record on the way on after it is no evidence the vehicle took that one).
+  double fit[kLocCandidateMax], fit_on[kLocCandidateMax];
+  for (int32_t c = 0; c < m->ahead_count; ++c) fit[c] = fit_on[c] = -1;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& rec = m->records[i];
+    if (rec.candidate >= m->ahead_count || rec.beyond != 0 || RecordShortOfRoad(m, i) != 0) continue;
+    fit[rec.candidate] = std::max(fit[rec.candidate], WayOnFit(rec));
+    if (!RecordPastRoad(m, i)) fit_on[rec.candidate] = std::max(fit_on[rec.candidate], WayOnFit(rec));
+  }
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
     if (tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax])) continue;
-    double best = -1;
-    for (int32_t i = 0; i < m->record_count; ++i)
-      if (m->records[i].candidate == c && m->records[i].beyond == 0 && RecordShortOfRoad(m, i) == 0)
-        best = std::max(best, WayOnFit(m->records[i]));
+    double best = fit[c];
+    for (int k = m->reached_from[c]; k >= 0; k = m->reached_from[k]) best = std::max(best, fit_on[k]);
     if (best < 0) continue;
     int32_t k = 0;
     while (k < m->way_on_count && !tmq_loc_SameLink(m->way_on[k].ref, ref)) ++k;
@@ -500,22 +569,29 @@ void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
   }
 }
 
-// The record to lock at the crossing: the best record of this fix of the way on
-// with the highest summed fit, r when no way on has a record.
+// The summed fit of way on c, -1 when it has none.
+double WayOnSum(const TmqLocMatcher* m, int c) {
+  for (int32_t k = 0; k < m->way_on_count; ++k)
+    if (tmq_loc_SameLink(m->way_on[k].ref, m->candidates[c])) return m->way_on[k].fit_sum;
+  return -1;
+}
+
+// The record to publish and lock at the crossing: the way on with the highest
+// summed fit, and of the records of this fix on the road driven from the node to
+// it, the best rated; r when no way on has a record.
 int BestWayOnRecord(const TmqLocMatcher* m, int r) {
   int best = -1;
   double best_sum = -1;
-  for (int32_t i = 0; i < m->record_count; ++i) {
-    const TmqLocCandidateRecord& rec = m->records[i];
-    if (rec.candidate >= m->ahead_count || rec.beyond != 0) continue;
-    const TmqLinkRef& ref = m->candidates[rec.candidate];
-    double sum = -1;
-    for (int32_t k = 0; k < m->way_on_count; ++k)
-      if (tmq_loc_SameLink(m->way_on[k].ref, ref)) sum = m->way_on[k].fit_sum;
-    if (sum < 0) continue;
-    if (best < 0 || sum > best_sum || (sum == best_sum && rec.rate > m->records[best].rate)) {
-      best = i;
-      best_sum = sum;
+  for (int32_t c = 0; c < m->ahead_count; ++c) {
+    const double sum = WayOnSum(m, c);
+    if (sum <= 0 || sum < best_sum) continue;
+    for (int32_t i = 0; i < m->record_count; ++i) {
+      const TmqLocCandidateRecord& rec = m->records[i];
+      if (rec.candidate >= m->ahead_count || rec.beyond != 0 || !OnWayTo(m, rec.candidate, c)) continue;
+      if (best < 0 || sum > best_sum || (sum == best_sum && rec.rate > m->records[best].rate)) {
+        best = i;
+        best_sum = sum;
+      }
     }
   }
   return best < 0 ? r : best;
@@ -806,16 +882,18 @@ int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
     } else if (held && m->records[r].candidate != 0) {
       Lock(m, r);  // history mode ended on a rival road
     }
-    if (AtLinkEnd(m, s, r)) {
-      m->tracked_fixes = 0;
-      m->lost_distance = 0;
-      s->matching_state = kMatchAtEnd;
+    if (r >= 0) {
+      if (AtLinkEnd(m, s, r)) {
+        m->tracked_fixes = 0;
+        m->lost_distance = 0;
+        s->matching_state = kMatchAtEnd;
+        return 0;
+      }
+      m->tracked_fixes += 1;
+      WriteChosen(m, s, r);
+      tmq_loc_CheckTurnAway(s);
       return 0;
     }
-    m->tracked_fixes += 1;
-    WriteChosen(m, s, r);
-    tmq_loc_CheckTurnAway(s);
-    return 0;
   }
   // No record on the locked road: near one of its ends the crossing starts there.
   const TmqLocCandidateShape& sh = m->shapes[0];
@@ -910,7 +988,23 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   const int r = tmq_loc_ChooseCandidate(m, s);
   if (r == kLocKeepMatch) return 0;  // the current match stands for this fix
   if (r < 0) {
-    Unlock(m, s);
+    // No way on fits, but a rival road held beside the locked one does, and the
+    // fixes before gave evidence for it: the vehicle was on the rival, which takes
+    // over the lock.
+    int rival = -1;
+    for (int32_t i = 0; i < m->record_count; ++i)
+      if (m->history && m->records[i].candidate >= m->ahead_count && m->records[i].beyond == 0 &&
+          WayOnFit(m->records[i]) >= kWayOnFitLevel / 2 && (rival < 0 || m->records[i].rate > m->records[rival].rate))
+        rival = i;
+    if (rival < 0) {
+      Unlock(m, s);
+      return 0;
+    }
+    WriteChosen(m, s, rival);
+    Lock(m, rival);
+    m->anchor.valid = 0;
+    m->tracked_fixes = 0;
+    s->matching_state = kMatchLocked;
     return 0;
   }
   m->lost_distance = 0;
@@ -931,16 +1025,20 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
       return 0;
     }
   }
-  WriteChosen(m, s, r);
-  if (same) return 0;
+  if (same) {
+    WriteChosen(m, s, r);
+    return 0;
+  }
+  // Past the node the way on published is the one best over the fixes since the
+  // node, this one included: a single fix nearer a road beside does not show it.
   AddWayOnEvidence(m, s);
+  const int w = BestWayOnRecord(m, r);
+  WriteChosen(m, s, w);
   // A way on is locked once the vehicle is well past the node (or half way along a
-  // short way on): the way on that was best over the fixes since the node.
+  // short way on).
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
   const double len = tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, s->units_per_metre_x, s->units_per_metre_y);
   if (beyond >= std::min(kLockBeyondAnchor, len / 2)) {
-    const int w = BestWayOnRecord(m, r);
-    if (w != r) WriteChosen(m, s, w);
     const TmqLocCandidateRecord& won = m->records[w];
     const TmqLinkRef& won_ref = m->candidates[won.candidate];
     // A rival road close in rate keeps history mode on past the crossing; rivals of

@@ -57,6 +57,27 @@ int Connected(void* ctx, int16_t link_a, int32_t cell_a, int16_t link_b, int32_t
   const TmqLocMatcher* m = Self(ctx);
   int prefer_b = -1;
   if (m != nullptr && m->locked_cell == cell_b && m->locked_link == link_b) prefer_b = m->locked_dir == 1 ? 1 : 0;
+  // At a crossing a way on ahead of the node is met where the road arrived by is
+  // left, or, through the short links between, nowhere: on a loop its far end may
+  // touch that road's start, but the vehicle does not pass there. Between two ways
+  // on the match moves across, not along: they do not meet where the vehicle drives.
+  bool ahead = false;
+  if (m != nullptr && m->anchor.valid) {
+    const auto way_on = [m](int32_t cell, int16_t link) {
+      const TmqLinkRef ref{static_cast<uint32_t>(static_cast<uint16_t>(link)), cell};
+      for (int32_t c = 0; c < m->ahead_count; ++c)
+        if (tmq_loc_SameLink(m->candidates[c], ref) && !tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]))
+          return true;
+      return false;
+    };
+    ahead = way_on(cell_a, link_a);
+    if (ahead && m->anchor.cell == cell_b && m->anchor.link == link_b)
+      prefer_b = m->anchor.point.x == b.end.x && m->anchor.point.y == b.end.y ? 1 : 0;
+    else if (ahead && way_on(cell_b, link_b))
+      return 0;
+    else
+      ahead = false;
+  }
   int code = 0;
   for (int ea = 0; ea < 2; ++ea) {
     for (int eb = 0; eb < 2; ++eb) {
@@ -64,7 +85,7 @@ int Connected(void* ctx, int16_t link_a, int32_t cell_a, int16_t link_b, int32_t
       if (pa.x != pb.x || pa.y != pb.y) continue;
       const int c = 1 + eb + 2 * ea;
       if (eb == prefer_b) return c;
-      if (code == 0) code = c;
+      if (code == 0 && !ahead) code = c;
     }
   }
   return code;
