@@ -16,6 +16,7 @@
 #include "hmi/fm/fm_transmitter.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
 #include "loc/gps_records.h"
@@ -546,7 +547,8 @@ int32_t before_browse() {
   if (g_services.showBrowseTips) g_services.showBrowseTips();
   return 0;
 }
-int32_t gesture_callback(int32_t kind) { return tmq_hmi_A1_OnGesture(kind); }
+// The host hands the gesture kind as its third argument.
+int32_t gesture_callback(int32_t, int32_t, int32_t kind) { return tmq_hmi_A1_OnGesture(kind); }
 int32_t touch_callback(const TmqUiEvent* event) { return tmq_hmi_A1_OnMapTouch(event); }
 void register_map_callbacks() {
   tmq_ui_SetHostCallbacks(0, 0, nullptr, reinterpret_cast<void*>(&before_browse),
@@ -856,6 +858,8 @@ void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
   forget_drawn_panel();
   if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = TMQ_A1_PAGE_ID;
   g_page.touchCount = 0;
+  // Back on the map screen, no route choice is pending from it.
+  tmq_hmi_RoutePagesState().routeChoiceOrigin = 0;
   g_page.routeChoiceOrigin = 0;
   tmq_hc_map_SetBrowseMode(0);
   tmq_ui_CacheLayers(page);

@@ -2,10 +2,12 @@
 // drawing it draws the map module's main window afresh, the page's controls
 // are then drawn over the map in the same window, and presenting copies that
 // window onto the screen. Touches and keys on the area go to the host's map
-// input.
+// input. A page that leaves part of the screen uncovered (a dialog) is drawn
+// over the page below it.
 #include "tile/module/map_module.h"
 #include "ui/draw/gfx.h"
 #include "ui/model/ui_services.h"
+#include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 
 // The host's map input: taps, holds, drags and gestures on the map area.
@@ -26,6 +28,17 @@ int32_t map_needs_redraw() { return 1; }
 
 const TmqUiViewServices kMapView{map_input, draw_map, map_needs_redraw, nullptr};
 
+// A page that leaves part of the screen to the page below it (a message box
+// host, a dialog) is drawn over that page, with its map and its controls.
+int32_t draw_under_overlay(TmqPageManager* manager, TmqUiHandle top) {
+  const TmqPageManagerState& s = manager->state;
+  if (s.pageCount >= 2 && !tmq_ui_PageCoversScreen(top)) {
+    tmq_ui_DrawPageWidgets(s.pages[s.pageCount - 2]);
+    tmq_ui_PageOps(top)->SetFullRedraw(top, 1);
+  }
+  return 0;
+}
+
 // The whole window, whatever the clip was left at.
 int32_t present_window(int16_t source, int16_t target) {
   constexpr int16_t kWhole = 0x7FFF;
@@ -40,4 +53,5 @@ void tmq_ui_InstallDeviceMapView(TmqPageManager* manager) {
   s.view = &kMapView;
   tmq_ui_SetServices(&s);
   tmq_ui_SetPresenter(manager, present_window);
+  tmq_ui_SetUnderlay(manager, draw_under_overlay);
 }

@@ -123,6 +123,12 @@ int32_t tmq_ui_PageHandleInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_ui_PageHandleTouch(TmqUiHandle page, int32_t state, const TmqUiEvent* event);
 TmqUiHandle tmq_ui_PageHitTest(TmqUiHandle page, int16_t x, int16_t y);
 int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present);
+// Every visible widget of the page, without its handlers and without
+// presenting (the page under an overlay page).
+void tmq_ui_DrawPageWidgets(TmqUiHandle page);
+// True when one of the page's visible layers spans the whole page, so that
+// nothing of a page below it shows.
+bool tmq_ui_PageCoversScreen(TmqUiHandle page);
 int32_t tmq_ui_SetPageOrientation(TmqUiHandle page, int32_t orientation);
 int32_t tmq_ui_GetPageOrientation(TmqUiHandle page);
 int32_t tmq_ui_SetPagePackage(TmqUiHandle page, int32_t package);

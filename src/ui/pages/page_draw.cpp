@@ -123,6 +123,28 @@ TmqUiRect record_bounds(const ByteSpan& blob, int64_t at) {
 
 }  // namespace
 
+void tmq_ui_DrawPageWidgets(TmqUiHandle page) {
+  TmqPageData* d = tmq_ui_Page(page);
+  if (d == nullptr) return;
+  draw_planes(d, tmq_ui_PageOps(page)->GetLayerCount(page), true);
+}
+
+bool tmq_ui_PageCoversScreen(TmqUiHandle page) {
+  TmqPageData* d = tmq_ui_Page(page);
+  if (d == nullptr) return true;
+  // The page's own bounds; a page without them counts as the screen.
+  const TmqUiRect& b = d->item.bounds;
+  if (b.width <= 0 || b.height <= 0) return true;
+  const TmqUiArea whole{b.x, b.y, static_cast<int16_t>(b.x + b.width - 1), static_cast<int16_t>(b.y + b.height - 1)};
+  const uint32_t layers = tmq_ui_PageOps(page)->GetLayerCount(page);
+  for (uint32_t i = 0; i < layers; ++i) {
+    if (!visible(d->layers[i].layer)) continue;
+    const TmqUiArea a = area_of(d->layers[i].layer);
+    if (a.left <= whole.left && a.top <= whole.top && a.right >= whole.right && a.bottom >= whole.bottom) return true;
+  }
+  return false;
+}
+
 int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present) {
   TmqPageData* d = tmq_ui_Page(page);
   if (d == nullptr) return 0;

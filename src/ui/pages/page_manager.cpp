@@ -398,7 +398,10 @@ int32_t tmq_ui_Redraw(TmqPageManager* m, int32_t full, int32_t present) {
   s->pageBeingDrawn = top;
   if (full != 0) tmq_ui_PageOps(top)->SetFullRedraw(top, 1);
   int32_t result = 0;
-  if (tmq_ui_CallDrawHook(m, top) == 0) result = tmq_ui_DrawPage(top, present);
+  if (tmq_ui_CallDrawHook(m, top) == 0) {
+    if (s->underlay != nullptr) s->underlay(m, top);
+    result = tmq_ui_DrawPage(top, present);
+  }
   s->redrawing = outerRedrawing;
   s->pageBeingDrawn = outerRedrawing != 0 ? outerPage : nullptr;
   return result;
@@ -510,6 +513,7 @@ int32_t tmq_ui_PageManagerHasLayout(TmqPageManager* m, int32_t package, const ch
 }
 
 int32_t tmq_ui_SetDrawHook(TmqPageManager* m, TmqPmDrawHookFn f) { return store(m, &TmqPageManagerState::drawHook, f); }
+int32_t tmq_ui_SetUnderlay(TmqPageManager* m, TmqPmDrawHookFn f) { return store(m, &TmqPageManagerState::underlay, f); }
 int32_t tmq_ui_SetDirtyAreaHook(TmqPageManager* m, TmqPmDirtyAreaFn f) {
   return store(m, &TmqPageManagerState::dirtyAreaHook, f);
 }

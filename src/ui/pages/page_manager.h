@@ -87,6 +87,7 @@ struct TmqPageManagerState {
   int32_t focusKeyA, focusKeyB;
   TmqPmThemeModeFn themeMode;
   TmqPmPresentFn present;
+  TmqPmDrawHookFn underlay;  // draws what shows under the top page before it
 };
 
 struct TmqPageManager {
@@ -134,6 +135,8 @@ int32_t tmq_ui_LoadLayoutIndexes(TmqPageManager* m);
 int32_t tmq_ui_SelectLayoutPackage(TmqPageManager* m, int32_t index);
 int32_t tmq_ui_PageManagerHasLayout(TmqPageManager* m, int32_t package, const char* layout, const char* control);
 int32_t tmq_ui_SetDrawHook(TmqPageManager* m, TmqPmDrawHookFn fn);
+// Called before the top page is drawn (after the draw hook let it draw).
+int32_t tmq_ui_SetUnderlay(TmqPageManager* m, TmqPmDrawHookFn fn);
 int32_t tmq_ui_SetDirtyAreaHook(TmqPageManager* m, TmqPmDirtyAreaFn fn);
 int32_t tmq_ui_SetStickyPress(TmqPageManager* m, int32_t on);
 int32_t tmq_ui_SetFullLastPage(TmqPageManager* m, int32_t on);

@@ -198,7 +198,9 @@ TEST_F(Launcher, TheFirstFrameShowsTheVehicleIcon) {
 
 TEST_F(Launcher, TheFirstFrameShowsTheMapPageOverTheMap) {
   // The start-up opens the map page: its buttons are drawn over the map, which
-  // shows through everywhere else, the vehicle arrow in the middle.
+  // shows through everywhere else. The default data set carries no camera
+  // data version, so the map page raises the data-update notice at once: its
+  // box is drawn over the map page, which stays drawn around it.
   Child c = Spawn(Args(dir_ + "/page.png", 2), dir_ + "/page.log");
   ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   EXPECT_NE(Slurp(c.log).find("The map page A1 is open"), std::string::npos) << Slurp(c.log);
@@ -210,6 +212,11 @@ TEST_F(Launcher, TheFirstFrameShowsTheMapPageOverTheMap) {
   const uint16_t button = plat::rgb565(plat::RGB(0x34, 0x49, 0x5E));  // the layout's button face
   EXPECT_EQ(at(160, 448), button) << "the menu button of the bottom toolbar";
   EXPECT_EQ(at(40, 144), button) << "the often-used button of the left toolbar";
+  const uint16_t box = plat::rgb565(plat::RGB(0x2C, 0x3E, 0x50));  // the message box host's dialog
+  EXPECT_EQ(at(645, 100), box) << "the data-update notice over the map page, in its upper part";
+  EXPECT_EQ(at(160, 448), button) << "the map page stays drawn under the notice";
+  // The map shows through the page around its controls and the box, the
+  // vehicle arrow in the middle.
   const uint16_t arrow = plat::rgb565(plat::RGB(0x1E, 0x5A, 0xC8));
   int middle = 0;
   for (int y = h / 2 - 20; y <= h / 2 + 20; ++y)
