@@ -125,6 +125,11 @@ std::vector<std::vector<MapPoint>> clip_polyline(const std::vector<MapPoint>& pt
 
 // Sutherland-Hodgman clip of a closed ring to a rectangle.
 std::vector<MapPoint> clip_ring(const std::vector<MapPoint>& ring, const CellRect& r) {
+  // A ring wholly inside (most areas lie in one cell) passes every edge as
+  // it is.
+  if (std::all_of(ring.begin(), ring.end(),
+                  [&](const MapPoint& p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }))
+    return ring;
   std::vector<MapPoint> poly = ring;
   for (int e = 0; e < 4 && !poly.empty(); ++e) {
     auto inside = [&](const MapPoint& p) {
@@ -152,6 +157,7 @@ std::vector<MapPoint> clip_ring(const std::vector<MapPoint>& ring, const CellRec
       return m;
     };
     std::vector<MapPoint> out;
+    out.reserve(poly.size() + 4);
     for (std::size_t i = 0; i < poly.size(); ++i) {
       const MapPoint& cur = poly[i];
       const MapPoint& prev = poly[(i + poly.size() - 1) % poly.size()];
