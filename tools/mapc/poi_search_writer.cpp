@@ -177,6 +177,8 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
         s.postings += nodes[static_cast<std::size_t>(s.first_child + c)].postings;
     }
   ByteBuf b;
+  b.reserve(idx::kHeaderBytes + keys.size() * idx::kKeyBytes + nodes.size() * idx::kNodeBytes +
+            postings.size() * idx::kPostingBytes);
   b.zeros(idx::kHeaderBytes);
   const std::size_t key_at = b.size();
   for (const auto& [first, count] : keys) {
@@ -410,6 +412,10 @@ bool write_province_file(const std::vector<const Entry*>& entries, int scramble_
   b.put_u32(prov::kNameBuffer, name_buffer);
   b.put_u32(prov::kDetailBuffer, detail_buffer);
   // The character index.
+  std::size_t index_bytes = prov::kIndexRecordBytes + prov::kCharEntries * 4;
+  for (const auto& [ch, positions] : chars)
+    for (const auto& [pos, list] : positions) index_bytes += 8 + 4 * list.size();
+  b.reserve(b.size() + 3 + index_bytes);
   b.align(4);
   const std::size_t index_at = b.size();
   b.zeros(prov::kIndexRecordBytes + prov::kCharEntries * 4);

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <array>
+#include <cstddef>
 
 namespace mapc {
 
@@ -32,10 +33,15 @@ std::vector<uint8_t> zlib_pack(const uint8_t* data, std::size_t size, int level)
   thread_local Packers packers;
   libdeflate_compressor* c = packers.of(level);
   if (c == nullptr) return {};
-  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, size));
-  const std::size_t n = libdeflate_zlib_compress(c, data, size, out.data(), out.size());
-  out.resize(n);  // 0 (cannot happen within the bound) reads as a failure
-  return out;
+  // Packed into a scratch area of the thread that is kept between calls, so
+  // that the bound (more than the input) is neither cleared nor faulted in
+  // for every buffer; the result holds just the packed bytes.
+  thread_local std::vector<uint8_t> scratch;
+  const std::size_t bound = libdeflate_zlib_compress_bound(c, size);
+  if (scratch.size() < bound) scratch.resize(bound);
+  const std::size_t n = libdeflate_zlib_compress(c, data, size, scratch.data(), bound);
+  // 0 (cannot happen within the bound) reads as a failure.
+  return std::vector<uint8_t>(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 }  // namespace mapc
