@@ -1,5 +1,6 @@
 // mapc: the map data compiler. Turns an OpenStreetMap extract, the synthetic
 // town or a hand-drawn sketch map into a map data set the engine reads.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,14 @@ bool write_file_whole(const std::string& path, const std::vector<uint8_t>& bytes
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run allocates and frees large buffers one after another: freed memory
+  // stays with the allocator for the next one instead of going back to the
+  // system and being faulted in again (read_osm still trims once, after the
+  // read, to keep the peak down). Blocks from 3 MB up, such as the 3.6 MB
+  // work area of each bzip2 block decoded at once, are mapped on their own
+  // and returned when freed.
+  mallopt(M_MMAP_THRESHOLD, 3 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   std::string osm, sketch, out, version, tolls, readings, corpus;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType;
