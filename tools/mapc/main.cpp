@@ -243,5 +243,9 @@ int main(int argc, char** argv) {
            std::to_string(b.line_records) + " line records, " + std::to_string(b.poi_records) +
            " POIs, " + std::to_string(b.place_records) + " place records" +
            (b.names_dropped ? ", " + std::to_string(b.names_dropped) + " names dropped" : ""));
-  return 0;
+  // The set is in place: the model and the tables go with the process
+  // instead of being freed one object at a time.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
 }
