@@ -147,12 +147,12 @@ std::vector<MapPoint> clip_ring(const std::vector<MapPoint>& ring, const CellRec
         const double xe = e == 0 ? r.x0 : r.x1;
         t = (xe - a.x) / (static_cast<double>(b.x) - a.x);
         m.x = static_cast<int32_t>(xe);
-        m.y = static_cast<int32_t>(std::llround(a.y + t * (static_cast<double>(b.y) - a.y)));
+        m.y = static_cast<int32_t>(round_half_away(a.y + t * (static_cast<double>(b.y) - a.y)));
       } else {
         const double ye = e == 2 ? r.y0 : r.y1;
         t = (ye - a.y) / (static_cast<double>(b.y) - a.y);
         m.y = static_cast<int32_t>(ye);
-        m.x = static_cast<int32_t>(std::llround(a.x + t * (static_cast<double>(b.x) - a.x)));
+        m.x = static_cast<int32_t>(round_half_away(a.x + t * (static_cast<double>(b.x) - a.x)));
       }
       return m;
     };

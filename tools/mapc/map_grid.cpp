@@ -92,7 +92,7 @@ uint16_t encode_coord(int64_t v, int32_t lo, int32_t hi, int32_t step, int32_t s
   // 2^shift, exact either way; the shift of a cell is a small one.
   const double scale = shift >= 0 && shift < 63 ? static_cast<double>(uint64_t{1} << shift) : std::ldexp(1.0, shift);
   double guess = static_cast<double>(v - lo) * scale / step;
-  int64_t g = static_cast<int64_t>(std::llround(guess));
+  int64_t g = round_half_away(guess);
   uint16_t best = 0;
   int64_t best_err = -1;
   for (int64_t c = g - 2; c <= g + 2; ++c) {
@@ -108,8 +108,6 @@ uint16_t encode_coord(int64_t v, int32_t lo, int32_t hi, int32_t step, int32_t s
   return best;
 }
 
-int32_t degrees_to_units(double deg) {
-  return static_cast<int32_t>(std::llround(deg * kUnitsPerDegree));
-}
+int32_t degrees_to_units(double deg) { return static_cast<int32_t>(round_half_away(deg * kUnitsPerDegree)); }
 
 }  // namespace mapc
