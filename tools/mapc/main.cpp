@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }
-  if (readings.empty()) opt.poi_initials = mapc::builtin_initials();
+  if (readings.empty())
+    opt.poi_initials = mapc::builtin_initials_of(model.pois);
   else if (!textdata::ReadUnihanInitials(readings, &opt.poi_initials, &error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
