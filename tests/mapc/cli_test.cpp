@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "mapc/dataset_checker.h"
 #include "mapc/map_model.h"
+#include "support/shared_data.h"
 
 namespace fs = std::filesystem;
 
@@ -116,4 +118,47 @@ TEST(MapcProgram, CompilesTheSampleSketch) {
   EXPECT_EQ(one_way, 2);
   EXPECT_EQ(named, 2);
   fs::remove_all(dir);
+}
+
+// The sets the program writes from the extracts, held to digests of all
+// their files: speed work on the compiler must leave every byte as it was.
+// A change that alters the output on purpose updates the digests here (the
+// failure message gives the new one).
+TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
+  struct Case {
+    const char* rel;
+    uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
+  } cases[] = {
+      {"osm/monaco.osm.pbf", 0x8930cad6de6d6a3fULL},
+      {"osm/shatin.osm.bz2", 0xaabec7db1bd0559dULL},
+      {"traces/andorra.osm.pbf", 0x29d0a7aae8656963ULL},
+  };
+  std::size_t compiled = 0;
+  for (const Case& c : cases) {
+    if (!navi_test::shared_data_present(c.rel)) continue;
+    SCOPED_TRACE(c.rel);
+    const fs::path dir = fs::temp_directory_path() / ("mapc_cli_digest_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    ProgramRun r = run("--osm " + navi_test::shared_data_path(c.rel) + " --tolls " + std::string(NAVI_SOURCE_DIR) +
+                       "/data/tolls/tolls.txt --out " + dir.string() + " --quiet");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    uint64_t h = 0xcbf29ce484222325ULL;
+    auto add = [&](const uint8_t* p, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
+    };
+    for (const fs::path& f : files) {
+      const std::string name = f.filename().string();
+      add(reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1);
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(checker::read_file(f.string(), bytes)) << f;
+      add(bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(h, c.digest) << "digest now 0x" << std::hex << h;
+    fs::remove_all(dir);
+    ++compiled;
+  }
+  if (compiled == 0) GTEST_SKIP() << "no extract in the shared data";
 }

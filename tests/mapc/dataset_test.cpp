@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -300,6 +301,38 @@ TEST(MapGrid, LevelStepsAndCoordinateRoundTrip) {
   EXPECT_EQ(mapc::cell_id(7, 0, 0), 1);
   EXPECT_EQ(mapc::grid_key_at(3, -648000000, -288000000), 300000000);
   EXPECT_EQ(mapc::coarse_number(648000000 - 1, 288000000 - 1), 53);
+}
+
+TEST(MapGrid, RoundingIsLlroundsOwn) {
+  // Halves, the doubles either side of them, negative values, the edges of
+  // the exact range and beyond it.
+  std::vector<double> xs = {0.0,
+                            -0.0,
+                            0.5,
+                            -0.5,
+                            1.5,
+                            -1.5,
+                            2.5,
+                            -2.5,
+                            0.49999999999999994,
+                            -0.49999999999999994,
+                            1e15 + 0.5,
+                            -1e15 - 0.5,
+                            4503599627370495.5,
+                            -4503599627370495.5,
+                            4503599627370496.0,
+                            9007199254740993.0,
+                            -9.2e18,
+                            9.2e18,
+                            123456789.5,
+                            407700000.4999};
+  for (double x = -3; x <= 3; x += 0.125) xs.push_back(x);
+  for (double base : {0.5, 1.5, 2.5, 1000.5, 65534.5}) {
+    xs.push_back(std::nextafter(base, 0.0));
+    xs.push_back(std::nextafter(base, 1e300));
+    xs.push_back(-std::nextafter(base, 0.0));
+  }
+  for (double x : xs) EXPECT_EQ(mapc::round_half_away(x), std::llround(x)) << x;
 }
 
 TEST(SyntheticTown, TownAcrossCoarseCellsAndExtraLayers) {

@@ -5,6 +5,9 @@
 // `navi_textdata initials tools/mapc/data/first_initials.cpp`.
 #pragma once
 
+#include <vector>
+
+#include "mapc/map_model.h"
 #include "mapc/poi_search_writer.h"
 
 namespace mapc {
@@ -20,5 +23,9 @@ extern const int kFirstInitialRunCount;
 
 // The built-in table as the POI search writer takes it (one letter each).
 InitialsTable builtin_initials();
+
+// The part of it for the characters the POIs' names hold: the search writer
+// looks up no others, and the whole table is tens of thousands of entries.
+InitialsTable builtin_initials_of(const std::vector<Poi>& pois);
 
 }  // namespace mapc

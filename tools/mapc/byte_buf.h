@@ -15,6 +15,9 @@ class ByteBuf {
   std::vector<uint8_t>& bytes() { return b_; }
   const std::vector<uint8_t>& bytes() const { return b_; }
   std::size_t size() const { return b_.size(); }
+  // Room for `n` bytes in all: a writer that knows its size grows the buffer
+  // once instead of copying it at every doubling.
+  void reserve(std::size_t n) { b_.reserve(n); }
 
   void u8(uint8_t v) { b_.push_back(v); }
   void u16(uint16_t v) {
@@ -26,7 +29,13 @@ class ByteBuf {
     for (int i = 0; i < 4; ++i) b_.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
   void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-  void zeros(std::size_t n) { b_.insert(b_.end(), n, 0); }
+  void zeros(std::size_t n) {
+    if (n <= 16) {  // the padding of a record: cheaper one by one than through insert
+      for (std::size_t i = 0; i < n; ++i) b_.push_back(0);
+    } else {
+      b_.insert(b_.end(), n, 0);
+    }
+  }
   void raw(const void* p, std::size_t n) {
     const auto* c = static_cast<const uint8_t*>(p);
     b_.insert(b_.end(), c, c + n);

@@ -3,6 +3,7 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <string>
 
@@ -70,13 +71,22 @@ bool find_bzip2_blocks(ByteSpan data, Bzip2Layout& layout) {
   layout.level = level;
   std::vector<uint64_t> ends;
   constexpr uint64_t kMask = (uint64_t{1} << kMagicBits) - 1;
+  // A magic number whose last bit is bit `shift` of the newest byte fills
+  // the byte before it with its bits 8 - shift .. 15 - shift: by that byte,
+  // the shifts worth a look (most bytes rule out all of them).
+  std::array<uint8_t, 256> shifts_to_try{};
+  for (uint64_t magic : {kBlockMagic, kEndMagic})
+    for (unsigned shift = 0; shift < 8; ++shift)
+      shifts_to_try[(magic >> (8 - shift)) & 0xFF] |= static_cast<uint8_t>(1u << shift);
   uint64_t window = (uint64_t{b} << 24) | (uint64_t{z} << 16) | (uint64_t{h} << 8) | level;
   while (r.remaining() > 0) {
     window = (window << 8) | r.u8();
+    const unsigned candidates = shifts_to_try[(window >> 8) & 0xFF];
+    if (candidates == 0) continue;
     const uint64_t read_bits = static_cast<uint64_t>(r.pos()) * 8;
     // Each start position is seen once: when the byte holding its last bit comes in.
     for (unsigned shift = 8; shift-- > 0;) {
-      if (read_bits < kHeaderBits + kMagicBits + shift) continue;
+      if ((candidates >> shift & 1u) == 0 || read_bits < kHeaderBits + kMagicBits + shift) continue;
       const uint64_t start = read_bits - kMagicBits - shift;
       const uint64_t v = (window >> shift) & kMask;
       if (v == kBlockMagic)
@@ -113,7 +123,7 @@ std::vector<uint8_t> bzip2_block_stream(ByteSpan data, const Bzip2Layout& layout
     const auto at = static_cast<int64_t>(pos >> 3);
     const unsigned off = pos & 7;
     const unsigned two = (static_cast<unsigned>(data.u8(at)) << 8) | data.u8(at + 1);
-    w.put((two >> (8 - off)) & 0xFFu, 8);
+    w.put_byte(static_cast<uint8_t>((two >> (8 - off)) & 0xFFu));
   }
   w.put(bits_at(data, pos, static_cast<unsigned>(end - pos)), static_cast<unsigned>(end - pos));
   // A stream of one block: its combined CRC is the block's own.

@@ -728,15 +728,17 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                    std::string& error) {
   std::map<CellKey, CellBlocks> cells;
   BuildLimits limits = opt.limits;
+  PlainRoadCut plain_cut;
   if (opt.road_network) {
-    std::set<std::pair<int64_t, int64_t>> dense = network_dense_cells(model);
+    std::set<std::pair<int64_t, int64_t>> dense = network_dense_cells(model, {}, &plain_cut);
     limits.dense_cells.insert(dense.begin(), dense.end());
   }
   if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
   NetworkLinks links;
   if (opt.road_network) {
     std::vector<NetworkLink> road_links;
-    if (!build_road_network(model, cells, stats.network, error, &stats.build, &road_links, &links)) return false;
+    if (!build_road_network(model, cells, stats.network, error, &stats.build, &road_links, &links, &plain_cut))
+      return false;
     if (!build_routing_levels(model, road_links, cells, stats.levels, error, opt.coarse_networks)) return false;
     if (opt.progress)
       opt.progress(

@@ -1,5 +1,6 @@
 // mapc: the map data compiler. Turns an OpenStreetMap extract, the synthetic
 // town or a hand-drawn sketch map into a map data set the engine reads.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,14 @@ bool write_file_whole(const std::string& path, const std::vector<uint8_t>& bytes
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run allocates and frees large buffers one after another: freed memory
+  // stays with the allocator for the next one instead of going back to the
+  // system and being faulted in again (read_osm still trims once, after the
+  // read, to keep the peak down). Blocks from 3 MB up, such as the 3.6 MB
+  // work area of each bzip2 block decoded at once, are mapped on their own
+  // and returned when freed.
+  mallopt(M_MMAP_THRESHOLD, 3 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   std::string osm, sketch, out, version, tolls, readings, corpus;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType;
@@ -207,7 +216,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }
-  if (readings.empty()) opt.poi_initials = mapc::builtin_initials();
+  if (readings.empty())
+    opt.poi_initials = mapc::builtin_initials_of(model.pois);
   else if (!textdata::ReadUnihanInitials(readings, &opt.poi_initials, &error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
@@ -234,5 +244,9 @@ int main(int argc, char** argv) {
            std::to_string(b.line_records) + " line records, " + std::to_string(b.poi_records) +
            " POIs, " + std::to_string(b.place_records) + " place records" +
            (b.names_dropped ? ", " + std::to_string(b.names_dropped) + " names dropped" : ""));
-  return 0;
+  // The set is in place: the model and the tables go with the process
+  // instead of being freed one object at a time.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
 }

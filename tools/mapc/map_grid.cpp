@@ -89,8 +89,10 @@ int64_t decode_coord(uint16_t u, int32_t lo, int32_t hi, int32_t step, int32_t s
 uint16_t encode_coord(int64_t v, int32_t lo, int32_t hi, int32_t step, int32_t shift) {
   if (v >= hi) return 0xFFFF;
   if (v <= lo) return 0;
-  double guess = static_cast<double>(v - lo) * std::ldexp(1.0, shift) / step;
-  int64_t g = static_cast<int64_t>(std::llround(guess));
+  // 2^shift, exact either way; the shift of a cell is a small one.
+  const double scale = shift >= 0 && shift < 63 ? static_cast<double>(uint64_t{1} << shift) : std::ldexp(1.0, shift);
+  double guess = static_cast<double>(v - lo) * scale / step;
+  int64_t g = round_half_away(guess);
   uint16_t best = 0;
   int64_t best_err = -1;
   for (int64_t c = g - 2; c <= g + 2; ++c) {
@@ -106,8 +108,6 @@ uint16_t encode_coord(int64_t v, int32_t lo, int32_t hi, int32_t step, int32_t s
   return best;
 }
 
-int32_t degrees_to_units(double deg) {
-  return static_cast<int32_t>(std::llround(deg * kUnitsPerDegree));
-}
+int32_t degrees_to_units(double deg) { return static_cast<int32_t>(round_half_away(deg * kUnitsPerDegree)); }
 
 }  // namespace mapc

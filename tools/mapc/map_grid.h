@@ -3,6 +3,7 @@
 // 1/3,600,000 degree), so that the writer does not lean on the engine's code.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace mapc {
@@ -50,6 +51,22 @@ int64_t coarse_number(int64_t x, int64_t y);
 // 16-bit cell-relative coordinate of a map value inside [lo, hi] for a step.
 uint16_t encode_coord(int64_t v, int32_t lo, int32_t hi, int32_t step, int32_t shift);
 int64_t decode_coord(uint16_t u, int32_t lo, int32_t hi, int32_t step, int32_t shift);
+
+// std::llround (halves away from zero) without the library call, which the
+// coordinate steps make for every point: below 2^52 the fraction the
+// truncation leaves is exact, so the result is the same.
+inline int64_t round_half_away(double x) {
+  constexpr double kExact = 4503599627370496.0;  // 2^52
+  if (x >= 0 && x < kExact) {
+    const auto i = static_cast<int64_t>(x);
+    return x - static_cast<double>(i) >= 0.5 ? i + 1 : i;
+  }
+  if (x < 0 && x > -kExact) {
+    const auto i = static_cast<int64_t>(x);
+    return static_cast<double>(i) - x >= 0.5 ? i - 1 : i;
+  }
+  return std::llround(x);
+}
 
 // Map units per degree.
 inline constexpr double kUnitsPerDegree = 3600000.0;

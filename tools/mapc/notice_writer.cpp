@@ -1,8 +1,10 @@
 #include "mapc/notice_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
@@ -37,7 +39,20 @@ double segment_distance(const Scale& sc, const MapPoint& p, const MapPoint& a, c
 
 class RoadLocator {
  public:
-  RoadLocator(const MapModel& model, const NetworkLinks& links) : model_(model), links_(links) {}
+  RoadLocator(const MapModel& model, const NetworkLinks& links) : model_(model), links_(links) {
+    for (const auto& [key, list] : links_) {
+      std::vector<Box>& boxes = boxes_.emplace_back();
+      boxes.reserve(list.size());
+      for (const CompiledLink& k : list) {
+        Box b;
+        for (const MapPoint& p : k.pts) {
+          b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x);
+          b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
+        }
+        boxes.push_back(b);
+      }
+    }
+  }
 
   NoticeRoad locate(const Notice& n) const {
     NoticeRoad out;
@@ -49,7 +64,9 @@ class RoadLocator {
       std::size_t link = 0, seg = 0;
       double t = 0;
     } best[2];  // [0] open to cars, [1] any
+    std::size_t cell = 0;
     for (const auto& [key, list] : links_) {
+      const std::vector<Box>& boxes = boxes_[cell++];
       const CellRect r = cell_rect(key.level, key.col, key.row);
       const double gx = std::max({0.0, static_cast<double>(r.x0) - at.x, static_cast<double>(at.x) - r.x1}) * sc.kx;
       const double gy = std::max({0.0, static_cast<double>(r.y0) - at.y, static_cast<double>(at.y) - r.y1}) * sc.ky;
@@ -57,6 +74,15 @@ class RoadLocator {
       for (std::size_t l = 0; l < list.size(); ++l) {
         const CompiledLink& k = list[l];
         const bool open = model_.roads[k.road].vehicles == kVehiclesAll;
+        // A link whose box lies farther than the best it could replace is
+        // passed over; the margin covers the rounding of the distances.
+        const Box& box = boxes[l];
+        const double bx =
+            std::max({0.0, static_cast<double>(box.x0) - at.x, static_cast<double>(at.x) - box.x1}) * sc.kx;
+        const double by =
+            std::max({0.0, static_cast<double>(box.y0) - at.y, static_cast<double>(at.y) - box.y1}) * sc.ky;
+        const double need = open ? best[0].d : best[1].d;
+        if (std::max(bx, by) > need * (1 + 1e-9) + 1e-6) continue;
         for (std::size_t i = 0; i + 1 < k.pts.size(); ++i) {
           double t;
           const double d = segment_distance(sc, at, k.pts[i], k.pts[i + 1], t);
@@ -89,8 +115,13 @@ class RoadLocator {
   }
 
  private:
+  // The bounds of a link's points.
+  struct Box {
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  };
   const MapModel& model_;
   const NetworkLinks& links_;
+  std::vector<std::vector<Box>> boxes_;  // by cell in the order of links_, by link
 };
 
 // Block header as the other layers write it (cell_builder.cpp), one group.

@@ -39,6 +39,7 @@ MapPoint to_point(const osmium::Location& l) { return MapPoint{degrees_to_units(
 template <typename Ring>
 std::vector<MapPoint> ring_points(const Ring& r) {
   std::vector<MapPoint> ring;
+  ring.reserve(r.size());
   for (const auto& nr : r) {
     if (!nr.location().valid()) continue;
     MapPoint p = to_point(nr.location());
@@ -162,6 +163,7 @@ class ModelHandler : public osmium::handler::Handler {
     const TagLookup tags = table.lookup();
     note_country(tags);
     std::vector<MapPoint> pts;
+    pts.reserve(w.nodes().size());
     for (const auto& nr : w.nodes()) {
       if (!nr.location().valid()) continue;
       MapPoint p = to_point(nr.location());

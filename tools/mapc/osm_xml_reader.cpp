@@ -3,6 +3,7 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <osmium/builder/osm_object_builder.hpp>
@@ -27,8 +28,19 @@ constexpr std::size_t kReadPiece = 1 << 20;  // bytes read or decompressed at a 
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
-bool is_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool ends_name(uint8_t c) { return is_space(c) || c == '=' || c == '/' || c == '>' || c == '<'; }
+// Byte classes of the tokenizer, looked up by byte.
+enum : uint8_t { kSpace = 1, kEndsName = 2, kSpecialInValue = 4, kSpecialInLatin1Value = 8 };
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c : {' ', '\t', '\n', '\r'}) t[c] |= kSpace | kEndsName;
+  for (unsigned c : {'=', '/', '>', '<'}) t[c] |= kEndsName;
+  for (unsigned c : {'&', '\t', '\n', '\r'}) t[c] |= kSpecialInValue | kSpecialInLatin1Value;
+  for (unsigned c = 0x80; c < 256; ++c) t[c] |= kSpecialInLatin1Value;
+  return t;
+}();
+
+bool is_space(uint8_t c) { return (kByteClass[c] & kSpace) != 0; }
+bool ends_name(uint8_t c) { return (kByteClass[c] & kEndsName) != 0; }
 
 // Where `what` next starts in [from, end) of the span, or npos.
 std::size_t find(const ByteSpan& s, std::size_t from, std::string_view what) {
@@ -55,7 +67,17 @@ void put_utf8(std::string& out, uint32_t c) {
 // A document in ISO-8859-1 has its bytes above 127 turned into UTF-8.
 void decode_value(ByteSpan raw, bool latin1, std::string& out) {
   ByteReader r(raw);
+  const uint8_t special = latin1 ? kSpecialInLatin1Value : kSpecialInValue;
   while (r.remaining() > 0) {
+    // The bytes up to the next one that is not taken as it stands, at once.
+    const uint8_t* run = r.here();
+    std::size_t plain = 0;
+    while (plain < r.remaining() && (kByteClass[run[plain]] & special) == 0) ++plain;
+    if (plain > 0) {
+      out.append(reinterpret_cast<const char*>(run), plain);
+      r.skip(plain);
+      continue;
+    }
     const uint8_t c = r.u8();
     if (latin1 && c >= 0x80) {
       put_utf8(out, c);
@@ -168,17 +190,42 @@ struct OsmXmlTokenizer::State {
     if (stack.size() > 1 && stack[stack.size() - 2] == Ctx::del) object.set_visible(false);
     osmium::Location location;
     const char* user = "";
+    // The attributes OSMObject::set_attribute takes, each compared once
+    // (by its first letter first); it ignores any other.
     for (std::size_t i = 0; i < attrs.size(); ++i) {
       const char* n = attr_name(i);
       const char* v = attr_value(i);
-      if (std::strcmp(n, "lon") == 0)
-        location.set_lon(v);
-      else if (std::strcmp(n, "lat") == 0)
-        location.set_lat(v);
-      else if (std::strcmp(n, "user") == 0)
-        user = v;
-      else
-        object.set_attribute(n, v);
+      switch (n[0]) {
+        case 'l':
+          if (std::strcmp(n, "lon") == 0)
+            location.set_lon(v);
+          else if (std::strcmp(n, "lat") == 0)
+            location.set_lat(v);
+          break;
+        case 'u':
+          if (std::strcmp(n, "user") == 0)
+            user = v;
+          else if (std::strcmp(n, "uid") == 0)
+            object.set_uid(v);
+          break;
+        case 'i':
+          if (std::strcmp(n, "id") == 0) object.set_id(v);
+          break;
+        case 'v':
+          if (std::strcmp(n, "version") == 0)
+            object.set_version(v);
+          else if (std::strcmp(n, "visible") == 0)
+            object.set_visible(v);
+          break;
+        case 'c':
+          if (std::strcmp(n, "changeset") == 0) object.set_changeset(v);
+          break;
+        case 't':
+          if (std::strcmp(n, "timestamp") == 0) object.set_timestamp(v);
+          break;
+        default:
+          break;
+      }
     }
     if (location && object.type() == osmium::item_type::node) static_cast<osmium::Node&>(object).set_location(location);
     return user;

@@ -114,6 +114,13 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
     int32_t first_posting = 0, postings = 0;
   };
   std::vector<Node> nodes(summary ? static_cast<std::size_t>(key_count) : 0);
+  std::size_t node_count = nodes.size();
+  for (const auto& [key, positions] : tree)
+    for (const auto& [pos, names] : positions) {
+      node_count += 1 + names.size();
+      for (const auto& [name_key, areas] : names) node_count += areas.size();
+    }
+  nodes.reserve(node_count);
   std::vector<std::pair<int32_t, int16_t>> keys(static_cast<std::size_t>(key_count), {0, 0});
   std::vector<PostingKey> postings;
   // Level 1 of every key first, then level 2, then level 3, each set together.
@@ -176,30 +183,36 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
       for (int16_t c = 0; c < s.children; ++c)
         s.postings += nodes[static_cast<std::size_t>(s.first_child + c)].postings;
     }
+  // The tables are sized up front and their records written in place (the
+  // key table alone has 65,536 of them).
+  const std::size_t key_at = idx::kHeaderBytes;
+  const std::size_t node_at = key_at + keys.size() * idx::kKeyBytes;
+  const std::size_t posting_at = node_at + nodes.size() * idx::kNodeBytes;
   ByteBuf b;
-  b.zeros(idx::kHeaderBytes);
-  const std::size_t key_at = b.size();
+  b.zeros(posting_at + postings.size() * idx::kPostingBytes);
+  uint8_t* at = b.bytes().data() + key_at;
+  auto put = [&at](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) *at++ = static_cast<uint8_t>(v >> (8 * i));
+  };
   for (const auto& [first, count] : keys) {
-    b.i32(first);
-    b.i16(count);
-    b.zeros(idx::kKeyBytes - 6);
+    put(static_cast<uint32_t>(first), 4);
+    put(static_cast<uint16_t>(count), 2);
+    at += idx::kKeyBytes - 6;
   }
-  const std::size_t node_at = b.size();
   for (const Node& n : nodes) {
-    b.i32(n.first_child);
-    b.i16(n.children);
-    b.u8(0);
-    b.u8(static_cast<uint8_t>(n.position));
-    b.u32(n.key);
-    b.i32(n.first_posting);
-    b.i32(n.postings);
+    put(static_cast<uint32_t>(n.first_child), 4);
+    put(static_cast<uint16_t>(n.children), 2);
+    put(0, 1);
+    put(static_cast<uint8_t>(n.position), 1);
+    put(n.key, 4);
+    put(static_cast<uint32_t>(n.first_posting), 4);
+    put(static_cast<uint32_t>(n.postings), 4);
   }
-  const std::size_t posting_at = b.size();
   for (const PostingKey& p : postings) {
-    b.u8(kDetailFileNumber);
-    b.u16(p.block);
-    b.u8(p.record);
-    b.zeros(idx::kPostingBytes - 4);
+    put(kDetailFileNumber, 1);
+    put(p.block, 2);
+    put(p.record, 1);
+    at += idx::kPostingBytes - 4;
   }
   b.put_u32(idx::kKeyTable, static_cast<uint32_t>(key_at));
   b.put_u32(idx::kNodeTable, static_cast<uint32_t>(node_at));
@@ -410,6 +423,10 @@ bool write_province_file(const std::vector<const Entry*>& entries, int scramble_
   b.put_u32(prov::kNameBuffer, name_buffer);
   b.put_u32(prov::kDetailBuffer, detail_buffer);
   // The character index.
+  std::size_t index_bytes = prov::kIndexRecordBytes + prov::kCharEntries * 4;
+  for (const auto& [ch, positions] : chars)
+    for (const auto& [pos, list] : positions) index_bytes += 8 + 4 * list.size();
+  b.reserve(b.size() + 3 + index_bytes);
   b.align(4);
   const std::size_t index_at = b.size();
   b.zeros(prov::kIndexRecordBytes + prov::kCharEntries * 4);

@@ -37,6 +37,7 @@ class RoadCells {
   CellKey at(int64_t x, int64_t y) const;
   CellKey at(double x, double y) const;
   bool dense(int64_t col2, int64_t row2) const { return dense_.count({col2, row2}) != 0; }
+  bool any_dense() const { return !dense_.empty(); }
   // The road cell across side `side` (0 left, 1 bottom, 2 right, 3 top) of
   // cell `k` at a point of that side.
   CellKey across(const CellKey& k, int side, const MapPoint& p) const;

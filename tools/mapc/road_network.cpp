@@ -205,11 +205,14 @@ int32_t end_heading(const std::vector<MapPoint>& pts, bool at_end) {
 }
 }  // namespace
 
-std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model, const NetworkLimits& limits) {
-  RoadGraphStats gs;
-  const std::vector<LinkPiece> pieces = cut_road_graph(model, RoadCells({}), gs);
+std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model, const NetworkLimits& limits,
+                                                          PlainRoadCut* cut) {
+  PlainRoadCut own;
+  PlainRoadCut& c = cut != nullptr ? *cut : own;
+  c.stats = RoadGraphStats{};
+  c.pieces = cut_road_graph(model, RoadCells({}), c.stats);
   std::map<std::pair<int64_t, int64_t>, std::size_t> links;
-  for (const LinkPiece& p : pieces) ++links[{p.cell.col, p.cell.row}];
+  for (const LinkPiece& p : c.pieces) ++links[{p.cell.col, p.cell.row}];
   std::set<std::pair<int64_t, int64_t>> dense;
   for (const auto& [cr, n] : links)
     if (n > limits.max_links) dense.insert(cr);
@@ -701,11 +704,16 @@ std::vector<uint8_t> topology_block(const MapModel& model, const std::vector<Lin
 }  // namespace
 
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
-                        std::string& error, BuildStats* build, std::vector<NetworkLink>* links,
-                        NetworkLinks* compiled) {
+                        std::string& error, BuildStats* build, std::vector<NetworkLink>* links, NetworkLinks* compiled,
+                        const PlainRoadCut* plain) {
   const RoadCells road_cells = road_cells_of(cells);
-  RoadGraphStats gs;
-  const std::vector<LinkPiece> pieces = cut_road_graph(model, road_cells, gs);
+  // The cut depends on the model and the dense cells alone.
+  const bool take_plain = plain != nullptr && !road_cells.any_dense();
+  RoadGraphStats own_stats;
+  std::vector<LinkPiece> own_pieces;
+  if (!take_plain) own_pieces = cut_road_graph(model, road_cells, own_stats);
+  const RoadGraphStats& gs = take_plain ? plain->stats : own_stats;
+  const std::vector<LinkPiece>& pieces = take_plain ? plain->pieces : own_pieces;
   stats.corner_passes += gs.corner_passes;
   stats.dropped_pieces += gs.dropped_pieces;
   stats.slivers_merged += gs.slivers_merged;

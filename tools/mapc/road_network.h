@@ -48,6 +48,7 @@
 
 #include "mapc/cell_builder.h"
 #include "mapc/map_model.h"
+#include "mapc/road_graph.h"
 
 namespace mapc {
 
@@ -100,9 +101,18 @@ struct CompiledLink {
 };
 using NetworkLinks = std::map<CellKey, std::vector<CompiledLink>>;
 
+// The roads cut into link pieces with no dense cell, and the cut's counts.
+struct PlainRoadCut {
+  std::vector<LinkPiece> pieces;
+  RoadGraphStats stats;
+};
+
 // The level-2 cells whose network is too large for one cell: their network
-// (and road detail) goes into their level-1 cells.
-std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model, const NetworkLimits& limits = {});
+// (and road detail) goes into their level-1 cells. `cut`, when given,
+// receives the cut this is counted on, for build_road_network to take when
+// no cell turns out dense.
+std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model, const NetworkLimits& limits = {},
+                                                          PlainRoadCut* cut = nullptr);
 
 // Writes the network of every road cell: replaces the road block (layer 2) of
 // the road cells by one record per link, adds the network tables to layer 3
@@ -112,10 +122,12 @@ std::set<std::pair<int64_t, int64_t>> network_dense_cells(const MapModel& model,
 // written.
 // `links`, when given, receives the links written in road order (for the routing
 // levels); `compiled`, when given, the links of each cell with their nodes (for
-// the tables written beside the network).
+// the tables written beside the network). `plain`, when given, is the cut of
+// the same model with no dense cell (network_dense_cells): taken instead of
+// cutting again when no cell is dense.
 bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& cells, NetworkStats& stats,
                         std::string& error, BuildStats* build = nullptr, std::vector<NetworkLink>* links = nullptr,
-                        NetworkLinks* compiled = nullptr);
+                        NetworkLinks* compiled = nullptr, const PlainRoadCut* plain = nullptr);
 
 // Writes the network tables (layer 3, as for the road cells) of the cells of
 // one coarse routing level: `links` are its links, numbered from 1 in each
