@@ -583,19 +583,6 @@ int32_t vehicle_road_class() {
   return vehicle_position(&p) ? static_cast<int32_t>((p.packed >> kPosLevelShift) & 0xFu) : -1;
 }
 int32_t aux_flag() { return tmq_hc_loc_GetAuxFlag(); }
-// The map's record of the vehicle point in the overlays' form.
-int32_t point_info(TmqMapPointInfo* out) {
-  TmqHcMapPointInfo map{};
-  const int32_t result = tmq_hc_map_QueryPointInfo(0, &map);
-  if (result != 0) return result;
-  static_assert(kPointInfoNameChars == kTmqPlaceUnits, "one name width");
-  out->districtCode = static_cast<uint32_t>(map.code);
-  std::memcpy(out->province, map.names[0], sizeof out->province);
-  std::memcpy(out->city, map.names[1], sizeof out->city);
-  std::memcpy(out->district, map.names[2], sizeof out->district);
-  std::memcpy(out->road, map.placeName, sizeof out->road);
-  return 0;
-}
 void repeat_prompt() { tmq_hc_voice_RepeatGuidance(); }
 int32_t plan_route(int32_t kind, int32_t flags, int32_t mode) {
   return tmq_hmi_PlanRoute(kind, flags, mode, nullptr, nullptr);
@@ -1126,6 +1113,19 @@ void tmq_hmi_A1_OnAfterDraw(TmqUiHandle) {
 
 void tmq_hmi_A1_OnExit(TmqUiHandle) { tmq_ui_ClearHostCallbacks(); }
 
+int32_t tmq_hmi_MapPointInfo(TmqMapPointInfo* out) {
+  TmqHcMapPointInfo map{};
+  const int32_t result = tmq_hc_map_QueryPointInfo(0, &map);
+  if (result != 0) return result;
+  static_assert(kPointInfoNameChars == kTmqPlaceUnits, "one name width");
+  out->districtCode = static_cast<uint32_t>(map.code);
+  std::memcpy(out->province, map.names[0], sizeof out->province);
+  std::memcpy(out->city, map.names[1], sizeof out->city);
+  std::memcpy(out->district, map.names[2], sizeof out->district);
+  std::memcpy(out->road, map.placeName, sizeof out->road);
+  return 0;
+}
+
 void tmq_hmi_JoinMapScreen() {
   g_services.segmentCount = segment_count;
   g_services.junctionViewOn = junction_view_on;
@@ -1133,7 +1133,7 @@ void tmq_hmi_JoinMapScreen() {
   g_services.vehicleSpeed = vehicle_speed;
   g_services.vehicleRoadClass = vehicle_road_class;
   g_services.auxFlag = aux_flag;
-  g_services.pointInfo = point_info;
+  g_services.pointInfo = tmq_hmi_MapPointInfo;
   g_services.refreshGuideCopy = tmq_hmi_RefreshGuideCopy;
   g_services.repeatPrompt = repeat_prompt;
   g_services.openPage = open_page;

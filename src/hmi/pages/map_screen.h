@@ -201,3 +201,5 @@ bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, Tm
 // Fills the module services and gives the all-pages table entry of A1 the
 // page's handlers.
 void tmq_hmi_JoinMapScreen();
+// The map's record of the vehicle point in the overlays' form; 0 when read.
+int32_t tmq_hmi_MapPointInfo(TmqMapPointInfo* out);

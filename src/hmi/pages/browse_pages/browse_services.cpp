@@ -51,18 +51,6 @@ void fit_scale_level(const int32_t* box, int32_t width, int32_t height) {
   tmq_hc_map_FitScaleLevel(box, width, height);
 }
 void redraw_all() { tmq_hc_map_RequestRedrawAll(1, 0); }
-int32_t point_info(TmqMapPointInfo* out) {
-  TmqHcMapPointInfo map{};
-  const int32_t result = tmq_hc_map_QueryPointInfo(0, &map);
-  if (result != 0) return result;
-  static_assert(kPointInfoNameChars == kTmqPlaceUnits, "one name width");
-  out->districtCode = static_cast<uint32_t>(map.code);
-  std::memcpy(out->province, map.names[0], sizeof out->province);
-  std::memcpy(out->city, map.names[1], sizeof out->city);
-  std::memcpy(out->district, map.names[2], sizeof out->district);
-  std::memcpy(out->road, map.placeName, sizeof out->road);
-  return 0;
-}
 
 // The location code of a position (nine characters and the terminator).
 int32_t location_code(const int32_t* point, char* out, int32_t size) {
@@ -214,7 +202,7 @@ void tmq_hmi_JoinBrowsePages() {
   s.redrawAll = redraw_all;
   s.locationCode = location_code;
   s.describePosition = describe_position;
-  s.pointInfo = point_info;
+  s.pointInfo = tmq_hmi_MapPointInfo;
   s.rawFix = raw_fix;
   s.auxFlag = tmq_hc_loc_GetAuxFlag;
   s.segmentCount = [] { return static_cast<int32_t>(tmq_hc_rp_GetRouteStatus()); };
