@@ -18,6 +18,7 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/engine_creation.h"
+#include "userdata/history/his_position_store.h"
 #include "userdata/userdata.h"
 
 namespace udtest {
@@ -48,6 +49,9 @@ class UdTest : public ::testing::Test {
   }
   void TearDown() override {
     tmq_ud_ResetFileSlots();
+    // The history-position store keeps entries in the core's memory: it lets
+    // go of them before the core is released, so no later test reads them.
+    tmq_ud_hispos_Release(tmq_ud_hispos_GetState());
     core_->state = nullptr;
     delete state_;
     tmq_hc_ReleaseCore(ctx_);
