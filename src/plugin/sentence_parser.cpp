@@ -21,7 +21,6 @@ constexpr int kLocSlotParseRmc = 3;
 constexpr int kLocSlotParseGga = 5;
 constexpr int kLocSlotParseGsa = 6;
 
-constexpr uint32_t kMsgNewFix = 1024 + 6;
 constexpr uint32_t kNewFixTimeoutMs = 3500;
 constexpr int kGsvListCap = 15;  // a list holding this many ends a GSV parse
 constexpr int kViewKeep = 12;    // satellites kept per list
@@ -355,7 +354,7 @@ void tmq_plugin_QueuePositionWith(TmqPluginGps* gps, const TmqPluginReceiver* so
   if (tmq_plugin_ConfigU8(gps->config, plugin_cfg::kGpsInputMode) == kGpsInputReplay && gps->window &&
       receiver->stop.load() == 0) {
     plat::LRESULT ignored = 0;
-    plat::SendMessageTimeout(static_cast<plat::HWND>(gps->window), kMsgNewFix, 0, 0, plat::SMTO_NORMAL,
+    plat::SendMessageTimeout(static_cast<plat::HWND>(gps->window), kMsgPositionStep, 0, 0, plat::SMTO_NORMAL,
                              kNewFixTimeoutMs, &ignored);
   }
 }

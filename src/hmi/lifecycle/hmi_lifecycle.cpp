@@ -81,9 +81,18 @@ void stage19_after_check() {
   tmq_hmi_OpenClosureTable();
 }
 
+// The thematic data goes into the block the data blocks sized for it.
+void load_thematic_data() {
+  if (TmqHmiRuntimeRecord* runtime = tmq_hmi_Runtime())
+    tmq_hmi_LoadThematicData(runtime->thematicBuffer, runtime->thematicSize);
+}
+
 void stage20(int step) {
   if (step == 1) {
-    if (deferred_loading()) search_loads();
+    if (deferred_loading()) {
+      search_loads();
+      load_thematic_data();
+    }
     return;
   }
   // The FM library in the mode that follows the vehicle.
@@ -95,10 +104,10 @@ void stage21() {
   if (tmq_hmi_FmMode() == kHmiFmFull) tmq_hmi_UnloadFmChip();
   tmq_hmi_ApplyTrackRecording();
   tmq_hmi_CloseClosureTable();
-  tmq_hmi_FreeThematicData();
 }
 
 void stage22() {
+  tmq_hmi_FreeThematicData();
   tmq_hmi_FreePluginList();
   tmq_hmi_CloseClosureTable();
   tmq_hmi_CloseStatusMapping();
@@ -134,9 +143,7 @@ void tmq_hmi_OnStage(int stage, int step) {
       tmq_hmi_CheckNaviParams();
       break;
     case 18:
-      // The thematic data goes into the block the data blocks sized for it.
-      if (TmqHmiRuntimeRecord* runtime = tmq_hmi_Runtime())
-        tmq_hmi_LoadThematicData(runtime->thematicBuffer, runtime->thematicSize);
+      if (!deferred_loading()) load_thematic_data();
       break;
     case 19:
       if (step == 0)

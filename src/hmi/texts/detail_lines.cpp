@@ -112,8 +112,9 @@ int32_t tmq_hmi_CountTextLines(int32_t width, int32_t fontSize, const char16_t* 
 char16_t* tmq_hmi_GetTextLine(int32_t width, int32_t fontSize, int32_t k, const char16_t* text, int32_t textUnits,
                               char16_t* buffer, int32_t room, char16_t separator) {
   if (!text || !buffer || room <= 0) return nullptr;
-  const int32_t total = tmq_hmi_EstimateTextLines(width, fontSize, textUnits) + tmq_hmi_CountSeparators(text, separator);
-  if (tmq_hmi_EstimateTextLines(width, fontSize, textUnits) <= 0 || total <= 0 || k < 0 || k > total) return nullptr;
+  const int32_t estimate = tmq_hmi_EstimateTextLines(width, fontSize, textUnits);
+  const int32_t total = estimate + tmq_hmi_CountSeparators(text, separator);
+  if (estimate <= 0 || k < 0 || k > total) return nullptr;
   const int32_t budget = chars_fitting(width, fontSize);
   const char16_t* rest = text;
   for (int32_t i = 0; i <= k && i < total; ++i) {

@@ -40,6 +40,7 @@ struct Layout {
   int32_t projectCapacity = 0, pointCapacity = 0, cityCapacity = 0, provinceTableSize = 0, provinceCount = 0;
   int32_t provinceTable = 0;
   size_t provinces = 0, projects = 0, cities = 0, results = 0, text = 0, projectList = 0, pointList = 0, end = 0;
+  uint32_t blockSize = 0;  // what the data blocks reserve for the file
 };
 
 struct State {
@@ -57,8 +58,6 @@ struct State {
   int32_t reads = 0;
 } g;
 
-TmqThematicServices g_services;
-
 int32_t poi_district_at_level(int32_t code, int32_t level) {
   int32_t out = -1;
   return tmq_poi_GetDistrictAtLevel(code, level, &out) == 0 ? out : -1;
@@ -74,6 +73,8 @@ TmqThematicServices default_services() {
   s.regionMissing = nullptr;
   return s;
 }
+
+TmqThematicServices g_services = default_services();
 
 uint8_t* settings_rw() { return tmq_hmi_Params().settings; }
 
@@ -106,6 +107,7 @@ bool layout_of(const uint8_t* header, Layout* l) {
   const uint64_t size = 204ull * l->projectCapacity + 120ull * l->pointCapacity + 136ull * l->cityCapacity +
                         static_cast<uint64_t>(l->provinceTableSize) + kBlockExtra;
   if (size > kBlockLimit) return false;
+  l->blockSize = static_cast<uint32_t>(size);
   size_t at = F::kHeaderSize;
   l->provinces = at;
   at += F::kProvinceSize * static_cast<size_t>(l->provinceCount);
@@ -123,11 +125,6 @@ bool layout_of(const uint8_t* header, Layout* l) {
   at += 4 * static_cast<size_t>(l->pointCapacity);
   l->end = at;
   return true;
-}
-
-uint32_t block_size(const Layout& l) {
-  return static_cast<uint32_t>(204ull * l.projectCapacity + 120ull * l.pointCapacity + 136ull * l.cityCapacity +
-                               static_cast<uint64_t>(l.provinceTableSize) + kBlockExtra);
 }
 
 void* open_file(const uint8_t* config, int64_t* size) {
@@ -201,15 +198,8 @@ void copy_units(char16_t* to, const uint8_t* from, size_t units) {
 
 }  // namespace
 
-TmqThematicServices& tmq_hmi_ThematicServices() {
-  static bool filled = false;
-  if (!filled) {
-    g_services = default_services();
-    filled = true;
-  }
-  return g_services;
-}
-void tmq_hmi_ResetThematicServices() { tmq_hmi_ThematicServices() = default_services(); }
+TmqThematicServices& tmq_hmi_ThematicServices() { return g_services; }
+void tmq_hmi_ResetThematicServices() { g_services = default_services(); }
 
 TmqThematicPoint tmq_hmi_ParseThematicPoint(const uint8_t* r) {
   TmqThematicPoint p;
@@ -236,7 +226,7 @@ uint32_t tmq_hmi_GetThematicDataSize(const uint8_t* config) {
   const bool read = size >= static_cast<int64_t>(F::kHeaderSize) && tmq_ui_FileRead(header, 1, sizeof header, f) == sizeof header;
   tmq_ui_FileClose(f);
   Layout l;
-  return read && layout_of(header, &l) ? block_size(l) : 0;
+  return read && layout_of(header, &l) ? l.blockSize : 0;
 }
 
 int tmq_hmi_FreeThematicData() {
@@ -248,7 +238,6 @@ int tmq_hmi_FreeThematicData() {
 bool tmq_hmi_ThematicLoaded() { return g.file != nullptr && g.block != nullptr; }
 
 int tmq_hmi_LoadThematicData(uint8_t* block, uint32_t size) {
-  tmq_hmi_ThematicServices();
   const uint8_t* config = tmq_hmi_Params().config;
   if (!config || config[hmi_cfg::kThematicData] == 0 || !block) return 0;
   tmq_hmi_FreeThematicData();
