@@ -16,6 +16,8 @@
 //   rp_routino_bench --planner shatin|monaco   one region alone
 //   rp_routino_bench --planner monaco 20       the timed routes 20 times over
 //                                               (the planner's share of a profile)
+//   ... --no-landmarks                          the planner with the straight-line
+//                                               estimate alone
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,9 @@ struct Result {
   int64_t peak_kib = 0;
   int routes = 0;
   uint64_t digest = 0;  // of the routes' link ends and costs, in pair order
+  int64_t landmark_micros = 0;  // building the landmark table (in the untimed first pass)
+  int64_t landmark_kib = 0;
+  int64_t landmark_cells = 0, landmark_runs = 0;  // cells the table holds, timed runs it served
 };
 
 // FNV-1a over one value.
@@ -89,7 +94,8 @@ double cpu_micros() {
 
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
-int g_repeat = 1;  // times the planner-only run plans the pairs
+int g_repeat = 1;          // times the planner-only run plans the pairs
+bool g_landmarks = true;  // the planner's landmark estimate on
 
 Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int repeat = 1) {
   const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
@@ -98,6 +104,7 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int r
   tmq_dal_init(&setup, nullptr);
   tmq_dal_open_data_set(tmq_dal_current());
   TmqRpSearch search;
+  search.useLandmarks = g_landmarks;
   tmq_rp_InitCostParams(&search.cost, kRpFlagFastest);
   tmq_rp_AllocNodePool(&search.storage, 40 << 20, kRpFlagFastest);
   TmqRouteStore store;
@@ -111,6 +118,10 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int r
   }
   for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});  // cells cached
   Result r;
+  r.landmark_micros = search.landmarks.buildMicros;
+  r.landmark_kib = static_cast<int64_t>(search.landmarks.bytes() / 1024);
+  r.landmark_cells = static_cast<int64_t>(search.landmarks.cellIds.size());
+  const int32_t runs_before = search.landmarks.runs;
   r.digest = 0xCBF29CE484222325u;
   const double t0 = cpu_micros();
   int64_t popped = 0;
@@ -125,6 +136,7 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int r
     for (const TmqRpPathStep& step : search.path)
       mix(&r.digest, (int64_t{step.cellId} << 32) | static_cast<uint32_t>(step.linkEnd));
   }
+  r.landmark_runs = search.landmarks.runs - runs_before;
   r.nodes_per_route = static_cast<double>(popped) / static_cast<double>(legs.size());
   r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size() * static_cast<size_t>(repeat));
   tmq_dal_close_files();
@@ -205,8 +217,11 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   const std::vector<Pair> pairs = random_pairs(model);
   if (planner_only) {
     const Result a = run_planner(ours, pairs, g_repeat);
-    std::printf("| %s | %.0f µs (%d routes, %.0f nodes popped a route, digest %016llx) |\n", name, a.micros_per_route,
-                a.routes, a.nodes_per_route, static_cast<unsigned long long>(a.digest));
+    std::printf(
+        "| %s | %.1f µs (%d routes, %.0f nodes popped a route, digest %016llx; landmarks built in %.1f ms, %lld KiB, %lld cells, %lld runs) |\n",
+        name, a.micros_per_route, a.routes, a.nodes_per_route, static_cast<unsigned long long>(a.digest),
+        static_cast<double>(a.landmark_micros) / 1000.0, static_cast<long long>(a.landmark_kib),
+        static_cast<long long>(a.landmark_cells), static_cast<long long>(a.landmark_runs));
     return;
   }
   const Result base = in_child([] { return Result{}; });
@@ -223,6 +238,8 @@ void region(const char* name, const char* slug, const std::string& osm, const st
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--no-landmarks") g_landmarks = false, argc = i;  // the last argument
   const bool planner_only = argc > 1 && std::string(argv[1]) == "--planner";
   const std::string only = argc > 2 ? argv[2] : "";  // "shatin" or "monaco": that region alone
   if (planner_only && argc > 3) g_repeat = std::max(1, std::atoi(argv[3]));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dal/data_path/cell_fetch.h"
+#include "rp/search/landmarks.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, uint64_t stamp, bool
   t->id = cell.id;
   std::copy(layout, layout + 6, t->layout);
   t->stamp = stamp;
+  t->digest = tmq_rp_NetworkDigest(cell);
   t->blockSize = std::max(rc.net_size, 0);
   if (stamp == 0 || keep_bytes) t->block.assign(rc.net_block, rc.net_block + std::max(rc.net_size, 0));
   const size_t ends = static_cast<size_t>(std::max(rc.node_link_count, 0)) + 1;

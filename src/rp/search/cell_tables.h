@@ -52,6 +52,7 @@ struct TmqRpCellTables {
   // without one), its bytes (kept without a stamp or for the check), and the
   // places and counts of its tables.
   uint64_t stamp = 0;
+  uint64_t digest = 0;  // of the block's bytes (tmq_rp_NetworkDigest)
   int64_t blockSize = 0;
   std::vector<uint8_t> block;
   int64_t layout[6] = {};

@@ -83,6 +83,11 @@ struct Run {
   TmqRpLegEnd dest;
   TmqRpEndPlace destPlace;
   int32_t destX = 0, destY = 0;  // estimate target
+  // The landmark bounds: on while every cell entered is the table's, the
+  // table's rows of the destination's nodes, the current cell's index in it.
+  bool alt = false;
+  TmqRpLandmarkGoal altGoal;
+  int32_t curAltCell = -1;
   bool reached = false;
   // Same-link check: whether the destination lies behind the origin for link
   // ends along (0) and against (1) the link.
@@ -168,6 +173,46 @@ struct Run {
     curArcs = tab->arcs.data(), curArcCount = tab->arcs.size();
     curEstimates = tab->estimates.data(), curEstimateCount = tab->estimates.size();
     curTurns = tab->turnCosts.data(), curTurnCount = tab->turnCosts.size();
+    if (alt) enter_landmarks();
+  }
+
+  // The current cell's place in the landmark table. A cell the table does
+  // not hold, or holds from other contents, leaves the table out of date:
+  // the run goes on with the straight-line estimate and the next run builds
+  // the table again, unless it served too few runs to be worth it.
+  void enter_landmarks() {
+    TmqRpLandmarks& lm = s->landmarks;
+    curAltCell = lm.cell_index(cur->id);
+    if (curAltCell >= 0 && lm.cellDigest[static_cast<size_t>(curAltCell)] == tab->digest) return;
+    alt = false, curAltCell = -1;
+    lm.state = lm.runs >= kRpLandmarkRebuildRuns ? TmqRpLandmarks::kEmpty : TmqRpLandmarks::kRefused;
+  }
+
+  // Sets the landmark bounds up for a run to a leg end, building the table
+  // first when there is none.
+  void start_landmarks(const TmqRpLegEnd& origin, const TmqRpEndPlace& oplace) {
+    TmqRpLandmarks& lm = s->landmarks;
+    const bool traffic = s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic);
+    const bool preferred = std::any_of(s->marks.begin(), s->marks.end(),
+                                       [](const TmqRpLinkMark& m) { return m.mark == kRpMarkPreferred; });
+    if (!s->useEstimate || !s->useLandmarks || !tmq_rp_LandmarksHold(s->cost) || !turnsNonNegative || traffic ||
+        preferred || lm.state == TmqRpLandmarks::kRefused)
+      return;
+    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId);
+    if (lm.state != TmqRpLandmarks::kBuilt) return;
+    const int32_t at = lm.cell_index(dest.cellId), from = lm.cell_index(origin.cellId);
+    const uint32_t* targets[2] = {nullptr, nullptr};
+    int32_t count = 1;
+    if (destPlace.atNode) {
+      targets[0] = lm.row(at, destPlace.node);
+    } else {
+      targets[0] = lm.row(at, destPlace.startNode), targets[1] = lm.row(at, destPlace.endNode);
+      count = 2;
+    }
+    // The columns that bound best where the run starts.
+    const uint32_t* start = lm.row(from, oplace.atNode ? oplace.node : oplace.endNode);
+    alt = (targets[0] != nullptr || targets[1] != nullptr) && tmq_rp_LandmarkGoal(lm, targets, count, start, &altGoal);
+    if (alt) ++lm.runs;
   }
 
   // The current cell's search node of a link end, or null.
@@ -258,9 +303,19 @@ struct Run {
     const size_t at = static_cast<size_t>(end.endNode);
     const uint32_t stamp = runStamp;
     if (at < curEstimateCount && curEstimates[at].stamp == stamp) return curEstimates[at].value;
-    const int64_t e = targets != nullptr
-                          ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
-                          : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
+    int64_t e = -1;
+    if (alt) {
+      if (const uint32_t* v = s->landmarks.row(curAltCell, end.endNode)) {
+        // With the straight line's allowance.
+        const int64_t b = tmq_rp_LandmarkGoalBound(altGoal, v);
+        const int shift = std::clamp<int>(s->cost.estimateShift, 0, 31);
+        e = std::min<int64_t>(b + (b >> shift), kRpCostMax);
+      }
+    }
+    if (e < 0)
+      e = targets != nullptr
+              ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
+              : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
     if (at < curEstimateCount) curEstimates[at] = {stamp, static_cast<int32_t>(e)};
     return e;
   }
@@ -773,6 +828,10 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
   }
   tmq_rp_ResetSearch(&s->storage);
+  if (!from_seeds && !to_targets) {
+    run.turnsNonNegative = tmq_rp_TurnCostsNonNegative(s->cost);
+    run.start_landmarks(*ends.origin, oplace);
+  }
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
   s->heldTables.assign(s->heldCells.size(), nullptr);
   tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);

@@ -17,6 +17,7 @@
 
 #include "rp/search/cell_tables.h"
 #include "rp/search/costs.h"
+#include "rp/search/landmarks.h"
 #include "rp/search/link_restrictions.h"
 #include "rp/search/routing_cell.h"
 #include "rp/search/search_storage.h"
@@ -111,6 +112,10 @@ struct TmqRpSearch {
   TmqRpDate date;
   bool timeRestrictions = true;
   bool useEstimate = true;
+  // The landmark table strengthens the estimate of quickest car runs to a
+  // leg end (built by the first such run, kept across runs).
+  bool useLandmarks = true;
+  TmqRpLandmarks landmarks;
   TmqRpSearchBounds bounds;
   int32_t crossingsRefused = 0;  // crossings the bounds refused in the last run
   std::vector<TmqRpLinkMark> marks;

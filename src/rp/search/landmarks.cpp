@@ -1,0 +1,286 @@
+// Building the landmark table from the routing cells and reading bounds from it.
+#include "rp/search/landmarks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <queue>
+#include <unordered_map>
+#include <utility>
+
+#include "rp/search/search_run.h"
+
+namespace {
+
+// One link end or border crossing between two rows, with its cost.
+struct Edge {
+  uint32_t from = 0, to = 0;
+  uint32_t cost = 0;
+};
+
+// Adjacency in compressed rows: the edges leaving row r are at[r] .. at[r + 1].
+struct Adjacency {
+  std::vector<uint32_t> at;
+  std::vector<std::pair<uint32_t, uint32_t>> out;  // (row, cost)
+};
+
+Adjacency adjacency(const std::vector<Edge>& edges, uint32_t rows, bool reversed) {
+  Adjacency a;
+  a.at.assign(size_t{rows} + 1, 0);
+  for (const Edge& e : edges) ++a.at[(reversed ? e.to : e.from) + 1];
+  for (uint32_t r = 0; r < rows; ++r) a.at[r + 1] += a.at[r];
+  a.out.resize(edges.size());
+  std::vector<uint32_t> fill(a.at.begin(), a.at.end() - 1);
+  for (const Edge& e : edges) {
+    const uint32_t from = reversed ? e.to : e.from, to = reversed ? e.from : e.to;
+    a.out[fill[from]++] = {to, e.cost};
+  }
+  return a;
+}
+
+// The least costs from `source` over the adjacency (kRpLandmarkNone where none leads).
+void least_costs(const Adjacency& a, uint32_t source, std::vector<uint32_t>* dist) {
+  dist->assign(a.at.size() - 1, kRpLandmarkNone);
+  using Item = std::pair<uint32_t, uint32_t>;  // (cost, row)
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  (*dist)[source] = 0;
+  open.push({0, source});
+  while (!open.empty()) {
+    const auto [d, r] = open.top();
+    open.pop();
+    if (d != (*dist)[r]) continue;
+    for (uint32_t k = a.at[r]; k < a.at[r + 1]; ++k) {
+      const auto [to, c] = a.out[k];
+      const uint64_t nd = std::min<uint64_t>(uint64_t{d} + c, kRpLandmarkNone - 1);
+      if (nd < (*dist)[to]) {
+        (*dist)[to] = static_cast<uint32_t>(nd);
+        open.push({static_cast<uint32_t>(nd), to});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int32_t TmqRpLandmarks::cell_index(int32_t cell_id) const {
+  const auto it = std::lower_bound(cellIds.begin(), cellIds.end(), cell_id);
+  return it != cellIds.end() && *it == cell_id ? static_cast<int32_t>(it - cellIds.begin()) : -1;
+}
+
+uint64_t tmq_rp_NetworkDigest(const TmqRpCell& cell) {
+  const uint8_t* p = cell.rc.net_block;
+  const size_t n = p != nullptr && cell.rc.net_size > 0 ? static_cast<size_t>(cell.rc.net_size) : 0;
+  uint64_t h = 0xCBF29CE484222325u ^ n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x100000001B3u;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3u;
+  return h;
+}
+
+bool tmq_rp_LandmarksHold(const TmqRpCostParams& p) {
+  // A quickest plan weighs every class as the table does; the shortest flag
+  // may lower a class, walking, plain length and ignored rules weigh
+  // otherwise, and a truck's adjustments lower the weights.
+  const uint32_t other = kRpFlagShortest | kRpFlagWalk | kRpFlagPlainLength | kRpFlagIgnoreRules;
+  return (p.requestFlags & kRpFlagFastest) && !(p.requestFlags & other) && p.prefRow == 0 && !p.truck;
+}
+
+void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int32_t builds = table->builds + 1;
+  *table = TmqRpLandmarks{};
+  table->builds = builds;
+  table->state = TmqRpLandmarks::kRefused;
+  TmqRpCostParams base;
+  tmq_rp_InitCostParams(&base, kRpFlagFastest);
+
+  // The cells reachable across borders, breadth first, each read once: its
+  // link ends (by node numbers) and its border crossings (to a cell and node).
+  struct CellRead {
+    int32_t id = 0;
+    uint32_t rows = 0;
+    uint64_t digest = 0;
+    std::vector<Edge> ends;  // rows as node numbers of this cell
+    std::vector<std::pair<int32_t, int32_t>> at;  // node positions by number
+    std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> crossings;  // node -> (cell, node)
+  };
+  std::vector<CellRead> cells;
+  std::unordered_map<int32_t, size_t> seen;
+  const auto add_cell = [&](int32_t id) {
+    cells.emplace_back();
+    cells.back().id = id;
+  };
+  seen[start_cell] = 0;
+  add_cell(start_cell);
+  uint64_t rows = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    TmqRpCell cell;
+    if (tmq_rp_LoadRoutingCell(cells[i].id, 0, &cell) != 0) return;
+    CellRead& c = cells[i];
+    c.digest = tmq_rp_NetworkDigest(cell);
+    c.rows = static_cast<uint32_t>(std::max(cell.rc.node_count, 0)) + 1;
+    rows += c.rows;
+    c.at.assign(c.rows, {0, 0});
+    for (uint32_t n = 1; n < c.rows; ++n) {
+      TmqNodeRec rec;
+      if (tmq_rp_CellNode(cell, static_cast<int32_t>(n), &rec)) c.at[n] = {rec.x, rec.y};
+    }
+    const int32_t ends = tmq_rp_CellLinkEndCount(cell);
+    for (int32_t k = 1; k <= ends; ++k) {
+      TmqRpLinkEnd e;
+      TmqRpLink link;
+      if (!tmq_rp_CellLinkEnd(cell, k, &e) || !tmq_rp_CellLink(cell, e.link, &link)) continue;
+      if (e.startNode <= 0 || e.endNode <= 0 || static_cast<uint32_t>(e.startNode) >= c.rows ||
+          static_cast<uint32_t>(e.endNode) >= c.rows || !tmq_rp_DirectionAllowed(true, e, link))
+        continue;
+      const int64_t cost = std::clamp<int64_t>(tmq_rp_LinkCost(base, &link, 0, nullptr), 0, kRpCostMax);
+      c.ends.push_back({static_cast<uint32_t>(e.startNode), static_cast<uint32_t>(e.endNode),
+                        static_cast<uint32_t>(cost)});
+    }
+    // (Adding a cell may move the cells read: by index from here.)
+    const uint32_t node_rows = c.rows;
+    for (int32_t n = 1; static_cast<uint32_t>(n) < node_rows; ++n) {
+      int32_t ncell = 0, nnode = 0;
+      if (!tmq_rp_BorderNeighbour(cell, n, &ncell, &nnode)) continue;
+      cells[i].crossings.push_back({n, {ncell, nnode}});
+      if (seen.emplace(ncell, cells.size()).second) add_cell(ncell);
+    }
+    tmq_rp_ReleaseRoutingCell(&cell);
+    if (rows > kRpLandmarkMaxNodes || cells.size() > static_cast<size_t>(kRpLandmarkMaxCells)) return;
+  }
+
+  // Rows: the cells in id order, each with its node numbers.
+  std::vector<size_t> order(cells.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cells[a].id < cells[b].id; });
+  std::vector<uint32_t> first(cells.size());
+  uint32_t total = 0;
+  for (size_t i : order) {
+    first[i] = total;
+    total += cells[i].rows;
+    table->cellIds.push_back(cells[i].id);
+    table->cellFirst.push_back(first[i]);
+    table->cellRows.push_back(cells[i].rows);
+    table->cellDigest.push_back(cells[i].digest);
+  }
+  std::vector<std::pair<int32_t, int32_t>> at(total);
+  for (size_t i = 0; i < cells.size(); ++i) std::copy(cells[i].at.begin(), cells[i].at.end(), at.begin() + first[i]);
+  std::vector<Edge> edges;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    for (const Edge& e : cells[i].ends) edges.push_back({first[i] + e.from, first[i] + e.to, e.cost});
+    for (const auto& [node, to] : cells[i].crossings) {
+      const size_t j = seen[to.first];
+      if (to.second <= 0 || static_cast<uint32_t>(to.second) >= cells[j].rows) continue;
+      edges.push_back({first[i] + static_cast<uint32_t>(node), first[j] + static_cast<uint32_t>(to.second), 0});
+    }
+  }
+  cells.clear();
+  const Adjacency forward = adjacency(edges, total, false), backward = adjacency(edges, total, true);
+  edges.clear();
+
+  // Landmarks round the edge of the network: about its middle, the farthest
+  // node of each of as many equal sectors, among the nodes that reach and
+  // are reached from a node of the start cell.
+  uint32_t seed = first[0];
+  for (uint32_t r = first[0]; r < first[0] + table->cellRows[static_cast<size_t>(table->cell_index(start_cell))]; ++r)
+    if (forward.at[r + 1] > forward.at[r] && backward.at[r + 1] > backward.at[r]) {
+      seed = r;
+      break;
+    }
+  std::vector<uint32_t> from, to;
+  least_costs(forward, seed, &from);
+  least_costs(backward, seed, &to);
+  double mx = 0, my = 0, n = 0;
+  for (uint32_t r = 0; r < total; ++r)
+    if (from[r] != kRpLandmarkNone && to[r] != kRpLandmarkNone) mx += at[r].first, my += at[r].second, n += 1;
+  if (n == 0) return;
+  mx /= n, my /= n;
+  const size_t k = kRpLandmarkCount;
+  std::vector<uint32_t> chosen(k, seed);
+  std::vector<double> reach(k, -1);
+  for (uint32_t r = 0; r < total; ++r) {
+    if (from[r] == kRpLandmarkNone || to[r] == kRpLandmarkNone) continue;
+    const double dx = at[r].first - mx, dy = at[r].second - my, d = dx * dx + dy * dy;
+    const double turn = (std::atan2(dy, dx) + M_PI) / (2 * M_PI);
+    const size_t sector = std::min(k - 1, static_cast<size_t>(turn * static_cast<double>(k)));
+    if (d > reach[sector]) reach[sector] = d, chosen[sector] = r;
+  }
+  table->count = kRpLandmarkCount;
+  table->dist.assign(size_t{total} * 2 * k, kRpLandmarkNone);
+  for (size_t l = 0; l < k; ++l) {
+    least_costs(forward, chosen[l], &from);
+    least_costs(backward, chosen[l], &to);
+    for (uint32_t r = 0; r < total; ++r) {
+      table->dist[size_t{r} * 2 * k + l] = from[r];
+      table->dist[size_t{r} * 2 * k + k + l] = to[r];
+    }
+  }
+  table->state = TmqRpLandmarks::kBuilt;
+  table->buildMicros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+int64_t tmq_rp_LandmarkBound(const TmqRpLandmarks& table, const uint32_t* v, const uint32_t* const* targets,
+                             int32_t target_count) {
+  const int32_t k = table.count;
+  int64_t best = -1;
+  for (int32_t i = 0; i < target_count; ++i) {
+    const uint32_t* t = targets[i];
+    if (t == nullptr) continue;
+    int64_t bound = 0;
+    for (int32_t l = 0; l < k; ++l) {
+      // From the landmark: d(L, t) - d(L, v); to it: d(v, L) - d(t, L).
+      const uint32_t lt = t[l], lv = v[l], vl = v[k + l], tl = t[k + l];
+      if (lt != kRpLandmarkNone && lv != kRpLandmarkNone) bound = std::max<int64_t>(bound, int64_t{lt} - lv);
+      if (vl != kRpLandmarkNone && tl != kRpLandmarkNone) bound = std::max<int64_t>(bound, int64_t{vl} - tl);
+    }
+    best = best < 0 ? bound : std::min(best, bound);
+  }
+  return best < 0 ? 0 : best;
+}
+
+bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* targets, int32_t target_count,
+                         const uint32_t* origin, TmqRpLandmarkGoal* out) {
+  *out = TmqRpLandmarkGoal{};
+  struct Column {
+    int64_t atOrigin;
+    uint16_t column;
+    uint8_t toLandmark;
+    uint32_t value;
+  };
+  std::vector<Column> columns;
+  const int32_t k = table.count;
+  for (int32_t c = 0; c < 2 * k; ++c) {
+    const bool to_landmark = c >= k;
+    // The targets' cost folded: a target without a path leaves the column out.
+    bool any = false, usable = true;
+    uint32_t value = 0;
+    for (int32_t i = 0; i < target_count; ++i) {
+      if (targets[i] == nullptr) continue;
+      const uint32_t t = targets[i][c];
+      if (t == kRpLandmarkNone) usable = false;
+      value = !any ? t : to_landmark ? std::max(value, t) : std::min(value, t);
+      any = true;
+    }
+    if (!any || !usable) continue;
+    int64_t at_origin = 0;
+    if (origin != nullptr && origin[c] != kRpLandmarkNone)
+      at_origin = to_landmark ? int64_t{origin[c]} - value : int64_t{value} - origin[c];
+    columns.push_back({at_origin, static_cast<uint16_t>(c), static_cast<uint8_t>(to_landmark), value});
+  }
+  if (origin != nullptr)
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const Column& a, const Column& b) { return a.atOrigin > b.atOrigin; });
+  for (const Column& c : columns) {
+    if (out->count >= kRpLandmarkActive) break;
+    out->column[out->count] = c.column, out->toLandmark[out->count] = c.toLandmark, out->value[out->count] = c.value;
+    ++out->count;
+  }
+  return out->count > 0;
+}

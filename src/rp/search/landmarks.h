@@ -1,0 +1,106 @@
+// Landmark distances for the search's estimate. A few nodes near the edge of
+// the network are landmarks; for every node the table keeps the least link
+// cost from each landmark to it and from it to each landmark. By the triangle
+// inequality, d(v, t) >= d(v, L) - d(t, L) and d(v, t) >= d(L, t) - d(L, v),
+// so the largest of these over the landmarks is a lower bound of the cost
+// from v to t that is usually far closer than the straight line weighed like
+// a motorway.
+//
+// The table is worked out by the search itself from the routing cells, with
+// the search's own link costs of a plain quickest car plan (turns, marks and
+// restrictions only add to a plan's costs, never take away): it covers the
+// cells a run can reach by crossing cell borders from the cell it was built
+// from. Every cell keeps a digest of the network block it was read from; a
+// run that enters a cell the table does not hold, or whose block differs,
+// gives the estimate up for the rest of the run and has the table built
+// again for the next one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rp/search/costs.h"
+#include "rp/search/routing_cell.h"
+
+inline constexpr int32_t kRpLandmarkCount = 8;
+// The most nodes a table covers (each takes 2 x 8 x 4 bytes); a larger network
+// keeps the straight-line estimate.
+inline constexpr uint32_t kRpLandmarkMaxNodes = 1u << 17;
+inline constexpr int32_t kRpLandmarkMaxCells = 4096;
+// A table that goes out of date is built again only when it served this
+// many runs; otherwise runs keep the straight-line estimate.
+inline constexpr int32_t kRpLandmarkRebuildRuns = 64;
+// No path between the node and the landmark.
+inline constexpr uint32_t kRpLandmarkNone = 0xFFFFFFFFu;
+
+struct TmqRpLandmarks {
+  enum State : int32_t { kEmpty = 0, kBuilt = 1, kRefused = 2 };
+  int32_t state = kEmpty;
+  int32_t count = 0;  // landmarks
+  // The cells by id (ascending), the first row of each cell's nodes (node n
+  // of the cell is row first + n) and its row count, and its block's digest.
+  std::vector<int32_t> cellIds;
+  std::vector<uint32_t> cellFirst, cellRows;
+  std::vector<uint64_t> cellDigest;
+  // By row: the costs from each landmark, then to each landmark.
+  std::vector<uint32_t> dist;
+  int32_t runs = 0;    // runs the table has served
+  int32_t builds = 0;  // tables built, for tests
+  int64_t buildMicros = 0;
+
+  // The index of a cell in the table, -1 when it holds none.
+  int32_t cell_index(int32_t cell_id) const;
+  const uint32_t* row(int32_t cell_index, int32_t node) const {
+    if (cell_index < 0 || node <= 0 || static_cast<uint32_t>(node) >= cellRows[static_cast<size_t>(cell_index)])
+      return nullptr;
+    return dist.data() +
+           (size_t{cellFirst[static_cast<size_t>(cell_index)]} + static_cast<uint32_t>(node)) * 2 *
+               static_cast<size_t>(count);
+  }
+  size_t bytes() const { return dist.size() * sizeof(uint32_t); }
+};
+
+// The digest of a routing cell's network block.
+uint64_t tmq_rp_NetworkDigest(const TmqRpCell& cell);
+
+// Whether every link cost of a plan with these parameters is at least the
+// table's (a plain quickest car plan's), so that its bounds hold.
+bool tmq_rp_LandmarksHold(const TmqRpCostParams& p);
+
+// Builds the table over the cells reachable from `start_cell` across cell
+// borders. Refused (state kRefused) when the network is larger than the
+// table may be or a cell cannot be read; the table is left empty then.
+void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell);
+
+// What a run reads of the table for its targets: the table's columns that
+// bound best at its origin (up to kRpLandmarkActive), each with the targets'
+// cost folded in (for a column of costs from a landmark the least over the
+// targets, for one of costs to a landmark the most), so that the bound at a
+// node is one subtraction a column.
+inline constexpr int32_t kRpLandmarkActive = 8;
+struct TmqRpLandmarkGoal {
+  int32_t count = 0;
+  uint16_t column[kRpLandmarkActive] = {};
+  uint8_t toLandmark[kRpLandmarkActive] = {};  // 1: the column holds costs to the landmark
+  uint32_t value[kRpLandmarkActive] = {};
+};
+// Sets the goal up for the targets' rows (null entries skipped) from the
+// origin's row (null: the first columns that tell); false when no column tells.
+bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* targets, int32_t target_count,
+                         const uint32_t* origin, TmqRpLandmarkGoal* out);
+inline int64_t tmq_rp_LandmarkGoalBound(const TmqRpLandmarkGoal& g, const uint32_t* v) {
+  int64_t bound = 0;
+  for (int32_t i = 0; i < g.count; ++i) {
+    const uint32_t x = v[g.column[i]];
+    if (x == kRpLandmarkNone) continue;
+    const int64_t b = g.toLandmark[i] ? int64_t{x} - g.value[i] : int64_t{g.value[i]} - x;
+    bound = b > bound ? b : bound;
+  }
+  return bound;
+}
+
+// The lower bound of the cost from the node of row `v` to the nearest of the
+// targets' rows (`targets` rows of the table, null entries skipped), 0 when
+// no landmark tells.
+int64_t tmq_rp_LandmarkBound(const TmqRpLandmarks& table, const uint32_t* v, const uint32_t* const* targets,
+                             int32_t target_count);
