@@ -254,8 +254,9 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
     uint8_t toLandmark;
     uint32_t value;
   };
-  std::vector<Column> columns;
-  const int32_t k = table.count;
+  Column columns[2 * kRpLandmarkCount];
+  int32_t usable_columns = 0;
+  const int32_t k = std::min(table.count, kRpLandmarkCount);
   for (int32_t c = 0; c < 2 * k; ++c) {
     const bool to_landmark = c >= k;
     // The targets' cost folded: a target without a path leaves the column out.
@@ -272,13 +273,13 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
     int64_t at_origin = 0;
     if (origin != nullptr && origin[c] != kRpLandmarkNone)
       at_origin = to_landmark ? int64_t{origin[c]} - value : int64_t{value} - origin[c];
-    columns.push_back({at_origin, static_cast<uint16_t>(c), static_cast<uint8_t>(to_landmark), value});
+    columns[usable_columns++] = {at_origin, static_cast<uint16_t>(c), static_cast<uint8_t>(to_landmark), value};
   }
   if (origin != nullptr)
-    std::stable_sort(columns.begin(), columns.end(),
+    std::stable_sort(columns, columns + usable_columns,
                      [](const Column& a, const Column& b) { return a.atOrigin > b.atOrigin; });
-  for (const Column& c : columns) {
-    if (out->count >= kRpLandmarkActive) break;
+  for (int32_t i = 0; i < usable_columns && out->count < kRpLandmarkActive; ++i) {
+    const Column& c = columns[i];
     out->column[out->count] = c.column, out->toLandmark[out->count] = c.toLandmark, out->value[out->count] = c.value;
     ++out->count;
   }
