@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -59,6 +60,51 @@ class BitWriter {
   std::vector<uint8_t>& out_;
   uint8_t acc_ = 0;
   unsigned held_ = 0;
+};
+
+// The work areas libbz2 allocates for a stream (its state and the 3.6 MB
+// table of a 900 kB block), kept by each thread for the next stream it
+// decodes: a fresh table for every block would be faulted in page by page.
+class WorkAreas {
+ public:
+  WorkAreas() = default;
+  WorkAreas(const WorkAreas&) = delete;
+  WorkAreas& operator=(const WorkAreas&) = delete;
+  ~WorkAreas() {
+    for (const Area& a : areas_) std::free(a.at);
+  }
+
+  static void* take(void* self, int items, int size) {
+    auto& areas = static_cast<WorkAreas*>(self)->areas_;
+    const auto bytes = static_cast<std::size_t>(items) * static_cast<std::size_t>(size);
+    for (Area& a : areas)
+      if (!a.lent && a.bytes == bytes) {
+        a.lent = true;
+        return a.at;
+      }
+    void* at = std::malloc(bytes);
+    if (at == nullptr) return nullptr;
+    try {
+      areas.push_back(Area{at, bytes, true});
+    } catch (const std::bad_alloc&) {
+      std::free(at);
+      return nullptr;
+    }
+    return at;
+  }
+
+  static void give_back(void* self, void* at) {
+    for (Area& a : static_cast<WorkAreas*>(self)->areas_)
+      if (a.at == at) a.lent = false;
+  }
+
+ private:
+  struct Area {
+    void* at;
+    std::size_t bytes;
+    bool lent;
+  };
+  std::vector<Area> areas_;
 };
 
 }  // namespace
@@ -135,7 +181,11 @@ std::vector<uint8_t> bzip2_block_stream(ByteSpan data, const Bzip2Layout& layout
 }
 
 bool bzip2_decompress_stream(ByteSpan stream, std::vector<uint8_t>& out, std::size_t max_out) {
+  thread_local WorkAreas areas;
   bz_stream z{};
+  z.bzalloc = &WorkAreas::take;
+  z.bzfree = &WorkAreas::give_back;
+  z.opaque = &areas;
   if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) return false;
   z.next_in = const_cast<char*>(reinterpret_cast<const char*>(stream.data));
   z.avail_in = static_cast<unsigned>(stream.size);

@@ -113,14 +113,15 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
     uint32_t key = 0;
     int32_t first_posting = 0, postings = 0;
   };
-  std::vector<Node> nodes(summary ? static_cast<std::size_t>(key_count) : 0);
-  std::size_t node_count = nodes.size();
+  std::size_t node_count = summary ? static_cast<std::size_t>(key_count) : 0;
   for (const auto& [key, positions] : tree)
     for (const auto& [pos, names] : positions) {
       node_count += 1 + names.size();
       for (const auto& [name_key, areas] : names) node_count += areas.size();
     }
+  std::vector<Node> nodes;
   nodes.reserve(node_count);
+  nodes.resize(summary ? static_cast<std::size_t>(key_count) : 0);
   std::vector<std::pair<int32_t, int16_t>> keys(static_cast<std::size_t>(key_count), {0, 0});
   std::vector<PostingKey> postings;
   // Level 1 of every key first, then level 2, then level 3, each set together.
