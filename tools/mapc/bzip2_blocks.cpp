@@ -219,7 +219,9 @@ bool bzip2_decompress_stream(ByteSpan stream, std::vector<uint8_t>& out, std::si
 Bzip2BlockDecoder::Bzip2BlockDecoder(ByteSpan data, Bzip2Layout layout, unsigned threads)
     : data_(data), layout_(std::move(layout)) {
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  window_ = 2 * static_cast<std::size_t>(threads);
+  // One block ready beyond those being decoded: the tokenizer takes a block
+  // sooner than a thread decodes one, so more would only hold more memory.
+  window_ = static_cast<std::size_t>(threads) + 1;
   slots_.resize(layout_.blocks.size());
   runner_ = std::thread([this, threads] {
     parallel_for(
@@ -243,6 +245,15 @@ void Bzip2BlockDecoder::decode(std::size_t block) {
     if (stop_) return;
   }
   std::vector<uint8_t> bytes;
+  {
+    // A buffer the reader is done with, already faulted in.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+      bytes = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  bytes.clear();
   bool ok = false;
   try {
     const std::vector<uint8_t> stream = bzip2_block_stream(data_, layout_, block);
@@ -274,6 +285,8 @@ bool Bzip2BlockDecoder::next(std::vector<uint8_t>& out) {
   }
   changed_.notify_all();
   out.insert(out.end(), bytes.begin(), bytes.end());
+  std::lock_guard<std::mutex> lock(mutex_);
+  spare_.push_back(std::move(bytes));
   return true;
 }
 
