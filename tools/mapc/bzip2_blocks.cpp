@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -59,6 +60,51 @@ class BitWriter {
   std::vector<uint8_t>& out_;
   uint8_t acc_ = 0;
   unsigned held_ = 0;
+};
+
+// The work areas libbz2 allocates for a stream (its state and the 3.6 MB
+// table of a 900 kB block), kept by each thread for the next stream it
+// decodes: a fresh table for every block would be faulted in page by page.
+class WorkAreas {
+ public:
+  WorkAreas() = default;
+  WorkAreas(const WorkAreas&) = delete;
+  WorkAreas& operator=(const WorkAreas&) = delete;
+  ~WorkAreas() {
+    for (const Area& a : areas_) std::free(a.at);
+  }
+
+  static void* take(void* self, int items, int size) {
+    auto& areas = static_cast<WorkAreas*>(self)->areas_;
+    const auto bytes = static_cast<std::size_t>(items) * static_cast<std::size_t>(size);
+    for (Area& a : areas)
+      if (!a.lent && a.bytes == bytes) {
+        a.lent = true;
+        return a.at;
+      }
+    void* at = std::malloc(bytes);
+    if (at == nullptr) return nullptr;
+    try {
+      areas.push_back(Area{at, bytes, true});
+    } catch (const std::bad_alloc&) {
+      std::free(at);
+      return nullptr;
+    }
+    return at;
+  }
+
+  static void give_back(void* self, void* at) {
+    for (Area& a : static_cast<WorkAreas*>(self)->areas_)
+      if (a.at == at) a.lent = false;
+  }
+
+ private:
+  struct Area {
+    void* at;
+    std::size_t bytes;
+    bool lent;
+  };
+  std::vector<Area> areas_;
 };
 
 }  // namespace
@@ -135,7 +181,11 @@ std::vector<uint8_t> bzip2_block_stream(ByteSpan data, const Bzip2Layout& layout
 }
 
 bool bzip2_decompress_stream(ByteSpan stream, std::vector<uint8_t>& out, std::size_t max_out) {
+  thread_local WorkAreas areas;
   bz_stream z{};
+  z.bzalloc = &WorkAreas::take;
+  z.bzfree = &WorkAreas::give_back;
+  z.opaque = &areas;
   if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) return false;
   z.next_in = const_cast<char*>(reinterpret_cast<const char*>(stream.data));
   z.avail_in = static_cast<unsigned>(stream.size);
@@ -169,7 +219,9 @@ bool bzip2_decompress_stream(ByteSpan stream, std::vector<uint8_t>& out, std::si
 Bzip2BlockDecoder::Bzip2BlockDecoder(ByteSpan data, Bzip2Layout layout, unsigned threads)
     : data_(data), layout_(std::move(layout)) {
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  window_ = 2 * static_cast<std::size_t>(threads);
+  // One block ready beyond those being decoded: the tokenizer takes a block
+  // sooner than a thread decodes one, so more would only hold more memory.
+  window_ = static_cast<std::size_t>(threads) + 1;
   slots_.resize(layout_.blocks.size());
   runner_ = std::thread([this, threads] {
     parallel_for(
@@ -193,6 +245,15 @@ void Bzip2BlockDecoder::decode(std::size_t block) {
     if (stop_) return;
   }
   std::vector<uint8_t> bytes;
+  {
+    // A buffer the reader is done with, already faulted in.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+      bytes = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  bytes.clear();
   bool ok = false;
   try {
     const std::vector<uint8_t> stream = bzip2_block_stream(data_, layout_, block);
@@ -224,6 +285,8 @@ bool Bzip2BlockDecoder::next(std::vector<uint8_t>& out) {
   }
   changed_.notify_all();
   out.insert(out.end(), bytes.begin(), bytes.end());
+  std::lock_guard<std::mutex> lock(mutex_);
+  spare_.push_back(std::move(bytes));
   return true;
 }
 

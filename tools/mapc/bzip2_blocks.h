@@ -48,7 +48,8 @@ struct Bzip2BlockError : std::runtime_error {
 };
 
 // Decodes the blocks of `data` on up to `threads` threads (0: the core count,
-// at most 8), a few blocks ahead of the reader. `data` must outlive it.
+// at most 8), one block ahead of the reader beyond those. `data` must
+// outlive it.
 class Bzip2BlockDecoder {
  public:
   Bzip2BlockDecoder(ByteSpan data, Bzip2Layout layout, unsigned threads = 0);
@@ -71,6 +72,7 @@ class Bzip2BlockDecoder {
   Bzip2Layout layout_;
   std::size_t window_;  // blocks decoded ahead of the reader at most
   std::vector<Slot> slots_;
+  std::vector<std::vector<uint8_t>> spare_;  // buffers of blocks the reader has taken
   std::size_t taken_ = 0;  // blocks handed to the reader
   bool stop_ = false;
   std::mutex mutex_;

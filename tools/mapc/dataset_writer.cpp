@@ -403,12 +403,15 @@ void put_text(ByteBuf& b, std::size_t at, const std::string& s, std::size_t widt
   b.put_raw(at, z.data(), width);
 }
 
-bool write_all_sync(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
+// A new file for writing, or -1 with the error.
+int create_file(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) error = "cannot create " + path + ": " + std::strerror(errno);
+  return fd;
+}
+
+// Writes all of `data` to `fd`, flushes and closes it.
+bool write_all_sync(int fd, const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -660,13 +663,28 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
     error = "cannot create temporary folder " + tmp;
     return false;
   }
-  // The files are written and flushed side by side: most of the wait is the
-  // disk's, not the processor's.
-  std::vector<std::pair<const std::string*, const std::vector<uint8_t>*>> to_write;
-  for (const auto& [name, bytes] : files) to_write.emplace_back(&name, &bytes);
+  // The files are created one after another (threads creating files in one
+  // folder at once only spin on its lock), then written and flushed side by
+  // side: most of that wait is the disk's, not the processor's.
+  struct ToWrite {
+    std::string path;
+    const std::vector<uint8_t>* bytes;
+    int fd;
+  };
+  std::vector<ToWrite> to_write;
+  for (const auto& [name, bytes] : files) {
+    ToWrite w{(fs::path(tmp) / name).string(), &bytes, -1};
+    w.fd = create_file(w.path, error);
+    if (w.fd < 0) {
+      for (const ToWrite& made : to_write) ::close(made.fd);
+      fs::remove_all(tmp, ec);
+      return false;
+    }
+    to_write.push_back(std::move(w));
+  }
   std::vector<std::string> write_errors(to_write.size());
   parallel_for(to_write.size(), [&](std::size_t i) {
-    write_all_sync((fs::path(tmp) / *to_write[i].first).string(), *to_write[i].second, write_errors[i]);
+    write_all_sync(to_write[i].fd, to_write[i].path, *to_write[i].bytes, write_errors[i]);
   });
   for (const std::string& e : write_errors) {
     if (e.empty()) continue;

@@ -127,13 +127,27 @@ class Canvas {
       const int y1 = std::min(kPictureHeight - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + r)));
       const Vec ab = b - a;
       const double len2 = dot(ab, ab);
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
+      // Only the pixels of each row near the band of width `width` along the
+      // segment's line are tested (with a margin of two pixels, far above
+      // any rounding): the rest of the box lies farther than r from it.
+      const double reach = r * std::sqrt(len2);
+      const bool banded = std::abs(ab.y) > 1e-6;
+      for (int y = y0; y <= y1; ++y) {
+        int from = x0, to = x1;
+        if (banded) {
+          const double c = ab.x * (y + 0.5 - a.y);
+          double lo = a.x + (c - reach) / ab.y, hi = a.x + (c + reach) / ab.y;
+          if (lo > hi) std::swap(lo, hi);
+          from = std::max(x0, static_cast<int>(std::max(std::floor(lo - 0.5) - 2, x0 - 1.0)));
+          to = std::min(x1, static_cast<int>(std::min(std::ceil(hi - 0.5) + 2, x1 + 1.0)));
+        }
+        for (int x = from; x <= to; ++x) {
           const Vec p{x + 0.5, y + 0.5};
           const double t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
           const Vec d = p - (a + ab * t);
           if (dot(d, d) <= r * r) set(x, y, c);
         }
+      }
       if (line.size() == 1) break;
     }
   }

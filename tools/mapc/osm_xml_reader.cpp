@@ -25,6 +25,10 @@ namespace {
 // as nested buffers: the same split keeps the later walks identical.
 constexpr std::size_t kBufferSize = 1024UL * 1024UL;
 constexpr std::size_t kReadPiece = 1 << 20;  // bytes read or decompressed at a time
+// Threads decoding bzip2 blocks ahead of the tokenizer. Each keeps its 3.6 MB
+// work area for its next block; with a thread for every block each would
+// fault in a table of its own, for more CPU time and no shorter read.
+constexpr unsigned kBzip2Threads = 2;
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
@@ -738,7 +742,7 @@ bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memor
         return n > 0;
       });
     } else {
-      // The compressed file is held whole: its blocks decode on several
+      // The compressed file is held whole: its blocks decode on two
       // threads while the tokenizer reads the ones before.
       std::vector<uint8_t> compressed;
       for (std::size_t n; (n = read_raw()) > 0;)
@@ -749,7 +753,7 @@ bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memor
       if (!read_error && find_bzip2_blocks(source, layout) && layout.blocks.size() > 1) {
         try {
           OsmXmlTokenizer t(out);
-          Bzip2BlockDecoder blocks(source, std::move(layout));
+          Bzip2BlockDecoder blocks(source, std::move(layout), kBzip2Threads);
           tokenize(t, [&](std::vector<uint8_t>& pending) { return blocks.next(pending); });
           done = true;
         } catch (const Bzip2BlockError&) {

@@ -113,15 +113,27 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
     uint32_t key = 0;
     int32_t first_posting = 0, postings = 0;
   };
-  std::vector<Node> nodes(summary ? static_cast<std::size_t>(key_count) : 0);
-  std::size_t node_count = nodes.size();
+  // The summary nodes (one per key, most of them for keys no name holds) are
+  // written straight into the file; `nodes` holds the ones after them, and a
+  // node's number in the file is `base` more than its place there.
+  const std::size_t base = summary ? static_cast<std::size_t>(key_count) : 0;
+  std::size_t node_count = 0;
   for (const auto& [key, positions] : tree)
     for (const auto& [pos, names] : positions) {
+      if (key < 0 || key >= key_count) continue;
       node_count += 1 + names.size();
       for (const auto& [name_key, areas] : names) node_count += areas.size();
     }
+  std::vector<Node> nodes;
   nodes.reserve(node_count);
-  std::vector<std::pair<int32_t, int16_t>> keys(static_cast<std::size_t>(key_count), {0, 0});
+  auto number = [&]() { return static_cast<int32_t>(base + nodes.size()); };
+  struct Key {
+    int key;
+    int32_t first;
+    int16_t count;
+  };
+  std::vector<Key> keys;  // the keys the names hold, in order
+  keys.reserve(tree.size());
   std::vector<PostingKey> postings;
   // Level 1 of every key first, then level 2, then level 3, each set together.
   struct L1 {
@@ -130,11 +142,8 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
   };
   std::vector<L1> level1;
   for (const auto& [key, positions] : tree) {
-    keys[static_cast<std::size_t>(key)] = {static_cast<int32_t>(nodes.size()), static_cast<int16_t>(positions.size())};
-    if (summary) {
-      nodes[static_cast<std::size_t>(key)].first_child = static_cast<int32_t>(nodes.size());
-      nodes[static_cast<std::size_t>(key)].children = static_cast<int16_t>(positions.size());
-    }
+    if (key < 0 || key >= key_count) continue;  // no such key: the callers make none
+    keys.push_back({key, number(), static_cast<int16_t>(positions.size())});
     for (const auto& [pos, names] : positions) {
       Node n;
       n.position = static_cast<int8_t>(pos);
@@ -149,7 +158,7 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
   std::vector<L2> level2;
   std::vector<std::size_t> parent_of_l2;
   for (const L1& l : level1) {
-    nodes[l.node].first_child = static_cast<int32_t>(nodes.size());
+    nodes[l.node].first_child = number();
     nodes[l.node].children = static_cast<int16_t>(l.names->size());
     for (const auto& [name_key, areas] : *l.names) {
       Node n;
@@ -161,7 +170,7 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
   }
   for (std::size_t i = 0; i < level2.size(); ++i) {
     const L2& l = level2[i];
-    nodes[l.node].first_child = static_cast<int32_t>(nodes.size());
+    nodes[l.node].first_child = number();
     nodes[l.node].children = static_cast<int16_t>(l.areas->size());
     nodes[l.node].first_posting = static_cast<int32_t>(postings.size());
     for (const auto& [area, list] : *l.areas) {
@@ -177,29 +186,18 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
     if (p.postings == 0) p.first_posting = nodes[l.node].first_posting;
     p.postings += nodes[l.node].postings;
   }
-  if (summary)
-    for (int k = 0; k < key_count; ++k) {
-      Node& s = nodes[static_cast<std::size_t>(k)];
-      for (int16_t c = 0; c < s.children; ++c)
-        s.postings += nodes[static_cast<std::size_t>(s.first_child + c)].postings;
-    }
   // The tables are sized up front and their records written in place (the
-  // key table alone has 65,536 of them).
+  // key table alone has 65,536 of them); a key no name holds keeps zeros.
   const std::size_t key_at = idx::kHeaderBytes;
-  const std::size_t node_at = key_at + keys.size() * idx::kKeyBytes;
-  const std::size_t posting_at = node_at + nodes.size() * idx::kNodeBytes;
+  const std::size_t node_at = key_at + static_cast<std::size_t>(key_count) * idx::kKeyBytes;
+  const std::size_t posting_at = node_at + (base + nodes.size()) * idx::kNodeBytes;
   ByteBuf b;
   b.zeros(posting_at + postings.size() * idx::kPostingBytes);
-  uint8_t* at = b.bytes().data() + key_at;
+  uint8_t* at = nullptr;
   auto put = [&at](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) *at++ = static_cast<uint8_t>(v >> (8 * i));
   };
-  for (const auto& [first, count] : keys) {
-    put(static_cast<uint32_t>(first), 4);
-    put(static_cast<uint16_t>(count), 2);
-    at += idx::kKeyBytes - 6;
-  }
-  for (const Node& n : nodes) {
+  auto put_node = [&](const Node& n) {
     put(static_cast<uint32_t>(n.first_child), 4);
     put(static_cast<uint16_t>(n.children), 2);
     put(0, 1);
@@ -207,7 +205,29 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
     put(n.key, 4);
     put(static_cast<uint32_t>(n.first_posting), 4);
     put(static_cast<uint32_t>(n.postings), 4);
+  };
+  for (const Key& k : keys) {
+    at = b.bytes().data() + key_at + static_cast<std::size_t>(k.key) * idx::kKeyBytes;
+    put(static_cast<uint32_t>(k.first), 4);
+    put(static_cast<uint16_t>(k.count), 2);
   }
+  if (summary) {
+    // A summary node leads to its key's level-1 nodes and counts their postings.
+    const Node none;
+    at = b.bytes().data() + node_at;
+    for (std::size_t k = 0; k < base; ++k) put_node(none);
+    for (const Key& k : keys) {
+      Node s;
+      s.first_child = k.first;
+      s.children = k.count;
+      for (int16_t c = 0; c < k.count; ++c)
+        s.postings += nodes[static_cast<std::size_t>(k.first) - base + static_cast<std::size_t>(c)].postings;
+      at = b.bytes().data() + node_at + static_cast<std::size_t>(k.key) * idx::kNodeBytes;
+      put_node(s);
+    }
+  }
+  at = b.bytes().data() + node_at + base * idx::kNodeBytes;
+  for (const Node& n : nodes) put_node(n);
   for (const PostingKey& p : postings) {
     put(kDetailFileNumber, 1);
     put(p.block, 2);
