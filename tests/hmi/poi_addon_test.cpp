@@ -329,6 +329,7 @@ TEST_F(PoiAddOn, TheSearchedCategoryIsExpandedIntoItsCodes) {
       {3, 40, {}, 8, {40, 43, 41}},
       {3, 40, {40, 7}, 3, {40, 7, 43}},      // until the maximum
       {3, 60, {5}, 8, {60, 5, 60, 61}},      // a mapped code pair
+      {3, 60, {5}, 3, {60, 5, 60}},          // as far as the list has room
       {3, 70, {5}, 8, {70, 5}},              // nothing to add
       {3, 40, {1, 2, 3}, 3, {1, 2, 3}},      // already full
   };

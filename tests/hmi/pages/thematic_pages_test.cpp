@@ -3,6 +3,7 @@
 // driven through their handlers over a written thematic data file.
 #include "thematic_pages_fixture.h"
 
+#include "hmi/events/position_event.h"
 #include "hmi/texts/detail_lines.h"
 
 namespace thematictest {
@@ -281,6 +282,28 @@ TEST_F(ThematicPages, APointRowOpensTheMapAndItsDetailsThePointPage) {
   EXPECT_EQ(tmq_hmi_ThematicPagesState().selectedPointRow, 0);
   tmq_hmi_P3_DrawTextPage(Row(kPointPage), 0);
   EXPECT_EQ(Text("lblMarkName"), u"陈家祠");
+}
+
+TEST_F(ThematicPages, TheMapPagesReadThePointsThroughTheirSources) {
+  LoadData(Sample(), 440100);
+  ASSERT_TRUE(OpenByName("P"));
+  tmq_hmi_P_OnProjectRow(0);
+  TmqBrowseServices& b = tmq_hmi_BrowseServices();
+  b.itemCount = [](int32_t kind) { return kind == 16 ? 7 : 0; };
+  tmq_hmi_JoinThematicPages();
+  // B3's thematic kind reads P1's rows; the other kinds keep their source.
+  EXPECT_EQ(b.itemCount(kThematicKindPointOnB3), 2);
+  EXPECT_EQ(b.itemCount(16), 7);
+  TmqPoiResult r{};
+  ASSERT_EQ(b.item(kThematicKindPointOnB3, 1, &r), 0);
+  EXPECT_EQ(std::u16string(r.name), u"南越王墓");
+  EXPECT_NE(b.item(kThematicKindPointOnB3, 2, &r), 0);
+  // A second join does not wrap the source twice.
+  tmq_hmi_JoinThematicPages();
+  EXPECT_EQ(b.itemCount(16), 7);
+  ASSERT_NE(b.thematicPoint, nullptr);
+  EXPECT_EQ(tmq_hmi_EventServices().thematicStartup, &tmq_hmi_FollowVehicleThematicCity);
+  tmq_hmi_ResetEventServices();
 }
 
 // ---- P2 ----
