@@ -47,6 +47,7 @@
 #include "mapc/dataset_writer.h"
 #include "next_char_files.h"
 #include "support/thematic_file_writer.h"
+#include "support/category_file_writer.h"
 #include "mapc/district_writer.h"
 #include "mapc/label_writer.h"
 #include "mapc/map_grid.h"
@@ -589,6 +590,25 @@ void ThematicFiles() {
        {{501, u"胡同游", {110100}, {{u"南锣鼓巷", 11, 110100}, {u"烟袋斜街", 12, 110100}}}}},
       {440000, u"广东", u"GD", {{440100, u"广州", u"GZ", 0}}, {}}};
   Seed("thematic_file", "sample.QVD", ThematicFile(provinces));
+}
+
+// The POI category add-on files: base categories of every type with their
+// flag words, extra categories below one of them, and code pairs.
+void PoiCategoryFiles() {
+  using namespace category_fixture;
+  const std::vector<Category> base = {{20000000, u"餐饮", 1, 1, 2, 1},     {20160000, u"购物", 1, 1, 0, 1},
+                                      {20010000, u"中餐", 20000000, 2, 0, 2}, {20170000, u"品牌", 20160000, 2, 0, 3},
+                                      {20170100, u"连锁", 20170000, 3, 0, 4}};
+  const std::vector<Category> extra = {{20000000, u"", 0, 0, 0, 0}, {20000100, u"小吃", 20000000, 0, 0, 0}};
+  std::vector<uint8_t> bundle;
+  fuzz::AddToBundle(bundle, kCategoryBaseFile, CategoryFile(base));
+  fuzz::AddToBundle(bundle, kCategoryExtraFile, CategoryFile(extra));
+  fuzz::AddToBundle(bundle, kCategoryLogicFile, LogicFile({{20160000, 0x30000000u | 5u << 18, 7}}));
+  fuzz::AddToBundle(bundle, kCategoryPairFile, PairFile({{20170000, 0, 1}, {20160000, 20169999, 1}, {20000000, 0, 4}}));
+  Seed("poi_category_files", "sample.bundle", bundle);
+  std::vector<uint8_t> short_base;
+  fuzz::AddToBundle(short_base, kCategoryBaseFile, CategoryFile(base, -1, category_file::kCategoryMagic, 9));
+  Seed("poi_category_files", "short_base.bundle", short_base);
 }
 
 void TollTables() {
@@ -1445,6 +1465,7 @@ int main(int argc, char** argv) {
   TollTables();
   PredictionFiles();
   ThematicFiles();
+  PoiCategoryFiles();
   ExtraPois();
   PictureFiles();
   RoadEventInput();

@@ -15,6 +15,21 @@ void put_text(std::vector<uint8_t>& f, size_t at, const std::u16string& s, size_
   for (size_t i = 0; i < s.size() && i + 1 < units; ++i) wr_u16(f.data() + at + 2 * i, s[i]);
 }
 
+// Appends a text (UTF-16LE, no terminator) or a picture and points the
+// record's offset and length fields at it; nothing for an empty one.
+void put_blob(std::vector<uint8_t>& f, size_t offsetField, size_t lengthField, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return;
+  const size_t at = f.size();
+  f.insert(f.end(), bytes.begin(), bytes.end());
+  wr_i32(f.data() + offsetField, static_cast<int32_t>(at));
+  wr_i32(f.data() + lengthField, static_cast<int32_t>(bytes.size()));
+}
+std::vector<uint8_t> text_bytes(const std::u16string& s) {
+  std::vector<uint8_t> b(2 * s.size());
+  for (size_t i = 0; i < s.size(); ++i) wr_u16(b.data() + 2 * i, s[i]);
+  return b;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ThematicFile(const std::vector<Province>& provinces, int32_t magic) {
@@ -75,8 +90,23 @@ std::vector<uint8_t> ThematicFile(const std::vector<Province>& provinces, int32_
         f.resize(q + F::kPointSize);
         put_text(f, q + F::kPtName, pt.name, F::kNameUnits);
         wr_i32(f.data() + q + F::kPtId, pt.id);
-        put_text(f, q + F::kPtZcode, u"123456789", F::kPtZcodeUnits);
+        put_text(f, q + F::kPtZcode, pt.zcode, F::kPtZcodeUnits);
         wr_i32(f.data() + q + F::kPtDistrict, pt.district);
+        put_text(f, q + F::kPtAddress, pt.address, F::kPtAddressUnits);
+        put_text(f, q + F::kPtPhones, pt.phones, F::kPtPhoneUnits);
+      }
+    }
+    // The texts and pictures follow the province's records.
+    for (size_t j = 0; j < p.projects.size(); ++j) {
+      const Project& pr = p.projects[j];
+      const size_t at = projects + F::kProjectSize * j;
+      put_blob(f, at + F::kProjText, at + F::kProjTextBytes, text_bytes(pr.description));
+      put_blob(f, at + F::kProjPicture, at + F::kProjPictureBytes, pr.picture);
+      const size_t points = static_cast<size_t>(rd_i32(f.data() + at + F::kProjPoints));
+      for (size_t k = 0; k < pr.points.size(); ++k) {
+        const size_t q = points + F::kPointSize * k;
+        put_blob(f, q + F::kPtText, q + F::kPtTextBytes, text_bytes(pr.points[k].description));
+        put_blob(f, q + F::kPtPicture, q + F::kPtPictureBytes, pr.points[k].picture);
       }
     }
     tmq_des_Encipher(f.data() + table + F::kProvinceSize * i, rec.data(), static_cast<int32_t>(F::kProvinceSize));

@@ -13,12 +13,16 @@ namespace thematic_fixture {
 struct Point {
   std::u16string name;
   int32_t id, district;
+  std::u16string address = u"", phones = u"", zcode = u"123456789", description = u"";
+  std::vector<uint8_t> picture = {};
 };
 struct Project {
   int32_t id;
   std::u16string name;
   std::vector<int32_t> districts;
   std::vector<Point> points;
+  std::u16string description = u"";
+  std::vector<uint8_t> picture = {};
 };
 struct City {
   int32_t code;

@@ -25,6 +25,8 @@
 #include "hmi/settings/settings_fields.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/image_share.h"
+#include "hmi/poi_addon/poi_categories.h"
+#include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/thematic/thematic_data.h"
 #include "loc/module/loc_module.h"
 #include "tile/module/map_module.h"
@@ -78,6 +80,7 @@ bool deferred_loading() { return (config_u8(hmi_cfg::kStartupFlags) & hmi_cfg::k
 void stage19_after_check() {
   tmq_hmi_SaveUpdateTip();
   if (!deferred_loading()) search_loads();
+  if (!deferred_loading()) tmq_hmi_LoadNavicsData();
   tmq_hmi_OpenClosureTable();
 }
 
@@ -92,6 +95,7 @@ void stage20(int step) {
     if (deferred_loading()) {
       search_loads();
       load_thematic_data();
+      tmq_hmi_LoadNavicsData();
     }
     return;
   }
@@ -108,6 +112,8 @@ void stage21() {
 
 void stage22() {
   tmq_hmi_FreeThematicData();
+  tmq_hmi_FreeNavicsData();
+  tmq_hmi_FreePoiAddOnData();
   tmq_hmi_FreePluginList();
   tmq_hmi_CloseClosureTable();
   tmq_hmi_CloseStatusMapping();
@@ -141,6 +147,11 @@ void tmq_hmi_OnStage(int stage, int step) {
   switch (stage) {
     case 11:
       tmq_hmi_CheckNaviParams();
+      break;
+    case 16:  // the POI search hooks, then the category tables they read
+      tmq_hmi_InstallPoiSearchHooks();
+      tmq_hmi_LoadPoiAddOnData();
+      tmq_hmi_InstallPoiCategories();
       break;
     case 18:
       if (!deferred_loading()) load_thematic_data();

@@ -1,0 +1,70 @@
+// What every thematic page does the same way: binding its widgets, opening,
+// going back and home with their transitions, the caches, the list's
+// re-clamp after its rows changed, a label's bounds and font, and drawing
+// one line of text through the services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hmi/pages/thematic_pages/thematic_pages.h"
+#include "ui/shared/page_access.h"
+
+struct TmqRect16;
+
+namespace thm_page {
+
+using shared_ui::BindEntry;
+using shared_ui::kHandler;
+using shared_ui::kNoHandler;
+
+inline TmqThematicPagesState& State() { return tmq_hmi_ThematicPagesState(); }
+inline TmqThematicPagesServices& Services() { return tmq_hmi_ThematicPagesServices(); }
+
+int32_t IdOf(TmqUiHandle widget);
+void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count);
+template <size_t N>
+void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
+  Bind(page, handler, entries, N);
+}
+void Focus(TmqUiHandle page, const char* name);
+void RefreshCaches(TmqUiHandle page);
+
+// Records the transition (0: none) and opens, goes back or goes home.
+void Open(const char* name, int32_t transition = 0);
+void Back(int32_t transition = 0);
+void Home(int32_t transition = 0);
+void PlayTransition();
+// The page on top's name ("" when none).
+const char* TopName();
+
+TmqUiHandle Named(const char* name);
+// A widget of a list row, else of the page on top.
+TmqUiHandle InRow(TmqUiHandle row, const char* name);
+void ShowIn(TmqUiHandle row, const char* name, bool visible);
+void SetTextIn(TmqUiHandle row, const char* name, const char16_t* text);
+
+// The list after its rows changed: reset; the first visible row 0 below six
+// rows, else at most the row count; the current row moved onto the last row.
+void ReclampList(uint32_t id, int32_t rows);
+// Selects row 0 of the list when it has rows, else none.
+void SelectFirstRow(uint32_t id, int32_t rows);
+
+TmqUiRect BoundsOf(TmqUiHandle widget);
+int32_t FontOf(TmqUiHandle label);  // 20 when the label sets none
+void MoveBy(TmqUiHandle widget, int32_t dy);
+// One line into the box (x0, y0) .. (x1, y1).
+void DrawLine(const char16_t* text, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, uint32_t flags);
+
+// The description buffer: "说明:" and up to (1024 - prefix) * 2 bytes of the
+// text at offset behind it, always terminated; the prefix length.
+int32_t ReadDescription(int32_t offset, int32_t bytes);
+inline constexpr char16_t kDescriptionPrefix[] = u"说明:";
+inline constexpr int32_t kTextUnits = 1024;
+inline constexpr int32_t kLineUnits = 64;
+
+// A picture of the thematic file into the widget's box; nothing when the
+// file is closed, the length is 0 or less or beyond the scratch area.
+void DrawFilePicture(TmqUiHandle widget, int32_t offset, int32_t bytes);
+
+}  // namespace thm_page
