@@ -31,8 +31,11 @@ class BrowsePageLayouts : public BrowsePages {
     tmq_hmi_JoinParkingPage();
     tmq_hmi_JoinPositionPickerPage();
     tmq_hmi_JoinPointChooserPage();
+    tmq_hmi_JoinNearbyResultsPage();
+    tmq_hmi_JoinAvoidRoadsPage();
+    tmq_hmi_JoinRouteRoadPage();
     std::string description = ReadLayout("NaviLayer.txt");
-    for (const char* page : {"B1", "B3", "B5", "B05", "B06", "B71", "B7"})
+    for (const char* page : {"B1", "B3", "B4", "B5", "B6", "B9", "B05", "B06", "B71", "B7"})
       description += ReadLayout(std::string("layouts/") + page + ".txt");
     LoadPackage(description);
     Install();
@@ -63,6 +66,18 @@ TEST_F(BrowsePageLayouts, EachPageFindsWhatItBinds) {
       {TMQ_B06_PAGE_ENTRY,
        {"btnReturn", "btnExit", "btnSetAs", "btnMore", "lstlstSearchResults", "imgBGPPoi", "lblTitle", "lblCurRoad"},
        {}},
+      {TMQ_B4_PAGE_ENTRY,
+       {"btnReturn", "btnExit", "btnPrior", "btnNext", "btnStarted", "btnAddrBook", "btnPassed", "btnMore", "btnSetAs",
+        "imgBGPPoi", "imgNoResults", "lstlstSearchResults", "lblTitle", "lblPage", "lblCurRoad", "lblBGTips",
+        "imgDest"},
+       {}},
+      {TMQ_B9_PAGE_ENTRY,
+       {"btnReturn", "btnPrior", "btnNext", "btnAvoidedManage", "btnSetAs"},
+       {"ToolbarUnder", "SystemTime"}},
+      {TMQ_B6_PAGE_ENTRY,
+       {"btnReturn", "btnExit", "btnStarted1", "btnAddrBook1", "btnPassed", "btnPrior", "btnNext", "btnNearByPOI",
+        "btnMore", "btnSetAs1", "btnSetAs2", "lblCurRoad", "lblBGTips", "imgBGRemainder3"},
+       {"ToolbarUnder", "RightToolbar", "Browse1", "Browse2", "SystemTime"}},
       {TMQ_B71_PAGE_ENTRY,
        {"btnReturn", "btnExit", "btnSetAs", "imgAddRoadCamera", "vlbTips", "lblCurRoad", "lblCurRoad1"},
        {"ToolbarUnder", "RightToolbar", "Browse"}},

@@ -1,4 +1,4 @@
-// The browse pages' fixture: the pages B1, B3, B5, B05 and B06 of a written
+// The browse pages' fixture: the pages B1, B3, B4, B5, B6, B9, B05 and B06 of a written
 // package opened with the handlers of their all-pages table entries, over a
 // map view, route planner and result sources of the test.
 #pragma once
@@ -11,14 +11,17 @@
 
 #include "hmi/input/input_state.h"
 #include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/browse_pages/avoid_roads_page.h"
 #include "hmi/pages/browse_pages/browse_cursor_page.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/browse_pages/nearby_results_page.h"
 #include "hmi/pages/browse_pages/parking_page.h"
 #include "hmi/pages/browse_pages/point_browse_page.h"
 #include "hmi/pages/browse_pages/point_chooser_page.h"
 #include "hmi/pages/browse_pages/position_picker_page.h"
 #include "hmi/pages/browse_pages/result_point_page.h"
 #include "hmi/pages/browse_pages/route_condition_page.h"
+#include "hmi/pages/browse_pages/route_road_page.h"
 #include "ui/controls/control_classes.h"
 #include "ui/pages/all_pages.h"
 #include "ui/shared/page_access.h"
@@ -133,6 +136,63 @@ control label 0 lblDistance 60 25 10 5
 control image 0 imgEast 90 20 10 5
 control label 0 lblEast 90 25 10 5
 )";
+  p += "layout N2\npage 3000 N2 100 80\n";  // the type list that opens B4
+  p += R"(layout B4
+page 16948 B4 100 80
+layer 2013040 layResultRow 60 20 40 10 user 2013040 owned
+control image 0 imgPOI1 60 20 10 10
+control label 0 lblPOI 70 20 30 5
+control label 0 lblAreaRoad 70 25 30 5
+control label 0 lblDistance 60 25 10 5
+control image 0 imgEast 90 20 10 5
+control label 0 lblEast 90 25 10 5
+layer 0 Panel 60 0 40 80
+control image 0 imgBGPPoi 60 0 40 80
+control button 0 btnReturn 60 0 10 10
+control button 0 btnExit 70 0 10 10
+control button 0 btnPrior 60 50 10 10
+control label 0 lblPage 70 50 10 10
+control button 0 btnNext 80 50 10 10
+control button 0 btnStarted 60 70 10 10
+control button 0 btnAddrBook 70 70 10 10
+control button 0 btnPassed 80 70 10 10
+control button 0 btnMore 90 70 10 10
+control button 0 btnSetAs 60 60 10 10
+control label 0 lblTitle 60 10 40 10
+control image 0 imgDest 0 0 10 10
+control image 0 imgNoResults 0 0 10 10
+control label 0 lblCurRoad 0 70 60 10
+control label 0 lblBGTips 0 60 60 10
+control list 0 lstlstSearchResults 60 20 40 20
+  count 1
+  row_rect 60 20 35 10
+  row_type 27
+  row_layer 2013040
+  element view itemview 0 imvSearchResults 95 20 5 20
+    page_size 2
+    row_capacity 2
+  end
+)";
+  p += R"(layout B9
+page 16953 B9 100 80
+layer 0 ToolbarUnder 0 60 100 20
+control button 0 btnReturn 0 60 10 10
+control button 0 btnPrior 20 60 10 10
+control button 0 btnNext 30 60 10 10
+control button 0 btnAvoidedManage 40 60 10 10
+control button 0 btnSetAs 50 60 10 10
+)";
+  p += "layout B6\npage 16950 B6 100 80\n";
+  p += kBrowseBars;
+  p += R"(
+layer 0 Steps 0 0 100 10
+control button 0 btnReturn 0 0 10 10
+control button 0 btnExit 10 0 10 10
+control button 0 btnPrior 20 0 10 10
+control button 0 btnNext 30 0 10 10
+layer 0 BottomBar 0 70 100 10
+control label 0 lblCurRoad 10 70 80 10
+)";
   p += R"(layout B71
 page 4339505 B71 100 80
 layer 0 ToolbarUnder 0 60 100 20
@@ -206,6 +266,26 @@ struct World {
   };
   std::vector<Lot> lots;
   std::vector<std::string> markers;
+  // The nearby search.
+  std::vector<Lot> nearby;
+  std::vector<std::string> searches;  // the nearby searches run, in order
+  std::vector<int32_t> directionFlags;
+  int32_t range = 0;
+  TmqCategoryListHook hook = nullptr;
+  std::vector<TmqCategoryListHook> hooksDuringSearch;
+  std::vector<int32_t> addonCodes;
+  int32_t extraClosed = 0;
+  // The avoid list along the route: the entries, the read result of each
+  // (61 first, 62 last, 0 other by default) and the writes.
+  std::vector<TmqAvoidCandidate> avoid;
+  std::vector<int32_t> avoidResults;  // overrides by index
+  int32_t avoidWriteResult = 0, avoidedCount = 1, rotation = 0;
+  std::vector<std::pair<int32_t, uint32_t>> avoidWrites;  // index, flags
+  std::vector<std::pair<int32_t, int32_t>> routeOptions;
+  int32_t boxKind = 0, boxText = 0;
+  // The route's maneuver items.
+  std::vector<TmqManeuverRoadItem> routeItems;
+  int32_t naviState = 0, simStopped = 0;
 };
 inline World g_world;
 
@@ -354,6 +434,100 @@ inline void InstallWorld() {
     g_world.opened.push_back(name);
     return 1;
   };
+  s.nearbyRange = [] { return g_world.range; };
+  s.nearbyCount = [] { return static_cast<int32_t>(g_world.nearby.size()); };
+  s.nearbyResult = [](int32_t i, int32_t flag, TmqPoiResult* out, int32_t* d, int32_t* dir, char16_t* area,
+                      char16_t* road) {
+    if (i < 0 || i >= static_cast<int32_t>(g_world.nearby.size())) return -1;
+    g_world.directionFlags.push_back(flag);
+    *out = g_world.nearby[static_cast<size_t>(i)].result;
+    *d = g_world.nearby[static_cast<size_t>(i)].distance;
+    *dir = g_world.nearby[static_cast<size_t>(i)].direction;
+    std::u16string(u"沙田").copy(area, 2);
+    std::u16string(u"大道").copy(road, 2);
+    return 0;
+  };
+  s.categoryByCode = [](int32_t code, TmqNearbyCategory* out) {
+    *out = TmqNearbyCategory{};
+    out->code = code;
+    std::u16string(u"类别").copy(out->name, 2);
+    return 0;
+  };
+  s.categoryByIndex = [](int32_t table, int32_t index, TmqNearbyCategory* out) {
+    *out = TmqNearbyCategory{};
+    out->code = 20050000 + index;
+    std::u16string(table == 1 ? u"表一" : u"表零").copy(out->name, 2);
+    return 0;
+  };
+  s.categoryListHook = [] { return g_world.hook; };
+  s.setCategoryListHook = [](TmqCategoryListHook h) { g_world.hook = h; };
+  s.searchNearPoint = [](const TmqNearbyCategory* c, const char16_t* k, int32_t mode, const int32_t* p, int32_t r,
+                         int32_t last) {
+    g_world.hooksDuringSearch.push_back(g_world.hook);
+    g_world.searches.push_back("near:" + std::to_string(c != nullptr ? c->code : 0) + ":" + (k != nullptr ? "k" : "") +
+                               ":" + std::to_string(mode) + ":" + std::to_string(p[0]) + "," + std::to_string(p[1]) +
+                               ":" + std::to_string(r) + ":" + std::to_string(last));
+    return static_cast<int32_t>(g_world.nearby.size());
+  };
+  s.searchAlongRoute = [](const TmqNearbyCategory* c, const char16_t* k, int32_t mode, int32_t w, int32_t len,
+                          int32_t last) {
+    g_world.searches.push_back("route:" + std::to_string(c != nullptr ? c->code : 0) + ":" + (k != nullptr ? "k" : "") +
+                               ":" + std::to_string(mode) + ":" + std::to_string(w) + ":" + std::to_string(len) + ":" +
+                               std::to_string(last));
+    return static_cast<int32_t>(g_world.nearby.size());
+  };
+  s.extraSearchNearPoint = [](int32_t kind, const int32_t*, int32_t) {
+    g_world.searches.push_back("extra-near:" + std::to_string(kind));
+    return 7;
+  };
+  s.searchCategoryNearPoint = [](int32_t code, const int32_t* p, int32_t r) {
+    g_world.searches.push_back("parking:" + std::to_string(code) + ":" + std::to_string(p[0]) + "," +
+                               std::to_string(p[1]) + ":" + std::to_string(r));
+    return static_cast<int32_t>(g_world.nearby.size());
+  };
+  s.addonClassCodes = [](int32_t* out, int32_t capacity) {
+    int32_t n = 0;
+    for (int32_t c : g_world.addonCodes)
+      if (n < capacity) out[n++] = c;
+    return n;
+  };
+  s.closeExtraIndex = [] { ++g_world.extraClosed; };
+  s.readAvoidCandidate = [](int32_t i, TmqAvoidCandidate* out) {
+    const int32_t n = static_cast<int32_t>(g_world.avoid.size());
+    if (i < 0 || i >= n) return 37;
+    *out = g_world.avoid[static_cast<size_t>(i)];
+    if (i < static_cast<int32_t>(g_world.avoidResults.size()) && g_world.avoidResults[static_cast<size_t>(i)] != 0)
+      return g_world.avoidResults[static_cast<size_t>(i)];
+    return i == n - 1 ? 62 : i == 0 ? 61 : 0;
+  };
+  s.writeAvoidCandidate = [](int32_t i, const TmqAvoidCandidate& e) {
+    g_world.avoidWrites.push_back({i, e.flags});
+    if (g_world.avoidWriteResult != 0) {
+      const int32_t r = g_world.avoidWriteResult;
+      g_world.avoidWriteResult = 0;
+      return r;
+    }
+    g_world.avoid[static_cast<size_t>(i)] = e;
+    return 0;
+  };
+  s.avoidedCount = [] { return g_world.avoidedCount; };
+  s.mapRotation = [] { return g_world.rotation; };
+  s.setRouteOption = [](int32_t option, int32_t value) { g_world.routeOptions.push_back({option, value}); };
+  s.showMessageBox = [](int32_t kind, int32_t text) {
+    g_world.boxKind = kind;
+    g_world.boxText = text;
+  };
+  s.routeItemCount = [] { return static_cast<int32_t>(g_world.routeItems.size()); };
+  s.routeItem = [](int32_t i, TmqManeuverRoadItem* out) {
+    if (i < 0 || i >= static_cast<int32_t>(g_world.routeItems.size())) {
+      ADD_FAILURE() << "route item " << i << " read outside the route";
+      return -1;
+    }
+    *out = g_world.routeItems[static_cast<size_t>(i)];
+    return 0;
+  };
+  s.inSimulation = [] { return g_world.naviState; };
+  s.stopSimulation = [] { ++g_world.simStopped; };
   s.goHome = [] { ++g_world.homes; };
   s.goBack = [] { ++g_world.backs; };
 }
@@ -373,12 +547,15 @@ class BrowsePages : public uitest::SharedFixture {
     tmq_hmi_JoinParkingPage();
     tmq_hmi_JoinPositionPickerPage();
     tmq_hmi_JoinPointChooserPage();
+    tmq_hmi_JoinNearbyResultsPage();
+    tmq_hmi_JoinAvoidRoadsPage();
+    tmq_hmi_JoinRouteRoadPage();
     LoadPackage(Package());
     Install();
   }
   void TearDown() override {
     for (int entry : {TMQ_B1_PAGE_ENTRY, TMQ_B3_PAGE_ENTRY, TMQ_B5_PAGE_ENTRY, TMQ_B05_PAGE_ENTRY, TMQ_B06_PAGE_ENTRY,
-                      TMQ_B71_PAGE_ENTRY, TMQ_B7_PAGE_ENTRY})
+                      TMQ_B71_PAGE_ENTRY, TMQ_B7_PAGE_ENTRY, TMQ_B4_PAGE_ENTRY, TMQ_B9_PAGE_ENTRY, TMQ_B6_PAGE_ENTRY})
       tmq_ui_SetPageHandlers(entry, nullptr);
     tmq_hmi_ResetBrowsePages();
     SharedFixture::TearDown();

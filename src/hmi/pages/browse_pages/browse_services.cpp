@@ -5,26 +5,34 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/api_tables.h"
+#include "core/context.h"
 #include "core/shell/shell.h"
 #include "core/startup/startup.h"
+#include "guide/sim/sim_drive_module.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/events/position_event.h"
+#include "hmi/pages/browse_pages/avoid_roads_page.h"
 #include "hmi/pages/browse_pages/browse_cursor_page.h"
+#include "hmi/pages/browse_pages/nearby_results_page.h"
 #include "hmi/pages/browse_pages/parking_page.h"
 #include "hmi/pages/browse_pages/point_browse_page.h"
 #include "hmi/pages/browse_pages/point_chooser_page.h"
 #include "hmi/pages/browse_pages/position_picker_page.h"
 #include "hmi/pages/browse_pages/result_point_page.h"
 #include "hmi/pages/browse_pages/route_condition_page.h"
+#include "hmi/pages/browse_pages/route_road_page.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/routes/route_commands.h"
 #include "loc/gps_records.h"
 #include "loc/module/loc_module.h"
 #include "poi/module/poi_module.h"
+#include "rp/follow/maneuver_lists.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
+#include "rp/module/route_info.h"
 #include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_slots.h"
@@ -34,6 +42,8 @@
 #include "ui/pages/widget_cache.h"
 #include "ui/shared/shared_widgets.h"
 #include "userdata/addressbook/address_book.h"
+#include "userdata/avoid/avoided_roads.h"
+#include "util/byte_io.h"
 #include "util/zcode.h"
 
 namespace {
@@ -164,6 +174,91 @@ int32_t address_entry_word(int32_t index) {
   return tmq_ud_addr_GetEntry(index, &e) == 0 ? e.x : 0;
 }
 
+// ---- the nearby search ----
+int32_t nearby_count() { return tmq_poi_GetResultCount(kTmqPoiModeCategoryNear); }
+int32_t nearby_result(int32_t index, int32_t directionFlag, TmqPoiResult* out, int32_t* distance, int32_t* direction,
+                      char16_t* area, char16_t* road) {
+  TmqPoiResultDetail detail{};
+  if (tmq_poi_FetchCategoryResult(index, directionFlag, out, &detail) != 0) return -1;
+  *distance = out->score;
+  *direction = static_cast<int32_t>(detail.direction & 0xFF);
+  constexpr size_t kTextUnits = 32;  // the row's area and road texts
+  static_assert(sizeof detail.district_name == kTextUnits * sizeof(char16_t), "an area name fits the row's");
+  static_assert(sizeof detail.second_name == kTextUnits * sizeof(char16_t), "a road name fits the row's");
+  std::memcpy(area, detail.district_name, sizeof detail.district_name);
+  std::memcpy(road, detail.second_name, sizeof detail.second_name);
+  return 0;
+}
+TmqPoiCategoryKey category_key(const TmqNearbyCategory* category) {
+  TmqPoiCategoryKey key{};
+  if (category != nullptr) tmq_poi_MakeCategoryKey(&key, &category->code, 1);
+  return key;
+}
+// The page's mode word is the keyword matcher; the module's mode follows from
+// whether a category is searched.
+int32_t search_near_point(const TmqNearbyCategory* category, const char16_t* keyword, int32_t matcher,
+                          const int32_t* point, int32_t radius, int32_t) {
+  const TmqPoiCategoryKey key = category_key(category);
+  const TmqMapPoint at{point[0], point[1]};
+  return tmq_poi_SearchCategory(category != nullptr ? &key : nullptr, keyword, matcher,
+                                category != nullptr ? kTmqPoiModeCategoryNear : kTmqPoiModeKeywordNear, &at, radius);
+}
+int32_t search_along_route(const TmqNearbyCategory* category, const char16_t* keyword, int32_t matcher,
+                           int32_t corridor, int32_t length, int32_t last) {
+  const TmqPoiCategoryKey key = category_key(category);
+  return tmq_poi_SearchAlongRoute(category != nullptr ? &key : nullptr, keyword, matcher,
+                                  category != nullptr ? kTmqPoiModeCategoryRoute : kTmqPoiModeKeywordRoute, corridor,
+                                  length, last);
+}
+
+// ---- the avoid list along the route: the avoid-road module's candidate
+// entries, whole records of which the page uses the box, midpoint and flags ----
+using AvoidRecord = uint8_t[kAvoidEntrySize];
+using AvoidRead = int32_t (*)(int32_t, uint8_t*);
+using AvoidWrite = int32_t (*)(int32_t, const uint8_t*);
+TmqAvoidRoadApi* avoid_api() { return tmq_hc_Module<TmqAvoidRoadApi>(TMQ_ID_AVOID_ROAD); }
+constexpr int kAvoidCandidateRead = 2, kAvoidCandidateWrite = 3;
+int32_t read_avoid_record(int32_t index, AvoidRecord& record) {
+  TmqAvoidRoadApi* api = avoid_api();
+  if (api == nullptr || api->slot[kAvoidCandidateRead] == nullptr) return -1;
+  return reinterpret_cast<AvoidRead>(api->slot[kAvoidCandidateRead])(index, record);
+}
+int32_t read_avoid_candidate(int32_t index, TmqAvoidCandidate* out) {
+  AvoidRecord record{};
+  const int32_t result = read_avoid_record(index, record);
+  for (int i = 0; i < 4; ++i) out->box[i] = rd_i32(record + avoid_entry::kBox + 4 * i);
+  out->centre[0] = rd_i32(record + avoid_entry::kMidpoint);
+  out->centre[1] = rd_i32(record + avoid_entry::kMidpoint + 4);
+  out->flags = rd_u32(record + avoid_entry::kFlags);
+  return result;
+}
+int32_t write_avoid_candidate(int32_t index, const TmqAvoidCandidate& entry) {
+  TmqAvoidRoadApi* api = avoid_api();
+  AvoidRecord record{};
+  const int32_t result = read_avoid_record(index, record);
+  if (result != kAvoidEntryOther && result != kAvoidEntryFirst && result != kAvoidEntryLast) return result;
+  if (api->slot[kAvoidCandidateWrite] == nullptr) return -1;
+  wr_u32(record + avoid_entry::kFlags, entry.flags);
+  return reinterpret_cast<AvoidWrite>(api->slot[kAvoidCandidateWrite])(index, record);
+}
+
+// ---- the route's maneuver items ----
+int32_t route_item(int32_t index, TmqManeuverRoadItem* out) {
+  TmqManeuverInfo info{};
+  if (tmq_hc_rp_GetManeuverInfo(index, &info) != 0) return -1;
+  *out = TmqManeuverRoadItem{};
+  out->x = info.x;
+  out->y = info.y;
+  out->attributes = info.infoFlags;
+  for (int i = 0; i < kManeuverNumberUnits && info.roadNumber[i] != 0; ++i) out->text[i] = info.roadNumber[i];
+  for (int i = 0; i + 1 < kManeuverNameUnits && info.roadName[i] != 0; ++i) out->road[i] = info.roadName[i];
+  return 0;
+}
+
+void show_message_box(int32_t kind, int32_t textNumber) {
+  tmq_ui_ShowMessageBox(0, 0, kind, nullptr, tmq_hmi_LoadString(textNumber), 0, nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 TmqBrowseServices& tmq_hmi_BrowseServices() { return g_services; }
@@ -179,6 +274,9 @@ void tmq_hmi_ResetBrowsePages() {
   tmq_hmi_B06_State() = TmqParkingPage{};
   tmq_hmi_B71_State() = TmqPositionPickerPage{};
   tmq_hmi_B7_State() = TmqPointChooserPage{};
+  tmq_hmi_B4_State() = TmqNearbyResultsPage{};
+  tmq_hmi_B9_State() = TmqAvoidRoadsPage{};
+  tmq_hmi_B6_State() = TmqRouteRoadPage{};
 }
 
 uint32_t tmq_hmi_BrowseTag(const char* name) {
@@ -239,4 +337,21 @@ void tmq_hmi_JoinBrowsePages() {
   tmq_hmi_JoinParkingPage();
   tmq_hmi_JoinPositionPickerPage();
   tmq_hmi_JoinPointChooserPage();
+  s.nearbyCount = nearby_count;
+  s.nearbyResult = nearby_result;
+  s.searchNearPoint = search_near_point;
+  s.searchAlongRoute = search_along_route;
+  tmq_hmi_JoinNearbyResultsPage();
+  s.showMessageBox = show_message_box;
+  s.readAvoidCandidate = read_avoid_candidate;
+  s.writeAvoidCandidate = write_avoid_candidate;
+  s.avoidedCount = tmq_ud_avoid_GetCount;
+  s.mapRotation = [] { return tmq_hc_map_GetRotation(tmq_hc_map_GetState()); };
+  s.setRouteOption = [](int32_t option, int32_t value) { tmq_hc_rp_SetPlanOption(option, value); };
+  tmq_hmi_JoinAvoidRoadsPage();
+  s.routeItemCount = tmq_hc_rp_GetManeuverCount;
+  s.routeItem = route_item;
+  s.inSimulation = tmq_hc_map_GetNaviState;
+  s.stopSimulation = [] { tmq_hc_gd_SimEnd(); };
+  tmq_hmi_JoinRouteRoadPage();
 }

@@ -55,6 +55,31 @@ struct TmqBrowseConfig {
   int16_t screenWidth = 800, screenHeight = 480;
 };
 
+// A POI category of the nearby search: its code and name.
+struct TmqNearbyCategory {
+  int32_t code;
+  char16_t name[32];
+};
+// The category-list hook of the POI search hooks: fills at most `capacity`
+// class codes into `out` and their number into `count`.
+using TmqCategoryListHook = int32_t (*)(int32_t* out, int32_t* count, int32_t capacity);
+
+// One entry of the avoid list along the route: the road's box {left, top,
+// right, bottom}, its centre point and its flags word.
+struct TmqAvoidCandidate {
+  int32_t box[4];
+  int32_t centre[2];
+  uint32_t flags;  // bit 1 shown on the map, bit 2 chosen for avoiding, bits 3-10 the kind
+};
+
+// A maneuver item of the route: its point, attribute word and texts.
+struct TmqManeuverRoadItem {
+  int32_t x, y;
+  uint32_t attributes;  // bits 0-5 and 6-9 tell a side road
+  char16_t text[32];
+  char16_t road[32];
+};
+
 struct TmqBrowseServices {
   TmqBrowseConfig config;
   // ---- map view ----
@@ -105,6 +130,8 @@ struct TmqBrowseServices {
   void (*tellClosureNotAvoidable)();
   void (*finishTrackAndShowMap)();
   void (*showMessage)(int32_t textNumber);
+  // A message box of the kind whose only button closes it.
+  void (*showMessageBox)(int32_t kind, int32_t textNumber);
   // The timed closed-road question: avoid or keep the closed roads.
   void (*askClosure)(TmqUiClickFn avoid, TmqUiClickFn keep);
 
@@ -140,6 +167,45 @@ struct TmqBrowseServices {
                            char16_t* road);  // 0 filled
   void (*selectCategoryTable)(int32_t table);
   int32_t (*nearbyRange)();  // where the nearby search looks (1, 2: destination, route)
+
+  // ---- the nearby search of B4 ----
+  int32_t (*categoryByCode)(int32_t code, TmqNearbyCategory* out);                   // 0 filled
+  int32_t (*categoryByIndex)(int32_t table, int32_t index, TmqNearbyCategory* out);  // 0 filled
+  TmqCategoryListHook (*categoryListHook)();
+  void (*setCategoryListHook)(TmqCategoryListHook hook);
+  void (*beginCategorySearch)(int32_t kind, int32_t code);
+  void (*endCategorySearch)();
+  // Around a point within the radius, or along the route ahead in a corridor;
+  // a null category searches the keyword. The number of results.
+  int32_t (*searchNearPoint)(const TmqNearbyCategory* category, const char16_t* keyword, int32_t mode,
+                             const int32_t* point, int32_t radius, int32_t last);
+  int32_t (*searchAlongRoute)(const TmqNearbyCategory* category, const char16_t* keyword, int32_t mode,
+                              int32_t corridor, int32_t length, int32_t last);
+  // The extra POI index of the fixed descriptor, by kind.
+  int32_t (*extraSearchNearPoint)(int32_t kind, const int32_t* point, int32_t radius);
+  int32_t (*extraSearchAlongRoute)(int32_t kind, int32_t corridor, int32_t length);
+  void (*closeExtraIndex)();
+  int32_t (*searchCategoryNearPoint)(int32_t code, const int32_t* point, int32_t radius);
+  int32_t (*nearbyCount)();
+  // Result `index`, with headings when the flag is set; area and road hold 32 units. 0 filled.
+  int32_t (*nearbyResult)(int32_t index, int32_t directionFlag, TmqPoiResult* out, int32_t* distance,
+                          int32_t* direction, char16_t* area, char16_t* road);
+  // The class codes of the add-on class table, at most `capacity`: their number.
+  int32_t (*addonClassCodes)(int32_t* out, int32_t capacity);
+
+  // ---- the avoid list along the route (B9) ----
+  // Results of a read: 61 the first entry, 62 the last, 0 another; else a failure.
+  int32_t (*readAvoidCandidate)(int32_t index, TmqAvoidCandidate* out);
+  int32_t (*writeAvoidCandidate)(int32_t index, const TmqAvoidCandidate& entry);  // 37: no room
+  int32_t (*avoidedCount)();
+  int32_t (*mapRotation)();  // the map's rotation angle
+  void (*setRouteOption)(int32_t option, int32_t value);
+
+  // ---- the route's maneuver items (B6) ----
+  int32_t (*routeItemCount)();
+  int32_t (*routeItem)(int32_t index, TmqManeuverRoadItem* out);  // 0 filled
+  int32_t (*inSimulation)();
+  void (*stopSimulation)();
 
   // ---- pages ----
   int32_t (*openPage)(const char* name);  // 1 opened
@@ -178,6 +244,10 @@ struct TmqBrowseHandover {
   int32_t oneKeyPosition[2];
   uint8_t nearbyRequest;  // the external nearby request, cleared before a nearby search
   char16_t nearbyKeyword[16];
+  int32_t nearbyCode;           // the category code of the external nearby request
+  int16_t nearbyCategoryIndex;  // the category chosen on N or N2
+  int16_t nearbyCategoryTable;  // 1 the POI category list (N), 0 the type list of N2
+  int32_t routeItemIndex;       // the maneuver item the route detail list chose
   // The position picker B71: its kind, the store indexes and edit buffers.
   uint8_t pickerKind;        // 9, 10, 11 address book; 14, 15 alert points
   int16_t addressIndex;      // kind 9: the entry shown

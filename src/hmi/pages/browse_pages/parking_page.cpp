@@ -9,6 +9,7 @@
 
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/browse_pages/result_list.h"
 #include "hmi/texts/regional_texts.h"
 #include "ui/controls/control_classes.h"
 #include "ui/model/ui_model.h"
@@ -27,16 +28,7 @@ TmqParkingPage g_b06{};
 constexpr uint32_t kPanelBackground = 2012141, kBtnZCode = 2012015, kBtnAddRoadCamera = 2012016;
 constexpr uint32_t kParkingBit = 1u << 0;
 constexpr int32_t kCategoryTableParking = 2, kCategoryTableDefault = 1;
-constexpr uint32_t kRowCurrent = 64010, kRowNormal = 43190;
-constexpr uint32_t kMarkers[] = {43110, 43120, 43130, 43140, 43150};
-constexpr uint32_t kRowSelectedOffset = 1, kMarkerSelectedOffset = 2;
-constexpr uint32_t kArrows[] = {13000, 13030, 13010, 13020, 13070, 13060, 13040, 13050};
-constexpr const char16_t* kDirections[] = {u"东", u"南", u"西", u"北", u"东南", u"东北", u"西北", u"西南"};
 constexpr int32_t kColourRow = 9;
-constexpr int32_t kArrowSpeed = 19438;  // knots x 3600, about 10 km/h
-constexpr int32_t kDefaultItemsPerPage = 5;
-constexpr int32_t kViewKind3dHeadingUp = 2;
-constexpr int32_t kMarker3dMarginPx = 15;
 
 const shared_ui::BindEntry kWidgets[] = {
     {kB06Return, "btnReturn", shared_ui::kHandler},
@@ -49,13 +41,8 @@ const shared_ui::BindEntry kWidgets[] = {
     {kPanelBackground, "imgBGPPoi", shared_ui::kHandler},
     {kB06ResultList, "lstlstSearchResults", shared_ui::kNoHandler},
 };
-constexpr const char* kRowLabels[] = {"lblPOI", "lblAreaRoad", "lblDistance", "lblEast"};
 
-struct Row {
-  TmqPoiResult result{};
-  int32_t distance = 0, direction = 0;
-  char16_t area[kNameUnits] = {}, road[kNameUnits] = {};
-};
+using Row = ResultRow;
 bool read_result(int32_t index, Row& row) {
   TmqBrowseServices& s = services();
   if (index < 0 || s.parkingResult == nullptr) return false;
@@ -63,38 +50,8 @@ bool read_result(int32_t index, Row& row) {
   row.result.name[kNameUnits - 1] = row.area[kNameUnits - 1] = row.road[kNameUnits - 1] = 0;
   return true;
 }
-
-TmqUiHandle list() { return tmq_ui_ResolveWidget(kB06ResultList, nullptr); }
-bool is_list(TmqUiHandle w) {
-  return w != nullptr && (tmq_ui_Item(w)->typeBits & TMQ_UI_TYPE_ID_MASK) == TMQ_CTL_LIST_BOX;
-}
-TmqUiHandle item_view() {
-  TmqUiHandle l = list();
-  return is_list(l) ? reinterpret_cast<TmqListBoxOps*>(l)->GetItemView(l) : nullptr;
-}
-int32_t first_index() {
-  TmqUiHandle v = item_view();
-  const int32_t first = v != nullptr ? reinterpret_cast<TmqItemViewOps*>(v)->GetFirstIndex(v) : 0;
-  return first < 0 ? 0 : first;
-}
-// Items on one list page; never 0, so a row's place on its page is defined.
-int32_t items_per_page() {
-  TmqUiHandle v = item_view();
-  const int32_t n = v != nullptr ? reinterpret_cast<TmqItemViewOps*>(v)->GetPageSize(v) : 0;
-  return n > 0 ? n : kDefaultItemsPerPage;
-}
-int32_t current_item() {
-  TmqUiHandle l = list();
-  return is_list(l) ? reinterpret_cast<TmqListBoxOps*>(l)->GetCurrentIndex(l) : -1;
-}
-void set_current_item(int32_t index) {
-  TmqUiHandle l = list();
-  if (is_list(l)) reinterpret_cast<TmqListBoxOps*>(l)->SetCurrentIndex(l, index);
-}
-int32_t place_of(int32_t index) {
-  const int32_t place = (index - first_index()) % items_per_page();
-  return place < 0 ? place + items_per_page() : place;
-}
+TmqUiHandle list() { return result_list(); }
+TmqUiHandle item_view() { return result_item_view(); }
 
 bool use_arrows() {
   TmqBrowseFix fix{};
@@ -104,27 +61,11 @@ bool use_arrows() {
 }
 
 void label(TmqUiHandle row, const char* name, const char16_t* text, int32_t column, bool current) {
-  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
-  if (w == nullptr) return;
-  shared_ui::SetText(w, text);
-  const uint32_t colour = current ? 0xFFFFFFu : tmq_ui_GetSavedTextColour(kColourRow, column);
-  tmq_ui_SetTextColour(w, 0, nullptr, colour);
-}
-void picture(TmqUiHandle row, const char* name, uint32_t id) {
-  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
-  if (w != nullptr) shared_ui::SetPicture(w, id);
-}
-void show_child(TmqUiHandle row, const char* name, bool on) {
-  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
-  if (w != nullptr) shared_ui::Show(w, on);
+  row_label(row, name, text, kColourRow, column, current);
 }
 
 void install_b06_hooks() {
   install_hooks(tmq_hmi_B06_OnMapTap, tmq_hmi_B06_OnMapTouch, tmq_hmi_B06_OnDragEnd, tmq_hmi_B06_OnDragStart);
-}
-
-void set_page_id(TmqUiHandle page, uint32_t id) {
-  if (TmqUiItem* item = tmq_ui_Item(page)) item->userValue = id;
 }
 
 int32_t list_count() { return tmq_hmi_B06_GetResultCount(); }
@@ -155,22 +96,11 @@ TmqParkingPage& tmq_hmi_B06_State() { return g_b06; }
 
 const char* tmq_hmi_B06_GetLayoutName() { return "B06.lay"; }
 
-void tmq_hmi_B06_DistanceText(int32_t metres, char16_t* out, int32_t units) {
-  char text[24];
-  if (metres < 1000)
-    std::snprintf(text, sizeof text, "%dm", static_cast<int>(metres));
-  else
-    std::snprintf(text, sizeof text, "%d.%dkm", static_cast<int>(metres / 1000), static_cast<int>(metres % 1000 / 100));
-  int32_t i = 0;
-  for (; text[i] != 0 && i + 1 < units; ++i) out[i] = static_cast<char16_t>(text[i]);
-  out[i] = 0;
-}
+void tmq_hmi_B06_DistanceText(int32_t metres, char16_t* out, int32_t units) { distance_text(metres, out, units); }
 
-const char16_t* tmq_hmi_B06_DirectionText(int32_t code) { return code >= 1 && code <= 8 ? kDirections[code - 1] : u""; }
+const char16_t* tmq_hmi_B06_DirectionText(int32_t code) { return direction_text(code); }
 
-uint32_t tmq_hmi_B06_MarkerPicture(int32_t place) {
-  return place >= 0 && place < static_cast<int32_t>(std::size(kMarkers)) ? kMarkers[place] : kMarkers[0];
-}
+uint32_t tmq_hmi_B06_MarkerPicture(int32_t place) { return marker_picture(place); }
 
 int32_t tmq_hmi_B06_GetResultCount() {
   const int32_t n = services().parkingCount != nullptr ? services().parkingCount() : 0;
@@ -196,27 +126,17 @@ void tmq_hmi_B06_SetDetailMode(int32_t mode) {
 int32_t tmq_hmi_B06_DrawResultItem(int32_t index, TmqUiHandle row) {
   const bool arrows = use_arrows();
   const bool current = index == current_item();
-  if (row != nullptr) shared_ui::SetPicture(row, current ? kRowCurrent : kRowNormal);
+  if (row != nullptr) shared_ui::SetPicture(row, current ? kRowCurrentPicture : kRowNormalPicture);
   const int32_t place = place_of(index);
-  picture(row, "imgPOI1", tmq_hmi_B06_MarkerPicture(place) + (index == g_b06.selected ? kRowSelectedOffset : 0));
+  row_picture(row, "imgPOI1", tmq_hmi_B06_MarkerPicture(place) + (index == g_b06.selected ? kRowSelectedOffset : 0));
   Row r;
   if (!read_result(index, r)) return 0;
-  tmq_hmi_ConvertHkMoText(r.result.name, static_cast<int32_t>(r.result.district));
-  label(row, kRowLabels[0], r.result.name, 0, current);
-  char16_t areaRoad[2 * kNameUnits] = {};
-  int32_t n = 0;
-  for (int i = 0; r.area[i] != 0; ++i) areaRoad[n++] = r.area[i];
-  for (int i = 0; r.road[i] != 0; ++i) areaRoad[n++] = r.road[i];
-  tmq_hmi_ConvertHkMoText(areaRoad, static_cast<int32_t>(r.result.district));
-  label(row, kRowLabels[1], areaRoad, 1, current);
-  char16_t distance[16];
-  tmq_hmi_B06_DistanceText(r.distance, distance, 16);
-  label(row, kRowLabels[2], distance, 2, current);
+  draw_row_texts(row, r, kColourRow, current);
   const bool arrow = arrows && r.direction >= 1 && r.direction <= 8;
-  show_child(row, "imgEast", arrow);
-  show_child(row, "lblEast", !arrow);
+  row_show(row, "imgEast", arrow);
+  row_show(row, "lblEast", !arrow);
   if (arrow)
-    picture(row, "imgEast", kArrows[r.direction - 1]);
+    row_picture(row, "imgEast", direction_arrow(r.direction));
   else
     label(row, kRowLabels[3], tmq_hmi_B06_DirectionText(r.direction), 3, current);
   return 0;
@@ -242,54 +162,13 @@ void tmq_hmi_B06_UpdatePriorNext() {
 }
 
 void tmq_hmi_B06_FitMapToResults() {
-  TmqBrowseServices& s = services();
-  if (s.setViewKind != nullptr) s.setViewKind(0);
-  const int32_t first = first_index(), perPage = items_per_page(), count = tmq_hmi_B06_GetResultCount();
   int32_t centreAt[2];
   search_centre(centreAt);
-  if (s.setCentre != nullptr) s.setCentre(kBrowseCentreByMode, centreAt);
-  if (count == 0) return;
-  Box box = box_of(centreAt, centreAt);
-  for (int32_t i = first; i < first + perPage && i < count; ++i) {
-    Row r;
-    if (!read_result(i, r)) break;
-    const int32_t p[2] = {r.result.x, r.result.y};
-    extend(box, p);
-  }
-  centre_box(box, centreAt);
-  add_margins(box);
-  TmqUiHandle panel = tmq_ui_ResolveWidget(kPanelBackground, nullptr);
-  const int32_t panelWidth = panel != nullptr ? tmq_ui_Item(panel)->bounds.width : 0;
-  const int32_t rect[4] = {box.left, box.top, box.right, box.bottom};
-  if (s.fitScaleLevel != nullptr) s.fitScaleLevel(rect, s.config.screenWidth - panelWidth, s.config.screenHeight);
-  tmq_ui_RefreshZoomWidgets();
-  shared_ui::RedrawTop(1);
+  fit_map_to_results(centreAt, tmq_hmi_B06_GetResultCount(), read_result);
 }
 
 void tmq_hmi_B06_DrawResultMarkers(int32_t window) {
-  TmqUiHandle top = tmq_ui_TopPage();
-  if (top == nullptr || tmq_ui_Item(top)->userValue != TMQ_B06_PAGE_ID) return;
-  TmqBrowseServices& s = services();
-  if (s.mapToScreen == nullptr || s.drawMarker == nullptr || s.mapArea == nullptr) return;
-  int32_t area[4];  // left, top, right, bottom
-  if (s.mapArea(area) != 0) return;
-  int32_t margin = 0;
-  if (s.viewKind != nullptr && s.viewKind() == kViewKind3dHeadingUp && s.topMargin3d != nullptr)
-    margin = s.topMargin3d() + kMarker3dMarginPx;
-  const int32_t first = first_index(), perPage = items_per_page(), count = tmq_hmi_B06_GetResultCount();
-  auto draw = [&](int32_t index, uint32_t offset) {
-    Row r;
-    if (!read_result(index, r)) return;
-    const int32_t at[2] = {r.result.x, r.result.y};
-    int32_t screen[2];
-    if (s.mapToScreen(at, screen) != 0) return;
-    if (!(area[0] < screen[0] && screen[0] < area[2] && area[1] + margin < screen[1] && screen[1] < area[3])) return;
-    s.drawMarker(window, (tmq_hmi_B06_MarkerPicture(place_of(index)) + offset) * 100, screen[0], screen[1]);
-  };
-  for (int32_t i = first; i < first + perPage && i < count; ++i)
-    if (i != g_b06.selected) draw(i, 0);
-  if (g_b06.selected >= first && g_b06.selected < first + perPage && g_b06.selected < count)
-    draw(g_b06.selected, kMarkerSelectedOffset);
+  draw_result_markers(window, TMQ_B06_PAGE_ID, tmq_hmi_B06_GetResultCount(), g_b06.selected, read_result);
 }
 
 void tmq_hmi_B06_OnInit(TmqUiHandle page) {
@@ -314,8 +193,7 @@ void tmq_hmi_B06_OnInit(TmqUiHandle page) {
   tmq_hmi_B06_SetDetailMode(0);
   const int32_t found = s.searchParking != nullptr ? s.searchParking() : 0;
   show("imgNoResults", found <= 0);
-  tmq_ui_SetupListWidget(kB06ResultList, tmq_ui_GetListCurrentItem(kB06ResultList, 1), list_count, list_fill, 0, 0,
-                         list_select, nullptr, 0);
+  setup_result_list(list_count, list_fill, list_select);
   tmq_ui_SetWidgetText(0, "lblTitle", (g_b06.flags & kParkingBit) != 0 ? u"停车场" : u"");
   tmq_hmi_B06_UpdatePriorNext();
   tmq_hmi_B06_FitMapToResults();

@@ -1,0 +1,77 @@
+// The paged result list beside the map that the parking page B06 and the
+// nearby results page B4 share: the list's item view, the row texts and
+// pictures, the map fitted to the results of the list page and the numbered
+// markers drawn on the map.
+#pragma once
+
+#include <cstdint>
+
+#include "poi/search_types.h"
+#include "ui/controls/control_classes.h"
+#include "ui/model/ui_types.h"
+
+namespace browse {
+
+// One result of a list: the point, its distance and direction code, and the
+// area and road texts of its place.
+struct ResultRow {
+  TmqPoiResult result{};
+  int32_t distance = 0, direction = 0;
+  char16_t area[32] = {}, road[32] = {};
+};
+// Reads result `index` of a page's list; false when it cannot be read.
+using ResultReader = bool (*)(int32_t index, ResultRow& row);
+
+inline constexpr uint32_t kResultList = 2012276, kResultPanel = 2012141;
+inline constexpr uint32_t kRowCurrentPicture = 64010, kRowNormalPicture = 43190;
+inline constexpr uint32_t kRowSelectedOffset = 1, kMarkerSelectedOffset = 2;
+inline constexpr const char* kRowLabels[] = {"lblPOI", "lblAreaRoad", "lblDistance", "lblEast"};
+inline constexpr int32_t kArrowSpeed = 19438;  // knots x 3600, about 10 km/h
+
+// The result list of the page on top and its item view.
+TmqUiHandle result_list();
+TmqUiHandle result_item_view();
+int32_t first_index();
+// Items on one list page; never 0, so a row's place on its page is defined.
+int32_t items_per_page();
+int32_t current_item();
+void set_current_item(int32_t index);
+// The place of a result on its list page (0 for the first row).
+int32_t place_of(int32_t index);
+// Scrolls the list so that the page starts at `first`.
+void scroll_list_to(int32_t first);
+
+// "%dm" below 1000 m, else "%d.%dkm" with the tenths truncated.
+void distance_text(int32_t metres, char16_t* out, int32_t units);
+// The compass word of a direction code 1..8, empty for other codes.
+const char16_t* direction_text(int32_t code);
+// The arrow picture of a direction code 1..8 (0 for other codes).
+uint32_t direction_arrow(int32_t code);
+// The number marker of a row's place on its list page.
+uint32_t marker_picture(int32_t place);
+
+// A row's child widgets: text with the saved or the focus colour, picture,
+// visibility.
+void row_label(TmqUiHandle row, const char* name, const char16_t* text, int32_t colourRow, int32_t column,
+               bool current);
+void row_picture(TmqUiHandle row, const char* name, uint32_t picture);
+void row_show(TmqUiHandle row, const char* name, bool on);
+// Name, area and road and distance of a result row (the direction is the page's).
+void draw_row_texts(TmqUiHandle row, ResultRow& r, int32_t colourRow, bool current);
+
+// Centres the map (by the browse mode, in the 2-D north-up view) on the
+// search centre and, with results, fits the scale to the results of the list
+// page around it, beside the result panel.
+void fit_map_to_results(const int32_t* searchCentre, int32_t count, ResultReader read);
+// The markers of the list page while the page with `pageId` is on top; the
+// selected result is drawn last, with its own marker.
+void draw_result_markers(int32_t window, uint32_t pageId, int32_t count, int32_t selected, ResultReader read);
+
+// Hands the list its data source and click handler, keeping its current item.
+void setup_result_list(TmqUiCountFn count, int32_t (*fill)(int32_t, TmqUiHandle), TmqListSelectFn select);
+
+void set_page_id(TmqUiHandle page, uint32_t id);
+// The widget with the key focus on the page on top (null: none).
+TmqUiHandle focused_widget();
+
+}  // namespace browse
