@@ -626,6 +626,69 @@ TEST(MatchCrossing, FixesShortOfAWayOnAreNoEvidenceForIt) {
   }
 }
 
+// A one-way loop leaves a node straight on from the road arriving and runs back
+// 15 m beside the way across to the same far node. Fixes half way between the
+// two fit both by distance and heading; what tells them apart is the distance
+// driven since the node, which lies 15 m further along the loop (its first leg)
+// than along the way across. The fix 5 m past the node is lost.
+TEST(MatchCrossing, DistanceDrivenSinceTheNodeTellsTheLoopFromTheWayAcross) {
+  struct Case {
+    const char* name;
+    bool loop;                 // the vehicle drives round the loop, else across
+    std::vector<double> past;  // metres driven since the node at each fix
+  };
+  const Case cases[] = {
+      {"across, fixes 8 m towards the loop's far side", false, {15, 25, 35}},
+      {"round the loop, fixes 8 m towards the way across", true, {17, 27, 37, 47}},
+  };
+  drawn::Options options;
+  options.metres_x = 3;
+  options.metres_y = 5;
+  std::string sketch =
+      "    e----------------f\n    |                |\n    |                |\n"
+      "    c----------------d--------g\n";
+  for (int row = 0; row < 19; ++row) sketch += "    |\n";
+  sketch += "    a\n";
+  DrawnEngine net{drawn::DrawnMap(sketch, R"(
+    | nodes | name      | oneway |
+    | ac    | Up Road   | yes    |
+    | cd    | Across    | yes    |
+    | cefd  | Loop Lane | yes    |
+    | dg    | Out Road  | yes    |
+  )",
+                                  options)};
+  ASSERT_NE(net.engine, nullptr);
+  const TmqMapPoint a = P(net.set.at('a')), c = P(net.set.at('c')), d = P(net.set.at('d')), e = P(net.set.at('e'));
+  const double north = (c.y - a.y) / match_drive::GroundMetres(a, c);  // map units a metre
+  const double east = (d.x - c.x) / match_drive::GroundMetres(c, d);
+  const double leg = match_drive::GroundMetres(c, e);  // the loop's first leg
+  ASSERT_NEAR(leg, 15, 0.5);
+  // Of the two links from c to d, the way across is the straight one.
+  const auto first = net.link('c', 'd'), up = net.link('a', 'c');
+  TmqMapPoint pts[kLocShapeMax];
+  const bool first_straight = tmq_loc_ReadShapePoints(first.cell, static_cast<int16_t>(first.link), pts, kLocShapeMax) == 2;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Steering st;
+    for (double m = 95; m >= 5; m -= 10) st.m.fix(st.Fix({c.x, static_cast<int32_t>(c.y - m * north)}, 0));
+    ++st.second;  // the fix 5 m past the node is lost
+    for (double past : k.past) {
+      // Across: 8 m north of the way across. Round the loop: on its far side,
+      // 8 m south of it (7 m north of the way across).
+      const double along = k.loop ? past - leg : past;
+      const double up = k.loop ? leg - 8 : 8;
+      st.m.fix(st.Fix({static_cast<int32_t>(c.x + along * east), static_cast<int32_t>(c.y + up * north)}, 90));
+    }
+    // The road locked at the crossing (the way across's far end is near by then).
+    const TmqLinkRef locked = st.m.matcher->candidates[kLocCandidateMax];
+    ASSERT_FALSE(LockedOn(st, up));
+    const bool on_first = static_cast<int16_t>(locked.code & 0xFFFF) == first.link && locked.cell_id == first.cell;
+    const bool on_across = on_first == first_straight;
+    EXPECT_EQ(on_across, !k.loop);
+    EXPECT_EQ(st.m.state->match_link, static_cast<int16_t>(locked.code & 0xFFFF));
+  }
+}
+
 // A short link straight on from the road arriving, and at its end a road straight
 // on and a road turning off: past the short link the vehicle is on the road
 // straight on, whose evidence takes in the fixes on the short link before it.

@@ -340,8 +340,8 @@ TEST_F(ShaTinDrives, MatchedRoadRateOnOtherSeeds) {
     double sigma, min_rate;
   };
   for (const SeedCase& c :
-       {SeedCase{11, 5, 0.989}, SeedCase{13, 5, 0.988}, SeedCase{17, 5, 0.989}, SeedCase{23, 5, 0.989},
-        SeedCase{11, 8, 0.966}, SeedCase{13, 8, 0.973}, SeedCase{17, 8, 0.972}, SeedCase{23, 8, 0.979}}) {
+       {SeedCase{11, 5, 0.99}, SeedCase{13, 5, 0.99}, SeedCase{17, 5, 0.99}, SeedCase{23, 5, 0.99},
+        SeedCase{11, 8, 0.972}, SeedCase{13, 8, 0.977}, SeedCase{17, 8, 0.975}, SeedCase{23, 8, 0.981}}) {
     const Tally t = DriveMany(c.sigma, 0, 48, c.seed);
     std::printf("seed %u, sigma %.0f m: %d routes, %d fixes, matched road right %.2f%%\n", c.seed, c.sigma, t.routes,
                 t.fixes, t.rate() * 100);

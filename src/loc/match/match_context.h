@@ -152,6 +152,15 @@ struct TmqLocMatcher {
   TmqLocNearbyEntry nearby[kLocNearbyMax];
   int32_t nearby_count;
   int32_t nearby_fix_time;
+  // Distance driven, summed from the fixes' speeds (metres), and the estimate of
+  // where on that count the locked road's exit in direction exit_dir lies, with the
+  // fixes behind it (0: no estimate). The node anchor keeps the estimate of its node.
+  double odometer;
+  double exit_odometer;
+  int16_t exit_weight;
+  int16_t exit_dir;
+  double anchor_odometer;
+  int16_t anchor_odometer_valid;
   // The roads matching follows: the candidate links of its last fix.
   TmqLinkRef followed[kLocCandidateMax];
   int32_t followed_count;

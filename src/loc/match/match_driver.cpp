@@ -59,6 +59,12 @@ constexpr double kEvidenceMiss = 1.0;  // evidence a rival without a record lose
 // The ways on of a crossing are weighed by the same spreads: per fix a way on gains
 // this level less its record's misfit (a record this bad counts as none).
 constexpr double kWayOnFitLevel = 10.0;
+// The distance driven since a crossing's node against the way from the node to a
+// way on's record: the gap counts as a misfit over the same spread as a distance
+// (it is the gap between the fix and where the vehicle would be on that way on),
+// at most this many metres of it.
+constexpr double kAlongCapMetres = 20.0;
+constexpr int16_t kExitFixes = 4;  // fixes the estimate of a road's exit averages
 constexpr double kHistoryTieRate = 0.01;    // rate lead of the locked road that counts against a rival
 constexpr int16_t kWideRouteHeading = 120;  // degrees: the wide search along the route
 constexpr int16_t kWideRouteMetres = 500;
@@ -166,8 +172,11 @@ void Filter(TmqLocMatcher* m) {
 }
 
 void Lock(TmqLocMatcher* m, int r) {
+  const TmqLinkRef before = m->candidates[kLocCandidateMax];
   m->candidates[kLocCandidateMax] = m->candidates[m->records[r].candidate];
   m->candidates[kLocCandidateMax].code &= 0x1FFFFFFFu;
+  // Where a new road's exit lies on the distance count is not known yet.
+  if (!tmq_loc_SameLink(before, m->candidates[kLocCandidateMax])) m->exit_weight = 0;
 }
 
 bool HaveLocked(const TmqLocMatcher* m) { return m->candidates[kLocCandidateMax].cell_id > 0; }
@@ -389,6 +398,31 @@ bool DropRecordsBehind(TmqLocMatcher* m, const TmqLocState* s) {
   return any;
 }
 
+// Notes where the locked road's exit lies on the distance count, from record r on
+// the locked road: the count now plus the road left to its exit. The fixes' notes
+// are averaged (the newest few weigh most), so a way on past the exit can be
+// weighed by the distance driven since the node.
+void NoteExit(TmqLocMatcher* m, const TmqLocState* s, int r) {
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
+  // A foot beyond either end of the road says only that the vehicle is past it.
+  const bool off_end = (rec.kind == 2 && rec.shape_segment >= sh.count - 2) || (rec.kind == 1 && rec.shape_segment == 0);
+  if (rec.candidate != 0 || rec.beyond != 0 || off_end || m->untrusted_heading || sh.offset < 0 || sh.count < 2 ||
+      !tmq_loc_SameLink(m->candidates[0], m->candidates[kLocCandidateMax]))
+    return;
+  const double along = AlongShape(m, s, 0, rec.shape_segment, rec.point);
+  const double length = AlongShape(m, s, 0, sh.count - 2, m->pool[sh.offset + sh.count - 1]);
+  const double at = m->odometer + (rec.direction == 1 ? length - along : along);
+  if (m->exit_weight == 0 || m->exit_dir != rec.direction) {
+    m->exit_odometer = at;
+    m->exit_weight = 1;
+    m->exit_dir = rec.direction;
+    return;
+  }
+  m->exit_weight = static_cast<int16_t>(std::min<int>(m->exit_weight + 1, kExitFixes));
+  m->exit_odometer += (at - m->exit_odometer) / m->exit_weight;
+}
+
 // Records the road end in the travel direction of record r as the node anchor.
 void SetAnchorAtEnd(TmqLocMatcher* m, int candidate, int direction) {
   const TmqLocCandidateShape& sh = m->shapes[candidate];
@@ -399,6 +433,11 @@ void SetAnchorAtEnd(TmqLocMatcher* m, int candidate, int direction) {
   m->anchor.link = static_cast<int16_t>(ref.code & 0xFFFF);
   m->anchor.node = direction == 1 ? sh.end_node : sh.start_node;
   m->anchor.point = ShapePoint(m, candidate, direction == 1 ? sh.count - 1 : 0);
+  // The node's place on the distance count, where the end anchored is the locked
+  // road's exit the estimate is of.
+  m->anchor_odometer = m->exit_odometer;
+  m->anchor_odometer_valid = static_cast<int16_t>(m->exit_weight > 0 && direction == m->exit_dir &&
+                                                  tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]));
 }
 
 // 1 when record r has reached the end of its road in its travel direction.
@@ -534,6 +573,31 @@ bool OnWayTo(const TmqLocMatcher* m, int link, int end) {
   return false;
 }
 
+// Metres of the road driven from the node to record i's point: the ways on before
+// its road in the walk from the node and its road up to the point.
+double FromNode(const TmqLocMatcher* m, const TmqLocState* s, int i) {
+  const TmqLocCandidateRecord& rec = m->records[i];
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
+  const double along = AlongShape(m, s, rec.candidate, rec.shape_segment, rec.point);
+  double d = rec.direction == 1 ? along : tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, ux, uy) - along;
+  for (int c = m->reached_from[rec.candidate]; c >= 0; c = m->reached_from[c]) {
+    const TmqLocCandidateShape& before = m->shapes[c];
+    if (before.offset >= 0) d += tmq_loc_PolylineMetres(m->pool + before.offset, before.count, ux, uy);
+  }
+  return d;
+}
+
+// Record i's fit of this fix as a way on: its fit, less the misfit of the distance
+// driven since the node (when the node's place on the distance count is known)
+// against the road from the node to the record.
+double WayOnRecordFit(const TmqLocMatcher* m, const TmqLocState* s, int i) {
+  const double fit = WayOnFit(m->records[i]);
+  if (!m->anchor_odometer_valid || fit <= 0) return fit;
+  const double gap = std::min(std::abs(FromNode(m, s, i) - (m->odometer - m->anchor_odometer)), kAlongCapMetres);
+  return std::max(0.0, fit - gap * gap / (2 * kEvidenceMetres * kEvidenceMetres));
+}
+
 // Adds this fix's evidence to every way on: the best fit of the records on the
 // road driven from the node to it (a way on reached through short links gains the
 // fixes on them too, so a way on and the short link before it are one choice, not
@@ -550,8 +614,9 @@ void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
   for (int32_t i = 0; i < m->record_count; ++i) {
     const TmqLocCandidateRecord& rec = m->records[i];
     if (rec.candidate >= m->ahead_count || rec.beyond != 0 || RecordShortOfRoad(m, i) != 0) continue;
-    fit[rec.candidate] = std::max(fit[rec.candidate], WayOnFit(rec));
-    if (!RecordPastRoad(m, i)) fit_on[rec.candidate] = std::max(fit_on[rec.candidate], WayOnFit(rec));
+    const double f = WayOnRecordFit(m, s, i);
+    fit[rec.candidate] = std::max(fit[rec.candidate], f);
+    if (!RecordPastRoad(m, i)) fit_on[rec.candidate] = std::max(fit_on[rec.candidate], f);
   }
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
@@ -640,6 +705,7 @@ void Unlock(TmqLocMatcher* m, TmqLocState* s) {
   m->lock.counter = 0;
   m->lock.distance = 0;
   m->anchor.valid = 0;
+  m->exit_weight = 0;
 }
 
 }  // namespace
@@ -883,6 +949,7 @@ int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s) {
       Lock(m, r);  // history mode ended on a rival road
     }
     if (r >= 0) {
+      NoteExit(m, s, r);
       if (AtLinkEnd(m, s, r)) {
         m->tracked_fixes = 0;
         m->lost_distance = 0;
@@ -1062,7 +1129,18 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
         if (!tmq_loc_SameLink(m->candidates[i], won_ref)) m->history_links[m->history_count++] = m->candidates[i];
       if (!earlier) m->history_anchor = a;
     }
+    const int16_t weight = m->exit_weight;
     Lock(m, w);
+    // The estimate of the node carries to the exit of the way on locked.
+    if (m->anchor_odometer_valid && tmq_loc_SameLink(m->candidates[kLocCandidateMax], won_ref)) {
+      const TmqLocCandidateShape& wsh = m->shapes[won.candidate];
+      const double along = AlongShape(m, s, won.candidate, won.shape_segment, won.point);
+      const double wlen = tmq_loc_PolylineMetres(m->pool + wsh.offset, wsh.count, s->units_per_metre_x,
+                                                 s->units_per_metre_y);
+      m->exit_odometer = m->anchor_odometer + FromNode(m, s, w) + (won.direction == 1 ? wlen - along : along);
+      m->exit_dir = won.direction;
+      m->exit_weight = std::max<int16_t>(weight, 1);
+    }
     s->steps.marks[kMarkLockedRoad] = static_cast<int16_t>(s->steps.stepCount - 1);
     m->anchor.valid = 0;
     m->tracked_fixes = 0;
@@ -1091,6 +1169,8 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
     Unlock(m, s);
     m->quick_lock = 1;
   }
+  if (m->last_fix_time >= 0)
+    m->odometer += speed * std::max(0, tmq_loc_HhmmssDiff(m->last_fix_time / 1000, s->fix_time / 1000));
   m->last_fix_time = s->fix_time;
   if (s->matching_state == kMatchLost && m->prev_state == 0) m->prev_state = kMatchLocked;
   m->road_env = static_cast<int16_t>(tmq_loc_RoadEnvironment(s, s->match_cell, s->match_link));
