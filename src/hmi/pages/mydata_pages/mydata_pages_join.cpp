@@ -1,0 +1,131 @@
+// The my-data pages joined to the engine: their entries of the all-pages
+// table and the services over the stores' tables, the map view, the route
+// options and the HMI records.
+#include <cstring>
+
+#include "core/api_tables.h"
+#include "core/base_api.h"
+#include "core/context.h"
+#include "core/shell/hmi_blocks.h"
+#include "hmi/closures/closure_data.h"
+#include "hmi/events/page_refresh.h"
+#include "hmi/pages/mydata_pages/mydata_kit.h"
+#include "hmi/pages/system_pages/text_codec.h"
+#include "hmi/params/param_files.h"
+#include "rp/follow/follow_options.h"
+#include "tile/module/map_module.h"
+#include "ui/pages/page_manager.h"
+#include "ui/pages/page_support.h"
+#include "util/geodesy.h"
+#include "util/zcode.h"
+
+void tmq_hmi_JoinAddressBookMenus();
+void tmq_hmi_JoinAddressEntryPages();
+void tmq_hmi_JoinAddressDataPages();
+void tmq_hmi_JoinSatellitePage();
+void tmq_hmi_JoinTrackPages();
+void tmq_hmi_JoinHiddenSettingsPage();
+
+namespace {
+
+int32_t vehicle(int32_t* x, int32_t* y) {
+  int32_t p[2] = {};
+  if (tmq_hc_map_GetCenter(0, p) != 0) return -1;
+  *x = p[0];
+  *y = p[1];
+  return 0;
+}
+// The compass direction of the second point seen from the first: 1 east,
+// 2 south, 3 west, 4 north, 5 south-east, 6 north-east, 7 north-west,
+// 8 south-west, each a sector of 45 degrees; 0 for the same point.
+int32_t direction(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  if (dx == 0 && dy == 0) return 0;
+  // Sectors counter-clockwise from east.
+  static const int32_t kSectors[8] = {1, 6, 4, 7, 3, 8, 2, 5};
+  double angle = __builtin_atan2(dy, dx) * 180.0 / 3.14159265358979323846;
+  if (angle < 0) angle += 360;
+  return kSectors[static_cast<int>((angle + 22.5) / 45.0) % 8];
+}
+void zcode(int32_t x, int32_t y, char out[10]) {
+  out[0] = 0;
+  tmq_zcode_FromPlace(x, y, out);
+  out[9] = 0;
+}
+void play_prompt(int32_t code) { tmq_ui_PlayPromptById(code, 0); }
+void speak(const char16_t* text) {
+  char utf8[128];
+  sys_text::ToUtf8(text, utf8, sizeof utf8);
+  tmq_ui_PlayPromptText(utf8, 0);
+}
+void route_options(uint32_t* word, uint16_t* distance) {
+  TmqRouteOptions o{};
+  tmq_hc_rp_GetOptions(&o);
+  *word = o.optFlags;
+  *distance = static_cast<uint16_t>(o.reminderRadius);
+}
+void set_route_options(uint32_t word, uint16_t distance) {
+  TmqRouteOptions o{};
+  tmq_hc_rp_GetOptions(&o);
+  o.optFlags = word;
+  o.reminderRadius = static_cast<int16_t>(distance);
+  tmq_hc_rp_SetOptions(&o);
+}
+void save_params(uint32_t part) { tmq_hmi_SaveNaviParams(part); }
+void add_pending(uint32_t bits) { tmq_hmi_AddPendingFlags(bits); }
+int32_t browse_mode() { return tmq_hc_map_GetBrowseMode(); }
+void set_browse_mode(int32_t m) { tmq_hc_map_SetBrowseMode(m); }
+int32_t view_kind() { return tmq_hc_map_GetViewKind(); }
+void set_view_kind(int32_t k) { tmq_hc_map_SetViewKind(k); }
+int32_t scale_level() { return tmq_hc_map_GetScaleLevel(); }
+void set_scale_level(int32_t l) { tmq_hc_map_SetScaleLevel(l); }
+int32_t centre(int32_t type, int32_t out[2]) { return tmq_hc_map_GetCenter(type, out); }
+void set_centre(int32_t type, const int32_t at[2]) { tmq_hc_map_SetCenter(type, at); }
+int32_t fit_scale(const int32_t rect[4], int32_t w, int32_t h) { return tmq_hc_map_FitScaleLevel(rect, w, h); }
+void set_home_page(const char* name) {
+  if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_SetHomePageName(m, name);
+}
+void export_closures() { tmq_hmi_DeleteTrexIndex(tmq_ui_HmiConfig()); }
+void set_option2(int32_t type, intptr_t value) { tmq_hc_SetOption2(type, value); }
+
+}  // namespace
+
+void tmq_hmi_JoinMyDataPages() {
+  tmq_hmi_MyDataUseStores(tmq_hc_Module<TmqAddressBookApi>(TMQ_ID_ADDRESS_BOOK),
+                          tmq_hc_Module<TmqHisTrackApi>(TMQ_ID_HIS_TRACK));
+  TmqMyDataServices& s = tmq_hmi_MyDataServices();
+  s.settings = tmq_hmi_Settings;
+  s.config = tmq_ui_HmiConfig;
+  s.vehicle = vehicle;
+  s.distance = tmq_geo_MapDistance;
+  s.direction = direction;
+  s.zcode = zcode;
+  s.playPrompt = play_prompt;
+  s.speak = speak;
+  s.routeOptions = route_options;
+  s.setRouteOptions = set_route_options;
+  s.saveParams = save_params;
+  s.addPending = add_pending;
+  s.browseMode = browse_mode;
+  s.setBrowseMode = set_browse_mode;
+  s.viewKind = view_kind;
+  s.setViewKind = set_view_kind;
+  s.scaleLevel = scale_level;
+  s.setScaleLevel = set_scale_level;
+  s.centre = centre;
+  s.setCentre = set_centre;
+  s.fitScale = fit_scale;
+  s.setHomePage = set_home_page;
+  s.exportClosures = export_closures;
+  s.setOption2 = set_option2;
+  tmq_hmi_JoinMyDataPageHandlers();
+}
+
+void tmq_hmi_JoinMyDataPageHandlers() {
+  tmq_hmi_JoinAddressBookMenus();
+  tmq_hmi_JoinAddressEntryPages();
+  tmq_hmi_JoinAddressDataPages();
+  tmq_hmi_JoinSatellitePage();
+  tmq_hmi_JoinTrackPages();
+  tmq_hmi_JoinHiddenSettingsPage();
+}

@@ -1,0 +1,360 @@
+// The my-data pages on the device's own layouts: the address-book menu,
+// groups, entry pages, data management, reminder and deletion pages, driven
+// through their handlers over the engine's address book in memory.
+#include "mydata_pages_fixture.h"
+
+#include <filesystem>
+
+#include "hmi/settings/settings_fields.h"
+#include "core/shell/config_fields.h"
+#include "util/byte_io.h"
+
+namespace mydatatest {
+namespace {
+
+// ---- address-book menu ----
+
+TEST_F(MyDataPages, AnEmptyBookShowsTheHintAndDisablesSearchAndDelete) {
+  ASSERT_TRUE(OpenByName("M5"));
+  EXPECT_TRUE(Visible(Named("lblTextHint")));
+  EXPECT_FALSE(Enabled(Named("btnSearch")));
+  EXPECT_FALSE(Enabled(Named("btnDelete")));
+  AddEntry(u"Home", 100, 200);
+  Activate();
+  EXPECT_FALSE(Visible(Named("lblTextHint")));
+  EXPECT_TRUE(Enabled(Named("btnSearch")));
+  EXPECT_TRUE(Enabled(Named("btnDelete")));
+}
+
+TEST_F(MyDataPages, TheMenuButtonsOpenTheirPagesAndReturnPlaysTheMapTransition) {
+  ASSERT_TRUE(OpenByName("M5"));
+  const std::pair<const char*, const char*> cases[] = {{"btnSearch", "S7"},        {"btnPacketSwitching", "M51"},
+                                                       {"btnBroadcastSettings", "M52"}, {"btnDataManagement", "M53"},
+                                                       {"btnDelete", "M57"}};
+  for (const auto& [button, page] : cases) {
+    Click(button);
+    EXPECT_EQ(g.opened.back(), page) << button;
+    tmq_ui_Back(m_);
+    ASSERT_EQ(TopName(), "M5");
+  }
+  Click("btnReturn");
+  EXPECT_EQ(g.transitions.back(), 8) << "the map lies below M5";
+  EXPECT_EQ(TopName(), "A1");
+}
+
+TEST_F(MyDataPages, DistancesAreMetresBelowAKilometreElseKilometresWithTenths) {
+  const std::pair<double, std::u16string> cases[] = {
+      {0, u"0m"}, {999.9, u"999m"}, {1000, u"1.0km"}, {1049, u"1.0km"}, {12345, u"12.3km"}};
+  for (const auto& [metres, text] : cases) {
+    char16_t out[24];
+    tmq_hmi_FormatDistance(metres, out, 24);
+    EXPECT_EQ(std::u16string(out), text) << metres;
+  }
+}
+
+TEST_F(MyDataPages, AnEntryRowShowsNameAddressDistanceAndDirection) {
+  AddEntry(u"Office", 1500, 0, -2, u"Main Road 1");
+  AddEntry(u"Park", 8, 0);
+  ASSERT_TRUE(OpenByName("M5"));
+  TmqUiHandle row = Row("layEntryRow");
+  ASSERT_NE(row, nullptr);
+  // The view is sorted by name: Office, Park.
+  ASSERT_EQ(tmq_hmi_AddressRow(0, row), 1);
+  EXPECT_EQ(RowText(row, "lblPOIName"), u"Office");
+  EXPECT_EQ(RowText(row, "lblAreaRoad"), u"Main Road 1");
+  EXPECT_EQ(RowText(row, "lblDistance"), u"1.5km");
+  EXPECT_EQ(RowText(row, "lblTopArrow"), u"东北") << "1500 % 9 = 6 in the test's compass";
+  tmq_hmi_AddressRow(1, row);
+  EXPECT_EQ(RowText(row, "lblAreaRoad"), u"") << "M5 shows an empty address";
+  EXPECT_EQ(RowText(row, "lblTopArrow"), u"西南");
+  // The row's buttons: planning to the entry, its details.
+  TmqUiHandle go = tmq_ui_FindChildByName(row, "btnLoge");
+  tmq_ui_Ops(go)->GetClickHandler(go)(go);
+  ASSERT_EQ(g.planned.size(), 1u);
+  EXPECT_EQ(g.planned[0], u"Park");
+  TmqUiHandle more = tmq_ui_FindChildByName(row, "btnListOn");
+  EXPECT_EQ(more->GetUserValue(more), 18u);
+  tmq_ui_Ops(more)->GetClickHandler(more)(more);
+  EXPECT_EQ(g.opened.back(), "M56");
+  EXPECT_EQ(S().currentEntry, 1);
+  EXPECT_STREQ(S().opener, "M5");
+}
+
+// ---- groups ----
+
+TEST_F(MyDataPages, GroupRowsCountTheirEntriesWithBadgesOfOneTwoOrThreeDigits) {
+  const int16_t food = AddGroup(u"Food");
+  AddEntry(u"A", 1, 1, food);
+  AddEntry(u"B", 2, 2);
+  ASSERT_TRUE(OpenByName("M51"));
+  TmqUiHandle row = Row("layGroupRow");
+  ASSERT_NE(row, nullptr);
+  const std::tuple<int32_t, std::u16string, std::u16string> rows[] = {
+      {0, u"T17", u"2"}, {1, u"T18", u"1"}, {2, u"Food", u"1"}};
+  for (const auto& [index, label, count] : rows) {
+    tmq_hmi_GroupRow(index, row);
+    EXPECT_EQ(RowText(row, "lblPOIName"), label);
+    EXPECT_EQ(RowText(row, "lblPOINumber"), count);
+    EXPECT_EQ(Enabled(tmq_ui_FindChildByName(row, "btnDetails")), index != 0);
+  }
+  const std::pair<int32_t, std::vector<uint32_t>> badges[] = {{0, {54850, 54870}},
+                                                             {9, {54850, 54870}},
+                                                             {10, {54850, 54860, 54870}},
+                                                             {100, {54850, 54860, 54860, 54870}}};
+  for (const auto& [count, pictures] : badges) {
+    uint32_t out[4];
+    const int32_t n = tmq_hmi_BadgePictures(count, out);
+    EXPECT_EQ(std::vector<uint32_t>(out, out + n), pictures) << count;
+  }
+  // Selecting a row opens the entries of its filter.
+  const std::pair<int32_t, int16_t> filters[] = {{0, -1}, {1, -2}, {2, 0}};
+  for (const auto& [index, filter] : filters) {
+    Select(index);
+    EXPECT_EQ(g.opened.back(), "M58");
+    EXPECT_EQ(S().groupFilter, filter);
+    tmq_ui_Back(m_);
+  }
+}
+
+TEST_F(MyDataPages, ANewGroupIsNamedAfterTheNextNumberAndReservedNamesAreRefused) {
+  ASSERT_TRUE(OpenByName("M51"));
+  const int16_t first = AddGroup(u"One");
+  tmq_ud_addr_SetCategorySeq(first, 4);
+  Click("btnAddition");
+  EXPECT_EQ(g.opened.back(), "M9");
+  EXPECT_EQ(S().textRequest.mode, kMyInputNewGroup);
+  EXPECT_EQ(std::u16string(S().textRequest.initial), u"分组5");
+  // Reserved and existing names keep the input page open.
+  for (const char16_t* name : {u"T17", u"T18", u"One"}) {
+    EXPECT_EQ(Type(name), 1);
+    EXPECT_TRUE(BoxShown());
+    EXPECT_NE(BoxText().find(u"T50"), std::u16string::npos);
+    tmq_ui_Back(m_);
+  }
+  // An empty text is the numbered name; the group gets the next number.
+  EXPECT_EQ(Type(u""), 0);
+  ASSERT_EQ(tmq_ud_addr_GetCategoryCount(), 2);
+  char16_t name[20];
+  tmq_ud_addr_GetCategory(1, name, 20, nullptr);
+  EXPECT_EQ(std::u16string(name), u"分组5");
+  int32_t number = 0;
+  tmq_ud_addr_GetCategorySeq(1, &number);
+  EXPECT_EQ(number, 5);
+}
+
+TEST_F(MyDataPages, NineteenGroupsAreAsManyAsTheAdditionButtonAllows) {
+  for (int i = 0; i < 19; ++i) AddGroup((u"G" + std::u16string(1, static_cast<char16_t>(u'a' + i))).c_str());
+  ASSERT_TRUE(OpenByName("M51"));
+  Click("btnAddition");
+  EXPECT_TRUE(BoxShown());
+  EXPECT_NE(BoxText().find(u"T49"), std::u16string::npos);
+  EXPECT_TRUE(g.opened.empty() || g.opened.back() != "M9");
+}
+
+TEST_F(MyDataPages, DeletingAGroupUngroupsItsEntriesAndReturnsToTheGroupList) {
+  const int16_t food = AddGroup(u"Food");
+  AddGroup(u"Fuel");
+  AddEntry(u"A", 1, 1, food);
+  ASSERT_TRUE(OpenByName("M51"));
+  tmq_hmi_M51_DetailsRow(2);
+  ASSERT_EQ(TopName(), "M511");
+  EXPECT_EQ(Text("lblName"), u"Food");
+  EXPECT_EQ(Text("lblAddressNumber"), u"地址个数：1");
+  Click("btnDelete");
+  Press(1);
+  EXPECT_EQ(TopName(), "M51");
+  EXPECT_EQ(tmq_ud_addr_GetCategoryCount(), 1);
+  EXPECT_EQ(Names(-2), std::vector<std::u16string>{u"A"});
+  ASSERT_FALSE(g.events.empty());
+  EXPECT_EQ(Last(), std::make_pair(8, 1));
+}
+
+TEST_F(MyDataPages, RenamingAGroupToItsOwnNameIsAcceptedAndAnotherGroupsNameRefused) {
+  AddGroup(u"Food");
+  AddGroup(u"Fuel");
+  ASSERT_TRUE(OpenByName("M51"));
+  tmq_hmi_M51_DetailsRow(2);
+  Click("btnRename");
+  EXPECT_EQ(std::u16string(S().textRequest.initial), u"Food");
+  EXPECT_EQ(Type(u"Fuel"), 1);
+  tmq_ui_Back(m_);
+  EXPECT_EQ(Type(u"Food"), 0) << "its own name: accepted, nothing changes";
+  EXPECT_TRUE(g.events.empty());
+  EXPECT_EQ(Type(u"Meals"), 0);
+  ASSERT_FALSE(g.events.empty());
+  EXPECT_EQ(Last(), std::make_pair(4, 2));
+  EXPECT_EQ(tmq_ud_addr_FindCategory(u"Meals"), 0);
+}
+
+TEST_F(MyDataPages, TheGroupEntriesPageRenamesItsGroupAndMenuShowsAllEntriesAgain) {
+  const int16_t food = AddGroup(u"Food");
+  AddEntry(u"A", 1, 1, food);
+  AddEntry(u"B", 2, 2);
+  ASSERT_TRUE(OpenByName("M5"));
+  ASSERT_TRUE(OpenByName("M51"));
+  Select(2);
+  ASSERT_EQ(TopName(), "M58");
+  EXPECT_EQ(Text("lblDynamicShow"), u"Food");
+  EXPECT_TRUE(Enabled(Named("btnRenameGroup")));
+  Click("btnRenameGroup");
+  EXPECT_EQ(Type(u"T17"), 1) << "the all-entries name is reserved";
+  tmq_ui_Back(m_);
+  EXPECT_EQ(Type(u"Meals"), 0);
+  EXPECT_EQ(Last(), std::make_pair(8, 2));
+  // Back on M5 the filter is all entries again.
+  tmq_ui_Back(m_);
+  tmq_ui_Back(m_);
+  ASSERT_EQ(TopName(), "M5");
+  Activate();
+  EXPECT_EQ(S().groupFilter, -1);
+  EXPECT_EQ(tmq_ud_addr_GetCount(0), 2);
+  // The ungrouped filter cannot be renamed.
+  S().groupFilter = -2;
+  ASSERT_TRUE(OpenByName("M58"));
+  EXPECT_EQ(Text("lblDynamicShow"), u"T18");
+  EXPECT_FALSE(Enabled(Named("btnRenameGroup")));
+}
+
+// ---- entry pages ----
+
+class EntryPages : public MyDataPages {
+ protected:
+  void OpenDetails(const char16_t* name) {
+    ASSERT_TRUE(OpenByName("M5"));
+    const int32_t n = tmq_ud_addr_GetCount(0);
+    for (int32_t p = 0; p < n; ++p) {
+      TmqAddressEntry e{};
+      tmq_ud_addr_GetViewEntry(p, &e);
+      if (std::u16string(e.name) == name) {
+        tmq_hmi_AddressSelect(nullptr, nullptr, p);
+        return;
+      }
+    }
+    FAIL() << "no entry";
+  }
+};
+
+TEST_F(EntryPages, DetailsShowTheEntryAndRenameRefusesAnotherEntrysName) {
+  const int16_t food = AddGroup(u"Food");
+  AddEntry(u"Home", 123, 456, food);
+  AddEntry(u"Work", 7, 8);
+  g.centre[1][0] = 11;
+  g.centre[1][1] = 22;
+  OpenDetails(u"Home");
+  ASSERT_EQ(TopName(), "M56");
+  EXPECT_EQ(Text("lblKeyBlank1"), u"Home");
+  EXPECT_EQ(Text("lblKeyBlank2"), u"Food");
+  EXPECT_EQ(Text("lblKeyBlank3"), u"无声");
+  EXPECT_EQ(Text("lblZCode"), u"Z码：");
+  EXPECT_EQ(Text("lblZCode1") + Text("lblZCode2") + Text("lblZCode3"), u"012300456");
+  EXPECT_EQ(g.centre[1][0], 123) << "the small map is centred on the entry";
+  EXPECT_EQ(g.scale, 2);
+  EXPECT_EQ(S().embeddedMap, 1);
+  Click("btnEdit");
+  EXPECT_EQ(Type(u"Work"), 1);
+  EXPECT_NE(BoxText().find(u"T36"), std::u16string::npos);
+  tmq_ui_Back(m_);
+  EXPECT_EQ(Type(u"Home"), 0) << "its own name";
+  EXPECT_EQ(Type(u"Home2"), 0);
+  EXPECT_EQ(Names(-1), (std::vector<std::u16string>{u"Home2", u"Work"}));
+  EXPECT_EQ(Last(), std::make_pair(4, 2));
+  // Leaving puts the map view back.
+  tmq_ui_Back(m_);
+  EXPECT_EQ(g.centre[1][0], 11);
+  EXPECT_EQ(g.scale, 7);
+  EXPECT_EQ(S().embeddedMap, 0);
+}
+
+TEST_F(EntryPages, LeavingDetailsKeepsTheBrowseCentreWhenTheRunStateSaysSo) {
+  AddEntry(u"Home", 123, 456);
+  g.centre[1][0] = 11;
+  OpenDetails(u"Home");
+  g.runState[0] = 1;
+  tmq_ui_Back(m_);
+  EXPECT_EQ(g.centre[1][0], 123);
+}
+
+TEST_F(EntryPages, DeletingFromDetailsReturnsToTheOpener) {
+  AddEntry(u"Home", 1, 1);
+  AddEntry(u"Work", 2, 2);
+  OpenDetails(u"Work");
+  Click("btnDelete");
+  Press(1);
+  EXPECT_EQ(TopName(), "M5");
+  EXPECT_EQ(Names(-1), std::vector<std::u16string>{u"Home"});
+  EXPECT_EQ(Last(), std::make_pair(4, 1));
+}
+
+TEST_F(EntryPages, TheGroupChoiceOfDetailsIsStoredWhenItCloses) {
+  const int16_t food = AddGroup(u"Food");
+  AddEntry(u"Home", 1, 1, food);
+  OpenDetails(u"Home");
+  Click("btnKeyBlank2");
+  ASSERT_EQ(TopName(), "M551");
+  EXPECT_EQ(S().m551FromM55, 0);
+  TmqUiHandle row = Row("layChoiceRow");
+  tmq_hmi_M551_Row(0, row);
+  EXPECT_EQ(RowText(row, "lblGrouping"), u"未分组");
+  EXPECT_FALSE(Ticked(tmq_ui_FindChildByName(row, "rbListOn")));
+  tmq_hmi_M551_Row(1, row);
+  EXPECT_TRUE(Ticked(tmq_ui_FindChildByName(row, "rbListOn")));
+  Select(0);
+  EXPECT_EQ(S().edited.categories[0], -2);
+  EXPECT_EQ(addr_flags::category_count(S().edited), 0);
+  Click("btnReturn");
+  EXPECT_EQ(Names(-2), std::vector<std::u16string>{u"Home"});
+}
+
+TEST_F(EntryPages, AReminderOfTheNameSpeaksItAndSilenceIsNotPlayed) {
+  AddEntry(u"Home", 1, 1);
+  OpenDetails(u"Home");
+  Click("btnKeyBlank3");
+  ASSERT_EQ(TopName(), "M552");
+  Select(0);
+  EXPECT_TRUE(g.prompts.empty());
+  Select(1);
+  EXPECT_EQ(g.prompts, std::vector<int32_t>{999});
+  EXPECT_EQ(g.spoken, std::vector<std::u16string>{u"Home"});
+  Select(2);
+  EXPECT_EQ(g.prompts.back(), 1);
+  Select(1);
+  Click("btnReturn");
+  EXPECT_EQ(Last(), std::make_pair(4, 2));
+  // Stored: details show the name as the reminder.
+  ASSERT_EQ(TopName(), "M56");
+  Activate();
+  EXPECT_EQ(Text("lblKeyBlank3"), u"Home");
+}
+
+TEST_F(EntryPages, ANewEntryIsAddedOnlyOnConfirmAndAFullBookReportsNoAddition) {
+  S().edited = TmqAddressEntry{};
+  tmq_ud_addr_CopyName(S().edited.name, u"New");
+  S().edited.categories[0] = -2;
+  ASSERT_TRUE(OpenByName("M55"));
+  EXPECT_STREQ(tmq_hmi_M55_GetPageName(), "M55.lay");
+  Click("btnReturn");
+  EXPECT_TRUE(Names(-1).empty());
+  ASSERT_TRUE(OpenByName("M55"));
+  Click("btnEdit");
+  Type(u"A name longer than nineteen");
+  EXPECT_EQ(std::u16string(S().edited.name), u"A name longer than ");
+  Click("btnConfirm");
+  EXPECT_EQ(Names(-1), std::vector<std::u16string>{u"A name longer than "});
+  EXPECT_EQ(Last(), std::make_pair(4, 0));
+  // A full book: nothing added, and no entry-added event.
+  std::vector<uint8_t> small;
+  TmqAddressBookParams p;
+  p.entryCapacity = 1;
+  udtest::LayAddressBook(small, p, false);
+  AddEntry(u"Only", 1, 1);
+  g.events.clear();
+  ASSERT_TRUE(OpenByName("M55"));
+  Click("btnConfirm");
+  EXPECT_EQ(Names(-1), std::vector<std::u16string>{u"Only"});
+  EXPECT_TRUE(g.events.empty());
+  EXPECT_EQ(TopName(), "A1");
+  tmq_ud_addr_Release();
+}
+
+}  // namespace
+}  // namespace mydatatest
