@@ -356,5 +356,258 @@ TEST_F(EntryPages, ANewEntryIsAddedOnlyOnConfirmAndAFullBookReportsNoAddition) {
   tmq_ud_addr_Release();
 }
 
+// ---- data management, import, reminders, deletion ----
+
+class DataPages : public MyDataPages {
+ protected:
+  void SetUp() override {
+    MyDataPages::SetUp();
+    root_ = std::filesystem::temp_directory_path() / ("mydata-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root_ / "AddrBook");
+    SetRoot(root_.string());
+    TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
+    s.startTimer = [](uintptr_t id, uint32_t, void (*proc)()) {
+      g_timer = proc;
+      g_timerId = id;
+      return 1;
+    };
+    s.killTimer = [](uintptr_t) { g_timer = nullptr; };
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    MyDataPages::TearDown();
+  }
+  void SetRoot(const std::string& root) {
+    std::memset(g_config + hmi_cfg::kDataRoot, 0, hmi_cfg::kRootSize);
+    std::memcpy(g_config + hmi_cfg::kDataRoot, root.data(), std::min<size_t>(root.size(), hmi_cfg::kRootSize));
+  }
+  // The question's answer, then the continuation timer.
+  void Answer(int32_t button) {
+    Press(button);
+    if (g_timer != nullptr) g_timer();
+  }
+  static inline void (*g_timer)() = nullptr;
+  static inline uintptr_t g_timerId = 0;
+  std::filesystem::path root_;
+};
+
+TEST_F(DataPages, ExportAndImportGoThroughTheExchangeFile) {
+  const int16_t food = AddGroup(u"Food");
+  AddEntry(u"Home", 1, 1, food);
+  AddEntry(u"Work", 2, 2);
+  ASSERT_TRUE(OpenByName("M53"));
+  EXPECT_FALSE(Enabled(Named("btnImportAddressBook"))) << "no exchange file yet";
+  Click("btnExportAddressBook");
+  EXPECT_NE(BoxText().find(u"T41"), std::u16string::npos);
+  EXPECT_TRUE(std::filesystem::exists(root_ / "AddrBook" / "AddrBook.qvd"));
+  tmq_ui_Back(m_);
+  // An empty book, then the file's entries chosen one by one.
+  tmq_ud_addr_DeleteCategoryEntries(-1, 1);
+  Activate();
+  EXPECT_TRUE(Enabled(Named("btnImportAddressBook")));
+  Click("btnImportAddressBook");
+  ASSERT_EQ(TopName(), "M54");
+  TmqUiHandle row = Row("layImportRow");
+  tmq_hmi_M54_Row(0, row);
+  EXPECT_EQ(RowText(row, "lblPOIName"), u"Home");
+  BeforeDraw();
+  EXPECT_FALSE(Enabled(Named("btnConfirm")));
+  Select(0);
+  EXPECT_NE(PictureOf(Named("btnSelectAll")), 52870u);
+  Select(1);
+  EXPECT_EQ(PictureOf(Named("btnSelectAll")), 52870u) << "every row chosen";
+  BeforeDraw();
+  EXPECT_TRUE(Enabled(Named("btnConfirm")));
+  Click("btnConfirm");
+  EXPECT_EQ(TopName(), "M53") << "the import closes the list";
+  EXPECT_EQ(Names(-1), (std::vector<std::u16string>{u"Home", u"Work"}));
+  EXPECT_EQ(tmq_ud_addr_FindCategory(u"Food"), 0) << "the file's group is created";
+  EXPECT_EQ(Names(0), std::vector<std::u16string>{u"Home"});
+}
+
+TEST_F(DataPages, DuplicatesAreSkippedOrReplacedAsTheDriverAnswers) {
+  AddGroup(u"Fuel");
+  const int16_t food = AddGroup(u"Food");
+  AddEntry(u"A", 1, 1, food);
+  AddEntry(u"B", 2, 2);
+  AddEntry(u"C", 3, 3);
+  ASSERT_TRUE(OpenByName("M53"));
+  Click("btnExportAddressBook");
+  tmq_ui_Back(m_);
+  // The local book: another order of groups, the same entries with other addresses.
+  tmq_ud_addr_DeleteCategoryEntries(-1, 1);
+  const int16_t localFood = AddGroup(u"Food");
+  AddEntry(u"A", 1, 1, -2, u"old");
+  AddEntry(u"B", 2, 2, -2, u"old");
+  AddEntry(u"C", 3, 3, -2, u"old");
+  Activate();
+  Click("btnImportAddressBook");
+  Click("btnSelectAll");
+  Click("btnConfirm");
+  // A: replaced; B: skipped; C and the rest replaced without asking.
+  ASSERT_TRUE(BoxShown());
+  EXPECT_NE(BoxText().find(u"“A”T44"), std::u16string::npos);
+  Answer(1);
+  ASSERT_TRUE(BoxShown());
+  EXPECT_NE(BoxText().find(u"“B”"), std::u16string::npos);
+  Answer(2);
+  ASSERT_TRUE(BoxShown());
+  EXPECT_NE(BoxText().find(u"“C”"), std::u16string::npos);
+  Answer(3);
+  EXPECT_FALSE(BoxShown());
+  EXPECT_EQ(TopName(), "M53");
+  TmqAddressEntry e{};
+  const std::pair<const char16_t*, std::u16string> addresses[] = {{u"A", u""}, {u"B", u"old"}, {u"C", u""}};
+  for (const auto& [name, address] : addresses) {
+    ASSERT_GE(tmq_ud_addr_FindByName(name, -1), 0);
+    tmq_ud_addr_GetEntry(tmq_ud_addr_FindByName(name, -1), &e);
+    EXPECT_EQ(std::u16string(e.extra1), address) << std::string(name, name + 1);
+  }
+  EXPECT_EQ(Names(localFood), std::vector<std::u16string>{u"A"}) << "joined to the local group of that name";
+  EXPECT_EQ(tmq_ud_addr_FindCategory(u"Fuel"), 1) << "the other group added";
+  EXPECT_EQ(tmq_ud_addr_GetCount(1), 3);
+}
+
+TEST_F(DataPages, AFullBookStopsTheImportBeforeItStarts) {
+  AddEntry(u"A", 1, 1);
+  ASSERT_TRUE(OpenByName("M53"));
+  Click("btnExportAddressBook");
+  tmq_ui_Back(m_);
+  std::vector<uint8_t> small;
+  TmqAddressBookParams p;
+  p.entryCapacity = 1;
+  udtest::LayAddressBook(small, p, false);
+  AddEntry(u"Z", 9, 9);
+  Activate();
+  Click("btnImportAddressBook");
+  Select(0);
+  Click("btnConfirm");
+  EXPECT_NE(BoxText().find(u"T48"), std::u16string::npos);
+  tmq_ud_addr_Release();
+}
+
+TEST_F(DataPages, ExportFailsRatherThanWriteATruncatedPath) {
+  AddEntry(u"A", 1, 1);
+  SetRoot(std::string(125, 'x'));
+  char path[128];
+  EXPECT_FALSE(tmq_hmi_ExchangeFilePath(path, sizeof path));
+  ASSERT_TRUE(OpenByName("M53"));
+  EXPECT_FALSE(Enabled(Named("btnImportAddressBook")));
+  Click("btnExportAddressBook");
+  EXPECT_NE(BoxText().find(u"T42"), std::u16string::npos);
+  tmq_ui_Back(m_);
+  // An empty book: nothing to export.
+  tmq_ud_addr_DeleteCategoryEntries(-1, 1);
+  Click("btnExportAddressBook");
+  EXPECT_NE(BoxText().find(u"T43"), std::u16string::npos);
+}
+
+TEST_F(DataPages, EmptyingTheBookLeavesTheTwoDefaultGroupsNumberedOneAndTwo) {
+  AddGroup(u"Food");
+  AddEntry(u"A", 1, 1);
+  ASSERT_TRUE(OpenByName("M53"));
+  Click("btnEmptyAddressBook");
+  Press(1);
+  EXPECT_EQ(TopName(), "M53");
+  EXPECT_TRUE(Names(-1).empty());
+  ASSERT_EQ(tmq_ud_addr_GetCategoryCount(), 2);
+  const std::pair<std::u16string, int32_t> groups[] = {{u"吃喝玩乐", 1}, {u"加油停车", 2}};
+  for (int i = 0; i < 2; ++i) {
+    char16_t name[20];
+    int32_t number = 0;
+    tmq_ud_addr_GetCategory(i, name, 20, nullptr);
+    tmq_ud_addr_GetCategorySeq(i, &number);
+    EXPECT_EQ(std::u16string(name), groups[i].first);
+    EXPECT_EQ(number, groups[i].second);
+  }
+}
+
+TEST_F(DataPages, TheReminderDistanceStaysBetweenOneAndFiveHundredMetres) {
+  g_settings[hmi_settings::kBookReminder] = 1;
+  wr_i16(g_settings + hmi_settings::kBookReminderDistance, 200);
+  ASSERT_TRUE(OpenByName("M52"));
+  EXPECT_EQ(Text("lblBGdistance"), u"200m");
+  const std::pair<const char*, std::u16string> steps[] = {
+      {"btnPageUp", u"100m"}, {"btnPageUp", u"100m"}, {"btnPageDown", u"200m"}, {"btnPageDown", u"300m"},
+      {"btnPageDown", u"500m"}, {"btnPageDown", u"500m"}};
+  for (const auto& [button, text] : steps) {
+    Click(button);
+    EXPECT_EQ(Text("lblBGdistance"), text) << button;
+  }
+  EXPECT_FALSE(Enabled(Named("btnPageDown")));
+  EXPECT_TRUE(Enabled(Named("btnPageUp")));
+  // Off: the distance is kept but disabled; applying writes settings and route options.
+  g.optionWord = 1u | (1u << 22);
+  Click("cbOpenAddressBook");
+  EXPECT_FALSE(Enabled(Named("btnPageUp")));
+  EXPECT_FALSE(Enabled(Named("lblBGdistance")));
+  Click("btnConfirm");
+  EXPECT_EQ(g_settings[hmi_settings::kBookReminder], 0);
+  EXPECT_EQ(rd_i16(g_settings + hmi_settings::kBookReminderDistance), 500);
+  EXPECT_EQ(g.optionWord, 1u);
+  EXPECT_EQ(g.optionDistance, 500);
+  EXPECT_EQ(g.saved, std::vector<uint32_t>{1});
+  EXPECT_EQ(TopName(), "A1");
+}
+
+TEST_F(DataPages, SelectedEntriesAreDeletedTogether) {
+  for (const char16_t* n : {u"A", u"B", u"C", u"D"}) AddEntry(n, 1, n[0]);
+  ASSERT_TRUE(OpenByName("M5"));
+  ASSERT_TRUE(OpenByName("M57"));
+  EXPECT_EQ(Text("lblT_Book"), u"地址簿");
+  BeforeDraw();
+  EXPECT_TRUE(Enabled(Named("btnSelectAll")));
+  EXPECT_FALSE(Enabled(Named("btnDelete")));
+  for (int r = 0; r < 4; ++r) Select(r);
+  EXPECT_EQ(PictureOf(Named("btnSelectAll")), 52870u);
+  Select(2);
+  EXPECT_EQ(PictureOf(Named("btnSelectAll")), 52860u) << "one row cleared";
+  EXPECT_EQ(S().deleteSelected, 3);
+  TmqUiHandle row = Row("layEntryRow");
+  tmq_hmi_M57_Row(1, row);
+  EXPECT_TRUE(Ticked(tmq_ui_FindChildByName(row, "cbPOIName")));
+  Select(0);  // A kept too
+  BeforeDraw();
+  Click("btnDelete");
+  Press(1);
+  EXPECT_EQ(Names(-1), (std::vector<std::u16string>{u"A", u"C"}));
+  EXPECT_EQ(TopName(), "M57");
+  // Select all twice clears every mark.
+  Click("btnSelectAll");
+  Click("btnSelectAll");
+  EXPECT_EQ(S().deleteSelected, 0);
+}
+
+// ---- layouts ----
+
+TEST_F(MyDataPages, ThePackageHoldsEveryLayoutAndEveryWidgetThePagesBind) {
+  const std::pair<const char*, std::vector<const char*>> pages[] = {
+      {"M5", {"btnReturn", "btnExit", "btnSearch", "btnPacketSwitching", "btnBroadcastSettings", "btnDataManagement",
+              "btnDelete", "lstDistricts", "lblTextHint", "imgT_Book", "Label3"}},
+      {"M51", {"btnReturn", "btnExit", "btnAddition", "btnDelete", "lstDistricts"}},
+      {"M511", {"btnReturn", "btnExit", "btnDelete", "btnName", "btnRename", "lblName", "lblAddressNumber"}},
+      {"M58", {"btnReturn", "btnExit", "btnSearch", "btnRenameGroup", "btnDelete", "lstDistricts", "lblDynamicShow"}},
+      {"M52", {"btnReturn", "btnExit", "cbOpenAddressBook", "btnPageUp", "btnPageDown", "btnConfirm", "btnCancel",
+               "lblBGdistance"}},
+      {"M53", {"btnReturn", "btnExit", "btnImportAddressBook", "btnExportAddressBook", "btnEmptyAddressBook"}},
+      {"M54", {"btnReturn", "btnExit", "btnSelectAll", "btnConfirm", "lstAddressBook"}},
+      {"M57", {"btnReturn", "btnExit", "btnSelectAll", "btnDelete", "lstDistricts", "lblT_Book"}},
+      {"M55", {"btnReturn", "btnExit", "btnEdit", "btnKeyBlank2", "btnKeyBlank3", "btnChangePos", "btnConfirm",
+               "mpvAtlas", "lblKeyBlank1", "lblKeyBlank2", "lblKeyBlank3", "lblZCode", "lblZCode1", "lblZCode2",
+               "lblZCode3"}},
+      {"M56", {"btnReturn", "btnExit", "btnEdit", "btnKeyBlank1", "btnKeyBlank2", "btnKeyBlank3", "btnStartNavi",
+               "btnViewMap", "btnChangePos", "btnDelete", "mpvAtlas"}},
+      {"M551", {"btnReturn", "btnExit", "lstDistricts"}},
+      {"M552", {"btnReturn", "btnExit", "lstDistricts"}},
+  };
+  for (const auto& [page, widgets] : pages) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(OpenByName(page));
+    ASSERT_EQ(TopName(), page);
+    for (const char* w : widgets) EXPECT_NE(Named(w), nullptr) << w;
+  }
+}
+
 }  // namespace
 }  // namespace mydatatest

@@ -479,9 +479,10 @@ void tmq_hmi_M54_ImportLoop() {
     if (s.marks[s.importNext] == 0) continue;
     TmqAddressEntry e{};
     if (book::ReadImport(s.importNext, &e) != 0) continue;
+    // The store hands the entry with its groups already joined to the local
+    // groups of the same names, which the group mapping created.
     const int16_t g = addr_flags::category_count(e) != 0 ? e.categories[0] : kMyUngrouped;
-    // A group index outside the file's groups leaves the entry ungrouped.
-    SetGroup(e, g >= 0 && g < kMyMapGroups && g < book::ImportGroups() ? s.groupMap[g] : kMyUngrouped);
+    SetGroup(e, g >= 0 && g < book::GroupCount() ? g : kMyUngrouped);
     fill_address(e);
     const int32_t duplicate = find_duplicate(e);
     if (duplicate < 0) {
@@ -495,7 +496,8 @@ void tmq_hmi_M54_ImportLoop() {
     }
     if (s.importAllowance < 1) {
       char16_t question[96];
-      tmq_ui_FormatWide(question, 96, "“%s”%s", e.name, Text(kTextDuplicate));
+      // "“%s”%s" in GBK.
+      tmq_ui_FormatWide(question, 96, "\xA1\xB0%s\xA1\xB1%s", e.name, Text(kTextDuplicate));
       tmq_ui_ShowMessageBox(kIconQuestion, 0, 12, nullptr, question, 3, answer_replace, answer_skip, answer_all,
                             answer_cancel);
       Call(Services().redrawTop);
