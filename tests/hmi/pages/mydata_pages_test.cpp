@@ -3,6 +3,7 @@
 // through their handlers over the engine's address book in memory.
 #include "mydata_pages_fixture.h"
 
+#include <array>
 #include <filesystem>
 
 #include "hmi/settings/settings_fields.h"
@@ -579,6 +580,168 @@ TEST_F(DataPages, SelectedEntriesAreDeletedTogether) {
   EXPECT_EQ(S().deleteSelected, 0);
 }
 
+// ---- satellites ----
+
+struct Painted {
+  std::vector<std::array<int32_t, 3>> images;  // x, y, picture
+  std::vector<std::array<int32_t, 5>> fills;   // left, top, right, bottom, colour
+  std::vector<std::u16string> numbers;
+};
+inline Painted g_drawn;
+
+class SatellitePage : public MyDataPages {
+ protected:
+  void SetUp() override {
+    MyDataPages::SetUp();
+    g_drawn = Painted{};
+    TmqMyDataServices& m = tmq_hmi_MyDataServices();
+    m.drawImage = [](int32_t x, int32_t y, uint32_t p) { g_drawn.images.push_back({x, y, static_cast<int32_t>(p)}); };
+    m.fillRect = [](int32_t l, int32_t t, int32_t r, int32_t b, uint32_t c) {
+      g_drawn.fills.push_back({l, t, r, b, static_cast<int32_t>(c)});
+    };
+    m.drawNumber = [](const char16_t* text, const TmqUiRect*, uint32_t, int32_t) { g_drawn.numbers.push_back(text); };
+    m.addPending = [](uint32_t bits) { g.saved.push_back(100 + bits); };
+  }
+  // Satellite entry e of the block: number, used, elevation, azimuth, SNR.
+  static void Put(int e, int number, int used, int elevation, int azimuth, int snr) {
+    uint8_t* b = g.gps.satellites + 20 + 8 * e;
+    b[0] = static_cast<uint8_t>(number);
+    b[1] = static_cast<uint8_t>(used);
+    wr_i16(b + 2, static_cast<int16_t>(elevation));
+    wr_i16(b + 4, static_cast<int16_t>(azimuth));
+    wr_i16(b + 6, static_cast<int16_t>(snr));
+  }
+  static void InView(int gps, int beidou) {
+    wr_i16(g.gps.satellites + 4, static_cast<int16_t>(gps));
+    wr_i16(g.gps.satellites + 10, static_cast<int16_t>(beidou));
+  }
+};
+
+TEST_F(SatellitePage, SkyPointsPutNorthUpAndTheHorizonAtHalfTheRadius) {
+  const std::tuple<int32_t, int32_t, int32_t, int32_t> cases[] = {
+      {90, 0, 150, 100}, {0, 0, 100, 50}, {180, 0, 100, 150}, {270, 0, 50, 100}, {45, 90, 100, 100}};
+  for (const auto& [azimuth, elevation, x, y] : cases) {
+    int32_t px = 0, py = 0;
+    tmq_hmi_SkyPoint(100, 100, 100, azimuth, elevation, &px, &py);
+    EXPECT_EQ(px, x) << azimuth << "/" << elevation;
+    EXPECT_EQ(py, y) << azimuth << "/" << elevation;
+  }
+}
+
+TEST_F(SatellitePage, SpeedsAreKilometresPerHourWithTheFirstDecimalTruncated) {
+  const std::pair<int32_t, std::u16string> cases[] = {{36000, u"18.5公里/小时"}, {0, u"0.0公里/小时"}, {3600, u"1.8公里/小时"}};
+  for (const auto& [speed, text] : cases) {
+    char16_t out[32];
+    tmq_hmi_FormatSpeed(speed, out, 32);
+    EXPECT_EQ(std::u16string(out), text) << speed;
+  }
+}
+
+TEST_F(SatellitePage, BarsFillBySignalAndColourByUseAndSystem) {
+  g.gps.valid = 1;
+  Put(0, 5, 1, 30, 90, 50);
+  Put(1, 7, 0, 30, 90, 25);
+  Put(16, 9, 1, 30, 90, 60);
+  ASSERT_TRUE(OpenByName("M3"));
+  TmqUiHandle bar = Named("imgSignal1");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetUserValue(bar), 11u);
+  TmqUiRect r{};
+  bar->GetBounds(bar, &r);
+  tmq_hmi_M3_DrawBar(bar);
+  ASSERT_EQ(g_drawn.fills.size(), 1u);
+  EXPECT_EQ(g_drawn.fills[0][1], r.y) << "SNR 50 fills the whole bar";
+  EXPECT_EQ(g_drawn.fills[0][4], 15);
+  EXPECT_EQ(g_drawn.numbers.back(), u"50");
+  tmq_hmi_M3_DrawBar(Named("imgSignal2"));
+  EXPECT_EQ(g_drawn.fills[1][1], r.y + r.height / 2) << "SNR 25 fills the lower half";
+  EXPECT_EQ(g_drawn.fills[1][4], 16) << "not used in the fix";
+  // BeiDou bars on mode 1 take the ids from 27.
+  bar->SetUserValue(bar, 27);
+  tmq_hmi_M3_DrawBar(bar);
+  EXPECT_EQ(g_drawn.fills[2][4], 17);
+  // Without a valid fix every bar is weak; a silent satellite draws its image only.
+  g.gps.valid = 0;
+  bar->SetUserValue(bar, 11);
+  tmq_hmi_M3_DrawBar(bar);
+  EXPECT_EQ(g_drawn.fills[3][4], 16);
+  Put(0, 5, 1, 30, 90, 0);
+  tmq_hmi_M3_DrawBar(bar);
+  EXPECT_EQ(g_drawn.fills.size(), 4u);
+}
+
+TEST_F(SatellitePage, WithoutAFixTheTimeIsDashesAndTheSpeedZero) {
+  ASSERT_TRUE(OpenByName("M3"));
+  BeforeDraw();
+  EXPECT_EQ(Text("lblTime1"), u"--:--");
+  EXPECT_EQ(Text("lblSpeed1"), u"0公里/小时");
+  EXPECT_EQ(Text("lblSatelliteStar1"), u"卫星颗数:0");
+  EXPECT_EQ(Text("lblT_GpsInfo"), u"GPS信息");
+  g.gps.valid = 1;
+  g.gps.speed = 36000;
+  g.gps.time[4] = 9;
+  g.gps.time[5] = 5;
+  g.gps.time[6] = 7;
+  Put(3, 21, 1, 10, 10, 30);
+  wr_i16(g.gps.satellites + 8, 6);
+  BeforeDraw();
+  EXPECT_EQ(Text("lblTime1"), u"09:05:07");
+  EXPECT_EQ(Text("lblSpeed1"), u"18.5公里/小时");
+  EXPECT_EQ(Text("lblSatelliteStar1"), u"卫星颗数:6");
+  EXPECT_EQ(Text("lbldigital4"), u"21");
+  EXPECT_EQ(Text("lbldigital1"), u"");
+}
+
+TEST_F(SatellitePage, AFrozenTimeIsCapturedOnceAndHeld) {
+  g_config[mydata_field::kFrozenTime] = 1;
+  g.gps.valid = 1;
+  ASSERT_TRUE(OpenByName("M3"));
+  BeforeDraw();
+  EXPECT_EQ(Text("lblTime1"), u"--:--") << "00:00:00 is not captured";
+  g.gps.time[4] = 12;
+  BeforeDraw();
+  g.gps.time[4] = 13;
+  BeforeDraw();
+  EXPECT_EQ(Text("lblTime1"), u"12:00:00");
+}
+
+TEST_F(SatellitePage, ManualModeButtonsCycleTheDisplayModesAndKeepThemInTheSettings) {
+  g_config[mydata_field::kSatelliteSystem] = 2;
+  g_settings[mydata_field::kSatelliteDisplay] = 2;
+  ASSERT_TRUE(OpenByName("M3"));
+  EXPECT_TRUE(tmq_ui_IsLayerVisible(0, "GpsBDMessageManual"));
+  EXPECT_FALSE(tmq_ui_IsLayerVisible(0, "GPS_SNR"));
+  EXPECT_EQ(Named("imgBD_SNR1")->GetUserValue(Named("imgBD_SNR1")), 27u);
+  Click("btnPageDown1");
+  EXPECT_EQ(g_settings[mydata_field::kSatelliteDisplay], 0);
+  EXPECT_TRUE(tmq_ui_IsLayerVisible(0, "MessageManual"));
+  EXPECT_EQ(g.saved.back(), 101u) << "pending settings";
+  Click("btnPageUp");
+  EXPECT_EQ(g_settings[mydata_field::kSatelliteDisplay], 2);
+  Click("btnPageUp1");
+  EXPECT_EQ(g_settings[mydata_field::kSatelliteDisplay], 1);
+  BeforeDraw();
+  EXPECT_EQ(Text("lblModelSwitch1"), u"北斗卫星");
+  EXPECT_EQ(Named("imgSignal1")->GetUserValue(Named("imgSignal1")), 27u);
+}
+
+TEST_F(SatellitePage, TheSkyPlotDrawsAtMostTheSixteenEntriesOfASystem) {
+  g.gps.valid = 1;
+  InView(40, 2);
+  Put(0, 1, 1, 0, 90, 40);
+  Put(16, 2, 1, 0, 90, 40);
+  Put(17, 3, 0, 0, 90, 0);
+  g_config[mydata_field::kSatelliteSystem] = 1;
+  S().satelliteMode = 2;
+  ASSERT_TRUE(OpenByName("M3"));
+  tmq_hmi_M3_DrawSky(Named("imgSatellite"));
+  ASSERT_EQ(g_drawn.images.size(), 18u) << "16 GPS entries and 2 BeiDou entries";
+  EXPECT_EQ(g_drawn.images[0][2], 57900);
+  EXPECT_EQ(g_drawn.images[1][2], 57930);
+  EXPECT_EQ(g_drawn.images[16][2], 57920);
+  EXPECT_EQ(g_drawn.images[17][2], 57930);
+}
+
 // ---- layouts ----
 
 TEST_F(MyDataPages, ThePackageHoldsEveryLayoutAndEveryWidgetThePagesBind) {
@@ -600,6 +763,12 @@ TEST_F(MyDataPages, ThePackageHoldsEveryLayoutAndEveryWidgetThePagesBind) {
                "btnViewMap", "btnChangePos", "btnDelete", "mpvAtlas"}},
       {"M551", {"btnReturn", "btnExit", "lstDistricts"}},
       {"M552", {"btnReturn", "btnExit", "lstDistricts"}},
+      {"M3", {"btnReturn", "btnExit", "btnPageUp", "btnPageDown", "btnPageUp1", "btnPageDown1", "imgSatellite",
+              "imgSignal12", "imgGPS_SNR12", "imgBD_SNR12", "lbldigital12", "lblSNR12", "lblGPS12", "lblT_GpsInfo",
+              "lblSatelliteStar1", "lblSatelliteStar2", "lblSatelliteStar3", "lblSatelliteStar4", "lblBDStar1",
+              "lblBDStar2", "lblTime1", "LablblTime2", "LablblTime3", "lblTime4", "lblSpeed1", "lblSpeed2",
+              "lblSpeed3", "lblSpeed4", "lblZCode1", "lblZCode2", "lblZCode3", "lblZCode4", "lblModelSwitch",
+              "lblModelSwitch1"}},
   };
   for (const auto& [page, widgets] : pages) {
     SCOPED_TRACE(page);

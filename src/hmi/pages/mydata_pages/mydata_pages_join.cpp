@@ -14,6 +14,9 @@
 #include "hmi/params/param_files.h"
 #include "rp/follow/follow_options.h"
 #include "tile/module/map_module.h"
+#include "ui/controls/draw_helpers.h"
+#include "ui/draw/gfx.h"
+#include "ui/draw/text_draw.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_support.h"
 #include "util/geodesy.h"
@@ -88,6 +91,20 @@ void set_home_page(const char* name) {
 void export_closures() { tmq_hmi_DeleteTrexIndex(tmq_ui_HmiConfig()); }
 void set_option2(int32_t type, intptr_t value) { tmq_hc_SetOption2(type, value); }
 
+// Drawing on the screen window: pictures by image number, filled
+// rectangles, numbers centred in an area.
+constexpr int kScreenWindow = -1023;
+constexpr uint32_t kCentred = 3;
+void draw_image(int32_t x, int32_t y, uint32_t image) { tmq_ui_DrawImage(nullptr, x, y, image * 100, kScreenWindow); }
+void fill_rect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
+  const int32_t area[4] = {left, top, right, bottom};
+  tmq_ui_FillWindowArea(area, 0, colour, colour, kScreenWindow);
+}
+void draw_number(const char16_t* text, const TmqUiRect* r, uint32_t colour, int32_t height) {
+  const TmqRect16 box{r->x, r->y, static_cast<int16_t>(r->x + r->width - 1), static_cast<int16_t>(r->y + r->height - 1)};
+  tmq_ui_DrawTextWide(kScreenWindow, text, &box, colour, 0, height, kCentred);
+}
+
 }  // namespace
 
 void tmq_hmi_JoinMyDataPages() {
@@ -118,6 +135,9 @@ void tmq_hmi_JoinMyDataPages() {
   s.setHomePage = set_home_page;
   s.exportClosures = export_closures;
   s.setOption2 = set_option2;
+  s.drawImage = draw_image;
+  s.fillRect = fill_rect;
+  s.drawNumber = draw_number;
   tmq_hmi_JoinMyDataPageHandlers();
 }
 
