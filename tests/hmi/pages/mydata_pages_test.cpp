@@ -742,6 +742,153 @@ TEST_F(SatellitePage, TheSkyPlotDrawsAtMostTheSixteenEntriesOfASystem) {
   EXPECT_EQ(g_drawn.images[17][2], 57930);
 }
 
+// ---- tracks ----
+
+class TrackPages : public MyDataPages {
+ protected:
+  void SetUp() override {
+    MyDataPages::SetUp();
+    tmq_ud_track_ResetNeighbours();
+    TmqCreateParams params{};
+    tmq_hc_InitCreateParams(&params);
+    params.hisTrackCapacity = 5;
+    const uint32_t size = tmq_ud_track_SetupList(tmq_ud_track_GetState(), nullptr, &params);
+    track_memory_.assign(size / sizeof(uint64_t) + 1, 0);
+    tmq_ud_track_SetupList(tmq_ud_track_GetState(), track_memory_.data(), &params);
+  }
+  void TearDown() override {
+    tmq_ud_track_Release(tmq_ud_track_GetState());
+    tmq_ud_track_ResetNeighbours();
+    MyDataPages::TearDown();
+  }
+  // A recording of n points far apart, finished under the name.
+  void Record(int points, const char16_t* name = nullptr) {
+    ASSERT_EQ(tmq_ud_track_StartRecording(), 0);
+    for (int i = 0; i < points; ++i) {
+      const TmqHisTrackPoint p{400000000 + i * 100000, 80000000 + i * 50000};
+      tmq_ud_track_AddPoint(&p);
+    }
+    if (name != nullptr) tmq_ud_track_FinishTrack(name);
+  }
+  std::u16string TrackName(int index) {
+    TmqHisTrackInfo info{};
+    tmq_ud_track_GetInfo(static_cast<int16_t>(index), &info);
+    return info.name;
+  }
+  std::vector<uint64_t> track_memory_;
+};
+
+TEST_F(TrackPages, AStoppedRecordingIsNamedAfterTheFixTimeOrNumbered) {
+  ASSERT_TRUE(OpenByName("M2"));
+  EXPECT_TRUE(Visible(Named("lblTextHint")));
+  EXPECT_FALSE(Enabled(Named("btnDelete")));
+  EXPECT_EQ(PictureOf(Named("btnRecTrack")), 54780u);
+  Click("btnRecTrack");
+  EXPECT_EQ(g_settings[hmi_settings::kTrackRecording], 1);
+  EXPECT_EQ(PictureOf(Named("btnRecTrack")), 54790u);
+  for (int i = 0; i < 3; ++i) {
+    const TmqHisTrackPoint p{400000000 + i * 100000, 80000000};
+    tmq_ud_track_AddPoint(&p);
+  }
+  Click("btnRecTrack");
+  EXPECT_EQ(g_settings[hmi_settings::kTrackRecording], 0);
+  ASSERT_EQ(tmq_ud_track_GetCount(), 1);
+  EXPECT_EQ(TrackName(0), u"未命名1");
+  EXPECT_FALSE(Visible(Named("lblTextHint")));
+  EXPECT_TRUE(Enabled(Named("btnDelete")));
+  EXPECT_EQ(g.saved, (std::vector<uint32_t>{1, 1}));
+  // With a valid fix: the fix time.
+  g.gps.valid = 1;
+  const uint16_t time[8] = {2015, 12, 4, 31, 23, 59, 58, 0};
+  std::copy(time, time + 8, g.gps.time);
+  Click("btnRecTrack");
+  Record(2);
+  Click("btnRecTrack");
+  EXPECT_EQ(TrackName(1), u"151231_235958");
+}
+
+TEST_F(TrackPages, ARecordingOfFewerThanTwoPointsIsAbandoned) {
+  ASSERT_TRUE(OpenByName("M2"));
+  Click("btnRecTrack");
+  const TmqHisTrackPoint p{400000000, 80000000};
+  tmq_ud_track_AddPoint(&p);
+  Click("btnRecTrack");
+  ASSERT_TRUE(BoxShown());
+  EXPECT_NE(BoxText().find(u"T35"), std::u16string::npos);
+  Press(1);
+  EXPECT_EQ(TopName(), "M2");
+  EXPECT_EQ(g_settings[hmi_settings::kTrackRecording], 0);
+  EXPECT_EQ(tmq_ud_track_GetCount(), 0);
+  TmqHisTrackInfo info{};
+  tmq_ud_track_GetInfo(-1, &info);
+  EXPECT_EQ(tmq_ud_track_InfoFlags(info) & kHisTrackRecording, 0);
+}
+
+TEST_F(TrackPages, TracksAreFittedWithAnEighthAroundThem) {
+  struct Case {
+    std::vector<int32_t> xy;
+    std::array<int32_t, 4> rect;
+  } cases[] = {
+      {{800, 1600, 1600, 2400}, {700, 1500, 1700, 2500}},
+      {{0, 100, 8 * 3600000, 100}, {0, 100, 8 * 3600000, 100}},  // eight degrees wide, flat: no margins
+      {{-1600, -800, -800, -1600}, {-1700, -1700, -700, -700}},   // west and south of zero
+      {{}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    int32_t rect[4];
+    tmq_hmi_FitTrack(c.xy.data(), static_cast<int32_t>(c.xy.size() / 2), rect);
+    EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), std::vector<int32_t>(c.rect.begin(), c.rect.end()));
+  }
+}
+
+TEST_F(TrackPages, DetailsFitTheMapRenameAndDeleteTheTrack) {
+  Record(3, u"First");
+  Record(2, u"Second");
+  ASSERT_TRUE(OpenByName("M2"));
+  tmq_hmi_M2_Select(nullptr, nullptr, 1);
+  ASSERT_EQ(TopName(), "M21");
+  EXPECT_EQ(Text("lblKeyBlank"), u"Second");
+  EXPECT_EQ(S().embeddedMap, 1);
+  EXPECT_NE(g.fitRect[2], 0);
+  TmqHisTrackInfo info{};
+  tmq_ud_track_GetInfo(1, &info);
+  EXPECT_NE(tmq_ud_track_InfoFlags(info) & kHisTrackShown, 0);
+  Click("btnEdit");
+  EXPECT_EQ(std::u16string(S().textRequest.initial), u"Second");
+  EXPECT_EQ(Type(u"First"), 1);
+  EXPECT_NE(BoxText().find(u"T36"), std::u16string::npos);
+  tmq_ui_Back(m_);
+  EXPECT_EQ(Type(u"Second"), 0);
+  EXPECT_EQ(Type(u"A very long track name indeed"), 0);
+  EXPECT_EQ(TrackName(1), u"A very long track n");
+  // Deleting the last track moves the current one to the new last.
+  Click("btnDelete");
+  Press(1);
+  EXPECT_EQ(TopName(), "M2");
+  EXPECT_EQ(tmq_ud_track_GetCount(), 1);
+  EXPECT_EQ(S().currentTrack, 0);
+  tmq_hmi_M2_Select(nullptr, nullptr, 0);
+  Click("btnDelete");
+  Press(1);
+  EXPECT_EQ(S().currentTrack, 255) << "no track left";
+  EXPECT_EQ(S().embeddedMap, 0);
+}
+
+TEST_F(TrackPages, ATrackWithPointsOpensOnTheNavigationView) {
+  Record(2, u"Drive");
+  ASSERT_TRUE(OpenByName("M2"));
+  TmqUiHandle row = Row("layTrackRow");
+  tmq_hmi_TrackRow(0, row);
+  EXPECT_EQ(RowText(row, "lblListOn"), u"Drive");
+  TmqUiHandle more = tmq_ui_FindChildByName(row, "btnListOn");
+  EXPECT_EQ(more->GetUserValue(more), 14u);
+  TmqUiHandle go = tmq_ui_FindChildByName(row, "btnLoge");
+  tmq_ui_Ops(go)->GetClickHandler(go)(go);
+  EXPECT_EQ(g.opened.back(), "A2");
+  EXPECT_EQ(S().trackDisplay, 1);
+  EXPECT_EQ(tmq_ud_track_GetState()->selected, 0);
+}
+
 // ---- layouts ----
 
 TEST_F(MyDataPages, ThePackageHoldsEveryLayoutAndEveryWidgetThePagesBind) {
@@ -769,6 +916,8 @@ TEST_F(MyDataPages, ThePackageHoldsEveryLayoutAndEveryWidgetThePagesBind) {
               "lblBDStar2", "lblTime1", "LablblTime2", "LablblTime3", "lblTime4", "lblSpeed1", "lblSpeed2",
               "lblSpeed3", "lblSpeed4", "lblZCode1", "lblZCode2", "lblZCode3", "lblZCode4", "lblModelSwitch",
               "lblModelSwitch1"}},
+      {"M2", {"btnReturn", "btnExit", "btnRecTrack", "btnDelete", "lstPOITypes", "lblTextHint"}},
+      {"M21", {"btnReturn", "btnExit", "btnDelete", "btnEdit", "btnRecTrack", "mpvAtlas", "lblKeyBlank"}},
   };
   for (const auto& [page, widgets] : pages) {
     SCOPED_TRACE(page);
