@@ -889,6 +889,67 @@ TEST_F(TrackPages, ATrackWithPointsOpensOnTheNavigationView) {
   EXPECT_EQ(tmq_ud_track_GetState()->selected, 0);
 }
 
+// ---- hidden settings ----
+
+TEST_F(MyDataPages, HiddenSettingsRowsStepThroughTheirOptionsAndWrap) {
+  g_config[mydata_field::kGpsReception] = 103;
+  g_config[mydata_field::kGpsLog] = 77;  // no such option: the choice stays
+  g_debug.group[2].selected = 1;
+  wr_i32(g_config + mydata_field::kVolumeMode, 3);
+  ASSERT_TRUE(OpenByName("M4"));
+  EXPECT_EQ(g_debug.group[0].selected, 3);
+  EXPECT_EQ(g_debug.group[1].selected, 3);
+  EXPECT_EQ(g_debug.group[2].selected, 1);
+  TmqUiHandle row = Row("layDebugRow");
+  tmq_hmi_M4_Row(0, row);
+  EXPECT_EQ(RowText(row, "lblGrouping"), u"GPS收星：103通用格式（配置103）");
+  // Two options alternate; seven wrap from the last to the first.
+  Select(3);
+  EXPECT_EQ(g_debug.group[3].selected, 1);
+  Select(3);
+  EXPECT_EQ(g_debug.group[3].selected, 0);
+  for (int i = 0; i < 7; ++i) Select(11);
+  EXPECT_EQ(g_debug.group[11].selected, 0);
+  // Home applies nothing.
+  Select(0);
+  Click("btnExit");
+  EXPECT_EQ(g_config[mydata_field::kGpsReception], 103);
+  EXPECT_EQ(g_config[mydata_field::kGpsLog], 77);
+  EXPECT_EQ(TopName(), "A1");
+}
+
+TEST_F(MyDataPages, ReturningAppliesTheChoicesAndTheClosureExportOnlyWithItsFile) {
+  ASSERT_TRUE(OpenByName("M4"));
+  g_debug.group[0].selected = 1;   // normal reception
+  g_debug.group[1].selected = 4;   // windows volume
+  g_debug.group[2].selected = 2;   // log
+  g_debug.group[7].selected = 2;   // manual switching
+  g_debug.group[9].selected = 1;   // export closures
+  g_debug.group[11].selected = 3;  // 30 km
+  g_debug.redrawCounter = 9;
+  Click("btnReturn");
+  EXPECT_EQ(g_config[mydata_field::kGpsReception], 1);
+  EXPECT_EQ(rd_i32(g_config + mydata_field::kVolumeMode), 4);
+  EXPECT_EQ(g_config[mydata_field::kGpsLog], 2);
+  EXPECT_EQ(g_config[mydata_field::kSatelliteSystem], 2);
+  EXPECT_EQ(g.pluginNotes, 1);
+  EXPECT_EQ(g.closureExports, 0) << "no closure.qvd in the data root";
+  EXPECT_EQ(g.options2, std::vector<int32_t>{3});
+  EXPECT_EQ(g_debug.redrawCounter, 0u);
+  EXPECT_EQ(TopName(), "A1");
+  // The export runs at most once per run: with the file, a later return only applies.
+  S().closureExported = 0;
+  g.closureFile = 1;
+  ASSERT_TRUE(OpenByName("M4"));
+  Click("btnReturn");
+  EXPECT_EQ(g.closureExports, 1);
+  EXPECT_EQ(g.options2.size(), 1u) << "the export goes home without the reduction";
+  ASSERT_TRUE(OpenByName("M4"));
+  Click("btnReturn");
+  EXPECT_EQ(g.closureExports, 1);
+  EXPECT_EQ(g.options2.size(), 2u);
+}
+
 // ---- layouts ----
 
 TEST_F(MyDataPages, ThePackageHoldsEveryLayoutAndEveryWidgetThePagesBind) {
@@ -916,6 +977,7 @@ TEST_F(MyDataPages, ThePackageHoldsEveryLayoutAndEveryWidgetThePagesBind) {
               "lblBDStar2", "lblTime1", "LablblTime2", "LablblTime3", "lblTime4", "lblSpeed1", "lblSpeed2",
               "lblSpeed3", "lblSpeed4", "lblZCode1", "lblZCode2", "lblZCode3", "lblZCode4", "lblModelSwitch",
               "lblModelSwitch1"}},
+      {"M4", {"btnReturn", "btnExit", "lstDistricts"}},
       {"M2", {"btnReturn", "btnExit", "btnRecTrack", "btnDelete", "lstPOITypes", "lblTextHint"}},
       {"M21", {"btnReturn", "btnExit", "btnDelete", "btnEdit", "btnRecTrack", "mpvAtlas", "lblKeyBlank"}},
   };

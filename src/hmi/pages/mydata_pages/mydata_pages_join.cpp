@@ -6,7 +6,9 @@
 #include "core/api_tables.h"
 #include "core/base_api.h"
 #include "core/context.h"
+#include "core/shell/config_fields.h"
 #include "core/shell/hmi_blocks.h"
+#include "core/shell/shell.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/pages/mydata_pages/mydata_kit.h"
@@ -105,9 +107,30 @@ void draw_number(const char16_t* text, const TmqUiRect* r, uint32_t colour, int3
   tmq_ui_DrawTextWide(kScreenWindow, text, &box, colour, 0, height, kCentred);
 }
 
+// The debug menu's record, filled once when the pages are joined.
+TmqDebugOptions g_debugOptions{};
+TmqDebugOptions* debug_options() { return &g_debugOptions; }
+int32_t file_in_data_root(const char* name) {
+  const uint8_t* c = tmq_ui_HmiConfig();
+  if (c == nullptr) return 0;
+  char root[hmi_cfg::kRootSize + 1] = {};
+  std::memcpy(root, c + hmi_cfg::kDataRoot, hmi_cfg::kRootSize);
+  return tmq_hmi_CheckFilePresent(root, name) == 1 ? 1 : 0;
+}
+// The plug-in's notification: word 3 of its state holds an object whose
+// word 5 is a function taking the object.
+void plugin_notify() {
+  const auto* state = static_cast<void* const*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PLUGIN_STATE));
+  if (state == nullptr || state[3] == nullptr) return;
+  void* object = state[3];
+  auto notify = reinterpret_cast<void (*)(void*)>(static_cast<void**>(object)[5]);
+  if (notify != nullptr) notify(object);
+}
+
 }  // namespace
 
 void tmq_hmi_JoinMyDataPages() {
+  tmq_hmi_FillDebugOptions(&g_debugOptions);
   tmq_hmi_MyDataUseStores(tmq_hc_Module<TmqAddressBookApi>(TMQ_ID_ADDRESS_BOOK),
                           tmq_hc_Module<TmqHisTrackApi>(TMQ_ID_HIS_TRACK));
   TmqMyDataServices& s = tmq_hmi_MyDataServices();
@@ -135,6 +158,9 @@ void tmq_hmi_JoinMyDataPages() {
   s.setHomePage = set_home_page;
   s.exportClosures = export_closures;
   s.setOption2 = set_option2;
+  s.debugOptions = debug_options;
+  s.fileInDataRoot = file_in_data_root;
+  s.pluginNotify = plugin_notify;
   s.drawImage = draw_image;
   s.fillRect = fill_rect;
   s.drawNumber = draw_number;
