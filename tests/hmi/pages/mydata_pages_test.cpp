@@ -580,6 +580,31 @@ TEST_F(DataPages, SelectedEntriesAreDeletedTogether) {
   EXPECT_EQ(S().deleteSelected, 0);
 }
 
+TEST_F(DataPages, TheSelectionListsMarkNoMoreThanTheirFiveHundredRows) {
+  std::vector<uint8_t> big;
+  TmqAddressBookParams p;
+  p.entryCapacity = 600;
+  udtest::LayAddressBook(big, p, false);
+  for (int i = 0; i < 501; ++i) AddEntry((u"E" + std::u16string(1, static_cast<char16_t>(0x4E00 + i))).c_str(), i, i);
+  ASSERT_TRUE(OpenByName("M57"));
+  Click("btnSelectAll");
+  EXPECT_EQ(S().deleteSelected, 500);
+  Select(500);  // beyond the marks: ignored
+  EXPECT_EQ(S().deleteSelected, 500);
+  tmq_ui_Back(m_);
+  // The import list of a file of 501 entries shows and marks 500.
+  ASSERT_TRUE(OpenByName("M53"));
+  Click("btnExportAddressBook");
+  tmq_ui_Back(m_);
+  Activate();
+  Click("btnImportAddressBook");
+  ASSERT_EQ(TopName(), "M54");
+  EXPECT_EQ(S().importCount, 500);
+  Click("btnSelectAll");
+  EXPECT_EQ(S().importSelected, 500);
+  tmq_ud_addr_Release();
+}
+
 // ---- satellites ----
 
 struct Painted {

@@ -96,6 +96,18 @@ void set_text(const char* name, const char* format, int32_t value) {
   SetTextNamed(name, text);
 }
 
+// The count label: the whole text, the count alone marked in the label's own colour.
+void set_count_text(const char* name, const char* format, int32_t value) {
+  set_text(name, format, value);
+  TmqUiHandle label = Named(name);
+  if (label == nullptr || label->GetType(label) != TMQ_CTL_LABEL) return;
+  char16_t whole[48], count[12];
+  Format(whole, 48, format, value);
+  Format(count, 12, "%d", value);
+  auto* ops = reinterpret_cast<TmqLabelOps*>(label);
+  ops->SetHighlightEx(label, count, ops->text.colours[2].get(label), whole, 0);
+}
+
 void fill_texts() {
   const int32_t m = display_mode();
   const bool man = manual();
@@ -110,9 +122,9 @@ void fill_texts() {
     set_text(man ? "lblBDStar2" : "lblBDStar1", "%d", bdUsed);
   } else {
     const char* label = man ? "lblSatelliteStar4" : "lblSatelliteStar1";
-    if (config_mode() == 0) set_text(label, "卫星颗数:%d", gpsUsed);
-    else if (m == 1) set_text(label, "北斗卫星颗数:%d", bdUsed);
-    else set_text(label, "GPS卫星颗数:%d", gpsUsed);
+    if (config_mode() == 0) set_count_text(label, "卫星颗数:%d", gpsUsed);
+    else if (m == 1) set_count_text(label, "北斗卫星颗数:%d", bdUsed);
+    else set_count_text(label, "GPS卫星颗数:%d", gpsUsed);
   }
   // The fix time; frozen at its first non-zero value while the configuration asks.
   const char* timeLabel = m == 2 ? (man ? "LablblTime3" : "LablblTime2") : (man ? "lblTime4" : "lblTime1");
