@@ -227,7 +227,7 @@ int16_t row_filter(int32_t row) {
   return row == 0 ? kMyAllEntries : row == 1 ? kMyUngrouped : static_cast<int16_t>(row - 2);
 }
 
-// The badge: its left end, a digit piece per extra digit, its right end.
+// The badge: its left end, one middle image per extra digit, its right end.
 int32_t draw_badge(TmqUiHandle badge) {
   uint32_t pictures[4];
   const int32_t n = tmq_hmi_BadgePictures(static_cast<int32_t>(tmq_ui_Ops(badge)->GetUserData(badge)), pictures);

@@ -14,6 +14,7 @@
 #include "hmi/pages/mydata_pages/mydata_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "hmi/params/param_files.h"
+#include "loc/module/loc_module.h"
 #include "rp/follow/follow_options.h"
 #include "tile/module/map_module.h"
 #include "ui/controls/draw_helpers.h"
@@ -107,6 +108,25 @@ void draw_number(const char16_t* text, const TmqUiRect* r, uint32_t colour, int3
   tmq_ui_DrawTextWide(kScreenWindow, text, &box, colour, 0, height, kCentred);
 }
 
+// The latest positioning input: valid flag, time, satellite block and fix.
+int32_t gps(TmqMyDataGps* out) {
+  TmqHcLocState* loc = tmq_hc_loc_GetState();
+  if (loc == nullptr) return -1;
+  int16_t satellites = 0, valid = 0;
+  plat::SystemTime time{};
+  TmqSatBlock block{};
+  TmqGpsFix fix{};
+  if (tmq_hc_loc_GetRawInput(&loc->input, &satellites, &valid, &time, &block, &fix, nullptr) != 0) return -1;
+  static_assert(sizeof block == sizeof out->satellites, "the page reads the whole satellite block");
+  std::memcpy(out->satellites, &block, sizeof block);
+  const uint16_t t[8] = {time.year, time.month, time.day_of_week, time.day,
+                         time.hour, time.minute, time.second, time.milliseconds};
+  std::memcpy(out->time, t, sizeof t);
+  out->valid = valid;
+  out->speed = fix.speed;
+  return 0;
+}
+
 // The debug menu's record, filled once when the pages are joined.
 TmqDebugOptions g_debugOptions{};
 TmqDebugOptions* debug_options() { return &g_debugOptions; }
@@ -158,6 +178,7 @@ void tmq_hmi_JoinMyDataPages() {
   s.setHomePage = set_home_page;
   s.exportClosures = export_closures;
   s.setOption2 = set_option2;
+  s.gps = gps;
   s.debugOptions = debug_options;
   s.fileInDataRoot = file_in_data_root;
   s.pluginNotify = plugin_notify;
