@@ -14,6 +14,7 @@
 #include "hmi/pages/mydata_pages/mydata_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "hmi/params/param_files.h"
+#include "hml/picture.h"
 #include "loc/module/loc_module.h"
 #include "rp/follow/follow_options.h"
 #include "tile/module/map_module.h"
@@ -127,6 +128,27 @@ int32_t gps(TmqMyDataGps* out) {
   return 0;
 }
 
+// An image's size from the picture service (picture = image x 100).
+int32_t image_size(uint32_t image, int32_t* width, int32_t* height) {
+  TmqPictureApi* pictures = tmq_pic_GetService();
+  if (pictures == nullptr || pictures->ops.get_picture == nullptr) return -1;
+  TmqPicDescriptor d{};
+  int32_t index = 0;
+  if (pictures->ops.get_picture(static_cast<int32_t>(image * 100), &index, 0, &d) != 0) return -1;
+  *width = d.width;
+  *height = d.height;
+  return 0;
+}
+// The width of a text in the label's font.
+int32_t text_width(TmqUiHandle label, const char16_t* text) {
+  if (label == nullptr || text == nullptr || text[0] == 0) return 0;
+  uint8_t style[4] = {};
+  reinterpret_cast<TmqTextElementOps*>(label)->GetTextStyle(label, style);
+  TmqRect16 r{0, 0, 0, 0};
+  if (tmq_ui_MeasureText(text, style[2] != 0 ? style[2] : 20, &r) != 0) return 0;
+  return r.right - r.left + 1;
+}
+
 // The debug menu's record, filled once when the pages are joined.
 TmqDebugOptions g_debugOptions{};
 TmqDebugOptions* debug_options() { return &g_debugOptions; }
@@ -179,6 +201,8 @@ void tmq_hmi_JoinMyDataPages() {
   s.exportClosures = export_closures;
   s.setOption2 = set_option2;
   s.gps = gps;
+  s.imageSize = image_size;
+  s.textWidth = text_width;
   s.debugOptions = debug_options;
   s.fileInDataRoot = file_in_data_root;
   s.pluginNotify = plugin_notify;
