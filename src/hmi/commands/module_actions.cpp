@@ -8,6 +8,7 @@
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/map_pages/map_page_services.h"
 #include "hmi/pages/map_screen.h"
+#include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/pages/thematic_pages/thematic_pages.h"
@@ -102,6 +103,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinSystemPages();
   tmq_hmi_JoinRoutePages();
   tmq_hmi_JoinThematicPages();
+  tmq_hmi_JoinMyDataPages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;
