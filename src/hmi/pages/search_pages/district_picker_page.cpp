@@ -55,7 +55,8 @@ char g_owner[16] = {};
 bool thematic() { return in().searchKind == kSearchKindThematicDistricts; }
 uint8_t method() { return shared_ui::Setting(shared_set::kInputMethod); }
 
-bool special(int32_t code) {
+// The municipalities, Hong Kong and Macao: province codes that are cities as well.
+bool province_city(int32_t code) {
   return code == 10000 || code == 20000 || code == 30000 || code == 40000 || code == kHongKong || code == kMacao;
 }
 
@@ -191,7 +192,7 @@ void take(int32_t code, bool copyKeyword) {
 const char* tmq_hmi_S0_GetLayoutName() { return "S0.lay"; }
 
 int32_t tmq_hmi_S0_HasWholeEntry(int32_t code) {
-  return code != 0 && (special(code) || code % 10000 != 0) ? 1 : 0;
+  return code != 0 && (province_city(code) || code % 10000 != 0) ? 1 : 0;
 }
 
 void tmq_hmi_S0_InstallProvider(bool withPick) {
@@ -386,7 +387,7 @@ int32_t tmq_hmi_S0_OnDistrict(TmqUiHandle button) {
   TmqDistrictInfo d{};
   const bool read = Ask(svc().districtInfo, -1, a, &d) == 0;
   const int32_t level = read ? d.level : 0;
-  if ((a != input.districtCode && input.textPresent == 0) || (level <= 1 && !special(a))) {
+  if ((a != input.districtCode && input.textPresent == 0) || (level <= 1 && !province_city(a))) {
     if (!read) return 0;
     if (ho().districtChosen != nullptr && ho().districtChosen(&d) != 0) return 0;
     if (d.child_count > 0 && d.level < 3) {
@@ -420,7 +421,7 @@ void tmq_hmi_S0_LocateCurrentArea() {
   const int32_t x = Ask(svc().districtAt, 0, static_cast<const int32_t*>(at));
   const int32_t thousands = x / 1000;
   const int32_t province = thousands == 852 || thousands == 853 ? thousands * 1000 : x / 10000 * 10000;
-  const int32_t level = special(province) ? 1 : 2;
+  const int32_t level = province_city(province) ? 1 : 2;
   const int32_t code = Ask(svc().containingDistrict, 0, x, level) / 100 * 100;
   ho().currentAreaCode = code;
   ho().currentAreaIndex = kNoCurrentArea;
