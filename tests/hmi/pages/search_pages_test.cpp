@@ -218,6 +218,31 @@ TEST_F(KeywordPage, ReturningFromAnotherDistrictSearchesItThere) {
   EXPECT_EQ(tmq_hmi_Input().cityCode, 310100);
 }
 
+TEST_F(KeywordPage, WithHandwritingTheFirstReturnReopensThePad) {
+  Setting(5) = 3;
+  OpenS1();
+  shared_ui::ShowLayerId(2013027, false);
+  tmq_hmi_SearchHandover().searchKeyFlag = 1;
+  Click("btnReturn");
+  EXPECT_EQ(TopStem(), "S1");
+  EXPECT_TRUE(LayerShown("HandWrite"));
+  EXPECT_EQ(g_world.transition, kHmiTransitionPushRight);
+  Click("btnReturn");
+  EXPECT_EQ(TopStem(), "A1");
+}
+
+TEST_F(KeywordPage, TheNoResultsLayerClosesOnAPressOutsideItsLocateButton) {
+  OpenS1();
+  shared_ui::ShowLayerNamed("NoResults1", true);
+  const TmqUiEvent onLocate = uitest::Touch(TMQ_UI_TOUCH_PRESS, 300, 262);
+  EXPECT_EQ(tmq_hmi_S1_OnInput(Top(), &onLocate), 0);
+  EXPECT_TRUE(LayerShown("NoResults1"));
+  const TmqUiEvent elsewhere = uitest::Touch(TMQ_UI_TOUCH_PRESS, 20, 300);
+  EXPECT_EQ(tmq_hmi_S1_OnInput(Top(), &elsewhere), 1);
+  EXPECT_FALSE(LayerShown("NoResults1"));
+  EXPECT_EQ(tmq_hmi_S1_OnInput(Top(), &elsewhere), 0);  // closed: the press goes on
+}
+
 // ---- the search menu ----
 
 TEST_F(SearchPages, TheMenuRecordsWhereThePointWillComeFrom) {
@@ -406,6 +431,34 @@ TEST_F(DistrictPicker, TheRecentListRefusesAnotherOwnerAndRowsPastIt) {
   EXPECT_EQ(tmq_hmi_S0_GetRecentText(0, text, 32), -1);
 }
 
+TEST_F(DistrictPicker, TheThematicModeListsItsOwnDistrictsAndHandsTheChoiceOver) {
+  tmq_hmi_Input().searchKind = kSearchKindThematicDistricts;
+  wr_i32(settings_.data() + 2040, 440103);
+  tmq_hmi_SearchServices().thematicDistricts = [](int32_t parent, TmqDistrictInfo* out, int32_t capacity) {
+    EXPECT_EQ(parent, 440100);
+    EXPECT_EQ(capacity, kSearchThematicDistricts);
+    out[0] = g_world.districts[440104];
+    return 1000;  // more than the buffer holds: taken as full
+  };
+  tmq_hmi_SearchHandover().districtChosen = [](const TmqDistrictInfo* d) {
+    g_world.chosen.push_back(d->code * 10 + d->level);
+    return 1;
+  };
+  OpenS0();
+  EXPECT_EQ(tmq_hmi_Input().searchKind, kSearchKindThematicDistricts);
+  EXPECT_EQ(tmq_hmi_Input().districtCode, 440100);
+  EXPECT_EQ(tmq_hmi_SearchHandover().thematicCount, kSearchThematicDistricts);
+  tmq_hmi_SearchHandover().thematicCount = 1;
+  Refresh();
+  EXPECT_EQ(Cell(0, 1), u"全市");
+  EXPECT_EQ(Cell(0, 2), u"越秀区");
+  // The whole entry goes to the opener as a city; the search district stays.
+  tmq_hmi_S0_OnDistrict(CellButton(0, 1));
+  EXPECT_EQ((std::vector<int32_t>{440100 * 10 + 2}), g_world.chosen);
+  EXPECT_EQ(g_world.searchDistrict, 440100);
+  EXPECT_EQ(TopStem(), "S0");
+}
+
 // ---- the area search ----
 
 TEST_F(DistrictPicker, TheAreaSearchGridAndItsChoice) {
@@ -546,6 +599,24 @@ TEST_F(CodeKeyboard, AFoundCodeCentresTheMapAndAMissingOneSaysSo) {
   ASSERT_EQ(g_world.boxes.size(), 1u);
   EXPECT_EQ(g_world.boxes[0], u"查找无结果！");
   EXPECT_EQ(TopStem(), "K2");
+}
+
+TEST_F(CodeKeyboard, ARememberedCodeIsTypedAtMostNineCharacters) {
+  OpenK2();
+  // A damaged history file may hold a longer text than a code.
+  uint8_t list[hmi_history::kListSize] = {};
+  const char16_t longCode[] = u"612345678901234";
+  for (int i = 0; longCode[i] != 0; ++i) wr_u16(list + 2 * i, longCode[i]);
+  tmq_hmi_Input().currentHistory = list;
+  tmq_hmi_Input().selectedHistoryName = -2;
+  tmq_hmi_K2_PickHistory(0);
+  EXPECT_EQ(tmq_hmi_TextLength(tmq_hmi_Input().text), 9);
+  EXPECT_EQ(Text("lblZCode3"), u"678");
+  char16_t row[32];
+  tmq_hmi_Input().currentHistory = list;
+  ASSERT_EQ(tmq_hmi_K2_GetHistoryText(0, row, 32), 0);
+  EXPECT_EQ(std::u16string(row).substr(0, 4), u" 612");
+  tmq_hmi_Input().currentHistory = nullptr;
 }
 
 // ---- the category search ----
