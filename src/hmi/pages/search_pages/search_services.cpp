@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/shell/hmi_blocks.h"
+#include "dal/aux_db/district_queries.h"
 #include "core/shell/shell.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
@@ -58,6 +59,43 @@ void set_search_options(uint32_t word) {
   if (tmq_poi_GetSettings(&s) != 0) return;
   s.options = word;
   tmq_poi_SetSettings(&s);
+}
+
+int32_t district_at(const int32_t* point) {
+  int32_t code = 0;
+  return tmq_dal_get_district_at_point(point[0], point[1], &code) == 0 && code > 0 ? code : 0;
+}
+// The category's points with the text, in the district, near the point.
+int32_t category_search(int32_t category, const char16_t* text, const int32_t* at, int32_t district) {
+  const TmqMapPoint p{at[0], at[1]};
+  return tmq_poi_RunKeywordSearch(text, 0, &p, district, &category, 1);
+}
+// The district's path from the province down: each level's name, the
+// front cut to ".." when the whole does not fit.
+void place_path(int32_t district, char16_t* out, int32_t units) {
+  if (out == nullptr || units <= 0) return;
+  out[0] = 0;
+  constexpr int kLevels = 4;
+  TmqDistrictInfo chain[kLevels] = {};
+  int n = 0;
+  for (int32_t code = district; code > 0 && n < kLevels; code = chain[n - 1].parent)
+    if (district_info(code, &chain[n++]) != 0) return;
+  char16_t path[160] = {};
+  for (int i = n - 1; i >= 0; --i) Append(path, 160, chain[i].text);
+  const int32_t length = Length(path, 160);
+  if (length < units) {
+    Copy(out, units, path);
+    return;
+  }
+  Copy(out, units, u"..");
+  Append(out, units, path + (length - (units - 3)));
+}
+int32_t page_point(const char* page, int32_t* point, char16_t* name) {
+  TmqSharedServices* s = tmq_ui_SharedServices();
+  TmqSharedPoint p{};
+  if (s->pagePoint == nullptr || s->pagePoint(page, &p, name) != 1) return 0;
+  point[0] = p.x, point[1] = p.y;
+  return 1;
 }
 
 // ---- the map ----
@@ -297,6 +335,10 @@ void tmq_hmi_JoinSearchPages() {
   s.districtResult = district_result;
   s.listSubDistricts = [](int32_t parent) { return tmq_poi_ListChildDistricts(parent, nullptr, 0); };
   s.containingDistrict = containing;
+  s.districtAt = district_at;
+  s.categorySearch = category_search;
+  s.placePath = place_path;
+  s.pagePoint = page_point;
   s.searchOptions = search_options;
   s.setSearchOptions = set_search_options;
   s.centre = centre;
