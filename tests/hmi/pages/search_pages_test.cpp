@@ -659,6 +659,44 @@ TEST_F(SearchPages, TheCategoryPageKeepsItsDistrictAtCityLevel) {
   EXPECT_EQ(tmq_hmi_SearchHandover().districtChosen, nullptr);
 }
 
+TEST_F(SearchPages, ATypedKeywordIsSearchedAfterTheDelayOnThePageThatAskedForIt) {
+  wr_u16(config_.data() + 468, 500);
+  tmq_hmi_InstallInputPageServices();
+  ASSERT_NE(OpenEntry(kSearchEntryS3), nullptr);
+  ASSERT_EQ(g_world.categoryRuns, 1);
+  uint8_t* typing = tmq_hmi_InputServices().typingFlag;
+  ASSERT_NE(typing, nullptr);
+  *typing = 1;
+  shared_ui::SetText(Named("edtSBAddrBook"), u"奥迪");
+  tmq_hmi_S3_OnTextChanged(Named("edtSBAddrBook"));
+  EXPECT_EQ(g_world.categoryRuns, 1);
+  Elapse(600);
+  EXPECT_EQ(g_world.categoryRuns, 2);
+  EXPECT_EQ(g_world.categoryText, u"奥迪");
+  // Another page on top when the delay ends: the run is dropped.
+  *typing = 1;
+  shared_ui::SetText(Named("edtSBAddrBook"), u"奥迪4S");
+  tmq_hmi_S3_OnTextChanged(Named("edtSBAddrBook"));
+  ASSERT_NE(OpenEntry(kSearchEntryS), nullptr);
+  Elapse(600);
+  EXPECT_EQ(g_world.categoryRuns, 2);
+}
+
+TEST_F(DistrictPicker, WithHandwritingAndNoMatchTheAreaSearchReturnReopensThePad) {
+  Setting(5) = 3;
+  OpenS0();
+  Click("btnAreaLocate");
+  ASSERT_EQ(TopStem(), "S01");
+  g_world.districtResults.clear();
+  shared_ui::ShowLayerId(2013027, false);
+  tmq_hmi_SearchHandover().searchKeyFlag = 1;
+  Click("btnReturn");
+  EXPECT_EQ(TopStem(), "S01");
+  EXPECT_TRUE(LayerShown("HandWrite"));
+  Click("btnReturn");
+  EXPECT_EQ(TopStem(), "S0");
+}
+
 // ---- the history points ----
 
 TEST_F(SearchPages, HistoryPointsListTheStoreAndLeadToTheRecords) {
