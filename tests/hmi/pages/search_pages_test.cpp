@@ -47,8 +47,11 @@ TEST(SearchTexts, WholeDistrictRuleCodesAndIcons) {
     const char* typed;
     const char* again;
     int32_t ok;
-  } codes[] = {{"612345678", "612345678", 1}, {"100000000", "100000000", 0}, {"512345678", "100000000", 0},
-               {"312345678", "312345678", 0}, {"61234567", "61234567", 0}};
+  } codes[] = {{"612345678", "612345678", 1},
+               {"100000000", "100000000", 0},
+               {"512345678", "100000000", 0},
+               {"312345678", "312345678", 0},
+               {"61234567", "61234567", 0}};
   for (const auto& c : codes) EXPECT_EQ(tmq_hmi_K2_CodeAcceptable(c.typed, c.again), c.ok) << c.typed;
   EXPECT_EQ(tmq_hmi_S2_KindIcon(1), 14260u);
   EXPECT_EQ(tmq_hmi_S2_KindIcon(2 | (1 << 3)), 14420u);
@@ -749,10 +752,10 @@ TEST_F(SearchPages, EachLayoutHoldsWhatItsPageBinds) {
         "lstSearchResults", "lblT_4S", "lblSwitchCity", "lblHWSwitchCity"},
        {"HandWrite"}},
       {kSearchEntryK1,
-       {"btnReturn", "btnExit", "btnZCode", "btnZCode1", "btnAddAddrBook", "btnAddAddrBook1", "btnAddAddrBook2",
-        "btnQuickMark", "btnQuickMark1", "btnQuickMark2", "edtZCode1", "edtZCode6", "edtZCode10", "lblSiteName1",
-        "lblSiteName2", "lblSiteName3", "lblLocate", "lblLocate1", "lblLocate3", "imgnavigation", "imgnavigation1",
-        "lblBGTips"},
+       {"btnReturn",       "btnExit",       "btnZCode",       "btnZCode1",     "btnAddAddrBook", "btnAddAddrBook1",
+        "btnAddAddrBook2", "btnQuickMark",  "btnQuickMark1",  "btnQuickMark2", "edtZCode1",      "edtZCode6",
+        "edtZCode10",      "lblSiteName1",  "lblSiteName2",   "lblSiteName3",  "lblLocate",      "lblLocate1",
+        "lblLocate3",      "imgnavigation", "imgnavigation1", "lblBGTips"},
        {"ZCode", "ZCode1"}},
       {kSearchEntryK2,
        {"btnReturn", "btnExit", "btnConfirm", "btnSKWArrow", "btnKey0", "btnKeyz", "btnKeyBlank", "btnConfirm2",

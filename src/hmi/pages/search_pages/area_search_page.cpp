@@ -25,13 +25,13 @@ constexpr uint8_t kMaxName = 8;
 constexpr int32_t kRowsWithoutKeyboard = 4, kRowsWithKeyboard = 2;
 
 const BindEntry kButtons[] = {
-    {kReturn, "btnReturn", kHandler},         {kExit, "btnExit", kHandler},
-    {kKeywordBox, "edtAreaFind", kHandler},   {kResultList, "lstDistricts", kNoHandler},
+    {kReturn, "btnReturn", kHandler},       {kExit, "btnExit", kHandler},
+    {kKeywordBox, "edtAreaFind", kHandler}, {kResultList, "lstDistricts", kNoHandler},
     {kNoResults, "imgNoResults", kHidden},
 };
 const BindEntry kLayers[] = {
-    {2013021, "BSelector", kHidden}, {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
-    {2013024, "PinYin1", kHidden},   {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
+    {2013021, "BSelector", kHidden},  {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
+    {2013024, "PinYin1", kHidden},    {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
     {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
 };
 
@@ -43,7 +43,7 @@ int32_t count() {
 
 int32_t area_changed(TmqUiHandle box) {
   return tmq_hmi_OnAreaTextChanged(box != nullptr && box == Id(kHwTextBox) ? hmi_input::kHandwritingBox
-                                                                            : hmi_input::kKeyboardBox);
+                                                                           : hmi_input::kKeyboardBox);
 }
 
 int32_t on_clear_button(TmqUiHandle button) {
@@ -102,8 +102,7 @@ int32_t tmq_hmi_S01_OnCommand(TmqUiHandle widget) {
   }
   switch (id) {
     case kReturn:
-      if (count() == 0 && method() == hmi_input::kHandwriting && ho().searchKeyFlag == 1 &&
-          !LayerShownId(kHwLayer)) {
+      if (count() == 0 && method() == hmi_input::kHandwriting && ho().searchKeyFlag == 1 && !LayerShownId(kHwLayer)) {
         ShowLayerId(kHwLayer, true);
         tmq_hmi_UpdateSearchState(in().searchKind);
         Transition(kTransBack);

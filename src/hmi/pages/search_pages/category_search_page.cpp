@@ -30,14 +30,14 @@ constexpr int kCityLevel = 2;
 constexpr int kCfgKeywordDelay = 468;  // u16 ms
 
 const BindEntry kButtons[] = {
-    {kReturn, "btnReturn", kHandler},         {kExit, "btnExit", kHandler},
+    {kReturn, "btnReturn", kHandler},           {kExit, "btnExit", kHandler},
     {kSwitchCity1, "btnSwitchCity1", kHandler}, {kSwitchCity2, "btnSwitchCity2", kHandler},
-    {kKeywordBox, "edtSBAddrBook", kHandler}, {kKeyboardTouch, "btnSBAddrBook", kHandler},
+    {kKeywordBox, "edtSBAddrBook", kHandler},   {kKeyboardTouch, "btnSBAddrBook", kHandler},
     {kNoResults, "imgNoResults", kHidden},
 };
 const BindEntry kLayers[] = {
-    {2013021, "BSelector", kHidden}, {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
-    {2013024, "PinYin1", kHidden},   {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
+    {2013021, "BSelector", kHidden},  {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
+    {2013024, "PinYin1", kHidden},    {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
     {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
 };
 

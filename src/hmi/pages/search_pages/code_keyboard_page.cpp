@@ -80,7 +80,8 @@ void clear_code() { std::memset(in().text, 0, sizeof in().text); }
 void code_text(char* out) {
   const hmi_input::TmqInputState& input = in();
   int i = 0;
-  for (; i < kCodeChars && input.text[i] != 0; ++i) out[i] = input.text[i] < 128 ? static_cast<char>(input.text[i]) : '?';
+  for (; i < kCodeChars && input.text[i] != 0; ++i)
+    out[i] = input.text[i] < 128 ? static_cast<char>(input.text[i]) : '?';
   out[i] = 0;
 }
 

@@ -37,15 +37,20 @@ constexpr uint8_t kNoCurrentArea = 5;
 constexpr int32_t kHongKong = 852000, kMacao = 853000;
 
 const BindEntry kButtons[] = {
-    {kReturn, "btnReturn", kHandler},          {kExit, "btnExit", kHandler},
-    {kPriorLevel, "btnPriorLevel", kHandler},  {kSwitchCity2, "btnSwitchCity2", kHandler},
-    {kAreaLocate, "btnAreaLocate", kHandler},  {kKeywordBox, "edtRecentlyUsed", kHandler},
-    {kKeyboardTouch, "btnRecentlyUsed", kHandler}, {kArrow1, "btnSKWArrow", kHandler},
-    {kResultList, "lstDistricts", kNoHandler}, {kNoResults, "imgNoResults", kHidden},
+    {kReturn, "btnReturn", kHandler},
+    {kExit, "btnExit", kHandler},
+    {kPriorLevel, "btnPriorLevel", kHandler},
+    {kSwitchCity2, "btnSwitchCity2", kHandler},
+    {kAreaLocate, "btnAreaLocate", kHandler},
+    {kKeywordBox, "edtRecentlyUsed", kHandler},
+    {kKeyboardTouch, "btnRecentlyUsed", kHandler},
+    {kArrow1, "btnSKWArrow", kHandler},
+    {kResultList, "lstDistricts", kNoHandler},
+    {kNoResults, "imgNoResults", kHidden},
 };
 const BindEntry kLayers[] = {
-    {2013021, "BSelector", kHidden}, {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
-    {2013024, "PinYin1", kHidden},   {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
+    {2013021, "BSelector", kHidden},  {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
+    {2013024, "PinYin1", kHidden},    {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
     {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
 };
 
@@ -76,7 +81,8 @@ int32_t list_level(int32_t parent) {
 }
 
 int32_t grid_count() {
-  const int32_t n = thematic() ? ho().thematicCount : Ask(svc().resultCount, 0, static_cast<int32_t>(kSearchKindDistricts));
+  const int32_t n =
+      thematic() ? ho().thematicCount : Ask(svc().resultCount, 0, static_cast<int32_t>(kSearchKindDistricts));
   return n > 0 ? n : 0;
 }
 
@@ -142,7 +148,7 @@ void district_name(int32_t mode, int32_t code, char16_t* out, int32_t units) {
 
 int32_t area_changed(TmqUiHandle box) {
   return tmq_hmi_OnAreaTextChanged(box != nullptr && box == Id(kHwTextBox) ? hmi_input::kHandwritingBox
-                                                                            : hmi_input::kKeyboardBox);
+                                                                           : hmi_input::kKeyboardBox);
 }
 
 int32_t on_clear_button(TmqUiHandle button) {

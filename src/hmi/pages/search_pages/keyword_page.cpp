@@ -40,14 +40,14 @@ constexpr uint32_t kTipMask = 64;
 constexpr int32_t kQrMargin = 2, kQrLevel = 2, kLinkBytes = 256;
 
 const BindEntry kButtons[] = {
-    {kReturn, "btnReturn", kHandler},         {kExit, "btnExit", kHandler},
+    {kReturn, "btnReturn", kHandler},           {kExit, "btnExit", kHandler},
     {kOtherSearch, "btnOtherSearch", kHandler}, {kOtherSearch1, "btnOtherSearch1", kHandler},
     {kSwitchCity1, "btnSwitchCity1", kHandler}, {kSwitchCity2, "btnSwitchCity2", kHandler},
     {kZCodeLocate, "btnZCodeLocate", kHandler}, {kNoResults, "imgNoResults", kHidden},
 };
 const BindEntry kLayers[] = {
-    {2013023, "PinYin", kHidden}, {2013024, "PinYin1", kHidden},      {2013025, "123", kHidden},
-    {2013026, "Stokes", kHidden}, {2013021, "BSelector", kHidden},    {2013022, "SortSelector", kHidden},
+    {2013023, "PinYin", kHidden},     {2013024, "PinYin1", kHidden},      {2013025, "123", kHidden},
+    {2013026, "Stokes", kHidden},     {2013021, "BSelector", kHidden},    {2013022, "SortSelector", kHidden},
     {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
 };
 

@@ -91,8 +91,7 @@ int32_t tmq_hmi_S1_DrawResultRow(int32_t i, TmqUiHandle row) {
   TmqUiHandle label = Child(row, "lblPOI");
   SetText(label, name);
   if (label != nullptr && tmq_ui_TypeOf(label) == TMQ_CTL_LABEL)
-    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, keyword,
-                                                        tmq_ui_GetSavedTextColour(kHighlightRow, 0));
+    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, keyword, tmq_ui_GetSavedTextColour(kHighlightRow, 0));
   TmqUiHandle marker = Child(row, "imgPOI");
   const bool marked = (r.flag & 0xFF) == 1 && ho().pick == nullptr;
   shared_ui::Show(marker, marked);
@@ -106,9 +105,9 @@ int32_t tmq_hmi_S1_DrawResultRow(int32_t i, TmqUiHandle row) {
 
   int32_t thematicId = 0;
   char16_t thematicText[kAddressUnits + 1] = {};
-  const bool thematic = ho().keywordListFlag == 1 && ConfigByte(kCfgThematicRows) == 1 &&
-                        Ask(svc().thematicPoint, 0, i, &thematicId, static_cast<char16_t*>(thematicText),
-                            kAddressUnits) == 1;
+  const bool thematic =
+      ho().keywordListFlag == 1 && ConfigByte(kCfgThematicRows) == 1 &&
+      Ask(svc().thematicPoint, 0, i, &thematicId, static_cast<char16_t*>(thematicText), kAddressUnits) == 1;
   if (!thematic) {
     for (const char* n : {"lblAreaRoad1", "lblDistance1", "lblTopArrow1", "imgLine", "btnDetails"})
       show_child(row, n, false);

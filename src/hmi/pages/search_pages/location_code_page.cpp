@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "hmi/pages/search_pages/search_kit.h"
+#include "ui/controls/control_classes.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/page.h"
-#include "ui/controls/control_classes.h"
 #include "ui/shared/shared_widgets.h"
 
 using namespace search_kit;
@@ -101,7 +101,9 @@ void refresh_buttons() {
 }
 
 // The line's point from the map: line 1 the map centre, the others the vehicle.
-void line_point(int32_t line, int32_t* point) { centre(line == kShare1 ? kSearchCentreBrowse : kSearchCentreVehicle, point); }
+void line_point(int32_t line, int32_t* point) {
+  centre(line == kShare1 ? kSearchCentreBrowse : kSearchCentreVehicle, point);
+}
 
 int32_t read_line(int32_t line, TmqSearchPlace* out) { return tmq_hmi_K1_ReadLine(line, out); }
 
@@ -239,11 +241,11 @@ int32_t tmq_hmi_K1_AddToAddressBook(int32_t line) {
   int32_t result;
   if (tmq_hmi_K1_ReadLine(line, &place) == 0) {
     const int32_t point[2] = {place.x, place.y};
-    result = Ask(svc().prepareAddressEntry, 1, static_cast<const int32_t*>(point),
-                 static_cast<const char16_t*>(place.name));
+    result =
+        Ask(svc().prepareAddressEntry, 1, static_cast<const int32_t*>(point), static_cast<const char16_t*>(place.name));
   } else {
-    result = Ask(svc().prepareAddressEntry, 1, static_cast<const int32_t*>(nullptr),
-                 static_cast<const char16_t*>(nullptr));
+    result =
+        Ask(svc().prepareAddressEntry, 1, static_cast<const int32_t*>(nullptr), static_cast<const char16_t*>(nullptr));
   }
   if (result == 0) {
     Call(svc().addAddressEntry);
@@ -263,8 +265,8 @@ int32_t tmq_hmi_K1_RemoveFromAddressBook(int32_t line) {
     line_point(line, point);
     describe(point, name, kEntryNameUnits + 1);
   }
-  const int32_t index = Ask(svc().findAddressEntry, -1, static_cast<const int32_t*>(point),
-                            static_cast<const char16_t*>(name));
+  const int32_t index =
+      Ask(svc().findAddressEntry, -1, static_cast<const int32_t*>(point), static_cast<const char16_t*>(name));
   if (index < 0) return -1;
   Call(svc().deleteAddressEntry, index);
   refresh_buttons();

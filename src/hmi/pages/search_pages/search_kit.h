@@ -24,8 +24,8 @@ inline constexpr int kSetSearchDistrict = 2028;    // i32
 inline constexpr int kSetThematicDistrict = 2040;  // i32
 // Configuration fields the pages read.
 inline constexpr int kCfgScreenWidth = 0, kCfgScreenHeight = 2;  // u16
-inline constexpr int kCfgCategoryCode = 224;   // i32
-inline constexpr int kCfgCategoryTitle = 228;  // UTF-16
+inline constexpr int kCfgCategoryCode = 224;                     // i32
+inline constexpr int kCfgCategoryTitle = 228;                    // UTF-16
 inline constexpr int kCfgCategoryTitleUnits = 16;
 inline constexpr int kCfgQuickMark = 477, kCfgThematicRows = 484;
 inline constexpr int kCfgRepeatPeriod = 1196;  // u16

@@ -30,10 +30,14 @@ enum : uint8_t {
 };
 
 const BindEntry kButtons[] = {
-    {kReturn, "btnReturn", kHandler},         {kExit, "btnExit", kHandler},
-    {kAddressBooks, "btnSBAddrBooks", kHandler}, {kHistories, "btnSBHistories", kHandler},
-    {kCities, "btnSBCities", kHandler},       {kClassify, "btnSBClassify", kHandler},
-    {kCrossRoads, "btnSBCrossRoads", kHandler}, {kMap, "btnSBMap", kHandler},
+    {kReturn, "btnReturn", kHandler},
+    {kExit, "btnExit", kHandler},
+    {kAddressBooks, "btnSBAddrBooks", kHandler},
+    {kHistories, "btnSBHistories", kHandler},
+    {kCities, "btnSBCities", kHandler},
+    {kClassify, "btnSBClassify", kHandler},
+    {kCrossRoads, "btnSBCrossRoads", kHandler},
+    {kMap, "btnSBMap", kHandler},
     {kLandscape, "btnSBLandscape", kHandler},
 };
 

@@ -14,8 +14,8 @@
 #include "dal/aux_db/district_db.h"
 #include "poi/module/poi_module.h"
 #include "poi/search_types.h"
-#include "ui/pages/all_pages.h"
 #include "ui/model/ui_types.h"
+#include "ui/pages/all_pages.h"
 
 // Entries of the all-pages table.
 inline constexpr int kSearchEntryS = 103, kSearchEntryS0 = 104, kSearchEntryS01 = 105, kSearchEntryS1 = 106;
@@ -59,18 +59,18 @@ struct TmqSearchHandover {
   int32_t (*districtChosen)(const TmqDistrictInfo* district);
   // Replaces the picker's own history provider when set (called with 0).
   void (*providerHook)(int32_t zero);
-  char openerTag[4];   // first four bytes of the name of the page that opened the next one
-  int16_t chosenIndex;  // the chosen result
-  uint8_t keywordReset;  // S1 starts afresh when it is on top again
-  uint8_t recordsTab;    // the tab the records page opens with
-  int32_t keywordListFlag;  // 1 while S1's list is the active keyword list
-  int32_t searchKeyFlag;    // 1 after the search key was pressed
-  int32_t thematicOffset;   // the thematic point record handed to P3
-  int32_t shareWord;        // cleared when the search-result share dialog opens
-  int32_t focusDistrict;       // the district to focus in the picker's grid (0 none)
-  int32_t savedFocusDistrict;  // its copy, put back on the picker's activation
-  int32_t minRows;             // the picker's least number of list rows
-  int32_t inBook[3];           // K1's lines: 1 while the line's point is in the address book
+  char openerTag[4];             // first four bytes of the name of the page that opened the next one
+  int16_t chosenIndex;           // the chosen result
+  uint8_t keywordReset;          // S1 starts afresh when it is on top again
+  uint8_t recordsTab;            // the tab the records page opens with
+  int32_t keywordListFlag;       // 1 while S1's list is the active keyword list
+  int32_t searchKeyFlag;         // 1 after the search key was pressed
+  int32_t thematicOffset;        // the thematic point record handed to P3
+  int32_t shareWord;             // cleared when the search-result share dialog opens
+  int32_t focusDistrict;         // the district to focus in the picker's grid (0 none)
+  int32_t savedFocusDistrict;    // its copy, put back on the picker's activation
+  int32_t minRows;               // the picker's least number of list rows
+  int32_t inBook[3];             // K1's lines: 1 while the line's point is in the address book
   uint8_t currentAreaIndex = 5;  // the vehicle's district in the recent list, 5 absent
   int32_t currentAreaCode;
   int32_t thematicCount;
@@ -90,11 +90,11 @@ struct TmqSearchServices {
   // The detail read of result i: -1 failed, 0 read without an address, 1 with
   // the address in out.
   int32_t (*resultAddress)(int32_t index, char16_t* out, int32_t units);
-  int32_t (*districtInfo)(int32_t code, TmqDistrictInfo* out);   // 0 read
+  int32_t (*districtInfo)(int32_t code, TmqDistrictInfo* out);     // 0 read
   int32_t (*districtResult)(int32_t index, TmqDistrictInfo* out);  // kind 3; 0 read
-  int32_t (*listSubDistricts)(int32_t parent);  // into kind 3; their number
-  int32_t (*districtAt)(const int32_t* point);  // the district at the point
-  int32_t (*containingDistrict)(int32_t code, int32_t level);  // 0 or less: none
+  int32_t (*listSubDistricts)(int32_t parent);                     // into kind 3; their number
+  int32_t (*districtAt)(const int32_t* point);                     // the district at the point
+  int32_t (*containingDistrict)(int32_t code, int32_t level);      // 0 or less: none
   uint32_t (*searchOptions)();
   void (*setSearchOptions)(uint32_t word);
   // The points of a category with the text in the district, near the point; their number.
@@ -119,7 +119,7 @@ struct TmqSearchServices {
   void (*districtText)(int32_t mode, int32_t code, char16_t* out, int32_t units);
   // The point the page of that name shows, and its name: 1 found.
   int32_t (*pagePoint)(const char* page, int32_t* point, char16_t* name);
-  int32_t (*encodeZcode)(const int32_t* point, char* out);  // nine characters and a terminator; 0 done
+  int32_t (*encodeZcode)(const int32_t* point, char* out);   // nine characters and a terminator; 0 done
   int32_t (*decodeZcode)(const char* code, int32_t* point);  // 0 decoded
 
   // ---- the address book ----
@@ -128,7 +128,7 @@ struct TmqSearchServices {
   int32_t (*prepareAddressEntry)(const int32_t* point, const char16_t* name);
   void (*addAddressEntry)();  // adds the prepared entry and saves the book
   int32_t (*findAddressEntry)(const int32_t* point, const char16_t* name);  // index, negative none
-  void (*deleteAddressEntry)(int32_t index);  // and saves the book
+  void (*deleteAddressEntry)(int32_t index);                                // and saves the book
 
   // ---- the history positions ----
   int32_t (*historyCount)();
@@ -261,8 +261,8 @@ void tmq_hmi_K1_OnInit(TmqUiHandle page);
 void tmq_hmi_K1_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_K1_OnCommand(TmqUiHandle widget);
 void tmq_hmi_K1_Refresh();
-void tmq_hmi_K1_UpdateAddressBookButtons(const int32_t* vehicle, const char16_t* vehicleName,
-                                         const int32_t* reference, const char16_t* referenceName);
+void tmq_hmi_K1_UpdateAddressBookButtons(const int32_t* vehicle, const char16_t* vehicleName, const int32_t* reference,
+                                         const char16_t* referenceName);
 // Line 8, 9 or 10 (the share buttons' ids): 0 with the code record, else -1.
 int32_t tmq_hmi_K1_ReadLine(int32_t line, TmqSearchPlace* out);
 int32_t tmq_hmi_K1_AddToAddressBook(int32_t line);

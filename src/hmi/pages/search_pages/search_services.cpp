@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "core/shell/hmi_blocks.h"
-#include "dal/aux_db/district_queries.h"
 #include "core/shell/shell.h"
+#include "dal/aux_db/district_queries.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
-#include "hmi/pages/map_screen.h"
 #include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/map_screen.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"
@@ -304,21 +304,20 @@ void tmq_hmi_JoinSearchPageHandlers() {
       entry(tmq_hmi_S1_GetLayoutName, tmq_hmi_S1_OnInit, tmq_hmi_S1_OnCommand, tmq_hmi_S1_OnActivate,
             tmq_hmi_S1_OnInput, tmq_hmi_S1_OnBeforeDraw, tmq_hmi_S1_OnAfterDraw, tmq_hmi_S1_OnExit,
             tmq_hmi_S1_GetPageName),
-      entry(tmq_hmi_S2_GetLayoutName, tmq_hmi_S2_OnInit, tmq_hmi_S2_OnCommand, tmq_hmi_S2_OnActivate, no_input,
-            no_draw, play_after_draw, no_step, tmq_hmi_S2_GetPageName),
+      entry(tmq_hmi_S2_GetLayoutName, tmq_hmi_S2_OnInit, tmq_hmi_S2_OnCommand, tmq_hmi_S2_OnActivate, no_input, no_draw,
+            play_after_draw, no_step, tmq_hmi_S2_GetPageName),
       entry(tmq_hmi_S3_GetLayoutName, tmq_hmi_S3_OnInit, tmq_hmi_S3_OnCommand, tmq_hmi_S3_OnActivate,
-            tmq_hmi_S3_OnInput, tmq_hmi_S1_OnBeforeDraw, play_after_draw, tmq_hmi_S3_OnExit,
-            tmq_hmi_S3_GetLayoutName),
+            tmq_hmi_S3_OnInput, tmq_hmi_S1_OnBeforeDraw, play_after_draw, tmq_hmi_S3_OnExit, tmq_hmi_S3_GetLayoutName),
   };
-  const int entries[] = {kSearchEntryS, kSearchEntryS0, kSearchEntryS01, kSearchEntryS1, kSearchEntryS2,
-                         kSearchEntryS3};
+  const int entries[] = {kSearchEntryS,  kSearchEntryS0, kSearchEntryS01,
+                         kSearchEntryS1, kSearchEntryS2, kSearchEntryS3};
   for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) tmq_ui_SetPageHandlers(entries[i], &pages[i]);
-  const TmqPageEntry k1 = entry(tmq_hmi_K1_GetLayoutName, tmq_hmi_K1_OnInit, tmq_hmi_K1_OnCommand,
-                                tmq_hmi_K1_OnActivate, no_input, no_draw, play_after_draw, no_step,
-                                tmq_hmi_K1_GetPageName);
-  const TmqPageEntry k2 = entry(tmq_hmi_K2_GetLayoutName, tmq_hmi_K2_OnInit, tmq_hmi_K2_OnCommand,
-                                tmq_hmi_K2_OnActivate, no_input, tmq_hmi_K2_OnBeforeDraw, no_step, no_step,
-                                tmq_hmi_K2_GetPageName);
+  const TmqPageEntry k1 =
+      entry(tmq_hmi_K1_GetLayoutName, tmq_hmi_K1_OnInit, tmq_hmi_K1_OnCommand, tmq_hmi_K1_OnActivate, no_input, no_draw,
+            play_after_draw, no_step, tmq_hmi_K1_GetPageName);
+  const TmqPageEntry k2 =
+      entry(tmq_hmi_K2_GetLayoutName, tmq_hmi_K2_OnInit, tmq_hmi_K2_OnCommand, tmq_hmi_K2_OnActivate, no_input,
+            tmq_hmi_K2_OnBeforeDraw, no_step, no_step, tmq_hmi_K2_GetPageName);
   tmq_ui_SetPageHandlers(kSearchEntryK1, &k1);
   tmq_ui_SetPageHandlers(kSearchEntryK2, &k2);
 }
