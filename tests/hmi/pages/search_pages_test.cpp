@@ -462,6 +462,17 @@ TEST_F(DistrictPicker, TheThematicModeListsItsOwnDistrictsAndHandsTheChoiceOver)
   EXPECT_EQ(TopStem(), "S0");
 }
 
+TEST_F(DistrictPicker, TheVehiclesCityBecomesTheSearchDistrictOnce) {
+  g_world.districtAtPoint = 440104;
+  g_world.searchDistrict = 10000;
+  tmq_hmi_FollowCurrentCity();
+  EXPECT_EQ(g_world.searchDistrict, 440100);
+  EXPECT_EQ(SettingI32(2028), 440100);
+  EXPECT_EQ(g_world.saves, 1);
+  tmq_hmi_FollowCurrentCity();  // the same city: nothing to save
+  EXPECT_EQ(g_world.saves, 1);
+}
+
 // ---- the area search ----
 
 TEST_F(DistrictPicker, TheAreaSearchGridAndItsChoice) {
@@ -513,6 +524,20 @@ TEST_F(LocationCode, LinesShowTheCodesAndPlaces) {
   tmq_hmi_K1_Refresh();
   EXPECT_EQ(Text("lblSiteName3"), u"暂时没有位置详细信息");
   EXPECT_FALSE(Shown("lblLocate3"));
+}
+
+TEST_F(LocationCode, InABrowseModeTheFirstLineFollowsTheMapCentre) {
+  g_world.browseMode = 1;
+  g_world.centre[2][0] = g_world.centre[1][0], g_world.centre[2][1] = g_world.centre[1][1];
+  ASSERT_NE(OpenEntry(kSearchEntryK1), nullptr);
+  EXPECT_TRUE(LayerShown("ZCode"));
+  EXPECT_FALSE(LayerShown("ZCode1"));
+  EXPECT_EQ(Text("edtZCode1"), u"687");
+  EXPECT_EQ(Text("edtZCode4"), u"612");
+  EXPECT_EQ(uitest::SharedFixture::PictureOf(Named("imgnavigation")), 56490u);
+  g_world.fix = 0;
+  tmq_hmi_K1_Refresh();
+  EXPECT_EQ(uitest::SharedFixture::PictureOf(Named("imgnavigation")), 57760u);
 }
 
 TEST_F(LocationCode, AnAddButtonAddsAndRemovesThePoint) {
