@@ -372,6 +372,22 @@ TEST_F(DistrictPicker, AMunicipalityIsTakenByItsWholeEntry) {
   EXPECT_EQ(TopStem(), "A1");
 }
 
+TEST_F(DistrictPicker, ANameWiderThanItsCellGetsTheSmallerFont) {
+  g_world.districts[440105] = District(440105, 3, 440100, u"一个名字非常非常长的行政区", 0);
+  g_world.searchDistrict = 440103;
+  OpenS0();
+  Refresh();
+  auto font = [](TmqUiHandle label) {
+    uint8_t style[4] = {};
+    reinterpret_cast<TmqTextElementOps*>(label)->GetTextStyle(label, style);
+    return style[2];
+  };
+  ASSERT_EQ(Cell(0, 2), u"荔湾区");
+  EXPECT_EQ(font(RowChild(0, "lblDistricts2", "lstDistricts")), 28);
+  ASSERT_EQ(Cell(0, 4), u"一个名字非常非常长的行政区");
+  EXPECT_EQ(font(RowChild(0, "lblDistricts4", "lstDistricts")), 24);
+}
+
 TEST_F(DistrictPicker, GoingUpFocusesTheDistrictLeft) {
   g_world.searchDistrict = 440103;
   OpenS0();

@@ -23,6 +23,7 @@ namespace {
 enum : int32_t { kReturn = 1, kExit = 2 };
 constexpr uint8_t kMaxName = 8;
 constexpr int32_t kRowsWithoutKeyboard = 4, kRowsWithKeyboard = 2;
+constexpr int32_t kGridFont = 28, kGridSmallFont = 24;
 
 const BindEntry kButtons[] = {
     {kReturn, "btnReturn", kHandler},       {kExit, "btnExit", kHandler},
@@ -145,6 +146,7 @@ int32_t tmq_hmi_S01_DrawRow(int32_t r, TmqUiHandle row) {
     char16_t text[kSearchNameUnits + 1] = {};
     tmq_hmi_DistrictGridText(d, text, kSearchNameUnits + 1);
     SetText(label, text);
+    FitLabelFont(label, text, kGridFont, kGridSmallFont);
     shared_ui::Enable(button, true);
     tmq_ui_Item(button)->userValue = static_cast<uint32_t>(d.code);
     tmq_ui_Ops(button)->SetClickHandler(button, tmq_hmi_S01_OnDistrict);

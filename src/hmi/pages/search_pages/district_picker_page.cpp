@@ -362,6 +362,9 @@ int32_t tmq_hmi_S0_DrawRow(int32_t r, TmqUiHandle row) {
       continue;
     }
     SetText(label, text);
+    int32_t normal = 0, small = 0;
+    GridFontHeights(&normal, &small);
+    FitLabelFont(label, text, normal, small);
     tmq_ui_Item(button)->userValue = static_cast<uint32_t>(code);
     shared_ui::Enable(button, true);
     tmq_ui_Ops(button)->SetClickHandler(button, tmq_hmi_S0_OnDistrict);

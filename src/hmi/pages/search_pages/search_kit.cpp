@@ -9,6 +9,7 @@
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "ui/controls/control_classes.h"
+#include "ui/draw/text_draw.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_support.h"
@@ -154,6 +155,31 @@ TmqUiHandle Child(TmqUiHandle row, const char* name) {
 bool HasContent(TmqUiHandle row) {
   return row != nullptr && tmq_ui_TypeOf(row) == TMQ_CTL_STATE_BUTTON &&
          reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row) != nullptr;
+}
+
+void FitLabelFont(TmqUiHandle label, const char16_t* text, int32_t normal, int32_t small) {
+  if (label == nullptr || !tmq_ui_IsTextElement(label)) return;
+  auto* ops = reinterpret_cast<TmqTextElementOps*>(label);
+  uint8_t style[4] = {};
+  ops->GetTextStyle(label, style);
+  TmqUiRect b{};
+  label->GetBounds(label, &b);
+  TmqRect16 measured{0, 0, 0, 0};
+  const bool wide = text != nullptr && text[0] != 0 && tmq_ui_MeasureText(text, normal, &measured) == 0 &&
+                    b.width < measured.right - measured.left + 1;
+  style[2] = static_cast<uint8_t>(wide ? small : normal);
+  ops->SetTextStyle(label, style);
+}
+
+void GridFontHeights(int32_t* normal, int32_t* small) {
+  const uint16_t w = shared_ui::ConfigU16(kCfgScreenWidth), h = shared_ui::ConfigU16(kCfgScreenHeight);
+  if (w == 1024 && h == 600) {
+    *normal = 32, *small = 28;
+  } else if (w == 748 && h == 350) {
+    *normal = 24, *small = 20;
+  } else {
+    *normal = 28, *small = 24;
+  }
 }
 
 int32_t SettingI32(int offset) {

@@ -105,6 +105,11 @@ void SetUpList(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle),
 // The row's child widget of that name in its content layer.
 TmqUiHandle Child(TmqUiHandle row, const char* name);
 bool HasContent(TmqUiHandle row);
+// The label's font height: `normal`, or `small` when the text measured at
+// the normal height is wider than the label.
+void FitLabelFont(TmqUiHandle label, const char16_t* text, int32_t normal, int32_t small);
+// The grid's normal and small font heights on the configured screen.
+void GridFontHeights(int32_t* normal, int32_t* small);
 
 // ---- records ----
 int32_t SettingI32(int offset);
