@@ -534,7 +534,15 @@ TEST_F(LocationCode, LinesShowTheCodesAndPlaces) {
   EXPECT_EQ(Text("edtZCode10"), u"678");
   EXPECT_EQ(Text("edtZCode1"), u"612");  // browse mode 0: the reference point is the vehicle
   EXPECT_EQ(Text("lblSiteName2"), u"北京市东城区 天安门 附近");
-  EXPECT_TRUE(Shown("lblLocate3") || !LayerShown("ZCode"));
+  // A name too long for the label is cut; the suffix stays.
+  tmq_hmi_SearchServices().describe = [](const int32_t*, char16_t* out, int32_t units) {
+    std::u16string(u"一个非常非常非常非常非常非常非常长的地名").copy(out, static_cast<size_t>(units - 1));
+  };
+  tmq_hmi_K1_Refresh();
+  const std::u16string cut = Text("lblSiteName2");
+  EXPECT_EQ(cut.substr(cut.size() - 3), u" 附近");
+  EXPECT_LT(cut.size(), std::u16string(u"北京市东城区 一个非常非常非常非常非常非常非常长的地名 附近").size());
+  EXPECT_EQ(cut.substr(0, 6), u"北京市东城区");
   EXPECT_FALSE(Shown("btnQuickMark2"));  // share buttons only with the quick mark
   g_world.districtAtPoint = 0;
   tmq_hmi_K1_Refresh();

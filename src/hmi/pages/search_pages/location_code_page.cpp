@@ -6,8 +6,10 @@
 
 #include "hmi/pages/search_pages/search_kit.h"
 #include "ui/controls/control_classes.h"
+#include "ui/draw/text_draw.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/page.h"
+#include "ui/pages/widget_cache.h"
 #include "ui/shared/shared_widgets.h"
 
 using namespace search_kit;
@@ -68,6 +70,42 @@ void reference_name(const int32_t* at, char16_t* out, int32_t units) {
   describe(at, out, units);
 }
 
+int32_t text_width(const char16_t* text, int32_t font) {
+  TmqRect16 m{0, 0, 0, 0};
+  return tmq_ui_MeasureText(text, font, &m) == 0 ? m.right - m.left + 1 : 0;
+}
+
+// The site text fitted into the label: "path name" cut to leave room for
+// " 附近", or the path alone in the whole width; the fitted part is the
+// label's highlight.
+void fit_site(TmqUiHandle label, const char16_t* path, const char16_t* name, char16_t* out, int32_t units) {
+  constexpr int32_t kDefaultFont = 24;
+  constexpr uint32_t kHighlightRow = 6;
+  uint8_t style[4] = {};
+  TmqUiRect b{};
+  if (label != nullptr && tmq_ui_IsTextElement(label)) {
+    reinterpret_cast<TmqTextElementOps*>(label)->GetTextStyle(label, style);
+    label->GetBounds(label, &b);
+  }
+  const int32_t font = label != nullptr && style[2] != 0 ? style[2] : kDefaultFont;
+  const bool named = name != nullptr && name[0] != 0 && name[0] != u'.';
+  char16_t full[kSiteUnits + 1] = {};
+  Copy(full, kSiteUnits + 1, path);
+  if (named) {
+    Append(full, kSiteUnits + 1, u" ");
+    Append(full, kSiteUnits + 1, name);
+  }
+  char16_t fitted[kSiteUnits + 1] = {};
+  const int32_t room = b.width - (named ? text_width(u" 附近", font) : 0);
+  const TmqRect16 area{0, 0, static_cast<int16_t>(room > 1 ? room - 1 : 0), static_cast<int16_t>(font)};
+  if (label == nullptr || b.width <= 0 || tmq_ui_FitText(3, full, font, &area, fitted, kSiteUnits + 1) == nullptr)
+    Copy(fitted, kSiteUnits + 1, full);
+  Copy(out, units, fitted);
+  if (named) Append(out, units, u" 附近");
+  if (label != nullptr && tmq_ui_TypeOf(label) == TMQ_CTL_LABEL)
+    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, fitted, tmq_ui_GetSavedTextColour(kHighlightRow, 0));
+}
+
 // The site label's text, with the locate label shown when a place text exists.
 void show_site(const int32_t* at, const char16_t* name, const char* const* sites, const char* const* locates) {
   char16_t path[kPathUnits + 1] = {};
@@ -76,7 +114,7 @@ void show_site(const int32_t* at, const char16_t* name, const char* const* sites
   char16_t text[kSiteUnits + 1] = {};
   const bool known = path[0] != 0;
   if (known)
-    tmq_hmi_K1_SiteText(path, name, text, kSiteUnits + 1);
+    fit_site(W(sites[0]), path, name, text, kSiteUnits + 1);
   else
     Copy(text, kSiteUnits + 1, u"暂时没有位置详细信息");
   for (int i = 0; sites[i] != nullptr; ++i) SetText(sites[i], text);
