@@ -416,6 +416,8 @@ TEST_F(DistrictPicker, TheCurrentAreaStaysOnceAtTheTopOfTheRecentList) {
   OpenS0();
   EXPECT_EQ(tmq_hmi_SearchHandover().currentAreaCode, 440100);
   EXPECT_EQ(tmq_hmi_SearchHandover().currentAreaIndex, 2);
+  EXPECT_EQ(tmq_hmi_Input().specialRow, 2);  // the drop-down's own row
+  EXPECT_EQ(tmq_hmi_Input().specialValue, 440100);
   tmq_hmi_S0_InstallProvider(true);
   char16_t text[32];
   ASSERT_EQ(tmq_hmi_S0_GetRecentText(0, text, 32), 0);

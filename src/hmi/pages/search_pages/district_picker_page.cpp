@@ -434,14 +434,17 @@ void tmq_hmi_S0_LocateCurrentArea() {
   const int32_t code = Ask(svc().containingDistrict, 0, x, level) / 100 * 100;
   ho().currentAreaCode = code;
   ho().currentAreaIndex = kNoCurrentArea;
-  uint8_t* e = recent_entry();
-  if (e == nullptr) return;
-  for (int32_t k = 0; k < kRecent; ++k) {
-    if (rd_u16(name_slot(e, k)) != 0 && rd_i32(code_slot(e, k)) == code) {
-      ho().currentAreaIndex = static_cast<uint8_t>(k);
-      break;
+  if (uint8_t* e = recent_entry()) {
+    for (int32_t k = 0; k < kRecent; ++k) {
+      if (rd_u16(name_slot(e, k)) != 0 && rd_i32(code_slot(e, k)) == code) {
+        ho().currentAreaIndex = static_cast<uint8_t>(k);
+        break;
+      }
     }
   }
+  // The drop-down's own row: the current area and where it stands in the list.
+  in().specialRow = ho().currentAreaIndex;
+  in().specialValue = code;
 }
 
 int32_t tmq_hmi_S0_RecentEntry(int32_t slot, char16_t* name, int32_t* code) {
