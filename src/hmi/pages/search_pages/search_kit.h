@@ -1,0 +1,128 @@
+// What the search pages do the same way: the services and hand-over record,
+// the page-manager steps with their transitions, widgets of the page on top
+// by name, the rows' child widgets, UTF-16 text helpers and the search
+// district kept in the settings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hmi/input/input_state.h"
+#include "hmi/pages/search_pages/search_pages.h"
+#include "ui/shared/page_access.h"
+
+namespace search_kit {
+
+using shared_ui::BindEntry;
+using shared_ui::kDisabled;
+using shared_ui::kHandler;
+using shared_ui::kHidden;
+using shared_ui::kNoHandler;
+
+// Settings fields the pages write.
+inline constexpr int kSetSearchDistrict = 2028;    // i32
+inline constexpr int kSetThematicDistrict = 2040;  // i32
+// Configuration fields the pages read.
+inline constexpr int kCfgScreenWidth = 0, kCfgScreenHeight = 2;  // u16
+inline constexpr int kCfgCategoryCode = 224;                     // i32
+inline constexpr int kCfgCategoryTitle = 228;                    // UTF-16
+inline constexpr int kCfgCategoryTitleUnits = 16;
+inline constexpr int kCfgQuickMark = 477, kCfgThematicRows = 484;
+inline constexpr int kCfgRepeatPeriod = 1196;  // u16
+inline constexpr int kCfgListFocus = 1263, kCfgFourS = 1271;
+
+// Transitions of the page changes.
+inline constexpr int32_t kTransOpen = 1, kTransBack = 2, kTransHome = 3, kTransMapBack = 8;
+
+// Widgets and layers the input pages share.
+inline constexpr uint32_t kKeywordBox = 2012219, kHwTextBox = 2012221;
+inline constexpr uint32_t kKeyboardTouch = 2012223, kHwTouch = 2012224;
+inline constexpr uint32_t kSearchKey = 2012265, kResultList = 2012276, kNoResults = 2012140;
+inline constexpr uint32_t kHwLayer = 2013027;
+
+TmqSearchServices& svc();
+TmqSearchHandover& ho();
+hmi_input::TmqInputState& in();
+
+template <typename R, typename... A, typename... B>
+R Ask(R (*fn)(A...), R fallback, B... args) {
+  return fn != nullptr ? fn(args...) : fallback;
+}
+template <typename... A, typename... B>
+void Call(void (*fn)(A...), B... args) {
+  if (fn != nullptr) fn(args...);
+}
+
+// ---- the page manager ----
+// Whether a page name is the stem given, with or without ".lay".
+bool NameIs(const char* pageName, const char* stem);
+bool TopIs(const char* stem);
+// The name of the page directly below the page on top ("" when none).
+const char* NameBelowTop();
+TmqUiHandle PageBelowTop();
+void Transition(int32_t kind);
+void Open(const char* name, int32_t transition = 0);
+void Back(int32_t transition = 0);
+void Home();
+void PlayTransition();
+// Calls the pick callback; true when one was set.
+bool Pick();
+// The chosen result, for the search page's own use and for the result pages.
+void Choose(int32_t index);
+
+// ---- widgets of the page on top ----
+TmqUiHandle W(const char* name);
+TmqUiHandle Id(uint32_t id);
+int32_t IdOf(TmqUiHandle widget);
+void Show(const char* name, bool on);
+void ShowId(uint32_t id, bool on);
+bool Shown(const char* name);
+bool ShownId(uint32_t id);
+void Enable(const char* name, bool on);
+void EnableId(uint32_t id, bool on);
+void SetText(TmqUiHandle widget, const char16_t* text);
+void SetText(const char* name, const char16_t* text);
+void ShowLayer(const char* name, bool on);
+bool LayerShown(const char* name);
+void ShowLayerId(uint32_t id, bool on);
+bool LayerShownId(uint32_t id);
+void Focus(TmqUiHandle page, const char* name);
+void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count);
+template <size_t N>
+void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
+  Bind(page, handler, entries, N);
+}
+void RefreshCaches(TmqUiHandle page);
+// The clear buttons of the keyword box ("btnEmptyKeyWords1".."7").
+void BindClearButtons(TmqUiHandle page, TmqUiClickFn handler);
+// The box's text-change callback.
+void SetChangeHook(uint32_t box, int32_t (*hook)(TmqUiHandle));
+// Runs the box's own change callback (0 without one).
+int32_t RunChangeHook(uint32_t box);
+// The result list: its row count, filler and click handler.
+void SetUpList(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle),
+               int32_t (*click)(TmqUiHandle, TmqUiHandle, int32_t), int32_t forwarding);
+// The row's child widget of that name in its content layer.
+TmqUiHandle Child(TmqUiHandle row, const char* name);
+bool HasContent(TmqUiHandle row);
+// The label's font height: `normal`, or `small` when the text measured at
+// the normal height is wider than the label.
+void FitLabelFont(TmqUiHandle label, const char16_t* text, int32_t normal, int32_t small);
+// The grid's normal and small font heights on the configured screen.
+void GridFontHeights(int32_t* normal, int32_t* small);
+
+// ---- records ----
+int32_t SettingI32(int offset);
+void SetSettingI32(int offset, int32_t value);
+uint8_t ConfigByte(int offset);
+// The search district, the saved copy and the parameters saved.
+void TakeSearchDistrict(int32_t code);
+
+// ---- text ----
+int32_t Length(const char16_t* text, int32_t limit = 256);
+void Copy(char16_t* out, int32_t units, const char16_t* from);
+void Append(char16_t* out, int32_t units, const char16_t* from);
+void AppendAscii(char16_t* out, int32_t units, const char* from);
+bool Equal(const char16_t* a, const char16_t* b);
+
+}  // namespace search_kit
