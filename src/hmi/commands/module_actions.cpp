@@ -9,6 +9,7 @@
 #include "hmi/pages/map_pages/map_page_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/route_pages/route_pages.h"
+#include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_actions.h"
@@ -100,6 +101,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinMapPages();
   tmq_hmi_JoinSystemPages();
   tmq_hmi_JoinRoutePages();
+  tmq_hmi_JoinSettingsPages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;

@@ -94,7 +94,7 @@ TmqHmiMapMode g_ownMode{};
 uint8_t* g_settings = g_ownSettings;
 TmqHmiMapMode* g_mode = &g_ownMode;
 
-uint8_t* rec() { return g_settings; }
+uint8_t* rec() { return tmq_hmi_SettingsModelRecord(); }
 
 void gbk(const char16_t* text, char* out, int capacity) {
   std::memset(out, 0, static_cast<size_t>(capacity));
@@ -130,12 +130,12 @@ void write_options(const TmqRouteOptions& o) {
 }
 
 bool read_mode(TmqHmiMapMode* m) {
-  *m = *g_mode;
+  *m = *tmq_hmi_SettingsModelMode();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   return s.getModeWords == nullptr || s.getModeWords(m) == 0;
 }
 void write_mode(const TmqHmiMapMode& m) {
-  *g_mode = m;
+  *tmq_hmi_SettingsModelMode() = m;
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   if (s.setModeWords != nullptr) s.setModeWords(&m);
 }
@@ -349,8 +349,14 @@ void tmq_hmi_ResetSettingsModel() {
   g_mode = &g_ownMode;
 }
 
-uint8_t* tmq_hmi_SettingsModelRecord() { return g_settings; }
-TmqHmiMapMode* tmq_hmi_SettingsModelMode() { return g_mode; }
+uint8_t* tmq_hmi_SettingsModelRecord() {
+  uint8_t* s = g_services.settings != nullptr ? g_services.settings() : nullptr;
+  return s != nullptr ? s : g_settings;
+}
+TmqHmiMapMode* tmq_hmi_SettingsModelMode() {
+  TmqHmiMapMode* m = g_services.mode != nullptr ? g_services.mode() : nullptr;
+  return m != nullptr ? m : g_mode;
+}
 void tmq_hmi_SetSettingsModelRecord(uint8_t* settings, TmqHmiMapMode* mode) {
   g_settings = settings != nullptr ? settings : g_ownSettings;
   g_mode = mode != nullptr ? mode : &g_ownMode;

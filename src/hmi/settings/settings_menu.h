@@ -97,10 +97,14 @@ struct TmqSettingsMenuServices {
   void* (*hook)(int32_t n);
   void* (*hmiState)();
   const uint8_t* (*config)();
+  // The settings record and the map mode record in use (else the model's own).
+  uint8_t* (*settings)();
+  TmqHmiMapMode* (*mode)();
 };
 TmqSettingsMenuServices& tmq_hmi_SettingsMenuServices();
 
-// The process's model; the settings record it reads and writes.
+// The process's model; the settings record it reads and writes (the
+// services' record when they name one, else the one set here).
 TmqSettingsModel& tmq_hmi_SettingsModel();
 void tmq_hmi_ResetSettingsModel();
 uint8_t* tmq_hmi_SettingsModelRecord();
