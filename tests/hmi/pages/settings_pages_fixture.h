@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@ namespace settest {
 
 namespace hs = hmi_settings;
 
-inline const char* const kLayouts[] = {"M7", "M70", "M71", "M711", "M73", "M75", "M76", "M9", "M8"};
+inline const char* const kLayouts[] = {"M7", "M70", "M71", "M711", "M73", "M75", "M76", "M9", "M8", "M6", "M60", "M61", "M64", "M62", "M63"};
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -65,6 +67,10 @@ struct World {
   // The avoided-roads store: entries of 396 bytes.
   std::vector<std::vector<uint8_t>> avoided;
   std::vector<int32_t> planKinds;
+  // The user-camera store and the pages opened outside the room.
+  std::vector<TmqUserCamera> cams;
+  int32_t camSaves = 0;
+  std::vector<std::string> opened;
 };
 inline World g_world;
 
@@ -96,7 +102,8 @@ class SettingsPages : public uitest::SharedFixture {
     ASSERT_NE(tmq_ui_OpenPage(m_, MenuPage()), nullptr);
   }
   void TearDown() override {
-    for (int n : {kSetEntryM8, kSetEntryM7, kSetEntryM70, kSetEntryM71, kSetEntryM711, kSetEntryM73, kSetEntryM75, kSetEntryM76,
+    for (int n : {kSetEntryM6, kSetEntryM60, kSetEntryM61, kSetEntryM62, kSetEntryM63, kSetEntryM631, kSetEntryM64,
+                  kSetEntryM8, kSetEntryM7, kSetEntryM70, kSetEntryM71, kSetEntryM711, kSetEntryM73, kSetEntryM75, kSetEntryM76,
                   kSetEntryM9})
       tmq_ui_SetPageHandlers(n, nullptr);
     tmq_hmi_ResetSettingsPages();
@@ -141,7 +148,46 @@ class SettingsPages : public uitest::SharedFixture {
     ss.getModeWords = [](TmqHmiMapMode* m) { return *m = g_world.mode, 0; };
     ss.setModeWords = [](const TmqHmiMapMode* m) { return g_world.mode = *m, 0; };
     TmqSettingsPagesServices& s = tmq_hmi_SettingsPagesServices();
-    s.loadString = [](int32_t) -> const char16_t* { return u"text"; };
+    s.loadString = [](int32_t n) -> const char16_t* {
+      static std::map<int32_t, std::u16string> texts;
+      std::u16string& t = texts[n];
+      if (t.empty())
+        for (char c : "text" + std::to_string(n)) if (c != 0) t.push_back(static_cast<char16_t>(c));
+      return t.c_str();
+    };
+    s.camCount = [] { return static_cast<int32_t>(g_world.cams.size()); };
+    s.camGet = [](int32_t i, TmqUserCamera* out) {
+      if (i < 0 || i >= static_cast<int32_t>(g_world.cams.size())) return 22;
+      *out = g_world.cams[static_cast<size_t>(i)];
+      return 0;
+    };
+    s.camUpdate = [](int32_t i, const TmqUserCamera* p) {
+      if (i < 0 || i >= static_cast<int32_t>(g_world.cams.size())) return 22;
+      g_world.cams[static_cast<size_t>(i)] = *p;
+      return 0;
+    };
+    s.camAdd = [](const TmqUserCamera* p) { g_world.cams.push_back(*p); };
+    s.camDelete = [](int32_t i) {
+      g_world.calls.push_back("camdelete" + std::to_string(i));
+      g_world.cams.erase(g_world.cams.begin() + i);
+    };
+    s.camSave = [] { ++g_world.camSaves; };
+    s.camFindByName = [](const char16_t* name) {
+      for (size_t i = 0; i < g_world.cams.size(); ++i)
+        if (std::u16string(g_world.cams[i].name) == name) return static_cast<int32_t>(i);
+      return -1;
+    };
+    // Map units as metres here: a point within 50 of another.
+    s.camFindByPosition = [](int32_t x, int32_t y) {
+      for (size_t i = 0; i < g_world.cams.size(); ++i)
+        if (std::abs(g_world.cams[i].x - x) <= 50 && std::abs(g_world.cams[i].y - y) <= 50) return static_cast<int32_t>(i);
+      return -1;
+    };
+    s.openPage = [](const char* name) {
+      g_world.opened.push_back(name);
+      return 1;
+    };
+    s.backToPage = [](const char* name) { tmq_ui_BackToPage(tmq_ui_GetPageManager(), name); };
     s.saveParams = [](uint32_t parts) { g_world.saves.push_back(parts); };
     s.clearOftenUsed = [] { g_world.calls.push_back("often"); };
     s.clearTrackTable = [] { g_world.calls.push_back("tracktable"); };
@@ -250,6 +296,15 @@ class SettingsPages : public uitest::SharedFixture {
     return w != nullptr ? PictureOf(w) : 0;
   }
   std::u16string Text(const char* name) { return TextOf(Named(name)); }
+  static TmqUserCamera Camera(const char16_t* name, int32_t x, int32_t y, int32_t kind = 1, uint32_t distance = 500) {
+    TmqUserCamera c{};
+    std::u16string(name).copy(c.name, 31);
+    c.x = x;
+    c.y = y;
+    c.kind = kind;
+    c.flags = distance | (1u << 20);  // a store bit above the distance
+    return c;
+  }
   bool IsEnabled(const char* name) { return Enabled(Named(name)); }
   bool Shown(const char* name) { return Visible(Named(name)); }
 

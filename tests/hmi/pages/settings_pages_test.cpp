@@ -40,6 +40,15 @@ TEST(SettingsPageLayouts, ThePackageHoldsEveryLayoutAndEveryBoundWidget) {
       {"M75", {"btnPageUp", "btnPageDown", "dlgBGVoiceSetup", "lblDayStart"}},
       {"M76", {"btnReturn", "btnExit", "lstAddressBook", "lblSetLeft", "imgOpen", "imgNextInterface"}},
       {"M8", {"btnReturn", "btnExit", "btnCancelAvoid", "lstAddressBook", "cbListOn", "lblListOn"}},
+      {"M6", {"btnReturn", "btnExit", "btnDelete", "btnAddition", "lstPOITypes", "cbCameraSwitch", "lblTextHint",
+              "lblListOn", "lblAreaRoad"}},
+      {"M60", {"btnReturn", "btnExit", "btnSelectAll", "btnDelete", "lstPOITypes", "cbListOn", "lblListOn"}},
+      {"M61", {"btnReturn", "btnExit", "btnKeyBlank", "btnEdit", "btnKeyBlank1", "btnKeyBlank2", "btnViewMap",
+               "btnChangePos", "btnDelete", "mpvAtlas", "lblKeyBlank", "lblBGdistance1", "lblBGdistance2"}},
+      {"M64", {"btnReturn", "btnExit", "btnKeyBlank", "btnEdit", "btnKeyBlank1", "btnKeyBlank2", "btnChangePos",
+               "btnConfirm", "mpvAtlas", "lblKeyBlank", "lblBGdistance1", "lblBGdistance2"}},
+      {"M62", {"btnReturn", "btnExit", "btnConfirm", "lstDistricts", "lblListOn", "rbListOn"}},
+      {"M63", {"dlgBGVoiceSetup", "lbldistance", "btnPageUp1", "btnPageDown1"}},
       {"M9", {"btnReturn", "btnExit", "btnConfirm", "PinYin", "PinYin1", "123", "Stokes", "BSelector",
               "SortSelector", "HandWrite", "DropDownMenu", "HWDropDownMenu"}},
   };
@@ -525,6 +534,188 @@ TEST_F(SettingsPages, AFailedPlanningShowsItsTextAndKeepsThePage) {
   tmq_ui_Back(m_);
   EXPECT_EQ(TopName(), "M8");
   EXPECT_TRUE(g_world.avoided.empty());
+}
+
+// ---- alert points ----
+
+TEST_F(SettingsPages, WithoutPointsTheListShowsItsHintAndNothingToDelete) {
+  Open(kSetEntryM6);
+  Redraw();
+  EXPECT_TRUE(Shown("lblTextHint"));
+  EXPECT_FALSE(IsEnabled("btnDelete"));
+  Click("btnDelete");
+  Open(kSetEntryM60);
+  Redraw();
+  EXPECT_FALSE(IsEnabled("btnSelectAll"));
+  EXPECT_FALSE(IsEnabled("btnDelete"));
+}
+
+TEST_F(SettingsPages, MarkingEveryPointTurnsTheSelectAllPicture) {
+  g_world.cams = {Camera(u"甲", 0, 0), Camera(u"乙", 1000, 0), Camera(u"丙", 2000, 0)};
+  Open(kSetEntryM60);
+  TmqUiHandle list = Named("lstPOITypes");
+  for (int i = 0; i < 3; ++i) tmq_hmi_M60_OnRowClick(list, nullptr, i);
+  EXPECT_EQ(PictureOf(Named("btnSelectAll")), 52870u);
+  tmq_hmi_M60_OnRowClick(list, nullptr, 1);
+  EXPECT_EQ(PictureOf(Named("btnSelectAll")), 52860u);
+  EXPECT_TRUE(IsEnabled("btnDelete"));
+  // The marked ones go, from the last down.
+  tmq_hmi_M60_DeleteMarked(nullptr);
+  EXPECT_EQ(g_world.calls, (std::vector<std::string>{"camdelete2", "camdelete0"}));
+  ASSERT_EQ(g_world.cams.size(), 1u);
+  EXPECT_EQ(std::u16string(g_world.cams[0].name), u"乙");
+  EXPECT_EQ(g_world.camSaves, 1);
+}
+
+TEST_F(SettingsPages, DeletingTheLastPointFromItsPageReturnsToTheList) {
+  g_world.cams = {Camera(u"甲", 5000, 6000, 7)};
+  Open(kSetEntryM6);
+  tmq_hmi_M6_OnRowClick(Named("lstPOITypes"), nullptr, 0);
+  EXPECT_EQ(TopName(), "M61");
+  EXPECT_EQ(Text("lblKeyBlank"), u"甲");
+  EXPECT_EQ(Text("lblBGdistance1"), u"text51");  // a kind other than 1, 2, 5
+  EXPECT_EQ(Text("lblBGdistance2"), u"500m");
+  Click("btnDelete");
+  tmq_hmi_M61_DeleteCamera(nullptr);
+  EXPECT_EQ(TopName(), "M6");
+  EXPECT_TRUE(g_world.cams.empty());
+  TmqPageDescriptor d{};
+  tmq_ui_PageOps(Top())->GetDescriptor(Top(), &d);
+  d.OnActivate(Top());
+  EXPECT_TRUE(Shown("lblTextHint"));
+}
+
+TEST_F(SettingsPages, RenamingAPointRefusesAnotherPointsName) {
+  g_world.cams = {Camera(u"甲", 0, 0), Camera(u"乙", 1000, 0)};
+  Open(kSetEntryM6);
+  tmq_hmi_M6_OnRowClick(Named("lstPOITypes"), nullptr, 0);
+  Click("btnEdit");
+  EXPECT_EQ(TopName(), "M9");
+  EXPECT_EQ(S().request.kind, 3);
+  EXPECT_EQ(std::u16string(S().request.initial), u"甲");
+  EXPECT_EQ(tmq_hmi_M61_OnNameEdited(u"甲", nullptr), 0);  // its own name
+  EXPECT_EQ(tmq_hmi_M61_OnNameEdited(u"乙", nullptr), 1);
+  EXPECT_EQ(TopName(), "D1");
+  tmq_ui_Back(m_);
+  EXPECT_EQ(tmq_hmi_M61_OnNameEdited(u"丙", nullptr), 0);
+  EXPECT_EQ(std::u16string(g_world.cams[0].name), u"丙");
+  EXPECT_GE(g_world.camSaves, 2);
+}
+
+TEST_F(SettingsPages, TheStoredPointsMapViewIsPutBackInOrder) {
+  std::vector<std::string> log;
+  static std::vector<std::string>* calls = nullptr;
+  calls = &log;
+  static int32_t scale = 6, view = 2;
+  scale = 6, view = 2;
+  TmqSettingsPagesServices& sv = tmq_hmi_SettingsPagesServices();
+  sv.scaleLevel = [] { return scale; };
+  sv.setScaleLevel = [](int32_t l) { scale = l, calls->push_back("scale" + std::to_string(l)); };
+  sv.viewKind = [] { return view; };
+  sv.setViewKind = [](int32_t k) { view = k, calls->push_back("view" + std::to_string(k)); };
+  sv.browseMode = [] { return 3; };
+  sv.setBrowseMode = [](int32_t m) { calls->push_back("browse" + std::to_string(m)); };
+  sv.centre = [](int32_t, int32_t* x, int32_t* y) { *x = 11, *y = 22; };
+  sv.setCentre = [](int32_t t, int32_t x, int32_t y) {
+    calls->push_back("centre" + std::to_string(t) + ":" + std::to_string(x) + "," + std::to_string(y));
+  };
+  g_world.cams = {Camera(u"甲", 500, 600)};
+  S().cameraIndex = 0;
+  S().camera = g_world.cams[0];
+  Open(kSetEntryM61);
+  EXPECT_EQ(S().mapPreview, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"browse1", "view0", "scale2", "centre1:500,600"}));
+  log.clear();
+  scale = 9;  // the driver zoomed the small map
+  Click("btnReturn");
+  EXPECT_EQ(log, (std::vector<std::string>{"scale6", "view2", "scale6", "browse3", "centre2:11,22"}));
+  EXPECT_EQ(Rec()[hs::kViewKind], 2);
+  EXPECT_EQ(S().mapPreview, 0);
+}
+
+TEST_F(SettingsPages, ANewPointIsAddedUnlessOneStandsAtExactlyItsPlace) {
+  g_world.cams = {Camera(u"甲", 1000, 1000)};
+  Open(kSetEntryM6);
+  TmqUserCamera found = Camera(u"新点", 1030, 1000, 3, 100);
+  found.speedLimit = 70;
+  tmq_hmi_M6_OnSearchResult(&found);
+  EXPECT_EQ(TopName(), "M64");
+  EXPECT_EQ(S().cameraIndex, 1);
+  EXPECT_EQ(S().camera.kind, 1);
+  EXPECT_EQ(S().camera.speedLimit, 0);
+  EXPECT_EQ(S().camera.flags & 0x1FFFu, 500u);
+  Click("btnConfirm");  // 30 away: a second point
+  EXPECT_EQ(TopName(), "M6");
+  ASSERT_EQ(g_world.cams.size(), 2u);
+  found = Camera(u"替换", 1000, 1000);
+  tmq_hmi_M6_OnSearchResult(&found);
+  Click("btnConfirm");  // at the stored place: replaced
+  ASSERT_EQ(g_world.cams.size(), 2u);
+  EXPECT_EQ(std::u16string(g_world.cams[0].name), u"替换");
+}
+
+TEST_F(SettingsPages, ANewPointsNameMayNotBeTaken) {
+  g_world.cams = {Camera(u"甲", 0, 0)};
+  tmq_hmi_SetTextInputRequest(3, tmq_hmi_M64_OnNameEdited, u"");
+  S().camera = Camera(u"新", 9, 9);
+  EXPECT_EQ(tmq_hmi_M64_OnNameEdited(u"甲", nullptr), 1);
+  EXPECT_EQ(std::u16string(S().camera.name), u"新");
+  tmq_ui_Back(m_);
+  EXPECT_EQ(tmq_hmi_M64_OnNameEdited(u"乙", nullptr), 0);
+  EXPECT_EQ(std::u16string(S().camera.name), u"乙");
+  EXPECT_EQ(g_world.camSaves, 0);  // a new point is not stored by its name
+}
+
+TEST_F(SettingsPages, AStoredPointSwitchedToKind1LosesItsSpeedLimit) {
+  TmqUserCamera c = Camera(u"甲", 0, 0, 2);
+  c.speedLimit = 80;
+  g_world.cams = {c};
+  S().cameraIndex = 0;
+  S().camera = c;
+  Open(kSetEntryM62);
+  EXPECT_EQ(S().kindRow, 1);
+  Redraw();
+  EXPECT_EQ(RowText("lstDistricts", 2, "lblListOn"), u"text53");
+  tmq_hmi_M62_OnRowClick(Named("lstDistricts"), nullptr, 0);
+  Click("btnReturn");
+  EXPECT_EQ(g_world.cams[0].kind, 1);
+  EXPECT_EQ(g_world.cams[0].speedLimit, 0);
+}
+
+TEST_F(SettingsPages, TheKind2RowAsksTheSpeedStartingAt40) {
+  S().cameraIndex = 0;  // a new point: nothing stored
+  S().camera = Camera(u"新", 0, 0, 1);
+  Open(kSetEntryM62);
+  tmq_hmi_M62_OnRowClick(Named("lstDistricts"), nullptr, 1);
+  EXPECT_EQ(TopName(), "M63");  // M631 shares the layout
+  EXPECT_EQ(S().speed, 40);
+  EXPECT_EQ(Text("lbldistance"), u"40km/h");
+  EXPECT_FALSE(IsEnabled("btnPageUp1"));
+  Click("btnPageUp1");
+  EXPECT_EQ(S().speed, 40);
+  Click("btnPageDown1");
+  Click("btnPageDown1");
+  ClickDialog("dlgBGVoiceSetup", 1);
+  EXPECT_EQ(S().camera.speedLimit, 60);
+  EXPECT_EQ(S().camera.kind, 2);
+  EXPECT_TRUE(g_world.cams.empty());
+}
+
+TEST_F(SettingsPages, AnUnusualDistanceStartsAt500) {
+  g_world.cams = {Camera(u"甲", 0, 0, 1, 250)};
+  S().cameraIndex = 0;
+  S().camera = g_world.cams[0];
+  Open(kSetEntryM63);
+  EXPECT_EQ(S().distanceStep, 3);
+  EXPECT_EQ(Text("lbldistance"), u"500m");
+  EXPECT_FALSE(IsEnabled("btnPageDown1"));
+  for (int i = 0; i < 4; ++i) Click("btnPageUp1");
+  EXPECT_EQ(Text("lbldistance"), u"100m");
+  EXPECT_FALSE(IsEnabled("btnPageUp1"));
+  Click("btnPageDown1");
+  ClickDialog("dlgBGVoiceSetup", 1);
+  EXPECT_EQ(g_world.cams[0].flags & 0x1FFFu, 200u);
+  EXPECT_NE(g_world.cams[0].flags & (1u << 20), 0u);  // the store's bits kept
 }
 
 }  // namespace
