@@ -33,7 +33,7 @@ namespace settest {
 
 namespace hs = hmi_settings;
 
-inline const char* const kLayouts[] = {"M7", "M70", "M71", "M711", "M73", "M75", "M76", "M9", "M8", "M6", "M60", "M61", "M64", "M62", "M63"};
+inline const char* const kLayouts[] = {"M7", "M70", "M71", "M711", "M73", "M75", "M76", "M9", "M8", "M6", "M60", "M61", "M64", "M62", "M63", "M81"};
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -71,6 +71,9 @@ struct World {
   std::vector<TmqUserCamera> cams;
   int32_t camSaves = 0;
   std::vector<std::string> opened;
+  // The exits ahead on the route, and whether the avoided-roads store is full.
+  std::vector<std::vector<uint8_t>> exits;
+  bool storeFull = false;
 };
 inline World g_world;
 
@@ -103,7 +106,7 @@ class SettingsPages : public uitest::SharedFixture {
   }
   void TearDown() override {
     for (int n : {kSetEntryM6, kSetEntryM60, kSetEntryM61, kSetEntryM62, kSetEntryM63, kSetEntryM631, kSetEntryM64,
-                  kSetEntryM8, kSetEntryM7, kSetEntryM70, kSetEntryM71, kSetEntryM711, kSetEntryM73, kSetEntryM75, kSetEntryM76,
+                  kSetEntryM8, kSetEntryM81, kSetEntryM7, kSetEntryM70, kSetEntryM71, kSetEntryM711, kSetEntryM73, kSetEntryM75, kSetEntryM76,
                   kSetEntryM9})
       tmq_ui_SetPageHandlers(n, nullptr);
     tmq_hmi_ResetSettingsPages();
@@ -183,6 +186,19 @@ class SettingsPages : public uitest::SharedFixture {
         if (std::abs(g_world.cams[i].x - x) <= 50 && std::abs(g_world.cams[i].y - y) <= 50) return static_cast<int32_t>(i);
       return -1;
     };
+    s.routeExit = [](int32_t i, uint8_t* e) -> int32_t {
+      const int32_t n = static_cast<int32_t>(g_world.exits.size());
+      if (n == 0) return '/';
+      if (i < 0 || i >= n) return '%';
+      std::memcpy(e, g_world.exits[static_cast<size_t>(i)].data(), kSetAvoidEntrySize);
+      return i == n - 1 ? '>' : 0;
+    };
+    s.setRouteExit = [](int32_t i, const uint8_t* e) {
+      if (i < 0 || i >= static_cast<int32_t>(g_world.exits.size())) return 22;
+      if (g_world.storeFull && (rd_u32(e + hmi_avoid_entry::kFlags) & kAvoidAvoided) != 0) return 37;
+      std::memcpy(g_world.exits[static_cast<size_t>(i)].data(), e, kSetAvoidEntrySize);
+      return 0;
+    };
     s.openPage = [](const char* name) {
       g_world.opened.push_back(name);
       return 1;
@@ -243,7 +259,6 @@ class SettingsPages : public uitest::SharedFixture {
     };
     s.avoidSave = [] { g_world.calls.push_back("save"); };
     s.clearRecalcFlag = [] { g_world.calls.push_back("clearrecalc"); };
-    s.clearExitMarks = [] { g_world.calls.push_back("exitmarks"); };
     s.tellClosureNotAvoidable = [] { g_world.calls.push_back("closure"); };
     s.planRoute = [](int32_t kind, int32_t, int32_t preference) {
       g_world.planKinds.push_back(kind);

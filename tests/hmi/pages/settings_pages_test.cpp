@@ -49,6 +49,11 @@ TEST(SettingsPageLayouts, ThePackageHoldsEveryLayoutAndEveryBoundWidget) {
                "btnConfirm", "mpvAtlas", "lblKeyBlank", "lblBGdistance1", "lblBGdistance2"}},
       {"M62", {"btnReturn", "btnExit", "btnConfirm", "lstDistricts", "lblListOn", "rbListOn"}},
       {"M63", {"dlgBGVoiceSetup", "lbldistance", "btnPageUp1", "btnPageDown1"}},
+      {"M81", {"btnReturn", "btnExit", "cbAvoid1", "cbAvoid2", "cbAvoid3", "btnScrollUp", "btnScrollDown",
+               "btnConfirm", "btnAvoidManage", "lblRoad1", "lblRoad8", "lblkm7", "imgIC4", "imgRouteMiddle4",
+               "imgStreetSigns4", "imgSelectRoadName3", "imgStateMiddle3", "imgStateFront", "imgStateAfter",
+               "imgRouteFront", "imgRouteAfter", "lblCurrentRoadName", "imgCurrentRoadName", "imgnavigation",
+               "imgStreetSigns5", "lblRoadName4"}},
       {"M9", {"btnReturn", "btnExit", "btnConfirm", "PinYin", "PinYin1", "123", "Stokes", "BSelector",
               "SortSelector", "HandWrite", "DropDownMenu", "HWDropDownMenu"}},
   };
@@ -716,6 +721,94 @@ TEST_F(SettingsPages, AnUnusualDistanceStartsAt500) {
   ClickDialog("dlgBGVoiceSetup", 1);
   EXPECT_EQ(g_world.cams[0].flags & 0x1FFFu, 200u);
   EXPECT_NE(g_world.cams[0].flags & (1u << 20), 0u);  // the store's bits kept
+}
+
+// ---- M81 ----
+
+std::vector<std::vector<uint8_t>> Exits(int n) {
+  std::vector<std::vector<uint8_t>> v;
+  for (int i = 0; i < n; ++i) {
+    std::vector<uint8_t> e = Avoided(u"G4", u"京港澳高速", 1);
+    wr_i32(e.data() + hmi_avoid_entry::kDistance, 800 + 1000 * i);
+    v.push_back(e);
+  }
+  return v;
+}
+
+TEST_F(SettingsPages, ASingleExitAheadLeavesNothingToMarkOrScroll) {
+  g_world.exits = Exits(1);
+  Open(kSetEntryM81);
+  EXPECT_EQ(S().exits.slots, 1);
+  EXPECT_FALSE(IsEnabled("cbAvoid1"));
+  EXPECT_FALSE(IsEnabled("cbAvoid2"));
+  EXPECT_FALSE(IsEnabled("cbAvoid3"));
+  EXPECT_FALSE(IsEnabled("btnScrollUp"));
+  EXPECT_FALSE(IsEnabled("btnConfirm"));
+  EXPECT_EQ(Text("lblCurrentRoadName"), u"京港澳高速");
+  EXPECT_EQ(Text("lblRoad5"), u"京港澳高速 出口");
+  EXPECT_EQ(Text("lblkm5"), u"800");
+  EXPECT_EQ(Text("lblkm6"), u"m");
+}
+
+TEST_F(SettingsPages, ScrollingUpAndDownComesBackToTheStart) {
+  g_world.exits = Exits(8);
+  Open(kSetEntryM81);
+  EXPECT_EQ(S().exits.slots, 3);
+  EXPECT_TRUE(IsEnabled("btnScrollUp"));
+  EXPECT_FALSE(IsEnabled("btnScrollDown"));
+  EXPECT_TRUE(IsEnabled("cbAvoid1"));
+  EXPECT_TRUE(IsEnabled("cbAvoid2"));
+  EXPECT_EQ(Text("lblkm1"), u"2.8");  // the farthest of three at the top
+  EXPECT_EQ(Text("lblkm2"), u"km");
+  Click("btnScrollUp");
+  EXPECT_EQ(S().exits.level, 1);
+  EXPECT_EQ(S().exits.first, 2);
+  EXPECT_EQ(S().exits.slots, 4);
+  EXPECT_TRUE(IsEnabled("cbAvoid3"));
+  EXPECT_TRUE(IsEnabled("btnScrollDown"));
+  Click("btnScrollDown");
+  EXPECT_EQ(S().exits.level, 0);
+  EXPECT_EQ(S().exits.first, 0);
+  EXPECT_EQ(S().exits.slots, 3);
+}
+
+TEST_F(SettingsPages, MarkingAnExitWritesItAndAFullStoreTakesTheMarkBack) {
+  g_world.exits = Exits(5);
+  Open(kSetEntryM81);
+  Click("cbAvoid1");  // unscrolled: exit F + 3 - 1 = 2
+  EXPECT_NE(rd_u32(g_world.exits[2].data() + hmi_avoid_entry::kFlags) & kAvoidAvoided, 0u);
+  EXPECT_TRUE(IsEnabled("btnConfirm"));
+  EXPECT_TRUE(Shown("imgSelectRoadName1"));
+  g_world.storeFull = true;
+  Click("cbAvoid2");
+  EXPECT_EQ(TopName(), "D1");
+  tmq_ui_Back(m_);
+  EXPECT_EQ(S().exits.marks[1], 0);
+  EXPECT_EQ(S().exits.changes, 1);
+  EXPECT_EQ(rd_u32(g_world.exits[1].data() + hmi_avoid_entry::kFlags) & kAvoidAvoided, 0u);
+  // Confirm: the marks of the exits ahead are collected and the route planned around them.
+  Click("btnConfirm");
+  EXPECT_EQ(S().exits.taken, 5);
+  EXPECT_EQ(S().marks[2], 1);
+  EXPECT_EQ(S().marks[1], 0);
+  EXPECT_EQ(g_world.planKinds, (std::vector<int32_t>{5}));
+  EXPECT_EQ(g_world.opened, (std::vector<std::string>{"B02"}));
+}
+
+TEST_F(SettingsPages, TheAvoidedRoadsPageOverTheExitsTakesTheirMarksBack) {
+  g_world.exits = Exits(4);
+  g_world.avoided = {Avoided(u"", u"一路")};
+  Open(kSetEntryM81);
+  EXPECT_TRUE(IsEnabled("btnAvoidManage"));
+  Click("cbAvoid2");
+  Click("btnAvoidManage");
+  EXPECT_EQ(TopName(), "M8");
+  EXPECT_EQ(S().avoidFromExits, 1);
+  tmq_hmi_M8_OnRowClick(Named("lstAddressBook"), nullptr, 0);
+  // M8 cleared the marks at its start: only its own row is marked, so the exits keep theirs.
+  tmq_hmi_M8_CancelAvoid(nullptr);
+  EXPECT_NE(rd_u32(g_world.exits[1].data() + hmi_avoid_entry::kFlags) & kAvoidAvoided, 0u);
+  EXPECT_TRUE(g_world.avoided.empty());
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ int32_t drop_replan(TmqUiHandle) {
 
 int32_t tmq_hmi_M8_CancelAvoid(TmqUiHandle) {
   TmqSettingsPagesState& st = State();
-  if (st.avoidFromExits != 0) Call(Services().clearExitMarks);
+  if (st.avoidFromExits != 0) tmq_hmi_M81_ApplyMarks(0);
   // A deleted row's successors move up: the same index is examined again.
   int32_t i = 0;
   while (i < st.avoidShown) {

@@ -29,6 +29,7 @@ enum : int {
   kSetEntryM75 = 77,
   kSetEntryM76 = 78,
   kSetEntryM8 = 79,
+  kSetEntryM81 = 80,
   kSetEntryM6 = 65,
   kSetEntryM60 = 66,
   kSetEntryM61 = 67,
@@ -85,6 +86,15 @@ struct TmqTextInputRequest {
   char16_t initial[kTextInputChars + 1];
 };
 
+// The exits-ahead page's view: scroll level, first exit of the lowest slot,
+// slot count, the three check marks, the change count, the front and after
+// flags and the number of exits copied into the mark array.
+struct TmqSetExitsState {
+  int32_t level, first, slots;
+  uint8_t marks[3];
+  int32_t changes, front, after, taken;
+};
+
 // What the settings pages keep between handlers.
 struct TmqSettingsPagesState {
   int32_t scheme = 3;  // machine scheme of the build (3: D003G004)
@@ -107,6 +117,7 @@ struct TmqSettingsPagesState {
   // lies over the exits page.
   uint8_t marks[kSetMarks];
   int32_t avoidShown, avoidFromExits;
+  TmqSetExitsState exits;
   // The alert point being edited: the work record, its index (-1 none, the
   // count for a new point), the map-browse mode handed to the map pages.
   TmqUserCamera camera;
@@ -173,7 +184,13 @@ struct TmqSettingsPagesServices {
   void (*clearRecalcFlag)();
   void (*rebuildRoutePrompt)();
   void (*tellClosureNotAvoidable)();
-  void (*clearExitMarks)();  // the marks taken back from the exits ahead
+  // M81: the exits ahead on the route (the avoided-roads store's route exits).
+  int32_t (*routeExit)(int32_t index, uint8_t* entry);             // 0, '=', '>', '%', '/' or a failure
+  int32_t (*setRouteExit)(int32_t index, const uint8_t* entry);    // 0, or 37 when the store is full
+  void (*rebuildExits)();
+  int32_t (*fitChars)(const char16_t* text, int32_t length);       // characters the slot's first line takes
+  void (*drawRoadSign)(const char16_t* number, const TmqUiRect* rect);
+  void (*killUiTimer)();
   // The alert points (the user-camera store) and the map view beside them.
   int32_t (*camCount)();
   int32_t (*camGet)(int32_t index, TmqUserCamera* out);  // 0, 22 for a bad index
@@ -257,6 +274,19 @@ int32_t tmq_hmi_M8_FillRow(int32_t index, TmqUiHandle row);
 int32_t tmq_hmi_M8_OnRowClick(TmqUiHandle list, TmqUiHandle row, int32_t index);
 int32_t tmq_hmi_M8_CancelAvoid(TmqUiHandle button);
 void tmq_hmi_JoinAvoidedRoadsPage();
+
+// ---- M81 ----
+std::u16string tmq_hmi_M81_ExitText(const uint8_t* entry);
+void tmq_hmi_M81_FillSlots();
+void tmq_hmi_M81_FillSlot(int32_t k, const uint8_t* entry);
+void tmq_hmi_M81_Refresh();
+void tmq_hmi_M81_CollectMarks();
+// Every exit below the number taken whose mark is set gets its avoided bit
+// set (1) or cleared (0).
+void tmq_hmi_M81_ApplyMarks(int32_t avoid);
+int32_t tmq_hmi_M81_DrawSign(TmqUiHandle widget);
+int32_t tmq_hmi_M81_OnCommand(TmqUiHandle widget);
+void tmq_hmi_JoinAvoidExitsPage();
 
 // ---- alert points ----
 void tmq_hmi_JoinAlertPointPages();

@@ -192,6 +192,7 @@ void tmq_hmi_JoinSettingsPageHandlers() {
   tmq_hmi_JoinOverspeedPage();
   tmq_hmi_JoinTextInputPage();
   tmq_hmi_JoinAvoidedRoadsPage();
+  tmq_hmi_JoinAvoidExitsPage();
   tmq_hmi_JoinAlertPointPages();
   tmq_hmi_JoinAlertOptionPages();
 }
