@@ -16,7 +16,12 @@
 #include "ui/pages/page_support.h"
 #include "ui/shared/shared_widgets.h"
 #include "ui/pages/page_manager.h"
+#include "core/startup/startup.h"
+#include "userdata/addressbook/address_book.h"
 #include "userdata/camera/user_cameras.h"
+#include "userdata/history/his_position_store.h"
+#include "userdata/often/often_used.h"
+#include "userdata/track/his_track_store.h"
 #include "voice/voice.h"
 
 namespace {
@@ -149,6 +154,29 @@ void join_services() {
   s.avoidDelete = [](int32_t i) { tmq_ud_avoid_Delete(i); };
   s.avoidSave = [] { tmq_ud_avoid_Save(); };
   s.clearRecalcFlag = [] { tmq_hmi_ClearRecalcFlag(); };
+  // The deletion of all user data, store by store.
+  s.clearOftenUsed = [] {
+    for (int32_t i = tmq_ud_often_GetCount() - 1; i >= 0; --i) tmq_ud_often_Delete(i);
+    tmq_ud_often_WriteFile();
+  };
+  s.clearHistoryPositions = [] {
+    tmq_ud_hispos_Delete(-1);
+    tmq_ud_hispos_Save();
+  };
+  s.clearAddressBook = [] {
+    tmq_ud_addr_DeleteEntry(-1);
+    tmq_ud_addr_Save();
+  };
+  s.clearHistoryTracks = [] {
+    tmq_ud_track_Delete(-1);
+    tmq_ud_track_Save();
+  };
+  s.clearUserCameras = [] {
+    tmq_ud_cam_Delete(-1);
+    tmq_ud_cam_Save();
+  };
+  s.broadcastState = [](int32_t e) { tmq_sys_BroadcastState(e); };
+  s.refreshDayNight = [] { return static_cast<int32_t>(tmq_hc_map_RefreshDayNight()); };
   s.camCount = [] { return static_cast<int32_t>(tmq_ud_cam_GetCount()); };
   s.camGet = [](int32_t i, TmqUserCamera* out) { return static_cast<int32_t>(tmq_ud_cam_GetItem(i, out)); };
   s.camUpdate = [](int32_t i, const TmqUserCamera* p) { return static_cast<int32_t>(tmq_ud_cam_SetItem(i, p)); };
