@@ -136,8 +136,7 @@ bool read_mode(TmqHmiMapMode* m) {
 }
 void write_mode(const TmqHmiMapMode& m) {
   *tmq_hmi_SettingsModelMode() = m;
-  TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
-  if (s.setModeWords != nullptr) s.setModeWords(&m);
+  tmq_hmi_SettingsWriteModeWords(m);
 }
 
 template <typename Row>
@@ -338,6 +337,15 @@ bool option_row_removed(const TmqSettingOption& r, const TmqSettingsFeatures& f)
 }  // namespace
 
 TmqSettingsMenuServices& tmq_hmi_SettingsMenuServices() { return g_services; }
+
+void tmq_hmi_SettingsWriteModeWords(const TmqHmiMapMode& mode) {
+  if (g_services.setModeWords != nullptr) {
+    g_services.setModeWords(&mode);
+    return;
+  }
+  TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
+  if (s.setModeWords != nullptr) s.setModeWords(&mode);
+}
 TmqSettingsModel& tmq_hmi_SettingsModel() { return g_model; }
 
 void tmq_hmi_ResetSettingsModel() {

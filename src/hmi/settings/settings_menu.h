@@ -100,11 +100,15 @@ struct TmqSettingsMenuServices {
   // The settings record and the map mode record in use (else the model's own).
   uint8_t* (*settings)();
   TmqHmiMapMode* (*mode)();
+  // The map view's mode words written back (else through the settings services).
+  int (*setModeWords)(const TmqHmiMapMode* mode);
 };
 TmqSettingsMenuServices& tmq_hmi_SettingsMenuServices();
 
 // The process's model; the settings record it reads and writes (the
 // services' record when they name one, else the one set here).
+// Writes the mode words through the services above or the settings services.
+void tmq_hmi_SettingsWriteModeWords(const TmqHmiMapMode& mode);
 TmqSettingsModel& tmq_hmi_SettingsModel();
 void tmq_hmi_ResetSettingsModel();
 uint8_t* tmq_hmi_SettingsModelRecord();

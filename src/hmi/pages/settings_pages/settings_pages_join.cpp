@@ -130,8 +130,7 @@ void join_services() {
   ms.config = [] { return static_cast<const uint8_t*>(tmq_hmi_Params().config); };
   ms.settings = [] { return tmq_hmi_Params().settings; };
   ms.mode = [] { return &tmq_hmi_Params().mode; };
-  TmqHmiSettingsServices& ss = tmq_hmi_SettingsServices();
-  if (ss.setModeWords == nullptr) ss.setModeWords = set_mode_words;
+  ms.setModeWords = set_mode_words;
 
   TmqSettingsPagesServices& s = tmq_hmi_SettingsPagesServices();
   s.loadString = [](int32_t n) { return tmq_hmi_LoadString(n); };

@@ -84,7 +84,7 @@ void m711_confirm() {
                field(st.nightHour, dn::kNightHourShift, dn::kHourBits) |
                field(st.nightMinute, dn::kNightMinuteShift, dn::kMinuteBits);
   *tmq_hmi_SettingsModelMode() = mode;
-  if (TmqHmiSettingsServices& s = tmq_hmi_SettingsServices(); s.setModeWords != nullptr) s.setModeWords(&mode);
+  tmq_hmi_SettingsWriteModeWords(mode);
   Call(ModelServices().stopDayNightTimer);
   Call(Services().saveParams, 8u);
   Record()[hs::kDayNightMode] = 4;
