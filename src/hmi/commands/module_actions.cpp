@@ -11,6 +11,7 @@
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
+#include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/pages/thematic_pages/thematic_pages.h"
 #include "hmi/params/param_files.h"
@@ -106,6 +107,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinThematicPages();
   tmq_hmi_JoinMyDataPages();
   tmq_hmi_JoinSearchPages();
+  tmq_hmi_JoinSettingsPages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;

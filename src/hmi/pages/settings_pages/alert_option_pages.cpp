@@ -1,0 +1,241 @@
+// The option pages of an alert point: its kind M62 (a list), its prompt
+// distance M63 and, for kind 2, its speed limit M631 (dialogs sharing one
+// layout). A stored point is written to the store at once; a new point keeps
+// the change in the work record until it is stored.
+#include <string_view>
+
+#include "hmi/pages/settings_pages/settings_kit.h"
+#include "ui/controls/control_classes.h"
+#include "ui/pages/widget_cache.h"
+#include "ui/shared/shared_widgets.h"
+
+using namespace set_page;
+
+namespace {
+
+constexpr uint32_t kList = 2012276;
+constexpr uint32_t kDialog = 2012290;
+constexpr int32_t kTextKind1 = 51;
+constexpr int32_t kSpeedLowest = 40, kSpeedHighest = 160, kSpeedStep = 10;
+constexpr int32_t kDistances[4] = {100, 200, 300, 500};
+
+TmqUserCamera& work() { return State().camera; }
+
+int32_t clamp_speed(int32_t v) { return v < kSpeedLowest ? kSpeedLowest : v > kSpeedHighest ? kSpeedHighest : v; }
+
+void store_work() {
+  if (!tmq_hmi_CameraIsStored()) return;
+  Ask(Services().camUpdate, 0, static_cast<int32_t>(State().cameraIndex), static_cast<const TmqUserCamera*>(&work()));
+  Call(Services().camSave);
+}
+
+// ---- M62 ----
+enum : int32_t { k62Return = 1, k62Exit = 2, k62Confirm = 3 };
+
+const char* m62_layout() { return "M62.lay"; }
+int32_t m62_rows() { return 3; }
+
+void m62_init(TmqUiHandle page) {
+  TmqSettingsPagesState& st = State();
+  st.kindRow = work().kind == 1 ? 0 : work().kind == 2 ? 1 : 2;
+  st.speed = work().speedLimit;
+  static const BindEntry kWidgets[] = {{k62Return, "btnReturn", kHandler},
+                                       {k62Exit, "btnExit", kHandler},
+                                       {k62Confirm, "btnConfirm", kHandler},
+                                       {kList, "lstDistricts", kNoHandler}};
+  shared_ui::BindAll(page, tmq_hmi_M62_OnCommand, kWidgets);
+  tmq_ui_SetupListWidget(kList, 3, m62_rows, tmq_hmi_M62_FillRow, 0, 0, tmq_hmi_M62_OnRowClick, nullptr, 0);
+  if (TmqUiHandle list = sys_page::Named("lstDistricts"))
+    reinterpret_cast<TmqListBoxOps*>(list)->SetCurrentIndex(list, st.kindRow);
+  sys_page::Focus(page, "btnReturn");
+}
+
+void m62_exit(TmqUiHandle) {
+  if (!tmq_hmi_CameraIsStored()) return;
+  if (work().kind != 2) work().speedLimit = 0;
+  store_work();
+}
+
+// ---- M63 and M631 ----
+enum : int32_t { kArrowUp = 1, kArrowDown = 2, kConfirm = 11, kBack = 12 };
+
+const char* m63_layout() { return "M63.lay"; }
+const char* m631_name() { return "M631.lay"; }
+
+void bind_dialog(TmqUiHandle page, const char16_t* title, TmqUiClickFn handler) {
+  tmq_ui_BindWidget(kDialog, page, "dlgBGVoiceSetup", nullptr, 1, 1);
+  TmqUiHandle dialog = tmq_ui_PageOps(page)->FindWidgetByName(page, "dlgBGVoiceSetup");
+  if (dialog == nullptr) return;
+  auto* d = reinterpret_cast<TmqDialogBoxOps*>(dialog);
+  shared_ui::Show(dialog, true);
+  d->SetTitleText(dialog, title);
+  for (int k = 1; k <= 2; ++k) {
+    TmqUiHandle b = d->GetButton(dialog, k);
+    if (b == nullptr) continue;
+    b->SetUserValue(b, static_cast<uint32_t>(k == 1 ? kConfirm : kBack));
+    tmq_ui_Ops(b)->SetClickHandler(b, handler);
+  }
+}
+
+void arrows(TmqUiHandle page, TmqUiClickFn handler) {
+  static const BindEntry kArrows[] = {{kArrowUp, "btnPageUp1", kHandler}, {kArrowDown, "btnPageDown1", kHandler}};
+  shared_ui::BindAll(page, handler, kArrows);
+}
+
+void m63_refresh() {
+  const int32_t step = State().distanceStep;
+  sys_page::EnableNamed("btnPageUp1", step > 0);
+  sys_page::EnableNamed("btnPageDown1", step < 3);
+  char16_t text[16];
+  sys_page::Format(text, 16, "%dm", kDistances[step < 0 ? 0 : step > 3 ? 3 : step]);
+  sys_page::SetTextNamed("lbldistance", text);
+}
+
+void m63_init(TmqUiHandle page) {
+  const uint32_t d = work().flags & kUserCameraDistanceMask;
+  State().distanceStep = d == 100 ? 0 : d == 200 ? 1 : d == 300 ? 2 : 3;
+  bind_dialog(page, u"提示距离", tmq_hmi_M63_OnCommand);
+  arrows(page, tmq_hmi_M63_OnCommand);
+  m63_refresh();
+  sys_page::SaveArea(page);
+}
+
+int32_t m63_before_draw(TmqUiHandle page) {
+  sys_page::RestoreArea(page);
+  m63_refresh();
+  sys_page::FullRedraw(page);
+  return 0;
+}
+
+void m631_refresh() {
+  const int32_t speed = State().speed;
+  sys_page::EnableNamed("btnPageUp1", speed > kSpeedLowest);
+  sys_page::EnableNamed("btnPageDown1", speed <= kSpeedHighest - 1);
+  char16_t text[16];
+  sys_page::Format(text, 16, "%dkm/h", speed);
+  sys_page::SetTextNamed("lbldistance", text);
+}
+
+void m631_init(TmqUiHandle page) {
+  work().speedLimit = clamp_speed(work().speedLimit);
+  State().speed = work().speedLimit;
+  bind_dialog(page, u"限速", tmq_hmi_M631_OnCommand);
+  arrows(page, tmq_hmi_M631_OnCommand);
+  m631_refresh();
+  sys_page::SaveArea(page);
+}
+
+int32_t m631_before_draw(TmqUiHandle page) {
+  sys_page::RestoreArea(page);
+  m631_refresh();
+  sys_page::FullRedraw(page);
+  return 0;
+}
+
+// The focus leaves an arrow that has become disabled (the D003G004 build).
+void arrow_focus(TmqUiHandle page) {
+  if (State().scheme != 3 || page == nullptr) return;
+  TmqUiHandle focused = tmq_ui_PageOps(page)->GetFocusedWidget(page);
+  const int32_t id = sys_page::IdOf(focused);
+  if ((id == kArrowUp || id == kArrowDown) && tmq_ui_Ops(focused)->IsEnabled(focused) == 0)
+    sys_page::Focus(page, id == kArrowUp ? "btnPageDown1" : "btnPageUp1");
+}
+
+}  // namespace
+
+int32_t tmq_hmi_M62_FillRow(int32_t index, TmqUiHandle row) {
+  shared_ui::SetText(Child(row, "lblListOn"), Text(kTextKind1 + (index >= 0 && index <= 2 ? index : 0)));
+  TmqUiHandle radio = Child(row, "rbListOn");
+  if (index == State().kindRow && !IsChecked(radio)) SetChecked(radio, true);
+  return 0;
+}
+
+int32_t tmq_hmi_M62_OnRowClick(TmqUiHandle list, TmqUiHandle, int32_t index) {
+  TmqSettingsPagesState& st = State();
+  st.kindRow = index;
+  if (index == 0) {
+    work().kind = 1;
+  } else if (index == 1) {
+    work().kind = 2;
+    work().speedLimit = clamp_speed(st.speed);
+    tmq_hmi_OpenSettingsEntry(kSetEntryM631);
+    return 0;
+  } else {
+    work().kind = 5;
+  }
+  ResetList(list);
+  return 0;
+}
+
+int32_t tmq_hmi_M62_OnCommand(TmqUiHandle widget) {
+  if (widget == nullptr) return -1;
+  sys_page::ReturnOrExit(sys_page::IdOf(widget), 8);
+  return 0;
+}
+
+int32_t tmq_hmi_M63_OnCommand(TmqUiHandle widget) {
+  if (widget == nullptr) return -1;
+  TmqSettingsPagesState& st = State();
+  switch (sys_page::IdOf(widget)) {
+    case kArrowUp:
+      if (st.distanceStep > 0) --st.distanceStep;
+      m63_refresh();
+      break;
+    case kArrowDown:
+      if (st.distanceStep < 3) ++st.distanceStep;
+      m63_refresh();
+      break;
+    case kConfirm: {
+      const int32_t step = st.distanceStep;
+      const uint32_t d = step >= 1 && step <= 3 ? static_cast<uint32_t>(kDistances[step]) : 100u;
+      work().flags = (work().flags & ~kUserCameraDistanceMask) | d;
+      store_work();
+      sys_page::Back();
+      break;
+    }
+    case kBack:
+      sys_page::Back();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int32_t tmq_hmi_M631_OnCommand(TmqUiHandle widget) {
+  if (widget == nullptr) return -1;
+  TmqSettingsPagesState& st = State();
+  switch (sys_page::IdOf(widget)) {
+    case kArrowUp:
+      if (st.speed > kSpeedLowest) st.speed -= kSpeedStep;
+      m631_refresh();
+      break;
+    case kArrowDown:
+      if (st.speed < kSpeedHighest) st.speed += kSpeedStep;
+      m631_refresh();
+      break;
+    case kConfirm:
+      st.speed = clamp_speed(st.speed);
+      work().speedLimit = st.speed;
+      sys_page::Back();
+      break;
+    case kBack:
+      sys_page::Back();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void tmq_hmi_JoinAlertOptionPages() {
+  using namespace sys_page;
+  JoinPage(kSetEntryM62, PageOf(m62_layout, m62_init, Activate, NoInput, NoDraw, PlayAfterDraw, m62_exit, m62_layout),
+           tmq_hmi_M62_OnCommand);
+  JoinPage(kSetEntryM63,
+           PageOf(m63_layout, m63_init, Activate, NoInput, m63_before_draw, arrow_focus, RestoreAtExit, m63_layout),
+           tmq_hmi_M63_OnCommand);
+  JoinPage(kSetEntryM631,
+           PageOf(m63_layout, m631_init, Activate, NoInput, m631_before_draw, arrow_focus, RestoreAtExit, m631_name),
+           tmq_hmi_M631_OnCommand);
+}

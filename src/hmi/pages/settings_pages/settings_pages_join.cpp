@@ -1,0 +1,230 @@
+// The settings pages joined to the engine: their entries of the all-pages
+// table, the settings model over the parameter files' settings record and the
+// services over the map view, route planning, voice and the HMI records.
+#include <cstring>
+
+#include "core/shell/hmi_blocks.h"
+#include "core/shell/shell.h"
+#include "core/startup/resource_sets.h"
+#include "hmi/pages/map_screen.h"
+#include "hmi/pages/settings_pages/settings_kit.h"
+#include "hmi/params/param_files.h"
+#include "hmi/routes/route_commands.h"
+#include "hmi/settings/settings_record.h"
+#include "rp/follow/follow_options.h"
+#include "tile/module/map_module.h"
+#include "ui/pages/page_support.h"
+#include "ui/shared/shared_widgets.h"
+#include "ui/pages/page_manager.h"
+#include "core/startup/startup.h"
+#include "userdata/addressbook/address_book.h"
+#include "userdata/camera/user_cameras.h"
+#include "userdata/history/his_position_store.h"
+#include "userdata/often/often_used.h"
+#include "userdata/track/his_track_store.h"
+#include "voice/voice.h"
+
+namespace {
+
+using namespace sys_page;
+
+const char* m70_layout() { return "M70.lay"; }
+
+int32_t describe_page(const char* name, TmqPageDescriptor* out) {
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (table == nullptr || !tmq_hmi_PageTableDescriptor(table, name, out)) return 0;
+  out->GetPageName = nullptr;
+  return 1;
+}
+
+int32_t get_options(TmqRouteOptions* o) { return tmq_hc_rp_GetOptions(o); }
+int32_t set_options(const TmqRouteOptions* o) { return tmq_hc_rp_SetOptions(o); }
+
+int set_mode_words(const TmqHmiMapMode* m) {
+  TmqHcMapModeWords w{m->word1, m->word2, m->word3, m->x, m->y};
+  return tmq_hc_map_SetModeWords(&w);
+}
+
+int32_t poi_shown(int32_t index) {
+  TmqPoiDisplayCategory c{};
+  int32_t shown = 0;
+  return tmq_hc_map_GetPoiCategory(index, &c, &shown) == 0 ? shown : 0;
+}
+
+int32_t poi_category(int32_t index, TmqSetPoiCategory* out) {
+  TmqPoiDisplayCategory c{};
+  int32_t shown = 0;
+  if (tmq_hc_map_GetPoiCategory(index, &c, &shown) != 0) return -1;
+  out->classId = c.classId;
+  out->shown = shown;
+  return 0;
+}
+
+int32_t list_shown(uint32_t* classes, int32_t capacity) {
+  int32_t ids[hmi_settings::kPoiClassCapacity] = {};
+  int32_t count = capacity;
+  if (tmq_hc_map_ListShownPoiCategories(ids, &count, nullptr) != 0) return 0;
+  if (count > capacity) count = capacity;
+  for (int32_t i = 0; i < count; ++i) classes[i] = static_cast<uint32_t>(ids[i]);
+  return count;
+}
+
+void set_shown(const uint32_t* classes, int32_t count) {
+  int32_t ids[hmi_settings::kPoiClassCapacity];
+  for (int32_t i = 0; i < count && i < hmi_settings::kPoiClassCapacity; ++i) ids[i] = static_cast<int32_t>(classes[i]);
+  tmq_hc_map_SetShownPoiClasses(ids, count);
+}
+
+int32_t installed_styles() {
+  const TmqHmiResourceRecord* r = tmq_hmi_Resources();
+  int32_t n = 0;
+  if (r != nullptr)
+    for (int i = 0; i < TMQ_RESOURCE_SETS && i < 5; ++i) n += r->sets.libraryIds[i] != -1 ? 1 : 0;
+  return n;
+}
+
+// The tables are trimmed once, from the configuration and the installed
+// styles, the first time a settings page needs them.
+void ensure_model() {
+  TmqSettingsModel& m = tmq_hmi_SettingsModel();
+  if (m.installed) return;
+  TmqHmiParams& p = tmq_hmi_Params();
+  int32_t ids[5] = {-1, -1, -1, -1, -1};
+  if (const TmqHmiResourceRecord* r = tmq_hmi_Resources())
+    for (int i = 0; i < 5 && i < TMQ_RESOURCE_SETS; ++i) ids[i] = r->sets.libraryIds[i];
+  tmq_hmi_TrimSettingsMenu(&m, tmq_hmi_SettingsFeatures(p.config, ids));
+  if (TmqHmiPageWide* w = tmq_hmi_PageWide()) {
+    w->menuItems = m.items;
+    w->menuItemCount = m.itemCount;
+    w->menuOptions = m.options;
+    w->menuOptionCount = m.optionCount;
+  }
+}
+
+void m7_init(TmqUiHandle page) {
+  ensure_model();
+  tmq_hmi_M7_OnInit(page);
+}
+void m71_init(TmqUiHandle page) {
+  ensure_model();
+  tmq_hmi_M71_OnInit(page);
+}
+
+void join_services() {
+  TmqSettingsMenuServices& ms = tmq_hmi_SettingsMenuServices();
+  ms.describePage = describe_page;
+  ms.poiCategoryCount = [] { return static_cast<int32_t>(tmq_hc_map_RebuildPoiCategoryList()); };
+  ms.poiCategoryShown = poi_shown;
+  ms.getRouteOptions = get_options;
+  ms.setRouteOptions = set_options;
+  ms.lightState = [] { return static_cast<int32_t>(tmq_hmi_Params().dayNightState); };
+  ms.switchResourceSet = [](int32_t style) {
+    TmqResourceSetRequest request{};
+    request.index = style;
+    request.withStyles = 1;
+    tmq_hmi_SwitchResourceSet(&request);
+  };
+  ms.markPending = [] { tmq_hmi_AddPendingFlags(kHmiSaveSettings); };
+  ms.hook = [](int32_t n) { return reinterpret_cast<void*>(tmq_hmi_Hook(n)); };
+  ms.hmiState = [] { return static_cast<void*>(tmq_hmi_State()); };
+  ms.config = [] { return static_cast<const uint8_t*>(tmq_hmi_Params().config); };
+  ms.settings = [] { return tmq_hmi_Params().settings; };
+  ms.mode = [] { return &tmq_hmi_Params().mode; };
+  ms.setModeWords = set_mode_words;
+
+  TmqSettingsPagesServices& s = tmq_hmi_SettingsPagesServices();
+  s.loadString = [](int32_t n) { return tmq_hmi_LoadString(n); };
+  s.saveParams = [](uint32_t parts) { tmq_hmi_SaveNaviParams(parts); };
+  s.resetSettings = [] {
+    TmqHmiParams& p = tmq_hmi_Params();
+    tmq_hmi_ResetSettingsRecord(p.settings, &p.mode, p.config, 1, p.threeDAvailable);
+  };
+  s.installedStyles = installed_styles;
+  s.redrawMapAll = [] { tmq_hc_map_RequestRedrawAll(1, 1); };
+  s.rebuildPoiCategories = [] { return static_cast<int32_t>(tmq_hc_map_RebuildPoiCategoryList()); };
+  s.poiCategory = poi_category;
+  s.setPoiCategoryState = [](int32_t i, int32_t st) { tmq_hc_map_SetPoiCategoryState(i, st); };
+  s.listShownPoiClasses = list_shown;
+  s.setShownPoiClasses = set_shown;
+  s.setMute = [](int32_t on) { tmq_hc_voice_SetMute(on); };
+  s.setVolume = [](int32_t v) { tmq_hc_voice_SetVolume(static_cast<uint32_t>(v)); };
+  s.avoidCount = [] { return tmq_ud_avoid_GetCount(); };
+  s.avoidEntry = [](int32_t i, uint8_t* e) { return tmq_ud_avoid_GetEntry(i, e); };
+  s.avoidDelete = [](int32_t i) { tmq_ud_avoid_Delete(i); };
+  s.avoidSave = [] { tmq_ud_avoid_Save(); };
+  s.clearRecalcFlag = [] { tmq_hmi_ClearRecalcFlag(); };
+  // The deletion of all user data, store by store.
+  s.clearOftenUsed = [] {
+    for (int32_t i = tmq_ud_often_GetCount() - 1; i >= 0; --i) tmq_ud_often_Delete(i);
+    tmq_ud_often_WriteFile();
+  };
+  s.clearHistoryPositions = [] {
+    tmq_ud_hispos_Delete(-1);
+    tmq_ud_hispos_Save();
+  };
+  s.clearAddressBook = [] {
+    tmq_ud_addr_DeleteEntry(-1);
+    tmq_ud_addr_Save();
+  };
+  s.clearHistoryTracks = [] {
+    tmq_ud_track_Delete(-1);
+    tmq_ud_track_Save();
+  };
+  s.clearUserCameras = [] {
+    tmq_ud_cam_Delete(-1);
+    tmq_ud_cam_Save();
+  };
+  s.broadcastState = [](int32_t e) { tmq_sys_BroadcastState(e); };
+  s.refreshDayNight = [] { return static_cast<int32_t>(tmq_hc_map_RefreshDayNight()); };
+  s.camCount = [] { return static_cast<int32_t>(tmq_ud_cam_GetCount()); };
+  s.camGet = [](int32_t i, TmqUserCamera* out) { return static_cast<int32_t>(tmq_ud_cam_GetItem(i, out)); };
+  s.camUpdate = [](int32_t i, const TmqUserCamera* p) { return static_cast<int32_t>(tmq_ud_cam_SetItem(i, p)); };
+  s.camAdd = [](const TmqUserCamera* p) { tmq_ud_cam_Add(p); };
+  s.camDelete = [](int32_t i) { tmq_ud_cam_Delete(i); };
+  s.camSave = [] { tmq_ud_cam_Save(); };
+  s.camFindByName = [](const char16_t* name) { return static_cast<int32_t>(tmq_ud_cam_FindByName(name, -1)); };
+  s.camFindByPosition = [](int32_t x, int32_t y) {
+    TmqUserCameraPoint p{x, y};
+    return static_cast<int32_t>(tmq_ud_cam_FindNear(&p, -1));
+  };
+  s.openPage = [](const char* name) {
+    TmqPageDescriptor d{};
+    return describe_page(name, &d) == 1 ? set_page::OpenDescriptor(d) : 0;
+  };
+  s.backToPage = [](const char* name) {
+    if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_BackToPage(m, name);
+  };
+  s.handleKeyboardKey = [](TmqUiHandle w) { return tmq_ui_HandleKeyboardKey(IdOf(w)); };
+  s.planRoute = [](int32_t kind, int32_t flags, int32_t preference) {
+    return static_cast<int32_t>(tmq_hmi_PlanRoute(kind, flags, preference, nullptr, nullptr));
+  };
+}
+
+}  // namespace
+
+void tmq_hmi_JoinSettingsPageHandlers() {
+  JoinPage(kSetEntryM7,
+           PageOf(tmq_hmi_M7_GetLayoutName, m7_init, tmq_hmi_M7_OnActivate, NoInput, NoDraw, PlayAfterDraw,
+                  tmq_hmi_M7_OnExit, tmq_hmi_M7_GetLayoutName),
+           tmq_hmi_M7_OnCommand);
+  JoinPage(kSetEntryM71,
+           PageOf(tmq_hmi_M71_GetLayoutName, m71_init, tmq_hmi_M71_OnActivate, NoInput, NoDraw, NoStep,
+                  tmq_hmi_M71_OnExit, tmq_hmi_M71_GetLayoutName),
+           tmq_hmi_M71_OnCommand);
+  JoinPage(kSetEntryM70,
+           PageOf(m70_layout, tmq_hmi_M70_OnInit, Activate, NoInput, NoDraw, PlayAfterDraw, tmq_hmi_M70_OnExit,
+                  m70_layout),
+           tmq_hmi_M70_OnCommand);
+  tmq_hmi_JoinValueDialogs();
+  tmq_hmi_JoinOverspeedPage();
+  tmq_hmi_JoinTextInputPage();
+  tmq_hmi_JoinAvoidedRoadsPage();
+  tmq_hmi_JoinAvoidExitsPage();
+  tmq_hmi_JoinAlertPointPages();
+  tmq_hmi_JoinAlertOptionPages();
+}
+
+void tmq_hmi_JoinSettingsPages() {
+  tmq_hmi_JoinSettingsPageHandlers();
+  join_services();
+}
