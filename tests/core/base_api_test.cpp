@@ -82,8 +82,8 @@ TEST_F(CoreTest, SystemInfoAndPaths) {
   EXPECT_EQ(tmq_hc_GetSystemInfo(1, &v), 33) << "no map set header";
   EXPECT_EQ(tmq_hc_GetSystemInfo(3, nullptr), 22);
   EXPECT_EQ(tmq_hc_GetSystemInfo(9, &v), -1);
-  EXPECT_STREQ(tmq_hc_GetPath(1), "/tmp/navi-data");
-  EXPECT_STREQ(tmq_hc_GetPath(4), "/tmp/navi-data") << "empty POI path: the data root";
+  EXPECT_STREQ(tmq_hc_GetPath(1), g_dataRootFolder.c_str());
+  EXPECT_STREQ(tmq_hc_GetPath(4), g_dataRootFolder.c_str()) << "empty POI path: the data root";
   std::strcpy(core_->state->poiDataPath, "/poi");
   EXPECT_STREQ(tmq_hc_GetPath(4), "/poi");
   EXPECT_EQ(tmq_hc_GetPath(6), nullptr);

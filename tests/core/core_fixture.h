@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,7 +55,18 @@ inline std::vector<Posted> PostedCopy() {
 inline std::vector<int> g_stages;
 inline std::vector<int> g_progress;
 inline int g_failStage = -100;
-inline const char* g_dataRoot = "/tmp/navi-data\\";
+// The data root of the engines the tests create: one folder per test process,
+// since the engine writes its user files below it and test processes run side by side.
+inline const std::string g_dataRootFolder = "/tmp/navi-data-" + std::to_string(getpid());
+inline const std::string g_dataRootText = g_dataRootFolder + "\\";
+inline const char* g_dataRoot = g_dataRootText.c_str();
+// Removes the process's data root when the test program ends.
+inline const struct DataRootCleanup {
+  ~DataRootCleanup() {
+    std::error_code ec;
+    std::filesystem::remove_all(g_dataRootFolder, ec);
+  }
+} g_dataRootCleanup{};
 inline int RecordStage(int step, TmqContext*, void* arg) {
   g_stages.push_back(step);
   if (step == 1 && arg) std::strcpy(static_cast<TmqPathRecord*>(arg)->dataRoot, g_dataRoot);

@@ -37,8 +37,8 @@ TEST_F(CoreTest, CreationReportsStagesAndProgressInOrder) {
   EXPECT_TRUE(core_->flags & TMQ_CORE_CREATING);
   EXPECT_EQ(core_->state->messageBase, 1024u);
   EXPECT_EQ(core_->sync.messageBase, 1024u);
-  EXPECT_STREQ(ctx_->engine->dataRoot, "/tmp/navi-data") << "trailing separator removed";
-  EXPECT_STREQ(core_->state->programRoot, "/tmp/navi-data") << "empty roots copy the data root";
+  EXPECT_STREQ(ctx_->engine->dataRoot, g_dataRootFolder.c_str()) << "trailing separator removed";
+  EXPECT_STREQ(core_->state->programRoot, g_dataRootFolder.c_str()) << "empty roots copy the data root";
   EXPECT_STREQ(core_->state->cameraFile, "CAMERA.QVD");
   EXPECT_EQ(core_->state->unitIdText, g_unitId);
   EXPECT_EQ(core_->state->optionWords[0], -1);
