@@ -1,7 +1,8 @@
-// Replays a fuzz target without libFuzzer: runs LLVMFuzzerTestOneInput over
-// every file of the folders (or files) named on the command line, so that the
-// sanitizer build replays seed corpora and kept crash inputs as ordinary tests.
-// A folder that does not exist is skipped; no input at all is a failure.
+// Replays fuzz targets without libFuzzer: `fuzz_replay TARGET PATH...` runs the
+// named target's entry point over every file of the folders (or files) given,
+// so that the sanitizer build replays seed corpora and kept crash inputs as
+// ordinary tests. A folder that does not exist is skipped; an unknown target or
+// no input at all is a failure.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,14 +12,20 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "replay_targets.h"
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   namespace fs = std::filesystem;
+  const ReplayTarget* target = nullptr;
+  if (argc >= 2)
+    for (size_t i = 0; i < kReplayTargetCount; ++i)
+      if (std::string(kReplayTargets[i].name) == argv[1]) target = &kReplayTargets[i];
+  if (target == nullptr) {
+    std::fprintf(stderr, "replay: usage: fuzz_replay TARGET PATH... (unknown target %s)\n", argc >= 2 ? argv[1] : "");
+    return 2;
+  }
   std::vector<fs::path> inputs;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     std::error_code ec;
     const fs::path p = argv[i];
     if (fs::is_regular_file(p, ec)) {
@@ -37,8 +44,8 @@ int main(int argc, char** argv) {
     std::ifstream in(p, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::fprintf(stderr, "replay: %s (%zu bytes)\n", p.string().c_str(), bytes.size());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    target->run(bytes.data(), bytes.size());
   }
-  std::fprintf(stderr, "replay: %zu inputs ran\n", inputs.size());
+  std::fprintf(stderr, "replay: %zu inputs of %s ran\n", inputs.size(), target->name);
   return 0;
 }
