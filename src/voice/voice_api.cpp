@@ -5,6 +5,7 @@
 #include "core/module_hooks.h"
 #include "guide/guide_module.h"
 #include "loc/module/update_hooks.h"
+#include "voice/camera/camera_notices.h"
 #include "voice/guide_prompts.h"
 #include "voice/voice.h"
 #include "voice/voice_internal.h"
@@ -76,6 +77,10 @@ void install_update_hooks(bool on) {
 }
 
 int set_params(TmqContext*, const TmqCreateParams* params) {
+  // The camera table under the data root; without one there are no camera notices.
+  const TmqEngine* engine = tmq_hc_GetEngine();
+  tmq_voice_InitCameraNotices(engine != nullptr ? engine->dataRoot : nullptr, tmq_hc_Alloc, tmq_hc_Free,
+                              params != nullptr ? params->createFlags : 0);
   // A missing voice package leaves the built-in texts: creation goes on.
   tmq_hc_voice_Init(tmq_hc_voice_GetState(), params);
   install_update_hooks(true);
@@ -88,9 +93,10 @@ void release(TmqContext*) {
   tmq_voice_DetachGuide();
   install_update_hooks(false);
   tmq_hc_voice_Shutdown(tmq_hc_voice_GetState());
+  tmq_voice_ShutdownCameraNotices(tmq_hc_Free);
 }
-// Camera data version: answered by the camera notices.
-int camera_info(void*) { return -1; }
+// System information record 2: the camera data's version word.
+int camera_info(void* output) { return tmq_voice_GetCameraDataVersion(static_cast<uint32_t*>(output)); }
 
 // Route planning queues one phrase or one text of its own as a prompt.
 int enqueue_one(uint16_t mode, uint8_t itemKind, intptr_t value, int kind) {

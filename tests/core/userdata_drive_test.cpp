@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "drive_capture.h"
 #include "guide/guide_module.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/update_hooks.h"
@@ -70,37 +71,10 @@ constexpr int32_t kCameraSpeedPhrase = 272 + 2;  // camera kind 2
 constexpr int32_t kLimit60Phrase = 210;
 constexpr int32_t kTakeCarePhrase = 201;  // reminder type 3
 
-// What the voice queue took: the prompt kind and its phrase ids.
-struct Heard {
-  int kind;
-  std::vector<intptr_t> ids;
-};
-std::vector<Heard> g_heard;
-
-// No player runs here: what the update queued is noted and taken off the
-// queue, as the player would take it.
-void take_queued() {
-  TmqVoiceQueue* q = tmq_hc_voice_GetState();
-  if (q == nullptr || q->queuedCount <= 0) return;
-  Heard h{-1, {}};
-  for (int k : {kLeftTrackKind, kCameraKind, kReminderKind})
-    if (q->queuedIndex == tmq_hc_rp_PromptKindIndex(k)) h.kind = k;
-  for (int i = 0; i < q->queuedCount; ++i)
-    if (q->codes[i].itemKind == TMQ_ITEM_PHRASE_ID) h.ids.push_back(q->codes[i].value);
-  g_heard.push_back(h);
-  q->queuedCount = 0;
-}
-int heard(int kind, intptr_t id) {
-  int n = 0;
-  for (const Heard& h : g_heard)
-    if (h.kind == kind && std::find(h.ids.begin(), h.ids.end(), id) != h.ids.end()) ++n;
-  return n;
-}
-
-TmqLocInput Fix(int32_t x, int32_t y, int second) {
-  const int32_t speed = static_cast<int32_t>(std::lround(10 * 3600 / 0.5144444));  // 10 m/s
-  return navi_test::gps_input(x, y, 120000 + second / 60 * 100 + second % 60, speed);
-}
+VoiceCapture g_voice{kLeftTrackKind, kCameraKind, kReminderKind};
+void take_queued() { g_voice.take_queued(); }
+int heard(int kind, intptr_t id) { return g_voice.heard(kind, id); }
+TmqLocInput Fix(int32_t x, int32_t y, int second) { return DriveFix(x, y, second); }
 
 }  // namespace
 
@@ -162,7 +136,7 @@ TEST_F(CoreTest, DrivenRouteRecordsTheTrackRemindsAndWarnsOfAUserCamera) {
   ASSERT_EQ(tmq_ud_addr_AddEntry(&entry), 0);
   ASSERT_EQ(tmq_ud_track_StartRecording(), 0);
 
-  g_heard.clear();
+  g_voice.clear();
   uint32_t status = 0;
   int fixes = 0;
   for (double m = 50; m <= 1500; m += 10, ++fixes) {
@@ -191,7 +165,7 @@ TEST_F(CoreTest, DrivenRouteRecordsTheTrackRemindsAndWarnsOfAUserCamera) {
   // the warning is spoken once.
   ASSERT_EQ(tmq_ud_track_FinishTrack(u"T1"), 0);
   ASSERT_EQ(tmq_ud_track_Select(0), 0);
-  g_heard.clear();
+  g_voice.clear();
   for (double m = 1400; m <= 1900; m += 10, ++fixes) {
     const TmqLocInput in = Fix(east(m), a.y, fixes);
     ASSERT_EQ(tmq_hc_loc_PushInput(&L->input, &in, nullptr), 0);

@@ -17,6 +17,7 @@
 #include "guide/guide_params.h"
 #include "guide/guide_work.h"
 #include "loc/module/loc_module.h"
+#include "rp/follow/follow_notices.h"
 #include "rp/follow/follow_options.h"
 #include "rp/follow/follow_state.h"
 #include "rp/follow/host_callbacks.h"
@@ -26,6 +27,8 @@
 #include "rp/module/module_state.h"
 #include "rp/module/route_options.h"
 #include "support/gps_input.h"
+#include "util/geodesy.h"
+#include "voice/camera/camera_types.h"
 #include "voice/voice.h"
 #include "voice/voice_internal.h"
 
@@ -151,17 +154,103 @@ TEST_F(FollowEngine, NoticeCopiesCheckTheirIndex) {
   // A camera notice in pair 0: its three points.
   tmq_hc_rp_SetNoticeCountOf(*s_, 1);
   s_->noticeSummary[0].noticeWord = kNoticeCamera;
-  const int32_t points[6] = {1, 2, 3, 4, 5, 6};
-  std::memcpy(s_->noticeRecord[0], points, sizeof points);
+  TmqCameraNotice camera;
+  camera.approachX = 1, camera.approachY = 2;
+  camera.cameraX = 3, camera.cameraY = 4;
+  camera.endX = 5, camera.endY = 6;
+  std::memcpy(s_->noticeRecord[0], static_cast<const void*>(&camera), sizeof camera);
   EXPECT_EQ(tmq_hc_rp_GetNoticeCount(), 1);
-  ASSERT_EQ(tmq_hc_rp_GetNoticePoint(0, 1, xy), 0);
-  EXPECT_EQ(xy[0], 3);
-  EXPECT_EQ(xy[1], 4);
+  for (int which = 0; which < 3; ++which) {
+    ASSERT_EQ(tmq_hc_rp_GetNoticePoint(0, which, xy), 0);
+    EXPECT_EQ(xy[0], 1 + 2 * which);
+    EXPECT_EQ(xy[1], 2 + 2 * which);
+  }
   EXPECT_EQ(tmq_hc_rp_GetNoticePoint(0, 1, nullptr), -2);
   EXPECT_EQ(tmq_hc_rp_GetNoticePoint(0, 3, xy), -2);
   s_->noticeSummary[0].noticeWord = kNoticeObject;
   EXPECT_EQ(tmq_hc_rp_GetNoticePoint(0, 0, xy), -2) << "an object notice has no points";
   EXPECT_EQ(tmq_hc_rp_GetNoticePoint(1, 0, xy), -1);
+}
+
+// Cameras on a road running east at y = 0 (map units): the approach of each
+// runs 20,000 units (about 570 m) west of the camera.
+TmqCameraNotice camera_at(int32_t x, int32_t kind = 2, int32_t limit = 60) {
+  TmqCameraNotice n;
+  n.kind = kind, n.limit = limit;
+  n.x = n.cameraX = x;
+  n.y = n.cameraY = 0;
+  n.approachX = x - 20000, n.approachY = 0;
+  return n;
+}
+void put_pair(TmqHcFollowState* s, int pair, const TmqCameraNotice& n) {
+  s->noticeSummary[pair] = tmq_hc_rp_CameraSummary(n);
+  std::memcpy(s->noticeRecord[pair], static_cast<const void*>(&n), sizeof n);
+}
+
+TEST_F(FollowEngine, CameraPairsFollowTheNoticesStillAhead) {
+  constexpr int32_t kA = 1000000, kB = 1010000;
+  struct Case {
+    const char* what;
+    int32_t previousCount;
+    int32_t lastCamera;  // x of pair 0 before the fix
+    int32_t newCamera;   // x of this fix's notice
+    int32_t vehicleX;
+    int32_t tracked;      // the tracking's answer
+    int32_t pairOneAt;    // x of pair 1's camera afterwards, 0 for none
+  } cases[] = {
+      {"no notice last time", 0, kA, kB, kA - 5000, -1, 0},
+      {"the same camera again", 1, kA, kA, kA - 5000, -1, 0},
+      {"a new camera, the last still ahead", 1, kA, kB, kA - 5000, 0, kA},
+      {"a new camera, the last passed", 1, kA, kB, kA + 5000, -1, 0},
+      {"the same camera, the previous one kept", 2, kA, kA, kA - 5000, 0, kA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int p = 0; p < kNoticePairs; ++p) s_->noticeSummary[p] = TmqNoticeSummary{};
+    put_pair(s_, 0, camera_at(c.lastCamera));
+    if (c.previousCount == 2) put_pair(s_, 1, camera_at(c.lastCamera));
+    EXPECT_EQ(tmq_hc_rp_TrackCameraNotice(s_, camera_at(c.newCamera), c.previousCount, c.vehicleX, 0), c.tracked);
+    TmqCameraNotice one;
+    const bool kept = tmq_hc_rp_CameraRecordOf(*s_, 1, &one);
+    EXPECT_EQ(kept, c.pairOneAt != 0);
+    if (kept && c.pairOneAt != 0) {
+      EXPECT_EQ(one.cameraX, c.pairOneAt);
+      // The distance is the vehicle's to the camera, in metres.
+      const int32_t metres = tmq_geo_MapDistanceInt(c.vehicleX, 0, one.cameraX, 0);
+      EXPECT_EQ(s_->noticeSummary[1].noticeValue3, metres);
+      EXPECT_EQ(one.distance(), metres);
+    }
+  }
+  // Off the approach (beside the road by more than its widening): not valid.
+  TmqNoticeSummary sum = tmq_hc_rp_CameraSummary(camera_at(kA));
+  uint8_t record[kNoticeRecordBytes] = {};
+  const TmqCameraNotice n = camera_at(kA);
+  std::memcpy(record, static_cast<const void*>(&n), sizeof n);
+  EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&sum, record, kA - 5000, 3000), -1);
+  EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&sum, record, kA - 5000, 500), 0);
+  TmqNoticeSummary object{};
+  object.noticeWord = kNoticeObject;
+  EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&object, record, kA - 5000, 0), -1) << "objects are not cameras";
+}
+
+TEST_F(FollowEngine, CameraSummaryCarriesKindLimitDistanceAndSectionFields) {
+  TmqCameraNotice n = camera_at(1000000, 2, 80);
+  n.distanceWord = (350u << 16) | 420u;
+  TmqNoticeSummary s = tmq_hc_rp_CameraSummary(n);
+  EXPECT_EQ(s.noticeWord & kNoticeSourceMask, kNoticeCamera);
+  EXPECT_EQ((s.noticeWord & kNoticeValueMask) >> kNoticeValueShift, 80u);
+  EXPECT_EQ(s.noticeWord & kNoticeSubKindMask, 0u);
+  EXPECT_EQ(s.noticeKind, 2);
+  EXPECT_EQ(s.noticeValue, 80);
+  EXPECT_EQ(s.noticeValue2, 350);
+  EXPECT_EQ(s.noticeValue3, 420);
+  // An interval section: its state is the sub-kind, its extra value the high half.
+  n.kind = 4;
+  n.sectionState = 3;
+  n.sectionExtra = 7;
+  s = tmq_hc_rp_CameraSummary(n);
+  EXPECT_EQ((s.noticeWord & kNoticeSubKindMask) >> kNoticeSubKindShift, 3u);
+  EXPECT_EQ(s.noticeValue, 80 | (7 << 16));
 }
 
 TEST_F(FollowEngine, ResetEmptiesTheGuidanceStateAndArmsTheWalkingCheck) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "mapc/osm_tags.h"
+
 namespace mapc {
 
 namespace {
@@ -279,6 +281,25 @@ MapModel make_synthetic_town(uint32_t seed, const SynthTownLayout& L) {
       p.pos = {L.centre_x + qx[q] + rng.range(-500, 500), L.centre_y + qy[q] + rng.range(-500, 500)};
       p.source_id = id++;
       m.places.push_back(std::move(p));
+    }
+  }
+
+  // Speed cameras on the east-west avenue, one for each direction of travel,
+  // so that the default data set carries a camera table and its version.
+  {
+    const int32_t avenue_y = y0 + (n / 2) * L.spacing_y;
+    const struct {
+      int32_t x;
+      uint16_t heading;
+    } cameras[] = {{x0 + L.spacing_x * 7 / 2, 90}, {x0 + L.spacing_x * 17 / 2, 270}};
+    for (const auto& c : cameras) {
+      Notice camera;
+      camera.pos = {c.x, avenue_y};
+      camera.type = kNoticeSpeedCamera;
+      camera.heading = c.heading;
+      camera.maxspeed = 60;
+      camera.source_id = id++;
+      m.notices.push_back(camera);
     }
   }
   return m;

@@ -4,8 +4,8 @@
 // secondary and residential streets, some of them one-way), a ring road, a
 // motorway with ramps (an exit node where each ramp leaves it) that crosses
 // several level-2 cells, a river with its water area, a park, POIs of several
-// classes and place names. The same seed always gives the same model, byte for
-// byte the same data set.
+// classes, place names and two speed cameras. The same seed always gives the
+// same model, byte for byte the same data set.
 #pragma once
 
 #include <cstdint>

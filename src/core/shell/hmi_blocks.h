@@ -140,7 +140,6 @@ struct TmqHmiVersionRecord {
   uint8_t routeFlag;
   char regionName[64];
   uint32_t totalKb;        // data size shown by the version pages
-  uint8_t systemInfo[64];  // system information record 2
   int32_t useDays;
 };
 

@@ -492,8 +492,11 @@ int Stage19() {
     v->keptCameraVersion = static_cast<int32_t>(std::strtol(camera, nullptr, 10));
   tmq_hmi_ReadVersionFile("closure.ver", v->closureVersion, &v->closureCount, &v->closureSize);
   v->totalKb += static_cast<uint32_t>(v->closureSize) >> 10;
-  if (auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE); base && base->getSystemInfo)
-    base->getSystemInfo(2, v->systemInfo);
+  // System information record 2 is the camera data's version word (0 without camera data).
+  if (auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE); base && base->getSystemInfo) {
+    uint32_t camera_version = 0;
+    if (base->getSystemInfo(2, &camera_version) == 0) v->cameraVersion = static_cast<int32_t>(camera_version);
+  }
   HmiStage(19, 0);
   tmq_hmi_CompareDataVersions();
   HmiStage(19, 1);

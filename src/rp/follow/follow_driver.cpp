@@ -14,6 +14,7 @@
 #include "guide/object_queries.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/update_hooks.h"
+#include "rp/follow/follow_notices.h"
 #include "rp/follow/follow_options.h"
 #include "rp/follow/names_ahead.h"
 #include "rp/follow/next_object.h"
@@ -167,6 +168,7 @@ int32_t tmq_hc_rp_FollowRoute(int32_t kind, int32_t) {
     key[0] = key[1] = key[2] = -1;
     const int32_t previousStart = startView != 0 ? s->guide.roadNames[0].viewStartDistance : 0;
     const int32_t previousDistance = startView != 0 ? s->guide.roadNames[0].distance : 0;
+    const int32_t previousNotices = tmq_hc_rp_NoticeCountOf(*s);
     tmq_hc_rp_SetNoticeCountOf(*s, 0);
     clear_fix_fields(s);
     tmq_hc_rp_FreeAheadNames(engine, s);
@@ -185,11 +187,12 @@ int32_t tmq_hc_rp_FollowRoute(int32_t kind, int32_t) {
       tmq_gd_FollowRoute();
     }
     if (status == kFollowOk) {
-      // Prompts: the route's own, then the notices (none are tracked yet).
+      // Prompts: the route's own, then the road notices ahead.
       TmqPhraseCode codes[kPromptCodes];
       s->guide.noticeWord &= ~kNoticeSourceMask;
       if (!track && engine != nullptr)
         tmq_hc_rp_FillPromptText(s, engine, guide ? heads.get() : nullptr, codes, kPromptCodes);
+      tmq_hc_rp_RunNoticeChecks(s, previousNotices, o.x, o.y, routeState == 1 && !track);
     }
     if (status == kFollowOk && key[0] != -2 && key[1] != -2 && key[2] != -2)
       std::memcpy(s->pictureKey, key, sizeof key);

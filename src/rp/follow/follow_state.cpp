@@ -21,6 +21,7 @@
 #include "rp/module/route_kinds.h"
 #include "rp/module/waypoint_marks.h"
 #include "userdata/camera/user_cameras.h"
+#include "voice/camera/camera_types.h"
 #include "voice/camera/zone_notices.h"
 #include "voice/voice.h"
 
@@ -93,9 +94,12 @@ int32_t tmq_hc_rp_GetNoticePoint(int32_t i, int32_t which, int32_t* xy) {
   if (!notice_index_ok(g_follow, i)) return -1;
   if (xy == nullptr || (g_follow->noticeSummary[i].noticeWord & kNoticeSourceMask) == kNoticeObject) return -2;
   if (which < 0 || which > 2) return -2;
-  // The camera record opens with its segment start, segment end and third
-  // point, x and y each.
-  std::memcpy(xy, g_follow->noticeRecord[i] + which * 2 * sizeof(int32_t), 2 * sizeof(int32_t));
+  // The camera record's approach start, camera point (the approach's end) and
+  // section end.
+  TmqCameraNotice n;
+  std::memcpy(static_cast<void*>(&n), g_follow->noticeRecord[i], sizeof n);
+  const int32_t points[3][2] = {{n.approachX, n.approachY}, {n.cameraX, n.cameraY}, {n.endX, n.endY}};
+  xy[0] = points[which][0], xy[1] = points[which][1];
   return 0;
 }
 

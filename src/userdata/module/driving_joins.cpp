@@ -230,11 +230,7 @@ int tmq_ud_UserCameraStep() {
     if (tmq_ud_cam_CheckNearby(fix, tmq_ud_DrivingOptions().flags, &copy, &count) != 0 || count <= 0) return 0;
   }
   TmqPhraseCode codes[kNoticeEntries];
-  for (int32_t i = 0; i < count; ++i) {
-    const TmqCameraPhrase& p = g_notice[i];
-    codes[i] = p.text != nullptr ? TmqPhraseCode{p.mode, TMQ_ITEM_TEXT, p.optional, reinterpret_cast<intptr_t>(p.text)}
-                                 : TmqPhraseCode{p.mode, TMQ_ITEM_PHRASE_ID, p.optional, p.id};
-  }
+  for (int32_t i = 0; i < count; ++i) codes[i] = tmq_voice_PhraseCodeOf(g_notice[i]);
   return tmq_hc_voice_Enqueue(codes, count, kUserCameraPromptKind) != 0 ? 1 : 0;
 }
 

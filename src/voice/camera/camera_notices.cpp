@@ -254,7 +254,7 @@ int32_t tmq_voice_BuildCameraNotice(const TmqCameraNotice* notice, TmqCameraPhra
     Text p(part, kNoticeTextLength);
     p.append(kCurrentSpeed);
     p.append(words);
-    if ((svc.routeFlags(svc.context) & kRouteFlagOverSpeedWords) != 0 && int64_t{speed} > int64_t{L} * 1000) {
+    if (svc.routeFlags != nullptr && (svc.routeFlags(svc.context) & kRouteFlagOverSpeedWords) != 0 && int64_t{speed} > int64_t{L} * 1000) {
       p.append(kPause);
       p.append(kOverSpeed);
     }

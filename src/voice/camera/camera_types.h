@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "voice/voice_types.h"
+
 // One camera of the grid-form table, decoded (XOR with the key undone).
 struct TmqCameraRecord {
   uint32_t id = 0;
@@ -52,6 +54,13 @@ struct TmqCameraPhrase {
   int32_t id = -1;
   const char16_t* text = nullptr;
 };
+
+// The voice queue's phrase code of one notice entry: its text when it has
+// one, else its phrase id.
+inline TmqPhraseCode tmq_voice_PhraseCodeOf(const TmqCameraPhrase& p) {
+  return p.text != nullptr ? TmqPhraseCode{p.mode, TMQ_ITEM_TEXT, p.optional, reinterpret_cast<intptr_t>(p.text)}
+                           : TmqPhraseCode{p.mode, TMQ_ITEM_PHRASE_ID, p.optional, p.id};
+}
 
 // Prompt kind of camera notices in the voice queue.
 inline constexpr int32_t kCameraPromptKind = 5;

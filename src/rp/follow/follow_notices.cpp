@@ -1,0 +1,273 @@
+// Road notices of a full route-following run: the camera check, the spoken
+// notice, the guidance state's notice fields and the notice pairs.
+#include "rp/follow/follow_notices.h"
+
+#include <cstring>
+#include <vector>
+
+#include "dal/road_network/near_roads.h"
+#include "guide/guide_module.h"
+#include "guide/guide_work.h"
+#include "guide/route_ring.h"
+#include "loc/match/link_reader.h"
+#include "rp/follow/follow_options.h"
+#include "rp/module/avoid_items.h"
+#include "rp/module/module_state.h"
+#include "util/geodesy.h"
+#include "voice/camera/camera_notices.h"
+#include "voice/camera/camera_table.h"
+#include "voice/camera/camera_types.h"
+#include "voice/voice.h"
+
+namespace {
+
+static_assert(sizeof(TmqCameraNotice) <= kNoticeRecordBytes, "a camera notice fits its pair's record");
+
+constexpr int32_t kSectionKind = 4;  // interval speed-check section
+constexpr uint32_t kSubKindBits = 0x7, kValueBits = 0xFF;
+constexpr int kExtraShift = 16;
+
+// ---- the services the camera sources call out to ----
+int can_play(void*, int32_t kind, int32_t mode) { return tmq_hc_voice_CanPlay(kind, mode); }
+int text_mode(void*) { return tmq_hc_voice_IsTextMode(); }
+int phrase_text(void*, int32_t id, char16_t* buffer, int32_t capacity) {
+  const char16_t* text = tmq_hc_voice_GetPhraseText(id);
+  if (text == nullptr || buffer == nullptr || capacity <= 0) return -1;
+  int32_t n = 0;
+  for (; text[n] != 0 && n < capacity - 1; ++n) buffer[n] = text[n];
+  buffer[n] = 0;
+  return n;
+}
+int link_class(void*, int32_t link, int32_t cell, int32_t* roadClass, int32_t* attribute) {
+  if (link < 0 || link > INT16_MAX || roadClass == nullptr || attribute == nullptr) return -1;
+  uint32_t word = 0;
+  if (tmq_loc_ReadLinkAttr(cell, static_cast<int16_t>(link), &word) != 0) return -1;
+  TmqLocLinkInfo info{};
+  info.attr = word;
+  *roadClass = tmq_loc_LinkClass(info);
+  *attribute = tmq_loc_LinkAttribute(info);
+  return 0;
+}
+// Route marks: a candidate whose camera lies on a route link within `reach`
+// metres ahead of the vehicle. The camera's road is the nearest road to its
+// point within 10 units, taken with its links on every level; the route links
+// are walked on guidance's route-link ring from the vehicle's link.
+constexpr int32_t kCameraRoadReach = 10;
+// Ring entries are links of the search level (level code 2) or of level 4.
+constexpr int32_t kLevelCodeSearch = 2, kLevelCodeLevel4 = 4;
+void mark_on_route(void*, TmqCameraRecord* candidates, int32_t count, int32_t reach) {
+  if (candidates == nullptr || count <= 0) return;
+  TmqGuideEngine* engine = tmq_gd_ModuleEngine();
+  const TmqHcRpState* planner = tmq_hc_rp_GetState();
+  if (engine == nullptr || engine->work == nullptr || planner == nullptr) return;
+  std::vector<TmqCameraLinkSegment> segments(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    TmqNearRoad road{};
+    int32_t found = 1;
+    if (tmq_dal_find_nearest_road(candidates[i].cameraX, candidates[i].cameraY, kCameraRoadReach, &found, &road) != 0 ||
+        found < 1)
+      continue;
+    TmqAvoidItem item;
+    if (tmq_hc_rp_GetLinkSegment(planner, road.cell_id, road.link, &item) != 0) continue;
+    TmqCameraLinkSegment& seg = segments[static_cast<size_t>(i)];
+    seg.valid = true;
+    for (int l = 0; l < 4; ++l) seg.cellIds[l] = item.cells[l], seg.links[l] = item.links[l];
+  }
+  TmqRouteRing* ring = &engine->work->ring;
+  std::vector<TmqCameraRouteLink> ahead;
+  int32_t driven = 0;
+  for (TmqRouteRingEntry* e = tmq_gd_GetRouteLink(ring, 0); e != nullptr && driven <= reach;
+       e = tmq_gd_GetRouteLinkNext(ring, e)) {
+    TmqCameraRouteLink link;
+    link.cellId = ring_entry::cell(*e);
+    link.linkIndex = ring_entry::link(*e);
+    link.levelCode = ring_entry::level4(*e) ? kLevelCodeLevel4 : kLevelCodeSearch;
+    link.length = ring_entry::length(*e);
+    ahead.push_back(link);
+    driven += link.length;
+  }
+  tmq_voice_MarkCamerasOnRoute(candidates, count, segments.data(), ahead.data(), static_cast<int32_t>(ahead.size()),
+                               reach);
+}
+
+// The over-speed words follow the route options' walking word.
+uint32_t route_flags(void* context) {
+  const auto* s = static_cast<const TmqHcFollowState*>(context);
+  return s != nullptr ? s->options.optWalk : 0;
+}
+
+TmqCameraServices services(TmqHcFollowState* s) {
+  TmqCameraServices svc{};
+  svc.context = s;
+  svc.canPlay = can_play;
+  svc.isTextMode = text_mode;
+  svc.phraseText = phrase_text;
+  svc.linkClass = link_class;
+  svc.routeFlags = route_flags;
+  svc.markOnRoute = mark_on_route;
+  return svc;
+}
+
+void option_words(const TmqRouteOptions& o, uint32_t words[5]) {
+  static_assert(sizeof(TmqRouteOptions) == 5 * sizeof(uint32_t));
+  std::memcpy(words, &o, sizeof o);
+}
+
+TmqCameraNotice record_of(const uint8_t* bytes) {
+  TmqCameraNotice n;
+  std::memcpy(static_cast<void*>(&n), bytes, sizeof n);
+  return n;
+}
+void store_record(uint8_t* bytes, const TmqCameraNotice& n) {
+  std::memset(bytes, 0, kNoticeRecordBytes);
+  std::memcpy(bytes, static_cast<const void*>(&n), sizeof n);
+}
+void clear_pair(TmqHcFollowState* s, int pair) {
+  s->noticeSummary[pair] = TmqNoticeSummary{};
+  std::memset(s->noticeRecord[pair], 0, kNoticeRecordBytes);
+}
+
+// The camera's approach segment as the table's box test takes it.
+TmqCameraRecord approach_of(const TmqCameraNotice& n) {
+  TmqCameraRecord r;
+  r.approachX = n.approachX, r.approachY = n.approachY;
+  r.cameraX = n.cameraX, r.cameraY = n.cameraY;
+  return r;
+}
+// The section from the camera to its end, for pair 2.
+TmqCameraRecord section_of(const TmqCameraNotice& n) {
+  TmqCameraRecord r;
+  r.approachX = n.cameraX, r.approachY = n.cameraY;
+  r.cameraX = n.endX, r.cameraY = n.endY;
+  return r;
+}
+bool has_segment(const TmqCameraRecord& r) {
+  return (r.approachX != 0 || r.approachY != 0) && (r.cameraX != 0 || r.cameraY != 0);
+}
+
+void copy_to_guide(TmqGuideState& g, const TmqNoticeSummary& summary) {
+  g.noticeWord = (g.noticeWord & ~(kNoticeSourceMask | kNoticeSubKindMask | kNoticeValueMask)) |
+                 (summary.noticeWord & (kNoticeSourceMask | kNoticeSubKindMask | kNoticeValueMask));
+  g.noticeKind = summary.noticeKind;
+  g.noticeValue = summary.noticeValue;
+  g.noticeValue2 = summary.noticeValue2;
+  g.noticeValue3 = summary.noticeValue3;
+}
+
+void queue(const TmqCameraPhrase* phrases, int32_t count, int32_t kind) {
+  if (count <= 0) return;
+  TmqPhraseCode codes[kNoticePhraseCapacity];
+  const int32_t n = count < kNoticePhraseCapacity ? count : kNoticePhraseCapacity;
+  for (int32_t i = 0; i < n; ++i) codes[i] = tmq_voice_PhraseCodeOf(phrases[i]);
+  tmq_hc_voice_Enqueue(codes, n, kind);
+}
+
+// The camera check: 0 with `notice` filled and its phrases queued under `kind`.
+int camera_check(TmqHcFollowState* s, bool routePresent, int32_t kind, TmqCameraNotice* notice) {
+  TmqCameraFix fix;
+  tmq_voice_ReadCameraFix(&fix, routePresent);
+  uint32_t words[5];
+  option_words(s->options, words);
+  TmqCameraPhrase phrases[kNoticePhraseCapacity];
+  int32_t count = 0;
+  if (tmq_voice_UpdateCameraNotices(fix, services(s), notice, words, phrases, kNoticePhraseCapacity, &count) != 0)
+    return -1;
+  queue(phrases, count, kind);
+  return 0;
+}
+
+}  // namespace
+
+TmqNoticeSummary tmq_hc_rp_CameraSummary(const TmqCameraNotice& n) {
+  TmqNoticeSummary summary{};
+  summary.noticeWord = kNoticeCamera | ((static_cast<uint32_t>(n.limit) & kValueBits) << kNoticeValueShift);
+  summary.noticeValue = n.limit;
+  if (n.kind == kSectionKind) {
+    summary.noticeWord |= (static_cast<uint32_t>(n.sectionState) & kSubKindBits) << kNoticeSubKindShift;
+    summary.noticeValue = static_cast<int32_t>((static_cast<uint32_t>(n.limit) & 0xFFFFu) |
+                                               (static_cast<uint32_t>(n.sectionExtra) << kExtraShift));
+  }
+  summary.noticeKind = n.kind;
+  summary.noticeValue2 = static_cast<int16_t>(n.length());
+  summary.noticeValue3 = n.distance();
+  return summary;
+}
+
+bool tmq_hc_rp_CameraRecordOf(const TmqHcFollowState& s, int32_t pair, TmqCameraNotice* out) {
+  if (pair < 0 || pair >= kNoticePairs || out == nullptr) return false;
+  if ((s.noticeSummary[pair].noticeWord & kNoticeSourceMask) != kNoticeCamera) return false;
+  *out = record_of(s.noticeRecord[pair]);
+  return true;
+}
+
+int32_t tmq_hc_rp_UpdateNoticeDistance(TmqNoticeSummary* summary, uint8_t* record, int32_t vehicleX,
+                                       int32_t vehicleY) {
+  if (summary == nullptr || record == nullptr) return -1;
+  if ((summary->noticeWord & kNoticeSourceMask) != kNoticeCamera) return -1;
+  TmqCameraNotice n = record_of(record);
+  const TmqCameraRecord approach = approach_of(n);
+  if (!has_segment(approach) || !tmq_voice_InCameraApproach(approach, vehicleX, vehicleY)) return -1;
+  int32_t d = tmq_geo_MapDistanceInt(vehicleX, vehicleY, n.cameraX, n.cameraY);
+  if (d < 0) d = 0;
+  if (d > 0xFFFF) d = 0xFFFF;
+  summary->noticeValue3 = d;
+  n.distanceWord = (n.distanceWord & 0xFFFF0000u) | static_cast<uint32_t>(d);
+  store_record(record, n);
+  return 0;
+}
+
+int32_t tmq_hc_rp_TrackCameraNotice(TmqHcFollowState* s, const TmqCameraNotice& notice, int32_t previousCount,
+                                    int32_t vehicleX, int32_t vehicleY) {
+  if (s == nullptr || (previousCount != 1 && previousCount != 2)) return -1;
+  TmqCameraNotice last;
+  const bool hadCamera = tmq_hc_rp_CameraRecordOf(*s, 0, &last);
+  const bool same = hadCamera && last.x == notice.x && last.y == notice.y && last.kind == notice.kind &&
+                    last.limit == notice.limit;
+  if (same) {
+    if (previousCount == 1) return -1;
+  } else {
+    s->noticeSummary[1] = s->noticeSummary[0];
+    std::memcpy(s->noticeRecord[1], s->noticeRecord[0], kNoticeRecordBytes);
+  }
+  if (tmq_hc_rp_UpdateNoticeDistance(&s->noticeSummary[1], s->noticeRecord[1], vehicleX, vehicleY) != 0) {
+    clear_pair(s, 1);
+    return -1;
+  }
+  return 0;
+}
+
+int32_t tmq_hc_rp_UpdateSectionNotice(TmqHcFollowState* s, const TmqCameraNotice& notice, int32_t vehicleX,
+                                      int32_t vehicleY) {
+  if (s == nullptr) return -1;
+  TmqCameraNotice section;
+  const bool have = tmq_hc_rp_CameraRecordOf(*s, 2, &section);
+  const TmqCameraRecord seg = have ? section_of(section) : TmqCameraRecord{};
+  if (!have || section.endX <= 0 || section.endY <= 0 || notice.kind != kSectionKind ||
+      !tmq_voice_InCameraApproach(seg, vehicleX, vehicleY)) {
+    clear_pair(s, 2);
+    return -1;
+  }
+  s->noticeSummary[2].noticeValue3 = tmq_geo_MapDistanceInt(vehicleX, vehicleY, section.endX, section.endY);
+  s->noticeSummary[2].noticeValue2 =
+      tmq_geo_MapDistanceInt(section.cameraX, section.cameraY, section.endX, section.endY);
+  return 0;
+}
+
+void tmq_hc_rp_RunNoticeChecks(TmqHcFollowState* s, int32_t previousCount, int32_t vehicleX, int32_t vehicleY,
+                               bool routePresent) {
+  if (s == nullptr) return;
+  // The objects ahead have no per-fix check of their own yet: the camera
+  // check is asked under the kind of its place in the order.
+  const bool camerasFirst = (s->options.optFlags & route_option::kCamerasFirst) != 0;
+  const int32_t kind = camerasFirst ? kNoticeKindFirst : kNoticeKindSecond;
+  TmqCameraNotice notice;
+  if (camera_check(s, routePresent, kind, &notice) != 0) return;
+  TmqNoticeSummary summary = tmq_hc_rp_CameraSummary(notice);
+  copy_to_guide(s->guide, summary);
+  int32_t count = 1;
+  if (tmq_hc_rp_TrackCameraNotice(s, notice, previousCount, vehicleX, vehicleY) == 0) ++count;
+  tmq_hc_rp_UpdateSectionNotice(s, notice, vehicleX, vehicleY);
+  s->noticeSummary[0] = summary;
+  store_record(s->noticeRecord[0], notice);
+  tmq_hc_rp_SetNoticeCountOf(*s, count);
+}
