@@ -159,6 +159,40 @@ void keep_step_focus(TmqUiHandle page, uint32_t priorId, uint32_t nextId) {
 }
 
 // ---- result pages ----
+void list_drag_start() {
+  tmq_ui_SetMapDisplayFlag(0);
+  handover().mapDragging = 1;
+}
+
+void list_drag_end(int32_t* cursor) {
+  tmq_ui_SetMapDisplayFlag(1);
+  handover().mapDragging = 0;
+  centre(kBrowseCentreByMode, cursor);
+  if (shared_ui::KeyFocus()) focus("btnSetAs");
+}
+
+void show_cursor_place(uint32_t zcodeButton, uint32_t cameraButton) {
+  TmqMapPointInfo info = browse_point_info();
+  char16_t text[3 * kTmqPlaceUnits + 3] = {};
+  int32_t n = 0;
+  auto append = [&](const char16_t* part) {
+    for (int i = 0; i < kTmqPlaceUnits && part[i] != 0; ++i) text[n++] = part[i];
+  };
+  append(info.road);
+  text[n++] = u'(';
+  append(info.city);
+  append(info.district);
+  text[n++] = u')';
+  const bool any = n != 2;
+  show("lblCurRoad", any);
+  if (any) tmq_ui_SetWidgetText(0, "lblCurRoad", text);
+  if (tmq_ui_IsTimedDayNightMode()) {
+    show_layer("SystemTime", handover().mapDragging == 0);
+    tmq_ui_SetWidgetEnabled(zcodeButton, nullptr, 0);
+    tmq_ui_SetWidgetEnabled(cameraButton, nullptr, 0);
+  }
+}
+
 void result_drag_start() {
   tmq_ui_SetMapDisplayFlag(0);
   show("btnReturnPOI", false);

@@ -62,6 +62,14 @@ void restore_kind_and_scale(int32_t viewKind, int32_t scaleLevel);
 void keep_step_focus(TmqUiHandle page, uint32_t priorId, uint32_t nextId);
 
 // ---- the result pages' drags and refresh (B3, B5) ----
+// The result pages beside the map: the map drag leaves the list's marker
+// layout alone and ends by centring the map on the cursor again.
+void list_drag_start();
+void list_drag_end(int32_t* cursor);
+// The place under the browse cursor in "lblCurRoad" (road, then city and
+// district in brackets; hidden when there is none) and, with timed day and
+// night colours, the clock layer while the map is not dragged.
+void show_cursor_place(uint32_t zcodeButton, uint32_t cameraButton);
 void result_drag_start();
 void result_drag_end();
 // Toolbars by the drag and idle flags, the address-book tip by the scale

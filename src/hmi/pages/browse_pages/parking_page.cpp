@@ -289,39 +289,17 @@ int tmq_hmi_B06_OnMapTap(const TmqPoint16*) {
 int tmq_hmi_B06_OnMapTouch(const TmqUiEvent*) { return 0; }
 
 int tmq_hmi_B06_OnDragStart(int) {
-  tmq_ui_SetMapDisplayFlag(0);
-  handover().mapDragging = 1;
+  list_drag_start();
   return 0;
 }
 
 int tmq_hmi_B06_OnDragEnd(int, int, int, int) {
-  tmq_ui_SetMapDisplayFlag(1);
-  handover().mapDragging = 0;
-  centre(kBrowseCentreByMode, g_b06.cursor);
-  if (shared_ui::KeyFocus()) focus("btnSetAs");
+  list_drag_end(g_b06.cursor);
   return 0;
 }
 
 int32_t tmq_hmi_B06_OnBeforeDraw(TmqUiHandle) {
-  TmqMapPointInfo info = browse_point_info();
-  char16_t text[3 * kTmqPlaceUnits + 3] = {};
-  int32_t n = 0;
-  auto append = [&](const char16_t* part) {
-    for (int i = 0; i < kTmqPlaceUnits && part[i] != 0; ++i) text[n++] = part[i];
-  };
-  append(info.road);
-  text[n++] = u'(';
-  append(info.city);
-  append(info.district);
-  text[n++] = u')';
-  const bool any = n != 2;
-  show("lblCurRoad", any);
-  if (any) tmq_ui_SetWidgetText(0, "lblCurRoad", text);
-  if (tmq_ui_IsTimedDayNightMode()) {
-    show_layer("SystemTime", handover().mapDragging == 0);
-    tmq_ui_SetWidgetEnabled(kBtnZCode, nullptr, 0);
-    tmq_ui_SetWidgetEnabled(kBtnAddRoadCamera, nullptr, 0);
-  }
+  show_cursor_place(kBtnZCode, kBtnAddRoadCamera);
   TmqUiHandle top = tmq_ui_TopPage();
   TmqUiHandle focused = top != nullptr ? tmq_ui_PageOps(top)->GetFocusedWidget(top) : nullptr;
   if (list() != nullptr && focused != nullptr) {
