@@ -4,6 +4,7 @@
 #include "thematic_pages_fixture.h"
 
 #include "hmi/events/position_event.h"
+#include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/texts/detail_lines.h"
 
 namespace thematictest {
@@ -122,6 +123,9 @@ TEST_F(ThematicPages, TheSwitchOpensThePickerAndItsChoiceComesBackToTheList) {
   TmqThematicPagesState& st = tmq_hmi_ThematicPagesState();
   ASSERT_EQ(st.pickerProvider, &tmq_hmi_P_InstallHistoryProvider);
   ASSERT_NE(st.pickerChosen, nullptr);
+  // The picker finds them in the search pages' hand-over.
+  EXPECT_EQ(tmq_hmi_SearchHandover().districtChosen, st.pickerChosen);
+  EXPECT_NE(tmq_hmi_SearchHandover().providerHook, nullptr);
   // A province is not taken: the picker stays.
   TmqDistrictInfo province{};
   DistrictInfo(150000, &province);
@@ -140,6 +144,8 @@ TEST_F(ThematicPages, TheSwitchOpensThePickerAndItsChoiceComesBackToTheList) {
   // Activation cleared the picker's hooks.
   EXPECT_EQ(st.pickerProvider, nullptr);
   EXPECT_EQ(st.pickerChosen, nullptr);
+  EXPECT_EQ(tmq_hmi_SearchHandover().districtChosen, nullptr);
+  EXPECT_EQ(tmq_hmi_SearchHandover().providerHook, nullptr);
   const int32_t entry = tmq_hmi_FindHistoryEntry("P.lay");
   ASSERT_GE(entry, 0);
   const uint8_t* e = history_.data() + static_cast<size_t>(entry) * hmi_history::kEntrySize;

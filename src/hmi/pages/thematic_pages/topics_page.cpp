@@ -7,6 +7,7 @@
 #include "dal/aux_db/district_db.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyword_history.h"
+#include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/pages/thematic_pages/thematic_page_kit.h"
 #include "hmi/thematic/thematic_file.h"
 #include "ui/pages/widget_cache.h"
@@ -35,9 +36,16 @@ bool district_info(int32_t code, TmqDistrictInfo* out) {
   return Services().districtInfo != nullptr && Services().districtInfo(code, out);
 }
 
+// The district picker S0 takes its opener's hooks from the search pages'
+// hand-over: P's history provider and its handling of the chosen district.
+void picker_provider(int32_t) { tmq_hmi_P_InstallHistoryProvider(); }
+
 void clear_picker_hooks() {
   State().pickerProvider = nullptr;
   State().pickerChosen = nullptr;
+  TmqSearchHandover& h = tmq_hmi_SearchHandover();
+  if (h.districtChosen == tmq_hmi_P_OnDistrictChosen) h.districtChosen = nullptr;
+  if (h.providerHook == picker_provider) h.providerHook = nullptr;
 }
 
 void build_project_list() { tmq_hmi_FilterThematicProjects(tmq_hmi_GetThematicCode(), true); }
@@ -147,6 +155,8 @@ int32_t tmq_hmi_P_OnCommand(TmqUiHandle widget) {
     case 3:
       State().pickerProvider = tmq_hmi_P_InstallHistoryProvider;
       State().pickerChosen = tmq_hmi_P_OnDistrictChosen;
+      tmq_hmi_SearchHandover().providerHook = picker_provider;
+      tmq_hmi_SearchHandover().districtChosen = tmq_hmi_P_OnDistrictChosen;
       tmq_hmi_Input().searchKind = kThematicKindDistricts;
       Open("S0");
       break;
