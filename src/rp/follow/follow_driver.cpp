@@ -249,6 +249,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_SetFollowState(&g_record);
   tmq_hc_rp_InitModule(tmq_gd_ModuleEngine(), &g_record);
   tmq_hc_rp_ResetGuideState(&g_record);
+  tmq_hc_rp_ForgetCameraRoads();
   install(true);
   return 0;
 }

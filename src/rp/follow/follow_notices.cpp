@@ -2,6 +2,7 @@
 // notice, the guidance state's notice fields and the notice pairs.
 #include "rp/follow/follow_notices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "rp/module/avoid_items.h"
 #include "rp/module/module_state.h"
 #include "util/geodesy.h"
+#include "util/strings.h"
 #include "voice/camera/camera_notices.h"
 #include "voice/camera/camera_table.h"
 #include "voice/camera/camera_types.h"
@@ -33,10 +35,7 @@ int text_mode(void*) { return tmq_hc_voice_IsTextMode(); }
 int phrase_text(void*, int32_t id, char16_t* buffer, int32_t capacity) {
   const char16_t* text = tmq_hc_voice_GetPhraseText(id);
   if (text == nullptr || buffer == nullptr || capacity <= 0) return -1;
-  int32_t n = 0;
-  for (; text[n] != 0 && n < capacity - 1; ++n) buffer[n] = text[n];
-  buffer[n] = 0;
-  return n;
+  return tmq_util_WcsLen(tmq_util_WcsCopyN(buffer, text, capacity));
 }
 int link_class(void*, int32_t link, int32_t cell, int32_t* roadClass, int32_t* attribute) {
   if (link < 0 || link > INT16_MAX || roadClass == nullptr || attribute == nullptr) return -1;
@@ -55,26 +54,50 @@ int link_class(void*, int32_t link, int32_t cell, int32_t* roadClass, int32_t* a
 constexpr int32_t kCameraRoadReach = 10;
 // Ring entries are links of the search level (level code 2) or of level 4.
 constexpr int32_t kLevelCodeSearch = 2, kLevelCodeLevel4 = 4;
+
+// The roads of the last fix's candidates: a camera keeps its road from fix to
+// fix, so the road search and the routing-cell read run once per camera.
+struct CameraRoad {
+  uint32_t id = 0;
+  int32_t x = 0, y = 0;
+  TmqCameraLinkSegment segment;
+};
+CameraRoad g_roads[kCameraCandidateRoom];
+int32_t g_roadCount = 0;
+std::vector<TmqCameraRouteLink> g_ahead;  // kept for its room
+
+TmqCameraLinkSegment road_of(const TmqCameraRecord& camera, const TmqHcRpState* planner) {
+  for (int32_t i = 0; i < g_roadCount; ++i)
+    if (g_roads[i].id == camera.id && g_roads[i].x == camera.cameraX && g_roads[i].y == camera.cameraY)
+      return g_roads[i].segment;
+  TmqCameraLinkSegment seg;
+  TmqNearRoad road{};
+  int32_t found = 1;
+  TmqAvoidItem item;
+  if (tmq_dal_find_nearest_road(camera.cameraX, camera.cameraY, kCameraRoadReach, &found, &road) == 0 && found >= 1 &&
+      tmq_hc_rp_GetLinkSegment(planner, road.cell_id, road.link, &item) == 0) {
+    seg.valid = true;
+    for (int l = 0; l < 4; ++l) seg.cellIds[l] = item.cells[l], seg.links[l] = item.links[l];
+  }
+  return seg;
+}
+
 void mark_on_route(void*, TmqCameraRecord* candidates, int32_t count, int32_t reach) {
   if (candidates == nullptr || count <= 0) return;
   TmqGuideEngine* engine = tmq_gd_ModuleEngine();
   const TmqHcRpState* planner = tmq_hc_rp_GetState();
   if (engine == nullptr || engine->work == nullptr || planner == nullptr) return;
-  std::vector<TmqCameraLinkSegment> segments(static_cast<size_t>(count));
+  if (count > kCameraCandidateRoom) count = kCameraCandidateRoom;
+  CameraRoad roads[kCameraCandidateRoom];
+  TmqCameraLinkSegment segments[kCameraCandidateRoom];
   for (int32_t i = 0; i < count; ++i) {
-    TmqNearRoad road{};
-    int32_t found = 1;
-    if (tmq_dal_find_nearest_road(candidates[i].cameraX, candidates[i].cameraY, kCameraRoadReach, &found, &road) != 0 ||
-        found < 1)
-      continue;
-    TmqAvoidItem item;
-    if (tmq_hc_rp_GetLinkSegment(planner, road.cell_id, road.link, &item) != 0) continue;
-    TmqCameraLinkSegment& seg = segments[static_cast<size_t>(i)];
-    seg.valid = true;
-    for (int l = 0; l < 4; ++l) seg.cellIds[l] = item.cells[l], seg.links[l] = item.links[l];
+    segments[i] = road_of(candidates[i], planner);
+    roads[i] = {candidates[i].id, candidates[i].cameraX, candidates[i].cameraY, segments[i]};
   }
+  std::copy(roads, roads + count, g_roads);
+  g_roadCount = count;
   TmqRouteRing* ring = &engine->work->ring;
-  std::vector<TmqCameraRouteLink> ahead;
+  g_ahead.clear();
   int32_t driven = 0;
   for (TmqRouteRingEntry* e = tmq_gd_GetRouteLink(ring, 0); e != nullptr && driven <= reach;
        e = tmq_gd_GetRouteLinkNext(ring, e)) {
@@ -83,10 +106,10 @@ void mark_on_route(void*, TmqCameraRecord* candidates, int32_t count, int32_t re
     link.linkIndex = ring_entry::link(*e);
     link.levelCode = ring_entry::level4(*e) ? kLevelCodeLevel4 : kLevelCodeSearch;
     link.length = ring_entry::length(*e);
-    ahead.push_back(link);
+    g_ahead.push_back(link);
     driven += link.length;
   }
-  tmq_voice_MarkCamerasOnRoute(candidates, count, segments.data(), ahead.data(), static_cast<int32_t>(ahead.size()),
+  tmq_voice_MarkCamerasOnRoute(candidates, count, segments, g_ahead.data(), static_cast<int32_t>(g_ahead.size()),
                                reach);
 }
 
@@ -113,11 +136,6 @@ void option_words(const TmqRouteOptions& o, uint32_t words[5]) {
   std::memcpy(words, &o, sizeof o);
 }
 
-TmqCameraNotice record_of(const uint8_t* bytes) {
-  TmqCameraNotice n;
-  std::memcpy(static_cast<void*>(&n), bytes, sizeof n);
-  return n;
-}
 void store_record(uint8_t* bytes, const TmqCameraNotice& n) {
   std::memset(bytes, 0, kNoticeRecordBytes);
   std::memcpy(bytes, static_cast<const void*>(&n), sizeof n);
@@ -178,6 +196,12 @@ int camera_check(TmqHcFollowState* s, bool routePresent, int32_t kind, TmqCamera
 
 }  // namespace
 
+TmqCameraNotice tmq_hc_rp_CameraRecord(const uint8_t* record) {
+  TmqCameraNotice n;
+  std::memcpy(static_cast<void*>(&n), record, sizeof n);
+  return n;
+}
+
 TmqNoticeSummary tmq_hc_rp_CameraSummary(const TmqCameraNotice& n) {
   TmqNoticeSummary summary{};
   summary.noticeWord = kNoticeCamera | ((static_cast<uint32_t>(n.limit) & kValueBits) << kNoticeValueShift);
@@ -196,7 +220,7 @@ TmqNoticeSummary tmq_hc_rp_CameraSummary(const TmqCameraNotice& n) {
 bool tmq_hc_rp_CameraRecordOf(const TmqHcFollowState& s, int32_t pair, TmqCameraNotice* out) {
   if (pair < 0 || pair >= kNoticePairs || out == nullptr) return false;
   if ((s.noticeSummary[pair].noticeWord & kNoticeSourceMask) != kNoticeCamera) return false;
-  *out = record_of(s.noticeRecord[pair]);
+  *out = tmq_hc_rp_CameraRecord(s.noticeRecord[pair]);
   return true;
 }
 
@@ -204,7 +228,7 @@ int32_t tmq_hc_rp_UpdateNoticeDistance(TmqNoticeSummary* summary, uint8_t* recor
                                        int32_t vehicleY) {
   if (summary == nullptr || record == nullptr) return -1;
   if ((summary->noticeWord & kNoticeSourceMask) != kNoticeCamera) return -1;
-  TmqCameraNotice n = record_of(record);
+  TmqCameraNotice n = tmq_hc_rp_CameraRecord(record);
   const TmqCameraRecord approach = approach_of(n);
   if (!has_segment(approach) || !tmq_voice_InCameraApproach(approach, vehicleX, vehicleY)) return -1;
   int32_t d = tmq_geo_MapDistanceInt(vehicleX, vehicleY, n.cameraX, n.cameraY);
@@ -271,3 +295,5 @@ void tmq_hc_rp_RunNoticeChecks(TmqHcFollowState* s, int32_t previousCount, int32
   store_record(s->noticeRecord[0], notice);
   tmq_hc_rp_SetNoticeCountOf(*s, count);
 }
+
+void tmq_hc_rp_ForgetCameraRoads() { g_roadCount = 0; }

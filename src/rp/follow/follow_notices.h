@@ -8,8 +8,7 @@
 #include <cstdint>
 
 #include "rp/follow/follow_state.h"
-
-struct TmqCameraNotice;
+#include "voice/camera/camera_types.h"
 
 // The phrase capacity of one notice check.
 inline constexpr int32_t kNoticePhraseCapacity = 32;
@@ -39,5 +38,10 @@ int32_t tmq_hc_rp_UpdateNoticeDistance(TmqNoticeSummary* summary, uint8_t* recor
 int32_t tmq_hc_rp_UpdateSectionNotice(TmqHcFollowState* s, const TmqCameraNotice& notice, int32_t vehicleX,
                                       int32_t vehicleY);
 
+// A pair's record (kNoticeRecordBytes) read as a camera notice.
+TmqCameraNotice tmq_hc_rp_CameraRecord(const uint8_t* record);
 // The camera record of a pair, decoded; false for an empty or object pair.
 bool tmq_hc_rp_CameraRecordOf(const TmqHcFollowState& s, int32_t pair, TmqCameraNotice* out);
+
+// Forgets the roads found for the cameras (a new engine, a new data set).
+void tmq_hc_rp_ForgetCameraRoads();

@@ -11,6 +11,7 @@
 #include "guide/guide_params.h"
 #include "guide/route_distances.h"
 #include "rp/follow/follow_driver.h"
+#include "rp/follow/follow_notices.h"
 #include "rp/follow/follow_options.h"
 #include "rp/follow/host_callbacks.h"
 #include "rp/follow/next_object.h"
@@ -21,7 +22,6 @@
 #include "rp/module/route_kinds.h"
 #include "rp/module/waypoint_marks.h"
 #include "userdata/camera/user_cameras.h"
-#include "voice/camera/camera_types.h"
 #include "voice/camera/zone_notices.h"
 #include "voice/voice.h"
 
@@ -96,8 +96,7 @@ int32_t tmq_hc_rp_GetNoticePoint(int32_t i, int32_t which, int32_t* xy) {
   if (which < 0 || which > 2) return -2;
   // The camera record's approach start, camera point (the approach's end) and
   // section end.
-  TmqCameraNotice n;
-  std::memcpy(static_cast<void*>(&n), g_follow->noticeRecord[i], sizeof n);
+  const TmqCameraNotice n = tmq_hc_rp_CameraRecord(g_follow->noticeRecord[i]);
   const int32_t points[3][2] = {{n.approachX, n.approachY}, {n.cameraX, n.cameraY}, {n.endX, n.endY}};
   xy[0] = points[which][0], xy[1] = points[which][1];
   return 0;
