@@ -1,0 +1,443 @@
+// The nearby pages: the result tip's showing, hiding and timer; the category
+// page's range line, category buttons and its way to the range page and
+// back; the range page's buttons, check box and press feedback; the type
+// list page's class paging, its type search by the range and its list; and
+// the layouts holding every widget the pages bind.
+#include <gtest/gtest.h>
+
+#include "core/startup/host_app.h"
+#include "nearby_pages_fixture.h"
+
+namespace nearbytest {
+namespace {
+
+const char* B3Layout() { return "B3.lay"; }
+const char* NLayout() { return "N.lay"; }
+
+TmqUiEvent Event(uint16_t kind, uint16_t state, int16_t x = 0, int16_t y = 0) {
+  TmqUiEvent e{};
+  e.kind = kind;
+  e.state = state;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+// ---- the result tip ----
+
+class ResultTip : public NearbyPages {
+ protected:
+  void HideTip() { shared_ui::Show(Named("lblBGTips"), false); }
+  void ShowTip(const char16_t* text) {
+    tmq_hmi_SetResultTipText(text);
+    tmq_hmi_ToggleResultTip(nullptr, 1);
+  }
+};
+
+TEST_F(ResultTip, ShownByThePageAndHiddenByThePressOrAfterTwoSeconds) {
+  OpenBare(B3Layout);
+  HideTip();  // the page's own start-up hides it
+  ShowTip(u"已添加到地址簿");
+  EXPECT_TRUE(Shown("lblBGTips"));
+  EXPECT_EQ(Text("lblBGTips"), u"已添加到地址簿");
+  Elapse(1900);
+  EXPECT_TRUE(Shown("lblBGTips"));
+  Elapse(200);
+  EXPECT_FALSE(Shown("lblBGTips"));
+
+  // A pen press or a key press hides it at once.
+  for (uint16_t kind : {TMQ_EV_POINTER, TMQ_EV_KEY}) {
+    SCOPED_TRACE(kind);
+    ShowTip(u"x");
+    const TmqUiEvent press = Event(kind, TMQ_EV_PRESS, 700, 400);
+    tmq_hmi_ToggleResultTip(&press, 0);
+    EXPECT_FALSE(Shown("lblBGTips"));
+  }
+}
+
+TEST_F(ResultTip, ShowingAgainOrANonPressEventStartsTheTwoSecondsAnew) {
+  OpenBare(B3Layout);
+  HideTip();  // the page's own start-up hides it
+  ShowTip(u"a");
+  Elapse(1500);
+  ShowTip(u"b");  // one timer: the first one's end does not hide the second tip
+  Elapse(1000);
+  EXPECT_TRUE(Shown("lblBGTips"));
+  const TmqUiEvent release = Event(TMQ_EV_POINTER, TMQ_EV_RELEASE);
+  tmq_hmi_ToggleResultTip(&release, 0);
+  Elapse(1900);
+  EXPECT_TRUE(Shown("lblBGTips"));
+  Elapse(200);
+  EXPECT_FALSE(Shown("lblBGTips"));
+}
+
+TEST_F(ResultTip, NothingHappensOnOtherPagesOrBeforeTheStartUpEnds) {
+  OpenBare(B3Layout);
+  HideTip();  // the page's own start-up hides it
+  EXPECT_TRUE(tmq_hmi_ResultTipPage());
+  g.started = false;
+  ShowTip(u"x");
+  EXPECT_FALSE(Shown("lblBGTips"));
+  EXPECT_NE(Text("lblBGTips"), u"x");
+  g.started = true;
+  ShowTip(u"y");
+  // Page N is not one of the tip's pages: nothing shows there, and the tip
+  // of B3 stays as it was while N is on top.
+  OpenBare(NLayout);
+  EXPECT_FALSE(tmq_hmi_ResultTipPage());
+  ShowTip(u"z");
+  Elapse(2100);
+  tmq_ui_Back(m_);
+  EXPECT_TRUE(Shown("lblBGTips"));
+  EXPECT_EQ(Text("lblBGTips"), u"y");
+}
+
+// ---- N ----
+
+class CategoryPage : public NearbyPages {
+ protected:
+  void SetUp() override {
+    NearbyPages::SetUp();
+    const char16_t* names[] = {u"加油站", u"停车场", u"汽车维修", u"餐馆", u"娱乐",
+                               u"酒店",   u"医院",   u"银行",     u"学校"};
+    for (int i = 0; i < 9; ++i) g.all.push_back(Entry(1000 + i, names[i], 2, 1));
+  }
+};
+
+TEST_F(CategoryPage, TheRangeLineSaysWhereTheSearchLooks) {
+  struct Case {
+    const char* what;
+    int32_t segments;
+    bool dest;
+    uint8_t range, ask;
+    int32_t browseMode;
+    const char16_t* line;
+    uint8_t rangeAfter;
+    int saves;
+  };
+  const Case cases[] = {
+      {"near the car", 0, false, 0, 1, 0, u"在车标附近搜索", 0, 0},
+      {"near the cursor while browsing", 0, false, 0, 1, 2, u"在浏览标附近搜索", 0, 0},
+      {"destination without one: reset, saved later", 0, false, 1, 1, 0, u"在车标附近搜索", 0, 0},
+      {"destination without one: reset and saved", 0, false, 1, 0, 3, u"在浏览标附近搜索", 0, 1},
+      {"destination", 0, true, 1, 1, 0, u"在目的地附近搜索", 1, 0},
+      {"along the route, whatever the browse mode", 3, true, 2, 1, 2, u"沿导航路径搜索", 2, 0},
+      {"a range byte past the known values", 3, true, 7, 1, 0, u"在车标附近搜索", 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g.segments = c.segments;
+    g.hasDest = c.dest;
+    g.dest = TmqNearbyPlanPoint{5000, 6000, {u'家'}};
+    g.browseMode = c.browseMode;
+    g.saves = 0;
+    settings_[hmi_settings::kByte3] = c.range;
+    Ask() = c.ask;
+    Open("N");
+    EXPECT_EQ(Text("lblCityChoose"), c.line);
+    EXPECT_EQ(Range(), c.rangeAfter);
+    EXPECT_EQ(g.saves, c.saves);
+    tmq_ui_Back(m_);
+  }
+}
+
+TEST_F(CategoryPage, CategoryButtonsOpenTheResultsWithTheirIndex) {
+  Open("N");
+  EXPECT_EQ(g.tables, std::vector<int32_t>{2});
+  // The four further buttons are named from entries 5 to 8.
+  EXPECT_EQ(Text("lblSiteName1"), u"酒店");
+  EXPECT_EQ(Text("lblSiteName4"), u"学校");
+  struct Case {
+    const char* button;
+    int16_t index;
+  };
+  for (const Case& c : {Case{"btnGasStation", 0}, Case{"btnEntertainment", 4}, Case{"btnNearBy3", 7}}) {
+    SCOPED_TRACE(c.button);
+    TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+    h.nearbyCategoryIndex = -1;
+    h.nearbyCategoryTable = 0;
+    g.opened.clear();
+    Click(c.button);
+    EXPECT_EQ(g.opened, std::vector<std::string>{"B4"});
+    EXPECT_EQ(h.nearbyCategoryIndex, c.index);
+    EXPECT_EQ(h.nearbyCategoryTable, 1);
+    EXPECT_EQ(TopName(), "B4.lay");
+    tmq_ui_Back(m_);
+  }
+  // Leaving puts the first table back and saves the list part.
+  g.tables.clear();
+  Click("btnReturn");
+  EXPECT_EQ(g.transitions.back(), 2);
+  EXPECT_EQ(g.tables, std::vector<int32_t>{1});
+  EXPECT_EQ(g.listSaves, 1);
+}
+
+TEST_F(CategoryPage, AnEntryThatCannotBeReadLeavesItsLabelEmpty) {
+  g.all.resize(7);
+  Open("N");
+  EXPECT_EQ(Text("lblSiteName2"), u"医院");
+  EXPECT_EQ(Text("lblSiteName3"), u"");
+  EXPECT_EQ(Text("lblSiteName4"), u"");
+  EXPECT_EQ(tmq_hmi_N_OnCommand(nullptr), -1);
+}
+
+TEST_F(CategoryPage, TheRangeButtonLeadsToTheRangePageAndTheChoiceBack) {
+  g.hasDest = true;
+  g.dest = TmqNearbyPlanPoint{5000, 6000, {u'家'}};
+  Open("N");
+  EXPECT_EQ(Text("lblCityChoose"), u"在车标附近搜索");
+  Click("btnChangeRange");
+  ASSERT_EQ(TopName(), "N1.lay");
+  // Opened from N: no check box, and the ask byte is back as it was.
+  EXPECT_FALSE(Shown("cbNoPrompt"));
+  EXPECT_EQ(Ask(), 1);
+  Click("btnNearByDest");
+  EXPECT_EQ(Range(), 1);
+  EXPECT_EQ(g.dirtyMarks, 0);  // asked before every search: saved with the next save
+  // N was on the stack: the page manager went back to it, which read the range again.
+  ASSERT_EQ(TopName(), "N.lay");
+  EXPECT_EQ(Text("lblCityChoose"), u"在目的地附近搜索");
+  EXPECT_EQ(tmq_hmi_BrowseHandover().returnMarker, tmq_hmi_N1_Marker());
+}
+
+TEST_F(CategoryPage, TheFromNMarkIsAddedOnce) {
+  Open("N");
+  Ask() = 11;  // already marked
+  Click("btnChangeRange");
+  EXPECT_EQ(TopName(), "N1.lay");
+  EXPECT_EQ(Ask(), 1);
+}
+
+// ---- N1 ----
+
+TEST_F(NearbyPages, TheRangePageOffersOnlyTheRangesThatExist) {
+  struct Case {
+    const char* what;
+    bool dest;
+    TmqNearbyPlanPoint point;
+    int32_t segments;
+    bool destOn, routeOn;
+  };
+  const Case cases[] = {
+      {"nothing planned", false, {}, 0, false, false},
+      {"a destination without a name", true, {5000, 6000, {}}, 0, false, false},
+      {"a destination off the map", true, {5000, 0, {u'家'}}, 0, false, false},
+      {"a named destination and a route", true, {5000, 6000, {u'家'}}, 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g.hasDest = c.dest;
+    g.dest = c.point;
+    g.segments = c.segments;
+    Open("N1");
+    EXPECT_EQ(IsEnabled("btnNearByDest"), c.destOn);
+    EXPECT_EQ(IsEnabled("btnAlongRoute"), c.routeOn);
+    EXPECT_TRUE(IsEnabled("btnNearByCar"));
+    EXPECT_TRUE(Shown("cbNoPrompt"));
+    tmq_ui_Back(m_);
+  }
+}
+
+TEST_F(NearbyPages, TheCheckBoxSavesAtOnceOnlyWhenItStopsTheQuestion) {
+  Open("N1");
+  TmqUiHandle box = Named("cbNoPrompt");
+  EXPECT_FALSE(Checked(box));
+  Click("cbNoPrompt");
+  EXPECT_EQ(Ask(), 0);
+  EXPECT_TRUE(Checked(box));
+  EXPECT_EQ(g.saves, 1);
+  Click("cbNoPrompt");
+  EXPECT_EQ(Ask(), 1);
+  EXPECT_FALSE(Checked(box));
+  EXPECT_EQ(g.saves, 1);
+  // Without the question a chosen range is saved with the next deferred save.
+  Click("cbNoPrompt");
+  Click("btnNearByCar");
+  EXPECT_EQ(g.dirtyMarks, 1);
+  EXPECT_EQ(Range(), 0);
+  // Opened from the map, N1 goes on to N.
+  EXPECT_EQ(g.opened.back(), "N");
+  EXPECT_EQ(TopName(), "N.lay");
+}
+
+TEST_F(NearbyPages, ThePressShowsOnTheRangeBackground) {
+  g.segments = 1;
+  Open("N1");
+  TmqUiHandle back = Named("imgBGSelectRange");
+  auto press_on = [&](const char* name, uint16_t kind = TMQ_EV_POINTER) {
+    TmqUiRect r{};
+    Named(name)->GetBounds(Named(name), &r);
+    const TmqUiEvent e = Event(kind, TMQ_EV_PRESS, static_cast<int16_t>(r.x + r.width / 2),
+                               static_cast<int16_t>(r.y + r.height / 2));
+    EXPECT_EQ(tmq_hmi_N1_OnInput(Top(), &e), 0);
+    return PictureOf(back);
+  };
+  EXPECT_EQ(press_on("btnAlongRoute"), 57000u);
+  EXPECT_EQ(press_on("btnNearByCar"), 57010u);
+  EXPECT_EQ(press_on("btnNearByDest"), 56980u);  // disabled without a destination
+  EXPECT_EQ(press_on("btnNearByCar", TMQ_EV_KEY), 56980u);  // a key press has no point
+  const TmqUiEvent release = Event(TMQ_EV_POINTER, TMQ_EV_RELEASE, 10, 10);
+  shared_ui::SetPicture(back, 1);
+  tmq_hmi_N1_OnInput(Top(), &release);
+  EXPECT_EQ(PictureOf(back), 1u);
+}
+
+TEST_F(NearbyPages, TheCarPicturesFollowTheBrowseMode) {
+  for (int32_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    g.browseMode = mode;
+    Open("N1");
+    EXPECT_EQ(PictureOf(Named("imgCarCursor")), mode == 1 ? 57030u : 57020u);
+    if (mode == 1) {
+      EXPECT_EQ(PictureOf(Named("btnNearByCar")), 57070u);
+    }
+    Click("btnReturn");
+    EXPECT_EQ(g.transitions.back(), 8);
+  }
+}
+
+// ---- N2 ----
+
+class TypeList : public NearbyPages {
+ protected:
+  void SetUp() override {
+    NearbyPages::SetUp();
+    for (int i = 0; i < 13; ++i) g.classes.push_back(Entry(10000000 * (i + 1), (u"类" + std::u16string(1, u'A' + i)).c_str()));
+    g.types = {Entry(1301, u"加油站", 2, 10000000), Entry(1302, u"停车场", 2, 10000000),
+               Entry(1303, u"汽车维修", 2, 10000000)};
+  }
+  TmqUiHandle Row() { return LayerNamed("layTypeRow"); }
+};
+
+TEST_F(TypeList, ClassesComeSixAPageWithPaging) {
+  Open("N2");
+  EXPECT_EQ(tmq_hmi_NearbyPagesState().typedTextReset, 1);
+  EXPECT_EQ(Text("btnPOIType1"), u"类A");
+  EXPECT_FALSE(IsEnabled("btnPageUp"));
+  EXPECT_TRUE(IsEnabled("btnPageDown"));
+  Click("btnPageDown");
+  EXPECT_EQ(Text("btnPOIType1"), u"类G");
+  EXPECT_TRUE(IsEnabled("btnPageUp"));
+  Click("btnPageDown");
+  EXPECT_EQ(Text("btnPOIType1"), u"类M");
+  EXPECT_TRUE(IsEnabled("btnPOIType1"));
+  for (const char* b : {"btnPOIType2", "btnPOIType3", "btnPOIType4", "btnPOIType5", "btnPOIType6"}) {
+    EXPECT_FALSE(IsEnabled(b)) << b;
+    EXPECT_EQ(Text(b), u"") << b;
+  }
+  EXPECT_FALSE(IsEnabled("btnPageDown"));
+  // Paging past the last page of classes does nothing.
+  Click("btnPageDown");
+  EXPECT_EQ(tmq_hmi_NearbyPagesState().classPage, 2);
+  Click("btnPageUp");
+  EXPECT_EQ(tmq_hmi_NearbyPagesState().classPage, 1);
+  // The highlight stays until a class is pressed; the third button of page 1 is class 8.
+  g.searches.clear();
+  Click("btnPOIType3");
+  EXPECT_EQ(tmq_hmi_NearbyPagesState().chosenClass, 8);
+  EXPECT_EQ(g.searches, std::vector<std::string>{"near:90000000:300,400:10000"});
+  EXPECT_EQ(PictureOf(Named("btnPOIType3")), 63290u);
+  EXPECT_EQ(PictureOf(Named("btnPOIType1")), 63280u);
+}
+
+TEST_F(TypeList, TheTypeSearchLooksWhereTheRangeSays) {
+  g.hasDest = true;
+  g.dest = TmqNearbyPlanPoint{5000, 6000, {u'家'}};
+  struct Case {
+    uint8_t range;
+    std::string search;
+  };
+  for (const Case& c : {Case{0, "near:10000000:300,400:10000"}, Case{1, "near:10000000:5000,6000:10000"},
+                        Case{2, "route:10000000:80:10000"}}) {
+    SCOPED_TRACE(c.range);
+    settings_[hmi_settings::kByte3] = c.range;
+    g.searches.clear();
+    Open("N2");
+    EXPECT_EQ(g.searches, std::vector<std::string>{c.search});
+    tmq_ui_Back(m_);
+  }
+  // Without the chosen class there is nothing to search.
+  g.classes.clear();
+  g.searches.clear();
+  Open("N2");
+  EXPECT_TRUE(g.searches.empty());
+  EXPECT_EQ(tmq_hmi_N2_GetTypeCount(), 0);
+}
+
+TEST_F(TypeList, TheListShowsTheTypesAndOpensTheResults) {
+  Open("N2");
+  ASSERT_EQ(tmq_hmi_N2_GetTypeCount(), 3);
+  tmq_hmi_N2_DrawTypeItem(1, Row());
+  EXPECT_EQ(TextOf(tmq_ui_FindChildByName(Row(), "lblClassName")), u"停车场");
+  EXPECT_EQ(PictureOf(tmq_ui_FindChildByName(Row(), "imgPOI")), 1302u);
+  // A row past the types read opens nothing.
+  g.opened.clear();
+  tmq_hmi_N2_OpenType(3);
+  tmq_hmi_N2_OpenType(-1);
+  EXPECT_TRUE(g.opened.empty());
+  tmq_hmi_N2_OpenType(2);
+  EXPECT_EQ(g.opened, std::vector<std::string>{"B4"});
+  EXPECT_EQ(tmq_hmi_BrowseHandover().nearbyCategoryIndex, 2);
+  EXPECT_EQ(tmq_hmi_BrowseHandover().nearbyCategoryTable, 0);
+  EXPECT_EQ(tmq_hmi_NearbyPagesState().chosenTypeCode, 1303);
+  // Back from B4 the search runs again and its type is chosen where it now is.
+  g.types.erase(g.types.begin());
+  tmq_ui_Back(m_);
+  ASSERT_EQ(TopName(), "N2");  // named after its layout when opened from N
+  EXPECT_EQ(tmq_hmi_N2_GetTypeCount(), 2);
+  TmqUiHandle list = Named("lstPOITypes");
+  EXPECT_EQ(reinterpret_cast<TmqListBoxOps*>(list)->GetCurrentIndex(list), 1);
+  Click("btnExit");
+  EXPECT_EQ(g.transitions.back(), 3);
+  EXPECT_EQ(g.homes, 1);
+  // Leaving puts the first table back.
+  g.tables.clear();
+  Click("btnReturn");
+  EXPECT_EQ(g.transitions.back(), 2);
+  EXPECT_EQ(g.tables, std::vector<int32_t>{1});
+}
+
+TEST_F(TypeList, AFailedSearchLeavesAnEmptyList) {
+  g.typeResult = -3;
+  Open("N2");
+  EXPECT_EQ(tmq_hmi_NearbyPagesState().typesFound, -3);
+  EXPECT_EQ(tmq_hmi_N2_GetTypeCount(), 0);
+  g.opened.clear();
+  tmq_hmi_N2_OpenType(0);
+  EXPECT_TRUE(g.opened.empty());
+}
+
+// ---- the layouts ----
+
+TEST_F(NearbyPages, EachLayoutHoldsWhatItsPageBinds) {
+  struct Case {
+    const char* page;
+    std::vector<const char*> widgets;
+  };
+  const Case cases[] = {
+      {"N",
+       {"btnReturn", "btnExit", "btnGasStation", "btnParkingLots", "btnAutoRepair", "btnRestaurant",
+        "btnEntertainment", "btnNearBy1", "btnNearBy2", "btnNearBy3", "btnNearBy4", "btnWhole", "btnChangeRange",
+        "lblCityChoose", "lblSiteName1", "lblSiteName2", "lblSiteName3", "lblSiteName4"}},
+      {"N1",
+       {"btnReturn", "btnExit", "btnNearByDest", "btnAlongRoute", "btnNearByCar", "cbNoPrompt", "imgBGSelectRange",
+        "imgCarCursor"}},
+      {"N2",
+       {"btnReturn", "btnExit", "btnPOIType1", "btnPOIType2", "btnPOIType3", "btnPOIType4", "btnPOIType5",
+        "btnPOIType6", "btnPageUp", "btnPageDown", "lstPOITypes"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Open(c.page);
+    for (const char* w : c.widgets) EXPECT_NE(Named(w), nullptr) << w;
+    tmq_ui_Back(m_);
+  }
+  Open("N2");
+  ASSERT_NE(LayerNamed("layTypeRow"), nullptr);
+  EXPECT_NE(tmq_ui_FindChildByName(LayerNamed("layTypeRow"), "lblClassName"), nullptr);
+  EXPECT_NE(tmq_ui_FindChildByName(LayerNamed("layTypeRow"), "imgPOI"), nullptr);
+  EXPECT_EQ(Named("lstPOITypes")->GetUserValue(Named("lstPOITypes")), 2012276u);
+}
+
+}  // namespace
+}  // namespace nearbytest
