@@ -5,8 +5,25 @@
 // the layouts holding every widget the pages bind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+
 #include "core/startup/host_app.h"
+#include "core/startup/links.h"
 #include "nearby_pages_fixture.h"
+#include "poi/module/poi_module.h"
+
+#ifdef NAVI_HAVE_MAPC
+#include "dal/data_path/work_area_setup.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/synth_town.h"
+#include "poi/poi_index.h"
+#include "poi/search_engine.h"
+#endif
 
 namespace nearbytest {
 namespace {
@@ -438,6 +455,209 @@ TEST_F(NearbyPages, EachLayoutHoldsWhatItsPageBinds) {
   EXPECT_NE(tmq_ui_FindChildByName(LayerNamed("layTypeRow"), "imgPOI"), nullptr);
   EXPECT_EQ(Named("lstPOITypes")->GetUserValue(Named("lstPOITypes")), 2012276u);
 }
+
+// ---- on a compiled town with the POI module ----
+
+#ifdef NAVI_HAVE_MAPC
+// The synthetic town compiled once, with its POIs for the expected answers.
+struct CompiledTown {
+  std::string dir;
+  mapc::MapModel model;
+  bool ok = false;
+  CompiledTown() {
+    dir = (std::filesystem::temp_directory_path() / ("nearby_town_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(dir);
+    model = mapc::make_synthetic_town(1);
+    mapc::WriteOptions opt;
+    opt.version = model.version;
+    mapc::CompileStats stats;
+    std::string err;
+    ok = mapc::compile_model(model, dir, opt, stats, err);
+    EXPECT_TRUE(ok) << err;
+  }
+  ~CompiledTown() { std::filesystem::remove_all(dir); }
+  std::vector<const mapc::Poi*> of_class(int cls) const {
+    std::vector<const mapc::Poi*> out;
+    for (const mapc::Poi& p : model.pois)
+      if (p.poi_class == cls) out.push_back(&p);
+    return out;
+  }
+};
+
+TmqDistrictInfo ListEntry(int32_t code, const char16_t* name, int16_t level, int32_t parent) {
+  TmqDistrictInfo d{};
+  d.code = code;
+  d.level = level;
+  d.parent = parent;
+  int n = 0;
+  for (; name[n] != 0; ++n) d.text[n] = name[n];
+  d.name_size = static_cast<int16_t>((n + 1) * 2);
+  return d;
+}
+
+// The nearby pages over the real POI module: the category table of the
+// town's classes as the module's current list, the results page's searches
+// through the module, the map and the route of the test.
+class NearbyOnTown : public NearbyPages {
+ protected:
+  static void SetUpTestSuite() { town_ = new CompiledTown(); }
+  static void TearDownTestSuite() {
+    delete town_;
+    town_ = nullptr;
+  }
+  void SetUp() override {
+    NearbyPages::SetUp();
+    ASSERT_TRUE(town_->ok);
+    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (48 << 20);
+    mem_.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+    TmqDalSetup setup{mem_.get(), size, town_->dir.c_str(), nullptr, 0};
+    ASSERT_EQ(tmq_dal_init(&setup, nullptr), 0);
+    tmq_poi_EngineInit(town_->dir.c_str());
+    tmq_poi_ResetDataSet();
+    // Nine categories for page N, then the top-level classes for N2.
+    list_ = {ListEntry(1301, u"加油站", 2, 13), ListEntry(1302, u"停车场", 2, 13), ListEntry(1303, u"汽车维修", 2, 13),
+             ListEntry(1101, u"餐厅", 2, 11),   ListEntry(1201, u"超市", 2, 12),   ListEntry(1401, u"酒店", 2, 14),
+             ListEntry(1501, u"医院", 2, 15),   ListEntry(1801, u"银行", 2, 18),   ListEntry(1601, u"学校", 2, 16),
+             ListEntry(13, u"汽车服务", 1, 0),  ListEntry(11, u"餐饮", 1, 0)};
+    ASSERT_EQ(tmq_poi_AddDistrictList(list_.data(), static_cast<int32_t>(list_.size()), nullptr), 0);
+    ASSERT_EQ(tmq_poi_Init(), 0);
+    tmq_hmi_JoinNearbyPages();
+    EXPECT_NE(tmq_sys_StartupLinks()->toggleResultTip, nullptr);
+    // The map, the route and the page moves are the test's; the category
+    // tables and the type search stay the module's.
+    const TmqNearbyPagesServices joined = tmq_hmi_NearbyPagesServices();
+    InstallWorld();
+    TmqNearbyPagesServices& s = tmq_hmi_NearbyPagesServices();
+    s.categoryCount = joined.categoryCount;
+    s.categoryEntry = joined.categoryEntry;
+    s.searchTypesNear = joined.searchTypesNear;
+    s.searchTypesAlongRoute = joined.searchTypesAlongRoute;
+    s.classIcon = nullptr;
+    TmqBrowseServices& b = tmq_hmi_BrowseServices();
+    b.selectCategoryTable = nullptr;
+    b.getCentre = [](int32_t, int32_t* p) {
+      p[0] = g.centre[0], p[1] = g.centre[1];
+      return 0;
+    };
+    b.routeDestination = [](int32_t* p) {
+      p[0] = g.dest.x, p[1] = g.dest.y;
+      return g.hasDest ? 0 : -1;
+    };
+    b.openPage = [](const char* name) { return OpenByName(name); };
+    b.nearbyCount = [] { return tmq_poi_GetResultCount(kTmqPoiModeCategoryNear); };
+    b.nearbyResult = [](int32_t i, int32_t flag, TmqPoiResult* out, int32_t* d, int32_t* dir, char16_t* area,
+                        char16_t* road) {
+      TmqPoiResultDetail detail{};
+      if (tmq_poi_FetchCategoryResult(i, flag, out, &detail) != 0) return -1;
+      *d = out->score;
+      *dir = static_cast<int32_t>(detail.direction & 0xFF);
+      std::memcpy(area, detail.district_name, sizeof detail.district_name);
+      std::memcpy(road, detail.second_name, sizeof detail.second_name);
+      return 0;
+    };
+    b.searchNearPoint = [](const TmqNearbyCategory* c, const char16_t* k, int32_t matcher, const int32_t* p,
+                           int32_t radius, int32_t) {
+      TmqPoiCategoryKey key{};
+      if (c != nullptr) tmq_poi_MakeCategoryKey(&key, &c->code, 1);
+      const TmqMapPoint at{p[0], p[1]};
+      return tmq_poi_SearchCategory(c != nullptr ? &key : nullptr, k, matcher,
+                                    c != nullptr ? kTmqPoiModeCategoryNear : kTmqPoiModeKeywordNear, &at, radius);
+    };
+    // Around the first gas station of the town.
+    const mapc::Poi* station = town_->of_class(1301).front();
+    g.centre[0] = static_cast<int32_t>(station->pos.x);
+    g.centre[1] = static_cast<int32_t>(station->pos.y);
+  }
+  void TearDown() override {
+    while (Top() != nullptr) tmq_ui_Back(m_);
+    tmq_sys_StartupLinks()->toggleResultTip = nullptr;
+    tmq_poi_Release();
+    tmq_poi_CloseIndex();
+    tmq_poi_CloseDistrictData();
+    tmq_dal_district_close();
+    tmq_dal_close_files();
+    tmq_dal_set_current(nullptr);
+    NearbyPages::TearDown();
+  }
+  std::vector<TmqPoiResult> Results() {
+    std::vector<TmqPoiResult> out;
+    for (int32_t i = 0; i < tmq_hmi_B4_GetResultCount(); ++i) {
+      TmqPoiResult r{};
+      TmqPoiResultDetail d{};
+      EXPECT_EQ(tmq_poi_FetchCategoryResult(i, 0, &r, &d), 0);
+      out.push_back(r);
+    }
+    return out;
+  }
+  static CompiledTown* town_;
+  std::unique_ptr<uint64_t[]> mem_;
+  std::vector<TmqDistrictInfo> list_;
+};
+CompiledTown* NearbyOnTown::town_ = nullptr;
+
+TEST_F(NearbyOnTown, ACategoryAroundTheCarFindsTheTownsPoisNearestFirstAndTheRangeDecides) {
+  Open("N");
+  EXPECT_EQ(Text("lblSiteName1"), u"酒店");
+  Click("btnGasStation");
+  ASSERT_EQ(TopName(), "B4.lay");
+  const std::vector<TmqPoiResult> found = Results();
+  const std::vector<const mapc::Poi*> stations = town_->of_class(1301);
+  ASSERT_EQ(found.size(), stations.size());
+  EXPECT_LE(found.front().score, 5);  // the station the car stands at
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].class_code, 1301u);
+    if (i > 0) EXPECT_LE(found[i - 1].score, found[i].score);
+  }
+  EXPECT_EQ(Text("lblTitle"), u"加油站");
+  EXPECT_FALSE(Shown("imgNoResults"));
+  tmq_ui_Back(m_);
+
+  // Near a destination far outside the town there is none.
+  g.hasDest = true;
+  g.dest = TmqNearbyPlanPoint{g.centre[0] + 1500000, g.centre[1], {u'远'}};
+  Click("btnChangeRange");
+  ASSERT_EQ(TopName(), "N1.lay");
+  Click("btnNearByDest");
+  ASSERT_EQ(TopName(), "N.lay");
+  EXPECT_EQ(Text("lblCityChoose"), u"在目的地附近搜索");
+  Click("btnGasStation");
+  EXPECT_EQ(tmq_hmi_B4_GetResultCount(), 0);
+  EXPECT_TRUE(Shown("imgNoResults"));
+}
+
+TEST_F(NearbyOnTown, TheTypeListShowsTheClassesTypesFoundNearbyAndSearchesOne) {
+  Open("N");
+  Click("btnWhole");
+  ASSERT_EQ(TopName(), "N2");
+  EXPECT_EQ(tmq_hmi_N2_ClassCount(), 2);
+  EXPECT_EQ(Text("btnPOIType1"), u"汽车服务");
+  EXPECT_EQ(Text("btnPOIType2"), u"餐饮");
+  EXPECT_FALSE(IsEnabled("btnPOIType3"));
+  // The town has gas stations and car parks, no car repair.
+  ASSERT_EQ(tmq_hmi_N2_GetTypeCount(), 2);
+  TmqUiHandle row = LayerNamed("layTypeRow");
+  std::vector<std::u16string> names;
+  int32_t parking = -1;
+  for (int32_t i = 0; i < 2; ++i) {
+    tmq_hmi_N2_DrawTypeItem(i, row);
+    names.push_back(TextOf(tmq_ui_FindChildByName(row, "lblClassName")));
+    if (names.back() == u"停车场") parking = i;
+  }
+  EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()), (std::set<std::u16string>{u"加油站", u"停车场"}));
+  ASSERT_GE(parking, 0);
+  tmq_hmi_N2_OpenType(parking);
+  ASSERT_EQ(TopName(), "B4.lay");
+  EXPECT_EQ(static_cast<size_t>(tmq_hmi_B4_GetResultCount()), town_->of_class(1302).size());
+  for (const TmqPoiResult& r : Results()) EXPECT_EQ(r.class_code, 1302u);
+  EXPECT_EQ(Text("lblTitle"), u"停车场");
+  // The second class: restaurants only.
+  tmq_ui_Back(m_);
+  Click("btnPOIType2");
+  ASSERT_EQ(tmq_hmi_N2_GetTypeCount(), 1);
+  tmq_hmi_N2_DrawTypeItem(0, row);
+  EXPECT_EQ(TextOf(tmq_ui_FindChildByName(row, "lblClassName")), u"餐厅");
+}
+#endif  // NAVI_HAVE_MAPC
 
 }  // namespace
 }  // namespace nearbytest
