@@ -191,7 +191,10 @@ TEST_F(CategoryPage, CategoryButtonsOpenTheResultsWithTheirIndex) {
 
 TEST_F(CategoryPage, AnEntryThatCannotBeReadLeavesItsLabelEmpty) {
   g.all.resize(7);
+  // A name that fills its whole field is cut before its last unit.
+  for (char16_t& c : g.all[5].name) c = u'名';
   Open("N");
+  EXPECT_EQ(Text("lblSiteName1"), std::u16string(kNearbyNameUnits - 1, u'名'));
   EXPECT_EQ(Text("lblSiteName2"), u"医院");
   EXPECT_EQ(Text("lblSiteName3"), u"");
   EXPECT_EQ(Text("lblSiteName4"), u"");
@@ -343,9 +346,13 @@ TEST_F(TypeList, ClassesComeSixAPageWithPaging) {
     EXPECT_EQ(Text(b), u"") << b;
   }
   EXPECT_FALSE(IsEnabled("btnPageDown"));
-  // Paging past the last page of classes does nothing.
+  // Paging past the last page of classes, or an empty button, does nothing.
   Click("btnPageDown");
   EXPECT_EQ(tmq_hmi_NearbyPagesState().classPage, 2);
+  g.searches.clear();
+  Click("btnPOIType2");
+  EXPECT_EQ(tmq_hmi_NearbyPagesState().chosenClass, 0);
+  EXPECT_TRUE(g.searches.empty());
   Click("btnPageUp");
   EXPECT_EQ(tmq_hmi_NearbyPagesState().classPage, 1);
   // The highlight stays until a class is pressed; the third button of page 1 is class 8.
