@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/startup/links.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/browse_pages/nearby_results_page.h"
@@ -138,6 +139,7 @@ class NearbyPages : public uitest::SharedFixture {
       tmq_ui_SetPageHandlers(entry, nullptr);
     tmq_hmi_ResetNearbyPages();
     tmq_hmi_ResetBrowsePages();
+    tmq_sys_StartupLinks()->toggleResultTip = nullptr;  // a joined test set it
     SharedFixture::TearDown();
   }
   void Open(const char* name) { ASSERT_EQ(OpenByName(name), 1) << name; }

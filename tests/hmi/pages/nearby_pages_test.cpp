@@ -109,6 +109,21 @@ TEST_F(ResultTip, NothingHappensOnOtherPagesOrBeforeTheStartUpEnds) {
   EXPECT_EQ(Text("lblBGTips"), u"y");
 }
 
+TEST_F(ResultTip, TheMainWindowsPressReachesTheTipThroughItsHook) {
+  tmq_hmi_JoinNearbyPages();
+  InstallWorld();  // the test's pages and start-up state again
+  auto hook = tmq_sys_StartupLinks()->toggleResultTip;
+  ASSERT_NE(hook, nullptr);
+  OpenBare(B3Layout);
+  HideTip();  // the page's own start-up hides it
+  ShowTip(u"x");
+  const TmqUiEvent press = Event(TMQ_EV_KEY, TMQ_EV_PRESS);
+  hook(&press);
+  EXPECT_FALSE(Shown("lblBGTips"));
+  hook(nullptr);  // no event: nothing to hide or show
+  EXPECT_FALSE(Shown("lblBGTips"));
+}
+
 // ---- N ----
 
 class CategoryPage : public NearbyPages {
@@ -577,7 +592,6 @@ class NearbyOnTown : public NearbyPages {
   }
   void TearDown() override {
     while (Top() != nullptr) tmq_ui_Back(m_);
-    tmq_sys_StartupLinks()->toggleResultTip = nullptr;
     tmq_poi_Release();
     tmq_poi_CloseIndex();
     tmq_poi_CloseDistrictData();
