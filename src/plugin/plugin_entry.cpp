@@ -222,6 +222,9 @@ NAVI_EXPORT int tmq_plugin_Init(TmqContext* context) {
   receiver->satellites = new (block + l.satellites) TmqSatBlock{};
   receiver->position = new (block + l.position) TmqLocInput{};
   context->pluginState = block;
+  // The engine's parameter saves are open from the start: the first start's
+  // defaults and the start-up's data versions are saved as they are made.
+  tmq_plugin_SetDrFlag(1);
   fill_table(table);
   tmq_plugin_InstallHooks();
   tmq_plugin_RegisterVoiceCallbacks();
