@@ -83,13 +83,19 @@ class DrDeviceRestart : public ::testing::Test {
     char tmpl[] = "/tmp/dr-restart-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    // A copy of the device whose data folder the runs may write.
+    // A copy of the device whose data folder the runs may write: the data
+    // set's files, none of the folders that other runs saved into.
     for (const auto& entry : fs::directory_iterator(device)) {
       const fs::path to = dir_ / entry.path().filename();
-      if (entry.is_directory())
+      if (entry.path().filename() == "NaviData") {
+        fs::create_directories(to);
+        for (const auto& file : fs::directory_iterator(entry.path()))
+          if (file.is_regular_file()) fs::copy_file(file.path(), to / file.path().filename());
+      } else if (entry.is_directory()) {
         fs::copy(entry.path(), to, fs::copy_options::recursive);
-      else
+      } else {
         fs::copy_file(entry.path(), to);
+      }
     }
     runtime_ = dir_ / "run";
     fs::create_directories(runtime_);

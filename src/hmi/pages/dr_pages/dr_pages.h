@@ -36,7 +36,6 @@ void tmq_hmi_InstallDrPageServices();
 // ---- the plug-in side ----
 
 // Entries of the all-pages table whose handlers the additions call.
-inline constexpr int kDrEntryA1 = 1;
 inline constexpr int kDrEntryM3 = 51;
 inline constexpr int kDrEntryW = 119;
 
@@ -60,7 +59,8 @@ int tmq_plugin_HookMenuPages(const char* name, TmqUiHandle page);
 void tmq_plugin_ConfirmPageHandler(TmqUiHandle page);
 int32_t tmq_plugin_OnConfirmAccept(TmqUiHandle widget);
 
-// Page A1.
+// Page A1: its own handlers kept, OnInit and OnBeforeDraw wrapped.
+void tmq_plugin_WrapMapPage(TmqUiHandle page);
 void tmq_plugin_BindCancelButton(TmqUiHandle page);
 int32_t tmq_plugin_SpeedPageHandler(TmqUiHandle page);
 int32_t tmq_plugin_OnCancelNavi(TmqUiHandle widget);
