@@ -9,8 +9,6 @@
 #include "core/port_api.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/startup/host_app.h"
-#include "hmi/pages/dr_pages/dr_page_access.h"
-#include "hmi/pages/dr_pages/dr_pages.h"
 #include "platform/export.h"
 #include "platform/message.h"
 #include "platform/window.h"
@@ -19,6 +17,7 @@
 #include "plugin/dead_reckoning/ins_input.h"
 #include "plugin/gps_input.h"
 #include "plugin/head_unit.h"
+#include "plugin/page_creation.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_hooks.h"
 #include "plugin/position_sender.h"
@@ -35,7 +34,6 @@ constexpr int kStageWindow = 8;
 constexpr int kStageCoreReady = 18;
 constexpr int kStageStop = 21;
 constexpr int kServiceSlotPageCreated = 61;
-constexpr size_t kPageNameSize = 32;
 constexpr int kHostSlotWndProcResult = 15;
 constexpr int kCfgZoomInKey = 1504;
 constexpr int kCfgZoomOutKey = 1506;
@@ -259,14 +257,7 @@ NAVI_EXPORT int tmq_plugin_OnCreateMode(int mode, void* page) {
   auto* services = static_cast<TmqHmiServiceApi*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_SERVICES));
   if (services && services->slot[kServiceSlotPageCreated])
     reinterpret_cast<int (*)(int, void*)>(services->slot[kServiceSlotPageCreated])(mode, page);
-  // The page manager has put the new page on top before it reports it.
-  if (TmqUiHandle created = drp::TopPage()) {
-    char name[kPageNameSize] = {};
-    if (created->GetName) created->GetName(created, name, static_cast<int16_t>(sizeof name));
-    name[sizeof name - 1] = 0;
-    tmq_plugin_HookConfirmPage(name, created);
-    tmq_plugin_HookMenuPages(name, created);
-  }
+  tmq_plugin_HookNewPage();
   return kEntryHandledNot;
 }
 
