@@ -53,6 +53,12 @@ uint8_t* tmq_plugin_Flags() {
   return s ? s->flags : nullptr;
 }
 
+int tmq_plugin_SaveNaviParams(uint32_t parts) {
+  auto* services = static_cast<TmqHmiServiceApi*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_SERVICES));
+  TmqFn save = services ? services->slot[kServiceSlotSaveNaviParams] : nullptr;
+  return save ? reinterpret_cast<int (*)(uint32_t)>(save)(parts) : -1;
+}
+
 uint8_t tmq_plugin_ConfigU8(const uint8_t* config, int at) { return config_span(config).u8(at); }
 uint16_t tmq_plugin_ConfigU16(const uint8_t* config, int at) { return config_span(config).u16(at); }
 int32_t tmq_plugin_ConfigI32(const uint8_t* config, int at) { return config_span(config).i32(at); }

@@ -37,6 +37,12 @@ const uint8_t* tmq_plugin_Config();
 // The settings record (HMI block 3, entry 0), or null.
 const uint8_t* tmq_plugin_Settings();
 
+// The engine's parameter save (HMI service slot 30) with its part bits; -1
+// when the engine offers none.
+inline constexpr int kServiceSlotSaveNaviParams = 30;
+inline constexpr uint32_t kSaveAllParamParts = 0xFFFF;
+int tmq_plugin_SaveNaviParams(uint32_t parts);
+
 // Thousands digit of the setting word.
 int tmq_plugin_GetPositionSource();
 // Sender mode: protocol flags with units digit 1 and tens digit not 1.

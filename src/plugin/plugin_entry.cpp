@@ -17,6 +17,7 @@
 #include "plugin/dead_reckoning/ins_input.h"
 #include "plugin/gps_input.h"
 #include "plugin/head_unit.h"
+#include "plugin/page_creation.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_hooks.h"
 #include "plugin/position_sender.h"
@@ -222,6 +223,9 @@ NAVI_EXPORT int tmq_plugin_Init(TmqContext* context) {
   receiver->satellites = new (block + l.satellites) TmqSatBlock{};
   receiver->position = new (block + l.position) TmqLocInput{};
   context->pluginState = block;
+  // The engine's parameter saves are open from the start: the first start's
+  // defaults and the start-up's data versions are saved as they are made.
+  tmq_plugin_SetDrFlag(1);
   fill_table(table);
   tmq_plugin_InstallHooks();
   tmq_plugin_RegisterVoiceCallbacks();
@@ -253,6 +257,7 @@ NAVI_EXPORT int tmq_plugin_OnCreateMode(int mode, void* page) {
   auto* services = static_cast<TmqHmiServiceApi*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_SERVICES));
   if (services && services->slot[kServiceSlotPageCreated])
     reinterpret_cast<int (*)(int, void*)>(services->slot[kServiceSlotPageCreated])(mode, page);
+  tmq_plugin_HookNewPage();
   return kEntryHandledNot;
 }
 

@@ -5,6 +5,7 @@
 #include "core/shell/hmi_blocks.h"
 #include "platform/message.h"
 #include "platform/window.h"
+#include "plugin/dead_reckoning/dr_state.h"
 #include "plugin/head_unit.h"
 #include "plugin/plugin_access.h"
 
@@ -73,10 +74,8 @@ intptr_t tmq_plugin_OnHmiEvent(int type) {
   return kNotHandled;
 }
 
-intptr_t tmq_plugin_OnSaveParams(int) {
-  const uint8_t* flags = tmq_plugin_Flags();
-  return flags ? flags[kFlagDeadReckoning] : 0;
-}
+// 0 (handled: nothing saved) only while the dead-reckoning flag withholds saves.
+intptr_t tmq_plugin_OnSaveParams(int) { return tmq_plugin_GetDrFlag(); }
 
 intptr_t tmq_plugin_OnPositionEvent(const void*, int, int*) { return kNotHandled; }
 

@@ -124,6 +124,7 @@ inline constexpr int kFlagForeground = 2;
 inline constexpr int kFlagDeadReckoning = 3;
 inline constexpr int kFlagZoom = 4;
 inline constexpr int kFlagReturnTrip = 6;
+inline constexpr int kFlagNoPrompt = 7;  // the start page's "cbNoPrompt"
 inline constexpr int kFlagVoiceOff = 10;  // 16-bit word at bytes 10..11
 
 // The page block: a copy of the page descriptor whose handlers the plug-in wraps.

@@ -22,9 +22,13 @@
 #include "plugin/head_unit.h"
 #include "plugin/loc_slots.h"
 #include "plugin/plugin_access.h"
+#include "plugin/plugin_hooks.h"
 #include "plugin_host.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
+
+extern "C" int tmq_plugin_Init(TmqContext* context);
+extern "C" int tmq_plugin_Uninit(TmqContext* context);
 
 namespace S = ins_sample;
 namespace L = dr_locator;
@@ -429,6 +433,43 @@ TEST_F(DrLocatorFiles, PositionMessagesWatchTheOdometerAndSaveAfterAMove) {
   tmq_plugin_OnDrPosition(10);
   EXPECT_TRUE(Exists(tmq_plugin_CardLocatorPath()));
   loc_.slot[kLocSlotGetFixStatus] = nullptr;
+}
+
+
+std::vector<uint32_t> g_saves;
+int RecordSave(uint32_t parts) {
+  g_saves.push_back(parts);
+  return 0;
+}
+
+// The dead-reckoning flag is the permit of the engine's parameter saves:
+// open from Init for the whole run (also when a stored flag block brought a 0
+// back), and the close saves every part once more.
+TEST_F(DrLocatorFiles, ParameterSavesStayOpenForTheRunAndTheCloseSavesEveryPart) {
+  g_saves.clear();
+  host_.services()->slot[kServiceSlotSaveNaviParams] = reinterpret_cast<TmqFn>(&RecordSave);
+  ASSERT_EQ(tmq_plugin_Init(host_.context()), 1);
+  auto hook41 = reinterpret_cast<intptr_t (*)(int)>(host_.hooks()->hook[41]);
+  EXPECT_EQ(1, tmq_plugin_GetDrFlag());
+  EXPECT_NE(0, hook41(1)) << "the first start's defaults are saved";
+  // Set and put back around a save of one's own.
+  EXPECT_EQ(1, tmq_plugin_SetDrFlag(0));
+  EXPECT_EQ(0, hook41(1)) << "a cleared flag withholds saves";
+  tmq_plugin_StartDr();
+  EXPECT_EQ(1, tmq_plugin_GetDrFlag()) << "the start opens the saves again";
+  EXPECT_NE(0, hook41(1));
+  EXPECT_TRUE(g_saves.empty());
+  tmq_plugin_StopDr();
+  EXPECT_EQ(1, tmq_plugin_GetDrFlag());
+  ASSERT_EQ(1u, g_saves.size());
+  EXPECT_EQ(kSaveAllParamParts, g_saves[0]);
+  EXPECT_TRUE(Exists(tmq_plugin_FlashLocatorPath()));
+  tmq_plugin_Uninit(host_.context());
+  // Without the state block the flag reads 0 and cannot be set.
+  EXPECT_EQ(0, tmq_plugin_SetDrFlag(1));
+  EXPECT_EQ(0, tmq_plugin_GetDrFlag());
+  host_.services()->slot[kServiceSlotSaveNaviParams] = nullptr;
+  EXPECT_EQ(-1, tmq_plugin_SaveNaviParams(1)) << "no engine service, no save";
 }
 
 }  // namespace

@@ -146,11 +146,13 @@ TEST(PluginHooks, EventAndFlagHooksActOnTheFlagBlock) {
   EXPECT_EQ(event(6), -1);
   EXPECT_EQ(flags[kFlagReturnTrip], 0);
   for (int type : {0, 1, 2, 4, 7, 8, 9}) EXPECT_EQ(event(type), -1) << type;
-  // Slot 41 answers the dead-reckoning flag: while it is 0 nothing is saved.
+  // Slot 41 answers the dead-reckoning flag: it is set from Init on, so the
+  // engine saves; while something clears it nothing is saved.
   auto save = reinterpret_cast<HookFn1>(h[41]);
-  EXPECT_EQ(save(0), 0);
-  flags[kFlagDeadReckoning] = 1;
+  EXPECT_EQ(flags[kFlagDeadReckoning], 1);
   EXPECT_EQ(save(0), 1);
+  flags[kFlagDeadReckoning] = 0;
+  EXPECT_EQ(save(0), 0);
   // Zoom widgets and HMI events 3 and 4 set the zoom flag.
   auto setting = reinterpret_cast<HookFn1>(h[4]);
   EXPECT_EQ(setting(2012016), -1);

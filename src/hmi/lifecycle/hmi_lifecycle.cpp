@@ -16,6 +16,7 @@
 #include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
 #include "hmi/fm/fm_transmitter.h"
+#include "hmi/pages/dr_pages/dr_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/params/travel_counter.h"
 #include "hmi/reminders/plugin_list.h"
@@ -147,6 +148,7 @@ void tmq_hmi_OnStage(int stage, int step) {
   switch (stage) {
     case 11:
       tmq_hmi_CheckNaviParams();
+      tmq_hmi_InstallDrPageServices();
       break;
     case 16:  // the POI search hooks, then the category tables they read
       tmq_hmi_InstallPoiSearchHooks();

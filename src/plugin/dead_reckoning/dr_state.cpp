@@ -302,14 +302,29 @@ void tmq_plugin_StartDr() {
   if (auto f = tmq_plugin_LocSlot<TmqLocSetCounterLimitFn>(loc(), kLocSlotSetCounterLimit)) f(kCounterLimitAtStart);
   if (auto f = tmq_plugin_LocSlot<TmqLocSetOffsetPairFn>(loc(), kLocSlotSetOffsetPair)) f(kOffsetPairA, kOffsetPairB);
   if (auto f = tmq_plugin_LocSlot<TmqLocSetGpsOnlyFn>(loc(), kLocSlotSetGpsOnly)) f(1);
-  if (uint8_t* flags = tmq_plugin_Flags()) flags[kFlagDeadReckoning] = 0;
+  // A flag block brought back from an older run may hold 0: the saves stay open.
+  tmq_plugin_SetDrFlag(1);
 }
 
 void tmq_plugin_StopDr() {
   tmq_plugin_SaveDrLocator(true);
-  if (uint8_t* flags = tmq_plugin_Flags()) flags[kFlagDeadReckoning] = 1;
+  tmq_plugin_SetDrFlag(1);
+  tmq_plugin_SaveNaviParams(kSaveAllParamParts);
   tmq_plugin_StopIns();
   tmq_plugin_StopHeartbeat();
+}
+
+uint8_t tmq_plugin_GetDrFlag() {
+  const uint8_t* flags = tmq_plugin_Flags();
+  return flags ? flags[kFlagDeadReckoning] : 0;
+}
+
+uint8_t tmq_plugin_SetDrFlag(uint8_t value) {
+  uint8_t* flags = tmq_plugin_Flags();
+  if (!flags) return 0;
+  const uint8_t before = flags[kFlagDeadReckoning];
+  flags[kFlagDeadReckoning] = value;
+  return before;
 }
 
 TmqLocFixStatus tmq_plugin_DrDisplay() {

@@ -70,7 +70,21 @@ double tmq_plugin_CheckModel();
 // Resets the learned parameters in positioning and deletes both files.
 void tmq_plugin_ClearDrLearning();
 
+// The dead-reckoning flag (flag byte 3): 1 while the engine may save its
+// navigation parameters; hook 41 answers it, and 0 withholds every save. It is
+// set at Init and held for the whole run, so that every settings change, the
+// first start's defaults and the data versions the start-up keeps reach
+// "NaviParams.qvd" even when the unit loses power without a close.
+uint8_t tmq_plugin_GetDrFlag();
+// Sets the flag; answers the value it had, for callers that set it around a
+// save of their own and put it back afterwards.
+uint8_t tmq_plugin_SetDrFlag(uint8_t value);
+
+// The plug-in start: locator restored, sensors and heartbeat running, the
+// parameter saves left open.
 void tmq_plugin_StartDr();
+// WM_CLOSE: the locator saved to both places, every part of the navigation
+// parameters saved once more, sensors and heartbeat stopped.
 void tmq_plugin_StopDr();
 
 // The fix-status display record (positioning's fix status, copied at every

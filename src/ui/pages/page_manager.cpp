@@ -276,7 +276,8 @@ TmqUiHandle tmq_ui_PushPage(TmqPageManager* m, const char* layoutName, const Tmq
   tmq_ui_SetPageManager(page, m);
   if (descriptor != nullptr) tmq_ui_PageOps(page)->SetDescriptor(page, descriptor);
   if (s->pageCreated != nullptr) s->pageCreated(s->hookArgument, m);
-  if (descriptor != nullptr && descriptor->OnInit != nullptr) descriptor->OnInit(page);
+  // The page's own descriptor: the creation hook may have wrapped its handlers.
+  if (TmqPageData* d = tmq_ui_Page(page); d != nullptr && d->descriptor.OnInit != nullptr) d->descriptor.OnInit(page);
   return page;
 }
 

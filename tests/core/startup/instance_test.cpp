@@ -200,8 +200,15 @@ TEST_F(Launcher, TheFirstFrameShowsTheMapPageOverTheMap) {
   // The start-up opens the map page: its buttons are drawn over the map, which
   // shows through everywhere else. The default data set carries no camera
   // data version, so the map page raises the data-update notice at once: its
-  // box is drawn over the map page, which stays drawn around it.
-  Child c = Spawn(Args(dir_ + "/page.png", 2), dir_ + "/page.log");
+  // box is drawn over the map page, which stays drawn around it. The notice
+  // comes at a unit's first start only: the run gets a data folder of its own
+  // with the data set's files and none of the folders other runs saved into.
+  const std::string device = dir_ + "/device";
+  fs::create_directories(device + "/NaviData");
+  for (const auto& entry : fs::directory_iterator(NAVI_DEVICE_DATA_DIR))
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), device + "/NaviData/" + entry.path().filename().string());
+  Child c = Spawn({launcher_, "--device", device, "--snapshot", dir_ + "/page.png", "--run-seconds", "2"},
+                  dir_ + "/page.log");
   ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   EXPECT_NE(Slurp(c.log).find("The map page A1 is open"), std::string::npos) << Slurp(c.log);
   int w = 0, h = 0;
