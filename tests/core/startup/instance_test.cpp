@@ -202,7 +202,7 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   plat::HWND listener =
       plat::CreateWindowEx(0, u"HeadUnitListener", u"Listener", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(listener, nullptr);
-  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/frame.png", "--run-seconds", "2"},
+  Child c = Spawn({launcher_, "--device", MapFirstDevice(), "--snapshot", dir_ + "/frame.png", "--run-seconds", "2"},
                   dir_ + "/run.log");
   EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   std::string log = Slurp(c.log);
@@ -327,7 +327,8 @@ TEST_F(Launcher, ANewUnitStartsWithTheSafetyWarning) {
 TEST_F(Launcher, ATimeLimitShorterThanStartUpStillWritesTheFirstFrame) {
   // The limit runs out long before the first frame is complete, as on a loaded
   // machine: the run waits for the frame, writes it and then closes.
-  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/early.png", "--run-seconds", "0.01"},
+  Child c = Spawn({launcher_, "--device", PrivateDevice(dir_ + "/device"), "--snapshot", dir_ + "/early.png",
+                   "--run-seconds", "0.01"},
                   dir_ + "/early.log");
   EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   int w = 0, h = 0;
@@ -356,7 +357,7 @@ TEST_F(Launcher, EngineLibraryWithoutTheExportIsAClearFailure) {
 // The default device tree starts through every stage on the files the data
 // tool wrote: the engine answers each stage, and no failure box is shown.
 TEST_F(Launcher, DefaultFilesStartThroughEveryStage) {
-  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--display", "headless", "--run-seconds", "2"},
+  Child c = Spawn({launcher_, "--device", PrivateDevice(dir_ + "/device"), "--display", "headless", "--run-seconds", "2"},
                   dir_ + "/stages.log");
   ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   const std::string log = Slurp(c.log);
