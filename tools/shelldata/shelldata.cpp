@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gl_config_file.h"
+#include "picture_text.h"
 #include "pictures.h"
 #include "source_lines.h"
 #include "util/byte_io.h"
@@ -17,6 +18,9 @@
 
 namespace shelldata {
 namespace {
+
+// The font of the captions drawn into the start-up pictures.
+constexpr const char* kCaptionFont = SHELLDATA_CAPTION_FONT;
 
 enum class Kind { U8, U16, I16, I32, Text, Wide };
 struct Field {
@@ -52,12 +56,6 @@ const Field kFields[] = {
     {"extra_hmi_block", 1273, Kind::U8, 1},   {"prediction_kb", 1274, Kind::I16, 2},
     {"sensor_mode", 1277, Kind::U8, 1},
 };
-
-std::u16string Utf16(const std::string& utf8) {
-  std::vector<char16_t> w(utf8.size() + 1);
-  tmq_port_Utf8ToWcsN(utf8.c_str(), static_cast<int32_t>(w.size()), w.data());
-  return std::u16string(w.data());
-}
 
 std::string Gbk(const std::string& utf8) {
   std::u16string w = Utf16(utf8);
@@ -243,6 +241,32 @@ bool parse_startup(const std::string& text, StartupSource* out, std::string* err
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
           if (x == 0 || y == 0 || x == w - 1 || y == h - 1) p.pixels[static_cast<size_t>(y) * w + x] = edge;
+    } else if (kind == "box") {
+      int index = -1, x = 0, y = 0, w = 0, h = 0;
+      std::string fill, frameWord, frame;
+      if (!(words >> index >> x >> y >> w >> h >> fill) || index < 0 || index >= 12 ||
+          out->pictures[index].pixels.empty() || w <= 0 || h <= 0)
+        return fail("box PICTURE X Y WIDTH HEIGHT RRGGBB [frame RRGGBB] after its picture");
+      words >> frameWord >> frame;
+      Picture& p = out->pictures[index];
+      const uint32_t f = static_cast<uint32_t>(std::strtoul(fill.c_str(), nullptr, 16));
+      draw_box({p.width, p.height, &p.pixels}, x, y, w, h, f,
+               frameWord == "frame" ? static_cast<uint32_t>(std::strtoul(frame.c_str(), nullptr, 16)) : f);
+    } else if (kind == "caption") {
+      int index = -1, x = 0, y = 0, w = 0, h = 0, size = 0;
+      std::string colour, rest;
+      if (!(words >> index >> x >> y >> w >> h >> size >> colour) || index < 0 || index >= 12 ||
+          out->pictures[index].pixels.empty() || w <= 0 || h <= 0 || size < 6 || size > 200)
+        return fail("caption PICTURE X Y WIDTH HEIGHT SIZE RRGGBB \"text\" after its picture");
+      std::getline(words, rest);
+      rest = Trim(rest);
+      if (!Unquote(&rest)) return fail("caption text in double quotes");
+      for (size_t at = rest.find("\\n"); at != std::string::npos; at = rest.find("\\n", at)) rest.replace(at, 2, "\n");
+      Picture& p = out->pictures[index];
+      if (!draw_caption({p.width, p.height, &p.pixels}, x, y, w, h, size,
+                        static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16)), rest, kCaptionFont))
+        std::fprintf(stderr, "shelldata: line %d: the caption font %s cannot be opened; caption left out\n", number,
+                     kCaptionFont);
     } else if (kind == "text") {
       int record = -1;
       std::string which;

@@ -1,11 +1,14 @@
-// shelldata's readable sources: the word lines of a source and the 16-bit
-// colours they give.
+// shelldata's readable sources: the word lines of a source, their texts and
+// the 16-bit colours they give.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "util/textconv.h"
 
 namespace shelldata {
 
@@ -32,6 +35,13 @@ inline bool for_each_source_line(const std::string& text, std::string* error,
     if (!line(words, kind, fail)) return false;
   }
   return true;
+}
+
+// UTF-8 source text as UTF-16.
+inline std::u16string Utf16(const std::string& utf8) {
+  std::vector<char16_t> w(utf8.size() + 1);
+  tmq_port_Utf8ToWcsN(utf8.c_str(), static_cast<int32_t>(w.size()), w.data());
+  return std::u16string(w.data());
 }
 
 // RRGGBB as RGB565.

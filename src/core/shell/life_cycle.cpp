@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/base_api.h"
 #include "core/hmi_hooks.h"
@@ -104,16 +105,20 @@ void PageManagerCall(int slot, Args... args) {
 
 void SetHomePage(const char* name) { PageManagerCall(kPmSetHome, name); }
 
-// The map page A1 opens as the first page with the handlers of its entry in
-// the all-pages table (entry words 0, 1 and 3 to 8 are the descriptor's 0 to
-// 7); false when it did not open.
+// A first page opens with the handlers of its entry in the all-pages table
+// (entry words 0, 1 and 3 to 8 are the descriptor's 0 to 7); false when it
+// did not open. The entries: the map page A1, the start-up warning W and the
+// exit dialogs D0 (data check failed) and D05 (UI resources incomplete).
 constexpr int kMapPageEntry = 1;
+constexpr int kDataExitPageEntry = 25;
+constexpr int kUiExitPageEntry = 29;
+constexpr int kWarningPageEntry = 119;
 constexpr int kDescriptorWords = 11;
-bool OpenMapPage(TmqContext* context) {
+bool OpenTablePage(TmqContext* context, int entry) {
   auto* table = static_cast<TmqPageTable*>(tmq_hmi_GetDataBlock(context, TMQ_HMI_BLOCK_PAGE_TABLE));
   TmqPageManagerOps* pm = tmq_sys_PageManagerOps();
   if (table == nullptr || pm == nullptr || pm->op[kPmOpen] == nullptr) return false;
-  const TmqPageTableEntry& e = table->entry[kMapPageEntry];
+  const TmqPageTableEntry& e = table->entry[entry];
   if (e.layoutName == nullptr || e.onInit == nullptr) return false;
   const TmqFn descriptor[kDescriptorWords] = {e.layoutName,   e.onInit,      e.onActivate, e.onInput,
                                               e.onBeforeDraw, e.onAfterDraw, e.onExit,     e.pageName};
@@ -544,6 +549,7 @@ int Stage20(TmqContext* context, void*) {
   PageManagerCall(kPmLabelStyle, intptr_t{1});
   if (StartupState() == 2) {
     SetHomePage("D0");
+    OpenTablePage(context, kDataExitPageEntry);
     tmq_sys_SetStartupNotice("The data set failed its check: only the exit dialog D0 runs.");
     tmq_sys_PageRedraw(1);
     return 1;
@@ -554,6 +560,7 @@ int Stage20(TmqContext* context, void*) {
   if (tmq_hmi_CheckUiResources(tmq_sys_PageManagerOps()) == 0) {
     if (uint8_t* s = tmq_hmi_Settings()) s[hmi_set::kStartupState] = 2;
     SetHomePage("D05");
+    OpenTablePage(context, kUiExitPageEntry);
     tmq_sys_SetStartupNotice("The UI resources are incomplete: only the exit dialog D05 runs.");
     tmq_sys_PageRedraw(1);
     return 1;
@@ -569,20 +576,29 @@ int Stage20(TmqContext* context, void*) {
   SetHomePage("A1");
   if (tmq_hmi_CfgU8(hmi_cfg::kWidgetLog)) tmq_hmi_WriteWidgetLog();
   uint8_t* s = tmq_hmi_Settings();
-  if (s && s[hmi_set::kStartCounter] < 3) {
-    ++s[hmi_set::kStartCounter];
-    if (rt) rt->firstStarts = 1;
-    if (auto save = tmq_hc_HmiHooks()->saveSettings) save();
-  }
-  tmq_sys_Log("stored route: %s", tmq_hmi_ResumeStoredRoute() ? "resumed" : "not resumed");
-  // The map page A1 is the first page; when the UI package lacks it the
-  // start screen shows the map (or, without one, the state of the start-up).
-  const bool mapPage = OpenMapPage(context);
   const char16_t* title = tmq_hmi_StartupText(0, 0);
+  const std::string product = title && title[0] ? ": " + plat::utf16_to_utf8(title) : std::string();
   char note[256];
-  std::snprintf(note, sizeof(note), "Start-up complete%s%s. %s", title && title[0] ? ": " : "",
-                title ? plat::utf16_to_utf8(title).c_str() : "",
-                mapPage ? "The map page A1 is open." : "The map page A1 did not open: the start screen shows the map.");
+  // The safety warning comes first when the configuration does not let it be
+  // skipped or the driver has not ticked it off; accepting it opens the map
+  // page with the warning page's own steps. Without a warning page the map
+  // page opens at once.
+  const bool warningDue = tmq_hmi_CfgU8(hmi_cfg::kWarningSwitch) == 0 || (s && s[hmi_set::kWarningShown] != 0);
+  if (warningDue && OpenTablePage(context, kWarningPageEntry)) {
+    std::snprintf(note, sizeof(note), "Start-up complete%s. The start-up warning W is open.", product.c_str());
+  } else {
+    if (s && s[hmi_set::kStartCounter] < 3) {
+      ++s[hmi_set::kStartCounter];
+      if (rt) rt->firstStarts = 1;
+      if (auto save = tmq_hc_HmiHooks()->saveSettings) save();
+    }
+    tmq_sys_Log("stored route: %s", tmq_hmi_ResumeStoredRoute() ? "resumed" : "not resumed");
+    // The map page A1 is the first page; when the UI package lacks it the
+    // start screen shows the map (or, without one, the state of the start-up).
+    const bool mapPage = OpenTablePage(context, kMapPageEntry);
+    std::snprintf(note, sizeof(note), "Start-up complete%s. %s", product.c_str(),
+                  mapPage ? "The map page A1 is open." : "The map page A1 did not open: the start screen shows the map.");
+  }
   tmq_sys_SetStartupNotice(note);
   tmq_sys_Log("%s", note);
   tmq_sys_PageRedraw(1);

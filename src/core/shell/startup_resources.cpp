@@ -253,6 +253,9 @@ void tmq_hmi_DrawStartupScreen() {
 }
 
 int tmq_hmi_DrawWarningBackground() {
+  // The warning page has no map under it, so no map drawing opens the frame
+  // its picture and controls are drawn into.
+  if (auto begin = reinterpret_cast<GfxBeginFn>(GfxSlot(kGfxBeginFrame))) begin(nullptr, 0);
   tmq_hmi_DrawStartupPicture(0, 0, kPicWarning);
   return 1;
 }

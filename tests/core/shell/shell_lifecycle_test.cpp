@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/core_block.h"
+#include "core/shell/hmi_config.h"
 #include "core/startup/links.h"
+#include "core/startup/resource_sets.h"
 #include "core/startup/startup.h"
 #include "platform/config.h"
 #include "shell_fixture.h"
@@ -687,43 +689,83 @@ int32_t MapBeforeDraw(void*) { return 0; }
 void MapAfterDraw(void*) {}
 void MapExit(void*) {}
 
-// Stage 20 opens the map page from its entry of the all-pages table; without
-// handlers in the entry no page opens and the start screen says so.
-TEST_F(LifeCycleStages, TheFirstPageIsTheMapPageOfItsTableEntry) {
-  for (bool filled : {true, false}) {
+const char* WarningLayout() { return "W.lay"; }
+const char* DataExitLayout() { return "D0.lay"; }
+const char* UiExitLayout() { return "D05.lay"; }
+int LacksD04(int, const char*, const char*) { return 0; }
+
+void FillEntry(TmqPageTableEntry& e, const char* (*layout)()) {
+  e = TmqPageTableEntry{};
+  e.layoutName = reinterpret_cast<TmqFn>(layout);
+  e.onInit = reinterpret_cast<TmqFn>(&MapInit);
+  e.onActivate = reinterpret_cast<TmqFn>(&MapActivate);
+  e.onInput = reinterpret_cast<TmqFn>(&MapInput);
+  e.onBeforeDraw = reinterpret_cast<TmqFn>(&MapBeforeDraw);
+  e.onAfterDraw = reinterpret_cast<TmqFn>(&MapAfterDraw);
+  e.onExit = reinterpret_cast<TmqFn>(&MapExit);
+  e.pageName = reinterpret_cast<TmqFn>(layout);
+  e.onCommand = reinterpret_cast<TmqFn>(&MapExit);  // not a descriptor word
+}
+
+// Stage 20 opens the first page from its entry of the all-pages table: the
+// exit dialog D0 after a failed data check, D05 when the UI package lacks
+// "D04.lay", the safety warning W when the configuration does not let it be
+// skipped or the driver has not ticked it off, else the map page A1. A page
+// whose entry has no handlers does not open: without W the map page opens,
+// without A1 the start screen says so.
+TEST_F(LifeCycleStages, TheFirstPageOpensFromItsTableEntry) {
+  struct Case {
+    const char* name;
+    uint8_t startupState, warningSwitch, warningAgain;
+    bool uiComplete, warningEntry, mapEntry;
+    const char* opened;  // layout of the page opened, "" for none
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"data check failed", 2, 1, 0, true, true, true, "D0.lay", "exit dialog D0"},
+      {"UI package incomplete", 0, 1, 0, false, true, true, "D05.lay", "exit dialog D05"},
+      {"warning cannot be skipped", 0, 0, 0, true, true, true, "W.lay", "The start-up warning W is open."},
+      {"warning not ticked off", 0, 1, 1, true, true, true, "W.lay", "The start-up warning W is open."},
+      {"warning ticked off", 0, 1, 0, true, true, true, "A1.lay", "The map page A1 is open."},
+      {"no warning page", 0, 0, 1, true, false, true, "A1.lay", "The map page A1 is open."},
+      {"no map page", 0, 1, 0, true, true, false, "", "The map page A1 did not open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Boot();
     TmqPageManagerOps ops{};
     ops.op[4] = reinterpret_cast<TmqFn>(&RecordOpen);
+    if (!c.uiComplete) ops.op[TMQ_PM_HAS_LAYOUT] = reinterpret_cast<TmqFn>(&LacksD04);
     ctx_->pageManager = reinterpret_cast<TmqPageManager*>(&ops);
     auto* table = static_cast<TmqPageTable*>(tmq_hmi_GetDataBlock(ctx_, TMQ_HMI_BLOCK_PAGE_TABLE));
     ASSERT_NE(table, nullptr);
-    TmqPageTableEntry& a1 = table->entry[1];
-    a1 = TmqPageTableEntry{};
-    if (filled) {
-      a1.layoutName = reinterpret_cast<TmqFn>(&MapLayout);
-      a1.onInit = reinterpret_cast<TmqFn>(&MapInit);
-      a1.onActivate = reinterpret_cast<TmqFn>(&MapActivate);
-      a1.onInput = reinterpret_cast<TmqFn>(&MapInput);
-      a1.onBeforeDraw = reinterpret_cast<TmqFn>(&MapBeforeDraw);
-      a1.onAfterDraw = reinterpret_cast<TmqFn>(&MapAfterDraw);
-      a1.onExit = reinterpret_cast<TmqFn>(&MapExit);
-      a1.pageName = reinterpret_cast<TmqFn>(&MapLayout);
-      a1.onCommand = reinterpret_cast<TmqFn>(&MapExit);  // not a descriptor word
-    }
+    FillEntry(table->entry[25], DataExitLayout);
+    FillEntry(table->entry[29], UiExitLayout);
+    if (c.warningEntry) FillEntry(table->entry[119], WarningLayout);
+    else table->entry[119] = TmqPageTableEntry{};
+    if (c.mapEntry) FillEntry(table->entry[1], MapLayout);
+    else table->entry[1] = TmqPageTableEntry{};
+    tmq_hmi_Config()[hmi_cfg::kWarningSwitch] = c.warningSwitch;
+    tmq_hmi_Settings()[hmi_set::kWarningShown] = c.warningAgain;
+    tmq_hmi_Settings()[hmi_set::kStartupState] = c.startupState;
     g_opened.clear();
     EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);
     ctx_->pageManager = nullptr;
-    const std::string notice = tmq_sys_StartupNotice();
-    if (filled) {
-      const std::vector<TmqFn> expected{a1.layoutName,   a1.onInit,      a1.onActivate, a1.onInput,
-                                        a1.onBeforeDraw, a1.onAfterDraw, a1.onExit,     a1.pageName,
-                                        nullptr,         nullptr,        nullptr};
-      EXPECT_EQ(g_opened, expected);
-      EXPECT_NE(notice.find("The map page A1 is open."), std::string::npos) << notice;
-    } else {
+    if (c.opened[0] == 0) {
       EXPECT_TRUE(g_opened.empty());
-      EXPECT_NE(notice.find("The map page A1 did not open"), std::string::npos) << notice;
+    } else {
+      ASSERT_EQ(g_opened.size(), 11u);
+      EXPECT_STREQ(reinterpret_cast<const char* (*)()>(g_opened[0])(), c.opened);
+      // The descriptor: entry words 0, 1 and 3 to 8; the others zero.
+      const TmqPageTableEntry& e = table->entry[c.opened[0] == 'A' ? 1 : c.opened[0] == 'W' ? 119
+                                                  : c.opened[2] == '5'  ? 29 : 25];
+      const std::vector<TmqFn> expected{e.layoutName,   e.onInit,      e.onActivate, e.onInput,
+                                        e.onBeforeDraw, e.onAfterDraw, e.onExit,     e.pageName,
+                                        nullptr,        nullptr,       nullptr};
+      EXPECT_EQ(g_opened, expected);
     }
+    const std::string notice = tmq_sys_StartupNotice();
+    EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
     TearDown();
     SetUp();
   }

@@ -73,6 +73,53 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+// A device of the test's own: the data set's files of the build's device tree
+// linked (its upper-case files and packages), none of the user files (".qvd"
+// files and folders) that earlier runs left there, so the run starts as a new
+// unit does and writes its user files here.
+std::string PrivateDevice(const std::string& at) {
+  const fs::path data = fs::path(at) / "NaviData";
+  fs::create_directories(data);
+  for (const auto& e : fs::directory_iterator(NAVI_DEVICE_DATA_DIR)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || e.path().extension() == ".qvd") continue;
+    fs::create_symlink(e.path(), data / name);
+  }
+  return at;
+}
+
+// The main window of the launcher run in this test's runtime folder, or null.
+plat::HWND NaviWindow(int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (plat::HWND w = plat::FindWindow(u"QUELVARD_NAVIGATION", u"Varnoth")) return w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return nullptr;
+}
+
+// Waits until the log holds text; false after the time-out.
+bool LogShows(const std::string& log, const std::string& text, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    std::ifstream f(log);
+    std::stringstream all;
+    all << f.rdbuf();
+    if (all.str().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A tap on the screen at (x, y), as the touch screen gives it.
+void Tap(plat::HWND w, int x, int y) {
+  plat::PostMessage(w, plat::WM_LBUTTONDOWN, 1, plat::MAKELPARAM(x, y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  plat::PostMessage(w, plat::WM_LBUTTONUP, 0, plat::MAKELPARAM(x, y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// Where the safety warning's controls are on the screen.
+constexpr int kNoPromptX = 40, kNoPromptY = 440, kAcceptX = 270, kAcceptY = 435;
+
 class Launcher : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,8 +148,37 @@ class Launcher : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
   std::vector<std::string> Args(const std::string& snapshot, int seconds) {
-    return {launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", snapshot, "--run-seconds", std::to_string(seconds)};
+    return {launcher_, "--device", MapFirstDevice(), "--snapshot", snapshot, "--run-seconds", std::to_string(seconds)};
   }
+  // A device whose driver ticked off the safety warning in an earlier run, so
+  // that a start opens the map page at once: one for the whole suite.
+  std::string MapFirstDevice() {
+    static struct Kept {
+      std::string path;
+      ~Kept() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+      }
+    } kept;
+    std::string& device = kept.path;
+    if (!device.empty()) return device;
+    char tmpl[] = "/tmp/varnoth-device-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return NAVI_DEVICE_DIR;
+    const std::string at = PrivateDevice(tmpl);
+    Child c = Spawn({launcher_, "--device", at, "--display", "headless", "--run-seconds", "60"}, at + "/tick.log");
+    plat::HWND w = NaviWindow(30);
+    if (w != nullptr && LogShows(c.log, "The start-up warning W is open", 30)) {
+      Tap(w, kNoPromptX, kNoPromptY);
+      Tap(w, kAcceptX, kAcceptY);
+      plat::PostMessage(w, plat::WM_CLOSE, 0, 0);
+    }
+    WaitFor(c, 60);
+    tickLog_ = Slurp(c.log);
+    device = at;
+    return device;
+  }
+  // The log of the run that ticked the warning off.
+  static inline std::string tickLog_;
   std::string launcher_, dir_, runtime_;
 };
 
@@ -126,7 +202,7 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   plat::HWND listener =
       plat::CreateWindowEx(0, u"HeadUnitListener", u"Listener", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(listener, nullptr);
-  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/frame.png", "--run-seconds", "2"},
+  Child c = Spawn({launcher_, "--device", MapFirstDevice(), "--snapshot", dir_ + "/frame.png", "--run-seconds", "2"},
                   dir_ + "/run.log");
   EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   std::string log = Slurp(c.log);
@@ -197,20 +273,14 @@ TEST_F(Launcher, TheFirstFrameShowsTheVehicleIcon) {
 }
 
 TEST_F(Launcher, TheFirstFrameShowsTheMapPageOverTheMap) {
-  // The start-up opens the map page: its buttons are drawn over the map, which
-  // shows through everywhere else. The default data set carries no camera
-  // data version, so the map page raises the data-update notice at once: its
-  // box is drawn over the map page, which stays drawn around it. The notice
-  // comes at a unit's first start only: the run gets a data folder of its own
-  // with the data set's files and none of the folders other runs saved into.
-  const std::string device = dir_ + "/device";
-  fs::create_directories(device + "/NaviData");
-  for (const auto& entry : fs::directory_iterator(NAVI_DEVICE_DATA_DIR))
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), device + "/NaviData/" + entry.path().filename().string());
-  Child c = Spawn({launcher_, "--device", device, "--snapshot", dir_ + "/page.png", "--run-seconds", "2"},
-                  dir_ + "/page.log");
+  // A start after the driver ticked off the safety warning opens the map page:
+  // its buttons are drawn over the map, which shows through everywhere else.
+  // The earlier run kept the data versions with the settings, so no
+  // data-update notice is raised again.
+  Child c = Spawn(Args(dir_ + "/page.png", 2), dir_ + "/page.log");
   ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
-  EXPECT_NE(Slurp(c.log).find("The map page A1 is open"), std::string::npos) << Slurp(c.log);
+  EXPECT_NE(Slurp(c.log).find("The map page A1 is open"), std::string::npos)
+      << Slurp(c.log) << "\nthe run that ticked the warning off:\n" << tickLog_;
   int w = 0, h = 0;
   std::vector<uint16_t> pixels;
   ASSERT_TRUE(plat::load_png_rgb565((dir_ + "/page.png").c_str(), &w, &h, &pixels)) << Slurp(c.log);
@@ -220,10 +290,9 @@ TEST_F(Launcher, TheFirstFrameShowsTheMapPageOverTheMap) {
   EXPECT_EQ(at(160, 448), button) << "the menu button of the bottom toolbar";
   EXPECT_EQ(at(40, 144), button) << "the often-used button of the left toolbar";
   const uint16_t box = plat::rgb565(plat::RGB(0x2C, 0x3E, 0x50));  // the message box host's dialog
-  EXPECT_EQ(at(645, 100), box) << "the data-update notice over the map page, in its upper part";
-  EXPECT_EQ(at(160, 448), button) << "the map page stays drawn under the notice";
-  // The map shows through the page around its controls and the box, the
-  // vehicle arrow in the middle.
+  EXPECT_NE(at(645, 100), box) << "no data-update notice at the second start";
+  // The map shows through the page around its controls, the vehicle arrow in
+  // the middle.
   const uint16_t arrow = plat::rgb565(plat::RGB(0x1E, 0x5A, 0xC8));
   int middle = 0;
   for (int y = h / 2 - 20; y <= h / 2 + 20; ++y)
@@ -231,10 +300,35 @@ TEST_F(Launcher, TheFirstFrameShowsTheMapPageOverTheMap) {
   EXPECT_GE(middle, 80) << "the map with the vehicle arrow under the page";
 }
 
+TEST_F(Launcher, ANewUnitStartsWithTheSafetyWarning) {
+  // No settings yet: the first page is the safety warning, its picture with
+  // the words and the faces of its accept and exit buttons, and no map.
+  const std::string device = PrivateDevice(dir_ + "/new");
+  Child c = Spawn({launcher_, "--device", device, "--snapshot", dir_ + "/w.png", "--run-seconds", "2"},
+                  dir_ + "/w.log");
+  ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+  EXPECT_NE(Slurp(c.log).find("The start-up warning W is open"), std::string::npos) << Slurp(c.log);
+  int w = 0, h = 0;
+  std::vector<uint16_t> pixels;
+  ASSERT_TRUE(plat::load_png_rgb565((dir_ + "/w.png").c_str(), &w, &h, &pixels)) << Slurp(c.log);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
+  EXPECT_EQ(at(10, 10), plat::rgb565(plat::RGB(0x10, 0x28, 0x48))) << "the warning's background";
+  EXPECT_EQ(at(204, 414), plat::rgb565(plat::RGB(0x2E, 0x7D, 0x32))) << "the accept button's face";
+  EXPECT_EQ(at(464, 414), plat::rgb565(plat::RGB(0x8E, 0x2B, 0x2B))) << "the exit button's face";
+  int words = 0;
+  for (int y = 110; y < 260; ++y)
+    for (int x = 80; x < 720; ++x) words += at(x, y) == plat::rgb565(plat::RGB(0xFF, 0xFF, 0xFF)) ? 1 : 0;
+  EXPECT_GE(words, 500) << "the warning's words";
+  const uint16_t arrow = plat::rgb565(plat::RGB(0x1E, 0x5A, 0xC8));
+  EXPECT_NE(at(w / 2, h / 2), arrow) << "no map under the warning";
+}
+
 TEST_F(Launcher, ATimeLimitShorterThanStartUpStillWritesTheFirstFrame) {
   // The limit runs out long before the first frame is complete, as on a loaded
   // machine: the run waits for the frame, writes it and then closes.
-  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--snapshot", dir_ + "/early.png", "--run-seconds", "0.01"},
+  Child c = Spawn({launcher_, "--device", PrivateDevice(dir_ + "/device"), "--snapshot", dir_ + "/early.png",
+                   "--run-seconds", "0.01"},
                   dir_ + "/early.log");
   EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   int w = 0, h = 0;
@@ -263,7 +357,7 @@ TEST_F(Launcher, EngineLibraryWithoutTheExportIsAClearFailure) {
 // The default device tree starts through every stage on the files the data
 // tool wrote: the engine answers each stage, and no failure box is shown.
 TEST_F(Launcher, DefaultFilesStartThroughEveryStage) {
-  Child c = Spawn({launcher_, "--device", NAVI_DEVICE_DIR, "--display", "headless", "--run-seconds", "2"},
+  Child c = Spawn({launcher_, "--device", PrivateDevice(dir_ + "/device"), "--display", "headless", "--run-seconds", "2"},
                   dir_ + "/stages.log");
   ASSERT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   const std::string log = Slurp(c.log);
