@@ -20,105 +20,25 @@
 #include "platform/config.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/launcher_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Child {
-  pid_t pid = -1;
-  std::string log;
-};
+using launcher_run::Child;
+using launcher_run::kAcceptX;
+using launcher_run::kAcceptY;
+using launcher_run::kNoPromptX;
+using launcher_run::kNoPromptY;
+using launcher_run::LogShows;
+using launcher_run::NaviWindow;
+using launcher_run::Slurp;
+using launcher_run::Spawn;
+using launcher_run::Tap;
+using launcher_run::WaitFor;
 
-Child Spawn(const std::vector<std::string>& args, const std::string& log) {
-  Child c;
-  c.log = log;
-  c.pid = fork();
-  if (c.pid == 0) {
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return c;
-}
-
-// Exit code, or -1 when the child did not end in time (it is killed then).
-int WaitFor(Child& c, int seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    int status = 0;
-    pid_t r = waitpid(c.pid, &status, WNOHANG);
-    if (r == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    // Broadcasts of the child reach this thread's windows meanwhile.
-    plat::MSG m;
-    while (plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(&m);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(c.pid, SIGKILL);
-  waitpid(c.pid, nullptr, 0);
-  return -1;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// A device of the test's own: the data set's files of the build's device tree
-// linked (its upper-case files and packages), none of the user files (".qvd"
-// files and folders) that earlier runs left there, so the run starts as a new
-// unit does and writes its user files here.
-std::string PrivateDevice(const std::string& at) {
-  const fs::path data = fs::path(at) / "NaviData";
-  fs::create_directories(data);
-  for (const auto& e : fs::directory_iterator(NAVI_DEVICE_DATA_DIR)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || e.path().extension() == ".qvd") continue;
-    fs::create_symlink(e.path(), data / name);
-  }
-  return at;
-}
-
-// The main window of the launcher run in this test's runtime folder, or null.
-plat::HWND NaviWindow(int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (plat::HWND w = plat::FindWindow(u"QUELVARD_NAVIGATION", u"Varnoth")) return w;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return nullptr;
-}
-
-// Waits until the log holds text; false after the time-out.
-bool LogShows(const std::string& log, const std::string& text, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    std::ifstream f(log);
-    std::stringstream all;
-    all << f.rdbuf();
-    if (all.str().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-// A tap on the screen at (x, y), as the touch screen gives it.
-void Tap(plat::HWND w, int x, int y) {
-  plat::PostMessage(w, plat::WM_LBUTTONDOWN, 1, plat::MAKELPARAM(x, y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  plat::PostMessage(w, plat::WM_LBUTTONUP, 0, plat::MAKELPARAM(x, y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
-
-// Where the safety warning's controls are on the screen.
-constexpr int kNoPromptX = 40, kNoPromptY = 440, kAcceptX = 270, kAcceptY = 435;
+std::string PrivateDevice(const std::string& at) { return launcher_run::PrivateDevice(at, NAVI_DEVICE_DATA_DIR); }
 
 class Launcher : public ::testing::Test {
  protected:
@@ -194,6 +114,7 @@ plat::LRESULT Listener(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM
 }
 
 TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
+  const std::string device = MapFirstDevice();
   // A window of this process hears the engine's life-cycle broadcasts.
   plat::WNDCLASS wc;
   wc.lpfnWndProc = &Listener;
@@ -202,7 +123,7 @@ TEST_F(Launcher, HeadlessRunWritesTheFirstFrameAndStopsAtTheTimeLimit) {
   plat::HWND listener =
       plat::CreateWindowEx(0, u"HeadUnitListener", u"Listener", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(listener, nullptr);
-  Child c = Spawn({launcher_, "--device", MapFirstDevice(), "--snapshot", dir_ + "/frame.png", "--run-seconds", "2"},
+  Child c = Spawn({launcher_, "--device", device, "--snapshot", dir_ + "/frame.png", "--run-seconds", "2"},
                   dir_ + "/run.log");
   EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
   std::string log = Slurp(c.log);
@@ -385,7 +306,7 @@ TEST_F(Launcher, MissingOrDamagedConfigurationShowsTheFailureBoxAndEnds) {
   for (const auto& entry : fs::directory_iterator(fs::path(NAVI_DEVICE_DIR) / "NaviResFile"))
     if (entry.path().filename() != "NaviConfig.dll")
       fs::copy_file(entry.path(), fs::path(program) / "NaviResFile" / entry.path().filename());
-  fs::create_directory_symlink(NAVI_DEVICE_DATA_DIR, dir_ + "/NaviData");
+  PrivateDevice(dir_);
   std::vector<uint8_t> container;
   {
     std::ifstream in(std::string(NAVI_DEVICE_DIR) + "/NaviResFile/NaviConfig.dll", std::ios::binary);
@@ -413,7 +334,7 @@ TEST_F(Launcher, MachineSchemeChoosesTheEngineBuild) {
   fs::create_directories(device + "/Windows");
   std::ofstream(device + "/Windows/SysInfo.txt") << "SID=D001G002\r\nother=1\r\n";
   // The start-up checks the data root for the map file: the default data set.
-  fs::create_directory_symlink(NAVI_DEVICE_DATA_DIR, device + "/NaviData");
+  PrivateDevice(device);
   plat::WNDCLASS wc;
   wc.lpfnWndProc = &plat::DefWindowProc;
   wc.lpszClassName = u"SchemeWatcher";
