@@ -4,6 +4,16 @@
 // its groups and the crossroad search.
 #include "category_pages_fixture.h"
 
+#include <memory>
+
+#include "core/api_tables.h"
+#include "poi/module/poi_module.h"
+#include "support/shared_data.h"
+#ifdef NAVI_HAVE_MAPC
+#include "engine_test_util.h"
+#include "hmi/shatin_network.h"
+#endif
+
 #include "hmi/input/keyboards.h"
 #include "hmi/input/search_run.h"
 #include "hmi/pages/search_pages/search_kit.h"
@@ -715,6 +725,95 @@ TEST_F(CrossroadSearch, RowTextsAreCutToTheirRoom) {
   const std::u16string s8 = Filled(tmq_hmi_S8_FillListItem, 0, "lblAddrItemName");
   EXPECT_EQ(s8.substr(0, 33), std::u16string(32, u'路') + u"(");
 }
+
+#ifdef NAVI_HAVE_MAPC
+// The city list over the POI module's own district searches on the compiled
+// Sha Tin extract.
+class CityListOnShaTin : public CategoryPages {
+ protected:
+  void SetUp() override {
+    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+    CategoryPages::SetUp();
+    const hmitest::ShaTinNetwork* data = hmitest::sha_tin_network("hmi_route_shatin");
+    ASSERT_NE(data, nullptr);
+    engine_ = std::make_unique<engine_test::Engine>(data->dir, 48 << 20);
+    ASSERT_EQ(tmq_poi_Init(), 0);
+    tmq_hc_poi_InstallApi(&core_->poiApi, 1);
+    // The districts come from the module; the pages and the rest stay the test's.
+    TmqSearchServices& s = tmq_hmi_SearchServices();
+    s.resultCount = [](int32_t kind) { return tmq_poi_GetResultCount(kind); };
+    s.districtResult = [](int32_t i, TmqDistrictInfo* out) {
+      int32_t words[4] = {};
+      return tmq_poi_FetchDistrictResult(i, out, words) == 0 ? 0 : -1;
+    };
+    s.districtInfo = [](int32_t code, TmqDistrictInfo* out) {
+      int32_t words[4] = {};
+      return tmq_poi_GetDistrictInfo(code, out, words) == 0 ? 0 : -1;
+    };
+    s.districtText = [](int32_t, int32_t code, char16_t* out, int32_t units) {
+      TmqDistrictInfo d{};
+      int32_t words[4] = {};
+      if (tmq_poi_GetDistrictInfo(code, &d, words) == 0) search_kit::Copy(out, units, d.text);
+    };
+    const TmqCategoryServices fake = tmq_hmi_CategoryServices();
+    tmq_hmi_JoinCategoryPageServices();
+    TmqCategoryServices& c = tmq_hmi_CategoryServices();
+    const TmqCategoryServices real = c;
+    c = fake;
+    c.listDistricts = real.listDistricts;
+    c.parentDistrict = real.parentDistrict;
+    TmqInputServices& in = tmq_hmi_InputServices();
+    const TmqInputServices keep = in;
+    tmq_hmi_InstallInputPageServices();
+    const auto districtSearch = in.districtSearch;
+    const auto resultCount = in.resultCount;
+    in = keep;
+    in.districtSearch = districtSearch;
+    in.resultCount = resultCount;
+  }
+  void TearDown() override {
+    if (engine_ != nullptr) {
+      tmq_poi_Release();
+      engine_.reset();
+    }
+    CategoryPages::TearDown();
+  }
+  std::unique_ptr<engine_test::Engine> engine_;
+};
+
+TEST_F(CityListOnShaTin, TheLevelsOfTheExtractAreEnteredAndLeft) {
+  ASSERT_NE(OpenEntry(kCatEntryS5), nullptr);
+  const int32_t top = tmq_hmi_S5_GetRowCount();
+  ASSERT_GT(tmq_poi_GetResultCount(kCatKindDistrictList), 0);
+  EXPECT_GT(top, 0);
+  // The first top-level district with districts below it is entered in place.
+  int32_t index = -1;
+  TmqDistrictInfo d{};
+  int32_t words[4] = {};
+  for (int32_t i = 0; i < tmq_poi_GetResultCount(kCatKindDistrictList) && index < 0; ++i)
+    if (tmq_poi_FetchDistrictResult(i, &d, words) == 0 && d.child_count > 0) index = i;
+  ASSERT_GE(index, 0) << "no district with districts below it";
+  const int32_t code = d.code;
+  tmq_hmi_S5_FillRow(index / 4, Row(0, "lstDistricts"));
+  TmqUiHandle cell = RowChild(0, ("btnDistricts" + std::to_string(index % 4 + 1)).c_str(), "lstDistricts");
+  ASSERT_EQ(search_kit::IdOf(cell), code * 1000 + index);
+  tmq_hmi_S5_OnDistrictCell(cell);
+  EXPECT_EQ(tmq_hmi_Input().districtCode, code);
+  ASSERT_GT(tmq_poi_GetResultCount(kCatKindDistrictList), 0);
+  TmqDistrictInfo first{};
+  ASSERT_EQ(tmq_poi_FetchDistrictResult(0, &first, words), 0);
+  EXPECT_EQ(first.parent, code);
+  const bool whole = !(first.child_count > 0 || first.level > 3 || code / 1000 == 852 || code / 1000 == 853);
+  EXPECT_EQ(tmq_hmi_Input().wholeDistrict, whole ? 1 : 0);
+  EXPECT_TRUE(IsEnabled("btnPriorLevel"));
+  EXPECT_EQ(Text("lblSwitchCity"), std::u16string(d.text));
+  // Up again: the top level as it was (a province's record names the country above it).
+  Click("btnPriorLevel");
+  EXPECT_EQ(tmq_hmi_Input().districtCode, 0);
+  EXPECT_EQ(tmq_hmi_S5_GetRowCount(), top);
+  EXPECT_FALSE(IsEnabled("btnPriorLevel"));
+}
+#endif
 
 // ---- the layouts ----
 

@@ -85,10 +85,13 @@ void draw_class_picture(int32_t picture, int32_t x, int32_t y) {
 }
 
 // ---- districts ----
+// Above a province is the top level of the lists, whatever its record names
+// above it (the data sets' provinces name the country).
 int32_t parent_district(int32_t code) {
   TmqDistrictInfo d{};
   int32_t words[4] = {};
-  return tmq_poi_GetDistrictInfo(code, &d, words) == 0 ? d.parent : 0;
+  if (tmq_poi_GetDistrictInfo(code, &d, words) != 0 || d.level <= 1) return 0;
+  return d.parent;
 }
 
 // ---- the address book ----
