@@ -159,6 +159,22 @@ TEST_F(PoiCategoryPage, ASubCategoryLeadsToThePageThatFitsIt) {
   }
 }
 
+TEST_F(PoiCategoryPage, BackOnThePageItsListChoosesItsOwnRowsAgain) {
+  MakeTree(2);
+  OpenS4();
+  tmq_hmi_S4_OnListItem(1);
+  ASSERT_EQ(TopStem(), "S42");
+  tmq_ui_Back(m_);
+  ASSERT_EQ(TopStem(), "S4");
+  TmqUiHandle list = Named("lstPOITypes");
+  TmqListSelectFn select = reinterpret_cast<TmqListBoxOps*>(list)->GetSelectHandler(list);
+  ASSERT_NE(select, nullptr);
+  // S4's second row leads to S42 again (S42's own choice would open S412 for it).
+  select(list, nullptr, 1);
+  EXPECT_EQ(TopStem(), "S42");
+  EXPECT_EQ(tmq_hmi_CategoryHandover().chosenClassCode, 10000002);
+}
+
 TEST_F(PoiCategoryPage, TheFocusLeavesADisabledPageButton) {
   MakeTree(8);
   OpenS4();

@@ -222,7 +222,7 @@ void tmq_hmi_S7_OnInit(TmqUiHandle page) {
   tmq_hmi_InputModeIcon();
   tmq_hmi_UpdateSortButtonIcon();
   tmq_hmi_SelectInputModeButton(Method());
-  SetUpRows(tmq_hmi_S7_GetListCount, tmq_hmi_S7_FillListItem, tmq_hmi_S7_OnResultItem, 0);
+  SetUpRows(tmq_hmi_S7_GetListCount, tmq_hmi_S7_FillListItem, ChooseRow<tmq_hmi_S7_OnResultItem>, 0);
   tmq_hmi_S7_SearchGroup(nullptr);
   tmq_hmi_UpdateSearchState(kCatKindAddressBook);
   tmq_hmi_S7_UpdateGroupLabels();

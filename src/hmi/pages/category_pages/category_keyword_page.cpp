@@ -151,7 +151,7 @@ void tmq_hmi_S41_OnInit(TmqUiHandle page) {
   if (Method() == hmi_input::kStrokes) tmq_hmi_ResetStrokeInput();
   RefreshMethodWidgets();
   ho().keywordListFlag = 0;
-  SetUpRows(tmq_hmi_S41_GetListCount, tmq_hmi_S1_DrawResultRow, tmq_hmi_S41_OnResultItem, 0);
+  SetUpRows(tmq_hmi_S41_GetListCount, tmq_hmi_S1_DrawResultRow, ChooseRow<tmq_hmi_S41_OnResultItem>, 0);
   SetChangeHook(kKeywordBox, tmq_hmi_S41_OnTextChanged);
   SetTyping(0);
   tmq_hmi_S41_OnTextChanged(Id(kKeywordBox));

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/startup/startup.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/keyboards.h"
@@ -28,8 +29,7 @@ const cat_kit::BindEntry kLayers[] = {
     {2013030, "HWDropDownMenu", cat_kit::kHidden},
 };
 
-int32_t (*g_choose)(int32_t) = nullptr;
-int32_t on_row(TmqUiHandle, TmqUiHandle, int32_t index) { return g_choose != nullptr ? g_choose(index) : 0; }
+int32_t poll(TmqUiEvent* event) { return tmq_sys_PollInput(event); }
 
 }  // namespace
 
@@ -38,7 +38,6 @@ TmqCategoryServices& tmq_hmi_CategoryServices() { return g_services; }
 void tmq_hmi_ResetCategoryPages() {
   g_services = TmqCategoryServices{};
   g_handover = TmqCategoryHandover{};
-  g_choose = nullptr;
 }
 
 void tmq_hmi_JoinTexts(char16_t* out, int32_t units, const char16_t* a, const char16_t* b) {
@@ -87,10 +86,10 @@ void DisableSortKey() {
   if (TmqUiHandle arrow = Id(kSortArrowKey)) shared_ui::SetButtonImages(arrow, kSortArrowPicture);
 }
 
-void SetUpRows(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle), int32_t (*choose)(int32_t),
-               int32_t forwarding) {
-  g_choose = choose;
-  SetUpList(count, fill, choose != nullptr ? on_row : nullptr, forwarding);
+void SetUpRows(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle),
+               int32_t (*select)(TmqUiHandle, TmqUiHandle, int32_t), int32_t forwarding) {
+  tmq_ui_SetupListWidget(kResultList, tmq_ui_GetListCurrentItem(kResultList, 1), count, fill, 0, 0, select, poll,
+                         forwarding);
 }
 
 void Schedule(void (*timer)()) {

@@ -40,9 +40,14 @@ void ShowMethodKeyboard();
 // The sort key disabled and the arrow key's pictures, on every draw.
 void DisableSortKey();
 
-// The page's list: rows, filler and the row choice by index.
-void SetUpRows(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle), int32_t (*choose)(int32_t),
-               int32_t forwarding);
+// The page's list: rows, filler and the row choice by index. Each page's
+// list keeps its own choice, so that a page on top again chooses its own rows.
+template <int32_t (*Choose)(int32_t)>
+int32_t ChooseRow(TmqUiHandle, TmqUiHandle, int32_t index) {
+  return Choose(index);
+}
+void SetUpRows(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle),
+               int32_t (*select)(TmqUiHandle, TmqUiHandle, int32_t), int32_t forwarding);
 
 // The delayed search: the page on top becomes the scheduled page; with the
 // typing flag the timer runs `timer` after the configured delay, else at once.

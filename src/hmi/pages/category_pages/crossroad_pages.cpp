@@ -253,7 +253,7 @@ void tmq_hmi_S8_OnInit(TmqUiHandle page) {
   BindClearButtons(page, clear_s8);
   RefreshMethodWidgets();
   tmq_hmi_UpdateSearchState(kCatKindRoads);
-  SetUpRows(tmq_hmi_S8_GetListCount, tmq_hmi_S8_FillListItem, tmq_hmi_S8_OnListItem, 0);
+  SetUpRows(tmq_hmi_S8_GetListCount, tmq_hmi_S8_FillListItem, ChooseRow<tmq_hmi_S8_OnListItem>, 0);
   ho().searchKeyFlag = 0;
   ShowId(kNoResults, false);
   DisableSortKey();
@@ -304,7 +304,7 @@ void tmq_hmi_S81_OnInit(TmqUiHandle page) {
     tmq_hmi_ShowKeyboardForMode(hmi_kb::kNoKeyboard);
   BindClearButtons(page, clear_s81);
   RefreshMethodWidgets();
-  SetUpRows(tmq_hmi_S8_GetListCount, tmq_hmi_S81_FillListItem, tmq_hmi_S81_OnResultItem, 0);
+  SetUpRows(tmq_hmi_S8_GetListCount, tmq_hmi_S81_FillListItem, ChooseRow<tmq_hmi_S81_OnResultItem>, 0);
   tmq_hmi_UpdateSearchState(input.searchKind);
   tmq_ui_SetListTopItem(-1, -1);
   DisableSortKey();

@@ -182,10 +182,7 @@ void tmq_hmi_S4_OnInit(TmqUiHandle page) {
   tmq_hmi_S4_CountClassList();
   in().cityCode = SearchDistrict();
   show_district();
-  tmq_ui_SetupListWidget(kResultList, tmq_ui_GetListCurrentItem(kResultList, 1), tmq_hmi_S4_GetListCount,
-                         tmq_hmi_S4_FillListItem, 0, 0,
-                         [](TmqUiHandle, TmqUiHandle, int32_t index) { return tmq_hmi_S4_OnListItem(index); },
-                         nullptr, 0);
+  SetUpRows(tmq_hmi_S4_GetListCount, tmq_hmi_S4_FillListItem, ChooseRow<tmq_hmi_S4_OnListItem>, 0);
   tmq_ui_SetListTopItem(static_cast<int32_t>(kResultList), -1);
   tmq_ui_SaveTextColour(Id(kFirstType), 0, nullptr, kColourRow, 0);
   tmq_hmi_S4_HighlightTypeButton(kFirstType);

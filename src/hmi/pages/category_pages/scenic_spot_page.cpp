@@ -112,7 +112,7 @@ void tmq_hmi_S9_OnInit(TmqUiHandle page) {
   ShowMethodKeyboard();
   RefreshMethodWidgets();
   tmq_hmi_UpdateSearchState(kCatKindScenic);
-  SetUpRows(tmq_hmi_S9_GetListCount, tmq_hmi_S9_FillListItem, tmq_hmi_S9_OnResultItem, 0);
+  SetUpRows(tmq_hmi_S9_GetListCount, tmq_hmi_S9_FillListItem, ChooseRow<tmq_hmi_S9_OnResultItem>, 0);
   ho().searchKeyFlag = 0;
   ShowId(kNoResults, false);
   tmq_hmi_StartCursorTimer();

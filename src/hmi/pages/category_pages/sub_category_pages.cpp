@@ -145,9 +145,9 @@ void init(const Variant& v, TmqUiHandle page) {
   if (Method() == hmi_input::kStrokes) tmq_hmi_ResetStrokeInput();
   RefreshMethodWidgets();
   if (v.second)
-    SetUpRows(rows_s412, tmq_hmi_S412_FillListItem, tmq_hmi_S412_OnListItem, 0);
+    SetUpRows(rows_s412, tmq_hmi_S412_FillListItem, ChooseRow<tmq_hmi_S412_OnListItem>, 0);
   else
-    SetUpRows(rows_s42, tmq_hmi_S42_FillListItem, tmq_hmi_S42_OnListItem, 0);
+    SetUpRows(rows_s42, tmq_hmi_S42_FillListItem, ChooseRow<tmq_hmi_S42_OnListItem>, 0);
   SetChangeHook(kKeywordBox, v.hook);
   SetTyping(0);
   v.hook(Id(kKeywordBox));
