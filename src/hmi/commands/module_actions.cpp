@@ -6,6 +6,7 @@
 #include "hmi/config_fields.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/category_pages/category_pages.h"
 #include "hmi/pages/map_pages/map_page_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
@@ -110,6 +111,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinSearchPages();
   tmq_hmi_JoinSettingsPages();
   tmq_hmi_JoinNearbyPages();
+  tmq_hmi_JoinCategoryPages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;
