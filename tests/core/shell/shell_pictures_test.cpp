@@ -41,9 +41,10 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   std::vector<indep::StoredPicture> day;
   std::string error;
   ASSERT_TRUE(indep::ReadPackage(ReadBytes(Res("QuelvardNaviMain.dll")), &day, &error)) << error;
-  // The resource check's picture, the map's vehicle arrows, the HMI's vehicle
-  // arrows and the map pages' eight overlay pictures.
-  ASSERT_EQ(day.size(), 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u);
+  // The resource check's picture, the safety warning's two box pictures, the
+  // map's vehicle arrows, the HMI's vehicle arrows and the map pages' eight
+  // overlay pictures.
+  ASSERT_EQ(day.size(), 1u + 2u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u);
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
