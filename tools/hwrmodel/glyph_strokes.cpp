@@ -105,14 +105,15 @@ struct Tracer {
     Stroke s;
     s.points.push_back({x, y});
     seen[static_cast<size_t>(y) * size + x] = 1;
-    double hx = 0, hy = 0;  // heading
+    // Heading; a loop is started from its top going left (anticlockwise, as written).
+    double hx = -1, hy = 0.5;
     for (int steps = 0; steps < size * size; ++steps) {
       int best = -1;
       double bestScore = -2;
       auto consider = [&](int d, double bonus) {
         const double len = std::hypot(kDx[d], kDy[d]);
         const double h = std::hypot(hx, hy);
-        const double cosine = h > 0 ? (kDx[d] * hx + kDy[d] * hy) / (len * h) : 0.0;
+        const double cosine = (kDx[d] * hx + kDy[d] * hy) / (len * h);
         const double score = cosine + bonus;
         if (score > bestScore) {
           bestScore = score;
