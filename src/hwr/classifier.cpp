@@ -56,7 +56,8 @@ void tmq_hwr_MatchClasses(TmqHwrContext& x) {
   const TmqHwrTrained& t = *x.model->trained;
   w.survivorCount = 0;
   // Candidate class ranges of the stroke-count range.
-  Range ranges[kGroupCount * 4];
+  constexpr int32_t kMaxRanges = kGroupCount * 6;  // a group spans at most six chunks
+  Range ranges[kMaxRanges];
   int32_t rangeCount = 0, total = 0;
   for (int32_t g = 0; g < kGroupCount; ++g) {
     if ((static_cast<uint16_t>(t.groupMask[g]) & x.classMask) == 0) continue;
@@ -64,7 +65,7 @@ void tmq_hwr_MatchClasses(TmqHwrContext& x) {
     if (buckets <= x.lowerBound) continue;
     const int32_t from = t.cumulative[g][x.lowerBound - 1];
     const int32_t to = t.cumulative[g][std::min(x.upperBound, buckets - 1)];
-    for (int32_t a = std::max(from, 0); a < std::min(to, kClassCount); a += kChunk) {
+    for (int32_t a = std::max(from, 0); a < std::min(to, kClassCount) && rangeCount < kMaxRanges; a += kChunk) {
       ranges[rangeCount++] = Range{a, std::min({a + kChunk, to, kClassCount})};
       total += ranges[rangeCount - 1].to - a;
     }

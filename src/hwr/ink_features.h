@@ -34,8 +34,8 @@ struct FeatureWork {
   uint8_t features[kFeatureCount];
 };
 
-// One piecewise-linear map of offsets 0..span onto lo..31..hi with the
-// centre offset on 31 (span below 256).
+// The two-segment linear map of offsets 0..span onto lo..mid..hi with the
+// centre offset on mid (span below 256).
 void tmq_hwr_BuildAxisMap(uint8_t* map, int32_t centre, int32_t span, int32_t lo, int32_t mid, int32_t hi);
 // Normalises the stored pairs into work.points.
 void tmq_hwr_Normalise(const int16_t* pairs, int32_t count, const InkGeometry& g, FeatureWork& work);

@@ -62,7 +62,7 @@ void tmq_hwr_MatchLearned(TmqHwrContext& x) {
   const int32_t bound = std::min(8 * x.worstScore, 32767);
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* e = Entry(x, i);
-    if (e[L::kMissesAt] > L::kMaxMisses) continue;
+    if (e[L::kMissesAt] > L::kMaxMisses || rd_u16(e + L::kCodeAt) == 0) continue;
     const uint16_t bits = static_cast<uint16_t>(rd_i16(e + L::kClassBitsAt));
     const uint16_t variants = rd_u16(e + L::kVariantMaskAt);
     if ((bits & x.classMask) == 0 || (variants & x.learnedMask) != variants) continue;

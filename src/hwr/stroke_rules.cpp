@@ -218,7 +218,11 @@ struct Rules {
   TmqHwrContext& x;
   int32_t e = 0, f = 0;
 
-  const RuleStroke& S(int32_t i) const { return x.ruleStroke[std::clamp(i, 1, kRuleStrokes) - 1]; }
+  // Stroke i (from 1); an empty record beyond the strokes of the rules frame.
+  const RuleStroke& S(int32_t i) const {
+    static const RuleStroke kNone{};
+    return i >= 1 && i <= x.ruleStrokeCount ? x.ruleStroke[i - 1] : kNone;
+  }
   int32_t strokes() const { return x.ink.strokes; }
   bool has(int32_t i) const { return x.rulesReady && i >= 1 && i <= x.ruleStrokeCount; }
   void add(uint16_t code, uint16_t bits, int32_t score) { tmq_hwr_AddRuleCandidate(x, code, bits, score); }

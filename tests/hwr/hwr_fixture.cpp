@@ -39,6 +39,8 @@ std::vector<uint16_t> Recogniser::Run(const std::vector<int16_t>& input, uint16_
   return std::vector<uint16_t>(last + 1, last + 1 + last[0]);
 }
 
+bool ModelTrained() { return hwr::kHwrTrained.simplifiedCodes[0] != 0; }
+
 std::string Utf8(const std::vector<uint16_t>& codes) {
   std::string s;
   for (uint16_t c : codes) {

@@ -31,4 +31,10 @@ struct Recogniser {
 };
 
 std::string Utf8(const std::vector<uint16_t>& codes);
+
+// The build's model holds characters (its training fonts were installed).
+bool ModelTrained();
+#define HWR_NEEDS_MODEL() \
+  if (!hwr_test::ModelTrained()) GTEST_SKIP() << "the model was built without its training fonts"
+
 }  // namespace hwr_test

@@ -42,6 +42,7 @@ TEST(HwrOptions, VariantsMasksAndLearnedMasks) {
 }
 
 TEST(HwrOptions, CodeTablesOfTheVariants) {
+  HWR_NEEDS_MODEL();
   // The traditional group's classes give their simplified forms, the common
   // group's classes their traditional forms.
   const int32_t wind = ClassOfCode(u'風', hwr::kTradFirst, hwr::kTradFirst + hwr::kTradCount);
@@ -69,6 +70,7 @@ TEST(HwrOptions, CodeTablesOfTheVariants) {
 }
 
 TEST(HwrOptions, RareGroupOnlyWithVariantThree) {
+  HWR_NEEDS_MODEL();
   hwrmodel::GlyphFont font(HWR_TEST_FONT);
   if (!font.ok()) GTEST_SKIP() << HWR_TEST_FONT << " not installed";
   Recogniser r;
@@ -84,6 +86,7 @@ TEST(HwrOptions, RareGroupOnlyWithVariantThree) {
 }
 
 TEST(HwrOptions, FullWidthUnlessHalfWidth) {
+  HWR_NEEDS_MODEL();
   Recogniser r;
   const std::vector<int16_t> a = Draw({{{0, 100}, {50, 0}, {100, 100}}, {{20, 60}, {80, 60}}});
   const std::vector<uint16_t> half = r.Run(a, 511, 0x11), full = r.Run(a, 511, 0x10);
@@ -98,6 +101,7 @@ TEST(HwrOptions, FullWidthUnlessHalfWidth) {
 }
 
 TEST(HwrModel, ClassesWithoutCharacterNeverReturned) {
+  HWR_NEEDS_MODEL();
   // A copy of the model in which the common group has no characters.
   auto trained = std::make_unique<hwr::TmqHwrTrained>(hwr::kHwrTrained);
   for (int32_t c = 0; c < hwr::kGroupStart[1]; ++c) trained->simplifiedCodes[c] = 0;

@@ -49,6 +49,7 @@ Score Measure(const hwrmodel::GlyphFont& font, const std::u16string& chars, uint
 }
 
 TEST(HwrRecognition, CommonChineseFromAnotherFont) {
+  HWR_NEEDS_MODEL();
   hwrmodel::GlyphFont font(HWR_TEST_FONT);
   if (!font.ok()) GTEST_SKIP() << HWR_TEST_FONT << " not installed";
   const Score s = Measure(font, kCommonHan, hwr::kPageClassMask, 2);
@@ -112,6 +113,7 @@ const std::vector<Written>& HandDrawn() {
 }
 
 TEST(HwrRecognition, HandDrawnDigitsLettersAndChinese) {
+  HWR_NEEDS_MODEL();
   Recogniser r;
   int top1 = 0, top10 = 0;
   std::string misses;

@@ -32,6 +32,7 @@ TEST(HwrApi, ContextAndCallOrder) {
 }
 
 TEST(HwrApi, ResultNeverExceedsTheLimit) {
+  HWR_NEEDS_MODEL();
   Recogniser r;
   // A busy character fills the list of 40; the result keeps ten.
   const std::vector<uint16_t> got =

@@ -20,6 +20,7 @@ int IndexOf(const std::vector<uint16_t>& v, uint16_t c) {
 }
 
 TEST(HwrPunctuation, MarksFromStrokeGeometry) {
+  HWR_NEEDS_MODEL();
   struct Case {
     const char* what;
     std::vector<hwr_test::Polyline> strokes;
@@ -223,6 +224,7 @@ TEST_F(LookAlike, StrokeCountRules) {
 }
 
 TEST(HwrBestRules, BigCircleAndSmallO) {
+  HWR_NEEDS_MODEL();
   Recogniser r;
   auto circle = [](int d) {
     hwr_test::Polyline p;
