@@ -58,13 +58,15 @@ void tmq_hwr_DropRepeatedCodes(TmqHwrContext& x) {
 
 void tmq_hwr_PutAt(TmqHwrContext& x, int32_t i, uint16_t code, uint16_t bits) {
   if (i < 0 || i >= kCleanupSize || i > x.count) return;
-  const int16_t score = i < x.count ? x.list[i].score : (x.count > 0 ? x.list[x.count - 1].score : 0);
   int32_t existing = -1;
   for (int32_t j = 0; j < x.count; ++j)
     if (x.list[j].code == code) {
       existing = j;
       break;
     }
+  // An entry already held moves at most to the end of the list.
+  if (existing >= 0 && i >= x.count) i = x.count - 1;
+  const int16_t score = i < x.count ? x.list[i].score : (x.count > 0 ? x.list[x.count - 1].score : 0);
   if (existing == i) {
     x.list[i].bits = static_cast<int16_t>(bits);
     x.list[i].cls = -1;
@@ -73,12 +75,10 @@ void tmq_hwr_PutAt(TmqHwrContext& x, int32_t i, uint16_t code, uint16_t bits) {
   }
   if (existing >= 0) {
     // The entry moves to position i.
-    const Candidate moved = x.list[existing];
     if (existing > i)
       for (int32_t j = existing; j > i; --j) x.list[j] = x.list[j - 1];
     else
       for (int32_t j = existing; j < i; ++j) x.list[j] = x.list[j + 1];
-    (void)moved;
   } else {
     // A new entry: the rest moves down (the list holds at most 29 here).
     const int32_t last = std::min(x.count, kCleanupSize - 1);

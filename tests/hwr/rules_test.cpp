@@ -108,6 +108,19 @@ TEST_F(ListFixture, CaseAndSizePairsByInkHeight) {
   EXPECT_EQ(Codes(), std::vector<uint16_t>{u'口'});
 }
 
+TEST_F(ListFixture, PairWithAnEntryAlreadyHeld) {
+  // The last candidate's partner is already in the list: it moves, and no
+  // empty entry is left at the end.
+  Set({{u'っ', 250, -1, 0x0010, -1}, {u'Q', 255, -1, 0x0006, -1}, {u'つ', 260, -1, 0x0010, -1}});
+  x.ink.height = 40;
+  hwr::tmq_hwr_FinalCleanup(x);
+  EXPECT_EQ(Codes(), (std::vector<uint16_t>{u'Q', u'っ', u'つ'}));
+  x.ink.height = 60;
+  Set({{u'っ', 250, -1, 0x0010, -1}, {u'Q', 255, -1, 0x0006, -1}, {u'つ', 260, -1, 0x0010, -1}});
+  hwr::tmq_hwr_FinalCleanup(x);
+  EXPECT_EQ(Codes(), (std::vector<uint16_t>{u'Q', u'つ', u'っ'}));
+}
+
 TEST_F(ListFixture, IterationMark) {
   x.previousHan = u'人';
   Set({{0x3005, 250, -1, 0x0040, -1}, {u'Q', 300, -1, 0x0006, -1}});
