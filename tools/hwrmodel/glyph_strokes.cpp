@@ -182,7 +182,7 @@ std::vector<Stroke> TraceStrokes(const std::vector<uint8_t>& img, int size) {
   };
   run(ends);
   run(others);
-  // Spurs (short pieces touching other ink) go; isolated dots stay.
+  // Spurs (short bits touching other ink) go; isolated dots stay.
   std::vector<Stroke> kept;
   for (Stroke& s : strokes) {
     if (s.points.size() < 4) {

@@ -70,15 +70,15 @@ void WriteMatrix(std::FILE* f, const T (&m)[R][C]) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
+  if (argc < 3) {
     std::fprintf(stderr, "usage: hwrmodel OUT.cpp UNIHAN_DIR FONT[:FACE]...\n");
     return 2;
   }
+  // Without Unihan every Chinese class takes 10 strokes and has no variants;
+  // without fonts only the gestures are trained.
   UnihanData unihan;
-  if (!ReadUnihan(argv[2], unihan)) {
-    std::fprintf(stderr, "hwrmodel: cannot read the Unihan files in %s\n", argv[2]);
-    return 1;
-  }
+  if (!ReadUnihan(argv[2], unihan))
+    std::fprintf(stderr, "hwrmodel: no Unihan files in %s; stroke counts estimated, no variants\n", argv[2]);
   std::vector<std::unique_ptr<GlyphFont>> fonts;
   for (int i = 3; i < argc; ++i) {
     std::string path = argv[i];
