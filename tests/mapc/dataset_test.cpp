@@ -271,6 +271,9 @@ TEST(DatasetWriter, FailedRunLeavesTheOldDataSetAlone) {
   auto after = folder_bytes(dir);
   after.erase("MAPROAD.QVD");
   EXPECT_EQ(after, partial);
+  // The failed run takes its temporary folder with it.
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string().rfind(mapc::kTempFolderPrefix, 0), 0u) << e.path();
   fs::remove_all(dir);
 }
 

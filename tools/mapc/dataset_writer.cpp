@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include "formats/scramble.h"
@@ -776,23 +775,6 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
 
 bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
                    std::string& error) {
-  // The district file and the POI search files depend on the model alone:
-  // they are written on a thread of their own while the cells are built.
-  std::vector<uint8_t> district_file;
-  std::map<std::string, std::vector<uint8_t>> search_files, province_files;
-  std::string search_error;
-  bool search_ok = false;
-  std::thread search([&]() {
-    district_file = write_district_file(model, stats.districts);
-    search_ok = write_poi_search_files(model, district_file, opt.poi_initials, opt.scramble_type, search_files,
-                                       stats.poi_search, search_error);
-  });
-  struct Joiner {
-    std::thread& t;
-    ~Joiner() {
-      if (t.joinable()) t.join();
-    }
-  } joiner{search};
   std::map<CellKey, CellBlocks> cells;
   BuildLimits limits = opt.limits;
   PlainRoadCut plain_cut;
@@ -891,15 +873,14 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     with_version.version = model.version;
   }
   const WriteOptions& o = opt.version.empty() ? with_version : opt;
-  search.join();
-  if (!search_ok) {
-    error = search_error;
+  std::vector<uint8_t> district_file = write_district_file(model, stats.districts);
+  std::map<std::string, std::vector<uint8_t>> search_files, province_files;
+  if (!write_poi_search_files(model, district_file, opt.poi_initials, opt.scramble_type, search_files,
+                              stats.poi_search, error))
     return false;
-  }
   for (auto it = search_files.begin(); it != search_files.end();)
     if (it->first.rfind("POI", 0) == 0) {
-      province_files.insert(*it);
-      it = search_files.erase(it);
+      province_files.insert(search_files.extract(it++));
     } else {
       ++it;
     }
