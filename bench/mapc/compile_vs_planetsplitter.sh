@@ -1,57 +1,98 @@
 #!/bin/sh
 # Map compilation time and peak memory of mapc beside Routino's planetsplitter
-# on the same extracts, in one run: three runs of each, wall time, CPU time
-# (user + system, steadier on a loaded machine) and maximum resident set size
-# from GNU time.
+# on the same extracts, in one run.
 #
-# planetsplitter decompresses a .bz2 source in a forked child that it never
-# waits for, so GNU time (which counts only waited children) leaves that
-# child's CPU out. Where perf can count, the CPU time is perf's task clock,
-# which follows every process and thread the command starts.
+# The two programs are interleaved run by run (mapc first in odd rounds,
+# planetsplitter first in even ones), so a change of the machine's load hits
+# both alike. Per program the script prints the median wall time, CPU time
+# and peak resident memory with their quartiles, and the ratio of mapc to
+# planetsplitter twice: of the medians, and the median of the ratios of each
+# round's pair, which is the steadier on a loaded machine. The load average
+# is printed before and after.
+#
+# The CPU time is perf's task clock, which follows every process and thread
+# a run starts: planetsplitter decompresses a .bz2 source in a forked child
+# that it never waits for, which GNU time alone (counting only waited
+# children) would leave out. The wall time is perf's elapsed time of the command; the peak
+# memory is GNU time's maximum resident set size of the program (for
+# planetsplitter without its bzip2 child). Without perf the CPU time is GNU
+# time's user + system time and the wall time GNU time's (10 ms steps).
 #
 #   bench/mapc/compile_vs_planetsplitter.sh [MAPC] [DATA]
 #
 # MAPC defaults to the optimised build's program (build/opt/tools/mapc/mapc),
-# DATA to ../shared/data beside the source tree. Extracts that are missing are
-# skipped; without planetsplitter only mapc is measured.
+# DATA to ../shared/data beside the source tree; RUNS (default 15) sets the
+# number of rounds. Extracts that are missing are skipped; without
+# planetsplitter only mapc is measured.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 mapc=${1:-$here/build/opt/tools/mapc/mapc}
 data=${2:-$here/../shared/data}
-runs=3
+runs=${RUNS:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ -x "$mapc" ] || { echo "no mapc at $mapc" >&2; exit 1; }
 tagging=/usr/share/routino/tagging.xml
+have_ps=0
+command -v planetsplitter >/dev/null 2>&1 && have_ps=1
 
 use_perf=0
 perf stat -x, -e task-clock -o "$work/perf" true >/dev/null 2>&1 && use_perf=1
 
-measure() {  # label, command...: prints "label wall-s cpu-s peak-MB" per run
+one_run() {  # label, command...: appends "wall-s cpu-s peak-MB" to $work/label
   label=$1
   shift
-  i=0
-  while [ $i -lt $runs ]; do
+  if [ $use_perf = 1 ]; then
+    perf stat -e task-clock -o "$work/perf" /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" \
+      >/dev/null 2>&1 || { echo "$label failed" >&2; return 1; }
+    read -r secs user sys kb <"$work/time"
+    cpu=$(awk '$3 == "task-clock" { gsub(",", "", $1); printf "%.4f", $1 / 1000 }' "$work/perf")
+    secs=$(awk '$2 == "seconds" && $3 == "time" { printf "%.4f", $1 }' "$work/perf")
+  else
     /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "$label failed" >&2; return 1; }
     read -r secs user sys kb <"$work/time"
-    cpu=$(awk "BEGIN { printf \"%.2f\", $user + $sys }")
-    if [ $use_perf = 1 ]; then  # a second run for the CPU of every process
-      perf stat -x, -e task-clock -o "$work/perf" "$@" >/dev/null 2>&1 || { echo "$label failed" >&2; return 1; }
-      cpu=$(awk -F, '$3 == "task-clock" { printf "%.2f", $1 / 1000 }' "$work/perf")
-    fi
-    echo "$label $secs $cpu $(awk "BEGIN { printf \"%.1f\", $kb / 1024 }")"
-    i=$((i + 1))
-  done
+    cpu=$(awk "BEGIN { printf \"%.4f\", $user + $sys }")
+  fi
+  echo "$secs $cpu $(awk "BEGIN { printf \"%.1f\", $kb / 1024 }")" >>"$work/$label"
 }
 
+# "median (first quartile-third quartile)" of column `col` of a file of runs.
+stats() {
+  sort -g -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
+    n = NR; m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    k = int((n + 3) / 4)
+    printf "%.3f (%.3f-%.3f)", m, v[k], v[n + 1 - k] }'
+}
+median() { stats "$1" "$2" | cut -d' ' -f1; }
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $runs rounds per extract"
 for extract in osm/monaco.osm.pbf osm/shatin.osm.bz2 traces/andorra.osm.pbf; do
   src=$data/$extract
   [ -f "$src" ] || { echo "skipped $extract (missing)"; continue; }
   name=$(basename "$extract")
+  rm -f "$work/mapc" "$work/ps"
   rm -rf "$work/set" "$work/routino"
   mkdir -p "$work/routino"
-  measure "mapc $name" "$mapc" --osm "$src" --out "$work/set" --quiet
-  if command -v planetsplitter >/dev/null 2>&1; then
-    measure "planetsplitter $name" planetsplitter --dir="$work/routino" --tagging="$tagging" "$src"
+  i=1
+  while [ $i -le $runs ]; do
+    if [ $have_ps = 1 ] && [ $((i % 2)) = 0 ]; then
+      one_run ps planetsplitter --dir="$work/routino" --tagging="$tagging" "$src"
+      one_run mapc "$mapc" --osm "$src" --out "$work/set" --quiet
+    else
+      one_run mapc "$mapc" --osm "$src" --out "$work/set" --quiet
+      [ $have_ps = 0 ] || one_run ps planetsplitter --dir="$work/routino" --tagging="$tagging" "$src"
+    fi
+    i=$((i + 1))
+  done
+  echo "$name, median (quartiles) of $runs runs: wall s, CPU s, peak MB"
+  echo "  mapc            wall $(stats "$work/mapc" 1)  CPU $(stats "$work/mapc" 2)  peak $(stats "$work/mapc" 3)"
+  if [ $have_ps = 1 ]; then
+    echo "  planetsplitter  wall $(stats "$work/ps" 1)  CPU $(stats "$work/ps" 2)  peak $(stats "$work/ps" 3)"
+    paste -d' ' "$work/mapc" "$work/ps" | awk '{ print $1 / $4, $2 / $5 }' >"$work/pairs"
+    printf '  mapc/planetsplitter: of the medians wall %.2f CPU %.2f; median of the pairs wall %s CPU %s\n' \
+      "$(awk "BEGIN { print $(median "$work/mapc" 1) / $(median "$work/ps" 1) }")" \
+      "$(awk "BEGIN { print $(median "$work/mapc" 2) / $(median "$work/ps" 2) }")" \
+      "$(stats "$work/pairs" 1)" "$(stats "$work/pairs" 2)"
   fi
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

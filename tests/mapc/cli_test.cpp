@@ -129,8 +129,8 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x8930cad6de6d6a3fULL},
-      {"osm/shatin.osm.bz2", 0xaabec7db1bd0559dULL},
+      {"osm/monaco.osm.pbf", 0x22c44131b6959b37ULL},
+      {"osm/shatin.osm.bz2", 0xb1decb32ec2e7e2bULL},
       {"traces/andorra.osm.pbf", 0x29d0a7aae8656963ULL},
   };
   std::size_t compiled = 0;

@@ -271,6 +271,36 @@ TEST(DatasetWriter, FailedRunLeavesTheOldDataSetAlone) {
   auto after = folder_bytes(dir);
   after.erase("MAPROAD.QVD");
   EXPECT_EQ(after, partial);
+  // The failed run takes its temporary folder with it.
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string().rfind(mapc::kTempFolderPrefix, 0), 0u) << e.path();
+  fs::remove_all(dir);
+}
+
+// Pages of zeros are written as holes: every file reads back whole, with
+// its zeros at the start, in the middle, at the end or all through, and a
+// second install over the first trades each file for its new version.
+TEST(DatasetWriter, InstalledFilesReadBackWithTheirZeros) {
+  const std::string dir = temp_dir("holes");
+  auto page = [](std::size_t pages, uint8_t fill) { return std::vector<uint8_t>(pages * 4096, fill); };
+  auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  std::map<std::string, std::vector<uint8_t>> files = {
+      {"NAVIIDX1.QVD", join({page(2, 0), page(1, 7), std::vector<uint8_t>(100, 9)})},
+      {"NAVIIDX2.QVD", join({page(1, 1), page(3, 0), page(1, 2), page(2, 0)})},
+      {"NAVIPOI1.QVD", join({std::vector<uint8_t>(5000, 3), page(2, 0), std::vector<uint8_t>(10, 0)})},
+      {"NAVISTS.QVD", page(4, 0)},
+      {"NAVIIDX.QVD", {}},
+  };
+  std::string err;
+  ASSERT_TRUE(mapc::install_files(files, dir, err)) << err;
+  EXPECT_EQ(folder_bytes(dir), files);
+  for (auto& [name, bytes] : files) std::reverse(bytes.begin(), bytes.end());
+  ASSERT_TRUE(mapc::install_files(files, dir, err)) << err;
+  EXPECT_EQ(folder_bytes(dir), files);
   fs::remove_all(dir);
 }
 

@@ -92,6 +92,13 @@ TEST(OsmXml, ReadsWhatLibosmiumReads) {
       {"a document in ISO-8859-1",
        "<?xml version='1.0' encoding='iso-8859-1'?><osm version=\"0.6\"><node id=\"1\"><tag k=\"name\" "
        "v=\"Caf\xE9 \xA7\"/></node></osm>"},
+      {"timestamps at the calendar's edges",
+       "<osm version=\"0.6\"><node id=\"1\" timestamp=\"1900-01-01T00:00:00Z\"/>"
+       "<node id=\"2\" timestamp=\"1970-01-01T00:00:00Z\"/><node id=\"3\" timestamp=\"2000-02-29T12:00:00Z\"/>"
+       "<node id=\"4\" timestamp=\"2023-02-29T23:59:60Z\"/><node id=\"5\" timestamp=\"2100-03-01T00:00:01Z\"/>"
+       "<node id=\"6\" timestamp=\"2024-12-31T23:59:59Z\"/><node id=\"7\" timestamp=\"2106-02-07T06:28:15Z\"/>"
+       "<node id=\"8\" timestamp=\"2106-02-07T06:28:16Z\"/><node id=\"9\" timestamp=\"1969-12-31T23:59:59Z\"/>"
+       "</osm>"},
       {"negative ids and large ones",
        "<osm version=\"0.6\"><node id=\"-12\" lat=\"90\" lon=\"180\"/><node id=\"4294967296123\" lat=\"-90\" "
        "lon=\"-180\"/><way id=\"-3\"><nd ref=\"-12\"/></way></osm>"},
@@ -135,6 +142,12 @@ TEST(OsmXml, RefusesWhatIsNotWellFormed) {
       {"unknown member type",
        "<osm version=\"0.6\"><relation id=\"1\"><member type=\"x\" ref=\"1\"/></relation></osm>"},
       {"member without ref", "<osm version=\"0.6\"><relation id=\"1\"><member type=\"way\"/></relation></osm>"},
+      {"month 13", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"2024-13-01T00:00:00Z\"/></osm>"},
+      {"day 31 of April", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"2024-04-31T00:00:00Z\"/></osm>"},
+      {"hour 24", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"2024-04-30T24:00:00Z\"/></osm>"},
+      {"year before 1900", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"1899-12-31T23:59:59Z\"/></osm>"},
+      {"date only", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"2024-05-01\"/></osm>"},
+      {"junk after a timestamp", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"2024-05-01T10:20:30Zx\"/></osm>"},
       {"bad coordinate", "<osm version=\"0.6\"><node id=\"1\" lat=\"1x\" lon=\"2\"/></osm>"},
       {"key too long",
        "<osm version=\"0.6\"><node id=\"1\"><tag k=\"" + std::string(2000, 'k') + "\" v=\"1\"/></node></osm>"},

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -410,24 +411,41 @@ int create_file(const std::string& path, std::string& error) {
   return fd;
 }
 
-// Writes all of `data` to `fd`, flushes and closes it.
+// Writes all of `data` to `fd`, flushes and closes it. Pages of zeros (the
+// empty keys of the POI indexes, unused table rows) are left as holes, which
+// read back as zeros: they take neither page cache nor disk writes.
 bool write_all_sync(int fd, const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    error = "cannot flush " + path + ": " + std::strerror(errno);
+  constexpr std::size_t kPage = 4096;
+  static const uint8_t kZeroPage[kPage] = {};
+  auto fail = [&](const char* what) {
+    error = std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
     ::close(fd);
     return false;
+  };
+  auto zero_page = [&](std::size_t at) {
+    return at + kPage <= data.size() && std::memcmp(data.data() + at, kZeroPage, kPage) == 0;
+  };
+  std::size_t at = 0;
+  while (at < data.size()) {
+    if (zero_page(at)) {
+      at += kPage;
+      continue;
+    }
+    // A run of data up to the next page of zeros.
+    std::size_t end = std::min(data.size(), at + kPage);
+    while (end < data.size() && !zero_page(end)) end = std::min(data.size(), end + kPage);
+    while (at < end) {
+      const ssize_t n = ::pwrite(fd, data.data() + at, end - at, static_cast<off_t>(at));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail("write");
+      }
+      at += static_cast<std::size_t>(n);
+    }
   }
+  // A file that ends in a hole gets its length here.
+  if (::ftruncate(fd, static_cast<off_t>(data.size())) != 0) return fail("write");
+  if (::fsync(fd) != 0) return fail("flush");
   if (::close(fd) != 0) {
     error = "cannot close " + path + ": " + std::strerror(errno);
     return false;
@@ -699,39 +717,52 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
   for (const auto& kv : files)
     if (kv.first != kMainFileName) order.push_back(kv.first);
   if (files.count(kMainFileName)) order.push_back(kMainFileName);
-  // Each replaced file keeps a hard link in the temporary folder until the
-  // whole set is in place, so a failed move restores the old data set.
-  std::vector<std::pair<std::string, std::string>> moved;  // target, backup ("" = none)
+  // A file that replaces one of the old set trades places with it in one
+  // step, so the old file waits in the temporary folder until the whole set
+  // is in place, and a failed move puts the old files back. Where the file
+  // system cannot trade places, the old file keeps a hard link there instead.
+  struct Moved {
+    std::string from, to;
+    enum { kNew, kExchanged, kLinked } how;
+  };
+  std::vector<Moved> moved;
   auto roll_back = [&]() {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-      if (it->second.empty())
-        ::unlink(it->first.c_str());
+      if (it->how == Moved::kExchanged)
+        ::renameat2(AT_FDCWD, it->from.c_str(), AT_FDCWD, it->to.c_str(), RENAME_EXCHANGE);
+      else if (it->how == Moved::kLinked)
+        std::rename((it->from + ".old").c_str(), it->to.c_str());
       else
-        std::rename(it->second.c_str(), it->first.c_str());
+        ::unlink(it->to.c_str());
     }
   };
+  auto give_up = [&](const std::string& why) {
+    error = why;
+    roll_back();
+    fs::remove_all(tmp, ec);
+    return false;
+  };
   for (const auto& name : order) {
-    const std::string from = (fs::path(tmp) / name).string();
-    const std::string to = (fs::path(out_dir) / name).string();
-    const std::string backup = from + ".old";
-    std::string kept;
-    if (fs::is_regular_file(to, ec)) {
-      if (::link(to.c_str(), backup.c_str()) != 0) {
-        error = "cannot keep the old " + name + ": " + std::strerror(errno);
-        roll_back();
-        fs::remove_all(tmp, ec);
-        return false;
+    Moved m{(fs::path(tmp) / name).string(), (fs::path(out_dir) / name).string(), Moved::kNew};
+    // Only a regular file is traded: anything else in the way fails the move.
+    if (fs::is_regular_file(m.to, ec)) {
+      if (::renameat2(AT_FDCWD, m.from.c_str(), AT_FDCWD, m.to.c_str(), RENAME_EXCHANGE) == 0) {
+        m.how = Moved::kExchanged;
+        moved.push_back(std::move(m));
+        continue;
       }
-      kept = backup;
+      if (errno != EINVAL && errno != ENOSYS)
+        return give_up("cannot move " + name + " into " + out_dir + ": " + std::strerror(errno));
+      if (::link(m.to.c_str(), (m.from + ".old").c_str()) != 0)
+        return give_up("cannot keep the old " + name + ": " + std::strerror(errno));
+      m.how = Moved::kLinked;
     }
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-      error = "cannot move " + name + " into " + out_dir + ": " + std::strerror(errno);
-      if (!kept.empty()) ::unlink(kept.c_str());
-      roll_back();
-      fs::remove_all(tmp, ec);
-      return false;
+    if (std::rename(m.from.c_str(), m.to.c_str()) != 0) {
+      const std::string why = "cannot move " + name + " into " + out_dir + ": " + std::strerror(errno);
+      if (m.how == Moved::kLinked) ::unlink((m.from + ".old").c_str());
+      return give_up(why);
     }
-    moved.push_back({to, kept});
+    moved.push_back(std::move(m));
   }
   // Files of the old set that the new one does not have go with the
   // temporary folder.
@@ -849,8 +880,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     return false;
   for (auto it = search_files.begin(); it != search_files.end();)
     if (it->first.rfind("POI", 0) == 0) {
-      province_files.insert(*it);
-      it = search_files.erase(it);
+      province_files.insert(search_files.extract(it++));
     } else {
       ++it;
     }

@@ -95,8 +95,7 @@ bool write_file_whole(const std::string& path, const std::vector<uint8_t>& bytes
 int main(int argc, char** argv) {
   // A run allocates and frees large buffers one after another: freed memory
   // stays with the allocator for the next one instead of going back to the
-  // system and being faulted in again (read_osm still trims once, after the
-  // read, to keep the peak down). Blocks from 3 MB up, such as the 3.6 MB
+  // system and being faulted in again. Blocks from 3 MB up, such as the 3.6 MB
   // work area of each bzip2 block decoded at once, are mapped on their own
   // and returned when freed.
   mallopt(M_MMAP_THRESHOLD, 3 << 20);

@@ -1,6 +1,5 @@
 #include "mapc/osm_reader.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -687,10 +686,9 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     error = "cannot read " + path + ": " + e.what();
     return false;
   }
-  // The source's objects were decoded on several threads and are gone now:
-  // their memory goes back rather than staying with those threads' heaps
-  // while the compile allocates afresh.
-  malloc_trim(0);
+  // The source's objects are gone now; their memory stays with the heaps of
+  // the threads that decoded them, whose next allocations in the compile
+  // take it up again instead of faulting fresh pages in.
   if (stats.nodes == 0 && stats.ways == 0) {
     error = "cannot read " + path + ": it holds no OpenStreetMap data";
     return false;

@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <osmium/builder/osm_object_builder.hpp>
 #include <osmium/osm/location.hpp>
 #include <osmium/osm/node.hpp>
+#include <osmium/osm/timestamp.hpp>
 #include <osmium/osm/types_from_string.hpp>
 #include <stdexcept>
 #include <string_view>
@@ -133,6 +135,45 @@ void decode_value(ByteSpan raw, bool latin1, std::string& out) {
   }
 }
 
+// Sets an object's timestamp as OSMObject::set_timestamp does, without
+// timegm's time-zone machinery for the common form "yyyy-mm-ddThh:mm:ssZ":
+// the same checks (February may have 29 days, a second may be 60) and the
+// same seconds, counted day by day from 1970. Anything else goes to
+// libosmium, which gives its error.
+void set_timestamp(osmium::OSMObject& object, const char* v) {
+  auto digits = [v](int at, int n) {
+    int x = 0;
+    for (int i = at; i < at + n; ++i) {
+      if (v[i] < '0' || v[i] > '9') return -1;
+      x = x * 10 + (v[i] - '0');
+    }
+    return x;
+  };
+  static constexpr std::array<int, 12> kMonthDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // Each field is read only once the separator before it matched, so no
+  // byte past a shorter text's end is touched.
+  const int year = digits(0, 4);
+  const int month = year >= 1900 && v[4] == '-' ? digits(5, 2) : -1;
+  const int day = month >= 1 && month <= 12 && v[7] == '-' ? digits(8, 2) : -1;
+  const int hour = day >= 1 && day <= kMonthDays[static_cast<std::size_t>(month - 1)] && v[10] == 'T' ? digits(11, 2) : -1;
+  const int minute = hour >= 0 && hour <= 23 && v[13] == ':' ? digits(14, 2) : -1;
+  const int second = minute >= 0 && minute <= 59 && v[16] == ':' ? digits(17, 2) : -1;
+  if (second < 0 || second > 60 || v[19] != 'Z' || v[20] != '\0') {
+    object.set_timestamp(v);
+    return;
+  }
+  // Days from 1970-01-01 to the date (the civil-calendar count of days from
+  // a March-based year).
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+  const time_t t = static_cast<time_t>(days * 86400 + hour * 3600 + minute * 60 + second);
+  object.set_timestamp(osmium::Timestamp{t});
+}
+
 enum class Ctx {
   osm,
   change,
@@ -225,7 +266,7 @@ struct OsmXmlTokenizer::State {
           if (std::strcmp(n, "changeset") == 0) object.set_changeset(v);
           break;
         case 't':
-          if (std::strcmp(n, "timestamp") == 0) object.set_timestamp(v);
+          if (std::strcmp(n, "timestamp") == 0) set_timestamp(object, v);
           break;
         default:
           break;
