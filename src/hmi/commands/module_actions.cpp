@@ -10,6 +10,7 @@
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/route_pages/route_pages.h"
+#include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
@@ -108,6 +109,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinMyDataPages();
   tmq_hmi_JoinSearchPages();
   tmq_hmi_JoinSettingsPages();
+  tmq_hmi_JoinRoutePlanPages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;
