@@ -405,6 +405,45 @@ TEST_F(SavedRoutes, EditorSavesAChangedModeAndKeepsAnEmptyFirstVia) {
   EXPECT_EQ(vias[1].x, T().V2.x);
 }
 
+// The platform's file writes counted; the writes of one window fail (cut
+// short), as a full card would make them.
+TmqFileWriteFn g_realWrite = nullptr;
+int g_writes = 0, g_failFrom = -1, g_failTo = -1;
+size_t CountedWrite(const void* buffer, size_t size, size_t count, void* file) {
+  const int n = g_writes++;
+  if (n >= g_failFrom && n < g_failTo) return 0;
+  return g_realWrite(buffer, size, count, file);
+}
+
+TEST_F(SavedRoutes, EditorSaveThatTheStoreRefusesKeepsTheSavedRoute) {
+  SaveTwoViaRoute(u"周末", 1);
+  g_realWrite = core_->portApi.write;
+  core_->portApi.write = CountedWrite;
+  // The writes one change of the store makes.
+  g_writes = 0;
+  g_failFrom = g_failTo = -1;
+  TmqRouteScheme same{};
+  ASSERT_EQ(tmq_ud_rs_Get(0, &same), 0);
+  ASSERT_EQ(tmq_ud_rs_Update(0, &same), 0);
+  const int perChange = g_writes;
+  ASSERT_GT(perChange, 0);
+  OpenR13();
+  Select(0);
+  Click("rbShortest");
+  // The delete is written, the new form's add is cut short.
+  g_writes = 0;
+  g_failFrom = perChange;
+  g_failTo = perChange + 1;
+  Click("btnReturn");
+  core_->portApi.write = g_realWrite;
+  ASSERT_EQ(tmq_ud_rs_GetCount(), 1) << "the old form is back";
+  EXPECT_EQ(RouteName(0), u"周末");
+  tmq_ud_rs_Release();
+  tmq_ud_rs_Setup(16);
+  tmq_ud_rs_Load();
+  EXPECT_EQ(tmq_ud_rs_GetCount(), 1) << "and in the file";
+}
+
 TEST_F(SavedRoutes, EditorRenamesAndDeletes) {
   SaveTwoViaRoute(u"甲", 1);
   SaveTwoViaRoute(u"乙", 1);
@@ -625,6 +664,73 @@ TEST_F(RecordsPage, AnEmptyStoreDisablesSelectAll) {
   ASSERT_EQ(TopName(), "R0");
   Activate();
   EXPECT_FALSE(IsEnabled("btnSelectAll"));
+}
+
+// A store of the records page that refuses to delete some entries, and one
+// with more entries than the page has marks for.
+struct StandInStore {
+  std::vector<std::u16string> names;
+  std::vector<std::u16string> refused;
+  int finishes = 0;
+  int32_t shown = -1;  // non-negative: the count the store claims
+};
+StandInStore g_store;
+
+class RecordsOfOtherStores : public RoutePlanPages {
+ protected:
+  void SetUp() override {
+    RoutePlanPages::SetUp();
+    g_store = StandInStore{};
+    TmqRecordsStore& r = tmq_hmi_RoutePlanPageServices().records[kRecordsTracks];
+    r.count = [] { return g_store.shown >= 0 ? g_store.shown : static_cast<int32_t>(g_store.names.size()); };
+    r.name = [](int32_t row, char16_t* out, int32_t capacity) {
+      out[0] = 0;
+      if (row < 0 || row >= static_cast<int32_t>(g_store.names.size())) return;
+      const std::u16string& n = g_store.names[static_cast<size_t>(row)];
+      size_t i = 0;
+      for (; i + 1 < static_cast<size_t>(capacity) && i < n.size(); ++i) out[i] = n[i];
+      out[i] = 0;
+    };
+    r.remove = [](int32_t row) {
+      if (row < 0 || row >= static_cast<int32_t>(g_store.names.size())) return 22;
+      const std::u16string n = g_store.names[static_cast<size_t>(row)];
+      for (const std::u16string& k : g_store.refused)
+        if (k == n) return 5;
+      g_store.names.erase(g_store.names.begin() + row);
+      return 0;
+    };
+    r.finish = [] { ++g_store.finishes; };
+  }
+  void OpenR0() {
+    S().recordsKind = kRecordsTracks;
+    ASSERT_NE(OpenEntry(kRpEntryR0), nullptr);
+    EXPECT_EQ(Text("lblT_RouteScheme"), u"轨迹管理");
+  }
+};
+
+TEST_F(RecordsOfOtherStores, ARefusedDeleteKeepsItsRowAndTheLaterMarksStayOnTheirEntries) {
+  g_store.names = {u"a", u"b", u"c", u"d"};
+  g_store.refused = {u"b"};
+  OpenR0();
+  Select(1);
+  Select(3);
+  Click("btnDelete");
+  Press(1);
+  EXPECT_EQ(g_store.names, (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  EXPECT_EQ(S().recordsCount, 3);
+  EXPECT_EQ(g_store.finishes, 1);
+}
+
+TEST_F(RecordsOfOtherStores, MoreEntriesThanMarksLeaveTheSelectAllFlagItsOwnByte) {
+  g_store.shown = 600;
+  OpenR0();
+  EXPECT_EQ(S().recordsCount, kRpMarkRows);
+  Click("btnSelectAll");
+  EXPECT_EQ(S().marks[kRpMarkRows - 1], 1);
+  EXPECT_EQ(S().marks[kRpMarks - 1], 1) << "the flag, set because every row is marked";
+  Click("btnSelectAll");
+  EXPECT_EQ(S().marks[kRpMarks - 1], 0);
+  EXPECT_EQ(S().marks[0], 0);
 }
 
 // ---- R2's figures ----
