@@ -11,6 +11,7 @@
 #include "hmi/settings/settings_fields.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/route_kinds.h"
+#include "ui/pages/page_support.h"
 #include "ui/pages/widget_cache.h"
 #include "ui/shared/shared_widgets.h"
 
@@ -189,6 +190,14 @@ int32_t r2_fill(int32_t row, TmqUiHandle item) {
   }
   ChildText(item, "lblListOn", text);
   const int32_t first = St().firstUpcoming;
+  // Passed maneuvers, the next one and the later ones in the saved widgets' styles 0, 1 and 2.
+  if (TmqUiHandle label = Child(item, "lblListOn"); label != nullptr) {
+    if (TmqUiHandle model = tmq_ui_GetSavedWidget(row < first ? 0 : row == first ? 1 : 2)) {
+      uint8_t style[4] = {};
+      reinterpret_cast<TmqTextElementOps*>(model)->GetTextStyle(model, style);
+      reinterpret_cast<TmqTextElementOps*>(label)->SetTextStyle(label, style);
+    }
+  }
   const bool avoidable = row > first && kind >= 3 && kind <= 63;
   if (TmqUiHandle b = Child(item, "btnAovid")) {
     shared_ui::Show(b, avoidable);

@@ -9,6 +9,8 @@
 #include "hmi/settings/settings_fields.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/previous_route.h"
+#include "ui/draw/text_draw.h"
+#include "ui/pages/page_support.h"
 #include "ui/shared/shared_widgets.h"
 #include "util/byte_io.h"
 
@@ -27,6 +29,8 @@ constexpr int kMemoWord1 = 0, kMemoWord2 = 4, kMemoX = 8, kMemoY = 12;
 constexpr uint32_t kSettingsPart = 1;
 constexpr int32_t kPlanModeBackup = 1;
 constexpr int kLabelChars = 64;
+// The saved widget whose text colour highlights the name.
+constexpr int32_t kHighlightEntry = 7;
 
 TmqHmiRouteServices& route() { return tmq_hmi_RouteServices(); }
 
@@ -76,14 +80,42 @@ void take_pending() {
   }
 }
 
+int32_t font_of(TmqUiHandle label) {
+  uint8_t style[4] = {};
+  reinterpret_cast<TmqTextElementOps*>(label)->GetTextStyle(label, style);
+  return style[2] != 0 ? style[2] : 20;
+}
+
+int32_t width_of(const std::u16string& text, int32_t font) {
+  if (text.empty()) return 0;
+  TmqRect16 area{0, 0, 0, 0};
+  return tmq_ui_MeasureText(text.c_str(), font, &area) == 0 ? area.right - area.left + 1 : 0;
+}
+
+// The label's text: prefix, the name fitted into the width the prefix and
+// the suffix leave (cut with ".." when it is too wide), suffix; the fitted
+// name is highlighted.
 void label(const char* name, const char16_t* prefix, const TmqPlanPoint& p, const char16_t* suffix) {
-  std::u16string text = prefix;
+  TmqUiHandle l = Named(name);
+  if (l == nullptr) return;
   char16_t shown[kPlanPointNameChars] = {};
   CopyText(shown, p.name, kPlanPointNameChars - 1);
-  text += shown;
-  text += suffix;
+  std::u16string fitted = shown;
+  TmqUiRect bounds{};
+  l->GetBounds(l, &bounds);
+  const int32_t font = font_of(l);
+  const int32_t room = bounds.width - width_of(prefix, font) - width_of(suffix, font);
+  if (width_of(fitted, font) > room) {
+    while (!fitted.empty() && width_of(fitted + u"..", font) > room) fitted.pop_back();
+    fitted += u"..";
+  }
+  std::u16string text = prefix + fitted + suffix;
   if (text.size() > kLabelChars) text.resize(kLabelChars);
-  SetTextNamed(name, text.c_str());
+  shared_ui::SetText(l, text.c_str());
+  TmqUiHandle model = tmq_ui_GetSavedWidget(kHighlightEntry);
+  auto* mops = model != nullptr ? reinterpret_cast<TmqTextElementOps*>(model) : nullptr;
+  const uint32_t colour = mops != nullptr && mops->colours[1].get != nullptr ? mops->colours[1].get(model) : 0;
+  if (!fitted.empty()) reinterpret_cast<TmqLabelOps*>(l)->SetHighlight(l, fitted.c_str(), colour);
 }
 
 // ---- R4 ----
