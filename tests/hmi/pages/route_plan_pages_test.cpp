@@ -733,6 +733,109 @@ TEST_F(RecordsOfOtherStores, MoreEntriesThanMarksLeaveTheSelectAllFlagItsOwnByte
   EXPECT_EQ(S().marks[0], 0);
 }
 
+// ---- R and R2 ----
+
+TEST_F(RoutePlanPages, RouteMenuEnablesByTheRouteAndCancelsNavigation) {
+  ASSERT_NE(OpenEntry(kRpEntryR), nullptr);
+  EXPECT_FALSE(IsEnabled("btnRoadInfos"));
+  EXPECT_FALSE(IsEnabled("btnGoBack"));
+  EXPECT_FALSE(Shown("btnHearRoad")) << "without the traffic feature";
+  tmq_ui_Back(m_);
+  SetEnds(T().S, T().D);
+  ASSERT_GT(PlanNow(), 0);
+  ASSERT_NE(OpenEntry(kRpEntryR), nullptr);
+  EXPECT_TRUE(IsEnabled("btnRoadInfos"));
+  EXPECT_TRUE(IsEnabled("btnCancelNavi"));
+  EXPECT_TRUE(IsEnabled("btnGoBack"));
+  Click("btnRoutePlan");
+  EXPECT_EQ(TopName(), "R1");
+  EXPECT_EQ(g.transitions.back(), 1);
+  tmq_ui_Back(m_);
+  Activate();
+  Click("btnCancelNavi");
+  EXPECT_EQ(TopName(), "A1");
+  EXPECT_EQ(tmq_hc_rp_GetRouteStatus(), 0);
+  TmqPlanPoint d{};
+  tmq_hc_rp_CopyDestination(&d);
+  EXPECT_EQ(d.x, 0) << "the plan is cleared";
+}
+
+// Maneuvers of a route as the route detail reads them: kind, road class,
+// passed, metres, name.
+struct StandInManeuver {
+  int32_t kind, roadClass;
+  bool passed;
+  int32_t metres;
+  std::u16string name;
+};
+std::vector<StandInManeuver> g_maneuvers;
+
+class RouteDetail : public RoutePlanPages {
+ protected:
+  void SetUp() override {
+    RoutePlanPages::SetUp();
+    g_maneuvers.clear();
+    TmqRoutePlanPageServices& p = tmq_hmi_RoutePlanPageServices();
+    p.maneuverCount = [] { return static_cast<int32_t>(g_maneuvers.size()); };
+    p.maneuver = [](int32_t i, TmqRpManeuver* out) {
+      if (i < 0 || i >= static_cast<int32_t>(g_maneuvers.size())) return 22;
+      const StandInManeuver& m = g_maneuvers[static_cast<size_t>(i)];
+      *out = TmqRpManeuver{};
+      out->metres = m.metres;
+      out->flags = static_cast<uint32_t>(m.kind) | static_cast<uint32_t>(m.roadClass) << 6 | (m.passed ? 1u << 28 : 0);
+      for (size_t k = 0; k < m.name.size() && k < 31; ++k) out->name[k] = m.name[k];
+      return 0;
+    };
+    p.remaining = [](int32_t, int32_t* metres, int32_t* seconds) {
+      *metres = 100400;
+      *seconds = 3660;
+      return 0;
+    };
+  }
+  std::u16string Row(int32_t r) {
+    TmqUiHandle item = LayerNamed("layManeuverRow");
+    EXPECT_NE(item, nullptr);
+    tmq_hmi_R2_FillRow(r, item);
+    return TextOf(tmq_ui_FindChildByName(item, "lblListOn"));
+  }
+  bool AvoidShown(int32_t r) {
+    TmqUiHandle item = LayerNamed("layManeuverRow");
+    tmq_hmi_R2_FillRow(r, item);
+    return Visible(tmq_ui_FindChildByName(item, "btnAovid"));
+  }
+};
+
+TEST_F(RouteDetail, RowsShowDistancesNamesAndTheFirstUpcomingManeuver) {
+  g_maneuvers = {{2, 0, true, 0, u"北路"},      {3, 1, true, 1500, u"东路"}, {4, 0, false, 250, u""},
+                 {3, 0, false, 120000, u"南路"}, {0, 0, false, 80, u"终点"}};
+  SetEnds(T().S, T().D);
+  ASSERT_GT(PlanNow(), 0);
+  ASSERT_NE(OpenEntry(kRpEntryR2), nullptr);
+  EXPECT_EQ(S().firstUpcoming, 2);
+  EXPECT_EQ(Text("lblDistance"), u"100.4km");
+  EXPECT_EQ(Text("lblTime"), u"1小时1分");
+  EXPECT_EQ(Text("lblDestName"), u"终点");
+  EXPECT_EQ(Row(0), u"北路") << "row 0 shows no distance";
+  EXPECT_EQ(Row(1), u"1.5km 东路辅道");
+  EXPECT_EQ(Row(2), u"250m 岔路口");
+  EXPECT_EQ(Row(3), u"120km 南路");
+  EXPECT_FALSE(AvoidShown(1)) << "passed";
+  EXPECT_FALSE(AvoidShown(2)) << "the next maneuver itself";
+  EXPECT_TRUE(AvoidShown(3));
+  EXPECT_FALSE(AvoidShown(4)) << "kind 0";
+  // No route any more: the page goes home when it is on top again.
+  tmq_hc_rp_DiscardRoute();
+  Activate();
+  EXPECT_EQ(TopName(), "A1");
+}
+
+TEST_F(RouteDetail, FirstUpcomingIsZeroWhenTheFirstIsNotPassed) {
+  g_maneuvers = {{2, 0, false, 0, u"a"}, {3, 0, false, 10, u"b"}};
+  EXPECT_EQ(tmq_hmi_R2_FirstUpcoming(), 0);
+  g_maneuvers = {{2, 0, true, 0, u"a"}, {3, 0, true, 10, u"b"}, {3, 0, true, 10, u"c"}, {3, 0, false, 10, u"d"}};
+  EXPECT_EQ(tmq_hmi_R2_FirstUpcoming(), 3);
+}
+
 // ---- R2's figures ----
 
 TEST(RouteDetailFigures, DistanceTimeAndTopRow) {

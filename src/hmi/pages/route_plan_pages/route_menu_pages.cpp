@@ -294,6 +294,8 @@ std::u16string tmq_hmi_R2_FormatTime(int32_t t) {
   return out;
 }
 
+int32_t tmq_hmi_R2_FillRow(int32_t row, TmqUiHandle item) { return r2_fill(row, item); }
+
 int32_t tmq_hmi_R2_GetItemCount() { return Ask(Svc().maneuverCount, 0); }
 
 int32_t tmq_hmi_R2_FirstUpcoming() {

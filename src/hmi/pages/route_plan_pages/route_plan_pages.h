@@ -177,6 +177,8 @@ void tmq_hmi_HandlePlanResult(int32_t result, int32_t mode, const TmqRoutePlan* 
 
 // ---- R2 ----
 int32_t tmq_hmi_R2_GetItemCount();
+// R2's row: the maneuver's text, picture and avoid button.
+int32_t tmq_hmi_R2_FillRow(int32_t row, TmqUiHandle item);
 std::u16string tmq_hmi_R2_FormatDistance(int32_t metres);
 std::u16string tmq_hmi_R2_FormatTime(int32_t seconds);
 // The first maneuver not yet passed (a bisection over the passed bit).
