@@ -486,6 +486,46 @@ TEST_F(SavedRoutes, DialogDeletingTheLastRouteMovesTheIndexAndRenameRefusesAUsed
   EXPECT_EQ(S().currentRoute, 0);
 }
 
+TEST_F(SavedRoutes, ADistantStartIsAskedAndTheFirstButtonStartsAtTheVehicle) {
+  SaveTwoViaRoute(u"远", 1);
+  g.fixValid = 1;
+  g.distance = 150;
+  const TmqPlanPoint here = Mid(T().set, 'b', 'e', u"");
+  g.vx = here.x, g.vy = here.y;
+  OpenR13();
+  StartRow(0);
+  ASSERT_TRUE(BoxShown());
+  EXPECT_EQ(BoxText(), u"出发地不是当前位置，是否切换后开始导航？");
+  Press(1);
+  EXPECT_GT(tmq_hc_rp_GetRouteStatus(), 0);
+  TmqPlanPoint start{};
+  tmq_hc_rp_CopyStart(&start);
+  EXPECT_TRUE(SamePoint(start, here));
+  EXPECT_EQ(std::u16string(start.name), u"当前位置");
+  EXPECT_EQ(Vias().size(), 2u);
+}
+
+TEST_F(SavedRoutes, DialogStartSendsBothViaEntriesWhenOnlyTheSecondIsSet) {
+  SetEnds(T().S, T().D);
+  const TmqPlanPoint empty{};
+  TmqMapPoint zero = At(empty);
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&zero, nullptr), 0);
+  AppendVia(T().V2);
+  SaveRoute(u"二", kRpModeShortest);
+  tmq_hc_rp_ClearPlanPoints(15);
+  OpenR13();
+  S().currentRoute = 0;
+  ASSERT_NE(OpenEntry(kRpEntryR12), nullptr);
+  Click("btnStartNavi");
+  const std::vector<TmqPlanPoint> vias = Vias();
+  ASSERT_EQ(vias.size(), 2u);
+  EXPECT_EQ(vias[0].x, 0);
+  EXPECT_TRUE(SamePoint(vias[1], T().V2));
+  EXPECT_GT(tmq_hc_rp_GetRouteStatus(), 0);
+  EXPECT_EQ(tmq_hmi_Params().settings[hs::kRoutePreference], kRpModeShortest);
+  EXPECT_EQ(g.opened.back(), "B04");
+}
+
 TEST_F(SavedRoutes, DialogLoadFillsTheRoutePlanPage) {
   SaveTwoViaRoute(u"甲", kRpModeLeastToll);
   OpenR13();
