@@ -108,6 +108,13 @@ inline const Town& TheTown() {
                             o)
                 .compile(std::filesystem::temp_directory_path().string() + "/route_plan_pages_town_" +
                          std::to_string(::getpid()));
+    // The compiled town goes when the test program ends.
+    static std::string folder;
+    folder = t.set.dir;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    });
     t.S = Mid(t.set, 'a', 'd', u"起点");
     t.D = Mid(t.set, 'c', 'f', u"终点");
     t.V1 = Mid(t.set, 'g', 'h', u"途经一");
