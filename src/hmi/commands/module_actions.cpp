@@ -12,6 +12,7 @@
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/nearby_pages/nearby_pages.h"
 #include "hmi/pages/route_pages/route_pages.h"
+#include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
@@ -112,6 +113,7 @@ void tmq_hmi_JoinModules() {
   tmq_hmi_JoinSettingsPages();
   tmq_hmi_JoinNearbyPages();
   tmq_hmi_JoinCategoryPages();
+  tmq_hmi_JoinRoutePlanPages();
   TmqHmiSettingsServices& s = tmq_hmi_SettingsServices();
   s.setDialect = tmq_hc_voice_SetVoiceType;
   s.setMute = tmq_hc_voice_SetMute;
