@@ -26,6 +26,7 @@
 #include "rp/module/waypoint_marks.h"
 #include "tile/module/map_module.h"
 #include "voice/camera/zone_notices.h"
+#include "voice/objects_ahead.h"
 #include "voice/voice.h"
 
 namespace {
@@ -239,6 +240,7 @@ void install(bool on) {
   TmqVoiceNeighbours* n = tmq_voice_Neighbours();
   n->cancelRoutePrompts = on ? cancel_route_prompts : nullptr;
   n->rearmRoutePrompt = on ? rearm_route_prompt : nullptr;
+  tmq_hc_map_SetRoadNoticeDrawing(on ? tmq_hc_rp_DrawRoadNoticesInWindow : nullptr);
 }
 
 int start(TmqContext* context, const TmqCreateParams* params) {
@@ -250,6 +252,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_InitModule(tmq_gd_ModuleEngine(), &g_record);
   tmq_hc_rp_ResetGuideState(&g_record);
   tmq_hc_rp_ForgetCameraRoads();
+  tmq_voice_InitObjectsAhead();
   install(true);
   return 0;
 }
