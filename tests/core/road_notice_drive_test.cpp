@@ -127,13 +127,14 @@ class RoadNoticeDrive : public CoreTest {
     o.optFlags = on ? (o.optFlags | route_option::kCamerasFirst) : (o.optFlags & ~route_option::kCamerasFirst);
     ASSERT_EQ(tmq_hc_rp_SetOptions(&o), 0);
   }
-  // Drives Main from 50 m to 1900 m, 10 m a fix; `each` runs after every fix.
+  // Drives Main from `from` to `to` metres, 10 m a fix; `each` runs after every fix.
   template <typename F>
-  void Drive(VoiceCapture& voice, F each) {
+  void Drive(VoiceCapture& voice, F each, int to = 1900, int from = 50) {
     TmqHcLocState* L = tmq_hc_loc_GetState();
     ASSERT_NE(L, nullptr);
     uint32_t status = 0;
-    for (int m = 50, second = 0; m <= 1900; m += 10, ++second) {
+    for (int m = from; m <= to; m += 10, ++second_) {
+      const int second = second_;
       const TmqLocInput in = DriveFix(east(m), road_y(), second);
       ASSERT_EQ(tmq_hc_loc_PushInput(&L->input, &in, nullptr), 0);
       tmq_hc_loc_UpdateLocked(&status);
@@ -162,6 +163,7 @@ class RoadNoticeDrive : public CoreTest {
   mapc::SketchMap sketch_;
   TmqHcFollowState* state_ = nullptr;
   std::vector<Seen> seen_;
+  int second_ = 0;
 };
 
 bool has(const Heard* h, const std::u16string& part) {

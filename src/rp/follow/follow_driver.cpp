@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
+#include "core/routes/route_catalog.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
 #include "guide/object_queries.h"
@@ -243,6 +244,9 @@ void install(bool on) {
   tmq_hc_map_SetRoadNoticeDrawing(on ? tmq_hc_rp_DrawRoadNoticesInWindow : nullptr);
 }
 
+// A route loaded from the catalogue brings its own list of objects ahead.
+void catalogue_route_loaded() { tmq_voice_LoadAheadList(tmq_hc_ReadCatalogItem); }
+
 int start(TmqContext* context, const TmqCreateParams* params) {
   if (g_guidanceStart != nullptr)
     if (const int r = g_guidanceStart(context, params); r != 0) return r;
@@ -253,12 +257,16 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_ResetGuideState(&g_record);
   tmq_hc_rp_ForgetCameraRoads();
   tmq_voice_InitObjectsAhead();
+  void (*const loaded[3])() = {catalogue_route_loaded, nullptr, nullptr};
+  tmq_hc_SetRouteChangeHooks(loaded);
   install(true);
   return 0;
 }
 
 void release(TmqContext* context) {
   install(false);
+  tmq_hc_rp_StopNoticeWatch();
+  tmq_hc_SetRouteChangeHooks(nullptr);
   tmq_hc_rp_SetFollowState(nullptr);
   if (g_guidanceRelease != nullptr) g_guidanceRelease(context);
 }

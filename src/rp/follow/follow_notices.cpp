@@ -3,6 +3,7 @@
 #include "rp/follow/follow_notices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,23 @@ static_assert(sizeof(TmqCameraNotice) <= kNoticeRecordBytes, "a camera notice fi
 static_assert(sizeof(TmqNoticeHit) <= kNoticeRecordBytes, "an object notice fits its pair's record");
 
 TmqUserCameraCheck g_userCameraCheck = nullptr;
+
+// The route changed (planning may tell it on its worker thread): the next
+// notice step resets what the objects ahead and the cameras announced.
+std::atomic<bool> g_routeChanged{false};
+void route_changed() { g_routeChanged = true; }
+void watch_route(TmqRouteStore* store, bool on) {
+  if (store == nullptr) return;
+  TmqRouteChangedFn* free_slot = nullptr;
+  for (TmqRouteChangedFn& fn : store->changedCallbacks) {
+    if (fn == route_changed) {
+      if (!on) fn = nullptr;
+      return;
+    }
+    if (fn == nullptr && free_slot == nullptr) free_slot = &fn;
+  }
+  if (on && free_slot != nullptr) *free_slot = route_changed;
+}
 
 constexpr int32_t kSectionKind = 4;  // interval speed-check section
 constexpr uint32_t kSubKindBits = 0x7, kValueBits = 0xFF;
@@ -457,9 +475,25 @@ void tmq_hc_rp_DrawRoadNoticesInWindow(int window, const int32_t mapRect[4], con
 
 void tmq_hc_rp_SetUserCameraCheck(TmqUserCameraCheck check) { g_userCameraCheck = check; }
 
+void tmq_hc_rp_StopNoticeWatch() {
+  watch_route(tmq_hc_rp_GetRouteStore(), false);
+  g_routeChanged = false;
+}
+
 void tmq_hc_rp_RunNoticeChecks(TmqHcFollowState* s, int32_t previousCount, int32_t vehicleX, int32_t vehicleY,
                                bool routePresent) {
   if (s == nullptr) return;
+  watch_route(tmq_hc_rp_GetRouteStore(), true);
+  if (g_routeChanged.exchange(false)) {
+    // A new route starts the announcements afresh; without one the objects
+    // ahead search around the vehicle again.
+    if (routePresent) {
+      tmq_voice_ResetObjectsAhead();
+      tmq_voice_ResetCameraSources();
+    } else {
+      tmq_voice_ResetObjectsAheadIfSet();
+    }
+  }
   // Objects ahead first, then the cameras, unless the options put the
   // cameras first; the user cameras are asked when neither has a notice.
   const bool camerasFirst = (s->options.optFlags & route_option::kCamerasFirst) != 0;

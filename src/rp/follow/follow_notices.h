@@ -81,5 +81,7 @@ TmqCameraNotice tmq_hc_rp_CameraRecord(const uint8_t* record);
 // The camera record of a pair, decoded; false for an empty or object pair.
 bool tmq_hc_rp_CameraRecordOf(const TmqHcFollowState& s, int32_t pair, TmqCameraNotice* out);
 
+// Route following ends: the notices stop watching the route for changes.
+void tmq_hc_rp_StopNoticeWatch();
 // Forgets the roads found for the cameras (a new engine, a new data set).
 void tmq_hc_rp_ForgetCameraRoads();
