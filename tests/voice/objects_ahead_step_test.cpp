@@ -260,6 +260,42 @@ TEST_F(AheadStep, UpdateOnlyTracksWithoutNotice) {
   EXPECT_TRUE(Drive(1100, 1200).empty());
 }
 
+// Without a route only notices within 20 m on the vehicle's own road and in
+// its direction are announced.
+int32_t OwnRoad(void*, int32_t cell, int32_t, TmqCellRoadId* pairs, int32_t capacity) {
+  if (capacity < 1) return 0;
+  pairs[0] = {cell, 100 + 1000};  // the road of the sign at 1000 m
+  return 1;
+}
+
+TEST_F(AheadStep, WithoutARouteOnlyNearSignsOnTheOwnRoadAndDirection) {
+  TmqNoticeHit other = Sign(1005, 1300);  // another road
+  TmqNoticeHit against = Sign(1010, 1150);
+  against.value12 = 100 + 1000;  // on the own road, for the other direction
+  against.direction = 1;
+  g_notices = {Sign(1008, 1000), other, against};
+  std::vector<Heard> heard;
+  for (int32_t x = 0; x <= 1500; x += 10) {
+    g_vehicleX = x;
+    TmqAheadFix f = At(x);
+    f.routePresent = false;
+    f.alongLink = true;
+    f.cellId = 5;
+    f.linkIndex = 1;
+    TmqAheadServices svc = Services();
+    svc.linkRoadIds = OwnRoad;
+    TmqNoticeHit shown{};
+    TmqPhraseCode codes[2];
+    int32_t count = 2;
+    if (tmq_voice_UpdateObjectsAhead(state_.get(), f, svc, &shown, kTmqAheadOptionOn, codes, &count, false) == 0 &&
+        count == 1)
+      heard.push_back({x, ascii(reinterpret_cast<const char16_t*>(codes[0].value))});
+  }
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].text, "Aheadlevel crossing[W]slow down");
+  EXPECT_EQ(heard[0].x, 980) << "20 m before it";
+}
+
 // ---- preload mode ----
 std::vector<uint8_t> g_item;
 int32_t ReadItem(uint32_t type, int32_t capacity, void* buffer) {
