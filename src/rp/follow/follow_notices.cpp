@@ -1,5 +1,7 @@
-// Road notices of a full route-following run: the camera check, the spoken
-// notice, the guidance state's notice fields and the notice pairs.
+// Road notices of a full route-following run: the objects-ahead, camera and
+// user-camera checks in the order of the route options, the spoken notice,
+// its place on the route, the guidance state's notice fields and the notice
+// pairs; and the map view's drawing of the objects ahead and the cameras.
 #include "rp/follow/follow_notices.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/routes/route_catalog.h"
 #include "dal/road_network/near_roads.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
@@ -14,7 +17,6 @@
 #include "loc/engine/loc_output.h"
 #include "loc/match/link_reader.h"
 #include "loc/module/loc_module.h"
-#include "core/routes/route_catalog.h"
 #include "rp/follow/follow_options.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/module_state.h"
@@ -24,9 +26,9 @@
 #include "voice/camera/camera_notices.h"
 #include "voice/camera/camera_table.h"
 #include "voice/camera/camera_types.h"
+#include "voice/approach_point.h"
 #include "voice/objects_ahead.h"
 #include "voice/prompt_events.h"
-#include "voice/approach_point.h"
 #include "voice/voice.h"
 
 namespace {
