@@ -23,6 +23,7 @@
 #include "mapc/osm_reader.h"
 #include "mapc/osm_tags.h"
 #include "mapc/sketch_map.h"
+#include "mapc/synth_town.h"
 #include "support/shared_data.h"
 
 namespace fs = std::filesystem;
@@ -352,3 +353,22 @@ TEST(Notices, ShaTinNoticesReadBack) {
 }
 
 }  // namespace
+
+// The synthetic default town carries warning signs besides its speed cameras,
+// every one on its avenue, so that the default run announces objects ahead.
+TEST(Notices, SyntheticTownCarriesWarningSignsOnItsRoads) {
+  const mapc::MapModel town = mapc::make_synthetic_town(1);
+  std::set<int32_t> types;
+  for (const mapc::Notice& n : town.notices) types.insert(n.type);
+  for (const int32_t t : {mapc::kNoticeLevelCrossing, mapc::kNoticeTrafficSignals, mapc::kNoticeStopSign})
+    EXPECT_TRUE(types.count(t)) << t;
+  const fs::path dir = fresh_dir("mapc_notices_town");
+  mapc::WriteOptions opt;
+  opt.road_network = true;
+  mapc::CompileStats cs;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(town, dir.string(), opt, cs, err)) << err;
+  EXPECT_EQ(cs.notices.written, town.notices.size());
+  EXPECT_EQ(cs.notices.on_road, town.notices.size());
+  fs::remove_all(dir);
+}

@@ -228,9 +228,30 @@ TEST_F(FollowEngine, CameraPairsFollowTheNoticesStillAhead) {
   std::memcpy(record, static_cast<const void*>(&n), sizeof n);
   EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&sum, record, kA - 5000, 3000), -1);
   EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&sum, record, kA - 5000, 500), 0);
-  TmqNoticeSummary object{};
-  object.noticeWord = kNoticeObject;
-  EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&object, record, kA - 5000, 0), -1) << "objects are not cameras";
+  // An object ahead is valid while the driven distance lies within its range
+  // (the distance limit) before its route position.
+  TmqNoticeHit hit{};
+  notice_hit::set_type(hit, 1008);
+  hit.distance = 5000;     // route position
+  hit.reserved[0] = 100;   // range
+  TmqNoticeSummary object = tmq_hc_rp_ObjectSummary(hit);
+  EXPECT_EQ(object.noticeWord & kNoticeSourceMask, kNoticeObject);
+  EXPECT_EQ(object.noticeKind, 1008);
+  EXPECT_EQ(object.noticeValue2, 100);
+  uint8_t objectRecord[kNoticeRecordBytes] = {};
+  std::memcpy(objectRecord, &hit, sizeof hit);
+  const struct {
+    int32_t driven;
+    int expected;
+    int32_t distance;
+  } objectCases[] = {{4899, -1, 0}, {4900, 0, 100}, {4960, 0, 40}, {5000, 0, 0}, {5001, -1, 0}};
+  for (const auto& c : objectCases) {
+    EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&object, objectRecord, 0, 0, c.driven), c.expected) << c.driven;
+    if (c.expected == 0) EXPECT_EQ(object.noticeValue3, c.distance) << c.driven;
+  }
+  TmqNoticeSummary user{};
+  user.noticeWord = kNoticeUserCamera;
+  EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&user, record, kA - 5000, 500), -1) << "user cameras are not tracked";
 }
 
 TEST_F(FollowEngine, CameraSummaryCarriesKindLimitDistanceAndSectionFields) {

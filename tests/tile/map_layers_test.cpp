@@ -559,6 +559,48 @@ TEST_F(MapLayersTest, FrameDrawsTheLayersInOrder) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"97:6", "97:15"}));
 }
 
+// Route following's road notices: drawn after the places with the visible map
+// rectangle and the screen rectangle, each notice as its symbol of the set.
+int32_t g_noticeRects[8];
+void RoadNotices(int window, const int32_t mapRect[4], const int32_t screenRect[4]) {
+  g_log.push_back("notices:" + std::to_string(window));
+  std::memcpy(g_noticeRects, mapRect, 4 * sizeof(int32_t));
+  std::memcpy(g_noticeRects + 4, screenRect, 4 * sizeof(int32_t));
+  const int32_t point[2] = {kShaTinX, kShaTinY};
+  int32_t xy[2] = {};
+  tmq_hc_map_WindowMapToScreen(window, point, xy, nullptr);
+  const int32_t x = xy[0], y = xy[1];
+  tmq_hc_map_DrawNoticeSymbol(window, x, y, kNoticeSymbolAnnounced);
+  tmq_hc_map_DrawNoticeSymbol(window, x, y, kNoticeSymbolCamera);  // no camera symbol in the set
+  tmq_hc_map_DrawNoticeSymbol(window, x, y, 3);                    // no such symbol
+}
+
+TEST_F(MapLayersTest, FrameDrawsTheRoadNoticesAfterThePlaces) {
+  TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  symbols.notices[kNoticeSymbolObject] = 701;
+  symbols.notices[kNoticeSymbolAnnounced] = 702;
+  tmq_hc_map_SetSymbolSet(&symbols);
+  tmq_hc_map_SetRoadNoticeDrawing(RoadNotices);
+  s_->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(Notify);
+  g_fix.x += Metres(20);
+  ASSERT_EQ(tmq_hc_map_UpdateNow(), 0);
+  const auto at = std::find(g_log.begin(), g_log.end(), "notices:1");
+  ASSERT_NE(at, g_log.end());
+  EXPECT_EQ(*(at + 1), "97:13") << "after the places, before their notification";
+  EXPECT_EQ(std::vector<int32_t>(g_noticeRects, g_noticeRects + 4),
+            std::vector<int32_t>(s_->lastFrameRect, s_->lastFrameRect + 4));
+  const TmqRect16& screen = s_->core->screenRect;
+  EXPECT_EQ(std::vector<int32_t>(g_noticeRects + 4, g_noticeRects + 8),
+            (std::vector<int32_t>{screen.left, screen.top, screen.right, screen.bottom}));
+  ASSERT_EQ(g_pictures.size(), 1u);
+  EXPECT_EQ(g_pictures[0].value, 702);
+  tmq_hc_map_SetRoadNoticeDrawing(nullptr);
+  g_log.clear();
+  g_fix.x += Metres(20);
+  ASSERT_EQ(tmq_hc_map_UpdateNow(), 0);
+  EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "notices:1"), g_log.end());
+}
+
 // After a window: the route-following overlay, then notification 5, whose record the
 // host may lower to keep the planned route out; type 6 draws the overlay only.
 TEST_F(MapLayersTest, PlannedRouteAfterTheWindowUnlessTheHostDeclines) {

@@ -99,7 +99,7 @@ TEST(ObjectsAhead, TextParts) {
 TEST(ObjectsAhead, MergeAndPurge) {
   auto a = area();
   const TmqNoticeHit hits[] = {hit(1900, 10, 80), hit(999, 11, 90), hit(1021, 12, 95), hit(1005, 13, 120)};
-  tmq_voice_MergeAheadHits(a.get(), nullptr, hits, 4);
+  tmq_voice_MergeAheadHits(a.get(), nullptr, false, hits, 4);
   ASSERT_EQ(a->count, 2);
   EXPECT_EQ(notice_hit::type(a->candidates[0].notice), 1001);
   EXPECT_EQ(notice_hit::mark(a->candidates[0].notice), 1900);
@@ -107,7 +107,7 @@ TEST(ObjectsAhead, MergeAndPurge) {
   // Found again nearer: the same candidate, its first distance kept.
   const TmqNoticeHit again[] = {hit(1005, 13, 60), hit(1010, 14, 70), hit(1010, 15, 75)};
   a->selected = 1;
-  tmq_voice_MergeAheadHits(a.get(), nullptr, again, 3);
+  tmq_voice_MergeAheadHits(a.get(), nullptr, false, again, 3);
   ASSERT_EQ(a->count, 4);
   EXPECT_EQ(a->candidates[1].distance, 60);
   EXPECT_EQ(a->candidates[1].firstDistance, 120);
@@ -117,7 +117,7 @@ TEST(ObjectsAhead, MergeAndPurge) {
   EXPECT_EQ(a->selected, 0);
   // Two unseen candidates in a row both go in one purge.
   const TmqNoticeHit last[] = {hit(1010, 15, 50)};
-  tmq_voice_MergeAheadHits(a.get(), nullptr, last, 1);
+  tmq_voice_MergeAheadHits(a.get(), nullptr, false, last, 1);
   tmq_voice_PurgeAheadCandidates(a.get());
   ASSERT_EQ(a->count, 1);
   EXPECT_EQ(a->candidates[0].notice.x, 15);
@@ -126,14 +126,14 @@ TEST(ObjectsAhead, MergeAndPurge) {
   auto full = area();
   TmqNoticeHit many[kTmqAheadCandidates + 5];
   for (int i = 0; i < kTmqAheadCandidates + 5; ++i) many[i] = hit(1008, 100 + i, 300);
-  tmq_voice_MergeAheadHits(full.get(), nullptr, many, kTmqAheadCandidates + 5);
+  tmq_voice_MergeAheadHits(full.get(), nullptr, false, many, kTmqAheadCandidates + 5);
   EXPECT_EQ(full->count, kTmqAheadCandidates);
 }
 
 TEST(ObjectsAhead, AnnouncementTexts) {
   auto a = area();
   const TmqNoticeHit hits[] = {hit(1005, 1, 40), hit(1010, 2, 55)};
-  tmq_voice_MergeAheadHits(a.get(), nullptr, hits, 2);
+  tmq_voice_MergeAheadHits(a.get(), nullptr, false, hits, 2);
   EXPECT_EQ(tmq_voice_ComposeAheadText(a.get()), nullptr);  // nothing chosen
   a->candidates[0].state = a->candidates[1].state = TMQ_AHEAD_CHOSEN;
   a->selected = 0;
@@ -143,14 +143,14 @@ TEST(ObjectsAhead, AnnouncementTexts) {
   // Curves left and right are one warning: 1002 counts as 1001.
   auto curves = area();
   const TmqNoticeHit pair[] = {hit(1001, 1, 30), hit(1002, 2, 40)};
-  tmq_voice_MergeAheadHits(curves.get(), nullptr, pair, 2);
+  tmq_voice_MergeAheadHits(curves.get(), nullptr, false, pair, 2);
   curves->candidates[0].state = curves->candidates[1].state = TMQ_AHEAD_CHOSEN;
   curves->selected = 0;
   EXPECT_EQ(ascii(tmq_voice_ComposeAheadText(curves.get())), "Aheadsharp left");
   // Speech not possible: the chosen ones are dropped.
   auto busy = area();
   busy->canPlay = Busy;
-  tmq_voice_MergeAheadHits(busy.get(), nullptr, hits, 2);
+  tmq_voice_MergeAheadHits(busy.get(), nullptr, false, hits, 2);
   busy->candidates[0].state = TMQ_AHEAD_CHOSEN;
   busy->selected = 0;
   EXPECT_EQ(tmq_voice_ComposeAheadText(busy.get()), nullptr);

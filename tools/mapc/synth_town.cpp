@@ -285,7 +285,8 @@ MapModel make_synthetic_town(uint32_t seed, const SynthTownLayout& L) {
   }
 
   // Speed cameras on the east-west avenue, one for each direction of travel,
-  // so that the default data set carries a camera table and its version.
+  // so that the default data set carries a camera table and its version, and
+  // warning signs.
   {
     const int32_t avenue_y = y0 + (n / 2) * L.spacing_y;
     const struct {
@@ -300,6 +301,22 @@ MapModel make_synthetic_town(uint32_t seed, const SynthTownLayout& L) {
       camera.maxspeed = 60;
       camera.source_id = id++;
       m.notices.push_back(camera);
+    }
+    // Warning signs on the same avenue, so that the default run announces
+    // objects ahead: a level crossing, traffic signals at a junction and a
+    // stop sign.
+    const struct {
+      int32_t x;
+      int32_t type;
+    } signs[] = {{x0 + L.spacing_x * 11 / 2, kNoticeLevelCrossing},
+                 {x0 + L.spacing_x * 6, kNoticeTrafficSignals},
+                 {x0 + L.spacing_x * 15 / 2, kNoticeStopSign}};
+    for (const auto& w : signs) {
+      Notice sign;
+      sign.pos = {w.x, avenue_y};
+      sign.type = w.type;
+      sign.source_id = id++;
+      m.notices.push_back(sign);
     }
   }
   return m;

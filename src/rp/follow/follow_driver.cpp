@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
+#include "core/routes/route_catalog.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
 #include "guide/object_queries.h"
@@ -26,6 +27,7 @@
 #include "rp/module/waypoint_marks.h"
 #include "tile/module/map_module.h"
 #include "voice/camera/zone_notices.h"
+#include "voice/objects_ahead.h"
 #include "voice/voice.h"
 
 namespace {
@@ -239,7 +241,11 @@ void install(bool on) {
   TmqVoiceNeighbours* n = tmq_voice_Neighbours();
   n->cancelRoutePrompts = on ? cancel_route_prompts : nullptr;
   n->rearmRoutePrompt = on ? rearm_route_prompt : nullptr;
+  tmq_hc_map_SetRoadNoticeDrawing(on ? tmq_hc_rp_DrawRoadNoticesInWindow : nullptr);
 }
+
+// A route loaded from the catalogue brings its own list of objects ahead.
+void catalogue_route_loaded() { tmq_voice_LoadAheadList(tmq_hc_ReadCatalogItem); }
 
 int start(TmqContext* context, const TmqCreateParams* params) {
   if (g_guidanceStart != nullptr)
@@ -250,12 +256,17 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_InitModule(tmq_gd_ModuleEngine(), &g_record);
   tmq_hc_rp_ResetGuideState(&g_record);
   tmq_hc_rp_ForgetCameraRoads();
+  tmq_voice_InitObjectsAhead();
+  void (*const loaded[3])() = {catalogue_route_loaded, nullptr, nullptr};
+  tmq_hc_SetRouteChangeHooks(loaded);
   install(true);
   return 0;
 }
 
 void release(TmqContext* context) {
   install(false);
+  tmq_hc_rp_StopNoticeWatch();
+  tmq_hc_SetRouteChangeHooks(nullptr);
   tmq_hc_rp_SetFollowState(nullptr);
   if (g_guidanceRelease != nullptr) g_guidanceRelease(context);
 }

@@ -1,29 +1,59 @@
-// Road notices of a full route-following run: the camera check, the spoken
-// notice, the guidance state's notice fields and the notice pairs.
+// Road notices of a full route-following run: the objects-ahead, camera and
+// user-camera checks in the order of the route options, the spoken notice,
+// its place on the route, the guidance state's notice fields and the notice
+// pairs; and the map view's drawing of the objects ahead and the cameras.
 #include "rp/follow/follow_notices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "core/routes/route_catalog.h"
 #include "dal/road_network/near_roads.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
 #include "guide/route_ring.h"
+#include "loc/engine/loc_output.h"
 #include "loc/match/link_reader.h"
+#include "loc/module/loc_module.h"
 #include "rp/follow/follow_options.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/module_state.h"
+#include "tile/module/map_module.h"
 #include "util/geodesy.h"
 #include "util/strings.h"
 #include "voice/camera/camera_notices.h"
 #include "voice/camera/camera_table.h"
 #include "voice/camera/camera_types.h"
+#include "voice/approach_point.h"
+#include "voice/objects_ahead.h"
+#include "voice/prompt_events.h"
 #include "voice/voice.h"
 
 namespace {
 
 static_assert(sizeof(TmqCameraNotice) <= kNoticeRecordBytes, "a camera notice fits its pair's record");
+static_assert(sizeof(TmqNoticeHit) <= kNoticeRecordBytes, "an object notice fits its pair's record");
+
+TmqUserCameraCheck g_userCameraCheck = nullptr;
+
+// The route changed (planning may tell it on its worker thread): the next
+// notice step resets what the objects ahead and the cameras announced.
+std::atomic<bool> g_routeChanged{false};
+void route_changed() { g_routeChanged = true; }
+void watch_route(TmqRouteStore* store, bool on) {
+  if (store == nullptr) return;
+  TmqRouteChangedFn* free_slot = nullptr;
+  for (TmqRouteChangedFn& fn : store->changedCallbacks) {
+    if (fn == route_changed) {
+      if (!on) fn = nullptr;
+      return;
+    }
+    if (fn == nullptr && free_slot == nullptr) free_slot = &fn;
+  }
+  if (on && free_slot != nullptr) *free_slot = route_changed;
+}
 
 constexpr int32_t kSectionKind = 4;  // interval speed-check section
 constexpr uint32_t kSubKindBits = 0x7, kValueBits = 0xFF;
@@ -119,8 +149,15 @@ uint32_t route_flags(void* context) {
   return s != nullptr ? s->options.optWalk : 0;
 }
 
+int project_onto_route(void*, int32_t x, int32_t y, int32_t radius, int32_t* outX, int32_t* outY) {
+  return tmq_hc_map_ProjectOntoRoute(x, y, radius, outX, outY);
+}
+int catalog_mode(void*) { return tmq_hc_GetCatalogMode(); }
+
 TmqCameraServices services(TmqHcFollowState* s) {
   TmqCameraServices svc{};
+  svc.projectOntoRoute = project_onto_route;
+  svc.catalogMode = catalog_mode;
   svc.context = s;
   svc.canPlay = can_play;
   svc.isTextMode = text_mode;
@@ -194,7 +231,61 @@ int camera_check(TmqHcFollowState* s, bool routePresent, int32_t kind, TmqCamera
   return 0;
 }
 
+// ---- the objects ahead ----
+int32_t driven_of(const TmqHcFollowState& s) {
+  return s.guide.routeLength > 0 ? s.guide.routeLength - s.guide.destDistance : 0;
+}
+
+TmqVoiceGuide g_voiceGuide;  // the along-route distance reads guidance through it
+int route_distance(void*, int32_t x, int32_t y, int32_t corridor, int32_t limit, int32_t* distance) {
+  g_voiceGuide.guide = tmq_gd_ModuleEngine();
+  if (g_voiceGuide.guide == nullptr) return 0;
+  return tmq_voice_RouteDistanceToPoint(&g_voiceGuide, x, y, corridor, limit, distance);
+}
+
+void store_object(uint8_t* bytes, const TmqNoticeHit& n) {
+  std::memset(bytes, 0, kNoticeRecordBytes);
+  std::memcpy(bytes, &n, sizeof n);
+}
+
+// The objects-ahead check: 0 with `notice` filled and its text queued under `kind`.
+int objects_check(TmqHcFollowState* s, bool routePresent, int32_t kind, bool updateOnly, TmqNoticeHit* notice) {
+  TmqAheadArea* area = tmq_voice_GetAheadSearchArea();
+  area->phraseText = tmq_hc_voice_GetPhraseText;
+  area->canPlay = tmq_hc_voice_CanPlay;
+  TmqPhraseCode codes[kNoticePhraseCapacity];
+  int32_t count = kNoticePhraseCapacity;
+  const int r = tmq_voice_UpdateObjectsAhead(tmq_voice_GetAheadState(), tmq_hc_rp_AheadFix(s, routePresent),
+                                             tmq_hc_rp_AheadServices(), notice, s->options.optFlags, codes, &count,
+                                             updateOnly);
+  if (r != 0) return -1;
+  if (count > 0) tmq_hc_voice_Enqueue(codes, count, kind);
+  return 0;
+}
+
+int user_camera_check(TmqCameraNotice* notice) {
+  if (g_userCameraCheck == nullptr) return -1;
+  TmqPhraseCode codes[kNoticePhraseCapacity];
+  int32_t count = kNoticePhraseCapacity;
+  *notice = TmqCameraNotice{};
+  if (g_userCameraCheck(notice, codes, &count) != 0) return -1;
+  if (count > 0) tmq_hc_voice_Enqueue(codes, std::min(count, kNoticePhraseCapacity), kNoticeKindUserCamera);
+  return 0;
+}
+
+// The notice point replaced by its place on the route, when it lies near it.
+void place_on_route(int32_t* x, int32_t* y) {
+  int32_t px = 0, py = 0;
+  if (tmq_hc_map_ProjectOntoRoute(*x, *y, kNoticeProjectMetres, &px, &py) == 0) *x = px, *y = py;
+}
+
 }  // namespace
+
+TmqNoticeHit tmq_hc_rp_ObjectRecord(const uint8_t* record) {
+  TmqNoticeHit n;
+  std::memcpy(&n, record, sizeof n);
+  return n;
+}
 
 TmqCameraNotice tmq_hc_rp_CameraRecord(const uint8_t* record) {
   TmqCameraNotice n;
@@ -225,9 +316,17 @@ bool tmq_hc_rp_CameraRecordOf(const TmqHcFollowState& s, int32_t pair, TmqCamera
 }
 
 int32_t tmq_hc_rp_UpdateNoticeDistance(TmqNoticeSummary* summary, uint8_t* record, int32_t vehicleX,
-                                       int32_t vehicleY) {
+                                       int32_t vehicleY, int32_t driven) {
   if (summary == nullptr || record == nullptr) return -1;
-  if ((summary->noticeWord & kNoticeSourceMask) != kNoticeCamera) return -1;
+  const uint32_t source = summary->noticeWord & kNoticeSourceMask;
+  if (source == kNoticeObject) {
+    const TmqNoticeHit n = tmq_hc_rp_ObjectRecord(record);
+    const int32_t at = notice_hit::route_position(n), range = notice_hit::limit(n);
+    if (driven > at || at > driven + range) return -1;
+    summary->noticeValue3 = at - driven;
+    return 0;
+  }
+  if (source != kNoticeCamera) return -1;
   TmqCameraNotice n = tmq_hc_rp_CameraRecord(record);
   const TmqCameraRecord approach = approach_of(n);
   if (!has_segment(approach) || !tmq_voice_InCameraApproach(approach, vehicleX, vehicleY)) return -1;
@@ -253,7 +352,8 @@ int32_t tmq_hc_rp_TrackCameraNotice(TmqHcFollowState* s, const TmqCameraNotice& 
     s->noticeSummary[1] = s->noticeSummary[0];
     std::memcpy(s->noticeRecord[1], s->noticeRecord[0], kNoticeRecordBytes);
   }
-  if (tmq_hc_rp_UpdateNoticeDistance(&s->noticeSummary[1], s->noticeRecord[1], vehicleX, vehicleY) != 0) {
+  if (tmq_hc_rp_UpdateNoticeDistance(&s->noticeSummary[1], s->noticeRecord[1], vehicleX, vehicleY, driven_of(*s)) !=
+      0) {
     clear_pair(s, 1);
     return -1;
   }
@@ -277,22 +377,169 @@ int32_t tmq_hc_rp_UpdateSectionNotice(TmqHcFollowState* s, const TmqCameraNotice
   return 0;
 }
 
+TmqNoticeSummary tmq_hc_rp_ObjectSummary(const TmqNoticeHit& n) {
+  TmqNoticeSummary summary{};
+  summary.noticeWord = kNoticeObject;
+  summary.noticeKind = notice_hit::type(n);
+  summary.noticeValue = static_cast<int16_t>(notice_hit::mark(n));
+  summary.noticeValue2 = notice_hit::limit(n);
+  summary.noticeValue3 = notice_hit::ahead(n);
+  return summary;
+}
+
+int32_t tmq_hc_rp_TrackObjectNotice(TmqHcFollowState* s, const TmqNoticeHit& notice, int32_t previousCount,
+                                    int32_t vehicleX, int32_t vehicleY) {
+  if (s == nullptr || previousCount == 0) return -1;
+  const bool hadObject = (s->noticeSummary[0].noticeWord & kNoticeSourceMask) == kNoticeObject;
+  const TmqNoticeHit last = tmq_hc_rp_ObjectRecord(s->noticeRecord[0]);
+  const bool same = hadObject && last.x == notice.x && last.y == notice.y &&
+                    notice_hit::type(last) == notice_hit::type(notice) &&
+                    static_cast<int16_t>(notice_hit::mark(last)) == static_cast<int16_t>(notice_hit::mark(notice));
+  if (same && previousCount != 3) {
+    if (previousCount == 1) return -1;
+  } else {
+    s->noticeSummary[1] = s->noticeSummary[0];
+    std::memcpy(s->noticeRecord[1], s->noticeRecord[0], kNoticeRecordBytes);
+  }
+  if (tmq_hc_rp_UpdateNoticeDistance(&s->noticeSummary[1], s->noticeRecord[1], vehicleX, vehicleY, driven_of(*s)) !=
+      0) {
+    clear_pair(s, 1);
+    return -1;
+  }
+  return 0;
+}
+
+TmqAheadFix tmq_hc_rp_AheadFix(const TmqHcFollowState* s, bool routePresent) {
+  TmqAheadFix fix;
+  fix.routePresent = routePresent;
+  if (s != nullptr) fix.routeDriven = driven_of(*s);
+  const TmqMatchedPos* m = tmq_hc_loc_GetMatchedPos();
+  if (m == nullptr) return fix;
+  const TmqLocOutput& o = m->output;
+  fix.x = o.x, fix.y = o.y;
+  fix.heading = o.heading;
+  fix.runMode = m->navMode;
+  fix.matchClass = static_cast<int32_t>((o.status & kOutKindMask) >> kOutKindShift);
+  fix.alongLink = (o.status & kOutAlongLink) != 0;
+  fix.cellId = o.cellId;
+  fix.linkIndex = o.linkId;
+  fix.speedKmh = o.speed / 1000;
+  fix.gpsUsable = tmq_hc_loc_IsGpsUsable(0) == 1;
+  fix.auxFlag = tmq_hc_loc_GetAuxFlag() != 0;
+  return fix;
+}
+
+TmqAheadServices tmq_hc_rp_AheadServices() {
+  TmqAheadServices svc = tmq_voice_DefaultAheadServices();
+  svc.routeDistance = route_distance;
+  return svc;
+}
+
+void tmq_hc_rp_DrawRoadNotices(TmqAheadDrawFn drawObject, TmqCameraDrawFn drawCamera, TmqAheadProjectFn project,
+                               const int32_t mapRect[4], const int32_t clipRect[4], int32_t dx, int32_t dy,
+                               int32_t margin, void* tag) {
+  if (project == nullptr || mapRect == nullptr || clipRect == nullptr) return;
+  TmqHcFollowState* s = tmq_hc_rp_GetRouteState();
+  const TmqRouteStore* store = tmq_hc_rp_GetRouteStore();
+  const bool routePresent = store != nullptr && store->valid == 1;
+  if (drawObject != nullptr)
+    tmq_voice_DrawObjectsAhead(tmq_voice_GetAheadState(), tmq_hc_rp_AheadFix(s, routePresent),
+                               tmq_hc_rp_AheadServices(), drawObject, project, mapRect, clipRect, dx, dy, margin, tag);
+  if (drawCamera != nullptr && s != nullptr)
+    tmq_voice_DrawCameras(services(s), drawCamera, project, mapRect, clipRect, dx, dy, margin, tag);
+}
+
+namespace {
+
+// The map module's window and its screen points for the drawing below.
+int window_point(void* tag, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+  const int32_t point[2] = {x, y};
+  int32_t out[2] = {};
+  if (tmq_hc_map_WindowMapToScreen(*static_cast<const int*>(tag), point, out, nullptr) != 0) return -1;
+  *sx = out[0], *sy = out[1];
+  return 0;
+}
+void object_symbol(const TmqNoticeHit&, uint32_t point, int highlight, void* tag) {
+  tmq_hc_map_DrawNoticeSymbol(*static_cast<const int*>(tag), static_cast<int16_t>(point & 0xFFFFu),
+                              static_cast<int16_t>(point >> 16),
+                              highlight != 0 ? kNoticeSymbolAnnounced : kNoticeSymbolObject);
+}
+void camera_symbol(void* tag, const TmqCameraNotice&, int32_t sx, int32_t sy) {
+  tmq_hc_map_DrawNoticeSymbol(*static_cast<const int*>(tag), sx, sy, kNoticeSymbolCamera);
+}
+
+}  // namespace
+
+void tmq_hc_rp_DrawRoadNoticesInWindow(int window, const int32_t mapRect[4], const int32_t screenRect[4]) {
+  int tag = window;
+  tmq_hc_rp_DrawRoadNotices(object_symbol, camera_symbol, window_point, mapRect, screenRect, 0, 0, 0, &tag);
+}
+
+void tmq_hc_rp_SetUserCameraCheck(TmqUserCameraCheck check) { g_userCameraCheck = check; }
+
+void tmq_hc_rp_StopNoticeWatch() {
+  watch_route(tmq_hc_rp_GetRouteStore(), false);
+  g_routeChanged = false;
+}
+
 void tmq_hc_rp_RunNoticeChecks(TmqHcFollowState* s, int32_t previousCount, int32_t vehicleX, int32_t vehicleY,
                                bool routePresent) {
   if (s == nullptr) return;
-  // The objects ahead have no per-fix check of their own yet: the camera
-  // check is asked under the kind of its place in the order.
+  watch_route(tmq_hc_rp_GetRouteStore(), true);
+  if (g_routeChanged.exchange(false)) {
+    // A new route starts the announcements afresh; without one the objects
+    // ahead search around the vehicle again.
+    if (routePresent) {
+      tmq_voice_ResetObjectsAhead();
+      tmq_voice_ResetCameraSources();
+    } else {
+      tmq_voice_ResetObjectsAheadIfSet();
+    }
+  }
+  // Objects ahead first, then the cameras, unless the options put the
+  // cameras first; the user cameras are asked when neither has a notice.
   const bool camerasFirst = (s->options.optFlags & route_option::kCamerasFirst) != 0;
-  const int32_t kind = camerasFirst ? kNoticeKindFirst : kNoticeKindSecond;
-  TmqCameraNotice notice;
-  if (camera_check(s, routePresent, kind, &notice) != 0) return;
-  TmqNoticeSummary summary = tmq_hc_rp_CameraSummary(notice);
-  copy_to_guide(s->guide, summary);
+  TmqCameraNotice camera;
+  TmqNoticeHit object{};
+  uint32_t source = kNoticeNone;
+  if (camerasFirst) {
+    if (camera_check(s, routePresent, kNoticeKindFirst, &camera) == 0) {
+      source = kNoticeCamera;
+      objects_check(s, routePresent, kNoticeKindSecond, true, &object);
+    } else if (objects_check(s, routePresent, kNoticeKindSecond, false, &object) == 0) {
+      source = kNoticeObject;
+    }
+  } else {
+    if (objects_check(s, routePresent, kNoticeKindFirst, false, &object) == 0)
+      source = kNoticeObject;
+    else if (camera_check(s, routePresent, kNoticeKindSecond, &camera) == 0)
+      source = kNoticeCamera;
+  }
+  if (source == kNoticeNone && user_camera_check(&camera) == 0) source = kNoticeUserCamera;
+  if (source == kNoticeNone) return;
+
   int32_t count = 1;
-  if (tmq_hc_rp_TrackCameraNotice(s, notice, previousCount, vehicleX, vehicleY) == 0) ++count;
-  tmq_hc_rp_UpdateSectionNotice(s, notice, vehicleX, vehicleY);
-  s->noticeSummary[0] = summary;
-  store_record(s->noticeRecord[0], notice);
+  TmqNoticeSummary summary;
+  if (source == kNoticeObject) {
+    summary = tmq_hc_rp_ObjectSummary(object);
+    copy_to_guide(s->guide, summary);
+    place_on_route(&object.x, &object.y);
+    if (tmq_hc_rp_TrackObjectNotice(s, object, previousCount, vehicleX, vehicleY) == 0) ++count;
+    s->noticeSummary[0] = summary;
+    store_object(s->noticeRecord[0], object);
+  } else {
+    summary = tmq_hc_rp_CameraSummary(camera);
+    if (source == kNoticeUserCamera)
+      summary.noticeWord = (summary.noticeWord & ~kNoticeSourceMask) | kNoticeUserCamera;
+    copy_to_guide(s->guide, summary);
+    place_on_route(&camera.x, &camera.y);
+    if (source == kNoticeCamera) {
+      if (tmq_hc_rp_TrackCameraNotice(s, camera, previousCount, vehicleX, vehicleY) == 0) ++count;
+      tmq_hc_rp_UpdateSectionNotice(s, camera, vehicleX, vehicleY);
+    }
+    s->noticeSummary[0] = summary;
+    store_record(s->noticeRecord[0], camera);
+  }
   tmq_hc_rp_SetNoticeCountOf(*s, count);
 }
 

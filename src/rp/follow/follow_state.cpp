@@ -22,7 +22,9 @@
 #include "rp/module/route_kinds.h"
 #include "rp/module/waypoint_marks.h"
 #include "userdata/camera/user_cameras.h"
+#include "voice/camera/camera_notices.h"
 #include "voice/camera/zone_notices.h"
+#include "voice/objects_ahead.h"
 #include "voice/voice.h"
 
 namespace {
@@ -214,8 +216,9 @@ void tmq_hc_rp_RestartGuidance() {
 
 void tmq_hc_rp_ResetNotices(int32_t all) {
   if (all != 0) tmq_ud_cam_ResetAlerts();
-  // The objects-ahead check keeps no state between fixes yet; the camera
-  // notices forget what they announced.
+  // The objects ahead and the camera notices forget what they announced.
+  tmq_voice_ResetObjectsAhead();
+  tmq_voice_ResetCameraSources();
   tmq_voice_ResetZoneNotice(0);
 }
 

@@ -292,6 +292,10 @@ struct TmqHcMapNeighbours {
   // window, the widened map rectangle, the view area and the linked window.
   void (*layerCallback)(int slot, TmqProc callback, int mainWindow, const int32_t widened[4],
                         const int32_t viewArea[4], int linkedWindow);
+  // Route following's road notices (the objects ahead and the cameras) drawn
+  // into a window over the visible map rectangle and the screen rectangle
+  // (left, top, right, bottom), through tmq_hc_map_DrawNoticeSymbol.
+  void (*drawRoadNotices)(int window, const int32_t mapRect[4], const int32_t screenRect[4]);
 };
 
 // The route module's marker list (at most 8 entries).
@@ -342,6 +346,8 @@ struct TmqHcMapSymbolSet {
   int32_t placeFirst, placeLimit;  // the range of the places' own symbols
   int32_t background;
   int16_t nearRow, farRow;  // screen rows that part near, middle and far places in 3-D (0 none)
+  // Road notices: an object ahead, one being announced, a camera (0: not drawn).
+  int32_t notices[3];
 };
 
 // The last district announced while following a route.
@@ -594,6 +600,15 @@ int tmq_hc_map_ScreenToMap(const TmqHcMapViewRecord* record, const int16_t* poin
 int tmq_hc_map_MapToScreenPoints(const TmqHcMapViewRecord* record, const int32_t* p0, const int32_t* p1, int32_t* s0,
                                  int32_t* s1);
 int tmq_hc_map_WindowPointToScreen(int window, const int32_t* point, int32_t* out);
+// A map point placed on the held route within `radius` metres: 0 with the
+// place, else -1 (no route, a zero coordinate) or the placing's result.
+int tmq_hc_map_ProjectOntoRoute(int32_t x, int32_t y, int32_t radius, int32_t* outX, int32_t* outY);
+// Road notice drawing: route following installs its drawing (null removes
+// it); the drawing puts a notice symbol (0 object, 1 object being announced,
+// 2 camera) at a screen point of a window: 1 when drawn.
+void tmq_hc_map_SetRoadNoticeDrawing(void (*draw)(int window, const int32_t mapRect[4], const int32_t screenRect[4]));
+inline constexpr int kNoticeSymbolObject = 0, kNoticeSymbolAnnounced = 1, kNoticeSymbolCamera = 2;
+int tmq_hc_map_DrawNoticeSymbol(int window, int32_t sx, int32_t sy, int which);
 int tmq_hc_map_WindowScreenToMap(int window, const int32_t* point, int32_t* out);
 int tmq_hc_map_WindowMapToScreen(int window, const int32_t* point, int32_t* out, int32_t* depth);
 int tmq_hc_map_GetVehicleScreenPos(int lockHeld, int guidance, void* out);

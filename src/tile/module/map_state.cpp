@@ -98,6 +98,11 @@ void tmq_hc_map_SetRouteModuleDrawing(void (*drawHeldRoutes)(int, void*),
   g_state.neighbours.drawRouteInWindow = drawRouteInWindow;
 }
 
+void tmq_hc_map_SetRoadNoticeDrawing(void (*draw)(int, const int32_t*, const int32_t*)) {
+  g_neighbours.drawRoadNotices = draw;
+  g_state.neighbours.drawRoadNotices = draw;
+}
+
 void tmq_hc_map_RunRouteFollowing(TmqHcMapState* s, int a, int b) {
   if (!s || !s->neighbours.routeFollow) return;
   if (s->neighbours.holdVoice) s->neighbours.holdVoice(1);

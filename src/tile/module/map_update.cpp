@@ -344,6 +344,11 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
       if ((s->control & kCtlOftenUsedPlaces) && tmq_hc_map_UserData().drawOftenUsed)
         tmq_hc_map_UserData().drawOftenUsed(s->widenedRect, linked);
     }
+    if (userLayers && n.drawRoadNotices && s->core) {
+      const TmqRect16& r16 = s->core->screenRect;
+      const int32_t screen[4] = {r16.left, r16.top, r16.right, r16.bottom};
+      n.drawRoadNotices(linked, s->lastFrameRect, screen);
+    }
     Notify(s, 13, mainArg, mainArg << 16, 0);
     if (n.hasFollowOverlays && n.hasFollowOverlays() == 1 && n.drawFollowOverlays)
       n.drawFollowOverlays(linked, 0, s->currentScale);

@@ -124,3 +124,18 @@ int tmq_hc_map_DrawHeldRoute(TmqHcMapState* s, int window) {
   return tmq_tile_DrawRouteLinks(d, nullptr, s->renderer->windows[window].view, kWholeRoutePass, kPassedRouteStyle,
                                  kRouteStyle, window);
 }
+
+int tmq_hc_map_ProjectOntoRoute(int32_t x, int32_t y, int32_t radius, int32_t* outX, int32_t* outY) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !outX || !outY || x == 0 || y == 0) return -1;
+  TmqRouteDisplay* d = Prepare(s);
+  if (d->route == nullptr || d->shapes == nullptr) return -1;
+  const TmqMapPoint point{x, y};
+  TmqRoutePosition position{};
+  const int32_t rc = tmq_tile_ProjectPointOnRoute(d, &point, radius, 0, &position, nullptr);
+  if (rc != 0) return rc;
+  if ((position.flags & kRoutePositionStateMask) != kRoutePositionFound) return 1;
+  *outX = position.x;
+  *outY = position.y;
+  return 0;
+}

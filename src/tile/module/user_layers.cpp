@@ -130,6 +130,14 @@ int tmq_hc_map_DrawGuideMarkers(TmqHcMapState* s, const int32_t rect[4], int win
   return drawn;
 }
 
+int tmq_hc_map_DrawNoticeSymbol(int window, int32_t sx, int32_t sy, int which) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer || which < 0 || which > 2 || s->symbols.notices[which] == 0) return 0;
+  const TmqHcMapDrawRequest q = SymbolRequest(s, s->symbols.notices[which], 0);
+  int32_t drawnRect[4];
+  return tmq_hc_map_DrawItemRequest(s, kMarkerClassBits, sx, sy, -1, -2, 1.0f, &q, drawnRect, window) == 1 ? 1 : 0;
+}
+
 int tmq_hc_map_DrawFavouritePlaces(TmqHcMapState* s, int32_t dx, int32_t dy, int window) {
   const TmqHcMapUserData& ud = g_userData;
   const uint32_t mode = s ? (s->redraw >> kRedrawPlacesShift) & 3u : 0;

@@ -1,14 +1,17 @@
 // The user-data stores joined to the drive: the stores' neighbour records
 // filled from the map, positioning, route planning and voice modules, the
-// location update's track and reminder hooks, and route following's per-fix
-// camera check with its notice queued to the voice prompts.
+// location update's track and reminder hooks, and the user cameras' driving
+// check that route following asks after its other notice sources.
 #include "userdata/module/driving_joins.h"
+
+#include <algorithm>
 
 #include "core/context.h"
 #include "core/module_hooks.h"
 #include "guide/guide_module.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/update_hooks.h"
+#include "rp/follow/follow_notices.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/route_options.h"
@@ -181,10 +184,7 @@ void install_update_hooks(bool on) {
   tmq_hc_loc_SetUpdateHooks(&h);
 }
 
-void per_fix() {
-  tmq_ud_UserCameraStep();
-  tmq_ud_rn_FixStep();
-}
+void per_fix() { tmq_ud_rn_FixStep(); }
 void new_route() {
   {
     TmqUdLockGuard lock;
@@ -210,9 +210,11 @@ TmqUdDrivingOptions tmq_ud_DrivingOptions() {
   return {o.optFlags, static_cast<uint16_t>(o.reminderRadius)};
 }
 
-int tmq_ud_UserCameraStep() {
+int tmq_ud_CheckUserCameras(TmqCameraNotice* notice, TmqPhraseCode* codes, int32_t* countInOut) {
+  const int32_t capacity = countInOut != nullptr ? *countInOut : 0;
+  if (countInOut != nullptr) *countInOut = 0;
   const TmqMatchedPos* m = tmq_hc_loc_GetMatchedPos();
-  if (m == nullptr) return 0;
+  if (m == nullptr || notice == nullptr) return -1;
   const TmqLocOutput& o = m->output;
   TmqUserCameraFix fix{};
   fix.x = o.x, fix.y = o.y;
@@ -227,11 +229,14 @@ int tmq_ud_UserCameraStep() {
   {
     // The check changes the cameras' alert states; a sync job may be merging them.
     TmqUdLockGuard lock;
-    if (tmq_ud_cam_CheckNearby(fix, tmq_ud_DrivingOptions().flags, &copy, &count) != 0 || count <= 0) return 0;
+    if (tmq_ud_cam_CheckNearby(fix, tmq_ud_DrivingOptions().flags, &copy, &count) != 0) return -1;
   }
-  TmqPhraseCode codes[kNoticeEntries];
-  for (int32_t i = 0; i < count; ++i) codes[i] = tmq_voice_PhraseCodeOf(g_notice[i]);
-  return tmq_hc_voice_Enqueue(codes, count, kUserCameraPromptKind) != 0 ? 1 : 0;
+  // The camera's distance is the one the check found (the low half of its alert state).
+  *notice = notice_of(copy, static_cast<int32_t>(copy.alertState & 0xFFFFu));
+  const int32_t n = std::min({count, capacity, kNoticeEntries});
+  for (int32_t i = 0; i < n; ++i) codes[i] = tmq_voice_PhraseCodeOf(g_notice[i]);
+  if (countInOut != nullptr) *countInOut = n > 0 ? n : 0;
+  return 0;
 }
 
 void tmq_ud_JoinDriving(TmqContext* context) {
@@ -259,9 +264,12 @@ void tmq_ud_JoinDriving(TmqContext* context) {
   install_update_hooks(true);
   const TmqRouteFollowSteps steps{per_fix, new_route};
   tmq_gd_SetFollowSteps(&steps);
+  // Route following asks the user cameras after its other notice sources.
+  tmq_hc_rp_SetUserCameraCheck(tmq_ud_CheckUserCameras);
 }
 
 void tmq_ud_PartDriving() {
+  tmq_hc_rp_SetUserCameraCheck(nullptr);
   tmq_gd_SetFollowSteps(nullptr);
   install_update_hooks(false);
   tmq_ud_addr_SetReminderServices(nullptr);

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "voice/camera/camera_types.h"
+#include "voice/voice_types.h"
+
 struct TmqContext;
 struct TmqModuleHooks;
 
@@ -27,6 +30,6 @@ struct TmqUdDrivingOptions {
 };
 TmqUdDrivingOptions tmq_ud_DrivingOptions();
 
-// One fix of route following: the user camera ahead, its notice queued as a
-// prompt of kind 7. 1 when a notice was queued, else 0.
-int tmq_ud_UserCameraStep();
+// Route following's user-camera check: 0 with the camera ahead as a camera
+// notice and `countInOut` (capacity in) phrase codes to speak, else -1.
+int tmq_ud_CheckUserCameras(TmqCameraNotice* notice, TmqPhraseCode* codes, int32_t* countInOut);
