@@ -75,6 +75,8 @@ struct Run {
   size_t curEstimateCount = 0;
   TmqRpKeptCost* curTurns = nullptr;
   size_t curTurnCount = 0;
+  TmqRpKeptCost* curEndEstimates = nullptr;
+  size_t curEndEstimateCount = 0;
   // The stamps of what the tables keep for this run: its estimates and the
   // cost parameters' epoch.
   uint32_t runStamp = 0, costEpoch = 0;
@@ -87,6 +89,10 @@ struct Run {
   // table's rows of the destination's nodes, the current cell's index in it.
   bool alt = false;
   TmqRpLandmarkGoal altGoal;
+  // Whether the estimate (landmarks or the straight line) never overshoots
+  // the rest of a route but for its allowance: costs that may fall below the
+  // estimate's (preferred links, traffic, trucks) leave it off.
+  bool estimateBounds = false;
   int32_t curAltCell = -1;
   bool reached = false;
   // Same-link check: whether the destination lies behind the origin for link
@@ -173,6 +179,7 @@ struct Run {
     curArcs = tab->arcs.data(), curArcCount = tab->arcs.size();
     curEstimates = tab->estimates.data(), curEstimateCount = tab->estimates.size();
     curTurns = tab->turnCosts.data(), curTurnCount = tab->turnCosts.size();
+    curEndEstimates = tab->endEstimates.data(), curEndEstimateCount = tab->endEstimates.size();
     if (alt) enter_landmarks();
   }
 
@@ -195,23 +202,44 @@ struct Run {
     const bool traffic = s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic);
     const bool preferred = std::any_of(s->marks.begin(), s->marks.end(),
                                        [](const TmqRpLinkMark& m) { return m.mark == kRpMarkPreferred; });
-    if (!s->useEstimate || !s->useLandmarks || !tmq_rp_LandmarksHold(s->cost) || !turnsNonNegative || traffic ||
-        preferred || lm.state == TmqRpLandmarks::kRefused)
-      return;
-    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId);
-    if (lm.state != TmqRpLandmarks::kBuilt) return;
-    const int32_t at = lm.cell_index(dest.cellId), from = lm.cell_index(origin.cellId);
-    const uint32_t* targets[2] = {nullptr, nullptr};
-    int32_t count = 1;
-    if (destPlace.atNode) {
-      targets[0] = lm.row(at, destPlace.node);
-    } else {
-      targets[0] = lm.row(at, destPlace.startNode), targets[1] = lm.row(at, destPlace.endNode);
-      count = 2;
+    if (!s->useEstimate || !tmq_rp_LandmarksHold(s->cost) || !turnsNonNegative || traffic || preferred) return;
+    // No cost of the run falls below a plain quickest car plan's: the
+    // straight line, weighed like the cheapest class, bounds the rest of a
+    // route as well.
+    estimateBounds = true;
+    if (!s->useLandmarks || lm.state == TmqRpLandmarks::kRefused) return;
+    // A table of the other side band is built again once it has served
+    // long enough; until then such runs keep the straight line.
+    if (lm.state == TmqRpLandmarks::kBuilt && lm.turnSide != s->cost.turnSide) {
+      if (lm.runs < kRpLandmarkRebuildRuns) return;
+      lm.state = TmqRpLandmarks::kEmpty;
     }
-    // The columns that bound best where the run starts.
-    const uint32_t* start = lm.row(from, oplace.atNode ? oplace.node : oplace.endNode);
-    alt = (targets[0] != nullptr || targets[1] != nullptr) && tmq_rp_LandmarkGoal(lm, targets, count, start, &altGoal);
+    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId, s->cost.turnSide);
+    if (lm.state != TmqRpLandmarks::kBuilt) return;
+    // The link ends that end the run: those arriving at a point end's place
+    // (its node on a border: the node of the other side as well, which the
+    // table does not tell apart, so the run keeps the straight line), or
+    // both link ends of the destination link.
+    const int32_t at = lm.cell_index(dest.cellId), from = lm.cell_index(origin.cellId);
+    std::vector<const uint32_t*> targets;
+    if (destPlace.atNode) {
+      if (lm.on_border(destPlace.nodeX, destPlace.nodeY)) return;
+      for (uint32_t r : lm.arriving(destPlace.nodeX, destPlace.nodeY)) targets.push_back(lm.row_at(r));
+    } else {
+      for (int32_t own : {destPlace.along, destPlace.against})
+        if (const uint32_t* v = lm.row(at, own)) targets.push_back(v);
+    }
+    // The columns that bound best where the run starts: from a link end
+    // arriving at a point origin's node, or one of the origin link's.
+    const uint32_t* start = nullptr;
+    if (oplace.atNode) {
+      const std::vector<uint32_t> in = lm.arriving(oplace.nodeX, oplace.nodeY);
+      if (!in.empty()) start = lm.row_at(in.front());
+    } else {
+      start = lm.row(from, oplace.along != 0 ? oplace.along : oplace.against);
+    }
+    alt = !targets.empty() &&
+          tmq_rp_LandmarkGoal(lm, targets.data(), static_cast<int32_t>(targets.size()), start, &altGoal);
     if (alt) ++lm.runs;
   }
 
@@ -300,18 +328,22 @@ struct Run {
   int64_t estimate(const TmqRpLinkEnd& end, const TmqNodeRec* to) const {
     if (!s->useEstimate || to == nullptr) return 0;
     if (targets == nullptr && dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
-    const size_t at = static_cast<size_t>(end.endNode);
     const uint32_t stamp = runStamp;
-    if (at < curEstimateCount && curEstimates[at].stamp == stamp) return curEstimates[at].value;
-    int64_t e = -1;
     if (alt) {
-      if (const uint32_t* v = s->landmarks.row(curAltCell, end.endNode)) {
-        // With the straight line's allowance.
+      // By link end, with the straight line's allowance.
+      const size_t own = static_cast<size_t>(end.own);
+      if (own < curEndEstimateCount && curEndEstimates[own].stamp == stamp) return curEndEstimates[own].value;
+      if (const uint32_t* v = s->landmarks.row(curAltCell, end.own)) {
         const int64_t b = tmq_rp_LandmarkGoalBound(altGoal, v);
         const int shift = std::clamp<int>(s->cost.estimateShift, 0, 31);
-        e = std::min<int64_t>(b + (b >> shift), kRpCostMax);
+        const int64_t e = std::min<int64_t>(b + (b >> shift), kRpCostMax);
+        if (own < curEndEstimateCount) curEndEstimates[own] = {stamp, static_cast<int32_t>(e)};
+        return e;
       }
     }
+    const size_t at = static_cast<size_t>(end.endNode);
+    if (at < curEstimateCount && curEstimates[at].stamp == stamp) return curEstimates[at].value;
+    int64_t e = -1;
     if (e < 0)
       e = targets != nullptr
               ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
@@ -553,6 +585,10 @@ struct Run {
       reachedOutOfOrder = from_b;
     };
     if (destPlace.atNode) {
+      // Once a node of heap A is popped with a key not below the arrival's
+      // cost, no later arrival is cheaper (within the estimate's allowance),
+      // where the estimate bounds the rest of a route or there is none.
+      if (reached && !from_b && key >= reachedCost && (estimateBounds || !s->useEstimate)) return 1;
       if (reached && reachedCost < cost) return from_b ? 3 : 1;
       if (to == nullptr || to->x != destPlace.nodeX || to->y != destPlace.nodeY) return 0;
       if (reached && reachedCost <= cost) return from_b ? 3 : 1;
