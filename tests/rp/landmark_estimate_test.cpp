@@ -263,6 +263,91 @@ TEST(LandmarkEstimate, OtherSideBandKeepsTheStraightLineUntilRebuilt) {
   EXPECT_EQ(p.search.landmarks.runs, 1);
 }
 
+// Streets with a trap: the one-way street fg leads into gh, which has no
+// way out, and ij can only be left by the one-way street jf. With `open`
+// both streets are two-way.
+drawn::DrawnMap trap_town(bool open) {
+  const std::string oneway = open ? "" : "yes";
+  return drawn::DrawnMap(R"(
+      a---------b---------c
+      |         |         |
+      d---------e---------f---------g---------h
+                          |
+                i---------j
+  )",
+                         "| nodes | name | oneway |\n| abc | Top | |\n| adefc | Loop | |\n| be | Cross | |\n"
+                         "| fg | Into | " + oneway + " |\n| gh | Trap | |\n| ij | Island | |\n| jf | Out | " + oneway +
+                             " |\n");
+}
+
+TmqRpLegEnd on_street(const DrawnEngine& d, char node, char toward) {
+  const DrawnEngine::Link l = d.link(node, toward);
+  const mapc::MapPoint p = d.set.at(node);
+  return TmqRpLegEnd{l.cell, l.link, p.x, p.y};
+}
+
+// Where no route leads, the table proves it without a search: the run ends
+// at once with "no route", as the search without an estimate does after
+// searching every street it can reach; where one does, the route is found.
+TEST(LandmarkEstimate, NoRouteIsProvedWithoutASearch) {
+  DrawnEngine d(trap_town(false));
+  ASSERT_TRUE(d.engine);
+  const struct {
+    char from, from_toward, to, to_toward;
+    bool route;
+  } cases[] = {
+      {'h', 'g', 'a', 'b', false},  // out of the trap
+      {'g', 'h', 'e', 'b', false},
+      {'a', 'b', 'i', 'j', false},  // into the island
+      {'e', 'b', 'j', 'i', false},
+      {'a', 'b', 'h', 'g', true},   // into the trap
+      {'g', 'h', 'h', 'g', true},   // inside it
+      {'i', 'j', 'a', 'b', true},   // out of the island
+      {'j', 'i', 'i', 'j', true},
+  };
+  Planner with(kRpFlagFastest), exact(kRpFlagFastest, Planner::kNone);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.from) + " to " + c.to);
+    const std::vector<TmqRpLegEnd> pts = {on_street(d, c.from, c.from_toward), on_street(d, c.to, c.to_toward)};
+    const int32_t proofs = with.search.noRouteProofs;
+    const int32_t st = tmq_rp_PlanRoute(&with.search, &with.store, pts);
+    EXPECT_EQ(tmq_rp_PlanRoute(&exact.search, &exact.store, pts), st);
+    if (c.route) {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(with.search.noRouteProofs, proofs);
+      EXPECT_EQ(with.search.reachedCost, exact.search.reachedCost);
+    } else {
+      EXPECT_EQ(st, kRpNoRoute);
+      EXPECT_EQ(with.search.noRouteProofs, proofs + 1) << "proved";
+      EXPECT_EQ(with.search.nodesPopped, 0);
+      EXPECT_GT(exact.search.nodesPopped, 0) << "the search without an estimate searched";
+    }
+  }
+  EXPECT_EQ(with.search.landmarks.builds, 1);
+}
+
+// A table worked out where the trap has no way out proves nothing once the
+// data set has one: the route out is found.
+TEST(LandmarkEstimate, NoRouteProofOfAnotherDataSetIsNotTaken) {
+  for (const int32_t runs : {1, kRpLandmarkRebuildRuns}) {
+    SCOPED_TRACE(runs);
+    Planner p(kRpFlagFastest);
+    const auto plan = [&](bool open, int32_t times) {
+      DrawnEngine d(trap_town(open));
+      EXPECT_TRUE(d.engine);
+      const std::vector<TmqRpLegEnd> pts = {on_street(d, 'h', 'g'), on_street(d, 'a', 'b')};
+      int32_t st = 0;
+      for (int32_t i = 0; i < times; ++i) st = tmq_rp_PlanRoute(&p.search, &p.store, pts);
+      return st;
+    };
+    EXPECT_EQ(plan(false, runs), kRpNoRoute);
+    EXPECT_EQ(p.search.noRouteProofs, runs);
+    EXPECT_EQ(plan(true, 1), 0);
+    EXPECT_EQ(plan(false, 1), kRpNoRoute);
+    EXPECT_EQ(plan(true, 1), 0);
+  }
+}
+
 // Plans whose link costs may fall below a plain quickest car plan's keep the
 // straight-line estimate: the table is not even built.
 TEST(LandmarkEstimate, LeftOutWhereItsCostsDoNotHold) {

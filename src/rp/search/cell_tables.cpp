@@ -80,8 +80,7 @@ void read_tables(TmqRpCellTables* t, const TmqRpCell& cell, uint64_t stamp, bool
   }
   t->estimates.assign(nodes, TmqRpKeptCost{});
   t->turnCosts.assign(static_cast<size_t>(turns), TmqRpKeptCost{});
-  t->endEstimates.assign(ends, TmqRpKeptCost{});
-  t->bytes = (nodes + static_cast<size_t>(turns) + ends) * sizeof(TmqRpKeptCost) + t->block.size() + ends * sizeof(TmqRpArc) +
+  t->bytes = (nodes + static_cast<size_t>(turns)) * sizeof(TmqRpKeptCost) + t->block.size() + ends * sizeof(TmqRpArc) +
              nodes * (sizeof(TmqNodeRec) + 1);
 }
 

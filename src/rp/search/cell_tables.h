@@ -63,8 +63,6 @@ struct TmqRpCellTables {
   // parameters' epoch.
   std::vector<TmqRpKeptCost> estimates;
   std::vector<TmqRpKeptCost> turnCosts;
-  // The landmark estimate from each link end, stamped as the estimates are.
-  std::vector<TmqRpKeptCost> endEstimates;
   uint64_t lastUse = 0;
   size_t bytes = 0;
 

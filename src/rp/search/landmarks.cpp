@@ -379,3 +379,19 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
   }
   return out->count > 0;
 }
+
+bool tmq_rp_LandmarksProveNoRoute(const TmqRpLandmarks& table, const uint32_t* const* seeds, int32_t seed_count,
+                                  const uint32_t* const* targets, int32_t target_count) {
+  if (seed_count <= 0 || target_count <= 0) return false;
+  const int32_t k = table.count;
+  const auto all = [](const uint32_t* const* rows, int32_t n, int32_t c, bool reached) {
+    for (int32_t i = 0; i < n; ++i)
+      if ((rows[i][c] != kRpLandmarkNone) != reached) return false;
+    return true;
+  };
+  for (int32_t l = 0; l < k; ++l) {
+    if (all(seeds, seed_count, l, true) && all(targets, target_count, l, false)) return true;
+    if (all(seeds, seed_count, k + l, false) && all(targets, target_count, k + l, true)) return true;
+  }
+  return false;
+}

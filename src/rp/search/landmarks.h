@@ -136,6 +136,16 @@ inline int64_t tmq_rp_LandmarkGoalBound(const TmqRpLandmarkGoal& g, const uint32
   return bound;
 }
 
+// Whether the table shows that none of the `targets` rows can be reached
+// from any of the `seeds` rows: for some landmark, every seed is reached
+// from it and no target is (a path from a seed to a target would reach the
+// target), or every target reaches it and no seed does.
+bool tmq_rp_LandmarksProveNoRoute(const TmqRpLandmarks& table, const uint32_t* const* seeds, int32_t seed_count,
+                                  const uint32_t* const* targets, int32_t target_count);
+// The most cells a table may have for a run to take its proof of no route:
+// the run first enters each of them to check its contents.
+inline constexpr size_t kRpLandmarkProofCells = 64;
+
 // The lower bound of the cost from the node of row `v` to the nearest of the
 // targets' rows (`targets` rows of the table, null entries skipped), 0 when
 // no landmark tells.

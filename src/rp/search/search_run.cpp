@@ -75,8 +75,6 @@ struct Run {
   size_t curEstimateCount = 0;
   TmqRpKeptCost* curTurns = nullptr;
   size_t curTurnCount = 0;
-  TmqRpKeptCost* curEndEstimates = nullptr;
-  size_t curEndEstimateCount = 0;
   // The stamps of what the tables keep for this run: its estimates and the
   // cost parameters' epoch.
   uint32_t runStamp = 0, costEpoch = 0;
@@ -89,6 +87,7 @@ struct Run {
   // table's rows of the destination's nodes, the current cell's index in it.
   bool alt = false;
   TmqRpLandmarkGoal altGoal;
+  std::vector<const uint32_t*> altTargets;  // the rows of the link ends that end the run
   // Whether the estimate (landmarks or the straight line) never overshoots
   // the rest of a route but for its allowance: costs that may fall below the
   // estimate's (preferred links, traffic, trucks) leave it off.
@@ -179,7 +178,6 @@ struct Run {
     curArcs = tab->arcs.data(), curArcCount = tab->arcs.size();
     curEstimates = tab->estimates.data(), curEstimateCount = tab->estimates.size();
     curTurns = tab->turnCosts.data(), curTurnCount = tab->turnCosts.size();
-    curEndEstimates = tab->endEstimates.data(), curEndEstimateCount = tab->endEstimates.size();
     if (alt) enter_landmarks();
   }
 
@@ -241,6 +239,42 @@ struct Run {
     alt = !targets.empty() &&
           tmq_rp_LandmarkGoal(lm, targets.data(), static_cast<int32_t>(targets.size()), start, &altGoal);
     if (alt) ++lm.runs;
+    altTargets = std::move(targets);
+  }
+
+  // Whether the landmark table proves that no route leads from the origin
+  // (the current cell) to the destination, so that the run need not search
+  // the whole of the network it can reach to find that out. The seeds are
+  // the origin link's link ends, or those leaving a point origin's node (a
+  // node on a border keeps the search: its seeds lie in two cells). The
+  // proof holds for the contents the table was worked out from: every cell
+  // of the table is entered, and a cell whose contents differ drops it.
+  bool proves_no_route(const TmqRpEndPlace& oplace) {
+    TmqRpLandmarks& lm = s->landmarks;
+    if (altTargets.empty() || lm.state != TmqRpLandmarks::kBuilt) return false;
+    const int32_t from = lm.cell_index(cur->id);
+    if (from < 0) return false;
+    std::vector<const uint32_t*> seeds;
+    if (oplace.atNode) {
+      const TmqNodeRec* rec = tab->node(oplace.node);
+      if (rec == nullptr || tmq_node_on_border(*rec)) return false;
+      const int32_t first = tmq_node_first_link(*rec), count = tmq_node_link_count(*rec);
+      for (int32_t own = first; own < first + count; ++own)
+        if (const uint32_t* v = lm.row(from, own)) seeds.push_back(v);
+    } else {
+      for (int32_t own : {oplace.along, oplace.against})
+        if (const uint32_t* v = lm.row(from, own)) seeds.push_back(v);
+    }
+    if (seeds.empty() || lm.cellIds.size() > kRpLandmarkProofCells ||
+        !tmq_rp_LandmarksProveNoRoute(lm, seeds.data(), static_cast<int32_t>(seeds.size()), altTargets.data(),
+                                      static_cast<int32_t>(altTargets.size())))
+      return false;
+    const int32_t home = cur->id;
+    bool proved = true;
+    for (size_t i = 0; proved && i < lm.cellIds.size(); ++i)
+      proved = activate(lm.cellIds[i]) == 0 && tab->digest == lm.cellDigest[i];
+    if (activate(home) != 0) return false;
+    return proved && lm.state == TmqRpLandmarks::kBuilt;
   }
 
   // The current cell's search node of a link end, or null.
@@ -330,15 +364,12 @@ struct Run {
     if (targets == nullptr && dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
     const uint32_t stamp = runStamp;
     if (alt) {
-      // By link end, with the straight line's allowance.
-      const size_t own = static_cast<size_t>(end.own);
-      if (own < curEndEstimateCount && curEndEstimates[own].stamp == stamp) return curEndEstimates[own].value;
+      // By link end, with the straight line's allowance: a few subtractions
+      // on the row, read anyway, so it is not kept.
       if (const uint32_t* v = s->landmarks.row(curAltCell, end.own)) {
         const int64_t b = tmq_rp_LandmarkGoalBound(altGoal, v);
         const int shift = std::clamp<int>(s->cost.estimateShift, 0, 31);
-        const int64_t e = std::min<int64_t>(b + (b >> shift), kRpCostMax);
-        if (own < curEndEstimateCount) curEndEstimates[own] = {stamp, static_cast<int32_t>(e)};
-        return e;
+        return std::min<int64_t>(b + (b >> shift), kRpCostMax);
       }
     }
     const size_t at = static_cast<size_t>(end.endNode);
@@ -896,6 +927,10 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     if (!to_targets && oplace.atNode && run.destPlace.atNode && origin.cellId == ends.destination->cellId &&
         oplace.node == run.destPlace.node)
       return 0;
+    if (!to_targets && run.proves_no_route(oplace)) {
+      ++s->noRouteProofs;
+      return kRpNoRoute;
+    }
     // Origin and destination inside one link: in which directions the
     // destination lies behind the origin.
     const TmqRpLegEnd* destination = ends.destination;
