@@ -468,7 +468,19 @@ struct Run {
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
     const TmqNodeRec* to = arc.toOk ? &arc.to : nullptr;
-    const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to));
+    // A node queued in heap A keeps its estimate in its key (unless the key
+    // saturated); one waiting in heap B keeps its key, so needs none.
+    TmqSearchHeap& heap = s->storage.heap;
+    int32_t queued = -1;
+    int64_t rest = 0;
+    if (state == kRpNodeOpen) {
+      queued = tmq_rp_HeapQueuedAt(&heap, index);
+      const uint32_t old = queued >= 0 ? heap.items[static_cast<size_t>(queued)].key : 0;
+      rest = queued < 0 ? 0 : old < kRpCostMax ? int64_t{old} - node->cost : estimate(end, to);
+    } else {
+      rest = estimate(end, to);
+    }
+    const int64_t key = tmq_rp_CostAdd(cost, rest);
     node->cost = static_cast<uint32_t>(cost);
     uint32_t w0 = kRpNodeOpen;
     if (to != nullptr && tmq_node_on_border(*to)) w0 |= 4u | (static_cast<uint32_t>(tmq_node_side(*to)) << 3);
@@ -477,7 +489,10 @@ struct Run {
     tmq_rp_SetNodeLinks(*node, pred, across, own);
     if (state == kRpNodeOpen) {
       // Re-keyed in heap A; a node waiting in heap B keeps its place there.
-      tmq_rp_HeapDecreaseKey(&s->storage.heap, index, key);
+      if (queued >= 0) {
+        heap.items[static_cast<size_t>(queued)].key = tmq_rp_HeapKey(key);
+        tmq_rp_HeapSiftUp(&heap, queued);
+      }
     } else if (specialRun && tmq_rp_LinkSpecial(link)) {
       // Over a special link: heap B, the tag adding up the metres a truck
       // runs on links it turns onto.
@@ -560,6 +575,14 @@ struct Run {
       __builtin_prefetch(&s->storage.pool[curEntry->firstNode + first]);
     if (a->turnsAt >= 0 && static_cast<size_t>(a->turnsAt) < tab->turnCosts.size())
       __builtin_prefetch(&tab->turnCosts[static_cast<size_t>(a->turnsAt)]);
+    // The landmark rows of those link ends (one line each).
+    if (alt && curAltCell >= 0) {
+      const TmqRpLandmarks& lm = s->landmarks;
+      const size_t cell = static_cast<size_t>(curAltCell);
+      if (first + count <= lm.cellRows[cell])
+        for (size_t k = 0; k < count; ++k)
+          __builtin_prefetch(lm.dist.data() + (lm.cellFirst[cell] + first + k) * 2 * static_cast<size_t>(lm.count));
+    }
   }
 
   // Relaxes every outgoing link end of a node of the current cell.
