@@ -326,6 +326,30 @@ TEST(LandmarkEstimate, NoRouteIsProvedWithoutASearch) {
   EXPECT_EQ(with.search.landmarks.builds, 1);
 }
 
+// A turn restriction binds every plan the table holds for, so it proves no
+// route where the one way in is a forbidden turn: the one-way street abc
+// ends at c, and the turn from a at b into d is forbidden. With the turn
+// allowed, the route is found.
+TEST(LandmarkEstimate, ForbiddenTurnProvesNoRoute) {
+  for (const bool forbidden : {true, false}) {
+    SCOPED_TRACE(forbidden);
+    DrawnEngine d(drawn::DrawnMap(R"(
+      a---------b---------c
+                |
+                d
+    )",
+                                  std::string("| nodes | name | oneway |\n| abc | Top | yes |\n| bd | Side | |\n") +
+                                      (forbidden ? "no_right_turn a-b-d\n" : "")));
+    ASSERT_TRUE(d.engine);
+    Planner with(kRpFlagFastest), exact(kRpFlagFastest, Planner::kNone);
+    const std::vector<TmqRpLegEnd> pts = {on_street(d, 'a', 'b'), on_street(d, 'd', 'b')};
+    const int32_t st = tmq_rp_PlanRoute(&with.search, &with.store, pts);
+    EXPECT_EQ(tmq_rp_PlanRoute(&exact.search, &exact.store, pts), st);
+    EXPECT_EQ(st, forbidden ? kRpNoRoute : 0);
+    EXPECT_EQ(with.search.noRouteProofs, forbidden ? 1 : 0);
+  }
+}
+
 // A table worked out where the trap has no way out proves nothing once the
 // data set has one: the route out is found.
 TEST(LandmarkEstimate, NoRouteProofOfAnotherDataSetIsNotTaken) {

@@ -173,8 +173,11 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t tu
     for (int32_t k = 1; k <= ends; ++k) {
       TmqRpLinkEnd& e = end[static_cast<size_t>(k)];
       if (!tmq_rp_CellLinkEnd(cell, k, &e) || !tmq_rp_CellLink(cell, e.link, &link[static_cast<size_t>(k)])) continue;
+      // Links of vehicle class 2 are closed to every plan that keeps the
+      // rules, so to every plan the table holds for.
       if (e.startNode <= 0 || e.endNode <= 0 || e.startNode > nodes || e.endNode > nodes ||
-          !node_ok[static_cast<size_t>(e.endNode)] || !tmq_rp_DirectionAllowed(true, e, link[static_cast<size_t>(k)]))
+          !node_ok[static_cast<size_t>(e.endNode)] || !tmq_rp_DirectionAllowed(true, e, link[static_cast<size_t>(k)]) ||
+          tmq_rp_LinkVehicleClass(link[static_cast<size_t>(k)]) == 2)
         continue;
       const TmqNodeRec& to = node[static_cast<size_t>(e.endNode)];
       c.ok[static_cast<size_t>(k)] = 1;
@@ -200,8 +203,12 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t tu
       if (!c.ok[static_cast<size_t>(k)]) continue;
       const TmqRpLinkEnd& a = end[static_cast<size_t>(k)];
       const auto [first, count] = c.out[static_cast<size_t>(a.endNode)];
+      const TmqNodeRec& at = node[static_cast<size_t>(a.endNode)];
       for (int32_t f = first; f < first + count; ++f) {
         if (f <= 0 || f > ends || !c.ok[static_cast<size_t>(f)]) continue;
+        // A turn restriction binds every plan that keeps the rules.
+        if (tmq_node_pair_count(at) != 0 && tmq_rp_TurnForbidden(cell, end[static_cast<size_t>(f)], a.startNode, &at))
+          continue;
         const int64_t turn = tmq_rp_LandmarkTurnCost(a, link[static_cast<size_t>(k)], end[static_cast<size_t>(f)],
                                                      link[static_cast<size_t>(f)], kind10[static_cast<size_t>(a.endNode)], turn_side);
         const int64_t step = std::min<int64_t>(turn + c.cost[static_cast<size_t>(f)], kRpCostMax);

@@ -12,11 +12,17 @@
 // the search's own link costs of a plain quickest car plan (marks and
 // restrictions only add to a plan's costs, never take away) and, for each
 // turn from one link end onto the next, the least turn cost any such plan
-// charges there (see tmq_rp_LandmarkTurnCost): it covers the cells a run can
-// reach by crossing cell borders from the cell it was built from. Every cell keeps a digest of the network block it was read from; a
-// run that enters a cell the table does not hold, or whose block differs,
-// gives the estimate up for the rest of the run and has the table built
-// again for the next one.
+// charges there (see tmq_rp_LandmarkTurnCost). It leaves out what binds
+// every plan that keeps the rules: the one-way rule, links of vehicle class
+// 2 and turns forbidden by turn restrictions. It covers the cells a run can
+// reach by crossing cell borders from the cell it was built from. Every cell
+// keeps a digest of the network block it was read from; a run that enters a
+// cell the table does not hold, or whose block differs, gives the estimate
+// up for the rest of the run and has the table built again for the next one.
+//
+// Where a landmark reaches every seed of a run and none of its targets (or
+// every target reaches it and no seed does), no route exists: the run says
+// so without searching.
 #pragma once
 
 #include <cstdint>
