@@ -91,26 +91,60 @@ bool tmq_rp_LandmarksHold(const TmqRpCostParams& p) {
   return (p.requestFlags & kRpFlagFastest) && !(p.requestFlags & other) && p.prefRow == 0 && !p.truck;
 }
 
-void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell) {
+int64_t tmq_rp_LandmarkTurnCost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b,
+                                const TmqRpLink& lb, bool kind10_leaves, int16_t turn_side) {
+  if (kind10_leaves || tmq_rp_LinkSpecial(la) || tmq_rp_LinkSpecial(lb)) return 0;
+  TmqRpCostParams least;
+  tmq_rp_InitCostParams(&least, kRpFlagFastest);
+  least.turnSide = turn_side;
+  least.tripPenalty = 0;
+  return std::max<int64_t>(0, tmq_rp_LoopTurnCost(least, a, la, b, lb, 0, nullptr));
+}
+
+std::vector<uint32_t> TmqRpLandmarks::arriving(int32_t x, int32_t y) const {
+  const uint64_t key = (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+  std::vector<uint32_t> rows;
+  auto it = std::lower_bound(arrivals.begin(), arrivals.end(), std::make_pair(key, uint32_t{0}));
+  for (; it != arrivals.end() && it->first == key; ++it) rows.push_back(it->second);
+  return rows;
+}
+
+bool TmqRpLandmarks::on_border(int32_t x, int32_t y) const {
+  const uint64_t key = (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+  return std::binary_search(borderPlaces.begin(), borderPlaces.end(), key);
+}
+
+void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side) {
   const auto t0 = std::chrono::steady_clock::now();
   const int32_t builds = table->builds + 1;
   *table = TmqRpLandmarks{};
   table->builds = builds;
   table->state = TmqRpLandmarks::kRefused;
+  table->turnSide = turn_side;
   TmqRpCostParams base;
   tmq_rp_InitCostParams(&base, kRpFlagFastest);
 
   // The cells reachable across borders, breadth first, each read once: its
-  // link ends (by node numbers) and its border crossings (to a cell and node).
+  // turns from link end to link end (by link-end index, with the next link's
+  // cost), the link ends leaving each node, and its border crossings (from
+  // the link ends arriving at a border node to a cell and node).
   struct CellRead {
     int32_t id = 0;
     uint32_t rows = 0;
     uint64_t digest = 0;
-    std::vector<Edge> ends;  // rows as node numbers of this cell
-    std::vector<std::pair<int32_t, int32_t>> at;  // node positions by number
-    std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> crossings;  // node -> (cell, node)
+    std::vector<Edge> turns;           // rows as link-end indices of this cell
+    std::vector<uint8_t> ok;           // by link end: may be driven
+    std::vector<uint32_t> cost;        // by link end: its link's cost
+    std::vector<uint64_t> at;          // by link end: its end node's position (as in arrivals)
+    std::vector<std::pair<int32_t, int32_t>> out;  // by node: first link end leaving it, count
+    struct Crossing {
+      uint32_t end;
+      int32_t cell, node;
+    };
+    std::vector<Crossing> crossings;
   };
   std::vector<CellRead> cells;
+  std::vector<uint64_t> border;  // positions of border nodes
   std::unordered_map<int32_t, size_t> seen;
   const auto add_cell = [&](int32_t id) {
     cells.emplace_back();
@@ -124,38 +158,85 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell) {
     if (tmq_rp_LoadRoutingCell(cells[i].id, 0, &cell) != 0) return;
     CellRead& c = cells[i];
     c.digest = tmq_rp_NetworkDigest(cell);
-    c.rows = static_cast<uint32_t>(std::max(cell.rc.node_count, 0)) + 1;
+    const int32_t ends = std::max(tmq_rp_CellLinkEndCount(cell), 0);
+    c.rows = static_cast<uint32_t>(ends) + 1;
     rows += c.rows;
-    c.at.assign(c.rows, {0, 0});
-    for (uint32_t n = 1; n < c.rows; ++n) {
-      TmqNodeRec rec;
-      if (tmq_rp_CellNode(cell, static_cast<int32_t>(n), &rec)) c.at[n] = {rec.x, rec.y};
-    }
-    const int32_t ends = tmq_rp_CellLinkEndCount(cell);
+    const int32_t nodes = std::max(cell.rc.node_count, 0);
+    std::vector<TmqNodeRec> node(static_cast<size_t>(nodes) + 1);
+    std::vector<uint8_t> node_ok(static_cast<size_t>(nodes) + 1, 0);
+    for (int32_t n = 1; n <= nodes; ++n) node_ok[static_cast<size_t>(n)] = tmq_rp_CellNode(cell, n, &node[static_cast<size_t>(n)]);
+    std::vector<TmqRpLinkEnd> end(c.rows);
+    std::vector<TmqRpLink> link(c.rows);
+    c.ok.assign(c.rows, 0);
+    c.cost.assign(c.rows, 0);
+    c.at.assign(c.rows, 0);
     for (int32_t k = 1; k <= ends; ++k) {
-      TmqRpLinkEnd e;
-      TmqRpLink link;
-      if (!tmq_rp_CellLinkEnd(cell, k, &e) || !tmq_rp_CellLink(cell, e.link, &link)) continue;
-      if (e.startNode <= 0 || e.endNode <= 0 || static_cast<uint32_t>(e.startNode) >= c.rows ||
-          static_cast<uint32_t>(e.endNode) >= c.rows || !tmq_rp_DirectionAllowed(true, e, link))
+      TmqRpLinkEnd& e = end[static_cast<size_t>(k)];
+      if (!tmq_rp_CellLinkEnd(cell, k, &e) || !tmq_rp_CellLink(cell, e.link, &link[static_cast<size_t>(k)])) continue;
+      // Links of vehicle class 2 are closed to every plan that keeps the
+      // rules, so to every plan the table holds for.
+      if (e.startNode <= 0 || e.endNode <= 0 || e.startNode > nodes || e.endNode > nodes ||
+          !node_ok[static_cast<size_t>(e.endNode)] || !tmq_rp_DirectionAllowed(true, e, link[static_cast<size_t>(k)]) ||
+          tmq_rp_LinkVehicleClass(link[static_cast<size_t>(k)]) == 2)
         continue;
-      const int64_t cost = std::clamp<int64_t>(tmq_rp_LinkCost(base, &link, 0, nullptr), 0, kRpCostMax);
-      c.ends.push_back({static_cast<uint32_t>(e.startNode), static_cast<uint32_t>(e.endNode),
-                        static_cast<uint32_t>(cost)});
+      const TmqNodeRec& to = node[static_cast<size_t>(e.endNode)];
+      c.ok[static_cast<size_t>(k)] = 1;
+      c.cost[static_cast<size_t>(k)] = static_cast<uint32_t>(
+          std::clamp<int64_t>(tmq_rp_LinkCost(base, &link[static_cast<size_t>(k)], 0, nullptr), 0, kRpCostMax));
+      c.at[static_cast<size_t>(k)] = (uint64_t{static_cast<uint32_t>(to.x)} << 32) | static_cast<uint32_t>(to.y);
+    }
+    // The link ends leaving each node (all of them: a relaxation from a
+    // seed or across a border takes every one), and whether a special link
+    // of kind 10 leaves it.
+    c.out.assign(static_cast<size_t>(nodes) + 1, {0, 0});
+    std::vector<uint8_t> kind10(static_cast<size_t>(nodes) + 1, 0);
+    for (int32_t n = 1; n <= nodes; ++n) {
+      if (!node_ok[static_cast<size_t>(n)]) continue;
+      const TmqNodeRec& rec = node[static_cast<size_t>(n)];
+      const int32_t first = tmq_node_first_link(rec), count = tmq_node_link_count(rec);
+      c.out[static_cast<size_t>(n)] = {first, count};
+      for (int32_t f = first; f < first + count; ++f)
+        if (f > 0 && f <= ends && tmq_rp_LinkKind(link[static_cast<size_t>(f)]) == kRpSpecialKind10)
+          kind10[static_cast<size_t>(n)] = 1;
+    }
+    for (int32_t k = 1; k <= ends; ++k) {
+      if (!c.ok[static_cast<size_t>(k)]) continue;
+      const TmqRpLinkEnd& a = end[static_cast<size_t>(k)];
+      const auto [first, count] = c.out[static_cast<size_t>(a.endNode)];
+      const TmqNodeRec& at = node[static_cast<size_t>(a.endNode)];
+      for (int32_t f = first; f < first + count; ++f) {
+        if (f <= 0 || f > ends || !c.ok[static_cast<size_t>(f)]) continue;
+        // A turn restriction binds every plan that keeps the rules.
+        if (tmq_node_pair_count(at) != 0 && tmq_rp_TurnForbidden(cell, end[static_cast<size_t>(f)], a.startNode, &at))
+          continue;
+        const int64_t turn = tmq_rp_LandmarkTurnCost(a, link[static_cast<size_t>(k)], end[static_cast<size_t>(f)],
+                                                     link[static_cast<size_t>(f)], kind10[static_cast<size_t>(a.endNode)], turn_side);
+        const int64_t step = std::min<int64_t>(turn + c.cost[static_cast<size_t>(f)], kRpCostMax);
+        c.turns.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(f), static_cast<uint32_t>(step)});
+      }
     }
     // (Adding a cell may move the cells read: by index from here.)
-    const uint32_t node_rows = c.rows;
-    for (int32_t n = 1; static_cast<uint32_t>(n) < node_rows; ++n) {
+    std::vector<std::pair<int32_t, int32_t>> across(static_cast<size_t>(nodes) + 1, {0, 0});
+    for (int32_t n = 1; n <= nodes; ++n) {
       int32_t ncell = 0, nnode = 0;
-      if (!tmq_rp_BorderNeighbour(cell, n, &ncell, &nnode)) continue;
-      cells[i].crossings.push_back({n, {ncell, nnode}});
+      if (!node_ok[static_cast<size_t>(n)] || !tmq_node_on_border(node[static_cast<size_t>(n)]) ||
+          !tmq_rp_BorderNeighbour(cell, n, &ncell, &nnode))
+        continue;
+      across[static_cast<size_t>(n)] = {ncell, nnode};
+      const TmqNodeRec& rec = node[static_cast<size_t>(n)];
+      border.push_back((uint64_t{static_cast<uint32_t>(rec.x)} << 32) | static_cast<uint32_t>(rec.y));
       if (seen.emplace(ncell, cells.size()).second) add_cell(ncell);
     }
+    for (int32_t k = 1; k <= ends; ++k) {
+      if (!cells[i].ok[static_cast<size_t>(k)]) continue;
+      const auto [ncell, nnode] = across[static_cast<size_t>(end[static_cast<size_t>(k)].endNode)];
+      if (ncell != 0) cells[i].crossings.push_back({static_cast<uint32_t>(k), ncell, nnode});
+    }
     tmq_rp_ReleaseRoutingCell(&cell);
-    if (rows > kRpLandmarkMaxNodes || cells.size() > static_cast<size_t>(kRpLandmarkMaxCells)) return;
+    if (rows > kRpLandmarkMaxRows || cells.size() > static_cast<size_t>(kRpLandmarkMaxCells)) return;
   }
 
-  // Rows: the cells in id order, each with its node numbers.
+  // Rows: the cells in id order, each with its link-end indices.
   std::vector<size_t> order(cells.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cells[a].id < cells[b].id; });
@@ -169,26 +250,46 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell) {
     table->cellRows.push_back(cells[i].rows);
     table->cellDigest.push_back(cells[i].digest);
   }
-  std::vector<std::pair<int32_t, int32_t>> at(total);
-  for (size_t i = 0; i < cells.size(); ++i) std::copy(cells[i].at.begin(), cells[i].at.end(), at.begin() + first[i]);
+  std::vector<uint64_t> at(total, 0);
+  table->rowOk.assign(total, 0);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    std::copy(cells[i].at.begin(), cells[i].at.end(), at.begin() + first[i]);
+    std::copy(cells[i].ok.begin(), cells[i].ok.end(), table->rowOk.begin() + first[i]);
+  }
   std::vector<Edge> edges;
   for (size_t i = 0; i < cells.size(); ++i) {
-    for (const Edge& e : cells[i].ends) edges.push_back({first[i] + e.from, first[i] + e.to, e.cost});
-    for (const auto& [node, to] : cells[i].crossings) {
-      const size_t j = seen[to.first];
-      if (to.second <= 0 || static_cast<uint32_t>(to.second) >= cells[j].rows) continue;
-      edges.push_back({first[i] + static_cast<uint32_t>(node), first[j] + static_cast<uint32_t>(to.second), 0});
+    for (const Edge& e : cells[i].turns) edges.push_back({first[i] + e.from, first[i] + e.to, e.cost});
+    // Across a border the search takes every link end leaving the node on
+    // the other side, without a turn cost.
+    for (const CellRead::Crossing& x : cells[i].crossings) {
+      const CellRead& n = cells[seen[x.cell]];
+      if (x.node <= 0 || static_cast<size_t>(x.node) >= n.out.size()) continue;
+      const auto [f0, count] = n.out[static_cast<size_t>(x.node)];
+      const size_t j = seen[x.cell];
+      for (int32_t f = f0; f < f0 + count; ++f)
+        if (f > 0 && static_cast<uint32_t>(f) < n.rows && n.ok[static_cast<size_t>(f)])
+          edges.push_back({first[i] + x.end, first[j] + static_cast<uint32_t>(f), n.cost[static_cast<size_t>(f)]});
     }
   }
   cells.clear();
   const Adjacency forward = adjacency(edges, total, false), backward = adjacency(edges, total, true);
   edges.clear();
+  for (uint32_t r = 0; r < total; ++r)
+    if (table->rowOk[r]) table->arrivals.push_back({at[r], r});
+  std::sort(table->arrivals.begin(), table->arrivals.end());
+  std::sort(border.begin(), border.end());
+  border.erase(std::unique(border.begin(), border.end()), border.end());
+  table->borderPlaces = std::move(border);
 
   // Landmarks round the edge of the network: about its middle, the farthest
-  // node of each of as many equal sectors, among the nodes that reach and
-  // are reached from a node of the start cell.
-  uint32_t seed = first[0];
-  for (uint32_t r = first[0]; r < first[0] + table->cellRows[static_cast<size_t>(table->cell_index(start_cell))]; ++r)
+  // link end of each of as many equal sectors, among the link ends that
+  // reach and are reached from a link end of the start cell.
+  const auto x_of = [&](uint32_t r) { return static_cast<double>(static_cast<int32_t>(at[r] >> 32)); };
+  const auto y_of = [&](uint32_t r) { return static_cast<double>(static_cast<int32_t>(at[r] & 0xFFFFFFFFu)); };
+  const uint32_t start_first = table->cellFirst[static_cast<size_t>(table->cell_index(start_cell))];
+  uint32_t seed = start_first;
+  for (uint32_t r = start_first; r < start_first + table->cellRows[static_cast<size_t>(table->cell_index(start_cell))];
+       ++r)
     if (forward.at[r + 1] > forward.at[r] && backward.at[r + 1] > backward.at[r]) {
       seed = r;
       break;
@@ -198,7 +299,7 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell) {
   least_costs(backward, seed, &to);
   double mx = 0, my = 0, n = 0;
   for (uint32_t r = 0; r < total; ++r)
-    if (from[r] != kRpLandmarkNone && to[r] != kRpLandmarkNone) mx += at[r].first, my += at[r].second, n += 1;
+    if (from[r] != kRpLandmarkNone && to[r] != kRpLandmarkNone) mx += x_of(r), my += y_of(r), n += 1;
   if (n == 0) return;
   mx /= n, my /= n;
   const size_t k = kRpLandmarkCount;
@@ -206,7 +307,7 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell) {
   std::vector<double> reach(k, -1);
   for (uint32_t r = 0; r < total; ++r) {
     if (from[r] == kRpLandmarkNone || to[r] == kRpLandmarkNone) continue;
-    const double dx = at[r].first - mx, dy = at[r].second - my, d = dx * dx + dy * dy;
+    const double dx = x_of(r) - mx, dy = y_of(r) - my, d = dx * dx + dy * dy;
     const double turn = (std::atan2(dy, dx) + M_PI) / (2 * M_PI);
     const size_t sector = std::min(k - 1, static_cast<size_t>(turn * static_cast<double>(k)));
     if (d > reach[sector]) reach[sector] = d, chosen[sector] = r;
@@ -284,4 +385,20 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
     ++out->count;
   }
   return out->count > 0;
+}
+
+bool tmq_rp_LandmarksProveNoRoute(const TmqRpLandmarks& table, const uint32_t* const* seeds, int32_t seed_count,
+                                  const uint32_t* const* targets, int32_t target_count) {
+  if (seed_count <= 0 || target_count <= 0) return false;
+  const int32_t k = table.count;
+  const auto all = [](const uint32_t* const* rows, int32_t n, int32_t c, bool reached) {
+    for (int32_t i = 0; i < n; ++i)
+      if ((rows[i][c] != kRpLandmarkNone) != reached) return false;
+    return true;
+  };
+  for (int32_t l = 0; l < k; ++l) {
+    if (all(seeds, seed_count, l, true) && all(targets, target_count, l, false)) return true;
+    if (all(seeds, seed_count, k + l, false) && all(targets, target_count, k + l, true)) return true;
+  }
+  return false;
 }

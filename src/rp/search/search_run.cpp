@@ -87,6 +87,11 @@ struct Run {
   // table's rows of the destination's nodes, the current cell's index in it.
   bool alt = false;
   TmqRpLandmarkGoal altGoal;
+  std::vector<const uint32_t*> altTargets;  // the rows of the link ends that end the run
+  // Whether the estimate (landmarks or the straight line) never overshoots
+  // the rest of a route but for its allowance: costs that may fall below the
+  // estimate's (preferred links, traffic, trucks) leave it off.
+  bool estimateBounds = false;
   int32_t curAltCell = -1;
   bool reached = false;
   // Same-link check: whether the destination lies behind the origin for link
@@ -195,24 +200,81 @@ struct Run {
     const bool traffic = s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic);
     const bool preferred = std::any_of(s->marks.begin(), s->marks.end(),
                                        [](const TmqRpLinkMark& m) { return m.mark == kRpMarkPreferred; });
-    if (!s->useEstimate || !s->useLandmarks || !tmq_rp_LandmarksHold(s->cost) || !turnsNonNegative || traffic ||
-        preferred || lm.state == TmqRpLandmarks::kRefused)
-      return;
-    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId);
-    if (lm.state != TmqRpLandmarks::kBuilt) return;
-    const int32_t at = lm.cell_index(dest.cellId), from = lm.cell_index(origin.cellId);
-    const uint32_t* targets[2] = {nullptr, nullptr};
-    int32_t count = 1;
-    if (destPlace.atNode) {
-      targets[0] = lm.row(at, destPlace.node);
-    } else {
-      targets[0] = lm.row(at, destPlace.startNode), targets[1] = lm.row(at, destPlace.endNode);
-      count = 2;
+    if (!s->useEstimate || !tmq_rp_LandmarksHold(s->cost) || !turnsNonNegative || traffic || preferred) return;
+    // No cost of the run falls below a plain quickest car plan's: the
+    // straight line, weighed like the cheapest class, bounds the rest of a
+    // route as well.
+    estimateBounds = true;
+    if (!s->useLandmarks || lm.state == TmqRpLandmarks::kRefused) return;
+    // A table of the other side band is built again once it has served
+    // long enough; until then such runs keep the straight line.
+    if (lm.state == TmqRpLandmarks::kBuilt && lm.turnSide != s->cost.turnSide) {
+      if (lm.runs < kRpLandmarkRebuildRuns) return;
+      lm.state = TmqRpLandmarks::kEmpty;
     }
-    // The columns that bound best where the run starts.
-    const uint32_t* start = lm.row(from, oplace.atNode ? oplace.node : oplace.endNode);
-    alt = (targets[0] != nullptr || targets[1] != nullptr) && tmq_rp_LandmarkGoal(lm, targets, count, start, &altGoal);
+    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId, s->cost.turnSide);
+    if (lm.state != TmqRpLandmarks::kBuilt) return;
+    // The link ends that end the run: those arriving at a point end's place
+    // (its node on a border: the node of the other side as well, which the
+    // table does not tell apart, so the run keeps the straight line), or
+    // both link ends of the destination link.
+    const int32_t at = lm.cell_index(dest.cellId), from = lm.cell_index(origin.cellId);
+    std::vector<const uint32_t*> targets;
+    if (destPlace.atNode) {
+      if (lm.on_border(destPlace.nodeX, destPlace.nodeY)) return;
+      for (uint32_t r : lm.arriving(destPlace.nodeX, destPlace.nodeY)) targets.push_back(lm.row_at(r));
+    } else {
+      for (int32_t own : {destPlace.along, destPlace.against})
+        if (const uint32_t* v = lm.row(at, own)) targets.push_back(v);
+    }
+    // The columns that bound best where the run starts: from a link end
+    // arriving at a point origin's node, or one of the origin link's.
+    const uint32_t* start = nullptr;
+    if (oplace.atNode) {
+      const std::vector<uint32_t> in = lm.arriving(oplace.nodeX, oplace.nodeY);
+      if (!in.empty()) start = lm.row_at(in.front());
+    } else {
+      start = lm.row(from, oplace.along != 0 ? oplace.along : oplace.against);
+    }
+    alt = !targets.empty() &&
+          tmq_rp_LandmarkGoal(lm, targets.data(), static_cast<int32_t>(targets.size()), start, &altGoal);
     if (alt) ++lm.runs;
+    altTargets = std::move(targets);
+  }
+
+  // Whether the landmark table proves that no route leads from the origin
+  // (the current cell) to the destination, so that the run need not search
+  // the whole of the network it can reach to find that out. The seeds are
+  // the origin link's link ends, or those leaving a point origin's node (a
+  // node on a border keeps the search: its seeds lie in two cells). The
+  // proof holds for the contents the table was worked out from: every cell
+  // of the table is entered, and a cell whose contents differ drops it.
+  bool proves_no_route(const TmqRpEndPlace& oplace) {
+    TmqRpLandmarks& lm = s->landmarks;
+    if (altTargets.empty() || lm.state != TmqRpLandmarks::kBuilt) return false;
+    const int32_t from = lm.cell_index(cur->id);
+    if (from < 0) return false;
+    std::vector<const uint32_t*> seeds;
+    if (oplace.atNode) {
+      const TmqNodeRec* rec = tab->node(oplace.node);
+      if (rec == nullptr || tmq_node_on_border(*rec)) return false;
+      const int32_t first = tmq_node_first_link(*rec), count = tmq_node_link_count(*rec);
+      for (int32_t own = first; own < first + count; ++own)
+        if (const uint32_t* v = lm.row(from, own)) seeds.push_back(v);
+    } else {
+      for (int32_t own : {oplace.along, oplace.against})
+        if (const uint32_t* v = lm.row(from, own)) seeds.push_back(v);
+    }
+    if (seeds.empty() || lm.cellIds.size() > kRpLandmarkProofCells ||
+        !tmq_rp_LandmarksProveNoRoute(lm, seeds.data(), static_cast<int32_t>(seeds.size()), altTargets.data(),
+                                      static_cast<int32_t>(altTargets.size())))
+      return false;
+    const int32_t home = cur->id;
+    bool proved = true;
+    for (size_t i = 0; proved && i < lm.cellIds.size(); ++i)
+      proved = activate(lm.cellIds[i]) == 0 && tab->digest == lm.cellDigest[i];
+    if (activate(home) != 0) return false;
+    return proved && lm.state == TmqRpLandmarks::kBuilt;
   }
 
   // The current cell's search node of a link end, or null.
@@ -300,18 +362,19 @@ struct Run {
   int64_t estimate(const TmqRpLinkEnd& end, const TmqNodeRec* to) const {
     if (!s->useEstimate || to == nullptr) return 0;
     if (targets == nullptr && dest.cellId == cur->id && end.link == dest.link && !destPlace.atNode) return 0;
-    const size_t at = static_cast<size_t>(end.endNode);
     const uint32_t stamp = runStamp;
-    if (at < curEstimateCount && curEstimates[at].stamp == stamp) return curEstimates[at].value;
-    int64_t e = -1;
     if (alt) {
-      if (const uint32_t* v = s->landmarks.row(curAltCell, end.endNode)) {
-        // With the straight line's allowance.
+      // By link end, with the straight line's allowance: a few subtractions
+      // on the row, read anyway, so it is not kept.
+      if (const uint32_t* v = s->landmarks.row(curAltCell, end.own)) {
         const int64_t b = tmq_rp_LandmarkGoalBound(altGoal, v);
         const int shift = std::clamp<int>(s->cost.estimateShift, 0, 31);
-        e = std::min<int64_t>(b + (b >> shift), kRpCostMax);
+        return std::min<int64_t>(b + (b >> shift), kRpCostMax);
       }
     }
+    const size_t at = static_cast<size_t>(end.endNode);
+    if (at < curEstimateCount && curEstimates[at].stamp == stamp) return curEstimates[at].value;
+    int64_t e = -1;
     if (e < 0)
       e = targets != nullptr
               ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
@@ -405,7 +468,19 @@ struct Run {
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
     const TmqNodeRec* to = arc.toOk ? &arc.to : nullptr;
-    const int64_t key = tmq_rp_CostAdd(cost, estimate(end, to));
+    // A node queued in heap A keeps its estimate in its key (unless the key
+    // saturated); one waiting in heap B keeps its key, so needs none.
+    TmqSearchHeap& heap = s->storage.heap;
+    int32_t queued = -1;
+    int64_t rest = 0;
+    if (state == kRpNodeOpen) {
+      queued = tmq_rp_HeapQueuedAt(&heap, index);
+      const uint32_t old = queued >= 0 ? heap.items[static_cast<size_t>(queued)].key : 0;
+      rest = queued < 0 ? 0 : old < kRpCostMax ? int64_t{old} - node->cost : estimate(end, to);
+    } else {
+      rest = estimate(end, to);
+    }
+    const int64_t key = tmq_rp_CostAdd(cost, rest);
     node->cost = static_cast<uint32_t>(cost);
     uint32_t w0 = kRpNodeOpen;
     if (to != nullptr && tmq_node_on_border(*to)) w0 |= 4u | (static_cast<uint32_t>(tmq_node_side(*to)) << 3);
@@ -414,7 +489,10 @@ struct Run {
     tmq_rp_SetNodeLinks(*node, pred, across, own);
     if (state == kRpNodeOpen) {
       // Re-keyed in heap A; a node waiting in heap B keeps its place there.
-      tmq_rp_HeapDecreaseKey(&s->storage.heap, index, key);
+      if (queued >= 0) {
+        heap.items[static_cast<size_t>(queued)].key = tmq_rp_HeapKey(key);
+        tmq_rp_HeapSiftUp(&heap, queued);
+      }
     } else if (specialRun && tmq_rp_LinkSpecial(link)) {
       // Over a special link: heap B, the tag adding up the metres a truck
       // runs on links it turns onto.
@@ -497,6 +575,14 @@ struct Run {
       __builtin_prefetch(&s->storage.pool[curEntry->firstNode + first]);
     if (a->turnsAt >= 0 && static_cast<size_t>(a->turnsAt) < tab->turnCosts.size())
       __builtin_prefetch(&tab->turnCosts[static_cast<size_t>(a->turnsAt)]);
+    // The landmark rows of those link ends (one line each).
+    if (alt && curAltCell >= 0) {
+      const TmqRpLandmarks& lm = s->landmarks;
+      const size_t cell = static_cast<size_t>(curAltCell);
+      if (first + count <= lm.cellRows[cell])
+        for (size_t k = 0; k < count; ++k)
+          __builtin_prefetch(lm.dist.data() + (lm.cellFirst[cell] + first + k) * 2 * static_cast<size_t>(lm.count));
+    }
   }
 
   // Relaxes every outgoing link end of a node of the current cell.
@@ -553,6 +639,10 @@ struct Run {
       reachedOutOfOrder = from_b;
     };
     if (destPlace.atNode) {
+      // Once a node of heap A is popped with a key not below the arrival's
+      // cost, no later arrival is cheaper (within the estimate's allowance),
+      // where the estimate bounds the rest of a route or there is none.
+      if (reached && !from_b && key >= reachedCost && (estimateBounds || !s->useEstimate)) return 1;
       if (reached && reachedCost < cost) return from_b ? 3 : 1;
       if (to == nullptr || to->x != destPlace.nodeX || to->y != destPlace.nodeY) return 0;
       if (reached && reachedCost <= cost) return from_b ? 3 : 1;
@@ -860,6 +950,10 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     if (!to_targets && oplace.atNode && run.destPlace.atNode && origin.cellId == ends.destination->cellId &&
         oplace.node == run.destPlace.node)
       return 0;
+    if (!to_targets && run.proves_no_route(oplace)) {
+      ++s->noRouteProofs;
+      return kRpNoRoute;
+    }
     // Origin and destination inside one link: in which directions the
     // destination lies behind the origin.
     const TmqRpLegEnd* destination = ends.destination;

@@ -131,6 +131,8 @@ struct TmqRpSearch {
   std::vector<TmqRpCellTables*> heldTables;
   TmqRpCellTableCache cellTables;
   std::atomic<uint8_t> cancel{0};  // set by another thread; read once per popped node
+  // Runs the landmark table proved to have no route (for tests).
+  int32_t noRouteProofs = 0;
   // Results of the last run.
   int64_t reachedCost = 0;
   int32_t cellsLoaded = 0;
