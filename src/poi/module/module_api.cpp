@@ -135,10 +135,11 @@ int get_district_order(TmqPoiOrderRecord* out) {
 int set_district_order(const TmqPoiOrderRecord*) { return 0; }
 
 // The list filter and the listed district of a code.
-int32_t filter_list_districts(int32_t, const char16_t*, int) { return 0; }
-int list_district_info(int32_t, int32_t code, TmqDistrictInfo* out) {
-  if (out == nullptr) return kTmqPoiModFailed;
-  return tmq_poi_GetDistrictInfo(code, out, nullptr) == 0 ? 0 : kTmqPoiModFailed;
+int32_t filter_list_districts(int32_t level, const char16_t* name, int matcher) {
+  return tmq_poi_FilterListDistricts(level, name, matcher);
+}
+int list_district_info(int32_t display_form, int32_t code, TmqDistrictInfo* out) {
+  return tmq_poi_GetListDistrictInfo(display_form, code, out);
 }
 
 // The extra POI index and the caller-buffer POI files are not part of this

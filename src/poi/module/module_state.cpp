@@ -170,6 +170,7 @@ void tmq_poi_Release() {
   tmq_poi_FreeRequest();
   tmq_poi_FreeDetailBuffer();
   tmq_hc_Free(s->result_area);
+  tmq_poi_FreeDistrictLists();
   const TmqPoiHooks hooks = s->hooks;
   // Settings given before start-up stay for the next one; lists must be handed in again.
   const TmqPoiSettings settings = s->settings;

@@ -112,6 +112,21 @@ bool search_key(TmqPoiModuleState* s, const TmqPoiCategoryKey* key, Find find, A
   return false;
 }
 
+// The code's ancestor at a level: through the list's parents for a listed
+// code (a class of the class tree), else the district database's; 0 none.
+int32_t ancestor_at(const TmqPoiDistrictList* list, int32_t code, int32_t level) {
+  if (const TmqDistrictInfo* e = tmq_poi_FindListEntry(list, code)) {
+    for (int depth = 0; e != nullptr && depth < 16; ++depth) {
+      if (e->level == level) return e->code;
+      if (e->level < level) return 0;
+      e = tmq_poi_FindListEntry(list, e->parent);
+    }
+    return 0;
+  }
+  int32_t at = 0;
+  return tmq_dal_get_district_at_level(code, level, &at) == 0 ? at : 0;
+}
+
 int32_t finish(TmqPoiModuleState* s, int message) {
   tmq_poi_NotifyHost(message, s->list2_count, s->list2_count);
   return s->list2_count;
@@ -257,10 +272,17 @@ int32_t tmq_poi_FindDistrictsWithPois(const char16_t* keyword, int matcher, cons
   TmqPoiMatcher m;
   if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return 0;
   if (tmq_poi_PrepareSearch(kTmqPoiModeDistricts, m.kind == 1, -1) != 0) return 0;
+  const TmqPoiDistrictList* list = s->current_list != nullptr && s->current_list->count > 0 ? s->current_list : nullptr;
   int32_t wanted = level;
   if (district > 0) {
+    // The code's own record: the list's entry (a class of the class tree),
+    // else the district database's.
     TmqDistrictInfo own{};
-    if (tmq_dal_get_district(district, &own) != 0 || own.child_count < 1) return 0;
+    if (const TmqDistrictInfo* listed = tmq_poi_FindListEntry(list, district))
+      tmq_district_copy_info(listed, &own);
+    else if (tmq_dal_get_district(district, &own) != 0)
+      return 0;
+    if (own.child_count < 1) return 0;
     wanted = own.level + 1;
   }
   // The class codes of the POIs around the point or inside the corridor.
@@ -280,8 +302,9 @@ int32_t tmq_poi_FindDistrictsWithPois(const char16_t* keyword, int matcher, cons
   }
   n = std::clamp<int32_t>(n, 0, kMaxCodes);
   const int32_t cap = s->settings.district_capacity;
-  auto take = [&](const TmqDistrictInfo& d) {
-    // The district's own code leaves the code list; codes below it only count.
+  // Whether a district or entry has POIs among the codes: its own code
+  // leaves the code list; codes below it only count.
+  auto found_in_codes = [&](const TmqDistrictInfo& d) {
     bool found = false;
     for (int32_t i = 0; i < n; ++i) {
       if (codes[i] == d.code) {
@@ -291,19 +314,39 @@ int32_t tmq_poi_FindDistrictsWithPois(const char16_t* keyword, int matcher, cons
       }
     }
     if (!found && d.child_count > 0) {
-      for (int32_t i = 0; i < n && !found; ++i) {
-        int32_t at = 0;
-        found = tmq_dal_get_district_at_level(codes[i], d.level, &at) == 0 && at == d.code;
-      }
+      for (int32_t i = 0; i < n && !found; ++i) found = ancestor_at(list, codes[i], d.level) == d.code;
     }
-    if (found && s->district_count < cap) tmq_district_copy_info(&d, &s->districts[s->district_count++]);
+    return found;
   };
-  const TmqPoiDistrictList* list = s->current_list;
-  if (list != nullptr && list->count > 0) {
+  auto take = [&](const TmqDistrictInfo& d) {
+    if (found_in_codes(d) && s->district_count < cap) tmq_district_copy_info(&d, &s->districts[s->district_count++]);
+  };
+  if (list != nullptr) {
+    // An entry below the district: its parent is the district, or one of its
+    // duplicates (same code elsewhere in the list) has the district as parent.
+    auto placed_below = [&](const TmqDistrictInfo& e) {
+      if (e.parent == district) return true;
+      for (int32_t k = 0; k < list->count; ++k) {
+        const TmqDistrictInfo& d = list->entries[k];
+        if (tmq_poi_IsDuplicate(d) && d.code == e.code && d.parent == district) return true;
+      }
+      return false;
+    };
     for (int32_t j = 0; j < list->count && n > 0 && s->district_count < cap; ++j) {
       const TmqDistrictInfo& e = list->entries[j];
-      const bool placed = district > 0 ? e.parent == district : e.level == wanted;
-      if (placed && tmq_poi_NameMatches(m, e.text)) take(e);
+      if (tmq_poi_IsDuplicate(e)) continue;
+      const bool placed = district > 0 ? placed_below(e) : e.level == wanted;
+      if (!placed || !tmq_poi_NameMatches(m, e.text)) continue;
+      bool add = found_in_codes(e);
+      if (static_cast<uint32_t>(e.score) & kTmqPoiEntryGroup) {
+        // Entries the host handles: its hook decides, told whether POIs were found.
+        const int32_t code = add ? -e.code : e.code;
+        if (length < 1 && s->hooks.near_district != nullptr)
+          add = s->hooks.near_district(point, code, radius, point) != 0;
+        else if (length >= 1 && s->hooks.route_district != nullptr)
+          add = s->hooks.route_district(polygon, polygon_count, code, j) != 0;
+      }
+      if (add) tmq_district_copy_info(&e, &s->districts[s->district_count++]);
     }
   } else {
     // The children of the district, or the districts of the wanted level.

@@ -90,6 +90,9 @@ struct TmqPoiKeywordRequest {
 };
 
 // A district list handed in by the host: its entries and where they stand.
+// Its sections (entry indexes) live in one block made when the module starts:
+// the most-used entries (flag bit 0, each at its fixed slot), the level-1
+// entries, and the view that the last level-0 or level-1 filter chose.
 struct TmqPoiDistrictList {
   const void* tag = nullptr;
   TmqDistrictInfo* entries = nullptr;
@@ -97,7 +100,19 @@ struct TmqPoiDistrictList {
   int16_t deepest_level = -1;
   int16_t province_count = 0;
   int32_t group_count = 0;
+  int32_t most_used_count = 0;
+  int16_t* most_used = nullptr;
+  int16_t* provinces = nullptr;
+  int16_t* filtered = nullptr;
+  int32_t filtered_count = 0;
+  uint8_t filter_kind = 0;  // 0 most-used, 1 provinces
+  void* block = nullptr;
 };
+// Flag bits of a list entry (its score word).
+inline constexpr uint32_t kTmqPoiEntryMostUsed = 1u << 0, kTmqPoiEntryGroup = 1u << 17,
+                          kTmqPoiEntryDuplicate = 1u << 28;
+inline constexpr int kTmqPoiEntrySlotShift = 1;
+inline constexpr uint32_t kTmqPoiEntrySlotMask = 0x7FFFu;
 
 struct TmqPoiDetailEntry;
 
@@ -285,6 +300,17 @@ int32_t tmq_poi_SearchDistricts(const char16_t* name, int32_t district, int matc
 int32_t tmq_poi_SearchDistrictsByName(const char16_t* name, int matcher, int32_t district);
 int32_t tmq_poi_SearchDistrictsAll(const char16_t* name, int matcher, int32_t district);
 int32_t tmq_poi_ListChildDistricts(int32_t parent, const char16_t* name, int matcher);
+// The level filter of the current list: level 0 the most-used entries and
+// level 1 the provinces (top-level classes) into the list's filtered view,
+// which slot 44 with the from-list flag reads (their number); other levels
+// (and level 1 without a list) the entries of that level into the district
+// results of mode 2 (their number). A name narrows either.
+int32_t tmq_poi_FilterListDistricts(int32_t level, const char16_t* name, int matcher);
+// The record of a code: the current list's entry, else the district
+// database's; 0, or -1 when neither has it.
+int tmq_poi_GetListDistrictInfo(int32_t display_form, int32_t code, TmqDistrictInfo* out);
+// Frees the sections of the installed lists.
+void tmq_poi_FreeDistrictLists();
 int tmq_poi_FetchDistrictResult(int32_t index, TmqDistrictInfo* out, int32_t* words);
 int tmq_poi_FetchListDistrict(int32_t from_list, int32_t display_form, int32_t index, TmqDistrictInfo* out);
 int tmq_poi_GetDistrictAtLevel(int32_t code, int32_t level, int32_t* out);

@@ -14,6 +14,12 @@ bool tmq_poi_OnlineBlocksPresent();
 void tmq_poi_FreeDetailBuffer();
 void tmq_poi_FreeRequest();
 void tmq_poi_PrepareDistrictList(TmqPoiDistrictList* list);
+void tmq_poi_FreeDistrictList(TmqPoiDistrictList* list);
+// The list's entry of a code (not a duplicate), or null.
+const TmqDistrictInfo* tmq_poi_FindListEntry(const TmqPoiDistrictList* list, int32_t code);
+bool tmq_poi_IsDuplicate(const TmqDistrictInfo& e);
+// Appends a list entry to results, group entries after the leading run of groups.
+void tmq_poi_AddOrdered(TmqDistrictInfo* out, int32_t* count, int32_t* groups, const TmqDistrictInfo& e);
 // The codes of the districts a district covers (its own code first when it
 // has fewer than two children), at most room: the count.
 int32_t tmq_poi_ExpandDistrict(int32_t code, int32_t* codes, int32_t room);

@@ -22,31 +22,14 @@ using namespace cat_kit;
 namespace {
 
 // ---- the class tree ----
-// The top level is the active table's level-1 entries, in table order.
-int32_t top_entry(int32_t index, TmqDistrictInfo* out) {
-  int32_t seen = 0;
-  TmqDistrictInfo e{};
-  for (int32_t j = 0; tmq_poi_FetchListDistrict(1, 0, j, &e) == 0; ++j) {
-    if (e.level != 1) continue;
-    if (seen++ == index) {
-      *out = e;
-      return 0;
-    }
-  }
-  return -1;
-}
-int32_t class_level(int32_t level) {
-  if (level == 1) {
-    int32_t n = 0;
-    TmqDistrictInfo e{};
-    for (int32_t j = 0; tmq_poi_FetchListDistrict(1, 0, j, &e) == 0; ++j) n += e.level == 1 ? 1 : 0;
-    return n;
-  }
-  return tmq_poi_ListChildDistricts(0, nullptr, 0);
-}
+// The module's level filter: level 1 the top-level classes into its
+// filtered view (read with the from-table flag), other levels the entries of
+// that level as its current list.
+int32_t class_level(int32_t level) { return tmq_poi_FilterListDistricts(level, nullptr, 0); }
 int32_t class_entry(int32_t fromTable, int32_t index, TmqDistrictInfo* out) {
-  if (fromTable != 0) return top_entry(index, out);
-  return tmq_poi_FetchListDistrict(0, 0, index, out) == 0 ? 0 : -1;
+  // The view holds what the last filter chose: the top level is chosen again.
+  if (fromTable != 0) class_level(1);
+  return tmq_poi_FetchListDistrict(fromTable != 0 ? 1 : 0, 0, index, out) == 0 ? 0 : -1;
 }
 int32_t class_children(int32_t code, const char16_t* text) { return tmq_poi_ListChildDistricts(code, text, 0); }
 int32_t class_search(const TmqDistrictInfo* entry, const char16_t* text, const int32_t* at, int32_t district) {

@@ -4,7 +4,6 @@
 // along the route, the nearby results page's range and category sources,
 // and the result tip's hooks of the main window and of the browse pages.
 #include <cstring>
-#include <vector>
 
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
@@ -63,19 +62,13 @@ int32_t destination(TmqNearbyPlanPoint* out) {
 int32_t map_centre(int32_t* point) { return tmq_hc_map_GetCenter(kCentreByMode, point); }
 
 // ---- the POI category tables ----
-// The module's list filter keeps every entry; the top-level classes (kind 1)
-// are the entries of level 1, counted here.
-const TmqPoiDistrictList* current_list() {
-  const TmqPoiModuleState* s = tmq_poi_GetState();
-  return s != nullptr && s->current_list != nullptr && s->current_list->count > 0 ? s->current_list : nullptr;
-}
-bool of_kind(const TmqDistrictInfo& e, int32_t kind) { return kind == 0 || e.level == 1; }
-
+// Kind 0 is the nearby page's category list (the module's level-0 filter),
+// kind 1 the top-level classes (its level-1 filter); either is read from the
+// module's filtered view, after the filter of that kind. Table flag 0 reads the types of the last type
+// search from the module's district results.
 int32_t category_count(int32_t kind) {
-  const TmqPoiDistrictList* list = current_list();
-  int32_t n = 0;
-  for (int32_t i = 0; list != nullptr && i < list->count; ++i) n += of_kind(list->entries[i], kind) ? 1 : 0;
-  return n;
+  const int32_t n = tmq_poi_FilterListDistricts(kind == 0 ? 0 : 1, nullptr, 0);
+  return n > 0 ? n : 0;
 }
 
 void copy_entry(const TmqDistrictInfo& in, TmqNearbyClassEntry* out) {
@@ -88,53 +81,24 @@ void copy_entry(const TmqDistrictInfo& in, TmqNearbyClassEntry* out) {
   CopyText(out->name, in.text, kInUnits < kNearbyNameUnits ? kInUnits : kNearbyNameUnits);
 }
 
-// The types of the last type search, the chosen class's own.
-std::vector<TmqDistrictInfo> g_types;
-
 int32_t category_entry(int32_t tableFlag, int32_t kind, int32_t index, TmqNearbyClassEntry* out) {
   if (out == nullptr || index < 0) return -1;
-  if (tableFlag == 0) {
-    if (index >= static_cast<int32_t>(g_types.size())) return -1;
-    copy_entry(g_types[static_cast<size_t>(index)], out);
-    return 0;
-  }
-  const TmqPoiDistrictList* list = current_list();
-  for (int32_t i = 0, n = 0; list != nullptr && i < list->count; ++i) {
-    if (!of_kind(list->entries[i], kind)) continue;
-    if (n++ == index) {
-      copy_entry(list->entries[i], out);
-      return 0;
-    }
-  }
-  return -1;
+  // The view holds what the last filter chose: filter by the asked kind first.
+  if (tableFlag != 0) category_count(kind);
+  TmqDistrictInfo d{};
+  if (tmq_poi_FetchListDistrict(tableFlag == 0 ? 0 : 1, 0, index, &d) != 0) return -1;
+  copy_entry(d, out);
+  return 0;
 }
 
-// The module finds the entries of a level whose POIs lie in the area; the
-// chosen class's own types are kept. (Its search below a given code looks
-// the code up among the districts, which category codes are not.)
-int32_t keep_types_of(int32_t code, int32_t found) {
-  g_types.clear();
-  for (int32_t i = 0; i < found; ++i) {
-    TmqDistrictInfo d{};
-    if (tmq_poi_FetchListDistrict(0, 0, i, &d) != 0) break;
-    if (d.parent == code) g_types.push_back(d);
-  }
-  return static_cast<int32_t>(g_types.size());
-}
-int16_t level_below(int32_t code) {
-  const TmqPoiDistrictList* list = current_list();
-  for (int32_t i = 0; list != nullptr && i < list->count; ++i)
-    if (list->entries[i].code == code) return static_cast<int16_t>(list->entries[i].level + 1);
-  return 2;
-}
+// The types of one class whose POIs lie in the area: the module's search
+// below the class code.
 int32_t search_types_near(int32_t code, const int32_t* point, int32_t radius) {
   const TmqMapPoint at{point[0], point[1]};
-  const int32_t found = tmq_poi_FindDistrictsWithPois(nullptr, 0, &at, 0, level_below(code), radius, 0, 0);
-  return keep_types_of(code, found);
+  return tmq_poi_FindDistrictsWithPois(nullptr, 0, &at, code, 0, radius, 0, 0);
 }
 int32_t search_types_along_route(int32_t code, int32_t width, int32_t length) {
-  const int32_t found = tmq_poi_FindDistrictsWithPois(nullptr, 0, nullptr, 0, level_below(code), width, length, 0);
-  return keep_types_of(code, found);
+  return tmq_poi_FindDistrictsWithPois(nullptr, 0, nullptr, code, 0, width, length, 0);
 }
 
 // ---- the nearby results page's category sources ----
@@ -151,19 +115,12 @@ int32_t category_by_index(int32_t table, int32_t index, TmqNearbyCategory* out) 
   return 0;
 }
 int32_t category_by_code(int32_t code, TmqNearbyCategory* out) {
+  TmqDistrictInfo d{};
+  if (tmq_poi_GetListDistrictInfo(0, code, &d) != 0) return -1;
   TmqNearbyClassEntry e{};
-  for (const TmqDistrictInfo& d : g_types)
-    if (d.code == code) {
-      copy_entry(d, &e);
-      to_category(e, out);
-      return 0;
-    }
-  for (int32_t i = 0; category_entry(1, 0, i, &e) == 0; ++i)
-    if (e.code == code) {
-      to_category(e, out);
-      return 0;
-    }
-  return -1;
+  copy_entry(d, &e);
+  to_category(e, out);
+  return 0;
 }
 
 // ---- the result tip ----
