@@ -246,6 +246,7 @@ TEST_F(MapWiringTest, AddressBookPlacesDrawnOnTheMapAreKeptForTouches) {
   EXPECT_EQ(tmq_ud_addr_HitTestMapItem(onIcon, nullptr, nullptr), -2);
 
   tmq_hc_map_SetPictureService(nullptr);
+  tmq_hc_map_SetSymbolSet(nullptr);
   ASSERT_EQ(tmq_hc_Destroy(ctx_), 0);
   EXPECT_EQ(tmq_hc_map_UserData().placeEntry, nullptr) << "the join ends with the engine";
 }

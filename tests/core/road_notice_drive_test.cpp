@@ -5,7 +5,8 @@
 // distance the speed gives, with the phrase texts of their types; they show
 // in the guidance state until passed; the order of camera and object notices
 // follows the route options; a user camera is announced after both; the map
-// view's drawing gets the objects and the cameras.
+// view's drawing gets the objects and the cameras, and its frame shows them
+// as their symbols at their places.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,10 @@
 #include "voice/objects_ahead.h"
 #include "voice/voice.h"
 #include "core/context.h"
+#include "tile/module/map_layers.h"
+#include "tile/module/map_module.h"
+#include "tile/module/map_symbols.h"
+#include "tile/render/window_view.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "mapc/sketch_map.h"
@@ -275,5 +280,113 @@ TEST_F(RoadNoticeDrive, TheMapViewDrawsTheObjectsAheadAndTheCameras) {
   bool m = false;
   for (const TmqCameraNotice& c : cameras) m = m || std::abs(metres_east(c.cameraX) - 1000) < 10;
   EXPECT_TRUE(m) << "the loaded speed camera is drawn";
+}
+
+namespace {
+
+// Symbol pictures of the test: 12 x 12 squares of one colour each, chosen with
+// equal red and blue so that the window's channel order does not matter.
+constexpr int32_t kSymObject = 801, kSymAnnounced = 802, kSymCamera = 803, kSymMarker = 804;
+constexpr int kSquare = 12;
+uint16_t colour_of(int32_t symbol) {
+  switch (symbol) {
+    case kSymObject: return 0x4608;     // 40 C0 40
+    case kSymAnnounced: return 0xC118;  // C0 20 C0
+    case kSymCamera: return 0x2304;     // 20 60 20
+    case kSymMarker: return 0x8410;     // 80 80 80
+    default: return 0;
+  }
+}
+uint16_t g_squares[4][kSquare * kSquare];
+int square_pictures(const TmqHcMapDrawRequest* q, int, TmqHcMapPictureInfo* info) {
+  const uint16_t c = colour_of(q->value);
+  if (q->kind != 0 || c == 0) return -1;
+  // The marker is smaller than the symbols it stands on.
+  const int side = q->value == kSymMarker ? kSquare / 3 : kSquare;
+  uint16_t* px = g_squares[q->value - kSymObject];
+  std::fill(px, px + side * side, c);
+  info->width = info->height = static_cast<int16_t>(side);
+  info->resultKind = 1;
+  info->blitKind = 9;
+  info->pixels = reinterpret_cast<const uint8_t*>(px);
+  info->imageType = 2;  // RGB565
+  info->stride = side;
+  return 0;
+}
+
+// Whether a pixel of the colour lies within `reach` pixels of (x, y) in the
+// map's main window.
+bool colour_near(uint16_t colour, int32_t x, int32_t y, int32_t reach) {
+  const uint8_t* pixels = nullptr;
+  int w = 0, h = 0, stride = 0, bpp = 0;
+  if (tmq_hc_map_PaintSource(&pixels, &w, &h, &stride, &bpp) != 0) return false;
+  const int r = ((colour >> 11) & 0x1F) << 3, g = ((colour >> 5) & 0x3F) << 2, b = (colour & 0x1F) << 3;
+  for (int32_t row = std::max(0, y - reach); row <= std::min(h - 1, y + reach); ++row)
+    for (int32_t col = std::max(0, x - reach); col <= std::min(w - 1, x + reach); ++col) {
+      const uint8_t* p = pixels + static_cast<size_t>(row) * stride + static_cast<size_t>(col) * bpp;
+      if (bpp == 2) {
+        if ((p[0] | p[1] << 8) == colour) return true;
+      } else if (bpp >= 3 && std::abs(p[0] - r) < 8 && std::abs(p[1] - g) < 8 && std::abs(p[2] - b) < 8) {
+        return true;
+      }
+    }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(RoadNoticeDrive, TheMapFrameShowsTheNoticeSymbolsAtTheirPlaces) {
+  VoiceCapture voice{kFirst, kSecond, kUser};
+  Drive(voice, [](int, const Heard*) {}, 550);
+  const TmqHcMapState* map = tmq_hc_map_GetState();
+  ASSERT_NE(map, nullptr);
+  TmqTileRenderer* r = map->renderer;
+  ASSERT_NE(r, nullptr);
+  tmq_hc_map_SetPictureService(square_pictures);
+  // The view over the first 2 km of Main, centred on the camera.
+  const int32_t centre[2] = {east(1000), road_y()};
+  const auto frame = [&] {
+    ASSERT_EQ(tmq_hc_map_SetCenter(0, centre), 0);
+    ASSERT_EQ(tmq_hc_map_SetScale(20000), 0);
+    ASSERT_EQ(tmq_hc_map_RequestRedrawAll(1, 0), 0);
+    ASSERT_EQ(tmq_hc_map_UpdateLocked(), 0);
+  };
+  struct Place {
+    const char* what;
+    int32_t metres;
+    uint16_t colour;
+  } places[] = {{"the crossing being announced", 600, colour_of(kSymAnnounced)},
+                {"the marker of the notice shown", 600, colour_of(kSymMarker)},
+                {"the signals ahead", 1300, colour_of(kSymObject)},
+                {"the speed camera", 1000, colour_of(kSymCamera)}};
+  const auto screen = [&](int32_t metres, int32_t* col, int32_t* row) {
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(r, east(metres), road_y(), &x, &y, r->mainWindow), 0);
+    *col = x, *row = y;
+  };
+
+  // Without symbols in the set no notice is drawn.
+  tmq_hc_map_SetSymbolSet(nullptr);
+  ASSERT_NO_FATAL_FAILURE(frame());
+  for (const Place& p : places) {
+    int32_t col = 0, row = 0;
+    ASSERT_NO_FATAL_FAILURE(screen(p.metres, &col, &row));
+    EXPECT_FALSE(colour_near(p.colour, col, row, kSquare + 2)) << p.what;
+  }
+
+  TmqHcMapSymbolSet symbols{};
+  symbols.notices[kNoticeSymbolObject] = kSymObject;
+  symbols.notices[kNoticeSymbolAnnounced] = kSymAnnounced;
+  symbols.notices[kNoticeSymbolCamera] = kSymCamera;
+  symbols.notices[kNoticeSymbolMarker] = kSymMarker;
+  tmq_hc_map_SetSymbolSet(&symbols);
+  ASSERT_NO_FATAL_FAILURE(frame());
+  for (const Place& p : places) {
+    int32_t col = 0, row = 0;
+    ASSERT_NO_FATAL_FAILURE(screen(p.metres, &col, &row));
+    EXPECT_TRUE(colour_near(p.colour, col, row, kSquare + 2)) << p.what;
+  }
+  tmq_hc_map_SetSymbolSet(nullptr);
+  tmq_hc_map_SetPictureService(nullptr);
 }
 #endif

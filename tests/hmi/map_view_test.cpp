@@ -17,6 +17,7 @@
 #include "hmi/map_view/demo_routes.h"
 #include "hmi/map_view/frame_overlays.h"
 #include "hmi/map_view/host_callbacks.h"
+#include "hmi/map_view/map_symbol_pictures.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/map_view_joins.h"
 #include "hmi/map_view/map_view_services.h"
@@ -202,6 +203,21 @@ TEST_F(MapFrameTest, VehicleIconAndDestinationFlagAppearInTheDrawnFrame) {
   EXPECT_EQ(PixelByte(dest[0] + 40, dest[1] + 40), 0) << "the rest of the frame is the map's";
   // Following the vehicle on a route: the line to the browse cursor is not labelled.
   EXPECT_EQ(Count("text"), 0);
+}
+
+// The map pages hand the map module their symbol set (route markers and road
+// notices), kept for the module's next start too.
+TEST_F(MapFrameTest, TheMapPagesHandTheModuleTheirSymbols) {
+  const TmqHcMapState* s = tmq_hc_map_GetState();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->symbols.notices[kNoticeSymbolObject], kPictureNoticeObject);
+  EXPECT_EQ(s->symbols.notices[kNoticeSymbolAnnounced], kPictureNoticeAnnounced);
+  EXPECT_EQ(s->symbols.notices[kNoticeSymbolCamera], kPictureNoticeCamera);
+  EXPECT_EQ(s->symbols.notices[kNoticeSymbolMarker], kPictureNoticeMarker);
+  EXPECT_EQ(s->symbols.markers[0], kPictureMarkerFirst);
+  map_.Stop();
+  ASSERT_NO_FATAL_FAILURE(map_.Start(kShaTinX, kShaTinY, FrameDrawer, PositionSource));
+  EXPECT_EQ(tmq_hc_map_GetState()->symbols.notices[kNoticeSymbolCamera], kPictureNoticeCamera);
 }
 
 TEST_F(MapFrameTest, MapPagesWithoutTheVehicleLeaveItOut) {

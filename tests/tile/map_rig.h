@@ -47,6 +47,7 @@ struct MapRig {
     tmq_hc_map_SetUserData(nullptr);
     tmq_hc_map_SetTextDrawer(nullptr);
     tmq_hc_map_SetPictureService(nullptr);
+    tmq_hc_map_SetSymbolSet(nullptr);
     if (renderer) {
       tmq_tile_CloseAllWindows(renderer.get());
       tmq_tile_FreeRenderer(renderer.get());

@@ -298,21 +298,26 @@ TEST_F(TableCameras, LoadedCamerasBesideTheCurrentOneAreDrawn) {
   struct Drawn {
     std::vector<std::tuple<int32_t, int32_t, int32_t>> calls;  // x, screen x, screen y
   } drawn;
-  const int32_t mapRect[4] = {kX - 100000, kY - 100000, kX + 60000, kY + 100000};
   const int32_t clipRect[4] = {-1000000, -1000000, 1000000, 1000000};
-  tmq_voice_DrawCameras(
-      voice_.services(),
-      [](void* tag, const TmqCameraNotice& n, int32_t sx, int32_t sy) {
-        static_cast<Drawn*>(tag)->calls.push_back({n.cameraX, sx, sy});
-      },
-      [](void*, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
-        *sx = (x - kX) / 100, *sy = (y - kY) / 100;
-        return 0;
-      },
-      mapRect, clipRect, 5, 7, 0, &drawn);
-  // The current camera is not drawn, the third lies outside the map rectangle.
-  ASSERT_EQ(drawn.calls.size(), 1u);
-  EXPECT_EQ(drawn.calls[0], std::make_tuple(kX + 40000, 405, 7));
+  // The map frame gives its rectangle top edge first; either order is the same rectangle.
+  const int32_t rects[2][4] = {{kX - 100000, kY - 100000, kX + 60000, kY + 100000},
+                               {kX - 100000, kY + 100000, kX + 60000, kY - 100000}};
+  for (const auto& mapRect : rects) {
+    drawn.calls.clear();
+    tmq_voice_DrawCameras(
+        voice_.services(),
+        [](void* tag, const TmqCameraNotice& n, int32_t sx, int32_t sy) {
+          static_cast<Drawn*>(tag)->calls.push_back({n.cameraX, sx, sy});
+        },
+        [](void*, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+          *sx = (x - kX) / 100, *sy = (y - kY) / 100;
+          return 0;
+        },
+        mapRect, clipRect, 5, 7, 0, &drawn);
+    // The current camera is not drawn, the third lies outside the map rectangle.
+    ASSERT_EQ(drawn.calls.size(), 1u) << mapRect[1];
+    EXPECT_EQ(drawn.calls[0], std::make_tuple(kX + 40000, 405, 7));
+  }
 }
 
 // A jump from near the right edge of one cell to near the left edge of the

@@ -1,13 +1,19 @@
 // The camera list of a catalogue route: its records decoded with the loading
 // rules, the next camera ahead along the route chosen and announced once,
-// damaged items refused.
+// damaged items refused; a route loaded from the catalogue brings its list.
 #include "voice/camera/route_cameras.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "camera_fixture.h"
+#include "core/routes/routes.h"
+#include "route_file_writer.h"
+#include "rp/follow/follow_notices.h"
+#include "rp/record/route_record.h"
+#include "rp/record/stored_route.h"
 #include "mapc/byte_buf.h"
 #include "util/byte_io.h"
 
@@ -264,3 +270,66 @@ TEST_F(RouteCameras, CamerasAreDrawnWithTheirDistanceAndTheChosenOneShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A catalogue route of one leg whose file carries the camera list.
+TmqRouteStore* g_store = nullptr;
+int32_t load_into_store(const TmqStoredRouteImage* im) { return tmq_rp_LoadStoredRoute(g_store, im); }
+int32_t mark_in_store(int32_t segment, int32_t state) { return tmq_rp_MarkSegmentState(g_store, segment, state); }
+
+class CatalogueRouteCameras : public RouteCameras {
+ protected:
+  void SetUp() override {
+    RouteCameras::SetUp();
+    tmq_rp_InitRouteStore(&store_, 1);
+    g_store = &store_;
+    ASSERT_EQ(tmq_hc_CatalogCreateSized(1, 0), 0);
+    TmqStoredRouteOps ops{load_into_store, mark_in_store};
+    tmq_hc_SetStoredRouteOps(&ops);
+    // Route following's hook for a route loaded from the catalogue.
+    void (*const hooks[3])() = {tmq_hc_rp_LoadCatalogueRouteNotices, nullptr, nullptr};
+    tmq_hc_SetRouteChangeHooks(hooks);
+    ASSERT_EQ(tmq_hc_CatalogSetEntry(5, (dir_ / "trip").string().c_str()), 1);
+  }
+  void TearDown() override {
+    tmq_hc_CatalogDestroy(nullptr);
+    tmq_hc_SetStoredRouteOps(nullptr);
+    tmq_hc_SetRouteChangeHooks(nullptr);
+    RouteCameras::TearDown();
+  }
+  void write_route(const std::vector<uint8_t>& cameras) {
+    route_files::Route r;
+    r.segments.resize(1);
+    r.segments[0].startX = kX, r.segments[0].startY = kY;
+    const int32_t end = kX + 3000 * kUnitsPerMetre;
+    r.segments[0].links = {route_files::Link{
+        11, 0x1001, end, kY, 0x100, 0, {route_files::Item{{{kX, kY}, {end, kY}}, u"Main", {1, 2, 3}}}}};
+    r.block64 = cameras;
+    const std::vector<uint8_t> bytes = route_files::FileOf(r);
+    std::ofstream((dir_ / "trip_0_0.qvd").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  TmqRouteStore store_;
+};
+
+}  // namespace
+
+TEST_F(CatalogueRouteCameras, TheRouteCameraListOfACatalogueRouteIsLoadedAndAnnounced) {
+  write_route(camera_item({{1000, 1, 2}, {2000, 2, 1}}));
+  ASSERT_EQ(tmq_hc_LoadStoredRoute(5), 0);
+  ASSERT_EQ(state_->cameraCount, 2);
+  EXPECT_EQ(state_->lastAnnounced, -1);
+  EXPECT_EQ(step(500), 1);
+  ASSERT_EQ(step(800), 0);
+  EXPECT_EQ(notice_.kind, 2);
+  EXPECT_EQ(notice_.distance(), 200);
+  EXPECT_EQ(count_, 2) << "the camera is announced";
+  EXPECT_EQ(state_->lastAnnounced, 1);
+
+  // The next route of the catalogue without a camera list empties the list.
+  write_route({});
+  ASSERT_EQ(tmq_hc_LoadStoredRoute(5), 0);
+  EXPECT_EQ(state_->cameraCount, 0);
+  EXPECT_EQ(step(800), 1);
+}

@@ -13,6 +13,7 @@
 #include "hmi/map_view/day_night.h"
 #include "hmi/map_view/demo_routes.h"
 #include "hmi/map_view/frame_overlays.h"
+#include "hmi/map_view/map_symbol_pictures.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_services.h"
@@ -255,6 +256,9 @@ void tmq_hmi_JoinMapView() {
   tmq_hmi_DemoServices().buildingHook = PluginBuildingView;
   s.setTimer = SetTimer;
   s.killTimer = KillTimer;
+  // The map module draws its route markers and road notices with the pictures
+  // of the resource set.
+  tmq_hmi_JoinMapSymbols();
   // The position event starts the automatic day/night check (unless its services are already joined).
   TmqHmiEventServices& e = tmq_hmi_EventServices();
   if (!e.startDayNightTimer) e.startDayNightTimer = tmq_hmi_StartDayNightTimer;

@@ -244,9 +244,6 @@ void install(bool on) {
   tmq_hc_map_SetRoadNoticeDrawing(on ? tmq_hc_rp_DrawRoadNoticesInWindow : nullptr);
 }
 
-// A route loaded from the catalogue brings its own list of objects ahead.
-void catalogue_route_loaded() { tmq_voice_LoadAheadList(tmq_hc_ReadCatalogItem); }
-
 int start(TmqContext* context, const TmqCreateParams* params) {
   if (g_guidanceStart != nullptr)
     if (const int r = g_guidanceStart(context, params); r != 0) return r;
@@ -257,7 +254,7 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_ResetGuideState(&g_record);
   tmq_hc_rp_ForgetCameraRoads();
   tmq_voice_InitObjectsAhead();
-  void (*const loaded[3])() = {catalogue_route_loaded, nullptr, nullptr};
+  void (*const loaded[3])() = {tmq_hc_rp_LoadCatalogueRouteNotices, nullptr, nullptr};
   tmq_hc_SetRouteChangeHooks(loaded);
   install(true);
   return 0;

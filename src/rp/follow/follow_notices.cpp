@@ -18,6 +18,7 @@
 #include "loc/match/link_reader.h"
 #include "loc/module/loc_module.h"
 #include "rp/follow/follow_options.h"
+#include "rp/follow/host_callbacks.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/module_state.h"
 #include "tile/module/map_module.h"
@@ -26,6 +27,7 @@
 #include "voice/camera/camera_notices.h"
 #include "voice/camera/camera_table.h"
 #include "voice/camera/camera_types.h"
+#include "voice/camera/route_cameras.h"
 #include "voice/approach_point.h"
 #include "voice/objects_ahead.h"
 #include "voice/prompt_events.h"
@@ -467,12 +469,21 @@ void object_symbol(const TmqNoticeHit&, uint32_t point, int highlight, void* tag
 void camera_symbol(void* tag, const TmqCameraNotice&, int32_t sx, int32_t sy) {
   tmq_hc_map_DrawNoticeSymbol(*static_cast<const int*>(tag), sx, sy, kNoticeSymbolCamera);
 }
+// The notice being shown gets its marker over its symbol; the marker's
+// callback hands the map point.
+void notice_marker(const TmqNoticeSummary*, const uint8_t*, const int32_t point[2], intptr_t tag) {
+  int32_t screen[2] = {};
+  const int window = static_cast<int>(tag);
+  if (tmq_hc_map_WindowMapToScreen(window, point, screen, nullptr) != 0) return;
+  tmq_hc_map_DrawNoticeSymbol(window, screen[0], screen[1], kNoticeSymbolMarker);
+}
 
 }  // namespace
 
 void tmq_hc_rp_DrawRoadNoticesInWindow(int window, const int32_t mapRect[4], const int32_t screenRect[4]) {
   int tag = window;
   tmq_hc_rp_DrawRoadNotices(object_symbol, camera_symbol, window_point, mapRect, screenRect, 0, 0, 0, &tag);
+  tmq_hc_rp_DrawNoticeMarkers(notice_marker, window, mapRect, screenRect, 0, 0, 0, window);
 }
 
 void tmq_hc_rp_SetUserCameraCheck(TmqUserCameraCheck check) { g_userCameraCheck = check; }
@@ -544,3 +555,9 @@ void tmq_hc_rp_RunNoticeChecks(TmqHcFollowState* s, int32_t previousCount, int32
 }
 
 void tmq_hc_rp_ForgetCameraRoads() { g_roadCount = 0; }
+
+void tmq_hc_rp_LoadCatalogueRouteNotices() {
+  tmq_voice_LoadAheadList(tmq_hc_ReadCatalogItem);
+  if (TmqNoticeSources* sources = tmq_voice_GetNoticeSources(); sources != nullptr && sources->routeCameras != nullptr)
+    tmq_voice_LoadRouteCameras(sources->routeCameras, tmq_hc_ReadCatalogItem);
+}

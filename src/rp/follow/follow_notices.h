@@ -85,3 +85,6 @@ bool tmq_hc_rp_CameraRecordOf(const TmqHcFollowState& s, int32_t pair, TmqCamera
 void tmq_hc_rp_StopNoticeWatch();
 // Forgets the roads found for the cameras (a new engine, a new data set).
 void tmq_hc_rp_ForgetCameraRoads();
+// A route loaded from the catalogue: its list of objects ahead and, when the
+// engine keeps a route camera list, its cameras and interval sections.
+void tmq_hc_rp_LoadCatalogueRouteNotices();

@@ -346,8 +346,9 @@ struct TmqHcMapSymbolSet {
   int32_t placeFirst, placeLimit;  // the range of the places' own symbols
   int32_t background;
   int16_t nearRow, farRow;  // screen rows that part near, middle and far places in 3-D (0 none)
-  // Road notices: an object ahead, one being announced, a camera (0: not drawn).
-  int32_t notices[3];
+  // Road notices: an object ahead, one being announced, a camera, the marker of
+  // a notice being shown (0: not drawn).
+  int32_t notices[4];
 };
 
 // The last district announced while following a route.
@@ -605,9 +606,11 @@ int tmq_hc_map_WindowPointToScreen(int window, const int32_t* point, int32_t* ou
 int tmq_hc_map_ProjectOntoRoute(int32_t x, int32_t y, int32_t radius, int32_t* outX, int32_t* outY);
 // Road notice drawing: route following installs its drawing (null removes
 // it); the drawing puts a notice symbol (0 object, 1 object being announced,
-// 2 camera) at a screen point of a window: 1 when drawn.
+// 2 camera, 3 the marker of a notice being shown) at a screen point of a
+// window: 1 when drawn.
 void tmq_hc_map_SetRoadNoticeDrawing(void (*draw)(int window, const int32_t mapRect[4], const int32_t screenRect[4]));
-inline constexpr int kNoticeSymbolObject = 0, kNoticeSymbolAnnounced = 1, kNoticeSymbolCamera = 2;
+inline constexpr int kNoticeSymbolObject = 0, kNoticeSymbolAnnounced = 1, kNoticeSymbolCamera = 2,
+                     kNoticeSymbolMarker = 3, kNoticeSymbols = 4;
 int tmq_hc_map_DrawNoticeSymbol(int window, int32_t sx, int32_t sy, int which);
 int tmq_hc_map_WindowScreenToMap(int window, const int32_t* point, int32_t* out);
 int tmq_hc_map_WindowMapToScreen(int window, const int32_t* point, int32_t* out, int32_t* depth);

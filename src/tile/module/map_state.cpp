@@ -16,6 +16,7 @@ bool g_attached = false;
 TmqHcMapFrameDrawer g_drawer = nullptr;
 TmqHcMapPositionSource g_source = nullptr;
 TmqHcMapNeighbours g_neighbours{};
+TmqHcMapSymbolSet g_symbols{};  // kept across a new map state, as the neighbours
 TmqTrafficDrawHooks g_trafficDraw{};
 
 uint32_t Field(uint32_t word, int shift, uint32_t mask) { return (word >> shift) & mask; }
@@ -42,6 +43,7 @@ void tmq_hc_map_Attach(TmqCore* core, TmqTileRenderer* renderer, uint32_t create
   g_state.frameDrawer = g_drawer;
   g_state.positionSource = g_source;
   g_state.neighbours = g_neighbours;
+  g_state.symbols = g_symbols;
   g_state.trafficDraw = g_trafficDraw;
   if (core) std::memcpy(g_state.host, core->mapApi.hostParams, sizeof(g_state.host));  // host record
   g_attached = true;
@@ -73,6 +75,10 @@ void tmq_hc_map_SetFrameDrawer(TmqHcMapFrameDrawer drawer) {
 void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source) {
   g_source = source;
   g_state.positionSource = source;
+}
+void tmq_hc_map_SetSymbolSet(const TmqHcMapSymbolSet* symbols) {
+  g_symbols = symbols ? *symbols : TmqHcMapSymbolSet{};
+  g_state.symbols = g_symbols;
 }
 void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* n) {
   g_neighbours = n ? *n : TmqHcMapNeighbours{};

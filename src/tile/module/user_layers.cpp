@@ -67,11 +67,6 @@ void tmq_hc_map_SetUserData(const TmqHcMapUserData* userData) {
 const TmqHcMapUserData& tmq_hc_map_UserData() { return g_userData; }
 void tmq_hc_map_SetTextDrawer(TmqHcMapTextDrawer drawer) { g_textDrawer = drawer; }
 
-void tmq_hc_map_SetSymbolSet(const TmqHcMapSymbolSet* symbols) {
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  if (s) s->symbols = symbols ? *symbols : TmqHcMapSymbolSet{};
-}
-
 int tmq_hc_map_GetStyleValues(int32_t rule, uint32_t* inner, uint32_t* outer, int32_t* innerWidth,
                               int32_t* halfBorder) {
   TmqHcMapState* s = tmq_hc_map_GetState();
@@ -132,7 +127,7 @@ int tmq_hc_map_DrawGuideMarkers(TmqHcMapState* s, const int32_t rect[4], int win
 
 int tmq_hc_map_DrawNoticeSymbol(int window, int32_t sx, int32_t sy, int which) {
   TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s || !s->renderer || which < 0 || which > 2 || s->symbols.notices[which] == 0) return 0;
+  if (!s || !s->renderer || which < 0 || which >= kNoticeSymbols || s->symbols.notices[which] == 0) return 0;
   const TmqHcMapDrawRequest q = SymbolRequest(s, s->symbols.notices[which], 0);
   int32_t drawnRect[4];
   return tmq_hc_map_DrawItemRequest(s, kMarkerClassBits, sx, sy, -1, -2, 1.0f, &q, drawnRect, window) == 1 ? 1 : 0;

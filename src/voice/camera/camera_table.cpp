@@ -430,7 +430,9 @@ void tmq_voice_DrawTableCameras(const TmqCameraTableState* s, TmqCameraDrawFn dr
   if (s == nullptr || s->file == nullptr || s->loadedCount == 0 || draw == nullptr || project == nullptr ||
       mapRect == nullptr || clipRect == nullptr)
     return;
-  const Box map{mapRect[0], mapRect[1], mapRect[2], mapRect[3]};
+  // The map rectangle may come with its corners in either order (north-up
+  // frames give the top edge first).
+  const Box map = span(mapRect[0], mapRect[1], mapRect[2], mapRect[3]);
   const Box clip = grown({clipRect[0], clipRect[1], clipRect[2], clipRect[3]}, margin);
   for (int32_t i = 0; i < s->loadedCount; ++i) {
     const TmqCameraRecord& r = s->records[i];

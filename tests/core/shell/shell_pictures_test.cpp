@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "core/startup/links.h"
+#include "hmi/map_view/map_symbol_pictures.h"
 #include "hml/picture.h"
 #include "independent_reader.h"
 #include "pictures.h"
 #include "platform/config.h"
 #include "shell_fixture.h"
+#include "tile/module/map_module.h"
+#include "tile/module/map_symbols.h"
 
 namespace shelltest {
 namespace {
@@ -42,9 +45,9 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   std::string error;
   ASSERT_TRUE(indep::ReadPackage(ReadBytes(Res("QuelvardNaviMain.dll")), &day, &error)) << error;
   // The resource check's picture, the safety warning's two box pictures, the
-  // map's vehicle arrows, the HMI's vehicle arrows and the map pages' eight
-  // overlay pictures.
-  ASSERT_EQ(day.size(), 1u + 2u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u);
+  // map's vehicle arrows, the HMI's vehicle arrows, the map pages' eight
+  // overlay pictures and the map module's seven symbols.
+  ASSERT_EQ(day.size(), 1u + 2u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 7u);
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
@@ -77,6 +80,41 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
     EXPECT_NE(Pixel(d, c.tipX, c.tipY), shelldata::kColourKey) << c.code;
     EXPECT_EQ(Pixel(d, c.emptyX, c.emptyY), shelldata::kColourKey) << c.code;
   }
+
+  // The map module's own symbols: every id of the map pages' symbol set is a
+  // picture of the set, handed to the module with its colour key clear and
+  // every other pixel opaque; other requests and missing pictures get none.
+  const TmqHcMapSymbolSet set = tmq_hmi_MapSymbolSet();
+  std::vector<int32_t> symbolIds(set.markers, set.markers + 3);
+  symbolIds.insert(symbolIds.end(), set.notices, set.notices + kNoticeSymbols);
+  for (const int32_t id : symbolIds) {
+    TmqPicDescriptor d{};
+    ASSERT_EQ(tmq_pic_GetPicture(id, nullptr, 1, &d), 0) << id;
+    TmqHcMapDrawRequest q{};
+    q.value = id;
+    TmqHcMapPictureInfo info{};
+    ASSERT_EQ(tmq_hmi_MapSymbolPicture(&q, 1, &info), 0) << id;
+    ASSERT_NE(info.pixels, nullptr) << id;
+    ASSERT_EQ(info.width, d.width);
+    ASSERT_EQ(info.height, d.height);
+    const int32_t n = d.width * d.height;
+    int clear = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const bool key = Pixel(d, i % d.width, i / d.width) == shelldata::kColourKey;
+      EXPECT_EQ(info.pixels[2 * n + i] >= 32, key) << id << " pixel " << i;
+      clear += key;
+    }
+    EXPECT_LT(clear, n / 2) << id;
+    EXPECT_EQ(info.pixels[2 * n + (d.height / 2) * d.width + d.width / 2], 0) << id << ": opaque at its centre";
+  }
+  TmqHcMapDrawRequest other{};
+  other.value = set.notices[kNoticeSymbolCamera];
+  other.kind = 1;
+  TmqHcMapPictureInfo none{};
+  EXPECT_EQ(tmq_hmi_MapSymbolPicture(&other, 1, &none), -1) << "a POI class request";
+  other.kind = 0;
+  other.value = 4609000;
+  EXPECT_EQ(tmq_hmi_MapSymbolPicture(&other, 1, &none), -1) << "no such picture";
 
   // Stage 19 switches to the settings' set and opens the symbol pictures.
   ASSERT_EQ(tmq_hmi_OnLifeCycle(19, ctx_, nullptr), 1);
