@@ -4,6 +4,7 @@
 // recognised by the real recogniser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,46 @@ TEST_F(Pad, ResetLeavesAnIdlePadWithoutCandidates) {
   // A timer that fired after all is dropped: nothing is waiting.
   tmq_hmi_OnPadPenUp(200, 300);
   EXPECT_EQ(tmq_hmi_GetPadPointCount(), 0);
+}
+
+// ---- keeping the strokes across redraws ----
+
+TEST_F(Pad, ThePadRectangleIsKeptOnlyWhileItsStrokesWait) {
+  static bool dropDown, layerShown;
+  tmq_hmi_PadServices().dropDownOpen = [] { return dropDown ? 1 : 0; };
+  tmq_hmi_PadServices().padLayerShown = [] { return layerShown ? 1 : 0; };
+  const struct {
+    const char* name;
+    bool penUp, dropDown, layerShown, otherPage;
+    int area[4];
+    bool kept;
+  } cases[] = {
+      {"waiting", true, false, true, false, {0, 0, 799, 479}, true},
+      {"still writing", false, false, true, false, {0, 0, 799, 479}, false},
+      {"drop-down open", true, true, true, false, {0, 0, 799, 479}, false},
+      {"layer hidden", true, false, false, false, {0, 0, 799, 479}, false},
+      {"another page", true, false, true, true, {0, 0, 799, 479}, false},
+      {"touching the corner", true, false, true, false, {399, 499, 500, 600}, true},
+      {"beside the pad", true, false, true, false, {400, 200, 500, 499}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmq_hmi_ResetHandwritingPad();
+    fake_.top = "S1";
+    tmq_hmi_OnPadPenDown(150, 300);
+    if (c.penUp) tmq_hmi_OnPadPenUp(250, 300);
+    dropDown = c.dropDown;
+    layerShown = c.layerShown;
+    if (c.otherPage) fake_.top = "K2";
+    int32_t keep[4] = {};
+    EXPECT_EQ(tmq_hmi_PadRectToKeep(c.area[0], c.area[1], c.area[2], c.area[3], keep), c.kept ? 1 : 0);
+    if (c.kept) {
+      const int32_t pad[4] = {100, 200, 399, 499};
+      EXPECT_TRUE(std::equal(keep, keep + 4, pad));
+    }
+  }
+  // Without a surface nothing is copied.
+  EXPECT_EQ(tmq_hmi_CaptureScreenRect(100, 200, 399, 499, nullptr), 0);
 }
 
 // ---- the real recogniser ----

@@ -132,6 +132,7 @@ void plat_end_draw() {
   g_pen = PadPen{};
 }
 int drop_down_open() { return in().dropDownOpen; }
+int pad_layer_shown() { return shared_ui::LayerIdVisible(kPadLayer) ? 1 : 0; }
 
 int32_t pad_pen_state() { return in().padState; }
 
@@ -197,6 +198,7 @@ void tmq_hmi_SetupHandwritingPad() {
   p.drawDot = plat_dot;
   p.endDraw = plat_end_draw;
   p.dropDownOpen = drop_down_open;
+  p.padLayerShown = pad_layer_shown;
   // The keyboards' input filter ends a stroke whose pen leaves the pad.
   TmqKeyboardWidgets& w = tmq_hmi_KeyboardWidgets();
   w.padState = [] { return static_cast<int>(pad_pen_state()); };
@@ -420,7 +422,8 @@ int32_t tmq_hmi_PadRectToKeep(int32_t left, int32_t top, int32_t right, int32_t 
   const InputState& s = in();
   if (s.padState != kWaiting || s.padCount == 0) return 0;
   if (svc().dropDownOpen && svc().dropDownOpen() != 0) return 0;
-  if (!shared_ui::LayerIdVisible(kPadLayer) || !top_is_remembered()) return 0;
+  if (svc().padLayerShown && svc().padLayerShown() == 0) return 0;
+  if (!top_is_remembered()) return 0;
   const int32_t l = s.padRect[0], t = s.padRect[1], r = l + s.padRect[2] - 1, b = t + s.padRect[3] - 1;
   if (r < left || l > right || b < top || t > bottom) return 0;
   out[0] = l;
@@ -468,4 +471,10 @@ int32_t tmq_hmi_CaptureScreenRect(int32_t left, int32_t top, int32_t right, int3
   plat::ReleaseDC(nullptr, screen);
   plat::DeleteObject(bitmap);
   return 1;
+}
+
+int32_t tmq_hmi_OnScreenRefreshed(int32_t left, int32_t top, int32_t right, int32_t bottom, void* surface) {
+  int32_t keep[4];
+  if (!tmq_hmi_PadRectToKeep(left, top, right, bottom, keep)) return 0;
+  return tmq_hmi_CaptureScreenRect(keep[0], keep[1], keep[2], keep[3], surface);
 }

@@ -50,7 +50,8 @@ struct TmqPadServices {
   void (*endDraw)();
   // The recogniser (tmq_hwr_Recognize unless replaced).
   const uint16_t* (*recognize)(void* context, uint16_t classMask, uint16_t options, const int16_t* points);
-  int (*dropDownOpen)();  // a history drop-down is open
+  int (*dropDownOpen)();   // a history drop-down is open
+  int (*padLayerShown)();  // the layer "HandWrite" is shown
 };
 
 TmqPadServices& tmq_hmi_PadServices();
@@ -91,3 +92,6 @@ int32_t tmq_hmi_CaptureScreenRect(int32_t left, int32_t top, int32_t right, int3
 // The screen-refresh callback's test: the pad rectangle to keep, when the
 // pad's strokes are pending and the rectangle intersects the refreshed area.
 int32_t tmq_hmi_PadRectToKeep(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t out[4]);
+// The screen-refresh callback's pad part: keeps the pending strokes of the
+// pad in the refreshed surface; 1 when it copied.
+int32_t tmq_hmi_OnScreenRefreshed(int32_t left, int32_t top, int32_t right, int32_t bottom, void* surface);
