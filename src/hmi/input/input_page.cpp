@@ -6,6 +6,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/history_dropdown.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
@@ -200,4 +201,7 @@ void tmq_hmi_InitInputBoxes() {
   in.currentHistory = nullptr;
   tmq_hmi_ResetHistorySelection();
   tmq_hmi_RefreshHistoryButtons();
+  // Every input page starts with an idle pad bound to its own pad widget.
+  tmq_hmi_SetupHandwritingPad();
+  tmq_hmi_ResetHandwritingPad();
 }

@@ -22,5 +22,6 @@ void tmq_hmi_InstallInputPageServices();
 // The change hook a search page gives "edtSearchKeyWords" (kinds 1, 5, 9, 12).
 int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box);
 // Binds the boxes of a search page: checks the history table, clears the
-// history owner, resets the selection and refreshes the history arrows.
+// history owner, resets the selection, refreshes the history arrows and sets
+// up the handwriting pad, idle.
 void tmq_hmi_InitInputBoxes();

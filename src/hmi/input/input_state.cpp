@@ -129,7 +129,10 @@ TmqInputState& tmq_hmi_Input() {
 
 void tmq_hmi_ResetInputState() {
   TmqInputState& in = g_state ? *g_state : tmq_hmi_Input();
+  void* recogniser = in.hwrContext;
   in = TmqInputState{};
+  in.hwrContext = recogniser;
+  in.padState = 3;
   in.addressBookGroup = -1;
   in.maxLength = kMaxChars;
   in.historyTable = tmq_hmi_Params().queryHistory;

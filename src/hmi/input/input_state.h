@@ -16,6 +16,7 @@ inline constexpr int kReadBoxUnits = 20;
 inline constexpr int kCandidateUnits = 52;  // 51 candidates and a terminator
 inline constexpr int kMaxCandidates = kCandidateUnits - 1;
 inline constexpr int kMaxStrokes = 5;
+inline constexpr int kPadPairs = 512;
 
 // Kinds of an edit (the high half of the edit word).
 enum EditKind : uint16_t { kEditChar = 0, kEditBackspace = 1, kEditClear = 2 };
@@ -92,6 +93,20 @@ struct TmqInputState {
   const char16_t* strokeCandidates;  // the stroke table's list or strokeAssociations
   char16_t strokeAssociations[kCandidateUnits];
   uint8_t strokeAssociated;  // 1 while the row shows associations
+
+  // The handwriting pad (handwriting_pad.h): pen points (x, y >= 0), stroke
+  // ends (-1, -1) and the input end (-2, -2).
+  int16_t padCount;
+  uint8_t padState;   // 1 writing, 2 waiting for recognition, 3 idle
+  void* hwrContext;   // the recogniser's context, kept across resets
+  int32_t padDrawn;   // first point not yet drawn
+  int16_t padPoints[kPadPairs][2];
+  int32_t padMoves;   // pen moves counted for the sampling step
+  int32_t padMargin;
+  int16_t padStrokePoints;
+  int16_t padRect[4];  // x, y, width, height
+  int16_t padTimerRunning;
+  char padTimerPage[4];  // the page tag on top when the recognition timer started
 };
 }  // namespace hmi_input
 

@@ -5,6 +5,7 @@
 #include "core/shell/config_fields.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/input/candidates.h"
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
@@ -128,6 +129,8 @@ void tmq_hmi_InstallKeyboardWidgets() {
   s->onStrokeKey = [](int32_t id) { tmq_hmi_OnStrokeKey(id); };
   s->onCandidateKey = [](int32_t id) { tmq_hmi_OnCandidateKey(id); };
   s->clearCandidates = tmq_hmi_ClearCandidates;
+  s->resetHandwritingPad = tmq_hmi_ResetHandwritingPad;
+  s->clearPendingHandwriting = tmq_hmi_ClearPad;  // the backspace clears the pad first
   s->refreshCandidates = tmq_hmi_RefreshCandidateList;
   s->setSortIcons = tmq_hmi_SetSortIcons;
   s->showKeyboardForMode = [] { tmq_hmi_ShowKeyboardForMode(Setting(shared_set::kInputMethod)); };

@@ -16,6 +16,7 @@
 #include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
 #include "hmi/fm/fm_transmitter.h"
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/pages/dr_pages/dr_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/params/travel_counter.h"
@@ -112,6 +113,7 @@ void stage21() {
 }
 
 void stage22() {
+  tmq_hmi_CloseHwr();
   tmq_hmi_FreeThematicData();
   tmq_hmi_FreeNavicsData();
   tmq_hmi_FreePoiAddOnData();
@@ -156,6 +158,7 @@ void tmq_hmi_OnStage(int stage, int step) {
       tmq_hmi_InstallPoiCategories();
       break;
     case 18:
+      tmq_hmi_OpenHwr();
       if (!deferred_loading()) load_thematic_data();
       break;
     case 19:
