@@ -13,6 +13,7 @@
 #include "core/startup/host_app.h"
 #include "core/startup/links.h"
 #include "platform/message.h"
+#include "platform/window.h"
 #include "plugin/plugin_records.h"
 #include "plugin/plugin_state.h"
 #include "plugin/plugin_variant.h"
@@ -37,19 +38,20 @@ struct BuildCase {
   bool topmostInFlagByte;   // "QZ_NAVI_TOPMOST" lands in flag byte 5
   bool clearsSettingsByte5;
   bool setsHostInput;
+  bool foregroundAtCoreReady;
 };
 
 std::string DeviceFile(const char* name) { return std::string(NAVI_DEVICE_DIR) + "/" + name; }
 
 const BuildCase kBuilds[] = {
     {"DeadReckoning", DeviceFile("VarnothSCH.so"), "2205_20160704_110111", true, u"QZ_DAYNIGHT_MODE",
-     u"ZMT_NAVI_LIGHT", true, true, true, true, false, false, false},
+     u"ZMT_NAVI_LIGHT", true, true, true, true, false, false, false, true},
     {"G005", DeviceFile("V5D004G005SCH.so"), "2674_20160628_093521", false, u"QZ_DAYNIGHT_MODE", u"ZMT_NAVI_LIGHT",
-     true, false, false, true, true, false, false},
+     true, false, false, true, true, false, false, true},
     {"G002", DeviceFile("V5D001G002SCH.so"), "1388_20160628_093754", false, u"ZMT_NAVI_LIGHT", u"QZ_DAYNIGHT_MODE",
-     true, false, false, false, false, false, true},
+     true, false, false, false, false, false, true, false},
     {"Plain", std::string(NAVI_PLAIN_PLUGIN_DIR) + "/VarnothSCH.so", "2623_20160628_093150", false,
-     u"ZMT_NAVI_LIGHT", u"QZ_DAYNIGHT_MODE", false, false, false, false, false, true, false},
+     u"ZMT_NAVI_LIGHT", u"QZ_DAYNIGHT_MODE", false, false, false, false, false, true, false, true},
 };
 
 std::vector<int> g_dayNight;
@@ -90,6 +92,19 @@ int32_t TopName(TmqUiHandle, char* buffer, int16_t size) {
 }
 TmqUiItemOps g_topPage{};
 TmqUiHandle TopPage() { return &g_topPage; }
+
+plat::HWND g_mainWindow = nullptr;
+TmqWnd MainWindow() { return g_mainWindow; }
+plat::LRESULT PlainProc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
+  return plat::DefWindowProc(h, m, w, l);
+}
+plat::HWND MakeWindow(const char16_t* title) {
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = u"PluginBuildWindow";
+  plat::RegisterClass(&wc);
+  return plat::CreateWindow(u"PluginBuildWindow", title, 0, 0, 0, 80, 48, nullptr, nullptr, nullptr, nullptr);
+}
 
 using InitFn = int (*)(TmqContext*);
 using InitTaskFn = int (*)(int, TmqContext*, void*);
@@ -249,6 +264,44 @@ TEST_P(PluginBuild, BackgroundTestAndTopmostFlag) {
   EXPECT_EQ(b.message(plat::RegisterWindowMessage(u"QZ_NAVI_TOPMOST"), 0), c.backgroundAnswered ? 0 : 1);
   EXPECT_EQ(b.message(plat::RegisterWindowMessage(u"QZ_NAVI_TOPMOST"), 1), c.backgroundAnswered ? 0 : 1);
   EXPECT_EQ(b.flags()[kFlagTopmost], c.topmostInFlagByte ? 1 : 0);
+}
+
+TEST_P(PluginBuild, MainWindowToTheFrontAndTheTopmostMessage) {
+  const BuildCase& c = GetParam();
+  plat::HWND other = MakeWindow(u"Other");
+  g_mainWindow = MakeWindow(u"Navigation");
+  ASSERT_TRUE(other && g_mainWindow);
+  {
+    LoadedBuild b(c);
+    ASSERT_TRUE(b.ready()) << c.path;
+    b.app.getMainWindow = &MainWindow;
+    plat::SetForegroundWindow(other);
+    b.initTask(18, b.host.context(), nullptr);
+    EXPECT_EQ(plat::GetForegroundWindow() == g_mainWindow, c.foregroundAtCoreReady);
+
+    auto background = reinterpret_cast<intptr_t (*)(uint8_t*)>(b.hook(3));
+    uint8_t out = 0x55;
+    g_topName = "A1";
+    background(&out);
+    // The head unit says top-most: the window comes to the front and counts as in front.
+    plat::SetForegroundWindow(other);
+    b.message(plat::RegisterWindowMessage(u"QZ_NAVI_TOPMOST"), 1);
+    out = 0x55;
+    if (c.backgroundAnswered) {
+      EXPECT_EQ(plat::GetForegroundWindow(), g_mainWindow);
+      EXPECT_EQ(background(&out), 0);
+      EXPECT_EQ(out, 0);
+      plat::SetForegroundWindow(other);
+      EXPECT_EQ(background(&out), 0);
+      EXPECT_EQ(out, 1) << "another window in front";
+    } else {
+      EXPECT_EQ(plat::GetForegroundWindow(), other);
+      EXPECT_EQ(background(&out), -1);
+    }
+  }
+  plat::DestroyWindow(g_mainWindow);
+  plat::DestroyWindow(other);
+  g_mainWindow = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PluginBuild, ::testing::ValuesIn(kBuilds),
