@@ -17,6 +17,7 @@
 #include "plugin/plugin_records.h"
 #include "plugin/plugin_state.h"
 #include "plugin/plugin_variant.h"
+#include "platform/ui/ui_test_support.h"
 #include "plugin_host.h"
 #include "ui/model/ui_types.h"
 
@@ -268,6 +269,8 @@ TEST_P(PluginBuild, BackgroundTestAndTopmostFlag) {
 
 TEST_P(PluginBuild, MainWindowToTheFrontAndTheTopmostMessage) {
   const BuildCase& c = GetParam();
+  // The foreground window is the display's: a display of this test's own.
+  const std::string runtime = ui_test::use_private_runtime();
   plat::HWND other = MakeWindow(u"Other");
   g_mainWindow = MakeWindow(u"Navigation");
   ASSERT_TRUE(other && g_mainWindow);
@@ -302,6 +305,8 @@ TEST_P(PluginBuild, MainWindowToTheFrontAndTheTopmostMessage) {
   plat::DestroyWindow(g_mainWindow);
   plat::DestroyWindow(other);
   g_mainWindow = nullptr;
+  std::error_code ignored;
+  std::filesystem::remove_all(runtime, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PluginBuild, ::testing::ValuesIn(kBuilds),
