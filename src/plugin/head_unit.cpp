@@ -14,6 +14,7 @@
 #include "plugin/dead_reckoning/dr_state.h"
 #include "platform/udp.h"
 #include "plugin/plugin_access.h"
+#include "plugin/plugin_variant.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -30,6 +31,7 @@ constexpr int kCfgResourceRootSize = 128;
 constexpr int kCfgMuteKey = 1512;
 constexpr int kCfgUnmuteKey = 1524;
 constexpr int kSettingsMute = 11;  // u8 of the settings record: 1 muted
+constexpr int kSettingsClearedOnCheck = 5;  // u8 of the settings record the plain build clears
 
 constexpr int kOutsideDayNight = 0;
 constexpr int kOutsideCommand = 2;
@@ -103,11 +105,12 @@ void tmq_plugin_SendLocalNotice() {
 void tmq_plugin_InitSharedMessages() {
   TmqPluginWork* work = tmq_plugin_Work();
   if (!work) return;
-  work->dayNightMessage = plat::RegisterWindowMessage(u"QZ_DAYNIGHT_MODE");
+  work->dayNightMessage = plat::RegisterWindowMessage(tmq_plugin_Variant().dayNightMessage);
   work->consoleMessage = plat::RegisterWindowMessage(u"APPCONSOLE2TPA");
 }
 
 void tmq_plugin_ApplyDayNight() {
+  if (tmq_plugin_Variant().topmost == TmqTopmostStore::kFlagByte5) tmq_plugin_ReadTopmost();
   uint32_t value = 0;
   if (!plat::reg_get_dword(plat::RegRoot::kCurrentUser, kNaviKey, "DAYNIGHT_MODE", &value)) return;
   if (value == kDayNightDay) day_night_from_host(kHostDay);
@@ -150,7 +153,9 @@ int tmq_plugin_OnWindowMessage(TmqWnd, uint32_t message, uintptr_t wParam, intpt
     if (wParam == kDayNightNight) day_night_from_host(kHostNight);
     return 1;
   }
-  if (message == plat::WM_KEYDOWN || message == plat::WM_CHAR) return tmq_plugin_OnKeyCommand(wParam, lParam);
+  // Without key commands the keys go on to the engine's own key handling.
+  if ((message == plat::WM_KEYDOWN || message == plat::WM_CHAR) && tmq_plugin_Variant().keysToPlugin)
+    return tmq_plugin_OnKeyCommand(wParam, lParam);
   return tmq_plugin_OnStandbyTopmost(message, wParam, lParam);
 }
 
@@ -187,6 +192,9 @@ int tmq_plugin_ReselectVariant() {
 
 intptr_t tmq_plugin_OnVariantCheck(void* state, int kind) {
   if (uint8_t* flags = tmq_plugin_Flags()) flags[kFlagDrConfirm] = 1;
+  if (tmq_plugin_Variant().variantCheckClearsSettings5) {
+    if (uint8_t* s = settings()) s[kSettingsClearedOnCheck] = 0;
+  }
   const uint8_t* run = run_state(state);
   if (kind == 1 && run && run[kRunStateSettingsReady] == kRunStateReselect) tmq_plugin_ReselectVariant();
   return -1;

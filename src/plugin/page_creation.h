@@ -4,3 +4,5 @@
 #pragma once
 
 void tmq_plugin_HookNewPage();
+// 1 when the page on top of the page manager is named name.
+int tmq_plugin_TopPageIs(const char* name);

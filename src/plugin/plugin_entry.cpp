@@ -9,6 +9,7 @@
 #include "core/port_api.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/startup/host_app.h"
+#include "core/startup/links.h"
 #include "platform/export.h"
 #include "platform/message.h"
 #include "platform/window.h"
@@ -20,6 +21,7 @@
 #include "plugin/page_creation.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_hooks.h"
+#include "plugin/plugin_variant.h"
 #include "plugin/position_sender.h"
 #include "plugin/request_intake.h"
 #include "plugin/voice_output.h"
@@ -32,7 +34,11 @@ constexpr uint32_t kCreateSensorQueue = 0x200000;
 constexpr int kStageCreateParams = 6;
 constexpr int kStageWindow = 8;
 constexpr int kStageCoreReady = 18;
+constexpr int kStageHostInput = 20;
 constexpr int kStageStop = 21;
+constexpr int kPageManagerStartOp = 35;
+constexpr int16_t kHostInputPauseMs = 5;
+constexpr int16_t kHostStrokeWaitMs = 500;
 constexpr int kServiceSlotPageCreated = 61;
 constexpr int kHostSlotWndProcResult = 15;
 constexpr int kCfgZoomInKey = 1504;
@@ -44,7 +50,6 @@ constexpr uint32_t kVolumeCap = 65535;
 constexpr uint32_t kMsgDeviceChange = 537;
 constexpr double kKnotKmh = 1.852;
 
-const char kBuildStamp[] = "2205_20160704_110111";
 const char kInterfaceVersion[] = "201406";
 
 TmqFreeFn g_free = nullptr;  // the allocator's release the state block came from
@@ -59,8 +64,24 @@ int host_map_call(int slot) {
   return table && table[slot] ? reinterpret_cast<int (*)()>(table[slot])() : 0;
 }
 
-const char* get_build_stamp() { return kBuildStamp; }
+const char* get_build_stamp() { return tmq_plugin_Variant().buildStamp; }
 const char* get_interface_version() { return kInterfaceVersion; }
+
+void page_manager_call(int op, int argument) {
+  auto* pm = static_cast<TmqPageManagerOps*>(tmq_plugin_GetInterface(TMQ_ID_PAGE_MANAGER));
+  if (pm && pm->op[op]) reinterpret_cast<int (*)(int)>(pm->op[op])(argument);
+}
+
+// Some head units want a shorter input pause and a longer stroke wait.
+void set_host_input_params() {
+  TmqHostApp* host = host_app();
+  if (!host || !host->getInputParams || !host->setInputParams) return;
+  TmqInputParams params{};
+  if (!host->getInputParams(&params)) return;
+  params.pauseMs = kHostInputPauseMs;
+  params.strokeWaitMs = kHostStrokeWaitMs;
+  host->setInputParams(&params);
+}
 
 void on_start();
 void on_stop();
@@ -92,7 +113,7 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lPa
       if (flags) flags[kFlagForeground] = 1;
       return 1;
     case plat::WM_CLOSE:
-      tmq_plugin_StopDr();
+      if (tmq_plugin_Variant().deadReckoning) tmq_plugin_StopDr();
       return tmq_plugin_ConfigU16(config, plugin_cfg::kProtocolEnable) != 0 &&
                      tmq_plugin_ConfigU16(config, plugin_cfg::kProtocolCode) % 10 == 1
                  ? 0
@@ -112,7 +133,7 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lPa
 // The per-fix step's message: the dead-reckoning bookkeeping (display copy,
 // pulse-fault watch, locator saves) with the GPS speed of the shared position.
 intptr_t on_timer_task(TmqWnd, uint32_t message, uintptr_t, intptr_t) {
-  if (message != kMsgPositionStep) return 1;
+  if (message != kMsgPositionStep || !tmq_plugin_Variant().deadReckoning) return 1;
   double kmh = 0;
   if (TmqPluginReceiver* r = tmq_plugin_Receiver(); r && r->position) {
     TmqGpsFix fix;
@@ -130,11 +151,16 @@ void on_start() {
   }
   // The position lock exists before the GPS side's threads first reach for it.
   tmq_plugin_InitSharedMessages();
-  tmq_plugin_ApplyDayNight();
-  tmq_plugin_ApplyMute();
+  const TmqPluginVariant& variant = tmq_plugin_Variant();
+  if (variant.topmost == TmqTopmostStore::kFlagByte5) {
+    if (uint8_t* flags = tmq_plugin_Flags()) flags[kFlagTopmost] = 1;
+  }
+  if (variant.dayNightFromRegistry) tmq_plugin_ApplyDayNight();
+  if (variant.muteFromRegistry) tmq_plugin_ApplyMute();
+  if (variant.pageOp35AtStart) page_manager_call(kPageManagerStartOp, 0);
   if (tmq_plugin_SenderMode(tmq_plugin_Config())) tmq_plugin_StartSendThread();
   tmq_plugin_StartGps();
-  tmq_plugin_StartDr();
+  if (variant.deadReckoning) tmq_plugin_StartDr();
 }
 
 void on_stop() {
@@ -264,7 +290,8 @@ NAVI_EXPORT int tmq_plugin_OnCreateMode(int mode, void* page) {
 NAVI_EXPORT int tmq_plugin_OnInitTask(int stage, TmqContext*, void* argument) {
   switch (stage) {
     case kStageCreateParams:
-      if (argument) static_cast<TmqCreateParams*>(argument)->createFlags |= kCreateSensorQueue;
+      if (argument && tmq_plugin_Variant().sensorQueue)
+        static_cast<TmqCreateParams*>(argument)->createFlags |= kCreateSensorQueue;
       break;
     case kStageWindow:
       if (argument) {
@@ -274,9 +301,13 @@ NAVI_EXPORT int tmq_plugin_OnInitTask(int stage, TmqContext*, void* argument) {
       }
       break;
     case kStageCoreReady:
+      if (!tmq_plugin_Variant().foregroundAtCoreReady) break;
       if (TmqHostApp* host = host_app(); host && host->getMainWindow) {
         if (TmqWnd window = host->getMainWindow()) plat::SetForegroundWindow(static_cast<plat::HWND>(window));
       }
+      break;
+    case kStageHostInput:
+      if (tmq_plugin_Variant().setHostInputParams) set_host_input_params();
       break;
     case kStageStop: {
       TmqPluginWork* work = tmq_plugin_Work();

@@ -2,12 +2,17 @@
 // differ; 0 means the plug-in handled the call.
 #include "plugin/plugin_hooks.h"
 
+#include <atomic>
+
 #include "core/shell/hmi_blocks.h"
+#include "core/startup/host_app.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "plugin/dead_reckoning/dr_state.h"
 #include "plugin/head_unit.h"
+#include "plugin/page_creation.h"
 #include "plugin/plugin_access.h"
+#include "plugin/plugin_variant.h"
 
 namespace {
 
@@ -19,6 +24,20 @@ constexpr int kEventPlanEnded = 7;
 constexpr int kEventGuidanceCancelled = 8;
 constexpr int kZoomWidgetFirst = 2012017;
 constexpr int kZoomWidgetLast = 2012020;
+constexpr int kRunStateInFront = 29;  // byte of the run-state record: the engine holds the front
+
+std::atomic<bool> g_mapPageSeen{false};
+
+uint8_t* run_state() {
+  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
+  return entries ? static_cast<uint8_t*>(entries[TMQ_HMI_ENTRY_PAGE_10]) : nullptr;
+}
+
+bool main_window_in_front() {
+  auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
+  TmqWnd window = host && host->getMainWindow ? host->getMainWindow() : nullptr;
+  return window && static_cast<plat::HWND>(window) == plat::GetForegroundWindow();
+}
 
 void set_flag(int index, uint8_t value) {
   if (uint8_t* flags = tmq_plugin_Flags()) flags[index] = value;
@@ -90,23 +109,49 @@ intptr_t tmq_plugin_OnLoadLayers(void*, void*, void*) { return kNotHandled; }
 intptr_t tmq_plugin_OnLoadMainResources(void*, void*) { return kNotHandled; }
 intptr_t tmq_plugin_OnDrReport() { return kNotHandled; }
 
+intptr_t tmq_plugin_IsBackground(uint8_t* out) {
+  uint8_t background = 0;
+  const uint8_t* run = run_state();
+  uint8_t* flags = tmq_plugin_Flags();
+  if (run && run[kRunStateInFront] != 0) {
+    background = 0;
+  } else if (!g_mapPageSeen.load()) {
+    // Until the map page has come up once, the start-up pages count as in front.
+    if (tmq_plugin_TopPageIs("A1")) g_mapPageSeen.store(true);
+    background = 0;
+  } else if (flags && flags[kFlagForeground] != 0) {
+    flags[kFlagForeground] = 0;
+    background = 0;
+  } else if (tmq_plugin_Variant().topmost == TmqTopmostStore::kNone) {
+    return kNotHandled;  // the engine's own background test
+  } else {
+    background = tmq_plugin_Topmost() == 1 && main_window_in_front() ? 0 : 1;
+  }
+  if (out) *out = background;
+  return 0;
+}
+
 void tmq_plugin_InstallHooks() {
   auto* table = static_cast<TmqPluginHooks*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_HOOKS));
   if (!table) return;
   TmqFn* h = table->hook;
   for (int i = 0; i <= kPluginHookLastWritten; ++i) h[i] = as_hook(&tmq_plugin_EmptyHook);
   h[51] = nullptr;
+  g_mapPageSeen.store(false);
+  const TmqPluginVariant& variant = tmq_plugin_Variant();
   h[0] = as_hook(&tmq_plugin_OnSetTime);
+  h[3] = as_hook(&tmq_plugin_IsBackground);
   h[1] = as_hook(&tmq_plugin_OnNaviEvent);
   h[4] = as_hook(&tmq_plugin_OnSettingChanged);
   h[15] = as_hook(&tmq_plugin_OnVariantCheck);
   h[21] = as_hook(&tmq_plugin_OnPositionEvent);
-  h[23] = as_hook(&tmq_plugin_OnDrReport);
+  if (variant.drHooks) h[23] = as_hook(&tmq_plugin_OnDrReport);
   h[25] = as_hook(&tmq_plugin_OnReplan);
   h[33] = as_hook(&tmq_plugin_OnStartupResources);
   h[34] = as_hook(&tmq_plugin_OnLoadLayers);
   h[35] = as_hook(&tmq_plugin_OnLoadMainResources);
-  h[41] = as_hook(&tmq_plugin_OnSaveParams);
+  // Without dead reckoning nothing withholds the engine's parameter saves.
+  if (variant.drHooks) h[41] = as_hook(&tmq_plugin_OnSaveParams);
   h[50] = as_hook(&tmq_plugin_AnswerZero);
   h[53] = as_hook(&tmq_plugin_ReturnArgument);
   h[55] = as_hook(&tmq_plugin_AnswerZero);

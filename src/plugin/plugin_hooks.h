@@ -24,3 +24,6 @@ intptr_t tmq_plugin_OnStartupResources(char* name);
 intptr_t tmq_plugin_OnLoadLayers(void* a, void* b, void* layouts);
 intptr_t tmq_plugin_OnLoadMainResources(void* a, void* resources);
 intptr_t tmq_plugin_OnDrReport();
+// Slot 3: writes the background byte (0 in front, 1 behind); answers 0, or
+// -1 where the build leaves the last test to the engine.
+intptr_t tmq_plugin_IsBackground(uint8_t* out);

@@ -123,6 +123,7 @@ inline constexpr int kFlagDayNightBefore = 1;
 inline constexpr int kFlagForeground = 2;
 inline constexpr int kFlagDeadReckoning = 3;
 inline constexpr int kFlagZoom = 4;
+inline constexpr int kFlagTopmost = 5;  // the head unit's top-most flag, where a build keeps it here
 inline constexpr int kFlagReturnTrip = 6;
 inline constexpr int kFlagNoPrompt = 7;  // the start page's "cbNoPrompt"
 inline constexpr int kFlagVoiceOff = 10;  // 16-bit word at bytes 10..11

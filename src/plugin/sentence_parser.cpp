@@ -9,6 +9,7 @@
 #include "plugin/dead_reckoning/ins_input.h"
 #include "plugin/loc_slots.h"
 #include "plugin/plugin_access.h"
+#include "plugin/plugin_variant.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -21,7 +22,6 @@ constexpr int kLocSlotParseRmc = 3;
 constexpr int kLocSlotParseGga = 5;
 constexpr int kLocSlotParseGsa = 6;
 
-constexpr uint32_t kNewFixTimeoutMs = 3500;
 constexpr int kGsvListCap = 15;  // a list holding this many ends a GSV parse
 constexpr int kViewKeep = 12;    // satellites kept per list
 constexpr int16_t kSnrMax = 50;
@@ -351,11 +351,13 @@ void tmq_plugin_QueuePositionWith(TmqPluginGps* gps, const TmqPluginReceiver* so
   if (auto push = tmq_plugin_LocSlot<TmqLocPushInputFn>(gps->loc, kLocSlotPushInput)) push(position, view);
   // Not while the GPS side stops: the window's thread is then waiting for
   // this one and would not take the message.
-  if (tmq_plugin_ConfigU8(gps->config, plugin_cfg::kGpsInputMode) == kGpsInputReplay && gps->window &&
-      receiver->stop.load() == 0) {
+  const uint32_t timeout =
+      tmq_plugin_PositionStepTimeoutMs(tmq_plugin_Variant(), tmq_plugin_ConfigU8(gps->config, plugin_cfg::kGpsInputMode),
+                                       tmq_plugin_ConfigU8(gps->config, plugin_cfg::kProtocolFlags));
+  if (timeout != 0 && gps->window && receiver->stop.load() == 0) {
     plat::LRESULT ignored = 0;
-    plat::SendMessageTimeout(static_cast<plat::HWND>(gps->window), kMsgPositionStep, 0, 0, plat::SMTO_NORMAL,
-                             kNewFixTimeoutMs, &ignored);
+    plat::SendMessageTimeout(static_cast<plat::HWND>(gps->window), kMsgPositionStep, 0, 0, plat::SMTO_NORMAL, timeout,
+                             &ignored);
   }
 }
 
@@ -372,7 +374,7 @@ void tmq_plugin_ParseSentenceWith(TmqPluginGps* gps, const char* sentence, int l
     r->position->valid = result == 0 ? 1 : 0;
     if (gps->work) gps->work->rmcSeen = 1;
     if (tmq_plugin_ParserHandsOver(gps->config)) tmq_plugin_QueuePositionWith(gps, r, 1);
-  } else if (contains(s, "$FGDR")) {
+  } else if (tmq_plugin_Variant().deadReckoning && contains(s, "$FGDR")) {
     // The sensor box's frames inside the GPS stream (log replays carry them).
     int32_t fixTime = 0;
     if (tmq_plugin_FeedDrFrame(reinterpret_cast<const uint8_t*>(sentence), n, true, tmq_plugin_InsSink(), &fixTime) !=

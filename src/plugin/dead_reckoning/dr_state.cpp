@@ -22,6 +22,7 @@
 #include "plugin/head_unit.h"
 #include "plugin/loc_slots.h"
 #include "plugin/plugin_access.h"
+#include "plugin/plugin_variant.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
 #include "util/md5.h"
@@ -369,12 +370,32 @@ void tmq_plugin_OnDrPosition(double gpsKmh) {
   }
 }
 
-int16_t tmq_plugin_Topmost() { return g_topmost.load(); }
+namespace {
+
+// The dead-reckoning build keeps the flag in its own word; the family that
+// keeps it in the flag block has byte 5 for it.
+void store_topmost(int16_t value) {
+  if (tmq_plugin_Variant().topmost != TmqTopmostStore::kFlagByte5) {
+    g_topmost.store(value);
+  } else if (uint8_t* flags = tmq_plugin_Flags()) {
+    flags[kFlagTopmost] = static_cast<uint8_t>(value);
+  }
+}
+
+}  // namespace
+
+int16_t tmq_plugin_Topmost() {
+  if (tmq_plugin_Variant().topmost != TmqTopmostStore::kFlagByte5) return g_topmost.load();
+  const uint8_t* flags = tmq_plugin_Flags();
+  return flags ? flags[kFlagTopmost] : 0;
+}
 
 void tmq_plugin_ReadTopmost() {
+  // The flag-block family counts as top-most unless the head unit says otherwise.
+  if (tmq_plugin_Variant().topmost == TmqTopmostStore::kFlagByte5) store_topmost(1);
   uint32_t value = 0;
   if (plat::reg_get_dword(plat::RegRoot::kCurrentUser, kHeadUnitNaviKey, "NAVI_TOPMOST", &value))
-    g_topmost.store(static_cast<int16_t>(value));
+    store_topmost(static_cast<int16_t>(value));
 }
 
 int tmq_plugin_CanWriteCard() {
@@ -388,10 +409,12 @@ int tmq_plugin_CanWriteCard() {
 }
 
 int tmq_plugin_OnStandbyTopmost(uint32_t message, uintptr_t wParam, intptr_t) {
+  const TmqPluginVariant& variant = tmq_plugin_Variant();
+  if (variant.topmost == TmqTopmostStore::kNone) return 0;
   static const plat::UINT topmost = plat::RegisterWindowMessage(u"QZ_NAVI_TOPMOST");
   static const plat::UINT standby = plat::RegisterWindowMessage(u"QZ_STANDBY_STATE");
   if (message == topmost) {
-    g_topmost.store(static_cast<int16_t>(wParam));
+    store_topmost(static_cast<int16_t>(wParam));
     if (wParam != 0) {
       if (plat::HWND w = main_window()) {
         plat::MSG dropped;
@@ -416,15 +439,16 @@ int tmq_plugin_OnStandbyTopmost(uint32_t message, uintptr_t wParam, intptr_t) {
         port->killTimer(w, 0, kEngineTimer);
         port->setTimer(w, kEngineTimer, tmq_plugin_ConfigU8(tmq_plugin_Config(), kCfgWakeDelaySeconds) * 1000u, nullptr);
       }
+      // The flag-block family reads the top-most value with the day/night mode.
       tmq_plugin_ApplyDayNight();
-      tmq_plugin_ReadTopmost();
+      if (variant.topmost == TmqTopmostStore::kDrGlobal) tmq_plugin_ReadTopmost();
       redraw();
-    } else if (wParam == 1) {
+    } else if (wParam == 1 && variant.deadReckoning) {
       tmq_plugin_SaveDrLocator(true);
     }
     return 1;
   }
-  if (message == kMsgDrSave) {
+  if (message == kMsgDrSave && variant.deadReckoning) {
     tmq_plugin_SaveDrLocator(true);
     return 1;
   }

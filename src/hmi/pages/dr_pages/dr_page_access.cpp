@@ -6,6 +6,7 @@
 #include "hmi/pages/dr_pages/dr_pages.h"
 #include "plugin/dead_reckoning/dr_state.h"
 #include "plugin/plugin_access.h"
+#include "plugin/plugin_variant.h"
 #include "ui/controls/control_classes.h"
 
 namespace drp {
@@ -43,6 +44,11 @@ void SetImages(uint32_t id, const char* name, uint32_t picture) {
 }
 
 void SaveParams(uint32_t parts) {
+  // Builds without dead reckoning never withhold saves: a plain save.
+  if (!tmq_plugin_Variant().deadReckoning) {
+    tmq_plugin_SaveNaviParams(parts);
+    return;
+  }
   const uint8_t before = tmq_plugin_SetDrFlag(1);
   tmq_plugin_SaveNaviParams(parts);
   tmq_plugin_SetDrFlag(before);
