@@ -285,6 +285,30 @@ int AddOne(int x) {
 
 }  // namespace
 
+// A store's state can outlive the core whose sync record its job was given
+// (a store saved after its engine went): once released, a reset of the job
+// does not reach the record.
+TEST_F(UdTest, AReleasedStoreSyncLeavesTheCoresSyncRecordAlone) {
+  FakeStore store;
+  TmqUdStoreSync sync;
+  int16_t count = 0;
+  static int entered = 0;
+  entered = 0;
+  core_->sync.port = &core_->portApi;
+  core_->sync.lock = reinterpret_cast<TmqLock>(uintptr_t{1});
+  core_->portApi.enterLock = [](TmqLock) { ++entered; };
+  core_->portApi.leaveLock = [](TmqLock) {};
+  tmq_ud_SetupStoreSync(&sync, &store, &kFakeOps, kUdSyncOftenUsed, &count);
+  tmq_ud_ResetStoreSync(&sync);
+  EXPECT_EQ(entered, 1) << "a live job resets under the sync lock";
+  tmq_ud_ReleaseStoreSync(&sync);
+  entered = 0;
+  tmq_ud_ResetStoreSync(&sync);
+  EXPECT_EQ(entered, 0);
+  EXPECT_EQ(sync.job.sync, nullptr);
+  core_->sync.lock = nullptr;
+}
+
 TEST_F(UdTest, LockedSlotRunsUnderTheUserDataLock) {
   g_depthSeen.clear();
   core_->sync.port = &core_->portApi;

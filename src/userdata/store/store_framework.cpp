@@ -216,6 +216,9 @@ void tmq_ud_ReleaseStoreSync(TmqUdStoreSync* sync) {
   tmq_hc_StopSyncJob(nullptr, &sync->job);
   if (sync->slot >= 0) tmq_hc_SetSyncJob(sync->slot, nullptr);
   sync->slot = -1;
+  // The sync record belongs to the core, which may go before the store's
+  // state does: a later reset must not reach it.
+  sync->job.sync = nullptr;
 }
 
 void tmq_ud_ResetStoreSync(TmqUdStoreSync* sync) {
