@@ -114,13 +114,14 @@ bool TmqRpLandmarks::on_border(int32_t x, int32_t y) const {
   return std::binary_search(borderPlaces.begin(), borderPlaces.end(), key);
 }
 
-void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side) {
+void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side, bool class4_open) {
   const auto t0 = std::chrono::steady_clock::now();
   const int32_t builds = table->builds + 1;
   *table = TmqRpLandmarks{};
   table->builds = builds;
   table->state = TmqRpLandmarks::kRefused;
   table->turnSide = turn_side;
+  table->class4Open = class4_open;
   TmqRpCostParams base;
   tmq_rp_InitCostParams(&base, kRpFlagFastest);
 
@@ -174,10 +175,12 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t tu
       TmqRpLinkEnd& e = end[static_cast<size_t>(k)];
       if (!tmq_rp_CellLinkEnd(cell, k, &e) || !tmq_rp_CellLink(cell, e.link, &link[static_cast<size_t>(k)])) continue;
       // Links of vehicle class 2 are closed to every plan that keeps the
-      // rules, so to every plan the table holds for.
+      // rules, so to every plan the table holds for; those of class 4 to
+      // every plan a table without them holds for.
+      const int32_t vclass = tmq_rp_LinkVehicleClass(link[static_cast<size_t>(k)]);
       if (e.startNode <= 0 || e.endNode <= 0 || e.startNode > nodes || e.endNode > nodes ||
           !node_ok[static_cast<size_t>(e.endNode)] || !tmq_rp_DirectionAllowed(true, e, link[static_cast<size_t>(k)]) ||
-          tmq_rp_LinkVehicleClass(link[static_cast<size_t>(k)]) == 2)
+          vclass == 2 || (vclass == 4 && !class4_open))
         continue;
       const TmqNodeRec& to = node[static_cast<size_t>(e.endNode)];
       c.ok[static_cast<size_t>(k)] = 1;

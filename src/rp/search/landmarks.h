@@ -14,7 +14,9 @@
 // turn from one link end onto the next, the least turn cost any such plan
 // charges there (see tmq_rp_LandmarkTurnCost). It leaves out what binds
 // every plan that keeps the rules: the one-way rule, links of vehicle class
-// 2 and turns forbidden by turn restrictions. It covers the cells a run can
+// 2 and turns forbidden by turn restrictions; and, when built for vehicles
+// they are closed to (cars), links of vehicle class 4, so that it then holds
+// only for such plans. It covers the cells a run can
 // reach by crossing cell borders from the cell it was built from. Every cell
 // keeps a digest of the network block it was read from; a run that enters a
 // cell the table does not hold, or whose block differs, gives the estimate
@@ -48,6 +50,7 @@ struct TmqRpLandmarks {
   int32_t state = kEmpty;
   int32_t count = 0;  // landmarks
   int16_t turnSide = 0;  // the side band of the plans whose turn costs the table holds
+  bool class4Open = true;  // links of vehicle class 4 in the table (else it holds only for plans they are closed to)
   // The cells by id (ascending), the first row of each cell's link ends
   // (link end n of the cell is row first + n) and its row count, and its
   // block's digest.
@@ -111,9 +114,14 @@ int64_t tmq_rp_LandmarkTurnCost(const TmqRpLinkEnd& a, const TmqRpLink& la, cons
 
 // Builds the table over the cells reachable from `start_cell` across cell
 // borders, for plans with the side band `turn_side` (the band whose turns
-// cost nothing). Refused (state kRefused) when the network is larger than
+// cost nothing), with the links of vehicle class 4 when `class4_open`. Refused (state kRefused) when the network is larger than
 // the table may be or a cell cannot be read; the table is left empty then.
-void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side);
+void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side, bool class4_open = true);
+// Whether the table serves a plan of side band `turn_side` whose vehicle
+// flags open links of vehicle class 4 or not (`class4_open`).
+inline bool tmq_rp_LandmarksServe(const TmqRpLandmarks& t, int16_t turn_side, bool class4_open) {
+  return t.turnSide == turn_side && (t.class4Open || !class4_open);
+}
 
 // What a run reads of the table for its targets: the table's columns that
 // bound best at its origin (up to kRpLandmarkActive), each with the targets'

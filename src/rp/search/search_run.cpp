@@ -206,13 +206,15 @@ struct Run {
     // route as well.
     estimateBounds = true;
     if (!s->useLandmarks || lm.state == TmqRpLandmarks::kRefused) return;
-    // A table of the other side band is built again once it has served
-    // long enough; until then such runs keep the straight line.
-    if (lm.state == TmqRpLandmarks::kBuilt && lm.turnSide != s->cost.turnSide) {
+    // A table of the other side band, or one without the links of vehicle
+    // class 4 for vehicles they are open to, is built again once it has
+    // served long enough; until then such runs keep the straight line.
+    const bool class4_open = tmq_rp_VehicleClass4Open(s->rules.vehicleFlags);
+    if (lm.state == TmqRpLandmarks::kBuilt && !tmq_rp_LandmarksServe(lm, s->cost.turnSide, class4_open)) {
       if (lm.runs < kRpLandmarkRebuildRuns) return;
       lm.state = TmqRpLandmarks::kEmpty;
     }
-    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId, s->cost.turnSide);
+    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId, s->cost.turnSide, class4_open);
     if (lm.state != TmqRpLandmarks::kBuilt) return;
     // The link ends that end the run: those arriving at a point end's place
     // (its node on a border: the node of the other side as well, which the
@@ -775,7 +777,7 @@ bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const 
   if (request_flags & kRpFlagIgnoreRules)
     return !tmq_rp_LinkKindFlag(link) && tmq_rp_LinkAccess(link) != 3 && vclass != 1;
   if (vclass == 2) return false;
-  if (vclass == 4) return (vehicle_flags & 0x0F000000u) != 0;
+  if (vclass == 4) return tmq_rp_VehicleClass4Open(vehicle_flags);
   return true;
 }
 
