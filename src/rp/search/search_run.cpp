@@ -124,7 +124,14 @@ struct Run {
   int64_t goalSlack = 0;
 
   ~Run() {
-    if (s != nullptr) release_held(nullptr);
+    if (s != nullptr) {
+      release_held(nullptr);
+      // The tables of the run's cells are looked up again when a later run
+      // loads them: only the slots this run used are cleared.
+      const size_t used =
+          std::min(s->heldTables.size(), static_cast<size_t>(std::max<int16_t>(s->storage.cellCount, 0)));
+      std::fill(s->heldTables.begin(), s->heldTables.begin() + static_cast<std::ptrdiff_t>(used), nullptr);
+    }
     // Every node written since this run's reset is in the touched list.
     if (s != nullptr && reset) s->storage.touchedComplete = true;
   }
@@ -378,9 +385,8 @@ struct Run {
     if (at < curEstimateCount && curEstimates[at].stamp == stamp) return curEstimates[at].value;
     int64_t e = -1;
     if (e < 0)
-      e = targets != nullptr
-              ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
-              : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
+      e = targets != nullptr ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
+                             : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
     if (at < curEstimateCount) curEstimates[at] = {stamp, static_cast<int32_t>(e)};
     return e;
   }
@@ -925,7 +931,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     run.start_landmarks(*ends.origin, oplace);
   }
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
-  s->heldTables.assign(s->heldCells.size(), nullptr);
+  if (s->heldTables.size() != s->heldCells.size()) s->heldTables.assign(s->heldCells.size(), nullptr);
   tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);
   run.turnsNonNegative = tmq_rp_TurnCostsNonNegative(s->cost);
   run.runStart = s->cellTables.clock + 1;
