@@ -390,11 +390,17 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
       for (; j > 0 && columns[j - 1].atOrigin < c.atOrigin; --j) columns[j] = columns[j - 1];
       columns[j] = c;
     }
-  for (int32_t i = 0; i < usable_columns && out->count < kRpLandmarkActive; ++i) {
-    const Column& c = columns[i];
-    out->column[out->count] = c.column, out->toLandmark[out->count] = c.toLandmark, out->value[out->count] = c.value;
-    ++out->count;
-  }
+  // The best columns, those of costs from a landmark first (the bound takes
+  // the largest of them, in any order).
+  const int32_t chosen = std::min(usable_columns, kRpLandmarkActive);
+  for (const uint8_t to_landmark : {uint8_t{0}, uint8_t{1}})
+    for (int32_t i = 0; i < chosen; ++i) {
+      const Column& c = columns[i];
+      if (c.toLandmark != to_landmark) continue;
+      out->column[out->count] = c.column, out->toLandmark[out->count] = c.toLandmark, out->value[out->count] = c.value;
+      ++out->count;
+      out->fromCount += to_landmark == 0 ? 1 : 0;
+    }
   return out->count > 0;
 }
 

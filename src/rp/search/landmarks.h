@@ -131,6 +131,7 @@ inline bool tmq_rp_LandmarksServe(const TmqRpLandmarks& t, int16_t turn_side, bo
 inline constexpr int32_t kRpLandmarkActive = 8;
 struct TmqRpLandmarkGoal {
   int32_t count = 0;
+  int32_t fromCount = 0;  // the columns of costs from a landmark, which come first
   uint16_t column[kRpLandmarkActive] = {};
   uint8_t toLandmark[kRpLandmarkActive] = {};  // 1: the column holds costs to the landmark
   uint32_t value[kRpLandmarkActive] = {};
@@ -141,10 +142,17 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
                          const uint32_t* origin, TmqRpLandmarkGoal* out);
 inline int64_t tmq_rp_LandmarkGoalBound(const TmqRpLandmarkGoal& g, const uint32_t* v) {
   int64_t bound = 0;
-  for (int32_t i = 0; i < g.count; ++i) {
+  // From a landmark: the targets' cost less the link end's. A link end the
+  // landmark does not reach (kRpLandmarkNone, above every cost) gives less
+  // than 0, so it needs no test of its own.
+  for (int32_t i = 0; i < g.fromCount; ++i) {
+    const int64_t b = int64_t{g.value[i]} - v[g.column[i]];
+    bound = b > bound ? b : bound;
+  }
+  // To a landmark: the link end's cost less the targets'.
+  for (int32_t i = g.fromCount; i < g.count; ++i) {
     const uint32_t x = v[g.column[i]];
-    if (x == kRpLandmarkNone) continue;
-    const int64_t b = g.toLandmark[i] ? int64_t{x} - g.value[i] : int64_t{g.value[i]} - x;
+    const int64_t b = x == kRpLandmarkNone ? 0 : int64_t{x} - g.value[i];
     bound = b > bound ? b : bound;
   }
   return bound;
