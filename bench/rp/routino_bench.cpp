@@ -55,10 +55,12 @@ struct Pair {
 
 struct Result {
   double micros_per_route = 0;
-  double nodes_per_route = 0;  // nodes the planner's search popped
+  double nodes_per_route = 0;   // nodes the planner's search popped
+  double no_route_share = 0;    // the share of them popped by legs without a route
+  int64_t no_route_proofs = 0;  // legs without a route proved without a search
   int64_t peak_kib = 0;
   int routes = 0;
-  uint64_t digest = 0;  // of the routes' link ends and costs, in pair order
+  uint64_t digest = 0;          // of the routes' link ends and costs, in pair order
   int64_t landmark_micros = 0;  // building the landmark table (in the untimed first pass)
   int64_t landmark_kib = 0;
   int64_t landmark_cells = 0, landmark_runs = 0;  // cells the table holds, timed runs it served
@@ -94,7 +96,7 @@ double cpu_micros() {
 
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
-int g_repeat = 1;          // times the planner-only run plans the pairs
+int g_repeat = 1;         // times the planner-only run plans the pairs
 bool g_landmarks = true;  // the planner's landmark estimate on
 
 Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int repeat = 1) {
@@ -124,13 +126,15 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int r
   const int32_t runs_before = search.landmarks.runs;
   r.digest = 0xCBF29CE484222325u;
   const double t0 = cpu_micros();
-  int64_t popped = 0;
+  int64_t popped = 0, popped_no_route = 0;
   for (int pass = 1; pass < repeat; ++pass)
     for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});
+  const int32_t proofs_before = search.noRouteProofs;
   for (const auto& [a, b] : legs) {
     const int32_t status = tmq_rp_PlanRoute(&search, &store, {a, b});
     r.routes += status == 0 ? 1 : 0;
     popped += search.nodesPopped;
+    if (status != 0) popped_no_route += search.nodesPopped;
     mix(&r.digest, status);
     mix(&r.digest, search.reachedCost);
     for (const TmqRpPathStep& step : search.path)
@@ -138,6 +142,8 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int r
   }
   r.landmark_runs = search.landmarks.runs - runs_before;
   r.nodes_per_route = static_cast<double>(popped) / static_cast<double>(legs.size());
+  r.no_route_share = popped > 0 ? static_cast<double>(popped_no_route) / static_cast<double>(popped) : 0;
+  r.no_route_proofs = search.noRouteProofs - proofs_before;
   r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size() * static_cast<size_t>(repeat));
   tmq_dal_close_files();
   return r;
@@ -218,8 +224,10 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   if (planner_only) {
     const Result a = run_planner(ours, pairs, g_repeat);
     std::printf(
-        "| %s | %.1f µs (%d routes, %.0f nodes popped a route, digest %016llx; landmarks built in %.1f ms, %lld KiB, %lld cells, %lld runs) |\n",
-        name, a.micros_per_route, a.routes, a.nodes_per_route, static_cast<unsigned long long>(a.digest),
+        "| %s | %.1f µs (%d routes, %.0f nodes popped a route, %.0f%% of them by legs without a route, %lld of "
+        "those proved; digest %016llx; landmarks built in %.1f ms, %lld KiB, %lld cells, %lld runs) |\n",
+        name, a.micros_per_route, a.routes, a.nodes_per_route, 100.0 * a.no_route_share,
+        static_cast<long long>(a.no_route_proofs), static_cast<unsigned long long>(a.digest),
         static_cast<double>(a.landmark_micros) / 1000.0, static_cast<long long>(a.landmark_kib),
         static_cast<long long>(a.landmark_cells), static_cast<long long>(a.landmark_runs));
     return;

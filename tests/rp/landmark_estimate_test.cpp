@@ -372,6 +372,67 @@ TEST(LandmarkEstimate, NoRouteProofOfAnotherDataSetIsNotTaken) {
   }
 }
 
+// Streets closed to cars but open to lorries (vehicle class 4): the top
+// street abc, the short way from a to c, and the side street eg, the one
+// way into the yard gh.
+drawn::DrawnMap lorry_town() {
+  return drawn::DrawnMap(R"(
+      a----b----c
+      |         |
+      d----e----f
+           |
+           g----h
+  )",
+                         "| nodes | name | access | hgv |\n| abc | Top | no | yes |\n| adefc | Loop | | |\n"
+                         "| eg | Side | no | yes |\n| gh | Yard | | |\n");
+}
+
+// A table worked out for cars leaves the streets open only to lorries out,
+// so it proves the yard out of a car's reach; a lorry's plan never takes it
+// (its bounds and its proof do not hold there), and once it served long
+// enough the table is built again with those streets, which serves both.
+TEST(LandmarkEstimate, TableWithoutLorryStreetsServesNoLorry) {
+  DrawnEngine d(lorry_town());
+  ASSERT_TRUE(d.engine);
+  constexpr uint32_t kLorry = 0x01000000u;
+  ASSERT_TRUE(tmq_rp_VehicleClass4Open(kLorry));
+  Planner p(kRpFlagFastest), car(kRpFlagFastest, Planner::kNone), lorry(kRpFlagFastest, Planner::kNone);
+  lorry.search.rules.vehicleFlags = lorry.search.cost.vehicleFlags = kLorry;
+  // From a on the loop's link ae: to the yard, and to c on the loop's link ec.
+  const std::vector<TmqRpLegEnd> to_yard = {on_street(d, 'a', 'e'), on_street(d, 'h', 'g')};
+  const std::vector<TmqRpLegEnd> across = {on_street(d, 'a', 'e'), on_street(d, 'c', 'e')};
+  // Plans both legs as a car or a lorry; each costs what the search without
+  // an estimate finds (within its 1/128), the yard out of a car's reach.
+  const auto plan = [&](bool as_lorry) {
+    p.search.rules.vehicleFlags = p.search.cost.vehicleFlags = as_lorry ? kLorry : 0;
+    Planner& exact = as_lorry ? lorry : car;
+    for (const auto* pts : {&to_yard, &across}) {
+      const int32_t st = tmq_rp_PlanRoute(&p.search, &p.store, *pts);
+      ASSERT_EQ(tmq_rp_PlanRoute(&exact.search, &exact.store, *pts), st);
+      ASSERT_EQ(st, as_lorry || pts == &across ? 0 : kRpNoRoute);
+      if (st != 0) continue;
+      EXPECT_GE(p.search.reachedCost, exact.search.reachedCost);
+      EXPECT_LE(p.search.reachedCost, exact.search.reachedCost + exact.search.reachedCost / 128 + 1);
+    }
+  };
+  plan(false);
+  EXPECT_EQ(p.search.noRouteProofs, 1) << "the yard is proved out of a car's reach";
+  EXPECT_FALSE(p.search.landmarks.class4Open);
+  const int32_t served = p.search.landmarks.runs;
+  plan(true);
+  EXPECT_EQ(p.search.noRouteProofs, 1);
+  EXPECT_EQ(p.search.landmarks.runs, served) << "the car table served no lorry run";
+  for (int32_t i = 0; i < kRpLandmarkRebuildRuns; ++i) plan(false);
+  plan(true);
+  EXPECT_EQ(p.search.landmarks.builds, 2);
+  EXPECT_TRUE(p.search.landmarks.class4Open);
+  EXPECT_GT(p.search.landmarks.runs, 0) << "the table with the lorry streets serves lorries";
+  const int32_t runs = p.search.landmarks.runs;
+  plan(false);
+  EXPECT_EQ(p.search.landmarks.builds, 2) << "and cars";
+  EXPECT_GT(p.search.landmarks.runs, runs);
+}
+
 // Plans whose link costs may fall below a plain quickest car plan's keep the
 // straight-line estimate: the table is not even built.
 TEST(LandmarkEstimate, LeftOutWhereItsCostsDoNotHold) {

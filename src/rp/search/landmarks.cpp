@@ -91,8 +91,8 @@ bool tmq_rp_LandmarksHold(const TmqRpCostParams& p) {
   return (p.requestFlags & kRpFlagFastest) && !(p.requestFlags & other) && p.prefRow == 0 && !p.truck;
 }
 
-int64_t tmq_rp_LandmarkTurnCost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b,
-                                const TmqRpLink& lb, bool kind10_leaves, int16_t turn_side) {
+int64_t tmq_rp_LandmarkTurnCost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb,
+                                bool kind10_leaves, int16_t turn_side) {
   if (kind10_leaves || tmq_rp_LinkSpecial(la) || tmq_rp_LinkSpecial(lb)) return 0;
   TmqRpCostParams least;
   tmq_rp_InitCostParams(&least, kRpFlagFastest);
@@ -114,13 +114,14 @@ bool TmqRpLandmarks::on_border(int32_t x, int32_t y) const {
   return std::binary_search(borderPlaces.begin(), borderPlaces.end(), key);
 }
 
-void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side) {
+void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side, bool class4_open) {
   const auto t0 = std::chrono::steady_clock::now();
   const int32_t builds = table->builds + 1;
   *table = TmqRpLandmarks{};
   table->builds = builds;
   table->state = TmqRpLandmarks::kRefused;
   table->turnSide = turn_side;
+  table->class4Open = class4_open;
   TmqRpCostParams base;
   tmq_rp_InitCostParams(&base, kRpFlagFastest);
 
@@ -132,10 +133,10 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t tu
     int32_t id = 0;
     uint32_t rows = 0;
     uint64_t digest = 0;
-    std::vector<Edge> turns;           // rows as link-end indices of this cell
-    std::vector<uint8_t> ok;           // by link end: may be driven
-    std::vector<uint32_t> cost;        // by link end: its link's cost
-    std::vector<uint64_t> at;          // by link end: its end node's position (as in arrivals)
+    std::vector<Edge> turns;                       // rows as link-end indices of this cell
+    std::vector<uint8_t> ok;                       // by link end: may be driven
+    std::vector<uint32_t> cost;                    // by link end: its link's cost
+    std::vector<uint64_t> at;                      // by link end: its end node's position (as in arrivals)
     std::vector<std::pair<int32_t, int32_t>> out;  // by node: first link end leaving it, count
     struct Crossing {
       uint32_t end;
@@ -164,7 +165,8 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t tu
     const int32_t nodes = std::max(cell.rc.node_count, 0);
     std::vector<TmqNodeRec> node(static_cast<size_t>(nodes) + 1);
     std::vector<uint8_t> node_ok(static_cast<size_t>(nodes) + 1, 0);
-    for (int32_t n = 1; n <= nodes; ++n) node_ok[static_cast<size_t>(n)] = tmq_rp_CellNode(cell, n, &node[static_cast<size_t>(n)]);
+    for (int32_t n = 1; n <= nodes; ++n)
+      node_ok[static_cast<size_t>(n)] = tmq_rp_CellNode(cell, n, &node[static_cast<size_t>(n)]);
     std::vector<TmqRpLinkEnd> end(c.rows);
     std::vector<TmqRpLink> link(c.rows);
     c.ok.assign(c.rows, 0);
@@ -174,10 +176,12 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t tu
       TmqRpLinkEnd& e = end[static_cast<size_t>(k)];
       if (!tmq_rp_CellLinkEnd(cell, k, &e) || !tmq_rp_CellLink(cell, e.link, &link[static_cast<size_t>(k)])) continue;
       // Links of vehicle class 2 are closed to every plan that keeps the
-      // rules, so to every plan the table holds for.
+      // rules, so to every plan the table holds for; those of class 4 to
+      // every plan a table without them holds for.
+      const int32_t vclass = tmq_rp_LinkVehicleClass(link[static_cast<size_t>(k)]);
       if (e.startNode <= 0 || e.endNode <= 0 || e.startNode > nodes || e.endNode > nodes ||
           !node_ok[static_cast<size_t>(e.endNode)] || !tmq_rp_DirectionAllowed(true, e, link[static_cast<size_t>(k)]) ||
-          tmq_rp_LinkVehicleClass(link[static_cast<size_t>(k)]) == 2)
+          vclass == 2 || (vclass == 4 && !class4_open))
         continue;
       const TmqNodeRec& to = node[static_cast<size_t>(e.endNode)];
       c.ok[static_cast<size_t>(k)] = 1;
@@ -209,8 +213,9 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t tu
         // A turn restriction binds every plan that keeps the rules.
         if (tmq_node_pair_count(at) != 0 && tmq_rp_TurnForbidden(cell, end[static_cast<size_t>(f)], a.startNode, &at))
           continue;
-        const int64_t turn = tmq_rp_LandmarkTurnCost(a, link[static_cast<size_t>(k)], end[static_cast<size_t>(f)],
-                                                     link[static_cast<size_t>(f)], kind10[static_cast<size_t>(a.endNode)], turn_side);
+        const int64_t turn =
+            tmq_rp_LandmarkTurnCost(a, link[static_cast<size_t>(k)], end[static_cast<size_t>(f)],
+                                    link[static_cast<size_t>(f)], kind10[static_cast<size_t>(a.endNode)], turn_side);
         const int64_t step = std::min<int64_t>(turn + c.cost[static_cast<size_t>(f)], kRpCostMax);
         c.turns.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(f), static_cast<uint32_t>(step)});
       }
@@ -376,14 +381,26 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
       at_origin = to_landmark ? int64_t{origin[c]} - value : int64_t{value} - origin[c];
     columns[usable_columns++] = {at_origin, static_cast<uint16_t>(c), static_cast<uint8_t>(to_landmark), value};
   }
+  // Best at the origin first, ties in column order: an insertion sort of
+  // at most 16 columns, without the buffer a library sort would allocate.
   if (origin != nullptr)
-    std::stable_sort(columns, columns + usable_columns,
-                     [](const Column& a, const Column& b) { return a.atOrigin > b.atOrigin; });
-  for (int32_t i = 0; i < usable_columns && out->count < kRpLandmarkActive; ++i) {
-    const Column& c = columns[i];
-    out->column[out->count] = c.column, out->toLandmark[out->count] = c.toLandmark, out->value[out->count] = c.value;
-    ++out->count;
-  }
+    for (int32_t i = 1; i < usable_columns; ++i) {
+      const Column c = columns[i];
+      int32_t j = i;
+      for (; j > 0 && columns[j - 1].atOrigin < c.atOrigin; --j) columns[j] = columns[j - 1];
+      columns[j] = c;
+    }
+  // The best columns, those of costs from a landmark first (the bound takes
+  // the largest of them, in any order).
+  const int32_t chosen = std::min(usable_columns, kRpLandmarkActive);
+  for (const uint8_t to_landmark : {uint8_t{0}, uint8_t{1}})
+    for (int32_t i = 0; i < chosen; ++i) {
+      const Column& c = columns[i];
+      if (c.toLandmark != to_landmark) continue;
+      out->column[out->count] = c.column, out->toLandmark[out->count] = c.toLandmark, out->value[out->count] = c.value;
+      ++out->count;
+      out->fromCount += to_landmark == 0 ? 1 : 0;
+    }
   return out->count > 0;
 }
 

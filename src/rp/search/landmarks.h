@@ -14,7 +14,9 @@
 // turn from one link end onto the next, the least turn cost any such plan
 // charges there (see tmq_rp_LandmarkTurnCost). It leaves out what binds
 // every plan that keeps the rules: the one-way rule, links of vehicle class
-// 2 and turns forbidden by turn restrictions. It covers the cells a run can
+// 2 and turns forbidden by turn restrictions; and, when built for vehicles
+// they are closed to (cars), links of vehicle class 4, so that it then holds
+// only for such plans. It covers the cells a run can
 // reach by crossing cell borders from the cell it was built from. Every cell
 // keeps a digest of the network block it was read from; a run that enters a
 // cell the table does not hold, or whose block differs, gives the estimate
@@ -48,6 +50,7 @@ struct TmqRpLandmarks {
   int32_t state = kEmpty;
   int32_t count = 0;  // landmarks
   int16_t turnSide = 0;  // the side band of the plans whose turn costs the table holds
+  bool class4Open = true;  // links of vehicle class 4 in the table (else it holds only for plans they are closed to)
   // The cells by id (ascending), the first row of each cell's link ends
   // (link end n of the cell is row first + n) and its row count, and its
   // block's digest.
@@ -111,9 +114,14 @@ int64_t tmq_rp_LandmarkTurnCost(const TmqRpLinkEnd& a, const TmqRpLink& la, cons
 
 // Builds the table over the cells reachable from `start_cell` across cell
 // borders, for plans with the side band `turn_side` (the band whose turns
-// cost nothing). Refused (state kRefused) when the network is larger than
+// cost nothing), with the links of vehicle class 4 when `class4_open`. Refused (state kRefused) when the network is larger than
 // the table may be or a cell cannot be read; the table is left empty then.
-void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side);
+void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side, bool class4_open = true);
+// Whether the table serves a plan of side band `turn_side` whose vehicle
+// flags open links of vehicle class 4 or not (`class4_open`).
+inline bool tmq_rp_LandmarksServe(const TmqRpLandmarks& t, int16_t turn_side, bool class4_open) {
+  return t.turnSide == turn_side && (t.class4Open || !class4_open);
+}
 
 // What a run reads of the table for its targets: the table's columns that
 // bound best at its origin (up to kRpLandmarkActive), each with the targets'
@@ -123,6 +131,7 @@ void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t tu
 inline constexpr int32_t kRpLandmarkActive = 8;
 struct TmqRpLandmarkGoal {
   int32_t count = 0;
+  int32_t fromCount = 0;  // the columns of costs from a landmark, which come first
   uint16_t column[kRpLandmarkActive] = {};
   uint8_t toLandmark[kRpLandmarkActive] = {};  // 1: the column holds costs to the landmark
   uint32_t value[kRpLandmarkActive] = {};
@@ -133,10 +142,17 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
                          const uint32_t* origin, TmqRpLandmarkGoal* out);
 inline int64_t tmq_rp_LandmarkGoalBound(const TmqRpLandmarkGoal& g, const uint32_t* v) {
   int64_t bound = 0;
-  for (int32_t i = 0; i < g.count; ++i) {
+  // From a landmark: the targets' cost less the link end's. A link end the
+  // landmark does not reach (kRpLandmarkNone, above every cost) gives less
+  // than 0, so it needs no test of its own.
+  for (int32_t i = 0; i < g.fromCount; ++i) {
+    const int64_t b = int64_t{g.value[i]} - v[g.column[i]];
+    bound = b > bound ? b : bound;
+  }
+  // To a landmark: the link end's cost less the targets'.
+  for (int32_t i = g.fromCount; i < g.count; ++i) {
     const uint32_t x = v[g.column[i]];
-    if (x == kRpLandmarkNone) continue;
-    const int64_t b = g.toLandmark[i] ? int64_t{x} - g.value[i] : int64_t{g.value[i]} - x;
+    const int64_t b = x == kRpLandmarkNone ? 0 : int64_t{x} - g.value[i];
     bound = b > bound ? b : bound;
   }
   return bound;

@@ -34,6 +34,10 @@ inline int32_t tmq_rp_LinkSpeedByte(const TmqRpLink& l) { return static_cast<int
 inline int32_t tmq_rp_LinkOneway(const TmqRpLink& l) { return static_cast<int32_t>(l.dirWord & 3); }
 inline int32_t tmq_rp_LinkSpeedAdjust(const TmqRpLink& l) { return static_cast<int32_t>((l.dirWord >> 2) & 3); }
 inline int32_t tmq_rp_LinkVehicleClass(const TmqRpLink& l) { return static_cast<int32_t>((l.dirWord >> 4) & 0xF); }
+// Links of vehicle class 4 are closed to cars but open to the vehicles whose
+// flags carry one of these bits (lorries).
+inline constexpr uint32_t kRpVehicleClass4Open = 0x0F000000u;
+inline bool tmq_rp_VehicleClass4Open(uint32_t vehicle_flags) { return (vehicle_flags & kRpVehicleClass4Open) != 0; }
 inline int32_t tmq_rp_LinkHeadingLo(const TmqRpLink& l) { return static_cast<int32_t>((l.dirWord >> 16) & 0xFF); }
 inline int32_t tmq_rp_LinkHeadingHi(const TmqRpLink& l) { return static_cast<int32_t>(l.dirWord >> 24); }
 // Local links (network level 4 and above) serve only the searches near the leg ends.

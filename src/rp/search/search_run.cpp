@@ -124,7 +124,14 @@ struct Run {
   int64_t goalSlack = 0;
 
   ~Run() {
-    if (s != nullptr) release_held(nullptr);
+    if (s != nullptr) {
+      release_held(nullptr);
+      // The tables of the run's cells are looked up again when a later run
+      // loads them: only the slots this run used are cleared.
+      const size_t used =
+          std::min(s->heldTables.size(), static_cast<size_t>(std::max<int16_t>(s->storage.cellCount, 0)));
+      std::fill(s->heldTables.begin(), s->heldTables.begin() + static_cast<std::ptrdiff_t>(used), nullptr);
+    }
     // Every node written since this run's reset is in the touched list.
     if (s != nullptr && reset) s->storage.touchedComplete = true;
   }
@@ -206,13 +213,15 @@ struct Run {
     // route as well.
     estimateBounds = true;
     if (!s->useLandmarks || lm.state == TmqRpLandmarks::kRefused) return;
-    // A table of the other side band is built again once it has served
-    // long enough; until then such runs keep the straight line.
-    if (lm.state == TmqRpLandmarks::kBuilt && lm.turnSide != s->cost.turnSide) {
+    // A table of the other side band, or one without the links of vehicle
+    // class 4 for vehicles they are open to, is built again once it has
+    // served long enough; until then such runs keep the straight line.
+    const bool class4_open = tmq_rp_VehicleClass4Open(s->rules.vehicleFlags);
+    if (lm.state == TmqRpLandmarks::kBuilt && !tmq_rp_LandmarksServe(lm, s->cost.turnSide, class4_open)) {
       if (lm.runs < kRpLandmarkRebuildRuns) return;
       lm.state = TmqRpLandmarks::kEmpty;
     }
-    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId, s->cost.turnSide);
+    if (lm.state == TmqRpLandmarks::kEmpty) tmq_rp_BuildLandmarks(&lm, origin.cellId, s->cost.turnSide, class4_open);
     if (lm.state != TmqRpLandmarks::kBuilt) return;
     // The link ends that end the run: those arriving at a point end's place
     // (its node on a border: the node of the other side as well, which the
@@ -376,9 +385,8 @@ struct Run {
     if (at < curEstimateCount && curEstimates[at].stamp == stamp) return curEstimates[at].value;
     int64_t e = -1;
     if (e < 0)
-      e = targets != nullptr
-              ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
-              : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
+      e = targets != nullptr ? std::max<int64_t>(0, tmq_rp_Heuristic(s->cost, to->x, to->y, goalX, goalY) - goalSlack)
+                             : tmq_rp_Heuristic(s->cost, to->x, to->y, destX, destY);
     if (at < curEstimateCount) curEstimates[at] = {stamp, static_cast<int32_t>(e)};
     return e;
   }
@@ -775,7 +783,7 @@ bool tmq_rp_AccessAllowed(uint32_t vehicle_flags, uint32_t request_flags, const 
   if (request_flags & kRpFlagIgnoreRules)
     return !tmq_rp_LinkKindFlag(link) && tmq_rp_LinkAccess(link) != 3 && vclass != 1;
   if (vclass == 2) return false;
-  if (vclass == 4) return (vehicle_flags & 0x0F000000u) != 0;
+  if (vclass == 4) return tmq_rp_VehicleClass4Open(vehicle_flags);
   return true;
 }
 
@@ -923,7 +931,7 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     run.start_landmarks(*ends.origin, oplace);
   }
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
-  s->heldTables.assign(s->heldCells.size(), nullptr);
+  if (s->heldTables.size() != s->heldCells.size()) s->heldTables.assign(s->heldCells.size(), nullptr);
   tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);
   run.turnsNonNegative = tmq_rp_TurnCostsNonNegative(s->cost);
   run.runStart = s->cellTables.clock + 1;
