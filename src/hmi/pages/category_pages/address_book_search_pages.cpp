@@ -281,10 +281,7 @@ int32_t tmq_hmi_S7_OnBeforeDraw(TmqUiHandle) {
 int32_t tmq_hmi_S7_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) {
-    if (id == static_cast<int32_t>(kSearchKey)) ho().searchKeyFlag = 1;
-    return 0;
-  }
+  if (KeyboardTookKey(id)) return 0;
   switch (id) {
     case kReturn:
       if (Method() == hmi_input::kHandwriting && ho().searchKeyFlag == 1 && !LayerShownId(kHwLayer)) {

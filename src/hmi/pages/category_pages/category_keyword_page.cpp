@@ -101,12 +101,7 @@ int32_t tmq_hmi_S41_OnTextChanged(TmqUiHandle box) {
 }
 
 void tmq_hmi_S41_OnSearchTimer() {
-  if (!StillScheduled()) return;
-  hmi_input::TmqInputState& input = in();
-  Copy(input.historyKeyword, hmi_input::kTextUnits, input.text);
-  const int32_t count = tmq_hmi_S41_RunSearch();
-  Copy(input.searchedText, hmi_input::kTextUnits, input.text);
-  FinishRun(count, true);
+  RunScheduledSearch(tmq_hmi_S41_RunSearch, true);
 }
 
 int32_t tmq_hmi_S41_OnClearKeyword(TmqUiHandle, int32_t* out) {
@@ -204,10 +199,7 @@ int32_t tmq_hmi_S41_OnBeforeDraw(TmqUiHandle) {
 int32_t tmq_hmi_S41_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) {
-    if (id == static_cast<int32_t>(kSearchKey)) ho().searchKeyFlag = 1;
-    return 0;
-  }
+  if (KeyboardTookKey(id)) return 0;
   switch (id) {
     case kReturn:
       ReturnOrReopenPad(kCatKindKeyword);

@@ -119,6 +119,21 @@ void FinishRun(int32_t count, bool topItem) {
   if (Typing()) Call(svc().redraw);
 }
 
+void RunScheduledSearch(int32_t (*run)(), bool topItem) {
+  if (!StillScheduled()) return;
+  hmi_input::TmqInputState& input = in();
+  Copy(input.historyKeyword, hmi_input::kTextUnits, input.text);
+  const int32_t count = run();
+  Copy(input.searchedText, hmi_input::kTextUnits, input.text);
+  FinishRun(count, topItem);
+}
+
+bool KeyboardTookKey(int32_t id) {
+  if (tmq_ui_HandleKeyboardKey(id) != 0) return false;
+  if (id == static_cast<int32_t>(kSearchKey)) ho().searchKeyFlag = 1;
+  return true;
+}
+
 void ChooseResult(int32_t index) {
   Choose(index);
   tmq_hmi_RecordKeyword();

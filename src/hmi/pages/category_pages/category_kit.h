@@ -57,6 +57,12 @@ bool StillScheduled();
 // After a run: the order by the sort setting, the no-results picture, the
 // list and the search state; a redraw when a key typed the text.
 void FinishRun(int32_t count, bool topItem);
+// The timer of a delayed search: when its page is still on top, the keyword
+// is kept, `run` searches, the searched text is kept and the run finished.
+void RunScheduledSearch(int32_t (*run)(), bool topItem);
+// The first step of an input page's OnCommand: true when the keyboard took
+// the key (the search key is remembered for the pad's return rule).
+bool KeyboardTookKey(int32_t id);
 
 // Records the keyword, then the pick callback or the point page B3.
 void ChooseResult(int32_t index);

@@ -170,12 +170,7 @@ int32_t tmq_hmi_S8_OnTextChanged(TmqUiHandle box) {
 }
 
 void tmq_hmi_S8_OnSearchTimer() {
-  if (!StillScheduled()) return;
-  hmi_input::TmqInputState& input = in();
-  Copy(input.historyKeyword, hmi_input::kTextUnits, input.text);
-  const int32_t count = tmq_hmi_S8_RunSearch();
-  Copy(input.searchedText, hmi_input::kTextUnits, input.text);
-  FinishRun(count, true);
+  RunScheduledSearch(tmq_hmi_S8_RunSearch, true);
 }
 
 int32_t tmq_hmi_S81_OnTextChanged(TmqUiHandle box) {
@@ -200,12 +195,7 @@ int32_t tmq_hmi_S81_OnTextChanged(TmqUiHandle box) {
 }
 
 void tmq_hmi_S81_OnSearchTimer() {
-  if (!StillScheduled()) return;
-  hmi_input::TmqInputState& input = in();
-  Copy(input.historyKeyword, hmi_input::kTextUnits, input.text);
-  const int32_t count = tmq_hmi_S81_RunSearch();
-  Copy(input.searchedText, hmi_input::kTextUnits, input.text);
-  FinishRun(count, false);
+  RunScheduledSearch(tmq_hmi_S81_RunSearch, false);
 }
 
 int32_t tmq_hmi_S8_OnClearKeyword(TmqUiHandle, int32_t* out) {
@@ -338,10 +328,7 @@ int32_t tmq_hmi_S8_OnBeforeDraw(TmqUiHandle) {
 int32_t tmq_hmi_S8_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) {
-    if (id == static_cast<int32_t>(kSearchKey)) ho().searchKeyFlag = 1;
-    return 0;
-  }
+  if (KeyboardTookKey(id)) return 0;
   switch (id) {
     case kReturn:
       ReturnOrReopenPad(kCatKindRoads);

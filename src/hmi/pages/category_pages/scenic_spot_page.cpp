@@ -140,10 +140,7 @@ void tmq_hmi_S9_OnAfterDraw(TmqUiHandle) { PlayTransition(); }
 int32_t tmq_hmi_S9_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) {
-    if (id == static_cast<int32_t>(kSearchKey)) ho().searchKeyFlag = 1;
-    return 0;
-  }
+  if (KeyboardTookKey(id)) return 0;
   if (id == kReturn) ReturnOrReopenPad(kCatKindScenic);
   if (id == kExit) Home();
   return 0;

@@ -66,12 +66,7 @@ int32_t clear_s412(TmqUiHandle) {
 }
 
 void run_timer(const Variant& v) {
-  if (!StillScheduled()) return;
-  hmi_input::TmqInputState& input = in();
-  Copy(input.historyKeyword, hmi_input::kTextUnits, input.text);
-  const int32_t count = v.run();
-  Copy(input.searchedText, hmi_input::kTextUnits, input.text);
-  FinishRun(count, true);
+  RunScheduledSearch(v.run, true);
 }
 void timer_s42() { run_timer(s42()); }
 void timer_s412() { run_timer(s412()); }
