@@ -182,6 +182,25 @@ TEST_F(KeywordPage, AChoiceOpensTheMapPageOfTheResultOrHandsItToThePicker) {
   EXPECT_EQ(g_world.opened.size(), 2u);
 }
 
+// Every page's list keeps its own row choice: back on S1 after the history
+// points page set up its list, S1's rows are chosen by S1 (a result with a
+// map page opens it; S2 would open the point page B3).
+TEST_F(KeywordPage, BackOnTheKeywordPageItsListChoosesItsOwnRowsAgain) {
+  g_world.results = {Result(u"天安门", 10), Result(u"中关村", 20, 1)};
+  OpenS1();
+  Refresh();
+  ASSERT_NE(OpenEntry(kSearchEntryS2), nullptr);
+  tmq_ui_Back(m_);
+  ASSERT_EQ(TopStem(), "S1");
+  TmqUiHandle list = Named("lstSearchResults");
+  ASSERT_NE(list, nullptr);
+  TmqListSelectFn select = reinterpret_cast<TmqListBoxOps*>(list)->GetSelectHandler(list);
+  ASSERT_NE(select, nullptr);
+  g_world.opened.clear();
+  select(list, nullptr, 1);
+  EXPECT_EQ(g_world.opened, std::vector<std::string>{"B01"});
+}
+
 TEST_F(KeywordPage, TheShareLinkUsesTheSmallerModulesForLongKeywords) {
   OpenS1();
   char link[256];

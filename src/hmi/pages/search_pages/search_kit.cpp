@@ -132,18 +132,15 @@ int32_t RunChangeHook(uint32_t box) {
 }
 
 namespace {
-int32_t (*g_click)(TmqUiHandle, TmqUiHandle, int32_t) = nullptr;
-int32_t on_row(TmqUiHandle list, TmqUiHandle row, int32_t index) {
-  return g_click != nullptr ? g_click(list, row, index) : 0;
-}
 int32_t poll(TmqUiEvent* event) { return tmq_sys_PollInput(event); }
 }  // namespace
 
+// Each page's list widget keeps its own row choice, so a page on top again
+// chooses its rows with its own handler.
 void SetUpList(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle),
                int32_t (*click)(TmqUiHandle, TmqUiHandle, int32_t), int32_t forwarding) {
-  g_click = click;
-  tmq_ui_SetupListWidget(kResultList, tmq_ui_GetListCurrentItem(kResultList, 1), count, fill, 0, 0,
-                         click != nullptr ? on_row : nullptr, poll, forwarding);
+  tmq_ui_SetupListWidget(kResultList, tmq_ui_GetListCurrentItem(kResultList, 1), count, fill, 0, 0, click, poll,
+                         forwarding);
 }
 
 TmqUiHandle Child(TmqUiHandle row, const char* name) {
