@@ -134,6 +134,11 @@ bool KeyboardTookKey(int32_t id) {
   return true;
 }
 
+void OpenDistrictPicker() {
+  SetSettingI32(kSetSearchDistrict, SearchDistrict());
+  Open("S0");
+}
+
 void ChooseResult(int32_t index) {
   Choose(index);
   tmq_hmi_RecordKeyword();

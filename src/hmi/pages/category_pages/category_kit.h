@@ -69,6 +69,8 @@ void ChooseResult(int32_t index);
 // Return: with the handwriting method, no results of the kind, the search
 // key pressed and the pad hidden, the pad is shown again and the page stays.
 void ReturnOrReopenPad(int32_t kind);
+// The switch-city buttons: the picker S0 opens on the current search district.
+void OpenDistrictPicker();
 // Opens one of these pages by its page name.
 void OpenCategoryPage(const char* name);
 // The first steps of every input page's OnInput.

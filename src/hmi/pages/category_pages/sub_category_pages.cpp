@@ -250,8 +250,7 @@ int32_t tmq_hmi_S42_OnCommand(TmqUiHandle widget) {
       break;
     case kSwitchCity1:
     case kSwitchCity2:
-      SetSettingI32(kSetSearchDistrict, SearchDistrict());
-      Open("S0");
+      OpenDistrictPicker();
       break;
     default:
       break;
