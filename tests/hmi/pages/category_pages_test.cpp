@@ -904,5 +904,27 @@ TEST_F(CategoryPages, EachLayoutHoldsWhatItsPageBinds) {
   }
 }
 
+// S42 and S81 share one command step: return goes back, exit goes home and
+// both switch-city buttons open the district picker.
+TEST_F(PoiCategoryPage, TheInputPagesButtonsGoBackHomeAndToThePicker) {
+  MakeTree(2);
+  for (const char* page : {"S42", "S81"}) {
+    SCOPED_TRACE(page);
+    for (const char* button : {"btnReturn", "btnExit", "btnSwitchCity1", "btnSwitchCity2"}) {
+      SCOPED_TRACE(button);
+      g.opened.clear();
+      g.backs = g.homes = 0;
+      ASSERT_NE(Open(page), nullptr);
+      ASSERT_EQ(TopStem(), page);
+      Click(button);
+      const std::string b = button;
+      EXPECT_EQ(g.backs, b == "btnReturn" ? 1 : 0);
+      EXPECT_EQ(g.homes, b == "btnExit" ? 1 : 0);
+      EXPECT_EQ(!g.opened.empty() && g.opened.back() == "S0", b.rfind("btnSwitchCity", 0) == 0);
+      while (TopStem() == page || TopStem() == "S0") tmq_ui_Back(m_);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cattest

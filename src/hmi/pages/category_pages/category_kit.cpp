@@ -139,6 +139,30 @@ void OpenDistrictPicker() {
   Open("S0");
 }
 
+// The command ids of those input pages' own buttons.
+enum : int32_t { kReturn = 1, kExit = 2, kSwitchCity1 = 3, kSwitchCity2 = 4 };
+
+int32_t InputPageCommand(TmqUiHandle widget) {
+  if (widget == nullptr) return -1;
+  const int32_t id = IdOf(widget);
+  if (tmq_ui_HandleKeyboardKey(id) == 0) return 0;
+  switch (id) {
+    case kReturn:
+      Back(kTransBack);
+      break;
+    case kExit:
+      Home();
+      break;
+    case kSwitchCity1:
+    case kSwitchCity2:
+      OpenDistrictPicker();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
 void ChooseResult(int32_t index) {
   Choose(index);
   tmq_hmi_RecordKeyword();

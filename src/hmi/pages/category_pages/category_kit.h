@@ -71,6 +71,9 @@ void ChooseResult(int32_t index);
 void ReturnOrReopenPad(int32_t kind);
 // The switch-city buttons: the picker S0 opens on the current search district.
 void OpenDistrictPicker();
+// OnCommand of an input page without its own return rule: the keyboard's keys,
+// return goes back, exit goes home, the switch-city buttons open the picker.
+int32_t InputPageCommand(TmqUiHandle widget);
 // Opens one of these pages by its page name.
 void OpenCategoryPage(const char* name);
 // The first steps of every input page's OnInput.

@@ -346,23 +346,4 @@ int32_t tmq_hmi_S8_OnCommand(TmqUiHandle widget) {
   return 0;
 }
 
-int32_t tmq_hmi_S81_OnCommand(TmqUiHandle widget) {
-  if (widget == nullptr) return -1;
-  const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) return 0;
-  switch (id) {
-    case kReturn:
-      Back(kTransBack);
-      break;
-    case kExit:
-      Home();
-      break;
-    case kSwitchCity1:
-    case kSwitchCity2:
-      OpenDistrictPicker();
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
+int32_t tmq_hmi_S81_OnCommand(TmqUiHandle widget) { return InputPageCommand(widget); }
