@@ -16,6 +16,7 @@
 #include "core/base_api.h"
 #include "core/core_fixture.h"
 #include "core/dal_services.h"
+#include "support/scratch_dir.h"
 #include "dal/data_path/data_service.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/unit_cache.h"
@@ -55,9 +56,7 @@ int32_t Le32(const std::vector<uint8_t>& b, size_t at) { return ByteSpan(b.data(
 
 std::string FreshDir(const std::string& tag) {
   std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/core_tmp/dal_" + tag + "_" + std::to_string(getpid());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return navi_test::ScratchDir(dir);
 }
 
 using CountFn = int (*)(const char*);

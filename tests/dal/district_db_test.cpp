@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
 #include "dal/aux_db/district_db.h"
@@ -28,7 +29,7 @@ std::string temp_path(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string dir = std::string(NAVI_TEST_BINARY_DIR) + "/dal_tmp/district_" + info->name() + "_" +
                     std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
+  if (!std::filesystem::exists(dir)) navi_test::ScratchDir(dir);
   return dir + "/" + name;
 }
 

@@ -18,6 +18,7 @@
 #include "dal/data_path/work_area_setup.h"
 #include "support/map_format_fields.h"
 #include "dal/base/grid.h"
+#include "support/scratch_dir.h"
 
 #ifdef NAVI_HAVE_MAPC
 #include "mapc/cell_builder.h"
@@ -32,9 +33,7 @@ inline std::string fresh_dir(const std::string& tag) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string base = std::string(NAVI_TEST_BINARY_DIR) + "/dal_tmp/engine_" + tag + "_" + info->name() + "_" +
                      std::to_string(::getpid());
-  std::filesystem::remove_all(base);
-  std::filesystem::create_directories(base);
-  return base;
+  return navi_test::ScratchDir(base);
 }
 
 inline std::vector<uint8_t> read_file(const std::string& path) {

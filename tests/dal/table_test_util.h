@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "dal/table_store/table_store.h"
+#include "support/scratch_dir.h"
 
 namespace dal_test {
 
 inline std::string fresh_dir(const std::string& tag) {
   std::string base = std::string(NAVI_TEST_BINARY_DIR) + "/dal_tmp/" + tag + "_" + std::to_string(::getpid());
-  std::filesystem::remove_all(base);
-  std::filesystem::create_directories(base);
-  return base + "/";
+  return navi_test::ScratchDir(base) + "/";
 }
 
 struct WorkArea {
