@@ -112,6 +112,33 @@ struct GlMap {
     const int32_t y = static_cast<int32_t>(std::lround(view.lat * kUnits));
     return tmq_tile_UpdateView(r, x, y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2, kScale, 0, 1);
   }
+  // Meshes uploaded to the GL so far, over every record array of the scene.
+  int32_t UploadedRecords() const {
+    const TmqGlMapScene* s = Scene();
+    int32_t n = 0;
+    for (int a = 0; s != nullptr && a < kGlSceneRecordArrays; ++a)
+      for (int32_t i = 0; i < s->recordCounts[a]; ++i) n += s->records[a][i].vertexBuffer != 0 ? 1 : 0;
+    return n;
+  }
+  // Frames until the view has settled: the first frame asks for the cells'
+  // meshes and the next ones take them over within each frame's time budget,
+  // so on a busy machine that takes more frames. Settled is a frame that ran
+  // out of no budget and took no mesh over.
+  void Settle() {
+    SettleBy([this] { return Frame() == 0; });
+  }
+  // The same through another frame path; `frame` is false on a failed frame.
+  template <typename FrameFn>
+  void SettleBy(FrameFn frame) {
+    int32_t before = -1;
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(frame()) << "frame " << i;
+      const int32_t now = UploadedRecords();
+      const bool outOfBudget = r->context != nullptr && (r->context->flags & kGlFrameLatch) != 0;
+      if (i >= 2 && now == before && !outOfBudget) return;
+      before = now;
+    }
+  }
   std::array<uint8_t, 4> Pixel(int x, int y) {
     std::array<uint8_t, 4> p{};
     TmqGlContext* c = engine.glContext;
@@ -245,7 +272,7 @@ class ShaTinGlMap : public ShaTinSuite {
     ASSERT_NE(area, nullptr);
     GlMap m;
     if (m.Start(*dir_, centre, api) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0) << "frame " << i;
+    m.Settle();
     int areaRecords = 0;
     for (int32_t i = 0; i < m.Scene()->recordCounts[1]; ++i)
       areaRecords += m.Scene()->records[1][i].vertexBuffer != 0 ? 1 : 0;
@@ -298,7 +325,7 @@ class ShaTinGlMap : public ShaTinSuite {
       GTEST_SKIP() << "EGL gives no OpenGL ES context here";
     ASSERT_NE(m.Scene(), nullptr) << "the GL start makes the map scene";
     // The first frame asks for the cells' meshes, the next takes them over and draws them.
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0) << "frame " << i;
+    m.Settle();
     int motorwayRecords = 0;
     for (int32_t i = 0; i < m.Scene()->recordCounts[0]; ++i)
       motorwayRecords += m.Scene()->records[0][i].vertexBuffer != 0 ? 1 : 0;
@@ -374,7 +401,7 @@ TEST_F(ShaTinGlMap, TwoTileWorkersBuildTheRoadAndAreaCells) {
   {
     GlMap m;
     if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0);
+    m.Settle();
     for (int y = 2; y < kHeight; y += 4)
       for (int x = 2; x < kWidth; x += 4) alone.push_back(m.Pixel(x, y));
   }
@@ -718,7 +745,8 @@ TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
   m.r->renderMode &= ~3u;  // a software window
   m.r->glScene.composeMap = 1;
   std::string err;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+  m.SettleBy([&] { return m.software.Draw(m.view, &err); });
+  ASSERT_EQ(err, "");
   EXPECT_EQ(m.r->glScene.glMapRefused, 0);
   const map_render::Image img = m.software.Pixels();
   // Over a grid of the window: the GL picture (symbols drawn after the map may cover some of it)
@@ -746,7 +774,7 @@ TEST_F(ShaTinGlMap, MissingBuilderGivesAnEmptyFrame) {
   if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
     GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.Scene()->builders.line = m.Scene()->builders.area = m.Scene()->builders.plus = nullptr;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Frame(), 0);
+  m.Settle();
   const Rgb background = Bgr(tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow));
   for (int y = 10; y < kHeight; y += 40)
     for (int x = 10; x < kWidth; x += 40) EXPECT_TRUE(Near(m.Pixel(x, y), background, 12)) << x << "," << y;
