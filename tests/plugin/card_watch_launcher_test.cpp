@@ -43,11 +43,11 @@ plat::LRESULT ShellProc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM
   return plat::DefWindowProc(h, m, w, l);
 }
 
-// A hard link where the file system allows it, else a copy.
-void Link(const fs::path& from, const fs::path& to) {
+// A hard link: the folder lies beside the built device, on its file system.
+bool Link(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::create_hard_link(from, to, ec);
-  if (ec) fs::copy_file(from, to, ec);
+  return !ec;
 }
 
 class CardWatchDevice : public ::testing::Test {
@@ -57,8 +57,8 @@ class CardWatchDevice : public ::testing::Test {
     if (!fs::exists(device / "Varnoth") || !fs::exists(device / "VarnothSCH.so") ||
         !fs::exists(device / "NaviResFile" / "NaviConfig.dll"))
       GTEST_SKIP() << "device not built: " << device;
-    char tmpl[] = "/tmp/card-watch-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (device.parent_path() / "card-watch-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     launcher_run::PrivateDevice(dir_.string(), NAVI_DEVICE_DATA_DIR);
     // The program folder: the built one, but for a configuration of the test's own.
@@ -66,11 +66,13 @@ class CardWatchDevice : public ::testing::Test {
     fs::create_directories(program_ / "NaviResFile");
     // Libraries are loaded only from inside the program folder: the files are
     // linked in, not pointed to.
+    bool linked = true;
     for (const auto& e : fs::directory_iterator(device))
-      if (e.is_regular_file()) Link(e.path(), program_ / e.path().filename());
+      if (e.is_regular_file()) linked = Link(e.path(), program_ / e.path().filename()) && linked;
     for (const auto& e : fs::directory_iterator(device / "NaviResFile"))
       if (e.is_regular_file() && e.path().filename() != "NaviConfig.dll")
-        Link(e.path(), program_ / "NaviResFile" / e.path().filename());
+        linked = Link(e.path(), program_ / "NaviResFile" / e.path().filename()) && linked;
+    if (!linked) GTEST_SKIP() << "the device's files cannot be linked beside it";
     const std::string container = Slurp((device / "NaviResFile" / "NaviConfig.dll").string());
     std::vector<uint8_t> record(shelldata::kConfigSize);
     ASSERT_EQ(0, tmq_hmi_ParseConfigContainer(reinterpret_cast<const uint8_t*>(container.data()), container.size(),
