@@ -12,7 +12,16 @@
 
 namespace plat {
 
-enum class ObjectKind : uint32_t { kThread = 1, kEvent, kNamedEvent, kMapping, kProcess, kRunningProcess };
+enum class ObjectKind : uint32_t {
+  kThread = 1,
+  kEvent,
+  kNamedEvent,
+  kMapping,
+  kProcess,
+  kRunningProcess,
+  kMsgQueue,
+  kDeviceRequest,
+};
 
 // Base of every handle object. Signal state is read and changed under
 // wait_mutex(); every change that may release a waiter calls notify_waiters().

@@ -119,6 +119,7 @@ intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lPa
                  ? 0
                  : 1;
     case kMsgDeviceChange:
+      tmq_plugin_OnDeviceChange(wParam, lParam);
       return 0;
     case plat::WM_COPYDATA:
       return tmq_plugin_TakeRequest(wParam, lParam) ? 0 : 1;
@@ -257,10 +258,12 @@ NAVI_EXPORT int tmq_plugin_Init(TmqContext* context) {
   tmq_plugin_RegisterVoiceCallbacks();
   tmq_plugin_InitSharedMessages();
   apply_voice_mode(voice);
+  tmq_plugin_SetCardWatch(1);
   return kInitKeepCalling;
 }
 
 NAVI_EXPORT int tmq_plugin_Uninit(TmqContext*) {
+  tmq_plugin_SetCardWatch(0);
   TmqContext* context = tmq_plugin_GetContext();
   auto* block = context ? static_cast<uint8_t*>(context->pluginState) : nullptr;
   if (!block) return kEntryHandledNot;

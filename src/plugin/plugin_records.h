@@ -95,10 +95,11 @@ struct TmqPluginWork {
   uint8_t request[2996] = {};
   int32_t pttFlag = 0;
   uint32_t consoleMessage = 0;
-  int32_t cardLostCount = 0;
-  int32_t demoState = 0;
-  int32_t watcherQueue = 0;
-  int32_t watcherStop = 0;
+  // The storage-card watch (card_watch.h); its thread and the UI thread share these.
+  std::atomic<int32_t> cardLostCount{0};  // above 0 while the card is gone
+  std::atomic<int32_t> demoState{0};      // 1 a simulated drive paused by the loss, 2 it was paused before
+  std::atomic<TmqPluginHandle> watcherQueue{nullptr};
+  std::atomic<int32_t> watcherStop{0};  // 0 run, 1 stop asked, 2 stopped
   double storedPoint[2] = {};
   int32_t storedPreference = 0;
   int32_t requestCode = 0;                 // result of the last request's parse

@@ -42,6 +42,8 @@ uint32_t tmq_plugin_CardReprobePauseMs(const TmqPluginVariant& variant, int32_t 
   return kCardPauseBaseMs + kCardPauseBaseMs * static_cast<uint32_t>((word / 10) % 10);
 }
 
+bool tmq_plugin_SavesLocatorOnCardLoss(const TmqPluginVariant& variant) { return variant.deadReckoning; }
+
 uint32_t tmq_plugin_PositionStepTimeoutMs(const TmqPluginVariant& variant, int inputMode, uint8_t protocolFlags) {
   if (!variant.stepAfterEveryPush) return inputMode == kReplayInputMode ? kStepTimeoutMs : 0;
   return (protocolFlags / 10) % 10 > 1 ? kStepTimeoutFastMs : kStepTimeoutMs;

@@ -49,6 +49,9 @@ const TmqPluginVariant& tmq_plugin_VariantOf(TmqPluginVariantKind kind);
 
 // The pause before a removed card is probed again, for a setting word.
 uint32_t tmq_plugin_CardReprobePauseMs(const TmqPluginVariant& variant, int32_t settingWord);
+// Whether the dead-reckoning locator goes to the resident flash before the
+// exit after a storage-card loss.
+bool tmq_plugin_SavesLocatorOnCardLoss(const TmqPluginVariant& variant);
 // The time-out of message 1030 after a position push, or 0 when this push
 // sends none; protocolFlags is configuration byte 1277.
 uint32_t tmq_plugin_PositionStepTimeoutMs(const TmqPluginVariant& variant, int inputMode, uint8_t protocolFlags);

@@ -23,6 +23,7 @@
 #include "plugin/loc_slots.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_variant.h"
+#include "plugin/shell_exit.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
 #include "util/md5.h"
@@ -430,7 +431,7 @@ int tmq_plugin_OnStandbyTopmost(uint32_t message, uintptr_t wParam, intptr_t) {
     if (wParam == 0) {
       if (!tmq_plugin_CanWriteCard()) {
         // The card went while the unit slept: navigation cannot go on.
-        if (plat::HWND w = main_window()) plat::PostMessage(w, plat::WM_CLOSE, 0, 0);
+        tmq_plugin_SaveAndExitToShell(0);
         return 1;
       }
       TmqPortApi* port = tmq_plugin_PortApi();
