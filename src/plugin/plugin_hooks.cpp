@@ -3,13 +3,19 @@
 #include "plugin/plugin_hooks.h"
 
 #include <atomic>
+#include <cstring>
+#include <string>
 
+#include "core/api_tables.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/startup/host_app.h"
 #include "platform/message.h"
 #include "platform/window.h"
+#include "plugin/dead_reckoning/dr_report.h"
 #include "plugin/dead_reckoning/dr_state.h"
+#include "plugin/dead_reckoning/ins_frames.h"
 #include "plugin/head_unit.h"
+#include "plugin/loc_slots.h"
 #include "plugin/page_creation.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_variant.h"
@@ -25,6 +31,18 @@ constexpr int kEventGuidanceCancelled = 8;
 constexpr int kZoomWidgetFirst = 2012017;
 constexpr int kZoomWidgetLast = 2012020;
 constexpr int kRunStateInFront = 29;  // byte of the run-state record: the engine holds the front
+
+// The navigation state of the map view (map operation 10): 2 in a simulated drive.
+constexpr int kMapOpNaviState = 10;
+constexpr int kNaviSimulated = 2;
+// The display record's dead-reckoning state while only the sensors steer.
+constexpr int16_t kDrReckoning = 2;
+// Positioning's last GPS record: satellites in use and the valid flag.
+constexpr int kLocSlotRawInput = 9;
+constexpr int16_t kFewestSatellites = 3;
+// HMI services: the images of a button; the string table's UTF-16 compare.
+constexpr int kServiceSlotButtonImages = 20;
+constexpr int kStringSlotCompareWide = 5;
 
 std::atomic<bool> g_mapPageSeen{false};
 
@@ -46,6 +64,47 @@ void set_flag(int index, uint8_t value) {
 void post_registered(const char16_t* name) {
   const plat::UINT message = plat::RegisterWindowMessage(name);
   if (message) plat::PostMessage(plat::HWND_BROADCAST, message, 0, 0);
+}
+
+int navi_state(const TmqFn* mapOps) {
+  TmqFn op = nullptr;
+  if (mapOps) {
+    op = mapOps[kMapOpNaviState];
+  } else if (auto* map = static_cast<TmqHcMapApi*>(tmq_plugin_GetInterface(TMQ_ID_MAP))) {
+    op = reinterpret_cast<TmqFn>(map->slot[kMapOpNaviState]);
+  }
+  return op ? reinterpret_cast<int (*)()>(op)() : 0;
+}
+
+// A valid fix with at least three satellites in use.
+bool good_fix() {
+  using RawInputFn = int (*)(int16_t*, int16_t*, void*, void*, void*, void*);
+  auto raw = tmq_plugin_LocSlot<RawInputFn>(tmq_plugin_LocApi(), kLocSlotRawInput);
+  int16_t satellites = 0, valid = 0;
+  if (!raw || raw(&satellites, &valid, nullptr, nullptr, nullptr, nullptr) != 0) return false;
+  return valid == 1 && satellites >= kFewestSatellites;
+}
+
+void set_button_images(uint32_t id, const char* name, uint32_t picture) {
+  auto* services = static_cast<TmqHmiServiceApi*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_SERVICES));
+  using Fn = int32_t (*)(uint32_t, const char*, uint32_t);
+  if (auto fn = services ? reinterpret_cast<Fn>(services->slot[kServiceSlotButtonImages]) : nullptr)
+    fn(id, name, picture);
+}
+
+// The typed text of the input record is the hidden code.
+bool typed_hidden_code(const uint8_t* input) {
+  namespace ki = keyword_input;
+  constexpr size_t kUnits = sizeof ki::kHiddenCode / sizeof ki::kHiddenCode[0];  // with the terminator
+  char16_t typed[kUnits + 1] = {};
+  // At most one unit more than the code: a longer text does not match.
+  std::memcpy(typed, input + ki::kText, sizeof typed);
+  typed[kUnits] = 0;
+  auto* strings = static_cast<TmqHmiStringApi*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STRINGS));
+  using CompareFn = int (*)(const char16_t*, const char16_t*);
+  if (auto compare = strings ? reinterpret_cast<CompareFn>(strings->slot[kStringSlotCompareWide]) : nullptr)
+    return compare(typed, ki::kHiddenCode) == 0;
+  return std::u16string(typed) == ki::kHiddenCode;
 }
 
 template <typename Fn>
@@ -107,7 +166,34 @@ intptr_t tmq_plugin_OnReplan(int, int, int) {
 intptr_t tmq_plugin_OnStartupResources(char*) { return kNotHandled; }
 intptr_t tmq_plugin_OnLoadLayers(void*, void*, void*) { return kNotHandled; }
 intptr_t tmq_plugin_OnLoadMainResources(void*, void*) { return kNotHandled; }
-intptr_t tmq_plugin_OnDrReport() { return kNotHandled; }
+intptr_t tmq_plugin_OnDrReport(void*, void*, int32_t, void*, int32_t, int32_t, int32_t) {
+  tmq_plugin_DrTextReport();
+  return kNotHandled;
+}
+
+intptr_t tmq_plugin_UpdateGpsIcons(const TmqFn* mapOps, intptr_t, void*) {
+  namespace gi = gps_icons;
+  uint32_t button = gi::kFixButton, image = gi::kFixImage;
+  if (navi_state(mapOps) == kNaviSimulated) {
+    button = gi::kSimulatedButton, image = gi::kSimulatedImage;
+  } else if (tmq_plugin_IsDrActive() && tmq_plugin_DrDisplay().source == kDrReckoning) {
+    button = gi::kReckonedButton, image = gi::kReckonedImage;
+  } else if (!good_fix()) {
+    button = gi::kNoFixButton, image = gi::kNoFixImage;
+  }
+  set_button_images(gi::kButtonId, "btnGpsSignal", button);
+  set_button_images(gi::kImageId, "imgGpsSignal", image);
+  return 0;
+}
+
+intptr_t tmq_plugin_OnKeywordHook(void*, void*, intptr_t, intptr_t) {
+  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
+  const auto* input = entries ? static_cast<const uint8_t*>(entries[keyword_input::kStateEntry]) : nullptr;
+  if (!input || input[keyword_input::kTyping] != 1 || !tmq_plugin_TopPageIs("S1")) return kNotHandled;
+  if (!typed_hidden_code(input)) return kNotHandled;
+  tmq_plugin_ToggleDrOverlay();
+  return 0;
+}
 
 intptr_t tmq_plugin_IsBackground(uint8_t* out) {
   uint8_t background = 0;
@@ -145,7 +231,11 @@ void tmq_plugin_InstallHooks() {
   h[4] = as_hook(&tmq_plugin_OnSettingChanged);
   h[15] = as_hook(&tmq_plugin_OnVariantCheck);
   h[21] = as_hook(&tmq_plugin_OnPositionEvent);
-  if (variant.drHooks) h[23] = as_hook(&tmq_plugin_OnDrReport);
+  if (variant.drHooks) {
+    h[22] = as_hook(&tmq_plugin_UpdateGpsIcons);
+    h[23] = as_hook(&tmq_plugin_OnDrReport);
+    h[24] = as_hook(&tmq_plugin_OnKeywordHook);
+  }
   h[25] = as_hook(&tmq_plugin_OnReplan);
   h[33] = as_hook(&tmq_plugin_OnStartupResources);
   h[34] = as_hook(&tmq_plugin_OnLoadLayers);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "hmi_fixture.h"
+#include "plugin/plugin_state.h"
 #include "util/md5.h"
 
 using namespace hmitest;
@@ -49,6 +50,13 @@ class ParamFiles : public HmiTest {
     g_poiNull = false;
     tmq_hmi_Params().services.getPoiOrder = GetPoiOrder;
     tmq_hmi_Params().services.setPoiOrder = SetPoiOrder;
+    // The head-unit plug-in's state with its flag block, the customer block.
+    plugin_.flags = flags_;
+    ctx_->pluginState = &plugin_;
+  }
+  void TearDown() override {
+    ctx_->pluginState = nullptr;
+    HmiTest::TearDown();
   }
   // Starts again as a new run would: the record cleared, the same files.
   void NewRun() {
@@ -65,6 +73,9 @@ class ParamFiles : public HmiTest {
     return s;
   }
   std::vector<uint8_t> SettingsCopy() { return std::vector<uint8_t>(Settings(), Settings() + hs::kSize); }
+
+  TmqPluginState plugin_{};
+  uint8_t flags_[kHmiCustomBlockSize] = {};
 };
 
 }  // namespace
@@ -143,7 +154,7 @@ TEST_F(ParamFiles, CustomFlagAloneTouchesOnlyTheCustomerFile) {
   const std::vector<uint8_t> restrict = Read(Param("RestrictParams.qvd"));
   std::filesystem::remove(Param("CustomParams.qvd"));
   Settings()[hs::kRoutePreference] = 8;
-  tmq_hmi_Params().custom[0] = 42;
+  flags_[0] = 42;
   tmq_hmi_SaveNaviParams(kHmiSaveCustom);
   const std::vector<uint8_t> custom = Read(Param("CustomParams.qvd"));
   ASSERT_EQ(custom.size(), kHeader + 1024u);
@@ -302,7 +313,7 @@ TEST_F(ParamFiles, RestrictionAndCustomerTablesSurviveDamage) {
   tmq_hmi_LoadNaviParams();
   TmqHmiParams& p = tmq_hmi_Params();
   p.restrictions[0] = 1;
-  p.custom[1] = 2;
+  flags_[1] = 2;
   tmq_hmi_SaveRestrictParams();
   tmq_hmi_SaveCustomParams();
   for (const char* name : {"RestrictParams.qvd", "CustomParams.qvd"}) {
@@ -311,16 +322,49 @@ TEST_F(ParamFiles, RestrictionAndCustomerTablesSurviveDamage) {
     Write(Param(name), f);
   }
   p.restrictions[0] = 9;
-  p.custom[1] = 9;
+  flags_[1] = 9;
   EXPECT_EQ(tmq_hmi_LoadRestrictParams(), -1);
   EXPECT_EQ(tmq_hmi_LoadCustomParams(), 0);
   EXPECT_EQ(p.restrictions[0], 9) << "table unchanged";
-  EXPECT_EQ(p.custom[1], 9) << "block unchanged";
+  EXPECT_EQ(flags_[1], 9) << "block unchanged";
   EXPECT_TRUE(Exists(Param("RestrictParams.qvd.bad")));
   EXPECT_TRUE(Exists(Param("CustomParams.qvd.bad")));
   std::filesystem::remove(Param("CustomParams.qvd"));
   EXPECT_EQ(tmq_hmi_LoadCustomParams(), 0);
   EXPECT_EQ(Read(Param("CustomParams.qvd")).size(), kHeader + 1024u) << "a missing customer file is written";
+}
+
+TEST_F(ParamFiles, TheCustomerFileCarriesThePluginsFlagBlockAcrossARun) {
+  config_[1228] = 1;
+  tmq_hmi_LoadNaviParams();  // first start: the files are written
+  flags_[3] = 1;
+  flags_[7] = 1;
+  flags_[1023] = 0x5A;
+  tmq_hmi_SaveNaviParams(kHmiSaveCustom);
+  const std::vector<uint8_t> file = Read(Param("CustomParams.qvd"));
+  ASSERT_EQ(file.size(), kHeader + 1024u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(file.data() + kUdHeaderKindName), "CustomParams");
+  EXPECT_EQ(rd_u32(file.data() + kUdHeaderVersionA), 201306u);
+  EXPECT_EQ(rd_u32(file.data() + kUdHeaderVersionB), 1u);
+  EXPECT_TRUE(std::equal(flags_, flags_ + 1024, file.begin() + kHeader)) << "the body is the flag block";
+
+  // The next run: the plug-in's new block is zero until the start-up loads it.
+  NewRun();
+  std::fill(std::begin(flags_), std::end(flags_), 0);
+  tmq_hmi_LoadNaviParams();
+  EXPECT_EQ(flags_[3], 1);
+  EXPECT_EQ(flags_[7], 1);
+  EXPECT_EQ(flags_[1023], 0x5A);
+
+  // Without the plug-in's state there is no block to load or save.
+  ctx_->pluginState = nullptr;
+  std::filesystem::remove(Param("CustomParams.qvd"));
+  EXPECT_EQ(tmq_hmi_SaveCustomParams(), -1);
+  EXPECT_EQ(tmq_hmi_LoadCustomParams(), -1);
+  EXPECT_FALSE(Exists(Param("CustomParams.qvd")));
+  plugin_.flags = nullptr;
+  ctx_->pluginState = &plugin_;
+  EXPECT_EQ(tmq_hmi_SaveCustomParams(), -1) << "a state without a flag block";
 }
 
 TEST_F(ParamFiles, QueryHistoryIsClearedWhenDamaged) {

@@ -34,7 +34,7 @@ struct BuildCase {
   const char16_t* foreignDayNightMessage;
   bool keysToPlugin;
   bool saveHookWithholds;   // hook 41 answers the dead-reckoning flag
-  bool drawsReport;         // hook 23 is the report drawer, not the empty hook
+  bool drawsReport;         // hooks 22, 23, 24: GPS icons, report drawer, keyword code
   bool backgroundAnswered;  // hook 3 answers the last test itself
   bool topmostInFlagByte;   // "QZ_NAVI_TOPMOST" lands in flag byte 5
   bool clearsSettingsByte5;
@@ -213,11 +213,17 @@ TEST_P(PluginBuild, HooksBehindTheTable) {
   LoadedBuild b(c);
   ASSERT_TRUE(b.ready()) << c.path;
   const TmqFn empty = b.hook(2);
-  // Icons and keyword codes stay with the engine in every build here.
-  EXPECT_EQ(reinterpret_cast<HookFn>(b.hook(22))(), -1);
-  EXPECT_EQ(reinterpret_cast<HookFn>(b.hook(24))(), -1);
-  EXPECT_EQ(reinterpret_cast<HookFn>(b.hook(23))(), -1);
+  // The GPS icons, the keyword code and the report drawer are the
+  // dead-reckoning build's; the others leave them to the engine.
+  EXPECT_EQ(b.hook(22) != empty, c.drawsReport);
   EXPECT_EQ(b.hook(23) != empty, c.drawsReport);
+  EXPECT_EQ(b.hook(24) != empty, c.drawsReport);
+  using IconsFn = intptr_t (*)(const TmqFn*, intptr_t, void*);
+  EXPECT_EQ(reinterpret_cast<IconsFn>(b.hook(22))(nullptr, 0, nullptr), c.drawsReport ? 0 : -1);
+  using KeywordFn = intptr_t (*)(void*, void*, intptr_t, intptr_t);
+  EXPECT_EQ(reinterpret_cast<KeywordFn>(b.hook(24))(nullptr, nullptr, 0, 0), -1) << "no code typed";
+  using FrameFn = intptr_t (*)(void*, void*, int32_t, void*, int32_t, int32_t, int32_t);
+  EXPECT_EQ(reinterpret_cast<FrameFn>(b.hook(23))(nullptr, nullptr, 0, nullptr, 0, 0, 0), -1);
 
   // Hook 41 withholds saves only in the dead-reckoning build, with flag byte 3 at 0.
   b.flags()[kFlagDeadReckoning] = 0;

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "core/context.h"
 #include "core/shell/config_fields.h"
 #include "core/shell/hmi_blocks.h"
 #include "hmi/config_fields.h"
 #include "hmi/settings/settings_record.h"
 #include "platform/file.h"
+#include "plugin/plugin_state.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_file_api.h"
 #include "util/byte_io.h"
@@ -52,6 +54,13 @@ uint8_t cfg_u8(int at) {
 }
 
 bool custom_enabled() { return cfg_u8(hmi_conf::kCustomParams) != 0; }
+
+// The customer block is the head-unit plug-in's flag block, reached through
+// the plug-in state (HMI data block 12); null while no plug-in hangs one.
+uint8_t* custom_block() {
+  auto* state = static_cast<TmqPluginState*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_PLUGIN_STATE));
+  return state ? state->flags : nullptr;
+}
 
 int call_hook(int number, intptr_t a) {
   TmqFn fn = tmq_hmi_Hook(number);
@@ -352,14 +361,17 @@ int tmq_hmi_LoadNaviParams() {
 }
 
 int tmq_hmi_SaveCustomParams() {
-  return save_whole(kHmiCustomParamsFile, kHmiCustomParamsKind, kHmiOneVersionB, holder().params.custom,
-                    kHmiCustomBlockSize) == kHmiParamsOk
+  const uint8_t* block = custom_block();
+  if (block == nullptr) return kHmiParamsFailed;
+  return save_whole(kHmiCustomParamsFile, kHmiCustomParamsKind, kHmiOneVersionB, block, kHmiCustomBlockSize) ==
+                 kHmiParamsOk
              ? kHmiParamsOk
              : kHmiParamsNoFile;
 }
 
 int tmq_hmi_LoadCustomParams() {
-  TmqHmiParams& p = holder().params;
+  uint8_t* target = custom_block();
+  if (target == nullptr) return kHmiParamsFailed;
   char path[kPathCapacity];
   if (!path_of(path, kHmiCustomParamsFile)) return kHmiParamsNoFile;
   void* f = nullptr;
@@ -367,7 +379,7 @@ int tmq_hmi_LoadCustomParams() {
   if (found == Found::kMissing) return tmq_hmi_SaveCustomParams();
   uint8_t block[kHmiCustomBlockSize];
   if (found == Found::kIntact && read_body(f, 0, block, sizeof block)) {
-    std::memcpy(p.custom, block, sizeof block);
+    std::memcpy(target, block, sizeof block);
     tmq_ud_FileClose(f);
   } else {
     set_aside(f, path);  // the block in memory stays as it is

@@ -1,6 +1,6 @@
 // The HMI's parameter files in "NaviParamsFile" under the parameter root: the
 // settings with the map mode record and the POI class order
-// ("NaviParams.qvd"), the customer block, the restriction table, the query
+// ("NaviParams.qvd"), the plug-in's customer block, the restriction table, the query
 // history, the FM selections and the update-tip word; the deferred saving of
 // the settings.
 //
@@ -109,7 +109,6 @@ struct TmqHmiParams {
   int32_t storedX, storedY;  // the run state's stored vehicle position
   int32_t moveCounter;
   uint8_t dayNightState;  // 1 day, 2 night (stored with the headlight configuration)
-  uint8_t custom[kHmiCustomBlockSize];
   uint8_t restrictions[kHmiRestrictTableSize];
   uint8_t queryHistory[kHmiQueryHistorySize];
   TmqFmSelections fm;
@@ -146,6 +145,10 @@ int tmq_hmi_LoadNaviParams();
 // the start position in the run state; 0.
 int tmq_hmi_ResetSettings(int selector);
 
+// "CustomParams.qvd" holds the head-unit plug-in's flag block (kHmiCustomBlockSize
+// bytes behind the flags pointer of HMI data block 12), so the plug-in's flags
+// survive a restart. Both answer 0, -1 without the plug-in's block, or
+// kHmiParamsNoFile when the file can be neither opened nor created.
 int tmq_hmi_SaveCustomParams();
 int tmq_hmi_LoadCustomParams();
 int tmq_hmi_SaveRestrictParams();
