@@ -15,8 +15,10 @@
 #include "road_models_fixture.h"
 #include "tile/ogl/road_models/road_model_entries.h"
 #include "tile/ogl/road_models/suggest_route.h"
+#include "tile/ogl/road_models/vehicle_revision.h"
 #include "tile/route/route.h"
 #include "util/byte_io.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -117,7 +119,9 @@ TEST(RoadModelEntries, DamagedEntriesAreRefused) {
     TmqRoadModel m;
     EXPECT_EQ(tmq_gl_ReadRoadModel(&cell, 5, &m), c.result);
     EXPECT_EQ(m.HasRange(), c.range);
-    if (c.result != 0) EXPECT_EQ(m.count, 0);
+    if (c.result != 0) {
+      EXPECT_EQ(m.count, 0);
+    }
   }
   // A table that does not fit its block.
   auto block = WriteRoadModelCell({{5, {{0, 0, 0}, {1, 0, 0}}}});
@@ -472,6 +476,103 @@ TEST(SuggestRoute, RefusedRoutes) {
     rig.display.vehicle.state = 1u << 24;
     rig.Finish();
     EXPECT_EQ(rig.Build(), -2);
+  }
+}
+
+// ---- the vehicle revised onto the road models ----
+
+// One straight link of 500 m along x in cell 100 (points every 50 m, heights 0
+// to 10 m), with points 4..6 (x 200..300) marked; the vehicle on it at x.
+struct RevisionRig : RouteRig {
+  explicit RevisionRig(double x, bool forward = true) {
+    std::vector<TmqMapPoint> shape;
+    for (int i = 0; i <= 10; ++i) shape.push_back({50 * i, 0});
+    AddLink(100, 1, shape, 0, 10);
+    wr_i16(&cells[100][64 + kRoadModelRangeFirst], 4);
+    wr_i16(&cells[100][64 + kRoadModelRangeLast], 6);
+    Leg({0, 0}, {500, 0}, 1);
+    display.vehicle.x = static_cast<int32_t>(x);
+    display.vehicle.y = 0;
+    display.vehicle.link = 1;
+    display.vehicle.cellId = 100;
+    display.vehicle.state = (1u << 24) | (forward ? kVehicleDirectionBit : 0);
+    finderSegment = 0;
+    finderLink = 0;
+    Finish();
+  }
+  int Revise() { return tmq_gl_GetSugRouteRevizeParam(&engine, &display, &source); }
+  const TmqSugRouteRevision& R() { return state->revision; }
+};
+
+TEST(VehicleRevision, RangeStatesAlongTheRoute) {
+  const struct {
+    const char* name;
+    double x;
+    uint8_t state;
+  } cases[] = {
+      {"in the middle of the range", 250, kTmqRangeOn},
+      {"50 m before the range", 150, kTmqRangeAhead},
+      {"30 m past the range, nothing ahead", 330, kTmqRangeBehind},
+      {"150 m from the range", 50, kTmqRangeNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RevisionRig rig(c.x);
+    ASSERT_EQ(rig.Revise(), 0);
+    EXPECT_EQ(rig.R().valid, 1);
+    EXPECT_EQ(rig.R().rangeState, c.state);
+    EXPECT_EQ(rig.holds, rig.releases);
+  }
+}
+
+TEST(VehicleRevision, ThePositionHeightAndHeadingComeFromTheModel) {
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward);
+    RevisionRig rig(250, forward);
+    ASSERT_EQ(rig.Revise(), 0);
+    double sx = 0, sy = 0;
+    ASSERT_EQ(tmq_geo_LatScaleD(250, 0, &sx, &sy), 0);
+    EXPECT_NEAR(rig.R().x, 250 / sx, 1.5);
+    EXPECT_EQ(rig.R().y, 0);
+    EXPECT_NEAR(rig.R().height, 5 / sx, 1.5);
+    EXPECT_EQ(rig.R().heading, forward ? 0 : 180);
+    EXPECT_EQ(rig.R().modelSegment, 4);
+    EXPECT_EQ(rig.R().cell, 100);
+  }
+  RevisionRig start(0);
+  ASSERT_EQ(start.Revise(), 0);
+  EXPECT_EQ(start.R().x, 0);
+  EXPECT_EQ(start.R().modelSegment, 0);
+}
+
+TEST(VehicleRevision, NoRevisionWithoutAMatchAModelOrWhenExcluded) {
+  {
+    RevisionRig rig(250);
+    rig.display.vehicle.state = 2u << 24;
+    rig.S()->revision.rangeState = 2;
+    EXPECT_EQ(rig.Revise(), -1);
+    EXPECT_EQ(rig.R().valid, 0);
+    EXPECT_EQ(rig.R().rangeState, 0);
+  }
+  {
+    RevisionRig rig(250);
+    rig.S()->control.excludedCount = 1;
+    rig.S()->control.excluded[0] = kTmqRevisionExcludedId;
+    EXPECT_EQ(rig.Revise(), -1);
+    EXPECT_EQ(rig.R().valid, 0);
+  }
+  {
+    RevisionRig rig(250);
+    rig.cells.erase(100);
+    EXPECT_EQ(rig.Revise(), -1);
+    EXPECT_EQ(rig.R().valid, 0);
+  }
+  {
+    RevisionRig rig(250);
+    wr_u16(&rig.cells[100][64 + kRoadModelPointCount], 1);
+    EXPECT_EQ(rig.Revise(), -1);
+    EXPECT_EQ(rig.ErrorSource(), "tmq_gl_SuggestRoute");
+    EXPECT_EQ(rig.holds, rig.releases);
   }
 }
 
