@@ -16,6 +16,8 @@
 #include "tile/ogl/road_models/road_model_entries.h"
 #include "tile/ogl/road_models/suggest_route.h"
 #include "tile/ogl/road_models/vehicle_revision.h"
+#include "tile/ogl/road_models/model_route_link.h"
+#include "tile/view/view.h"
 #include "tile/route/route.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
@@ -574,6 +576,76 @@ TEST(VehicleRevision, NoRevisionWithoutAMatchAModelOrWhenExcluded) {
     EXPECT_EQ(rig.ErrorSource(), "tmq_gl_SuggestRoute");
     EXPECT_EQ(rig.holds, rig.releases);
   }
+}
+
+// ---- shape links of the GL route line over the road models ----
+
+struct LineRig : RouteRig {
+  TmqTileView view;
+  std::vector<TmqFloatPoint3> out = std::vector<TmqFloatPoint3>(16);
+  LineRig() {
+    view.metresPerUnitX = view.metresPerUnitY = 1;
+    view.centreMetresX = 10;
+    view.centreMetresY = -5;
+    std::vector<TmqMapPoint> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back({10 * i, 0});
+    AddLink(100, 1, ten, 0, 9);
+    AddLink(101, 2, {{90, 0}, {90, 40}}, 9, 9, true);
+    Leg({0, 0}, {90, 40}, 2);
+    Finish();
+  }
+  int32_t Get(int32_t shapeLink, bool before, const TmqMapPoint* cut, int32_t capacity = 16) {
+    return tmq_gl_GetModelRouteLink(&engine, &display, &source, &view, shapeLink, before, cut, out.data(), capacity);
+  }
+};
+
+TEST(ModelRouteLink, WholeLinksInTravelOrderLiftedOverTheModel) {
+  LineRig rig;
+  ASSERT_EQ(rig.Get(0, false, nullptr), 10);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_NEAR(rig.out[i].x, 10 * i - 10, 0.001) << i;
+    EXPECT_NEAR(rig.out[i].y, 5, 0.001);
+    EXPECT_NEAR(rig.out[i].z, i + 0.3, 0.001);  // heights 0 .. 9 m
+  }
+  // The reversed link runs from its last model point (90, 40) to its first.
+  ASSERT_EQ(rig.Get(1, false, nullptr), 2);
+  EXPECT_NEAR(rig.out[0].y, 45, 0.001);
+  EXPECT_NEAR(rig.out[1].y, 5, 0.001);
+  EXPECT_EQ(rig.Get(0, false, nullptr, 3), 3);
+  EXPECT_EQ(rig.holds, rig.releases);
+}
+
+TEST(ModelRouteLink, CutAtAPoint) {
+  LineRig rig;
+  const TmqMapPoint start{0, 0}, mid{45, 2};
+  ASSERT_EQ(rig.Get(0, true, &start), 2);
+  EXPECT_NEAR(rig.out[0].x, -10, 0.001);
+  EXPECT_NEAR(rig.out[1].x, -10, 0.001);
+  ASSERT_EQ(rig.Get(0, false, &start), 10);
+  EXPECT_NEAR(rig.out[0].x, -10, 0.001);
+  EXPECT_NEAR(rig.out[9].x, 80, 0.001);
+  ASSERT_EQ(rig.Get(0, true, &mid), 6);  // points 0..4 and the cut at x 45
+  EXPECT_NEAR(rig.out[5].x, 35, 0.01);
+  EXPECT_NEAR(rig.out[5].z, 4.8, 0.01);
+  ASSERT_EQ(rig.Get(0, false, &mid), 6);  // the cut and points 5..9
+  EXPECT_NEAR(rig.out[0].x, 35, 0.01);
+  EXPECT_NEAR(rig.out[1].x, 40, 0.01);
+  // On the reversed link, the part before the cut in travel order comes from its end.
+  const TmqMapPoint onSecond{90, 30};
+  ASSERT_EQ(rig.Get(1, true, &onSecond), 2);
+  EXPECT_NEAR(rig.out[0].y, 45, 0.001);
+  EXPECT_NEAR(rig.out[1].y, 35, 0.01);
+  EXPECT_EQ(rig.holds, rig.releases);
+}
+
+TEST(ModelRouteLink, NoPointsWithoutAFineCellOrAModel) {
+  LineRig rig;
+  rig.source.cellLevel = [](void*, int32_t id) { return id == 101 ? 2 : 1; };
+  EXPECT_EQ(rig.Get(1, false, nullptr), 0);
+  rig.cells.erase(100);
+  EXPECT_EQ(rig.Get(0, false, nullptr), 0);
+  EXPECT_EQ(rig.Get(7, false, nullptr), 0);
+  EXPECT_EQ(rig.Get(-1, false, nullptr), 0);
 }
 
 }  // namespace
