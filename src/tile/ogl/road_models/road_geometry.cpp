@@ -58,14 +58,16 @@ void WriteVertexPoint(uint8_t* vertex, const TmqScenePoint& p) {
   wr_i32(vertex + kVertexZ, p.z);
 }
 
-}  // namespace
+// Signed 64-bit product shifted right by 16, truncated to 32 bits.
+int32_t FixedProduct(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} * b) >> 16); }
 
-int32_t tmq_gl_FixedMul(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} * b) >> 16); }
-
-int32_t tmq_gl_FixedDiv(int32_t a, int32_t b) {
+// (a << 16) / b with truncation; 0 for b = 0.
+int32_t FixedQuotient(int32_t a, int32_t b) {
   if (b == 0) return 0;
   return static_cast<int32_t>((int64_t{a} * 65536) / b);
 }
+
+}  // namespace
 
 int tmq_gl_OffsetPoint(const TmqGlState* state, const TmqScenePoint* a, const TmqScenePoint* b,
                        const TmqScenePoint* p, int32_t d, int32_t side, TmqScenePoint* out) {
@@ -90,8 +92,8 @@ int tmq_gl_OffsetPoint(const TmqGlState* state, const TmqScenePoint* a, const Tm
     const int32_t length = ToFixed(std::sqrt(mx * mx + my * my));
     const int32_t adx = static_cast<int32_t>(std::min<int64_t>(std::llabs(dx), INT32_MAX));
     const int32_t ady = static_cast<int32_t>(std::min<int64_t>(std::llabs(dy), INT32_MAX));
-    const int32_t qx = tmq_gl_FixedDiv(tmq_gl_FixedMul(d, ady), length);
-    const int32_t qy = tmq_gl_FixedDiv(tmq_gl_FixedMul(d, adx), length);
+    const int32_t qx = FixedQuotient(FixedProduct(d, ady), length);
+    const int32_t qy = FixedQuotient(FixedProduct(d, adx), length);
     // Left: d (-dy, dx) / L; right: d (dy, -dx) / L.
     const int32_t sx = dy > 0 ? -1 : 1;
     const int32_t sy = dx > 0 ? 1 : -1;

@@ -40,11 +40,6 @@ struct TmqScreenBox16 {
   int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-// Signed 64-bit product shifted right by 16, truncated to 32 bits.
-int32_t tmq_gl_FixedMul(int32_t a, int32_t b);
-// (a << 16) / b with truncation; 0 for b = 0.
-int32_t tmq_gl_FixedDiv(int32_t a, int32_t b);
-
 // The point at distance d (16.16) beside p, perpendicular to a -> b in the x-y
 // plane (y up): side kTmqSideLeft is a -> b turned by +90 degrees, any other
 // side the opposite. z is p's. Always 0.
