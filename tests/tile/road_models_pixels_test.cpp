@@ -5,54 +5,18 @@
 
 #include <vector>
 
-#include "ogl/gl_rig.h"
-#include "road_models_fixture.h"
+#include "road_models_gl_fixture.h"
 #include "tile/ogl/road_models/route_slab.h"
 #include "tile/ogl/texture/ui_textures.h"
 
 namespace {
 
+using road_models::ArrowHost;
+using road_models::At;
 using road_models::Fx;
+using road_models::kSize;
+using road_models::LookDown;
 using road_models::P;
-
-constexpr int kSize = 64;  // pixels; the camera shows x and y 0..32 m
-
-void LookDown(gl_rig::Rig& rig) {
-  TmqGlState* s = rig.S();
-  s->display.coordinateMode = 0;
-  s->display.centreX = s->display.centreY = 0;
-  s->display.worldUnitsPerMapUnit[0] = s->display.worldUnitsPerMapUnit[1] = 1;
-  s->control.options &= ~kGlOptLightingMask;
-  tmq_gl_MatrixIdentity(s->projection);
-  tmq_gl_MatrixOrtho(s->projection, 0, 32, 0, 32, 1, 200);
-  tmq_gl_MatrixIdentity(s->modelView);
-  tmq_gl_MatrixLookAt(s->modelView, 0, 0, 100, 0, 0, 0, 0, 1, 0);
-  TmqGlContext* c = rig.C();
-  if (!tmq_gl_IsEs2(c)) {
-    gl::MatrixMode(c, gl_enum::kProjection);
-    gl::LoadIdentity(c);
-    gl::MultMatrixf(c, s->projection);
-    gl::MatrixMode(c, gl_enum::kModelview);
-    gl::LoadIdentity(c);
-    gl::MultMatrixf(c, s->modelView);
-  }
-  gl::Disable(c, gl_enum::kDepthTest);
-}
-
-std::array<uint8_t, 4> At(gl_rig::Rig& rig, double x, double y) {
-  return rig.Pixel(static_cast<int>(x * kSize / 32), kSize - 1 - static_cast<int>(y * kSize / 32));
-}
-
-// The host's arrow picture: 64 x 128 blue.
-struct ArrowHost {
-  std::vector<uint8_t> pixels = gl_rig::Solid(64, 128, 0, 0, 255, 255);
-  static int Hook(void* host, const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
-    if (request->textureId != kTmqArrowTextureId) return -1;
-    auto* h = static_cast<ArrowHost*>(host);
-    *picture = TmqGlUIImage{1, 0, 64, 128, -1, static_cast<int32_t>(h->pixels.size()), h->pixels.data()};
-    return 0;
-  }
-};
 
 TEST(RoadModelPixels, SlabAndArrowLieWhereTheRouteRuns) {
   for (const int api : {gl_rig::kEs2, gl_rig::kEs1}) {

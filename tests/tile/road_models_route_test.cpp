@@ -12,7 +12,7 @@
 
 #include "core/routes/route_holder.h"
 #include "core/routes/shape_buffer.h"
-#include "road_models_fixture.h"
+#include "road_models_gl_fixture.h"
 #include "tile/ogl/road_models/road_model_entries.h"
 #include "tile/ogl/road_models/suggest_route.h"
 #include "tile/ogl/road_models/vehicle_revision.h"
@@ -646,6 +646,42 @@ TEST(ModelRouteLink, NoPointsWithoutAFineCellOrAModel) {
   EXPECT_EQ(rig.Get(0, false, nullptr), 0);
   EXPECT_EQ(rig.Get(7, false, nullptr), 0);
   EXPECT_EQ(rig.Get(-1, false, nullptr), 0);
+}
+
+// ---- the whole drawing on a GL context ----
+
+TEST(SuggestRoutePixels, TheRouteIsDrawnAsOneSlabOverTwoLinks) {
+  for (const int api : {gl_rig::kEs2, gl_rig::kEs1}) {
+    SCOPED_TRACE(api);
+    gl_rig::Rig gl;
+    gl_rig::Options o;
+    o.api = api;
+    o.width = o.height = road_models::kSize;
+    GL_RIG_START(gl, o);
+    road_models::LookDown(gl);
+    RouteRig rig;
+    rig.engine.glContext = gl.C();
+    rig.engine.rendererRecord = gl.renderer.get();
+    TmqGlState* s = gl.S();
+    s->display.projectionKind = 0;
+    const int32_t everything[4] = {-100000, -100000, 100000, 100000};
+    std::copy(everything, everything + 4, s->display.visibleRect);
+    road_models::ArrowHost host;
+    rig.source.arrowTexture = {&road_models::ArrowHost::Hook, &host};
+    rig.AddLink(100, 1, {{4, 16}, {16, 16}});
+    rig.AddLink(101, 2, {{16, 16}, {28, 16}});
+    rig.Leg({4, 16}, {28, 16}, 2);
+    rig.Finish();
+    gl.ClearTo(0, 0, 0, 1);
+    ASSERT_EQ(tmq_gl_RenderSuggestRoad(&rig.engine, &rig.display, 10009, 10001, &rig.source), 0);
+    const std::array<int, 3> slab = {240, 64, 240}, none = {0, 0, 0};
+    for (const double x : {1.5, 10.0, 16.0, 22.0, 30.5}) gl_rig::ExpectRgb(road_models::At(gl, x, 16), slab);
+    gl_rig::ExpectRgb(road_models::At(gl, 16, 22), none);
+    gl_rig::ExpectRgb(road_models::At(gl, 16, 10), none);
+    EXPECT_EQ(gl::GetError(gl.C()), gl_enum::kNoError);
+    EXPECT_EQ(rig.holds, rig.releases);
+    rig.engine.glContext = nullptr;  // the rig's own state again for its teardown
+  }
 }
 
 }  // namespace
