@@ -245,26 +245,39 @@ struct RouteRig : StateRig {
     v.linkWord = (static_cast<uint32_t>(linkCount) << kRouteLegCountShift) | (completed ? kRouteLegDoneBits : 0);
     legs.push_back(v);
   }
+  // Shape links per route link, in order (empty: one each).
+  std::vector<int> grouping;
   void Finish(uint32_t passedMode = 2) {
     shapeBlock.assign(64 * 1024, 0);
     auto* b = tmq_hc_ShapeBufferInit(shapeBlock.data(), static_cast<uint32_t>(shapeBlock.size()));
     TmqShapeWriter writer(b);
+    std::vector<int> groups = grouping;
+    if (groups.empty()) groups.assign(links.size(), 1);
     uint32_t points = 0;
     for (const auto& l : links) points += static_cast<uint32_t>(l.shape.size());
-    ASSERT_TRUE(writer.Begin(static_cast<uint32_t>(links.size()), points, static_cast<uint32_t>(links.size())));
-    for (const auto& l : links) {
-      TmqShapeRecord r{0, static_cast<uint32_t>(l.link) | (l.reversed ? 1u << 16 : 0u) | (1u << 19),
-                       static_cast<uint32_t>(l.cell)};
-      std::vector<TmqMapPoint> travel = l.shape;
-      if (l.reversed) std::reverse(travel.begin(), travel.end());
-      ASSERT_TRUE(writer.AddLink(static_cast<uint16_t>(l.link), &r, 1, travel.data(),
+    ASSERT_TRUE(writer.Begin(static_cast<uint32_t>(groups.size()), points, static_cast<uint32_t>(links.size())));
+    size_t next = 0;
+    for (const int n : groups) {
+      std::vector<TmqShapeRecord> records;
+      std::vector<TmqMapPoint> travel;
+      for (int k = 0; k < n; ++k, ++next) {
+        const DrawnLink& l = links[next];
+        records.push_back(TmqShapeRecord{0, static_cast<uint32_t>(l.link) | (l.reversed ? 1u << 16 : 0u) | (1u << 19),
+                                         static_cast<uint32_t>(l.cell)});
+        std::vector<TmqMapPoint> pts = l.shape;
+        if (l.reversed) std::reverse(pts.begin(), pts.end());
+        for (const auto& p : pts)
+          if (travel.empty() || travel.back().x != p.x || travel.back().y != p.y) travel.push_back(p);
+      }
+      ASSERT_TRUE(writer.AddLink(static_cast<uint16_t>(records[0].word1 & 0xFFFF), records.data(),
+                                 static_cast<uint32_t>(records.size()), travel.data(),
                                  static_cast<uint32_t>(travel.size())));
     }
     ASSERT_TRUE(writer.Finish());
     holder.state = 1;
     holder.segmentCount = static_cast<int16_t>(legs.size());
     holder.segments = legs.data();
-    holder.linkCount = static_cast<int32_t>(links.size());
+    holder.linkCount = static_cast<int32_t>(groups.size());
     display.route = &holder;
     display.shapes = b;
     display.drawingMode = passedMode << 4;
@@ -646,6 +659,89 @@ TEST(ModelRouteLink, NoPointsWithoutAFineCellOrAModel) {
   EXPECT_EQ(rig.Get(0, false, nullptr), 0);
   EXPECT_EQ(rig.Get(7, false, nullptr), 0);
   EXPECT_EQ(rig.Get(-1, false, nullptr), 0);
+}
+
+TEST(SuggestRoute, ARouteLinkOfTwoShapeLinks) {
+  for (const uint32_t mode : {2u, 1u}) {
+    SCOPED_TRACE(mode);
+    RouteRig rig;
+    rig.AddLink(100, 1, {{-50, 0}, {0, 0}});
+    rig.AddLink(101, 2, {{0, 0}, {40, 0}});
+    rig.grouping = {2};
+    rig.Leg({-50, 0}, {40, 0}, 1);
+    rig.display.vehicle.x = 20;
+    rig.display.vehicle.state = 1u << 24;
+    rig.finderSegment = 0;
+    rig.finderLink = 0;
+    rig.Finish(mode);
+    ASSERT_EQ(rig.Build(), 0);
+    const auto run = rig.Run();
+    if (mode == 2) {
+      ASSERT_EQ(run.size(), 3u);  // both shape links, joined
+      EXPECT_NEAR(M(run[0].x), -50, 0.01);
+    } else {
+      // The vehicle's route link gathered over both models and cut at the vehicle.
+      ASSERT_EQ(run.size(), 2u);
+      EXPECT_NEAR(M(run[0].x), 20, 0.01);
+      EXPECT_NEAR(M(run[1].x), 40, 0.01);
+    }
+    EXPECT_EQ(rig.holds, rig.releases);
+  }
+}
+
+TEST(SuggestRoute, CellsOfAnotherLevelAreComparedAtTheCoarserLevel) {
+  StateRig rig;
+  TmqSugRouteWork w;
+  ASSERT_EQ(tmq_gl_InitSugRoute(&rig.engine, &w), 0);
+  w.visibleCells = 2;
+  w.cells[0] = 11, w.levels[0] = 1;
+  w.cells[1] = 12, w.levels[1] = 1;
+  TmqGlRoadModelSource source;
+  source.cellAtLevel = [](void*, int32_t level, int32_t id) { return level == 2 && id == 12 ? 2000 : id; };
+  EXPECT_EQ(tmq_gl_IsCellVisible(11, 1, &w, &source), 1);
+  EXPECT_EQ(tmq_gl_IsCellVisible(13, 1, &w, &source), 0);
+  EXPECT_EQ(tmq_gl_IsCellVisible(2000, 2, &w, &source), 1);
+  EXPECT_EQ(tmq_gl_IsCellVisible(2001, 2, &w, &source), 0);
+  w.visibleCells = 0;
+  EXPECT_EQ(tmq_gl_IsCellVisible(11, 1, &w, &source), 0);
+  tmq_gl_FreeSugRoute(&w);
+}
+
+TEST(VehicleRevision, ARangeOnTheNextLinkIsApproached) {
+  const struct {
+    const char* name;
+    double x;
+    bool reversed;
+    uint8_t state;
+  } cases[] = {
+      {"80 m ahead", 50, false, kTmqRangeAhead},
+      {"80 m ahead on a link travelled against its digitising", 50, true, kTmqRangeAhead},
+      {"130 m ahead", 0, false, kTmqRangeNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouteRig rig;
+    rig.AddLink(100, 1, {{0, 0}, {100, 0}});
+    std::vector<TmqMapPoint> next = {{100, 0}, {130, 0}, {200, 0}, {250, 0}};
+    if (c.reversed) std::reverse(next.begin(), next.end());
+    rig.AddLink(101, 2, next, 0, 0, c.reversed);
+    // The range 130..200: points 1..2 either way.
+    wr_i16(&rig.cells[101][64 + kRoadModelRangeFirst], 1);
+    wr_i16(&rig.cells[101][64 + kRoadModelRangeLast], 2);
+    rig.Leg({0, 0}, {250, 0}, 2);
+    rig.display.vehicle = TmqRouteVehicle{static_cast<int32_t>(c.x), 0, 1, 100, (1u << 24) | kVehicleDirectionBit};
+    rig.finderSegment = 0;
+    rig.finderLink = 0;
+    rig.Finish();
+    ASSERT_EQ(tmq_gl_GetSugRouteRevizeParam(&rig.engine, &rig.display, &rig.source), 0);
+    EXPECT_EQ(rig.S()->revision.rangeState, c.state);
+    if (c.state == kTmqRangeAhead) {
+      EXPECT_EQ(rig.S()->revision.rangeLink, 2);
+      EXPECT_EQ(rig.S()->revision.rangeCell, 101);
+      EXPECT_EQ(rig.S()->revision.rangeDirection, c.reversed ? 1 : 0);
+    }
+    EXPECT_EQ(rig.holds, rig.releases);
+  }
 }
 
 // ---- the whole drawing on a GL context ----
