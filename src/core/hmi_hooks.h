@@ -34,6 +34,10 @@ struct TmqHmiHooks {
   // The size of the thematic data block the data blocks reserve when the
   // configuration asks for thematic data (0: none).
   uint32_t (*thematicDataSize)(const uint8_t* config);
+  // Before a refreshed window reaches the screen: the refreshed area (left,
+  // top, right, bottom, inclusive) and the window, whose pixels the HMI may
+  // still change (the handwriting pad keeps its pending strokes there).
+  void (*onScreenRefreshed)(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t window);
 };
 
 // The table (filled once, on first use).

@@ -6,6 +6,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/next_char_corpus.h"
 #include "hmi/input/next_char_table.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
@@ -55,5 +56,8 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->loadPredictTable = tmq_hwr_LoadPredictTable;
   hooks->freePredictTable = tmq_hwr_FreePredictTable;
   hooks->thematicDataSize = tmq_hmi_GetThematicDataSize;
+  hooks->onScreenRefreshed = [](int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t window) {
+    tmq_hmi_OnScreenRefreshed(left, top, right, bottom, window);
+  };
   tmq_hmi_JoinMapView();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shell/hmi_blocks.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/handwriting_pad.h"
 #include "hmi/input/input_services.h"
@@ -15,6 +16,8 @@
 #include "hmi/input/keyboard_widgets.h"
 #include "hwr/hwr.h"
 #include "hwr/hwr_model.h"
+#include "ui/shared/shared_widgets.h"
+#include "ui/shared_fixture.h"
 
 using namespace hmi_pad;
 
@@ -289,6 +292,33 @@ TEST_F(Pad, ResultsBecomeCandidatesAndTheFirstIsTyped) {
   }
 }
 
+// The handwriting keyboard's OK key takes what was written into the keyword:
+// the recognised character, then also a second one whose other candidate
+// was chosen in its place.
+TEST_F(Pad, TheOkKeyTakesTheWrittenCharactersIntoTheKeyword) {
+  tmq_hmi_InstallKeyboardWidgets();
+  const TmqSharedInput* shared = tmq_ui_SharedServices()->input;
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->keyword, in().historyKeyword);
+  fake_.answer = {2, u'十', u'千'};
+  Stroke({{150, 300}, {250, 300}});
+  Fire();
+  ASSERT_EQ(Text(), u"十");
+  EXPECT_EQ(tmq_ui_HandleKeyboardKey(2012265), 0);
+  EXPECT_EQ(std::u16string(in().historyKeyword), u"十");
+  Stroke({{150, 300}, {250, 300}});
+  Fire();
+  ASSERT_EQ(Text(), u"十十");
+  EXPECT_EQ(tmq_ui_HandleKeyboardKey(2012248), 0);  // the second candidate key
+  ASSERT_EQ(Text(), u"十千");
+  EXPECT_EQ(tmq_ui_HandleKeyboardKey(2012265), 0);
+  EXPECT_EQ(std::u16string(in().historyKeyword), u"十千");
+  EXPECT_EQ(shared->cursor, 2);
+  tmq_hmi_ResetKeyboardWidgets();
+  EXPECT_EQ(tmq_ui_SharedServices()->input, nullptr);
+  tmq_ui_SetSharedServices(nullptr);
+}
+
 TEST_F(Pad, AFullTextShowsCandidatesButTypesNothing) {
   tmq_hmi_SetInputMaxLength(2);
   tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditChar, u'a'));
@@ -370,7 +400,7 @@ TEST_F(Pad, ThePadRectangleIsKeptOnlyWhileItsStrokesWait) {
     }
   }
   // Without a surface nothing is copied.
-  EXPECT_EQ(tmq_hmi_CaptureScreenRect(100, 200, 399, 499, nullptr), 0);
+  EXPECT_EQ(tmq_hmi_CaptureScreenRect(100, 200, 399, 499, -1023), 0);
 }
 
 // ---- the real recogniser ----
@@ -403,6 +433,34 @@ TEST_F(Pad, ContextSizeIsTheRecognisersWhenValid) {
   const uint32_t size = tmq_hwr_GetContextSize();
   EXPECT_EQ(tmq_hmi_GetHwrContextSize(), size >= 1 && size <= 0xFFFFF ? size : 0u);
   EXPECT_GT(tmq_hmi_GetHwrContextSize(), 0u);
+}
+
+// The recogniser opens on the context the data blocks reserve, and closing
+// it leaves that memory to the blocks, also when they were freed first;
+// without blocks the pad takes a context of its own.
+class PadContext : public uitest::SharedFixture {};
+
+TEST_F(PadContext, TheRecogniserOpensOnTheContextTheBlocksReserve) {
+  TmqContext* ctx = tmq_hc_GetContext();
+  tmq_hmi_ResetInputState();
+  ASSERT_EQ(tmq_hmi_CreateDataBlocks(ctx, nullptr), 0);
+  void* area = tmq_hmi_HwrContextArea();
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(tmq_hmi_OpenHwr(), 0);
+  EXPECT_EQ(tmq_hmi_Input().hwrContext, area);
+  tmq_hmi_CloseHwr();  // the blocks' memory is not freed here
+  EXPECT_EQ(tmq_hmi_Input().hwrContext, nullptr);
+  ASSERT_EQ(tmq_hmi_OpenHwr(), 0);
+  EXPECT_EQ(tmq_hmi_Input().hwrContext, area) << "opened afresh on the same memory";
+  // The blocks freed under an open recogniser: its context went with them
+  // and is dropped, not closed (the memory is gone).
+  ASSERT_EQ(tmq_hmi_FreeDataBlocks(ctx), 0);
+  tmq_hmi_CloseHwr();
+  EXPECT_EQ(tmq_hmi_Input().hwrContext, nullptr);
+  ASSERT_EQ(tmq_hmi_OpenHwr(), 0);
+  EXPECT_NE(tmq_hmi_Input().hwrContext, nullptr);
+  tmq_hmi_CloseHwr();
+  tmq_hmi_ResetInputState();
 }
 
 }  // namespace

@@ -352,6 +352,40 @@ TEST_F(PagesTest, AReleaseNeverReachesAPageThatDidNotSeeThePress) {
   EXPECT_EQ(b3Inputs, 3);
 }
 
+// A page whose input handler closes it: the page's memory goes back to the
+// arena (poisoned under the address sanitizer), and neither the answer 1 nor
+// the answer 0 touches it afterwards; with 0 the press does not go on to the
+// page below either.
+TEST_F(PagesTest, APageClosedByItsOwnInputHandlerIsNotTouchedAgain) {
+  static TmqPageManager* manager = nullptr;
+  static int32_t answer = 0;
+  manager = m_;
+  const TmqPageDescriptor a1 = Descriptor<kA1>();
+  TmqPageDescriptor b3 = Descriptor<kB3>();
+  b3.OnInput = [](TmqUiHandle, const TmqUiEvent*) {
+    tmq_ui_Back(manager);
+    return answer;
+  };
+  TmqUiHandle lower = tmq_ui_OpenPage(m_, &a1);
+  ASSERT_NE(lower, nullptr);
+  TmqUiHandle ok = Widget(lower, "btnOk");
+  tmq_ui_Ops(ok)->SetClickHandler(ok, [](TmqUiHandle) { return ++g_clicks; });
+  for (const int32_t a : {1, 0}) {
+    answer = a;
+    g_clicks = 0;
+    ASSERT_NE(tmq_ui_OpenPage(m_, &b3), nullptr);
+    const TmqUiEvent press = Touch(TMQ_UI_TOUCH_PRESS, 50, 30);
+    EXPECT_EQ(tmq_ui_PageHandleInput(tmq_ui_GetTopPage(m_), &press), a) << "answer " << a;
+    EXPECT_EQ(Stack(), std::vector<std::string>{"A1"}) << "answer " << a;
+    Dispatch(TMQ_UI_TOUCH_RELEASE, 50, 30);
+    EXPECT_EQ(g_clicks, 0) << "the press belonged to the closed page; answer " << a;
+  }
+  // The lower page still takes its own press and release.
+  Dispatch(TMQ_UI_TOUCH_PRESS, 50, 30);
+  Dispatch(TMQ_UI_TOUCH_RELEASE, 50, 30);
+  EXPECT_EQ(g_clicks, 1);
+}
+
 TEST_F(PagesTest, AReleaseOutsideAPressedListReachesItWithOptionOne) {
   static int listInputs = 0;
   listInputs = 0;

@@ -14,6 +14,7 @@
 #include "hml/hml_scale.h"
 #include "hml/picture.h"
 #include "hml/porting.h"
+#include "hwr/hwr.h"
 #include "util/byte_io.h"
 #include "util/des.h"
 
@@ -58,6 +59,7 @@ uint32_t PictureAreaSize(const uint8_t* config) {
 
 uint32_t RecogniserSize(uint32_t size) { return size >= 1 && size <= 0xFFFFF ? size : 0; }
 
+
 // Forwarders of the string table to the base services' conversions.
 int BaseConvert25(const char* source, char16_t* destination, int capacity) {
   return tmq_sys_Utf8ToWide(source, destination, capacity);
@@ -70,6 +72,8 @@ intptr_t PassThrough(intptr_t value) { return value; }
 
 }  // namespace
 
+
+uint32_t tmq_hmi_ReservedHwrContextSize() { return RecogniserSize(tmq_hwr_GetContextSize()); }
 
 size_t tmq_hmi_DataBlocksSize(const uint8_t* config, uint32_t recogniserContextSize) {
   static const uint8_t kZero[hmi_cfg::kRecordSize] = {};
@@ -205,7 +209,8 @@ int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {
   const uint8_t* config = tmq_hmi_Config();
   static const uint8_t kZero[hmi_cfg::kRecordSize] = {};
   const uint8_t* cfg = config ? config : kZero;
-  const size_t size = tmq_hmi_DataBlocksSize(cfg, 0);
+  const uint32_t hwrSize = tmq_hmi_ReservedHwrContextSize();
+  const size_t size = tmq_hmi_DataBlocksSize(cfg, hwrSize);
   auto* base = static_cast<uint8_t*>(port->alloc(size));
   if (!base) return -1;
   std::memset(base, 0, size);
@@ -238,6 +243,9 @@ int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params) {
   state[TMQ_HMI_ENTRY_RESOURCES] = c.Take(sizeof(TmqHmiResourceRecord));
   state[TMQ_HMI_ENTRY_PAGE_10] = c.Take(TMQ_HMI_RUN_STATE_SIZE);
   state[TMQ_HMI_ENTRY_UI_CACHES] = c.Take(sizeof(TmqHmiUiCaches));
+  // The recogniser's context, zero like the rest; the pad opens the
+  // recogniser on it at start-up.
+  state[TMQ_HMI_ENTRY_HWR_CONTEXT] = hwrSize ? c.Take(hwrSize) : nullptr;
   auto* resources = static_cast<TmqHmiResourceRecord*>(state[TMQ_HMI_ENTRY_RESOURCES]);
   resources->pictureAreaSize = PictureAreaSize(cfg);
   resources->pictureArea = static_cast<uint8_t*>(c.Take(resources->pictureAreaSize));
@@ -305,6 +313,7 @@ TmqHmiRuntimeRecord* tmq_hmi_Runtime() { return Entry<TmqHmiRuntimeRecord>(TMQ_H
 TmqHmiPageWide* tmq_hmi_PageWide() { return Entry<TmqHmiPageWide>(TMQ_HMI_ENTRY_PAGE_WIDE); }
 TmqHmiResourceRecord* tmq_hmi_Resources() { return Entry<TmqHmiResourceRecord>(TMQ_HMI_ENTRY_RESOURCES); }
 TmqHmiGlRecord* tmq_hmi_Gl() { return Entry<TmqHmiGlRecord>(TMQ_HMI_ENTRY_GL); }
+void* tmq_hmi_HwrContextArea() { return Entry<void>(TMQ_HMI_ENTRY_HWR_CONTEXT); }
 TmqHmiPagesB* tmq_hmi_PagesB() {
   return static_cast<TmqHmiPagesB*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_PAGES_B));
 }

@@ -39,6 +39,7 @@ enum : int {
   TMQ_HMI_ENTRY_PAGE_10 = 10,
   TMQ_HMI_ENTRY_RESOURCES = 11,
   TMQ_HMI_ENTRY_UI_CACHES = 14,
+  TMQ_HMI_ENTRY_HWR_CONTEXT = 15,  // the recogniser's context, when one is reserved
   TMQ_HMI_ENTRY_GL = 476,
   TMQ_HMI_ENTRY_EXTRA = 672,
   TMQ_HMI_ENTRY_COUNT = 673,
@@ -249,8 +250,12 @@ struct TmqHmiBlocks {
   void* (*accessor)(TmqContext* context, int number);
 };
 
-// Size of the one allocation for a configuration (see the allocation plan).
+// Size of the one allocation for a configuration (see the allocation plan);
+// a recogniser context size outside 1..0xFFFFF reserves no context.
 size_t tmq_hmi_DataBlocksSize(const uint8_t* config, uint32_t recogniserContextSize);
+// The recogniser context size the blocks reserve: the recogniser's own when
+// it lies in 1..0xFFFFF, else 0.
+uint32_t tmq_hmi_ReservedHwrContextSize();
 // 0, or -1 when the allocation fails.
 int tmq_hmi_CreateDataBlocks(TmqContext* context, TmqCreateParams* params);
 int tmq_hmi_FreeDataBlocks(TmqContext* context);
@@ -275,6 +280,9 @@ TmqHmiRuntimeRecord* tmq_hmi_Runtime();
 TmqHmiPageWide* tmq_hmi_PageWide();
 TmqHmiResourceRecord* tmq_hmi_Resources();
 TmqHmiGlRecord* tmq_hmi_Gl();
+// The zeroed recogniser context reserved in the blocks (of
+// tmq_hmi_ReservedHwrContextSize() bytes), or null when none is reserved.
+void* tmq_hmi_HwrContextArea();
 TmqHmiPagesB* tmq_hmi_PagesB();
 TmqPluginHooks* tmq_hmi_Hooks();
 // A plug-in hook (block 9), or null.

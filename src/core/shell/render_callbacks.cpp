@@ -4,6 +4,7 @@
 
 #include "core/api_tables.h"
 #include "core/context.h"
+#include "core/core_block.h"
 #include "core/hmi_hooks.h"
 #include "core/shell/config_fields.h"
 #include "core/shell/hmi_blocks.h"
@@ -67,21 +68,27 @@ int tmq_hmi_RegisterRenderCallbacks() {
   return install(record) == 0 ? 1 : 0;
 }
 
-int tmq_hmi_OnMapFrameDrawn(void* surface, void* data, int32_t size, void* target, int32_t x, int32_t y, int32_t z) {
+int tmq_hmi_OnMapFrameDrawn(int window, int bits, const void* pixels, const TmqRect16* area, int width, int height,
+                            const TmqRect16* screen) {
+  // What the HMI drew on the screen itself (the pad's strokes) goes into the
+  // refreshed window before the window covers it.
+  if (auto refreshed = tmq_hc_HmiHooks()->onScreenRefreshed; refreshed && area)
+    refreshed(area->left, area->top, area->right, area->bottom, window);
   // Every frame refreshes what the partner application is shown.
   if (auto frame = tmq_hc_HmiHooks()->onFrameDrawn) frame();
   // The position mark and the page's layer belong to the map page, and the
   // debug overlay to the debug tools; without them the plug-in and the colour
   // replacement remain.
-  using Hook23 = int (*)(void*, void*, int32_t, void*, int32_t, int32_t, int32_t);
+  using Hook23 = int (*)(int, int, const void*, const TmqRect16*, int, int, const TmqRect16*);
   if (auto hook = reinterpret_cast<Hook23>(tmq_hmi_Hook(kHookFrameDrawn)))
-    if (hook(surface, data, size, target, x, y, z) == 0) return 0;
+    if (hook(window, bits, pixels, area, width, height, screen) == 0) return 0;
   if (tmq_hmi_CfgU16(hmi_cfg::kReplaceColour) == tmq_hmi_CfgU16(hmi_cfg::kReplacementColour)) return 0;
   using SurfaceFn = uint16_t* (*)(int surface);
   auto memory = reinterpret_cast<SurfaceFn>(GfxSlot(kGfxSlotSurfaceMemory));
-  uint16_t* pixels = memory ? memory(kSurfaceScreen) : nullptr;
-  const int width = tmq_hmi_CfgU16(hmi_cfg::kScreenWidth), height = tmq_hmi_CfgU16(hmi_cfg::kScreenHeight);
-  if (pixels) tmq_hmi_ReplaceColour(pixels, width * height);
+  uint16_t* screenPixels = memory ? memory(kSurfaceScreen) : nullptr;
+  const int screenWidth = tmq_hmi_CfgU16(hmi_cfg::kScreenWidth);
+  const int screenHeight = tmq_hmi_CfgU16(hmi_cfg::kScreenHeight);
+  if (screenPixels) tmq_hmi_ReplaceColour(screenPixels, screenWidth * screenHeight);
   using DoneFn = int (*)(int surface);
   if (auto done = reinterpret_cast<DoneFn>(GfxSlot(kGfxSlotSurfaceDone)); memory && done) done(kSurfaceScreen);
   return 0;

@@ -15,6 +15,8 @@
 #include "core/shell/hmi_config.h"
 #include "voice/voice_settings.h"
 
+struct TmqRect16;
+
 struct TmqHmlFile;
 
 // ---- life cycle (installs itself into the start-up's links) ----
@@ -154,9 +156,13 @@ void tmq_hmi_ReplaceColour(uint16_t* pixels, int count);
 // Puts the frame-drawn step and the picture decoders into the facade's record;
 // 1 when the facade took them, 0 when it has no record (it keeps its own).
 int tmq_hmi_RegisterRenderCallbacks();
-// After a map frame: plug-in hook 23 first (0 ends the step), then the
+// The drawing facade's before-present hook (window index, bits per pixel,
+// pixels, refreshed area, window width and height, screen area), run for
+// every frame that reaches the screen: the HMI's refresh step (the pad keeps
+// its pending strokes), plug-in hook 23 (0 ends the step), then the
 // configured colour replacement on the screen surface; answers 0.
-int tmq_hmi_OnMapFrameDrawn(void* surface, void* data, int32_t size, void* target, int32_t x, int32_t y, int32_t z);
+int tmq_hmi_OnMapFrameDrawn(int window, int bits, const void* pixels, const TmqRect16* area, int width, int height,
+                            const TmqRect16* screen);
 // JPEG fitted to the target with the fixed shading of decoded pictures.
 int32_t tmq_hmi_DecodeJpegScaled(const uint8_t* data, uint32_t length, uint16_t* target, int32_t targetWidth,
                                  int32_t targetHeight, int32_t* sourceWidth, int32_t* sourceHeight, int32_t dither,

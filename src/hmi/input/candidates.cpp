@@ -118,6 +118,7 @@ void tmq_hmi_PickCandidate(int32_t index) {
   const char16_t c = in.candidates[index];
   in.recognised = 0;
   tmq_hmi_SetInputText(Edit(kEditChar, c));
+  tmq_hmi_ShareRecognisedText();
   in.noProvisional = 1;
   in.candidateCount = associations_before_cursor(in.candidates);
   if (in.candidateCount < 1) in.candidateCount = tmq_hmi_PhraseFallback(c, in.candidates);

@@ -8,6 +8,7 @@
 
 #include "core/context.h"
 #include "core/core_block.h"
+#include "core/shell/hmi_blocks.h"
 #include "core/startup/host_app.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_box.h"
@@ -36,6 +37,22 @@ InputState& in() { return tmq_hmi_Input(); }
 
 // The recogniser's codes of the last recognition, zero-terminated.
 uint16_t g_codes[kMaxResultCodes + 1];
+// The open context: the pad's own allocation, or the one the data blocks
+// reserve (then remembered here).
+bool g_ownContext = false;
+void* g_blockContext = nullptr;
+
+// A context opened on the data blocks lives as long as they do: once they
+// were freed (or made anew elsewhere) the pointer is dropped without
+// touching the memory.
+void* live_context() {
+  InputState& s = in();
+  if (g_blockContext != nullptr && g_blockContext != tmq_hmi_HwrContextArea()) {
+    if (s.hwrContext == g_blockContext) s.hwrContext = nullptr;
+    g_blockContext = nullptr;
+  }
+  return s.hwrContext;
+}
 
 bool is_pen_point(const int16_t* p) { return p[0] >= 0 && p[1] >= 0; }
 
@@ -152,22 +169,34 @@ int32_t tmq_hmi_OpenHwr() {
   tmq_hmi_CloseHwr();
   const uint32_t size = tmq_hmi_GetHwrContextSize();
   if (size == 0) return -1;
-  void* context = std::calloc(1, size);  // the recogniser wants it zero-filled
-  if (context == nullptr) return -1;
+  // The context the data blocks reserve; without blocks (or a reservation)
+  // one of the pad's own. The recogniser wants it zero-filled.
+  void* context = tmq_hmi_HwrContextArea();
+  const bool own = context == nullptr || tmq_hmi_ReservedHwrContextSize() != size;
+  if (own) {
+    context = std::calloc(1, size);
+    if (context == nullptr) return -1;
+  } else {
+    std::memset(context, 0, size);
+  }
   if (tmq_hwr_Open(context, nullptr) != 0) {
-    std::free(context);
+    if (own) std::free(context);
     return -1;
   }
   in().hwrContext = context;
+  g_ownContext = own;
+  g_blockContext = own ? nullptr : context;
   return 0;
 }
 
 void tmq_hmi_CloseHwr() {
-  void* context = in().hwrContext;
+  void* context = live_context();
   if (context == nullptr) return;
   tmq_hwr_Close(context);
   in().hwrContext = nullptr;
-  std::free(context);
+  if (g_ownContext) std::free(context);
+  g_ownContext = false;
+  g_blockContext = nullptr;
 }
 
 // ---- set-up and reset ----
@@ -350,7 +379,7 @@ void tmq_hmi_DrawPadStrokes() {
 
 const uint16_t* tmq_hmi_RecognizeStrokes() {
   const InputState& s = in();
-  if (s.hwrContext == nullptr || svc().recognize == nullptr) return nullptr;
+  if (live_context() == nullptr || svc().recognize == nullptr) return nullptr;
   // The buffer up to its input end, at most 20 strokes; an input end always
   // closes the copy, even when the buffer holds none.
   int16_t points[kBufferPairs + 1][2];
@@ -395,6 +424,7 @@ void tmq_hmi_RecognizePad() {
   s.noProvisional = tmq_hmi_IsInputFull() ? 1 : 0;
   if (kept > 0) tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditChar, s.candidates[0]));
   s.recognised = 1;
+  tmq_hmi_ShareRecognisedText();
   tmq_hmi_ShowCandidates();
 }
 
@@ -433,27 +463,39 @@ int32_t tmq_hmi_PadRectToKeep(int32_t left, int32_t top, int32_t right, int32_t 
   return 1;
 }
 
-int32_t tmq_hmi_CaptureScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom, void* surface) {
-  uint16_t* pixels = nullptr;
+int32_t tmq_hmi_CaptureScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t surface) {
   TmqCore* core = tmq_hc_GetCore();
-  if (core != nullptr && surface != nullptr) {
-    using PixelsFn = uint16_t* (*)(void*);
-    if (auto fn = reinterpret_cast<PixelsFn>(core->gfxApi.slot[27])) pixels = fn(surface);
-  }
-  if (pixels == nullptr) return 0;
+  if (core == nullptr) return 0;
+  // The drawing facade: slot 27 lends a window's pixels (slot 28 gives them
+  // back), slot 29 gives the window's whole area.
+  using PixelsFn = uint8_t* (*)(int window);
+  using DoneFn = int (*)(int window);
+  using AreaFn = int (*)(int window, TmqRect16* out);
+  auto lend = reinterpret_cast<PixelsFn>(core->gfxApi.slot[27]);
+  auto done = reinterpret_cast<DoneFn>(core->gfxApi.slot[28]);
+  auto area = reinterpret_cast<AreaFn>(core->gfxApi.slot[29]);
+  TmqRect16 whole{0, 0, -1, -1};  // stays empty for a window the facade does not know
+  if (lend == nullptr || area == nullptr || area(surface, &whole) != 0) return 0;
+  const int32_t windowWidth = whole.right - whole.left + 1, windowHeight = whole.bottom - whole.top + 1;
   const int32_t width = plat::GetSystemMetrics(plat::SM_CXSCREEN);
   const int32_t height = plat::GetSystemMetrics(plat::SM_CYSCREEN);
   left = std::max(left, 0);
   top = std::max(top, 0);
-  right = std::min(right, width - 1);
-  bottom = std::min(bottom, height - 1);
+  right = std::min({right, width - 1, windowWidth - 1});
+  bottom = std::min({bottom, height - 1, windowHeight - 1});
   if (width <= 0 || height <= 0 || left > right || top > bottom) return 0;
+  auto* pixels = reinterpret_cast<uint16_t*>(lend(surface));
+  if (pixels == nullptr) {
+    if (done) done(surface);
+    return 0;
+  }
   // The whole screen into a 16-bit bitmap (top-down rows), then the
-  // rectangle's rows into the surface.
+  // rectangle's rows into the window.
   void* bits = nullptr;
   plat::HBITMAP bitmap = plat::CreateDIBSection(width, height, 16, &bits);
   if (bitmap == nullptr || bits == nullptr) {
     if (bitmap) plat::DeleteObject(bitmap);
+    if (done) done(surface);
     return 0;
   }
   plat::HDC screen = plat::GetDC(nullptr);
@@ -463,17 +505,18 @@ int32_t tmq_hmi_CaptureScreenRect(int32_t left, int32_t top, int32_t right, int3
   const int32_t stride = (width * 2 + 3) / 4 * 4;
   for (int32_t y = top; y <= bottom; ++y) {
     const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(bits) + y * stride);
-    std::memcpy(pixels + static_cast<size_t>(y) * width + left, row + left,
+    std::memcpy(pixels + static_cast<size_t>(y) * windowWidth + left, row + left,
                 static_cast<size_t>(right - left + 1) * sizeof(uint16_t));
   }
   plat::SelectObject(memory, old);
   plat::DeleteDC(memory);
   plat::ReleaseDC(nullptr, screen);
   plat::DeleteObject(bitmap);
+  if (done) done(surface);
   return 1;
 }
 
-int32_t tmq_hmi_OnScreenRefreshed(int32_t left, int32_t top, int32_t right, int32_t bottom, void* surface) {
+int32_t tmq_hmi_OnScreenRefreshed(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t surface) {
   int32_t keep[4];
   if (!tmq_hmi_PadRectToKeep(left, top, right, bottom, keep)) return 0;
   return tmq_hmi_CaptureScreenRect(keep[0], keep[1], keep[2], keep[3], surface);

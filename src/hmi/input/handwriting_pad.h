@@ -85,13 +85,13 @@ int32_t tmq_hmi_GetPadPointCount();
 void tmq_hmi_GetPadPoint(int32_t i, int16_t* x, int16_t* y);
 int32_t tmq_hmi_GetPadPointKind(int32_t i);
 
-// Copies the screen rectangle (inclusive corners) into the surface's pixel
-// buffer (rows of screen width, 16-bit) while the pad waits for recognition;
-// 1 when it copied.
-int32_t tmq_hmi_CaptureScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom, void* surface);
+// Copies the screen rectangle (inclusive corners) into the pixel buffer of
+// the surface, a drawing window (16-bit rows of the window's width; the part
+// outside the screen or the window is left out); 1 when it copied.
+int32_t tmq_hmi_CaptureScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t surface);
 // The screen-refresh callback's test: the pad rectangle to keep, when the
 // pad's strokes are pending and the rectangle intersects the refreshed area.
 int32_t tmq_hmi_PadRectToKeep(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t out[4]);
 // The screen-refresh callback's pad part: keeps the pending strokes of the
 // pad in the refreshed surface; 1 when it copied.
-int32_t tmq_hmi_OnScreenRefreshed(int32_t left, int32_t top, int32_t right, int32_t bottom, void* surface);
+int32_t tmq_hmi_OnScreenRefreshed(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t surface);

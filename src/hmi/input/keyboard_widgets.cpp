@@ -30,6 +30,19 @@ TmqKeyboardWidgets initial_widgets() {
   return w;
 }
 TmqKeyboardWidgets g_widgets = initial_widgets();
+// The keyword record of the shared key dispatcher: the history keyword the
+// handwriting OK key fills, and the recognised text it fills it from.
+TmqSharedInput g_sharedInput{};
+
+// The record's view of the input state: the history keyword, the typed
+// text's cursor and the search kind.
+void refresh_shared_input(TmqSharedInput& r) {
+  hmi_input::TmqInputState& in = tmq_hmi_Input();
+  r.keyword = in.historyKeyword;
+  r.capacity = hmi_input::kTextUnits;
+  r.cursor = in.cursor;
+  r.searchKind = in.searchKind;
+}
 
 int layer_shown(uint32_t id) { return LayerIdVisible(id) ? 1 : 0; }
 int layer_exists(uint32_t id) { return LayerById(id) != nullptr ? 1 : 0; }
@@ -97,7 +110,19 @@ uint32_t top_page_id() { return tmq_hmi_PageIdOfName(TopName()); }
 
 TmqKeyboardWidgets& tmq_hmi_KeyboardWidgets() { return g_widgets; }
 
-void tmq_hmi_ResetKeyboardWidgets() { g_widgets = initial_widgets(); }
+void tmq_hmi_ResetKeyboardWidgets() {
+  g_widgets = initial_widgets();
+  TmqSharedServices* s = tmq_ui_SharedServices();
+  if (s->input == &g_sharedInput) s->input = nullptr;
+  g_sharedInput = TmqSharedInput{};
+}
+
+void tmq_hmi_ShareRecognisedText() {
+  TmqSharedInput* r = tmq_ui_SharedServices()->input;
+  if (r == nullptr) return;
+  if (r == &g_sharedInput) refresh_shared_input(g_sharedInput);
+  r->recognised = tmq_hmi_Input().text;
+}
 
 void tmq_hmi_InstallKeyboardWidgets() {
   TmqKeyboardWidgets& w = g_widgets;
@@ -123,6 +148,10 @@ void tmq_hmi_InstallKeyboardWidgets() {
 
   // The shared key dispatcher's keyboard operations.
   TmqSharedServices* s = tmq_ui_SharedServices();
+  if (s->input == nullptr) {
+    refresh_shared_input(g_sharedInput);
+    s->input = &g_sharedInput;
+  }
   if (s->setInputText == nullptr) s->setInputText = tmq_hmi_SetInputText;
   s->deleteStroke = tmq_hmi_StrokeBackspace;
   s->updateAssociations = tmq_hmi_UpdateAssociations;

@@ -50,5 +50,11 @@ TmqKeyboardWidgets& tmq_hmi_KeyboardWidgets();
 // All members null but the stroke lookup (the built-in stroke table).
 void tmq_hmi_ResetKeyboardWidgets();
 // Fills the widget members from the widget toolkit's page on top, the
-// configuration and the settings; the phrase library stays as it was.
+// configuration and the settings; the phrase library stays as it was. The
+// shared key dispatcher gets the keyboard operations and, when it has none,
+// the input core's keyword record.
 void tmq_hmi_InstallKeyboardWidgets();
+// Hands the shared key dispatcher's keyword record the recognised text: the
+// typed text that recognition and the chosen candidates wrote, which the
+// handwriting keyboard's OK key takes into the history keyword.
+void tmq_hmi_ShareRecognisedText();

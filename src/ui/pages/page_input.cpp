@@ -12,6 +12,15 @@ bool stored_point(const TmqPageData* d) { return d->pressX != TMQ_PAGE_NO_POINT 
 
 int32_t enabled(TmqUiHandle w) { return tmq_ui_Ops(w)->IsEnabled(w); }
 
+// A page under a manager is open while it is on the manager's stack; a page
+// without one is the caller's.
+bool still_open(TmqPageManager* m, TmqUiHandle page) {
+  if (m == nullptr) return true;
+  for (uint32_t i = 0; i < m->state.pageCount; ++i)
+    if (m->state.pages[i] == page) return true;
+  return false;
+}
+
 }  // namespace
 
 TmqUiHandle tmq_ui_PageHitTest(TmqUiHandle page, int16_t x, int16_t y) {
@@ -85,9 +94,16 @@ int32_t tmq_ui_PageHandleTouch(TmqUiHandle page, int32_t state, const TmqUiEvent
 int32_t tmq_ui_PageHandleInput(TmqUiHandle page, const TmqUiEvent* event) {
   TmqPageData* d = tmq_ui_Page(page);
   if (d == nullptr || event == nullptr) return 0;
-  if (d->descriptor.OnInput != nullptr && d->descriptor.OnInput(page, event) == 1) {
-    d->pressed = nullptr;
-    return 1;
+  if (d->descriptor.OnInput != nullptr) {
+    TmqPageManager* manager = d->manager;
+    const int32_t answer = d->descriptor.OnInput(page, event);
+    // The handler may have closed its page (a back key): the page's memory
+    // is then no longer its own, and the rest of the event has no page.
+    if (!still_open(manager, page)) return answer == 1 ? 1 : 0;
+    if (answer == 1) {
+      d->pressed = nullptr;
+      return 1;
+    }
   }
   if (event->kind == TMQ_UI_EV_KEY) return tmq_ui_PageHandleKey(page, event->state, event);
   if (event->kind == TMQ_UI_EV_TOUCH) return tmq_ui_PageHandleTouch(page, event->state, event);

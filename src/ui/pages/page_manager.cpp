@@ -3,6 +3,8 @@
 // screen layout, scaling, windows, hooks and options.
 #include "ui/pages/page_manager.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,16 @@ constexpr size_t kNameSize = 32;
 TmqPageManager* g_manager = nullptr;
 
 TmqPageManagerState* S(TmqPageManager* m) { return m != nullptr ? &m->state : nullptr; }
+
+// The arena behind the pages in use belongs to no page: under the address
+// sanitizer it is poisoned, so that a handler still touching a page it closed
+// is caught; a page built there first takes the free part back.
+void arena_free_from(TmqPageManagerState* s, uint32_t used) {
+  if (used < s->arenaSize) ASAN_POISON_MEMORY_REGION(s->arenaBase + used, s->arenaSize - used);
+}
+void arena_claim_free(TmqPageManagerState* s) {
+  if (s->bytesInUse < s->arenaSize) ASAN_UNPOISON_MEMORY_REGION(s->arenaBase + s->bytesInUse, s->arenaSize - s->bytesInUse);
+}
 
 TmqPageData* page_of(TmqUiHandle page) { return tmq_ui_Page(page); }
 
@@ -215,6 +227,7 @@ TmqPageManager* tmq_ui_GetPageManager() { return g_manager; }
 
 int32_t tmq_ui_InitPageManager(TmqPageManager* m) {
   if (m == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  ASAN_UNPOISON_MEMORY_REGION(m, sizeof(*m));
   std::memset(static_cast<void*>(m), 0, sizeof(*m));
   fill_table(m);
   TmqPageManagerState* s = &m->state;
@@ -236,6 +249,8 @@ int32_t tmq_ui_ReleasePageManager(TmqPageManager* m) {
   if (m == nullptr) return TMQ_UI_NULL_ARGUMENT;
   tmq_ui_ClosePackages(&m->state.reader);
   while (m->state.pageCount > 0) tmq_ui_PopPage(m);
+  // The object goes back to its owner whole.
+  ASAN_UNPOISON_MEMORY_REGION(m, sizeof(*m));
   if (g_manager == m) {
     g_manager = nullptr;
     tmq_ui_SetServices(nullptr);
@@ -261,11 +276,16 @@ TmqUiHandle tmq_ui_PushPage(TmqPageManager* m, const char* layoutName, const Tmq
   const bool overlay = tmq_ui_IsOverlayLayout(blob, size) != 0;
   const int16_t window = overlay && tmq_ui_HasAlternateWindow(m) != 0 ? s->alternateWindow : s->mainWindow;
   TmqUiHandle page = nullptr;
+  arena_claim_free(s);
   if (s->bytesInUse <= s->arenaSize)
     page = tmq_ui_BuildPageFromLayout(m, blob, size, descriptor, window, s->arenaBase + s->bytesInUse,
                                       s->arenaSize - s->bytesInUse);
   tmq_ui_ReleaseBlob(blob, kind);
-  if (page == nullptr) return nullptr;
+  if (page == nullptr) {
+    arena_free_from(s, s->bytesInUse);
+    return nullptr;
+  }
+  arena_free_from(s, s->bytesInUse + tmq_ui_GetPageArenaSize(page));
   tmq_ui_SetOverlayMark(page, overlay ? 1 : 0);
   if (s->pageCount > 0) tmq_ui_SetPageState(s->pages[s->pageCount - 1], 0);
   s->pages[s->pageCount++] = page;
@@ -293,6 +313,7 @@ TmqUiHandle tmq_ui_PopPage(TmqPageManager* m) {
   s->pages[--s->pageCount] = nullptr;
   if (s->pressOwner == top) s->pressOwner = nullptr;
   if (s->pageBeingDrawn == top) s->pageBeingDrawn = nullptr;
+  arena_free_from(s, s->bytesInUse);
   return s->pageCount > 0 ? s->pages[s->pageCount - 1] : nullptr;
 }
 

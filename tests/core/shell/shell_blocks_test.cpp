@@ -1,4 +1,5 @@
 // The HMI data blocks: directory, sizes, service tables and the thematic buffer.
+#include <algorithm>
 #include <cstring>
 
 #include "core/port_api.h"
@@ -7,6 +8,7 @@
 #include "core/startup/resource_sets.h"
 #include "hml/hml_scale.h"
 #include "hml/picture.h"
+#include "hwr/hwr.h"
 #include "hmi/thematic/thematic_file.h"
 #include "platform/file.h"
 #include "shell_fixture.h"
@@ -85,11 +87,37 @@ TEST_F(BlocksTest, SizeFollowsTheConfiguration) {
   wr_u16(c.data() + hmi_cfg::kExtraConfigArea, 1);
   EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0), base + 588 + 1648);
   EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 100), base + 588 + 1648 + 100);
+  EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0xFFFFF), base + 588 + 1648 + 0xFFFFF);
   EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0x100000), base + 588 + 1648);  // out of range: left out
   wr_i16(c.data() + hmi_cfg::kPictureExtraKb, 10);
   const uint32_t cache = tmq_pic_BufferSize(800, 480, 10240) - tmq_pic_BufferSize(800, 480, 0);
   EXPECT_GE(cache, 10240u + 6400u);  // the cache and its index
   EXPECT_EQ(tmq_hmi_DataBlocksSize(c.data(), 0), base + 588 + 1648 + cache);
+}
+
+// The recogniser's context is reserved inside the one allocation, between the
+// records and the picture service area, zeroed, and handed on through the
+// HMI state.
+TEST_F(BlocksTest, TheRecogniserContextLiesInsideTheBlocks) {
+  const uint32_t size = tmq_hwr_GetContextSize();
+  ASSERT_GE(size, 1u);
+  ASSERT_LE(size, 0xFFFFFu);
+  EXPECT_EQ(tmq_hmi_ReservedHwrContextSize(), size);
+  EXPECT_EQ(tmq_hmi_HwrContextArea(), nullptr) << "no blocks yet";
+  Boot();
+  const auto* start = reinterpret_cast<const uint8_t*>(ctx_->hmiBlocks);
+  const size_t total = tmq_hmi_DataBlocksSize(tmq_hmi_Config(), size);
+  const auto* area = static_cast<const uint8_t*>(tmq_hmi_HwrContextArea());
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area, tmq_hmi_State()[TMQ_HMI_ENTRY_HWR_CONTEXT]);
+  EXPECT_GT(area, start);
+  const uint8_t* picture = tmq_hmi_Resources()->pictureArea;
+  ASSERT_NE(picture, nullptr) << "the picture area still fits behind the context";
+  EXPECT_LE(area + size, picture);
+  EXPECT_LE(picture + tmq_hmi_Resources()->pictureAreaSize, start + total);
+  EXPECT_TRUE(std::all_of(area, area + size, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(tmq_hmi_FreeDataBlocks(ctx_), 0);
+  EXPECT_EQ(tmq_hmi_HwrContextArea(), nullptr);
 }
 
 TEST_F(BlocksTest, CreationParametersFromTheConfiguration) {

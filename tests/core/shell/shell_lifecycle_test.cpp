@@ -529,7 +529,7 @@ TEST_F(LifeCycleStages, FrameStepGivesTheScreenBackToTheFacade) {
   state.coreLock = ctx_->core->portApi.createLock();
   ASSERT_NE(state.coreLock, nullptr);
   ctx_->core->state = &state;
-  EXPECT_EQ(tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(tmq_hmi_OnMapFrameDrawn(0, 16, nullptr, nullptr, 0, 0, nullptr), 0);
   std::atomic<bool> locked{false};
   std::thread other([&] {
     tmq_hc_Lock(ctx_->core);

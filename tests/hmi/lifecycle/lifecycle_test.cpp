@@ -317,7 +317,7 @@ TEST_F(HmiLifeCycle, FramesReachTheStatusExport) {
   ASSERT_EQ(hooks->onFrameDrawn, &tmq_hmi_OnFrameDrawn);
   g_frames = 0;
   hooks->onFrameDrawn = [] { ++g_frames; };
-  tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0);
+  tmq_hmi_OnMapFrameDrawn(0, 16, nullptr, nullptr, 0, 0, nullptr);
   hooks->onFrameDrawn = &tmq_hmi_OnFrameDrawn;
   EXPECT_EQ(g_frames, 1);
   g_sent.clear();
@@ -327,7 +327,7 @@ TEST_F(HmiLifeCycle, FramesReachTheStatusExport) {
     g_sent.push_back(code);
     return 1;
   };
-  tmq_hmi_OnMapFrameDrawn(nullptr, nullptr, 0, nullptr, 0, 0, 0);
+  tmq_hmi_OnMapFrameDrawn(0, 16, nullptr, nullptr, 0, 0, nullptr);
   EXPECT_TRUE(g_sent.empty()) << "start-up not complete: nothing mapped or sent";
 }
 

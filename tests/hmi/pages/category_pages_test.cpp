@@ -748,8 +748,9 @@ TEST_F(CrossroadSearch, RowTextsAreCutToTheirRoom) {
 class CityListOnShaTin : public CategoryPages {
  protected:
   void SetUp() override {
-    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+    // The base is set up first, so that its tear-down finds what it undoes.
     CategoryPages::SetUp();
+    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
     const hmitest::ShaTinNetwork* data = hmitest::sha_tin_network("hmi_route_shatin");
     ASSERT_NE(data, nullptr);
     engine_ = std::make_unique<engine_test::Engine>(data->dir, 48 << 20);

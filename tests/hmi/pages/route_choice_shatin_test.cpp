@@ -28,8 +28,9 @@ constexpr int32_t kKinds[] = {1, 2, 16, 8};
 class RouteChoiceOnShaTin : public RoutePagesTest {
  protected:
   void SetUp() override {
-    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+    // The base is set up first, so that its tear-down finds what it undoes.
     RoutePagesTest::SetUp();
+    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
     data_ = sha_tin();
     ASSERT_NE(data_, nullptr);
     engine_ = std::make_unique<engine_test::Engine>(data_->dir, 48 << 20);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "hmi/input/keyboards.h"
+#include "hmi/pages/category_pages/category_pages.h"
 #include "search_pages_fixture.h"
 #include "ui/shared/page_access.h"
 
@@ -794,6 +795,41 @@ TEST_F(SearchPages, HistoryPointsListTheStoreAndLeadToTheRecords) {
 }
 
 // ---- the layouts ----
+
+// The category pages that run under names of their own open under those
+// names through the search pages' opener: S81 on S8's layout must not pop
+// back to an S8 below it, and S412, which has no entry, is found at all. A
+// table name of another page (S2 is listed as "S.lay") is still dropped.
+TEST_F(SearchPages, PagesWithNamesOfTheirOwnKeepThemWhenOpenedByName) {
+  tmq_hmi_JoinCategoryPageHandlers();
+  tmq_ui_FillPageTableB(&table_);
+  const struct {
+    const char* name;
+    const char* layout;
+    const char* pageName;  // null: named after the layout
+  } cases[] = {
+      {"S42", "S42.lay", "S42.lay"}, {"S412", "S42.lay", "S412.lay"}, {"S81", "S8.lay", "S81.lay"},
+      {"S8", "S8.lay", "S8.lay"},    {"S2", "S2.lay", nullptr},       {"K1", "K1.lay", "K1_A.lay"},  // over A1
+  };
+  for (const auto& c : cases) {
+    TmqPageDescriptor d{};
+    ASSERT_TRUE(tmq_hmi_SearchPageDescriptor(&table_, c.name, &d)) << c.name;
+    ASSERT_NE(d.GetLayoutName, nullptr) << c.name;
+    EXPECT_STREQ(d.GetLayoutName(), c.layout) << c.name;
+    EXPECT_NE(d.OnInit, nullptr) << c.name;
+    if (c.pageName == nullptr) {
+      EXPECT_EQ(d.GetPageName, nullptr) << c.name;
+    } else {
+      ASSERT_NE(d.GetPageName, nullptr) << c.name;
+      EXPECT_STREQ(d.GetPageName(), c.pageName) << c.name;
+    }
+  }
+  TmqPageDescriptor none{};
+  EXPECT_FALSE(tmq_hmi_SearchPageDescriptor(&table_, "S99", &none));
+  for (int entry : {kCatEntryS4, kCatEntryS41, kCatEntryS42, kCatEntryS5, kCatEntryS7, kCatEntryS71, kCatEntryS8,
+                    kCatEntryS81, kCatEntryS9})
+    tmq_ui_SetPageHandlers(entry, nullptr);
+}
 
 TEST_F(SearchPages, EachLayoutHoldsWhatItsPageBinds) {
   const struct {

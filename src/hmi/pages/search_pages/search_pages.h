@@ -166,9 +166,10 @@ void tmq_hmi_JoinSearchPages();
 void tmq_hmi_JoinSearchPageHandlers();
 // The descriptor a search page opens another page with: the entry whose
 // layout is "<name>.lay" (else whose page name is), with its seven
-// handlers; only the pages that run under a name of their own (K1, K2)
-// keep their page-name getter, so that a page whose table name is another
-// page's ("S2" is listed as "S.lay") does not pop back to that page.
+// handlers, or for a page without an entry the category pages' own. The
+// page-name getter is kept where it names the page itself (S42, S81, and
+// K1, K2 under their variant names), so that a page whose table name is
+// another page's ("S2" is listed as "S.lay") does not pop back to that page.
 bool tmq_hmi_SearchPageDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out);
 
 // ---- shared texts ----

@@ -10,6 +10,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/category_pages/category_pages.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/system_pages/system_pages.h"
@@ -288,8 +289,21 @@ bool tmq_hmi_SearchPageDescriptor(const TmqPageTable* table, const char* name, T
       if (entryName != nullptr && std::strcmp(entryName, wanted) == 0) found = e;
     }
   }
-  if (found == nullptr || tmq_ui_PageEntryDescriptor(found, out) != 0) return false;
-  if (!NameIs(name, "K1") && !NameIs(name, "K2")) out->GetPageName = nullptr;
+  if (found == nullptr) {
+    // Pages without an entry of their own (S412 shares S42's layout) come
+    // with the category pages' descriptors, under their own names.
+    const TmqPageDescriptor own = tmq_hmi_CategoryPageDescriptor(name);
+    if (own.GetLayoutName == nullptr) return false;
+    *out = own;
+    return true;
+  }
+  if (tmq_ui_PageEntryDescriptor(found, out) != 0) return false;
+  // The page-name getter stays where it names the page asked for (S81 on
+  // S8's layout, K1 and K2 under their variant names); a getter naming
+  // another page ("S2" is listed as "S.lay") would pop back to that page.
+  const char* given = out->GetPageName != nullptr ? out->GetPageName() : nullptr;
+  const bool ownName = given != nullptr && NameIs(given, name);
+  if (!ownName && !NameIs(name, "K1") && !NameIs(name, "K2")) out->GetPageName = nullptr;
   return true;
 }
 
