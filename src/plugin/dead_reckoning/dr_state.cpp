@@ -57,8 +57,24 @@ std::mutex g_displayLock;
 TmqLocFixStatus g_display{};
 std::atomic<int16_t> g_pulseFault{0};
 std::atomic<int16_t> g_topmost{0};
+// Where the locator was last saved. A card loss saves from the watcher thread
+// while the fix step reads and saves on the UI thread: one lock for both.
+std::mutex g_savedLock;
 bool g_haveSavedAt = false;
 int32_t g_savedX = 0, g_savedY = 0;
+
+void note_saved_at(int32_t x, int32_t y) {
+  std::lock_guard<std::mutex> hold(g_savedLock);
+  g_savedX = x;
+  g_savedY = y;
+  g_haveSavedAt = true;
+}
+
+// True when nothing was saved yet or the position lies farther than `metres` from it.
+bool far_from_saved(int32_t x, int32_t y, double metres) {
+  std::lock_guard<std::mutex> hold(g_savedLock);
+  return !g_haveSavedAt || tmq_geo_MapDistance(x, y, g_savedX, g_savedY) > metres;
+}
 
 TmqHostApp* host() { return static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP)); }
 plat::HWND main_window() {
@@ -240,9 +256,7 @@ void tmq_plugin_SaveDrLocator(bool both) {
   const std::vector<uint8_t> file = tmq_plugin_LocatorFile(info, g_pulseFault.load());
   write_whole(tmq_plugin_FlashLocatorPath(), file);
   if (both) write_whole(tmq_plugin_CardLocatorPath(), file);
-  g_savedX = info.x;
-  g_savedY = info.y;
-  g_haveSavedAt = true;
+  note_saved_at(info.x, info.y);
 }
 
 double tmq_plugin_CheckModel() {
@@ -298,9 +312,7 @@ void tmq_plugin_StartDr() {
   TmqLocInfo info{};
   tmq_plugin_LoadDrLocator(&info);
   set_start(info);
-  g_savedX = info.x;
-  g_savedY = info.y;
-  g_haveSavedAt = true;
+  note_saved_at(info.x, info.y);
   if (auto f = tmq_plugin_LocSlot<TmqLocSetCounterLimitFn>(loc(), kLocSlotSetCounterLimit)) f(kCounterLimitAtStart);
   if (auto f = tmq_plugin_LocSlot<TmqLocSetOffsetPairFn>(loc(), kLocSlotSetOffsetPair)) f(kOffsetPairA, kOffsetPairB);
   if (auto f = tmq_plugin_LocSlot<TmqLocSetGpsOnlyFn>(loc(), kLocSlotSetGpsOnly)) f(1);
@@ -356,7 +368,7 @@ void tmq_plugin_OnDrPosition(double gpsKmh) {
     tmq_plugin_SetDrDisplay(status);
   }
   TmqLocInfo info{};
-  if (locate_info(&info) && (!g_haveSavedAt || tmq_geo_MapDistance(info.x, info.y, g_savedX, g_savedY) > kSaveAfterMetres))
+  if (locate_info(&info) && far_from_saved(info.x, info.y, kSaveAfterMetres))
     tmq_plugin_SaveDrLocator(true);
   // An odometer that reports standstill while the GPS says the car drives has
   // lost its signal; motion from it again clears the fault.
