@@ -9,9 +9,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -438,6 +440,50 @@ TEST_F(ClassTreeOnTown, TheOrderHandedBackAfterARestartKeepsTheUseCounts) {
   EXPECT_EQ(OrderCodes(&no_uses), (std::vector<int32_t>{kFixed, kHotelA, kHotelB, kHotelC, kPlain, 14}));
   EXPECT_EQ(no_uses, std::vector<int32_t>(6, 0));
   EXPECT_EQ(Section(), (std::vector<int32_t>{kFixed, kHotelA, kHotelB}));
+  // A count at its largest value stays there and does not wrap to 0.
+  std::vector<TmqPoiOrderPair> full = {{0, 0}, {4, 0xFFFF}, {1, 0}, {2, 0}, {3, 0}, {5, 0}, {6, 0}};
+  const TmqPoiDistrictOrder most{full.data(), bytes};
+  ASSERT_EQ(slot<SetOrderFn>(api_, 3)(&most), 0);
+  tmq_poi_CountDistrictUse(kHotelC, tmq_poi_GetState()->current_list);
+  std::vector<int32_t> top_uses;
+  EXPECT_EQ(OrderCodes(&top_uses).front(), kHotelC);
+  EXPECT_EQ(top_uses.front(), 0xFFFF);
+}
+
+// Whatever order and counts the parameter file brings back, the list stays
+// whole: every entry once in the order, the group entry first, a section of
+// its length without duplicates whose fixed uncounted slot stays.
+TEST_F(ClassTreeOnTown, AnyRestoredOrderKeepsTheListWhole) {
+  StartTown(false);
+  Restart(UseList());
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::vector<int16_t> rest = {1, 2, 3, 4, 5, 6};
+    std::shuffle(rest.begin(), rest.end(), random);
+    std::vector<uint8_t> bytes;
+    auto put = [&](int16_t index) {
+      const uint16_t uses = static_cast<uint16_t>(pick(4) == 0 ? 0xFFFF : pick(3));
+      for (uint16_t v : {static_cast<uint16_t>(index), uses}) {
+        bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+      }
+    };
+    put(0);
+    for (int16_t j : rest) put(j);
+    ASSERT_EQ(tmq_poi_RestoreDistrictOrder(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+    for (int use = 0; use < 3; ++use)
+      tmq_poi_CountDistrictUse(UseList()[static_cast<size_t>(1 + pick(6))].code,
+                               tmq_poi_GetState()->current_list);
+    std::vector<int32_t> order = OrderCodes();
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<int32_t>{14, kHotelA, kHotelB, kHotelC, kPlain, kFixed}));
+    const std::vector<int32_t> section = Section();
+    ASSERT_EQ(section.size(), 3u);
+    EXPECT_EQ(section[0], kFixed);
+    EXPECT_EQ(std::set<int32_t>(section.begin(), section.end()).size(), 3u);
+  }
 }
 
 TEST_F(ClassTreeOnTown, AListWithoutMostUsedMarksOffersTheMostUsedFirst) {

@@ -11,6 +11,7 @@
 #include "dal/aux_db/district_db.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "util/byte_io.h"
 #include "util/sort.h"
 
 namespace {
@@ -136,6 +137,10 @@ bool order_fits(const TmqPoiDistrictList* list, const TmqPoiOrderPair* pairs) {
   }
   return true;
 }
+
+// A pair of the order as the parameter file keeps it (little-endian).
+constexpr int32_t kOrderPairBytes = 4, kOrderPairIndex = 0, kOrderPairUses = 2;
+constexpr TmqPoiDistrictOrder kDefaultOrder{nullptr, 0};
 
 TmqPoiDistrictList* ordered_list() {
   TmqPoiDistrictList* list = S()->current_list;
@@ -380,15 +385,32 @@ int tmq_poi_SetDistrictOrder(const TmqPoiDistrictOrder* in) {
 }
 
 int32_t tmq_poi_CopyDistrictOrder(uint8_t* out, int32_t capacity) {
-  TmqPoiDistrictOrder order{};
-  tmq_poi_GetDistrictOrder(&order);
-  if (out != nullptr && order.pointer != nullptr && capacity > 0)
-    std::memcpy(out, order.pointer, static_cast<size_t>(std::min(capacity, order.bytes)));
-  return order.bytes;
+  const TmqPoiDistrictList* list = ordered_list();
+  if (list == nullptr) return 0;
+  const int32_t bytes = list->count * kOrderPairBytes;
+  if (out == nullptr || capacity <= 0) return bytes;
+  // Whole pairs, as far as the room goes.
+  for (int32_t p = 0; p < list->count && (p + 1) * kOrderPairBytes <= capacity; ++p) {
+    uint8_t* at = out + p * kOrderPairBytes;
+    wr_i16(at + kOrderPairIndex, list->order[p].index);
+    wr_u16(at + kOrderPairUses, list->order[p].uses);
+  }
+  return bytes;
 }
 
 int tmq_poi_RestoreDistrictOrder(const uint8_t* bytes, int32_t length) {
-  const TmqPoiDistrictOrder in{const_cast<uint8_t*>(bytes), length};
+  const TmqPoiDistrictList* list = ordered_list();
+  if (bytes == nullptr || list == nullptr) return tmq_poi_SetDistrictOrder(&kDefaultOrder);
+  if (length != list->count * kOrderPairBytes) return 0;
+  ByteReader r(bytes, static_cast<size_t>(length));
+  std::vector<TmqPoiOrderPair> pairs(static_cast<size_t>(list->count));
+  for (TmqPoiOrderPair& pair : pairs) {
+    const ByteSpan field = r.span(kOrderPairBytes);
+    pair.index = field.i16(kOrderPairIndex, -1);
+    pair.uses = field.u16(kOrderPairUses);
+  }
+  if (!r.ok()) return 0;
+  const TmqPoiDistrictOrder in{pairs.data(), length};
   return tmq_poi_SetDistrictOrder(&in);
 }
 
