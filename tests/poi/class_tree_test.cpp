@@ -638,6 +638,93 @@ TEST_F(ClassTreeOnTown, ADistrictBelowTheListTakesTheBitsOfItsListedAncestor) {
   EXPECT_TRUE(named);
 }
 
+int DescendingCodes(const TmqDistrictInfo* a, const TmqDistrictInfo* b) {
+  return a->code > b->code ? -1 : a->code < b->code ? 1 : 0;
+}
+
+// The town with districts: one boundary over it, cut into four quarters.
+struct QuarteredTown {
+  std::string dir;
+  bool ok = false;
+  QuarteredTown() {
+    dir = (std::filesystem::temp_directory_path() / ("class_tree_quarters_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(dir);
+    mapc::MapModel model = mapc::make_synthetic_town(1);
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const mapc::Road& r : model.roads)
+      for (const mapc::MapPoint& p : r.points) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
+    auto box = [](int32_t a, int32_t b, int32_t c, int32_t d) {
+      mapc::BoundaryPolygon poly;
+      poly.outer = {{a, b}, {c, b}, {c, d}, {a, d}, {a, b}};
+      return poly;
+    };
+    const int32_t mx = x0 / 2 + x1 / 2, my = y0 / 2 + y1 / 2, pad = 1000;
+    mapc::Boundary whole;
+    whole.admin_level = 4;
+    whole.name = u"全镇";
+    whole.source_id = 1;
+    whole.polygons.push_back(box(x0 - pad, y0 - pad, x1 + pad, y1 + pad));
+    model.boundaries.push_back(whole);
+    const char16_t* names[4] = {u"西南", u"东南", u"西北", u"东北"};
+    for (int q = 0; q < 4; ++q) {
+      mapc::Boundary b;
+      b.admin_level = 6;
+      b.name = names[q];
+      b.source_id = 2 + q;
+      b.polygons.push_back(box(q % 2 ? mx : x0 - pad, q / 2 ? my : y0 - pad, q % 2 ? x1 + pad : mx, q / 2 ? y1 + pad : my));
+      model.boundaries.push_back(b);
+    }
+    mapc::WriteOptions opt;
+    opt.version = model.version;
+    mapc::CompileStats stats;
+    std::string err;
+    ok = mapc::compile_model(model, dir, opt, stats, err);
+    EXPECT_TRUE(ok) << err;
+  }
+  ~QuarteredTown() { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(ClassTree, AListedParentMarkedSoListsItsChildrenInTheHostsOrder) {
+  QuarteredTown town;
+  ASSERT_TRUE(town.ok);
+  Start(town.dir, {Entry(1301, u"加油站", 1, 0)});
+  std::vector<TmqDistrictInfo> all(3500);
+  int32_t n = static_cast<int32_t>(all.size());
+  ASSERT_EQ(tmq_dal_find_districts(kTmqDistrictAll, nullptr, 2, 0, &n, all.data()), 0);
+  const TmqDistrictInfo* top = nullptr;
+  for (int32_t i = 0; i < n && top == nullptr; ++i)
+    if (all[i].child_count > 1) top = &all[i];
+  ASSERT_NE(top, nullptr) << "the quarters make no district with districts below it";
+  TmqPoiHooks hooks{};
+  hooks.district_compare = DescendingCodes;
+  tmq_poi_SetHooks(&hooks);
+  auto children = [&](uint32_t flags) {
+    TmqDistrictInfo listed{};
+    tmq_district_copy_info(top, &listed);
+    listed.score = static_cast<int32_t>(flags);
+    Restart({listed});
+    std::vector<std::pair<int32_t, std::u16string>> out;
+    const int32_t k = slot<ChildrenFn>(api_, 33)(listed.code, nullptr, 0);
+    for (int32_t i = 0; i < k; ++i) {
+      TmqDistrictInfo d{};
+      EXPECT_EQ(slot<FetchListFn>(api_, 44)(0, 0, i, &d), 0);
+      out.emplace_back(d.code, std::u16string(d.display != nullptr ? d.display : d.text));
+    }
+    return out;
+  };
+  const auto plain = children(0);
+  const auto sorted = children(kTmqPoiEntryHostSorted);
+  const TmqPoiHooks none{};
+  tmq_poi_SetHooks(&none);
+  ASSERT_GT(plain.size(), 1u);
+  auto want = plain;
+  std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  ASSERT_NE(plain, want) << "the database's own order is another";
+  EXPECT_EQ(sorted, want) << "sorted by the hook, each record with its own text";
+}
+
 // On a compiled OSM extract: a class over every POI class of the extract
 // (and one the extract lacks) finds the classes that have POIs around a point.
 TEST_F(ClassTree, OnAnExtractTheTypesAroundAPointAreTheClassesFoundThere) {

@@ -50,6 +50,19 @@ void begin_districts(TmqPoiModuleState* s, int mode) {
 
 bool below(int32_t code, int32_t ancestor, int16_t level) { return tmq_poi_DistrictAtLevel(code, level) == ancestor; }
 
+// Sorts district records with the host's comparator (records are moved with
+// their display text, never copied by value).
+void sort_by_hook(TmqDistrictInfo* records, int32_t count, int (*compare)(const TmqDistrictInfo*, const TmqDistrictInfo*)) {
+  if (count < 2) return;
+  std::vector<int32_t> order(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return compare(&records[a], &records[b]) < 0; });
+  std::vector<TmqDistrictInfo> sorted(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) tmq_district_copy_info(&records[order[static_cast<size_t>(i)]], &sorted[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < count; ++i) tmq_district_copy_info(&sorted[static_cast<size_t>(i)], &records[i]);
+}
+
 }  // namespace
 
 int32_t tmq_poi_ExpandDistrict(int32_t code, int32_t* codes, int32_t room) {
@@ -163,6 +176,11 @@ int32_t tmq_poi_ListChildDistricts(int32_t parent, const char16_t* name, int mat
     count = cap;
     tmq_dal_find_districts(parent, q.query, q.mode, 0, &count, s->districts);
     count = std::clamp<int32_t>(count, 0, cap);
+    // A listed parent may ask for its children in the host's order.
+    const TmqDistrictInfo* listed = tmq_poi_FindListEntry(list, parent);
+    if (listed != nullptr && (static_cast<uint32_t>(listed->score) & kTmqPoiEntryHostSorted) &&
+        s->hooks.district_compare != nullptr)
+      sort_by_hook(s->districts, count, s->hooks.district_compare);
   }
   if (s->hooks.after_children != nullptr) {
     s->hooks.after_children(kTmqPoiModeDistricts, parent, s->districts, &count, cap);

@@ -136,10 +136,11 @@ struct TmqPoiDistrictList {
 // Flag bits of a list entry (its score word): 0 a fixed most-used slot (its
 // byte offset in bits 1-15), 16 its use is counted, 17 a group entry, 18-21
 // and 22-25 the level from which a handed-out record is to be expanded (first
-// and second display form), 28 a duplicate, 29 cleared in handed-out records.
+// and second display form), 26 its children listed in the host's order (hook
+// 3), 28 a duplicate, 29 cleared in handed-out records.
 inline constexpr uint32_t kTmqPoiEntryMostUsed = 1u << 0, kTmqPoiEntryCounted = 1u << 16,
-                          kTmqPoiEntryGroup = 1u << 17, kTmqPoiEntryDuplicate = 1u << 28,
-                          kTmqPoiEntryCleared = 1u << 29;
+                          kTmqPoiEntryGroup = 1u << 17, kTmqPoiEntryHostSorted = 1u << 26,
+                          kTmqPoiEntryDuplicate = 1u << 28, kTmqPoiEntryCleared = 1u << 29;
 inline constexpr uint32_t kTmqPoiEntryInherited = 0x1FFu << 17;  // bits 17-25
 inline constexpr int kTmqPoiEntrySlotShift = 1, kTmqPoiEntryExpandShift = 18, kTmqPoiEntryExpandShift2 = 22;
 inline constexpr uint32_t kTmqPoiEntrySlotMask = 0x7FFFu;
