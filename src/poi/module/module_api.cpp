@@ -122,18 +122,6 @@ int32_t road_name_cb(const TmqMapPoint* point, int32_t radius, TmqPoiPointCallba
   return value;
 }
 
-// The display order of the district list: none is kept.
-struct TmqPoiOrderRecord {
-  void* pointer;
-  int32_t bytes;
-};
-int get_district_order(TmqPoiOrderRecord* out) {
-  if (out == nullptr) return kTmqPoiModNull;
-  *out = TmqPoiOrderRecord{nullptr, 0};
-  return 0;
-}
-int set_district_order(const TmqPoiOrderRecord*) { return 0; }
-
 // The list filter and the listed district of a code.
 int32_t filter_list_districts(int32_t level, const char16_t* name, int matcher) {
   return tmq_poi_FilterListDistricts(level, name, matcher);
@@ -197,8 +185,8 @@ void merge_names(char16_t* out, int capacity, const char16_t* a, const char16_t*
 void install_direct(TmqHcPoiApi* t) {
   put(t, 0, tmq_poi_GetSettings);
   put(t, 1, tmq_poi_SetSettings);
-  put(t, 2, get_district_order);
-  put(t, 3, set_district_order);
+  put(t, 2, tmq_poi_GetDistrictOrder);
+  put(t, 3, tmq_poi_SetDistrictOrder);
   put(t, 4, place_name);
   put(t, 5, place_name_cb);
   put(t, 6, road_name_cb);
@@ -266,8 +254,8 @@ void install_direct(TmqHcPoiApi* t) {
 }
 
 void install_locked(TmqHcPoiApi* t) {
-  locked<get_district_order>(t, 2);
-  locked<set_district_order>(t, 3);
+  locked<tmq_poi_GetDistrictOrder>(t, 2);
+  locked<tmq_poi_SetDistrictOrder>(t, 3);
   locked<place_name>(t, 4);
   locked<tmq_poi_SetSortOrder>(t, 7);
   locked<tmq_poi_GetSortOrder>(t, 8);

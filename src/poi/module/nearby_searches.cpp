@@ -123,8 +123,15 @@ int32_t ancestor_at(const TmqPoiDistrictList* list, int32_t code, int32_t level)
     }
     return 0;
   }
-  int32_t at = 0;
-  return tmq_dal_get_district_at_level(code, level, &at) == 0 ? at : 0;
+  return tmq_poi_DistrictAtLevel(code, level);
+}
+
+// A key that counts its use (and is neither the host's nor a code list)
+// moves its entry forward in the current list.
+void count_use(TmqPoiModuleState* s, const TmqPoiCategoryKey* key) {
+  if (key == nullptr) return;
+  if ((key->flags & (kTmqPoiKeyCountUse | kTmqPoiKeyHostHandled | kTmqPoiKeyCodeList)) == kTmqPoiKeyCountUse)
+    tmq_poi_CountDistrictUse(key->code, s->current_list);
 }
 
 int32_t finish(TmqPoiModuleState* s, int message) {
@@ -148,6 +155,7 @@ int32_t tmq_poi_SearchCategory(const TmqPoiCategoryKey* key, const char16_t* key
   s->list2_count = 0;
   s->flags &= ~kTmqPoiFlagAlongRoute;
   if (point == nullptr) return finish(s, kTmqPoiMsgNear);
+  count_use(s, key);
   s->list2_reference = *point;
   TmqPoiMatcher m;
   if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return finish(s, kTmqPoiMsgNear);
@@ -207,6 +215,7 @@ int32_t tmq_poi_SearchAlongRoute(const TmqPoiCategoryKey* key, const char16_t* k
   if (!s->ready) return 0;
   s->list2_count = 0;
   s->flags |= kTmqPoiFlagAlongRoute;
+  count_use(s, key);
   TmqPoiMatcher m;
   if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return finish(s, kTmqPoiMsgRoute);
   if (tmq_poi_PrepareSearch(mode, m.kind == 1, -1) != 0) return finish(s, kTmqPoiMsgRoute);
@@ -325,14 +334,11 @@ int32_t tmq_poi_FindDistrictsWithPois(const char16_t* keyword, int matcher, cons
     // An entry below the district: its parent is the district, or one of its
     // duplicates (same code elsewhere in the list) has the district as parent.
     auto placed_below = [&](const TmqDistrictInfo& e) {
-      if (e.parent == district) return true;
-      for (int32_t k = 0; k < list->count; ++k) {
-        const TmqDistrictInfo& d = list->entries[k];
-        if (tmq_poi_IsDuplicate(d) && d.code == e.code && d.parent == district) return true;
-      }
-      return false;
+      return e.parent == district || tmq_poi_DuplicateBelow(list, e.code, district);
     };
-    for (int32_t j = 0; j < list->count && n > 0 && s->district_count < cap; ++j) {
+    // In display order (group entries first, then the most used).
+    for (int32_t p = 0; p < list->count && n > 0 && s->district_count < cap; ++p) {
+      const int32_t j = list->order != nullptr ? list->order[p].index : p;
       const TmqDistrictInfo& e = list->entries[j];
       if (tmq_poi_IsDuplicate(e)) continue;
       const bool placed = district > 0 ? placed_below(e) : e.level == wanted;

@@ -89,10 +89,26 @@ struct TmqPoiKeywordRequest {
   uint32_t id;  // what the core worker carries
 };
 
+// One place of a list's display order: the entry and how often it was used.
+struct TmqPoiOrderPair {
+  int16_t index;
+  uint16_t uses;
+};
+static_assert(sizeof(TmqPoiOrderPair) == 4);
+// An entry of a list's code or parent table, sorted by key, then index.
+struct TmqPoiListKey {
+  int16_t index;
+  int16_t duplicate;  // 1: an earlier entry has the same code
+  int32_t key;
+};
+static_assert(sizeof(TmqPoiListKey) == 8);
+
 // A district list handed in by the host: its entries and where they stand.
-// Its sections (entry indexes) live in one block made when the module starts:
-// the most-used entries (flag bit 0, each at its fixed slot), the level-1
-// entries, and the view that the last level-0 or level-1 filter chose.
+// Its tables and sections live in one block made when the module starts: the
+// display order (group entries first, then by use), the code and parent
+// tables, the chain of duplicate entries, the most-used entries (flag bit 0,
+// each at its fixed slot), the level-1 entries, and the view that the last
+// level-0 or level-1 filter chose.
 struct TmqPoiDistrictList {
   const void* tag = nullptr;
   TmqDistrictInfo* entries = nullptr;
@@ -101,17 +117,32 @@ struct TmqPoiDistrictList {
   int16_t province_count = 0;
   int32_t group_count = 0;
   int32_t most_used_count = 0;
+  int32_t most_used_room = 0;  // entries with flag bit 0 at installation
   int16_t* most_used = nullptr;
   int16_t* provinces = nullptr;
   int16_t* filtered = nullptr;
   int32_t filtered_count = 0;
   uint8_t filter_kind = 0;  // 0 most-used, 1 provinces
+  TmqPoiOrderPair* order = nullptr;
+  TmqPoiListKey* codes = nullptr;
+  TmqPoiListKey* parents = nullptr;
+  // Duplicates chained from entry 0: each link names the next duplicate, -1 ends.
+  int16_t* links = nullptr;
+  // The ancestor last looked up for a handed-out record, and its entry.
+  int32_t cached_code = 0;
+  const TmqDistrictInfo* cached_entry = nullptr;
   void* block = nullptr;
 };
-// Flag bits of a list entry (its score word).
-inline constexpr uint32_t kTmqPoiEntryMostUsed = 1u << 0, kTmqPoiEntryGroup = 1u << 17,
-                          kTmqPoiEntryDuplicate = 1u << 28;
-inline constexpr int kTmqPoiEntrySlotShift = 1;
+// Flag bits of a list entry (its score word): 0 a fixed most-used slot (its
+// byte offset in bits 1-15), 16 its use is counted, 17 a group entry, 18-21
+// and 22-25 the level from which a handed-out record is to be expanded (first
+// and second display form), 26 its children listed in the host's order (hook
+// 3), 28 a duplicate, 29 cleared in handed-out records.
+inline constexpr uint32_t kTmqPoiEntryMostUsed = 1u << 0, kTmqPoiEntryCounted = 1u << 16,
+                          kTmqPoiEntryGroup = 1u << 17, kTmqPoiEntryHostSorted = 1u << 26,
+                          kTmqPoiEntryDuplicate = 1u << 28, kTmqPoiEntryCleared = 1u << 29;
+inline constexpr uint32_t kTmqPoiEntryInherited = 0x1FFu << 17;  // bits 17-25
+inline constexpr int kTmqPoiEntrySlotShift = 1, kTmqPoiEntryExpandShift = 18, kTmqPoiEntryExpandShift2 = 22;
 inline constexpr uint32_t kTmqPoiEntrySlotMask = 0x7FFFu;
 
 struct TmqPoiDetailEntry;
@@ -309,6 +340,26 @@ int32_t tmq_poi_FilterListDistricts(int32_t level, const char16_t* name, int mat
 // The record of a code: the current list's entry, else the district
 // database's; 0, or -1 when neither has it.
 int tmq_poi_GetListDistrictInfo(int32_t display_form, int32_t code, TmqDistrictInfo* out);
+// The current list's display order as (entry, use count) pairs: {pointer,
+// bytes}, (null, 0) without a list. Setting it takes pairs of exactly the
+// list's size (a permutation with the group entries first; anything else is
+// ignored) and lets the most-used section follow the use counts; a null
+// pointer restores the default order. Both answer 0, 22 without a record.
+struct TmqPoiDistrictOrder {
+  void* pointer;
+  int32_t bytes;
+};
+int tmq_poi_GetDistrictOrder(TmqPoiDistrictOrder* out);
+int tmq_poi_SetDistrictOrder(const TmqPoiDistrictOrder* in);
+// The same as the parameter file keeps it: the order's bytes copied into out
+// (up to capacity; out may be null) and their number; restored from bytes
+// (null or a length that does not fit: the default order). 0.
+int32_t tmq_poi_CopyDistrictOrder(uint8_t* out, int32_t capacity);
+int tmq_poi_RestoreDistrictOrder(const uint8_t* bytes, int32_t length);
+// One more use of a listed entry counted (entries with flag bit 16 and
+// without bit 17): it moves forward in the display order, and the most-used
+// section is rebuilt from the order.
+void tmq_poi_CountDistrictUse(int32_t code, TmqPoiDistrictList* list);
 // Frees the sections of the installed lists.
 void tmq_poi_FreeDistrictLists();
 int tmq_poi_FetchDistrictResult(int32_t index, TmqDistrictInfo* out, int32_t* words);

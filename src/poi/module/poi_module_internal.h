@@ -18,6 +18,20 @@ void tmq_poi_FreeDistrictList(TmqPoiDistrictList* list);
 // The list's entry of a code (not a duplicate), or null.
 const TmqDistrictInfo* tmq_poi_FindListEntry(const TmqPoiDistrictList* list, int32_t code);
 bool tmq_poi_IsDuplicate(const TmqDistrictInfo& e);
+// The position of a code in a list's sorted code (or parent) table, its
+// first entry (not a duplicate); -1 when it is not there.
+int32_t tmq_poi_FindListCode(int32_t code, const TmqPoiListKey* table, int32_t count);
+// The district database's ancestor of a code at a level (the code itself at
+// or above its own level); 0 when there is none.
+int32_t tmq_poi_DistrictAtLevel(int32_t code, int32_t level);
+// Whether some list entry has the code as its parent.
+bool tmq_poi_ListedAsParent(const TmqPoiDistrictList* list, int32_t code);
+// Whether one of the list's duplicate entries has the code and the parent.
+bool tmq_poi_DuplicateBelow(const TmqPoiDistrictList* list, int32_t code, int32_t parent);
+// A record handed out while the list is current: below the list's levels it
+// takes its listed ancestor's bits 17-25; from the display form's expansion
+// level on its child count is negated; bit 29 is cleared.
+void tmq_poi_DecorateRecord(TmqPoiDistrictList* list, int32_t display_form, TmqDistrictInfo* out);
 // Appends a list entry to results, group entries after the leading run of groups.
 void tmq_poi_AddOrdered(TmqDistrictInfo* out, int32_t* count, int32_t* groups, const TmqDistrictInfo& e);
 // The codes of the districts a district covers (its own code first when it

@@ -160,6 +160,8 @@ void tmq_hmi_JoinNearbyPages() {
   s.pollInput = poll_input;
   s.saveSettings = [] { tmq_hmi_SaveNaviParams(kHmiSaveSettings); };
   s.saveListParams = [] { tmq_hmi_SaveNaviParams(kHmiSavePoiOrder); };
+  tmq_hmi_Params().services.getPoiOrder = tmq_poi_CopyDistrictOrder;  // the class order those saves keep
+  tmq_hmi_Params().services.setPoiOrder = tmq_poi_RestoreDistrictOrder;
   s.markSettingsDirty = [] { tmq_hmi_AddPendingFlags(kHmiSaveSettings); };
   s.segmentCount = [] { return static_cast<int32_t>(tmq_hc_rp_GetRouteStatus()); };
   s.destination = destination;
