@@ -1,5 +1,7 @@
 #include "mapc/picture_pack.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -157,22 +159,6 @@ class BitWriter {
   int fill_ = 0;
 };
 
-uint32_t adler32(const uint8_t* p, std::size_t n) {
-  uint32_t a = 1, b = 0;
-  while (n > 0) {
-    const std::size_t chunk = std::min<std::size_t>(n, 5552);  // no overflow before the modulo
-    for (std::size_t i = 0; i < chunk; ++i) {
-      a += p[i];
-      b += a;
-    }
-    a %= 65521;
-    b %= 65521;
-    p += chunk;
-    n -= chunk;
-  }
-  return (b << 16) | a;
-}
-
 }  // namespace
 
 std::vector<uint8_t> pack_picture(const uint8_t* data, std::size_t size, std::size_t pixel_bytes,
@@ -287,7 +273,7 @@ std::vector<uint8_t> pack_picture(const uint8_t* data, std::size_t size, std::si
   }
   w.put(lit_code[kEndOfBlock], lit_len[kEndOfBlock]);
   w.flush();
-  const uint32_t check = adler32(data, size);
+  const uint32_t check = libdeflate_adler32(1, data, size);
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(check >> shift));
   return out;
 }
