@@ -129,8 +129,8 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x22c44131b6959b37ULL},
-      {"osm/shatin.osm.bz2", 0xb1decb32ec2e7e2bULL},
+      {"osm/monaco.osm.pbf", 0x4e7137e098299292ULL},
+      {"osm/shatin.osm.bz2", 0x992aa409459af4f5ULL},
       {"traces/andorra.osm.pbf", 0x29d0a7aae8656963ULL},
   };
   std::size_t compiled = 0;

@@ -1,6 +1,8 @@
 // Data sets of the synthetic town: deterministic output, the checker's view of
 // every file, what the town holds, and the safe replacement of a data set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -301,6 +303,64 @@ TEST(DatasetWriter, InstalledFilesReadBackWithTheirZeros) {
   for (auto& [name, bytes] : files) std::reverse(bytes.begin(), bytes.end());
   ASSERT_TRUE(mapc::install_files(files, dir, err)) << err;
   EXPECT_EQ(folder_bytes(dir), files);
+  fs::remove_all(dir);
+}
+
+TEST(DatasetWriter, ReplacedSetLeavesTheFolderButStaysOpenUntilReleased) {
+  const std::string dir = temp_dir("replaced");
+  const std::map<std::string, std::vector<uint8_t>> old_set = {
+      {"NAVIMAP.QVD", std::vector<uint8_t>(5000, 1)},
+      {"NAVIIDX.QVD", std::vector<uint8_t>(3, 2)},
+      {"NAVIPOI1.QVD", std::vector<uint8_t>(9000, 3)},  // not in the new set
+  };
+  const std::map<std::string, std::vector<uint8_t>> new_set = {
+      {"NAVIMAP.QVD", std::vector<uint8_t>(700, 4)},
+      {"NAVIIDX.QVD", std::vector<uint8_t>(8192, 5)},
+  };
+  std::string err;
+  ASSERT_TRUE(mapc::install_files(old_set, dir, err)) << err;
+  {
+    // With nothing replaced, only the emptied temporary folder is held.
+    mapc::ReplacedFiles none;
+    ASSERT_TRUE(mapc::install_files(old_set, dir + "/fresh", err, &none)) << err;
+    ASSERT_EQ(none.fds().size(), 1u);
+    struct stat st {};
+    EXPECT_TRUE(::fstat(none.fds()[0], &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_EQ(folder_bytes(dir + "/fresh"), old_set);
+    fs::remove_all(dir + "/fresh");
+  }
+  mapc::ReplacedFiles replaced;
+  ASSERT_TRUE(mapc::install_files(new_set, dir, err, &replaced)) << err;
+  // The folder holds the new set and nothing else (no temporary folder).
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"NAVIIDX.QVD", "NAVIMAP.QVD"}));
+  EXPECT_EQ(folder_bytes(dir), new_set);
+  // The held files are the old set's, unlinked; the temporary folder too.
+  std::multiset<std::vector<uint8_t>> held;
+  int folders = 0;
+  for (int fd : replaced.fds()) {
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_nlink, 0u);
+    if (S_ISDIR(st.st_mode)) {
+      ++folders;
+      continue;
+    }
+    std::vector<uint8_t> b(static_cast<std::size_t>(st.st_size));
+    ASSERT_EQ(::pread(fd, b.data(), b.size(), 0), static_cast<ssize_t>(b.size()));
+    held.insert(b);
+  }
+  EXPECT_EQ(folders, 1);
+  std::multiset<std::vector<uint8_t>> old_bytes;
+  for (const auto& [name, bytes] : old_set) old_bytes.insert(bytes);
+  EXPECT_EQ(held, old_bytes);
+  const pid_t child = replaced.release_in_background();
+  EXPECT_TRUE(replaced.fds().empty());
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   fs::remove_all(dir);
 }
 

@@ -102,6 +102,12 @@ TEST(OsmXml, ReadsWhatLibosmiumReads) {
       {"negative ids and large ones",
        "<osm version=\"0.6\"><node id=\"-12\" lat=\"90\" lon=\"180\"/><node id=\"4294967296123\" lat=\"-90\" "
        "lon=\"-180\"/><way id=\"-3\"><nd ref=\"-12\"/></way></osm>"},
+      {"numbers in every form libosmium takes",
+       "<osm version=\"0.6\"><node id=\"007\" version=\"4294967294\" changeset=\"0\" uid=\"-1\"/>"
+       "<node id=\"999999999999999999\" version=\"+5\" uid=\"4294967294\"/>"
+       "<node id=\"1000000000000000000\" changeset=\"00000000000000000012\"/><node id=\"+9\"/>"
+       "<way id=\"5\"><nd ref=\"123456789012345678\"/><nd ref=\"1234567890123456789\"/><nd ref=\"+4\"/></way>"
+       "<relation id=\"6\"><member type=\"node\" ref=\"0042\" role=\"\"/></relation></osm>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,6 +154,12 @@ TEST(OsmXml, RefusesWhatIsNotWellFormed) {
       {"year before 1900", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"1899-12-31T23:59:59Z\"/></osm>"},
       {"date only", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"2024-05-01\"/></osm>"},
       {"junk after a timestamp", "<osm version=\"0.6\"><node id=\"1\" timestamp=\"2024-05-01T10:20:30Zx\"/></osm>"},
+      {"version 2^32 - 1", "<osm version=\"0.6\"><node id=\"1\" version=\"4294967295\"/></osm>"},
+      {"changeset too large", "<osm version=\"0.6\"><node id=\"1\" changeset=\"99999999999999999999\"/></osm>"},
+      {"id with junk", "<osm version=\"0.6\"><node id=\"12a\"/></osm>"},
+      {"empty id", "<osm version=\"0.6\"><node id=\"\"/></osm>"},
+      {"negative uid", "<osm version=\"0.6\"><node id=\"1\" uid=\"-2\"/></osm>"},
+      {"ref too large", "<osm version=\"0.6\"><way id=\"1\"><nd ref=\"99999999999999999999\"/></way></osm>"},
       {"bad coordinate", "<osm version=\"0.6\"><node id=\"1\" lat=\"1x\" lon=\"2\"/></osm>"},
       {"key too long",
        "<osm version=\"0.6\"><node id=\"1\"><tag k=\"" + std::string(2000, 'k') + "\" v=\"1\"/></node></osm>"},

@@ -666,8 +666,66 @@ std::vector<std::string> stale_set_files(const std::map<std::string, std::vector
 
 }  // namespace
 
+ReplacedFiles::~ReplacedFiles() {
+  for (int fd : fds_) ::close(fd);
+}
+
+pid_t ReplacedFiles::release_in_background() {
+  if (fds_.empty()) return 0;
+  std::vector<int> held = fds_;
+  std::sort(held.begin(), held.end());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only the held files stay open (a pipe the caller reads from must not
+    // wait for this process), then closing them frees their blocks.
+    unsigned from = 0;
+    for (int fd : held) {
+      if (static_cast<unsigned>(fd) > from) ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+      from = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(from, ~0u, 0);
+    for (int fd : held) ::close(fd);
+    ::_exit(0);
+  }
+  // With a child the last references are its own; without one (fork
+  // failed) the blocks are freed here.
+  for (int fd : fds_) ::close(fd);
+  fds_.clear();
+  return child > 0 ? child : 0;
+}
+
+namespace {
+
+// Empties and removes the temporary folder `tmp`. With `replaced`, its files
+// (the replaced set's) and the folder itself are unlinked but left open there,
+// so that no unlink waits for their blocks to be freed.
+void remove_temp_folder(const std::string& tmp, ReplacedFiles* replaced) {
+  std::error_code ec;
+  if (replaced == nullptr) {
+    fs::remove_all(tmp, ec);
+    return;
+  }
+  const int dir = ::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) {
+    fs::remove_all(tmp, ec);
+    return;
+  }
+  replaced->hold(dir);
+  for (const auto& e : fs::directory_iterator(tmp, ec)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file(ec)) {
+      const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) replaced->hold(fd);
+    }
+  }
+  // Anything that is not a plain file (none is put there) goes the usual way.
+  fs::remove_all(tmp, ec);
+}
+
+}  // namespace
+
 bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, const std::string& out_dir,
-                   std::string& error) {
+                   std::string& error, ReplacedFiles* replaced) {
   std::error_code ec;
   fs::create_directories(out_dir, ec);
   if (ec || !fs::is_directory(out_dir)) {
@@ -769,7 +827,7 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
   for (const std::string& name : stale_set_files(files, out_dir))
     std::rename((fs::path(out_dir) / name).c_str(), (fs::path(tmp) / (name + ".old")).c_str());
   sync_dir(out_dir);
-  fs::remove_all(tmp, ec);
+  remove_temp_folder(tmp, replaced);
   return true;
 }
 
@@ -932,7 +990,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                  " watching both directions, " + std::to_string(stats.cameras.no_direction) +
                  " left out without a direction), " + (stats.cameras.zone_form ? "zone form" : "grid form"));
   for (const auto& kv : files) stats.file_sizes[kv.first] = kv.second.size();
-  return install_files(files, out_dir, error);
+  return install_files(files, out_dir, error, opt.replaced);
 }
 
 }  // namespace mapc

@@ -58,6 +58,8 @@
 // are cleaned up.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -137,6 +139,8 @@ inline constexpr int kHeaderFormat = 3;
 using LayerProducer = std::function<bool(const MapModel& model,
                                          std::map<CellKey, CellBlocks>& cells, std::string& error)>;
 
+class ReplacedFiles;
+
 struct WriteOptions {
   std::string version;          // data version text, at most 31 bytes
   int scramble_type = kDefaultScrambleType;
@@ -166,6 +170,9 @@ struct WriteOptions {
   // The cells' units go into partition files (partition_writer.h) in place
   // of the area and road map files.
   bool partition_form = false;
+  // Where the install leaves the replaced set's files open (install_files);
+  // null removes them before the compile returns.
+  ReplacedFiles* replaced = nullptr;
 };
 
 // One sub-file of the data set: its type, id, name and the layers each slot of
@@ -202,9 +209,33 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
                       const JunctionViewSet* views = nullptr,
                       const std::map<std::string, std::vector<uint8_t>>* listed = nullptr);
 
+// The files of the set an install replaced: already gone from the output
+// folder, but still open, so their disk blocks are not freed yet. Freeing
+// blocks can wait on the disk (a mount with online discard trims every freed
+// extent before the unlink returns), which is better done where nobody waits.
+class ReplacedFiles {
+ public:
+  ReplacedFiles() = default;
+  ~ReplacedFiles();  // closes them here
+  ReplacedFiles(const ReplacedFiles&) = delete;
+  ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+
+  void hold(int fd) { fds_.push_back(fd); }
+  const std::vector<int>& fds() const { return fds_; }
+  // Hands the last references to a child process that closes them and
+  // exits, and closes them here. The child's process id, or 0 when there was
+  // nothing to hand over or no child could be made (they are closed here then).
+  pid_t release_in_background();
+
+ private:
+  std::vector<int> fds_;
+};
+
 // Writes the files into `out_dir` safely (temporary folder, fsync, rename).
+// The replaced set's files are removed before it returns; with `replaced`,
+// they are unlinked but kept open in it.
 bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
-                   const std::string& out_dir, std::string& error);
+                   const std::string& out_dir, std::string& error, ReplacedFiles* replaced = nullptr);
 
 struct CompileStats {
   BuildStats build;

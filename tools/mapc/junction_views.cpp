@@ -7,7 +7,7 @@
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
 #include "mapc/parallel_for.h"
-#include "mapc/zlib_pack.h"
+#include "mapc/picture_pack.h"
 
 namespace mapc {
 
@@ -106,14 +106,14 @@ class CellGraph {
 
 double metres_between(const MapPoint& a, const MapPoint& b) { return geodesic_length({a, b}); }
 
-StoredPicture pack(const std::vector<uint16_t>& px, int level) {
+StoredPicture pack(const std::vector<uint16_t>& px) {
   std::vector<uint8_t> raw(px.size() * 2);
   for (std::size_t i = 0; i < px.size(); ++i) {
     raw[2 * i] = static_cast<uint8_t>(px[i] & 0xFF);
     raw[2 * i + 1] = static_cast<uint8_t>(px[i] >> 8);
   }
   StoredPicture s;
-  s.packed = zlib_pack(raw, level);
+  s.packed = pack_picture(raw.data(), raw.size(), 2, 2 * kPictureWidth);
   s.unpacked = static_cast<int32_t>(raw.size());
   return s;
 }
@@ -164,7 +164,7 @@ std::vector<uint8_t> junction_block(const CellKey& key, int node_count, const st
 }  // namespace
 
 void produce_junction_views(const MapModel& model, const NetworkLinks& links, std::map<CellKey, CellBlocks>& cells,
-                            JunctionViewSet& set, JunctionViewStats& stats, int compression_level) {
+                            JunctionViewSet& set, JunctionViewStats& stats) {
   stats.exits += model.exits.size();
   // The network nodes near each exit, by cell.
   std::vector<std::set<std::pair<CellKey, int>>> nodes(model.exits.size());
@@ -249,8 +249,7 @@ void produce_junction_views(const MapModel& model, const NetworkLinks& links, st
     const PictureJob& p = drawn[i];
     const JunctionSketch& sketch = sketches[p.sketch];
     set.pictures[first_picture + i] =
-        pack(p.arrow ? draw_junction_arrow(sketch, p.exit, p.night) : draw_junction_background(sketch, p.night),
-             compression_level);
+        pack(p.arrow ? draw_junction_arrow(sketch, p.exit, p.night) : draw_junction_background(sketch, p.night));
   });
   for (const auto& [key, views] : by_cell) {
     int node_count = 0;

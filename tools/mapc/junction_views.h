@@ -89,15 +89,10 @@ struct JunctionViewSet {
   bool empty() const { return views.empty(); }
 };
 
-// The deflate level of the pictures. A picture is a few colours in long runs
-// and rows like the one above: level 1 packs its 150 kB in about half the
-// time of level 6, for some 200 bytes more a picture.
-constexpr int kPictureLevel = 1;
-
 // Draws the views of the model's motorway exits, adds the layer-7 blocks of
 // their road cells to `cells` and fills `set`.
 void produce_junction_views(const MapModel& model, const NetworkLinks& links, std::map<CellKey, CellBlocks>& cells,
-                            JunctionViewSet& set, JunctionViewStats& stats, int compression_level = kPictureLevel);
+                            JunctionViewSet& set, JunctionViewStats& stats);
 
 // The directory's tables, to be placed at `base` of the map file, and the
 // 40-byte directory (for kPictureDirectoryAt) that points at them.

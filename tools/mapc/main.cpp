@@ -221,11 +221,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }
+  // The replaced set's files are closed by a child process of their own: on
+  // a disk that trims freed blocks at once, removing them would take longer
+  // than writing the new set.
+  mapc::ReplacedFiles replaced;
+  opt.replaced = &replaced;
   mapc::CompileStats stats;
   if (!mapc::compile_model(model, out, opt, stats, error)) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }
+  replaced.release_in_background();
   if (!corpus.empty()) {
     mapc::DistrictStats districts;
     const std::vector<uint8_t> bytes = mapc::write_next_char_corpus(model, mapc::write_district_file(model, districts));

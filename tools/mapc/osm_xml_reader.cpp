@@ -45,6 +45,32 @@ constexpr std::array<uint8_t, 256> kByteClass = [] {
   return t;
 }();
 
+// The value of a plain decimal number of 1 to 18 digits and nothing else
+// (what nearly every id, version, changeset and user id is), or -1. Anything
+// else (a sign, spaces, more digits) goes to libosmium's own conversion,
+// which gives the same value or its error.
+int64_t plain_number(const char* v) {
+  int64_t n = 0;
+  int digits = 0;
+  for (; *v != '\0'; ++v, ++digits) {
+    const unsigned d = static_cast<unsigned char>(*v) - static_cast<unsigned>('0');
+    if (d > 9 || digits == 18) return -1;
+    n = n * 10 + static_cast<int64_t>(d);
+  }
+  return digits == 0 ? -1 : n;
+}
+
+// libosmium's conversions of an object id and of its unsigned 32-bit
+// attributes (below 2^32 - 1), with the plain form read straight off.
+int64_t object_id(const char* v) {
+  const int64_t n = plain_number(v);
+  return n >= 0 ? n : osmium::string_to_object_id(v);
+}
+uint32_t unsigned_attr(const char* v, uint32_t (*slow)(const char*)) {
+  const int64_t n = plain_number(v);
+  return n >= 0 && n < int64_t{0xFFFFFFFF} ? static_cast<uint32_t>(n) : slow(v);
+}
+
 bool is_space(uint8_t c) { return (kByteClass[c] & kSpace) != 0; }
 bool ends_name(uint8_t c) { return (kByteClass[c] & kEndsName) != 0; }
 
@@ -251,19 +277,19 @@ struct OsmXmlTokenizer::State {
           if (std::strcmp(n, "user") == 0)
             user = v;
           else if (std::strcmp(n, "uid") == 0)
-            object.set_uid(v);
+            object.set_uid(unsigned_attr(v, osmium::string_to_uid));
           break;
         case 'i':
-          if (std::strcmp(n, "id") == 0) object.set_id(v);
+          if (std::strcmp(n, "id") == 0) object.set_id(object_id(v));
           break;
         case 'v':
           if (std::strcmp(n, "version") == 0)
-            object.set_version(v);
+            object.set_version(unsigned_attr(v, osmium::string_to_object_version));
           else if (std::strcmp(n, "visible") == 0)
             object.set_visible(v);
           break;
         case 'c':
-          if (std::strcmp(n, "changeset") == 0) object.set_changeset(v);
+          if (std::strcmp(n, "changeset") == 0) object.set_changeset(unsigned_attr(v, osmium::string_to_changeset_id));
           break;
         case 't':
           if (std::strcmp(n, "timestamp") == 0) set_timestamp(object, v);
@@ -396,7 +422,7 @@ struct OsmXmlTokenizer::State {
           for (std::size_t i = 0; i < attrs.size(); ++i) {
             const char* n = attr_name(i);
             if (std::strcmp(n, "ref") == 0)
-              nr.set_ref(osmium::string_to_object_id(attr_value(i)));
+              nr.set_ref(object_id(attr_value(i)));
             else if (std::strcmp(n, "lon") == 0)
               nr.location().set_lon(attr_value(i));
             else if (std::strcmp(n, "lat") == 0)
@@ -421,7 +447,7 @@ struct OsmXmlTokenizer::State {
             if (std::strcmp(n, "type") == 0) {
               type = osmium::char_to_item_type(attr_value(i)[0]);
             } else if (std::strcmp(n, "ref") == 0) {
-              ref = osmium::string_to_object_id(attr_value(i));
+              ref = object_id(attr_value(i));
               ref_is_set = true;
             } else if (std::strcmp(n, "role") == 0) {
               role = attr_value(i);

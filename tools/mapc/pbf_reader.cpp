@@ -70,7 +70,8 @@ struct PbfError : std::runtime_error {
 
 constexpr std::size_t kMostVarintBytes = 10;
 
-uint64_t read_varint(ByteReader& r) {
+// A number of more than one byte, or one cut short.
+[[gnu::noinline]] uint64_t read_long_varint(ByteReader& r) {
   // Where a whole number surely fits, it is read straight off the checked span.
   if (r.remaining() >= kMostVarintBytes) {
     const uint8_t* p = r.here();
@@ -92,6 +93,16 @@ uint64_t read_varint(ByteReader& r) {
     if ((b & 0x80u) == 0) return v;
   }
   fail("a number runs over 64 bits");
+}
+
+// Most numbers of a block (deltas, string indexes, tags) take one byte.
+inline uint64_t read_varint(ByteReader& r) {
+  if (r.remaining() > 0 && *r.here() < 0x80) {
+    const uint8_t b = *r.here();
+    r.skip(1);
+    return b;
+  }
+  return read_long_varint(r);
 }
 
 int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
