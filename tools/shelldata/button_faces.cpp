@@ -18,7 +18,7 @@ namespace {
 
 // The largest caption and the smallest it shrinks to before a long caption is
 // left to break into lines.
-constexpr int32_t kLargestCaption = 26, kSmallestCaption = 12;
+constexpr int32_t kLargestCaption = 26, kSmallestCaption = 12, kLargestTitle = 30;
 // Room left free at either side of a caption.
 constexpr int32_t kCaptionMargin = 6;
 
@@ -30,8 +30,8 @@ uint32_t mix(uint32_t a, uint32_t b, int weightOfB) {
   return part(16) | part(8) | part(0);
 }
 
-// Which of the four looks a face picture shows.
-enum class Look { Normal, Focused, Pressed, Disabled };
+// Which of the four looks a face picture shows, or a page's title bar.
+enum class Look { Normal, Focused, Pressed, Disabled, Title };
 
 struct FaceDrawing {
   const FaceStyle& style;
@@ -39,9 +39,9 @@ struct FaceDrawing {
   bool* fontMissing;
 };
 
-int32_t caption_size(const std::string& caption, int32_t w, int32_t h, const char* font) {
+int32_t caption_size(const std::string& caption, int32_t w, int32_t h, const char* font, int32_t largest) {
   const int32_t lines = 1 + static_cast<int32_t>(std::count(caption.begin(), caption.end(), '\n'));
-  int32_t size = std::min(kLargestCaption, lines == 1 ? h * 2 / 5 : (h - 4) * 4 / (5 * lines));
+  int32_t size = std::min(largest, lines == 1 ? h * 2 / 5 : (h - 4) * 4 / (5 * lines));
   size = std::max(size, kSmallestCaption);
   while (size > kSmallestCaption) {
     const int32_t width = caption_width(size, caption, font);
@@ -58,6 +58,9 @@ DrawnPicture draw_face(const FaceDrawing& d, uint32_t id, int32_t w, int32_t h, 
   uint32_t top = s.top, bottom = s.bottom, text = s.text;
   if (look == Look::Pressed) top = s.pressedTop, bottom = s.pressedBottom;
   if (look == Look::Disabled) top = mix(top, kGrey, 140), bottom = mix(bottom, kGrey, 140), text = mix(text, bottom, 150);
+  // A title bar: dark, from the frame colour down to the pressed face, with
+  // a line of the focus colour along its foot.
+  if (look == Look::Title) top = s.frame, bottom = mix(s.frame, s.pressedTop, 160);
   DrawnPicture p;
   p.id = id * kFaceIdScale;
   p.width = w;
@@ -70,17 +73,21 @@ DrawnPicture draw_face(const FaceDrawing& d, uint32_t id, int32_t w, int32_t h, 
   PictureCanvas canvas{w, h, &p.pixels};
   // A light line under the top edge (a raised face; none while pressed), the
   // frame, and the focus ring inside it.
-  if (look != Look::Pressed && h > 2) draw_box(canvas, 1, 1, w - 2, 1, mix(top, kWhite, 90), mix(top, kWhite, 90));
+  if (look != Look::Pressed && look != Look::Title && h > 2)
+    draw_box(canvas, 1, 1, w - 2, 1, mix(top, kWhite, 90), mix(top, kWhite, 90));
   auto ring = [&](int32_t inset, uint32_t colour) {
     draw_box(canvas, inset, inset, w - 2 * inset, 1, colour, colour);
     draw_box(canvas, inset, h - 1 - inset, w - 2 * inset, 1, colour, colour);
     draw_box(canvas, inset, inset, 1, h - 2 * inset, colour, colour);
     draw_box(canvas, w - 1 - inset, inset, 1, h - 2 * inset, colour, colour);
   };
-  ring(0, s.frame);
+  if (look == Look::Title)
+    draw_box(canvas, 0, h - 2, w, 2, s.focus, s.focus);
+  else
+    ring(0, s.frame);
   if (look == Look::Focused) ring(1, s.focus), ring(2, s.focus);
   // The caption over its shadow; pressed, both sit one pixel lower.
-  const int32_t size = caption_size(caption, w, h, d.font);
+  const int32_t size = caption_size(caption, w, h, d.font, look == Look::Title ? kLargestTitle : kLargestCaption);
   const int32_t sink = look == Look::Pressed ? 1 : 0;
   const bool drawn = draw_caption(canvas, 1, 1 + sink, w, h, size, mix(bottom, kBlack, 120), caption, d.font) &&
                      draw_caption(canvas, 0, sink, w, h, size, text, caption, d.font);
@@ -120,6 +127,10 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
       *error = where + "no widget " + e.widget + " in layout " + e.layout;
       return false;
     }
+    if (e.title && c->type == 1) {
+      *error = where + e.widget + " of " + e.layout + ": a title bar is no button";
+      return false;
+    }
     const int32_t w = c->bounds[2], h = c->bounds[3];
     if (w <= 0 || h <= 0 || w > 800 || h > 480) {
       *error = where + e.widget + " of " + e.layout + " has no size for a face";
@@ -134,8 +145,8 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
       continue;
     }
     const FaceDrawing drawing{e.selected ? selectedStyle : style, fontFile, &fontMissing};
-    out->push_back(draw_face(drawing, e.picture, w, h, e.caption, Look::Normal));
-    if (c->type != 1) continue;
+    out->push_back(draw_face(drawing, e.picture, w, h, e.caption, e.title ? Look::Title : Look::Normal));
+    if (c->type != 1 || e.title) continue;
     out->push_back(draw_face(drawing, e.picture + uipack::kFaceFocused, w, h, e.caption, Look::Focused));
     out->push_back(draw_face(drawing, e.picture + uipack::kFacePressed, w, h, e.caption, Look::Pressed));
     out->push_back(draw_face(drawing, e.picture + uipack::kFaceDisabled, w, h, e.caption, Look::Disabled));

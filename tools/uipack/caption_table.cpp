@@ -61,7 +61,7 @@ bool ParseCaptionTable(const std::string& text, std::vector<CaptionEntry>* out, 
   std::string line;
   int number = 0;
   std::map<std::pair<std::string, std::string>, std::set<uint32_t>> widgets;
-  std::map<uint32_t, std::pair<std::string, bool>> looks;  // picture: caption, selected
+  std::map<uint32_t, std::pair<std::string, std::string>> looks;  // picture: caption, look
   while (std::getline(in, line)) {
     ++number;
     const size_t first = line.find_first_not_of(" \t\r");
@@ -80,14 +80,16 @@ bool ParseCaptionTable(const std::string& text, std::vector<CaptionEntry>* out, 
     std::string rest, tail;
     std::getline(words, rest);
     if (!quoted(rest, &e.caption, &tail) || e.caption.empty()) return fail(error, number, "caption in double quotes");
-    if (tail != "" && tail != "selected") return fail(error, number, "only \"selected\" may follow the caption");
+    if (tail != "" && tail != "selected" && tail != "title")
+      return fail(error, number, "only \"selected\" or \"title\" may follow the caption");
     e.selected = tail == "selected";
+    e.title = tail == "title";
     std::set<uint32_t>& faces = widgets[{e.layout, e.widget}];
     e.inLayout = faces.empty();
     if (!faces.insert(e.picture).second)
       return fail(error, number, e.widget + " of " + e.layout + " named twice with picture " + picture);
-    auto [it, fresh] = looks.emplace(e.picture, std::make_pair(e.caption, e.selected));
-    if (!fresh && it->second != std::make_pair(e.caption, e.selected))
+    auto [it, fresh] = looks.emplace(e.picture, std::make_pair(e.caption, tail));
+    if (!fresh && it->second != std::make_pair(e.caption, tail))
       return fail(error, number, "picture " + picture + " named with two captions or looks");
     out->push_back(std::move(e));
   }
@@ -102,6 +104,8 @@ bool ApplyCaptions(const std::vector<CaptionEntry>& table, Package* package, std
   for (const CaptionEntry& e : table) {
     Control* c = find_control(*package, e);
     if (c == nullptr) return fail(error, e.line, "no widget " + e.widget + " in layout " + e.layout);
+    if (e.title && c->type == kButtonType)
+      return fail(error, e.line, e.widget + " of " + e.layout + ": a title bar is no button");
     if (!e.inLayout) continue;
     auto picture = [](uint32_t id) {
       ImageSource s;

@@ -4,7 +4,7 @@
 // shell data tool draws the faces.
 //
 // One entry a line ("#" starts a comment):
-//   LAYOUT WIDGET PICTURE "caption" [selected]
+//   LAYOUT WIDGET PICTURE "caption" [selected | title]
 // PICTURE is the widget's picture id (the toolkit asks the picture service
 // for id x 100), a multiple of 10: a button shows PICTURE normally,
 // PICTURE + 1 focused, PICTURE + 2 pressed and PICTURE + 3 disabled (the
@@ -13,7 +13,8 @@
 // same (the widgets must then be of one size). A widget's first entry is the
 // face its layout names; a further entry of the same widget is a face the
 // page's code switches to (a tab's look while its group is shown), drawn in
-// the selected look when it says "selected".
+// the selected look when it says "selected". "title" draws a page's title bar
+// instead of a button face.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct CaptionEntry {
   uint32_t picture = 0;
   std::string caption;  // UTF-8 ("\n" in the table breaks a line)
   bool selected = false;
+  bool title = false;
   bool inLayout = true;  // the widget's first entry: its layout names the picture
   int line = 0;          // source line, for messages
 };

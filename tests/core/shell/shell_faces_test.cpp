@@ -140,6 +140,7 @@ TEST(CaptionTable, MalformedTablesAndUnknownWidgetsAreRefused) {
   } missing[] = {
       {"M btnReturn 90000 \"a\"\nM btnNone 90010 \"b\"\n", "line 2: no widget btnNone in layout M"},
       {"Q btnReturn 90000 \"a\"\n", "line 1: no widget btnReturn in layout Q"},
+      {"M btnReturn 90000 \"a\" title\n", "line 1: btnReturn of M: a title bar is no button"},
   };
   for (const Missing& m : missing) {
     uipack::Package package;
@@ -165,9 +166,10 @@ TEST(ButtonFaces, AButtonHasFourLooksAtItsSizeAndOtherWidgetsOne) {
   const std::string layout =
       "layout M\npage 77 M 800 480\nlayer 0 layMain 0 0 800 480\n"
       "control button 0 btnGo 10 10 120 50\ncontrol label 0 lblGo 10 70 80 30\n"
-      "control button 0 btnTab 200 10 100 40\n";
+      "control button 0 btnTab 200 10 100 40\ncontrol image 0 imgTitleBar 0 0 800 70\n";
   const std::string table =
-      "M btnGo 90000 \"出发\"\nM lblGo 90010 \"出发\"\nM btnTab 53340 \"显示\"\nM btnTab 54120 \"显示\" selected\n";
+      "M btnGo 90000 \"出发\"\nM lblGo 90010 \"出发\"\nM btnTab 53340 \"显示\"\nM btnTab 54120 \"显示\" selected\n"
+      "M imgTitleBar 91000 \"主菜单\" title\n";
   shelldata::FaceStyle style{0x3B7BC8, 0x1D4B8A, 0x143566, 0x2A5C9A, 0x0B2246, 0xF0C850, 0xFFFFFF};
   std::vector<shelldata::DrawnPicture> faces;
   std::string error;
@@ -175,7 +177,7 @@ TEST(ButtonFaces, AButtonHasFourLooksAtItsSizeAndOtherWidgetsOne) {
   std::map<uint32_t, const shelldata::DrawnPicture*> byId;
   for (const auto& f : faces) byId[f.id] = &f;
   const std::vector<uint32_t> ids = {9000000, 9000100, 9000200, 9000300, 9001000, 5334000, 5334100,
-                                     5334200, 5334300, 5412000, 5412100, 5412200, 5412300};
+                                     5334200, 5334300, 5412000, 5412100, 5412200, 5412300, 9100000};
   ASSERT_EQ(byId.size(), ids.size());
   for (uint32_t id : ids) ASSERT_EQ(byId.count(id), 1u) << id;
   EXPECT_EQ(byId[9000000]->width, 120);
@@ -190,6 +192,12 @@ TEST(ButtonFaces, AButtonHasFourLooksAtItsSizeAndOtherWidgetsOne) {
       }
   EXPECT_EQ(byId[9000000]->pixels[0], shelldata::rgb565(0x0B2246)) << "the frame";
   EXPECT_NE(byId[5334000]->pixels, byId[5412000]->pixels);
+  // The title bar: one picture across the page, its foot a line of the focus
+  // colour.
+  const shelldata::DrawnPicture& bar = *byId[9100000];
+  EXPECT_EQ(bar.width, 800);
+  EXPECT_EQ(bar.pixels[static_cast<size_t>(69) * 800 + 400], shelldata::rgb565(0xF0C850));
+  EXPECT_EQ(bar.pixels[0], shelldata::rgb565(0x0B2246));
 }
 
 // The start-up with the default libraries, the default package written from
