@@ -127,7 +127,7 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
       *error = where + "no widget " + e.widget + " in layout " + e.layout;
       return false;
     }
-    if (e.title && c->type == 1) {
+    if (e.title && uipack::HasButtonLooks(c->type)) {
       *error = where + e.widget + " of " + e.layout + ": a title bar is no button";
       return false;
     }
@@ -146,7 +146,7 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
     }
     const FaceDrawing drawing{e.selected ? selectedStyle : style, fontFile, &fontMissing};
     out->push_back(draw_face(drawing, e.picture, w, h, e.caption, e.title ? Look::Title : Look::Normal));
-    if (c->type != 1 || e.title) continue;
+    if (!uipack::HasButtonLooks(c->type) || e.title) continue;
     out->push_back(draw_face(drawing, e.picture + uipack::kFaceFocused, w, h, e.caption, Look::Focused));
     out->push_back(draw_face(drawing, e.picture + uipack::kFacePressed, w, h, e.caption, Look::Pressed));
     out->push_back(draw_face(drawing, e.picture + uipack::kFaceDisabled, w, h, e.caption, Look::Disabled));

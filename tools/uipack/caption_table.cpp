@@ -9,7 +9,6 @@
 namespace uipack {
 namespace {
 
-constexpr int32_t kButtonType = 1;
 
 bool fail(std::string* error, int line, const std::string& message) {
   if (error != nullptr) *error = "line " + std::to_string(line) + ": " + message;
@@ -96,6 +95,8 @@ bool ParseCaptionTable(const std::string& text, std::vector<CaptionEntry>* out, 
   return true;
 }
 
+bool HasButtonLooks(int32_t type) { return type == 1 || type == 2 || type == 3; }
+
 const Control* FindCaptionedControl(const Package& package, const CaptionEntry& entry) {
   return find_control(package, entry);
 }
@@ -104,7 +105,7 @@ bool ApplyCaptions(const std::vector<CaptionEntry>& table, Package* package, std
   for (const CaptionEntry& e : table) {
     Control* c = find_control(*package, e);
     if (c == nullptr) return fail(error, e.line, "no widget " + e.widget + " in layout " + e.layout);
-    if (e.title && c->type == kButtonType)
+    if (e.title && HasButtonLooks(c->type))
       return fail(error, e.line, e.widget + " of " + e.layout + ": a title bar is no button");
     if (!e.inLayout) continue;
     auto picture = [](uint32_t id) {
@@ -114,7 +115,7 @@ bool ApplyCaptions(const std::vector<CaptionEntry>& table, Package* package, std
       return s;
     };
     c->image = picture(e.picture);
-    if (c->type != kButtonType) continue;
+    if (!HasButtonLooks(c->type)) continue;
     const std::pair<const char*, uint32_t> states[] = {
         {"focus_image", kFaceFocused}, {"pressed_image", kFacePressed}, {"disabled_image", kFaceDisabled}};
     for (const auto& [field, offset] : states) {

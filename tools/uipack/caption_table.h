@@ -6,7 +6,8 @@
 // One entry a line ("#" starts a comment):
 //   LAYOUT WIDGET PICTURE "caption" [selected | title]
 // PICTURE is the widget's picture id (the toolkit asks the picture service
-// for id x 100), a multiple of 10: a button shows PICTURE normally,
+// for id x 100), a multiple of 10: a button (also a radio button or check
+// box, whose check mark the layout draws over the face) shows PICTURE normally,
 // PICTURE + 1 focused, PICTURE + 2 pressed and PICTURE + 3 disabled (the
 // offsets the toolkit's button-image setter uses); any other widget shows
 // PICTURE. Several entries may share a picture when their captions are the
@@ -50,6 +51,9 @@ bool ParseCaptionTable(const std::string& text, std::vector<CaptionEntry>* out, 
 // The control an entry names (nullptr when its layout or widget is absent).
 // Only top-level controls of the layers are looked at.
 const Control* FindCaptionedControl(const Package& package, const CaptionEntry& entry);
+
+// Whether a control of that type takes the four looks of a button.
+bool HasButtonLooks(int32_t type);
 
 // Gives every named widget its face pictures of its first entry (a button all four, any other
 // widget the base); false with a message naming the entry's line when a

@@ -94,7 +94,7 @@ TEST(CaptionTable, EveryEntryNamesAWidgetOfItsLayoutOrAPictureOfThePageCode) {
     }
     EXPECT_EQ(c->image.flags, 2) << e.widget;
     EXPECT_EQ(c->image.picture, e.picture) << e.widget;
-    if (c->type != 1) continue;
+    if (!uipack::HasButtonLooks(c->type)) continue;
     std::map<std::string, uint32_t> states;
     for (const auto& [field, image] : c->images) states[field] = image.picture;
     EXPECT_EQ(states["focus_image"], e.picture + 1) << e.widget;
@@ -282,6 +282,15 @@ class FacesTest : public ShellTest {
             tmq_ui_Ops(w)->item.GetBounds(w, &r);
             tmq_ui_Ops(w)->GetImageRef(w, &image);
             Paint(&f, image, r);
+            if (c.type == 2 || c.type == 3) {
+              // A toggle's mark over its face: the clear one at rest.
+              auto* toggle = reinterpret_cast<TmqToggleButtonOps*>(w);
+              TmqUiRect mark{};
+              TmqImageRef clear{};
+              toggle->GetCheckRect(w, &mark);
+              toggle->images[4].get(w, &clear);
+              Paint(&f, clear, mark);
+            }
           }
     if (const char* dir = std::getenv("NAVI_FRAME_DIR"))
       plat::save_png_rgb565((std::string(dir) + "/" + name + ".png").c_str(), f.pixels.data(), 800, 480, 1600);
@@ -342,7 +351,7 @@ TEST_F(FacesTest, AButtonsPressedAndSelectedFacesAreInTheLibraryAtItsSize) {
     ASSERT_TRUE(Picture(e.picture, &d, &normal)) << e.widget << " " << e.picture;
     EXPECT_EQ(d.width, c->bounds[2]) << e.widget;
     EXPECT_EQ(d.height, c->bounds[3]) << e.widget;
-    if (c->type != 1) continue;
+    if (!uipack::HasButtonLooks(c->type) || e.title) continue;
     for (uint32_t k = 1; k <= 3; ++k) {
       ASSERT_TRUE(Picture(e.picture + k, &d, &look)) << e.widget << " " << e.picture + k;
       EXPECT_NE(look, normal) << e.widget << " look " << k;
