@@ -51,13 +51,13 @@ int32_t caption_size(const std::string& caption, int32_t w, int32_t h, const cha
   return size;
 }
 
-DrawnPicture draw_face(const FaceDrawing& d, uint32_t id, int32_t w, int32_t h, const std::string& caption,
-                       Look look) {
+DrawnPicture draw_face(const FaceDrawing& d, uint32_t id, int32_t w, int32_t h, const std::string& caption, Look look) {
   const FaceStyle& s = d.style;
   constexpr uint32_t kGrey = 0x808080, kWhite = 0xFFFFFF, kBlack = 0x000000;
   uint32_t top = s.top, bottom = s.bottom, text = s.text;
   if (look == Look::Pressed) top = s.pressedTop, bottom = s.pressedBottom;
-  if (look == Look::Disabled) top = mix(top, kGrey, 140), bottom = mix(bottom, kGrey, 140), text = mix(text, bottom, 150);
+  if (look == Look::Disabled)
+    top = mix(top, kGrey, 140), bottom = mix(bottom, kGrey, 140), text = mix(text, bottom, 150);
   // A title bar: dark, from the frame colour down to the pressed face, with
   // a line of the focus colour along its foot.
   if (look == Look::Title) top = s.frame, bottom = mix(s.frame, s.pressedTop, 160);

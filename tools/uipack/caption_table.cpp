@@ -9,7 +9,6 @@
 namespace uipack {
 namespace {
 
-
 bool fail(std::string* error, int line, const std::string& message) {
   if (error != nullptr) *error = "line " + std::to_string(line) + ": " + message;
   return false;
@@ -69,8 +68,7 @@ bool ParseCaptionTable(const std::string& text, std::vector<CaptionEntry>* out, 
     CaptionEntry e;
     std::string picture;
     e.line = number;
-    if (!(words >> e.layout >> e.widget >> picture))
-      return fail(error, number, "LAYOUT WIDGET PICTURE \"caption\"");
+    if (!(words >> e.layout >> e.widget >> picture)) return fail(error, number, "LAYOUT WIDGET PICTURE \"caption\"");
     char* end = nullptr;
     const unsigned long long id = std::strtoull(picture.c_str(), &end, 10);
     if (*end != '\0' || id == 0 || id > kMaxFacePicture || id % 10 != 0)

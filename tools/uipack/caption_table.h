@@ -27,8 +27,8 @@
 namespace uipack {
 
 struct CaptionEntry {
-  std::string layout;   // layout entry ("M")
-  std::string widget;   // control name ("btnReturn")
+  std::string layout;  // layout entry ("M")
+  std::string widget;  // control name ("btnReturn")
   uint32_t picture = 0;
   std::string caption;  // UTF-8 ("\n" in the table breaks a line)
   bool selected = false;

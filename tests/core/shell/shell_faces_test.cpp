@@ -241,7 +241,8 @@ class FacesTest : public ShellTest {
   bool Picture(uint32_t picture, TmqPicDescriptor* d, std::vector<uint16_t>* pixels) {
     if (tmq_pic_GetPicture(static_cast<int32_t>(picture * shelldata::kFaceIdScale), nullptr, 1, d) != 0) return false;
     pixels->resize(static_cast<size_t>(d->width) * d->height);
-    for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = static_cast<uint16_t>(d->data[2 * i] | d->data[2 * i + 1] << 8);
+    for (size_t i = 0; i < pixels->size(); ++i)
+      (*pixels)[i] = static_cast<uint16_t>(d->data[2 * i] | d->data[2 * i + 1] << 8);
     return true;
   }
   void Paint(Frame* f, const TmqImageRef& image, const TmqUiRect& r) {
@@ -306,7 +307,8 @@ TEST_F(FacesTest, TheCaptionedPagesShowTheirCaptionsOnTheirButtons) {
   Start();
   // Set NAVI_FRAME_DIR to a folder to look at the frames.
   const uint16_t caption = shelldata::rgb565(0xFFFFFF);
-  for (const char* page : {"M", "M0", "S", "R", "R1", "M7"}) {
+  for (const char* page :
+       {"M", "M0", "S", "S0", "S1", "S3", "R", "R0", "R1", "R3", "M7", "M5", "M2", "R13", "M6", "C2", "M1", "P"}) {
     Frame f = Render(page);
     for (const uipack::CaptionEntry& e : table_) {
       if (e.layout != page || !e.inLayout) continue;
@@ -324,8 +326,8 @@ TEST_F(FacesTest, TheCaptionedPagesShowTheirCaptionsOnTheirButtons) {
   // The main menu's eight tiles: each caption is its own, not a copy of another.
   Frame m = Render("M");
   std::set<std::vector<uint16_t>> tiles;
-  for (const char* name : {"btnThematic", "btnCollect", "btnDataService", "btnSystem", "btn4S", "btn3DShow",
-                           "btnHelper", "btnShutDown"}) {
+  for (const char* name :
+       {"btnThematic", "btnCollect", "btnDataService", "btnSystem", "btn4S", "btn3DShow", "btnHelper", "btnShutDown"}) {
     uipack::CaptionEntry e;
     e.layout = "M";
     e.widget = name;
