@@ -131,6 +131,7 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
       *error = where + e.widget + " of " + e.layout + ": a title bar is no button";
       return false;
     }
+    if (e.layoutText) continue;  // drawn by the widget over its fill
     const int32_t w = c->bounds[2], h = c->bounds[3];
     if (w <= 0 || h <= 0 || w > 800 || h > 480) {
       *error = where + e.widget + " of " + e.layout + " has no size for a face";

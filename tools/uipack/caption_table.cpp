@@ -69,9 +69,10 @@ bool ParseCaptionTable(const std::string& text, std::vector<CaptionEntry>* out, 
     std::string picture;
     e.line = number;
     if (!(words >> e.layout >> e.widget >> picture)) return fail(error, number, "LAYOUT WIDGET PICTURE \"caption\"");
+    e.layoutText = picture == "text";
     char* end = nullptr;
-    const unsigned long long id = std::strtoull(picture.c_str(), &end, 10);
-    if (*end != '\0' || id == 0 || id > kMaxFacePicture || id % 10 != 0)
+    const unsigned long long id = e.layoutText ? 0 : std::strtoull(picture.c_str(), &end, 10);
+    if (!e.layoutText && (*end != '\0' || id == 0 || id > kMaxFacePicture || id % 10 != 0))
       return fail(error, number, "picture id " + picture + ": a multiple of 10 from 10 to 5999990");
     e.picture = static_cast<uint32_t>(id);
     std::string rest, tail;
@@ -81,7 +82,15 @@ bool ParseCaptionTable(const std::string& text, std::vector<CaptionEntry>* out, 
       return fail(error, number, "only \"selected\" or \"title\" may follow the caption");
     e.selected = tail == "selected";
     e.title = tail == "title";
+    if (e.layoutText && !tail.empty()) return fail(error, number, "a layout text has no look");
     std::set<uint32_t>& faces = widgets[{e.layout, e.widget}];
+    if (!faces.empty() && (e.layoutText || faces.count(0) != 0))
+      return fail(error, number, e.widget + " of " + e.layout + ": a layout text is the widget's only entry");
+    if (e.layoutText) {
+      faces.insert(0);
+      out->push_back(std::move(e));
+      continue;
+    }
     e.inLayout = faces.empty();
     if (!faces.insert(e.picture).second)
       return fail(error, number, e.widget + " of " + e.layout + " named twice with picture " + picture);
@@ -103,6 +112,20 @@ bool ApplyCaptions(const std::vector<CaptionEntry>& table, Package* package, std
   for (const CaptionEntry& e : table) {
     Control* c = find_control(*package, e);
     if (c == nullptr) return fail(error, e.line, "no widget " + e.widget + " in layout " + e.layout);
+    if (e.layoutText) {
+      c->layoutText = e.caption;
+      if (!c->hasText) {
+        c->hasText = true;
+        c->text.area[0] = c->bounds[0];
+        c->text.area[1] = c->bounds[1];
+        c->text.area[2] = static_cast<int16_t>(c->bounds[0] + c->bounds[2] - 1);
+        c->text.area[3] = static_cast<int16_t>(c->bounds[1] + c->bounds[3] - 1);
+        c->text.style[2] = kCaptionFont;
+        for (int k = 0; k < 4; ++k) c->text.colours[k] = kCaptionColours[k];
+        c->text.align = kCaptionAlign;
+      }
+      continue;
+    }
     if (e.title && HasButtonLooks(c->type))
       return fail(error, e.line, e.widget + " of " + e.layout + ": a title bar is no button");
     if (!e.inLayout) continue;

@@ -15,7 +15,9 @@
 // face its layout names; a further entry of the same widget is a face the
 // page's code switches to (a tab's look while its group is shown), drawn in
 // the selected look when it says "selected". "title" draws a page's title bar
-// instead of a button face.
+// instead of a button face. PICTURE "text" instead of an id makes the caption
+// the widget's layout text, drawn by the widget over the face its layout
+// gives it (a fill colour); such a widget has no other entry.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +35,9 @@ struct CaptionEntry {
   std::string caption;  // UTF-8 ("\n" in the table breaks a line)
   bool selected = false;
   bool title = false;
-  bool inLayout = true;  // the widget's first entry: its layout names the picture
-  int line = 0;          // source line, for messages
+  bool inLayout = true;     // the widget's first entry: its layout names the picture
+  bool layoutText = false;  // the caption is the widget's layout text, no picture
+  int line = 0;             // source line, for messages
 };
 
 // Face pictures per widget: base, focused, pressed, disabled.
@@ -55,7 +58,15 @@ const Control* FindCaptionedControl(const Package& package, const CaptionEntry& 
 // Whether a control of that type takes the four looks of a button.
 bool HasButtonLooks(int32_t type);
 
-// Gives every named widget its face pictures of its first entry (a button all four, any other
+// The text block a widget with a layout text and none of its own gets: its
+// bounds as the text area, font 20, white text (gold while pressed or
+// focused, grey disabled; colour words 0x00BBGGRR), centred.
+inline constexpr uint8_t kCaptionFont = 20;
+inline constexpr uint32_t kCaptionColours[4] = {0x00FFFFFF, 0x0050C8F0, 0x0050C8F0, 0x00A0A0A0};
+inline constexpr uint16_t kCaptionAlign = 3;
+
+// Gives every named widget its face pictures of its first entry (or its
+// layout text) (a button all four, any other
 // widget the base); false with a message naming the entry's line when a
 // layout or widget does not exist.
 bool ApplyCaptions(const std::vector<CaptionEntry>& table, Package* package, std::string* error);

@@ -22,7 +22,9 @@
 #include "shell_fixture.h"
 #include "source_lines.h"
 #include "ui/controls/control_classes.h"
+#include "ui/model/layout_record.h"
 #include "ui/model/ui_model.h"
+#include "ui/package/layout_blob.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_manager_install.h"
@@ -86,6 +88,14 @@ TEST(CaptionTable, EveryEntryNamesAWidgetOfItsLayoutOrAPictureOfThePageCode) {
     const uipack::Control* c = uipack::FindCaptionedControl(package, e);
     ASSERT_NE(c, nullptr) << e.layout << " " << e.widget;
     pages.insert(e.layout);
+    if (e.layoutText) {
+      // The widget's own text over its fill face.
+      EXPECT_EQ(c->layoutText, e.caption) << e.widget;
+      EXPECT_TRUE(c->hasText) << e.widget;
+      EXPECT_NE(c->text.style[2], 0) << e.widget << ": no font";
+      EXPECT_EQ(c->image.flags & 2, 0) << e.widget << ": a picture face under the text";
+      continue;
+    }
     if (!e.inLayout) {
       // A face the page switches to: its code names the picture.
       EXPECT_TRUE(NamesNumber(code, e.picture))
@@ -102,7 +112,7 @@ TEST(CaptionTable, EveryEntryNamesAWidgetOfItsLayoutOrAPictureOfThePageCode) {
     EXPECT_EQ(states["disabled_image"], e.picture + 3) << e.widget;
   }
   // The pages a user meets first carry captions.
-  for (const char* page : {"M", "M0", "S", "R", "R1", "M7"}) EXPECT_EQ(pages.count(page), 1u) << page;
+  for (const char* page : {"A1", "M", "M0", "S", "R", "R1", "M7"}) EXPECT_EQ(pages.count(page), 1u) << page;
 }
 
 TEST(CaptionTable, MalformedTablesAndUnknownWidgetsAreRefused) {
@@ -122,6 +132,11 @@ TEST(CaptionTable, MalformedTablesAndUnknownWidgetsAreRefused) {
       {"M btnReturn 90000 \"a\"\nM btnReturn 90000 \"a\"\n", "line 2: btnReturn of M named twice"},
       {"M btnReturn 90000 \"a\"\nM btnExit 90000 \"b\"\n", "line 2: picture 90000 named with two captions"},
       {"M btnReturn 90000 \"a\"\nM btnExit 90000 \"a\" selected\n", "line 2: picture 90000 named with two"},
+      {"M btnReturn text \"a\" title\n", "line 1: a layout text has no look"},
+      {"M btnReturn text \"a\"\nM btnReturn 90000 \"a\"\n",
+       "line 2: btnReturn of M: a layout text is the widget's only"},
+      {"M btnReturn 90000 \"a\"\nM btnReturn text \"a\"\n",
+       "line 2: btnReturn of M: a layout text is the widget's only"},
   };
   for (const Case& c : cases) {
     std::vector<uipack::CaptionEntry> table;
@@ -198,6 +213,63 @@ TEST(ButtonFaces, AButtonHasFourLooksAtItsSizeAndOtherWidgetsOne) {
   EXPECT_EQ(bar.width, 800);
   EXPECT_EQ(bar.pixels[static_cast<size_t>(69) * 800 + 400], shelldata::rgb565(0xF0C850));
   EXPECT_EQ(bar.pixels[0], shelldata::rgb565(0x0B2246));
+}
+
+TEST(LayoutTexts, ACaptionTextLiesInTheLayoutsExtraDataWhereItsRecordPointsTo) {
+  // A button without a text block gets one over its bounds; a label keeps its
+  // own; an image box takes no text.
+  const std::string layout =
+      "layout A1\npage 16689 A1 800 480\nlayer 0 layMain 0 0 800 480\n"
+      "control button 0 btnMenus 104 420 112 56\n  image 1 4284369204 0\n"
+      "control label 0 lblName 10 10 200 30\n  style 0 0 24 0\n  text_area 10 10 209 39\n"
+      "control image 0 imgMark 300 10 30 30\n";
+  uipack::Package package;
+  std::vector<uipack::CaptionEntry> table;
+  std::string error;
+  ASSERT_TRUE(uipack::ParseDescription(layout, &package, &error)) << error;
+  ASSERT_TRUE(uipack::ParseCaptionTable("A1 btnMenus text \"菜单\"\nA1 lblName text \"起点\"\n", &table, &error));
+  ASSERT_TRUE(uipack::ApplyCaptions(table, &package, &error)) << error;
+  const std::vector<uint8_t> blob = uipack::WriteLayoutBlob(package.layouts[0], &error);
+  ASSERT_FALSE(blob.empty()) << error;
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(blob[at] | blob[at + 1] << 8 | blob[at + 2] << 16 | blob[at + 3] << 24);
+  };
+  auto i16 = [&](size_t at) { return static_cast<int16_t>(blob[at] | blob[at + 1] << 8); };
+  namespace B = tmq_blob;
+  namespace L = tmq_layout;
+  constexpr size_t kTextRef = 96, kTextBytes = 100, kButtonRecord = 224;
+  const uint32_t extraAt = u32(B::kExtraOffset), extraLength = u32(B::kExtraLength);
+  ASSERT_EQ(extraLength, 12u) << "two texts of two characters and a terminator";
+  ASSERT_EQ(extraAt + extraLength, blob.size());
+  // The one layer's records: the button, then the label.
+  const size_t first = u32(u32(B::kFirstLayer) + B::kLayerFirstRecord);
+  struct Text {
+    size_t record;
+    std::u16string text;
+  } texts[] = {{first, u"菜单"}, {first + kButtonRecord, u"起点"}};
+  for (const Text& t : texts) {
+    const uint32_t ref = u32(t.record + kTextRef), bytes = u32(t.record + kTextBytes);
+    ASSERT_GE(ref, extraAt);
+    ASSERT_LE(ref + bytes, extraAt + extraLength);
+    ASSERT_EQ(bytes, 2 * (t.text.size() + 1));
+    std::u16string stored;
+    for (uint32_t i = 0; i + 2 < bytes; i += 2) stored += static_cast<char16_t>(blob[ref + i] | blob[ref + i + 1] << 8);
+    EXPECT_EQ(stored, t.text);
+    EXPECT_EQ(blob[ref + bytes - 2] | blob[ref + bytes - 1], 0) << "the terminator";
+  }
+  // The button's text block: its bounds, font 20, white; the label's its own.
+  const size_t area = L::kTextBlock + L::kTbArea, font = L::kTextBlock + L::kTbStyle + 2;
+  EXPECT_EQ(i16(first + area), 104);
+  EXPECT_EQ(i16(first + area + 6), 475);
+  EXPECT_EQ(blob[first + font], 20);
+  EXPECT_EQ(u32(first + L::kTextBlock + L::kTbColour1), 0x00FFFFFFu);
+  EXPECT_EQ(blob[first + kButtonRecord + font], 24);
+  EXPECT_EQ(i16(first + kButtonRecord + area), 10);
+  // An image box has no text: the writer refuses one.
+  uipack::Package bad;
+  ASSERT_TRUE(uipack::ParseDescription(layout + "  text \"x\"\n", &bad, &error)) << error;
+  EXPECT_TRUE(uipack::WriteLayoutBlob(bad.layouts[0], &error).empty());
+  EXPECT_NE(error.find("imgMark takes no layout text"), std::string::npos) << error;
 }
 
 // The start-up with the default libraries, the default package written from
@@ -311,7 +383,7 @@ TEST_F(FacesTest, TheCaptionedPagesShowTheirCaptionsOnTheirButtons) {
        {"M", "M0", "S", "S0", "S1", "S3", "R", "R0", "R1", "R3", "M7", "M5", "M2", "R13", "M6", "C2", "M1", "P"}) {
     Frame f = Render(page);
     for (const uipack::CaptionEntry& e : table_) {
-      if (e.layout != page || !e.inLayout) continue;
+      if (e.layout != page || !e.inLayout || e.layoutText) continue;
       const uipack::Control* c = uipack::FindCaptionedControl(package_, e);
       ASSERT_NE(c, nullptr);
       // Caption pixels in the button's middle, the face around them.
@@ -341,11 +413,33 @@ TEST_F(FacesTest, TheCaptionedPagesShowTheirCaptionsOnTheirButtons) {
   EXPECT_EQ(tiles.size(), 8u);
 }
 
+TEST_F(FacesTest, TheMapPagesButtonsTakeTheirCaptionsAsLayoutTexts) {
+  // The page build sizes each button's text from its layout text.
+  Start();
+  static const char* kA1 = "A1.lay";
+  TmqPageDescriptor d{};
+  d.GetLayoutName = [] { return kA1; };
+  TmqUiHandle page = tmq_ui_OpenPage(ctx_->pageManager, &d);
+  ASSERT_NE(page, nullptr);
+  int captions = 0;
+  for (const uipack::CaptionEntry& e : table_) {
+    if (e.layout != "A1") continue;
+    ASSERT_TRUE(e.layoutText) << e.widget;
+    TmqUiHandle w = tmq_ui_PageOps(page)->FindWidgetByName(page, e.widget.c_str());
+    ASSERT_NE(w, nullptr) << e.widget;
+    ASSERT_NE(tmq_ui_IsTextElement(w), 0) << e.widget;
+    const auto* t = static_cast<const TmqTextElement*>(w->instance);
+    EXPECT_EQ(t->capacity, shelldata::Utf16(e.caption).size() + 1) << e.widget;
+    ++captions;
+  }
+  EXPECT_GE(captions, 20);
+}
+
 TEST_F(FacesTest, AButtonsPressedAndSelectedFacesAreInTheLibraryAtItsSize) {
   Start();
   std::set<uint32_t> seen;
   for (const uipack::CaptionEntry& e : table_) {
-    if (!seen.insert(e.picture).second) continue;
+    if (e.layoutText || !seen.insert(e.picture).second) continue;
     const uipack::Control* c = uipack::FindCaptionedControl(package_, e);
     ASSERT_NE(c, nullptr);
     std::vector<uint16_t> normal, look;
