@@ -61,11 +61,13 @@ uipack::Package DefaultPackage(std::vector<uipack::CaptionEntry>* table) {
   return package;
 }
 
-// The page code's sources, for the picture ids it names.
+// The page code's sources (the pages and the map pages' shared overlays),
+// for the picture ids it names.
 std::string PageCode() {
   std::string all;
-  for (const auto& e : fs::recursive_directory_iterator(NAVI_SOURCE_DIR "/src/hmi"))
-    if (e.path().extension() == ".cpp" || e.path().extension() == ".h") all += Text(e.path());
+  for (const char* dir : {NAVI_SOURCE_DIR "/src/hmi", NAVI_SOURCE_DIR "/src/ui/shared"})
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.path().extension() == ".cpp" || e.path().extension() == ".h") all += Text(e.path());
   return all;
 }
 
@@ -380,7 +382,7 @@ TEST_F(FacesTest, TheCaptionedPagesShowTheirCaptionsOnTheirButtons) {
   // Set NAVI_FRAME_DIR to a folder to look at the frames.
   const uint16_t caption = shelldata::rgb565(0xFFFFFF);
   for (const char* page :
-       {"M", "M0", "S", "S0", "S1", "S3", "R", "R0", "R1", "R3", "M7", "M5", "M2", "R13", "M6", "C2", "M1", "P"}) {
+       {"M", "M0", "S", "S0", "S1", "S3", "R", "R0", "R1", "R3", "M7", "M5", "M2", "R13", "M6", "C2", "M1", "P", "B1"}) {
     Frame f = Render(page);
     for (const uipack::CaptionEntry& e : table_) {
       if (e.layout != page || !e.inLayout || e.layoutText) continue;
