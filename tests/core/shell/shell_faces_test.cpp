@@ -381,8 +381,8 @@ TEST_F(FacesTest, TheCaptionedPagesShowTheirCaptionsOnTheirButtons) {
   Start();
   // Set NAVI_FRAME_DIR to a folder to look at the frames.
   const uint16_t caption = shelldata::rgb565(0xFFFFFF);
-  for (const char* page :
-       {"M", "M0", "S", "S0", "S1", "S3", "R", "R0", "R1", "R3", "M7", "M5", "M2", "R13", "M6", "C2", "M1", "P", "B1"}) {
+  for (const char* page : {"M", "M0", "S", "S0", "S1", "S3", "R", "R0", "R1", "R3", "M7", "M5", "M2", "R13", "M6", "C2",
+                           "M1", "P", "B1"}) {
     Frame f = Render(page);
     for (const uipack::CaptionEntry& e : table_) {
       if (e.layout != page || !e.inLayout || e.layoutText) continue;
