@@ -112,4 +112,20 @@ bool draw_caption(PictureCanvas canvas, int32_t x, int32_t y, int32_t w, int32_t
   return true;
 }
 
+int32_t caption_width(int32_t size, const std::string& utf8, const char* fontFile) {
+  Face f(fontFile);
+  if (f.face == nullptr || size <= 0) return -1;
+  FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size));
+  int32_t widest = 0, line = 0;
+  for (char16_t c : Utf16(utf8)) {
+    if (c == u'\n') {
+      line = 0;
+      continue;
+    }
+    line += advance(f.face, c);
+    widest = std::max(widest, line);
+  }
+  return widest;
+}
+
 }  // namespace shelldata

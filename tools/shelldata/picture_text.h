@@ -25,4 +25,8 @@ void draw_box(PictureCanvas canvas, int32_t x, int32_t y, int32_t w, int32_t h, 
 bool draw_caption(PictureCanvas canvas, int32_t x, int32_t y, int32_t w, int32_t h, int32_t size, uint32_t rgb,
                   const std::string& utf8, const char* fontFile);
 
+// The width in pixels of the widest line of UTF-8 text ("\n" breaks a line)
+// at pixel size `size`, unbroken; -1 when the font cannot be opened.
+int32_t caption_width(int32_t size, const std::string& utf8, const char* fontFile);
+
 }  // namespace shelldata

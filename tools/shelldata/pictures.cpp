@@ -135,6 +135,22 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
       if (!(words >> library) || library < 0 || library > 5) return fail("library 0 to 5");
       return true;
     }
+    if (kind == "faces") {
+      FacesRequest r;
+      r.library = library;
+      if (!(words >> r.dir)) return fail("faces DIR TOP BOTTOM PRESSED_TOP PRESSED_BOTTOM FRAME FOCUS TEXT");
+      for (uint32_t& c : r.colours) {
+        std::string word;
+        char* end = nullptr;
+        if (!(words >> word) || word.size() != 6) return fail("faces: seven colours RRGGBB");
+        c = static_cast<uint32_t>(std::strtoul(word.c_str(), &end, 16));
+        if (*end != '\0') return fail("faces: seven colours RRGGBB");
+      }
+      for (const FacesRequest& other : out->faces)
+        if (other.library == library) return fail("faces twice in one library");
+      out->faces.push_back(r);
+      return true;
+    }
     long long id = 0;
     int32_t w = 0, h = 0;
     std::string shapeWord, colour, frameWord, frameColour;

@@ -38,9 +38,21 @@ struct DrawnPicture {
 //   picture ID W H SHAPE RRGGBB [frame RRGGBB]   SHAPE: solid, disc, arrow
 //   headings W H RRGGBB [frame RRGGBB]  the 180 vehicle arrows of the library
 //   symbol CODE W H SHAPE RRGGBB [frame RRGGBB]  a map symbol (coded picture)
+//   faces DIR TOP BOTTOM PRESSED_TOP PRESSED_BOTTOM FRAME FOCUS TEXT
+//                                      the button faces of the UI data folder
+//                                      DIR (relative to the source folder) in
+//                                      these colours (RRGGBB), drawn into the
+//                                      library by the tool (button_faces.h)
+struct FacesRequest {
+  int library = 0;
+  int line = 0;
+  std::string dir;
+  uint32_t colours[7] = {};  // in the order of the statement
+};
 struct PictureSource {
   std::map<int, std::vector<DrawnPicture>> libraries;
   std::vector<DrawnPicture> symbols;
+  std::vector<FacesRequest> faces;
 };
 bool parse_pictures(const std::string& text, PictureSource* out, std::string* error);
 

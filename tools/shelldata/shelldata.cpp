@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "button_faces.h"
 #include "gl_config_file.h"
 #include "picture_text.h"
 #include "pictures.h"
@@ -441,6 +442,21 @@ bool write_all(const std::string& source_dir, const std::string& program_dir, co
   PictureSource pictures;
   if (!source("pictures.txt")) return false;
   if (!parse_pictures(text, &pictures, error)) return fail("pictures.txt");
+  for (const FacesRequest& r : pictures.faces) {
+    const FaceStyle style{r.colours[0], r.colours[1], r.colours[2], r.colours[3], r.colours[4], r.colours[5],
+                          r.colours[6]};
+    std::vector<DrawnPicture> faces;
+    if (!draw_button_faces_of(source_dir + "/" + r.dir, style, kCaptionFont, &faces, error))
+      return fail("pictures.txt");
+    std::vector<DrawnPicture>& library = pictures.libraries[r.library];
+    for (const DrawnPicture& face : faces)
+      for (const DrawnPicture& p : library)
+        if (p.id == face.id) {
+          *error = "pictures.txt: the face picture " + std::to_string(face.id) + " is also drawn by a line";
+          return false;
+        }
+    library.insert(library.end(), faces.begin(), faces.end());
+  }
   for (const auto& [index, drawn] : pictures.libraries) {
     bytes = write_picture_package(drawn);
     if (!WriteBytes(res + library_file_name(index), bytes.data(), bytes.size())) return fail(library_file_name(index));

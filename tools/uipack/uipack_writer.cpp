@@ -15,6 +15,7 @@
 #include "ui/package/package_reader.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
+#include "util/textconv.h"
 
 namespace uipack {
 namespace {
@@ -97,6 +98,23 @@ const Field kFields[] = {
     {{29}, "label_disabled_image", 204, Kind::Image},
     {{29}, "label_flag", 232, Kind::U8},
 };
+// The layout text of a record: a reference into the layout's extra-data block
+// (as a blob offset) and its size in bytes, terminator included.
+constexpr size_t kTextRef = 96, kTextBytes = 100;
+bool takes_text(int32_t type) { return (type >= 1 && type <= 5) || type == 25 || type == 29; }
+
+std::vector<uint8_t> utf16_bytes(const std::string& utf8) {
+  std::vector<char16_t> w(utf8.size() + 1);
+  tmq_port_Utf8ToWcsN(utf8.c_str(), static_cast<int32_t>(w.size()), w.data());
+  std::vector<uint8_t> out;
+  for (size_t i = 0;; ++i) {
+    out.push_back(static_cast<uint8_t>(w[i]));
+    out.push_back(static_cast<uint8_t>(w[i] >> 8));
+    if (w[i] == 0) break;
+  }
+  return out;
+}
+
 // Item strip entries: a state key and an image source each.
 constexpr size_t kStripFirstItem = 100, kStripItemStride = 32, kStripItemImage = 4;
 
@@ -174,6 +192,7 @@ bool write_into(const Control& c, uint8_t* r, size_t size, std::string* error) {
     const size_t n = RecordSize(element);
     if (f == nullptr || f->kind != Kind::Element || n == 0 || f->offset + n > size)
       return fail(error, "no element " + slot + " in " + c.name);
+    if (!element.layoutText.empty()) return fail(error, "element " + element.name + " of " + c.name + " takes no layout text");
     if (!write_into(element, r + f->offset, n, error)) return false;
   }
   // Item counts of variable records.
@@ -245,6 +264,9 @@ std::vector<uint8_t> WriteLayoutBlob(const Layout& layout, std::string* error) {
   wr_u32(&blob[kFirstLayer], kBlobHeader);
   wr_u32(&blob[kLayers], static_cast<uint32_t>(layout.layers.size()));
   wr_u32(&blob[kWidgets], layout.widgetCount);
+  // Layout texts: where their records lie, and the texts of the extra-data block.
+  std::vector<std::pair<size_t, size_t>> texts;  // record in the blob, text in `extra`
+  std::vector<uint8_t> extra;
   for (size_t i = 0; i < layout.layers.size(); ++i) {
     const Layer& l = layout.layers[i];
     const size_t at = kBlobHeader + i * kLayerSize;
@@ -262,11 +284,28 @@ std::vector<uint8_t> WriteLayoutBlob(const Layout& layout, std::string* error) {
     for (const Control& c : l.controls) {
       std::vector<uint8_t> rec = WriteRecord(c, error);
       if (rec.empty()) return {};
+      if (!c.layoutText.empty()) {
+        if (!takes_text(c.type) || rec.size() < kTextBytes + 4) {
+          if (error != nullptr) *error = "control " + c.name + " takes no layout text";
+          return {};
+        }
+        texts.emplace_back(blob.size(), extra.size());
+        const std::vector<uint8_t> t = utf16_bytes(c.layoutText);
+        wr_u32(&rec[kTextBytes], static_cast<uint32_t>(t.size()));
+        extra.insert(extra.end(), t.begin(), t.end());
+      }
       blob.insert(blob.end(), rec.begin(), rec.end());
     }
   }
-  wr_u32(&blob[kExtraAt], static_cast<uint32_t>(blob.size()));
-  wr_u32(&blob[kExtraLen], 0);
+  if (extra.size() > 0xFFFF) {
+    if (error != nullptr) *error = "the layout texts of " + layout.entry + " exceed 65,535 bytes";
+    return {};
+  }
+  const size_t extraAt = blob.size();
+  for (const auto& [record, text] : texts) wr_u32(&blob[record + kTextRef], static_cast<uint32_t>(extraAt + text));
+  blob.insert(blob.end(), extra.begin(), extra.end());
+  wr_u32(&blob[kExtraAt], static_cast<uint32_t>(extraAt));
+  wr_u32(&blob[kExtraLen], static_cast<uint32_t>(extra.size()));
   return blob;
 }
 
@@ -474,6 +513,8 @@ bool ParseDescription(const std::string& text, Package* p, std::string* error) {
       cur->themed = true;
     } else if (key == "subtype" && nums(0, 1)) {
       cur->subType = static_cast<uint32_t>(n[0]);
+    } else if (key == "text" && w.size() == 2 && !w[1].empty()) {
+      cur->layoutText = w[1];
     } else if (key == "count" && nums(0, 1)) {
       cur->count = static_cast<uint32_t>(n[0]);
     } else if (const Field* f = find_field(cur->type, key); f != nullptr && f->kind == Kind::Image && nums(0, 3)) {

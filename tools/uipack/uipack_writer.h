@@ -22,6 +22,11 @@
 //     text_area L T R B | style A B C D | colours C1 C2 C3 C4 | align N
 //     image FLAGS FILL PICTURE | focus I L R U D | alpha N | bind KEY
 //     themed | subtype N | count M (items of variable records)
+//     text "..."                       the control's layout text (UTF-8, held
+//                                      as UTF-16 in the layout's extra-data
+//                                      block; buttons, check boxes, radio
+//                                      buttons, labels, edit boxes and label
+//                                      variants of a layer)
 //     IMAGE_FIELD FLAGS FILL PICTURE   focus_image pressed_image disabled_image
 //                                      checked_image .. unchecked_disabled_image
 //                                      left_cap segment right_cap indicator
@@ -70,6 +75,7 @@ struct Control {
   bool hasText = false;
   TextBlock text;
   uint32_t count = 0;                                       // items of a variable record
+  std::string layoutText;                                   // UTF-8; empty: none
   std::vector<std::pair<std::string, ImageSource>> images;  // named image fields
   std::vector<std::pair<std::string, std::vector<int16_t>>> rects;
   std::vector<std::pair<std::string, uint32_t>> words;

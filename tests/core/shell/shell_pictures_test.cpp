@@ -8,6 +8,7 @@
 #include "core/startup/links.h"
 #include "hmi/map_view/map_symbol_pictures.h"
 #include "hml/picture.h"
+#include "button_faces.h"
 #include "independent_reader.h"
 #include "pictures.h"
 #include "platform/config.h"
@@ -46,8 +47,12 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   ASSERT_TRUE(indep::ReadPackage(ReadBytes(Res("QuelvardNaviMain.dll")), &day, &error)) << error;
   // The resource check's picture, the safety warning's two box pictures, the
   // map's vehicle arrows, the HMI's vehicle arrows, the map pages' eight
-  // overlay pictures and the map module's seven symbols.
-  ASSERT_EQ(day.size(), 1u + 2u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 7u);
+  // overlay pictures, the map module's seven symbols, the two marks of the
+  // radio buttons and the pages' button faces.
+  std::vector<shelldata::DrawnPicture> faces;
+  ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
+  ASSERT_FALSE(faces.empty());
+  ASSERT_EQ(day.size(), 1u + 2u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 7u + 2u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
