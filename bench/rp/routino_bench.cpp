@@ -16,8 +16,10 @@
 // per-route figure, its CPU time over its routes. Per side the table gives the
 // median of all passes with their quartiles; the ratio is the median of the
 // rounds' ratios (Routino's median pass over the planner's in the same round),
-// the steadier figure on a loaded machine. The load average is printed before
-// and after each region.
+// the steadier figure on a loaded machine. Peak memory is the child's peak
+// resident set after its warm-up pass and at its end (Routino's library
+// leaves some allocations of each route behind, so its peak grows with the
+// passes). The load average is printed before and after each region.
 //
 //   rp_routino_bench              runs both regions and prints the table
 //   rp_routino_bench --rounds N --passes M   N rounds (default 7) of M timed
@@ -78,7 +80,8 @@ struct Result {
   double nodes_per_route = 0;   // nodes the planner's search popped
   double no_route_share = 0;    // the share of them popped by legs without a route
   int64_t no_route_proofs = 0;  // legs without a route proved without a search
-  int64_t peak_kib = 0;
+  int64_t peak_kib = 0;         // the child's peak resident set at its end
+  int64_t warm_peak_kib = 0;    // and after its warm-up pass (data loaded, one pass planned)
   int routes = 0;
   uint64_t digest = 0;          // of the routes' link ends and costs, in pair order
   int64_t landmark_micros = 0;  // building the landmark table (in the untimed first pass)
@@ -104,6 +107,12 @@ std::vector<Pair> random_pairs(const mapc::MapModel& model) {
     pairs.push_back({a.x, a.y, b.x, b.y});
   }
   return pairs;
+}
+
+int64_t peak_now_kib() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_maxrss;
 }
 
 // CPU time of the calling thread: on a shared machine the time the work
@@ -166,6 +175,7 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int p
   Result r;
   if (legs.empty()) return r;
   for (const auto& [a, b] : legs) r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;  // cells cached
+  r.warm_peak_kib = peak_now_kib();
   r.landmark_micros = search.landmarks.buildMicros;
   r.landmark_kib = static_cast<int64_t>(search.landmarks.bytes() / 1024);
   r.landmark_cells = static_cast<int64_t>(search.landmarks.cellIds.size());
@@ -231,6 +241,7 @@ Result run_routino(const std::string& dir, const std::vector<Pair>& pairs, int p
   }
   if (legs.empty()) return r;
   for (const auto& [a, b] : legs) r.routes += routino.quickest(a, b) > 0 ? 1 : 0;  // pages resident
+  r.warm_peak_kib = peak_now_kib();
   for (int pass = 0; pass < passes && r.passes < kMaxPasses; ++pass) {
     const double t0 = cpu_micros();
     for (const auto& [a, b] : legs) routino.quickest(a, b);
@@ -255,9 +266,7 @@ Result in_child(Work work) {
   if (pid == 0) {
     close(fd[0]);
     Result r = work();
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    r.peak_kib = use.ru_maxrss;
+    r.peak_kib = peak_now_kib();
     const bool ok = write(fd[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
     _exit(ok ? 0 : 1);
   }
@@ -329,7 +338,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   }
   const std::string load_before = load_average();
   const Result base = in_child([] { return Result{}; });
-  std::vector<double> ours_t, theirs_t, ratios, ours_peak, theirs_peak;
+  std::vector<double> ours_t, theirs_t, ratios, ours_peak, theirs_peak, ours_warm, theirs_warm;
   int ours_routes = 0, theirs_routes = 0;
   for (int round = 1; round <= g_rounds; ++round) {
     Result a, b;
@@ -347,20 +356,19 @@ void region(const char* name, const char* slug, const std::string& osm, const st
     theirs_t.insert(theirs_t.end(), b.pass_micros, b.pass_micros + b.passes);
     ratios.push_back(median_pass(b) / median_pass(a));
     // Each child starts with the bench's own pages (the compiled model): subtract them.
-    ours_peak.push_back(static_cast<double>(a.peak_kib - base.peak_kib) / 1024.0);
-    theirs_peak.push_back(static_cast<double>(b.peak_kib - base.peak_kib) / 1024.0);
+    const auto mb = [&](int64_t kib) { return static_cast<double>(kib - base.peak_kib) / 1024.0; };
+    ours_peak.push_back(mb(a.peak_kib)), theirs_peak.push_back(mb(b.peak_kib));
+    ours_warm.push_back(mb(a.warm_peak_kib)), theirs_warm.push_back(mb(b.warm_peak_kib));
     ours_routes = a.routes, theirs_routes = b.routes;
   }
   const Spread p = spread(ours_t), q = spread(theirs_t), r = spread(ratios);
-  const Spread pm = spread(ours_peak), qm = spread(theirs_peak);
+  // Peak memory: the median after the warm-up pass / at the end of the child.
   std::printf(
-      "| %s | %.1f µs (%.1f–%.1f; %d routes) | %.1f MB (%.1f–%.1f) | %.0f µs (%.0f–%.0f; %d routes) | %.1f MB "
-      "(%.1f–%.1f) | %.1f× (%.1f–%.1f×) | %s / %s |\n",
-      name, p.median, p.low, p.high, ours_routes, pm.median, *std::min_element(ours_peak.begin(), ours_peak.end()),
-      *std::max_element(ours_peak.begin(), ours_peak.end()), q.median, q.low, q.high, theirs_routes, qm.median,
-      *std::min_element(theirs_peak.begin(), theirs_peak.end()),
-      *std::max_element(theirs_peak.begin(), theirs_peak.end()), r.median, r.low, r.high, load_before.c_str(),
-      load_average().c_str());
+      "| %s | %.1f µs (%.1f–%.1f; %d routes) | %.1f / %.1f MB | %.0f µs (%.0f–%.0f; %d routes) | %.1f / %.1f MB | "
+      "%.1f× (%.1f–%.1f×) | %s / %s |\n",
+      name, p.median, p.low, p.high, ours_routes, spread(ours_warm).median, spread(ours_peak).median, q.median, q.low,
+      q.high, theirs_routes, spread(theirs_warm).median, spread(theirs_peak).median, r.median, r.low, r.high,
+      load_before.c_str(), load_average().c_str());
   std::fflush(stdout);
 }
 
@@ -391,8 +399,8 @@ int main(int argc, char** argv) {
   else
     std::printf(
         ":\n%d rounds, the two sides' children interleaved, each child timing %d passes after a warm-up pass;\n"
-        "per side the median pass (quartiles), peak memory median (range), the median of the rounds' ratios\n"
-        "(quartiles), load average before / after.\n\n",
+        "per side the median pass (quartiles), the median peak memory after the warm-up pass / at the child's\n"
+        "end, the median of the rounds' ratios (quartiles), load average before / after.\n\n",
         g_rounds, g_passes);
   std::printf("| region | planner | planner peak memory | Routino | Routino peak memory | planner faster | load |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
