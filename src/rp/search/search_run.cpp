@@ -690,7 +690,8 @@ struct Run {
   // The cell the run holds loaded for a registered cell id, or null.
   const TmqRpCell* held_cell(int32_t cell_id) const {
     const TmqSearchCell* entry = tmq_rp_FindSearchCell(&s->storage, static_cast<uint32_t>(cell_id));
-    if (entry == nullptr || entry->order < 0 || static_cast<size_t>(entry->order) >= s->heldCells.size()) return nullptr;
+    if (entry == nullptr || entry->order < 0 || static_cast<size_t>(entry->order) >= s->heldCells.size())
+      return nullptr;
     const TmqRpCell& c = s->heldCells[static_cast<size_t>(entry->order)];
     return c.id == cell_id ? &c : nullptr;
   }
