@@ -274,7 +274,7 @@ Result in_child(Work work) {
   Result r;
   size_t got = 0;
   auto* bytes = reinterpret_cast<char*>(&r);
-  while (got < sizeof r) {  // a pipe may hand a large record over in pieces
+  while (got < sizeof r) {  // a pipe may hand a large record over in several reads
     const ssize_t n = read(fd[0], bytes + got, sizeof r - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
