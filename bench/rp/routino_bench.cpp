@@ -3,12 +3,27 @@
 // once. Each side runs in a child process of its own, so that its peak memory
 // (the child's maximum resident set) is its own: the planner with its data
 // engine heap and node pool, Routino with its database. The quickest route
-// (car) on each side; the per-route time is the mean CPU time over all pairs,
-// the data loading and the tying of the points to the roads (leg ends,
-// waypoints) excluded on both sides. Routino runs as it does by itself (its own tagging rules
-// and pruning), with the compiler's class speeds as its profile.
+// (car) on each side; the data loading and the tying of the points to the
+// roads (leg ends, waypoints) are excluded on both sides. Routino runs as it
+// does by itself (its own tagging rules and pruning), with the compiler's
+// class speeds as its profile.
+//
+// The two sides' children are interleaved over several rounds (the planner
+// first in odd rounds, Routino first in even ones), so that a change of the
+// machine's load hits both alike. Each child plans the pairs once to warm up
+// (cells cached, database pages resident, the planner's landmark table built)
+// and then times several passes over the same pairs; a pass gives one
+// per-route figure, its CPU time over its routes. Per side the table gives the
+// median of all passes with their quartiles; the ratio is the median of the
+// rounds' ratios (Routino's median pass over the planner's in the same round),
+// the steadier figure on a loaded machine. Peak memory is the child's peak
+// resident set after its warm-up pass and at its end (Routino's library
+// leaves some allocations of each route behind, so its peak grows with the
+// passes). The load average is printed before and after each region.
 //
 //   rp_routino_bench              runs both regions and prints the table
+//   rp_routino_bench --rounds N --passes M   N rounds (default 7) of M timed
+//                                 passes a child (default 5)
 //   rp_routino_bench --planner    runs the planner alone on both regions,
 //                                 in-process (for a profiler), with a digest of
 //                                 every route's links and cost: a change that
@@ -18,6 +33,10 @@
 //                                               (the planner's share of a profile)
 //   ... --no-landmarks                          the planner with the straight-line
 //                                               estimate alone
+//   ... --costs FILE                            the planner alone writes each leg's
+//                                               status, cost, nodes popped and link
+//                                               ends to FILE (a line a leg), to compare
+//                                               two builds' routes leg by leg
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,17 +67,21 @@ constexpr int kPairs = 1000;
 // The data engine's heap: the cell cache of the compiled region (both regions
 // fit whole; a larger heap only adds untouched memory to the peak).
 constexpr int64_t kDataHeap = int64_t{8} << 20;
+constexpr int kMaxPasses = 32;  // timed passes a child reports
 
 struct Pair {
   int32_t x0, y0, x1, y1;  // map units
 };
 
+// What a child hands back through its pipe (plain data).
 struct Result {
-  double micros_per_route = 0;
+  double pass_micros[kMaxPasses] = {};  // CPU time per route of each timed pass
+  int passes = 0;
   double nodes_per_route = 0;   // nodes the planner's search popped
   double no_route_share = 0;    // the share of them popped by legs without a route
   int64_t no_route_proofs = 0;  // legs without a route proved without a search
-  int64_t peak_kib = 0;
+  int64_t peak_kib = 0;         // the child's peak resident set at its end
+  int64_t warm_peak_kib = 0;    // and after its warm-up pass (data loaded, one pass planned)
   int routes = 0;
   uint64_t digest = 0;          // of the routes' link ends and costs, in pair order
   int64_t landmark_micros = 0;  // building the landmark table (in the untimed first pass)
@@ -86,6 +109,12 @@ std::vector<Pair> random_pairs(const mapc::MapModel& model) {
   return pairs;
 }
 
+int64_t peak_now_kib() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_maxrss;
+}
+
 // CPU time of the calling thread: on a shared machine the time the work
 // itself takes, whatever else runs beside it.
 double cpu_micros() {
@@ -96,10 +125,35 @@ double cpu_micros() {
 
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
-int g_repeat = 1;         // times the planner-only run plans the pairs
 bool g_landmarks = true;  // the planner's landmark estimate on
+std::string g_costs;      // where the planner alone writes each leg's cost
 
-Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int repeat = 1) {
+// The median and quartiles of `v` (sorted in place).
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+Spread spread(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  auto at = [&](double q) {  // linear between the nearest ranks
+    const double i = q * static_cast<double>(v.size() - 1);
+    const size_t k = static_cast<size_t>(i);
+    return k + 1 < v.size() ? v[k] + (v[k + 1] - v[k]) * (i - static_cast<double>(k)) : v[k];
+  };
+  s.median = at(0.5), s.low = at(0.25), s.high = at(0.75);
+  return s;
+}
+
+double median_pass(const Result& r) {
+  return spread(std::vector<double>(r.pass_micros, r.pass_micros + r.passes)).median;
+}
+
+// The planner on the pairs: one untimed pass (cells cached, landmark table
+// built), then `passes` timed ones, each its own figure. With `digest` (the
+// planner alone) the last pass also mixes every route into the result's
+// digest and counts the nodes popped, inside its timing.
+Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int passes, bool digest) {
   const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
   std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
   TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
@@ -118,38 +172,56 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int r
     if (tmq_rp_FindLegEnd(2, p.x0, p.y0, 0, 0, &a) == 0 && tmq_rp_FindLegEnd(2, p.x1, p.y1, 0, 0, &b) == 0)
       legs.push_back({a, b});
   }
-  for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});  // cells cached
   Result r;
+  if (legs.empty()) return r;
+  for (const auto& [a, b] : legs) r.routes += tmq_rp_PlanRoute(&search, &store, {a, b}) == 0 ? 1 : 0;  // cells cached
+  r.warm_peak_kib = peak_now_kib();
   r.landmark_micros = search.landmarks.buildMicros;
   r.landmark_kib = static_cast<int64_t>(search.landmarks.bytes() / 1024);
   r.landmark_cells = static_cast<int64_t>(search.landmarks.cellIds.size());
   const int32_t runs_before = search.landmarks.runs;
   r.digest = 0xCBF29CE484222325u;
-  const double t0 = cpu_micros();
+  const double per = 1.0 / static_cast<double>(legs.size());
   int64_t popped = 0, popped_no_route = 0;
-  for (int pass = 1; pass < repeat; ++pass)
-    for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});
-  const int32_t proofs_before = search.noRouteProofs;
-  for (const auto& [a, b] : legs) {
-    const int32_t status = tmq_rp_PlanRoute(&search, &store, {a, b});
-    r.routes += status == 0 ? 1 : 0;
-    popped += search.nodesPopped;
-    if (status != 0) popped_no_route += search.nodesPopped;
-    mix(&r.digest, status);
-    mix(&r.digest, search.reachedCost);
-    for (const TmqRpPathStep& step : search.path)
-      mix(&r.digest, (int64_t{step.cellId} << 32) | static_cast<uint32_t>(step.linkEnd));
+  int32_t proofs_before = search.noRouteProofs;
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool last = pass + 1 == passes;
+    const double t0 = cpu_micros();
+    if (!(digest && last)) {
+      for (const auto& [a, b] : legs) tmq_rp_PlanRoute(&search, &store, {a, b});
+    } else {
+      proofs_before = search.noRouteProofs;
+      r.routes = 0;
+      FILE* costs = g_costs.empty() ? nullptr : std::fopen(g_costs.c_str(), "a");
+      for (const auto& [a, b] : legs) {
+        const int32_t status = tmq_rp_PlanRoute(&search, &store, {a, b});
+        if (costs != nullptr)
+          std::fprintf(costs, "%d %lld %d %zu\n", status, static_cast<long long>(search.reachedCost),
+                       search.nodesPopped, search.path.size());
+        r.routes += status == 0 ? 1 : 0;
+        popped += search.nodesPopped;
+        if (status != 0) popped_no_route += search.nodesPopped;
+        mix(&r.digest, status);
+        mix(&r.digest, search.reachedCost);
+        for (const TmqRpPathStep& step : search.path)
+          mix(&r.digest, (int64_t{step.cellId} << 32) | static_cast<uint32_t>(step.linkEnd));
+      }
+      if (costs != nullptr) std::fclose(costs);
+    }
+    const double t = (cpu_micros() - t0) * per;
+    if (r.passes < kMaxPasses) r.pass_micros[r.passes++] = t;
   }
   r.landmark_runs = search.landmarks.runs - runs_before;
-  r.nodes_per_route = static_cast<double>(popped) / static_cast<double>(legs.size());
+  r.nodes_per_route = static_cast<double>(popped) * per;
   r.no_route_share = popped > 0 ? static_cast<double>(popped_no_route) / static_cast<double>(popped) : 0;
   r.no_route_proofs = search.noRouteProofs - proofs_before;
-  r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size() * static_cast<size_t>(repeat));
   tmq_dal_close_files();
   return r;
 }
 
-Result run_routino(const std::string& dir, const std::vector<Pair>& pairs) {
+// Routino on the same pairs: one untimed pass (database pages resident),
+// then `passes` timed ones.
+Result run_routino(const std::string& dir, const std::vector<Pair>& pairs, int passes) {
   routino_peer::Routino routino(dir, routino_peer::Setup::kOwn);
   Result r;
   if (!routino.ready()) {
@@ -167,10 +239,14 @@ Result run_routino(const std::string& dir, const std::vector<Pair>& pairs) {
     else
       std::free(a), std::free(b);
   }
-  for (const auto& [a, b] : legs) routino.quickest(a, b);  // database pages resident
-  const double t0 = cpu_micros();
-  for (const auto& [a, b] : legs) r.routes += routino.quickest(a, b) > 0 ? 1 : 0;
-  r.micros_per_route = (cpu_micros() - t0) / static_cast<double>(legs.size());
+  if (legs.empty()) return r;
+  for (const auto& [a, b] : legs) r.routes += routino.quickest(a, b) > 0 ? 1 : 0;  // pages resident
+  r.warm_peak_kib = peak_now_kib();
+  for (int pass = 0; pass < passes && r.passes < kMaxPasses; ++pass) {
+    const double t0 = cpu_micros();
+    for (const auto& [a, b] : legs) routino.quickest(a, b);
+    r.pass_micros[r.passes++] = (cpu_micros() - t0) / static_cast<double>(legs.size());
+  }
   for (const auto& [a, b] : legs) std::free(a), std::free(b);
   return r;
 }
@@ -181,26 +257,52 @@ template <typename Work>
 Result in_child(Work work) {
   int fd[2];
   if (pipe(fd) != 0) return {};
+  std::fflush(stdout);
   const pid_t pid = fork();
+  if (pid < 0) {
+    close(fd[0]), close(fd[1]);
+    return {};
+  }
   if (pid == 0) {
     close(fd[0]);
     Result r = work();
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    r.peak_kib = use.ru_maxrss;
+    r.peak_kib = peak_now_kib();
     const bool ok = write(fd[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
     _exit(ok ? 0 : 1);
   }
   close(fd[1]);
   Result r;
-  if (read(fd[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r = {};
+  size_t got = 0;
+  auto* bytes = reinterpret_cast<char*>(&r);
+  while (got < sizeof r) {  // a pipe may hand a large record over in several reads
+    const ssize_t n = read(fd[0], bytes + got, sizeof r - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got != sizeof r) r = {};
   close(fd[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   return r;
 }
 
-void region(const char* name, const char* slug, const std::string& osm, const std::string& work, bool planner_only) {
+std::string load_average() {
+  char text[64] = {};
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fgets(text, sizeof text, f) == nullptr) text[0] = 0;
+    std::fclose(f);
+  }
+  std::string s(text);
+  int fields = 0;  // the 1-, 5- and 15-minute averages
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == ' ' && ++fields == 3) return s.substr(0, i);
+  return s;
+}
+
+int g_rounds = 7, g_passes = 5;  // the table's rounds and timed passes a child
+
+void region(const char* name, const char* slug, const std::string& osm, const std::string& work, bool planner_only,
+            int repeat) {
   mapc::MapModel model;
   mapc::OsmReadStats st;
   std::string err;
@@ -222,44 +324,92 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   }
   const std::vector<Pair> pairs = random_pairs(model);
   if (planner_only) {
-    const Result a = run_planner(ours, pairs, g_repeat);
+    const Result a = run_planner(ours, pairs, repeat, true);
+    double total = 0;
+    for (int i = 0; i < a.passes; ++i) total += a.pass_micros[i];
     std::printf(
         "| %s | %.1f µs (%d routes, %.0f nodes popped a route, %.0f%% of them by legs without a route, %lld of "
         "those proved; digest %016llx; landmarks built in %.1f ms, %lld KiB, %lld cells, %lld runs) |\n",
-        name, a.micros_per_route, a.routes, a.nodes_per_route, 100.0 * a.no_route_share,
+        name, a.passes > 0 ? total / a.passes : 0.0, a.routes, a.nodes_per_route, 100.0 * a.no_route_share,
         static_cast<long long>(a.no_route_proofs), static_cast<unsigned long long>(a.digest),
         static_cast<double>(a.landmark_micros) / 1000.0, static_cast<long long>(a.landmark_kib),
         static_cast<long long>(a.landmark_cells), static_cast<long long>(a.landmark_runs));
     return;
   }
+  const std::string load_before = load_average();
   const Result base = in_child([] { return Result{}; });
-  const Result a = in_child([&] { return run_planner(ours, pairs); });
-  const Result b = in_child([&] { return run_routino(theirs, pairs); });
-  // Each child starts with the bench's own pages (the compiled model): subtract them.
-  auto mb = [&](const Result& r) { return static_cast<double>(r.peak_kib - base.peak_kib) / 1024.0; };
-  std::printf("| %s | %.0f µs (%d routes) | %.1f MB | %.0f µs (%d routes) | %.1f MB | %.1f× |\n", name,
-              a.micros_per_route, a.routes, mb(a), b.micros_per_route, b.routes, mb(b),
-              a.micros_per_route > 0 ? b.micros_per_route / a.micros_per_route : 0.0);
+  std::vector<double> ours_t, theirs_t, ratios, ours_peak, theirs_peak, ours_warm, theirs_warm;
+  int ours_routes = 0, theirs_routes = 0;
+  for (int round = 1; round <= g_rounds; ++round) {
+    Result a, b;
+    auto planner = [&] { a = in_child([&] { return run_planner(ours, pairs, g_passes, false); }); };
+    auto routino = [&] { b = in_child([&] { return run_routino(theirs, pairs, g_passes); }); };
+    if (round % 2 == 1)
+      planner(), routino();
+    else
+      routino(), planner();
+    if (a.passes == 0 || b.passes == 0) {
+      std::printf("| %s | round %d failed (planner %d passes, Routino %d) |\n", name, round, a.passes, b.passes);
+      return;
+    }
+    ours_t.insert(ours_t.end(), a.pass_micros, a.pass_micros + a.passes);
+    theirs_t.insert(theirs_t.end(), b.pass_micros, b.pass_micros + b.passes);
+    ratios.push_back(median_pass(b) / median_pass(a));
+    // Each child starts with the bench's own pages (the compiled model): subtract them.
+    const auto mb = [&](int64_t kib) { return static_cast<double>(kib - base.peak_kib) / 1024.0; };
+    ours_peak.push_back(mb(a.peak_kib)), theirs_peak.push_back(mb(b.peak_kib));
+    ours_warm.push_back(mb(a.warm_peak_kib)), theirs_warm.push_back(mb(b.warm_peak_kib));
+    ours_routes = a.routes, theirs_routes = b.routes;
+  }
+  const Spread p = spread(ours_t), q = spread(theirs_t), r = spread(ratios);
+  // Peak memory: the median after the warm-up pass / at the end of the child.
+  std::printf(
+      "| %s | %.1f µs (%.1f–%.1f; %d routes) | %.1f / %.1f MB | %.0f µs (%.0f–%.0f; %d routes) | %.1f / %.1f MB | "
+      "%.1f× (%.1f–%.1f×) | %s / %s |\n",
+      name, p.median, p.low, p.high, ours_routes, spread(ours_warm).median, spread(ours_peak).median, q.median, q.low,
+      q.high, theirs_routes, spread(theirs_warm).median, spread(theirs_peak).median, r.median, r.low, r.high,
+      load_before.c_str(), load_average().c_str());
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "--no-landmarks") g_landmarks = false, argc = i;  // the last argument
-  const bool planner_only = argc > 1 && std::string(argv[1]) == "--planner";
-  const std::string only = argc > 2 ? argv[2] : "";  // "shatin" or "monaco": that region alone
-  if (planner_only && argc > 3) g_repeat = std::max(1, std::atoi(argv[3]));
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--no-landmarks")
+      g_landmarks = false;
+    else if (arg == "--costs" && i + 1 < argc)
+      g_costs = argv[++i];
+    else if ((arg == "--rounds" || arg == "--passes") && i + 1 < argc)
+      (arg == "--rounds" ? g_rounds : g_passes) =
+          std::clamp(std::atoi(argv[++i]), 1, arg == "--rounds" ? 99 : kMaxPasses);
+    else
+      args.push_back(arg);
+  }
+  const bool planner_only = !args.empty() && args[0] == "--planner";
+  const std::string only = args.size() > 1 ? args[1] : "";  // "shatin" or "monaco": that region alone
+  const int repeat = planner_only && args.size() > 2 ? std::clamp(std::atoi(args[2].c_str()), 1, kMaxPasses) : 1;
   const std::string work =
       (std::filesystem::temp_directory_path() / ("rp_routino_bench_" + std::to_string(getpid()))).string();
-  std::printf("Quickest car routes between %d random road points, data loaded once, the mean per route:\n\n", kPairs);
-  std::printf("| region | planner | planner peak memory | Routino | Routino peak memory | planner faster |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf("Quickest car routes between %d random road points, data loaded once, CPU time per route", kPairs);
+  if (planner_only)
+    std::printf(" (planner alone, the mean of %d passes):\n\n", repeat);
+  else
+    std::printf(
+        ":\n%d rounds, the two sides' children interleaved, each child timing %d passes after a warm-up pass;\n"
+        "per side the median pass (quartiles), the median peak memory after the warm-up pass / at the child's\n"
+        "end, the median of the rounds' ratios (quartiles), load average before / after.\n\n",
+        g_rounds, g_passes);
+  std::printf("| region | planner | planner peak memory | Routino | Routino peak memory | planner faster | load |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   const std::string data = NAVI_SHARED_DATA_DIR;
-  if (only.empty() || only == "shatin") region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work, planner_only);
-  if (only.empty() || only == "monaco") region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work, planner_only);
+  if (only.empty() || only == "shatin")
+    region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work, planner_only, repeat);
+  if (only.empty() || only == "monaco")
+    region("Monaco", "monaco", data + "/osm/monaco.osm.pbf", work, planner_only, repeat);
   std::filesystem::remove_all(work);
   return 0;
 }

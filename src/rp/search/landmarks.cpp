@@ -352,17 +352,11 @@ int64_t tmq_rp_LandmarkBound(const TmqRpLandmarks& table, const uint32_t* v, con
 }
 
 bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* targets, int32_t target_count,
-                         const uint32_t* origin, TmqRpLandmarkGoal* out) {
+                         TmqRpLandmarkGoal* out) {
   *out = TmqRpLandmarkGoal{};
-  struct Column {
-    int64_t atOrigin;
-    uint16_t column;
-    uint8_t toLandmark;
-    uint32_t value;
-  };
-  Column columns[2 * kRpLandmarkCount];
-  int32_t usable_columns = 0;
-  const int32_t k = std::min(table.count, kRpLandmarkCount);
+  const int32_t k = std::clamp(table.count, 0, kRpLandmarkCount);
+  out->count = k;
+  bool tells = false;
   for (int32_t c = 0; c < 2 * k; ++c) {
     const bool to_landmark = c >= k;
     // The targets' cost folded: a target without a path leaves the column out.
@@ -375,33 +369,14 @@ bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* tar
       value = !any ? t : to_landmark ? std::max(value, t) : std::min(value, t);
       any = true;
     }
-    if (!any || !usable) continue;
-    int64_t at_origin = 0;
-    if (origin != nullptr && origin[c] != kRpLandmarkNone)
-      at_origin = to_landmark ? int64_t{origin[c]} - value : int64_t{value} - origin[c];
-    columns[usable_columns++] = {at_origin, static_cast<uint16_t>(c), static_cast<uint8_t>(to_landmark), value};
+    usable = usable && any;
+    tells = tells || usable;
+    if (to_landmark)
+      out->to[c - k] = usable ? value : kRpLandmarkNone;
+    else
+      out->from[c] = usable ? value : 0;
   }
-  // Best at the origin first, ties in column order: an insertion sort of
-  // at most 16 columns, without the buffer a library sort would allocate.
-  if (origin != nullptr)
-    for (int32_t i = 1; i < usable_columns; ++i) {
-      const Column c = columns[i];
-      int32_t j = i;
-      for (; j > 0 && columns[j - 1].atOrigin < c.atOrigin; --j) columns[j] = columns[j - 1];
-      columns[j] = c;
-    }
-  // The best columns, those of costs from a landmark first (the bound takes
-  // the largest of them, in any order).
-  const int32_t chosen = std::min(usable_columns, kRpLandmarkActive);
-  for (const uint8_t to_landmark : {uint8_t{0}, uint8_t{1}})
-    for (int32_t i = 0; i < chosen; ++i) {
-      const Column& c = columns[i];
-      if (c.toLandmark != to_landmark) continue;
-      out->column[out->count] = c.column, out->toLandmark[out->count] = c.toLandmark, out->value[out->count] = c.value;
-      ++out->count;
-      out->fromCount += to_landmark == 0 ? 1 : 0;
-    }
-  return out->count > 0;
+  return tells;
 }
 
 bool tmq_rp_LandmarksProveNoRoute(const TmqRpLandmarks& table, const uint32_t* const* seeds, int32_t seed_count,

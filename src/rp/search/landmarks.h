@@ -48,8 +48,8 @@ inline constexpr uint32_t kRpLandmarkNone = 0xFFFFFFFFu;
 struct TmqRpLandmarks {
   enum State : int32_t { kEmpty = 0, kBuilt = 1, kRefused = 2 };
   int32_t state = kEmpty;
-  int32_t count = 0;  // landmarks
-  int16_t turnSide = 0;  // the side band of the plans whose turn costs the table holds
+  int32_t count = 0;       // landmarks
+  int16_t turnSide = 0;    // the side band of the plans whose turn costs the table holds
   bool class4Open = true;  // links of vehicle class 4 in the table (else it holds only for plans they are closed to)
   // The cells by id (ascending), the first row of each cell's link ends
   // (link end n of the cell is row first + n) and its row count, and its
@@ -109,13 +109,14 @@ bool tmq_rp_LandmarksHold(const TmqRpCostParams& p);
 // the link end the run entered by) or a special link of kind 10 leaves the
 // node (a run over it charges no turn there), else the turn cost of a
 // quickest car plan without transitions or short-trip penalties.
-int64_t tmq_rp_LandmarkTurnCost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b,
-                                const TmqRpLink& lb, bool kind10_leaves, int16_t turn_side);
+int64_t tmq_rp_LandmarkTurnCost(const TmqRpLinkEnd& a, const TmqRpLink& la, const TmqRpLinkEnd& b, const TmqRpLink& lb,
+                                bool kind10_leaves, int16_t turn_side);
 
 // Builds the table over the cells reachable from `start_cell` across cell
 // borders, for plans with the side band `turn_side` (the band whose turns
-// cost nothing), with the links of vehicle class 4 when `class4_open`. Refused (state kRefused) when the network is larger than
-// the table may be or a cell cannot be read; the table is left empty then.
+// cost nothing), with the links of vehicle class 4 when `class4_open`.
+// Refused (state kRefused) when the network is larger than the table may be
+// or a cell cannot be read; the table is left empty then.
 void tmq_rp_BuildLandmarks(TmqRpLandmarks* table, int32_t start_cell, int16_t turn_side, bool class4_open = true);
 // Whether the table serves a plan of side band `turn_side` whose vehicle
 // flags open links of vehicle class 4 or not (`class4_open`).
@@ -123,39 +124,42 @@ inline bool tmq_rp_LandmarksServe(const TmqRpLandmarks& t, int16_t turn_side, bo
   return t.turnSide == turn_side && (t.class4Open || !class4_open);
 }
 
-// What a run reads of the table for its targets: the table's columns that
-// bound best at its origin (up to kRpLandmarkActive), each with the targets'
-// cost folded in (for a column of costs from a landmark the least over the
-// targets, for one of costs to a landmark the most), so that the bound at a
-// node is one subtraction a column.
-inline constexpr int32_t kRpLandmarkActive = 8;
+// What a run reads of the table for its targets: every landmark's columns
+// with the targets' cost folded in (for the costs from a landmark the least
+// over the targets, for those to a landmark the most), so that the bound at
+// a link end is one subtraction a column. A column some target lacks (no
+// path between it and the landmark) holds a value that bounds nothing: 0
+// from the landmark, kRpLandmarkNone to it.
 struct TmqRpLandmarkGoal {
-  int32_t count = 0;
-  int32_t fromCount = 0;  // the columns of costs from a landmark, which come first
-  uint16_t column[kRpLandmarkActive] = {};
-  uint8_t toLandmark[kRpLandmarkActive] = {};  // 1: the column holds costs to the landmark
-  uint32_t value[kRpLandmarkActive] = {};
+  int32_t count = 0;  // landmarks (the table's)
+  uint32_t from[kRpLandmarkCount] = {};
+  uint32_t to[kRpLandmarkCount] = {};
 };
-// Sets the goal up for the targets' rows (null entries skipped) from the
-// origin's row (null: the first columns that tell); false when no column tells.
+// Sets the goal up for the targets' rows (null entries skipped); false when
+// no column tells.
 bool tmq_rp_LandmarkGoal(const TmqRpLandmarks& table, const uint32_t* const* targets, int32_t target_count,
-                         const uint32_t* origin, TmqRpLandmarkGoal* out);
+                         TmqRpLandmarkGoal* out);
+// The bound at the link end of row `v`: the largest over the columns. From a
+// landmark, the targets' cost less the link end's: a link end the landmark
+// does not reach (kRpLandmarkNone, above every cost) gives less than 0, so it
+// needs no test of its own. To a landmark, the link end's cost less the
+// targets': one that does not reach the landmark tells nothing.
 inline int64_t tmq_rp_LandmarkGoalBound(const TmqRpLandmarkGoal& g, const uint32_t* v) {
-  int64_t bound = 0;
-  // From a landmark: the targets' cost less the link end's. A link end the
-  // landmark does not reach (kRpLandmarkNone, above every cost) gives less
-  // than 0, so it needs no test of its own.
-  for (int32_t i = 0; i < g.fromCount; ++i) {
-    const int64_t b = int64_t{g.value[i]} - v[g.column[i]];
-    bound = b > bound ? b : bound;
-  }
-  // To a landmark: the link end's cost less the targets'.
-  for (int32_t i = g.fromCount; i < g.count; ++i) {
-    const uint32_t x = v[g.column[i]];
-    const int64_t b = x == kRpLandmarkNone ? 0 : int64_t{x} - g.value[i];
-    bound = b > bound ? b : bound;
-  }
-  return bound;
+  const auto columns = [&](int32_t k) {
+    int64_t bound = 0;
+    for (int32_t i = 0; i < k; ++i) {
+      const int64_t b = int64_t{g.from[i]} - v[i];
+      bound = b > bound ? b : bound;
+    }
+    for (int32_t i = 0; i < k; ++i) {
+      const uint32_t x = v[k + i];
+      const int64_t b = x == kRpLandmarkNone ? 0 : int64_t{x} - g.to[i];
+      bound = b > bound ? b : bound;
+    }
+    return bound;
+  };
+  // The table's own count unrolled; a smaller one (tests) in a loop.
+  return g.count == kRpLandmarkCount ? columns(kRpLandmarkCount) : columns(g.count);
 }
 
 // Whether the table shows that none of the `targets` rows can be reached

@@ -202,7 +202,7 @@ struct Run {
 
   // Sets the landmark bounds up for a run to a leg end, building the table
   // first when there is none.
-  void start_landmarks(const TmqRpLegEnd& origin, const TmqRpEndPlace& oplace) {
+  void start_landmarks(const TmqRpLegEnd& origin) {
     TmqRpLandmarks& lm = s->landmarks;
     const bool traffic = s->traffic.active && (s->cost.secondFlags & kRpSecondTraffic);
     const bool preferred = std::any_of(s->marks.begin(), s->marks.end(),
@@ -227,7 +227,7 @@ struct Run {
     // (its node on a border: the node of the other side as well, which the
     // table does not tell apart, so the run keeps the straight line), or
     // both link ends of the destination link.
-    const int32_t at = lm.cell_index(dest.cellId), from = lm.cell_index(origin.cellId);
+    const int32_t at = lm.cell_index(dest.cellId);
     std::vector<const uint32_t*> targets;
     if (destPlace.atNode) {
       if (lm.on_border(destPlace.nodeX, destPlace.nodeY)) return;
@@ -236,17 +236,7 @@ struct Run {
       for (int32_t own : {destPlace.along, destPlace.against})
         if (const uint32_t* v = lm.row(at, own)) targets.push_back(v);
     }
-    // The columns that bound best where the run starts: from a link end
-    // arriving at a point origin's node, or one of the origin link's.
-    const uint32_t* start = nullptr;
-    if (oplace.atNode) {
-      const std::vector<uint32_t> in = lm.arriving(oplace.nodeX, oplace.nodeY);
-      if (!in.empty()) start = lm.row_at(in.front());
-    } else {
-      start = lm.row(from, oplace.along != 0 ? oplace.along : oplace.against);
-    }
-    alt = !targets.empty() &&
-          tmq_rp_LandmarkGoal(lm, targets.data(), static_cast<int32_t>(targets.size()), start, &altGoal);
+    alt = !targets.empty() && tmq_rp_LandmarkGoal(lm, targets.data(), static_cast<int32_t>(targets.size()), &altGoal);
     if (alt) ++lm.runs;
     altTargets = std::move(targets);
   }
@@ -697,12 +687,28 @@ struct Run {
   // Reads the path back from the reached link end into the search's path.
   int32_t extract() { return extract(reachedCell, reachedEnd, &s->path); }
 
-  // Reads the path back from a link end to the seed it came from.
+  // The cell the run holds loaded for a registered cell id, or null.
+  const TmqRpCell* held_cell(int32_t cell_id) const {
+    const TmqSearchCell* entry = tmq_rp_FindSearchCell(&s->storage, static_cast<uint32_t>(cell_id));
+    if (entry == nullptr || entry->order < 0 || static_cast<size_t>(entry->order) >= s->heldCells.size())
+      return nullptr;
+    const TmqRpCell& c = s->heldCells[static_cast<size_t>(entry->order)];
+    return c.id == cell_id ? &c : nullptr;
+  }
+
+  // Reads the path back from a link end to the seed it came from, through
+  // the cells the run holds (a cell it gave back is loaded again).
   int32_t extract(int32_t from_cell, int32_t from_end, std::vector<TmqRpPathStep>* out) {
     std::vector<TmqRpPathStep>& path = *out;
     path.clear();
-    TmqRpCell cell;
-    if (tmq_rp_LoadRoutingCell(from_cell, s->sublayerMask, &cell) != 0) return -1;
+    TmqRpCell loaded;  // a cell loaded here, given back at the end or at the next cell
+    const auto use = [&](int32_t cell_id) -> const TmqRpCell* {
+      tmq_rp_ReleaseRoutingCell(&loaded);
+      if (const TmqRpCell* c = held_cell(cell_id)) return c;
+      return tmq_rp_LoadRoutingCell(cell_id, s->sublayerMask, &loaded) == 0 ? &loaded : nullptr;
+    };
+    const TmqRpCell* cell = use(from_cell);
+    if (cell == nullptr) return -1;
     int32_t cell_id = from_cell, own = from_end;
     const size_t limit = s->storage.used + 1;
     const TmqRpPathStep start{from_cell, from_end};
@@ -726,12 +732,12 @@ struct Run {
       if (tmq_rp_NodePredAcross(*node)) {
         TmqRpLinkEnd e;
         int32_t ncell = 0, nnode = 0;
-        if (!tmq_rp_CellLinkEnd(cell, own, &e) || !tmq_rp_BorderNeighbour(cell, e.startNode, &ncell, &nnode)) {
+        if (!tmq_rp_CellLinkEnd(*cell, own, &e) || !tmq_rp_BorderNeighbour(*cell, e.startNode, &ncell, &nnode)) {
           status = -1;
           break;
         }
-        tmq_rp_ReleaseRoutingCell(&cell);
-        if (tmq_rp_LoadRoutingCell(ncell, s->sublayerMask, &cell) != 0) {
+        cell = use(ncell);
+        if (cell == nullptr) {
           status = -1;
           break;
         }
@@ -739,7 +745,7 @@ struct Run {
       }
       own = pred;
     }
-    tmq_rp_ReleaseRoutingCell(&cell);
+    tmq_rp_ReleaseRoutingCell(&loaded);
     if (status != 0) {
       path.clear();
       return status;
@@ -859,10 +865,11 @@ void indexed_link_ends(const TmqRpCell& cell, int32_t link, TmqRpLinkEndIndex* i
 
 }  // namespace
 
-int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out, TmqRpLinkEndIndex* index) {
+namespace {
+
+// Where an end lies on its link of `cell` (loaded, the end's cell).
+int32_t place_on(const TmqRpCell& cell, const TmqRpLegEnd& end, TmqRpEndPlace* out, TmqRpLinkEndIndex* index) {
   *out = TmqRpEndPlace{};
-  TmqRpCell cell;
-  if (tmq_rp_LoadRoutingCell(end.cellId, 0, &cell) != 0) return kRpEntryNotFound;
   int32_t along = 0, against = 0;
   if (index != nullptr)
     indexed_link_ends(cell, end.link, index, &along, &against);
@@ -874,7 +881,7 @@ int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out, TmqRpLink
   const bool ok = (along != 0 || against != 0) && tmq_rp_CellLinkEnd(cell, along != 0 ? along : against, &e) &&
                   node_position(cell, e.startNode, &sx, &sy) && node_position(cell, e.endNode, &ex, &ey);
   if (!ok) {
-    tmq_rp_ReleaseRoutingCell(&cell);
+    *out = TmqRpEndPlace{};
     return kRpEntryNotFound;
   }
   if (along == 0) std::swap(sx, ex), std::swap(sy, ey);  // the entry found runs against the link
@@ -886,8 +893,18 @@ int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out, TmqRpLink
   } else if (h < g && h < kNodeSnap) {
     out->atNode = true, out->node = out->endNode, out->nodeX = ex, out->nodeY = ey;
   }
-  tmq_rp_ReleaseRoutingCell(&cell);
   return 0;
+}
+
+}  // namespace
+
+int32_t tmq_rp_PlaceLegEnd(const TmqRpLegEnd& end, TmqRpEndPlace* out, TmqRpLinkEndIndex* index) {
+  *out = TmqRpEndPlace{};
+  TmqRpCell cell;
+  if (tmq_rp_LoadRoutingCell(end.cellId, 0, &cell) != 0) return kRpEntryNotFound;
+  const int32_t status = place_on(cell, end, out, index);
+  tmq_rp_ReleaseRoutingCell(&cell);
+  return status;
 }
 
 int32_t tmq_rp_RunLegSearch(TmqRpSearch* s, const TmqRpLegEnd& origin, const TmqRpLegEnd& destination) {
@@ -908,7 +925,6 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   TmqRpEndPlace oplace;
   Run run;
   run.s = s;
-  if (!from_seeds && tmq_rp_PlaceLegEnd(*ends.origin, &oplace, &s->linkEnds) != 0) return -1;
   if (to_targets) {
     run.targets = ends.targets;
     run.targetEnds.assign(ends.targets->size(), TmqRpPathStep{});
@@ -918,18 +934,8 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
       t.reached = false, t.cost = 0, t.path.clear();
       run.goalSlack = std::max(run.goalSlack, tmq_rp_Heuristic(s->cost, t.x, t.y, ends.goalX, ends.goalY));
     }
-  } else {
-    const TmqRpLegEnd& destination = *ends.destination;
-    run.dest = destination;
-    if (tmq_rp_PlaceLegEnd(destination, &run.destPlace, &s->linkEnds) != 0) return kRpNoRoute;
-    run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
-    run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
   }
   tmq_rp_ResetSearch(&s->storage);
-  if (!from_seeds && !to_targets) {
-    run.turnsNonNegative = tmq_rp_TurnCostsNonNegative(s->cost);
-    run.start_landmarks(*ends.origin, oplace);
-  }
   if (s->heldCells.size() < static_cast<size_t>(kRpMaxCells)) s->heldCells.resize(kRpMaxCells);
   if (s->heldTables.size() != s->heldCells.size()) s->heldTables.assign(s->heldCells.size(), nullptr);
   tmq_rp_CellTablesStartRun(&s->cellTables, s->cost);
@@ -939,6 +945,25 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
   s->trafficWords.clear();
   run.reset = true;
   run.budget = tmq_rp_CellBudget(&s->storage, ends.type, s->budgetFactor, s->cost.requestFlags, s->smallBudget);
+  // The leg ends are placed on the run's own held cells where they lie in
+  // the origin's cell (the run starts there), else on a cell loaded for it.
+  if (!from_seeds &&
+      (run.activate(ends.origin->cellId) != 0 || place_on(*run.cur, *ends.origin, &oplace, &s->linkEnds) != 0))
+    return -1;
+  if (!to_targets) {
+    const TmqRpLegEnd& destination = *ends.destination;
+    run.dest = destination;
+    const int32_t placed = !from_seeds && destination.cellId == run.cur->id
+                               ? place_on(*run.cur, destination, &run.destPlace, &s->linkEnds)
+                               : tmq_rp_PlaceLegEnd(destination, &run.destPlace, &s->linkEnds);
+    if (placed != 0) return kRpNoRoute;
+    run.destX = run.destPlace.atNode ? run.destPlace.nodeX : destination.x;
+    run.destY = run.destPlace.atNode ? run.destPlace.nodeY : destination.y;
+  }
+  if (!from_seeds && !to_targets) {
+    run.start_landmarks(*ends.origin);
+    if (run.alt) run.enter_landmarks();  // the origin's cell is current already
+  }
 
   if (from_seeds) {
     // Seeds: every node brings the cost of the runs before it.
@@ -953,7 +978,6 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     if (!any) return -1;
   } else {
     const TmqRpLegEnd& origin = *ends.origin;
-    if (run.activate(origin.cellId) != 0) return -1;
     // Both ends on one node: a leg without links.
     if (!to_targets && oplace.atNode && run.destPlace.atNode && origin.cellId == ends.destination->cellId &&
         oplace.node == run.destPlace.node)
