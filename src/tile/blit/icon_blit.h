@@ -16,6 +16,15 @@ inline constexpr int32_t kImageRgb565Alpha = 30;   // RGB565 plane, then one 5-b
 inline constexpr int32_t kImageAlphaRgb565 = 100;  // per pixel: 5-bit alpha byte, RGB565 low byte first
 inline constexpr int32_t kImageTintMask = 110;     // RGB565 coverage of the tint in key (32-bit windows)
 
+// The key word for an RGB565 colour: red in bits 3-7, green in 10-15, blue in
+// 19-23. Key word 0 means "no key" to the blit, so black keeps a bit the
+// conversion back to RGB565 ignores.
+inline uint32_t tmq_tile_IconKeyWord(uint16_t rgb565) {
+  const uint32_t word =
+      uint32_t(rgb565 >> 11 & 0x1F) << 3 | uint32_t(rgb565 >> 5 & 0x3F) << 10 | uint32_t(rgb565 & 0x1F) << 19;
+  return word != 0 ? word : 1u;
+}
+
 // Draws width x height pixels of the image from (srcX, srcY) at (x, y) of the window.
 // -2 no renderer or pixels; -8 bad size, source rectangle outside the image, bad
 // window or unknown image type; -3 window of another pixel type; else 0.

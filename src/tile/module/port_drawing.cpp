@@ -30,15 +30,6 @@ int32_t FillPlain(TmqTileRenderer* r, const TmqMapPoint* points, int32_t count, 
                               slot);
 }
 
-// The blit's key word for an RGB565 colour: red in bits 3-7, green in 10-15,
-// blue in 19-23. Key word 0 means "no key" to the blit, so black keeps a bit
-// the conversion back to RGB565 ignores.
-uint32_t KeyWord(uint16_t rgb565) {
-  const uint32_t word =
-      uint32_t(rgb565 >> 11 & 0x1F) << 3 | uint32_t(rgb565 >> 5 & 0x3F) << 10 | uint32_t(rgb565 & 0x1F) << 19;
-  return word != 0 ? word : 1u;
-}
-
 }  // namespace
 
 int32_t tmq_tile_PortFillPolygon(const int32_t* points, int32_t count, uint32_t fill, uint32_t outline, int32_t width,
@@ -85,7 +76,7 @@ int32_t tmq_tile_PortBlitColourKey(const uint16_t* pixels, int32_t width, int32_
                                    uint16_t key, int32_t slot) {
   TmqTileRenderer* r = Renderer();
   if (!r || !pixels) return -2;
-  return tmq_tile_DrawIcon(r, x, y, width, height, 0, 0, width, height, kImageRgb565, KeyWord(key),
+  return tmq_tile_DrawIcon(r, x, y, width, height, 0, 0, width, height, kImageRgb565, tmq_tile_IconKeyWord(key),
                            reinterpret_cast<const uint8_t*>(pixels), slot);
 }
 

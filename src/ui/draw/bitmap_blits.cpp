@@ -18,7 +18,10 @@ constexpr uint32_t kGlImageUi = 6;
 
 }  // namespace
 
-int tmq_ui_BlitBitmap(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window, int format) {
+namespace {
+
+int blit(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window, int format,
+         uint32_t key) {
   TmqGfxWindowCall call(window);
   if (call.Bad()) return kGfxBadArgument;
   const TmqRect16 area{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width - 1),
@@ -30,8 +33,19 @@ int tmq_ui_BlitBitmap(int32_t x, int32_t y, int32_t width, int32_t height, const
   if (tmq_ui_IsGlWindow(call.window))
     return tmq_gl_DrawImage(tmq_hc_GetEngine(), x, y, width, height, 0, 0, width, height, format, 0, pixels);
   return tmq_tile_DrawIcon(tmq_ui_Renderer(), cut.left, cut.top, cut.right - cut.left + 1, cut.bottom - cut.top + 1,
-                           cut.left - x, cut.top - y, width, height, format, 0, static_cast<const uint8_t*>(pixels),
+                           cut.left - x, cut.top - y, width, height, format, key, static_cast<const uint8_t*>(pixels),
                            call.window);
+}
+
+}  // namespace
+
+int tmq_ui_BlitBitmap(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window, int format) {
+  return blit(x, y, width, height, pixels, window, format, 0);
+}
+
+int tmq_ui_BlitBitmapKeyed(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, uint16_t key,
+                           int window) {
+  return blit(x, y, width, height, pixels, window, kImageRgb565, tmq_tile_IconKeyWord(key));
 }
 
 int tmq_ui_BlitBitmapAlphaKind(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int alphaKind,

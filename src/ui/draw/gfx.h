@@ -132,6 +132,9 @@ int tmq_ui_GetWindowFullArea(int window, TmqRect16* out);
 
 // ---- bitmaps (bitmap_blits.cpp) ----
 int tmq_ui_BlitBitmap(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window, int format);
+// RGB565 pixels with `key` transparent.
+int tmq_ui_BlitBitmapKeyed(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, uint16_t key,
+                           int window);
 int tmq_ui_BlitBitmapAlphaKind(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int alphaKind,
                                int window);
 int tmq_ui_BlitBitmapA565(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window);

@@ -5,6 +5,7 @@
 // window timers.
 #include "core/port_api.h"
 #include "core/startup/port_access.h"
+#include "ui/draw/service_pictures.h"
 #include "ui/model/ui_services.h"
 #include "ui/pages/page_manager.h"
 
@@ -89,6 +90,11 @@ void tmq_ui_InstallPageManagerServices(TmqPageManager* m) {
   s.keyFocusMode = key_focus_mode;
   s.fullLastPage = full_last_page;
   s.blankAreaDrawHook = blank_area_draw;
+  // The controls' pictures come from the picture service unless a host drawer is installed.
+  if (s.drawPicture == nullptr) {
+    s.drawPicture = tmq_ui_DrawServicePicture;
+    s.pictureHit = tmq_ui_ServicePictureHit;
+  }
   if (s.setTimer == nullptr) {
     s.setTimer = set_timer;
     s.killTimer = kill_timer;
