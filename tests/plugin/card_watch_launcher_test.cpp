@@ -89,19 +89,10 @@ class CardWatchDevice : public ::testing::Test {
     card_ = dir_ / "card";
     fs::create_directories(card_);
     std::ofstream(runtime_ / "mounts") << "StorageCard=" << card_.string() << "\n";
-    setenv("NAVI_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("NAVI_PROGRAM_DIR", program_.c_str(), 1);
     unsetenv("NAVI_MOUNTS_FILE");
     unsetenv("NAVI_BLOCK_DEVICES");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    plat::InitOptions o;
-    const std::string runtime = runtime_.string();
-    o.runtime_dir = runtime.c_str();
-    plat::init(&o);
-    plat::DisplayConfig dc = plat::display_config();
-    dc.backend = plat::DisplayBackend::headless;
-    plat::display_configure(dc);
+    launcher_run::UsePrivateRuntime(runtime_.string());
   }
   void TearDown() override {
     unsetenv("NAVI_PROGRAM_DIR");

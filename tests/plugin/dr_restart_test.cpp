@@ -54,18 +54,7 @@ class DrDeviceRestart : public ::testing::Test {
     dir_ = tmpl;
     launcher_run::PrivateDevice(dir_.string(), NAVI_DEVICE_DATA_DIR);
     runtime_ = dir_ / "run";
-    fs::create_directories(runtime_);
-    ::chmod(runtime_.c_str(), 0700);
-    setenv("NAVI_RUNTIME_DIR", runtime_.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    plat::InitOptions o;
-    const std::string runtime = runtime_.string();
-    o.runtime_dir = runtime.c_str();
-    plat::init(&o);
-    plat::DisplayConfig dc = plat::display_config();
-    dc.backend = plat::DisplayBackend::headless;
-    plat::display_configure(dc);
+    launcher_run::UsePrivateRuntime(runtime_.string());
   }
   void TearDown() override {
     std::error_code ec;

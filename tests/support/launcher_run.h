@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "hmi/commands/ext_command.h"
+#include "platform/config.h"
+#include "platform/display.h"
 #include "platform/window.h"
 #include "util/byte_io.h"
 
@@ -92,6 +95,23 @@ inline bool LogShows(const std::string& log, const std::string& text, int second
 // device data folder linked (its upper-case files and packages), none of the
 // user files (".qvd" files and folders) that earlier runs left there, so a
 // run starts as a new unit does and writes its user files here.
+// A private runtime folder (mode 0700) that this process and the launchers it
+// starts share, so that nothing of other tests or sessions is found, and a
+// headless display for this process.
+inline void UsePrivateRuntime(const std::string& runtime) {
+  std::filesystem::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  setenv("NAVI_RUNTIME_DIR", runtime.c_str(), 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  plat::InitOptions o;
+  o.runtime_dir = runtime.c_str();
+  plat::init(&o);
+  plat::DisplayConfig dc = plat::display_config();
+  dc.backend = plat::DisplayBackend::headless;
+  plat::display_configure(dc);
+}
+
 inline std::string PrivateDevice(const std::string& at, const std::string& dataFolder) {
   namespace fs = std::filesystem;
   const fs::path data = fs::path(at) / "NaviData";

@@ -49,19 +49,7 @@ class Launcher : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     runtime_ = dir_ + "/run";
-    fs::create_directories(runtime_);
-    ::chmod(runtime_.c_str(), 0700);
-    // This process and the launchers share a private runtime folder: nothing of
-    // other tests or sessions is found.
-    setenv("NAVI_RUNTIME_DIR", runtime_.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    plat::InitOptions o;
-    o.runtime_dir = runtime_.c_str();
-    plat::init(&o);
-    plat::DisplayConfig dc = plat::display_config();
-    dc.backend = plat::DisplayBackend::headless;
-    plat::display_configure(dc);
+    launcher_run::UsePrivateRuntime(runtime_);
   }
   void TearDown() override {
     std::error_code ec;
