@@ -276,19 +276,8 @@ TEST(LayoutTexts, ACaptionTextLiesInTheLayoutsExtraDataWhereItsRecordPointsTo) {
 
 // The start-up with the default libraries, the default package written from
 // the sources and the page manager the engine library starts with.
-class FacesTest : public ShellTest {
+class FacesTest : public PageManagerShellTest {
  protected:
-  void TearDown() override {
-    if (ctx_->pageManager) {
-      if (TmqPageManagerOps* pm = tmq_sys_PageManagerOps(); pm && pm->op[TMQ_PM_RELEASE])
-        reinterpret_cast<TmqPmReleaseFn>(pm->op[TMQ_PM_RELEASE])();
-      ctx_->pageManager = nullptr;
-    }
-    tmq_hmi_OnLifeCycle(22, ctx_, nullptr);
-    tmq_pic_Detach();
-    tmq_sys_ResetStartupLinks();
-    ShellTest::TearDown();
-  }
   void Start() {
     WriteDefaultSet();
     ASSERT_EQ(tmq_hmi_OnLifeCycle(11, ctx_, nullptr), 1);

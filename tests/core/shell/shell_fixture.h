@@ -15,6 +15,8 @@
 
 #include "core/engine_creation.h"
 #include "core/shell/shell.h"
+#include "core/startup/links.h"
+#include "hml/picture.h"
 #include "platform/msgbox.h"
 #include "shelldata.h"
 
@@ -112,6 +114,23 @@ class ShellTest : public ::testing::Test {
   std::string dir_;
   TmqContext* ctx_ = nullptr;
   TmqCreateParams params_{};
+};
+
+// A shell test that starts the page manager: the tear-down releases it, ends
+// the engine's life cycle and detaches the picture service before the shell's.
+class PageManagerShellTest : public ShellTest {
+ protected:
+  void TearDown() override {
+    if (ctx_->pageManager) {
+      if (TmqPageManagerOps* pm = tmq_sys_PageManagerOps(); pm && pm->op[TMQ_PM_RELEASE])
+        reinterpret_cast<TmqPmReleaseFn>(pm->op[TMQ_PM_RELEASE])();
+      ctx_->pageManager = nullptr;
+    }
+    tmq_hmi_OnLifeCycle(22, ctx_, nullptr);
+    tmq_pic_Detach();
+    tmq_sys_ResetStartupLinks();
+    ShellTest::TearDown();
+  }
 };
 
 }  // namespace shelltest

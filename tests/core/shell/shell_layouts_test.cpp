@@ -20,19 +20,8 @@
 namespace shelltest {
 namespace {
 
-class LayoutsTest : public ShellTest {
+class LayoutsTest : public PageManagerShellTest {
  protected:
-  void TearDown() override {
-    if (ctx_->pageManager) {
-      if (TmqPageManagerOps* pm = tmq_sys_PageManagerOps(); pm && pm->op[TMQ_PM_RELEASE])
-        reinterpret_cast<TmqPmReleaseFn>(pm->op[TMQ_PM_RELEASE])();
-      ctx_->pageManager = nullptr;
-    }
-    tmq_hmi_OnLifeCycle(22, ctx_, nullptr);
-    tmq_pic_Detach();
-    tmq_sys_ResetStartupLinks();
-    ShellTest::TearDown();
-  }
   // The shell's default set and the resource libraries of stage 11.
   void StartWithLibraries() {
     WriteDefaultSet();
