@@ -230,6 +230,23 @@ TEST(StyledText, OneBitGlyphsFitTheirTrueBufferSize) {
   EXPECT_EQ(w.Get(0, 0), 0u);
 }
 
+// The porting layer's fonts leave the buffer as it was for a size they do not
+// hold: the text draws blank, not the glyphs another text left in the buffer.
+TEST(StyledText, ASizeWithoutAFontDrawsBlankNotTheGlyphsBefore) {
+  TestWindow w(2, 120, 20);
+  w.Fill(0);
+  std::vector<uint8_t> glyphs(400, 0xFF);  // what an earlier text left behind
+  TmqTextTarget t;
+  t.window = &w.win();
+  t.textClip = {0, 0, 119, 19};
+  t.glyphBuffer = glyphs.data();
+  t.glyphBufferSize = 400;
+  t.renderGlyphs = nullptr;  // the porting layer's fonts: none loaded here
+  ASSERT_EQ(tmq_tile_RenderTextImage(&t, 0, 0, u"\u83DC\u5355", 0x00FFFFFF, 0, 12), 0);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 24; ++x) EXPECT_EQ(w.Get(x, y), 0u) << x << "," << y;
+}
+
 TEST(StyledText, ClippingBackgroundsAndTransparentPixels) {
   auto solid = [](const char16_t*, int32_t, int32_t capacity, uint8_t* buffer) {
     std::memset(buffer, 128, static_cast<size_t>(capacity));  // coverage 128 everywhere

@@ -70,7 +70,7 @@ uint8_t* MemoGlyphs(const char16_t* text, int32_t size, int32_t capacity, uint8_
       std::char_traits<char16_t>::compare(m.text, text, n + 1) == 0)
     return m.result;
   m.valid = false;
-  uint8_t* out = m.render(text, size, capacity, buffer);
+  uint8_t* out = tmq_tile_RenderGlyphs(m.render, text, size, capacity, buffer);
   if (fits) {
     std::char_traits<char16_t>::copy(m.text, text, n + 1);
     m.buffer = buffer, m.result = out, m.size = size, m.capacity = capacity, m.valid = true;

@@ -1,11 +1,23 @@
 // Styled text: style passes, the glyph-buffer check and the four blitters.
 #include "tile/label/styled_text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "hml/porting.h"
 #include "tile/raster/pixel_mix.h"
 #include "util/byte_io.h"
+
+uint8_t* tmq_tile_RenderGlyphs(TmqGlyphRenderFn render, const char16_t* text, int32_t size, int32_t capacity,
+                               uint8_t* buffer) {
+  if (render == nullptr || render == tmq_port_RenderTextGlyphs) {
+    const int64_t bytes = tmq_tile_GlyphBytes(text, size);
+    if (buffer != nullptr && bytes > 0) std::memset(buffer, 0, static_cast<size_t>(std::min<int64_t>(bytes, capacity)));
+    render = tmq_port_RenderTextGlyphs;
+  }
+  return render(text, size, capacity, buffer);
+}
 
 namespace {
 
@@ -161,8 +173,7 @@ int tmq_tile_RenderTextImage(TmqTextTarget* t, int32_t x, int32_t y, const char1
     default: return -3;
   }
   if (t->beforeText && t->callbackData) t->beforeText(t->callbackData);
-  TmqGlyphRenderFn render = t->renderGlyphs != nullptr ? t->renderGlyphs : tmq_port_RenderTextGlyphs;
-  const uint8_t* glyphs = render(text, s, t->glyphBufferSize, t->glyphBuffer);
+  const uint8_t* glyphs = tmq_tile_RenderGlyphs(t->renderGlyphs, text, s, t->glyphBufferSize, t->glyphBuffer);
   if (glyphs != nullptr) blit(f, t, x, y, w, s, colour, background, glyphs, text);
   if (t->afterText && t->callbackData) t->afterText(t->callbackData);
   return 0;
@@ -269,8 +280,7 @@ int tmq_tile_DrawStyledText(TmqTextTarget* t, int kind, int32_t x, int32_t y, co
                        x + w + 1 >= clip.left && size > 0;
     if (shown && t->glyphBuffer != nullptr && tmq_tile_GlyphBytes(text, size) <= t->glyphBufferSize) {
       if (t->beforeText && t->callbackData) t->beforeText(t->callbackData);
-      TmqGlyphRenderFn render = t->renderGlyphs != nullptr ? t->renderGlyphs : tmq_port_RenderTextGlyphs;
-      const uint8_t* glyphs = render(text, size, t->glyphBufferSize, t->glyphBuffer);
+      const uint8_t* glyphs = tmq_tile_RenderGlyphs(t->renderGlyphs, text, size, t->glyphBufferSize, t->glyphBuffer);
       if (glyphs != nullptr) {
         blit_halo(f, t, x, y, w, size, h, glyphs, text);
         if (kind == 2 && x <= clip.right && y <= clip.bottom && y + size >= clip.top && x + w >= clip.left)

@@ -29,6 +29,12 @@ int32_t tmq_tile_GlyphAdvance(char16_t c, int32_t size);
 int32_t tmq_tile_MeasureStyledText(const char16_t* text, int32_t size);
 // Bytes the glyphs of a text take in the glyph buffer.
 int64_t tmq_tile_GlyphBytes(const char16_t* text, int32_t size);
+// The text's glyph images from `render` (null: the porting layer's fonts) into
+// the buffer. The porting layer leaves the buffer as it was for a size it has
+// no font for: with it the text's cells are cleared first, so that such a text
+// draws blank rather than the glyphs of the text before.
+uint8_t* tmq_tile_RenderGlyphs(TmqGlyphRenderFn render, const char16_t* text, int32_t size, int32_t capacity,
+                               uint8_t* buffer);
 
 // 0, or -2 for a missing target or window.
 int tmq_tile_DrawStyledText(TmqTextTarget* target, int kind, int32_t x, int32_t y, const char16_t* text,
