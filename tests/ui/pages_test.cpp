@@ -9,6 +9,7 @@
 
 #include "core/startup/resource_sets.h"
 #include "ui/controls/class_support.h"
+#include "ui/controls/control_classes.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui_fixture.h"
@@ -26,8 +27,10 @@ page 16689 A1 800 480 widgets 3
 layer 2013001 layMain 0 0 800 480
 control button 2012001 btnOk 10 10 100 40
   bind 5
+  text "菜单"
 control label 2012002 lblOk 120 10 100 40
   bind 5
+  text "确定"
 control button 2012003 btnTwo 10 60 100 40
   bind 5
   focus 2 -1 -1 -1 -1
@@ -240,6 +243,14 @@ TEST_F(PagesTest, APageIsBuiltFromItsLayout) {
   EXPECT_EQ(ops->GetWidgetByIndex(page, 1), Widget(page, "lblOk"));
   EXPECT_EQ(ops->GetWidgetByIndex(page, 4), nullptr);
   EXPECT_EQ(tmq_ui_Ops(main)->GetWindowId(main), TMQ_UI_MAIN_WINDOW);
+  // Each widget shows its own text of the layout.
+  for (const auto& [name, text] : std::vector<std::pair<const char*, std::u16string>>{
+           {"btnOk", u"菜单"}, {"lblOk", u"确定"}}) {
+    char16_t shown[16] = {u'x'};
+    auto* ops = reinterpret_cast<TmqTextElementOps*>(Widget(page, name));
+    EXPECT_EQ(ops->GetText(Widget(page, name), shown, sizeof shown), 0) << name;
+    EXPECT_EQ(std::u16string(shown), text) << name;
+  }
   // The widget with a focus index starts the focus; the page is not an overlay.
   EXPECT_EQ(tmq_ui_GetInitialFocus(page), Widget(page, "btnTwo"));
   EXPECT_EQ(ops->HasBlankArea(page), 0);

@@ -60,6 +60,12 @@ struct TmqControlHostData {
   TmqUiCreateHookFn createHook;
   TmqUiApplyHookFn applyHook;
   TmqBindingNode* groups;
+  // The page's copy of its layout's data section (the layout texts) and the
+  // section's offset in the layout: a record's text reference v lies at
+  // layoutData + (v - layoutDataAt). Null outside a page built from a layout.
+  const uint8_t* layoutData;
+  uint32_t layoutDataAt;
+  uint32_t layoutDataLength;
 };
 
 struct TmqControlHost {

@@ -10,6 +10,7 @@ using namespace tmq_ui_class;
 namespace {
 
 constexpr int32_t kAlignField = tmq_layout::kTextBlock + tmq_layout::kTbAlign;  // alignment flags of the record
+constexpr int32_t kTextRefField = 96;                                           // the layout text in the layout, 0 none
 constexpr int32_t kTextSizeField = 100;                                         // bytes of the layout's text
 
 TmqTextElement* T(TmqUiHandle h) { return inst<TmqTextElement>(h); }
@@ -185,6 +186,28 @@ int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* t) {
   return 0;
 }
 
+namespace {
+
+// The layout's own text of the record, when it has one, into the element's
+// buffer: the reference is checked against the page's copy of the layout's
+// data section; the text ends at its first 0 or fills the buffer.
+void copy_layout_text(const TmqUiCreateRecord* rec, TmqTextElement* t) {
+  const TmqControlHostData& host = rec->owner->data;
+  const uint32_t ref = ByteSpan(rec->record, kTextSizeField).u32(kTextRefField);
+  if (ref == 0 || host.layoutData == nullptr || t->text == nullptr || ref < host.layoutDataAt) return;
+  const ByteSpan section(host.layoutData, host.layoutDataLength);
+  const int64_t at = int64_t{ref} - host.layoutDataAt;
+  int32_t n = 0;
+  for (; n < t->capacity && section.has(at + 2 * n, 2); ++n) {
+    const char16_t c = section.u16(at + 2 * n);
+    if (c == 0) break;
+    t->text[n] = c;
+  }
+  if (n < t->capacity) t->text[n] = 0;
+}
+
+}  // namespace
+
 // Creates the text element part of a class whose table has tableSize bytes;
 // its instance is placed behind that table when the record gives none.
 int32_t tmq_ui_CreateTextElementAs(const TmqUiCreateRecord* rec, uint32_t tableSize) {
@@ -215,6 +238,7 @@ int32_t tmq_ui_CreateTextElementAs(const TmqUiCreateRecord* rec, uint32_t tableS
     const int32_t count = std::min(bytes / 2, 0xFFFF);
     t->text = static_cast<char16_t*>(tmq_ui_HostAlloc(rec->owner, static_cast<uint32_t>(count) * 2));
     t->capacity = t->text != nullptr ? static_cast<uint16_t>(count) : 0;
+    copy_layout_text(rec, t);
   }
   return 0;
 }

@@ -443,6 +443,9 @@ TmqUiHandle tmq_ui_BuildPageFromLayout(TmqPageManager* manager, const uint8_t* d
   const uint32_t hostAt = align_up(static_cast<uint32_t>(fixed), kArenaAlign);
   if (hostAt > freeBytes) return nullptr;
   tmq_ui_InitControlHost(&d->host, arena + hostAt, freeBytes - hostAt);
+  d->host.data.layoutData = d->extra;
+  d->host.data.layoutDataAt = extraAt;
+  d->host.data.layoutDataLength = extraLength;
   tmq_ui_SetPresentCallback(&d->host, page_present);
   tmq_ui_SetPresentUser(&d->host, reinterpret_cast<uintptr_t>(page));
   if (d->descriptor.OnBuild != nullptr) d->descriptor.OnBuild(page);

@@ -421,6 +421,8 @@ TEST_F(FacesTest, TheMapPagesButtonsTakeTheirCaptionsAsLayoutTexts) {
     ASSERT_NE(tmq_ui_IsTextElement(w), 0) << e.widget;
     const auto* t = static_cast<const TmqTextElement*>(w->instance);
     EXPECT_EQ(t->capacity, shelldata::Utf16(e.caption).size() + 1) << e.widget;
+    ASSERT_NE(t->text, nullptr) << e.widget;
+    EXPECT_EQ(std::u16string(t->text), shelldata::Utf16(e.caption)) << e.widget;
     ++captions;
   }
   EXPECT_GE(captions, 20);
