@@ -197,22 +197,6 @@ int32_t tmq_hmi_S41_OnBeforeDraw(TmqUiHandle) {
 }
 
 int32_t tmq_hmi_S41_OnCommand(TmqUiHandle widget) {
-  if (widget == nullptr) return -1;
-  const int32_t id = IdOf(widget);
-  if (KeyboardTookKey(id)) return 0;
-  switch (id) {
-    case kReturn:
-      ReturnOrReopenPad(kCatKindKeyword);
-      break;
-    case kExit:
-      Home();
-      break;
-    case kSwitchCity1:
-    case kSwitchCity2:
-      OpenDistrictPicker();
-      break;
-    default:
-      break;
-  }
-  return 0;
+  // Return may bring the handwriting pad back when the keyword found nothing.
+  return InputPageCommand(widget, {true, [] { ReturnOrReopenPad(kCatKindKeyword); }, nullptr});
 }

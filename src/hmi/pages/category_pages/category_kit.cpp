@@ -142,20 +142,26 @@ void OpenDistrictPicker() {
 // The command ids of those input pages' own buttons.
 enum : int32_t { kReturn = 1, kExit = 2, kSwitchCity1 = 3, kSwitchCity2 = 4 };
 
-int32_t InputPageCommand(TmqUiHandle widget) {
+int32_t InputPageCommand(TmqUiHandle widget, const InputPageActions& actions) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) return 0;
+  if (actions.searchKeyFlag ? KeyboardTookKey(id) : tmq_ui_HandleKeyboardKey(id) == 0) return 0;
   switch (id) {
     case kReturn:
-      Back(kTransBack);
+      if (actions.onReturn != nullptr)
+        actions.onReturn();
+      else
+        Back(kTransBack);
       break;
     case kExit:
       Home();
       break;
     case kSwitchCity1:
     case kSwitchCity2:
-      OpenDistrictPicker();
+      if (actions.onSwitchCity != nullptr)
+        actions.onSwitchCity();
+      else
+        OpenDistrictPicker();
       break;
     default:
       break;

@@ -71,9 +71,18 @@ void ChooseResult(int32_t index);
 void ReturnOrReopenPad(int32_t kind);
 // The switch-city buttons: the picker S0 opens on the current search district.
 void OpenDistrictPicker();
-// OnCommand of an input page without its own return rule: the keyboard's keys,
-// return goes back, exit goes home, the switch-city buttons open the picker.
-int32_t InputPageCommand(TmqUiHandle widget);
+// What an input page's own buttons do beside the keyboard's keys: exit always
+// goes home. `searchKeyFlag` set: the keyboard step remembers the search key
+// (KeyboardTookKey); `onReturn` null goes back; `onSwitchCity` null opens the
+// district picker on the current search district.
+struct InputPageActions {
+  bool searchKeyFlag = false;
+  void (*onReturn)() = nullptr;
+  void (*onSwitchCity)() = nullptr;
+};
+// OnCommand of an input page: the keyboard's keys, then return, exit and the
+// two switch-city buttons by `actions`.
+int32_t InputPageCommand(TmqUiHandle widget, const InputPageActions& actions = {});
 // Opens one of these pages by its page name.
 void OpenCategoryPage(const char* name);
 // The first steps of every input page's OnInput.

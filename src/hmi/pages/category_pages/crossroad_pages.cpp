@@ -326,24 +326,8 @@ int32_t tmq_hmi_S8_OnBeforeDraw(TmqUiHandle) {
 }
 
 int32_t tmq_hmi_S8_OnCommand(TmqUiHandle widget) {
-  if (widget == nullptr) return -1;
-  const int32_t id = IdOf(widget);
-  if (KeyboardTookKey(id)) return 0;
-  switch (id) {
-    case kReturn:
-      ReturnOrReopenPad(kCatKindRoads);
-      break;
-    case kExit:
-      Home();
-      break;
-    case kSwitchCity1:
-    case kSwitchCity2:
-      Open("S0");
-      break;
-    default:
-      break;
-  }
-  return 0;
+  // The road list's switch-city buttons open the picker as it stands.
+  return InputPageCommand(widget, {true, [] { ReturnOrReopenPad(kCatKindRoads); }, [] { Open("S0"); }});
 }
 
 int32_t tmq_hmi_S81_OnCommand(TmqUiHandle widget) { return InputPageCommand(widget); }
