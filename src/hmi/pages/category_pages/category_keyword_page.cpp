@@ -78,15 +78,7 @@ int32_t tmq_hmi_S41_OnTextChanged(TmqUiHandle box) {
   Call(tmq_hmi_InputServices().killSearchTimer);
   if (box == nullptr) return 0;
   hmi_input::TmqInputState& input = in();
-  tmq_hmi_ReadInputBox();
-  const int32_t length = tmq_hmi_TextLength(input.text);
-  if (length < 1) {
-    tmq_hmi_ClearInputText();
-    EnableId(kSearchKey, false);
-    SetTyping(0);
-  } else {
-    EnableId(kSearchKey, true);
-  }
+  const int32_t length = ReadKeywordBox();
   if (LayerShownId(kHwLayer)) {
     if (length == 0 || SearchDistrict() != input.cityCode) {
       input.lastEditKind = 0xFFFF;

@@ -134,6 +134,19 @@ bool KeyboardTookKey(int32_t id) {
   return true;
 }
 
+int32_t ReadKeywordBox() {
+  tmq_hmi_ReadInputBox();
+  const int32_t length = tmq_hmi_TextLength(in().text);
+  if (length < 1) {
+    tmq_hmi_ClearInputText();
+    EnableId(kSearchKey, false);
+    SetTyping(0);
+  } else {
+    EnableId(kSearchKey, true);
+  }
+  return length;
+}
+
 void OpenDistrictPicker() {
   SetSettingI32(kSetSearchDistrict, SearchDistrict());
   Open("S0");

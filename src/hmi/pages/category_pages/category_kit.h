@@ -63,6 +63,9 @@ void RunScheduledSearch(int32_t (*run)(), bool topItem);
 // The first step of an input page's OnCommand: true when the keyboard took
 // the key (the search key is remembered for the pad's return rule).
 bool KeyboardTookKey(int32_t id);
+// The keyword box read into the input text: its length; an empty text is
+// cleared, turns the search key off and ends typing, any other turns it on.
+int32_t ReadKeywordBox();
 
 // Records the keyword, then the pick callback or the point page B3.
 void ChooseResult(int32_t index);

@@ -75,15 +75,7 @@ int32_t text_changed(const Variant& v, TmqUiHandle box) {
   Call(tmq_hmi_InputServices().killSearchTimer);
   if (box == nullptr) return 0;
   hmi_input::TmqInputState& input = in();
-  tmq_hmi_ReadInputBox();
-  const int32_t length = tmq_hmi_TextLength(input.text);
-  if (length < 1) {
-    tmq_hmi_ClearInputText();
-    EnableId(kSearchKey, false);
-    SetTyping(0);
-  } else {
-    EnableId(kSearchKey, true);
-  }
+  const int32_t length = ReadKeywordBox();
   if (LayerShownId(kHwLayer)) {
     // Recognised characters wait for the pad's OK; an emptied text lists all again.
     if (length == 0) {
