@@ -266,14 +266,7 @@ int32_t tmq_hmi_R31_OnCommand(TmqUiHandle widget) {
 int32_t tmq_hmi_R32_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (id == 1) {
-    Back();
-    return 0;
-  }
-  if (id == 2) {
-    Home(3);
-    return 0;
-  }
+  if (ReturnOrExit(id, 0)) return 0;
   Place p;
   switch (id) {
     case 3:
