@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process_lock.h"
 #include "hmi_fixture.h"
 #include "platform/handle.h"
 #include "platform/memory.h"
@@ -26,6 +27,9 @@ int g_events = 0;
 
 class PlaceActions : public HmiTest {
  protected:
+  // The shared-memory list has one name for every process: other test
+  // processes that post it wait until this test is done.
+  navi_test::ProcessLock shareLock_{"share-memory"};
   void SetUp() override {
     HmiTest::SetUp();
     std::strncpy(state_->userDataFolder, dir_.c_str(), sizeof state_->userDataFolder - 1);

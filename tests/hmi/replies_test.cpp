@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process_lock.h"
 #include "hmi_fixture.h"
 #include "platform/handle.h"
 #include "platform/memory.h"
@@ -30,6 +31,9 @@ int HistoryName(int i, char16_t* name, int capacity) {
 
 class Replies : public HmiTest {
  protected:
+  // The shared-memory list has one name for every process: other test
+  // processes that post it wait until this test is done.
+  navi_test::ProcessLock shareLock_{"share-memory"};
   void SetUp() override {
     HmiTest::SetUp();
     tmq_hmi_ResetReplyServices();
