@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/config.h"
+#include "platform/script.h"
 #include "ui/ui_internal.h"
 
 namespace plat::ui {
@@ -31,7 +32,6 @@ struct DisplayState {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  bool button_down = false;
 };
 
 DisplayState& ds() {
@@ -209,6 +209,22 @@ void sdl_close() {
   s.window = nullptr;
 }
 
+// A touch screen reports movement only while touched; the SDL pump and a
+// script's input (another thread) share this state.
+std::atomic<bool> g_touch_down{false};
+
+// A key event to the focus window, else the main window. lParam as the unit's
+// keyboard driver sets it: repeat count 1, the scan code, previous state and
+// transition bits.
+bool inject_key_event(UINT vk, bool down, uint32_t scancode, bool repeat) {
+  HWND h = GetFocus() ? GetFocus() : main_window();
+  if (!h) return false;
+  LPARAM lp = 1 | (static_cast<LPARAM>(scancode & 0xFF) << 16);
+  if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
+  else if (repeat) lp |= static_cast<LPARAM>(0x40000000u);
+  return PostMessage(h, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
+}
+
 }  // namespace
 
 Surface screen_surface() {
@@ -238,54 +254,28 @@ bool display_pump() {
   bool queued = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    int cx = 0, cy = 0;
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) break;
-        if (HWND h = window_at(e.button.x, e.button.y, &cx, &cy)) {
-          const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-          s.button_down = down;
-          PostMessage(h, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? 1 : 0, MAKELPARAM(cx, cy));
-          queued = true;
-        }
+        queued |= inject_touch(e.type == SDL_MOUSEBUTTONDOWN ? TouchKind::press : TouchKind::release,
+                               e.button.x, e.button.y);
         break;
       case SDL_MOUSEMOTION:
-        // A touch screen reports movement only while touched.
-        if (!s.button_down) break;
-        if (HWND h = window_at(e.motion.x, e.motion.y, &cx, &cy)) {
-          PostMessage(h, WM_MOUSEMOVE, 1, MAKELPARAM(cx, cy));
-          queued = true;
-        }
+        queued |= inject_touch(TouchKind::move, e.motion.x, e.motion.y);
         break;
       case SDL_MOUSEWHEEL: {
-        // One notch is a delta of 120 in the high word, positive away from the
-        // user; the position is the pointer's, in screen coordinates.
         const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        if (notches == 0) break;
         int mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
-        HWND h = window_at(mx, my, &cx, &cy);
-        if (!h) h = GetFocus() ? GetFocus() : main_window();
-        if (h) {
-          const auto delta = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(notches * 120, -32768, 32767)));
-          PostMessage(h, WM_MOUSEWHEEL, static_cast<WPARAM>(delta) << 16, MAKELPARAM(mx, my));
-          queued = true;
-        }
+        queued |= inject_wheel(mx, my, notches);
         break;
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const uint32_t vk = vk_from_sdl(e.key.keysym.sym);
         if (!vk) break;
-        if (HWND h = GetFocus() ? GetFocus() : main_window()) {
-          const bool down = e.type == SDL_KEYDOWN;
-          LPARAM lp = 1 | (static_cast<LPARAM>(e.key.keysym.scancode & 0xFF) << 16);
-          if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
-          else if (e.key.repeat) lp |= static_cast<LPARAM>(0x40000000u);
-          PostMessage(h, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
-          queued = true;
-        }
+        queued |= inject_key_event(vk, e.type == SDL_KEYDOWN, e.key.keysym.scancode & 0xFF, e.key.repeat != 0);
         break;
       }
       case SDL_WINDOWEVENT:
@@ -446,5 +436,29 @@ bool load_png_rgb565(const char* path, int* width, int* height, std::vector<uint
   png_image_free(&image);
   return true;
 }
+
+bool inject_touch(TouchKind kind, int x, int y) {
+  if (kind == TouchKind::move && !ui::g_touch_down) return false;
+  int cx = 0, cy = 0;
+  HWND h = ui::window_at(x, y, &cx, &cy);
+  if (!h) return false;
+  if (kind != TouchKind::move) ui::g_touch_down = kind == TouchKind::press;
+  const UINT msg = kind == TouchKind::press ? WM_LBUTTONDOWN : kind == TouchKind::release ? WM_LBUTTONUP : WM_MOUSEMOVE;
+  return PostMessage(h, msg, kind == TouchKind::release ? 0 : 1, MAKELPARAM(cx, cy));
+}
+
+bool inject_wheel(int x, int y, int notches) {
+  // One notch is a delta of 120 in the high word, positive away from the user;
+  // the position is in screen coordinates.
+  if (notches == 0) return false;
+  int cx = 0, cy = 0;
+  HWND h = ui::window_at(x, y, &cx, &cy);
+  if (!h) h = GetFocus() ? GetFocus() : ui::main_window();
+  if (!h) return false;
+  const auto delta = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(notches * 120, -32768, 32767)));
+  return PostMessage(h, WM_MOUSEWHEEL, static_cast<WPARAM>(delta) << 16, MAKELPARAM(x, y));
+}
+
+bool inject_key(UINT vk, bool down) { return ui::inject_key_event(vk, down, 0, false); }
 
 }  // namespace plat

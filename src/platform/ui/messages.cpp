@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/script.h"
 #include "platform/thread.h"
 #include "ui/ui_internal.h"
 
@@ -16,6 +17,8 @@ namespace {
 // Like the head unit's OS, a queue holds at most this many posted messages; a
 // post beyond it fails instead of letting a stalled thread exhaust memory.
 constexpr size_t kMaxPosted = 10000;
+// wParam of a thread call, so that a stray post of the same number runs nothing.
+constexpr WPARAM kThreadCallTag = 0x7CA11;
 
 struct Globals {
   std::mutex mu;
@@ -77,6 +80,27 @@ bool hwnd_matches(HWND msg_hwnd, HWND filter) {
   return msg_hwnd && is_descendant(filter, msg_hwnd);
 }
 
+// A function handed to a window's thread by call_on_window_thread: it runs in
+// place of the window procedure, so no window sees the message.
+struct ThreadCall {
+  void (*fn)(void*);
+  void* ctx;
+};
+
+UINT thread_call_message() {
+  static const UINT id = RegisterWindowMessage(u"plat.ThreadCall");
+  return id;
+}
+
+LRESULT run_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == thread_call_message() && wp == kThreadCallTag) {
+    auto* call = reinterpret_cast<ThreadCall*>(lp);
+    call->fn(call->ctx);
+    return 1;
+  }
+  return proc ? proc(hwnd, msg, wp, lp) : 0;
+}
+
 // Runs a call sent to this thread. Entered and left with the lock held.
 void deliver(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadQueue>& me,
              const std::shared_ptr<SentCall>& call) {
@@ -91,7 +115,7 @@ void deliver(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadQue
   WNDPROC proc = w->proc;
   me->handling.push_back(call);
   lock.unlock();
-  LRESULT r = proc ? proc(call->hwnd, call->msg, call->wparam, call->lparam) : 0;
+  LRESULT r = run_proc(proc, call->hwnd, call->msg, call->wparam, call->lparam);
   lock.lock();
   me->handling.pop_back();
   if (!call->done) {
@@ -270,7 +294,7 @@ bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, 
   if (w->queue == me) {
     WNDPROC proc = w->proc;
     lock.unlock();
-    LRESULT r = proc ? proc(hwnd, msg, wp, lp) : 0;
+    LRESULT r = run_proc(proc, hwnd, msg, wp, lp);
     if (result) *result = r;
     return true;
   }
@@ -528,6 +552,18 @@ bool KillTimer(HWND hwnd, uintptr_t id) {
                                  [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }),
                   q->timers.end());
   return q->timers.size() != before;
+}
+
+}  // namespace plat
+
+namespace plat {
+
+bool call_on_window_thread(HWND hwnd, void (*fn)(void*), void* ctx) {
+  if (!fn || !hwnd || !ui::is_local_handle(hwnd)) return false;
+  ui::ThreadCall call{fn, ctx};
+  // No time-out: the caller's record must outlive the call.
+  return ui::send_local(hwnd, ui::thread_call_message(), ui::kThreadCallTag, reinterpret_cast<LPARAM>(&call),
+                        0xFFFFFFFFu, nullptr);
 }
 
 }  // namespace plat

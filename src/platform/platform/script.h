@@ -1,0 +1,87 @@
+// Scripted runs: the seam between the launcher's script runner and the engine.
+//
+// The engine reports what a driver sees and hears as journal events (pages
+// opened and closed, touches and the control they reached, prompts queued,
+// fixes consumed, routes planned, message boxes) and answers the runner's
+// questions (the page on top, a control's rectangle, the vehicle, the route,
+// the census of empty slots) through probes it installs at start-up. Probes are
+// called only on the engine's UI thread, through call_on_window_thread, so they
+// read the engine's state without locks. The runner feeds input in as the
+// touch screen, the wheel and the unit's keys would (inject_*).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/message.h"
+
+namespace plat {
+
+// ---- journal ----
+
+// True while a journal is kept (a scripted run). Cheap: callers test it before
+// they build an event.
+PLAT_API bool journal_active();
+// Appends one event. fields is the inside of a JSON object without its braces,
+// e.g. "\"page\":\"A1\"" (may be empty); the layer adds the program time "t"
+// (ms since the journal started) and "kind". Any thread.
+PLAT_API void journal_event(const char* kind, const std::string& fields);
+// A UTF-8 text as a JSON string literal, quotes included.
+PLAT_API std::string json_quote(const std::string& utf8);
+PLAT_API std::string json_quote(const std::u16string& text);
+
+struct JournalEvent {
+  uint32_t t = 0;        // ms since the journal started
+  std::string kind;
+  std::string fields;    // as given to journal_event
+};
+// Starts keeping the journal in memory and, when path is not empty, as JSON
+// lines in that file (each line flushed). Clears earlier events.
+PLAT_API bool journal_start(const char* path);
+PLAT_API void journal_stop();
+// Events from index `from` on, oldest first.
+PLAT_API std::vector<JournalEvent> journal_events(size_t from = 0);
+// Milliseconds since the journal started (0 when none is kept).
+PLAT_API uint32_t journal_time();
+
+// ---- engine probes ----
+
+struct ScriptProbes {
+  // The layout name of the page on top ("" without a page).
+  std::string (*top_page)() = nullptr;
+  // The screen rectangle of the control with this layout name on the page on top.
+  bool (*control_rect)(const char* name, RECT* out) = nullptr;
+  // The vehicle as the map shows it, degrees (WGS-84).
+  bool (*vehicle)(double* lat, double* lon) = nullptr;
+  // The planned route's length in metres; false without a route.
+  bool (*route)(double* length_m) = nullptr;
+  // Writes one line per empty slot ("<table> <slot> <module>") and returns
+  // their count.
+  int (*census)(FILE* out) = nullptr;
+};
+// Installed by the engine at start-up, by the parts that know the answers:
+// members left null keep what was installed before.
+PLAT_API void script_set_probes(const ScriptProbes& probes);
+// Removes every probe (shutdown, tests).
+PLAT_API void script_clear_probes();
+PLAT_API ScriptProbes script_probes();
+
+// Runs fn(ctx) on the thread that owns hwnd and waits for it. From that thread
+// itself it runs at once. False when the window is gone.
+PLAT_API bool call_on_window_thread(HWND hwnd, void (*fn)(void*), void* ctx);
+
+// ---- input, as the touch screen, the wheel and the keys deliver it ----
+
+enum class TouchKind { press, move, release };
+// A touch at screen coordinates, to the window under the point (a press or move
+// outside every window is dropped: false).
+PLAT_API bool inject_touch(TouchKind kind, int x, int y);
+// notches wheel steps at the point, positive away from the user.
+PLAT_API bool inject_wheel(int x, int y, int notches);
+// A key of the unit by its virtual-key code, to the focus window or the main window.
+PLAT_API bool inject_key(UINT vk, bool down);
+
+}  // namespace plat
