@@ -2,7 +2,8 @@
 // its package list, partition files and level index; update tables in
 // "PATCHES"; extra data sets in "nvdd_NN" update folders. Input: a bundle of
 // the folder's files plus "FUZZCELLS.BIN", which names what to read: a box
-// (x0, y0, x1, y1) then (cell, layer) pairs. The engine opens the folder with
+// (x0, y0, x1, y1) then (cell, layer) pairs. The start-up's check of the set
+// runs over the folder first. The engine opens the folder with
 // every update letter switched on, registers the update folders, loads each
 // named unit, fetches it in every request kind that reads its layer, looks up
 // the junction views of the items of kind-9 cells with their pictures, and
@@ -17,6 +18,7 @@
 #include "dal/aux_db/picture_files.h"
 #include "dal/dal.h"
 #include "dal/data_path/map_headers.h"
+#include "dal/data_path/map_set_check.h"
 #include "dal/road_network/junction_items.h"
 #include "dal/road_network/link_expansion.h"
 #include "dal/road_events/road_event_table.h"
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (8u << 20)) return 0;
   const std::string dir = fuzz::FreshDir("map");
   const Plan plan = ReadPlan(fuzz::WriteBundle(dir, data, size));
+  // The start-up's check of the set, before the engine opens it.
+  TmqDalSetFault fault;
+  tmq_dal_check_map_set(dir.c_str(), "NAVIMAP.QVD", &fault);
   fuzz::DalEngine engine(dir);
   TmqDalWork* w = engine.work;
   if (w == nullptr) return 0;

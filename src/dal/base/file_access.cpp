@@ -89,6 +89,16 @@ bool tmq_file_exists(const char* path) {
   return plat::file_exists(path) && !plat::directory_exists(path);
 }
 
+std::string tmq_file_held_name(const char* path) {
+  if (path == nullptr) return {};
+  auto last = [](const std::string& p) {
+    const size_t cut = p.find_last_of("/\\");
+    return cut == std::string::npos ? p : p.substr(cut + 1);
+  };
+  if (!tmq_file_exists(path)) return last(path);
+  return last(plat::to_host_path(path));
+}
+
 std::vector<std::string> tmq_file_list(const char* pattern) {
   std::vector<std::string> names;
   if (pattern == nullptr || *pattern == '\0') return names;

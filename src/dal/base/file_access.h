@@ -20,6 +20,9 @@ int64_t tmq_file_size(TmqFile* file);
 int tmq_file_truncate(TmqFile* file, int64_t size);
 int tmq_file_sync(TmqFile* file);
 bool tmq_file_exists(const char* path);
+// The last component of a path as the folder holds it (names match without
+// regard to case); the path's own last component when nothing matches.
+std::string tmq_file_held_name(const char* path);
 // Names of the files in a folder that match a pattern: a path whose last
 // component may hold '*' and '?', matched without regard to case; empty when
 // the folder is missing.

@@ -299,6 +299,14 @@ void lay_out_heap(TmqDalWork* w) {
 
 }  // namespace
 
+const char* tmq_dal_named_file(int index) {
+  if (index < 0) return nullptr;
+  for (const NamedFile& nf : kNamed)
+    for (int k = 0; k < 4 && nf.names[k] != nullptr; ++k)
+      if (index-- == 0) return nf.names[k];
+  return nullptr;
+}
+
 void tmq_dal_build_level_table(TmqDalLevelStep table[8]) {
   for (int level = 0; level < 8; ++level) {
     int32_t w, h;
