@@ -1,6 +1,7 @@
 // Data packages mounted at start-up and the data-file checks.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/shell/shell.h"
@@ -9,6 +10,7 @@
 #include "hml/hml_zip.h"
 #include "hml/porting.h"
 #include "core/startup/startup.h"
+#include "dal/data_path/map_set_check.h"
 #include "platform/file.h"
 
 namespace {
@@ -139,10 +141,23 @@ int tmq_hmi_CheckMapFiles(char* text, int capacity, const char** missing, bool v
       continue;
     }
     if (!tmq_hmi_CheckFilePresent(root, c.file)) {
+      tmq_sys_Log("map-file check: %s is missing", c.file);
       if (text && capacity > 0) tmq_hmi_ToGbk(c.message, text, capacity);
       if (missing) *missing = c.file;
       return TMQ_HMI_MAP_FILES_MISSING;
     }
+  }
+  // A map set that is there but damaged, cut short or installed only in part
+  // would show an empty map: it stops the start-up as a missing one does.
+  const auto& map = kChecks[std::size(kChecks) - 1];
+  TmqDalSetFault fault;
+  if (tmq_dal_check_map_set(root, map.file, &fault) != 0) {
+    static char faulty[sizeof fault.file];
+    std::snprintf(faulty, sizeof(faulty), "%s", fault.file);
+    tmq_sys_Log("map-file check: %s: %s", faulty, fault.problem);
+    if (text && capacity > 0) tmq_hmi_ToGbk(map.message, text, capacity);
+    if (missing) *missing = faulty;
+    return TMQ_HMI_MAP_FILES_MISSING;
   }
   return 0;
 }

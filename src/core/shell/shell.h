@@ -71,9 +71,12 @@ int tmq_hmi_MountCustomPackage();
 int tmq_hmi_MountProPackages();
 int tmq_hmi_MountDataPackages();
 int tmq_hmi_CheckFilePresent(const char* folder, const char* name);
-// 0, or 15 with the GBK message in text and the missing file's name. Without
-// voiceData only the map file is required (the camera table, voice package and
-// speech dictionary are logged when missing).
+// 0, or 15 with the GBK message in text and the name of the file at fault.
+// Without voiceData only the map file is required (the camera table, voice
+// package and speech dictionary are logged when missing). The map set must
+// also pass the data engine's checks (tmq_dal_check_map_set); a damaged one
+// fails with the map file's message, and every failure is logged with the
+// file and what is wrong with it.
 int tmq_hmi_CheckMapFiles(char* text, int capacity, const char** missing = nullptr, bool voiceData = true);
 bool tmq_hmi_IsMapFileName(const char* name);
 uint32_t tmq_hmi_CheckDataPaths();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -16,9 +17,12 @@
 #include "core/engine_creation.h"
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
+#include "formats/scramble.h"
 #include "hml/picture.h"
 #include "platform/msgbox.h"
 #include "shelldata.h"
+#include "support/map_format_fields.h"
+#include "util/byte_io.h"
 
 namespace shelltest {
 
@@ -41,6 +45,30 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 }
 inline void WriteText(const std::string& path, const std::string& text) {
   WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The smallest map file the data engine takes: a header of format 3 whose
+// check block matches it, listing no files.
+inline std::vector<uint8_t> MapFileBytes() {
+  namespace mh = test_fields::map_header;
+  constexpr int kScramble = 5;
+  std::vector<uint8_t> file(mh::kSize, 0);
+  std::memcpy(&file[mh::kVersion], "1512A01", 7);
+  file[mh::kScrambleType] = kScramble;
+  file[mh::kFormat] = 3;
+  uint8_t checks[4];
+  tmq_fmt_header_checks(file.data(), checks);
+  std::vector<uint8_t> block(1024, 0);
+  std::memcpy(block.data(), checks, sizeof checks);
+  uLongf packedLength = compressBound(block.size());
+  std::vector<uint8_t> packed(packedLength);
+  compress(packed.data(), &packedLength, block.data(), block.size());
+  packed.resize(packedLength);
+  tmq_fmt_scramble_unit(packed.data(), packed.size(), kScramble);
+  wr_i32(&file[mh::kCheckBlockSize], static_cast<int32_t>(packed.size()));
+  wr_i32(&file[mh::kCheckBlockOffset], mh::kSize);
+  file.insert(file.end(), packed.begin(), packed.end());
+  return file;
 }
 
 // A configuration source with the folders pointed at the scratch folder.

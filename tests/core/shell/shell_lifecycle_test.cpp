@@ -57,7 +57,7 @@ TEST(LifeCycle, MissingConfigurationShowsTheFailureBoxAndEndsTheRun) {
   plat::msgbox_clear_records();
   tmq_hmi_InstallShell();
   TmqStartupLinks* links = tmq_sys_StartupLinks();
-  EXPECT_EQ(tmq_sys_Run(nullptr, tmq_hc_GetContext(), 0, links->progress, links->lifeCycle), 0);
+  EXPECT_EQ(tmq_sys_Run(nullptr, tmq_hc_GetContext(), 0, links->progress, links->lifeCycle), TMQ_RUN_REFUSED);
   const auto boxes = plat::msgbox_records();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, Wide(kHmiTextConfigBroken));
@@ -84,7 +84,7 @@ TEST_F(LifeCycleStages, PathsPatchLevelAndBlockedFirstPage) {
   r.paramsRoot = fields[4];
   r.cameraFile = camera;
   // The map file is there; the voice data is not built yet and does not stop the start-up.
-  WriteText(dir_ + "/navimap.qvd", "x");
+  WriteBytes(dir_ + "/navimap.qvd", MapFileBytes());
   EXPECT_EQ(tmq_hmi_OnLifeCycle(14, ctx_, &r), 1);
   EXPECT_EQ(std::string(fields[0]), dir_);
   EXPECT_EQ(std::string(fields[2]), "\\NaviUser\\NaviParamsFile");

@@ -168,11 +168,18 @@ TEST_F(ShellServicesTest, MapFileCheckNamesWhatIsMissing) {
     EXPECT_STREQ(missing, s.missing);
     EXPECT_EQ(std::string(text), gbk(s.message)) << s.missing;
   }
-  WriteText(dir_ + "/navimapb.qvd", "x");
+  WriteBytes(dir_ + "/navimapb.qvd", MapFileBytes());
   tmq_hmi_Config()[hmi_cfg::kMapEdition] = 1;  // edition a needs navimapa.qvd
   EXPECT_EQ(tmq_hmi_CheckMapFiles(nullptr, 0), TMQ_HMI_MAP_FILES_MISSING);
   tmq_hmi_Config()[hmi_cfg::kMapEdition] = 2;
   EXPECT_EQ(tmq_hmi_CheckMapFiles(nullptr, 0), 0);
+  // A map file that is there but is no map file fails with the map file's text.
+  WriteText(dir_ + "/navimapb.qvd", "x");
+  char text[40] = {};
+  const char* faulty = nullptr;
+  EXPECT_EQ(tmq_hmi_CheckMapFiles(text, sizeof(text), &faulty), TMQ_HMI_MAP_FILES_MISSING);
+  EXPECT_STREQ(faulty, "navimapb.qvd");
+  EXPECT_EQ(std::string(text), gbk("地图文件不匹配,系统不能正常运行！"));
 }
 
 // Message-box texts longer than the 32-unit buffers are cut inside them.
