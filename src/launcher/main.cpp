@@ -54,7 +54,10 @@ void Usage(FILE* out) {
                "                      display is reachable, else headless)\n"
                "  --snapshot FILE     write the first frame as PNG (headless default:\n"
                "                      <device>/first-frame.png)\n"
-               "  --run-seconds N     close the window after N seconds (unattended runs)\n");
+               "  --run-seconds N     close the window after N seconds (unattended runs)\n"
+               "exit status: 0 after a run, 1 engine library or its export missing, 2 bad\n"
+               "  options, 3 start-up refused or aborted (its message box was shown, or only an\n"
+               "  exit dialog ran), 4 another instance runs (its window was brought to the front)\n");
 }
 
 bool Parse(int argc, char** argv, Options* o) {

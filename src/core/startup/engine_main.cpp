@@ -7,6 +7,7 @@
 #include "platform/message.h"
 
 // Runs the whole life of the application: start-up, message loop and shutdown.
+// Answers the run's outcome (TMQ_RUN_*), the launcher's exit status.
 NAVI_EXPORT int TMQ_DLL_MAIN(const TmqLaunchRecord* launch) {
 #ifdef TMQ_ENGINE_NAME
   tmq_sys_SetEngineName(TMQ_ENGINE_NAME);
@@ -14,8 +15,8 @@ NAVI_EXPORT int TMQ_DLL_MAIN(const TmqLaunchRecord* launch) {
   tmq_hmi_InstallShell();
   tmq_ui_InstallPageManager();
   TmqStartupLinks* links = tmq_sys_StartupLinks();
-  tmq_sys_Run(launch, tmq_hc_GetContext(), 0, links->progress, links->lifeCycle);
+  const int outcome = tmq_sys_Run(launch, tmq_hc_GetContext(), 0, links->progress, links->lifeCycle);
   if (links->freeConfig) links->freeConfig();
   plat::PostQuitMessage(0);
-  return 0;
+  return outcome;
 }

@@ -258,15 +258,16 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
   Driver d{c, lifeCycle, &entry};
   void* outside = nullptr;
 
-  auto exitEarly = [&]() {
+  auto exitEarly = [&](const char* where) {
+    tmq_sys_Log("start-up refused at %s", where);
     tmq_sys_Shutdown(1, outside);
-    return 0;
+    return TMQ_RUN_REFUSED;
   };
   auto fullAbort = [&](const char* where) {
     tmq_sys_Log("start-up aborted at %s", where);
     tmq_sys_Shutdown(-1, outside);
     tmq_sys_Shutdown(1, outside);
-    return 0;
+    return TMQ_RUN_REFUSED;
   };
 
   // The life-cycle party receives the entry table first.
@@ -276,21 +277,23 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
   bool runStage1 = false;
   {
     int p = d.Plugin(0, &info);
-    if (p == -1) return exitEarly();
+    if (p == -1) return exitEarly("stage 0");
     if (p != 1) {
       int e = d.Engine(0, &info);
-      if (e == -1) return exitEarly();
+      if (e == -1) return exitEarly("stage 0");
       runStage1 = e == 1;
     }
   }
   if (runStage1) {
     int p = d.Plugin(1, &info);
-    if (p == -1) return exitEarly();
-    if (p != 1 && d.Engine(1, &info) == -1) return exitEarly();
+    if (p == -1) return exitEarly("stage 1");
+    if (p != 1 && d.Engine(1, &info) == -1) return exitEarly("stage 1");
     if (tmq_sys_IncrementInstanceCount() > 1) {
       p = d.Plugin(2, &info);
       if (p != 1 && p != -1 && d.Engine(2, &info) == 1) tmq_sys_ActivateRunningInstance(&info);
-      return exitEarly();
+      tmq_sys_Log("start-up refused: another instance runs");
+      tmq_sys_Shutdown(1, outside);
+      return TMQ_RUN_OTHER_INSTANCE;
     }
   }
 
@@ -298,7 +301,7 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
   if (d.Engine(3, &info) == -1) return fullAbort("stage 3");
   {
     int e = d.Engine(4, &entry);
-    if (e == -1) return exitEarly();
+    if (e == -1) return exitEarly("stage 4");
     if (e == 1) outside = tmq_sys_LoadNaviPlugin(&entry);
   }
 
@@ -399,9 +402,12 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
   tmq_sys_Log("start-up: complete; message loop runs");
   tmq_sys_RunMessageLoop(info.window);
   tmq_sys_Log("message loop ended");
+  // In the blocked start-up state only an exit dialog ran: the start was refused.
+  const bool blocked = links->startupState && links->startupState() == 2;
+  if (blocked) tmq_sys_Log("start-up refused: only the exit dialog ran");
   tmq_sys_Shutdown(0, outside);
   tmq_sys_Shutdown(1, outside);
-  return 0;
+  return blocked ? TMQ_RUN_REFUSED : TMQ_RUN_DONE;
 }
 
 // ---- log ----

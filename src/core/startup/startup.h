@@ -6,7 +6,14 @@
 
 #include "core/startup/host_app.h"
 
-// Runs start-up, loop and shutdown; always 0.
+// What a run ends with; the engine's export hands it to the launcher, whose
+// exit status it becomes (1 and 2 are the launcher's own).
+enum : int {
+  TMQ_RUN_DONE = 0,            // the start-up completed and the message loop ended
+  TMQ_RUN_REFUSED = 3,         // the start-up was refused or aborted, or only an exit dialog ran
+  TMQ_RUN_OTHER_INSTANCE = 4,  // another instance runs (its window was brought to the front)
+};
+// Runs start-up, loop and shutdown; answers one of the outcomes above.
 int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
                 TmqProgressFn progress, TmqLifeCycleFn lifeCycle);
 // mode 0 after the loop, -1 after a start-up abort, 1 frees the outside plug-in only.

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -308,7 +310,7 @@ TEST_F(Launcher, MissingOrDamagedConfigurationShowsTheFailureBoxAndEnds) {
           .write(reinterpret_cast<const char*>(container.data()), static_cast<std::streamsize>(container.size()));
     Child c = Spawn({program + "/Varnoth", "--device", dir_, "--display", "headless", "--run-seconds", "2"},
                     dir_ + (damaged ? "/damaged.log" : "/missing.log"));
-    EXPECT_EQ(WaitFor(c, 60), 0) << Slurp(c.log);
+    EXPECT_EQ(WaitFor(c, 60), 3) << Slurp(c.log);  // the start-up was refused
     const std::string log = Slurp(c.log);
     EXPECT_NE(log.find("message box \"提示\": 配置文件不存在或被破坏！"), std::string::npos) << log;
     EXPECT_NE(log.find("stage 3: engine answers -1"), std::string::npos) << log;
@@ -316,6 +318,94 @@ TEST_F(Launcher, MissingOrDamagedConfigurationShowsTheFailureBoxAndEnds) {
     EXPECT_EQ(log.find("stage 4:"), std::string::npos) << log;
   }
 }
+
+// A damaged map data set in the data folder: the start-up check shows the map
+// file's failure box, logs the file and what is wrong with it, and the run ends
+// refused; the intact set starts.
+struct MapDataCase {
+  const char* name;
+  const char* file;                                  // the file of the data folder to damage
+  std::function<bool(std::vector<uint8_t>*)> damage;  // false: remove the file
+  const char* logged;                                // the check's log line; empty for the intact set
+};
+
+void PrintTo(const MapDataCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedMapData : public Launcher, public ::testing::WithParamInterface<MapDataCase> {};
+
+TEST_P(DamagedMapData, IsRefusedWithTheMapFileMessage) {
+  const MapDataCase& c = GetParam();
+  const std::string device = PrivateDevice(dir_ + "/device");
+  const fs::path file = fs::path(device) / "NaviData" / c.file;
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(fs::path(NAVI_DEVICE_DATA_DIR) / c.file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 2048u) << c.file;
+  // The linked file is replaced by a damaged copy, or removed.
+  fs::remove(file);
+  if (c.damage(&bytes))
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  Child run = Spawn({launcher_, "--device", device, "--display", "headless", "--run-seconds", "2"},
+                    dir_ + "/run.log");
+  const int status = WaitFor(run, 60);
+  const std::string log = Slurp(run.log);
+  const std::string box = "message box \"提示\": 地图文件不匹配,系统不能正常运行！";
+  if (c.logged[0] == 0) {
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("message loop runs"), std::string::npos) << log;
+    EXPECT_EQ(log.find("map-file check: NAVIMAP.QVD"), std::string::npos) << log;
+    EXPECT_EQ(log.find("message box"), std::string::npos) << log;
+    return;
+  }
+  EXPECT_EQ(status, 3) << log;
+  EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  EXPECT_NE(log.find(box), std::string::npos) << log;
+  EXPECT_NE(log.find("stage 14: engine answers -1"), std::string::npos) << log;
+  EXPECT_EQ(log.find("message loop runs"), std::string::npos) << log;
+  EXPECT_NE(log.find("shutdown: done"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, DamagedMapData,
+    ::testing::Values(
+        MapDataCase{"Intact", "NAVIMAP.QVD", [](std::vector<uint8_t>*) { return true; }, ""},
+        MapDataCase{"EmptyMapFile", "NAVIMAP.QVD",
+                    [](std::vector<uint8_t>* b) {
+                      b->clear();
+                      return true;
+                    },
+                    "map-file check: NAVIMAP.QVD: 0 bytes, shorter than its 2048-byte header"},
+        MapDataCase{"MapFileOf100Bytes", "NAVIMAP.QVD",
+                    [](std::vector<uint8_t>* b) {
+                      b->resize(100);
+                      return true;
+                    },
+                    "map-file check: NAVIMAP.QVD: 100 bytes, shorter than its 2048-byte header"},
+        MapDataCase{"HalfAMapFile", "NAVIMAP.QVD",
+                    [](std::vector<uint8_t>* b) {
+                      b->resize(b->size() / 2);
+                      return true;
+                    },
+                    "map-file check: NAVIMAP.QVD: cut short"},
+        MapDataCase{"RandomMapFile", "NAVIMAP.QVD",
+                    [](std::vector<uint8_t>* b) {
+                      std::mt19937 random(20261227);
+                      for (uint8_t& byte : *b) byte = static_cast<uint8_t>(random());
+                      return true;
+                    },
+                    "map-file check: NAVIMAP.QVD: damaged: its header names no valid check block"},
+        MapDataCase{"RoadFileMissing", "MAPROAD.QVD", [](std::vector<uint8_t>*) { return false; },
+                    "map-file check: MAPROAD.QVD: missing (listed in NAVIMAP.QVD)"},
+        MapDataCase{"RoadFileCut", "MAPROAD.QVD",
+                    [](std::vector<uint8_t>* b) {
+                      b->resize(b->size() * 2 / 3);
+                      return true;
+                    },
+                    "map-file check: MAPROAD.QVD: cut short"}),
+    [](const ::testing::TestParamInfo<MapDataCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Launcher, MachineSchemeChoosesTheEngineBuild) {
   const std::string device = dir_ + "/device";
@@ -363,11 +453,15 @@ TEST_F(Launcher, SecondInstanceBringsTheFirstForwardAndEnds) {
   plat::SetForegroundWindow(other);
   ASSERT_EQ(plat::GetForegroundWindow(), other);
 
+  // The second run is headless and refused: a script tells by its exit status.
   Child second = Spawn(Args(dir_ + "/second.png", 60), dir_ + "/second.log");
-  EXPECT_EQ(WaitFor(second, 30), 0) << Slurp(second.log);
+  EXPECT_EQ(WaitFor(second, 30), 4) << Slurp(second.log);
   std::string log = Slurp(second.log);
-  EXPECT_NE(log.find("brought its window to the front"), std::string::npos) << log;
+  EXPECT_NE(log.find("no display available; running headless"), std::string::npos) << log;
+  EXPECT_NE(log.find("another instance runs; brought its window to the front"), std::string::npos) << log;
+  EXPECT_NE(log.find("start-up refused: another instance runs"), std::string::npos) << log;
   EXPECT_EQ(log.find("stage 3"), std::string::npos) << log;  // it created nothing
+  EXPECT_FALSE(fs::exists(dir_ + "/second.png"));
   EXPECT_EQ(plat::GetForegroundWindow(), window);
 
   plat::DestroyWindow(other);

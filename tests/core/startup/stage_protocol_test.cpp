@@ -77,6 +77,7 @@ struct StageCase {
   int initAnswer;
   bool preload;
   List expected;
+  int outcome = TMQ_RUN_REFUSED;  // what the run answers: an abort refuses the start
 };
 
 void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
@@ -89,7 +90,7 @@ TEST_P(StageTable, FollowsTheStageTable) {
   ConfigurePlugin(SchemePluginFile(), c.plugin, c.initAnswer);
   Script().answers = c.engine;
   Script().preloadPluginAtTableStage = c.preload;
-  EXPECT_EQ(RunStartup(), 0);
+  EXPECT_EQ(RunStartup(), c.outcome);
   EXPECT_EQ(OuterJournal(), c.expected) << JournalLine();
   // Whatever the abort, nothing of the core is left behind.
   EXPECT_EQ(tmq_hc_GetContext()->core, nullptr);
@@ -131,12 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, {{9, 1}}, 0, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
                    "E8", "P8", "P9", "P11", "E11", "P12", "E12", "P20", "E20", "E21", "P21", "Puninit",
-                   "E22"}},
+                   "E22"}, TMQ_RUN_DONE},
         StageCase{"Stage10PluginHandledSkipsPlacement",
                   {}, {{10, 5}}, 0, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
                    "E8", "P8", "P9", "P10", "P11", "E11", "P12", "E12", "P20", "E20", "E21", "P21",
-                   "Puninit", "E22"}},
+                   "Puninit", "E22"}, TMQ_RUN_DONE},
         StageCase{"Stage11PluginHandlesThenStage12Aborts",
                   {{12, -1}}, {{11, 1}}, 0, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"InitAnswers2KeepsPluginOutOfHostStages",
                   {}, {}, 2, false,
                   {"E-2013", "E0", "E1", "E3", "E4", "E5", "P5", "E6", "P6", "Pinit", "E7", "P7",
-                   "E8", "E10", "P11", "E11", "P12", "E12", "P20", "E20", "E21", "E22"}}),
+                   "E8", "E10", "P11", "E11", "P12", "E12", "P20", "E20", "E21", "E22"}, TMQ_RUN_DONE}),
     [](const ::testing::TestParamInfo<StageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StageProtocol, InitAnswers2NeverReachesCoreStages) {
@@ -167,7 +168,7 @@ TEST_F(StageProtocol, SecondInstanceOffersStage2AndEnds) {
   InstallPlugin("rec_scheme", SchemePluginFile());
   ConfigurePlugin(SchemePluginFile(), {}, 0);
   Script().preloadPluginAtTableStage = true;
-  EXPECT_EQ(RunStartup(), 0);
+  EXPECT_EQ(RunStartup(), TMQ_RUN_OTHER_INSTANCE);
   EXPECT_EQ(OuterJournal(), (List{"E-2013", "P0", "E0", "P1", "E1", "P2", "E2"})) << JournalLine();
   plat::release_instance_lock(first);
 }
@@ -178,7 +179,7 @@ TEST_F(StageProtocol, PluginHandlingStage2EndsWithoutAskingEngine) {
   InstallPlugin("rec_scheme", SchemePluginFile());
   ConfigurePlugin(SchemePluginFile(), {{2, 1}}, 0);
   Script().preloadPluginAtTableStage = true;
-  RunStartup();
+  EXPECT_EQ(RunStartup(), TMQ_RUN_OTHER_INSTANCE);
   EXPECT_EQ(OuterJournal(), (List{"E-2013", "P0", "E0", "P1", "E1", "P2"})) << JournalLine();
   plat::release_instance_lock(first);
 }
