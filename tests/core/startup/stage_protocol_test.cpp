@@ -59,6 +59,23 @@ TEST_F(StageProtocol, FullRunWithPlugin) {
   EXPECT_EQ(tmq_hc_GetContext()->pageManager, nullptr);
 }
 
+// In the blocked start-up state the whole start-up and shutdown run, but only
+// an exit dialog was shown: the run answers that the start was refused.
+TEST_F(StageProtocol, ABlockedStartRunsThroughAndEndsRefused) {
+  static int state;
+  tmq_sys_StartupLinks()->startupState = [] { return state; };
+  for (int s : {0, 1, 2}) {
+    SCOPED_TRACE(s);
+    state = s;
+    Journal().clear();
+    tmq_sys_ResetInstanceForTests();
+    EXPECT_EQ(RunStartup(), s == 2 ? TMQ_RUN_REFUSED : TMQ_RUN_DONE);
+    EXPECT_EQ(OuterJournal(), (List{"E-2013", "E0", "E1", "E3", "E4", "E5", "E6", "E7", "E8", "E10", "E11", "E12",
+                                    "E20", "E21", "E22"}))
+        << JournalLine();
+  }
+}
+
 TEST_F(StageProtocol, NoPluginAtAllRunsOnStubs) {
   EXPECT_EQ(RunStartup(), 0);
   EXPECT_EQ(OuterJournal(), (List{"E-2013", "E0", "E1", "E3", "E4", "E5", "E6", "E7", "E8", "E10",
