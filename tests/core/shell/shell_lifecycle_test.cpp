@@ -1,4 +1,6 @@
 // The shell's answers to the life-cycle stages.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "core/startup/startup.h"
 #include "platform/config.h"
 #include "shell_fixture.h"
+#include "support/scratch_dir.h"
 #include "util/byte_io.h"
 #include "voice/voice.h"
 
@@ -50,6 +53,12 @@ TEST(LifeCycle, StagesOutsideTheProtocolAnswerZero) {
 // Without a configuration container the start-up stops at stage 3 with the
 // failure box, and the run ends cleanly.
 TEST(LifeCycle, MissingConfigurationShowsTheFailureBoxAndEndsTheRun) {
+  // The instance lock in a runtime folder of the test's own: no other run is found.
+  const std::string folder = navi_test::ScratchDir((std::filesystem::temp_directory_path() /
+                                                    ("navi_shell_run_" + std::to_string(getpid())))
+                                                       .string());
+  ::chmod(folder.c_str(), 0700);
+  PrivateRuntime runtime(folder);
   tmq_hc_ResetContextForTests();
   tmq_sys_ResetInstanceForTests();
   tmq_sys_ResetStartupLinks();
