@@ -410,6 +410,12 @@ uint32_t wave_out_close(WaveOut device) {
   return kMmNoError;
 }
 
+std::string wave_out_wav_file(WaveOut device) {
+  // The path is set at the open and never changes while the device lives.
+  WaveOutDevice* d = live_device(device);
+  return d != nullptr ? d->wav_path : std::string();
+}
+
 uint32_t wave_out_get_volume(WaveOut device, uint32_t* volume) {
   if (device != nullptr && live_device(device) == nullptr) return kMmInvalidHandle;
   if (volume == nullptr) return kMmInvalidParameter;
@@ -435,6 +441,7 @@ struct Sound {
 
 std::mutex g_sound_mutex;  // serialises play_sound calls
 Sound* g_sound = nullptr;
+std::string g_sound_wav;  // the sink file of the sound started last
 
 // RIFF WAVE layout: a 12-byte file header, then chunks of an 8-byte header
 // (tag, body size) and a body padded to even length; "fmt " holds at least 16 bytes.
@@ -491,6 +498,7 @@ bool play_sound(const void* wav, size_t size, uint32_t flags) {
   std::lock_guard<std::mutex> lock(g_sound_mutex);
   stop_sound_locked();
   if (wav == nullptr) return true;
+  g_sound_wav.clear();
   WaveFormat format{};
   const uint8_t* data = nullptr;
   size_t length = 0;
@@ -505,6 +513,7 @@ bool play_sound(const void* wav, size_t size, uint32_t flags) {
     delete s;
     return false;
   }
+  g_sound_wav = s->device->wav_path;
   s->header.data = s->samples.data();
   s->header.buffer_length = static_cast<uint32_t>(s->samples.size());
   wave_out_prepare_header(s->device, &s->header);
@@ -516,6 +525,11 @@ bool play_sound(const void* wav, size_t size, uint32_t flags) {
     stop_sound_locked();
   }
   return true;
+}
+
+std::string sound_wav_file() {
+  std::lock_guard<std::mutex> lock(g_sound_mutex);
+  return g_sound_wav;
 }
 
 bool sound_playing() {

@@ -2,13 +2,17 @@
 // replaced by the chime against a higher-ranked prompt still sounding, handed
 // to the speech queue in speech-thread mode, or rendered into one WAV image
 // (texts synthesised, clips read from the voice package) and played. Also the
-// preparation of prompt texts for the speech engine.
+// preparation of prompt texts for the speech engine. A scripted run's journal
+// hears each prompt as it starts.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/os_services.h"
+#include "platform/audio.h"
+#include "platform/script.h"
 #include "util/byte_io.h"
 #include "voice/voice.h"
 #include "voice/voice_internal.h"
@@ -140,6 +144,33 @@ struct Renderer {
     return 0;
   }
 };
+
+// The prompt's text as a driver hears it: its text items and the texts of its
+// phrases, in order (phrases that are only a recorded clip have no text).
+std::u16string prompt_text(const TmqVoiceQueue* q) {
+  std::u16string text;
+  for (int i = 0; i < q->queuedCount; ++i) {
+    const TmqPhraseCode& c = q->codes[i];
+    if (c.value == -1) continue;
+    const char16_t* piece = nullptr;
+    if (c.mode == TMQ_PHRASE_TEXT && c.itemKind == TMQ_ITEM_TEXT)
+      piece = reinterpret_cast<const char16_t*>(c.value);
+    else
+      piece = tmq_hc_voice_GetPhraseText(static_cast<int32_t>(c.value));
+    if (piece != nullptr) text += piece;
+  }
+  return text;
+}
+
+// The journal line of a prompt that starts: its text and the file the WAV sink
+// writes it to, by the file's name in the sink folder ("" when it goes to the
+// host or to no sink). The platform names the file when the prompt's playback
+// session opens, so the name is asked right after the hand-over.
+void journal_prompt(const std::u16string& text, const std::string& wavPath) {
+  const size_t slash = wavPath.find_last_of('/');
+  const std::string wav = slash == std::string::npos ? wavPath : wavPath.substr(slash + 1);
+  plat::journal_event("prompt", "\"text\":" + plat::json_quote(text) + ",\"wav\":" + plat::json_quote(wav));
+}
 
 }  // namespace
 
@@ -273,7 +304,13 @@ int tmq_hc_voice_Play() {
     if (tmq_hc_rp_PromptKindCompare(q->queuedIndex, q->playingIndex)) return chime_step(core, q, -1);
     return 0;
   }
+  const bool journal = plat::journal_active();
   if (tmq_hc_voice_IsSpeechThreadMode()) {
+    // The speech thread plays every prompt into its one wave-out session.
+    if (journal) {
+      const TmqWaveOut* w = tmq_voice_GetWaveOut();
+      journal_prompt(prompt_text(q), w != nullptr ? plat::wave_out_wav_file(w->device) : std::string());
+    }
     const int r = tmq_voice_BuildSpeechQueue(q->codes, q->queuedCount, tmq_hc_voice_IsTextMode());
     if (r == 0 && entry != nullptr && (*entry & TMQ_PRIO_SPEAK_ONCE)) *entry |= TMQ_PRIO_SPOKEN;
     q->queuedCount = 0;
@@ -299,9 +336,11 @@ int tmq_hc_voice_Play() {
       tmq_hc_voice_ItemsToCodes(q, items, q->codes, q->queuedCount);
     }
   }
+  const std::u16string text = journal ? prompt_text(q) : std::u16string();
   if (host != nullptr && host->takePrompt != nullptr) {
     if (!converted) tmq_hc_voice_CodesToItems(q->codes, items, q->queuedCount);
     if (host->takePrompt(items, q->queuedCount, 0, &q->lastUsed, q->pcmA, q->pcmB, q->pcmCapacity) != 0) {
+      if (journal) journal_prompt(text, std::string());
       q->queuedCount = 0;
       q->playingIndex = q->queuedIndex;
       return 0;
@@ -321,6 +360,8 @@ int tmq_hc_voice_Play() {
   if (render.imageSize > kWavHeader) {
     q->lastUsed = target;
     tmq_hc_voice_PlayPcm(core, q, target);
+    if (journal)
+      journal_prompt(text, host != nullptr && host->playWave != nullptr ? std::string() : plat::sound_wav_file());
     q->playingIndex = q->queuedIndex;
     result = 0;
   } else {

@@ -1,12 +1,12 @@
 // The per-fix location update's calls into route following, the voice prompts and
 // the user-data stores (through fakes installed as its hooks), the speed warning,
 // the nearby-road choice after a fired re-plan test, and the positioning resets.
-#include "support/gps_input.h"
 #include "loc/module/update_hooks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,7 +19,9 @@
 #include "loc/module/loc_module.h"
 #include "loc/module/nearby_choice.h"
 #include "platform/clock.h"
+#include "platform/script.h"
 #include "platform/sync.h"
+#include "support/gps_input.h"
 
 namespace {
 
@@ -150,6 +152,30 @@ TEST_F(UpdateHooks, DrivingFixCallsInOrder) {
   fake_.calls.clear();
   Fix(next_++, &status);
   EXPECT_FALSE(fake_.Called("traffic"));  // only on the first accepted step
+}
+
+// Every fix the update takes from the GPS queue is journaled with the engine's
+// matched position after it; an update without a new fix journals nothing.
+TEST_F(UpdateHooks, EveryConsumedFixIsJournaledWithTheMatchedPosition) {
+  DriveUntilAccepted();
+  plat::journal_start(nullptr);
+  uint32_t status = 0;
+  const int fix = next_++;
+  Fix(fix, &status, 36000);  // 10 knots
+  EXPECT_EQ(tmq_hc_loc_UpdateLocked(&status), kLocResultNothingNew);
+  const std::vector<plat::JournalEvent> events = plat::journal_events();
+  plat::journal_stop();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, "fix");
+  const TmqLocOutput& m = L_->matched.output;
+  ASSERT_TRUE(m.x != 0 || m.y != 0) << "the drive has a position";
+  const bool matched = ((m.status & kOutKindMask) >> kOutKindShift) == 1;
+  char expected[256];
+  std::snprintf(expected, sizeof expected,
+                "\"lat\":22.500000,\"lon\":%.6f,\"speed\":18.52,\"matched_lat\":%.6f,\"matched_lon\":%.6f,"
+                "\"matched\":%s",
+                (kX + fix * 1200) / 3600000.0, m.y / 3600000.0, m.x / 3600000.0, matched ? "true" : "false");
+  EXPECT_EQ(events[0].fields, expected);
 }
 
 TEST_F(UpdateHooks, TrafficUpdateRunsOnceOverTheDrive) {

@@ -39,12 +39,12 @@
 #include "dal/road_network/link_layout.h"
 #include "dal/road_network/link_records.h"
 #include "dal/road_network/near_roads.h"
+#include "guide/sim/sim_drive_module.h"
 #include "loc/match/link_reader.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/nearby_choice.h"
 #include "loc/module/update_hooks.h"
-#include "guide/sim/sim_drive_module.h"
-#include "util/geodesy.h"
+#include "platform/script.h"
 #include "poi/module/poi_module.h"
 #include "road_data_util.h"
 #include "rp/follow/follow_state.h"
@@ -63,6 +63,7 @@
 #include "tile/style/style_tables.h"
 #include "userdata/avoid/avoided_roads.h"
 #include "userdata/file/ud_file.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -282,6 +283,43 @@ TEST_F(RpPlan, PlansWithEachFlag) {
   EXPECT_EQ(tmq_hc_rp_Plan(1, 0x02), 0);
   ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
   EXPECT_EQ(tmq_hc_rp_Plan(1, 0x02), kRpmNoHeldRoute);
+}
+
+// A plan that succeeds journals the held route's totals (its links' lengths
+// and travel times added up in travel order); the route probe answers the
+// held route's length, and nothing once it is dropped. A plan refused
+// journals nothing.
+TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
+  plat::script_clear_probes();
+  tmq_hc_rp_InstallScriptProbes();
+  const plat::ScriptProbes probes = plat::script_probes();
+  ASSERT_NE(probes.route, nullptr);
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  double length = -1;
+  EXPECT_FALSE(probes.route(&length)) << "no route";
+  plat::journal_start(nullptr);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const TmqRouteStore& st = state().store;
+  int64_t metres = 0, tenths = 0;
+  for (int32_t i = 0; i < st.linksUsed; ++i) {
+    metres += tmq_rp_LinkLength(st.links[i]);
+    tenths += tmq_rp_LinkTravelTime(st.links[i]);
+  }
+  ASSERT_GT(metres, 500) << "the far points of the extract";
+  std::vector<plat::JournalEvent> events = plat::journal_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, "route");
+  EXPECT_EQ(events[0].fields, "\"length_m\":" + std::to_string(metres) + ",\"time_s\":" + std::to_string(tenths / 10) +
+                                  ",\"links\":" + std::to_string(st.linksUsed));
+  ASSERT_TRUE(probes.route(&length));
+  EXPECT_EQ(length, static_cast<double>(metres));
+  ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+  EXPECT_FALSE(probes.route(&length));
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->a, u"A"), 0);
+  EXPECT_NE(tmq_hc_rp_Plan(1, 0), 0) << "start and destination are one point";
+  EXPECT_EQ(plat::journal_events(1).size(), 0u);
+  plat::journal_stop();
+  plat::script_clear_probes();
 }
 
 // The point checks that need road data: two points on one link of Sha Tin

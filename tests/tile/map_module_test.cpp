@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/script.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -153,6 +154,27 @@ TEST_F(MapModuleTest, HeadlessDriveMovesRotatesAndRedrawsPerFix) {
   }
   EXPECT_EQ(core_->lastError.code, 0);
   EXPECT_STREQ(core_->lastError.functionName, "tmq_hc_map_Update");
+}
+
+// A scripted run's vehicle probe answers where the map shows the vehicle, in
+// degrees, once the module has a position; the module's start-up installs it.
+TEST_F(MapModuleTest, TheVehicleProbeAnswersTheMapsPositionInDegrees) {
+  plat::script_clear_probes();
+  tmq_hc_map_InstallScriptProbes();
+  const plat::ScriptProbes probes = plat::script_probes();
+  ASSERT_NE(probes.vehicle, nullptr);
+  EXPECT_EQ(probes.top_page, nullptr) << "the map installs only its own probe";
+  double lat = 0, lon = 0;
+  g_fix.x = kShaTinX + 3600;  // 0.001 degree east
+  g_fix.y = kShaTinY;
+  ASSERT_EQ(tmq_hc_map_Update(0), 0);
+  ASSERT_TRUE(probes.vehicle(&lat, &lon));
+  EXPECT_NEAR(lat, 22.38, 1e-9);
+  EXPECT_NEAR(lon, 114.191, 1e-9);
+  Release();
+  EXPECT_FALSE(probes.vehicle(&lat, &lon)) << "no map, no vehicle";
+  plat::script_clear_probes();
+  Build(2);
 }
 
 // The host's point transform as the traffic table hands it to the module:

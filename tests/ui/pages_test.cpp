@@ -5,12 +5,15 @@
 // Packages are written with the package writer.
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/startup/resource_sets.h"
+#include "platform/script.h"
 #include "ui/controls/class_support.h"
 #include "ui/controls/control_classes.h"
 #include "ui/pages/page.h"
+#include "ui/pages/page_journal.h"
 #include "ui/pages/page_manager.h"
 #include "ui_fixture.h"
 
@@ -180,6 +183,105 @@ TEST_F(PagesTest, OpeningAPageOnTheStackReplacesItAndEverythingAbove) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"exit A1"}));
   EXPECT_EQ(m_->state.bytesInUse, indexBytes_);
   EXPECT_EQ(tmq_ui_Back(m_), nullptr);
+}
+
+// The journal of a scripted run, in memory: its lines as "kind fields".
+struct JournalScope {
+  JournalScope() { plat::journal_start(nullptr); }
+  ~JournalScope() { plat::journal_stop(); }
+  static std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (const plat::JournalEvent& e : plat::journal_events()) lines.push_back(e.kind + " " + e.fields);
+    return lines;
+  }
+};
+
+// Every page the manager puts on its stack or takes off is journaled, in the
+// order the stack changes: a page opened again closes the pages above it and
+// itself first.
+TEST_F(PagesTest, TheJournalHearsEveryPageOpenedAndClosed) {
+  const TmqPageDescriptor a1 = Descriptor<kA1>(), b1 = Descriptor<kB1>(), b3 = Descriptor<kB3>();
+  ASSERT_NE(tmq_ui_OpenPage(m_, &a1), nullptr) << "not journaled: no journal is kept yet";
+  JournalScope journal;
+  ASSERT_NE(tmq_ui_OpenPage(m_, &b1), nullptr);
+  ASSERT_NE(tmq_ui_OpenPage(m_, &b3), nullptr);
+  ASSERT_NE(tmq_ui_OpenPage(m_, &b1), nullptr);
+  ASSERT_NE(tmq_ui_Back(m_), nullptr);
+  tmq_ui_Back(m_);
+  EXPECT_EQ(JournalScope::Lines(), (std::vector<std::string>{
+                                       "page_open \"page\":\"B1\"",
+                                       "page_open \"page\":\"B3\"",
+                                       "page_close \"page\":\"B3\"",
+                                       "page_close \"page\":\"B1\"",
+                                       "page_open \"page\":\"B1\"",
+                                       "page_close \"page\":\"B1\"",
+                                       "page_close \"page\":\"A1\"",
+                                   }));
+}
+
+// A touch that reaches the page on top is journaled with the control the hit
+// test finds under it (on the design screen, through the scaling): presses and
+// releases always, moves only when they reach another control.
+TEST_F(PagesTest, TheJournalHearsTouchesAndTheControlsTheyReach) {
+  const TmqPageDescriptor a1 = Descriptor<kA1>();
+  ASSERT_NE(tmq_ui_OpenPage(m_, &a1), nullptr);
+  JournalScope journal;
+  Dispatch(TMQ_UI_TOUCH_PRESS, 50, 30);
+  Dispatch(TMQ_UI_TOUCH_MOVE, 52, 31);  // still on the button
+  Dispatch(TMQ_UI_TOUCH_MOVE, 50, 80);
+  Dispatch(TMQ_UI_TOUCH_RELEASE, 50, 80);
+  Dispatch(TMQ_UI_TOUCH_PRESS, 500, 400);  // on no control
+  Dispatch(TMQ_UI_TOUCH_RELEASE, 500, 400);
+  tmq_ui_SetTargetSize(m_, 1600, 960);
+  tmq_ui_SetScaling(m_, 1);
+  Dispatch(TMQ_UI_TOUCH_PRESS, 100, 140);  // (50, 70) on the design screen
+  EXPECT_EQ(JournalScope::Lines(),
+            (std::vector<std::string>{
+                "touch \"phase\":\"press\",\"x\":50,\"y\":30,\"page\":\"A1\",\"control\":\"btnOk\"",
+                "touch \"phase\":\"move\",\"x\":50,\"y\":80,\"page\":\"A1\",\"control\":\"btnTwo\"",
+                "touch \"phase\":\"release\",\"x\":50,\"y\":80,\"page\":\"A1\",\"control\":\"btnTwo\"",
+                "touch \"phase\":\"press\",\"x\":500,\"y\":400,\"page\":\"A1\",\"control\":\"\"",
+                "touch \"phase\":\"release\",\"x\":500,\"y\":400,\"page\":\"A1\",\"control\":\"\"",
+                "touch \"phase\":\"press\",\"x\":100,\"y\":140,\"page\":\"A1\",\"control\":\"btnTwo\"",
+            }));
+}
+
+// The probes the page manager's start-up installs: the page on top by its
+// layout name, and a control's screen rectangle, scaled as touches are, that
+// holds exactly the screen points whose touches hit the control.
+TEST_F(PagesTest, TheProbesAnswerTheTopPageAndAControlsRectangle) {
+  plat::script_clear_probes();
+  tmq_ui_InstallScriptProbes();
+  const plat::ScriptProbes probes = plat::script_probes();
+  ASSERT_NE(probes.top_page, nullptr);
+  ASSERT_NE(probes.control_rect, nullptr);
+  EXPECT_EQ(probes.vehicle, nullptr);
+  EXPECT_EQ(probes.top_page(), "");
+  plat::RECT r;
+  EXPECT_FALSE(probes.control_rect("btnOk", &r)) << "no page";
+  const TmqPageDescriptor a1 = Descriptor<kA1>(), b3 = Descriptor<kB3>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(probes.top_page(), "A1");
+  ASSERT_TRUE(probes.control_rect("btnOk", &r));
+  EXPECT_EQ((std::vector<int32_t>{r.left, r.top, r.right, r.bottom}), (std::vector<int32_t>{10, 10, 110, 50}));
+  EXPECT_FALSE(probes.control_rect("btnPopup", &r)) << "a hidden control has no place on the screen";
+  EXPECT_FALSE(probes.control_rect("btnNone", &r));
+  tmq_ui_SetTargetSize(m_, 1200, 720);
+  tmq_ui_SetScaling(m_, 1);
+  ASSERT_TRUE(probes.control_rect("btnTwo", &r));
+  EXPECT_EQ((std::vector<int32_t>{r.left, r.top, r.right, r.bottom}), (std::vector<int32_t>{15, 90, 165, 150}));
+  // The rectangle's corners are inside the control, its right and bottom edges outside.
+  TmqUiHandle two = Widget(page, "btnTwo");
+  for (const auto& [x, y, inside] : {std::tuple{r.left, r.top, true}, std::tuple{r.right - 1, r.bottom - 1, true},
+                                     std::tuple{r.right, r.top, false}, std::tuple{r.left, r.bottom, false}}) {
+    const TmqUiHandle hit = tmq_ui_PageHitTest(page, static_cast<int16_t>(x / 1.5), static_cast<int16_t>(y / 1.5));
+    EXPECT_EQ(hit == two, inside) << x << "," << y;
+  }
+  ASSERT_NE(tmq_ui_OpenPage(m_, &b3), nullptr);
+  EXPECT_EQ(probes.top_page(), "B3");
+  EXPECT_FALSE(probes.control_rect("btnTwo", &r)) << "only the page on top is asked";
+  plat::script_clear_probes();
 }
 
 TEST_F(PagesTest, HomeGoesToTheHomePageOrTheBottomPage) {

@@ -4,7 +4,12 @@
 // the speech engine.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/core_block.h"
+#include "platform/audio.h"
+#include "platform/config.h"
+#include "platform/script.h"
 #include "queue_fixture.h"
 #include "util/byte_io.h"
 
@@ -284,4 +289,38 @@ TEST(SpeechText, IsPreparedForTheSpeechEngine) {
     EXPECT_EQ(std::u16string(text.data()), c.out) << std::string(c.in.begin(), c.in.end()).size();
     EXPECT_EQ(bytes, static_cast<int32_t>(c.out.size() * 2));
   }
+}
+
+// A prompt is journaled as it starts, with its text (its text items and the
+// texts of its phrases, in order) and the file the WAV sink writes it to; a
+// prompt the host plays has no file of the sink.
+TEST_F(PlayerTest, AStartingPromptIsJournaledWithItsTextAndItsSinkFile) {
+  plat::set_config_value("audio", "wav");
+  plat::set_config_value("audio.wav_dir", Path("audio").c_str());
+  Start(false);
+  plat::journal_start(nullptr);
+  const char16_t* turn = u"右转";
+  const TmqPhraseCode codes[] = {PhraseCode(42),
+                                 PhraseCode(reinterpret_cast<intptr_t>(turn), TMQ_PHRASE_TEXT, TMQ_ITEM_TEXT),
+                                 PhraseCode(-1), PhraseCode(41, TMQ_PHRASE_CLIP)};
+  ASSERT_EQ(tmq_hc_voice_Enqueue(codes, 4, 2), 1);
+  EXPECT_TRUE(plat::journal_events().empty()) << "queued, not yet heard";
+  ASSERT_EQ(tmq_hc_voice_Play(), 0);
+  EXPECT_TRUE(plat::audio_wait_idle(5000));
+  std::vector<plat::JournalEvent> events = plat::journal_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, "prompt");
+  EXPECT_EQ(events[0].fields, "\"text\":\"text右转\",\"wav\":\"sound-0001.wav\"");
+  EXPECT_TRUE(std::filesystem::exists(Path("audio/sound-0001.wav"))) << "the file the line names";
+
+  SetHost([](TmqVoiceHostCallbacks* h) { h->playWave = KeepWave; });
+  ASSERT_EQ(tmq_hc_voice_Enqueue(codes + 3, 1, 2), 1);
+  ASSERT_EQ(tmq_hc_voice_Play(), 0);
+  ASSERT_EQ(g_played.size(), 1u);
+  events = plat::journal_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].fields, "\"text\":\"\",\"wav\":\"\"") << "a clip without a text, played by the host";
+  plat::journal_stop();
+  plat::set_config_value("audio", "none");
+  plat::set_config_value("audio.wav_dir", nullptr);
 }

@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/config.h"
 #include "platform/handle.h"
+#include "platform/script.h"
 #include "platform/sync.h"
 #include "util/byte_io.h"
 #include "voice/voice_internal.h"
@@ -112,6 +113,25 @@ TEST_F(SpeechThreadTest, NewPromptStopsThePlayingOne) {
   ASSERT_TRUE(WaitFor([] { return tmq_voice_IsSpeaking() == TMQ_SPEECH_STOPPED; }));
   EXPECT_EQ(g_ends.load(), 2);
   EXPECT_EQ(g_starts.load(), 2);
+}
+
+// In speech-thread mode every prompt plays into the speech thread's one
+// wave-out session: its journal line names that session's sink file.
+TEST_F(SpeechThreadTest, AStartingPromptIsJournaledWithTheSessionsSinkFile) {
+  WritePackage({Clip(40, Ramp(100), voicepack::kTextAndClip, u"前方"), Clip(41, Ramp(100, 7))});
+  ASSERT_EQ(StartVoice(), 0);
+  plat::journal_start(nullptr);
+  const TmqPhraseCode codes[] = {Code(TMQ_PHRASE_CLIP, 40), Code(TMQ_PHRASE_CLIP, 41)};
+  ASSERT_EQ(tmq_hc_voice_Enqueue(codes, 2, 2), 1);
+  ASSERT_EQ(tmq_hc_voice_Play(), 0);
+  ASSERT_TRUE(WaitFor([] { return tmq_voice_IsSpeaking() == TMQ_SPEECH_STOPPED; }));
+  const std::vector<plat::JournalEvent> events = plat::journal_events();
+  plat::journal_stop();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, "prompt");
+  EXPECT_EQ(events[0].fields, "\"text\":\"前方\",\"wav\":\"sound-0001.wav\"");
+  Stop();
+  EXPECT_FALSE(SessionSamples().empty()) << "the file the line names holds the prompt";
 }
 
 TEST_F(SpeechThreadTest, TextsAreSpokenIntoWaveOut) {

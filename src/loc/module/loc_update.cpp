@@ -4,7 +4,9 @@
 // choice, the speed warning, the track recording and the track-point ring. Route
 // following, voice and the user-data stores are reached through the update hooks;
 // a missing hook skips its step.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/cloud_sync.h"
 #include "core/context.h"
@@ -15,6 +17,8 @@
 #include "loc/module/loc_module.h"
 #include "loc/module/update_hooks.h"
 #include "platform/clock.h"
+#include "platform/script.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -95,6 +99,21 @@ void check_reminders() {
   if (g_hooks.check_reminders) g_hooks.check_reminders(g_hooks.ctx);
 }
 
+// A fix the step took from the GPS queue (not a redelivery of the last one) is
+// journaled in a scripted run with the engine's matched position after it.
+void journal_fix(const TmqHcLocState* L, int step) {
+  if (!plat::journal_active() || step == kLocStepNoFix || step == kLocStepRedelivered) return;
+  const TmqGpsFix& f = L->input.lastFix;
+  const TmqLocOutput& m = L->matched.output;
+  const bool matched = ((m.status & kOutKindMask) >> kOutKindShift) == 1;
+  const double deg = kTmqUnitsPerDegree;
+  char fields[256];
+  std::snprintf(fields, sizeof fields,
+                "\"lat\":%.6f,\"lon\":%.6f,\"speed\":%.2f,\"matched_lat\":%.6f,\"matched_lon\":%.6f,\"matched\":%s",
+                f.y / deg, f.x / deg, f.speed * kKnotsToKmh, m.y / deg, m.x / deg, matched ? "true" : "false");
+  plat::journal_event("fix", fields);
+}
+
 // The engine's creation has ended (a module running without a core has no such step).
 bool creation_ended() {
   const TmqCore* core = tmq_hc_GetCore();
@@ -148,6 +167,7 @@ int tmq_hc_loc_Update(uint32_t* status) {
     if (!(flags & kLocFlagAccepted) && (r == kLocStepDone || r == kLocStepRedelivered)) {
       flags |= kLocFlagReaccept | kLocFlagAccepted;
     }
+    journal_fix(L, r);
     if (g_hooks.follow_route == nullptr) return r;
     hold_voice();
     const int result = g_hooks.follow_route(g_hooks.ctx, 0, 1);
@@ -187,6 +207,7 @@ int tmq_hc_loc_Update(uint32_t* status) {
       break;
   }
   route.Restore();
+  journal_fix(L, r);
   if (r != kLocStepNoMatch) {
     if (!(flags & kLocFlagTrafficStarted) && g_hooks.traffic_update) g_hooks.traffic_update(g_hooks.ctx);
     flags |= kLocFlagTrafficStarted;

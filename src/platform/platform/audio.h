@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/export.h"
 #include "platform/handle.h"
@@ -107,6 +108,12 @@ enum : uint32_t { kSoundSync = 0x0, kSoundAsync = 0x1 };
 PLAT_API bool play_sound(const void* wav, size_t size, uint32_t flags);
 // True while an in-memory sound plays.
 PLAT_API bool sound_playing();
+
+// The WAV sink's file of a playback session ("" when the session plays
+// through another back-end or the device is not open), and that of the
+// in-memory sound started last ("" when it did not go to the sink).
+PLAT_API std::string wave_out_wav_file(WaveOut device);
+PLAT_API std::string sound_wav_file();
 
 // Waits until everything queued on every device and the in-memory sound are done
 // (tests), then closes an ended in-memory sound. False on time-out.

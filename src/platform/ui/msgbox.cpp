@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/config.h"
+#include "platform/script.h"
 #include "ui/ui_internal.h"
 
 namespace plat::ui {
@@ -88,6 +90,10 @@ int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT t
   if (!headless && display_interactive()) {
     if (int chosen = show_sdl(r.text, r.caption, type)) r.answer = chosen;
   }
+  // A scripted run's journal reads the box and the button it answered.
+  if (journal_active())
+    journal_event("msgbox", "\"text\":" + json_quote(r.text) + ",\"caption\":" + json_quote(r.caption) +
+                                ",\"answer\":" + std::to_string(r.answer));
   std::lock_guard<std::mutex> lock(bs().mu);
   bs().records.push_back(r);
   return r.answer;

@@ -20,6 +20,7 @@
 #include "rp/module/route_info.h"
 #include "rp/module/route_kinds.h"
 #include "rp/module/route_notices.h"
+#include "rp/module/route_queries.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
 #include "userdata/history/his_position_store.h"
@@ -425,6 +426,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
     tmq_hc_rp_RestartRouteStartPromptAt(s->start);
     if (const auto apply = tmq_hc_Hooks()->avoidedRoadsApplyToPlan) apply(&s->store, &s->request, first_pending_road);
   }
+  tmq_hc_rp_JournalRoute(s->store);
   return tmq_hc_rp_FinishPlan(s, 0);
 }
 

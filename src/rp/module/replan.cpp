@@ -16,6 +16,7 @@
 #include "rp/module/plan_points.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/route_notices.h"
+#include "rp/module/route_queries.h"
 #include "rp/module/route_traffic.h"
 #include "rp/module/stored_forms.h"
 
@@ -107,7 +108,10 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
   s->replanTick = tmq_hc_rp_Now(s);
   if (s->replanTick == 0) s->replanTick = 1;
   int32_t result = st;
-  if (st == 0) tmq_hc_rp_OnRouteChanged(s);
+  if (st == 0) {
+    tmq_hc_rp_OnRouteChanged(s);
+    tmq_hc_rp_JournalRoute(s->store);
+  }
   tmq_hc_rp_TrafficAlongRouteUpdate();
   if (st == 0) {
     const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
@@ -197,6 +201,7 @@ int32_t tmq_hc_rp_AvoidRouteLink(uint32_t, int32_t cell_id, int16_t link) {
     tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
     tmq_hc_rp_ResetRouteNotices(0);
     tmq_hc_rp_OnRouteChanged(s);
+    tmq_hc_rp_JournalRoute(s->store);
     tmq_hc_rp_TrafficAlongRouteUpdate();
     TmqPlanPoint from;
     from.x = s->request.startX, from.y = s->request.startY;
@@ -238,6 +243,7 @@ int32_t tmq_hc_rp_DetourAhead() {
   if (st == 0) {
     tmq_hc_rp_StopRouteTraffic(s);
     tmq_hc_rp_OnRouteChanged(s);
+    tmq_hc_rp_JournalRoute(s->store);
     tmq_hc_rp_TrafficAlongRouteUpdate();
     const int32_t saved = tmq_hc_rp_SaveParamsFile(s);
     result = saved == kRpParamsNoFile ? 0 : saved;

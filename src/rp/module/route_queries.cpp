@@ -2,7 +2,9 @@
 #include "rp/module/route_queries.h"
 
 #include <algorithm>
+#include <string>
 
+#include "platform/script.h"
 #include "rp/module/module_state.h"
 
 const TmqRouteLink* tmq_hc_rp_NextRouteLink(const TmqRouteStore& r, int16_t* segment, int16_t* link) {
@@ -54,4 +56,49 @@ int32_t tmq_hc_rp_GetLinkRouteDistance(const TmqLinkRef* ref, int32_t* along) {
     metres += tmq_rp_LinkLength(*l);
   }
   return kRouteQueryNotFound;
+}
+
+bool tmq_hc_rp_GetRouteTotals(const TmqRouteStore& r, TmqRouteTotals* out) {
+  *out = TmqRouteTotals{};
+  if (r.valid == 0) return false;
+  int16_t segment = -2, link = -2;
+  int64_t tenths = 0;
+  while (const TmqRouteLink* l = tmq_hc_rp_NextRouteLink(r, &segment, &link)) {
+    out->lengthMetres += tmq_rp_LinkLength(*l);
+    tenths += tmq_rp_LinkTravelTime(*l);
+    ++out->links;
+  }
+  out->timeSeconds = tenths / 10;
+  return true;
+}
+
+void tmq_hc_rp_JournalRoute(const TmqRouteStore& r) {
+  if (!plat::journal_active()) return;
+  TmqRouteTotals t;
+  if (!tmq_hc_rp_GetRouteTotals(r, &t)) return;
+  plat::journal_event("route", "\"length_m\":" + std::to_string(t.lengthMetres) + ",\"time_s\":" +
+                                   std::to_string(t.timeSeconds) + ",\"links\":" + std::to_string(t.links));
+}
+
+namespace {
+
+// Probes run on the UI thread; the held route is read under the module's
+// guidance lock, which route changes take.
+bool probe_route(double* length) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || length == nullptr) return false;
+  tmq_hc_rp_GuidanceLock();
+  TmqRouteTotals t;
+  const bool held = tmq_hc_rp_GetRouteTotals(s->store, &t);
+  tmq_hc_rp_GuidanceUnlock();
+  if (held) *length = static_cast<double>(t.lengthMetres);
+  return held;
+}
+
+}  // namespace
+
+void tmq_hc_rp_InstallScriptProbes() {
+  plat::ScriptProbes p;
+  p.route = probe_route;
+  plat::script_set_probes(p);
 }

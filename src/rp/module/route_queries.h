@@ -1,6 +1,6 @@
 // Queries on the held route that need no projection service: the route link
-// cursor, the extent of the route, and how far along the route a map link
-// starts.
+// cursor, the extent of the route, how far along the route a map link starts,
+// and the route's totals with what a scripted run hears of them.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +21,17 @@ int32_t tmq_hc_rp_GetRouteExtent(const TmqRouteStore& route, TmqMapRect* box);
 // Metres along the route from its start to the start of the map link. 0; 22
 // null arguments; 1002 no route; 1 the link is not on the route.
 int32_t tmq_hc_rp_GetLinkRouteDistance(const TmqLinkRef* link, int32_t* along);  // slot 76
+
+// Length, travel time and link count of a route, over its links in travel order.
+struct TmqRouteTotals {
+  int64_t lengthMetres = 0;
+  int64_t timeSeconds = 0;
+  int32_t links = 0;
+};
+// False (totals left zero) without a valid route.
+bool tmq_hc_rp_GetRouteTotals(const TmqRouteStore& route, TmqRouteTotals* out);
+// Journals the route just planned ("route": length_m, time_s, links) while a
+// scripted run keeps a journal.
+void tmq_hc_rp_JournalRoute(const TmqRouteStore& route);
+// Installs the route probe of scripted runs: the held route's length.
+void tmq_hc_rp_InstallScriptProbes();

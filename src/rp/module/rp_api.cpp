@@ -280,6 +280,8 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_BindCatalog(s);
   tmq_hc_rp_InstallReplanTest(true);
   tmq_hc_rp_InstallMapDrawing(true);
+  // A scripted run asks for the planned route's length.
+  tmq_hc_rp_InstallScriptProbes();
   return 0;
 }
 

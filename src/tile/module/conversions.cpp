@@ -1,13 +1,15 @@
 // Map and screen conversions of the module: the current view record, a caller's
 // kept view record or a renderer window; the visible map rectangle of a view and
-// the out-of-view rule; the vehicle's screen position.
+// the out-of-view rule; the vehicle's screen position and its place in degrees.
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "dal/road_network/near_roads.h"
+#include "platform/script.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -274,4 +276,18 @@ int tmq_hc_map_GetVehicleScreenPos(int, int guidance, void* out) {
   std::memcpy(out, &pos, sizeof(pos));
   if (r != 0) return r;
   return ((s->redraw >> kRedrawGestureShift) & 3u) != 0 ? 45 : kMapOk;
+}
+
+bool tmq_hc_map_VehicleDegrees(double* lat, double* lon) {
+  const TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !lat || !lon || (s->position.x == 0 && s->position.y == 0)) return false;
+  *lat = static_cast<double>(s->position.y) / kTmqUnitsPerDegree;
+  *lon = static_cast<double>(s->position.x) / kTmqUnitsPerDegree;
+  return true;
+}
+
+void tmq_hc_map_InstallScriptProbes() {
+  plat::ScriptProbes p;
+  p.vehicle = tmq_hc_map_VehicleDegrees;
+  plat::script_set_probes(p);
 }

@@ -153,7 +153,11 @@ int renderer_start(TmqContext*, uint32_t, int) { return 0; }
 
 int map_state_start(TmqContext*) {
   TmqHcMapState* s = tmq_hc_map_GetState();
-  return s ? (tmq_hc_map_StartModule(s), 0) : 0;
+  if (!s) return 0;
+  tmq_hc_map_StartModule(s);
+  // A scripted run asks the map where it shows the vehicle.
+  tmq_hc_map_InstallScriptProbes();
+  return 0;
 }
 
 void map_stop_timer(TmqContext*) {}

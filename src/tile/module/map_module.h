@@ -615,6 +615,11 @@ int tmq_hc_map_DrawNoticeSymbol(int window, int32_t sx, int32_t sy, int which);
 int tmq_hc_map_WindowScreenToMap(int window, const int32_t* point, int32_t* out);
 int tmq_hc_map_WindowMapToScreen(int window, const int32_t* point, int32_t* out, int32_t* depth);
 int tmq_hc_map_GetVehicleScreenPos(int lockHeld, int guidance, void* out);
+// The vehicle where the map shows it, WGS-84 degrees: false before the module
+// is attached or has a position.
+bool tmq_hc_map_VehicleDegrees(double* lat, double* lon);
+// Installs the vehicle probe of scripted runs (start-up).
+void tmq_hc_map_InstallScriptProbes();
 // The module's point conversion for a window: through the host's point
 // transform first while a traffic overlay is attached and the core has one.
 int tmq_hc_map_ConvertPoint(int32_t x, int32_t y, int32_t* outX, int32_t* outY, int window);

@@ -12,6 +12,7 @@
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_services.h"
 #include "ui/package/layout_blob.h"
+#include "ui/pages/page_journal.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -291,6 +292,8 @@ TmqUiHandle tmq_ui_PushPage(TmqPageManager* m, const char* layoutName, const Tmq
   s->pages[s->pageCount++] = page;
   s->bytesInUse += tmq_ui_GetPageArenaSize(page);
   s->pressOwner = nullptr;
+  // Journaled before its handlers run: a page they open follows it.
+  tmq_ui_JournalPage("page_open", page);
   tmq_ui_SetPageOrientation(page, s->orientation);
   tmq_ui_SetPagePackage(page, s->selectedPackage);
   tmq_ui_SetPageManager(page, m);
@@ -305,6 +308,7 @@ TmqUiHandle tmq_ui_PopPage(TmqPageManager* m) {
   TmqPageManagerState* s = S(m);
   if (s == nullptr || s->pageCount == 0) return nullptr;
   TmqUiHandle top = s->pages[s->pageCount - 1];
+  tmq_ui_JournalPage("page_close", top);
   tmq_ui_SetPageState(top, 2);
   tmq_ui_CallPageOnExit(top);
   tmq_ui_ReleasePageWidgets(top);
@@ -392,6 +396,7 @@ int32_t tmq_ui_DispatchInput(TmqPageManager* m, const TmqUiEvent* event) {
     if (event->state == TMQ_UI_TOUCH_PRESS) s->pressOwner = top;
     // A release never reaches a page that did not see its press.
     if (event->state == TMQ_UI_TOUCH_RELEASE && s->pressOwner != top) return 0;
+    tmq_ui_JournalTouch(m, top, event);
   }
   if (event->kind == TMQ_UI_EV_KEY) s->lastKey = static_cast<int32_t>(event->key);
   tmq_ui_PageHandleInput(top, event);

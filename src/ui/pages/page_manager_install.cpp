@@ -9,12 +9,15 @@ int32_t tmq_ui_InitPageManager(TmqPageManager* manager);
 void tmq_ui_FillHmiTables(void* pageTable, void* serviceTable);
 int32_t tmq_ui_IsLayerVisible(uint32_t id, const char* name);
 void tmq_ui_InstallDeviceMapView(TmqPageManager* manager);
+void tmq_ui_InstallScriptProbes();
 
 namespace {
 
 int init_for_startup(TmqPageManager* manager) {
   if (tmq_ui_InitPageManager(manager) != 0) return -1;
   tmq_ui_InstallDeviceMapView(manager);
+  // A scripted run asks the page manager for the page on top and its controls.
+  tmq_ui_InstallScriptProbes();
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "core/startup/links.h"
 #include "core/startup/resource_sets.h"
 #include "hml/picture.h"
+#include "platform/script.h"
 #include "plugin/plugin_state.h"
 #include "shell_fixture.h"
 #include "uipack_writer.h"
@@ -88,6 +89,27 @@ TEST_F(LayoutsTest, TheDefaultPackageIsLoadedAndPassesTheFirstPageCheck) {
   // The set switch selects the layer package of the set.
   TmqResourceSetRequest day{0, 0, 0, 0};
   EXPECT_EQ(tmq_hmi_SwitchResourceSet(&day), 0);
+}
+
+// The page manager the start-up makes answers a scripted run's probes: the
+// page on top by its layout name, and its controls' screen rectangles.
+TEST_F(LayoutsTest, TheStartUpsPageManagerAnswersTheScriptProbes) {
+  StartWithLibraries();
+  WritePackage(DefaultDescription());
+  plat::script_clear_probes();
+  MakePageManager();
+  ASSERT_EQ(LoadLayouts(), 0);
+  const plat::ScriptProbes probes = plat::script_probes();
+  ASSERT_NE(probes.top_page, nullptr);
+  ASSERT_NE(probes.control_rect, nullptr);
+  EXPECT_EQ(probes.top_page(), "") << "no page yet";
+  using PushFn = void* (*)(const char* layout, const void* descriptor);
+  ASSERT_NE(reinterpret_cast<PushFn>(tmq_sys_PageManagerOps()->op[3])("D04.lay", nullptr), nullptr);
+  EXPECT_EQ(probes.top_page(), "D04");
+  plat::RECT r;
+  ASSERT_TRUE(probes.control_rect("lblCheck", &r));
+  EXPECT_EQ((std::vector<int32_t>{r.left, r.top, r.right, r.bottom}), (std::vector<int32_t>{0, 0, 800, 480}));
+  plat::script_clear_probes();
 }
 
 // What the page manager cannot read: a missing package leaves every layer id

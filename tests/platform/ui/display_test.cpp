@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/script.h"
 #include "platform/ui.h"
 #include "ui_test_support.h"
 
@@ -189,6 +190,21 @@ TEST_F(Display, HeadlessMessageBoxesRecordTextAndAnswerAsConfigured) {
   EXPECT_EQ(recs[1].answer, IDNO);
   msgbox_clear_records();
   EXPECT_TRUE(msgbox_records().empty());
+}
+
+// A scripted run's journal reads each box: its text, its caption and the
+// button it answered.
+TEST_F(Display, MessageBoxesAreJournaledWithTheirAnswer) {
+  ASSERT_TRUE(journal_start(nullptr));
+  msgbox_set_answer(IDCANCEL);
+  EXPECT_EQ(MessageBox(nullptr, u"路线\"已\"删除", u"提示", MB_OKCANCEL), IDCANCEL);
+  msgbox_set_answer(0);
+  const std::vector<JournalEvent> events = journal_events();
+  journal_stop();
+  msgbox_clear_records();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, "msgbox");
+  EXPECT_EQ(events[0].fields, "\"text\":\"路线\\\"已\\\"删除\",\"caption\":\"提示\",\"answer\":2");
 }
 
 }  // namespace

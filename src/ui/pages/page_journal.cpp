@@ -1,0 +1,119 @@
+// The page manager's part of a scripted run: the journal lines of pages and
+// touches, and the probes of the page on top.
+#include "ui/pages/page_journal.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/script.h"
+#include "ui/model/ui_model.h"
+#include "ui/pages/page.h"
+#include "ui/pages/page_manager.h"
+#include "ui/pages/page_support.h"
+#include "util/textconv.h"
+
+namespace {
+
+constexpr size_t kNameSize = sizeof(TmqUiItem::name);
+
+// The control the last journaled touch found, so that moves are journaled
+// only when they reach another control (the UI thread's own state).
+TmqUiHandle g_lastTouchPage = nullptr;
+std::string g_lastTouchControl;
+
+std::string name_utf8(TmqUiHandle item) {
+  char out[kNameSize * 3 + 1];
+  tmq_ui_PageNameUtf8(item, out, sizeof out);
+  return out;
+}
+
+const char* phase_name(uint16_t state) {
+  switch (state) {
+    case TMQ_UI_TOUCH_PRESS:
+      return "press";
+    case TMQ_UI_TOUCH_MOVE:
+      return "move";
+    case TMQ_UI_TOUCH_RELEASE:
+      return "release";
+    default:
+      return nullptr;
+  }
+}
+
+std::string probe_top_page() { return name_utf8(tmq_ui_TopPage()); }
+
+bool probe_control_rect(const char* name, plat::RECT* out) {
+  int32_t r[4];
+  if (out == nullptr || !tmq_ui_ControlScreenRect(tmq_ui_TopPage(), name, r)) return false;
+  *out = plat::RECT{r[0], r[1], r[2], r[3]};
+  return true;
+}
+
+}  // namespace
+
+void tmq_ui_PageNameUtf8(TmqUiHandle item, char* out, size_t size) {
+  if (out == nullptr || size == 0) return;
+  out[0] = 0;
+  const TmqUiItem* it = item != nullptr ? tmq_ui_Item(item) : nullptr;
+  if (it == nullptr) return;
+  // Names are GBK and need not be terminated inside their field.
+  char gbk[kNameSize + 1] = {};
+  std::memcpy(gbk, it->name, strnlen(it->name, kNameSize));
+  char16_t wide[kNameSize + 1];
+  tmq_port_GbkToWcs(gbk, wide, static_cast<int32_t>(kNameSize + 1));
+  tmq_port_WcsToUtf8N(wide, static_cast<int32_t>(size), out);
+}
+
+void tmq_ui_JournalPage(const char* kind, TmqUiHandle page) {
+  if (!plat::journal_active() || page == nullptr) return;
+  plat::journal_event(kind, "\"page\":" + plat::json_quote(name_utf8(page)));
+}
+
+void tmq_ui_JournalTouch(TmqPageManager* m, TmqUiHandle page, const TmqUiEvent* event) {
+  if (!plat::journal_active() || page == nullptr || event == nullptr || event->kind != TMQ_UI_EV_TOUCH) return;
+  const char* phase = phase_name(event->state);
+  if (phase == nullptr) return;
+  // The hit test the page runs: on the design screen, through the scaling.
+  int16_t x = event->x, y = event->y;
+  double sx = 1.0, sy = 1.0;
+  if (tmq_ui_GetScale(m, &sx, &sy) != 0) {
+    x = static_cast<int16_t>(x / sx);
+    y = static_cast<int16_t>(y / sy);
+  }
+  const std::string control = name_utf8(tmq_ui_PageHitTest(page, x, y));
+  if (event->state == TMQ_UI_TOUCH_MOVE && page == g_lastTouchPage && control == g_lastTouchControl) return;
+  g_lastTouchPage = event->state == TMQ_UI_TOUCH_RELEASE ? nullptr : page;
+  g_lastTouchControl = control;
+  plat::journal_event("touch", std::string("\"phase\":\"") + phase + "\",\"x\":" + std::to_string(event->x) +
+                                   ",\"y\":" + std::to_string(event->y) + ",\"page\":" +
+                                   plat::json_quote(name_utf8(page)) + ",\"control\":" + plat::json_quote(control));
+}
+
+bool tmq_ui_ControlScreenRect(TmqUiHandle page, const char* name, int32_t rect[4]) {
+  if (page == nullptr || name == nullptr || rect == nullptr) return false;
+  TmqUiHandle w = tmq_ui_FindWidgetByName(page, name);
+  if (w == nullptr) return false;
+  // Shown only while it and every container up to its layer are shown.
+  for (TmqUiHandle at = w; at != nullptr; at = tmq_ui_Ops(at)->GetParent(at))
+    if (tmq_ui_Ops(at)->IsVisible(at) == 0) return false;
+  TmqUiRect b{};
+  if (tmq_ui_Ops(w)->item.GetBounds(w, &b) != 0) return false;
+  TmqPageData* d = tmq_ui_Page(page);
+  double sx = 1.0, sy = 1.0;
+  if (d != nullptr) tmq_ui_GetScale(d->manager, &sx, &sy);
+  // Screen points divided by the scale fall on the widget's design pixels:
+  // the rectangle holds exactly those points (right and bottom excluded).
+  rect[0] = static_cast<int32_t>(std::ceil(b.x * sx));
+  rect[1] = static_cast<int32_t>(std::ceil(b.y * sy));
+  rect[2] = static_cast<int32_t>(std::ceil((b.x + b.width) * sx));
+  rect[3] = static_cast<int32_t>(std::ceil((b.y + b.height) * sy));
+  return true;
+}
+
+void tmq_ui_InstallScriptProbes() {
+  plat::ScriptProbes p;
+  p.top_page = probe_top_page;
+  p.control_rect = probe_control_rect;
+  plat::script_set_probes(p);
+}
