@@ -70,11 +70,13 @@ std::string TopPage(plat::HWND w) {
   return call.page;
 }
 
-// Presses and releases the accept control of the safety notice.
-void AcceptNotice(plat::HWND w) {
-  // The control's rectangle in the notice's layout, when no probe answers it.
-  plat::RECT r{200, 410, 340, 460};
-  RectCall call{plat::script_probes().control_rect, "btnAccept"};
+// The message box host pages, which a box opens over the page below.
+bool IsMessageBoxPage(const std::string& page) { return page == "D1" || page == "D2" || page == "D21" || page == "D3"; }
+
+// Presses and releases a control of the page on top: by the probe's rectangle,
+// else by the rectangle of the page's layout.
+void Press(plat::HWND w, const char* control, plat::RECT r) {
+  RectCall call{plat::script_probes().control_rect, control};
   if (call.probe && plat::call_on_window_thread(w, &CallControlRect, &call) && call.found) r = call.rect;
   const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
   plat::inject_touch(plat::TouchKind::press, x, y);
@@ -141,10 +143,17 @@ int RunCensus(const std::function<int()>& runEngine, double timeLimitSeconds) {
         Close(w, uiThread);
         return;
       }
-      // The notice: pressed again only when a press did not take it away.
-      if (top == "W" && Clock::now() - lastPress > std::chrono::seconds(2)) {
+      // A press is made again only when the last one did not take the page away.
+      if (Clock::now() - lastPress < std::chrono::seconds(2)) continue;
+      if (top == "W") {
+        // The safety notice: its accept control.
         lastPress = Clock::now();
-        AcceptNotice(w);
+        Press(w, "btnAccept", plat::RECT{200, 410, 340, 460});
+      } else if (IsMessageBoxPage(top)) {
+        // A notice box over the map page (a data update found, a route to
+        // resume): its first button, the one its countdown presses.
+        lastPress = Clock::now();
+        Press(w, "b1", plat::RECT{160, 164, 272, 202});
       }
     }
     std::fprintf(stderr, "Varnoth: the engine ended before the map page A1 was reached\n");
