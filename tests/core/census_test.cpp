@@ -1,12 +1,12 @@
 // The census walker: which words of a record count as empty and how they are
 // reported.
+#include "core/census.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "core/census.h"
 
 namespace {
 
@@ -53,7 +53,10 @@ TEST(Census, NullAndStandInWordsAreEmptyFilledOnesAreNot) {
   const Case cases[] = {
       {"numbered slots", {"Table", "mod", &Locate, 3, nullptr, 0}, "Table 1 mod\nTable 2 mod\n", 2},
       {"named members", {"Rec", "mod", &Locate, 0, kMembers, 3}, "Rec second mod\nRec third mod\n", 2},
-      {"a member's own module", {"Rec", "mod", &Locate, 0, kMembers, 3, &OwnerOf}, "Rec second mod\nRec third other\n", 2},
+      {"a member's own module",
+       {"Rec", "mod", &Locate, 0, kMembers, 3, &OwnerOf},
+       "Rec second mod\nRec third other\n",
+       2},
       {"a record not there", {"Gone", "mod", &Nowhere, 2, nullptr, 0}, "Gone 0 mod\nGone 1 mod\n", 2},
   };
   for (const Case& c : cases) {
@@ -65,8 +68,7 @@ TEST(Census, NullAndStandInWordsAreEmptyFilledOnesAreNot) {
 
 TEST(Census, CountsEveryRecordAndWritesNothingWithoutAFile) {
   g_record = Record{nullptr, nullptr, &Filled};
-  const TmqCensusRecord records[] = {{"Table", "mod", &Locate, 3, nullptr, 0},
-                                     {"Rec", "mod", &Locate, 0, kMembers, 3}};
+  const TmqCensusRecord records[] = {{"Table", "mod", &Locate, 3, nullptr, 0}, {"Rec", "mod", &Locate, 0, kMembers, 3}};
   int empty = -1;
   EXPECT_EQ(Walk(records, 2, &empty), "Table 0 mod\nTable 1 mod\nRec first mod\nRec second mod\n");
   EXPECT_EQ(empty, 4);
