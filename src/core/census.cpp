@@ -19,6 +19,7 @@
 #include "core/module_hooks.h"
 #include "core/module_stubs/stub_table.h"
 #include "core/shell/hmi_blocks.h"
+#include "core/startup/links.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
@@ -362,6 +363,11 @@ TMQ_CENSUS_ALL(TmqTileHostHooks, host, drawMapSymbol, fillPolygon, allocate, rel
                drawText)
 TMQ_CENSUS_ALL(TmqTileHostServices, createThread, closeThread, createLock, deleteLock, enterLock, leaveLock,
                createEvent, resetEvent, setEvent, deleteEvent, wait, spare11, spare12, readTime)
+TMQ_CENSUS_ALL(TmqStartupLinks, lifeCycle, progress, freeConfig, pageManagerSize, initPageManager, beginModalInput,
+               endModalInput, getWindowArea, textToWide, config, pluginHook, stateByte, pointerRecord, topPageName,
+               fillHmiTables, startupState, onCopyData, mapHardwareKey, toggleResultTip, selectMapTips, onTimer,
+               debugHotspotTap, pageTapHandler, filterPopupInput, handlePositionEvent, openSimulatedDrive,
+               isLayerVisible, oneKeyService, debugOverlay, currentControlType)
 // The map drawing's layers over the map of a frame, which the host hands in.
 TMQ_CENSUS_SOME(TmqMapDrawSettings, traffic, overlay, onlineTiles)
 #pragma GCC diagnostic pop
@@ -390,12 +396,21 @@ const void* MapDrawSettings() {
 }
 const void* HmiBlock(int number) { return tmq_hmi_GetDataBlock(tmq_hc_GetContext(), number); }
 
+struct OwnerRule {
+  const char* prefix;
+  const char* owner;
+};
+template <size_t N>
+const char* OwnerByPrefix(const char* member, const OwnerRule (&rules)[N], const char* fallback) {
+  for (const OwnerRule& rule : rules)
+    if (std::strncmp(member, rule.prefix, std::strlen(rule.prefix)) == 0) return rule.owner;
+  return fallback;
+}
+
 // The module that fills a member of the core's hook table, by the member's name.
 const char* ModuleHookOwner(const char* member) {
-  static const struct {
-    const char* prefix;
-    const char* owner;
-  } kRules[] = {
+  // clang-format off
+  static const OwnerRule kRules[] = {
       {"renderer", "tile"},
       {"map", "tile"},
       {"makeGdi", "tile"},
@@ -445,9 +460,20 @@ const char* ModuleHookOwner(const char* member) {
       {"moduleOption", "catalogue"},
       {"plugin", "plugin"},
   };
-  for (const auto& rule : kRules)
-    if (std::strncmp(member, rule.prefix, std::strlen(rule.prefix)) == 0) return rule.owner;
-  return "core";
+  // clang-format on
+  return OwnerByPrefix(member, kRules, "core");
+}
+
+// The module that fills a member of the start-up's links: the page manager's
+// by the widget toolkit, the message handler's by the HMI.
+const char* LinkOwner(const char* member) {
+  static const OwnerRule kRules[] = {
+      {"lifeCycle", "shell"},       {"progress", "shell"},     {"freeConfig", "shell"},   {"config", "shell"},
+      {"pageManager", "ui"},        {"initPageManager", "ui"}, {"beginModalInput", "ui"}, {"endModalInput", "ui"},
+      {"getWindowArea", "ui"},      {"topPageName", "ui"},     {"fillHmiTables", "ui"},   {"isLayerVisible", "ui"},
+      {"currentControlType", "ui"}, {"textToWide", "util"},    {"pluginHook", "plugin"},
+  };
+  return OwnerByPrefix(member, kRules, "hmi");
 }
 
 template <size_t N>
@@ -509,6 +535,9 @@ const std::vector<TmqCensusRecord>& Records() {
       Named(
           "TmqModuleHooks", "core", [] { return static_cast<const void*>(tmq_hc_Hooks()); }, kMembers_TmqModuleHooks,
           ModuleHookOwner),
+      Named(
+          "TmqStartupLinks", "hmi", [] { return static_cast<const void*>(tmq_sys_StartupLinks()); },
+          kMembers_TmqStartupLinks, LinkOwner),
       TMQ_CENSUS_RECORD(TmqHmiHooks, "hmi", tmq_hc_HmiHooks()),
       TMQ_CENSUS_RECORD(TmqSharedServices, "hmi", tmq_ui_SharedServices()),
       TMQ_CENSUS_RECORD(TmqUiServices, "ui", tmq_ui_Services()),
