@@ -36,6 +36,10 @@ int tmq_hc_CensusWalk(FILE* out, const TmqCensusRecord* records, size_t count, c
 int tmq_hc_Census(FILE* out);
 // Makes tmq_hc_Census the scripted runs' census probe.
 void tmq_hc_InstallCensusProbe();
-// The page on top as the scripted runs' top-page probe, for as long as the
-// engine installs no top-page probe of its own.
-void tmq_hc_InstallTopPageProbe();
+
+// The records of the modules above the core, which the HMI describes (its
+// census file): count records.
+const TmqCensusRecord* tmq_hmi_CensusRecords(size_t* count);
+// The page on top (its layout name) as the scripted runs' top-page probe, for
+// as long as the engine installs no top-page probe of its own.
+void tmq_hmi_InstallTopPageProbe();

@@ -398,7 +398,7 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
   if (!d.PluginFirst(20, host)) return fullAbort("stage 20");
 
   tmq_hc_InstallCensusProbe();
-  tmq_hc_InstallTopPageProbe();
+  tmq_hmi_InstallTopPageProbe();
   tmq_sys_Log("start-up: complete; message loop runs");
   tmq_sys_RunMessageLoop(info.window);
   tmq_sys_Log("message loop ended");
