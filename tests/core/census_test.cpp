@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/context.h"
+#include "core/module_hooks.h"
+
 namespace {
 
 int Filled() { return 1; }
@@ -76,6 +79,29 @@ TEST(Census, CountsEveryRecordAndWritesNothingWithoutAFile) {
   // Without stand-ins only null words are empty.
   g_record = Record{&StandIn, nullptr, &Filled};
   EXPECT_EQ(tmq_hc_CensusWalk(nullptr, records, 1, nullptr, 0), 1);
+}
+
+// The engine's census before any engine exists: the core's hook table is
+// filled (a filled hook is not listed, a catalogue stand-in is), and the
+// registry's tables, which need a core, count every slot empty.
+TEST(Census, TheEngineCensusKnowsTheStandInsAndTheMissingCore) {
+  tmq_hc_ResetContextForTests();
+  ASSERT_NE(tmq_hc_Hooks()->catalogueStart, nullptr);
+  ASSERT_NE(tmq_hc_Hooks()->dalInit, nullptr);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  const int empty = tmq_hc_Census(out);
+  std::fclose(out);
+  const std::string lines(text, size);
+  std::free(text);
+  EXPECT_NE(lines.find("TmqModuleHooks catalogueStart catalogue\n"), std::string::npos);
+  EXPECT_EQ(lines.find("TmqModuleHooks dalInit "), std::string::npos);
+  EXPECT_NE(lines.find("TmqHcMapApi 0 tile\nTmqHcMapApi 1 tile\n"), std::string::npos);
+  EXPECT_NE(lines.find("TmqItineraryApi 19 userdata\n"), std::string::npos);
+  int count = 0;
+  for (char c : lines) count += c == '\n';
+  EXPECT_EQ(empty, count);
 }
 
 }  // namespace
