@@ -19,6 +19,7 @@
 #include "platform/module.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "launcher/census_run.h"
 
 namespace {
 
@@ -43,18 +44,20 @@ struct Options {
   std::string display;  // "", "sdl" or "headless"
   std::string snapshot;
   double runSeconds = 0;
+  bool census = false;  // list the empty slots once the map page is up
 };
 
 void Usage(FILE* out) {
   std::fprintf(out,
                "usage: Varnoth [--device DIR] [--display sdl|headless] [--snapshot FILE.png]\n"
-               "               [--run-seconds N]\n"
+               "               [--run-seconds N] [--census]\n"
                "  --device DIR        root of the unit's storage (default: the program folder)\n"
                "  --display KIND      sdl: a window; headless: memory only (default: sdl when a\n"
                "                      display is reachable, else headless)\n"
                "  --snapshot FILE     write the first frame as PNG (headless default:\n"
                "                      <device>/first-frame.png)\n"
                "  --run-seconds N     close the window after N seconds (unattended runs)\n"
+               "  --census            headless: list the slots still empty once the map page is up\n"
                "exit status: 0 after a run, 1 engine library or its export missing, 2 bad\n"
                "  options, 3 start-up refused or aborted (its message box was shown, or only an\n"
                "  exit dialog ran), 4 another instance runs (its window was brought to the front)\n");
@@ -80,6 +83,9 @@ bool Parse(int argc, char** argv, Options* o) {
       char* end = nullptr;
       o->runSeconds = std::strtod(v.c_str(), &end);
       if (!end || *end || o->runSeconds <= 0) return false;
+    } else if (a == "--census") {
+      o->census = true;
+      o->display = "headless";
     } else if (a == "--help" || a == "-h") {
       Usage(stdout);
       std::exit(0);
@@ -235,7 +241,7 @@ int main(int argc, char** argv) {
     if (opts.snapshot.empty()) opts.snapshot = plat::device_root() + "/first-frame.png";
     std::fprintf(stderr, "Varnoth: no display available; running headless (first frame: %s)\n",
                  opts.snapshot.c_str());
-  } else if (dc.backend == plat::DisplayBackend::headless && opts.snapshot.empty()) {
+  } else if (dc.backend == plat::DisplayBackend::headless && opts.snapshot.empty() && !opts.census) {
     opts.snapshot = plat::device_root() + "/first-frame.png";
     std::fprintf(stderr, "Varnoth: running headless (first frame: %s)\n", opts.snapshot.c_str());
   }
@@ -270,7 +276,9 @@ int main(int argc, char** argv) {
   record.presetBuffer2 = presetBlock.data() + kPresetHalf;
 
   int result = 0;
-  {
+  if (opts.census) {
+    result = launcher::RunCensus([&] { return engineMain(&record); });
+  } else {
     Watcher watcher(opts, plat::message_thread_id(), plat::device_root() + "/first-frame.png");
     result = engineMain(&record);
   }

@@ -2,6 +2,7 @@
 // modules' option and reset handling until those modules are built: start-up
 // steps succeed, options answer "not ready", resets have nothing to reset.
 #include "core/module_hooks.h"
+#include "core/module_stubs/stub_table.h"
 
 namespace {
 
@@ -44,4 +45,15 @@ void tmq_cat_FillCoreHooks(TmqModuleHooks* h) {
   h->rendererSuspendDraw = suspend;
   h->routeReceivedData = received;
   h->routeReset = route_reset;
+}
+
+const TmqProc* tmq_cat_StandIns(size_t* count) {
+  static const TmqProc kStandIns[] = {
+      tmq_AsProc(ok),        tmq_AsProc(option),     tmq_AsProc(nothing),          tmq_AsProc(nothing1),
+      tmq_AsProc(no_features), tmq_AsProc(no_record), tmq_AsProc(parse),           tmq_AsProc(not_ready),
+      tmq_AsProc(not_ready2), tmq_AsProc(not_ready2_value), tmq_AsProc(flag_word), tmq_AsProc(suspend),
+      tmq_AsProc(received),  tmq_AsProc(route_reset),
+  };
+  if (count != nullptr) *count = sizeof kStandIns / sizeof kStandIns[0];
+  return kStandIns;
 }

@@ -19,3 +19,7 @@ void tmq_stub_FillTable(Table* table) {
   TmqProc* slots = reinterpret_cast<TmqProc*>(table);
   for (size_t i = 0; i < sizeof(Table) / sizeof(TmqProc); ++i) slots[i] = tmq_AsProc(tmq_stub_Fail<Code>);
 }
+
+// The operations the engine data catalogue's stand-in fills into the core's
+// hook table (the census counts those words empty).
+const TmqProc* tmq_cat_StandIns(size_t* count);

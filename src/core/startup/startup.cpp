@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/census.h"
 #include "core/port_api.h"
 #include "core/startup/links.h"
 #include "core/startup/main_window.h"
@@ -399,6 +400,7 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
 
   if (!d.PluginFirst(20, host)) return fullAbort("stage 20");
 
+  tmq_hc_InstallCensusProbe();
   tmq_sys_Log("start-up: complete; message loop runs");
   tmq_sys_RunMessageLoop(info.window);
   tmq_sys_Log("message loop ended");
