@@ -7,7 +7,6 @@
 #include "core/census_records.h"
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #include "core/core_block.h"
@@ -56,7 +55,6 @@
 #include "hmi/texts/regional_texts.h"
 #include "hmi/thematic/thematic_data.h"
 #include "loc/module/update_hooks.h"
-#include "platform/script.h"
 #include "rp/follow/route_summary.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/module/map_module.h"
