@@ -191,14 +191,24 @@ bool ScriptRun::Fail(const Command& c, const std::string& seen) {
 }
 
 bool ScriptRun::Step(const Command& c) {
-  const plat::ScriptProbes probes = plat::script_probes();
+  // The engine installs its probes while it starts: a check waits for them
+  // within its time (a tap on a control within the default time of a check).
+  const uint32_t begun = plat::tick_count();
+  plat::ScriptProbes probes = plat::script_probes();
+  auto wait_probe = [&](int ms, auto member) {
+    while (!(probes.*member) && !stop_ && plat::tick_count() - begun < static_cast<uint32_t>(ms)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      probes = plat::script_probes();
+    }
+    return probes.*member != nullptr;
+  };
   auto on_ui = [this](void (*fn)(void*), void* ctx) { return plat::call_on_window_thread(window_, fn, ctx); };
   // Polls check() until it holds or ms pass; false at the time-out or when the run ends.
-  auto within = [this](int ms, auto check) {
-    const uint32_t start = plat::tick_count();
+  // (The time counts from the start of the command, a wait for a probe included.)
+  auto within = [this, begun](int ms, auto check) {
     for (;;) {
       if (check()) return true;
-      if (stop_ || plat::tick_count() - start >= static_cast<uint32_t>(ms)) return false;
+      if (stop_ || plat::tick_count() - begun >= static_cast<uint32_t>(ms)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
   };
@@ -213,7 +223,7 @@ bool ScriptRun::Step(const Command& c) {
       plat::inject_touch(plat::TouchKind::release, c.x, c.y);
       return true;
     case Op::tap_control: {
-      if (!probes.control_rect) return missing("control_rect");
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::control_rect)) return missing("control_rect");
       RectCall call{probes.control_rect, c.name.c_str()};
       if (!on_ui([](void* p) {
             auto* k = static_cast<RectCall*>(p);
@@ -277,7 +287,7 @@ bool ScriptRun::Step(const Command& c) {
       return true;
     }
     case Op::expect_page: {
-      if (!probes.top_page) return missing("top_page");
+      if (!wait_probe(c.ms, &plat::ScriptProbes::top_page)) return missing("top_page");
       PageCall call{probes.top_page, {}};
       const bool ok = within(c.ms, [&] {
         return on_ui([](void* p) { static_cast<PageCall*>(p)->page = static_cast<PageCall*>(p)->probe(); }, &call) &&
@@ -321,7 +331,7 @@ bool ScriptRun::Step(const Command& c) {
       return !SingleColour(now, r, &colour) || Fail(c, "the rectangle is all " + colour);
     }
     case Op::expect_near: {
-      if (!probes.vehicle) return missing("vehicle");
+      if (!wait_probe(c.ms, &plat::ScriptProbes::vehicle)) return missing("vehicle");
       VehicleCall call{probes.vehicle};
       double distance = -1;
       const bool ok = within(c.ms, [&] {
@@ -341,7 +351,7 @@ bool ScriptRun::Step(const Command& c) {
       return Fail(c, buf);
     }
     case Op::expect_route: {
-      if (!probes.route) return missing("route");
+      if (!wait_probe(c.ms, &plat::ScriptProbes::route)) return missing("route");
       RouteCall call{probes.route};
       const bool ok = within(c.ms, [&] {
         call.planned = false;
