@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     if (run) run->Start(plat::message_thread_id());
     result = engineMain(&record);
     if (run && run->Finish() != 0) result = launcher::ScriptRun::kExitFailed;
+    if (watchdog.fired()) result = launcher::Watchdog::kExitHung;
   }
   plat::display_reset();
   return result;

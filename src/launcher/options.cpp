@@ -20,7 +20,8 @@ void Usage(FILE* out) {
                "                      exit 3 when a check fails, 2 when the script does not parse\n"
                "  --out DIR           folder of the script run's journal.jsonl and snaps\n"
                "  --timeout S         the whole run's limit (default 600 with --script): then the\n"
-               "                      window is closed, and 30 s later the process ends (exit 4)\n");
+               "                      window is closed and the run exits 4 (30 s later at once,\n"
+               "                      when the engine does not end)\n");
 }
 
 namespace {

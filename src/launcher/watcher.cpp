@@ -101,6 +101,7 @@ Watchdog::~Watchdog() {
 void Watchdog::Run() {
   std::unique_lock<std::mutex> l(m_);
   if (cv_.wait_for(l, limit_, [this] { return stop_; })) return;
+  fired_ = true;
   std::fprintf(stderr, "Varnoth: the run took longer than its limit of %g s; closing\n", limit_.count());
   CloseEngine(uiThread_);
   if (cv_.wait_for(l, kGrace, [this] { return stop_; })) return;

@@ -2,6 +2,7 @@
 // the time limit (--snapshot, --run-seconds), and the whole-run watchdog.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +44,8 @@ class Watchdog {
   static constexpr std::chrono::seconds kGrace{30};
   Watchdog(double seconds, uint32_t uiThread);
   ~Watchdog();
+  // Whether the limit passed (the run then ends with kExitHung too).
+  bool fired() const { return fired_; }
 
  private:
   void Run();
@@ -52,6 +55,7 @@ class Watchdog {
   std::mutex m_;
   std::condition_variable cv_;
   bool stop_ = false;
+  std::atomic<bool> fired_{false};
   std::thread thread_;
 };
 
