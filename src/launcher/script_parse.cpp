@@ -359,7 +359,9 @@ bool parse(ByteSpan text, Script* out, std::string* error) {
     c.text = body;
     if (c.op == Op::expect_prompt) {
       // The text without the comment after the pattern.
-      c.text = "expect prompt /" + c.pattern + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
+      std::string written;
+      for (char ch : c.pattern) written += ch == '/' ? std::string("\\/") : std::string(1, ch);
+      c.text = "expect prompt /" + written + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
     }
     if (c.op == Op::snap) snaps.insert(c.name);
     if (c.op == Op::expect_changed && !snaps.count(c.name))
