@@ -24,6 +24,7 @@ enum class Op {
   gps,             // file, speed
   sensors,         // file
   snap,            // name
+  // The checks, expect_page to expect_route, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms
   expect_changed,  // name, optional rect, ms

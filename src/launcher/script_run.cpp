@@ -14,6 +14,8 @@
 #include "launcher/watcher.h"
 #include "platform/clock.h"
 #include "platform/config.h"
+#include "platform/message.h"
+#include "platform/window.h"
 #include "platform/script.h"
 
 namespace launcher {
@@ -140,9 +142,33 @@ void ScriptRun::Start(uint32_t uiThread) {
 }
 
 int ScriptRun::Finish() {
+  engineEnded_ = true;
   stop_ = true;
+  // The runner may be waiting for a call on this thread, the engine's UI
+  // thread, whose loop has ended: calls sent meanwhile are taken (and refused).
+  while (thread_.joinable() && !ran_) {
+    plat::MSG m;
+    plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_NOREMOVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   if (thread_.joinable()) thread_.join();
   return failed_ ? kExitFailed : 0;
+}
+
+bool ScriptRun::OnEngineThread(void (*fn)(void*), void* ctx) {
+  struct Call {
+    ScriptRun* run;
+    void (*fn)(void*);
+    void* ctx;
+    bool ran;
+  } call{this, fn, ctx, false};
+  const bool sent = plat::call_on_window_thread(window_, [](void* p) {
+    auto* c = static_cast<Call*>(p);
+    if (c->run->engineEnded_) return;
+    c->fn(c->ctx);
+    c->ran = true;
+  }, &call);
+  return sent && call.ran;
 }
 
 bool ScriptRun::Sleep(int ms) {
@@ -156,6 +182,10 @@ bool ScriptRun::Sleep(int ms) {
 }
 
 void ScriptRun::Run() {
+  struct Ran {
+    std::atomic<bool>& flag;
+    ~Ran() { flag = true; }
+  } ran{ran_};
   for (int waited = 0; !window_; waited += kPollMs) {
     if (stop_) return;
     window_ = EngineWindow();
@@ -167,19 +197,34 @@ void ScriptRun::Run() {
     if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
   bool quit = false;
-  for (const Command& c : script_.commands) {
-    if (stop_) return;
+  size_t i = 0;
+  for (; i < script_.commands.size() && !stop_; ++i) {
+    const Command& c = script_.commands[i];
     if (!Step(c)) break;
     if (c.op == Op::quit) {
       quit = true;
       break;
     }
   }
-  if (stop_) return;
+  if (stop_) {
+    // The engine ended by itself: a check it did not wait for has not held.
+    if (failed_) return;
+    for (; i < script_.commands.size(); ++i) {
+      const Command& c = script_.commands[i];
+      if (c.op >= Op::expect_page && c.op <= Op::expect_route) {
+        std::fprintf(stderr, "%s:%d: %s\n  failed: the engine ended before this check\n", path_.c_str(), c.line,
+                     c.text.c_str());
+        failed_ = true;
+        return;
+      }
+    }
+    return;
+  }
   if (!quit || failed_) CloseEngine(uiThread_);
 }
 
-bool ScriptRun::Fail(const Command& c, const std::string& seen) {
+bool ScriptRun::Fail(const Command& c, const std::string& what) {
+  const std::string seen = engineEnded_ ? "the engine ended before this check held (" + what + ")" : what;
   const std::string snap = "fail-" + std::to_string(c.line);
   Frame f;
   const bool shot = ReadFrame(&f) && SaveFrame(f, (fs::path(out_) / (snap + ".png")).string());
@@ -202,7 +247,7 @@ bool ScriptRun::Step(const Command& c) {
     }
     return probes.*member != nullptr;
   };
-  auto on_ui = [this](void (*fn)(void*), void* ctx) { return plat::call_on_window_thread(window_, fn, ctx); };
+  auto on_ui = [this](void (*fn)(void*), void* ctx) { return OnEngineThread(fn, ctx); };
   // Polls check() until it holds or ms pass; false at the time-out or when the run ends.
   // (The time counts from the start of the command, a wait for a probe included.)
   auto within = [this, begun](int ms, auto check) {

@@ -42,9 +42,11 @@ class ScriptRun {
   void Run();
   // One command; false when it failed (the message is printed).
   bool Step(const script::Command& c);
-  bool Fail(const script::Command& c, const std::string& seen);
+  bool Fail(const script::Command& c, const std::string& what);
   // Sleeps ms, or less when the run ends; false then.
   bool Sleep(int ms);
+  // Runs fn(ctx) on the engine's UI thread while the engine runs.
+  bool OnEngineThread(void (*fn)(void*), void* ctx);
   std::string Resolve(const std::string& name) const;
 
   script::Script script_;
@@ -56,6 +58,8 @@ class ScriptRun {
   uint32_t uiThread_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
+  std::atomic<bool> engineEnded_{false};  // the engine returned: probes are not called any more
+  std::atomic<bool> ran_{false};          // the runner's thread has finished
   std::thread thread_;
 };
 

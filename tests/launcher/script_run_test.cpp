@@ -75,6 +75,15 @@ TEST_F(ScriptRunTest, AFailedCheckNamesTheLineWhatWasSeenAndASnapThenShutsDownIn
   EXPECT_NE(text.find("shutdown: done"), std::string::npos) << "no orderly shutdown:\n" << text;
 }
 
+TEST_F(ScriptRunTest, ACheckLeftWhenTheEngineEndsByItselfFails) {
+  // The notice's exit button ends the program; the checks after it cannot hold.
+  EXPECT_EQ(Run("wait 3000\ntap 530 435\nwait 20000\nexpect drawn 0 0 800 480\n"), 3);
+  const std::string text = Slurp(log());
+  EXPECT_NE(text.find("s.txt:4: expect drawn 0 0 800 480\n  failed: the engine ended before this check"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(ScriptRunTest, TheWatchdogEndsARunThatTakesTooLong) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Run("wait 600000\n", {"--timeout", "3"}), 4);
