@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <thread>
 
 #include "platform/display.h"
@@ -42,10 +43,16 @@ plat::HWND EngineWindow() {
 
 bool WaitSettled(plat::HWND w, int limit_ms) {
   int quiet = 0;
+  Frame last, now;
   for (int waited = 0; waited <= limit_ms; waited += kPollMs) {
     if (!plat::IsWindow(w)) return false;
     plat::RECT r;
-    quiet = plat::GetUpdateRect(w, &r, false) ? 0 : quiet + 1;
+    // Quiet: no paint pending and the screen as it was at the last look (parts
+    // drawn by other threads, such as map tiles, arrive without a paint).
+    const bool pending = plat::GetUpdateRect(w, &r, false);
+    const bool read = ReadFrame(&now);
+    quiet = pending || !read || now.pixels != last.pixels ? 0 : quiet + 1;
+    std::swap(last, now);
     if (quiet >= kQuietPolls) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }

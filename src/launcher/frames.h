@@ -15,8 +15,9 @@ namespace launcher {
 // the engine made it and after it is gone).
 plat::HWND EngineWindow();
 
-// Waits until the window has had no pending paint for a few polls in a row, at
-// most limit_ms; false when it never settled (or the window went).
+// Waits until the window has had no pending paint and the screen has not
+// changed for a few polls in a row (300 ms), at most limit_ms; false when it
+// never settled (or the window went).
 bool WaitSettled(plat::HWND w, int limit_ms);
 
 struct Frame {
