@@ -1,17 +1,17 @@
 // Varnoth: the outside launcher. Loads the engine library of the unit's machine
 // scheme from the program folder, builds the launch record and calls the
 // engine's one export, which runs the whole application.
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "launcher/census_run.h"
+#include "launcher/options.h"
+#include "launcher/script_run.h"
+#include "launcher/watcher.h"
 #include "platform/config.h"
 #include "platform/display.h"
 #include "platform/file.h"
@@ -19,7 +19,6 @@
 #include "platform/module.h"
 #include "platform/thread.h"
 #include "platform/window.h"
-#include "launcher/census_run.h"
 
 namespace {
 
@@ -38,63 +37,6 @@ static_assert(sizeof(LaunchRecord) == 16 * sizeof(void*), "sixteen words");
 
 constexpr size_t kPresetHalf = 0x80000;  // the engine's preset buffer length
 using EngineMain = int (*)(const LaunchRecord*);
-
-struct Options {
-  std::string device;
-  std::string display;  // "", "sdl" or "headless"
-  std::string snapshot;
-  double runSeconds = 0;
-  bool census = false;  // list the empty slots once the map page is up
-};
-
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: Varnoth [--device DIR] [--display sdl|headless] [--snapshot FILE.png]\n"
-               "               [--run-seconds N] [--census]\n"
-               "  --device DIR        root of the unit's storage (default: the program folder)\n"
-               "  --display KIND      sdl: a window; headless: memory only (default: sdl when a\n"
-               "                      display is reachable, else headless)\n"
-               "  --snapshot FILE     write the first frame as PNG (headless default:\n"
-               "                      <device>/first-frame.png)\n"
-               "  --run-seconds N     close the window after N seconds (unattended runs)\n"
-               "  --census            headless: list the slots still empty once the map page is up\n"
-               "exit status: 0 after a run, 1 engine library or its export missing, 2 bad\n"
-               "  options, 3 start-up refused or aborted (its message box was shown, or only an\n"
-               "  exit dialog ran), 4 another instance runs (its window was brought to the front)\n");
-}
-
-bool Parse(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--device") {
-      if (!value(&o->device)) return false;
-    } else if (a == "--display") {
-      if (!value(&o->display) || (o->display != "sdl" && o->display != "headless")) return false;
-    } else if (a == "--snapshot") {
-      if (!value(&o->snapshot)) return false;
-    } else if (a == "--run-seconds") {
-      if (!value(&v)) return false;
-      char* end = nullptr;
-      o->runSeconds = std::strtod(v.c_str(), &end);
-      if (!end || *end || o->runSeconds <= 0) return false;
-    } else if (a == "--census") {
-      o->census = true;
-      o->display = "headless";
-    } else if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      std::exit(0);
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The machine scheme: the first line of "\WINDOWS\SYSINFO.TXT" ("SID=<scheme>")
 // when present, else the default scheme.
@@ -116,113 +58,22 @@ std::string MachineScheme() {
 
 int LauncherCallback() { return 0; }
 
-// The engine's main window: the top-level window of this process.
-plat::HWND g_found = nullptr;
-bool FindOwn(plat::HWND w, plat::LPARAM) {
-  uint32_t pid = 0;
-  plat::GetWindowThreadProcessId(w, &pid);
-  if (pid == plat::current_process_id()) {
-    g_found = w;
-    return false;
-  }
-  return true;
-}
-plat::HWND OwnWindow() {
-  g_found = nullptr;
-  plat::EnumWindows(&FindOwn, 0);
-  return g_found;
-}
-
-// Watches the run from a second thread: writes the first frame and ends the run
-// at the time limit.
-class Watcher {
- public:
-  Watcher(const Options& o, uint32_t uiThread, std::string fallbackSnapshot)
-      : opts_(o), uiThread_(uiThread), fallbackSnapshot_(std::move(fallbackSnapshot)) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Watcher() {
-    {
-      std::lock_guard<std::mutex> l(m_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  bool WaitFor(std::chrono::milliseconds d) {
-    std::unique_lock<std::mutex> l(m_);
-    return cv_.wait_for(l, d, [this] { return stop_; });
-  }
-
-  void Run() {
-    auto start = std::chrono::steady_clock::now();
-    auto deadline = start + std::chrono::duration<double>(opts_.runSeconds);
-    bool shot = opts_.snapshot.empty();
-    plat::HWND w = nullptr;
-    int paintedFor = 0;
-    int checkedBackend = 0;  // turns spent watching whether the window back-end opened
-    for (;;) {
-      if (WaitFor(std::chrono::milliseconds(50))) return;
-      if (!w || !plat::IsWindow(w)) w = OwnWindow();
-      if (w && checkedBackend < 40) {
-        ++checkedBackend;
-        // The window back-end could not open: say so and keep the first frame.
-        if (shot && opts_.snapshot.empty() &&
-            plat::display_backend() == plat::DisplayBackend::headless) {
-          opts_.snapshot = fallbackSnapshot_;
-          shot = false;
-          std::fprintf(stderr, "Varnoth: no display could be opened; running headless (first frame: %s)\n",
-                       opts_.snapshot.c_str());
-        }
-      }
-      if (!shot && w) {
-        plat::RECT r;
-        // The frame is complete once the window has no pending paint for a while.
-        paintedFor = plat::GetUpdateRect(w, &r, false) ? 0 : paintedFor + 1;
-        if (paintedFor >= 6) {
-          shot = true;
-          if (plat::display_save_png(opts_.snapshot.c_str()))
-            std::fprintf(stderr, "Varnoth: first frame written to %s\n", opts_.snapshot.c_str());
-          else
-            std::fprintf(stderr, "Varnoth: could not write %s\n", opts_.snapshot.c_str());
-        }
-      }
-      const auto now = std::chrono::steady_clock::now();
-      // A slow start-up must not cost the run its first frame: the time limit
-      // waits for it, for at most kFrameGrace more.
-      if (opts_.runSeconds > 0 && now >= deadline && !shot && now < deadline + kFrameGrace) continue;
-      if (opts_.runSeconds > 0 && now >= deadline) {
-        if (!shot) std::fprintf(stderr, "Varnoth: no complete frame to write to %s\n", opts_.snapshot.c_str());
-        std::fprintf(stderr, "Varnoth: time limit of %g s reached; closing\n", opts_.runSeconds);
-        if (w && plat::IsWindow(w))
-          plat::PostMessage(w, plat::WM_CLOSE, 0, 0);
-        else
-          plat::PostThreadMessage(uiThread_, plat::WM_QUIT, 0, 0);
-        return;
-      }
-      if (shot && checkedBackend >= 40 && opts_.runSeconds <= 0) return;
-    }
-  }
-
-  static constexpr std::chrono::seconds kFrameGrace{30};
-  Options opts_;
-  uint32_t uiThread_;
-  std::string fallbackSnapshot_;
-  std::thread thread_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool stop_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options opts;
-  if (!Parse(argc, argv, &opts)) {
-    Usage(stderr);
+  launcher::Options opts;
+  if (!launcher::Parse(argc, argv, &opts)) {
+    launcher::Usage(stderr);
     return 2;
+  }
+  // A script that does not parse ends the run before the engine starts.
+  std::unique_ptr<launcher::ScriptRun> run;
+  if (!opts.script.empty()) {
+    run = launcher::LoadScript(opts.script, opts.out);
+    if (!run) return 2;
+    // Scripts run headless unless a window is asked for.
+    if (opts.display.empty()) opts.display = "headless";
+    if (opts.timeoutSeconds <= 0) opts.timeoutSeconds = launcher::kScriptTimeoutSeconds;
   }
   plat::InitOptions init;
   if (!opts.device.empty()) init.device_root = opts.device.c_str();
@@ -241,7 +92,7 @@ int main(int argc, char** argv) {
     if (opts.snapshot.empty()) opts.snapshot = plat::device_root() + "/first-frame.png";
     std::fprintf(stderr, "Varnoth: no display available; running headless (first frame: %s)\n",
                  opts.snapshot.c_str());
-  } else if (dc.backend == plat::DisplayBackend::headless && opts.snapshot.empty() && !opts.census) {
+  } else if (dc.backend == plat::DisplayBackend::headless && opts.snapshot.empty() && !run && !opts.census) {
     opts.snapshot = plat::device_root() + "/first-frame.png";
     std::fprintf(stderr, "Varnoth: running headless (first frame: %s)\n", opts.snapshot.c_str());
   }
@@ -275,12 +126,22 @@ int main(int argc, char** argv) {
   record.presetBuffer1 = presetBlock.data();
   record.presetBuffer2 = presetBlock.data() + kPresetHalf;
 
+  std::string error;
+  if (run && !run->Prepare(&error)) {
+    std::fprintf(stderr, "Varnoth: %s\n", error.c_str());
+    plat::free_module(engine);
+    return 2;
+  }
   int result = 0;
   if (opts.census) {
     result = launcher::RunCensus([&] { return engineMain(&record); });
   } else {
-    Watcher watcher(opts, plat::message_thread_id(), plat::device_root() + "/first-frame.png");
+    launcher::Watchdog watchdog(opts.timeoutSeconds, plat::message_thread_id());
+    launcher::Watcher watcher(opts, plat::message_thread_id(), run ? "" : plat::device_root() + "/first-frame.png");
+    if (run) run->Start(plat::message_thread_id());
     result = engineMain(&record);
+    if (run && run->Finish() != 0) result = launcher::ScriptRun::kExitFailed;
+    if (watchdog.fired()) result = launcher::Watchdog::kExitHung;
   }
   plat::display_reset();
   return result;

@@ -233,15 +233,7 @@ void play(SerialReplay* r, std::string log, double speed) {
 
 }  // namespace
 
-SerialReplay* serial_replay_start(const char* log_path, double speed) {
-  if (log_path == nullptr) return nullptr;
-  std::ifstream f(log_path, std::ios::binary);
-  if (!f) {
-    set_last_error(kErrorFileNotFound);
-    return nullptr;
-  }
-  std::stringstream ss;
-  ss << f.rdbuf();
+SerialReplay* serial_replay_open() {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master < 0) return nullptr;
   char name[128];
@@ -259,7 +251,49 @@ SerialReplay* serial_replay_start(const char* log_path, double speed) {
   auto* r = new SerialReplay;
   r->master = master;
   r->slave_path = name;
-  r->player = std::thread(play, r, ss.str(), speed < 0 ? 0 : speed);
+  r->done = true;
+  return r;
+}
+
+namespace {
+
+// Stops the log playing, if one is. The player's lock is not held.
+void stop_player(SerialReplay* r) {
+  {
+    std::lock_guard<std::mutex> lock(r->mutex);
+    r->stop = true;
+  }
+  r->wake.notify_all();
+  if (r->player.joinable()) r->player.join();
+  std::lock_guard<std::mutex> lock(r->mutex);
+  r->stop = false;
+}
+
+}  // namespace
+
+bool serial_replay_play(SerialReplay* replay, const char* log_path, double speed) {
+  if (replay == nullptr || log_path == nullptr) return false;
+  std::ifstream f(log_path, std::ios::binary);
+  if (!f) {
+    set_last_error(kErrorFileNotFound);
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  stop_player(replay);
+  replay->done = false;
+  replay->player = std::thread(play, replay, ss.str(), speed < 0 ? 0 : speed);
+  return true;
+}
+
+SerialReplay* serial_replay_start(const char* log_path, double speed) {
+  if (log_path == nullptr) return nullptr;
+  SerialReplay* r = serial_replay_open();
+  if (r == nullptr) return nullptr;
+  if (!serial_replay_play(r, log_path, speed)) {
+    serial_replay_stop(r);
+    return nullptr;
+  }
   return r;
 }
 
@@ -269,12 +303,7 @@ bool serial_replay_done(const SerialReplay* replay) { return replay != nullptr &
 
 void serial_replay_stop(SerialReplay* replay) {
   if (replay == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(replay->mutex);
-    replay->stop = true;
-  }
-  replay->wake.notify_all();
-  if (replay->player.joinable()) replay->player.join();
+  stop_player(replay);
   ::close(replay->master);
   delete replay;
 }

@@ -10,7 +10,7 @@
 // exit status it becomes (1 and 2 are the launcher's own).
 enum : int {
   TMQ_RUN_DONE = 0,            // the start-up completed and the message loop ended
-  TMQ_RUN_REFUSED = 3,         // the start-up was refused or aborted, or only an exit dialog ran
+  TMQ_RUN_REFUSED = 5,         // the start-up was refused or aborted, or only an exit dialog ran
   TMQ_RUN_OTHER_INSTANCE = 4,  // another instance runs (its window was brought to the front)
 };
 // Runs start-up, loop and shutdown; answers one of the outcomes above.

@@ -42,9 +42,15 @@ struct SerialReplay;  // opaque
 // Starts playing a log into a new pseudo-terminal. speed: 1 recorded pace, 10 ten
 // times faster, 0 as fast as possible. Null on failure.
 PLAT_API SerialReplay* serial_replay_start(const char* log_path, double speed);
+// A new pseudo-terminal with nothing played into it yet, for a port that must be
+// mapped before its reader opens it; serial_replay_play plays logs into it later.
+PLAT_API SerialReplay* serial_replay_open();
+// Plays a log into the replay's terminal, after stopping a log still playing.
+// False when the log cannot be read.
+PLAT_API bool serial_replay_play(SerialReplay* replay, const char* log_path, double speed);
 // Host path of the pseudo-terminal's slave side, to map a port name to.
 PLAT_API std::string serial_replay_path(const SerialReplay* replay);
-// Whether the whole log has been written.
+// Whether the whole log has been written (true while none was given).
 PLAT_API bool serial_replay_done(const SerialReplay* replay);
 // Stops the player (joining its thread) and closes the pseudo-terminal.
 PLAT_API void serial_replay_stop(SerialReplay* replay);

@@ -310,7 +310,7 @@ TEST_F(Launcher, MissingOrDamagedConfigurationShowsTheFailureBoxAndEnds) {
           .write(reinterpret_cast<const char*>(container.data()), static_cast<std::streamsize>(container.size()));
     Child c = Spawn({program + "/Varnoth", "--device", dir_, "--display", "headless", "--run-seconds", "2"},
                     dir_ + (damaged ? "/damaged.log" : "/missing.log"));
-    EXPECT_EQ(WaitFor(c, 60), 3) << Slurp(c.log);  // the start-up was refused
+    EXPECT_EQ(WaitFor(c, 60), 5) << Slurp(c.log);  // the start-up was refused
     const std::string log = Slurp(c.log);
     EXPECT_NE(log.find("message box \"提示\": 配置文件不存在或被破坏！"), std::string::npos) << log;
     EXPECT_NE(log.find("stage 3: engine answers -1"), std::string::npos) << log;
@@ -360,7 +360,7 @@ TEST_P(DamagedMapData, IsRefusedWithTheMapFileMessage) {
     EXPECT_EQ(log.find("message box"), std::string::npos) << log;
     return;
   }
-  EXPECT_EQ(status, 3) << log;
+  EXPECT_EQ(status, 5) << log;
   EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   EXPECT_NE(log.find(box), std::string::npos) << log;
   EXPECT_NE(log.find("stage 14: engine answers -1"), std::string::npos) << log;

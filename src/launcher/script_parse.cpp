@@ -1,0 +1,382 @@
+// The script parser: lines are cut from the bytes through the bounds-checked
+// reader, then split into words and checked command by command.
+#include "launcher/script_parse.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <set>
+
+#include "platform/message.h"
+
+namespace script {
+namespace {
+
+constexpr int kMaxCoordinate = 8191;  // the largest screen the display layer opens, less one
+constexpr int kMaxNotches = 100;
+constexpr double kMaxGpsSpeed = 1000;
+constexpr size_t kMaxPattern = 256;
+constexpr size_t kMaxName = 64;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && is_space(s[i])) ++i;
+    size_t b = i;
+    while (i < s.size() && !is_space(s[i])) ++i;
+    if (i > b) out.push_back(s.substr(b, i - b));
+  }
+  return out;
+}
+
+std::string trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && is_space(s[b])) ++b;
+  while (e > b && is_space(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool to_int(const std::string& w, int lo, int hi, int* out) {
+  if (w.empty() || w.size() > 12) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(w.c_str(), &end, 10);
+  if (errno != 0 || !end || *end != '\0' || v < lo || v > hi) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool to_double(const std::string& w, double lo, double hi, double* out) {
+  if (w.empty() || w.size() > 32) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(w.c_str(), &end);
+  if (errno != 0 || !end || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+// A snap name becomes a file name in the output folder: plain characters only.
+bool plain_name(const std::string& n) {
+  if (n.empty() || n.size() > kMaxName || n[0] == '.') return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+
+// A layout or page name: letters, digits and '_'.
+bool layout_name(const std::string& n) {
+  if (n.empty() || n.size() > kMaxName) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+struct LineParser {
+  Command c;
+  std::vector<std::string> w;  // the words
+  std::string error;
+
+  bool fail(const std::string& what) {
+    error = what;
+    return false;
+  }
+  bool count(size_t lo, size_t hi, const char* usage) {
+    if (w.size() < lo || w.size() > hi) return fail(std::string("usage: ") + usage);
+    return true;
+  }
+  bool point(size_t at, int* x, int* y) {
+    if (!to_int(w[at], 0, kMaxCoordinate, x) || !to_int(w[at + 1], 0, kMaxCoordinate, y))
+      return fail("a point is two whole numbers from 0 to " + std::to_string(kMaxCoordinate) + ": \"" + w[at] +
+                  " " + w[at + 1] + "\"");
+    return true;
+  }
+  bool ms(size_t at, int* out, int lo = 0) {
+    if (!to_int(w[at], lo, kMaxMs, out))
+      return fail("a time is whole milliseconds from " + std::to_string(lo) + " to " + std::to_string(kMaxMs) +
+                  ": \"" + w[at] + "\"");
+    return true;
+  }
+  bool rect(size_t at) {
+    Rect& r = c.rect;
+    if (!to_int(w[at], 0, kMaxCoordinate, &r.x) || !to_int(w[at + 1], 0, kMaxCoordinate, &r.y) ||
+        !to_int(w[at + 2], 1, kMaxCoordinate + 1, &r.w) || !to_int(w[at + 3], 1, kMaxCoordinate + 1, &r.h))
+      return fail("a rectangle is X Y W H, whole numbers, W and H at least 1");
+    c.has_rect = true;
+    return true;
+  }
+
+  bool input() {
+    const std::string& cmd = w[0];
+    if (cmd == "wait") return count(2, 2, "wait MS") && ms(1, &c.ms);
+    if (cmd == "tap") {
+      if (w.size() == 2 && w[1].size() > 1 && w[1][0] == '@') {
+        c.op = Op::tap_control;
+        c.name = w[1].substr(1);
+        if (!layout_name(c.name)) return fail("a control name is letters, digits and '_': \"" + c.name + "\"");
+        return true;
+      }
+      return count(3, 3, "tap X Y | tap @NAME") && point(1, &c.x, &c.y);
+    }
+    if (cmd == "press" || cmd == "move" || cmd == "release") return count(3, 3, "press|move|release X Y") && point(1, &c.x, &c.y);
+    if (cmd == "drag") {
+      if (!count(5, 6, "drag X1 Y1 X2 Y2 [MS]") || !point(1, &c.x, &c.y) || !point(3, &c.x2, &c.y2)) return false;
+      c.ms = kDefaultDragMs;
+      return w.size() < 6 || ms(5, &c.ms);
+    }
+    if (cmd == "longpress") {
+      if (!count(3, 4, "longpress X Y [MS]") || !point(1, &c.x, &c.y)) return false;
+      c.ms = kDefaultLongPressMs;
+      return w.size() < 4 || ms(3, &c.ms);
+    }
+    if (cmd == "wheel") {
+      if (!count(4, 4, "wheel X Y N") || !point(1, &c.x, &c.y)) return false;
+      if (!to_int(w[3], -kMaxNotches, kMaxNotches, &c.notches) || c.notches == 0)
+        return fail("wheel steps are a whole number from -100 to 100, not 0: \"" + w[3] + "\"");
+      return true;
+    }
+    if (cmd == "key") {
+      if (!count(2, 2, "key NAME")) return false;
+      c.name = lower(w[1]);
+      c.vk = key_code(c.name);
+      if (c.vk == 0) return fail("no key is called \"" + w[1] + "\" (docs/scripting.md lists the names)");
+      return true;
+    }
+    return fail("unknown command \"" + cmd + "\"");
+  }
+
+  bool expect(const std::string& raw) {
+    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|near|route ...");
+    const std::string& what = w[1];
+    c.ms = kDefaultExpectMs;
+    if (what == "page") {
+      c.op = Op::expect_page;
+      if (!count(3, 4, "expect page NAME [MS]")) return false;
+      c.name = w[2];
+      if (!layout_name(c.name)) return fail("a page name is letters, digits and '_': \"" + c.name + "\"");
+      return w.size() < 4 || ms(3, &c.ms);
+    }
+    if (what == "prompt") {
+      c.op = Op::expect_prompt;
+      // The pattern runs from the first '/' to the next '/' that no backslash
+      // escapes; "\/" stands for a slash in it.
+      const size_t open = raw.find('/');
+      if (open == std::string::npos || words(raw.substr(0, open)) != std::vector<std::string>{"expect", "prompt"})
+        return fail("usage: expect prompt /REGEX/ [MS]");
+      size_t close = std::string::npos;
+      std::string pattern;
+      for (size_t i = open + 1; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == '/') {
+          pattern += '/';
+          ++i;
+        } else if (raw[i] == '/') {
+          close = i;
+          break;
+        } else {
+          pattern += raw[i];
+        }
+      }
+      if (close == std::string::npos) return fail("the pattern has no closing '/'");
+      if (pattern.empty() || pattern.size() > kMaxPattern)
+        return fail("a pattern holds 1 to " + std::to_string(kMaxPattern) + " characters");
+      try {
+        std::regex check(pattern, std::regex::ECMAScript);
+      } catch (const std::regex_error&) {
+        return fail("not a regular expression: /" + pattern + "/");
+      }
+      c.pattern = pattern;
+      std::string rest = raw.substr(close + 1);
+      const size_t hash = rest.find('#');
+      if (hash != std::string::npos) rest.resize(hash);
+      w = words(rest);
+      if (w.size() > 1) return fail("usage: expect prompt /REGEX/ [MS]");
+      return w.empty() || ms(0, &c.ms);
+    }
+    if (what == "changed") {
+      c.op = Op::expect_changed;
+      const char* usage = "expect changed NAME [X Y W H] [MS]";
+      if (!count(3, 8, usage)) return false;
+      c.name = w[2];
+      if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
+      const size_t extra = w.size() - 3;
+      if (extra == 1) return ms(3, &c.ms);
+      if (extra == 4) return rect(3);
+      if (extra == 5) return rect(3) && ms(7, &c.ms);
+      if (extra != 0) return fail(std::string("usage: ") + usage);
+      return true;
+    }
+    if (what == "drawn") {
+      c.op = Op::expect_drawn;
+      c.ms = 0;  // the frame of the moment
+      return count(6, 6, "expect drawn X Y W H") && rect(2);
+    }
+    if (what == "near") {
+      c.op = Op::expect_near;
+      if (!count(5, 6, "expect near LAT LON METRES [MS]")) return false;
+      if (!to_double(w[2], -90, 90, &c.lat) || !to_double(w[3], -180, 180, &c.lon))
+        return fail("a point is a latitude (-90..90) and a longitude (-180..180) in degrees");
+      if (!to_double(w[4], 0, 1e7, &c.metres) || c.metres <= 0) return fail("the distance is metres above 0");
+      return w.size() < 6 || ms(5, &c.ms);
+    }
+    if (what == "route") {
+      c.op = Op::expect_route;
+      if (!count(4, 5, "expect route MIN_M MAX_M [MS]")) return false;
+      if (!to_double(w[2], 0, 1e8, &c.min_m) || !to_double(w[3], 0, 1e8, &c.max_m) || c.min_m > c.max_m)
+        return fail("the route's length range is two metre values, the first not above the second");
+      return w.size() < 5 || ms(4, &c.ms);
+    }
+    return fail("unknown check \"expect " + what + "\"");
+  }
+
+  bool run(const std::string& raw) {
+    const std::string& cmd = w[0];
+    if (cmd == "expect") return expect(raw);
+    if (cmd == "quit") {
+      c.op = Op::quit;
+      return count(1, 1, "quit");
+    }
+    if (cmd == "snap") {
+      c.op = Op::snap;
+      if (!count(2, 2, "snap NAME")) return false;
+      c.name = w[1];
+      if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
+      return true;
+    }
+    if (cmd == "gps") {
+      c.op = Op::gps;
+      if (!count(2, 3, "gps FILE [SPEED]")) return false;
+      c.name = w[1];
+      if (w.size() == 3 && !to_double(w[2], 0, kMaxGpsSpeed, &c.speed))
+        return fail("the speed is a number from 0 (as fast as the port takes it) to 1000");
+      return true;
+    }
+    if (cmd == "sensors") {
+      c.op = Op::sensors;
+      if (!count(2, 2, "sensors FILE")) return false;
+      c.name = w[1];
+      return true;
+    }
+    static const struct {
+      const char* name;
+      Op op;
+    } kInput[] = {{"wait", Op::wait},   {"tap", Op::tap},   {"press", Op::press},         {"move", Op::move},
+                  {"release", Op::release}, {"drag", Op::drag}, {"longpress", Op::longpress}, {"wheel", Op::wheel},
+                  {"key", Op::key}};
+    for (const auto& k : kInput)
+      if (cmd == k.name) c.op = k.op;
+    return input();
+  }
+};
+
+// The next line of the reader, without its end (LF or CR LF). False at the end.
+bool next_line(ByteReader& r, std::string* line, bool* too_long) {
+  if (r.remaining() == 0) return false;
+  line->clear();
+  *too_long = false;
+  while (r.remaining() > 0) {
+    const char ch = static_cast<char>(r.u8());
+    if (ch == '\n') break;
+    if (line->size() < kMaxLineLength + 1) *line += ch;
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  *too_long = line->size() > kMaxLineLength;
+  return true;
+}
+
+}  // namespace
+
+uint32_t key_code(const std::string& given) {
+  const std::string n = lower(given);
+  if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return static_cast<uint32_t>('A' + (n[0] - 'a'));
+  if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return static_cast<uint32_t>(n[0]);
+  if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f') {
+    int f = 0;
+    if (to_int(n.substr(1), 1, 24, &f) && n[1] != '0' && n[1] != '+' && n[1] != '-') return plat::VK_F1 + static_cast<uint32_t>(f - 1);
+  }
+  static const struct {
+    const char* name;
+    uint32_t vk;
+  } kNames[] = {
+      {"enter", plat::VK_RETURN},   {"return", plat::VK_RETURN}, {"escape", plat::VK_ESCAPE},
+      {"backspace", plat::VK_BACK}, {"tab", plat::VK_TAB},       {"space", plat::VK_SPACE},
+      {"up", plat::VK_UP},          {"down", plat::VK_DOWN},     {"left", plat::VK_LEFT},
+      {"right", plat::VK_RIGHT},    {"home", plat::VK_HOME},     {"end", plat::VK_END},
+      {"pageup", plat::VK_PRIOR},   {"pagedown", plat::VK_NEXT}, {"insert", plat::VK_INSERT},
+      {"delete", plat::VK_DELETE},  {"shift", plat::VK_SHIFT},   {"ctrl", plat::VK_CONTROL},
+      {"alt", plat::VK_MENU},
+  };
+  for (const auto& k : kNames)
+    if (n == k.name) return k.vk;
+  return 0;
+}
+
+bool parse(ByteSpan text, Script* out, std::string* error) {
+  out->commands.clear();
+  ByteReader r(text);
+  std::string raw;
+  bool too_long = false;
+  int number = 0;
+  bool timed = false;  // a command other than gps and sensors came before
+  bool sensors = false;
+  std::set<std::string> snaps;
+  while (next_line(r, &raw, &too_long)) {
+    ++number;
+    auto bad = [&](const std::string& what) {
+      *error = std::to_string(number) + ": " + what;
+      out->commands.clear();
+      return false;
+    };
+    if (too_long) return bad("the line is longer than " + std::to_string(kMaxLineLength) + " characters");
+    for (unsigned char ch : raw)
+      if (ch < 0x20 && ch != '\t') return bad("the line holds a control character");
+    LineParser p;
+    p.c.line = number;
+    // A comment runs from '#' to the end, except inside a prompt pattern, whose
+    // own parser cuts the comment after it.
+    const std::vector<std::string> head = words(raw.substr(0, raw.find('#')));
+    const bool prompt = head.size() >= 2 && head[0] == "expect" && head[1].rfind("prompt", 0) == 0 &&
+                        (head[1] == "prompt" || head[1][6] == '/');
+    std::string body = prompt ? trim(raw) : trim(raw.substr(0, raw.find('#')));
+    if (body.empty()) continue;
+    if (prompt) {
+      // "expect prompt/x/" with no space is read the same as with one.
+      const size_t at = body.find("prompt") + 6;
+      if (at < body.size() && body[at] == '/') body.insert(at, " ");
+    }
+    p.w = words(body);
+    if (!p.run(body)) return bad(p.error);
+    Command& c = p.c;
+    c.text = body;
+    if (c.op == Op::expect_prompt) {
+      // The text without the comment after the pattern.
+      std::string written;
+      for (char ch : c.pattern) written += ch == '/' ? std::string("\\/") : std::string(1, ch);
+      c.text = "expect prompt /" + written + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
+    }
+    if (c.op == Op::snap) snaps.insert(c.name);
+    if (c.op == Op::expect_changed && !snaps.count(c.name))
+      return bad("no snap \"" + c.name + "\" is taken before this line");
+    if (c.op == Op::sensors) {
+      // The engine starts a sensor replay when its location module starts.
+      if (timed) return bad("sensors must come before every command but gps: it plays from the start of the run");
+      if (sensors) return bad("one sensors file a run");
+      sensors = true;
+    } else if (c.op != Op::gps) {
+      timed = true;
+    }
+    out->commands.push_back(std::move(c));
+  }
+  return true;
+}
+
+}  // namespace script

@@ -1,0 +1,77 @@
+// The script of a scripted run: one command a line, '#' starts a comment.
+// docs/scripting.md describes the commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/byte_io.h"
+
+namespace script {
+
+enum class Op {
+  wait,            // ms
+  tap,             // x y
+  tap_control,     // name
+  press,           // x y
+  move,            // x y
+  release,         // x y
+  drag,            // x y x2 y2, ms
+  longpress,       // x y, ms
+  wheel,           // x y, notches
+  key,             // name, vk
+  gps,             // file, speed
+  sensors,         // file
+  snap,            // name
+  // The checks, expect_page to expect_route, stay together.
+  expect_page,     // name, ms
+  expect_prompt,   // pattern, ms
+  expect_changed,  // name, optional rect, ms
+  expect_drawn,    // rect
+  expect_near,     // lat lon metres, ms
+  expect_route,    // min_m max_m, ms
+  quit,
+};
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Command {
+  Op op = Op::quit;
+  int line = 0;           // 1-based line of the script
+  std::string text;       // the line as written, without its comment
+  int x = 0, y = 0, x2 = 0, y2 = 0;
+  int ms = 0;             // wait, drag, longpress, the time limit of an expect
+  int notches = 0;
+  uint32_t vk = 0;
+  std::string name;       // control, key, snap, page, or the file (as written)
+  std::string pattern;    // expect prompt: the regular expression between the slashes
+  bool has_rect = false;
+  Rect rect;
+  double speed = 1;       // gps
+  double lat = 0, lon = 0, metres = 0;
+  double min_m = 0, max_m = 0;
+};
+
+struct Script {
+  std::vector<Command> commands;
+};
+
+inline constexpr int kDefaultExpectMs = 2000;
+inline constexpr int kDefaultDragMs = 300;
+inline constexpr int kDefaultLongPressMs = 1500;
+// The longest time a command may name (one hour): a typing slip must not stall a run.
+inline constexpr int kMaxMs = 3600000;
+inline constexpr size_t kMaxLineLength = 1000;
+
+// Parses a script's bytes. On a bad line: false, *error "LINE: what is wrong"
+// (the caller puts the file name in front).
+bool parse(ByteSpan text, Script* out, std::string* error);
+
+// The virtual-key code of a key name of the `key` command (case-insensitive),
+// 0 for a name that is none.
+uint32_t key_code(const std::string& name);
+
+}  // namespace script

@@ -1,0 +1,425 @@
+// The script runner.
+#include "launcher/script_run.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "launcher/journal_read.h"
+#include "launcher/watcher.h"
+#include "platform/clock.h"
+#include "platform/config.h"
+#include "platform/message.h"
+#include "platform/window.h"
+#include "platform/script.h"
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using script::Command;
+using script::Op;
+
+constexpr int kPollMs = 50;
+constexpr int kTapHoldMs = 100;   // a finger's tap
+constexpr int kKeyHoldMs = 50;
+constexpr int kDragStepMs = 20;   // a touch screen reports movement about fifty times a second
+constexpr int kSnapSettleMs = 3000;
+constexpr int kWindowWaitMs = 120000;
+
+// The clock of a scripted run starts at one instant, so that a time shown on the
+// screen is the same in every run of a script: 2024-06-03 12:00:00 local time
+// at UTC+8, unless the environment fixes another zone.
+constexpr plat::SystemTime kRunStart = {2024, 6, 1, 3, 4, 0, 0, 0};
+constexpr int32_t kRunZoneMinutes = 480;
+
+double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kEarth = 6371008.8, kRad = 3.14159265358979323846 / 180;
+  const double dlat = (lat2 - lat1) * kRad, dlon = (lon2 - lon1) * kRad;
+  const double a = std::sin(dlat / 2) * std::sin(dlat / 2) +
+                   std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dlon / 2) * std::sin(dlon / 2);
+  return 2 * kEarth * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+// A probe call on the engine's UI thread.
+struct PageCall {
+  std::string (*probe)();
+  std::string page;
+};
+struct RectCall {
+  bool (*probe)(const char*, plat::RECT*);
+  const char* name;
+  plat::RECT rect{};
+  bool found = false;
+};
+struct VehicleCall {
+  bool (*probe)(double*, double*);
+  double lat = 0, lon = 0;
+  bool known = false;
+};
+struct RouteCall {
+  bool (*probe)(double*);
+  double length = 0;
+  bool planned = false;
+};
+
+// A page by its layout name: the engine names some pages after their layout
+// file ("W.lay").
+std::string LayoutName(std::string page) {
+  if (page.size() > 4 && page.compare(page.size() - 4, 4, ".lay") == 0) page.resize(page.size() - 4);
+  return page;
+}
+
+std::string RectText(const script::Rect& r) {
+  return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " + std::to_string(r.h);
+}
+
+}  // namespace
+
+std::unique_ptr<ScriptRun> LoadScript(const std::string& path, const std::string& out) {
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+      std::fprintf(stderr, "Varnoth: the script %s cannot be read\n", path.c_str());
+      return nullptr;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  script::Script s;
+  std::string error;
+  if (!script::parse(ByteSpan(bytes.data(), bytes.size()), &s, &error)) {
+    std::fprintf(stderr, "%s:%s\n", path.c_str(), error.c_str());
+    return nullptr;
+  }
+  return std::make_unique<ScriptRun>(std::move(s), path, out);
+}
+
+ScriptRun::ScriptRun(script::Script s, std::string path, std::string out)
+    : script_(std::move(s)), path_(std::move(path)), out_(std::move(out)) {
+  std::error_code ec;
+  folder_ = fs::absolute(fs::path(path_), ec).parent_path().string();
+}
+
+ScriptRun::~ScriptRun() { Finish(); }
+
+std::string ScriptRun::Resolve(const std::string& name) const {
+  const fs::path p(name);
+  return p.is_absolute() ? name : (fs::path(folder_) / p).lexically_normal().string();
+}
+
+bool ScriptRun::Prepare(std::string* error) {
+  std::error_code ec;
+  fs::create_directories(out_, ec);
+  if (!fs::is_directory(out_)) {
+    *error = "the output folder " + out_ + " cannot be made";
+    return false;
+  }
+  for (const Command& c : script_.commands) {
+    if (c.op != Op::gps && c.op != Op::sensors) continue;
+    const std::string file = Resolve(c.name);
+    if (!fs::is_regular_file(file)) {
+      *error = path_ + ":" + std::to_string(c.line) + ": " + c.text + ": no file " + file;
+      return false;
+    }
+    if (c.op == Op::gps && !gps_.Open(error)) return false;
+    if (c.op == Op::sensors) {
+      plat::set_config_value("sensor.replay", file.c_str());
+      plat::set_config_value("sensor.speed", "1");
+    }
+  }
+  if (!std::getenv("NAVI_TZ_BIAS_MIN")) plat::set_time_zone_bias_minutes(kRunZoneMinutes);
+  plat::SystemTime start = kRunStart;
+  plat::set_system_time(&start);
+  if (!plat::journal_start((fs::path(out_) / "journal.jsonl").string().c_str())) {
+    *error = "the journal cannot be written in " + out_;
+    return false;
+  }
+  return true;
+}
+
+void ScriptRun::Start(uint32_t uiThread) {
+  uiThread_ = uiThread;
+  thread_ = std::thread([this] { Run(); });
+}
+
+int ScriptRun::Finish() {
+  engineEnded_ = true;
+  stop_ = true;
+  // The runner may be waiting for a call on this thread, the engine's UI
+  // thread, whose loop has ended: calls sent meanwhile are taken (and refused).
+  while (thread_.joinable() && !ran_) {
+    plat::MSG m;
+    plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_NOREMOVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (thread_.joinable()) thread_.join();
+  return failed_ ? kExitFailed : 0;
+}
+
+bool ScriptRun::OnEngineThread(void (*fn)(void*), void* ctx) {
+  struct Call {
+    ScriptRun* run;
+    void (*fn)(void*);
+    void* ctx;
+    bool ran;
+  } call{this, fn, ctx, false};
+  const bool sent = plat::call_on_window_thread(window_, [](void* p) {
+    auto* c = static_cast<Call*>(p);
+    if (c->run->engineEnded_) return;
+    c->fn(c->ctx);
+    c->ran = true;
+  }, &call);
+  return sent && call.ran;
+}
+
+bool ScriptRun::Sleep(int ms) {
+  const uint32_t start = plat::tick_count();
+  for (;;) {
+    if (stop_) return false;
+    const uint32_t gone = plat::tick_count() - start;
+    if (gone >= static_cast<uint32_t>(ms)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(kPollMs, ms - gone)));
+  }
+}
+
+void ScriptRun::Run() {
+  struct Ran {
+    std::atomic<bool>& flag;
+    ~Ran() { flag = true; }
+  } ran{ran_};
+  for (int waited = 0; !window_; waited += kPollMs) {
+    if (stop_) return;
+    window_ = EngineWindow();
+    if (!window_ && waited >= kWindowWaitMs) {
+      std::fprintf(stderr, "%s: the engine showed no window within %d s\n", path_.c_str(), kWindowWaitMs / 1000);
+      failed_ = true;
+      return;
+    }
+    if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  bool quit = false;
+  size_t i = 0;
+  for (; i < script_.commands.size() && !stop_; ++i) {
+    const Command& c = script_.commands[i];
+    if (!Step(c)) break;
+    if (c.op == Op::quit) {
+      quit = true;
+      break;
+    }
+  }
+  if (stop_) {
+    // The engine ended by itself: a check it did not wait for has not held.
+    if (failed_) return;
+    for (; i < script_.commands.size(); ++i) {
+      const Command& c = script_.commands[i];
+      if (c.op >= Op::expect_page && c.op <= Op::expect_route) {
+        std::fprintf(stderr, "%s:%d: %s\n  failed: the engine ended before this check\n", path_.c_str(), c.line,
+                     c.text.c_str());
+        failed_ = true;
+        return;
+      }
+    }
+    return;
+  }
+  if (!quit || failed_) CloseEngine(uiThread_);
+}
+
+bool ScriptRun::Fail(const Command& c, const std::string& what) {
+  const std::string seen = engineEnded_ ? "the engine ended before this check held (" + what + ")" : what;
+  const std::string snap = "fail-" + std::to_string(c.line);
+  Frame f;
+  const bool shot = ReadFrame(&f) && SaveFrame(f, (fs::path(out_) / (snap + ".png")).string());
+  std::fprintf(stderr, "%s:%d: %s\n  failed: %s\n  snap: %s\n", path_.c_str(), c.line, c.text.c_str(), seen.c_str(),
+               shot ? (snap + ".png").c_str() : "(none: no frame)");
+  std::fflush(stderr);
+  failed_ = true;
+  return false;
+}
+
+bool ScriptRun::Step(const Command& c) {
+  // The engine installs its probes while it starts: a check waits for them
+  // within its time (a tap on a control within the default time of a check).
+  const uint32_t begun = plat::tick_count();
+  plat::ScriptProbes probes = plat::script_probes();
+  auto wait_probe = [&](int ms, auto member) {
+    while (!(probes.*member) && !stop_ && plat::tick_count() - begun < static_cast<uint32_t>(ms)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      probes = plat::script_probes();
+    }
+    return probes.*member != nullptr;
+  };
+  auto on_ui = [this](void (*fn)(void*), void* ctx) { return OnEngineThread(fn, ctx); };
+  // Polls check() until it holds or ms pass; false at the time-out or when the run ends.
+  // (The time counts from the start of the command, a wait for a probe included.)
+  auto within = [this, begun](int ms, auto check) {
+    for (;;) {
+      if (check()) return true;
+      if (stop_ || plat::tick_count() - begun >= static_cast<uint32_t>(ms)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+  };
+  auto missing = [&](const char* probe) {
+    return Fail(c, std::string("the engine installs no ") + probe + " probe");
+  };
+  switch (c.op) {
+    case Op::wait: return Sleep(c.ms);
+    case Op::tap:
+      plat::inject_touch(plat::TouchKind::press, c.x, c.y);
+      if (!Sleep(kTapHoldMs)) return false;
+      plat::inject_touch(plat::TouchKind::release, c.x, c.y);
+      return true;
+    case Op::tap_control: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::control_rect)) return missing("control_rect");
+      RectCall call{probes.control_rect, c.name.c_str()};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<RectCall*>(p);
+            k->found = k->probe(k->name, &k->rect);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      if (!call.found) {
+        std::string page = "(unknown)";
+        if (probes.top_page) {
+          PageCall pc{probes.top_page, {}};
+          on_ui([](void* p) { static_cast<PageCall*>(p)->page = static_cast<PageCall*>(p)->probe(); }, &pc);
+          page = pc.page.empty() ? "(none)" : LayoutName(pc.page);
+        }
+        return Fail(c, "the page on top, " + page + ", has no control " + c.name);
+      }
+      const int x = (call.rect.left + call.rect.right) / 2, y = (call.rect.top + call.rect.bottom) / 2;
+      plat::inject_touch(plat::TouchKind::press, x, y);
+      if (!Sleep(kTapHoldMs)) return false;
+      plat::inject_touch(plat::TouchKind::release, x, y);
+      return true;
+    }
+    case Op::press: plat::inject_touch(plat::TouchKind::press, c.x, c.y); return true;
+    case Op::move: plat::inject_touch(plat::TouchKind::move, c.x, c.y); return true;
+    case Op::release: plat::inject_touch(plat::TouchKind::release, c.x, c.y); return true;
+    case Op::drag: {
+      plat::inject_touch(plat::TouchKind::press, c.x, c.y);
+      const int steps = std::max(1, c.ms / kDragStepMs);
+      for (int i = 1; i <= steps; ++i) {
+        if (!Sleep(c.ms / steps)) return false;
+        plat::inject_touch(plat::TouchKind::move, c.x + (c.x2 - c.x) * i / steps, c.y + (c.y2 - c.y) * i / steps);
+      }
+      plat::inject_touch(plat::TouchKind::release, c.x2, c.y2);
+      return true;
+    }
+    case Op::longpress:
+      plat::inject_touch(plat::TouchKind::press, c.x, c.y);
+      if (!Sleep(c.ms)) return false;
+      plat::inject_touch(plat::TouchKind::release, c.x, c.y);
+      return true;
+    case Op::wheel: plat::inject_wheel(c.x, c.y, c.notches); return true;
+    case Op::key:
+      plat::inject_key(c.vk, true);
+      if (!Sleep(kKeyHoldMs)) return false;
+      plat::inject_key(c.vk, false);
+      return true;
+    case Op::gps: {
+      std::string error;
+      if (!gps_.Play(Resolve(c.name), c.speed, &error)) return Fail(c, error);
+      return true;
+    }
+    case Op::sensors: return true;  // named to the engine before it started
+    case Op::snap: {
+      // A frame still being painted would differ from run to run.
+      if (!WaitSettled(window_, kSnapSettleMs))
+        std::fprintf(stderr, "%s:%d: %s: the frame did not settle within %d ms; taken as it is\n", path_.c_str(),
+                     c.line, c.text.c_str(), kSnapSettleMs);
+      Frame f;
+      if (!ReadFrame(&f)) return Fail(c, "no frame to read");
+      if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
+      snaps_[c.name] = std::move(f);
+      return true;
+    }
+    case Op::expect_page: {
+      if (!wait_probe(c.ms, &plat::ScriptProbes::top_page)) return missing("top_page");
+      PageCall call{probes.top_page, {}};
+      const bool ok = within(c.ms, [&] {
+        return on_ui([](void* p) { static_cast<PageCall*>(p)->page = static_cast<PageCall*>(p)->probe(); }, &call) &&
+               LayoutName(call.page) == c.name;
+      });
+      return ok || Fail(c, "the page on top is " + (call.page.empty() ? std::string("(none)") : LayoutName(call.page)));
+    }
+    case Op::expect_prompt: {
+      const std::regex re(c.pattern, std::regex::ECMAScript);
+      std::string last;
+      const bool ok = within(c.ms, [&] {
+        const auto events = plat::journal_events(promptFrom_);
+        for (size_t i = 0; i < events.size(); ++i) {
+          if (events[i].kind != "prompt") continue;
+          std::string text;
+          if (!JsonStringMember(events[i].fields, "text", &text)) continue;
+          last = text;
+          if (std::regex_search(text, re)) {
+            promptFrom_ += i + 1;
+            return true;
+          }
+        }
+        return false;
+      });
+      return ok || Fail(c, last.empty() ? "no prompt was queued" : "the last prompt queued was \"" + last + "\"");
+    }
+    case Op::expect_changed: {
+      const Frame& before = snaps_[c.name];
+      Frame now;
+      const bool ok = within(c.ms, [&] { return ReadFrame(&now) && Differs(before, now, c.has_rect ? &c.rect : nullptr); });
+      return ok || Fail(c, std::string("the frame is the same as snap ") + c.name +
+                               (c.has_rect ? " in " + RectText(c.rect) : ""));
+    }
+    case Op::expect_drawn: {
+      Frame now;
+      if (!ReadFrame(&now)) return Fail(c, "no frame to read");
+      script::Rect r = c.rect;
+      if (!Clip(now, &r)) return Fail(c, "the rectangle lies outside the " + std::to_string(now.width) + "x" +
+                                             std::to_string(now.height) + " screen");
+      std::string colour;
+      return !SingleColour(now, r, &colour) || Fail(c, "the rectangle is all " + colour);
+    }
+    case Op::expect_near: {
+      if (!wait_probe(c.ms, &plat::ScriptProbes::vehicle)) return missing("vehicle");
+      VehicleCall call{probes.vehicle};
+      double distance = -1;
+      const bool ok = within(c.ms, [&] {
+        call.known = false;
+        if (!on_ui([](void* p) {
+              auto* k = static_cast<VehicleCall*>(p);
+              k->known = k->probe(&k->lat, &k->lon);
+            }, &call) || !call.known)
+          return false;
+        distance = DistanceMetres(call.lat, call.lon, c.lat, c.lon);
+        return distance <= c.metres;
+      });
+      if (ok) return true;
+      if (distance < 0) return Fail(c, "the map shows no vehicle position");
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "the vehicle is at %.6f %.6f, %.0f m away", call.lat, call.lon, distance);
+      return Fail(c, buf);
+    }
+    case Op::expect_route: {
+      if (!wait_probe(c.ms, &plat::ScriptProbes::route)) return missing("route");
+      RouteCall call{probes.route};
+      const bool ok = within(c.ms, [&] {
+        call.planned = false;
+        return on_ui([](void* p) {
+                 auto* k = static_cast<RouteCall*>(p);
+                 k->planned = k->probe(&k->length);
+               }, &call) &&
+               call.planned && call.length >= c.min_m && call.length <= c.max_m;
+      });
+      if (ok) return true;
+      if (!call.planned) return Fail(c, "no route is planned");
+      return Fail(c, "the route is " + std::to_string(static_cast<long long>(std::llround(call.length))) + " m long");
+    }
+    case Op::quit: CloseEngine(uiThread_); return true;
+  }
+  return true;
+}
+
+}  // namespace launcher

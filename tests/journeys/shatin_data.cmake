@@ -1,0 +1,21 @@
+# Compiles the Sha Tin data set of the journeys: the default data set's other
+# files with the map parts compiled from the OpenStreetMap extract, as the
+# README's steps for a region of one's own do.
+#   cmake -DMAPC=... -DOSM=... -DTOWN=<device data folder> -DOUT=<folder> -P shatin_data.cmake
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+file(GLOB town_files LIST_DIRECTORIES false ${TOWN}/*)
+foreach(f ${town_files})
+  get_filename_component(name ${f} NAME)
+  # Not the user files a run may have left, nor the map parts mapc writes.
+  if(name MATCHES "\\.qvd$" OR name MATCHES "^MAP.*\\.QVD$" OR name MATCHES "^NAVI(MAP|STS|POLY)\\.QVD$" OR
+     name STREQUAL "NaviDistr3.QVD")
+    continue()
+  endif()
+  file(COPY ${f} DESTINATION ${OUT})
+endforeach()
+execute_process(COMMAND ${MAPC} --osm ${OSM} --out ${OUT} --quiet RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  file(REMOVE_RECURSE ${OUT})
+  message(FATAL_ERROR "mapc could not compile ${OSM} (${rc})")
+endif()

@@ -1,0 +1,211 @@
+// The script parser: a table of lines it takes and what it makes of them, and
+// of lines it refuses with the reason it gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "launcher/script_parse.h"
+#include "platform/message.h"
+
+namespace {
+
+using script::Op;
+
+bool Parse(const std::string& text, script::Script* s, std::string* error) {
+  return script::parse(ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()), s, error);
+}
+
+script::Command One(const std::string& line) {
+  script::Script s;
+  std::string error;
+  EXPECT_TRUE(Parse(line, &s, &error)) << line << ": " << error;
+  EXPECT_EQ(s.commands.size(), 1u) << line;
+  return s.commands.empty() ? script::Command{} : s.commands[0];
+}
+
+TEST(ScriptParse, GoodLines) {
+  struct Case {
+    std::string line;
+    Op op;
+    std::string summary;  // the fields the line sets
+  };
+  auto sum = [](const script::Command& c) {
+    std::string s = "x" + std::to_string(c.x) + " y" + std::to_string(c.y) + " ms" + std::to_string(c.ms);
+    if (c.x2 || c.y2) s += " to" + std::to_string(c.x2) + "," + std::to_string(c.y2);
+    if (c.notches) s += " n" + std::to_string(c.notches);
+    if (c.vk) s += " vk" + std::to_string(c.vk);
+    if (!c.name.empty()) s += " name=" + c.name;
+    if (!c.pattern.empty()) s += " re=" + c.pattern;
+    if (c.has_rect) s += " rect" + std::to_string(c.rect.x) + "," + std::to_string(c.rect.y) + "," +
+                         std::to_string(c.rect.w) + "," + std::to_string(c.rect.h);
+    if (c.op == Op::gps) s += " speed" + std::to_string(static_cast<int>(c.speed * 10));
+    if (c.op == Op::expect_near)
+      s += " at" + std::to_string(std::lround(c.lat * 1e4)) + "," + std::to_string(std::lround(c.lon * 1e4)) +
+           " r" + std::to_string(static_cast<int>(c.metres));
+    if (c.op == Op::expect_route)
+      s += " len" + std::to_string(static_cast<int>(c.min_m)) + "-" + std::to_string(static_cast<int>(c.max_m));
+    return s;
+  };
+  const Case cases[] = {
+      {"wait 500", Op::wait, "x0 y0 ms500"},
+      {"  wait\t0   # nothing", Op::wait, "x0 y0 ms0"},
+      {"tap 270 435", Op::tap, "x270 y435 ms0"},
+      {"tap @btnAccept", Op::tap_control, "x0 y0 ms0 name=btnAccept"},
+      {"press 1 2", Op::press, "x1 y2 ms0"},
+      {"move 3 4", Op::move, "x3 y4 ms0"},
+      {"release 5 6", Op::release, "x5 y6 ms0"},
+      {"drag 10 20 300 40", Op::drag, "x10 y20 ms300 to300,40"},
+      {"drag 10 20 300 40 1000", Op::drag, "x10 y20 ms1000 to300,40"},
+      {"longpress 400 240", Op::longpress, "x400 y240 ms1500"},
+      {"longpress 400 240 3000", Op::longpress, "x400 y240 ms3000"},
+      {"wheel 400 240 -3", Op::wheel, "x400 y240 ms0 n-3"},
+      {"key escape", Op::key, "x0 y0 ms0 vk27 name=escape"},
+      {"key PageUp", Op::key, "x0 y0 ms0 vk33 name=pageup"},
+      {"key F24", Op::key, "x0 y0 ms0 vk135 name=f24"},
+      {"key q", Op::key, "x0 y0 ms0 vk81 name=q"},
+      {"key 7", Op::key, "x0 y0 ms0 vk55 name=7"},
+      {"gps logs/drive.nmea", Op::gps, "x0 y0 ms0 name=logs/drive.nmea speed10"},
+      {"gps drive.nmea 0", Op::gps, "x0 y0 ms0 name=drive.nmea speed0"},
+      {"gps drive.nmea 2.5", Op::gps, "x0 y0 ms0 name=drive.nmea speed25"},
+      {"sensors drive.sensors", Op::sensors, "x0 y0 ms0 name=drive.sensors"},
+      {"snap before-1.x", Op::snap, "x0 y0 ms0 name=before-1.x"},
+      {"expect page A1", Op::expect_page, "x0 y0 ms2000 name=A1"},
+      {"expect page W 20000", Op::expect_page, "x0 y0 ms20000 name=W"},
+      {"expect prompt /turn left/", Op::expect_prompt, "x0 y0 ms2000 re=turn left"},
+      {"expect prompt /a\\/b #c/ 900 # after", Op::expect_prompt, "x0 y0 ms900 re=a/b #c"},
+      {"expect prompt/^\\d+ m$/", Op::expect_prompt, "x0 y0 ms2000 re=^\\d+ m$"},
+      {"expect drawn 0 0 800 60", Op::expect_drawn, "x0 y0 ms0 rect0,0,800,60"},
+      {"expect near 22.3833 114.1900 50", Op::expect_near, "x0 y0 ms2000 at223833,1141900 r50"},
+      {"expect near -22.5 -114.25 5 9000", Op::expect_near, "x0 y0 ms9000 at-225000,-1142500 r5"},
+      {"expect route 1000 5000", Op::expect_route, "x0 y0 ms2000 len1000-5000"},
+      {"expect route 0 0 100", Op::expect_route, "x0 y0 ms100 len0-0"},
+      {"quit", Op::quit, "x0 y0 ms0"},
+  };
+  for (const Case& c : cases) {
+    const script::Command got = One(c.line);
+    EXPECT_EQ(static_cast<int>(got.op), static_cast<int>(c.op)) << c.line;
+    EXPECT_EQ(sum(got), c.summary) << c.line;
+    EXPECT_EQ(got.line, 1) << c.line;
+  }
+}
+
+TEST(ScriptParse, ChangedTakesARectangleAndATimeAfterASnap) {
+  const struct {
+    std::string line;
+    bool rect;
+    int ms;
+  } cases[] = {
+      {"expect changed w", false, 2000},
+      {"expect changed w 500", false, 500},
+      {"expect changed w 1 2 3 4", true, 2000},
+      {"expect changed w 1 2 3 4 700", true, 700},
+  };
+  for (const auto& c : cases) {
+    script::Script s;
+    std::string error;
+    ASSERT_TRUE(Parse("snap w\n" + c.line + "\n", &s, &error)) << c.line << ": " << error;
+    ASSERT_EQ(s.commands.size(), 2u);
+    EXPECT_EQ(s.commands[1].op, Op::expect_changed);
+    EXPECT_EQ(s.commands[1].has_rect, c.rect) << c.line;
+    EXPECT_EQ(s.commands[1].ms, c.ms) << c.line;
+    EXPECT_EQ(s.commands[1].line, 2);
+    if (c.rect) {
+      EXPECT_EQ(s.commands[1].rect.w, 3);
+    }
+  }
+}
+
+TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
+  const struct {
+    std::string text;
+    std::string error;  // the start of the message
+  } cases[] = {
+      {"jump 1 2", "1: unknown command \"jump\""},
+      {"wait", "1: usage: wait MS"},
+      {"wait -1", "1: a time is whole milliseconds"},
+      {"wait 10s", "1: a time is whole milliseconds"},
+      {"wait 3600001", "1: a time is whole milliseconds"},
+      {"tap 1", "1: usage: tap X Y"},
+      {"tap 1 2 3", "1: usage: tap X Y"},
+      {"tap -1 2", "1: a point is two whole numbers"},
+      {"tap 8192 0", "1: a point is two whole numbers"},
+      {"tap @", "1: usage: tap X Y"},
+      {"tap @btn-Accept", "1: a control name is letters"},
+      {"drag 1 2 3", "1: usage: drag X1 Y1 X2 Y2 [MS]"},
+      {"wheel 1 2 0", "1: wheel steps are a whole number"},
+      {"wheel 1 2 101", "1: wheel steps are a whole number"},
+      {"key hyper", "1: no key is called \"hyper\""},
+      {"key f25", "1: no key is called"},
+      {"key f01", "1: no key is called"},
+      {"gps", "1: usage: gps FILE [SPEED]"},
+      {"gps a.nmea -1", "1: the speed is a number"},
+      {"gps a.nmea fast", "1: the speed is a number"},
+      {"snap ../x", "1: a snap name is"},
+      {"snap .hidden", "1: a snap name is"},
+      {"expect", "1: usage: expect page|prompt"},
+      {"expect colour 1", "1: unknown check \"expect colour\""},
+      {"expect page", "1: usage: expect page NAME [MS]"},
+      {"expect page A1 soon", "1: a time is whole milliseconds"},
+      {"expect prompt turn", "1: usage: expect prompt /REGEX/ [MS]"},
+      {"expect prompt /turn", "1: the pattern has no closing '/'"},
+      {"expect prompt //", "1: a pattern holds 1 to 256 characters"},
+      {"expect prompt /(/", "1: not a regular expression: /(/"},
+      {"expect prompt /a/ 1 2", "1: usage: expect prompt /REGEX/ [MS]"},
+      {"expect changed never", "1: no snap \"never\" is taken before this line"},
+      {"snap a\nexpect changed a 1 2 3", "2: usage: expect changed NAME [X Y W H] [MS]"},
+      {"snap a\nexpect changed a 1 2 0 4", "2: a rectangle is X Y W H"},
+      {"expect drawn 0 0 10", "1: usage: expect drawn X Y W H"},
+      {"expect near 91 0 10", "1: a point is a latitude"},
+      {"expect near 0 0 0", "1: the distance is metres above 0"},
+      {"expect near 0 0 nan", "1: the distance is metres above 0"},
+      {"expect route 500 100", "1: the route's length range"},
+      {"quit now", "1: usage: quit"},
+      {"wait 1\nsensors s.txt", "2: sensors must come before every command but gps"},
+      {"sensors a\nsensors b", "2: one sensors file a run"},
+      {"# fine\n\nwait 1\r\ntap 1 2 3\n", "4: usage: tap X Y"},
+      {std::string("wait 1\x01", 7), "1: the line holds a control character"},
+      {std::string(1001, 'w'), "1: the line is longer than 1000 characters"},
+  };
+  for (const auto& c : cases) {
+    script::Script s;
+    std::string error;
+    EXPECT_FALSE(Parse(c.text, &s, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
+    EXPECT_TRUE(s.commands.empty()) << c.text;
+  }
+}
+
+TEST(ScriptParse, CommentsBlankLinesAndLineEnds) {
+  script::Script s;
+  std::string error;
+  ASSERT_TRUE(Parse("# start\n\n   \nsensors b.txt\nexpect page W 20000 # the notice\r\ntap 270 435\ngps a.nmea\nquit",
+                    &s, &error))
+      << error;
+  ASSERT_EQ(s.commands.size(), 5u);
+  EXPECT_EQ(s.commands[0].op, Op::sensors);
+  EXPECT_EQ(s.commands[0].line, 4);
+  EXPECT_EQ(s.commands[1].text, "expect page W 20000");
+  EXPECT_EQ(s.commands[1].line, 5);
+  EXPECT_EQ(s.commands[3].op, Op::gps);
+  EXPECT_EQ(s.commands[4].op, Op::quit);
+  EXPECT_EQ(s.commands[4].line, 8);
+}
+
+TEST(ScriptParse, KeyNamesAreTheKeyboardsKeys) {
+  const struct {
+    const char* name;
+    uint32_t vk;
+  } cases[] = {
+      {"enter", plat::VK_RETURN}, {"return", plat::VK_RETURN}, {"escape", plat::VK_ESCAPE},
+      {"backspace", plat::VK_BACK}, {"tab", plat::VK_TAB}, {"space", plat::VK_SPACE},
+      {"up", plat::VK_UP}, {"down", plat::VK_DOWN}, {"left", plat::VK_LEFT}, {"right", plat::VK_RIGHT},
+      {"home", plat::VK_HOME}, {"end", plat::VK_END}, {"pageup", plat::VK_PRIOR}, {"pagedown", plat::VK_NEXT},
+      {"insert", plat::VK_INSERT}, {"delete", plat::VK_DELETE}, {"shift", plat::VK_SHIFT},
+      {"ctrl", plat::VK_CONTROL}, {"alt", plat::VK_MENU}, {"a", 'A'}, {"Z", 'Z'}, {"0", '0'},
+      {"f1", plat::VK_F1}, {"F12", plat::VK_F12}, {"f13", plat::VK_F13}, {"", 0}, {"f0", 0}, {"ff", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(script::key_code(c.name), c.vk) << c.name;
+}
+
+}  // namespace
