@@ -98,6 +98,7 @@ TEST_F(LocParamsFile, DamagedFilesAreRefusedAndKeptAside) {
       {"cut short", SIZE_MAX, kLocParamsBadData},
   };
   for (const Case& c : cases) {
+    std::remove((path_ + ".bad").c_str());  // a kept copy is never replaced by a later one
     ASSERT_EQ(tmq_hc_loc_SaveParamsFile(path_, sample_params(3)), kLocParamsOk);
     std::vector<uint8_t> bytes = file_bytes(path_);
     if (c.offset == SIZE_MAX) {
