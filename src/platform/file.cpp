@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <utility>
 
@@ -589,6 +592,152 @@ void find_close(FindState* find) { delete find; }
 
 // ---- safe replacement -----------------------------------------------------
 
+namespace {
+
+std::atomic<SafeWriteFaultHook> g_fault_hook{nullptr};
+
+// When this process began, as near as the file layer can tell: a temporary
+// file last written before it cannot belong to a writer of this process.
+const struct timespec g_process_start = [] {
+  struct timespec t {};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}();
+
+constexpr const char* kTempMark = ".tmp";
+
+bool older_than_process(const struct stat& st) {
+  if (st.st_mtim.tv_sec != g_process_start.tv_sec) return st.st_mtim.tv_sec < g_process_start.tv_sec;
+  return st.st_mtim.tv_nsec < g_process_start.tv_nsec;
+}
+
+bool process_running(long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// "<name>.tmp-<pid>-<n>": the pid; "<name>.tmp": 0; anything else: -1. The
+// name before the mark goes to *base.
+long temporary_owner(const std::string& file, std::string* base) {
+  const size_t mark = file.rfind(kTempMark);
+  if (mark == std::string::npos || mark == 0) return -1;
+  *base = file.substr(0, mark);
+  const std::string rest = file.substr(mark + std::strlen(kTempMark));
+  if (rest.empty()) return 0;
+  if (rest[0] != '-') return -1;
+  const size_t dash = rest.find('-', 1);
+  if (dash == std::string::npos || dash == 1 || dash + 1 >= rest.size()) return -1;
+  for (size_t i = 1; i < rest.size(); ++i)
+    if (i != dash && (rest[i] < '0' || rest[i] > '9')) return -1;
+  if (rest.size() - 1 > 18) return -1;
+  return std::strtol(rest.c_str() + 1, nullptr, 10);
+}
+
+// A step failed: the hook's errno or the medium's stays in errno.
+bool fail_step(SafeWriteStep step, const std::string& target) {
+  return safe_write_fault(step, target) != 0;
+}
+
+}  // namespace
+
+void set_safe_write_fault_hook(SafeWriteFaultHook hook) { g_fault_hook.store(hook); }
+
+int safe_write_fault(SafeWriteStep step, const std::string& target_host) {
+  SafeWriteFaultHook hook = g_fault_hook.load();
+  if (hook == nullptr) return 0;
+  const int e = hook(step, target_host.c_str());
+  if (e != 0) errno = e;
+  return e;
+}
+
+std::string temporary_path_for(const std::string& target_host) {
+  static std::atomic<uint32_t> counter{0};
+  return target_host + kTempMark + "-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+bool copy_to_temporary(const std::string& from_host, const std::string& temp_host) {
+  const int in = ::open(from_host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(temp_host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = !fail_step(SafeWriteStep::kCopy, from_host);
+  uint8_t buf[8192];
+  while (ok) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+  }
+  ::close(in);
+  ok = ::close(out) == 0 && ok;
+  if (!ok) {
+    const int e = errno;
+    unlink(temp_host.c_str());
+    errno = e;
+  }
+  return ok;
+}
+
+bool commit_temporary(const std::string& temp_host, const std::string& target_host) {
+  bool ok = false;
+  const int fd = ::open(temp_host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ok = !fail_step(SafeWriteStep::kSync, target_host) && fsync(fd) == 0;
+    ::close(fd);
+  }
+  ok = ok && !fail_step(SafeWriteStep::kRename, target_host) && std::rename(temp_host.c_str(), target_host.c_str()) == 0;
+  if (!ok) {
+    const int e = errno;
+    unlink(temp_host.c_str());
+    set_last_error(error_from_errno(e));
+    errno = e;
+    return false;
+  }
+  sync_folder(parent_of(target_host));
+  return true;
+}
+
+int remove_stale_temporaries(const char* folder, const char* name) {
+  if (folder == nullptr || *folder == '\0') return 0;
+  const std::string dir = to_host_path(folder);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    std::string base;
+    const long owner = temporary_owner(e->d_name, &base);
+    if (owner < 0 || (name != nullptr && strcasecmp(base.c_str(), name) != 0)) continue;
+    struct stat st {};
+    const std::string path = join(dir, e->d_name);
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool mine = owner == static_cast<long>(getpid());
+    if ((owner == 0 || mine) ? older_than_process(st) : !process_running(owner)) stale.push_back(path);
+  }
+  closedir(d);
+  int removed = 0;
+  for (const std::string& p : stale)
+    if (unlink(p.c_str()) == 0) ++removed;
+  if (removed > 0) sync_folder(dir);
+  return removed;
+}
+
+int remove_stale_temporaries_of(const char* path) {
+  if (path == nullptr || *path == '\0') return 0;
+  const std::string host = to_host_path(path);
+  return remove_stale_temporaries(parent_of(host).c_str(), base_name(host).c_str());
+}
+
 SafeFile::~SafeFile() { abort(); }
 
 bool SafeFile::open(const char* path) {
@@ -597,9 +746,8 @@ bool SafeFile::open(const char* path) {
     set_last_error(kErrorInvalidParameter);
     return false;
   }
-  static std::atomic<uint32_t> counter{0};
   target_ = to_host_path(path);
-  temp_ = target_ + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  temp_ = temporary_path_for(target_);
   int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     set_errno_error();
@@ -619,21 +767,20 @@ bool SafeFile::open(const char* path) {
 
 bool SafeFile::commit() {
   if (file_ == nullptr) return false;
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  ok = ok && fsync(fileno(file_)) == 0;
+  // The stream's buffer reaches the file only now: a full medium shows here.
+  errno = 0;
+  bool ok = !fail_step(SafeWriteStep::kFlush, target_) && std::fflush(file_) == 0 && !std::ferror(file_);
   int e = errno;
   ok = (std::fclose(file_) == 0) && ok;
+  if (!ok && e == 0) e = errno != 0 ? errno : EIO;
   file_ = nullptr;
-  if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
-    e = errno;
-    ok = false;
-  }
   if (!ok) {
     unlink(temp_.c_str());
     set_last_error(error_from_errno(e));
-  } else {
-    sync_folder(parent_of(target_));
+    temp_.clear();
+    return false;
   }
+  ok = commit_temporary(temp_, target_);
   temp_.clear();
   return ok;
 }
@@ -652,9 +799,10 @@ void SafeFile::abort() {
 bool write_file_safely(const char* path, const void* data, size_t size) {
   SafeFile f;
   if (!f.open(path)) return false;
-  if (size > 0 && (data == nullptr || std::fwrite(data, 1, size, f.stream()) != size)) {
+  if (size > 0 && (data == nullptr || fail_step(SafeWriteStep::kWrite, to_host_path(path)) ||
+                   std::fwrite(data, 1, size, f.stream()) != size)) {
     f.abort();
-    set_last_error(kErrorInvalidParameter);
+    set_last_error(data == nullptr ? kErrorInvalidParameter : error_from_errno(errno));
     return false;
   }
   return f.commit();
@@ -664,7 +812,11 @@ bool set_aside_corrupt_file(const char* path) {
   if (path == nullptr) return false;
   std::string host = to_host_path(path);
   if (!exists(host)) return true;
-  if (std::rename(host.c_str(), (host + ".bad").c_str()) != 0) {
+  // The first damaged copy is the one that tells what went wrong: it is never
+  // replaced; later ones take the next free number.
+  std::string aside = host + ".bad";
+  for (int i = 1; i < kKeptAsideCopies && exists(aside); ++i) aside = host + ".bad" + std::to_string(i);
+  if (std::rename(host.c_str(), aside.c_str()) != 0) {
     set_errno_error();
     return false;
   }

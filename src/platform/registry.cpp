@@ -13,6 +13,7 @@
 
 #include "plat_internal.h"
 #include "platform/config.h"
+#include "platform/file.h"
 #include "platform/handle.h"
 #include "util/byte_io.h"
 
@@ -147,7 +148,7 @@ class Store {
     if (exists && !reg_decode_store(bytes.data(), bytes.size(), &entries_)) {
       entries_.clear();
       // A damaged store is kept aside before anything is written over it.
-      if (exclusive_) ::rename(path().c_str(), (path() + ".bad").c_str());
+      if (exclusive_) set_aside_corrupt_file(path().c_str());
     }
   }
 

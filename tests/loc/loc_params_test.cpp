@@ -77,6 +77,18 @@ TEST_F(LocParamsFile, SavingKeepsTheCreationTime) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[80])), "20260315092653");
 }
 
+// The copy a save killed before its commit left beside the file goes when
+// the file is loaded at start-up.
+TEST_F(LocParamsFile, LoadingRemovesACopyAKilledSaveLeft) {
+  ASSERT_EQ(tmq_hc_loc_SaveParamsFile(path_, sample_params(4)), kLocParamsOk);
+  const std::string left = path_ + ".tmp-999999999-0";  // its writer is gone
+  write_bytes(left, {1, 2, 3});
+  TmqLocParams p;
+  EXPECT_EQ(tmq_hc_loc_LoadParamsFile(path_, &p), kLocParamsOk);
+  EXPECT_TRUE(file_bytes(left).empty());
+  EXPECT_NE(std::remove(left.c_str()), 0) << "removed";
+}
+
 TEST_F(LocParamsFile, NoFileChangesNothing) {
   TmqLocParams p = sample_params(9);
   EXPECT_EQ(tmq_hc_loc_LoadParamsFile(path_, &p), kLocParamsNoFile);
@@ -98,6 +110,7 @@ TEST_F(LocParamsFile, DamagedFilesAreRefusedAndKeptAside) {
       {"cut short", SIZE_MAX, kLocParamsBadData},
   };
   for (const Case& c : cases) {
+    std::remove((path_ + ".bad").c_str());  // a kept copy is never replaced by a later one
     ASSERT_EQ(tmq_hc_loc_SaveParamsFile(path_, sample_params(3)), kLocParamsOk);
     std::vector<uint8_t> bytes = file_bytes(path_);
     if (c.offset == SIZE_MAX) {

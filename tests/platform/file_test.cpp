@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -240,6 +241,75 @@ TEST_F(PlatformSafeFile, ReplacesWholeOrKeepsTheOldFile) {
   EXPECT_EQ(read_text(target + ".bad"), "SID=LAST\n");
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(plat::set_aside_corrupt_file("\\windows\\sysinfo.txt"));  // nothing to keep
+}
+
+}  // namespace
+
+namespace {
+
+plat::SafeWriteStep g_failing = plat::SafeWriteStep::kWrite;
+int FailStep(plat::SafeWriteStep step, const char*) { return step == g_failing ? ENOSPC : 0; }
+
+// Every step of a safe replacement that fails (as on a full card) fails the
+// replacement, whether through write_file_safely or a SafeFile stream, and
+// leaves the old file and no temporary beside it.
+TEST_F(PlatformSafeFile, AnyFailedStepKeepsTheOldFile) {
+  const std::string target = root + "/WINDOWS/SYSINFO.TXT";
+  const struct {
+    const char* what;
+    plat::SafeWriteStep step;
+    bool whole;  // write_file_safely (else a SafeFile stream)
+  } cases[] = {
+      {"write", plat::SafeWriteStep::kWrite, true},   {"flush", plat::SafeWriteStep::kFlush, true},
+      {"fsync", plat::SafeWriteStep::kSync, true},    {"rename", plat::SafeWriteStep::kRename, true},
+      {"flush of a stream", plat::SafeWriteStep::kFlush, false},
+      {"fsync of a stream", plat::SafeWriteStep::kSync, false},
+      {"rename of a stream", plat::SafeWriteStep::kRename, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_failing = c.step;
+    plat::set_safe_write_fault_hook(FailStep);
+    bool ok = true;
+    if (c.whole) {
+      ok = plat::write_file_safely("\\windows\\sysinfo.txt", "SID=NEW\n", 8);
+    } else {
+      plat::SafeFile f;
+      ASSERT_TRUE(f.open("\\windows\\sysinfo.txt"));
+      fputs("SID=NEW\n", f.stream());
+      ok = f.commit();
+    }
+    plat::set_safe_write_fault_hook(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read_text(target), "SID=V5D003G004\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(root + "/WINDOWS")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"SYSINFO.TXT"});
+  }
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=NEW\n", 8));
+  EXPECT_EQ(read_text(target), "SID=NEW\n");
+}
+
+// What a writer killed before its commit left goes; a running writer's
+// temporary, other names and other files' temporaries (with a name) stay.
+TEST_F(PlatformSafeFile, StaleTemporariesAreRemoved) {
+  const std::string folder = root + "/WINDOWS";
+  plat::SafeFile open;
+  ASSERT_TRUE(open.open("\\windows\\sysinfo.txt"));  // this process's, still being written
+  write_text(folder + "/SYSINFO.TXT.tmp-999999999-3", "dead writer");
+  write_text(folder + "/OTHER.BIN.tmp-999999999-1", "dead writer of another file");
+  write_text(folder + "/SYSINFO.TXT.tmp-x-1", "not a temporary name");
+  write_text(folder + "/SYSINFO.TXT.tmp", "the fixed name, written now");
+  EXPECT_EQ(plat::remove_stale_temporaries("\\windows", "sysinfo.txt"), 1);
+  EXPECT_FALSE(fs::exists(folder + "/SYSINFO.TXT.tmp-999999999-3"));
+  EXPECT_TRUE(fs::exists(folder + "/OTHER.BIN.tmp-999999999-1"));
+  EXPECT_EQ(plat::remove_stale_temporaries("\\windows"), 1);
+  EXPECT_FALSE(fs::exists(folder + "/OTHER.BIN.tmp-999999999-1"));
+  EXPECT_TRUE(fs::exists(folder + "/SYSINFO.TXT.tmp-x-1"));
+  EXPECT_TRUE(fs::exists(folder + "/SYSINFO.TXT.tmp")) << "newer than this process";
+  fputs("SID=OPEN\n", open.stream());
+  EXPECT_TRUE(open.commit()) << "the running writer's temporary was left alone";
+  EXPECT_EQ(read_text(folder + "/SYSINFO.TXT"), "SID=OPEN\n");
 }
 
 }  // namespace

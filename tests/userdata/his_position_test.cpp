@@ -301,6 +301,42 @@ TEST_F(HisPosTest, LoadedFilesOfEveryKind) {
   }
 }
 
+// A file whose deletion list lies elsewhere than where this store writes it
+// (moved by another writer, digest intact): the store reads it there, and
+// once it has written, its own layout holds the list, so the next load finds
+// every place and every listed identifier, before and after a change.
+TEST_F(HisPosTest, DeletionListFoundElsewhereIsWrittenWhereTheHeaderNamesIt) {
+  Setup(4);
+  std::vector<TmqHisPosItem> places = {Place(kHisPosDestination, u"A", 1, 1), Place(kHisPosDestination, u"B", 2, 2),
+                                       Place(kHisPosDestination, u"C", 3, 3)};
+  places[0].cloudId = 11;
+  places[1].cloudId = 12;
+  std::vector<uint8_t> file = BuildFile(4, places, {7, 8}, 1);
+  // The list moves behind the places; the bytes where it stood are cleared.
+  const uint32_t moved = static_cast<uint32_t>(file.size());
+  file.resize(file.size() + 8);
+  std::memcpy(file.data() + moved, file.data() + kHisPosDeletionOffset, 8);
+  std::memset(file.data() + kHisPosDeletionOffset, 0xEE, 8);
+  wr_u32(file.data() + kHisPosDeletionBlock + kHisPosBlockOffset, moved);
+  tmq_ud_BuildHeader(file.data(), "ZCloud HisPosition", kHisPosHeaderLength, 1, 1);
+  Write(kHisPosFileName, file);
+
+  EXPECT_EQ(tmq_ud_hispos_Load(), kHisPosRewritten);
+  EXPECT_EQ(Names(), (NameList{u"C", u"B", u"A"}));
+  ASSERT_EQ(S()->deletions.count, 2);
+  EXPECT_EQ(Reload(), kHisPosLoaded) << "the rewritten file loads as it stands";
+  EXPECT_EQ(S()->deletions.count, 2);
+
+  // One place added, the oldest deleted (its identifier listed), saved.
+  ASSERT_EQ(Add(kHisPosDestination, u"D", 4), 0);
+  ASSERT_EQ(tmq_ud_hispos_Delete(static_cast<int16_t>(tmq_ud_hispos_GetCount() - 1)), 0);
+  ASSERT_EQ(tmq_ud_hispos_Save(), 0);
+  EXPECT_EQ(Reload(), kHisPosLoaded);
+  EXPECT_EQ(Names(), (NameList{u"D", u"C", u"B"}));
+  ASSERT_EQ(S()->deletions.count, 3);
+  EXPECT_EQ(std::vector<uint32_t>(S()->deletions.ids, S()->deletions.ids + 3), (std::vector<uint32_t>{7, 8, 11}));
+}
+
 TEST_F(HisPosTest, FailedWriteLeavesTheFileAndKeepsThePlacesPending) {
   Setup(5);
   tmq_ud_hispos_Load();

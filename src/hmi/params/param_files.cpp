@@ -108,6 +108,9 @@ void set_aside(void* handle, const char* path) {
 void* open_for_save(const char* path, const char* kindName, uint32_t versionB) {
   TmqUdFileKind kind = make_kind(kindName, versionB);
   void* f = tmq_ud_FileOpen(path, "r+b", &kind, nullptr);
+  // A file that exists but cannot be opened for update (no room for its copy)
+  // is not replaced by a new one holding only the parts written now.
+  if (f == nullptr && plat::file_exists(path)) return nullptr;
   if (f == nullptr) f = tmq_ud_FileOpen(path, "w+b", &kind, nullptr);
   if (f != nullptr) return f;
   const TmqHmiParams& p = holder().params;
@@ -325,6 +328,11 @@ int tmq_hmi_LoadNaviParams() {
   uint8_t* s = settings_record();
   char path[kPathCapacity];
   void* f = nullptr;
+  // Copies of the parameter files that a save killed before its commit left.
+  char folder[kPathCapacity];
+  if (p.root[0] != 0 &&
+      std::snprintf(folder, sizeof folder, "%s\\%s", p.root, kHmiParamFolder) < static_cast<int>(sizeof folder))
+    plat::remove_stale_temporaries(folder);
   const Found found = path_of(path, kHmiNaviParamsFile)
                           ? open_checked(path, kHmiNaviParamsKind, kHmiNaviParamsVersionB, &f)
                           : Found::kMissing;

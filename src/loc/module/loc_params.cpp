@@ -140,6 +140,7 @@ int tmq_hc_loc_SaveParamsFile(const std::string& path, const TmqLocParams& param
 }
 
 int tmq_hc_loc_LoadParamsFile(const std::string& path, TmqLocParams* params) {
+  plat::remove_stale_temporaries_of(path.c_str());  // a save killed before its commit
   std::vector<uint8_t> bytes;
   bool missing = false;
   if (!read_file(path, &bytes, &missing)) return missing ? kLocParamsNoFile : kLocParamsOpenFailed;
@@ -147,7 +148,7 @@ int tmq_hc_loc_LoadParamsFile(const std::string& path, TmqLocParams* params) {
   const int r = tmq_hc_loc_DecodeParams(ByteSpan(bytes.data(), bytes.size()), &read, nullptr);
   if (r != kLocParamsOk) {
     // Kept aside for inspection; the next save starts a fresh file.
-    ::rename(path.c_str(), (path + ".bad").c_str());
+    plat::set_aside_corrupt_file(path.c_str());
     return r;
   }
   if (params != nullptr) *params = read;

@@ -103,9 +103,11 @@ PLAT_API std::vector<FindData> list_directory(const char* pattern);
 PLAT_API bool wildcard_match(const char* pattern, const char* name);
 
 // Safe replacement of a file the system writes: the new contents go to a
-// temporary file beside the target, are flushed and fsynced, and the temporary
-// file is renamed over the target (and the folder fsynced), so that a power cut
-// leaves either the old or the new file, never a mix.
+// temporary file beside the target ("<name>.tmp-<process id>-<n>"), are
+// flushed and fsynced, and the temporary file is renamed over the target (and
+// the folder fsynced), so that a power cut leaves either the old or the new
+// file, never a mix. Any step that fails (a write, the flush, the fsync, the
+// rename) fails the whole replacement and leaves the old target as it was.
 PLAT_API bool write_file_safely(const char* path, const void* data, size_t size);
 
 // The same as a stream: open, write through stream(), commit. Destroying or
@@ -127,8 +129,44 @@ class PLAT_API SafeFile {
   std::string temp_;
 };
 
-// Keeps a file found corrupt aside: renames it to "<name>.bad" (replacing an older
-// .bad). True when the file was moved or did not exist.
+// The pieces of a safe replacement for layers that write the temporary file
+// through their own streams (the user-data file layer writes through the
+// platform table's slots).
+// A fresh temporary name beside a target (host paths).
+PLAT_API std::string temporary_path_for(const std::string& target_host);
+// Copies a whole file (host paths) into a new temporary file, checking every
+// write and the close; false, with nothing left behind, when any fails.
+PLAT_API bool copy_to_temporary(const std::string& from_host, const std::string& temp_host);
+// Fsyncs the written temporary file and renames it over the target, then
+// fsyncs the folder. False when the fsync or the rename fails: the temporary
+// file is then removed and the target is as it was.
+PLAT_API bool commit_temporary(const std::string& temp_host, const std::string& target_host);
+
+// Removes the temporary files of safe replacements that no running writer
+// owns any more (a writer killed before its commit): in `folder`, every
+// "<name>.tmp-<pid>-<n>" whose process is gone (or is this process and the
+// file is older than its start), and every "<name>.tmp" older than this
+// process. With `name`, only the temporaries of that one file. Answers how
+// many were removed. Run at start-up over the folders the system writes.
+PLAT_API int remove_stale_temporaries(const char* folder, const char* name = nullptr);
+// The same for the temporaries of the one file at `path`.
+PLAT_API int remove_stale_temporaries_of(const char* path);
+
+// Test seam of the safe replacement: the hook is asked before each step with
+// the step and the target's host path; a non-zero answer (an errno, e.g.
+// ENOSPC) makes that step fail as the medium would. Null removes the hook.
+enum class SafeWriteStep { kCopy, kWrite, kFlush, kSync, kRename };
+using SafeWriteFaultHook = int (*)(SafeWriteStep step, const char* target_host);
+PLAT_API void set_safe_write_fault_hook(SafeWriteFaultHook hook);
+// 0, or the errno the hook answers for this step (also set as errno).
+PLAT_API int safe_write_fault(SafeWriteStep step, const std::string& target_host);
+
+// Keeps a file found corrupt aside: renames it to "<name>.bad", or, when that
+// is taken by an earlier damaged copy, to the first free "<name>.bad1" ...
+// "<name>.bad<kKeptAsideCopies - 1>"; when all are taken, the last of them is
+// replaced, so the first damaged copies and the latest are kept. True when
+// the file was moved or did not exist.
+inline constexpr int kKeptAsideCopies = 8;
 PLAT_API bool set_aside_corrupt_file(const char* path);
 
 // Whole-file read; false when the file cannot be read.

@@ -286,10 +286,11 @@ void install_route(TmqHcRpState* s, TmqRouteStore* copy) {
 // Reads and checks the file; a damaged one is kept aside.
 int32_t load_image(const TmqHcRpState& s, std::vector<uint8_t>* bytes, TmqRpParamsImage* img) {
   if (s.paramsPath.empty()) return kRpParamsNoFile;
+  plat::remove_stale_temporaries_of(s.paramsPath.c_str());  // a save killed before its commit
   bool missing = false;
   if (!read_file(s.paramsPath, bytes, &missing)) return missing ? kRpParamsNoFile : kRpParamsBad;
   const int32_t r = tmq_hc_rp_DecodeParams(ByteSpan(bytes->data(), bytes->size()), limits_of(s), img);
-  if (r != kRpmOk) ::rename(s.paramsPath.c_str(), (s.paramsPath + ".bad").c_str());
+  if (r != kRpmOk) plat::set_aside_corrupt_file(s.paramsPath.c_str());
   return r;
 }
 

@@ -579,12 +579,13 @@ int tmq_ud_addr_WriteFile(const char* path, uint8_t* headerOut) {
     tmq_ud_Abandon(f);
     return status;
   }
+  status = tmq_ud_WriteStoreHeader(f, header, kUdKindAddressBook, &s.sync.job);
+  if (status != kUdOk) return status;  // not committed: what changed stays marked for the next save
   if (own) {
     s.dirtyStart = kAddrDirtyClean;
     s.dirtyRun = 0;
     s.flags &= ~addr_state::kSectionBits;
   }
-  status = tmq_ud_WriteStoreHeader(f, header, kUdKindAddressBook, &s.sync.job);
   if (headerOut != nullptr) std::memcpy(headerOut, header + kUdHeaderCreated, 32);
   return status;
 }

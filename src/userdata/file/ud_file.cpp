@@ -2,7 +2,6 @@
 // replacement of every file it writes.
 #include "userdata/file/ud_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,44 +36,7 @@ bool writable_mode(const char* mode) {
   return std::strchr(mode, '+') != nullptr || std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr;
 }
 
-bool copy_host_file(const std::string& from, const std::string& to) {
-  FILE* in = std::fopen(from.c_str(), "rb");
-  if (in == nullptr) return false;
-  FILE* out = std::fopen(to.c_str(), "wb");
-  if (out == nullptr) {
-    std::fclose(in);
-    return false;
-  }
-  uint8_t buf[8192];
-  bool ok = true;
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-    if (std::fwrite(buf, 1, n, out) != n) ok = false;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  ok = std::fclose(out) == 0 && ok;
-  return ok;
-}
-
 bool host_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// Flushes the copy to the medium and renames it over the target; the folder
-// is synced so that the rename itself survives a power cut.
-bool commit_copy(const std::string& temp, const std::string& target) {
-  const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced || std::rename(temp.c_str(), target.c_str()) != 0) return false;
-  const size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
 
 void stamp(uint8_t* header, size_t at) { tmq_ud_TimeText(header + at); }
 
@@ -136,13 +98,14 @@ TmqUdFile* tmq_ud_OpenPath(const char* path, const char* mode) {
   if (!writable) {
     f->stream = tmq_port_FileOpen(f->target.c_str(), mode);
   } else {
-    f->temp = f->target + ".tmp";
+    plat::remove_stale_temporaries_of(f->target.c_str());  // what a killed writer left
+    f->temp = plat::temporary_path_for(f->target);
     const bool keep = mode[0] != 'w';
     const bool exists = host_exists(f->target);
     f->created = !keep || !exists;
     bool ready = true;
     if (keep && exists)
-      ready = copy_host_file(f->target, f->temp);
+      ready = plat::copy_to_temporary(f->target, f->temp);  // no room for the copy: the open fails
     else if (mode[0] == 'r')
       ready = false;  // "r+" of a missing file fails as it would in place
     if (ready) f->stream = tmq_port_FileOpen(f->temp.c_str(), mode);
@@ -169,8 +132,14 @@ TmqUdFile* tmq_ud_Open(const char* name, const char* mode) {
 
 TmqUdFile* tmq_ud_OpenOrCreateInFolder(const char* folder, size_t folderLength, const char* name, uint8_t* header) {
   if (!tmq_ud_MayWrite()) return nullptr;
-  TmqUdFile* f = tmq_ud_OpenInFolder(folder, folderLength, name, "rb+");
+  char path[kUdPathCapacity];
+  if (!tmq_ud_JoinPath(path, folder, folderLength, name)) return nullptr;
+  TmqUdFile* f = tmq_ud_OpenPath(path, "rb+");
   if (header) std::memset(header, 0, kUdFileHeaderSize);
+  // Only a missing file is created: a file that could not be opened for
+  // update (no room for its copy, a read failure) is never replaced by a new
+  // one holding just what the caller writes now.
+  if (f == nullptr && host_exists(plat::to_host_path(path))) return nullptr;
   if (f == nullptr) {
     f = tmq_ud_OpenInFolder(folder, folderLength, name, "wb+");
     if (f != nullptr && header) stamp(header, kUdHeaderCreated);
@@ -191,6 +160,10 @@ size_t tmq_ud_Read(void* buffer, size_t size, size_t count, TmqUdFile* file) {
 
 size_t tmq_ud_Write(const void* buffer, size_t size, size_t count, TmqUdFile* file) {
   if (file == nullptr || file->temp.empty() || buffer == nullptr) return 0;
+  if (plat::safe_write_fault(plat::SafeWriteStep::kWrite, file->target) != 0) {
+    file->failed = true;
+    return 0;
+  }
   const size_t n = tmq_port_FileWrite(buffer, size, count, file->stream);
   if (n != count) file->failed = true;
   return n;
@@ -206,7 +179,13 @@ int tmq_ud_Seek(TmqUdFile* file, int32_t offset, int origin) {
 int32_t tmq_ud_Tell(TmqUdFile* file) { return file ? tmq_port_FileTell(file->stream) : -1; }
 
 int32_t tmq_ud_Length(TmqUdFile* file) {
-  if (file == nullptr || tmq_port_FileSeek(file->stream, 0, SEEK_END) != 0) return -1;
+  if (file == nullptr) return -1;
+  // The seek flushes what is buffered: on a written file its failure is a
+  // failed write.
+  if (tmq_port_FileSeek(file->stream, 0, SEEK_END) != 0) {
+    if (!file->temp.empty()) file->failed = true;
+    return -1;
+  }
   return tmq_port_FileTell(file->stream);
 }
 
@@ -215,10 +194,13 @@ bool tmq_ud_WasCreated(const TmqUdFile* file) { return file && file->created; }
 
 int tmq_ud_Close(TmqUdFile* file) {
   if (file == nullptr) return kUdRefused;
+  // Closing flushes the last buffered bytes: a failure there is a failed write.
+  const bool flushFault =
+      !file->temp.empty() && plat::safe_write_fault(plat::SafeWriteStep::kFlush, file->target) != 0;
   const int closed = tmq_port_FileClose(file->stream);
   int result = closed;
   if (!file->temp.empty()) {
-    if (closed != 0 || file->failed || !commit_copy(file->temp, file->target)) {
+    if (closed != 0 || flushFault || file->failed || !plat::commit_temporary(file->temp, file->target)) {
       ::unlink(file->temp.c_str());
       result = kUdWriteFailed;
     }

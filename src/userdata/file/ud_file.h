@@ -3,10 +3,12 @@
 // whole-file reading.
 //
 // A file opened for writing is never changed in place: the layer writes a
-// copy beside it ("<name>.tmp", holding the old bytes when the mode keeps
-// them), and closing flushes and fsyncs the copy and renames it over the file.
-// A power cut or a failed write therefore leaves the old file as it was. All
-// reads and writes go through the platform table's file slots.
+// copy beside it (the platform's temporary name, holding the old bytes when
+// the mode keeps them), and closing flushes and fsyncs the copy and renames
+// it over the file. A power cut or any failed step (the copy, a write, a
+// seek, the flush at close, the fsync, the rename) therefore leaves the old
+// file as it was. All reads and writes go through the platform table's file
+// slots.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +39,8 @@ TmqUdFile* tmq_ud_OpenInFolder(const char* folder, size_t folderLength, const ch
 TmqUdFile* tmq_ud_Open(const char* name, const char* mode);
 // Opens for update, creating the file when missing. Zeroes the first 100 bytes
 // of the caller's header and, for a new file, writes the creation time text at
-// byte 64. The header is not read.
+// byte 64. The header is not read. Null when an existing file cannot be
+// opened for update (e.g. no room for its copy): it is not replaced by a new one.
 TmqUdFile* tmq_ud_OpenOrCreate(const char* name, uint8_t* header);
 TmqUdFile* tmq_ud_OpenOrCreateInFolder(const char* folder, size_t folderLength, const char* name, uint8_t* header);
 

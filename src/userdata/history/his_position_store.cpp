@@ -80,10 +80,13 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
     return Sections::kWidened;
   }
   // Blocks placed for another capacity, or longer than this list holds, are
-  // not where a partial write would put them: the next write puts in all.
+  // not where a partial write would put them: the next write puts in all,
+  // the deletion list too, since the header it writes names the list at its
+  // own place and its digest must match what lies there.
   const bool sameLayout = del.offset == kHisPosDeletionOffset && ent.offset == tmq_ud_hispos_EntryOffset(s->capacity) &&
                           del.count <= s->capacity && ent.count <= s->capacity;
   tmq_ud_hispos_MarkDirty(s, sameLayout ? -3 : s->capacity, 0);
+  if (!sameLayout) s->deletionsDirty = true;
   return Sections::kCurrent;
 }
 

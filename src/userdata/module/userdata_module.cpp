@@ -8,6 +8,7 @@
 #include "core/api_tables.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
+#include "platform/file.h"
 #include "userdata/addressbook/address_book.h"
 #include "userdata/avoid/avoided_roads.h"
 #include "userdata/camera/user_cameras.h"
@@ -97,6 +98,8 @@ void register_online_routes(const char* folder) {
 }  // namespace
 
 void tmq_ud_StoresLoad(TmqContext* context) {
+  // Copies a writer killed before its commit left beside the stores' files.
+  if (const char* folder = tmq_ud_UserFolder(nullptr)) plat::remove_stale_temporaries(plat::to_host_path(folder).c_str());
   TmqCore* core = context != nullptr ? context->core : nullptr;
   if (core != nullptr && (core->flags & TMQ_CORE_ONLINE)) register_online_routes(tmq_ud_UserFolder(nullptr));
   tmq_ud_SetFolderChangedHook(register_online_routes);
