@@ -68,13 +68,6 @@ struct RouteCall {
   bool planned = false;
 };
 
-// A page by its layout name: the engine names some pages after their layout
-// file ("W.lay").
-std::string LayoutName(std::string page) {
-  if (page.size() > 4 && page.compare(page.size() - 4, 4, ".lay") == 0) page.resize(page.size() - 4);
-  return page;
-}
-
 std::string RectText(const script::Rect& r) {
   return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " + std::to_string(r.h);
 }
@@ -287,7 +280,7 @@ bool ScriptRun::Step(const Command& c) {
         if (probes.top_page) {
           PageCall pc{probes.top_page, {}};
           on_ui([](void* p) { static_cast<PageCall*>(p)->page = static_cast<PageCall*>(p)->probe(); }, &pc);
-          page = pc.page.empty() ? "(none)" : LayoutName(pc.page);
+          page = pc.page.empty() ? "(none)" : pc.page;
         }
         return Fail(c, "the page on top, " + page + ", has no control " + c.name);
       }
@@ -343,9 +336,9 @@ bool ScriptRun::Step(const Command& c) {
       PageCall call{probes.top_page, {}};
       const bool ok = within(c.ms, [&] {
         return on_ui([](void* p) { static_cast<PageCall*>(p)->page = static_cast<PageCall*>(p)->probe(); }, &call) &&
-               LayoutName(call.page) == c.name;
+               call.page == c.name;
       });
-      return ok || Fail(c, "the page on top is " + (call.page.empty() ? std::string("(none)") : LayoutName(call.page)));
+      return ok || Fail(c, "the page on top is " + (call.page.empty() ? std::string("(none)") : call.page));
     }
     case Op::expect_prompt: {
       const std::regex re(c.pattern, std::regex::ECMAScript);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "platform/script.h"
@@ -41,7 +42,15 @@ const char* phase_name(uint16_t state) {
   }
 }
 
-std::string probe_top_page() { return name_utf8(tmq_ui_TopPage()); }
+// A page by its layout name: pages opened by their layout file are named
+// after it ("W.lay"), others by the name alone ("D04"); both are "W", "D04".
+std::string page_name_utf8(TmqUiHandle page) {
+  std::string name = name_utf8(page);
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".lay") == 0) name.resize(name.size() - 4);
+  return name;
+}
+
+std::string probe_top_page() { return page_name_utf8(tmq_ui_TopPage()); }
 
 bool probe_control_rect(const char* name, plat::RECT* out) {
   int32_t r[4];
@@ -67,7 +76,7 @@ void tmq_ui_PageNameUtf8(TmqUiHandle item, char* out, size_t size) {
 
 void tmq_ui_JournalPage(const char* kind, TmqUiHandle page) {
   if (!plat::journal_active() || page == nullptr) return;
-  plat::journal_event(kind, "\"page\":" + plat::json_quote(name_utf8(page)));
+  plat::journal_event(kind, "\"page\":" + plat::json_quote(page_name_utf8(page)));
 }
 
 void tmq_ui_JournalTouch(TmqPageManager* m, TmqUiHandle page, const TmqUiEvent* event) {
@@ -87,7 +96,7 @@ void tmq_ui_JournalTouch(TmqPageManager* m, TmqUiHandle page, const TmqUiEvent* 
   g_lastTouchControl = control;
   plat::journal_event("touch", std::string("\"phase\":\"") + phase + "\",\"x\":" + std::to_string(event->x) +
                                    ",\"y\":" + std::to_string(event->y) + ",\"page\":" +
-                                   plat::json_quote(name_utf8(page)) + ",\"control\":" + plat::json_quote(control));
+                                   plat::json_quote(page_name_utf8(page)) + ",\"control\":" + plat::json_quote(control));
 }
 
 bool tmq_ui_ControlScreenRect(TmqUiHandle page, const char* name, int32_t rect[4]) {
