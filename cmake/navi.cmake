@@ -34,7 +34,8 @@ function(navi_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} navi_test_support GTest::gtest GTest::gmock)
+  # navi_test_runtime: the program's own runtime folder (tests/support/private_runtime.cpp).
+  target_link_libraries(${name} PRIVATE ${T_LIBS} navi_test_runtime navi_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     NAVI_SHARED_DATA_DIR="${NAVI_SHARED_DATA_DIR}"
     NAVI_DEVICE_DIR="${NAVI_DEVICE_DIR}"
@@ -62,7 +63,7 @@ function(navi_tsan_test name)
   find_package(Freetype REQUIRED)
   file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
        ${CMAKE_SOURCE_DIR}/src/platform/ui/*.cpp)
-  add_executable(${name} ${T_SOURCES} ${platform_sources})
+  add_executable(${name} ${T_SOURCES} ${platform_sources} ${CMAKE_SOURCE_DIR}/tests/support/private_runtime.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     COMPILE_OPTIONS "-fsanitize=thread;-fno-omit-frame-pointer;-Wall;-Wextra" LINK_OPTIONS "-fsanitize=thread")
   target_compile_definitions(${name} PRIVATE PLAT_BUILDING=1 NAVI_SHARED_DATA_DIR="${NAVI_SHARED_DATA_DIR}")

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> config(hmi_cfg::kRecordSize, 0), settings(hmi_settings::kSize, 0);
   static bool once = [] {
     std::system(("mkdir -p " + folder).c_str());
+    std::atexit([] { std::system(("rm -rf " + folder).c_str()); });  // the folder goes with the process
     std::snprintf(reinterpret_cast<char*>(config.data() + hmi_cfg::kProgramRoot), hmi_cfg::kRootSize, "%s",
                   folder.c_str());
     config[hmi_cfg::kThematicData] = 1;

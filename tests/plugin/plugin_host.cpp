@@ -14,6 +14,7 @@
 #include "platform/serial.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "support/scratch_dir.h"
 
 namespace plugintest {
 
@@ -174,6 +175,7 @@ std::string TempFolder(const char* name) {
   std::string cmd = "rm -rf '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) return std::string();
   mkdir(dir.c_str(), 0755);
+  navi_test::ScratchDirs::Get().Add(dir);  // removed when the test ends
   return dir;
 }
 
