@@ -360,7 +360,8 @@ int32_t tmq_ui_LayerSetWidgetsParent(TmqUiHandle layer, TmqUiHandle parent) {
 int32_t tmq_ui_LayerSetWidgetsLink(TmqUiHandle layer, uintptr_t value) {
   TmqLayer* l = LY(layer);
   if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  for (uint16_t k = 0; k < l->count; ++k) tmq_ui_Widget(l->children[k])->binding = value;
+  for (uint16_t k = 0; k < l->count; ++k)
+    tmq_ui_Ops(l->children[k])->SetBinding(l->children[k], reinterpret_cast<TmqUiHandle>(value));
   return 0;
 }
 
