@@ -104,17 +104,24 @@ TEST(NmeaFields, RmcWithFix) {
   EXPECT_EQ(tmq_loc_LastRmcDate(), 230394);
 }
 
-TEST(NmeaFields, RmcSpeedOfAnyLengthIsBoundedNotWrapped) {
-  // A damaged speed field of 15 digits overflowed the knots-to-km/h scaling.
+TEST(NmeaFields, RmcSpeedOfAnyLengthIsRefusedNotWrapped) {
+  // A damaged speed field of 15 digits overflowed the knots-to-km/h scaling; a
+  // speed beyond what a receiver reports is no fix at all.
   struct Case {
     const char* speed;
+    int result;
     int32_t expected;
-  } cases[] = {{"999999999999999", INT32_MAX}, {"9999999999.999", INT32_MAX}, {"4134.4982249523", 14884192}};
+  } cases[] = {{"999999999999999", -1, 0},
+               {"9999999999.999", -1, 0},
+               {"4134.4982249523", -1, 0},
+               {"1200.000", 0, 4320000},
+               {"1200.001", -1, 0}};
   for (const Case& c : cases) {
     TmqGpsFix f = fresh_fix();
     const std::string rmc = std::string("$GPRMC,123519,A,4807.038,N,01131.000,E,") + c.speed + ",084.4,230394,,";
-    EXPECT_EQ(tmq_loc_ParseRmcFields(rmc.c_str(), &f), 0) << c.speed;
+    EXPECT_EQ(tmq_loc_ParseRmcFields(rmc.c_str(), &f), c.result) << c.speed;
     EXPECT_EQ(f.speed, c.expected) << c.speed;
+    EXPECT_EQ((f.flags & kFixNoValid) != 0, c.result != 0) << c.speed;
   }
 }
 

@@ -174,6 +174,84 @@ TEST_F(NmeaSentences, MalformedGsvClearsTheBlock) {
   EXPECT_EQ(b.entries[31].snr, 0);
 }
 
+// A receiver's garbage with a right checksum never reaches the fix: a field out
+// of its range refuses the sentence, and the fix keeps what it had.
+TEST_F(NmeaSentences, FieldsOutOfRangeRefuseTheSentence) {
+  const std::string gga = "$GPGGA,020935.000,4404.1351,N,12118.8556,W,1,08,0.9,1123.9,M,-19.6,M,,0000";
+  const std::string rmc = "$GPRMC,020936.000,A,4404.1351,N,12118.8556,W,0.04,359.11,050219,,,A";
+  const std::string gsv = "$GPGSV,1,1,02,03,03,111,30,04,15,270,25";
+  const std::string gsa = "$GPGSA,A,3,15,17,30,,,,,,,,,,1.8,0.9,1.5";
+  const struct {
+    std::string sentence;
+    int result;  // of the stream splitter
+  } cases[] = {
+      {"$GPGGA,020935.000,4404.1351,N,12118.8556,W,1,-1,0.9,1123.9,M,-19.6,M,,0000", kNmeaNotHandled},
+      {"$GPGGA,020935.000,4404.1351,N,12118.8556,W,1,129,0.9,1123.9,M,-19.6,M,,0000", kNmeaNotHandled},
+      {"$GPGGA,2147483647,4404.1351,N,12118.8556,W,1,08,0.9,1123.9,M,-19.6,M,,0000", kNmeaNotHandled},
+      {"$GPGGA,246000.000,4404.1351,N,12118.8556,W,1,08,0.9,1123.9,M,-19.6,M,,0000", kNmeaNotHandled},
+      {"$GPGGA,020935.000,4404.1351,N,12118.8556,W,9,08,0.9,1123.9,M,-19.6,M,,0000", kNmeaNotHandled},
+      {"$GPGGA,020935.000,4404.1351,N,12118.8556,W,1,08,0.9,2000000,M,-19.6,M,,0000", kNmeaNotHandled},
+      {"$GPRMC,2147483647,A,4404.1351,N,12118.8556,W,0.04,359.11,050219,,,A", kNmeaRmcVoid},
+      {"$GPRMC,-1,A,4404.1351,N,12118.8556,W,0.04,359.11,050219,,,A", kNmeaRmcVoid},
+      {"$GPRMC,020936.000,A,4404.1351,N,12118.8556,W,99999.0,359.11,050219,,,A", kNmeaRmcVoid},
+      {"$GPRMC,020936.000,A,4404.1351,N,12118.8556,W,0.04,720.0,050219,,,A", kNmeaRmcVoid},
+      {"$GPRMC,020936.000,A,4404.1351,N,12118.8556,W,0.04,-10,050219,,,A", kNmeaRmcVoid},
+      {"$GPGSV,10,1,02,03,03,111,30,04,15,270,25", kNmeaNotHandled},
+      {"$GPGSV,1,1,127,03,03,111,30,04,15,270,25", kNmeaNotHandled},
+      {"$GPGSV,1,1,02,-1,03,111,30,04,15,270,25", kNmeaNotHandled},
+      {"$GPGSV,1,1,02,03,91,111,30,04,15,270,25", kNmeaNotHandled},
+      {"$GPGSV,1,1,02,03,03,400,30,04,15,270,25", kNmeaNotHandled},
+      {"$GPGSV,1,1,02,03,03,111,30,04,15,270,100", kNmeaNotHandled},
+      {"$GPGSA,A,3,15,-1,30,,,,,,,,,,1.8,0.9,1.5", kNmeaNotHandled},
+      {"$GPGSA,A,3,15,17,1000,,,,,,,,,,1.8,0.9,1.5", kNmeaNotHandled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    Parser ps;
+    ASSERT_EQ(ps.feed(with_checksum(gga)), kNmeaGga);
+    ASSERT_EQ(ps.feed(with_checksum(rmc)), kNmeaRmcFix);
+    ASSERT_EQ(ps.feed(with_checksum(gsv), 4), kNmeaGsvComplete);
+    ASSERT_EQ(ps.feed(with_checksum(gsa)), kNmeaGsa);
+    const TmqGpsFix before = ps.fix;
+    const int16_t used = ps.p.usedCount, first_used = ps.p.used[0];
+    EXPECT_EQ(ps.feed(with_checksum(c.sentence), 4), c.result);
+    EXPECT_EQ(ps.fix.satellites, before.satellites);
+    EXPECT_EQ(ps.fix.altitude, before.altitude);
+    EXPECT_EQ(ps.p.usedCount, used);
+    EXPECT_EQ(ps.p.used[0], first_used);
+    if (c.result == kNmeaRmcVoid) {
+      EXPECT_EQ(ps.fix.utcTime, before.utcTime) << "an impossible time is not taken";
+      EXPECT_NE(ps.fix.flags & kFixNoValid, 0) << "no fix from it";
+      EXPECT_EQ(ps.fix.x, 0);
+    } else {
+      EXPECT_EQ(ps.fix.utcTime, before.utcTime);
+      EXPECT_EQ(ps.fix.x, before.x);
+    }
+  }
+  // The single-sentence parsers answer the same.
+  TmqGpsFix f;
+  tmq_hc_loc_ResetNmeaState(&f);
+  const std::string bad_gga = with_checksum(cases[1].sentence);
+  EXPECT_EQ(tmq_hc_loc_ParseGga(bad_gga.c_str(), static_cast<int>(bad_gga.size()), &f), -1);
+  EXPECT_EQ(f.satellites, 0);
+  const std::string bad_rmc = with_checksum(cases[6].sentence);
+  EXPECT_EQ(tmq_hc_loc_ParseRmc(bad_rmc.c_str(), static_cast<int>(bad_rmc.size()), &f, nullptr), kNmeaRmcNoFix);
+  EXPECT_EQ(f.utcTime, 0);
+  TmqSatBurst burst;
+  tmq_loc_ParseGsvBurst(with_checksum(cases[15].sentence).c_str(), &burst);
+  EXPECT_EQ(burst.count, 0);
+  tmq_loc_ParseGsvBurst(with_checksum(gsv).c_str(), &burst);
+  EXPECT_EQ(burst.count, 2);
+  // The ends of the ranges are taken: a leap second, 99 in use, 360 degrees.
+  Parser edge;
+  EXPECT_EQ(edge.feed(with_checksum("$GPGGA,235960.000,4404.1351,N,12118.8556,W,1,99,0.9,-400,M,-19.6,M,,0000")),
+            kNmeaGga);
+  EXPECT_EQ(edge.fix.satellites, 99);
+  EXPECT_EQ(edge.feed(with_checksum("$GPRMC,235960.000,A,4404.1351,N,12118.8556,W,0.04,360.0,050219,,,A")),
+            kNmeaRmcFix);
+  EXPECT_EQ(edge.fix.course, 360);
+}
+
 // With more satellites in use than in view, reconciliation only touches the
 // satellites the receiver reported (nothing beyond the view, no invented numbers).
 TEST_F(NmeaSentences, ReconciliationInventsNoSatellites) {

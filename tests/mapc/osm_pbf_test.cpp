@@ -184,6 +184,29 @@ TEST(OsmPbf, RefusesWhatLibosmiumRefuses) {
   fs::remove_all(scratch("x").parent_path());
 }
 
+// A zero byte inside a key, value or role would split the text the object
+// keeps terminated: the file is refused, on one thread and on several.
+TEST(OsmPbf, RefusesAStringWithAZeroByte) {
+  const struct {
+    std::size_t index;  // in kStrings: a tag value, a role
+    std::string text;
+  } cases[] = {{4, std::string("Rue\0Grimaldi", 12)}, {4, std::string("\0", 1)}, {9, std::string("ou\0ter", 6)}};
+  for (const auto& c : cases) {
+    std::vector<std::string> strings = kStrings;
+    strings[c.index] = c.text;
+    std::string block = sample_block();
+    const std::string table = string_table(kStrings);
+    ASSERT_EQ(block.compare(0, table.size(), table), 0);
+    block = string_table(strings) + block.substr(table.size());
+    for (unsigned threads : {1u, 3u}) {
+      std::vector<osmium::memory::Buffer> out;
+      std::string err;
+      EXPECT_FALSE(decode(pbf_file(kHeader, {block}), out, err, threads)) << threads << " threads";
+      EXPECT_NE(err.find("zero byte"), std::string::npos) << err;
+    }
+  }
+}
+
 TEST(OsmPbf, ExtractsCompileToTheSameSetThroughEitherDecoder) {
   std::size_t compared = 0;
   for (const char* rel : {"osm/monaco.osm.pbf", "traces/andorra.osm.pbf"}) {

@@ -3,6 +3,7 @@
 // tables and images; every held block is given back.
 #include "tile/ogl/model/model_textures.h"
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -139,6 +140,17 @@ TEST_F(GlModelTextures, MipMapLevelsAndRefusedBlocks) {
     EXPECT_EQ(ref.texture, 0u);
     EXPECT_EQ(tmq_gl_GetWallNewTexSpecByTexId(rig_.C(), &blocks_.source, c.id, 9, 1, 1, 1, refs_), c.result) << c.id;
   }
+  // A level id whose facade bands would lie beyond the 32-bit ids names no band;
+  // the last one that can take the largest band offset still does.
+  const int32_t top = INT32_MAX - static_cast<int32_t>(kTmqFacadeBandOffset[4]);
+  blocks_.data[{kTmqBlockMipMapTable, 70}] = MipTable({INT32_MAX - 1});
+  blocks_.data[{kTmqBlockMipMapTable, 71}] = MipTable({top + 1});
+  blocks_.data[{kTmqBlockMipMapTable, 72}] = MipTable({top});
+  blocks_.data[{kTmqBlockTextureImage, top}] = ImageBlock(top, kTmqTexelRgb888, 32, 320);
+  EXPECT_EQ(tmq_gl_GetWallNewTexSpecByTexId(rig_.C(), &blocks_.source, 70, 9, 1, 1, 1, refs_), kTmqTextureInvalid);
+  EXPECT_EQ(tmq_gl_GetWallNewTexSpecByTexId(rig_.C(), &blocks_.source, 71, 9, 1, 1, 1, refs_), kTmqTextureInvalid);
+  EXPECT_EQ(tmq_gl_GetWallNewTexSpecByTexId(rig_.C(), &blocks_.source, 72, 9, 1, 1, 1, refs_), 5);
+  EXPECT_EQ(refs_[4].cacheId, static_cast<uint32_t>(INT32_MAX));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // stops near a point and the name searches with their numeral conversion.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +205,11 @@ TEST_F(TransitQueries, NearStopsGrowTheRadiusAndCountGroupsOnce) {
   EXPECT_EQ(tmq_bus_CollectNearStops(x, y, 30000, 0, u"Mark", 0, near, 10), 1);
   EXPECT_EQ(tmq_bus_CollectNearStops(x, y, 30000, 0, nullptr, 2, near, 10), 0) << "no stop of kind 2";
   EXPECT_EQ(tmq_bus_CollectNearStops(x, y, 100, 1000, nullptr, 0, nullptr, 10), kBusBadList);
+  // A position across the coordinate range is far, not wrapped round to near.
+  int32_t near_west = 0, far_west = 0;
+  ASSERT_EQ(tmq_bus_MetreDistance(x, y, x - 1000000000, y, &near_west), 0);
+  ASSERT_EQ(tmq_bus_MetreDistance(x, y, INT32_MIN, INT32_MIN, &far_west), 0);
+  EXPECT_GT(far_west, near_west);
   // Stop informations: a group is listed with its members.
   TmqBusStopInfo infos[100];
   EXPECT_EQ(tmq_bus_FindStopsNear(x, y, 40000, u"Market", infos, 0, 0), 3);

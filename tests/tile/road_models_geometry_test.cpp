@@ -2,6 +2,7 @@
 // outlines, fractions along polylines, screen boxes and the round cap.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "road_models_fixture.h"
@@ -224,6 +225,27 @@ TEST(RoadModelGeometry, RoundCapOfSixteenPoints) {
   EXPECT_NEAR(M(cap.points[4].x), 0.126, 0.005);  // 88 degrees
   EXPECT_NEAR(M(cap.points[4].y), 3.6, 0.005);
   EXPECT_EQ(cap.angles[15], 330);
+  // A radius beyond the fixed-point range gives points at its ends, not wrapped ones.
+  ASSERT_EQ(tmq_gl_CreatePolyRound(rig.S(), &cap, 1e30f), 0);
+  EXPECT_EQ(cap.points[0].x, INT32_MAX);
+  EXPECT_EQ(cap.points[0].y, 0);
+  EXPECT_EQ(cap.points[4].y, INT32_MAX);
+  EXPECT_EQ(cap.points[8].x, INT32_MIN);  // 176 degrees
+}
+
+// Nearly parallel lines can meet far beyond the 16.16 range: the point is held
+// at its ends, on the side where it lies.
+TEST(RoadModelGeometry, AFarIntersectionIsHeldInRange) {
+  StateRig rig;
+  const TmqScenePoint a1 = P(0, 0), a2 = P(10, 0, 3);
+  for (const double rise : {0.9998, 1.0002}) {
+    SCOPED_TRACE(rise);
+    const TmqScenePoint b1 = P(0, 1), b2 = P(10, rise);
+    TmqScenePoint out{};
+    ASSERT_EQ(tmq_gl_GetXYIntersectPoint(rig.S(), &a1, &a2, &b1, &b2, &out), 0);
+    EXPECT_EQ(out.x, rise < 1 ? INT32_MAX : INT32_MIN) << "about 50 km away";
+    EXPECT_EQ(out.y, 0);
+  }
 }
 
 }  // namespace

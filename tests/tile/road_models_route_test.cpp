@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -91,6 +92,15 @@ TEST(RoadModelEntries, ModelsAreReadWithTheirPointsAndRange) {
   EXPECT_EQ(out[0].x, Fx(120));
   EXPECT_EQ(out[2].x, Fx(100));
   EXPECT_EQ(tmq_gl_CopyRoadModel(&m, true, 0, 0, out, 2), 2);
+  // Moved past the ends of the 32-bit range, a point stays at the end it passed.
+  EXPECT_EQ(tmq_gl_CopyRoadModel(&m, true, INT32_MAX, INT32_MIN, out, 3), 3);
+  EXPECT_EQ(out[0].x, INT32_MAX);
+  EXPECT_EQ(out[2].x, INT32_MAX);
+  EXPECT_EQ(out[2].y, INT32_MIN + Fx(5));
+  EXPECT_EQ(out[0].y, INT32_MIN);
+  EXPECT_EQ(tmq_gl_CopyRoadModel(&m, true, INT32_MIN, INT32_MAX, out, 3), 3);
+  EXPECT_EQ(out[2].x, INT32_MIN + Fx(20));
+  EXPECT_EQ(out[2].y, INT32_MAX);
 }
 
 TEST(RoadModelEntries, DamagedEntriesAreRefused) {

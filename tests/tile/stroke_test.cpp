@@ -3,11 +3,13 @@
 // width, round caps and joins) as the reference.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "tile/raster/quads.h"
 #include "tile/raster/stroke_writers.h"
 #include "tile/test_window.h"
 #include "tile/view/pens.h"
@@ -171,6 +173,48 @@ TEST_F(StrokeTest, RandomPolylinesNeverWriteOutsideTheClip) {
     t_->win().segmentClipMode = static_cast<uint8_t>(rng() % 2);
     Stroke(pts);
     ASSERT_EQ(t_->ChangedOutsideClip(0), 0) << "polyline " << n;
+    ASSERT_TRUE(t_->GuardIntact());
+  }
+}
+
+// The walk of a quad's sides taken many steps at once lands where the single
+// steps land, for coverages and slopes inside and outside their usual ranges.
+TEST(QuadEdgeWalk, StepsAtOnceEqualSingleSteps) {
+  for (int64_t slope = -2600; slope <= 2600; slope += 13)
+    for (int64_t cov = -2100; cov <= 3100; cov += 37)
+      for (int64_t steps : {0, 1, 2, 3, 7, 40, 333}) {
+        int64_t c1 = cov, p1 = 5, c2 = cov, p2 = 5;
+        for (int64_t k = 0; k < steps; ++k) tile_px::AdvanceEdge(slope, &c1, &p1);
+        tile_px::AdvanceEdgeSteps(slope, &c2, &p2, steps);
+        ASSERT_EQ(c1, c2) << slope << " " << cov << " " << steps;
+        ASSERT_EQ(p1, p2) << slope << " " << cov << " " << steps;
+      }
+  for (int64_t slope :
+       {int64_t{0}, int64_t{1}, int64_t{1023}, int64_t{1024}, int64_t{-1}, int64_t{-1023}, int64_t{-1025}}) {
+    int64_t c1 = 512, p1 = 0, c2 = 512, p2 = 0;
+    for (int64_t k = 0; k < 3000000; ++k) tile_px::AdvanceEdge(slope, &c1, &p1);
+    tile_px::AdvanceEdgeSteps(slope, &c2, &p2, 3000000);
+    EXPECT_EQ(c1, c2) << slope;
+    EXPECT_EQ(p1, p2) << slope;
+  }
+}
+
+// A polyline reaching far beyond the window costs the pixels it can touch,
+// not its length: a wide segment from 2,000,000,000 pixels away is drawn at
+// once (the walk of its sides past the window is taken in closed form).
+TEST_F(StrokeTest, FarSegmentsCostOnlyTheWindow) {
+  for (int bpp : {2, 3, 4}) {
+    Window(bpp, 120, 120, 0);
+    Pen(9, 13);
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::vector<int32_t>& pts :
+         {std::vector<int32_t>{-2000000000, 30, 100, 90}, std::vector<int32_t>{60, -2000000000, 20, 100},
+          std::vector<int32_t>{2000000000, 70, 10, 20, 50, 2000000000}})
+      Stroke(pts);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0) << bpp << " bytes a pixel";
+    EXPECT_GT(Changed(0), 100);
+    ASSERT_EQ(t_->ChangedOutsideClip(0), 0);
     ASSERT_TRUE(t_->GuardIntact());
   }
 }

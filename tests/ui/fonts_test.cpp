@@ -231,13 +231,15 @@ TEST_F(FontsTest, DamagedFontFiles) {
   const std::vector<uint8_t> good = ReadAll(root_ + "/plain/TMQFNT20.PRF");
   std::vector<uint8_t> huge = good;
   huge[12] = 61, huge[14] = 61;  // 61 x 61 glyphs exceed the 3,600-byte buffers
+  std::vector<uint8_t> vast = good;
+  vast[12] = vast[13] = vast[14] = vast[15] = 0xEA;  // 60,138 x 60,138: the product passes 2^31
   std::vector<uint8_t> reversed = good;
   reversed[8] = 0xFF, reversed[9] = 0xFF;  // first code after the last
   struct Case {
     std::vector<uint8_t> bytes;
     bool opens;
   } cases[] = {
-      {std::vector<uint8_t>(good.begin(), good.begin() + 31), false}, {huge, false}, {reversed, false},
+      {std::vector<uint8_t>(good.begin(), good.begin() + 31), false}, {huge, false}, {vast, false}, {reversed, false},
       {std::vector<uint8_t>(good.begin(), good.begin() + 40), true},  // code table cut short
       {std::vector<uint8_t>(good.begin(), good.end() - 300), true},   // last glyph cut short
   };

@@ -166,6 +166,13 @@ TEST_F(Layers, ACopyForARowMovesLinksAndFocusIndexesAndKeepsItsOwnTexts) {
   EXPECT_EQ(tmq_ui_GetBinding(copied), 2000005u) << "row 1 adds twice one million";
   EXPECT_EQ(tmq_ui_GetBinding(Layer(copy)->GetWidget(copy, 1)), 0u) << "link 0 stays 0";
   EXPECT_EQ(tmq_ui_GetBinding(linked), 5u) << "the template keeps its link";
+  // A key whose row key would pass the 32-bit range leaves the copy unbound.
+  tmq_ui_Widget(linked)->binding = INT32_MAX - 5;
+  int32_t again = 10;
+  TmqUiHandle far = tmq_ui_CloneLayer(layer_, 1, &again, nullptr);
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(tmq_ui_GetBinding(Layer(far)->GetWidget(far, 0)), 0u);
+  tmq_ui_Widget(linked)->binding = 5;
   EXPECT_EQ(tmq_ui_Ops(copy)->GetFocusIndex(copy), 10);
   EXPECT_EQ(tmq_ui_Ops(copied)->GetFocusIndex(copied), 13);
   EXPECT_EQ(base, 12) << "one step for the layer and one for the widget";

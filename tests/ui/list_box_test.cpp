@@ -164,6 +164,9 @@ TEST(ItemViewThumb, TheThumbMarksTheShownPage) {
       {3, 2, 5, 140, 40},    // scrolled past a short list: the lower half
       {0, 0, 5, 100, 80},    // no items
       {7, 0, 0, 100, 3},     // no page size: no division by zero
+      {0, 0, -1, 100, 80},   // a negative page size is none: no infinite share
+      // A first row near the top of the range is past the end.
+      {100, INT32_MAX, 5, 176, 4},
   };
   for (const Case& k : cases) {
     const TmqThumbPlace p = tmq_ui_ItemViewThumbPlace(100, 80, k.count, k.first, k.page);

@@ -819,6 +819,56 @@ TEST_F(PagesTest, ABuildWithoutRoomFails) {
             nullptr);
 }
 
+// A strip or label whose binding key no group resolves keeps no handle: a
+// slider drag repaints their layer, which reads the strip's linked button.
+constexpr const char* kUnresolvedKeys = R"(
+package
+size 800 480
+layout K1
+page 16690 K1 800 480
+layer 2013001 layMain 0 0 800 480
+control slider 2012001 slVolume 10 10 300 30
+control strip 2012002 strNegative 10 50 300 30
+  count 1
+  bind 2147483653
+control strip 2012003 strAlone 10 90 300 30
+  count 1
+  bind 7
+control label 2012004 lblNegative 10 130 300 30
+  bind 4294967295
+control strip 2012005 strBound 10 170 300 30
+  count 1
+  bind 5
+control button 2012006 btnBound 10 210 100 40
+  bind 5
+)";
+
+TEST_F(PagesTest, AKeyNoGroupResolvesIsNeverReadAsAWidget) {
+  uipack::Package p;
+  std::string error;
+  ASSERT_TRUE(uipack::ParseDescription(kUnresolvedKeys, &p, &error)) << error;
+  const std::vector<uint8_t> blob = uipack::WriteLayoutBlob(p.layouts[0], &error);
+  ASSERT_FALSE(blob.empty()) << error;
+  std::vector<uint8_t> arena(64 * 1024);
+  TmqUiHandle page = tmq_ui_BuildPageFromLayout(m_, blob.data(), static_cast<uint32_t>(blob.size()), nullptr,
+                                                TMQ_UI_MAIN_WINDOW, arena.data(), static_cast<uint32_t>(arena.size()));
+  ASSERT_NE(page, nullptr);
+  for (const char* name : {"strNegative", "strAlone", "lblNegative"}) {
+    ASSERT_NE(Widget(page, name), nullptr) << name;
+    EXPECT_EQ(tmq_ui_LinkedWidget(Widget(page, name)), nullptr) << name;
+  }
+  EXPECT_EQ(tmq_ui_LinkedWidget(Widget(page, "strBound")), Widget(page, "btnBound"));
+  EXPECT_EQ(tmq_ui_LinkedWidget(Widget(page, "btnBound")), nullptr) << "the pressable widget keeps its key";
+  // The drag repaints the layer with every strip and label on it.
+  TmqUiHandle slider = Widget(page, "slVolume");
+  ASSERT_NE(slider, nullptr);
+  for (uint16_t state : {TMQ_UI_TOUCH_PRESS, TMQ_UI_TOUCH_MOVE, TMQ_UI_TOUCH_RELEASE}) {
+    const TmqUiEvent e = Touch(state, 150, 25);
+    tmq_ui_PageHandleInput(page, &e);
+  }
+  EXPECT_EQ(tmq_ui_DrawPage(page, 0), tmq_ui_DrawPage(page, 0));
+}
+
 // The focus moves with its events: the new widget gains, the old one loses;
 // a hidden widget is refused.
 TEST_F(PagesTest, FocusMovesWithItsEvents) {

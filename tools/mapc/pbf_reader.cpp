@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -215,6 +216,10 @@ void take_apart(ByteSpan data, Block& b) {
         }
         const ByteSpan str = t.bytes();
         if (str.size > kMostString) fail("an overlong string in a string table");
+        // Object texts are kept terminated by a zero byte and measured by it:
+        // one inside a string would split a tag, and the last value would
+        // then run past its list.
+        if (std::memchr(str.data, 0, str.size) != nullptr) fail("a string with a zero byte in a string table");
         b.strings.emplace_back(reinterpret_cast<const char*>(str.data), str.size);
       }
     } else if (m.is(primitive_block::kGranularity, kVarint)) {

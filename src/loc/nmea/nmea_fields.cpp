@@ -148,6 +148,20 @@ int32_t tmq_loc_FieldInt(ByteSpan f) {
   return static_cast<int32_t>(negative ? -v : v);
 }
 
+bool tmq_loc_FieldInRange(ByteSpan field, int32_t lo, int32_t hi) {
+  const int32_t v = tmq_loc_FieldInt(field);
+  return v >= lo && v <= hi;
+}
+
+bool tmq_loc_SatelliteInRange(int32_t number, int32_t elevation, int32_t azimuth, int32_t snr) {
+  return number >= 0 && number <= kNmeaMostPrn && elevation >= -90 && elevation <= 90 && azimuth >= 0 &&
+         azimuth <= 360 && snr >= 0 && snr <= 99;
+}
+
+bool tmq_loc_NmeaTimeInRange(int32_t hhmmss) {
+  return hhmmss >= 0 && hhmmss / 10000 <= 23 && hhmmss / 100 % 100 <= 59 && hhmmss % 100 <= 60;
+}
+
 int32_t tmq_loc_ParseClockText(const char* text) {
   ByteSpan s = tmq_loc_SentenceSpan(text, 64);
   int32_t parts[3] = {0, 0, 0};
@@ -166,15 +180,19 @@ int32_t tmq_loc_LastRmcDate() { return g_last_rmc_date.load(std::memory_order_re
 
 int tmq_loc_ParseRmcFields(ByteSpan s, TmqGpsFix* fix) {
   if (fix == nullptr) return -1;
-  fix->utcTime = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 1));
-  // A damaged speed field can hold any number of digits: bound it before scaling.
-  constexpr int64_t kSpeedLimit = std::numeric_limits<int32_t>::max();
-  const int64_t knots = std::clamp<int64_t>(tmq_loc_ParseDecimal(tmq_loc_FieldSpan(s, 7)), -kSpeedLimit, kSpeedLimit);
-  const int64_t speed = std::clamp<int64_t>(knots * 36 / 10, -kSpeedLimit, kSpeedLimit);
-  fix->speed = static_cast<int32_t>(speed);
+  const int32_t time = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 1));
+  const int64_t knots = tmq_loc_ParseDecimal(tmq_loc_FieldSpan(s, 7));
+  ByteSpan course = tmq_loc_FieldSpan(s, 8);
+  const int32_t degrees = tmq_loc_FieldInt(course.sub(0, course.size < 5 ? course.size : 5));
+  const bool in_range =
+      tmq_loc_NmeaTimeInRange(time) && knots >= 0 && knots <= kNmeaMostKnots && degrees >= 0 && degrees <= 360;
+  if (in_range) {
+    fix->utcTime = time;
+    fix->speed = static_cast<int32_t>(knots * 36 / 10);
+  }
   int32_t y = 0;
   int32_t x = 0;
-  const bool valid = first_char(tmq_loc_FieldSpan(s, 2)) == 'A' &&
+  const bool valid = in_range && first_char(tmq_loc_FieldSpan(s, 2)) == 'A' &&
                      tmq_loc_ParseLatField(tmq_loc_FieldSpan(s, 3), first_char(tmq_loc_FieldSpan(s, 4)), &y) &&
                      tmq_loc_ParseLonField(tmq_loc_FieldSpan(s, 5), first_char(tmq_loc_FieldSpan(s, 6)), &x);
   if (!valid) {
@@ -187,9 +205,7 @@ int tmq_loc_ParseRmcFields(ByteSpan s, TmqGpsFix* fix) {
   }
   fix->x = x;
   fix->y = y;
-  ByteSpan course = tmq_loc_FieldSpan(s, 8);
-  const int32_t degrees = tmq_loc_FieldInt(course.sub(0, course.size < 5 ? course.size : 5));
-  fix->course = static_cast<int16_t>(degrees > 32767 ? 32767 : (degrees < -32768 ? -32768 : degrees));
+  fix->course = static_cast<int16_t>(degrees);
   fix->flags &= ~kFixNoValid;
   g_last_rmc_date.store(tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 9)), std::memory_order_relaxed);
   return 0;
@@ -201,11 +217,16 @@ int tmq_loc_ParseRmcFields(const char* sentence, TmqGpsFix* fix) {
 
 int tmq_loc_ParseGgaFields(ByteSpan s, TmqGpsFix* fix) {
   if (fix == nullptr) return 0;
-  fix->utcTime = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 1));
+  const int32_t time = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 1));
   const int32_t quality = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 6));
-  fix->satellites = static_cast<int8_t>(tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 7)));
-  if (quality == 6) fix->satellites = 5;
-  fix->altitude = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 9));
+  const int32_t satellites = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 7));
+  const int32_t altitude = tmq_loc_FieldInt(tmq_loc_FieldSpan(s, 9));
+  if (!tmq_loc_NmeaTimeInRange(time) || quality < 0 || quality > kNmeaMostQuality || satellites < 0 ||
+      satellites > kNmeaMostSatellites || altitude < kNmeaLeastAltitude || altitude > kNmeaMostAltitude)
+    return -1;
+  fix->utcTime = time;
+  fix->satellites = static_cast<int8_t>(quality == 6 ? 5 : satellites);
+  fix->altitude = altitude;
   return 0;
 }
 
@@ -225,15 +246,22 @@ int64_t find_sentence(ByteSpan text, ByteSpan id, size_t from) {
   return -1;
 }
 
-// Entries [first, first + 4) of the burst block from one sentence, up to count.
-void read_burst_entries(ByteSpan sentence, int first, int count, TmqSatBurst* block) {
+// Entries [first, first + 4) of the burst block from one sentence, up to count;
+// false when a satellite's number, elevation, azimuth or signal is out of range.
+bool read_burst_entries(ByteSpan sentence, int first, int count, TmqSatBurst* block) {
   for (int e = first; e < first + 4 && e < count && e < 12; ++e) {
     const int f = 4 + (e - first) * 4;
-    block->entries[e].number = static_cast<int16_t>(tmq_loc_FieldInt(tmq_loc_FieldSpan(sentence, f)));
-    block->entries[e].elevation = static_cast<int16_t>(tmq_loc_FieldInt(tmq_loc_FieldSpan(sentence, f + 1)));
-    block->entries[e].azimuth = static_cast<int16_t>(tmq_loc_FieldInt(tmq_loc_FieldSpan(sentence, f + 2)));
-    block->entries[e].snr = static_cast<int16_t>(tmq_loc_FieldInt(tmq_loc_FieldSpan(sentence, f + 3)));
+    const int32_t number = tmq_loc_FieldInt(tmq_loc_FieldSpan(sentence, f));
+    const int32_t elevation = tmq_loc_FieldInt(tmq_loc_FieldSpan(sentence, f + 1));
+    const int32_t azimuth = tmq_loc_FieldInt(tmq_loc_FieldSpan(sentence, f + 2));
+    const int32_t snr = tmq_loc_FieldInt(tmq_loc_FieldSpan(sentence, f + 3));
+    if (!tmq_loc_SatelliteInRange(number, elevation, azimuth, snr)) return false;
+    block->entries[e].number = static_cast<int16_t>(number);
+    block->entries[e].elevation = static_cast<int16_t>(elevation);
+    block->entries[e].azimuth = static_cast<int16_t>(azimuth);
+    block->entries[e].snr = static_cast<int16_t>(snr);
   }
+  return true;
 }
 
 }  // namespace
@@ -243,11 +271,13 @@ void tmq_loc_ParseGsvBurst(ByteSpan text, TmqSatBurst* block) {
   const int32_t messages = tmq_loc_FieldInt(tmq_loc_FieldSpan(text, 1));
   if (messages <= 0) return;
   const int32_t in_view = tmq_loc_FieldInt(tmq_loc_FieldSpan(text, 3));
+  std::memset(block, 0, sizeof(*block));
+  if (messages > kNmeaMostGsvMessages || in_view < 0 || in_view > kNmeaMostSatellites) return;
   // The block holds 12 satellites: a larger view keeps its first 12 rather than
   // losing them all.
-  const int count = in_view < 0 ? 0 : (in_view > 12 ? 12 : in_view);
-  std::memset(block, 0, sizeof(*block));
-  read_burst_entries(text, 0, count, block);
+  const int count = in_view > 12 ? 12 : in_view;
+  auto refuse = [block] { std::memset(block, 0, sizeof(*block)); };
+  if (!read_burst_entries(text, 0, count, block)) return refuse();
   int filled = count < 4 ? count : 4;
   bool all_found = true;
   const ByteSpan id = text.sub(0, 6);
@@ -259,7 +289,7 @@ void tmq_loc_ParseGsvBurst(ByteSpan text, TmqSatBurst* block) {
       break;
     }
     ByteSpan next = text.sub(at, static_cast<int64_t>(text.size) - at);
-    read_burst_entries(next, (m - 1) * 4, count, block);
+    if (!read_burst_entries(next, (m - 1) * 4, count, block)) return refuse();
     filled = count < m * 4 ? count : m * 4;
   }
   block->count = static_cast<int16_t>(all_found && messages <= 3 ? count : filled);

@@ -253,14 +253,19 @@ int tmq_hc_loc_ParseGsa(const char* sentence, int length, int16_t* numbers, int 
     pos += 2;
   }
   const int limit = capacity < kNmeaUsedMax ? capacity : kNmeaUsedMax;
+  // Read whole before anything is kept: a number out of range refuses the sentence.
+  int16_t read[kNmeaUsedMax];
+  int n_read = 0;
   int16_t used = 0;
   for (int i = 0; i < limit; ++i) {
     const int32_t n = read_number(s, &pos);
-    numbers[i] = static_cast<int16_t>(n > 32767 ? 32767 : (n < -32768 ? -32768 : n));
+    if (n < 0 || n > kNmeaMostPrn) return -1;
+    read[n_read++] = static_cast<int16_t>(n);
     if (at(s, pos) != ',') break;
     ++pos;
     if (n > 0) ++used;
   }
+  std::memcpy(numbers, read, sizeof(read[0]) * static_cast<size_t>(n_read));
   *count = used;
   return 0;
 }
@@ -278,13 +283,13 @@ int tmq_hc_loc_ParseGsv(const char* sentence, int length, TmqSatBlock* block) {
   if (first < 0) return malformed();
   size_t pos = static_cast<size_t>(first);
   const int32_t messages = read_number(s, &pos);
-  if (messages <= 0 || at(s, pos) != ',') return malformed();
+  if (messages <= 0 || messages > kNmeaMostGsvMessages || at(s, pos) != ',') return malformed();
   ++pos;
   const int32_t number = read_number(s, &pos);
   if (number <= 0 || number > messages || at(s, pos) != ',') return malformed();
   ++pos;
   int32_t in_view = read_number(s, &pos);
-  if (in_view < 0) return malformed();
+  if (in_view < 0 || in_view > kNmeaMostSatellites) return malformed();
   if (in_view > kSatBlockEntries) in_view = kSatBlockEntries;
   if (messages == block->messageCount && in_view == block->inView && number == block->lastNumber + 1) {
     block->lastNumber = static_cast<int16_t>(number);
@@ -302,13 +307,18 @@ int tmq_hc_loc_ParseGsv(const char* sentence, int length, TmqSatBlock* block) {
   ++pos;
   for (int read = 0; read < 4; ++read) {
     TmqSatEntry& e = block->entries[block->lastIndex];
-    e.number = static_cast<uint8_t>(read_number(s, &pos));
+    const int32_t number = read_number(s, &pos);
     if (at(s, pos++) != ',') return malformed();
-    e.elevation = static_cast<int16_t>(read_number(s, &pos));
+    const int32_t elevation = read_number(s, &pos);
     if (at(s, pos++) != ',') return malformed();
-    e.azimuth = static_cast<int16_t>(read_number(s, &pos));
+    const int32_t azimuth = read_number(s, &pos);
     if (at(s, pos++) != ',') return malformed();
-    e.snr = static_cast<int16_t>(read_number(s, &pos));
+    const int32_t snr = read_number(s, &pos);
+    if (!tmq_loc_SatelliteInRange(number, elevation, azimuth, snr)) return malformed();
+    e.number = static_cast<uint8_t>(number);
+    e.elevation = static_cast<int16_t>(elevation);
+    e.azimuth = static_cast<int16_t>(azimuth);
+    e.snr = static_cast<int16_t>(snr);
     const uint8_t c = at(s, pos++);
     if (c == '*' || c == 0 || c == '\r' || c == '\n') return 0;
     if (c != ',') return malformed();
@@ -406,7 +416,7 @@ int tmq_hc_loc_ParseNmeaLine(int type, const char* line, int length, TmqNmeaPars
   int64_t at = find_id(s, ids.gga);
   if (at >= 0) {
     if (!checksum_accepts(s, static_cast<size_t>(at), true) || !offer(at, kNmeaGga)) return kNmeaNotHandled;
-    if (parser->fix != nullptr) tmq_loc_ParseGgaFields(from(s, at), parser->fix);
+    if (parser->fix != nullptr && tmq_loc_ParseGgaFields(from(s, at), parser->fix) != 0) return kNmeaNotHandled;
     return kNmeaGga;
   }
   at = find_id(s, ids.gsa);

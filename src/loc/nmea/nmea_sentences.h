@@ -87,11 +87,14 @@ int tmq_hc_loc_ParseNmeaLine(int type, const char* line, int length, TmqNmeaPars
 int tmq_hc_loc_ParseNmeaSentence(const char* sentence, int length, TmqGpsFix* fix, plat::SystemTime* time,
                                  int conversion_mode);
 int tmq_hc_loc_ParseRmc(const char* sentence, int length, TmqGpsFix* fix, plat::SystemTime* time);
-// GGA into the fix; 0 (a wrong checksum leaves the fix untouched and answers -1).
+// GGA into the fix; 0 (a wrong checksum or a field out of range leaves the fix
+// untouched and answers -1).
 int tmq_hc_loc_ParseGga(const char* sentence, int length, TmqGpsFix* fix);
-// GSA satellite numbers: 0, -1 malformed, 22 bad argument.
+// GSA satellite numbers: 0, -1 malformed or a number out of range (nothing kept),
+// 22 bad argument.
 int tmq_hc_loc_ParseGsa(const char* sentence, int length, int16_t* numbers, int capacity, int16_t* count);
-// One GSV sentence into the satellite block: 0, -1 malformed (the block is cleared).
+// One GSV sentence into the satellite block: 0, -1 malformed or a count or
+// satellite field out of range (the block is cleared).
 int tmq_hc_loc_ParseGsv(const char* sentence, int length, TmqSatBlock* block);
 
 // Whether the block's GSV group is complete.

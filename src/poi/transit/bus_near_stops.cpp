@@ -1,6 +1,7 @@
 // The stops nearest a point: stop groups (a stop with its linked stops) by
 // their least metre distance, for the transit pages and the journey planner.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "poi/transit/bus_queries.h"
@@ -22,8 +23,13 @@ int32_t text_length(const char16_t* t) {
   return n;
 }
 
+// Differences of any two positions, taken in 64 bits (a damaged stop may lie
+// anywhere in the coordinate range) and held to the 32-bit range.
 int32_t metres(int32_t sx, int32_t sy, int32_t x, int32_t y, int32_t ux, int32_t uy) {
-  return tmq_geo_Distance(0, 0, (sx - x) / ux, (sy - y) / uy);
+  auto scaled = [](int32_t a, int32_t b, int32_t unit) {
+    return static_cast<int32_t>(std::clamp<int64_t>((int64_t{a} - b) / unit, -INT32_MAX, INT32_MAX));
+  };
+  return tmq_geo_Distance(0, 0, scaled(sx, x, ux), scaled(sy, y, uy));
 }
 
 }  // namespace
@@ -75,8 +81,11 @@ int tmq_bus_CollectNearStops(int32_t x, int32_t y, int32_t radius, int32_t step,
     }
     tmq_util_Sort(found.data(), found.size(), sizeof found[0], tmq_bus_CompareDistance);
   }
-  if (!found.empty() && step > 0)
-    while (radius < found.front().distance) radius += step;
+  if (!found.empty() && step > 0 && radius < found.front().distance) {
+    // Whole steps up to the nearest group, at most to the top of the range.
+    const int64_t steps = (int64_t{found.front().distance} - radius + step - 1) / step;
+    radius = static_cast<int32_t>(std::min<int64_t>(radius + steps * step, INT32_MAX));
+  }
   int32_t n = 0;
   for (const TmqBusNearStop& f : found) {
     if (n >= capacity || f.distance > radius || f.distance > kBusNearLimit) break;

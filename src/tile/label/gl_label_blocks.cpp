@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "tile/label/newer_layout.h"
 #include "tile/view/mercator.h"
 #include "util/byte_io.h"
+#include "util/clamped_int.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ float F32(ByteSpan s, int64_t at) {
   return std::isfinite(f) ? f : 0.0f;
 }
 
-int32_t Round(float v) { return static_cast<int32_t>(v + 0.5f); }
+int32_t Round(float v) { return tmq_util_ClampedInt<int32_t>(v + 0.5f); }
 
 bool OnScreen(const TmqTileView* v, const int32_t r[4]) {
   return r[0] <= v->screenRect.right && r[2] >= v->screenRect.left && r[1] <= v->screenRect.bottom &&
@@ -48,7 +50,7 @@ bool OnScreen(const TmqTileView* v, const int32_t r[4]) {
 }
 
 // Compared after multiplying by 100 and truncating.
-int64_t Hundredths(double v) { return static_cast<int64_t>(v * 100.0); }
+int64_t Hundredths(double v) { return tmq_util_ClampedInt<int64_t>(v * 100.0); }
 bool SameOrigin(const double a[2], const double b[2]) {
   return Hundredths(a[0]) == Hundredths(b[0]) && Hundredths(a[1]) == Hundredths(b[1]);
 }
@@ -214,8 +216,10 @@ struct Collector {
     if (!(f >= 0)) return false;
     it.width = static_cast<int16_t>(w), it.height = static_cast<int16_t>(h);
     const int32_t W = Round(static_cast<float>(w) * f), H = Round(static_cast<float>(h) * f);
-    it.rect[0] = sx - W / 2, it.rect[2] = it.rect[0] + W;
-    it.rect[1] = upright ? sy - H : sy - H / 2, it.rect[3] = it.rect[1] + H;
+    // A far or huge projection stays in range: the rectangle is formed in 64 bits.
+    auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    it.rect[0] = held(int64_t{sx} - W / 2), it.rect[2] = held(int64_t{it.rect[0]} + W);
+    it.rect[1] = held(upright ? int64_t{sy} - H : int64_t{sy} - H / 2), it.rect[3] = held(int64_t{it.rect[1]} + H);
     if (!OnScreen(v, it.rect)) return false;
     const uint16_t priority = Priority(s, cls);
     it.look |= static_cast<uint32_t>(priority) << 8;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "tile/raster/pixel.h"
 #include "tile/raster/pixel_target.h"
@@ -80,6 +81,87 @@ void FillFlatQuad(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqThic
   }
 }
 
+// One step of a side's walk: the coverage moves by the slope (1/1024 pixel a
+// step) and carries at most one pixel into the position.
+inline void AdvanceEdge(int64_t slope, int64_t* cov, int64_t* pos) {
+  *cov += slope;
+  if (slope < 0 && *cov < 0) {
+    *cov += 1024;
+    *pos -= 1;
+  }
+  if (slope >= 0 && *cov >= 1024) {
+    *cov -= 1024;
+    *pos += 1;
+  }
+}
+
+// `steps` steps of AdvanceEdge in closed form, one stretch at a time: a
+// coverage inside 0..1023 under a slope of less than a pixel wraps as a
+// division; a steeper slope carries one pixel every step; a coverage outside
+// 0..1023 runs towards that range without (or with a constant) carry. Results
+// beyond 64 bits saturate (the single steps would overflow there).
+inline void AdvanceEdgeSteps(int64_t slope, int64_t* cov, int64_t* pos, int64_t steps) {
+  using Wide = __int128;
+  Wide c = *cov, p = *pos, k = steps;
+  const Wide sl = slope;
+  auto floor_div = [](Wide a, Wide b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); };
+  while (k > 0) {
+    Wide j = 0;  // steps taken in closed form in this stretch
+    if (sl >= 0) {
+      if (c >= 0 && c < 1024 && sl < 1024) {
+        const Wide total = c + k * sl;
+        p += total / 1024;
+        c = total % 1024;
+        j = k;
+      } else if (c >= 0 && sl >= 1024) {
+        c += k * (sl - 1024);
+        p += k;
+        j = k;
+      } else if (c >= 1024) {  // each step carries until c + slope < 1024
+        j = std::min(k, (c + sl - 1024) / (1024 - sl) + 1);
+        c -= j * (1024 - sl);
+        p += j;
+      } else if (sl == 0) {  // c < 0 stays
+        j = k;
+      } else {  // c < 0: no carry while c stays negative
+        j = std::min(k, (-c - 1) / sl);
+        c += j * sl;
+      }
+    } else {
+      if (c >= 0 && c < 1024 && sl > -1024) {
+        const Wide total = c + k * sl;
+        const Wide carry = floor_div(total, 1024);
+        p += carry;
+        c = total - carry * 1024;
+        j = k;
+      } else if (c < 1024 && sl <= -1024) {
+        c += k * (sl + 1024);
+        p -= k;
+        j = k;
+      } else if (c >= 1024) {  // no carry while c + slope stays at 1024 or more
+        j = std::min(k, (c - 1024) / -sl);
+        c += j * sl;
+      } else {  // c < 0: each step carries while c is negative
+        j = std::min(k, (-c + (sl + 1024) - 1) / (sl + 1024));
+        c += j * (sl + 1024);
+        p -= j;
+      }
+    }
+    if (j == 0) {  // a stretch boundary: one step as it is
+      int64_t c1 = static_cast<int64_t>(c), p1 = static_cast<int64_t>(p);
+      AdvanceEdge(slope, &c1, &p1);
+      c = c1, p = p1, j = 1;
+    }
+    k -= j;
+  }
+  auto sat = [](Wide v) {
+    return static_cast<int64_t>(
+        std::clamp<Wide>(v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
+  };
+  *cov = sat(c);
+  *pos = sat(p);
+}
+
 // General quad, by columns (kByRows false: "top" and "bottom" sides) or by rows
 // (the same walk with x and y exchanged: "left" and "right" sides).
 template <class Px, bool kByRows>
@@ -117,18 +199,19 @@ void FillQuadGeneral(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqT
     *x = kByRows ? minor : major;
     *y = kByRows ? major : minor;
   };
-  auto advance = [](int64_t slope, int64_t* cov, int64_t* pos) {
-    *cov += slope;
-    if (slope < 0 && *cov < 0) {
-      *cov += 1024;
-      *pos -= 1;
-    }
-    if (slope >= 0 && *cov >= 1024) {
-      *cov -= 1024;
-      *pos += 1;
-    }
-  };
-  for (int64_t m = mmin; m < mmax && m <= clip_major_hi; ++m) {
+  // The columns (rows) before the clip draw nothing: the sides' walks are
+  // taken past them at once, so the work is bounded by the target.
+  int64_t m_first = mmin;
+  if (m_first < clip_major_lo) {
+    const int64_t skip_to = std::min(clip_major_lo, mmax);
+    auto steps_on = [&](const TmqQuadCorner* p0, const TmqQuadCorner* p1) {
+      return std::max<int64_t>(0, std::min(skip_to - 1, M(p1)) - std::max(m_first, M(p0)) + 1);
+    };
+    AdvanceEdgeSteps(s_top, &cov_top, &n_top, steps_on(t0, t1));
+    AdvanceEdgeSteps(s_bot, &cov_bot, &n_bot, steps_on(b0, b1));
+    m_first = skip_to;
+  }
+  for (int64_t m = m_first; m < mmax && m <= clip_major_hi; ++m) {
     const bool top_here = M(t0) <= m && m <= M(t1);
     const bool bot_here = M(b0) <= m && m <= M(b1);
     if (m >= clip_major_lo) {
@@ -188,8 +271,8 @@ void FillQuadGeneral(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqT
         }
       }
     }
-    if (top_here) advance(s_top, &cov_top, &n_top);
-    if (bot_here) advance(s_bot, &cov_bot, &n_bot);
+    if (top_here) AdvanceEdge(s_top, &cov_top, &n_top);
+    if (bot_here) AdvanceEdge(s_bot, &cov_bot, &n_bot);
   }
 }
 

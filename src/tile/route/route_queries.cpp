@@ -7,6 +7,7 @@
 
 #include "dal/data_path/work_area_setup.h"
 #include "tile/route/route.h"
+#include "util/clamped_int.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
 
@@ -18,7 +19,8 @@ constexpr int32_t kBoxMarginY = 3200;
 constexpr int32_t kLinksAfterHit = 15;
 
 int32_t ShapeCount(const TmqShapeBufferHeader* b) { return static_cast<int32_t>(b->recordCount); }
-int32_t Round(double v) { return static_cast<int32_t>(v + 0.5); }
+// Distances of damaged shapes may be anything: rounded, they stay in range.
+int32_t Round(double v) { return tmq_util_ClampedInt<int32_t>(v + 0.5); }
 // a + d kept inside the 32-bit range (map points of damaged data may lie at its ends).
 int32_t Widen(int32_t a, int64_t d) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + d, INT32_MIN, INT32_MAX));

@@ -9,6 +9,7 @@
 #include "core/routes/route_catalog.h"
 #include "dal/data_path/work_area_setup.h"
 #include "tile/route/route.h"
+#include "util/clamped_int.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -22,10 +23,11 @@ bool IsFetch(const TmqShapeRecord& e) {
 bool Reversed(const TmqShapeRecord& e) { return (e.word1 & kShapeDirectionBits) != 0; }
 int32_t FirstInline(const TmqShapeRecord& e) { return static_cast<int32_t>(e.word0 << 1) >> 11; }
 
-int32_t RoundLength(double v) { return static_cast<int32_t>(v + 0.5); }
+// Lengths and heights of damaged shapes may be anything: rounded, they stay in range.
+int32_t RoundLength(double v) { return tmq_util_ClampedInt<int32_t>(v + 0.5); }
 int8_t Shifted(int8_t h, float delta) {
   const float r = delta > 0 ? delta + 0.5f : delta - 0.5f;
-  return static_cast<int8_t>(h + static_cast<int32_t>(r));
+  return static_cast<int8_t>(h + tmq_util_ClampedInt<int16_t>(r));
 }
 
 double Dist(const TmqShapePoint& a, int32_t x, int32_t y) { return tmq_geo_MapDistance(a.x, a.y, x, y); }

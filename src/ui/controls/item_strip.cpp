@@ -103,7 +103,7 @@ int32_t strip_Draw(TmqUiHandle h) {
   if (s == nullptr || !visible(s->widget)) return 0;
   if (s->widget.draw != nullptr && s->widget.draw(h) == 1) return 0;
   draw_image(h, s->widget.image, true);
-  auto linked = reinterpret_cast<TmqUiHandle>(s->widget.binding);
+  TmqUiHandle linked = tmq_ui_LinkedWidget(h);
   const int32_t state = linked != nullptr && is_pressable(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
   TmqStripItem item{};
   if (strip_FindStateItem(h, state, &item) == 0) draw_image(h, item.image, false);

@@ -154,11 +154,12 @@ int32_t tmq_ui_CreateItemView(const TmqUiCreateRecord* rec) {
 
 TmqThumbPlace tmq_ui_ItemViewThumbPlace(int32_t ty, int32_t th, int32_t count, int32_t first, int32_t page) {
   const int32_t half = th / 2;
+  page = std::max(page, 0);  // a negative page size shows no rows
   if (count <= page) return first == 0 ? TmqThumbPlace{ty, th} : TmqThumbPlace{ty + th - half, half};
-  // count > page >= 0 here, so count is at least 1.
+  // count > page >= 0 here, so count is at least 1 and the share is below th.
   const auto ideal = static_cast<int32_t>(static_cast<double>(th) * page / count);
   const int32_t length = ideal > half ? half : std::max(ideal, 3);
-  int32_t top = first + page > count
+  int32_t top = int64_t{first} + page > count
                     ? ty + th - length
                     : ty + static_cast<int32_t>(static_cast<int64_t>(first) * (th - length) / (count - page));
   if (top + length > ty + th) top = ty + th - length;

@@ -240,7 +240,7 @@ void tmq_ui_UpdateLabelScroll(TmqUiHandle h) {
   TmqMarquee* m = inst<TmqMarquee>(l->scroller);
   if (m == nullptr) return;
   if (m->state == TMQ_UI_SCROLL_PAUSED && m->label == h) tmq_ui_MarqueeCommand(l->scroller, 1);
-  auto linked = reinterpret_cast<TmqUiHandle>(t.widget.binding);
+  TmqUiHandle linked = tmq_ui_LinkedWidget(h);
   if (linked == nullptr) return;
   const int32_t state = is_pressable(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
   tmq_ui_FollowScrollState(h, state == 1 || state == 2 || state == 4 || state == 5);
@@ -264,7 +264,7 @@ uint32_t tmq_ui_PickLabelColor(TmqUiHandle h) {
   if (l == nullptr) return 0;
   const TmqTextElement& t = l->text;
   uint32_t colour = t.colours[0];
-  auto linked = reinterpret_cast<TmqUiHandle>(t.widget.binding);
+  TmqUiHandle linked = tmq_ui_LinkedWidget(h);
   if (linked != nullptr && is_pressable(tmq_ui_TypeOf(linked))) {
     const int32_t state = tmq_ui_GetButtonState(linked);
     const bool focusLit = tmq_ui_GetFocusHighlight() != 0;

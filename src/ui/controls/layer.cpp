@@ -336,7 +336,9 @@ TmqUiHandle tmq_ui_CloneLayer(TmqUiHandle layer, int32_t row, int32_t* focusBase
     TmqWidget* wd = tmq_ui_Widget(w);
     const auto link = static_cast<int32_t>(wd->binding);
     if (row >= 0 && link > 0) {
-      wd->binding = static_cast<uintptr_t>(link + (row + 1) * kRowLinkStep);
+      // A row's key beyond the keys' 32-bit range names no group: the copy is left unbound.
+      const int64_t rowKey = int64_t{link} + (int64_t{row} + 1) * kRowLinkStep;
+      wd->binding = rowKey <= INT32_MAX ? static_cast<uintptr_t>(rowKey) : 0;
       tmq_ui_RegisterBinding(wd->owner, w);
     }
     c->children[k] = w;
@@ -360,7 +362,8 @@ int32_t tmq_ui_LayerSetWidgetsParent(TmqUiHandle layer, TmqUiHandle parent) {
 int32_t tmq_ui_LayerSetWidgetsLink(TmqUiHandle layer, uintptr_t value) {
   TmqLayer* l = LY(layer);
   if (l == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  for (uint16_t k = 0; k < l->count; ++k) tmq_ui_Widget(l->children[k])->binding = value;
+  for (uint16_t k = 0; k < l->count; ++k)
+    tmq_ui_Ops(l->children[k])->SetBinding(l->children[k], reinterpret_cast<TmqUiHandle>(value));
   return 0;
 }
 

@@ -96,7 +96,7 @@ TmqBitmapFont* tmq_ui_OpenBitmapFont(TmqBitmapFont* font, const char* path, uint
   font->hasHalfWidth = head.u8(kTmqFontHasHalfWidth) != 0;
   font->hasCodeTable = head.u8(kTmqFontHasCodeTable) != 0;
   // A glyph must fit the callers' 3,600-byte buffers.
-  if (font->width == 0 || font->height == 0 || int32_t(font->width) * font->height > kTmqGlyphBufferSize ||
+  if (font->width == 0 || font->height == 0 || int64_t(font->width) * font->height > kTmqGlyphBufferSize ||
       font->first > font->last) {
     tmq_ui_close_font(font);
     return nullptr;

@@ -55,6 +55,9 @@ uintptr_t* tmq_ui_RedrawListEnd(uintptr_t* array);
 uintptr_t* tmq_ui_ClearWord(uintptr_t* p);
 
 uintptr_t tmq_ui_GetBinding(TmqUiHandle handle);
+// The widget the binding word names, or null while it still holds the layout
+// record's key (a key no group resolved is never read as a handle).
+TmqUiHandle tmq_ui_LinkedWidget(TmqUiHandle handle);
 int32_t tmq_ui_IsPressable(TmqUiHandle handle);
 int32_t tmq_ui_SetWidgetFocusable(TmqUiHandle handle, int32_t flag);
 int32_t tmq_ui_IsWidgetFocusableFlag(TmqUiHandle handle);

@@ -68,6 +68,7 @@ constexpr uint32_t TMQ_UI_DIRTY = 1u << 9;
 constexpr uint32_t TMQ_UI_FOCUSABLE = 1u << 10;
 constexpr uint32_t TMQ_UI_ENGAGED = 1u << 11;
 constexpr uint32_t TMQ_UI_FOCUS_WRAPS = 1u << 12;
+constexpr uint32_t TMQ_UI_BINDING_KEY = 1u << 13;  // the binding word still holds the record's key
 
 // Bounds (x, y, width, height) of an item.
 struct TmqUiRect {

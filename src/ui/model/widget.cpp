@@ -176,6 +176,8 @@ TmqUiArea* widget_GetRect(TmqUiHandle h, TmqUiArea* out) {
 int32_t widget_StepInnerFocus(TmqUiHandle, TmqUiHandle, int32_t) { return 0; }
 
 int32_t widget_SetBinding(TmqUiHandle h, TmqUiHandle pressable) {
+  TmqWidget* w = W(h);
+  if (w != nullptr) w->state &= ~TMQ_UI_BINDING_KEY;
   return store<uintptr_t, &TmqWidget::binding>(h, reinterpret_cast<uintptr_t>(pressable));
 }
 
@@ -267,6 +269,7 @@ int32_t tmq_ui_InitWidgetData(TmqUiHandle h, const uint8_t* record) {
   w->opaque = 0;
   w->chainLength = 0;
   w->binding = 0;
+  w->state &= ~TMQ_UI_BINDING_KEY;
   if (record == nullptr) return 0;
   using namespace tmq_layout;
   const ByteSpan r(record, kHeaderSize);
@@ -274,6 +277,7 @@ int32_t tmq_ui_InitWidgetData(TmqUiHandle h, const uint8_t* record) {
   for (int k = 0; k < 4; ++k) w->focusLinks[k] = r.i16(kFocusIndex + 2 + 2 * k);
   w->state = (w->state & ~TMQ_UI_ALPHA_MASK) | (r.u8(kAlpha) & TMQ_UI_ALPHA_MASK);
   w->binding = r.u32(kBinding);
+  if (w->binding != 0) w->state |= TMQ_UI_BINDING_KEY;
   tmq_ui_LoadImageRef(record + kImage, &w->image);
   w->opaque = 0;
   return 0;
@@ -374,6 +378,12 @@ uintptr_t* tmq_ui_ClearWord(uintptr_t* p) {
 uintptr_t tmq_ui_GetBinding(TmqUiHandle h) {
   TmqWidget* w = W(h);
   return w != nullptr ? w->binding : 0;
+}
+
+TmqUiHandle tmq_ui_LinkedWidget(TmqUiHandle h) {
+  TmqWidget* w = W(h);
+  if (w == nullptr || (w->state & TMQ_UI_BINDING_KEY) != 0) return nullptr;
+  return reinterpret_cast<TmqUiHandle>(w->binding);
 }
 
 namespace {

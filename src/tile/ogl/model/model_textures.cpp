@@ -1,6 +1,7 @@
 #include "tile/ogl/model/model_textures.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
@@ -176,6 +177,13 @@ int tmq_gl_GetWallNewTexSpecByTexId(TmqGlContext* c, const TmqGlTextureBlocks* b
   if (textureId < 1) return 1;
   int32_t levelId = 0;
   if (int rc = PickLevel(c, b, textureId, level, request, 714, 725, __func__, &levelId); rc != 0) return rc;
+  // The bands are cached under the level id plus their offsets: a level id
+  // that cannot take the largest offset names no band.
+  if (levelId > INT32_MAX - static_cast<int32_t>(kTmqFacadeBandOffset[kBands - 1])) {
+    b->giveBack(b->context, kTmqBlockMipMapTable, textureId);
+    tmq_gl_SetError(c->state, kTmqTextureInvalid, 725, __func__, kSource);
+    return kTmqTextureInvalid;
+  }
   int cached = 0;
   for (int i = 0; i < kBands; ++i)
     if (TakeCached(c, levelId + static_cast<int32_t>(kTmqFacadeBandOffset[i]), &refs[i])) ++cached;

@@ -8,6 +8,7 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/model/model_format.h"
 #include "util/byte_io.h"
+#include "util/clamped_int.h"
 #include "util/geometry.h"
 #include "util/polyline.h"
 
@@ -22,7 +23,7 @@ constexpr double kTinyRadius = 0.0000001;
 
 float UnitOf(const TmqGlState* s) { return s != nullptr && s->fixedToFloat != 0 ? s->fixedToFloat : kDefaultUnit; }
 
-int32_t ToFixed(double metres) { return static_cast<int32_t>(metres * 65536.0); }
+int32_t ToFixed(double metres) { return tmq_util_ClampedInt<int32_t>(metres * 65536.0); }
 
 // Cross product of two fixed differences in square metres; the products are
 // kept in 64 bits so that segments longer than about 180 m do not wrap.
@@ -131,15 +132,15 @@ int tmq_gl_GetXYIntersectPoint(TmqGlState* state, const TmqScenePoint* a1, const
   const float wy = static_cast<float>(int64_t{b1->y} - a1->y) * unit;
   const float det = ux * vy - uy * vx;
   const float t = (wx * vy - wy * vx) / det;
-  out->x = static_cast<int32_t>((ax + t * ux) * 65536.0f);
-  out->y = static_cast<int32_t>((ay + t * uy) * 65536.0f);
+  out->x = tmq_util_ClampedInt<int32_t>((ax + t * ux) * 65536.0f);
+  out->y = tmq_util_ClampedInt<int32_t>((ay + t * uy) * 65536.0f);
   out->z = a2->z;
   return TMQ_GL_OK;
 }
 
 int tmq_gl_GetRoadPolygonPoint(TmqGlState* state, const TmqScenePoint* points, int32_t count, float width,
                                uint8_t* out) {
-  const int32_t h = static_cast<int32_t>(width * 0.5f * 65536.0f);
+  const int32_t h = tmq_util_ClampedInt<int32_t>(width * 0.5f * 65536.0f);
   if (points == nullptr || out == nullptr || count < 2) {
     tmq_gl_SetError(state, TMQ_GL_OUT_OF_RANGE, __LINE__, "tmq_gl_GetRoadPolygonPoint", kSuggestFile);
     return TMQ_GL_OUT_OF_RANGE;
@@ -223,7 +224,7 @@ int32_t tmq_gl_PointAtFractionUnit(float unit, const TmqScenePoint* points, int3
       const TmqScenePoint& b = points[i + 1];
       auto lerp = [&](int32_t from, int32_t to) {
         const float metres = static_cast<float>(int64_t{to} - from) * unit * share;
-        return static_cast<int32_t>(int64_t{from} + static_cast<int32_t>(metres * 65536.0f));
+        return static_cast<int32_t>(int64_t{from} + tmq_util_ClampedInt<int32_t>(metres * 65536.0f));
       };
       if (out != nullptr) *out = TmqScenePoint{lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.z, b.z)};
       return i;
@@ -254,8 +255,8 @@ int tmq_gl_CreatePolyRound(TmqGlState* state, TmqRoundCap* cap, float radius) {
     cap->angles[i] = angle;
     const float c = static_cast<float>(tmq_geo_CosDeg(angle)) / 1024.0f;
     const float s = static_cast<float>(tmq_geo_SinDeg(angle)) / 1024.0f;
-    cap->points[i] = TmqScenePoint{static_cast<int32_t>(radius * c * 65536.0f),
-                                   static_cast<int32_t>(radius * s * 65536.0f), 0};
+    cap->points[i] = TmqScenePoint{tmq_util_ClampedInt<int32_t>(radius * c * 65536.0f),
+                                   tmq_util_ClampedInt<int32_t>(radius * s * 65536.0f), 0};
   }
   cap->radius = radius;
   cap->valid = 1;

@@ -2,6 +2,7 @@
 #include "tile/ogl/road_models/road_model_entries.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "dal/base/grid.h"
 #include "tile/draw/draw.h"
@@ -34,8 +35,9 @@ int32_t tmq_gl_CopyRoadModel(const TmqRoadModel* m, bool forward, int32_t dx, in
   const int32_t n = std::min(m->count, capacity);
   for (int32_t i = 0; i < n; ++i) {
     TmqScenePoint p = m->Point(forward ? i : m->count - 1 - i);
-    p.x += dx;
-    p.y += dy;
+    // A model point of a damaged cell may lie anywhere: moved, it stays in range.
+    p.x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{p.x} + dx, INT32_MIN, INT32_MAX));
+    p.y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{p.y} + dy, INT32_MIN, INT32_MAX));
     out[i] = p;
   }
   return std::max(n, 0);
