@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "launcher/frames.h"
 #include "platform/message.h"
 #include "platform/script.h"
 #include "platform/thread.h"
@@ -17,21 +18,6 @@
 
 namespace launcher {
 namespace {
-
-plat::HWND g_window = nullptr;
-bool FindOwn(plat::HWND w, plat::LPARAM) {
-  uint32_t pid = 0;
-  plat::GetWindowThreadProcessId(w, &pid);
-  if (pid != plat::current_process_id()) return true;
-  g_window = w;
-  return false;
-}
-// The engine's main window: the top-level window of this process.
-plat::HWND MainWindow() {
-  g_window = nullptr;
-  plat::EnumWindows(&FindOwn, 0);
-  return g_window;
-}
 
 struct TopPageCall {
   std::string (*probe)();
@@ -135,7 +121,7 @@ int RunCensus(const std::function<int()>& runEngine, double timeLimitSeconds) {
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!w || !plat::IsWindow(w)) w = MainWindow();
+      if (!w || !plat::IsWindow(w)) w = EngineWindow();
       if (!w) continue;
       top = TopPage(w);
       if (top == "A1") {
