@@ -29,6 +29,8 @@
 namespace {
 
 uint8_t g_dialogRefresh = 0;
+// The route overview B04 as the HMI's page table opens it.
+TmqPageDescriptor g_routeOverview{};
 
 // GBK texts of the voice prompts: two bytes a character at most.
 constexpr int32_t kPromptBytes = 512;
@@ -103,12 +105,20 @@ void tmq_hmi_BindSharedRecords() {
   // Without a host application the window getter answers -1: no window.
   const auto window = reinterpret_cast<uintptr_t>(tmq_sys_GetMainWindow());
   s->mainWindow = window == static_cast<uintptr_t>(-1) ? 0 : window;
+  // The page table is filled with the page manager's set-up.
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  TmqPageDescriptor b04{};
+  if (tmq_hmi_PageTableDescriptor(table, "B04", &b04)) {
+    g_routeOverview = b04;
+    s->routeOverviewPage = &g_routeOverview;
+  }
 }
 
 void tmq_hmi_ReleaseSharedRecords() {
   TmqSharedServices* s = tmq_ui_SharedServices();
   s->settings = nullptr;
   s->config = nullptr;
+  s->routeOverviewPage = nullptr;
 }
 
 void tmq_hmi_InstallSharedServices() {
