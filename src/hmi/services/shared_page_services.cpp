@@ -1,6 +1,8 @@
 // The shared widgets' services record as the running HMI fills it.
 #include "hmi/services/shared_page_services.h"
 
+#include "core/api_tables.h"
+#include "core/context.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
@@ -16,6 +18,7 @@
 #include "hmi/params/param_files.h"
 #include "hmi/routes/home_office.h"
 #include "hmi/routes/route_commands.h"
+#include "loc/module/loc_module.h"
 #include "rp/module/params_file.h"
 #include "rp/module/plan_points.h"
 #include "tile/module/map_module.h"
@@ -79,6 +82,18 @@ void open_page(const char* name) {
 void go_home() { tmq_hmi_ToolbarGoHome(tmq_ui_GetPageManager()); }
 void go_office() { tmq_hmi_ToolbarGoOffice(tmq_ui_GetPageManager()); }
 void select_map_tips(int32_t group) { tmq_hmi_SelectMapTips(static_cast<uint32_t>(group)); }
+// The vehicle's heading: the 9-bit angle of positioning's position record
+// (its table's slot 12, which takes the location lock); 0 while there is none.
+constexpr int kLocSlotPosition = 12;
+constexpr uint32_t kHeadingBits = 0x1FF;
+int32_t heading_degrees() {
+  auto* loc = tmq_hc_Module<TmqHcLocApi>(TMQ_ID_LOC);
+  auto get = reinterpret_cast<int (*)(TmqHcPosition*, int32_t*)>(
+      loc != nullptr ? tmq_hmi_ModuleSlot(loc->slot[kLocSlotPosition]) : nullptr);
+  TmqHcPosition p{};
+  if (get == nullptr || get(&p, nullptr) != 0) return 0;
+  return static_cast<int32_t>((p.packed >> kPosHeadingShift) & kHeadingBits);
+}
 void broadcast_state(int32_t state) { tmq_sys_BroadcastState(state); }
 // The map centre (type 2) and the browse centre (type 1); 0 when answered.
 int32_t map_centre(TmqSharedPoint* out) {
@@ -163,6 +178,7 @@ void tmq_hmi_InstallSharedServices() {
   s->hideMapTips = tmq_hmi_HideMapTips;
   s->selectMapTips = select_map_tips;
   s->broadcastState = broadcast_state;
+  s->headingDegrees = heading_degrees;
   s->mapCentre = map_centre;
   s->mapSetBrowseCentre = set_browse_centre;
   s->fmResetTuning = tmq_hmi_ResetFmTuning;
