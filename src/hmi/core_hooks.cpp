@@ -13,6 +13,7 @@
 #include "hmi/map_view/host_callbacks.h"
 #include "hmi/map_view/map_view_joins.h"
 #include "hmi/params/param_files.h"
+#include "hmi/services/shared_page_services.h"
 #include "hmi/thematic/thematic_data.h"
 #include "platform/message.h"
 #include "ui/pages/page_support.h"
@@ -41,6 +42,8 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->onStage = tmq_hmi_OnStage;
   hooks->saveSettings = [] { tmq_hmi_SaveNaviParams(kHmiSaveSettings); };
   tmq_hmi_JoinModules();
+  // The shared widgets' services, after the pages joined their dialog pages.
+  tmq_hmi_InstallSharedServices();
   tmq_hmi_JoinEngineSources();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);

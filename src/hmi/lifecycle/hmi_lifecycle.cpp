@@ -23,6 +23,7 @@
 #include "hmi/reminders/plugin_list.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
+#include "hmi/services/shared_page_services.h"
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/settings/settings_record.h"
@@ -135,12 +136,14 @@ void tmq_hmi_BindRecords() {
   std::memset(p.root, 0, sizeof p.root);
   if (p.config != nullptr) std::strncpy(p.root, tmq_hmi_CfgText(hmi_cfg::kUserRoot), sizeof p.root - 1);
   tmq_hmi_BindClosureState();
+  tmq_hmi_BindSharedRecords();
 }
 
 void tmq_hmi_ReleaseRecords() {
   TmqHmiParams& p = tmq_hmi_Params();
   p.config = nullptr;
   p.settings = nullptr;  // the next use takes the record the data blocks then hold
+  tmq_hmi_ReleaseSharedRecords();
 }
 
 void tmq_hmi_OnStage(int stage, int step) {

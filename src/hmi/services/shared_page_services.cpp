@@ -1,0 +1,189 @@
+// The shared widgets' services record as the running HMI fills it.
+#include "hmi/services/shared_page_services.h"
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/shell/hmi_blocks.h"
+#include "core/shell/shell.h"
+#include "core/startup/links.h"
+#include "core/startup/startup.h"
+#include "hmi/closures/closure_data.h"
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/page_access.h"
+#include "hmi/events/page_refresh.h"
+#include "hmi/fm/fm_transmitter.h"
+#include "hmi/map_view/map_tips.h"
+#include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/map_screen.h"
+#include "hmi/params/param_files.h"
+#include "hmi/routes/home_office.h"
+#include "hmi/routes/route_commands.h"
+#include "loc/module/loc_module.h"
+#include "rp/module/params_file.h"
+#include "rp/module/plan_points.h"
+#include "tile/module/map_module.h"
+#include "ui/pages/page_manager.h"
+#include "ui/pages/page_support.h"
+#include "ui/pages/widget_cache.h"
+#include "ui/shared/shared_widgets.h"
+#include "ui/text/text_utils.h"
+#include "voice/voice.h"
+
+namespace {
+
+uint8_t g_dialogRefresh = 0;
+// The route overview B04 as the HMI's page table opens it.
+TmqPageDescriptor g_routeOverview{};
+
+// GBK texts of the voice prompts: two bytes a character at most.
+constexpr int32_t kPromptBytes = 512;
+
+void* plugin_hook(int32_t number) { return reinterpret_cast<void*>(tmq_sys_PluginHook(number)); }
+void mark_settings(uint32_t flags) { tmq_hmi_AddPendingFlags(flags); }
+const char16_t* load_string(int32_t number) { return tmq_hmi_LoadString(number); }
+void play_prompt_text(const char16_t* text, int32_t kind) {
+  if (text == nullptr) return;
+  char gbk[kPromptBytes] = {};
+  tmq_ui_WideToGbkN(text, gbk, kPromptBytes);
+  gbk[kPromptBytes - 1] = 0;
+  tmq_ui_PlayPromptText(gbk, kind);
+}
+int32_t plan_route(int32_t kind, int32_t flag, int32_t preference) {
+  return tmq_hmi_PlanRoute(kind, flag, preference, nullptr, nullptr);
+}
+void clear_route_plan_inputs(uint32_t mask) { tmq_hc_rp_ClearPlanPoints(mask); }
+void drop_route() { tmq_hc_rp_DiscardRoute(); }
+void save_route_params() { tmq_hc_rp_SaveParams(); }
+void refresh_result_list() { tmq_ui_RefreshResultList(); }
+
+int32_t browse_mode() { return tmq_hc_map_GetBrowseMode(); }
+void set_view_kind(int32_t kind) { tmq_hc_map_SetViewKind(kind); }
+int32_t view_kind() { return tmq_hc_map_GetViewKind(); }
+int32_t scale_level() { return tmq_hc_map_GetScaleLevel(); }
+int32_t max_scale_level() { return tmq_hc_map_GetMaxScaleLevel(); }
+// Zooming in takes the finer scale level before the current one.
+void scale_down() { tmq_hc_map_PrevScaleLevel(); }
+void scale_up() { tmq_hc_map_NextScaleLevel(); }
+void full_redraw() { tmq_hc_map_RequestRedrawAll(1, 0); }
+void voice_set_mute(int32_t mute) { tmq_hc_voice_SetMute(mute); }
+int32_t voice_mute_state() { return tmq_hc_voice_IsMuted(); }
+void voice_set_volume(int32_t volume) { tmq_hc_voice_SetVolume(static_cast<uint32_t>(volume < 0 ? 0 : volume)); }
+
+// The page of that name from the HMI's page table, else its fixed handler set.
+void open_page(const char* name) {
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
+    tmq_hmi_OpenPage(&d);
+    return;
+  }
+  if (const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name)) tmq_hmi_OpenPage(fixed);
+}
+void go_home() { tmq_hmi_ToolbarGoHome(tmq_ui_GetPageManager()); }
+void go_office() { tmq_hmi_ToolbarGoOffice(tmq_ui_GetPageManager()); }
+void select_map_tips(int32_t group) { tmq_hmi_SelectMapTips(static_cast<uint32_t>(group)); }
+// The vehicle's heading: the 9-bit angle of positioning's position record
+// (its table's slot 12, which takes the location lock); 0 while there is none.
+constexpr int kLocSlotPosition = 12;
+constexpr uint32_t kHeadingBits = 0x1FF;
+int32_t heading_degrees() {
+  auto* loc = tmq_hc_Module<TmqHcLocApi>(TMQ_ID_LOC);
+  auto get = reinterpret_cast<int (*)(TmqHcPosition*, int32_t*)>(
+      loc != nullptr ? tmq_hmi_ModuleSlot(loc->slot[kLocSlotPosition]) : nullptr);
+  TmqHcPosition p{};
+  if (get == nullptr || get(&p, nullptr) != 0) return 0;
+  return static_cast<int32_t>((p.packed >> kPosHeadingShift) & kHeadingBits);
+}
+void broadcast_state(int32_t state) { tmq_sys_BroadcastState(state); }
+// The map centre (type 2) and the browse centre (type 1); 0 when answered.
+int32_t map_centre(TmqSharedPoint* out) {
+  int32_t point[2] = {};
+  const int32_t r = tmq_hc_map_GetCenter(2, point);
+  if (r == 0 && out != nullptr) *out = TmqSharedPoint{point[0], point[1]};
+  return r;
+}
+void set_browse_centre(const TmqSharedPoint* p) {
+  if (p == nullptr) return;
+  const int32_t point[2] = {p->x, p->y};
+  tmq_hc_map_SetCenter(1, point);
+}
+
+}  // namespace
+
+uint8_t& tmq_hmi_DialogRefreshFlag() { return g_dialogRefresh; }
+
+void tmq_hmi_BindSharedRecords() {
+  TmqSharedServices* s = tmq_ui_SharedServices();
+  TmqHmiParams& p = tmq_hmi_Params();
+  s->settings = p.settings;
+  s->config = p.config;
+  // Without a host application the window getter answers -1: no window.
+  const auto window = reinterpret_cast<uintptr_t>(tmq_sys_GetMainWindow());
+  s->mainWindow = window == static_cast<uintptr_t>(-1) ? 0 : window;
+  // The page table is filled with the page manager's set-up.
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  TmqPageDescriptor b04{};
+  if (tmq_hmi_PageTableDescriptor(table, "B04", &b04)) {
+    g_routeOverview = b04;
+    s->routeOverviewPage = &g_routeOverview;
+  }
+}
+
+void tmq_hmi_ReleaseSharedRecords() {
+  TmqSharedServices* s = tmq_ui_SharedServices();
+  s->settings = nullptr;
+  s->config = nullptr;
+  s->routeOverviewPage = nullptr;
+}
+
+void tmq_hmi_InstallSharedServices() {
+  TmqSharedServices* s = tmq_ui_SharedServices();
+  s->pluginHook = plugin_hook;
+  s->markSettings = mark_settings;
+
+  // Message boxes (the dialog pages' handler sets are joined with the system pages).
+  s->dialogRefresh = &g_dialogRefresh;
+  s->loadString = load_string;
+  s->playPromptText = play_prompt_text;
+  s->clearRecalcFlag = tmq_hmi_ClearRecalcFlag;
+  s->planRoute = plan_route;
+  s->tellClosureNotAvoidable = tmq_hmi_TellClosureNotAvoidable;
+  s->clearRoutePlanInputs = clear_route_plan_inputs;
+  s->dropRoute = drop_route;
+  s->saveRouteParams = save_route_params;
+
+  // Keyboard and input selectors beyond those the keyboard installs.
+  s->refreshResultList = refresh_result_list;
+
+  // Map screen.
+  s->mapBrowseMode = browse_mode;
+  s->mapSetViewKind = set_view_kind;
+  s->mapViewKind = view_kind;
+  s->mapScaleLevel = scale_level;
+  s->mapMaxScaleLevel = max_scale_level;
+  s->mapScaleDown = scale_down;
+  s->mapScaleUp = scale_up;
+  s->mapFullRedraw = full_redraw;
+  s->playClickPrompt = tmq_ui_PlayClickPrompt;
+  s->voiceSetMute = voice_set_mute;
+  s->voiceMuteState = voice_mute_state;
+  s->voiceSetVolume = voice_set_volume;
+  s->openPage = open_page;
+  s->setPageTransition = tmq_hmi_SetPageTransition;
+  s->toolbarGoHome = go_home;
+  s->toolbarGoOffice = go_office;
+  s->planReturnTrip = tmq_hmi_PlanReturnTrip;
+  s->timedDayNightMode = tmq_ui_IsTimedDayNightMode;
+  s->flushInputMessages = tmq_sys_FlushInputMessages;
+  s->hideMapTips = tmq_hmi_HideMapTips;
+  s->selectMapTips = select_map_tips;
+  s->broadcastState = broadcast_state;
+  s->headingDegrees = heading_degrees;
+  s->mapCentre = map_centre;
+  s->mapSetBrowseCentre = set_browse_centre;
+  s->fmResetTuning = tmq_hmi_ResetFmTuning;
+
+  // The periodic page refresh reads the same dialog-refresh flag.
+  tmq_hmi_RefreshServices().dialogShown = [] { return static_cast<int>(g_dialogRefresh); };
+  tmq_hmi_BindSharedRecords();
+}
