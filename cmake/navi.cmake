@@ -45,8 +45,21 @@ function(navi_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  set(properties TIMEOUT ${T_TIMEOUT})
+  if(NAVI_TSAN)
+    # The ThreadSanitizer build makes only the threaded parts' programs; the
+    # others stay defined (their folders set them up further) but unbuilt.
+    if(NOT name IN_LIST NAVI_TSAN_PROGRAMS)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      return()
+    endif()
+    add_dependencies(navi_tsan_tests ${name})
+    # Instrumented code runs several times slower.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+    set(properties TIMEOUT ${T_TIMEOUT} LABELS tsan)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
+    PROPERTIES ${properties}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 

@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TmqScenePoint at;
       float total = 0;
       const int32_t k = tmq_gl_PointAtFractionUnit(1.0f / 65536, points.data(), m.count, f, &at, &total);
-      if (k < -1 || k > m.count - 2) std::abort();
+      // A segment of the model; -1 for a model of fewer than two points.
+      const int32_t low = m.count >= 2 ? 0 : -1, high = m.count >= 2 ? m.count - 2 : -1;
+      if (k < low || k > high) std::abort();
     }
   }
   return 0;

@@ -36,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmq_ud_often_LoadFromBuffer(data + 1, static_cast<int32_t>(size - 1));
   tmq_ud_often_ImportMerge(data + 1, static_cast<int32_t>(size - 1));
   ReadAll();
+  // ReadAll ends with the view of the set places built, and an index goes into
+  // the view while it exists; the count drops it, so index 0 is slot 0 (home),
+  // the slot read back below.
+  tmq_ud_often_GetCount();
   uint8_t place[kOftenUsedCallerSize] = {};
   place[often_item::kName] = 'n';
   place[often_item::kX] = 1;

@@ -3,6 +3,7 @@
 // back, in both forms (a file in catalogue form asks the module's data
 // catalogue for its route, which has no entries here). The header digest and the digests of the sections that lie
 // inside the input are set by the target so that the fuzzer reaches what they guard.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmq_hc_rp_InitState(&state, &params);
   const std::string dir = fuzz::FreshDir("rpparams");
   state.paramsPath = dir + "/" + kRpParamsFileName;
-  state.dataSetName = std::string(reinterpret_cast<const char*>(file.data()) + 100,
-                                  file.size() >= 228 ? strnlen(reinterpret_cast<const char*>(file.data()) + 100, 127)
-                                                     : 0);
+  // The data set the module runs on is the one the file names, so that the
+  // load reaches what follows the data set check (none for a short input).
+  if (file.size() >= static_cast<size_t>(rp_params::kPlanWord)) {
+    const char* name = reinterpret_cast<const char*>(file.data()) + rp_params::kDataSet;
+    state.dataSetName.assign(name, strnlen(name, rp_params::kPlanWord - rp_params::kDataSet - 1));
+  }
   if (!fuzz::WriteFile(state.paramsPath, file.data(), file.size())) return 0;
   if (tmq_hc_rp_LoadParamsFile(&state, 0) == 0) {
     state.flags |= kRpfRouteChanged | kRpfPointsChanged;

@@ -1,6 +1,7 @@
 // The core block, the HMI-core state and the engine instance.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -58,7 +59,10 @@ struct TmqCore {
   void* decodeTarget;                // the record a running row decode writes through
   uint32_t scaleX;  // screen width * 1024 / surface width; 0 when equal
   uint32_t scaleY;
-  uint32_t flags;
+  // The core flag word. The worker, the task thread and the positioning
+  // threads read it while the UI thread sets bits (creation ended, shutting
+  // down), so every access is atomic; it keeps the word's size and place.
+  std::atomic<uint32_t> flags;
   uint32_t displayOptions;
   int16_t screenWidth, screenHeight;
   void* backBuffer;
@@ -116,6 +120,10 @@ struct TmqCore {
   TmqFreeFn engineFree;
   TmqAllocFn engineAlloc;
 };
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && alignof(std::atomic<uint32_t>) == alignof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "the core flag word keeps the layout of a 32-bit word");
 
 // Entry of the map-part table: {items, item count, id}, items 8 bytes each.
 struct TmqMapPartEntry {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -197,6 +198,23 @@ TEST(MemoryPool, BusyFlagTimesOutForEveryId) {
   EXPECT_EQ(st, kTmqPoolBusy);
   tmq_pool_unlock(p, 1);
   EXPECT_NE(tmq_pool_alloc(p, 16, 0, 297, &st), nullptr);
+}
+
+TEST(MemoryPool, AWaitingCallerTakesThePoolWhenItIsFreed) {
+  PoolArea a(1 << 16);
+  TmqDalPool* p = a.init(8);
+  ASSERT_EQ(tmq_pool_lock(p, 1), 0);
+  int st = -1;
+  void* r = nullptr;
+  std::thread other([&] { r = tmq_pool_alloc(p, 16, 0, 2, &st); });
+  // Well within the caller's wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tmq_pool_unlock(p, 1);
+  other.join();
+  EXPECT_NE(r, nullptr);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(tmq_pool_lock(p, 3), 0);  // the caller let it go
+  tmq_pool_unlock(p, 3);
 }
 
 TEST(MemoryPool, ConcurrentCallersDoNotCorruptTheTable) {

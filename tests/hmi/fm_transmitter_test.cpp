@@ -192,6 +192,10 @@ TEST_F(Fm, DamagedStationTablesGiveNoStations) {
   std::vector<uint8_t> hugeIndex = good;
   wr_i32(hugeIndex.data() + hmi_fm_file::kLastIndex, 0x7FFFFFFF);
   std::vector<uint8_t> unterminated = StationTable({{310100, 1, {{875, std::u16string(20, u'A')}}}});
+  // The first record of 310100 (the first after the directory) not marked present.
+  std::vector<uint8_t> firstAbsent = good;
+  const size_t firstRecord = hmi_fm_file::kHeaderSize + kTable.size() * hmi_fm_dir::kSize;
+  wr_u32(firstAbsent.data() + firstRecord + hmi_fm_station::kPresent, 0);
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
@@ -203,6 +207,7 @@ TEST_F(Fm, DamagedStationTablesGiveNoStations) {
       {"second record cut", truncated(good.size() - hmi_fm_station::kSize - 10), 810000},
       {"directory beyond the file", farDirectory, 310100},
       {"index beyond the directory", hugeIndex, 999999},
+      {"first record not present", firstAbsent, 310100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/config.h"
@@ -151,6 +152,14 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 int ThreadCount() {
+  // A sanitizer's runtime starts a helper thread of its own with the first
+  // thread the process makes; one made and ended here first keeps it out of
+  // the difference between two counts.
+  static const bool started = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)started;
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d))

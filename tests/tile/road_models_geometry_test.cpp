@@ -200,6 +200,23 @@ TEST(RoadModelGeometry, PointAtAFractionOfAScenePolyline) {
   EXPECT_EQ(out.x, line[0].x);
 }
 
+TEST(RoadModelGeometry, PointAtAFractionBetweenTheEndsOfTheRange) {
+  // Damaged map data: the two points as far apart as 32 bits allow.
+  const TmqScenePoint line[] = {{INT32_MIN, 0, INT32_MAX}, {INT32_MAX, 0, INT32_MIN}};
+  const struct {
+    float fraction;
+    int32_t x, z;
+  } cases[] = {{0.0f, INT32_MIN, INT32_MAX}, {0.5f, 0, -1}, {1.0f, INT32_MAX, INT32_MIN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fraction);
+    TmqScenePoint out{};
+    EXPECT_EQ(tmq_gl_PointAtFractionUnit(1.0f / 65536, line, 2, c.fraction, &out, nullptr), 0);
+    EXPECT_EQ(out.x, c.x);
+    EXPECT_EQ(out.y, 0);
+    EXPECT_EQ(out.z, c.z);
+  }
+}
+
 TEST(RoadModelGeometry, RoundCapOfSixteenPoints) {
   StateRig rig;
   TmqRoundCap cap;

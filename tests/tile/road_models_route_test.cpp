@@ -103,6 +103,26 @@ TEST(RoadModelEntries, ModelsAreReadWithTheirPointsAndRange) {
   EXPECT_EQ(out[2].y, INT32_MAX);
 }
 
+TEST(RoadModelEntries, OffsetPointsStopAtTheEndsOfTheRange) {
+  auto block = WriteRoadModelCell({{7, {{0, 0, 0}, {10, 0, 0}}}});
+  // The two points sit behind the table's one entry.
+  const size_t points = 64 + kRoadModelEntrySize;
+  wr_i32(&block[points], INT32_MIN);
+  wr_i32(&block[points + kRoadModelPointSize + 4], INT32_MAX);
+  const TmqDalCell cell = CellOf(block);
+  TmqRoadModel m;
+  ASSERT_EQ(tmq_gl_ReadRoadModel(&cell, 7, &m), 0);
+  TmqScenePoint out[2];
+  ASSERT_EQ(tmq_gl_CopyRoadModel(&m, true, -Fx(1), Fx(1), out, 2), 2);
+  EXPECT_EQ(out[0].x, INT32_MIN);
+  EXPECT_EQ(out[0].y, Fx(1));
+  EXPECT_EQ(out[1].x, Fx(9));
+  EXPECT_EQ(out[1].y, INT32_MAX);
+  ASSERT_EQ(tmq_gl_CopyRoadModel(&m, false, Fx(1), -Fx(1), out, 2), 2);
+  EXPECT_EQ(out[0].y, INT32_MAX - Fx(1));
+  EXPECT_EQ(out[1].x, INT32_MIN + Fx(1));
+}
+
 TEST(RoadModelEntries, DamagedEntriesAreRefused) {
   const struct {
     const char* name;

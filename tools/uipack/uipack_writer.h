@@ -61,6 +61,8 @@ struct TextBlock {
   uint16_t align = 0;
 };
 
+struct Element;
+
 struct Control {
   int32_t type = 0;
   uint32_t userValue = 0;
@@ -79,8 +81,16 @@ struct Control {
   std::vector<std::pair<std::string, ImageSource>> images;  // named image fields
   std::vector<std::pair<std::string, std::vector<int16_t>>> rects;
   std::vector<std::pair<std::string, uint32_t>> words;
-  std::vector<std::pair<std::string, Control>> elements;     // embedded records by slot name
+  std::vector<Element> elements;                            // embedded records by slot name
   std::vector<std::pair<uint32_t, ImageSource>> stripItems;  // item strip: state key and image, at most count
+};
+
+// A record embedded in a control under its slot name, read as a pair (a
+// std::pair would need Control complete where Control names it).
+struct Element {
+  std::string first;  // slot name
+  Control second;
+  Element(std::string slot, Control record) : first(std::move(slot)), second(std::move(record)) {}
 };
 
 struct Layer {

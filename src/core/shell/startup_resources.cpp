@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_block.h"
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
@@ -42,10 +43,12 @@ constexpr int kPicWarning = 0, kPicStartup = 1, kPicCell = 2, kPicHeadA = 3, kPi
 constexpr int kGfxBeginFrame = 0, kGfxDrawBitmap = 19, kGfxShowFrame = 31;
 constexpr int kBitmapRgb565 = 2;
 constexpr int kMainWindow = -1023, kScreen = -1024;
-using GfxBeginFn = int (*)(const void* areas, int count);
+// The types are the slots' own: a call through a pointer of another type is
+// undefined, even where only the pointee type of an argument differs.
+using GfxBeginFn = int (*)(const TmqRect16* areas, int count);
 using GfxBitmapFn = int (*)(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels, int window,
                             int format);
-using GfxShowFn = int (*)(int from, const void* fromArea, int to, const void* toArea);
+using GfxShowFn = int (*)(int from, const TmqRect16* fromArea, int to, const TmqRect16* toArea);
 
 TmqHmiResourceRecord* R() { return tmq_hmi_Resources(); }
 TmqHmlFile* File() {

@@ -3,6 +3,8 @@
 // from the high end, the free gap lies between them.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -21,6 +23,32 @@ struct TmqDalPoolEntry {
   int16_t state;  // 0 gap, 1 in use, 2 freed
 };
 
+// The pool's busy flag: a lock whose taker waits a bounded time. Made of a
+// mutex and a condition variable rather than std::timed_mutex, whose timed wait
+// (pthread_mutex_clocklock) ThreadSanitizer does not follow, so that every
+// later unlock would be reported as one of an unlocked mutex.
+class TmqPoolBusyLock {
+ public:
+  bool try_lock_for(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!released_.wait_for(lock, timeout, [this] { return !held_; })) return false;
+    held_ = true;
+    return true;
+  }
+  void unlock() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_ = false;
+    }
+    released_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
+};
+
 struct TmqDalPool {
   uint8_t* area;
   int64_t area_size;
@@ -30,7 +58,7 @@ struct TmqDalPool {
   int32_t gap_index;
   // The busy flag is a real mutex: callers on the UI thread, the core worker and
   // sync threads wait for it for at most 2000 ms, whatever their function id.
-  std::timed_mutex busy;
+  TmqPoolBusyLock busy;
   int32_t last_id;
   uint8_t* low_end;
   uint8_t* high_end;

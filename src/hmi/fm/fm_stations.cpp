@@ -61,6 +61,9 @@ bool tmq_hmi_ReadFmStations(FILE* f, int32_t district, TmqFmStationList* out) {
         if (!read_at(f, int64_t{records} + int64_t{i} * hmi_fm_station::kSize, raw, sizeof raw)) return false;
         decode_station(raw, &list.station[i]);
       }
+      // Every stored record is marked present; a district whose first record
+      // is not has no station to offer, tune or announce.
+      if (list.station[0].present == 0) return false;
       *out = list;
       return true;
     }

@@ -48,7 +48,8 @@ struct TmqFmStationList {
 
 // Looks up a district in an open station table. True with the list filled
 // when the district is listed with at least one readable station; false for
-// an unlisted district, a damaged table or a short read.
+// an unlisted district, a damaged table, a short read or a first record not
+// marked present.
 bool tmq_hmi_ReadFmStations(FILE* file, int32_t district, TmqFmStationList* out);
 
 // Opens "<folder>\RURUDO.QVD" and looks the district up; false when the file

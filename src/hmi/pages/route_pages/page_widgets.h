@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "ui/model/ui_types.h"
 
@@ -35,7 +36,11 @@ bool IsPress(const TmqUiEvent* event);
 // Calls a service when it is there; its zero value without.
 template <typename R, typename... A, typename... B>
 R Ask(R (*f)(A...), B... a) {
-  return f != nullptr ? f(a...) : R{};
+  if constexpr (std::is_void_v<R>) {
+    if (f != nullptr) f(a...);
+  } else {
+    return f != nullptr ? f(a...) : R{};
+  }
 }
 
 // The map drawing area beside the panel (widget 2012141) while no page has

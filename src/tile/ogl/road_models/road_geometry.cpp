@@ -1,7 +1,9 @@
 // Geometry of the route on the 3-D road models.
 #include "tile/ogl/road_models/road_geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -222,9 +224,13 @@ int32_t tmq_gl_PointAtFractionUnit(float unit, const TmqScenePoint* points, int3
       const float share = li > 0 ? d / li : 0;
       const TmqScenePoint& a = points[i];
       const TmqScenePoint& b = points[i + 1];
+      // Points far apart (damaged map data) give a step beyond the 32-bit
+      // range: the step and the point are held at its ends.
       auto lerp = [&](int32_t from, int32_t to) {
         const float metres = static_cast<float>(int64_t{to} - from) * unit * share;
-        return static_cast<int32_t>(int64_t{from} + tmq_util_ClampedInt<int32_t>(metres * 65536.0f));
+        const float scaled = metres * 65536.0f;
+        const int64_t step = std::isfinite(scaled) ? static_cast<int64_t>(std::clamp(scaled, -4.5e9f, 4.5e9f)) : 0;
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{from} + step, INT32_MIN, INT32_MAX));
       };
       if (out != nullptr) *out = TmqScenePoint{lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.z, b.z)};
       return i;

@@ -70,7 +70,7 @@ float tmq_gl_PolylineFraction(const TmqMapPoint* points, int32_t count, const Tm
 // The point at fraction f of a scene polyline's horizontal length, heights
 // interpolated; total gets the length in metres (0 when f lies beyond the end).
 // The index of the segment holding the point: count - 2 (the last point given)
-// when f lies beyond the end.
+// when f lies beyond the end; -1 for a polyline of fewer than two points.
 int32_t tmq_gl_PointAtFraction(const TmqEngine* engine, const TmqScenePoint* points, int32_t count, float f,
                                TmqScenePoint* out, float* total);
 // The same with the unit factor given directly.

@@ -30,14 +30,23 @@ int tmq_gl_ReadRoadModel(const TmqDalCell* cell, int32_t link, TmqRoadModel* out
   return 0;
 }
 
+namespace {
+
+// A point of map data moved by an offset: held at the ends of the 32-bit
+// range rather than wrapping round to the far side of the scene.
+int32_t Moved(int32_t v, int32_t d) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 int32_t tmq_gl_CopyRoadModel(const TmqRoadModel* m, bool forward, int32_t dx, int32_t dy, TmqScenePoint* out,
                              int32_t capacity) {
   const int32_t n = std::min(m->count, capacity);
   for (int32_t i = 0; i < n; ++i) {
     TmqScenePoint p = m->Point(forward ? i : m->count - 1 - i);
-    // A model point of a damaged cell may lie anywhere: moved, it stays in range.
-    p.x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{p.x} + dx, INT32_MIN, INT32_MAX));
-    p.y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{p.y} + dy, INT32_MIN, INT32_MAX));
+    p.x = Moved(p.x, dx);
+    p.y = Moved(p.y, dy);
     out[i] = p;
   }
   return std::max(n, 0);
