@@ -1103,7 +1103,11 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
 void tmq_hmi_A1_OnAfterDraw(TmqUiHandle) {
   const TmqMapScreenNoticeServices& s = g_noticeServices;
   if (ask(s.resumeMarker) == 1) set_byte(s.resumePromptByte, 0);
-  if (raise_notice()) return;
+  if (raise_notice()) {
+    // The notice's page is on top now: drawn at once, over this one.
+    shared_ui::RedrawTop(1);
+    return;
+  }
   g_notices.reminderDone = 1;
   g_notices.backupDone = 1;
   if (s.playQueuedPrompts) s.playQueuedPrompts();
