@@ -1100,12 +1100,12 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
   return 0;
 }
 
-void tmq_hmi_A1_OnAfterDraw(TmqUiHandle) {
+void tmq_hmi_A1_OnAfterDraw(TmqUiHandle page) {
   const TmqMapScreenNoticeServices& s = g_noticeServices;
   if (ask(s.resumeMarker) == 1) set_byte(s.resumePromptByte, 0);
   if (raise_notice()) {
-    // The notice's page is on top now: drawn at once, over this one.
-    shared_ui::RedrawTop(1);
+    // A page the notice opened is drawn at once, over this one.
+    if (tmq_ui_TopPage() != page) shared_ui::RedrawTop(1);
     return;
   }
   g_notices.reminderDone = 1;
