@@ -93,6 +93,26 @@ bool Differs(const Frame& a, const Frame& b, const script::Rect* r) {
   return false;
 }
 
+bool AllColour(const Frame& f, script::Rect r, uint32_t rgb, std::string* seen) {
+  if (!Clip(f, &r)) {
+    *seen = "the rectangle lies outside the frame";
+    return false;
+  }
+  const uint16_t want = plat::rgb565(plat::RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const uint16_t p = f.pixels[static_cast<size_t>(y) * f.width + x];
+      if (p == want) continue;
+      const plat::COLORREF c = plat::from_rgb565(p);
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "%d %d is #%02x%02x%02x", x, y, plat::GetRValue(c), plat::GetGValue(c),
+                    plat::GetBValue(c));
+      *seen = buf;
+      return false;
+    }
+  return true;
+}
+
 bool SingleColour(const Frame& f, script::Rect r, std::string* colour) {
   if (!Clip(f, &r)) return false;
   const uint16_t first = f.pixels[static_cast<size_t>(r.y) * f.width + r.x];

@@ -34,5 +34,9 @@ bool Differs(const Frame& a, const Frame& b, const script::Rect* r);
 // Whether the rectangle holds one colour only (*colour receives it, as
 // "#rrggbb"); false too when it lies outside the frame.
 bool SingleColour(const Frame& f, script::Rect r, std::string* colour);
+// Whether every pixel of the rectangle is the colour (0xrrggbb as the 16-bit
+// screen holds it); otherwise *seen names the first pixel that is not, and
+// its colour. False too when the rectangle lies outside the frame.
+bool AllColour(const Frame& f, script::Rect r, uint32_t rgb, std::string* seen);
 
 }  // namespace launcher

@@ -156,7 +156,7 @@ struct LineParser {
   }
 
   bool expect(const std::string& raw) {
-    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|near|route ...");
+    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|colour|near|route ...");
     const std::string& what = w[1];
     c.ms = kDefaultExpectMs;
     if (what == "page") {
@@ -219,6 +219,16 @@ struct LineParser {
       c.op = Op::expect_drawn;
       c.ms = 0;  // the frame of the moment
       return count(6, 6, "expect drawn X Y W H") && rect(2);
+    }
+    if (what == "colour") {
+      c.op = Op::expect_colour;
+      // The colour is written without '#', which starts a comment.
+      if (!count(7, 8, "expect colour X Y W H RRGGBB [MS]") || !rect(2)) return false;
+      const std::string& hex = w[6];
+      if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return fail("a colour is six hexadecimal digits, red, green and blue: \"" + hex + "\"");
+      c.rgb = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+      return w.size() < 8 || ms(7, &c.ms);
     }
     if (what == "near") {
       c.op = Op::expect_near;

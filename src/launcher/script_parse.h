@@ -29,6 +29,7 @@ enum class Op {
   expect_prompt,   // pattern, ms
   expect_changed,  // name, optional rect, ms
   expect_drawn,    // rect
+  expect_colour,   // rect, rgb, ms
   expect_near,     // lat lon metres, ms
   expect_route,    // min_m max_m, ms
   quit,
@@ -53,6 +54,7 @@ struct Command {
   double speed = 1;       // gps
   double lat = 0, lon = 0, metres = 0;
   double min_m = 0, max_m = 0;
+  uint32_t rgb = 0;       // expect colour: 0xrrggbb
 };
 
 struct Script {

@@ -375,6 +375,14 @@ bool ScriptRun::Step(const Command& c) {
       std::string colour;
       return !SingleColour(now, r, &colour) || Fail(c, "the rectangle is all " + colour);
     }
+    case Op::expect_colour: {
+      Frame now;
+      std::string seen = "no frame to read";
+      const bool ok = within(c.ms, [&] { return ReadFrame(&now) && AllColour(now, c.rect, c.rgb, &seen); });
+      char want[8];
+      std::snprintf(want, sizeof want, "#%06x", static_cast<unsigned>(c.rgb));
+      return ok || Fail(c, RectText(c.rect) + " is not all " + want + ": " + seen);
+    }
     case Op::expect_near: {
       if (!wait_probe(c.ms, &plat::ScriptProbes::vehicle)) return missing("vehicle");
       VehicleCall call{probes.vehicle};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "launcher/script_parse.h"
@@ -40,6 +41,11 @@ TEST(ScriptParse, GoodLines) {
     if (c.has_rect) s += " rect" + std::to_string(c.rect.x) + "," + std::to_string(c.rect.y) + "," +
                          std::to_string(c.rect.w) + "," + std::to_string(c.rect.h);
     if (c.op == Op::gps) s += " speed" + std::to_string(static_cast<int>(c.speed * 10));
+    if (c.op == Op::expect_colour) {
+      char rgb[16];
+      std::snprintf(rgb, sizeof rgb, " rgb%06x", static_cast<unsigned>(c.rgb));
+      s += rgb;
+    }
     if (c.op == Op::expect_near)
       s += " at" + std::to_string(std::lround(c.lat * 1e4)) + "," + std::to_string(std::lround(c.lon * 1e4)) +
            " r" + std::to_string(static_cast<int>(c.metres));
@@ -76,6 +82,9 @@ TEST(ScriptParse, GoodLines) {
       {"expect prompt /a\\/b #c/ 900 # after", Op::expect_prompt, "x0 y0 ms900 re=a/b #c"},
       {"expect prompt/^\\d+ m$/", Op::expect_prompt, "x0 y0 ms2000 re=^\\d+ m$"},
       {"expect drawn 0 0 800 60", Op::expect_drawn, "x0 y0 ms0 rect0,0,800,60"},
+      {"expect colour 720 428 64 40 34495e", Op::expect_colour, "x0 y0 ms2000 rect720,428,64,40 rgb34495e"},
+      {"expect colour 0 0 1 1 FFffFF 5000 # white", Op::expect_colour, "x0 y0 ms5000 rect0,0,1,1 rgbffffff"},
+      {"expect colour 0 0 1 1 000000 0", Op::expect_colour, "x0 y0 ms0 rect0,0,1,1 rgb000000"},
       {"expect near 22.3833 114.1900 50", Op::expect_near, "x0 y0 ms2000 at223833,1141900 r50"},
       {"expect near -22.5 -114.25 5 9000", Op::expect_near, "x0 y0 ms9000 at-225000,-1142500 r5"},
       {"expect route 1000 5000", Op::expect_route, "x0 y0 ms2000 len1000-5000"},
@@ -144,7 +153,14 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"snap ../x", "1: a snap name is"},
       {"snap .hidden", "1: a snap name is"},
       {"expect", "1: usage: expect page|prompt"},
-      {"expect colour 1", "1: unknown check \"expect colour\""},
+      {"expect hue 1", "1: unknown check \"expect hue\""},
+      {"expect colour 0 0 10 10", "1: usage: expect colour X Y W H RRGGBB [MS]"},
+      {"expect colour 0 0 10 10 #34495e", "1: usage: expect colour X Y W H RRGGBB [MS]"},
+      {"expect colour 0 0 10 10 34495", "1: a colour is six hexadecimal digits"},
+      {"expect colour 0 0 10 10 34495g", "1: a colour is six hexadecimal digits"},
+      {"expect colour 0 0 10 10 +34495", "1: a colour is six hexadecimal digits"},
+      {"expect colour 0 0 0 10 34495e", "1: a rectangle is X Y W H"},
+      {"expect colour 0 0 10 10 34495e soon", "1: a time is whole milliseconds"},
       {"expect page", "1: usage: expect page NAME [MS]"},
       {"expect page A1 soon", "1: a time is whole milliseconds"},
       {"expect prompt turn", "1: usage: expect prompt /REGEX/ [MS]"},

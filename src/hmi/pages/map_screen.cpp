@@ -1100,10 +1100,14 @@ int32_t tmq_hmi_A1_OnBeforeDraw(TmqUiHandle page) {
   return 0;
 }
 
-void tmq_hmi_A1_OnAfterDraw(TmqUiHandle) {
+void tmq_hmi_A1_OnAfterDraw(TmqUiHandle page) {
   const TmqMapScreenNoticeServices& s = g_noticeServices;
   if (ask(s.resumeMarker) == 1) set_byte(s.resumePromptByte, 0);
-  if (raise_notice()) return;
+  if (raise_notice()) {
+    // A page the notice opened is drawn at once, over this one.
+    if (tmq_ui_TopPage() != page) shared_ui::RedrawTop(1);
+    return;
+  }
   g_notices.reminderDone = 1;
   g_notices.backupDone = 1;
   if (s.playQueuedPrompts) s.playQueuedPrompts();

@@ -6,6 +6,7 @@
 
 #include "ui/controls/control_classes.h"
 #include "ui/controls/control_factory.h"
+#include "ui/draw/gfx.h"
 #include "ui/model/layout_record.h"
 #include "ui/model/ui_model.h"
 #include "ui/package/layout_blob.h"
@@ -100,6 +101,18 @@ void draw_planes(TmqPageData* d, uint32_t layers, bool full) {
   }
 }
 
+// The drawing clip of a pass: the rectangle, or the whole main window (null).
+// Presenting a window leaves the facade's clip collapsed to one column, so
+// every pass sets its own before it draws.
+void set_clip(const TmqUiArea* area) {
+  if (area == nullptr) {
+    tmq_ui_SetClipRects(nullptr, 0);
+    return;
+  }
+  const TmqRect16 r{area->left, area->top, area->right, area->bottom};
+  tmq_ui_SetClipRects(&r, 1);
+}
+
 TmqPageLayer* layer_named(TmqPageData* d, uint32_t layers, const uint8_t* record) {
   for (uint32_t i = 0; i < layers; ++i)
     if (std::strncmp(tmq_ui_Item(d->layers[i].layer)->name, reinterpret_cast<const char*>(record + tmq_layout::kName),
@@ -126,6 +139,7 @@ TmqUiRect record_bounds(const ByteSpan& blob, int64_t at) {
 void tmq_ui_DrawPageWidgets(TmqUiHandle page) {
   TmqPageData* d = tmq_ui_Page(page);
   if (d == nullptr) return;
+  set_clip(nullptr);
   draw_planes(d, tmq_ui_PageOps(page)->GetLayerCount(page), true);
 }
 
@@ -153,11 +167,12 @@ int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present) {
   if (tmq_ui_HasLabel25(&d->host) != 0) d->flags |= TMQ_PAGE_FULL_REDRAW;
   bool full = (d->flags & TMQ_PAGE_FULL_REDRAW) != 0;
   bool drawn = full;
+  bool clipped = false;
+  TmqUiArea area{};
   if (!full) {
     // The host may add an area of its own; it draws only with changed widgets.
     TmqUiRect extra{};
     const int32_t hook = tmq_ui_CallDirtyAreaHook(d->manager, page, &extra);
-    TmqUiArea area{};
     if (hook == 2) {
       d->flags |= TMQ_PAGE_FULL_REDRAW;
       full = drawn = true;
@@ -168,12 +183,17 @@ int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present) {
         join(&area, added);
       }
       mark_dirty_in(d, layers, area);
-      drawn = true;
+      drawn = clipped = true;
     } else {
       drawn = any_dirty(d, layers);
     }
   }
-  if (drawn) draw_planes(d, layers, full);
+  // A full redraw draws under the whole window's clip, a partial one under the
+  // changed rectangle's.
+  if (drawn) {
+    set_clip(clipped && !full ? &area : nullptr);
+    draw_planes(d, layers, full);
+  }
   if (d->descriptor.OnAfterDraw != nullptr) d->descriptor.OnAfterDraw(page);
   if (drawn && present == 1) tmq_ui_PresentMainWindow(d->manager);
   if (d->descriptor.OnAfterPresent != nullptr) d->descriptor.OnAfterPresent(page);
