@@ -26,14 +26,7 @@ int32_t draw_map() {
 }
 int32_t map_needs_redraw() { return 1; }
 
-// The facade's clip for the area's drawing; null gives the whole window back.
-int32_t set_clip(const TmqUiArea* area) {
-  if (area == nullptr) return tmq_ui_SetClipRects(nullptr, 0);
-  const TmqRect16 r{area->left, area->top, area->right, area->bottom};
-  return tmq_ui_SetClipRects(&r, 1);
-}
-
-const TmqUiViewServices kMapView{map_input, draw_map, map_needs_redraw, set_clip};
+const TmqUiViewServices kMapView{map_input, draw_map, map_needs_redraw, tmq_ui_SetAreaClip};
 
 // A page that leaves part of the screen to the page below it (a message box
 // host, a dialog) is drawn over that page, with its map and its controls.

@@ -126,6 +126,10 @@ int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present);
 // Every visible widget of the page, without its handlers and without
 // presenting (the page under an overlay page).
 void tmq_ui_DrawPageWidgets(TmqUiHandle page);
+// Sets the drawing facade's clip to the area, or to the whole main window
+// (null). Presenting a window leaves the clip collapsed to one column, so every
+// drawing pass sets its own before it draws.
+int32_t tmq_ui_SetAreaClip(const TmqUiArea* area);
 // True when one of the page's visible layers spans the whole page, so that
 // nothing of a page below it shows.
 bool tmq_ui_PageCoversScreen(TmqUiHandle page);

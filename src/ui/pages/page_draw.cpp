@@ -101,18 +101,6 @@ void draw_planes(TmqPageData* d, uint32_t layers, bool full) {
   }
 }
 
-// The drawing clip of a pass: the rectangle, or the whole main window (null).
-// Presenting a window leaves the facade's clip collapsed to one column, so
-// every pass sets its own before it draws.
-void set_clip(const TmqUiArea* area) {
-  if (area == nullptr) {
-    tmq_ui_SetClipRects(nullptr, 0);
-    return;
-  }
-  const TmqRect16 r{area->left, area->top, area->right, area->bottom};
-  tmq_ui_SetClipRects(&r, 1);
-}
-
 TmqPageLayer* layer_named(TmqPageData* d, uint32_t layers, const uint8_t* record) {
   for (uint32_t i = 0; i < layers; ++i)
     if (std::strncmp(tmq_ui_Item(d->layers[i].layer)->name, reinterpret_cast<const char*>(record + tmq_layout::kName),
@@ -139,7 +127,7 @@ TmqUiRect record_bounds(const ByteSpan& blob, int64_t at) {
 void tmq_ui_DrawPageWidgets(TmqUiHandle page) {
   TmqPageData* d = tmq_ui_Page(page);
   if (d == nullptr) return;
-  set_clip(nullptr);
+  tmq_ui_SetAreaClip(nullptr);
   draw_planes(d, tmq_ui_PageOps(page)->GetLayerCount(page), true);
 }
 
@@ -191,7 +179,7 @@ int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present) {
   // A full redraw draws under the whole window's clip, a partial one under the
   // changed rectangle's.
   if (drawn) {
-    set_clip(clipped && !full ? &area : nullptr);
+    tmq_ui_SetAreaClip(clipped && !full ? &area : nullptr);
     draw_planes(d, layers, full);
   }
   if (d->descriptor.OnAfterDraw != nullptr) d->descriptor.OnAfterDraw(page);
@@ -232,4 +220,10 @@ int32_t tmq_ui_ReapplyPageLayout(TmqUiHandle page, int32_t orientation, int32_t 
   tmq_ui_SetPageOrientation(page, orientation);
   d->flags |= TMQ_PAGE_FULL_REDRAW;
   return result;
+}
+
+int32_t tmq_ui_SetAreaClip(const TmqUiArea* area) {
+  if (area == nullptr) return tmq_ui_SetClipRects(nullptr, 0);
+  const TmqRect16 r{area->left, area->top, area->right, area->bottom};
+  return tmq_ui_SetClipRects(&r, 1);
 }
