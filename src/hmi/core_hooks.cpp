@@ -12,6 +12,7 @@
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/map_view/host_callbacks.h"
 #include "hmi/map_view/map_view_joins.h"
+#include "hmi/pages/map_pages/map_keys.h"
 #include "hmi/params/param_files.h"
 #include "hmi/services/shared_page_services.h"
 #include "hmi/thematic/thematic_data.h"
@@ -26,8 +27,10 @@ intptr_t on_copy_data(uintptr_t wParam, const void* copyData) {
   return tmq_hmi_OnCopyData(wParam, cds->lpData, cds->lpData ? cds->cbData : 0);
 }
 
+// A key the configuration gives no function is a zoom key on the map pages.
 int map_hardware_key(uintptr_t key, intptr_t lParam) {
-  return tmq_hmi_MapHardwareKey(static_cast<int32_t>(key), lParam);
+  if (const int taken = tmq_hmi_MapHardwareKey(static_cast<int32_t>(key), lParam); taken != 0) return taken;
+  return tmq_hmi_MapPageMessage(nullptr, 0, plat::WM_KEYDOWN, key, lParam) != 0 ? 1 : 0;
 }
 
 }  // namespace

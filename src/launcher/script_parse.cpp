@@ -156,7 +156,7 @@ struct LineParser {
   }
 
   bool expect(const std::string& raw) {
-    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|colour|near|route ...");
+    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|colour|near|route|scale|view ...");
     const std::string& what = w[1];
     c.ms = kDefaultExpectMs;
     if (what == "page") {
@@ -237,6 +237,22 @@ struct LineParser {
         return fail("a point is a latitude (-90..90) and a longitude (-180..180) in degrees");
       if (!to_double(w[4], 0, 1e7, &c.metres) || c.metres <= 0) return fail("the distance is metres above 0");
       return w.size() < 6 || ms(5, &c.ms);
+    }
+    if (what == "scale") {
+      c.op = Op::expect_scale;
+      if (!count(3, 4, "expect scale LEVEL [MS]")) return false;
+      if (!to_int(w[2], 0, 100, &c.notches)) return fail("a scale level is a whole number from 0 to 100");
+      return w.size() < 4 || ms(3, &c.ms);
+    }
+    if (what == "view") {
+      c.op = Op::expect_view;
+      if (!count(3, 4, "expect view north|heading|3d [MS]")) return false;
+      static const char* const kKinds[] = {"north", "heading", "3d"};
+      c.notches = -1;
+      for (int i = 0; i < 3; ++i)
+        if (w[2] == kKinds[i]) c.notches = i;
+      if (c.notches < 0) return fail("a view is north, heading or 3d, not \"" + w[2] + "\"");
+      return w.size() < 4 || ms(3, &c.ms);
     }
     if (what == "route") {
       c.op = Op::expect_route;
@@ -323,7 +339,7 @@ uint32_t key_code(const std::string& given) {
       {"right", plat::VK_RIGHT},    {"home", plat::VK_HOME},     {"end", plat::VK_END},
       {"pageup", plat::VK_PRIOR},   {"pagedown", plat::VK_NEXT}, {"insert", plat::VK_INSERT},
       {"delete", plat::VK_DELETE},  {"shift", plat::VK_SHIFT},   {"ctrl", plat::VK_CONTROL},
-      {"alt", plat::VK_MENU},
+      {"alt", plat::VK_MENU},       {"plus", plat::VK_ADD},      {"minus", plat::VK_SUBTRACT},
   };
   for (const auto& k : kNames)
     if (n == k.name) return k.vk;

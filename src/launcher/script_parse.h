@@ -24,7 +24,7 @@ enum class Op {
   gps,             // file, speed
   sensors,         // file
   snap,            // name
-  // The checks, expect_page to expect_route, stay together.
+  // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms
   expect_changed,  // name, optional rect, ms
@@ -32,6 +32,8 @@ enum class Op {
   expect_colour,   // rect, rgb, ms
   expect_near,     // lat lon metres, ms
   expect_route,    // min_m max_m, ms
+  expect_scale,    // level (notches), ms
+  expect_view,     // view kind (notches), ms
   quit,
 };
 

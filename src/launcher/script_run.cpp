@@ -68,6 +68,17 @@ struct RouteCall {
   bool planned = false;
 };
 
+struct MapViewCall {
+  bool (*probe)(int*, int*);
+  int scale = -1, view = -1;
+  bool known = false;
+};
+
+const char* ViewName(int kind) {
+  static const char* const kNames[] = {"north", "heading", "3d"};
+  return kind >= 0 && kind < 3 ? kNames[kind] : "unknown";
+}
+
 std::string RectText(const script::Rect& r) {
   return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " + std::to_string(r.h);
 }
@@ -211,7 +222,7 @@ void ScriptRun::Run() {
     if (failed_) return;
     for (; i < script_.commands.size(); ++i) {
       const Command& c = script_.commands[i];
-      if (c.op >= Op::expect_page && c.op <= Op::expect_route) {
+      if (c.op >= Op::expect_page && c.op <= Op::expect_view) {
         std::fprintf(stderr, "%s:%d: %s\n  failed: the engine ended before this check\n", path_.c_str(), c.line,
                      c.text.c_str());
         failed_ = true;
@@ -417,6 +428,24 @@ bool ScriptRun::Step(const Command& c) {
       if (ok) return true;
       if (!call.planned) return Fail(c, "no route is planned");
       return Fail(c, "the route is " + std::to_string(static_cast<long long>(std::llround(call.length))) + " m long");
+    }
+    case Op::expect_scale:
+    case Op::expect_view: {
+      if (!wait_probe(c.ms, &plat::ScriptProbes::map_view)) return missing("map_view");
+      MapViewCall call{probes.map_view};
+      const bool ok = within(c.ms, [&] {
+        call.known = false;
+        if (!on_ui([](void* p) {
+              auto* k = static_cast<MapViewCall*>(p);
+              k->known = k->probe(&k->scale, &k->view);
+            }, &call) || !call.known)
+          return false;
+        return (c.op == Op::expect_scale ? call.scale : call.view) == c.notches;
+      });
+      if (ok) return true;
+      if (!call.known) return Fail(c, "no map is shown");
+      return Fail(c, c.op == Op::expect_scale ? "the scale level is " + std::to_string(call.scale)
+                                              : std::string("the view is ") + ViewName(call.view));
     }
     case Op::quit: CloseEngine(uiThread_); return true;
   }

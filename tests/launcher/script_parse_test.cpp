@@ -49,6 +49,7 @@ TEST(ScriptParse, GoodLines) {
     if (c.op == Op::expect_near)
       s += " at" + std::to_string(std::lround(c.lat * 1e4)) + "," + std::to_string(std::lround(c.lon * 1e4)) +
            " r" + std::to_string(static_cast<int>(c.metres));
+    if (c.op == Op::expect_scale || c.op == Op::expect_view) s += " is" + std::to_string(c.notches);
     if (c.op == Op::expect_route)
       s += " len" + std::to_string(static_cast<int>(c.min_m)) + "-" + std::to_string(static_cast<int>(c.max_m));
     return s;
@@ -89,6 +90,10 @@ TEST(ScriptParse, GoodLines) {
       {"expect near -22.5 -114.25 5 9000", Op::expect_near, "x0 y0 ms9000 at-225000,-1142500 r5"},
       {"expect route 1000 5000", Op::expect_route, "x0 y0 ms2000 len1000-5000"},
       {"expect route 0 0 100", Op::expect_route, "x0 y0 ms100 len0-0"},
+      {"expect scale 7", Op::expect_scale, "x0 y0 ms2000 is7"},
+      {"expect scale 0 500", Op::expect_scale, "x0 y0 ms500 is0"},
+      {"expect view 3d 100", Op::expect_view, "x0 y0 ms100 is2"},
+      {"expect view north", Op::expect_view, "x0 y0 ms2000 is0"},
       {"quit", Op::quit, "x0 y0 ms0"},
   };
   for (const Case& c : cases) {
@@ -153,6 +158,9 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"snap ../x", "1: a snap name is"},
       {"snap .hidden", "1: a snap name is"},
       {"expect", "1: usage: expect page|prompt"},
+      {"expect scale", "1: usage: expect scale LEVEL [MS]"},
+      {"expect scale -1", "1: a scale level is a whole number"},
+      {"expect view south", "1: a view is north, heading or 3d"},
       {"expect hue 1", "1: unknown check \"expect hue\""},
       {"expect colour 0 0 10 10", "1: usage: expect colour X Y W H RRGGBB [MS]"},
       {"expect colour 0 0 10 10 #34495e", "1: usage: expect colour X Y W H RRGGBB [MS]"},

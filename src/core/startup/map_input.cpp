@@ -17,6 +17,9 @@ constexpr uint32_t kClassifyLimitMs = 5000;
 constexpr uint32_t kMapStateBit = 0x1000;
 constexpr size_t kMapStateWords = 64;  // room for the map-state record
 
+// A stroke begun while the map followed the vehicle switched it to browsing.
+bool g_strokeBrowses = false;
+
 template <typename F>
 F MapWord(TmqHostApp* h, int word) {
   return reinterpret_cast<F>(h->mapTable[word]);
@@ -179,6 +182,13 @@ void OnPointer(TmqHostApp* h, const TmqUiEvent* event) {
           break;
         case TMQ_PRESS_STROKE:
           if (h->hooks.start && h->hooks.start(TMQ_PRESS_STROKE)) break;
+          // A map that follows the vehicle is browsed from the stroke's start,
+          // so that the finger drags it; the page hears of the browse mode
+          // (its no-scroll hook) once the finger is lifted.
+          if (BrowseMode(h) == 0) {
+            if (auto fn = MapWord<TmqMapSetIntFn>(h, TMQ_MAPW_SET_BROWSE)) fn(1);
+            g_strokeBrowses = true;
+          }
           in.mode = TMQ_MODE_STROKE;
           in.active = 1;
           DragMap(h, 1, p);
@@ -192,6 +202,7 @@ void OnPointer(TmqHostApp* h, const TmqUiEvent* event) {
       if (in.mode != TMQ_MODE_STROKE) return;
       if (in.flags & TMQ_IN_TRACK) tmq_sys_AddTrackPoint(h, p);
       DragMap(h, 2, p);
+      tmq_sys_PageRedraw(0);
       return;
     case TMQ_EV_RELEASE:
       if (in.mode != TMQ_MODE_STROKE) return;
@@ -205,6 +216,11 @@ void OnPointer(TmqHostApp* h, const TmqUiEvent* event) {
         DragMap(h, 0, p);
       }
       if (in.active > 0) tmq_sys_EndMapInteraction(h);
+      if (g_strokeBrowses) {
+        g_strokeBrowses = false;
+        if (h->hooks.noScroll) h->hooks.noScroll();
+      }
+      tmq_sys_PageRedraw(0);
       return;
     default:
       return;

@@ -16,6 +16,7 @@
 #include "hmi/fm/fm_transmitter.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/map_pages/map_keys.h"
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
@@ -823,6 +824,7 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
   if (panels.config == nullptr) panels.config = tmq_ui_HmiConfig();
   if (panels.scheme == 0) panels.scheme = engine_scheme();
   bind_page(page);
+  tmq_hmi_InstallMapPageKeys();
   tmq_ui_RestartUiTimer();
   tmq_hmi_BindGuidanceDrawCallbacks();
   register_map_callbacks();

@@ -58,6 +58,9 @@ struct ScriptProbes {
   bool (*vehicle)(double* lat, double* lon) = nullptr;
   // The planned route's length in metres; false without a route.
   bool (*route)(double* length_m) = nullptr;
+  // The map's scale level (0 the most detailed) and view kind (0 north up,
+  // 1 heading up, 2 the 3-D view) as the map pages show them.
+  bool (*map_view)(int* scale_level, int* view_kind) = nullptr;
   // Writes one line per empty slot ("<table> <slot> <module>") and returns
   // their count.
   int (*census)(FILE* out) = nullptr;

@@ -109,6 +109,8 @@ uint32_t vk_from_sdl(SDL_Keycode k) {
     case SDLK_PAGEDOWN: return VK_NEXT;
     case SDLK_INSERT: return VK_INSERT;
     case SDLK_DELETE: return VK_DELETE;
+    case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_MINUS: case SDLK_KP_MINUS: return VK_SUBTRACT;
     case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
     case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
     case SDLK_LALT: case SDLK_RALT: return VK_MENU;

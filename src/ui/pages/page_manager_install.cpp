@@ -2,6 +2,10 @@
 // toolkit's share some names.
 #include "ui/pages/page_manager_install.h"
 
+#include <strings.h>
+
+#include <cstring>
+
 #include "core/startup/links.h"
 
 size_t tmq_ui_PageManagerSize();
@@ -10,6 +14,12 @@ void tmq_ui_FillHmiTables(void* pageTable, void* serviceTable);
 int32_t tmq_ui_IsLayerVisible(uint32_t id, const char* name);
 void tmq_ui_InstallDeviceMapView(TmqPageManager* manager);
 void tmq_ui_InstallScriptProbes();
+void tmq_ui_BeginModalInput();
+void tmq_ui_EndModalInput();
+struct TmqUiItemOps;
+using TmqUiHandle = TmqUiItemOps*;
+TmqUiHandle tmq_ui_TopPage();
+void tmq_ui_PageNameUtf8(TmqUiHandle item, char* out, size_t size);
 
 namespace {
 
@@ -19,6 +29,18 @@ int init_for_startup(TmqPageManager* manager) {
   // A scripted run asks the page manager for the page on top and its controls.
   tmq_ui_InstallScriptProbes();
   return 0;
+}
+
+// The page on top by its layout name ("A1" for "A1.lay"); null without a page.
+// The start-up's map-page test reads it on the UI thread.
+const char* top_page_name() {
+  static char name[100];
+  TmqUiHandle top = tmq_ui_TopPage();
+  if (top == nullptr) return nullptr;
+  tmq_ui_PageNameUtf8(top, name, sizeof name);
+  const size_t n = std::strlen(name);
+  if (n > 4 && strcasecmp(name + n - 4, ".lay") == 0) name[n - 4] = 0;
+  return name;
 }
 
 int layer_visible(int id, const char* name) { return tmq_ui_IsLayerVisible(static_cast<uint32_t>(id), name); }
@@ -31,4 +53,9 @@ void tmq_ui_InstallPageManager() {
   links->initPageManager = &init_for_startup;
   links->fillHmiTables = &tmq_ui_FillHmiTables;
   links->isLayerVisible = &layer_visible;
+  links->topPageName = &top_page_name;
+  // The map's scroll loops read input directly: the page manager holds its
+  // own input reading meanwhile.
+  links->beginModalInput = &tmq_ui_BeginModalInput;
+  links->endModalInput = &tmq_ui_EndModalInput;
 }

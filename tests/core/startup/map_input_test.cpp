@@ -249,6 +249,42 @@ TEST_F(MapInput, FollowModePressHeldStillSwitchesToBrowsing) {
   EXPECT_LT(plat::tick_count() - L().scriptStart, 300u);  // decided after the 200 ms wait
 }
 
+// A stroke on a map that follows the vehicle drags it: the map is browsed from
+// the stroke's start, and the page hears of the browse mode (its no-scroll
+// hook, which opens its browse page) once the finger is lifted.
+int NoScrollHook() {
+  L().calls.push_back("no-scroll");
+  return 0;
+}
+TEST_F(MapInput, FollowModeStrokeBrowsesTheMapAndTellsThePageAtTheEnd) {
+  L().browse = 0;
+  TmqInputHooks hooks{};
+  hooks.noScroll = &NoScrollHook;
+  hooks.start = &StartHook;
+  hooks.end = &EndHook;
+  tmq_sys_SetInputHooks(&hooks);
+  L().script = {Move(20, 105, 100), Move(40, 125, 100)};
+  TmqUiEvent e = Press(100, 100);
+  tmq_sys_OnMapInput(&e);
+  EXPECT_EQ(L().calls, (List{"start 16", "browse 1", "drag1 100,100"}));
+  TmqUiEvent move = e;
+  move.state = TMQ_EV_MOVE;
+  move.x = 300;
+  tmq_sys_OnMapInput(&move);
+  TmqUiEvent up = move;
+  up.state = TMQ_EV_RELEASE;
+  tmq_sys_OnMapInput(&up);
+  EXPECT_EQ(L().calls, (List{"start 16", "browse 1", "drag1 100,100", "drag2 300,100", "drag0 300,100",
+                             "animate 1", "end", "no-scroll"}));
+  // A second stroke, now browsing, asks nothing of the page.
+  L().calls.clear();
+  L().scriptStart = plat::tick_count();
+  L().script = {Move(20, 130, 100)};
+  tmq_sys_OnMapInput(&e);
+  tmq_sys_OnMapInput(&up);
+  EXPECT_EQ(L().calls, (List{"start 16", "drag1 100,100", "drag0 300,100", "animate 3", "end"}));
+}
+
 TEST_F(MapInput, FollowModeSwipeIsAGesture) {
   L().browse = 0;
   host_->input.flags = TMQ_IN_GESTURE;  // gestures only: no stroke
