@@ -83,8 +83,10 @@ int32_t size_label(TmqUiHandle label, const std::u16string& text, const uint32_t
   for (int i = 0; i < 3; ++i) w[i] = PictureSize(widths[i]).width;
   const int32_t tw = TextWidthLess1(text.c_str(), FontOf(label)) + (text.empty() ? 0 : 1);
   const int choice = tw < w[0] - reserved ? 0 : (tw < w[1] - reserved || MediumUiStyle()) ? 1 : 2;
-  shared_ui::SetPicture(label, images[choice]);
   TmqUiRect b = BoundsOf(label);
+  // Without its backing pictures the label keeps the width its layout gave it.
+  if (w[choice] <= 0) return b.width;
+  shared_ui::SetPicture(label, images[choice]);
   b.x = static_cast<int16_t>(b.x + b.width / 2 - w[choice] / 2);
   b.width = static_cast<int16_t>(w[choice]);
   label->SetBounds(label, &b);

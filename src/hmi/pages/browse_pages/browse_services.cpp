@@ -77,6 +77,24 @@ void describe_position(const int32_t* point, int32_t radii, char16_t* out, int32
   out[units - 1] = 0;
 }
 
+// The place name of the browse centre, as the POI module describes it (the
+// POI and road radii of the browse pages).
+constexpr int32_t kBrowsePlaceRadii = 1311220;
+void browse_place_name(char16_t* out, int32_t units) {
+  if (out == nullptr || units <= 0) return;
+  out[0] = 0;
+  int32_t centre[2] = {};
+  if (tmq_hc_map_GetCenter(1, centre) != 0 || (centre[0] == 0 && centre[1] == 0)) return;
+  describe_position(centre, kBrowsePlaceRadii, out, units);
+}
+
+// The class of the vehicle's road from its position's packed word.
+int32_t vehicle_road_class() {
+  TmqHcPosition p{};
+  if (tmq_hc_loc_GetPosition(&p, nullptr) != 0) return -1;
+  return static_cast<int32_t>((p.packed >> kPosLevelShift) & 0xFu);
+}
+
 // ---- positioning ----
 int32_t raw_fix(TmqBrowseFix* out) {
   const TmqGpsFix* f = tmq_hc_loc_GetLastGpsFix(0);
@@ -300,6 +318,8 @@ void tmq_hmi_JoinBrowsePages() {
   s.redrawAll = redraw_all;
   s.locationCode = location_code;
   s.describePosition = describe_position;
+  s.browsePlaceName = browse_place_name;
+  s.vehicleRoadClass = vehicle_road_class;
   s.pointInfo = tmq_hmi_MapPointInfo;
   s.rawFix = raw_fix;
   s.auxFlag = tmq_hc_loc_GetAuxFlag;
