@@ -41,6 +41,9 @@ DisplayState& ds() {
 
 std::atomic<bool> g_dirty{false};
 std::atomic<bool> g_raise{false};
+// The SDL event type that wakes the display thread from its wait; 0 until the
+// window is open (and again once it is closed).
+std::atomic<uint32_t> g_wake_event{0};
 
 bool display_server_present() {
   const char* x = std::getenv("DISPLAY");
@@ -182,6 +185,8 @@ bool sdl_open() {
     s.backend = DisplayBackend::headless;
     return false;
   }
+  const Uint32 wake = SDL_RegisterEvents(1);
+  if (wake != static_cast<Uint32>(-1)) g_wake_event = wake;
   g_dirty = true;
   return true;
 }
@@ -199,6 +204,7 @@ void sdl_present() {
 }
 
 void sdl_close() {
+  g_wake_event = 0;
   auto& s = ds();
   if (s.texture) SDL_DestroyTexture(s.texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
@@ -240,7 +246,27 @@ Surface screen_surface() {
   return s;
 }
 
-void screen_dirty() { g_dirty = true; }
+void screen_dirty() {
+  g_dirty = true;
+  display_wake();
+}
+
+void display_wake() {
+  const uint32_t type = g_wake_event.load();
+  if (type == 0) return;
+  SDL_Event e{};
+  e.type = type;
+  SDL_PushEvent(&e);
+}
+
+bool display_wait(int64_t ms) {
+  if (g_wake_event.load() == 0 || !sdl_open()) return false;
+  // Waits in slices so that a window-system event SDL does not queue (a
+  // driver's own) is still seen within the slice.
+  constexpr int64_t kSliceMs = 1000;
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms < 0 || ms > kSliceMs ? kSliceMs : ms));
+  return true;
+}
 
 void display_raise() { g_raise = true; }
 

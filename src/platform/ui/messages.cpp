@@ -198,9 +198,24 @@ Found take_one(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadQ
 // Waits on the queue's condition for at most the time until the next timer;
 // polls while the fake clock runs (it moves without waking anyone) and while the
 // display thread must pump window-system events.
+// Wakes the queue's thread: its condition, and the window system's wait when
+// it is the window's thread.
+void wake(ThreadQueue& q) {
+  q.cv.notify_all();
+  if (q.display_thread) display_wake();
+}
+
 void wait_some(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadQueue>& me, int64_t limit_ms) {
   int64_t ms = ms_to_next_timer(*me, plat::tick_count());
   if (limit_ms >= 0 && (ms < 0 || limit_ms < ms)) ms = limit_ms;
+  // The window's thread sleeps in the window system's own wait: its events and
+  // the wakes of posted messages, timers and frames end it.
+  if (!plat::fake_clock_installed() && me->display_thread && display_interactive()) {
+    lock.unlock();
+    const bool waited = display_wait(ms);
+    lock.lock();
+    if (waited) return;
+  }
   const bool poll = plat::fake_clock_installed() || (me->display_thread && display_interactive());
   if (poll && (ms < 0 || ms > 5)) ms = 5;
   if (ms < 0) {
@@ -256,7 +271,7 @@ std::shared_ptr<ThreadQueue> current_queue() {
 }
 
 void finish_call(const std::shared_ptr<SentCall>& call) {
-  if (call->waiter) call->waiter->cv.notify_all();
+  if (call->waiter) wake(*call->waiter);
 }
 
 bool wait_for_call(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadQueue>& me,
@@ -306,7 +321,7 @@ bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, 
   call->lparam = lp;
   call->waiter = me;
   w->queue->incoming.push_back(call);
-  w->queue->cv.notify_all();
+  wake(*w->queue);
   if (!wait_for_call(lock, me, call, timeout_ms)) return false;
   if (result) *result = call->result;
   return true;
@@ -323,7 +338,7 @@ bool local_post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   m.lParam = lp;
   m.time = plat::tick_count();
   w->queue->posted.push_back(m);
-  w->queue->cv.notify_all();
+  wake(*w->queue);
   return true;
 }
 
@@ -430,7 +445,7 @@ bool PostThreadMessage(uint32_t thread_id, UINT msg, WPARAM wParam, LPARAM lPara
   m.lParam = lParam;
   m.time = plat::tick_count();
   q->posted.push_back(m);
-  q->cv.notify_all();
+  wake(*q);
   return true;
 }
 
@@ -439,7 +454,7 @@ void PostQuitMessage(int exit_code) {
   std::lock_guard<std::mutex> lock(g().mu);
   me->quit = true;
   me->quit_code = exit_code;
-  me->cv.notify_all();
+  wake(*me);
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -532,7 +547,7 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT ms, TIMERPROC proc) {
   t->interval = ms;
   t->due = plat::tick_count() + ms;
   t->proc = proc;
-  q->cv.notify_all();
+  wake(*q);
   return id ? id : 1;
 }
 

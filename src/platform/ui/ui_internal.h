@@ -163,6 +163,10 @@ void screen_dirty();
 // Returns true when it queued something.
 bool display_pump();
 bool display_interactive();  // true with the SDL back-end
+// The display thread's wait for window-system events (at most ms, -1 for a
+// while): false when there is no window to wait on. Any thread may wake it.
+bool display_wait(int64_t ms);
+void display_wake();
 void display_raise();
 
 // Takes the window's update area for BeginPaint (the whole client area when

@@ -62,7 +62,10 @@ void invalidate_locked(Window& w, const RECT* rect, bool erase) {
   }
   w.needs_paint = true;
   w.erase = w.erase || erase;
-  if (w.queue) w.queue->cv.notify_all();
+  if (w.queue) {
+    w.queue->cv.notify_all();
+    if (w.queue->display_thread) display_wake();
+  }
 }
 
 void destroy_tree(HWND hwnd);
@@ -189,6 +192,7 @@ void destroy_tree(HWND hwnd) {
     if (wg().local_foreground == hwnd) wg().local_foreground = nullptr;
     if (t_focus == hwnd) t_focus = nullptr;
     q.cv.notify_all();
+    if (q.display_thread) display_wake();
   }
   if (ipc_read_foreground() == reinterpret_cast<uintptr_t>(hwnd)) ipc_write_foreground(0);
   if (w->visible) screen_dirty();
