@@ -49,7 +49,6 @@ TEST(ScriptParse, GoodLines) {
     if (c.op == Op::expect_near)
       s += " at" + std::to_string(std::lround(c.lat * 1e4)) + "," + std::to_string(std::lround(c.lon * 1e4)) +
            " r" + std::to_string(static_cast<int>(c.metres));
-    if (c.op == Op::expect_scale || c.op == Op::expect_view) s += " is" + std::to_string(c.notches);
     if (c.op == Op::expect_route)
       s += " len" + std::to_string(static_cast<int>(c.min_m)) + "-" + std::to_string(static_cast<int>(c.max_m));
     return s;
@@ -90,10 +89,11 @@ TEST(ScriptParse, GoodLines) {
       {"expect near -22.5 -114.25 5 9000", Op::expect_near, "x0 y0 ms9000 at-225000,-1142500 r5"},
       {"expect route 1000 5000", Op::expect_route, "x0 y0 ms2000 len1000-5000"},
       {"expect route 0 0 100", Op::expect_route, "x0 y0 ms100 len0-0"},
-      {"expect scale 7", Op::expect_scale, "x0 y0 ms2000 is7"},
-      {"expect scale 0 500", Op::expect_scale, "x0 y0 ms500 is0"},
-      {"expect view 3d 100", Op::expect_view, "x0 y0 ms100 is2"},
-      {"expect view north", Op::expect_view, "x0 y0 ms2000 is0"},
+      {"expect scale 7", Op::expect_scale, "x0 y0 ms2000 n7"},
+      {"expect scale 0 500", Op::expect_scale, "x0 y0 ms500"},
+      {"expect view 3d 100", Op::expect_view, "x0 y0 ms100 n2"},
+      {"expect view heading", Op::expect_view, "x0 y0 ms2000 n1"},
+      {"expect view north", Op::expect_view, "x0 y0 ms2000"},
       {"quit", Op::quit, "x0 y0 ms0"},
   };
   for (const Case& c : cases) {

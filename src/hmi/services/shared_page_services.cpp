@@ -27,6 +27,8 @@
 #include "ui/pages/widget_cache.h"
 #include "ui/shared/shared_widgets.h"
 #include "ui/text/text_utils.h"
+#include "userdata/often/often_used.h"
+#include "util/byte_io.h"
 #include "voice/voice.h"
 
 namespace {
@@ -108,6 +110,16 @@ void set_browse_centre(const TmqSharedPoint* p) {
   tmq_hc_map_SetCenter(1, point);
 }
 
+// Home (0) and office (1): set when the place has a position (both
+// coordinates positive) and is not marked unset.
+int32_t often_used_place_set(int32_t index) {
+  uint8_t item[kOftenUsedCallerSize] = {};
+  if (tmq_ud_often_GetItem(index, item) != 0) return 0;
+  const ByteSpan place(item, sizeof item);
+  const bool unset = (place.u32(often_item::kFlags) & often_item::kUnset) != 0;
+  return place.i32(often_item::kX) > 0 && place.i32(often_item::kY) > 0 && !unset ? 1 : 0;
+}
+
 }  // namespace
 
 uint8_t& tmq_hmi_DialogRefreshFlag() { return g_dialogRefresh; }
@@ -181,6 +193,8 @@ void tmq_hmi_InstallSharedServices() {
   s->headingDegrees = heading_degrees;
   s->mapCentre = map_centre;
   s->mapSetBrowseCentre = set_browse_centre;
+  s->mapDriveMode = tmq_hc_map_GetNaviState;  // 2 while a simulated drive moves the vehicle
+  s->oftenUsedPlaceSet = often_used_place_set;
   s->fmResetTuning = tmq_hmi_ResetFmTuning;
 
   // The periodic page refresh reads the same dialog-refresh flag.
