@@ -191,11 +191,20 @@ bool sdl_open() {
   return true;
 }
 
+// The frame last handed to the window (display thread only): a frame drawn
+// again unchanged is not uploaded and presented again, unless the window
+// system lost the window's contents (an expose).
+std::vector<uint16_t> g_presented;
+std::atomic<bool> g_exposed{false};
+
 void sdl_present() {
   auto& s = ds();
   if (!s.texture) return;
+  const bool exposed = g_exposed.exchange(false);
   {
     std::lock_guard<std::mutex> lock(s.mu);
+    if (!exposed && g_presented == s.fb) return;
+    g_presented = s.fb;
     SDL_UpdateTexture(s.texture, nullptr, s.fb.data(), s.width * 2);
   }
   SDL_RenderClear(s.renderer);
@@ -205,6 +214,7 @@ void sdl_present() {
 
 void sdl_close() {
   g_wake_event = 0;
+  g_presented.clear();
   auto& s = ds();
   if (s.texture) SDL_DestroyTexture(s.texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
@@ -307,7 +317,10 @@ bool display_pump() {
         break;
       }
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g_dirty = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          g_exposed = true;
+          g_dirty = true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           if (HWND h = main_window()) PostMessage(h, WM_CLOSE, 0, 0);
           queued = true;
