@@ -21,6 +21,7 @@
 #include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_record.h"
+#include "hmi/pages/map_pages/map_keys.h"
 #include "loc/module/loc_module.h"
 #include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
@@ -94,6 +95,11 @@ void tmq_hmi_JoinModules() {
   c.repeatGuidance = repeat_guidance;
   c.getViewKind = tmq_hc_map_GetViewKind;
   c.setViewKind = tmq_hc_map_SetViewKind;
+  // The zoom commands step the scale as the toolbar's zoom buttons do.
+  c.zoom = [](int in) {
+    tmq_hmi_MapZoomSteps(in != 0 ? 1 : -1);
+    return 1;
+  };
   c.setMapDayNight = map_day_night;
   c.setDialect = tmq_hc_voice_SetVoiceType;
   c.volume = tmq_hmi_ExtVolume;

@@ -5,6 +5,7 @@
 
 #include "core/shell/shell.h"
 #include "hmi/map_panels/panel_access.h"
+#include "hmi/map_view/map_tips.h"
 #include "hml/picture.h"
 #include "loc/gps_records.h"
 #include "loc/module/loc_module.h"
@@ -12,6 +13,7 @@
 #include "rp/module/route_kinds.h"
 #include "tile/module/map_module.h"
 #include "ui/pages/page_support.h"
+#include "ui/shared/shared_widgets.h"
 
 namespace {
 
@@ -84,4 +86,9 @@ void tmq_hmi_JoinPanelModules() {
   s.gpsSpeedField = gps_speed;
   s.satelliteCount = satellites;
   s.localTime = local_time;
+  // The map screen's state the overlays follow: the often-used popup, the
+  // collapsed toolbars and the map-button tips.
+  s.popupShown = tmq_ui_IsOftenUsedPopupShown;
+  s.toolbarsHidden = [] { return static_cast<int32_t>(tmq_ui_MapScreenState()->toolbarsCollapsed); };
+  s.hideMapTips = tmq_hmi_HideMapTips;
 }

@@ -16,12 +16,6 @@ constexpr int32_t kZoomOutButton = 2012018;
 constexpr int32_t kWheelNotch = 120;
 constexpr int32_t kMostSteps = 10;  // a fast spin steps no further than this at once
 
-void zoom(int32_t steps) {
-  const int32_t n = steps < 0 ? -steps : steps;
-  for (int32_t i = 0; i < n && i < kMostSteps; ++i) tmq_ui_HandleMapToolbar(steps > 0 ? kZoomInButton : kZoomOutButton);
-  shared_ui::RedrawTop(1);
-}
-
 // A scripted run's question: the scale level and view kind of the map shown.
 bool map_view_probe(int* scale, int* view) {
   if (tmq_hmi_IsMapPageOnTop() != 1) return false;
@@ -31,6 +25,12 @@ bool map_view_probe(int* scale, int* view) {
 }
 
 }  // namespace
+
+void tmq_hmi_MapZoomSteps(int32_t steps) {
+  const int32_t n = steps < 0 ? -steps : steps;
+  for (int32_t i = 0; i < n && i < kMostSteps; ++i) tmq_ui_HandleMapToolbar(steps > 0 ? kZoomInButton : kZoomOutButton);
+  shared_ui::RedrawTop(1);
+}
 
 int32_t tmq_hmi_MapZoomKey(uintptr_t key) {
   switch (key) {
@@ -54,12 +54,12 @@ intptr_t tmq_hmi_MapPageMessage(TmqPageManager*, uintptr_t, uintptr_t message, u
     // A step of less than a notch still counts as one.
     int32_t steps = delta / kWheelNotch;
     if (steps == 0) steps = delta > 0 ? 1 : -1;
-    zoom(steps);
+    tmq_hmi_MapZoomSteps(steps);
     return 1;
   }
   const int32_t direction = tmq_hmi_MapZoomKey(wParam);
   if (direction == 0) return 0;
-  zoom(direction);
+  tmq_hmi_MapZoomSteps(direction);
   return 1;
 }
 

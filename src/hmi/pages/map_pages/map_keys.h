@@ -12,6 +12,9 @@ struct TmqPageManager;
 // 1 when the message was a zoom key or the wheel over a map page, and taken.
 intptr_t tmq_hmi_MapPageMessage(TmqPageManager* manager, uintptr_t window, uintptr_t message, uintptr_t wParam,
                                 intptr_t lParam);
+// Steps the scale as the zoom buttons do: positive in, negative out (at most
+// ten steps at once), then redraws the page on top.
+void tmq_hmi_MapZoomSteps(int32_t steps);
 // The zoom direction of a key: +1 in, -1 out, 0 another key.
 int32_t tmq_hmi_MapZoomKey(uintptr_t virtualKey);
 // The page manager hands its window messages to tmq_hmi_MapPageMessage; a

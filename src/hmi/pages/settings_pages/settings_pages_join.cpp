@@ -134,6 +134,23 @@ void join_services() {
 
   TmqSettingsPagesServices& s = tmq_hmi_SettingsPagesServices();
   s.loadString = [](int32_t n) { return tmq_hmi_LoadString(n); };
+  // The map view the settings pages show and restore.
+  s.browseMode = [] { return static_cast<int32_t>(tmq_hc_map_GetBrowseMode()); };
+  s.setBrowseMode = [](int32_t mode) { tmq_hc_map_SetBrowseMode(mode); };
+  s.centre = [](int32_t type, int32_t* x, int32_t* y) {
+    int32_t p[2] = {};
+    tmq_hc_map_GetCenter(type, p);
+    if (x != nullptr) *x = p[0];
+    if (y != nullptr) *y = p[1];
+  };
+  s.setCentre = [](int32_t type, int32_t x, int32_t y) {
+    const int32_t p[2] = {x, y};
+    tmq_hc_map_SetCenter(type, p);
+  };
+  s.scaleLevel = [] { return static_cast<int32_t>(tmq_hc_map_GetScaleLevel()); };
+  s.setScaleLevel = [](int32_t level) { tmq_hc_map_SetScaleLevel(level); };
+  s.viewKind = [] { return static_cast<int32_t>(tmq_hc_map_GetViewKind()); };
+  s.setViewKind = [](int32_t kind) { tmq_hc_map_SetViewKind(kind); };
   s.saveParams = [](uint32_t parts) { tmq_hmi_SaveNaviParams(parts); };
   s.resetSettings = [] {
     TmqHmiParams& p = tmq_hmi_Params();
