@@ -67,7 +67,7 @@ bool ParseIconTable(const std::string& text, std::vector<IconPicture>* out, std:
       if (!(words >> e.layout >> e.widget >> id >> e.name) || (words >> extra))
         return bad("face LAYOUT WIDGET ID NAME");
     } else if (!(words >> size >> name >> colour) || (words >> extra)) {
-      return bad("ID SIZE NAME text|focus");
+      return bad("ID SIZE NAME text|focus|dim");
     }
     char* end = nullptr;
     const unsigned long long v = std::strtoull(id.c_str(), &end, 10);
@@ -77,10 +77,12 @@ bool ParseIconTable(const std::string& text, std::vector<IconPicture>* out, std:
     if (!e.face) {
       const long s = std::strtol(size.c_str(), &end, 10);
       if (*end != '\0' || s < 4 || s > 256) return bad("size " + size + ": 4 to 256");
-      if (colour != "text" && colour != "focus") return bad("colour " + colour + ": text or focus");
+      if (colour != "text" && colour != "focus" && colour != "dim")
+        return bad("colour " + colour + ": text, focus or dim");
       e.size = static_cast<int32_t>(s);
       e.name = name;
       e.focus = colour == "focus";
+      e.dim = colour == "dim";
     }
     // A face takes its id and the three after it.
     for (uint32_t k = 0; k < (e.face ? 4u : 1u); ++k)

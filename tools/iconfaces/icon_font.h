@@ -51,11 +51,12 @@ class IconFont {
 
 // The icon pictures of the UI data ("data/ui/icons.txt"), one a line ("#"
 // starts a comment):
-//   ID SIZE NAME text|focus
+//   ID SIZE NAME text|focus|dim
 // ID: the picture id the layouts name (the picture service holds it x 100), a
 // multiple of 10 below 6,000,000; SIZE: the square picture's side, 4..256;
 // NAME: the icon; the colour is the caption or the focus colour of the
-// picture library's button faces. The icon is drawn over the colour key.
+// picture library's button faces, or the caption colour dimmed towards the
+// faces' frame (a disabled look). The icon is drawn over the colour key.
 //   face LAYOUT WIDGET ID NAME
 // the four looks ID .. ID + 3 of a button face that the page's code switches
 // the widget to, at the widget's size and fill colour (as the caption table's
@@ -65,6 +66,7 @@ struct IconPicture {
   int32_t size = 0;
   std::string name;
   bool focus = false;
+  bool dim = false;
   bool face = false;
   std::string layout, widget;  // a face's widget
   int line = 0;

@@ -260,7 +260,8 @@ bool draw_icon_pictures(const std::string& table, const std::vector<std::string>
     DrawnPicture p;
     p.id = e.id * kFaceIdScale;
     p.width = p.height = e.size;
-    p.pixels = iconfaces::KeyedPicture(mask, e.focus ? style.focus : style.text, kColourKey);
+    const uint32_t colour = e.focus ? style.focus : e.dim ? mix(style.text, style.frame, 170) : style.text;
+    p.pixels = iconfaces::KeyedPicture(mask, colour, kColourKey);
     out->push_back(std::move(p));
   }
   return true;

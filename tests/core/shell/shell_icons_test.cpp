@@ -47,7 +47,7 @@ TEST(IconFont, CodepointTableAndIconTableRefuseMalformedLines) {
       {"57311 24 check_box text\n", "line 1: picture id 57311"},
       {"6000000 24 check_box text\n", "line 1: picture id 6000000"},
       {"57310 3 check_box text\n", "line 1: size 3"},
-      {"57310 24 check_box blue\n", "line 1: colour blue"},
+      {"57310 24 check_box blue\n", "line 1: colour blue: text, focus or dim"},
       {"# x\n57310 24 a text\n57310 24 b focus\n", "line 3: picture 57310 named twice"},
       {"face A1 btnGo 40080\n", "line 1: face LAYOUT WIDGET ID NAME"},
       {"face A1 btnGo 40070 block\nface A1 btnGo 40070 map\n", "line 2: picture 40070 named twice"},
