@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "caption_table.h"
@@ -299,10 +300,19 @@ bool draw_button_faces_of(const std::string& uiDir, const FaceStyle& style, cons
   // The icon pictures the layouts name (check marks, arrows).
   std::string table;
   if (!slurp(uiDir + "/icons.txt", &table)) return true;
+  const size_t faces = out->size();
   if (!draw_icon_pictures(table, layouts, style, out, error)) {
     *error = uiDir + "/icons.txt: " + *error;
     return false;
   }
+  // One id, one picture: the picture service serves only the first of two.
+  std::set<uint32_t> ids;
+  for (size_t i = 0; i < out->size(); ++i)
+    if (!ids.insert((*out)[i].id).second) {
+      *error = uiDir + (i < faces ? "/captions.txt" : "/icons.txt") + ": picture " +
+               std::to_string((*out)[i].id / kFaceIdScale) + " is drawn twice";
+      return false;
+    }
   return true;
 }
 

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "button_faces.h"
 #include "caption_table.h"
@@ -247,6 +250,28 @@ TEST(IconFaces, IconTableDrawsKeyedPicturesAndTheFacesPagesSwitchTo) {
   EXPECT_NE(error.find("line 1: no button btnNone in layout A1"), std::string::npos) << error;
   EXPECT_FALSE(shelldata::draw_icon_pictures("57310 24 nothing_like_it text\n", {layout}, kDay, &out, &error));
   EXPECT_NE(error.find("line 1: no icon nothing_like_it"), std::string::npos) << error;
+}
+
+// An icon picture with the id of a caption face would be a second picture of
+// one id, of which the picture service serves only the first: refused.
+TEST(IconFaces, AnIdDrawnTwiceIsRefused) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("shell_icons_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "layouts");
+  auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p) << text; };
+  write(dir / "layouts" / "M.txt",
+        "layout M\npage 77 M 800 480\nlayer 0 layMain 0 0 800 480\ncontrol button 0 btnGo 10 10 120 50\n");
+  write(dir / "captions.txt", "M btnGo 40080 \"出发\"\n");
+  write(dir / "icons.txt", "40080 24 check_box text\n");
+  std::vector<shelldata::DrawnPicture> out;
+  std::string error;
+  EXPECT_FALSE(shelldata::draw_button_faces_of(dir.string(), kDay, nullptr, &out, &error));
+  EXPECT_NE(error.find("icons.txt: picture 40080 is drawn twice"), std::string::npos) << error;
+  write(dir / "icons.txt", "40090 24 check_box text\n");
+  out.clear();
+  EXPECT_TRUE(shelldata::draw_button_faces_of(dir.string(), kDay, nullptr, &out, &error)) << error;
+  EXPECT_EQ(out.size(), 5u);
+  fs::remove_all(dir);
 }
 
 }  // namespace
