@@ -76,6 +76,10 @@ int32_t tmq_port_DrawText(int32_t x, int32_t y, const char* gbk, uint32_t colour
 int32_t tmq_port_DrawTextW(int32_t x, int32_t y, const char16_t* text, uint32_t colour, int32_t background,
                            int32_t size_code, int32_t slot);
 uint8_t* tmq_port_RenderTextGlyphs(const char16_t* text, int32_t size, int32_t capacity, uint8_t* buffer);
+// The pixel size nearest to `size` (the smaller of two as near) whose font is
+// loaded: the text fonts of 12, 14 and 16 rows the font mode loads and the
+// bitmap fonts of 20 to 40; `size` itself when none is.
+int32_t tmq_port_ServedTextSize(int32_t size);
 // The one-bit bitmap the last DrawTextW built (width, height and row stride out).
 const uint8_t* tmq_port_LastTextBitmap(int32_t* width, int32_t* height, int32_t* stride);
 int32_t tmq_port_MatchWord(const char* pattern, const uint8_t* data, int32_t length, int32_t start);

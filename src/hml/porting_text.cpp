@@ -235,6 +235,22 @@ const uint8_t* tmq_port_LastTextBitmap(int32_t* width, int32_t* height, int32_t*
   return T().bits;
 }
 
+int32_t tmq_port_ServedTextSize(int32_t size) {
+  static constexpr int32_t kSizes[] = {12, 14, 16, 20, 24, 28, 32, 40};
+  const TmqPortUiOps& ui = port_ui();
+  auto served = [&](int32_t s) {
+    if (s <= 16) return T().text_font[font_slot(s)] != nullptr;
+    return ui.bitmap_font != nullptr && ui.bitmap_font(s) != nullptr;
+  };
+  int32_t best = -1;
+  for (int32_t s : kSizes) {
+    if (!served(s)) continue;
+    const int32_t d = s > size ? s - size : size - s, bd = best > size ? best - size : size - best;
+    if (best < 0 || d < bd) best = s;
+  }
+  return best < 0 ? size : best;
+}
+
 uint8_t* tmq_port_RenderTextGlyphs(const char16_t* text, int32_t size, int32_t capacity, uint8_t* buffer) {
   if (text == nullptr || buffer == nullptr) return buffer;
   if (size == 20 || size == 24 || size == 28 || size == 32 || size == 40) {

@@ -30,6 +30,7 @@ control button 0 btnKeyA 0 0 10 10
 control button 0 btnKeyB 10 0 10 10
 control button 0 btnEmptyKeyWords1 50 0 10 10
 control edit 0 edtSearchKeyWords 0 70 50 10
+  colours 16777215 0 0 0
 control edit 0 edtHWKeyWords 50 70 50 10
 control button 0 btnSKWArrow1 90 70 10 10
 layer 0 DropDownMenu 0 10 50 50
@@ -213,6 +214,44 @@ TEST_F(InputPage, TheOtherBoxsDropDownGetsItsOwnRows) {
   EXPECT_TRUE(Visible(LayerNamed("HWDropDownMenu")));
   EXPECT_EQ(LabelText(Named("lblHistorys6")), u"万佛寺");
   EXPECT_TRUE(Enabled(Named("btnHistorys6")));
+}
+
+}  // namespace
+
+namespace {
+
+// The keyword box draws the typed text itself: each character 3 pixels after
+// the last (24-pixel font when the layout gives none: "A" 12 wide), the cursor
+// picture in the gap before the cursor's character while a keyboard is shown,
+// and the hint when the text is empty.
+TEST_F(InputPage, TheKeywordBoxDrawsTheTypedTextItsCursorAndTheHint) {
+  using uitest::g_drawn;
+  uitest::g_pictures[53170] = {2, 24, 0xFFFFFF, false};
+  TmqUiHandle box = Named("edtSearchKeyWords");
+  ASSERT_NE(box, nullptr);
+  TmqInputState& in = tmq_hmi_Input();
+  std::copy_n(u"AB", 3, in.text);
+  in.cursor = 1;
+  in.cursorShown = 1;
+  Clear();
+  g_drawn.clear();
+  ASSERT_EQ(tmq_ui_Ops(box)->Draw(box), 1);
+  EXPECT_EQ(Columns(75, 0, 49), std::make_pair(3, 29)) << "A at 3..14, the cursor at 15, B at 18..29";
+  EXPECT_FALSE(Pixel(16, 75) != 0 && Pixel(17, 75) != 0) << "the gap of the cursor";
+  ASSERT_EQ(g_drawn.size(), 1u);
+  EXPECT_EQ(g_drawn[0], "53170@15,70");
+  // No keyboard shown: no cursor.
+  shared_ui::ShowLayerId(2013023, false);
+  Clear();
+  g_drawn.clear();
+  tmq_ui_Ops(box)->Draw(box);
+  EXPECT_TRUE(g_drawn.empty());
+  EXPECT_EQ(Columns(75, 0, 49), std::make_pair(3, 29));
+  // Empty: the page's hint ("请输入首字母") fitted into the box.
+  in.text[0] = 0;
+  Clear();
+  tmq_ui_Ops(box)->Draw(box);
+  EXPECT_NE(Columns(75, 0, 49).first, -1);
 }
 
 }  // namespace

@@ -38,11 +38,18 @@ struct Reference {
     const int baseline = int(std::lround(rows * double(face->ascender) / double(face->ascender - face->descender)));
     FT_UInt gi = FT_Get_Char_Index(face, c);
     if (gi == 0) return cell;
+    // A half-width glyph wider than its cell is narrowed to the cell at its full height.
     const bool half = width < rows;
-    for (int px = rows;; --px) {
-      FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
-      if (FT_Load_Glyph(face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return cell;
-      if (!half || int(face->glyph->bitmap.width) <= width || 3 * (px - 1) < 2 * rows) break;
+    const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(rows));
+    if (FT_Load_Glyph(face, gi, flags) != 0) return cell;
+    const int natural = int(face->glyph->bitmap.width);
+    for (int step = 0; half && int(face->glyph->bitmap.width) > width && step < 16; ++step) {
+      FT_Matrix m{FT_Fixed(0x10000 * int64_t(width) * (16 - step) / (16 * int64_t(natural))), 0, 0, 0x10000};
+      FT_Set_Transform(face, &m, nullptr);
+      const bool loaded = FT_Load_Glyph(face, gi, flags) == 0;
+      FT_Set_Transform(face, nullptr, nullptr);
+      if (!loaded) return cell;
     }
     const FT_Bitmap& bm = face->glyph->bitmap;
     const int left = half ? (width - int(bm.width)) / 2 : face->glyph->bitmap_left;
@@ -242,6 +249,37 @@ TEST_F(PortingTest, FontModesLoadWhatTheyShould) {
   g_drawn.calls = 0;
   for (int code : {1, 2, 3, 10, 20, 30}) EXPECT_EQ(tmq_port_DrawTextW(0, 0, u"中", 0, 0, code, 1), 0);
   EXPECT_EQ(g_drawn.calls, 0);
+}
+
+// Every size a text asks for is served by the nearest loaded font: the text
+// fonts the mode loads, then the bitmap fonts; a size with none stays.
+TEST_F(PortingTest, ServedTextSizeIsTheNearestLoadedFont) {
+  struct Case {
+    int mode;
+    int32_t size, served;
+  } cases[] = {{3, 12, 16}, {3, 14, 16}, {3, 16, 16}, {3, 20, 16}, {0, 12, 12}, {0, 13, 12},
+               {0, 15, 14}, {0, 18, 16}, {1, 12, 14}, {5, 12, 12}, {5, 20, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.size));
+    tmq_port_SetFontMode(c.mode);
+    ASSERT_EQ(tmq_port_Init(), 0);
+    EXPECT_EQ(tmq_port_ServedTextSize(c.size), c.served);
+    tmq_port_Release();
+  }
+  // With bitmap fonts of 20 and 28 pixels loaded.
+  static int fake;
+  TmqPortUiOps ui{};
+  ui.draw_bits = CaptureBits;
+  ui.bitmap_font = [](int32_t h) -> void* { return h == 20 || h == 28 ? &fake : nullptr; };
+  tmq_port_SetUiOps(&ui);
+  tmq_port_SetFontMode(3);
+  ASSERT_EQ(tmq_port_Init(), 0);
+  EXPECT_EQ(tmq_port_ServedTextSize(12), 16);
+  EXPECT_EQ(tmq_port_ServedTextSize(18), 16);
+  EXPECT_EQ(tmq_port_ServedTextSize(19), 20);
+  EXPECT_EQ(tmq_port_ServedTextSize(24), 20);
+  EXPECT_EQ(tmq_port_ServedTextSize(36), 28);
+  EXPECT_EQ(tmq_port_ServedTextSize(28), 28);
 }
 
 TEST_F(PortingTest, LongTextsSymbolsAndGbk) {

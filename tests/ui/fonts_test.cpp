@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -70,13 +71,17 @@ class FontsTest : public ::testing::Test {
     std::vector<uint8_t> cell(size_t(w) * h, 0);
     if (FT_Init_FreeType(&lib) != 0) return cell;
     if (FT_New_Face(lib, kFace, 0, &face) == 0) {
-      // A half-width glyph wider than its cell is rendered a pixel size
-      // smaller until it fits, down to two thirds of the height.
-      bool loaded = false;
-      for (int32_t px = h;; --px) {
-        FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
-        loaded = FT_Load_Char(face, code, FT_LOAD_RENDER) == 0;
-        if (!loaded || w >= h || int32_t(face->glyph->bitmap.width) <= w || 3 * (px - 1) < 2 * h) break;
+      // A half-width glyph wider than its cell is narrowed to the cell's width
+      // at its full height.
+      FT_Set_Pixel_Sizes(face, 0, FT_UInt(h));
+      const FT_UInt gi = FT_Get_Char_Index(face, code);
+      bool loaded = gi != 0 && FT_Load_Glyph(face, gi, FT_LOAD_RENDER) == 0;
+      const int32_t natural = loaded ? int32_t(face->glyph->bitmap.width) : 0;
+      for (int32_t step = 0; loaded && w < h && int32_t(face->glyph->bitmap.width) > w && step < 16; ++step) {
+        FT_Matrix m{FT_Fixed(0x10000 * int64_t(w) * (16 - step) / (16 * int64_t(natural))), 0, 0, 0x10000};
+        FT_Set_Transform(face, &m, nullptr);
+        loaded = FT_Load_Glyph(face, gi, FT_LOAD_RENDER) == 0;
+        FT_Set_Transform(face, nullptr, nullptr);
       }
       if (loaded) {
         const FT_GlyphSlot g = face->glyph;
@@ -141,6 +146,42 @@ TEST_F(FontsTest, GlyphsMatchFreeType) {
   EXPECT_EQ(std::count(buf.begin(), buf.begin() + 400, 0), 400);
   EXPECT_EQ(buf[400], 0xEE);
   EXPECT_EQ(tmq_ui_GetGlyphBySize(0x3001, 20, buf.data()), -1);
+}
+
+// A capital wider than its half-width cell keeps a capital's height and all
+// of its ink: W reaches as high as H and as low as the baseline, and neither
+// edge column of its cell is left empty where the glyph was cut.
+TEST_F(FontsTest, WideCapitalKeepsItsHeightAndBothSides) {
+  ASSERT_NE(tmq_ui_LoadBitmapFonts((root_ + "/plain").c_str()), nullptr);
+  auto cell = [](char16_t c) {
+    const char16_t text[2] = {c, 0};
+    std::vector<uint8_t> buf(kTmqGlyphBufferSize, 0);
+    tmq_ui_GetTextGlyphs(text, 20, int32_t(buf.size()), buf.data());
+    buf.resize(200);  // 20 rows of 10
+    return buf;
+  };
+  auto inked_rows = [](const std::vector<uint8_t>& g, int32_t* top, int32_t* bottom) {
+    *top = 20, *bottom = -1;
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 10; ++x)
+        if (g[size_t(y) * 10 + x] > 96) *top = std::min(*top, y), *bottom = std::max(*bottom, y);
+  };
+  int32_t hTop = 0, hBottom = 0, wTop = 0, wBottom = 0, sTop = 0, sBottom = 0;
+  inked_rows(cell(u'H'), &hTop, &hBottom);
+  inked_rows(cell(u'W'), &wTop, &wBottom);
+  inked_rows(cell(u'w'), &sTop, &sBottom);
+  EXPECT_EQ(wTop, hTop);
+  EXPECT_EQ(wBottom, hBottom);
+  EXPECT_LT(wTop, sTop);  // taller than the small w
+  const std::vector<uint8_t> w = cell(u'W');
+  int32_t left = 0, right = 0;
+  for (int32_t y = 0; y < 20; ++y) left += w[size_t(y) * 10], right += w[size_t(y) * 10 + 9];
+  EXPECT_GT(left + right, 0);
+  // Both halves of the W carry ink alike (nothing cut off one side).
+  int32_t inkLeft = 0, inkRight = 0;
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 5; ++x) inkLeft += w[size_t(y) * 10 + x], inkRight += w[size_t(y) * 10 + 9 - x];
+  EXPECT_LT(std::abs(inkLeft - inkRight), std::max(inkLeft, inkRight) / 4);
 }
 
 TEST_F(FontsTest, HitCountersAndReplacement) {

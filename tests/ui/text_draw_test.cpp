@@ -95,6 +95,18 @@ TEST_F(FacadeText, SingleAndWrappedLinesAreCentredInTheArea) {
   tmq_ui_SetTextOffset(0, 0);
 }
 
+// The UI's sizes are pixels: with styles whose label sizes are points, a
+// 20-pixel text is still drawn 20 rows high (not as 5 points).
+TEST_F(FacadeText, PixelSizesAreNotReadAsTheStylesPoints) {
+  textTables_->newFormat = true;
+  textTables_->settings.dpiY = 96;
+  const TmqRect16 area{0, 0, kWidth - 1, kHeight - 1};
+  tmq_ui_DrawTextWide(kTmqWindowMain, u"AB", &area, 0xFFFFFF, 0, 20, 0);
+  EXPECT_EQ(Columns(0), std::make_pair(0, 19));
+  EXPECT_EQ(Columns(19), std::make_pair(0, 19));
+  EXPECT_EQ(Columns(20), std::make_pair(-1, -1));
+}
+
 TEST_F(FacadeText, ClipsCutTheTextAndTheWindowClipIsRestored) {
   const TmqRect16 area{0, 0, kWidth - 1, 19};
   SetClip(0, 0, 49, kHeight - 1);

@@ -16,20 +16,29 @@ int32_t tmq_fontc_Baseline(FT_Face face, int32_t rows) {
   return int32_t(std::lround(rows * asc / (asc - desc)));
 }
 
+bool tmq_fontc_LoadCondensed(FT_Face face, uint32_t glyphIndex, int32_t loadFlags, int32_t width) {
+  FT_Set_Transform(face, nullptr, nullptr);
+  if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0) return false;
+  // Narrowed in steps of 1/16 of its width: rounding of the rendered edges
+  // may leave a glyph a pixel wider than the scale alone says.
+  const int32_t natural = int32_t(face->glyph->bitmap.width);
+  bool loaded = true;
+  for (int32_t step = 0; loaded && width > 0 && int32_t(face->glyph->bitmap.width) > width && step < 16; ++step) {
+    FT_Matrix m{FT_Fixed(0x10000 * int64_t(width) * (16 - step) / (16 * int64_t(natural))), 0, 0, 0x10000};
+    FT_Set_Transform(face, &m, nullptr);
+    loaded = FT_Load_Glyph(face, glyphIndex, loadFlags) == 0;
+  }
+  FT_Set_Transform(face, nullptr, nullptr);
+  return loaded;
+}
+
 bool tmq_fontc_RenderGlyph(FT_Face face, uint32_t code, int32_t rows, int32_t width, uint8_t* cell) {
   std::fill(cell, cell + size_t(rows) * size_t(width), uint8_t(0));
   const FT_UInt gi = FT_Get_Char_Index(face, code);
   if (gi == 0) return false;
   const bool half = width < rows;
-  for (int32_t px = rows;; --px) {
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
-    if (FT_Load_Glyph(face, gi, FT_LOAD_RENDER) != 0) {
-      FT_Set_Pixel_Sizes(face, 0, FT_UInt(rows));
-      return false;
-    }
-    if (!half || int32_t(face->glyph->bitmap.width) <= width || 3 * (px - 1) < 2 * rows) break;
-  }
   FT_Set_Pixel_Sizes(face, 0, FT_UInt(rows));
+  if (!tmq_fontc_LoadCondensed(face, gi, FT_LOAD_RENDER, half ? width : 0)) return false;
   const FT_GlyphSlot g = face->glyph;
   if (g->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
   const int32_t baseline = tmq_fontc_Baseline(face, rows);

@@ -12,8 +12,8 @@
 // Glyphs sit in their cell with the baseline at row
 // round(h * ascender / (ascender - descender)) and FreeType's bitmap at
 // (bitmap_left, baseline - bitmap_top), clipped to the cell; half-width
-// glyphs are centred, and one wider than its cell is rendered a pixel size
-// smaller until it fits (down to two thirds of the height).
+// glyphs are centred, and one wider than its cell (W, M, m) is narrowed to
+// the cell's width at its full height, so that a capital stays a capital.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,9 @@ struct TmqFontcOptions {
   bool codeTable = true;
 };
 
+// Loads a glyph with FT_Load_Glyph's flags; with a width above 0, one whose
+// bitmap is wider is loaded again narrowed horizontally until it fits.
+bool tmq_fontc_LoadCondensed(FT_FaceRec_* face, uint32_t glyphIndex, int32_t loadFlags, int32_t width);
 // The baseline row of a cell of h rows for the face.
 int32_t tmq_fontc_Baseline(FT_FaceRec_* face, int32_t rows);
 // Renders one code into a cell of `width` x `rows` coverage bytes (zeroed

@@ -15,7 +15,7 @@
 // round(h * ascender / (ascender - descender)) of the face and FreeType's
 // bitmap placed at (bitmap_left, baseline - bitmap_top), clipped to the cell;
 // half-width glyphs are centred in their cell, and one wider than the cell is
-// rendered at a smaller pixel size until it fits.
+// narrowed to the cell's width at its full height.
 // Usage: fontgen <output folder> [font file]
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -38,18 +38,21 @@ bool render(FT_Face face, int rows, uint32_t code, const Cell& cell, uint8_t* ou
   FT_UInt gi = FT_Get_Char_Index(face, code);
   if (gi == 0) return false;
   // A half-width cell holds a proportional glyph: one wider than the cell (H, M,
-  // W, m, w) is drawn a pixel size smaller until it fits (down to two thirds of
-  // the height) rather than cut, and every glyph is centred in the cell.
+  // W, m, w) is narrowed to the cell's width at its full height rather than cut
+  // or shrunk (a shrunk W reads as w), and every glyph is centred in the cell.
   const bool half = cell.width < rows;
-  for (int px = rows;; --px) {
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
-    if (FT_Load_Glyph(face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) {
-      FT_Set_Pixel_Sizes(face, 0, FT_UInt(rows));
-      return false;
-    }
-    if (!half || int(face->glyph->bitmap.width) <= cell.width || 3 * (px - 1) < 2 * rows) break;
-  }
+  const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
   FT_Set_Pixel_Sizes(face, 0, FT_UInt(rows));
+  FT_Set_Transform(face, nullptr, nullptr);
+  if (FT_Load_Glyph(face, gi, flags) != 0) return false;
+  const int natural = int(face->glyph->bitmap.width);
+  for (int step = 0; half && int(face->glyph->bitmap.width) > cell.width && step < 16; ++step) {
+    FT_Matrix m{FT_Fixed(0x10000 * int64_t(cell.width) * (16 - step) / (16 * int64_t(natural))), 0, 0, 0x10000};
+    FT_Set_Transform(face, &m, nullptr);
+    const bool loaded = FT_Load_Glyph(face, gi, flags) == 0;
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (!loaded) return false;
+  }
   const FT_GlyphSlot g = face->glyph;
   if (g->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return false;
   const int left = half ? (cell.width - int(g->bitmap.width)) / 2 : g->bitmap_left;

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "caption_table.h"
+#include "icon_font.h"
 #include "picture_text.h"
 #include "source_lines.h"
 #include "uipack_writer.h"
@@ -32,6 +34,16 @@ uint32_t mix(uint32_t a, uint32_t b, int weightOfB) {
 
 // Which of the four looks a face picture shows, or a page's title bar.
 enum class Look { Normal, Focused, Pressed, Disabled, Title };
+
+// The icon font, opened at the first icon.
+struct IconSource {
+  iconfaces::IconFont font;
+  bool open = false;
+  bool Ready(std::string* error) {
+    if (!open) open = font.Open(iconfaces::kIconFontFile, iconfaces::kIconCodepointFile, error);
+    return open;
+  }
+};
 
 struct FaceDrawing {
   const FaceStyle& style;
@@ -95,6 +107,42 @@ DrawnPicture draw_face(const FaceDrawing& d, uint32_t id, int32_t w, int32_t h, 
   return p;
 }
 
+// An icon face: the widget's own fill colour (RRGGBB), the icon in the
+// caption colour; pressed darker with the icon a pixel lower, focused with a
+// ring of the focus colour, disabled greyed. The widget draws its caption.
+DrawnPicture draw_icon_face(const FaceStyle& s, const iconfaces::IconMask& icon, const uipack::IconPlacement& place,
+                            uint32_t id, int32_t w, int32_t h, uint32_t fill, Look look) {
+  constexpr uint32_t kGrey = 0x808080, kBlack = 0x000000;
+  uint32_t face = fill, ink = s.text;
+  if (look == Look::Pressed) face = mix(fill, kBlack, 90);
+  if (look == Look::Disabled) face = mix(fill, kGrey, 120), ink = mix(s.text, face, 150);
+  DrawnPicture p;
+  p.id = id * kFaceIdScale;
+  p.width = w;
+  p.height = h;
+  p.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), rgb565(face));
+  PictureCanvas canvas{w, h, &p.pixels};
+  if (look == Look::Focused) {
+    for (int32_t inset : {0, 1}) {
+      draw_box(canvas, inset, inset, w - 2 * inset, 1, s.focus, s.focus);
+      draw_box(canvas, inset, h - 1 - inset, w - 2 * inset, 1, s.focus, s.focus);
+      draw_box(canvas, inset, inset, 1, h - 2 * inset, s.focus, s.focus);
+      draw_box(canvas, w - 1 - inset, inset, 1, h - 2 * inset, s.focus, s.focus);
+    }
+  }
+  const int32_t sink = look == Look::Pressed ? 1 : 0;
+  iconfaces::BlendMask(icon, place.icon[0], place.icon[1] + sink, ink, w, h, &p.pixels);
+  return p;
+}
+
+// The fill colour (RRGGBB) of a widget's layout image (0xAABBGGRR), dark
+// slate when it has none.
+uint32_t fill_of(const uipack::Control& c) {
+  if ((c.image.flags & 1) == 0) return 0x34495E;
+  const uint32_t v = c.image.fill;
+  return (v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
 bool slurp(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -114,6 +162,7 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
   std::vector<uipack::CaptionEntry> table;
   if (!uipack::ParseCaptionTable(captions, &table, error)) return false;
   bool fontMissing = false;
+  IconSource icons;
   // The selected look: the face sunk in, its caption in the focus colour.
   FaceStyle selectedStyle = style;
   selectedStyle.top = style.pressedTop;
@@ -131,7 +180,7 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
       *error = where + e.widget + " of " + e.layout + ": a title bar is no button";
       return false;
     }
-    if (e.layoutText) continue;  // drawn by the widget over its fill
+    if (e.layoutText && e.icon.empty()) continue;  // drawn by the widget over its fill
     const int32_t w = c->bounds[2], h = c->bounds[3];
     if (w <= 0 || h <= 0 || w > 800 || h > 480) {
       *error = where + e.widget + " of " + e.layout + " has no size for a face";
@@ -145,6 +194,20 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
       }
       continue;
     }
+    if (!e.icon.empty()) {
+      // The icon faces of a button with a layout text (the night set darker).
+      if (!icons.Ready(error)) return false;
+      const uipack::IconPlacement place = uipack::PlaceIcon(w, h);
+      iconfaces::IconMask mask;
+      if (!icons.font.Render(e.icon, place.icon[2], &mask, error)) {
+        *error = where + *error;
+        return false;
+      }
+      const uint32_t fill = style.night ? mix(fill_of(*c), 0x000000, 110) : fill_of(*c);
+      const Look looks[4] = {Look::Normal, Look::Focused, Look::Pressed, Look::Disabled};
+      for (int k = 0; k < 4; ++k) out->push_back(draw_icon_face(style, mask, place, e.picture + k, w, h, fill, looks[k]));
+      continue;
+    }
     const FaceDrawing drawing{e.selected ? selectedStyle : style, fontFile, &fontMissing};
     out->push_back(draw_face(drawing, e.picture, w, h, e.caption, e.title ? Look::Title : Look::Normal));
     if (!uipack::HasButtonLooks(c->type) || e.title) continue;
@@ -155,6 +218,53 @@ bool draw_button_faces(const std::string& captions, const std::vector<std::strin
   if (fontMissing)
     std::fprintf(stderr, "shelldata: the caption font %s cannot be opened; the faces have no captions\n",
                  fontFile != nullptr ? fontFile : "(none)");
+  return true;
+}
+
+bool draw_icon_pictures(const std::string& table, const std::vector<std::string>& layouts, const FaceStyle& style,
+                        std::vector<DrawnPicture>* out, std::string* error) {
+  std::vector<iconfaces::IconPicture> entries;
+  if (!iconfaces::ParseIconTable(table, &entries, error)) return false;
+  uipack::Package package;
+  for (const std::string& layout : layouts)
+    if (!uipack::ParseDescription(layout, &package, error)) return false;
+  IconSource icons;
+  for (const iconfaces::IconPicture& e : entries) {
+    if (!icons.Ready(error)) return false;
+    const std::string where = "line " + std::to_string(e.line) + ": ";
+    if (e.face) {
+      uipack::CaptionEntry key;
+      key.layout = e.layout;
+      key.widget = e.widget;
+      const uipack::Control* c = uipack::FindCaptionedControl(package, key);
+      if (c == nullptr || !uipack::HasButtonLooks(c->type) || c->bounds[2] <= 0 || c->bounds[3] <= 0) {
+        *error = where + "no button " + e.widget + " in layout " + e.layout;
+        return false;
+      }
+      const int32_t w = c->bounds[2], h = c->bounds[3];
+      const uipack::IconPlacement place = uipack::PlaceIcon(w, h);
+      iconfaces::IconMask mask;
+      if (!icons.font.Render(e.name, place.icon[2], &mask, error)) {
+        *error = where + *error;
+        return false;
+      }
+      const uint32_t fill = style.night ? mix(fill_of(*c), 0x000000, 110) : fill_of(*c);
+      const Look looks[4] = {Look::Normal, Look::Focused, Look::Pressed, Look::Disabled};
+      for (int k = 0; k < 4; ++k) out->push_back(draw_icon_face(style, mask, place, e.id + k, w, h, fill, looks[k]));
+      continue;
+    }
+    iconfaces::IconMask mask;
+    if (!icons.font.Render(e.name, e.size, &mask, error)) {
+      *error = "line " + std::to_string(e.line) + ": " + *error;
+      return false;
+    }
+    DrawnPicture p;
+    p.id = e.id * kFaceIdScale;
+    p.width = p.height = e.size;
+    const uint32_t colour = e.focus ? style.focus : e.dim ? mix(style.text, style.frame, 170) : style.text;
+    p.pixels = iconfaces::KeyedPicture(mask, colour, kColourKey);
+    out->push_back(std::move(p));
+  }
   return true;
 }
 
@@ -187,6 +297,22 @@ bool draw_button_faces_of(const std::string& uiDir, const FaceStyle& style, cons
     *error = uiDir + "/captions.txt: " + *error;
     return false;
   }
+  // The icon pictures the layouts name (check marks, arrows).
+  std::string table;
+  if (!slurp(uiDir + "/icons.txt", &table)) return true;
+  const size_t faces = out->size();
+  if (!draw_icon_pictures(table, layouts, style, out, error)) {
+    *error = uiDir + "/icons.txt: " + *error;
+    return false;
+  }
+  // One id, one picture: the picture service serves only the first of two.
+  std::set<uint32_t> ids;
+  for (size_t i = 0; i < out->size(); ++i)
+    if (!ids.insert((*out)[i].id).second) {
+      *error = uiDir + (i < faces ? "/captions.txt" : "/icons.txt") + ": picture " +
+               std::to_string((*out)[i].id / kFaceIdScale) + " is drawn twice";
+      return false;
+    }
   return true;
 }
 

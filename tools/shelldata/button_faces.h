@@ -16,6 +16,7 @@ namespace shelldata {
 // caption.
 struct FaceStyle {
   uint32_t top = 0, bottom = 0, pressedTop = 0, pressedBottom = 0, frame = 0, focus = 0, text = 0;
+  bool night = false;  // a night set: icon faces darken the widgets' fill colours
 };
 
 // The package ids of a face picture: the toolkit asks the picture service for
@@ -30,7 +31,14 @@ inline constexpr uint32_t kFaceIdScale = 100;
 bool draw_button_faces(const std::string& captions, const std::vector<std::string>& layouts, const FaceStyle& style,
                        const char* fontFile, std::vector<DrawnPicture>* out, std::string* error);
 
-// The same from a UI data folder: DIR/captions.txt and DIR/layouts/*.txt.
+// The icon pictures of an icon table (tools/iconfaces/icon_font.h) in the
+// style's caption or focus colour over the colour key, and its button faces
+// for the widgets of the layout descriptions `layouts`.
+bool draw_icon_pictures(const std::string& table, const std::vector<std::string>& layouts, const FaceStyle& style,
+                        std::vector<DrawnPicture>* out, std::string* error);
+
+// The same from a UI data folder: DIR/captions.txt and DIR/layouts/*.txt,
+// and the icon pictures of DIR/icons.txt when it is there.
 bool draw_button_faces_of(const std::string& uiDir, const FaceStyle& style, const char* fontFile,
                           std::vector<DrawnPicture>* out, std::string* error);
 

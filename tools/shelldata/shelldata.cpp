@@ -444,7 +444,7 @@ bool write_all(const std::string& source_dir, const std::string& program_dir, co
   if (!parse_pictures(text, &pictures, error)) return fail("pictures.txt");
   for (const FacesRequest& r : pictures.faces) {
     const FaceStyle style{r.colours[0], r.colours[1], r.colours[2], r.colours[3], r.colours[4], r.colours[5],
-                          r.colours[6]};
+                          r.colours[6], r.library == 1};
     std::vector<DrawnPicture> faces;
     if (!draw_button_faces_of(source_dir + "/" + r.dir, style, kCaptionFont, &faces, error))
       return fail("pictures.txt");

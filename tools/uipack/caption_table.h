@@ -17,7 +17,10 @@
 // the selected look when it says "selected". "title" draws a page's title bar
 // instead of a button face. PICTURE "text" instead of an id makes the caption
 // the widget's layout text, drawn by the widget over the face its layout
-// gives it (a fill colour); such a widget has no other entry.
+// gives it (a fill colour); such a widget has no other entry. A layout text
+// followed by "icon NAME PICTURE" gives a button faces PICTURE .. PICTURE + 3
+// that show the icon NAME of the icon font (tools/iconfaces) on the button's
+// fill colour, and the layout text beside or under it (PlaceIcon).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,7 @@ struct CaptionEntry {
   bool title = false;
   bool inLayout = true;     // the widget's first entry: its layout names the picture
   bool layoutText = false;  // the caption is the widget's layout text, no picture
+  std::string icon;         // with a layout text: the icon its faces show (PICTURE from the table)
   int line = 0;             // source line, for messages
 };
 
@@ -64,6 +68,18 @@ bool HasButtonLooks(int32_t type);
 inline constexpr uint8_t kCaptionFont = 20;
 inline constexpr uint32_t kCaptionColours[4] = {0x00FFFFFF, 0x0050C8F0, 0x0050C8F0, 0x00A0A0A0};
 inline constexpr uint16_t kCaptionAlign = 3;
+
+// Where an icon face puts its icon and its caption, relative to the widget:
+// a wide widget (width at least 1.6 x height) the icon at the left and the
+// caption beside it, any other the icon at the top and one caption line under
+// it. Rectangles are x, y, width, height. The top rows (kIconMargin) stay the
+// fill colour.
+inline constexpr int32_t kIconMargin = 6;
+struct IconPlacement {
+  int16_t icon[4];
+  int16_t text[4];
+};
+IconPlacement PlaceIcon(int32_t width, int32_t height);
 
 // Gives every named widget its face pictures of its first entry (or its
 // layout text) (a button all four, any other

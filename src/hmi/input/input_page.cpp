@@ -1,12 +1,14 @@
 // The input core's services over the widgets of the page on top.
 #include "hmi/input/input_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "hmi/input/handwriting_pad.h"
+#include "hmi/input/input_box.h"
 #include "hmi/input/history_dropdown.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
@@ -15,7 +17,10 @@
 #include "hmi/input/next_char_corpus.h"
 #include "hmi/input/search_run.h"
 #include "hmi/texts/regional_texts.h"
+#include "ui/controls/class_support.h"
 #include "ui/controls/control_classes.h"
+#include "ui/controls/draw_helpers.h"
+#include "ui/controls/text_layout.h"
 #include "ui/shared/page_access.h"
 #include "ui/shared/shared_widgets.h"
 #include "util/geo_types.h"
@@ -194,8 +199,111 @@ int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box) {
   return tmq_hmi_OnKeywordChanged(box == box_widget(kHandwritingBox) ? kHandwritingBox : kKeyboardBox);
 }
 
+namespace {
+
+// The keyboards whose showing makes the box show its cursor.
+constexpr uint32_t kKeyboardLayers[] = {2013027, 2013023, 2013024, 2013026, 2013025};
+constexpr uint32_t kCursorPicture = 53170;  // picture service id 5317000
+// The font of a box whose layout gives none, and the hint's colour (0x00BBGGRR).
+constexpr int32_t kDefaultBoxFont = 24;
+constexpr uint32_t kHintColour = 0x00A0A0A0;
+
+// The box's image: its picture, or its fill inside a frame of its border colour.
+void draw_box_image(TmqUiHandle h, const TmqEditBox& e) {
+  const TmqWidget& w = e.text.widget;
+  const TmqUiRect& r = w.item.bounds;
+  if ((w.image.flags & TMQ_UI_IMAGE_PICTURE) != 0) tmq_ui_DrawImage(h, r.x, r.y, w.image.picture, w.windowId);
+  if ((w.image.flags & TMQ_UI_IMAGE_FILL) != 0)
+    tmq_ui_FillRect(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1, e.borderWidth, tmq_ui_ThemedColour(h, e.borderColour),
+                    tmq_ui_ThemedColour(h, w.image.fill), w.windowId);
+}
+
+struct BoxLook {
+  TmqInputBoxGeometry geometry;
+  int32_t bottomMargin;
+  uint32_t colour;
+};
+
+BoxLook box_look(TmqUiHandle h, const TmqEditBox& e) {
+  const TmqUiRect& r = e.text.widget.item.bounds;
+  TmqUiArea text{};
+  tmq_ui_GetTextRect(&e.text, &text);
+  BoxLook b{};
+  b.geometry = {r.x, r.y, r.width, r.height, std::max(0, text.left - r.x), e.text.style[2]};
+  if (b.geometry.fontSize <= 0) b.geometry.fontSize = kDefaultBoxFont;
+  b.bottomMargin = std::max(0, r.y + r.height - 1 - text.bottom);
+  b.colour = tmq_ui_ThemedColour(h, e.text.colours[0]);
+  return b;
+}
+
+}  // namespace
+
+int32_t tmq_hmi_DrawInputHint(TmqUiHandle box) {
+  TmqEditBox* e = nullptr;
+  if (box == nullptr || tmq_ui_GetEditBoxData(box, &e) != 0 || e == nullptr) return 0;
+  const TmqInputState& in = tmq_hmi_Input();
+  draw_box_image(box, *e);
+  const BoxLook b = box_look(box, *e);
+  const TmqInputBoxGeometry& g = b.geometry;
+  const char16_t* hint = tmq_hmi_GetInputHint(in.dropDownOpen != 0, tmq_hmi_IsNameInput() != 0);
+  if (hint != nullptr && hint[0] != 0)
+    tmq_ui_DrawTextFitted(2, 3, g.x + g.leftMargin, g.y, g.x + g.width - 1 - g.leftMargin, g.y + g.height - 1, hint,
+                          kHintColour, 0, g.fontSize, e->text.widget.windowId);
+  return 1;
+}
+
+int32_t tmq_hmi_DrawInputText(TmqUiHandle box) {
+  TmqEditBox* e = nullptr;
+  if (box == nullptr || tmq_ui_GetEditBoxData(box, &e) != 0 || e == nullptr) return 0;
+  TmqInputState& in = tmq_hmi_Input();
+  const char16_t* text = in.text;
+  if (text[0] == 0) {
+    in.boxFlags = static_cast<uint16_t>(in.boxFlags & ~kRightAligned);
+    return tmq_hmi_DrawInputHint(box);
+  }
+  bool keyboard = false;
+  for (uint32_t layer : kKeyboardLayers) keyboard = keyboard || LayerIdVisible(layer);
+  draw_box_image(box, *e);
+  const BoxLook b = box_look(box, *e);
+  const TmqInputBoxGeometry& g = b.geometry;
+  const int32_t f = g.fontSize, length = tmq_hmi_TextLength(text);
+  const int32_t cursor = std::clamp<int32_t>(in.cursor, 0, length);
+  in.boxFlags = tmq_hmi_FitInputText(text, cursor, in.boxFlags, g);
+  const int32_t width = tmq_hmi_TextWidth(text, f, hmi_box::kSpacing, length);
+  int32_t x = g.x + g.leftMargin, y = g.y;
+  if ((in.boxFlags & kCentreH) != 0) x = g.x + (g.width - width) / 2;
+  if ((in.boxFlags & kCentreV) != 0) y = g.y + (g.height - f) / 2;
+  if ((in.boxFlags & kRightAligned) != 0) x = g.x + g.width - g.leftMargin - width;
+  if ((in.boxFlags & kBottomAligned) != 0) y = g.y + g.height - b.bottomMargin - f;
+  const int window = e->text.widget.windowId;
+  // The cursor sits in the gap before its character; it blinks when a period is set.
+  const bool blinking = tmq_hmi_InputServices().cursorBlinkMs != 0;
+  auto draw_cursor = [&](int32_t at) {
+    if (keyboard && (!blinking || in.cursorShown != 0))
+      tmq_ui_DrawImage(nullptr, at, y + (f - kTmqCursorHeight) / 2, kCursorPicture, window);
+  };
+  const int32_t left = g.x + g.leftMargin + hmi_box::kSpacing, right = g.x + g.width - g.leftMargin - hmi_box::kSpacing;
+  for (int32_t i = 0; i < length; ++i) {
+    if (i == cursor) draw_cursor(x);
+    x += hmi_box::kSpacing;
+    const int32_t cw = tmq_hmi_CharWidth(text[i], f);
+    // Characters that do not fit are left out, not cut.
+    if (x >= left && x + cw <= right) {
+      const char16_t one[2] = {text[i], 0};
+      tmq_ui_DrawTextLine(0, x, y, x + cw - 1, y + f - 1, one, b.colour, 0, f, window);
+    }
+    x += cw;
+  }
+  if (cursor == length) draw_cursor(x);
+  return 1;
+}
+
 void tmq_hmi_InitInputBoxes() {
   TmqInputState& in = tmq_hmi_Input();
+  // The boxes draw the typed text, its cursor and the hint themselves.
+  for (uint32_t id : {kInputBoxId, kHwInputBoxId})
+    if (TmqUiHandle h = WidgetById(id); h != nullptr && tmq_ui_TypeOf(h) == TMQ_CTL_EDIT_BOX)
+      tmq_ui_Ops(h)->SetDrawHandler(h, tmq_hmi_DrawInputText);
   if (in.historyTable != nullptr) tmq_hmi_CheckHistoryTable(in.historyTable, hmi_history::kTableSize);
   std::memset(in.historyOwner, 0, sizeof in.historyOwner);
   in.currentHistory = nullptr;

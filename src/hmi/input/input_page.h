@@ -21,7 +21,16 @@ inline constexpr uint32_t kHwKeyboardLayerId = 2013027;
 void tmq_hmi_InstallInputPageServices();
 // The change hook a search page gives "edtSearchKeyWords" (kinds 1, 5, 9, 12).
 int32_t tmq_hmi_KeywordBoxChanged(TmqUiHandle box);
-// Binds the boxes of a search page: checks the history table, clears the
+// The owner drawing of both boxes: the box's image, the typed text character
+// by character (3 pixels apart, right-aligned once the text up to the cursor
+// overflows), the cursor picture while a keyboard is shown (blinking when a
+// period is configured); an empty box shows the page's input hint. 1, or 0
+// without a box.
+int32_t tmq_hmi_DrawInputText(TmqUiHandle box);
+int32_t tmq_hmi_DrawInputHint(TmqUiHandle box);
+// The cursor picture's height (2 x 24 pixels).
+inline constexpr int32_t kTmqCursorHeight = 24;
+// Binds the boxes of a search page: they draw the typed text themselves; checks the history table, clears the
 // history owner, resets the selection, refreshes the history arrows and sets
 // up the handwriting pad, idle.
 void tmq_hmi_InitInputBoxes();

@@ -387,6 +387,13 @@ int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
 
 int tmq_tile_DrawStyledTextInWindow(TmqTileRenderer* r, int kind, int32_t x, int32_t y, const char16_t* text,
                                     uint32_t colour, uint32_t frameColour, uint32_t, int sizeCode, int window) {
+  if (r == nullptr || r->style == nullptr) return -2;
+  return tmq_tile_DrawTextAtPixelsInWindow(r, kind, x, y, text, colour, frameColour,
+                                           tmq_tile_GetFontSize(r->style, sizeCode), window);
+}
+
+int tmq_tile_DrawTextAtPixelsInWindow(TmqTileRenderer* r, int kind, int32_t x, int32_t y, const char16_t* text,
+                                      uint32_t colour, uint32_t frameColour, int32_t pixels, int window) {
   TmqMapLabels* labels = Labels(r);
   if (labels == nullptr || r->style == nullptr || tmq_tile_CheckWindow(r, window) != 0) return -2;
   TmqMapWindow& w = r->windows[window];
@@ -399,7 +406,8 @@ int tmq_tile_DrawStyledTextInWindow(TmqTileRenderer* r, int kind, int32_t x, int
   target.renderGlyphs = g_glyph_memo.render != nullptr    ? MemoGlyphs
                         : labels->renderGlyphs != nullptr ? labels->renderGlyphs
                                                           : tmq_port_RenderTextGlyphs;
-  const int32_t size = tmq_tile_GetFontSize(r->style, sizeCode);
+  // A size without a loaded font would draw nothing: the nearest one that has a font serves.
+  const int32_t size = tmq_port_ServedTextSize(pixels);
   return tmq_tile_DrawStyledText(&target, kind, x, y, text, colour, frameColour, frameColour, size);
 }
 

@@ -49,6 +49,11 @@ int tmq_tile_DrawLabelPlate(TmqTileRenderer* renderer, const TmqTextStyle* style
 // is the halo colour too. 0, or -2 for a bad window or a renderer without styles.
 int tmq_tile_DrawStyledTextInWindow(TmqTileRenderer* renderer, int kind, int32_t x, int32_t y, const char16_t* text,
                                     uint32_t colour, uint32_t frameColour, uint32_t ignored, int sizeCode, int window);
+// The same at a pixel size (the UI's texts, whose sizes are pixels, not the
+// style's size codes); a size without a loaded font is drawn with the nearest
+// one that has a font (tmq_port_ServedTextSize).
+int tmq_tile_DrawTextAtPixelsInWindow(TmqTileRenderer* renderer, int kind, int32_t x, int32_t y, const char16_t* text,
+                                      uint32_t colour, uint32_t frameColour, int32_t pixels, int window);
 // One label text in a text style: the colour of the style's colour index; effects
 // 1, 2 and 5 draw an outline in the colour of the style's outline index, effects
 // above 5 draw in colour 0 without one. The styled text's answer.

@@ -74,8 +74,7 @@ void DrawRun(int32_t x, int32_t y, int32_t width, int32_t height, const char16_t
     const TmqRect16 area{int16_t(x), int16_t(y), int16_t(x + width - 1), int16_t(y + height - 1)};
     tmq_ui_GdiDrawText(part, &area, colour, background, size, 0, window);
   } else {
-    tmq_tile_DrawStyledTextInWindow(tmq_ui_Renderer(), 0, x, y, part, colour, background, 0,
-                                    tmq_ui_FontSizeToCode(size), window);
+    tmq_tile_DrawTextAtPixelsInWindow(tmq_ui_Renderer(), 0, x, y, part, colour, background, size, window);
   }
 }
 

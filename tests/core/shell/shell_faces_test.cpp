@@ -91,11 +91,16 @@ TEST(CaptionTable, EveryEntryNamesAWidgetOfItsLayoutOrAPictureOfThePageCode) {
     ASSERT_NE(c, nullptr) << e.layout << " " << e.widget;
     pages.insert(e.layout);
     if (e.layoutText) {
-      // The widget's own text over its fill face.
+      // The widget's own text over its fill face, or over its icon face.
       EXPECT_EQ(c->layoutText, e.caption) << e.widget;
       EXPECT_TRUE(c->hasText) << e.widget;
       EXPECT_NE(c->text.style[2], 0) << e.widget << ": no font";
-      EXPECT_EQ(c->image.flags & 2, 0) << e.widget << ": a picture face under the text";
+      if (e.icon.empty()) {
+        EXPECT_EQ(c->image.flags & 2, 0) << e.widget << ": a picture face under the text";
+        continue;
+      }
+      EXPECT_EQ(c->image.flags, 2) << e.widget;
+      EXPECT_EQ(c->image.picture, e.picture) << e.widget;
       continue;
     }
     if (!e.inLayout) {
@@ -139,6 +144,11 @@ TEST(CaptionTable, MalformedTablesAndUnknownWidgetsAreRefused) {
        "line 2: btnReturn of M: a layout text is the widget's only"},
       {"M btnReturn 90000 \"a\"\nM btnReturn text \"a\"\n",
        "line 2: btnReturn of M: a layout text is the widget's only"},
+      {"M btnReturn text \"a\" icon menu\n", "line 1: icon NAME PICTURE"},
+      {"M btnReturn text \"a\" icon menu 96001\n", "line 1: picture id 96001"},
+      {"M btnReturn 90000 \"a\" icon menu 96000\n", "line 1: only \"selected\""},
+      {"M btnReturn text \"a\" icon menu 96000\nM btnExit text \"b\" icon search 96000\n",
+       "line 2: picture 96000 named with two captions or icons"},
   };
   for (const Case& c : cases) {
     std::vector<uipack::CaptionEntry> table;
