@@ -255,7 +255,7 @@ std::vector<NameChain> name_chains(const std::vector<Road>& roads, LabelLanguage
   std::map<std::u16string, std::vector<const Road*>> by_name;
   for (const Road& r : roads) {
     if (r.points.size() < 2) continue;
-    std::u16string name = cut_utf16(pick(r.name, r.name_zh, r.name_en, language), 40);
+    std::u16string name = cut_label_name(pick(r.name, r.name_zh, r.name_en, language), kLabelNameUnits);
     if (!name.empty()) by_name[std::move(name)].push_back(&r);
   }
   std::vector<NameChain> out;
@@ -295,6 +295,20 @@ std::vector<NameChain> name_chains(const std::vector<Road>& roads, LabelLanguage
 }
 
 }  // namespace
+
+std::u16string cut_label_name(const std::u16string& name, std::size_t max_units) {
+  if (name.size() <= max_units) return name;
+  std::u16string cut = cut_utf16(name, max_units);
+  // A cut inside a word goes back to the space before it; text without spaces
+  // (Chinese) is cut where it must be.
+  if (name[cut.size()] != u' ') {
+    const std::size_t space = cut.rfind(u' ');
+    if (space == std::u16string::npos || space == 0) return cut;
+    cut.resize(space);
+  }
+  while (!cut.empty() && (cut.back() == u' ' || cut.back() == u'-' || cut.back() == u',')) cut.pop_back();
+  return cut;
+}
 
 bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& cells, std::string& error,
                          LabelLanguage language, LabelLayout layout) {
@@ -343,7 +357,7 @@ bool produce_label_layer(const MapModel& model, std::map<CellKey, CellBlocks>& c
     in->labels.push_back(std::move(s));
   }
   for (const Poi& poi : model.pois) {
-    const std::u16string name = cut_utf16(pick(poi.name, poi.name_zh, poi.name_en, language), 40);
+    const std::u16string name = cut_label_name(pick(poi.name, poi.name_zh, poi.name_en, language), kLabelNameUnits);
     if (name.empty()) continue;
     auto [in, enc] = block_at(poi.pos);
     LabelEntry p;

@@ -7,6 +7,7 @@
 // from `ref`, and POI names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -58,6 +59,13 @@ uint32_t own_label_id(LabelTable table, int index);
 // The block; empty when there is nothing to write or the text passes the
 // 16-bit text offsets.
 std::vector<uint8_t> write_label_block(const LabelBlockInput& in);
+
+// Road and POI names are written with at most this many UTF-16 units.
+inline constexpr std::size_t kLabelNameUnits = 40;
+// A name cut to at most max_units units at the end of a word (at a space, the
+// spaces and dashes before it dropped), or where it must be when it has no space
+// to cut at: a label never ends in half a word.
+std::u16string cut_label_name(const std::u16string& name, std::size_t max_units);
 
 // The language of label texts: the `name` tag, or `name:zh` / `name:en` where present.
 enum class LabelLanguage { kName, kChinese, kEnglish };

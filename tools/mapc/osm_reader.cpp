@@ -20,6 +20,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "mapc/coastline.h"
 #include "mapc/node_location_index.h"
 #include "mapc/osm_tags.h"
 #include "mapc/osm_xml_reader.h"
@@ -693,6 +694,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     error = "cannot read " + path + ": it holds no OpenStreetMap data";
     return false;
   }
+  add_sea_areas(model);  // the sea the coastline ways bound, as water areas
   if (progress)
     progress(
         "read " + std::to_string(stats.nodes) + " nodes, " + std::to_string(stats.ways) +

@@ -35,12 +35,18 @@ Font& TheFont() {
 }
 
 // One cell per character, advance columns by s rows, baseline at four fifths.
+// The map text lays characters out in fixed cells (half the size for one below
+// 128, else the size), while the font's glyphs have widths of their own: a glyph
+// wider than its cell (M, W, m, O at most sizes) is drawn narrower, horizontally
+// scaled to the cell, and every glyph is centred in its cell, so that no stroke
+// falls outside it. A glyph taller than the cell is moved up or down into it.
 uint8_t* Render(const char16_t* text, int32_t s, int32_t capacity, uint8_t* buffer) {
   Font& f = TheFont();
   if (f.face == nullptr || text == nullptr || buffer == nullptr || s <= 0) return buffer;
   std::lock_guard<std::mutex> hold(f.lock);
   FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(s));
   const bool mono = s < 20;
+  const FT_Int32 target = mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
   int64_t at = 0;
   for (const char16_t* c = text; *c; ++c) {
     const int32_t adv = tmq_tile_GlyphAdvance(*c, s);
@@ -49,12 +55,29 @@ uint8_t* Render(const char16_t* text, int32_t s, int32_t capacity, uint8_t* buff
     if (at + bytes > capacity) break;
     uint8_t* cell = buffer + at;
     std::memset(cell, 0, static_cast<size_t>(bytes));
-    if (FT_Load_Char(f.face, *c, FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL)) == 0) {
-      const FT_Bitmap& b = f.face->glyph->bitmap;
-      const int32_t top = s * 4 / 5 - f.face->glyph->bitmap_top, left = f.face->glyph->bitmap_left;
-      for (unsigned r = 0; r < b.rows; ++r)
-        for (unsigned col = 0; col < b.width; ++col) {
-          const int32_t x = left + static_cast<int32_t>(col), y = top + static_cast<int32_t>(r);
+    // The ink's width at the natural size picks the horizontal scale.
+    FT_Set_Transform(f.face, nullptr, nullptr);
+    bool loaded = FT_Load_Char(f.face, *c, FT_LOAD_RENDER | target) == 0;
+    if (loaded && static_cast<int32_t>(f.face->glyph->bitmap.width) > adv && adv > 0) {
+      // Scaled outlines round out to a pixel more at times: narrower until the glyph fits.
+      double scale = static_cast<double>(adv) / f.face->glyph->bitmap.width;
+      for (int tries = 0; tries < 4; ++tries, scale *= 0.92) {
+        FT_Matrix m{static_cast<FT_Fixed>(scale * 0x10000), 0, 0, 0x10000};
+        FT_Set_Transform(f.face, &m, nullptr);
+        loaded = FT_Load_Char(f.face, *c, FT_LOAD_RENDER | target) == 0;
+        if (!loaded || static_cast<int32_t>(f.face->glyph->bitmap.width) <= adv) break;
+      }
+    }
+    const FT_Bitmap& b = f.face->glyph->bitmap;
+    if (loaded && b.buffer != nullptr && b.width > 0 && b.rows > 0) {
+      const int32_t w = static_cast<int32_t>(b.width), h = static_cast<int32_t>(b.rows);
+      const int32_t left = w >= adv ? 0 : (adv - w) / 2;
+      int32_t top = s * 4 / 5 - f.face->glyph->bitmap_top;
+      if (top + h > s) top = s - h;
+      if (top < 0) top = 0;
+      for (int32_t r = 0; r < h; ++r)
+        for (int32_t col = 0; col < w; ++col) {
+          const int32_t x = left + col, y = top + r;
           if (x < 0 || x >= adv || y < 0 || y >= s) continue;
           const uint8_t* row = b.buffer + static_cast<ptrdiff_t>(r) * b.pitch;
           if (mono) {
@@ -66,6 +89,7 @@ uint8_t* Render(const char16_t* text, int32_t s, int32_t capacity, uint8_t* buff
     }
     at += bytes;
   }
+  FT_Set_Transform(f.face, nullptr, nullptr);
   return buffer;
 }
 

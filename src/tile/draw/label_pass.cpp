@@ -6,6 +6,8 @@
 #include "tile/draw/label_pass.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -40,6 +42,8 @@ constexpr int kLastTextEffect = 5;
 constexpr int16_t kTextEffectHaloShadow = 5;
 constexpr uint32_t kNoOutline = 0;           // no alpha: no box behind the text
 constexpr size_t kCollisionCapacity = 2048;  // boxes beyond it are drawn without being recorded
+constexpr int kMaxRoadChars = 40;            // characters of a road name with a position each
+constexpr double kRepeatGap = 300;           // pixels between two labels of one text at least
 
 struct Box {
   int32_t l, t, r, b;
@@ -131,15 +135,17 @@ bool Crowded(const Box& a, const Box& b, int32_t size) {
 // no room is taken.
 bool Labelled(uint32_t colour) { return (colour >> 24) != 0; }
 
-// The text of a record: at most `capacity` - 1 units (CR and LF kept out), terminated.
-int RecordText(const TmqDalCell* cell, const TmqLabelRecord& rec, char16_t* out, int capacity) {
+// The text of a record: at most `capacity` - 1 units (CR kept out, and LF too
+// unless asked for), terminated.
+int RecordText(const TmqDalCell* cell, const TmqLabelRecord& rec, char16_t* out, int capacity,
+               bool keepLineFeed = false) {
   int have = 0;
   const uint8_t* t = tmq_tile_LabelText(cell, label_text::offset(rec.textWord), label_text::count(rec.textWord), &have);
   int n = 0;
   for (int i = 0; t != nullptr && i < have && n < capacity - 1; ++i) {
     const char16_t c = static_cast<char16_t>(rd_u16(t + 2 * i));
     if (c == 0) break;
-    if (c == 10 || c == 13) continue;
+    if (c == 13 || (c == 10 && !keepLineFeed)) continue;
     out[n++] = c;
   }
   out[n] = 0;
@@ -174,7 +180,7 @@ struct Pass {
     d.kind = kLabelKindLine;
     d.classCode = rec.ClassCode();
     d.cellId = cellId;
-    const int n = RecordText(cell, rec, d.text, 41);
+    const int n = RecordText(cell, rec, d.text, kMaxRoadChars + 1);
     if (n == 0 || tmq_tile_GetLabelPathPoints(cell, &rec, n) == nullptr) return;
     int size = 0, outline = 0;
     tmq_tile_LineCharSize(e, tmq_tile_MapLabelClass(e, rec.ClassCode()), &size, &outline);
@@ -200,7 +206,11 @@ struct Pass {
       std::reverse(d.charX, d.charX + n), std::reverse(d.charY, d.charY + n);
       std::reverse(d.mapX, d.mapX + n), std::reverse(d.mapY, d.mapY + n);
     }
-    Box boxes[40];
+    // The stored positions are one per character for one scale; a flat view lays
+    // the characters out again along their stretch of road at their own advance.
+    const TmqWindowRect& clip = r->windows[window].clip;
+    if (v->Kind() != kViewKindPerspective && !LayAlongRoad(&d, clip)) return;
+    Box boxes[kMaxRoadChars];
     for (int k = 0; k < n; ++k) {
       const int32_t adv = tmq_tile_GlyphAdvance(d.text[k], size);
       const int32_t x = d.charX[k] - adv / 2, y = d.charY[k] - size / 2;
@@ -213,27 +223,117 @@ struct Pass {
     if (v->Kind() == kViewKindPerspective)
       for (int k = 1; k < n; ++k)
         if (Crowded(boxes[k - 1], boxes[k], size)) return;
-    if (!Claim(boxes, n)) return;
-    const TmqViewMapRect& m = v->drawMapRect;
+    // A name is shown whole or not at all: every character inside the window.
+    if (d.box[0] + 1 < clip.left || d.box[1] + 1 < clip.top || d.box[2] > clip.right || d.box[3] > clip.bottom) return;
+    if (RepeatsNearby(d) || !Claim(boxes, n)) return;
     for (int k = 0; k < n; ++k) {
-      if (d.mapX[k] < m.minX || d.mapX[k] > m.maxX || d.mapY[k] < m.minY || d.mapY[k] > m.maxY) continue;
       const char16_t one[2] = {d.text[k], 0};
       Text(kStyleHalo, boxes[k].l + 1, boxes[k].t + 1, one, colour & 0xFFFFFF, colours.halo, size);
     }
     labels->drawn.push_back(d);
   }
 
-  // Starts the drawn record of a label at a point: its kind, class, cell and name
-  // (also copied into text), and the point's screen position. The name's length, or
-  // -1 when the point does not project into the view.
+  // Lays the characters of a road name (screen positions in charX, charY, read
+  // from the first) out for this scale, every character inside the window. The
+  // stored positions are one per character along the road for one scale: where
+  // the line through them is longer than the name needs, the characters go
+  // along it at their own advance, the name centred on the line or slid along
+  // it until it lies inside the window (a name of full-width characters alone
+  // keeps the stored places); where it is shorter they stay where they are
+  // (shorter than half the name: the name does not fit this scale). A name
+  // mostly of half-width (Latin) letters along a steep road is written across
+  // it, level, its middle on the line: letters one under another cannot be
+  // read. False when no place keeps the name whole.
+  bool LayAlongRoad(TmqDrawnLabel* d, const TmqWindowRect& clip) const {
+    const int n = d->charCount, size = d->charSize;
+    double adv[kMaxRoadChars], total = 0;
+    int half = 0;
+    for (int k = 0; k < n; ++k) {
+      adv[k] = tmq_tile_GlyphAdvance(d->text[k], size);
+      total += adv[k];
+      half += d->text[k] < 256;
+    }
+    double at[kMaxRoadChars] = {0};
+    for (int k = 1; k < n; ++k) at[k] = at[k - 1] + std::hypot(d->charX[k] - d->charX[k - 1], d->charY[k] - d->charY[k - 1]);
+    const double length = at[n - 1];
+    if (n >= 2 && 2 * length < total) return false;
+    auto point_at = [&](double s, double* x, double* y) {
+      int k = 1;
+      while (k + 1 < n && at[k] < s) ++k;
+      if (n < 2) {
+        *x = d->charX[0], *y = d->charY[0];
+        return;
+      }
+      const double seg = at[k] - at[k - 1], t = seg > 0 ? std::clamp((s - at[k - 1]) / seg, 0.0, 1.0) : 0;
+      *x = d->charX[k - 1] + t * (d->charX[k] - d->charX[k - 1]), *y = d->charY[k - 1] + t * (d->charY[k] - d->charY[k - 1]);
+    };
+    const bool steep = n >= 2 && std::abs(d->charY[n - 1] - d->charY[0]) > std::abs(d->charX[n - 1] - d->charX[0]);
+    // Names of full-width (Chinese) characters keep their stored places: spread
+    // along the road they read as well as close together.
+    const bool level = steep && 2 * half >= n, along = !level && half > 0 && total <= length;
+    int32_t cx[kMaxRoadChars], cy[kMaxRoadChars];
+    // The name with its middle at `mid` along the line: true when it lies inside the window.
+    auto lay = [&](double mid) {
+      double x = 0, y = 0, s = mid - total / 2, mx, my;
+      point_at(mid, &mx, &my);
+      for (int k = 0; k < n; s += adv[k], ++k) {
+        if (level) {
+          x = mx - total / 2 + (s - (mid - total / 2)) + adv[k] / 2, y = my;
+        } else if (along) {
+          point_at(s + adv[k] / 2, &x, &y);
+        } else {
+          x = d->charX[k], y = d->charY[k];
+        }
+        cx[k] = static_cast<int32_t>(std::lround(x)), cy[k] = static_cast<int32_t>(std::lround(y));
+        const int32_t a = tmq_tile_GlyphAdvance(d->text[k], size);
+        const int32_t l = cx[k] - a / 2, t = cy[k] - size / 2;
+        if (l < clip.left || t < clip.top || l + a - 1 > clip.right || t + size - 1 > clip.bottom) return false;
+      }
+      return true;
+    };
+    // How far the middle may move from the line's middle: along the line, while
+    // the name stays on it; a level name, while its middle does.
+    const double room = level ? length / 2 : (along ? (length - total) / 2 : 0), step = std::max(2, size / 2);
+    bool placed = lay(length / 2);
+    for (double off = step; !placed && off <= room; off += step)
+      placed = lay(length / 2 - off) || lay(length / 2 + off);
+    if (!placed) return false;
+    if (!level && !along) return true;  // the stored places, map points and all
+    for (int k = 0; k < n; ++k) {
+      d->charX[k] = cx[k], d->charY[k] = cy[k];
+      tmq_tile_ScreenToMap(v, d->charX[k], d->charY[k], &d->mapX[k], &d->mapY[k]);
+    }
+    return true;
+  }
+
+  // A point label is shown whole or not at all: its box inside the window.
+  bool InsideWindow(const Box& b) const {
+    const TmqWindowRect& clip = r->windows[window].clip;
+    return b.l >= clip.left && b.t >= clip.top && b.r <= clip.right && b.b <= clip.bottom;
+  }
+
+  // True when a label of the same kind and text was drawn in this frame within
+  // kRepeatGap pixels of this one's box: a name (of the POIs along one road, of
+  // a road in neighbouring cells) is not shown again close by.
+  bool RepeatsNearby(const TmqDrawnLabel& d) const {
+    for (const TmqDrawnLabel& o : labels->drawn) {
+      if (o.kind != d.kind || std::char_traits<char16_t>::compare(o.text, d.text, std::size(d.text)) != 0) continue;
+      const double gx = std::max({0, o.box[0] - d.box[2], d.box[0] - o.box[2]});
+      const double gy = std::max({0, o.box[1] - d.box[3], d.box[1] - o.box[3]});
+      if (std::hypot(gx, gy) < kRepeatGap) return true;
+    }
+    return false;
+  }
+
+  // Starts the drawn record of a label at a point: its kind, class, cell and
+  // whole name, and the point's screen position. The name's length, or -1 when
+  // the point does not project into the view.
   int PointLabel(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec, int kind, TmqDrawnLabel* d,
-                 char16_t (&text)[20], int32_t* x, int32_t* y) {
+                 int32_t* x, int32_t* y) {
     d->kind = kind;
     d->classCode = rec.ClassCode();
     d->cellId = cellId;
-    tmq_tile_CopyLabelName(cell, &rec, text);
-    int n = 0;
-    while (text[n] != 0) d->text[n] = text[n], ++n;
+    const int n = RecordText(cell, rec, d->text, static_cast<int>(std::size(d->text)), true);
     int32_t mx = 0, my = 0;
     tmq_dal_decode_point(cell, rec.x, rec.y, &mx, &my);
     if (tmq_tile_MapToScreen(v, mx, my, x, y) != 0) return -1;
@@ -243,9 +343,9 @@ struct Pass {
 
   void Shield(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec) {
     TmqDrawnLabel d;
-    char16_t text[20];
+    const char16_t* text = d.text;
     int32_t x = 0, y = 0;
-    const int n = PointLabel(cell, cellId, rec, kLabelKindShield, &d, text, &x, &y);
+    const int n = PointLabel(cell, cellId, rec, kLabelKindShield, &d, &x, &y);
     if (n <= 0 || !Labelled(TextColour(r, v, true, rec.ClassCode()))) return;
     int w = 0, h = 0;
     if (e->shieldSizeHook != nullptr) e->shieldSizeHook(e, v->scale, rec.ClassCode(), text, n, &w, &h);
@@ -253,7 +353,7 @@ struct Pass {
     // The box the engine placed: centred on the anchor, one pixel of margin.
     d.box[0] = x - w / 2 - 1, d.box[1] = y - h / 2 - 1, d.box[2] = x - w / 2 + w, d.box[3] = y - h / 2 + h;
     const Box box{d.box[0], d.box[1], d.box[2], d.box[3]};
-    if (!Claim(&box, 1)) return;
+    if (!InsideWindow(box) || RepeatsNearby(d) || !Claim(&box, 1)) return;
     // Road numbers the renderer's shield sets draw; any other on a plain plate.
     if (e->shieldDrawHook != nullptr && e->shieldDrawHook(e, rec.ClassCode(), text, n, x, y, window) == 0) {
       labels->drawn.push_back(d);
@@ -278,9 +378,8 @@ struct Pass {
 
   void PoiName(const TmqDalCell* cell, int32_t cellId, const TmqLabelRecord& rec, int position) {
     TmqDrawnLabel d;
-    char16_t text[20];
     int32_t x = 0, y = 0;
-    const int n = PointLabel(cell, cellId, rec, kLabelKindPoint, &d, text, &x, &y);
+    const int n = PointLabel(cell, cellId, rec, kLabelKindPoint, &d, &x, &y);
     if (n < 0) return;
     int tw = 0, th = 0, outline = 0, iw = 0, ih = 0;
     tmq_tile_MeasurePointText(e, cell, &rec, &tw, &th, &outline);
@@ -294,14 +393,26 @@ struct Pass {
     tmq_tile_TextBoxAt(x, y, tw, th, iw, ih, position, corner, nullptr);
     d.box[0] = corner[0], d.box[1] = corner[1], d.box[2] = corner[0] + tw - 1, d.box[3] = corner[1] + th - 1;
     const Box box{d.box[0], d.box[1], d.box[2], d.box[3]};
-    if (!Claim(&box, 1)) return;
+    if (!InsideWindow(box) || RepeatsNearby(d) || !Claim(&box, 1)) return;
     int size = 0, ol = 0;
     tmq_tile_PointTextFont(e, v, cls, &size, &ol);
     // A style of frame kind 3 puts the name on its plate.
     const TmqTextStyle* style =
         r->style != nullptr ? tmq_tile_GetLabelTextStyle(r->style, v, rec.ClassCode(), true) : nullptr;
     tmq_tile_DrawLabelPlate(r, style, corner[0], corner[1], tw, th, window);
-    Text(kStyleHalo, corner[0] + outline, corner[1] + outline, text, colour & 0xFFFFFF, colours.halo, size);
+    // The whole name, on two lines where it holds a line feed (as measured).
+    char16_t lines[2][std::size(TmqDrawnLabel{}.text)] = {};
+    for (int i = 0, line = 0, at = 0; i < n; ++i) {
+      if (d.text[i] == u'\n' && line == 0) {
+        line = 1, at = 0;
+        continue;
+      }
+      if (d.text[i] != u'\n') lines[line][at++] = d.text[i];
+    }
+    for (int line = 0; line < 2; ++line)
+      if (lines[line][0] != 0)
+        Text(kStyleHalo, corner[0] + outline, corner[1] + outline + line * size, lines[line], colour & 0xFFFFFF,
+             colours.halo, size);
     labels->drawn.push_back(d);
   }
 

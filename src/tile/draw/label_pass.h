@@ -21,7 +21,7 @@ struct TmqDrawnLabel {
   int32_t cellId = 0;
   int32_t box[4] = {};     // left, top, right, bottom (inclusive) of the whole label
   int32_t anchor[2] = {};  // POI names and shields: the screen point they stand for
-  char16_t text[41] = {};
+  char16_t text[128] = {};  // the whole name as its record holds it (a point label keeps its line feed)
   int charCount = 0;     // road names: one screen and map position per character
   int32_t charSize = 0;  // road names: character size in pixels
   int32_t charX[40] = {}, charY[40] = {};
