@@ -12,7 +12,7 @@
 namespace fuzz {
 
 struct DalEngine {
-  static constexpr int64_t kHeapBytes = 8 << 20;
+  static constexpr int64_t kHeapBytes = 3 << 20;
   TmqDalWork* work = nullptr;
 
   explicit DalEngine(const std::string& root) {

@@ -5,6 +5,7 @@
 // after the other; a short last entry gets the bytes that are there. Names are
 // relative paths ('/' separates folders); other characters than letters,
 // digits, '_', '.', '-' become '_', and "." or ".." components are dropped.
+// Entries past the 256th, or past the 64th named one, are not read.
 #pragma once
 
 #include <sys/stat.h>
@@ -90,7 +91,9 @@ inline std::string CleanName(std::string_view raw) {
 inline std::vector<BundleFile> ParseBundle(const uint8_t* data, size_t size) {
   std::vector<BundleFile> files;
   ByteReader r(data, size);
-  while (r.remaining() > 0 && files.size() < 64) {
+  // At most 64 named files, and at most 256 entries read in all: a damaged
+  // bundle of unnamed entries would otherwise cost a string per few bytes.
+  for (int entries = 0; r.remaining() > 0 && files.size() < 64 && entries < 256; ++entries) {
     const size_t name_len = r.u8();
     if (r.remaining() < name_len) break;
     std::string_view raw(reinterpret_cast<const char*>(data + r.pos()), name_len);

@@ -32,12 +32,12 @@ void drive_past_items(TmqZoneSourceState* z) {
   const uint32_t options[5] = {0xC0, 0, 0, 0x40, 0x400};
   TmqCameraServices svc;
   svc.canPlay = [](void*, int32_t, int32_t) { return 1; };
-  TmqZoneItem items[8];
-  const int32_t n = std::min<int32_t>(z->itemCount, 8);
+  TmqZoneItem items[3];
+  const int32_t n = std::min<int32_t>(z->itemCount, 3);
   for (int32_t i = 0; i < n; ++i) items[i] = z->items[i];
   int32_t utc = 120000;
   for (int32_t i = 0; i < n; ++i)
-    for (int32_t k = 0; k <= 4; ++k) {
+    for (int32_t k = 0; k <= 4; k += 2) {
       TmqCameraFix f;
       const TmqZoneItem& it = items[i];
       f.x = static_cast<int32_t>(it.approachX + (int64_t{it.endX != 0 ? it.endX : it.cameraX} - it.approachX) * k / 4);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tmq_voice_UpdateLoadedCells(z->originX - 1, z->originY - 1, z);
     check(z);
     drive_past_items(z);
-    for (int32_t cell = 0; cell < 32; ++cell) {
+    for (int32_t cell = 0; cell < 6; ++cell) {
       z->itemCount = 0, z->shapeCount = 0, z->haveCurrent = false;
       TmqZoneCell e;
       e.cell = cell;

@@ -54,7 +54,7 @@ Plan ReadPlan(const std::vector<fuzz::BundleFile>& files) {
 // Every exit of the first items of a kind-9 cell as a junction view, with its
 // background and arrow pictures of each kind and its name.
 void ReadJunctionViews(int32_t cell, int items) {
-  std::vector<uint8_t> buffer(256 * 1024);
+  static std::vector<uint8_t> buffer(256 * 1024);  // made once: zeroing it per call cost more than the reads
   for (int32_t item = 1; item <= items && item <= 64; ++item) {
     int32_t codes[16];
     int32_t count = 16;

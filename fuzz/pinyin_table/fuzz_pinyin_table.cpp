@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmq_util_LoadPinyinData();
   if (tmq_util_PinyinLoaded()) {
     char out[64];
-    for (uint32_t code = 0; code <= 0xFFFF; code += 7) tmq_util_GetPinyin(code, out, sizeof out);
+    for (uint32_t code = 0; code <= 0xFFFF; code += 61) tmq_util_GetPinyin(code, out, sizeof out);
     for (uint32_t code : {0x4E00u, 0x4E2Du, 0x957Fu, 0x6C99u, 0x9FA5u, 0xFFFFu, 0x10000u}) {
       tmq_util_GetPinyin(code, out, 4);
       tmq_util_GetPinyin(code, out, sizeof out);

@@ -482,6 +482,7 @@ void MapDataSetWithLevels() {
 // character indexes, the detail file and the province file under its county name.
 void PoiSearchFiles() {
   const mapc::MapModel model = mapc::make_synthetic_town(1);
+
   mapc::DistrictStats ds;
   const std::vector<uint8_t> districts = mapc::write_district_file(model, ds);
   std::map<std::string, std::vector<uint8_t>> files;
@@ -492,13 +493,17 @@ void PoiSearchFiles() {
     Fail("POI search files: " + (err.empty() ? std::string("the town has no named POI") : err));
     return;
   }
-  std::vector<uint8_t> bundle;
-  for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiCharIndexFileName,
-                           mapc::kPoiDetailFileName})
+  // The character index is a table of megabytes; it has a seed of its own so
+  // that each run of the other seed stays small.
+  std::vector<uint8_t> bundle, char_index;
+  for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiDetailFileName})
     fuzz::AddToBundle(bundle, name, files[name]);
   for (const auto& [name, bytes] : files)
     if (name.size() == 9 && name.rfind("POI", 0) == 0) fuzz::AddToBundle(bundle, "POI110001.QVD", bytes);
   Seed("poi_files", "town.bundle", bundle);
+  for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiCharIndexFileName})
+    fuzz::AddToBundle(char_index, name, files[name]);
+  Seed("poi_files", "char_index.bundle", char_index);
 }
 
 // A drawn map with a tolled road and roads with lorry limits, access rules
@@ -773,6 +778,15 @@ void RoadEventInput() {
   std::vector<uint8_t> alone;
   fuzz::AddToBundle(alone, "events.bin", trex_input::encode(records));
   Seed("road_event_input", "alone.bundle", alone);
+  // The build reads the map and road files only: the search indexes, POI,
+  // camera and picture files would make each run write megabytes.
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    static const char* const kRead[] = {"NAVIMAP.QVD", "MAPROAD.QVD", "MAPAREA.QVD", "NAVIPART.QVD",
+                                        "NAVISTS.QVD", "NaviDistr3.QVD", "NAVIPOLY.QVD", "NAVINOTI.QVD"};
+    if (std::none_of(std::begin(kRead), std::end(kRead), [&](const char* k) { return name == k; }))
+      fs::remove_all(e.path());
+  }
   std::vector<uint8_t> with_set;
   fuzz::AddToBundle(with_set, "events.bin", trex_input::encode(records));
   Seed("road_event_input", "with_town.bundle", BundleOf(dir, with_set));

@@ -1,9 +1,9 @@
 // The render file ("quelvardnavirender.dll"). Input: the file. Loaded from
-// memory after an old-format and after a new-format symbol load (which decide
-// the width of its symbol records), with the 3-D steps taken from the 2-D ones,
-// and with the class records replaced; then through the file layer as the
-// second of a pair whose symbol file is well formed. Every lookup runs over what
-// loaded.
+// memory in one of four ways, picked by the input's size: after an old-format
+// or a new-format symbol load (which decide the width of its symbol records),
+// with the 3-D steps taken from the 2-D ones, or with the class records
+// replaced; then through the file layer as the second of a pair whose symbol
+// file is well formed. Every lookup runs over what loaded.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +30,10 @@ std::vector<uint8_t> SymbolFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  for (int pass = 0; pass < 4; ++pass) {
+  // One of the four loads from memory per input, picked by its size (each
+  // load fills and searches tables of megabytes; mutations reach all four).
+  {
+    const int pass = static_cast<int>(size % 4);
     auto t = std::make_unique<TmqStyleTables>();
     t->newFormat = pass != 0;
     t->settings.threeDFromTwoD = pass == 2;

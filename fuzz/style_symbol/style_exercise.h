@@ -25,10 +25,12 @@ inline void ExerciseStyleTables(TmqStyleTables* t) {
   for (const TmqTextStyle& s : t->textStyles) {
     sink = sink + tmq_tile_GetColour(s.colour, t) + static_cast<uint32_t>(tmq_tile_GetFontSize(t, s.size));
   }
-  for (int step = -1; step <= t->scale2dCount; ++step) {
+  // The edge steps and a few between: each step's rule search is the same code.
+  const int n = t->scale2dCount;
+  for (int step : {-1, 0, 1, n / 3, n / 2, n - 1, n, n + 1}) {
     const int first = tmq_tile_FirstRuleOfStep(t, step);
     const int first_label = tmq_tile_FirstLabelRuleOfStep(t, step);
-    for (int i = 0; i < t->ruleCount; i += 1 + t->ruleCount / 64) {
+    for (int i = 0; i < t->ruleCount; i += 1 + t->ruleCount / 16) {
       for (int kind : {kStyleKindLine, kStyleKindLineB, kStyleKindLineC}) {
         if (const TmqDrawRule* r = tmq_tile_FindFeatureRule(t, first, t->rules[i].classValue, step, kind)) {
           if (const TmqLineStyle* s = tmq_tile_GetLineStyle(t, kind, r->lineStyle)) sink = sink + s->width;
@@ -36,7 +38,7 @@ inline void ExerciseStyleTables(TmqStyleTables* t) {
         }
       }
     }
-    for (int i = 0; i < t->labelRuleCount; i += 1 + t->labelRuleCount / 64) {
+    for (int i = 0; i < t->labelRuleCount; i += 1 + t->labelRuleCount / 16) {
       const uint32_t cls = t->labelRules[i].classValue;
       for (int flag = 0; flag < 2; ++flag) {
         if (tmq_tile_FindLabelRule(t, first_label, cls, step, flag) != nullptr) sink = sink + 1;

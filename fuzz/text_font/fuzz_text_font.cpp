@@ -1,5 +1,6 @@
 // The bitmap text font TMQFONT.BIN. Input: the font file, loaded by the
-// porting layer's start-up in each font mode and drawn with.
+// porting layer's start-up in one of the font modes (picked by the input's
+// size) and drawn with.
 #include <string>
 
 #include "fonts.h"
@@ -12,12 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = fuzz::FreshDir("text_font");
   if (!fuzz::WriteFile(dir + "/TMQFONT.BIN", data, size)) return 0;
   tmq_port_SetFontFolder(dir.c_str());
-  for (int32_t mode : {0, 3, 1, 5}) {
-    tmq_port_SetFontMode(mode);
-    tmq_port_Init();
-    fuzz::DrawWithFonts(u"");
-    tmq_port_Release();
-  }
+  // One font mode per input, picked by its size: each start-up reads the whole
+  // file, and mutations reach every mode.
+  static const int32_t kModes[4] = {0, 3, 1, 5};
+  tmq_port_SetFontMode(kModes[size % 4]);
+  tmq_port_Init();
+  fuzz::DrawWithFonts(u"");
+  tmq_port_Release();
   tmq_port_SetFontMode(3);
   tmq_port_SetFontFolder(nullptr);
   fuzz::FreshHmlLayer();

@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "plat_internal.h"
 #include "platform/config.h"
@@ -102,18 +104,61 @@ bool exists(const std::string& p) {
 
 // The entry of folder dir whose name equals name without regard to ASCII case
 // (an exact match wins; among several case variants the smallest name).
+// Directory listings kept for case-insensitive lookups: a card folder is asked
+// for many names that are not there, and each miss would read the whole folder.
+// A listing is reused while the folder's change time and modification time stay
+// as they were; one taken within a second of the folder's last change is not
+// kept, since a change in the same clock tick would leave those times unchanged.
+struct Listing {
+  timespec mtime{}, ctime{};
+  std::vector<std::string> names;
+};
+std::mutex g_listing_mutex;
+std::map<std::string, Listing>& listings() {
+  static std::map<std::string, Listing> m;
+  return m;
+}
+constexpr size_t kMaxListings = 256;
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 bool find_case_insensitive(const std::string& dir, const std::string& name, std::string* found) {
   if (name == "." || name == "..") return false;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
-  bool any = false;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
-      if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
-      any = true;
+  const std::string folder = dir.empty() ? "." : dir;
+  struct stat st{};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  auto pick = [&](const std::vector<std::string>& names) {
+    bool any = false;
+    for (const std::string& n : names) {
+      if (strcasecmp(n.c_str(), name.c_str()) == 0) {
+        if (!any || n < *found) *found = n;
+        any = true;
+      }
     }
+    return any;
+  };
+  {
+    std::lock_guard<std::mutex> lock(g_listing_mutex);
+    auto it = listings().find(folder);
+    if (it != listings().end() && same_time(it->second.mtime, st.st_mtim) && same_time(it->second.ctime, st.st_ctim))
+      return pick(it->second.names);
   }
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return false;
+  Listing listing{st.st_mtim, st.st_ctim, {}};
+  while (dirent* e = readdir(d)) listing.names.emplace_back(e->d_name);
   closedir(d);
+  const bool any = pick(listing.names);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool settled = now.tv_sec - st.st_mtim.tv_sec > 1 && now.tv_sec - st.st_ctim.tv_sec > 1;
+  std::lock_guard<std::mutex> lock(g_listing_mutex);
+  if (!settled) {
+    listings().erase(folder);
+  } else {
+    if (listings().size() >= kMaxListings) listings().clear();
+    listings()[folder] = std::move(listing);
+  }
   return any;
 }
 

@@ -66,70 +66,119 @@ struct Mode {
   bool textbook;
 };
 
-void Spread(const uint8_t bytes[8], uint8_t bits[64], Mode m) {
-  for (int k = 0; k < 64; ++k) {
-    const int shift = m.textbook ? 7 - (k % 8) : k % 8;
-    bits[k] = (bytes[k / 8] >> shift) & 1;
+// Bit i of a word is element i of the cipher's bit arrays (DES bit i + 1).
+// Every permutation is applied a source byte at a time through a table of the
+// output bits each byte value sets; the S-boxes come with the P permutation
+// applied (one table per box and mode), so a round is 12 lookups.
+struct ByteTables {
+  uint64_t t[8][256];
+};
+
+ByteTables MakePermutation(const uint8_t* table, int outputs) {
+  ByteTables p{};
+  for (int j = 0; j < 8; ++j)
+    for (int v = 0; v < 256; ++v) {
+      uint64_t out = 0;
+      for (int i = 0; i < outputs; ++i) {
+        const int from = table[i] - 1;
+        if (from / 8 == j && ((v >> (from % 8)) & 1) != 0) out |= uint64_t{1} << i;
+      }
+      p.t[j][v] = out;
+    }
+  return p;
+}
+
+uint64_t Permute(const ByteTables& p, uint64_t x, int source_bytes) {
+  uint64_t out = 0;
+  for (int j = 0; j < source_bytes; ++j) out |= p.t[j][(x >> (8 * j)) & 0xFF];
+  return out;
+}
+
+struct Tables {
+  ByteTables ip, fp, e, p, pc1, pc2;
+  uint32_t sp[2][8][64];  // [textbook][box][six input bits, bit t = the box's input bit t]
+  uint8_t reverse[256];
+};
+
+const Tables& GetTables() {
+  static const Tables* tables = [] {
+    auto* t = new Tables;
+    t->ip = MakePermutation(kIP, 64);
+    t->fp = MakePermutation(kFP, 64);
+    t->e = MakePermutation(kE, 48);
+    t->p = MakePermutation(kP, 32);
+    t->pc1 = MakePermutation(kPC1, 56);
+    t->pc2 = MakePermutation(kPC2, 48);
+    for (int mode = 0; mode < 2; ++mode)
+      for (int b = 0; b < 8; ++b)
+        for (int g = 0; g < 64; ++g) {
+          const int row = 2 * (g & 1) + ((g >> 5) & 1);
+          const int col = 8 * ((g >> 1) & 1) + 4 * ((g >> 2) & 1) + 2 * ((g >> 3) & 1) + ((g >> 4) & 1);
+          const int v = kS[b][row * 16 + col];
+          uint64_t s = 0;
+          for (int j = 0; j < 4; ++j) {
+            const int bit = mode == 1 ? (v >> (3 - j)) & 1 : (v >> j) & 1;
+            s |= uint64_t(bit) << (4 * b + j);
+          }
+          t->sp[mode][b][g] = static_cast<uint32_t>(Permute(t->p, s, 4));
+        }
+    for (int v = 0; v < 256; ++v) {
+      int r = 0;
+      for (int k = 0; k < 8; ++k) r |= ((v >> k) & 1) << (7 - k);
+      t->reverse[v] = static_cast<uint8_t>(r);
+    }
+    return t;
+  }();
+  return *tables;
+}
+
+// Element k of the bit array is bit k % 8 of byte k / 8, counted from the least
+// significant bit in this system's numbering and from the most in the textbook's.
+uint64_t Spread(const uint8_t bytes[8], Mode m, const Tables& t) {
+  uint64_t x = 0;
+  for (int j = 0; j < 8; ++j) x |= uint64_t(m.textbook ? t.reverse[bytes[j]] : bytes[j]) << (8 * j);
+  return x;
+}
+
+void Gather(uint64_t x, uint8_t bytes[8], Mode m, const Tables& t) {
+  for (int j = 0; j < 8; ++j) {
+    const auto v = static_cast<uint8_t>(x >> (8 * j));
+    bytes[j] = m.textbook ? t.reverse[v] : v;
   }
 }
 
-void Gather(const uint8_t bits[64], uint8_t bytes[8], Mode m) {
-  std::memset(bytes, 0, 8);
-  for (int k = 0; k < 64; ++k) {
-    const int shift = m.textbook ? 7 - (k % 8) : k % 8;
-    bytes[k / 8] = static_cast<uint8_t>(bytes[k / 8] | (bits[k] << shift));
-  }
-}
-
-void KeySchedule(const uint8_t key[8], uint8_t ks[16][48], Mode m) {
-  uint8_t kb[64], cd[56];
-  Spread(key, kb, m);
-  for (int i = 0; i < 56; ++i) cd[i] = kb[kPC1[i] - 1];
+void KeySchedule(const uint8_t key[8], uint64_t ks[16], Mode m) {
+  const Tables& t = GetTables();
+  const uint64_t cd = Permute(t.pc1, Spread(key, m, t), 8);
+  uint32_t c = static_cast<uint32_t>(cd & 0xFFFFFFF), d = static_cast<uint32_t>(cd >> 28);
   for (int r = 0; r < 16; ++r) {
     for (int s = 0; s < kShifts[r]; ++s) {
-      const uint8_t c0 = cd[0], d0 = cd[28];
-      std::memmove(cd, cd + 1, 27);
-      cd[27] = c0;
-      std::memmove(cd + 28, cd + 29, 27);
-      cd[55] = d0;
+      c = ((c >> 1) | ((c & 1) << 27)) & 0xFFFFFFF;
+      d = ((d >> 1) | ((d & 1) << 27)) & 0xFFFFFFF;
     }
-    for (int i = 0; i < 48; ++i) ks[r][i] = cd[kPC2[i] - 1];
+    ks[r] = Permute(t.pc2, uint64_t(c) | (uint64_t(d) << 28), 7);
   }
 }
 
-void Block(const uint8_t in[8], uint8_t out[8], const uint8_t ks[16][48], bool decipher, Mode m) {
-  uint8_t bits[64], lr[64];
-  Spread(in, bits, m);
-  for (int i = 0; i < 64; ++i) lr[i] = bits[kIP[i] - 1];
-  uint8_t* L = lr;
-  uint8_t* R = lr + 32;
+void Block(const uint8_t in[8], uint8_t out[8], const uint64_t ks[16], bool decipher, Mode m) {
+  const Tables& t = GetTables();
+  const uint32_t(&sp)[8][64] = t.sp[m.textbook ? 1 : 0];
+  const uint64_t lr = Permute(t.ip, Spread(in, m, t), 8);
+  uint32_t L = static_cast<uint32_t>(lr), R = static_cast<uint32_t>(lr >> 32);
   for (int round = 0; round < 16; ++round) {
-    const uint8_t* k = ks[decipher ? 15 - round : round];
-    uint8_t x[48], s[32], f[32];
-    for (int i = 0; i < 48; ++i) x[i] = R[kE[i] - 1] ^ k[i];
-    for (int b = 0; b < 8; ++b) {
-      const uint8_t* g = x + 6 * b;
-      const int row = 2 * g[0] + g[5];
-      const int col = 8 * g[1] + 4 * g[2] + 2 * g[3] + g[4];
-      const int v = kS[b][row * 16 + col];
-      for (int j = 0; j < 4; ++j) s[4 * b + j] = m.textbook ? (v >> (3 - j)) & 1 : (v >> j) & 1;
-    }
-    for (int i = 0; i < 32; ++i) f[i] = s[kP[i] - 1];
-    uint8_t newR[32];
-    for (int i = 0; i < 32; ++i) newR[i] = L[i] ^ f[i];
-    std::memcpy(L, R, 32);
-    std::memcpy(R, newR, 32);
+    const uint64_t x = Permute(t.e, R, 4) ^ ks[decipher ? 15 - round : round];
+    uint32_t f = 0;
+    for (int b = 0; b < 8; ++b) f |= sp[b][(x >> (6 * b)) & 63];
+    const uint32_t next = L ^ f;
+    L = R;
+    R = next;
   }
-  uint8_t pre[64];
-  std::memcpy(pre, R, 32);
-  std::memcpy(pre + 32, L, 32);
-  for (int i = 0; i < 64; ++i) bits[i] = pre[kFP[i] - 1];
-  Gather(bits, out, m);
+  Gather(Permute(t.fp, uint64_t(R) | (uint64_t(L) << 32), 8), out, m, t);
 }
 
 int32_t Run(uint8_t* out, const uint8_t* in, int32_t length, const uint8_t* key, bool decipher) {
   if (!out || !in || !key || length <= 0) return 0;
-  uint8_t ks[16][48];
+  uint64_t ks[16];
   const Mode m{false};
   KeySchedule(key, ks, m);
   const int32_t blocks = static_cast<int32_t>((static_cast<int64_t>(length) + 7) / 8);
@@ -184,7 +233,7 @@ void tmq_des_SetBuiltinKey(const uint8_t* key) {
 void tmq_des_GetBuiltinKey(uint8_t key[8]) { CurrentKey(key); }
 
 void tmq_des_TextbookBlock(uint8_t out[8], const uint8_t in[8], const uint8_t key[8], int decipher) {
-  uint8_t ks[16][48];
+  uint64_t ks[16];
   const Mode m{true};
   KeySchedule(key, ks, m);
   Block(in, out, ks, decipher != 0, m);

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -53,6 +56,32 @@ using PlatformPaths = DeviceTree;
 using PlatformFiles = DeviceTree;
 using PlatformFind = DeviceTree;
 using PlatformSafeFile = DeviceTree;
+
+// Folder listings are kept between lookups; every change of a folder's entries
+// made by anyone (here behind the platform's back) must still be seen.
+TEST_F(PlatformPaths, KeptFolderListingsFollowChangesToTheFolder) {
+  const std::string logos = root + "/SDMEM/logos";
+  // A listing is kept only once the folder has been unchanged for a while.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(plat::to_host_path("\\sdmem\\logos\\b.txt"), logos + "/B.TXT");
+  EXPECT_EQ(plat::to_host_path("\\sdmem\\logos\\new.dat"), logos + "/new.dat");
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const char* asked;
+    const char* host;
+  } steps[] = {
+      {"create", [&] { write_text(logos + "/NEW.DAT", "n"); }, "\\sdmem\\logos\\new.dat", "/NEW.DAT"},
+      {"rename", [&] { fs::rename(logos + "/NEW.DAT", logos + "/Newer.Dat"); }, "\\sdmem\\logos\\NEWER.DAT",
+       "/Newer.Dat"},
+      {"delete", [&] { fs::remove(logos + "/Newer.Dat"); }, "\\sdmem\\logos\\newer.dat", "/newer.dat"},
+      {"case", [&] { fs::rename(logos + "/B.TXT", logos + "/b.Txt"); }, "\\sdmem\\logos\\B.TXT", "/b.Txt"},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    EXPECT_EQ(plat::to_host_path(s.asked), logos + s.host) << s.step;
+  }
+}
 
 TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
   const struct {

@@ -198,24 +198,14 @@ void change_case(char* p, bool upper, size_t from) {
   }
 }
 
+// The platform matches every component of a path without regard to case, so
+// one open finds the file in whatever case the folder holds it; the name's
+// lower- and upper-case forms could find nothing more.
 TmqFile* try_folder(const char* name, const char* mode, const char* folder, const char* subfolder) {
   std::string path;
   if (folder[0] != 0) path = std::string(folder) + (subfolder ? subfolder : "") + name;
   else path = name;
-  size_t keep = folder[0] != 0 ? std::strlen(folder) : 0;
-  std::vector<char> buf(path.begin(), path.end());
-  buf.push_back(0);
-  if (TmqFile* f = tmq_file_open(buf.data(), mode)) return f;
-  const bool uppers[2] = {false, true};
-  for (bool up : uppers) {
-    std::vector<char> all = buf;
-    change_case(all.data(), up, 0);
-    if (TmqFile* f = tmq_file_open(all.data(), mode)) return f;
-    std::vector<char> rest = buf;
-    change_case(rest.data(), up, keep);
-    if (TmqFile* f = tmq_file_open(rest.data(), mode)) return f;
-  }
-  return nullptr;
+  return tmq_file_open(path.c_str(), mode);
 }
 
 }  // namespace

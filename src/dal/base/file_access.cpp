@@ -21,9 +21,15 @@ struct TmqFile {
 
 TmqFile* tmq_file_open(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr || *path == '\0') return nullptr;
-  if (plat::directory_exists(path)) return nullptr;
   FILE* stream = plat::file_open(path, mode);
   if (stream == nullptr) return nullptr;
+  // A folder opens for reading on the host; it is not a file here. Checked on
+  // the open stream, so the path is looked up once.
+  struct stat st{};
+  if (::fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(stream);
+    return nullptr;
+  }
   TmqFile* f = new (std::nothrow) TmqFile{stream, fileno(stream)};
   if (f == nullptr) std::fclose(stream);
   return f;
@@ -99,10 +105,16 @@ std::string tmq_file_held_name(const char* path) {
   return last(plat::to_host_path(path));
 }
 
-std::vector<std::string> tmq_file_list(const char* pattern) {
+namespace {
+std::vector<std::string> list_entries(const char* pattern, bool folders) {
   std::vector<std::string> names;
   if (pattern == nullptr || *pattern == '\0') return names;
   for (const plat::FindData& e : plat::list_directory(pattern))
-    if ((e.attributes & plat::kAttributeDirectory) == 0) names.push_back(e.name);
+    if (((e.attributes & plat::kAttributeDirectory) != 0) == folders) names.push_back(e.name);
   return names;
 }
+}  // namespace
+
+std::vector<std::string> tmq_file_list(const char* pattern) { return list_entries(pattern, false); }
+
+std::vector<std::string> tmq_folder_list(const char* pattern) { return list_entries(pattern, true); }

@@ -27,3 +27,5 @@ std::string tmq_file_held_name(const char* path);
 // component may hold '*' and '?', matched without regard to case; empty when
 // the folder is missing.
 std::vector<std::string> tmq_file_list(const char* pattern);
+// The same for the folders in a folder.
+std::vector<std::string> tmq_folder_list(const char* pattern);

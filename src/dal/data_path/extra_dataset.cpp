@@ -2,6 +2,9 @@
 // switching the current folder whose partition files the unit loader reads.
 #include "dal/data_path/extra_dataset.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -68,12 +71,19 @@ int scan(const TmqDalWork* w, const char* base, std::vector<Found>& out, int* ma
   std::string sep = separator_for(w, base);
   int records = 0;
   *map_only = 0;
+  const std::vector<std::string> present_folders = tmq_folder_list((std::string(base) + sep + "nvdd_*").c_str());
   for (int number = 32; number >= 0 && static_cast<int>(out.size()) < kTmqExtraFolderMax &&
                         records < kTmqExtraRecordMax;
        --number) {
     char folder[256];
     int len = std::snprintf(folder, sizeof folder, "%s%snvdd_%02d%s", base, sep.c_str(), number, sep.c_str());
     if (len < 0 || len >= static_cast<int>(sizeof folder)) return kTmqDalBadArgument;
+    // Most numbers have no folder: one listing instead of a probe of each file.
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "nvdd_%02d", number);
+    if (std::none_of(present_folders.begin(), present_folders.end(),
+                     [&](const std::string& n) { return strcasecmp(n.c_str(), wanted) == 0; }))
+      continue;
     Found found{};
     std::memcpy(found.folder.name, folder, sizeof folder);
     found.folder.scramble = -1;
