@@ -30,6 +30,18 @@ void PublishUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading) {
   tmq_loc_GetLocateOutput(s);
 }
 
+constexpr int32_t kStandingMph = 2000;  // metres per hour: at or below it the vehicle stands
+
+// Whether a fix the run mode refused is matched all the same: with GPS alone, a
+// fix of a vehicle moving at walking pace (above standing, below the check speed)
+// that has not yet moved far from the last accepted one. The run mode keeps such
+// fixes out of its track fit, but matching them keeps the shown position with the
+// vehicle instead of holding it until the vehicle has crept on some ten metres.
+bool MatchSlowFix(const TmqLocState* s, const TmqGpsFix* fix) {
+  const int32_t v = tmq_loc_GetSpeedMph(fix);
+  return s->pos_mode == 1 && s->gps_ready != 0 && fix->satellites >= 3 && v > kStandingMph && v <= s->check_limit;
+}
+
 }  // namespace
 
 void tmq_loc_UpdateSensorUse(TmqLocState* s) {
@@ -268,7 +280,7 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   }
   tmq_loc_FuseStep(s, fix);
   const int ran = tmq_loc_RunMode(s, fix);
-  if (ran == 0) {
+  if (ran == 0 && !MatchSlowFix(s, fix)) {
     tmq_loc_StepPush(&s->steps);
     return kLocStepNoMatch;
   }
