@@ -68,8 +68,7 @@ constexpr double kAlongCapMetres = 20.0;
 // the roads leaving a fork and a real receiver's course differ by several degrees,
 // so a few degrees more do not make the road farther from the fixes the way taken.
 constexpr double kWayOnHeadingCap = 6.0;
-// Summed fit by which a way on must lead the others to be shown in place of the way
-// on shown before (the odds of the rival switch).
+// Ways on whose summed fits lie within this of the leader's count as about even.
 constexpr double kWayOnLeadLevel = 0.5;
 constexpr int16_t kExitFixes = 4;  // fixes the estimate of a road's exit averages
 constexpr double kHistoryTieRate = 0.01;    // rate lead of the locked road that counts against a rival
@@ -719,11 +718,15 @@ int BestWayOnRecord(const TmqLocMatcher* m, int r) {
   return best < 0 ? r : best;
 }
 
-// The best record of this fix on the road from the node to way on `ref`, -1 none.
-int WayOnRecord(const TmqLocMatcher* m, const TmqLinkRef& ref) {
-  int c = 0;
-  while (c < m->ahead_count && !tmq_loc_SameLink(m->candidates[c], ref)) ++c;
-  if (c == m->ahead_count) return -1;
+// The index among the ways on of the candidate with link `ref`, -1 none.
+int WayOnCandidate(const TmqLocMatcher* m, const TmqLinkRef& ref) {
+  for (int32_t c = 0; c < m->ahead_count; ++c)
+    if (tmq_loc_SameLink(m->candidates[c], ref)) return c;
+  return -1;
+}
+
+// The best record of this fix on the road from the node to way on c, -1 none.
+int WayOnRecord(const TmqLocMatcher* m, int c) {
   int best = -1;
   for (int32_t i = 0; i < m->record_count; ++i) {
     const TmqLocCandidateRecord& rec = m->records[i];
@@ -736,21 +739,26 @@ int WayOnRecord(const TmqLocMatcher* m, const TmqLinkRef& ref) {
 // The record to show at the crossing, from w, the best record of the way on with
 // the most evidence: while other ways on have about as much (a fork whose roads
 // both fit the course, the fixes on both), the one of them whose fixes lay nearest
-// it, so that the road shown does not turn with each fix's course.
+// it, so that the road shown does not turn with each fix's course. The lock, once
+// due, still goes to w's way on.
 int ShownWayOnRecord(const TmqLocMatcher* m, int w) {
   if (w < 0 || m->records[w].candidate >= m->ahead_count) return w;
-  const TmqLinkRef lead = m->candidates[m->records[w].candidate];
+  const int on = m->records[w].candidate;  // the record's road, a way on or a short link before one
   double lead_sum = -1;
-  for (int32_t k = 0; k < m->way_on_count; ++k)
-    if (tmq_loc_SameLink(m->way_on[k].ref, lead)) lead_sum = m->way_on[k].fit_sum;
-  int nearest = -1;
+  for (int32_t k = 0; k < m->way_on_count; ++k) {
+    const int c = WayOnCandidate(m, m->way_on[k].ref);
+    if (c >= 0 && OnWayTo(m, on, c)) lead_sum = std::max(lead_sum, m->way_on[k].fit_sum);
+  }
+  if (lead_sum < 0) return w;
+  int nearest = -1, nearest_c = -1;
   for (int32_t k = 0; k < m->way_on_count; ++k) {
     const TmqLocWayOnEvidence& e = m->way_on[k];
-    if (lead_sum - e.fit_sum >= kWayOnLeadLevel) continue;
-    if (nearest < 0 || e.near_sum > m->way_on[nearest].near_sum) nearest = k;
+    const int c = WayOnCandidate(m, e.ref);
+    if (c < 0 || lead_sum - e.fit_sum >= kWayOnLeadLevel) continue;
+    if (nearest < 0 || e.near_sum > m->way_on[nearest].near_sum) nearest = k, nearest_c = c;
   }
-  if (nearest < 0 || tmq_loc_SameLink(m->way_on[nearest].ref, lead)) return w;
-  const int r = WayOnRecord(m, m->way_on[nearest].ref);
+  if (nearest < 0 || OnWayTo(m, on, nearest_c)) return w;
+  const int r = WayOnRecord(m, nearest_c);
   return r < 0 ? w : r;
 }
 
