@@ -5,150 +5,24 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "loc/engine/loc_state.h"
-#include "loc/engine/loc_step.h"
-#include "loc/match/match.h"
-#include "loc/module/loc_input.h"
-#include "loc/nmea/nmea_sentences.h"
-#include "match_drive.h"
-#include "platform/clock.h"
-
 #ifdef NAVI_HAVE_MAPC
-#include "road_data_util.h"
+#include "andorra_trace.h"
 
 namespace {
 
-constexpr int32_t kShift = 112 * 3600000;  // 112 degrees of longitude, in map units
-
-// The trace points of a GPX file (lat and lon attributes of trkpt), shifted.
-std::vector<TmqMapPoint> ReadTrace(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  std::vector<TmqMapPoint> out;
-  for (size_t at = text.find("<trkpt"); at != std::string::npos; at = text.find("<trkpt", at + 1)) {
-    const size_t lat = text.find("lat=\"", at), lon = text.find("lon=\"", at);
-    if (lat == std::string::npos || lon == std::string::npos) break;
-    const double la = std::stod(text.substr(lat + 5)), lo = std::stod(text.substr(lon + 5));
-    out.push_back(
-        {static_cast<int32_t>(std::lround(lo * 3600000)) + kShift, static_cast<int32_t>(std::lround(la * 3600000))});
-  }
-  return out;
-}
+using andorra::kShift;
+using andorra::NmeaEngine;
+using andorra::ReadTrace;
+using andorra::ToPolyline;
 
 std::string Utf8(const std::u16string& s) { return mapc::utf16_to_utf8(s); }
-
-// Ground metres from p to the polyline.
-double ToPolyline(TmqMapPoint p, const std::vector<mapc::MapPoint>& line) {
-  double best = 1e18;
-  for (size_t i = 0; i + 1 < line.size(); ++i) {
-    const TmqMapPoint a{line[i].x, line[i].y}, b{line[i + 1].x, line[i + 1].y};
-    const TmqMapPoint pts[] = {a, b};
-    double ux, uy;
-    tmq_loc_UnitsPerMetre(p.x, p.y, &ux, &uy);
-    TmqLocProjection pr;
-    if (tmq_loc_ProjectOnShape(p, pts, 0, 1, ux, uy, &pr)) best = std::min(best, pr.metres);
-  }
-  return best;
-}
 
 void AppendName(std::vector<std::string>* list, const std::string& name) {
   if (!name.empty() && (list->empty() || list->back() != name)) list->push_back(name);
 }
-
-// ---- NMEA replay through the per-fix step ----
-
-std::string WithChecksum(const std::string& body) {
-  uint8_t sum = 0;
-  for (char c : body) sum ^= static_cast<uint8_t>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
-
-std::string DegreesMinutes(double deg, int degree_digits) {
-  const double a = std::fabs(deg);
-  const int d = static_cast<int>(a);
-  char out[32];
-  std::snprintf(out, sizeof out, "%0*d%08.5f", degree_digits, d, (a - d) * 60.0);
-  return out;
-}
-
-// GGA and RMC of one fix: position in map units, speed in m/s, compass course.
-std::string FixSentences(TmqMapPoint p, int32_t second, double speed, double course) {
-  char time[32];
-  std::snprintf(time, sizeof time, "%02d%02d%02d.000", second / 3600 % 24, second / 60 % 60, second % 60);
-  const double lat = p.y / 3600000.0, lon = p.x / 3600000.0;
-  const std::string la = DegreesMinutes(lat, 2) + ",N", lo = DegreesMinutes(lon, 3) + ",E";
-  char rest[64];
-  std::snprintf(rest, sizeof rest, ",%.2f,%.2f,180326,,,A", speed / 0.514444, course);
-  return WithChecksum(std::string("GPGGA,") + time + "," + la + "," + lo + ",1,08,0.9,100.0,M,0.0,M,,") +
-         WithChecksum(std::string("GPRMC,") + time + ",A," + la + "," + lo + rest);
-}
-
-// A positioning engine with its queues and map matching, fed NMEA text.
-class NmeaEngine {
- public:
-  NmeaEngine() {
-    EXPECT_EQ(tmq_hc_loc_InputInit(&input_, true), 0);
-    tmq_loc_Init(state_.get());
-    tmq_loc_SetCheckLimit(state_.get(), 5000);
-    tmq_loc_SetQueue(state_.get(), &input_.gpsQueue, 0);
-    tmq_loc_SetQueue(state_.get(), &input_.sensorQueue, 1);
-    tmq_loc_MatcherInit(matcher_.get());
-    tmq_loc_InstallMatcher(state_.get(), matcher_.get());
-    std::memset(&parser_, 0, sizeof parser_);
-    tmq_hc_loc_ResetNmeaState(&fix_);
-    parser_.fix = &fix_;
-    parser_.time = &time_;
-  }
-  ~NmeaEngine() { tmq_hc_loc_InputRelease(&input_); }
-  NmeaEngine(const NmeaEngine&) = delete;
-  NmeaEngine& operator=(const NmeaEngine&) = delete;
-
-  // Feeds the lines of one epoch; the step's result at its RMC, else 100.
-  int Feed(const std::string& text) {
-    int result = 100;
-    size_t from = 0;
-    while (from < text.size()) {
-      size_t end = text.find('\n', from);
-      if (end == std::string::npos) end = text.size() - 1;
-      const std::string line = text.substr(from, end - from + 1);
-      from = end + 1;
-      const int r = tmq_hc_loc_FeedNmea(1, reinterpret_cast<const uint8_t*>(line.data()),
-                                        static_cast<int>(line.size()), &parser_, nullptr);
-      if (r != kNmeaRmcFix && r != kNmeaRmcVoid) continue;
-      TmqLocInput in{};
-      in.satellites = fix_.satellites;
-      in.valid = r == kNmeaRmcFix ? 1 : 0;
-      in.kind = kLocInputGps;
-      std::memcpy(in.payload, &fix_, sizeof fix_);
-      tmq_hc_loc_PushInput(&input_, &in, nullptr);
-      TmqGpsFix taken{};
-      result = tmq_loc_Step(state_.get(), &taken, &output_);
-    }
-    return result;
-  }
-  const TmqLocOutput& output() const { return output_; }
-  TmqLocState* state() { return state_.get(); }
-
- private:
-  std::unique_ptr<TmqLocState> state_ = std::make_unique<TmqLocState>();
-  std::unique_ptr<TmqLocMatcher> matcher_ = std::make_unique<TmqLocMatcher>();
-  TmqLocInputState input_{};
-  TmqNmeaParser parser_{};
-  TmqGpsFix fix_{};
-  plat::SystemTime time_{};
-  TmqLocOutput output_{};
-};
 
 // The name (at most the stored bytes) of a link, empty when unreadable.
 std::string LinkName(int32_t cell, int16_t link) {
@@ -256,7 +130,7 @@ TEST(AndorraTrace, MatchedRoadsAreTheRoadsDriven) {
                           static_cast<int32_t>(std::lround(a.y + t * (b.y - a.y)))};
       const double east = (b.x - a.x) * std::cos(p.y / 3600000.0 * match_drive::kPi / 180), north = b.y - a.y;
       const double course = std::fmod(std::atan2(east, north) * 180 / match_drive::kPi + 360.0, 360.0);
-      if (nmea.Feed(FixSentences(p, second, o.speed, course)) != kLocStepDone) continue;
+      if (nmea.Feed(andorra::FixSentences(p, second, o.speed, course)) != kLocStepDone) continue;
       ++epochs;
       const TmqLocOutput& out = nmea.output();
       if (out.linkId <= 0) continue;

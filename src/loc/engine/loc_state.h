@@ -171,6 +171,13 @@ struct TmqLocTurnCandidate {
 };
 inline constexpr int kLocTurnCandidateMax = 30;
 
+// A cluster of refused fixes: the running mean of its positions and their number.
+struct TmqLocCluster {
+  double x, y;  // map units
+  int32_t count;
+};
+inline constexpr int kLocClusterMax = 128;
+
 struct TmqLocState {
   // Last output position.
   int32_t last_out_x, last_out_y, last_out_cell, last_out_link;
@@ -221,6 +228,9 @@ struct TmqLocState {
   int32_t fix_time;  // hhmmss x 1000
   int32_t step_count;
   int16_t restart_hint, fix_course;
+  // The recovery of a lost position: refused fixes gathered into clusters.
+  TmqLocCluster clusters[kLocClusterMax];
+  int16_t cluster_count;
   int32_t fix_x, fix_y, last_valid_x, last_valid_y;
   int16_t fitted_heading, gps_ready;
   int32_t handled_mode;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "loc/dr/calibration.h"
+#include "loc/dr/dr_pose.h"
+#include "loc/track/step_history.h"
 #include "loc/dr/dr_adjust.h"
 #include "loc/engine/fuse_step.h"
 #include "loc/engine/loc_output.h"
@@ -28,6 +30,18 @@ void CommitUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading) {
 void PublishUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading) {
   CommitUnmatched(s, x, y, heading);
   tmq_loc_GetLocateOutput(s);
+}
+
+constexpr int32_t kStandingMph = 2000;  // metres per hour: at or below it the vehicle stands
+
+// Whether a fix the run mode refused is matched all the same: with GPS alone, a
+// fix of a vehicle moving at walking pace (above standing, below the check speed)
+// that has not yet moved far from the last accepted one. The run mode keeps such
+// fixes out of its track fit, but matching them keeps the shown position with the
+// vehicle instead of holding it until the vehicle has crept on some ten metres.
+bool MatchSlowFix(const TmqLocState* s, const TmqGpsFix* fix) {
+  const int32_t v = tmq_loc_GetSpeedMph(fix);
+  return s->pos_mode == 1 && s->gps_ready != 0 && fix->satellites >= 3 && v > kStandingMph && v <= s->check_limit;
 }
 
 }  // namespace
@@ -112,6 +126,82 @@ int tmq_loc_DrStartAdvance(TmqLocState* s, const TmqGpsFix* fix) {
   pose.x = pose.moveX / mx + pose.baseX;
   pose.y = pose.moveY / my + pose.baseY;
   s->fusion = snap;
+  return 1;
+}
+
+void tmq_loc_ClearClusters(TmqLocState* s) {
+  s->cluster_count = 0;
+  std::memset(s->clusters, 0, sizeof s->clusters);
+}
+
+namespace {
+
+// Moves the unmatched position and the step snapshot's poses to (x, y): the
+// fixes gathered there tell where the vehicle is.
+void ReseedAt(TmqLocState* s, double x, double y, int32_t heading) {
+  CommitUnmatched(s, static_cast<int32_t>(x), static_cast<int32_t>(y), heading);
+  tmq_loc_GetLocateOutput(s);
+  s->restart_hint = 0;
+  TmqLocPose* poses = s->step_snapshot.dr.poses;
+  poses[0].x = poses[0].baseX = x;
+  poses[0].y = poses[0].baseY = y;
+  poses[0].moveX = poses[0].moveY = 0;
+  poses[1] = poses[2] = poses[0];
+  s->fusion = s->step_snapshot;
+  s->sensor_snapshot = s->step_snapshot;
+  s->odo_cal_started = 1;
+}
+
+}  // namespace
+
+int tmq_loc_ClusterRecover(TmqLocState* s, const TmqGpsFix* fix) {
+  TmqLocRefFix ref{};
+  if (fix->satellites < 3 || s->gps_ready == 0 || tmq_loc_StateRefFix(s, &ref) != 0) return 0;
+  if (ref.speed > s->check_limit || s->lock_mode == 1) return 0;
+  if ((s->flags & kLocFlagSensorsUsable) != 0 && s->early_sensor_flag == 0) {
+    s->restart_hint = 0;
+    return 0;
+  }
+  const double metres = (s->match_link == -1 || s->match_cell < 1) ? 100.0 : 500.0;
+  const double r = metres * (s->units_per_metre_x + s->units_per_metre_y) / 2;
+  if (s->cluster_count >= kLocClusterMax) {
+    // The smallest cluster after the first (the earliest on ties) makes room.
+    int smallest = 1;
+    for (int i = 2; i < kLocClusterMax; ++i)
+      if (s->clusters[i].count < s->clusters[smallest].count) smallest = i;
+    for (int i = smallest; i + 1 < kLocClusterMax; ++i) s->clusters[i] = s->clusters[i + 1];
+    s->clusters[kLocClusterMax - 1] = {};
+    s->cluster_count = kLocClusterMax - 1;
+  }
+  if (s->cluster_count == 0) {
+    s->clusters[0] = {static_cast<double>(s->cur_x), static_cast<double>(s->cur_y), 1};
+    s->cluster_count = 1;
+  }
+  int joined = -1;
+  for (int i = 0; i < s->cluster_count && joined < 0; ++i) {
+    TmqLocCluster& c = s->clusters[i];
+    if (std::fabs(c.x - ref.x) <= r && std::fabs(c.y - ref.y) <= r) {
+      c.x = (c.x * c.count + ref.x) / (c.count + 1);
+      c.y = (c.y * c.count + ref.y) / (c.count + 1);
+      c.count += 1;
+      joined = i;
+    }
+  }
+  if (joined < 0) s->clusters[s->cluster_count++] = {static_cast<double>(ref.x), static_cast<double>(ref.y), 1};
+  int w = 0;
+  for (int i = 1; i < s->cluster_count; ++i)
+    if (s->clusters[i].count > s->clusters[w].count) w = i;
+  const TmqLocCluster best = s->clusters[w];
+  if ((best.count > 9 || (s->restart_hint != 0 && best.count > 2)) && w != 0) {
+    s->clusters[0] = best;
+    s->cluster_count = 1;
+    ReseedAt(s, best.x, best.y, fix->course);
+  } else if (s->early_sensor_flag != 0 && best.count > 9) {
+    const TmqLocPose& fused = s->step_snapshot.dr.poses[0];
+    if (tmq_geo_MapDistance(static_cast<int32_t>(best.x), static_cast<int32_t>(best.y),
+                            static_cast<int32_t>(fused.x), static_cast<int32_t>(fused.y)) > 99.0)
+      ReseedAt(s, best.x, best.y, fix->course);
+  }
   return 1;
 }
 
@@ -268,10 +358,13 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   }
   tmq_loc_FuseStep(s, fix);
   const int ran = tmq_loc_RunMode(s, fix);
-  if (ran == 0) {
+  if (ran == 0 && !MatchSlowFix(s, fix)) {
+    // Matching has started once a full step has run.
+    if (s->step_count > 0) tmq_loc_ClusterRecover(s, fix);
     tmq_loc_StepPush(&s->steps);
     return kLocStepNoMatch;
   }
+  tmq_loc_ClearClusters(s);
   // Without map matching the run mode's position is published unmatched, with the
   // compass heading of the fitted GPS track. The fit runs in map units,
   // whose x unit is shorter on the ground than the y unit away from the equator, so

@@ -32,3 +32,12 @@ int tmq_loc_PrepareFix(TmqLocState* s, TmqGpsFix* fix);
 // Dead-reckoning start before the odometer is calibrated: moves the pose by the
 // fix's pulses at the start factor. 1 when it moved.
 int tmq_loc_DrStartAdvance(TmqLocState* s, const TmqGpsFix* fix);
+// The recovery of a lost position, for a fix the run mode refused once matching
+// has started: the reference fix joins the cluster of refused fixes it lies in
+// (within 100 m of the cluster, 500 m while a road is matched; a new cluster
+// otherwise); once a cluster other than the one of the current position holds
+// more than 9 fixes (or 3 when the fusion filter asked for a restart), the
+// unmatched position and the poses move to it. 1 when it ran, 0 when it did not
+// apply (a slow fix, fewer than 3 satellites, no usable reference fix).
+int tmq_loc_ClusterRecover(TmqLocState* s, const TmqGpsFix* fix);
+void tmq_loc_ClearClusters(TmqLocState* s);

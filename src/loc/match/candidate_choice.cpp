@@ -171,6 +171,9 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
     if (r.route_flag != -1 && (nrr < 0 || r.distance < m->records[nrr].distance)) nrr = i;
   }
   if (b < 0) return -1;
+  // A slow vehicle's course tests no road (every heading difference is 0): the
+  // nearest record stands in for the best-heading one.
+  if (m->untrusted_heading) h = nr;
   // Among the roads of environment 0 the nearest record wins once it is clearly
   // nearer than the best-rated one, among all records and among route records.
   if (m->road_env == kLocEnvKindTen) {

@@ -130,8 +130,14 @@ int32_t tmq_loc_BuildSegments(TmqLocMatcher* m, const TmqLocState* s, int32_t ha
 int tmq_loc_TestHeading(const TmqLocMatcher* m, int32_t vehicle, int32_t segment, int one_way, int32_t tolerance,
                         int16_t* diff) {
   int32_t along = AngleAbs(segment, vehicle), against = AngleAbs(segment + 180, vehicle);
-  if (m->untrusted_heading) along = against = 0, tolerance = 90;
   *diff = 0;
+  if (m->untrusted_heading) {
+    // A slow vehicle's course does not test a road, but on a two-way road it still
+    // tells which way along the road the vehicle goes (the half it points into).
+    if (one_way == 1 || one_way == 2) return one_way == 1 ? 1 : 0;
+    if (one_way != 0 || m->record_count >= kLocCandidateMax) return -1;
+    return along <= against ? 1 : 0;
+  }
   switch (one_way) {
     case 1:
       if (along < tolerance) return *diff = static_cast<int16_t>(along), 1;

@@ -68,6 +68,7 @@ struct TmqLocNodeAnchor {
 struct TmqLocWayOnEvidence {
   TmqLinkRef ref;
   double fit_sum;
+  double near_sum;  // the same fits with the distances alone
 };
 inline constexpr int32_t kLocWayOnMax = kLocCandidateMax;
 

@@ -64,6 +64,12 @@ constexpr double kWayOnFitLevel = 10.0;
 // (it is the gap between the fix and where the vehicle would be on that way on),
 // at most this many metres of it.
 constexpr double kAlongCapMetres = 20.0;
+// A way on's heading difference counts up to this many degrees: the first pieces of
+// the roads leaving a fork and a real receiver's course differ by several degrees,
+// so a few degrees more do not make the road farther from the fixes the way taken.
+constexpr double kWayOnHeadingCap = 6.0;
+// Ways on whose summed fits lie within this of the leader's count as about even.
+constexpr double kWayOnLeadLevel = 0.5;
 constexpr int16_t kExitFixes = 4;  // fixes the estimate of a road's exit averages
 constexpr double kHistoryTieRate = 0.01;    // rate lead of the locked road that counts against a rival
 constexpr int16_t kWideRouteHeading = 120;  // degrees: the wide search along the route
@@ -291,6 +297,35 @@ bool NearShortLockedExit(const TmqLocMatcher* m, const TmqLocState* s) {
   return tmq_loc_MetresBetween(m->fused, exit, ux, uy) < kNearExitMetres;
 }
 
+// The projection of the fused position on the locked road (candidate 0), without
+// heading test, travelling in the locked direction; false when it lies beyond the
+// accept distance or the road has no piece in the segment table.
+bool NearestOnLocked(const TmqLocMatcher* m, const TmqLocState* s, TmqLocCandidateRecord* out) {
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  bool found = false;
+  for (int32_t i = 0; i < m->segment_count; ++i) {
+    const TmqLocSegmentEntry& seg = m->segments[i];
+    const TmqLocCandidateShape& sh = m->shapes[seg.candidate];
+    if (seg.candidate != 0 || sh.offset < 0) continue;
+    TmqLocProjection p;
+    if (!tmq_loc_ProjectOnShape(m->fused, m->pool + sh.offset, seg.first, seg.last, ux, uy, &p)) continue;
+    if (p.metres > s->accept_distance_factor || (found && p.metres >= out->distance)) continue;
+    *out = {};
+    out->segment = static_cast<int16_t>(i);
+    out->candidate = 0;
+    out->point = out->raw = p.point;
+    out->shape_segment = p.segment;
+    out->kind = p.kind;
+    out->distance = p.metres;
+    out->direction = m->locked_dir;
+    out->heading_diff = kEvidenceHeadingCap;
+    out->route_flag = -1;
+    out->route_pos = -1;
+    found = true;
+  }
+  return found;
+}
+
 // In history mode: the locked road's best record unless a rival road has been
 // better for three fixes in a row while the evidence gathered for the leading
 // rival is strong enough; the rival then takes over the lock.
@@ -331,6 +366,17 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
     const bool route_kept = own >= 0 && m->records[own].route_flag != -1 && m->records[r].route_flag == -1;
     double evidence = 0;
     const bool evidenced = own >= 0 && GatherEvidence(m, own, &evidence) >= 0 && evidence >= kEvidenceSwitch;
+    // The locked road without a record (its heading no longer fits) is held while
+    // the fix lies nearer it than the rival's record: a vehicle crossing over to a
+    // road beside, over ground the map does not hold, is on neither road until it
+    // is nearer the new one.
+    if (own < 0) {
+      TmqLocCandidateRecord held;
+      if (m->record_count < kLocCandidateMax && NearestOnLocked(m, s, &held) && held.distance < m->records[r].distance) {
+        m->records[m->record_count] = held;
+        return m->record_count++;
+      }
+    }
     if (own < 0 || (!route_kept && m->branch_counter >= kHistorySwitchFixes && evidenced &&
                     m->records[r].rate > m->records[own].rate)) {
       // The rival takes over; the old road becomes a rival itself.
@@ -539,7 +585,7 @@ bool RecordPastRoad(const TmqLocMatcher* m, int r) {
 // How well a record fits this fix: the fit level less its squared distance and
 // heading difference, each over twice the square of its spread, never below 0.
 double WayOnFit(const TmqLocCandidateRecord& r) {
-  const double h = std::min<double>(std::abs(r.heading_diff), kEvidenceHeadingCap);
+  const double h = std::min<double>(std::abs(r.heading_diff), kWayOnHeadingCap);
   return std::max(0.0, kWayOnFitLevel - r.distance * r.distance / (2 * kEvidenceMetres * kEvidenceMetres) -
                            h * h / (2 * kEvidenceDegrees * kEvidenceDegrees));
 }
@@ -609,28 +655,38 @@ void AddWayOnEvidence(TmqLocMatcher* m, const TmqLocState* s) {
   // Per way on the best fit of its records, and of those not past its end (only
   // these count for the ways on beyond it: a fix past the end of a short link that
   // has no record on the way on after it is no evidence the vehicle took that one).
-  double fit[kLocCandidateMax], fit_on[kLocCandidateMax];
-  for (int32_t c = 0; c < m->ahead_count; ++c) fit[c] = fit_on[c] = -1;
+  double fit[kLocCandidateMax], fit_on[kLocCandidateMax], near[kLocCandidateMax], near_on[kLocCandidateMax];
+  for (int32_t c = 0; c < m->ahead_count; ++c) fit[c] = fit_on[c] = near[c] = near_on[c] = -1;
   for (int32_t i = 0; i < m->record_count; ++i) {
     const TmqLocCandidateRecord& rec = m->records[i];
     if (rec.candidate >= m->ahead_count || rec.beyond != 0 || RecordShortOfRoad(m, i) != 0) continue;
     const double f = WayOnRecordFit(m, s, i);
+    const double n =
+        std::max(0.0, kWayOnFitLevel - rec.distance * rec.distance / (2 * kEvidenceMetres * kEvidenceMetres));
     fit[rec.candidate] = std::max(fit[rec.candidate], f);
-    if (!RecordPastRoad(m, i)) fit_on[rec.candidate] = std::max(fit_on[rec.candidate], f);
+    near[rec.candidate] = std::max(near[rec.candidate], n);
+    if (!RecordPastRoad(m, i)) {
+      fit_on[rec.candidate] = std::max(fit_on[rec.candidate], f);
+      near_on[rec.candidate] = std::max(near_on[rec.candidate], n);
+    }
   }
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
     if (tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax])) continue;
-    double best = fit[c];
-    for (int k = m->reached_from[c]; k >= 0; k = m->reached_from[k]) best = std::max(best, fit_on[k]);
+    double best = fit[c], best_near = near[c];
+    for (int k = m->reached_from[c]; k >= 0; k = m->reached_from[k]) {
+      best = std::max(best, fit_on[k]);
+      best_near = std::max(best_near, near_on[k]);
+    }
     if (best < 0) continue;
     int32_t k = 0;
     while (k < m->way_on_count && !tmq_loc_SameLink(m->way_on[k].ref, ref)) ++k;
     if (k == m->way_on_count) {
       if (k == kLocWayOnMax) continue;
-      m->way_on[m->way_on_count++] = {ref, 0.0};
+      m->way_on[m->way_on_count++] = {ref, 0.0, 0.0};
     }
     m->way_on[k].fit_sum += best;
+    m->way_on[k].near_sum += best_near;
   }
 }
 
@@ -660,6 +716,50 @@ int BestWayOnRecord(const TmqLocMatcher* m, int r) {
     }
   }
   return best < 0 ? r : best;
+}
+
+// The index among the ways on of the candidate with link `ref`, -1 none.
+int WayOnCandidate(const TmqLocMatcher* m, const TmqLinkRef& ref) {
+  for (int32_t c = 0; c < m->ahead_count; ++c)
+    if (tmq_loc_SameLink(m->candidates[c], ref)) return c;
+  return -1;
+}
+
+// The best record of this fix on the road from the node to way on c, -1 none.
+int WayOnRecord(const TmqLocMatcher* m, int c) {
+  int best = -1;
+  for (int32_t i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& rec = m->records[i];
+    if (rec.candidate >= m->ahead_count || rec.beyond != 0 || !OnWayTo(m, rec.candidate, c)) continue;
+    if (best < 0 || rec.rate > m->records[best].rate) best = i;
+  }
+  return best;
+}
+
+// The record to show at the crossing, from w, the best record of the way on with
+// the most evidence: while other ways on have about as much (a fork whose roads
+// both fit the course, the fixes on both), the one of them whose fixes lay nearest
+// it, so that the road shown does not turn with each fix's course. The lock, once
+// due, still goes to w's way on.
+int ShownWayOnRecord(const TmqLocMatcher* m, int w) {
+  if (w < 0 || m->records[w].candidate >= m->ahead_count) return w;
+  const int on = m->records[w].candidate;  // the record's road, a way on or a short link before one
+  double lead_sum = -1;
+  for (int32_t k = 0; k < m->way_on_count; ++k) {
+    const int c = WayOnCandidate(m, m->way_on[k].ref);
+    if (c >= 0 && OnWayTo(m, on, c)) lead_sum = std::max(lead_sum, m->way_on[k].fit_sum);
+  }
+  if (lead_sum < 0) return w;
+  int nearest = -1, nearest_c = -1;
+  for (int32_t k = 0; k < m->way_on_count; ++k) {
+    const TmqLocWayOnEvidence& e = m->way_on[k];
+    const int c = WayOnCandidate(m, e.ref);
+    if (c < 0 || lead_sum - e.fit_sum >= kWayOnLeadLevel) continue;
+    if (nearest < 0 || e.near_sum > m->way_on[nearest].near_sum) nearest = k, nearest_c = c;
+  }
+  if (nearest < 0 || OnWayTo(m, on, nearest_c)) return w;
+  const int r = WayOnRecord(m, nearest_c);
+  return r < 0 ? w : r;
 }
 
 // A lock made by the search while another road rates close to the chosen one (a
@@ -1100,7 +1200,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   // node, this one included: a single fix nearer a road beside does not show it.
   AddWayOnEvidence(m, s);
   const int w = BestWayOnRecord(m, r);
-  WriteChosen(m, s, w);
+  WriteChosen(m, s, ShownWayOnRecord(m, w));
   // A way on is locked once the vehicle is well past the node (or half way along a
   // short way on).
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];

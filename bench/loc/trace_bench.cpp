@@ -1,0 +1,219 @@
+// The whole positioning step along the real Andorra trace over its compiled
+// extract (both shifted into the positioning region), cells cached: per fix the
+// queue, run mode, fusion filter, thresholds, map matching, dead-reckoning
+// adjustments and output, at a car's pace and at walking pace. The peer on the same
+// fixes in the same run is a plain nearest-road projection (the links within 50 m
+// fetched, their shapes read and the fix projected on each, the nearest kept).
+// Skipped when the shared data is absent.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dal/data_path/data_set_open.h"
+#include "dal/data_path/work_area_setup.h"
+#include "loc/engine/loc_state.h"
+#include "loc/engine/loc_step.h"
+#include "loc/geometry/loc_geometry.h"
+#include "loc/match/match.h"
+#include "loc/module/loc_input.h"
+#include "mapc/dataset_writer.h"
+#include "mapc/osm_reader.h"
+
+namespace {
+
+constexpr int32_t kShift = 112 * 3600000;  // 112 degrees of longitude, in map units
+constexpr double kPi = 3.14159265358979323846;
+
+struct Fix {
+  TmqMapPoint p;
+  int16_t compass;
+};
+
+struct Fixture {
+  std::string dir;
+  std::unique_ptr<uint64_t[]> mem;
+  std::vector<TmqMapPoint> trace;
+  bool ok = false;
+
+  Fixture() {
+    const std::string data = std::string(NAVI_SHARED_DATA_DIR) + "/traces/";
+    if (!std::filesystem::exists(data + "andorra.osm.pbf") ||
+        !std::filesystem::exists(data + "andorra_for_map_matching.gpx"))
+      return;
+    mapc::MapModel model;
+    mapc::OsmReadStats st;
+    std::string err;
+    if (!mapc::read_osm(data + "andorra.osm.pbf", model, st, err)) return;
+    for (auto& r : model.roads)
+      for (auto& p : r.points) p.x += kShift;
+    model.areas.clear();
+    model.lines.clear();
+    model.pois.clear();
+    model.places.clear();
+    model.boundaries.clear();
+    dir = (std::filesystem::temp_directory_path() / ("trace_bench_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(dir);
+    mapc::WriteOptions opt;
+    opt.version = model.version;
+    opt.road_network = true;
+    mapc::CompileStats stats;
+    if (!mapc::compile_model(model, dir, opt, stats, err)) return;
+    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + (64 << 20);
+    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+    TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
+    if (tmq_dal_init(&setup, nullptr) != 0) return;
+    tmq_dal_open_data_set(tmq_dal_current());
+    // The trace points (lat and lon attributes of trkpt), shifted.
+    std::ifstream in(data + "andorra_for_map_matching.gpx");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    for (size_t at = text.find("<trkpt"); at != std::string::npos; at = text.find("<trkpt", at + 1)) {
+      const size_t lat = text.find("lat=\"", at), lon = text.find("lon=\"", at);
+      if (lat == std::string::npos || lon == std::string::npos) break;
+      trace.push_back({static_cast<int32_t>(std::lround(std::stod(text.substr(lon + 5)) * 3600000)) + kShift,
+                       static_cast<int32_t>(std::lround(std::stod(text.substr(lat + 5)) * 3600000))});
+    }
+    ok = trace.size() >= 2;
+  }
+  ~Fixture() {
+    if (!dir.empty()) {
+      tmq_dal_close_files();
+      std::filesystem::remove_all(dir);
+    }
+  }
+
+  // One fix a second along the trace at `speed` m/s.
+  std::vector<Fix> Fixes(double speed) const {
+    std::vector<double> at(trace.size(), 0.0);
+    for (size_t i = 1; i < trace.size(); ++i) {
+      double ux, uy;
+      tmq_loc_UnitsPerMetre(trace[i].x, trace[i].y, &ux, &uy);
+      at[i] = at[i - 1] + tmq_loc_MetresBetween(trace[i - 1], trace[i], ux, uy);
+    }
+    std::vector<Fix> out;
+    size_t seg = 1;
+    for (double d = 0; d <= at.back(); d += speed) {
+      while (seg + 1 < trace.size() && at[seg] < d) ++seg;
+      const TmqMapPoint a = trace[seg - 1], b = trace[seg];
+      const double t = at[seg] > at[seg - 1] ? (d - at[seg - 1]) / (at[seg] - at[seg - 1]) : 0;
+      const double k = std::cos(a.y / 3600000.0 * kPi / 180);
+      const double compass = std::fmod(std::atan2((b.x - a.x) * k, b.y - a.y) * 180 / kPi + 360.0, 360.0);
+      out.push_back({{static_cast<int32_t>(std::lround(a.x + t * (b.x - a.x))),
+                      static_cast<int32_t>(std::lround(a.y + t * (b.y - a.y)))},
+                     static_cast<int16_t>(std::lround(compass) % 360)});
+    }
+    return out;
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// A positioning engine with its queues and map matching; one GPS fix a second.
+struct StepRig {
+  std::unique_ptr<TmqLocState> s = std::make_unique<TmqLocState>();
+  std::unique_ptr<TmqLocMatcher> m = std::make_unique<TmqLocMatcher>();
+  TmqLocInputState input{};
+  TmqLocOutput out{};
+  int32_t second = 36000;
+  StepRig() {
+    tmq_hc_loc_InputInit(&input, true);
+    tmq_loc_Init(s.get());
+    tmq_loc_SetCheckLimit(s.get(), 5000);
+    tmq_loc_SetQueue(s.get(), &input.gpsQueue, 0);
+    tmq_loc_SetQueue(s.get(), &input.sensorQueue, 1);
+    tmq_loc_MatcherInit(m.get());
+    tmq_loc_InstallMatcher(s.get(), m.get());
+  }
+  ~StepRig() { tmq_hc_loc_InputRelease(&input); }
+  StepRig(const StepRig&) = delete;
+  StepRig& operator=(const StepRig&) = delete;
+  bool Step(const Fix& fix, double speed) {
+    TmqGpsFix f{};
+    f.x = fix.p.x;
+    f.y = fix.p.y;
+    f.speed = static_cast<int32_t>(std::lround(speed * 3600 / 0.5144444));
+    f.course = fix.compass;
+    f.satellites = 8;
+    f.flags = 1;
+    f.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
+    ++second;
+    TmqLocInput in{};
+    in.satellites = f.satellites;
+    in.valid = 1;
+    in.kind = kLocInputGps;
+    std::memcpy(in.payload, &f, sizeof f);
+    tmq_hc_loc_PushInput(&input, &in, nullptr);
+    TmqGpsFix taken{};
+    return tmq_loc_Step(s.get(), &taken, &out) == kLocStepDone && out.linkId > 0;
+  }
+};
+
+// The argument is the pace in decimetres a second (100: a car in town, 10: walking).
+void BM_TraceWholeStep(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.ok) return state.SkipWithError("no Andorra trace");
+  const double speed = static_cast<double>(state.range(0)) / 10;
+  const std::vector<Fix> fixes = f.Fixes(speed);
+  auto rig = std::make_unique<StepRig>();
+  size_t i = 0;
+  int64_t matched = 0;
+  for (auto _ : state) {
+    if (i == fixes.size()) {
+      // The trace again from its start, with a fresh engine.
+      state.PauseTiming();
+      rig = std::make_unique<StepRig>();
+      i = 0;
+      state.ResumeTiming();
+    }
+    matched += rig->Step(fixes[i++], speed) ? 1 : 0;
+  }
+  state.counters["matched"] = benchmark::Counter(static_cast<double>(matched), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TraceWholeStep)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The peer: the nearest road within 50 m of each fix of the same trace.
+void BM_TraceNearestRoad(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.ok) return state.SkipWithError("no Andorra trace");
+  const std::vector<Fix> fixes = f.Fixes(static_cast<double>(state.range(0)) / 10);
+  size_t i = 0;
+  int64_t matched = 0;
+  for (auto _ : state) {
+    const TmqMapPoint p = fixes[i++ % fixes.size()].p;
+    double ux, uy;
+    tmq_loc_UnitsPerMetre(p.x, p.y, &ux, &uy);
+    TmqLinkRef refs[kLocCandidateMax];
+    int32_t n = 0;
+    tmq_loc_FetchNearbyLinks(p.x, p.y, static_cast<int32_t>((ux + uy) / 2 * 50), kLocCandidateMax, &n, refs);
+    double best = 1e18;
+    int16_t link = -1;
+    for (int32_t k = 0; k < n; ++k) {
+      TmqLocLinkInfo info;
+      TmqMapPoint pts[512];
+      int32_t count = 512;
+      const auto l = static_cast<int16_t>(refs[k].code & 0xFFFF);
+      if (tmq_loc_ReadLinkShape(refs[k].cell_id, l, &info, 0, pts, &count) != 0 || count < 2) continue;
+      TmqLocProjection pr;
+      if (tmq_loc_ProjectOnShape(p, pts, 0, count - 1, ux, uy, &pr) && pr.metres < best) best = pr.metres, link = l;
+    }
+    benchmark::DoNotOptimize(link);
+    matched += link > 0 ? 1 : 0;
+  }
+  state.counters["matched"] = benchmark::Counter(static_cast<double>(matched), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TraceNearestRoad)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
