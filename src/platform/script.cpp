@@ -112,6 +112,9 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.vehicle) p.vehicle = probes.vehicle;
   if (probes.route) p.route = probes.route;
   if (probes.census) p.census = probes.census;
+  if (probes.open_page) p.open_page = probes.open_page;
+  if (probes.set_night) p.set_night = probes.set_night;
+  if (probes.controls) p.controls = probes.controls;
 }
 
 void script_clear_probes() {

@@ -354,6 +354,27 @@ void reopen_closure_index() {
   if (base != nullptr && base->openRoadEventTable != nullptr) reinterpret_cast<int (*)()>(base->openRoadEventTable)();
 }
 
+// The help layer's version labels: the map data version and the engine's
+// version number; labels of other names are left alone.
+void fill_version_label(TmqUiHandle label) {
+  const TmqUiItem* item = label != nullptr ? tmq_ui_Item(label) : nullptr;
+  const TmqHmiVersionRecord* v = tmq_hmi_Version();
+  if (item == nullptr || v == nullptr) return;
+  char name[sizeof item->name + 1] = {};
+  std::memcpy(name, item->name, sizeof item->name);
+  char16_t text[64] = {};
+  if (std::strcmp(name, "lblCurrentVersion") == 0 || std::strcmp(name, "lblDataVersion") == 0) {
+    char version[8] = {};
+    std::memcpy(version, v->dataVersion, 7);
+    sys_page::Format(text, 64, "地图数据[%s]", version);
+  } else if (std::strcmp(name, "lblVersionNumber") == 0) {
+    sys_page::Format(text, 64, "内核版本：%u", static_cast<unsigned>(TMQ_ENGINE_VERSION_DATE));
+  } else {
+    return;
+  }
+  shared_ui::SetText(label, text);
+}
+
 int32_t request_kind() { return tmq_hmi_OneKeyState().kind; }
 int32_t progress_value() { return tmq_hmi_OneKeyState().progress; }
 void clear_progress() { tmq_hmi_OneKeyState().progress = 0; }
@@ -389,6 +410,7 @@ void tmq_hmi_JoinSystemPages() {
   s.stopMapTipTimers = tmq_hmi_StopMapTipTimers;
   s.switchResourceSet = switch_resource_set;
   s.drawBitmap = draw_bitmap;
+  s.fillVersionLabel = fill_version_label;
   s.startTimer = start_timer;
   s.killTimer = kill_timer;
   s.taskFinished = task_finished;
