@@ -92,7 +92,10 @@ int copy_window_pixels(uint8_t* out, int width, int height) {
     }
   return 1;
 }
-void refresh_page() { tmq_hmi_RedrawTopPage(); }
+void refresh_page() {
+  tmq_ui_SetClipRects(nullptr, 0);
+  tmq_sys_PageRedraw(1);
+}
 constexpr int32_t kDebugTextSize = 20;
 constexpr uint32_t kDebugTextAlign = 2;
 void debug_text(int32_t window, const char16_t* text, const int16_t area[4], uint32_t colour) {
@@ -158,8 +161,11 @@ void screen_size(int* width, int* height) {
   if (width != nullptr) *width = w;
   if (height != nullptr) *height = h;
 }
+// A full redraw of the page on top, the clip reset first (a presented frame
+// leaves it collapsed).
 void full_redraw() {
-  if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_RedrawAndPresent(m, 1);
+  tmq_ui_SetClipRects(nullptr, 0);
+  tmq_sys_PageRedraw(1);
 }
 
 // ---- widgets of the map page ----

@@ -8,6 +8,8 @@
 
 #include "core/shell/hmi_blocks.h"
 #include "hmi/commands/page_access.h"
+#include "core/startup/host_app.h"
+#include "platform/message.h"
 #include "platform/script.h"
 #include "tile/module/map_module.h"
 #include "ui/pages/all_pages.h"
@@ -23,6 +25,16 @@ constexpr int kMapNight = 2;
 constexpr int32_t kPmOptionThemeMode = 5;
 
 bool g_night = false;
+
+// Opened or changed from outside the input path: the window's redraw request
+// (message base + 3; 1 redraws the map first) draws the map and the page on top.
+constexpr uint32_t kRedrawMessage = 3;
+void redraw() {
+  TmqHostApp* h = tmq_sys_HostApp();
+  const auto window = static_cast<plat::HWND>(tmq_sys_GetMainWindow());
+  if (h == nullptr || window == nullptr) return;
+  plat::PostMessage(window, h->messageBase + kRedrawMessage, 1, 0);
+}
 
 int32_t theme_mode() { return g_night ? 1 : 0; }
 
@@ -49,9 +61,14 @@ bool open_page(const char* name) {
   const TmqPageEntry* e = find_entry(name);
   TmqPageDescriptor d{};
   if (e == nullptr || tmq_ui_PageEntryDescriptor(e, &d) != 0) return false;
-  // Every page is opened from the map page, as its menus would.
+  // Every page is opened from the map page, as its menus would; the map page
+  // itself is the page at home.
   tmq_hmi_GoHome();
-  tmq_hmi_OpenPage(&d);
+  char home[sizeof(TmqUiItem::name)] = {};
+  tmq_hmi_TopPageName(home, sizeof home);
+  if (std::strncmp(home, name, std::strlen(name)) != 0 || (home[std::strlen(name)] != 0 && home[std::strlen(name)] != '.'))
+    tmq_hmi_OpenPage(&d);
+  redraw();
   return true;
 }
 
@@ -62,7 +79,7 @@ bool set_night(bool night) {
   if (m == nullptr) return false;
   tmq_ui_SetOption(m, kPmOptionThemeMode, reinterpret_cast<uintptr_t>(&theme_mode));
   tmq_hc_map_RequestRedrawAll(1, 0);
-  tmq_ui_RedrawAndPresent(m, 1);
+  redraw();
   return true;
 }
 
