@@ -6,22 +6,25 @@
 # same pages at night.
 #
 #   docs/contact_sheet.sh [--build DIR] [--data DIR] [--out PNG] [--keep DIR]
+#   docs/contact_sheet.sh --snaps DIR [--out PNG]
 #
 # --build: the build folder (default build/opt); --data: the data set (default
 # the compiled Sha Tin data of the journeys, BUILD/journeys/data/shatin); --out:
 # the sheet (default docs/images/contact_sheet.png); --keep: a folder that keeps
-# the run's snaps and journal (default: a scratch folder, removed). Needs
-# ImageMagick's montage.
+# the run's snaps and journal (default: a scratch folder, removed); --snaps: lay
+# out the snaps of an earlier run kept there, without running. Needs
+# ImageMagick (convert, montage).
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build/opt data= out=$here/docs/images/contact_sheet.png keep=
+build=$here/build/opt data= out=$here/docs/images/contact_sheet.png keep= given=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
+    --snaps) given=$2; shift 2 ;;
     *) echo "usage: contact_sheet.sh [--build DIR] [--data DIR] [--out PNG] [--keep DIR]" >&2; exit 2 ;;
   esac
 done
@@ -29,11 +32,15 @@ data=${data:-$build/journeys/data/shatin}
 program=$build/device
 script=$here/tests/journeys/all_pages.script
 command -v montage >/dev/null || { echo "contact_sheet: ImageMagick's montage is needed" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ -n "$given" ]; then
+  snaps=$given
+else
 [ -x "$program/Varnoth" ] || { echo "contact_sheet: no launcher in $program (build the opt preset)" >&2; exit 1; }
 [ -f "$data/NAVIMAP.QVD" ] || { echo "contact_sheet: no data set in $data" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # The device as a new unit has it: program files linked, resources and data copied.
 dev=$work/device
 mkdir -p "$dev/NaviData" "$work/runtime"
@@ -53,6 +60,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY NAVI_RUNTIME_DIR="$work/runtime" NAVI_AUDIO=wa
   grep -v '^\[V5' "$work/run.log" >&2
   echo "contact_sheet: the run failed; snaps so far in $snaps" >&2
 }
+fi
 
 # The pages in the script's order; each takes a column, day above night.
 pages=$(sed -n 's/^open \([A-Za-z0-9_]*\).*/\1/p' "$script" | awk '!seen[$0]++')
@@ -66,9 +74,13 @@ flush() {
 n=0
 for p in $pages; do
   for mode in day night; do
-    f=$snaps/${mode}_$p.png
-    [ -f "$f" ] || f=$work/missing.png
-    [ -f "$work/missing.png" ] || convert -size 800x480 xc:gray30 "$work/missing.png"
+    # Thumbnails first: the sheet is then laid out from small images.
+    f=$work/thumb_${mode}_$p.png
+    if [ -f "$snaps/${mode}_$p.png" ]; then
+      convert "$snaps/${mode}_$p.png" -resize 200x120 "$f"
+    else
+      convert -size 200x120 xc:gray30 "$f"
+    fi
     if [ $mode = day ]; then row_day+=("-label" "$p" "$f"); else row_night+=("-label" "$p night" "$f"); fi
   done
   n=$((n + 1))
