@@ -97,5 +97,5 @@ mkdir -p "$(dirname "$out")"
 # A font of the system for the captions (ImageMagick's default may be missing).
 font=$(fc-match -f '%{file}' 'DejaVu Sans' 2>/dev/null || true)
 montage "${tiles[@]}" -tile ${per_row}x -geometry 200x120+4+4 ${font:+-font "$font"} -pointsize 12 \
-  -background '#202020' -fill white "$out"
+  -background '#202020' -fill white -depth 8 "$out"
 echo "contact_sheet: $out"
