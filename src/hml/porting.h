@@ -120,6 +120,32 @@ void tmq_port_DebugPopup(const char* gbk_text);
 // Text of the last debug message box (tests).
 const char* tmq_port_LastPopup();
 int32_t tmq_port_PlaySoundMemory(const void* sound);
+// The stored window's device context and a compatible memory context, open
+// until CloseScreenDc: 1 when both were had, else 0 (nothing stays open).
+int32_t tmq_port_OpenScreenDc();
+void tmq_port_CloseScreenDc();
+void* tmq_port_ScreenDc();
+void* tmq_port_MemoryDc();
+// Ends the process at once with exit code 0.
+[[noreturn]] void tmq_port_TerminateSelf();
+// WM_COMMAND with 777 to the stored window, waiting at most 1500 ms: the
+// window's answer, -1 when it did not answer in time or there is no window.
+intptr_t tmq_port_SendCommand777();
+// One input event taken off the stored window's queue (key and mouse messages).
+struct TmqPortInputEvent {
+  int32_t kind;  // 0 key up, 1 pen down or move, 2 pen up, -1 none
+  int32_t key;   // key up: the key table's index of the key (-1 absent)
+  int32_t x, y;  // pen
+};
+// 1 for a key up, a pen down or a pen up; 0 for a pen move, another message or none.
+int32_t tmq_port_PollInput(TmqPortInputEvent* out);
+// Keeps the two values and starts a thread that does nothing; StopThread sets
+// stop flag 0 or 1 (by flag) and ends the thread. Start answers 1, or 0 while
+// one runs.
+int32_t tmq_port_StartThread(intptr_t a, intptr_t b);
+void tmq_port_StopThread(int32_t flag);
+// The values and stop flags of the last StartThread (tests).
+void tmq_port_ThreadState(intptr_t* a, intptr_t* b, int32_t* stop0, int32_t* stop1);
 
 // ---- files ----
 void* tmq_port_FileOpenSized(const char* path, int32_t read_only, int32_t* size_out);

@@ -2,7 +2,10 @@
 // text and the forwards to the UI layer's surface set.
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <string>
 
@@ -10,6 +13,8 @@
 #include "hml/picture.h"
 #include "hml/porting.h"
 #include "hml/porting_internal.h"
+#include "hml/porting_keys.h"
+#include "platform/message.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
@@ -301,4 +306,112 @@ void tmq_port_Md5HexLower(const uint8_t* data, uint32_t length, char* text) {
   uint8_t d[16];
   md5_of(data, length, d);
   tmq_port_HexLower(d, 16, text);
+}
+
+// ---- the screen device context ----
+
+namespace {
+plat::HDC g_screenDc = nullptr;
+plat::HDC g_memoryDc = nullptr;
+}  // namespace
+
+int32_t tmq_port_OpenScreenDc() {
+  auto window = static_cast<plat::HWND>(P().window);
+  if (window == nullptr || g_screenDc != nullptr) return g_screenDc != nullptr ? 1 : 0;
+  g_screenDc = plat::GetDC(window);
+  if (g_screenDc == nullptr) return 0;
+  g_memoryDc = plat::CreateCompatibleDC(g_screenDc);
+  if (g_memoryDc == nullptr) {
+    plat::ReleaseDC(window, g_screenDc);
+    g_screenDc = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+void tmq_port_CloseScreenDc() {
+  if (g_memoryDc != nullptr) plat::DeleteDC(g_memoryDc);
+  if (g_screenDc != nullptr) plat::ReleaseDC(static_cast<plat::HWND>(P().window), g_screenDc);
+  g_memoryDc = g_screenDc = nullptr;
+}
+
+void* tmq_port_ScreenDc() { return g_screenDc; }
+void* tmq_port_MemoryDc() { return g_memoryDc; }
+
+void tmq_port_TerminateSelf() { std::_Exit(0); }
+
+intptr_t tmq_port_SendCommand777() {
+  constexpr plat::WPARAM kCommand = 777;
+  constexpr uint32_t kWaitMs = 1500;
+  auto window = static_cast<plat::HWND>(P().window);
+  plat::LRESULT result = 0;
+  if (window == nullptr ||
+      !plat::SendMessageTimeout(window, plat::WM_COMMAND, kCommand, 0, plat::SMTO_NORMAL, kWaitMs, &result))
+    return -1;
+  return static_cast<intptr_t>(result);
+}
+
+int32_t tmq_port_PollInput(TmqPortInputEvent* out) {
+  constexpr plat::UINT kLastInputMessage = 0x020D;
+  if (out == nullptr) return 0;
+  *out = TmqPortInputEvent{-1, -1, 0, 0};
+  plat::MSG m;
+  auto window = static_cast<plat::HWND>(P().window);
+  if (window == nullptr || !plat::PeekMessage(&m, window, plat::WM_KEYDOWN, kLastInputMessage, plat::PM_REMOVE))
+    return 0;
+  const int32_t x = plat::GET_X_LPARAM(m.lParam), y = plat::GET_Y_LPARAM(m.lParam);
+  switch (m.message) {
+    case plat::WM_KEYUP:
+      *out = TmqPortInputEvent{0, tmq_port_KeyIndex(static_cast<uint16_t>(m.wParam)), 0, 0};
+      return 1;
+    case plat::WM_MOUSEMOVE:
+      *out = TmqPortInputEvent{1, -1, x, y};
+      return 0;
+    case plat::WM_LBUTTONDOWN:
+      *out = TmqPortInputEvent{1, -1, x, y};
+      return 1;
+    case plat::WM_LBUTTONUP:
+      *out = TmqPortInputEvent{2, -1, x, y};
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// ---- the idle thread ----
+
+namespace {
+struct IdleThread {
+  std::thread thread;
+  intptr_t a = 0, b = 0;
+  std::atomic<int32_t> stop[2] = {0, 0};
+};
+IdleThread& idle() {
+  static IdleThread t;
+  return t;
+}
+}  // namespace
+
+int32_t tmq_port_StartThread(intptr_t a, intptr_t b) {
+  IdleThread& t = idle();
+  if (t.thread.joinable()) return 0;
+  t.a = a;
+  t.b = b;
+  t.stop[0] = t.stop[1] = 0;
+  t.thread = std::thread([] {});
+  return 1;
+}
+
+void tmq_port_StopThread(int32_t flag) {
+  IdleThread& t = idle();
+  t.stop[flag != 0 ? 1 : 0] = 1;
+  if (t.thread.joinable()) t.thread.join();
+}
+
+void tmq_port_ThreadState(intptr_t* a, intptr_t* b, int32_t* stop0, int32_t* stop1) {
+  IdleThread& t = idle();
+  if (a) *a = t.a;
+  if (b) *b = t.b;
+  if (stop0) *stop0 = t.stop[0];
+  if (stop1) *stop1 = t.stop[1];
 }

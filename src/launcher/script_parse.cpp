@@ -156,7 +156,7 @@ struct LineParser {
   }
 
   bool expect(const std::string& raw) {
-    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|colour|near|route|scale|view ...");
+    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|controls|colour|near|route|scale|view ...");
     const std::string& what = w[1];
     c.ms = kDefaultExpectMs;
     if (what == "page") {
@@ -220,6 +220,12 @@ struct LineParser {
       c.ms = 0;  // the frame of the moment
       return count(6, 6, "expect drawn X Y W H") && rect(2);
     }
+    if (what == "controls") {
+      c.op = Op::expect_controls;
+      if (!count(3, 4, "expect controls drawn [MS]")) return false;
+      if (w[2] != "drawn") return fail("usage: expect controls drawn [MS]");
+      return w.size() < 4 || ms(3, &c.ms);
+    }
     if (what == "colour") {
       c.op = Op::expect_colour;
       // The colour is written without '#', which starts a comment.
@@ -277,6 +283,18 @@ struct LineParser {
       c.name = w[1];
       if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
       return true;
+    }
+    if (cmd == "open") {
+      c.op = Op::open_page;
+      if (!count(2, 2, "open PAGE")) return false;
+      c.name = w[1];
+      if (!layout_name(c.name)) return fail("a page name is letters, digits and '_': \"" + c.name + "\"");
+      return true;
+    }
+    if (cmd == "night" || cmd == "day") {
+      c.op = Op::night;
+      c.x = cmd == "night" ? 1 : 0;
+      return count(1, 1, cmd == "night" ? "night" : "day");
     }
     if (cmd == "gps") {
       c.op = Op::gps;

@@ -23,12 +23,15 @@ enum class Op {
   key,             // name, vk
   gps,             // file, speed
   sensors,         // file
+  open_page,       // name: a page of the page table, opened over the map page
+  night,           // x: 1 night colours, 0 day colours
   snap,            // name
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms
   expect_changed,  // name, optional rect, ms
   expect_drawn,    // rect
+  expect_controls, // ms: every visible control of the page on top is drawn
   expect_colour,   // rect, rgb, ms
   expect_near,     // lat lon metres, ms
   expect_route,    // min_m max_m, ms

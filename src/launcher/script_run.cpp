@@ -62,6 +62,21 @@ struct VehicleCall {
   double lat = 0, lon = 0;
   bool known = false;
 };
+struct OpenCall {
+  bool (*probe)(const char*);
+  const char* name;
+  bool opened = false;
+};
+struct NightCall {
+  bool (*probe)(bool);
+  bool night;
+  bool done = false;
+};
+struct ControlsCall {
+  bool (*probe)(std::vector<std::pair<std::string, plat::RECT>>*);
+  std::vector<std::pair<std::string, plat::RECT>> controls;
+  bool answered = false;
+};
 struct RouteCall {
   bool (*probe)(double*);
   double length = 0;
@@ -331,6 +346,26 @@ bool ScriptRun::Step(const Command& c) {
       return true;
     }
     case Op::sensors: return true;  // named to the engine before it started
+    case Op::open_page: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::open_page)) return missing("open_page");
+      OpenCall call{probes.open_page, c.name.c_str()};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<OpenCall*>(p);
+            k->opened = k->probe(k->name);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      return call.opened || Fail(c, "the page table has no page " + c.name);
+    }
+    case Op::night: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::set_night)) return missing("set_night");
+      NightCall call{probes.set_night, c.x != 0};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<NightCall*>(p);
+            k->done = k->probe(k->night);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      return call.done || Fail(c, "the engine did not change to " + std::string(c.x ? "night" : "day") + " colours");
+    }
     case Op::snap: {
       // A frame still being painted would differ from run to run.
       if (!WaitSettled(window_, kSnapSettleMs))
@@ -385,6 +420,32 @@ bool ScriptRun::Step(const Command& c) {
                                              std::to_string(now.height) + " screen");
       std::string colour;
       return !SingleColour(now, r, &colour) || Fail(c, "the rectangle is all " + colour);
+    }
+    case Op::expect_controls: {
+      if (!wait_probe(c.ms, &plat::ScriptProbes::controls)) return missing("controls");
+      ControlsCall call{probes.controls};
+      std::string blank;
+      const bool ok = within(c.ms, [&] {
+        call.controls.clear();
+        Frame now;
+        if (!on_ui([](void* p) {
+              auto* k = static_cast<ControlsCall*>(p);
+              k->answered = k->probe(&k->controls);
+            }, &call) || !call.answered || !ReadFrame(&now))
+          return false;
+        // A control whose whole rectangle is one colour shows nothing of itself.
+        blank.clear();
+        for (const auto& [name, r] : call.controls) {
+          script::Rect box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+          std::string colour;
+          if (box.w < 2 || box.h < 2 || !Clip(now, &box)) continue;
+          if (SingleColour(now, box, &colour)) blank += (blank.empty() ? "" : ", ") + name + " (all " + colour + ")";
+        }
+        return blank.empty();
+      });
+      if (ok) return true;
+      if (!call.answered) return Fail(c, "the engine names no controls of the page on top");
+      return Fail(c, "controls not drawn: " + blank);
     }
     case Op::expect_colour: {
       Frame now;

@@ -113,6 +113,9 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.route) p.route = probes.route;
   if (probes.census) p.census = probes.census;
   if (probes.map_view) p.map_view = probes.map_view;
+  if (probes.open_page) p.open_page = probes.open_page;
+  if (probes.set_night) p.set_night = probes.set_night;
+  if (probes.controls) p.controls = probes.controls;
 }
 
 void script_clear_probes() {

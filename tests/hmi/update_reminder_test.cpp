@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "hmi/hmi.h"
+#include "hmi/lifecycle/hmi_lifecycle.h"
+#include "hmi/pages/system_pages/system_pages.h"
 #include "hmi_fixture.h"
 
 namespace {
@@ -175,6 +177,35 @@ TEST_F(Reminders, BackupToolMovesThePromptDate) {
   }
   std::filesystem::remove(Data(kHmiBackupTipFile));
   EXPECT_EQ(tmq_hmi_CheckBackupTip(Settings(), config_.data()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// D4's first button postpones the upgrade reminder by a month: the new date
+// (and the cleared day counter) must still be there when the unit starts again.
+TEST_F(Reminders, APostponedUpgradeReminderIsThereAtTheNextStart) {
+  TmqUpdateInfo& live = tmq_hmi_UpdateInfo();
+  live = info_;
+  ASSERT_EQ(tmq_hmi_LoadUpdateInfo(&live, config_.data()), -1);  // the first start builds the record
+  live.record[hmi_update_info::kReminderCounter] = 7;
+  tmq_hmi_JoinSystemPages();
+  TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  s.upgradeDate = tmq_hmi_AddMonths(tmq_hmi_MakePackedDate(2015, 12, 20), 1);
+  s.upgradeCounter = 0;
+  ASSERT_NE(tmq_hmi_SysPagesServices().saveUpdateInfo, nullptr);
+  tmq_hmi_SysPagesServices().saveUpdateInfo();
+
+  // The next start reads the stored record and keeps it.
+  TmqUpdateInfo next = info_;
+  ASSERT_EQ(tmq_hmi_LoadUpdateInfo(&next, config_.data()), 0);
+  EXPECT_EQ(rd_i16(next.record + hmi_update_info::kReminderYear), 2016);
+  EXPECT_EQ(next.record[hmi_update_info::kReminderMonth], 1);
+  EXPECT_EQ(next.record[hmi_update_info::kReminderDay], 20);
+  EXPECT_EQ(next.record[hmi_update_info::kReminderCounter], 0);
+  live = TmqUpdateInfo{};
+  tmq_hmi_ResetSysPages();
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "hml/porting.h"
+#include "hml/porting_keys.h"
+#include "platform/message.h"
+#include "platform/window.h"
 #include "platform/audio.h"
 #include "platform/config.h"
 #include "util/byte_io.h"
@@ -107,6 +110,81 @@ TEST(PortingPlatform, RendererDrawingIsUsedWhenInstalledAndSlotsAreChecked) {
   EXPECT_EQ(g_seen.lines, 1);
   EXPECT_EQ(g_seen.blits, 1);
   tmq_port_SetDrawOps(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+plat::LRESULT CommandWindowProc(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
+  if (m == plat::WM_COMMAND) return wp == 777 ? 4321 : 0;
+  return plat::DefWindowProc(w, m, wp, lp);
+}
+
+// The window services of the porting layer on a window of the test's own: the
+// command 777 answered, input taken off the queue in its event form, the
+// screen device contexts opened once and closed, the idle thread's flags.
+TEST(PortingPlatform, WindowServicesReachTheStoredWindow) {
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = CommandWindowProc;
+  wc.lpszClassName = u"PortingWindowTest";
+  plat::RegisterClass(&wc);
+  plat::HWND w = plat::CreateWindowEx(0, u"PortingWindowTest", u"", 0, 0, 0, 100, 80, nullptr, nullptr, nullptr,
+                                      nullptr);
+  ASSERT_NE(w, nullptr);
+  tmq_port_SetScreen(100, 80, w);
+  EXPECT_EQ(tmq_port_SendCommand777(), 4321);
+
+  TmqPortInputEvent e{};
+  EXPECT_EQ(tmq_port_PollInput(&e), 0);  // nothing queued
+  EXPECT_EQ(e.kind, -1);
+  const struct {
+    plat::UINT message;
+    plat::WPARAM wParam;
+    int answer, kind, x, y;
+  } cases[] = {
+      {plat::WM_LBUTTONDOWN, 0, 1, 1, 10, 20},
+      {plat::WM_MOUSEMOVE, 0, 0, 1, 11, 21},
+      {plat::WM_LBUTTONUP, 0, 1, 2, 12, 22},
+      {plat::WM_KEYDOWN, 0x41, 0, -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    plat::PostMessage(w, c.message, c.wParam, static_cast<plat::LPARAM>((c.y << 16) | c.x));
+    EXPECT_EQ(tmq_port_PollInput(&e), c.answer) << c.message;
+    EXPECT_EQ(e.kind, c.kind) << c.message;
+    if (c.kind > 0) EXPECT_EQ(e.x, c.x) << c.message;
+    if (c.kind > 0) EXPECT_EQ(e.y, c.y) << c.message;
+  }
+  plat::PostMessage(w, plat::WM_KEYUP, 0x0D, 0);
+  EXPECT_EQ(tmq_port_PollInput(&e), 1);
+  EXPECT_EQ(e.kind, 0);
+  EXPECT_EQ(e.key, tmq_port_KeyIndex(0x0D));
+
+  ASSERT_EQ(tmq_port_OpenScreenDc(), 1);
+  void* dc = tmq_port_ScreenDc();
+  EXPECT_NE(dc, nullptr);
+  EXPECT_NE(tmq_port_MemoryDc(), nullptr);
+  EXPECT_EQ(tmq_port_OpenScreenDc(), 1);
+  EXPECT_EQ(tmq_port_ScreenDc(), dc) << "opened once";
+  tmq_port_CloseScreenDc();
+  EXPECT_EQ(tmq_port_ScreenDc(), nullptr);
+
+  EXPECT_EQ(tmq_port_StartThread(5, 6), 1);
+  tmq_port_StopThread(1);
+  intptr_t a = 0, b = 0;
+  int32_t s0 = -1, s1 = -1;
+  tmq_port_ThreadState(&a, &b, &s0, &s1);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 6);
+  EXPECT_EQ(s0, 0);
+  EXPECT_EQ(s1, 1);
+  EXPECT_EQ(tmq_port_StartThread(7, 8), 1) << "a stopped thread can be started again";
+  tmq_port_StopThread(0);
+
+  tmq_port_SetScreen(100, 80, nullptr);
+  EXPECT_EQ(tmq_port_SendCommand777(), -1);
+  EXPECT_EQ(tmq_port_OpenScreenDc(), 0);
+  plat::DestroyWindow(w);
 }
 
 }  // namespace

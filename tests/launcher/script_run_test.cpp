@@ -84,6 +84,19 @@ TEST_F(ScriptRunTest, ACheckLeftWhenTheEngineEndsByItselfFails) {
       << text;
 }
 
+TEST_F(ScriptRunTest, PagesOpenByNameOverTheMapAndAnUnknownNameFails) {
+  // The main menu opens from the map page by its name; a name of no page fails the run.
+  EXPECT_EQ(Run("expect page W 30000\ntap @btnAccept\nexpect page D2 5000\ntap 216 183\nexpect page A1 2000\n"
+                "open M0\nexpect page M0 5000\nexpect controls drawn 3000\nnight\nday\nopen Q9\nquit\n"),
+            3);
+  const std::string text = Slurp(log());
+  EXPECT_NE(text.find("s.txt:11: open Q9\n  failed: the page table has no page Q9"), std::string::npos) << text;
+  EXPECT_EQ(text.find("s.txt:7:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("s.txt:8:"), std::string::npos) << text;
+  const std::string journal = Slurp(out() + "/journal.jsonl");
+  EXPECT_NE(journal.find("\"kind\":\"page_open\",\"page\":\"M0\""), std::string::npos) << journal;
+}
+
 TEST_F(ScriptRunTest, TheWatchdogEndsARunThatTakesTooLong) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Run("wait 600000\n", {"--timeout", "3"}), 6);

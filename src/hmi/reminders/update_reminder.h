@@ -16,6 +16,7 @@ inline constexpr int kSize = 844;
 inline constexpr int kReminderYear = 64;   // i16, -1 no reminder
 inline constexpr int kReminderMonth = 66;  // u8
 inline constexpr int kReminderDay = 67;    // u8
+inline constexpr int kReminderCounter = 68;  // i8, days with navigation since the reminder date
 inline constexpr int kVersionByte = 69;    // u8
 inline constexpr int kDataSize = 72;       // u32
 inline constexpr int kClosureValue = 76;   // i32, never negative

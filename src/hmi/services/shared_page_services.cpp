@@ -1,5 +1,8 @@
 // The shared widgets' services record as the running HMI fills it.
 #include "hmi/services/shared_page_services.h"
+#include "hmi/services/hmi_service_slots.h"
+#include "hmi/services/page_draw_services.h"
+#include "hmi/services/script_pages.h"
 
 #include "core/api_tables.h"
 #include "core/context.h"
@@ -139,6 +142,8 @@ void tmq_hmi_BindSharedRecords() {
     g_routeOverview = b04;
     s->routeOverviewPage = &g_routeOverview;
   }
+  // The data blocks exist from stage 6 on; the records are bound at every stage.
+  tmq_hmi_FillServiceSlots();
 }
 
 void tmq_hmi_ReleaseSharedRecords() {
@@ -200,4 +205,7 @@ void tmq_hmi_InstallSharedServices() {
   // The periodic page refresh reads the same dialog-refresh flag.
   tmq_hmi_RefreshServices().dialogShown = [] { return static_cast<int>(g_dialogRefresh); };
   tmq_hmi_BindSharedRecords();
+  tmq_hmi_InstallPageDrawServices();
+  // A scripted run opens pages by name and switches day and night.
+  tmq_hmi_InstallScriptPageProbes();
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/export.h"
@@ -64,6 +65,13 @@ struct ScriptProbes {
   // Writes one line per empty slot ("<table> <slot> <module>") and returns
   // their count.
   int (*census)(FILE* out) = nullptr;
+  // Opens the page of the page table with that page name (or, when no page
+  // has it, that layout name) over the map page; false when there is none.
+  bool (*open_page)(const char* name) = nullptr;
+  // Shows the map and the pages in night (true) or day colours.
+  bool (*set_night)(bool night) = nullptr;
+  // The visible controls of the page on top: layout name and screen rectangle.
+  bool (*controls)(std::vector<std::pair<std::string, RECT>>* out) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/script.h"
 #include "ui/model/ui_model.h"
@@ -56,6 +58,33 @@ bool probe_control_rect(const char* name, plat::RECT* out) {
   int32_t r[4];
   if (out == nullptr || !tmq_ui_ControlScreenRect(tmq_ui_TopPage(), name, r)) return false;
   *out = plat::RECT{r[0], r[1], r[2], r[3]};
+  return true;
+}
+
+// Control types that draw nothing of their own: layers (14) hold the others,
+// a blank area (21) leaves its place to the map view.
+constexpr int32_t kTypeLayer = 14;
+constexpr int32_t kTypeBlankArea = 21;
+
+// The visible controls of the page on top with their screen rectangles, in
+// layer order; controls that draw nothing of their own are left out.
+bool probe_controls(std::vector<std::pair<std::string, plat::RECT>>* out) {
+  TmqUiHandle page = tmq_ui_TopPage();
+  if (out == nullptr || page == nullptr) return false;
+  TmqPageOps* ops = tmq_ui_PageOps(page);
+  const uint32_t count = ops->GetWidgetCount(page);
+  for (uint32_t i = 0; i < count; ++i) {
+    TmqUiHandle w = ops->GetWidgetByIndex(page, i);
+    if (w == nullptr) continue;
+    const int32_t type = tmq_ui_TypeOf(w) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK);
+    if (type == kTypeLayer || type == kTypeBlankArea) continue;
+    const std::string name = name_utf8(w);
+    int32_t r[4];
+    if (name.empty() || !tmq_ui_ControlScreenRect(page, name.c_str(), r)) continue;
+    // A control that another of the same name shadows is found by its name once.
+    if (tmq_ui_FindWidgetByName(page, name.c_str()) != w) continue;
+    out->emplace_back(name, plat::RECT{r[0], r[1], r[2], r[3]});
+  }
   return true;
 }
 
@@ -124,5 +153,6 @@ void tmq_ui_InstallScriptProbes() {
   plat::ScriptProbes p;
   p.top_page = probe_top_page;
   p.control_rect = probe_control_rect;
+  p.controls = probe_controls;
   plat::script_set_probes(p);
 }

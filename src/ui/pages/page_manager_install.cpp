@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/startup/links.h"
+#include "ui/draw/gfx.h"
 
 size_t tmq_ui_PageManagerSize();
 int32_t tmq_ui_InitPageManager(TmqPageManager* manager);
@@ -45,6 +46,14 @@ const char* top_page_name() {
 
 int layer_visible(int id, const char* name) { return tmq_ui_IsLayerVisible(static_cast<uint32_t>(id), name); }
 
+// A window's full area through the drawing facade; -1 when it knows none.
+int window_area(TmqRect32* out, int window) {
+  TmqRect16 a{0, 0, -1, -1};
+  if (out == nullptr || tmq_ui_GetWindowFullArea(window, &a) != 0 || a.right < a.left) return -1;
+  *out = TmqRect32{a.left, a.top, a.right, a.bottom};
+  return 0;
+}
+
 }  // namespace
 
 void tmq_ui_InstallPageManager() {
@@ -58,4 +67,5 @@ void tmq_ui_InstallPageManager() {
   // own input reading meanwhile.
   links->beginModalInput = &tmq_ui_BeginModalInput;
   links->endModalInput = &tmq_ui_EndModalInput;
+  links->getWindowArea = &window_area;
 }

@@ -176,8 +176,15 @@ uint32_t tmq_ui_GetSavedTextColour(int32_t row, int32_t column) {
 void tmq_ui_InstallPageServices(TmqHmiServiceApi* table) {
   if (table == nullptr) return;
   auto set = [table](int slot, auto fn) { table->slot[slot] = reinterpret_cast<TmqFn>(fn); };
+  set(15, &tmq_ui_GetSavedWidget);
+  set(16, &tmq_ui_FindWidgetByName);
+  set(17, &tmq_ui_FindLayerByName);
   set(18, &tmq_ui_GetWidgetByResId);
   set(19, &tmq_ui_GetLayerByResId);
+  set(21, &tmq_ui_SetWidgetImages);
+  set(22, &tmq_ui_SetWidgetVisible);
+  set(24, &tmq_ui_IsWidgetVisible);
+  set(25, &tmq_ui_IsWidgetEnabled);
   set(26, &tmq_ui_BindWidget);
   set(27, &tmq_ui_FocusWidget);
   set(59, &tmq_ui_SetupListWidget);

@@ -197,6 +197,9 @@ void tmq_hmi_JoinMessageBoxHosts();
 void tmq_hmi_JoinMainMenus();
 void tmq_hmi_JoinShareDialogs();
 void tmq_hmi_JoinVersionPages();
+// Stores the upgrade reminder's date (packed) and day counter in the update
+// information and writes its file: 0, or -1 when the file cannot be written.
+int tmq_hmi_SaveUpgradeReminder(uint32_t date, int8_t counter);
 void tmq_hmi_JoinReminderDialogs();
 void tmq_hmi_JoinUpgradeDemoPages();
 void tmq_hmi_JoinHelpLayer();

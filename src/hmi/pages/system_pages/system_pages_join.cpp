@@ -15,6 +15,7 @@
 #include "core/startup/resource_sets.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/map_view/demo_routes.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/map_view_services.h"
@@ -23,6 +24,7 @@
 #include "hmi/pages/system_pages/page_kit.h"
 #include "hmi/params/param_files.h"
 #include "hmi/reminders/reminder_dates.h"
+#include "hmi/reminders/update_reminder.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
@@ -87,6 +89,15 @@ void pull_records() {
     TmqSystemTime now{};
     port->localTime(&now);
     s.currentDate = tmq_hmi_MakePackedDate(now.year, now.month, now.day);
+  }
+  {
+    using namespace hmi_update_info;
+    const uint8_t* r = tmq_hmi_UpdateInfo().record;
+    const ByteSpan info(r, kSize);
+    if (info.i16(kReminderYear) != -1)
+      s.upgradeDate = tmq_hmi_MakePackedDate(static_cast<uint16_t>(info.i16(kReminderYear)), r[kReminderMonth],
+                                             r[kReminderDay]);
+    s.upgradeCounter = static_cast<int8_t>(r[kReminderCounter]);
   }
   if (const TmqHmiVersionRecord* v = tmq_hmi_Version()) {
     s.patchCount = static_cast<int8_t>(v->patchCount);
@@ -354,11 +365,49 @@ void reopen_closure_index() {
   if (base != nullptr && base->openRoadEventTable != nullptr) reinterpret_cast<int (*)()>(base->openRoadEventTable)();
 }
 
+// The help layer's version labels: the map data version and the engine's
+// version number; labels of other names are left alone.
+void fill_version_label(TmqUiHandle label) {
+  const TmqUiItem* item = label != nullptr ? tmq_ui_Item(label) : nullptr;
+  const TmqHmiVersionRecord* v = tmq_hmi_Version();
+  if (item == nullptr || v == nullptr) return;
+  char name[sizeof item->name + 1] = {};
+  std::memcpy(name, item->name, sizeof item->name);
+  char16_t text[64] = {};
+  if (std::strcmp(name, "lblCurrentVersion") == 0 || std::strcmp(name, "lblDataVersion") == 0) {
+    char version[8] = {};
+    std::memcpy(version, v->dataVersion, 7);
+    sys_page::Format(text, 64, "地图数据[%s]", version);
+  } else if (std::strcmp(name, "lblVersionNumber") == 0) {
+    sys_page::Format(text, 64, "内核版本：%u", static_cast<unsigned>(TMQ_ENGINE_VERSION_DATE));
+  } else {
+    return;
+  }
+  shared_ui::SetText(label, text);
+}
+
+// The postponed upgrade reminder goes into the update information's reminder
+// part and its file, so that the next start finds it.
+void save_update_info() {
+  const TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  tmq_hmi_SaveUpgradeReminder(s.upgradeDate, s.upgradeCounter);
+}
+
 int32_t request_kind() { return tmq_hmi_OneKeyState().kind; }
 int32_t progress_value() { return tmq_hmi_OneKeyState().progress; }
 void clear_progress() { tmq_hmi_OneKeyState().progress = 0; }
 
 }  // namespace
+
+int tmq_hmi_SaveUpgradeReminder(uint32_t date, int8_t counter) {
+  using namespace hmi_update_info;
+  uint8_t* r = tmq_hmi_UpdateInfo().record;
+  wr_i16(r + kReminderYear, static_cast<int16_t>(tmq_hmi_PackedYear(date)));
+  r[kReminderMonth] = static_cast<uint8_t>(tmq_hmi_PackedMonth(date));
+  r[kReminderDay] = static_cast<uint8_t>(tmq_hmi_PackedDay(date));
+  r[kReminderCounter] = static_cast<uint8_t>(counter);
+  return tmq_hmi_SaveUpdateInfo(&tmq_hmi_UpdateInfo());
+}
 
 void tmq_hmi_JoinSystemPages() {
   TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
@@ -367,6 +416,7 @@ void tmq_hmi_JoinSystemPages() {
   s.closeProgram = close_program;
   s.saveSettings = save_settings;
   s.saveUpdateTip = save_update_tip;
+  s.saveUpdateInfo = save_update_info;
   s.setTransition = set_transition;
   s.playTransition = play_transition;
   s.loadString = load_string;
@@ -389,6 +439,7 @@ void tmq_hmi_JoinSystemPages() {
   s.stopMapTipTimers = tmq_hmi_StopMapTipTimers;
   s.switchResourceSet = switch_resource_set;
   s.drawBitmap = draw_bitmap;
+  s.fillVersionLabel = fill_version_label;
   s.startTimer = start_timer;
   s.killTimer = kill_timer;
   s.taskFinished = task_finished;

@@ -1,0 +1,95 @@
+// The HMI's part of a scripted run: opening a page of the page table by its
+// name over the map page, and switching the map and the pages between day and
+// night colours.
+#include "hmi/services/script_pages.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/shell/hmi_blocks.h"
+#include "hmi/commands/page_access.h"
+#include "core/startup/host_app.h"
+#include "platform/message.h"
+#include "platform/script.h"
+#include "tile/module/map_module.h"
+#include "ui/pages/all_pages.h"
+#include "ui/pages/page_manager.h"
+#include "ui/pages/page_support.h"
+
+namespace {
+
+// The map module's day/night modes.
+constexpr int kMapDay = 1;
+constexpr int kMapNight = 2;
+// The page manager's option that names the theme-mode function.
+constexpr int32_t kPmOptionThemeMode = 5;
+
+bool g_night = false;
+
+// Opened or changed from outside the input path: the window's redraw request
+// (message base + 3; 1 redraws the map first) draws the map and the page on top.
+constexpr uint32_t kRedrawMessage = 3;
+void redraw() {
+  TmqHostApp* h = tmq_sys_HostApp();
+  const auto window = static_cast<plat::HWND>(tmq_sys_GetMainWindow());
+  if (h == nullptr || window == nullptr) return;
+  plat::PostMessage(window, h->messageBase + kRedrawMessage, 1, 0);
+}
+
+int32_t theme_mode() { return g_night ? 1 : 0; }
+
+bool name_is(const char* (*getter)(), const char* file) {
+  const char* name = getter != nullptr ? getter() : nullptr;
+  return name != nullptr && std::strcmp(name, file) == 0;
+}
+
+// The entry whose page name is NAME.lay, else the first whose layout is.
+const TmqPageEntry* find_entry(const char* name) {
+  char file[sizeof(TmqUiItem::name)];
+  if (std::snprintf(file, sizeof file, "%s.lay", name) >= static_cast<int>(sizeof file)) return nullptr;
+  auto* table = static_cast<TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (table == nullptr) return nullptr;
+  for (int n = 0; n < TMQ_UI_PAGE_ENTRIES; ++n)
+    if (const TmqPageEntry* e = tmq_ui_PageEntry(table, n); e != nullptr && name_is(e->GetPageName, file)) return e;
+  for (int n = 0; n < TMQ_UI_PAGE_ENTRIES; ++n)
+    if (const TmqPageEntry* e = tmq_ui_PageEntry(table, n); e != nullptr && name_is(e->GetLayoutName, file)) return e;
+  return nullptr;
+}
+
+bool open_page(const char* name) {
+  if (name == nullptr) return false;
+  const TmqPageEntry* e = find_entry(name);
+  TmqPageDescriptor d{};
+  if (e == nullptr || tmq_ui_PageEntryDescriptor(e, &d) != 0) return false;
+  // Every page is opened from the map page, as its menus would; the map page
+  // itself is the page at home.
+  tmq_hmi_GoHome();
+  char home[sizeof(TmqUiItem::name)] = {};
+  tmq_hmi_TopPageName(home, sizeof home);
+  if (std::strncmp(home, name, std::strlen(name)) != 0 || (home[std::strlen(name)] != 0 && home[std::strlen(name)] != '.'))
+    tmq_hmi_OpenPage(&d);
+  redraw();
+  return true;
+}
+
+bool set_night(bool night) {
+  g_night = night;
+  tmq_hc_map_SetDayNightMode(night ? kMapNight : kMapDay);
+  TmqPageManager* m = tmq_ui_GetPageManager();
+  if (m == nullptr) return false;
+  tmq_ui_SetOption(m, kPmOptionThemeMode, reinterpret_cast<uintptr_t>(&theme_mode));
+  tmq_hc_map_RequestRedrawAll(1, 0);
+  redraw();
+  return true;
+}
+
+}  // namespace
+
+void tmq_hmi_InstallScriptPageProbes() {
+  plat::ScriptProbes p;
+  p.open_page = open_page;
+  p.set_night = set_night;
+  plat::script_set_probes(p);
+}
+
+int32_t tmq_hmi_ScriptThemeMode() { return theme_mode(); }
