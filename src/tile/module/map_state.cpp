@@ -15,6 +15,7 @@ TmqHcMapState g_state{};
 bool g_attached = false;
 TmqHcMapFrameDrawer g_drawer = nullptr;
 TmqHcMapPositionSource g_source = nullptr;
+TmqHcMapNaviStateSink g_naviSink = nullptr;
 TmqHcMapNeighbours g_neighbours{};
 TmqHcMapSymbolSet g_symbols{};  // kept across a new map state, as the neighbours
 TmqTrafficDrawHooks g_trafficDraw{};
@@ -76,6 +77,7 @@ void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source) {
   g_source = source;
   g_state.positionSource = source;
 }
+void tmq_hc_map_SetNaviStateSink(TmqHcMapNaviStateSink sink) { g_naviSink = sink; }
 void tmq_hc_map_SetSymbolSet(const TmqHcMapSymbolSet* symbols) {
   g_symbols = symbols ? *symbols : TmqHcMapSymbolSet{};
   g_state.symbols = g_symbols;
@@ -136,6 +138,7 @@ int tmq_hc_map_SetNaviState(int state) {
   if (!s) return kMapNotReady;
   s->mode1 = Put(s->mode1, 0, 3, static_cast<uint32_t>(state));
   s->position.naviState = static_cast<uint8_t>(state);
+  if (g_naviSink) g_naviSink(static_cast<int8_t>(state & 3));
   return kMapOk;
 }
 int tmq_hc_map_GetNaviState() {
