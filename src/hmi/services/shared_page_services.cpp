@@ -108,6 +108,8 @@ void set_browse_centre(const TmqSharedPoint* p) {
   tmq_hc_map_SetCenter(1, point);
 }
 
+uint8_t g_satelliteSystem = 0;
+
 }  // namespace
 
 uint8_t& tmq_hmi_DialogRefreshFlag() { return g_dialogRefresh; }
@@ -182,6 +184,11 @@ void tmq_hmi_InstallSharedServices() {
   s->mapCentre = map_centre;
   s->mapSetBrowseCentre = set_browse_centre;
   s->fmResetTuning = tmq_hmi_ResetFmTuning;
+
+  // The bottom bar's GPS icon: the location module's fix, and the satellite
+  // system shown (GPS until a setting names another).
+  s->gpsFix = [] { return static_cast<int32_t>(tmq_hc_loc_HasGpsFix(0)); };
+  s->satelliteInUse = &g_satelliteSystem;
 
   // The periodic page refresh reads the same dialog-refresh flag.
   tmq_hmi_RefreshServices().dialogShown = [] { return static_cast<int>(g_dialogRefresh); };
