@@ -751,18 +751,17 @@ TEST(MapRendererCallbacks, RotatedSymbolAngles) {
 
 }  // namespace
 
-// The navigation state reaches positioning: the started map announces its state
-// (driving) and every later change is passed on, so the per-fix update, which
-// waits for a navigation mode, runs once the map is up.
+// The started map announces its navigation state (driving) to positioning, so
+// the per-fix update, which waits for a navigation mode, runs once the map is
+// up; the simulated drive's own state changes are not passed on.
 std::vector<int> g_naviStates;
-TEST_F(MapModuleTest, TheNavigationStateReachesItsSink) {
+TEST_F(MapModuleTest, TheStartedMapsNavigationStateReachesItsSink) {
   g_naviStates.clear();
   tmq_hc_map_SetNaviStateSink([](int8_t state) { g_naviStates.push_back(state); });
   ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
   EXPECT_EQ(tmq_hc_map_SetNaviState(2), 0);
-  EXPECT_EQ(tmq_hc_map_SetNaviState(1), 0);
-  EXPECT_EQ(g_naviStates, (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(g_naviStates, (std::vector<int>{0}));
   tmq_hc_map_SetNaviStateSink(nullptr);
-  EXPECT_EQ(tmq_hc_map_SetNaviState(0), 0);
-  EXPECT_EQ(g_naviStates.size(), 3u);
+  ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
+  EXPECT_EQ(g_naviStates.size(), 1u);
 }

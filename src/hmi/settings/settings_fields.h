@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/shell/hmi_blocks.h"
-#include "dal/base/grid.h"
 
 namespace hmi_settings {
 
@@ -75,12 +74,12 @@ inline constexpr int kScale3dMax = 4;
 inline constexpr int kViewKindMax = 2;
 inline constexpr int32_t kDistrictMin = 10000;
 inline constexpr int32_t kDistrictMax = 10000000;
-// The service area (map units of 1/3600000 degree): the map grid, every
-// longitude from 80 degrees south to 80 north.
-inline constexpr int32_t kAreaXMin = kTmqWorldMinX;
-inline constexpr int32_t kAreaXMax = kTmqWorldMaxX;
-inline constexpr int32_t kAreaYMin = kTmqWorldMinY;
-inline constexpr int32_t kAreaYMax = kTmqWorldMaxY;
+// The service area (map units of 1/3600000 degree): longitude 60..156 east,
+// latitude 1.33..65.33 north.
+inline constexpr int32_t kAreaXMin = 216000000;
+inline constexpr int32_t kAreaXMax = 561600000;
+inline constexpr int32_t kAreaYMin = 4800000;
+inline constexpr int32_t kAreaYMax = 235200000;
 
 }  // namespace hmi_settings
 

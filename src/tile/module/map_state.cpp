@@ -78,6 +78,7 @@ void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source) {
   g_state.positionSource = source;
 }
 void tmq_hc_map_SetNaviStateSink(TmqHcMapNaviStateSink sink) { g_naviSink = sink; }
+TmqHcMapNaviStateSink tmq_hc_map_NaviStateSink() { return g_naviSink; }
 void tmq_hc_map_SetSymbolSet(const TmqHcMapSymbolSet* symbols) {
   g_symbols = symbols ? *symbols : TmqHcMapSymbolSet{};
   g_state.symbols = g_symbols;
@@ -138,7 +139,6 @@ int tmq_hc_map_SetNaviState(int state) {
   if (!s) return kMapNotReady;
   s->mode1 = Put(s->mode1, 0, 3, static_cast<uint32_t>(state));
   s->position.naviState = static_cast<uint8_t>(state);
-  if (g_naviSink) g_naviSink(static_cast<int8_t>(state & 3));
   return kMapOk;
 }
 int tmq_hc_map_GetNaviState() {
