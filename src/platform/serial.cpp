@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -29,6 +30,12 @@ struct SerialPort {
   int fd = -1;
   bool tty = false;
   uint32_t timeout_ms = 1000;
+  // A replayed file gives its bytes at the line rate of the baud rate asked
+  // for (8N1: ten bits a byte), as a receiver's would come, after a first
+  // second's worth at once.
+  uint64_t bytes_per_second = 0;
+  uint64_t delivered = 0;
+  std::chrono::steady_clock::time_point opened;
 };
 
 namespace {
@@ -99,6 +106,8 @@ SerialPort* serial_open(const char* name, uint32_t baud) {
   auto* port = new SerialPort;
   port->fd = ro;
   port->tty = isatty(ro) != 0;
+  port->bytes_per_second = baud / 10 > 0 ? baud / 10 : 1;
+  port->opened = std::chrono::steady_clock::now();
   if (port->tty && !make_raw(ro, speed)) {
     ::close(ro);
     delete port;
@@ -126,7 +135,17 @@ int32_t serial_read(SerialPort* port, uint8_t* buffer, size_t size) {
   if (size == 0) return 0;
   if (size > 0x7FFFFFFF) size = 0x7FFFFFFF;
   if (!port->tty) {
+    const auto elapsed_ms = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - port->opened).count());
+    const uint64_t budget = port->bytes_per_second + elapsed_ms * port->bytes_per_second / 1000;
+    if (port->delivered >= budget) {
+      const uint64_t next_ms = 1000 / port->bytes_per_second + 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(port->timeout_ms, next_ms)));
+      return 0;
+    }
+    if (size > budget - port->delivered) size = static_cast<size_t>(budget - port->delivered);
     const ssize_t n = ::read(port->fd, buffer, size);
+    if (n > 0) port->delivered += static_cast<uint64_t>(n);
     if (n > 0) return static_cast<int32_t>(n);
     if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
     // The end of a replayed file behaves like a silent port.

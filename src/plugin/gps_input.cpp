@@ -10,6 +10,7 @@
 #include "core/port_api.h"
 #include "core/startup/host_app.h"
 #include "platform/clock.h"
+#include "platform/config.h"
 #include "platform/file.h"
 #include "platform/handle.h"
 #include "platform/serial.h"
@@ -228,6 +229,9 @@ void tmq_plugin_FeedSentence(void* feed, const char* sentence, int length) {
 
 plat::SerialPort* tmq_plugin_OpenGpsPort(const uint8_t* config) {
   std::string name = tmq_plugin_ConfigText(config, plugin_cfg::kPortName, plugin_cfg::kPortNameSize);
+  // No port in the configuration record: the unit's GPS port setting, as the
+  // location module reads it when no plug-in does.
+  if (name.empty()) name = plat::config_value("gps.port", kDefaultGpsPort);
   if (name.empty()) name = kDefaultGpsPort;
   plat::SerialPort* port = plat::serial_open(name.c_str(), baud_of(config));
   if (!port) return nullptr;

@@ -184,9 +184,9 @@ const Damage kDamages[] = {
     {"view kind 3", [](std::vector<uint8_t>& f) { f[kHeader + hs::kViewKind] = 3, Redigest(f); }},
     {"2-D scale level 16", [](std::vector<uint8_t>& f) { f[kHeader + hs::kScale2d] = 16, Redigest(f); }},
     {"district 0", [](std::vector<uint8_t>& f) { wr_i32(f.data() + kHeader + hs::kDistrict, 0), Redigest(f); }},
-    {"position west of the service area",
+    {"position north of the map grid",
      [](std::vector<uint8_t>& f) {
-       wr_i32(f.data() + kHeader + body::kMapMode + hmi_mode::kX, 200000000), Redigest(f);
+       wr_i32(f.data() + kHeader + body::kMapMode + hmi_mode::kY, 300000000), Redigest(f);
      }},
     {"empty file", [](std::vector<uint8_t>& f) { f.clear(); }},
 };

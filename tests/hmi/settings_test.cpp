@@ -109,8 +109,9 @@ TEST(SettingsRange, RejectsWhatTheLoadMayNotTake) {
   const struct {
     int32_t x, y;
     bool inRange;
-  } points[] = {{216000000, 4800000, true},   {561600000, 235200000, true}, {215999999, kShaTinY, false},
-                {561600001, kShaTinY, false}, {kShaTinX, 4799999, false},   {kShaTinX, 235200001, false}};
+  } points[] = {{-648000000, -288000000, true}, {648000000, 288000000, true}, {-648000001, kShaTinY, false},
+                {648000001, kShaTinY, false},   {kShaTinX, -288000001, false}, {kShaTinX, 288000001, false},
+                {26640000, 157320000, true}};  // Monaco
   for (const auto& p : points)
     EXPECT_EQ(tmq_hmi_SettingsInRange(s.data(), TmqHmiMapMode{0, 0, 0, p.x, p.y}), p.inRange) << p.x << "," << p.y;
   for (int32_t district : {9999, 10000001}) {

@@ -1,4 +1,4 @@
-# Compiles the Sha Tin data set of the journeys: the default data set's other
+# Compiles a data set of the journeys (Sha Tin, Monaco): the default data set's other
 # files with the map parts compiled from the OpenStreetMap extract, as the
 # README's steps for a region of one's own do.
 #   cmake -DMAPC=... -DOSM=... -DTOWN=<device data folder> -DOUT=<folder> -P shatin_data.cmake

@@ -168,11 +168,11 @@ TEST_F(Fusion, FixOutsideTheRegionIsReported) {
   }
   g_lines.clear();
   TmqGpsFix f = fix_at(4);
-  f.x = kLocRegionMinX - 1000;
+  f.y = kLocRegionMaxY + 1000;  // north of 80 degrees: beyond the map grid
   EXPECT_EQ(tmq_loc_FuseStep(s_.get(), &f), kFuseOutsideRegion);
   ASSERT_EQ(g_lines.size(), 1u);
   EXPECT_NE(g_lines[0].find("outside the region"), std::string::npos);
-  EXPECT_EQ(s_->kf.lastX, kLocRegionMinX - 1000);
+  EXPECT_EQ(s_->kf.lastY, kLocRegionMaxY + 1000);
   tmq_loc_SetLogWriter(old);
 }
 

@@ -235,13 +235,14 @@ TEST_F(LocModule, SpeedHistoryAndShownSpeed) {
   }
 }
 
-// A fix outside the positioning region is reported (counted, logged), not dropped
-// silently.
+// A fix outside the positioning region (the map grid: north of 80 degrees) is
+// reported (counted, logged), not dropped silently; fixes anywhere on the grid,
+// west of Greenwich or south of the equator too, are not.
 TEST_F(LocModule, FixOutsideTheRegionIsReported) {
   Start();
   tmq_hc_loc_SetNavigationMode(kNavModeDriving);
-  const int32_t west_x = -121 * static_cast<int32_t>(kDegree);
-  const int32_t y = 44 * kDegree;
+  const int32_t west_x = -40 * static_cast<int32_t>(kDegree);
+  const int32_t y = 82 * kDegree;
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(Push(gps_input(west_x + i * 1000, y, 100000 + i)), 0);
     Update();
@@ -249,9 +250,14 @@ TEST_F(LocModule, FixOutsideTheRegionIsReported) {
   EXPECT_EQ(L_->fixesOutsideRegion, 3);
   EXPECT_EQ(L_->lastOutsideX, west_x + 2000);
   EXPECT_TRUE(logged("outside the positioning region"));
-  // A fix inside is not counted.
-  ASSERT_EQ(Push(gps_input(kX, kY, 100010)), 0);
-  Update();
+  // Fixes inside are not counted: Sha Tin, Nevada, Cape Town.
+  const int32_t inside[][2] = {{kX, kY},
+                               {-116 * static_cast<int32_t>(kDegree), 37 * static_cast<int32_t>(kDegree)},
+                               {18 * static_cast<int32_t>(kDegree), -34 * static_cast<int32_t>(kDegree)}};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Push(gps_input(inside[i][0], inside[i][1], 100010 + i)), 0);
+    Update();
+  }
   EXPECT_EQ(L_->fixesOutsideRegion, 3);
 }
 
@@ -322,8 +328,8 @@ TEST_F(LocModule, DamagedFileIsRefusedAndDefaultsUsed) {
 // A stored start position outside the region is reported and the default used.
 TEST_F(LocModule, StartOutsideTheRegionIsReported) {
   TmqLocInfo info = {};
-  info.x = info.fused_x = -121 * static_cast<int32_t>(kDegree);
-  info.y = info.fused_y = 44 * kDegree;
+  info.x = info.fused_x = -40 * static_cast<int32_t>(kDegree);
+  info.y = info.fused_y = 82 * kDegree;
   info.gyro_scale = 1.0;
   TmqLocParams p = {};
   std::memcpy(p.locate, &info, sizeof info);

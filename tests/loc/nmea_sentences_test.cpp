@@ -599,6 +599,26 @@ TEST(SerialPort, NamesBaudRatesAndReplayFiles) {
   EXPECT_EQ(plat::serial_read(port, buffer, sizeof buffer), 13);
   EXPECT_EQ(plat::serial_read(port, buffer, sizeof buffer), 0);  // the end: silent
   plat::serial_close(port);
+  // A longer file comes at the line rate: 115200 baud gives 11520 bytes a
+  // second after the first second's worth, so three seconds' worth takes two.
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << std::string(3 * 11520, 'x');
+  }
+  port = plat::serial_open("com7", 115200);
+  ASSERT_NE(port, nullptr);
+  plat::serial_set_read_timeout(port, 10);
+  const auto start = std::chrono::steady_clock::now();
+  size_t total = 0;
+  uint8_t big[4096];
+  while (total < 3 * 11520 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    const int32_t n = plat::serial_read(port, big, sizeof big);
+    ASSERT_GE(n, 0);
+    total += static_cast<size_t>(n);
+  }
+  EXPECT_EQ(total, 3u * 11520);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  plat::serial_close(port);
   plat::set_config_value("serial.com7", "");
 }
 

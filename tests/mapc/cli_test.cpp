@@ -88,6 +88,57 @@ TEST(MapcProgram, WritesTheTownAndRefusesBadSources) {
   fs::remove_all(dir);
 }
 
+// Data beyond 80 degrees of latitude is more than the map grid holds: a source
+// lying there wholly is refused with a message that says so, one reaching there
+// is written without those roads and says how many were left out; a source
+// west of Greenwich or south of the equator is written like any other.
+TEST(MapcProgram, SaysWhatTheMapGridCannotHold) {
+  const fs::path dir = fs::temp_directory_path() / ("mapc_grid_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const auto source = [&](const std::string& name, const std::vector<std::array<const char*, 2>>& roads) {
+    std::ofstream f(dir / name);
+    f << "<?xml version=\"1.0\"?>\n<osm version=\"0.6\">\n";
+    int id = 1;
+    for (const auto& r : roads) {
+      f << "<node id=\"" << id << "\" " << r[0] << "/>\n<node id=\"" << id + 1 << "\" " << r[1] << "/>\n";
+      id += 2;
+    }
+    id = 1;
+    for (std::size_t w = 0; w < roads.size(); ++w, id += 2)
+      f << "<way id=\"" << 100 + w << "\"><nd ref=\"" << id << "\"/><nd ref=\"" << id + 1
+        << "\"/><tag k=\"highway\" v=\"residential\"/></way>\n";
+    f << "</osm>\n";
+    return (dir / name).string();
+  };
+  const std::array<const char*, 2> arctic{"lat=\"81.5\" lon=\"-40.0\"", "lat=\"81.5\" lon=\"-39.99\""};
+  const std::array<const char*, 2> nevada{"lat=\"36.90\" lon=\"-116.76\"", "lat=\"36.91\" lon=\"-116.76\""};
+  const std::array<const char*, 2> cape{"lat=\"-33.92\" lon=\"18.42\"", "lat=\"-33.93\" lon=\"18.42\""};
+  const struct Case {
+    const char* name;
+    std::vector<std::array<const char*, 2>> roads;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"arctic.osm", {arctic}, 1, "outside the map grid (80 S to 80 N): 1 roads"},
+      {"part.osm", {nevada, arctic}, 0, "warning: 1 roads, 0 areas, 0 lines and 0 points reach beyond 80 degrees"},
+      {"west.osm", {nevada}, 0, nullptr},
+      {"south.osm", {cape}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir / (std::string(c.name) + ".set");
+    const ProgramRun r = run("--osm " + source(c.name, c.roads) + " --out " + out.string());
+    EXPECT_EQ(r.status, c.status) << r.output;
+    if (c.message != nullptr) {
+      EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    } else {
+      EXPECT_EQ(r.output.find("map grid"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(fs::exists(out / "NAVIMAP.QVD"), c.status == 0);
+  }
+  fs::remove_all(dir);
+}
+
 TEST(MapcProgram, CompilesTheSampleSketch) {
   const fs::path dir = fs::temp_directory_path() / ("mapc_cli_sketch_" + std::to_string(::getpid()));
   fs::remove_all(dir);

@@ -2,6 +2,7 @@
 // recording host hooks, the frame backup of an unchanged view, re-entry, scale-level
 // rules, the junction zoom, the route overview, dragging, rotation, drawing into a
 // caller buffer (read back by ImageMagick when installed) and the mended faults.
+#include "dal/base/grid.h"
 #include "tile/module/map_module.h"
 
 #include <gtest/gtest.h>
@@ -518,8 +519,8 @@ TEST_F(MapModuleTest, DragKeepsTheTouchedPointUnderTheFinger) {
   EXPECT_EQ(tmq_hc_map_DragMap(0, 60, 30), 0);
   EXPECT_EQ(tmq_hc_map_DragMap(0, 60, 30), -1);  // no drag in progress
   EXPECT_EQ(tmq_hc_map_CenterOnScreenPoint(800, 100), -3);
-  // A drag that would take the centre east of the bounds keeps the centre.
-  const int32_t east[2] = {561600000 - 10, kShaTinY};
+  // A drag that would take the centre east of the map grid keeps the centre.
+  const int32_t east[2] = {kTmqWorldMaxX - 10, kShaTinY};
   tmq_hc_map_SetCenter(1, east);
   ASSERT_EQ(tmq_hc_map_Update(0), 0);
   ASSERT_EQ(tmq_hc_map_DragMap(1, 400, 240), 0);
@@ -749,3 +750,18 @@ TEST(MapRendererCallbacks, RotatedSymbolAngles) {
 }
 
 }  // namespace
+
+// The started map announces its navigation state (driving) to positioning, so
+// the per-fix update, which waits for a navigation mode, runs once the map is
+// up; the simulated drive's own state changes are not passed on.
+std::vector<int> g_naviStates;
+TEST_F(MapModuleTest, TheStartedMapsNavigationStateReachesItsSink) {
+  g_naviStates.clear();
+  tmq_hc_map_SetNaviStateSink([](int8_t state) { g_naviStates.push_back(state); });
+  ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
+  EXPECT_EQ(tmq_hc_map_SetNaviState(2), 0);
+  EXPECT_EQ(g_naviStates, (std::vector<int>{0}));
+  tmq_hc_map_SetNaviStateSink(nullptr);
+  ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
+  EXPECT_EQ(g_naviStates.size(), 1u);
+}

@@ -15,6 +15,7 @@
 #include "mapc/corpus_writer.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/district_writer.h"
+#include "mapc/grid_bounds.h"
 #include "mapc/osm_reader.h"
 #include "mapc/sketch_map.h"
 #include "mapc/synth_town.h"
@@ -191,6 +192,15 @@ int main(int argc, char** argv) {
              std::to_string(model.roads.size()) + " roads, " + std::to_string(model.pois.size()) +
              " POIs");
   }
+  // Beyond 80 degrees of latitude the map grid holds nothing: a source lying
+  // there wholly is refused, one reaching there loses those features, and
+  // either is said whatever --quiet says.
+  const mapc::GridReport grid = mapc::check_grid(model);
+  if (grid.outside() > 0 && grid.inside == 0) {
+    std::fprintf(stderr, "mapc: %s\n", mapc::grid_message(grid).c_str());
+    return 1;
+  }
+  if (grid.outside() > 0) std::fprintf(stderr, "mapc: warning: %s\n", mapc::grid_message(grid).c_str());
   // A source that yields no roads still makes a set (areas, names), but it is
   // almost always the wrong extract or a cut file: say so whatever --quiet says.
   if (model.roads.empty()) std::fprintf(stderr, "mapc: warning: the source yields no roads\n");

@@ -26,6 +26,7 @@
 #include "mapc/osm_xml_reader.h"
 #include "mapc/parallel_for.h"
 #include "mapc/pbf_reader.h"
+#include "mapc/source_order.h"
 
 namespace mapc {
 
@@ -655,6 +656,15 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       model.version = version_from(reader.header(), path);
       while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
       reader.close();
+    }
+    // Exported extracts often list their objects out of order (ways before the
+    // nodes they use, ids unsorted, an object twice); the handlers below need
+    // them sorted.
+    if (!source_in_order(buffers)) {
+      if (progress) progress("sorting the objects of " + path + " by type and id");
+      const SourceSortStats sorted = sort_source(buffers);
+      if (progress && sorted.duplicates > 0)
+        progress("kept the newest of " + std::to_string(sorted.duplicates) + " objects listed more than once");
     }
     for (const auto& b : buffers) osmium::apply(b, mp_manager);
     mp_manager.prepare_for_lookup();

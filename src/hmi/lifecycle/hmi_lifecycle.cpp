@@ -13,6 +13,7 @@
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
 #include "hmi/closures/closure_data.h"
+#include "hmi/commands/page_access.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
 #include "hmi/fm/fm_transmitter.h"
@@ -213,7 +214,16 @@ namespace {
 
 int top_page_name(char* buffer, int size) {
   TmqStartupLinks* l = tmq_sys_StartupLinks();
-  const char* name = l && l->topPageName ? l->topPageName() : nullptr;
+  // Without the shell's link the page manager's stack tells the page on top:
+  // the position event runs the per-fix update only with a page to refresh.
+  if (l == nullptr || l->topPageName == nullptr) {
+    if (size <= 0) return 0;
+    buffer[0] = 0;
+    tmq_hmi_TopPageName(buffer, size);
+    buffer[size - 1] = 0;
+    return static_cast<int>(std::strlen(buffer));
+  }
+  const char* name = l->topPageName();
   if (name == nullptr || name[0] == 0 || size <= 0) return 0;
   std::strncpy(buffer, name, static_cast<size_t>(size) - 1);
   buffer[size - 1] = 0;

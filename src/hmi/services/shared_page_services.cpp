@@ -123,6 +123,19 @@ int32_t often_used_place_set(int32_t index) {
   return place.i32(often_item::kX) > 0 && place.i32(often_item::kY) > 0 && !unset ? 1 : 0;
 }
 
+uint8_t g_satelliteSystem = 0;
+
+// The time of the last fix (local time) and its satellites; 0 without a fix.
+int gps_clock(TmqHmiClock* out) {
+  const plat::SystemTime* t = tmq_hc_loc_GetGpsTime();
+  const TmqGpsFix* f = tmq_hc_loc_GetLastGpsFix(0);
+  if (out == nullptr || t == nullptr || f == nullptr || !tmq_hc_loc_HasGpsFix(0)) return 0;
+  out->hour = static_cast<int16_t>(t->hour);
+  out->minute = static_cast<int16_t>(t->minute);
+  out->satellites = static_cast<int16_t>(f->satellites);
+  return 1;
+}
+
 }  // namespace
 
 uint8_t& tmq_hmi_DialogRefreshFlag() { return g_dialogRefresh; }
@@ -202,8 +215,17 @@ void tmq_hmi_InstallSharedServices() {
   s->oftenUsedPlaceSet = often_used_place_set;
   s->fmResetTuning = tmq_hmi_ResetFmTuning;
 
+  // The bottom bar's GPS icon: the location module's fix, and the satellite
+  // system shown (GPS until a setting names another).
+  s->gpsFix = [] { return static_cast<int32_t>(tmq_hc_loc_HasGpsFix(0)); };
+  s->satelliteInUse = &g_satelliteSystem;
+
   // The periodic page refresh reads the same dialog-refresh flag.
-  tmq_hmi_RefreshServices().dialogShown = [] { return static_cast<int>(g_dialogRefresh); };
+  TmqHmiRefreshServices& refresh = tmq_hmi_RefreshServices();
+  refresh.dialogShown = [] { return static_cast<int>(g_dialogRefresh); };
+  // And the receiver's state: its fix, and the fix's time and satellites.
+  refresh.gpsValid = [] { return tmq_hc_loc_HasGpsFix(0); };
+  refresh.gpsClock = gps_clock;
   tmq_hmi_BindSharedRecords();
   tmq_hmi_InstallPageDrawServices();
   // A scripted run opens pages by name and switches day and night.

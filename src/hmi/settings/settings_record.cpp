@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/shell/config_fields.h"
+#include "dal/base/grid.h"
 #include "hmi/config_fields.h"
 #include "util/byte_io.h"
 
@@ -147,7 +148,7 @@ bool tmq_hmi_SettingsInRange(const uint8_t* s, const TmqHmiMapMode& mode) {
   const int32_t district = rd_i32(s + hs::kDistrict);
   return s[hs::kScale2d] <= hs::kScale2dMax && s[hs::kScale3d] <= hs::kScale3dMax &&
          s[hs::kViewKind] <= hs::kViewKindMax && s[hs::kRouteOptionSet] >= 1 && s[hs::kRouteOptionSet] <= 3 &&
-         mode.x >= hs::kAreaXMin && mode.x <= hs::kAreaXMax && mode.y >= hs::kAreaYMin && mode.y <= hs::kAreaYMax &&
+         mode.x >= kTmqWorldMinX && mode.x <= kTmqWorldMaxX && mode.y >= kTmqWorldMinY && mode.y <= kTmqWorldMaxY &&
          district >= hs::kDistrictMin && district <= hs::kDistrictMax;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "dal/base/grid.h"
 #include "loc/dr/calibration_types.h"
 #include "loc/dr/dr_pose.h"
 #include "loc/engine/loc_output.h"
@@ -17,11 +18,12 @@
 #include "loc/track/step_history.h"
 #include "loc/track/track_ring.h"
 
-// The positioning region: map units, bounds included.
-inline constexpr int32_t kLocRegionMinX = 216000000;  // 60 degrees east
-inline constexpr int32_t kLocRegionMaxX = 561600000;  // 156 degrees east
-inline constexpr int32_t kLocRegionMinY = 4800000;
-inline constexpr int32_t kLocRegionMaxY = 235200000;
+// The positioning region: the map grid (every longitude, 80 degrees south to 80
+// north), map units, bounds included.
+inline constexpr int32_t kLocRegionMinX = kTmqWorldMinX;
+inline constexpr int32_t kLocRegionMaxX = kTmqWorldMaxX;
+inline constexpr int32_t kLocRegionMinY = kTmqWorldMinY;
+inline constexpr int32_t kLocRegionMaxY = kTmqWorldMaxY;
 inline constexpr int32_t kLocDefaultX = 410847000;
 inline constexpr int32_t kLocDefaultY = 81360601;
 

@@ -188,6 +188,8 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   // route by the matched link.
   tmq_hc_map_SetPositionSource(tmq_hc_loc_MapPosition);
   tmq_hc_map_SetMatchedLinkSource(tmq_hc_loc_MatchedLink);
+  // The map's navigation state is the matched position's navigation mode.
+  tmq_hc_map_SetNaviStateSink(tmq_hc_loc_SetNavigationMode);
   // The receiver's port, when the unit has one mapped and no head-unit plug-in
   // reads it: the plug-in's reader pushes its fixes itself, and two readers on
   // one port would split its bytes between them.
@@ -223,6 +225,7 @@ int update() {
 void release(TmqContext*) {
   TmqHcLocState* L = g_state;
   if (L == nullptr) return;
+  tmq_hc_map_SetNaviStateSink(nullptr);
   tmq_hc_map_SetMatchedLinkSource(nullptr);
   tmq_hc_map_SetPositionSource(nullptr);
   tmq_hc_loc_Uninit(L);

@@ -3,7 +3,8 @@
 // A port name maps to a host device through the setting "serial.<name>" (for
 // "COM2:" the key is "serial.com2", environment NAVI_SERIAL_COM2): a tty such as
 // /dev/ttyUSB0, the slave side of a pseudo-terminal, or a plain file whose bytes are
-// replayed as the port's input. A name that is already a host path ("/dev/ttyACM0")
+// replayed as the port's input at the line rate of the baud rate asked for (a
+// second's worth at once, then baud / 10 bytes a second). A name that is already a host path ("/dev/ttyACM0")
 // is used as it stands. Ttys are put in raw 8N1 mode at the requested baud rate.
 //
 // A replay session plays an NMEA log into a new pseudo-terminal at the log's own

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dal/base/grid.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "util/geodesy.h"
@@ -10,11 +11,11 @@
 
 namespace {
 
-// Browse centres the map accepts: 60 to 156 degrees east, 1.333 to 65.333 degrees north.
-constexpr int32_t kBoundsWest = 216000000;
-constexpr int32_t kBoundsEast = 561600000;
-constexpr int32_t kBoundsSouth = 4800000;
-constexpr int32_t kBoundsNorth = 235200000;
+// Browse centres the map accepts: the map grid, every longitude from 80 degrees south to 80 north.
+constexpr int32_t kBoundsWest = kTmqWorldMinX;
+constexpr int32_t kBoundsEast = kTmqWorldMaxX;
+constexpr int32_t kBoundsSouth = kTmqWorldMinY;
+constexpr int32_t kBoundsNorth = kTmqWorldMaxY;
 
 uint32_t Browse(const TmqHcMapState* s) { return (s->mode1 >> kMode1BrowseShift) & 3u; }
 uint32_t ViewKind(const TmqHcMapState* s) { return (s->mode1 >> kMode1ViewKindShift) & 3u; }

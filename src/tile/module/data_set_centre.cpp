@@ -1,6 +1,5 @@
 // The centre the map opens on: the middle of the open data set's roads. The cells
-// that hold display units are found coarse to fine within the region the map can be
-// browsed in; the boxes of the road records in those cells then give the extent of
+// that hold display units are found coarse to fine over the whole map grid; the boxes of the road records in those cells then give the extent of
 // the data itself, which may fill only part of its cells.
 #include <algorithm>
 #include <climits>
@@ -20,7 +19,7 @@ namespace {
 constexpr int32_t kDisplayLayers = 4;
 constexpr int kRoadLayer = 2;
 constexpr int16_t kRoadGroupKind = 5;
-constexpr int64_t kBrowseRegion[4] = {216000000, 4800000, 561600000, 235200000};
+constexpr int64_t kBrowseRegion[4] = {kTmqWorldMinX, kTmqWorldMinY, kTmqWorldMaxX, kTmqWorldMaxY};
 // The road-layer cells read for the extent; a larger set keeps the cell box.
 constexpr int kMaxExtentCells = 1024;
 

@@ -509,6 +509,13 @@ TmqProc tmq_hc_map_HostSlot(const TmqHcMapState* state, int slot);
 // The seams.
 void tmq_hc_map_SetFrameDrawer(TmqHcMapFrameDrawer drawer);
 void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source);
+// Where the started map's navigation state (driving) goes: positioning takes it
+// as the first navigation mode of its matched position, without which its
+// per-fix update is not ready. Later changes are the simulated drive's and
+// walking navigation's own business (null clears it).
+using TmqHcMapNaviStateSink = void (*)(int8_t state);
+void tmq_hc_map_SetNaviStateSink(TmqHcMapNaviStateSink sink);
+TmqHcMapNaviStateSink tmq_hc_map_NaviStateSink();
 void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
 // The host's traffic drawing words (null clears them); they outlive a re-attach.
 void tmq_hc_map_SetTrafficDrawHooks(const TmqTrafficDrawHooks* hooks);

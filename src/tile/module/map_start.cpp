@@ -99,6 +99,9 @@ int tmq_hc_map_StartModule(TmqHcMapState* s) {
   // A label collection mode of 2 becomes 1.
   TmqTileDisplayFlags& d = s->renderer->display;
   if (((d.labelCollect >> 28) & 7u) == 2) d.labelCollect = (d.labelCollect & ~(7u << 28)) | (1u << 28);
+  // The started map's navigation state (driving) becomes positioning's
+  // navigation mode: until then the per-fix update is not ready.
+  if (TmqHcMapNaviStateSink sink = tmq_hc_map_NaviStateSink()) sink(static_cast<int8_t>(s->mode1 & 3u));
   return kMapOk;
 }
 

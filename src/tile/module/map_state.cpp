@@ -15,6 +15,7 @@ TmqHcMapState g_state{};
 bool g_attached = false;
 TmqHcMapFrameDrawer g_drawer = nullptr;
 TmqHcMapPositionSource g_source = nullptr;
+TmqHcMapNaviStateSink g_naviSink = nullptr;
 TmqHcMapNeighbours g_neighbours{};
 TmqHcMapSymbolSet g_symbols{};  // kept across a new map state, as the neighbours
 TmqTrafficDrawHooks g_trafficDraw{};
@@ -76,6 +77,8 @@ void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source) {
   g_source = source;
   g_state.positionSource = source;
 }
+void tmq_hc_map_SetNaviStateSink(TmqHcMapNaviStateSink sink) { g_naviSink = sink; }
+TmqHcMapNaviStateSink tmq_hc_map_NaviStateSink() { return g_naviSink; }
 void tmq_hc_map_SetSymbolSet(const TmqHcMapSymbolSet* symbols) {
   g_symbols = symbols ? *symbols : TmqHcMapSymbolSet{};
   g_state.symbols = g_symbols;

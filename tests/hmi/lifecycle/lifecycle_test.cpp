@@ -224,7 +224,8 @@ TEST_F(HmiLifeCycle, TheVehiclePositionAtStartUpIsTakenOnlyWhenKnown) {
     bool kept;
   } cases[] = {{"in the service area", kStartX + 5000, kStartY - 5000, true},
                {"none yet", 0, 0, true},
-               {"outside the service area", 10 * 3600000, 10 * 3600000, false}};
+               {"far from it (Monaco)", 26640000, 157320000, true},
+               {"beyond the map grid", 10 * 3600000, 85 * 3600000, false}};
   FirstStart();
   const int stored = StoredSetting(hs::kRoutePreference);
   Shutdown();
