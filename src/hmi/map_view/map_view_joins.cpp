@@ -22,9 +22,17 @@
 #include "hml/picture.h"
 #include "loc/module/loc_module.h"
 #include "rp/module/module_state.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/route_info.h"
+#include "rp/record/route_record.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/module/port_drawing.h"
 #include "tile/renderer.h"
+#include "ui/model/ui_model.h"
+#include "ui/pages/page_support.h"
+#include "ui/shared/page_access.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -209,6 +217,55 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, i
 
 void SaveSettings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
 
+// The route's ends on the road: for leg `index` the plan point it reaches, the
+// point where it leaves the road of its start and the point where it reaches the
+// road of its end.
+int RouteEndRoad(int index, TmqMapRouteEndRoad* out) {
+  TmqRouteSegment leg{};
+  if (out == nullptr || tmq_hc_rp_GetRouteSegment(index, &leg) != 0) return -1;
+  out->plan[0] = leg.endX, out->plan[1] = leg.endY;
+  out->roadA[0] = leg.startOnLinkX, out->roadA[1] = leg.startOnLinkY;
+  out->roadB[0] = leg.endOnLinkX, out->roadB[1] = leg.endOnLinkY;
+  return 0;
+}
+int AvoidCount() { return tmq_hc_rp_GetPointCount(); }
+int32_t MapDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return tmq_geo_MapDistanceInt(x1, y1, x2, y2); }
+
+// Widgets and layers of the page on top: shown only while they and every
+// container above them are shown; bounds are x, y, width, height in the page's
+// own pixels.
+bool Shown(TmqUiHandle w) {
+  for (TmqUiHandle at = w; at != nullptr; at = tmq_ui_Ops(at)->GetParent(at))
+    if (tmq_ui_Ops(at)->IsVisible(at) == 0) return false;
+  return w != nullptr;
+}
+int BoundsOf(TmqUiHandle w, int32_t out[4]) {
+  TmqUiRect b{};
+  if (out == nullptr || !Shown(w) || tmq_ui_Ops(w)->item.GetBounds(w, &b) != 0) return 0;
+  out[0] = b.x, out[1] = b.y, out[2] = b.width, out[3] = b.height;
+  return 1;
+}
+int PageHasWidget(const char* name) {
+  return name != nullptr && tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name) != nullptr ? 1 : 0;
+}
+int WidgetBounds(const char* name, int32_t out[4]) {
+  return name != nullptr ? BoundsOf(tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name), out) : 0;
+}
+int LayerBounds(const char* name, int32_t out[4]) {
+  return name != nullptr ? BoundsOf(tmq_ui_FindLayerByName(tmq_ui_TopPage(), name), out) : 0;
+}
+void FocusWidget(const char* name) {
+  if (TmqUiHandle w = name != nullptr ? tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name) : nullptr) shared_ui::Focus(w);
+}
+
+// The clip of a map window (left, top, right, bottom; null: the whole window).
+void SetClip(const int32_t* rect, int surface) {
+  TmqHcMapState* map = tmq_hc_map_GetState();
+  const int window = MapWindow(surface);
+  if (map == nullptr || window < 0) return;
+  tmq_hc_map_SetWindowClip(map, window, rect);
+}
+
 int DayNightSelector() {
   const uint8_t* settings = tmq_hmi_Params().settings;
   return settings ? settings[hmi_settings::kDayNightMode] : 0;
@@ -254,6 +311,14 @@ void tmq_hmi_JoinMapView() {
   s.pluginMapEvent = PluginMapEvent;
   s.pluginViewLayout = PluginViewLayout;
   tmq_hmi_DemoServices().buildingHook = PluginBuildingView;
+  s.avoidCount = AvoidCount;
+  s.routeEndRoad = RouteEndRoad;
+  s.mapDistance = MapDistance;
+  s.pageHasWidget = PageHasWidget;
+  s.widgetBounds = WidgetBounds;
+  s.layerBounds = LayerBounds;
+  s.focusWidget = FocusWidget;
+  s.setClip = SetClip;
   s.setTimer = SetTimer;
   s.killTimer = KillTimer;
   // The map module draws its route markers and road notices with the pictures

@@ -510,6 +510,13 @@ TmqProc tmq_hc_map_HostSlot(const TmqHcMapState* state, int slot);
 void tmq_hc_map_SetFrameDrawer(TmqHcMapFrameDrawer drawer);
 void tmq_hc_map_SetPositionSource(TmqHcMapPositionSource source);
 void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
+// The running engine's joins (map_neighbours.cpp, map_host_hooks.cpp): the
+// neighbours from route planning, following, guidance, positioning, the track,
+// POI and voice (words other modules installed are kept), and the renderer's
+// host hooks and services. Leave clears what the join set.
+void tmq_hc_map_JoinNeighbours();
+void tmq_hc_map_LeaveNeighbours();
+void tmq_hc_map_JoinRendererHost(TmqTileRenderer* renderer, TmqCore* core);
 // The host's traffic drawing words (null clears them); they outlive a re-attach.
 void tmq_hc_map_SetTrafficDrawHooks(const TmqTrafficDrawHooks* hooks);
 // Positioning's matched-link answer alone (the `matchedLink` neighbour; null clears it).
