@@ -62,6 +62,12 @@ struct VehicleCall {
   double lat = 0, lon = 0;
   bool known = false;
 };
+struct PlanCall {
+  bool (*probe)(double, double, double, double, bool);
+  const script::Command* command;
+  bool planned = false;
+};
+
 struct RouteCall {
   bool (*probe)(double*);
   double length = 0;
@@ -320,6 +326,17 @@ bool ScriptRun::Step(const Command& c) {
       return true;
     }
     case Op::sensors: return true;  // named to the engine before it started
+    case Op::plan: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::plan_route)) return missing("route-planning");
+      PlanCall call{probes.plan_route, &c};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<PlanCall*>(p);
+            k->planned = k->probe(k->command->lat, k->command->lon, k->command->lat2, k->command->lon2,
+                                  k->command->drive);
+          }, &call))
+        return Fail(c, "the main window went away");
+      return call.planned || Fail(c, "no route between the two points");
+    }
     case Op::snap: {
       // A frame still being painted would differ from run to run.
       if (!WaitSettled(window_, kSnapSettleMs))

@@ -112,6 +112,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.vehicle) p.vehicle = probes.vehicle;
   if (probes.route) p.route = probes.route;
   if (probes.census) p.census = probes.census;
+  if (probes.plan_route) p.plan_route = probes.plan_route;
 }
 
 void script_clear_probes() {

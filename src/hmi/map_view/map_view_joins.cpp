@@ -3,6 +3,7 @@
 // widgets).
 #include "hmi/map_view/map_view_joins.h"
 
+#include <cmath>
 #include <vector>
 
 #include "core/context.h"
@@ -16,11 +17,14 @@
 #include "hmi/map_view/map_symbol_pictures.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/status/image_share.h"
 #include "hml/picture.h"
+#include "guide/sim/sim_drive_module.h"
 #include "loc/module/loc_module.h"
+#include "platform/script.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
 #include "rp/module/route_info.h"
@@ -266,6 +270,29 @@ void SetClip(const int32_t* rect, int surface) {
   tmq_hc_map_SetWindowClip(map, window, rect);
 }
 
+// A scripted run plans a route as the route pages do (start and destination
+// given) and shows the whole route, or starts the simulated drive along it with
+// the road-ahead view switched on.
+bool PlanRouteProbe(double fromLat, double fromLon, double toLat, double toLon, bool drive) {
+  TmqPlanPoint start{}, destination{};
+  start.x = static_cast<int32_t>(std::lround(fromLon * kTmqUnitsPerDegree));
+  start.y = static_cast<int32_t>(std::lround(fromLat * kTmqUnitsPerDegree));
+  destination.x = static_cast<int32_t>(std::lround(toLon * kTmqUnitsPerDegree));
+  destination.y = static_cast<int32_t>(std::lround(toLat * kTmqUnitsPerDegree));
+  if (tmq_hmi_PlanBetweenPoints(&start, u"", &destination, u"") != 0) return false;
+  if (drive) {
+    tmq_hc_map_SetRouteViewFlag(1);
+    if (tmq_hc_gd_SimBegin() != 0) return false;
+  } else if (const TmqHcMapState* map = tmq_hc_map_GetState(); map && map->renderer) {
+    // The map shows the whole route, its markers at the ends.
+    tmq_hc_map_ShowRouteOverview(map->renderer->screenWidth, map->renderer->screenHeight);
+  }
+  tmq_hc_map_RequestRedrawAll(1, 0);
+  tmq_hc_map_UpdateLocked();
+  Redraw(1);
+  return true;
+}
+
 int DayNightSelector() {
   const uint8_t* settings = tmq_hmi_Params().settings;
   return settings ? settings[hmi_settings::kDayNightMode] : 0;
@@ -324,6 +351,9 @@ void tmq_hmi_JoinMapView() {
   // The map module draws its route markers and road notices with the pictures
   // of the resource set.
   tmq_hmi_JoinMapSymbols();
+  plat::ScriptProbes probes;
+  probes.plan_route = PlanRouteProbe;
+  plat::script_set_probes(probes);
   // The position event starts the automatic day/night check (unless its services are already joined).
   TmqHmiEventServices& e = tmq_hmi_EventServices();
   if (!e.startDayNightTimer) e.startDayNightTimer = tmq_hmi_StartDayNightTimer;

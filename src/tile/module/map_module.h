@@ -517,6 +517,9 @@ void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
 void tmq_hc_map_JoinNeighbours();
 void tmq_hc_map_LeaveNeighbours();
 void tmq_hc_map_JoinRendererHost(TmqTileRenderer* renderer, TmqCore* core);
+// Guidance's next object, route ring and vehicle as the road-ahead view's data
+// reads them (road_ahead_guidance.cpp); false takes the record back.
+void tmq_hc_map_JoinRoadAheadGuidance(bool on);
 // The host's traffic drawing words (null clears them); they outlive a re-attach.
 void tmq_hc_map_SetTrafficDrawHooks(const TmqTrafficDrawHooks* hooks);
 // Positioning's matched-link answer alone (the `matchedLink` neighbour; null clears it).

@@ -225,6 +225,7 @@ void tmq_hc_map_JoinNeighbours() {
   n.canPlay = can_play;
   n.enqueueOwned = enqueue_owned;
   tmq_hc_map_SetNeighbours(&n);
+  tmq_hc_map_JoinRoadAheadGuidance(true);
 }
 
 void tmq_hc_map_LeaveNeighbours() {
@@ -237,4 +238,5 @@ void tmq_hc_map_LeaveNeighbours() {
   kept.drawRouteInWindow = s->neighbours.drawRouteInWindow;
   kept.drawRoadNotices = s->neighbours.drawRoadNotices;
   tmq_hc_map_SetNeighbours(&kept);
+  tmq_hc_map_JoinRoadAheadGuidance(false);
 }

@@ -15,20 +15,8 @@
 namespace {
 
 constexpr uint32_t kDisplayRoadAheadSimple = 1u << 22;  // display word 3
-constexpr int32_t kClassSideRoads = 10017;              // the roads beside it
 // Map units (1/3,600,000 degree) of the margin around the road ahead: about 300 m.
 constexpr int32_t kRoadMargin = 10000;
-
-// Pens when the style has no rule for a class: the default style's land colour,
-// white roads on a grey casing, a blue route on a dark one, a white turn arrow.
-TmqRoadAheadPens DefaultPens() {
-  TmqRoadAheadPens p{0xFFF2EFE9u, 0xFFFFFFFFu, 0xFFB8B8B8u, 5, 1, 0xFF2A7FD4u, 0xFF1A4F8Au, 6, 1};
-  p.arrow = 0xFFFFFFFFu;
-  p.arrowOutline = 0xFF1A4F8Au;
-  p.arrowWidth = 3;
-  p.arrowOutlineWidth = 1;
-  return p;
-}
 
 struct RoadAheadFrame {
   TmqRoadAheadState state{};
@@ -38,23 +26,9 @@ struct RoadAheadFrame {
   int window = 0;
 };
 
-void StylePen(int32_t cls, uint32_t* colour, uint32_t* outline, int32_t* width, int32_t* outlineWidth) {
-  uint32_t in = 0, out = 0;
-  int32_t w = 0, half = 0;
-  if (tmq_hc_map_GetStyleValues(cls, &in, &out, &w, &half) != 0 || w < 1) return;
-  *colour = in;
-  *outline = out;
-  *width = w;
-  *outlineWidth = half;
-}
-
 int DrawView(void* host, const TmqRoadAheadState* state) {
   auto* f = static_cast<RoadAheadFrame*>(host);
-  TmqRoadAheadPens pens = DefaultPens();
-  StylePen(kClassRouteAhead, &pens.route, &pens.routeOutline, &pens.routeWidth, &pens.routeOutlineWidth);
-  StylePen(kClassSideRoads, &pens.road, &pens.roadOutline, &pens.roadWidth, &pens.roadOutlineWidth);
-  StylePen(kClassRouteArrow, &pens.arrow, &pens.arrowOutline, &pens.arrowWidth, &pens.arrowOutlineWidth);
-  return tmq_tile_DrawRoadAheadLines(f->renderer, f->window, state, &pens, f->services.readShape, f->services.host);
+  return tmq_tile_DrawRoadAheadPasses(f->renderer, f->window, state, f->services.readShape, f->services.host);
 }
 
 // The map rectangle the roads are read for: the guidance point, the look-ahead
