@@ -26,8 +26,25 @@ struct RoadAheadFrame {
   int window = 0;
 };
 
+// Pens of a renderer without render file: the default style's land colour,
+// white roads on a grey casing, a blue route on a dark one, a white turn arrow.
+TmqRoadAheadPens DefaultPens() {
+  TmqRoadAheadPens p{0xFFF2EFE9u, 0xFFFFFFFFu, 0xFFB8B8B8u, 5, 1, 0xFF2A7FD4u, 0xFF1A4F8Au, 6, 1};
+  p.arrow = 0xFFFFFFFFu;
+  p.arrowOutline = 0xFF1A4F8Au;
+  p.arrowWidth = 3;
+  p.arrowOutlineWidth = 1;
+  return p;
+}
+
+// The view's passes over the render file's classes; a renderer without one
+// draws the roads, the route and the arrow with fixed pens.
 int DrawView(void* host, const TmqRoadAheadState* state) {
   auto* f = static_cast<RoadAheadFrame*>(host);
+  if (f->renderer != nullptr && f->renderer->style == nullptr) {
+    const TmqRoadAheadPens pens = DefaultPens();
+    return tmq_tile_DrawRoadAheadLines(f->renderer, f->window, state, &pens, f->services.readShape, f->services.host);
+  }
   return tmq_tile_DrawRoadAheadPasses(f->renderer, f->window, state, f->services.readShape, f->services.host);
 }
 
