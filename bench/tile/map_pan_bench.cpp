@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "map_pan_bench: a frame failed\n");
     return 1;
   }
-  std::printf("map_pan_bench: %zu pan steps of %d pixels, 800x480 RGB565, 1:%d, north-up, %d rounds\n",
-              b.path.size(), kStepPixels, kScale, rounds);
+  std::printf("map_pan_bench: %zu pan steps of %d pixels, 800x480 RGB565, 1:%d, north-up, %d rounds\n", b.path.size(),
+              kStepPixels, kScale, rounds);
   std::printf("round  module ms/step  frame ms/step  ratio\n");
   std::vector<double> ratios;
   for (int r = 1; r <= rounds; ++r) {

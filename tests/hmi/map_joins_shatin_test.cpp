@@ -94,8 +94,10 @@ class MapJoinsOnShaTin : public coretest::CoreTest {
   // lays the fixes about 30 m apart along the route's shape.
   bool Plan() {
     tmq_hc_loc_SetNavigationMode(kNavModeDriving);
-    from_ = {static_cast<int32_t>(std::lround(114.18739 * 3600000)), static_cast<int32_t>(std::lround(22.37908 * 3600000))};
-    to_ = {static_cast<int32_t>(std::lround(114.19873 * 3600000)), static_cast<int32_t>(std::lround(22.38843 * 3600000))};
+    from_ = {static_cast<int32_t>(std::lround(114.18739 * 3600000)),
+             static_cast<int32_t>(std::lround(22.37908 * 3600000))};
+    to_ = {static_cast<int32_t>(std::lround(114.19873 * 3600000)),
+           static_cast<int32_t>(std::lround(22.38843 * 3600000))};
     if (tmq_hc_rp_SetStart(&from_, u"A") != 0 || tmq_hc_rp_SetDestination(&to_, u"D") != 0 || tmq_hc_rp_Plan(1, 0) != 0)
       return false;
     TmqMapPoint* shape = nullptr;

@@ -7,9 +7,9 @@
 
 #include "core/context.h"
 #include "core/port_api.h"
+#include "tile/fill/polygon_fill.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_symbols.h"
-#include "tile/fill/polygon_fill.h"
 #include "tile/render/render.h"
 
 namespace {

@@ -3,7 +3,6 @@
 // the link the vehicle is on, and the matched vehicle position. The record is
 // installed with the map module's joins in the running engine.
 #include <cstdint>
-#include "rp/record/route_record.h"
 
 #include "dal/road_network/links_ahead.h"
 #include "guide/guide_module.h"
@@ -11,6 +10,7 @@
 #include "guide/guide_work.h"
 #include "guide/object_queries.h"
 #include "guide/route_ring.h"
+#include "rp/record/route_record.h"
 #include "tile/module/map_module.h"
 
 namespace {

@@ -37,8 +37,8 @@ constexpr int32_t kClassArrow = 20006;
 constexpr int kRoadClasses = 8;
 constexpr int32_t kViewMargin = 16;  // pixels the view is widened by for visibility
 
-constexpr int kRoadClassShift = 8;  // entry bits 8-10
-constexpr int kRoadKindShift = 14;  // entry bits 14-17
+constexpr int kRoadClassShift = 8;     // entry bits 8-10
+constexpr int kRoadKindShift = 14;     // entry bits 14-17
 constexpr int kArrowLengthShift = 19;  // display word 4, bits 19-26
 
 constexpr int kNameChars = 20;
@@ -59,7 +59,8 @@ Pen ClassPen(const TmqStyleTables* t, int32_t cls) {
   if (!rule || rule->classValue != static_cast<uint32_t>(cls)) return p;
   const TmqLineStyle* a = tmq_tile_GetLineStyle(t, kStyleKindLine, rule->lineStyle);
   if (!a) return p;
-  const TmqLineStyle* b = rule->outlineStyle >= 0 ? tmq_tile_GetLineStyle(t, kStyleKindLine, rule->outlineStyle) : nullptr;
+  const TmqLineStyle* b =
+      rule->outlineStyle >= 0 ? tmq_tile_GetLineStyle(t, kStyleKindLine, rule->outlineStyle) : nullptr;
   p.ok = true;
   if (cls == kClassThirdPass || rule->width <= 0) {
     p.width = a->width;
@@ -288,7 +289,8 @@ int DrawSideRoads(TmqTileRenderer* r, int window, const std::vector<SideRoad>& r
     const int k = classOf(s.entry);
     const Pen& colours = (s.entry.flags & kRoadNamed) ? namedCasing : otherCasing;
     if (!casing[k].ok || !colours.ok) continue;
-    rc = DrawPoints(r, s.points, colours.colour, colours.outlineColour, casing[k].width, casing[k].outlineWidth, window);
+    rc =
+        DrawPoints(r, s.points, colours.colour, colours.outlineColour, casing[k].width, casing[k].outlineWidth, window);
     if (rc != 0) return rc;
   }
   // Fill of the unnamed roads, then of the named ones.
@@ -362,8 +364,8 @@ int DrawArrow(TmqTileRenderer* r, int window, TmqRoadAheadOverlay* o) {
   if (tmq_tile_MarkArrowSection(o, length, w) != 0 || o->arrowEnd < 1 || o->arrowEnd <= o->arrowStart) return 0;
   const int32_t after = std::min(o->guidance + 1, o->arrowEnd);
   const int32_t firstEnd = o->arrowEnd == o->guidance + 1 ? o->guidance : after;
-  int rc = DrawPoints(r, Piece(*o, o->arrowStart, firstEnd), pen.colour, pen.outlineColour, pen.width,
-                      pen.outlineWidth, window);
+  int rc = DrawPoints(r, Piece(*o, o->arrowStart, firstEnd), pen.colour, pen.outlineColour, pen.width, pen.outlineWidth,
+                      window);
   if (rc != 0) return rc;
   const int32_t* e = o->points[o->arrowEnd];
   const int32_t* p = o->points[o->arrowEnd - 1];
