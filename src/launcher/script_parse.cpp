@@ -264,12 +264,10 @@ struct LineParser {
     }
     if (cmd == "plan") {
       c.op = Op::plan;
-      if (!count(5, 6, "plan LAT LON LAT LON [drive]")) return false;
+      if (!count(5, 5, "plan LAT LON LAT LON")) return false;
       if (!to_double(w[1], -90, 90, &c.lat) || !to_double(w[2], -180, 180, &c.lon) ||
           !to_double(w[3], -90, 90, &c.lat2) || !to_double(w[4], -180, 180, &c.lon2))
         return fail("a point is a latitude (-90..90) and a longitude (-180..180) in degrees");
-      if (w.size() == 6 && w[5] != "drive") return fail("the word after the points is \"drive\"");
-      c.drive = w.size() == 6;
       return true;
     }
     if (cmd == "gps") {

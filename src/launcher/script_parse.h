@@ -24,7 +24,7 @@ enum class Op {
   gps,             // file, speed
   sensors,         // file
   snap,            // name
-  plan,            // lat lon lat2 lon2, drive
+  plan,            // lat lon lat2 lon2
   // The checks, expect_page to expect_route, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms
@@ -55,7 +55,6 @@ struct Command {
   double speed = 1;       // gps
   double lat = 0, lon = 0, metres = 0;
   double lat2 = 0, lon2 = 0;  // plan: the destination
-  bool drive = false;         // plan: the simulated drive runs along the route
   double min_m = 0, max_m = 0;
   uint32_t rgb = 0;       // expect colour: 0xrrggbb
 };

@@ -63,7 +63,7 @@ struct VehicleCall {
   bool known = false;
 };
 struct PlanCall {
-  bool (*probe)(double, double, double, double, bool);
+  bool (*probe)(double, double, double, double);
   const script::Command* command;
   bool planned = false;
 };
@@ -331,8 +331,7 @@ bool ScriptRun::Step(const Command& c) {
       PlanCall call{probes.plan_route, &c};
       if (!on_ui([](void* p) {
             auto* k = static_cast<PlanCall*>(p);
-            k->planned = k->probe(k->command->lat, k->command->lon, k->command->lat2, k->command->lon2,
-                                  k->command->drive);
+            k->planned = k->probe(k->command->lat, k->command->lon, k->command->lat2, k->command->lon2);
           }, &call))
         return Fail(c, "the main window went away");
       return call.planned || Fail(c, "no route between the two points");

@@ -51,8 +51,7 @@ TEST(ScriptParse, GoodLines) {
            " r" + std::to_string(static_cast<int>(c.metres));
     if (c.op == Op::plan)
       s += " from" + std::to_string(std::lround(c.lat * 1e4)) + "," + std::to_string(std::lround(c.lon * 1e4)) +
-           " to" + std::to_string(std::lround(c.lat2 * 1e4)) + "," + std::to_string(std::lround(c.lon2 * 1e4)) +
-           (c.drive ? " drive" : "");
+           " to" + std::to_string(std::lround(c.lat2 * 1e4)) + "," + std::to_string(std::lround(c.lon2 * 1e4));
     if (c.op == Op::expect_route)
       s += " len" + std::to_string(static_cast<int>(c.min_m)) + "-" + std::to_string(static_cast<int>(c.max_m));
     return s;
@@ -94,7 +93,7 @@ TEST(ScriptParse, GoodLines) {
       {"expect route 1000 5000", Op::expect_route, "x0 y0 ms2000 len1000-5000"},
       {"expect route 0 0 100", Op::expect_route, "x0 y0 ms100 len0-0"},
       {"plan 22.37908 114.18739 22.38843 114.19873", Op::plan, "x0 y0 ms0 from223791,1141874 to223884,1141987"},
-      {"plan 1 2 -3 -4 drive", Op::plan, "x0 y0 ms0 from10000,20000 to-30000,-40000 drive"},
+      {"plan 1 2 -3 -4", Op::plan, "x0 y0 ms0 from10000,20000 to-30000,-40000"},
       {"quit", Op::quit, "x0 y0 ms0"},
   };
   for (const Case& c : cases) {
@@ -182,9 +181,9 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"expect near 0 0 0", "1: the distance is metres above 0"},
       {"expect near 0 0 nan", "1: the distance is metres above 0"},
       {"expect route 500 100", "1: the route's length range"},
-      {"plan 22 114 22", "1: usage: plan LAT LON LAT LON [drive]"},
+      {"plan 22 114 22", "1: usage: plan LAT LON LAT LON"},
       {"plan 22 114 95 114", "1: a point is a latitude"},
-      {"plan 22 114 22 114 fly", "1: the word after the points is \"drive\""},
+      {"plan 22 114 22 114 drive", "1: usage: plan LAT LON LAT LON"},
       {"quit now", "1: usage: quit"},
       {"wait 1\nsensors s.txt", "2: sensors must come before every command but gps"},
       {"sensors a\nsensors b", "2: one sensors file a run"},

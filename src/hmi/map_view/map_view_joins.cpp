@@ -10,7 +10,6 @@
 #include "core/port_api.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/startup/host_app.h"
-#include "guide/sim/sim_drive_module.h"
 #include "hmi/events/position_event.h"
 #include "hmi/map_view/day_night.h"
 #include "hmi/map_view/demo_routes.h"
@@ -271,22 +270,16 @@ void SetClip(const int32_t* rect, int surface) {
 }
 
 // A scripted run plans a route as the route pages do (start and destination
-// given) and shows the whole route, or starts the simulated drive along it with
-// the road-ahead view switched on.
-bool PlanRouteProbe(double fromLat, double fromLon, double toLat, double toLon, bool drive) {
+// given) and shows the whole route, its markers at the ends.
+bool PlanRouteProbe(double fromLat, double fromLon, double toLat, double toLon) {
   TmqPlanPoint start{}, destination{};
   start.x = static_cast<int32_t>(std::lround(fromLon * kTmqUnitsPerDegree));
   start.y = static_cast<int32_t>(std::lround(fromLat * kTmqUnitsPerDegree));
   destination.x = static_cast<int32_t>(std::lround(toLon * kTmqUnitsPerDegree));
   destination.y = static_cast<int32_t>(std::lround(toLat * kTmqUnitsPerDegree));
   if (tmq_hmi_PlanBetweenPoints(&start, u"", &destination, u"") != 0) return false;
-  if (drive) {
-    tmq_hc_map_SetRouteViewFlag(1);
-    if (tmq_hc_gd_SimBegin() != 0) return false;
-  } else if (const TmqHcMapState* map = tmq_hc_map_GetState(); map && map->renderer) {
-    // The map shows the whole route, its markers at the ends.
+  if (const TmqHcMapState* map = tmq_hc_map_GetState(); map && map->renderer)
     tmq_hc_map_ShowRouteOverview(map->renderer->screenWidth, map->renderer->screenHeight);
-  }
   tmq_hc_map_RequestRedrawAll(1, 0);
   tmq_hc_map_UpdateLocked();
   Redraw(1);

@@ -61,9 +61,9 @@ struct ScriptProbes {
   // Writes one line per empty slot ("<table> <slot> <module>") and returns
   // their count.
   int (*census)(FILE* out) = nullptr;
-  // Plans a route between two points (degrees, WGS-84) as the route pages do;
-  // with drive, the simulated drive then runs along it. False when no route.
-  bool (*plan_route)(double from_lat, double from_lon, double to_lat, double to_lon, bool drive) = nullptr;
+  // Plans a route between two points (degrees, WGS-84) as the route pages do
+  // and shows the whole route. False when no route.
+  bool (*plan_route)(double from_lat, double from_lon, double to_lat, double to_lon) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.
