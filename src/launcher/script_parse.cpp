@@ -296,6 +296,14 @@ struct LineParser {
       c.x = cmd == "night" ? 1 : 0;
       return count(1, 1, cmd == "night" ? "night" : "day");
     }
+    if (cmd == "plan") {
+      c.op = Op::plan;
+      if (!count(5, 5, "plan LAT LON LAT LON")) return false;
+      if (!to_double(w[1], -90, 90, &c.lat) || !to_double(w[2], -180, 180, &c.lon) ||
+          !to_double(w[3], -90, 90, &c.lat2) || !to_double(w[4], -180, 180, &c.lon2))
+        return fail("a point is a latitude (-90..90) and a longitude (-180..180) in degrees");
+      return true;
+    }
     if (cmd == "gps") {
       c.op = Op::gps;
       if (!count(2, 3, "gps FILE [SPEED]")) return false;

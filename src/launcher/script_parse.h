@@ -26,6 +26,7 @@ enum class Op {
   open_page,       // name: a page of the page table, opened over the map page
   night,           // x: 1 night colours, 0 day colours
   snap,            // name
+  plan,            // lat lon lat2 lon2
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms
@@ -58,6 +59,7 @@ struct Command {
   Rect rect;
   double speed = 1;       // gps
   double lat = 0, lon = 0, metres = 0;
+  double lat2 = 0, lon2 = 0;  // plan: the destination
   double min_m = 0, max_m = 0;
   uint32_t rgb = 0;       // expect colour: 0xrrggbb
 };

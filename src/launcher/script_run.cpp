@@ -77,6 +77,12 @@ struct ControlsCall {
   std::vector<std::pair<std::string, plat::RECT>> controls;
   bool answered = false;
 };
+struct PlanCall {
+  bool (*probe)(double, double, double, double);
+  const script::Command* command;
+  bool planned = false;
+};
+
 struct RouteCall {
   bool (*probe)(double*);
   double length = 0;
@@ -365,6 +371,16 @@ bool ScriptRun::Step(const Command& c) {
           }, &call))
         return Fail(c, "the engine's window is gone");
       return call.done || Fail(c, "the engine did not change to " + std::string(c.x ? "night" : "day") + " colours");
+    }
+    case Op::plan: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::plan_route)) return missing("route-planning");
+      PlanCall call{probes.plan_route, &c};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<PlanCall*>(p);
+            k->planned = k->probe(k->command->lat, k->command->lon, k->command->lat2, k->command->lon2);
+          }, &call))
+        return Fail(c, "the main window went away");
+      return call.planned || Fail(c, "no route between the two points");
     }
     case Op::snap: {
       // A frame still being painted would differ from run to run.

@@ -49,6 +49,9 @@ TEST(ScriptParse, GoodLines) {
     if (c.op == Op::expect_near)
       s += " at" + std::to_string(std::lround(c.lat * 1e4)) + "," + std::to_string(std::lround(c.lon * 1e4)) +
            " r" + std::to_string(static_cast<int>(c.metres));
+    if (c.op == Op::plan)
+      s += " from" + std::to_string(std::lround(c.lat * 1e4)) + "," + std::to_string(std::lround(c.lon * 1e4)) +
+           " to" + std::to_string(std::lround(c.lat2 * 1e4)) + "," + std::to_string(std::lround(c.lon2 * 1e4));
     if (c.op == Op::expect_route)
       s += " len" + std::to_string(static_cast<int>(c.min_m)) + "-" + std::to_string(static_cast<int>(c.max_m));
     return s;
@@ -100,6 +103,8 @@ TEST(ScriptParse, GoodLines) {
       {"day", Op::night, "x0 y0 ms0"},
       {"expect controls drawn", Op::expect_controls, "x0 y0 ms2000"},
       {"expect controls drawn 500", Op::expect_controls, "x0 y0 ms500"},
+      {"plan 22.37908 114.18739 22.38843 114.19873", Op::plan, "x0 y0 ms0 from223791,1141874 to223884,1141987"},
+      {"plan 1 2 -3 -4", Op::plan, "x0 y0 ms0 from10000,20000 to-30000,-40000"},
       {"quit", Op::quit, "x0 y0 ms0"},
   };
   for (const Case& c : cases) {
@@ -190,6 +195,9 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"expect near 0 0 0", "1: the distance is metres above 0"},
       {"expect near 0 0 nan", "1: the distance is metres above 0"},
       {"expect route 500 100", "1: the route's length range"},
+      {"plan 22 114 22", "1: usage: plan LAT LON LAT LON"},
+      {"plan 22 114 95 114", "1: a point is a latitude"},
+      {"plan 22 114 22 114 drive", "1: usage: plan LAT LON LAT LON"},
       {"quit now", "1: usage: quit"},
       {"open", "1: usage: open PAGE"},
       {"open M0 M1", "1: usage: open PAGE"},

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dal/road_data_util.h"
@@ -15,6 +17,8 @@
 #include "support/stand_in_guide.h"
 #include "tile/module/road_ahead.h"
 #include "tile/render/render.h"
+#include "tile/style/style_files.h"
+#include "tile/style/style_tables.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -229,3 +233,116 @@ TEST_F(RoadAheadNetwork, NoViewWithoutAGuidanceObject) {
 }
 
 }  // namespace
+
+// The view's passes over the default render file: a side road joining the
+// route at d is drawn, a road touching neither the route nor a joined road is
+// not, the route ahead runs through the guidance point at the window's middle,
+// and every background pixel carries the view's mark (its lowest bit set).
+class RoadAheadPasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    style_ = std::make_unique<TmqStyleTables>();
+    if (tmq_tile_LoadDefaultStyleFiles(style_.get(), (std::string(NAVI_DEVICE_DATA_DIR) + "/").c_str()) != 0)
+      GTEST_SKIP() << "no default style files";
+    drawn::Options opt;
+    opt.metres_x = 40;
+    d_ = std::make_unique<DrawnEngine>(drawn::DrawnMap(R"(
+                       g
+                       |
+                       |
+        a----b----c----d----e----f
+
+
+                        h--i
+    )",
+                                                       "| nodes | name |\n| ab | A |\n| bc | B |\n| cd | C |\n"
+                                                       "| de | D |\n| ef | E |\n| dg | G |\n| hi | H |\n",
+                                                       opt));
+    ASSERT_TRUE(d_->engine);
+    const char* names = "abcdef";
+    for (int i = 0; i < 5; ++i) {
+      const DrawnEngine::Link l = d_->link(names[i], names[i + 1]);
+      TmqDalRingEntry e{};
+      e.cell_id = l.cell;
+      e.link = static_cast<int16_t>(l.link);
+      e.against = static_cast<uint8_t>(l.direction);
+      e.length_word = 200u << 1;
+      e.distance_word = 200u << 6;
+      guide_.ring.push_back(e);
+      if (i == 3) object_ = l;
+    }
+    const mapc::MapPoint e = d_->set.at('e'), b = d_->set.at('b');
+    guide_.object = {object_.cell, static_cast<int16_t>(object_.link), static_cast<int16_t>(object_.direction),
+                     e.x, e.y, 300, 2, 3};
+    guide_.vehicle = {b.x, b.y};
+    guide_.in_range = kTmqGuideObjectAhead;
+    tmq_dal_set_guide_service(&guide_.service);
+    const road_data::Box box = road_data::model_box(d_->set.map.model);
+    network_.rect[0] = static_cast<int32_t>(box.x0) - 2000;
+    network_.rect[1] = static_cast<int32_t>(box.y0) - 2000;
+    network_.rect[2] = static_cast<int32_t>(box.x1) + 2000;
+    network_.rect[3] = static_cast<int32_t>(box.y1) + 2000;
+    services_ = tmq_tile_RoadAheadNetworkServices(&network_);
+    state_ = std::make_unique<TmqRoadAheadState>();
+    TmqRoadAheadScaleInput in{nullptr, nullptr, 0, 0, 0, 199, 239, 100, 200, 800, 480, 90, 90, 0, 60, 0, false};
+    TmqRoadAheadRecord record{};
+    ASSERT_EQ(services_.currentLink(services_.host, &record), 0);
+    ASSERT_EQ(tmq_tile_DrawRoadAheadView(state_.get(), &services_, &in, &record, 1, 70, false), 0);
+    r_ = std::make_unique<TmqTileRenderer>();
+    r_->mainWindow = r_->linkedWindow = 1;
+    ASSERT_EQ(tmq_tile_InitDefaults(r_.get()), 0);
+    r_->style = style_.get();
+    ASSERT_EQ(tmq_tile_CreateWindow(r_.get(), 256, 256, 4, 5, nullptr), 1);
+  }
+  void TearDown() override {
+    tmq_dal_set_guide_service(nullptr);
+    if (r_) {
+      tmq_tile_CloseAllWindows(r_.get());
+      tmq_tile_FreeRenderer(r_.get());
+    }
+  }
+  // The pixel of a map point in the window (its 32-bit RGBA bytes), or none.
+  bool PixelAt(const mapc::MapPoint& p, uint32_t* out) {
+    int32_t x = 0, y = 0;
+    TmqMapWindowInfo info{};
+    if (tmq_tile_MapToScreenSimple(r_.get(), p.x, p.y, &x, &y, 1) != 0 || tmq_tile_GetWindowInfo(r_.get(), 1, &info) != 0 ||
+        x < 0 || y < 0 || x >= info.width || y >= info.height)
+      return false;
+    std::memcpy(out, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
+    return true;
+  }
+  std::unique_ptr<TmqStyleTables> style_;
+  std::unique_ptr<DrawnEngine> d_;
+  DrawnEngine::Link object_{};
+  StandInGuide guide_;
+  TmqRoadAheadNetwork network_{};
+  TmqRoadAheadServices services_{};
+  std::unique_ptr<TmqRoadAheadState> state_;
+  std::unique_ptr<TmqTileRenderer> r_;
+};
+
+TEST_F(RoadAheadPasses, JoinedSideRoadsRouteAndMarkedBackground) {
+  ASSERT_EQ(tmq_tile_DrawRoadAheadPasses(r_.get(), 1, state_.get(), services_.readShape, services_.host), 0);
+  auto mid = [&](char a, char b) {
+    const mapc::MapPoint p = d_->set.at(a), q = d_->set.at(b);
+    return mapc::MapPoint{(p.x + q.x) / 2, (p.y + q.y) / 2};
+  };
+  uint32_t background = 0, side = 0, loose = 0, route = 0;
+  // A corner of the window, far from every road: the background, marked.
+  TmqMapWindowInfo info{};
+  ASSERT_EQ(tmq_tile_GetWindowInfo(r_.get(), 1, &info), 0);
+  std::memcpy(&background, info.pixels, 4);
+  EXPECT_EQ(background & 0x00010001u, 0x00010001u) << std::hex << background;
+  ASSERT_TRUE(PixelAt(mid('d', 'g'), &side));
+  EXPECT_NE(side & 0xFFFFFFu, background & 0xFFFFFFu) << "the joined side road is not drawn";
+  ASSERT_TRUE(PixelAt(mid('h', 'i'), &loose));
+  EXPECT_EQ(loose & 0xFFFFFFu, background & 0xFFFFFFu) << "a road not joined to the route is drawn";
+  // The route before the turn arrow (which covers the last 80 pixels to e).
+  const mapc::MapPoint dd = d_->set.at('d'), ee = d_->set.at('e');
+  ASSERT_TRUE(PixelAt(mapc::MapPoint{dd.x + (ee.x - dd.x) / 8, dd.y + (ee.y - dd.y) / 8}, &route));
+  EXPECT_NE(route & 0xFFFFFFu, background & 0xFFFFFFu);
+  EXPECT_NE(route & 0xFFFFFFu, side & 0xFFFFFFu);
+  // Without a reader nothing is drawn; a window not in use is refused.
+  EXPECT_EQ(tmq_tile_DrawRoadAheadPasses(r_.get(), 1, state_.get(), nullptr, services_.host), -2);
+  EXPECT_EQ(tmq_tile_DrawRoadAheadPasses(r_.get(), 9, state_.get(), services_.readShape, services_.host), -8);
+}

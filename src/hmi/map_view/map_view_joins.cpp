@@ -3,6 +3,7 @@
 // widgets).
 #include "hmi/map_view/map_view_joins.h"
 
+#include <cmath>
 #include <vector>
 
 #include "core/context.h"
@@ -16,15 +17,25 @@
 #include "hmi/map_view/map_symbol_pictures.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/status/image_share.h"
 #include "hml/picture.h"
 #include "loc/module/loc_module.h"
+#include "platform/script.h"
 #include "rp/module/module_state.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/route_info.h"
+#include "rp/record/route_record.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/module/port_drawing.h"
 #include "tile/renderer.h"
+#include "ui/model/ui_model.h"
+#include "ui/pages/page_support.h"
+#include "ui/shared/page_access.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -209,6 +220,72 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, i
 
 void SaveSettings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }
 
+// The route's ends on the road: for leg `index` the plan point it reaches, the
+// point where it leaves the road of its start and the point where it reaches the
+// road of its end.
+int RouteEndRoad(int index, TmqMapRouteEndRoad* out) {
+  TmqRouteSegment leg{};
+  if (out == nullptr || tmq_hc_rp_GetRouteSegment(index, &leg) != 0) return -1;
+  out->plan[0] = leg.endX, out->plan[1] = leg.endY;
+  out->roadA[0] = leg.startOnLinkX, out->roadA[1] = leg.startOnLinkY;
+  out->roadB[0] = leg.endOnLinkX, out->roadB[1] = leg.endOnLinkY;
+  return 0;
+}
+int AvoidCount() { return tmq_hc_rp_GetPointCount(); }
+int32_t MapDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return tmq_geo_MapDistanceInt(x1, y1, x2, y2); }
+
+// Widgets and layers of the page on top: shown only while they and every
+// container above them are shown; bounds are x, y, width, height in the page's
+// own pixels.
+bool Shown(TmqUiHandle w) {
+  for (TmqUiHandle at = w; at != nullptr; at = tmq_ui_Ops(at)->GetParent(at))
+    if (tmq_ui_Ops(at)->IsVisible(at) == 0) return false;
+  return w != nullptr;
+}
+int BoundsOf(TmqUiHandle w, int32_t out[4]) {
+  TmqUiRect b{};
+  if (out == nullptr || !Shown(w) || tmq_ui_Ops(w)->item.GetBounds(w, &b) != 0) return 0;
+  out[0] = b.x, out[1] = b.y, out[2] = b.width, out[3] = b.height;
+  return 1;
+}
+int PageHasWidget(const char* name) {
+  return name != nullptr && tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name) != nullptr ? 1 : 0;
+}
+int WidgetBounds(const char* name, int32_t out[4]) {
+  return name != nullptr ? BoundsOf(tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name), out) : 0;
+}
+int LayerBounds(const char* name, int32_t out[4]) {
+  return name != nullptr ? BoundsOf(tmq_ui_FindLayerByName(tmq_ui_TopPage(), name), out) : 0;
+}
+void FocusWidget(const char* name) {
+  if (TmqUiHandle w = name != nullptr ? tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name) : nullptr) shared_ui::Focus(w);
+}
+
+// The clip of a map window (left, top, right, bottom; null: the whole window).
+void SetClip(const int32_t* rect, int surface) {
+  TmqHcMapState* map = tmq_hc_map_GetState();
+  const int window = MapWindow(surface);
+  if (map == nullptr || window < 0) return;
+  tmq_hc_map_SetWindowClip(map, window, rect);
+}
+
+// A scripted run plans a route as the route pages do (start and destination
+// given) and shows the whole route, its markers at the ends.
+bool PlanRouteProbe(double fromLat, double fromLon, double toLat, double toLon) {
+  TmqPlanPoint start{}, destination{};
+  start.x = static_cast<int32_t>(std::lround(fromLon * kTmqUnitsPerDegree));
+  start.y = static_cast<int32_t>(std::lround(fromLat * kTmqUnitsPerDegree));
+  destination.x = static_cast<int32_t>(std::lround(toLon * kTmqUnitsPerDegree));
+  destination.y = static_cast<int32_t>(std::lround(toLat * kTmqUnitsPerDegree));
+  if (tmq_hmi_PlanBetweenPoints(&start, u"", &destination, u"") != 0) return false;
+  if (const TmqHcMapState* map = tmq_hc_map_GetState(); map && map->renderer)
+    tmq_hc_map_ShowRouteOverview(map->renderer->screenWidth, map->renderer->screenHeight);
+  tmq_hc_map_RequestRedrawAll(1, 0);
+  tmq_hc_map_UpdateLocked();
+  Redraw(1);
+  return true;
+}
+
 int DayNightSelector() {
   const uint8_t* settings = tmq_hmi_Params().settings;
   return settings ? settings[hmi_settings::kDayNightMode] : 0;
@@ -254,11 +331,22 @@ void tmq_hmi_JoinMapView() {
   s.pluginMapEvent = PluginMapEvent;
   s.pluginViewLayout = PluginViewLayout;
   tmq_hmi_DemoServices().buildingHook = PluginBuildingView;
+  s.avoidCount = AvoidCount;
+  s.routeEndRoad = RouteEndRoad;
+  s.mapDistance = MapDistance;
+  s.pageHasWidget = PageHasWidget;
+  s.widgetBounds = WidgetBounds;
+  s.layerBounds = LayerBounds;
+  s.focusWidget = FocusWidget;
+  s.setClip = SetClip;
   s.setTimer = SetTimer;
   s.killTimer = KillTimer;
   // The map module draws its route markers and road notices with the pictures
   // of the resource set.
   tmq_hmi_JoinMapSymbols();
+  plat::ScriptProbes probes;
+  probes.plan_route = PlanRouteProbe;
+  plat::script_set_probes(probes);
   // The position event starts the automatic day/night check (unless its services are already joined).
   TmqHmiEventServices& e = tmq_hmi_EventServices();
   if (!e.startDayNightTimer) e.startDayNightTimer = tmq_hmi_StartDayNightTimer;

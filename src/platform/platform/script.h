@@ -72,6 +72,9 @@ struct ScriptProbes {
   bool (*set_night)(bool night) = nullptr;
   // The visible controls of the page on top: layout name and screen rectangle.
   bool (*controls)(std::vector<std::pair<std::string, RECT>>* out) = nullptr;
+  // Plans a route between two points (degrees, WGS-84) as the route pages do
+  // and shows the whole route. False when no route.
+  bool (*plan_route)(double from_lat, double from_lon, double to_lat, double to_lon) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

@@ -107,6 +107,7 @@ void* map_state() {
   if (!s || s->renderer != Renderer() || s->core != tmq_hc_GetCore()) {
     tmq_hc_map_Attach(tmq_hc_GetCore(), Renderer(), 0);
     join_user_data();
+    tmq_hc_map_JoinNeighbours();
   }
   return tmq_hc_map_GetState();
 }
@@ -140,6 +141,7 @@ int renderer_defaults(TmqContext* context) {
   // drawing installed in the data engine.
   if (r->style && tmq_tile_InitMapDrawing(r) == 0 && tmq_tile_InstallRecordSizeHook() == 0)
     r->drawWindow = tmq_tile_DrawMapWindow;
+  tmq_hc_map_JoinRendererHost(r, tmq_hc_GetCore());
   // The default data set's centre (the synthetic town) when the open set does not
   // tell its cells.
   int32_t x = kDefaultCentreX, y = kDefaultCentreY;
@@ -168,6 +170,7 @@ void renderer_release(void* record) {
   TmqTileRenderer* r = g_renderer;
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (s && s->renderer == r) {
+    tmq_hc_map_LeaveNeighbours();
     tmq_hc_map_Detach();
     tmq_hc_map_SetUserData(nullptr);
   }

@@ -517,6 +517,16 @@ using TmqHcMapNaviStateSink = void (*)(int8_t state);
 void tmq_hc_map_SetNaviStateSink(TmqHcMapNaviStateSink sink);
 TmqHcMapNaviStateSink tmq_hc_map_NaviStateSink();
 void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
+// The running engine's joins (map_neighbours.cpp, map_host_hooks.cpp): the
+// neighbours from route planning, following, guidance, positioning, the track,
+// POI and voice (words other modules installed are kept), and the renderer's
+// host hooks and services. Leave clears what the join set.
+void tmq_hc_map_JoinNeighbours();
+void tmq_hc_map_LeaveNeighbours();
+void tmq_hc_map_JoinRendererHost(TmqTileRenderer* renderer, TmqCore* core);
+// Guidance's next object, route ring and vehicle as the road-ahead view's data
+// reads them (road_ahead_guidance.cpp); false takes the record back.
+void tmq_hc_map_JoinRoadAheadGuidance(bool on);
 // The host's traffic drawing words (null clears them); they outlive a re-attach.
 void tmq_hc_map_SetTrafficDrawHooks(const TmqTrafficDrawHooks* hooks);
 // Positioning's matched-link answer alone (the `matchedLink` neighbour; null clears it).

@@ -15,6 +15,7 @@
 #include "tile/draw/label_pass.h"
 #include "tile/label/gl_label_draw.h"
 #include "tile/module/map_module.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/render/coord_utils.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/window_view.h"
@@ -145,10 +146,21 @@ int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result) {
 }
 
 int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch) {
-  (void)scale;
-  (void)pitch;
-  // The GL camera exists only in the GL buffer-object mode, which this build does not draw.
-  return Renderer() ? -1 : -2;
+  TmqTileRenderer* r = Renderer();
+  if (!r) return -2;
+  // The GL camera exists only in the GL buffer-object mode.
+  if ((r->renderMode & 3u) != 2 || r->pixelsPerMetre <= 0 || scale <= 0) return -1;
+  if (!r->context) return -2;
+  // The screen row offset of the camera for the scale: the metres a pixel shows,
+  // the eye distance in pixels and the far distance of the perspective.
+  const double m = scale / r->pixelsPerMetre, f = 1.0 / m;
+  const double e = r->eyeDistance >= 1 ? r->eyeDistance : scale / 8.0;
+  const auto near = static_cast<int16_t>(e * f);
+  auto far = static_cast<int16_t>(static_cast<float>(r->perspectiveFactor + 1.0f) * near);
+  if (far * m < 1000.0) far = static_cast<int16_t>(1000.0 * f + near);
+  const int32_t a = tmq_gl_CameraDistance(near, pitch, far - near);
+  const int32_t w = r->centreRow > 0 ? r->centreRow : (r->screenHeight - 1) / 2;
+  return a > 0 && a < w ? w - a : 0;
 }
 
 int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c) {

@@ -34,7 +34,8 @@ int tmq_hc_map_GetPlacePointScreenPos(int lockHeld, int type, int32_t index, int
 int tmq_hc_map_HitTestLabels(const int32_t* point, void* result);
 // Slot 121: -2 for null arguments, else -1 (no POI icon hit list of a last pass).
 int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result);
-// Slot 122: -2 without renderer, else -1 (no GL buffer-object mode).
+// Slot 122: the screen row offset of the GL camera for a scale and pitch; -2
+// without renderer or frame context, -1 outside the GL buffer-object mode.
 int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch);
 // Slots 107 and 123: the route window's picture (tmq_tile_RenderWindow2D) of the
 // route module's held route through the rectangle, with the map centre drawn at

@@ -225,3 +225,14 @@ struct TmqTileRenderer;
 // pens or reader; the view set-up's or the window's error otherwise.
 int tmq_tile_DrawRoadAheadLines(TmqTileRenderer* renderer, int window, const TmqRoadAheadState* state,
                                 const TmqRoadAheadPens* pens, TmqShapeReader reader, void* host);
+
+// The view's drawing passes over the render file's classes, into a software
+// window centred on the guidance point with the state's scale and rotation: the
+// background (class 20002, every pixel's lowest bit set), the side roads that join
+// the route (casings 10030 + 2k, fills 10031 + 2k by road class k, colours 10030 /
+// 10031 for roads named as the route, 10044 / 10045 for the others, then class 6),
+// the route ahead (10008), the part driven (10009) and the turn arrow (20006). A
+// class without a rule draws nothing. 0; -2 without renderer, state or reader; -8
+// a bad window; a drawing error otherwise.
+int tmq_tile_DrawRoadAheadPasses(TmqTileRenderer* renderer, int window, const TmqRoadAheadState* state,
+                                 TmqShapeReader reader, void* host);

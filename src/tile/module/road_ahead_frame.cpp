@@ -15,11 +15,18 @@
 namespace {
 
 constexpr uint32_t kDisplayRoadAheadSimple = 1u << 22;  // display word 3
-constexpr int32_t kClassSideRoads = 10017;              // the roads beside it
 // Map units (1/3,600,000 degree) of the margin around the road ahead: about 300 m.
 constexpr int32_t kRoadMargin = 10000;
 
-// Pens when the style has no rule for a class: the default style's land colour,
+struct RoadAheadFrame {
+  TmqRoadAheadState state{};
+  TmqRoadAheadNetwork network{};
+  TmqRoadAheadServices services{};
+  TmqTileRenderer* renderer = nullptr;
+  int window = 0;
+};
+
+// Pens of a renderer without render file: the default style's land colour,
 // white roads on a grey casing, a blue route on a dark one, a white turn arrow.
 TmqRoadAheadPens DefaultPens() {
   TmqRoadAheadPens p{0xFFF2EFE9u, 0xFFFFFFFFu, 0xFFB8B8B8u, 5, 1, 0xFF2A7FD4u, 0xFF1A4F8Au, 6, 1};
@@ -30,31 +37,15 @@ TmqRoadAheadPens DefaultPens() {
   return p;
 }
 
-struct RoadAheadFrame {
-  TmqRoadAheadState state{};
-  TmqRoadAheadNetwork network{};
-  TmqRoadAheadServices services{};
-  TmqTileRenderer* renderer = nullptr;
-  int window = 0;
-};
-
-void StylePen(int32_t cls, uint32_t* colour, uint32_t* outline, int32_t* width, int32_t* outlineWidth) {
-  uint32_t in = 0, out = 0;
-  int32_t w = 0, half = 0;
-  if (tmq_hc_map_GetStyleValues(cls, &in, &out, &w, &half) != 0 || w < 1) return;
-  *colour = in;
-  *outline = out;
-  *width = w;
-  *outlineWidth = half;
-}
-
+// The view's passes over the render file's classes; a renderer without one
+// draws the roads, the route and the arrow with fixed pens.
 int DrawView(void* host, const TmqRoadAheadState* state) {
   auto* f = static_cast<RoadAheadFrame*>(host);
-  TmqRoadAheadPens pens = DefaultPens();
-  StylePen(kClassRouteAhead, &pens.route, &pens.routeOutline, &pens.routeWidth, &pens.routeOutlineWidth);
-  StylePen(kClassSideRoads, &pens.road, &pens.roadOutline, &pens.roadWidth, &pens.roadOutlineWidth);
-  StylePen(kClassRouteArrow, &pens.arrow, &pens.arrowOutline, &pens.arrowWidth, &pens.arrowOutlineWidth);
-  return tmq_tile_DrawRoadAheadLines(f->renderer, f->window, state, &pens, f->services.readShape, f->services.host);
+  if (f->renderer != nullptr && f->renderer->style == nullptr) {
+    const TmqRoadAheadPens pens = DefaultPens();
+    return tmq_tile_DrawRoadAheadLines(f->renderer, f->window, state, &pens, f->services.readShape, f->services.host);
+  }
+  return tmq_tile_DrawRoadAheadPasses(f->renderer, f->window, state, f->services.readShape, f->services.host);
 }
 
 // The map rectangle the roads are read for: the guidance point, the look-ahead
