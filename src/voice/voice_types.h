@@ -12,7 +12,7 @@
 #include "platform/audio.h"
 #include "platform/handle.h"
 #include "platform/tts.h"
-#include "voice/voice_settings.h"
+#include "core/voice_settings.h"
 
 // ---- phrase codes and items ----
 

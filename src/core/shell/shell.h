@@ -13,7 +13,7 @@
 #include "core/shell/config_fields.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/shell/hmi_config.h"
-#include "voice/voice_settings.h"
+#include "core/voice_settings.h"
 
 struct TmqRect16;
 

@@ -1,6 +1,7 @@
 // The voice settings record: six 32-bit words exchanged whole through the
 // voice-prompt module's table (slots 0 and 1) and read by the text-to-speech
-// wrapper and the prompt player.
+// wrapper and the prompt player. The core keeps it beside the module tables, as
+// the start-up shell fills it in through the table.
 #pragma once
 
 #include <cstdint>
