@@ -1,13 +1,14 @@
 # Scans the #include lines under src/ and fails when a folder includes a folder
-# above it in the order platform -> util -> formats -> hml/dal -> core -> subsystems
-# (tile, loc, rp: their module tables build on the core) -> ui (the widget toolkit
-# draws through the renderer) -> hmi (the HMI commands call the
-# page manager) -> launcher. The core reaches a
-# subsystem only through the hooks it declares itself.
+# above it in the order platform -> util -> formats/hwr -> hml/dal -> core ->
+# subsystems (tile, loc, rp, guide, voice, poi, userdata, plugin: their module
+# tables build on the core) -> ui (the widget toolkit draws through the renderer)
+# -> hmi (the HMI commands call the page manager) -> programs (launcher, logo,
+# scheme). The core reaches a subsystem only through the hooks it declares itself.
 # util/byte_io.h is a header-only leaf every folder may include.
 set(rank_platform 0)
 set(rank_util 1)
 set(rank_formats 2)
+set(rank_hwr 2)
 set(rank_hml 3)
 set(rank_dal 3)
 set(rank_core 4)
@@ -15,11 +16,23 @@ set(rank_tile 5)
 set(rank_loc 5)
 set(rank_rp 5)
 set(rank_guide 5)
+set(rank_voice 5)
+set(rank_poi 5)
 set(rank_userdata 5)
 set(rank_plugin 5)
 set(rank_ui 6)
 set(rank_hmi 7)
 set(rank_launcher 8)
+set(rank_logo 8)
+set(rank_scheme 8)
+
+# Every top folder has its rank.
+file(GLOB folder_entries RELATIVE ${SRC} ${SRC}/*)
+foreach(entry ${folder_entries})
+  if(IS_DIRECTORY ${SRC}/${entry} AND NOT DEFINED rank_${entry})
+    message(FATAL_ERROR "src/${entry}/ has no rank in the layer order: give it one in ${CMAKE_CURRENT_LIST_FILE}")
+  endif()
+endforeach()
 
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(offences "")
