@@ -1,0 +1,13 @@
+// The renderer's GL side as the widget toolkit uses it: the GL core, the
+// overlay shapes and the image cache. Kept apart from tile.h because it brings
+// the GL API with it.
+#pragma once
+
+// The GL core.
+#include "tile/ogl/core/gl_core.h"
+
+// Overlay shapes of the UI and the 2-D map drawn through GL.
+#include "tile/ogl/mesh/overlay_shapes.h"
+
+// The image cache of the GL map.
+#include "tile/ogl/texture/image_cache.h"

@@ -1,0 +1,8 @@
+// The widget toolkit's control classes and their shared drawing steps.
+#pragma once
+
+// The control classes as far as the factory and the layout application need them.
+#include "ui/controls/control_classes.h"
+
+// The drawing steps the control classes share.
+#include "ui/controls/draw_helpers.h"
