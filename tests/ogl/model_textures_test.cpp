@@ -113,7 +113,7 @@ TEST_F(GlModelTextures, MipMapLevelsAndRefusedBlocks) {
   EXPECT_EQ(ref.cacheId, 12u);
   EXPECT_EQ(ref.byteSize, 32u);
   EXPECT_NE(ref.texture, 0u);
-  ASSERT_EQ(tmq_gl_GetMipMapsTexByTexId(rig_.C(), &blocks_.source, 10, 9, kTmqLevelBase | 1, 1, 1, &ref), 0);
+  ASSERT_EQ(tmq_gl_GetMipMapsTexByTexId(rig_.C(), &blocks_.source, 10, 9, kTmqLevelZeroBit | 1, 1, 1, &ref), 0);
   EXPECT_EQ(ref.cacheId, 11u);
   EXPECT_EQ(tmq_gl_TexFormatKind(ref.formatWord), kTmqTexelRgba8888);
   // Id 0 asks the data for nothing.

@@ -172,7 +172,7 @@ void save_update_tip() { tmq_hmi_SaveUpdateTip(); }
 
 // ---- route and map ----
 int32_t route_held() { return tmq_hc_rp_GetRouteStatus(); }
-int32_t route_option() { return static_cast<int32_t>(tmq_hc_rp_GetRouteKey()); }
+int32_t route_key() { return static_cast<int32_t>(tmq_hc_rp_GetRouteKey()); }
 void suspend_route(int32_t option) { tmq_hc_rp_SwitchRouteKind(static_cast<uint32_t>(option)); }
 int32_t map_centre(TmqSysPlace* out) {
   int32_t p[2] = {};
@@ -421,7 +421,7 @@ void tmq_hmi_JoinSystemPages() {
   s.playTransition = play_transition;
   s.loadString = load_string;
   s.routeHeld = route_held;
-  s.routeOption = route_option;
+  s.routeOption = route_key;
   s.suspendRoute = suspend_route;
   s.mapCentre = map_centre;
   s.scaleLevel = scale_level;

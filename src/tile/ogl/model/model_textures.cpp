@@ -121,7 +121,7 @@ int PickLevel(TmqGlContext* c, const TmqGlTextureBlocks* b, int32_t id, int32_t 
     tmq_gl_SetError(s, kTmqNoLevels, lineEmpty, function, kSource);
     return kTmqNoLevels;
   }
-  int32_t pick = (level & kTmqLevelBase) != 0 ? 0 : std::clamp(level, 0, kHighestLevel);
+  int32_t pick = (level & kTmqLevelZeroBit) != 0 ? 0 : std::clamp(level, 0, kHighestLevel);
   pick = std::min(pick, count - 1);
   if (!table.has(kMipLevelIds + 4 * int64_t{pick}, 4)) {
     b->giveBack(b->context, kTmqBlockMipMapTable, id);

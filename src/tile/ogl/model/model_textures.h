@@ -25,7 +25,7 @@ inline constexpr int64_t kImageFormat = 4;
 inline constexpr int64_t kImageByteSize = 8;
 inline constexpr int64_t kImagePixels = 12;
 // A level argument with this bit asks for level 0.
-inline constexpr int32_t kTmqLevelBase = 1 << 15;
+inline constexpr int32_t kTmqLevelZeroBit = 1 << 15;
 // Results besides 0 and the data engine's codes.
 inline constexpr int32_t kTmqNoLevels = -5;
 inline constexpr int32_t kTmqTextureInvalid = -10;
