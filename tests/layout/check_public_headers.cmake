@@ -139,7 +139,8 @@ endforeach()
 
 if(offences)
   list(JOIN offences "\n  " text)
-  message(FATAL_ERROR "Includes that reach into another folder's inner room (include the folder's public "
-                      "header instead; run scripts/public_includes to rewrite them):\n  ${text}")
+  message(FATAL_ERROR "Includes under src/ that reach into another folder's inner room (include the folder's "
+                      "public header instead; run scripts/public_includes to rewrite them; a folder's own rooms, "
+                      "and tests, fuzz targets, benchmarks and tools, may include inner rooms):\n  ${text}")
 endif()
 message(STATUS "Every include of another folder goes through its public headers")
