@@ -15,7 +15,7 @@
 #include "core/module_hooks.h"
 #include "core/routes/cell_items.h"
 #include "core/routes/route_catalog.h"
-#include "dal/data_path/work_area.h"
+#include "dal/data_path.h"
 #include "hml/porting.h"
 #include "util/coordcode.h"
 #include "util/maptext.h"

@@ -7,11 +7,9 @@
 
 #include "core/base_api.h"
 #include "core/core_block.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/base/grid.h"
-#include "dal/road_network/link_expansion.h"
-#include "dal/road_network/link_polylines.h"
-#include "dal/road_network/road_records.h"
+#include "dal/data_path.h"
+#include "dal/base.h"
+#include "dal/road_network.h"
 #include "util/geodesy.h"
 
 namespace {

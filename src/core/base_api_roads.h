@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
-#include "dal/road_network/near_roads.h"
+#include "dal/road_network.h"
 #include "util/geo_types.h"
 
 struct TmqHcBaseApi;

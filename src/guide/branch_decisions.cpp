@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "guide/guide_objects.h"
 
 namespace {

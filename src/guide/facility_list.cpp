@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "guide/guide_work.h"
 #include "guide/link_info.h"
 #include "guide/route_facilities.h"

@@ -3,14 +3,14 @@
 // point, a split or an exit, or the segment's end, is the object.
 #include "guide/far_objects.h"
 
-#include "dal/road_network/border_crossing.h"
+#include "dal/road_network.h"
 #include "guide/link_info.h"
 #include "guide/object_scan.h"
 #include "guide/object_upkeep.h"
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"
 #include "guide/route_ring.h"
-#include "rp/module/waypoint_marks.h"
+#include "rp/module.h"
 
 namespace {
 

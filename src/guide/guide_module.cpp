@@ -15,9 +15,8 @@
 #include "guide/guide_update.h"
 #include "guide/prompt_events.h"
 #include "guide/route_options.h"
-#include "loc/module/loc_module.h"
-#include "loc/module/update_hooks.h"
-#include "rp/module/module_state.h"
+#include "loc/module.h"
+#include "rp/module.h"
 
 namespace {
 

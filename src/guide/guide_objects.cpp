@@ -1,8 +1,7 @@
 // Guidance object slots and the tests on objects.
 #include "guide/guide_objects.h"
 
-#include "dal/aux_db/district_db.h"
-#include "dal/aux_db/district_queries.h"
+#include "dal/aux_db.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 
 inline constexpr int kGuideObjectSlots = 8;
 inline constexpr int kGuideAheadSlots = 3;  // slots 0-2: the objects ahead

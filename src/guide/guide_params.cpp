@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "guide/facility_list.h"
 
 namespace {

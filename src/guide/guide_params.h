@@ -5,10 +5,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/expansion_cache.h"
-#include "dal/road_network/link_expansion.h"
-#include "dal/road_network/links_ahead.h"
-#include "dal/road_network/route_link_services.h"
+#include "dal/road_network.h"
 #include "guide/guide_work.h"
 
 // Seventeen operation slots; start-up fills thirteen (slots 5 and 17 belong

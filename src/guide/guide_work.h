@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "guide/guide_objects.h"
 #include "guide/maneuver_list.h"
 #include "guide/route_summary.h"
-#include "loc/module/loc_module.h"
-#include "rp/record/route_record.h"
+#include "loc/module.h"
+#include "rp/record.h"
 
 // ---- route-link ring entry: five words ----
 // w0 cell id; w1 bits 0-15 link, 16 against the link, 17-31 route link within

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dal/road_network/border_crossing.h"
+#include "dal/road_network.h"
 #include "guide/branch_decisions.h"
 #include "guide/link_info.h"
 #include "guide/route_ring.h"

@@ -5,15 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/routes/route_catalog.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/data_path/held_cell.h"
-#include "dal/data_path/work_area_setup.h"
-#include "dal/road_network/border_crossing.h"
-#include "dal/road_network/link_layout.h"
-#include "dal/road_network/link_side_tables.h"
-#include "dal/road_network/road_records.h"
+#include "core/routes.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 #include "util/geodesy.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "guide/guide_work.h"
 #include "util/geo_types.h"
 

@@ -7,7 +7,7 @@
 #include "guide/link_info.h"
 #include "guide/object_upkeep.h"
 #include "guide/route_ring.h"
-#include "rp/module/waypoint_marks.h"
+#include "rp/module.h"
 #include "util/maptext.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // one of their maneuvers is not reported.
 #include "guide/name_change_object.h"
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "guide/link_info.h"
 #include "guide/object_scan.h"
 #include "guide/prompt_events.h"

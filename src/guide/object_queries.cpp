@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "guide/link_info.h"
 #include "guide/object_upkeep.h"
 #include "guide/prompt_events.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dal/data_path/held_cell.h"
-#include "dal/road_network/link_layout.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 #include "guide/link_info.h"
 #include "guide/route_ring.h"
 #include "util/polyline.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/routes/cell_items.h"
-#include "dal/base/grid.h"
-#include "dal/data_path/work_area_setup.h"
-#include "dal/road_network/border_crossing.h"
+#include "core/routes.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 #include "guide/link_info.h"
 #include "util/geodesy.h"
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "guide/link_info.h"
 #include "guide/route_ring.h"
-#include "rp/record/stored_route.h"
+#include "rp/record.h"
 #include "util/geodesy.h"
 #include "util/polyline.h"
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/routes/route_catalog.h"
-#include "dal/aux_db/tolls.h"
-#include "dal/road_network/link_side_tables.h"
+#include "core/routes.h"
+#include "dal/aux_db.h"
+#include "dal/road_network.h"
 #include "guide/guide_work.h"
 #include "guide/link_info.h"
 #include "guide/road_stretch.h"

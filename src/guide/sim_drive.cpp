@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "guide/guide_params.h"
 #include "guide/guide_update.h"
 #include "guide/link_info.h"

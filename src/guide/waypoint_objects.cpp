@@ -5,7 +5,7 @@
 
 #include "guide/object_scan.h"
 #include "guide/route_ring.h"
-#include "rp/module/waypoint_marks.h"
+#include "rp/module.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "hmi/services/shared_page_services.h"
 #include "hmi/thematic/thematic_data.h"
 #include "platform/message.h"
-#include "ui/pages/page_support.h"
+#include "ui/pages.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "core/api_tables.h"
 #include "core/context.h"
-#include "core/shell/hmi_blocks.h"
-#include "core/startup/host_app.h"
+#include "core/shell.h"
+#include "core/startup.h"
 #include "platform/block_device.h"
 #include "platform/config.h"
 #include "platform/file.h"

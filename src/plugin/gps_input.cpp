@@ -8,7 +8,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/port_api.h"
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/config.h"
 #include "platform/file.h"

@@ -7,7 +7,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/port_api.h"
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "platform/file.h"
 #include "plugin/gps_input.h"
 #include "plugin/plugin_access.h"

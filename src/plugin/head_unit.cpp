@@ -5,8 +5,8 @@
 
 #include "core/api_tables.h"
 #include "core/context.h"
-#include "core/shell/hmi_blocks.h"
-#include "core/startup/host_app.h"
+#include "core/shell.h"
+#include "core/startup.h"
 #include "platform/file.h"
 #include "platform/message.h"
 #include "platform/process.h"

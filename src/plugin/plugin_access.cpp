@@ -6,7 +6,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/port_api.h"
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "platform/thread.h"
 #include "util/byte_io.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/api_tables.h"
-#include "core/shell/hmi_blocks.h"
-#include "core/startup/host_app.h"
+#include "core/shell.h"
+#include "core/startup.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "plugin/dead_reckoning/dr_report.h"

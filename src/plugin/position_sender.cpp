@@ -7,7 +7,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/port_api.h"
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "platform/thread.h"
 #include "plugin/plugin_access.h"
 #include "plugin/sentence_parser.h"

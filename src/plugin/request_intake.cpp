@@ -5,8 +5,8 @@
 
 #include "core/base_api.h"
 #include "core/context.h"
-#include "core/shell/hmi_blocks.h"
-#include "core/startup/host_app.h"
+#include "core/shell.h"
+#include "core/startup.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "plugin/plugin_access.h"

@@ -3,7 +3,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/port_api.h"
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "platform/message.h"
 #include "platform/process_end.h"
 #include "platform/thread.h"

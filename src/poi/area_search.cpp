@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dal/base/geometry.h"
-#include "dal/base/grid.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/data_path/work_area_setup.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "poi/search_engine.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dal/base/data_files.h"
+#include "dal/base.h"
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_index.h"

@@ -3,9 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "dal/base/data_files.h"
-#include "dal/data_path/data_set_open.h"
-#include "dal/data_path/work_area_setup.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "poi/char_postings.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_index.h"

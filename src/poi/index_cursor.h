@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dal/table_store/unit_tables.h"
+#include "dal/table_store.h"
 #include "poi/poi_files.h"
 
 struct TmqPoiIndexCursor {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "dal/base/text.h"
+#include "dal/base.h"
 #include "poi/char_postings.h"
 #include "poi/province_scan.h"
 #include "util/maptext.h"

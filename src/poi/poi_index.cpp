@@ -5,10 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "dal/aux_db/district_db.h"
-#include "dal/aux_db/district_layout.h"
-#include "dal/base/data_files.h"
-#include "dal/data_path/work_area_setup.h"
+#include "dal/aux_db.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "poi/char_search.h"
 #include "poi/detail_access.h"
 #include "poi/keyword_search.h"

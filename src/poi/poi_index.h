@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dal/table_store/unit_tables.h"
+#include "dal/table_store.h"
 #include "poi/index_cursor.h"
 #include "poi/poi_files.h"
 #include "poi/search_types.h"

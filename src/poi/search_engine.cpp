@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "dal/base/data_files.h"
-#include "dal/data_path/work_area_setup.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "poi/poi_file_layout.h"
 
 namespace L = poi_layout;

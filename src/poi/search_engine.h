@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dal/table_store/unit_tables.h"
+#include "dal/table_store.h"
 #include "poi/poi_files.h"
 #include "poi/search_types.h"
 

@@ -1,5 +1,5 @@
 // The scheme library's one export.
-#include "core/startup/machine_scheme.h"
+#include "core/startup.h"
 #include "platform/export.h"
 #include "scheme/scheme_id.h"
 

@@ -6,3 +6,9 @@
 
 // The drawing steps the control classes share.
 #include "ui/controls/draw_helpers.h"
+
+// Shared steps of the control classes' create functions and slots.
+#include "ui/controls/class_support.h"
+
+// The toolkit's text layout.
+#include "ui/controls/text_layout.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "guide/link_info.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "dal/road_network/border_crossing.h"
+#include "dal/road_network.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
 #include "voice/voice.h"

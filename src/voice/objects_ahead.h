@@ -6,8 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "dal/road_network/link_expansion.h"
-#include "dal/road_network/road_records.h"
+#include "dal/road_network.h"
 #include "voice/voice_types.h"
 
 inline constexpr int kTmqAheadCandidates = 200;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/near_roads.h"
+#include "dal/road_network.h"
 #include "guide/guide_work.h"
 
 // ---- one prompt event ----

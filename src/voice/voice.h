@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "rp/follow/prompt_priority.h"
+#include "rp/prompt_priority.h"
 #include "voice/voice_types.h"
 
 struct TmqCore;

@@ -4,7 +4,7 @@
 #include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "guide/guide_module.h"
-#include "loc/module/update_hooks.h"
+#include "loc/module.h"
 #include "voice/camera/camera_notices.h"
 #include "voice/guide_prompts.h"
 #include "voice/voice.h"

@@ -8,7 +8,7 @@
 #include "core/core_block.h"
 #include "core/os_services.h"
 #include "core/port_api.h"
-#include "rp/module/module_state.h"
+#include "rp/module.h"
 #include "voice/object_phrases.h"
 #include "voice/voice.h"
 #include "voice/voice_internal.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dal/data_path/cell_listing.h"
-#include "dal/base/grid.h"
+#include "dal/data_path.h"
+#include "dal/base.h"
 #include "core/base_api_roads.h"
-#include "dal/road_network/link_mapping.h"
+#include "dal/road_network.h"
 #include "util/byte_io.h"
 #include "util/polyline.h"
 

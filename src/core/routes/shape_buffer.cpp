@@ -9,7 +9,7 @@
 #include "core/routes/cell_items.h"
 #include "core/module_hooks.h"
 #include "core/routes/route_catalog.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 
 namespace {
 

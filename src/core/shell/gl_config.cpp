@@ -10,7 +10,7 @@
 #include "core/startup/startup.h"
 #include "hml/hml_file.h"
 #include "platform/config.h"
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 #include "platform/module.h"
 #include "util/byte_io.h"
 

@@ -10,7 +10,7 @@
 #include "hml/hml_zip.h"
 #include "hml/porting.h"
 #include "core/startup/startup.h"
-#include "dal/data_path/map_set_check.h"
+#include "dal/data_path.h"
 #include "platform/file.h"
 
 namespace {

@@ -19,17 +19,13 @@
 #include "core/task_api.h"
 #include "guide/guide_module.h"
 #include "guide/sim_drive.h"
-#include "loc/module/loc_module.h"
-#include "loc/module/update_hooks.h"
+#include "loc/module.h"
 #include "platform/handle.h"
-#include "rp/follow/follow_driver.h"
-#include "rp/follow/follow_state.h"
-#include "rp/module/module_state.h"
-#include "rp/module/waypoint_marks.h"
-#include "tile/module/map_module.h"
-#include "userdata/addressbook/address_book.h"
-#include "voice/camera/route_cameras.h"
-#include "voice/camera/zone_notices.h"
+#include "rp/follow.h"
+#include "rp/module.h"
+#include "tile/module.h"
+#include "userdata/addressbook.h"
+#include "voice/camera.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
-#include "core/module_stubs/stub_table.h"
+#include "core/module_stubs.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
 #include "guide/route_distances.h"
-#include "loc/module/loc_module.h"
-#include "rp/record/route_record.h"
+#include "loc/module.h"
+#include "rp/record.h"
 #include "voice/voice.h"
 
 namespace {

@@ -8,13 +8,13 @@
 
 #include "core/base_api.h"
 #include "core/context.h"
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "hmi/params/param_files.h"
 #include "hmi/reminders/update_reminder.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
-#include "platform/platform/file.h"
+#include "platform/file.h"
 #include "util/byte_io.h"
 
 namespace {

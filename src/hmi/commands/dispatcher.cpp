@@ -9,7 +9,7 @@
 #include "hmi/config_fields.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
-#include "ui/pages/page.h"
+#include "ui/pages.h"
 
 namespace {
 

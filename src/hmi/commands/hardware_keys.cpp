@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-#include "core/startup/host_app.h"
-#include "core/startup/startup.h"
+#include "core/startup.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/ext_command.h"
 #include "hmi/commands/page_access.h"
@@ -13,7 +12,7 @@
 #include "hmi/params/param_files.h"
 #include "platform/clock.h"
 #include "platform/udp.h"
-#include "ui/pages/page.h"
+#include "ui/pages.h"
 #include "util/byte_io.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 inline constexpr int kHmiKeyFunctions = 80;
 inline constexpr uintptr_t kHmiRepostTimer = 2222;

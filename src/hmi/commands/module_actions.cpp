@@ -22,9 +22,9 @@
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/pages/map_pages/map_keys.h"
-#include "loc/module/loc_module.h"
-#include "rp/module/route_kinds.h"
-#include "tile/module/map_module.h"
+#include "loc/module.h"
+#include "rp/module.h"
+#include "tile/module.h"
 #include "util/byte_io.h"
 #include "voice/voice.h"
 

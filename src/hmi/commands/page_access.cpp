@@ -1,8 +1,7 @@
 // The page manager as the commands use it.
 #include "hmi/commands/page_access.h"
 
-#include "ui/pages/page.h"
-#include "ui/pages/page_manager.h"
+#include "ui/pages.h"
 
 TmqUiHandle tmq_hmi_TopPage() {
   TmqPageManager* m = tmq_ui_GetPageManager();

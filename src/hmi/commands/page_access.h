@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 struct TmqPageDescriptor;
 

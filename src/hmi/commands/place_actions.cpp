@@ -4,12 +4,10 @@
 #include <cstring>
 
 #include "hmi/commands/replies.h"
-#include "rp/module/module_state.h"
-#include "rp/module/plan_points.h"
-#include "rp/module/route_kinds.h"
-#include "tile/module/map_module.h"
-#include "userdata/history/his_position_store.h"
-#include "userdata/often/often_used.h"
+#include "rp/module.h"
+#include "tile/module.h"
+#include "userdata/history.h"
+#include "userdata/often.h"
 #include "util/byte_io.h"
 
 namespace {

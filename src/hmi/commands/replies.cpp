@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/startup/startup.h"
+#include "core/startup.h"
 #include "platform/handle.h"
 #include "platform/memory.h"
 #include "platform/message.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/reminders/update_reminder.h"
-#include "platform/platform/file.h"
+#include "platform/file.h"
 #include "util/byte_io.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/debug/debug_tools.h"
 #include "hmi/debug/screenshot_cases.h"
 #include "hmi/reminders/update_reminder.h"
-#include "platform/platform/file.h"
+#include "platform/file.h"
 #include "util/byte_io.h"
 #include "util/textconv.h"
 

@@ -6,7 +6,7 @@
 
 #include "hmi/debug/debug_tools.h"
 #include "hmi/reminders/update_reminder.h"
-#include "platform/platform/file.h"
+#include "platform/file.h"
 #include "util/textconv.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/params/param_files.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform/file.h"
+#include "platform/file.h"
 #include "util/byte_io.h"
 
 namespace {

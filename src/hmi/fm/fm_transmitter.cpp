@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
-#include "platform/platform/module.h"
+#include "platform/module.h"
 #include "util/byte_io.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "core/context.h"
 #include "core/core_block.h"
-#include "core/shell/hmi_blocks.h"
-#include "core/startup/host_app.h"
+#include "core/shell.h"
+#include "core/startup.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_box.h"
 #include "hmi/input/input_services.h"
@@ -18,8 +18,8 @@
 #include "hwr/hwr.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
-#include "ui/controls/control_classes.h"
-#include "ui/shared/page_access.h"
+#include "ui/controls.h"
+#include "ui/shared.h"
 
 using namespace hmi_pad;
 using InputState = hmi_input::TmqInputState;

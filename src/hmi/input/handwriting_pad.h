@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 namespace hmi_pad {
 inline constexpr int kBufferPairs = 512;

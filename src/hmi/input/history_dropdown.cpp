@@ -7,8 +7,8 @@
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyword_history.h"
-#include "ui/pages/page.h"
-#include "ui/shared/page_access.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace hmi_input;
 using namespace shared_ui;

@@ -17,12 +17,8 @@
 #include "hmi/input/next_char_corpus.h"
 #include "hmi/input/search_run.h"
 #include "hmi/texts/regional_texts.h"
-#include "ui/controls/class_support.h"
-#include "ui/controls/control_classes.h"
-#include "ui/controls/draw_helpers.h"
-#include "ui/controls/text_layout.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/shared.h"
 #include "util/geo_types.h"
 
 using namespace hmi_input;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 inline constexpr uint32_t kInputBoxId = 2012219;      // "edtSearchKeyWords"
 inline constexpr uint32_t kHwInputBoxId = 2012221;    // "edtHWKeyWords"

@@ -2,7 +2,7 @@
 // the keyboard operations handed to the shared key dispatcher.
 #include "hmi/input/keyboard_widgets.h"
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/handwriting_pad.h"
@@ -12,11 +12,10 @@
 #include "hmi/input/keyboards.h"
 #include "hmi/input/stroke_input.h"
 #include "hmi/params/param_files.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/page_support.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
-#include "ui/text/text_utils.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "ui/text.h"
 #include "util/byte_io.h"
 #include "util/stroke.h"
 

@@ -3,7 +3,7 @@
 
 #include "hmi/input/input_services.h"
 #include "hmi/input/keyboard_widgets.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 using namespace hmi_kb;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "hmi/map_panels/panel_access.h"
-#include "ui/controls/control_classes.h"
-#include "ui/draw/text_draw.h"
+#include "ui/controls.h"
+#include "ui/draw.h"
 
 using namespace map_panels;
 

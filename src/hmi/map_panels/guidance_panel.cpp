@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "hmi/map_panels/panel_access.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
 
 using namespace map_panels;
 

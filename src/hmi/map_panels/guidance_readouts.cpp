@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "hmi/map_panels/panel_access.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/pages.h"
 
 using namespace map_panels;
 

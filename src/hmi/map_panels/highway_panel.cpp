@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "hmi/map_panels/panel_access.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace map_panels;
 

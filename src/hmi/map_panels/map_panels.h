@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "rp/follow/follow_state.h"
-#include "ui/model/ui_types.h"
+#include "rp/follow.h"
+#include "ui/model.h"
 
 // Byte positions of the configuration record the overlays read.
 namespace panel_cfg {

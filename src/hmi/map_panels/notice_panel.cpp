@@ -2,7 +2,7 @@
 // speed check, its icon by type, kind and limit, its progress bar and the
 // unit of the distance readout.
 #include "hmi/map_panels/panel_access.h"
-#include "ui/controls/control_classes.h"
+#include "ui/controls.h"
 
 using namespace map_panels;
 

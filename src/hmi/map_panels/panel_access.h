@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "hmi/map_panels/map_panels.h"
-#include "ui/shared/page_access.h"
+#include "ui/shared.h"
 
 namespace map_panels {
 

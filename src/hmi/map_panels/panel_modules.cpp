@@ -3,17 +3,17 @@
 // positioning's last fix, the picture service and the configuration.
 #include <ctime>
 
-#include "core/shell/shell.h"
+#include "core/shell.h"
 #include "hmi/map_panels/panel_access.h"
 #include "hmi/map_view/map_tips.h"
 #include "hml/picture.h"
 #include "loc/gps_records.h"
-#include "loc/module/loc_module.h"
-#include "rp/follow/names_ahead.h"
-#include "rp/module/route_kinds.h"
-#include "tile/module/map_module.h"
-#include "ui/pages/page_support.h"
-#include "ui/shared/shared_widgets.h"
+#include "loc/module.h"
+#include "rp/follow.h"
+#include "rp/module.h"
+#include "tile/module.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

@@ -2,9 +2,8 @@
 #include <cstring>
 
 #include "hmi/map_panels/panel_access.h"
-#include "ui/controls/control_classes.h"
-#include "ui/controls/draw_helpers.h"
-#include "ui/draw/text_draw.h"
+#include "ui/controls.h"
+#include "ui/draw.h"
 
 namespace {
 TmqMapPanelServices g_services{};

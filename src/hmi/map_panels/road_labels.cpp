@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "hmi/map_panels/panel_access.h"
-#include "ui/controls/control_classes.h"
-#include "ui/draw/text_draw.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/controls.h"
+#include "ui/draw.h"
+#include "ui/pages.h"
 
 using namespace map_panels;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/platform/clock.h"
+#include "platform/clock.h"
 
 inline constexpr int kHmiDayNightTimer = 22;
 inline constexpr int kHmiDayNightPeriodMs = 30000;

@@ -5,7 +5,7 @@
 
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/routes/route_commands.h"
-#include "rp/module/module_state.h"
+#include "rp/module.h"
 
 namespace {
 

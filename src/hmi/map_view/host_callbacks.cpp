@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/map_view/frame_overlays.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/map_view/three_d_detail.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/api_tables.h"
-#include "tile/module/map_module.h"
+#include "tile/module.h"
 
 inline constexpr int kHmiMapCallbackWords = 13;
 

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "hml/picture.h"
-#include "tile/blit/icon_blit.h"
-#include "tile/module/map_layers.h"
-#include "tile/module/map_module.h"
-#include "tile/module/map_symbols.h"
+#include "tile/tile.h"
+#include "tile/module.h"
 #include "util/byte_io.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // configuration and settings records they share.
 #include "hmi/map_view/map_view_services.h"
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/params/param_files.h"
 #include "util/byte_io.h"
 

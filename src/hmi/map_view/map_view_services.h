@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "loc/module/loc_input.h"
+#include "loc/module.h"
 
 // Surface ids of the UI.
 inline constexpr int kHmiSurfaceScreen = -1024;

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "hmi/map_panels/map_panels.h"
-#include "rp/module/module_state.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/all_pages.h"
+#include "rp/module.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 inline constexpr int32_t TMQ_A1_PAGE_ID = 16689;  // 'A' and '1' as one 16-bit value
 inline constexpr int TMQ_A1_PAGE_ENTRY = 1;       // the page's entry in the all-pages table

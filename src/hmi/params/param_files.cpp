@@ -6,14 +6,12 @@
 #include <new>
 
 #include "core/context.h"
-#include "core/shell/config_fields.h"
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "hmi/config_fields.h"
 #include "hmi/settings/settings_record.h"
 #include "platform/file.h"
 #include "plugin/plugin_state.h"
-#include "userdata/file/ud_file.h"
-#include "userdata/file/ud_file_api.h"
+#include "userdata/userdata.h"
 #include "util/byte_io.h"
 
 namespace {

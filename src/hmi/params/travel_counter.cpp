@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
 #include "util/byte_io.h"

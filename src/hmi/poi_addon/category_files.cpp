@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/startup/host_files.h"
+#include "core/startup.h"
 
 namespace C = category_file;
 

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/shell/config_fields.h"
-#include "dal/aux_db/district_db.h"
+#include "core/shell.h"
+#include "dal/aux_db.h"
 #include "hmi/params/param_files.h"
-#include "poi/module/poi_module.h"
-#include "ui/pages/page_support.h"
+#include "poi/module.h"
+#include "ui/pages.h"
 
 namespace C = category_file;
 

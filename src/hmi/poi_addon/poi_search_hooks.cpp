@@ -12,11 +12,11 @@
 #include <iterator>
 #include <vector>
 
-#include "core/shell/hmi_blocks.h"
-#include "dal/aux_db/district_db.h"
+#include "core/shell.h"
+#include "dal/aux_db.h"
 #include "hmi/poi_addon/poi_categories.h"
-#include "poi/module/poi_module.h"
-#include "ui/shared/page_access.h"
+#include "poi/module.h"
+#include "ui/shared.h"
 
 namespace {
 

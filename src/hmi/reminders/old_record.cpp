@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform/file.h"
+#include "platform/file.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/params/param_files.h"
 #include "hmi/reminders/update_reminder.h"
-#include "platform/platform/file.h"
+#include "platform/file.h"
 #include "util/byte_io.h"
 #include "util/textconv.h"
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/params/param_files.h"
 #include "hmi/reminders/reminder_dates.h"
 #include "hmi/settings/settings_fields.h"
-#include "platform/platform/file.h"
+#include "platform/file.h"
 #include "util/byte_io.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_commands.h"
-#include "userdata/often/often_used.h"
+#include "userdata/often.h"
 #include "util/byte_io.h"
 
 namespace {

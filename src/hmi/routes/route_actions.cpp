@@ -1,14 +1,14 @@
 // External commands that plan over the route commands.
 #include "hmi/routes/route_actions.h"
 
-#include "core/shell/shell.h"
+#include "core/shell.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/events/position_event.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_commands.h"
-#include "userdata/history/his_position_store.h"
-#include "userdata/often/often_used.h"
+#include "userdata/history.h"
+#include "userdata/often.h"
 #include "util/byte_io.h"
 #include "util/zcode.h"
 

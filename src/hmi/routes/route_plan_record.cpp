@@ -3,7 +3,7 @@
 #include "hmi/routes/route_plan_record.h"
 
 #include "hmi/routes/route_services.h"
-#include "rp/module/plan_points.h"
+#include "rp/module.h"
 
 namespace {
 

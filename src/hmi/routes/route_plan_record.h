@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "rp/module/module_state.h"
+#include "rp/module.h"
 
 // Slots of the record.
 enum : int {

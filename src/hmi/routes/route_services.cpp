@@ -2,19 +2,14 @@
 // engine modules.
 #include "hmi/routes/route_services.h"
 
-#include "core/shell/shell.h"
-#include "core/startup/startup.h"
+#include "core/shell.h"
+#include "core/startup.h"
 #include "hmi/commands/dispatcher.h"
-#include "loc/module/loc_module.h"
-#include "poi/module/poi_module.h"
-#include "rp/module/params_file.h"
-#include "rp/module/plan_points.h"
-#include "rp/module/plan_request.h"
-#include "rp/module/previous_route.h"
-#include "rp/module/replan.h"
-#include "rp/module/route_kinds.h"
-#include "tile/module/map_module.h"
-#include "userdata/avoid/avoided_roads.h"
+#include "loc/module.h"
+#include "poi/module.h"
+#include "rp/module.h"
+#include "tile/module.h"
+#include "userdata/avoid.h"
 #include "voice/voice.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "rp/module/module_state.h"
+#include "rp/module.h"
 
 // Plan flags of tmq_hmi_PlanRoute (the planner word receives them as well).
 inline constexpr int kHmiPlanKeepRoute = 1;    // on failure the previous route comes back

@@ -5,8 +5,7 @@
 #include "hmi/services/hmi_service_slots.h"
 
 #include "core/context.h"
-#include "core/shell/hmi_blocks.h"
-#include "core/shell/hmi_config.h"
+#include "core/shell.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/commands/place_actions.h"
@@ -26,9 +25,9 @@
 #include "hmi/routes/route_services.h"
 #include "hmi/texts/regional_texts.h"
 #include "hml/porting.h"
-#include "ui/draw/gfx.h"
-#include "ui/shared/shared_widgets.h"
-#include "ui/text/text_utils.h"
+#include "ui/draw.h"
+#include "ui/shared.h"
+#include "ui/text.h"
 #include "util/strings.h"
 #include "util/textconv.h"
 

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/shell/hmi_blocks.h"
-#include "core/shell/hmi_config.h"
+#include "core/shell.h"
 #include "core/context.h"
-#include "core/startup/links.h"
+#include "core/startup_links.h"
 #include "hmi/debug/debug_tools.h"
 #include "hmi/debug/lane_test.h"
 #include "hmi/events/page_refresh.h"
@@ -29,13 +28,9 @@
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/status/status_export.h"
 #include "hml/porting.h"
-#include "ui/draw/gfx.h"
-#include "ui/draw/service_pictures.h"
-#include "ui/draw/text_draw.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/draw.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 namespace {
 

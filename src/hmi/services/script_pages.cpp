@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "hmi/commands/page_access.h"
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "platform/message.h"
 #include "platform/script.h"
-#include "tile/module/map_module.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
+#include "tile/module.h"
+#include "ui/pages.h"
 
 namespace {
 

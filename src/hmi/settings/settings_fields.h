@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 
 namespace hmi_settings {
 

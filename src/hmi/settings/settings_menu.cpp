@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/config_fields.h"
 #include "hmi/settings/settings_record.h"
 #include "util/byte_io.h"

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "hmi/settings/settings_fields.h"
-#include "rp/module/route_options.h"
-#include "ui/pages/page.h"
+#include "rp/options.h"
+#include "ui/pages.h"
 
 inline constexpr int kSettingsMenuItems = 18;
 inline constexpr int kSettingsOptions = 33;

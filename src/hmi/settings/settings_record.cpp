@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/shell/config_fields.h"
-#include "dal/base/grid.h"
+#include "core/shell.h"
+#include "dal/base.h"
 #include "hmi/config_fields.h"
 #include "util/byte_io.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/replies.h"
 #include "hmi/params/param_files.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/text/text_utils.h"
+#include "ui/text.h"
 
 namespace {
 

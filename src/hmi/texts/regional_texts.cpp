@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/params/param_files.h"
 #include "util/byte_io.h"

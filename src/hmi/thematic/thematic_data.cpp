@@ -12,13 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/shell/config_fields.h"
-#include "core/shell/hmi_blocks.h"
-#include "core/startup/host_files.h"
-#include "dal/aux_db/district_db.h"
+#include "core/shell.h"
+#include "core/startup.h"
+#include "dal/aux_db.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
-#include "poi/module/poi_module.h"
+#include "poi/module.h"
 #include "util/byte_io.h"
 #include "util/des.h"
 #include "util/textconv.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dal/aux_db/district_db.h"
+#include "dal/aux_db.h"
 #include "hmi/thematic/thematic_data.h"
 #include "util/byte_io.h"
 #include "util/maptext.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dal/base/grid.h"
+#include "dal/base.h"
 #include "loc/dr/calibration_types.h"
 #include "loc/dr/dr_pose.h"
 #include "loc/engine/loc_output.h"

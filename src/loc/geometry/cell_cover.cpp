@@ -1,7 +1,7 @@
 // Cells covering a rectangle.
 #include "loc/geometry/cell_cover.h"
 
-#include "dal/base/grid.h"
+#include "dal/base.h"
 
 int32_t tmq_loc_ListCellsInRect(int32_t x_min, int32_t x_max, int32_t y_min, int32_t y_max, int level,
                                 int32_t* ids, int32_t* count) {

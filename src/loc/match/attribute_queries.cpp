@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "dal/road_network/route_service.h"
+#include "dal/road_network.h"
 #include "loc/engine/loc_state.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_thresholds.h"
 #include "loc/match/carry_forward.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 
 struct TmqLocMatcher;
 struct TmqLocCandidateRecord;

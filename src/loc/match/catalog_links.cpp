@@ -4,8 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/routes/route_catalog.h"
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "loc/geometry/branch_turns.h"
 #include "loc/match/path_expansion.h"
 #include "loc/match/road_trails.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "dal/road_network/route_service.h"
+#include "dal/road_network.h"
 #include "loc/engine/loc_state.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"

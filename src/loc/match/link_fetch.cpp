@@ -1,8 +1,7 @@
 // Nearby and connected link fetch over the road network.
 #include "loc/match/link_fetch.h"
 
-#include "dal/road_network/border_crossing.h"
-#include "dal/road_network/near_roads.h"
+#include "dal/road_network.h"
 #include "loc/match/catalog_links.h"
 #include "loc/match/link_reader.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 
 inline int tmq_loc_RefTravel(const TmqLinkRef& r) { return static_cast<int>((r.code >> 19) & 3); }
 inline void tmq_loc_SetRefTravel(TmqLinkRef* r, int travel) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/data_path/held_cell.h"
-#include "core/routes/route_catalog.h"
-#include "dal/road_network/link_layout.h"
+#include "dal/data_path.h"
+#include "core/routes.h"
+#include "dal/road_network.h"
 #include "loc/match/catalog_links.h"
 #include "loc/geometry/loc_geometry.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "util/geo_types.h"
 
 inline constexpr int kLocShapeMax = 512;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "loc/engine/match_seam.h"
 #include "loc/match/chains_ahead.h"
 #include "loc/match/nearby_roads.h"

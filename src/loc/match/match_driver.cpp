@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/routes/route_catalog.h"
-#include "dal/data_path/cell_scope.h"
+#include "core/routes.h"
+#include "dal/data_path.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "dal/road_network/route_service.h"
+#include "dal/road_network.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/chain_lookups.h"
 #include "loc/match/link_end_tests.h"

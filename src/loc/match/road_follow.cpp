@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dal/road_network/route_service.h"
+#include "dal/road_network.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
 #include "loc/geometry/loc_geometry.h"

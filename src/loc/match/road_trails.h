@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 
 inline constexpr int kLocTrailMax = 100;
 inline constexpr int kLocBranchRecords = 50;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/routes/route_catalog.h"
-#include "dal/road_network/route_service.h"
+#include "core/routes.h"
+#include "dal/road_network.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"

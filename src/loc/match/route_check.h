@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "util/geo_types.h"
 
 struct TmqLocMatcher;

@@ -18,7 +18,7 @@
 #include "platform/config.h"
 #include "platform/file.h"
 #include "platform/handle.h"
-#include "tile/module/map_module.h"
+#include "tile/module.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "loc/engine/loc_state.h"
 #include "loc/match/link_reader.h"
 #include "loc/module/loc_module.h"
-#include "tile/module/map_module.h"
+#include "tile/module.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/context.h"
 #include "core/core_block.h"
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/module/loc_module.h"
 #include "loc/module/update_hooks.h"

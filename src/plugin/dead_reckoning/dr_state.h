@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "loc/engine/loc_state.h"
+#include "loc/engine.h"
 
 inline constexpr char kDrLocatorFileName[] = "NaviDRLocatorInfo.qvd";
 inline constexpr char kResidentFlashRoot[] = "\\ResidentFlash";

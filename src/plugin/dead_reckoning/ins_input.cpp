@@ -10,7 +10,7 @@
 
 #include "core/api_tables.h"
 #include "core/context.h"
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/message.h"

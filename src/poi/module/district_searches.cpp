@@ -8,7 +8,7 @@
 
 #include "core/core_block.h"
 #include "core/engine_creation.h"
-#include "dal/aux_db/district_db.h"
+#include "dal/aux_db.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/search_engine.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/engine_creation.h"
-#include "dal/aux_db/extra_poi.h"
+#include "dal/aux_db.h"
 #include "poi/module/poi_module.h"
 #include "poi/search_engine.h"
 

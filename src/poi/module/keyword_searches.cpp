@@ -7,7 +7,7 @@
 
 #include "core/core_block.h"
 #include "core/task_api.h"
-#include "dal/aux_db/district_db.h"
+#include "dal/aux_db.h"
 #include "poi/detail_access.h"
 #include "poi/district_data.h"
 #include "poi/keyword_search.h"

@@ -6,13 +6,12 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
-#include "dal/aux_db/aux_tables.h"
-#include "dal/aux_db/district_queries.h"
+#include "dal/aux_db.h"
 #include "poi/area_search.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/search_engine.h"
-#include "rp/module/plan_points.h"
+#include "rp/module.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "dal/road_network/near_roads.h"
+#include "dal/road_network.h"
 #include "poi/area_search.h"
 #include "poi/module/poi_module.h"
 #include "util/geometry.h"

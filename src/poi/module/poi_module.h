@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-#include "dal/aux_db/district_db.h"
-#include "dal/aux_db/extra_poi.h"
+#include "dal/aux_db.h"
 #include "poi/search_types.h"
 #include "util/geo_types.h"
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "dal/aux_db/district_queries.h"
+#include "dal/aux_db.h"
 #include "poi/detail_access.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"

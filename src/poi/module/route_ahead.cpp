@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "loc/module/loc_module.h"
+#include "loc/module.h"
 #include "poi/module/poi_module.h"
-#include "rp/module/module_state.h"
-#include "rp/module/route_link_list.h"
+#include "rp/module.h"
 #include "util/geodesy.h"
 
 namespace {

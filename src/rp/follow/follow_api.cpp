@@ -18,7 +18,7 @@
 #include "rp/follow/prompt_priority.h"
 #include "rp/follow/road_names.h"
 #include "rp/follow/route_summary.h"
-#include "userdata/restriction/restrict_notices.h"
+#include "userdata/restriction.h"
 
 namespace {
 

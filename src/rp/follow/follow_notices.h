@@ -9,8 +9,7 @@
 #include <cstdint>
 
 #include "rp/follow/follow_state.h"
-#include "voice/camera/camera_table.h"
-#include "voice/camera/camera_types.h"
+#include "voice/camera.h"
 #include "voice/objects_ahead.h"
 #include "voice/voice_types.h"
 

@@ -8,7 +8,7 @@
 #include "guide/guide_params.h"
 #include "guide/guide_update.h"
 #include "rp/follow/follow_state.h"
-#include "tile/module/map_module.h"
+#include "tile/module.h"
 
 namespace {
 

@@ -21,9 +21,8 @@
 #include "rp/module/plan_points.h"
 #include "rp/module/route_kinds.h"
 #include "rp/module/waypoint_marks.h"
-#include "userdata/camera/user_cameras.h"
-#include "voice/camera/camera_notices.h"
-#include "voice/camera/zone_notices.h"
+#include "userdata/camera.h"
+#include "voice/camera.h"
 #include "voice/objects_ahead.h"
 #include "voice/voice.h"
 

@@ -8,7 +8,7 @@
 #include "guide/guide_objects.h"
 #include "rp/module/module_state.h"
 #include "rp/module/route_info.h"
-#include "tile/module/map_module.h"
+#include "tile/module.h"
 #include "util/byte_io.h"
 
 namespace {

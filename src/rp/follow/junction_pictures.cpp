@@ -4,12 +4,10 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/port_api.h"
-#include "core/routes/route_catalog.h"
-#include "dal/aux_db/picture_files.h"
-#include "dal/aux_db/pictures.h"
-#include "dal/data_path/data_service.h"
-#include "dal/data_path/work_area_setup.h"
-#include "dal/road_events/road_event_table.h"
+#include "core/routes.h"
+#include "dal/aux_db.h"
+#include "dal/data_path.h"
+#include "dal/road_events.h"
 #include "rp/follow/follow_state.h"
 
 namespace {

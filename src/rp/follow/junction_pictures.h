@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "dal/aux_db/junction_views.h"
+#include "dal/aux_db.h"
 
 // Output formats.
 inline constexpr int32_t kPictureFormatRaw = 1;         // RGB565 pixels

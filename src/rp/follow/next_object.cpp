@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dal/aux_db/district_db.h"
-#include "dal/aux_db/district_queries.h"
-#include "dal/aux_db/junction_views.h"
-#include "dal/aux_db/pictures.h"
+#include "dal/aux_db.h"
 #include "guide/guide_work.h"
 #include "guide/object_queries.h"
 #include "guide/route_distances.h"
 #include "rp/follow/junction_pictures.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
-#include "tile/module/map_module.h"
+#include "tile/module.h"
 
 namespace {
 

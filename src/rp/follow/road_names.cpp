@@ -10,7 +10,7 @@
 #include "guide/object_queries.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/waypoint_marks.h"
-#include "tile/module/map_module.h"
+#include "tile/module.h"
 #include "voice/object_phrases.h"
 
 namespace {

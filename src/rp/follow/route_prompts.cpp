@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/road_network/near_roads.h"
+#include "dal/road_network.h"
 #include "guide/guide_work.h"
 #include "guide/object_queries.h"
-#include "loc/module/loc_module.h"
+#include "loc/module.h"
 #include "rp/follow/follow_options.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"

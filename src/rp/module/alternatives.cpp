@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"

@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "dal/road_network/link_expansion.h"
-#include "dal/road_network/link_records.h"
-#include "dal/road_network/near_roads.h"
-#include "dal/road_network/road_chain.h"
+#include "dal/road_network.h"
 #include "rp/module/route_info.h"
 #include "rp/plan/leg_ends.h"
 #include "rp/search/routing_cell.h"

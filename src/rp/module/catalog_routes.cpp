@@ -6,11 +6,11 @@
 #include <mutex>
 #include <vector>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/route_kinds.h"
 #include "rp/record/stored_route.h"
-#include "userdata/file/ud_file.h"
+#include "userdata/userdata.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <utility>
 
-#include "loc/module/loc_module.h"
+#include "loc/module.h"
 #include "rp/module/catalog_routes.h"
 #include "rp/module/module_state.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/route_kinds.h"
-#include "userdata/file/ud_file.h"
-#include "userdata/route/online_routes.h"
+#include "userdata/userdata.h"
+#include "userdata/route.h"
 
 namespace {
 

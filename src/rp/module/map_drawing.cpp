@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/snapshot.h"
 #include "rp/record/stored_route.h"
-#include "tile/module/map_module.h"
-#include "tile/route/route_in_window.h"
+#include "tile/module.h"
+#include "tile/route.h"
 
 namespace {
 

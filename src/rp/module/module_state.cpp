@@ -9,7 +9,7 @@
 #include "core/core_block.h"
 #include "core/engine_creation.h"
 #include "core/module_hooks.h"
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "rp/module/network_route.h"
 #include "rp/module/params_file.h"
 #include "rp/module/route_traffic.h"

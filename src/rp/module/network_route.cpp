@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "dal/road_network/route_service.h"
+#include "dal/road_network.h"
 #include "rp/record/route_record.h"
 
 namespace {

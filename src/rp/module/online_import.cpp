@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
 #include "rp/module/params_file.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "platform/file.h"
 #include "rp/module/catalog_routes.h"
 #include "rp/module/online_plan.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/module_hooks.h"
-#include "core/routes/route_catalog.h"
-#include "dal/base/records.h"
-#include "dal/road_network/near_roads.h"
+#include "core/routes.h"
+#include "dal/base.h"
+#include "dal/road_network.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
@@ -23,7 +23,7 @@
 #include "rp/module/route_queries.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
-#include "userdata/history/his_position_store.h"
+#include "userdata/history.h"
 
 namespace {
 

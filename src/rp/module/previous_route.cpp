@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
 #include "rp/module/params_file.h"

@@ -6,10 +6,8 @@
 #include <utility>
 
 #include "core/core_block.h"
-#include "core/routes/route_catalog.h"
-#include "loc/module/loc_module.h"
-#include "loc/module/nearby_choice.h"
-#include "loc/module/update_hooks.h"
+#include "core/routes.h"
+#include "loc/module.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
 #include "rp/module/params_file.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "loc/engine/loc_output.h"
+#include "loc/engine.h"
 #include "rp/module/module_state.h"
 
 inline constexpr uint32_t kReplanSpacingMs = 5000;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "rp/module/module_state.h"
 #include "util/byte_io.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/route_event_items.h"

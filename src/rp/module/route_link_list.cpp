@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/routes/route_catalog.h"
-#include "dal/road_network/link_expansion.h"
-#include "dal/road_network/link_records.h"
-#include "dal/road_network/road_records.h"
+#include "core/routes.h"
+#include "dal/road_network.h"
 #include "rp/module/module_state.h"
 
 namespace {

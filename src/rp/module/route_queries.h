@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "rp/record/route_record.h"
 #include "util/geo_types.h"
 

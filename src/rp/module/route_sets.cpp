@@ -6,7 +6,7 @@
 
 #include "rp/module/plan_request.h"
 #include "rp/module/stored_forms.h"
-#include "userdata/route/multi_routes.h"
+#include "userdata/route.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/engine_creation.h"
 #include "core/module_hooks.h"
 #include "core/task_api.h"
-#include "dal/aux_db/district_queries.h"
+#include "dal/aux_db.h"
 #include "platform/file.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
@@ -38,7 +38,7 @@
 #include "rp/module/truck_params.h"
 #include "rp/module/waypoint_marks.h"
 #include "rp/plan/route_links.h"
-#include "userdata/route/scheme_api.h"
+#include "userdata/route.h"
 
 namespace {
 

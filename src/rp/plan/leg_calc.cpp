@@ -1,7 +1,7 @@
 // Leg calculation and search strategy.
 #include "rp/plan/leg_calc.h"
 
-#include "dal/road_network/near_roads.h"
+#include "dal/road_network.h"
 #include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
 #include "rp/plan/level_chain.h"

@@ -4,10 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/road_network/link_layout.h"
-#include "dal/road_network/link_records.h"
-#include "dal/road_network/near_roads.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 #include "util/geodesy.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "dal/base/grid.h"
+#include "dal/base.h"
 
 TmqRouteLink tmq_rp_MakeLinkEntry(const TmqRpCell& cell, int32_t level, const TmqRpLinkEnd& end,
                                   const TmqRpLink& link, const TmqRpTrafficWords& traffic) {

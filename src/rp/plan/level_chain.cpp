@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "dal/data_path/cell_listing.h"
-#include "dal/road_network/link_expansion.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 #include "rp/plan/leg_calc.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "util/byte_io.h"
 
 namespace {

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
-#include "dal/data_path/cell_listing.h"
-#include "dal/road_network/link_records.h"
-#include "dal/road_network/near_roads.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 #include "rp/search/routing_cell.h"
 #include "rp/search/search_run.h"
 #include "rp/search/search_storage.h"

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/routes/route_catalog.h"
-#include "core/routes/route_holder.h"
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "rp/record/route_record.h"
 
 // Takes the image into the store (whole or not at all). 0, -1 when it has no

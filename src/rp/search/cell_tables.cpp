@@ -5,7 +5,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "rp/search/landmarks.h"
 
 namespace {

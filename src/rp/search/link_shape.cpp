@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "util/geodesy.h"
 #include "util/polyline.h"
 

@@ -3,10 +3,8 @@
 
 #include <algorithm>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/road_network/border_crossing.h"
-#include "dal/road_network/cell_preparation.h"
-#include "dal/road_network/link_layout.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 
 int32_t tmq_rp_LoadRoutingCell(int32_t cell_id, int32_t sublayer_mask, TmqRpCell* out) {
   if (out == nullptr) return -1;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "util/byte_io.h"
 
 // Bits of the three words of a routing link (the cell's network entry).

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "rp/search/costs.h"
 #include "rp/search/link_shape.h"
 #include "util/geodesy.h"

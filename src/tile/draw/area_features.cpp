@@ -3,7 +3,7 @@
 // style, after offering it to the host.
 #include <algorithm>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/line_styles.h"
 #include "tile/fill/polygon_fill.h"

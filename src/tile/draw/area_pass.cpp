@@ -1,7 +1,6 @@
 // The area layer pass: filled areas and the line features stored with them, cell by
 // cell and group by group in data order.
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/line_styles.h"

@@ -1,7 +1,6 @@
 // The coded line pass: line groups of class 49 whose records each name their own
 // symbol (a pair of line styles) by a feature code.
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/line_styles.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/work_area.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/draw/feature_records.h"
 #include "tile/renderer.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/road_network/link_layout.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 #include "tile/draw/draw.h"
 
 namespace {

@@ -2,8 +2,7 @@
 // layer-22 blocks) made into POI-name labels of the GL label lists.
 #include "tile/draw/extra_poi_labels.h"
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/public_entries.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/label/label_records.h"

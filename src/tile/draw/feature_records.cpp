@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/work_area.h"
+#include "dal/data_path.h"
 #include "util/byte_io.h"
 
 namespace road_record {

@@ -2,7 +2,7 @@
 // by hidden class and suffix lists and by per-window class lists.
 #include <algorithm>
 
-#include "dal/data_path/public_entries.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 
 namespace {

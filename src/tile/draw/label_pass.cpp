@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "hml/porting.h"
 #include "tile/draw/draw.h"
 #include "tile/dyna/shield_hooks.h"

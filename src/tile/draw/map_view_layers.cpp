@@ -2,7 +2,7 @@
 // traffic lines and the overlay feature layer. Each runs the context the drawing
 // settings hold; the frame supplies the renderer, view, window and stop flag, and
 // the seams the host leaves null get the drawing's own cell listing and layer query.
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/overlay/online_tiles.h"

@@ -2,7 +2,7 @@
 // of an id in a layer-17 cell, and the data reference of a layer record's 3-D
 // model. Tables and model offsets come from map data and are checked against
 // their block before use.
-#include "dal/data_path/model_index.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/draw/draw.h"
 #include "util/byte_io.h"

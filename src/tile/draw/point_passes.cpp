@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/routes/cell_items.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/data_path/public_entries.h"
+#include "core/routes.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/draw/draw.h"
 

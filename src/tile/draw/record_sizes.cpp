@@ -1,7 +1,6 @@
 // Record sizes of the variable-size map records, for the data engine's walk of a
 // cell's record groups.
-#include "dal/data_path/data_set_open.h"
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "util/byte_io.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/line_styles.h"
 #include "tile/raster/pattern.h"

@@ -2,8 +2,7 @@
 // mode for elevated and cased roads, then every road record to the road drawer.
 #include <algorithm>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/line_styles.h"

@@ -1,6 +1,6 @@
 // The symbol layer: point symbols of map layer 47 inside a window, each handed to
 // the host's map-symbol drawer so that the host's own symbol images are used.
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/raster/work_area.h"
 #include "tile/render/window_view.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "dal/data_path/cell_listing.h"
-#include "core/routes/cell_items.h"
-#include "dal/road_events/road_event_table.h"
+#include "dal/data_path.h"
+#include "core/routes.h"
+#include "dal/road_events.h"
 #include "tile/draw/draw.h"
 #include "tile/traffic/traffic_lines.h"
 

@@ -3,7 +3,7 @@
 // of the blocks a window's layers need.
 #include <algorithm>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/draw/draw.h"
 #include "tile/raster/pixel_mix.h"

@@ -4,8 +4,7 @@
 // their class icon, text, colours and frame.
 #include <algorithm>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/draw/feature_records.h"

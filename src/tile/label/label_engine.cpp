@@ -5,10 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "dal/base/grid.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/data_service.h"
-#include "dal/data_path/feature_query.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "tile/label/label_cache.h"
 #include "tile/label/label_pool.h"
 #include "tile/label/point_candidates.h"

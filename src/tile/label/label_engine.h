@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "dal/data_path/work_area.h"
+#include "dal/data_path.h"
 #include "tile/view/view.h"
 
 struct TmqTileRenderer;

@@ -9,7 +9,7 @@
 #include <map>
 #include <new>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "tile/label/label_cache.h"
 #include "tile/label/label_records.h"
 #include "tile/label/label_selection.h"

@@ -2,8 +2,8 @@
 // classic and newer layouts, path points, label texts and the record groups.
 #include "tile/label/label_records.h"
 
-#include "dal/base/cell_block_layout.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "util/byte_io.h"
 
 namespace {

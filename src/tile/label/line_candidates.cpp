@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "tile/label/label_geometry.h"
 #include "tile/label/point_candidates.h"
 #include "tile/overlay/label_options.h"

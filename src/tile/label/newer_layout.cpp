@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "tile/label/label_passes.h"
 #include "tile/label/label_records.h"
 #include "tile/label/label_selection.h"

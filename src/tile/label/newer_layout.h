@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/work_area.h"
+#include "dal/data_path.h"
 #include "tile/label/label_engine.h"
 #include "tile/label/label_set.h"
 

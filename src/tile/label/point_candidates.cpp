@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "tile/label/label_geometry.h"
 #include "tile/label/label_text.h"
 #include "tile/overlay/label_options.h"

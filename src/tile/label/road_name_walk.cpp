@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "dal/base/text.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/data_path/work_area.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/feature_records.h"
 #include "tile/label/label_set.h"

@@ -5,9 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/base/records.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/data_path/data_service.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "tile/label/label_set.h"
 #include "tile/ogl/gl_label_ops.h"
 #include "tile/overlay/request_list.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dal/base/grid.h"
+#include "dal/base.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "util/geodesy.h"

@@ -4,8 +4,7 @@
 // avoided roads are drawn instead. The result code is kept in the redraw word.
 #include <vector>
 
-#include "dal/road_network/near_roads.h"
-#include "dal/road_network/road_records.h"
+#include "dal/road_network.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_symbols.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "dal/road_network/near_roads.h"
+#include "dal/road_network.h"
 #include "platform/script.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"

@@ -5,11 +5,8 @@
 #include <climits>
 #include <vector>
 
-#include "dal/base/grid.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/data_path/unit_index.h"
-#include "dal/data_path/work_area_setup.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/feature_records.h"
 #include "tile/module/map_module.h"

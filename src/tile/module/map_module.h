@@ -13,7 +13,7 @@
 
 #include "core/api_tables.h"
 #include "core/core_block.h"
-#include "dal/aux_db/district_db.h"
+#include "dal/aux_db.h"
 #include "tile/renderer.h"
 
 // Status codes of the module.

@@ -8,20 +8,16 @@
 #include <cstring>
 
 #include "core/context.h"
-#include "dal/road_network/near_roads.h"
+#include "dal/road_network.h"
 #include "guide/guide_module.h"
 #include "guide/object_queries.h"
-#include "loc/module/loc_module.h"
-#include "poi/module/poi_module.h"
-#include "rp/follow/follow_driver.h"
-#include "rp/follow/follow_state.h"
-#include "rp/follow/junction_pictures.h"
-#include "rp/module/module_state.h"
-#include "rp/module/plan_points.h"
-#include "rp/module/route_link_list.h"
-#include "rp/record/route_record.h"
+#include "loc/module.h"
+#include "poi/module.h"
+#include "rp/follow.h"
+#include "rp/module.h"
+#include "rp/record.h"
 #include "tile/module/map_module.h"
-#include "userdata/track/his_track_store.h"
+#include "userdata/track.h"
 #include "voice/voice.h"
 
 namespace {

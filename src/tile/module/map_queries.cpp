@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "dal/aux_db/district_queries.h"
+#include "dal/aux_db.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"

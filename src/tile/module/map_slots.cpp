@@ -10,7 +10,7 @@
 
 #include "core/base_api.h"
 #include "core/core_block.h"
-#include "dal/aux_db/district_queries.h"
+#include "dal/aux_db.h"
 #include "dal/status.h"
 #include "tile/draw/label_pass.h"
 #include "tile/label/gl_label_draw.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/route_link_services.h"  // TmqLinkAhead, the entries of the links-ahead and road tables
+#include "dal/road_network.h"  // TmqLinkAhead, the entries of the links-ahead and road tables
 
 // The auto-view record the current-link service fills (44 bytes).
 struct TmqRoadAheadRecord {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "dal/road_network/links_ahead.h"
+#include "dal/road_network.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/module/road_ahead.h"

@@ -4,13 +4,13 @@
 // installed with the map module's joins in the running engine.
 #include <cstdint>
 
-#include "dal/road_network/links_ahead.h"
+#include "dal/road_network.h"
 #include "guide/guide_module.h"
 #include "guide/guide_objects.h"
 #include "guide/guide_work.h"
 #include "guide/object_queries.h"
 #include "guide/route_ring.h"
-#include "rp/record/route_record.h"
+#include "rp/record.h"
 #include "tile/module/map_module.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dal/data_path/cell_listing.h"
-#include "dal/road_network/links_ahead.h"
+#include "dal/data_path.h"
+#include "dal/road_network.h"
 #include "tile/module/road_ahead.h"
 
 namespace {

@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "dal/road_network/links_ahead.h"
-#include "dal/road_network/road_records.h"
+#include "dal/road_network.h"
 #include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/module/overlay_lines.h"

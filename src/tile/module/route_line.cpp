@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_slots.h"
 #include "tile/module/overlay_lines.h"

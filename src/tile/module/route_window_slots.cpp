@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/routes/route_catalog.h"
-#include "core/routes/route_holder.h"
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_slots.h"

@@ -5,9 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "dal/base/geometry.h"
-#include "dal/base/grid.h"
-#include "dal/data_path/data_path.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "util/geodesy.h"
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "dal/data_path/data_path.h"
-#include "dal/road_events/road_event_table.h"
+#include "dal/data_path.h"
+#include "dal/road_events.h"
 #include "dal/status.h"
 #include "tile/blit/icon_blit.h"
 #include "tile/view/tile_grid.h"

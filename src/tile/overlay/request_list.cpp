@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "dal/data_path/feature_query.h"
+#include "dal/data_path.h"
 
 namespace {
 

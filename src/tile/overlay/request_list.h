@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dal/base/records.h"
+#include "dal/base.h"
 
 inline constexpr int32_t kRequestListCapacity = 200;
 inline constexpr uint8_t kRequestKindBlock = 3;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstdint>
 
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/renderer_setup.h"
 #include "tile/render/windows.h"

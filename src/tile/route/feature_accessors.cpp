@@ -6,9 +6,7 @@
 
 #include <initializer_list>
 
-#include "dal/data_path/public_entries.h"
-#include "dal/data_path/work_area.h"
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "tile/draw/feature_records.h"
 
 namespace {

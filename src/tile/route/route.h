@@ -14,8 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/routes/route_holder.h"
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "util/geo_types.h"
 #include "util/polyline.h"
 

@@ -5,9 +5,7 @@
 
 #include <vector>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/data_service.h"
-#include "dal/data_path/feature_query.h"
+#include "dal/data_path.h"
 
 namespace {
 

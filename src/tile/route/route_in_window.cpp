@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "tile/ogl/route_gl/route_buffers.h"
 #include "tile/ogl/route_gl/route_layers.h"
 #include "tile/ogl/scene/gl_route_step.h"

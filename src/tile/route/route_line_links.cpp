@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "tile/render/windows.h"
 #include "tile/route/route_line_soft.h"
 #include "tile/route/route_run_buffer.h"

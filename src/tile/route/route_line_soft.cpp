@@ -10,7 +10,7 @@
 #include <memory>
 #include <new>
 
-#include "core/routes/route_holder.h"
+#include "core/routes.h"
 #include "tile/draw/draw.h"
 #include "tile/render/route_style.h"
 #include "tile/render/windows.h"

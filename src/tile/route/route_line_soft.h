@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "tile/route/route.h"
 
 struct TmqTileView;

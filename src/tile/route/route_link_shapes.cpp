@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/routes/cell_items.h"
-#include "dal/road_network/link_records.h"
+#include "core/routes.h"
+#include "dal/road_network.h"
 #include "tile/route/route_walker.h"
 #include "tile/route/route_window.h"
 #include "util/geometry.h"

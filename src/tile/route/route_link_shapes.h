@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "tile/renderer.h"
 #include "tile/route/route.h"
 

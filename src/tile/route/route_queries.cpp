@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "tile/route/route.h"
 #include "util/clamped_int.h"
 #include "util/geodesy.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/ogl/geometry/plane_shapes.h"

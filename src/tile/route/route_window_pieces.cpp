@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dal/road_network/border_crossing.h"
-#include "dal/road_network/link_records.h"
+#include "dal/road_network.h"
 #include "tile/route/route_window.h"
 
 namespace {

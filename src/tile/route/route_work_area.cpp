@@ -3,7 +3,7 @@
 // the route: shape link, route link, segment and link in the segment.
 #include <cstring>
 
-#include "dal/road_network/route_link_services.h"
+#include "dal/road_network.h"
 #include "tile/renderer.h"
 #include "tile/route/route.h"
 

@@ -4,8 +4,8 @@
 // start distance; and the cell-list lookup of a route link's cell.
 #include <cstring>
 
-#include "core/routes/cell_items.h"
-#include "dal/base/grid.h"
+#include "core/routes.h"
+#include "dal/base.h"
 #include "tile/route/route.h"
 #include "tile/route/route_walker.h"
 #include "util/sort.h"

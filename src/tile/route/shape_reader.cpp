@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/routes/route_catalog.h"
-#include "dal/data_path/work_area_setup.h"
+#include "core/routes.h"
+#include "dal/data_path.h"
 #include "tile/route/route.h"
 #include "util/clamped_int.h"
 #include "util/geodesy.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 
 namespace {
 

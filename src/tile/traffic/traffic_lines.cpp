@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "dal/base/grid.h"
-#include "dal/data_path/data_path.h"
+#include "dal/base.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/draw/draw.h"
 #include "tile/raster/pattern.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dal/data_path/data_path.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/render/windows.h"
 

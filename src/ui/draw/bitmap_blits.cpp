@@ -1,9 +1,8 @@
 // Bitmaps blitted into windows: clipped to the UI clip and handed to the
 // renderer's icon blit, or drawn through the GL image cache on GL windows.
-#include "tile/blit/icon_blit.h"
-#include "tile/module/map_layers.h"
-#include "tile/module/map_module.h"
-#include "tile/ogl/texture/image_cache.h"
+#include "tile/tile.h"
+#include "tile/module.h"
+#include "tile/ogl.h"
 #include "ui/draw/gfx.h"
 #include "ui/draw/window_ids.h"
 

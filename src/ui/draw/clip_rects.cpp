@@ -2,7 +2,7 @@
 // value before its last change, and the rectangle joins and cuts on UI areas.
 #include <algorithm>
 
-#include "tile/render/render.h"
+#include "tile/tile.h"
 #include "ui/draw/gfx.h"
 
 int tmq_ui_GetWindowFullArea(int window, TmqRect16* out) {

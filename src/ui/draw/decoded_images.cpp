@@ -7,8 +7,7 @@
 #include "core/module_hooks.h"
 #include "core/port_api.h"
 #include "hml/picture.h"
-#include "tile/raster/pixel_mix.h"
-#include "tile/render/render.h"
+#include "tile/tile.h"
 #include "ui/draw/gfx.h"
 #include "ui/draw/window_ids.h"
 

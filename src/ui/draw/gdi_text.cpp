@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tile/render/render.h"
-#include "tile/style/style_lookup.h"
+#include "tile/tile.h"
 #include "ui/draw/window_ids.h"
 
 namespace {

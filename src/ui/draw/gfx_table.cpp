@@ -1,7 +1,7 @@
 // The drawing table (registry id 19), its hook record and the text offset.
 #include <cstring>
 
-#include "rp/follow/junction_pictures.h"
+#include "rp/follow.h"
 #include "ui/draw/gdi_text.h"
 #include "ui/draw/gfx.h"
 #include "ui/draw/text_draw.h"

@@ -4,7 +4,7 @@
 
 #include "core/context.h"
 #include "hml/picture.h"
-#include "tile/blit/icon_blit.h"
+#include "tile/tile.h"
 #include "ui/draw/gfx.h"
 #include "util/byte_io.h"
 

@@ -3,10 +3,9 @@
 // the map module's windows.
 #include <vector>
 
-#include "tile/blit/framed_rect.h"
-#include "tile/fill/polygon_fill.h"
-#include "tile/module/overlay_lines.h"
-#include "tile/ogl/mesh/overlay_shapes.h"
+#include "tile/tile.h"
+#include "tile/module.h"
+#include "tile/ogl.h"
 #include "ui/draw/gfx.h"
 #include "ui/draw/window_ids.h"
 

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tile/draw/label_pass.h"
-#include "tile/render/render.h"
+#include "tile/tile.h"
 #include "ui/draw/gdi_text.h"
 #include "ui/draw/gfx.h"
 #include "ui/draw/window_ids.h"

@@ -2,9 +2,9 @@
 // present hooks, areas cleared, window pixels lent out and windows created.
 #include <algorithm>
 
-#include "tile/module/map_module.h"
-#include "tile/ogl/core/gl_core.h"
-#include "tile/render/render.h"
+#include "tile/module.h"
+#include "tile/ogl.h"
+#include "tile/tile.h"
 #include "ui/draw/gfx.h"
 #include "ui/draw/window_ids.h"
 

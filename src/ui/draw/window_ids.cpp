@@ -2,9 +2,8 @@
 // the GL and the software path, and the map-module windows.
 #include "ui/draw/window_ids.h"
 
-#include "tile/module/map_layers.h"
-#include "tile/module/map_module.h"
-#include "tile/render/render.h"
+#include "tile/module.h"
+#include "tile/tile.h"
 #include "ui/draw/gfx.h"
 
 TmqTileRenderer* tmq_ui_Renderer() {

@@ -7,7 +7,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
-#include "tile/render/renderer_setup.h"
+#include "tile/tile.h"
 #include "ui/gesture/gesture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "ui/pages/page.h"
 
 inline constexpr int TMQ_UI_PAGE_ENTRIES = TMQ_PAGE_TABLE_ENTRIES;

@@ -4,7 +4,7 @@
 // window onto the screen. Touches and keys on the area go to the host's map
 // input. A page that leaves part of the screen uncovered (a dialog) is drawn
 // over the page below it.
-#include "tile/module/map_module.h"
+#include "tile/module.h"
 #include "ui/draw/gfx.h"
 #include "ui/model/ui_services.h"
 #include "ui/pages/page.h"

@@ -3,8 +3,7 @@
 // rows and the compact row count used while a list is absent or collapsed.
 #include <cstring>
 
-#include "core/startup/host_app.h"
-#include "core/startup/startup.h"
+#include "core/startup.h"
 #include "hml/picture.h"
 #include "ui/pages/page_support.h"
 #include "ui/pages/widget_cache.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/startup/links.h"
+#include "core/startup_links.h"
 #include "ui/draw/gfx.h"
 
 size_t tmq_ui_PageManagerSize();

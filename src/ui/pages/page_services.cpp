@@ -4,7 +4,7 @@
 // the day/night ids of the selected package, and the platform's clock and
 // window timers.
 #include "core/port_api.h"
-#include "core/startup/port_access.h"
+#include "core/startup.h"
 #include "ui/draw/service_pictures.h"
 #include "ui/model/ui_services.h"
 #include "ui/pages/page_manager.h"

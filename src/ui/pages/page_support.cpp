@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "core/base_api.h"
-#include "core/shell/hmi_blocks.h"
-#include "core/startup/host_app.h"
-#include "core/startup/startup.h"
+#include "core/shell.h"
+#include "core/startup.h"
 #include "plugin/plugin_state.h"
 #include "ui/controls/control_classes.h"
 #include "ui/pages/page.h"

@@ -4,7 +4,7 @@
 
 #include "core/api_tables.h"
 #include "core/core_block.h"
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_support.h"

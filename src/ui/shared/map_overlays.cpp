@@ -9,7 +9,7 @@
 #include "ui/pages/page_manager.h"
 #include "ui/shared/page_access.h"
 #include "ui/text/text_utils.h"
-#include "userdata/camera/user_cameras.h"
+#include "userdata/camera.h"
 
 using namespace shared_ui;
 

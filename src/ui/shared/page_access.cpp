@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/port_api.h"
-#include "core/startup/port_access.h"
+#include "core/startup.h"
 #include "ui/controls/control_classes.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_support.h"

@@ -9,10 +9,8 @@
 
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
-#include "rp/follow/maneuver_lists.h"
-#include "rp/module/avoid_items.h"
-#include "rp/module/module_state.h"
-#include "rp/module/plan_points.h"
+#include "rp/follow.h"
+#include "rp/module.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_header.h"
 #include "userdata/ud_status.h"

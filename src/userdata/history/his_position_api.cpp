@@ -4,7 +4,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
-#include "core/module_stubs/stub_table.h"
+#include "core/module_stubs.h"
 #include "userdata/history/his_position_store.h"
 #include "userdata/ud_status.h"
 

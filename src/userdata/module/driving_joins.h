@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "voice/camera/camera_types.h"
+#include "voice/camera.h"
 #include "voice/voice_types.h"
 
 struct TmqContext;

@@ -8,16 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/routes/route_catalog.h"
-#include "dal/road_events/road_event_table.h"
-#include "dal/road_network/link_side_tables.h"
+#include "core/routes.h"
+#include "dal/road_events.h"
+#include "dal/road_network.h"
 #include "guide/route_distances.h"
-#include "loc/module/loc_module.h"
-#include "rp/module/module_state.h"
-#include "rp/module/route_events.h"
-#include "rp/module/route_link_list.h"
-#include "rp/module/route_options.h"
-#include "rp/module/route_walks.h"
+#include "loc/module.h"
+#include "rp/module.h"
+#include "rp/options.h"
 #include "userdata/restriction/restrict_notices.h"
 #include "voice/voice.h"
 

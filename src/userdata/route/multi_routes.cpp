@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "rp/record/route_record.h"
+#include "rp/record.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_header.h"
 #include "userdata/ud_status.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rp/module/module_state.h"
+#include "rp/module.h"
 
 inline constexpr const char* kMultiRouteFileName = "MultiRoutes.qvd";
 inline constexpr uint32_t kMultiRouteHeaderLength = 276;

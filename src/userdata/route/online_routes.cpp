@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/routes/route_catalog.h"
+#include "core/routes.h"
 #include "platform/file.h"
 #include "userdata/file/ud_file.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/core_block.h"
-#include "rp/module/module_state.h"
+#include "rp/module.h"
 #include "userdata/route/scheme_store.h"
 #include "userdata/store/store_framework.h"
 #include "userdata/ud_status.h"

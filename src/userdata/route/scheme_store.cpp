@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/digest.h"
-#include "dal/aux_db/district_queries.h"
+#include "dal/aux_db.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_header.h"
 #include "userdata/route/scheme_import.h"

@@ -1,4 +1,4 @@
-#include "loc/module/loc_module.h"
+#include "loc/module.h"
 #include "voice/camera/camera_types.h"
 
 void tmq_voice_ReadCameraFix(TmqCameraFix* fix, bool routePresent) {

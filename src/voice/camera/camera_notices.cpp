@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "dal/base/file_access.h"
+#include "dal/base.h"
 #include "util/byte_io.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_table.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dal/base/file_access.h"
+#include "dal/base.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
 #include "voice/camera/camera_notices.h"

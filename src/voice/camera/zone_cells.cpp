@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "dal/base/file_access.h"
+#include "dal/base.h"
 #include "util/byte_io.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_notices.h"

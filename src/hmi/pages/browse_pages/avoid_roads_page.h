@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/startup/host_app.h"
-#include "ui/model/ui_types.h"
+#include "core/startup.h"
+#include "ui/model.h"
 
 inline constexpr int TMQ_B9_PAGE_ENTRY = 18;
 

@@ -9,13 +9,11 @@
 
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/settings/settings_fields.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
-#include "ui/text/text_utils.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "ui/text.h"
 
 namespace browse {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 namespace browse {
 

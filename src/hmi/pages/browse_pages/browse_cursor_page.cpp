@@ -5,19 +5,16 @@
 
 #include <cstring>
 
-#include "core/startup/port_access.h"
+#include "core/startup.h"
 #include "hmi/input/input_state.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/pages/map_pages/page_common.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace browse;
 

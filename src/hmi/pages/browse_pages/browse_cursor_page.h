@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/startup/host_app.h"
-#include "ui/model/ui_types.h"
+#include "core/startup.h"
+#include "ui/model.h"
 
 inline constexpr int32_t TMQ_B1_PAGE_ID = 16945;  // 'B' and '1' as one 16-bit value
 inline constexpr int TMQ_B1_PAGE_ENTRY = 11;

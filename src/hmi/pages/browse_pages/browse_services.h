@@ -9,7 +9,7 @@
 
 #include "hmi/map_panels/map_panels.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 // Map centre kinds of the map view: the vehicle, the browse centre, the
 // centre by the browse mode.

@@ -10,13 +10,9 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/pages/browse_pages/result_list.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace browse;
 

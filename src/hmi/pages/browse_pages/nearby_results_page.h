@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 inline constexpr int TMQ_B4_PAGE_ENTRY = 13;
 inline constexpr uint32_t TMQ_B4_PAGE_ID = 16948;  // 'B' and '4' packed into 16 bits

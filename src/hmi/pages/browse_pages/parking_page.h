@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/startup/host_app.h"
-#include "ui/model/ui_types.h"
+#include "core/startup.h"
+#include "ui/model.h"
 
 inline constexpr int TMQ_B06_PAGE_ENTRY = 10;
 inline constexpr uint32_t TMQ_B06_PAGE_ID = 4337718;  // 'B', '0' and '6' packed into one word

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 inline constexpr int TMQ_B5_PAGE_ENTRY = 14;
 

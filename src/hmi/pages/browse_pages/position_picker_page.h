@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 inline constexpr int TMQ_B71_PAGE_ENTRY = 17;
 

@@ -7,11 +7,9 @@
 
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/texts/regional_texts.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace browse {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "poi/search_types.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_types.h"
+#include "ui/controls.h"
+#include "ui/model.h"
 
 namespace browse {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 inline constexpr int TMQ_B3_PAGE_ENTRY = 12;
 

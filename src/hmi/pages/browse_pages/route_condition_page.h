@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 inline constexpr int TMQ_B05_PAGE_ENTRY = 9;
 

@@ -8,13 +8,10 @@
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
-#include "poi/module/poi_module.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "poi/module.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace browse;
 

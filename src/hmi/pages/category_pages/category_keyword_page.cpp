@@ -11,9 +11,9 @@
 #include "hmi/input/stroke_input.h"
 #include "hmi/pages/category_pages/category_kit.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace cat_kit;
 

@@ -3,18 +3,17 @@
 
 #include <cstring>
 
-#include "core/startup/startup.h"
+#include "core/startup.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/keyboards.h"
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
 #include "hmi/input/stroke_input.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

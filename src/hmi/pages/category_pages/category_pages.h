@@ -13,11 +13,11 @@
 
 #include <cstdint>
 
-#include "dal/aux_db/district_db.h"
-#include "poi/module/poi_module.h"
+#include "dal/aux_db.h"
+#include "poi/module.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/all_pages.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 // Entries of the all-pages table.
 inline constexpr int kCatEntryS4 = 109, kCatEntryS41 = 110, kCatEntryS42 = 111, kCatEntryS5 = 113;

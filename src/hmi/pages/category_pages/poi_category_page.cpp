@@ -6,11 +6,10 @@
 
 #include "hmi/pages/category_pages/category_kit.h"
 #include "hmi/poi_addon/poi_categories.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 #include "util/byte_io.h"
 
 using namespace cat_kit;

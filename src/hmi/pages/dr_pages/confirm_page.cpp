@@ -3,8 +3,7 @@
 // and accepting records in the settings whether the page comes again.
 #include <cstring>
 
-#include "core/shell/config_fields.h"
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "hmi/pages/dr_pages/dr_page_access.h"
 #include "hmi/pages/dr_pages/dr_pages.h"
 #include "hmi/params/param_files.h"

@@ -2,12 +2,12 @@
 #include "hmi/pages/dr_pages/dr_page_access.h"
 
 #include "core/context.h"
-#include "core/startup/links.h"
+#include "core/startup_links.h"
 #include "hmi/pages/dr_pages/dr_pages.h"
-#include "plugin/dead_reckoning/dr_state.h"
+#include "plugin/dead_reckoning.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_variant.h"
-#include "ui/controls/control_classes.h"
+#include "ui/controls.h"
 
 namespace drp {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/shell/hmi_blocks.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/page.h"
+#include "core/shell.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 namespace drp {
 

@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/model/ui_types.h"
-#include "ui/pages/page.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 // Slots of the HMI service table that the additions call.
 inline constexpr int kDrServiceButtonImages = 20;   // (id, name, picture)

@@ -2,11 +2,11 @@
 // service table that the head-unit plug-in's page additions call (button
 // pictures, enabling a widget, the parameter save and the message box).
 #include "core/context.h"
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "hmi/pages/dr_pages/dr_pages.h"
 #include "hmi/params/param_files.h"
-#include "ui/pages/page_support.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

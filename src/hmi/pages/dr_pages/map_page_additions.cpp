@@ -10,8 +10,7 @@
 #include "hmi/pages/dr_pages/dr_pages.h"
 #include "platform/message.h"
 #include "platform/window.h"
-#include "plugin/dead_reckoning/dr_state.h"
-#include "plugin/dead_reckoning/ins_frames.h"
+#include "plugin/dead_reckoning.h"
 #include "plugin/plugin_access.h"
 
 namespace {

@@ -5,8 +5,7 @@
 
 #include "hmi/pages/dr_pages/dr_page_access.h"
 #include "hmi/pages/dr_pages/dr_pages.h"
-#include "plugin/dead_reckoning/dr_state.h"
-#include "plugin/dead_reckoning/ins_frames.h"
+#include "plugin/dead_reckoning.h"
 
 namespace {
 

@@ -9,10 +9,9 @@
 #include "hmi/map_view/demo_routes.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/map_pages/page_common.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 // The rotation after one tick: always 0..359, whatever the step.
 int32_t tmq_hmi_B0_NextRotation(int32_t rotation, int32_t step);

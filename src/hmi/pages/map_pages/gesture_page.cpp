@@ -5,14 +5,12 @@
 
 #include <algorithm>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/pages/map_pages/page_common.h"
 #include "hmi/pages/map_screen.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 // Gesture kinds, as the map screen recognised them.
 enum : int32_t {

@@ -1,12 +1,11 @@
 #include "hmi/pages/map_pages/map_keys.h"
 
-#include "core/shell/shell.h"
+#include "core/shell.h"
 #include "platform/message.h"
 #include "platform/script.h"
-#include "tile/module/map_module.h"
-#include "ui/pages/page_manager.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "tile/module.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/pages/map_pages/page_common.h"
 #include "hmi/reminders/plugin_list.h"
-#include "ui/shared/page_access.h"
+#include "ui/shared.h"
 #include "util/byte_io.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <thread>
 
-#include "core/shell/shell.h"
-#include "core/startup/startup.h"
-#include "guide/sim/sim_drive_module.h"
+#include "core/shell.h"
+#include "core/startup.h"
+#include "guide/sim.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/map_pages/building_showcase.h"
@@ -21,14 +21,11 @@
 #include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
-#include "rp/module/plan_points.h"
-#include "rp/module/route_kinds.h"
-#include "tile/module/map_module.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_manager.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
-#include "userdata/track/his_track_store.h"
+#include "rp/module.h"
+#include "tile/module.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "userdata/track.h"
 #include "util/textconv.h"
 #include "voice/voice.h"
 

@@ -1,9 +1,7 @@
 #include "hmi/pages/map_pages/page_common.h"
 
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace map_pages {
 

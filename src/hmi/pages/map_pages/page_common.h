@@ -8,7 +8,7 @@
 
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/map_pages/map_page_services.h"
-#include "ui/model/ui_model.h"
+#include "ui/model.h"
 
 namespace map_pages {
 

@@ -5,18 +5,15 @@
 
 #include <cstring>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/debug/lane_test.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/map_pages/page_common.h"
 #include "hmi/pages/map_pages/track_page.h"
-#include "rp/module/route_kinds.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "rp/module.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "hmi/map_panels/map_panels.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 inline constexpr int32_t TMQ_A5_PAGE_ID = 16693;  // 'A' and '5'
 inline constexpr int32_t TMQ_A6_PAGE_ID = 16694;  // 'A' and '6'

@@ -3,16 +3,14 @@
 // any other way, ends the display and makes the map screen the home page again.
 #include "hmi/pages/map_pages/track_page.h"
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/config_fields.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/map_pages/page_common.h"
 #include "hmi/settings/settings_fields.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "hmi/map_panels/map_panels.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 enum : int32_t { kA2Menus = 0, kA2Stop = 1, kA2OftenUsed = 2, kA2NearBy = 3 };
 

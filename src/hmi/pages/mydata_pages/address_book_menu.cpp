@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include "hmi/pages/mydata_pages/mydata_kit.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace my_page;
 

@@ -6,11 +6,10 @@
 
 #include "hmi/pages/mydata_pages/mydata_kit.h"
 #include "hmi/settings/settings_fields.h"
-#include "core/shell/config_fields.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/text/text_utils.h"
+#include "core/shell.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "ui/text.h"
 #include "util/byte_io.h"
 
 using namespace my_page;

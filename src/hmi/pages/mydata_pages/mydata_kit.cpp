@@ -6,13 +6,11 @@
 #include <cstring>
 
 #include "core/api_tables.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
-#include "userdata/addressbook/address_book.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "userdata/addressbook.h"
 
 namespace {
 TmqMyDataState g_state{};

@@ -7,8 +7,8 @@
 
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/system_pages/page_kit.h"
-#include "ui/controls/control_classes.h"
-#include "userdata/track/his_track_store.h"
+#include "ui/controls.h"
+#include "userdata/track.h"
 
 namespace my_page {
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "hmi/debug/debug_tools.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/page.h"
-#include "userdata/addressbook/address_records.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "userdata/addressbook.h"
 
 struct TmqAddressBookApi;
 struct TmqHisTrackApi;

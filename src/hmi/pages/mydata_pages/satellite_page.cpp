@@ -8,9 +8,9 @@
 
 #include "hmi/pages/mydata_pages/mydata_kit.h"
 #include "hmi/settings/settings_fields.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/page_support.h"
-#include "ui/shared/page_access.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 #include "util/byte_io.h"
 
 using namespace my_page;

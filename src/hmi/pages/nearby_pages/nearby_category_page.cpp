@@ -4,7 +4,7 @@
 // that range on page N1 and one opens the full type list N2.
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/nearby_pages/nearby_kit.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/pages.h"
 
 using namespace nearby;
 

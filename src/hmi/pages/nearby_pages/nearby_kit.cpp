@@ -5,10 +5,8 @@
 #include <cstring>
 
 #include "hmi/settings/settings_fields.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 namespace {
 TmqNearbyPagesState g_state{};

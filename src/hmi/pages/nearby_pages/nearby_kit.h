@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "hmi/pages/nearby_pages/nearby_pages.h"
-#include "ui/shared/page_access.h"
+#include "ui/shared.h"
 
 namespace nearby {
 

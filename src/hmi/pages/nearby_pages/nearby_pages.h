@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 // Page-table entries of the nearby pages.
 enum : int { kNearbyEntryN = 84, kNearbyEntryN1 = 85, kNearbyEntryN2 = 86 };

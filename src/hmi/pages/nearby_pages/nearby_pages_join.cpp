@@ -5,9 +5,9 @@
 // and the result tip's hooks of the main window and of the browse pages.
 #include <cstring>
 
-#include "core/shell/shell.h"
-#include "core/startup/links.h"
-#include "core/startup/startup.h"
+#include "core/shell.h"
+#include "core/startup_links.h"
+#include "core/startup.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/map_view/page_transitions.h"
@@ -17,13 +17,10 @@
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/poi_addon/poi_categories.h"
-#include "poi/module/poi_module.h"
-#include "rp/module/module_state.h"
-#include "rp/module/plan_points.h"
-#include "rp/module/route_kinds.h"
-#include "tile/module/map_module.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_support.h"
+#include "poi/module.h"
+#include "rp/module.h"
+#include "tile/module.h"
+#include "ui/pages.h"
 
 using namespace nearby;
 

@@ -2,12 +2,11 @@
 // route, near the car or the browse cursor) and whether the question is
 // asked before every nearby search. A chosen range goes back to (or on to)
 // the category page N.
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/nearby_pages/nearby_kit.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
 
 using namespace nearby;
 

@@ -2,13 +2,12 @@
 // a time as buttons, with paging; a class button searches for the types of
 // that class around the search point (or along the route) and the list shows
 // each type found with its icon and name; a type opens the results page B4.
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/browse_pages/result_list.h"
 #include "hmi/pages/nearby_pages/nearby_kit.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
 
 using namespace nearby;
 

@@ -3,7 +3,7 @@
 // or pen press or by its timer two seconds after it was shown.
 #include <iterator>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/pages/nearby_pages/nearby_kit.h"
 
 using namespace nearby;

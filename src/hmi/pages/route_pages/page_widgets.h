@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 
 namespace route_pages {
 

@@ -5,19 +5,16 @@
 
 #include <cstring>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/input/input_state.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/route_pages/page_widgets.h"
 #include "hmi/pages/route_pages/result_list.h"
 #include "hmi/pages/route_pages/route_pages.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "poi/module/poi_module.h"
+#include "poi/module.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
+#include "ui/model.h"
 #include "util/geo_types.h"
 
 // The result's sub-point count, name and area.

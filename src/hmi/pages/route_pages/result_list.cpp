@@ -14,13 +14,11 @@
 #include "hmi/params/param_files.h"
 #include "hmi/texts/regional_texts.h"
 #include "poi/detail_access.h"
-#include "poi/module/poi_module.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "poi/module.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 #include "util/clip.h"
 
 namespace {

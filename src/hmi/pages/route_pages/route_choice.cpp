@@ -8,11 +8,9 @@
 #include "hmi/pages/route_pages/page_widgets.h"
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/routes/route_commands.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "rp/module/module_state.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/page.h"
-#include "userdata/route/scheme_records.h"
+#include "rp/module.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "userdata/route.h"
 #include "util/geo_types.h"
 
 // Entries of the all-pages table.

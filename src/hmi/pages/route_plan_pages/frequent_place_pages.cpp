@@ -9,9 +9,9 @@
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
-#include "userdata/often/often_used.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "userdata/often.h"
 #include "util/byte_io.h"
 
 using namespace plan_page;

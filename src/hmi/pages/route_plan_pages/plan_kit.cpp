@@ -5,21 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/startup/host_app.h"
+#include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
 #include "poi/search_types.h"
-#include "rp/module/params_file.h"
-#include "rp/module/plan_points.h"
-#include "rp/module/route_kinds.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "rp/module.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 TmqRoutePlanPagesState g_state{};

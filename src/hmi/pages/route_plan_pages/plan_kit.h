@@ -9,7 +9,7 @@
 
 #include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/system_pages/page_kit.h"
-#include "ui/controls/control_classes.h"
+#include "ui/controls.h"
 
 namespace plan_page {
 

@@ -5,9 +5,9 @@
 
 #include "hmi/pages/route_plan_pages/plan_kit.h"
 #include "hmi/routes/route_services.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
-#include "userdata/route/scheme_store.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "userdata/route.h"
 
 using namespace plan_page;
 

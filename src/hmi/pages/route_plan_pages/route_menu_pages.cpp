@@ -9,11 +9,9 @@
 #include "hmi/pages/route_plan_pages/plan_kit.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
-#include "rp/module/previous_route.h"
-#include "rp/module/route_kinds.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "rp/module.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace plan_page;
 

@@ -9,9 +9,9 @@
 #include "hmi/pages/route_plan_pages/plan_kit.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
-#include "rp/module/route_kinds.h"
-#include "ui/shared/shared_widgets.h"
-#include "userdata/route/scheme_store.h"
+#include "rp/module.h"
+#include "ui/shared.h"
+#include "userdata/route.h"
 
 using namespace plan_page;
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "hmi/routes/route_plan_record.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/page.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 // Page-table entries.
 enum : int {

@@ -3,17 +3,17 @@
 // the records page, the address book and the parameter files.
 #include <cstring>
 
-#include "core/startup/startup.h"
+#include "core/startup.h"
 #include "hmi/pages/route_plan_pages/plan_kit.h"
 #include "hmi/params/param_files.h"
-#include "loc/module/loc_module.h"
-#include "rp/follow/maneuver_lists.h"
-#include "rp/module/route_kinds.h"
-#include "ui/pages/page_support.h"
-#include "userdata/addressbook/address_book.h"
-#include "userdata/avoid/avoided_roads.h"
-#include "userdata/history/his_position_store.h"
-#include "userdata/track/his_track_store.h"
+#include "loc/module.h"
+#include "rp/follow.h"
+#include "rp/module.h"
+#include "ui/pages.h"
+#include "userdata/addressbook.h"
+#include "userdata/avoid.h"
+#include "userdata/history.h"
+#include "userdata/track.h"
 #include "util/geodesy.h"
 #include "voice/voice.h"
 

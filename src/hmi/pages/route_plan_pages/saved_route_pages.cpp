@@ -8,10 +8,9 @@
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
-#include "userdata/route/scheme_store.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "userdata/route.h"
 
 using namespace plan_page;
 

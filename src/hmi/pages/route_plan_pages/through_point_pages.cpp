@@ -7,11 +7,10 @@
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
-#include "rp/module/plan_points.h"
-#include "rp/module/previous_route.h"
-#include "ui/draw/text_draw.h"
-#include "ui/pages/page_support.h"
-#include "ui/shared/shared_widgets.h"
+#include "rp/module.h"
+#include "ui/draw.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 #include "util/byte_io.h"
 
 using namespace plan_page;

@@ -8,8 +8,8 @@
 #include "hmi/input/input_page.h"
 #include "hmi/input/keyword_history.h"
 #include "hmi/pages/search_pages/search_kit.h"
-#include "ui/model/ui_model.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/model.h"
+#include "ui/shared.h"
 
 using namespace search_kit;
 

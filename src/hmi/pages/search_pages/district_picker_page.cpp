@@ -17,10 +17,10 @@
 #include "hmi/input/search_run.h"
 #include "hmi/input/stroke_input.h"
 #include "hmi/pages/search_pages/search_kit.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 #include "util/byte_io.h"
 
 using namespace search_kit;

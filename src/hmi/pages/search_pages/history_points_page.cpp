@@ -3,7 +3,7 @@
 // map or hands it to the page that asked for a point, and the delete button
 // leads to the records page where the entries are managed.
 #include "hmi/pages/search_pages/search_kit.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/pages.h"
 
 using namespace search_kit;
 

@@ -16,10 +16,10 @@
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/qr/qr_bitmap.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace search_kit;
 

@@ -7,10 +7,10 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/texts/regional_texts.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/page_access.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace search_kit;
 

@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "hmi/pages/search_pages/search_kit.h"
-#include "ui/controls/control_classes.h"
-#include "ui/draw/text_draw.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/draw.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace search_kit;
 

@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/startup/startup.h"
+#include "core/startup.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_services.h"
-#include "ui/controls/control_classes.h"
-#include "ui/draw/text_draw.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/draw.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace search_kit {
 

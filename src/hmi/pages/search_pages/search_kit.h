@@ -9,7 +9,7 @@
 
 #include "hmi/input/input_state.h"
 #include "hmi/pages/search_pages/search_pages.h"
-#include "ui/shared/page_access.h"
+#include "ui/shared.h"
 
 namespace search_kit {
 

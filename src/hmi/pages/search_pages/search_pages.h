@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
-#include "dal/aux_db/district_db.h"
-#include "poi/module/poi_module.h"
+#include "dal/aux_db.h"
+#include "poi/module.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/all_pages.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 // Entries of the all-pages table.
 inline constexpr int kSearchEntryS = 103, kSearchEntryS0 = 104, kSearchEntryS01 = 105, kSearchEntryS1 = 106;

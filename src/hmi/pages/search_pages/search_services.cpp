@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/shell/hmi_blocks.h"
-#include "core/shell/shell.h"
-#include "dal/aux_db/district_queries.h"
+#include "core/shell.h"
+#include "dal/aux_db.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/map_view/page_transitions.h"
@@ -16,16 +15,15 @@
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/texts/regional_texts.h"
-#include "loc/module/loc_module.h"
-#include "poi/module/poi_module.h"
-#include "tile/module/map_module.h"
-#include "ui/controls/control_classes.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_support.h"
-#include "ui/shared/shared_widgets.h"
-#include "userdata/addressbook/address_book.h"
-#include "userdata/history/his_position_store.h"
+#include "loc/module.h"
+#include "poi/module.h"
+#include "tile/module.h"
+#include "ui/controls.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "userdata/addressbook.h"
+#include "userdata/history.h"
 #include "util/zcode.h"
 
 using namespace search_kit;

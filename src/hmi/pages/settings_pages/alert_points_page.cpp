@@ -7,9 +7,8 @@
 
 #include "hmi/pages/settings_pages/settings_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace set_page;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "hmi/pages/settings_pages/settings_kit.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 #include "util/byte_io.h"
 
 using namespace set_page;

@@ -2,7 +2,7 @@
 // first row and its speeds below, each change written to the settings record
 // and to route planning's options.
 #include "hmi/pages/settings_pages/settings_kit.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/pages.h"
 #include "util/byte_io.h"
 
 using namespace set_page;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "hmi/pages/settings_pages/settings_kit.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 #include "util/byte_io.h"
 
 using namespace set_page;

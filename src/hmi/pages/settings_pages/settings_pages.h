@@ -14,10 +14,10 @@
 #include <string>
 
 #include "hmi/settings/settings_menu.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/page.h"
-#include "userdata/avoid/avoided_roads.h"
-#include "userdata/camera/user_cameras.h"
+#include "ui/model.h"
+#include "ui/pages.h"
+#include "userdata/avoid.h"
+#include "userdata/camera.h"
 
 // Page-table entries.
 enum : int {

@@ -8,9 +8,9 @@
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyboards.h"
 #include "hmi/pages/settings_pages/settings_kit.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace set_page;
 

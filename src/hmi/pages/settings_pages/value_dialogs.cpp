@@ -3,12 +3,12 @@
 // keeps its value in the page state while open and writes it on confirm.
 #include <string_view>
 
-#include "core/startup/startup.h"
+#include "core/startup.h"
 #include "hmi/config_fields.h"
 #include "hmi/pages/settings_pages/settings_kit.h"
 #include "hmi/settings/settings_record.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
 #include "util/byte_io.h"
 
 using namespace set_page;

@@ -2,10 +2,10 @@
 // click that selects a radio row or flips a check row and applies it, and
 // the rows that open the value dialogs (custom day period, route preference,
 // overspeed of a road class).
-#include "core/shell/config_fields.h"
+#include "core/shell.h"
 #include "hmi/pages/settings_pages/settings_kit.h"
 #include "util/byte_io.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/pages.h"
 
 using namespace set_page;
 

@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/shell/hmi_blocks.h"
+#include "core/shell.h"
 #include "hmi/pages/system_pages/page_kit.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/pages.h"
 
 using namespace sys_page;
 

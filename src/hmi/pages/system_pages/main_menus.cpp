@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "hmi/pages/system_pages/page_kit.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace sys_page;
 

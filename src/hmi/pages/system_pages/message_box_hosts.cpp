@@ -3,9 +3,9 @@
 // under themselves, put it back before each draw and when they close, and
 // hold the dialog widgets the boxes fill.
 #include "hmi/pages/system_pages/page_kit.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/page_support.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace sys_page;
 

@@ -6,10 +6,8 @@
 #include <cstring>
 
 #include "hmi/pages/system_pages/text_codec.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/all_pages.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 namespace {
 TmqSysPagesState g_state{};

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "hmi/pages/system_pages/system_pages.h"
-#include "ui/shared/page_access.h"
+#include "ui/shared.h"
 
 namespace sys_page {
 

@@ -7,9 +7,9 @@
 #include "hmi/pages/system_pages/page_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "hmi/reminders/reminder_dates.h"
-#include "ui/controls/control_classes.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
+#include "ui/controls.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace sys_page;
 

@@ -9,7 +9,7 @@
 #include "hmi/pages/system_pages/page_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "hmi/qr/qr_bitmap.h"
-#include "ui/pages/page_support.h"
+#include "ui/pages.h"
 
 using namespace sys_page;
 

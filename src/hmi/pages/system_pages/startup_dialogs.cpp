@@ -3,7 +3,7 @@
 // dialogs D0 (the map data failed its check) and D05 (the UI package is
 // incomplete), whose one button ends the program.
 #include "hmi/pages/system_pages/page_kit.h"
-#include "ui/controls/control_classes.h"
+#include "ui/controls.h"
 
 using namespace sys_page;
 

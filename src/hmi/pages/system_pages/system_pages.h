@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "ui/model/ui_types.h"
-#include "ui/pages/page.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 // Page-table entries of the system pages.
 enum : int {

@@ -7,9 +7,9 @@
 
 #include "hmi/pages/system_pages/page_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/shared/shared_widgets.h"
-#include "ui/text/text_utils.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
+#include "ui/text.h"
 
 using namespace sys_page;
 

@@ -7,10 +7,9 @@
 
 #include "hmi/pages/system_pages/page_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
-#include "ui/controls/control_classes.h"
-#include "ui/draw/text_draw.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/controls.h"
+#include "ui/draw.h"
+#include "ui/pages.h"
 
 using namespace sys_page;
 

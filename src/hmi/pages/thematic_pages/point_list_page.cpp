@@ -9,7 +9,7 @@
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/thematic_pages/thematic_page_kit.h"
 #include "hmi/thematic/thematic_file.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/pages.h"
 #include "util/byte_io.h"
 
 using namespace thm_page;

@@ -6,10 +6,10 @@
 #include "hmi/pages/thematic_pages/thematic_page_kit.h"
 #include "hmi/texts/detail_lines.h"
 #include "hmi/thematic/thematic_file.h"
-#include "ui/controls/control_classes.h"
-#include "ui/draw/text_draw.h"
-#include "ui/pages/widget_cache.h"
-#include "ui/text/text_utils.h"
+#include "ui/controls.h"
+#include "ui/draw.h"
+#include "ui/pages.h"
+#include "ui/text.h"
 #include "util/byte_io.h"
 
 using namespace thm_page;

@@ -7,12 +7,10 @@
 #include "hmi/texts/detail_lines.h"
 #include "hml/hml_image.h"
 #include "hml/hml_scale.h"
-#include "ui/controls/control_classes.h"
-#include "ui/draw/gfx.h"
-#include "ui/model/ui_model.h"
-#include "ui/pages/page_manager.h"
-#include "ui/pages/page_support.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/controls.h"
+#include "ui/draw.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 namespace {
 TmqThematicPagesState g_state{};

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "hmi/pages/thematic_pages/thematic_pages.h"
-#include "ui/shared/page_access.h"
+#include "ui/shared.h"
 
 struct TmqRect16;
 

@@ -13,8 +13,8 @@
 
 #include "hmi/thematic/thematic_data.h"
 #include "poi/search_types.h"
-#include "ui/model/ui_types.h"
-#include "ui/pages/page.h"
+#include "ui/model.h"
+#include "ui/pages.h"
 
 struct TmqDistrictInfo;
 struct TmqRect16;

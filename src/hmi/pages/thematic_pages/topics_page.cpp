@@ -4,13 +4,13 @@
 // vehicle's city taken as the thematic district once per run.
 #include <cstring>
 
-#include "dal/aux_db/district_db.h"
+#include "dal/aux_db.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyword_history.h"
 #include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/pages/thematic_pages/thematic_page_kit.h"
 #include "hmi/thematic/thematic_file.h"
-#include "ui/pages/widget_cache.h"
+#include "ui/pages.h"
 #include "util/byte_io.h"
 
 using namespace thm_page;

@@ -4,7 +4,7 @@
 // a required entry point, and the optional ones are skipped where absent.
 #pragma once
 
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 
 namespace gl {
 

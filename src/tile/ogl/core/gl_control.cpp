@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/core_block.h"
-#include "dal/data_path/model_index.h"
+#include "dal/data_path.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_textures.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "dal/data_path/work_area_setup.h"
+#include "dal/data_path.h"
 
 namespace {
 constexpr size_t kHeader = 16;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 #include "tile/ogl/core/gl_state.h"
 
 struct TmqEngine;

@@ -2,7 +2,7 @@
 // by the outside wrapper and the GL core's start-up.
 #pragma once
 
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 
 struct TmqEngine;
 

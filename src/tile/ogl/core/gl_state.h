@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 #include "tile/ogl/gl_label_ops.h"
 
 struct TmqEngine;

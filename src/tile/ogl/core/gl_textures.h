@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 
 struct TmqGlState;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 #include "tile/ogl/model/model_pack.h"
 #include "util/byte_io.h"
 

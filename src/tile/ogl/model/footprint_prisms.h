@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 #include "tile/ogl/geometry/float_point.h"
 #include "util/byte_io.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 #include "tile/ogl/model/texture_ref.h"
 
 // Entry word marking a translucent layer drawn slightly above the model.

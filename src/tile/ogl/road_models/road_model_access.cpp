@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#include "core/routes/cell_items.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "core/routes.h"
+#include "dal/data_path.h"
 
 namespace road_model_access {
 

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "core/routes/route_holder.h"
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "tile/ogl/road_models/suggest_route.h"
 
 namespace road_model_access {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dal/base/grid.h"
+#include "dal/base.h"
 #include "tile/draw/draw.h"
 
 int tmq_gl_ReadRoadModel(const TmqDalCell* cell, int32_t link, TmqRoadModel* out) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/work_area.h"
+#include "dal/data_path.h"
 #include "tile/ogl/road_models/road_geometry.h"
 #include "util/byte_io.h"
 

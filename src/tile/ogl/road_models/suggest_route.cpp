@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/routes/route_holder.h"
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/road_models/road_model_access.h"
 #include "tile/ogl/core/gl_memory.h"

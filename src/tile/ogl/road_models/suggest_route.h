@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "dal/data_path/work_area.h"
+#include "dal/data_path.h"
 #include "tile/ogl/road_models/road_model_entries.h"
 #include "tile/ogl/road_models/route_slab.h"
 

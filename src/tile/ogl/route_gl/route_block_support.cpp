@@ -5,9 +5,8 @@
 #include <cstdlib>
 
 #include "core/core_block.h"
-#include "core/routes/route_holder.h"
-#include "core/routes/shape_buffer.h"
-#include "dal/data_path/cell_listing.h"
+#include "core/routes.h"
+#include "dal/data_path.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"

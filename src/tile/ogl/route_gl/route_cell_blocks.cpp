@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/core_block.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "tile/ogl/core/gl_buffers.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "tile/ogl/core/gl_buffers.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"

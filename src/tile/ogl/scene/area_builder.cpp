@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/draw/line_styles.h"

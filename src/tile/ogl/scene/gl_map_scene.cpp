@@ -7,7 +7,7 @@
 
 #include "core/core_block.h"
 #include "hml/porting.h"
-#include "platform/gl/gl_context.h"
+#include "platform/gl.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/geometry/float_point.h"

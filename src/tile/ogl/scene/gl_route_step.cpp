@@ -1,8 +1,6 @@
 #include "tile/ogl/scene/gl_route_step.h"
 
-#include "core/routes/route_catalog.h"
-#include "core/routes/route_holder.h"
-#include "core/routes/shape_buffer.h"
+#include "core/routes.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/route_gl/route_buffers.h"

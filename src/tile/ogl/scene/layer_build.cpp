@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "core/core_block.h"
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/feature_records.h"
 #include "tile/ogl/mesh/line_mesh.h"

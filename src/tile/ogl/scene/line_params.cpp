@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "tile/ogl/scene/gl_camera_matrices.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/overlay/line_style_factor.h"

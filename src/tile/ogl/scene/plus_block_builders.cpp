@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dal/data_path/cell_listing.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/scene/area_builder.h"
 #include "tile/ogl/scene/layer_batches.h"

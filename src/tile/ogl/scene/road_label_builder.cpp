@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dal/data_path/cell_fetch.h"
+#include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/dyna/dyna.h"

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#include "dal/data_path/cell_fetch.h"
-#include "dal/data_path/cell_listing.h"
-#include "dal/data_path/data_service.h"
-#include "dal/data_path/feature_query.h"
+#include "dal/data_path.h"
 #include "dal/status.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/scene/layer_records.h"
