@@ -189,6 +189,11 @@ struct LineParser {
       if (close == std::string::npos) return fail("the pattern has no closing '/'");
       if (pattern.empty() || pattern.size() > kMaxPattern)
         return fail("a pattern holds 1 to " + std::to_string(kMaxPattern) + " characters");
+      // The library's regex compiler overflows on long repetition counts.
+      for (size_t i = 0, digits = 0; i < pattern.size(); ++i) {
+        digits = std::isdigit(static_cast<unsigned char>(pattern[i])) ? digits + 1 : 0;
+        if (digits > 4) return fail("a number in a pattern has at most 4 digits: /" + pattern + "/");
+      }
       try {
         std::regex check(pattern, std::regex::ECMAScript);
       } catch (const std::regex_error&) {

@@ -186,6 +186,8 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"expect prompt /turn", "1: the pattern has no closing '/'"},
       {"expect prompt //", "1: a pattern holds 1 to 256 characters"},
       {"expect prompt /(/", "1: not a regular expression: /(/"},
+      {"expect prompt /a{99999999999}/", "1: a number in a pattern has at most 4 digits: /a{99999999999}/"},
+      {"expect prompt /turn \\2222222222222/", "1: a number in a pattern has at most 4 digits: /turn \\2222222222222/"},
       {"expect prompt /a/ 1 2", "1: usage: expect prompt /REGEX/ [MS]"},
       {"expect changed never", "1: no snap \"never\" is taken before this line"},
       {"snap a\nexpect changed a 1 2 3", "2: usage: expect changed NAME [X Y W H] [MS]"},

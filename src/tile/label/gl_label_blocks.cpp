@@ -78,8 +78,9 @@ struct Collector {
   bool StyleOf(int32_t cls) {
     if (cls != styleClass) {
       styleClass = cls;
-      haveStyle =
-          s->hooks.labelStyle != nullptr && s->hooks.labelStyle(s->hooks.host, v, cls + kRoadLabelClassBase, &style);
+      // A class the style keys cannot hold has no style.
+      haveStyle = s->hooks.labelStyle != nullptr && cls <= INT32_MAX - kRoadLabelClassBase &&
+                  s->hooks.labelStyle(s->hooks.host, v, cls + kRoadLabelClassBase, &style);
     }
     return haveStyle;
   }
