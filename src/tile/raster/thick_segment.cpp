@@ -149,6 +149,14 @@ int32_t Bearing360(int32_t dy, int32_t dx) {
   return a < 0 ? a + 360 : a;
 }
 
+// The bearing from the segment's start to its end; ends far apart have their
+// differences halved until they fit.
+int32_t SegmentBearing(const TmqThickSegment& s) {
+  int64_t dy = int64_t{s.y1} - s.y0, dx = int64_t{s.x1} - s.x0;
+  while (dy > INT32_MAX || dy < -INT32_MAX || dx > INT32_MAX || dx < -INT32_MAX) dy /= 2, dx /= 2;
+  return Bearing360(static_cast<int32_t>(dy), static_cast<int32_t>(dx));
+}
+
 int SetupPerspective(TmqTileRenderer* renderer, const TmqTileView* view, TmqThickSegment* s, int32_t width) {
   const TmqMapWindow& w = renderer->windows[view->windowIndex];
   const Projected p0 = Project(view, s->x0, s->y0, s->z0);
@@ -158,7 +166,7 @@ int SetupPerspective(TmqTileRenderer* renderer, const TmqTileView* view, TmqThic
   s->endDepth = p1.depth;
   s->startCamY = p0.camY;
   s->endCamY = p1.camY;
-  const int32_t angle = Bearing360(s->y1 - s->y0, s->x1 - s->x0);
+  const int32_t angle = SegmentBearing(*s);
   s->startThin = s->endThin = 0;
   int32_t level = LevelWidth(w, width);
   if (w.widthInset > 0 && w.penBorderWidth > 0) level -= w.widthInset;
@@ -179,7 +187,7 @@ int SetupPerspective(TmqTileRenderer* renderer, const TmqTileView* view, TmqThic
   const int32_t v = tmq_geo_Bearing(std::abs(s->y1 - s->y0), std::abs(s->x1 - s->x0));
   int32_t reversed = -1;
   auto reverse = [&]() {
-    if (reversed < 0) reversed = (Bearing360(s->y1 - s->y0, s->x1 - s->x0) + 180) % 360;
+    if (reversed < 0) reversed = (SegmentBearing(*s) + 180) % 360;
     return reversed;
   };
   // An end at least 5 pixels wide on screen keeps its corners' own depths; a
@@ -206,7 +214,7 @@ int tmq_tile_SetupThickSegment(TmqTileRenderer* renderer, const TmqTileView* vie
   const TmqMapWindow& w = renderer->windows[view->windowIndex];
   const int32_t width = w.penBorderWidth > 0 ? w.penWidth + w.penBorderWidth : w.penWidth;
   if (w.rowWidthsOn != 0) return SetupPerspective(renderer, view, s, width);
-  const int32_t angle = Bearing360(s->y1 - s->y0, s->x1 - s->x0);
+  const int32_t angle = SegmentBearing(*s);
   s->startWidth = s->endWidth = static_cast<int16_t>(width);
   tmq_tile_ThickSegmentCorners(renderer, s, angle, width, 0, 3);
   s->z0 += view->focalLength;
