@@ -152,6 +152,8 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
   const int big_f = (c >> 1) + 1, m = 2 * (c >> 1) + 3;
   const uint8_t* mask = tmq_tile_DiscMask(&r, c);
   if (mask == nullptr) return;  // wider than any mask: no dot
+  // A dot wholly outside the clip is not drawn (and its box may not be representable).
+  if (x < clip.left - big_f || x > clip.right + big_f || y < clip.top - big_f || y > clip.bottom + big_f) return;
   if (!BoxTouchesStrips(window, x - big_f, y - big_f, x + big_f, y + big_f)) return;
   // The marked-only test is off for a dot without border; a copy of the window
   // state carries that so the caller's flags are never changed.
