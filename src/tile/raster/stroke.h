@@ -63,6 +63,14 @@ int StrokePolyline(TmqTileRenderer& r, const TmqTileView& view, const int32_t* p
         tmq_geo_ClipSegmentToRect(&x0, &y0, &x1, &y1, clip.left, clip.top, clip.right, clip.bottom) == 0) {
       continue;
     }
+    // Ends far outside any window are cut back along the segment, so that the
+    // pen's corners and dots stay representable; the drawn part is the same.
+    constexpr int32_t kFar = 1 << 20;
+    auto far = [](int32_t v) { return v < -kFar || v > kFar; };
+    if ((far(x0) || far(y0) || far(x1) || far(y1)) &&
+        tmq_geo_ClipSegmentToRect(&x0, &y0, &x1, &y1, -kFar, -kFar, kFar, kFar) == 0) {
+      continue;
+    }
     if (count == 2 && x0 == x1 && y0 == y1) continue;
     if (pen.penWidth == 1 && pen.penBorderWidth <= 0) {
       DrawLine<Px>(r, target, {x0, y0}, {x1, y1}, -1, 0, fill, target.pixelBuffer);
