@@ -22,6 +22,7 @@
 #include "loc/match/match.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
+#include "step_rig.h"
 
 namespace {
 
@@ -159,48 +160,16 @@ void BM_TrackFix(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackFix)->Unit(benchmark::kMicrosecond);
 
+// One fix at 12 m/s through the whole step; whether a road is matched.
+bool StepAt(StepRig& rig, TmqMapPoint p, int16_t compass) {
+  rig.Step(p, compass, 84000);
+  return rig.s->match_link > 0;
+}
+
 // The whole positioning step (queue, run mode, fusion filter, thresholds, map
 // matching, dead-reckoning adjustments, output) of GPS fixes along the straight
 // stretch, or hopping between the densest places (every fix a search among the
 // candidates there). "matched": the share of steps that published a road.
-struct StepRig {
-  std::unique_ptr<TmqLocState> s = std::make_unique<TmqLocState>();
-  std::unique_ptr<TmqLocMatcher> m = std::make_unique<TmqLocMatcher>();
-  TmqLocInputState input{};
-  TmqLocOutput out{};
-  int32_t second = 36000;
-  StepRig() {
-    tmq_hc_loc_InputInit(&input, true);
-    tmq_loc_Init(s.get());
-    tmq_loc_SetCheckLimit(s.get(), 5000);
-    tmq_loc_SetQueue(s.get(), &input.gpsQueue, 0);
-    tmq_loc_SetQueue(s.get(), &input.sensorQueue, 1);
-    tmq_loc_MatcherInit(m.get());
-    tmq_loc_InstallMatcher(s.get(), m.get());
-  }
-  ~StepRig() { tmq_hc_loc_InputRelease(&input); }
-  bool Step(TmqMapPoint p, int16_t compass) {
-    TmqGpsFix f{};
-    f.x = p.x;
-    f.y = p.y;
-    f.speed = 84000;  // 12 m/s
-    f.course = compass;
-    f.satellites = 8;
-    f.flags = 1;
-    f.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
-    ++second;
-    TmqLocInput in{};
-    in.satellites = f.satellites;
-    in.valid = 1;
-    in.kind = kLocInputGps;
-    std::memcpy(in.payload, &f, sizeof f);
-    tmq_hc_loc_PushInput(&input, &in, nullptr);
-    TmqGpsFix taken{};
-    tmq_loc_Step(s.get(), &taken, &out);
-    return s->match_link > 0;
-  }
-};
-
 void BM_WholeStep(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.ok) return state.SkipWithError("no Sha Tin extract");
@@ -213,10 +182,10 @@ void BM_WholeStep(benchmark::State& state) {
   int64_t matched = 0, candidates = 0;
   for (auto _ : state) {
     if (dense) {
-      matched += rig.Step(f.dense[i++ % f.dense.size()], 0) ? 1 : 0;
+      matched += StepAt(rig, f.dense[i++ % f.dense.size()], 0) ? 1 : 0;
     } else {
       if (i >= f.drive.size()) i = 0;
-      matched += rig.Step(f.drive[i++], compass) ? 1 : 0;
+      matched += StepAt(rig, f.drive[i++], compass) ? 1 : 0;
     }
     candidates += rig.m->candidate_count;
   }

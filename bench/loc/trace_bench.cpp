@@ -27,6 +27,7 @@
 #include "loc/module/loc_input.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
+#include "step_rig.h"
 
 namespace {
 
@@ -121,45 +122,12 @@ Fixture& fixture() {
   return f;
 }
 
-// A positioning engine with its queues and map matching; one GPS fix a second.
-struct StepRig {
-  std::unique_ptr<TmqLocState> s = std::make_unique<TmqLocState>();
-  std::unique_ptr<TmqLocMatcher> m = std::make_unique<TmqLocMatcher>();
-  TmqLocInputState input{};
-  TmqLocOutput out{};
-  int32_t second = 36000;
-  StepRig() {
-    tmq_hc_loc_InputInit(&input, true);
-    tmq_loc_Init(s.get());
-    tmq_loc_SetCheckLimit(s.get(), 5000);
-    tmq_loc_SetQueue(s.get(), &input.gpsQueue, 0);
-    tmq_loc_SetQueue(s.get(), &input.sensorQueue, 1);
-    tmq_loc_MatcherInit(m.get());
-    tmq_loc_InstallMatcher(s.get(), m.get());
-  }
-  ~StepRig() { tmq_hc_loc_InputRelease(&input); }
-  StepRig(const StepRig&) = delete;
-  StepRig& operator=(const StepRig&) = delete;
-  bool Step(const Fix& fix, double speed) {
-    TmqGpsFix f{};
-    f.x = fix.p.x;
-    f.y = fix.p.y;
-    f.speed = static_cast<int32_t>(std::lround(speed * 3600 / 0.5144444));
-    f.course = fix.compass;
-    f.satellites = 8;
-    f.flags = 1;
-    f.utcTime = (second / 3600) * 10000 + (second / 60 % 60) * 100 + second % 60;
-    ++second;
-    TmqLocInput in{};
-    in.satellites = f.satellites;
-    in.valid = 1;
-    in.kind = kLocInputGps;
-    std::memcpy(in.payload, &f, sizeof f);
-    tmq_hc_loc_PushInput(&input, &in, nullptr);
-    TmqGpsFix taken{};
-    return tmq_loc_Step(s.get(), &taken, &out) == kLocStepDone && out.linkId > 0;
-  }
-};
+// One fix of the trace at a pace in m/s through the whole step; whether it
+// published a road.
+bool StepAlong(StepRig& rig, const Fix& fix, double speed) {
+  const auto knots2 = static_cast<int32_t>(std::lround(speed * 3600 / 0.5144444));
+  return rig.Step(fix.p, fix.compass, knots2) == kLocStepDone && rig.out.linkId > 0;
+}
 
 // The argument is the pace in decimetres a second (100: a car in town, 10: walking).
 void BM_TraceWholeStep(benchmark::State& state) {
@@ -178,7 +146,7 @@ void BM_TraceWholeStep(benchmark::State& state) {
       i = 0;
       state.ResumeTiming();
     }
-    matched += rig->Step(fixes[i++], speed) ? 1 : 0;
+    matched += StepAlong(*rig, fixes[i++], speed) ? 1 : 0;
   }
   state.counters["matched"] = benchmark::Counter(static_cast<double>(matched), benchmark::Counter::kAvgIterations);
 }
