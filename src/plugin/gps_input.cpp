@@ -317,13 +317,9 @@ void tmq_plugin_StopGps() {
   TmqPluginReceiver* r = tmq_plugin_Receiver();
   if (r) r->stop.store(1);
   tmq_plugin_StopLogReplay();
-  if (g_reader) {
-    // The reader's reads and pauses all end soon after the stop word is set, so
-    // the thread is waited for rather than killed in the middle of a parse.
-    plat::wait(g_reader, plat::kInfinite);
-    plat::close_handle(g_reader);
-    g_reader = nullptr;
-  }
+  // The reader's reads and pauses all end soon after the stop word is set, so
+  // the thread is waited for rather than killed in the middle of a parse.
+  tmq_plugin_JoinThread(g_reader);
   if (r) close_port(r);
 }
 

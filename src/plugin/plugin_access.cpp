@@ -1,12 +1,14 @@
 // Access to the engine through the context, and the shared helpers.
 #include "plugin/plugin_access.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/port_api.h"
 #include "core/shell.h"
+#include "platform/message.h"
 #include "platform/thread.h"
 #include "util/byte_io.h"
 
@@ -112,3 +114,22 @@ bool tmq_plugin_Pause(uint32_t ms) {
   }
   return !(r && r->stop.load());
 }
+
+namespace {
+constexpr uint32_t kJoinSliceMs = 10;
+std::atomic<int> g_joining{0};
+}  // namespace
+
+void tmq_plugin_JoinThread(plat::Handle& thread) {
+  if (!thread) return;
+  g_joining.fetch_add(1);
+  while (plat::wait(thread, kJoinSliceMs) == plat::kWaitTimeout) {
+    plat::MSG unused;
+    plat::PeekMessage(&unused, nullptr, 0, 0, plat::PM_NOREMOVE);
+  }
+  g_joining.fetch_sub(1);
+  plat::close_handle(thread);
+  thread = nullptr;
+}
+
+bool tmq_plugin_JoiningThreads() { return g_joining.load() > 0; }

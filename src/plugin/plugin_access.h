@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/handle.h"
 #include "plugin/plugin_records.h"
 
 struct TmqContext;
@@ -60,3 +61,13 @@ void tmq_plugin_ReleaseLock(TmqPluginHandle lock);
 // Sleeps up to ms in short steps; returns early (false) once the stop word of
 // the receive record is set.
 bool tmq_plugin_Pause(uint32_t ms);
+
+// Waits for a plug-in thread to end and closes its handle. The plug-in's GPS
+// reader and heartbeat send position steps to the main window's thread, which
+// is the thread that stops them: while waiting, messages sent to this thread
+// are delivered (nothing posted is taken), so a send under way ends at once
+// instead of at its time-out. Null handles are skipped.
+void tmq_plugin_JoinThread(plat::Handle& thread);
+// True while tmq_plugin_JoinThread waits: a position step delivered then is
+// answered without running, since the engine may be shutting down.
+bool tmq_plugin_JoiningThreads();

@@ -88,6 +88,8 @@ void on_stop();
 
 intptr_t on_task(TmqWnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (!tmq_plugin_GetInterface(TMQ_ID_PAGE_MANAGER)) return 0;
+  // A step sent by a thread being stopped: the engine may be shutting down.
+  if (message == kMsgPositionStep && tmq_plugin_JoiningThreads()) return 0;
   TmqPluginWork* work = tmq_plugin_Work();
   if (work && work->cardLostCount > 0) {
     if (TmqHostApp* host = host_app(); host && host->setWndProcResult) host->setWndProcResult(0);
@@ -313,6 +315,8 @@ NAVI_EXPORT int tmq_plugin_OnInitTask(int stage, TmqContext*, void* argument) {
       if (tmq_plugin_Variant().setHostInputParams) set_host_input_params();
       break;
     case kStageStop: {
+      // The heartbeat reads the host record, which goes before Uninit.
+      tmq_plugin_StopHeartbeat();
       TmqPluginWork* work = tmq_plugin_Work();
       TmqPortApi* port = tmq_plugin_PortApi();
       if (work && port && port->closeThread) {

@@ -38,6 +38,7 @@ plat::Handle g_reader = nullptr, g_poller = nullptr, g_beat = nullptr;
 std::atomic<plat::SerialPort*> g_port{nullptr};
 std::mutex g_portLock;  // opening and closing against the poll's writes
 std::atomic<int32_t> g_fixTime{0};
+std::atomic<uint32_t> g_beatPeriodMs{kHeartbeatMs};
 
 std::mutex g_logLock;
 std::FILE* g_log = nullptr;
@@ -107,7 +108,7 @@ uint32_t poll_thread(void*) {
 }
 
 uint32_t heartbeat_thread(void*) {
-  while (pause(g_beatStop, kHeartbeatMs)) {
+  while (pause(g_beatStop, g_beatPeriodMs.load())) {
     if (gps_mode() == kGpsInputReplay) continue;
     auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
     void* window = host && host->getMainWindow ? host->getMainWindow() : nullptr;
@@ -236,7 +237,9 @@ void tmq_plugin_StartHeartbeat() {
 
 void tmq_plugin_StopHeartbeat() {
   g_beatStop.store(true);
-  join(g_beat);
+  tmq_plugin_JoinThread(g_beat);
 }
+
+void tmq_plugin_SetHeartbeatPeriod(uint32_t ms) { g_beatPeriodMs.store(ms > 0 ? ms : kHeartbeatMs); }
 
 bool tmq_plugin_HeartbeatRunning() { return g_beat != nullptr; }

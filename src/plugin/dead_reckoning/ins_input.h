@@ -42,3 +42,5 @@ void tmq_plugin_SetDrFixTime(int32_t time);
 void tmq_plugin_StartHeartbeat();
 void tmq_plugin_StopHeartbeat();
 bool tmq_plugin_HeartbeatRunning();
+// The heartbeat's period: 1000 ms; tests shorten it (0 restores 1000 ms).
+void tmq_plugin_SetHeartbeatPeriod(uint32_t ms);
