@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <cerrno>
 #include <cstdlib>
@@ -695,6 +697,35 @@ int safe_write_fault(SafeWriteStep step, const std::string& target_host) {
   return e;
 }
 
+namespace {
+
+// The safe replacements under way, for wait_for_file_writes.
+std::mutex g_writesMutex;
+std::condition_variable g_writesDone;
+int g_writes = 0;
+
+void write_begins() {
+  std::lock_guard<std::mutex> hold(g_writesMutex);
+  ++g_writes;
+}
+
+void write_ends() {
+  std::lock_guard<std::mutex> hold(g_writesMutex);
+  if (--g_writes == 0) g_writesDone.notify_all();
+}
+
+struct WriteUnderWay {
+  WriteUnderWay() { write_begins(); }
+  ~WriteUnderWay() { write_ends(); }
+};
+
+}  // namespace
+
+bool wait_for_file_writes(uint32_t timeout_ms) {
+  std::unique_lock<std::mutex> hold(g_writesMutex);
+  return g_writesDone.wait_for(hold, std::chrono::milliseconds(timeout_ms), [] { return g_writes == 0; });
+}
+
 std::string temporary_path_for(const std::string& target_host) {
   static std::atomic<uint32_t> counter{0};
   return target_host + kTempMark + "-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
@@ -735,6 +766,7 @@ bool copy_to_temporary(const std::string& from_host, const std::string& temp_hos
 }
 
 bool commit_temporary(const std::string& temp_host, const std::string& target_host) {
+  const WriteUnderWay counted;
   bool ok = false;
   const int fd = ::open(temp_host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
@@ -807,6 +839,8 @@ bool SafeFile::open(const char* path) {
     set_last_error(kErrorNotEnoughMemory);
     return false;
   }
+  write_begins();
+  counted_ = true;
   return true;
 }
 
@@ -823,10 +857,14 @@ bool SafeFile::commit() {
     unlink(temp_.c_str());
     set_last_error(error_from_errno(e));
     temp_.clear();
+    if (counted_) write_ends();
+    counted_ = false;
     return false;
   }
   ok = commit_temporary(temp_, target_);
   temp_.clear();
+  if (counted_) write_ends();
+  counted_ = false;
   return ok;
 }
 
@@ -839,6 +877,8 @@ void SafeFile::abort() {
     unlink(temp_.c_str());
     temp_.clear();
   }
+  if (counted_) write_ends();
+  counted_ = false;
 }
 
 bool write_file_safely(const char* path, const void* data, size_t size) {

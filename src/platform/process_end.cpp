@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/file.h"
+
 namespace plat {
 namespace {
 
@@ -23,9 +25,15 @@ std::deque<EndHook>& hooks() {
   return *all;
 }
 
+// How long the end waits for a file being written to be complete on disk.
+constexpr uint32_t kWriteWaitMs = 3000;
+
 }  // namespace
 
 bool process_end_self(uint32_t exit_code) {
+  // A file being replaced is finished first, so what the user saved last is
+  // not lost (the old file would be kept, the new contents gone).
+  wait_for_file_writes(kWriteWaitMs);
   if (const EndHook* hook = g_hook.load()) return hook->fn(exit_code, hook->user);
   // Buffered output of the run (its log) still goes out; nothing else runs.
   std::fflush(nullptr);

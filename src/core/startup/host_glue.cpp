@@ -18,6 +18,7 @@
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
+#include "platform/process_end.h"
 #include "platform/thread.h"
 #include "platform/window.h"
 #include "util/textconv.h"
@@ -172,7 +173,9 @@ int tmq_sys_OnCardRemoved() {
     if (answer != plat::IDOK) return answer;
   }
   tmq_sys_Log("storage card removed: ending the process");
-  std::_Exit(0);
+  // The platform's end lets a file being written reach the disk first.
+  plat::process_end_self(0);
+  return 0;
 }
 
 int tmq_sys_PollTouch(TmqUiEvent* ev) {

@@ -127,7 +127,14 @@ class PLAT_API SafeFile {
   FILE* file_ = nullptr;
   std::string target_;
   std::string temp_;
+  bool counted_ = false;  // counted among the writes under way
 };
+
+// Waits until no safe replacement (write_file_safely, a SafeFile between open
+// and commit or abort, commit_temporary) is under way in this process, at most
+// timeout_ms. True when none is. The process's immediate end waits here, so a
+// file being written when the program must stop is complete on disk first.
+PLAT_API bool wait_for_file_writes(uint32_t timeout_ms);
 
 // The pieces of a safe replacement for layers that write the temporary file
 // through their own streams (the user-data file layer writes through the

@@ -1,12 +1,22 @@
 // The host application record: defaults, services, key table and the copies of
 // the map-view operations.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 
 #include "core/port_api.h"
 #include "core/startup/links.h"
 #include "core/startup/main_window.h"
 #include "core/startup/startup.h"
+#include "platform/file.h"
 #include "platform/message.h"
 #include "platform/msgbox.h"
 #include "startup_fixture.h"
@@ -218,6 +228,47 @@ TEST(HostGlue, CardRemovedBoxNotConfirmedReturnsItsAnswer) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].text, u"Card Removed!");
   EXPECT_EQ(r[0].caption, u"INFO");
+}
+
+}  // namespace
+}  // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+std::atomic<bool> g_syncReached{false};
+int SlowSync(plat::SafeWriteStep step, const char*) {
+  if (step == plat::SafeWriteStep::kSync) {
+    g_syncReached = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  return 0;
+}
+
+// The card goes while a file is being saved on another thread: the process
+// ends only once the new contents are on disk.
+TEST(HostGlueDeathTest, CardRemovedDuringASaveKeepsTheSavedFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The death test's child runs the test again: it takes the parent's file.
+  const char* inherited = std::getenv("NAVI_CARD_SAVE_TEST_FILE");
+  const std::string path =
+      inherited ? inherited : ::testing::TempDir() + "card_removed_save_" + std::to_string(::getpid()) + ".dat";
+  ::setenv("NAVI_CARD_SAVE_TEST_FILE", path.c_str(), 1);
+  ASSERT_TRUE(plat::write_file_safely(path.c_str(), "old", 3));
+  plat::msgbox_set_headless(true);
+  auto removeDuringSave = [&path] {
+    plat::set_safe_write_fault_hook(&SlowSync);
+    std::thread saver([&path] { plat::write_file_safely(path.c_str(), "new contents", 12); });
+    while (!g_syncReached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tmq_sys_OnCardRemoved();
+    saver.join();
+  };
+  EXPECT_EXIT(removeDuringSave(), ::testing::ExitedWithCode(0), "Card Removed!");
+  std::ifstream in(path, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved, "new contents");
+  std::remove(path.c_str());
+  ::unsetenv("NAVI_CARD_SAVE_TEST_FILE");
 }
 
 }  // namespace
