@@ -10,6 +10,7 @@
 #include "core/shell.h"
 #include "core/startup.h"
 #include "platform/message.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 #include "plugin/dead_reckoning/dr_report.h"
 #include "plugin/dead_reckoning/dr_state.h"
@@ -42,6 +43,10 @@ constexpr int kLocSlotRawInput = 9;
 constexpr int16_t kFewestSatellites = 3;
 // HMI services: the images of a button; the string table's UTF-16 compare.
 constexpr int kServiceSlotButtonImages = 20;
+constexpr int kServiceSlotPlayPromptText = 35;
+constexpr int kReplanPromptMode = 2;
+constexpr uint32_t kReplanPauseMs = 2000;
+constexpr int kRunStateSettingsReady = 32;  // byte of the run-state record
 constexpr int kStringSlotCompareWide = 5;
 
 std::atomic<bool> g_mapPageSeen{false};
@@ -157,9 +162,27 @@ intptr_t tmq_plugin_OnSaveParams(int) { return tmq_plugin_GetDrFlag(); }
 
 intptr_t tmq_plugin_OnPositionEvent(const void*, int, int*) { return kNotHandled; }
 
+// The head unit's own re-planning notice, "路径重新规划" in GBK, played as a
+// text prompt; the engine's notice is then left out. The pause lets it be
+// heard before the new route's first prompt.
 intptr_t tmq_plugin_OnReplan(int, int, int) {
-  // The re-planning notice is spoken by the engine itself until the plug-in's
-  // prompt player is built.
+  static const char kReplanText[] = "\xC2\xB7\xBE\xB6\xD6\xD8\xD0\xC2\xB9\xE6\xBB\xAE";
+  auto* services = static_cast<TmqHmiServiceApi*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_SERVICES));
+  if (!services || !services->slot[kServiceSlotPlayPromptText]) return kNotHandled;
+  reinterpret_cast<void (*)(const char*, int)>(services->slot[kServiceSlotPlayPromptText])(kReplanText,
+                                                                                           kReplanPromptMode);
+  plat::sleep_ms(kReplanPauseMs);
+  return 0;
+}
+
+// Slot 14: the engine may quit at once while the card is gone, the settings
+// are ready and a simulated drive was stopped by the loss.
+intptr_t tmq_plugin_CanQuit(void*) {
+  const TmqPluginWork* work = tmq_plugin_Work();
+  const uint8_t* run = run_state();
+  if (work && work->cardLostCount.load() != 0 && run && run[kRunStateSettingsReady] != 0 &&
+      work->demoState.load() != 0)
+    return 0;
   return kNotHandled;
 }
 
@@ -229,6 +252,7 @@ void tmq_plugin_InstallHooks() {
   h[3] = as_hook(&tmq_plugin_IsBackground);
   h[1] = as_hook(&tmq_plugin_OnNaviEvent);
   h[4] = as_hook(&tmq_plugin_OnSettingChanged);
+  h[14] = as_hook(&tmq_plugin_CanQuit);
   h[15] = as_hook(&tmq_plugin_OnVariantCheck);
   h[21] = as_hook(&tmq_plugin_OnPositionEvent);
   if (variant.drHooks) {

@@ -40,6 +40,7 @@ intptr_t tmq_plugin_OnHmiEvent(int type);
 intptr_t tmq_plugin_OnSaveParams(int partFlags);
 intptr_t tmq_plugin_OnPositionEvent(const void* sentence, int flags, int* result);
 intptr_t tmq_plugin_OnReplan(int a, int b, int c);
+intptr_t tmq_plugin_CanQuit(void* table);
 intptr_t tmq_plugin_OnStartupResources(char* name);
 intptr_t tmq_plugin_OnLoadLayers(void* a, void* b, void* layouts);
 intptr_t tmq_plugin_OnLoadMainResources(void* a, void* resources);

@@ -1,7 +1,9 @@
 // The plug-in's entry points, state block, operation table and hook table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "core/engine_creation.h"
 #include "core/startup/host_app.h"
@@ -162,5 +164,55 @@ TEST(PluginHooks, EventAndFlagHooksActOnTheFlagBlock) {
   flags[kFlagZoom] = 0;
   EXPECT_EQ(reinterpret_cast<HookFn1>(h[66])(4), -1);
   EXPECT_EQ(flags[kFlagZoom], 1);
+  tmq_plugin_Uninit(host.context());
+}
+
+namespace {
+std::string g_promptText;
+int g_promptMode = -1;
+void RecordPrompt(const char* text, int mode) {
+  g_promptText = text;
+  g_promptMode = mode;
+}
+}  // namespace
+
+// Slot 14 lets the engine quit at once only while the card is gone, the
+// settings are ready and a simulated drive was stopped by the loss.
+TEST(PluginHooks, CanQuitNeedsTheLostCardTheSettingsAndTheStoppedDrive) {
+  struct Case {
+    int lost;
+    uint8_t settingsReady;
+    int demo;
+    intptr_t answer;
+  } cases[] = {{1, 1, 1, 0}, {0, 1, 1, -1}, {1, 0, 1, -1}, {1, 1, 0, -1}, {2, 2, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lost << " " << int{c.settingsReady} << " " << c.demo);
+    PluginHost host;
+    ASSERT_EQ(tmq_plugin_Init(host.context()), 1);
+    TmqPluginWork* work = tmq_plugin_Work();
+    ASSERT_NE(work, nullptr);
+    work->cardLostCount.store(c.lost);
+    work->demoState.store(c.demo);
+    host.runState()[32] = c.settingsReady;
+    EXPECT_EQ(reinterpret_cast<intptr_t (*)(void*)>(host.hooks()->hook[14])(host.hooks()), c.answer);
+    work->cardLostCount.store(0);
+    tmq_plugin_Uninit(host.context());
+  }
+}
+
+// Slot 25 speaks the head unit's re-planning notice and holds the engine's
+// own; without the prompt service it leaves the notice to the engine.
+TEST(PluginHooks, ReplanSpeaksItsOwnNoticeAndPauses) {
+  PluginHost host;
+  ASSERT_EQ(tmq_plugin_Init(host.context()), 1);
+  auto replan = reinterpret_cast<intptr_t (*)(int, int, int)>(host.hooks()->hook[25]);
+  EXPECT_EQ(replan(0, 0, 0), -1);
+  host.services()->slot[35] = reinterpret_cast<TmqFn>(&RecordPrompt);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(replan(0, 0, 0), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_EQ(g_promptText, "\xC2\xB7\xBE\xB6\xD6\xD8\xD0\xC2\xB9\xE6\xBB\xAE");  // GBK
+  EXPECT_EQ(g_promptMode, 2);
+  host.services()->slot[35] = nullptr;
   tmq_plugin_Uninit(host.context());
 }
