@@ -317,6 +317,14 @@ struct LineParser {
         return fail("the speed is a number from 0 (as fast as the port takes it) to 1000");
       return true;
     }
+    if (cmd == "tool") {
+      c.op = Op::tool;
+      if (w.size() < 2) return fail("usage: tool NAME [ARGUMENT...]");
+      c.name = w[1];
+      if (!plain_name(c.name)) return fail("a tool name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
+      c.args.assign(w.begin() + 2, w.end());
+      return true;
+    }
     if (cmd == "sensors") {
       c.op = Op::sensors;
       if (!count(2, 2, "sensors FILE")) return false;

@@ -27,6 +27,7 @@ enum class Op {
   night,           // x: 1 night colours, 0 day colours
   snap,            // name
   plan,            // lat lon lat2 lon2
+  tool,            // name, args: a program beside the launcher, run to its end
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms
@@ -62,6 +63,7 @@ struct Command {
   double lat2 = 0, lon2 = 0;  // plan: the destination
   double min_m = 0, max_m = 0;
   uint32_t rgb = 0;       // expect colour: 0xrrggbb
+  std::vector<std::string> args;  // tool
 };
 
 struct Script {

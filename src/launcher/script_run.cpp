@@ -15,8 +15,9 @@
 #include "platform/clock.h"
 #include "platform/config.h"
 #include "platform/message.h"
-#include "platform/window.h"
+#include "platform/process.h"
 #include "platform/script.h"
+#include "platform/window.h"
 
 namespace launcher {
 namespace {
@@ -352,6 +353,21 @@ bool ScriptRun::Step(const Command& c) {
       return true;
     }
     case Op::sensors: return true;  // named to the engine before it started
+    case Op::tool: {
+      plat::Handle tool = plat::process_start(c.name.c_str(), c.args);
+      if (!tool) return Fail(c, "there is no program " + c.name + " beside the launcher");
+      while (plat::wait(tool, kPollMs) == plat::kWaitTimeout) {
+        if (stop_) {
+          plat::process_terminate(tool, 1);
+          plat::close_handle(tool);
+          return false;
+        }
+      }
+      uint32_t code = 1;
+      plat::process_exit_code(tool, &code);
+      plat::close_handle(tool);
+      return code == 0 || Fail(c, c.name + " ended with status " + std::to_string(code));
+    }
     case Op::open_page: {
       if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::open_page)) return missing("open_page");
       OpenCall call{probes.open_page, c.name.c_str()};

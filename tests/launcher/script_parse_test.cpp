@@ -52,6 +52,10 @@ TEST(ScriptParse, GoodLines) {
     if (c.op == Op::plan)
       s += " from" + std::to_string(std::lround(c.lat * 1e4)) + "," + std::to_string(std::lround(c.lon * 1e4)) +
            " to" + std::to_string(std::lround(c.lat2 * 1e4)) + "," + std::to_string(std::lround(c.lon2 * 1e4));
+    if (!c.args.empty()) {
+      s += " args";
+      for (const std::string& a : c.args) s += " " + a;
+    }
     if (c.op == Op::expect_route)
       s += " len" + std::to_string(static_cast<int>(c.min_m)) + "-" + std::to_string(static_cast<int>(c.max_m));
     return s;
@@ -105,6 +109,8 @@ TEST(ScriptParse, GoodLines) {
       {"expect controls drawn 500", Op::expect_controls, "x0 y0 ms500"},
       {"plan 22.37908 114.18739 22.38843 114.19873", Op::plan, "x0 y0 ms0 from223791,1141874 to223884,1141987"},
       {"plan 1 2 -3 -4", Op::plan, "x0 y0 ms0 from10000,20000 to-30000,-40000"},
+      {"tool extcmd send 96 0 1", Op::tool, "x0 y0 ms0 name=extcmd args send 96 0 1"},
+      {"tool extcmd", Op::tool, "x0 y0 ms0 name=extcmd"},
       {"quit", Op::quit, "x0 y0 ms0"},
   };
   for (const Case& c : cases) {
@@ -201,6 +207,8 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"plan 22 114 95 114", "1: a point is a latitude"},
       {"plan 22 114 22 114 drive", "1: usage: plan LAT LON LAT LON"},
       {"quit now", "1: usage: quit"},
+      {"tool", "1: usage: tool NAME [ARGUMENT...]"},
+      {"tool ../extcmd send 1", "1: a tool name is letters"},
       {"open", "1: usage: open PAGE"},
       {"open M0 M1", "1: usage: open PAGE"},
       {"open D4.lay", "1: a page name is letters"},

@@ -1,0 +1,218 @@
+// extcmd: drives the running navigation program from another process, as a
+// head unit's own programs do (README.md).
+//
+//   extcmd send TYPE [ARG1 [ARG2]] [--expect RESULT] [--wait MS]
+//   extcmd status [--wait MS]
+//   extcmd watch [--for MS] [--until road,distance,heading,route]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hmi/hmi.h"
+#include "platform/config.h"
+#include "platform/memory.h"
+#include "platform/message.h"
+#include "platform/window.h"
+#include "status_read.h"
+
+namespace {
+
+constexpr char16_t kWindowClass[] = u"QUELVARD_NAVIGATION";
+constexpr char16_t kWindowTitle[] = u"Varnoth";
+constexpr uint32_t kSendTimeoutMs = 15000;
+constexpr int kDefaultWaitMs = 10000;
+constexpr int kPollMs = 100;
+constexpr int kWatchEveryMs = 250;
+
+enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kNoProgram = 3, kUnexpected = 4 };
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: extcmd send TYPE [ARG1 [ARG2]] [--expect RESULT] [--wait MS]\n"
+               "       extcmd status [--wait MS]\n"
+               "       extcmd watch [--for MS] [--until road,distance,heading,route]\n");
+  return kUsage;
+}
+
+bool number(const char* text, long low, long high, long* out) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+// The program's main window, waited for at most ms.
+plat::HWND find_program(long ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (plat::HWND w = plat::FindWindow(kWindowClass, kWindowTitle)) return w;
+    if (std::chrono::steady_clock::now() >= until) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+}
+
+int send(const std::vector<std::string>& words) {
+  long type = -1, expect = 0, wait = kDefaultWaitMs;
+  bool expecting = false;
+  std::vector<std::string> args;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "--expect" && i + 1 < words.size()) {
+      if (!number(words[++i].c_str(), -1000, 1000, &expect)) return usage();
+      expecting = true;
+    } else if (w == "--wait" && i + 1 < words.size()) {
+      if (!number(words[++i].c_str(), 0, 3600000, &wait)) return usage();
+    } else if (type < 0) {
+      if (!number(w.c_str(), 0, 0xFFFFFFFFL, &type)) return usage();
+    } else {
+      args.push_back(w);
+    }
+  }
+  if (type < 0 || args.size() > 2) return usage();
+  for (const std::string& a : args)
+    if (a.size() >= hmi_ext::kArgSize) {
+      std::fprintf(stderr, "extcmd: an argument has at most %zu bytes\n", hmi_ext::kArgSize - 1);
+      return kUsage;
+    }
+  TmqExtCommand command{};
+  std::memcpy(command.version, "V2.0", hmi_ext::kVersionSize);
+  command.type = static_cast<uint32_t>(type);
+  if (!args.empty()) std::memcpy(command.arg1, args[0].data(), args[0].size());
+  if (args.size() > 1) std::memcpy(command.arg2, args[1].data(), args[1].size());
+  uint8_t record[hmi_ext::kLongSize];
+  tmq_hmi_WriteExtCommand(command, record);
+
+  plat::HWND program = find_program(wait);
+  if (!program) {
+    std::fprintf(stderr, "extcmd: no navigation program is running\n");
+    return kNoProgram;
+  }
+  plat::COPYDATASTRUCT data;
+  data.dwData = 0;
+  // The program reads the form its configuration names and takes missing
+  // bytes as zero: the long form serves both.
+  data.cbData = static_cast<uint32_t>(sizeof record);
+  data.lpData = record;
+  plat::LRESULT result = 0;
+  if (!plat::SendMessageTimeout(program, plat::WM_COPYDATA, kHmiCopyDataCommand,
+                                reinterpret_cast<plat::LPARAM>(&data), plat::SMTO_NORMAL, kSendTimeoutMs, &result)) {
+    std::fprintf(stderr, "extcmd: the program did not take the command\n");
+    return kFailed;
+  }
+  std::printf("result %ld\n", static_cast<long>(result));
+  if (expecting && result != expect) {
+    std::fprintf(stderr, "extcmd: command %ld answered %ld, not %ld\n", type, static_cast<long>(result), expect);
+    return kUnexpected;
+  }
+  return kOk;
+}
+
+// The status export as it is now; false when there is none yet.
+bool read_status(extcmd::StatusView* view) {
+  plat::Handle mapping = plat::open_shared_mapping(plat::utf16_to_utf8(kHmiStatusMemoryName).c_str());
+  if (!mapping) return false;
+  const size_t size = plat::shared_mapping_size(mapping);
+  void* base = plat::map_view(mapping);
+  plat::close_handle(mapping);
+  if (!base) return false;
+  const bool ok = extcmd::ReadStatus(ByteSpan(static_cast<const uint8_t*>(base), size), view);
+  plat::unmap_view(base);
+  return ok;
+}
+
+int status(const std::vector<std::string>& words) {
+  long wait = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--wait" && i + 1 < words.size() && number(words[i + 1].c_str(), 0, 3600000, &wait)) {
+      ++i;
+    } else {
+      return usage();
+    }
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+  extcmd::StatusView view;
+  while (!read_status(&view) || !view.statusPresent) {
+    if (std::chrono::steady_clock::now() >= until) {
+      std::fprintf(stderr, "extcmd: no status export\n");
+      return kFailed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  std::printf("%s\n", extcmd::FormatStatus(view).c_str());
+  return kOk;
+}
+
+// Prints every change of the status export until each asked value has been
+// seen to change (exit 0), or the time is up or the program ends (exit 1).
+// Values: road (the vehicle's road name), distance (to the next maneuver),
+// heading, route (a route is shown: a next road and a total distance).
+int watch(const std::vector<std::string>& words) {
+  long limit = 60000;
+  std::string until = "road,distance";
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--for" && i + 1 < words.size() && number(words[i + 1].c_str(), 1, 3600000, &limit)) {
+      ++i;
+    } else if (words[i] == "--until" && i + 1 < words.size()) {
+      until = words[++i];
+    } else {
+      return usage();
+    }
+  }
+  std::set<std::string> asked;
+  for (size_t at = 0; at <= until.size();) {
+    const size_t comma = std::min(until.find(',', at), until.size());
+    asked.insert(until.substr(at, comma - at));
+    at = comma + 1;
+  }
+  for (const std::string& a : asked)
+    if (a != "road" && a != "distance" && a != "heading" && a != "route") return usage();
+  const auto until_time = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+  std::set<std::u16string> roads;
+  std::set<int32_t> distances, headings;
+  bool route = false;
+  std::string last;
+  auto held = [&] {
+    return (!asked.count("road") || roads.size() >= 2) && (!asked.count("distance") || distances.size() >= 2) &&
+           (!asked.count("heading") || headings.size() >= 2) && (!asked.count("route") || route);
+  };
+  while (std::chrono::steady_clock::now() < until_time) {
+    extcmd::StatusView view;
+    if (read_status(&view) && view.statusPresent) {
+      const std::string line = extcmd::FormatStatus(view);
+      if (line != last) std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      last = line;
+      roads.insert(view.roadName);
+      if (view.nextDistance > 0) distances.insert(view.nextDistance);
+      if (view.totalDistance > 0) headings.insert(view.heading);
+      route = route || (view.totalDistance > 0 && !view.nextRoad.empty());
+      if (held()) return kOk;
+    }
+    if (!plat::FindWindow(kWindowClass, kWindowTitle) && !last.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWatchEveryMs));
+  }
+  std::fprintf(stderr, "extcmd: saw %zu road names, %zu distances to the next maneuver, %zu headings, %s route\n",
+               roads.size(), distances.size(), headings.size(), route ? "a" : "no");
+  return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  plat::init(nullptr);
+  const std::string what = argv[1];
+  const std::vector<std::string> words(argv + 2, argv + argc);
+  if (what == "send") return send(words);
+  if (what == "status") return status(words);
+  if (what == "watch") return watch(words);
+  return usage();
+}
