@@ -153,6 +153,26 @@ int post_ready(int startupComplete) {
   return target && plat::PostMessage(target, kMsgNaviReady, 0, startupComplete ? 1 : 0) ? 1 : 0;
 }
 
+// Type 58: with the head unit's own window handling (configuration byte
+// 1193 = 3) the input still queued for the main window is dropped first; then
+// the life-cycle state "minimise" is broadcast.
+constexpr uint8_t kDropInputOnMinimise = 3;
+constexpr int kStateMinimise = 3;
+int minimise() {
+  const uint8_t* config = tmq_hmi_Params().config;
+  if (config && config[hmi_conf::kWindowIntegration] == kDropInputOnMinimise) {
+    if (plat::HWND w = main_window()) {
+      plat::MSG m;
+      while (plat::PeekMessage(&m, w, plat::WM_MOUSEFIRST, plat::WM_MOUSELAST, plat::PM_REMOVE)) {
+      }
+      while (plat::PeekMessage(&m, w, plat::WM_KEYFIRST, plat::WM_KEYLAST, plat::PM_REMOVE)) {
+      }
+    }
+  }
+  tmq_sys_BroadcastState(kStateMinimise);
+  return 1;
+}
+
 int show_window() {
   plat::HWND w = main_window();
   return w && plat::ShowWindow(w, plat::SW_SHOWNORMAL) ? 1 : 0;
@@ -305,6 +325,7 @@ void tmq_hmi_JoinModules() {
   c.showZcode = show_zcode;
   c.postReady = post_ready;
   c.showWindow = show_window;
+  c.minimise = minimise;
   c.replyPosition = reply_position;
   c.replyDestination = reply_destination;
   c.replyDistance = reply_distance;
