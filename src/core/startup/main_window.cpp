@@ -12,6 +12,10 @@
 
 namespace {
 
+// Set when the HMI answered an external command in this window message: its
+// answer is the result even when it is -1.
+bool g_commandAnswered = false;
+
 plat::HWND H(TmqWnd w) { return static_cast<plat::HWND>(w); }
 
 TmqWindowInfo* InfoOf(TmqHostApp* h) { return h ? h->windowInfo : nullptr; }
@@ -130,6 +134,7 @@ intptr_t tmq_sys_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intp
   TmqHostApp* h = c->hostApp;
   TmqWindowInfo* info = InfoOf(h);
   tmq_sys_SetWndProcResult(-1);
+  g_commandAnswered = false;
 
   bool done = false;
   if (info && info->hook1 && info->hook1(window, message, wParam, lParam) == 0) done = true;
@@ -189,7 +194,8 @@ intptr_t tmq_sys_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intp
 
   tmq_sys_CallHostHooks(info, window, message, wParam, lParam);
   intptr_t result = tmq_sys_GetWndProcResult();
-  if (result == -1) return plat::DefWindowProc(H(window), message, wParam, lParam);
+  if (result == -1 && !(message == plat::WM_COPYDATA && g_commandAnswered))
+    return plat::DefWindowProc(H(window), message, wParam, lParam);
   return result;
 }
 
@@ -316,7 +322,10 @@ intptr_t tmq_hmi_WndProc(TmqWnd window, uint32_t message, uintptr_t wParam, intp
       // External commands, not while the start-up is blocked.
       const int state = l->startupState ? l->startupState() : 0;
       if (wParam != 0x9999 || state == 2 || !l->onCopyData) return 1;
-      tmq_sys_SetWndProcResult(l->onCopyData(0x9999, reinterpret_cast<const void*>(lParam)));
+      const intptr_t answer = l->onCopyData(0x9999, reinterpret_cast<const void*>(lParam));
+      tmq_sys_SetWndProcResult(answer);
+      // -1 (planning failed) is an answer too, not "no result".
+      g_commandAnswered = true;
       return 0;
     }
     case plat::WM_KEYDOWN: {

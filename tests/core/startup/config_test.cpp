@@ -223,10 +223,11 @@ std::vector<std::string>& Hmi() {
 }
 int g_state = 0;
 int StartupState() { return g_state; }
+intptr_t g_answer = 123;
 intptr_t OnCopyData(uintptr_t w, const void* record) {
   auto* cds = static_cast<const plat::COPYDATASTRUCT*>(record);
   Hmi().push_back("copydata " + std::to_string(w) + " " + std::to_string(cds ? cds->dwData : 0));
-  return 123;
+  return g_answer;
 }
 int g_keyTaken = 1;
 int HardwareKey(uintptr_t vk, intptr_t) {
@@ -254,6 +255,7 @@ class HmiHandler : public ConfiguredWindow {
     Hmi().clear();
     g_state = 0;
     g_keyTaken = 1;
+    g_answer = 123;
     info_.hmiHandler = &tmq_hmi_WndProc;
     TmqStartupLinks* l = tmq_sys_StartupLinks();
     l->startupState = &StartupState;
@@ -279,6 +281,17 @@ TEST_F(HmiHandler, ExternalCommandAnswerIsTheWindowResult) {
   Hmi().clear();
   plat::SendMessage(W(), plat::WM_COPYDATA, 0x9999, reinterpret_cast<plat::LPARAM>(&cds));
   EXPECT_TRUE(Hmi().empty());
+}
+
+// Every answer of a command reaches the sender, -1 (planning failed) too.
+TEST_F(HmiHandler, EveryCommandAnswerReachesTheSender) {
+  plat::COPYDATASTRUCT cds;
+  cds.cbData = 4;
+  cds.lpData = "abc";
+  for (intptr_t answer : {intptr_t{1}, intptr_t{0}, intptr_t{2}, intptr_t{-1}}) {
+    g_answer = answer;
+    EXPECT_EQ(plat::SendMessage(W(), plat::WM_COPYDATA, 0x9999, reinterpret_cast<plat::LPARAM>(&cds)), answer);
+  }
 }
 
 TEST_F(HmiHandler, HardwareKeysGoToTheKeyMappingFirst) {
