@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -46,9 +47,18 @@ bool has_link(const Links& links, const DrawnEngine::Link& l) {
   return std::count(links.begin(), links.end(), std::pair<uint32_t, int16_t>(l.cell, l.link)) > 0;
 }
 
+// The position of the first route link that reaches the point (within a
+// metre or so: the data stores its nodes in cell units), or -1.
+int32_t reaching(const TmqRouteStore& st, TmqMapPoint p) {
+  for (int32_t i = 0; i < st.linksUsed; ++i)
+    if (std::abs(st.links[i].nodeX - p.x) < 64 && std::abs(st.links[i].nodeY - p.y) < 64) return i;
+  return -1;
+}
+
 // A long road a-d with a loop c-e-f-d beside its far end, and a side road to
 // the vehicle at v near its start: 5 km a column and a row, so that only the
-// start of the road lies within the re-plan distance of v.
+// start of the road lies within the re-plan distance of v (its links are cut
+// on cell borders, so the test follows the route by the nodes it reaches).
 const char* kLongRoad = R"(
       v
       |
@@ -57,10 +67,11 @@ const char* kLongRoad = R"(
                              e----------f
 )";
 
-// The held route takes the loop (its road c-d was avoided); then c-d opens
-// again. A re-plan from position that rejoins the held leg near the vehicle
-// keeps the rest of it, loop and all; the full re-plan (after a road switch,
-// or as the fourth in a row) plans to the destination afresh and drives c-d.
+// The held route takes the loop (the first link of its road c-d was avoided);
+// then c-d opens again. A re-plan from position that rejoins the held leg
+// near the vehicle keeps the rest of it, loop and all; the full re-plan (after
+// a road switch, or as the fourth in a row) plans to the destination afresh
+// and drives c-d.
 TEST(RpModuleReplan, RejoinKeepsTheRestOfTheHeldLegAndTheFullReplanPlansAfresh) {
   drawn::Options big;
   big.metres_x = 5000, big.metres_y = 5000;
@@ -70,7 +81,7 @@ TEST(RpModuleReplan, RejoinKeepsTheRestOfTheHeldLegAndTheFullReplanPlansAfresh) 
   TmqHcRpState& s = module.state;
   s.districtAt = one_district;
   s.clock = test_clock;
-  const DrawnEngine::Link cd = d.link('c', 'd'), ef = d.link('e', 'f'), va = d.link('v', 'a');
+  const TmqMapPoint c_at = at(d, 'c'), e_at = at(d, 'e'), v_at = at(d, 'v');
   const struct {
     const char* what;
     int32_t switched, count_before;
@@ -88,30 +99,33 @@ TEST(RpModuleReplan, RejoinKeepsTheRestOfTheHeldLegAndTheFullReplanPlansAfresh) 
     ASSERT_EQ(tmq_hc_rp_SetDestination(&dest, u"D"), 0);
     s.request.avoidCount = 0;
     ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0) << c.what;
-    ASSERT_TRUE(has_link(route_links(s.store), cd)) << c.what;
-    ASSERT_EQ(tmq_hc_rp_AvoidRouteLink(0, cd.cell, static_cast<int16_t>(cd.link)), 0) << c.what;
+    ASSERT_LT(reaching(s.store, e_at), 0) << c.what << ": the plain route drives c-d";
+    const int32_t at_c = reaching(s.store, c_at);
+    ASSERT_GE(at_c, 0) << c.what;
+    ASSERT_LT(at_c + 1, s.store.linksUsed) << c.what;
+    const TmqRouteLink cd = s.store.links[at_c + 1];
+    ASSERT_EQ(tmq_hc_rp_AvoidRouteLink(0, static_cast<int32_t>(cd.cellId), cd.linkIndex), 0) << c.what;
     const Links held = route_links(s.store);
-    ASSERT_TRUE(has_link(held, ef)) << c.what << ": the held route takes the loop";
+    ASSERT_GE(reaching(s.store, e_at), 0) << c.what << ": the held route takes the loop";
     // The road opens again; the vehicle stands at v, off the route.
     s.request.avoidCount = 0;
-    s.matchedPos = at(d, 'v');
+    s.matchedPos = v_at;
     s.replanCount = c.count_before;
     g_clock += 10000;
     const int32_t r = tmq_rp_ReplanDistance(tmq_rp_MemoryClass(&s.planner));
     int32_t rejoin = -1;
-    ASSERT_EQ(tmq_rp_FindRejoinLink(&s.store, 0, s.matchedPos.x, s.matchedPos.y, r, &rejoin), 0) << c.what;
+    ASSERT_EQ(tmq_rp_FindRejoinLink(&s.store, 0, v_at.x, v_at.y, r, &rejoin), 0) << c.what;
+    ASSERT_LT(rejoin, reaching(s.store, c_at)) << c.what << ": the loop lies beyond the re-plan distance";
     const Links kept(held.begin() + rejoin + 1, held.end());
-    ASSERT_TRUE(has_link(kept, ef)) << c.what << ": the loop lies beyond the re-plan distance";
 
     ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(c.switched), 0) << c.what;
     EXPECT_EQ(s.lastReplanMode, c.mode) << c.what;
     const Links now = route_links(s.store);
     ASSERT_FALSE(now.empty()) << c.what;
-    EXPECT_EQ(now.front(), (std::pair<uint32_t, int16_t>(va.cell, va.link))) << c.what << ": from the vehicle";
-    EXPECT_EQ(s.store.segments[0].startX, s.matchedPos.x) << c.what;
-    EXPECT_EQ(s.request.startX, s.matchedPos.x) << c.what;
-    EXPECT_EQ(has_link(now, ef), c.loop_kept) << c.what;
-    EXPECT_EQ(has_link(now, cd), !c.loop_kept) << c.what;
+    EXPECT_EQ(s.store.segments[0].startX, v_at.x) << c.what << ": from the vehicle";
+    EXPECT_EQ(s.store.segments[0].startY, v_at.y) << c.what;
+    EXPECT_EQ(s.request.startX, v_at.x) << c.what;
+    EXPECT_EQ(reaching(s.store, e_at) >= 0, c.loop_kept) << c.what;
     if (c.loop_kept) {
       ASSERT_GE(now.size(), kept.size()) << c.what;
       EXPECT_TRUE(std::equal(kept.begin(), kept.end(), now.end() - kept.size())) << c.what;
