@@ -3,11 +3,15 @@
 
 The drive (data/leave_route.nmea, written by data/make_leave_route_drive.py)
 follows the planned route and leaves it at a junction; its fix LEAVE_FIX
-(counted from 0) is the first one past the junction. The journal must show:
+(counted from 0) is the first one past the junction. Positioning asks for a
+new route (the fix entries' `reroute`) once it has the vehicle locked on the
+road it turned into and has tracked it there for three fixes: at a junction
+that is ASK_FIXES fixes after the first one past it. The journal must show:
 
   - no new route while the vehicle is on the planned route;
-  - a new route (a `route` entry) before the third fix after leaving has been
-    taken, i.e. before the journal's entry of fix LEAVE_FIX + 3;
+  - positioning asking for a new route at the latest on fix LEAVE_FIX + ASK_FIXES;
+  - a new route (a `route` entry) within WITHIN_FIXES fixes of that request:
+    before the journal's entry of the request's fix + WITHIN_FIXES;
   - the new route starting where the vehicle was: within START_METRES of the
     position of the last fix taken before it.
 
@@ -21,6 +25,7 @@ import os
 import sys
 
 LEAVE_FIX = 37
+ASK_FIXES = 7
 WITHIN_FIXES = 3
 START_METRES = 40.0
 LOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "leave_route.nmea")
@@ -69,16 +74,20 @@ def main():
     if not planned:
         sys.exit("check_replan: no route was planned before the drive")
     leave = next((e for j, e in fixes if j >= LEAVE_FIX), None)
-    deadline = next((e for j, e in fixes if j >= LEAVE_FIX + WITHIN_FIXES), None)
-    if leave is None or deadline is None:
-        sys.exit("check_replan: the journal ends before fix %d" % (LEAVE_FIX + WITHIN_FIXES))
+    if leave is None:
+        sys.exit("check_replan: the journal ends before fix %d" % LEAVE_FIX)
     early = [e for e in routes if first_fix_t <= e["t"] < leave["t"]]
     if early:
         sys.exit("check_replan: a new route at t=%d while the vehicle was still on the route" % early[0]["t"])
+    asked = next(((j, e) for j, e in fixes if j >= LEAVE_FIX and e.get("reroute")), None)
+    if asked is None or asked[0] > LEAVE_FIX + ASK_FIXES:
+        sys.exit("check_replan: positioning asked for no new route within %d fixes of leaving the route%s"
+                 % (ASK_FIXES, " (it asked on fix %d)" % asked[0] if asked else ""))
+    deadline = next((e for j, e in fixes if j >= asked[0] + WITHIN_FIXES), None)
     replans = [e for e in routes if e["t"] >= leave["t"]]
-    if not replans or replans[0]["t"] >= deadline["t"]:
-        sys.exit("check_replan: no new route within %d fixes of leaving the route (left at t=%d; fix %d at t=%d%s)"
-                 % (WITHIN_FIXES, leave["t"], LEAVE_FIX + WITHIN_FIXES, deadline["t"],
+    if not replans or (deadline is not None and replans[0]["t"] >= deadline["t"]):
+        sys.exit("check_replan: no new route within %d fixes of positioning asking for it on fix %d (t=%d)%s"
+                 % (WITHIN_FIXES, asked[0], asked[1]["t"],
                     "; first new route at t=%d" % replans[0]["t"] if replans else ""))
     new = replans[0]
     before = [e for j, e in fixes if e["t"] <= new["t"]][-1]
@@ -86,8 +95,9 @@ def main():
     if gap > START_METRES:
         sys.exit("check_replan: the new route starts %.0f m from the vehicle (%.6f %.6f, route start %.6f %.6f)"
                  % (gap, before["lat"], before["lon"], new["start_lat"], new["start_lon"]))
-    print("check_replan: re-planned at t=%d, %d ms after leaving the route, starting %.0f m from the vehicle, %d m"
-          % (new["t"], new["t"] - leave["t"], gap, new["length_m"]))
+    print("check_replan: left the route on fix %d, re-route asked on fix %d, new route at t=%d (%d ms after the"
+          " request's fix), starting %.0f m from the vehicle, %d m long"
+          % (LEAVE_FIX, asked[0], new["t"], new["t"] - asked[1]["t"], gap, new["length_m"]))
 
 
 if __name__ == "__main__":
