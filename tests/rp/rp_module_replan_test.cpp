@@ -68,7 +68,9 @@ const char* kLongRoad = R"(
 )";
 
 // The held route takes the loop (the first link of its road c-d was avoided);
-// then c-d opens again. A re-plan from position that rejoins the held leg
+// then c-d opens again (and, in one case, the planner has forgotten the
+// route's request, as after the route was taken back from the parameters
+// file). A re-plan from position that rejoins the held leg
 // near the vehicle keeps the rest of it, loop and all; the full re-plan (after
 // a road switch, or as the fourth in a row) plans to the destination afresh
 // and drives c-d.
@@ -87,10 +89,12 @@ TEST(RpModuleReplan, RejoinKeepsTheRestOfTheHeldLegAndTheFullReplanPlansAfresh) 
     int32_t switched, count_before;
     int32_t mode;
     bool loop_kept;
+    bool planner_forgot;  // the held route came back without the planner (the parameters file)
   } cases[] = {
-      {"rejoin", 0, 0, kReplanRejoin, true},
-      {"fourth in a row", 0, 3, kReplanFull, false},
-      {"road switched", 1, 0, kReplanFull, false},
+      {"rejoin", 0, 0, kReplanRejoin, true, false},
+      {"rejoin, the planner's copy gone", 0, 0, kReplanRejoin, true, true},
+      {"fourth in a row", 0, 3, kReplanFull, false, false},
+      {"road switched", 1, 0, kReplanFull, false, false},
   };
   for (const auto& c : cases) {
     s.matchedPos = {0, 0};
@@ -117,6 +121,7 @@ TEST(RpModuleReplan, RejoinKeepsTheRestOfTheHeldLegAndTheFullReplanPlansAfresh) 
     ASSERT_EQ(tmq_rp_FindRejoinLink(&s.store, 0, v_at.x, v_at.y, r, &rejoin), 0) << c.what;
     ASSERT_LT(rejoin, reaching(s.store, c_at)) << c.what << ": the loop lies beyond the re-plan distance";
     const Links kept(held.begin() + rejoin + 1, held.end());
+    if (c.planner_forgot) s.planner.copy = TmqRpRequest{};
 
     ASSERT_EQ(tmq_hc_rp_ReplanWithSwitch(c.switched), 0) << c.what;
     EXPECT_EQ(s.lastReplanMode, c.mode) << c.what;

@@ -67,6 +67,19 @@ int32_t replan(TmqHcRpState* s, Replan kind) {
   if (tmq_hc_rp_PlanCancelled(s)) return kRpCancelled;
   tmq_hc_rp_PushPlanSettings(s);
   tmq_rp_SetTurnSide(&s->planner, static_cast<int16_t>(s->lastTurnSide));
+  // The planner re-plans the held route against its copy of the route's
+  // request: the held route may have been taken back from the parameters file
+  // (or chosen among alternatives) since the planner last ran, so the copy is
+  // made again from the held route's legs, each leg's end a point.
+  TmqRpRequest r;
+  r.start = s->matchedPos;
+  for (int32_t i = 0; i < s->store.head.segmentCount; ++i)
+    r.points.push_back({s->store.segments[i].endX, s->store.segments[i].endY});
+  r.preferenceFlags = s->request.preferenceFlags;
+  r.option1 = s->request.option1;
+  r.option2 = s->request.option2;
+  r.vehicleFlags = s->request.vehicle.flags;
+  if (tmq_rp_CopyRequest(&s->planner, &r) != 0) return kRpNoRequest;
   const int32_t st = kind == Replan::kDetour   ? tmq_rp_ReplanFromRoute(&s->planner)
                      : kind == Replan::kRejoin ? tmq_rp_ReplanMode2(&s->planner)
                                                : tmq_rp_ReplanMode1(&s->planner);
