@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -310,8 +311,13 @@ TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
   std::vector<plat::JournalEvent> events = plat::journal_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, "route");
+  // The route's start, in degrees, closes the entry.
+  char start[64];
+  std::snprintf(start, sizeof start, ",\"start_lat\":%.6f,\"start_lon\":%.6f", st.segments[0].startY / 3600000.0,
+                st.segments[0].startX / 3600000.0);
   EXPECT_EQ(events[0].fields, "\"length_m\":" + std::to_string(metres) + ",\"time_s\":" + std::to_string(tenths / 10) +
-                                  ",\"links\":" + std::to_string(st.linksUsed));
+                                  ",\"links\":" + std::to_string(st.linksUsed) + start);
+  EXPECT_NEAR(st.segments[0].startX, data_->a.x, 1) << "the route starts at its start point";
   ASSERT_TRUE(probes.route(&length));
   EXPECT_EQ(length, static_cast<double>(metres));
   ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
