@@ -59,10 +59,10 @@ void take_matched_position(TmqHcRpState* s) {
 enum class Replan { kToLegEnd, kRejoin, kDetour };
 
 // Re-plans the leg the vehicle is on from its matched position (taken
-// before) and keeps the
-// legs behind it: to the leg's end, back to the held leg near the vehicle
-// (the rest of that leg kept as it was), or around the road behind the next
-// junction ahead. A failure leaves the held route as it was.
+// before) and keeps the legs behind it: to the leg's end, back to the held
+// leg near the vehicle (the rest of that leg kept as it was), or around the
+// road behind the next junction ahead. A failure leaves the held route as it
+// was.
 int32_t replan(TmqHcRpState* s, Replan kind) {
   if (tmq_hc_rp_PlanCancelled(s)) return kRpCancelled;
   tmq_hc_rp_PushPlanSettings(s);
