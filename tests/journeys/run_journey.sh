@@ -3,17 +3,18 @@
 # tree with a data set, its own runtime folder and output folders, one script
 # after the other on the same copy (a later run finds what an earlier one left).
 #
-#   run_journey.sh --program DIR --data DIR --work DIR [--twice] SCRIPT...
+#   run_journey.sh --program DIR --data DIR --work DIR [--twice] [--check FILE] SCRIPT...
 #
 # --program: the built device tree (the launcher, the engine libraries and the
 # resources); --data: the data set's folder, copied in as NaviData; --work: the
 # journey's scratch folder (emptied first, removed after a pass). --twice runs
 # the scripts again on a second fresh copy and asks for the same journals (times
-# apart) and the same snaps. Exit: 0 pass, 77 the data set is absent (skip),
+# apart) and the same snaps. --check names a program that is run on each run's
+# journal (its one argument) and fails the journey when it exits non-zero. Exit: 0 pass, 77 the data set is absent (skip),
 # else the failing run's status.
 set -u
 
-program= data= work= twice=0
+program= data= work= twice=0 check=
 run_limit=240  # seconds a run may take before the launcher's watchdog ends it
 scripts=()
 while [ $# -gt 0 ]; do
@@ -22,6 +23,7 @@ while [ $# -gt 0 ]; do
     --data) data=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --twice) twice=1; shift ;;
+    --check) check=$2; shift 2 ;;
     *) scripts+=("$1"); shift ;;
   esac
 done
@@ -85,6 +87,11 @@ run_all() {
       echo "journey: journal and snaps kept in $out/$i" >&2
       rm -rf "$rt" "$dev"
       return $rc
+    fi
+    if [ -n "$check" ] && ! "$check" "$out/$i/journal.jsonl"; then
+      echo "journey: the check $check failed on run $i of $s; journal and snaps kept in $out/$i" >&2
+      rm -rf "$rt" "$dev"
+      return 1
     fi
   done
   rm -rf "$rt"

@@ -839,6 +839,26 @@ TEST(MatchTrack, PieceFarBehindTheLockedPositionIsOutOfReach) {
   EXPECT_EQ(st.m.state->match_cell, de.cell);
 }
 
+// Each fix tracked on the locked road counts, and the count reaches the
+// positioning state, whose output asks for a re-route after three of them off
+// the route.
+TEST(MatchTrack, FixesTrackedOnTheLockedRoadAreCountedForTheOutput) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+      a----------------------------------------b
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  Steering st;
+  st.Drive(a, {(a.x + b.x) / 2, a.y}, 90);
+  ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+  const int32_t before = st.m.state->tracked_fix_count;
+  EXPECT_GE(before, 3);
+  EXPECT_EQ(before, st.m.matcher->tracked_fixes);
+  st.m.fix(st.Fix({a.x + (b.x - a.x) * 6 / 10, a.y}, 90));
+  ASSERT_EQ(st.m.state->matching_state, kMatchLocked);
+  EXPECT_EQ(st.m.state->tracked_fix_count, before + 1);
+}
+
 // Along the middle of a long road one fix lies 35 m ahead of the vehicle: the
 // next fix, 25 m behind the position locked then, is still on the road.
 TEST(MatchTrack, FixBehindANoisyOneAlongTheRoadKeepsTheLock) {

@@ -173,8 +173,9 @@ TEST_F(UpdateHooks, EveryConsumedFixIsJournaledWithTheMatchedPosition) {
   char expected[256];
   std::snprintf(expected, sizeof expected,
                 "\"lat\":22.500000,\"lon\":%.6f,\"speed\":18.52,\"matched_lat\":%.6f,\"matched_lon\":%.6f,"
-                "\"matched\":%s",
-                (kX + fix * 1200) / 3600000.0, m.y / 3600000.0, m.x / 3600000.0, matched ? "true" : "false");
+                "\"matched\":%s,\"reroute\":%s",
+                (kX + fix * 1200) / 3600000.0, m.y / 3600000.0, m.x / 3600000.0, matched ? "true" : "false",
+                (m.status & kOutReroute) != 0 ? "true" : "false");
   EXPECT_EQ(events[0].fields, expected);
 }
 

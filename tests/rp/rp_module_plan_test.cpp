@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,7 @@
 #include "rp/module/route_notices.h"
 #include "rp/module/route_options.h"
 #include "rp/module/waypoint_marks.h"
+#include "rp/plan/leg_ends.h"
 #include "rp/record/stored_route.h"
 #include "support/drawn_map.h"
 #include "support/shared_data.h"
@@ -309,8 +311,13 @@ TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
   std::vector<plat::JournalEvent> events = plat::journal_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, "route");
+  // The route's start, in degrees, closes the entry.
+  char start[64];
+  std::snprintf(start, sizeof start, ",\"start_lat\":%.6f,\"start_lon\":%.6f", st.segments[0].startY / 3600000.0,
+                st.segments[0].startX / 3600000.0);
   EXPECT_EQ(events[0].fields, "\"length_m\":" + std::to_string(metres) + ",\"time_s\":" + std::to_string(tenths / 10) +
-                                  ",\"links\":" + std::to_string(st.linksUsed));
+                                  ",\"links\":" + std::to_string(st.linksUsed) + start);
+  EXPECT_NEAR(st.segments[0].startX, data_->a.x, 1) << "the route starts at its start point";
   ASSERT_TRUE(probes.route(&length));
   EXPECT_EQ(length, static_cast<double>(metres));
   ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
@@ -1125,7 +1132,19 @@ TEST_F(RpPlan, AvoidRouteLinkDetourAndSwap) {
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   state().matchedPos = data_->c;
   EXPECT_TRUE(QueryInFlight::StoppedBy(state(), [] { EXPECT_EQ(tmq_hc_rp_ReplanWithSwitch(1), 0); }));
+  // A detour is made from the route: the vehicle at its start, matched on its
+  // first link.
+  const auto on_route = [this] {
+    TmqHcRpState& s = state();
+    s.matchedPos = {s.store.segments[0].startX, s.store.segments[0].startY};
+    s.matchedCell = static_cast<int32_t>(s.store.links[0].cellId);
+    s.matchedLink = s.store.links[0].linkIndex;
+    s.matchedAgainst = tmq_rp_LinkReverse(s.store.links[0]);
+    s.matchClass = 1;
+  };
+  on_route();
   EXPECT_TRUE(QueryInFlight::StoppedBy(state(), [] { EXPECT_EQ(tmq_hc_rp_DetourAhead(), 0); }));
+  state().matchClass = 0;
   state().matchedPos = {0, 0};
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const auto before = route_links();
@@ -1145,7 +1164,11 @@ TEST_F(RpPlan, AvoidRouteLinkDetourAndSwap) {
   state().matchedPos = {0, 0};
   EXPECT_EQ(tmq_hc_rp_DetourAhead(), 47);  // no fix
   state().matchedPos = data_->c;
+  EXPECT_EQ(tmq_hc_rp_DetourAhead(), 47);  // not on the route
+  on_route();
   EXPECT_EQ(tmq_hc_rp_DetourAhead(), 0);
+  state().matchClass = 0;
+  state().matchedPos = data_->c;
   const TmqMapPoint via = data_->c;
   tmq_hc_rp_AppendWaypoint(&via, nullptr);
   ASSERT_EQ(tmq_hc_rp_SwapEnds(1), 0);
@@ -1715,6 +1738,35 @@ TEST_F(RpOnCore, ReplanTestAndParallelRoadSwitchThroughPositioning) {
   EXPECT_EQ(attribute, -1);
   tmq_hc_Destroy(ctx_);
   EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().replan_due, nullptr);
+}
+
+// A re-plan from position starts where positioning last placed the vehicle,
+// from the link it is matched on, and the request starts there too.
+TEST_F(RpOnCore, ReplanStartsWherePositioningPlacedTheVehicle) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  TmqHcLocState* L = tmq_hc_loc_GetState();
+  ASSERT_NE(L, nullptr);
+  L->nearby.count = 0;
+  TmqRpLegEnd e;
+  ASSERT_EQ(tmq_rp_FindLegEnd(2, data_->c.x, data_->c.y, 0, 0, &e), 0);
+  TmqLocOutput& o = L->matched.output;
+  o.x = e.x, o.y = e.y;
+  o.cellId = e.cellId;
+  o.linkId = static_cast<int16_t>(e.link);
+  o.heading = 90;
+  o.status = (2u << kOutKindShift) | kOutAlongLink;  // on a road, off the route
+  s_->matchedPos = {0, 0};
+  ASSERT_EQ(tmq_hc_rp_ReplanFromPosition(0), 0);
+  EXPECT_EQ(s_->matchedPos.x, e.x);
+  EXPECT_EQ(s_->matchedPos.y, e.y);
+  EXPECT_EQ(s_->matchedHeading, 90);
+  EXPECT_EQ(s_->request.startX, e.x);
+  ASSERT_EQ(s_->store.valid, 1);
+  EXPECT_EQ(s_->store.segments[0].startX, e.x);
+  EXPECT_EQ(s_->store.segments[0].startY, e.y);
+  EXPECT_EQ(static_cast<int32_t>(s_->store.links[0].cellId), e.cellId);
+  EXPECT_EQ(s_->store.links[0].linkIndex, e.link);
 }
 
 // While the comparison view draws, the matched position reads as a GPS fix

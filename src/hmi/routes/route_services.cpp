@@ -5,6 +5,7 @@
 #include "core/shell.h"
 #include "core/startup.h"
 #include "hmi/commands/dispatcher.h"
+#include "hmi/routes/replan.h"
 #include "loc/module.h"
 #include "poi/module.h"
 #include "rp/module.h"
@@ -159,4 +160,5 @@ void tmq_hmi_JoinRouteModules() {
   s.home = go_home;
   s.redraw = redraw;
   s.openPage = open_page;
+  s.question = tmq_hmi_ShowRouteQuestion;
 }

@@ -1301,6 +1301,8 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
   }
   if (s->matching_state != kMatchLost) m->prev_state = s->matching_state;
   s->road_hold_flag = m->history;
+  // The output's re-route test reads how many fixes the locked road was tracked.
+  s->tracked_fix_count = m->tracked_fixes;
   m->followed_count = std::min<int32_t>(m->candidate_count, kLocCandidateMax);
   std::memcpy(m->followed, m->candidates, sizeof(TmqLinkRef) * m->followed_count);
   return m->seam_committed;

@@ -109,8 +109,10 @@ void journal_fix(const TmqHcLocState* L, int step) {
   const double deg = kTmqUnitsPerDegree;
   char fields[256];
   std::snprintf(fields, sizeof fields,
-                "\"lat\":%.6f,\"lon\":%.6f,\"speed\":%.2f,\"matched_lat\":%.6f,\"matched_lon\":%.6f,\"matched\":%s",
-                f.y / deg, f.x / deg, f.speed * kKnotsToKmh, m.y / deg, m.x / deg, matched ? "true" : "false");
+                "\"lat\":%.6f,\"lon\":%.6f,\"speed\":%.2f,\"matched_lat\":%.6f,\"matched_lon\":%.6f,\"matched\":%s,"
+                "\"reroute\":%s",
+                f.y / deg, f.x / deg, f.speed * kKnotsToKmh, m.y / deg, m.x / deg, matched ? "true" : "false",
+                (m.status & kOutReroute) != 0 ? "true" : "false");
   plat::journal_event("fix", fields);
 }
 

@@ -279,6 +279,12 @@ struct TmqHcRpState {
   int8_t navMode = 0;   // navigation mode of the matched position (1 walking, 2 simulated)
   TmqMapPoint matchedPos{};
   int32_t matchedHeading = -1;
+  // The link the vehicle is matched on (0: none), whether it drives against
+  // the link's digitised direction, and the match class (1: on the route).
+  int32_t matchedCell = 0;
+  int16_t matchedLink = 0;
+  bool matchedAgainst = false;
+  uint8_t matchClass = 0;
   int32_t routeChanges = 0;  // route-changed notices sent
 
   // The route link list of the held route, the road ids read for its entries

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dal/road_network.h"
+#include "loc/module.h"
 #include "rp/record/route_record.h"
 
 namespace {
@@ -20,6 +21,9 @@ constexpr uint32_t kLegStateMask = 0x30000u;
 
 struct NetworkRoute {
   const TmqRouteStore* store = nullptr;
+  TmqNetworkPositionFn position = nullptr;
+  // Expansions of the route's links, kept while the route stands.
+  TmqExpansionCache expansions{};
   std::vector<TmqDalRouteShapeEntry> entries;
   std::vector<TmqDalRouteLink> links;
   std::vector<TmqDalRouteSegment> segments;
@@ -41,6 +45,7 @@ bool has_route(const TmqRouteStore* s) { return s != nullptr && s->valid != 0 &&
 void build() {
   if (g_route.built) return;
   g_route.built = true;
+  tmq_dal_reset_expansion_cache(&g_route.expansions);
   g_route.entries.clear();
   g_route.links.clear();
   g_route.segments.clear();
@@ -82,12 +87,33 @@ int32_t route_segments(void*, const TmqDalRouteSegment** out) {
   return static_cast<int32_t>(g_route.segments.size());
 }
 
-const TmqDalRouteService kService{nullptr, shape_buffer, route_segments};
+// The vehicle where positioning last placed it.
+int matched_position(TmqMapPoint* out) {
+  const TmqHcLocState* L = tmq_hc_loc_GetState();
+  if (L == nullptr) return -1;
+  const TmqLocOutput& o = L->matched.output;
+  if (o.x == 0 && o.y == 0) return -1;
+  *out = {o.x, o.y};
+  return 0;
+}
+
+int vehicle_position(void*, TmqMapPoint* out) {
+  if (out == nullptr) return -1;
+  return g_route.position != nullptr ? g_route.position(out) : matched_position(out);
+}
+
+TmqExpansionCache* expansion_cache(void*) {
+  build();
+  return has_route(g_route.store) ? &g_route.expansions : nullptr;
+}
+
+const TmqDalRouteService kService{nullptr, shape_buffer, route_segments, vehicle_position, expansion_cache};
 
 }  // namespace
 
-void tmq_hc_rp_OfferRouteToNetwork(const TmqRouteStore* store) {
+void tmq_hc_rp_OfferRouteToNetwork(const TmqRouteStore* store, TmqNetworkPositionFn position) {
   g_route.store = store;
+  g_route.position = position;
   g_route.built = false;
   tmq_dal_set_route_service(store != nullptr ? &kService : nullptr);
 }

@@ -17,6 +17,7 @@
 #include "rp/module/route_queries.h"
 #include "rp/module/route_traffic.h"
 #include "rp/module/stored_forms.h"
+#include "rp/plan/replan.h"
 
 namespace {
 
@@ -30,32 +31,63 @@ bool same_item(const TmqAvoidItem& a, const TmqAvoidItem& b) {
   return std::memcmp(x, y, sizeof x) == 0;
 }
 
-// Plans from the matched position over the points not passed yet; `rejoin`
-// lets the search prefer the held route's links.
-int32_t replan(TmqHcRpState* s, bool rejoin) {
-  s->request.startX = s->matchedPos.x;
-  s->request.startY = s->matchedPos.y;
-  std::vector<TmqRpLinkMark> prefer;
-  if (rejoin) {
-    for (int32_t i = 0; i < s->store.linksUsed; ++i) {
-      const TmqRouteLink& l = s->store.links[i];
-      prefer.push_back({static_cast<int32_t>(l.cellId), l.linkIndex, static_cast<int16_t>(kRpMarkPreferred),
-                        static_cast<int16_t>(tmq_rp_LinkReverse(l) ? 1 : 0)});
+// The vehicle's matched position, as positioning last published it, into
+// the module (when positioning runs and has placed the vehicle) and the
+// planner.
+void take_matched_position(TmqHcRpState* s) {
+  if (const TmqHcLocState* L = tmq_hc_loc_GetState(); L != nullptr) {
+    const TmqLocOutput& o = L->matched.output;
+    if (o.x != 0 || o.y != 0) {
+      s->matchedPos = {o.x, o.y};
+      s->matchedHeading = o.heading;
+      s->matchedCell = o.cellId;
+      s->matchedLink = o.linkId > 0 ? o.linkId : 0;
+      s->matchedAgainst = (o.status & kOutAlongLink) == 0;
+      s->matchClass = static_cast<uint8_t>((o.status & kOutKindMask) >> kOutKindShift);
     }
   }
+  TmqRpMatchedPos& p = s->planner.position;
+  p.x = s->matchedPos.x, p.y = s->matchedPos.y;
+  p.linkId = s->matchedLink > 0 ? s->matchedLink : 0;
+  p.cellId = p.linkId > 0 ? s->matchedCell : 0;
+  p.heading = static_cast<int16_t>(s->matchedHeading);
+  p.matchClass = s->matchClass;
+  p.against = s->matchedAgainst;
+}
+
+// The kinds of re-plan the planner offers.
+enum class Replan { kToLegEnd, kRejoin, kDetour };
+
+// Re-plans the leg the vehicle is on from its matched position (taken
+// before) and keeps the legs behind it: to the leg's end, back to the held
+// leg near the vehicle (the rest of that leg kept as it was), or around the
+// road behind the next junction ahead. A failure leaves the held route as it
+// was.
+int32_t replan(TmqHcRpState* s, Replan kind) {
   if (tmq_hc_rp_PlanCancelled(s)) return kRpCancelled;
   tmq_hc_rp_PushPlanSettings(s);
-  s->planner.search.marks.insert(s->planner.search.marks.end(), prefer.begin(), prefer.end());
   tmq_rp_SetTurnSide(&s->planner, static_cast<int16_t>(s->lastTurnSide));
+  // The planner re-plans the held route against its copy of the route's
+  // request: the held route may have been taken back from the parameters file
+  // (or chosen among alternatives) since the planner last ran, so the copy is
+  // made again from the held route's legs, each leg's end a point.
   TmqRpRequest r;
   r.start = s->matchedPos;
-  for (const TmqRequestPoint& p : s->request.points)
-    if (!p.passed) r.points.push_back({p.x, p.y});
+  for (int32_t i = 0; i < s->store.head.segmentCount; ++i)
+    r.points.push_back({s->store.segments[i].endX, s->store.segments[i].endY});
   r.preferenceFlags = s->request.preferenceFlags;
   r.option1 = s->request.option1;
   r.option2 = s->request.option2;
   r.vehicleFlags = s->request.vehicle.flags;
-  const int32_t st = tmq_rp_Plan(&s->planner, &r);
+  if (tmq_rp_CopyRequest(&s->planner, &r) != 0) return kRpNoRequest;
+  const int32_t st = kind == Replan::kDetour   ? tmq_rp_ReplanFromRoute(&s->planner)
+                     : kind == Replan::kRejoin ? tmq_rp_ReplanMode2(&s->planner)
+                                               : tmq_rp_ReplanMode1(&s->planner);
+  if (st == 0) {
+    // The route now starts where the vehicle is.
+    s->request.startX = s->matchedPos.x;
+    s->request.startY = s->matchedPos.y;
+  }
   return st == 0 && tmq_hc_rp_PlanCancelled(s) ? kRpCancelled : st;
 }
 
@@ -76,6 +108,7 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
   tmq_hc_rp_GuidanceLock();
   tmq_hc_rp_BeginPlanRequest(s);
   const bool catalog = tmq_hc_GetCatalogMode() != 0;
+  take_matched_position(s);
   s->heldHeading = s->matchedHeading;
   if (catalog) {
     s->request.startX = s->matchedPos.x;
@@ -100,7 +133,7 @@ int32_t tmq_hc_rp_ReplanWithSwitch(int32_t road_switched) {
       tmq_hc_rp_LoadParamsFile(s, 1);
     }
   } else {
-    st = replan(s, !full);
+    st = replan(s, full ? Replan::kToLegEnd : Replan::kRejoin);
   }
   if (full) s->replanCount = 0;
   s->replanTick = tmq_hc_rp_Now(s);
@@ -232,11 +265,12 @@ int32_t tmq_hc_rp_SwapEnds(uint32_t type) {
 int32_t tmq_hc_rp_DetourAhead() {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
+  take_matched_position(s);
   if (s->matchedPos.x == 0 && s->matchedPos.y == 0) return kNoGpsOrDetourFailed;
   if (s->store.valid == 0) return kRpmNoHeldRoute;
   tmq_hc_rp_GuidanceLock();
   tmq_hc_rp_BeginPlanRequest(s);
-  const int32_t st = replan(s, false);
+  const int32_t st = replan(s, Replan::kDetour);
   int32_t result = kNoGpsOrDetourFailed;
   if (st == 0) {
     tmq_hc_rp_StopRouteTraffic(s);

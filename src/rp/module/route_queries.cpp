@@ -2,6 +2,7 @@
 #include "rp/module/route_queries.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/script.h"
@@ -76,8 +77,13 @@ void tmq_hc_rp_JournalRoute(const TmqRouteStore& r) {
   if (!plat::journal_active()) return;
   TmqRouteTotals t;
   if (!tmq_hc_rp_GetRouteTotals(r, &t)) return;
+  // Where the route starts, in degrees.
+  char start[64] = {};
+  if (r.head.segmentCount > 0)
+    std::snprintf(start, sizeof start, ",\"start_lat\":%.6f,\"start_lon\":%.6f",
+                  r.segments[0].startY / double{kTmqUnitsPerDegree}, r.segments[0].startX / double{kTmqUnitsPerDegree});
   plat::journal_event("route", "\"length_m\":" + std::to_string(t.lengthMetres) + ",\"time_s\":" +
-                                   std::to_string(t.timeSeconds) + ",\"links\":" + std::to_string(t.links));
+                                   std::to_string(t.timeSeconds) + ",\"links\":" + std::to_string(t.links) + start);
 }
 
 namespace {
