@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/routes.h"
+#include "guide/lane_info.h"
 #include "guide/link_info.h"
 #include "guide/object_upkeep.h"
 #include "guide/prompt_events.h"
@@ -100,6 +101,27 @@ int tmq_gd_NextObjectInRange(TmqGuideEngine* e) {
   if (limit_of(e, *a, range, level) < c.distanceAhead) return 0;
   if (is_view(*a)) return 4;
   return guide_object::has_refs(c) ? 2 : 1;
+}
+
+int tmq_gd_GetActiveLaneInfo(TmqGuideEngine* e, TmqGuideLanes* out) {
+  constexpr int32_t kLaneNear = 550, kLaneFar = 1050;
+  constexpr uint32_t kLanesBuilt = 1u << 30, kTailTop = 3u << 30;
+  TmqGuideObject* a = nullptr;
+  int level = 0;
+  if (out == nullptr || !active_with_level(e, &a, &level)) return -1;
+  if (a->common.type == 7 || a->common.valid == 0) return -1;
+  // A view whose own point is behind the vehicle shows the lanes of the
+  // junction it leads into.
+  if (is_view(*a) && a->common.distanceAhead < 0 && (a->tail & kTailTop) == 0) {
+    if (TmqRouteRingEntry* to = tmq_gd_RingAt(&e->work->ring, a->toRing))
+      if (TmqRouteRingEntry* before = tmq_gd_RingPrev(&e->work->ring, to))
+        tmq_gd_GetLaneInfo(e, before, &a->common.lanes, nullptr);
+    a->tail |= kLanesBuilt;
+  }
+  const int32_t range = level == 3 || level == 4 ? kLaneFar : kLaneNear;
+  if (limit_of(e, *a, range, level) < a->common.distanceAhead) return -1;
+  *out = a->common.lanes;
+  return 0;
 }
 
 int tmq_gd_GetNextObjectLink(TmqGuideEngine* e, TmqEntryLink* out) {

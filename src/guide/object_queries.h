@@ -32,6 +32,9 @@ int tmq_gd_IsType7(const TmqGuideObject* object);
 // 0 when the next object is not yet to be shown; else 4 for a junction view,
 // 2 for an object with link references, 1 for others.
 int tmq_gd_NextObjectInRange(TmqGuideEngine* engine);
+// The lane record of the active object once the vehicle is within its lane
+// range (550 m on levels 1-2, 1050 m on levels 3-4): 0 with the record, else -1.
+int tmq_gd_GetActiveLaneInfo(TmqGuideEngine* engine, TmqGuideLanes* out);
 int tmq_gd_GetNextObjectLink(TmqGuideEngine* engine, TmqEntryLink* out);
 // The road name of link reference `index` (0-1), or the sign text.
 int tmq_gd_GetObjectRoadName(TmqGuideEngine* engine, const TmqGuideObject* object, int index, int32_t size,
