@@ -142,7 +142,8 @@ int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
       }
       TmqGuideNode at;
       int32_t atIndex = 0;
-      if (!end_node(*r, &at, &atIndex) || side_links(at, atIndex, *r) > 1) return -1;
+      if (!end_node(*r, &at, &atIndex)) return -1;
+      if (const int side = side_links(at, atIndex, *r); side < 0 || side > 1) return -1;
       walked += ring_entry::length(*r), walkedTime += ring_entry::time(*r);
     }
   } else if (name_kind(stretch::kind(br[0])) && (stretch::kind(c) == 5 || lf != 4)) {

@@ -149,6 +149,40 @@ int tmq_gd_GetNextObjectLink(TmqGuideEngine* e, TmqEntryLink* out) {
   return 0;
 }
 
+int tmq_gd_GetObjectKindInfo(const TmqGuideObject* o, int32_t* cellOut, int32_t* codeOut, int32_t* viewOut) {
+  if (o == nullptr) return -1;
+  if (is_view(*o)) {
+    if (cellOut != nullptr) *cellOut = static_cast<int32_t>(o->detail1);
+    if (codeOut != nullptr) *codeOut = static_cast<int32_t>(o->detail2);
+    if (viewOut != nullptr) *viewOut = static_cast<int32_t>(o->detail3);
+    return 0;
+  }
+  if (!guide_object::has_refs(o->common)) return -1;
+  if (codeOut != nullptr) *codeOut = guide_object::third_code(o->common);
+  return 0;
+}
+
+int tmq_gd_GetObjectPictures(const TmqGuideObject* o, TmqGuideViewKey* first, TmqGuideViewKey* second) {
+  if (o == nullptr || !is_view(*o)) return -1;
+  if (first != nullptr) *first = o->viewKeys[0];
+  if (second != nullptr) *second = o->viewKeys[1];
+  return 0;
+}
+
+int tmq_gd_GetObjectLinkRefCount(const TmqGuideObject* o, int32_t* countOut, int32_t* flagOut) {
+  if (o == nullptr) return -1;
+  if (is_view(*o)) {
+    if (flagOut != nullptr) *flagOut = 0;
+  } else if (guide_object::has_refs(o->common)) {
+    const int code = guide_object::third_code(o->common);
+    if (flagOut != nullptr && code >= 0 && code <= 5) *flagOut = code % 2;
+  } else {
+    return -1;
+  }
+  if (countOut != nullptr) *countOut = o->refCount;
+  return 0;
+}
+
 int tmq_gd_GetObjectRoadName(TmqGuideEngine*, const TmqGuideObject* o, int index, int32_t size, char16_t* text) {
   if (o == nullptr || size <= 0 || text == nullptr) return -1;
   if (guide_object::has_refs(o->common)) {

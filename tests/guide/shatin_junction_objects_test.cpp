@@ -9,6 +9,8 @@
 // from the compiled data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -36,7 +38,7 @@ using guide_test::GuideOnRoute;
 constexpr double kExitLat = 22.3836817, kExitLon = 114.2014123;
 constexpr double kMergeLat = 22.3809709, kMergeLon = 114.2006318;
 constexpr int kApproachLanes = 3;
-constexpr int64_t kApproachWay = 256266057, kMotorwayOn = 256266058, kSlipRoad = 45656628, kEntryRamp = 116287561;
+constexpr int64_t kUpstreamWay = 45247521, kApproachWay = 256266057, kMotorwayOn = 256266058, kSlipRoad = 45656628, kEntryRamp = 116287561;
 
 TmqMapPoint at(double lat, double lon) {
   return {static_cast<int32_t>(std::lround(lon * 3600000.0)), static_cast<int32_t>(std::lround(lat * 3600000.0))};
@@ -189,6 +191,60 @@ TEST_F(ShaTinJunctions, RampGivesFastRoadEntry) {
   EXPECT_EQ(e->common.type, 4);
   EXPECT_EQ(guide_object::sub_kind(e->common), 0);
   EXPECT_EQ(e->common.maneuver, 1);
+}
+
+// Driving towards exit 12A fix by fix from 1.1 km before it. The shortest
+// route leaves the motorway at exit 12 and comes back onto it by the slip
+// road 116287561, so the active objects are that exit (type 5), the entry
+// where the slip road back starts (type 4), the junction view of exit 12A and
+// the destination. The view is shown once the vehicle is within the range
+// the gap from the entry leaves (at most 1000 m on a fast road), with the
+// lanes of the approach, the exit's lane the leftmost.
+TEST_F(ShaTinJunctions, DriveShowsTheViewAndLanesBeforeTheExit) {
+  ASSERT_TRUE(plan(g, data->model, kUpstreamWay, 1, kSlipRoad));
+  g.matched.output.status = 0;
+  ASSERT_EQ(tmq_gd_Restart(&g.engine), 0);
+  const TmqMapPoint exit = at(kExitLat, kExitLon);
+  int shown = 0, lanes_shown = 0, hidden = 0;
+  std::vector<int> seen;
+  int32_t max_shown = 0, min_hidden = INT32_MAX;  // distances ahead
+  for (int32_t k = 0; k < g.store.linksUsed; ++k) {
+    const TmqRouteLink& l = g.store.links[static_cast<size_t>(k)];
+    for (double part : {0.25, 0.75}) {
+      g.place_on(static_cast<int32_t>(l.cellId), l.linkIndex, tmq_rp_LinkReverse(l) ? 1 : 0,
+                 tmq_rp_LinkLength(l) * part);
+      if (tmq_gd_Update(&g.engine) != 0) continue;
+      TmqGuideObject* a = nullptr;
+      if (tmq_gd_GetActiveObject(&g.engine, &a) != 0) continue;
+      if (seen.empty() || seen.back() != a->common.type) seen.push_back(a->common.type);
+      if (metres(exit, a->common.x, a->common.y) > 3.0) continue;  // behind the exit
+      ASSERT_EQ(a->common.type, 8);
+      ASSERT_EQ(guide_object::sub_kind(a->common), 1);
+      const double to_exit = metres(exit, g.matched.output.x, g.matched.output.y);
+      const int in_range = tmq_gd_NextObjectInRange(&g.engine);
+      if (in_range == 4) {
+        ++shown;
+        max_shown = std::max(max_shown, a->common.distanceAhead);
+        EXPECT_LE(a->common.distanceAhead, 1000);
+        EXPECT_NEAR(a->common.distanceAhead, to_exit, 60.0);
+      } else {
+        min_hidden = std::min(min_hidden, a->common.distanceAhead);
+        ++hidden;
+      }
+      TmqGuideLanes lanes;
+      if (tmq_gd_GetActiveLaneInfo(&g.engine, &lanes) == 0) {
+        ++lanes_shown;
+        EXPECT_EQ(lanes.count, kApproachLanes);
+        EXPECT_EQ(lanes.lanes[0], 0x80 | 8);
+        EXPECT_LE(a->common.distanceAhead, 1050);
+      }
+    }
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(hidden, 0);
+  EXPECT_LT(max_shown, min_hidden);  // shown once near, never before
+  EXPECT_EQ(seen, (std::vector<int>{5, 4, 8, 7}));
+  EXPECT_GT(lanes_shown, 0);
 }
 
 }  // namespace
