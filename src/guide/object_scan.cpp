@@ -258,13 +258,23 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
       f = tmq_gd_RingNext(&ring, f);
       continue;
     }
-    built = tmq_gd_BuildJunctionView(engine, e, f, o) == 0 ||
-            tmq_gd_BuildFastRoadObject(engine, e, f, branches, count, chosen, o) == 0 ||
-            tmq_gd_BuildFormChange(engine, e, f, branches, count, chosen, o) == 0 ||
-            tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||
-            tmq_gd_BuildTurn(engine, e, f, branches, count, chosen, o) == 0 ||
-            tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0 ||
-            tmq_gd_BuildLaneHint(engine, e, f, o) == 0 || tmq_gd_BuildWaypointObject(engine, f, o) == 0;
+    if (w.runMode == 1) {
+      // Walking: no fast-road objects and no lane hints; a junction view
+      // only after the plain turns.
+      built = tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||
+              tmq_gd_BuildTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildFormChange(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildJunctionView(engine, e, f, o) == 0 || tmq_gd_BuildWaypointObject(engine, f, o) == 0;
+    } else {
+      built = tmq_gd_BuildJunctionView(engine, e, f, o) == 0 ||
+              tmq_gd_BuildFastRoadObject(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildFormChange(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||
+              tmq_gd_BuildTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildLaneHint(engine, e, f, o) == 0 || tmq_gd_BuildWaypointObject(engine, f, o) == 0;
+    }
     if (built) break;
     ring.objectsIndex = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, f));
     const int32_t f_end = distance + inner + ring_entry::length(*f);

@@ -247,6 +247,23 @@ TEST_F(ShaTinJunctions, DriveShowsTheViewAndLanesBeforeTheExit) {
   EXPECT_GT(lanes_shown, 0);
 }
 
+// On foot the same routes give no fast-road objects and no lane hints.
+TEST_F(ShaTinJunctions, WalkingGivesNoFastRoadObjectsOrLaneHints) {
+  for (int64_t to : {kSlipRoad, kMotorwayOn}) {
+    SCOPED_TRACE(to);
+    ASSERT_TRUE(plan(g, data->model, kUpstreamWay, 1, to));
+    g.work->runMode = 1;
+    const std::vector<TmqGuideObject> objects = objects_ahead(g);
+    EXPECT_FALSE(objects.empty());
+    for (const TmqGuideObject& o : objects) {
+      EXPECT_TRUE(o.common.type != 4 && o.common.type != 5 && o.common.type != 6 && o.common.type != 10)
+          << int(o.common.type);
+      EXPECT_FALSE(o.common.type == 8 && guide_object::sub_kind(o.common) == 7);
+    }
+    g.work->runMode = 0;
+  }
+}
+
 }  // namespace
 
 #endif  // NAVI_HAVE_MAPC
