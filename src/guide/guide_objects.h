@@ -21,10 +21,14 @@ inline constexpr uint8_t kGuideEmptyType = 12;
 inline constexpr int kGuideNameBytes = 40;
 inline constexpr int kGuideTextBytes = 256;
 
-// The lane record of a junction: the lane count, four bytes passed on, one
-// byte per lane (bits 0-5 the arrow, bit 7 the lane leads onto the route).
+// The lane record of a junction: the lane count, the code of the lane
+// connection that leads onto the route (0 none), four bytes passed on, one
+// byte per lane from the left (bits 0-5 the arrows: 1 straight on, 2 left, 4
+// right, 8 slight left, 16 slight right, 32 a U-turn lane alone; bit 7 the
+// lane leads onto the route).
 struct TmqGuideLanes {
   int8_t count;
+  uint8_t code;
   uint8_t info[4];
   uint8_t lanes[16];
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/routes.h"
+#include "guide/lane_info.h"
 #include "guide/link_info.h"
 #include "guide/object_upkeep.h"
 #include "guide/prompt_events.h"
@@ -102,6 +103,27 @@ int tmq_gd_NextObjectInRange(TmqGuideEngine* e) {
   return guide_object::has_refs(c) ? 2 : 1;
 }
 
+int tmq_gd_GetActiveLaneInfo(TmqGuideEngine* e, TmqGuideLanes* out) {
+  constexpr int32_t kLaneNear = 550, kLaneFar = 1050;
+  constexpr uint32_t kLanesBuilt = 1u << 30, kTailTop = 3u << 30;
+  TmqGuideObject* a = nullptr;
+  int level = 0;
+  if (out == nullptr || !active_with_level(e, &a, &level)) return -1;
+  if (a->common.type == 7 || a->common.valid == 0) return -1;
+  // A view whose own point is behind the vehicle shows the lanes of the
+  // junction it leads into.
+  if (is_view(*a) && a->common.distanceAhead < 0 && (a->tail & kTailTop) == 0) {
+    if (TmqRouteRingEntry* to = tmq_gd_RingAt(&e->work->ring, a->toRing))
+      if (TmqRouteRingEntry* before = tmq_gd_RingPrev(&e->work->ring, to))
+        tmq_gd_GetLaneInfo(e, before, &a->common.lanes, nullptr);
+    a->tail |= kLanesBuilt;
+  }
+  const int32_t range = level == 3 || level == 4 ? kLaneFar : kLaneNear;
+  if (limit_of(e, *a, range, level) < a->common.distanceAhead) return -1;
+  *out = a->common.lanes;
+  return 0;
+}
+
 int tmq_gd_GetNextObjectLink(TmqGuideEngine* e, TmqEntryLink* out) {
   TmqGuideObject* a = nullptr;
   int level = 0;
@@ -124,6 +146,40 @@ int tmq_gd_GetNextObjectLink(TmqGuideEngine* e, TmqEntryLink* out) {
   int32_t angle = (against ? info.startHeading : info.endHeading) - 180;
   if (angle < 0) angle += 360;
   out->angle = angle;
+  return 0;
+}
+
+int tmq_gd_GetObjectKindInfo(const TmqGuideObject* o, int32_t* cellOut, int32_t* codeOut, int32_t* viewOut) {
+  if (o == nullptr) return -1;
+  if (is_view(*o)) {
+    if (cellOut != nullptr) *cellOut = static_cast<int32_t>(o->detail1);
+    if (codeOut != nullptr) *codeOut = static_cast<int32_t>(o->detail2);
+    if (viewOut != nullptr) *viewOut = static_cast<int32_t>(o->detail3);
+    return 0;
+  }
+  if (!guide_object::has_refs(o->common)) return -1;
+  if (codeOut != nullptr) *codeOut = guide_object::third_code(o->common);
+  return 0;
+}
+
+int tmq_gd_GetObjectPictures(const TmqGuideObject* o, TmqGuideViewKey* first, TmqGuideViewKey* second) {
+  if (o == nullptr || !is_view(*o)) return -1;
+  if (first != nullptr) *first = o->viewKeys[0];
+  if (second != nullptr) *second = o->viewKeys[1];
+  return 0;
+}
+
+int tmq_gd_GetObjectLinkRefCount(const TmqGuideObject* o, int32_t* countOut, int32_t* flagOut) {
+  if (o == nullptr) return -1;
+  if (is_view(*o)) {
+    if (flagOut != nullptr) *flagOut = 0;
+  } else if (guide_object::has_refs(o->common)) {
+    const int code = guide_object::third_code(o->common);
+    if (flagOut != nullptr && code >= 0 && code <= 5) *flagOut = code % 2;
+  } else {
+    return -1;
+  }
+  if (countOut != nullptr) *countOut = o->refCount;
   return 0;
 }
 

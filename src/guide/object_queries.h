@@ -32,7 +32,20 @@ int tmq_gd_IsType7(const TmqGuideObject* object);
 // 0 when the next object is not yet to be shown; else 4 for a junction view,
 // 2 for an object with link references, 1 for others.
 int tmq_gd_NextObjectInRange(TmqGuideEngine* engine);
+// The lane record of the active object once the vehicle is within its lane
+// range (550 m on levels 1-2, 1050 m on levels 3-4): 0 with the record, else -1.
+int tmq_gd_GetActiveLaneInfo(TmqGuideEngine* engine, TmqGuideLanes* out);
 int tmq_gd_GetNextObjectLink(TmqGuideEngine* engine, TmqEntryLink* out);
+// For a junction view: the start cell, node and view id of its junction;
+// for an object with link references: its third code (second out). -1 for
+// other objects. Each out only when not null.
+int tmq_gd_GetObjectKindInfo(const TmqGuideObject* object, int32_t* cellOut, int32_t* codeOut, int32_t* viewOut);
+// The two picture keys of a junction view; -1 for other objects.
+int tmq_gd_GetObjectPictures(const TmqGuideObject* object, TmqGuideViewKey* first, TmqGuideViewKey* second);
+// The link-reference count of a junction view or an object with link
+// references; *flagOut 1 for the third codes 1, 3 and 5, 0 for 0, 2 and 4
+// (others leave it), 0 for a junction view. -1 for other objects.
+int tmq_gd_GetObjectLinkRefCount(const TmqGuideObject* object, int32_t* countOut, int32_t* flagOut);
 // The road name of link reference `index` (0-1), or the sign text.
 int tmq_gd_GetObjectRoadName(TmqGuideEngine* engine, const TmqGuideObject* object, int index, int32_t size,
                              char16_t* text);

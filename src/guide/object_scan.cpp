@@ -5,6 +5,7 @@
 
 #include "guide/branch_decisions.h"
 #include "guide/junction_analysis.h"
+#include "guide/lane_info.h"
 #include "guide/link_info.h"
 #include "guide/route_ring.h"
 #include "guide/waypoint_objects.h"
@@ -49,6 +50,7 @@ bool fill_common(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry
   o->tail = (o->tail & (kTailCompeting | kTailSimpleTurn)) | 7u | tmq_gd_LinkTail(*e, *f);
   o->detail1 = o->detail2 = o->detail3 = 0;
   tmq_gd_NextRoadName(engine->work, f, o->common.roadName, sizeof o->common.roadName);
+  tmq_gd_FindLaneInfo(engine, e, f, &o->common.lanes, nullptr);
   return true;
 }
 
@@ -163,6 +165,7 @@ int tmq_gd_BuildTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingE
   }
   if ((direction == 3 || direction == 4) && stretch::oneway(br[0]) == 0 && chosen == 0) sub = 1;
   set_type(o, 0, sub, direction);
+  tmq_gd_DirectionFromLanes(o);
   return 0;
 }
 
@@ -255,10 +258,23 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
       f = tmq_gd_RingNext(&ring, f);
       continue;
     }
-    built = tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||
-            tmq_gd_BuildTurn(engine, e, f, branches, count, chosen, o) == 0 ||
-            tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0 ||
-            tmq_gd_BuildWaypointObject(engine, f, o) == 0;
+    if (w.runMode == 1) {
+      // Walking: no fast-road objects and no lane hints; a junction view
+      // only after the plain turns.
+      built = tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||
+              tmq_gd_BuildTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildFormChange(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildJunctionView(engine, e, f, o) == 0 || tmq_gd_BuildWaypointObject(engine, f, o) == 0;
+    } else {
+      built = tmq_gd_BuildJunctionView(engine, e, f, o) == 0 ||
+              tmq_gd_BuildFastRoadObject(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildFormChange(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||
+              tmq_gd_BuildTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildSharpTurn(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildLaneHint(engine, e, f, o) == 0 || tmq_gd_BuildWaypointObject(engine, f, o) == 0;
+    }
     if (built) break;
     ring.objectsIndex = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, f));
     const int32_t f_end = distance + inner + ring_entry::length(*f);

@@ -22,6 +22,21 @@ int tmq_gd_BuildTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingE
 int tmq_gd_BuildSharpTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqRoadStretch* branches,
                           int32_t count, int32_t chosen, TmqGuideObject* o);
 
+// Fast-road entry (type 4), exit (5), toll point (6) and split (10).
+int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
+                               TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* o);
+// Junctions where form-3 links meet others (type 2).
+int tmq_gd_BuildFormChange(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
+                           TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* o);
+// The entry onto a form-2 link where nothing else goes on (type 8 sub-kind 5).
+int tmq_gd_BuildFormTwoEntry(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
+                             TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* o);
+// A junction with a lane record (type 8 sub-kind 7).
+int tmq_gd_BuildLaneHint(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o);
+// A junction whose picture the map holds (type 8 sub-kind 1) with the
+// junctions it spans as sub-entries; 15 when there is no picture.
+int tmq_gd_BuildJunctionView(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o);
+
 // From `entry` on, the road name of the first ring entry of a name kind or
 // of kind 6: 0, or -1 when there is none.
 int tmq_gd_NextRoadName(TmqGuideWork* work, const TmqRouteRingEntry* entry, char16_t* buffer, int32_t size);

@@ -753,12 +753,28 @@ int tmq_voice_DriveTypePhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, 
   return p.build() == 0 ? 0 : out.n;
 }
 
+int tmq_voice_LanePhrase(const TmqGuideObject* object) {
+  constexpr int32_t kLanePhrase = 235;
+  constexpr uint8_t kOntoRoute = 0x80, kRightLane = 4;
+  if (object == nullptr || object->common.type != 0 || object->common.direction == 0 ||
+      object->common.lanes.code == 0)
+    return 0;
+  const TmqGuideLanes& l = object->common.lanes;
+  for (int i = 0; i < l.count && i < 16; ++i)
+    if (l.lanes[i] & kOntoRoute) return (l.lanes[i] & 0x3F) == kRightLane ? kLanePhrase : 0;
+  return 0;
+}
+
 int tmq_voice_DriveObjectPhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, int now, int follow,
                                  TmqPhraseCode* codes, int capacity) {
   TmqGuideWork* w = work(vg);
   if (w == nullptr || object == nullptr || codes == nullptr || capacity <= 0) return 0;
   Out out{codes, capacity, 0, static_cast<uint16_t>(text_mode(vg))};
-  out.n = tmq_voice_RoadEndPrefix(vg, object, out.mode, now, follow, codes);
+  // The lane to take, before the object's own phrases.
+  if (!follow) {
+    if (const int32_t lane = tmq_voice_LanePhrase(object)) out.id(lane);
+  }
+  if (out.left() > 0) out.n += tmq_voice_RoadEndPrefix(vg, object, out.mode, now, follow, codes + out.n);
   const int prefix = out.n;
   ObjectPhrases p{vg, w, *object, now != 0, follow != 0, out};
   if (p.build() == 0) return prefix;

@@ -41,6 +41,9 @@ int tmq_voice_HasZipperMark(const TmqGuideObject* object);
 // 1 when it wrote the road-end prefix code, else 0.
 int tmq_voice_RoadEndPrefix(TmqVoiceGuide* vg, const TmqGuideObject* object, int mode, int now, int follow,
                             TmqPhraseCode* out);
+// The lane phrase of a turn whose first lane onto the route is a right-turn
+// lane (235), else 0.
+int tmq_voice_LanePhrase(const TmqGuideObject* object);
 int tmq_voice_DriveObjectPhrases(TmqVoiceGuide* vg, const TmqGuideObject* object, int now, int follow,
                                  TmqPhraseCode* codes, int capacity);
 // The same without the road-end prefix.

@@ -18,8 +18,8 @@ namespace {
 
 using guide_test::GuideRig;
 
-// Two 12.5 km stretches of motorway, in links of 2.5 km between short
-// side roads.
+// Two 12.5 km stretches of a trunk road (no fast road in the compiled data),
+// in links of 2.5 km between short side roads.
 const char* const kMotorway = R"(
     a----d----e----f----g----b----h----i----j----k----c
          |    |    |    |         |    |    |    |
@@ -30,11 +30,12 @@ drawn::DrawnMap motorway() {
   drawn::Options o;
   o.metres_x = 500;
   return drawn::DrawnMap(kMotorway,
-                         "| nodes | name | class | oneway |\n| adefgbhijkc | Ring Motorway | motorway | no |\n", o);
+                         "| nodes | name | class | oneway |\n| adefgbhijkc | Ring Motorway | trunk | no |\n", o);
 }
 
-// The compiled data sets carry no level-4 marks or node types: the route's
-// links are given them in the route record and the ring's entries the mark.
+// The compiled trunk road carries no level-4 marks and the data no node
+// types: the route's links are given them in the route record and the
+// ring's entries the mark.
 struct FarRig : GuideRig {
   FarRig() : GuideRig(motorway()) { matched.output.status = 0; }
   const TmqGuideObjects& objects() const { return work->objects; }

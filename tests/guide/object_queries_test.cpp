@@ -127,5 +127,53 @@ TEST(ObjectQueries, RepeatLimitOfUTurnPrompts) {
   EXPECT_EQ(tmq_gd_BuildObjectPrompt(&g.engine, 0, 0, codes, &slot), 0);
 }
 
+// What the junction-view and link-reference queries give for each kind of
+// object: a view its junction and picture keys, an object with link
+// references its third code and the flag of odd codes, any other -1.
+TEST(ObjectQueries, KindPictureAndReferenceInfo) {
+  struct Case {
+    const char* what;
+    uint8_t type;
+    int sub, third;
+    bool refs;
+    int kind, pictures, count;  // results
+    int32_t code, flag;          // outs (-9: left alone)
+  } cases[] = {
+      {"a junction view", 8, 1, 0, false, 0, 0, 0, 462, 0},
+      {"references, odd code", 0, 0, 3, true, 0, -1, 0, 3, 1},
+      {"references, even code", 0, 0, 4, true, 0, -1, 0, 4, 0},
+      {"references, code 6", 0, 0, 6, true, 0, -1, 0, 6, -9},
+      {"a plain turn", 0, 0, 0, false, -1, -1, -1, -9, -9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmqGuideObject o;
+    tmq_gd_ClearObject(&o);
+    o.common.type = c.type;
+    guide_object::set_sub_kind(o.common, c.sub);
+    guide_object::set_third_code(o.common, c.third);
+    if (c.refs) o.common.head |= 1u << 31;
+    o.detail1 = 3907599, o.detail2 = 462, o.detail3 = 49;
+    o.viewKeys[0].picture = 3907599, o.viewKeys[1].picture = 462;
+    o.refCount = 2;
+    int32_t cell = -9, code = -9, view = -9, count = -9, flag = -9;
+    EXPECT_EQ(tmq_gd_GetObjectKindInfo(&o, &cell, &code, &view), c.kind);
+    EXPECT_EQ(code, c.code);
+    if (c.type == 8) {
+      EXPECT_EQ(cell, 3907599);
+      EXPECT_EQ(view, 49);
+    } else {
+      EXPECT_EQ(cell, -9);
+    }
+    TmqGuideViewKey a{}, b{};
+    EXPECT_EQ(tmq_gd_GetObjectPictures(&o, &a, &b), c.pictures);
+    if (c.pictures == 0) EXPECT_EQ(b.picture, 462u);
+    EXPECT_EQ(tmq_gd_GetObjectLinkRefCount(&o, &count, &flag), c.count);
+    EXPECT_EQ(flag, c.flag);
+    if (c.count == 0) EXPECT_EQ(count, 2);
+  }
+  EXPECT_EQ(tmq_gd_GetObjectKindInfo(nullptr, nullptr, nullptr, nullptr), -1);
+}
+
 }  // namespace
 #endif

@@ -42,7 +42,8 @@ void scan_objects(GuideOnRoute& g, int* objects) {
     TmqGuideObject o;
     if (tmq_gd_BuildNextObject(&g.engine, &o) != 0) break;
     ++*objects;
-    EXPECT_TRUE(o.common.type == 0 || o.common.type == 3 || o.common.type == 7 || o.common.type == 8 ||
+    EXPECT_TRUE(o.common.type == 0 || o.common.type == 2 || o.common.type == 3 || o.common.type == 4 ||
+                o.common.type == 5 || o.common.type == 6 || o.common.type == 7 || o.common.type == 8 ||
                 o.common.type == 10)
         << int(o.common.type);
     EXPECT_LE(o.common.direction, 7);

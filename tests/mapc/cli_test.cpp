@@ -180,8 +180,8 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xb2018c93b676a119ULL},
-      {"osm/shatin.osm.bz2", 0xcb0d7f06081aba09ULL},
+      {"osm/monaco.osm.pbf", 0x6baa28e4aaef9be4ULL},
+      {"osm/shatin.osm.bz2", 0x05c7f7d8a08a129cULL},
       {"traces/andorra.osm.pbf", 0x309bace6574e0005ULL},
   };
   std::size_t compiled = 0;

@@ -240,7 +240,11 @@ TEST(LevelChain, PathBreakingATurnRestrictionIsRefused) {
 // The expansion of a coarse link end: driven along, its road-cell link ends
 // in order; driven against, the reverse chain, each link end the other way.
 TEST(LevelChain, CoarseStepExpandsIntoRoadCellLinkEnds) {
-  CoarseEngine d(motorway_map());
+  // A one-way trunk road in the motorway's place: ignoring the rules never
+  // opens a fast road (a motorway's links carry the fast-road mark).
+  CoarseEngine d(motorway_map(
+      "| nodes | name | class | oneway |\n| ab | West Street | residential | no |\n| bc | Motorway | trunk | yes |\n"
+      "| ce | East Street | residential | no |\n| bfgc | Old Road | secondary | no |\n"));
   ASSERT_TRUE(d.engine);
   TmqRpAreaTable t;
   tmq_rp_ResetAreaTable(&t, 20, 0);
@@ -264,8 +268,8 @@ TEST(LevelChain, CoarseStepExpandsIntoRoadCellLinkEnds) {
   ASSERT_NE(other, 0);
   ASSERT_EQ(tmq_rp_ExpandCoarseStep({entry.cellId, other}, &back), 0);
   ASSERT_EQ(back.size(), along.size());
-  // The motorway is one way: its chain driven back breaks the rule at once,
-  // and joins when the rules are ignored.
+  // The road is one way: its chain driven back breaks the rule at once, and
+  // joins when the rules are ignored.
   TmqRpSearch s;
   tmq_rp_InitCostParams(&s.cost, kRpFlagPlainLength);
   EXPECT_EQ(tmq_rp_FirstBrokenStep(s, along), -1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "prompt_fixture.h"
 #include "voice/object_phrases.h"
@@ -141,6 +142,39 @@ TEST(ObjectPhrases, ByTypeTurnAndMode) {
     o.tail = static_cast<uint32_t>(c.sub);  // the class copy of a form change
     TmqPhraseCode codes[16];
     const int n = tmq_voice_DriveObjectPhrases(&rig.vg, &o, c.now, c.follow, codes, 16);
+    EXPECT_EQ(said(codes, n), c.want);
+  }
+}
+
+// A turn whose first lane onto the route is a right-turn lane says the lane
+// phrase first; nothing else does.
+TEST(ObjectPhrases, LanePhraseBeforeATurn) {
+  struct Case {
+    const char* what;
+    int type, turn;
+    std::vector<uint8_t> lanes;  // guidance lane bytes, bit 7 onto the route
+    int follow;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"right turn from the right-turn lane", 0, 2, {1, 0x80 | 4}, 0, "235 96"},
+      {"right turn, the first lane onto the route goes straight on", 0, 2, {0x80 | 1, 0x80 | 4}, 0, "96"},
+      {"straight on", 0, 0, {1, 0x80 | 4}, 0, "99"},
+      {"no lane onto the route", 0, 2, {1, 4}, 0, "96"},
+      {"joined to the prompt before", 0, 2, {1, 0x80 | 4}, 1, "96"},
+      {"a fast-road exit", 5, 2, {1, 0x80 | 4}, 0, "96 229 27"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PromptRig rig;
+    rig.vg.textMode = 0;
+    TmqGuideObject& o = rig.put(0, c.type, 0, 400, 400, c.turn);
+    o.common.lanes.count = static_cast<int8_t>(c.lanes.size());
+    for (size_t i = 0; i < c.lanes.size(); ++i) o.common.lanes.lanes[i] = c.lanes[i];
+    const bool marked = std::any_of(c.lanes.begin(), c.lanes.end(), [](uint8_t l) { return (l & 0x80) != 0; });
+    o.common.lanes.code = marked ? 1 : 0;
+    TmqPhraseCode codes[16];
+    const int n = tmq_voice_DriveObjectPhrases(&rig.vg, &o, 0, c.follow, codes, 16);
     EXPECT_EQ(said(codes, n), c.want);
   }
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "mapc/byte_buf.h"
+#include "mapc/lane_connections.h"
 #include "mapc/map_grid.h"
 
 namespace mapc {
@@ -20,6 +21,7 @@ struct LaneEnd {
   int node;
   uint8_t lanes, other;
   const std::vector<uint8_t>* arrows;
+  std::vector<LaneConnection> connections;
 };
 
 // `index[k]`: the lane-record numbers of link k's start and end ends.
@@ -43,13 +45,14 @@ std::vector<uint8_t> lane_block(const CellKey& key, const std::vector<LaneEnd>& 
     const std::size_t arrows = e.arrows->size();
     b.u32(static_cast<uint32_t>(arrows & 0xF));
     b.raw(e.arrows->data(), arrows);
+    append_lane_connections(b, data, static_cast<uint32_t>(arrows & 0xF), e.connections);
     const std::size_t at = first + m * kLaneRecordSize;
     b.put_i16(at + rec::kLink, static_cast<int16_t>(e.link));
     b.put_i16(at + rec::kNode, static_cast<int16_t>(e.node));
     b.put_u8(at + rec::kLaneCount, e.lanes);
     b.put_u8(at + rec::kOtherLanes, e.other);
     b.put_i32(at + rec::kData, static_cast<int32_t>(data));
-    b.put_i16(at + rec::kDataLength, static_cast<int16_t>(4 + arrows));
+    b.put_i16(at + rec::kDataLength, static_cast<int16_t>(b.size() - data));
   }
   for (std::size_t l = 0; l < index.size(); ++l) {
     b.put_i32(index_at + 8 * l, index[l][0]);
@@ -69,6 +72,7 @@ std::vector<uint8_t> lane_block(const CellKey& key, const std::vector<LaneEnd>& 
 
 void produce_lane_layer(const MapModel& model, const NetworkLinks& links, std::map<CellKey, CellBlocks>& cells,
                         LaneStats& stats) {
+  const LaneTargets targets(model, links);
   for (const auto& [key, list] : links) {
     // Ends with lanes, in link order, the start end (against) before the end
     // end (along).
@@ -81,15 +85,18 @@ void produce_lane_layer(const MapModel& model, const NetworkLinks& links, std::m
       if (!lanes.any()) continue;
       const int link = static_cast<int>(l + 1);
       if (lanes.backward != 0 && road.oneway != kOneWayForward) {
-        ends.push_back({link, k.start_node, lanes.backward, lanes.forward, &lanes.backward_arrows});
+        ends.push_back({link, k.start_node, lanes.backward, lanes.forward, &lanes.backward_arrows,
+                        targets.of(key, l, false, lanes.backward_arrows)});
         index[l + 1][0] = static_cast<int32_t>(ends.size());
       }
       if (lanes.forward != 0 && road.oneway != kOneWayBackward) {
-        ends.push_back({link, k.end_node, lanes.forward, lanes.backward, &lanes.forward_arrows});
+        ends.push_back({link, k.end_node, lanes.forward, lanes.backward, &lanes.forward_arrows,
+                        targets.of(key, l, true, lanes.forward_arrows)});
         index[l + 1][1] = static_cast<int32_t>(ends.size());
       }
     }
     if (ends.empty()) continue;
+
     std::vector<uint8_t> block = lane_block(key, ends, index);
     cells[key].layers[kLayerLanes] = std::move(block);
     ++stats.cells;

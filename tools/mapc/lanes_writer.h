@@ -14,7 +14,9 @@
 //   +30 int16 length of the lane data
 // other bytes zero. Lane data: a 32-bit word with the number of arrow bytes
 // in its low 4 bits (0 without `turn:lanes`), then one arrow mask per lane
-// from left to right (osm_tags.h kArrow*).
+// from left to right (osm_tags.h kArrow*); behind them, at the place the
+// first word's bits 16-31 give, as many lane connections as its bits 8-15
+// say (lane_connections.h).
 #pragma once
 
 #include <cstddef>

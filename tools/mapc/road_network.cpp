@@ -525,7 +525,10 @@ void put_network_entries(ByteBuf& b, const MapModel& model, const std::vector<Li
     const uint32_t along = (bearing2_of(end_heading(stored[l], true)) + 90) % 180;
     const uint32_t against = (bearing2_of(end_heading(stored[l], false)) + 90) % 180;
     b.u32(rank_of(road) | ((static_cast<uint32_t>(road.access) & 0xF) << 6) | (road.toll ? kClassTollBit : 0u));
-    b.u32((len << 5) | (speed << 24) | class_value_of(road));
+    // Bit 4 marks the fast roads (motorways, not their slip roads), which
+    // guidance reads as road level 4.
+    const uint32_t fast = road.road_class == 2 && road.form != kFormSlip ? 1u << 4 : 0u;
+    b.u32((len << 5) | (speed << 24) | fast | class_value_of(road));
     b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | ((static_cast<uint32_t>(road.vehicles) & 0xF) << 4) |
           (against << 16) | (along << 24));
   }

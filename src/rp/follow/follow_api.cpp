@@ -22,9 +22,11 @@
 
 namespace {
 
-// The next road's name, which route following does not read from guidance
-// yet, answers as missing.
-int32_t no_road_name() { return -1; }
+// The distance in metres to the next road whose name differs from the
+// current one, and that name.
+int32_t next_road_name(int32_t* distance, char16_t* text, int32_t length) {
+  return tmq_gd_GetNameChangeDistance(tmq_gd_ModuleEngine(), distance, text, length);
+}
 
 // The operation under the route-record lock when the lock exists.
 template <auto Fn>
@@ -116,7 +118,7 @@ void install_direct(TmqRpApi* t) {
   route_locked<tmq_hc_rp_SetGuideOption>(t, 41);
   op<tmq_hc_rp_Unsupported>(t, 42);
   route_locked<tmq_hc_rp_GetNextManeuvers>(t, 43);
-  route_locked<no_road_name>(t, 44);
+  route_locked<next_road_name>(t, 44);
   route_locked<tmq_hc_rp_GetPositionManeuverCount>(t, 45);
   route_locked<tmq_hc_rp_GetPositionManeuverInfo>(t, 46);
   route_locked<tmq_hc_rp_GetPositionManeuverRoads>(t, 47);

@@ -6,6 +6,7 @@
 #include "guide/facility_list.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
+#include "voice/object_phrases.h"
 #include "voice/voice_types.h"
 
 namespace {
@@ -29,8 +30,11 @@ int32_t guide_get(TmqGuideEngine* eng, int32_t index, TmqNamedAhead* out) {
   return 0;
 }
 void guide_release(TmqGuideEngine* eng) { tmq_gd_FreeFacilityList(eng); }
-// The voice module builds no announcement of them yet.
-int32_t no_phrase(TmqGuideEngine*, int32_t, TmqPhraseCode*) { return 0; }
+// The voice module's announcement of the names ahead, for the guidance that
+// runs.
+int32_t voice_phrase(TmqGuideEngine*, int32_t capacity, TmqPhraseCode* codes) {
+  return tmq_voice_BuildAheadNamesPhrase(tmq_voice_PromptGuide(), capacity, codes);
+}
 
 TmqAheadNameServices g_services = tmq_hc_rp_DefaultAheadNameServices();
 // The list's entries. They live here rather than on a heap, so that a caller
@@ -58,7 +62,7 @@ TmqAheadNameServices tmq_hc_rp_DefaultAheadNameServices() {
   g.collect = guide_collect;
   g.get = guide_get;
   g.release = guide_release;
-  g.buildPhrase = no_phrase;
+  g.buildPhrase = voice_phrase;
   g.engine = tmq_gd_ModuleEngine;
   return g;
 }
