@@ -9,6 +9,7 @@
 #include "poi/char_postings.h"
 #include "poi/province_scan.h"
 #include "util/maptext.h"
+#include "util/text_fold.h"
 
 namespace {
 
@@ -121,8 +122,9 @@ int tmq_poi_MatchName(int kind, const void* name, const void* text, const TmqPoi
         continue;
       }
       if (start && t != nullptr) {
+        const char16_t want = tmq_util_FoldChar(*list);
         for (const char16_t* q = t; *q; ++q)
-          if (*q == *list) {
+          if (tmq_util_FoldChar(*q) == want) {
             if (out_char) *out_char = *list;
             return 1;
           }
@@ -133,14 +135,16 @@ int tmq_poi_MatchName(int kind, const void* name, const void* text, const TmqPoi
   }
   if (text == nullptr) return 1;
   if (kind == 1 ? *static_cast<const char*>(text) == 0 : *static_cast<const char16_t*>(text) == 0) return 1;
-  char16_t mapped[1025];
-  if (kind == 2 && special_region != nullptr && *special_region) {
-    const auto* n = static_cast<const char16_t*>(name);
-    size_t k = 0;
-    for (; k < 1024 && n[k]; ++k) mapped[k] = n[k];
-    mapped[k] = 0;
-    tmq_util_MapWideChars2(mapped);
-    name = mapped;
+  // UTF-16 names and texts compare folded (case, diacritics, widths and
+  // Chinese variants); the fold keeps positions, so scores stay those of the
+  // stored name.
+  (void)special_region;
+  char16_t folded_name[1025], folded_text[1025];
+  if (kind == 2) {
+    tmq_util_FoldCopy(folded_name, 1025, static_cast<const char16_t*>(name));
+    tmq_util_FoldCopy(folded_text, 1025, static_cast<const char16_t*>(text));
+    name = folded_name;
+    text = folded_text;
   }
   if (p == nullptr || p->matcher != kTmqPoiMatchExact) {
     const int32_t pos = kind == 1
@@ -280,7 +284,8 @@ int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const i
   if (c->params.use_char_index && c->char_index != nullptr && !is8 && tmq_poi_QueryClassCount(q) == 0) {
     char16_t mapped[kTmqPoiQueryTextBytes / 2 + 1] = {};
     std::memcpy(mapped, q.text, static_cast<size_t>(tmq_poi_QueryLength(q)));
-    tmq_util_MapWideChars2(mapped);
+    // The character index keys the names' folded characters.
+    tmq_util_FoldText(mapped);
     tmq_poi_MatchKeywordPostings(c, mapped);
     if (c->params.ranking == 1)
       tmq_poi_CollectPostingsRanked(c);
