@@ -1056,23 +1056,27 @@ TEST_F(ShaTinTyped, KeywordSearchFindsTheNameTypedInAnotherCaseOrForm) {
   const std::u16string station = u"沙田 Sha Tin";
   struct Case {
     const char16_t* typed;
+    int matcher;  // 2 text; 0 as the search pages ask: letters alone go as 8-bit text
     std::u16string holder;
   };
   const Case cases[] = {
-      {u"hong kong heritage museum", museum},  // lower case
-      {u"HERITAGE MUSEUM", museum},            // upper case
-      {u"博物馆", museum},                     // simplified for the traditional 博物館
-      {u"ｈｅｒｉｔａｇｅ", museum},           // full-width letters, as a Chinese keyboard gives them
-      {u"sha tin", station},
+      {u"hong kong heritage museum", 2, museum},  // lower case
+      {u"HERITAGE MUSEUM", 2, museum},            // upper case
+      {u"博物馆", 2, museum},                     // simplified for the traditional 博物館
+      {u"ｈｅｒｉｔａｇｅ", 2, museum},           // full-width letters, as a Chinese keyboard gives them
+      {u"sha tin", 2, station},
+      {u"heritage", 0, museum},  // letters alone: matched against the 8-bit names
+      {u"博物馆", 0, museum},
   };
   for (const Case& c : cases) {
-    const int32_t n = slot<KeywordFn>(api_, 14)(c.typed, 2, nullptr, 850000, nullptr, 0);
+    const int32_t n = slot<KeywordFn>(api_, 14)(c.typed, c.matcher, nullptr, 850000, nullptr, 0);
     const auto got = names(fetch_all(n));
     // Result names keep 31 units.
     EXPECT_EQ(got.count(c.holder.substr(0, 31)), 1u) << std::u16string(c.typed).size() << " units typed";
     const auto want = sha_->names_holding(85, c.typed);
     if (want.size() <= 200) EXPECT_EQ(got, want);
     // The text marker finds the typed text in the (cut) name under the same fold.
+    if (c.matcher == 0 && n > 0 && (fetch_all(1)[0].flag & kTmqPoiMarkPinyin) != 0) continue;
     for (const TmqPoiResult& r : fetch_all(n))
       EXPECT_EQ((r.flag & kTmqPoiMarkSubstring) != 0, tmq_util_FoldFind(r.name, c.typed) != nullptr) << n;
   }
