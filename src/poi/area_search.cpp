@@ -11,6 +11,7 @@
 #include "util/pinyin.h"
 #include "util/polyline.h"
 #include "util/strings.h"
+#include "util/text_fold.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void to_result(const TmqDalCell& cell, const MapPoi& p, TmqPoiResult* out) {
 bool name_passes(const char16_t* text, int kind, const char16_t* name) {
   if (text == nullptr || text[0] == 0) return true;
   if (kind == kTmqPoiTextInitials) return tmq_util_WcsFindPinyin(name, text) != nullptr;
-  return tmq_util_WcsStr(name, text) != nullptr;
+  return tmq_util_FoldFind(name, text) != nullptr;
 }
 
 bool class_wanted(uint32_t code, int32_t count, const int32_t* classes) {

@@ -12,6 +12,7 @@
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_index.h"
+#include "util/text_fold.h"
 
 namespace L = poi_layout;
 
@@ -362,14 +363,14 @@ bool tmq_poi_RecordMatchesQuery(const TmqPoiQuery& q, const TmqPoiPosting& posti
   if (posting.record >= g_block.entry.records || !tmq_poi_ReadRecordDesc(b, posting.record, &d)) return false;
   if (!district_wanted(d.district, q) || !class_wanted(d.class_code, q)) return false;
   // The name opens the record data: its first 64 code units hold the query's
-  // characters in order.
+  // (folded) characters in order, compared folded.
   const ByteSpan data = b.sub(d.data_offset, std::min<int64_t>(std::max<int16_t>(d.data_length, 0), kRecordNameBytes));
   const char16_t* text = tmq_poi_QueryWide(q);
   int found = 0;
   for (int64_t at = 0; found < length && data.has(at, 2); at += 2) {
     const char16_t unit = data.u16(at);
     if (unit == 0) break;
-    if (unit == text[found]) ++found;
+    if (tmq_util_FoldChar(unit) == tmq_util_FoldChar(text[found])) ++found;
   }
   return found >= 1 && found == length;
 }

@@ -9,6 +9,7 @@
 #include "poi/char_postings.h"
 #include "poi/province_scan.h"
 #include "util/maptext.h"
+#include "util/text_fold.h"
 
 namespace {
 
@@ -19,6 +20,23 @@ size_t wide_len(const char16_t* s) {
   size_t n = 0;
   while (s[n] != 0) ++n;
   return n;
+}
+
+// Copies an 8-bit (GBK) text with its ASCII letters in lower case, leaving
+// the two bytes of each double-byte character as they are; cut to `cap - 1`.
+void fold_narrow(char* out, size_t cap, const char* in) {
+  size_t n = 0;
+  for (const auto* b = reinterpret_cast<const unsigned char*>(in); *b != 0 && n + 1 < cap;) {
+    if (*b >= 0x81 && b[1] != 0) {
+      if (n + 2 >= cap) break;
+      out[n++] = static_cast<char>(*b++);
+      out[n++] = static_cast<char>(*b++);
+      continue;
+    }
+    const unsigned char c = *b++;
+    out[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  out[n] = 0;
 }
 
 // Keeps the running byte raised for the search's time.
@@ -121,8 +139,9 @@ int tmq_poi_MatchName(int kind, const void* name, const void* text, const TmqPoi
         continue;
       }
       if (start && t != nullptr) {
+        const char16_t want = tmq_util_FoldChar(*list);
         for (const char16_t* q = t; *q; ++q)
-          if (*q == *list) {
+          if (tmq_util_FoldChar(*q) == want) {
             if (out_char) *out_char = *list;
             return 1;
           }
@@ -133,14 +152,22 @@ int tmq_poi_MatchName(int kind, const void* name, const void* text, const TmqPoi
   }
   if (text == nullptr) return 1;
   if (kind == 1 ? *static_cast<const char*>(text) == 0 : *static_cast<const char16_t*>(text) == 0) return 1;
-  char16_t mapped[1025];
-  if (kind == 2 && special_region != nullptr && *special_region) {
-    const auto* n = static_cast<const char16_t*>(name);
-    size_t k = 0;
-    for (; k < 1024 && n[k]; ++k) mapped[k] = n[k];
-    mapped[k] = 0;
-    tmq_util_MapWideChars2(mapped);
-    name = mapped;
+  // UTF-16 names and texts compare folded (case, diacritics, widths and
+  // Chinese variants), 8-bit ones without regard to the case of their ASCII
+  // letters; the folds keep positions, so scores stay those of the stored name.
+  (void)special_region;
+  char16_t folded_name[1025], folded_text[1025];
+  char narrow_name[8193], narrow_text[256];
+  if (kind == 2) {
+    tmq_util_FoldCopy(folded_name, 1025, static_cast<const char16_t*>(name));
+    tmq_util_FoldCopy(folded_text, 1025, static_cast<const char16_t*>(text));
+    name = folded_name;
+    text = folded_text;
+  } else {
+    fold_narrow(narrow_name, sizeof narrow_name, static_cast<const char*>(name));
+    fold_narrow(narrow_text, sizeof narrow_text, static_cast<const char*>(text));
+    name = narrow_name;
+    text = narrow_text;
   }
   if (p == nullptr || p->matcher != kTmqPoiMatchExact) {
     const int32_t pos = kind == 1
@@ -280,7 +307,8 @@ int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const i
   if (c->params.use_char_index && c->char_index != nullptr && !is8 && tmq_poi_QueryClassCount(q) == 0) {
     char16_t mapped[kTmqPoiQueryTextBytes / 2 + 1] = {};
     std::memcpy(mapped, q.text, static_cast<size_t>(tmq_poi_QueryLength(q)));
-    tmq_util_MapWideChars2(mapped);
+    // The character index keys the names' folded characters.
+    tmq_util_FoldText(mapped);
     tmq_poi_MatchKeywordPostings(c, mapped);
     if (c->params.ranking == 1)
       tmq_poi_CollectPostingsRanked(c);

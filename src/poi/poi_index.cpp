@@ -13,6 +13,7 @@
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/search_engine.h"
+#include "util/text_fold.h"
 
 namespace L = poi_layout;
 
@@ -248,6 +249,12 @@ int tmq_poi_IndexSearch(const void* keyword, int district_count, const int32_t* 
     if (scratch == nullptr) return kTmqPoiIndexNoMemory;
     x->result_count = 0;
     const bool letters = g_index.mode == kTmqPoiIndexLetters;
+    // The character index keys the names' folded characters.
+    char16_t folded[kTmqPoiQueryTextBytes / 2 + 1];
+    if (!letters && keyword != nullptr) {
+      tmq_util_FoldCopy(folded, kTmqPoiQueryTextBytes / 2 + 1, static_cast<const char16_t*>(keyword));
+      keyword = folded;
+    }
     tmq_poi_BuildQuery(keyword, letters ? 1 : 0, district_count, districts, class_count, classes, &x->query);
     tmq_poi_QueryAddDistrict(&x->query, x->params.district);
     if (letters)

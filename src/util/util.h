@@ -17,6 +17,7 @@
 #include "util/sort.h"
 #include "util/strings.h"
 #include "util/stroke.h"
+#include "util/text_fold.h"
 #include "util/textconv.h"
 #include "util/util_api.h"
 #include "util/zcode.h"

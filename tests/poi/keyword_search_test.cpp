@@ -241,7 +241,7 @@ TEST_F(MonacoKeywords, CharacterIndexWordsRankingAndExactNames) {
   int n = tmq_poi_KeywordSearch(u"Carlo Monte", 0, 0, nullptr, 0, nullptr);
   std::multiset<std::u16string> want;
   for (const auto& name : expected(prov, u"Monte"))
-    if (name.find(u"Carlo") != std::u16string::npos) want.insert(name);
+    if (tmq_util_FoldFind(name.c_str(), u"Carlo") != nullptr) want.insert(name);
   ASSERT_FALSE(want.empty());
   EXPECT_EQ(result_names(n), want);
   ASSERT_EQ(tmq_poi_CloseDistrictData(), 0);
@@ -255,7 +255,7 @@ TEST_F(MonacoKeywords, CharacterIndexWordsRankingAndExactNames) {
   ASSERT_GT(n, 1);
   TmqPoiResult first;
   ASSERT_EQ(tmq_poi_GetResult(0, &first), 0);
-  EXPECT_NE(std::u16string(first.name).find(u"Cafe"), std::u16string::npos) << "best first";
+  EXPECT_NE(tmq_util_FoldFind(first.name, u"Cafe"), nullptr) << "best first";
   int32_t last = INT32_MIN;
   for (int i = 0; i < n; ++i) {
     TmqPoiResult r;

@@ -16,6 +16,7 @@
 #include "poi/poi_test_util.h"
 #include "util/byte_io.h"
 #include "util/maptext.h"
+#include "util/text_fold.h"
 
 namespace {
 
@@ -207,11 +208,11 @@ TEST_F(ShaTinLetters, SimplifiedTextFindsTraditionalNames) {
 // Character index search: the typed characters of a name, not necessarily
 // adjacent. Expected names are worked out from the extract's POI names: one
 // character anywhere in the name, two characters side by side, three or more
-// in the name's order.
+// in the name's order; all under the search fold.
 bool holds_in_order(const std::u16string& name, const std::u16string& text) {
   size_t k = 0;
   for (char16_t u : name)
-    if (k < text.size() && u == text[k]) ++k;
+    if (k < text.size() && tmq_util_FoldChar(u) == tmq_util_FoldChar(text[k])) ++k;
   return k == text.size();
 }
 
@@ -220,7 +221,8 @@ std::set<std::u16string> names_with_chars(const std::vector<mapc::Poi>& pois, co
   for (const mapc::Poi& p : pois) {
     if (p.name.empty()) continue;
     const std::u16string name = p.name.substr(0, 63);
-    const bool hit = text.size() <= 2 ? name.find(text) != std::u16string::npos : holds_in_order(name, text);
+    const bool hit =
+        text.size() <= 2 ? tmq_util_FoldFind(name.c_str(), text.c_str()) != nullptr : holds_in_order(name, text);
     if (hit) out.insert(name);
   }
   return out;
@@ -298,7 +300,7 @@ TEST_F(ShaTinLetters, CharacterPlanIsRarestFirst) {
   auto brute = [&](char16_t ch, int q) {
     int32_t n = 0;
     for (const auto& [at, name] : detail_names(poi_test::read_bytes(set_->file("NAVIPOI1.QVD"))))
-      for (size_t i = static_cast<size_t>(q); i < name.size() && i < 127; ++i) n += name[i] == ch;
+      for (size_t i = static_cast<size_t>(q); i < name.size() && i < 127; ++i) n += tmq_util_FoldChar(name[i]) == ch;
     return n;
   };
   std::u16string text;
@@ -309,6 +311,8 @@ TEST_F(ShaTinLetters, CharacterPlanIsRarestFirst) {
       break;
     }
   ASSERT_EQ(text.size(), 4u);
+  // The index keys folded characters; the search folds the text before planning.
+  for (char16_t& u : text) u = tmq_util_FoldChar(u);
   TmqPoiPlanEntry plan[kTmqPoiPlanEntries];
   ASSERT_EQ(tmq_poi_PlanCharacters(text.c_str(), cursor, plan, kTmqPoiPlanEntries), 4);
   for (int i = 0; i < 4; ++i) {

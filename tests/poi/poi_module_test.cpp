@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -30,10 +31,12 @@
 #include "poi/module/poi_module_internal.h"
 #include "poi/poi_test_util.h"
 #include "rp/module/module_state.h"
+#include "rp/module/plan_points.h"
 #include "rp/plan/planner.h"
 #include "util/geodesy.h"
 #include "util/pinyin.h"
 #include "util/polyline.h"
+#include "util/text_fold.h"
 
 namespace {
 
@@ -1032,3 +1035,101 @@ TEST_F(PoiModule, DistrictSearchesFindTheDistrictsOfTheSet) {
 }
 
 }  // namespace
+
+// The module as the system starts it (the keyword engine over the province
+// file) on compiled Sha Tin: a name is found when typed in another case or
+// form than the data holds it.
+class ShaTinTyped : public ShaTinModule {
+ protected:
+  void SetUp() override {
+    NAVI_REQUIRE_SHARED_DATA(kShaTin);
+    if (poi_test::initials().empty()) GTEST_SKIP() << "no Unihan readings at " << mapc::kDefaultReadings;
+    ASSERT_TRUE(sha_->ok);
+    TmqPoiSettings s;
+    s.options = 0x238001u;  // the defaults: the keyword engine
+    start(s, true, sha_->dir);
+  }
+};
+
+TEST_F(ShaTinTyped, KeywordSearchFindsTheNameTypedInAnotherCaseOrForm) {
+  const std::u16string museum = u"香港文化博物館 Hong Kong Heritage Museum";
+  const std::u16string station = u"沙田 Sha Tin";
+  struct Case {
+    const char16_t* typed;
+    int matcher;  // 2 text; 0 as the search pages ask: letters alone go as 8-bit text
+    std::u16string holder;
+  };
+  const Case cases[] = {
+      {u"hong kong heritage museum", 2, museum},  // lower case
+      {u"HERITAGE MUSEUM", 2, museum},            // upper case
+      {u"博物馆", 2, museum},                     // simplified for the traditional 博物館
+      {u"ｈｅｒｉｔａｇｅ", 2, museum},           // full-width letters, as a Chinese keyboard gives them
+      {u"sha tin", 2, station},
+      {u"heritage", 0, museum},  // letters alone: matched against the 8-bit names
+      {u"博物馆", 0, museum},
+  };
+  for (const Case& c : cases) {
+    const int32_t n = slot<KeywordFn>(api_, 14)(c.typed, c.matcher, nullptr, 850000, nullptr, 0);
+    const auto got = names(fetch_all(n));
+    // Result names keep 31 units.
+    EXPECT_EQ(got.count(c.holder.substr(0, 31)), 1u) << std::u16string(c.typed).size() << " units typed";
+    const auto want = sha_->names_holding(85, c.typed);
+    if (want.size() <= 200) EXPECT_EQ(got, want);
+    // The text marker finds the typed text in the (cut) name under the same fold.
+    if (c.matcher == 0 && n > 0 && (fetch_all(1)[0].flag & kTmqPoiMarkPinyin) != 0) continue;
+    for (const TmqPoiResult& r : fetch_all(n))
+      EXPECT_EQ((r.flag & kTmqPoiMarkSubstring) != 0, tmq_util_FoldFind(r.name, c.typed) != nullptr) << n;
+  }
+}
+
+// Route planning names a plan point given without a name after the place
+// there once the module has started; the core's merge puts the short name
+// (a road number) in front of the full one.
+TEST_F(ShaTinTyped, PlanPointsAreNamedAndTheCoreMergesRoadNumbersInFront) {
+  TmqCreateParams p;
+  tmq_hc_InitCreateParams(&p);
+  auto rp = std::make_unique<TmqHcRpState>();
+  ASSERT_EQ(tmq_hc_rp_InitState(rp.get(), &p), 0);
+  tmq_hc_rp_SetState(rp.get());
+  TmqModuleHooks hooks{};
+  tmq_poi_FillCoreHooks(&hooks);
+  auto engine = std::make_unique<TmqEngine>();
+  std::snprintf(engine->dataRoot, sizeof engine->dataRoot, "%s", sha_->dir.c_str());
+  TmqEngine* before = ctx_->core->engine;
+  ctx_->core->engine = engine.get();
+  ASSERT_EQ(hooks.poiStart(ctx_), 0);
+  const mapc::Poi* named = nullptr;
+  for (const mapc::Poi& poi : sha_->model.pois)
+    if (poi.name.size() > 3 && poi.name.size() < 19) named = &poi;
+  ASSERT_NE(named, nullptr);
+  const TmqMapPoint at{static_cast<int32_t>(named->pos.x), static_cast<int32_t>(named->pos.y)};
+  char16_t want[kPlanPointNameChars] = {};
+  ASSERT_GE(tmq_poi_DescribePosition(&at, 500, want, kPlanPointNameChars, 0), 0);
+  ASSERT_NE(want[0], 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&at, nullptr), 0);
+  EXPECT_EQ(std::u16string(rp->destination.name), std::u16string(want));
+  ASSERT_EQ(tmq_hc_rp_SetStart(&at, u""), 0);
+  EXPECT_EQ(std::u16string(rp->start.name), std::u16string(want));
+  tmq_hc_rp_SetDescriber(nullptr);
+  ctx_->core->engine = before;
+  tmq_hc_rp_SetState(nullptr);
+
+  // (output, size, full name, short name), as the core's join and route
+  // following hand them over.
+  struct Case {
+    const char16_t* full;
+    const char16_t* short_name;
+    const char16_t* want;
+  };
+  const Case cases[] = {
+      {u"沙田路", u"G4", u"G4沙田路"},
+      {u"4 Ring Road", u"G4", u"G4 Ring Road"},
+      {u"Tolo Highway", u"沙田", u"Tolo Highway"},
+      {u"Tolo Highway", u"Tolo Highway", u"Tolo Highway"},
+  };
+  for (const Case& c : cases) {
+    char16_t out[32] = u"old";
+    hooks.poiMergeNames(out, 32, c.full, c.short_name);
+    EXPECT_EQ(std::u16string(out), std::u16string(c.want));
+  }
+}

@@ -25,6 +25,7 @@
 #include "poi/search_engine.h"
 #include "support/shared_data.h"
 #include "textdata.h"
+#include "util/text_fold.h"
 
 namespace poi_test {
 
@@ -92,7 +93,8 @@ struct CompiledExtract {
     return out;
   }
   // Names (as results carry them) of the extract's POIs in a province that
-  // hold the text; the district of each from the compiled district file.
+  // hold the text under the search fold (case, diacritics, widths, Chinese
+  // variants); the district of each from the compiled district file.
   std::multiset<std::u16string> names_holding(int32_t province, const std::u16string& text) {
     if (district_file.empty()) district_file = read_bytes(file(mapc::kDistrictFileName));
     std::multiset<std::u16string> out;
@@ -102,7 +104,8 @@ struct CompiledExtract {
       std::u16string dname;
       if (!mapc::district_at(district_file, p.pos, code, dname)) code = mapc::kRootDistrictCode;
       const std::u16string name = p.name.substr(0, 63);
-      if (code / 10000 == province && name.find(text) != std::u16string::npos) out.insert(name.substr(0, 31));
+      if (code / 10000 == province && tmq_util_FoldFind(name.c_str(), text.c_str()) != nullptr)
+        out.insert(name.substr(0, 31));
     }
     return out;
   }

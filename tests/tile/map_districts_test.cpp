@@ -189,7 +189,8 @@ TEST_F(MapDistrictsTest, TheVehiclesDistrictIsCachedWhileItStaysNear) {
 }
 
 // Slot 23's last name: the matched road with its number while driving fast enough
-// on it, else the nearest POI.
+// on it (a number that does not begin with a Latin letter is not put in front),
+// else the nearest POI.
 TEST_F(MapDistrictsTest, PointInformationNamesTheRoadOrTheNearestPoi) {
   DriveTo(114.19, 22.38);
   s_->mode1 = (s_->mode1 & ~kMode1NaviMask) | 1u;
@@ -199,7 +200,7 @@ TEST_F(MapDistrictsTest, PointInformationNamesTheRoadOrTheNearestPoi) {
     uint8_t matchClass;
     const char16_t* name;
   };
-  for (const Case c : {Case{9720, 1, u"大埔公路9"}, Case{9719, 1, u"沙田站"}, Case{20000, 0, u"沙田站"}}) {
+  for (const Case c : {Case{9720, 1, u"大埔公路"}, Case{9719, 1, u"沙田站"}, Case{20000, 0, u"沙田站"}}) {
     g_speed = c.speed;
     s_->position.matchClass = c.matchClass;
     TmqHcMapPointInfo out{};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <osmium/visitor.hpp>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "mapc/coastline.h"
 #include "mapc/node_location_index.h"
@@ -108,9 +110,192 @@ class TagTable {
   std::vector<std::pair<const char*, const char*>> pairs_;
 };
 
+// Joins way pieces end to end into rings (reversing pieces as needed); the
+// pieces that close no ring come out as open chains.
+std::vector<std::vector<MapPoint>> join_pieces(std::vector<std::vector<MapPoint>> pieces) {
+  std::vector<std::vector<MapPoint>> out;
+  std::vector<bool> used(pieces.size(), false);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (used[i] || pieces[i].size() < 2) continue;
+    used[i] = true;
+    std::vector<MapPoint> ring = pieces[i];
+    for (bool grown = true; grown && !(ring.size() > 2 && ring.front() == ring.back());) {
+      grown = false;
+      for (std::size_t j = 0; j < pieces.size() && !grown; ++j) {
+        if (used[j] || pieces[j].size() < 2) continue;
+        const std::vector<MapPoint>& q = pieces[j];
+        if (q.front() == ring.back()) {
+          ring.insert(ring.end(), q.begin() + 1, q.end());
+        } else if (q.back() == ring.back()) {
+          ring.insert(ring.end(), q.rbegin() + 1, q.rend());
+        } else {
+          continue;
+        }
+        used[j] = grown = true;
+      }
+    }
+    out.push_back(std::move(ring));
+  }
+  return out;
+}
+
+bool closed_ring(const std::vector<MapPoint>& r) { return r.size() > 3 && r.front() == r.back(); }
+
+double ring_area2(const std::vector<MapPoint>& r) {
+  double a = 0;
+  for (std::size_t i = 0; i + 1 < r.size(); ++i)
+    a += static_cast<double>(r[i].x) * r[i + 1].y - static_cast<double>(r[i + 1].x) * r[i].y;
+  return a;
+}
+
+bool inside_ring(const std::vector<MapPoint>& r, double x, double y) {
+  bool in = false;
+  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
+    const double xa = r[i].x, ya = r[i].y, xb = r[i + 1].x, yb = r[i + 1].y;
+    if ((ya > y) != (yb > y) && x < xa + (y - ya) * (xb - xa) / (yb - ya)) in = !in;
+  }
+  return in;
+}
+
+// The label point of an area: the centroid of its largest outer ring when it
+// lies inside the area (not in a hole), otherwise the middle of the widest
+// stretch inside the area along the line through the centroid's latitude.
+// Without a closed outer ring, the mean of the chains' points.
+bool area_label_point(const std::vector<std::vector<MapPoint>>& outers,
+                      const std::vector<std::vector<MapPoint>>& inners, MapPoint& out) {
+  const std::vector<MapPoint>* best = nullptr;
+  double best_area = 0;
+  for (const auto& r : outers)
+    if (closed_ring(r) && std::abs(ring_area2(r)) > best_area) best = &r, best_area = std::abs(ring_area2(r));
+  if (best == nullptr) {
+    double sx = 0, sy = 0;
+    std::size_t n = 0;
+    for (const auto& r : outers)
+      for (const MapPoint& p : r) sx += p.x, sy += p.y, ++n;
+    if (n == 0) return false;
+    out = MapPoint{static_cast<int32_t>(std::lround(sx / n)), static_cast<int32_t>(std::lround(sy / n))};
+    return true;
+  }
+  const std::vector<MapPoint>& r = *best;
+  double cx = 0, cy = 0, a = 0;
+  const double ox = r[0].x, oy = r[0].y;  // relative to a vertex: the products stay small
+  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
+    const double xa = r[i].x - ox, ya = r[i].y - oy, xb = r[i + 1].x - ox, yb = r[i + 1].y - oy;
+    const double c = xa * yb - xb * ya;
+    a += c, cx += (xa + xb) * c, cy += (ya + yb) * c;
+  }
+  if (a == 0) return false;
+  cx = cx / (3 * a) + ox, cy = cy / (3 * a) + oy;
+  std::vector<const std::vector<MapPoint>*> holes;
+  for (const auto& h : inners)
+    if (closed_ring(h)) holes.push_back(&h);
+  auto in_area = [&](double x, double y) {
+    if (!inside_ring(r, x, y)) return false;
+    for (const auto* h : holes)
+      if (inside_ring(*h, x, y)) return false;
+    return true;
+  };
+  if (!in_area(cx, cy)) {
+    // A latitude between vertices, so that no vertex lies on the line.
+    const double y = std::floor(cy) + 0.5;
+    std::vector<double> xs;
+    auto crossings = [&](const std::vector<MapPoint>& ring) {
+      for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+        const double xa = ring[i].x, ya = ring[i].y, xb = ring[i + 1].x, yb = ring[i + 1].y;
+        if ((ya > y) != (yb > y)) xs.push_back(xa + (y - ya) * (xb - xa) / (yb - ya));
+      }
+    };
+    crossings(r);
+    for (const auto* h : holes) crossings(*h);
+    std::sort(xs.begin(), xs.end());
+    double widest = -1;
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+      if (xs[i + 1] - xs[i] > widest) widest = xs[i + 1] - xs[i], cx = (xs[i] + xs[i + 1]) / 2;
+    if (widest < 0) return false;
+    cy = y;
+  }
+  out = MapPoint{static_cast<int32_t>(std::lround(cx)), static_cast<int32_t>(std::lround(cy))};
+  return true;
+}
+
+// Named multipolygon relations that are POIs. The relations are seen in a
+// first walk over the source; the ways they name keep their points when the
+// second walk meets them; the POIs are placed at the end: at the relation's
+// `label` node, else at the label point of what the extract holds of its
+// rings, so that a relation cut by the extract (an inner ring outside it)
+// still gives its POI.
+class PoiRelations : public osmium::handler::Handler {
+ public:
+  void relation(const osmium::Relation& r) {
+    const char* type = r.tags().get_value_by_key("type");
+    if (type == nullptr || std::strcmp(type, "multipolygon") != 0) return;
+    const TagTable table(r.tags());
+    const TagLookup tags = table.lookup();
+    const int cls = classify_poi(tags);
+    if (cls == 0) return;
+    Pending p;
+    p.poi.name = feature_name(tags);
+    if (p.poi.name.empty()) return;
+    language_names(tags, p.poi.name_zh, p.poi.name_en);
+    p.poi.poi_class = cls;
+    p.poi.source_id = r.id();
+    for (const auto& m : r.members()) {
+      const std::string_view role = m.role();
+      if (m.type() == osmium::item_type::node && role == "label") {
+        p.label = m.ref();
+      } else if (m.type() == osmium::item_type::way) {
+        (role == "inner" ? p.inner : p.outer).push_back(m.ref());
+        points_.emplace(m.ref(), std::vector<MapPoint>{});
+      }
+    }
+    ids_.insert(r.id());
+    pending_.push_back(std::move(p));
+  }
+  // Whether a relation's POI is placed here (not from its assembled area).
+  bool handles(int64_t relation_id) const { return ids_.count(relation_id) != 0; }
+  void way_points(int64_t id, const std::vector<MapPoint>& pts) {
+    auto it = points_.find(id);
+    if (it != points_.end()) it->second = pts;
+  }
+  template <typename Locate>
+  void resolve(const Locate& locate, MapModel& model, OsmReadStats& stats) {
+    for (Pending& p : pending_) {
+      bool placed = p.label != 0 && locate(p.label, p.poi.pos);
+      if (!placed) {
+        auto rings = [this](const std::vector<int64_t>& ids) {
+          std::vector<std::vector<MapPoint>> pieces;
+          for (int64_t id : ids)
+            if (auto it = points_.find(id); it != points_.end() && !it->second.empty()) pieces.push_back(it->second);
+          return join_pieces(std::move(pieces));
+        };
+        placed = area_label_point(rings(p.outer), rings(p.inner), p.poi.pos);
+      }
+      if (!placed) {
+        ++stats.poi_relations_without_geometry;
+        continue;
+      }
+      ++stats.poi_relations_kept;
+      model.pois.push_back(std::move(p.poi));
+    }
+    pending_.clear();
+    points_.clear();
+  }
+
+ private:
+  struct Pending {
+    Poi poi;
+    int64_t label = 0;
+    std::vector<int64_t> outer, inner;
+  };
+  std::vector<Pending> pending_;
+  std::unordered_map<int64_t, std::vector<MapPoint>> points_;
+  std::unordered_set<int64_t> ids_;
+};
+
 class ModelHandler : public osmium::handler::Handler {
  public:
-  ModelHandler(MapModel& m, OsmReadStats& s, const Progress& p) : model_(m), stats_(s), progress_(p) {}
+  ModelHandler(MapModel& m, OsmReadStats& s, const Progress& p, PoiRelations& r)
+      : model_(m), poi_relations_(r), stats_(s), progress_(p) {}
 
   void node(const osmium::Node& n) {
     if ((++stats_.nodes & 0xFFFFF) == 0 && progress_) progress_(std::to_string(stats_.nodes) + " nodes read");
@@ -170,6 +355,7 @@ class ModelHandler : public osmium::handler::Handler {
       MapPoint p = to_point(nr.location());
       if (pts.empty() || !(pts.back() == p)) pts.push_back(p);
     }
+    poi_relations_.way_points(w.id(), pts);
     Road road;
     const bool is_road = classify_road(tags, road);
     if (is_road) {
@@ -327,6 +513,7 @@ class ModelHandler : public osmium::handler::Handler {
     std::vector<Area> areas;
     std::vector<Poi> pois;
     std::vector<Boundary> boundaries;
+    bool pois_from_relation = false;
     std::size_t not_assembled = 0, rings_too_small = 0, boundaries_bad_level = 0, boundaries_not_assembled = 0;
   };
 
@@ -379,6 +566,7 @@ class ModelHandler : public osmium::handler::Handler {
       p.poi_class = poi;
       p.source_id = a.orig_id();
       f.pois.push_back(std::move(p));
+      f.pois_from_relation = !a.from_way();
     }
     return f;
   }
@@ -391,7 +579,8 @@ class ModelHandler : public osmium::handler::Handler {
     stats_.boundaries_not_assembled += f.boundaries_not_assembled;
     for (Boundary& b : f.boundaries) model_.boundaries.push_back(std::move(b));
     for (Area& a : f.areas) model_.areas.push_back(std::move(a));
-    for (Poi& p : f.pois) model_.pois.push_back(std::move(p));
+    for (Poi& p : f.pois)
+      if (!f.pois_from_relation || !poi_relations_.handles(p.source_id)) model_.pois.push_back(std::move(p));
   }
 
  private:
@@ -486,6 +675,7 @@ class ModelHandler : public osmium::handler::Handler {
   }
 
   MapModel& model_;
+  PoiRelations& poi_relations_;
   std::unordered_map<int64_t, std::size_t> road_of_way_;  // way id -> road index
   std::vector<PendingRestriction> pending_;
   std::vector<PendingEnforcement> enforcements_;
@@ -618,13 +808,18 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
          {"landuse", "natural", "leisure", "amenity", "building", "waterway", "place", "tourism", "shop"})
       filter.add_rule(true, osmium::TagMatcher{key});
     filter.add_rule(true, osmium::TagMatcher{"highway", "pedestrian"});
+    // Stations drawn as outlines without any other area tag.
+    for (const char* value : {"station", "halt", "tram_stop"})
+      filter.add_rule(true, osmium::TagMatcher{"railway", value});
+    filter.add_rule(true, osmium::TagMatcher{"public_transport", "station"});
     filter.add_rule(true, osmium::TagMatcher{"boundary", "administrative"});
     osmium::area::Assembler::config_type config;
     AreaManager mp_manager{config, filter};
     IndexType index;
     LocationHandler locations{index};
     locations.ignore_errors();
-    ModelHandler handler{model, stats, progress};
+    PoiRelations poi_relations;
+    ModelHandler handler{model, stats, progress, poi_relations};
     auto& second_pass = mp_manager.handler();
     // Parsed once into memory and walked twice (the relations first, then
     // nodes, ways and areas): a second decoding of the whole source costs
@@ -666,7 +861,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
       if (progress && sorted.duplicates > 0)
         progress("kept the newest of " + std::to_string(sorted.duplicates) + " objects listed more than once");
     }
-    for (const auto& b : buffers) osmium::apply(b, mp_manager);
+    for (const auto& b : buffers) osmium::apply(b, mp_manager, poi_relations);
     mp_manager.prepare_for_lookup();
     if (progress) progress("assembling nodes, ways and areas");
     // The areas go to the model before the next node does, as at the end of
@@ -689,6 +884,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     };
     handler.resolve_restrictions(locate);
     handler.resolve_enforcements(locate);
+    poi_relations.resolve(locate, model, stats);
     mp_manager.for_each_incomplete_relation([&stats](const osmium::relations::RelationHandle& h) {
       ++stats.relations_incomplete;
       if (classify_boundary(lookup_of(h->tags())) != 0) ++stats.boundaries_incomplete;

@@ -37,6 +37,9 @@ struct OsmReadStats {
   // located device node (cut by the extract, or several), of kinds not
   // announced (`enforcement=check`, ...).
   std::size_t enforcements_kept = 0, enforcements_incomplete = 0, enforcements_other = 0;
+  // Named multipolygon relations that are POIs: kept at their label point,
+  // and those without a label node or any located member way in the extract.
+  std::size_t poi_relations_kept = 0, poi_relations_without_geometry = 0;
   std::size_t dropped() const {
     return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete + boundaries_bad_level +
            boundaries_not_assembled + exit_refs_out_of_range + lane_tags_out_of_range + limit_tags_out_of_range +

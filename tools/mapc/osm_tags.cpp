@@ -479,7 +479,7 @@ int classify_poi(const TagLookup& tags) {
   if (is(a, "school")) return 1601;
   if (is_any(a, {"university", "college"})) return 1602;
   if (is(a, "bus_station")) return 1701;
-  if (is(tags("railway"), "station") || is(tags("public_transport"), "station")) return 1702;
+  if (is_any(tags("railway"), {"station", "halt", "tram_stop"}) || is(tags("public_transport"), "station")) return 1702;
   if (is(a, "ferry_terminal")) return 1703;
   if (is(tags("highway"), "bus_stop")) return 1704;
   if (is(a, "bank")) return 1801;

@@ -11,6 +11,7 @@
 #include "mapc/poi_tables.h"
 #include "mapc/zlib_pack.h"
 #include "util/maptext.h"
+#include "util/text_fold.h"
 #include "util/textconv.h"
 
 namespace mapc {
@@ -68,11 +69,6 @@ struct Entry {
   uint16_t block = 0;   // detail-file block number
   uint8_t record = 0;
 };
-
-char16_t simplified(char16_t c) {
-  const char16_t m = tmq_util_MapChar2(c);
-  return m != 0 ? m : c;
-}
 
 bool is_cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
 bool is_latin(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F); }
@@ -378,10 +374,11 @@ bool write_province_file(const std::vector<const Entry*>& entries, int scramble_
         names.u32(number << 8 | static_cast<uint32_t>(r) << 24);
         names.raw(text);
         for (char16_t u : name) names.u16(u);
-        // The character index holds the names with traditional characters
-        // mapped to simplified ones, as the engine maps the typed text.
+        // The character index holds the names folded (case, diacritics,
+        // widths, traditional characters as simplified), as the engine folds
+        // the typed text.
         for (std::size_t pos = 0; pos < name.size() && pos < 256; ++pos)
-          chars[simplified(name[pos])][static_cast<int>(pos)].push_back(
+          chars[tmq_util_FoldChar(name[pos])][static_cast<int>(pos)].push_back(
               {static_cast<uint16_t>(number), static_cast<uint8_t>(r)});
         const std::size_t d = r * prov::kDetailBytes;
         const std::size_t base = details.size();
@@ -570,8 +567,9 @@ bool write_poi_search_files(const MapModel& model, const std::vector<uint8_t>& d
       if (l1 <= 0 || l2 < 0 || l3 < 0) continue;
       letters[729 * l1 + 27 * l2 + l3 + 1][static_cast<int>(p)][name_key][e.district].push_back(posting);
     }
+    // Keyed by the folded characters, as the engine folds the typed text.
     for (std::size_t p = 0; p < e.name.size() && p < 127; ++p)
-      chars[e.name[p]][static_cast<int>(p)][name_key][e.district].push_back(posting);
+      chars[tmq_util_FoldChar(e.name[p])][static_cast<int>(p)][name_key][e.district].push_back(posting);
   }
   for (const auto& [key, positions] : letters) stats.letter_keys += positions.size();
   files[kPoiLetterIndexFileName] = write_index(letters, idx::kLetterKeys, false);

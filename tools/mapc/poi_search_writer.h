@@ -20,8 +20,8 @@
 //                 +16 posting count} in three levels (position, name, district)
 //                 and 8-byte postings {file, block (16 bits), record}. Letter
 //                 keys are triples of initial letters, index 729 L1 + 27 L2 +
-//                 L3 + 1 (A = 1 .. Z = 26, 0 absent); character keys are UTF-16
-//                 units, and the first 65,536 nodes of the character index are
+//                 L3 + 1 (A = 1 .. Z = 26, 0 absent); character keys are the
+//                 names' UTF-16 units folded (util/text_fold.h), and the first 65,536 nodes of the character index are
 //                 one summary node per unit;
 //   POI%02d.QVD   one province file per province (district code / 10000): a
 //                 112-byte header (+0 title, +68/+72 class table offset and
@@ -40,8 +40,9 @@
 //                 class, +4 x, +8 y, +12 district, +16 text base, +24 name
 //                 offset from the base} and the terminated UTF-16 names;
 //                 behind the blocks the character index (+96 its record, +100
-//                 the record's size 48): every character of the names (mapped
-//                 traditional to simplified) with its positions and records.
+//                 the record's size 48): every character of the names (folded:
+//                 case, diacritics, widths, traditional as simplified) with its
+//                 positions and records.
 // Initial letters: a Chinese character gives the first initial of its
 // readings (from the initials table handed in), a word of Latin letters the
 // upper-cased first letter, a word of digits a '0' that no letter key takes;

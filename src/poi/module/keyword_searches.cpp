@@ -18,6 +18,7 @@
 #include "util/maptext.h"
 #include "util/pinyin.h"
 #include "util/strings.h"
+#include "util/text_fold.h"
 
 namespace {
 
@@ -146,20 +147,24 @@ int tmq_poi_SelectMatcher(const char16_t* keyword, int matcher, TmqPoiMatcher* o
 bool tmq_poi_NameMatches(const TmqPoiMatcher& m, const char16_t* name) {
   if (m.text == nullptr || m.text[0] == 0) return true;
   if (m.kind == 1) return tmq_util_WcsFindPinyin(name, m.text) != nullptr;
-  return tmq_util_WcsStr(name, m.text) != nullptr;
+  return tmq_util_FoldFind(name, m.text) != nullptr;
 }
 
 uint32_t tmq_poi_TextMarks(const char16_t* name, const char16_t* keyword, const char16_t* mapped) {
   uint32_t marks = 0;
-  const char16_t* hit = tmq_util_WcsStr(name, keyword);
-  if (hit == nullptr && mapped != nullptr && mapped[0] != 0) hit = tmq_util_WcsStr(name, mapped);
+  const char16_t* hit = tmq_util_FoldFind(name, keyword);
+  if (hit == nullptr && mapped != nullptr && mapped[0] != 0) hit = tmq_util_FoldFind(name, mapped);
   uint32_t position = kTmqPoiMarkNoPosition;
   if (hit != nullptr) {
     marks |= kTmqPoiMarkSubstring;
     position = static_cast<uint32_t>(hit - name);
   } else {
-    const char16_t* first = keyword[0] != 0 ? tmq_util_MapTextChr(name, keyword[0]) : nullptr;
-    if (first == nullptr && mapped != nullptr && mapped[0] != 0) first = tmq_util_MapTextChr(name, mapped[0]);
+    const char16_t one[2] = {keyword[0], 0};
+    const char16_t* first = keyword[0] != 0 ? tmq_util_FoldFind(name, one) : nullptr;
+    if (first == nullptr && mapped != nullptr && mapped[0] != 0) {
+      const char16_t other[2] = {mapped[0], 0};
+      first = tmq_util_FoldFind(name, other);
+    }
     if (first != nullptr) position = static_cast<uint32_t>(first - name);
   }
   if (position > kTmqPoiMarkNoPosition) position = kTmqPoiMarkNoPosition;

@@ -170,15 +170,10 @@ int open_extra(int form) {
   return tmq_poi_OpenExtraPoi(e->dataRoot, tmq_poi_GetState(), form != 0) == 0 ? 1 : 0;
 }
 void close_extra() { tmq_poi_CloseExtraPoi(tmq_poi_GetState()); }
+// The core's name merge: `a` the full name, `b` the short one (a road number
+// or branch name) that goes in front of it.
 void merge_names(char16_t* out, int capacity, const char16_t* a, const char16_t* b) {
-  // Plain join of the two names, cut to the capacity: the core's text join
-  // and the map's point information rely on both names being kept.
-  if (out == nullptr || capacity <= 0) return;
-  int n = 0;
-  for (const char16_t* p : {b, a}) {
-    for (; p != nullptr && *p != 0 && n < capacity - 1; ++p) out[n++] = *p;
-  }
-  out[n] = 0;
+  tmq_poi_MergeNames(out, capacity, a, b);
 }
 
 void install_direct(TmqHcPoiApi* t) {

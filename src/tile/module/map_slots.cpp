@@ -199,7 +199,7 @@ void PlaceName(TmqHcMapState* s, const int32_t point[2], char16_t* out) {
     if (n.matchedRoadTexts(name, kPointInfoNameChars, number, kRoadNumberChars) == 0) {
       name[kPointInfoNameChars - 1] = 0;
       number[kRoadNumberChars - 1] = 0;
-      tmq_util_WcsJoin(out, kPointInfoNameChars, name, number);
+      tmq_util_WcsJoin(out, kPointInfoNameChars, number, name);  // the number put in front of the name
       return;
     }
   }
