@@ -129,6 +129,7 @@ if [ $twice -eq 1 ]; then
   fi
 fi
 
-rm -rf "$work"
+# NAVI_JOURNEY_KEEP=1 keeps the journal and the snaps of a run that passed.
+[ -n "${NAVI_JOURNEY_KEEP:-}" ] || rm -rf "$work"
 echo "journey: passed"
 exit 0

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -196,14 +197,16 @@ TEST_F(RegistryTest, SurvivesAWriterKilledDuringItsWrites) {
     ASSERT_TRUE(
         plat::reg_set_dword(RegRoot::kCurrentUser, "Software\\Keep", ("k" + std::to_string(i)).c_str(), 1000 + i));
   uint32_t last_seen = 0;
-  for (int round = 0; round < 5; ++round) {
+  std::mt19937 random(20261228);
+  std::uniform_int_distribution<int> delay(0, 3000);
+  for (int round = 0; round < 200; ++round) {
     const std::string ack = dir_.path() + "/ack" + std::to_string(round);
     pid_t pid = plat_test::start_child("registry-write-loop", reg + "|" + ack);
     ASSERT_GT(pid, 0);
     // Let it complete a few writes, then kill it somewhere inside a later one.
     for (int wait = 0; wait < 5000 && ReadAck(ack) < 3; ++wait) usleep(1000);
     ASSERT_GE(ReadAck(ack), 3u) << "the writer made no progress";
-    usleep(static_cast<useconds_t>(300 + 700 * round));
+    usleep(static_cast<useconds_t>(delay(random)));
     kill(pid, SIGKILL);
     EXPECT_EQ(plat_test::wait_child(pid), 128 + SIGKILL);
     const uint32_t acked = ReadAck(ack);
@@ -227,6 +230,42 @@ TEST_F(RegistryTest, SurvivesAWriterKilledDuringItsWrites) {
   }
   EXPECT_GT(last_seen, 0u);
   EXPECT_NE(access((reg + "/user.reg.bad").c_str(), F_OK), 0) << "the store was found damaged";
+}
+
+// With the card full a change fails and the store keeps what it held; with
+// room again the change goes through. Needs a small card of its own, so it
+// is skipped where the test may not mount one.
+TEST_F(RegistryTest, FullCardRefusesTheChangeAndKeepsTheStore) {
+  const std::string card = dir_.path() + "/card";
+  ASSERT_TRUE(std::filesystem::create_directory(card));
+  if (mount("tmpfs", card.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a small card here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{card};
+  plat::set_config_value("registry.dir", (card + "/reg").c_str());
+  ASSERT_TRUE(plat::reg_set_dword(RegRoot::kCurrentUser, "Software\Test", "kept", 7));
+  {
+    std::ofstream fill(card + "/filler", std::ios::binary);
+    const std::string chunk(4096, 'x');
+    while (fill.write(chunk.data(), chunk.size())) {
+    }
+  }
+  {
+    std::ofstream tail(card + "/filler-tail", std::ios::binary);
+    while (tail.put('x') && tail.flush()) {
+    }
+  }
+  const std::vector<uint8_t> big(8192, 0x5A);
+  EXPECT_FALSE(plat::reg_set_value(RegRoot::kCurrentUser, "Software\Test", "big", plat::kRegBinary, big.data(), big.size()));
+  uint32_t v = 0;
+  EXPECT_TRUE(plat::reg_get_dword(RegRoot::kCurrentUser, "Software\Test", "kept", &v));
+  EXPECT_EQ(v, 7u);
+  std::filesystem::remove(card + "/filler");
+  std::filesystem::remove(card + "/filler-tail");
+  EXPECT_TRUE(plat::reg_set_value(RegRoot::kCurrentUser, "Software\Test", "big", plat::kRegBinary, big.data(), big.size()));
+  EXPECT_TRUE(plat::reg_get_dword(RegRoot::kCurrentUser, "Software\Test", "kept", &v));
+  EXPECT_NE(access((card + "/reg/user.reg.bad").c_str(), F_OK), 0);
 }
 
 }  // namespace

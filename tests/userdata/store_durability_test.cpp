@@ -1,0 +1,403 @@
+// Power cuts and a full card against every store the driver fills. A child
+// process rewrites a store in a loop and is killed with SIGKILL at random
+// moments; after each kill the store must open with the content of the last
+// save that finished or of the one that was under way, never a mix of the
+// two and never nothing. With the card full a save fails with the documented
+// code and the old content stays.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "his_position_fixture.h"
+#include "his_track_fixture.h"
+#include "ud_fixture.h"
+#include "userdata/addressbook/address_book.h"
+#include "userdata/camera/user_cameras.h"
+#include "userdata/itinerary/itinerary_store.h"
+#include "userdata/often/often_used.h"
+#include "util/byte_io.h"
+
+using namespace udtest;
+
+namespace {
+
+// A store's content is one generation n: 1 + n % 3 records whose x is
+// n * 16 + their index. Reading gives n back, kMixed when the records do not
+// agree on one generation, kEmpty when there are none.
+constexpr int kEmpty = -1;
+constexpr int kMixed = -2;
+
+int records_of(int n) { return 1 + n % 3; }
+int32_t x_of(int n, int i) { return n * 16 + i; }
+
+// What the records' x values say: the generation, kEmpty or kMixed.
+int generation_of(const std::vector<int32_t>& xs) {
+  if (xs.empty()) return kEmpty;
+  const int n = xs[0] / 16;
+  if (static_cast<int>(xs.size()) != records_of(n)) return kMixed;
+  for (size_t i = 0; i < xs.size(); ++i)
+    if (xs[i] != x_of(n, static_cast<int>(i))) return kMixed;
+  return n;
+}
+
+struct StoreCase {
+  const char* name;
+  const char* file;
+  void (*lay_out)();      // the store's state laid out afresh, as at start-up
+  int (*write)(int n);    // content replaced by generation n and saved: 0 or the store's failure code
+  int (*read)();          // loaded from the file: the generation, kEmpty or kMixed
+};
+
+// ---- address book ----
+std::vector<uint8_t> g_addr_buffer;
+void addr_lay_out() {
+  tmq_ud_addr_Release();
+  TmqAddressBookParams p{};
+  p.entryCapacity = 16;
+  g_addr_buffer.assign(static_cast<size_t>(tmq_ud_addr_SetupList(nullptr, nullptr, &p)), 0);
+  tmq_ud_addr_SetupList(tmq_ud_addr_GetState(), g_addr_buffer.data(), &p);
+  tmq_ud_addr_Load();
+}
+int addr_write(int n) {
+  while (tmq_ud_addr_GetCount(1) > 0) tmq_ud_addr_DeleteEntry(0);
+  for (int i = 0; i < records_of(n); ++i) {
+    TmqAddressEntry e{};
+    tmq_ud_addr_CopyName(e.name, u"Place");
+    e.x = x_of(n, i);
+    e.y = 1000;
+    if (const int r = tmq_ud_addr_AddEntry(&e); r != 0) return r;
+  }
+  return tmq_ud_addr_Save();
+}
+int addr_read() {
+  addr_lay_out();
+  std::vector<int32_t> xs;
+  for (int i = 0; i < tmq_ud_addr_GetCount(1); ++i) {
+    TmqAddressEntry e{};
+    tmq_ud_addr_GetEntry(i, &e);
+    xs.push_back(e.x);
+  }
+  return generation_of(xs);
+}
+
+// ---- frequently used places ----
+constexpr int kOftenSlots = 8;
+void often_lay_out() {
+  tmq_ud_often_Release();
+  tmq_ud_often_Setup(kOftenSlots);
+  tmq_ud_often_Load();
+}
+// The store has a fixed number of slots; a cleared slot is left out of its view.
+int often_write(int n) {
+  for (int i = 0; i < kOftenSlots; ++i) {
+    if (i >= records_of(n)) {
+      if (const int r = tmq_ud_often_Delete(i); r != 0) return r;
+      continue;
+    }
+    uint8_t b[kOftenUsedCallerSize] = {};
+    wr_i32(b + often_item::kX, x_of(n, i));
+    wr_i32(b + often_item::kY, 1000);
+    wr_u16(b + often_item::kName, u'P');
+    if (const int r = tmq_ud_often_SetItem(i, b); r != 0) return r;
+  }
+  return tmq_ud_often_WriteFile();
+}
+int often_read() {
+  often_lay_out();
+  std::vector<int32_t> xs;
+  const int32_t shown = tmq_ud_often_BuildView();
+  for (int i = 0; i < shown; ++i) {
+    uint8_t b[kOftenUsedCallerSize] = {};
+    tmq_ud_often_GetItem(i, b);
+    xs.push_back(rd_i32(b + often_item::kX));
+  }
+  return generation_of(xs);
+}
+
+// ---- history positions ----
+std::vector<uint64_t> g_hispos_block;
+void hispos_lay_out() {
+  tmq_ud_hispos_Release(tmq_ud_hispos_GetState());
+  TmqCreateParams p{};
+  p.hisPosCapacity = 8;
+  const uint32_t size = tmq_ud_hispos_SetupList(tmq_ud_hispos_GetState(), nullptr, &p);
+  g_hispos_block.assign(size / sizeof(uint64_t) + 1, 0);
+  tmq_ud_hispos_SetupList(tmq_ud_hispos_GetState(), g_hispos_block.data(), &p);
+  tmq_ud_hispos_Load();
+}
+int hispos_write(int n) {
+  while (tmq_ud_hispos_GetCount() > 0) tmq_ud_hispos_Delete(0);
+  for (int i = 0; i < records_of(n); ++i) {
+    const TmqHisPosItem r = Place(kHisPosDestination, u"Place", x_of(n, i), 1000);
+    if (const int rc = tmq_ud_hispos_AddEntry(&r); rc != 0) return rc;
+  }
+  return tmq_ud_hispos_Save();
+}
+int hispos_read() {
+  hispos_lay_out();
+  std::vector<int32_t> xs;
+  const TmqHisPosState* s = tmq_ud_hispos_GetState();
+  for (int i = 0; i < s->count; ++i) xs.push_back(s->entries[i].x);
+  return generation_of(xs);
+}
+
+// ---- user cameras ----
+std::vector<uint64_t> g_cam_block;
+void cam_lay_out() {
+  tmq_ud_cam_Release(tmq_ud_cam_GetState());
+  TmqCreateParams p{};
+  p.userCameraCapacity = 8;
+  const uint32_t size = tmq_ud_cam_SetupList(tmq_ud_cam_GetState(), nullptr, &p);
+  g_cam_block.assign(size / sizeof(uint64_t) + 1, 0);
+  tmq_ud_cam_SetupList(tmq_ud_cam_GetState(), g_cam_block.data(), &p);
+  tmq_ud_cam_Load();
+}
+int cam_write(int n) {
+  while (tmq_ud_cam_GetCount() > 0) tmq_ud_cam_Delete(0);
+  for (int i = 0; i < records_of(n); ++i) {
+    TmqUserCamera c{};
+    c.kind = 2;
+    c.x = x_of(n, i);
+    c.y = 1000;
+    c.speedLimit = 80;
+    c.name[0] = u'C';
+    c.flags = 500;
+    std::vector<uint8_t> b(user_camera::kSize);
+    tmq_ud_cam_EncodeRecord(c, b.data());
+    if (const int r = tmq_ud_cam_Add(b.data()); r < 0) return r;
+  }
+  return tmq_ud_cam_Save();
+}
+int cam_read() {
+  cam_lay_out();
+  std::vector<int32_t> xs;
+  const TmqUserCameraState* s = tmq_ud_cam_GetState();
+  for (int i = 0; i < s->count; ++i) xs.push_back(s->cameras[i].x);
+  return generation_of(xs);
+}
+
+// ---- history tracks: each added track is one save; the oldest goes when full ----
+constexpr int kTrackSlots = 4;
+std::vector<uint64_t> g_track_block;
+void track_lay_out() {
+  tmq_ud_track_Release(tmq_ud_track_GetState());
+  tmq_ud_track_ResetNeighbours();
+  TmqCreateParams p{};
+  tmq_hc_InitCreateParams(&p);
+  p.hisTrackCapacity = kTrackSlots;
+  const uint32_t size = tmq_ud_track_SetupList(tmq_ud_track_GetState(), nullptr, &p);
+  g_track_block.assign(size / sizeof(uint64_t) + 1, 0);
+  tmq_ud_track_SetupList(tmq_ud_track_GetState(), g_track_block.data(), &p);
+  tmq_ud_track_Load();
+}
+// Generation n is the track added n-th, with the kTrackSlots - 1 before it.
+int track_write(int n) {
+  std::vector<TmqHisTrackPoint> points(1 + n % 3);
+  for (size_t i = 0; i < points.size(); ++i) points[i] = TmqHisTrackPoint{n * 16 + int32_t(i) * 4, 1000};
+  TmqHisTrackInfo info{};
+  info.name[0] = u'T';
+  info.flagsAndCount = uint32_t(points.size()) << 16;
+  info.points = points.data();
+  return tmq_ud_track_AddTrack(&info);
+}
+int track_read() {
+  track_lay_out();
+  std::vector<int> generations;
+  for (int i = 0; i < tmq_ud_track_GetCount(); ++i) {
+    TmqHisTrackInfo info{};
+    tmq_ud_track_GetInfo(int16_t(i), &info);
+    const int count = tmq_ud_track_InfoCount(info);
+    if (count == 0 || info.points == nullptr) return kMixed;
+    const int n = info.points[0].x / 16;
+    if (count != 1 + n % 3) return kMixed;
+    for (int k = 0; k < count; ++k)
+      if (info.points[k].x != n * 16 + k * 4) return kMixed;
+    generations.push_back(n);
+  }
+  if (generations.empty()) return kEmpty;
+  std::sort(generations.begin(), generations.end());
+  const int newest = generations.back();
+  if (static_cast<int>(generations.size()) != std::min(newest + 1, kTrackSlots)) return kMixed;
+  for (size_t i = 1; i < generations.size(); ++i)
+    if (generations[i] != generations[i - 1] + 1) return kMixed;
+  return newest;
+}
+
+// ---- itineraries: one record, each update one save ----
+void it_lay_out() {
+  tmq_ud_it_Release();
+  int16_t caps[kItineraryKinds] = {};
+  caps[1] = 4;
+  tmq_ud_it_Setup(caps);
+  tmq_ud_it_SelectKind(1);
+  tmq_ud_it_Load();
+  tmq_ud_it_SelectKind(1);
+}
+int it_write(int n) {
+  TmqItinerary r;
+  r.name[0] = u'I';
+  r.first.x = x_of(n, 0);
+  r.second.x = x_of(n, 1);
+  return tmq_ud_it_GetCount() == 0 ? tmq_ud_it_Add(&r) : tmq_ud_it_Update(0, &r);
+}
+int it_read() {
+  it_lay_out();
+  if (tmq_ud_it_GetCount() == 0) return kEmpty;
+  if (tmq_ud_it_GetCount() != 1) return kMixed;
+  TmqItinerary r;
+  if (tmq_ud_it_Get(0, &r) != 0) return kMixed;
+  if (r.first.x % 16 != 0 || r.second.x != r.first.x + 1) return kMixed;
+  return r.first.x / 16;
+}
+
+const StoreCase kStores[] = {
+    {"AddressBook", kAddrFileName, addr_lay_out, addr_write, addr_read},
+    {"OftenUsed", kOftenUsedFileName, often_lay_out, often_write, often_read},
+    {"HistoryPositions", kHisPosFileName, hispos_lay_out, hispos_write, hispos_read},
+    {"UserCameras", kUserCameraFileName, cam_lay_out, cam_write, cam_read},
+    {"HistoryTracks", kHisTrackFileName, track_lay_out, track_write, track_read},
+    {"Itineraries", "DetourItinerary.qvd", it_lay_out, it_write, it_read},
+};
+
+class StoreDurability : public UdTest, public ::testing::WithParamInterface<StoreCase> {
+ protected:
+  bool SetAsideExists() const {
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.path().extension() == ".bad") return true;
+    return false;
+  }
+};
+
+// Writes generations from `first` on, each finished one reported on `fd`.
+[[noreturn]] void writer(const StoreCase& store, int first, int fd) {
+  store.lay_out();
+  for (int n = first;; ++n) {
+    if (store.write(n) != 0) _exit(3);
+    if (::write(fd, &n, sizeof n) != sizeof n) _exit(4);
+  }
+}
+
+TEST_P(StoreDurability, KilledWriterLeavesTheOldOrTheNewContent) {
+  const StoreCase& store = GetParam();
+  store.lay_out();
+  ASSERT_EQ(store.write(0), 0);
+  ASSERT_EQ(store.read(), 0);
+
+  // How long one save takes: the kills are spread over a few of them.
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int n = 1; n <= 5; ++n) ASSERT_EQ(store.write(n), 0);
+  const auto save_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 5 + 1;
+  int last = store.read();
+  ASSERT_EQ(last, 5);
+
+  std::mt19937 random(20261228);
+  std::uniform_int_distribution<long> delay(0, 3 * save_us);
+  int old_kept = 0, new_found = 0;
+  constexpr int kKills = 200;
+  for (int k = 0; k < kKills; ++k) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      writer(store, last + 1, fds[1]);
+    }
+    ::close(fds[1]);
+    ::usleep(static_cast<useconds_t>(delay(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+    int done = last, n = 0;
+    while (::read(fds[0], &n, sizeof n) == sizeof n) done = n;
+    ::close(fds[0]);
+
+    const int found = store.read();
+    ASSERT_NE(found, kMixed) << "kill " << k << ": a mix of two saves";
+    ASSERT_NE(found, kEmpty) << "kill " << k << ": the content is gone";
+    ASSERT_TRUE(found == done || found == done + 1) << "kill " << k << ": found " << found << ", last save " << done;
+    ASSERT_FALSE(SetAsideExists()) << "kill " << k << ": the file was found damaged";
+    (found == done ? old_kept : new_found)++;
+    last = found;
+  }
+  // Both outcomes occur: the kills did land inside saves as well as between them.
+  std::printf("%s: %d kills, old content %d, new content %d\n", store.name, kKills, old_kept, new_found);
+}
+
+// A small card of its own, mounted over the user-data folder; skipped where
+// the test may not mount.
+class StoreOnFullCard : public StoreDurability {
+ protected:
+  void SetUp() override {
+    StoreDurability::SetUp();
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") != 0)
+      GTEST_SKIP() << "cannot mount a small card here: " << std::strerror(errno);
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    StoreDurability::TearDown();
+  }
+  // Fills the card to its last byte.
+  void Fill() {
+    std::FILE* f = std::fopen(Path("filler").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::vector<char> chunk(4096, 'x');
+    while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size()) {
+    }
+    std::fclose(f);
+    f = std::fopen(Path("filler-tail").c_str(), "wb");
+    if (f != nullptr) {
+      while (std::fputc('x', f) != EOF && std::fflush(f) == 0) {
+      }
+      std::fclose(f);
+    }
+  }
+  bool mounted_ = false;
+};
+
+TEST_P(StoreOnFullCard, SaveFailsWithItsCodeAndTheOldContentStays) {
+  const StoreCase& store = GetParam();
+  store.lay_out();
+  ASSERT_EQ(store.write(0), 0);
+  ASSERT_EQ(store.write(1), 0);
+  ASSERT_EQ(store.read(), 1);
+  const std::vector<uint8_t> before = Read(store.file);
+  store.lay_out();
+  Fill();
+  // A save that finds no room fails as the stores document it: the copy
+  // could not be opened, a write or a flush fell short.
+  const int code = store.write(2);
+  EXPECT_TRUE(code == kUdOpenFailed || code == kUdWriteFailed || code == kUdSeekFailed) << code;
+  EXPECT_EQ(Read(store.file), before);
+  EXPECT_EQ(store.read(), 1);
+  EXPECT_FALSE(SetAsideExists());
+  // With room again the next save goes through.
+  std::filesystem::remove(Path("filler"));
+  std::filesystem::remove(Path("filler-tail"));
+  store.lay_out();
+  EXPECT_EQ(store.write(2), 0);
+  EXPECT_EQ(store.read(), 2);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<StoreCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreDurability, ::testing::ValuesIn(kStores), CaseName);
+INSTANTIATE_TEST_SUITE_P(Stores, StoreOnFullCard, ::testing::ValuesIn(kStores), CaseName);
+
+}  // namespace
