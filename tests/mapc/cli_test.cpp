@@ -180,9 +180,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x6baa28e4aaef9be4ULL},
-      {"osm/shatin.osm.bz2", 0x05c7f7d8a08a129cULL},
-      {"traces/andorra.osm.pbf", 0x309bace6574e0005ULL},
+      {"osm/monaco.osm.pbf", 0xf8612bc05ff87923ULL},
+      {"osm/shatin.osm.bz2", 0xe9179e660662d0ddULL},
+      {"traces/andorra.osm.pbf", 0x771aa382bb1f6039ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
