@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dal/aux_db/district_db.h"
@@ -248,6 +250,53 @@ TEST_F(MapDistrictsTest, WindowClipLocks) {
   EXPECT_EQ(clip(4), before) << "not a window of the module";
   EXPECT_EQ(tmq_hc_map_SetWindowClip(s_, 4, b), 0);
   EXPECT_EQ(clip(4), (std::vector<int32_t>{5, 6, 20, 21}));
+}
+
+// Holding a clip tells whether this call took the lock: a clip set inside
+// another holder's clip changes nothing and must not give the lock back, so
+// the outer clip holds until its own release.
+TEST_F(MapDistrictsTest, HeldWindowClipsNest) {
+  auto clip = [&](int w) {
+    TmqMapWindowInfo info{};
+    tmq_tile_GetWindowInfo(renderer_.get(), w, &info);
+    return std::vector<int32_t>(info.clip, info.clip + 4);
+  };
+  const int32_t outer[4] = {1, 2, 30, 40}, inner[4] = {5, 6, 20, 21}, ui[4] = {0, 0, 9, 9};
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 1, outer), 1);
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 1, inner), 0) << "held by the outer clip";
+  EXPECT_EQ(clip(1), (std::vector<int32_t>{1, 2, 30, 40}));
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(nullptr, 1, ui), 0);
+  EXPECT_EQ(clip(1), (std::vector<int32_t>{1, 2, 30, 40})) << "a caller without the state waits";
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 1, nullptr), 0);  // the outer holder gives it back
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(nullptr, 1, ui), 0);
+  EXPECT_EQ(clip(1), (std::vector<int32_t>{0, 0, 9, 9}));
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 4, inner), 0) << "no lock on other windows";
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 99, inner), kMapBadArgument);
+  const int32_t inverted[4] = {30, 2, 1, 40};
+  EXPECT_LT(tmq_hc_map_HoldWindowClip(nullptr, 1, inverted), 0);
+}
+
+// The lock bits share their word with the redraw flags: other threads setting
+// and clearing those flags meanwhile lose no lock and leave none behind.
+TEST_F(MapDistrictsTest, ClipLocksHoldWhileOtherFlagsChange) {
+  const int32_t rect[4] = {1, 2, 30, 40};
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    std::atomic_ref<uint32_t> word(s_->redraw);
+    while (!stop.load()) {
+      word.fetch_or(1u);
+      word.fetch_and(~1u);
+    }
+  });
+  int taken = 0;
+  for (int i = 0; i < 20000; ++i) {
+    taken += tmq_hc_map_HoldWindowClip(s_, 1, rect);
+    tmq_hc_map_HoldWindowClip(s_, 1, nullptr);
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(taken, 20000);
+  EXPECT_EQ(s_->redraw & kRedrawMainClipLock, 0u);
 }
 
 // Releasing the frame backup asks for a whole frame; releasing the lent fill area
