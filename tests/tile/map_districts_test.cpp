@@ -276,27 +276,27 @@ TEST_F(MapDistrictsTest, HeldWindowClipsNest) {
   EXPECT_LT(tmq_hc_map_HoldWindowClip(nullptr, 1, inverted), 0);
 }
 
-// The lock bits share their word with the redraw flags: other threads setting
-// and clearing those flags meanwhile lose no lock and leave none behind.
-TEST_F(MapDistrictsTest, ClipLocksHoldWhileOtherFlagsChange) {
-  const int32_t rect[4] = {1, 2, 30, 40};
-  std::atomic<bool> stop{false};
-  std::thread other([&] {
-    std::atomic_ref<uint32_t> word(s_->redraw);
-    while (!stop.load()) {
-      word.fetch_or(1u);
-      word.fetch_and(~1u);
+// Two threads holding the main window's clip in turn: a hold takes the lock
+// for one of them at a time (the other's hold leaves the clip alone), and no
+// lock is left behind.
+TEST_F(MapDistrictsTest, ClipLocksHoldWhateverTheThreadsTiming) {
+  std::atomic<int> inside{0}, overlaps{0}, taken{0};
+  auto run = [&](int32_t offset) {
+    const int32_t rect[4] = {offset, 2, 30 + offset, 40};
+    for (int i = 0; i < 20000; ++i) {
+      if (tmq_hc_map_HoldWindowClip(s_, 1, rect) != 1) continue;
+      if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+      taken.fetch_add(1);
+      inside.fetch_sub(1);
+      tmq_hc_map_HoldWindowClip(s_, 1, nullptr);
     }
-  });
-  int taken = 0;
-  for (int i = 0; i < 20000; ++i) {
-    taken += tmq_hc_map_HoldWindowClip(s_, 1, rect);
-    tmq_hc_map_HoldWindowClip(s_, 1, nullptr);
-  }
-  stop = true;
+  };
+  std::thread other(run, 5);
+  run(0);
   other.join();
-  EXPECT_EQ(taken, 20000);
-  EXPECT_EQ(s_->redraw & kRedrawMainClipLock, 0u);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(taken.load(), 0);
+  EXPECT_EQ(s_->clipLocks, 0u);
 }
 
 // Releasing the frame backup asks for a whole frame; releasing the lent fill area

@@ -29,9 +29,9 @@ int tmq_hc_map_HoldWindowClip(TmqHcMapState* state, int window, const int32_t* r
     return 0;
   const uint32_t lock = LockBit(r, window);
   if (!state && lock == 0) return 0;  // without the state only the module's windows
-  // The lock bits share their word with redraw flags that other threads change:
-  // the bits are taken and given back in one atomic step each.
-  std::atomic_ref<uint32_t> word(s->redraw);
+  // Callers on other threads may take and give back locks meanwhile: each lock
+  // is taken and given back in one atomic step, in a word of their own.
+  std::atomic_ref<uint32_t> word(s->clipLocks);
   if (!rect) {
     word.fetch_and(~lock);
     return 0;
