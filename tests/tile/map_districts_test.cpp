@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dal/aux_db/district_db.h"
@@ -249,6 +251,53 @@ TEST_F(MapDistrictsTest, WindowClipLocks) {
   EXPECT_EQ(clip(4), before) << "not a window of the module";
   EXPECT_EQ(tmq_hc_map_SetWindowClip(s_, 4, b), 0);
   EXPECT_EQ(clip(4), (std::vector<int32_t>{5, 6, 20, 21}));
+}
+
+// Holding a clip tells whether this call took the lock: a clip set inside
+// another holder's clip changes nothing and must not give the lock back, so
+// the outer clip holds until its own release.
+TEST_F(MapDistrictsTest, HeldWindowClipsNest) {
+  auto clip = [&](int w) {
+    TmqMapWindowInfo info{};
+    tmq_tile_GetWindowInfo(renderer_.get(), w, &info);
+    return std::vector<int32_t>(info.clip, info.clip + 4);
+  };
+  const int32_t outer[4] = {1, 2, 30, 40}, inner[4] = {5, 6, 20, 21}, ui[4] = {0, 0, 9, 9};
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 1, outer), 1);
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 1, inner), 0) << "held by the outer clip";
+  EXPECT_EQ(clip(1), (std::vector<int32_t>{1, 2, 30, 40}));
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(nullptr, 1, ui), 0);
+  EXPECT_EQ(clip(1), (std::vector<int32_t>{1, 2, 30, 40})) << "a caller without the state waits";
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 1, nullptr), 0);  // the outer holder gives it back
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(nullptr, 1, ui), 0);
+  EXPECT_EQ(clip(1), (std::vector<int32_t>{0, 0, 9, 9}));
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 4, inner), 0) << "no lock on other windows";
+  EXPECT_EQ(tmq_hc_map_HoldWindowClip(s_, 99, inner), kMapBadArgument);
+  const int32_t inverted[4] = {30, 2, 1, 40};
+  EXPECT_LT(tmq_hc_map_HoldWindowClip(nullptr, 1, inverted), 0);
+}
+
+// Two threads holding the main window's clip in turn: a hold takes the lock
+// for one of them at a time (the other's hold leaves the clip alone), and no
+// lock is left behind.
+TEST_F(MapDistrictsTest, ClipLocksHoldWhateverTheThreadsTiming) {
+  std::atomic<int> inside{0}, overlaps{0}, taken{0};
+  auto run = [&](int32_t offset) {
+    const int32_t rect[4] = {offset, 2, 30 + offset, 40};
+    for (int i = 0; i < 20000; ++i) {
+      if (tmq_hc_map_HoldWindowClip(s_, 1, rect) != 1) continue;
+      if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+      taken.fetch_add(1);
+      inside.fetch_sub(1);
+      tmq_hc_map_HoldWindowClip(s_, 1, nullptr);
+    }
+  };
+  std::thread other(run, 5);
+  run(0);
+  other.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(taken.load(), 0);
+  EXPECT_EQ(s_->clipLocks, 0u);
 }
 
 // Releasing the frame backup asks for a whole frame; releasing the lent fill area

@@ -267,10 +267,11 @@ void tmq_hmi_PressBackButton() {
   TmqUiHandle page = top();
   if (page == nullptr) return;
   TmqPageOps* ops = tmq_ui_PageOps(page);
-  const uint32_t count = ops->GetWidgetCount(page);
-  for (uint32_t i = 0; i < count; ++i) {
-    TmqUiHandle w = ops->GetWidgetByIndex(page, i);
-    if (w == nullptr || tmq_ui_Ops(w)->item.GetType(w) != 1) continue;
+  // Every layer's widgets in order: the page's widget count leaves out the
+  // widgets of the layers a list owns, which may come before the page's own.
+  TmqUiHandle w = nullptr;
+  for (uint32_t i = 0; (w = ops->GetWidgetByIndex(page, i)) != nullptr; ++i) {
+    if (tmq_ui_Ops(w)->item.GetType(w) != 1) continue;
     char name[kNameSize + 1] = {};
     tmq_ui_Ops(w)->item.GetName(w, name, kNameSize);
     const bool back =

@@ -29,7 +29,7 @@ int32_t picture_size(uint32_t picture, int16_t* width, int16_t* height) {
   TmqPictureApi* p = tmq_pic_GetService();
   if (p == nullptr || p->ops.get_picture == nullptr) return -1;
   TmqPicDescriptor d{};
-  int32_t index = 0;
+  int32_t index = -1;  // no index known: the service searches the picture by its id
   if (p->ops.get_picture(static_cast<int32_t>(picture), &index, 0, &d) != 0) return -1;
   *width = d.width;
   *height = d.height;

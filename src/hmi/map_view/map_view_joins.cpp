@@ -257,12 +257,33 @@ void FocusWidget(const char* name) {
   if (TmqUiHandle w = name != nullptr ? tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name) : nullptr) shared_ui::Focus(w);
 }
 
-// The clip of a map window (left, top, right, bottom; null: the whole window).
+// The clip of a map window (left, top, right, bottom; null: the clip set
+// before is given up). The calls pair up and may nest (an overlay that clips
+// draws a picture that clips): a clip set while another holds the window's
+// clip lock leaves that clip and its lock alone, and its release does not
+// give up the other's lock. The pairs are counted per thread.
+constexpr int kClipDepth = 16;
+thread_local int t_clipDepth = 0;
+thread_local bool t_clipHeld[kClipDepth] = {};
+thread_local int t_clipWindow[kClipDepth] = {};
 void SetClip(const int32_t* rect, int surface) {
   TmqHcMapState* map = tmq_hc_map_GetState();
+  if (rect == nullptr) {
+    if (t_clipDepth == 0) return;
+    --t_clipDepth;
+    if (t_clipDepth < kClipDepth && t_clipHeld[t_clipDepth] && map != nullptr)
+      tmq_hc_map_SetWindowClip(map, t_clipWindow[t_clipDepth], nullptr);
+    return;
+  }
   const int window = MapWindow(surface);
-  if (map == nullptr || window < 0) return;
-  tmq_hc_map_SetWindowClip(map, window, rect);
+  const bool held = map != nullptr && window >= 0 && tmq_hc_map_HoldWindowClip(map, window, rect) == 1;
+  if (t_clipDepth < kClipDepth) {
+    t_clipHeld[t_clipDepth] = held;
+    t_clipWindow[t_clipDepth] = window;
+  } else if (held) {
+    tmq_hc_map_SetWindowClip(map, window, nullptr);  // too deep to pair: the clip is not kept
+  }
+  ++t_clipDepth;
 }
 
 // A scripted run plans a route as the route pages do (start and destination

@@ -8,6 +8,8 @@
 
 #include "core/shell.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/params/param_files.h"
+#include "hmi/settings/settings_fields.h"
 #include "core/startup.h"
 #include "platform/message.h"
 #include "platform/script.h"
@@ -70,9 +72,24 @@ bool open_page(const char* name) {
   return true;
 }
 
+// The display resource set of the night colours: its picture library holds
+// the pages' button faces and the map pages' pictures drawn for the night.
+constexpr int32_t kNightResourceSet = 1;
+
+// The pages' pictures by night come from the night set; by day from the set
+// the settings chose.
+void switch_pictures(bool night) {
+  const uint8_t* settings = tmq_hmi_Params().settings;
+  TmqResourceSetRequest request{};
+  request.index = night ? kNightResourceSet : settings != nullptr ? settings[hmi_settings::kUiStyle] : 0;
+  if (!night && request.index == kNightResourceSet) request.index = 0;
+  tmq_hmi_SwitchResourceSet(&request);
+}
+
 bool set_night(bool night) {
   g_night = night;
   tmq_hc_map_SetDayNightMode(night ? kMapNight : kMapDay);
+  switch_pictures(night);
   TmqPageManager* m = tmq_ui_GetPageManager();
   if (m == nullptr) return false;
   tmq_ui_SetOption(m, kPmOptionThemeMode, reinterpret_cast<uintptr_t>(&theme_mode));

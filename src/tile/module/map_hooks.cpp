@@ -127,6 +127,7 @@ int renderer_defaults(TmqContext* context) {
   if (root && root[0]) {
     tmq_tile_LoadDefaultStyleFiles(g_style.get(), root);
     r->style = g_style.get();
+    g_style->settings.colourTable = static_cast<uint8_t>(r->dayNight & 1u);
     if (g_style->scale2dCount > 0 && g_style->scale2dCount <= kScaleStepCapacity) {
       std::memcpy(r->scaleSteps2d, g_style->scales2d, sizeof(int32_t) * g_style->scale2dCount);
       r->scaleSteps2dCount = static_cast<int16_t>(g_style->scale2dCount);

@@ -99,5 +99,10 @@ int tmq_hc_map_GetCachedPlaceName(const int32_t point[2], char16_t* text, int32_
 // Sets (rectangle) or unlocks (null) a window's clip. A call with the state locks the
 // main, linked or third window's clip until a call without rectangle.
 int tmq_hc_map_SetWindowClip(TmqHcMapState* state, int window, const int32_t* rect);
+// As SetWindowClip, and tells whether this call took the window's clip lock:
+// 1 when it did (the caller gives it back with a null rectangle), 0 when the
+// lock was held already or the window has none (the caller must not give it
+// back), a negative code on failure.
+int tmq_hc_map_HoldWindowClip(TmqHcMapState* state, int window, const int32_t* rect);
 // Frees the renderer's fill work area when the module lent it (update-control bit 27).
 void tmq_hc_map_ReleaseFillWorkArea(TmqHcMapState* state);

@@ -80,6 +80,8 @@ inline constexpr uint32_t kRedrawQuality = 1u << 31;
 inline constexpr int kRedrawPlacesShift = 6;  // 2 bits: 0 off, 3 symbols only, else symbols and numbers
 inline constexpr uint32_t kRedrawAreaPolygons = 1u << 8;
 inline constexpr uint32_t kRedrawHistoryTracks = 1u << 9;
+// The clip locks of the third, linked and main window (kept in clipLocks, a
+// word of their own: the redraw word is changed on other threads meanwhile).
 inline constexpr uint32_t kRedrawThirdClipLock = 1u << 25;
 inline constexpr uint32_t kRedrawLinkedClipLock = 1u << 26;
 inline constexpr uint32_t kRedrawMainClipLock = 1u << 27;
@@ -395,6 +397,7 @@ struct TmqHcMapState {
   int32_t widenedRect[4];
   int16_t junctionPictureWidth, junctionPictureHeight;
   uint32_t redraw;
+  uint32_t clipLocks;  // the windows' clip locks (kRedraw...ClipLock bits), changed atomically
   uint32_t control;
   int32_t lastX, lastY;
   uint32_t lastParams;

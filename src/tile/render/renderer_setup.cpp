@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tile/render/frame_context.h"
+#include "tile/style/style_tables.h"
 #include "tile/view/pens.h"
 #include "tile/view/tile_grid.h"
 
@@ -215,6 +216,8 @@ TmqTileDisplayFlags* tmq_tile_GetDisplayFlags(TmqTileRenderer* r) { return r != 
 int tmq_tile_SetDayNight(int32_t selector, TmqTileRenderer* r) {
   if (r == nullptr) return kRenderNotReady;
   const int entered = tmq_tile_EnterBusy(r);
+  // The style's colour lookups read the table selector from the style tables.
+  if (r->style != nullptr) r->style->settings.colourTable = static_cast<uint8_t>(selector & 1);
   if (selector != r->dayNight) {
     r->dayNight = static_cast<uint8_t>(selector);
     r->redraw = 1;

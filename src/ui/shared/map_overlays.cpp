@@ -4,6 +4,7 @@
 // panel, the volume slider and the UI timer.
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "ui/controls/control_classes.h"
 #include "ui/pages/page_manager.h"
@@ -582,8 +583,16 @@ void tmq_ui_UpdateZoomButtons() {
   if (focused != nullptr && focused == in && !inEnabled) Focus(out);
 }
 
+// The scale ruler's distance picture of each scale level: 9020 + 10 x level.
+constexpr uint32_t kScalePictures[] = {9020, 9030, 9040, 9050, 9060, 9070, 9080,
+                                       9090, 9100, 9110, 9120, 9130, 9140};
+
 void tmq_ui_UpdateScaleImage() {
-  SetButtonImages(WidgetById(2012040), 9020 + 10 * static_cast<uint32_t>(Ask(S()->mapScaleLevel, 0)));
+  const int32_t level = Ask(S()->mapScaleLevel, 0);
+  const uint32_t picture = level >= 0 && level < static_cast<int32_t>(std::size(kScalePictures))
+                               ? kScalePictures[level]
+                               : 9020 + 10 * static_cast<uint32_t>(level);
+  SetButtonImages(WidgetById(2012040), picture);
 }
 
 void tmq_ui_UpdateCompass() {

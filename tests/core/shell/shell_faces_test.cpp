@@ -424,7 +424,8 @@ TEST_F(FacesTest, TheMapPagesButtonsTakeTheirCaptionsAsLayoutTexts) {
   ASSERT_NE(page, nullptr);
   int captions = 0;
   for (const uipack::CaptionEntry& e : table_) {
-    if (e.layout != "A1") continue;
+    // The scale ruler's distance pictures are pictures of an image, not buttons.
+    if (e.layout != "A1" || e.title) continue;
     ASSERT_TRUE(e.layoutText) << e.widget;
     TmqUiHandle w = tmq_ui_PageOps(page)->FindWidgetByName(page, e.widget.c_str());
     ASSERT_NE(w, nullptr) << e.widget;

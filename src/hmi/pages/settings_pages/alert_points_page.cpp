@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/settings_pages/settings_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "ui/pages.h"
@@ -229,6 +230,7 @@ void m61_init(TmqUiHandle page) {
   if (read_point(st.cameraIndex, &p)) Call(s.setCentre, 1, p.x, p.y);
   sys_page::Focus(page, "btnReturn");
   st.mapPreview = 1;
+  tmq_hmi_MapViewState().atlas = 1;  // the map view keeps to the small map
 }
 
 void m61_activate(TmqUiHandle page) {
@@ -237,6 +239,7 @@ void m61_activate(TmqUiHandle page) {
   TmqUserCamera p;
   if (read_point(State().cameraIndex, &p)) Call(Services().setCentre, 2, p.x, p.y);
   State().mapPreview = 1;
+  tmq_hmi_MapViewState().atlas = 1;
 }
 
 int32_t fill_before_draw(TmqUiHandle) {
@@ -257,6 +260,7 @@ void m61_exit(TmqUiHandle) {
     st.viewSaved = 0;
   }
   st.mapPreview = 0;
+  tmq_hmi_MapViewState().atlas = 0;
 }
 
 void m64_init(TmqUiHandle page) {
@@ -270,9 +274,13 @@ void m64_init(TmqUiHandle page) {
   tmq_hmi_M61_FillTexts();
   sys_page::Focus(page, "btnReturn");
   State().mapPreview = 1;
+  tmq_hmi_MapViewState().atlas = 1;
 }
 
-void m64_exit(TmqUiHandle) { State().mapPreview = 0; }
+void m64_exit(TmqUiHandle) {
+  State().mapPreview = 0;
+  tmq_hmi_MapViewState().atlas = 0;
+}
 
 // A stored point of that name other than the point itself.
 bool name_taken(const char16_t* text) { return Ask(Services().camFindByName, -1, text) != -1; }
