@@ -27,6 +27,7 @@ enum class Op {
   night,           // x: 1 night colours, 0 day colours
   snap,            // name
   plan,            // lat lon lat2 lon2
+  type_text,       // name: the text typed into the input box of the page on top (UTF-8)
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms

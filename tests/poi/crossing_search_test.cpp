@@ -9,9 +9,13 @@
 #include <map>
 #include <set>
 
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "core/core_block.h"
 #include "mapc/crossing_writer.h"
 #include "poi/district_data.h"
 #include "poi/keyword_search.h"
+#include "poi/module/poi_module.h"
 #include "poi/poi_test_util.h"
 
 namespace {
@@ -150,6 +154,7 @@ TEST_F(ShatinCrossings, LatinLettersAndASecondNameNarrowTheLists) {
   const Case cases[] = {
       {"YUENWO", u"源禾路 Yuen Wo Road", u"火炭路 Fo Tan Road"},
       {"FOTANROAD", u"火炭路 Fo Tan Road", u"源禾路 Yuen Wo Road"},
+      {"FO TAN R", u"火炭路 Fo Tan Road", u"源禾路 Yuen Wo Road"},
   };
   for (const Case& c : cases) {
     if (!pairs_->count({c.road, c.other})) GTEST_SKIP() << "the extract no longer has this crossing";
@@ -273,6 +278,65 @@ TEST_F(ShatinCrossings, DamagedFilesGiveStatusesNotCrashes) {
   }
   std::filesystem::remove(county_path);
   std::filesystem::rename(path + ".away", path);
+}
+
+// The POI module's mode-8 slots over the same files: roads into list 1 from
+// its start, the crossings of the chosen road into its last entries, each
+// handed out through the fetch slot, and back to the roads.
+TEST_F(ShatinCrossings, TheModuleListsRoadsThenTheCrossingsOfTheChosenOne) {
+  engine_.reset();
+  tmq_hc_ResetContextForTests();
+  TmqHostServices hs{};
+  hs.alloc = std::malloc;
+  hs.free = std::free;
+  TmqContext* ctx = tmq_hc_GetContext();
+  ASSERT_EQ(tmq_hc_InitCore(ctx, 0, &hs), 0);
+  auto state = std::make_unique<TmqHcState>();
+  ctx->core->state = state.get();
+  engine_ = std::make_unique<Engine>(set_->dir);
+  ASSERT_EQ(tmq_poi_Init(), 0);
+  const std::u16string road = u"源禾路 Yuen Wo Road", other = u"火炭路 Fo Tan Road";
+  if (!pairs_->count({road, other})) GTEST_SKIP() << "the extract no longer has this crossing";
+  const int32_t district = province();
+  const int32_t roads = tmq_poi_SearchRoads(u"Yuen Wo", 0, district);
+  ASSERT_GE(roads, 1);
+  int32_t chosen = -1;
+  for (int32_t i = 0; i < roads; ++i) {
+    TmqPoiResult r;
+    ASSERT_EQ(tmq_poi_FetchResult(i, &r, nullptr), 0);
+    if (std::u16string(r.name) == road.substr(0, 31)) chosen = i;
+  }
+  ASSERT_GE(chosen, 0);
+  const int32_t crossings = tmq_poi_SearchCrossings(chosen, u"Fo Tan", 0);
+  ASSERT_GE(crossings, 1);
+  bool found = false;
+  for (int32_t i = 0; i < crossings; ++i) {
+    TmqPoiResult x;
+    TmqPoiResultDetail d;
+    ASSERT_EQ(tmq_poi_FetchResult(i, &x, &d), 0);
+    EXPECT_EQ(static_cast<int32_t>(x.kind), -13);
+    // The detail names the chosen road beside the crossing one.
+    EXPECT_EQ(std::u16string(d.second_name), road.substr(0, 31));
+    if (std::u16string(x.name) == other) {
+      found = true;
+      EXPECT_TRUE(pairs_->at({road, other}).count({x.x, x.y}));
+    }
+  }
+  EXPECT_TRUE(found);
+  TmqPoiResult beyond;
+  EXPECT_NE(tmq_poi_FetchResult(crossings, &beyond, nullptr), 0);
+  // Back to the roads: the first road is in place again.
+  EXPECT_EQ(tmq_poi_LeaveCrossings(), roads);
+  TmqPoiResult first;
+  ASSERT_EQ(tmq_poi_FetchResult(chosen, &first, nullptr), 0);
+  EXPECT_EQ(std::u16string(first.name), road.substr(0, 31));
+  // A district without a crossing file finds no road.
+  EXPECT_EQ(tmq_poi_SearchRoads(u"Yuen Wo", 0, 10000), 0);
+  tmq_poi_Release();
+  engine_.reset();
+  ctx->core->state = nullptr;
+  tmq_hc_ReleaseCore(ctx);
+  tmq_hc_ResetContextForTests();
 }
 
 }  // namespace

@@ -73,12 +73,22 @@ bool is_crossing_file_name(const std::string& name) {
 
 std::string crossing_search_name(const std::u16string& name, const InitialsTable& initials) {
   std::string out = name_initials(name, initials);
-  std::string latin;
+  std::string run, words;
+  bool gap = false;
   for (char16_t c : name) {
-    if (c >= 'a' && c <= 'z') latin.push_back(static_cast<char>(c - 'a' + 'A'));
-    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) latin.push_back(static_cast<char>(c));
+    char l = 0;
+    if (c >= 'a' && c <= 'z') l = static_cast<char>(c - 'a' + 'A');
+    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) l = static_cast<char>(c);
+    if (l == 0) {
+      gap = !words.empty();
+      continue;
+    }
+    if (gap) words.push_back(' ');
+    gap = false;
+    run.push_back(l);
+    words.push_back(l);
   }
-  if (!latin.empty()) out += " " + latin;
+  if (!run.empty()) out += " " + run + " " + words;
   return out.substr(0, 127);
 }
 

@@ -33,9 +33,10 @@
 // through the same point; a road lists each road it crosses once, at the
 // middle one (by longitude, then latitude) of the points they share. Names
 // are the display names cut to 63 units; the 8-bit name is the name's
-// initial letters, a space, and the upper-cased Latin letters and digits of
-// the name run together ("源禾路 Yuen Wo Road": "YHLYWR YUENWOROAD"), so that
-// typed initials and typed Latin names both find it.
+// initial letters, then the upper-cased Latin letters and digits of the name
+// run together and word by word ("源禾路 Yuen Wo Road": "YHLYWR YUENWOROAD
+// YUEN WO ROAD"), so that typed initials and typed Latin names, with or
+// without their spaces, find it.
 // A set without named roads that cross has no crossing files.
 #pragma once
 
