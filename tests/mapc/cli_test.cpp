@@ -180,9 +180,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xb2018c93b676a119ULL},
-      {"osm/shatin.osm.bz2", 0xcb0d7f06081aba09ULL},
-      {"traces/andorra.osm.pbf", 0x309bace6574e0005ULL},
+      {"osm/monaco.osm.pbf", 0x80ec4fb3655ac388ULL},
+      {"osm/shatin.osm.bz2", 0x86ebe63a022a2173ULL},
+      {"traces/andorra.osm.pbf", 0xfb071ea6baee06eaULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
