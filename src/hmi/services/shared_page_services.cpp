@@ -14,7 +14,6 @@
 #include "hmi/commands/page_access.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/fm/fm_transmitter.h"
-#include "hmi/input/input_page.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/map_screen.h"
@@ -225,8 +224,6 @@ void tmq_hmi_InstallSharedServices() {
   refresh.gpsClock = gps_clock;
   tmq_hmi_BindSharedRecords();
   tmq_hmi_InstallPageDrawServices();
-  // The search pages' input boxes, keyboards and searches.
-  tmq_hmi_InstallInputPageServices();
   // A scripted run opens pages by name and switches day and night.
   tmq_hmi_InstallScriptPageProbes();
 }
