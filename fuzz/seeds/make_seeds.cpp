@@ -506,6 +506,22 @@ void PoiSearchFiles() {
   Seed("poi_files", "char_index.bundle", char_index);
 }
 
+// The road-crossing file of the synthetic town.
+void CrossingFiles() {
+  const mapc::MapModel model = mapc::make_synthetic_town(1);
+  mapc::DistrictStats ds;
+  const std::vector<uint8_t> districts = mapc::write_district_file(model, ds);
+  std::map<std::string, std::vector<uint8_t>> files;
+  mapc::CrossingStats stats;
+  std::string err;
+  if (!mapc::write_crossing_files(model, districts, {}, mapc::kDefaultScrambleType, files, stats, err) ||
+      files.empty()) {
+    Fail("crossing files: " + (err.empty() ? std::string("the town has no crossing roads") : err));
+    return;
+  }
+  Seed("crossing_files", "town.qvd", files.begin()->second);
+}
+
 // A drawn map with a tolled road and roads with lorry limits, access rules
 // and a turn restriction: the road cells with their toll (layer 48) and road
 // rule (layer 39) blocks, the toll tables and the road-policy table.
@@ -1473,6 +1489,7 @@ int main(int argc, char** argv) {
   MapDataSets();
   MapDataSetWithLevels();
   PoiSearchFiles();
+  CrossingFiles();
   MapDataSetWithSideTables();
   MapDataSetWithJunctionViews();
   DistrictFiles();

@@ -17,6 +17,7 @@ namespace {
 constexpr int kMaxCoordinate = 8191;  // the largest screen the display layer opens, less one
 constexpr int kMaxNotches = 100;
 constexpr double kMaxGpsSpeed = 1000;
+constexpr size_t kMaxTypedBytes = 120;
 constexpr size_t kMaxPattern = 256;
 constexpr size_t kMaxName = 64;
 
@@ -307,6 +308,13 @@ struct LineParser {
       if (!to_double(w[1], -90, 90, &c.lat) || !to_double(w[2], -180, 180, &c.lon) ||
           !to_double(w[3], -90, 90, &c.lat2) || !to_double(w[4], -180, 180, &c.lon2))
         return fail("a point is a latitude (-90..90) and a longitude (-180..180) in degrees");
+      return true;
+    }
+    if (cmd == "type") {
+      c.op = Op::type_text;
+      if (w.size() < 2) return fail("usage: type TEXT");
+      for (size_t i = 1; i < w.size(); ++i) c.name += (i > 1 ? " " : "") + w[i];
+      if (c.name.size() > kMaxTypedBytes) return fail("a typed text is at most 120 bytes");
       return true;
     }
     if (cmd == "gps") {

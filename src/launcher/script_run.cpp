@@ -378,6 +378,16 @@ bool ScriptRun::Step(const Command& c) {
         return Fail(c, "the engine's window is gone");
       return call.opened || Fail(c, "the page table has no page " + c.name);
     }
+    case Op::type_text: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::type_text)) return missing("type_text");
+      OpenCall call{probes.type_text, c.name.c_str()};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<OpenCall*>(p);
+            k->opened = k->probe(k->name);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      return call.opened || Fail(c, "the page on top has no input box to type into");
+    }
     case Op::night: {
       if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::set_night)) return missing("set_night");
       NightCall call{probes.set_night, c.x != 0};

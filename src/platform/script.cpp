@@ -114,6 +114,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.census) p.census = probes.census;
   if (probes.map_view) p.map_view = probes.map_view;
   if (probes.open_page) p.open_page = probes.open_page;
+  if (probes.type_text) p.type_text = probes.type_text;
   if (probes.set_night) p.set_night = probes.set_night;
   if (probes.controls) p.controls = probes.controls;
   if (probes.plan_route) p.plan_route = probes.plan_route;

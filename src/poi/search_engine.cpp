@@ -9,6 +9,7 @@
 
 #include "dal/base.h"
 #include "dal/data_path.h"
+#include "poi/crossing_data.h"
 #include "poi/poi_file_layout.h"
 
 namespace L = poi_layout;
@@ -75,6 +76,7 @@ int tmq_poi_CloseDistrictData() {
     if (g_state.cancel.load() == 0) g_state.cancel.store(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(kCloseWaitMs));
   }
+  tmq_poi_FreeCrossingContext();
   if (g_state.district != nullptr) {
     g_state.district->~TmqPoiSearchContext();
     tmq_poi_Free(g_state.district);

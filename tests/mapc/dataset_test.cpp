@@ -122,13 +122,13 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   ASSERT_TRUE(compile_town(8, c, err)) << err;
   const auto fa = folder_bytes(a), fb = folder_bytes(b), fc = folder_bytes(c);
   // The four map files, the district file and its part table, the label file,
-  // the four extra-POI table files, the five POI search files, and the road
-  // notices and camera table of the town's two speed cameras.
-  EXPECT_EQ(fa.size(), 18u);
+  // the four extra-POI table files, the five POI search files, the crossing
+  // file, and the road notices and camera table of the town's two speed cameras.
+  EXPECT_EQ(fa.size(), 19u);
   EXPECT_TRUE(fa.count(mapc::kNoticeFileName));
   EXPECT_TRUE(fa.count(mapc::kCameraFileName));
   for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiCharIndexFileName,
-                           mapc::kPoiDetailFileName, "POI11.QVD"})
+                           mapc::kPoiDetailFileName, "POI11.QVD", "RDCRS11.QVD"})
     EXPECT_TRUE(fa.count(name)) << name;
   for (const char* name : mapc::kExtraPoiFileNames) EXPECT_TRUE(fa.count(name)) << name;
   EXPECT_TRUE(fa.count(mapc::kDistrictFileName));

@@ -157,6 +157,7 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
   ASSERT_TRUE(fs::exists(dir / mapc::kExtraFileName));
   std::ofstream(dir / "NAVIPY.QVD") << "another tool's file";
   std::ofstream(dir / "POI42.QVD") << "a province file of an earlier set";
+  std::ofstream(dir / "RDCRS42.QVD") << "a crossing file of an earlier set";
   // A temporary folder of a run that died, and one of a run still alive (our
   // parent process stands in for it).
   const fs::path dead = dir / (std::string(mapc::kTempFolderPrefix) + "999999999");
@@ -168,6 +169,7 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
   EXPECT_FALSE(fs::exists(dir / mapc::kExtraFileName)) << "stale file of the earlier set left behind";
   EXPECT_TRUE(fs::exists(dir / "NAVIPY.QVD"));
   EXPECT_FALSE(fs::exists(dir / "POI42.QVD")) << "stale province file left behind";
+  EXPECT_FALSE(fs::exists(dir / "RDCRS42.QVD")) << "stale crossing file left behind";
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_TRUE(fs::exists(alive));
   checker::DataSet ds;
@@ -180,7 +182,8 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
                 name == mapc::kNoticeFileName || name == mapc::kCameraFileName ||
                 std::count(std::begin(mapc::kExtraPoiFileNames), std::end(mapc::kExtraPoiFileNames), name) != 0 ||
                 name == mapc::kPoiDirectoryFileName || name == mapc::kPoiLetterIndexFileName ||
-                name == mapc::kPoiCharIndexFileName || name == mapc::kPoiDetailFileName || name == "POI11.QVD")
+                name == mapc::kPoiCharIndexFileName || name == mapc::kPoiDetailFileName || name == "POI11.QVD" ||
+                name == "RDCRS11.QVD")
         << name;
   }
   fs::remove_all(dir);

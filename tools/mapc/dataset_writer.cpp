@@ -651,7 +651,7 @@ std::vector<std::string> stale_set_files(const std::map<std::string, std::vector
   for (const auto& e : fs::directory_iterator(out_dir, ec)) {
     if (!e.is_regular_file(ec)) continue;
     const std::string name = e.path().filename().string();
-    if (is_province_poi_file_name(name) && !files.count(name)) {
+    if ((is_province_poi_file_name(name) || is_crossing_file_name(name)) && !files.count(name)) {
       stale.push_back(name);
       continue;
     }
@@ -942,6 +942,9 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     } else {
       ++it;
     }
+  if (!write_crossing_files(model, district_file, opt.poi_initials, opt.scramble_type, province_files,
+                            stats.crossings, error))
+    return false;
   if (!assemble_dataset(cells, o, files, error, &views, &province_files)) return false;
   if (opt.partition_form) {
     write_partition_files(cells, o.scramble_type, o.version, kCompiledPartition, files);
@@ -955,6 +958,10 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
     opt.progress("POI search files: " + std::to_string(stats.poi_search.written) + " POIs in " +
                  std::to_string(stats.poi_search.provinces) + " province files, " +
                  std::to_string(stats.poi_search.letter_keys) + " letter keys");
+  if (opt.progress && stats.crossings.roads)
+    opt.progress("crossing files: " + std::to_string(stats.crossings.roads) + " roads with " +
+                 std::to_string(stats.crossings.crossings) + " crossings in " +
+                 std::to_string(stats.crossings.provinces) + " province files");
   std::vector<uint8_t> parts = write_part_table(files[kDistrictFileName], o.version, stats.parts);
   if (!parts.empty()) files[kPartFileName] = std::move(parts);
   if (!write_toll_tables(opt.tolls, toll_of_road, files, stats.tolls, error)) return false;

@@ -75,6 +75,7 @@
 #include "mapc/lanes_writer.h"
 #include "mapc/notice_writer.h"
 #include "mapc/part_table_writer.h"
+#include "mapc/crossing_writer.h"
 #include "mapc/poi_search_writer.h"
 #include "mapc/poi_tables.h"
 #include "mapc/road_network.h"
@@ -249,6 +250,7 @@ struct CompileStats {
   JunctionViewStats junction_views;
   ExtraPoiStats extra_pois;
   PoiSearchStats poi_search;
+  CrossingStats crossings;
   TollStats tolls;
   SideTableStats side_tables;
   CameraStats cameras;

@@ -27,6 +27,7 @@
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/image_share.h"
 #include "hmi/poi_addon/poi_categories.h"
+#include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/thematic/thematic_data.h"
 #include "loc/module.h"
@@ -338,6 +339,8 @@ void tmq_hmi_JoinEngineSources() {
   e.fix = fix;
   e.accumulateTravel = accumulate_travel;
   e.closureRecheck = tmq_hmi_ClosureRecheckAtFix;
+  // The first fixes make the vehicle's city the search district.
+  e.keywordStartup = tmq_hmi_FollowCurrentCity;
   TmqHmiTravelServices& travel = tmq_hmi_TravelServices();
   travel.fixValid = [] { return tmq_hc_loc_HasGpsFix(0) ? 1 : 0; };
   travel.vehicle = vehicle_position;

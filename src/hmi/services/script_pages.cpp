@@ -1,6 +1,6 @@
 // The HMI's part of a scripted run: opening a page of the page table by its
-// name over the map page, and switching the map and the pages between day and
-// night colours.
+// name over the map page, switching the map and the pages between day and
+// night colours, and typing a text into the input box of the page on top.
 #include "hmi/services/script_pages.h"
 
 #include <cstdio>
@@ -10,11 +10,14 @@
 #include "hmi/commands/page_access.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
+#include "hmi/input/input_state.h"
 #include "core/startup.h"
 #include "platform/message.h"
 #include "platform/script.h"
 #include "tile/module.h"
 #include "ui/pages.h"
+#include "ui/shared.h"
+#include "util/textconv.h"
 
 namespace {
 
@@ -98,12 +101,30 @@ bool set_night(bool night) {
   return true;
 }
 
+// The text is typed on the letter keyboard: another input method is left
+// through the method selector's letter key first, as the driver would pick
+// it. Each character goes in as the keyboard's key for it would put it.
+constexpr int32_t kLetterMethodKey = 2012273;
+bool type_text(const char* text) {
+  if (text == nullptr) return false;
+  if (shared_ui::Setting(shared_set::kInputMethod) != hmi_input::kPinyin) tmq_ui_HandleKeyboardKey(kLetterMethodKey);
+  char16_t wide[hmi_input::kTextUnits] = {};
+  tmq_port_Utf8ToWcsN(text, hmi_input::kTextUnits, wide);
+  const int32_t before = tmq_hmi_TextLength(tmq_hmi_Input().text);
+  int32_t typed = 0;
+  for (int32_t i = 0; i < hmi_input::kTextUnits && wide[i] != 0; ++i, ++typed)
+    tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditChar, wide[i]));
+  redraw();
+  return typed == 0 || tmq_hmi_TextLength(tmq_hmi_Input().text) > before;
+}
+
 }  // namespace
 
 void tmq_hmi_InstallScriptPageProbes() {
   plat::ScriptProbes p;
   p.open_page = open_page;
   p.set_night = set_night;
+  p.type_text = type_text;
   plat::script_set_probes(p);
 }
 

@@ -75,6 +75,9 @@ struct ScriptProbes {
   // Plans a route between two points (degrees, WGS-84) as the route pages do
   // and shows the whole route. False when no route.
   bool (*plan_route)(double from_lat, double from_lon, double to_lat, double to_lon) = nullptr;
+  // Types the text (UTF-8) into the input box of the page on top as its
+  // keyboard's keys would, one character after the other; false without a box.
+  bool (*type_text)(const char* text) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

@@ -8,6 +8,7 @@
 #include "core/core_block.h"
 #include "core/task_api.h"
 #include "dal/aux_db.h"
+#include "poi/crossing_data.h"
 #include "poi/detail_access.h"
 #include "poi/district_data.h"
 #include "poi/keyword_search.h"
@@ -211,8 +212,8 @@ int tmq_poi_PrepareSearch(int mode, int pinyin, int32_t district) {
         status = index_status;
     }
   } else if (mode == kTmqPoiModeRoads) {
-    // Compiled sets carry no road-crossing data.
-    status = kTmqPoiNoData;
+    s->params.max_results = s->settings.list_capacity;
+    status = tmq_poi_OpenCrossingData(&s->params);
   }
   s->params_by_caller = false;
   tmq_poi_SetCurrentMode(s, status == 0 ? mode : 0);

@@ -228,7 +228,14 @@ int32_t tmq_hmi_S81_OnClearKeyword(TmqUiHandle, int32_t* out) {
   return 1;
 }
 
+// The input core's box, keyboard and search services, which no start-up step
+// installs yet: without them nothing typed reaches the box.
+static void install_input_services() {
+  if (tmq_hmi_InputServices().boxExists == nullptr) tmq_hmi_InstallInputPageServices();
+}
+
 void tmq_hmi_S8_OnInit(TmqUiHandle page) {
+  install_input_services();
   hmi_input::TmqInputState& input = in();
   ch().firstRoad = -1;
   BindInputPage(page, tmq_hmi_S8_OnCommand, kWidgets);
@@ -277,6 +284,7 @@ void tmq_hmi_S8_OnActivate(TmqUiHandle page) {
 }
 
 void tmq_hmi_S81_OnInit(TmqUiHandle page) {
+  install_input_services();
   hmi_input::TmqInputState& input = in();
   BindInputPage(page, tmq_hmi_S81_OnCommand, kWidgets);
   tmq_hmi_InitInputBoxes();
