@@ -9,11 +9,13 @@
 # resources); --data: the data set's folder, copied in as NaviData; --work: the
 # journey's scratch folder (emptied first, removed after a pass). --twice runs
 # the scripts again on a second fresh copy and asks for the same journals (times
-# apart) and the same snaps. Exit: 0 pass, 77 the data set is absent (skip),
-# else the failing run's status.
+# apart) and the same snaps. --check PROGRAM runs PROGRAM with each passed
+# run's output folder (journal, snaps, audio) and fails the journey when it
+# fails. Exit: 0 pass, 77 the data set is absent (skip), else the failing run's
+# status.
 set -u
 
-program= data= work= twice=0
+program= data= work= twice=0 check=
 run_limit=240  # seconds a run may take before the launcher's watchdog ends it
 scripts=()
 while [ $# -gt 0 ]; do
@@ -22,6 +24,7 @@ while [ $# -gt 0 ]; do
     --data) data=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --twice) twice=1; shift ;;
+    --check) check=$2; shift 2 ;;
     *) scripts+=("$1"); shift ;;
   esac
 done
@@ -85,6 +88,11 @@ run_all() {
       echo "journey: journal and snaps kept in $out/$i" >&2
       rm -rf "$rt" "$dev"
       return $rc
+    fi
+    if [ -n "$check" ] && ! "$check" "$out/$i"; then
+      echo "journey: run $i of $s: the check $check failed; outputs kept in $out/$i" >&2
+      rm -rf "$rt" "$dev"
+      return 1
     fi
   done
   rm -rf "$rt"
