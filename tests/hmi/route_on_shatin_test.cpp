@@ -54,13 +54,6 @@ class RouteOnShaTin : public ::testing::Test {
     s.matchClass = nullptr;
     s.avoidedRoadCount = nullptr;
     s.currentPageName = nullptr;
-    // Nor are the pages: no busy picture, text or message box is shown.
-    s.busyPicture = nullptr;
-    s.busyText = nullptr;
-    s.question = nullptr;
-    s.messageBox = nullptr;
-    s.back = nullptr;
-    s.fixValid = nullptr;
   }
   void TearDown() override {
     tmq_hmi_ResetRouteServices();
