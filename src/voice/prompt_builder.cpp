@@ -106,7 +106,9 @@ int build_phrases(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity, int rep
                              : tmq_voice_SelectEvent(vg, active, repeat, 0, &e, &f);
   if (chosen == 0) return 0;
   if (slotOut != nullptr) *slotOut = slot(e);
-  if (repeat && matched != nullptr && matched->navMode == 2 && runValue >= 108) return 0;
+  // A simulated drive of 108 km/h or more is not repeated (the matched speed
+  // is in metres per hour).
+  if (repeat && matched != nullptr && matched->navMode == 2 && runValue / 1000 >= 108) return 0;
   if (kind(e) == TMQ_EVENT_SIDE_ROAD) {
     p.id(99, p.mode);
     return p.n;

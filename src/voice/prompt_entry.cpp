@@ -12,6 +12,9 @@ using namespace prompt_rules;
 
 namespace {
 
+constexpr int32_t kMetresPerKm = 1000;
+constexpr int32_t kSimSilentKmh = 360;
+
 TmqVoiceGuide* g_guide = nullptr;
 
 bool matched_on_road(const TmqLocOutput& o) {
@@ -38,7 +41,9 @@ int tmq_voice_BuildPrompt(TmqVoiceGuide* vg, TmqPhraseCode* codes, int capacity,
   TmqGuideWork* w = work(vg);
   if (w == nullptr || w->resynchronised != 0 || vg->guide->matched == nullptr) return 0;
   const TmqMatchedPos& m = *vg->guide->matched;
-  if (matched_on_road(m.output) && (m.navMode != 2 || m.output.speed < 360)) {
+  // A simulated drive of 360 km/h or more jumps from maneuver to maneuver:
+  // nothing is announced on the way. The matched speed is in metres per hour.
+  if (matched_on_road(m.output) && (m.navMode != 2 || m.output.speed / kMetresPerKm < kSimSilentKmh)) {
     const int mode = text_mode(vg);
     vg->nameIndex = 0;
     const int32_t at = tmq_gd_RingFind(&w->ring, 0, m.output.cellId, m.output.linkId, -1);

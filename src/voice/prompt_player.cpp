@@ -359,9 +359,14 @@ int tmq_hc_voice_Play() {
   int result;
   if (render.imageSize > kWavHeader) {
     q->lastUsed = target;
+    // The host's play-wave hook may play through the platform as well: the
+    // sink file is the prompt's when the platform started a new one for it.
+    const std::string before = journal ? plat::sound_wav_file() : std::string();
     tmq_hc_voice_PlayPcm(core, q, target);
-    if (journal)
-      journal_prompt(text, host != nullptr && host->playWave != nullptr ? std::string() : plat::sound_wav_file());
+    if (journal) {
+      const std::string after = plat::sound_wav_file();
+      journal_prompt(text, after != before ? after : std::string());
+    }
     q->playingIndex = q->queuedIndex;
     result = 0;
   } else {

@@ -17,7 +17,7 @@ that is ASK_FIXES fixes after the first one past it. The journal must show:
 
 Journal fixes are paired with the log's fixes by their positions, in order.
 
-usage: check_replan.py JOURNAL
+usage: check_replan.py OUTPUT_FOLDER (or its journal.jsonl)
 """
 import json
 import math
@@ -54,7 +54,10 @@ def metres(a, b):
 
 
 def main():
-    entries = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+    journal = sys.argv[1]
+    if os.path.isdir(journal):
+        journal = os.path.join(journal, "journal.jsonl")
+    entries = [json.loads(line) for line in open(journal) if line.strip()]
     log = log_fixes(LOG)
     # Each journal fix gets the number of the log's fix at its position.
     fixes, k = [], 0

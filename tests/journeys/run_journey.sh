@@ -9,9 +9,10 @@
 # resources); --data: the data set's folder, copied in as NaviData; --work: the
 # journey's scratch folder (emptied first, removed after a pass). --twice runs
 # the scripts again on a second fresh copy and asks for the same journals (times
-# apart) and the same snaps. --check names a program that is run on each run's
-# journal (its one argument) and fails the journey when it exits non-zero. Exit: 0 pass, 77 the data set is absent (skip),
-# else the failing run's status.
+# apart) and the same snaps. --check PROGRAM runs PROGRAM with each passed
+# run's output folder (journal, snaps, audio) and fails the journey when it
+# fails. Exit: 0 pass, 77 the data set is absent (skip), else the failing run's
+# status.
 set -u
 
 program= data= work= twice=0 check=
@@ -88,8 +89,8 @@ run_all() {
       rm -rf "$rt" "$dev"
       return $rc
     fi
-    if [ -n "$check" ] && ! "$check" "$out/$i/journal.jsonl"; then
-      echo "journey: the check $check failed on run $i of $s; journal and snaps kept in $out/$i" >&2
+    if [ -n "$check" ] && ! "$check" "$out/$i"; then
+      echo "journey: run $i of $s: the check $check failed; outputs kept in $out/$i" >&2
       rm -rf "$rt" "$dev"
       return 1
     fi

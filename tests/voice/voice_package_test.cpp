@@ -85,7 +85,7 @@ TEST_F(PackageTest, DefaultDataSetCarriesTheVoicePackage) {
   SetRoots(NAVI_DEVICE_DATA_DIR);
   ASSERT_EQ(tmq_voice_OpenPackage(1), 0);
   std::vector<uint8_t> clip(TMQ_VOICE_CHIME_SIZE);
-  for (int32_t id : {3, 131, 248, 262, 263, 325, 339}) {
+  for (int32_t id : {3, 11, 95, 96, 99, 131, 174, 248, 262, 263, 325, 339}) {
     int32_t size = static_cast<int32_t>(clip.size());
     int32_t kind = TMQ_KIND_CLIP;
     ASSERT_EQ(tmq_voice_GetPhrase(clip.data(), &size, nullptr, id, &kind), 0) << id;

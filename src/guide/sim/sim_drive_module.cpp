@@ -26,6 +26,7 @@
 #include "tile/module.h"
 #include "userdata/addressbook.h"
 #include "voice/camera.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -490,8 +491,13 @@ int tmq_hc_gd_SimStep() {
 int tmq_hc_gd_SimStepAndUpdate() {
   const int r = tmq_hc_gd_SimStep();
   if (r > 0) {
+    // Route following on the new fix queues its prompt with the queue held;
+    // the prompt plays before the queue is let go.
     uint32_t status = 0;
-    tmq_hc_loc_Update(&status);  // route following on the new fix, prompts queued and played
+    tmq_hc_voice_Hold();
+    tmq_hc_loc_Update(&status);
+    tmq_hc_voice_Play();
+    tmq_hc_voice_Release();
     if (g_state.flagWord & kMapUpdate) refresh_map();
   }
   return r;

@@ -53,7 +53,9 @@ int location_hold() { return tmq_hc_loc_GetAuxFlag(); }
 int repeat_guidance() { return tmq_hc_voice_RepeatGuidance(); }
 int map_day_night(int mode) { return tmq_hc_map_SetDayNightMode(mode); }
 int voice_volume() { return static_cast<int>(tmq_hc_voice_GetVolume()); }
-int voice_set_volume(int v) { return tmq_hc_voice_SetVolume(static_cast<uint32_t>(v < 0 ? 0 : v)); }
+// The settings keep the 16-bit volume in a signed field: a full volume (65535)
+// reads back as -1 and is meant as its unsigned value, not as silence.
+int voice_set_volume(int v) { return tmq_hc_voice_SetVolume(static_cast<uint16_t>(v)); }
 
 void set_mute(uint8_t* s, int on) {
   s[hs::kMute] = static_cast<uint8_t>(on);

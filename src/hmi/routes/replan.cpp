@@ -69,38 +69,7 @@ int set_via_count() {
 
 bool same_point(const TmqPlanPoint& p, const int32_t* q) { return p.x == q[0] && p.y == q[1]; }
 
-// The shown question's handlers: one question at a time is on the screen.
-void (*g_first)() = nullptr;
-void (*g_second)() = nullptr;
-int32_t answer(void (*handler)()) {
-  if (handler != nullptr) {
-    handler();
-  } else {
-    back();
-  }
-  return 0;
-}
-int32_t on_first(TmqUiHandle) { return answer(g_first); }
-int32_t on_second(TmqUiHandle) { return answer(g_second); }
-inline constexpr int32_t kQuestionIcon = 48;
-inline constexpr int32_t kTwoButtons = 1;
-
 }  // namespace
-
-void tmq_hmi_ShowRouteQuestion(const TmqHmiRouteQuestion* q) {
-  if (q == nullptr) return;
-  const char16_t* text = q->text != nullptr ? q->text : tmq_hmi_LoadString(q->message);
-  if (text == nullptr) return;
-  g_first = q->first;
-  g_second = q->second;
-  const int32_t kind = q->boxKind != 0 ? q->boxKind : kTwoButtons;
-  if (q->seconds > 0)
-    tmq_ui_ShowTimedMessageBox(kQuestionIcon, 0, kind, nullptr, text, q->seconds * 1000, q->defaultButton, on_first,
-                               on_second, nullptr, nullptr);
-  else
-    tmq_ui_ShowMessageBox(kQuestionIcon, 0, kind, nullptr, text, q->defaultButton, on_first, on_second, nullptr,
-                          nullptr);
-}
 
 char16_t* tmq_hmi_RoadKindName(int kind, char16_t* out) {
   if (out == nullptr) return nullptr;

@@ -47,6 +47,3 @@ void tmq_hmi_SetOnRoadLabelVisible(int widgetId, const char* widgetName);
 // Timer 27: hides the label.
 void tmq_hmi_OnSetOnRoadTimer();
 void tmq_hmi_ClearRoadQuestionArea();
-// Shows a route question as a two-button message box, counting down its
-// seconds when it has them; a button without a handler goes back one page.
-void tmq_hmi_ShowRouteQuestion(const TmqHmiRouteQuestion* question);

@@ -4,13 +4,16 @@
 #include "core/shell.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/events/position_event.h"
+#include "hmi/map_panels/map_panels.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/one_key_join.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_commands.h"
 #include "userdata/history.h"
 #include "userdata/often.h"
 #include "util/byte_io.h"
 #include "util/zcode.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -144,5 +147,11 @@ void tmq_hmi_JoinRouteActions() {
   c.cancelNavigation = tmq_hmi_ExtCancelNavigation;
   c.replan = tmq_hmi_ExtReplanPreference;
   c.zcode = tmq_hmi_ExtNavigateZcode;
-  tmq_hmi_EventServices().replanStep = replan_step;
+  TmqHmiEventServices& e = tmq_hmi_EventServices();
+  e.replanStep = replan_step;
+  // A fix of a guided drive: the guidance copy of the pages, then the prompt
+  // route following queued on it.
+  e.refreshGuide = [] { tmq_hmi_RefreshGuideCopy(); };
+  e.playVoice = [] { tmq_hc_voice_Play(); };
+  tmq_hmi_JoinOneKey();
 }

@@ -6,10 +6,14 @@
 #include "core/startup.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/routes/replan.h"
+#include "hmi/commands/page_access.h"
+#include "hmi/events/page_refresh.h"
 #include "loc/module.h"
 #include "poi/module.h"
 #include "rp/module.h"
 #include "tile/module.h"
+#include "ui/pages.h"
+#include "ui/shared.h"
 #include "userdata/avoid.h"
 #include "voice/voice.h"
 
@@ -104,6 +108,62 @@ int open_page(const char* name) {
   return page && fn ? fn(page) : 0;
 }
 int voice_play() { return tmq_hc_voice_Play(); }
+int fix_valid() { return tmq_hc_loc_HasGpsFix(0) != 0 ? 1 : 0; }
+void busy_picture(int show) {
+  if (show)
+    tmq_ui_ShowCentredPicture();
+  else
+    tmq_ui_HideCentredPicture();
+}
+// The busy widget of the map pages shows the text at once: the planner that
+// follows holds the UI thread.
+constexpr uint32_t kBusyWidget = 2012129;
+void busy_text(int message) {
+  const char16_t* text = tmq_hmi_LoadString(message);
+  if (text == nullptr || tmq_ui_SetWidgetText(kBusyWidget, nullptr, text) != 0) return;
+  tmq_ui_RedrawAndPresent(tmq_ui_GetPageManager(), 1);
+}
+int go_back() { return tmq_hmi_GoBack(); }
+
+// The message boxes call back with the clicked widget; a question's handler
+// left null goes back one page.
+void (*g_first)() = nullptr;
+void (*g_second)() = nullptr;
+void (*g_ok)() = nullptr;
+int32_t on_first(TmqUiHandle) {
+  g_first ? g_first() : static_cast<void>(tmq_hmi_GoBack());
+  return 0;
+}
+int32_t on_second(TmqUiHandle) {
+  g_second ? g_second() : static_cast<void>(tmq_hmi_GoBack());
+  return 0;
+}
+int32_t on_ok(TmqUiHandle) {
+  g_ok ? g_ok() : static_cast<void>(tmq_hmi_GoBack());
+  return 0;
+}
+constexpr int32_t kQuestionIcon = 32, kNoticeIcon = 16, kTwoButtons = 1, kTimedTwoButtons = 8, kOneButton = 0;
+constexpr int32_t kMsPerSecond = 1000;
+void question(const TmqHmiRouteQuestion* q) {
+  if (q == nullptr) return;
+  const char16_t* text = q->text != nullptr ? q->text : tmq_hmi_LoadString(q->message);
+  if (text == nullptr) return;
+  g_first = q->first;
+  g_second = q->second;
+  const int32_t icon = q->boxKind != 0 ? q->boxKind : kQuestionIcon;
+  if (q->seconds > 0)
+    tmq_ui_ShowTimedMessageBox(icon, 0, kTimedTwoButtons, nullptr, text, q->seconds * kMsPerSecond, q->defaultButton,
+                               on_first, on_second, nullptr, nullptr);
+  else
+    tmq_ui_ShowMessageBox(icon, 0, kTwoButtons, nullptr, text, q->defaultButton, on_first, on_second, nullptr,
+                          nullptr);
+}
+void message_box(int message) {
+  const char16_t* text = tmq_hmi_LoadString(message);
+  if (text == nullptr) return;
+  g_ok = nullptr;
+  tmq_ui_ShowMessageBox(kNoticeIcon, 0, kOneButton, nullptr, text, 0, on_ok, nullptr, nullptr, nullptr);
+}
 void speak(int message, int) {
   if (const char16_t* text = tmq_hmi_LoadString(message)) tmq_voice_TtsSpeak(text);
 }
@@ -160,5 +220,10 @@ void tmq_hmi_JoinRouteModules() {
   s.home = go_home;
   s.redraw = redraw;
   s.openPage = open_page;
-  s.question = tmq_hmi_ShowRouteQuestion;
+  s.fixValid = fix_valid;
+  s.busyPicture = busy_picture;
+  s.busyText = busy_text;
+  s.question = question;
+  s.messageBox = message_box;
+  s.back = go_back;
 }

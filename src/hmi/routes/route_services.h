@@ -125,6 +125,7 @@ struct TmqHmiRunState {
   uint8_t closureRecheckArmed = 0;
   uint8_t closureRecheckDue = 0;
   uint8_t failedAvoid = 0;  // automatic re-plans that failed in a row
+  uint8_t backgroundPlanning = 0;  // 1 while a planning run is left to the HMI background task
   // Point-on-road confirmation area.
   int32_t confirmKind = 0;  // 1 destination, 2 via point
   int32_t roadKind = 0;     // 1..5
