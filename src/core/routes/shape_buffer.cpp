@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/routes/cell_items.h"
+#include "core/base_api_roads.h"
 #include "core/module_hooks.h"
 #include "core/routes/route_catalog.h"
 #include "dal/data_path.h"
@@ -128,6 +129,23 @@ void ReverseLink(std::vector<TmqShapeRecord>& records, std::vector<TmqMapPoint>&
   }
 }
 
+// The shape of a route link from its stored start to its stored end, read
+// from its road cell; its ends alone when that fails or the shape does not
+// join them.
+std::vector<TmqMapPoint> LinkShape(const TmqShapeRouteLink& l) {
+  std::vector<TmqMapPoint> points(kMaxLinkItems);
+  int32_t count = kMaxLinkItems;
+  const TmqLinkRef ref{static_cast<uint32_t>(l.linkNumber) & 0xFFFFu, l.cellId};
+  if (tmq_hc_GetLinkShape(&ref, 1, points.data(), &count) != 0 || count < 2 || count > kMaxLinkItems)
+    return {l.start, l.end};
+  points.resize(static_cast<size_t>(count));
+  auto same = [](TmqMapPoint a, TmqMapPoint b) { return a.x == b.x && a.y == b.y; };
+  // The route link's ends in the order it stores them.
+  if (same(points.front(), l.end) && same(points.back(), l.start)) std::reverse(points.begin(), points.end());
+  if (!same(points.front(), l.start) || !same(points.back(), l.end)) return {l.start, l.end};
+  return points;
+}
+
 }  // namespace
 
 int tmq_hc_BuildShapeBuffer(TmqEngine*, const TmqShapeRoute* route, void* buffer, uint32_t size) {
@@ -144,10 +162,11 @@ int tmq_hc_BuildShapeBuffer(TmqEngine*, const TmqShapeRoute* route, void* buffer
     const TmqShapeRouteLink& l = route->links[i];
     int hasData = 0;
     if (tmq_hc_CellHasData(l.cellId, &hasData) == 0 && hasData) {
-      // A cell the data set carries no items for: the route link itself, named
-      // as a link reference (link number and level code, then its cell), and
-      // its own ends.
-      pts[i] = {l.start, l.end};
+      // A cell that carries its own road data and no items: the route link
+      // itself, named as a link reference (link number and level code, then
+      // its cell), along its own shape (its ends alone when the shape cannot
+      // be read), so that a winding road is not drawn as a straight line.
+      pts[i] = LinkShape(l);
       recs[i] = {
           TmqShapeRecord{0, l.linkNumber | (static_cast<uint32_t>(l.level) << 19), static_cast<uint32_t>(l.cellId)}};
     } else {
