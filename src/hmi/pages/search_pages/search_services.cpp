@@ -9,11 +9,14 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/map_view/page_transitions.h"
+#include "hmi/events/position_event.h"
+#include "hmi/input/input_page.h"
 #include "hmi/pages/category_pages/category_pages.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/plan_flow.h"
 #include "hmi/texts/regional_texts.h"
 #include "loc/module.h"
 #include "poi/module.h"
@@ -378,5 +381,12 @@ void tmq_hmi_JoinSearchPages() {
   s.setPredictCity = tmq_hmi_SetPredictCity;
   s.redraw = [] { shared_ui::RedrawTop(0); };
   s.setCodeSource = set_code_source;
+  // The input core types into the boxes of the page on top and searches
+  // through the POI module; the shared keyboard types through it.
+  tmq_hmi_InstallInputPageServices();
+  // Once the vehicle has a steady fix, its city becomes the search district.
+  tmq_hmi_EventServices().keywordStartup = tmq_hmi_FollowCurrentCity;
   tmq_hmi_JoinSearchPageHandlers();
+  // The result and browse pages plan through the planning flow.
+  tmq_hmi_JoinPlanFlow();
 }
