@@ -162,6 +162,9 @@ void tmq_hmi_ResetSearchPages();
 // Fills the services from the engine's modules and gives the all-pages table
 // entries of the search pages their handlers.
 void tmq_hmi_JoinSearchPages();
+// The input core's services over the page on top and the POI module, with
+// the vehicle's place as the point results are measured from.
+void tmq_hmi_JoinSearchInput();
 // The handlers alone (the services stay as they are).
 void tmq_hmi_JoinSearchPageHandlers();
 // The descriptor a search page opens another page with: the entry whose

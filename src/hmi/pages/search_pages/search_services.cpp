@@ -11,6 +11,7 @@
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/events/position_event.h"
 #include "hmi/input/input_page.h"
+#include "hmi/input/input_services.h"
 #include "hmi/pages/category_pages/category_pages.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/search_pages/search_kit.h"
@@ -337,6 +338,20 @@ void tmq_hmi_JoinSearchPageHandlers() {
   tmq_ui_SetPageHandlers(kSearchEntryK2, &k2);
 }
 
+void tmq_hmi_JoinSearchInput() {
+  // The input core types into the boxes of the page on top and searches
+  // through the POI module; the shared keyboard types through it.
+  tmq_hmi_InstallInputPageServices();
+  // Results are measured from the vehicle's place on the map.
+  tmq_hmi_InputServices().vehiclePosition = [](TmqMapPoint* out) {
+    int32_t at[2] = {};
+    if (Ask(g_services.centre, -1, kSearchCentreVehicle, static_cast<int32_t*>(at)) != 0) return 0;
+    out->x = at[0];
+    out->y = at[1];
+    return 1;
+  };
+}
+
 void tmq_hmi_JoinSearchPages() {
   TmqSearchServices& s = g_services;
   s.searchDistrict = tmq_poi_GetSearchDistrict;
@@ -381,9 +396,7 @@ void tmq_hmi_JoinSearchPages() {
   s.setPredictCity = tmq_hmi_SetPredictCity;
   s.redraw = [] { shared_ui::RedrawTop(0); };
   s.setCodeSource = set_code_source;
-  // The input core types into the boxes of the page on top and searches
-  // through the POI module; the shared keyboard types through it.
-  tmq_hmi_InstallInputPageServices();
+  tmq_hmi_JoinSearchInput();
   // Once the vehicle has a steady fix, its city becomes the search district.
   tmq_hmi_EventServices().keywordStartup = tmq_hmi_FollowCurrentCity;
   tmq_hmi_JoinSearchPageHandlers();
