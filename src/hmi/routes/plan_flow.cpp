@@ -8,6 +8,8 @@
 #include "core/shell.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/map_screen.h"
+#include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/replan.h"
@@ -52,8 +54,17 @@ void reset_route() {
 void save_params() {
   if (sv().saveParams) sv().saveParams();
 }
+// The page with the handlers of its page-table entry, else the route
+// commands' own; drawn anew, map first, once the touch that opened it is over.
 void open(const char* page) {
-  if (sv().openPage) sv().openPage(page);
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (table != nullptr && tmq_hmi_PageTableDescriptor(table, page, &d)) {
+    tmq_hmi_OpenPage(&d);
+  } else if (sv().openPage) {
+    sv().openPage(page);
+  }
+  tmq_hmi_PostWindowRedraw();
 }
 void home() {
   if (sv().home) {

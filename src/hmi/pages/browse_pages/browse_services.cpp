@@ -197,6 +197,14 @@ int32_t address_entry_word(int32_t index) {
   return tmq_ud_addr_GetEntry(index, &e) == 0 ? e.x : 0;
 }
 
+// ---- result sources: the keyword results of the POI module's first list ----
+constexpr int32_t kKeywordKind = 1;
+int32_t item_count(int32_t kind) { return kind == kKeywordKind ? tmq_poi_GetResultCount(kKeywordKind) : 0; }
+int32_t item(int32_t kind, int32_t index, TmqPoiResult* out) {
+  if (kind != kKeywordKind || out == nullptr || index < 0) return -1;
+  return tmq_poi_FetchResult(index, out, nullptr) == 0 ? 0 : -1;
+}
+
 // ---- the nearby search ----
 int32_t nearby_count() { return tmq_poi_GetResultCount(kTmqPoiModeCategoryNear); }
 int32_t nearby_result(int32_t index, int32_t directionFlag, TmqPoiResult* out, int32_t* distance, int32_t* direction,
@@ -371,6 +379,8 @@ void tmq_hmi_JoinBrowsePages() {
   s.tellClosureNotAvoidable = tmq_hmi_TellClosureNotAvoidable;
   s.flushMouse = tmq_sys_FlushMouseMessages;
   s.addressEntry = address_entry;
+  s.itemCount = item_count;
+  s.item = item;
   s.addressEntryWord = address_entry_word;
   s.saveAddressBook = [] { tmq_ud_addr_Save(); };
   s.tickPeriod = [] {

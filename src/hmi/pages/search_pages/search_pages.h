@@ -175,6 +175,10 @@ void tmq_hmi_JoinSearchPageHandlers();
 // another page's ("S2" is listed as "S.lay") does not pop back to that page.
 bool tmq_hmi_SearchPageDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out);
 
+// Asks the main window to draw the map and the page on top anew once the
+// input in hand is handled (a page opened from inside a list's touch).
+void tmq_hmi_PostWindowRedraw();
+
 // ---- shared texts ----
 // "%d%s" with "m" below 1000 m, else "%d.%d%s" with "km" and truncated tenths.
 void tmq_hmi_FormatSearchDistance(int32_t metres, char16_t* out, int32_t units);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/shell.h"
+#include "core/startup.h"
+#include "platform/message.h"
 #include "dal/aux_db.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
@@ -212,6 +214,14 @@ TmqSearchHandover& tmq_hmi_SearchHandover() { return g_handover; }
 void tmq_hmi_ResetSearchPages() {
   g_services = TmqSearchServices{};
   g_handover = TmqSearchHandover{};
+}
+
+void tmq_hmi_PostWindowRedraw() {
+  // The window's redraw request (message base + 3; 1 draws the map first).
+  constexpr uint32_t kRedrawMessage = 3;
+  TmqHostApp* h = tmq_sys_HostApp();
+  const auto window = static_cast<plat::HWND>(tmq_sys_GetMainWindow());
+  if (h != nullptr && window != nullptr) plat::PostMessage(window, h->messageBase + kRedrawMessage, 1, 0);
 }
 
 // ---- shared texts ----
