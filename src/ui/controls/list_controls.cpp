@@ -312,12 +312,15 @@ bool hits_view(TmqListBox* l, int16_t x, int16_t y) {
   return tmq_ui_Ops(view)->HitTest(view, x, y) != nullptr;
 }
 
+// The list answers for its rows and its item view: its own input handler
+// finds the row, the widget inside it or the paging part under the touch and
+// runs the select handler, which a touch handed to the row itself would skip.
 TmqUiHandle list_HitTest(TmqUiHandle h, int16_t x, int16_t y) {
   TmqListBox* l = L(h);
   if (l == nullptr) return nullptr;
-  if (hits_view(l, x, y)) return view_of(l);
+  if (hits_view(l, x, y)) return h;
   for (uint16_t i = 0; i < live_rows(l); ++i)
-    if (TmqUiHandle hit = tmq_ui_Ops(l->rows[i])->HitTest(l->rows[i], x, y)) return hit;
+    if (tmq_ui_Ops(l->rows[i])->HitTest(l->rows[i], x, y) != nullptr) return h;
   return tmq_ui_InBounds(h, x, y) && tmq_ui_Ops(h)->IsVisible(h) != 0 ? h : nullptr;
 }
 

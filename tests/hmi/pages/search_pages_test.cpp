@@ -756,6 +756,34 @@ TEST_F(SearchPages, ATypedKeywordIsSearchedAfterTheDelayOnThePageThatAskedForIt)
   EXPECT_EQ(g_world.categoryRuns, 2);
 }
 
+// Letters typed on the keyword page's letter keyboard run the keyword search
+// from the vehicle's place (distances and their order are measured from it).
+struct KeywordRun {
+  int runs = 0;
+  TmqMapPoint at{};
+  std::u16string text;
+};
+KeywordRun g_keywordRun;
+TEST_F(SearchPages, TheKeywordSearchRunsFromTheVehiclesPlace) {
+  tmq_hmi_JoinSearchInput();
+  g_keywordRun = KeywordRun{};
+  tmq_hmi_InputServices().keywordSearch = [](const char16_t* text, const TmqMapPoint* at, int32_t) {
+    ++g_keywordRun.runs;
+    g_keywordRun.at = *at;
+    g_keywordRun.text = text;
+    return 0;
+  };
+  Setting(5) = 0;  // the letter keyboard
+  ASSERT_NE(OpenEntry(kSearchEntryS1), nullptr);
+  tmq_ui_SharedServices()->setInputText = tmq_hmi_SetInputText;
+  for (int32_t key : {2012165 + ('L' - 'A'), 2012165 + ('Y' - 'A')}) ASSERT_EQ(tmq_ui_HandleKeyboardKey(key), 0);
+  Elapse(1000);
+  ASSERT_GE(g_keywordRun.runs, 1);
+  EXPECT_EQ(g_keywordRun.text, u"LY");
+  EXPECT_EQ(g_keywordRun.at.x, g_world.centre[kSearchCentreVehicle][0]);
+  EXPECT_EQ(g_keywordRun.at.y, g_world.centre[kSearchCentreVehicle][1]);
+}
+
 TEST_F(DistrictPicker, WithHandwritingAndNoMatchTheAreaSearchReturnReopensThePad) {
   Setting(5) = 3;
   OpenS0();

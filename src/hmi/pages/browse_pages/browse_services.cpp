@@ -14,6 +14,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/events/position_event.h"
+#include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/browse_pages/avoid_roads_page.h"
 #include "hmi/pages/browse_pages/browse_cursor_page.h"
 #include "hmi/pages/browse_pages/nearby_results_page.h"
@@ -55,6 +56,16 @@ void fit_scale_level(const int32_t* box, int32_t width, int32_t height) {
   tmq_hc_map_FitScaleLevel(box, width, height);
 }
 void redraw_all() { tmq_hc_map_RequestRedrawAll(1, 0); }
+// Map points to the screen through the map view's host operations (0 inside
+// the view), and the part of the screen the map takes.
+int32_t map_to_screen(const int32_t* point, int32_t* out) {
+  const auto fn = tmq_hmi_MapViewServices().mapToScreen;
+  return fn != nullptr ? fn(point, out) : -1;
+}
+int32_t map_area(int32_t* rect) {
+  tmq_hmi_MapArea(rect);
+  return rect[2] > rect[0] && rect[3] > rect[1] ? 0 : -1;
+}
 
 // The location code of a position (nine characters and the terminator).
 int32_t location_code(const int32_t* point, char* out, int32_t size) {
@@ -186,6 +197,14 @@ int32_t address_entry_word(int32_t index) {
   return tmq_ud_addr_GetEntry(index, &e) == 0 ? e.x : 0;
 }
 
+// ---- result sources: the keyword results of the POI module's first list ----
+constexpr int32_t kKeywordKind = 1;
+int32_t item_count(int32_t kind) { return kind == kKeywordKind ? tmq_poi_GetResultCount(kKeywordKind) : 0; }
+int32_t item(int32_t kind, int32_t index, TmqPoiResult* out) {
+  if (kind != kKeywordKind || out == nullptr || index < 0) return -1;
+  return tmq_poi_FetchResult(index, out, nullptr) == 0 ? 0 : -1;
+}
+
 // ---- the nearby search ----
 int32_t nearby_count() { return tmq_poi_GetResultCount(kTmqPoiModeCategoryNear); }
 int32_t nearby_result(int32_t index, int32_t directionFlag, TmqPoiResult* out, int32_t* distance, int32_t* direction,
@@ -221,6 +240,27 @@ int32_t search_along_route(const TmqNearbyCategory* category, const char16_t* ke
   return tmq_poi_SearchAlongRoute(category != nullptr ? &key : nullptr, keyword, matcher,
                                   category != nullptr ? kTmqPoiModeCategoryRoute : kTmqPoiModeKeywordRoute, corridor,
                                   length, last);
+}
+
+// One class code around a point (the parking search of the map page's
+// parking button and of the nearby page's parking mode).
+int32_t search_category_near_point(int32_t code, const int32_t* point, int32_t radius) {
+  if (point == nullptr || (point[0] == 0 && point[1] == 0)) return 0;
+  const TmqMapPoint at{point[0], point[1]};
+  return tmq_poi_SearchCategoryCodes(&code, 1, nullptr, 0, &at, radius);
+}
+// The parking lots around the route's destination: the class of the data
+// set's car parks within a kilometre, nearest first, with compass texts.
+constexpr int32_t kParkingClass = 1302, kParkingRadius = 1000;
+int32_t search_parking() {
+  int32_t destination[2] = {};
+  if (route_destination(destination) != 0) return 0;
+  return search_category_near_point(kParkingClass, destination, kParkingRadius);
+}
+int32_t parking_result(int32_t index, TmqPoiResult* out, int32_t* distance, int32_t* direction, char16_t* area,
+                       char16_t* road) {
+  constexpr int32_t kCompass = 1;
+  return nearby_result(index, kCompass, out, distance, direction, area, road);
 }
 
 // ---- the avoid list along the route: the avoid-road module's candidate
@@ -310,6 +350,8 @@ void tmq_hmi_JoinBrowsePages() {
   s.setScaleLevel = set_scale_level;
   s.fitScaleLevel = fit_scale_level;
   s.redrawAll = redraw_all;
+  s.mapToScreen = map_to_screen;
+  s.mapArea = map_area;
   s.locationCode = location_code;
   s.describePosition = describe_position;
   s.browsePlaceName = browse_place_name;
@@ -337,6 +379,8 @@ void tmq_hmi_JoinBrowsePages() {
   s.tellClosureNotAvoidable = tmq_hmi_TellClosureNotAvoidable;
   s.flushMouse = tmq_sys_FlushMouseMessages;
   s.addressEntry = address_entry;
+  s.itemCount = item_count;
+  s.item = item;
   s.addressEntryWord = address_entry_word;
   s.saveAddressBook = [] { tmq_ud_addr_Save(); };
   s.tickPeriod = [] {
@@ -355,6 +399,10 @@ void tmq_hmi_JoinBrowsePages() {
   s.nearbyResult = nearby_result;
   s.searchNearPoint = search_near_point;
   s.searchAlongRoute = search_along_route;
+  s.searchCategoryNearPoint = search_category_near_point;
+  s.searchParking = search_parking;
+  s.parkingCount = nearby_count;
+  s.parkingResult = parking_result;
   tmq_hmi_JoinNearbyResultsPage();
   s.showMessageBox = show_message_box;
   s.readAvoidCandidate = read_avoid_candidate;

@@ -205,6 +205,8 @@ void tmq_hmi_B3_OnInit(TmqUiHandle page) {
   tmq_hmi_B3_ShowPointTip();
   show("vlbTips1", false);
   show("lblBGTips", false);
+  // The map moved onto the point: it is drawn anew under the page.
+  if (s.redrawAll != nullptr) s.redrawAll();
   if (shared_ui::KeyFocus()) focus("btnSetAs2");
 }
 

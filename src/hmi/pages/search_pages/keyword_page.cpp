@@ -121,6 +121,9 @@ void tmq_hmi_S1_OnInit(TmqUiHandle page) {
   tmq_hmi_InitInputBoxes();
   ho().keywordReset = 0;
   input.searchKind = kSearchKindKeyword;
+  // The search runs in the vehicle's city, also before the first fix (the
+  // vehicle then stands where the map put it).
+  tmq_hmi_FollowCurrentCity();
   input.cityCode = Ask(svc().searchDistrict, 0);
   Call(svc().setPredictCity, input.cityCode);
   tmq_hmi_UpdateSwitchCityLabels();

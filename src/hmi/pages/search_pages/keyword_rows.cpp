@@ -145,6 +145,9 @@ int32_t tmq_hmi_S1_OnResultItem(TmqUiHandle, TmqUiHandle, int32_t i) {
   TmqPoiResultDetail place{};
   Ask(svc().result, -1, i, &r, &place);
   Open((r.flag & 0xFF) == 1 ? "B01" : "B3");
+  // Opened inside the list's touch: the map and the new page are drawn anew
+  // once the touch is over.
+  tmq_hmi_PostWindowRedraw();
   return 0;
 }
 

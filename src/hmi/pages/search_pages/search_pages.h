@@ -162,6 +162,9 @@ void tmq_hmi_ResetSearchPages();
 // Fills the services from the engine's modules and gives the all-pages table
 // entries of the search pages their handlers.
 void tmq_hmi_JoinSearchPages();
+// The input core's services over the page on top and the POI module, with
+// the vehicle's place as the point results are measured from.
+void tmq_hmi_JoinSearchInput();
 // The handlers alone (the services stay as they are).
 void tmq_hmi_JoinSearchPageHandlers();
 // The descriptor a search page opens another page with: the entry whose
@@ -171,6 +174,10 @@ void tmq_hmi_JoinSearchPageHandlers();
 // K1, K2 under their variant names), so that a page whose table name is
 // another page's ("S2" is listed as "S.lay") does not pop back to that page.
 bool tmq_hmi_SearchPageDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out);
+
+// Asks the main window to draw the map and the page on top anew once the
+// input in hand is handled (a page opened from inside a list's touch).
+void tmq_hmi_PostWindowRedraw();
 
 // ---- shared texts ----
 // "%d%s" with "m" below 1000 m, else "%d.%d%s" with "km" and truncated tenths.

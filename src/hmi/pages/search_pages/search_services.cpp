@@ -5,15 +5,21 @@
 #include <cstring>
 
 #include "core/shell.h"
+#include "core/startup.h"
+#include "platform/message.h"
 #include "dal/aux_db.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/map_view/page_transitions.h"
+#include "hmi/events/position_event.h"
+#include "hmi/input/input_page.h"
+#include "hmi/input/input_services.h"
 #include "hmi/pages/category_pages/category_pages.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/plan_flow.h"
 #include "hmi/texts/regional_texts.h"
 #include "loc/module.h"
 #include "poi/module.h"
@@ -210,6 +216,14 @@ void tmq_hmi_ResetSearchPages() {
   g_handover = TmqSearchHandover{};
 }
 
+void tmq_hmi_PostWindowRedraw() {
+  // The window's redraw request (message base + 3; 1 draws the map first).
+  constexpr uint32_t kRedrawMessage = 3;
+  TmqHostApp* h = tmq_sys_HostApp();
+  const auto window = static_cast<plat::HWND>(tmq_sys_GetMainWindow());
+  if (h != nullptr && window != nullptr) plat::PostMessage(window, h->messageBase + kRedrawMessage, 1, 0);
+}
+
 // ---- shared texts ----
 void tmq_hmi_FormatSearchDistance(int32_t metres, char16_t* out, int32_t units) {
   char text[32];
@@ -334,6 +348,20 @@ void tmq_hmi_JoinSearchPageHandlers() {
   tmq_ui_SetPageHandlers(kSearchEntryK2, &k2);
 }
 
+void tmq_hmi_JoinSearchInput() {
+  // The input core types into the boxes of the page on top and searches
+  // through the POI module; the shared keyboard types through it.
+  tmq_hmi_InstallInputPageServices();
+  // Results are measured from the vehicle's place on the map.
+  tmq_hmi_InputServices().vehiclePosition = [](TmqMapPoint* out) {
+    int32_t at[2] = {};
+    if (Ask(g_services.centre, -1, kSearchCentreVehicle, static_cast<int32_t*>(at)) != 0) return 0;
+    out->x = at[0];
+    out->y = at[1];
+    return 1;
+  };
+}
+
 void tmq_hmi_JoinSearchPages() {
   TmqSearchServices& s = g_services;
   s.searchDistrict = tmq_poi_GetSearchDistrict;
@@ -378,5 +406,10 @@ void tmq_hmi_JoinSearchPages() {
   s.setPredictCity = tmq_hmi_SetPredictCity;
   s.redraw = [] { shared_ui::RedrawTop(0); };
   s.setCodeSource = set_code_source;
+  tmq_hmi_JoinSearchInput();
+  // Once the vehicle has a steady fix, its city becomes the search district.
+  tmq_hmi_EventServices().keywordStartup = tmq_hmi_FollowCurrentCity;
   tmq_hmi_JoinSearchPageHandlers();
+  // The result and browse pages plan through the planning flow.
+  tmq_hmi_JoinPlanFlow();
 }
