@@ -41,7 +41,9 @@ else
   echo "Sha Tin extract or mapc absent: the town alone" >&2
   sets=town
 fi
-printf 'expect page A1 30000\nquit\n' >"$work/a1.script"
+printf 'expect page A1 30000\nquit\n' >"$work/town.script"
+# Sha Tin has no camera data: the data-update notice D2 opens over A1 at once.
+printf 'expect page D2 30000\nquit\n' >"$work/shatin.script"
 
 run() {  # data set, script, output folder; prints the run's wall seconds
   local set=$1 script=$2 out=$3 rt t0 t1
@@ -61,7 +63,7 @@ for round in $(seq 1 "$rounds"); do
   [ $((round % 2)) -eq 0 ] && order=$(echo "$sets" | tr ' ' '\n' | tac | tr '\n' ' ')
   for set in $order; do
     out=$work/$set-$round
-    wall=$(run "$set" "$work/a1.script" "$out")
+    wall=$(run "$set" "$work/$set.script" "$out")
     a1=$(grep -m1 '"kind":"page_open","page":"A1"' "$out/journal.jsonl" | sed 's/.*"t":\([0-9]*\).*/\1/')
     echo "$set $round ${a1:-none} $wall"
   done
@@ -69,10 +71,11 @@ done | tee "$work/rows" >&2
 echo
 echo "| data set | A1 page_open (journal ms), least / median / most | whole run wall (s), least / median / most |"
 echo "|---|---|---|"
+stats() {  # least / median / most of a column of numbers
+  sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%s / %s / %s", v[1], m, v[NR] }'
+}
 for set in $sets; do
-  awk -v s="$set" '$1 == s { a[n] = $3; w[n] = $4; n++ }
-    function sort(v, k,  i, j, t) { for (i = 1; i < k; i++) for (j = i; j > 0 && v[j-1] > v[j]; j--) { t = v[j]; v[j] = v[j-1]; v[j-1] = t } }
-    function med(v, k) { return k % 2 ? v[int(k/2)] : (v[k/2-1] + v[k/2]) / 2 }
-    END { sort(a, n); sort(w, n); printf "| %s | %d / %d / %d | %.3f / %.3f / %.3f |\n", s, a[0], med(a, n), a[n-1], w[0], med(w, n), w[n-1] }' "$work/rows"
+  echo "| $set | $(awk -v s="$set" '$1 == s { print $3 }' "$work/rows" | stats) | $(awk -v s="$set" '$1 == s { print $4 }' "$work/rows" | stats) |"
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
