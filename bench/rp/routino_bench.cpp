@@ -8,8 +8,9 @@
 // same roads at the same speeds as the compiled map (`--own`: as it runs by
 // itself, its own tagging rules and pruning, the compiler's class speeds as
 // its profile). A first child routes every pair on both sides: only the pairs
-// both route are timed, and the two sides' route lengths over them are
-// printed beside the times (like for like when they agree within 3%).
+// both route, on routes whose lengths agree within 3% (the same trip), are
+// timed; the two sides' total route lengths over those and over all pairs
+// both route are printed beside the times.
 //
 // The two sides' children are interleaved over several rounds (the planner
 // first in odd rounds, Routino first in even ones), so that a change of the
@@ -410,23 +411,23 @@ void region(const char* name, const char* slug, const std::string& osm, const st
     return;
   }
   const Selection sel = in_child([&] { return select_pairs(ours, theirs, pairs); });
+  // Timed: the pairs both sides route on routes of the same length within 3%
+  // (the same trip); the length totals over all pairs both route beside it.
   std::vector<Pair> both;
-  double ours_total = 0, theirs_total = 0;
-  std::vector<double> length_ratios;
+  double ours_all = 0, theirs_all = 0, ours_timed = 0, theirs_timed = 0;
+  int routed_by_both = 0;
   for (size_t i = 0; i < pairs.size(); ++i) {
     if (!sel.both[i]) continue;
+    ++routed_by_both;
+    ours_all += sel.ours_m[i], theirs_all += sel.theirs_m[i];
+    if (sel.theirs_m[i] <= 0 || std::abs(sel.ours_m[i] / sel.theirs_m[i] - 1) > 0.03) continue;
     both.push_back(pairs[i]);
-    ours_total += sel.ours_m[i], theirs_total += sel.theirs_m[i];
-    if (sel.theirs_m[i] > 0) length_ratios.push_back(sel.ours_m[i] / sel.theirs_m[i]);
+    ours_timed += sel.ours_m[i], theirs_timed += sel.theirs_m[i];
   }
   if (both.empty()) {
-    std::printf("| %s | no pair routed by both sides |\n", name);
+    std::printf("| %s | no pair routed by both sides on routes of the same length |\n", name);
     return;
   }
-  const double within3 =
-      static_cast<double>(std::count_if(length_ratios.begin(), length_ratios.end(),
-                                        [](double r) { return std::abs(r - 1) <= 0.03; })) /
-      static_cast<double>(std::max<size_t>(length_ratios.size(), 1));
   pairs = both;
   const std::string load_before = load_average();
   const Result base = in_child([] { return Result{}; });
@@ -460,12 +461,13 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   // Peak memory: the median after the warm-up pass / at the end of the child.
   std::printf(
       "| %s | %.1f µs (%.1f–%.1f; %d routes) | %.1f / %.1f MB | %.0f µs (%.0f–%.0f; %d routes) | %.1f / %.1f MB | "
-      "%.1f× (%.1f–%.1f×) | %.1f× | %.1f× (round %d of %d) | %.3f (%.1f%% of pairs within 3%%) | %zu of %d (%d only "
-      "ours, %d only Routino's, %d neither) | %s / %s |\n",
+      "%.1f× (%.1f–%.1f×) | %.1f× | %.1f× (round %d of %d) | %.3f timed, %.3f all both route | %zu of %d (%d both "
+      "route, %d only ours, %d only Routino's, %d neither) | %s / %s |\n",
       name, p.median, p.low, p.high, ours_routes, spread(ours_warm).median, spread(ours_peak).median, q.median, q.low,
       q.high, theirs_routes, spread(theirs_warm).median, spread(theirs_peak).median, r.median, r.low, r.high,
-      least_ratio, *worst, static_cast<int>(worst - ratios.begin()) + 1, g_rounds, ours_total / theirs_total,
-      100.0 * within3, both.size(), kPairs, sel.only_ours, sel.only_theirs, sel.neither, load_before.c_str(),
+      least_ratio, *worst, static_cast<int>(worst - ratios.begin()) + 1, g_rounds, ours_timed / theirs_timed,
+      ours_all / theirs_all, both.size(), kPairs, routed_by_both, sel.only_ours, sel.only_theirs, sel.neither,
+      load_before.c_str(),
       load_average().c_str());
   std::fflush(stdout);
 }
@@ -498,7 +500,7 @@ int main(int argc, char** argv) {
     std::printf(" (planner alone, the mean of %d passes):\n\n", repeat);
   else
     std::printf(
-        ",\nRoutino %s, the pairs both sides route alone:\n%d rounds, the two sides' children interleaved, each "
+        ",\nRoutino %s, timing only the pairs both sides route with lengths within 3%%:\n%d rounds, the two sides' children interleaved, each "
         "child timing %d passes after a warm-up pass;\n"
         "per side the median pass (quartiles), the median peak memory after the warm-up pass / at the child's\n"
         "end, the median of the rounds' ratios (quartiles), the ratio of the least passes, the least favourable\n"
