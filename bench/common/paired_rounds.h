@@ -31,16 +31,17 @@ inline double cpu_seconds_of(const std::function<void()>& work) {
   return thread_cpu_seconds() - t0;
 }
 
-inline std::string load_average() {
+// The first `fields_wanted` of the 1-, 5- and 15-minute load averages.
+inline std::string load_average(int fields_wanted = 1) {
   char text[64] = {};
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (std::fgets(text, sizeof text, f) == nullptr) text[0] = 0;
     std::fclose(f);
   }
   std::string s(text);
-  int fields = 0;  // the 1-, 5- and 15-minute averages
+  int fields = 0;
   for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] == ' ' && ++fields == 1) return s.substr(0, i);
+    if (s[i] == ' ' && ++fields == fields_wanted) return s.substr(0, i);
   return s;
 }
 

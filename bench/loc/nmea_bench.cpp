@@ -24,6 +24,7 @@
 #include "loc/module/loc_input.h"
 #include "loc/nmea/nmea_sentences.h"
 #include "../common/paired_rounds.h"
+#include "../common/pairs_main.h"
 
 namespace {
 
@@ -250,13 +251,4 @@ BENCHMARK(BM_FixStep);
 
 }  // namespace
 
-// `loc_bench --pairs [rounds]` prints the paired figures; otherwise the Google
-// benchmarks run as usual.
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--pairs") return RunPairs(argc > 2 ? std::max(1, std::atoi(argv[2])) : 7);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::pairs_or_benchmarks(argc, argv, RunPairs, 7); }

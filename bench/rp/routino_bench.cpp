@@ -65,6 +65,7 @@
 #include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
 #include "support/routino_peer.h"
+#include "../common/paired_rounds.h"
 #include "util/geo_types.h"
 
 namespace {
@@ -162,18 +163,32 @@ double median_pass(const Result& r) {
 // built), then `passes` timed ones, each its own figure. With `digest` (the
 // planner alone) the last pass also mixes every route into the result's
 // digest and counts the nodes popped, inside its timing.
-Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int passes, bool digest) {
-  const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
-  std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-  TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
-  tmq_dal_init(&setup, nullptr);
-  tmq_dal_open_data_set(tmq_dal_current());
+// The planner over a compiled data set: the data engine on its heap, a
+// quickest car search and a route store; the data set's files closed at the end.
+struct Planner {
+  std::unique_ptr<uint64_t[]> mem;
   TmqRpSearch search;
-  search.useLandmarks = g_landmarks;
-  tmq_rp_InitCostParams(&search.cost, kRpFlagFastest);
-  tmq_rp_AllocNodePool(&search.storage, 40 << 20, kRpFlagFastest);
   TmqRouteStore store;
-  tmq_rp_InitRouteStore(&store, 0);
+  explicit Planner(const std::string& dir) {
+    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
+    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+    TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
+    tmq_dal_init(&setup, nullptr);
+    tmq_dal_open_data_set(tmq_dal_current());
+    search.useLandmarks = g_landmarks;
+    tmq_rp_InitCostParams(&search.cost, kRpFlagFastest);
+    tmq_rp_AllocNodePool(&search.storage, 40 << 20, kRpFlagFastest);
+    tmq_rp_InitRouteStore(&store, 0);
+  }
+  ~Planner() { tmq_dal_close_files(); }
+  Planner(const Planner&) = delete;
+  Planner& operator=(const Planner&) = delete;
+};
+
+Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int passes, bool digest) {
+  Planner planner(dir);
+  TmqRpSearch& search = planner.search;
+  TmqRouteStore& store = planner.store;
   // Leg ends first (the nearest link to each point), as Routino finds its waypoints first.
   std::vector<std::pair<TmqRpLegEnd, TmqRpLegEnd>> legs;
   for (const Pair& p : pairs) {
@@ -224,7 +239,6 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int p
   r.nodes_per_route = static_cast<double>(popped) * per;
   r.no_route_share = popped > 0 ? static_cast<double>(popped_no_route) / static_cast<double>(popped) : 0;
   r.no_route_proofs = search.noRouteProofs - proofs_before;
-  tmq_dal_close_files();
   return r;
 }
 
@@ -323,17 +337,9 @@ Selection select_pairs(const std::string& ours, const std::string& theirs, const
   Selection sel;
   std::vector<char> planned(pairs.size(), 0);
   {
-    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
-    std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-    TmqDalSetup setup{mem.get(), size, ours.c_str(), nullptr, 0};
-    tmq_dal_init(&setup, nullptr);
-    tmq_dal_open_data_set(tmq_dal_current());
-    TmqRpSearch search;
-    search.useLandmarks = g_landmarks;
-    tmq_rp_InitCostParams(&search.cost, kRpFlagFastest);
-    tmq_rp_AllocNodePool(&search.storage, 40 << 20, kRpFlagFastest);
-    TmqRouteStore store;
-    tmq_rp_InitRouteStore(&store, 0);
+    Planner planner(ours);
+    TmqRpSearch& search = planner.search;
+    TmqRouteStore& store = planner.store;
     for (size_t i = 0; i < pairs.size(); ++i) {
       const Pair& p = pairs[i];
       TmqRpLegEnd a, b;
@@ -342,7 +348,6 @@ Selection select_pairs(const std::string& ours, const std::string& theirs, const
       planned[i] = 1;
       for (int32_t k = 0; k < store.linksUsed; ++k) sel.ours_m[i] += tmq_rp_LinkLength(store.links[k]);
     }
-    tmq_dal_close_files();
   }
   routino_peer::Routino routino(theirs, g_setup);
   if (!routino.ready()) return sel;
@@ -358,19 +363,6 @@ Selection select_pairs(const std::string& ours, const std::string& theirs, const
     sel.neither += !planned[i] && !theirs_routed;
   }
   return sel;
-}
-
-std::string load_average() {
-  char text[64] = {};
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fgets(text, sizeof text, f) == nullptr) text[0] = 0;
-    std::fclose(f);
-  }
-  std::string s(text);
-  int fields = 0;  // the 1-, 5- and 15-minute averages
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] == ' ' && ++fields == 3) return s.substr(0, i);
-  return s;
 }
 
 int g_rounds = 7, g_passes = 5;  // the table's rounds and timed passes a child
@@ -429,7 +421,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
     return;
   }
   pairs = both;
-  const std::string load_before = load_average();
+  const std::string load_before = bench::load_average(3);
   const Result base = in_child([] { return Result{}; });
   std::vector<double> ours_t, theirs_t, ratios, ours_peak, theirs_peak, ours_warm, theirs_warm;
   int ours_routes = 0, theirs_routes = 0;
@@ -468,7 +460,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
       least_ratio, *worst, static_cast<int>(worst - ratios.begin()) + 1, g_rounds, ours_timed / theirs_timed,
       ours_all / theirs_all, both.size(), kPairs, routed_by_both, sel.only_ours, sel.only_theirs, sel.neither,
       load_before.c_str(),
-      load_average().c_str());
+      bench::load_average(3).c_str());
   std::fflush(stdout);
 }
 

@@ -24,7 +24,9 @@
 #include "render/map_render.h"
 #include "tile/draw/label_pass.h"
 #include "tile/tile.h"
+#include "cairo_canvas.h"
 #include "../common/paired_rounds.h"
+#include "../common/pairs_main.h"
 
 namespace fs = std::filesystem;
 
@@ -208,22 +210,8 @@ std::vector<Shape> StyledShapes(map_render::MapRenderer& m, int32_t scale) {
 // Cairo drawing the shapes into an RGB16_565 surface of the frame's size: with
 // CAIRO_ANTIALIAS_NONE, as our frame draws (aliased), or with Cairo's default
 // anti-aliasing, which is more work per pixel edge.
-struct CairoFrame {
-  cairo_surface_t* surface;
-  cairo_t* cr;
-  CairoFrame(bool antialias) {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, kWidth, kHeight);
-    cr = cairo_create(surface);
-    cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  }
-  ~CairoFrame() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  CairoFrame(const CairoFrame&) = delete;
-  CairoFrame& operator=(const CairoFrame&) = delete;
+struct CairoFrame : CairoCanvas {
+  explicit CairoFrame(bool antialias) : CairoCanvas(CAIRO_FORMAT_RGB16_565, kWidth, kHeight, antialias) {}
 
   void Draw(const std::vector<Shape>& shapes) {
     cairo_set_source_rgb(cr, 0.95, 0.94, 0.91);
@@ -321,13 +309,4 @@ int RunPairs(int rounds) {
 
 }  // namespace
 
-// `frame_bench --pairs [rounds]` prints the paired figures; otherwise the
-// Google benchmarks run as usual.
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--pairs") return RunPairs(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::pairs_or_benchmarks(argc, argv, RunPairs, 9); }

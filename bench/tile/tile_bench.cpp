@@ -17,9 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cairo_canvas.h"
 #include "shatin_ways.h"
 #include "tile/tile.h"
 #include "../common/paired_rounds.h"
+#include "../common/pairs_main.h"
 
 namespace {
 
@@ -100,23 +102,11 @@ struct OurStroker {
 
 // Cairo stroking the same roads: aliased into RGB16_565 (like for like with
 // ours) or anti-aliased into RGB24.
-struct CairoStroker {
-  cairo_surface_t* surface;
-  cairo_t* cr;
-  explicit CairoStroker(bool antialias) {
-    surface = cairo_image_surface_create(antialias ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_RGB16_565, kWidth, kHeight);
-    cr = cairo_create(surface);
-    cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+struct CairoStroker : CairoCanvas {
+  explicit CairoStroker(bool antialias)
+      : CairoCanvas(antialias ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_RGB16_565, kWidth, kHeight, antialias) {
     cairo_set_source_rgb(cr, 0.94, 0.88, 0.75);
   }
-  ~CairoStroker() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  CairoStroker(const CairoStroker&) = delete;
-  CairoStroker& operator=(const CairoStroker&) = delete;
   size_t Stroke(const std::vector<Road>& roads) {
     size_t points = 0;
     for (const Road& r : roads) {
@@ -195,13 +185,4 @@ int RunPairs(int rounds) {
 
 }  // namespace
 
-// `tile_bench --pairs [rounds]` prints the paired figures; otherwise the
-// Google benchmarks (with the label benchmarks) run as usual.
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--pairs") return RunPairs(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::pairs_or_benchmarks(argc, argv, RunPairs, 9); }
