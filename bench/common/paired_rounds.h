@@ -60,8 +60,9 @@ struct Side {
 };
 
 // How the ratio reads: kFaster gives peer/ours ("× faster"), kOverFloor
-// ours/peer for a peer that is a lower bound ("× the floor").
-enum class Reading { kFaster, kOverFloor };
+// ours/peer for a peer that is a lower bound ("× the floor"), kOverPeer
+// ours/peer for a peer that does less work ("× the peer's time").
+enum class Reading { kFaster, kOverFloor, kOverPeer };
 
 struct PairFigures {
   double ours_min = 0, ours_median = 0, peer_min = 0, peer_median = 0;
@@ -112,7 +113,9 @@ inline PairFigures run_pair(const std::string& what, const Side& ours, const Sid
     const bool worse = reading == Reading::kFaster ? r < f.worst : r > f.worst;
     if (i == 0 || worse) f.worst = r, f.worst_round = i + 1;
   }
-  const char* sign = reading == Reading::kFaster ? "× faster" : "× the floor";
+  const char* sign = reading == Reading::kFaster     ? "× faster"
+                     : reading == Reading::kOverFloor ? "× the floor"
+                                                      : "× the peer's time";
   std::printf("| %s: %s against %s | %.4g / %.4g | %.4g / %.4g | %.2f%s | %.2f%s | %.2f%s (round %d of %d) | %s–%s |\n",
               what.c_str(), ours.name.c_str(), peer.name.c_str(), f.ours_min * scale, f.ours_median * scale,
               f.peer_min * scale, f.peer_median * scale, f.ratio_min, sign, f.ratio_median, sign, f.worst, sign,
