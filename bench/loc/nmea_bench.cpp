@@ -1,11 +1,18 @@
 // NMEA input: sentence parsing per sentence over the real receiver logs, beside
 // gpsd's gpsdecode decoding the same logs (when installed), and the input side of
-// one fix (parse and push into the GPS queue).
+// one fix (parse and push into the GPS queue). `--pairs` makes the documented
+// ratio, with gpsdecode's start-up taken off.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,6 +23,8 @@
 #include "loc/engine/loc_step.h"
 #include "loc/module/loc_input.h"
 #include "loc/nmea/nmea_sentences.h"
+#include "../common/paired_rounds.h"
+#include "../common/pairs_main.h"
 
 namespace {
 
@@ -59,7 +68,8 @@ void BM_ParseLog(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLog)->DenseRange(0, 2);
 
-// gpsd's decoder on the same log (one process per run, so its start-up is included).
+// gpsd's decoder on the same log (one process per run, so its start-up is
+// included: see --pairs for the figure per sentence without it).
 void BM_Gpsdecode(benchmark::State& state) {
   if (std::system("command -v gpsdecode > /dev/null 2>&1") != 0) {
     state.SkipWithError("gpsdecode not installed (Debian gpsd-clients)");
@@ -72,6 +82,80 @@ void BM_Gpsdecode(benchmark::State& state) {
   state.SetLabel(kLogs[state.range(0)]);
 }
 BENCHMARK(BM_Gpsdecode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CPU seconds (user and system) of one gpsdecode process reading `input`,
+// its output thrown away; negative when it could not be run.
+double gpsdecode_cpu(const std::string& input) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, 0), dup2(out, 1), dup2(out, 2);
+    execlp("gpsdecode", "gpsdecode", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage use{};
+  if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// The claims: our sentence parsing beside gpsdecode's, per sentence over a long
+// log (each receiver log repeated to at least 20,000 sentences), in interleaved
+// rounds. gpsdecode runs as a process of its own, so its start-up (a run on an
+// empty input, in the same sample) is subtracted; what is left is its decoding
+// and the JSON it writes for each sentence, which is what it does with one.
+int RunPairs(int rounds) {
+  if (gpsdecode_cpu("/dev/null") < 0) {
+    std::fprintf(stderr, "gpsdecode not installed (Debian gpsd-clients)\n");
+    return 1;
+  }
+  std::printf("NMEA sentences, CPU time per sentence, %d interleaved rounds of 3 passes a side (a round's figure: "
+              "the median pass); gpsdecode's start-up measured apart and taken off:\n\n",
+              rounds);
+  bench::print_pair_header("µs");
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("nmea_bench_" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(dir);
+  std::vector<double> startups;
+  for (int i = 0; i < 3; ++i) {
+    const std::string one = read_log(i);
+    if (one.empty()) continue;
+    std::string log;
+    while (count_sentences(log) < 20000) log += one;
+    const int64_t sentences = count_sentences(log);
+    const std::string path = dir + "/" + kLogs[i];
+    std::ofstream(path, std::ios::binary) << log;
+    TmqNmeaParser parser;
+    TmqGpsFix fix;
+    plat::SystemTime time;
+    const bench::Side ours{"our parser", [&] {
+                             return bench::cpu_seconds_of([&] {
+                                      std::memset(&parser, 0, sizeof parser);
+                                      tmq_hc_loc_ResetNmeaState(&fix);
+                                      parser.fix = &fix;
+                                      parser.time = &time;
+                                      benchmark::DoNotOptimize(tmq_hc_loc_FeedNmea(
+                                          4, reinterpret_cast<const uint8_t*>(log.data()),
+                                          static_cast<int>(log.size()), &parser, nullptr));
+                                    }) /
+                                    static_cast<double>(sentences);
+                           }};
+    const bench::Side peer{"gpsdecode less its start-up", [&] {
+                             const double empty = gpsdecode_cpu("/dev/null");
+                             startups.push_back(empty);
+                             return (gpsdecode_cpu(path) - empty) / static_cast<double>(sentences);
+                           }};
+    bench::run_pair(std::string(kLogs[i]) + " (" + std::to_string(sentences) + " sentences)", ours, peer, rounds, 3,
+                    1e6);
+  }
+  std::printf("\ngpsdecode's start-up alone (an empty input): median %.2f ms CPU over %zu runs\n",
+              bench::median_of(startups) * 1e3, startups.size());
+  std::filesystem::remove_all(dir);
+  return 0;
+}
 
 // The input side of one fix: RMC and GGA parsed and the fix pushed into the queue.
 void BM_FixInput(benchmark::State& state) {
@@ -166,3 +250,5 @@ void BM_FixStep(benchmark::State& state) {
 BENCHMARK(BM_FixStep);
 
 }  // namespace
+
+int main(int argc, char** argv) { return bench::pairs_or_benchmarks(argc, argv, RunPairs, 7); }

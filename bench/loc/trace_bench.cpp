@@ -4,11 +4,12 @@
 // adjustments and output, at a car's pace and at walking pace. The peer on the same
 // fixes in the same run is a plain nearest-road projection (the links within 50 m
 // fetched, their shapes read and the fix projected on each, the nearest kept).
-// Skipped when the shared data is absent.
+// Skipped when the shared data is absent. `--pairs` makes the documented ratio.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,8 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "step_rig.h"
+#include "../common/paired_rounds.h"
+#include "../common/pairs_main.h"
 
 namespace {
 
@@ -152,16 +155,9 @@ void BM_TraceWholeStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceWholeStep)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
 
-// The peer: the nearest road within 50 m of each fix of the same trace.
-void BM_TraceNearestRoad(benchmark::State& state) {
-  Fixture& f = fixture();
-  if (!f.ok) return state.SkipWithError("no Andorra trace");
-  const std::vector<Fix> fixes = f.Fixes(static_cast<double>(state.range(0)) / 10);
-  size_t i = 0;
-  int64_t matched = 0;
-  for (auto _ : state) {
-    const TmqMapPoint p = fixes[i++ % fixes.size()].p;
-    double ux, uy;
+// The peer: the nearest road within 50 m of a fix; its link, or -1.
+int16_t NearestRoad(const TmqMapPoint p) {
+  double ux, uy;
     tmq_loc_UnitsPerMetre(p.x, p.y, &ux, &uy);
     TmqLinkRef refs[kLocCandidateMax];
     int32_t n = 0;
@@ -177,6 +173,17 @@ void BM_TraceNearestRoad(benchmark::State& state) {
       TmqLocProjection pr;
       if (tmq_loc_ProjectOnShape(p, pts, 0, count - 1, ux, uy, &pr) && pr.metres < best) best = pr.metres, link = l;
     }
+    return link;
+}
+
+void BM_TraceNearestRoad(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.ok) return state.SkipWithError("no Andorra trace");
+  const std::vector<Fix> fixes = f.Fixes(static_cast<double>(state.range(0)) / 10);
+  size_t i = 0;
+  int64_t matched = 0;
+  for (auto _ : state) {
+    const int16_t link = NearestRoad(fixes[i++ % fixes.size()].p);
     benchmark::DoNotOptimize(link);
     matched += link > 0 ? 1 : 0;
   }
@@ -184,4 +191,41 @@ void BM_TraceNearestRoad(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceNearestRoad)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
 
+// The claim: the whole step per fix beside the nearest-road projection, over
+// the whole trace at each pace, in interleaved rounds of CPU time (each of our
+// passes starts a fresh engine, outside the time).
+int RunPairs(int rounds) {
+  Fixture& f = fixture();
+  if (!f.ok) {
+    std::fprintf(stderr, "no Andorra trace\n");
+    return 1;
+  }
+  std::printf("The Andorra trace, CPU time per fix, %d interleaved rounds of 3 passes over the trace a side (a "
+              "round's figure: the median pass):\n\n",
+              rounds);
+  bench::print_pair_header("µs");
+  for (const double speed : {10.0, 1.0}) {
+    const std::vector<Fix> fixes = f.Fixes(speed);
+    const double n = static_cast<double>(fixes.size());
+    const bench::Side ours{"the whole step", [&] {
+                             auto rig = std::make_unique<StepRig>();
+                             return bench::cpu_seconds_of([&] {
+                                      for (const Fix& fix : fixes) benchmark::DoNotOptimize(StepAlong(*rig, fix, speed));
+                                    }) /
+                                    n;
+                           }};
+    const bench::Side peer{"nearest-road projection", [&] {
+                             return bench::cpu_seconds_of([&] {
+                                      for (const Fix& fix : fixes) benchmark::DoNotOptimize(NearestRoad(fix.p));
+                                    }) /
+                                    n;
+                           }};
+    bench::run_pair(speed > 5 ? "positioning, car pace (10 m/s)" : "positioning, walking pace (1 m/s)", ours, peer,
+                    rounds, 3, 1e6, bench::Reading::kOverPeer);
+  }
+  return 0;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) { return bench::pairs_or_benchmarks(argc, argv, RunPairs, 9); }

@@ -4,9 +4,13 @@
 // (the child's maximum resident set) is its own: the planner with its data
 // engine heap and node pool, Routino with its database. The quickest route
 // (car) on each side; the data loading and the tying of the points to the
-// roads (leg ends, waypoints) are excluded on both sides. Routino runs as it
-// does by itself (its own tagging rules and pruning), with the compiler's
-// class speeds as its profile.
+// roads (leg ends, waypoints) are excluded on both sides. Routino drives the
+// same roads at the same speeds as the compiled map (`--own`: as it runs by
+// itself, its own tagging rules and pruning, the compiler's class speeds as
+// its profile). A first child routes every pair on both sides: only the pairs
+// both route, on routes whose lengths agree within 3% (the same trip), are
+// timed; the two sides' total route lengths over those and over all pairs
+// both route are printed beside the times.
 //
 // The two sides' children are interleaved over several rounds (the planner
 // first in odd rounds, Routino first in even ones), so that a change of the
@@ -16,7 +20,8 @@
 // per-route figure, its CPU time over its routes. Per side the table gives the
 // median of all passes with their quartiles; the ratio is the median of the
 // rounds' ratios (Routino's median pass over the planner's in the same round),
-// the steadier figure on a loaded machine. Peak memory is the child's peak
+// the steadier figure on a loaded machine; beside it the ratio of the two
+// sides' least passes and the round least favourable to the planner. Peak memory is the child's peak
 // resident set after its warm-up pass and at its end (Routino's library
 // leaves some allocations of each route behind, so its peak grows with the
 // passes). The load average is printed before and after each region.
@@ -42,6 +47,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +65,7 @@
 #include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
 #include "support/routino_peer.h"
+#include "../common/paired_rounds.h"
 #include "util/geo_types.h"
 
 namespace {
@@ -126,6 +133,9 @@ double cpu_micros() {
 double degrees(int32_t units) { return static_cast<double>(units) / kTmqUnitsPerDegree; }
 
 bool g_landmarks = true;  // the planner's landmark estimate on
+// Routino on the same roads at the same speeds as the compiled map (like for
+// like); `--own` sets it up as it runs by itself instead.
+routino_peer::Setup g_setup = routino_peer::Setup::kSameRoads;
 std::string g_costs;      // where the planner alone writes each leg's cost
 
 // The median and quartiles of `v` (sorted in place).
@@ -153,18 +163,32 @@ double median_pass(const Result& r) {
 // built), then `passes` timed ones, each its own figure. With `digest` (the
 // planner alone) the last pass also mixes every route into the result's
 // digest and counts the nodes popped, inside its timing.
-Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int passes, bool digest) {
-  const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
-  std::unique_ptr<uint64_t[]> mem(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
-  TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
-  tmq_dal_init(&setup, nullptr);
-  tmq_dal_open_data_set(tmq_dal_current());
+// The planner over a compiled data set: the data engine on its heap, a
+// quickest car search and a route store; the data set's files closed at the end.
+struct Planner {
+  std::unique_ptr<uint64_t[]> mem;
   TmqRpSearch search;
-  search.useLandmarks = g_landmarks;
-  tmq_rp_InitCostParams(&search.cost, kRpFlagFastest);
-  tmq_rp_AllocNodePool(&search.storage, 40 << 20, kRpFlagFastest);
   TmqRouteStore store;
-  tmq_rp_InitRouteStore(&store, 0);
+  explicit Planner(const std::string& dir) {
+    const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kDataHeap;
+    mem.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+    TmqDalSetup setup{mem.get(), size, dir.c_str(), nullptr, 0};
+    tmq_dal_init(&setup, nullptr);
+    tmq_dal_open_data_set(tmq_dal_current());
+    search.useLandmarks = g_landmarks;
+    tmq_rp_InitCostParams(&search.cost, kRpFlagFastest);
+    tmq_rp_AllocNodePool(&search.storage, 40 << 20, kRpFlagFastest);
+    tmq_rp_InitRouteStore(&store, 0);
+  }
+  ~Planner() { tmq_dal_close_files(); }
+  Planner(const Planner&) = delete;
+  Planner& operator=(const Planner&) = delete;
+};
+
+Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int passes, bool digest) {
+  Planner planner(dir);
+  TmqRpSearch& search = planner.search;
+  TmqRouteStore& store = planner.store;
   // Leg ends first (the nearest link to each point), as Routino finds its waypoints first.
   std::vector<std::pair<TmqRpLegEnd, TmqRpLegEnd>> legs;
   for (const Pair& p : pairs) {
@@ -215,14 +239,13 @@ Result run_planner(const std::string& dir, const std::vector<Pair>& pairs, int p
   r.nodes_per_route = static_cast<double>(popped) * per;
   r.no_route_share = popped > 0 ? static_cast<double>(popped_no_route) / static_cast<double>(popped) : 0;
   r.no_route_proofs = search.noRouteProofs - proofs_before;
-  tmq_dal_close_files();
   return r;
 }
 
 // Routino on the same pairs: one untimed pass (database pages resident),
 // then `passes` timed ones.
 Result run_routino(const std::string& dir, const std::vector<Pair>& pairs, int passes) {
-  routino_peer::Routino routino(dir, routino_peer::Setup::kOwn);
+  routino_peer::Routino routino(dir, g_setup);
   Result r;
   if (!routino.ready()) {
     std::fprintf(stderr, "Routino: %s\n", routino.problem().c_str());
@@ -254,7 +277,8 @@ Result run_routino(const std::string& dir, const std::vector<Pair>& pairs, int p
 // Runs `work` in a child process and reads back its result with the child's
 // peak resident set.
 template <typename Work>
-Result in_child(Work work) {
+auto in_child(Work work) -> decltype(work()) {
+  using Result = decltype(work());
   int fd[2];
   if (pipe(fd) != 0) return {};
   std::fflush(stdout);
@@ -286,17 +310,59 @@ Result in_child(Work work) {
   return r;
 }
 
-std::string load_average() {
-  char text[64] = {};
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fgets(text, sizeof text, f) == nullptr) text[0] = 0;
-    std::fclose(f);
+
+// Which pairs both sides route, and each route's length: the timed passes
+// plan only those, so that both sides do the same work.
+struct Selection {
+  uint8_t both[kPairs] = {};
+  double ours_m[kPairs] = {}, theirs_m[kPairs] = {};
+  int only_ours = 0, only_theirs = 0, neither = 0;
+  int64_t peak_kib = 0;
+};
+
+double geodesic_m(const std::vector<routino_peer::Routino::RoutePoint>& route) {
+  double m = 0;
+  for (size_t i = 1; i < route.size(); ++i) {
+    const auto& p = route[i - 1];
+    const auto& q = route[i];
+    const double dlat = q.lat - p.lat, dlon = q.lon - p.lon;
+    const double h = std::sin(dlat / 2) * std::sin(dlat / 2) +
+                     std::cos(p.lat) * std::cos(q.lat) * std::sin(dlon / 2) * std::sin(dlon / 2);
+    m += 2 * 6371008.8 * std::asin(std::min(1.0, std::sqrt(h)));
   }
-  std::string s(text);
-  int fields = 0;  // the 1-, 5- and 15-minute averages
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] == ' ' && ++fields == 3) return s.substr(0, i);
-  return s;
+  return m;
+}
+
+Selection select_pairs(const std::string& ours, const std::string& theirs, const std::vector<Pair>& pairs) {
+  Selection sel;
+  std::vector<char> planned(pairs.size(), 0);
+  {
+    Planner planner(ours);
+    TmqRpSearch& search = planner.search;
+    TmqRouteStore& store = planner.store;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const Pair& p = pairs[i];
+      TmqRpLegEnd a, b;
+      if (tmq_rp_FindLegEnd(2, p.x0, p.y0, 0, 0, &a) != 0 || tmq_rp_FindLegEnd(2, p.x1, p.y1, 0, 0, &b) != 0) continue;
+      if (tmq_rp_PlanRoute(&search, &store, {a, b}) != 0) continue;
+      planned[i] = 1;
+      for (int32_t k = 0; k < store.linksUsed; ++k) sel.ours_m[i] += tmq_rp_LinkLength(store.links[k]);
+    }
+  }
+  routino_peer::Routino routino(theirs, g_setup);
+  if (!routino.ready()) return sel;
+  std::vector<routino_peer::Routino::RoutePoint> route;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const Pair& p = pairs[i];
+    const bool theirs_routed =
+        routino.quickest(degrees(p.y0), degrees(p.x0), degrees(p.y1), degrees(p.x1), &route) > 0;
+    if (theirs_routed) sel.theirs_m[i] = geodesic_m(route);
+    sel.both[i] = planned[i] && theirs_routed;
+    sel.only_ours += planned[i] && !theirs_routed;
+    sel.only_theirs += !planned[i] && theirs_routed;
+    sel.neither += !planned[i] && !theirs_routed;
+  }
+  return sel;
 }
 
 int g_rounds = 7, g_passes = 5;  // the table's rounds and timed passes a child
@@ -318,11 +384,11 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   opt.road_network = true;
   mapc::CompileStats stats;
   if (!mapc::compile_model(model, ours, opt, stats, err) ||
-      (!planner_only && !routino_peer::build_database(osm, theirs, routino_peer::Setup::kOwn))) {
+      (!planner_only && !routino_peer::build_database(osm, theirs, g_setup))) {
     std::printf("| %s | data not built %s |\n", name, err.c_str());
     return;
   }
-  const std::vector<Pair> pairs = random_pairs(model);
+  std::vector<Pair> pairs = random_pairs(model);
   if (planner_only) {
     const Result a = run_planner(ours, pairs, repeat, true);
     double total = 0;
@@ -336,7 +402,26 @@ void region(const char* name, const char* slug, const std::string& osm, const st
         static_cast<long long>(a.landmark_cells), static_cast<long long>(a.landmark_runs));
     return;
   }
-  const std::string load_before = load_average();
+  const Selection sel = in_child([&] { return select_pairs(ours, theirs, pairs); });
+  // Timed: the pairs both sides route on routes of the same length within 3%
+  // (the same trip); the length totals over all pairs both route beside it.
+  std::vector<Pair> both;
+  double ours_all = 0, theirs_all = 0, ours_timed = 0, theirs_timed = 0;
+  int routed_by_both = 0;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (!sel.both[i]) continue;
+    ++routed_by_both;
+    ours_all += sel.ours_m[i], theirs_all += sel.theirs_m[i];
+    if (sel.theirs_m[i] <= 0 || std::abs(sel.ours_m[i] / sel.theirs_m[i] - 1) > 0.03) continue;
+    both.push_back(pairs[i]);
+    ours_timed += sel.ours_m[i], theirs_timed += sel.theirs_m[i];
+  }
+  if (both.empty()) {
+    std::printf("| %s | no pair routed by both sides on routes of the same length |\n", name);
+    return;
+  }
+  pairs = both;
+  const std::string load_before = bench::load_average(3);
   const Result base = in_child([] { return Result{}; });
   std::vector<double> ours_t, theirs_t, ratios, ours_peak, theirs_peak, ours_warm, theirs_warm;
   int ours_routes = 0, theirs_routes = 0;
@@ -362,13 +447,20 @@ void region(const char* name, const char* slug, const std::string& osm, const st
     ours_routes = a.routes, theirs_routes = b.routes;
   }
   const Spread p = spread(ours_t), q = spread(theirs_t), r = spread(ratios);
+  const auto worst = std::min_element(ratios.begin(), ratios.end());
+  const double least_ratio =
+      *std::min_element(theirs_t.begin(), theirs_t.end()) / *std::min_element(ours_t.begin(), ours_t.end());
   // Peak memory: the median after the warm-up pass / at the end of the child.
   std::printf(
       "| %s | %.1f µs (%.1f–%.1f; %d routes) | %.1f / %.1f MB | %.0f µs (%.0f–%.0f; %d routes) | %.1f / %.1f MB | "
-      "%.1f× (%.1f–%.1f×) | %s / %s |\n",
+      "%.1f× (%.1f–%.1f×) | %.1f× | %.1f× (round %d of %d) | %.3f timed, %.3f all both route | %zu of %d (%d both "
+      "route, %d only ours, %d only Routino's, %d neither) | %s / %s |\n",
       name, p.median, p.low, p.high, ours_routes, spread(ours_warm).median, spread(ours_peak).median, q.median, q.low,
       q.high, theirs_routes, spread(theirs_warm).median, spread(theirs_peak).median, r.median, r.low, r.high,
-      load_before.c_str(), load_average().c_str());
+      least_ratio, *worst, static_cast<int>(worst - ratios.begin()) + 1, g_rounds, ours_timed / theirs_timed,
+      ours_all / theirs_all, both.size(), kPairs, routed_by_both, sel.only_ours, sel.only_theirs, sel.neither,
+      load_before.c_str(),
+      bench::load_average(3).c_str());
   std::fflush(stdout);
 }
 
@@ -380,6 +472,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--no-landmarks")
       g_landmarks = false;
+    else if (arg == "--own")
+      g_setup = routino_peer::Setup::kOwn;
     else if (arg == "--costs" && i + 1 < argc)
       g_costs = argv[++i];
     else if ((arg == "--rounds" || arg == "--passes") && i + 1 < argc)
@@ -398,12 +492,16 @@ int main(int argc, char** argv) {
     std::printf(" (planner alone, the mean of %d passes):\n\n", repeat);
   else
     std::printf(
-        ":\n%d rounds, the two sides' children interleaved, each child timing %d passes after a warm-up pass;\n"
+        ",\nRoutino %s, timing only the pairs both sides route with lengths within 3%%:\n%d rounds, the two sides' children interleaved, each "
+        "child timing %d passes after a warm-up pass;\n"
         "per side the median pass (quartiles), the median peak memory after the warm-up pass / at the child's\n"
-        "end, the median of the rounds' ratios (quartiles), load average before / after.\n\n",
+        "end, the median of the rounds' ratios (quartiles), the ratio of the least passes, the least favourable\n"
+        "round, our total route length over Routino's, the pairs timed, load average before / after.\n\n",
+        g_setup == routino_peer::Setup::kOwn ? "as it runs by itself" : "on the same roads at the same speeds",
         g_rounds, g_passes);
-  std::printf("| region | planner | planner peak memory | Routino | Routino peak memory | planner faster | load |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| region | planner | planner peak memory | Routino | Routino peak memory | planner faster (median of "
+              "rounds) | of least passes | worst round | route length, ours / Routino's | pairs timed | load |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   const std::string data = NAVI_SHARED_DATA_DIR;
   if (only.empty() || only == "shatin")

@@ -5,12 +5,16 @@
 // opaque into RGB565 and 32-bit windows by the rasteriser and into RGB16_565 and
 // ARGB32 image surfaces by Cairo (even-odd, without anti-aliasing, as the filler).
 // Blits: a 32 x 32 RGBA icon with soft edges painted at 600 places over the screen.
+// `--pairs` makes the documented ratios in interleaved rounds.
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 #include <cairo.h>
 #include <expat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <tuple>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +23,8 @@
 
 #include "shatin_ways.h"
 #include "tile/tile.h"
+#include "../common/paired_rounds.h"
+#include "../common/pairs_main.h"
 
 namespace {
 
@@ -74,6 +80,41 @@ struct Window {
   ~Window() { delete work; }
 };
 
+size_t FillOnce(Window& win, const std::vector<Ring>& rings) {
+  size_t points = 0;
+  for (size_t i = 0; i < rings.size(); ++i) {
+    tmq_tile_FillPolygon(&win.renderer, rings[i].data(), static_cast<int32_t>(rings[i].size()), 0, 0, BlockColour(i),
+                         0, 0, 0, nullptr, nullptr, 0);
+    points += rings[i].size();
+  }
+  benchmark::DoNotOptimize(win.pixels.data());
+  return points;
+}
+
+// Cairo set up as the filler fills: even-odd, without anti-aliasing.
+cairo_t* CairoFiller(cairo_surface_t* surface) {
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  return cr;
+}
+
+size_t CairoFillOnce(cairo_t* cr, cairo_surface_t* surface, const std::vector<Ring>& rings) {
+  size_t points = 0;
+  for (size_t i = 0; i < rings.size(); ++i) {
+    const uint32_t c = BlockColour(i);
+    cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+    const Ring& r = rings[i];
+    cairo_move_to(cr, r[0].x + 0.5, r[0].y + 0.5);
+    for (size_t k = 1; k < r.size(); ++k) cairo_line_to(cr, r[k].x + 0.5, r[k].y + 0.5);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    points += r.size();
+  }
+  cairo_surface_flush(surface);
+  return points;
+}
+
 void FillBlocks(benchmark::State& state, int type) {
   const auto& rings = CityBlocks();
   if (rings.empty()) {
@@ -84,14 +125,7 @@ void FillBlocks(benchmark::State& state, int type) {
   if (windows[type] == nullptr) windows[type] = new Window(type);
   Window& win = *windows[type];
   size_t points = 0;
-  for (auto _ : state) {
-    for (size_t i = 0; i < rings.size(); ++i) {
-      tmq_tile_FillPolygon(&win.renderer, rings[i].data(), static_cast<int32_t>(rings[i].size()), 0, 0, BlockColour(i),
-                           0, 0, 0, nullptr, nullptr, 0);
-      points += rings[i].size();
-    }
-    benchmark::DoNotOptimize(win.pixels.data());
-  }
+  for (auto _ : state) points += FillOnce(win, rings);
   state.counters["polygons"] = static_cast<double>(rings.size());
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(static_cast<int64_t>(points));
@@ -104,23 +138,9 @@ void CairoBlocks(benchmark::State& state, cairo_format_t format) {
     return;
   }
   cairo_surface_t* surface = cairo_image_surface_create(format, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_t* cr = CairoFiller(surface);
   size_t points = 0;
-  for (auto _ : state) {
-    for (size_t i = 0; i < rings.size(); ++i) {
-      const uint32_t c = BlockColour(i);
-      cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-      const Ring& r = rings[i];
-      cairo_move_to(cr, r[0].x + 0.5, r[0].y + 0.5);
-      for (size_t k = 1; k < r.size(); ++k) cairo_line_to(cr, r[k].x + 0.5, r[k].y + 0.5);
-      cairo_close_path(cr);
-      cairo_fill(cr);
-      points += r.size();
-    }
-    cairo_surface_flush(surface);
-  }
+  for (auto _ : state) points += CairoFillOnce(cr, surface, rings);
   state.counters["polygons"] = static_cast<double>(rings.size());
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(static_cast<int64_t>(points));
@@ -159,24 +179,25 @@ TmqMapPoint IconPlace(int i) {
           static_cast<int32_t>((i * 104729) % (kHeight + kIcon)) - kIcon / 2};
 }
 
+void BlitOnce(Window& win, const std::vector<uint8_t>& icon) {
+  for (int i = 0; i < kIconPlaces; ++i) {
+    const TmqMapPoint p = IconPlace(i);
+    tmq_tile_DrawIcon(&win.renderer, p.x, p.y, kIcon, kIcon, 0, 0, kIcon, kIcon, kImageRgba, 0, icon.data(), 0);
+  }
+  benchmark::DoNotOptimize(win.pixels.data());
+}
+
 void BlitIcons(benchmark::State& state, int type) {
   static Window* windows[5] = {};
   if (windows[type] == nullptr) windows[type] = new Window(type);
   Window& win = *windows[type];
   const std::vector<uint8_t> icon = IconRgba();
-  for (auto _ : state) {
-    for (int i = 0; i < kIconPlaces; ++i) {
-      const TmqMapPoint p = IconPlace(i);
-      tmq_tile_DrawIcon(&win.renderer, p.x, p.y, kIcon, kIcon, 0, 0, kIcon, kIcon, kImageRgba, 0, icon.data(), 0);
-    }
-    benchmark::DoNotOptimize(win.pixels.data());
-  }
+  for (auto _ : state) BlitOnce(win, icon);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kIconPlaces);
 }
 
-void CairoIcons(benchmark::State& state, cairo_format_t format) {
-  cairo_surface_t* surface = cairo_image_surface_create(format, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
+// The icon as a premultiplied ARGB32 surface.
+cairo_surface_t* CairoIcon() {
   cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIcon, kIcon);
   {
     const std::vector<uint8_t> rgba = IconRgba();
@@ -191,15 +212,24 @@ void CairoIcons(benchmark::State& state, cairo_format_t format) {
       }
     cairo_surface_mark_dirty(icon);
   }
-  for (auto _ : state) {
-    for (int i = 0; i < kIconPlaces; ++i) {
-      const TmqMapPoint p = IconPlace(i);
-      cairo_set_source_surface(cr, icon, p.x, p.y);
-      cairo_rectangle(cr, p.x, p.y, kIcon, kIcon);
-      cairo_fill(cr);
-    }
-    cairo_surface_flush(surface);
+  return icon;
+}
+
+void CairoBlitOnce(cairo_t* cr, cairo_surface_t* surface, cairo_surface_t* icon) {
+  for (int i = 0; i < kIconPlaces; ++i) {
+    const TmqMapPoint p = IconPlace(i);
+    cairo_set_source_surface(cr, icon, p.x, p.y);
+    cairo_rectangle(cr, p.x, p.y, kIcon, kIcon);
+    cairo_fill(cr);
   }
+  cairo_surface_flush(surface);
+}
+
+void CairoIcons(benchmark::State& state, cairo_format_t format) {
+  cairo_surface_t* surface = cairo_image_surface_create(format, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_surface_t* icon = CairoIcon();
+  for (auto _ : state) CairoBlitOnce(cr, surface, icon);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kIconPlaces);
   cairo_surface_destroy(icon);
   cairo_destroy(cr);
@@ -215,4 +245,42 @@ BENCHMARK(BM_CairoIconsRgb16_565)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlitIcons32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CairoIconsArgb32)->Unit(benchmark::kMicrosecond);
 
+// The claims: fill and blits beside Cairo's, per pixel format, in interleaved
+// rounds of CPU time per screen.
+int RunPairs(int rounds) {
+  const auto& rings = CityBlocks();
+  if (rings.empty()) {
+    std::fprintf(stderr, "Sha Tin extract not found\n");
+    return 1;
+  }
+  std::printf("800x480, %zu Sha Tin polygons filled even-odd without anti-aliasing on both sides, and %d blits of a "
+              "32x32 icon with soft edges; CPU time a screen, %d interleaved rounds of 20 screens a side:\n\n",
+              rings.size(), kIconPlaces, rounds);
+  bench::print_pair_header("ms");
+  const std::vector<uint8_t> rgba = IconRgba();
+  cairo_surface_t* icon = CairoIcon();
+  for (const auto& [type, format, label] : {std::tuple{2, CAIRO_FORMAT_RGB16_565, "RGB565"},
+                                            std::tuple{4, CAIRO_FORMAT_ARGB32, "32-bit"}}) {
+    Window win(type);
+    cairo_surface_t* surface = cairo_image_surface_create(format, kWidth, kHeight);
+    cairo_t* filler = CairoFiller(surface);
+    bench::run_pair(std::string("polygon fill, ") + label,
+                    {"ours", [&] { return bench::cpu_seconds_of([&] { FillOnce(win, rings); }); }},
+                    {"Cairo", [&] { return bench::cpu_seconds_of([&] { CairoFillOnce(filler, surface, rings); }); }},
+                    rounds, 20, 1e3);
+    cairo_destroy(filler);
+    cairo_t* cr = cairo_create(surface);
+    bench::run_pair(std::string("icon blits, ") + label,
+                    {"ours", [&] { return bench::cpu_seconds_of([&] { BlitOnce(win, rgba); }); }},
+                    {"Cairo", [&] { return bench::cpu_seconds_of([&] { CairoBlitOnce(cr, surface, icon); }); }},
+                    rounds, 20, 1e3);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  cairo_surface_destroy(icon);
+  return 0;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) { return bench::pairs_or_benchmarks(argc, argv, RunPairs, 9); }

@@ -3,12 +3,16 @@
 // 1:50,000 through the software frame, beside a 768 KB memcpy (the floor: one
 // frame's bytes) and beside Cairo drawing the same features (areas, lines, roads
 // with their casings, POI discs) with the same style colours and widths into an
-// RGB16_565 surface.
+// RGB16_565 surface, aliased as ours is (the like-for-like peer) and
+// anti-aliased. `--pairs` makes the documented ratios (see main).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,6 +24,9 @@
 #include "render/map_render.h"
 #include "tile/draw/label_pass.h"
 #include "tile/tile.h"
+#include "cairo_canvas.h"
+#include "../common/paired_rounds.h"
+#include "../common/pairs_main.h"
 
 namespace fs = std::filesystem;
 
@@ -200,19 +207,13 @@ std::vector<Shape> StyledShapes(map_render::MapRenderer& m, int32_t scale) {
   return all;
 }
 
-void BM_CairoSameFeaturesRgb565(benchmark::State& state) {
-  if (!ShaTin().ok) return state.SkipWithError("Sha Tin extract or style files not found");
-  map_render::MapRenderer m;
-  std::string err;
-  const int32_t scale = static_cast<int32_t>(state.range(0));
-  const map_render::Options o = View(scale);
-  if (!m.Open(o, &err) || !m.Draw(o, &err)) return state.SkipWithError(err.c_str());
-  const std::vector<Shape> shapes = StyledShapes(m, scale);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (auto _ : state) {
+// Cairo drawing the shapes into an RGB16_565 surface of the frame's size: with
+// CAIRO_ANTIALIAS_NONE, as our frame draws (aliased), or with Cairo's default
+// anti-aliasing, which is more work per pixel edge.
+struct CairoFrame : CairoCanvas {
+  explicit CairoFrame(bool antialias) : CairoCanvas(CAIRO_FORMAT_RGB16_565, kWidth, kHeight, antialias) {}
+
+  void Draw(const std::vector<Shape>& shapes) {
     cairo_set_source_rgb(cr, 0.95, 0.94, 0.91);
     cairo_paint(cr);
     for (const auto& s : shapes) {
@@ -232,12 +233,80 @@ void BM_CairoSameFeaturesRgb565(benchmark::State& state) {
       }
     }
     cairo_surface_flush(surface);
+  }
+};
+
+// Argument 1: 0 aliased (like for like with our frame), 1 anti-aliased.
+void BM_CairoSameFeaturesRgb565(benchmark::State& state) {
+  if (!ShaTin().ok) return state.SkipWithError("Sha Tin extract or style files not found");
+  map_render::MapRenderer m;
+  std::string err;
+  const int32_t scale = static_cast<int32_t>(state.range(0));
+  const map_render::Options o = View(scale);
+  if (!m.Open(o, &err) || !m.Draw(o, &err)) return state.SkipWithError(err.c_str());
+  const std::vector<Shape> shapes = StyledShapes(m, scale);
+  CairoFrame cairo(state.range(1) != 0);
+  for (auto _ : state) {
+    cairo.Draw(shapes);
     benchmark::ClobberMemory();
   }
   state.counters["shapes"] = static_cast<double>(shapes.size());
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_CairoSameFeaturesRgb565)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoSameFeaturesRgb565)
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 1})
+    ->ArgNames({"scale", "antialias"})
+    ->Unit(benchmark::kMillisecond);
+
+// The claims: our frame beside Cairo aliased (like for like) and anti-aliased,
+// and beside the memcpy floor, in interleaved rounds of CPU time per frame.
+int RunPairs(int rounds) {
+  if (!ShaTin().ok) {
+    std::fprintf(stderr, "Sha Tin extract or style files not found\n");
+    return 1;
+  }
+  std::printf("800x480 RGB565 map frame of central Sha Tin, CPU time per frame, %d interleaved rounds of 20 frames "
+              "a side (a round's figure: the median frame):\n\n",
+              rounds);
+  bench::print_pair_header("ms");
+  std::vector<uint8_t> from(kWidth * kHeight * 2, 1), to(kWidth * kHeight * 2);
+  const bench::Side floor{"memcpy of the frame's 768 KB", [&] {
+                            return bench::cpu_seconds_of([&] {
+                              std::memcpy(to.data(), from.data(), from.size());
+                              benchmark::DoNotOptimize(to.data());
+                              benchmark::ClobberMemory();
+                            });
+                          }};
+  for (const int32_t scale : {10000, 50000}) {
+    map_render::MapRenderer m;
+    std::string err;
+    const map_render::Options o = View(scale);
+    if (!m.Open(o, &err) || !m.Draw(o, &err)) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      return 1;
+    }
+    const std::vector<Shape> shapes = StyledShapes(m, scale);
+    const bench::Side ours{"our frame", [&] {
+                             return bench::cpu_seconds_of([&] {
+                               m.Draw(o, &err);
+                               benchmark::ClobberMemory();
+                             });
+                           }};
+    const std::string what = "frame 1:" + std::to_string(scale);
+    for (const bool antialias : {false, true}) {
+      CairoFrame cairo(antialias);
+      cairo.Draw(shapes);
+      const bench::Side peer{antialias ? "Cairo anti-aliased (not like for like)" : "Cairo aliased (like for like)",
+                             [&] { return bench::cpu_seconds_of([&] { cairo.Draw(shapes); }); }};
+      bench::run_pair(what, ours, peer, rounds, 20, 1e3);
+    }
+    bench::run_pair(what, ours, floor, rounds, 20, 1e3, bench::Reading::kOverFloor);
+  }
+  return 0;
+}
 
 }  // namespace
+
+int main(int argc, char** argv) { return bench::pairs_or_benchmarks(argc, argv, RunPairs, 9); }

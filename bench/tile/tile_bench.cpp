@@ -1,21 +1,27 @@
 // The road polylines of a Sha Tin screen (800 x 480 at 1:10,000, 90 dpi) from the
 // OpenStreetMap extract, stroked with round joins into an RGB565 window by the
-// rasteriser and into an RGB24 image surface by Cairo, with the same widths.
+// rasteriser, and by Cairo with the same widths: aliased into RGB16_565 (like
+// for like) and anti-aliased into RGB24. `--pairs` makes the documented ratios.
 // Road widths by class stand in for the style file's widths.
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 #include <cairo.h>
 #include <expat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "cairo_canvas.h"
 #include "shatin_ways.h"
 #include "tile/tile.h"
+#include "../common/paired_rounds.h"
+#include "../common/pairs_main.h"
 
 namespace {
 
@@ -64,27 +70,25 @@ const std::vector<Road>& ShaTinRoads() {
   return roads;
 }
 
-void BM_RasteriserRgb565(benchmark::State& state) {
-  const auto& roads = ShaTinRoads();
-  if (roads.empty()) {
-    state.SkipWithError("Sha Tin extract not found");
-    return;
-  }
-  static TmqTileRenderer renderer;
-  tmq_tile_BuildPenTables(&renderer);
-  std::vector<uint8_t> pixels(kWidth * kHeight * 2);
-  std::vector<int16_t> row_depth(kRowDepthRows);
-  TmqMapWindow& w = renderer.windows[0];
-  w.flags = kWindowInUse | 2u << kWindowPixelTypeShift;
-  w.width = kWidth;
-  w.height = kHeight;
-  w.pixelBuffer = pixels.data();
-  w.rowDepth = row_depth.data();
-  tmq_tile_SetDrawSize(&renderer, kWidth, kHeight, 0);
-  tmq_tile_SetDrawClip(&renderer, 0, 0, kWidth, kHeight, 0);
+// Our rasteriser stroking every road once into its RGB565 window.
+struct OurStroker {
+  TmqTileRenderer renderer;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kWidth * kHeight * 2);
+  std::vector<int16_t> row_depth = std::vector<int16_t>(kRowDepthRows);
   TmqTileView view;
-  size_t points = 0;
-  for (auto _ : state) {
+  OurStroker() {
+    tmq_tile_BuildPenTables(&renderer);
+    TmqMapWindow& w = renderer.windows[0];
+    w.flags = kWindowInUse | 2u << kWindowPixelTypeShift;
+    w.width = kWidth;
+    w.height = kHeight;
+    w.pixelBuffer = pixels.data();
+    w.rowDepth = row_depth.data();
+    tmq_tile_SetDrawSize(&renderer, kWidth, kHeight, 0);
+    tmq_tile_SetDrawClip(&renderer, 0, 0, kWidth, kHeight, 0);
+  }
+  size_t Stroke(const std::vector<Road>& roads) {
+    size_t points = 0;
     for (const Road& r : roads) {
       tmq_tile_SetPen(&renderer, 0xFFFFFFFFu, r.width, 0, 0, 0x00C0E0F0u, 0);
       tmq_tile_StrokePolyline16(&renderer, &view, r.points.data(), static_cast<int32_t>(r.points.size() / 2), 0, 0,
@@ -92,25 +96,19 @@ void BM_RasteriserRgb565(benchmark::State& state) {
       points += r.points.size() / 2;
     }
     benchmark::DoNotOptimize(pixels.data());
+    return points;
   }
-  state.counters["roads"] = static_cast<double>(roads.size());
-  state.SetItemsProcessed(static_cast<int64_t>(points));
-}
-BENCHMARK(BM_RasteriserRgb565)->Unit(benchmark::kMillisecond);
+};
 
-void BM_CairoRgb24(benchmark::State& state) {
-  const auto& roads = ShaTinRoads();
-  if (roads.empty()) {
-    state.SkipWithError("Sha Tin extract not found");
-    return;
+// Cairo stroking the same roads: aliased into RGB16_565 (like for like with
+// ours) or anti-aliased into RGB24.
+struct CairoStroker : CairoCanvas {
+  explicit CairoStroker(bool antialias)
+      : CairoCanvas(antialias ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_RGB16_565, kWidth, kHeight, antialias) {
+    cairo_set_source_rgb(cr, 0.94, 0.88, 0.75);
   }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_source_rgb(cr, 0.94, 0.88, 0.75);
-  size_t points = 0;
-  for (auto _ : state) {
+  size_t Stroke(const std::vector<Road>& roads) {
+    size_t points = 0;
     for (const Road& r : roads) {
       cairo_set_line_width(cr, r.width);
       cairo_move_to(cr, r.points[0] + 0.5, r.points[1] + 0.5);
@@ -119,11 +117,72 @@ void BM_CairoRgb24(benchmark::State& state) {
       points += r.points.size() / 2;
     }
     cairo_surface_flush(surface);
+    return points;
   }
+};
+
+void BM_RasteriserRgb565(benchmark::State& state) {
+  const auto& roads = ShaTinRoads();
+  if (roads.empty()) {
+    state.SkipWithError("Sha Tin extract not found");
+    return;
+  }
+  static OurStroker ours;
+  size_t points = 0;
+  for (auto _ : state) points += ours.Stroke(roads);
+  state.counters["roads"] = static_cast<double>(roads.size());
   state.SetItemsProcessed(static_cast<int64_t>(points));
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_RasteriserRgb565)->Unit(benchmark::kMillisecond);
+
+// Like for like: aliased, RGB16_565.
+void BM_CairoAliasedRgb565(benchmark::State& state) {
+  const auto& roads = ShaTinRoads();
+  if (roads.empty()) return state.SkipWithError("Sha Tin extract not found");
+  CairoStroker cairo(false);
+  size_t points = 0;
+  for (auto _ : state) points += cairo.Stroke(roads);
+  state.SetItemsProcessed(static_cast<int64_t>(points));
+}
+BENCHMARK(BM_CairoAliasedRgb565)->Unit(benchmark::kMillisecond);
+
+// Anti-aliased, RGB24: more work than ours does, not like for like.
+void BM_CairoRgb24(benchmark::State& state) {
+  const auto& roads = ShaTinRoads();
+  if (roads.empty()) return state.SkipWithError("Sha Tin extract not found");
+  CairoStroker cairo(true);
+  size_t points = 0;
+  for (auto _ : state) points += cairo.Stroke(roads);
+  state.SetItemsProcessed(static_cast<int64_t>(points));
 }
 BENCHMARK(BM_CairoRgb24)->Unit(benchmark::kMillisecond);
 
+// The claims: our stroking beside Cairo's, aliased (like for like) and
+// anti-aliased, in interleaved rounds of CPU time per screen of roads.
+int RunPairs(int rounds) {
+  const auto& roads = ShaTinRoads();
+  if (roads.empty()) {
+    std::fprintf(stderr, "Sha Tin extract not found\n");
+    return 1;
+  }
+  std::printf("The %zu road polylines of one 800x480 Sha Tin screen at 1:10,000, stroked with round joins, CPU time "
+              "a screen, %d interleaved rounds of 20 screens a side (a round's figure: the median screen):\n\n",
+              roads.size(), rounds);
+  bench::print_pair_header("ms");
+  static OurStroker mine;
+  mine.Stroke(roads);
+  const bench::Side ours{"our stroker, RGB565", [&] { return bench::cpu_seconds_of([&] { mine.Stroke(roads); }); }};
+  for (const bool antialias : {false, true}) {
+    CairoStroker cairo(antialias);
+    cairo.Stroke(roads);
+    const bench::Side peer{antialias ? "Cairo anti-aliased RGB24 (not like for like)"
+                                     : "Cairo aliased RGB16_565 (like for like)",
+                           [&] { return bench::cpu_seconds_of([&] { cairo.Stroke(roads); }); }};
+    bench::run_pair("road stroking", ours, peer, rounds, 20, 1e3);
+  }
+  return 0;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) { return bench::pairs_or_benchmarks(argc, argv, RunPairs, 9); }

@@ -136,9 +136,36 @@ double tmq_loc_PolylineMetres(const TmqMapPoint* points, int32_t n, double units
   return sum;
 }
 
+namespace {
+
+// atan(t) for t in [0, 1] by a minimax polynomial in t², within 1.7e-6 rad
+// (1e-4 degrees).
+inline double AtanUnit(double t) {
+  const double u = t * t;
+  return t * (0.99997726 +
+              u * (-0.33262347 + u * (0.19354346 + u * (-0.11643287 + u * (0.05265332 + u * -0.01172120)))));
+}
+
+// A heading from the polynomial further than this (degrees) from a whole
+// degree truncates to the same degree as one from atan2; nearer, atan2 decides.
+constexpr double kHeadingMargin = 1e-3;
+
+}  // namespace
+
+// The heading is truncated to whole degrees, so the polynomial serves all but
+// the headings within kHeadingMargin of a whole degree (about 0.2 %), which
+// take atan2: the result is atan2's to the degree, at a fraction of its cost
+// (this runs for every piece of every candidate's shape).
 int32_t tmq_loc_GroundHeading(TmqMapPoint from, TmqMapPoint to, double units_x, double units_y) {
   const double dx = (static_cast<double>(to.x) - from.x) / units_x, dy = (static_cast<double>(to.y) - from.y) / units_y;
   if (dx == 0 && dy == 0) return -1;
+  const double ax = std::fabs(dx), ay = std::fabs(dy);
+  double r = ay > ax ? kLocHalfPi - AtanUnit(ax / ay) : AtanUnit(ay / ax);  // [0, pi/2]
+  if (dx < 0) r = kLocPi - r;
+  if (dy < 0) r = kLocTwoPi - r;
+  const double approx = r * kLocDegPerRad;
+  const double whole = std::floor(approx);
+  if (approx - whole > kHeadingMargin && whole + 1 - approx > kHeadingMargin) return static_cast<int32_t>(whole);
   double deg = std::atan2(dy, dx) * kLocDegPerRad;
   if (deg < 0) deg += 360;
   const int32_t h = static_cast<int32_t>(deg);
