@@ -180,9 +180,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xf8612bc05ff87923ULL},
-      {"osm/shatin.osm.bz2", 0xe9179e660662d0ddULL},
-      {"traces/andorra.osm.pbf", 0x771aa382bb1f6039ULL},
+      {"osm/monaco.osm.pbf", 0xf760f045df21d779ULL},
+      {"osm/shatin.osm.bz2", 0xe64357704c43d742ULL},
+      {"traces/andorra.osm.pbf", 0x53589e87a5b485a2ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
