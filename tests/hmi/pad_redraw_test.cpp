@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/hmi_hooks.h"
 #include "core/shell/shell.h"
 #include "hmi/input/handwriting_pad.h"
 #include "hmi/input/input_services.h"
@@ -23,6 +24,10 @@ class PadRedraw : public uitest::DrawFixture {
  protected:
   void SetUp() override {
     DrawFixture::SetUp();
+    // The HMI's hook table is filled once, on first use, and joins the pages'
+    // services (the input core's among them): fill it now, so that the
+    // services this test sets below are not replaced in the middle of it.
+    tmq_hc_HmiHooks();
     plat::DisplayConfig config;
     config.backend = plat::DisplayBackend::headless;
     config.width = kWidth;
