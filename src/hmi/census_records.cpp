@@ -144,7 +144,7 @@ TMQ_CENSUS_SOME(TmqMapPanelServices, guide, config, routeStatus, highwayFlag, in
                 searchKind, avoidedRoadName, clockHook, satelliteHook)
 TMQ_CENSUS_ALL(TmqDemoServices, openPage, buildingAngle, buildingHook)
 TMQ_CENSUS_ALL(TmqMapViewServices, viewKind, scaleLevel, browseMode, isDay, modeWord1, routeViewFlag, vehicle,
-               placeScreenPos, mapToScreen, centreDistance, viewRect, centre, setDayNightMode, setViewKind,
+               placeScreenPos, mapToScreen, centreDistance, viewRect, centre, setDayNightMode, redrawMapAll, setViewKind,
                setScaleLevel, setBrowseMode, setCentre, routeStatus, routeStart, routeDestination, viaCount, viaPoint,
                avoidCount, routeEndRoad, mapDistance, rawInput, pictureSize, drawPicture, drawLine, drawText,
                topPageName, pageHasWidget, widgetBounds, layerBounds, pageOverlays, drawClock, shareFrame,

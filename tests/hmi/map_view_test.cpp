@@ -578,6 +578,26 @@ TEST_F(MapViewTest, CheckSetsDayOrNightFromTheFixClock) {
   EXPECT_EQ(g_mode, -1) << "no fix time yet";
 }
 
+// The map is drawn afresh when the sun changes its colours, not on every check.
+TEST_F(MapViewTest, CheckRedrawsTheMapOnlyWhenDayTurnsToNight) {
+  TmqMapViewServices& s = tmq_hmi_MapViewServices();
+  static int redraws = 0;
+  redraws = 0;
+  s.rawInput = FixClock;
+  s.centre = Position;
+  s.setDayNightMode = [](int) { return 0; };
+  s.redrawMapAll = [] { ++redraws; };
+  Settings()[hmi_settings::kDayChoice] = 1;
+  const plat::SystemTime times[] = {At(2023, 6, 21, 12, 0, 0), At(2023, 6, 21, 12, 0, 30), At(2023, 6, 21, 22, 0, 0),
+                                    At(2023, 6, 21, 22, 0, 30)};
+  const int expected[] = {0, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    g_fixTime = times[i];
+    ASSERT_EQ(tmq_hmi_CheckDayNight(), 0);
+    EXPECT_EQ(redraws, expected[i]) << "check " << i;
+  }
+}
+
 TEST_F(MapViewTest, DateStepsAcrossMonthsAndLeapYears) {
   plat::SystemTime t = At(2024, 3, 1, 7, 30, 0);
   tmq_hmi_PreviousDay(&t);

@@ -169,14 +169,51 @@ TEST_F(UpdateHooks, EveryConsumedFixIsJournaledWithTheMatchedPosition) {
   EXPECT_EQ(events[0].kind, "fix");
   const TmqLocOutput& m = L_->matched.output;
   ASSERT_TRUE(m.x != 0 || m.y != 0) << "the drive has a position";
-  const bool matched = ((m.status & kOutKindMask) >> kOutKindShift) == 1;
+  // No map is open: the position lies on no road.
+  ASSERT_LE(m.linkId, 0);
   char expected[256];
   std::snprintf(expected, sizeof expected,
                 "\"lat\":22.500000,\"lon\":%.6f,\"speed\":18.52,\"matched_lat\":%.6f,\"matched_lon\":%.6f,"
-                "\"matched\":%s,\"reroute\":%s",
-                (kX + fix * 1200) / 3600000.0, m.y / 3600000.0, m.x / 3600000.0, matched ? "true" : "false",
+                "\"matched\":false,\"on_route\":false,\"reroute\":%s",
+                (kX + fix * 1200) / 3600000.0, m.y / 3600000.0, m.x / 3600000.0,
                 (m.status & kOutReroute) != 0 ? "true" : "false");
   EXPECT_EQ(events[0].fields, expected);
+}
+
+// "matched" says whether positioning put the fix on a road (a link of a cell),
+// whatever the match kind; "on_route" whether that road is a link of the route.
+TEST(FixJournal, MatchedMeansOnARoadAndOnRouteMeansARouteLink) {
+  struct Case {
+    int16_t link;
+    int32_t cell;
+    uint32_t kindClass;  // 1 route link, 2, 3 another road
+    bool matched, onRoute;
+  } const cases[] = {
+      {-1, 0, 0, false, false},  // no road
+      {0, 0, 0, false, false},
+      {12, 0, 3, false, false},  // a link without its cell names no road
+      {-1, 4718, 1, false, false},
+      {12, 4718, 3, true, false},  // another road: matched, off the route
+      {12, 4718, 2, true, false},
+      {12, 4718, 0, true, false},
+      {12, 4718, 1, true, true},  // a link of the route
+  };
+  TmqGpsFix fix{};
+  fix.x = kX;
+  fix.y = kY;
+  for (const Case& c : cases) {
+    TmqLocOutput out{};
+    out.x = kX + 100;
+    out.y = kY;
+    out.linkId = c.link;
+    out.cellId = c.cell;
+    out.status = (c.kindClass << kOutKindShift) | kOutReroute;
+    const std::string fields = tmq_hc_loc_FixJournalFields(fix, out);
+    const std::string want = std::string("\"matched\":") + (c.matched ? "true" : "false") +
+                             ",\"on_route\":" + (c.onRoute ? "true" : "false") + ",\"reroute\":true";
+    EXPECT_NE(fields.find(want), std::string::npos)
+        << "link " << c.link << " cell " << c.cell << " class " << c.kindClass << ": " << fields;
+  }
 }
 
 TEST_F(UpdateHooks, TrafficUpdateRunsOnceOverTheDrive) {

@@ -146,8 +146,12 @@ int tmq_hmi_CheckDayNight() {
   const int r = tmq_hmi_SunTimes(position, &utc, &sunrise, &sunset);
   const bool day = r == kHmiSunNeverSets || (r == kHmiSunOk && tmq_hmi_CompareTimes(&local, &sunrise) == 1 &&
                                              tmq_hmi_CompareTimes(&local, &sunset) == 2);
-  if (uint8_t* settings = tmq_hmi_MapSettings()) settings[hmi_settings::kDayChoice] = day ? 1 : 0;
+  uint8_t* settings = tmq_hmi_MapSettings();
+  const bool changed = settings == nullptr || settings[hmi_settings::kDayChoice] != (day ? 1 : 0);
+  if (settings) settings[hmi_settings::kDayChoice] = day ? 1 : 0;
   if (s.setDayNightMode) s.setDayNightMode(day ? 1 : 2);
+  // The tiles drawn so far carry the other colours.
+  if (changed && s.redrawMapAll) s.redrawMapAll();
   if (s.saveSettings) s.saveSettings();
   return 0;
 }

@@ -325,6 +325,7 @@ void tmq_hmi_JoinMapView() {
   s.viewRect = tmq_hc_map_GetViewRect;
   s.centre = Centre;
   s.setDayNightMode = tmq_hc_map_SetDayNightMode;
+  s.redrawMapAll = [] { tmq_hc_map_RequestRedrawAll(1, 0); };
   s.setViewKind = tmq_hc_map_SetViewKind;
   s.setScaleLevel = tmq_hc_map_SetScaleLevel;
   s.setBrowseMode = tmq_hc_map_SetBrowseMode;

@@ -58,6 +58,7 @@ struct TmqMapViewServices {
   int (*viewRect)(int32_t out[4]);                             // visible map rectangle (map units)
   int (*centre)(int type, int32_t out[2]);                     // 0 vehicle, 1 browse, 2 shown
   int (*setDayNightMode)(int mode);
+  void (*redrawMapAll)();  // the whole map drawn afresh (after its colours changed)
   int (*setViewKind)(int kind);
   int (*setScaleLevel)(int level);
   int (*setBrowseMode)(int mode);

@@ -144,6 +144,8 @@ void tmq_hc_loc_StopSensorReplay(TmqHcLocState* L);
 // Per-fix update.
 int tmq_hc_loc_Update(uint32_t* status);
 int tmq_hc_loc_UpdateLocked(uint32_t* status);
+// The journal fields of a fix taken by the update and the matched position after it.
+std::string tmq_hc_loc_FixJournalFields(const TmqGpsFix& fix, const TmqLocOutput& matched);
 int tmq_hc_loc_UpdateMatchFlag(int16_t value);
 void tmq_hc_loc_RequestReaccept();
 void tmq_hc_loc_SetNavigationMode(int8_t mode);

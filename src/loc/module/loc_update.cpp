@@ -103,17 +103,7 @@ void check_reminders() {
 // journaled in a scripted run with the engine's matched position after it.
 void journal_fix(const TmqHcLocState* L, int step) {
   if (!plat::journal_active() || step == kLocStepNoFix || step == kLocStepRedelivered) return;
-  const TmqGpsFix& f = L->input.lastFix;
-  const TmqLocOutput& m = L->matched.output;
-  const bool matched = ((m.status & kOutKindMask) >> kOutKindShift) == 1;
-  const double deg = kTmqUnitsPerDegree;
-  char fields[256];
-  std::snprintf(fields, sizeof fields,
-                "\"lat\":%.6f,\"lon\":%.6f,\"speed\":%.2f,\"matched_lat\":%.6f,\"matched_lon\":%.6f,\"matched\":%s,"
-                "\"reroute\":%s",
-                f.y / deg, f.x / deg, f.speed * kKnotsToKmh, m.y / deg, m.x / deg, matched ? "true" : "false",
-                (m.status & kOutReroute) != 0 ? "true" : "false");
-  plat::journal_event("fix", fields);
+  plat::journal_event("fix", tmq_hc_loc_FixJournalFields(L->input.lastFix, L->matched.output));
 }
 
 // The engine's creation has ended (a module running without a core has no such step).
@@ -148,6 +138,22 @@ void report_outside_region(TmqHcLocState* L) {
 }
 
 }  // namespace
+
+std::string tmq_hc_loc_FixJournalFields(const TmqGpsFix& fix, const TmqLocOutput& matched) {
+  // Matched: the position lies on a link of a map cell. On the route: that link
+  // is one of the route's (match kind class 1).
+  const bool onRoad = matched.linkId > 0 && matched.cellId > 0;
+  const bool onRoute = onRoad && ((matched.status & kOutKindMask) >> kOutKindShift) == 1;
+  const double deg = kTmqUnitsPerDegree;
+  char fields[288];
+  std::snprintf(fields, sizeof fields,
+                "\"lat\":%.6f,\"lon\":%.6f,\"speed\":%.2f,\"matched_lat\":%.6f,\"matched_lon\":%.6f,\"matched\":%s,"
+                "\"on_route\":%s,\"reroute\":%s",
+                fix.y / deg, fix.x / deg, fix.speed * kKnotsToKmh, matched.y / deg, matched.x / deg,
+                onRoad ? "true" : "false", onRoute ? "true" : "false",
+                (matched.status & kOutReroute) != 0 ? "true" : "false");
+  return fields;
+}
 
 void tmq_hc_loc_SetNavigationMode(int8_t mode) {
   if (TmqHcLocState* L = tmq_hc_loc_GetState()) L->matched.navMode = mode;
