@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Journey check: positioning matched the receiver's fixes to a road.
 
-Reads a run's journal.jsonl: some of its "fix" entries say "matched" (the
+Reads a run's journal.jsonl (given, or in the run's output folder given): some of its "fix" entries say "matched" (the
 position lies on a road), and every entry with "on_route" is also "matched".
 """
 import json
+import os
 import sys
 
 
 def main():
     fixes = []
-    with open(sys.argv[1]) as f:
+    journal = sys.argv[1]
+    if os.path.isdir(journal):
+        journal = os.path.join(journal, "journal.jsonl")
+    with open(journal) as f:
         for line in f:
             e = json.loads(line)
             if e.get("kind") == "fix":

@@ -163,3 +163,9 @@ void tmq_hmi_StartDayNightTimer() {
   if (s.setTimer) s.setTimer(kHmiDayNightTimer, kHmiDayNightPeriodMs, CheckTimer);
   tmq_hmi_MapViewState().dayNightTimerStarted = 1;
 }
+
+void tmq_hmi_StopDayNightTimer() {
+  TmqMapViewServices& s = tmq_hmi_MapViewServices();
+  if (s.killTimer) s.killTimer(kHmiDayNightTimer);
+  tmq_hmi_MapViewState().dayNightTimerStarted = 0;
+}

@@ -19,6 +19,8 @@ enum : int {
 };
 
 void tmq_hmi_StartDayNightTimer();
+// A day/night mode the driver fixed (day, night, headlights, own period) stops the timer.
+void tmq_hmi_StopDayNightTimer();
 int tmq_hmi_CheckDayNight();
 // position: map x, y (1/3600000 degree).
 int tmq_hmi_SunTimes(const int32_t* position, const plat::SystemTime* utc, plat::SystemTime* sunrise,

@@ -317,7 +317,8 @@ bool hits_view(TmqListBox* l, int16_t x, int16_t y) {
 // runs the select handler, which a touch handed to the row itself would skip.
 TmqUiHandle list_HitTest(TmqUiHandle h, int16_t x, int16_t y) {
   TmqListBox* l = L(h);
-  if (l == nullptr) return nullptr;
+  // A hidden list (a page's other form of the same list) takes no touch from the shown one.
+  if (l == nullptr || tmq_ui_Ops(h)->IsVisible(h) == 0) return nullptr;
   if (hits_view(l, x, y)) return h;
   for (uint16_t i = 0; i < live_rows(l); ++i)
     if (tmq_ui_Ops(l->rows[i])->HitTest(l->rows[i], x, y) != nullptr) return h;

@@ -5,11 +5,14 @@
 
 #include "core/shell.h"
 #include "core/startup.h"
+#include "hmi/map_view/day_night.h"
 #include "hmi/pages/map_screen.h"
+#include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/settings_pages/settings_kit.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_record.h"
+#include "rp/module.h"
 #include "rp/options.h"
 #include "tile/module.h"
 #include "ui/pages.h"
@@ -18,6 +21,7 @@
 #include "userdata/camera.h"
 #include "userdata/history.h"
 #include "userdata/often.h"
+#include "userdata/route.h"
 #include "userdata/track.h"
 #include "voice/voice.h"
 
@@ -80,6 +84,16 @@ int32_t installed_styles() {
   return n;
 }
 
+// The track being recorded loses its recording mark and is handed back to the
+// store as finished, so that a reset leaves no recording open.
+void close_recording_track() {
+  TmqHisTrackInfo info{};
+  if (tmq_ud_track_GetInfo(-1, &info) != 0) return;
+  info.flagsAndCount &= ~static_cast<uint32_t>(kHisTrackRecording);
+  tmq_ud_track_SetInfo(-1, &info);
+  tmq_ud_track_FinishTrack(info.name);
+}
+
 // The tables are trimmed once, from the configuration and the installed
 // styles, the first time a settings page needs them.
 void ensure_model() {
@@ -128,6 +142,7 @@ void join_services() {
   ms.settings = [] { return tmq_hmi_Params().settings; };
   ms.mode = [] { return &tmq_hmi_Params().mode; };
   ms.setModeWords = set_mode_words;
+  ms.stopDayNightTimer = tmq_hmi_StopDayNightTimer;
 
   TmqSettingsPagesServices& s = tmq_hmi_SettingsPagesServices();
   s.loadString = [](int32_t n) { return tmq_hmi_LoadString(n); };
@@ -188,6 +203,18 @@ void join_services() {
     tmq_ud_cam_Delete(-1);
     tmq_ud_cam_Save();
   };
+  s.clearTrackTable = [] {
+    TmqMyDataState& my = tmq_hmi_MyDataState();
+    my.currentTrack = 255;
+    my.trackCount = static_cast<int16_t>(tmq_ud_track_GetCount());
+  };
+  s.clearRouteFiles = [] { tmq_ud_rs_Delete(-1); };
+  // The steps of the reset that reach route planning and the track being recorded.
+  s.clearRoutePoints = [] { tmq_hc_rp_ClearPlanPoints(255); };
+  s.routePointCount = [] { return static_cast<int32_t>(tmq_hc_rp_GetRouteStatus()); };
+  s.cancelRoute = [] { tmq_hc_rp_DiscardRoute(); };
+  s.saveRouteParams = [] { tmq_hc_rp_SaveParams(); };
+  s.closeRecordingTrack = close_recording_track;
   s.broadcastState = [](int32_t e) { tmq_sys_BroadcastState(e); };
   s.refreshDayNight = [] { return static_cast<int32_t>(tmq_hc_map_RefreshDayNight()); };
   s.camCount = [] { return static_cast<int32_t>(tmq_ud_cam_GetCount()); };
