@@ -7,7 +7,7 @@ all settings the route parameters file "RpParams.qvd" of the user folder holds
 no route (plan word bit 8 clear) and no start, destination, waypoints or
 avoid points.
 
-usage: check_user_data_reset.py JOURNAL
+usage: check_user_data_reset.py OUTPUT_FOLDER (or its journal.jsonl)
 """
 import os
 import struct
