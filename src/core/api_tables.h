@@ -64,6 +64,8 @@ struct TmqItineraryApi : TmqProcTable<20> {};    // id 30
 // 30 take no flag and write their direct operations again).
 void tmq_hc_map_InstallApi(TmqHcMapApi* table, int flag);
 void tmq_gl_InstallApi(TmqGlApi* table, int flag);
+// The GL facade's GL start, handed to start-up stage 17 (ui/gl.h).
+int tmq_ui_CoreGlInit(intptr_t coreWord, int (*request)(void*), struct TmqContext* context, void* glRecord);
 void tmq_hc_rp_InstallFollowApi(TmqRpApi* table, int flag);
 void tmq_hc_loc_InstallApi(TmqHcLocApi* table, int flag);
 void tmq_sim_InstallApi(TmqSimDriveApi* table, int flag);

@@ -12,6 +12,7 @@
 #include "platform/config.h"
 #include "platform/gl.h"
 #include "platform/module.h"
+#include "tile/ogl.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -29,6 +30,8 @@ constexpr int kModeWord1 = 51, kModeWord2 = 52;
 constexpr int kArrayCount6 = 53;
 constexpr int kSurfaceMb = 54;
 constexpr int kViewFlag = 56;
+// The coarsest map scale the GL renderer draws (the GL core's own default).
+constexpr int32_t kGlLargestScale = 10000;
 constexpr int kOffSurface = 59;
 constexpr int kWrapperName = 84;    // UTF-16, 40 bytes
 constexpr int kWrapperUnits = 20;
@@ -175,21 +178,19 @@ int tmq_hmi_GlSurfaceRequest(void* request) {
 int tmq_hmi_SetupGlView() {
   auto* glApi = static_cast<TmqProcTable<22>*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GL));
   if (!glApi || !tmq_hmi_ModuleSlot(glApi->slot[0])) return -1;
-  struct {
-    uint8_t kind, depth, view, pad;
-    int32_t mapWord;
-    uint32_t surfaceMemory;
-    uint32_t fixed1, fixed2, hundred;
-    float f[6];
-  } record{};
-  record.kind = 2;
-  record.depth = g_file[kDepthOption] ? 1 : 0;
-  record.view = g_file[kViewFlag] == 0 ? 1 : 0;
-  record.surfaceMemory = g_file[kSurfaceMb] * 1048576u;
-  record.fixed1 = record.fixed2 = 0x00200020u;
-  record.hundred = 100;
-  const float values[6] = {5.7f, 5.0f, 3.0f, 3.0f, 5.7f, 5.0f};
-  std::memcpy(record.f, values, sizeof(values));
+  // The GL renderer's control record, filled by name: the window filter, the
+  // depth read-back, the view's texture filter, the surface memory and the
+  // wall tiling (four repeats of 32, full height, the six tile lengths).
+  TmqGlControlParams record{};
+  record.windowFilter = 2;
+  record.readBackFormat = g_file[kDepthOption] ? 1 : 0;
+  record.textureFilterMode = g_file[kViewFlag] == 0 ? 1 : 0;
+  record.largest3DScale = kGlLargestScale;
+  record.memoryBudget = static_cast<int32_t>(g_file[kSurfaceMb] * 1048576u);
+  for (int16_t& repeat : record.tiling.repeat) repeat = 32;
+  record.tiling.heightPercent = 100;
+  const float lengths[6] = {5.7f, 5.0f, 3.0f, 3.0f, 5.7f, 5.0f};
+  std::memcpy(record.tiling.lengths, lengths, sizeof(lengths));
   uint32_t mode = 0x80100000u + (g_file[kDepthOption] ? 0x2Eu : 0x2Au) + (g_file[kSurfaceMb] ? 0x200u : 0u);
   return reinterpret_cast<GlSetupFn>(glApi->slot[0])(&record, mode);
 }
