@@ -3,23 +3,20 @@
 # tree with a data set, its own runtime folder and output folders, one script
 # after the other on the same copy (a later run finds what an earlier one left).
 #
-#   run_journey.sh --program DIR --data DIR --work DIR [--twice] [--check FILE] [--setting KEY=VALUE]... SCRIPT...
+#   run_journey.sh --program DIR --data DIR --work DIR [--twice] [--check FILE] SCRIPT...
 #
 # --program: the built device tree (the launcher, the engine libraries and the
 # resources); --data: the data set's folder, copied in as NaviData; --work: the
 # journey's scratch folder (emptied first, removed after a pass). --twice runs
 # the scripts again on a second fresh copy and asks for the same journals (times
 # apart) and the same snaps. --check names a program that is run on each run's
-# journal (its one argument) and fails the journey when it exits non-zero. --setting
-# gives the engine a setting (config.gl_level=2: the GL level over the configuration's),
-# passed as its environment variable (NAVI_CONFIG_GL_LEVEL). Exit: 0 pass, 77 the data set is absent (skip),
+# journal (its one argument) and fails the journey when it exits non-zero. Exit: 0 pass, 77 the data set is absent (skip),
 # else the failing run's status.
 set -u
 
 program= data= work= twice=0 check=
 run_limit=240  # seconds a run may take before the launcher's watchdog ends it
 scripts=()
-settings=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --program) program=$2; shift 2 ;;
@@ -27,11 +24,6 @@ while [ $# -gt 0 ]; do
     --work) work=$2; shift 2 ;;
     --twice) twice=1; shift ;;
     --check) check=$2; shift 2 ;;
-    --setting)
-      key=${2%%=*}
-      key=${key//./_}
-      settings+=("NAVI_${key^^}=${2#*=}")
-      shift 2 ;;
     *) scripts+=("$1"); shift ;;
   esac
 done
@@ -84,7 +76,7 @@ run_all() {
     echo "journey: run $i: $s"
     env -u DISPLAY -u WAYLAND_DISPLAY -u NAVI_DISPLAY -u NAVI_DEVICE_ROOT -u NAVI_PROGRAM_DIR -u NAVI_MOUNTS \
       -u NAVI_MOUNTS_FILE -u NAVI_TZ_BIAS_MIN -u NAVI_SERIAL_COM2 -u NAVI_GPS_PORT \
-      ${settings[@]+"${settings[@]}"} NAVI_RUNTIME_DIR="$rt" NAVI_AUDIO=wav NAVI_AUDIO_WAV_DIR="$out/$i/audio" \
+      NAVI_RUNTIME_DIR="$rt" NAVI_AUDIO=wav NAVI_AUDIO_WAV_DIR="$out/$i/audio" \
       "$dev/Varnoth" --device "$dev" --script "$s" --out "$out/$i" --timeout "$run_limit" >"$out/$i.log" 2>&1
     rc=$?
     # What the launcher says itself, and the engine's last words.
