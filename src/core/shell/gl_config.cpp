@@ -182,7 +182,7 @@ int tmq_hmi_SetupGlView() {
   // depth read-back, the view's texture filter, the surface memory and the
   // wall tiling (four repeats of 32, full height, the six tile lengths).
   TmqGlControlParams record{};
-  record.windowFilter = 2;
+  record.windowFilter = 3;  // every map window, flat and pitched
   record.readBackFormat = g_file[kDepthOption] ? 1 : 0;
   record.textureFilterMode = g_file[kViewFlag] == 0 ? 1 : 0;
   record.largest3DScale = kGlLargestScale;

@@ -25,7 +25,8 @@ bool GlOn() {
 }
 
 int SetControlParam(const TmqGlControlParams* record, uint32_t selector) {
-  if (tmq_hc_GetCore() == nullptr || Engine() == nullptr) return kGlFacadeNoState;
+  const TmqCore* core = tmq_hc_GetCore();
+  if (core == nullptr || core->state == nullptr) return kGlFacadeNoState;
   if (record == nullptr || !GlOn()) return kGlFacadeBadArgument;
   return tmq_gl_SetContrlParam(Engine(), record, selector);
 }
