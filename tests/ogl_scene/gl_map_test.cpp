@@ -909,39 +909,24 @@ TEST(GlFrameDriver, StopFlagInterruptsWithoutEndStampOrTimer) {
   EXPECT_TRUE(d.timers.empty());
 }
 
-// A flat view coarser than the largest 3-D scale is drawn like any other; a
-// view the GL cannot begin reports its failure instead of an undrawn frame.
-TEST(GlFrameDriver, CoarseFlatViewIsDrawnAndARefusedViewFails) {
+// A view the GL does not draw (coarser than its largest 3-D scale, or a window
+// it leaves out) ends the frame with that refusal: no step runs, no redraw is
+// armed and the caller does not take the undrawn surface for the map.
+TEST(GlFrameDriver, RefusedViewFailsTheFrame) {
   Driver d;
   if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  d.view.scale = d.rig.S()->control.largest3DScale * 8;
-  tmq_gl_SetFrameStep(&d.tile, kGlStepViewChanged);
-  ASSERT_EQ(d.Frame(), 0);
-  EXPECT_NE(std::find(d.steps.begin(), d.steps.end(), "squares"), d.steps.end());
-
-  d.steps.clear();
-  d.timers.clear();
-  d.rig.S()->control.windowFilter = 4;  // no window is drawn through GL
-  tmq_gl_SetFrameStep(&d.tile, kGlStepViewChanged);
-  EXPECT_NE(d.Frame(), 0);
-  EXPECT_TRUE(d.steps.empty());
-  EXPECT_TRUE(d.timers.empty());
-}
-
-TEST(GlDisplayParams, LargestScaleLimitsOnlyPitchedViews) {
-  struct Case {
-    int16_t pitch;
-    int32_t scale;
-    int expected;
-  } cases[] = {{0, 5000, 0}, {0, 80000, 0}, {30, 5000, 0}, {30, 80000, TMQ_GL_BAD_VALUE}};
-  for (const Case& k : cases) {
-    TmqGlState state{};
-    state.control.largest3DScale = 10000;
-    state.control.windowFilter = kGlAnyWindow;
-    TmqGlDisplayParams p{};
-    p.pitch = k.pitch;
-    p.mapScale = k.scale;
-    EXPECT_EQ(tmq_gl_InitDisplayParams(&state, &p, 2), k.expected) << k.pitch << " " << k.scale;
+  for (int refusal = 0; refusal < 2; ++refusal) {
+    d.steps.clear();
+    d.timers.clear();
+    if (refusal == 0) d.view.scale = d.rig.S()->control.largest3DScale * 8;
+    if (refusal == 1) {
+      d.view.scale = 5000;
+      d.rig.S()->control.windowFilter = 4;  // no window is drawn through GL
+    }
+    tmq_gl_SetFrameStep(&d.tile, kGlStepViewChanged);
+    EXPECT_NE(d.Frame(), 0) << refusal;
+    EXPECT_EQ(std::find(d.steps.begin(), d.steps.end(), "squares"), d.steps.end()) << refusal;
+    EXPECT_TRUE(d.timers.empty()) << refusal;
   }
 }
 

@@ -82,8 +82,7 @@ int tmq_gl_InitDisplayParams(TmqGlState* s, const TmqGlDisplayParams* p, int ren
   }
   s->displayParamsValid = 0;
   const TmqGlControlValues& v = s->control;
-  // The largest 3-D scale bounds the pitched views; a flat view draws at every scale.
-  if (p->pitch != 0 && p->mapScale > v.largest3DScale) return TMQ_GL_BAD_VALUE;
+  if (p->mapScale > v.largest3DScale) return TMQ_GL_BAD_VALUE;
   if (v.windowFilter == 4 || (v.windowFilter != 3 && v.windowFilter != p->projectionKind)) return TMQ_GL_BAD_VALUE;
   TmqGlDisplayState& d = s->display;
   d.renderKind = static_cast<uint8_t>(renderKind);
