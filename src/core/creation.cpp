@@ -504,6 +504,8 @@ int tmq_hc_Destroy(TmqContext* context) {
     }
     if (core->flags & TMQ_CORE_STARTED) {
       tmq_hc_ResetModules(0xFFFF, 0);
+      // GL goes before the renderer its map scene hangs on.
+      if (core->flags & TMQ_CORE_GL_ACTIVE) reinterpret_cast<int (*)()>(core->glApi.slot[21])();
       hk->rendererShutdown(context);
       hk->eventsStop(context);
       hk->guidanceRelease(context);

@@ -17,8 +17,8 @@ import zlib
 
 SHIFT = 2
 AREA = (90, 70, 700, 400)  # left, top, right, bottom: the map between the buttons
-# Fill colours of the roads of the day style (as the 16-bit screen keeps them).
-ROAD_COLOURS = None  # filled from the software frame: colours of the trunk road and the other roads
+# Fill colours of the roads of the day style: trunk, main, secondary and minor roads.
+ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xf7, 0xd3, 0x6b), (0xff, 0xe3, 0x9c), (0xff, 0xff, 0xff))
 MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
 
 
@@ -62,12 +62,6 @@ def read_png(path):
         rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
         prev = line
     return width, height, rows
-
-
-def road_colours(rows):
-    """The road fill colours: the trunk road's and the colours of long horizontal or vertical runs
-    that are neither the land nor the water (the day style's roads are drawn in few flat colours)."""
-    return {(0xef, 0x75, 0x84), (0xff, 0xff, 0xff), (0xf7, 0xd3, 0x6b), (0xff, 0xe3, 0x9c)}
 
 
 def near(rows, x, y, colour):
@@ -115,7 +109,7 @@ def main():
     if len(s) != len(g) or len(s[0]) != len(g[0]):
         print('check_gl_map: the frames differ in size')
         return 1
-    colours = road_colours(s)
+    colours = ROAD_COLOURS
     ok = True
     for name, a, b in (('software', s, g), ('GL', g, s)):
         total, missing = unmatched(a, b, colours)
