@@ -12,7 +12,6 @@
 #include "platform/config.h"
 #include "platform/gl.h"
 #include "platform/module.h"
-#include "tile/ogl.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -30,8 +29,6 @@ constexpr int kModeWord1 = 51, kModeWord2 = 52;
 constexpr int kArrayCount6 = 53;
 constexpr int kSurfaceMb = 54;
 constexpr int kViewFlag = 56;
-// The coarsest map scale the GL renderer draws (the GL core's own default).
-constexpr int32_t kGlLargestScale = 10000;
 constexpr int kOffSurface = 59;
 constexpr int kWrapperName = 84;    // UTF-16, 40 bytes
 constexpr int kWrapperUnits = 20;
@@ -47,7 +44,6 @@ uint8_t g_file[kMinSize];  // header and record of the last file read
 
 using QglEnableFn = int (*)(void* context, void* hostRecord);
 using QglOffSurfaceFn = int (*)(int on, void* glRecord);
-using GlSetupFn = int (*)(const void* record, uint32_t mode);
 
 bool EqualNoCase(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -178,21 +174,8 @@ int tmq_hmi_GlSurfaceRequest(void* request) {
 int tmq_hmi_SetupGlView() {
   auto* glApi = static_cast<TmqProcTable<22>*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GL));
   if (!glApi || !tmq_hmi_ModuleSlot(glApi->slot[0])) return -1;
-  // The GL renderer's control record, filled by name: the window filter, the
-  // depth read-back, the view's texture filter, the surface memory and the
-  // wall tiling (four repeats of 32, full height, the six tile lengths).
-  TmqGlControlParams record{};
-  record.windowFilter = 3;  // every map window, flat and pitched
-  record.readBackFormat = g_file[kDepthOption] ? 1 : 0;
-  record.textureFilterMode = g_file[kViewFlag] == 0 ? 1 : 0;
-  record.largest3DScale = kGlLargestScale;
-  record.memoryBudget = static_cast<int32_t>(g_file[kSurfaceMb] * 1048576u);
-  for (int16_t& repeat : record.tiling.repeat) repeat = 32;
-  record.tiling.heightPercent = 100;
-  const float lengths[6] = {5.7f, 5.0f, 3.0f, 3.0f, 5.7f, 5.0f};
-  std::memcpy(record.tiling.lengths, lengths, sizeof(lengths));
-  uint32_t mode = 0x80100000u + (g_file[kDepthOption] ? 0x2Eu : 0x2Au) + (g_file[kSurfaceMb] ? 0x200u : 0u);
-  return reinterpret_cast<GlSetupFn>(glApi->slot[0])(&record, mode);
+  const TmqGlViewSetup setup{g_file[kDepthOption], g_file[kViewFlag], g_file[kSurfaceMb]};
+  return tmq_ui_SetupGlView(&setup);
 }
 
 int tmq_hmi_LoadGlWrapper(TmqContext* context, TmqGlInitFn coreInit) {

@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr int32_t kGlLargestScale = 10000;  // the coarsest view scale GL draws, the GL core's own default
+using ControlFn = int (*)(const TmqGlControlParams*, uint32_t);
+
 TmqGlTextureHooks g_textureHooks{};  // set and read as one record
 TmqGlMessage g_message{};            // the held GL message
 
@@ -137,4 +140,28 @@ int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
   TmqEngine* e = Engine();
   if (e == nullptr || request == nullptr) return kGlFacadeBadArgument;
   return tmq_ui_GlStart(e, &FillThroughRequest, reinterpret_cast<void*>(request));
+}
+
+int tmq_ui_SetupGlView(const TmqGlViewSetup* setup) {
+  const TmqCore* core = tmq_hc_GetCore();
+  if (setup == nullptr || core == nullptr) return kGlFacadeBadArgument;
+  // The GL renderer's control record, filled by name: every map window, the
+  // depth read-back, the view's texture filter, the largest 3-D scale, the
+  // surface memory and the wall tiling (four repeats of 32, full height, the
+  // six tile lengths).
+  TmqGlControlParams record{};
+  record.windowFilter = 3;
+  record.readBackFormat = setup->depthOption ? 1 : 0;
+  record.textureFilterMode = setup->viewFlag == 0 ? 1 : 0;
+  record.largest3DScale = kGlLargestScale;
+  record.memoryBudget = static_cast<int32_t>(setup->surfaceMb * 1048576u);
+  for (int16_t& repeat : record.tiling.repeat) repeat = 32;
+  record.tiling.heightPercent = 100;
+  const float lengths[6] = {5.7f, 5.0f, 3.0f, 3.0f, 5.7f, 5.0f};
+  std::memcpy(record.tiling.lengths, lengths, sizeof(lengths));
+  const uint32_t mode = TMQ_GL_SEL_TILING | TMQ_GL_SEL_WALL_TEXTURE | TMQ_GL_SEL_LARGEST_SCALE |
+                        TMQ_GL_SEL_TEXTURE_FILTER | TMQ_GL_SEL_WINDOW_FILTER |
+                        (setup->depthOption ? TMQ_GL_SEL_READ_BACK : 0u) |
+                        (setup->surfaceMb ? TMQ_GL_SEL_MEMORY_BUDGET : 0u);
+  return reinterpret_cast<ControlFn>(core->glApi.slot[kGlApiSetControlParam])(&record, mode);
 }
