@@ -64,6 +64,16 @@ struct TmqItineraryApi : TmqProcTable<20> {};    // id 30
 // 30 take no flag and write their direct operations again).
 void tmq_hc_map_InstallApi(TmqHcMapApi* table, int flag);
 void tmq_gl_InstallApi(TmqGlApi* table, int flag);
+// The GL facade's GL start, handed to start-up stage 17 (ui/gl.h).
+int tmq_ui_CoreGlInit(intptr_t coreWord, int (*request)(void*), struct TmqContext* context, void* glRecord);
+// The GL view the HMI sets up after the GL start (ui/gl.h): the GL
+// configuration's depth option, its view byte and the GL surface memory in MB.
+struct TmqGlViewSetup {
+  uint8_t depthOption;
+  uint8_t viewFlag;
+  uint8_t surfaceMb;
+};
+int tmq_ui_SetupGlView(const TmqGlViewSetup* setup);
 void tmq_hc_rp_InstallFollowApi(TmqRpApi* table, int flag);
 void tmq_hc_loc_InstallApi(TmqHcLocApi* table, int flag);
 void tmq_sim_InstallApi(TmqSimDriveApi* table, int flag);

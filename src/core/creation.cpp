@@ -374,7 +374,7 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
 
   // Phase 4: GL.
   e->activeMapHeader = hk->dalActiveMapHeader();
-  if (stage(4, context, nullptr) == -1) return end(TMQ_ERR_STAGE);
+  if (stage(4, context, reinterpret_cast<void*>(&tmq_ui_CoreGlInit)) == -1) return end(TMQ_ERR_STAGE);
   core->flags |= TMQ_CORE_STARTED;
   // The active map set's two header words, unless the state holds them; the
   // second pair takes a copy when it is empty.
@@ -504,6 +504,8 @@ int tmq_hc_Destroy(TmqContext* context) {
     }
     if (core->flags & TMQ_CORE_STARTED) {
       tmq_hc_ResetModules(0xFFFF, 0);
+      // GL goes before the renderer its map scene hangs on.
+      if (core->flags & TMQ_CORE_GL_ACTIVE) reinterpret_cast<int (*)()>(core->glApi.slot[21])();
       hk->rendererShutdown(context);
       hk->eventsStop(context);
       hk->guidanceRelease(context);

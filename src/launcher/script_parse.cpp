@@ -333,6 +333,18 @@ struct LineParser {
       c.args.assign(w.begin() + 2, w.end());
       return true;
     }
+    if (cmd == "config") {
+      // The one configuration value a run may choose: the renderer's GL level.
+      c.op = Op::config;
+      if (!count(3, 3, "config gl_level N")) return false;
+      c.name = w[1];
+      if (c.name != "gl_level") return fail("a run may set only the configuration's gl_level: \"" + c.name + "\"");
+      char* end = nullptr;
+      const long v = std::strtol(w[2].c_str(), &end, 10);
+      if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 255) return fail("gl_level is 0 to 255");
+      c.notches = static_cast<int>(v);
+      return true;
+    }
     if (cmd == "sensors") {
       c.op = Op::sensors;
       if (!count(2, 2, "sensors FILE")) return false;
@@ -444,6 +456,8 @@ bool parse(ByteSpan text, Script* out, std::string* error) {
       if (timed) return bad("sensors must come before every command but gps: it plays from the start of the run");
       if (sensors) return bad("one sensors file a run");
       sensors = true;
+    } else if (c.op == Op::config) {
+      if (timed) return bad("config must come before every command but gps and sensors: the engine reads it as it starts");
     } else if (c.op != Op::gps) {
       timed = true;
     }

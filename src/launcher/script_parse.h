@@ -23,6 +23,7 @@ enum class Op {
   key,             // name, vk
   gps,             // file, speed
   sensors,         // file
+  config,          // name (gl_level), notches: the value
   open_page,       // name: a page of the page table, opened over the map page
   night,           // x: 1 night colours, 0 day colours
   snap,            // name

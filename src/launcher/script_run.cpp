@@ -147,6 +147,10 @@ bool ScriptRun::Prepare(std::string* error) {
     return false;
   }
   for (const Command& c : script_.commands) {
+    if (c.op == Op::config) {
+      plat::set_config_value(("config." + c.name).c_str(), std::to_string(c.notches).c_str());
+      continue;
+    }
     if (c.op != Op::gps && c.op != Op::sensors) continue;
     const std::string file = Resolve(c.name);
     if (!fs::is_regular_file(file)) {
@@ -353,6 +357,7 @@ bool ScriptRun::Step(const Command& c) {
       return true;
     }
     case Op::sensors: return true;  // named to the engine before it started
+    case Op::config: return true;   // given to the engine before it started
     case Op::tool: {
       plat::Handle tool = plat::process_start(c.name.c_str(), c.args);
       if (!tool) return Fail(c, "there is no program " + c.name + " beside the launcher");

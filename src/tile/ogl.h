@@ -11,3 +11,6 @@
 
 // The image cache of the GL map.
 #include "tile/ogl/texture/image_cache.h"
+
+// The GL start and release of an engine.
+#include "tile/ogl/core/gl_start.h"

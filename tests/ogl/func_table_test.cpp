@@ -109,4 +109,49 @@ TEST(GlErrorRecord, NamesAreCutToTheirFieldsAndTheCallersBuffer) {
   tmq_gl_SetError(nullptr, -1, 1, "f", "g");  // no state: nothing happens
 }
 
+// Binary shaders: a recording GL that lists the binary formats it takes.
+struct BinaryGl {
+  static inline int32_t listed[2] = {};
+  static inline int32_t listedCount = 0;
+  static inline uint32_t usedFormat = 0;
+  static inline int binaryCalls = 0;
+  static uint32_t CreateShader(TmqGlContext*, uint32_t) { return 5; }
+  static void DeleteShader(TmqGlContext*, uint32_t) {}
+  static uint32_t GetError(TmqGlContext*) { return 0; }
+  static void GetIntegerv(TmqGlContext*, uint32_t name, int32_t* out) {
+    if (name == 0x8DF9) *out = listedCount;
+    if (name == 0x8DF8)
+      for (int i = 0; i < listedCount; ++i) out[i] = listed[i];
+  }
+  static void ShaderBinary(TmqGlContext*, int32_t, const uint32_t*, uint32_t format, const void*, int32_t) {
+    usedFormat = format;
+    ++binaryCalls;
+  }
+};
+
+TEST(GlBinaryShaders, LoadedInTheWrappersOrTheFirstListedFormat) {
+  struct Case {
+    uint32_t wrapperFormat;
+    int32_t listedCount;
+    uint32_t expectedFormat;  // 0: not loaded
+  } cases[] = {{0x1234, 0, 0x1234}, {0, 2, 0x8B90}, {0, 0, 0}};
+  for (const Case& k : cases) {
+    FakeGl f(6);
+    f.c->funcs.slot[155] = reinterpret_cast<TmqGlProc>(&BinaryGl::CreateShader);
+    f.c->funcs.slot[156] = reinterpret_cast<TmqGlProc>(&BinaryGl::DeleteShader);
+    f.c->funcs.slot[65] = reinterpret_cast<TmqGlProc>(&BinaryGl::GetError);
+    f.c->funcs.slot[66] = reinterpret_cast<TmqGlProc>(&BinaryGl::GetIntegerv);
+    f.c->funcs.slot[183] = reinterpret_cast<TmqGlProc>(&BinaryGl::ShaderBinary);
+    f.c->shaderBinaryFormat = k.wrapperFormat;
+    BinaryGl::listed[0] = 0x8B90, BinaryGl::listed[1] = 0x8B91;
+    BinaryGl::listedCount = k.listedCount;
+    BinaryGl::usedFormat = 0, BinaryGl::binaryCalls = 0;
+    const uint8_t binary[4] = {1, 2, 3, 4};
+    const uint32_t shader = tmq_gl_LoadBinaryShader(f.c, 0x8B31, binary, sizeof binary);
+    EXPECT_EQ(shader, k.expectedFormat != 0 ? 5u : 0u) << k.wrapperFormat << " " << k.listedCount;
+    EXPECT_EQ(BinaryGl::binaryCalls, k.expectedFormat != 0 ? 1 : 0);
+    EXPECT_EQ(BinaryGl::usedFormat, k.expectedFormat);
+  }
+}
+
 }  // namespace

@@ -39,6 +39,22 @@ TEST(GlTexManager, SizesThatBindNothingOrNeverFit) {
   EXPECT_EQ(rig.S()->textures.count, 0);
 }
 
+// An image without width or height is no power of two: nothing is uploaded.
+TEST(GlTexManager, EmptyImageSizesBindNothing) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  std::vector<uint8_t> pixels(64 * 4);
+  const int32_t sizes[][2] = {{0, 16}, {16, 0}, {0, 0}};
+  for (const auto& size : sizes) {
+    uint32_t id = 99;
+    TmqGlImageDesc d{7, tmq_gl_PackImage(1, size[0], size[1]), 64};
+    TmqGlTexRequest r = Request(&d);
+    EXPECT_EQ(tmq_gl_BindTexInManager(rig.C(), &r, pixels.data(), &id), 0) << size[0] << " x " << size[1];
+    EXPECT_EQ(id, 0u) << size[0] << " x " << size[1];
+  }
+  EXPECT_EQ(rig.S()->textures.count, 0);
+}
+
 TEST(GlTexManager, UploadedTextureIsDrawn) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);

@@ -909,6 +909,27 @@ TEST(GlFrameDriver, StopFlagInterruptsWithoutEndStampOrTimer) {
   EXPECT_TRUE(d.timers.empty());
 }
 
+// A view the GL does not draw (coarser than its largest 3-D scale, or a window
+// it leaves out) ends the frame with that refusal: no step runs, no redraw is
+// armed and the caller does not take the undrawn surface for the map.
+TEST(GlFrameDriver, RefusedViewFailsTheFrame) {
+  Driver d;
+  if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  for (int refusal = 0; refusal < 2; ++refusal) {
+    d.steps.clear();
+    d.timers.clear();
+    if (refusal == 0) d.view.scale = d.rig.S()->control.largest3DScale * 8;
+    if (refusal == 1) {
+      d.view.scale = 5000;
+      d.rig.S()->control.windowFilter = 4;  // no window is drawn through GL
+    }
+    tmq_gl_SetFrameStep(&d.tile, kGlStepViewChanged);
+    EXPECT_NE(d.Frame(), 0) << refusal;
+    EXPECT_EQ(std::find(d.steps.begin(), d.steps.end(), "squares"), d.steps.end()) << refusal;
+    EXPECT_TRUE(d.timers.empty()) << refusal;
+  }
+}
+
 TEST(GlFrameDriver, SpentBudgetLatchesForTheFrame) {
   TmqTileContext c{};
   c.frameStart = tmq_port_GetTickCount() - 40;

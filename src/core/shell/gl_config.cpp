@@ -44,7 +44,6 @@ uint8_t g_file[kMinSize];  // header and record of the last file read
 
 using QglEnableFn = int (*)(void* context, void* hostRecord);
 using QglOffSurfaceFn = int (*)(int on, void* glRecord);
-using GlSetupFn = int (*)(const void* record, uint32_t mode);
 
 bool EqualNoCase(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -175,23 +174,8 @@ int tmq_hmi_GlSurfaceRequest(void* request) {
 int tmq_hmi_SetupGlView() {
   auto* glApi = static_cast<TmqProcTable<22>*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GL));
   if (!glApi || !tmq_hmi_ModuleSlot(glApi->slot[0])) return -1;
-  struct {
-    uint8_t kind, depth, view, pad;
-    int32_t mapWord;
-    uint32_t surfaceMemory;
-    uint32_t fixed1, fixed2, hundred;
-    float f[6];
-  } record{};
-  record.kind = 2;
-  record.depth = g_file[kDepthOption] ? 1 : 0;
-  record.view = g_file[kViewFlag] == 0 ? 1 : 0;
-  record.surfaceMemory = g_file[kSurfaceMb] * 1048576u;
-  record.fixed1 = record.fixed2 = 0x00200020u;
-  record.hundred = 100;
-  const float values[6] = {5.7f, 5.0f, 3.0f, 3.0f, 5.7f, 5.0f};
-  std::memcpy(record.f, values, sizeof(values));
-  uint32_t mode = 0x80100000u + (g_file[kDepthOption] ? 0x2Eu : 0x2Au) + (g_file[kSurfaceMb] ? 0x200u : 0u);
-  return reinterpret_cast<GlSetupFn>(glApi->slot[0])(&record, mode);
+  const TmqGlViewSetup setup{g_file[kDepthOption], g_file[kViewFlag], g_file[kSurfaceMb]};
+  return tmq_ui_SetupGlView(&setup);
 }
 
 int tmq_hmi_LoadGlWrapper(TmqContext* context, TmqGlInitFn coreInit) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/config.h"
 #include "platform/file.h"
 #include "util/byte_io.h"
 #include "util/des.h"
@@ -168,6 +169,15 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   }
   WriteScheme(g_config, schemeName, schemeSwitch);
   tmq_hmi_NormaliseConfig(g_config, programFolder);
+  // A run may choose the renderer's GL level (setting config.gl_level, 0-255)
+  // over the unit's configuration.
+  const std::string glLevel = plat::config_value("config.gl_level");
+  if (!glLevel.empty()) {
+    char* end = nullptr;
+    const long level = std::strtol(glLevel.c_str(), &end, 10);
+    if (end != glLevel.c_str() && *end == '\0' && level >= 0 && level <= 255)
+      g_config[hmi_cfg::kGlLevel] = static_cast<uint8_t>(level);
+  }
   return TMQ_HMI_CONFIG_OK;
 }
 

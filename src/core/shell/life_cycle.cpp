@@ -435,6 +435,7 @@ int Stage17(TmqContext* context, void* argument) {
   if (!tmq_hmi_AllocGlSurface(&tmq_sys_Alloc, tmq_hmi_CfgU16(hmi_cfg::kScreenWidth),
                               tmq_hmi_CfgU16(hmi_cfg::kScreenHeight)))
     tmq_sys_Log("GL: no memory for the surface; the GL surface stays off");
+  tmq_sys_Log("GL: renderer started");
   return 1;
 }
 

@@ -37,6 +37,7 @@ struct TmqGlContext {
   uint16_t vertexBinaryLength, fragmentBinaryLength;
   const void* vertexBinary;
   const void* fragmentBinary;
+  uint32_t shaderBinaryFormat;  // GL format of the binaries; 0: the first the GL lists
   void* wrapperData;  // the wrapper's own record; the engine never reads it
   void (*surfaceBegin)(TmqGlContext* context);
   void (*surfaceEnd)(TmqGlContext* context, int32_t, int32_t);

@@ -7,6 +7,8 @@
 namespace gl_enum {
 
 inline constexpr uint32_t kNoError = 0;
+inline constexpr uint32_t kShaderBinaryFormats = 0x8DF8;
+inline constexpr uint32_t kNumShaderBinaryFormats = 0x8DF9;
 inline constexpr uint32_t kDepthBufferBit = 0x00000100;
 inline constexpr uint32_t kStencilBufferBit = 0x00000400;
 inline constexpr uint32_t kColorBufferBit = 0x00004000;

@@ -104,13 +104,32 @@ uint32_t tmq_gl_LoadSourceShader(TmqGlContext* c, uint32_t type, const char* sou
   return 0;
 }
 
+namespace {
+// The binaries' format: the wrapper's, else the first the GL lists; 0 when the
+// GL takes no binaries.
+uint32_t BinaryFormat(TmqGlContext* c) {
+  if (c->shaderBinaryFormat != 0) return c->shaderBinaryFormat;
+  int32_t count = 0;
+  gl::GetIntegerv(c, gl::Enum(c, gl_enum::kNumShaderBinaryFormats), &count);
+  if (count < 1 || count > 64) return 0;
+  int32_t formats[64] = {};
+  gl::GetIntegerv(c, gl::Enum(c, gl_enum::kShaderBinaryFormats), formats);
+  return static_cast<uint32_t>(formats[0]);
+}
+}  // namespace
+
 uint32_t tmq_gl_LoadBinaryShader(TmqGlContext* c, uint32_t type, const void* binary, int32_t length) {
+  const uint32_t format = BinaryFormat(c);
+  if (format == 0) {
+    tmq_gl_SetError(c->state, TMQ_GL_BAD_VALUE, __LINE__, "tmq_gl_LoadBinaryShader", kSource);
+    return 0;
+  }
   const uint32_t shader = gl::CreateShader(c, type);
   if (shader == 0) {
     tmq_gl_SetError(c->state, TMQ_GL_BAD_VALUE, __LINE__, "tmq_gl_LoadBinaryShader", kSource);
     return 0;
   }
-  gl::ShaderBinary(c, 1, &shader, 0, binary, length);
+  gl::ShaderBinary(c, 1, &shader, format, binary, length);
   if (gl::GetError(c) != gl::Enum(c, gl_enum::kNoError)) {
     tmq_gl_SetError(c->state, TMQ_GL_BAD_VALUE, __LINE__, "tmq_gl_LoadBinaryShader", kSource);
     gl::DeleteShader(c, shader);

@@ -18,6 +18,7 @@ void Unhook(TmqEngine* engine) {
   r->glHooks = TmqTileGlHooks{};
   r->glLabelOps = nullptr;
   r->flagWord &= ~kRendererGlPresent;
+  r->glScene.composeMap = 0;
 }
 }  // namespace
 
@@ -40,8 +41,10 @@ int tmq_ui_GlStart(TmqEngine* engine, TmqGlFillerFn filler, void* hostRecord) {
     return rc;
   }
   if (engine->core != nullptr) engine->core->flags |= TMQ_CORE_GL_ACTIVE;
-  // The GL map scene: the map windows draw through GL from here on.
+  // The GL map scene: the map windows draw through GL from here on, the
+  // software frame taking the GL picture of the map under its own symbols.
   tmq_gl_CreateMapScene(engine);
+  if (auto* r = static_cast<TmqTileRenderer*>(engine->rendererRecord)) r->glScene.composeMap = 1;
   return 0;
 }
 

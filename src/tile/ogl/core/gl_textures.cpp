@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kSource = "tmq_gl_TexManager";
 
-bool PowerOfTwo(int32_t v) { return (v & (v - 1)) == 0; }  // 0 passes
+bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // GL format and type of a pixel format; false for formats that are not uploaded.
 int32_t BytesPerPixel(uint32_t format) { return format == 0 ? 3 : format == 1 ? 4 : 2; }

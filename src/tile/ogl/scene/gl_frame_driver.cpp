@@ -362,7 +362,9 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
       windowIndex >= 0 && windowIndex < kMapWindowCount ? r->windows[windowIndex].view : nullptr;
   if (frameView != nullptr && frameView->Kind() == kViewKindPerspective) tmq_gl_UpdateWindowView(engine, frameView);
   int32_t result = tmq_gl_BeginWindowView(engine, windowIndex);
-  if (result == 0) {
+  // A view the GL cannot draw is the frame's failure: nothing was drawn.
+  if (result != 0) return result;
+  {
     TmqTileView* view = windowIndex >= 0 && windowIndex < kMapWindowCount ? r->windows[windowIndex].view : nullptr;
     const uint32_t kind = RenderKind(*f, windowIndex);
     if (kind == 1 && !f->h.city3D)

@@ -492,6 +492,17 @@ void tmq_gl_DestroyMapScene(TmqEngine* engine) {
   delete scene;
 }
 
+namespace {
+// The layer records of the scene whose meshes are in GL buffers.
+int32_t UploadedRecords(const TmqGlMapScene& scene) {
+  int32_t n = 0;
+  for (int a = 0; a < kGlSceneRecordArrays; ++a)
+    for (int32_t i = 0; scene.records[a] != nullptr && i < scene.recordCounts[a]; ++i)
+      n += scene.records[a][i].vertexBuffer != 0 ? 1 : 0;
+  return n;
+}
+}  // namespace
+
 int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWindow* window) {
   TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
   if (scene == nullptr || scene->renderer == nullptr || window == nullptr) return TMQ_GL_MISSING;
@@ -510,5 +521,10 @@ int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWin
   int rc = tmq_gl_DrawAreaLayerPass(engine, static_cast<int32_t>(index));
   if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, static_cast<int32_t>(index));
   if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, static_cast<int32_t>(index));
+  // Before any mesh of the view is in GL the picture is empty: the frame
+  // draws the map itself rather than showing the bare ground.
+  bool waiting = scene->dataMissing.load() != 0;
+  for (const TmqGlLayerRequest& q : scene->passes.requests) waiting = waiting || q.state != 0;
+  if (rc == 0 && waiting && UploadedRecords(*scene) == 0) return kGlMapSceneNotReady;
   return rc;
 }

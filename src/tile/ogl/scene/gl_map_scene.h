@@ -32,6 +32,8 @@ struct TmqMapWindow;
 struct TmqTileRenderer;
 
 inline constexpr int kGlSceneRecordArrays = 4;  // roads, areas, live roads, plus blocks
+// tmq_gl_Render3DLayer: the view's meshes are still being built, nothing is drawn.
+inline constexpr int kGlMapSceneNotReady = 1;
 
 // A build request's own copy of a layer record, with room for 128 batches.
 struct TmqGlRequestCopy {

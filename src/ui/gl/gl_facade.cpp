@@ -1,0 +1,167 @@
+// The GL facade: the HMI's door to the GL renderer. Every operation answers
+// for the engine of the running context; the locked table serialises the GL
+// calls with the core worker.
+#include "ui/gl/gl_facade.h"
+
+#include <cstring>
+
+#include "core/context.h"
+#include "core/core_block.h"
+#include "core/engine_creation.h"
+#include "core/module_stubs.h"
+#include "tile/ogl.h"
+
+namespace {
+
+constexpr int32_t kGlLargestScale = 10000;  // the coarsest view scale GL draws, the GL core's own default
+using ControlFn = int (*)(const TmqGlControlParams*, uint32_t);
+
+TmqGlTextureHooks g_textureHooks{};  // set and read as one record
+TmqGlMessage g_message{};            // the held GL message
+
+TmqEngine* Engine() { return tmq_hc_GetEngine(); }
+
+bool GlOn() {
+  const TmqCore* core = tmq_hc_GetCore();
+  TmqEngine* e = Engine();
+  return core != nullptr && (core->flags & TMQ_CORE_GL_ACTIVE) != 0 && e != nullptr && e->glContext != nullptr;
+}
+
+int SetControlParam(const TmqGlControlParams* record, uint32_t selector) {
+  const TmqCore* core = tmq_hc_GetCore();
+  if (core == nullptr || core->state == nullptr) return kGlFacadeNoState;
+  if (record == nullptr || !GlOn()) return kGlFacadeBadArgument;
+  return tmq_gl_SetContrlParam(Engine(), record, selector);
+}
+int GetLastError(int32_t* code, int32_t* line, char* second, char* name, int32_t length) {
+  return tmq_gl_GetLastError(Engine(), code, line, second, name, length);
+}
+int GetProfileStats(TmqGlStageTimer* out) { return tmq_gl_GetProfileStats(Engine(), out); }
+int Draw2DUI(int32_t count, const TmqGlUiElement* elements) { return tmq_gl_Draw2DUI(Engine(), count, elements); }
+int ReleaseContext() { return tmq_gl_ReleaseContext(Engine()); }
+int ClearSurface(int32_t) { return tmq_gl_ClearSurface(Engine()); }
+int ReInit() { return tmq_gl_ReInit(Engine()); }
+int GetInfoString(uint8_t* buffer, int32_t length) { return tmq_gl_GetInfoString(Engine(), buffer, length); }
+int FlushTextureDeletes() { return tmq_gl_FlushTextureDeletes(Engine()); }
+
+int SetTextureHooks(const TmqGlTextureHooks* hooks) {
+  if (hooks == nullptr) return kGlFacadeBadArgument;
+  g_textureHooks = *hooks;
+  return 0;
+}
+int GetTextureHooks(TmqGlTextureHooks* out) {
+  if (out == nullptr) return kGlFacadeBadArgument;
+  *out = g_textureHooks;
+  return 0;
+}
+
+int GetGlMessage(TmqGlMessage* out) {
+  if (out != nullptr) *out = g_message;
+  return 0;
+}
+
+bool MessageDiffers(const TmqGlMessage& a, const TmqGlMessage& b) {
+  if ((a.text == nullptr) != (b.text == nullptr)) return true;
+  if (a.text != nullptr && std::strcmp(a.text, b.text) != 0) return true;
+  if ((a.flags >> 12) != (b.flags >> 12)) return true;
+  return a.value[0] != b.value[0] || a.value[1] != b.value[1] || a.value[2] != b.value[2];
+}
+
+// The route drawing has no GL message display yet: a changed message is held
+// and reported as not shown.
+int SetGlMessage(const TmqGlMessage* record) {
+  if (record == nullptr) return kGlFacadeBadArgument;
+  const bool differs = MessageDiffers(*record, g_message);
+  g_message = *record;
+  return differs ? kGlFacadeNoDisplay : 0;
+}
+int ClearGlMessage() { return kGlFacadeNoDisplay; }
+
+int Teardown() {
+  tmq_ui_GlTeardown(Engine());
+  return 0;
+}
+
+// The locked form of an operation: the core lock around the direct one.
+template <auto Fn>
+struct Locked;
+template <typename R, typename... A, R (*Fn)(A...)>
+struct Locked<Fn> {
+  static R Call(A... a) {
+    TmqCore* core = tmq_hc_GetCore();
+    if (core != nullptr) tmq_hc_Lock(core);
+    R r = Fn(a...);
+    if (core != nullptr) tmq_hc_Unlock(core);
+    return r;
+  }
+};
+
+template <auto Fn>
+void Put(TmqProc* s, int slot, int flag) {
+  s[slot] = flag == 1 ? tmq_AsProc(Fn) : tmq_AsProc(&Locked<Fn>::Call);
+}
+
+// The wrapper's fill of the context: the host's surface request (the GL
+// record's configuration, the surface size and qgl_enable). A wrapper that
+// could not serve the context leaves its mode 0.
+int FillThroughRequest(TmqGlContext* context, void* request) {
+  auto fn = reinterpret_cast<int (*)(void*)>(request);
+  if (fn == nullptr || fn(context) != 0) return -1;
+  return context->mode != 0 ? 0 : -1;
+}
+
+}  // namespace
+
+void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
+  if (t == nullptr) return;
+  TmqProc* s = t->slot;
+  if (flag == 1) {
+    // Slot 1 (the 3-D UI model animations) and slots 10-15 have no operation.
+    tmq_stub_FillTable<-1>(t);
+    s[kGlApiFlushTextureDeletes] = tmq_AsProc(FlushTextureDeletes);
+    s[kGlApiGetGlMessage] = tmq_AsProc(GetGlMessage);
+    s[kGlApiSetGlMessage] = tmq_AsProc(SetGlMessage);
+    s[kGlApiClearGlMessage] = tmq_AsProc(ClearGlMessage);
+    s[kGlApiTeardown] = tmq_AsProc(Teardown);
+  }
+  Put<SetControlParam>(s, kGlApiSetControlParam, flag);
+  Put<GetLastError>(s, kGlApiGetLastError, flag);
+  Put<GetProfileStats>(s, kGlApiGetProfileStats, flag);
+  Put<Draw2DUI>(s, kGlApiDraw2DUI, flag);
+  Put<ReleaseContext>(s, kGlApiReleaseContext, flag);
+  Put<ClearSurface>(s, kGlApiClearSurface, flag);
+  Put<ReInit>(s, kGlApiReInit, flag);
+  Put<GetInfoString>(s, kGlApiGetInfoString, flag);
+  Put<SetTextureHooks>(s, kGlApiSetTextureHooks, flag);
+  Put<GetTextureHooks>(s, kGlApiGetTextureHooks, flag);
+}
+
+int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
+  TmqEngine* e = Engine();
+  if (e == nullptr || request == nullptr) return kGlFacadeBadArgument;
+  return tmq_ui_GlStart(e, &FillThroughRequest, reinterpret_cast<void*>(request));
+}
+
+int tmq_ui_SetupGlView(const TmqGlViewSetup* setup) {
+  const TmqCore* core = tmq_hc_GetCore();
+  if (setup == nullptr || core == nullptr) return kGlFacadeBadArgument;
+  // The GL renderer's control record, filled by name: every map window, the
+  // depth read-back, the view's texture filter, the largest 3-D scale, the
+  // surface memory and the wall tiling (four repeats of 32, full height, the
+  // six tile lengths).
+  TmqGlControlParams record{};
+  record.windowFilter = 3;
+  record.readBackFormat = setup->depthOption ? 1 : 0;
+  record.textureFilterMode = setup->viewFlag == 0 ? 1 : 0;
+  record.largest3DScale = kGlLargestScale;
+  record.memoryBudget = static_cast<int32_t>(setup->surfaceMb * 1048576u);
+  for (int16_t& repeat : record.tiling.repeat) repeat = 32;
+  record.tiling.heightPercent = 100;
+  const float lengths[6] = {5.7f, 5.0f, 3.0f, 3.0f, 5.7f, 5.0f};
+  std::memcpy(record.tiling.lengths, lengths, sizeof(lengths));
+  const uint32_t mode = TMQ_GL_SEL_TILING | TMQ_GL_SEL_WALL_TEXTURE | TMQ_GL_SEL_LARGEST_SCALE |
+                        TMQ_GL_SEL_TEXTURE_FILTER | TMQ_GL_SEL_WINDOW_FILTER |
+                        (setup->depthOption ? TMQ_GL_SEL_READ_BACK : 0u) |
+                        (setup->surfaceMb ? TMQ_GL_SEL_MEMORY_BUDGET : 0u);
+  return reinterpret_cast<ControlFn>(core->glApi.slot[kGlApiSetControlParam])(&record, mode);
+}

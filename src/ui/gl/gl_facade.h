@@ -1,0 +1,50 @@
+// The GL facade (registry id 1): the slots of TmqGlApi and the engine's GL start.
+#pragma once
+
+#include <cstdint>
+
+#include "core/api_tables.h"
+
+struct TmqContext;
+
+// Slots of TmqGlApi.
+enum : int {
+  kGlApiSetControlParam = 0,
+  kGlApiShow3DUIModelAnimation = 1,
+  kGlApiGetLastError = 2,
+  kGlApiGetProfileStats = 3,
+  kGlApiDraw2DUI = 4,
+  kGlApiReleaseContext = 5,
+  kGlApiClearSurface = 6,
+  kGlApiReInit = 7,
+  kGlApiGetInfoString = 8,
+  kGlApiFlushTextureDeletes = 9,
+  kGlApiSetTextureHooks = 16,
+  kGlApiGetTextureHooks = 17,
+  kGlApiGetGlMessage = 18,
+  kGlApiSetGlMessage = 19,
+  kGlApiClearGlMessage = 20,
+  kGlApiTeardown = 21,
+};
+
+inline constexpr int kGlFacadeNoState = 33;     // no HMI-core state
+inline constexpr int kGlFacadeBadArgument = 22;  // null record, or GL off
+inline constexpr int kGlFacadeNoDisplay = -8;    // no GL message display
+
+// The six texture hook words.
+struct TmqGlTextureHooks {
+  intptr_t word[6];
+};
+
+// The on-screen GL message: text (GBK, may be null), the flag word (kind in
+// bits 12 up, bit 0 pending) and three values.
+struct TmqGlMessage {
+  const char* text;
+  uint32_t flags;
+  int16_t value[3];
+};
+
+// The core's GL initialisation handed to start-up stage 17: starts GL on the
+// engine, the wrapper filling the context through the surface request. 0 when
+// GL runs; else nonzero and GL stays off.
+int tmq_ui_CoreGlInit(intptr_t coreWord, int (*request)(void*), TmqContext* context, void* glRecord);

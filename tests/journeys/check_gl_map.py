@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Compares the GL frame of the map page with the software frame of the same view.
+
+The gl_map journey runs gl_map_soft.script (run 1, software renderer) and then
+gl_map.script (run 2, GL). After run 2 this reads 1/a1.png and 2/a1.png beside
+the journals and asks that every road pixel of the software frame's map area
+has a pixel of the same road colour in the GL frame within SHIFT pixels, and
+the other way round: the same roads at the same pixels. The map area leaves
+out the page's buttons and bars. Run 1's journal has nothing to compare yet.
+
+usage: check_gl_map.py JOURNAL
+"""
+import os
+import struct
+import sys
+import zlib
+
+SHIFT = 2
+AREA = (90, 70, 700, 400)  # left, top, right, bottom: the map between the buttons
+# Fill colours of the roads of the day style: trunk, main, secondary and minor roads.
+ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xf7, 0xd3, 0x6b), (0xff, 0xe3, 0x9c), (0xff, 0xff, 0xff))
+MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
+
+
+def read_png(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise ValueError(path + ': not a PNG')
+    pos, idat, width, height, kind = 8, b'', 0, 0, 0
+    while pos + 8 <= len(data):
+        length, tag = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if tag == b'IHDR':
+            width, height, depth, kind, _, _, interlace = struct.unpack('>IIBBBBB', body)
+            if depth != 8 or kind not in (2, 6) or interlace != 0:
+                raise ValueError(path + ': only 8-bit RGB or RGBA PNGs')
+        elif tag == b'IDAT':
+            idat += body
+        pos += 12 + length
+    bpp = 3 if kind == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def near(rows, x, y, colour):
+    for dy in range(-SHIFT, SHIFT + 1):
+        for dx in range(-SHIFT, SHIFT + 1):
+            yy, xx = y + dy, x + dx
+            if 0 <= yy < len(rows) and 0 <= xx < len(rows[0]) and close(rows[yy][xx], colour):
+                return True
+    return False
+
+
+def close(a, b):
+    return all(abs(p - q) <= 8 for p, q in zip(a, b))
+
+
+def unmatched(a, b, colours):
+    left, top, right, bottom = AREA
+    total = missing = 0
+    for y in range(top, bottom):
+        for x in range(left, right):
+            c = a[y][x]
+            if not any(close(c, k) for k in colours):
+                continue
+            total += 1
+            if not near(b, x, y, c):
+                missing += 1
+    return total, missing
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    # The run's output folder (OUT/N) or its journal in it.
+    run = os.path.abspath(sys.argv[1])
+    if not os.path.isdir(run):
+        run = os.path.dirname(run)
+    out = os.path.dirname(run)
+    soft, gl = os.path.join(out, '1', 'a1.png'), os.path.join(out, '2', 'a1.png')
+    if os.path.basename(run) != '2':
+        return 0
+    for p in (soft, gl):
+        if not os.path.isfile(p):
+            print('check_gl_map: no frame ' + p)
+            return 1
+    _, _, s = read_png(soft)
+    _, _, g = read_png(gl)
+    if len(s) != len(g) or len(s[0]) != len(g[0]):
+        print('check_gl_map: the frames differ in size')
+        return 1
+    colours = ROAD_COLOURS
+    ok = True
+    for name, a, b in (('software', s, g), ('GL', g, s)):
+        total, missing = unmatched(a, b, colours)
+        print('check_gl_map: %d road pixels of the %s frame, %d without a partner within %d px' %
+              (total, name, missing, SHIFT))
+        if total < 500 or missing > MISSING_SHARE * total:
+            ok = False
+    return 0 if ok else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

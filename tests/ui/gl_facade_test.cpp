@@ -1,0 +1,129 @@
+// The GL facade's table: answers before and without GL, its locked form, the
+// texture hooks and the GL message; the engine's GL start through the host's
+// surface request.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/context.h"
+#include "core/core_block.h"
+#include "tile/ogl.h"
+#include "tile/renderer.h"
+#include "ui/gl.h"
+
+namespace {
+
+std::string g_trace;
+int g_lockWord = 0;
+
+class GlFacade : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmq_hc_ResetContextForTests();
+    core_ = std::make_unique<TmqCore>();
+    state_ = std::make_unique<TmqHcState>();
+    state_->coreLock = reinterpret_cast<TmqLock>(&g_lockWord);
+    core_->state = state_.get();
+    core_->portApi.enterLock = [](TmqLock) { g_trace += 'C'; };
+    core_->portApi.leaveLock = [](TmqLock) { g_trace += 'c'; };
+    engine_.rendererRecord = renderer_.get();
+    tmq_hc_GetContext()->core = core_.get();
+    tmq_hc_GetContext()->engine = &engine_;
+    g_trace.clear();
+  }
+  void TearDown() override { tmq_hc_ResetContextForTests(); }
+
+  template <typename Fn>
+  Fn Slot(const TmqGlApi& t, int slot) {
+    return reinterpret_cast<Fn>(t.slot[slot]);
+  }
+
+  std::unique_ptr<TmqCore> core_;
+  std::unique_ptr<TmqHcState> state_;
+  std::unique_ptr<TmqTileRenderer> renderer_ = std::make_unique<TmqTileRenderer>();
+  TmqEngine engine_{};
+};
+
+using ControlFn = int (*)(const TmqGlControlParams*, uint32_t);
+
+TEST_F(GlFacade, ControlParametersNeedTheStateAndAStartedGl) {
+  TmqGlApi t{};
+  tmq_gl_InstallApi(&t, 1);
+  TmqGlControlParams record{};
+  auto set = Slot<ControlFn>(t, kGlApiSetControlParam);
+  EXPECT_EQ(set(&record, TMQ_GL_SEL_WINDOW_FILTER), kGlFacadeBadArgument);  // GL not started
+  EXPECT_EQ(set(nullptr, TMQ_GL_SEL_WINDOW_FILTER), kGlFacadeBadArgument);
+  core_->state = nullptr;
+  EXPECT_EQ(set(&record, TMQ_GL_SEL_WINDOW_FILTER), kGlFacadeNoState);
+  EXPECT_TRUE(g_trace.empty());
+}
+
+TEST_F(GlFacade, LockedFormTakesTheCoreLockForItsSlots) {
+  TmqGlApi t{};
+  tmq_gl_InstallApi(&t, 1);
+  const TmqProc direct9 = t.slot[kGlApiFlushTextureDeletes];
+  tmq_gl_InstallApi(&t, 0);
+  TmqGlControlParams record{};
+  EXPECT_EQ(Slot<ControlFn>(t, kGlApiSetControlParam)(&record, 0), kGlFacadeBadArgument);
+  EXPECT_EQ(g_trace, "Cc");
+  TmqGlTextureHooks hooks{};
+  EXPECT_EQ(Slot<int (*)(TmqGlTextureHooks*)>(t, kGlApiGetTextureHooks)(&hooks), 0);
+  EXPECT_EQ(g_trace, "CcCc");
+  EXPECT_EQ(t.slot[kGlApiFlushTextureDeletes], direct9);  // never locked
+}
+
+TEST_F(GlFacade, TextureHooksAreKeptAsOneRecord) {
+  TmqGlApi t{};
+  tmq_gl_InstallApi(&t, 1);
+  auto set = Slot<int (*)(const TmqGlTextureHooks*)>(t, kGlApiSetTextureHooks);
+  auto get = Slot<int (*)(TmqGlTextureHooks*)>(t, kGlApiGetTextureHooks);
+  TmqGlTextureHooks in{{1, 2, 3, 4, 5, 6}}, out{};
+  ASSERT_EQ(set(&in), 0);
+  ASSERT_EQ(get(&out), 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out.word[i], in.word[i]);
+  EXPECT_EQ(set(nullptr), kGlFacadeBadArgument);
+  EXPECT_EQ(get(nullptr), kGlFacadeBadArgument);
+}
+
+TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
+  TmqGlApi t{};
+  tmq_gl_InstallApi(&t, 1);
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
+  auto get = Slot<int (*)(TmqGlMessage*)>(t, kGlApiGetGlMessage);
+  char a[] = "toll", b[] = "toll";
+  TmqGlMessage m{a, 2u << 12, {1, 2, 3}};
+  set(&m);  // whatever was held before
+  m.text = b;
+  EXPECT_EQ(set(&m), 0);  // the same text in another buffer: no change
+  m.flags = 3u << 12;
+  EXPECT_EQ(set(&m), kGlFacadeNoDisplay);  // another kind: the (missing) display is asked
+  m.text = nullptr;
+  EXPECT_EQ(set(&m), kGlFacadeNoDisplay);  // the text gone
+  TmqGlMessage held{};
+  EXPECT_EQ(get(&held), 0);
+  EXPECT_EQ(held.text, nullptr);
+  EXPECT_EQ(held.flags, 3u << 12);
+  EXPECT_EQ(held.value[2], 3);
+  EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), kGlFacadeNoDisplay);
+}
+
+// A wrapper that cannot serve the context leaves its mode 0: GL stays off.
+int g_requests = 0;
+int RequestWithoutGl(void* context) {
+  ++g_requests;
+  EXPECT_NE(context, nullptr);
+  return 0;
+}
+
+TEST_F(GlFacade, CoreGlInitFillsThroughTheRequestAndStaysOffWithoutGl) {
+  g_requests = 0;
+  EXPECT_NE(tmq_ui_CoreGlInit(0, &RequestWithoutGl, tmq_hc_GetContext(), nullptr), 0);
+  EXPECT_EQ(g_requests, 1);
+  EXPECT_EQ(engine_.glContext, nullptr);
+  EXPECT_EQ(core_->flags & TMQ_CORE_GL_ACTIVE, 0u);
+  EXPECT_NE(tmq_ui_CoreGlInit(0, nullptr, tmq_hc_GetContext(), nullptr), 0);
+  EXPECT_EQ(g_requests, 1);
+}
+
+}  // namespace
