@@ -48,12 +48,13 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // The resource check's picture, the input boxes' cursor, the map's vehicle
   // arrows, the HMI's vehicle arrows, the map pages' eight overlay pictures,
   // the map module's seven symbols, the scale ruler's end cap and middle
-  // piece, the two marks of the radio buttons and the pages' button faces with
-  // the icon pictures (the safety warning's two box pictures among them).
+  // piece, the two marks of the radio buttons, the satellite page's four sky
+  // plot marks and the pages' button faces with the icon pictures (the safety
+  // warning's two box pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
-  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 7u + 2u + 2u + faces.size());
+  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 7u + 2u + 2u + 4u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
