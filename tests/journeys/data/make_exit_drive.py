@@ -11,105 +11,24 @@ over the first 5 s), one fix a second, with Gaussian position noise of sigma
 
 usage: make_exit_drive.py ../shared/data/osm/shatin.osm.bz2 OUTDIR
 """
-import bz2
 import math
 import random
 import sys
-import xml.etree.ElementTree as ET
+
+from make_leave_route_drive import read_ways as read_way_nodes
+from make_sui_wo_drive import along, local, sentences, to_deg
 
 WAYS = ["45247521", "45247010", "45247012", "256266057", "45656628"]
 SPEED = 20.0  # m/s
-EARTH = 6371008.8
 
 
 def read_ways(path):
-    nodes, refs = {}, {}
-    for _, el in ET.iterparse(bz2.open(path)):
-        if el.tag == "node":
-            nodes[el.get("id")] = (float(el.get("lat")), float(el.get("lon")))
-        elif el.tag == "way":
-            if el.get("id") in WAYS:
-                refs[el.get("id")] = [n.get("ref") for n in el.findall("nd")]
-            el.clear()
+    nodes, refs = read_way_nodes(path, WAYS)
     chain = []
     for w in WAYS:
         pts = [nodes[r] for r in refs[w]]
         chain += pts if not chain else pts[1:]  # consecutive ways share their end node
     return chain
-
-
-def local(points):
-    lat0, lon0 = points[0]
-    k = math.cos(math.radians(lat0))
-    xy = [(math.radians(lon - lon0) * EARTH * k, math.radians(lat - lat0) * EARTH) for lat, lon in points]
-    return xy, (lat0, lon0, k)
-
-
-def to_deg(x, y, origin):
-    lat0, lon0, k = origin
-    return lat0 + math.degrees(y / EARTH), lon0 + math.degrees(x / (EARTH * k))
-
-
-def along(xy, s):
-    """Point and heading (degrees, counter-clockwise from east) at distance s."""
-    for (x0, y0), (x1, y1) in zip(xy, xy[1:]):
-        d = math.hypot(x1 - x0, y1 - y0)
-        if s <= d or (x1, y1) == xy[-1]:
-            t = min(1.0, s / d) if d > 0 else 0
-            return x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, math.degrees(math.atan2(y1 - y0, x1 - x0))
-        s -= d
-    return xy[-1][0], xy[-1][1], 0
-
-
-def checksum(body):
-    c = 0
-    for ch in body:
-        c ^= ord(ch)
-    return "$%s*%02X" % (body, c)
-
-
-def dm(value, lat):
-    a = abs(value)
-    d = int(a)
-    m = (a - d) * 60
-    return ("%02d%07.4f" if lat else "%03d%07.4f") % (d, m), ("N" if value >= 0 else "S") if lat else ("E" if value >= 0 else "W")
-
-
-SATS_GP = [(5, 62, 30, 42), (13, 45, 110, 40), (15, 30, 200, 38), (18, 71, 300, 44), (20, 25, 45, 35), (24, 12, 160, 30), (29, 55, 250, 41)]
-SATS_GL = [(66, 40, 80, 36), (75, 58, 220, 39), (76, 22, 320, 33)]
-
-
-def gsv(talker, sats):
-    out = []
-    n = (len(sats) + 3) // 4 if sats else 1
-    for i in range(n):
-        body = "%sGSV,%d,%d,%02d" % (talker, n, i + 1, len(sats))
-        for s in sats[i * 4:(i + 1) * 4]:
-            body += ",%02d,%02d,%03d,%02d" % s
-        out.append(checksum(body))
-    return out
-
-
-def sentences(t, fix, lat, lon, speed_ms, course):
-    # The sky view every fifth second, as many receivers send it.
-    sky = t % 5 == 0
-    hh, mm, ss = 4 + t // 3600, t // 60 % 60, t % 60
-    tm = "%02d%02d%02d.00" % (hh, mm, ss)
-    date = "030624"
-    if fix:
-        la, ns = dm(lat, True)
-        lo, ew = dm(lon, False)
-        rmc = "GNRMC,%s,A,%s,%s,%s,%s,%.2f,%.1f,%s,,,A" % (tm, la, ns, lo, ew, speed_ms / 0.514444, course, date)
-        gga = "GNGGA,%s,%s,%s,%s,%s,1,10,0.9,12.0,M,-2.5,M,," % (tm, la, ns, lo, ew)
-        gsa = "GNGSA,A,3,05,13,15,18,20,24,29,66,75,76,,,1.6,0.9,1.3"
-        lines = [rmc, gga, gsa]
-        out = [checksum(x) for x in lines] + (gsv("GP", SATS_GP) + gsv("GL", SATS_GL) if sky else [])
-    else:
-        rmc = "GNRMC,%s,V,,,,,,,%s,,,N" % (tm, date)
-        gga = "GNGGA,%s,,,,,0,00,99.9,,,,,," % tm
-        gsa = "GNGSA,A,1,,,,,,,,,,,,,99.9,99.9,99.9"
-        out = [checksum(x) for x in (rmc, gga, gsa)] + (gsv("GP", []) + gsv("GL", []) if sky else [])
-    return out
 
 
 def main():

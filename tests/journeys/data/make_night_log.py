@@ -9,14 +9,9 @@ usage: make_night_log.py sui_wo_road.nmea sui_wo_road_night.nmea [SECONDS] [HOUR
 """
 import sys
 
+from make_sui_wo_drive import checksum
+
 TIMED = ("RMC", "GGA")
-
-
-def checksum(body):
-    c = 0
-    for ch in body:
-        c ^= ord(ch)
-    return "$%s*%02X" % (body, c)
 
 
 def main():
