@@ -7,6 +7,7 @@
 #include "core/engine_creation.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "poi/poi_index.h"
 #include "poi/search_engine.h"
 
 namespace {
@@ -167,6 +168,10 @@ void tmq_poi_Release() {
   TmqPoiModuleState* s = &g_module;
   if (!s->ready) return;
   tmq_poi_ClearResults();
+  // The letter index and its POI file stay open from a keyword search until
+  // its results are freed while the index engine is on; the search pages
+  // turn the engine off when they close, so whatever is still open goes now.
+  tmq_poi_CloseIndex();
   tmq_poi_FreeRequest();
   tmq_poi_FreeDetailBuffer();
   tmq_hc_Free(s->result_area);
