@@ -131,6 +131,9 @@ struct TmqWaveOut {
   int32_t bufferSize;
   plat::Handle thread;
   uint32_t threadId;
+  // The playback thread's id as the device's callback thread reads it: set
+  // once the thread runs, cleared when it has ended.
+  std::atomic<uint32_t> postThreadId{0};
   plat::Handle threadReady;  // set once the playback thread's message queue exists
   // Orders the zeroing of buffers by a new prompt against their hand-over and
   // writing by the playback thread; the buffer the writer holds.

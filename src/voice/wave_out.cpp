@@ -23,8 +23,8 @@ TmqSpeechState* speech() { return tmq_voice_GetSpeechState(); }
 // for a callback thread delivers them.
 void device_callback(plat::WaveOut, uint32_t message, uintptr_t user, plat::WaveHeader* header) {
   auto* w = reinterpret_cast<TmqWaveOut*>(user);
-  if (w != nullptr && w->threadId != 0)
-    plat::PostThreadMessage(w->threadId, message, 0, reinterpret_cast<plat::LPARAM>(header));
+  const uint32_t thread = w != nullptr ? w->postThreadId.load() : 0;
+  if (thread != 0) plat::PostThreadMessage(thread, message, 0, reinterpret_cast<plat::LPARAM>(header));
 }
 
 // A filled buffer leaves the writer and goes to the device.
@@ -111,6 +111,7 @@ int tmq_voice_WaveOpen(int raisePriority) {
     w->threadReady = plat::create_event(true, false);
     w->thread = plat::create_thread(playback_thread, w, &w->threadId);
     if (w->thread != nullptr) {
+      w->postThreadId.store(w->threadId);
       if (raisePriority) plat::set_thread_priority(w->thread, plat::kPriorityAboveNormal);
       plat::wait(w->threadReady, kThreadStartWait);
     }
@@ -151,6 +152,7 @@ int tmq_voice_WaveClose() {
     }
     plat::close_handle(w->thread);
     w->thread = nullptr;
+    w->postThreadId.store(0);
     w->threadId = 0;
   }
   if (w->device == nullptr) return -1;
