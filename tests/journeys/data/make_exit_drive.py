@@ -16,7 +16,7 @@ import random
 import sys
 
 from make_leave_route_drive import read_ways as read_way_nodes
-from make_sui_wo_drive import along, local, sentences, to_deg
+from make_sui_wo_drive import along, local, sentences, to_deg, truth_track
 
 WAYS = ["45247521", "45247010", "45247012", "256266057", "45656628"]
 SPEED = 20.0  # m/s
@@ -37,15 +37,7 @@ def main():
     xy, origin = local(points)
     total = sum(math.hypot(b[0] - a[0], b[1] - a[1]) for a, b in zip(xy, xy[1:]))
     rnd = random.Random(20261228)
-    dt = 0.1
-    truth = []  # (time, s, x, y, heading, speed)
-    s, t = 0.0, 0.0
-    while s < total:
-        v = SPEED * min(1.0, (t + dt) / 5.0)
-        s = min(total, s + v * dt)
-        t += dt
-        x, y, h = along(xy, s)
-        truth.append((t, s, x, y, h, v))
+    truth = truth_track(xy, total, SPEED)
     out = []
     for i in range(9, len(truth), 10):
         _, _, x, y, h, v = truth[i]

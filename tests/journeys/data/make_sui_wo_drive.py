@@ -113,22 +113,28 @@ def sentences(t, fix, lat, lon, speed_ms, course):
     return out
 
 
+def truth_track(xy, total, speed):
+    """The drive at 10 Hz, ramping up to speed over the first 5 s:
+    (time, s, x, y, heading, speed) until the end of the line."""
+    dt = 0.1
+    truth = []
+    s, t = 0.0, 0.0
+    while s < total:
+        v = speed * min(1.0, (t + dt) / 5.0)
+        s = min(total, s + v * dt)
+        t += dt
+        x, y, h = along(xy, s)
+        truth.append((t, s, x, y, h, v))
+    return truth
+
+
 def main():
     points = read_way(sys.argv[1])
     outdir = sys.argv[2]
     xy, origin = local(points)
     total = sum(math.hypot(b[0] - a[0], b[1] - a[1]) for a, b in zip(xy, xy[1:]))
     rnd = random.Random(20240603)
-    # Truth at 10 Hz.
-    dt = 0.1
-    truth = []  # (time, s, x, y, heading, speed)
-    s, t = 0.0, 0.0
-    while s < total:
-        v = SPEED * min(1.0, (t + dt) / 5.0)
-        s = min(total, s + v * dt)
-        t += dt
-        x, y, h = along(xy, s)
-        truth.append((t, s, x, y, h, v))
+    truth = truth_track(xy, total, SPEED)
     full, gap = [], []
     for i in range(9, len(truth), 10):
         _, _, x, y, h, v = truth[i]
