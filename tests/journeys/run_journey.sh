@@ -3,7 +3,8 @@
 # tree with a data set, its own runtime folder and output folders, one script
 # after the other on the same copy (a later run finds what an earlier one left).
 #
-#   run_journey.sh --program DIR --data DIR --work DIR [--twice] [--check FILE] SCRIPT...
+#   run_journey.sh --program DIR --data DIR --work DIR [--twice] [--check FILE]
+#                  [--service "COMMAND ARGS"]... SCRIPT...
 #
 # --program: the built device tree (the launcher, the engine libraries and the
 # resources); --data: the data set's folder, copied in as NaviData; --work: the
@@ -11,11 +12,15 @@
 # the scripts again on a second fresh copy and asks for the same journals (times
 # apart) and the same snaps. --check PROGRAM runs PROGRAM with each passed
 # run's output folder (journal, snaps, audio) and fails the journey when it
-# fails. Exit: 0 pass, 77 the data set is absent (skip), else the failing run's
+# fails. --service starts COMMAND (words split on blanks) before each run with
+# the run's NAVI_RUNTIME_DIR, waits until it prints a line "ready" (10 s at
+# most), and stops it after the run; its output goes to OUT/N.service-K.log.
+# Exit: 0 pass, 77 the data set is absent (skip), else the failing run's
 # status.
 set -u
 
 program= data= work= twice=0 check=
+services=()
 run_limit=240  # seconds a run may take before the launcher's watchdog ends it
 scripts=()
 while [ $# -gt 0 ]; do
@@ -25,6 +30,7 @@ while [ $# -gt 0 ]; do
     --work) work=$2; shift 2 ;;
     --twice) twice=1; shift ;;
     --check) check=$2; shift 2 ;;
+    --service) services+=("$2"); shift 2 ;;
     *) scripts+=("$1"); shift ;;
   esac
 done
@@ -65,6 +71,40 @@ make_device() {
   done
 }
 
+# Starts the services for one run in runtime folder RT; their pids go to service_pids.
+service_pids=()
+start_services() {
+  local rt=$1 logbase=$2 k=0 svc words pid waited
+  service_pids=()
+  for svc in ${services[@]+"${services[@]}"}; do
+    k=$((k + 1))
+    read -r -a words <<<"$svc"
+    NAVI_RUNTIME_DIR="$rt" "${words[@]}" >"$logbase.service-$k.log" 2>&1 &
+    pid=$!
+    service_pids+=("$pid")
+    waited=0
+    until grep -qx ready "$logbase.service-$k.log" 2>/dev/null; do
+      if ! kill -0 "$pid" 2>/dev/null || [ $waited -ge 100 ]; then
+        echo "journey: the service '$svc' did not get ready; its output:" >&2
+        cat "$logbase.service-$k.log" >&2
+        stop_services
+        return 1
+      fi
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+  done
+  return 0
+}
+stop_services() {
+  local pid
+  for pid in ${service_pids[@]+"${service_pids[@]}"}; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  service_pids=()
+}
+
 # Runs every script on one device copy; the outputs go to OUT/1, OUT/2, ...
 run_all() {
   local dev=$1 out=$2
@@ -75,11 +115,13 @@ run_all() {
   for s in "${scripts[@]}"; do
     i=$((i + 1))
     echo "journey: run $i: $s"
+    start_services "$rt" "$out/$i" || { rm -rf "$rt" "$dev"; return 1; }
     env -u DISPLAY -u WAYLAND_DISPLAY -u NAVI_DISPLAY -u NAVI_DEVICE_ROOT -u NAVI_PROGRAM_DIR -u NAVI_MOUNTS \
       -u NAVI_MOUNTS_FILE -u NAVI_TZ_BIAS_MIN -u NAVI_SERIAL_COM2 -u NAVI_GPS_PORT \
       NAVI_RUNTIME_DIR="$rt" NAVI_AUDIO=wav NAVI_AUDIO_WAV_DIR="$out/$i/audio" \
       "$dev/Varnoth" --device "$dev" --script "$s" --out "$out/$i" --timeout "$run_limit" >"$out/$i.log" 2>&1
     rc=$?
+    stop_services
     # What the launcher says itself, and the engine's last words.
     grep -v '^\[V5' "$out/$i.log"
     if [ $rc -ne 0 ]; then
