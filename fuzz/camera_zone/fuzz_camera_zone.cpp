@@ -80,8 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         z->haveCurrent = true;
         break;
       }
-    tmq_voice_UpdateLoadedCells(z->originX - 1, z->originY - 1, z);
-    check(z);
+    // Just below and left of the origin, where the origin leaves room for it.
+    if (z->originX > INT32_MIN && z->originY > INT32_MIN) {
+      tmq_voice_UpdateLoadedCells(z->originX - 1, z->originY - 1, z);
+      check(z);
+    }
     drive_past_items(z);
     for (int32_t cell = 0; cell < 6; ++cell) {
       z->itemCount = 0, z->shapeCount = 0, z->haveCurrent = false;
