@@ -56,6 +56,15 @@ control list 2012276 lstResult 0 0 400 210
     page_size 4
     row_capacity 4
   end
+layout SV
+page 21334 SV 800 480
+layer 2013012 layMainSv 0 0 800 480
+control label 2012101 lblShown 10 10 100 20
+layer 0 laySaved 0 0 1 1
+control label 0 lblSaved3 0 0 1 1
+  colours 0x0040C030 0 0 0
+control button 0 lblSaved249 0 0 1 1
+control label 0 lblSaved250 0 0 1 1
 )";
 
 inline TmqInputHooks g_hostHooks{};

@@ -116,6 +116,29 @@ TEST_F(PageServicesTest, SavedWidgetsAreReadWithinTheirRecordOnly) {
   EXPECT_EQ(tmq_ui_GetSavedWidget(-1), nullptr);
 }
 
+// A page's "laySaved" labels lend their styles while the page lives: saved on
+// its build, hidden, and dropped when the page goes.
+TEST_F(PageServicesTest, APageSavesTheWidgetsOfItsSavedLayerWhileItLives) {
+  ASSERT_NE(Open("A1.lay"), nullptr);
+  EXPECT_EQ(tmq_ui_GetSavedWidget(3), nullptr);
+  EXPECT_EQ(tmq_ui_SavedWidgetColour(3, 0x123456), 0x123456u);
+  TmqPageDescriptor d{};
+  d.GetLayoutName = [] { return "SV.lay"; };
+  TmqUiHandle sv = tmq_ui_PushPage(m_, "SV.lay", &d);
+  ASSERT_NE(sv, nullptr);
+  EXPECT_EQ(tmq_ui_GetSavedWidget(3), W(sv, "lblSaved3"));
+  EXPECT_EQ(tmq_ui_SavedWidgetColour(3, 0), 0x0040C030u);
+  EXPECT_EQ(tmq_ui_GetSavedWidget(249), W(sv, "lblSaved249"));
+  EXPECT_EQ(tmq_ui_GetSavedWidget(4), nullptr);
+  TmqUiHandle saved = L(sv, "laySaved");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(tmq_ui_Ops(saved)->IsVisible(saved), 0);
+  EXPECT_NE(tmq_ui_Ops(W(sv, "lblShown"))->IsVisible(W(sv, "lblShown")), 0);
+  tmq_ui_Back(m_);
+  EXPECT_EQ(tmq_ui_GetSavedWidget(3), nullptr);
+  EXPECT_EQ(tmq_ui_GetSavedWidget(249), nullptr);
+}
+
 TEST_F(PageServicesTest, AHitIncludesTheFarEdgesAndIgnoresVisibility) {
   TmqUiHandle a1 = Open("A1.lay");
   TmqUiHandle ret = W(a1, "btnReturn");  // (10, 10), 20 x 20

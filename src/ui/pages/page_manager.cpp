@@ -13,6 +13,7 @@
 #include "ui/model/ui_services.h"
 #include "ui/package/layout_blob.h"
 #include "ui/pages/page_journal.h"
+#include "ui/pages/page_support.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -298,6 +299,7 @@ TmqUiHandle tmq_ui_PushPage(TmqPageManager* m, const char* layoutName, const Tmq
   tmq_ui_SetPagePackage(page, s->selectedPackage);
   tmq_ui_SetPageManager(page, m);
   if (descriptor != nullptr) tmq_ui_PageOps(page)->SetDescriptor(page, descriptor);
+  tmq_ui_SaveLayoutWidgets(page);
   if (s->pageCreated != nullptr) s->pageCreated(s->hookArgument, m);
   // The page's own descriptor: the creation hook may have wrapped its handlers.
   if (TmqPageData* d = tmq_ui_Page(page); d != nullptr && d->descriptor.OnInit != nullptr) d->descriptor.OnInit(page);
@@ -314,6 +316,7 @@ TmqUiHandle tmq_ui_PopPage(TmqPageManager* m) {
   tmq_ui_ReleasePageWidgets(top);
   const uint32_t size = tmq_ui_GetPageArenaSize(top);
   s->bytesInUse = size <= s->bytesInUse ? s->bytesInUse - size : 0;
+  tmq_ui_ForgetSavedWidgetsIn(s->arenaBase + s->bytesInUse, s->arenaBase + s->bytesInUse + size);
   s->pages[--s->pageCount] = nullptr;
   if (s->pressOwner == top) s->pressOwner = nullptr;
   if (s->pageBeingDrawn == top) s->pageBeingDrawn = nullptr;

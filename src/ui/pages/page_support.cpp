@@ -3,6 +3,7 @@
 // for the QR code library, the map display flag and the storage card check.
 #include "ui/pages/page_support.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/base_api.h"
@@ -105,6 +106,38 @@ TmqUiHandle tmq_ui_GetSavedWidget(int32_t index) {
   TmqHmiUiCaches* c = tmq_ui_HmiCaches();
   if (c == nullptr || index < 0 || index >= TMQ_HMI_SAVED_WIDGETS) return nullptr;
   return static_cast<TmqUiHandle>(c->saved[index]);
+}
+
+int32_t tmq_ui_SaveLayoutWidgets(TmqUiHandle page) {
+  TmqHmiUiCaches* c = tmq_ui_HmiCaches();
+  TmqUiHandle layer = tmq_ui_FindLayerByName(page, "laySaved");
+  if (c == nullptr || layer == nullptr) return 0;
+  // The saved widgets lend their styles; they are never drawn or touched.
+  reinterpret_cast<TmqWidgetOps*>(layer)->SetVisible(layer, 0);
+  int32_t saved = 0;
+  for (int32_t i = 0; i < TMQ_HMI_SAVED_WIDGETS; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "lblSaved%d", i);
+    if (TmqUiHandle w = tmq_ui_FindChildByName(layer, name)) {
+      c->saved[i] = w;
+      ++saved;
+    }
+  }
+  return saved;
+}
+
+uint32_t tmq_ui_SavedWidgetColour(int32_t index, uint32_t fallback) {
+  TmqUiHandle w = tmq_ui_GetSavedWidget(index);
+  if (!tmq_ui_IsTextElement(w)) return fallback;
+  return reinterpret_cast<TmqTextElementOps*>(w)->colours[0].get(w);
+}
+
+void tmq_ui_ForgetSavedWidgetsIn(const void* begin, const void* end) {
+  TmqHmiUiCaches* c = tmq_ui_HmiCaches();
+  if (c == nullptr) return;
+  const auto lo = reinterpret_cast<uintptr_t>(begin), hi = reinterpret_cast<uintptr_t>(end);
+  for (void*& w : c->saved)
+    if (reinterpret_cast<uintptr_t>(w) >= lo && reinterpret_cast<uintptr_t>(w) < hi) w = nullptr;
 }
 
 TmqUiHandle tmq_ui_FindLayerByName(TmqUiHandle page, const char* name) {

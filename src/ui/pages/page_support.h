@@ -46,6 +46,17 @@ int32_t* tmq_ui_PageWord(int index);
 TmqHostApp* tmq_ui_GetHostApp();
 // The saved widget at index 0..249; null outside.
 TmqUiHandle tmq_ui_GetSavedWidget(int32_t index);
+// A page whose layout holds the layer "laySaved" saves its widgets named
+// "lblSaved<N>" there as saved widget N: the text styles and colours other pages
+// copy. The page manager calls it when it builds a page, before the page's
+// init; returns how many it saved.
+int32_t tmq_ui_SaveLayoutWidgets(TmqUiHandle page);
+// The normal text colour of saved widget `index`, or `fallback` when there is
+// none or it has no text.
+uint32_t tmq_ui_SavedWidgetColour(int32_t index, uint32_t fallback);
+// Drops the saved widgets that lie in [begin, end), the memory of a page being
+// released, so no saved handle outlives its page.
+void tmq_ui_ForgetSavedWidgetsIn(const void* begin, const void* end);
 
 // Look-ups on a page through its operations (null for a null page).
 TmqUiHandle tmq_ui_FindLayerByName(TmqUiHandle page, const char* name);

@@ -625,6 +625,8 @@ class SatellitePage : public MyDataPages {
       g_drawn.fills.push_back({l, t, r, b, static_cast<int32_t>(c)});
     };
     m.drawNumber = [](const char16_t* text, const TmqUiRect*, uint32_t, int32_t) { g_drawn.numbers.push_back(text); };
+    // The saved colour of an entry stands for itself, so a fill names its entry.
+    m.savedColour = [](int32_t entry) { return static_cast<uint32_t>(entry); };
     m.addPending = [](uint32_t bits) { g.saved.push_back(100 + bits); };
   }
   // Satellite entry e of the block: number, used, elevation, azimuth, SNR.

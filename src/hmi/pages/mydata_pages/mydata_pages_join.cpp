@@ -95,9 +95,12 @@ void set_option2(int32_t type, intptr_t value) { tmq_hc_SetOption2(type, value);
 // rectangles, numbers centred in an area.
 constexpr int kScreenWindow = -1023;
 constexpr uint32_t kCentred = 3;
-void draw_image(int32_t x, int32_t y, uint32_t image) { tmq_ui_DrawImage(nullptr, x, y, image * 100, kScreenWindow); }
+// A control's picture id: the drawing service scales it to the picture service's.
+void draw_image(int32_t x, int32_t y, uint32_t image) { tmq_ui_DrawImage(nullptr, x, y, image, kScreenWindow); }
+// The page's colours are text colours without an alpha byte: they fill opaque.
 void fill_rect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
   const int32_t area[4] = {left, top, right, bottom};
+  if (colour < 0x1000000u) colour |= 0xFF000000u;
   tmq_ui_FillWindowArea(area, 0, colour, colour, kScreenWindow);
 }
 void draw_number(const char16_t* text, const TmqUiRect* r, uint32_t colour, int32_t height) {

@@ -312,7 +312,7 @@ int32_t tmq_hmi_M3_DrawSky(TmqUiHandle image) {
     uint32_t mark = kMarkWeak;
     if (sat.snr == 0) mark = kMarkSilent;
     else if (gps.valid == 1 && sat.used != 0) mark = entry >= sat_block::kBeidouFirst ? kMarkBeidou : kMarkGps;
-    Call(Svc().drawImage, x, y, mark);
+      Call(Svc().drawImage, x, y, mark);
   };
   if (m != 1)
     for (int32_t e = 0; e < in_view(gps, sat_block::kGpsInView); ++e) draw(e);
@@ -322,6 +322,9 @@ int32_t tmq_hmi_M3_DrawSky(TmqUiHandle image) {
 }
 
 void tmq_hmi_JoinSatellitePage() {
+  // The bars' colours are those of the saved widgets the map page's layout lends.
+  if (Svc().savedColour == nullptr)
+    Svc().savedColour = [](int32_t entry) { return tmq_ui_SavedWidgetColour(entry, 0xFFFFFFu); };
   JoinPage(kMyEntryM3, PageOf(m3_layout, m3_init, Activate, NoInput, m3_before_draw, PlayAfterDraw, NoStep, m3_layout),
            m3_command);
 }
