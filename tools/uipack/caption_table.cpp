@@ -39,14 +39,22 @@ bool quoted(const std::string& rest, std::string* out, std::vector<std::string>*
   return false;
 }
 
-// The first top-level control of that name in the entry's layout.
+// The first top-level control of that name in the entry's layout; a name
+// "CONTROL.ELEMENT" is the control embedded by that name in the control (a
+// dialog box's button).
 template <typename P>
 auto find_control(P& package, const CaptionEntry& entry) -> decltype(&package.layouts[0].layers[0].controls[0]) {
+  const size_t dot = entry.widget.find('.');
+  const std::string outer = entry.widget.substr(0, dot);
   for (auto& layout : package.layouts) {
     if (layout.entry != entry.layout || layout.badDigest) continue;
     for (auto& layer : layout.layers)
-      for (auto& c : layer.controls)
-        if (c.name == entry.widget) return &c;
+      for (auto& c : layer.controls) {
+        if (c.name != outer) continue;
+        if (dot == std::string::npos) return &c;
+        for (auto& e : c.elements)
+          if (e.second.name == entry.widget.substr(dot + 1)) return &e.second;
+      }
   }
   return nullptr;
 }

@@ -167,6 +167,7 @@ TEST(CaptionTable, MalformedTablesAndUnknownWidgetsAreRefused) {
   } missing[] = {
       {"M btnReturn 90000 \"a\"\nM btnNone 90010 \"b\"\n", "line 2: no widget btnNone in layout M"},
       {"Q btnReturn 90000 \"a\"\n", "line 1: no widget btnReturn in layout Q"},
+      {"M btnReturn.b1 90000 \"a\"\n", "line 1: no widget btnReturn.b1 in layout M"},
       {"M btnReturn 90000 \"a\" title\n", "line 1: btnReturn of M: a title bar is no button"},
   };
   for (const Missing& m : missing) {
