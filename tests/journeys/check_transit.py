@@ -13,6 +13,9 @@ on past midnight); it leaves no earlier than the search's minute, and the rides
 of a journey follow one another. On Saturday 5 June 2010 the journeys from the
 airport to Amargosa Valley include route 50's trip AAMV1 (08:00 to 09:00); on
 Monday 7 June 2010 route 50 (weekends only) is not offered, but another journey is.
+To Bullfrog on Monday 4 June 2007, removed from the everyday service FULLW,
+route 10 is not offered (the Funny Block trip at 18:00 is); on Tuesday 5 June
+2007 route 10's trip AB1 leaves at 08:00 and arrives at 08:10.
 
 usage: check_transit.py OUTPUT_FOLDER (or its journal.jsonl)
 """
@@ -138,6 +141,17 @@ def main(argv):
                 failures.append('%s: route 50 runs at weekends only, yet it is offered on a Monday' % where)
             if not e['plans']:
                 failures.append('%s: no journey at all, though the feed has one via Furnace Creek' % where)
+        direct10 = [p for p in e['plans'] if len(p['legs']) == 1 and p['legs'][0]['line'].startswith('10 ')
+                    and p['legs'][0]['depart'] == 480 and p['legs'][0]['arrive'] == 490]
+        if e['to'].startswith('Bullfrog'):
+            if date == 20070604 and (any(line.startswith('10 ') for line in lines) or not e['plans']):
+                failures.append('%s: route 10 is offered on a day removed from its service, or nothing is' % where)
+            if date == 20070605 and not direct10:
+                failures.append('%s: route 10 from 08:00 to 08:10 (trip AB1) is not offered' % where)
+    dates = {(e['date'], e['to'].split(' ')[0]) for e in searches}
+    for wanted in [(20100605, 'Amargosa'), (20100607, 'Amargosa'), (20070604, 'Bullfrog'), (20070605, 'Bullfrog')]:
+        if wanted not in dates:
+            failures.append('no search to %s on %d' % (wanted[1], wanted[0]))
     for f in failures:
         print('check_transit: ' + f, file=sys.stderr)
     print('check_transit: %d searches, %d journeys checked against %s' %
