@@ -999,7 +999,7 @@ void AddressBookFiles() {
 }
 
 // The transit files of a small feed: a station with two platforms, two
-// lines, one of them circular.
+// lines, one of them circular, and a weekday calendar with its exceptions.
 void TransitFiles() {
   const fs::path dir = Work("transit");
   fs::create_directories(dir / "feed");
@@ -1017,6 +1017,11 @@ void TransitFiles() {
        "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
        "T1,7:00:00,7:00:00,P1,1\nT1,7:10:00,7:10:00,A,2\nT1,7:20:00,7:20:00,B,3\n"
        "T2,6:00:00,6:00:00,P2,1\nT2,6:05:00,6:05:00,B,2\nT2,6:10:00,6:10:00,P2,3\n");
+  // Weekdays of 2024 without 3 June, and Saturday 8 June added: the timetable's calendars.
+  text("calendar.txt",
+       "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+       "S,1,1,1,1,1,0,0,20240101,20241231\n");
+  text("calendar_dates.txt", "service_id,date,exception_type\nS,20240603,2\nS,20240608,1\n");
   transitc::Feed feed;
   std::string error;
   transitc::CompileStats stats;

@@ -1,7 +1,7 @@
 // The public-transit files. Input: a bundle (fuzz_util.h) of "ptdata.qvd" and
 // the city files its directory names. Opened through the transit context;
 // every city selected in turn and, for each, every record, list, id lookup
-// and name of its tables read (at most 64 of each).
+// and name of its tables read (at most 64 of each), and its timetable asked.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,6 +16,7 @@
 #include "poi/transit/bus_context.h"
 #include "poi/transit/bus_journey.h"
 #include "poi/transit/bus_queries.h"
+#include "poi/transit/bus_timetable.h"
 
 namespace {
 
@@ -75,6 +76,20 @@ void Query(int32_t stops) {
   int16_t count = 0;
   tmq_bus_PlanJourney(&q, plans, &count);
   if (count > kBusMaxPlans) std::abort();
+  // The timetable: calendars, rides between the first platforms, the plans timed.
+  if (!tmq_bus_HasTimetable()) return;
+  for (int32_t c = 0; c < 4; ++c) tmq_bus_ServiceRunsOn(c, 20240603 + c);
+  TmqBusRide ride{};
+  for (int32_t l = 0; l < std::min<int32_t>(tmq_bus_Context()->block.lineCount, 4); ++l) {
+    int32_t id = 0, a = 0, b = 0;
+    if (tmq_bus_GetLineId(l, &id) != 0 || tmq_bus_GetPlatformId(0, &a) != 0 || tmq_bus_GetPlatformId(1, &b) != 0)
+      continue;
+    tmq_bus_NextRide(id, a, b, 20240603, 0, &ride);
+  }
+  for (int16_t k = 0; k < count; ++k) {
+    TmqBusTimedPlan timed{};
+    tmq_bus_TimePlan(&plans[k], 20240603, 480, &timed);
+  }
 }
 
 void ReadCity(TmqEngine* engine) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -308,6 +309,19 @@ struct LineParser {
       if (!to_double(w[1], -90, 90, &c.lat) || !to_double(w[2], -180, 180, &c.lon) ||
           !to_double(w[3], -90, 90, &c.lat2) || !to_double(w[4], -180, 180, &c.lon2))
         return fail("a point is a latitude (-90..90) and a longitude (-180..180) in degrees");
+      return true;
+    }
+    if (cmd == "clock") {
+      c.op = Op::clock;
+      if (!count(3, 3, "clock YYYY-MM-DD HH:MM")) return false;
+      int y = 0, m = 0, d = 0, hh = 0, mm = 0;
+      char tail = 0;
+      if (std::sscanf(w[1].c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || w[1].size() != 10 ||
+          std::sscanf(w[2].c_str(), "%2d:%2d%c", &hh, &mm, &tail) != 2 || w[2].size() != 5 || y < 1601 || m < 1 ||
+          m > 12 || d < 1 || d > 31 || hh > 23 || mm > 59 || hh < 0 || mm < 0)
+        return fail("the time is a date YYYY-MM-DD and a time of day HH:MM");
+      c.x = y * 10000 + m * 100 + d;
+      c.y = hh * 60 + mm;
       return true;
     }
     if (cmd == "type") {

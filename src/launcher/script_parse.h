@@ -30,6 +30,7 @@ enum class Op {
   plan,            // lat lon lat2 lon2
   tool,            // name, args: a program beside the launcher, run to its end
   type_text,       // name: the text typed into the input box of the page on top (UTF-8)
+  clock,           // x: yyyymmdd, y: minute of the day: the unit's local time is set to it
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms

@@ -383,6 +383,12 @@ bool ScriptRun::Step(const Command& c) {
         return Fail(c, "the engine's window is gone");
       return call.opened || Fail(c, "the page table has no page " + c.name);
     }
+    case Op::clock: {
+      plat::SystemTime t{static_cast<uint16_t>(c.x / 10000), static_cast<uint16_t>(c.x / 100 % 100), 0,
+                         static_cast<uint16_t>(c.x % 100), static_cast<uint16_t>(c.y / 60),
+                         static_cast<uint16_t>(c.y % 60), 0, 0};
+      return plat::set_local_time(&t) || Fail(c, "there is no such day");
+    }
     case Op::type_text: {
       if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::type_text)) return missing("type_text");
       OpenCall call{probes.type_text, c.name.c_str()};

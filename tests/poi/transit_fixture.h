@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "poi/transit/bus_context.h"
 #include "poi/transit/bus_queries.h"
+#include "poi/transit/bus_timetable.h"
 #include "transitc/gtfs_feed.h"
 #include "transitc/transit_writer.h"
 #include "util/byte_io.h"
@@ -44,12 +45,17 @@ struct SmallFeed {
   std::string routes = "route_id,route_short_name,route_long_name,route_type\n";
   std::string trips = "route_id,service_id,trip_id,trip_headsign,direction_id\n";
   std::string times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
+  // Written only when given (header line included).
+  std::string calendar, dates, frequencies;
   void WriteTo(const fs::path& dir) const {
     fs::create_directories(dir);
     WriteText(dir / "stops.txt", stops);
     WriteText(dir / "routes.txt", routes);
     WriteText(dir / "trips.txt", trips);
     WriteText(dir / "stop_times.txt", times);
+    if (!calendar.empty()) WriteText(dir / "calendar.txt", calendar);
+    if (!dates.empty()) WriteText(dir / "calendar_dates.txt", dates);
+    if (!frequencies.empty()) WriteText(dir / "frequencies.txt", frequencies);
   }
 };
 

@@ -304,9 +304,10 @@ TEST_F(TransitQueries, LinePlatformsOfStationsFillTheRoom) {
   TmqBusPlatformInfo p{};
   EXPECT_EQ(tmq_bus_GetPlatform(out[1].id, &p), -1);
   EXPECT_EQ(tmq_bus_GetPlatform(out[0].id, &p), 0);
-  // No places in a feed: place searches find nothing; bad references fail.
+  // The stops are the city's places; a name no place holds finds nothing; bad references fail.
   TmqBusPlaceRef refs[4];
-  EXPECT_EQ(tmq_bus_FindPlacesByName(u"One", refs, 4), 0);
+  EXPECT_EQ(tmq_bus_FindPlacesByName(u"One", refs, 4), 1);
+  EXPECT_EQ(tmq_bus_FindPlacesByName(u"Nowhere", refs, 4), 0);
   TmqBusPlace place{};
   EXPECT_EQ(tmq_bus_GetPlace(nullptr, &place), -1);
   TmqBusArea area{};

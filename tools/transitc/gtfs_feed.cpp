@@ -117,23 +117,99 @@ int parse_time(const std::string& text) {
   return h * 3600 + m * 60 + s;
 }
 
+int32_t parse_date(const std::string& text) {
+  if (text.size() != 8) return -1;
+  int32_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  const int32_t y = v / 10000, m = v / 100 % 100, d = v % 100;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || m < 1 || m > 12 || d < 1) return -1;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0) ? v : -1;
+}
+
+namespace {
+
+// calendar.txt and calendar_dates.txt into one calendar per service id.
+bool read_calendars(const CsvTable& calendar, const CsvTable& dates, Feed* feed, std::string* error) {
+  std::map<std::string, size_t> index;
+  auto of = [&](const std::string& id) -> FeedCalendar& {
+    auto it = index.find(id);
+    if (it == index.end()) {
+      it = index.emplace(id, feed->calendars.size()).first;
+      feed->calendars.push_back({id, 0, 0, 0, {}});
+    }
+    return feed->calendars[it->second];
+  };
+  static const char* const kWeekdays[] = {"monday", "tuesday", "wednesday", "thursday",
+                                          "friday", "saturday", "sunday"};
+  for (size_t r = 0; r < calendar.rows.size(); ++r) {
+    const std::string& id = calendar.field(r, "service_id");
+    const std::string row = "calendar.txt row " + std::to_string(r + 2);
+    if (id.empty()) {
+      *error = row + ": no service_id";
+      return false;
+    }
+    FeedCalendar& c = of(id);
+    for (int d = 0; d < 7; ++d) {
+      const std::string& flag = calendar.field(r, kWeekdays[d]);
+      if (flag != "0" && flag != "1") {
+        *error = row + ": " + kWeekdays[d] + " is neither 0 nor 1";
+        return false;
+      }
+      if (flag == "1") c.days |= static_cast<uint8_t>(1u << d);
+    }
+    c.start = parse_date(calendar.field(r, "start_date"));
+    c.end = parse_date(calendar.field(r, "end_date"));
+    if (c.start < 0 || c.end < 0) {
+      *error = row + ": a start or end date that is not YYYYMMDD";
+      return false;
+    }
+  }
+  for (size_t r = 0; r < dates.rows.size(); ++r) {
+    const std::string row = "calendar_dates.txt row " + std::to_string(r + 2);
+    const std::string& id = dates.field(r, "service_id");
+    const int32_t date = parse_date(dates.field(r, "date"));
+    const std::string& type = dates.field(r, "exception_type");
+    if (id.empty() || date < 0 || (type != "1" && type != "2")) {
+      *error = row + ": needs a service_id, a YYYYMMDD date and exception type 1 or 2";
+      return false;
+    }
+    of(id).exceptions.push_back({date, type == "1" ? 1 : 2});
+  }
+  for (FeedCalendar& c : feed->calendars)
+    std::stable_sort(c.exceptions.begin(), c.exceptions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  return true;
+}
+
+}  // namespace
+
 bool read_feed(const std::string& folder, Feed* feed, std::string* error) {
-  CsvTable agency, stops, routes, trips, times, shapes, frequencies;
+  CsvTable agency, stops, routes, trips, times, shapes, frequencies, calendar, dates;
   if (!read_table(folder, "agency.txt", false, &agency, error) ||
       !read_table(folder, "stops.txt", true, &stops, error) ||
       !read_table(folder, "routes.txt", true, &routes, error) ||
       !read_table(folder, "trips.txt", true, &trips, error) ||
       !read_table(folder, "stop_times.txt", true, &times, error) ||
       !read_table(folder, "shapes.txt", false, &shapes, error) ||
-      !read_table(folder, "frequencies.txt", false, &frequencies, error))
+      !read_table(folder, "frequencies.txt", false, &frequencies, error) ||
+      !read_table(folder, "calendar.txt", false, &calendar, error) ||
+      !read_table(folder, "calendar_dates.txt", false, &dates, error))
     return false;
   *feed = Feed{};
+  if (!read_calendars(calendar, dates, feed, error)) return false;
   if (!agency.rows.empty()) feed->agencyName = agency.field(0, "agency_name");
   for (size_t r = 0; r < stops.rows.size(); ++r) {
     FeedStop s;
     s.id = stops.field(r, "stop_id");
     s.name = stops.field(r, "stop_name");
     s.parent = stops.field(r, "parent_station");
+    s.desc = stops.field(r, "stop_desc");
+    s.zone = stops.field(r, "zone_id");
     s.lat = to_double(stops.field(r, "stop_lat"));
     s.lon = to_double(stops.field(r, "stop_lon"));
     s.locationType = to_int(stops.field(r, "location_type"), 0);
@@ -153,6 +229,7 @@ bool read_feed(const std::string& folder, Feed* feed, std::string* error) {
     t.route = trips.field(r, "route_id");
     t.headsign = trips.field(r, "trip_headsign");
     t.shape = trips.field(r, "shape_id");
+    t.service = trips.field(r, "service_id");
     t.direction = to_int(trips.field(r, "direction_id"), 0);
     if (!t.id.empty()) feed->trips.push_back(t);
   }
@@ -183,7 +260,8 @@ bool read_feed(const std::string& folder, Feed* feed, std::string* error) {
     FeedFrequency f;
     f.start = parse_time(frequencies.field(r, "start_time"));
     f.end = parse_time(frequencies.field(r, "end_time"));
-    if (f.start >= 0 && f.end >= 0) feed->frequencies[frequencies.field(r, "trip_id")].push_back(f);
+    f.headway = to_int(frequencies.field(r, "headway_secs"), 0);
+    if (f.start >= 0 && f.end >= 0 && f.headway > 0) feed->frequencies[frequencies.field(r, "trip_id")].push_back(f);
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // transit compiler uses, read from a folder of comma-separated files.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ struct CsvTable {
 bool parse_csv(const std::string& text, CsvTable* out, std::string* error);
 
 struct FeedStop {
-  std::string id, name, parent;
+  std::string id, name, parent, desc, zone;
   double lat = 0, lon = 0;
   int locationType = 0;
 };
@@ -30,7 +31,7 @@ struct FeedRoute {
   int type = 3;
 };
 struct FeedTrip {
-  std::string id, route, headsign, shape;
+  std::string id, route, headsign, shape, service;
   int direction = 0;
 };
 struct FeedStopTime {
@@ -45,6 +46,15 @@ struct FeedShapePoint {
 };
 struct FeedFrequency {
   int start = 0, end = 0;  // seconds
+  int headway = 0;         // seconds between departures
+};
+// A service of calendar.txt and calendar_dates.txt: the weekdays of a date
+// range, and single dates added (1) or removed (2).
+struct FeedCalendar {
+  std::string id;
+  uint8_t days = 0;  // bit 0 Monday ... bit 6 Sunday
+  int32_t start = 0, end = 0;  // yyyymmdd; 0 when calendar.txt has no row for the service
+  std::vector<std::pair<int32_t, int>> exceptions;  // {yyyymmdd, type}, in date order
 };
 
 struct Feed {
@@ -55,12 +65,16 @@ struct Feed {
   std::map<std::string, std::vector<FeedStopTime>> stopTimes;  // by trip, in stop-sequence order
   std::map<std::string, std::vector<FeedShapePoint>> shapes;   // by shape, in sequence order
   std::map<std::string, std::vector<FeedFrequency>> frequencies;  // by trip
+  std::vector<FeedCalendar> calendars;  // in the order the files give them; empty without calendar files
 };
 
 // "H:MM:SS" (hours may pass 24) in seconds; -1 for an empty or malformed time.
 int parse_time(const std::string& text);
+// "YYYYMMDD" as that number; -1 unless it is a real date.
+int32_t parse_date(const std::string& text);
 // Reads the feed in `folder` (stops, routes, trips and stop times required;
-// agency, shapes and frequencies when present).
+// agency, shapes, frequencies, calendar and calendar dates when present).
+// False with a message for a malformed table, date or weekday flag.
 bool read_feed(const std::string& folder, Feed* feed, std::string* error);
 
 }  // namespace transitc

@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "transitc: %s\n", error.c_str());
     return 1;
   }
-  std::printf("transitc: %d stops, %d platforms, %d lines, %d segments; %d trips skipped\n", stats.stops,
-              stats.platforms, stats.lines, stats.segments, stats.skippedTrips);
+  std::printf("transitc: %d stops, %d platforms, %d lines, %d segments, %d places, %d timed trips; %d trips skipped, "
+              "%d without a service\n",
+              stats.stops, stats.platforms, stats.lines, stats.segments, stats.places, stats.trips, stats.skippedTrips,
+              stats.tripsWithoutService);
   return 0;
 }

@@ -29,6 +29,7 @@ int16_t kind_of_route_type(int type) {
 }
 
 struct Stop {
+  std::string feedId, desc, zone;  // of the GTFS stop (the station for a stop of platforms)
   std::u16string name;
   mapc::MapPoint at;
   std::vector<uint16_t> platforms, linked;
@@ -48,7 +49,13 @@ struct SegmentRef {
   int32_t segment;
   int16_t direction;
 };
+// A trip's times at the stop references of its line, in minutes.
+struct Trip {
+  uint16_t calendar = bus_timetable::kEveryDay;
+  std::vector<std::pair<int16_t, int16_t>> times;  // {arrival, departure}; -1 where it does not call
+};
 struct Line {
+  std::vector<Trip> trips;
   std::u16string name;
   int16_t kind = 1;
   int16_t hours = 0;
@@ -130,6 +137,95 @@ std::vector<mapc::MapPoint> shape_between(const std::vector<mapc::MapPoint>& sha
   return out;
 }
 
+int first_time(const Trip& t) {
+  for (const auto& [arrival, departure] : t.times)
+    if (departure >= 0 || arrival >= 0) return departure >= 0 ? departure : arrival;
+  return 0x7FFF;
+}
+
+// The calendar index of a service id: every day in a feed without calendars,
+// -1 for a service that no calendar names.
+int calendar_of(const Feed& feed, const std::string& service) {
+  if (feed.calendars.empty()) return bus_timetable::kEveryDay;
+  for (size_t i = 0; i < feed.calendars.size(); ++i)
+    if (feed.calendars[i].id == service) return static_cast<int>(i);
+  return -1;
+}
+
+// The trips a GTFS trip stands for (one, or one per departure of its
+// frequencies), with its times laid onto the line's stop references: each
+// reference takes the trip's next stop time at its platform. Times a trip
+// leaves blank between two given ones are interpolated along the references.
+void add_trips(const Feed& feed, const FeedTrip& trip, const std::map<std::string, uint16_t>& platformOf, Line* line,
+               CompileStats* st) {
+  const int calendar = calendar_of(feed, trip.service);
+  if (calendar < 0) {
+    ++st->tripsWithoutService;
+    return;
+  }
+  const std::vector<FeedStopTime>& list = feed.stopTimes.at(trip.id);
+  const size_t n = line->stops.size();
+  std::vector<int> arrival(n, -1), departure(n, -1);
+  std::vector<bool> calls(n, false);
+  size_t j = 0;
+  for (size_t k = 0; k < n && j < list.size(); ++k) {
+    for (size_t m = j; m < list.size(); ++m) {
+      const auto p = platformOf.find(list[m].stop);
+      if (p == platformOf.end() || p->second != line->stops[k].platform) continue;
+      calls[k] = true;
+      arrival[k] = list[m].arrival >= 0 ? list[m].arrival : list[m].departure;
+      departure[k] = list[m].departure >= 0 ? list[m].departure : list[m].arrival;
+      j = m + 1;
+      break;
+    }
+  }
+  // Blank times between two known ones, in proportion to the references between.
+  int known = -1;
+  for (size_t k = 0; k < n; ++k) {
+    if (!calls[k] || departure[k] < 0) continue;
+    if (known >= 0 && k > static_cast<size_t>(known) + 1)
+      for (size_t b = known + 1; b < k; ++b)
+        if (calls[b] && departure[b] < 0)
+          arrival[b] = departure[b] = departure[known] + static_cast<int>((arrival[k] - departure[known]) *
+                                                                          static_cast<long>(b - known) / (k - known));
+    known = static_cast<int>(k);
+  }
+  int timed = 0, begin = -1;
+  for (size_t k = 0; k < n; ++k) {
+    if (!calls[k] || departure[k] < 0) {
+      calls[k] = false;
+      continue;
+    }
+    ++timed;
+    if (begin < 0) begin = departure[k];
+  }
+  if (timed < 2) {
+    ++st->untimedTrips;
+    return;
+  }
+  // Frequencies: departures every headway from the start up to the end, the
+  // trip's own times giving the offsets from its first departure.
+  std::vector<int> shifts;
+  const auto freq = feed.frequencies.find(trip.id);
+  if (freq != feed.frequencies.end())
+    for (const FeedFrequency& f : freq->second)
+      for (int t = f.start; t < f.end; t += f.headway) shifts.push_back(t - begin);
+  else
+    shifts.push_back(0);
+  for (int shift : shifts) {
+    if (line->trips.size() >= 0xFFFF) break;
+    Trip t;
+    t.calendar = static_cast<uint16_t>(calendar);
+    t.times.resize(n, {-1, -1});
+    for (size_t k = 0; k < n; ++k)
+      if (calls[k]) {
+        const auto minute = [&](int seconds) { return static_cast<int16_t>(std::clamp((seconds + shift) / 60, 0, 0x7FFE)); };
+        t.times[k] = {minute(arrival[k]), minute(departure[k])};
+      }
+    line->trips.push_back(std::move(t));
+  }
+}
+
 }  // namespace
 
 bool compile_transit(const Feed& feed, const CompileOptions& options, const std::string& outFolder,
@@ -142,7 +238,7 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
   for (const FeedStop& s : feed.stops)
     if (s.locationType == 1) {
       stopOfStation[s.id] = static_cast<uint16_t>(stops.size());
-      stops.push_back({mapc::utf8_to_utf16(s.name), point(s.lat, s.lon, shift), {}, {}, -1});
+      stops.push_back({s.id, s.desc, s.zone, mapc::utf8_to_utf16(s.name), point(s.lat, s.lon, shift), {}, {}, -1});
     }
   for (const FeedStop& s : feed.stops) {
     if (s.locationType != 0) continue;
@@ -153,7 +249,7 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
       p.stop = station->second;
     } else {
       p.stop = static_cast<uint16_t>(stops.size());
-      stops.push_back({p.name, point(s.lat, s.lon, shift), {}, {}, -1});
+      stops.push_back({s.id, s.desc, s.zone, p.name, point(s.lat, s.lon, shift), {}, {}, -1});
     }
     Stop& owner = stops[p.stop];
     if (owner.platforms.size() < bus_stop::kMaxPlatforms)
@@ -181,6 +277,7 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
   // service hours span every trip of the group.
   struct Group {
     const FeedTrip* longest = nullptr;
+    std::vector<const FeedTrip*> trips;
     int first = 24 * 3600 * 2, last = -1;
   };
   std::map<std::pair<std::string, int>, Group> groups;
@@ -196,6 +293,7 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
     Group& g = groups[key];
     const auto& list = times->second;
     if (g.longest == nullptr || list.size() > feed.stopTimes.at(g.longest->id).size()) g.longest = &t;
+    g.trips.push_back(&t);
     int begin = -1, end = -1;
     for (const FeedStopTime& s : list) {
       const int t0 = s.departure >= 0 ? s.departure : s.arrival, t1 = s.arrival >= 0 ? s.arrival : s.departure;
@@ -264,6 +362,9 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
       ++st.skippedTrips;
       continue;
     }
+    for (const FeedTrip* t : g.trips) add_trips(feed, *t, platformOf, &line, &st);
+    std::stable_sort(line.trips.begin(), line.trips.end(),
+                     [](const Trip& a, const Trip& b) { return first_time(a) < first_time(b); });
     const auto index = static_cast<uint16_t>(lines.size());
     for (const StopRef& r : line.stops) {
       std::vector<uint16_t>& calls = platforms[r.platform].lines;
@@ -364,7 +465,31 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
   // One area: the city, with the box of its stops.
   const std::u16string cityName =
       mapc::utf8_to_utf16(options.cityName.empty() ? feed.agencyName : options.cityName);
+  // Its places: each stop a line calls at, under the stop's name, with the
+  // stop's record index, its platform count and kind, and the feed's id,
+  // description and zone of the stop.
+  std::vector<uint8_t> placeTable;
+  int16_t placeCount = 0;
+  for (size_t i = 0; i < stops.size() && placeCount < 0x7FFF; ++i) {
+    const Stop& s = stops[i];
+    if (s.kind < 0) continue;
+    uint8_t r[bus_place::kSize] = {};
+    wr_i16(r + bus_place::kArea, 0);
+    wr_i16(r + bus_place::kIndex, placeCount);
+    put_text16(r + bus_place::kName, s.name, bus_place::kNameUnits - 1);
+    const int16_t values[4] = {static_cast<int16_t>(i), static_cast<int16_t>(s.platforms.size()), s.kind, 0};
+    for (int k = 0; k < 4; ++k) wr_i16(r + bus_place::kValues + 2 * k, values[k]);
+    const auto put8 = [&r](size_t at, size_t size, const std::string& text) {
+      std::copy_n(text.begin(), std::min(text.size(), size - 1), r + at);
+    };
+    put8(bus_place::kText1, bus_place::kText1Size, s.feedId);
+    put8(bus_place::kText2, bus_place::kText2Size, s.desc);
+    put8(bus_place::kText3, bus_place::kText3Size, s.zone);
+    placeTable.insert(placeTable.end(), r, r + sizeof r);
+    ++placeCount;
+  }
   std::vector<uint8_t> areaTable(bus_area::kSize, 0);
+  wr_i16(areaTable.data() + bus_area::kValue, placeCount);
   put_text16(areaTable.data() + bus_area::kText, cityName, 16);
   if (!stops.empty()) {
     int32_t box[4] = {stops[0].at.x, stops[0].at.y, stops[0].at.x, stops[0].at.y};
@@ -386,7 +511,7 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
   wr_u16(b + bus_block::kStopCount, static_cast<uint16_t>(stops.size()));
   wr_u16(b + bus_block::kPlatformCount, static_cast<uint16_t>(platforms.size()));
   wr_i32(b + bus_block::kSegmentCount, static_cast<int32_t>(segments.size()));
-  wr_u16(b + bus_block::kPlaceCount, 0);
+  wr_u16(b + bus_block::kPlaceCount, static_cast<uint16_t>(placeCount));
   wr_u16(b + bus_block::kHoursCount, static_cast<uint16_t>(hours.size()));
   wr_i16(b + bus_block::kStopSize, bus_stop::kSize);
   wr_i16(b + bus_block::kPlatformSize, bus_platform::kSize);
@@ -410,7 +535,7 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
       {bus_block::kIndexLists, indexLists},
       {bus_block::kStopRefs, stopRefs},
       {bus_block::kAreas, areaTable},
-      {bus_block::kPlaces, {}},
+      {bus_block::kPlaces, placeTable},
       {bus_block::kHours, hoursTable},
       {bus_block::kStopIds, id_index(stops.size())},
       {bus_block::kPlatformIds, id_index(platforms.size())},
@@ -420,6 +545,55 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
     const int32_t at = append(table);
     wr_i32(file.data() + field, at);
   }
+
+  // ---- the timetable: calendars, their exceptions, the trips by line ----
+  std::vector<uint8_t> calendarTable(feed.calendars.size() * bus_calendar::kSize), exceptionPool, lineTrips,
+      tripPool;
+  for (size_t i = 0; i < feed.calendars.size() && i < bus_timetable::kEveryDay; ++i) {
+    const FeedCalendar& c = feed.calendars[i];
+    uint8_t* r = calendarTable.data() + i * bus_calendar::kSize;
+    r[bus_calendar::kDays] = c.days;
+    wr_i32(r + bus_calendar::kStart, c.start);
+    wr_i32(r + bus_calendar::kEnd, c.end);
+    const size_t exceptions = std::min<size_t>(c.exceptions.size(), 0xFFFF);
+    wr_u16(r + bus_calendar::kExceptionCount, static_cast<uint16_t>(exceptions));
+    wr_i32(r + bus_calendar::kFirstException, static_cast<int32_t>(exceptionPool.size() / bus_exception::kSize));
+    for (size_t k = 0; k < exceptions; ++k) {
+      uint8_t e[bus_exception::kSize] = {};
+      wr_i32(e + bus_exception::kDate, c.exceptions[k].first);
+      e[bus_exception::kType] = static_cast<uint8_t>(c.exceptions[k].second);
+      exceptionPool.insert(exceptionPool.end(), e, e + sizeof e);
+    }
+  }
+  for (const Line& l : lines) {
+    uint8_t d[bus_line_trips::kSize] = {};
+    wr_u16(d + bus_line_trips::kTripCount, static_cast<uint16_t>(l.trips.size()));
+    wr_u16(d + bus_line_trips::kStopCount, static_cast<uint16_t>(l.stops.size()));
+    wr_i32(d + bus_line_trips::kFirstTrip, static_cast<int32_t>(tripPool.size()));
+    lineTrips.insert(lineTrips.end(), d, d + sizeof d);
+    for (const Trip& t : l.trips) {
+      std::vector<uint8_t> r(bus_trip::size(l.stops.size()), 0);
+      wr_u16(r.data() + bus_trip::kCalendar, t.calendar);
+      for (size_t k = 0; k < t.times.size(); ++k) {
+        uint8_t* at = r.data() + bus_trip::kTimes + k * bus_trip::kTimeSize;
+        wr_i16(at + bus_trip::kArrival, t.times[k].first);
+        wr_i16(at + bus_trip::kDeparture, t.times[k].second);
+      }
+      tripPool.insert(tripPool.end(), r.begin(), r.end());
+      ++st.trips;
+    }
+  }
+  std::vector<uint8_t> header(bus_timetable::kSize, 0);
+  wr_u16(header.data() + bus_timetable::kCalendarCount,
+         static_cast<uint16_t>(std::min<size_t>(feed.calendars.size(), bus_timetable::kEveryDay)));
+  const std::pair<size_t, const std::vector<uint8_t>*> timetable[] = {
+      {bus_timetable::kCalendars, &calendarTable},
+      {bus_timetable::kExceptions, &exceptionPool},
+      {bus_timetable::kLineTrips, &lineTrips},
+      {bus_timetable::kTrips, &tripPool},
+  };
+  for (const auto& [field, table] : timetable) wr_i32(header.data() + field, append(*table));
+  wr_i32(file.data() + bus_timetable::kBlockField, append(header));
 
   // ---- the data file: its header and a directory of one city ----
   std::vector<uint8_t> data(bus_file::kHeaderSize + bus_city_entry::kSize, 0);
@@ -440,6 +614,7 @@ bool compile_transit(const Feed& feed, const CompileOptions& options, const std:
   st.platforms = static_cast<int>(platforms.size());
   st.lines = static_cast<int>(lines.size());
   st.segments = static_cast<int>(segments.size());
+  st.places = placeCount;
   if (stats != nullptr) *stats = st;
   return write_file(outFolder + "/" + options.cityFileName, file, error) &&
          write_file(outFolder + "/" + bus_file::kDataFileName, data, error);

@@ -133,6 +133,7 @@ void tmq_hmi_SetupCreateParams(TmqCreateParams* p, void** state, const uint8_t* 
     f = (f | (1u << 24)) & ~(1u << 19);
   }
   f = (f & ~(1u << 3)) | (1u << 2) | (1u << 11) | (1u << 22) | (1u << 23);
+  f |= TMQ_CF_TRANSIT;  // the bus pages plan journeys on the card's transit files
   if (config[hmi_cfg::kGlLevel])
     f |= 1u << 25;
   else

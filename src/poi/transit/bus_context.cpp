@@ -71,6 +71,7 @@ TmqBusCityBlock decode_block(ByteSpan b) {
   k.stopIds = b.i32(f::kStopIds);
   k.platformIds = b.i32(f::kPlatformIds);
   k.lineIds = b.i32(f::kLineIds);
+  k.timetable = b.i32(bus_timetable::kBlockField);
   k.stopSize = b.i16(f::kStopSize);
   k.platformSize = b.i16(f::kPlatformSize);
   k.lineSize = b.i16(f::kLineSize);

@@ -26,6 +26,7 @@ struct TmqBusCityBlock {
   int32_t segmentCount;
   int32_t lines, lineAttrs, segmentRefs, segments, stops, stopNames, platforms, platformNames, lineNames, shapes,
       indexLists, stopRefs, areas, places, hours, stopIds, platformIds, lineIds;
+  int32_t timetable;  // the timetable's header, 0 without one
   int16_t stopSize, platformSize, lineSize, lineAttrSize, segmentSize, areaSize, placeSize, hoursSize;
 };
 struct TmqBusPosition {
@@ -142,6 +143,9 @@ int tmq_bus_GetStopKind(int32_t index, int16_t* kind);
 // First and last minute of service of line `index`.
 int tmq_bus_GetServiceHours(int32_t index, int32_t* first, int32_t* last);
 int tmq_bus_ReadArea(int32_t index, TmqBusAreaRecord* out);
+// `length` bytes at `offset` from the selected city's block base: 0, -2 not
+// ready, -1 for an offset outside the file or a short read.
+int tmq_bus_ReadBlockBytes(int64_t offset, uint8_t* out, size_t length);
 int tmq_bus_ReadPlace(int32_t index, TmqBusPlaceRecord* out);
 // Lists: -5 for a null output, a capacity below 1 or a longer list.
 int tmq_bus_GetLineSegmentRefs(int32_t line, TmqBusSegmentRef* out, int32_t capacity, int32_t* count,

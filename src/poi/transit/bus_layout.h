@@ -162,3 +162,54 @@ inline constexpr size_t kText1 = 140, kText1Size = 32;
 inline constexpr size_t kText2 = 172, kText2Size = 128;
 inline constexpr size_t kText3 = 300, kText3Size = 32;
 }  // namespace bus_place
+
+// The timetable of a city (optional): the trips of every line with their times
+// at the line's stops and the service calendars that say on which days each
+// trip runs. The city block's otherwise unused int32 at byte 208 holds the
+// offset of its header from the block base; 0 means that the city has none.
+namespace bus_timetable {
+inline constexpr size_t kBlockField = 208;  // in the city block
+inline constexpr size_t kSize = 20;
+inline constexpr size_t kCalendarCount = 0;  // uint16
+inline constexpr size_t kCalendars = 4;      // int32 offsets from the block base
+inline constexpr size_t kExceptions = 8;
+inline constexpr size_t kLineTrips = 12;     // one bus_line_trips entry per line
+inline constexpr size_t kTrips = 16;         // the trip pool
+// A trip's calendar index for a feed without calendars: it runs every day.
+inline constexpr uint16_t kEveryDay = 0xFFFF;
+}  // namespace bus_timetable
+
+// A service calendar: the weekdays of a date range, and dates added or removed.
+namespace bus_calendar {
+inline constexpr size_t kSize = 20;
+inline constexpr size_t kDays = 0;             // uint8: bit 0 Monday ... bit 6 Sunday
+inline constexpr size_t kStart = 4;            // int32 yyyymmdd, first day
+inline constexpr size_t kEnd = 8;              // int32 yyyymmdd, last day
+inline constexpr size_t kExceptionCount = 12;  // uint16
+inline constexpr size_t kFirstException = 16;  // int32 index in the exception pool
+}  // namespace bus_calendar
+
+namespace bus_exception {
+inline constexpr size_t kSize = 8;
+inline constexpr size_t kDate = 0;  // int32 yyyymmdd
+inline constexpr size_t kType = 4;  // uint8: 1 service added on the date, 2 removed
+inline constexpr uint8_t kAdded = 1, kRemoved = 2;
+}  // namespace bus_exception
+
+// The trips of one line, sorted by their first time.
+namespace bus_line_trips {
+inline constexpr size_t kSize = 8;
+inline constexpr size_t kTripCount = 0;  // uint16
+inline constexpr size_t kStopCount = 2;  // uint16: times per trip, one per stop reference of the line
+inline constexpr size_t kFirstTrip = 4;  // int32 byte offset in the trip pool
+}  // namespace bus_line_trips
+
+// One trip: its calendar, then {arrival, departure} per stop reference.
+namespace bus_trip {
+inline constexpr size_t kCalendar = 0;  // uint16 calendar index, or bus_timetable::kEveryDay
+inline constexpr size_t kTimes = 4;
+inline constexpr size_t kTimeSize = 4;  // int16 arrival, int16 departure: minutes after the service day's
+                                        // midnight (past 1440 after midnight); -1 where the trip does not call
+inline constexpr size_t kArrival = 0, kDeparture = 2;
+inline constexpr size_t size(size_t stops) { return kTimes + stops * kTimeSize; }
+}  // namespace bus_trip

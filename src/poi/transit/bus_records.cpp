@@ -237,6 +237,13 @@ int tmq_bus_GetServiceHours(int32_t index, int32_t* first, int32_t* last) {
   return 0;
 }
 
+int tmq_bus_ReadBlockBytes(int64_t offset, uint8_t* out, size_t length) {
+  const TmqBusContext* c = ready();
+  if (c == nullptr) return kBusNotReady;
+  if (out == nullptr && length > 0) return -1;
+  return read_at(c, offset, out, length) ? 0 : -1;
+}
+
 int tmq_bus_ReadArea(int32_t index, TmqBusAreaRecord* out) {
   if (!tmq_bus_Ready()) return kBusNotReady;
   if (out == nullptr) return -1;

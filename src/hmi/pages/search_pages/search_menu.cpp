@@ -2,6 +2,7 @@
 // keyword. Each button records from which kind of search the chosen point
 // will come and opens that search's page.
 #include "hmi/pages/search_pages/search_kit.h"
+#include "hmi/pages/transit_pages/transit_pages.h"
 
 using namespace search_kit;
 
@@ -17,6 +18,7 @@ enum : int32_t {
   kCrossRoads = 7,
   kMap = 8,
   kLandscape = 9,
+  kBus = 10,
 };
 // The page markers: where the chosen point will come from.
 enum : uint8_t {
@@ -39,6 +41,7 @@ const BindEntry kButtons[] = {
     {kCrossRoads, "btnSBCrossRoads", kHandler},
     {kMap, "btnSBMap", kHandler},
     {kLandscape, "btnSBLandscape", kHandler},
+    {kBus, "btnSBBus", kHandler},
 };
 
 void open_from(uint8_t marker, const char* page) {
@@ -96,6 +99,10 @@ int32_t tmq_hmi_S_OnCommand(TmqUiHandle widget) {
       break;
     case kLandscape:
       open_from(kFromLandscape, "S9");
+      break;
+    case kBus:  // the bus journey page
+      Transition(kTransOpen);
+      tmq_hmi_OpenTransitPage();
       break;
     default:
       break;

@@ -1,0 +1,108 @@
+// The stop page T2: the city's stops, ten to a page in the order of the
+// transit files, for the end of the journey T1 asked for. A stop's button
+// takes it for that end and goes back to T1; the arrows page through the
+// stops.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/api_tables.h"
+#include "core/context.h"
+#include "hmi/commands/page_access.h"
+#include "hmi/pages/search_pages/search_kit.h"
+#include "hmi/pages/transit_pages/transit_pages.h"
+#include "poi/transit.h"
+#include "ui/pages.h"
+
+using namespace search_kit;
+
+namespace {
+
+enum : int32_t { kReturn = 1, kPrior = 2, kNext = 3, kFirstStop = 10 };
+constexpr int kMaxStops = 512;
+
+TmqBusStopItem g_stops[kMaxStops];
+int g_count = 0;
+
+const char* button_name(int k) {
+  static char names[kTransitStopButtons][16];
+  std::snprintf(names[k], sizeof names[k], "btnT2Stop%d", k + 1);
+  return names[k];
+}
+
+// The city's stops through the table's name search (no text: every stop offered).
+void load() {
+  g_count = 0;
+  auto* t = static_cast<TmqBusApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_BUS));
+  if (t == nullptr || !tmq_hmi_TransitOpen()) return;
+  const auto find = reinterpret_cast<int16_t (*)(const char16_t*, TmqBusStopItem*, int32_t)>(t->slot[20]);
+  g_count = std::max<int>(find(nullptr, g_stops, kMaxStops), 0);
+}
+
+void show() {
+  const TmqTransitPagesState& s = tmq_hmi_TransitPagesState();
+  SetText("lblT2For", s.choosing == 2 ? u"选择终点" : u"选择起点");
+  for (int k = 0; k < kTransitStopButtons; ++k) {
+    const int i = s.firstStop + k;
+    Show(button_name(k), i < g_count);
+    if (i < g_count) SetText(button_name(k), g_stops[i].name);
+  }
+  Enable("btnT2Prior", s.firstStop > 0);
+  Enable("btnT2Next", s.firstStop + kTransitStopButtons < g_count);
+}
+
+int32_t t2_command(TmqUiHandle widget) {
+  if (widget == nullptr) return -1;
+  TmqTransitPagesState& s = tmq_hmi_TransitPagesState();
+  const int32_t id = IdOf(widget);
+  if (id == kReturn) {
+    Back(kTransBack);
+  } else if (id == kPrior || id == kNext) {
+    s.firstStop = std::clamp(s.firstStop + (id == kNext ? kTransitStopButtons : -kTransitStopButtons), 0,
+                             std::max(g_count - 1, 0));
+    show();
+    shared_ui::RedrawTop(1);
+  } else if (id >= kFirstStop && id < kFirstStop + kTransitStopButtons) {
+    const int i = s.firstStop + (id - kFirstStop);
+    if (i >= g_count) return 0;
+    char16_t* name = s.choosing == 2 ? s.toName : s.fromName;
+    std::memset(name, 0, sizeof s.fromName);
+    std::memcpy(name, g_stops[i].name, std::min(sizeof s.fromName, sizeof g_stops[i].name) - sizeof(char16_t));
+    (s.choosing == 2 ? s.toStop : s.fromStop) = g_stops[i].id;
+    s.planned = false;
+    Back(kTransBack);
+  }
+  return 0;
+}
+
+const char* t2_layout() { return "T2.lay"; }
+
+void t2_init(TmqUiHandle page) {
+  BindEntry buttons[3 + kTransitStopButtons] = {
+      {kReturn, "btnReturn", kHandler}, {kPrior, "btnT2Prior", kHandler}, {kNext, "btnT2Next", kHandler}};
+  for (int k = 0; k < kTransitStopButtons; ++k)
+    buttons[3 + k] = {static_cast<uint32_t>(kFirstStop + k), button_name(k), kHandler};
+  Bind(page, t2_command, buttons);
+  for (int k = 0; k < kTransitStopButtons; ++k) tmq_hmi_TransitTextRoom({button_name(k)});
+  load();
+  show();
+  Focus(page, "btnReturn");
+}
+
+void t2_activate(TmqUiHandle page) {
+  RefreshCaches(page);
+  show();
+}
+
+int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
+int32_t no_draw(TmqUiHandle) { return 0; }
+void after_draw(TmqUiHandle) { PlayTransition(); }
+void no_step(TmqUiHandle) {}
+
+}  // namespace
+
+const TmqPageDescriptor* tmq_hmi_T2_Descriptor() {
+  static const TmqPageDescriptor kT2 = {t2_layout, t2_init,  t2_activate, no_input, no_draw, after_draw,
+                                        no_step,   t2_layout, nullptr,     nullptr,  nullptr};
+  return &kT2;
+}
