@@ -10,6 +10,7 @@
 #include "poi/area_search.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "poi/online_module.h"
 #include "poi/search_engine.h"
 #include "rp/module.h"
 
@@ -153,13 +154,17 @@ int start(TmqContext* context) {
   tmq_hc_rp_SetDescriber(describe_plan_point);
   return result;
 }
-int result_buffers(TmqContext*) { return tmq_poi_Init(); }
+int result_buffers(TmqContext*) {
+  tmq_poi_StartOnline();
+  return tmq_poi_Init();
+}
 int posted_search(uint32_t id) { return tmq_poi_RunPostedRequest(id); }
 int is_current(uint32_t id) { return tmq_poi_IsCurrentRequest(id); }
 void reset() { tmq_poi_ResetResults(); }
 void release(TmqContext*) {
   tmq_hc_rp_SetDescriber(nullptr);
   tmq_poi_Release();
+  tmq_poi_StopOnline();
 }
 // Engine creation opens the extra POI set in the data root (1 when it
 // opened); destruction closes it.

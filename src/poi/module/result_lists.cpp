@@ -8,6 +8,7 @@
 #include "poi/detail_access.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "poi/online_module.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
 #include "util/geodesy.h"
@@ -165,6 +166,11 @@ int tmq_poi_ResetResults() {
       break;
     case kTmqPoiModeRoads:
       tmq_poi_AbortSearch();
+      break;
+    case kTmqPoiModeCategoryNear:
+    case kTmqPoiModeCategoryRoute:
+    case kTmqPoiModeKeywordNear:
+      if (tmq_poi_OnlineList2Active()) tmq_poi_StopOnlineList2();
       break;
     default:
       break;
@@ -360,6 +366,10 @@ int tmq_poi_FetchCategoryResult(int32_t index, int32_t heading_flag, TmqPoiResul
   if (out == nullptr) return kTmqPoiModNull;
   if (index < 0) return kTmqPoiModNegative;
   if (!s->ready) return kTmqPoiModNoState;
+  // An online list: a result of a page not yet here is asked for (60).
+  if (tmq_poi_OnlineList2Active()) {
+    if (const int page = tmq_poi_CheckOnlinePage2(index); page != 0) return page;
+  }
   if (index >= s->list2_count) return kTmqPoiModBeyond;
   TmqPoiResult* listed = &s->list2[index];
   *out = *listed;

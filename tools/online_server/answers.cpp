@@ -1,0 +1,218 @@
+// The online server's answers over its own compiled data set.
+#include "answers.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "dal/dal.h"
+#include "poi/area_search.h"
+#include "poi/online_service.h"
+#include "poi/poi_index.h"
+#include "poi/search_engine.h"
+
+namespace online_server {
+namespace {
+
+constexpr int32_t kMaxResults = 200;
+constexpr int64_t kHeap = 48 << 20;
+std::unique_ptr<uint64_t[]> g_memory;
+
+std::u16string text_at(ByteSpan span, int64_t at, int units) {
+  std::u16string out;
+  for (int i = 0; i < units; ++i) {
+    const char16_t c = span.u16(at + 2 * i);
+    if (c == 0) break;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out;
+}
+
+void name_text(std::vector<uint8_t>* out, const char16_t* name, int32_t units) {
+  ByteWriter w(out);
+  for (int32_t i = 0; i < units; ++i) w.u16(name[i]);
+}
+
+int32_t units_of(const char16_t* s, int32_t cap) {
+  int32_t n = 0;
+  while (n < cap && s[n] != 0) ++n;
+  return n;
+}
+
+Reply answer_search(const Request& r) {
+  Reply out;
+  std::vector<TmqPoiResult> found(kMaxResults);
+  int32_t count = kMaxResults;
+  const int32_t radius = std::clamp(r.value, 1, kTmqPoiAreaMaxRadius);
+  const char16_t* text = r.keyword.empty() ? nullptr : r.keyword.c_str();
+  const int kind = text != nullptr ? kTmqPoiTextWide : 0;
+  int status = 0;
+  if (r.service == kTmqOnlineCategoryNear && !r.codes.empty())
+    status = tmq_poi_FindNearPoint(r.x, r.y, radius, static_cast<int32_t>(r.codes.size()), r.codes.data(), text, kind,
+                                   1, &count, found.data());
+  else
+    status = tmq_poi_FindNearPointAll(r.x, r.y, radius, text, kind, 1, &count, found.data());
+  if (status != 0) count = 0;
+  const int32_t first = std::max(1, r.start) - 1;
+  const int32_t page = r.page > 0 ? r.page : kMaxResults;
+  std::vector<uint8_t> items;
+  int32_t n = 0;
+  for (int32_t i = first; i < count && n < page; ++i, ++n) tmq_poi_WriteOnlineItem(&items, found[i], i + 1);
+  tmq_poi_WriteOnlineReply(&out.body, count, n, 0, kTmqOnlineSearchType, items.data(), items.size());
+  out.summary = "search " + std::to_string(r.service) + " codes " + std::to_string(r.codes.size()) + " at " +
+                std::to_string(r.x) + "," + std::to_string(r.y) + " radius " + std::to_string(radius) + ": total " +
+                std::to_string(count) + ", sent " + std::to_string(n);
+  for (int32_t i = first; i < first + n; ++i) out.summary += " | " + narrow(found[i].name);
+  return out;
+}
+
+Reply answer_point(const Request& r) {
+  using namespace online_point_reply;
+  Reply out;
+  std::vector<uint8_t> data(kHead, 0);
+  uint32_t parts = 0;
+  std::string what = "nothing";
+  if (r.kind == kTmqOnlineAskDistrict) {
+    int32_t code = 0;
+    TmqDistrictInfo info{};
+    if (tmq_dal_get_district_at_point(r.x, r.y, &code) == 0 && code > 0 && tmq_dal_get_district(code, &info) == 0) {
+      const int32_t units = units_of(info.text, 31);
+      wr_u32(data.data() + kDistrictsAt, static_cast<uint32_t>(data.size()));
+      ByteWriter w(&data);
+      w.i32(code);
+      w.i32(0);
+      w.u32(static_cast<uint32_t>(std::clamp<int>(info.level, 0, 7)) | static_cast<uint32_t>(2 * units) << 12 |
+            static_cast<uint32_t>(kDistrictItem + 2 * units) << 20);
+      name_text(&data, info.text, units);
+      parts |= 1;
+      what = "district " + std::to_string(code);
+    }
+  } else if (r.kind == kTmqOnlineAskRoad) {
+    TmqNearRoad road{};
+    int32_t count = 1;
+    if (tmq_dal_find_nearest_road(r.x, r.y, std::max(1, r.value), &count, &road) == 0 && count > 0 &&
+        road.name[0] != 0) {
+      const int32_t units = units_of(road.name, 24);
+      wr_u32(data.data() + kRoadAt, static_cast<uint32_t>(data.size()));
+      ByteWriter w(&data);
+      w.zeros(16);
+      w.i32(road.distance);
+      w.u32(static_cast<uint32_t>(2 * units));
+      name_text(&data, road.name, units);
+      parts |= 1u << 3;
+      what = "road " + narrow(std::u16string(road.name, static_cast<size_t>(units)));
+    }
+  } else {
+    TmqPoiResult poi{};
+    int32_t count = 1;
+    if (tmq_poi_FindNearPointAll(r.x, r.y, std::clamp(r.value, 1, kTmqPoiAreaMaxRadius), nullptr, 0, 1, &count, &poi) ==
+            0 &&
+        count > 0) {
+      const int32_t units = units_of(poi.name, 31);
+      wr_u32(data.data() + kPoiAt, static_cast<uint32_t>(data.size()));
+      ByteWriter w(&data);
+      w.zeros(8);
+      w.i32(poi.score);
+      w.u32(static_cast<uint32_t>(2 * units));
+      name_text(&data, poi.name, units);
+      parts |= 1u << 11;
+      what = "poi " + narrow(std::u16string(poi.name, static_cast<size_t>(units)));
+    }
+  }
+  wr_u32(data.data() + kParts, parts);
+  tmq_poi_WriteOnlineReply(&out.body, parts != 0 ? 1 : 0, parts != 0 ? 1 : 0, 0, kTmqOnlinePointType, data.data(),
+                           data.size());
+  out.summary = "point query " + std::to_string(r.kind) + " at " + std::to_string(r.x) + "," + std::to_string(r.y) +
+                ": " + what;
+  return out;
+}
+
+}  // namespace
+
+bool ParseRequest(int32_t type, const uint8_t* body, size_t size, Request* out, std::string* why) {
+  const ByteSpan rec(body, size);
+  *out = Request{};
+  out->type = type;
+  auto fail = [why](const char* text) {
+    if (why != nullptr) *why = text;
+    return false;
+  };
+  if (type == kTmqOnlineSearchType) {
+    using namespace online_search;
+    if (!rec.has(0, kSize)) return fail("a search request is shorter than its block");
+    out->service = rec.i32(kService);
+    if (out->service == kTmqOnlineCategoryNew) {
+      // The category sub-record follows the block.
+      const ByteSpan sub = rec.sub(kSize, online_category::kSize);
+      if (sub.size == 0) return fail("a new-form category request without its sub-record");
+      out->x = sub.i32(online_category::kX);
+      out->y = sub.i32(online_category::kY);
+      out->value = sub.i32(online_category::kValue);
+      out->page = sub.i32(online_category::kPageSize);
+      out->keyword = text_at(sub, online_category::kKeyword, online_category::kKeywordUnits);
+    } else {
+      const int32_t n = rec.i32(kCodeCount);
+      if (n < 0 || n > kMaxCodes) return fail("a class-code count outside 0 to 32");
+      for (int32_t i = 0; i < n; ++i) out->codes.push_back(rec.i32(kCodes + 4 * i));
+      out->x = rec.i32(kX);
+      out->y = rec.i32(kY);
+      out->value = rec.i32(kValue);
+      out->page = rec.i32(kPageSize);
+      if (rec.u16(kKeywordFlag) != 0) out->keyword = text_at(rec, kKeyword, kKeywordUnits);
+    }
+    out->start = rec.i32(kStart);
+    if (out->start < 1) return fail("a start position below 1");
+    return true;
+  }
+  if (type == kTmqOnlinePointType) {
+    using namespace online_point;
+    if (!rec.has(0, kSize)) return fail("a point query shorter than its record");
+    out->kind = rec.i32(kKind);
+    out->x = rec.i32(kX);
+    out->y = rec.i32(kY);
+    out->value = rec.i32(kRadius);
+    return true;
+  }
+  if (type == kTmqOnlineDistrictType) {
+    if (!rec.has(0, online_district_request::kSize)) return fail("a district-table request shorter than its record");
+    return true;
+  }
+  return fail("an unknown request type");
+}
+
+bool OpenData(const std::string& folder) {
+  const int64_t size = tmq_dal_work_size() + 24 * static_cast<int64_t>(sizeof(TmqDalLevelIndex)) + kHeap;
+  g_memory.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
+  TmqDalSetup setup{g_memory.get(), size, folder.c_str(), nullptr, 0};
+  if (tmq_dal_init(&setup, nullptr) != 0) return false;
+  tmq_poi_EngineInit(folder.c_str());
+  tmq_poi_ResetDataSet();
+  return true;
+}
+
+void CloseData() {
+  tmq_poi_CloseIndex();
+  tmq_poi_CloseDistrictData();
+  tmq_dal_district_close();
+  tmq_dal_close_files();
+  tmq_dal_set_current(nullptr);
+  g_memory.reset();
+}
+
+Reply Answer(const Request& r) {
+  if (r.type == kTmqOnlineSearchType) return answer_search(r);
+  if (r.type == kTmqOnlinePointType) return answer_point(r);
+  // This server keeps no district table of its own data set.
+  Reply out;
+  out.status = kTmqOnlineFailed1;
+  tmq_poi_WriteOnlineReply(&out.body, 0, 0, 1, r.type, nullptr, 0);
+  out.summary = "district table: not kept here";
+  return out;
+}
+
+}  // namespace online_server
