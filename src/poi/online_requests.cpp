@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/script.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/online_module.h"
@@ -80,6 +81,19 @@ void take_text(ByteSpan data, int64_t at, int32_t bytes, char16_t* out, int32_t 
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(t.size / 2), units - 1);
   for (int32_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(t.u16(2 * i));
   out[n] = 0;
+}
+
+// A scripted run's journal hears what list 2 got from the service: the
+// count the pages read (below 0: the search failed) and the results' names.
+void journal_list2(const char* status, int32_t count, const TmqPoiResult* results, int32_t stored) {
+  if (!plat::journal_active()) return;
+  std::string names;
+  for (int32_t i = 0; i < stored; ++i) {
+    if (i > 0) names += ",";
+    names += plat::json_quote(std::u16string(results[i].name));
+  }
+  plat::journal_event("online_list", std::string("\"list\":2,\"status\":\"") + status +
+                                         "\",\"count\":" + std::to_string(count) + ",\"names\":[" + names + "]");
 }
 
 void signal_event() {
@@ -463,6 +477,7 @@ int32_t tmq_poi_OnlineCategoryRequest(const TmqPoiCategoryKey* key, const char16
   const intptr_t taken = g_service->submitSearch(g_service->self, rec, b->size, tmq_poi_OnOnlineCategory);
   if (taken == 0) {
     put_i32(rec, online_search::kState, kTmqOnlineIdle);
+    journal_list2("refused", kTmqPoiModOnlineRefused, nullptr, 0);
     return kTmqPoiModOnlineRefused;
   }
   return static_cast<int32_t>(taken);
@@ -473,6 +488,7 @@ int32_t tmq_poi_OnOnlineCategory(int32_t status, const TmqPoiOnlineReply* reply)
   SearchBlock* b = &g_area->request2;
   TmqPoiModuleState* s = tmq_poi_GetState();
   int32_t message_a = 0, message_b = 0;
+  const char* outcome = "failed";
   {
     std::lock_guard<std::mutex> held(b->lock);
     if (static_cast<uint32_t>(reply->tag) != b->serial ||
@@ -490,12 +506,14 @@ int32_t tmq_poi_OnOnlineCategory(int32_t status, const TmqPoiOnlineReply* reply)
       put_i32(b->bytes, online_search::kStart, b->stored + 1);
       message_a = count;
       message_b = b->stored - 1;
+      outcome = "delivered";
     } else if (status == kTmqOnlineFailed1 || status == kTmqOnlineFailed2 || !data) {
       s->list2_count = b->stored - 1;
       message_a = message_b = s->list2_count;
     } else {
       return 0;  // progress
     }
+    journal_list2(outcome, s->list2_count, s->list2, std::max(0, b->stored));
     b->answered = true;
     b->arrived.notify_all();
   }

@@ -258,7 +258,7 @@ int32_t search_along_route(const TmqNearbyCategory* category, const char16_t* ke
 int32_t search_category_near_point(int32_t code, const int32_t* point, int32_t radius) {
   if (point == nullptr || (point[0] == 0 && point[1] == 0)) return 0;
   const TmqMapPoint at{point[0], point[1]};
-  return tmq_poi_SearchCategoryCodes(&code, 1, nullptr, 0, &at, radius);
+  return wait_online(tmq_poi_SearchCategoryCodes(&code, 1, nullptr, 0, &at, radius));
 }
 // The parking lots around the route's destination: the class of the data
 // set's car parks within a kilometre, nearest first, with compass texts.
