@@ -73,9 +73,19 @@ bool tmq_poi_OnlineList2Active();
 // The page check of list 2: 37 the index is beyond the count; 60 the next
 // page is asked for (the host hears when it arrives); 0 the result is there.
 int tmq_poi_CheckOnlinePage2(int32_t index);
+// The same for list 1 and request 1, and the online keyword search of
+// list 1 (modes 1 and 5): the service's answer (non-zero), -60 refused.
+int tmq_poi_CheckOnlinePage1(int32_t index);
+bool tmq_poi_OnlineList1Active();
+void tmq_poi_StopOnlineList1();
+int32_t tmq_poi_OnlineKeywordRequest(const char16_t* keyword, int mode, const TmqMapPoint* point, int32_t district,
+                                     const int32_t* codes, int32_t code_count);
+int32_t tmq_poi_OnOnlineList1(int32_t status, const TmqPoiOnlineReply* reply);
 // Waits until the first answer to request 2 came (or failed) or ms passed:
 // the list-2 count then (below 0 when the request failed).
 int32_t tmq_poi_WaitOnlineList2(uint32_t ms);
+// The same for request 1: the list-1 count then.
+int32_t tmq_poi_WaitOnlineList1(uint32_t ms);
 
 // ---- the online district table ----
 inline constexpr int32_t kTmqOnlineDistrictMax = 3300;

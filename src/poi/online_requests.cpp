@@ -540,26 +540,163 @@ bool tmq_poi_OnlineList2Active() {
   return get_i32(g_area->request2.bytes, online_search::kState) == kTmqOnlineActive;
 }
 
-int tmq_poi_CheckOnlinePage2(int32_t index) {
-  if (g_area == nullptr) return 0;
-  SearchBlock* b = &g_area->request2;
-  const TmqPoiModuleState* s = tmq_poi_GetState();
+namespace {
+
+// The page check of a list: 37 beyond the count; 60 when the result's page
+// is not here yet (asked for, the results still missing); else 0.
+int check_page(SearchBlock* b, int32_t count, int32_t index, TmqPoiOnlineDoneFn done) {
   std::lock_guard<std::mutex> held(b->lock);
-  if (index >= s->list2_count) return kTmqPoiModBeyond;
+  if (index >= count) return kTmqPoiModBeyond;
   uint8_t* rec = b->bytes;
   if (get_i32(rec, online_search::kState) != kTmqOnlineActive || index < b->stored) return 0;
-  // The result is on a page not yet here: ask for the results still missing.
   const int32_t start = b->stored + 1;
   const int at = b->mode == kTmqPoiModeKeywordNear ? online_search::kSize + online_category::kPageSize
                                                    : online_search::kPageSize;
   int32_t size = get_i32(rec, at);
-  if (start + size > s->list2_count + 1) size = s->list2_count + 1 - start;
+  if (start + size > count + 1) size = count + 1 - start;
   put_i32(rec, at, size);
   put_i32(rec, online_search::kStart, start);
   put_i32(rec, online_search::kAfterOption, 0);
   if (g_service != nullptr && g_service->submitSearch != nullptr)
-    g_service->submitSearch(g_service->self, rec, b->size, tmq_poi_OnOnlineCategory);
+    g_service->submitSearch(g_service->self, rec, b->size, done);
   return kTmqPoiModPageFetching;
+}
+
+}  // namespace
+
+int tmq_poi_CheckOnlinePage2(int32_t index) {
+  if (g_area == nullptr) return 0;
+  return check_page(&g_area->request2, tmq_poi_GetState()->list2_count, index, tmq_poi_OnOnlineCategory);
+}
+
+int tmq_poi_CheckOnlinePage1(int32_t index) {
+  if (g_area == nullptr) return 0;
+  return check_page(&g_area->request1, tmq_poi_GetState()->list1_count, index, tmq_poi_OnOnlineList1);
+}
+
+bool tmq_poi_OnlineList1Active() {
+  if (g_area == nullptr) return false;
+  std::lock_guard<std::mutex> held(g_area->request1.lock);
+  return get_i32(g_area->request1.bytes, online_search::kState) == kTmqOnlineActive;
+}
+
+void tmq_poi_StopOnlineList1() {
+  if (g_area == nullptr) return;
+  SearchBlock* b = &g_area->request1;
+  std::lock_guard<std::mutex> held(b->lock);
+  TmqPoiModuleState* s = tmq_poi_GetState();
+  s->selected_road = -1;
+  s->list1_count = 0;
+  s->road_count = 0;
+  put_i32(b->bytes, online_search::kSerial, 0);
+  put_i32(b->bytes, online_search::kState, kTmqOnlineIdle);
+  ++b->serial;
+  b->answered = true;
+  b->arrived.notify_all();
+}
+
+// ---- keyword searches of list 1 ----
+
+int32_t tmq_poi_OnlineKeywordRequest(const char16_t* keyword, int mode, const TmqMapPoint* point, int32_t district,
+                                     const int32_t* codes, int32_t code_count) {
+  if (!tmq_poi_OnlineSearchOn()) return kTmqPoiModNoState;
+  if (mode != kTmqPoiModeKeyword && mode != kTmqPoiModeKeywordAll) return kTmqPoiModFailed;
+  TmqPoiModuleState* s = tmq_poi_GetState();
+  SearchBlock* b = &g_area->request1;
+  std::lock_guard<std::mutex> held(b->lock);
+  using namespace online_search;
+  uint8_t* rec = b->bytes;
+  std::memset(rec, 0, sizeof b->bytes);
+  put_i32(rec, kThird, 6);
+  put_i32(rec, kAfterOption, 1);
+  const uint32_t value = online_value();
+  const bool in_district = mode == kTmqPoiModeKeyword;
+  put_i32(rec, kService, in_district ? kTmqOnlineKeywordDistrict : kTmqOnlineKeywordAll);
+  put_i32(rec, kSubKind, in_district ? 9 : 5);
+  put_i32(rec, kOptionFlag, static_cast<int32_t>(in_district ? value & 1u : (value >> 4) & 1u));
+  if (keyword != nullptr && keyword[0] != 0) {
+    wr_u16(rec + kKeywordFlag, 1);
+    put_text(rec, kKeyword, keyword, kKeywordUnits);
+  }
+  put_i32(rec, kDistrict, district);
+  const int32_t n = codes != nullptr ? std::clamp(code_count, 0, static_cast<int32_t>(kMaxCodes)) : 0;
+  for (int32_t i = 0; i < n; ++i) put_i32(rec, kCodes + 4 * i, codes[i]);
+  put_i32(rec, kCodeCount, n);
+  put_i32(rec, kCrossing, -1);
+  const TmqMapPoint at = point != nullptr ? *point : TmqMapPoint{};
+  put_i32(rec, kX, at.x);
+  put_i32(rec, kY, at.y);
+  put_i32(rec, kValue, -1);
+  put_i32(rec, kStart, 1);
+  const uint32_t shift = (s->settings.options >> kTmqPoiOptPageShift) & kTmqPoiOptPageMask;
+  put_i32(rec, kPageSize, shift != 0 && shift < 16 ? (1 << shift) : s->settings.list_capacity);
+  put_i32(rec, kState, kTmqOnlineActive);
+  b->size = kSize;
+  b->mode = mode;
+  b->stored = 0;
+  b->answered = false;
+  tmq_poi_SetCurrentMode(s, mode);
+  s->list1_count = 0;
+  s->road_count = 0;
+  // The order index is the found order: online results are not sorted here.
+  for (int32_t i = 0; i < s->settings.list_capacity; ++i) s->order[i] = static_cast<uint16_t>(i);
+  tmq_poi_SetField(&s->flags, kTmqPoiFlagListModeShift, 0x1F, static_cast<uint32_t>(mode));
+  tmq_poi_SetField(&s->flags, kTmqPoiFlagOrderShift, 0xF, 0);
+  tmq_poi_SetField(&s->flags, kTmqPoiFlagAppliedShift, 0xF, 0);
+  ++b->serial;
+  put_i32(rec, kSerial, static_cast<int32_t>(b->serial));
+  const intptr_t taken = g_service->submitSearch(g_service->self, rec, b->size, tmq_poi_OnOnlineList1);
+  if (taken == 0) {
+    put_i32(rec, kState, kTmqOnlineIdle);
+    return kTmqPoiModOnlineRefused;
+  }
+  return static_cast<int32_t>(taken);
+}
+
+int32_t tmq_poi_OnOnlineList1(int32_t status, const TmqPoiOnlineReply* reply) {
+  if (g_area == nullptr || reply == nullptr || reply->request_type != kTmqOnlineSearchType) return -1;
+  SearchBlock* b = &g_area->request1;
+  TmqPoiModuleState* s = tmq_poi_GetState();
+  int32_t message_a = 0, message_b = 0;
+  {
+    std::lock_guard<std::mutex> held(b->lock);
+    if (static_cast<uint32_t>(reply->tag) != b->serial ||
+        get_i32(b->bytes, online_search::kState) != kTmqOnlineActive)
+      return -1;
+    const bool records = reply->data != nullptr && reply->data_size > 0 && reply->item_count > 0;
+    bool copy = false, finish = false;
+    if (status == kTmqOnlineDelivered) {
+      copy = records && reply->error == 0;
+      finish = reply->error != 0;
+    } else if (status == kTmqOnlineFailed1 || status == kTmqOnlineFailed2) {
+      finish = true;
+    } else if (status == kTmqOnlineMorePages || status == kTmqOnlineDeliveredLast) {
+      copy = records && reply->error == 0;
+      finish = !copy;
+    }
+    if (!copy && !finish) return 0;
+    if (copy) {
+      const int32_t count = std::clamp(reply->total, 0, s->settings.list_capacity);
+      s->list1_count = count;
+      const int32_t room = std::max(0, count - b->stored);
+      TmqPoiResult* at = s->list1 + b->stored;
+      const int32_t n = tmq_poi_CopyOnlineCategoryResults(ByteSpan(reply->data, static_cast<size_t>(reply->data_size)),
+                                                          reply->item_count, at, room, 0);
+      // List-1 results keep their score for the distance the module works out.
+      for (int32_t i = 0; i < n; ++i) at[i].score = -1;
+      b->stored += n;
+      put_i32(b->bytes, online_search::kStart, b->stored + 1);
+      message_a = count;
+      message_b = b->stored;
+    } else {
+      s->list1_count = b->stored;
+      message_a = message_b = b->stored;
+    }
+    b->answered = true;
+    b->arrived.notify_all();
+  }
+  tmq_poi_NotifyHost(kTmqPoiMsgList1, message_a, message_b);
+  return 0;
 }
 
 int32_t tmq_poi_WaitOnlineList2(uint32_t ms) {
@@ -568,4 +705,12 @@ int32_t tmq_poi_WaitOnlineList2(uint32_t ms) {
   std::unique_lock<std::mutex> held(b->lock);
   b->arrived.wait_for(held, std::chrono::milliseconds(ms), [b] { return b->answered; });
   return tmq_poi_GetState()->list2_count;
+}
+
+int32_t tmq_poi_WaitOnlineList1(uint32_t ms) {
+  if (g_area == nullptr) return tmq_poi_GetState()->list1_count;
+  SearchBlock* b = &g_area->request1;
+  std::unique_lock<std::mutex> held(b->lock);
+  b->arrived.wait_for(held, std::chrono::milliseconds(ms), [b] { return b->answered; });
+  return tmq_poi_GetState()->list1_count;
 }

@@ -490,3 +490,40 @@ TEST_F(OnlineDistricts, SearchesByParentAndGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PoiOnline, AKeywordSearchFillsList1FromTheAnswer) {
+  fake_.answer = [](const FakeService::Submitted& s) {
+    const int32_t start = rd_i32(s.record.data() + online_search::kStart);
+    const int32_t page = rd_i32(s.record.data() + online_search::kPageSize);
+    const int32_t n = std::min(page, 10 - (start - 1));
+    complete(s, kTmqOnlineDelivered, items(start - 1, n), 10, n);
+  };
+  const int32_t code = 1301;
+  EXPECT_GT(tmq_poi_RunKeywordSearch(u"Online", 2, &at_, 810000, &code, 1), 0);
+  EXPECT_EQ(tmq_poi_WaitOnlineList1(2000), 10);
+  ASSERT_EQ(fake_.submitted.size(), 1u);
+  const uint8_t* rec = fake_.submitted[0].record.data();
+  EXPECT_EQ(rd_i32(rec + online_search::kService), kTmqOnlineKeywordDistrict);
+  EXPECT_EQ(rd_i32(rec + online_search::kDistrict), 810000);
+  EXPECT_EQ(rd_u16(rec + online_search::kKeywordFlag), 1);
+  EXPECT_EQ(rd_u16(rec + online_search::kKeyword), u'O');
+  EXPECT_EQ(tmq_poi_GetResultCount(kTmqPoiModeKeyword), 10);
+  TmqPoiResult r;
+  TmqPoiResultDetail d;
+  ASSERT_EQ(tmq_poi_FetchResult(3, &r, &d), 0);
+  EXPECT_EQ(std::u16string(r.name), u"Online D");
+  fake_.join();
+  // Result 8 is past the first page of 8: asked for, then there.
+  EXPECT_EQ(tmq_poi_FetchResult(8, &r, &d), kTmqPoiModPageFetching);
+  fake_.join();
+  ASSERT_EQ(tmq_poi_FetchResult(9, &r, &d), 0);
+  EXPECT_EQ(std::u16string(r.name), u"Online J");
+  // Without a district the search goes to the other service code.
+  EXPECT_GT(tmq_poi_RunKeywordSearch(u"Online", 2, &at_, 0, nullptr, 0), 0);
+  fake_.join();
+  EXPECT_EQ(rd_i32(fake_.submitted.back().record.data() + online_search::kService), kTmqOnlineKeywordAll);
+}
+
+}  // namespace

@@ -48,7 +48,9 @@ Reply answer_search(const Request& r) {
   Reply out;
   std::vector<TmqPoiResult> found(kMaxResults);
   int32_t count = kMaxResults;
-  const int32_t radius = std::clamp(r.value, 1, kTmqPoiAreaMaxRadius);
+  // Keyword searches look as far around their point as the area search goes.
+  const bool keyword_search = r.service == kTmqOnlineKeywordDistrict || r.service == kTmqOnlineKeywordAll;
+  const int32_t radius = keyword_search ? kTmqPoiAreaMaxRadius : std::clamp(r.value, 1, kTmqPoiAreaMaxRadius);
   const char16_t* text = r.keyword.empty() ? nullptr : r.keyword.c_str();
   const int kind = text != nullptr ? kTmqPoiTextWide : 0;
   int status = 0;

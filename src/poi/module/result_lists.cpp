@@ -162,6 +162,7 @@ int tmq_poi_ResetResults() {
   switch (tmq_poi_LiveMode()) {
     case kTmqPoiModeKeyword:
     case kTmqPoiModeKeywordAll:
+      if (tmq_poi_OnlineList1Active()) tmq_poi_StopOnlineList1();
       if (s->settings.options & kTmqPoiOptKeywordEngine) tmq_poi_CancelSearch();
       break;
     case kTmqPoiModeRoads:
@@ -333,9 +334,14 @@ int tmq_poi_FetchResult(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* de
   TmqPoiResult* listed = nullptr;
   const int list_mode = tmq_poi_ListMode(s);
   if (list_mode == kTmqPoiModeKeyword || list_mode == kTmqPoiModeKeywordAll) {
+    // An online list: a result of a page not yet here is asked for (60).
+    const bool online = tmq_poi_OnlineList1Active();
+    if (online) {
+      if (const int page = tmq_poi_CheckOnlinePage1(index); page != 0) return page;
+    }
     if (index >= s->list1_count) return kTmqPoiModBeyond;
     const uint32_t requested = (s->flags >> kTmqPoiFlagOrderShift) & kOrderMask;
-    if (requested & 7) {
+    if ((requested & 7) && !online) {
       if (tmq_poi_SortResults(list_mode, static_cast<int32_t>(requested)) != 0) return kTmqPoiModFailed;
     }
     listed = &s->list1[s->order[index]];
