@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/engine_creation.h"
@@ -524,6 +525,54 @@ TEST_F(PoiOnline, AKeywordSearchFillsList1FromTheAnswer) {
   EXPECT_GT(tmq_poi_RunKeywordSearch(u"Online", 2, &at_, 0, nullptr, 0), 0);
   fake_.join();
   EXPECT_EQ(rd_i32(fake_.submitted.back().record.data() + online_search::kService), kTmqOnlineKeywordAll);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> district_answer(int32_t code, int32_t level, const std::u16string& name) {
+  using namespace online_point_reply;
+  std::vector<uint8_t> d(kHead, 0);
+  wr_u32(d.data() + kParts, 1);
+  wr_u32(d.data() + kDistrictsAt, kHead);
+  ByteWriter w(&d);
+  w.i32(code);
+  w.i32(0);
+  const uint32_t bytes = static_cast<uint32_t>(2 * name.size());
+  w.u32(static_cast<uint32_t>(level) | bytes << 12 | (kDistrictItem + bytes) << 20);
+  for (char16_t c : name) w.u16(c);
+  return d;
+}
+
+TEST_F(PoiOnline, TheDistrictAtAPointComesFromTheServiceWhenTheMapHasNone) {
+  fake_.answer = [](const FakeService::Submitted& s) {
+    complete(s, kTmqOnlineDelivered, district_answer(810100, 3, u"Tai Wai"), 1, 1);
+  };
+  TmqHcPoiApi api{};
+  tmq_hc_poi_InstallApi(&api, 1);
+  using CodeAt = int (*)(const TmqMapPoint*, int32_t, int32_t*);
+  int32_t code = 0;
+  EXPECT_EQ(reinterpret_cast<CodeAt>(api.slot[29])(&at_, 100, &code), 0);
+  EXPECT_EQ(code, 810100);
+  fake_.join();
+  ASSERT_EQ(fake_.submitted.size(), 1u);
+  EXPECT_EQ(rd_i32(fake_.submitted[0].record.data() + online_point::kKind), kTmqOnlineAskDistrict);
+  // The callback form is answered later, on the service's thread, with the name and code.
+  using CodeAtCb = int (*)(const TmqMapPoint*, int32_t, TmqPoiPointCallback, intptr_t);
+  g_called.clear();
+  static int32_t s_code = 0;
+  s_code = 0;
+  EXPECT_EQ(reinterpret_cast<CodeAtCb>(api.slot[30])(
+                &at_, 100, [](int32_t value, intptr_t, const char16_t* name, int32_t c) {
+                  g_called.push_back({value, name});
+                  s_code = c;
+                }, 0),
+            0);
+  fake_.join();
+  ASSERT_EQ(g_called.size(), 1u);
+  EXPECT_EQ(g_called[0], (std::pair<int32_t, std::u16string>{0, u"Tai Wai"}));
+  EXPECT_EQ(s_code, 810100);
 }
 
 }  // namespace
