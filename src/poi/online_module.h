@@ -67,6 +67,11 @@ int32_t tmq_poi_ReadPointReply(ByteSpan data, uint32_t radii, TmqPoiOnlinePlace*
 int32_t tmq_poi_OnlineCategoryRequest(const TmqPoiCategoryKey* key, const char16_t* keyword,
                                       const TmqMapPoint* point, int32_t value, int mode);
 int32_t tmq_poi_OnOnlineCategory(int32_t status, const TmqPoiOnlineReply* reply);
+// Along the route ahead (modes 7 and 10): the route's points from the route
+// source, the vehicle's position; 0 without a route ahead, else as above.
+int32_t tmq_poi_OnlineRouteCategoryRequest(const TmqPoiCategoryKey* key, const char16_t* keyword, int32_t value,
+                                           int32_t ahead, int mode);
+int32_t tmq_poi_OnOnlineRouteCategory(int32_t status, const TmqPoiOnlineReply* reply);
 // Stops request 2: list-2 count 0, the block idle.
 void tmq_poi_StopOnlineList2();
 bool tmq_poi_OnlineList2Active();
@@ -84,6 +89,8 @@ int32_t tmq_poi_OnOnlineList1(int32_t status, const TmqPoiOnlineReply* reply);
 // Waits until the first answer to request 2 came (or failed) or ms passed:
 // the list-2 count then (below 0 when the request failed).
 int32_t tmq_poi_WaitOnlineList2(uint32_t ms);
+// A list's count read under the lock of its online request (list 1 or 2).
+int32_t tmq_poi_OnlineListCount(int list, const int32_t* count);
 // The same for request 1: the list-1 count then.
 int32_t tmq_poi_WaitOnlineList1(uint32_t ms);
 
@@ -146,6 +153,6 @@ void tmq_poi_FreeOnlineDistricts(TmqOnlineDistrictTable* table);
 
 // Online search for a run that asks for it: the link to the local online
 // server made and online search turned on before the module starts; the
-// link closed after the module stopped.
+// link closed (what it owes failed) before the module stops.
 void tmq_poi_StartOnline();
 void tmq_poi_StopOnline();

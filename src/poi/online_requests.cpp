@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/script.h"
 #include "poi/module/poi_module.h"
@@ -20,7 +21,10 @@ namespace {
 
 constexpr uint32_t kSlotKindMask = 0x3FFFu, kSlotBusy = 1u << 14, kSlotCallback = 1u << 15;
 constexpr int32_t kMaxCategoryCodes = 400;
-constexpr int32_t kSubRoom = online_category::kSize;
+// Request 1 carries at most a category sub-record; request 2 a route
+// sub-record with 400 class codes and 8,000 route points.
+constexpr int32_t kRequest1Bytes = 16140, kRequest2Bytes = 66980;
+constexpr int32_t kMaxRoutePoints = 8000;
 
 struct Slot {
   int32_t result = -1;
@@ -35,7 +39,8 @@ struct Slot {
 
 struct SearchBlock {
   std::mutex lock;
-  uint8_t bytes[online_search::kSize + kSubRoom] = {};
+  std::vector<uint8_t> storage;  // the block and the room for its sub-record
+  uint8_t* bytes = nullptr;
   int32_t size = online_search::kSize;  // with its sub-record
   int32_t mode = 0;
   uint32_t serial = 0;
@@ -123,7 +128,10 @@ int tmq_poi_InitOnline() {
   table->used = tmq_dal_get_district_pair(10000, &x, &y) == kTmqPoiNoData;
   g_area = new (std::nothrow) Area;
   if (g_area == nullptr) return kTmqPoiModNoMemory;
+  g_area->request1.storage.assign(kRequest1Bytes, 0);
+  g_area->request2.storage.assign(kRequest2Bytes, 0);
   for (SearchBlock* b : {&g_area->request1, &g_area->request2}) {
+    b->bytes = b->storage.data();
     put_i32(b->bytes, online_search::kState, kTmqOnlineIdle);
     put_i32(b->bytes, online_search::kThird, 6);
   }
@@ -391,12 +399,16 @@ namespace {
 void prepare_block(SearchBlock* b, int mode, const char16_t* keyword) {
   using namespace online_search;
   uint8_t* rec = b->bytes;
-  std::memset(rec, 0, sizeof b->bytes);
+  std::fill(b->storage.begin(), b->storage.end(), 0);
   put_i32(rec, kState, kTmqOnlineIdle);
   put_i32(rec, kThird, 6);
   put_i32(rec, kAfterOption, 1);
   const uint32_t value = online_value();
-  if (mode == kTmqPoiModeCategoryNear) {
+  if (mode == kTmqPoiModeCategoryRoute) {
+    put_i32(rec, kService, kTmqOnlineCategoryRoute);
+    put_i32(rec, kSubKind, 6);
+    put_text(rec, kSize + online_route::kKeyword, keyword, online_route::kKeywordUnits);
+  } else if (mode == kTmqPoiModeCategoryNear) {
     put_i32(rec, kService, kTmqOnlineCategoryNear);
     put_i32(rec, kSubKind, 6);
     put_i32(rec, kOptionFlag, static_cast<int32_t>((value >> 1) & 1u));
@@ -406,7 +418,7 @@ void prepare_block(SearchBlock* b, int mode, const char16_t* keyword) {
     }
   } else {
     put_i32(rec, kService, kTmqOnlineCategoryNew);
-    put_i32(rec, kSubKind, 1);
+    put_i32(rec, kSubKind, mode == kTmqPoiModeKeywordRoute ? 2 : 1);
     put_text(rec, kSize + online_category::kKeyword, keyword, online_category::kKeywordUnits);
   }
   b->size = kSize;
@@ -483,7 +495,9 @@ int32_t tmq_poi_OnlineCategoryRequest(const TmqPoiCategoryKey* key, const char16
   return static_cast<int32_t>(taken);
 }
 
-int32_t tmq_poi_OnOnlineCategory(int32_t status, const TmqPoiOnlineReply* reply) {
+namespace {
+
+int32_t on_category(int32_t status, const TmqPoiOnlineReply* reply, int list2_flag, int message) {
   if (g_area == nullptr || reply == nullptr || reply->request_type != kTmqOnlineSearchType) return -1;
   SearchBlock* b = &g_area->request2;
   TmqPoiModuleState* s = tmq_poi_GetState();
@@ -501,7 +515,7 @@ int32_t tmq_poi_OnOnlineCategory(int32_t status, const TmqPoiOnlineReply* reply)
       s->list2_count = count;
       const int32_t room = std::max(0, count - b->stored);
       const int32_t n = tmq_poi_CopyOnlineCategoryResults(ByteSpan(reply->data, static_cast<size_t>(reply->data_size)),
-                                                          reply->item_count, s->list2 + b->stored, room, 0);
+                                                          reply->item_count, s->list2 + b->stored, room, list2_flag);
       b->stored += n;
       put_i32(b->bytes, online_search::kStart, b->stored + 1);
       message_a = count;
@@ -517,8 +531,104 @@ int32_t tmq_poi_OnOnlineCategory(int32_t status, const TmqPoiOnlineReply* reply)
     b->answered = true;
     b->arrived.notify_all();
   }
-  tmq_poi_NotifyHost(kTmqPoiMsgNear, message_a, message_b);
+  tmq_poi_NotifyHost(message, message_a, message_b);
   return 0;
+}
+
+}  // namespace
+
+int32_t tmq_poi_OnOnlineCategory(int32_t status, const TmqPoiOnlineReply* reply) {
+  return on_category(status, reply, 0, kTmqPoiMsgNear);
+}
+
+int32_t tmq_poi_OnOnlineRouteCategory(int32_t status, const TmqPoiOnlineReply* reply) {
+  return on_category(status, reply, 1, kTmqPoiMsgRoute);
+}
+
+
+int32_t tmq_poi_OnlineRouteCategoryRequest(const TmqPoiCategoryKey* key, const char16_t* keyword, int32_t value,
+                                           int32_t ahead, int mode) {
+  if (!tmq_poi_OnlineSearchOn()) return kTmqPoiModNoState;
+  if (mode != kTmqPoiModeCategoryRoute && mode != kTmqPoiModeKeywordRoute) return kTmqPoiModFailed;
+  const TmqPoiRouteSource* src = tmq_poi_GetRouteSource();
+  if (src == nullptr || src->shape_ahead == nullptr) return 0;
+  std::vector<TmqMapPoint> points(kMaxRoutePoints);
+  const int32_t n = src->shape_ahead(0, ahead, points.data(), kMaxRoutePoints);
+  if (n < 0) return n;
+  if (n == 0) return 0;  // no route ahead: nothing to ask
+  TmqMapPoint at{};
+  vehicle_point(&at);
+  TmqPoiModuleState* s = tmq_poi_GetState();
+  SearchBlock* b = &g_area->request2;
+  std::lock_guard<std::mutex> held(b->lock);
+  prepare_block(b, mode, keyword);
+  tmq_poi_SetCurrentMode(s, mode);
+  s->list2_count = 0;
+  s->list2_reference = at;
+  uint8_t* rec = b->bytes;
+  uint8_t* sub = rec + online_search::kSize;
+  const int32_t room = static_cast<int32_t>(b->storage.size()) - online_search::kSize;
+  if (mode == kTmqPoiModeCategoryRoute) {
+    using namespace online_route;
+    int32_t codes = 0;
+    if (key != nullptr && (key->flags & kTmqPoiKeyCodeList) != 0 && key->codes != nullptr) {
+      codes = std::clamp(key->value, 0, kMaxCategoryCodes);
+      for (int32_t i = 0; i < codes; ++i) put_i32(sub, kHead + 4 * i, key->codes[i]);
+    } else if (key != nullptr && key->code != 0) {
+      codes = 1;
+      put_i32(sub, kHead, key->code);
+    }
+    const int32_t points_at = kHead + 4 * codes;
+    const int32_t fit = std::min(n, (room - points_at) / 8);
+    for (int32_t i = 0; i < fit; ++i) {
+      put_i32(sub, points_at + 8 * i, points[i].x);
+      put_i32(sub, points_at + 8 * i + 4, points[i].y);
+    }
+    put_i32(sub, kBytes, points_at + 8 * fit);
+    put_i32(sub, kX, at.x);
+    put_i32(sub, kY, at.y);
+    put_i32(sub, kCodeCount, codes);
+    put_i32(sub, kSix, 6);
+    put_i32(sub, kPointCount, fit);
+    put_i32(sub, kValue, value);
+    put_i32(sub, kAhead, ahead);
+    put_i32(sub, kPageSize, page_size());
+    put_i32(sub, kOne, 1);
+    put_i32(sub, kCodesAt, kHead);
+    put_i32(sub, kPointsAt, points_at);
+    put_i32(sub, kOptionFlag, static_cast<int32_t>((online_value() >> 2) & 1u));
+    b->size = online_search::kSize + points_at + 8 * fit;
+  } else {
+    using namespace online_category;
+    const int32_t fit = std::min(n, (room - kSize) / 8);
+    for (int32_t i = 0; i < fit; ++i) {
+      put_i32(sub, kSize + 8 * i, points[i].x);
+      put_i32(sub, kSize + 8 * i + 4, points[i].y);
+    }
+    const int32_t second = kSize + 8 * fit;
+    put_i32(sub, kBytes, second);
+    put_i32(sub, kVariant, 2);
+    put_i32(sub, kX, at.x);
+    put_i32(sub, kY, at.y);
+    put_i32(sub, kValue, value);
+    put_i32(sub, kPageSize, page_size());
+    put_i32(sub, kOne, 1);
+    put_i32(sub, kRoutePoints, fit);
+    put_i32(sub, kPartsAt, kSize);
+    put_i32(sub, kSecondAt, second);
+    put_i32(sub, kThirdAt, second);
+    b->size = online_search::kSize + second;
+  }
+  put_i32(rec, online_search::kStart, 1);
+  ++b->serial;
+  put_i32(rec, online_search::kSerial, static_cast<int32_t>(b->serial));
+  const intptr_t taken = g_service->submitSearch(g_service->self, rec, b->size, tmq_poi_OnOnlineRouteCategory);
+  if (taken == 0) {
+    put_i32(rec, online_search::kState, kTmqOnlineIdle);
+    journal_list2("refused", kTmqPoiModOnlineRefused, nullptr, 0);
+    return kTmqPoiModOnlineRefused;
+  }
+  return static_cast<int32_t>(taken);
 }
 
 void tmq_poi_StopOnlineList2() {
@@ -550,8 +660,10 @@ int check_page(SearchBlock* b, int32_t count, int32_t index, TmqPoiOnlineDoneFn 
   uint8_t* rec = b->bytes;
   if (get_i32(rec, online_search::kState) != kTmqOnlineActive || index < b->stored) return 0;
   const int32_t start = b->stored + 1;
-  const int at = b->mode == kTmqPoiModeKeywordNear ? online_search::kSize + online_category::kPageSize
-                                                   : online_search::kPageSize;
+  const int at = b->mode == kTmqPoiModeKeywordNear || b->mode == kTmqPoiModeKeywordRoute
+                     ? online_search::kSize + online_category::kPageSize
+                 : b->mode == kTmqPoiModeCategoryRoute ? online_search::kSize + online_route::kPageSize
+                                                       : online_search::kPageSize;
   int32_t size = get_i32(rec, at);
   if (start + size > count + 1) size = count + 1 - start;
   put_i32(rec, at, size);
@@ -566,7 +678,9 @@ int check_page(SearchBlock* b, int32_t count, int32_t index, TmqPoiOnlineDoneFn 
 
 int tmq_poi_CheckOnlinePage2(int32_t index) {
   if (g_area == nullptr) return 0;
-  return check_page(&g_area->request2, tmq_poi_GetState()->list2_count, index, tmq_poi_OnOnlineCategory);
+  const bool route = g_area->request2.mode == kTmqPoiModeCategoryRoute || g_area->request2.mode == kTmqPoiModeKeywordRoute;
+  return check_page(&g_area->request2, tmq_poi_GetState()->list2_count, index,
+                    route ? tmq_poi_OnOnlineRouteCategory : tmq_poi_OnOnlineCategory);
 }
 
 int tmq_poi_CheckOnlinePage1(int32_t index) {
@@ -606,7 +720,7 @@ int32_t tmq_poi_OnlineKeywordRequest(const char16_t* keyword, int mode, const Tm
   std::lock_guard<std::mutex> held(b->lock);
   using namespace online_search;
   uint8_t* rec = b->bytes;
-  std::memset(rec, 0, sizeof b->bytes);
+  std::fill(b->storage.begin(), b->storage.end(), 0);
   put_i32(rec, kThird, 6);
   put_i32(rec, kAfterOption, 1);
   const uint32_t value = online_value();
@@ -713,4 +827,10 @@ int32_t tmq_poi_WaitOnlineList1(uint32_t ms) {
   std::unique_lock<std::mutex> held(b->lock);
   b->arrived.wait_for(held, std::chrono::milliseconds(ms), [b] { return b->answered; });
   return tmq_poi_GetState()->list1_count;
+}
+
+int32_t tmq_poi_OnlineListCount(int list, const int32_t* count) {
+  if (g_area == nullptr) return *count;
+  std::lock_guard<std::mutex> held(list == 1 ? g_area->request1.lock : g_area->request2.lock);
+  return *count;
 }

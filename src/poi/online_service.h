@@ -49,6 +49,15 @@ inline constexpr int kBytes = 0, kVariant = 4, kX = 12, kY = 16, kValue = 20, kP
                      kThirdAt = 92;
 inline constexpr int kKeywordUnits = 20;
 }  // namespace online_category
+// The route sub-record of the along-route category search (mode 7): its
+// head, the class codes from kCodesAt, the route points from kPointsAt.
+namespace online_route {
+inline constexpr int kHead = 136;
+inline constexpr int kBytes = 0, kX = 4, kY = 8, kCodeCount = 12, kSix = 16, kPointCount = 24, kValue = 28,
+                     kAhead = 32, kPageSize = 36, kOne = 40, kKeyword = 44, kCodesAt = 84, kPointsAt = 88,
+                     kOptionFlag = 92;
+inline constexpr int kKeywordUnits = 20, kMaxCodes = 400;
+}  // namespace online_route
 // The point query record (180 bytes).
 namespace online_point {
 inline constexpr int kSize = 180;

@@ -96,8 +96,8 @@ class PoiOnlineServer : public ::testing::Test {
   }
   void TearDown() override {
     if (ctx_ == nullptr) return;
-    tmq_poi_Release();
     tmq_poi_StopOnline();
+    tmq_poi_Release();
     ctx_->core->state = nullptr;
     tmq_hc_ReleaseCore(ctx_);
     tmq_hc_ResetContextForTests();

@@ -576,3 +576,50 @@ TEST_F(PoiOnline, TheDistrictAtAPointComesFromTheServiceWhenTheMapHasNone) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t three_points(int32_t, int32_t, TmqMapPoint* points, int32_t capacity) {
+  const int32_t n = std::min(capacity, 3);
+  for (int32_t i = 0; i < n; ++i) points[i] = TmqMapPoint{411079320 + 3600 * i, 80573400 + 1800 * i};
+  return n;
+}
+bool at_start(TmqMapPoint* at) {
+  *at = TmqMapPoint{411079320, 80573400};
+  return true;
+}
+
+TEST_F(PoiOnline, AnAlongRouteSearchSendsTheRouteAheadAndListsWithSides) {
+  TmqPoiRouteSource route{};
+  route.shape_ahead = three_points;
+  route.vehicle = at_start;
+  tmq_poi_SetRouteSource(&route);
+  fake_.answer = [](const FakeService::Submitted& s) { complete(s, kTmqOnlineDelivered, items(0, 2), 2, 2); };
+  const int32_t code = 1301;
+  EXPECT_GT(tmq_poi_SearchAlongRouteCodes(&code, 1, nullptr, 0, 80, 5000), 0);
+  EXPECT_EQ(tmq_poi_WaitOnlineList2(2000), 2);
+  fake_.join();
+  ASSERT_EQ(fake_.submitted.size(), 1u);
+  const std::vector<uint8_t>& rec = fake_.submitted[0].record;
+  EXPECT_EQ(rd_i32(rec.data() + online_search::kService), kTmqOnlineCategoryRoute);
+  const uint8_t* sub = rec.data() + online_search::kSize;
+  EXPECT_EQ(rd_i32(sub + online_route::kCodeCount), 1);
+  EXPECT_EQ(rd_i32(sub + online_route::kHead), code);
+  EXPECT_EQ(rd_i32(sub + online_route::kPointCount), 3);
+  EXPECT_EQ(rd_i32(sub + online_route::kValue), 80);
+  EXPECT_EQ(rd_i32(sub + online_route::kAhead), 5000);
+  const int32_t points_at = rd_i32(sub + online_route::kPointsAt);
+  EXPECT_EQ(points_at, online_route::kHead + 4);
+  EXPECT_EQ(rd_i32(sub + points_at + 8 * 2), 411079320 + 7200);
+  EXPECT_EQ(static_cast<size_t>(online_search::kSize + rd_i32(sub + online_route::kBytes)), rec.size());
+  // Results along the route carry their side; the host hears base + 13.
+  TmqPoiResult r;
+  TmqPoiResultDetail d;
+  ASSERT_EQ(tmq_poi_FetchCategoryResult(1, 0, &r, &d), 0);
+  EXPECT_EQ((r.flag >> 8) & 0xFF, 4u);
+  EXPECT_EQ(d.direction & 0xFF, 4u);
+  EXPECT_EQ(messages(kTmqPoiMsgRoute).size(), 1u);
+  tmq_poi_SetRouteSource(nullptr);  // the held route again
+}
+
+}  // namespace

@@ -60,6 +60,25 @@ Reply answer_search(const Request& r) {
   else
     status = tmq_poi_FindNearPointAll(r.x, r.y, radius, text, kind, 1, &count, found.data());
   if (status != 0) count = 0;
+  if (!r.route.empty()) {
+    // Along the route: what lies within the corridor of each route point, in
+    // route order, each POI once.
+    count = 0;
+    std::vector<TmqPoiResult> near(kMaxResults);
+    for (const auto& [px, py] : r.route) {
+      int32_t n = kMaxResults;
+      if ((r.codes.empty() ? tmq_poi_FindNearPointAll(px, py, radius, text, kind, 1, &n, near.data())
+                           : tmq_poi_FindNearPoint(px, py, radius, static_cast<int32_t>(r.codes.size()),
+                                                   r.codes.data(), text, kind, 1, &n, near.data())) != 0)
+        continue;
+      for (int32_t i = 0; i < n && count < kMaxResults; ++i) {
+        bool seen = false;
+        for (int32_t k = 0; k < count && !seen; ++k)
+          seen = found[k].x == near[i].x && found[k].y == near[i].y && found[k].class_code == near[i].class_code;
+        if (!seen) found[count++] = near[i];
+      }
+    }
+  }
   const int32_t first = std::max(1, r.start) - 1;
   const int32_t page = r.page > 0 ? r.page : kMaxResults;
   std::vector<uint8_t> items;
@@ -148,15 +167,37 @@ bool ParseRequest(int32_t type, const uint8_t* body, size_t size, Request* out, 
     using namespace online_search;
     if (!rec.has(0, kSize)) return fail("a search request is shorter than its block");
     out->service = rec.i32(kService);
+    auto read_points = [&](ByteSpan from, int64_t at, int32_t n) {
+      if (n < 0 || n > 8000 || !from.has(at, int64_t{n} * 8)) return false;
+      for (int32_t i = 0; i < n; ++i) out->route.push_back({from.i32(at + 8 * i), from.i32(at + 8 * i + 4)});
+      return true;
+    };
     if (out->service == kTmqOnlineCategoryNew) {
       // The category sub-record follows the block.
-      const ByteSpan sub = rec.sub(kSize, online_category::kSize);
-      if (sub.size == 0) return fail("a new-form category request without its sub-record");
+      const ByteSpan sub = rec.sub(kSize, static_cast<int64_t>(size) - kSize);
+      if (!sub.has(0, online_category::kSize)) return fail("a new-form category request without its sub-record");
       out->x = sub.i32(online_category::kX);
       out->y = sub.i32(online_category::kY);
       out->value = sub.i32(online_category::kValue);
       out->page = sub.i32(online_category::kPageSize);
       out->keyword = text_at(sub, online_category::kKeyword, online_category::kKeywordUnits);
+      if (sub.i32(online_category::kVariant) == 2 &&
+          !read_points(sub, sub.i32(online_category::kPartsAt), sub.i32(online_category::kRoutePoints)))
+        return fail("route points outside the sub-record");
+    } else if (out->service == kTmqOnlineCategoryRoute) {
+      namespace rt = online_route;
+      const ByteSpan sub = rec.sub(kSize, static_cast<int64_t>(size) - kSize);
+      if (!sub.has(0, rt::kHead)) return fail("an along-route request without its route sub-record");
+      const int32_t n = sub.i32(rt::kCodeCount);
+      const int64_t codes_at = sub.i32(rt::kCodesAt);
+      if (n < 0 || n > rt::kMaxCodes || !sub.has(codes_at, int64_t{n} * 4)) return fail("class codes outside the sub-record");
+      for (int32_t i = 0; i < n; ++i) out->codes.push_back(sub.i32(codes_at + 4 * i));
+      if (!read_points(sub, sub.i32(rt::kPointsAt), sub.i32(rt::kPointCount))) return fail("route points outside the sub-record");
+      out->x = sub.i32(rt::kX);
+      out->y = sub.i32(rt::kY);
+      out->value = sub.i32(rt::kValue);
+      out->page = sub.i32(rt::kPageSize);
+      out->keyword = text_at(sub, rt::kKeyword, rt::kKeywordUnits);
     } else {
       const int32_t n = rec.i32(kCodeCount);
       if (n < 0 || n > kMaxCodes) return fail("a class-code count outside 0 to 32");

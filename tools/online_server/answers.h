@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace online_server {
@@ -21,6 +22,7 @@ struct Request {
   int32_t page = 0;   // results wanted
   std::u16string keyword;
   int32_t kind = 0;  // point query kind
+  std::vector<std::pair<int32_t, int32_t>> route;  // the route ahead of an along-route search
 };
 // Reads a request record of the type; false (with why) when it is not one.
 bool ParseRequest(int32_t type, const uint8_t* body, size_t size, Request* out, std::string* why);

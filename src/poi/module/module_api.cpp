@@ -188,8 +188,10 @@ int is_current(uint32_t id) { return tmq_poi_IsCurrentRequest(id); }
 void reset() { tmq_poi_ResetResults(); }
 void release(TmqContext*) {
   tmq_hc_rp_SetDescriber(nullptr);
-  tmq_poi_Release();
+  // The link goes first: what it still owes is answered (failed) before the
+  // online area those answers write into is freed.
   tmq_poi_StopOnline();
+  tmq_poi_Release();
 }
 // Engine creation opens the extra POI set in the data root (1 when it
 // opened); destruction closes it.

@@ -221,6 +221,8 @@ int32_t tmq_poi_SearchAlongRoute(const TmqPoiCategoryKey* key, const char16_t* k
   s->list2_count = 0;
   s->flags |= kTmqPoiFlagAlongRoute;
   count_use(s, key);
+  if (tmq_poi_OnlineSearchOn()) return tmq_poi_OnlineRouteCategoryRequest(key, keyword, width, length, mode);
+  tmq_poi_StopOnlineList2();
   TmqPoiMatcher m;
   if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return finish(s, kTmqPoiMsgRoute);
   if (tmq_poi_PrepareSearch(mode, m.kind == 1, -1) != 0) return finish(s, kTmqPoiMsgRoute);

@@ -269,7 +269,8 @@ int32_t tmq_poi_GetResultCount(int mode) {
   switch (mode) {
     case kTmqPoiModeKeyword:
     case kTmqPoiModeKeywordAll:
-      return s->list1_count;
+      // Online answers change the count on the service's thread.
+      return tmq_poi_OnlineListCount(1, &s->list1_count);
     case kTmqPoiModeDistricts:
     case kTmqPoiModeDistrictAll:
     case kTmqPoiModeDistrictName:
@@ -280,7 +281,7 @@ int32_t tmq_poi_GetResultCount(int mode) {
     case kTmqPoiModeCategoryRoute:
     case kTmqPoiModeKeywordNear:
     case kTmqPoiModeKeywordRoute:
-      return s->list2_count;
+      return tmq_poi_OnlineListCount(2, &s->list2_count);
     default:
       return -1;
   }
