@@ -303,6 +303,8 @@ TEST_F(PoiOnline, ACategorySearchFillsList2FromTheAnswerAndPagesOn) {
   EXPECT_EQ(std::u16string(r.name), u"Online A");
   EXPECT_EQ(r.class_code, 1301u);
   ASSERT_EQ(tmq_poi_FetchCategoryResult(7, 0, &r, &d), 0);
+  // The item's value (its place in the service's list) comes with the detail.
+  EXPECT_EQ(d.value, 7);
   // Result 8 is on the next page: it is asked for, and then there.
   fake_.join();
   EXPECT_EQ(tmq_poi_FetchCategoryResult(8, 0, &r, &d), kTmqPoiModPageFetching);

@@ -326,6 +326,15 @@ TmqPoiResult* tmq_poi_TakeResultArray(int32_t* capacity) {
   return s->list1;
 }
 
+namespace {
+// An online result's word (three values in its low 14 bits) goes to bits
+// 8-21 of the detail's direction word, its value to the detail's value.
+void online_into(TmqPoiResultDetail* detail, const TmqPoiResult& r) {
+  detail->direction |= (static_cast<uint32_t>(r.handle) & 0x3FFFu) << 8;
+  detail->value = static_cast<int32_t>(r.kind);
+}
+}  // namespace
+
 int tmq_poi_FetchResult(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* detail) {
   TmqPoiModuleState* s = S();
   if (out == nullptr) return kTmqPoiModNull;
@@ -350,6 +359,7 @@ int tmq_poi_FetchResult(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* de
     *out = *listed;
     if (detail != nullptr && s->reference.x != 0 && s->reference.y != 0)
       direction_into(detail, *listed, s->reference, -1);
+    if (detail != nullptr && online) online_into(detail, *listed);
   } else if (list_mode == kTmqPoiModeRoads) {
     if (s->selected_road < 0 || s->road_count <= 0) {
       if (index >= s->road_count) return kTmqPoiModBeyond;
@@ -374,7 +384,8 @@ int tmq_poi_FetchCategoryResult(int32_t index, int32_t heading_flag, TmqPoiResul
   if (index < 0) return kTmqPoiModNegative;
   if (!s->ready) return kTmqPoiModNoState;
   // An online list: a result of a page not yet here is asked for (60).
-  if (tmq_poi_OnlineList2Active()) {
+  const bool online = tmq_poi_OnlineList2Active();
+  if (online) {
     if (const int page = tmq_poi_CheckOnlinePage2(index); page != 0) return page;
   }
   if (index >= s->list2_count) return kTmqPoiModBeyond;
@@ -392,6 +403,7 @@ int tmq_poi_FetchCategoryResult(int32_t index, int32_t heading_flag, TmqPoiResul
         heading = src->heading();
       direction_into(detail, *listed, s->list2_reference, heading);
     }
+    if (online) online_into(detail, *listed);
   }
   district_into(listed, detail, out);
   return 0;
