@@ -5,7 +5,9 @@ online_absent.script).
 With the online server beside the run (its log OUTPUT_FOLDER.service-1.log),
 the server must have answered the search with car parks of its own data set
 and the journal's `online_list` entry must show list 2 holding exactly the
-names the server sent, as many as it said it had. Without a server, the
+names the server sent, as many as it said it had. With a server that takes
+the request and never answers (--silent), the journal must show the search
+failed after the time-out, with a count below 0. Without a server, the
 journal must show the search failed: refused at once, and a count below 0.
 
 usage: check_online.py OUTPUT_FOLDER
@@ -41,10 +43,15 @@ def main():
         return
     answers = []
     with open(log, encoding="utf-8", errors="replace") as f:
-        for line in f:
-            m = re.match(r"request 2004: search \d+ .*: total (\d+), sent (\d+)(.*)$", line.rstrip("\n"))
-            if m:
-                answers.append((int(m.group(1)), int(m.group(2)), m.group(3)))
+        lines = f.readlines()
+    if any(line.startswith("request 2004 taken, not answered") for line in lines):
+        if last["status"] != "failed" or last["count"] >= 0 or last["names"]:
+            fail("a silent server must fail the search: %r" % last)
+        return
+    for line in lines:
+        m = re.match(r"request 2004: search \d+ .*: total (\d+), sent (\d+)(.*)$", line.rstrip("\n"))
+        if m:
+            answers.append((int(m.group(1)), int(m.group(2)), m.group(3)))
     if not answers:
         fail("the server answered no search")
     total, sent, names = answers[-1]
