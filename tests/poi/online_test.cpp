@@ -625,3 +625,14 @@ TEST_F(PoiOnline, AnAlongRouteSearchSendsTheRouteAheadAndListsWithSides) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PoiOnline, OnlineListsTakeOnlyTheDistanceOrder) {
+  EXPECT_EQ(tmq_poi_SetSortOrder(2), kTmqPoiModNoState);
+  EXPECT_EQ(tmq_poi_GetSortOrder(), 0);
+  EXPECT_EQ(tmq_poi_SetSortOrder(1), 0);
+  EXPECT_EQ(tmq_poi_GetSortOrder(), 1);
+}
+
+}  // namespace

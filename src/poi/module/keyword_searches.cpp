@@ -176,6 +176,12 @@ uint32_t tmq_poi_TextMarks(const char16_t* name, const char16_t* keyword, const 
 int tmq_poi_PrepareSearch(int mode, int pinyin, int32_t district) {
   TmqPoiModuleState* s = S();
   if (!s->ready) return kTmqPoiModNoState;
+  // Online, the service searches: the modes it answers open no data here
+  // (the road and crossing search has no online form in this engine and
+  // keeps the card's data).
+  if (tmq_poi_OnlineSearchOn() && mode != kTmqPoiModeDistricts && mode != kTmqPoiModeDistrictAll &&
+      mode != kTmqPoiModeDistrictName && mode != kTmqPoiModeRoads)
+    return 0;
   const uint8_t not_pinyin = pinyin ? 0 : 1;
   if (mode == tmq_poi_CurrentMode(s) && district == s->params.district) {
     const bool reopen = mode == kTmqPoiModeKeyword || mode == kTmqPoiModeKeywordAll || mode == kTmqPoiModeRoads;

@@ -185,10 +185,13 @@ int tmq_poi_FreeResults() {
   switch (tmq_poi_CurrentMode(s)) {
     case kTmqPoiModeKeyword:
     case kTmqPoiModeKeywordAll:
+      // An online list holds no search data open.
+      if (tmq_poi_OnlineList1Active()) break;
       if (s->settings.options & kTmqPoiOptIndexEngine) status = tmq_poi_CloseIndex();
       if (s->settings.options & kTmqPoiOptKeywordEngine) status = tmq_poi_CloseDistrictData();
       break;
     case kTmqPoiModeRoads:
+      if (tmq_poi_OnlineList1Active()) break;
       status = tmq_poi_ReleaseSearchData();
       break;
     default:
@@ -209,6 +212,13 @@ int tmq_poi_StopSearch() {
 int tmq_poi_SetSortOrder(int32_t order) {
   TmqPoiModuleState* s = S();
   if (!s->ready) return kTmqPoiModNoState;
+  // Online lists come in the service's order: only order 1 (by distance) is
+  // taken, and the district results keep theirs.
+  if ((s->settings.options & kTmqPoiOptOnline) != 0 && tmq_poi_CurrentMode(s) != kTmqPoiModeDistrictAll &&
+      order != 1) {
+    tmq_poi_SetField(&s->flags, kTmqPoiFlagOrderShift, kOrderMask, 0);
+    return kTmqPoiModNoState;
+  }
   tmq_poi_SetField(&s->flags, kTmqPoiFlagOrderShift, kOrderMask, static_cast<uint32_t>(order));
   return 0;
 }
