@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core/context.h"
 #include "core/core_block.h"
@@ -165,6 +166,24 @@ TEST_F(PoiOnlineServer, AServerThatIsAbsentGoneOrSilentFailsTheSearchInTime) {
   const int32_t named = tmq_poi_PointQuery(kTmqOnlineAskPlace, &kDestination, 300, name, sizeof name, nullptr, 0);
   EXPECT_TRUE(named == kTmqOnlineServiceFailed || named == kTmqOnlineTimedOut) << named;
   EXPECT_EQ(name[0], 0);
+}
+
+// The server's data set has no district database: it answers the
+// district-table request with a failure, and the module is no longer
+// waiting for it and holds no table.
+TEST_F(PoiOnlineServer, ADistrictTableTheServerCannotGiveEndsThePendingRequest) {
+  Server server("");
+  ASSERT_TRUE(server.ready());
+  TmqOnlineDistrictTable* t = tmq_poi_OnlineDistricts();
+  t->used = true;
+  ASSERT_TRUE(tmq_poi_AllocOnlineDistricts(t));
+  EXPECT_EQ(tmq_poi_RequestOnlineDistricts(), kTmqPoiModUnchanged);
+  EXPECT_EQ(tmq_poi_RequestOnlineDistricts(), kTmqPoiModUnchanged) << "a second request waits for the first";
+  for (int i = 0; i < 100 && t->pending; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(t->pending);
+  EXPECT_EQ(t->count, 0);
+  tmq_poi_FreeOnlineDistricts(t);
+  t->used = false;
 }
 
 }  // namespace

@@ -247,15 +247,68 @@ void CloseData() {
   g_memory.reset();
 }
 
+namespace {
+
+// The district table of the data set's district database: provinces
+// (level 1) in group 1, cities (level 2) in group 2, the rest in group 3; a
+// 20-byte head, the 32-byte records, then their names. Without a district
+// database the request fails.
+Reply answer_districts() {
+  Reply out;
+  constexpr int32_t kMax = 3300;
+  std::vector<TmqDistrictInfo> all(kMax);
+  int32_t count = kMax;
+  const int listed = tmq_dal_list_child_districts(-2, nullptr, 0, 0, &count, all.data());
+  if (listed != 0 && count <= 0) count = 0;
+  std::vector<const TmqDistrictInfo*> groups[3];
+  for (int32_t i = 0; i < count; ++i) groups[all[i].level <= 1 ? 0 : (all[i].level == 2 ? 1 : 2)].push_back(&all[i]);
+  std::vector<uint8_t> data(20, 0);
+  const uint32_t records = 20;
+  uint32_t texts = records + 32u * static_cast<uint32_t>(count);
+  std::vector<uint8_t> names;
+  uint32_t at = records;
+  const int heads[3] = {16, 12, 8};
+  for (int g = 0; g < 3; ++g) {
+    wr_u16(data.data() + 2 * g, static_cast<uint16_t>(groups[g].size()));
+    wr_u32(data.data() + heads[g], at);
+    for (const TmqDistrictInfo* d : groups[g]) {
+      int32_t x = 0, y = 0;
+      tmq_dal_get_district_pair(d->code, &x, &y);
+      const int32_t units = units_of(d->text, 31);
+      ByteWriter w(&data);
+      w.i32(d->code);
+      w.i32(d->parent);
+      w.i32(x);
+      w.i32(y);
+      w.u32(static_cast<uint32_t>(std::clamp<int>(d->level, 0, 15)) | static_cast<uint32_t>(2 * units) << 12);
+      w.u32(texts + static_cast<uint32_t>(names.size()));
+      w.u32(0);
+      w.u32(0);
+      name_text(&names, d->text, units);
+      at += 32;
+    }
+  }
+  if (count == 0) {
+    // A data set without a district database has no table to give.
+    out.status = kTmqOnlineFailed1;
+    tmq_poi_WriteOnlineReply(&out.body, 0, 0, 1, kTmqOnlineDistrictType, nullptr, 0);
+    out.summary = "district table: none in this data set (" + std::to_string(listed) + ")";
+    return out;
+  }
+  wr_u16(data.data() + 6, 1);
+  data.insert(data.end(), names.begin(), names.end());
+  tmq_poi_WriteOnlineReply(&out.body, count, count, 0, kTmqOnlineDistrictType, data.data(), data.size());
+  out.summary = "district table: " + std::to_string(count) + " districts (" + std::to_string(groups[0].size()) + ", " +
+                std::to_string(groups[1].size()) + ", " + std::to_string(groups[2].size()) + ")";
+  return out;
+}
+
+}  // namespace
+
 Reply Answer(const Request& r) {
   if (r.type == kTmqOnlineSearchType) return answer_search(r);
   if (r.type == kTmqOnlinePointType) return answer_point(r);
-  // This server keeps no district table of its own data set.
-  Reply out;
-  out.status = kTmqOnlineFailed1;
-  tmq_poi_WriteOnlineReply(&out.body, 0, 0, 1, r.type, nullptr, 0);
-  out.summary = "district table: not kept here";
-  return out;
+  return answer_districts();
 }
 
 }  // namespace online_server
