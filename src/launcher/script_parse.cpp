@@ -348,13 +348,17 @@ struct LineParser {
       return true;
     }
     if (cmd == "config") {
-      // The one configuration value a run may choose: the renderer's GL level.
+      // The configuration values a run may choose: the renderer's GL level,
+      // and online search (1: the POI module asks the local online server).
       c.op = Op::config;
       if (!count(3, 3, "config gl_level N")) return false;
       c.name = w[1];
-      if (c.name != "gl_level") return fail("a run may set only the configuration's gl_level: \"" + c.name + "\"");
+      if (c.name != "gl_level" && c.name != "online")
+        return fail("a run may set only the configuration's gl_level or online: \"" + c.name + "\"");
       char* end = nullptr;
       const long v = std::strtol(w[2].c_str(), &end, 10);
+      if (c.name == "online" && (end == w[2].c_str() || *end != '\0' || v < 0 || v > 1))
+        return fail("online is 0 or 1");
       if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 255) return fail("gl_level is 0 to 255");
       c.notches = static_cast<int>(v);
       return true;

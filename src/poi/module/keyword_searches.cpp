@@ -14,6 +14,7 @@
 #include "poi/keyword_search.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "poi/online_module.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
 #include "util/maptext.h"
@@ -175,6 +176,12 @@ uint32_t tmq_poi_TextMarks(const char16_t* name, const char16_t* keyword, const 
 int tmq_poi_PrepareSearch(int mode, int pinyin, int32_t district) {
   TmqPoiModuleState* s = S();
   if (!s->ready) return kTmqPoiModNoState;
+  // Online, the service searches: the modes it answers open no data here
+  // (the road and crossing search has no online form in this engine and
+  // keeps the card's data).
+  if (tmq_poi_OnlineSearchOn() && mode != kTmqPoiModeDistricts && mode != kTmqPoiModeDistrictAll &&
+      mode != kTmqPoiModeDistrictName && mode != kTmqPoiModeRoads)
+    return 0;
   const uint8_t not_pinyin = pinyin ? 0 : 1;
   if (mode == tmq_poi_CurrentMode(s) && district == s->params.district) {
     const bool reopen = mode == kTmqPoiModeKeyword || mode == kTmqPoiModeKeywordAll || mode == kTmqPoiModeRoads;
@@ -232,6 +239,9 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
   s->list1_count = 0;
   s->road_count = 0;
   s->reference = point != nullptr ? *point : TmqMapPoint{};
+  // With online search on the online service answers into list 1.
+  if (tmq_poi_OnlineSearchOn()) return tmq_poi_OnlineKeywordRequest(keyword, mode, point, district, codes, code_count);
+  if (tmq_poi_OnlineList1Active()) tmq_poi_StopOnlineList1();
   TmqPoiMatcher m;
   if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return 0;
   if (code_count < 0 || (code_count > 0 && codes == nullptr)) code_count = 0;

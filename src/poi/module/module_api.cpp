@@ -10,6 +10,7 @@
 #include "poi/area_search.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "poi/online_module.h"
 #include "poi/search_engine.h"
 #include "rp/module.h"
 
@@ -83,27 +84,45 @@ int set_hooks(const TmqPoiHooks* in) {
   return 0;
 }
 
-// The district code at a point: 0; 20 none there; 22 no output.
-int district_code_at_point(const TmqMapPoint* point, int32_t, int32_t* out) {
+// The district code at a point: 0; 20 none there; 22 no output. Where the
+// map's districts name none, the online service is asked (a waiting query).
+int district_code_at_point(const TmqMapPoint* point, int32_t radius, int32_t* out) {
   if (out == nullptr || point == nullptr) return kTmqPoiModNull;
   *out = 0;
-  return tmq_dal_get_district_at_point(point->x, point->y, out) == 0 && *out > 0 ? 0 : 20;
+  if (tmq_dal_get_district_at_point(point->x, point->y, out) == 0 && *out > 0) return 0;
+  *out = 0;
+  if (tmq_poi_OnlineSearchOn()) {
+    TmqPoiOnlinePlace place{};
+    const uint32_t radii = static_cast<uint16_t>(radius < 1 ? 1 : (radius > 0x7FFF ? 0x7FFF : radius));
+    if (tmq_poi_PointQuery(kTmqOnlineAskDistrict, point, radii, &place, sizeof place, nullptr, 0) == 0 &&
+        place.code > 0) {
+      *out = place.code;
+      return 0;
+    }
+  }
+  return 20;
 }
 
-using TmqPoiPointCallback = void (*)(int32_t value, intptr_t user, const char16_t* name, int32_t code);
-// The district at a point goes to the callback at once; without one there is
-// no online point query to ask, and the answer is 20.
+// The district at a point goes to the callback at once; where the map names
+// none, the online service answers it later; else the answer is 20.
 int district_at_point_cb(const TmqMapPoint* point, int32_t radius, TmqPoiPointCallback callback, intptr_t user) {
   int32_t code = 0;
+  // With a callback the online service answers it later (0: asked).
+  if (point != nullptr && callback != nullptr && tmq_poi_OnlineSearchOn() &&
+      (tmq_dal_get_district_at_point(point->x, point->y, &code) != 0 || code <= 0)) {
+    const uint32_t radii = static_cast<uint16_t>(radius < 1 ? 1 : (radius > 0x7FFF ? 0x7FFF : radius));
+    return tmq_poi_PointQuery(kTmqOnlineAskDistrict, point, radii, nullptr, 0, callback, user);
+  }
   if (district_code_at_point(point, radius, &code) != 0) return 20;
   if (callback != nullptr) callback(0, user, nullptr, code);
   return 0;
 }
 
 // Place names of a point. Slot 4 names into the caller's buffer; slots 5 and
-// 6 hand the name and its distance to the callback at once. There is no
-// online point query to ask when nothing is found: the lookup's result
-// (negative) is returned and the callback is not run.
+// 6 hand the name and its distance to the callback at once, or, when the map
+// names nothing and online search is on, the online service answers the
+// callback later (0: asked); else the lookup's result (negative) is returned
+// and the callback is not run.
 constexpr int32_t kPlaceNameUnits = 32;
 int32_t place_name(const TmqMapPoint* point, int32_t radius, char16_t* text, int32_t length) {
   return tmq_poi_DescribePosition(point, radius, text, length, 1);
@@ -112,12 +131,19 @@ int32_t place_name_cb(const TmqMapPoint* point, int32_t radius, TmqPoiPointCallb
   char16_t name[kPlaceNameUnits] = {};
   const int32_t value = tmq_poi_DescribePosition(point, radius, name, kPlaceNameUnits, 0);
   if (value >= 0 && callback != nullptr) callback(value, user, name, -1);
+  // Nothing on the map names it: the online service answers the callback later.
+  if (value < 0 && callback != nullptr && point != nullptr && tmq_poi_OnlineSearchOn())
+    return tmq_poi_PointQuery(kTmqOnlineAskPlace, point, static_cast<uint32_t>(radius), nullptr, 0, callback, user);
   return value;
 }
 int32_t road_name_cb(const TmqMapPoint* point, int32_t radius, TmqPoiPointCallback callback, intptr_t user) {
   char16_t name[kPlaceNameUnits] = {};
   const int32_t value = tmq_poi_NearestRoadName(point, radius, name, kPlaceNameUnits, nullptr, 0);
   if (value >= 0 && callback != nullptr) callback(value, user, name, -1);
+  if (value < 0 && callback != nullptr && point != nullptr && tmq_poi_OnlineSearchOn()) {
+    const uint32_t radii = static_cast<uint16_t>(radius < 1 ? 1 : (radius > 0x7FFF ? 0x7FFF : radius));
+    return tmq_poi_PointQuery(kTmqOnlineAskRoad, point, radii, nullptr, 0, callback, user);
+  }
   return value;
 }
 
@@ -153,12 +179,18 @@ int start(TmqContext* context) {
   tmq_hc_rp_SetDescriber(describe_plan_point);
   return result;
 }
-int result_buffers(TmqContext*) { return tmq_poi_Init(); }
+int result_buffers(TmqContext*) {
+  tmq_poi_StartOnline();
+  return tmq_poi_Init();
+}
 int posted_search(uint32_t id) { return tmq_poi_RunPostedRequest(id); }
 int is_current(uint32_t id) { return tmq_poi_IsCurrentRequest(id); }
 void reset() { tmq_poi_ResetResults(); }
 void release(TmqContext*) {
   tmq_hc_rp_SetDescriber(nullptr);
+  // The link goes first: what it still owes is answered (failed) before the
+  // online area those answers write into is freed.
+  tmq_poi_StopOnline();
   tmq_poi_Release();
 }
 // Engine creation opens the extra POI set in the data root (1 when it

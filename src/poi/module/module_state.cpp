@@ -7,6 +7,7 @@
 #include "core/engine_creation.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "poi/online_module.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
 
@@ -88,7 +89,7 @@ int tmq_poi_SetSearchDistrict(int32_t code) {
 int32_t tmq_poi_GetSearchDistrict() { return g_module.ready ? g_module.search_district : -1; }
 
 // Online search needs the request blocks that start-up creates when online
-// search is on; this system has no online transport, so none exist.
+// search is on.
 int tmq_poi_SetOnlineOptions(uint32_t value) {
   if (!tmq_poi_OnlineBlocksPresent()) return kTmqPoiModNoState;
   const uint32_t current = (g_module.settings.options >> kTmqPoiOptOnlineValueShift) & kTmqPoiOptOnlineValueMask;
@@ -101,7 +102,7 @@ uint32_t tmq_poi_GetOnlineOptions() {
   return (g_module.settings.options >> kTmqPoiOptOnlineValueShift) & kTmqPoiOptOnlineValueMask;
 }
 
-bool tmq_poi_OnlineBlocksPresent() { return false; }
+bool tmq_poi_OnlineBlocksPresent() { return tmq_poi_OnlineReady(); }
 
 void tmq_poi_SetHooks(const TmqPoiHooks* in) {
   if (in != nullptr) g_module.hooks = *in;
@@ -158,6 +159,9 @@ int tmq_poi_Init() {
   s->list1_count = s->list2_count = s->road_count = s->district_count = 0;
   s->reference = s->list2_reference = TmqMapPoint{};
   if (s->current_list == nullptr) s->current_list = &s->lists[0];
+  // The online area (request blocks, point-query slots, the district table):
+  // only when online search is on now; its failure leaves the module offline.
+  tmq_poi_InitOnline();
   for (int i = 1; i < 4; ++i)
     if (s->lists[i].count > 0) tmq_poi_PrepareDistrictList(&s->lists[i]);
   s->ready = true;
@@ -167,6 +171,7 @@ int tmq_poi_Init() {
 void tmq_poi_Release() {
   TmqPoiModuleState* s = &g_module;
   if (!s->ready) return;
+  tmq_poi_ReleaseOnline();
   tmq_poi_ClearResults();
   // The letter index and its POI file stay open from a keyword search until
   // its results are freed while the index engine is on; the search pages

@@ -8,6 +8,7 @@
 #include "poi/area_search.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "poi/online_module.h"
 #include "poi/search_engine.h"
 #include "util/corridor.h"
 #include "util/geodesy.h"
@@ -157,6 +158,10 @@ int32_t tmq_poi_SearchCategory(const TmqPoiCategoryKey* key, const char16_t* key
   if (point == nullptr) return finish(s, kTmqPoiMsgNear);
   count_use(s, key);
   s->list2_reference = *point;
+  // With online search on, the online service answers into list 2 and the
+  // host hears when its pages arrive.
+  if (tmq_poi_OnlineSearchOn()) return tmq_poi_OnlineCategoryRequest(key, keyword, point, radius, mode);
+  tmq_poi_StopOnlineList2();
   TmqPoiMatcher m;
   if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return finish(s, kTmqPoiMsgNear);
   if (tmq_poi_PrepareSearch(mode, m.kind == 1, -1) != 0) return finish(s, kTmqPoiMsgNear);
@@ -216,6 +221,8 @@ int32_t tmq_poi_SearchAlongRoute(const TmqPoiCategoryKey* key, const char16_t* k
   s->list2_count = 0;
   s->flags |= kTmqPoiFlagAlongRoute;
   count_use(s, key);
+  if (tmq_poi_OnlineSearchOn()) return tmq_poi_OnlineRouteCategoryRequest(key, keyword, width, length, mode);
+  tmq_poi_StopOnlineList2();
   TmqPoiMatcher m;
   if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return finish(s, kTmqPoiMsgRoute);
   if (tmq_poi_PrepareSearch(mode, m.kind == 1, -1) != 0) return finish(s, kTmqPoiMsgRoute);

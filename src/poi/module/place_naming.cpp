@@ -8,6 +8,7 @@
 #include "dal/road_network.h"
 #include "poi/area_search.h"
 #include "poi/module/poi_module.h"
+#include "poi/online_module.h"
 #include "util/geometry.h"
 
 namespace {
@@ -84,14 +85,19 @@ int32_t tmq_poi_NearestPoiWithin(const TmqMapPoint* point, int32_t radius, char1
 
 int32_t tmq_poi_NearestRoadName(const TmqMapPoint* point, int32_t radius, char16_t* name, int32_t name_size,
                                 int32_t* distance, int online) {
-  (void)online;  // there is no online point query to fall back on
   if (distance != nullptr) *distance = INT32_MAX;
   if (name != nullptr && name_size > 0) name[0] = 0;
   if (point == nullptr) return -1;
   TmqNearRoad road{};
   int32_t count = 1;
-  if (tmq_dal_find_nearest_road(point->x, point->y, radius, &count, &road) != 0 || count < 1 || road.name[0] == 0)
+  if (tmq_dal_find_nearest_road(point->x, point->y, radius, &count, &road) != 0 || count < 1 || road.name[0] == 0) {
+    // The map names no road there: the online service may.
+    if (online != 0 && tmq_poi_OnlineSearchOn() && name != nullptr && name_size > 0) {
+      const uint32_t radii = static_cast<uint16_t>(std::clamp(radius, 1, 0x7FFF));
+      return tmq_poi_PointQuery(kTmqOnlineAskRoad, point, radii, name, name_size * 2, nullptr, 0);
+    }
     return -1;
+  }
   tmq_poi_MergeNames(name, name_size, road.name, road.road_number);
   // The distance to the road's nearest segment, which the road search measured
   // (the road's end points would overstate it on a bent road).
@@ -101,7 +107,6 @@ int32_t tmq_poi_NearestRoadName(const TmqMapPoint* point, int32_t radius, char16
 
 int32_t tmq_poi_DescribePosition(const TmqMapPoint* point, int32_t radii, char16_t* text, int32_t text_size,
                                  int online) {
-  (void)online;  // no online point query: an unnamed point gets the default text
   if (point == nullptr || text == nullptr || text_size <= 0) return -1;
   text[0] = 0;
   const int32_t poi_radius = static_cast<int16_t>(radii & 0xFFFF);
@@ -136,6 +141,16 @@ int32_t tmq_poi_DescribePosition(const TmqMapPoint* point, int32_t radii, char16
     return road_chosen ? t : best;
   }
   const TmqPoiModuleState* st = tmq_poi_GetState();
+  // Nothing on the map names the point: the online service is asked, unless
+  // its point queries are switched off.
+  if (online != 0 && tmq_poi_OnlineSearchOn() && (st->settings.options & kTmqPoiOptNoPointQueries) == 0) {
+    const int32_t answer =
+        tmq_poi_PointQuery(kTmqOnlineAskPlace, point, static_cast<uint32_t>(radii), text, text_size * 2, nullptr, 0);
+    if (text[0] != 0) return answer;
+    // No name: the default text, and why (nothing there, failed, timed out).
+    copy_cut(text, text_size, st->default_place);
+    return answer < 0 ? answer : -2;
+  }
   copy_cut(text, text_size, st != nullptr ? st->default_place : nullptr);
   return -2;
 }

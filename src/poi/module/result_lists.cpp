@@ -8,6 +8,7 @@
 #include "poi/detail_access.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
+#include "poi/online_module.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
 #include "util/geodesy.h"
@@ -161,10 +162,16 @@ int tmq_poi_ResetResults() {
   switch (tmq_poi_LiveMode()) {
     case kTmqPoiModeKeyword:
     case kTmqPoiModeKeywordAll:
+      if (tmq_poi_OnlineList1Active()) tmq_poi_StopOnlineList1();
       if (s->settings.options & kTmqPoiOptKeywordEngine) tmq_poi_CancelSearch();
       break;
     case kTmqPoiModeRoads:
       tmq_poi_AbortSearch();
+      break;
+    case kTmqPoiModeCategoryNear:
+    case kTmqPoiModeCategoryRoute:
+    case kTmqPoiModeKeywordNear:
+      if (tmq_poi_OnlineList2Active()) tmq_poi_StopOnlineList2();
       break;
     default:
       break;
@@ -178,10 +185,13 @@ int tmq_poi_FreeResults() {
   switch (tmq_poi_CurrentMode(s)) {
     case kTmqPoiModeKeyword:
     case kTmqPoiModeKeywordAll:
+      // An online list holds no search data open.
+      if (tmq_poi_OnlineList1Active()) break;
       if (s->settings.options & kTmqPoiOptIndexEngine) status = tmq_poi_CloseIndex();
       if (s->settings.options & kTmqPoiOptKeywordEngine) status = tmq_poi_CloseDistrictData();
       break;
     case kTmqPoiModeRoads:
+      if (tmq_poi_OnlineList1Active()) break;
       status = tmq_poi_ReleaseSearchData();
       break;
     default:
@@ -202,6 +212,13 @@ int tmq_poi_StopSearch() {
 int tmq_poi_SetSortOrder(int32_t order) {
   TmqPoiModuleState* s = S();
   if (!s->ready) return kTmqPoiModNoState;
+  // Online lists come in the service's order: only order 1 (by distance) is
+  // taken, and the district results keep theirs.
+  if ((s->settings.options & kTmqPoiOptOnline) != 0 && tmq_poi_CurrentMode(s) != kTmqPoiModeDistrictAll &&
+      order != 1) {
+    tmq_poi_SetField(&s->flags, kTmqPoiFlagOrderShift, kOrderMask, 0);
+    return kTmqPoiModNoState;
+  }
   tmq_poi_SetField(&s->flags, kTmqPoiFlagOrderShift, kOrderMask, static_cast<uint32_t>(order));
   return 0;
 }
@@ -262,7 +279,8 @@ int32_t tmq_poi_GetResultCount(int mode) {
   switch (mode) {
     case kTmqPoiModeKeyword:
     case kTmqPoiModeKeywordAll:
-      return s->list1_count;
+      // Online answers change the count on the service's thread.
+      return tmq_poi_OnlineListCount(1, &s->list1_count);
     case kTmqPoiModeDistricts:
     case kTmqPoiModeDistrictAll:
     case kTmqPoiModeDistrictName:
@@ -273,7 +291,7 @@ int32_t tmq_poi_GetResultCount(int mode) {
     case kTmqPoiModeCategoryRoute:
     case kTmqPoiModeKeywordNear:
     case kTmqPoiModeKeywordRoute:
-      return s->list2_count;
+      return tmq_poi_OnlineListCount(2, &s->list2_count);
     default:
       return -1;
   }
@@ -318,6 +336,15 @@ TmqPoiResult* tmq_poi_TakeResultArray(int32_t* capacity) {
   return s->list1;
 }
 
+namespace {
+// An online result's word (three values in its low 14 bits) goes to bits
+// 8-21 of the detail's direction word, its value to the detail's value.
+void online_into(TmqPoiResultDetail* detail, const TmqPoiResult& r) {
+  detail->direction |= (static_cast<uint32_t>(r.handle) & 0x3FFFu) << 8;
+  detail->value = static_cast<int32_t>(r.kind);
+}
+}  // namespace
+
 int tmq_poi_FetchResult(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* detail) {
   TmqPoiModuleState* s = S();
   if (out == nullptr) return kTmqPoiModNull;
@@ -327,9 +354,14 @@ int tmq_poi_FetchResult(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* de
   TmqPoiResult* listed = nullptr;
   const int list_mode = tmq_poi_ListMode(s);
   if (list_mode == kTmqPoiModeKeyword || list_mode == kTmqPoiModeKeywordAll) {
+    // An online list: a result of a page not yet here is asked for (60).
+    const bool online = tmq_poi_OnlineList1Active();
+    if (online) {
+      if (const int page = tmq_poi_CheckOnlinePage1(index); page != 0) return page;
+    }
     if (index >= s->list1_count) return kTmqPoiModBeyond;
     const uint32_t requested = (s->flags >> kTmqPoiFlagOrderShift) & kOrderMask;
-    if (requested & 7) {
+    if ((requested & 7) && !online) {
       if (tmq_poi_SortResults(list_mode, static_cast<int32_t>(requested)) != 0) return kTmqPoiModFailed;
     }
     listed = &s->list1[s->order[index]];
@@ -337,6 +369,7 @@ int tmq_poi_FetchResult(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* de
     *out = *listed;
     if (detail != nullptr && s->reference.x != 0 && s->reference.y != 0)
       direction_into(detail, *listed, s->reference, -1);
+    if (detail != nullptr && online) online_into(detail, *listed);
   } else if (list_mode == kTmqPoiModeRoads) {
     if (s->selected_road < 0 || s->road_count <= 0) {
       if (index >= s->road_count) return kTmqPoiModBeyond;
@@ -360,6 +393,11 @@ int tmq_poi_FetchCategoryResult(int32_t index, int32_t heading_flag, TmqPoiResul
   if (out == nullptr) return kTmqPoiModNull;
   if (index < 0) return kTmqPoiModNegative;
   if (!s->ready) return kTmqPoiModNoState;
+  // An online list: a result of a page not yet here is asked for (60).
+  const bool online = tmq_poi_OnlineList2Active();
+  if (online) {
+    if (const int page = tmq_poi_CheckOnlinePage2(index); page != 0) return page;
+  }
   if (index >= s->list2_count) return kTmqPoiModBeyond;
   TmqPoiResult* listed = &s->list2[index];
   *out = *listed;
@@ -375,6 +413,7 @@ int tmq_poi_FetchCategoryResult(int32_t index, int32_t heading_flag, TmqPoiResul
         heading = src->heading();
       direction_into(detail, *listed, s->list2_reference, heading);
     }
+    if (online) online_into(detail, *listed);
   }
   district_into(listed, detail, out);
   return 0;

@@ -30,6 +30,7 @@
 #include "loc/gps_records.h"
 #include "loc/module.h"
 #include "poi/module.h"
+#include "poi/online_module.h"
 #include "rp/follow.h"
 #include "rp/module.h"
 #include "tile/module.h"
@@ -206,6 +207,14 @@ int32_t item(int32_t kind, int32_t index, TmqPoiResult* out) {
 }
 
 // ---- the nearby search ----
+// An online search answers on the service's thread: the page waits for its
+// first page (a little longer than the service's own time-out) and shows
+// what came, or the failure.
+constexpr uint32_t kOnlineGraceMs = 1000;
+int32_t wait_online(int32_t found) {
+  if (!tmq_poi_OnlineList2Active()) return found;
+  return tmq_poi_WaitOnlineList2(tmq_poi_GetOnlineWaitTimeout() + kOnlineGraceMs);
+}
 int32_t nearby_count() { return tmq_poi_GetResultCount(kTmqPoiModeCategoryNear); }
 int32_t nearby_result(int32_t index, int32_t directionFlag, TmqPoiResult* out, int32_t* distance, int32_t* direction,
                       char16_t* area, char16_t* road) {
@@ -231,8 +240,10 @@ int32_t search_near_point(const TmqNearbyCategory* category, const char16_t* key
                           const int32_t* point, int32_t radius, int32_t) {
   const TmqPoiCategoryKey key = category_key(category);
   const TmqMapPoint at{point[0], point[1]};
-  return tmq_poi_SearchCategory(category != nullptr ? &key : nullptr, keyword, matcher,
-                                category != nullptr ? kTmqPoiModeCategoryNear : kTmqPoiModeKeywordNear, &at, radius);
+  const int32_t found =
+      tmq_poi_SearchCategory(category != nullptr ? &key : nullptr, keyword, matcher,
+                             category != nullptr ? kTmqPoiModeCategoryNear : kTmqPoiModeKeywordNear, &at, radius);
+  return wait_online(found);
 }
 int32_t search_along_route(const TmqNearbyCategory* category, const char16_t* keyword, int32_t matcher,
                            int32_t corridor, int32_t length, int32_t last) {
@@ -247,7 +258,7 @@ int32_t search_along_route(const TmqNearbyCategory* category, const char16_t* ke
 int32_t search_category_near_point(int32_t code, const int32_t* point, int32_t radius) {
   if (point == nullptr || (point[0] == 0 && point[1] == 0)) return 0;
   const TmqMapPoint at{point[0], point[1]};
-  return tmq_poi_SearchCategoryCodes(&code, 1, nullptr, 0, &at, radius);
+  return wait_online(tmq_poi_SearchCategoryCodes(&code, 1, nullptr, 0, &at, radius));
 }
 // The parking lots around the route's destination: the class of the data
 // set's car parks within a kilometre, nearest first, with compass texts.

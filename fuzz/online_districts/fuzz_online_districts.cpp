@@ -1,0 +1,48 @@
+// The online district table's file "OnlineDisTable.qvd" as the POI module
+// loads it, and the district searches over what it loaded. Input: the file,
+// read as it is; then the same bytes once more with the body zero-filled to
+// its size and the body digest and header check made to hold, so that the
+// entries and counts are read past the checks.
+#include <vector>
+
+#include "poi/online_module.h"
+#include "userdata/userdata.h"
+#include "util/md5.h"
+
+namespace {
+
+constexpr size_t kHeader = 272;
+
+void search(TmqOnlineDistrictTable* table) {
+  TmqOnlineDistrict out[16];
+  for (int32_t parent : {-1, -2, -3}) {
+    int32_t count = 16;
+    tmq_poi_FindDistrictsOnline(parent, nullptr, 0, 1, &count, out);
+  }
+  if (table->count > 0) {
+    int32_t count = 16;
+    tmq_poi_FindDistrictsOnline(table->entries[0].code, u"a", 2, 0, &count, out);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TmqOnlineDistrictTable* table = tmq_poi_OnlineDistricts();
+  if (!tmq_poi_AllocOnlineDistricts(table)) return 0;
+  tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(data, size), "");
+  std::vector<uint8_t> file(data, data + size);
+  file.resize(kHeader + kTmqOnlineDistrictBody, 0);
+  wr_u32(file.data() + 248, kHeader);
+  wr_u32(file.data() + 252, kTmqOnlineDistrictBody);
+  file[100] = 0;  // the map version "" of the loader
+  TmqMd5Context md5;
+  tmq_util_Md5Init(&md5);
+  tmq_util_Md5Update(&md5, file.data() + kHeader, kTmqOnlineDistrictBody);
+  tmq_util_Md5Final(file.data() + 256, &md5);
+  tmq_ud_BuildHeader(file.data(), tmq_ud_KindInfo(kUdKindOnlineDisTable).name, kHeader, 1, 0);
+  tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(file.data(), file.size()), "");
+  search(table);
+  tmq_poi_FreeOnlineDistricts(table);
+  return 0;
+}
