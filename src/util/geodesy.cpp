@@ -32,6 +32,24 @@ void DegToWebMercator(double lon, double lat, double* x, double* y) {
   if (y) *y = 6378137.0 * std::log(std::tan(lat * 3.141592653589793 / 360.0 + 3.141592653589793 / 4.0));
 }
 
+// The Gauss-Krüger series shared by both ellipsoids: from the meridian arc X,
+// the radius R, tan and cos of the latitude, the longitude l from the central
+// meridian, m = cos(phi) * l and the second eccentricity terms n2, n4.
+void gauss_kruger_series(double X, double R, double t, double cp, double l, double m, double n2, double n4,
+                         double* easting, double* northing) {
+  const double t2 = t * t, t4 = t2 * t2;
+  const double m2 = m * m, m3 = m2 * m, m4 = m2 * m2, m5 = m4 * m, m6 = m3 * m3;
+  double n = X;
+  n += R * t * m6 * (61 - 58 * t2 + t4) * (1.0 / 720.0);
+  n += R * t * m4 * (5 - t2 + 9 * n2 + 4 * n4) * (1.0 / 24.0);
+  n += R * t * m2 * (1.0 / 2.0);
+  double e = R * m5 * (5 - 18 * t2 + t4 + 14 * n2 - 58 * t2 * n2) * (1.0 / 120.0);
+  e += R * m3 * (1 - t2 + n2) * (1.0 / 6.0);
+  e += R * cp * l;
+  if (easting) *easting = e;
+  if (northing) *northing = n;
+}
+
 }  // namespace
 
 int tmq_geo_LatScale(int32_t, int32_t y, int32_t* ux, int32_t* uy) {
@@ -110,17 +128,7 @@ void tmq_geo_GeoToPlane(double lon, double lat, double* easting, double* northin
   const double X = 6335442.2752586715 * ((1.0050207887496976 + 0.703125 * e4) * phi -
                                           0.5 * (0.005020788749697606 + 0.9375 * e4) * std::sin(2 * phi) +
                                           0.25 * (0.234375 * e4) * std::sin(4 * phi));
-  const double t2 = t * t, t4 = t2 * t2;
-  const double m2 = m * m, m3 = m2 * m, m4 = m2 * m2, m5 = m4 * m, m6 = m3 * m3;
-  double n = X;
-  n += R * t * m6 * (61 - 58 * t2 + t4) * (1.0 / 720.0);
-  n += R * t * m4 * (5 - t2 + 9 * n2 + 4 * n4) * (1.0 / 24.0);
-  n += R * t * m2 * (1.0 / 2.0);
-  double e = R * m5 * (5 - 18 * t2 + t4 + 14 * n2 - 58 * t2 * n2) * (1.0 / 120.0);
-  e += R * m3 * (1 - t2 + n2) * (1.0 / 6.0);
-  e += R * cp * l;
-  if (easting) *easting = e;
-  if (northing) *northing = n;
+  gauss_kruger_series(X, R, t, cp, l, m, n2, n4, easting, northing);
 }
 
 double tmq_geo_UnitsToDegrees(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -145,17 +153,7 @@ void tmq_geo_GaussKrugerKras(double l, double phi, double* easting, double* nort
   const double m = cp * l;
   const double X = 6335552.7170003 *
                    (1.0050515675483 * phi - 0.0025310339959723 * std::sin(2 * phi) + 2.6251109193157e-06 * std::sin(4 * phi));
-  const double t2 = t * t, t4 = t2 * t2;
-  const double m2 = m * m, m3 = m2 * m, m4 = m2 * m2, m5 = m4 * m, m6 = m3 * m3;
-  double n = X;
-  n += R * t * m6 * (61 - 58 * t2 + t4) * (1.0 / 720.0);
-  n += R * t * m4 * (5 - t2 + 9 * n2 + 4 * n4) * (1.0 / 24.0);
-  n += R * t * m2 * (1.0 / 2.0);
-  double e = R * m5 * (5 - 18 * t2 + t4 + 14 * n2 - 58 * t2 * n2) * (1.0 / 120.0);
-  e += R * m3 * (1 - t2 + n2) * (1.0 / 6.0);
-  e += R * cp * l;
-  if (easting) *easting = e;
-  if (northing) *northing = n;
+  gauss_kruger_series(X, R, t, cp, l, m, n2, n4, easting, northing);
 }
 
 int32_t tmq_geo_MapDistanceKras(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

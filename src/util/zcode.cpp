@@ -78,31 +78,25 @@ int ReadOffsets(const char* text, int base, int32_t* X, int32_t* Y) {
   return 0;
 }
 
+// The code of a point in one form: its quadrant digit from `first` on, then
+// the coordinates in that base; the out-of-range text outside the grid.
+char* Encode(int32_t cx, int32_t cy, char first, int base, const char* digits, char* text) {
+  if (!text) return text;
+  int q;
+  int32_t X, Y;
+  if (!Split(cx, cy, &q, &X, &Y)) {
+    std::memcpy(text, kTmqZcodeOutOfRange, sizeof kTmqZcodeOutOfRange);
+    return text;
+  }
+  Write(text, first + q, X, Y, base, digits);
+  return text;
+}
+
 }  // namespace
 
-char* tmq_zcode_EncodeForm34(int32_t cx, int32_t cy, char* text) {
-  if (!text) return text;
-  int q;
-  int32_t X, Y;
-  if (!Split(cx, cy, &q, &X, &Y)) {
-    std::memcpy(text, kTmqZcodeOutOfRange, sizeof kTmqZcodeOutOfRange);
-    return text;
-  }
-  Write(text, '4' + q, X, Y, 34, kDigits34);
-  return text;
-}
+char* tmq_zcode_EncodeForm34(int32_t cx, int32_t cy, char* text) { return Encode(cx, cy, '4', 34, kDigits34, text); }
 
-char* tmq_zcode_EncodeForm35(int32_t cx, int32_t cy, char* text) {
-  if (!text) return text;
-  int q;
-  int32_t X, Y;
-  if (!Split(cx, cy, &q, &X, &Y)) {
-    std::memcpy(text, kTmqZcodeOutOfRange, sizeof kTmqZcodeOutOfRange);
-    return text;
-  }
-  Write(text, '0' + q, X, Y, 35, kDigits35);
-  return text;
-}
+char* tmq_zcode_EncodeForm35(int32_t cx, int32_t cy, char* text) { return Encode(cx, cy, '0', 35, kDigits35, text); }
 
 int32_t tmq_zcode_DecodeForm34(const char* text, int32_t* cx, int32_t* cy) {
   if (!text || std::strlen(text) != 9) return -1;
