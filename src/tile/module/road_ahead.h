@@ -218,6 +218,9 @@ struct TmqRoadAheadPens {
   int32_t arrowWidth = 0, arrowOutlineWidth = 0;
 };
 struct TmqTileRenderer;
+// Sets the window's view (checked by the caller) up centred on the guidance point
+// with the state's scale and rotation, its origin at the window's centre.
+void tmq_tile_CentreRoadAheadView(TmqTileRenderer* renderer, int window, const TmqRoadAheadState* state);
 // Sets the window's view up centred on the guidance point with the state's scale and
 // rotation, clears it and draws the road table's roads, then the links ahead over
 // them, each link's shape read through the reader, then the turn arrow: the arrow

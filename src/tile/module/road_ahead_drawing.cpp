@@ -104,10 +104,7 @@ int DrawTurnArrow(TmqTileRenderer* r, int window, const TmqRoadAheadState& s, co
 
 }  // namespace
 
-int tmq_tile_DrawRoadAheadLines(TmqTileRenderer* r, int window, const TmqRoadAheadState* s,
-                                const TmqRoadAheadPens* pens, TmqShapeReader reader, void* host) {
-  if (!r || !s || !pens || !reader) return kBadArgument;
-  if (tmq_tile_CheckWindow(r, window) != 0 || r->windows[window].view == nullptr) return kBadWindow;
+void tmq_tile_CentreRoadAheadView(TmqTileRenderer* r, int window, const TmqRoadAheadState* s) {
   const TmqMapWindow& w = r->windows[window];
   TmqTileViewRect rect;
   rect.left = 0;
@@ -120,6 +117,13 @@ int tmq_tile_DrawRoadAheadLines(TmqTileRenderer* r, int window, const TmqRoadAhe
   // The window origin, so that the window composes into another at the same place.
   w.view->anchorX = rect.anchorX;
   w.view->anchorY = rect.anchorY;
+}
+
+int tmq_tile_DrawRoadAheadLines(TmqTileRenderer* r, int window, const TmqRoadAheadState* s,
+                                const TmqRoadAheadPens* pens, TmqShapeReader reader, void* host) {
+  if (!r || !s || !pens || !reader) return kBadArgument;
+  if (tmq_tile_CheckWindow(r, window) != 0 || r->windows[window].view == nullptr) return kBadWindow;
+  tmq_tile_CentreRoadAheadView(r, window, s);
   int rc = tmq_tile_ClearWindow(r, pens->background, window);
   if (rc != 0) return rc;
   std::vector<int32_t> shape(2 * kRoadAheadShapeCapacity), buffer(2 * kRoadAheadShapeCapacity);

@@ -389,17 +389,7 @@ int tmq_tile_DrawRoadAheadPasses(TmqTileRenderer* r, int window, const TmqRoadAh
   if (!r || !s || !reader) return kBadArgument;
   if (tmq_tile_CheckWindow(r, window) != 0 || r->windows[window].view == nullptr) return kBadWindow;
   const TmqMapWindow& w = r->windows[window];
-  TmqTileViewRect rect;
-  rect.left = 0;
-  rect.top = 0;
-  rect.right = w.width - 1;
-  rect.bottom = w.height - 1;
-  rect.anchorX = static_cast<int16_t>(w.width / 2);
-  rect.anchorY = static_cast<int16_t>(w.height / 2);
-  tmq_tile_PrepareWindowDraw(r, window, s->record.x, s->record.y, &rect, s->scale, s->rotation, 0, 0, w.view);
-  // The window origin, so that the window composes into another at the same place.
-  w.view->anchorX = rect.anchorX;
-  w.view->anchorY = rect.anchorY;
+  tmq_tile_CentreRoadAheadView(r, window, s);
   tmq_tile_SetWindowClip(r, window, 0, 0, w.width - 1, w.height - 1);
   int rc = ClearBackground(r, window);
   if (rc != 0) return rc;
