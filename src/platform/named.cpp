@@ -63,7 +63,13 @@ std::string shm_object_name(const char* kind, const std::string& name) {
     std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
     enc = enc.substr(0, 120) + "~" + digest;
   }
-  return "/navi-" + std::to_string(getuid()) + "-" + kind + "-" + enc;
+  // Every runtime folder is a unit of its own: its named objects are apart
+  // from those of another unit run by the same user (as its creation lock is).
+  uint64_t unit = 1469598103934665603ull;
+  for (unsigned char c : runtime_dir()) unit = (unit ^ c) * 1099511628211ull;
+  char folder[9];
+  std::snprintf(folder, sizeof folder, "%08x", static_cast<unsigned>(unit & 0xFFFFFFFFu));
+  return "/navi-" + std::to_string(getuid()) + "-" + folder + "-" + kind + "-" + enc;
 }
 
 bool open_named_segment(const char* kind, const std::string& name, size_t size, SegmentOpen how, bool* existed,

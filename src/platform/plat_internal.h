@@ -76,7 +76,8 @@ enum class SegmentOpen { kCreate, kOpenExisting };
 bool open_named_segment(const char* kind, const std::string& name, size_t size, SegmentOpen how,
                         bool* existed, NamedSegment* out, void (*init)(void* base, void* arg), void* arg);
 void close_named_segment(NamedSegment* seg);
-// "navi-<uid>-<kind>-<encoded name>" with characters outside [A-Za-z0-9._-]
+// "navi-<uid>-<runtime folder digest>-<kind>-<encoded name>" (the digest: the
+// low 32 bits of FNV-1a over the runtime folder, 8 hex digits) with characters outside [A-Za-z0-9._-]
 // percent-encoded (long names are shortened with a digest).
 std::string shm_object_name(const char* kind, const std::string& name);
 

@@ -540,6 +540,21 @@ TEST_F(MapPanels, TheNextRoadLabelTakesTheSmallestBackgroundThatHoldsSignAndText
   EXPECT_EQ(std::u16string(g_guide.roadNames[0].name), u"Road");
 }
 
+// A resource set without the label's backgrounds: the label keeps its own
+// width, draw after draw, and its text is still written.
+TEST_F(MapPanels, TheNextRoadLabelWithoutBackgroundsKeepsItsWidth) {
+  tmq_hmi_BindGuidanceDrawCallbacks();
+  TmqUiHandle label = ById(2012095);
+  const int16_t width = Bounds(label).width;
+  ASSERT_GT(width, 0);
+  for (uint32_t bitmap : {40520u, 40540u, 40550u}) uitest::g_pictures.erase(bitmap);
+  SetObjects({Object(u"Lion Rock", 0, 300)});
+  for (int i = 0; i < 2; ++i) {
+    tmq_ui_Ops(label)->Draw(label);
+    EXPECT_EQ(Bounds(label).width, width) << "draw " << i;
+  }
+}
+
 // ---- road notice panel ----
 
 TEST_F(MapPanels, NoticeIconsByTypeKindAndLimit) {

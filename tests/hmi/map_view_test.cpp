@@ -349,6 +349,27 @@ TEST_F(MapViewTest, DistanceLabelWhileBrowsing) {
   EXPECT_TRUE(g_drawn.empty());
 }
 
+// With a route the map module's line runs straight to the destination (or to
+// the overview's cursor): it is not drawn, browsing or not; without a route
+// and without a cursor neither.
+int FakeFollowing() { return 0; }
+TEST_F(MapViewTest, NoDistanceLineWithARouteOrWithoutACursor) {
+  TmqMapViewServices& s = tmq_hmi_MapViewServices();
+  s.centreDistance = FakeCentreLine;
+  struct Case {
+    int (*browse)();
+    int (*route)();
+  } cases[] = {{FakeFollowing, RouteStatusOne}, {FakeFollowing, FakeFollowing}, {FakeBrowse, RouteStatusOne}};
+  for (const Case& c : cases) {
+    s.browseMode = c.browse;
+    s.routeStatus = c.route;
+    g_drawn.clear();
+    tmq_hmi_DrawCentreDistanceLine();
+    EXPECT_EQ(Count("line"), 0);
+    EXPECT_EQ(Count("text"), 0);
+  }
+}
+
 // ---- view layout, sky band, pins, filter, events ----
 
 TEST_F(MapViewTest, ViewLayoutStylesRowsAndCamera) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -180,7 +181,12 @@ namespace {
 TEST_F(PlatformSharedMapping, ObjectOpenToOtherUsersIsRefused) {
   const std::string name = plat_test::unique_name("Planted");
   // What another user could leave under our name: readable and writable by all.
-  const std::string shm = "/navi-" + std::to_string(getuid()) + "-map-" + name;
+  // The object names of this runtime folder (the unit): FNV-1a of the folder.
+  uint64_t unit = 1469598103934665603ull;
+  for (unsigned char c : plat::runtime_dir()) unit = (unit ^ c) * 1099511628211ull;
+  char folder[9];
+  std::snprintf(folder, sizeof folder, "%08x", static_cast<unsigned>(unit & 0xFFFFFFFFu));
+  const std::string shm = "/navi-" + std::to_string(getuid()) + "-" + folder + "-map-" + name;
   int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
   ASSERT_GE(fd, 0);
   fchmod(fd, 0666);

@@ -507,6 +507,8 @@ TEST_F(FollowDrive, GuidanceStateFollowsTheDrive) {
     if (tmq_hc_rp_RoadNameCount(g) >= 1 && std::u16string(g.roadNames[0].name) == u"Side Street") {
       sawSideStreet = true;
       EXPECT_GT(g.roadNames[0].distance, 0) << m;
+      // The turn the guidance screen shows: right (turn class 2) into it.
+      EXPECT_EQ(tmq_hc_rp_Field(g.viewWord, guide_word::kObjClassShift, guide_word::kObjClassMask), 2u) << m;
     }
     if (tmq_hc_rp_GetRouteMode() == 1) sawArrow = true;
     if (m == 500) {

@@ -3,12 +3,13 @@
 //
 //   extcmd send TYPE [ARG1 [ARG2]] [--expect RESULT] [--wait MS]
 //   extcmd status [--wait MS]
-//   extcmd watch [--for MS] [--until road,distance,heading,route]
+//   extcmd watch [--for MS] [--until road,distance,heading,route,nearer]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -36,7 +37,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: extcmd send TYPE [ARG1 [ARG2]] [--expect RESULT] [--wait MS]\n"
                "       extcmd status [--wait MS]\n"
-               "       extcmd watch [--for MS] [--until road,distance,heading,route]\n");
+               "       extcmd watch [--for MS] [--until road,distance,heading,route,nearer]\n");
   return kUsage;
 }
 
@@ -153,7 +154,8 @@ int status(const std::vector<std::string>& words) {
 // Prints every change of the status export until each asked value has been
 // seen to change (exit 0), or the time is up or the program ends (exit 1).
 // Values: road (the vehicle's road name), distance (to the next maneuver),
-// heading, route (a route is shown: a next road and a total distance).
+// heading, route (a route is shown: a next road and a total distance),
+// nearer (the distance to the next maneuver has fallen while its road stayed).
 int watch(const std::vector<std::string>& words) {
   long limit = 60000;
   std::string until = "road,distance";
@@ -173,15 +175,17 @@ int watch(const std::vector<std::string>& words) {
     at = comma + 1;
   }
   for (const std::string& a : asked)
-    if (a != "road" && a != "distance" && a != "heading" && a != "route") return usage();
+    if (a != "road" && a != "distance" && a != "heading" && a != "route" && a != "nearer") return usage();
   const auto until_time = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
   std::set<std::u16string> roads;
   std::set<int32_t> distances, headings;
-  bool route = false;
+  bool route = false, nearer = false;
+  std::map<std::u16string, int32_t> firstDistance;  // by the next maneuver's road
   std::string last;
   auto held = [&] {
     return (!asked.count("road") || roads.size() >= 2) && (!asked.count("distance") || distances.size() >= 2) &&
-           (!asked.count("heading") || headings.size() >= 2) && (!asked.count("route") || route);
+           (!asked.count("heading") || headings.size() >= 2) && (!asked.count("route") || route) &&
+           (!asked.count("nearer") || nearer);
   };
   while (std::chrono::steady_clock::now() < until_time) {
     extcmd::StatusView view;
@@ -194,13 +198,18 @@ int watch(const std::vector<std::string>& words) {
       if (view.nextDistance > 0) distances.insert(view.nextDistance);
       if (view.totalDistance > 0) headings.insert(view.heading);
       route = route || (view.totalDistance > 0 && !view.nextRoad.empty());
+      if (view.totalDistance > 0 && view.nextDistance > 0 && !view.nextRoad.empty()) {
+        const auto seen = firstDistance.emplace(view.nextRoad, view.nextDistance).first;
+        nearer = nearer || view.nextDistance < seen->second;
+      }
       if (held()) return kOk;
     }
     if (!plat::FindWindow(kWindowClass, kWindowTitle) && !last.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kWatchEveryMs));
   }
-  std::fprintf(stderr, "extcmd: saw %zu road names, %zu distances to the next maneuver, %zu headings, %s route\n",
-               roads.size(), distances.size(), headings.size(), route ? "a" : "no");
+  std::fprintf(stderr,
+               "extcmd: saw %zu road names, %zu distances to the next maneuver, %zu headings, %s route, %s nearer\n",
+               roads.size(), distances.size(), headings.size(), route ? "a" : "no", nearer ? "came" : "never came");
   return kFailed;
 }
 

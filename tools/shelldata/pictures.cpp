@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "picture_text.h"
 #include "source_lines.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -151,6 +152,40 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
       out->faces.push_back(r);
       return true;
     }
+    if (kind == "digits" || kind == "text") {
+      long long id = 0;
+      TextRequest r;
+      r.library = library;
+      std::string colour, overWord, over;
+      if (!(words >> id >> r.width >> r.height >> r.size >> colour >> overWord >> over) || overWord != "over")
+        return fail(kind + (kind == "text" ? " ID W H SIZE RRGGBB over RRGGBB \"TEXT\""
+                                           : " BASE W H SIZE RRGGBB over RRGGBB"));
+      uint16_t unused = 0;
+      if (!Colour(colour, &unused) || !Colour(over, &unused)) return fail("colour RRGGBB");
+      r.rgb = static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16));
+      r.over = static_cast<uint32_t>(std::strtoul(over.c_str(), nullptr, 16));
+      if (r.width <= 0 || r.height <= 0 || r.width > kMaxSide || r.height > kMaxSide) return fail("size 1 to 512");
+      if (r.size < 6 || r.size > 200) return fail("text size 6 to 200");
+      const long long last = kind == "digits" ? id + 9000 : id;
+      if (id <= 0 || last > 599999999LL) return fail("id out of range");
+      std::vector<std::string> texts;
+      if (kind == "text") {
+        std::string rest;
+        std::getline(words, rest);
+        const size_t open = rest.find('"'), close = rest.rfind('"');
+        if (open == std::string::npos || close <= open + 1) return fail("text in double quotes");
+        texts.push_back(rest.substr(open + 1, close - open - 1));
+      } else {
+        for (char d = '0'; d <= '9'; ++d) texts.emplace_back(1, d);
+      }
+      for (size_t k = 0; k < texts.size(); ++k) {
+        r.id = static_cast<uint32_t>(id + 1000LL * static_cast<long long>(k));
+        if (!seen[library].insert(r.id).second) return fail("picture id twice in one library");
+        r.utf8 = texts[k];
+        out->texts.push_back(r);
+      }
+      return true;
+    }
     long long id = 0;
     int32_t w = 0, h = 0;
     std::string shapeWord, colour, frameWord, frameColour;
@@ -191,6 +226,22 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
     }
     return true;
   });
+}
+
+bool draw_text_picture(const TextRequest& r, const char* fontFile, DrawnPicture* out) {
+  DrawnPicture p;
+  p.id = r.id;
+  p.width = r.width;
+  p.height = r.height;
+  const uint16_t under = rgb565(r.over);
+  p.pixels.assign(static_cast<size_t>(r.width) * static_cast<size_t>(r.height), under);
+  if (!draw_caption({p.width, p.height, &p.pixels}, 0, 0, r.width, r.height, r.size, r.rgb, r.utf8, fontFile))
+    return false;
+  // Only the glyphs are drawn: the rest shows what the picture stands on.
+  for (uint16_t& px : p.pixels)
+    if (px == under) px = kColourKey;
+  *out = std::move(p);
+  return true;
 }
 
 std::vector<uint8_t> write_picture_package(std::vector<DrawnPicture> pictures) {

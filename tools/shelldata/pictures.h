@@ -49,10 +49,26 @@ struct FacesRequest {
   std::string dir;
   uint32_t colours[7] = {};  // in the order of the statement
 };
+//   digits BASE W H SIZE RRGGBB over RRGGBB
+//                                      the ten digit pictures BASE + 1000 x d
+//                                      (d 0..9) of a readout, each the digit
+//                                      drawn at pixel size SIZE, centred
+//   text ID W H SIZE RRGGBB over RRGGBB "TEXT"
+//                                      one short text (a unit, a point, a colon)
+// Text pictures are drawn in the first colour, blended over the second (the
+// colour of the bar they stand on); what the glyphs leave is transparent.
+struct TextRequest {
+  int library = 0;
+  uint32_t id = 0;
+  int32_t width = 0, height = 0, size = 0;
+  uint32_t rgb = 0, over = 0;
+  std::string utf8;
+};
 struct PictureSource {
   std::map<int, std::vector<DrawnPicture>> libraries;
   std::vector<DrawnPicture> symbols;
   std::vector<FacesRequest> faces;
+  std::vector<TextRequest> texts;
 };
 bool parse_pictures(const std::string& text, PictureSource* out, std::string* error);
 
@@ -61,6 +77,9 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
 enum class Shape { Solid, Disc, Arrow };
 DrawnPicture draw_picture(uint32_t id, int32_t width, int32_t height, Shape shape, uint16_t fill, uint16_t frame,
                           int heading = 0);
+
+// A text picture: false (nothing drawn) when the font cannot be opened.
+bool draw_text_picture(const TextRequest& request, const char* fontFile, DrawnPicture* out);
 
 // A picture package: 80-byte header (index digest, index offset, entry count,
 // digest extra length), the pictures' pixels, then the index sorted by id.

@@ -442,6 +442,14 @@ bool write_all(const std::string& source_dir, const std::string& program_dir, co
   PictureSource pictures;
   if (!source("pictures.txt")) return false;
   if (!parse_pictures(text, &pictures, error)) return fail("pictures.txt");
+  for (const TextRequest& r : pictures.texts) {
+    DrawnPicture drawn;
+    if (draw_text_picture(r, kCaptionFont, &drawn))
+      pictures.libraries[r.library].push_back(std::move(drawn));
+    else
+      std::fprintf(stderr, "shelldata: the caption font %s cannot be opened; picture %u left out\n", kCaptionFont,
+                   r.id);
+  }
   for (const FacesRequest& r : pictures.faces) {
     const FaceStyle style{r.colours[0], r.colours[1], r.colours[2], r.colours[3], r.colours[4], r.colours[5],
                           r.colours[6], r.library == 1};

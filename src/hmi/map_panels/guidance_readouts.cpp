@@ -4,8 +4,10 @@
 // drawer they share and the binder that installs their draw handlers.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "hmi/map_panels/panel_access.h"
+#include "platform/script.h"
 #include "ui/pages.h"
 
 using namespace map_panels;
@@ -109,6 +111,23 @@ void draw_distance(TmqUiHandle widget, int32_t set, int32_t metres, Readout kind
   }
 }
 
+// A scripted run's journal learns each new turn and distance the readout
+// shows, with the road the turn leads into.
+void journal_shown(const TmqGuideState& g) {
+  if (!plat::journal_active()) return;
+  static int32_t lastTurn = -1, lastDistance = -1;
+  const int32_t turn =
+      static_cast<int32_t>(tmq_hc_rp_Field(g.viewWord, guide_word::kObjClassShift, guide_word::kObjClassMask));
+  const int32_t distance = g.roadNames[0].distance;
+  if (turn == lastTurn && distance == lastDistance) return;
+  lastTurn = turn;
+  lastDistance = distance;
+  std::u16string road;
+  for (int i = 0; i < kRoadNameUnits && g.roadNames[0].name[i] != 0; ++i) road += g.roadNames[0].name[i];
+  plat::journal_event("guidance", "\"turn\":" + std::to_string(turn) + ",\"distance_m\":" + std::to_string(distance) +
+                                      ",\"road\":" + plat::json_quote(road));
+}
+
 int32_t maneuver_distance(TmqUiHandle widget, int32_t set) {
   const TmqGuideState* g = S().guide;
   if (g == nullptr) return 1;
@@ -117,6 +136,7 @@ int32_t maneuver_distance(TmqUiHandle widget, int32_t set) {
   if ((next.flags & road_name::kActive) == 0 && next.viewStartDistance == 0 && (cls == 1 || cls == 2)) return 1;
   if (next.distance > 100000 || next.distance < 0) return 1;
   draw_distance(widget, set, next.distance, Readout::kManeuver);
+  journal_shown(*g);
   return 1;
 }
 

@@ -84,7 +84,9 @@ int32_t draw_next_road(TmqUiHandle drawn, bool lanes) {
       break;
     }
   const Size bg = PictureSize(background);
-  int32_t W = bg.width, backgroundHeight = bg.height;
+  // Without the background pictures the label keeps its own size (its
+  // bounds are reset to the background's width on every draw).
+  int32_t W = bg.width > 0 ? bg.width : rect.width, backgroundHeight = bg.width > 0 ? bg.height : rect.height;
   // Styles 3 and 4 lay the label out in a rectangle of their own.
   if (TmqUiHandle layout = MediumUiStyle() ? Named("lblNextRoadl1") : nullptr) {
     rect = BoundsOf(layout);

@@ -236,8 +236,13 @@ void tmq_hmi_DrawCentreDistanceLine() {
     S().mapToScreen(from, line.from);
     S().mapToScreen(to, line.to);
   } else {
+    // The line measures the way from the vehicle to the browse cursor before
+    // a route is planned. With a route the map module answers the straight
+    // way to the destination (or to the cursor of the route's overview),
+    // which crosses the map beside the route line: nothing is drawn then,
+    // nor while the map follows the vehicle (there is no cursor).
     if (tmq_hmi_MapViewState().rotationStep != 0) return;
-    if (Ask(S().routeStatus) <= 0 && Ask(S().browseMode) == 0) return;
+    if (Ask(S().browseMode) == 0 || Ask(S().routeStatus) > 0) return;
     if (S().centreDistance(&line) != 0) return;
   }
   if (S().drawLine)

@@ -81,7 +81,9 @@ int32_t tmq_hc_rp_FillNextObject(TmqGuideEngine* engine, TmqGuideState* g, int16
   for (int32_t i = 0; i < count; ++i) {
     TmqFollowObjectHead& h = heads[i];
     if (const int r = tmq_gd_GetObjectInfo(engine, static_cast<int16_t>(i), &h.common); r != 0) return r;
-    h.classByte = static_cast<uint8_t>(engine->work->objects.slots[i].tail & 0xFF);
+    // The head's class byte is its direction code: the turn class the
+    // guidance screen shows (the tail's class copy is 7 for most types).
+    h.classByte = h.common.direction;
     if (*nextIndex == -1 && h.common.maneuver != 0) {
       *nextIndex = static_cast<int16_t>(i);
       const TmqGuideLanes& lanes = h.common.lanes;

@@ -13,7 +13,7 @@
 struct TmqGuideEngine;
 
 // One object head of the driver's work buffer: guidance's head and the
-// object's class byte.
+// object's class byte (the head's direction code, a turn class for turns).
 struct TmqFollowObjectHead {
   TmqGuideCommon common;
   uint8_t classByte;

@@ -45,7 +45,15 @@ void lock_route(int lock) {
 int road_ahead_view() { return tmq_hc_rp_GetViewSwitch0() != 0 ? 1 : 0; }
 int history_track_current() { return tmq_ud_track_GetCurrentIndex(0); }
 int has_planned_route() { return PlannedRoute() != nullptr ? 1 : 0; }
-int32_t speed() { return tmq_hc_loc_GetSpeed(0); }
+// Knots x 3600, as positioning gives it. A simulated drive moves the matched
+// position itself (metres an hour) with no receiver behind it.
+int32_t speed() {
+  if (tmq_hc_map_GetNaviState() == 2) {
+    const TmqMatchedPos* m = tmq_hc_loc_GetMatchedPos();
+    if (m != nullptr && m->output.speed > 0) return static_cast<int32_t>(m->output.speed * 3600.0 / 1852.0);
+  }
+  return tmq_hc_loc_GetSpeed(0);
+}
 
 // The distance to the guidance object the vehicle approaches; `end` when that
 // object lies at the destination.

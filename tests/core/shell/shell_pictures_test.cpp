@@ -49,12 +49,13 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // arrows, the HMI's vehicle arrows, the map pages' eight overlay pictures,
   // the map module's seven symbols, the scale ruler's end cap and middle
   // piece, the two marks of the radio buttons, the satellite page's four sky
-  // plot marks and the pages' button faces with the icon pictures (the safety
-  // warning's two box pictures among them).
+  // plot marks, the guidance readouts' four digit rows with their eleven
+  // unit and separator pictures, and the pages' button faces with the icon
+  // pictures (the safety warning's two box pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
-  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 7u + 2u + 2u + 4u + faces.size());
+  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 7u + 2u + 2u + 4u + 40u + 11u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
@@ -247,6 +248,44 @@ TEST(ToolPictures, ShapesAndSourceErrors) {
     EXPECT_FALSE(shelldata::parse_pictures(bad, &source, &error)) << bad;
     EXPECT_NE(error.find("line"), std::string::npos) << bad << ": " << error;
   }
+}
+
+// A digit row gives ten pictures 1000 ids apart; a text line one; the glyphs
+// are drawn in their colour and what they leave is transparent.
+TEST(ToolPictures, DigitRowsAndTextPictures) {
+  shelldata::PictureSource source;
+  std::string error;
+  ASSERT_TRUE(shelldata::parse_pictures("digits 4116000 16 32 26 FFFFFF over 202020\n"
+                                        "text 4126000 14 32 24 FFFFFF over 202020 \"k\"\n",
+                                        &source, &error))
+      << error;
+  ASSERT_EQ(source.texts.size(), 11u);
+  EXPECT_EQ(source.texts[0].id, 4116000u);
+  EXPECT_EQ(source.texts[0].utf8, "0");
+  EXPECT_EQ(source.texts[9].id, 4125000u);
+  EXPECT_EQ(source.texts[9].utf8, "9");
+  EXPECT_EQ(source.texts[10].id, 4126000u);
+  EXPECT_EQ(source.texts[10].utf8, "k");
+  for (const char* bad : {"digits 4116000 16 32 26 FFFFFF on 202020\n", "text 5 8 8 20 FFFFFF over 202020 k\n",
+                          "text 5 8 8 2 FFFFFF over 202020 \"k\"\n", "digits 599999000 8 8 20 FFFFFF over 202020\n",
+                          "digits 4116000 16 32 26 FFFFFF over 202020\ntext 4119000 8 8 20 FFFFFF over 202020 \"k\"\n"}) {
+    shelldata::PictureSource refused;
+    EXPECT_FALSE(shelldata::parse_pictures(bad, &refused, &error)) << bad;
+    EXPECT_NE(error.find("line"), std::string::npos) << bad << ": " << error;
+  }
+  shelldata::DrawnPicture seven;
+  if (!shelldata::draw_text_picture(source.texts[7], "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", &seven))
+    GTEST_SKIP() << "no caption font";
+  ASSERT_EQ(seven.width, 16);
+  ASSERT_EQ(seven.height, 32);
+  size_t white = 0, clear = 0;
+  for (uint16_t px : seven.pixels) {
+    white += px == 0xFFFF ? 1 : 0;
+    clear += px == shelldata::kColourKey ? 1 : 0;
+  }
+  EXPECT_GT(white, 10u);                        // the glyph's core
+  EXPECT_GT(clear, seven.pixels.size() / 2);    // around it the picture is transparent
+  EXPECT_EQ(seven.pixels[0], shelldata::kColourKey);
 }
 
 }  // namespace
