@@ -112,7 +112,7 @@ TEST(ScriptParse, GoodLines) {
       {"expect controls drawn 500", Op::expect_controls, "x0 y0 ms500"},
       {"expect text \"加油站\"", Op::expect_text, "x0 y0 ms2000 re=加油站"},
       {"expect text \"761m\" 3000 # the nearest", Op::expect_text, "x0 y0 ms3000 re=761m"},
-      {"expect text\"Yuen Wo Road (Sha Tin)\"", Op::expect_text, "x0 y0 ms2000 re=Yuen Wo Road (Sha Tin)"},
+      {"expect  text \"Yuen Wo Road (Sha Tin)\"", Op::expect_text, "x0 y0 ms2000 re=Yuen Wo Road (Sha Tin)"},
       {"plan 22.37908 114.18739 22.38843 114.19873", Op::plan, "x0 y0 ms0 from223791,1141874 to223884,1141987"},
       {"plan 1 2 -3 -4", Op::plan, "x0 y0 ms0 from10000,20000 to-30000,-40000"},
       {"tool extcmd send 96 0 1", Op::tool, "x0 y0 ms0 name=extcmd args send 96 0 1"},

@@ -77,10 +77,12 @@ uint32_t marker_picture(int32_t place) {
 }
 
 // A list row is a state button whose first child is its copy of the row
-// layer; the row's labels and pictures are that layer's widgets.
+// layer; the row's labels and pictures are that layer's widgets. A row layer
+// given itself is searched as it is.
 TmqUiHandle row_child(TmqUiHandle row, const char* name) {
-  if (row == nullptr || tmq_ui_TypeOf(row) != TMQ_CTL_STATE_BUTTON) return nullptr;
-  TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+  if (row == nullptr) return nullptr;
+  TmqUiHandle content = row;
+  if (tmq_ui_TypeOf(row) == TMQ_CTL_STATE_BUTTON) content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
   return content != nullptr ? tmq_ui_FindChildByName(content, name) : nullptr;
 }
 
