@@ -544,7 +544,7 @@ bool ScriptRun::Step(const Command& c) {
     }
     case Op::expect_text: {
       if (!wait_probe(c.ms, &plat::ScriptProbes::texts)) return missing("texts");
-      TextsCall call{probes.texts};
+      TextsCall call{probes.texts, {}, false};
       const bool ok = within(c.ms, [&] {
         call.texts.clear();
         if (!on_ui([](void* p) {
