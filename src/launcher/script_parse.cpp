@@ -158,7 +158,7 @@ struct LineParser {
   }
 
   bool expect(const std::string& raw) {
-    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|controls|colour|near|route|scale|view ...");
+    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|controls|colour|near|route|scale|text|view ...");
     const std::string& what = w[1];
     c.ms = kDefaultExpectMs;
     if (what == "page") {
@@ -266,6 +266,26 @@ struct LineParser {
         if (w[2] == kKinds[i]) c.notches = i;
       if (c.notches < 0) return fail("a view is north, heading or 3d, not \"" + w[2] + "\"");
       return w.size() < 4 || ms(3, &c.ms);
+    }
+    if (what == "text") {
+      c.op = Op::expect_text;
+      // The text runs from the first '"' to the next one; it holds no '#'
+      // (which starts a comment) and no '"'.
+      const char* usage = "expect text \"TEXT\" [MS]";
+      const size_t open = raw.find('"');
+      if (open == std::string::npos || words(raw.substr(0, open)) != std::vector<std::string>{"expect", "text"})
+        return fail(std::string("usage: ") + usage);
+      const size_t close = raw.find('"', open + 1);
+      if (close == std::string::npos) return fail("the text has no closing '\"'");
+      c.pattern = raw.substr(open + 1, close - open - 1);
+      if (c.pattern.empty() || c.pattern.size() > kMaxPattern)
+        return fail("a text holds 1 to " + std::to_string(kMaxPattern) + " bytes");
+      std::string rest = raw.substr(close + 1);
+      const size_t hash = rest.find('#');
+      if (hash != std::string::npos) rest.resize(hash);
+      w = words(rest);
+      if (w.size() > 1) return fail(std::string("usage: ") + usage);
+      return w.empty() || ms(0, &c.ms);
     }
     if (what == "route") {
       c.op = Op::expect_route;

@@ -41,6 +41,7 @@ enum class Op {
   expect_near,     // lat lon metres, ms
   expect_route,    // min_m max_m, ms
   expect_scale,    // level (notches), ms
+  expect_text,     // pattern: the text a visible control of the page on top shows (UTF-8), ms
   expect_view,     // view kind (notches), ms
   quit,
 };
@@ -58,7 +59,7 @@ struct Command {
   int notches = 0;
   uint32_t vk = 0;
   std::string name;       // control, key, snap, page, or the file (as written)
-  std::string pattern;    // expect prompt: the regular expression between the slashes
+  std::string pattern;    // expect prompt: the regular expression between the slashes; expect text: the text
   bool has_rect = false;
   Rect rect;
   double speed = 1;       // gps

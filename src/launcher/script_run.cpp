@@ -78,6 +78,11 @@ struct ControlsCall {
   std::vector<std::pair<std::string, plat::RECT>> controls;
   bool answered = false;
 };
+struct TextsCall {
+  bool (*probe)(std::vector<std::string>*);
+  std::vector<std::string> texts;
+  bool answered = false;
+};
 struct PlanCall {
   bool (*probe)(double, double, double, double);
   const script::Command* command;
@@ -542,6 +547,32 @@ bool ScriptRun::Step(const Command& c) {
       if (ok) return true;
       if (!call.planned) return Fail(c, "no route is planned");
       return Fail(c, "the route is " + std::to_string(static_cast<long long>(std::llround(call.length))) + " m long");
+    }
+    case Op::expect_text: {
+      if (!wait_probe(c.ms, &plat::ScriptProbes::texts)) return missing("texts");
+      TextsCall call{probes.texts, {}, false};
+      const bool ok = within(c.ms, [&] {
+        call.texts.clear();
+        if (!on_ui([](void* p) {
+              auto* k = static_cast<TextsCall*>(p);
+              k->answered = k->probe(&k->texts);
+            }, &call) || !call.answered)
+          return false;
+        for (const std::string& t : call.texts)
+          if (t.find(c.pattern) != std::string::npos) return true;
+        return false;
+      });
+      if (ok) return true;
+      if (!call.answered) return Fail(c, "the engine names no texts of the page on top");
+      std::string seen;
+      for (const std::string& t : call.texts) {
+        if (seen.size() > 400) {
+          seen += ", ...";
+          break;
+        }
+        seen += (seen.empty() ? "\"" : ", \"") + t + "\"";
+      }
+      return Fail(c, "no control shows it; the page on top shows " + (seen.empty() ? std::string("no text") : seen));
     }
     case Op::expect_scale:
     case Op::expect_view: {

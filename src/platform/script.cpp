@@ -118,6 +118,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.set_night) p.set_night = probes.set_night;
   if (probes.controls) p.controls = probes.controls;
   if (probes.plan_route) p.plan_route = probes.plan_route;
+  if (probes.texts) p.texts = probes.texts;
 }
 
 void script_clear_probes() {

@@ -319,6 +319,44 @@ TEST_F(Pad, TheOkKeyTakesTheWrittenCharactersIntoTheKeyword) {
   tmq_ui_SetSharedServices(nullptr);
 }
 
+// The OK key ends the typing and runs the keyword box's search of what was
+// written at once, not after the typing delay.
+TEST_F(Pad, TheOkKeySearchesTheWrittenKeywordAtOnce) {
+  in().searchKind = 1;  // the keyword search
+  tmq_hmi_InstallKeyboardWidgets();
+  static uint8_t typing;
+  static std::vector<std::u16string> searched;
+  typing = 1;
+  searched.clear();
+  TmqInputServices& s = tmq_hmi_InputServices();
+  s.typingFlag = &typing;
+  s.boxRead = [](int b, char16_t* out, int32_t capacity) {
+    int32_t n = 0;
+    for (; b == hmi_input::kKeyboardBox && n + 1 < capacity && n < static_cast<int32_t>(g->box[b].size()); ++n)
+      out[n] = g->box[b][static_cast<size_t>(n)];
+    out[n] = 0;
+    return n;
+  };
+  s.startSearchTimer = [](uint32_t, void (*)()) { searched.push_back(u"(timer)"); };
+  s.keywordSearch = [](const char16_t* t, const TmqMapPoint*, int32_t) {
+    searched.push_back(t);
+    return 1;
+  };
+  fake_.answer = {1, u'田'};
+  Stroke({{150, 300}, {250, 300}});
+  Fire();
+  fake_.answer = {1, u'中'};
+  Stroke({{150, 300}, {250, 300}});
+  Fire();
+  ASSERT_EQ(Text(), u"田中");
+  g->box[hmi_input::kKeyboardBox] = u"田中";
+  EXPECT_EQ(tmq_ui_HandleKeyboardKey(2012265), 0);
+  EXPECT_EQ(typing, 0);
+  EXPECT_EQ(searched, (std::vector<std::u16string>{u"田中"}));
+  tmq_hmi_ResetKeyboardWidgets();
+  tmq_ui_SetSharedServices(nullptr);
+}
+
 TEST_F(Pad, AFullTextShowsCandidatesButTypesNothing) {
   tmq_hmi_SetInputMaxLength(2);
   tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditChar, u'a'));

@@ -97,6 +97,19 @@ TEST_F(ScriptRunTest, PagesOpenByNameOverTheMapAndAnUnknownNameFails) {
   EXPECT_NE(journal.find("\"kind\":\"page_open\",\"page\":\"M0\""), std::string::npos) << journal;
 }
 
+TEST_F(ScriptRunTest, ATextCheckHoldsForAShownTextAndAFailureListsTheTextsShown) {
+  // The nearby page's range line is a label of the page on top.
+  EXPECT_EQ(Run("expect page W 30000\ntap @btnAccept\nexpect page D2 5000\ntap 216 183\nexpect page A1 2000\n"
+                "open N\nexpect page N 5000\nexpect text \"车标附近\" 3000\nexpect text \"沿导航路径\" 500\nquit\n"),
+            3);
+  const std::string text = Slurp(log());
+  EXPECT_EQ(text.find("s.txt:8:"), std::string::npos) << text;
+  EXPECT_NE(text.find("s.txt:9: expect text \"沿导航路径\" 500\n  failed: no control shows it; the page on top shows "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"在车标附近搜索\""), std::string::npos) << text;
+}
+
 TEST_F(ScriptRunTest, TheWatchdogEndsARunThatTakesTooLong) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Run("wait 600000\n", {"--timeout", "3"}), 6);

@@ -123,8 +123,11 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   const auto fa = folder_bytes(a), fb = folder_bytes(b), fc = folder_bytes(c);
   // The four map files, the district file and its part table, the label file,
   // the four extra-POI table files, the five POI search files, the crossing
-  // file, and the road notices and camera table of the town's two speed cameras.
-  EXPECT_EQ(fa.size(), 19u);
+  // file, the road notices and camera table of the town's two speed cameras,
+  // and the two POI category files.
+  EXPECT_EQ(fa.size(), 21u);
+  EXPECT_TRUE(fa.count(mapc::kCategoryBaseFileName));
+  EXPECT_TRUE(fa.count(mapc::kCategoryLogicFileName));
   EXPECT_TRUE(fa.count(mapc::kNoticeFileName));
   EXPECT_TRUE(fa.count(mapc::kCameraFileName));
   for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiCharIndexFileName,

@@ -759,3 +759,58 @@ TEST_F(ClassTree, OnAnExtractTheTypesAroundAPointAreTheClassesFoundThere) {
 }
 
 }  // namespace
+
+namespace {
+std::set<uint32_t> ClassesOf(const TmqPoiModuleState* s) {
+  std::set<uint32_t> out;
+  for (int32_t i = 0; i < s->list2_count; ++i) out.insert(s->list2[i].class_code);
+  return out;
+}
+// The category-list hook of a host that widens the gas station by the car parks.
+void widen_by_parking(int32_t* codes, int32_t* count, int32_t limit) {
+  if (*count < limit && *count > 0 && codes[0] == 1301) codes[(*count)++] = 1302;
+}
+}  // namespace
+
+TEST_F(ClassTreeOnTown, ACategoryRecordIsFoundInTheListAndItsKeySearchesWhatTheHookWidensItTo) {
+  StartTown(true);
+  TmqDistrictInfo record{};
+  ASSERT_TRUE(tmq_poi_FindListRecord(1301, &record));
+  EXPECT_EQ(record.code, 1301);
+  EXPECT_EQ(record.level, 2);
+  EXPECT_EQ(record.parent, 13);
+  // Only the list is asked: a code it does not hold is no record.
+  TmqDistrictInfo none{};
+  EXPECT_FALSE(tmq_poi_FindListRecord(4242, &none));
+  EXPECT_FALSE(tmq_poi_FindListRecord(1301, nullptr));
+
+  TmqPoiCategoryKey key{};
+  record.score = static_cast<int32_t>(static_cast<uint32_t>(record.score) | kTmqPoiKeyCodeList);
+  tmq_poi_MakeRecordKey(&key, record);
+  EXPECT_EQ(key.code, 1301);
+  EXPECT_EQ(key.level, 2);
+  EXPECT_EQ(key.child_count, record.child_count);
+  EXPECT_EQ(key.value, 13);
+  EXPECT_EQ(key.flags & kTmqPoiKeyCodeList, 0u) << "a record's key is never a code list";
+  EXPECT_EQ(key.codes, nullptr);
+
+  const mapc::Poi* station = town_->first_of(1301);
+  ASSERT_NE(station, nullptr);
+  const TmqMapPoint at{static_cast<int32_t>(station->pos.x), static_cast<int32_t>(station->pos.y)};
+  constexpr int32_t kRadius = 10000;
+  TmqPoiHooks hooks{};
+  tmq_poi_GetHooks(&hooks);
+  const TmqPoiHooks kept = hooks;
+  hooks.edit_codes = widen_by_parking;
+  tmq_poi_SetHooks(&hooks);
+  // The record's key goes through the hook; a code list is searched as it is.
+  const int32_t widened = tmq_poi_SearchCategory(&key, nullptr, 0, kTmqPoiModeCategoryNear, &at, kRadius);
+  EXPECT_GT(widened, 0);
+  EXPECT_EQ(ClassesOf(tmq_poi_GetState()), (std::set<uint32_t>{1301, 1302}));
+  const int32_t code = 1301;
+  const int32_t alone = tmq_poi_SearchCategoryCodes(&code, 1, nullptr, 0, &at, kRadius);
+  EXPECT_GT(alone, 0);
+  EXPECT_LT(alone, widened);
+  EXPECT_EQ(ClassesOf(tmq_poi_GetState()), (std::set<uint32_t>{1301}));
+  tmq_poi_SetHooks(&kept);
+}

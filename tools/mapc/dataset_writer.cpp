@@ -976,6 +976,7 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (std::any_of(model.pois.begin(), model.pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
       !write_extra_poi_tables(model, files[kDistrictFileName], files, stats.extra_pois, error))
     return false;
+  if (!model.pois.empty()) write_category_files(files);
   if (opt.progress && !model.pois.empty())
     opt.progress("extra POIs: " + std::to_string(stats.extra_pois.written) + " written, skipped " +
                  std::to_string(stats.extra_pois.unnamed) + " without a name, " +

@@ -67,6 +67,7 @@
 #include <vector>
 
 #include "mapc/camera_writer.h"
+#include "mapc/category_writer.h"
 #include "mapc/cell_builder.h"
 #include "mapc/closure_table_writer.h"
 #include "mapc/district_writer.h"
@@ -124,7 +125,7 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3],
-                                                kCameraFileName,
+                                                kCameraFileName, kCategoryBaseFileName, kCategoryLogicFileName,
                                                 kPoiDirectoryFileName, kPoiLetterIndexFileName,
                                                 kPoiCharIndexFileName, kPoiDetailFileName,
                                                 kPackageListFileName,

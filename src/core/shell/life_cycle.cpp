@@ -412,8 +412,9 @@ int Stage16() {
     port->setScreenSize(tmq_hmi_CfgU16(hmi_cfg::kScreenWidth), tmq_hmi_CfgU16(hmi_cfg::kScreenHeight));
   tmq_hmi_ApplyMapViewSettings();
   tmq_hmi_ApplyVoiceSettings();
-  // The POI add-on data belongs to the search pages, which do not exist yet.
   if (tmq_hmi_CfgU8(hmi_cfg::kPoiDisplay)) tmq_hmi_ApplyPoiDisplay();
+  // The search pages' POI hooks and category tables.
+  HmiStage(16);
   if (auto hook = reinterpret_cast<HookFn>(tmq_hmi_Hook(51))) hook();
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyboards.h"
+#include "hmi/input/search_run.h"
 #include "hmi/input/stroke_input.h"
 #include "hmi/params/param_files.h"
 #include "ui/controls.h"
@@ -105,6 +106,11 @@ int prediction_enabled() {
 }
 uint32_t top_page_id() { return tmq_hmi_PageIdOfName(TopName()); }
 
+void search_now(int32_t (*changed)(int box)) {
+  if (uint8_t* typing = tmq_hmi_InputServices().typingFlag) *typing = 0;
+  changed(hmi_input::kKeyboardBox);
+}
+
 }  // namespace
 
 TmqKeyboardWidgets& tmq_hmi_KeyboardWidgets() { return g_widgets; }
@@ -164,4 +170,9 @@ void tmq_hmi_InstallKeyboardWidgets() {
   s->showKeyboardForMode = [] { tmq_hmi_ShowKeyboardForMode(Setting(shared_set::kInputMethod)); };
   s->inputModeIcon = tmq_hmi_InputModeIcon;
   s->updateShiftKeyIcon = tmq_hmi_UpdateSortButtonIcon;
+  // The handwriting keyboard's OK key: the typing is over, and the page's
+  // change hook of its search kind runs the search of the text now.
+  s->startKeywordSearch = [] { search_now(tmq_hmi_OnKeywordChanged); };
+  s->startKeywordSearchKind3 = [] { search_now(tmq_hmi_OnAreaTextChanged); };
+  s->startKeywordSearchKind4 = [] { search_now(tmq_hmi_OnDistrictTextChanged); };
 }

@@ -78,6 +78,9 @@ struct ScriptProbes {
   // Types the text (UTF-8) into the input box of the page on top as its
   // keyboard's keys would, one character after the other; false without a box.
   bool (*type_text)(const char* text) = nullptr;
+  // The texts (UTF-8) that the visible controls of the page on top show,
+  // those of its lists' shown rows included.
+  bool (*texts)(std::vector<std::string>* out) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

@@ -283,6 +283,16 @@ int tmq_poi_GetListDistrictInfo(int32_t display_form, int32_t code, TmqDistrictI
   return 0;
 }
 
+bool tmq_poi_FindListRecord(int32_t code, TmqDistrictInfo* out) {
+  if (out == nullptr) return false;
+  TmqPoiDistrictList* list = S()->current_list;
+  const TmqDistrictInfo* e = tmq_poi_FindListEntry(list, code);
+  if (e == nullptr) return false;
+  tmq_district_copy_info(e, out);
+  tmq_poi_DecorateRecord(list, 0, out);
+  return true;
+}
+
 int32_t tmq_poi_DistrictAtLevel(int32_t code, int32_t level) {
   // The database answers the code it found (or -1), not a status.
   int32_t at = -1;

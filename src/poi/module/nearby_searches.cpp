@@ -149,6 +149,16 @@ void tmq_poi_MakeCategoryKey(TmqPoiCategoryKey* key, const int32_t* codes, int32
   key->flags = kTmqPoiKeyCodeList;
 }
 
+void tmq_poi_MakeRecordKey(TmqPoiCategoryKey* key, const TmqDistrictInfo& record) {
+  *key = TmqPoiCategoryKey{};
+  key->code = record.code;
+  key->level = record.level;
+  key->child_count = record.child_count;
+  key->value = record.parent;
+  // The record's flag word, less the code-list mark a list entry never means.
+  key->flags = static_cast<uint32_t>(record.score) & ~kTmqPoiKeyCodeList;
+}
+
 int32_t tmq_poi_SearchCategory(const TmqPoiCategoryKey* key, const char16_t* keyword, int matcher, int mode,
                                const TmqMapPoint* point, int32_t radius) {
   TmqPoiModuleState* s = S();

@@ -292,6 +292,12 @@ struct TmqPoiCategoryKey {
   const int32_t* codes = nullptr;
 };
 void tmq_poi_MakeCategoryKey(TmqPoiCategoryKey* key, const int32_t* codes, int32_t count);
+// The key of a category record the module handed out (an entry of the
+// current district list, slots 44 and 46): its code, level, child count (a
+// negative count is expanded through the list), parent as the value word and
+// flag word, so the search counts the entry's use and the host's category-list
+// hook widens it.
+void tmq_poi_MakeRecordKey(TmqPoiCategoryKey* key, const TmqDistrictInfo& record);
 int32_t tmq_poi_SearchCategory(const TmqPoiCategoryKey* key, const char16_t* keyword, int matcher, int mode,
                                const TmqMapPoint* point, int32_t radius);
 int32_t tmq_poi_SearchCategoryCodes(const int32_t* codes, int32_t count, const char16_t* keyword, int matcher,
@@ -339,6 +345,10 @@ int32_t tmq_poi_FilterListDistricts(int32_t level, const char16_t* name, int mat
 // The record of a code: the current list's entry, else the district
 // database's; 0, or -1 when neither has it.
 int tmq_poi_GetListDistrictInfo(int32_t display_form, int32_t code, TmqDistrictInfo* out);
+// The current district list's entry with the code, handed out in display
+// form 0; false when the list holds no such entry (the district database is
+// not asked).
+bool tmq_poi_FindListRecord(int32_t code, TmqDistrictInfo* out);
 // The current list's display order as (entry, use count) pairs: {pointer,
 // bytes}, (null, 0) without a list. Setting it takes pairs of exactly the
 // list's size (a permutation with the group entries first; anything else is

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/script.h"
+#include "ui/controls/control_classes.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
@@ -88,6 +89,64 @@ bool probe_controls(std::vector<std::pair<std::string, plat::RECT>>* out) {
   return true;
 }
 
+// Shown while the control and every container up to its page are shown.
+bool shown(TmqUiHandle w) {
+  for (TmqUiHandle at = w; at != nullptr; at = tmq_ui_Ops(at)->GetParent(at))
+    if (tmq_ui_Ops(at)->IsVisible(at) == 0) return false;
+  return w != nullptr;
+}
+
+void add_text(TmqUiHandle w, std::vector<std::string>* out) {
+  if (!tmq_ui_IsTextElement(w) || !shown(w)) return;
+  constexpr uint32_t kUnits = 256;
+  char16_t text[kUnits] = {};
+  reinterpret_cast<TmqTextElementOps*>(w)->GetText(w, text, sizeof text);
+  text[kUnits - 1] = 0;
+  if (text[0] == 0) return;
+  char utf8[kUnits * 3 + 1];
+  tmq_port_WcsToUtf8N(text, static_cast<int32_t>(sizeof utf8), utf8);
+  out->emplace_back(utf8);
+}
+
+// The texts of a list's shown rows: each row's own and those of the widgets
+// of its copy of the row layer.
+void add_row_texts(TmqUiHandle list, std::vector<std::string>* out) {
+  auto* ops = reinterpret_cast<TmqListBoxOps*>(list);
+  TmqUiHandle view = ops->GetItemView(list);
+  if (view == nullptr || !shown(list)) return;
+  auto* v = reinterpret_cast<TmqItemViewOps*>(view);
+  const int32_t first = v->GetFirstIndex(view), rows = v->GetPageSize(view);
+  for (int32_t i = 0; i < rows; ++i) {
+    TmqUiHandle row = tmq_ui_ListRowOfIndex(list, first + i);
+    if (row == nullptr) break;
+    add_text(row, out);
+    if (tmq_ui_TypeOf(row) != TMQ_CTL_STATE_BUTTON) continue;
+    TmqUiHandle layer = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+    if (layer == nullptr || tmq_ui_TypeOf(layer) != TMQ_CTL_LAYER || !shown(layer)) continue;
+    auto* l = reinterpret_cast<TmqLayerOps*>(layer);
+    for (int32_t k = 0, n = l->GetWidgetCount(layer); k < n; ++k) add_text(l->GetWidget(layer, k), out);
+  }
+}
+
+// The texts the visible controls of the page on top show, the rows of its
+// lists included, in layer order.
+bool probe_texts(std::vector<std::string>* out) {
+  TmqUiHandle page = tmq_ui_TopPage();
+  if (out == nullptr || page == nullptr) return false;
+  TmqPageOps* ops = tmq_ui_PageOps(page);
+  const uint32_t count = ops->GetWidgetCount(page);
+  for (uint32_t i = 0; i < count; ++i) {
+    TmqUiHandle w = ops->GetWidgetByIndex(page, i);
+    if (w == nullptr) continue;
+    const int32_t type = tmq_ui_TypeOf(w) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK);
+    if (type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_RUN_LIST)
+      add_row_texts(w, out);
+    else
+      add_text(w, out);
+  }
+  return true;
+}
+
 }  // namespace
 
 void tmq_ui_PageNameUtf8(TmqUiHandle item, char* out, size_t size) {
@@ -154,5 +213,6 @@ void tmq_ui_InstallScriptProbes() {
   p.top_page = probe_top_page;
   p.control_rect = probe_control_rect;
   p.controls = probe_controls;
+  p.texts = probe_texts;
   plat::script_set_probes(p);
 }

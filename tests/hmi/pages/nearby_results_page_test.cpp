@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "browse_pages_fixture.h"
+#include "ui/controls/control_classes.h"
 #include "ui/pages/page_support.h"
 
 namespace browsetest {
@@ -205,6 +206,24 @@ TEST_F(Nearby, RowsReadTheirDistanceAndDirectionByTheSpeedAndTheRange) {
   tmq_hmi_B4_OnResultClick(0);
   tmq_hmi_B4_DrawResultItem(0, Row());
   EXPECT_EQ(PictureOf(RowChild("imgPOI1")), 43111u);
+}
+
+// The list fills its own rows: each a button whose copy of the row layer
+// holds the labels, which show the result.
+TEST_F(Nearby, TheListsRowsShowTheirResults) {
+  Results(2);
+  g_world.nearby[1].distance = 1950;
+  Open(TMQ_B4_PAGE_ENTRY);
+  TmqUiHandle list = Named("lstlstSearchResults");
+  ASSERT_NE(list, nullptr);
+  TmqUiHandle row = tmq_ui_ListRowOfIndex(list, 1);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(tmq_ui_TypeOf(row), TMQ_CTL_STATE_BUTTON);
+  TmqUiHandle layer = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+  ASSERT_NE(layer, nullptr);
+  tmq_hmi_B4_DrawResultItem(1, row);
+  EXPECT_EQ(TextOf(tmq_ui_FindChildByName(layer, "lblPOI")), u"加油站");
+  EXPECT_EQ(TextOf(tmq_ui_FindChildByName(layer, "lblDistance")), u"1.9km");
 }
 
 TEST_F(Nearby, ASingleResultEastOfTheSearchCentreIsFittedSymmetrically) {

@@ -26,6 +26,7 @@
 #include "hmi/pages/browse_pages/route_condition_page.h"
 #include "hmi/pages/browse_pages/route_road_page.h"
 #include "hmi/pages/map_screen.h"
+#include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/routes/route_commands.h"
 #include "loc/gps_records.h"
 #include "loc/module.h"
@@ -229,9 +230,18 @@ int32_t nearby_result(int32_t index, int32_t directionFlag, TmqPoiResult* out, i
   std::memcpy(road, detail.second_name, sizeof detail.second_name);
   return 0;
 }
+// The key of a category: its record of the active category table, whose
+// child count and flag word the search reads (the host's category-list hook
+// widens a category into the classes it stands for); a code the table does
+// not hold is searched alone.
 TmqPoiCategoryKey category_key(const TmqNearbyCategory* category) {
   TmqPoiCategoryKey key{};
-  if (category != nullptr) tmq_poi_MakeCategoryKey(&key, &category->code, 1);
+  if (category == nullptr) return key;
+  TmqDistrictInfo record{};
+  if (tmq_poi_FindListRecord(category->code, &record))
+    tmq_poi_MakeRecordKey(&key, record);
+  else
+    tmq_poi_MakeCategoryKey(&key, &category->code, 1);
   return key;
 }
 // The page's mode word is the keyword matcher; the module's mode follows from
@@ -411,6 +421,9 @@ void tmq_hmi_JoinBrowsePages() {
   s.searchNearPoint = search_near_point;
   s.searchAlongRoute = search_along_route;
   s.searchCategoryNearPoint = search_category_near_point;
+  // A category search widens its category through the category tables.
+  s.beginCategorySearch = tmq_hmi_BeginCategorySearch;
+  s.endCategorySearch = [] { tmq_hmi_EndCategorySearch(); };
   s.searchParking = search_parking;
   s.parkingCount = nearby_count;
   s.parkingResult = parking_result;

@@ -76,21 +76,29 @@ uint32_t marker_picture(int32_t place) {
   return place >= 0 && place < static_cast<int32_t>(std::size(kMarkers)) ? kMarkers[place] : kMarkers[0];
 }
 
+// A list row is a state button whose first child is its copy of the row
+// layer; the row's labels and pictures are that layer's widgets. A row layer
+// given itself is searched as it is.
+TmqUiHandle row_child(TmqUiHandle row, const char* name) {
+  if (row == nullptr) return nullptr;
+  TmqUiHandle content = row;
+  if (tmq_ui_TypeOf(row) == TMQ_CTL_STATE_BUTTON) content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+  return content != nullptr ? tmq_ui_FindChildByName(content, name) : nullptr;
+}
+
 void row_label(TmqUiHandle row, const char* name, const char16_t* text, int32_t colourRow, int32_t column,
                bool current) {
-  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
+  TmqUiHandle w = row_child(row, name);
   if (w == nullptr) return;
   shared_ui::SetText(w, text);
   const uint32_t colour = current ? kFocusTextColour : tmq_ui_GetSavedTextColour(colourRow, column);
   tmq_ui_SetTextColour(w, 0, nullptr, colour);
 }
 void row_picture(TmqUiHandle row, const char* name, uint32_t id) {
-  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
-  if (w != nullptr) shared_ui::SetPicture(w, id);
+  if (TmqUiHandle w = row_child(row, name)) shared_ui::SetPicture(w, id);
 }
 void row_show(TmqUiHandle row, const char* name, bool on) {
-  TmqUiHandle w = row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
-  if (w != nullptr) shared_ui::Show(w, on);
+  if (TmqUiHandle w = row_child(row, name)) shared_ui::Show(w, on);
 }
 
 void draw_row_texts(TmqUiHandle row, ResultRow& r, int32_t colourRow, bool current) {

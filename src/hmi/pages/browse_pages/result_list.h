@@ -50,6 +50,9 @@ uint32_t direction_arrow(int32_t code);
 // The number marker of a row's place on its list page.
 uint32_t marker_picture(int32_t place);
 
+// A row's child widget by name (the widgets of the row's layer, or of a row
+// layer given itself), or null.
+TmqUiHandle row_child(TmqUiHandle row, const char* name);
 // A row's child widgets: text with the saved or the focus colour, picture,
 // visibility.
 void row_label(TmqUiHandle row, const char* name, const char16_t* text, int32_t colourRow, int32_t column,
