@@ -65,7 +65,7 @@ std::vector<std::pair<int32_t, int32_t>> Levels(const std::string& address, int3
 }  // namespace
 
 TEST(TrafficServer, ServesItsFeedUntilItEnds) {
-  const std::string dir = navi_test::ScratchDir("traffic_server");
+  const std::string dir = navi_test::ScratchDir(plat::runtime_dir() + "/traffic_server");
   const std::string feed = dir + "/feed.txt", socket = plat::runtime_dir() + "/traffic-test.sock";
   std::ofstream(feed) << "500 2 jam\n500 4 slow 08:00-09:00\n500 6 closed 10:00-11:00\n";
   Server server(feed, socket);
@@ -84,7 +84,7 @@ TEST(TrafficServer, ServesItsFeedUntilItEnds) {
 }
 
 TEST(TrafficServer, ASlowServerTimesTheLinkOut) {
-  const std::string dir = navi_test::ScratchDir("traffic_server_slow");
+  const std::string dir = navi_test::ScratchDir(plat::runtime_dir() + "/traffic_server_slow");
   const std::string feed = dir + "/feed.txt", socket = plat::runtime_dir() + "/traffic-slow.sock";
   std::ofstream(feed) << "500 2 jam\n";
   Server server(feed, socket, 1500);
@@ -96,7 +96,7 @@ TEST(TrafficServer, ASlowServerTimesTheLinkOut) {
 }
 
 TEST(TrafficServer, AFeedThatDoesNotParseStopsTheServerWithTheReason) {
-  const std::string dir = navi_test::ScratchDir("traffic_server_bad");
+  const std::string dir = navi_test::ScratchDir(plat::runtime_dir() + "/traffic_server_bad");
   const std::string feed = dir + "/feed.txt";
   std::ofstream(feed) << "500 2 jam\n500 x slow\n";
   const std::string command = std::string(NAVI_TRAFFIC_SERVER) + " --feed " + feed + " --socket " +
