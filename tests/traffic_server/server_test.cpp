@@ -14,7 +14,7 @@
 
 #include "platform/config.h"
 #include "platform/traffic_link.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
