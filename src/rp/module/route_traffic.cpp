@@ -9,7 +9,7 @@
 #include "platform/config.h"
 #include "rp/search/costs.h"
 #include "rp/search/routing_cell.h"
-#include "tile/traffic/traffic_source.h"
+#include "tile/traffic.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "tile/traffic/traffic_layer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -31,6 +32,7 @@ constexpr int kConditions = 6;
 TmqTrafficSettings g_settings;
 TmqTrafficContext g_context;
 bool g_installed = false;
+std::atomic<bool> g_shown{true};
 
 // The view's road-network cells; the traffic rules are indexed again first,
 // since a style load moves the rule rows.
@@ -38,6 +40,7 @@ int ListRoadCells(void* user, const TmqTileView* view, int, int32_t* cells, int3
   tmq_tile_IndexTrafficRules(static_cast<TmqTileRenderer*>(user), &g_settings);
   *count = 0;
   if (view == nullptr || cells == nullptr || capacity <= 0) return -1;
+  if (!g_shown.load(std::memory_order_relaxed)) return 0;
   const TmqViewMapRect& r = view->drawMapRect;
   // The road network's cells of the two finest levels (a data set keeps its
   // finest network at level 1 or level 2).
@@ -173,3 +176,5 @@ int tmq_tile_InstallTrafficLayer(TmqTileRenderer* renderer) {
 
 TmqTrafficSettings* tmq_tile_TrafficLayerSettings() { return g_installed ? &g_settings : nullptr; }
 const TmqTrafficContext* tmq_tile_TrafficLayerContext() { return g_installed ? &g_context : nullptr; }
+void tmq_tile_ShowTrafficLayer(bool shown) { g_shown.store(shown); }
+bool tmq_tile_TrafficLayerShown() { return g_shown.load(); }

@@ -19,6 +19,10 @@ struct TmqTrafficContext;
 // Installs the traffic settings and context into the renderer's drawing
 // settings (once; the map drawing must be set up). 0, or -1 without it.
 int tmq_tile_InstallTrafficLayer(TmqTileRenderer* renderer);
+// Shows or hides the traffic lines (the traffic module's drawing switch);
+// shown from the start.
+void tmq_tile_ShowTrafficLayer(bool shown);
+bool tmq_tile_TrafficLayerShown();
 // The settings and context the layer installed (null before).
 TmqTrafficSettings* tmq_tile_TrafficLayerSettings();
 const TmqTrafficContext* tmq_tile_TrafficLayerContext();
