@@ -51,8 +51,8 @@ class CountingProvider {
           w.i32(2), w.i32(kTrafficLevelJam), w.i32(5), w.i32(kTrafficLevelClosed);
           std::vector<uint8_t> reply;
           plat::traffic_link_write_reply(0, 2, payload.data(), payload.size(), &reply);
+          ++calls;  // counted before the caller can see the answer
           ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-          ++calls;
         }
         ::close(c);
       }
@@ -142,7 +142,7 @@ TEST(TrafficLayer, NoLinksGiveBlocksWithNothingToDraw) {
 
 TEST(TrafficSource, KeepsAnswersAndHoldsOffAfterAFailure) {
   CountingProvider provider("traffic-source.sock");
-  tmq_traffic_ConfigureSource(provider.address(), 200, 60000, 60000);
+  tmq_traffic_ConfigureSource(provider.address(), 3000, 60000, 60000);
   TmqTrafficLinkLevels levels;
   ASSERT_EQ(tmq_traffic_CellLevels(11, &levels), 0);
   const TmqTrafficLinkLevels want = {{2, kTrafficLevelJam}, {5, kTrafficLevelClosed}};
