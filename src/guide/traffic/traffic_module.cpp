@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "core/api_tables.h"
+#include "core/base_api.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "core/module_stubs.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
+#include "guide/traffic/link_provider.h"
 #include "guide/route_distances.h"
 #include "loc/module.h"
 #include "rp/rp.h"
@@ -212,6 +214,9 @@ int tmq_hc_gd_Init() {
   }
   tmq_gd_SetTrafficStep(per_fix);
   tmq_voice_Neighbours()->repeatTrafficPrompt = repeat_for_voice;
+  // Until the host registers a provider of its own, the traffic link's serves.
+  if (tmq_hc_GetCore() != nullptr && tmq_hc_gd_Provider() == nullptr)
+    tmq_hc_SetOption(8, reinterpret_cast<intptr_t>(tmq_traffic_LinkProvider()));
   return 0;
 }
 
