@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -25,12 +27,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The sockets' folder: in the test program's own runtime folder, made here,
+// since other tests point the platform's runtime folder elsewhere and remove it.
+std::string SocketDir() {
+  const char* own = std::getenv("NAVI_RUNTIME_DIR");
+  const std::string dir = (own != nullptr ? std::string(own) : plat::runtime_dir()) + "/tl";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 // A provider on a Unix socket of the test's runtime folder: `serve` gets each
 // accepted connection (accept=false: it listens and never accepts).
 class FakeProvider {
  public:
   FakeProvider(const std::string& name, std::function<void(int)> serve, bool accept = true)
-      : path_(plat::runtime_dir() + "/" + name), serve_(std::move(serve)) {
+      : path_(SocketDir() + "/" + name), serve_(std::move(serve)) {
     ::unlink(path_.c_str());
     fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un un{};
@@ -140,10 +151,10 @@ TEST(TrafficLink, EachProviderFaultGivesItsCodeWithinTheTimeOut) {
 }
 
 TEST(TrafficLink, AProviderThatIsNotThereIsUnreachableAtOnce) {
-  const std::string gone = plat::runtime_dir() + "/traffic-gone.sock";
+  const std::string gone = SocketDir() + "/traffic-gone.sock";
   ::unlink(gone.c_str());
   // A socket file left behind by a provider that ended refuses the connection.
-  const std::string stale = plat::runtime_dir() + "/traffic-stale.sock";
+  const std::string stale = SocketDir() + "/traffic-stale.sock";
   {
     FakeProvider ended("traffic-stale.sock", [](int) {}, false);
   }
