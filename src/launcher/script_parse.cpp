@@ -373,13 +373,15 @@ struct LineParser {
       c.op = Op::config;
       if (!count(3, 3, "config gl_level N")) return false;
       c.name = w[1];
-      if (c.name != "gl_level" && c.name != "online")
-        return fail("a run may set only the configuration's gl_level or online: \"" + c.name + "\"");
+      // Traffic routing (0 or 1): plans weigh the traffic provider's link levels.
+      if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route")
+        return fail("a run may set only the configuration's gl_level, online or traffic_route: \"" + c.name + "\"");
       char* end = nullptr;
       const long v = std::strtol(w[2].c_str(), &end, 10);
       if (c.name == "online" && (end == w[2].c_str() || *end != '\0' || v < 0 || v > 1))
         return fail("online is 0 or 1");
       if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 255) return fail("gl_level is 0 to 255");
+      if (c.name == "traffic_route" && v > 1) return fail("traffic_route is 0 or 1");
       c.notches = static_cast<int>(v);
       return true;
     }

@@ -91,7 +91,7 @@ TEST(RpTrafficOverlay, RepliesReachTheRendererOnTheNextUpdate) {
   EXPECT_EQ(tmq_hc_rp_OnTrafficSendTimer(&o, kTrafficSendTimer, shape, 7), kTrafficNoTransport);
   o.transport = {FakeTransport::request, FakeTransport::cancel};
   EXPECT_EQ(tmq_hc_rp_OnTrafficSendTimer(&o, 1, shape, 7), 1);
-  EXPECT_EQ(tmq_hc_rp_OnTrafficSendTimer(&o, kTrafficSendTimer, {}, 7), kTrafficNoRoute);
+  EXPECT_EQ(tmq_hc_rp_OnTrafficSendTimer(&o, kTrafficSendTimer, {}, 7), kOverlayNoRoute);
   EXPECT_EQ(tmq_hc_rp_OnTrafficSendTimer(&o, kTrafficSendTimer, shape, 0), kTrafficNothingToSend);
   ASSERT_EQ(tmq_hc_rp_OnTrafficSendTimer(&o, kTrafficSendTimer, shape, 7), 0);
   EXPECT_EQ(FakeTransport::copy, "10+5-11+6-12+5");

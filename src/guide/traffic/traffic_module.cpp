@@ -8,15 +8,19 @@
 #include <memory>
 
 #include "core/api_tables.h"
+#include "core/base_api.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
 #include "core/module_stubs.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
+#include "guide/traffic/link_provider.h"
 #include "guide/route_distances.h"
 #include "loc/module.h"
+#include "rp/rp.h"
 #include "rp/record.h"
+#include "tile/traffic.h"
 #include "voice/voice.h"
 
 namespace {
@@ -168,6 +172,31 @@ TmqTrafficProvider* tmq_hc_gd_Provider() {
 }
 void tmq_hc_gd_SetProvider(TmqTrafficProvider* provider) { g_provider = provider; }
 
+namespace {
+
+// The settings word's renderer values go to the renderer's traffic settings:
+// value A the level offset, B the highest tile level, flag C the class-table
+// mode, D the hidden conditions.
+void hand_over_settings(const TmqGuideTrafficSettings& in) {
+  TmqTrafficSettings* r = tmq_tile_TrafficLayerSettings();
+  if (r == nullptr) return;
+  const uint32_t w = in.word;
+  tmq_tile_SetTrafficSetting(r, kTrafficSetLevelOffset, static_cast<int32_t>((w >> 1) & 0x3F));
+  tmq_tile_SetTrafficSetting(r, kTrafficSetMaxLevel, static_cast<int32_t>((w >> 7) & 0x3F));
+  tmq_tile_SetTrafficSetting(r, kTrafficSetNoClassTable, static_cast<int32_t>((w >> 16) & 1));
+  tmq_tile_SetTrafficSetting(r, kTrafficSetHidden, static_cast<int32_t>((w >> 17) & 0x1FF));
+}
+
+// The state word's drawing switches and planner bit, where they changed (all
+// of them when the word was never set).
+void hand_over_state(uint32_t old, uint32_t now, bool first) {
+  if (first || ((old ^ now) & (kTsDrawOff | kTsDrawOn)) != 0)
+    tmq_tile_ShowTrafficLayer((now & kTsDrawOn) != 0 && (now & kTsDrawOff) == 0);
+  if (first || ((old ^ now) & kTsPlanner) != 0) tmq_hc_rp_SetTrafficRouting((now & kTsPlanner) != 0);
+}
+
+}  // namespace
+
 int tmq_hc_gd_Init() {
   if (!g_state) g_state = std::make_unique<TmqTrafficState>();
   TmqTrafficState* s = g_state.get();
@@ -177,10 +206,17 @@ int tmq_hc_gd_Init() {
   s->flags |= kTfStarted;
   default_settings(&s->settings);
   s->flags |= kTfSettingsDefaulted;
-  if (!(s->flags & kTfStateWordSet))
+  hand_over_settings(s->settings);
+  if (!(s->flags & kTfStateWordSet)) {
+    const uint32_t old = s->stateWord;
     s->stateWord = (s->stateWord & ~kTsPlanner) | kTsDrawOn | kTsDrawOnRoute | kTsDrawOffRoute;
+    hand_over_state(old, s->stateWord, true);
+  }
   tmq_gd_SetTrafficStep(per_fix);
   tmq_voice_Neighbours()->repeatTrafficPrompt = repeat_for_voice;
+  // Until the host registers a provider of its own, the traffic link's serves.
+  if (tmq_hc_GetCore() != nullptr && tmq_hc_gd_Provider() == nullptr)
+    tmq_hc_SetOption(8, reinterpret_cast<intptr_t>(tmq_traffic_LinkProvider()));
   return 0;
 }
 
@@ -214,6 +250,7 @@ int tmq_hc_gd_SetTrafficSettings(const TmqGuideTrafficSettings* in) {
   if (s == nullptr) return kTrafficNoModuleState;
   if (in == nullptr) return kTrafficBadArgument;
   s->settings = *in;
+  if (s->flags & kTfStarted) hand_over_settings(s->settings);
   s->flags |= kTfSettingsDefaulted;
   return 0;
 }
@@ -231,8 +268,10 @@ int tmq_hc_gd_SetStateWord(const uint32_t* in) {
   if (s == nullptr) return kTrafficNoModuleState;
   if (in == nullptr) return kTrafficBadArgument;
   const uint32_t old = s->stateWord;
+  const bool first = (s->flags & kTfStateWordSet) == 0;
   s->stateWord = *in;
   s->flags |= kTfStateWordSet;
+  hand_over_state(old, *in, first);
   const uint32_t refresh = kTsIntervalMask << kTsRefreshShift;
   if ((old & refresh) != (*in & refresh)) tmq_hc_gd_TrafficUpdate(1);
   return 0;

@@ -10,6 +10,7 @@
 #include "dal/road_network.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
+#include "rp/module/route_traffic.h"
 #include "rp/module/catalog_routes.h"
 #include "rp/module/online_import.h"
 #include "rp/module/online_plan.h"
@@ -96,6 +97,8 @@ TmqRpRequest planner_request(const TmqHcRpState* s) {
   r.option1 = s->request.option1;
   r.option2 = s->request.option2;
   r.vehicleFlags = s->request.vehicle.flags;
+  // A plan that weighs the traffic also keeps off the links it reports closed.
+  if (r.option1 & kRpSecondTraffic) r.avoid |= kRpAvoidClosedTraffic;
   return r;
 }
 
@@ -371,7 +374,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   tmq_hc_rp_ResetRoute(s);
   std::memcpy(s->requestDigest, held, sizeof held);
   tmq_hc_rp_SetRequestKind(s, type);
-  if (flags & kPlanOption10) s->request.option1 |= 0x10;
+  if ((flags & kPlanOption10) || tmq_hc_rp_TrafficRouting()) s->request.option1 |= 0x10;
   s->flags = (flags & kPlanOption20) ? (s->flags | kRpfOption20) : (s->flags & ~kRpfOption20);
 
   int32_t st = 0;

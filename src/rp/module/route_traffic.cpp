@@ -1,10 +1,15 @@
 // The module's traffic overlay on the module state and the platform timers.
 #include "rp/module/route_traffic.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "core/core_block.h"
+#include "platform/config.h"
+#include "rp/search/costs.h"
+#include "rp/search/routing_cell.h"
+#include "tile/traffic.h"
 
 namespace {
 
@@ -18,6 +23,8 @@ constexpr uint32_t kRefreshMask = 0xFFF;
 void arm_timer(void*, uint32_t id, uint32_t ms) { tmq_hc_SetRenderTimer(id, ms, tmq_hc_rp_TrafficTimerProc); }
 void kill_timer(void*, uint32_t id) { tmq_hc_KillRenderTimer(0, id); }
 
+std::atomic<bool> g_trafficRouting{false};
+
 }  // namespace
 
 void tmq_hc_rp_AttachTraffic(TmqHcRpState* s) {
@@ -27,6 +34,8 @@ void tmq_hc_rp_AttachTraffic(TmqHcRpState* s) {
   if ((s->createFlags & (kCreateOnline | kCreateTraffic)) == (kCreateOnline | kCreateTraffic))
     tmq_hc_rp_InitTrafficOverlay(&o);
   o.timers = TmqTrafficTimers{arm_timer, kill_timer, nullptr};
+  // The planner asks the traffic provider for the words of each cell it registers.
+  s->planner.search.traffic = TmqRpTrafficProvider{tmq_hc_rp_FetchTrafficWords, nullptr, true};
 }
 
 int32_t tmq_hc_rp_SetRefreshInterval(TmqHcRpState* s, intptr_t seconds) {
@@ -72,4 +81,34 @@ void tmq_hc_rp_TrafficTimerProc(TmqWnd, uint32_t, uintptr_t id, uint32_t) {
   } else if (id == kTrafficRefreshTimer) {
     tmq_hc_rp_OnTrafficRefreshTimer(&s->traffic, kTrafficRefreshTimer, number);
   }
+}
+
+void tmq_hc_rp_SetTrafficRouting(bool on) { g_trafficRouting.store(on); }
+
+bool tmq_hc_rp_TrafficRouting() {
+  return g_trafficRouting.load() || plat::config_value("config.traffic_route") == "1";
+}
+
+void tmq_hc_rp_FetchTrafficWords(void*, int32_t cellId, const uint32_t** words, int32_t* count, int32_t* success) {
+  *words = nullptr;
+  *count = 0;
+  *success = 0;
+  TmqTrafficLinkLevels levels;
+  if (tmq_traffic_CellLevels(cellId, &levels) != 0 || levels.empty()) return;
+  TmqRpCell cell;
+  if (tmq_rp_LoadRoutingCell(cellId, 0, &cell) != 0) return;
+  const int32_t links = cell.rc.link_count;
+  // The planner copies the words during the call.
+  thread_local std::vector<uint32_t> out;
+  out.assign(static_cast<size_t>(links > 0 ? links : 0) + 1, 0);
+  for (const auto& [link, level] : levels) {
+    TmqRpLink l;
+    if (link < 1 || link > links || !tmq_rp_CellLink(cell, link, &l)) continue;
+    const int32_t cls = tmq_rp_LinkClass(l);
+    out[static_cast<size_t>(link)] = tmq_traffic_LevelWord(level, cls, tmq_rp_ClassSpeed(cls));
+  }
+  tmq_rp_ReleaseRoutingCell(&cell);
+  *words = out.data();
+  *count = static_cast<int32_t>(out.size());
+  *success = 1;
 }

@@ -26,3 +26,15 @@ int32_t tmq_hc_rp_TrafficRouteNumber(const TmqHcRpState* state);
 // The platform timer procedure of both overlay timers (ids 75897 and 75898):
 // runs the matching step on the module state's overlay.
 void tmq_hc_rp_TrafficTimerProc(TmqWnd window, uint32_t message, uintptr_t id, uint32_t time);
+
+// Traffic routing: with it on, a plan weighs every link by the traffic
+// provider's level of it and refuses the links it reports closed. On when the
+// traffic module hands it over (its state word's planner bit) or the run's
+// setting "config.traffic_route" is 1.
+void tmq_hc_rp_SetTrafficRouting(bool on);
+bool tmq_hc_rp_TrafficRouting();
+// The planner's traffic words of a road-network cell from the provider's link
+// levels: one word a link and one before them (unused), or none (success 0)
+// when the provider has no levels for the cell or cannot be asked.
+void tmq_hc_rp_FetchTrafficWords(void* context, int32_t cellId, const uint32_t** words, int32_t* count,
+                                 int32_t* success);

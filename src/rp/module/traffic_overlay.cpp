@@ -63,7 +63,7 @@ int32_t tmq_hc_rp_OnTrafficSendTimer(TmqTrafficOverlay* o, uint32_t id, const st
     o->sendArmed = false;
   }
   if (o->transport.request == nullptr) return kTrafficNoTransport;
-  if (shape.empty()) return kTrafficNoRoute;
+  if (shape.empty()) return kOverlayNoRoute;
   tmq_hc_rp_BuildRoadList(shape, &o->requestText);
   if (o->requestText.empty() || route_number <= 0) return kTrafficNothingToSend;
   const std::string number = std::to_string(route_number);

@@ -17,7 +17,7 @@ inline constexpr uint32_t kTrafficRefreshTimer = 75897;
 inline constexpr uint32_t kTrafficFirstRefreshMs = 300;
 inline constexpr int32_t kTrafficNotOnline = 1;
 inline constexpr int32_t kTrafficNoTransport = 29;
-inline constexpr int32_t kTrafficNoRoute = 17;
+inline constexpr int32_t kOverlayNoRoute = 17;
 inline constexpr int32_t kTrafficNothingToSend = 63;
 
 using TmqTrafficReplyFn = void (*)(void* core, int32_t error, const uint8_t* data, int32_t length, int32_t ready,

@@ -16,6 +16,7 @@
 #include "tile/module/port_drawing.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
+#include "tile/traffic/traffic_layer.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ int renderer_defaults(TmqContext* context) {
   // drawing installed in the data engine.
   if (r->style && tmq_tile_InitMapDrawing(r) == 0 && tmq_tile_InstallRecordSizeHook() == 0)
     r->drawWindow = tmq_tile_DrawMapWindow;
+  // Traffic lines of the traffic provider over the roads.
+  tmq_tile_InstallTrafficLayer(r);
   tmq_hc_map_JoinRendererHost(r, tmq_hc_GetCore());
   // The default data set's centre (the synthetic town) when the open set does not
   // tell its cells.

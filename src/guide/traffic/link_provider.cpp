@@ -1,0 +1,124 @@
+// The provider's operations over the traffic link.
+#include "guide/traffic/link_provider.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/traffic_link.h"
+
+namespace {
+
+struct LinkProvider {
+  TmqTrafficProvider provider;
+  std::mutex lock;
+  std::string address;
+  uint32_t timeoutMs = 300;
+  intptr_t registration[kTrafficRegistrationWords] = {};
+};
+
+LinkProvider& Self() {
+  static LinkProvider p;
+  return p;
+}
+
+// One operation: the reply's status (its value and payload filled), or the link's failure code.
+int32_t Call(int32_t op, int32_t set, int32_t index, int32_t argument, plat::TrafficLinkReply* reply) {
+  LinkProvider& p = Self();
+  std::string address;
+  uint32_t timeout;
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    address = p.address.empty() ? plat::traffic_link_address() : p.address;
+    timeout = p.timeoutMs;
+  }
+  const int32_t r = plat::traffic_link_call(address, op, set, index, argument, timeout, reply);
+  return r != 0 ? r : reply->status;
+}
+
+int32_t CountOf(int32_t op, int32_t set) {
+  plat::TrafficLinkReply reply;
+  return Call(op, set, 0, 0, &reply) == 0 ? std::max(reply.value, 0) : 0;
+}
+
+// A record of `size` bytes from a reply that carries at least that many.
+int ReadRecord(int32_t op, int32_t set, int32_t index, uint8_t* record, size_t size) {
+  if (record == nullptr) return kTrafficLinkBadArgument;
+  plat::TrafficLinkReply reply;
+  const int32_t r = Call(op, set, index, 0, &reply);
+  if (r != 0) return r;
+  if (reply.payload.size() < size) return kTrafficLinkBadReply;
+  std::memcpy(record, reply.payload.data(), size);
+  return 0;
+}
+
+int GetRegistration(TmqTrafficProvider*, intptr_t* record, void*) {
+  if (record == nullptr) return kTrafficLinkBadArgument;
+  std::lock_guard<std::mutex> hold(Self().lock);
+  std::memcpy(record, Self().registration, sizeof Self().registration);
+  return 0;
+}
+int SetRegistration(TmqTrafficProvider*, const intptr_t* record, void*) {
+  if (record == nullptr) return kTrafficLinkBadArgument;
+  std::lock_guard<std::mutex> hold(Self().lock);
+  std::memcpy(Self().registration, record, sizeof Self().registration);
+  return 0;
+}
+int Request(TmqTrafficProvider*, int set, int a, int b, int) {
+  plat::TrafficLinkReply reply;
+  return Call(kTrafficOpRequest, set, a, b, &reply);
+}
+// The feed has no road events: a report is taken and answered with none.
+int ReportPosition(TmqTrafficProvider*, const int32_t*) { return 0; }
+int Status(TmqTrafficProvider*, int set, int32_t* out) {
+  if (out == nullptr) return kTrafficLinkBadArgument;
+  plat::TrafficLinkReply reply;
+  const int32_t r = Call(kTrafficOpStatus, set, 0, 0, &reply);
+  if (r == 0) *out = reply.value;
+  return r;
+}
+int Bracket(TmqTrafficProvider*, int) { return 0; }
+int32_t Count(TmqTrafficProvider*, int set, int) { return CountOf(kTrafficOpCount, set); }
+int ReadItem(TmqTrafficProvider*, int set, int32_t index, uint8_t* record) {
+  return ReadRecord(kTrafficOpReadItem, set, index, record, kTrafficItemBytes);
+}
+int32_t RoadEventCount(TmqTrafficProvider*, void*) { return 0; }
+int ReadRoadEvent(TmqTrafficProvider*, int32_t, uint8_t*) { return -1; }
+int32_t SegmentCount(TmqTrafficProvider*) { return CountOf(kTrafficOpSegmentCount, 1); }
+int ReadSegment(TmqTrafficProvider*, int32_t index, uint8_t* record) {
+  return ReadRecord(kTrafficOpReadSegment, 1, index, record, kTrafficSegmentBytes);
+}
+int ItemText(TmqTrafficProvider*, uint32_t, char*, int32_t) { return -1; }
+
+const TmqTrafficProviderOps kOps = [] {
+  TmqTrafficProviderOps o{};
+  o.getRegistration = GetRegistration;
+  o.setRegistration = SetRegistration;
+  o.request = Request;
+  o.reportPosition = ReportPosition;
+  o.status = Status;
+  o.begin = Bracket;
+  o.end = Bracket;
+  o.count = Count;
+  o.readItem = ReadItem;
+  o.roadEventCount = RoadEventCount;
+  o.readRoadEvent = ReadRoadEvent;
+  o.segmentCount = SegmentCount;
+  o.readSegment = ReadSegment;
+  o.itemText = ItemText;
+  return o;
+}();
+
+}  // namespace
+
+TmqTrafficProvider* tmq_traffic_LinkProvider() {
+  LinkProvider& p = Self();
+  p.provider.ops = &kOps;
+  return &p.provider;
+}
+
+void tmq_traffic_ConfigureLinkProvider(const std::string& address, uint32_t timeoutMs) {
+  std::lock_guard<std::mutex> hold(Self().lock);
+  Self().address = address;
+  Self().timeoutMs = timeoutMs;
+}

@@ -1,0 +1,146 @@
+// The traffic server's feed: its lines, its time windows and its answers.
+#include "feed.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/traffic_link.h"
+
+namespace {
+
+TrafficFeed Parse(const std::string& text, std::string* error = nullptr) {
+  TrafficFeed feed;
+  std::string e;
+  EXPECT_TRUE(traffic_feed_parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &feed, &e)) << e;
+  if (error) *error = e;
+  return feed;
+}
+
+std::vector<std::pair<int32_t, int32_t>> Levels(const TrafficFeed& feed, int32_t cell, int32_t minute) {
+  uint8_t request[traffic_request::kSize];
+  plat::traffic_link_write_request(kTrafficOpCellLevels, 0, cell, 0, request);
+  std::vector<uint8_t> bytes;
+  traffic_feed_answer(feed, request, sizeof request, minute, &bytes);
+  plat::TrafficLinkReply reply;
+  EXPECT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+  std::vector<std::pair<int32_t, int32_t>> levels;
+  plat::traffic_link_parse_levels(reply.payload.data(), reply.payload.size(), &levels);
+  EXPECT_EQ(reply.value, static_cast<int32_t>(levels.size()));
+  return levels;
+}
+
+}  // namespace
+
+TEST(TrafficFeed, ReadsLinksLevelsAndWindows) {
+  const TrafficFeed feed = Parse(
+      "# cell link level [window]\n"
+      "7001 3 jam\n"
+      "\n"
+      "7001 4 slow 07:00-09:30   # the morning\n"
+      "7002 1 closed 22:00-06:00\r\n"
+      "7002 2 free 00:00-24:00");
+  ASSERT_EQ(feed.entries.size(), 4u);
+  EXPECT_EQ(feed.entries[0].cell, 7001);
+  EXPECT_EQ(feed.entries[0].link, 3);
+  EXPECT_EQ(feed.entries[0].level, kTrafficLevelJam);
+  EXPECT_EQ(feed.entries[0].from, -1);
+  EXPECT_EQ(feed.entries[1].from, 7 * 60);
+  EXPECT_EQ(feed.entries[1].until, 9 * 60 + 30);
+  EXPECT_EQ(feed.entries[1].line, 4);
+  EXPECT_EQ(feed.entries[2].level, kTrafficLevelClosed);
+  EXPECT_EQ(feed.entries[3].until, 1440);
+}
+
+TEST(TrafficFeed, RefusesBadLinesWithTheirNumber) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"7001 3\n", "line 1: expected"},
+      {"7001 3 jam 07:00-08:00 extra\n", "line 1: expected"},
+      {"ok\n", "line 1: expected"},
+      {"# fine\nx 3 jam\n", "line 2: bad cell id"},
+      {"7001 0 jam\n", "line 1: bad link index"},
+      {"7001 65536 jam\n", "line 1: bad link index"},
+      {"7001 -3 jam\n", "line 1: bad link index"},
+      {"99999999999 3 jam\n", "line 1: bad cell id"},
+      {"7001 3 stuck\n", "line 1: level is not"},
+      {"7001 3 jam 7:00-8:00\n", "line 1: bad time window"},
+      {"7001 3 jam 07:00-07:00\n", "line 1: bad time window"},
+      {"7001 3 jam 24:30-01:00\n", "line 1: bad time window"},
+      {"7001 3 jam 07:60-08:00\n", "line 1: bad time window"},
+      {"7001 3 jam 24:00-01:00\n", "line 1: bad time window"},
+      {"7001 3 jam 0700-0800\n", "line 1: bad time window"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TrafficFeed feed;
+    std::string error;
+    const std::string t = c.text;
+    EXPECT_FALSE(traffic_feed_parse(reinterpret_cast<const uint8_t*>(t.data()), t.size(), &feed, &error));
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    EXPECT_TRUE(feed.entries.empty());
+  }
+  TrafficFeed feed;
+  std::string error;
+  const std::string nul("7001 3 jam\n7001 \0 jam\n", 22);
+  EXPECT_FALSE(traffic_feed_parse(reinterpret_cast<const uint8_t*>(nul.data()), nul.size(), &feed, &error));
+  EXPECT_EQ(error, "line 2: a NUL byte");
+  const std::string long_line = "7001 3 jam " + std::string(300, ' ') + "\n";
+  EXPECT_FALSE(traffic_feed_parse(reinterpret_cast<const uint8_t*>(long_line.data()), long_line.size(), &feed, &error));
+}
+
+TEST(TrafficFeed, AnswersTheLevelsThatHoldAtTheTime) {
+  const TrafficFeed feed = Parse(
+      "7001 3 jam\n"
+      "7001 4 slow 07:00-09:30\n"
+      "7001 4 jam 08:00-09:00\n"  // a later line for the same link wins while it holds
+      "7001 5 closed 22:00-06:00\n"
+      "7002 1 free\n");
+  using L = std::vector<std::pair<int32_t, int32_t>>;
+  EXPECT_EQ(Levels(feed, 7001, 6 * 60 + 59), (L{{3, kTrafficLevelJam}}));
+  EXPECT_EQ(Levels(feed, 7001, 7 * 60), (L{{3, kTrafficLevelJam}, {4, kTrafficLevelSlow}}));
+  EXPECT_EQ(Levels(feed, 7001, 8 * 60 + 30), (L{{3, kTrafficLevelJam}, {4, kTrafficLevelJam}}));
+  EXPECT_EQ(Levels(feed, 7001, 9 * 60 + 30), (L{{3, kTrafficLevelJam}}));
+  EXPECT_EQ(Levels(feed, 7001, 23 * 60), (L{{3, kTrafficLevelJam}, {5, kTrafficLevelClosed}}));
+  EXPECT_EQ(Levels(feed, 7001, 5 * 60 + 59), (L{{3, kTrafficLevelJam}, {5, kTrafficLevelClosed}}));
+  EXPECT_EQ(Levels(feed, 7002, 12 * 60), (L{{1, kTrafficLevelFree}}));
+  EXPECT_EQ(Levels(feed, 7003, 12 * 60), L{});
+}
+
+TEST(TrafficFeed, AnswersTheProviderOperations) {
+  const TrafficFeed busy = Parse("7001 3 jam 07:00-08:00\n");
+  const struct {
+    int32_t op;
+    int32_t minute;
+    int32_t status, value;
+  } cases[] = {
+      {kTrafficOpStatus, 7 * 60, 0, 4},  // data there
+      {kTrafficOpStatus, 9 * 60, 0, 2},  // nothing holds: the route counts as clear
+      {kTrafficOpRequest, 9 * 60, 0, 0},
+      {kTrafficOpCount, 7 * 60, 0, 0},
+      {kTrafficOpSegmentCount, 7 * 60, 0, 0},
+      {kTrafficOpReadItem, 7 * 60, -1, 0},
+      {99, 7 * 60, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    uint8_t request[traffic_request::kSize];
+    plat::traffic_link_write_request(c.op, 1, 0, 0, request);
+    std::vector<uint8_t> bytes;
+    traffic_feed_answer(busy, request, sizeof request, c.minute, &bytes);
+    plat::TrafficLinkReply reply;
+    ASSERT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.value, c.value);
+  }
+  // A request that is not a request record gets a refusal, not silence.
+  const uint8_t junk[5] = {1, 2, 3, 4, 5};
+  std::vector<uint8_t> bytes;
+  traffic_feed_answer(busy, junk, sizeof junk, 0, &bytes);
+  plat::TrafficLinkReply reply;
+  ASSERT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+  EXPECT_EQ(reply.status, -1);
+}

@@ -1,0 +1,156 @@
+// The traffic feed's parser and the server's answers.
+#include "feed.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "platform/traffic_link.h"
+#include "util/byte_io.h"
+
+namespace {
+
+constexpr int32_t kMaxCell = 0x7FFFFFFF;
+constexpr int32_t kMaxLink = 65535;
+constexpr size_t kMaxLine = 256;
+
+bool parse_number(const std::string& word, int64_t limit, int32_t* out) {
+  if (word.empty() || word.size() > 10) return false;
+  int64_t v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > limit) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool parse_level(const std::string& word, int32_t* out) {
+  static const std::pair<const char*, int32_t> kLevels[] = {
+      {"free", kTrafficLevelFree}, {"slow", kTrafficLevelSlow}, {"jam", kTrafficLevelJam}, {"closed", kTrafficLevelClosed}};
+  for (const auto& [name, level] : kLevels)
+    if (word == name) return *out = level, true;
+  return false;
+}
+
+// "HH:MM" as a minute of the day; 24:00 is the end of the day.
+bool parse_clock(const std::string& t, int32_t* out) {
+  if (t.size() != 5 || t[2] != ':') return false;
+  int32_t h = 0, m = 0;
+  if (!parse_number(t.substr(0, 2), 24, &h) || !parse_number(t.substr(3, 2), 59, &m)) return false;
+  if (h == 24 && m != 0) return false;
+  *out = h * 60 + m;
+  return true;
+}
+
+bool parse_window(const std::string& w, int32_t* from, int32_t* until) {
+  const size_t dash = w.find('-');
+  if (dash == std::string::npos) return false;
+  if (!parse_clock(w.substr(0, dash), from) || !parse_clock(w.substr(dash + 1), until)) return false;
+  return *from != *until && *from < 1440;
+}
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r') {
+      if (!word.empty()) words.push_back(word), word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+bool fail(std::string* error, int32_t line, const char* why, TrafficFeed* out) {
+  if (error) *error = "line " + std::to_string(line) + ": " + why;
+  out->entries.clear();
+  return false;
+}
+
+}  // namespace
+
+bool traffic_feed_parse(const uint8_t* data, size_t size, TrafficFeed* out, std::string* error) {
+  out->entries.clear();
+  ByteReader r(data, size);
+  int32_t number = 0;
+  while (r.remaining() > 0) {
+    ++number;
+    std::string line;
+    bool too_long = false;
+    while (r.remaining() > 0) {
+      const char c = static_cast<char>(r.u8());
+      if (c == '\n') break;
+      if (line.size() >= kMaxLine) too_long = true;
+      else line += c;
+    }
+    if (too_long) return fail(error, number, "line too long", out);
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    if (line.find('\0') != std::string::npos) return fail(error, number, "a NUL byte", out);
+    const std::vector<std::string> w = split(line);
+    if (w.empty()) continue;
+    if (w.size() != 3 && w.size() != 4) return fail(error, number, "expected CELL LINK LEVEL [HH:MM-HH:MM]", out);
+    TrafficFeedEntry e;
+    e.line = number;
+    if (!parse_number(w[0], kMaxCell, &e.cell)) return fail(error, number, "bad cell id", out);
+    if (!parse_number(w[1], kMaxLink, &e.link) || e.link < 1) return fail(error, number, "bad link index", out);
+    if (!parse_level(w[2], &e.level)) return fail(error, number, "level is not free, slow, jam or closed", out);
+    if (w.size() == 4 && !parse_window(w[3], &e.from, &e.until)) return fail(error, number, "bad time window", out);
+    out->entries.push_back(e);
+  }
+  return true;
+}
+
+bool traffic_feed_active(const TrafficFeedEntry& e, int32_t minute) {
+  if (e.from < 0) return true;
+  if (e.from < e.until) return minute >= e.from && minute < e.until;
+  return minute >= e.from || minute < e.until;  // over midnight
+}
+
+void traffic_feed_answer(const TrafficFeed& feed, const uint8_t* request, size_t size, int32_t minute,
+                         std::vector<uint8_t>* reply) {
+  const ByteSpan in(request, size);
+  if (size != traffic_request::kSize || in.u32(traffic_request::kMagic) != traffic_request::kMagicValue) {
+    plat::traffic_link_write_reply(-1, 0, nullptr, 0, reply);
+    return;
+  }
+  const int32_t op = in.i32(traffic_request::kOperation);
+  const bool any = std::any_of(feed.entries.begin(), feed.entries.end(),
+                               [minute](const TrafficFeedEntry& e) { return traffic_feed_active(e, minute); });
+  switch (op) {
+    case kTrafficOpCellLevels: {
+      const int32_t cell = in.i32(traffic_request::kIndex);
+      std::map<int32_t, int32_t> levels;  // the last active line of each link wins
+      for (const TrafficFeedEntry& e : feed.entries)
+        if (e.cell == cell && traffic_feed_active(e, minute)) levels[e.link] = e.level;
+      std::vector<uint8_t> payload;
+      ByteWriter w(&payload);
+      for (const auto& [link, level] : levels) {
+        if (payload.size() + traffic_level_entry::kSize > traffic_reply::kMaxPayload) break;
+        w.i32(link);
+        w.i32(level);
+      }
+      plat::traffic_link_write_reply(0, static_cast<int32_t>(payload.size() / traffic_level_entry::kSize),
+                                     payload.data(), payload.size(), reply);
+      return;
+    }
+    case kTrafficOpRequest:
+      plat::traffic_link_write_reply(0, 0, nullptr, 0, reply);
+      return;
+    case kTrafficOpStatus:
+      // Data there: the network phrase may be spoken; none: the route counts as clear.
+      plat::traffic_link_write_reply(0, any ? 4 : 2, nullptr, 0, reply);
+      return;
+    case kTrafficOpCount:
+    case kTrafficOpSegmentCount:
+      // The feed records link levels only: no incident items, no route segments.
+      plat::traffic_link_write_reply(0, 0, nullptr, 0, reply);
+      return;
+    default:
+      plat::traffic_link_write_reply(-1, 0, nullptr, 0, reply);
+      return;
+  }
+}
