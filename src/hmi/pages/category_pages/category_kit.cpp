@@ -211,7 +211,7 @@ int32_t InputPageOnInput(TmqUiHandle page, const TmqUiEvent* event) {
 void SetMarkedText(TmqUiHandle label, const char16_t* text, const char16_t* marked) {
   SetText(label, text);
   if (label != nullptr && tmq_ui_TypeOf(label) == TMQ_CTL_LABEL && marked != nullptr)
-    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, marked, tmq_ui_GetSavedTextColour(5, 0));
+    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, marked, tmq_ui_SavedWidgetColour(5, tmq_ui_GetSavedTextColour(5, 0)));
 }
 
 int32_t ClassEntry(int32_t fromTable, int32_t index, TmqDistrictInfo* out) {

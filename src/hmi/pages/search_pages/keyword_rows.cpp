@@ -91,7 +91,7 @@ int32_t tmq_hmi_S1_DrawResultRow(int32_t i, TmqUiHandle row) {
   TmqUiHandle label = Child(row, "lblPOI");
   SetText(label, name);
   if (label != nullptr && tmq_ui_TypeOf(label) == TMQ_CTL_LABEL)
-    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, keyword, tmq_ui_GetSavedTextColour(kHighlightRow, 0));
+    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, keyword, tmq_ui_SavedWidgetColour(kHighlightRow, tmq_ui_GetSavedTextColour(kHighlightRow, 0)));
   TmqUiHandle marker = Child(row, "imgPOI");
   const bool marked = (r.flag & 0xFF) == 1 && ho().pick == nullptr;
   shared_ui::Show(marker, marked);

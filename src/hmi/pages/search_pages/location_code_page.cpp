@@ -102,7 +102,7 @@ void fit_site(TmqUiHandle label, const char16_t* path, const char16_t* name, cha
   Copy(out, units, fitted);
   if (named) Append(out, units, u" 附近");
   if (label != nullptr && tmq_ui_TypeOf(label) == TMQ_CTL_LABEL)
-    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, fitted, tmq_ui_GetSavedTextColour(kHighlightRow, 0));
+    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, fitted, tmq_ui_SavedWidgetColour(kHighlightRow, tmq_ui_GetSavedTextColour(kHighlightRow, 0)));
 }
 
 // The site label's text, with the locate label shown when a place text exists.
