@@ -68,6 +68,16 @@ void MercatorToMap(double mx, double my, int32_t* x, int32_t* y) {
   *y = Trunc(lat * kUnitsPerDegree);
 }
 
+// Mercator metres per map unit at a point, east and north.
+void MercatorMetresPerUnit(int32_t x, int32_t y, double* perX, double* perY) {
+  constexpr double kStep = 3600.0;  // one second of arc either side
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  tmq_tile_DegToWebMercator((x - kStep) / kUnitsPerDegree, (y - kStep) / kUnitsPerDegree, &x0, &y0);
+  tmq_tile_DegToWebMercator((x + kStep) / kUnitsPerDegree, (y + kStep) / kUnitsPerDegree, &x1, &y1);
+  *perX = (x1 - x0) / (2 * kStep);
+  *perY = (y1 - y0) / (2 * kStep);
+}
+
 }  // namespace
 
 void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
@@ -92,10 +102,21 @@ void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
   p->mapScale = v->scale;
   p->mapUnitsPerPixel[0] = v->unitsPerPixelXf;
   p->mapUnitsPerPixel[1] = v->unitsPerPixelYf;
-  p->worldUnitsPerPixel[0] = static_cast<float>(v->metresPerPixelX);
-  p->worldUnitsPerPixel[1] = static_cast<float>(v->metresPerPixelY);
-  p->worldUnitsPerMapUnit[0] = static_cast<float>(v->metresPerUnitX);
-  p->worldUnitsPerMapUnit[1] = static_cast<float>(v->metresPerUnitY);
+  // The GL scene lays its meshes out in mercator metres. A view of ground
+  // metres (the software frame's flat view) gets the mercator metres of its
+  // map units at its centre, else the GL picture would be larger than the
+  // software one by the secant of the latitude.
+  double perUnitX = v->metresPerUnitX, perUnitY = v->metresPerUnitY;
+  double perPixelX = v->metresPerPixelX, perPixelY = v->metresPerPixelY;
+  if (!v->Mercator()) {
+    MercatorMetresPerUnit(v->centreX, v->centreY, &perUnitX, &perUnitY);
+    perPixelX = perUnitX * v->unitsPerPixelXf;
+    perPixelY = perUnitY * v->unitsPerPixelYf;
+  }
+  p->worldUnitsPerPixel[0] = static_cast<float>(perPixelX);
+  p->worldUnitsPerPixel[1] = static_cast<float>(perPixelY);
+  p->worldUnitsPerMapUnit[0] = static_cast<float>(perUnitX);
+  p->worldUnitsPerMapUnit[1] = static_cast<float>(perUnitY);
   p->clip[0] = v->screenRect.left, p->clip[1] = v->screenRect.top;
   p->clip[2] = v->screenRect.right, p->clip[3] = v->screenRect.bottom;
   const TmqViewMapRect& r = v->mapRect;
