@@ -557,7 +557,7 @@ int32_t UploadedRecords(const TmqGlMapScene& scene) {
 int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   TmqTileContext* c = scene->renderer->context;
   StopRedrawTimer(*scene);
-  const int begun = tmq_gl_BeginWindowView(engine, index);
+  const int begun = tmq_gl_BeginComposedWindowView(engine, index, true);
   if (begun != 0) return begun;
   tmq_gl_BeginWindowFrame(engine);
   // The layer passes take finished meshes over within this frame's budget.

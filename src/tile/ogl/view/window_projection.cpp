@@ -102,21 +102,10 @@ void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
   p->mapScale = v->scale;
   p->mapUnitsPerPixel[0] = v->unitsPerPixelXf;
   p->mapUnitsPerPixel[1] = v->unitsPerPixelYf;
-  // The GL scene lays its meshes out in mercator metres. A view of ground
-  // metres (the software frame's flat view) gets the mercator metres of its
-  // map units at its centre, else the GL picture would be larger than the
-  // software one by the secant of the latitude.
-  double perUnitX = v->metresPerUnitX, perUnitY = v->metresPerUnitY;
-  double perPixelX = v->metresPerPixelX, perPixelY = v->metresPerPixelY;
-  if (!v->Mercator()) {
-    MercatorMetresPerUnit(v->centreX, v->centreY, &perUnitX, &perUnitY);
-    perPixelX = perUnitX * v->unitsPerPixelXf;
-    perPixelY = perUnitY * v->unitsPerPixelYf;
-  }
-  p->worldUnitsPerPixel[0] = static_cast<float>(perPixelX);
-  p->worldUnitsPerPixel[1] = static_cast<float>(perPixelY);
-  p->worldUnitsPerMapUnit[0] = static_cast<float>(perUnitX);
-  p->worldUnitsPerMapUnit[1] = static_cast<float>(perUnitY);
+  p->worldUnitsPerPixel[0] = static_cast<float>(v->metresPerPixelX);
+  p->worldUnitsPerPixel[1] = static_cast<float>(v->metresPerPixelY);
+  p->worldUnitsPerMapUnit[0] = static_cast<float>(v->metresPerUnitX);
+  p->worldUnitsPerMapUnit[1] = static_cast<float>(v->metresPerUnitY);
   p->clip[0] = v->screenRect.left, p->clip[1] = v->screenRect.top;
   p->clip[2] = v->screenRect.right, p->clip[3] = v->screenRect.bottom;
   const TmqViewMapRect& r = v->mapRect;
@@ -127,6 +116,16 @@ void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
     const int32_t ring[10] = {r.minX, r.minY, r.maxX, r.minY, r.maxX, r.maxY, r.minX, r.maxY, r.minX, r.minY};
     std::memcpy(p->polygon, ring, sizeof(ring));
   }
+}
+
+void tmq_gl_MercatorUnitsOfGroundView(const TmqTileView* v, TmqGlDisplayParams* p) {
+  if (v == nullptr || p == nullptr || v->Mercator()) return;
+  double perUnitX = 0, perUnitY = 0;
+  MercatorMetresPerUnit(v->centreX, v->centreY, &perUnitX, &perUnitY);
+  p->worldUnitsPerPixel[0] = static_cast<float>(perUnitX * v->unitsPerPixelXf);
+  p->worldUnitsPerPixel[1] = static_cast<float>(perUnitY * v->unitsPerPixelYf);
+  p->worldUnitsPerMapUnit[0] = static_cast<float>(perUnitX);
+  p->worldUnitsPerMapUnit[1] = static_cast<float>(perUnitY);
 }
 
 void tmq_gl_ClearBackground(TmqEngine* engine) {
@@ -147,6 +146,10 @@ void tmq_gl_ClearBackground(TmqEngine* engine) {
 }
 
 int tmq_gl_BeginWindowView(TmqEngine* engine, int32_t window) {
+  return tmq_gl_BeginComposedWindowView(engine, window, false);
+}
+
+int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool composed) {
   TmqGlContext* c = tmq_gl_ContextOf(engine);
   TmqTileRenderer* r = RendererOf(engine);
   if (c == nullptr || c->state == nullptr || r == nullptr) return TMQ_GL_MISSING;
@@ -157,6 +160,8 @@ int tmq_gl_BeginWindowView(TmqEngine* engine, int32_t window) {
   s->currentWindow = &r->windows[window];
   TmqGlDisplayParams p;
   tmq_gl_ViewToDisplayParams(w.view, &p);
+  // A software frame's window whose map GL composes: its view in the meshes' metres.
+  if (composed) tmq_gl_MercatorUnitsOfGroundView(w.view, &p);
   const int result = tmq_gl_InitDisplayParams(s, &p, static_cast<int>(w.RenderKind()));
   if (result != 0) {
     tmq_tile_SetError(r, result, kViewErrorLine, kFunctionText, kSourceFile);
