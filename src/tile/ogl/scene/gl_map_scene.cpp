@@ -137,8 +137,10 @@ int RoadDataReady(void* self) {
 void RefreshRecords(void* self, const TmqGlLayerArray* array, int32_t cell, int32_t kind) {
   TmqGlMapScene* s = Scene(self);
   if (array->records == nullptr || array->stride != static_cast<int32_t>(sizeof(TmqGlLayer))) return;
-  tmq_gl_AcquireLayerRecord(s->renderer, ContextOf(s), tmq_gl_StateOf(s->engine), array->At(0), array->count,
-                            static_cast<uint32_t>(cell), static_cast<uint32_t>(kind));
+  // A view with more cells than the array has records: a cell goes without its mesh.
+  if (tmq_gl_AcquireLayerRecord(s->renderer, ContextOf(s), tmq_gl_StateOf(s->engine), array->At(0), array->count,
+                                static_cast<uint32_t>(cell), static_cast<uint32_t>(kind)) != TMQ_GL_OK)
+    s->cellsWithoutRecord = 1;
 }
 
 void ClearRecord(void*, TmqGlLayer* record) { tmq_gl_ClearLayerRecord(record); }
@@ -567,12 +569,16 @@ int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   }
   scene->ownFrameStart = tmq_port_GetTickCount();
   scene->ownBudgetSpent = 0;
+  scene->cellsWithoutRecord = 0;
   const bool missing = scene->dataMissing.load(std::memory_order_relaxed) != 0;
   tmq_gl_PrepareLayerPasses(scene);
   int rc = tmq_gl_DrawAreaLayerPass(engine, index);
   if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, index);
   if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, index);
   if (rc != 0) return rc;
+  // The view has more cells than the scene holds meshes of: the GL picture
+  // would lack some of them for good, and the frame draws the map itself.
+  if (scene->cellsWithoutRecord != 0) return kGlMapSceneNotReady;
   // A picture with some of the view's meshes still to come is not shown: the
   // frame draws the map itself, and the redraw timer brings the next GL frame
   // at once, or after a while when a build found its data missing.

@@ -74,6 +74,7 @@ struct TmqGlMapScene {
   uintptr_t redrawTimer = 0;                  // the host's redraw timer of the 3-D layer hook's frames
   uint32_t ownFrameStart = 0;                 // without a tile context: the frame's start and
   uint8_t ownBudgetSpent = 0;                 // whether its budget is spent
+  uint8_t cellsWithoutRecord = 0;            // a cell of this frame's view found no free record
   uint8_t journalled = 0;                     // the renderer and view kind the journal last heard
   std::vector<TmqGlVertex> batchVertices;
   std::vector<uint16_t> batchIndices;
