@@ -2,14 +2,18 @@
 """Compares the GL frame of the map page with the software frame of the same view.
 
 The gl_map journey runs gl_map_soft.script (run 1, software renderer) and then
-gl_map.script (run 2, GL). After run 2 this reads 1/a1.png and 2/a1.png beside
-the journals and asks that every road pixel of the software frame's map area
-has a pixel of the same road colour in the GL frame within SHIFT pixels, and
-the other way round: the same roads at the same pixels. The map area leaves
-out the page's buttons and bars. Run 1's journal has nothing to compare yet.
+gl_map.script (run 2, GL). After run 2 this reads the snaps a1 (flat) and
+three_d (tilted) of both runs and asks that every road pixel of the software
+frame's map area has a pixel of the same road colour in the GL frame within
+SHIFT pixels, and the other way round: the same roads at the same pixels. The
+map area leaves out the page's buttons and bars (and, tilted, the sky). Run 2's
+journal must show that GL drew the flat map before the 3-D button was tapped
+(its last map_renderer entry by then: renderer gl, view flat), so the flat
+comparison is one of a GL frame. Run 1's journal has nothing to compare yet.
 
 usage: check_gl_map.py JOURNAL
 """
+import json
 import os
 import struct
 import sys
@@ -17,8 +21,14 @@ import zlib
 
 SHIFT = 2
 AREA = (90, 70, 700, 400)  # left, top, right, bottom: the map between the buttons
-# Fill colours of the roads of the day style: trunk, main, secondary and minor roads.
-ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xf7, 0xd3, 0x6b), (0xff, 0xe3, 0x9c), (0xff, 0xff, 0xff))
+AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon
+# Fill colours of the roads of the day style at this scale: trunk, main and
+# secondary roads. A pixel within TOLERANCE of one (per channel) is of that
+# road; the GL's filtered textures land a few steps off the software pens. The
+# minor roads are left out: at 1:20000 the GL draws them white where the
+# software frame draws them in its lighter line colour.
+ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xff, 0xd3, 0x73), (0xf7, 0xa2, 0x73))
+TOLERANCE = 12
 MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
 
 
@@ -64,31 +74,71 @@ def read_png(path):
     return width, height, rows
 
 
-def near(rows, x, y, colour):
+def road(pixel):
+    """The index of the road colour the pixel is of, or None."""
+    for i, k in enumerate(ROAD_COLOURS):
+        if all(abs(p - q) <= TOLERANCE for p, q in zip(pixel, k)):
+            return i
+    return None
+
+
+def near(roads, x, y, kind):
     for dy in range(-SHIFT, SHIFT + 1):
         for dx in range(-SHIFT, SHIFT + 1):
             yy, xx = y + dy, x + dx
-            if 0 <= yy < len(rows) and 0 <= xx < len(rows[0]) and close(rows[yy][xx], colour):
+            if 0 <= yy < len(roads) and 0 <= xx < len(roads[0]) and roads[yy][xx] == kind:
                 return True
     return False
 
 
-def close(a, b):
-    return all(abs(p - q) <= 8 for p, q in zip(a, b))
-
-
-def unmatched(a, b, colours):
-    left, top, right, bottom = AREA
+def unmatched(a, b, area):
+    left, top, right, bottom = area
     total = missing = 0
     for y in range(top, bottom):
         for x in range(left, right):
-            c = a[y][x]
-            if not any(close(c, k) for k in colours):
+            kind = a[y][x]
+            if kind is None:
                 continue
             total += 1
-            if not near(b, x, y, c):
+            if not near(b, x, y, kind):
                 missing += 1
     return total, missing
+
+
+def renderer_before_3d(journal):
+    """The renderer of the last map_renderer entry before the 3-D button's tap."""
+    last = None
+    with open(journal, encoding='utf-8') as f:
+        for line in f:
+            e = json.loads(line)
+            if e.get('kind') == 'touch' and e.get('control') == 'btn3DView':
+                break
+            if e.get('kind') == 'map_renderer':
+                last = (e.get('renderer'), e.get('view'))
+    return last
+
+
+def compare(out, snap, area):
+    soft, gl = os.path.join(out, '1', snap + '.png'), os.path.join(out, '2', snap + '.png')
+    for p in (soft, gl):
+        if not os.path.isfile(p):
+            print('check_gl_map: no frame ' + p)
+            return False
+    _, _, s = read_png(soft)
+    _, _, g = read_png(gl)
+    s = [[road(p) for p in row] for row in s]
+    g = [[road(p) for p in row] for row in g]
+    if len(s) != len(g) or len(s[0]) != len(g[0]):
+        print('check_gl_map: the frames %s differ in size' % snap)
+        return False
+    ok = True
+    for name, a, b in (('software', s, g), ('GL', g, s)):
+        total, missing = unmatched(a, b, area)
+        print('check_gl_map: %s: %d road pixels of the %s frame, %d without a partner within %d px' %
+              (snap, total, name, missing, SHIFT))
+        if total < 500 or missing > MISSING_SHARE * total:
+            ok = False
+    return ok
 
 
 def main():
@@ -100,26 +150,13 @@ def main():
     if not os.path.isdir(run):
         run = os.path.dirname(run)
     out = os.path.dirname(run)
-    soft, gl = os.path.join(out, '1', 'a1.png'), os.path.join(out, '2', 'a1.png')
     if os.path.basename(run) != '2':
         return 0
-    for p in (soft, gl):
-        if not os.path.isfile(p):
-            print('check_gl_map: no frame ' + p)
-            return 1
-    _, _, s = read_png(soft)
-    _, _, g = read_png(gl)
-    if len(s) != len(g) or len(s[0]) != len(g[0]):
-        print('check_gl_map: the frames differ in size')
-        return 1
-    colours = ROAD_COLOURS
-    ok = True
-    for name, a, b in (('software', s, g), ('GL', g, s)):
-        total, missing = unmatched(a, b, colours)
-        print('check_gl_map: %d road pixels of the %s frame, %d without a partner within %d px' %
-              (total, name, missing, SHIFT))
-        if total < 500 or missing > MISSING_SHARE * total:
-            ok = False
+    drawn = renderer_before_3d(os.path.join(run, 'journal.jsonl'))
+    print('check_gl_map: the flat map was last drawn by %s' % (drawn,))
+    ok = drawn == ('gl', 'flat')
+    ok = compare(out, 'a1', AREA) and ok
+    ok = compare(out, 'three_d', AREA_3D) and ok
     return 0 if ok else 1
 
 

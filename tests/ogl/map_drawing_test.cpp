@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -78,6 +79,38 @@ TEST(GlWindowView, ViewKindsAndVisiblePolygonBecomeDisplayParameters) {
       const int32_t ring[10] = {10, 20, 30, 20, 30, 40, 10, 40, 10, 20};
       EXPECT_EQ(std::memcmp(p.polygon, ring, sizeof ring), 0);
     }
+  }
+}
+
+// The GL meshes are in mercator metres: a flat view of ground metres (the
+// software frame's) hands GL the mercator metres of its pixels, which are the
+// ground metres times the secant of the latitude; a mercator view keeps its own.
+TEST(GlWindowView, FlatGroundViewGetsMercatorMetresPerPixel) {
+  constexpr double kUnitsPerDegree = 3600000.0;
+  struct Case {
+    double latitude;
+    bool mercator;
+  } const cases[] = {{0.0, false}, {22.38, false}, {60.0, false}, {22.38, true}};
+  for (const Case& c : cases) {
+    TmqTileView v;
+    v.centreX = static_cast<int32_t>(114.19 * kUnitsPerDegree);
+    v.centreY = static_cast<int32_t>(c.latitude * kUnitsPerDegree);
+    if (c.mercator) v.flags |= 1u << kViewMercatorShift;
+    const double groundPerPixel = 3.82;
+    const double perUnitX = 111319.49 * std::cos(c.latitude * M_PI / 180) / kUnitsPerDegree;
+    v.unitsPerPixelXf = static_cast<float>(groundPerPixel / perUnitX);
+    v.unitsPerPixelYf = static_cast<float>(groundPerPixel / (111319.49 / kUnitsPerDegree));
+    v.metresPerPixelX = v.metresPerPixelY = groundPerPixel;
+    v.metresPerUnitX = perUnitX;
+    v.metresPerUnitY = 111319.49 / kUnitsPerDegree;
+    TmqGlDisplayParams p;
+    tmq_gl_ViewToDisplayParams(&v, &p);
+    tmq_gl_MercatorUnitsOfGroundView(&v, &p);
+    const double secant = c.mercator ? 1.0 : 1.0 / std::cos(c.latitude * M_PI / 180);
+    EXPECT_NEAR(p.worldUnitsPerPixel[0], groundPerPixel * secant, 0.002 * secant) << c.latitude;
+    EXPECT_NEAR(p.worldUnitsPerPixel[1], groundPerPixel * secant, 0.002 * secant) << c.latitude;
+    // One mercator metre per pixel is as many on both axes: the flat map keeps its shape.
+    EXPECT_NEAR(p.worldUnitsPerPixel[0] / p.worldUnitsPerPixel[1], 1.0, 1e-3) << c.latitude;
   }
 }
 

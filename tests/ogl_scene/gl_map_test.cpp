@@ -766,6 +766,80 @@ TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
   EXPECT_GE(pink * 100, samples * 2) << pink << " of " << samples;
 }
 
+// The running engine's software renderer has no tile context. The GL map it
+// composes is not shown before all the view's meshes are in GL: such a frame
+// draws the software map and arms the redraw timer, whose frames build and
+// take the meshes over (within the scene's own budget) until the GL map is whole.
+uint32_t g_armedPeriod = 0;
+int g_arms = 0, g_kills = 0;
+TEST_F(ShaTinGlMap, ComposedMapWithoutTileContextIsRedrawnUntilWhole) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
+    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->renderMode &= ~3u;
+  m.r->glScene.composeMap = 1;
+  TmqGlFrameHooks& h = m.Scene()->frame;
+  g_arms = g_kills = 0;
+  h.setRedrawTimer = [](void*, uint32_t id, uint32_t period) -> uintptr_t {
+    EXPECT_EQ(id, kGlRedrawTimerId);
+    g_armedPeriod = period;
+    return static_cast<uintptr_t>(++g_arms);
+  };
+  h.killRedrawTimer = [](void*, uintptr_t, uint32_t) { ++g_kills; };
+  TmqTileContext* const context = m.r->context;
+  m.r->context = nullptr;
+  std::string err;
+  int frames = 0, refused = 0;
+  for (; frames < 50; ++frames) {
+    const int armed = g_arms;
+    ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+    if (m.r->glScene.glMapRefused == 0) {
+      EXPECT_EQ(g_arms, armed) << "a whole GL map arms no timer";
+      break;
+    }
+    ++refused;
+    EXPECT_EQ(g_arms, armed + 1) << "frame " << frames;
+    EXPECT_EQ(g_armedPeriod, 1u);
+  }
+  m.r->context = context;
+  EXPECT_LT(frames, 50) << "the GL map never became whole";
+  EXPECT_GE(refused, 1) << "the first frame has no meshes yet";
+  EXPECT_EQ(g_kills, g_arms) << "each frame stops the timer the last one armed";
+  EXPECT_GT(m.UploadedRecords(), 0);
+}
+
+// A view with more cells than the scene has records of a kind cannot be drawn
+// whole through GL: the software frame keeps the map, and no timer is armed
+// for meshes that would never come.
+TEST_F(ShaTinGlMap, ComposedMapWithTooFewRecordsStaysWithTheSoftwareFrame) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
+    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->renderMode &= ~3u;
+  m.r->glScene.composeMap = 1;
+  TmqGlLayerPasses& passes = m.Scene()->passes;
+  const int32_t roads = passes.arrays[0].count;
+  passes.arrays[0].count = 0;  // no road record: every road cell of the view goes without one
+  TmqGlFrameHooks& h = m.Scene()->frame;
+  g_arms = 0;
+  h.setRedrawTimer = [](void*, uint32_t, uint32_t) -> uintptr_t { return static_cast<uintptr_t>(++g_arms); };
+  std::string err;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+    EXPECT_EQ(m.r->glScene.glMapRefused, 1) << "frame " << i;
+  }
+  EXPECT_EQ(g_arms, 0);
+  // With its records back the view is drawn through GL again.
+  passes.arrays[0].count = roads;
+  int frames = 0;
+  for (; frames < 50 && m.r->glScene.glMapRefused != 0; ++frames) ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+  EXPECT_EQ(m.r->glScene.glMapRefused, 0) << "after " << frames << " frames";
+}
+
 // A scene whose feature builders are missing draws an empty but valid frame: the background only.
 TEST_F(ShaTinGlMap, MissingBuilderGivesAnEmptyFrame) {
   const mapc::Road* motorway = LongestMotorway();

@@ -570,6 +570,9 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* state, int window, const int32_t rect[4
 int tmq_hc_map_ClearToBackground(TmqHcMapState* state, int window, const int32_t rect[4]);
 void tmq_hc_map_PrepareFrameBackup(TmqHcMapState* state);
 void tmq_hc_map_ReleaseFrameBackup(TmqHcMapState* state);
+// Gives the renderer's GL map scene the module's steps of its frame (the
+// redraw timer); nothing without a scene (gl_scene_hooks.cpp).
+void tmq_hc_map_JoinGlScene(TmqHcMapState* state);
 
 // ---- scale levels and junction zoom (scale_levels.cpp) ----
 int tmq_hc_map_SetLevels(int level2d, int level3d);

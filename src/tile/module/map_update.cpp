@@ -529,6 +529,7 @@ int tmq_hc_map_Update(int mode) {
   if (s->control & kCtlGuard) return kMapBusy;
   s->control |= kCtlGuard;
   TmqTileRenderer* r = s->renderer;
+  tmq_hc_map_JoinGlScene(s);
   tmq_tile_ResumeDraw(r);
   if (s->positionSource) s->positionSource(&s->position);
   tmq_hc_ResetModules(1, 0);

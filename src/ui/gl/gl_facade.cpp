@@ -10,10 +10,14 @@
 #include "core/engine_creation.h"
 #include "core/module_stubs.h"
 #include "tile/ogl.h"
+#include "tile/renderer.h"
 
 namespace {
 
-constexpr int32_t kGlLargestScale = 10000;  // the coarsest view scale GL draws, the GL core's own default
+constexpr int32_t kGlLargestScale = 10000;  // the GL core's own default of the coarsest scale GL draws
+// Window filter 0: GL draws the flat map windows. The perspective windows keep
+// the software map: their layer passes do not draw the roads yet.
+constexpr uint8_t kGlFlatWindows = 0;
 using ControlFn = int (*)(const TmqGlControlParams*, uint32_t);
 
 TmqGlTextureHooks g_textureHooks{};  // set and read as one record
@@ -101,6 +105,16 @@ void Put(TmqProc* s, int slot, int flag) {
   s[slot] = flag == 1 ? tmq_AsProc(Fn) : tmq_AsProc(&Locked<Fn>::Call);
 }
 
+// The coarsest scale GL draws: the last step of the map's 3-D scale table
+// (the map settings), else the GL core's default.
+int32_t LargestMapScale() {
+  const TmqEngine* e = Engine();
+  const auto* r = e != nullptr ? static_cast<const TmqTileRenderer*>(e->rendererRecord) : nullptr;
+  if (r == nullptr || r->scaleSteps3d == nullptr || r->scaleSteps3dCount <= 0) return kGlLargestScale;
+  const int32_t last = r->scaleSteps3d[r->scaleSteps3dCount - 1];
+  return last > 0 ? last : kGlLargestScale;
+}
+
 // The wrapper's fill of the context: the host's surface request (the GL
 // record's configuration, the surface size and qgl_enable). A wrapper that
 // could not serve the context leaves its mode 0.
@@ -145,15 +159,15 @@ int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
 int tmq_ui_SetupGlView(const TmqGlViewSetup* setup) {
   const TmqCore* core = tmq_hc_GetCore();
   if (setup == nullptr || core == nullptr) return kGlFacadeBadArgument;
-  // The GL renderer's control record, filled by name: every map window, the
+  // The GL renderer's control record, filled by name: the flat map windows, the
   // depth read-back, the view's texture filter, the largest 3-D scale, the
   // surface memory and the wall tiling (four repeats of 32, full height, the
   // six tile lengths).
   TmqGlControlParams record{};
-  record.windowFilter = 3;
+  record.windowFilter = kGlFlatWindows;
   record.readBackFormat = setup->depthOption ? 1 : 0;
   record.textureFilterMode = setup->viewFlag == 0 ? 1 : 0;
-  record.largest3DScale = kGlLargestScale;
+  record.largest3DScale = LargestMapScale();
   record.memoryBudget = static_cast<int32_t>(setup->surfaceMb * 1048576u);
   for (int16_t& repeat : record.tiling.repeat) repeat = 32;
   record.tiling.heightPercent = 100;

@@ -4,10 +4,12 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "core/core_block.h"
 #include "hml/porting.h"
 #include "platform/gl.h"
+#include "platform/script.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/geometry/float_point.h"
@@ -32,6 +34,7 @@ constexpr uint32_t kRequestPosted = 1, kRequestBuilding = 2;
 constexpr uint32_t kFrameLatch = 1u << 0;
 constexpr uint32_t kFrameDataMissing = 1u << 2;
 constexpr uint32_t kPerspectiveProjection = 2;
+constexpr uint32_t kOwnFrameBudgetMs = 50;
 
 TmqGlMapScene* Scene(void* self) { return static_cast<TmqGlMapScene*>(self); }
 
@@ -96,9 +99,19 @@ int FrameTimeElapsed(void* self, int flag) {
   if (scene == nullptr || scene->renderer == nullptr) return 0;
   TmqTileContext* c = scene->renderer->context;
   const bool label = flag == kGlBudgetLabelTexture;
-  const uint8_t spent = tmq_gl_FrameTimeElapsed(c, label ? 1 : flag);
-  if (spent != 0 && label && c != nullptr && scene->labelGrantFrame != c->frameStart) {
-    scene->labelGrantFrame = c->frameStart;
+  // Without a tile context (a software frame composing the GL map) the scene
+  // keeps the frame's budget itself, the one of a frame without tile workers.
+  uint8_t spent = 0;
+  if (c != nullptr) {
+    spent = tmq_gl_FrameTimeElapsed(c, label ? 1 : flag);
+  } else {
+    if (scene->ownBudgetSpent == 0 && tmq_port_GetTickCount() - scene->ownFrameStart >= kOwnFrameBudgetMs)
+      scene->ownBudgetSpent = 1;
+    spent = scene->ownBudgetSpent;
+  }
+  const uint32_t frameStart = c != nullptr ? c->frameStart : scene->ownFrameStart;
+  if (spent != 0 && label && scene->labelGrantFrame != frameStart) {
+    scene->labelGrantFrame = frameStart;
     return 0;
   }
   return spent;
@@ -124,8 +137,10 @@ int RoadDataReady(void* self) {
 void RefreshRecords(void* self, const TmqGlLayerArray* array, int32_t cell, int32_t kind) {
   TmqGlMapScene* s = Scene(self);
   if (array->records == nullptr || array->stride != static_cast<int32_t>(sizeof(TmqGlLayer))) return;
-  tmq_gl_AcquireLayerRecord(s->renderer, ContextOf(s), tmq_gl_StateOf(s->engine), array->At(0), array->count,
-                            static_cast<uint32_t>(cell), static_cast<uint32_t>(kind));
+  // A view with more cells than the array has records: a cell goes without its mesh.
+  if (tmq_gl_AcquireLayerRecord(s->renderer, ContextOf(s), tmq_gl_StateOf(s->engine), array->At(0), array->count,
+                                static_cast<uint32_t>(cell), static_cast<uint32_t>(kind)) != TMQ_GL_OK)
+    s->cellsWithoutRecord = 1;
 }
 
 void ClearRecord(void*, TmqGlLayer* record) { tmq_gl_ClearLayerRecord(record); }
@@ -493,6 +508,42 @@ void tmq_gl_DestroyMapScene(TmqEngine* engine) {
 }
 
 namespace {
+
+constexpr uint32_t kRedrawNowMs = 1, kRedrawDataMissingMs = 2000;
+
+// The view's layers are not all in GL yet: a build is out or done but not
+// taken over, a build found its data missing, or a wanted record (a cell of
+// the view) has no mesh yet.
+bool ViewIncomplete(const TmqGlMapScene& scene) {
+  if (scene.dataMissing.load(std::memory_order_relaxed) != 0) return true;
+  for (const TmqGlLayerRequest& q : scene.passes.requests)
+    if (q.state != 0) return true;
+  for (int a = 0; a < kGlSceneRecordArrays; ++a)
+    for (int32_t i = 0; scene.records[a] != nullptr && i < scene.recordCounts[a]; ++i) {
+      const TmqGlLayer& l = scene.records[a][i];
+      if (l.key != 0 && (l.state & kGlLayerWanted) != 0 && (l.state & kGlLayerReady) == 0) return true;
+    }
+  return false;
+}
+
+// The host's redraw timer of the GL map: stopped when a frame starts, armed
+// again while the frame left work for a later one.
+void StopRedrawTimer(TmqGlMapScene& scene) {
+  if (scene.redrawTimer == 0) return;
+  if (scene.frame.killRedrawTimer != nullptr)
+    scene.frame.killRedrawTimer(scene.frame.host, scene.redrawTimer, kGlRedrawTimerId);
+  scene.redrawTimer = 0;
+}
+
+void ArmRedrawTimer(TmqGlMapScene& scene, uint32_t periodMs) {
+  if (scene.frame.setRedrawTimer != nullptr)
+    scene.redrawTimer = scene.frame.setRedrawTimer(scene.frame.host, kGlRedrawTimerId, periodMs);
+}
+
+}  // namespace
+
+namespace {
+
 // The layer records of the scene whose meshes are in GL buffers.
 int32_t UploadedRecords(const TmqGlMapScene& scene) {
   int32_t n = 0;
@@ -501,6 +552,57 @@ int32_t UploadedRecords(const TmqGlMapScene& scene) {
       n += scene.records[a][i].vertexBuffer != 0 ? 1 : 0;
   return n;
 }
+
+// The map layers of the window into the GL picture: 0 when the picture is
+// the whole map of the view, kGlMapSceneNotReady while meshes are to come,
+// else the first error.
+int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
+  TmqTileContext* c = scene->renderer->context;
+  StopRedrawTimer(*scene);
+  const int begun = tmq_gl_BeginComposedWindowView(engine, index, true);
+  if (begun != 0) return begun;
+  tmq_gl_BeginWindowFrame(engine);
+  // The layer passes take finished meshes over within this frame's budget.
+  if (c != nullptr) {
+    c->frameStart = tmq_port_GetTickCount();
+    c->flags &= ~kFrameLatch;
+  }
+  scene->ownFrameStart = tmq_port_GetTickCount();
+  scene->ownBudgetSpent = 0;
+  scene->cellsWithoutRecord = 0;
+  const bool missing = scene->dataMissing.load(std::memory_order_relaxed) != 0;
+  tmq_gl_PrepareLayerPasses(scene);
+  int rc = tmq_gl_DrawAreaLayerPass(engine, index);
+  if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, index);
+  if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, index);
+  if (rc != 0) return rc;
+  // The view has more cells than the scene holds meshes of: the GL picture
+  // would lack some of them for good, and the frame draws the map itself.
+  if (scene->cellsWithoutRecord != 0) return kGlMapSceneNotReady;
+  // A picture with some of the view's meshes still to come is not shown: the
+  // frame draws the map itself, and the redraw timer brings the next GL frame
+  // at once, or after a while when a build found its data missing.
+  if (ViewIncomplete(*scene)) {
+    const bool waitForData = missing || scene->dataMissing.load(std::memory_order_relaxed) != 0;
+    ArmRedrawTimer(*scene, waitForData ? kRedrawDataMissingMs : kRedrawNowMs);
+    return kGlMapSceneNotReady;
+  }
+  // A view without any mesh (no cells of the drawn kinds at this scale) would
+  // show the bare ground: the frame draws the map itself.
+  return UploadedRecords(*scene) != 0 ? 0 : kGlMapSceneNotReady;
+}
+
+// A scripted run hears which renderer drew the map whenever that changes.
+void JournalRenderer(TmqGlMapScene* scene, const TmqMapWindow& window, bool gl) {
+  if (!plat::journal_active()) return;
+  const bool threeD = window.view != nullptr && window.view->Kind() == kViewKindPerspective;
+  const uint8_t now = static_cast<uint8_t>(1 | (gl ? 2 : 0) | (threeD ? 4 : 0));
+  if (scene->journalled == now) return;
+  scene->journalled = now;
+  plat::journal_event("map_renderer", std::string("\"renderer\":") + (gl ? "\"gl\"" : "\"software\"") +
+                                           ",\"view\":" + (threeD ? "\"3d\"" : "\"flat\""));
+}
+
 }  // namespace
 
 int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWindow* window) {
@@ -509,22 +611,7 @@ int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWin
   TmqTileRenderer* r = scene->renderer;
   const ptrdiff_t index = window - r->windows;
   if (index < 0 || index >= kMapWindowCount) return TMQ_GL_OUT_OF_RANGE;
-  const int begun = tmq_gl_BeginWindowView(engine, static_cast<int32_t>(index));
-  if (begun != 0) return begun;
-  tmq_gl_BeginWindowFrame(engine);
-  // The layer passes take finished meshes over within this frame's budget.
-  if (TmqTileContext* c = r->context) {
-    c->frameStart = tmq_port_GetTickCount();
-    c->flags &= ~kFrameLatch;
-  }
-  tmq_gl_PrepareLayerPasses(scene);
-  int rc = tmq_gl_DrawAreaLayerPass(engine, static_cast<int32_t>(index));
-  if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, static_cast<int32_t>(index));
-  if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, static_cast<int32_t>(index));
-  // Before any mesh of the view is in GL the picture is empty: the frame
-  // draws the map itself rather than showing the bare ground.
-  bool waiting = scene->dataMissing.load() != 0;
-  for (const TmqGlLayerRequest& q : scene->passes.requests) waiting = waiting || q.state != 0;
-  if (rc == 0 && waiting && UploadedRecords(*scene) == 0) return kGlMapSceneNotReady;
+  const int rc = DrawMapLayers(engine, scene, static_cast<int32_t>(index));
+  JournalRenderer(scene, *window, rc == 0);
   return rc;
 }

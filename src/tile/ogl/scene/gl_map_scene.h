@@ -71,6 +71,11 @@ struct TmqGlMapScene {
   std::vector<TmqGlStyleSource> ruleSources;  // one per drawing rule of the style tables
   const void* ruleSourcesOf = nullptr;        // the style tables they were made from
   std::atomic<uint8_t> dataMissing{0};        // a build found its cell's data not there yet
+  uintptr_t redrawTimer = 0;                  // the host's redraw timer of the 3-D layer hook's frames
+  uint32_t ownFrameStart = 0;                 // without a tile context: the frame's start and
+  uint8_t ownBudgetSpent = 0;                 // whether its budget is spent
+  uint8_t cellsWithoutRecord = 0;            // a cell of this frame's view found no free record
+  uint8_t journalled = 0;                     // the renderer and view kind the journal last heard
   std::vector<TmqGlVertex> batchVertices;
   std::vector<uint16_t> batchIndices;
 };

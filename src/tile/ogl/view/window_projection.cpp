@@ -68,6 +68,16 @@ void MercatorToMap(double mx, double my, int32_t* x, int32_t* y) {
   *y = Trunc(lat * kUnitsPerDegree);
 }
 
+// Mercator metres per map unit at a point, east and north.
+void MercatorMetresPerUnit(int32_t x, int32_t y, double* perX, double* perY) {
+  constexpr double kStep = 3600.0;  // one second of arc either side
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  tmq_tile_DegToWebMercator((x - kStep) / kUnitsPerDegree, (y - kStep) / kUnitsPerDegree, &x0, &y0);
+  tmq_tile_DegToWebMercator((x + kStep) / kUnitsPerDegree, (y + kStep) / kUnitsPerDegree, &x1, &y1);
+  *perX = (x1 - x0) / (2 * kStep);
+  *perY = (y1 - y0) / (2 * kStep);
+}
+
 }  // namespace
 
 void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
@@ -108,6 +118,16 @@ void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
   }
 }
 
+void tmq_gl_MercatorUnitsOfGroundView(const TmqTileView* v, TmqGlDisplayParams* p) {
+  if (v == nullptr || p == nullptr || v->Mercator()) return;
+  double perUnitX = 0, perUnitY = 0;
+  MercatorMetresPerUnit(v->centreX, v->centreY, &perUnitX, &perUnitY);
+  p->worldUnitsPerPixel[0] = static_cast<float>(perUnitX * v->unitsPerPixelXf);
+  p->worldUnitsPerPixel[1] = static_cast<float>(perUnitY * v->unitsPerPixelYf);
+  p->worldUnitsPerMapUnit[0] = static_cast<float>(perUnitX);
+  p->worldUnitsPerMapUnit[1] = static_cast<float>(perUnitY);
+}
+
 void tmq_gl_ClearBackground(TmqEngine* engine) {
   TmqGlContext* c = tmq_gl_ContextOf(engine);
   TmqTileRenderer* r = RendererOf(engine);
@@ -126,6 +146,10 @@ void tmq_gl_ClearBackground(TmqEngine* engine) {
 }
 
 int tmq_gl_BeginWindowView(TmqEngine* engine, int32_t window) {
+  return tmq_gl_BeginComposedWindowView(engine, window, false);
+}
+
+int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool composed) {
   TmqGlContext* c = tmq_gl_ContextOf(engine);
   TmqTileRenderer* r = RendererOf(engine);
   if (c == nullptr || c->state == nullptr || r == nullptr) return TMQ_GL_MISSING;
@@ -136,6 +160,8 @@ int tmq_gl_BeginWindowView(TmqEngine* engine, int32_t window) {
   s->currentWindow = &r->windows[window];
   TmqGlDisplayParams p;
   tmq_gl_ViewToDisplayParams(w.view, &p);
+  // A software frame's window whose map GL composes: its view in the meshes' metres.
+  if (composed) tmq_gl_MercatorUnitsOfGroundView(w.view, &p);
   const int result = tmq_gl_InitDisplayParams(s, &p, static_cast<int>(w.RenderKind()));
   if (result != 0) {
     tmq_tile_SetError(r, result, kViewErrorLine, kFunctionText, kSourceFile);

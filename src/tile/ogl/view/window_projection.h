@@ -20,6 +20,15 @@ void tmq_gl_ClearBackground(TmqEngine* engine);
 // Display parameters, viewport and matrices of window `window`; 0 or the
 // display-parameter failure (recorded in the tile error record).
 int tmq_gl_BeginWindowView(TmqEngine* engine, int32_t window);
+// The same for the map GL composes into a software frame (composed true):
+// the view's metres are the meshes' (tmq_gl_MercatorUnitsOfGroundView).
+int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool composed);
+// The GL scene lays its meshes out in mercator metres: the display parameters
+// of a view of ground metres (a software window's flat view, whose map GL
+// composes) take the mercator metres of its map units at its centre, else the
+// GL picture would be larger by the secant of the latitude. A mercator view
+// keeps its own.
+void tmq_gl_MercatorUnitsOfGroundView(const TmqTileView* view, TmqGlDisplayParams* params);
 // Anchor row, camera and visible quadrilateral of a GL window's view; 0.
 int tmq_gl_UpdateWindowView(TmqEngine* engine, TmqTileView* view);
 void tmq_gl_BeginWindowFrame(TmqEngine* engine);

@@ -1,0 +1,47 @@
+// The module's side of the GL map scene: the host steps of the scene's frame
+// that belong to the map module. A GL frame that leaves meshes to be built
+// arms the redraw timer; its expiry asks for the map to be drawn again, whole
+// rather than from the frame backup, so that the next frame takes the built
+// meshes over.
+#include "core/core_block.h"
+#include "tile/module/map_module.h"
+#include "tile/module/map_symbols.h"
+#include "tile/ogl/scene/gl_map_scene.h"
+
+namespace {
+
+TmqCore* CoreOf(const TmqHcMapState* s) { return s != nullptr && s->core != nullptr ? s->core : tmq_hc_GetCore(); }
+
+// One expiry is one redraw: the timer stops, and the window is asked to draw
+// the map before the page (the message a finished query posts).
+void RedrawExpired(TmqWnd window, uint32_t, uintptr_t id, uint32_t) {
+  TmqCore* core = CoreOf(tmq_hc_map_GetState());
+  if (core == nullptr || window != core->mainWindow) return;
+  if (core->portApi.killTimer != nullptr) core->portApi.killTimer(window, 0, id);
+  if (TmqHcMapState* s = tmq_hc_map_GetState()) tmq_hc_map_SetRedrawStage(s, 1);
+  tmq_hc_map_OnQueryDone(0);
+}
+
+uintptr_t SetRedrawTimer(void* host, uint32_t id, uint32_t periodMs) {
+  auto* s = static_cast<TmqHcMapState*>(host);
+  if (s == nullptr || (s->redraw & kRedrawQuality) == 0) return 0;
+  TmqCore* core = CoreOf(s);
+  if (core == nullptr || core->portApi.setTimer == nullptr) return 0;
+  return core->portApi.setTimer(core->mainWindow, id, periodMs, &RedrawExpired);
+}
+
+void KillRedrawTimer(void* host, uintptr_t handle, uint32_t id) {
+  TmqCore* core = CoreOf(static_cast<TmqHcMapState*>(host));
+  if (core != nullptr && core->portApi.killTimer != nullptr) core->portApi.killTimer(core->mainWindow, handle, id);
+}
+
+}  // namespace
+
+void tmq_hc_map_JoinGlScene(TmqHcMapState* s) {
+  if (s == nullptr || s->renderer == nullptr || s->renderer->glHooks.engine == nullptr) return;
+  TmqGlMapScene* scene = tmq_gl_MapSceneOf(s->renderer->glHooks.engine);
+  if (scene == nullptr || scene->frame.setRedrawTimer == &SetRedrawTimer) return;
+  scene->frame.host = s;
+  scene->frame.setRedrawTimer = &SetRedrawTimer;
+  scene->frame.killRedrawTimer = &KillRedrawTimer;
+}
