@@ -15,9 +15,9 @@ usage: check_gl_map.py JOURNAL
 """
 import json
 import os
-import struct
 import sys
-import zlib
+
+from journey_png import read_png
 
 SHIFT = 2
 AREA = (90, 70, 700, 400)  # left, top, right, bottom: the map between the buttons
@@ -30,48 +30,6 @@ AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon
 ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xff, 0xd3, 0x73), (0xf7, 0xa2, 0x73))
 TOLERANCE = 12
 MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
-
-
-def read_png(path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    if data[:8] != b'\x89PNG\r\n\x1a\n':
-        raise ValueError(path + ': not a PNG')
-    pos, idat, width, height, kind = 8, b'', 0, 0, 0
-    while pos + 8 <= len(data):
-        length, tag = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if tag == b'IHDR':
-            width, height, depth, kind, _, _, interlace = struct.unpack('>IIBBBBB', body)
-            if depth != 8 or kind not in (2, 6) or interlace != 0:
-                raise ValueError(path + ': only 8-bit RGB or RGBA PNGs')
-        elif tag == b'IDAT':
-            idat += body
-        pos += 12 + length
-    bpp = 3 if kind == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
 
 
 def road(pixel):

@@ -17,58 +17,15 @@ usage: check_guidance.py OUT_DIR
 import json
 import math
 import os
-import struct
 import sys
-import zlib
+
+from journey_png import read_png
 
 ARROW = (8, 8, 88, 88)         # left, top, right, bottom (exclusive) of imgTurnIndicator1
 DISTANCE = (96, 56, 216, 88)   # lblMileage1
 START_FLAG = (0x30, 0xB0, 0x40)
 DESTINATION_FLAG = (0xE0, 0x30, 0x30)
 LINE_LENGTH = 80               # a dark straight run this long from the start is a line
-
-
-def read_png(path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    if data[:8] != b'\x89PNG\r\n\x1a\n':
-        raise ValueError(path + ': not a PNG')
-    pos, idat, width, height, kind = 8, b'', 0, 0, 0
-    while pos + 8 <= len(data):
-        length, tag = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if tag == b'IHDR':
-            width, height, depth, kind, _, _, interlace = struct.unpack('>IIBBBBB', body)
-            if depth != 8 or kind not in (2, 6) or interlace != 0:
-                raise ValueError(path + ': only 8-bit RGB or RGBA PNGs')
-        elif tag == b'IDAT':
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    bpp = 3 if kind == 2 else 4
-    stride = width * bpp
-    rows, prev, at = [], bytearray(stride), 0
-    for _ in range(height):
-        filt = raw[at]
-        line = bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if filt == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif filt == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif filt == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif filt == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
 
 
 def near(p, colour, tolerance=12):
