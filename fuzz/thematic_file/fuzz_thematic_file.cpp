@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/shell/config_fields.h"
+#include "fuzz_util.h"
 #include "dal/aux_db/district_db.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
@@ -17,11 +18,9 @@
 #include "util/byte_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = "/tmp/fuzz_thematic_" + std::to_string(getpid());
+  static const std::string folder = fuzz::FreshDir("thematic");
   static std::vector<uint8_t> config(hmi_cfg::kRecordSize, 0), settings(hmi_settings::kSize, 0);
   static bool once = [] {
-    std::system(("mkdir -p " + folder).c_str());
-    std::atexit([] { std::system(("rm -rf " + folder).c_str()); });  // the folder goes with the process
     std::snprintf(reinterpret_cast<char*>(config.data() + hmi_cfg::kProgramRoot), hmi_cfg::kRootSize, "%s",
                   folder.c_str());
     config[hmi_cfg::kThematicData] = 1;
