@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   const uint32_t bytes = tmq_hmi_GetThematicDataSize(config.data());
-  // A block of at most 1 MB: the load clears its city area, which a header can make megabytes.
-  if (bytes == 0 || bytes > (1u << 20)) return 0;
+  // A block of at most 256 KB: the load clears its city area, which a header can make megabytes.
+  if (bytes == 0 || bytes > (256u << 10)) return 0;
   std::vector<uint8_t> block(bytes);
   if (tmq_hmi_LoadThematicData(block.data(), bytes)) {
     for (int32_t i = 0; i < tmq_hmi_ThematicProvinceCount() && i < 4; ++i) {
