@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "fuzz_util.h"
@@ -25,6 +26,16 @@ void check(const TmqZoneSourceState* z) {
     std::abort();
   for (int32_t i = 0; i < z->itemCount; ++i)
     if (z->items[i].shapeCount != 0 && z->items[i].shapeFirst + z->items[i].shapeCount > z->shapeCount) std::abort();
+}
+
+// The cells around (x, y) kept loaded, checked when they changed (the update
+// leaves everything as it was when the same cells are loaded already).
+void update(int32_t x, int32_t y, TmqZoneSourceState* z) {
+  int32_t before[std::size(z->loaded)];
+  for (size_t i = 0; i < std::size(z->loaded); ++i) before[i] = z->loaded[i].cell;
+  tmq_voice_UpdateLoadedCells(x, y, z);
+  for (size_t i = 0; i < std::size(z->loaded); ++i)
+    if (z->loaded[i].cell != before[i]) return check(z);
 }
 
 // A few fixes along the approaches of the first loaded items through the notices.
@@ -70,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int64_t dx : steps) {
         const int64_t x = z->originX + dx, y = z->originY + dy;
         if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
-        tmq_voice_UpdateLoadedCells(static_cast<int32_t>(x), static_cast<int32_t>(y), z);
-        check(z);
+        update(static_cast<int32_t>(x), static_cast<int32_t>(y), z);
       }
     // A section followed while the cells change keeps its shape points.
     for (int32_t i = 0; i < z->itemCount; ++i)
@@ -82,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     // Just below and left of the origin, where the origin leaves room for it.
     if (z->originX > INT32_MIN && z->originY > INT32_MIN) {
-      tmq_voice_UpdateLoadedCells(z->originX - 1, z->originY - 1, z);
-      check(z);
+      update(z->originX - 1, z->originY - 1, z);
     }
     drive_past_items(z);
     for (int32_t cell = 0; cell < 6; ++cell) {

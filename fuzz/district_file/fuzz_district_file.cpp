@@ -20,6 +20,9 @@ void Query(TmqDistrictDb* db) {
     if (tmq_district_record_at(&db->file, i, record) == 0) codes.push_back(rd_i32(record));
   }
   static TmqDistrictInfo infos[16];
+  // Each code's queries scan the file: the first 40 codes and the last 8 are
+  // asked for (every record is read above).
+  if (codes.size() > 48) codes.erase(codes.begin() + 40, codes.end() - 8);
   for (int32_t code : codes) {
     TmqDistrictInfo info{};
     tmq_district_get(db, code, &info);
@@ -49,7 +52,8 @@ void Query(TmqDistrictDb* db) {
   n = 16;
   tmq_district_find(db, kTmqDistrictLeaves, "tian", 1, 0, &n, infos);
   const int32_t boxes = tmq_district_box_count(db) < 64 ? tmq_district_box_count(db) : 64;
-  for (int32_t i = 0; i < boxes; ++i) {
+  // Each box's queries scan the boxes: the first 16 and the last 8.
+  for (int32_t i = 0; i < boxes; i = (i == 15 && boxes > 24) ? boxes - 8 : i + 1) {
     TmqDistrictBox box{};
     if (!tmq_district_box(db, i, &box)) continue;
     const int32_t x = int32_t((int64_t(box.min_x) + box.max_x) / 2), y = int32_t((int64_t(box.min_y) + box.max_y) / 2);

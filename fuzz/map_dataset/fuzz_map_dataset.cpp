@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The start-up's check of the set, before the engine opens it.
   TmqDalSetFault fault;
   tmq_dal_check_map_set(dir.c_str(), "NAVIMAP.QVD", &fault);
-  fuzz::DalEngine engine(dir);
+  fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   TmqDalWork* w = engine.work;
   if (w == nullptr) return 0;
   for (auto& s : w->update_switch) s = 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "route_store.h"
 #include "rp/record/route_record.h"
 #include "ud_fuzz.h"
 #include "userdata/route/multi_routes.h"
@@ -24,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t id = tmq_ud_mr_PeekRequestId();
   const int32_t taken = tmq_ud_mr_LoadSet(rp, id);
   if (taken == 0) return 0;
-  TmqRouteStore store;
-  tmq_rp_InitRouteStore(&store, 2);
+  TmqRouteStore& store = fuzz::FreshRouteStore(2);
   for (int32_t k = 0; k < taken; ++k) {
     const TmqMultiRouteItem& r = rp->schemes[size_t(k)];
     tmq_rp_ImportRoute(&store, &r.route, r.buffer.data(), static_cast<int64_t>(r.buffer.size()));

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_items.clear();
   for (const auto& f : fuzz::WriteBundle(dir, data, size))
     if (f.name == "FUZZJV.BIN") g_items.assign(f.data, f.data + f.size);
-  fuzz::DalEngine engine(dir);
+  fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   TmqDalWork* w = engine.work;
   if (w == nullptr) return 0;
   tmq_dal_open_data_set(w);

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = fuzz::FreshDir("poi");
   const std::vector<fuzz::BundleFile> files = fuzz::WriteBundle(dir, data, size);
   for (const auto& f : files) ReadRecords(f);
-  fuzz::DalEngine engine(dir);
+  fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;
   tmq_poi_EngineInit(dir.c_str());
   tmq_poi_ResetDataSet();

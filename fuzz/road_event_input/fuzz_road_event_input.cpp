@@ -16,11 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (8u << 20)) return 0;
   const std::string dir = fuzz::FreshDir("road_events");
   fuzz::WriteBundle(dir, data, size);
-  fuzz::DalEngine engine(dir);
+  fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;
   tmq_dal_open_data_set(engine.work);
-  const int32_t work_size = tmq_dal_trex_work_size();
-  std::unique_ptr<uint64_t[]> work(new uint64_t[size_t(work_size) / 8 + 1]);
+  // The build's work area (tens of megabytes, cleared by every open) is made once.
+  static const int32_t work_size = tmq_dal_trex_work_size();
+  static const std::unique_ptr<uint64_t[]> work(new uint64_t[size_t(work_size) / 8 + 1]);
   if (tmq_dal_trex_open(work.get(), work_size, (dir + "/events.bin").c_str()) == 1) {
     const int32_t count = tmq_dal_trex_count(work.get());
     for (int32_t i = 0; i < count && i < 100000; ++i) {

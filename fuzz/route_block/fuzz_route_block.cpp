@@ -8,12 +8,12 @@
 
 #include "fuzz_util.h"
 #include "hml/porting.h"
+#include "route_store.h"
 #include "rp/record/route_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  TmqRouteStore store;
-  tmq_rp_InitRouteStore(&store, 3);
+  TmqRouteStore& store = fuzz::FreshRouteStore(3);
   const uint8_t form = data[0];
   if ((form & 1) == 0) {
     const uint8_t* block = data + 1;

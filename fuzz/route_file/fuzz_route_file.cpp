@@ -9,6 +9,7 @@
 
 #include "core/routes/routes.h"
 #include "fuzz_util.h"
+#include "route_store.h"
 #include "rp/record/stored_route.h"
 
 namespace {
@@ -26,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = fuzz::FreshDir("routefile");
   const std::string stem = dir + "/trip";
   char name[300];
-  TmqRouteStore store;
-  tmq_rp_InitRouteStore(&store, data[0] >> 6);
+  TmqRouteStore& store = fuzz::FreshRouteStore(data[0] >> 6);
   g_store = &store;
   if (tmq_hc_CatalogCreateSized(data[0] >> 6, 0) != 0) return 0;
   TmqStoredRouteOps ops{Load, Mark};

@@ -9,6 +9,7 @@
 
 #include "core/engine_creation.h"
 #include "fuzz_util.h"
+#include "route_store.h"
 #include "rp/module/params_file.h"
 #include "util/md5.h"
 
@@ -49,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.countG = 20;
   params.countH = 20;
   params.countI = 74;
-  TmqHcRpState state;
-  tmq_hc_rp_InitState(&state, &params);
+  TmqHcRpState& state = fuzz::FreshRpState(params);
   const std::string dir = fuzz::FreshDir("rpparams");
   state.paramsPath = dir + "/" + kRpParamsFileName;
   // The data set the module runs on is the one the file names, so that the

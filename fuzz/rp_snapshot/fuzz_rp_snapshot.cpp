@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine_creation.h"
+#include "route_store.h"
 #include "rp/module/snapshot.h"
 #include "util/byte_io.h"
 
@@ -25,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmq_hc_InitCreateParams(&params);
   params.countG = 20;
   params.countI = 74;
-  TmqHcRpState state;
-  tmq_hc_rp_InitState(&state, &params);
+  TmqHcRpState& state = fuzz::FreshRpState(params);
   if (size >= static_cast<size_t>(kHeadSize))
     state.dataSetName.assign(reinterpret_cast<const char*>(buffer.data()) + kDataSet,
                              strnlen(reinterpret_cast<const char*>(buffer.data()) + kDataSet, 127));

@@ -1,8 +1,8 @@
-// The render file ("quelvardnavirender.dll"). Input: the file. Loaded from
-// memory in one of four ways, picked by the input's size: after an old-format
-// or a new-format symbol load (which decide the width of its symbol records),
+// The render file ("quelvardnavirender.dll"). Input: the file. Loaded in one
+// of five ways, picked by the input's size: from memory after an old-format or
+// a new-format symbol load (which decide the width of its symbol records),
 // with the 3-D steps taken from the 2-D ones, or with the class records
-// replaced; then through the file layer as the second of a pair whose symbol
+// replaced; or through the file layer as the second of a pair whose symbol
 // file is well formed. Every lookup runs over what loaded.
 #include <memory>
 #include <string>
@@ -30,16 +30,18 @@ std::vector<uint8_t> SymbolFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  // One of the four loads from memory per input, picked by its size (each
-  // load fills and searches tables of megabytes; mutations reach all four).
-  {
-    const int pass = static_cast<int>(size % 4);
+  // One of the four loads from memory or the load through the file layer per
+  // input, picked by its size (each load fills and searches tables of
+  // megabytes; mutations reach all five).
+  const int pass = static_cast<int>(size % 5);
+  if (pass < 4) {
     auto t = std::make_unique<TmqStyleTables>();
     t->newFormat = pass != 0;
     t->settings.threeDFromTwoD = pass == 2;
     t->tablesReplaced = pass == 3;
     tmq_tile_LoadRenderImage(t.get(), data, size);
     fuzz::ExerciseStyleTables(t.get());
+    return 0;
   }
   static const std::string dir = [] {
     std::string d = fuzz::FreshDir("style_render");

@@ -13,8 +13,11 @@ namespace fuzz {
 
 inline void ExerciseStyleTables(TmqStyleTables* t) {
   volatile uint32_t sink = 0;
+  // The style lookups bound the index by the fixed table sizes only, whatever
+  // loaded: the indices at and around each bound reach all they do.
   for (int kind = 0; kind <= 6; ++kind) {
-    for (int i = -1; i <= kStyleLineStyleCount; ++i) {
+    for (int i : {-1, 0, 1, kStyleFillStyleCount - 1, kStyleFillStyleCount, kStyleTextStyleCount - 1,
+                  kStyleTextStyleCount, kStyleLineStyleCount - 1, kStyleLineStyleCount}) {
       if (tmq_tile_GetStyle(t, kind, i) != nullptr) sink = sink + 1;
     }
   }

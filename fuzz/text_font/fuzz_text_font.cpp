@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;
   fuzz::FreshHmlLayer();
-  const std::string dir = fuzz::FreshDir("text_font");
+  static const std::string dir = fuzz::FreshDir("text_font");
   if (!fuzz::WriteFile(dir + "/TMQFONT.BIN", data, size)) return 0;
   tmq_port_SetFontFolder(dir.c_str());
   // One font mode per input, picked by its size: each start-up reads the whole

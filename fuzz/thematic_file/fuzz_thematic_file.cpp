@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/shell/config_fields.h"
+#include "fuzz_util.h"
 #include "dal/aux_db/district_db.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
@@ -17,11 +18,9 @@
 #include "util/byte_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = "/tmp/fuzz_thematic_" + std::to_string(getpid());
+  static const std::string folder = fuzz::FreshDir("thematic");
   static std::vector<uint8_t> config(hmi_cfg::kRecordSize, 0), settings(hmi_settings::kSize, 0);
   static bool once = [] {
-    std::system(("mkdir -p " + folder).c_str());
-    std::atexit([] { std::system(("rm -rf " + folder).c_str()); });  // the folder goes with the process
     std::snprintf(reinterpret_cast<char*>(config.data() + hmi_cfg::kProgramRoot), hmi_cfg::kRootSize, "%s",
                   folder.c_str());
     config[hmi_cfg::kThematicData] = 1;
@@ -44,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   const uint32_t bytes = tmq_hmi_GetThematicDataSize(config.data());
-  if (bytes == 0 || bytes > (8u << 20)) return 0;
+  // A block of at most 256 KB: the load clears its city area, which a header can make megabytes.
+  if (bytes == 0 || bytes > (256u << 10)) return 0;
   std::vector<uint8_t> block(bytes);
   if (tmq_hmi_LoadThematicData(block.data(), bytes)) {
     for (int32_t i = 0; i < tmq_hmi_ThematicProvinceCount() && i < 4; ++i) {

@@ -22,7 +22,7 @@ constexpr int kClassCount = 8;  // class count field of the table head
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   static const std::string dir = fuzz::FreshDir("toll");
-  fuzz::DalEngine engine(dir);
+  fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;
   tmq_dal_open_data_set(engine.work);
   TmqFeatureKey key{};
