@@ -104,6 +104,9 @@ int32_t single_run(TmqHcRpState* s, uint32_t flags) {
   r.routeSetRequest = (flags & kPlanSet) ? (r.vehicle.kind != 0 ? 2 : 1) : 0;
   uint8_t digest[16];
   tmq_hc_rp_RequestDigest(r, digest);
+  // A route planned with the time restrictions (closed roads avoided) is not
+  // the route of the same request without them: the switch tells the two apart.
+  if (s->flags & kRpfTimeRules) digest[0] ^= 0x80u;
   // The same request as the held route's: the route is taken back from the
   // parameters file, but only when the file's request, data set and route
   // block all verify.
