@@ -111,9 +111,12 @@ int scan(const TmqDalWork* w, const char* base, std::vector<Found>& out, int* ma
       }
       tmq_file_close(pkg);
     }
+    // A folder whose map file comes without a partition list is read all the
+    // same: registered with its header text and scramble type, and listed.
     if (found.folder.record_count == 0) {
-      if (has_map) ++*map_only;
-      continue;
+      if (!has_map) continue;
+      ++*map_only;
+      found.folder.map_only = 1;
     }
     records += found.folder.record_count;
     out.push_back(std::move(found));
