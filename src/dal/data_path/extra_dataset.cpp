@@ -201,7 +201,9 @@ int tmq_dal_register_extra_set(TmqDalWork* w, const char* base, int* count) {
       TmqDalExtraFolder& d = x->folders[x->folder_count++];
       d = f.folder;
       d.first_record = next;
-      std::memcpy(x->records + static_cast<int64_t>(next) * kTmqPartitionRecordSize, f.records.data(), f.records.size());
+      if (!f.records.empty())  // a map-only folder has none
+        std::memcpy(x->records + static_cast<int64_t>(next) * kTmqPartitionRecordSize, f.records.data(),
+                    f.records.size());
       next += f.folder.record_count;
       std::memcpy(w->update_folders[w->update_folder_count++], d.name, sizeof d.name);
     }
