@@ -68,7 +68,7 @@ struct TmqHcBaseApi {
   int (*isPositionInData)(const int32_t* position, int32_t* district);                       // 65 (locked)
   TmqProc listCellsInRect;                                                                   // 66
   int (*setOption2)(int type, intptr_t value);                                               // 67 (locked)
-  TmqProc dataSetReg68, dataSetReg69;                                                        // 68, 69
+  TmqProc registerUpdateFolders, getUpdateFolder;                                            // 68, 69
   TmqProc roadCellOp;                                                                        // 70
   TmqProc roadEventRecord, roadEventData, roadEventEntry, roadEventItem;                     // 71-74
   TmqProc roadName;                                                                          // 75

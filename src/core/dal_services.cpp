@@ -291,6 +291,8 @@ void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* t, int flag) {
   t->smallDataSetEntry = tmq_AsProc(tmq_dal_always_zero);
   t->readFolderMapParts = tmq_AsProc(tmq_dal_read_map_parts);
   t->readFolderMapHeader = tmq_AsProc(tmq_dal_read_map_header_ex);
+  t->registerUpdateFolders = tmq_AsProc(tmq_dal_register_update_folders);
+  t->getUpdateFolder = tmq_AsProc(tmq_dal_get_update_folder);
   TmqProc* kv = t->keyTable;
   kv[0] = tmq_AsProc(tmq_hc_KvGetWorkSize);
   kv[1] = tmq_AsProc(tmq_hc_KvOpen);

@@ -293,7 +293,7 @@ TMQ_CENSUS_ALL(TmqHcMapNeighbours, routeFollow, routeMode, junctionDistance, his
                junctionPictureFailed, drawRouteInWindow, planStart, planWaypoint, planRoutePoint, routeMarkers,
                hasPlannedRoute, routeHoldsRoad, speed, matchedRoadTexts, nearestPoiName, resolvePhrase, canPlay,
                enqueueOwned, hasFollowOverlays, drawFollowOverlays, matchedLink, drawPlannedRoute, drawHeldRoutes,
-               layerCallback, drawRoadNotices)
+               layerCallback, drawRoadNotices, drawClosures)
 TMQ_CENSUS_ALL(TmqTileHostHooks, host, drawMapSymbol, fillPolygon, allocate, release, lockHandle, lock, unlock,
                drawText)
 TMQ_CENSUS_ALL(TmqTileHostServices, createThread, closeThread, createLock, deleteLock, enterLock, leaveLock,

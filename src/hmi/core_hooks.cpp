@@ -50,6 +50,7 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   tmq_hmi_JoinEngineSources();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);
+  tmq_hmi_JoinClosures();
   // Stage 7 reads the configuration: the records are taken anew, as at every
   // stage, so a configuration made again since the last stage is the one read.
   hooks->registerMapCallbacks = [] {

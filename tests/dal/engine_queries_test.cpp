@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -292,4 +293,45 @@ TEST(EngineAuxTables, PronunciationAndCoordinates) {
   size = sizeof buf;
   EXPECT_EQ(tmq_dal_lookup_pron(11, 22, buf, &size), 0);
   EXPECT_EQ(size, 6);
+}
+
+#include "dal/data_path/extra_dataset.h"
+#include "dal/data_path/map_headers.h"
+#include "support/map_format_fields.h"
+
+// An update folder whose map file comes without a partition list is read: it
+// is registered with its map header's version text and scramble type and
+// listed, while a folder with neither map file nor partitions is not; it
+// serves no partition units (it has no index to look them up in).
+TEST(EngineMapHeaders, UpdateFoldersWithoutAPartitionListAreRead) {
+  namespace mh = test_fields::map_header;
+  std::string dir = engine_test::fresh_dir("maponly");
+  Engine e(dir, 4 << 20);
+  tmq_dal_open_data_set(e.work);
+  std::vector<uint8_t> header(mh::kSize, 0);
+  std::memcpy(header.data() + mh::kVersion, "1601B02 update", 14);
+  header[mh::kScrambleType] = 6;
+  std::filesystem::create_directories(dir + "/nvdd_07");
+  engine_test::write_file(dir + "/nvdd_07/NAVIMAP.QVD", header);
+  std::filesystem::create_directories(dir + "/nvdd_04");
+  engine_test::write_file(dir + "/nvdd_04/NAVISTS.QVD", {1, 2, 3});  // no map file, no partitions
+  int count = -1;
+  ASSERT_EQ(tmq_dal_register_update_folders(dir.c_str(), &count), 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_NE(e.work->extra_set, nullptr);
+  const TmqDalExtraFolder& f = e.work->extra_set->folders[0];
+  EXPECT_NE(std::string(f.name).find("nvdd_07"), std::string::npos);
+  EXPECT_EQ(f.map_only, 1);
+  EXPECT_EQ(f.record_count, 0);
+  EXPECT_EQ(std::string(f.header_text, 14), "1601B02 update");
+  EXPECT_EQ(f.scramble, 6);
+  EXPECT_EQ(e.work->extra_set->map_only_folders, 1);
+  char folder[64];
+  ASSERT_EQ(tmq_dal_get_update_folder(0, folder, sizeof folder), 0);
+  EXPECT_EQ(std::string(folder), std::string(f.name).substr(0, 62));
+  int order[kTmqExtraFolderMax];
+  EXPECT_EQ(tmq_dal_extra_order(e.work, order), 0);
+  TmqDalBlock* b = nullptr;
+  EXPECT_NE(tmq_dal_load_unit(e.work, 12345, 2, &b), 0);
+  tmq_dal_close_update_folders(e.work);
 }

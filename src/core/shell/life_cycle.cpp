@@ -503,6 +503,10 @@ int Stage19() {
   if (auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE); base && base->getSystemInfo) {
     uint32_t camera_version = 0;
     if (base->getSystemInfo(2, &camera_version) == 0) v->cameraVersion = static_cast<int32_t>(camera_version);
+    // Record 1 is the data set's version text: its first 7 characters are the
+    // data version the update files are compared with.
+    char text[64] = {};
+    if (v->dataVersion[0] == 0 && base->getSystemInfo(1, text) == 0) std::memcpy(v->dataVersion, text, strnlen(text, 7));
   }
   HmiStage(19, 0);
   tmq_hmi_CompareDataVersions();

@@ -111,9 +111,12 @@ int scan(const TmqDalWork* w, const char* base, std::vector<Found>& out, int* ma
       }
       tmq_file_close(pkg);
     }
+    // A folder whose map file comes without a partition list is read all the
+    // same: registered with its header text and scramble type, and listed.
     if (found.folder.record_count == 0) {
-      if (has_map) ++*map_only;
-      continue;
+      if (!has_map) continue;
+      ++*map_only;
+      found.folder.map_only = 1;
     }
     records += found.folder.record_count;
     out.push_back(std::move(found));
@@ -198,7 +201,9 @@ int tmq_dal_register_extra_set(TmqDalWork* w, const char* base, int* count) {
       TmqDalExtraFolder& d = x->folders[x->folder_count++];
       d = f.folder;
       d.first_record = next;
-      std::memcpy(x->records + static_cast<int64_t>(next) * kTmqPartitionRecordSize, f.records.data(), f.records.size());
+      if (!f.records.empty())  // a map-only folder has none
+        std::memcpy(x->records + static_cast<int64_t>(next) * kTmqPartitionRecordSize, f.records.data(),
+                    f.records.size());
       next += f.folder.record_count;
       std::memcpy(w->update_folders[w->update_folder_count++], d.name, sizeof d.name);
     }

@@ -21,6 +21,7 @@ struct TmqDalExtraFolder {
   int32_t first_record;   // index of its first record in the record's list
   int8_t scramble;        // descrambling type of its own package header, -1 none
   uint8_t has_index;      // its "NAVISTS.QVD" was found at registration
+  uint8_t map_only;       // its map file came without a partition list (no records)
   // Cells lately found without a directory in the folder's index, so that
   // misses do not make it current again and again.
   int32_t absent[16];
@@ -30,7 +31,7 @@ struct TmqDalExtraFolder {
 // The update-folder record.
 struct TmqDalExtraSet {
   int32_t folder_count;
-  int32_t map_only_folders;  // folders with map files but no partitions (counted, not served)
+  int32_t map_only_folders;  // registered folders with a map file but no partition list
   TmqDalExtraFolder folders[kTmqExtraFolderMax];
   int32_t record_total;
   uint8_t* records;  // record_total x 260 bytes, as the folders' "NAVIPKG.QVD" store them, found flags set

@@ -60,6 +60,7 @@ void tmq_hmi_ResetClosures() {
   g_services = TmqHmiClosureServices{};
   g_state = TmqHmiClosureState{};
   g_percent.store(0);
+  tmq_hmi_SetClosureHits(nullptr, 0);
 }
 
 void tmq_hmi_BindClosureState() {
@@ -141,6 +142,7 @@ int tmq_hmi_DeleteTrexIndex(const uint8_t* config) {
 
 int tmq_hmi_CheckRouteFollowUp() {
   g_state.hitCount = 0;
+  tmq_hmi_SetClosureHits(nullptr, 0);
   if (g_state.known <= 0) return 0;
   const int32_t hits = list_hits();
   tmq_hmi_RunState().closureRecheckDue = hits < 1 ? 1 : 0;

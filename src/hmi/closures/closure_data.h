@@ -131,3 +131,32 @@ void tmq_hmi_OnNotAvoidableHomeClearText();
 void tmq_hmi_OnNotAvoidableView();
 void tmq_hmi_TellClosureNotAvoidable();
 inline constexpr const char* kHmiClosureNotAvoidable = "封闭道路无法回避";
+
+// The closure-hit list: the closed items of the route as the last check
+// listed them. An item's word: bit 0 continues the closed section of the item
+// before it, bit 1 the route runs against the link's direction, bits 2 and up
+// the link index.
+struct TmqHmiClosureHit {
+  uint32_t word;
+  int32_t cell;
+};
+inline constexpr uint32_t kHmiHitContinues = 1u, kHmiHitAgainst = 2u;
+inline constexpr int kHmiHitLinkShift = 2;
+// The list and its length.
+int32_t tmq_hmi_ClosureHitList(const TmqHmiClosureHit** items);
+// Replaces the list (at most kHmiClosureHitCapacity items are kept).
+void tmq_hmi_SetClosureHits(const TmqHmiClosureHit* items, int32_t count);
+// The route module's items of the current route for a selector (4: the closed
+// roads) into the hit list, at most capacity of them: their number (0 for
+// another selector, without a route, or when the route cannot be read).
+int32_t tmq_hmi_ListClosedRouteItems(int selector, int capacity);
+
+// After the background load: the road-event table opened again, and the
+// record count kept in the settings so that the next start loads nothing.
+void tmq_hmi_OnClosureDataTaken();
+// Whether the start-up comparison found closure data not yet taken in (the
+// update code's hundreds digit 2).
+bool tmq_hmi_ClosureUpdatePending(int updateCode);
+
+// Joins the closure commands with the route module, the map and the pages.
+void tmq_hmi_JoinClosures();

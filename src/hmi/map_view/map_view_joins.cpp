@@ -10,6 +10,7 @@
 #include "core/port_api.h"
 #include "core/shell.h"
 #include "core/startup.h"
+#include "hmi/closures/closure_data.h"
 #include "hmi/events/position_event.h"
 #include "hmi/map_view/day_night.h"
 #include "hmi/map_view/demo_routes.h"
@@ -300,6 +301,11 @@ bool PlanRouteProbe(double fromLat, double fromLon, double toLat, double toLon) 
   tmq_hc_map_RequestRedrawAll(1, 0);
   tmq_hc_map_UpdateLocked();
   Redraw(1);
+  // A route over closed roads asks whether to plan around them, as the route pages do.
+  if (tmq_hmi_ClosureState().hitCount > 0) {
+    tmq_hmi_AskClosureQuestion();
+    Redraw(1);
+  }
   return true;
 }
 

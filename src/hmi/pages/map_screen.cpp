@@ -10,6 +10,7 @@
 #include "core/context.h"
 #include "core/shell.h"
 #include "core/startup.h"
+#include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/fm/fm_transmitter.h"
@@ -681,6 +682,12 @@ void take_update_code() {
   if (g_notices.messageTaken) return;
   g_notices.messageTaken = 1;
   g_notices.messageCode = static_cast<uint8_t>(ask(g_noticeServices.updateCode));
+  // New closure data of this data set waits to be taken in: page D71 shows its
+  // load and then tells the result itself.
+  if (tmq_hmi_ClosureUpdatePending(g_notices.messageCode)) {
+    g_notices.closureUpdate = 1;
+    g_notices.messageCode %= 100;
+  }
 }
 
 // A run that ended in guidance: the planner keeps its route kind, or, with

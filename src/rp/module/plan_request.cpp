@@ -107,10 +107,14 @@ int32_t single_run(TmqHcRpState* s, uint32_t flags) {
   r.routeSetRequest = (flags & kPlanSet) ? (r.vehicle.kind != 0 ? 2 : 1) : 0;
   uint8_t digest[16];
   tmq_hc_rp_RequestDigest(r, digest);
+  // A route planned with the time restrictions (closed roads avoided) is not
+  // the route of the same request without them: with the switch on, the
+  // planner always runs, and what it plans is never taken back for a request.
+  const bool time_rules = (s->flags & kRpfTimeRules) != 0;
   // The same request as the held route's: the route is taken back from the
   // parameters file, but only when the file's request, data set and route
   // block all verify.
-  if (r.routeSetRequest == 0 && digest_set(s->requestDigest) &&
+  if (!time_rules && r.routeSetRequest == 0 && digest_set(s->requestDigest) &&
       std::memcmp(digest, s->requestDigest, sizeof digest) == 0) {
     s->result.runStatus = -1;
     if (tmq_hc_rp_LoadStoredRoute(s, digest) == 0 && s->store.valid != 0) {
@@ -120,7 +124,7 @@ int32_t single_run(TmqHcRpState* s, uint32_t flags) {
   }
   const int32_t st = tmq_hc_rp_RunPlanner(s);
   s->result.runStatus = st;
-  if (st == 0) std::memcpy(s->requestDigest, digest, sizeof digest);
+  if (st == 0 && !time_rules) std::memcpy(s->requestDigest, digest, sizeof digest);
   else std::fill(std::begin(s->requestDigest), std::end(s->requestDigest), 0);
   if (r.routeSetRequest != 0) {
     std::memcpy(s->setDigest, digest, sizeof digest);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "rp/search/link_restrictions.h"
 #include "rp/search/routing_cell.h"
 
 namespace {
@@ -35,21 +36,34 @@ std::vector<Placed> route_links(const TmqRouteStore& st, bool skip_joins) {
 // Class words of the route's links, loading each cell once in a row.
 class ClassWords {
  public:
+  // sublayers: the sub-layers the cells are loaded with (bit 1 the time records).
+  explicit ClassWords(int32_t sublayers = 0) : sublayers_(sublayers) {}
   ~ClassWords() { tmq_rp_ReleaseRoutingCell(&cell_); }
   bool get(const TmqRouteLink& l, uint32_t* word) {
     if (cell_.id != static_cast<int32_t>(l.cellId)) {
       tmq_rp_ReleaseRoutingCell(&cell_);
-      if (tmq_rp_LoadRoutingCell(static_cast<int32_t>(l.cellId), 0, &cell_) != 0) return false;
+      if (tmq_rp_LoadRoutingCell(static_cast<int32_t>(l.cellId), sublayers_, &cell_) != 0) return false;
     }
     TmqRpLink link;
     if (!tmq_rp_CellLink(cell_, l.linkIndex, &link)) return false;
     *word = link.classWord;
     return true;
   }
+  // Whether the link (its cell loaded by get) is closed on the date by its time record.
+  bool closed(const TmqRouteLink& l, const TmqRpDate& date) const {
+    ByteSpan record, block;
+    if (!date.valid() || !tmq_rp_SublayerRecord(cell_, kRpTimeSublayer, l.linkIndex, &record, &block)) return false;
+    const ByteSpan item = tmq_rp_TimeItem(record, block);
+    return item.size != 0 && tmq_rp_TimeRestricted(item, date, true);
+  }
 
  private:
+  int32_t sublayers_;
   TmqRpCell cell_;
 };
+
+// The sub-layer mask bit of the time records.
+constexpr int32_t kTimeRecords = 2;
 
 }  // namespace
 
@@ -62,7 +76,7 @@ int32_t tmq_rp_ExtractResult(const TmqRpPlanner* p, uint32_t checks, TmqRpResult
   if (st.valid == 0 || st.head.segmentCount <= 0) return 0;
   const bool truck = p->search.cost.truck != 0;
   const std::vector<Placed> links = route_links(st, true);
-  ClassWords words;
+  ClassWords words((checks & kRpCheckClosures) ? kTimeRecords : 0);
   int64_t metres = st.segments[0].firstLinkDriven;
   int32_t written = 0, last_written = -2;
   for (int32_t k = 0; k < static_cast<int32_t>(links.size()); ++k) {
@@ -78,6 +92,8 @@ int32_t tmq_rp_ExtractResult(const TmqRpPlanner* p, uint32_t checks, TmqRpResult
       marks |= kRpMarkTruckRecord;
       if (counts != nullptr) ++counts->count[3];
     }
+    if ((checks & kRpCheckClosures) && (word & kRpClassTimeRecord) && words.closed(l, p->search.date))
+      marks |= kRpMarkClosed;
     if (marks != 0) {
       if (written == capacity) return written;
       TmqRpResultItem& it = items[written++];

@@ -11,10 +11,14 @@
 // Check flags of the result extraction.
 inline constexpr uint32_t kRpCheckClassBit10 = 0x1;   // truck mode only
 inline constexpr uint32_t kRpCheckTruckRecords = 0x8;  // truck mode only
+// Links closed on the planner's date by a time record of the road-event table
+// (whatever the time-restriction switch says): the closed roads of the route.
+inline constexpr uint32_t kRpCheckClosures = 0x4;
 
 // Marks of a result item.
 inline constexpr uint32_t kRpMarkClassBit10 = 0x1;
 inline constexpr uint32_t kRpMarkTruckRecord = 0x8;
+inline constexpr uint32_t kRpMarkClosed = 0x4;
 
 // One marked link of the route.
 struct TmqRpResultItem {
@@ -35,8 +39,9 @@ struct TmqRpRestrictionCounts {
 // Walks the route's links (a leg's first link is skipped when it is the link
 // the leg before ended on) and writes an item for every marked link, at most
 // `capacity`. The number written; 0 on a missing argument; -1 when a cell
-// cannot be loaded. Dimension and time checks need the cells' truck and time
-// records, which the compiled data sets do not carry: they mark nothing.
+// cannot be loaded. Dimension checks need the cells' truck records, which the
+// compiled data sets do not carry: they mark nothing. The closure check reads
+// the time records the road-event table adds to the cells.
 int32_t tmq_rp_ExtractResult(const TmqRpPlanner* planner, uint32_t checks, TmqRpResultItem* items, int32_t capacity,
                              TmqRpRestrictionCounts* counts);
 // The same walk without items and without skipping. 0; -1 without a valid

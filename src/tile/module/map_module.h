@@ -298,6 +298,8 @@ struct TmqHcMapNeighbours {
   // into a window over the visible map rectangle and the screen rectangle
   // (left, top, right, bottom), through tmq_hc_map_DrawNoticeSymbol.
   void (*drawRoadNotices)(int window, const int32_t mapRect[4], const int32_t screenRect[4]);
+  // The HMI's closed roads of the route drawn into a window over the map.
+  void (*drawClosures)(int window);
 };
 
 // The route module's marker list (at most 8 entries).
@@ -539,6 +541,8 @@ void tmq_hc_map_SetMatchedLinkSource(int (*source)(int32_t* cellId, int32_t* lin
 void tmq_hc_map_SetRouteModuleDrawing(void (*drawHeldRoutes)(int window, void* windowRecord),
                                       int32_t (*drawRouteInWindow)(uint8_t* buffer, int32_t size, int32_t window,
                                                                    int32_t a, int32_t b, int32_t c));
+// The HMI's drawing of the route's closed roads after the road notices (null: none).
+void tmq_hc_map_SetClosureDrawing(void (*draw)(int window));
 // Route following with the voice output held.
 void tmq_hc_map_RunRouteFollowing(TmqHcMapState* state, int a, int b);
 

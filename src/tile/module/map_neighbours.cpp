@@ -241,6 +241,7 @@ void tmq_hc_map_LeaveNeighbours() {
   kept.drawHeldRoutes = s->neighbours.drawHeldRoutes;
   kept.drawRouteInWindow = s->neighbours.drawRouteInWindow;
   kept.drawRoadNotices = s->neighbours.drawRoadNotices;
+  kept.drawClosures = s->neighbours.drawClosures;
   tmq_hc_map_SetNeighbours(&kept);
   tmq_hc_map_JoinRoadAheadGuidance(false);
 }

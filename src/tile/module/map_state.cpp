@@ -112,6 +112,11 @@ void tmq_hc_map_SetRoadNoticeDrawing(void (*draw)(int, const int32_t*, const int
   g_state.neighbours.drawRoadNotices = draw;
 }
 
+void tmq_hc_map_SetClosureDrawing(void (*draw)(int)) {
+  g_neighbours.drawClosures = draw;
+  g_state.neighbours.drawClosures = draw;
+}
+
 void tmq_hc_map_RunRouteFollowing(TmqHcMapState* s, int a, int b) {
   if (!s || !s->neighbours.routeFollow) return;
   if (s->neighbours.holdVoice) s->neighbours.holdVoice(1);

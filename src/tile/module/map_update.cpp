@@ -349,6 +349,7 @@ int tmq_hc_map_DrawLayers(TmqHcMapState* s, int, const int32_t rect[4]) {
       const int32_t screen[4] = {r16.left, r16.top, r16.right, r16.bottom};
       n.drawRoadNotices(linked, s->lastFrameRect, screen);
     }
+    if (userLayers && n.drawClosures) n.drawClosures(linked);
     Notify(s, 13, mainArg, mainArg << 16, 0);
     if (n.hasFollowOverlays && n.hasFollowOverlays() == 1 && n.drawFollowOverlays)
       n.drawFollowOverlays(linked, 0, s->currentScale);

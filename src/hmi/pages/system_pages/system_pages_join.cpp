@@ -9,6 +9,7 @@
 #include "core/port_api.h"
 #include "core/shell.h"
 #include "core/startup.h"
+#include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
@@ -349,11 +350,9 @@ const char* plugin_version(int32_t slot) {
   auto op = plugin_operation(slot == 0 ? kPluginBuildStamp : kPluginInterfaceVersion);
   return op != nullptr ? reinterpret_cast<const char* (*)()>(op)() : "";
 }
-// The closure index of the data set, opened again after the update.
-void reopen_closure_index() {
-  auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
-  if (base != nullptr && base->openRoadEventTable != nullptr) reinterpret_cast<int (*)()>(base->openRoadEventTable)();
-}
+// The closure index of the data set, opened again after the update (and the
+// closures taken in counted, so that the next start does not load them again).
+void reopen_closure_index() { tmq_hmi_OnClosureDataTaken(); }
 
 // The help layer's version labels: the map data version and the engine's
 // version number; labels of other names are left alone.
