@@ -38,7 +38,7 @@ TMQ_CENSUS_ALL(TmqModuleHooks, rendererRecordSize, routeStateSize, positioningSt
                poiResultBuffers, poiSearch, poiIsCurrentSearch, poiResetResults, poiRelease, poiOpenExtraSet,
                poiCloseExtraSet, voiceSetParams, voiceRelease, storesSetup, storesLoad, storesRelease,
                storesPrepareMapItems, storesBeginMapItems, storesMapPoint, storesAddMapItem, storesTrackCurrent,
-               storesTrackCount, storesTrackInfo, portingStart, portFillPolygon, portThickLine, portBlitColourKey,
+               storesTrackCount, storesTrackInfo, storesDrawOftenUsed, portingStart, portFillPolygon, portThickLine, portBlitColourKey,
                portUiOps, glyphCacheSettings, portingRelease, pinyinLoad, catalogueStart, storesFreeMapItems,
                mapResetCaches, rendererResetState, poiReset, locReset, avoidedRoadsReset, avoidedRoadsFillPlan,
                avoidedRoadsApplyToPlan, routeFacadeReset, rendererMarkDirty, rendererSetParam, displayFlagWord,
