@@ -13,6 +13,8 @@
 #include "hmi/pages/mydata_pages/mydata_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/plan_flow.h"
+#include "hmi/routes/route_plan_record.h"
 #include "hml/picture.h"
 #include "loc/module.h"
 #include "poi/module.h"
@@ -62,6 +64,17 @@ int32_t prepare_address_entry(const int32_t* point, const char16_t* name) {
 }
 void commit_address_entry() {
   if (tmq_ud_addr_AddEntry(&g_pendingEntry) == 0) tmq_ud_addr_Save();
+}
+
+// "Start navigation" of an address-book entry: the entry becomes the
+// destination as a point chosen on the map pages does, and the route is planned.
+int32_t plan_to(int32_t x, int32_t y, const char16_t* name) {
+  TmqPlanPoint point{};
+  point.x = x;
+  point.y = y;
+  tmq_hmi_SetPlanPointName(&point, name, kPlanPointNameChars - 1);
+  tmq_ui_PlanRouteFromResult(&point, point.name);
+  return 0;
 }
 
 int32_t vehicle(int32_t* x, int32_t* y) {
@@ -241,6 +254,7 @@ void tmq_hmi_JoinMyDataPages() {
   TmqBrowseServices& b = tmq_hmi_BrowseServices();
   b.addToAddressBook = prepare_address_entry;
   b.commitAddressEntry = commit_address_entry;
+  s.planTo = plan_to;
   tmq_hmi_JoinMyDataPageHandlers();
 }
 
