@@ -38,7 +38,7 @@ TMQ_CENSUS_ALL(TmqModuleHooks, rendererRecordSize, routeStateSize, positioningSt
                poiResultBuffers, poiSearch, poiIsCurrentSearch, poiResetResults, poiRelease, poiOpenExtraSet,
                poiCloseExtraSet, voiceSetParams, voiceRelease, storesSetup, storesLoad, storesRelease,
                storesPrepareMapItems, storesBeginMapItems, storesMapPoint, storesAddMapItem, storesTrackCurrent,
-               storesTrackCount, storesTrackInfo, storesDrawOftenUsed, portingStart, portFillPolygon, portThickLine, portBlitColourKey,
+               storesTrackCount, storesTrackInfo, portingStart, portFillPolygon, portThickLine, portBlitColourKey,
                portUiOps, glyphCacheSettings, portingRelease, pinyinLoad, catalogueStart, storesFreeMapItems,
                mapResetCaches, rendererResetState, poiReset, locReset, avoidedRoadsReset, avoidedRoadsFillPlan,
                avoidedRoadsApplyToPlan, routeFacadeReset, rendererMarkDirty, rendererSetParam, displayFlagWord,
@@ -50,7 +50,7 @@ TMQ_CENSUS_ALL(TmqModuleHooks, rendererRecordSize, routeStateSize, positioningSt
                moduleOption, locSetRecord, mapSetRecordValue, moduleOption2, systemInfoCamera, dbufLookupText,
                dalFullMapPresent, dalDistrictAt, dalDistrictInstalled, dalOpenNamedTable, drawingRefresh, parseItems,
                dumpCellPool, trexWorkSize, trexOpen, trexCollect, trexUnitCount, trexListUnits, trexTableOpen,
-               trexBuildUnit, trexTableClose, trexClose, pluginOperation, pluginVolume)
+               trexBuildUnit, trexTableClose, trexClose, pluginOperation, pluginVolume, storesDrawOftenUsed)
 TMQ_CENSUS_ALL(TmqHmiHooks, onCopyData, mapHardwareKey, onTimer, onPositionEvent, onOneKeyMessage, onFrameDrawn,
                saveSettings, onStage, registerMapCallbacks, setPredictionCache, loadNextCharTable, freeNextCharTable,
                loadPredictTable, freePredictTable, thematicDataSize, onScreenRefreshed)

@@ -120,9 +120,8 @@ struct TmqModuleHooks {
   // The frequently used places: the store hands each set place inside the map
   // rectangle to `place`, which draws its icon and answers 1 with the icon's
   // screen rectangle; the store keeps the drawn ones for touch tests.
-  int32_t (*storesDrawOftenUsed)(const int32_t mapRect[4], int (*place)(void* context, int32_t x, int32_t y,
-                                                                        int32_t rect[4]),
-                                 void* context);
+  int32_t (*storesDrawOftenUsed)(const int32_t mapRect[4],
+                                 int (*place)(void* context, int32_t x, int32_t y, int32_t rect[4]), void* context);
 
   // Porting layer, pinyin table, engine data catalogue.
   int (*portingStart)(TmqContext* context);

@@ -229,7 +229,8 @@ TEST_F(AvoidTest, SingleLinksAreAddedAndWrittenAtOnce) {
   uint8_t e[kAvoidEntrySize] = {};
   ASSERT_EQ(tmq_ud_avoid_GetEntry(0, e), 0);
   const uint32_t flags = rd_u32(e + avoid_entry::kFlags);
-  EXPECT_EQ(flags & (kAvoidComplete | kAvoidSingleLink | kAvoidAvoided), kAvoidComplete | kAvoidSingleLink | kAvoidAvoided);
+  EXPECT_EQ(flags & (kAvoidComplete | kAvoidSingleLink | kAvoidAvoided),
+            kAvoidComplete | kAvoidSingleLink | kAvoidAvoided);
   EXPECT_EQ((flags & kAvoidLinkCountMask) >> kAvoidLinkCountShift, 1u);
   EXPECT_EQ(flags & 0x1800u, 0x1000u) << "kind 8";
   EXPECT_EQ(rd_i32(e + avoid_entry::kBox), INT32_MAX) << "no shape without map data";

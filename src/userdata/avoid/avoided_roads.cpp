@@ -459,7 +459,8 @@ int32_t tmq_ud_avoid_AddLink(int32_t cell, int32_t link, const char16_t* name) {
   TmqLinkInfo info{};
   if (tmq_dal_read_link(link, cell, &info, 0, shape.data(), &points) != 0 || points <= 0) points = 0;
   std::vector<int32_t> xy(size_t(points) * 2);
-  for (int32_t i = 0; i < points; ++i) xy[size_t(2 * i)] = shape[size_t(i)].x, xy[size_t(2 * i + 1)] = shape[size_t(i)].y;
+  for (int32_t i = 0; i < points; ++i)
+    xy[size_t(2 * i)] = shape[size_t(i)].x, xy[size_t(2 * i + 1)] = shape[size_t(i)].y;
   int32_t box[4], mid[2];
   tmq_ud_avoid_ShapeBox(xy.data(), points, box, mid);
   if (points == 0) box[0] = box[1] = INT32_MAX;
