@@ -240,9 +240,10 @@ TEST_F(AvoidTest, SingleLinksAreAddedAndWrittenAtOnce) {
   EXPECT_EQ(rd_u32(f.data() + 256), 1u);
   EXPECT_EQ(rd_i32(f.data() + 288 + 2 * 396), 1234);
   EXPECT_EQ(rd_i32(f.data() + 288 + 2 * 396 + 4), 56);
-  ASSERT_EQ(tmq_ud_avoid_AddLink(1234, 57, u"第二"), 0);
+  const char16_t second[20] = u"第二", third[20] = u"第三";  // names are 20 characters
+  ASSERT_EQ(tmq_ud_avoid_AddLink(1234, 57, second), 0);
   EXPECT_EQ(tmq_ud_avoid_AddLink(-1, -1, nullptr), kUdFull);
-  EXPECT_EQ(tmq_ud_avoid_AddLink(1234, 58, u"第三"), kUdFull);
+  EXPECT_EQ(tmq_ud_avoid_AddLink(1234, 58, third), kUdFull);
   tmq_ud_avoid_Setup(2);
   ASSERT_EQ(tmq_ud_avoid_Load(), 0);
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 2) << "both survive a restart";

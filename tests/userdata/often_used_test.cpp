@@ -419,7 +419,9 @@ TEST_F(OftenUsedTest, DrawnPlacesAreTheTouchTargets) {
     const int32_t point[2] = {t.x, t.y};
     int32_t index = -1, rect[4] = {};
     EXPECT_EQ(tmq_ud_often_HitTest(point, &index, rect, 1), t.hits) << t.x << "," << t.y;
-    if (t.hits == 1) EXPECT_EQ(index, t.slot);
+    if (t.hits == 1) {
+      EXPECT_EQ(index, t.slot);
+    }
   }
   screen = Screen{{}, true};  // the next frame does not draw the second place
   EXPECT_EQ(tmq_ud_often_DrawOnMap(map, place, &screen), 1);

@@ -103,8 +103,8 @@ int32_t tmq_ud_avoid_GetEntryLinkCount(int32_t index, int32_t* count);
 int32_t tmq_ud_avoid_Backup();
 int32_t tmq_ud_avoid_Restore();
 // Adds one map link (cell id, link number) as an avoided road of its own,
-// named by `name` (20 UTF-16 characters; the character behind the name's end,
-// 6 or 8, tells the road's kind), its box and midpoint from the link's shape, and
+// named by `name` (a field of 20 UTF-16 characters; the character behind the
+// name's end, 6 or 8, tells the road's kind), its box and midpoint from the link's shape, and
 // writes the file: the save status. 29 unless single links are allowed (option
 // bit 3) and the store is set up, 37 when the list or its links are full.
 // (-1, -1, null) only tells whether an addition is possible (0, 37 or 29).
