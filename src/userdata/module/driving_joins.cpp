@@ -15,7 +15,6 @@
 #include "rp/options.h"
 #include "tile/module.h"
 #include "userdata/addressbook/address_book.h"
-#include "userdata/avoid/avoided_roads.h"
 #include "userdata/camera/user_cameras.h"
 #include "userdata/module/restriction_joins.h"
 #include "userdata/store/store_framework.h"
@@ -263,19 +262,9 @@ void tmq_ud_JoinDriving(TmqContext* context) {
   tmq_gd_SetFollowSteps(&steps);
   // Route following asks the user cameras after its other notice sources.
   tmq_hc_rp_SetUserCameraCheck(tmq_ud_CheckUserCameras);
-  // A maneuver's road avoided from the route pages becomes an avoided road of its own.
-  TmqManeuverServices m = tmq_hc_rp_DefaultManeuverServices();
-  m.canAddAvoidLink = [] { return tmq_ud_avoid_AddLink(-1, -1, nullptr); };
-  m.addAvoidLink = [](uint32_t cell, int32_t link, const char16_t* name) {
-    return tmq_ud_avoid_AddLink(static_cast<int32_t>(cell), link, name);
-  };
-  m.removeLastAvoidLink = [] { tmq_ud_avoid_Delete(-2); };
-  m.saveAvoidLinks = [] { tmq_ud_avoid_Save(); };
-  tmq_hc_rp_SetManeuverServices(&m);
 }
 
 void tmq_ud_PartDriving() {
-  tmq_hc_rp_SetManeuverServices(nullptr);
   tmq_hc_rp_SetUserCameraCheck(nullptr);
   tmq_gd_SetFollowSteps(nullptr);
   install_update_hooks(false);
