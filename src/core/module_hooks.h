@@ -117,6 +117,11 @@ struct TmqModuleHooks {
   int32_t (*storesTrackCurrent)();
   int32_t (*storesTrackCount)();
   int (*storesTrackInfo)(int32_t index, uint32_t* flagsAndCount, const int32_t** points);
+  // The frequently used places: the store hands each set place inside the map
+  // rectangle to `place`, which draws its icon and answers 1 with the icon's
+  // screen rectangle; the store keeps the drawn ones for touch tests.
+  int32_t (*storesDrawOftenUsed)(const int32_t mapRect[4],
+                                 int (*place)(void* context, int32_t x, int32_t y, int32_t rect[4]), void* context);
 
   // Porting layer, pinyin table, engine data catalogue.
   int (*portingStart)(TmqContext* context);

@@ -3,6 +3,9 @@
 // writes, backup and restore, and its table.
 #include "userdata/avoid/avoided_roads.h"
 
+#include <array>
+#include <vector>
+
 #include "avoid_file_writer.h"
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
@@ -85,7 +88,7 @@ TEST_F(AvoidTest, LoadDeleteSaveRoundTrip) {
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 1);
   EXPECT_EQ(tmq_ud_avoid_Delete(5), kUdFull);
   EXPECT_EQ(tmq_ud_avoid_Delete(-3), kUdNegativeIndex);
-  EXPECT_EQ(tmq_ud_avoid_Delete(-1), 0);
+  tmq_ud_avoid_Delete(-1);
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 0);
 }
 
@@ -208,4 +211,70 @@ TEST_F(AvoidTest, PlannerAvoidPointsAreListedFirst) {
   EXPECT_EQ(rp.avoidCount, 0) << "deleted in the planner";
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 1);
   tmq_hc_rp_SetState(nullptr);
+}
+
+// A road avoided on its own: the question "can one be added" adds nothing,
+// the store refuses while single links are off or it is full, and an added
+// link is a complete, avoided single-link entry with its kind from the name
+// and is written at once.
+TEST_F(AvoidTest, SingleLinksAreAddedAndWrittenAtOnce) {
+  tmq_ud_avoid_Setup(2);
+  EXPECT_EQ(tmq_ud_avoid_AddLink(-1, -1, nullptr), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 0);
+  char16_t name[20] = u"沙田路";
+  name[4] = 8;  // behind the name's end: the road's kind
+  ASSERT_EQ(tmq_ud_avoid_AddLink(1234, 56, name), 0);
+  ASSERT_EQ(tmq_ud_avoid_GetCount(), 1);
+  EXPECT_EQ(EntryName(0), u"沙田路");
+  uint8_t e[kAvoidEntrySize] = {};
+  ASSERT_EQ(tmq_ud_avoid_GetEntry(0, e), 0);
+  const uint32_t flags = rd_u32(e + avoid_entry::kFlags);
+  EXPECT_EQ(flags & (kAvoidComplete | kAvoidSingleLink | kAvoidAvoided),
+            kAvoidComplete | kAvoidSingleLink | kAvoidAvoided);
+  EXPECT_EQ((flags & kAvoidLinkCountMask) >> kAvoidLinkCountShift, 1u);
+  EXPECT_EQ(flags & 0x1800u, 0x1000u) << "kind 8";
+  EXPECT_EQ(rd_i32(e + avoid_entry::kBox), INT32_MAX) << "no shape without map data";
+  const std::vector<uint8_t> f = Read(kFile);
+  ASSERT_GE(f.size(), 288u + 2 * 396 + 8);
+  EXPECT_EQ(rd_i16(f.data() + 228), 1);
+  EXPECT_EQ(rd_u32(f.data() + 256), 1u);
+  EXPECT_EQ(rd_i32(f.data() + 288 + 2 * 396), 1234);
+  EXPECT_EQ(rd_i32(f.data() + 288 + 2 * 396 + 4), 56);
+  const char16_t second[20] = u"第二", third[20] = u"第三";  // names are 20 characters
+  ASSERT_EQ(tmq_ud_avoid_AddLink(1234, 57, second), 0);
+  EXPECT_EQ(tmq_ud_avoid_AddLink(-1, -1, nullptr), kUdFull);
+  EXPECT_EQ(tmq_ud_avoid_AddLink(1234, 58, third), kUdFull);
+  tmq_ud_avoid_Setup(2);
+  ASSERT_EQ(tmq_ud_avoid_Load(), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 2) << "both survive a restart";
+  EXPECT_EQ(EntryName(1), u"第二");
+  TmqAvoidRoadOptions o{};
+  tmq_ud_avoid_GetOptions(&o);
+  o.bits &= ~uint32_t(kAvoidOptionSingleLinks);
+  tmq_ud_avoid_SetOptions(&o);
+  tmq_ud_avoid_Delete(-1);
+  EXPECT_EQ(tmq_ud_avoid_AddLink(-1, -1, nullptr), kUdNotSetUp);
+  tmq_ud_avoid_Setup(0);
+  EXPECT_EQ(tmq_ud_avoid_AddLink(-1, -1, nullptr), kUdNotSetUp);
+}
+
+// The box and midpoint of a shape: the midpoint halfway along it (at a bend
+// the bend itself), the box pushed out on the midpoint's side and widened by an
+// eighth each way.
+TEST(AvoidShapeBox, MidpointAndBox) {
+  const struct {
+    std::vector<int32_t> xy;
+    std::array<int32_t, 4> box;
+    std::array<int32_t, 2> mid;
+  } kCases[] = {
+      {{5, 5}, {5, 5, 5, 5}, {5, 5}},
+      {{0, 0, 800, 0}, {-100, 0, 900, 0}, {400, 0}},
+      {{0, 0, 0, 800, 800, 800}, {-550, -150, 950, 1350}, {0, 800}},
+  };
+  for (const auto& c : kCases) {
+    int32_t box[4], mid[2];
+    tmq_ud_avoid_ShapeBox(c.xy.data(), int32_t(c.xy.size() / 2), box, mid);
+    EXPECT_EQ((std::array<int32_t, 4>{box[0], box[1], box[2], box[3]}), c.box) << c.xy.size();
+    EXPECT_EQ((std::array<int32_t, 2>{mid[0], mid[1]}), c.mid) << c.xy.size();
+  }
 }

@@ -384,3 +384,50 @@ TEST_F(OftenUsedTest, TableSlotsReachTheStore) {
   EXPECT_EQ(hit(pt, nullptr, nullptr, 4), -2);
   EXPECT_EQ(tmq_ud_often_WriteFile(), kUdNotReady);
 }
+
+// The map view's drawing: only set places inside the map rectangle (bounds
+// included) are offered, only those the map drew become touch targets, and a
+// later frame replaces the list.
+TEST_F(OftenUsedTest, DrawnPlacesAreTheTouchTargets) {
+  Start();
+  const Place home = Named(u"家里", 1000, 2000), edge = Named(u"边上", 3000, 4000), far = Named(u"远处", 9000, 9000);
+  ASSERT_EQ(tmq_ud_often_SetItem(0, home.b), 0);
+  ASSERT_EQ(tmq_ud_often_SetItem(3, edge.b), 0);
+  ASSERT_EQ(tmq_ud_often_SetItem(5, far.b), 0);
+  ASSERT_EQ(tmq_ud_often_SetItem(6, far.b), 0);
+  ASSERT_EQ(tmq_ud_often_Delete(6), 0);  // an emptied place is not drawn
+  struct Screen {
+    std::vector<std::pair<int32_t, int32_t>> offered;
+    bool refuseSecond = false;
+  } screen;
+  // A map point (x, y) lies at screen (x / 10, y / 10); the icon is 20 pixels square.
+  auto place = [](void* c, int32_t x, int32_t y, int32_t rect[4]) {
+    auto* sc = static_cast<Screen*>(c);
+    sc->offered.emplace_back(x, y);
+    if (sc->refuseSecond && sc->offered.size() == 2) return 0;
+    const int32_t r[4] = {x / 10 - 10, y / 10 - 10, x / 10 + 10, y / 10 + 10};
+    std::copy(r, r + 4, rect);
+    return 1;
+  };
+  const int32_t map[4] = {3000, 1000, 0, 4000};  // corners in either order
+  EXPECT_EQ(tmq_ud_often_DrawOnMap(map, place, &screen), 2);
+  EXPECT_EQ(screen.offered, (std::vector<std::pair<int32_t, int32_t>>{{1000, 2000}, {3000, 4000}}));
+  const struct {
+    int32_t x, y, hits, slot;
+  } kTouches[] = {{100, 200, 1, 0}, {110, 210, 1, 0}, {300, 400, 1, 3}, {111, 200, 0, -1}, {900, 900, 0, -1}};
+  for (const auto& t : kTouches) {
+    const int32_t point[2] = {t.x, t.y};
+    int32_t index = -1, rect[4] = {};
+    EXPECT_EQ(tmq_ud_often_HitTest(point, &index, rect, 1), t.hits) << t.x << "," << t.y;
+    if (t.hits == 1) {
+      EXPECT_EQ(index, t.slot);
+    }
+  }
+  screen = Screen{{}, true};  // the next frame does not draw the second place
+  EXPECT_EQ(tmq_ud_often_DrawOnMap(map, place, &screen), 1);
+  const int32_t kept[2] = {100, 200}, gone[2] = {300, 400};
+  EXPECT_EQ(tmq_ud_often_HitTest(gone, nullptr, nullptr, 4), 0);
+  EXPECT_EQ(tmq_ud_often_HitTest(kept, nullptr, nullptr, 4), 1);
+  EXPECT_EQ(tmq_ud_often_DrawOnMap(nullptr, place, &screen), 0);
+  EXPECT_EQ(tmq_ud_often_HitTest(kept, nullptr, nullptr, 4), 0);
+}

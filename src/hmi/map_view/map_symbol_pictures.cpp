@@ -50,6 +50,7 @@ TmqHcMapSymbolSet tmq_hmi_MapSymbolSet() {
   s.notices[kNoticeSymbolAnnounced] = kPictureNoticeAnnounced;
   s.notices[kNoticeSymbolCamera] = kPictureNoticeCamera;
   s.notices[kNoticeSymbolMarker] = kPictureNoticeMarker;
+  s.oftenUsed = kPictureOftenUsed;
   return s;
 }
 

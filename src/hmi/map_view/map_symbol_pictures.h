@@ -15,6 +15,7 @@ inline constexpr int32_t kPictureNoticeObject = 4605000;  // an object ahead
 inline constexpr int32_t kPictureNoticeAnnounced = 4606000;
 inline constexpr int32_t kPictureNoticeCamera = 4607000;
 inline constexpr int32_t kPictureNoticeMarker = 4608000;  // the notice being shown
+inline constexpr int32_t kPictureOftenUsed = 4609000;     // a frequently used place
 inline constexpr int32_t kPictureIdStep = 1000;
 
 // The symbol set of the map pages.

@@ -90,6 +90,14 @@ int track_info(int32_t index, TmqHcMapTrackInfo* out) {
   return 0;
 }
 
+// The frequently used places: the store walks its places, the module draws each icon.
+int often_used_icon(void* window, int32_t x, int32_t y, int32_t rect[4]) {
+  return tmq_hc_map_DrawOftenUsedIcon(*static_cast<const int*>(window), x, y, rect);
+}
+void draw_often_used(const int32_t rect[4], int window) {
+  if (tmq_hc_Hooks()->storesDrawOftenUsed) tmq_hc_Hooks()->storesDrawOftenUsed(rect, often_used_icon, &window);
+}
+
 void join_user_data() {
   const TmqModuleHooks* h = tmq_hc_Hooks();
   TmqHcMapUserData ud{};
@@ -100,7 +108,11 @@ void join_user_data() {
   ud.trackCurrentIndex = h->storesTrackCurrent;
   ud.trackCount = h->storesTrackCount;
   if (h->storesTrackInfo) ud.trackInfo = track_info;
+  if (h->storesDrawOftenUsed) ud.drawOftenUsed = draw_often_used;
   tmq_hc_map_SetUserData(&ud);
+  // Linked stores show their frequently used places; the display parameters can turn them off.
+  if (h->storesDrawOftenUsed)
+    if (TmqHcMapState* s = tmq_hc_map_GetState()) s->control |= kCtlOftenUsedPlaces;
 }
 
 void* map_state() {

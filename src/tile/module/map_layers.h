@@ -48,6 +48,10 @@ int tmq_hc_map_DrawGuideMarkers(TmqHcMapState* state, const int32_t rect[4], int
 // The address-book places inside the widened map rectangle (redraw bits 6-7), moved
 // by (dx, dy) on the screen: the number drawn.
 int tmq_hc_map_DrawFavouritePlaces(TmqHcMapState* state, int32_t dx, int32_t dy, int window);
+// The icon of a frequently used place at map point (x, y) into the window when it
+// falls on the screen: 1 with the icon's screen rectangle (left, top, right,
+// bottom), else 0.
+int tmq_hc_map_DrawOftenUsedIcon(int window, int32_t x, int32_t y, int32_t rect[4]);
 
 // ---- the planned route (route_line.cpp) ----
 // Route classes: the part ahead, the driven part and the direction arrows.

@@ -353,6 +353,7 @@ struct TmqHcMapSymbolSet {
   // Road notices: an object ahead, one being announced, a camera, the marker of
   // a notice being shown (0: not drawn).
   int32_t notices[4];
+  int32_t oftenUsed;  // a frequently used place (0: not drawn)
 };
 
 // The last district announced while following a route.

@@ -133,6 +133,17 @@ int tmq_hc_map_DrawNoticeSymbol(int window, int32_t sx, int32_t sy, int which) {
   return tmq_hc_map_DrawItemRequest(s, kMarkerClassBits, sx, sy, -1, -2, 1.0f, &q, drawnRect, window) == 1 ? 1 : 0;
 }
 
+int tmq_hc_map_DrawOftenUsedIcon(int window, int32_t x, int32_t y, int32_t rect[4]) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer || !s->core || !rect || s->symbols.oftenUsed == 0) return 0;
+  int32_t column = 0, row = 0;
+  if (tmq_tile_MapToScreenInWindow(s->renderer, x, y, &column, &row, nullptr, window) != 0) return 0;
+  const TmqRect16& screen = s->core->screenRect;
+  if (column < screen.left || column > screen.right || row < screen.top || row > screen.bottom) return 0;
+  const TmqHcMapDrawRequest q = SymbolRequest(s, s->symbols.oftenUsed, 0);
+  return tmq_hc_map_DrawItemRequest(s, kMarkerClassBits, column, row, -1, -2, 1.0f, &q, rect, window) == 1 ? 1 : 0;
+}
+
 int tmq_hc_map_DrawFavouritePlaces(TmqHcMapState* s, int32_t dx, int32_t dy, int window) {
   const TmqHcMapUserData& ud = g_userData;
   const uint32_t mode = s ? (s->redraw >> kRedrawPlacesShift) & 3u : 0;

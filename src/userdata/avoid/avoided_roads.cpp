@@ -9,12 +9,16 @@
 
 #include "core/api_tables.h"
 #include "core/module_hooks.h"
+#include "core/routes.h"
+#include "dal/base.h"
+#include "dal/road_network.h"
 #include "rp/follow.h"
 #include "rp/module.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_header.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
+#include "util/geodesy.h"
 #include "util/md5.h"
 
 using namespace avoid_entry;
@@ -374,6 +378,114 @@ int32_t tmq_ud_avoid_Restore() {
   const int32_t r = tmq_ud_BackupOrRestore(kAvoidFileName, kUdBackupAvoidedRoads, 0);
   if (r != kUdOk) return r;
   return tmq_ud_avoid_Load();
+}
+
+void tmq_ud_avoid_ShapeBox(const int32_t* xy, int32_t count, int32_t box[4], int32_t midpoint[2]) {
+  box[0] = box[1] = INT32_MAX;
+  box[2] = box[3] = INT32_MIN;
+  if (xy == nullptr || count <= 0) {
+    box[0] = box[1] = box[2] = box[3] = midpoint[0] = midpoint[1] = 0;
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    box[0] = std::min(box[0], xy[2 * i]);
+    box[1] = std::min(box[1], xy[2 * i + 1]);
+    box[2] = std::max(box[2], xy[2 * i]);
+    box[3] = std::max(box[3], xy[2 * i + 1]);
+  }
+  midpoint[0] = xy[0];
+  midpoint[1] = xy[1];
+  if (count > 1) {
+    // The point halfway along the shape, at the ends of a segment when it lies
+    // within a hundredth of them.
+    std::vector<double> lengths(size_t(count - 1));
+    double total = 0;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+      lengths[size_t(i)] = tmq_geo_MapDistance(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3]);
+      total += lengths[size_t(i)];
+    }
+    const double half = total / 2;
+    double before = 0;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+      const double len = lengths[size_t(i)];
+      if (len > 0 && before + len > half) {
+        const double f = (half - before) / len;
+        const int32_t* a = xy + 2 * i;
+        if (f < 0.01) {
+          midpoint[0] = a[0], midpoint[1] = a[1];
+        } else if (f > 0.99) {
+          midpoint[0] = a[2], midpoint[1] = a[3];
+        } else {
+          midpoint[0] = static_cast<int32_t>(a[0] + f * (double(a[2]) - a[0]));
+          midpoint[1] = static_cast<int32_t>(a[1] + f * (double(a[3]) - a[1]));
+        }
+        break;
+      }
+      before += len;
+    }
+  }
+  // The box reaches out as far on the midpoint's far side as the midpoint lies off its centre.
+  for (int axis = 0; axis < 2; ++axis) {
+    const int64_t centre = (int64_t(box[axis]) + box[axis + 2]) / 2;
+    const int64_t d = midpoint[axis] - centre;
+    if (d > 0) box[axis + 2] = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, box[axis + 2] + d));
+    if (d < 0) box[axis] = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, box[axis] + d));
+  }
+  // A small box is widened by an eighth of its size on both sides.
+  constexpr int64_t kSmallEighth = 3600000;
+  for (int axis = 0; axis < 2; ++axis) {
+    const int64_t eighth = (int64_t(box[axis + 2]) - box[axis]) / 8;
+    if (eighth < kSmallEighth) {
+      box[axis] = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, box[axis] - eighth));
+      box[axis + 2] = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, box[axis + 2] + eighth));
+    }
+  }
+}
+
+int32_t tmq_ud_avoid_AddLink(int32_t cell, int32_t link, const char16_t* name) {
+  AvoidState& s = g_state;
+  if (!(s.options.bits & kAvoidOptionSingleLinks) || s.capacity == 0 || tmq_hc_GetCatalogMode() != 0)
+    return kUdNotSetUp;
+  const int32_t firm = committed();
+  size_t linksUsed = 0;
+  for (int32_t i = 0; i < firm; ++i) linksUsed += size_t(link_count(s.entries[size_t(i)]));
+  if (static_cast<int32_t>(s.entries.size()) >= s.capacity || static_cast<int32_t>(s.links.size()) >= link_capacity())
+    return kUdFull;
+  if (cell == -1 && link == -1 && name == nullptr) return kUdOk;
+  Entry e{};
+  constexpr int32_t kShapePoints = 512;
+  std::vector<TmqMapPoint> shape(kShapePoints);
+  int32_t points = kShapePoints;
+  TmqLinkInfo info{};
+  if (tmq_dal_read_link(link, cell, &info, 0, shape.data(), &points) != 0 || points <= 0) points = 0;
+  std::vector<int32_t> xy(size_t(points) * 2);
+  for (int32_t i = 0; i < points; ++i)
+    xy[size_t(2 * i)] = shape[size_t(i)].x, xy[size_t(2 * i + 1)] = shape[size_t(i)].y;
+  int32_t box[4], mid[2];
+  tmq_ud_avoid_ShapeBox(xy.data(), points, box, mid);
+  if (points == 0) box[0] = box[1] = INT32_MAX;
+  for (int k = 0; k < 4; ++k) wr_i32(e.data() + kBox + 4 * k, box[k]);
+  wr_i32(e.data() + kMidpoint, mid[0]);
+  wr_i32(e.data() + kMidpoint + 4, mid[1]);
+  uint32_t flags = kAvoidComplete | kAvoidSingleLink | kAvoidAvoided | (1u << kAvoidLinkCountShift);
+  if (tmq_dal_link_cell_level(cell) == 2) flags |= kAvoidFromSection;
+  if (name != nullptr) {
+    int i = 0;
+    for (; i + 1 < kNameChars && name[i] != 0; ++i) wr_u16(e.data() + kName + 2 * i, name[i]);
+    // Inside the 20 characters, the one behind the name's end tells the road's kind.
+    const char16_t kind = i + 1 < kNameChars && name[i] == 0 ? name[i + 1] : 0;
+    if (kind == 6) flags |= 0x800u;
+    if (kind == 8) flags |= 0x1000u;
+  }
+  set_flags(e, flags);
+  Link l{};
+  wr_i32(l.data() + kAvoidLinkCell, cell);
+  wr_i32(l.data() + kAvoidLinkId, link);
+  s.entries.insert(s.entries.begin() + firm, e);
+  s.links.insert(s.links.begin() + static_cast<std::ptrdiff_t>(linksUsed), l);
+  if (s.marked >= firm) ++s.marked;
+  renumber_links();
+  return tmq_ud_avoid_Save();
 }
 
 namespace {

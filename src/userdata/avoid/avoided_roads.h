@@ -102,6 +102,16 @@ int32_t tmq_ud_avoid_Save();
 int32_t tmq_ud_avoid_GetEntryLinkCount(int32_t index, int32_t* count);
 int32_t tmq_ud_avoid_Backup();
 int32_t tmq_ud_avoid_Restore();
+// Adds one map link (cell id, link number) as an avoided road of its own,
+// named by `name` (a field of 20 UTF-16 characters; the character behind the
+// name's end, 6 or 8, tells the road's kind), its box and midpoint from the link's shape, and
+// writes the file: the save status. 29 unless single links are allowed (option
+// bit 3) and the store is set up, 37 when the list or its links are full.
+// (-1, -1, null) only tells whether an addition is possible (0, 37 or 29).
+int32_t tmq_ud_avoid_AddLink(int32_t cell, int32_t link, const char16_t* name);
+// The box (minimum x, y, maximum x, y) and the display midpoint of a shape of
+// `count` map points (count > 0), as the store keeps them for its entries.
+void tmq_ud_avoid_ShapeBox(const int32_t* xy, int32_t count, int32_t box[4], int32_t midpoint[2]);
 // Route planning's request takes one link item per avoided road (the last link
 // of its run), committed entries first, then pending ones, behind the items it
 // holds, until it holds `maximum`. Entries whose link cannot be resolved are

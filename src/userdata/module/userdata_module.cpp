@@ -186,6 +186,7 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
   h->storesTrackCurrent = [] { return static_cast<int32_t>(tmq_ud_track_GetCurrentIndex(1)); };
   h->storesTrackCount = [] { return static_cast<int32_t>(tmq_ud_track_GetCountNoLock()); };
   h->storesTrackInfo = track_info;
+  h->storesDrawOftenUsed = tmq_ud_often_DrawOnMap;
 }
 
 void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag) { tmq_ud_avoid_InstallApi(table, flag); }

@@ -45,6 +45,7 @@ constexpr uint16_t kDrawnMask = 0x7FFF;
 
 bool present() { return !g_state.places.empty(); }
 uint8_t* place(int32_t slot) { return g_state.places.data() + size_t(slot) * kOftenUsedItemSize; }
+
 uint32_t flags_of(int32_t slot) { return rd_u32(place(slot) + kFlags); }
 void set_flags(int32_t slot, uint32_t f) { wr_u32(place(slot) + kFlags, f); }
 uint32_t body_size() { return uint32_t(g_state.capacity) * kOftenUsedItemSize; }
@@ -575,6 +576,29 @@ int32_t tmq_ud_often_HitTest(const int32_t* point, int32_t* indexes, int32_t* re
     ++found;
   }
   return found;
+}
+
+int32_t tmq_ud_often_DrawOnMap(const int32_t mapRect[4], TmqOftenPlaceFn draw, void* context) {
+  OftenState& s = g_state;
+  s.flags = uint16_t(s.flags & ~kDrawnMask);
+  if (!present() || mapRect == nullptr || draw == nullptr || s.drawnIndex.empty()) return 0;
+  const int32_t left = std::min(mapRect[0], mapRect[2]), right = std::max(mapRect[0], mapRect[2]);
+  const int32_t bottom = std::min(mapRect[1], mapRect[3]), top = std::max(mapRect[1], mapRect[3]);
+  int32_t drawn = 0;
+  for (int32_t i = 0; i < s.capacity && drawn < int32_t(kDrawnMask); ++i) {
+    const uint8_t* p = place(i);
+    if (flags_of(i) & kUnset) continue;
+    const int32_t x = rd_i32(p + kX), y = rd_i32(p + kY);
+    if (x < left || x > right || y < bottom || y > top) continue;
+    int32_t rect[4] = {0, 0, 0, 0};
+    if (draw(context, x, y, rect) != 1) continue;
+    s.drawnIndex[size_t(drawn)] = int16_t(i);
+    for (int k = 0; k < 4; ++k)
+      s.drawnRect[size_t(drawn) * 4 + size_t(k)] = int16_t(std::clamp<int32_t>(rect[k], INT16_MIN, INT16_MAX));
+    ++drawn;
+  }
+  s.flags = uint16_t((s.flags & ~kDrawnMask) | uint16_t(drawn));
+  return drawn;
 }
 
 void tmq_ud_often_ImportOld(const uint8_t* places, int32_t count) {

@@ -68,6 +68,13 @@ int16_t tmq_ud_often_NumberToIndex(int32_t number);
 // most `room`: slot indexes and rectangles (left, top, right, bottom) into the
 // arrays given. -1 without a point, -2 before the drawn lists exist.
 int32_t tmq_ud_often_HitTest(const int32_t* point, int32_t* indexes, int32_t* rectangles, int32_t room);
+// Draws the set places on the map: the drawn list is restarted, and every set
+// place inside the map rectangle (bounds included) is handed to `draw`, which
+// puts its icon on the screen and answers 1 with the icon's screen rectangle
+// (left, top, right, bottom) when it drew it; those places become the drawn
+// list that HitTest reads. The number drawn.
+using TmqOftenPlaceFn = int (*)(void* context, int32_t x, int32_t y, int32_t rect[4]);
+int32_t tmq_ud_often_DrawOnMap(const int32_t mapRect[4], TmqOftenPlaceFn draw, void* context);
 
 // The places an older address-book file carried (88 bytes each); taken only
 // when the store's own file was not read.

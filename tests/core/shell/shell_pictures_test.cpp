@@ -47,15 +47,16 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   ASSERT_TRUE(indep::ReadPackage(ReadBytes(Res("QuelvardNaviMain.dll")), &day, &error)) << error;
   // The resource check's picture, the input boxes' cursor, the map's vehicle
   // arrows, the HMI's vehicle arrows, the map pages' eight overlay pictures,
-  // the map module's seven symbols, the scale ruler's end cap and middle
-  // piece, the two marks of the radio buttons, the satellite page's four sky
-  // plot marks, the guidance readouts' four digit rows with their eleven
-  // unit and separator pictures, and the pages' button faces with the icon
-  // pictures (the safety warning's two box pictures among them).
+  // the map module's eight symbols (a frequently used place's among them), the
+  // scale ruler's end cap and middle piece, the two marks of the radio
+  // buttons, the satellite page's four sky plot marks, the guidance readouts'
+  // four digit rows with their eleven unit and separator pictures, and the
+  // pages' button faces with the icon pictures (the safety warning's two box
+  // pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
-  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 7u + 2u + 2u + 4u + 40u + 11u + faces.size());
+  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 4u + 40u + 11u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
@@ -95,6 +96,7 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   const TmqHcMapSymbolSet set = tmq_hmi_MapSymbolSet();
   std::vector<int32_t> symbolIds(set.markers, set.markers + 3);
   symbolIds.insert(symbolIds.end(), set.notices, set.notices + kNoticeSymbols);
+  symbolIds.push_back(set.oftenUsed);
   for (const int32_t id : symbolIds) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(id, nullptr, 1, &d), 0) << id;
@@ -121,7 +123,7 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   TmqHcMapPictureInfo none{};
   EXPECT_EQ(tmq_hmi_MapSymbolPicture(&other, 1, &none), -1) << "a POI class request";
   other.kind = 0;
-  other.value = 4609000;
+  other.value = 4699000;
   EXPECT_EQ(tmq_hmi_MapSymbolPicture(&other, 1, &none), -1) << "no such picture";
 
   // Stage 19 switches to the settings' set and opens the symbol pictures.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/api_tables.h"
+#include "core/context.h"
 #include "ui/controls.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -18,15 +19,26 @@ TmqMyDataServices g_services{};
 const TmqAddressBookApi* g_book = nullptr;
 const TmqHisTrackApi* g_tracks = nullptr;
 
+// The stores' tables: the ones handed over, else the engine's, which exist
+// only once the engine is made (the pages are joined before that).
+const TmqAddressBookApi* book_table() {
+  return g_book != nullptr ? g_book : tmq_hc_Module<TmqAddressBookApi>(TMQ_ID_ADDRESS_BOOK);
+}
+const TmqHisTrackApi* track_table() {
+  return g_tracks != nullptr ? g_tracks : tmq_hc_Module<TmqHisTrackApi>(TMQ_ID_HIS_TRACK);
+}
+
 // The slot of the book's table typed as the store operation behind it; null
 // without a table.
 template <auto Fn>
 auto book_slot(int n) {
-  return g_book != nullptr ? reinterpret_cast<decltype(Fn)>(g_book->slot[n]) : nullptr;
+  const TmqAddressBookApi* t = book_table();
+  return t != nullptr ? reinterpret_cast<decltype(Fn)>(t->slot[n]) : nullptr;
 }
 template <auto Fn>
 auto track_slot(int n) {
-  return g_tracks != nullptr ? reinterpret_cast<decltype(Fn)>(g_tracks->slot[n]) : nullptr;
+  const TmqHisTrackApi* t = track_table();
+  return t != nullptr ? reinterpret_cast<decltype(Fn)>(t->slot[n]) : nullptr;
 }
 template <auto Fn, typename... A>
 int32_t book_call(int n, int32_t fallback, A... args) {

@@ -9,16 +9,21 @@
 #include "core/shell.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/events/page_refresh.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/mydata_pages/mydata_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/plan_flow.h"
+#include "hmi/routes/route_plan_record.h"
 #include "hml/picture.h"
 #include "loc/module.h"
+#include "poi/module.h"
 #include "rp/options.h"
 #include "tile/module.h"
 #include "ui/controls.h"
 #include "ui/draw.h"
 #include "ui/pages.h"
+#include "userdata/addressbook.h"
 #include "util/geodesy.h"
 #include "util/zcode.h"
 
@@ -30,6 +35,47 @@ void tmq_hmi_JoinTrackPages();
 void tmq_hmi_JoinHiddenSettingsPage();
 
 namespace {
+
+// The map pages' "save in the address book": the entry is prepared (a map
+// point without a name takes its place description), refused when the book
+// already holds it, and added and written on commit.
+TmqAddressEntry g_pendingEntry{};
+constexpr int32_t kDescribeRadii = (20 << 16) | 500;
+int32_t prepare_address_entry(const int32_t* point, const char16_t* name) {
+  g_pendingEntry = TmqAddressEntry{};
+  int32_t at[2] = {};
+  char16_t own[kAddrNameUnits] = {};
+  if (point != nullptr) {
+    at[0] = point[0], at[1] = point[1];
+  } else {
+    tmq_hc_map_GetCenter(kBrowseCentreByMode, at);
+  }
+  if (name == nullptr || name[0] == 0) {
+    const TmqMapPoint p{at[0], at[1]};
+    tmq_poi_DescribePosition(&p, kDescribeRadii, own, kAddrNameUnits, 0);
+    own[kAddrNameUnits - 1] = 0;
+    name = own;
+  }
+  g_pendingEntry.x = at[0];
+  g_pendingEntry.y = at[1];
+  g_pendingEntry.ref = -1;
+  for (int i = 0; i + 1 < kAddrNameUnits && name[i] != 0; ++i) g_pendingEntry.name[i] = name[i];
+  return tmq_ud_addr_FindByNameAndPosition(g_pendingEntry.name, at) >= 0 ? 1 : 0;
+}
+void commit_address_entry() {
+  if (tmq_ud_addr_AddEntry(&g_pendingEntry) == 0) tmq_ud_addr_Save();
+}
+
+// "Start navigation" of an address-book entry: the entry becomes the
+// destination as a point chosen on the map pages does, and the route is planned.
+int32_t plan_to(int32_t x, int32_t y, const char16_t* name) {
+  TmqPlanPoint point{};
+  point.x = x;
+  point.y = y;
+  tmq_hmi_SetPlanPointName(&point, name, kPlanPointNameChars - 1);
+  tmq_ui_PlanRouteFromResult(&point, point.name);
+  return 0;
+}
 
 int32_t vehicle(int32_t* x, int32_t* y) {
   int32_t p[2] = {};
@@ -208,6 +254,10 @@ void tmq_hmi_JoinMyDataPages() {
   s.drawImage = draw_image;
   s.fillRect = fill_rect;
   s.drawNumber = draw_number;
+  TmqBrowseServices& b = tmq_hmi_BrowseServices();
+  b.addToAddressBook = prepare_address_entry;
+  b.commitAddressEntry = commit_address_entry;
+  s.planTo = plan_to;
   tmq_hmi_JoinMyDataPageHandlers();
 }
 

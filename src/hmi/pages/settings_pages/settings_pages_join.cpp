@@ -239,6 +239,16 @@ void join_services() {
   s.planRoute = [](int32_t kind, int32_t flags, int32_t preference) {
     return static_cast<int32_t>(tmq_hmi_PlanRoute(kind, flags, preference, nullptr, nullptr));
   };
+
+  // The map pages' "alert point here" button stores its point in the user-camera store.
+  TmqSharedServices* shared = tmq_ui_SharedServices();
+  shared->cameraFindNear = [](const TmqSharedPoint* p) -> int32_t {
+    if (p == nullptr) return -1;
+    const TmqUserCameraPoint at{p->x, p->y};
+    return tmq_ud_cam_FindNear(&at, -1);
+  };
+  shared->cameraAdd = [](const void* camera) -> int32_t { return camera != nullptr ? tmq_ud_cam_Add(camera) : -1; };
+  shared->cameraWrite = [] { tmq_ud_cam_Save(); };
 }
 
 }  // namespace
