@@ -302,7 +302,8 @@ TEST_F(ZoneFile, DamagedZoneFilesLoadNothingBadly) {
   wr_u16(noColumns.data() + cf::zone_header::kColumns, 0);
   EXPECT_EQ(open(noColumns), nullptr);
   TearDown();
-  // Counts far beyond the file and the item table: cut to the table, zeros past the end.
+  // Counts far beyond the file: only the records the file holds are taken, no
+  // camera is made of the bytes past its end.
   std::vector<uint8_t> many = file;
   const uint32_t header = rd_u32(many.data() + cf::zone_header::kCellTable);
   wr_u32(many.data() + header + cf::zone_cell::kCounts, 0xFFFFFFFFu);
@@ -310,8 +311,20 @@ TEST_F(ZoneFile, DamagedZoneFilesLoadNothingBadly) {
   TmqZoneSourceState* z = open(many);
   ASSERT_NE(z, nullptr);
   tmq_voice_UpdateLoadedCells(kOriginX + 100000, kOriginY + 100000, z);
-  EXPECT_EQ(z->itemCount, kZoneItemRoom);
-  EXPECT_LE(z->shapeCount, kZoneShapeRoom);
+  EXPECT_EQ(z->itemCount, 1);
+  EXPECT_EQ(z->items[0].id, p.id);
+  EXPECT_EQ(z->shapeCount, 0);
+  // A section whose shape lies past the end keeps its two ends and no shape.
+  TearDown();
+  ZoneSection section;
+  section.shape = {{1, 2}, {3, 4}, {5, 6}};
+  std::vector<uint8_t> shapeCut = zone_file({{0, {{}, {section}}}});
+  shapeCut.resize(shapeCut.size() - 8);
+  z = open(shapeCut);
+  ASSERT_NE(z, nullptr);
+  tmq_voice_UpdateLoadedCells(kOriginX + 100000, kOriginY + 100000, z);
+  ASSERT_EQ(z->itemCount, 1);
+  EXPECT_EQ(z->items[0].shapeCount, 0);
   // A cell table cut off: the cell reads as empty.
   TearDown();
   std::vector<uint8_t> cut(file.begin(), file.begin() + cf::kHeaderSize);

@@ -23,6 +23,14 @@ std::vector<uint8_t> read_zero_filled(TmqFile* f, int64_t offset, std::size_t si
   return b;
 }
 
+// How many records of `unit` bytes from `offset` on the file holds whole, at most
+// `wanted`: a damaged count never turns the bytes past the end into records.
+uint32_t records_held(TmqFile* f, int64_t offset, uint32_t wanted, int64_t unit) {
+  const int64_t size = f != nullptr ? tmq_file_size(f) : -1;
+  if (size < 0 || offset < 0 || offset >= size) return 0;
+  return static_cast<uint32_t>(std::min<int64_t>(wanted, (size - offset) / unit));
+}
+
 struct Corner {
   int64_t x, y;
 };
@@ -208,13 +216,15 @@ void tmq_voice_LoadCell(TmqZoneSourceState* s, TmqZoneCell* e) {
     sections = static_cast<uint32_t>(kZoneItemRoom - s->itemCount);
   }
   const int64_t sectionsAt = int64_t{e->records} + int64_t{points} * cf::zone_point::kSize;
+  sections = records_held(s->file, sectionsAt, sections, cf::zone_section::kSize);
   const std::vector<uint8_t> sb = read_zero_filled(s->file, sectionsAt, sections * cf::zone_section::kSize);
   for (uint32_t i = 0; i < sections; ++i) {
     const ByteSpan r(sb.data() + i * cf::zone_section::kSize, cf::zone_section::kSize);
     TmqZoneItem it = section_item(r, g);
     const int32_t n = it.shapeCount;
     it.shapeCount = 0;
-    if (n > 0 && s->shapeCount + n < kZoneShapeRoom) {
+    if (n > 0 && s->shapeCount + n < kZoneShapeRoom &&
+        records_held(s->file, it.shapeOffset, static_cast<uint32_t>(n), cf::kShapePointSize) == static_cast<uint32_t>(n)) {
       const std::vector<uint8_t> pb =
           read_zero_filled(s->file, it.shapeOffset, static_cast<std::size_t>(n) * cf::kShapePointSize);
       const ByteSpan ps(pb.data(), pb.size());
@@ -233,6 +243,7 @@ void tmq_voice_LoadCell(TmqZoneSourceState* s, TmqZoneCell* e) {
     e->state = kZoneCellCutShort;
     count = static_cast<uint32_t>(kZoneItemRoom - s->itemCount);
   }
+  count = records_held(s->file, e->records, count, cf::zone_point::kSize);
   const std::vector<uint8_t> pb = read_zero_filled(s->file, e->records, count * cf::zone_point::kSize);
   for (uint32_t i = 0; i < count; ++i)
     s->items[s->itemCount++] = point_item(ByteSpan(pb.data() + i * cf::zone_point::kSize, cf::zone_point::kSize), g);
