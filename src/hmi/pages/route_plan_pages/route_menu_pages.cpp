@@ -94,6 +94,7 @@ void r2_labels() {
   if (route().copyDestination) route().copyDestination(&d);
   d.name[kPlanPointNameChars - 1] = 0;
   SetTextNamed("lblDestName", d.name);
+  ShowNamed("lblDestName", d.name[0] != 0);
   int32_t metres = 0, seconds = 0;
   if (Svc().remaining != nullptr) Svc().remaining(preference(), &metres, &seconds);
   SetTextNamed("lblDistance", tmq_hmi_R2_FormatDistance(metres).c_str());
@@ -252,6 +253,8 @@ void r2_init(TmqUiHandle page) {
   tmq_ui_StartResultListMarquee(page);
   tmq_hmi_R2_FirstUpcoming();
   SetupList(r2_count, r2_fill, r2_select, 1);
+  // Without maneuvers (no route) there is no list to show.
+  ShowNamed("lstAddressBook", r2_count() > 0);
   position_list();
   r2_labels();
   EnableNamed("btnSelectAll", Ask(Svc().avoidedRoadCount, 0) > 0);
