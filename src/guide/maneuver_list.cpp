@@ -279,6 +279,95 @@ int next_item(TmqGuideEngine* e, TmqManeuverList* list, TmqManeuverRecord* out) 
   return -1;
 }
 
+// The start item of a list counted from the route start.
+void start_item(const TmqManeuverList* list, TmqManeuverRecord* out) {
+  std::memset(out, 0, sizeof *out);
+  out->type = kManeuverRoutePoint;
+  out->subKind = -1;
+  out->x = list->startX, out->y = list->startY;
+  out->firstSegment = out->lastSegment = list->startSegment;
+  out->firstLink = out->lastLink = list->startLink;
+  route_point_name(-1, out);
+}
+
+// Tries the run gathered backwards (newest link first) as a maneuver whose
+// run starts `start` metres from the list's start.
+int build_backward(TmqGuideEngine* e, int32_t start, const RunEntry* reversed, int n, TmqManeuverRecord* out) {
+  RunEntry run[kManeuverRunMax];
+  for (int i = 0; i < n; ++i) run[i] = reversed[n - 1 - i];
+  return build_maneuver(e, start, run, n, out);
+}
+
+// The item before slot 0, walking the route backwards from slot 0's first
+// route link.
+int previous_item(TmqGuideEngine* e, TmqManeuverList* list, TmqManeuverRecord* out) {
+  const TmqManeuverRecord& s0 = list->slots[0];
+  const int32_t segments = e->route->head.segmentCount;
+  if (s0.firstSegment < list->startSegment || s0.firstSegment >= segments) return -1;
+  // The distance at the end of slot 0's first route link.
+  int32_t reference = s0.distance + s0.lengthAfter;
+  for (int32_t s = s0.firstSegment, k = s0.firstLink + 1;; ++k) {
+    const int32_t links = tmq_rp_SegLinkCount(e->route->segments[static_cast<size_t>(s)]);
+    if (k >= links) {
+      if (++s >= segments) break;
+      k = 0;
+    }
+    if (s > s0.lastSegment || (s == s0.lastSegment && k >= s0.lastLink)) break;
+    const TmqRouteLink* l = tmq_gd_RouteLinkAt(e, static_cast<int16_t>(s), static_cast<int16_t>(k));
+    if (l == nullptr) return -1;
+    reference -= tmq_rp_LinkLength(*l);
+  }
+  int32_t start = reference;  // distance at the start of the newest entered link
+  RunEntry run[kManeuverRunMax];
+  int n = 0;
+  bool first_link = true;
+  for (int32_t s = s0.firstSegment; s >= list->startSegment; --s) {
+    const TmqRouteSegment& seg = e->route->segments[static_cast<size_t>(s)];
+    const int32_t links = tmq_rp_SegLinkCount(seg);
+    const int32_t lowest = s == list->startSegment ? list->startLink : 0;
+    for (int32_t k = (s == s0.firstSegment ? s0.firstLink : links - 1); k >= lowest; --k) {
+      const TmqRouteLink* l = tmq_gd_RouteLinkAt(e, static_cast<int16_t>(s), static_cast<int16_t>(k));
+      if (l == nullptr) return -1;
+      const int32_t len = tmq_rp_LinkLength(*l);
+      const bool at_list_start = s == list->startSegment && k == list->startLink;
+      int32_t counted = at_list_start ? list->startOffset : k == 0 ? seg.firstLinkDriven : len;
+      if (first_link && s0.type == kManeuverRoutePoint && s0.firstSegment >= 0) {
+        const TmqRouteSegment& own = e->route->segments[static_cast<size_t>(s0.firstSegment)];
+        counted += own.lastLinkDriven - len;
+      }
+      first_link = false;
+      if (counted >= 0) {
+        run[n++] = {counted, static_cast<int16_t>(s), static_cast<int16_t>(k)};
+        start -= counted;
+        LinkView v;
+        const bool ends_run = view(e, static_cast<int16_t>(s), static_cast<int16_t>(k), &v) &&
+                              tmq_gd_IsRunEndKind(v.kind) && v.length > kShortLink;
+        if ((n > 1 && (k == 0 || at_list_start || ends_run)) || n == kManeuverRunMax) {
+          if (n > 1 && build_backward(e, start, run, n, out) == 0) return 0;
+          run[0] = run[n - 1];
+          n = 1;
+        }
+      }
+      if (at_list_start) {
+        // Counted from the vehicle, nothing lies before the first item.
+        if (!list->fromStart) return -1;
+        start_item(list, out);
+        return 0;
+      }
+      if (k == 0) {
+        // The via point that ends the segment before; it lies where this
+        // segment's driven part begins.
+        const TmqRouteSegment& before = e->route->segments[static_cast<size_t>(s - 1)];
+        const int32_t last = tmq_rp_SegLinkCount(before) - 1;
+        if (last < 0) return -1;
+        const RunEntry entry{before.lastLinkDriven, static_cast<int16_t>(s - 1), static_cast<int16_t>(last)};
+        return route_point_item(e, start - before.lastLinkDriven, entry, out);
+      }
+    }
+  }
+  return -1;
+}
+
 void store(TmqManeuverList* list, TmqManeuverRecord r) {
   const TmqManeuverRecord& last = list->slots[list->count];
   const int32_t gap = r.distance - last.distance;
@@ -368,6 +457,29 @@ int tmq_gd_ManeuverStepForward(TmqManeuverList* list) {
   return 0;
 }
 
+int tmq_gd_ManeuverStepBack(TmqManeuverList* list) {
+  TmqGuideEngine* e = tmq_gd_GetEngine();
+  if (list == nullptr || !list->valid || e == nullptr || e->work == nullptr || !tmq_gd_HasRoute(e)) return -1;
+  if (list->count == 0 || list->first <= 0) return -1;
+  TmqManeuverRecord r;
+  std::memset(&r, 0, sizeof r);
+  TmqManeuverRecord& s0 = list->slots[0];
+  if (!is_start(s0)) {
+    if (previous_item(e, list, &r) != 0) return -1;
+    s0.fromPrevious = std::max(0, s0.distance - r.distance);
+  }
+  const int16_t keep = static_cast<int16_t>(std::min<int>(list->count, kManeuverWindow - 1));
+  std::memmove(&list->slots[1], &list->slots[0], sizeof(TmqManeuverRecord) * static_cast<size_t>(keep + 1));
+  list->slots[0] = r;
+  list->first = static_cast<int16_t>(std::max(0, list->first - 1));
+  list->count = static_cast<int16_t>(keep + 1);
+  if (is_start(list->slots[1])) {
+    list->first = 0;
+    return 5;
+  }
+  return 0;
+}
+
 int tmq_gd_GetManeuverItem(TmqManeuverList* list, int32_t index, TmqManeuverItem* item) {
   if (list == nullptr || item == nullptr || !list->valid || index < 0) return -1;
   std::memset(item, 0, sizeof *item);
@@ -377,7 +489,14 @@ int tmq_gd_GetManeuverItem(TmqManeuverList* list, int32_t index, TmqManeuverItem
     return is_destination(r) ? 4 : 0;
   }
   if (list->count > 0 && index < list->first) {
-    // Items before the window are built again from the list's start.
+    int rc = 0;
+    while (index < list->first && (rc = tmq_gd_ManeuverStepBack(list)) == 0) {
+    }
+    if (index == list->first && (rc == 0 || rc == 5)) {
+      copy_item(list->slots[1], item);
+      return rc;
+    }
+    // The walk back failed: the items are built again from the list's start.
     open_record(list);
   }
   while (list->first + list->count <= index) {
@@ -407,7 +526,7 @@ int tmq_gd_GetManeuverLink(TmqManeuverList* list, int32_t index, uint32_t* cellO
   if (list == nullptr || !list->valid || cellOut == nullptr || linkOut == nullptr) return -1;
   TmqManeuverItem item;
   const int r = tmq_gd_GetManeuverItem(list, index, &item);
-  if (r != 0 && r != 4) return r;
+  if (r != 0 && r != 4 && r != 5) return r;
   const TmqManeuverRecord& rec = list->slots[index - list->first + 1];
   return tmq_gd_RouteLinkRef(rec.lastSegment, rec.lastLink, cellOut, linkOut);
 }

@@ -4,7 +4,7 @@
 // point, its distance from the list's start and from the item before. The
 // list is built lazily from the route record and the road network: a list
 // object keeps a window of the 24 items built last and builds the items in
-// between when asked for one outside it.
+// between, forward or backward, when asked for one outside it.
 #pragma once
 
 #include <cstdint>
@@ -71,12 +71,18 @@ struct TmqManeuverList {
 // with no current segment or when the vehicle is not on the ring.
 int tmq_gd_InitManeuverList(TmqGuideEngine* engine, int fromStart, TmqManeuverList* list);
 TmqManeuverList* tmq_gd_ResetManeuverList(TmqManeuverList* list);
-// Item `index` into `item`. 0; 4 when it was in the window already and is
-// the destination; -1 (no valid list, a negative index, past the
-// destination, a build failure).
+// Item `index` into `item`, the window paged forward or backward to it. 0;
+// 4 when it was in the window already and is the destination; 5 when paging
+// backward reached the start item; -1 (no valid list, a negative index, past
+// the destination, a build failure).
 int tmq_gd_GetManeuverItem(TmqManeuverList* list, int32_t index, TmqManeuverItem* item);
 // Appends the next item to the window: 0, 4 after the destination, -1.
 int tmq_gd_ManeuverStepForward(TmqManeuverList* list);
+// Puts the item before the window into slot 0, the window moving up by one
+// (its last item dropped when full): 0; 5 when slot 1 then holds the start
+// item; -1 (no valid list, an empty window, nothing before it, a build
+// failure).
+int tmq_gd_ManeuverStepBack(TmqManeuverList* list);
 // 1 for the link kinds that end a run: 1, 2, 6, 7 and 15.
 int tmq_gd_IsRunEndKind(int kind);
 // Cell id and link index of the first readable base link of a route link:

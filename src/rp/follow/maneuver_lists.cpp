@@ -7,6 +7,7 @@
 #include "core/base_api.h"
 #include "core/base_api_roads.h"
 #include "core/module_hooks.h"
+#include "guide/guide_module.h"
 #include "guide/guide_params.h"
 #include "guide/guide_work.h"
 #include "guide/maneuver_list.h"
@@ -34,6 +35,12 @@ constexpr uint8_t kTypeRoutePoint = 7;
 constexpr uint16_t kStartValue = 0xFFFF;
 
 // ---- defaults ----
+// The route pages ask for the list before the first fix bound guidance to
+// the planned route.
+TmqGuideEngine* bound_engine() {
+  tmq_gd_BindRoute();
+  return tmq_gd_GetEngine();
+}
 int32_t no_position_list(TmqGuideEngine*) { return -1; }
 int32_t cannot_add_single_links() { return -1; }
 const TmqRouteLinkList* held_link_list() { return tmq_hc_rp_RouteLinks(tmq_hc_rp_GetState()); }
@@ -269,7 +276,7 @@ int32_t count_step_task(uint32_t, uint32_t) { return tmq_hc_rp_CountManeuverStep
 
 TmqManeuverServices tmq_hc_rp_DefaultManeuverServices() {
   TmqManeuverServices m;
-  m.engine = tmq_gd_GetEngine;
+  m.engine = bound_engine;
   // Guidance keeps no position-indexed list yet.
   m.buildPositionList = no_position_list;
   // The avoided-road store takes no single links yet: a maneuver's road is

@@ -869,6 +869,62 @@ TEST_F(RouteDetail, RowsShowDistancesNamesAndTheFirstUpcomingManeuver) {
   EXPECT_EQ(TopName(), "A1");
 }
 
+// The list's own rows (copies of the row layer inside state buttons) show the
+// maneuvers, and a touch released on a page arrow pages them.
+TEST_F(RouteDetail, ListRowsShowTheManeuversAndPageByTheirArrows) {
+  for (int i = 0; i < 15; ++i) {
+    const std::string name = "Road " + std::to_string(i);
+    g_maneuvers.push_back({3, 0, false, 100 + i, std::u16string(name.begin(), name.end())});
+  }
+  SetEnds(T().S, T().D);
+  ASSERT_GT(PlanNow(), 0);
+  ASSERT_NE(OpenEntry(kRpEntryR2), nullptr);
+  TmqUiHandle l = ById(kRpListId);
+  ASSERT_NE(l, nullptr);
+  const auto* box = static_cast<const TmqListBox*>(tmq_ui_Ops(l)->item.instance);
+  ASSERT_NE(box, nullptr);
+  ASSERT_GE(box->rowCount, 5);
+  TmqUiHandle view = reinterpret_cast<TmqListBoxOps*>(l)->GetItemView(l);
+  auto* vops = reinterpret_cast<TmqItemViewOps*>(view);
+  const auto row_text = [&](int position) {
+    tmq_ui_ListRefreshRows(l);
+    TmqUiHandle row = box->rows[position];
+    TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+    return content != nullptr ? TextOf(tmq_ui_FindChildByName(content, "lblListOn")) : u"<no content>";
+  };
+  const auto release_on = [&](TmqUiHandle button) {
+    TmqUiRect r{};
+    tmq_ui_Ops(button)->item.GetBounds(button, &r);
+    TmqUiEvent e{};
+    e.kind = TMQ_UI_EV_TOUCH;
+    e.state = TMQ_UI_TOUCH_RELEASE;
+    e.x = static_cast<int16_t>(r.x + r.width / 2);
+    e.y = static_cast<int16_t>(r.y + r.height / 2);
+    return TopDescriptor().OnInput(Top(), &e);
+  };
+  EXPECT_EQ(row_text(0), u"Road 0");
+  EXPECT_EQ(row_text(1), u"101m Road 1");
+  TmqUiHandle down = vops->GetPageDownButton(view), up = vops->GetPageUpButton(view);
+  ASSERT_NE(down, nullptr);
+  ASSERT_NE(up, nullptr);
+  struct Step {
+    TmqUiHandle arrow;
+    int32_t answer, first;
+    const char16_t* top;
+  };
+  const Step steps[] = {{up, 0, 0, u"Road 0"},           // nothing before the first page
+                        {down, 1, 5, u"105m Road 5"},    // the second page
+                        {down, 1, 10, u"110m Road 10"},  // the last
+                        {down, 0, 10, u"110m Road 10"},  // nothing after it
+                        {up, 1, 5, u"105m Road 5"},
+                        {up, 1, 0, u"Road 0"}};
+  for (const Step& k : steps) {
+    EXPECT_EQ(release_on(k.arrow), k.answer) << k.first;
+    EXPECT_EQ(vops->GetFirstIndex(view), k.first);
+    EXPECT_EQ(row_text(0), k.top) << k.first;
+  }
+}
+
 TEST_F(RouteDetail, FirstUpcomingIsZeroWhenTheFirstIsNotPassed) {
   g_maneuvers = {{2, 0, false, 0, u"a"}, {3, 0, false, 10, u"b"}};
   EXPECT_EQ(tmq_hmi_R2_FirstUpcoming(), 0);

@@ -13,6 +13,7 @@
 #include "hmi/settings/settings_fields.h"
 #include "poi/search_types.h"
 #include "rp/module.h"
+#include "ui/controls.h"
 #include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -272,8 +273,12 @@ void SetupList(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle), TmqLis
   tmq_ui_SetupListWidget(kRpListId, tmq_ui_GetListCurrentItem(kRpListId, 1), count, fill, 0, 0, select, nullptr,
                          flag);
 }
+// A list row is a state button whose widgets lie in its content layer.
 TmqUiHandle Child(TmqUiHandle row, const char* name) {
-  return row != nullptr ? tmq_ui_FindChildByName(row, name) : nullptr;
+  if (row == nullptr) return nullptr;
+  if (row->GetType(row) == TMQ_CTL_LAYER) return tmq_ui_FindChildByName(row, name);
+  TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+  return content != nullptr ? tmq_ui_FindChildByName(content, name) : nullptr;
 }
 void ChildText(TmqUiHandle row, const char* name, const char16_t* text) { shared_ui::SetText(Child(row, name), text); }
 

@@ -10,6 +10,7 @@
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
 #include "rp/module.h"
+#include "ui/controls.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
 
@@ -93,6 +94,7 @@ void r2_labels() {
   if (route().copyDestination) route().copyDestination(&d);
   d.name[kPlanPointNameChars - 1] = 0;
   SetTextNamed("lblDestName", d.name);
+  ShowNamed("lblDestName", d.name[0] != 0);
   int32_t metres = 0, seconds = 0;
   if (Svc().remaining != nullptr) Svc().remaining(preference(), &metres, &seconds);
   SetTextNamed("lblDistance", tmq_hmi_R2_FormatDistance(metres).c_str());
@@ -217,6 +219,28 @@ int32_t r2_fill(int32_t row, TmqUiHandle item) {
 
 int32_t r2_select(TmqUiHandle, TmqUiHandle, int32_t row) { return open_maneuver(row); }
 
+// The list's page arrows page its rows: a touch released on one shows the
+// page before or after (the list asks for the rows as it draws them).
+int32_t r2_input(TmqUiHandle, const TmqUiEvent* e) {
+  if (e == nullptr || e->kind != TMQ_UI_EV_TOUCH || e->state != TMQ_UI_TOUCH_RELEASE) return 0;
+  TmqUiHandle list = shared_ui::WidgetById(kRpListId);
+  if (list == nullptr) return 0;
+  auto* lops = reinterpret_cast<TmqListBoxOps*>(list);
+  TmqUiHandle view = lops->GetItemView(list);
+  if (view == nullptr) return 0;
+  auto* vops = reinterpret_cast<TmqItemViewOps*>(view);
+  const int32_t page = vops->GetPageSize(view), first = vops->GetFirstIndex(view);
+  TmqUiHandle up = vops->GetPageUpButton(view), down = vops->GetPageDownButton(view);
+  int32_t to = -1;
+  if (down != nullptr && tmq_ui_InBounds(down, e->x, e->y) && first + page < r2_count()) to = first + page;
+  if (up != nullptr && tmq_ui_InBounds(up, e->x, e->y) && first > 0) to = first > page ? first - page : 0;
+  if (to < 0 || page <= 0) return 0;
+  tmq_ui_ItemViewScrollTo(view, to);
+  tmq_ui_ItemViewUpdateButtons(view);
+  tmq_ui_Ops(list)->SetDirty(list, 1);
+  return 1;
+}
+
 void r2_init(TmqUiHandle page) {
   TmqRoutePlanPagesState& s = St();
   s.firstUpcoming = 0;
@@ -229,6 +253,8 @@ void r2_init(TmqUiHandle page) {
   tmq_ui_StartResultListMarquee(page);
   tmq_hmi_R2_FirstUpcoming();
   SetupList(r2_count, r2_fill, r2_select, 1);
+  // Without maneuvers (no route) there is no list to show.
+  ShowNamed("lstAddressBook", r2_count() > 0);
   position_list();
   r2_labels();
   EnableNamed("btnSelectAll", Ask(Svc().avoidedRoadCount, 0) > 0);
@@ -381,6 +407,6 @@ int32_t tmq_hmi_R2_OnCommand(TmqUiHandle widget) {
 void tmq_hmi_JoinRouteMenuPages() {
   JoinPage(kRpEntryR, PageOf(r_layout, r_init, r_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, r_layout),
            tmq_hmi_R_OnCommand);
-  JoinPage(kRpEntryR2, PageOf(r2_layout, r2_init, r2_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, r2_layout),
+  JoinPage(kRpEntryR2, PageOf(r2_layout, r2_init, r2_activate, r2_input, NoDraw, PlayAfterDraw, NoStep, r2_layout),
            tmq_hmi_R2_OnCommand);
 }
