@@ -73,6 +73,18 @@ int32_t page_size() {
   return shift != 0 && shift < 16 ? (1 << shift) : s->settings.list2_capacity;
 }
 
+// The head of a category request's sub-record: its variant (1 around a point,
+// 2 along the route), the point, the online value and the page size.
+void put_category_head(uint8_t* sub, int32_t variant, const TmqMapPoint& at, int32_t value) {
+  using namespace online_category;
+  put_i32(sub, kVariant, variant);
+  put_i32(sub, kX, at.x);
+  put_i32(sub, kY, at.y);
+  put_i32(sub, kValue, value);
+  put_i32(sub, kPageSize, page_size());
+  put_i32(sub, kOne, 1);
+}
+
 // Copies a UTF-16 text of at most `units` units, zero-filled, into the record.
 void put_text(uint8_t* rec, int at, const char16_t* text, int units) {
   std::memset(rec + at, 0, static_cast<size_t>(units) * 2);
@@ -451,12 +463,7 @@ int32_t tmq_poi_OnlineCategoryRequest(const TmqPoiCategoryKey* key, const char16
     using namespace online_category;
     if (at.x == 0 || at.y == 0) vehicle_point(&at);
     uint8_t* sub = rec + online_search::kSize;
-    put_i32(sub, kVariant, 1);
-    put_i32(sub, kX, at.x);
-    put_i32(sub, kY, at.y);
-    put_i32(sub, kValue, value);
-    put_i32(sub, kPageSize, page_size());
-    put_i32(sub, kOne, 1);
+    put_category_head(sub, 1, at, value);
     put_i32(sub, kPartsAt, kSize);
     put_i32(sub, kSecondAt, kSize);
     put_i32(sub, kThirdAt, kSize);
@@ -607,12 +614,7 @@ int32_t tmq_poi_OnlineRouteCategoryRequest(const TmqPoiCategoryKey* key, const c
     }
     const int32_t second = kSize + 8 * fit;
     put_i32(sub, kBytes, second);
-    put_i32(sub, kVariant, 2);
-    put_i32(sub, kX, at.x);
-    put_i32(sub, kY, at.y);
-    put_i32(sub, kValue, value);
-    put_i32(sub, kPageSize, page_size());
-    put_i32(sub, kOne, 1);
+    put_category_head(sub, 2, at, value);
     put_i32(sub, kRoutePoints, fit);
     put_i32(sub, kPartsAt, kSize);
     put_i32(sub, kSecondAt, second);

@@ -17,7 +17,7 @@ import json
 import os
 import sys
 
-from journey_png import read_png
+from journey_check import read_png, run_folder
 
 SHIFT = 2
 AREA = (90, 70, 700, 400)  # left, top, right, bottom: the map between the buttons
@@ -100,13 +100,9 @@ def compare(out, snap, area):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
+    run = run_folder(__doc__)
+    if run is None:
         return 2
-    # The run's output folder (OUT/N) or its journal in it.
-    run = os.path.abspath(sys.argv[1])
-    if not os.path.isdir(run):
-        run = os.path.dirname(run)
     out = os.path.dirname(run)
     if os.path.basename(run) != '2':
         return 0

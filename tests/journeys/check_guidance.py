@@ -19,7 +19,7 @@ import math
 import os
 import sys
 
-from journey_png import read_png
+from journey_check import read_png, run_folder
 
 ARROW = (8, 8, 88, 88)         # left, top, right, bottom (exclusive) of imgTurnIndicator1
 DISTANCE = (96, 56, 216, 88)   # lblMileage1
@@ -108,10 +108,9 @@ def longest_dark_ray(width, height, rows, origin):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
+    out = run_folder(__doc__)
+    if out is None:
         return 2
-    out = sys.argv[1]
     failures = []
 
     events = []

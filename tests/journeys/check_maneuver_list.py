@@ -10,7 +10,7 @@ usage: check_maneuver_list.py OUT_DIR
 import os
 import sys
 
-from check_gl_map import read_png
+from journey_check import read_png, run_folder
 
 ROWS = (20, 80, 740, 400)  # left, top, right, bottom: the list's five rows
 
@@ -22,12 +22,9 @@ def rows_of(path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
+    run = run_folder(__doc__)
+    if run is None:
         return 2
-    run = os.path.abspath(sys.argv[1])
-    if not os.path.isdir(run):
-        run = os.path.dirname(run)
     frames = {}
     for name in ('first', 'second', 'back'):
         path = os.path.join(run, name + '.png')

@@ -20,6 +20,8 @@ import subprocess
 import sys
 import urllib.parse
 
+from journey_check import run_folder
+
 MAP_UNITS_PER_DEGREE = 3600000
 # The location code: the quadrant character, then x and y offsets of four digits
 # each, least significant first, in code units of 100 map units from the
@@ -83,12 +85,9 @@ def saved_place(book_path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
+    out = run_folder(__doc__)
+    if out is None:
         return 2
-    out = os.path.abspath(sys.argv[1])
-    if not os.path.isdir(out):
-        out = os.path.dirname(out)
     work = os.path.dirname(os.path.dirname(out))
     snap = os.path.join(out, "share.png")
     if not os.path.exists(snap):

@@ -22,6 +22,8 @@ import os
 import struct
 import sys
 
+from journey_check import run_folder
+
 PLAN_WORD = 228          # uint32; bit 8: a route is stored
 START, DESTINATION = 384, 432
 POINT_X, POINT_Y = 0, 4  # int32 map coordinates of a stored plan point; 0: unset
@@ -106,13 +108,10 @@ def check_often_used(folder, faults):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
     # The run's output folder (WORK/out/N) or its journal in it.
-    out = os.path.abspath(sys.argv[1])
-    if not os.path.isdir(out):
-        out = os.path.dirname(out)
+    out = run_folder(__doc__)
+    if out is None:
+        return 2
     work = os.path.dirname(os.path.dirname(out))
     folder = os.path.join(work, "device", "NaviData", "NaviParamsFile")
     faults = []

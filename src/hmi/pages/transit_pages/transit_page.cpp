@@ -210,12 +210,12 @@ void t1_activate(TmqUiHandle page) {
   show();
 }
 
-int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t no_draw(TmqUiHandle) { return 0; }
-void after_draw(TmqUiHandle) { PlayTransition(); }
-void no_step(TmqUiHandle) {}
-
 }  // namespace
+
+int32_t tmq_hmi_TransitNoInput(TmqUiHandle, const TmqUiEvent*) { return 0; }
+int32_t tmq_hmi_TransitNoDraw(TmqUiHandle) { return 0; }
+void tmq_hmi_TransitAfterDraw(TmqUiHandle) { PlayTransition(); }
+void tmq_hmi_TransitNoStep(TmqUiHandle) {}
 
 TmqTransitPagesState& tmq_hmi_TransitPagesState() {
   static TmqTransitPagesState s;
@@ -248,8 +248,12 @@ std::u16string tmq_hmi_TransitClock(int32_t minute) {
 }
 
 const TmqPageDescriptor* tmq_hmi_T1_Descriptor() {
-  static const TmqPageDescriptor kT1 = {t1_layout, t1_init,  t1_activate, no_input, no_draw, after_draw,
-                                        no_step,   t1_layout, nullptr,     nullptr,  nullptr};
+  static const TmqPageDescriptor kT1 = {t1_layout,           t1_init,
+                                        t1_activate,         tmq_hmi_TransitNoInput,
+                                        tmq_hmi_TransitNoDraw, tmq_hmi_TransitAfterDraw,
+                                        tmq_hmi_TransitNoStep, t1_layout,
+                                        nullptr,              nullptr,
+                                        nullptr};
   return &kT1;
 }
 

@@ -41,3 +41,10 @@ void tmq_hmi_TransitTextRoom(std::initializer_list<const char*> names);
 // "HH:MM" of a minute of the day; a minute of the next day is marked "+1"
 // behind it, one of the day before "-1".
 std::u16string tmq_hmi_TransitClock(int32_t minute);
+
+// The handlers both bus pages share: nothing done (0), the pending transition
+// played after a draw.
+int32_t tmq_hmi_TransitNoInput(TmqUiHandle page, const TmqUiEvent* event);
+int32_t tmq_hmi_TransitNoDraw(TmqUiHandle page);
+void tmq_hmi_TransitAfterDraw(TmqUiHandle page);
+void tmq_hmi_TransitNoStep(TmqUiHandle page);

@@ -94,15 +94,14 @@ void t2_activate(TmqUiHandle page) {
   show();
 }
 
-int32_t no_input(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t no_draw(TmqUiHandle) { return 0; }
-void after_draw(TmqUiHandle) { PlayTransition(); }
-void no_step(TmqUiHandle) {}
-
 }  // namespace
 
 const TmqPageDescriptor* tmq_hmi_T2_Descriptor() {
-  static const TmqPageDescriptor kT2 = {t2_layout, t2_init,  t2_activate, no_input, no_draw, after_draw,
-                                        no_step,   t2_layout, nullptr,     nullptr,  nullptr};
+  static const TmqPageDescriptor kT2 = {t2_layout,           t2_init,
+                                        t2_activate,         tmq_hmi_TransitNoInput,
+                                        tmq_hmi_TransitNoDraw, tmq_hmi_TransitAfterDraw,
+                                        tmq_hmi_TransitNoStep, t2_layout,
+                                        nullptr,              nullptr,
+                                        nullptr};
   return &kT2;
 }

@@ -1,10 +1,23 @@
-"""PNG frames of the journeys' snaps, read without outside modules.
+"""What the journeys' checks share, without outside modules.
 
+run_folder(doc) -> the run's output folder (OUT/N) named by the one argument
+(the folder or a file in it, such as its journal), or None after printing the
+usage `doc` when the arguments are wrong.
 read_png(path) -> (width, height, rows): rows[y][x] is the pixel's (r, g, b);
 only 8-bit RGB or RGBA PNGs without interlacing (what the launcher writes).
 """
+import os
 import struct
+import sys
 import zlib
+
+
+def run_folder(doc):
+    if len(sys.argv) != 2:
+        print(doc, file=sys.stderr)
+        return None
+    run = os.path.abspath(sys.argv[1])
+    return run if os.path.isdir(run) else os.path.dirname(run)
 
 
 def read_png(path):
