@@ -90,6 +90,11 @@ TEST_F(AvoidTest, LoadDeleteSaveRoundTrip) {
   EXPECT_EQ(tmq_ud_avoid_Delete(-3), kUdNegativeIndex);
   tmq_ud_avoid_Delete(-1);
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 0);
+  // The last road deleted: the empty store saves and loads again, not damaged.
+  ASSERT_EQ(tmq_ud_avoid_Save(), 0);
+  tmq_ud_avoid_Setup(4);
+  EXPECT_EQ(tmq_ud_avoid_Load(), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 0);
 }
 
 TEST_F(AvoidTest, ChangeEntryAndOneMark) {

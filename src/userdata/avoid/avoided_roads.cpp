@@ -192,6 +192,17 @@ int32_t tmq_ud_avoid_Load() {
   return kUdOk;
 }
 
+namespace {
+
+// The digest of a stored area; an empty area has the digest of no bytes (the
+// digest service takes no null data), so a store saved empty loads again.
+void digest(const std::vector<uint8_t>& area, uint8_t* out) {
+  static const uint8_t kNothing = 0;
+  tmq_util_Md5(area.empty() ? &kNothing : area.data(), static_cast<int32_t>(area.size()), out);
+}
+
+}  // namespace
+
 int32_t tmq_ud_avoid_Save() {
   AvoidState& s = g_state;
   if (s.capacity == 0) return kUdNotReady;
@@ -217,12 +228,12 @@ int32_t tmq_ud_avoid_Save() {
   wr_i16(h + kCapacity, s.capacity);
   wr_u32(h + kEntryOffset, kAvoidHeaderLength);
   wr_u32(h + kEntrySize, uint32_t(s.capacity) * kAvoidEntrySize);
-  tmq_util_Md5(area.data(), static_cast<int32_t>(area.size()), h + kEntryDigest);
+  digest(area, h + kEntryDigest);
   wr_u32(h + kLinksUsed, static_cast<uint32_t>(used));
   wr_u32(h + kLinkCapacity, static_cast<uint32_t>(link_capacity()));
   wr_u32(h + kLinkOffset, linkAt);
   wr_u32(h + kLinkSize, static_cast<uint32_t>(link_capacity()) * kAvoidLinkSize);
-  tmq_util_Md5(links.data(), static_cast<int32_t>(links.size()), h + kLinkDigest);
+  digest(links, h + kLinkDigest);
   bool ok = tmq_ud_Seek(f, static_cast<int32_t>(kAvoidHeaderLength), SEEK_SET) == 0;
   ok = ok && (area.empty() || tmq_ud_Write(area.data(), area.size(), 1, f) == 1);
   ok = ok && tmq_ud_Seek(f, static_cast<int32_t>(linkAt), SEEK_SET) == 0;
