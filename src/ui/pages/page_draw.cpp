@@ -211,7 +211,11 @@ int32_t tmq_ui_ReapplyPageLayout(TmqUiHandle page, int32_t orientation, int32_t 
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t size = tmq_ui_LayoutRecordSize(data, dataSize, first);
       if (size == 0) break;
-      if (TmqUiHandle w = widget_named(l, data + first))
+      // A record applies only to a widget of its own kind: another kind's
+      // fields would be read past the record.
+      const int32_t type = static_cast<int32_t>(blob.u32(static_cast<int64_t>(first) + tmq_layout::kTypeWord) &
+                                                TMQ_UI_TYPE_ID_MASK);
+      if (TmqUiHandle w = widget_named(l, data + first); w != nullptr && tmq_ui_TypeOf(w) == type)
         result = tmq_ui_ApplyLayoutRecordHooked(&d->host, w, data + first);
       first += size;
     }
