@@ -225,17 +225,22 @@ int route_point_item(TmqGuideEngine* e, int32_t start, const RunEntry& entry, Tm
   return 0;
 }
 
+// The start item of a list counted from the route start.
+void start_item(const TmqManeuverList* list, TmqManeuverRecord* out) {
+  std::memset(out, 0, sizeof *out);
+  out->type = kManeuverRoutePoint;
+  out->subKind = -1;
+  out->x = list->startX, out->y = list->startY;
+  out->firstSegment = out->lastSegment = list->startSegment;
+  out->firstLink = out->lastLink = list->startLink;
+  route_point_name(-1, out);
+}
+
 // The next item after the window's last record.
 int next_item(TmqGuideEngine* e, TmqManeuverList* list, TmqManeuverRecord* out) {
   const TmqManeuverRecord& last = list->slots[list->count];
   if (list->count == 0 && list->fromStart && last.firstSegment == -1) {
-    std::memset(out, 0, sizeof *out);
-    out->type = kManeuverRoutePoint;
-    out->subKind = -1;
-    out->x = list->startX, out->y = list->startY;
-    out->firstSegment = out->lastSegment = list->startSegment;
-    out->firstLink = out->lastLink = list->startLink;
-    route_point_name(-1, out);
+    start_item(list, out);
     return 0;
   }
   int32_t reference = last.distance + last.lengthAfter;
@@ -279,16 +284,6 @@ int next_item(TmqGuideEngine* e, TmqManeuverList* list, TmqManeuverRecord* out) 
   return -1;
 }
 
-// The start item of a list counted from the route start.
-void start_item(const TmqManeuverList* list, TmqManeuverRecord* out) {
-  std::memset(out, 0, sizeof *out);
-  out->type = kManeuverRoutePoint;
-  out->subKind = -1;
-  out->x = list->startX, out->y = list->startY;
-  out->firstSegment = out->lastSegment = list->startSegment;
-  out->firstLink = out->lastLink = list->startLink;
-  route_point_name(-1, out);
-}
 
 // Tries the run gathered backwards (newest link first) as a maneuver whose
 // run starts `start` metres from the list's start.

@@ -406,6 +406,21 @@ int32_t tmq_poi_OnPointQuery(int32_t status, const TmqPoiOnlineReply* reply) {
 
 namespace {
 
+// Hands the prepared list-2 request to the service under a new serial: what
+// the service answers for it (its request number), or the refusal.
+int32_t submit_list2(SearchBlock* b, TmqPoiOnlineDoneFn done) {
+  uint8_t* rec = b->bytes;
+  ++b->serial;
+  put_i32(rec, online_search::kSerial, static_cast<int32_t>(b->serial));
+  const intptr_t taken = g_service->submitSearch(g_service->self, rec, b->size, done);
+  if (taken == 0) {
+    put_i32(rec, online_search::kState, kTmqOnlineIdle);
+    journal_list2("refused", kTmqPoiModOnlineRefused, nullptr, 0);
+    return kTmqPoiModOnlineRefused;
+  }
+  return static_cast<int32_t>(taken);
+}
+
 // The block prepared for a mode: state 2000 then 2004, the mode's service
 // code, sub-kind and option flag, the keyword.
 void prepare_block(SearchBlock* b, int mode, const char16_t* keyword) {
@@ -491,15 +506,7 @@ int32_t tmq_poi_OnlineCategoryRequest(const TmqPoiCategoryKey* key, const char16
     put_i32(rec, kPageSize, page_size());
   }
   s->list2_reference = at;
-  ++b->serial;
-  put_i32(rec, online_search::kSerial, static_cast<int32_t>(b->serial));
-  const intptr_t taken = g_service->submitSearch(g_service->self, rec, b->size, tmq_poi_OnOnlineCategory);
-  if (taken == 0) {
-    put_i32(rec, online_search::kState, kTmqOnlineIdle);
-    journal_list2("refused", kTmqPoiModOnlineRefused, nullptr, 0);
-    return kTmqPoiModOnlineRefused;
-  }
-  return static_cast<int32_t>(taken);
+  return submit_list2(b, tmq_poi_OnOnlineCategory);
 }
 
 namespace {
@@ -622,15 +629,7 @@ int32_t tmq_poi_OnlineRouteCategoryRequest(const TmqPoiCategoryKey* key, const c
     b->size = online_search::kSize + second;
   }
   put_i32(rec, online_search::kStart, 1);
-  ++b->serial;
-  put_i32(rec, online_search::kSerial, static_cast<int32_t>(b->serial));
-  const intptr_t taken = g_service->submitSearch(g_service->self, rec, b->size, tmq_poi_OnOnlineRouteCategory);
-  if (taken == 0) {
-    put_i32(rec, online_search::kState, kTmqOnlineIdle);
-    journal_list2("refused", kTmqPoiModOnlineRefused, nullptr, 0);
-    return kTmqPoiModOnlineRefused;
-  }
-  return static_cast<int32_t>(taken);
+  return submit_list2(b, tmq_poi_OnOnlineRouteCategory);
 }
 
 void tmq_poi_StopOnlineList2() {
