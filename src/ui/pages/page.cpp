@@ -518,7 +518,11 @@ int32_t tmq_ui_ReleasePageWidgets(TmqUiHandle page) {
     uint32_t kept = 0;
     for (uint32_t k = 0; k < l->count; ++k) {
       TmqUiHandle w = l->widgets[k];
-      if (w->GetSubType(w) == kRunTimeSubType) {
+      // Made at run time: marked so, and outside the page's own memory (a
+      // layout may carry the mark too, its widgets lie in the arena).
+      const auto* at = reinterpret_cast<const uint8_t*>(w);
+      const bool inArena = at >= d->arenaStart && at < d->arenaStart + d->arenaSize;
+      if (w->GetSubType(w) == kRunTimeSubType && !inArena) {
         if (tmq_ui_GetFocus(&d->host) == w) d->host.data.focus = nullptr;
         if (d->pressed == w) d->pressed = nullptr;
         tmq_ui_FreeRunTimeControl(&d->host, w);
