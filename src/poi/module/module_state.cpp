@@ -10,6 +10,7 @@
 #include "poi/online_module.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
+#include "poi/transit/bus_context.h"
 
 namespace {
 
@@ -177,6 +178,8 @@ void tmq_poi_Release() {
   // its results are freed while the index engine is on; the search pages
   // turn the engine off when they close, so whatever is still open goes now.
   tmq_poi_CloseIndex();
+  // The bus data the transit pages opened stays open for the run.
+  tmq_bus_ReleaseAll(tmq_hc_GetEngine());
   tmq_poi_FreeRequest();
   tmq_poi_FreeDetailBuffer();
   tmq_hc_Free(s->result_area);

@@ -193,6 +193,16 @@ int tmq_bus_SelectCity(int32_t index) {
   return 0;
 }
 
+void tmq_bus_ReleaseAll(TmqEngine* engine) {
+  if (engine == nullptr || engine->transitContext == nullptr) return;
+  auto* c = static_cast<TmqBusContext*>(engine->transitContext);
+  if (c->dataFile != nullptr) tmq_port_FileClose(c->dataFile);
+  if (c->cityFile != nullptr) tmq_port_FileClose(c->cityFile);
+  c->dataFile = c->cityFile = nullptr;
+  c->selected = 0;
+  free_positions(c);
+}
+
 void tmq_bus_Close(TmqEngine* engine) {
   if (engine == nullptr || engine->transitContext == nullptr) return;
   auto* c = static_cast<TmqBusContext*>(engine->transitContext);

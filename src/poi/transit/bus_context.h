@@ -120,6 +120,9 @@ int tmq_bus_SetDataFolder(const char* text, int32_t length);
 int tmq_bus_Open(TmqEngine* engine);
 int tmq_bus_OpenData(TmqEngine* engine);
 int tmq_bus_SelectCity(int32_t index);
+// At engine shutdown: the data files closed and the position tables freed
+// whether or not a city was selected.
+void tmq_bus_ReleaseAll(TmqEngine* engine);
 void tmq_bus_Close(TmqEngine* engine);
 int32_t tmq_bus_GetCityCount(TmqEngine* engine);
 int tmq_bus_GetCity(TmqEngine* engine, int32_t index, TmqBusCity* out);
