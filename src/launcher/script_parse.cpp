@@ -158,7 +158,7 @@ struct LineParser {
   }
 
   bool expect(const std::string& raw) {
-    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|controls|colour|near|route|scale|text|view ...");
+    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|controls|colour|labels|near|route|scale|text|view ...");
     const std::string& what = w[1];
     c.ms = kDefaultExpectMs;
     if (what == "page") {
@@ -231,6 +231,12 @@ struct LineParser {
       c.op = Op::expect_controls;
       if (!count(3, 4, "expect controls drawn [MS]")) return false;
       if (w[2] != "drawn") return fail("usage: expect controls drawn [MS]");
+      return w.size() < 4 || ms(3, &c.ms);
+    }
+    if (what == "labels") {
+      c.op = Op::expect_labels;
+      if (!count(3, 4, "expect labels apart [MS]")) return false;
+      if (w[2] != "apart") return fail("usage: expect labels apart [MS]");
       return w.size() < 4 || ms(3, &c.ms);
     }
     if (what == "colour") {

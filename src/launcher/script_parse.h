@@ -37,6 +37,7 @@ enum class Op {
   expect_changed,  // name, optional rect, ms
   expect_drawn,    // rect
   expect_controls, // ms: every visible control of the page on top is drawn
+  expect_labels,   // ms: the map's labels lie apart, inside the screen, each name once within 300 px
   expect_colour,   // rect, rgb, ms
   expect_near,     // lat lon metres, ms
   expect_route,    // min_m max_m, ms

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "launcher/journal_read.h"
+#include "launcher/label_rules.h"
 #include "launcher/watcher.h"
 #include "platform/clock.h"
 #include "platform/config.h"
@@ -95,6 +96,12 @@ struct RouteCall {
   bool planned = false;
 };
 
+struct LabelsCall {
+  bool (*probe)(std::vector<plat::ScriptMapLabel>*, int32_t*);
+  std::vector<plat::ScriptMapLabel> labels;
+  int32_t scale = 0;
+  bool answered = false;
+};
 struct MapViewCall {
   bool (*probe)(int*, int*);
   int scale = -1, view = -1;
@@ -504,6 +511,28 @@ bool ScriptRun::Step(const Command& c) {
       if (ok) return true;
       if (!call.answered) return Fail(c, "the engine names no controls of the page on top");
       return Fail(c, "controls not drawn: " + blank);
+    }
+    case Op::expect_labels: {
+      if (!wait_probe(c.ms, &plat::ScriptProbes::map_labels)) return missing("map_labels");
+      LabelsCall call{probes.map_labels, {}, 0, false};
+      std::string broken = "no frame to read";
+      const bool ok = within(c.ms, [&] {
+        Frame now;
+        if (!on_ui([](void* p) {
+              auto* k = static_cast<LabelsCall*>(p);
+              k->answered = k->probe(&k->labels, &k->scale);
+            }, &call) || !call.answered || !ReadFrame(&now))
+          return false;
+        broken = BrokenLabelRule(call.labels, now.width, now.height);
+        return broken.empty();
+      });
+      if (plat::journal_active() && call.answered)
+        plat::journal_event("map_labels", "\"scale\":" + std::to_string(call.scale) +
+                                              ",\"count\":" + std::to_string(call.labels.size()) +
+                                              ",\"kept\":" + (ok ? "true" : "false"));
+      if (ok) return true;
+      if (!call.answered) return Fail(c, "no map is drawn");
+      return Fail(c, "at 1:" + std::to_string(call.scale) + " " + broken);
     }
     case Op::expect_colour: {
       Frame now;

@@ -119,6 +119,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.controls) p.controls = probes.controls;
   if (probes.plan_route) p.plan_route = probes.plan_route;
   if (probes.texts) p.texts = probes.texts;
+  if (probes.map_labels) p.map_labels = probes.map_labels;
 }
 
 void script_clear_probes() {

@@ -50,6 +50,15 @@ PLAT_API uint32_t journal_time();
 
 // ---- engine probes ----
 
+// One label the map's last label pass drew, in screen pixels (right and bottom
+// inclusive).
+struct ScriptMapLabel {
+  int kind = 0;  // 0 a place name, 1 a road name along its road, 2 a road-number shield
+  std::string text;  // UTF-8, the name as its record holds it
+  RECT box{};
+  std::vector<RECT> glyphs;  // a road name: one cell per character placed
+};
+
 struct ScriptProbes {
   // The layout name of the page on top ("" without a page).
   std::string (*top_page)() = nullptr;
@@ -81,6 +90,9 @@ struct ScriptProbes {
   // The texts (UTF-8) that the visible controls of the page on top show,
   // those of its lists' shown rows included.
   bool (*texts)(std::vector<std::string>* out) = nullptr;
+  // The labels of the map page's last drawn frame and its scale (1:N); false
+  // when no map is drawn.
+  bool (*map_labels)(std::vector<ScriptMapLabel>* out, int32_t* scale) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

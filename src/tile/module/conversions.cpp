@@ -290,4 +290,5 @@ void tmq_hc_map_InstallScriptProbes() {
   plat::ScriptProbes p;
   p.vehicle = tmq_hc_map_VehicleDegrees;
   plat::script_set_probes(p);
+  tmq_hc_map_InstallLabelProbe();
 }

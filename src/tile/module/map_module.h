@@ -648,6 +648,8 @@ int tmq_hc_map_GetVehicleScreenPos(int lockHeld, int guidance, void* out);
 bool tmq_hc_map_VehicleDegrees(double* lat, double* lon);
 // Installs the vehicle probe of scripted runs (start-up).
 void tmq_hc_map_InstallScriptProbes();
+// The scripted run's question about the labels the map drew last.
+void tmq_hc_map_InstallLabelProbe();
 // The module's point conversion for a window: through the host's point
 // transform first while a traffic overlay is attached and the core has one.
 int tmq_hc_map_ConvertPoint(int32_t x, int32_t y, int32_t* outX, int32_t* outY, int window);

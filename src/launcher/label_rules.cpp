@@ -1,0 +1,54 @@
+#include "launcher/label_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace launcher {
+namespace {
+
+// The cells a label covers: its characters' for a road name, else its box.
+std::vector<plat::RECT> Cells(const plat::ScriptMapLabel& l) {
+  return l.glyphs.empty() ? std::vector<plat::RECT>{l.box} : l.glyphs;
+}
+
+// Boxes that meet on their edge column or row do not overlap: the label pass
+// lets a label's outline touch its neighbour's.
+bool Overlap(const plat::RECT& a, const plat::RECT& b) {
+  return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+}
+
+double Gap(const plat::RECT& a, const plat::RECT& b) {
+  const double gx = std::max({0, a.left - b.right, b.left - a.right});
+  const double gy = std::max({0, a.top - b.bottom, b.top - a.bottom});
+  return std::hypot(gx, gy);
+}
+
+std::string Named(const plat::ScriptMapLabel& l) {
+  static const char* const kKinds[] = {"place", "road", "shield"};
+  const char* kind = l.kind >= 0 && l.kind < 3 ? kKinds[l.kind] : "label";
+  return std::string(kind) + " \"" + l.text + "\" at " + std::to_string(l.box.left) + "," + std::to_string(l.box.top);
+}
+
+}  // namespace
+
+std::string BrokenLabelRule(const std::vector<plat::ScriptMapLabel>& labels, int width, int height) {
+  if (labels.empty()) return "the map drew no labels";
+  for (const plat::ScriptMapLabel& a : labels) {
+    if (a.text.empty()) return "a label without text at " + std::to_string(a.box.left) + "," + std::to_string(a.box.top);
+    for (const plat::RECT& c : Cells(a))
+      if (c.left < 0 || c.top < 0 || c.right >= width || c.bottom >= height) return Named(a) + " runs off the screen";
+  }
+  for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      const plat::ScriptMapLabel &a = labels[i], &b = labels[j];
+      for (const plat::RECT& p : Cells(a))
+        for (const plat::RECT& q : Cells(b))
+          if (Overlap(p, q)) return Named(a) + " overlaps " + Named(b);
+      if (a.kind == b.kind && a.text == b.text && Gap(a.box, b.box) < kLabelRepeatPixels)
+        return Named(a) + " stands again within 300 px, at " + std::to_string(b.box.left) + "," +
+               std::to_string(b.box.top);
+    }
+  return "";
+}
+
+}  // namespace launcher
