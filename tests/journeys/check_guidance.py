@@ -10,7 +10,8 @@ Given a run's output folder (journal.jsonl and the snaps):
   readout's box), and the readout differs from one snap to the next;
 - in the snap planned, no straight dark line leaves the start flag's point
   across the map (the way to the destination or to the overview's centre):
-  no ray from it runs 80 pixels over near-black pixels.
+  no ray from it runs 80 pixels over near-black pixels before it reaches the
+  current road's name plate.
 
 usage: check_guidance.py OUT_DIR
 """
@@ -26,6 +27,7 @@ DISTANCE = (96, 56, 216, 88)   # lblMileage1
 START_FLAG = (0x30, 0xB0, 0x40)
 DESTINATION_FLAG = (0xE0, 0x30, 0x30)
 LINE_LENGTH = 80               # a dark straight run this long from the start is a line
+NAME_PLATE = (230, 374, 570, 414)  # the current road's dark plate (lblCurRoad), not the map
 
 
 def near(p, colour, tolerance=12):
@@ -94,6 +96,8 @@ def longest_dark_ray(width, height, rows, origin):
         for r in range(4, 420):
             x, y = round(origin[0] + dx * r), round(origin[1] + dy * r)
             if not (0 <= x < width and 96 <= y < height):
+                break
+            if NAME_PLATE[0] <= x < NAME_PLATE[2] and NAME_PLATE[1] <= y < NAME_PLATE[3]:
                 break
             if black_near(rows, width, height, x, y, 1):
                 run += 1
