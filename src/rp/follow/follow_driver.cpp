@@ -228,9 +228,7 @@ int replan_due_hook(void*, const TmqLocOutput* output) {
   return output != nullptr && tmq_hc_rp_IsReplanDue(output->status) != 0 ? 1 : 0;
 }
 
-// The route-record lock around the whole location update, the route store's
-// valid flag (which the update hides while a history track is current) and
-// the guidance lock around that flag.
+// The route-record lock around the whole location update.
 void lock_route_record(void*) {
   const TmqCore* core = tmq_hc_GetCore();
   if (g_record.routeLock != nullptr && core != nullptr && core->portApi.enterLock != nullptr)
@@ -241,15 +239,6 @@ void unlock_route_record(void*) {
   if (g_record.routeLock != nullptr && core != nullptr && core->portApi.leaveLock != nullptr)
     core->portApi.leaveLock(g_record.routeLock);
 }
-uint16_t route_store_valid(void*) {
-  const TmqRouteStore* store = tmq_hc_rp_GetRouteStore();
-  return store != nullptr ? store->valid : 0;
-}
-void set_route_store_valid(void*, uint16_t valid) {
-  if (TmqRouteStore* store = tmq_hc_rp_GetRouteStore()) store->valid = valid;
-}
-void lock_guidance(void*) { tmq_hc_rp_GuidanceLock(); }
-void unlock_guidance(void*) { tmq_hc_rp_GuidanceUnlock(); }
 
 void cancel_route_prompts(int allow) { tmq_hc_rp_CancelRoutePromptsNow(allow); }
 void rearm_route_prompt() { tmq_hc_rp_RestartRouteStartPrompt(tmq_gd_ModuleEngine()); }
@@ -260,10 +249,6 @@ void install(bool on) {
   h.replan_due = on ? replan_due_hook : nullptr;
   h.lock_route = on ? lock_route_record : nullptr;
   h.unlock_route = on ? unlock_route_record : nullptr;
-  h.route_valid = on ? route_store_valid : nullptr;
-  h.set_route_valid = on ? set_route_store_valid : nullptr;
-  h.lock_guidance = on ? lock_guidance : nullptr;
-  h.unlock_guidance = on ? unlock_guidance : nullptr;
   tmq_hc_loc_SetUpdateHooks(&h);
   // The voice module's route-text slots silence and re-arm the start prompt.
   TmqVoiceNeighbours* n = tmq_voice_Neighbours();
