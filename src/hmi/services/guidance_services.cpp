@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "core/shell.h"
+#include "core/startup_links.h"
 #include "guide/sim.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
+#include "hmi/debug/lane_test.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
 #include "hmi/fm/fm_transmitter.h"
@@ -94,6 +96,13 @@ void stop_simulation_quietly() { tmq_hc_gd_SimEnd(); }
 // 0 while the simulated drive runs with the map following the vehicle.
 int32_t simulation_aside() { return tmq_hc_gd_SimIsPaused(); }
 
+// A stopped simulated drive asks for the next route of the lane screenshot
+// run (nothing happens without one).
+int next_lane_route() {
+  tmq_hmi_OpenSimulatedDrive(tmq_hmi_Config());
+  return 1;
+}
+
 // ---- positioning ----
 int32_t on_highway() { return tmq_hc_loc_GetMatchFlag() & 1; }
 
@@ -176,4 +185,6 @@ void tmq_hmi_JoinGuidanceServices() {
   fill(settings.playClick, tmq_ui_PlayClickPrompt);
   fill(settings.rebuildRoutePrompt, rebuild_route_prompt);
   fill(tmq_hmi_SettingsServices().setSpeechParameter, set_speech_parameter);
+
+  if (TmqStartupLinks* links = tmq_sys_StartupLinks()) fill(links->openSimulatedDrive, next_lane_route);
 }
