@@ -169,6 +169,14 @@ TEST(ShaTinCatalogueRoute, GuidanceReadsTheStoredRouteAsTheMap) {
         ++close_headings;
     }
     EXPECT_GE(close_headings * 10, static_cast<int>(map.size()) * 8) << close_headings << " of " << map.size();
+    // Read for a route link, the link's speed is the route's own for it.
+    TmqGuideLinkInfo first;
+    ASSERT_EQ(tmq_gd_ReadEntryInfo(&g.engine, -1, -1, 0, &first), 0);
+    EXPECT_EQ(link_info::speed(first), tmq_gd_ClassSpeed(link_info::road_class(first)));
+    const int32_t own = tmq_gd_RouteLinkSpeed(&g.engine, 0, 0);
+    ASSERT_GT(own, 0);
+    ASSERT_EQ(tmq_gd_ReadEntryInfo(&g.engine, 0, 0, 0, &first), 0);
+    EXPECT_EQ(link_info::speed(first), own & 0xFF);
 
     // Guided: the same turns at the same places.
     const std::vector<Seen> stored_objects = objects_ahead(g);
