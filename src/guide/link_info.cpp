@@ -120,18 +120,23 @@ int tmq_gd_ReadLinkInfo(uint32_t cellId, int32_t linkIndex, TmqGuideLinkInfo* in
 
 int tmq_gd_ReadListLinkInfo(const TmqGuideExpansion* list, int32_t entryIndex, TmqGuideLinkInfo* info) {
   if (list == nullptr || entryIndex < 0 || entryIndex >= list->entryCount) return -1;
-  // Routes of the data catalogue carry their links in catalogue records,
-  // which guidance does not read yet.
-  if (tmq_hc_GetCatalogMode() != 0) return -1;
   const TmqShapeRecord& e = list->entries[entryIndex];
+  if (tmq_hc_GetCatalogMode() != 0) return tmq_gd_ReadCatalogLinkInfo(list, entryIndex, info);
   return tmq_gd_ReadLinkInfo(static_cast<uint32_t>(tmq_gd_EntryCell(e)), tmq_gd_EntryLink(e), info);
 }
 
-int tmq_gd_ReadEntryInfo(TmqGuideEngine*, int32_t, int32_t, int32_t entryIndex, TmqGuideLinkInfo* info) {
+int tmq_gd_ReadEntryInfo(TmqGuideEngine* engine, int32_t segment, int32_t routeLink, int32_t entryIndex,
+                         TmqGuideLinkInfo* info) {
   if (info != nullptr) std::memset(info, 0, sizeof *info);
   TmqGuideExpansion list;
   if (!tmq_gd_GetExpansion(&list)) return -1;
-  return tmq_gd_ReadListLinkInfo(&list, entryIndex, info);
+  const int r = tmq_gd_ReadListLinkInfo(&list, entryIndex, info);
+  // A stored route knows how fast its own links are driven.
+  if (r == 0 && info != nullptr && tmq_hc_GetCatalogMode() != 0 && segment != -1 && routeLink != -1) {
+    const int32_t speed = tmq_gd_RouteLinkSpeed(engine, segment, routeLink);
+    if (speed > 0) info->wordB = (info->wordB & 0x00FFFFFFu) | (static_cast<uint32_t>(speed & 0xFF) << 24);
+  }
+  return r;
 }
 
 int32_t tmq_gd_RouteLinkSpeed(TmqGuideEngine* engine, int32_t segment, int32_t routeLink) {
@@ -266,7 +271,15 @@ int tmq_gd_GetLinkName(uint32_t cellId, int32_t linkIndex, char16_t* buffer, int
 }
 
 int tmq_gd_GetEntryName(const TmqGuideExpansion* list, int32_t entryIndex, char16_t* buffer, int32_t size) {
-  if (list == nullptr || entryIndex < 0 || entryIndex >= list->entryCount || tmq_hc_GetCatalogMode() != 0) return -1;
+  if (list == nullptr || entryIndex < 0 || entryIndex >= list->entryCount) return -1;
+  if (tmq_hc_GetCatalogMode() != 0) {
+    if (buffer == nullptr || size < 2) return -1;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    // The record's name, ended within the buffer; a record without one reads as an empty name.
+    tmq_hc_ReadCatalogName(entryIndex, buffer, size / 2);
+    buffer[size / 2 - 1] = 0;
+    return 0;
+  }
   const TmqShapeRecord& e = list->entries[entryIndex];
   return tmq_gd_GetLinkName(static_cast<uint32_t>(tmq_gd_EntryCell(e)), tmq_gd_EntryLink(e), buffer, size);
 }
@@ -343,13 +356,16 @@ TmqMapPoint* tmq_gd_ReadLinkShape(const TmqGuideLinkInfo* info, int32_t* countOu
 
 int32_t tmq_gd_ReadEntryShape(const TmqGuideExpansion* list, int32_t entryIndex, TmqMapPoint** pointsOut) {
   if (pointsOut) *pointsOut = nullptr;
-  if (list == nullptr || entryIndex < 0 || entryIndex >= list->entryCount || tmq_hc_GetCatalogMode() != 0) return 0;
+  if (list == nullptr || entryIndex < 0 || entryIndex >= list->entryCount) return 0;
   auto* points =
       static_cast<TmqMapPoint*>(tmq_dal_alloc(kGuideShapeBlockPoints * static_cast<int32_t>(sizeof(TmqMapPoint))));
   if (points == nullptr) return 0;
   const TmqShapeRecord& e = list->entries[entryIndex];
   int32_t n = kGuideShapeBlockPoints;
-  if (tmq_dal_read_link(tmq_gd_EntryLink(e), tmq_gd_EntryCell(e), nullptr, 0, points, &n) != 0 || n <= 1) {
+  const int read = tmq_hc_GetCatalogMode() != 0
+                       ? tmq_hc_ReadCatalogRecord(entryIndex, nullptr, nullptr, nullptr, 0, points, &n)
+                       : tmq_dal_read_link(tmq_gd_EntryLink(e), tmq_gd_EntryCell(e), nullptr, 0, points, &n);
+  if (read != 0 || n <= 1) {
     tmq_dal_free(points);
     return 0;
   }

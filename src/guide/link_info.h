@@ -56,8 +56,16 @@ inline constexpr int kTurnNone = 7;
 // Reads a link of a road cell: 0; -1 for a null record, a cell without data
 // or a link outside 1..link count; the data engine's status.
 int tmq_gd_ReadLinkInfo(uint32_t cellId, int32_t linkIndex, TmqGuideLinkInfo* info);
-// The record of expansion-list entry `entryIndex` (map cells only).
+// The record of expansion-list entry `entryIndex`: from its road cell, or
+// from its catalogue record while a route of the catalogue is loaded.
 int tmq_gd_ReadListLinkInfo(const TmqGuideExpansion* list, int32_t entryIndex, TmqGuideLinkInfo* info);
+// The record of an entry of a stored route of the data catalogue, built
+// from the entry's catalogue record: 0, -1 for an entry outside the list, or
+// the catalogue's failure.
+int tmq_gd_ReadCatalogLinkInfo(const TmqGuideExpansion* list, int32_t entryIndex, TmqGuideLinkInfo* info);
+// Start and end headings (degrees) of a catalogue entry from its shape and
+// its neighbours' up to 2200 map units along; -1.0 when it has no shape.
+void tmq_gd_CatalogLinkHeadings(const TmqGuideExpansion* list, int32_t entryIndex, double* startOut, double* endOut);
 // Clears the record and reads the entry: 0, -1 without an expansion list, or
 // the reader's failure.
 int tmq_gd_ReadEntryInfo(TmqGuideEngine* engine, int32_t segment, int32_t routeLink, int32_t entryIndex,

@@ -14,6 +14,7 @@
 #include "hmi/map_view/map_view_joins.h"
 #include "hmi/pages/map_pages/map_keys.h"
 #include "hmi/params/param_files.h"
+#include "hmi/services/guidance_services.h"
 #include "hmi/services/shared_page_services.h"
 #include "hmi/thematic/thematic_data.h"
 #include "platform/message.h"
@@ -48,6 +49,7 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   // The shared widgets' services, after the pages joined their dialog pages.
   tmq_hmi_InstallSharedServices();
   tmq_hmi_JoinEngineSources();
+  tmq_hmi_JoinGuidanceServices();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);
   tmq_hmi_JoinClosures();

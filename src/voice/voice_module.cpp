@@ -8,6 +8,7 @@
 #include "core/core_block.h"
 #include "core/os_services.h"
 #include "core/port_api.h"
+#include "guide/route_distances.h"
 #include "rp/module.h"
 #include "voice/object_phrases.h"
 #include "voice/voice.h"
@@ -45,6 +46,15 @@ void unlock_route() {
 int build_object_prompt(int repeat, int capacity, TmqPhraseCode* codes, int* slot) {
   return tmq_voice_BuildPrompt(tmq_voice_PromptGuide(), codes, capacity, repeat, slot);
 }
+// Word 0 of route following's options record.
+uint32_t route_option_word() { return tmq_hc_rp_GetOptionsRecord().optFlags; }
+// What is left of the route to the destination, from guidance's own figures.
+int remaining_distance(int32_t* metres) {
+  int32_t d = -1, t = -1;
+  if (metres == nullptr || tmq_gd_GetDestDistTime(&d, &t) != 0 || d < 0) return -1;
+  *metres = d;
+  return 0;
+}
 int ahead_names_phrase(TmqPhraseCode* codes, int* countInOut) {
   if (countInOut == nullptr) return -1;
   const int n = tmq_voice_BuildAheadNamesPhrase(tmq_voice_PromptGuide(), *countInOut, codes);
@@ -56,6 +66,8 @@ int ahead_names_phrase(TmqPhraseCode* codes, int* countInOut) {
 TmqVoiceNeighbours own_neighbours() {
   TmqVoiceNeighbours n{};
   n.routePresent = route_present;
+  n.routeOptionWord = route_option_word;
+  n.remainingDistance = remaining_distance;
   n.lockRoute = lock_route;
   n.unlockRoute = unlock_route;
   n.buildObjectPrompt = build_object_prompt;

@@ -228,6 +228,18 @@ int replan_due_hook(void*, const TmqLocOutput* output) {
   return output != nullptr && tmq_hc_rp_IsReplanDue(output->status) != 0 ? 1 : 0;
 }
 
+// The route-record lock around the whole location update.
+void lock_route_record(void*) {
+  const TmqCore* core = tmq_hc_GetCore();
+  if (g_record.routeLock != nullptr && core != nullptr && core->portApi.enterLock != nullptr)
+    core->portApi.enterLock(g_record.routeLock);
+}
+void unlock_route_record(void*) {
+  const TmqCore* core = tmq_hc_GetCore();
+  if (g_record.routeLock != nullptr && core != nullptr && core->portApi.leaveLock != nullptr)
+    core->portApi.leaveLock(g_record.routeLock);
+}
+
 void cancel_route_prompts(int allow) { tmq_hc_rp_CancelRoutePromptsNow(allow); }
 void rearm_route_prompt() { tmq_hc_rp_RestartRouteStartPrompt(tmq_gd_ModuleEngine()); }
 
@@ -235,6 +247,8 @@ void install(bool on) {
   TmqLocUpdateHooks h = tmq_hc_loc_GetUpdateHooks();
   h.follow_route = on ? follow_route_hook : nullptr;
   h.replan_due = on ? replan_due_hook : nullptr;
+  h.lock_route = on ? lock_route_record : nullptr;
+  h.unlock_route = on ? unlock_route_record : nullptr;
   tmq_hc_loc_SetUpdateHooks(&h);
   // The voice module's route-text slots silence and re-arm the start prompt.
   TmqVoiceNeighbours* n = tmq_voice_Neighbours();
