@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef NAVI_HAVE_MAPC
@@ -39,9 +41,9 @@ std::vector<std::string> Epochs(const std::string& text) {
   return out;
 }
 
+// The compiled road network, made once; each test opens its own engine over it.
 struct Shatin {
   std::string dir;
-  std::unique_ptr<engine_test::Engine> engine;
 };
 
 Shatin* Network() {
@@ -52,12 +54,9 @@ Shatin* Network() {
   mapc::OsmReadStats st;
   std::string err;
   EXPECT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
-  model.areas.clear();
-  model.lines.clear();
-  model.pois.clear();
-  model.places.clear();
-  s->dir = road_data::compile_network(model, "loc_log_pace");
-  s->engine = std::make_unique<engine_test::Engine>(s->dir, 32 << 20);
+  // The same network as the synthetic Sha Tin drives (positioning caches the
+  // links it has read by cell).
+  s->dir = road_data::compile_network(model, "loc_shatin");
   return s;
 }
 
@@ -103,7 +102,7 @@ class LogPace : public ::testing::TestWithParam<PaceCase> {};
 
 TEST_P(LogPace, StepsStayOnTheRoad) {
   NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
-  Network();
+  engine_test::Engine engine(Network()->dir, 32 << 20);
   const PaceCase c = GetParam();
   const auto epochs = Epochs(ReadText(std::string(NAVI_SOURCE_DIR) + "/tests/journeys/data/" + c.log));
   ASSERT_GT(epochs.size(), 40u);
@@ -125,10 +124,53 @@ TEST_P(LogPace, StepsStayOnTheRoad) {
   EXPECT_GE(on_road, stepped - first_on_road - 1);
 }
 
+// A log walked along Sui Wo Road at 1 m/s (5 m of noise, a noisy course; each
+// epoch after a "# truth" comment with the true position): the position shown
+// stays on the road and with the walker.
+TEST(WalkingPace, ShownPositionStaysWithTheWalker) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  engine_test::Engine engine(Network()->dir, 32 << 20);
+  std::istringstream in(ReadText(std::string(NAVI_SOURCE_DIR) + "/tests/journeys/data/sui_wo_road_walk.nmea"));
+  std::vector<std::pair<TmqMapPoint, std::string>> epochs;
+  std::string line;
+  while (std::getline(in, line)) {
+    double lat = 0, lon = 0;
+    if (std::sscanf(line.c_str(), "# truth %lf %lf", &lat, &lon) == 2) {
+      epochs.push_back({{static_cast<int32_t>(std::lround(lon * 3600000)), static_cast<int32_t>(std::lround(lat * 3600000))}, ""});
+    } else if (!line.empty() && line[0] == '$' && !epochs.empty()) {
+      epochs.back().second += line + "\n";
+    }
+  }
+  ASSERT_GT(epochs.size(), 200u);
+  andorra::NmeaEngine nmea;
+  int counted = 0, on_road = 0, near = 0;
+  double worst = 0;
+  for (size_t i = 0; i < epochs.size(); ++i) {
+    nmea.Feed(epochs[i].second);
+    if (i < 10) continue;  // the first fixes find the road
+    const TmqLocOutput& out = nmea.output();
+    ++counted;
+    if (out.linkId > 0 && out.cellId > 0) ++on_road;
+    const double d = match_drive::GroundMetres(epochs[i].first, {out.x, out.y});
+    if (d <= 15) ++near;
+    worst = std::max(worst, d);
+  }
+  std::printf("walking: %d steps, %d on a road, %d within 15 m of the walker, worst %.0f m\n", counted, on_road, near,
+              worst);
+  EXPECT_GE(on_road, counted * 95 / 100);
+  EXPECT_GE(near, counted * 90 / 100);
+  EXPECT_LE(worst, 30.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Logs, LogPace,
                          ::testing::Values(PaceCase{"sui_wo_road.nmea", 1, 0}, PaceCase{"sui_wo_road.nmea", 4, 2},
                                            PaceCase{"sha_tin_road_exit.nmea", 1, 0},
-                                           PaceCase{"sha_tin_road_exit.nmea", 4, 2}));
+                                           PaceCase{"sha_tin_road_exit.nmea", 4, 2}),
+                         [](const auto& info) {
+                           std::string name = info.param.log;
+                           name = name.substr(0, name.find('.'));
+                           return name + "_every" + std::to_string(info.param.every);
+                         });
 
 }  // namespace
 #endif

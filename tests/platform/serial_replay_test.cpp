@@ -24,6 +24,12 @@ struct RetimeCase {
 
 class Retime : public ::testing::TestWithParam<RetimeCase> {};
 
+std::string CaseName(const ::testing::TestParamInfo<RetimeCase>& info) {
+  static const char* const kNames[] = {"RmcTimeAndSpeed", "GgaTime", "NoDecimalsAndSlower", "NoTimeField",
+                                       "NotASentence"};
+  return kNames[info.index];
+}
+
 TEST_P(Retime, RewritesTimeAndSpeed) {
   const RetimeCase c = GetParam();
   EXPECT_EQ(plat::serial_replay_retime(c.sentence, c.centiseconds, c.speed), c.expected);
@@ -44,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No time field: the sentence as it is.
         RetimeCase{"$GNGSA,A,3,05,13,15,18,20,24,29,66,75,76,,,1.6,0.9,1.3*26", 1440150, 4,
                    "$GNGSA,A,3,05,13,15,18,20,24,29,66,75,76,,,1.6,0.9,1.3*26"},
-        RetimeCase{"junk", 1440150, 4, "junk"}));
+        RetimeCase{"junk", 1440150, 4, "junk"}),
+    CaseName);
 
 // The player at four times the recorded pace: the fixes arrive a quarter of a
 // second apart and say so.
