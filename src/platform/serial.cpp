@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/config.h"
 #include "platform/handle.h"
@@ -212,22 +214,59 @@ int sentence_seconds(const std::string& line) {
   return (t / 10000) * 3600 + (t / 100 % 100) * 60 + t % 100;
 }
 
+// The fields of a sentence's body (between '$' and '*').
+std::vector<std::string> sentence_fields(const std::string& body) {
+  std::vector<std::string> f;
+  size_t from = 0;
+  for (;;) {
+    const size_t c = body.find(',', from);
+    f.push_back(body.substr(from, c == std::string::npos ? std::string::npos : c - from));
+    if (c == std::string::npos) return f;
+    from = c + 1;
+  }
+}
+
+// A speed field times the factor, with the field's own number of decimals.
+void scale_speed(std::string* field, double factor) {
+  if (field->empty()) return;
+  char* end = nullptr;
+  const double v = std::strtod(field->c_str(), &end);
+  if (end == field->c_str() || *end != 0 || v < 0) return;
+  const size_t dot = field->find('.');
+  const int decimals = dot == std::string::npos ? 0 : static_cast<int>(field->size() - dot - 1);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", std::min(decimals, 3), v * factor);
+  *field = text;
+}
+
 void play(SerialReplay* r, std::string log, double speed) {
   std::istringstream in(log);
   std::string line;
   int epoch = -1;
+  int first = -1;       // the log's first time, seconds of the day
+  double elapsed = 0;   // log seconds since then, as paced
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const int t = sentence_seconds(line);
-    if (t >= 0 && epoch >= 0 && t != epoch && speed > 0) {
+    if (t >= 0 && epoch >= 0 && t != epoch) {
       int gap = t - epoch;
       if (gap < 0) gap += 86400;
       if (gap > 10) gap = 1;  // a jump in the log is not waited out
-      std::unique_lock<std::mutex> lock(r->mutex);
-      if (r->wake.wait_for(lock, std::chrono::duration<double>(gap / speed), [r] { return r->stop; })) break;
+      elapsed += gap;
+      if (speed > 0) {
+        std::unique_lock<std::mutex> lock(r->mutex);
+        if (r->wake.wait_for(lock, std::chrono::duration<double>(gap / speed), [r] { return r->stop; })) break;
+      }
     }
-    if (t >= 0) epoch = t;
+    if (t >= 0) {
+      epoch = t;
+      if (first < 0) first = t;
+      if (speed > 0 && speed != 1) {
+        const double stamp = first + elapsed / speed;
+        line = serial_replay_retime(line, static_cast<int64_t>(std::llround(stamp * 100)), speed);
+      }
+    }
     line += "\r\n";
     size_t done = 0;
     while (done < line.size()) {
@@ -251,6 +290,40 @@ void play(SerialReplay* r, std::string log, double speed) {
 }
 
 }  // namespace
+
+std::string serial_replay_retime(const std::string& sentence, int64_t centiseconds, double speed) {
+  if (sentence.size() < 8 || sentence[0] != '$' || sentence_seconds(sentence) < 0 || speed <= 0) return sentence;
+  const size_t star = sentence.find('*');
+  std::vector<std::string> f = sentence_fields(sentence.substr(1, star == std::string::npos ? std::string::npos : star - 1));
+  if (f.size() < 2 || f[0].size() < 5) return sentence;
+  centiseconds %= 8640000;
+  if (centiseconds < 0) centiseconds += 8640000;
+  const int64_t secs = centiseconds / 100;
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d%02d%02d", static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                static_cast<int>(secs % 60));
+  std::string stamped = time;
+  const size_t dot = f[1].find('.');
+  if (dot != std::string::npos) {
+    // The log's number of decimals (at most two are kept exact).
+    const int decimals = static_cast<int>(f[1].size() - dot - 1);
+    char frac[8];
+    std::snprintf(frac, sizeof frac, ".%02d", static_cast<int>(centiseconds % 100));
+    stamped += std::string(frac).substr(0, static_cast<size_t>(std::min(decimals, 2)) + 1);
+    for (int i = 2; i < decimals; ++i) stamped += '0';
+  }
+  f[1] = stamped;
+  const std::string kind = f[0].substr(f[0].size() - 3);
+  if (kind == "RMC" && f.size() > 7) scale_speed(&f[7], speed);  // knots over ground
+  std::string body = f[0];
+  for (size_t i = 1; i < f.size(); ++i) body += "," + f[i];
+  if (star == std::string::npos) return "$" + body;
+  uint8_t sum = 0;
+  for (char c : body) sum ^= static_cast<uint8_t>(c);
+  char tail[4];
+  std::snprintf(tail, sizeof tail, "%02X", sum);
+  return "$" + body + "*" + tail;
+}
 
 SerialReplay* serial_replay_open() {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

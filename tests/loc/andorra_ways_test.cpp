@@ -226,7 +226,9 @@ TEST_P(AndorraPace, MatchedToTheWaysAlongTheTrace) {
 INSTANTIATE_TEST_SUITE_P(Andorra, AndorraPace,
                          ::testing::Values(PaceCase{"Car", Pace{10.0}, 15.0}, PaceCase{"Town", Pace{5.0}, 15.0},
                                            PaceCase{"Walking", Pace{1.0}, 15.0},
-                                           PaceCase{"SlowingToWalking", Pace{1.0, 10.0, 100.0}, 15.0}),
+                                           PaceCase{"SlowingToWalking", Pace{1.0, 10.0, 100.0}, 15.0},
+                                           // 5 m of noise: short steps turned by it are not refused.
+                                           PaceCase{"TownNoisy", Pace{5.0, 0, 0, 5.0}, 20.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Past the fork, the road that left the general road there is shown only once the

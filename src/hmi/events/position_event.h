@@ -81,6 +81,9 @@ struct TmqHmiEventServices {
 };
 TmqHmiEventServices& tmq_hmi_EventServices();
 void tmq_hmi_ResetEventServices();
+// Joins the services that reach positioning, the map data, the clock, the
+// route module and the settings record.
+void tmq_hmi_JoinPositionServices();
 
 // Kept between events.
 struct TmqHmiEventState {

@@ -341,6 +341,7 @@ void tmq_hmi_JoinEngineSources() {
   e.closureRecheck = tmq_hmi_ClosureRecheckAtFix;
   // The first fixes make the vehicle's city the search district.
   e.keywordStartup = tmq_hmi_FollowCurrentCity;
+  tmq_hmi_JoinPositionServices();
   TmqHmiTravelServices& travel = tmq_hmi_TravelServices();
   travel.fixValid = [] { return tmq_hc_loc_HasGpsFix(0) ? 1 : 0; };
   travel.vehicle = vehicle_position;

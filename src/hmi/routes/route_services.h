@@ -134,6 +134,7 @@ struct TmqHmiRunState {
   uint8_t answer = 0;       // 1 when the driver answered yes
   uint8_t labelShown = 0;
   uint8_t questionShown = 0;
+  uint8_t positionPaused = 0;  // while set the position event does nothing
   // The place the keyword search chooses: 0 home, 1 office, -1 none.
   int8_t placeChoice = -1;
   // The pending via point of the via-point pages.

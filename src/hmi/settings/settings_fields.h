@@ -65,6 +65,7 @@ inline constexpr int kKeyboardLayout = 2174;                  // u8
 inline constexpr int kByte6184 = 6184;
 inline constexpr int kMapMoving = 6185;   // u8: 0 dragging, 1 long press
 inline constexpr int kBytes6188 = 6188;   // 4 x u8
+inline constexpr int kStopPoint = 6196;   // 2 x i32 of the reserved bytes: where the vehicle stopped (0, 0 none)
 inline constexpr int kSaveLock = 6220;    // u32: non-zero suppresses every write
 inline constexpr int kPlanPoints = 6256;  // 16 x i32
 

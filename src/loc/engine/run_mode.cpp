@@ -56,6 +56,10 @@ int tmq_loc_IsStandingJump(TmqLocState* s, const TmqGpsFix* fix) {
   return 0;
 }
 
+namespace {
+constexpr double kTurnTestMetres = 20.0;
+}  // namespace
+
 int tmq_loc_AcceptGpsFix(TmqLocState* s, int32_t t, const TmqGpsFix* fix) {
   const int32_t v = tmq_loc_GetSpeedMph(fix);
   if (s->run_mode_byte == 2) {
@@ -90,7 +94,11 @@ int tmq_loc_AcceptGpsFix(TmqLocState* s, int32_t t, const TmqGpsFix* fix) {
     const int prev_index = track.writeIndex == 0 ? kTrackPoints - 1 : track.writeIndex - 1;
     const TmqLocTrackPoint* before = tmq_loc_TrackGetEntry(&track, prev_index);
     const bool two_points = before != nullptr && (before->x != 0 || before->y != 0);
-    if (s->accept_counter != 0 && two_points) {
+    // The turn between two steps is told only by steps long beside the fixes'
+    // noise: a few metres of noise turn a ten-metre step by more than the limit.
+    const bool long_steps = two_points && tmq_geo_MapDistance(newest->x, newest->y, fix->x, fix->y) >= kTurnTestMetres &&
+                            tmq_geo_MapDistance(before->x, before->y, newest->x, newest->y) >= kTurnTestMetres;
+    if (s->accept_counter != 0 && long_steps) {
       const double h1 = tmq_loc_VectorAngle(fix->x - newest->x, fix->y - newest->y) * kLocDegPerRad;
       const double h0 = tmq_loc_VectorAngle(newest->x - before->x, newest->y - before->y) * kLocDegPerRad;
       const double d = std::fabs(h0 - h1);

@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "platform/handle.h"
 #include "tile/module.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -234,9 +235,35 @@ void release(TmqContext*) {
   tmq_hc_Free(L);
 }
 
+// The module reset after the map data changed: the matched road and the roads
+// the matcher holds name cells and links of the data that was, so matching
+// starts afresh on the next fix.
+void reset(int) {
+  TmqHcLocState* L = g_state;
+  if (L == nullptr || L->positioning == nullptr) return;
+  tmq_hc_loc_Lock(L);
+  if (L->matcher != nullptr) tmq_loc_MatcherInit(L->matcher);
+  TmqLocState* s = L->positioning;
+  s->match_cell = -1;
+  s->match_link = -1;
+  if (s->matching_state != 0) s->matching_state = kMatchStart;
+  tmq_hc_loc_Unlock(L);
+}
+
+// Core option 9: the track settings (ring B interval and factor, ring A
+// interval and factor, four 16-bit values), and the rings reconfigured.
+int set_record(const uint8_t bytes[8]) {
+  if (bytes == nullptr) return kLocResultBadArgument;
+  ByteSpan r(bytes, 8);
+  const int16_t settings[4] = {r.i16(0), r.i16(2), r.i16(4), r.i16(6)};
+  return tmq_hc_loc_SetTrackSettings(settings);
+}
+
 }  // namespace
 
 void tmq_loc_FillCoreHooks(TmqModuleHooks* h) {
+  h->locReset = reset;
+  h->locSetRecord = set_record;
   h->positioningStateSize = positioning_state_size;
   h->locStart = start;
   h->locUpdate = update;

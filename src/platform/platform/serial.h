@@ -43,6 +43,14 @@ struct SerialReplay;  // opaque
 // Starts playing a log into a new pseudo-terminal. speed: 1 recorded pace, 10 ten
 // times faster, 0 as fast as possible. Null on failure.
 PLAT_API SerialReplay* serial_replay_start(const char* log_path, double speed);
+// At a speed other than 1 (and not 0) the log is played as if driven that much
+// faster: each sentence's time field (field 1) is the log's first time plus the
+// log time elapsed divided by the speed, and the RMC speed over ground is
+// multiplied by the speed, so the fixes' times and speeds agree with the
+// distances between them and with the pace they arrive at. This rewrites one
+// sentence so (time in centiseconds of the day; checksum recomputed); a
+// sentence without a time field is returned as it is.
+PLAT_API std::string serial_replay_retime(const std::string& sentence, int64_t centiseconds, double speed);
 // A new pseudo-terminal with nothing played into it yet, for a port that must be
 // mapped before its reader opens it; serial_replay_play plays logs into it later.
 PLAT_API SerialReplay* serial_replay_open();
