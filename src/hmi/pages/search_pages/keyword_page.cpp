@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_box.h"
 #include "hmi/input/input_page.h"
@@ -298,7 +299,11 @@ int32_t tmq_hmi_S1_OnBeforeDraw(TmqUiHandle) {
   return 0;
 }
 
-void tmq_hmi_S1_OnAfterDraw(TmqUiHandle) { PlayTransition(); }
+void tmq_hmi_S1_OnAfterDraw(TmqUiHandle) {
+  PlayTransition();
+  // The page's drawing covered the pad: the strokes written on it go back on top.
+  tmq_hmi_RedrawPadStrokes();
+}
 
 void tmq_hmi_S1_OnExit(TmqUiHandle) { tmq_hmi_S1_SetSearchOptions(0); }
 

@@ -165,6 +165,9 @@ void tmq_hmi_JoinSearchPages();
 // The input core's services over the page on top and the POI module, with
 // the vehicle's place as the point results are measured from.
 void tmq_hmi_JoinSearchInput();
+// The keyboard, input-selector and keyword-page services of the shared key
+// dispatcher, the input core and the handwriting pad.
+void tmq_hmi_JoinSearchSlots();
 // The handlers alone (the services stay as they are).
 void tmq_hmi_JoinSearchPageHandlers();
 // The descriptor a search page opens another page with: the entry whose

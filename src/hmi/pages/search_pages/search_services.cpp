@@ -407,6 +407,7 @@ void tmq_hmi_JoinSearchPages() {
   s.redraw = [] { shared_ui::RedrawTop(0); };
   s.setCodeSource = set_code_source;
   tmq_hmi_JoinSearchInput();
+  tmq_hmi_JoinSearchSlots();
   // Once the vehicle has a steady fix, its city becomes the search district.
   tmq_hmi_EventServices().keywordStartup = tmq_hmi_FollowCurrentCity;
   tmq_hmi_JoinSearchPageHandlers();

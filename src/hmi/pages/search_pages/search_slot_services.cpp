@@ -1,0 +1,144 @@
+// The keyboard, input-selector and keyword-page services the shared key
+// dispatcher, the input core and the handwriting pad ask of the search pages:
+// the keyword history, the search state after a change of input method, the
+// POI module's ordering, the pad's timer and scaling, the busy picture and
+// the thematic district search of the district picker.
+#include <cstdio>
+#include <cstring>
+
+#include "core/context.h"
+#include "core/core_block.h"
+#include "hmi/events/page_refresh.h"
+#include "hmi/input/handwriting_pad.h"
+#include "hmi/input/history_dropdown.h"
+#include "hmi/input/input_page.h"
+#include "hmi/input/input_services.h"
+#include "hmi/input/input_state.h"
+#include "hmi/input/keyboards.h"
+#include "hmi/input/keyword_history.h"
+#include "hmi/input/search_run.h"
+#include "hmi/pages/search_pages/search_kit.h"
+#include "hmi/thematic/thematic_districts.h"
+#include "poi/module.h"
+#include "ui/controls.h"
+#include "ui/shared.h"
+
+using namespace search_kit;
+
+namespace {
+
+constexpr int32_t kPoiPlaceName = 4, kPoiSetOrdering = 7;
+// The radius word the POI module's place naming takes for a point's name.
+constexpr int32_t kPlaceNameRadius = 1311220;
+constexpr int32_t kPlaceNameUnits = 31;
+
+template <typename F>
+F poi_slot(int slot) {
+  TmqContext* c = tmq_hc_GetContext();
+  if (c == nullptr || c->core == nullptr) return nullptr;
+  return reinterpret_cast<F>(c->core->poiApi.slot[slot]);
+}
+
+hmi_input::TmqInputState& input() { return tmq_hmi_Input(); }
+
+// The handwriting OK key and the keyword boxes record the keyword they
+// searched: it becomes the history keyword and goes to the front of the
+// page's list; the drop-downs close.
+void add_keyword_history(const char16_t* keyword) {
+  hmi_input::TmqInputState& s = input();
+  if (keyword != nullptr && keyword != s.historyKeyword) {
+    int32_t n = 0;
+    for (; n + 1 < hmi_input::kTextUnits && keyword[n] != 0; ++n) s.historyKeyword[n] = keyword[n];
+    s.historyKeyword[n] = 0;
+  }
+  tmq_hmi_AddKeywordToHistory();
+  tmq_hmi_CloseHistoryPopups();
+}
+
+void poi_resort(int32_t order) {
+  if (auto fn = poi_slot<int (*)(int32_t)>(kPoiSetOrdering)) fn(order);
+}
+
+// The keyword box's own change hook runs the search of its page; a keyword
+// box without one searches as the keyword page does. The typing is over.
+int32_t edit_search(TmqUiHandle box, int32_t kind) {
+  if (box == nullptr || tmq_ui_TypeOf(box) != TMQ_CTL_EDIT_BOX) return 0;
+  if (uint8_t* typing = tmq_hmi_InputServices().typingFlag) *typing = 0;
+  TmqEditChangeFn fn = reinterpret_cast<TmqEditBoxOps*>(box)->GetChangeHandler(box);
+  if (fn != nullptr) return fn(box);
+  return kind == 1 ? tmq_hmi_KeywordBoxChanged(box) : 0;
+}
+
+// The handwriting keyboard over the result list: its layer, the compact rows.
+void show_handwriting_keyboard() { tmq_hmi_ShowKeyboardForMode(hmi_input::kHandwriting); }
+
+// The POI module's name of a point; a name the module marks with a leading
+// "." is none.
+void poi_name_at(const TmqSharedPoint* point, char16_t* name, int32_t capacity) {
+  if (name == nullptr || capacity < 1) return;
+  name[0] = 0;
+  auto fn = poi_slot<int32_t (*)(const TmqMapPoint*, int32_t, char16_t*, int32_t)>(kPoiPlaceName);
+  if (fn == nullptr || point == nullptr) return;
+  const TmqMapPoint at{point->x, point->y};
+  const int32_t units = capacity < kPlaceNameUnits ? capacity : kPlaceNameUnits;
+  fn(&at, kPlaceNameRadius, name, units);
+  name[capacity - 1] = 0;
+  if (name[0] == u'.') name[0] = 0;
+}
+
+// The layout of the page below the one on top ("P.lay"), null without one.
+const char* page_below_layout() {
+  static char layout[40];
+  const char* name = NameBelowTop();
+  if (name == nullptr || name[0] == 0) return nullptr;
+  std::snprintf(layout, sizeof layout, "%.*s.lay", static_cast<int>(sizeof(TmqUiItem::name)), name);
+  return layout;
+}
+
+// The keyboard of the input method is not shown.
+int keyboard_hidden() {
+  const uint32_t layer = tmq_hmi_KeyboardLayerOf(shared_ui::Setting(shared_set::kInputMethod));
+  return layer == 0 || !shared_ui::LayerIdVisible(layer) ? 1 : 0;
+}
+
+void show_busy(int shown) {
+  if (shown != 0)
+    tmq_ui_ShowCentredPicture();
+  else
+    tmq_ui_HideCentredPicture();
+}
+
+// The thematic districts matching the text under a district (-1 all
+// provinces, -2 matching any); the picker lists them from the hand-over.
+int32_t thematic_district_search(const char16_t* text, int32_t district) {
+  TmqSearchHandover& h = tmq_hmi_SearchHandover();
+  int32_t count = kSearchThematicDistricts;
+  tmq_hmi_SearchThematicDistricts(district, text, &count, h.thematic);
+  h.thematicCount = count;
+  return count;
+}
+
+}  // namespace
+
+void tmq_hmi_JoinSearchSlots() {
+  TmqSharedServices* s = tmq_ui_SharedServices();
+  s->addKeywordHistory = add_keyword_history;
+  s->switchInputMethod = [](int32_t kind) { tmq_hmi_UpdateSearchState(kind); };
+  s->poiResort = poi_resort;
+  s->closePadPopups = tmq_hmi_CloseHistoryPopups;
+  s->showKeywordHistory = tmq_hmi_ToggleHistoryPopup;
+  s->showHandwritingKeyboard = show_handwriting_keyboard;
+  s->editSearchHandler = edit_search;
+  s->poiNameAt = poi_name_at;
+
+  TmqInputServices& i = tmq_hmi_InputServices();
+  i.pageBelowLayout = page_below_layout;
+  i.keyboardHidden = keyboard_hidden;
+  i.openPage = [](const char* name) { Call(tmq_ui_SharedServices()->openPage, name); };
+  i.showBusy = show_busy;
+  i.thematicDistrictSearch = thematic_district_search;
+  i.hasWholeEntry = [] { return static_cast<int>(tmq_hmi_S0_HasWholeEntry(input().districtCode)); };
+
+  tmq_hmi_SearchServices().showBusy = [](int32_t shown) { show_busy(shown); };
+  tmq_hmi_JoinPadPlatform();
+}
