@@ -17,17 +17,20 @@
 #include "hmi/input/keyboards.h"
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
+#include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/thematic/thematic_districts.h"
+#include "poi/detail_access.h"
 #include "poi/module.h"
 #include "ui/controls.h"
 #include "ui/shared.h"
+#include "util/zcode.h"
 
 using namespace search_kit;
 
 namespace {
 
-constexpr int32_t kPoiPlaceName = 4, kPoiSetOrdering = 7;
+constexpr int32_t kPoiPlaceName = 4, kPoiSetOrdering = 7, kPoiListDetail = 43;
 // The radius word the POI module's place naming takes for a point's name.
 constexpr int32_t kPlaceNameRadius = 1311220;
 constexpr int32_t kPlaceNameUnits = 31;
@@ -118,6 +121,70 @@ int32_t thematic_district_search(const char16_t* text, int32_t district) {
   return count;
 }
 
+// The address of keyword result i from its detail record: its UTF-16 text
+// (text C of a detail-file record). -1 when the record cannot be read, 0 when
+// it carries no address, 1 with the address in out.
+int32_t result_address(int32_t index, char16_t* out, int32_t units) {
+  if (out == nullptr || units < 1) return -1;
+  out[0] = 0;
+  auto fn = poi_slot<int (*)(const TmqPoiResult*, int32_t, TmqPoiDetailEntry*, void*)>(kPoiListDetail);
+  TmqPoiDetailEntry e{};
+  if (fn == nullptr || fn(nullptr, index, &e, nullptr) != 0) return -1;
+  if (e.wide == nullptr || e.wide_length < 2) return 0;
+  int32_t n = 0;
+  for (; n + 1 < units && 2 * n + 1 < e.wide_length; ++n) {
+    const char16_t c = static_cast<char16_t>(e.wide[2 * n] | e.wide[2 * n + 1] << 8);
+    if (c == 0) break;
+    out[n] = c;
+  }
+  out[n] = 0;
+  return n > 0 ? 1 : 0;
+}
+
+// The thematic districts under a parent (-1: the provinces), without a text.
+int32_t thematic_districts(int32_t parent, TmqDistrictInfo* out, int32_t capacity) {
+  if (out == nullptr || capacity < 1) return 0;
+  int32_t count = capacity;
+  tmq_hmi_SearchThematicDistricts(parent, nullptr, &count, out);
+  return count < 0 ? 0 : count;
+}
+
+// ---- the result browse page ----
+
+// The sub-points of a result come with a keyword search of its name around
+// the point; it runs at once, so that the page reads them right after.
+void search_again(const char16_t* text, const TmqMapPoint* centre) {
+  if (text == nullptr || text[0] == 0 || centre == nullptr) return;
+  tmq_poi_RunKeywordSearch(text, 0, centre, tmq_poi_GetSearchDistrict(), nullptr, 0);
+}
+
+// The place at the map's browse centre with its district, "place(district)".
+bool place_text(char16_t* out, int32_t units) {
+  if (out == nullptr || units < 4) return false;
+  out[0] = 0;
+  const TmqSearchServices& s = tmq_hmi_SearchServices();
+  int32_t at[2] = {};
+  if (s.centre == nullptr || s.centre(kSearchCentreBrowse, at) != 0) return false;
+  char16_t place[kSearchNameUnits] = {}, district[kSearchNameUnits] = {};
+  Call(s.describe, static_cast<const int32_t*>(at), static_cast<char16_t*>(place), kSearchNameUnits);
+  const int32_t code = Ask(s.districtAt, 0, static_cast<const int32_t*>(at));
+  if (code > 0) Call(s.districtText, 0, code, static_cast<char16_t*>(district), kSearchNameUnits);
+  Copy(out, units, place);
+  Append(out, units, u"(");
+  Append(out, units, district);
+  Append(out, units, u")");
+  return true;
+}
+
+// The point's location code, nine characters and a terminator.
+int32_t location_code(const TmqMapPoint& point, char* out, int32_t size) {
+  constexpr int32_t kCodeBytes = 10;
+  if (out == nullptr || size < kCodeBytes) return -1;
+  tmq_zcode_FromPlace(point.x, point.y, out);
+  out[kCodeBytes - 1] = 0;
+  return 0;
+}
+
 }  // namespace
 
 void tmq_hmi_JoinSearchSlots() {
@@ -139,6 +206,14 @@ void tmq_hmi_JoinSearchSlots() {
   i.thematicDistrictSearch = thematic_district_search;
   i.hasWholeEntry = [] { return static_cast<int>(tmq_hmi_S0_HasWholeEntry(input().districtCode)); };
 
-  tmq_hmi_SearchServices().showBusy = [](int32_t shown) { show_busy(shown); };
+  TmqSearchServices& search = tmq_hmi_SearchServices();
+  search.showBusy = [](int32_t shown) { show_busy(shown); };
+  search.resultAddress = result_address;
+  search.thematicDistricts = thematic_districts;
+
+  TmqResultBrowseServices& browse = tmq_hmi_ResultBrowseServices();
+  browse.searchAgain = search_again;
+  browse.placeText = place_text;
+  browse.locationCode = location_code;
   tmq_hmi_JoinPadPlatform();
 }
