@@ -18,8 +18,10 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
 #include "hmi/pages/route_pages/result_browse.h"
+#include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/thematic/thematic_districts.h"
+#include "poi/area_search.h"
 #include "poi/detail_access.h"
 #include "poi/module.h"
 #include "ui/controls.h"
@@ -185,6 +187,49 @@ int32_t location_code(const TmqMapPoint& point, char* out, int32_t size) {
   return 0;
 }
 
+// ---- the POI module's result hooks ----
+
+// The whole name of a keyword result from its detail record (the stored name
+// is cut at 31 units); its length, 0 without one.
+int32_t full_name(const TmqPoiResult* result, char16_t* out, int32_t units) {
+  if (result == nullptr || out == nullptr || units < 1) return 0;
+  out[0] = 0;
+  TmqPoiDetailEntry e{};
+  if (tmq_poi_GetListDetail(result, -1, &e, nullptr) != 0 || e.name == nullptr) return 0;
+  int32_t n = 0;
+  for (; n + 1 < units && 2 * n + 1 < e.name_length; ++n) {
+    const char16_t c = static_cast<char16_t>(e.name[2 * n] | e.name[2 * n + 1] << 8);
+    if (c == 0) break;
+    out[n] = c;
+  }
+  out[n] = 0;
+  return n;
+}
+
+// The classes from..to-1 among the classes the map holds around a point or
+// in an area: their number.
+constexpr int32_t kClassRoom = 256;
+int32_t count_codes(const int32_t* codes, int32_t n, int32_t from, int32_t to) {
+  int32_t c = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (codes[i] >= from && codes[i] < to) ++c;
+  return c;
+}
+int32_t count_near(int32_t from, int32_t to, const TmqMapPoint* point, int32_t radius) {
+  if (point == nullptr) return 0;
+  int32_t codes[kClassRoom];
+  int32_t n = kClassRoom;
+  if (tmq_poi_ListClassesNearPoint(point->x, point->y, radius, &n, codes) != 0) return 0;
+  return count_codes(codes, n, from, to);
+}
+int32_t count_in_area(int32_t from, int32_t to, const TmqMapPoint* area, int32_t points) {
+  if (area == nullptr || points < 3) return 0;
+  int32_t codes[kClassRoom];
+  int32_t n = kClassRoom;
+  if (tmq_poi_ListClassesInPolygon(points, area, &n, codes) != 0) return 0;
+  return count_codes(codes, n, from, to);
+}
+
 }  // namespace
 
 void tmq_hmi_JoinSearchSlots() {
@@ -215,5 +260,10 @@ void tmq_hmi_JoinSearchSlots() {
   browse.searchAgain = search_again;
   browse.placeText = place_text;
   browse.locationCode = location_code;
+
+  TmqPoiHookServices& hooks = tmq_hmi_PoiHookServices();
+  hooks.fullName = full_name;
+  hooks.countNear = count_near;
+  hooks.countInArea = count_in_area;
   tmq_hmi_JoinPadPlatform();
 }
