@@ -19,6 +19,8 @@
 #include "hmi/input/search_run.h"
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
+#include "hmi/routes/replan.h"
+#include "hmi/routes/route_services.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/thematic/thematic_districts.h"
 #include "poi/area_search.h"
@@ -230,6 +232,28 @@ int32_t count_in_area(int32_t from, int32_t to, const TmqMapPoint* area, int32_t
   return count_codes(codes, n, from, to);
 }
 
+// ---- the route commands' page services ----
+
+// The point the page on top shows: 1 with it.
+int route_page_point(int32_t* x, int32_t* y) {
+  TmqSharedPoint p{};
+  char16_t name[kSearchNameUnits] = {};
+  auto fn = tmq_ui_SharedServices()->pagePoint;
+  if (fn == nullptr || x == nullptr || y == nullptr || fn(shared_ui::TopName(), &p, name) != 1) return 0;
+  *x = p.x;
+  *y = p.y;
+  return 1;
+}
+TmqUiHandle route_widget(int id, const char* name) {
+  TmqUiHandle w = id != 0 ? shared_ui::WidgetById(static_cast<uint32_t>(id)) : nullptr;
+  return w != nullptr || name == nullptr ? w : shared_ui::WidgetByName(name);
+}
+// The timers the route commands start: the "set on road" label's.
+void route_start_timer(int id, int ms) {
+  if (id == kHmiSetOnRoadTimer && ms > 0)
+    shared_ui::StartTimer(static_cast<uintptr_t>(id), static_cast<uint32_t>(ms), tmq_hmi_OnSetOnRoadTimer);
+}
+
 }  // namespace
 
 void tmq_hmi_JoinSearchSlots() {
@@ -265,5 +289,18 @@ void tmq_hmi_JoinSearchSlots() {
   hooks.fullName = full_name;
   hooks.countNear = count_near;
   hooks.countInArea = count_in_area;
+
+  TmqHmiRouteServices& route = tmq_hmi_RouteServices();
+  route.pagePoint = route_page_point;
+  route.hasPageBelow = [] { return PageBelowTop() != nullptr ? 1 : 0; };
+  route.setLabelText = [](int id, const char* name, const char16_t* text) {
+    shared_ui::SetText(route_widget(id, name), text);
+  };
+  route.setWidgetVisible = [](int id, const char* name, int visible) {
+    shared_ui::Show(route_widget(id, name), visible != 0);
+  };
+  route.startTimer = route_start_timer;
+  route.killTimer = [](int id) { shared_ui::KillTimer(static_cast<uintptr_t>(id)); };
+  route.playPrompt = tmq_ui_PlayPromptById;
   tmq_hmi_JoinPadPlatform();
 }
