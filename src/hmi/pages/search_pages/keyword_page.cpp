@@ -106,7 +106,10 @@ void tmq_hmi_FollowCurrentCity() {
   if (Ask(svc().centre, -1, kSearchCentreVehicle, at) != 0) return;
   const int32_t district = Ask(svc().districtAt, 0, static_cast<const int32_t*>(at));
   const int32_t city = Ask(svc().containingDistrict, 0, district, 2);
-  if (city <= 0 || city == SettingI32(kSetSearchDistrict)) return;
+  if (city <= 0) return;
+  // The stored district may be a former run's, which the POI module has not
+  // been told yet: it searches in the city only once it is set there too.
+  if (city == SettingI32(kSetSearchDistrict) && Ask(svc().searchDistrict, 0) == city) return;
   SetSettingI32(kSetSearchDistrict, city);
   Call(svc().setSearchDistrict, city);
   Call(svc().saveParams);

@@ -194,6 +194,8 @@ void tmq_hmi_DistrictGridText(const TmqDistrictInfo& district, char16_t* out, in
 void tmq_hmi_UpdateSwitchCityLabels();
 // The label's four images become the button's image of its current state.
 void tmq_hmi_MirrorButtonImages(const char* label, const char* button);
+// The same for widget handles.
+void tmq_hmi_MirrorWidgetImages(TmqUiHandle label, TmqUiHandle button);
 void tmq_hmi_MirrorSwitchCityButtons();
 
 // ---- S1: the keyword search ----

@@ -8,6 +8,7 @@
 
 #include "core/context.h"
 #include "core/core_block.h"
+#include "hmi/commands/page_access.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/input/handwriting_pad.h"
 #include "hmi/input/history_dropdown.h"
@@ -17,11 +18,14 @@
 #include "hmi/input/keyboards.h"
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
+#include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/route_pages/result_browse.h"
+#include "hmi/pages/search_pages/search_kit.h"
+#include "hmi/pages/thematic_pages/thematic_pages.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_services.h"
-#include "hmi/pages/search_pages/search_kit.h"
+#include "hmi/texts/regional_texts.h"
 #include "hmi/thematic/thematic_districts.h"
 #include "poi/area_search.h"
 #include "poi/detail_access.h"
@@ -302,5 +306,11 @@ void tmq_hmi_JoinSearchSlots() {
   route.startTimer = route_start_timer;
   route.killTimer = [](int id) { shared_ui::KillTimer(static_cast<uintptr_t>(id)); };
   route.playPrompt = tmq_ui_PlayPromptById;
+
+  // The search state's kind, the page on top's id and the switch-city label's
+  // images for the map panels, the hint texts and the thematic pages.
+  tmq_hmi_PanelServices().searchKind = [] { return static_cast<int32_t>(tmq_hmi_Input().searchKind); };
+  tmq_hmi_RegionalTextServices().topPageId = [] { return tmq_hmi_PageIdOfName(shared_ui::TopName()); };
+  tmq_hmi_ThematicPagesServices().mirrorButtonImages = tmq_hmi_MirrorWidgetImages;
   tmq_hmi_JoinPadPlatform();
 }
