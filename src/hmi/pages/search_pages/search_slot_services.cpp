@@ -25,6 +25,7 @@
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_services.h"
+#include "hmi/settings/settings_record.h"
 #include "hmi/texts/regional_texts.h"
 #include "hmi/thematic/thematic_districts.h"
 #include "poi/area_search.h"
@@ -38,7 +39,8 @@ using namespace search_kit;
 
 namespace {
 
-constexpr int32_t kPoiPlaceName = 4, kPoiSetOrdering = 7, kPoiListDetail = 43;
+constexpr int32_t kPoiGetClassOrder = 2, kPoiSetClassOrder = 3, kPoiPlaceName = 4, kPoiSetOrdering = 7;
+constexpr int32_t kPoiSetSearchDistrict = 9, kPoiListDetail = 43;
 // The radius word the POI module's place naming takes for a point's name.
 constexpr int32_t kPlaceNameRadius = 1311220;
 constexpr int32_t kPlaceNameUnits = 31;
@@ -258,6 +260,31 @@ void route_start_timer(int id, int ms) {
     shared_ui::StartTimer(static_cast<uintptr_t>(id), static_cast<uint32_t>(ms), tmq_hmi_OnSetOnRoadTimer);
 }
 
+// ---- the settings the POI module takes ----
+
+// The stored search district, as the settings are applied (a former run's
+// choice is searched in again); codes of 0 or less leave the module's own.
+int set_poi_district(int32_t code) {
+  if (code <= 0) return -1;
+  auto fn = poi_slot<int (*)(int32_t)>(kPoiSetSearchDistrict);
+  return fn != nullptr ? fn(code) : -1;
+}
+int set_poi_display_mode(int mode) {
+  auto fn = poi_slot<int (*)(int32_t)>(kPoiSetOrdering);
+  return fn != nullptr ? fn(mode & 0xF) : -1;
+}
+// The POI module's default class order: its list is read and a null list
+// handed back.
+int reset_poi_class_order() {
+  auto get = poi_slot<int (*)(TmqPoiDistrictOrder*)>(kPoiGetClassOrder);
+  auto set = poi_slot<int (*)(const TmqPoiDistrictOrder*)>(kPoiSetClassOrder);
+  if (get == nullptr || set == nullptr) return -1;
+  TmqPoiDistrictOrder order{};
+  if (get(&order) != 0) return -1;
+  order.pointer = nullptr;
+  return set(&order);
+}
+
 }  // namespace
 
 void tmq_hmi_JoinSearchSlots() {
@@ -312,5 +339,10 @@ void tmq_hmi_JoinSearchSlots() {
   tmq_hmi_PanelServices().searchKind = [] { return static_cast<int32_t>(tmq_hmi_Input().searchKind); };
   tmq_hmi_RegionalTextServices().topPageId = [] { return tmq_hmi_PageIdOfName(shared_ui::TopName()); };
   tmq_hmi_ThematicPagesServices().mirrorButtonImages = tmq_hmi_MirrorWidgetImages;
+
+  TmqHmiSettingsServices& settings = tmq_hmi_SettingsServices();
+  settings.setPoiDistrict = set_poi_district;
+  settings.setPoiDisplayMode = set_poi_display_mode;
+  settings.resetPoiClassOrder = reset_poi_class_order;
   tmq_hmi_JoinPadPlatform();
 }
