@@ -1170,3 +1170,27 @@ TEST_F(ShaTinModule, ACategorySearchListsNamedPoisOnceEach) {
     EXPECT_GT(searched, 0) << c.cls;
   }
 }
+
+TEST_F(ShaTinModule, AnIndexSearchListsEachRecordOnceAndOnlyOfTheClassesAsked) {
+  size_t offices = 0;
+  for (const mapc::Poi& p : sha_->model.pois) offices += p.poi_class == 1902 && !p.name.empty() ? 1 : 0;
+  ASSERT_GT(offices, 0u);
+  const int32_t cls = 1902;
+  // No text (a class listed by a category page) and initials, as the search
+  // pages ask (matcher 0), with and without the class.
+  for (const char16_t* text : {u"", u"STZ"}) {
+    for (int with_class = 0; with_class < 2; ++with_class) {
+      const int32_t n =
+          slot<KeywordFn>(api_, 14)(text, 0, nullptr, 850000, with_class ? &cls : nullptr, with_class);
+      std::set<std::pair<int32_t, int32_t>> points;
+      for (int32_t i = 0; i < n; ++i) {
+        TmqPoiResult r;
+        ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
+        EXPECT_TRUE(points.insert({r.x, r.y}).second) << "listed twice: " << i;
+        if (with_class) EXPECT_EQ(r.class_code, 1902u);
+      }
+      if (with_class && text[0] == 0) EXPECT_EQ(static_cast<size_t>(n), offices);
+      if (!with_class) EXPECT_GT(n, 0);
+    }
+  }
+}
