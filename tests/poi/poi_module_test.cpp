@@ -1180,8 +1180,7 @@ TEST_F(ShaTinModule, AnIndexSearchListsEachRecordOnceAndOnlyOfTheClassesAsked) {
   // pages ask (matcher 0), with and without the class.
   for (const char16_t* text : {u"", u"STZ"}) {
     for (int with_class = 0; with_class < 2; ++with_class) {
-      const int32_t n =
-          slot<KeywordFn>(api_, 14)(text, 0, nullptr, 850000, with_class ? &cls : nullptr, with_class);
+      const int32_t n = slot<KeywordFn>(api_, 14)(text, 0, nullptr, 850000, with_class ? &cls : nullptr, with_class);
       std::set<std::pair<int32_t, int32_t>> points;
       for (int32_t i = 0; i < n; ++i) {
         TmqPoiResult r;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/candidates.h"
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/input_box.h"
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_services.h"
