@@ -182,7 +182,8 @@ int list_classes(const Area& a, bool by_distance, int32_t* count, int32_t* codes
     const int32_t code = static_cast<int32_t>(p.rec.class_code);
     const int32_t* at = std::lower_bound(codes, codes + n, code);
     if (at != codes + n && *at == code) return 1;
-    if (!a.contains(p.x, p.y)) return 0;
+    // Only the classes a search would list: their named POIs.
+    if (p.rec.name[0] == 0 || !a.contains(p.x, p.y)) return 0;
     if (near && tmq_dal_scaled_distance(a.cx, a.cy, p.x, p.y, a.sx, a.sy) > a.radius) return 0;
     if (n >= room) {
       *status = kTmqPoiNoMemory;
@@ -214,6 +215,8 @@ int find_pois(Area a, bool nearest_first, int32_t class_count, const int32_t* cl
   NearCell near{&a};
   auto visit = [&](const TmqDalCell& cell, const MapPoi& p, int* status) {
     if (!class_wanted(p.rec.class_code, class_count, classes)) return 1;
+    // A POI the map shows without a name is no result: its row would name nothing.
+    if (p.rec.name[0] == 0) return 0;
     if (!a.contains(p.x, p.y) || !name_passes(text, text_kind, p.rec.name)) return 0;
     if (!nearest_first) {
       if (n >= room) {

@@ -375,5 +375,16 @@ bool tmq_poi_RecordMatchesQuery(const TmqPoiQuery& q, const TmqPoiPosting& posti
   return found >= 1 && found == length;
 }
 
+bool tmq_poi_RecordClassWanted(const TmqPoiQuery& q, const TmqPoiPosting& posting) {
+  if (tmq_poi_QueryClassCount(q) == 0) return true;
+  if (tmq_poi_LoadPoiFile(posting.file) != 0) return false;
+  TmqPoiWorkArea* wa = tmq_poi_IndexState()->work;
+  if (wa == nullptr || wa->file == nullptr || load_block(wa, posting.block) != 0) return false;
+  const ByteSpan b(g_block.bytes.data(), g_block.bytes.size());
+  TmqPoiRecordDesc d;
+  if (posting.record >= g_block.entry.records || !tmq_poi_ReadRecordDesc(b, posting.record, &d)) return false;
+  return class_wanted(d.class_code, q);
+}
+
 void tmq_poi_ForgetDetailBlock() { g_block = LoadedBlock{}; }
 void tmq_poi_ForgetScan() { g_scan = Scan{}; }

@@ -56,5 +56,8 @@ int tmq_poi_GetPoiDetail(const TmqPoiResult* result, TmqPoiDetailEntry* entry, u
 // UTF-16 characters in its name in order, not necessarily adjacent. False
 // without a work area or when the record cannot be read.
 bool tmq_poi_RecordMatchesQuery(const TmqPoiQuery& query, const TmqPoiPosting& posting);
+// Whether the posting's record is of a class the query asks for (any class
+// when it names none); false when the record cannot be read.
+bool tmq_poi_RecordClassWanted(const TmqPoiQuery& query, const TmqPoiPosting& posting);
 // Forgets the loaded block (a new data set or a closed index).
 void tmq_poi_ForgetDetailBlock();

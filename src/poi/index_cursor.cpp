@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
+#include "poi/detail_access.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_index.h"
 
@@ -389,8 +391,17 @@ void tmq_poi_InitialLetterSearch(TmqPoiIndexContext* x, TmqPoiPosting* scratch, 
           }
     }
   }
-  const int32_t copy = std::min(lb->posting_count, x->result_capacity);
-  std::copy(lb->postings, lb->postings + copy, x->results);
-  x->result_count = copy;
+  // A name holds its initials at several places, each a path of the index
+  // (and no text at all walks every path): a record is listed once, in the
+  // order found, and only when its class is one the query asks for.
+  std::unordered_set<TmqPoiCode> listed;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < lb->posting_count && kept < x->result_capacity; ++i) {
+    const TmqPoiPosting& p = lb->postings[i];
+    if (!listed.insert(tmq_poi_PostingCode(p)).second) continue;
+    if (!tmq_poi_RecordClassWanted(x->query, p)) continue;
+    x->results[kept++] = p;
+  }
+  x->result_count = kept;
   --is->running;
 }

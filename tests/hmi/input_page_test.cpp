@@ -9,7 +9,9 @@
 #include "hmi/input/history_dropdown.h"
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
+#include "hmi/input/keyboard_widgets.h"
 #include "hmi/input/keyword_history.h"
+#include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/params/param_files.h"
 #include "ui/controls/control_classes.h"
 #include "ui/shared/page_access.h"
@@ -255,3 +257,51 @@ TEST_F(InputPage, TheKeywordBoxDrawsTheTypedTextItsCursorAndTheHint) {
 }
 
 }  // namespace
+
+// The search pages' services of the shared key dispatcher: its history
+// arrow and the handwriting keyboard's OK key reach the keyword history.
+class InputPageSlots : public InputPage {
+ protected:
+  void SetUp() override {
+    InputPage::SetUp();
+    if (HasFatalFailure()) return;
+    tmq_hmi_InstallKeyboardWidgets();
+    tmq_hmi_JoinSearchSlots();
+  }
+};
+
+TEST_F(InputPageSlots, TheHistoryArrowOpensTheKeywordsOfThePage) {
+  tmq_hmi_Input().searchKind = 1;
+  for (auto k : {u"火炭", u"沙田"}) Record(k);
+  shared_ui::Show(LayerNamed("DropDownMenu"), false);
+  EXPECT_EQ(tmq_ui_HandleKeyboardKey(static_cast<int32_t>(kHistoryArrow1Id)), 0);
+  EXPECT_TRUE(Visible(LayerNamed("DropDownMenu")));
+  EXPECT_EQ(LabelText(Named("lblHistorys1")), u"沙田");
+  EXPECT_EQ(LabelText(Named("lblHistorys2")), u"火炭");
+  // The arrow again closes it.
+  EXPECT_EQ(tmq_ui_HandleKeyboardKey(static_cast<int32_t>(kHistoryArrow1Id)), 0);
+  EXPECT_FALSE(Visible(LayerNamed("DropDownMenu")));
+}
+
+TEST_F(InputPageSlots, TheHandwritingOkKeyRecordsTheWrittenText) {
+  tmq_hmi_Input().searchKind = 1;
+  Record(u"大围");
+  TmqInputState& in = tmq_hmi_Input();
+  std::fill(std::begin(in.text), std::end(in.text), 0);
+  std::copy_n(u"火炭", 2, in.text);
+  tmq_hmi_ShareRecognisedText();
+  constexpr int32_t kHandwritingOk = 2012265;
+  EXPECT_EQ(tmq_ui_HandleKeyboardKey(kHandwritingOk), 0);
+  char16_t first[hmi_history::kKeywordUnits + 1] = {};
+  ASSERT_EQ(tmq_hmi_GetHistoryItem(0, first), 2);
+  EXPECT_EQ(std::u16string(first), u"火炭");
+  char16_t second[hmi_history::kKeywordUnits + 1] = {};
+  tmq_hmi_GetHistoryItem(1, second);
+  EXPECT_EQ(std::u16string(second), u"大围") << "the older keyword moves down";
+  // A one-character text is no keyword of the history.
+  std::fill(std::begin(in.text), std::end(in.text), 0);
+  in.text[0] = u'田';
+  tmq_hmi_ShareRecognisedText();
+  tmq_ui_HandleKeyboardKey(kHandwritingOk);
+  EXPECT_EQ(tmq_hmi_GetHistoryCount(), 2);
+}

@@ -746,7 +746,8 @@ TEST_F(ClassTree, OnAnExtractTheTypesAroundAPointAreTheClassesFoundThere) {
   std::set<int32_t> inside, near_edge;
   for (const mapc::Poi& p : set.model.pois) {
     const double d = tmq_geo_MapDistance(at.x, at.y, p.pos.x, p.pos.y);
-    if (d < kRadius * 0.95) inside.insert(p.poi_class);
+    // A class counts by the POIs a search would list: the named ones.
+    if (d < kRadius * 0.95 && !p.name.empty()) inside.insert(p.poi_class);
     if (d < kRadius * 1.05) near_edge.insert(p.poi_class);
   }
   const int32_t n = slot<TypesNearFn>(api_, 19)(nullptr, 0, &at, kTop, 0, kRadius);

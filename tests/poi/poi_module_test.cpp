@@ -343,10 +343,11 @@ TEST_F(PoiModule, SearchesAroundAPointFindTheExtractsPoisThere) {
     std::multiset<std::u16string> found;
     for (const TmqPoiResult& r : got) {
       found.insert(r.name);
+      EXPECT_NE(r.name[0], 0) << "an unnamed POI listed";
       EXPECT_LE(tmq_geo_MapDistance(at.x, at.y, r.x, r.y), kRadius * 1.05) << "found too far";
     }
     for (const NearPoi& p : around)
-      if (p.metres < kRadius * 0.95 && wanted(p)) {
+      if (p.metres < kRadius * 0.95 && !p.name.empty() && wanted(p)) {
         EXPECT_GT(found.count(p.name), 0u) << "missing a POI";
       }
   };
@@ -494,10 +495,12 @@ TEST_F(PoiAlongRoute, KeywordAlongTheRouteFindsThePoisBesideIt) {
     EXPECT_GE(r.score, last);
     last = r.score;
     found.insert(r.name);
+    EXPECT_NE(r.name[0], 0) << "an unnamed POI listed";
   }
   size_t near = 0;
   for (const mapc::Poi& p : set_->model.pois) {
-    if (off_route(p.pos.x, p.pos.y) > kWidth * 0.7) continue;
+    // The map's unnamed POIs are never listed.
+    if (p.name.empty() || off_route(p.pos.x, p.pos.y) > kWidth * 0.7) continue;
     ++near;
     EXPECT_GT(found.count(p.name.substr(0, 31)), 0u) << "missing a POI beside the route";
   }
@@ -1131,5 +1134,62 @@ TEST_F(ShaTinTyped, PlanPointsAreNamedAndTheCoreMergesRoadNumbersInFront) {
     char16_t out[32] = u"old";
     hooks.poiMergeNames(out, 32, c.full, c.short_name);
     EXPECT_EQ(std::u16string(out), std::u16string(c.want));
+  }
+}
+
+TEST_F(ShaTinModule, ACategorySearchListsNamedPoisOnceEach) {
+  // Around each post office and each car park the map holds without a name:
+  // the class's named POIs there are listed once each, the unnamed ones not.
+  struct Case {
+    int32_t cls;
+    bool unnamed;
+  } cases[] = {{1902, false}, {1302, true}};
+  for (const Case& c : cases) {
+    int searched = 0;
+    for (const mapc::Poi& o : sha_->model.pois) {
+      if (o.poi_class != c.cls || o.name.empty() != c.unnamed || searched == 3) continue;
+      ++searched;
+      const TmqMapPoint at{o.pos.x, o.pos.y};
+      constexpr int32_t kRadius = 1500;
+      size_t named = 0, unnamed = 0;
+      for (const mapc::Poi& p : sha_->model.pois)
+        if (p.poi_class == c.cls && tmq_geo_MapDistance(at.x, at.y, p.pos.x, p.pos.y) < kRadius * 0.95)
+          ++(p.name.empty() ? unnamed : named);
+      if (c.unnamed) ASSERT_GT(unnamed, 0u);
+      const int32_t n = slot<NearCodesFn>(api_, 72)(&c.cls, 1, u"", 2, &at, kRadius);
+      EXPECT_GE(static_cast<size_t>(n), named) << c.cls;
+      std::set<std::pair<int32_t, int32_t>> points;
+      for (int32_t i = 0; i < n; ++i) {
+        TmqPoiResult r;
+        TmqPoiResultDetail d;
+        ASSERT_EQ(slot<FetchListFn>(api_, 41)(i, 0, &r, &d), 0);
+        EXPECT_TRUE(points.insert({r.x, r.y}).second) << c.cls << " listed twice at " << r.x << "," << r.y;
+        EXPECT_NE(r.name[0], 0) << c.cls << ": an unnamed POI listed";
+      }
+    }
+    EXPECT_GT(searched, 0) << c.cls;
+  }
+}
+
+TEST_F(ShaTinModule, AnIndexSearchListsEachRecordOnceAndOnlyOfTheClassesAsked) {
+  size_t offices = 0;
+  for (const mapc::Poi& p : sha_->model.pois) offices += p.poi_class == 1902 && !p.name.empty() ? 1 : 0;
+  ASSERT_GT(offices, 0u);
+  const int32_t cls = 1902;
+  // No text (a class listed by a category page) and initials, as the search
+  // pages ask (matcher 0), with and without the class.
+  for (const char16_t* text : {u"", u"STZ"}) {
+    for (int with_class = 0; with_class < 2; ++with_class) {
+      const int32_t n = slot<KeywordFn>(api_, 14)(text, 0, nullptr, 850000, with_class ? &cls : nullptr, with_class);
+      std::set<std::pair<int32_t, int32_t>> points;
+      for (int32_t i = 0; i < n; ++i) {
+        TmqPoiResult r;
+        ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
+        EXPECT_TRUE(points.insert({r.x, r.y}).second) << "listed twice: " << i;
+        if (with_class) EXPECT_EQ(r.class_code, 1902u);
+      }
+      if (with_class && text[0] == 0) EXPECT_EQ(static_cast<size_t>(n), offices);
+      if (!with_class) EXPECT_GT(n, 0);
+    }
   }
 }

@@ -71,6 +71,8 @@ void tmq_hmi_RefreshCandidateList() {
       enable(id, true);
       key_text(id, one, style);
     }
+    // The keys lie outside the pad: the redraw takes them in only when marked.
+    if (W().markDirty != nullptr) W().markDirty(id);
   }
   if (W().markDirty != nullptr) W().markDirty(2012266);  // "imgHWPanel"
   if (W().redraw != nullptr) W().redraw();

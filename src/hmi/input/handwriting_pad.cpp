@@ -201,6 +201,15 @@ void tmq_hmi_CloseHwr() {
 
 // ---- set-up and reset ----
 
+void tmq_hmi_JoinPadPlatform() {
+  TmqPadServices& p = svc();
+  p.startTimer = plat_start_timer;
+  p.killTimer = plat_kill_timer;
+  p.scalePoint = scale_point;
+  p.dropDownOpen = drop_down_open;
+  p.padLayerShown = pad_layer_shown;
+}
+
 void tmq_hmi_SetupHandwritingPad() {
   TmqUiHandle pad = shared_ui::WidgetById(kPadWidget);
   if (pad == nullptr) return;
@@ -222,10 +231,14 @@ void tmq_hmi_SetupHandwritingPad() {
   p.scalePoint = scale_point;
   p.pluginPoint = plugin_point;
   p.pluginDraw = plugin_draw;
-  p.beginDraw = plat_begin_draw;
-  p.drawLine = plat_line;
-  p.drawDot = plat_dot;
-  p.endDraw = plat_end_draw;
+  // The strokes go where the page services draw (the main window's
+  // surface, shown at once); the window's own pen only without them.
+  if (p.beginDraw == nullptr || p.drawLine == nullptr || p.endDraw == nullptr) {
+    p.beginDraw = plat_begin_draw;
+    p.drawLine = plat_line;
+    p.drawDot = plat_dot;
+    p.endDraw = plat_end_draw;
+  }
   p.dropDownOpen = drop_down_open;
   p.padLayerShown = pad_layer_shown;
   // The keyboards' input filter ends a stroke whose pen leaves the pad.
@@ -373,6 +386,17 @@ void tmq_hmi_DrawPadStrokes() {
     if (svc().endDraw) svc().endDraw();
   }
   s.padDrawn = count > 0 ? count - 1 : 0;
+}
+
+void tmq_hmi_RedrawPadStrokes() {
+  InputState& s = in();
+  // Only strokes still being written or waiting for recognition: a recognised
+  // input is cleared from the pad.
+  if (s.padCount <= 0 || s.padState == kIdle) return;
+  if (svc().padLayerShown && svc().padLayerShown() == 0) return;
+  if (svc().dropDownOpen && svc().dropDownOpen() != 0) return;
+  s.padDrawn = 0;
+  tmq_hmi_DrawPadStrokes();
 }
 
 // ---- recognition ----

@@ -63,6 +63,8 @@ uint32_t tmq_hmi_GetHwrContextSize();
 int32_t tmq_hmi_OpenHwr();
 void tmq_hmi_CloseHwr();
 
+// The pad's platform timer, touch scaling and the page tests it asks for.
+void tmq_hmi_JoinPadPlatform();
 // The input pages' set-up: margin, the pad rectangle, the pen handlers.
 void tmq_hmi_SetupHandwritingPad();
 int32_t tmq_hmi_OnPadPenDown(int32_t x, int32_t y);
@@ -74,6 +76,9 @@ void tmq_hmi_ResetHandwritingPad();
 void tmq_hmi_ClearPad();
 void tmq_hmi_AddPadPoint(int32_t x, int32_t y);
 void tmq_hmi_DrawPadStrokes();
+// Draws all the strokes written so far again, over a page drawn since:
+// the input pages call it after drawing.
+void tmq_hmi_RedrawPadStrokes();
 // The recognition timer's callback.
 void tmq_hmi_OnRecognitionTimer();
 void tmq_hmi_RecognizePad();

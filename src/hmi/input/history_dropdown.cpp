@@ -111,6 +111,9 @@ void tmq_hmi_ToggleHistoryPopup(int32_t b) {
   }
   tmq_hmi_RedrawInputBoxes();
   if (TmqUiHandle pad = WidgetByName("imgHWPanel")) tmq_ui_Ops(pad)->SetDirty(pad, 1);
+  // The drop-down reaches over the result list: the whole page is drawn
+  // again, as when it closes.
+  RedrawTop(1);
 }
 
 int32_t tmq_hmi_FilterPopupInput(const TmqUiEvent* event) {

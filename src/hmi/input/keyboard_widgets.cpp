@@ -66,8 +66,12 @@ void set_key_text(uint32_t id, const char16_t* text, int style) {
   TmqUiHandle model = tmq_ui_GetSavedWidget(style);
   if (model != nullptr && has_text(model)) {
     uint8_t bytes[4] = {};
-    reinterpret_cast<TmqTextElementOps*>(model)->GetTextStyle(model, bytes);
+    auto* from = reinterpret_cast<TmqTextElementOps*>(model);
+    from->GetTextStyle(model, bytes);
     ops->SetTextStyle(key, bytes);
+    // The style is the model's font and its colours: a key of the layout
+    // carries neither, and its text would not show.
+    for (int k = 0; k < 4; ++k) ops->colours[k].set(key, from->colours[k].get(model));
   }
   ops->SetText(key, text);
 }

@@ -193,6 +193,8 @@ void pad_touch(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 int pad_begin() {
   int32_t w = 0, h = 0;
   g_padDirty = TmqRect16{0, 0, -1, -1};
+  // A presented frame leaves the clip collapsed: the strokes would be cut away.
+  tmq_ui_SetClipRects(nullptr, 0);
   return window_size(kMain, &w, &h) ? 1 : 0;
 }
 void pad_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

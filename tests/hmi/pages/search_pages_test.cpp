@@ -511,6 +511,17 @@ TEST_F(DistrictPicker, TheVehiclesCityBecomesTheSearchDistrictOnce) {
   EXPECT_EQ(g_world.saves, 1);
 }
 
+TEST_F(DistrictPicker, ACityStoredByAFormerRunIsGivenToThePoiModule) {
+  // The settings read at start hold the city; the module searches elsewhere.
+  g_world.districtAtPoint = 440104;
+  const int32_t stored = 440100;
+  std::memcpy(&Setting(2028), &stored, 4);
+  g_world.searchDistrict = 10000;
+  tmq_hmi_FollowCurrentCity();
+  EXPECT_EQ(g_world.searchDistrict, 440100);
+  EXPECT_EQ(SettingI32(2028), 440100);
+}
+
 // ---- the area search ----
 
 TEST_F(DistrictPicker, TheAreaSearchGridAndItsChoice) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hmi/input/candidates.h"
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/input_box.h"
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_services.h"
@@ -105,7 +106,10 @@ void tmq_hmi_FollowCurrentCity() {
   if (Ask(svc().centre, -1, kSearchCentreVehicle, at) != 0) return;
   const int32_t district = Ask(svc().districtAt, 0, static_cast<const int32_t*>(at));
   const int32_t city = Ask(svc().containingDistrict, 0, district, 2);
-  if (city <= 0 || city == SettingI32(kSetSearchDistrict)) return;
+  if (city <= 0) return;
+  // The stored district may be a former run's, which the POI module has not
+  // been told yet: it searches in the city only once it is set there too.
+  if (city == SettingI32(kSetSearchDistrict) && Ask(svc().searchDistrict, 0) == city) return;
   SetSettingI32(kSetSearchDistrict, city);
   Call(svc().setSearchDistrict, city);
   Call(svc().saveParams);
@@ -298,7 +302,11 @@ int32_t tmq_hmi_S1_OnBeforeDraw(TmqUiHandle) {
   return 0;
 }
 
-void tmq_hmi_S1_OnAfterDraw(TmqUiHandle) { PlayTransition(); }
+void tmq_hmi_S1_OnAfterDraw(TmqUiHandle) {
+  PlayTransition();
+  // The page's drawing covered the pad: the strokes written on it go back on top.
+  tmq_hmi_RedrawPadStrokes();
+}
 
 void tmq_hmi_S1_OnExit(TmqUiHandle) { tmq_hmi_S1_SetSearchOptions(0); }
 

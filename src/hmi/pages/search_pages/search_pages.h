@@ -165,6 +165,9 @@ void tmq_hmi_JoinSearchPages();
 // The input core's services over the page on top and the POI module, with
 // the vehicle's place as the point results are measured from.
 void tmq_hmi_JoinSearchInput();
+// The keyboard, input-selector and keyword-page services of the shared key
+// dispatcher, the input core and the handwriting pad.
+void tmq_hmi_JoinSearchSlots();
 // The handlers alone (the services stay as they are).
 void tmq_hmi_JoinSearchPageHandlers();
 // The descriptor a search page opens another page with: the entry whose
@@ -191,6 +194,8 @@ void tmq_hmi_DistrictGridText(const TmqDistrictInfo& district, char16_t* out, in
 void tmq_hmi_UpdateSwitchCityLabels();
 // The label's four images become the button's image of its current state.
 void tmq_hmi_MirrorButtonImages(const char* label, const char* button);
+// The same for widget handles.
+void tmq_hmi_MirrorWidgetImages(TmqUiHandle label, TmqUiHandle button);
 void tmq_hmi_MirrorSwitchCityButtons();
 
 // ---- S1: the keyword search ----

@@ -265,7 +265,10 @@ void tmq_hmi_UpdateSwitchCityLabels() {
 }
 
 void tmq_hmi_MirrorButtonImages(const char* label, const char* button) {
-  TmqUiHandle l = W(label), b = W(button);
+  tmq_hmi_MirrorWidgetImages(W(label), W(button));
+}
+
+void tmq_hmi_MirrorWidgetImages(TmqUiHandle l, TmqUiHandle b) {
   if (l == nullptr || b == nullptr || tmq_ui_TypeOf(b) != TMQ_CTL_BUTTON) return;
   auto* ops = reinterpret_cast<TmqButtonOps*>(b);
   TmqImageRef image{};
@@ -407,6 +410,7 @@ void tmq_hmi_JoinSearchPages() {
   s.redraw = [] { shared_ui::RedrawTop(0); };
   s.setCodeSource = set_code_source;
   tmq_hmi_JoinSearchInput();
+  tmq_hmi_JoinSearchSlots();
   // Once the vehicle has a steady fix, its city becomes the search district.
   tmq_hmi_EventServices().keywordStartup = tmq_hmi_FollowCurrentCity;
   tmq_hmi_JoinSearchPageHandlers();
