@@ -393,6 +393,23 @@ int32_t tmq_hmi_M6_OnCommand(TmqUiHandle widget) {
     st.mapHook = tmq_hmi_M6_OpenMapPicker;
     st.resultHook = tmq_hmi_M6_OnSearchResult;
     st.widgetHook = tmq_hmi_M6_MarkResultIcon;
+    // The destination browse page B7 confirms its point through the browse
+    // hand-over: the point goes to the result hook, which opens M64 over B7,
+    // so B7 itself goes nowhere after the choice.
+    TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+    h.chooser = [](const TmqPoiResult* chosen) -> int32_t {
+      const TmqSettingsPagesState& s = State();
+      if (chosen == nullptr || s.resultHook == nullptr) return 1;
+      TmqUserCamera point{};
+      point.x = chosen->x;
+      point.y = chosen->y;
+      static_assert(sizeof point.name <= sizeof chosen->name, "a result's name fills a point's");
+      std::memcpy(point.name, chosen->name, sizeof point.name);
+      point.name[kUserCameraNameUnits - 1] = 0;
+      s.resultHook(&point);
+      return 1;
+    };
+    h.markerHook = st.widgetHook;
     Ask(Services().openPage, 0, "S1");
   }
   return 0;
