@@ -290,10 +290,6 @@ int32_t add_result_to_address_book(const TmqMapPoint* point, const char16_t* nam
 }
 
 // ---- the settings record's reset and apply ----
-int set_position(int type, int32_t x, int32_t y) {
-  const int32_t p[2] = {x, y};
-  return tmq_hc_map_SetCenter(type, p);
-}
 // Bit 21 of the flag word follows the user-camera prompts; bit 8 of the
 // prompt word is set.
 constexpr uint32_t kOptUserCameras = 1u << 21, kOptPromptBit8 = 1u << 8;
@@ -346,7 +342,6 @@ void tmq_hmi_JoinUserDataServices() {
   TmqHmiSettingsServices& set = tmq_hmi_SettingsServices();
   set.regionMissing = [](int32_t code) { return static_cast<int>(region_missing(code)); };
   set.districtAt = district_level2_at;
-  set.setPosition = set_position;
   set.setRouteOptions = set_route_options;
 
   // The alert points' place names, as the camera store names a point added without one.
