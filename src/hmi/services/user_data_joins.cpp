@@ -165,14 +165,6 @@ void province_name(int32_t region, char16_t* out, int32_t capacity) {
   tmq_hmi_ShortProvinceName(name, out, capacity);
 }
 
-// The level-2 district at a point.
-int32_t district_level2_at(int32_t x, int32_t y) {
-  const int32_t code = district_code_at(x, y, kDistrictRadius);
-  int32_t out = 0;
-  if (code > 0 && tmq_poi_GetDistrictAtLevel(code, 2, &out) == 0 && out > 0) return out;
-  return code;
-}
-
 // ---- the POI classes of the display list: the POI module's class records ----
 using ClassCount = int32_t (*)(int32_t, const char16_t*, int);
 using ClassAt = int (*)(int32_t, int32_t, int32_t, TmqDistrictInfo*);
@@ -340,8 +332,6 @@ void tmq_hmi_JoinUserDataServices() {
   };
 
   TmqHmiSettingsServices& set = tmq_hmi_SettingsServices();
-  set.regionMissing = [](int32_t code) { return static_cast<int>(region_missing(code)); };
-  set.districtAt = district_level2_at;
   set.setRouteOptions = set_route_options;
 
   // The alert points' place names, as the camera store names a point added without one.
