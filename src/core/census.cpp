@@ -50,7 +50,8 @@ TMQ_CENSUS_ALL(TmqModuleHooks, rendererRecordSize, routeStateSize, positioningSt
                moduleOption, locSetRecord, mapSetRecordValue, moduleOption2, systemInfoCamera, dbufLookupText,
                dalFullMapPresent, dalDistrictAt, dalDistrictInstalled, dalOpenNamedTable, drawingRefresh, parseItems,
                dumpCellPool, trexWorkSize, trexOpen, trexCollect, trexUnitCount, trexListUnits, trexTableOpen,
-               trexBuildUnit, trexTableClose, trexClose, pluginOperation, pluginVolume, storesDrawOftenUsed)
+               trexBuildUnit, trexTableClose, trexClose, pluginOperation, pluginVolume, storesDrawOftenUsed,
+               storesDrawAvoidedRoads)
 TMQ_CENSUS_ALL(TmqHmiHooks, onCopyData, mapHardwareKey, onTimer, onPositionEvent, onOneKeyMessage, onFrameDrawn,
                saveSettings, onStage, registerMapCallbacks, setPredictionCache, loadNextCharTable, freeNextCharTable,
                loadPredictTable, freePredictTable, thematicDataSize, onScreenRefreshed)

@@ -122,6 +122,9 @@ struct TmqModuleHooks {
   // screen rectangle; the store keeps the drawn ones for touch tests.
   int32_t (*storesDrawOftenUsed)(const int32_t mapRect[4],
                                  int (*place)(void* context, int32_t x, int32_t y, int32_t rect[4]), void* context);
+  // The avoided roads the map shows: the store hands each drawn link's shape
+  // (x, y pairs) to `line`; a null `line` only asks whether there is any (1).
+  int32_t (*storesDrawAvoidedRoads)(int (*line)(void* context, const int32_t* xy, int32_t count), void* context);
 
   // Porting layer, pinyin table, engine data catalogue.
   int (*portingStart)(TmqContext* context);

@@ -204,7 +204,7 @@ TMQ_CENSUS_ALL(TmqResultBrowseServices, result, subPoint, detail, searchAgain, p
 TMQ_CENSUS_ALL(TmqRoutePageServices, routeFigures, routeFlagged, selectRoute, showRouteKind, planKind, shownKind,
                segmentCount, copyStart, copyDestination, copyVia, planRoute, checkRouteFollowUp, clearRecalcFlag,
                tellClosureNotAvoidable, rebuildRouteText, finishTrackAndShowMap, restoreRoute, detourFigures,
-               detourShown, showDetour, commitAvoidedRoad, applyAvoidedRoads, avoidedRoadCount, deleteAvoidedRoad,
+               detourShown, showDetour, showAvoidedRoad, commitAvoidedRoad, applyAvoidedRoads, avoidedRoadCount, deleteAvoidedRoad,
                favouriteCount, readFavourite, addFavourite, deleteFavourite, setBrowseMode, getBrowseMode, setViewKind,
                getViewKind, setScaleLevel, getScaleLevel, getCenter, setCenter, fitScaleLevel, setMapArea, redrawMap,
                openPage, back, home, pageBelow, speak, showTip, text, saveSettings, refreshClock, closureQuestion,

@@ -283,3 +283,38 @@ TEST(AvoidShapeBox, MidpointAndBox) {
     EXPECT_EQ((std::array<int32_t, 2>{mid[0], mid[1]}), c.mid) << c.xy.size();
   }
 }
+
+// The map draws the marked entry alone when one is marked, else every entry
+// carrying the mark bit, and nothing while no entry is marked.
+TEST_F(AvoidTest, OnlyMarkedEntriesAreDrawn) {
+  tmq_ud_avoid_Setup(3);
+  const char16_t a[20] = u"甲", b[20] = u"乙";
+  ASSERT_EQ(tmq_ud_avoid_AddLink(1234, 56, a), 0);
+  ASSERT_EQ(tmq_ud_avoid_AddLink(1234, 57, b), 0);
+  int calls = 0;
+  auto line = [](void* context, const int32_t*, int32_t) {
+    ++*static_cast<int*>(context);
+    return 0;
+  };
+  EXPECT_EQ(tmq_ud_avoid_Draw(nullptr, nullptr), 0) << "nothing marked";
+  EXPECT_EQ(tmq_ud_avoid_Draw(line, &calls), 0);
+  uint8_t e[kAvoidEntrySize] = {};
+  ASSERT_EQ(tmq_ud_avoid_GetEntry(1, e), 0);
+  wr_u32(e + avoid_entry::kFlags, rd_u32(e + avoid_entry::kFlags) | kAvoidMarked);
+  ASSERT_EQ(tmq_ud_avoid_ChangeEntry(1, e), 0);
+  EXPECT_EQ(tmq_ud_avoid_Draw(nullptr, nullptr), 1) << "the marked entry is to be drawn";
+  wr_u32(e + avoid_entry::kFlags, rd_u32(e + avoid_entry::kFlags) & ~kAvoidMarked);
+  ASSERT_EQ(tmq_ud_avoid_ChangeEntry(1, e), 0);
+  EXPECT_EQ(tmq_ud_avoid_Draw(nullptr, nullptr), 0) << "the mark taken back";
+  // Without the one-mark option every entry with the bit is drawn.
+  TmqAvoidRoadOptions o{};
+  tmq_ud_avoid_GetOptions(&o);
+  o.bits &= ~uint32_t(kAvoidOptionOneMarked);
+  tmq_ud_avoid_SetOptions(&o);
+  ASSERT_EQ(tmq_ud_avoid_GetEntry(0, e), 0);
+  wr_u32(e + avoid_entry::kFlags, rd_u32(e + avoid_entry::kFlags) | kAvoidMarked);
+  ASSERT_EQ(tmq_ud_avoid_ChangeEntry(0, e), 0);
+  EXPECT_EQ(tmq_ud_avoid_Draw(nullptr, nullptr), 1);
+  EXPECT_EQ(tmq_ud_avoid_Draw(line, &calls), 0) << "no link shape without map data";
+  EXPECT_EQ(calls, 0);
+}

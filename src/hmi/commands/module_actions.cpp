@@ -36,6 +36,7 @@
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_services.h"
+#include "hmi/services/user_data_joins.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/pages/map_pages/map_keys.h"
 #include "loc/module.h"
@@ -358,4 +359,5 @@ void tmq_hmi_JoinModules() {
   s.setVolume = voice_set_volume;
   s.setViewKind = tmq_hc_map_SetViewKind;
   s.setDayNight = map_day_night;
+  tmq_hmi_JoinUserDataServices();
 }

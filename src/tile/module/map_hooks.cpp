@@ -13,6 +13,7 @@
 #include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
+#include "tile/module/map_symbols.h"
 #include "tile/module/port_drawing.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
@@ -98,6 +99,27 @@ void draw_often_used(const int32_t rect[4], int window) {
   if (tmq_hc_Hooks()->storesDrawOftenUsed) tmq_hc_Hooks()->storesDrawOftenUsed(rect, often_used_icon, &window);
 }
 
+// The avoided roads: the store walks its drawn roads, the module draws each
+// shape as a line with the pen values of their style.
+struct AvoidPen {
+  uint32_t inner, outer;
+  int32_t width, half;
+  int window;
+};
+int avoided_line(void* context, const int32_t* xy, int32_t count) {
+  const AvoidPen& p = *static_cast<const AvoidPen*>(context);
+  return tmq_hc_map_DrawMapPolylineRuns(nullptr, xy, 2, count, p.inner, p.outer, p.width, p.half, p.window, 0) >= 0 ? 0
+                                                                                                                   : -1;
+}
+int has_avoided_roads(int32_t) {
+  const auto draw = tmq_hc_Hooks()->storesDrawAvoidedRoads;
+  return draw != nullptr && draw(nullptr, nullptr) == 1 ? 1 : 0;
+}
+void draw_avoided_roads(uint32_t inner, uint32_t outer, int32_t width, int32_t half, int window) {
+  AvoidPen pen{inner, outer, width, half, window};
+  if (const auto draw = tmq_hc_Hooks()->storesDrawAvoidedRoads) draw(avoided_line, &pen);
+}
+
 void join_user_data() {
   const TmqModuleHooks* h = tmq_hc_Hooks();
   TmqHcMapUserData ud{};
@@ -109,6 +131,10 @@ void join_user_data() {
   ud.trackCount = h->storesTrackCount;
   if (h->storesTrackInfo) ud.trackInfo = track_info;
   if (h->storesDrawOftenUsed) ud.drawOftenUsed = draw_often_used;
+  if (h->storesDrawAvoidedRoads) {
+    ud.hasAvoidedRoads = has_avoided_roads;
+    ud.drawAvoidedRoads = draw_avoided_roads;
+  }
   tmq_hc_map_SetUserData(&ud);
   // Linked stores show their frequently used places; the display parameters can turn them off.
   if (h->storesDrawOftenUsed)

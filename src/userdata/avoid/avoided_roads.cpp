@@ -12,6 +12,7 @@
 #include "core/routes.h"
 #include "dal/base.h"
 #include "dal/road_network.h"
+#include "platform/script.h"
 #include "rp/follow.h"
 #include "rp/module.h"
 #include "userdata/file/ud_file.h"
@@ -573,6 +574,16 @@ void tmq_ud_avoid_ApplyToPlan(const TmqRouteStore* route, const TmqRouteRequest&
     s.pending = static_cast<int32_t>(kept.size());
   }
   const int32_t firm = committed();
+  if (plat::journal_active()) {
+    // How many of the kept avoided roads the new route still runs over.
+    int32_t on_route = 0;
+    for (int32_t i = 0; i < firm; ++i) {
+      TmqAvoidItem item;
+      if (last_link_item(s.entries[size_t(i)], &item) && tmq_hc_rp_AvoidItemOffRoute(route, item) == 0) ++on_route;
+    }
+    plat::journal_event("avoided_roads",
+                        "\"count\":" + std::to_string(firm) + ",\"on_route\":" + std::to_string(on_route));
+  }
   if (firm == 0) return;
   const Entry& last = s.entries[size_t(firm) - 1];
   TmqAvoidItem item;
@@ -583,6 +594,39 @@ void tmq_ud_avoid_ApplyToPlan(const TmqRouteStore* route, const TmqRouteRequest&
     // Route following's open avoid-and-replan request did not keep the road off.
     tmq_hc_rp_ClearReplanRequest(nullptr);
   }
+}
+
+int32_t tmq_ud_avoid_Draw(int (*line)(void* context, const int32_t* xy, int32_t count), void* context) {
+  const AvoidState& s = g_state;
+  // The marked entry alone when one is; else every entry that carries the mark bit.
+  std::vector<size_t> shown;
+  if (s.marked >= 0 && static_cast<size_t>(s.marked) < s.entries.size()) {
+    shown.push_back(size_t(s.marked));
+  } else {
+    for (size_t i = 0; i < s.entries.size(); ++i)
+      if (flags_of(s.entries[i]) & kAvoidMarked) shown.push_back(i);
+  }
+  if (line == nullptr) return shown.empty() ? 0 : 1;
+  constexpr int32_t kShapePoints = 512;
+  std::vector<TmqMapPoint> shape(kShapePoints);
+  std::vector<int32_t> xy;
+  int32_t drawn = 0;
+  for (const size_t i : shown) {
+    const Entry& e = s.entries[i];
+    const size_t first = rd_u32(e.data() + kFirstLink);
+    for (size_t k = first; k < first + size_t(link_count(e)) && k < s.links.size(); ++k) {
+      const uint8_t* l = s.links[k].data();
+      int32_t points = kShapePoints;
+      TmqLinkInfo info{};
+      if (tmq_dal_read_link(rd_i32(l + kAvoidLinkId), rd_i32(l + kAvoidLinkCell), &info, 0, shape.data(), &points) != 0 ||
+          points < 2)
+        continue;
+      xy.resize(size_t(points) * 2);
+      for (int32_t p = 0; p < points; ++p) xy[size_t(2 * p)] = shape[size_t(p)].x, xy[size_t(2 * p + 1)] = shape[size_t(p)].y;
+      if (line(context, xy.data(), points) == 0) ++drawn;
+    }
+  }
+  return drawn;
 }
 
 namespace {

@@ -124,5 +124,11 @@ int32_t tmq_ud_avoid_FillPlanRecords(TmqRouteRequest* request, int32_t maximum);
 // being pending (it is dropped), and the last entry, when it was added as a
 // single link whose link the route still uses, is deleted and the file saved.
 void tmq_ud_avoid_ApplyToPlan(const TmqRouteStore* route, const TmqRouteRequest& request, int32_t first_pending);
+// The map's drawing of the avoided roads: the marked entry when one is
+// marked, else every entry with the mark bit, each link of its run handed to
+// `line` as a run of map points (x, y pairs; 0 drawn). A null `line` only
+// answers whether there is anything to draw (1) or not (0); else the number
+// of runs drawn.
+int32_t tmq_ud_avoid_Draw(int (*line)(void* context, const int32_t* xy, int32_t count), void* context);
 // Flag 1 fills the fifteen slots; 0 changes nothing.
 void tmq_ud_avoid_InstallApi(TmqAvoidRoadApi* table, int flag);

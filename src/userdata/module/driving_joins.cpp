@@ -16,6 +16,7 @@
 #include "tile/module.h"
 #include "userdata/addressbook/address_book.h"
 #include "userdata/camera/user_cameras.h"
+#include "userdata/module/avoid_joins.h"
 #include "userdata/module/restriction_joins.h"
 #include "userdata/store/store_framework.h"
 #include "userdata/track/his_track_store.h"
@@ -262,9 +263,11 @@ void tmq_ud_JoinDriving(TmqContext* context) {
   tmq_gd_SetFollowSteps(&steps);
   // Route following asks the user cameras after its other notice sources.
   tmq_hc_rp_SetUserCameraCheck(tmq_ud_CheckUserCameras);
+  tmq_ud_JoinAvoidedRoads();
 }
 
 void tmq_ud_PartDriving() {
+  tmq_ud_PartAvoidedRoads();
   tmq_hc_rp_SetUserCameraCheck(nullptr);
   tmq_gd_SetFollowSteps(nullptr);
   install_update_hooks(false);

@@ -187,6 +187,7 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
   h->storesTrackCount = [] { return static_cast<int32_t>(tmq_ud_track_GetCountNoLock()); };
   h->storesTrackInfo = track_info;
   h->storesDrawOftenUsed = tmq_ud_often_DrawOnMap;
+  h->storesDrawAvoidedRoads = tmq_ud_avoid_Draw;
 }
 
 void tmq_ud_InstallAvoidRoadApi(TmqAvoidRoadApi* table, int flag) { tmq_ud_avoid_InstallApi(table, flag); }

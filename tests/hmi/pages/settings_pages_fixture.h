@@ -17,6 +17,7 @@
 #include "core/shell/config_fields.h"
 #include "hmi/config_fields.h"
 #include "hmi/input/input_state.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"

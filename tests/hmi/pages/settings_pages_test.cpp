@@ -812,3 +812,58 @@ TEST_F(SettingsPages, TheAvoidedRoadsPageOverTheExitsTakesTheirMarksBack) {
 }
 
 }  // namespace
+
+// The point pages hand their point to the map pages through the browse
+// hand-over: shown on B5, moved on B71 (the stored point) or placed on B71
+// (the new point, which takes the chosen position back).
+TEST_F(SettingsPages, ThePointPagesHandTheirPointToTheMapPages) {
+  tmq_hmi_ResetBrowsePages();
+  g_world.cams = {Camera(u"甲", 5000, 6000)};
+  Open(kSetEntryM6);
+  tmq_hmi_M6_OnRowClick(Named("lstPOITypes"), nullptr, 0);
+  ASSERT_EQ(TopName(), "M61");
+  Click("btnViewMap");
+  TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  EXPECT_EQ(g_world.opened.back(), "B5");
+  EXPECT_EQ(h.pointSource, 13);
+  EXPECT_EQ(h.alertPoint.x, 5000);
+  EXPECT_EQ(h.alertPoint.y, 6000);
+  EXPECT_EQ(std::u16string(h.alertPoint.name), u"甲");
+  Click("btnChangePos");
+  EXPECT_EQ(g_world.opened.back(), "B71");
+  EXPECT_EQ(h.pickerKind, 14);
+  EXPECT_EQ(h.cameraIndex, 0);
+  EXPECT_EQ(h.cameraEdit.x, 5000);
+  // A new point placed on the map takes the position B71 leaves.
+  TmqUserCamera found = Camera(u"新点", 100, 200);
+  tmq_hmi_M6_OnSearchResult(&found);
+  ASSERT_EQ(TopName(), "M64");
+  Click("btnChangePos");
+  EXPECT_EQ(h.pickerKind, 15);
+  h.cameraEdit.x = 300, h.cameraEdit.y = 400;  // as B71 confirms its centre
+  TmqPageDescriptor d{};
+  tmq_ui_PageOps(Top())->GetDescriptor(Top(), &d);
+  d.OnActivate(Top());
+  EXPECT_EQ(S().camera.x, 300);
+  EXPECT_EQ(S().camera.y, 400);
+}
+
+// "Add" leaves the destination browse page a chooser: its point goes to the
+// result hook, which opens the new point's page; B7 itself goes nowhere.
+TEST_F(SettingsPages, AddingAPointLeavesTheDestinationPageItsChooser) {
+  tmq_hmi_ResetBrowsePages();
+  Open(kSetEntryM6);
+  Click("btnAddition");
+  EXPECT_EQ(g_world.opened.back(), "S1");
+  TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  ASSERT_NE(h.chooser, nullptr);
+  EXPECT_NE(h.markerHook, nullptr);
+  TmqPoiResult chosen{};
+  chosen.x = 700, chosen.y = 800;
+  std::memcpy(chosen.name, u"加油站", sizeof(u"加油站"));
+  EXPECT_EQ(h.chooser(&chosen), 1);
+  EXPECT_EQ(TopName(), "M64");
+  EXPECT_EQ(S().camera.x, 700);
+  EXPECT_EQ(std::u16string(S().camera.name), u"加油站");
+  EXPECT_EQ(S().camera.flags & 0x1FFFu, 500u);
+}

@@ -112,6 +112,7 @@ void tmq_hmi_B02_OnInit(TmqUiHandle page) {
   const int32_t rect[4] = {box.xmin, box.ymin, box.xmax, box.ymax};
   Ask(sv().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - WidthOf(kPanelBackground), ScreenHeight());
   Ask(sv().showDetour, Ask(sv().detourShown) == 0 ? 1 : 0);
+  Ask(sv().showAvoidedRoad, 1);
   SetSetting(kZoom2dByte, static_cast<uint8_t>(Ask(sv().getScaleLevel)));
 
   const std::u16string sentence = show_detour_figures(lengthDiff, timeDiff);
@@ -167,6 +168,7 @@ void tmq_hmi_B02_OnAfterDraw(TmqUiHandle) { Ask(sv().refreshClock); }
 void tmq_hmi_B02_OnExit(TmqUiHandle) {
   TmqRoutePagesState& s = st();
   Ask(sv().showDetour, 0);
+  Ask(sv().showAvoidedRoad, 0);
   if (s.avoidOutcome == 0) keep_avoidance();
   Ask(sv().setViewKind, s.savedView);
   SetSetting(kViewModeByte, static_cast<uint8_t>(s.savedView));

@@ -51,6 +51,8 @@ struct TmqRoutePageServices {
   int32_t (*detourFigures)(int32_t* lengthDiff, int32_t* timeDiff, TmqMapRect* box, TmqMapPoint* centre);
   int32_t (*detourShown)();
   int32_t (*showDetour)(int32_t on);
+  // The road just put on the avoided-road list drawn on the map (1) or not (0).
+  int32_t (*showAvoidedRoad)(int32_t on);
   // Avoided-roads store.
   int32_t (*commitAvoidedRoad)();  // the pending road becomes an entry
   int32_t (*applyAvoidedRoads)();  // the list is applied and saved

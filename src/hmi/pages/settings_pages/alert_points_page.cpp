@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "hmi/map_view/map_view_services.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/settings_pages/settings_kit.h"
 #include "hmi/pages/system_pages/text_codec.h"
 #include "ui/pages.h"
@@ -199,9 +200,40 @@ void rename(TmqUiHandle, int32_t (*done)(const char16_t*, void*)) {
   tmq_hmi_OpenSettingsEntry(kSetEntryM9);
 }
 
+// The map pages take the point from the browse hand-over: mode 13 shows the
+// point (B5), 14 moves the stored point and 15 places the new one (B71).
+constexpr int32_t kShowPoint = 13, kMoveStored = 14, kPlaceNew = 15;
 void open_browse(int32_t mode, const char* page) {
   State().browseMode = static_cast<uint8_t>(mode);
+  TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  const TmqUserCamera& p = work();
+  if (mode == kShowPoint) {
+    h.pointSource = static_cast<uint8_t>(kShowPoint);
+    h.alertPoint = TmqPoiResult{};
+    h.alertPoint.x = p.x;
+    h.alertPoint.y = p.y;
+    static_assert(sizeof h.alertPoint.name >= sizeof p.name, "a point's name fits the result's");
+    std::memcpy(h.alertPoint.name, p.name, sizeof p.name);
+  } else if (mode == kMoveStored || mode == kPlaceNew) {
+    h.pickerKind = static_cast<uint8_t>(mode);
+    h.cameraIndex = State().cameraIndex;
+    h.cameraEdit = TmqBrowseEditPoint{};
+    h.cameraEdit.x = p.x;
+    h.cameraEdit.y = p.y;
+    static_assert(sizeof h.cameraEdit.name == sizeof p.name, "the edit buffer holds a point's name");
+    std::memcpy(h.cameraEdit.name, p.name, sizeof p.name);
+  }
   Ask(Services().openPage, 0, page);
+}
+
+// Back from placing the new point: it takes the position chosen there.
+void m64_activate(TmqUiHandle page) {
+  sys_page::Activate(page);
+  const TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  if (State().browseMode == kPlaceNew && h.pickerKind == kPlaceNew) {
+    work().x = h.cameraEdit.x;
+    work().y = h.cameraEdit.y;
+  }
 }
 
 void m61_init(TmqUiHandle page) {
@@ -361,6 +393,23 @@ int32_t tmq_hmi_M6_OnCommand(TmqUiHandle widget) {
     st.mapHook = tmq_hmi_M6_OpenMapPicker;
     st.resultHook = tmq_hmi_M6_OnSearchResult;
     st.widgetHook = tmq_hmi_M6_MarkResultIcon;
+    // The destination browse page B7 confirms its point through the browse
+    // hand-over: the point goes to the result hook, which opens M64 over B7,
+    // so B7 itself goes nowhere after the choice.
+    TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+    h.chooser = [](const TmqPoiResult* chosen) -> int32_t {
+      const TmqSettingsPagesState& s = State();
+      if (chosen == nullptr || s.resultHook == nullptr) return 1;
+      TmqUserCamera point{};
+      point.x = chosen->x;
+      point.y = chosen->y;
+      static_assert(sizeof point.name <= sizeof chosen->name, "a result's name fills a point's");
+      std::memcpy(point.name, chosen->name, sizeof point.name);
+      point.name[kUserCameraNameUnits - 1] = 0;
+      s.resultHook(&point);
+      return 1;
+    };
+    h.markerHook = st.widgetHook;
     Ask(Services().openPage, 0, "S1");
   }
   return 0;
@@ -541,6 +590,6 @@ void tmq_hmi_JoinAlertPointPages() {
            PageOf(m61_layout, m61_init, m61_activate, touch_on_map, fill_before_draw, PlayAfterDraw, m61_exit, m_name),
            tmq_hmi_M61_OnCommand);
   JoinPage(kSetEntryM64,
-           PageOf(m64_layout, m64_init, Activate, touch_on_map, fill_before_draw, PlayAfterDraw, m64_exit, m_name),
+           PageOf(m64_layout, m64_init, m64_activate, touch_on_map, fill_before_draw, PlayAfterDraw, m64_exit, m_name),
            tmq_hmi_M64_OnCommand);
 }
