@@ -6,6 +6,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
+#include "hmi/fm/fm_join.h"
 #include "hmi/input/handwriting_pad.h"
 #include "hmi/input/next_char_corpus.h"
 #include "hmi/input/next_char_table.h"
@@ -14,6 +15,7 @@
 #include "hmi/map_view/map_view_joins.h"
 #include "hmi/pages/map_pages/map_keys.h"
 #include "hmi/params/param_files.h"
+#include "hmi/services/plugin_hook_slots.h"
 #include "hmi/services/shared_page_services.h"
 #include "hmi/thematic/thematic_data.h"
 #include "platform/message.h"
@@ -47,6 +49,8 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   tmq_hmi_JoinModules();
   // The shared widgets' services, after the pages joined their dialog pages.
   tmq_hmi_InstallSharedServices();
+  tmq_hmi_JoinFm();
+  tmq_hmi_FillPluginHookSlots();
   tmq_hmi_JoinEngineSources();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);

@@ -151,7 +151,8 @@ int32_t tmq_hmi_GetFmDistrict(int32_t code) {
   int32_t top = self, below = self;
   for (int depth = 0; depth < 16; ++depth) {
     int32_t up = 0, upParent = 0;
-    if (!g_services.districtRecord(parent, &up, &upParent)) break;
+    // A record that names itself as its parent is the top of the tree.
+    if (parent == top || !g_services.districtRecord(parent, &up, &upParent)) break;
     below = top;
     top = up;
     parent = upParent;
