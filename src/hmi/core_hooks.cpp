@@ -3,6 +3,7 @@
 // messages, the renderer its frames and the start-up its stages.
 #include "core/hmi_hooks.h"
 #include "hmi/closures/closure_data.h"
+#include "hmi/commands/command_slots.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
@@ -51,6 +52,7 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   tmq_hmi_InstallSharedServices();
   tmq_hmi_JoinFm();
   tmq_hmi_FillPluginHookSlots();
+  tmq_hmi_FillCommandSlots();
   tmq_hmi_JoinEngineSources();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);

@@ -2,13 +2,18 @@
 // first: the event hook of the pages (slot 50), the busy picture (12, 13), the
 // keyword box (24), the re-planning steps (21, 25), the status-line clock and
 // the satellite readout (11, 31), the default values (65) and the click on a
-// search result (37). An empty hook answers -1, "not handled": the HMI then
-// does its own step.
+// search result (37) and the extra point list's file name (75). An empty hook
+// answers -1, "not handled": the HMI then does its own step. Beside them the
+// words of the head unit's integration: the extra point list's look-ups, the
+// engine build's scheme, the host's option mask and the head-unit light byte.
 #include "hmi/services/plugin_hook_slots.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "core/startup.h"
 #include "core/startup_links.h"
+#include "dal/aux_db.h"
 #include "hmi/commands/place_actions.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
@@ -19,7 +24,14 @@
 #include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
+#include "hmi/params/param_files.h"
+#include "hmi/reminders/plugin_list.h"
 #include "hmi/routes/route_services.h"
+#include "hmi/settings/settings_menu.h"
+#include "hmi/settings/settings_record.h"
+#include "poi/module.h"
+#include "tile/module.h"
+#include "util/zcode.h"
 
 namespace {
 
@@ -36,6 +48,7 @@ enum : int {
   kHookResultClick = 37,
   kHookEvent = 50,
   kHookDefaultValue = 65,
+  kHookPluginListName = 75,
 };
 
 // Calls the hook with the words given; -1 when the plug-in left it empty.
@@ -82,6 +95,58 @@ int32_t result_click(TmqUiHandle list, TmqUiHandle row, int32_t index) {
   return static_cast<int32_t>(hook(kHookResultClick, list, row, index));
 }
 
+// ---- the extra point list ----
+
+int plugin_list_name(char* name) { return static_cast<int>(hook(kHookPluginListName, name)); }
+// The map centre by the browse mode (map slot 57, type 2).
+int map_centre(int32_t* x, int32_t* y) {
+  int32_t p[2] = {};
+  const int r = tmq_hc_map_GetCenter(2, p);
+  if (r == 0) {
+    *x = p[0];
+    *y = p[1];
+  }
+  return r;
+}
+int32_t district_at(int32_t x, int32_t y) {
+  int32_t code = 0;
+  return tmq_dal_get_district_at_point(x, y, &code) == 0 && code > 0 ? code : -1;
+}
+int32_t level_one(int32_t code) {
+  int32_t out = 0;
+  return code > 0 && tmq_poi_GetDistrictAtLevel(code, 1, &out) == 0 ? out : -1;
+}
+int location_to_point(const char* code, int32_t* x, int32_t* y) {
+  return code != nullptr ? tmq_zcode_ToPlace(code, x, y) : -1;
+}
+
+// ---- the head unit ----
+
+// The engine builds by their scheme: 1 D001G002, 2 D002G003, 3 D003G004, 4 D004G005; 0 another.
+int engine_scheme() {
+  const char* name = tmq_sys_EngineName();
+  if (name == nullptr) return 0;
+  const char* schemes[] = {"D001G002", "D002G003", "D003G004", "D004G005"};
+  for (int i = 0; i < 4; ++i)
+    if (std::strstr(name, schemes[i]) != nullptr) return i + 1;
+  return 0;
+}
+
+// With map dragging configured the host application takes only the first five
+// input options (its option mask, 63 at start, becomes 31).
+constexpr uint32_t kHostOptionsWithDragging = 31;
+int limit_host_options() {
+  TmqHostApp* host = tmq_sys_HostApp();
+  if (host == nullptr || host->getInputParams == nullptr || host->setInputParams == nullptr) return 0;
+  TmqInputParams params{};
+  if (host->getInputParams(&params) != 1) return 0;
+  params.flags = kHostOptionsWithDragging;
+  return host->setInputParams(&params);  // 1 written
+}
+
+// The command state's head-unit light byte takes the menu's is-day flag.
+void set_light_state(int32_t state) { tmq_hmi_Params().dayNightState = static_cast<uint8_t>(state); }
+
 template <typename T>
 void fill(T*& member, T* fn) {
   if (member == nullptr) member = fn;
@@ -109,4 +174,15 @@ void tmq_hmi_FillPluginHookSlots() {
   fill(p.clockHook, clock_hook);
   fill(p.satelliteHook, satellite_hook);
   fill(tmq_hmi_MapViewServices().pluginDefaultValue, default_value);
+
+  TmqPluginListServices& list = tmq_hmi_PluginListServices();
+  fill(list.fileName, plugin_list_name);
+  fill(list.mapCenter, map_centre);
+  fill(list.districtAt, district_at);
+  fill(list.levelOne, level_one);
+  fill(list.locationToPoint, location_to_point);
+
+  fill(tmq_hmi_RouteServices().engineScheme, engine_scheme);
+  fill(tmq_hmi_SettingsServices().limitHostOptions, limit_host_options);
+  fill(tmq_hmi_SettingsMenuServices().setLightState, set_light_state);
 }
