@@ -14,8 +14,8 @@
 #include "platform/window.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_records.h"
+#include "plugin/request_intake.h"
 #include "util/byte_io.h"
-#include "util/textconv.h"
 #include "voice/voice_types.h"
 
 namespace {
@@ -290,6 +290,9 @@ int tmq_plugin_LoadPatches() {
   std::fclose(f);
   if (!w->patchTable) w->patchTable = new uint8_t[kPatchTableSize]();
   std::memset(w->patchTable, 0, kPatchTableSize);
+  // The engine's GBK conversion; without it the names cannot be read.
+  const TmqRequestServices strings = tmq_plugin_RequestServices();
+  if (!strings.gbkToUtf16) return 0;
   constexpr size_t kLineMax = 127;
   bool started = false;
   int32_t n = 0;
@@ -312,7 +315,8 @@ int tmq_plugin_LoadPatches() {
     for (int half = 0; half < 2; ++half) {
       const std::string part = half == 0 ? line.substr(0, tab) : line.substr(tab + 1);
       char16_t wide[kPatchHalfSize / 2] = {};
-      tmq_port_GbkToWcs(part.c_str(), wide, kPatchHalfSize / 2);
+      strings.gbkToUtf16(part.c_str(), wide, kPatchHalfSize / 2);
+      wide[kPatchHalfSize / 2 - 1] = 0;
       for (int i = 0; i < kPatchHalfSize / 2; ++i) wr_u16(entry + half * kPatchHalfSize + 2 * i, wide[i]);
     }
     ++n;

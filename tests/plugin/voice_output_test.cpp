@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/api_tables.h"
+#include "core/base_api.h"
 #include "platform/audio.h"
 #include "platform/config.h"
 #include "plugin/plugin_access.h"
@@ -185,6 +186,10 @@ TEST(PluginVoice, PcmScalingAndTheTownNameRewrite) {
 // replaced by its value before the engine's own rewrites.
 TEST(PluginVoice, PatchesOfTheDataRootReplaceTheFirstNameFound) {
   VoiceRig rig;
+  // The names are read with the engine's GBK conversion.
+  TmqHcBaseApi base{};
+  tmq_hc_base_InstallApi(&base, 1);
+  rig.host.setModule(TMQ_ID_BASE, &base);
   const std::string root = TempFolder("voice-patches");
   std::snprintf(reinterpret_cast<char*>(rig.host.config() + plugin_cfg::kDataRoot), plugin_cfg::kDataRootSize, "%s",
                 root.c_str());
