@@ -12,6 +12,8 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/nearby_pages/nearby_pages.h"
+#include "hmi/pages/system_pages/system_pages.h"
+#include "hmi/services/one_key.h"
 #include "ui/shared.h"
 #include "userdata/camera.h"
 
@@ -118,4 +120,29 @@ TEST_F(CommandSlots, TheNearbyRequestCarriesTheCategoryOrTheTextAndTheRange) {
   EXPECT_EQ(tmq_hmi_NearbyRange(), 0);
   open(0, "abcdefghijklmnopqrstuvwxyz", 1);
   EXPECT_EQ(std::u16string(h.nearbyKeyword), u"abcdefghijklmno");
+}
+
+namespace {
+std::vector<int32_t> g_sets;
+void SwitchSet(int32_t set) { g_sets.push_back(set); }
+}  // namespace
+
+TEST_F(CommandSlots, LeavingTheHelpLayerPutsTheSettingsResourceSetBack) {
+  TmqSysPagesServices& sv = tmq_hmi_SysPagesServices();
+  const TmqSysPagesServices saved = sv;
+  sv.pullRecords = nullptr;
+  sv.switchResourceSet = SwitchSet;
+  TmqSysPagesState& st = tmq_hmi_SysPagesState();
+  st.helpLayer = 1;
+  st.resourceSet = 2;
+  g_sets.clear();
+  tmq_hmi_OneKeyServices().leaveHelp = nullptr;
+  tmq_hmi_FillCommandSlots();
+  ASSERT_NE(tmq_hmi_OneKeyServices().leaveHelp, nullptr);
+  tmq_hmi_OneKeyServices().leaveHelp();
+  EXPECT_EQ(g_sets, std::vector<int32_t>{2});
+  EXPECT_EQ(st.helpLayer, 0);
+  sv = saved;
+  st.helpLayer = 0;
+  tmq_hmi_OneKeyServices().leaveHelp = nullptr;
 }

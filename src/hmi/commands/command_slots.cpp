@@ -1,6 +1,7 @@
-// Two actions of the external commands joined to the running program: a user
-// camera added at the vehicle's position (type 25) and the nearby search that
-// page "B4" runs for a category or a text (types 44-52, 86, 124, 125).
+// Actions of the external commands joined to the running program: a user
+// camera added at the vehicle's position (type 25), the nearby search that
+// page "B4" runs for a category or a text (types 44-52, 86, 124, 125), and the
+// one-key service's way out of the help layer.
 #include "hmi/commands/command_slots.h"
 
 #include <cstring>
@@ -8,6 +9,8 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/nearby_pages/nearby_pages.h"
+#include "hmi/pages/system_pages/system_pages.h"
+#include "hmi/services/one_key.h"
 #include "ui/shared.h"
 #include "userdata/camera.h"
 #include "util/textconv.h"
@@ -66,6 +69,16 @@ int open_nearby(int32_t code, const char* text, int range) {
   return 1;
 }
 
+// A request that arrives over the help layer first puts the display resource
+// set of the settings back and ends the help layer.
+void leave_help() {
+  TmqSysPagesState& st = tmq_hmi_SysPagesState();
+  const TmqSysPagesServices& sv = tmq_hmi_SysPagesServices();
+  if (sv.pullRecords != nullptr) sv.pullRecords();
+  if (sv.switchResourceSet != nullptr) sv.switchResourceSet(static_cast<int32_t>(st.resourceSet));
+  st.helpLayer = 0;
+}
+
 template <typename T>
 void fill(T*& member, T* fn) {
   if (member == nullptr) member = fn;
@@ -77,4 +90,5 @@ void tmq_hmi_FillCommandSlots() {
   TmqHmiCommandServices& c = tmq_hmi_CommandServices();
   fill(c.addCamera, add_camera);
   fill(c.openNearby, open_nearby);
+  fill(tmq_hmi_OneKeyServices().leaveHelp, leave_help);
 }
