@@ -14,15 +14,18 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/input_services.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/map_view_services.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/reminders/plugin_list.h"
 #include "hmi/routes/route_services.h"
+#include "poi/module.h"
 
 namespace {
 
@@ -99,6 +102,10 @@ class PluginHookSlots : public ::testing::Test {
     list.districtAt = nullptr;
     list.levelOne = nullptr;
     list.locationToPoint = nullptr;
+    tmq_hmi_PadServices().pluginPoint = nullptr;
+    tmq_hmi_PadServices().pluginDraw = nullptr;
+    tmq_hmi_BrowseServices().categoryListHook = nullptr;
+    tmq_hmi_BrowseServices().setCategoryListHook = nullptr;
   }
   template <typename F>
   static void Install(int slot, F* fn) {
@@ -149,6 +156,10 @@ TEST_F(PluginHookSlots, EachStepReachesItsOwnHookAndTakesItsAnswer) {
        [] { return intptr_t{tmq_hmi_RouteServices().pluginReplanHook(1, 0, 2)}; }, 3},
       {"search result", 37, reinterpret_cast<TmqFn>(&Hook3),
        [] { return intptr_t{tmq_hmi_SearchServices().categoryClickHook(nullptr, nullptr, 6)}; }, 3},
+      {"pad point", 28, reinterpret_cast<TmqFn>(&Hook2),
+       [] { return intptr_t{tmq_hmi_PadServices().pluginPoint(10, 20)}; }, 2},
+      {"pad strokes", 36, reinterpret_cast<TmqFn>(&Hook0), [] { return intptr_t{tmq_hmi_PadServices().pluginDraw()}; },
+       0},
       {"satellite readout", 31, reinterpret_cast<TmqFn>(&Hook1),
        [] {
          const TmqUiRect bounds{};
@@ -220,4 +231,56 @@ TEST_F(PluginHookSlots, TheExtraPointListTurnsLocationCodesIntoPoints) {
   EXPECT_NE(tmq_hmi_PluginListServices().locationToPoint(nullptr, &x, &y), 0);
   // No district for an unknown code or without a data engine.
   EXPECT_EQ(tmq_hmi_PluginListServices().levelOne(-1), -1);
+}
+
+namespace {
+int g_poiEdits = 0;
+void PoiEdit(int32_t* codes, int32_t* count, int32_t) {
+  ++g_poiEdits;
+  codes[0] = 111;
+  *count = 1;
+}
+int32_t PageFilter(int32_t* out, int32_t* count, int32_t capacity) {
+  if (capacity > 1) {
+    out[0] = 222;
+    out[1] = 333;
+    *count = 2;
+  }
+  return 0;
+}
+}  // namespace
+
+// The pages swap a filter of their own into the POI module's code-list hook
+// for one search and put back what they found there.
+TEST_F(PluginHookSlots, APagesCategoryFilterRunsInThePoiModuleAndTheOldHookComesBack) {
+  TmqPoiHooks saved{};
+  tmq_poi_GetHooks(&saved);
+  TmqPoiHooks h = saved;
+  h.edit_codes = PoiEdit;
+  tmq_poi_SetHooks(&h);
+  TmqBrowseServices& b = tmq_hmi_BrowseServices();
+  const TmqCategoryListHook kept = b.categoryListHook();
+  ASSERT_NE(kept, nullptr);
+  b.setCategoryListHook(PageFilter);
+  EXPECT_EQ(b.categoryListHook(), &PageFilter);
+  TmqPoiHooks now{};
+  tmq_poi_GetHooks(&now);
+  int32_t codes[4] = {}, count = 0;
+  now.edit_codes(codes, &count, 4);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(codes[1], 333);
+  EXPECT_EQ(g_poiEdits, 0);
+  // The hook found before is put back unchanged.
+  b.setCategoryListHook(kept);
+  tmq_poi_GetHooks(&now);
+  EXPECT_EQ(now.edit_codes, &PoiEdit);
+  // The kept hook, run as a page filter, is the POI module's own.
+  count = 0;
+  EXPECT_EQ(kept(codes, &count, 4), 0);
+  EXPECT_EQ(codes[0], 111);
+  EXPECT_EQ(g_poiEdits, 1);
+  // Without a hook there is none to keep.
+  b.setCategoryListHook(nullptr);
+  EXPECT_EQ(b.categoryListHook(), nullptr);
+  tmq_poi_SetHooks(&saved);
 }

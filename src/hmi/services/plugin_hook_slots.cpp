@@ -5,7 +5,9 @@
 // search result (37) and the extra point list's file name (75). An empty hook
 // answers -1, "not handled": the HMI then does its own step. Beside them the
 // words of the head unit's integration: the extra point list's look-ups, the
-// engine build's scheme, the host's option mask and the head-unit light byte.
+// engine build's scheme, the host's option mask and the head-unit light byte;
+// the handwriting pad's point and stroke hooks (28, 36); and the category
+// list a category search hands the POI module (its code-list hook).
 #include "hmi/services/plugin_hook_slots.h"
 
 #include <cstdint>
@@ -17,9 +19,11 @@
 #include "hmi/commands/place_actions.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
+#include "hmi/input/handwriting_pad.h"
 #include "hmi/input/input_services.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/map_view_services.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
@@ -93,6 +97,47 @@ int default_value(int kind, int index, int32_t* out) {
 
 int32_t result_click(TmqUiHandle list, TmqUiHandle row, int32_t index) {
   return static_cast<int32_t>(hook(kHookResultClick, list, row, index));
+}
+
+// The pad's hooks: 0 when the plug-in took the point or draws the strokes.
+int pad_point(int32_t x, int32_t y) { return static_cast<int>(hook(hmi_pad::kHookPadPoint, x, y)); }
+int pad_draw() { return static_cast<int>(hook(hmi_pad::kHookPadDraw)); }
+
+// ---- the POI module's category-list hook as the pages see it ----
+// The POI module keeps a code-list editor without an answer; the pages hand
+// over filters that answer. A page's filter runs through the trampoline; a
+// hook the POI module had before is handed back to the page wrapped, so that
+// putting it back restores it as it was.
+using PoiCodesHook = void (*)(int32_t* codes, int32_t* count, int32_t limit);
+TmqCategoryListHook g_pageFilter = nullptr;
+PoiCodesHook g_wrapped = nullptr;
+void run_page_filter(int32_t* codes, int32_t* count, int32_t limit) {
+  if (g_pageFilter != nullptr) g_pageFilter(codes, count, limit);
+}
+int32_t run_wrapped(int32_t* codes, int32_t* count, int32_t limit) {
+  if (g_wrapped != nullptr) g_wrapped(codes, count, limit);
+  return 0;
+}
+TmqCategoryListHook category_list_hook() {
+  TmqPoiHooks h{};
+  tmq_poi_GetHooks(&h);
+  if (h.edit_codes == nullptr) return nullptr;
+  if (h.edit_codes == &run_page_filter) return g_pageFilter;
+  g_wrapped = h.edit_codes;
+  return &run_wrapped;
+}
+void set_category_list_hook(TmqCategoryListHook filter) {
+  TmqPoiHooks h{};
+  tmq_poi_GetHooks(&h);
+  if (filter == nullptr) {
+    h.edit_codes = nullptr;
+  } else if (filter == &run_wrapped) {
+    h.edit_codes = g_wrapped;
+  } else {
+    g_pageFilter = filter;
+    h.edit_codes = &run_page_filter;
+  }
+  tmq_poi_SetHooks(&h);
 }
 
 // ---- the extra point list ----
@@ -174,6 +219,13 @@ void tmq_hmi_FillPluginHookSlots() {
   fill(p.clockHook, clock_hook);
   fill(p.satelliteHook, satellite_hook);
   fill(tmq_hmi_MapViewServices().pluginDefaultValue, default_value);
+
+  TmqPadServices& pad = tmq_hmi_PadServices();
+  fill(pad.pluginPoint, pad_point);
+  fill(pad.pluginDraw, pad_draw);
+  TmqBrowseServices& browse = tmq_hmi_BrowseServices();
+  fill(browse.categoryListHook, category_list_hook);
+  fill(browse.setCategoryListHook, set_category_list_hook);
 
   TmqPluginListServices& list = tmq_hmi_PluginListServices();
   fill(list.fileName, plugin_list_name);
