@@ -86,7 +86,13 @@ int plugin_tune(const TmqFmStation* station) {
 
 void on_panel_timer() { tmq_hmi_OnRadioPanelTimer(); }
 void on_blink_timer() { tmq_hmi_OnRadioBlinkTimer(); }
+// A panel without a configured display time stays until a choice or a tap
+// beside it.
 void start_timer(int id, int ms) {
+  if (ms <= 0) {
+    shared_ui::KillTimer(static_cast<uintptr_t>(id));
+    return;
+  }
   if (id == kHmiFmPanelTimer) shared_ui::StartTimer(static_cast<uintptr_t>(id), static_cast<uint32_t>(ms), on_panel_timer);
   if (id == kHmiFmBlinkTimer) shared_ui::StartTimer(static_cast<uintptr_t>(id), static_cast<uint32_t>(ms), on_blink_timer);
 }
@@ -182,10 +188,12 @@ void show_auto_listen() {
   if (settings() != nullptr) set_auto_listen_switch(settings()[hmi_settings::kFmAutoTune]);
   tmq_hmi_RedrawTopPage();
 }
-void update_radio_panel() {
-  if (tmq_hmi_IsRadioPanelShown()) refresh_panel(1);
-}
 int32_t panel_shown() { return tmq_ui_IsLayerVisible(panel_layer(), nullptr) != 0 ? 1 : 0; }
+// Only a panel on the screen is brought up to date: the redraw that hides the
+// panel asks for this too, and must not show it again.
+void update_radio_panel() {
+  if (tmq_hmi_IsRadioPanelShown() && panel_shown()) refresh_panel(1);
+}
 
 // ---- position event and bottom bar ----
 

@@ -286,11 +286,13 @@ void tmq_hmi_ShowRadioPanel(int silent) {
 
 void tmq_hmi_ResetFmTuning() {
   stop_timer(kHmiFmPanelTimer);
-  refresh_panel(0);
   g_state.panelDistrict = g_state.district;
   g_state.panelActive = 0;
   g_state.tuned = 255;
   stop_timer(kHmiFmBlinkTimer);
+  // The panel ends before it is hidden: the redraw that hides it must find
+  // it ended, or it would bring it up again.
+  refresh_panel(0);
 }
 
 void tmq_hmi_ResetFmTuningIfActive() {
