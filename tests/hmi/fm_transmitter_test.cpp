@@ -604,3 +604,23 @@ TEST_F(Fm, TheToolbarsServicesRememberAndSimulateTheStationCountedFromOne) {
   EXPECT_EQ(shared->fmPanelShown(), 0);  // no map page, no panel
   *shared = saved;
 }
+
+namespace {
+std::vector<int> g_panelAtHide;
+void RecordHide(int show) {
+  if (show == 0) g_panelAtHide.push_back(tmq_hmi_IsRadioPanelShown());
+}
+}  // namespace
+
+// The panel is ended before its widgets are hidden: whatever the hiding
+// redraw asks then finds no panel to bring back.
+TEST_F(Fm, ThePanelHasEndedWhenItsWidgetsAreHidden) {
+  tmq_hmi_FmServices().refreshPanel = RecordHide;
+  g_panelAtHide.clear();
+  tmq_hmi_FmState().district = 310100;
+  tmq_hmi_ShowRadioPanel(1);
+  ASSERT_EQ(tmq_hmi_IsRadioPanelShown(), 1);
+  tmq_hmi_ResetFmTuning();
+  EXPECT_EQ(g_panelAtHide, std::vector<int>{0});
+  EXPECT_EQ(tmq_hmi_IsRadioPanelShown(), 0);
+}
