@@ -3,9 +3,11 @@
 // messages, the renderer its frames and the start-up its stages.
 #include "core/hmi_hooks.h"
 #include "hmi/closures/closure_data.h"
+#include "hmi/commands/command_slots.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/module_actions.h"
+#include "hmi/fm/fm_join.h"
 #include "hmi/input/handwriting_pad.h"
 #include "hmi/input/next_char_corpus.h"
 #include "hmi/input/next_char_table.h"
@@ -15,6 +17,7 @@
 #include "hmi/pages/map_pages/map_keys.h"
 #include "hmi/params/param_files.h"
 #include "hmi/services/guidance_services.h"
+#include "hmi/services/plugin_hook_slots.h"
 #include "hmi/services/shared_page_services.h"
 #include "hmi/thematic/thematic_data.h"
 #include "platform/message.h"
@@ -48,6 +51,9 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   tmq_hmi_JoinModules();
   // The shared widgets' services, after the pages joined their dialog pages.
   tmq_hmi_InstallSharedServices();
+  tmq_hmi_JoinFm();
+  tmq_hmi_FillPluginHookSlots();
+  tmq_hmi_FillCommandSlots();
   tmq_hmi_JoinEngineSources();
   tmq_hmi_JoinGuidanceServices();
   // The background task loads the closure data through the commands.

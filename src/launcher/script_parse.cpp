@@ -380,14 +380,17 @@ struct LineParser {
       if (!count(3, 3, "config gl_level N")) return false;
       c.name = w[1];
       // Traffic routing (0 or 1): plans weigh the traffic provider's link levels.
-      if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route")
-        return fail("a run may set only the configuration's gl_level, online or traffic_route: \"" + c.name + "\"");
+      // The FM transmitter (0 off, 1 the panel only, 2 full control): the map's radio panel.
+      if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module")
+        return fail("a run may set only the configuration's gl_level, online, traffic_route or fm_module: \"" + c.name +
+                    "\"");
       char* end = nullptr;
       const long v = std::strtol(w[2].c_str(), &end, 10);
       if (c.name == "online" && (end == w[2].c_str() || *end != '\0' || v < 0 || v > 1))
         return fail("online is 0 or 1");
       if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 255) return fail("gl_level is 0 to 255");
       if (c.name == "traffic_route" && v > 1) return fail("traffic_route is 0 or 1");
+      if (c.name == "fm_module" && v > 2) return fail("fm_module is 0 to 2");
       c.notches = static_cast<int>(v);
       return true;
     }

@@ -422,8 +422,167 @@ int tmq_plugin_ActDestRequest(const TmqRequestServices& s, TmqPluginRequest* r, 
   return kRequestParsed;
 }
 
+namespace {
+
+// The engine's map units are WGS-84 already: its coordinate conversion keeps a
+// position as it is, so the forms' converted points are their degrees' units.
+constexpr int32_t kStoredThird = 50;
+// Name look-up radii (metres): low 16 bits the POI radius, high 16 the road's.
+constexpr int32_t kRoadAndPoiRadii = (500 << 16) | 20;
+constexpr int32_t kRoadOnlyRadii = (500 << 16) | 0xFFFF;
+constexpr int32_t kShortNameChars = 20;  // 19 characters and the terminator
+constexpr size_t kCoordinatesMax = 63;
+// The stored point's scale to map units (125/3).
+constexpr double kStoredScale = 125.0 / 3.0;
+
+const char kEncryptedTag[] = "<EncryptedCoord>";
+const char kOriginTag[] = "<OriginCoord>";
+const char kCoordinatesOpen[] = "<Coordinates>";
+const char kCoordinatesClose[] = "</Coordinates>";
+
+// Preference words of the preference form (GBK).
+const PreferenceWord kTncWords[] = {
+    {"\xCD\xC6\xBC\xF6", 1},  // recommended
+    {"\xD7\xEE\xB6\xCC", 3},  // shortest
+    {"\xBE\xAD\xBC\xC3", 4},  // economical
+    {"\xD7\xEE\xBF\xEC", 2},  // fastest
+};
+
+void describe(const TmqRequestServices& s, TmqPluginRequestPoint& p, int32_t radii, int32_t chars) {
+  std::memset(p.name, 0, sizeof p.name);
+  if (!s.describePosition) return;
+  const int32_t point[2] = {p.x, p.y};
+  if (s.describePosition(point, radii, p.name, chars) < 0) std::memset(p.name, 0, sizeof p.name);
+  p.name[kRequestNameChars - 1] = 0;
+}
+
+// The coordinates form takes the payload as GBK bytes; the round trip through
+// UTF-16 drops what is not GBK.
+std::string gbk_payload(const TmqRequestServices& s, const ByteSpan& span) {
+  std::string raw;
+  for (size_t i = 0; i < span.size; ++i) {
+    const char c = static_cast<char>(span.u8(static_cast<int64_t>(i)));
+    if (c == 0) break;
+    raw.push_back(c);
+  }
+  if (!s.gbkToUtf16 || !s.utf16ToGbk) return raw;
+  constexpr int kWideMax = 1024;
+  std::u16string wide(kWideMax + 1, u'\0');
+  s.gbkToUtf16(raw.c_str(), wide.data(), kWideMax);
+  wide[kWideMax] = 0;
+  char back[kWideMax + 1] = {};
+  s.utf16ToGbk(wide.c_str(), back, kWideMax);
+  back[kWideMax] = 0;
+  return back;
+}
+
+}  // namespace
+
+int tmq_plugin_ActCoordinates(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& t) {
+  if (t.find(kEncryptedTag) == npos && t.find(kOriginTag) == npos) return kRequestFailed;
+  const size_t open = t.find(kCoordinatesOpen);
+  if (open == npos) return kRequestFailed;
+  const size_t from = open + sizeof kCoordinatesOpen - 1;
+  const size_t close = t.find(kCoordinatesClose, from);
+  if (close == npos || close == from || close - from > kCoordinatesMax) return kRequestFailed;
+  const std::string inside = t.substr(from, close - from);
+  const size_t comma = inside.find(',');
+  if (comma == npos) return kRequestFailed;
+  TmqPluginRequestPoint& d = dest(r);
+  d.x = tmq_plugin_DegreesToMapUnits(std::strtod(inside.substr(0, comma).c_str(), nullptr));
+  d.y = tmq_plugin_DegreesToMapUnits(std::strtod(inside.substr(comma + 1).c_str(), nullptr));
+  d.kind = kRequestNavigate;
+  d.preference = 1;
+  describe(s, d, kRoadAndPoiRadii, kShortNameChars);
+  return kRequestParsed;
+}
+
+int tmq_plugin_ActTncPreference(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& t) {
+  size_t at = t.find(kTnc);
+  if (at == npos) return kRequestFailed;
+  at += sizeof kTnc - 1 + 1;  // "(TNC" and one character
+  int transform = 1;
+  if (t.compare(at, 3, "01,") == 0) {
+    transform = 0;
+    at += 3;
+  }
+  TmqPluginRequestPoint& d = dest(r);
+  const double x = read_double(t, &at);
+  if (!expect(t, &at, ',')) return kRequestFailed;
+  const double y = read_double(t, &at);
+  if (!expect(t, &at, ',')) return kRequestFailed;
+  gps_to(s, x, y, transform, 0, d);
+  std::string name;
+  if (!field_to_comma(t, &at, &name)) return kRequestFailed;
+  if (at + kPreferenceWordBytes > t.size()) return kRequestFailed;
+  int32_t preference = 0;
+  for (const PreferenceWord& w : kTncWords)
+    if (t.compare(at, kPreferenceWordBytes, w.word) == 0) preference = w.preference;
+  if (preference == 0) return kRequestFailed;
+  d.preference = preference;
+  at += kPreferenceWordBytes + 1;  // the word and its comma
+  for (int i = 0; i < kRequestPassMax && at < t.size(); ++i) {
+    const double px = read_double(t, &at);
+    if (!expect(t, &at, ',')) break;
+    const double py = read_double(t, &at);
+    gps_to(s, px, py, transform, 0, r->point[kRequestFirstPass + i]);
+    if (!expect(t, &at, ',')) break;
+  }
+  d.kind = kRequestNavigate;
+  if (!set_name(s, d, name)) return kRequestFailed;
+  // Two pass points at most are handed over.
+  clear_points(r, kRequestFirstPass + 2, kRequestFirstPass + kRequestPassMax - 1);
+  for (int i = 0; i < 2; ++i) {
+    TmqPluginRequestPoint& pass = r->point[kRequestFirstPass + i];
+    if (!empty_xy(pass)) pass.kind = kRequestPass;
+  }
+  return kRequestParsed;
+}
+
+int tmq_plugin_ActTncCoord(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& t) {
+  const char prefix[] = "(TNC,";
+  size_t at = t.find(prefix);
+  if (at == npos) return kRequestFailed;
+  at += sizeof prefix - 1;
+  read_long(t, &at);  // the first field is not used
+  if (!expect(t, &at, ',')) return kRequestFailed;
+  const long b = read_long(t, &at);
+  if (!expect(t, &at, ',')) return kRequestFailed;
+  const double latitude = read_double(t, &at);
+  if (!expect(t, &at, ',')) return kRequestFailed;
+  const double longitude = read_double(t, &at);
+  if (!expect(t, &at, ',')) return kRequestFailed;
+  TmqPluginRequestPoint& d = dest(r);
+  d.x = tmq_plugin_DegreesToMapUnits(longitude);
+  d.y = tmq_plugin_DegreesToMapUnits(latitude);
+  int result = kRequestParsedNoPreference;
+  if (b != -1) {
+    if (t.find(')', at) == npos) return kRequestFailed;
+    result = kRequestParsed;
+  }
+  d.kind = kRequestNavigate;
+  describe(s, d, kRoadOnlyRadii, kRequestNameChars);
+  d.preference = b == 1 ? 2 : b == 2 ? 4 : b == 3 ? 3 : 1;
+  return result;
+}
+
+int tmq_plugin_ActStartNavigation(const TmqRequestServices& s, TmqPluginRequest* r, const TmqRequestStoredPoint& p) {
+  TmqPluginRequestPoint& d = dest(r);
+  auto scaled = [](double v) {
+    const double u = v * kStoredScale;
+    return std::isfinite(u) && std::fabs(u) < 2.0e9 ? static_cast<int32_t>(u) : 0;
+  };
+  d.x = scaled(p.x);
+  d.y = scaled(p.y);
+  d.z = kStoredThird;
+  d.kind = kRequestNavigate;
+  describe(s, d, kRoadAndPoiRadii, kShortNameChars);
+  d.preference = p.preference;
+  return kRequestParsed;
+}
+
 int tmq_plugin_DispatchRequest(const TmqRequestServices& s, int protocolCode, const uint8_t* payload, size_t length,
-                               TmqPluginRequest* request) {
+                               TmqPluginRequest* request, const TmqRequestStoredPoint& stored) {
   *request = TmqPluginRequest{};
   const ByteSpan span(payload, length < kRequestTextSize ? length : kRequestTextSize);
   // The payload as UTF-16, terminated.
@@ -456,8 +615,16 @@ int tmq_plugin_DispatchRequest(const TmqRequestServices& s, int protocolCode, co
   }
   *request = TmqPluginRequest{};
   switch (protocolCode % 10) {
+    case 1:
+      return tmq_plugin_ActCoordinates(s, request, gbk_payload(s, span));
+    case 2:
+      return tmq_plugin_ActTncPreference(s, request, text);
+    case 3:
+      return tmq_plugin_ActTncCoord(s, request, text);
     case 4:
       return tmq_plugin_ActDestRequest(s, request, text);
+    case 5:
+      return tmq_plugin_ActStartNavigation(s, request, stored);
     default:
       return kRequestFailed;
   }

@@ -45,6 +45,16 @@ struct TmqRequestServices {
   int (*decodePluginCode)(const char* code, int32_t* position);
   int (*gbkToUtf16)(const char* source, char16_t* destination, int capacity);
   int (*utf16ToGbk)(const char16_t* source, char* destination, int capacity);
+  // The POI module's name of a map point (its slot 4): radii low 16 bits the
+  // POI radius (negative: none), high 16 bits the road radius.
+  int32_t (*describePosition)(const int32_t point[2], int32_t radii, char16_t* text, int32_t length);
+};
+
+// The point the head unit stored for a later start (two coordinates in the
+// unit's own scale, x first, and a route preference).
+struct TmqRequestStoredPoint {
+  double x, y;
+  int32_t preference;
 };
 
 // Degrees (below 1000) or degree-minute form to map units.
@@ -58,8 +68,17 @@ int tmq_plugin_OnTnc002Request(const TmqRequestServices& s, TmqPluginRequest* r,
 int tmq_plugin_OnTncPointsRequest(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& text);
 int tmq_plugin_OnQvdLocRequest(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& text);
 int tmq_plugin_ActDestRequest(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& text);
+// The fallback forms the protocol code's units digit names: 1 coordinates
+// between tags, 2 coordinates with a preference word, 3 a single point, 5 the
+// stored point.
+int tmq_plugin_ActCoordinates(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& text);
+int tmq_plugin_ActTncPreference(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& text);
+int tmq_plugin_ActTncCoord(const TmqRequestServices& s, TmqPluginRequest* r, const std::string& text);
+int tmq_plugin_ActStartNavigation(const TmqRequestServices& s, TmqPluginRequest* r, const TmqRequestStoredPoint& p);
+// Result of the single-point form when its second field is -1 (counts as parsed).
+inline constexpr int kRequestParsedNoPreference = -1;
 
 // Clears the request and parses the payload (UTF-16 text, at most 512 bytes)
 // by the forms the protocol code enables; answers the last form's result.
 int tmq_plugin_DispatchRequest(const TmqRequestServices& s, int protocolCode, const uint8_t* payload, size_t length,
-                               TmqPluginRequest* request);
+                               TmqPluginRequest* request, const TmqRequestStoredPoint& stored = {});

@@ -139,7 +139,8 @@ int tmq_plugin_OnKeyCommand(uintptr_t key, intptr_t lParam) {
     ExtCommandBody body{};
     std::memcpy(body.version, "V2.0", sizeof body.version);
     body.type = kKeyCommands[key - kFirstCommandKey];
-    const ExtCommandRecord record{0, 0, &body};
+    // The record counts the body's bytes: the command entry reads no more than it is told.
+    const ExtCommandRecord record{0, static_cast<uint32_t>(sizeof body), &body};
     if (TmqFn fn = outside(kOutsideCommand)) reinterpret_cast<int (*)(int, const void*)>(fn)(0, &record);
     return 1;
   }

@@ -275,6 +275,7 @@ NAVI_EXPORT int tmq_plugin_Uninit(TmqContext*) {
   tmq_plugin_StopGps();
   tmq_plugin_StopSendThread();
   tmq_plugin_VoiceReset();
+  tmq_plugin_FreePatches();
   auto* state = reinterpret_cast<TmqPluginState*>(block);
   static_cast<TmqPluginWork*>(state->work)->~TmqPluginWork();
   static_cast<TmqPluginReceiver*>(state->receiver)->~TmqPluginReceiver();
@@ -306,6 +307,7 @@ NAVI_EXPORT int tmq_plugin_OnInitTask(int stage, TmqContext*, void* argument) {
       }
       break;
     case kStageCoreReady:
+      tmq_plugin_LoadPatches();
       if (!tmq_plugin_Variant().foregroundAtCoreReady) break;
       if (TmqHostApp* host = host_app(); host && host->getMainWindow) {
         if (TmqWnd window = host->getMainWindow()) plat::SetForegroundWindow(static_cast<plat::HWND>(window));

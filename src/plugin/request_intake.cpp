@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/api_tables.h"
 #include "core/base_api.h"
 #include "core/context.h"
 #include "core/shell.h"
@@ -50,7 +51,13 @@ void on_request_timer(TmqWnd, uint32_t, uintptr_t, uint32_t) { post(kMsgRequestH
 }  // namespace
 
 TmqRequestServices tmq_plugin_RequestServices() {
-  return tmq_plugin_RequestServicesOf(static_cast<TmqHcBaseApi*>(tmq_plugin_GetInterface(TMQ_ID_BASE)));
+  TmqRequestServices s = tmq_plugin_RequestServicesOf(static_cast<TmqHcBaseApi*>(tmq_plugin_GetInterface(TMQ_ID_BASE)));
+  // The POI module names the forms' points (its slot 4).
+  constexpr int kPoiSlotPlaceName = 4;
+  if (auto* poi = static_cast<TmqHcPoiApi*>(tmq_plugin_GetInterface(TMQ_ID_POI)))
+    s.describePosition = reinterpret_cast<int32_t (*)(const int32_t*, int32_t, char16_t*, int32_t)>(
+        poi->slot[kPoiSlotPlaceName]);
+  return s;
 }
 
 TmqRequestServices tmq_plugin_RequestServicesOf(const TmqHcBaseApi* base) {
@@ -86,7 +93,9 @@ bool tmq_plugin_TakeRequest(uintptr_t wParam, intptr_t lParam) {
   // empty one handed over as parsed.
   const int result = tmq_plugin_DispatchRequest(tmq_plugin_RequestServices(), code,
                                                 reinterpret_cast<const uint8_t*>(work->requestText), data->cbData,
-                                                tmq_plugin_Request());
+                                                tmq_plugin_Request(),
+                                                TmqRequestStoredPoint{work->storedPoint[0], work->storedPoint[1],
+                                                                      work->storedPreference});
   work->requestCode = result == kRequestBadChecksum ? kRequestFailed : result;
   post(kMsgRequestHandOver);
   return true;

@@ -1,15 +1,20 @@
 #include "plugin/voice_output.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "plugin/plugin_access.h"
+#include "plugin/plugin_records.h"
+#include "plugin/request_intake.h"
 #include "util/byte_io.h"
 #include "voice/voice_types.h"
 
@@ -129,6 +134,25 @@ void post_start_notice(TmqPluginVoice* v) {
   if (v->startMessage != 0) plat::PostMessage(plat::HWND_BROADCAST, v->startMessage, 0, 0);
 }
 
+const uint8_t* patch_table(int32_t* count) {
+  const TmqPluginWork* w = tmq_plugin_Work();
+  *count = w && w->patchTable ? w->patchCount : 0;
+  if (*count > kPatchEntries) *count = kPatchEntries;
+  return w ? w->patchTable : nullptr;
+}
+
+// A half of a patch entry: a terminated UTF-16 text of at most 63 characters.
+std::u16string patch_half(const uint8_t* entry, int half) {
+  const ByteSpan span(entry + half * kPatchHalfSize, kPatchHalfSize);
+  std::u16string text;
+  for (int64_t i = 0; i + 1 < kPatchHalfSize; i += 2) {
+    const char16_t c = span.u16(i);
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
 }  // namespace
 
 void tmq_plugin_ScalePcmVolume(uint8_t* samples, size_t length, int format, double gain) {
@@ -215,16 +239,98 @@ int tmq_plugin_IsPromptPlaying() {
   return plat::tick_count() - v->startTick < v->duration ? 1 : 0;
 }
 
+int tmq_plugin_ApplyTextPatch(const char16_t* text, char16_t* out, int32_t* lengthInOut) {
+  if (!text || !out || !lengthInOut || *lengthInOut <= 0) return 0;
+  int32_t count = 0;
+  const uint8_t* table = patch_table(&count);
+  if (!table) return 0;
+  const std::u16string whole(text);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* entry = table + static_cast<size_t>(i) * kPatchEntrySize;
+    const std::u16string name = patch_half(entry, 0);
+    if (name.empty()) continue;
+    const size_t at = whole.find(name);
+    if (at == std::u16string::npos) continue;
+    const std::u16string result = whole.substr(0, at) + patch_half(entry, 1) + whole.substr(at + name.size());
+    // A replacement that does not fit the caller's buffer leaves the text as it is.
+    if (static_cast<int32_t>(result.size()) >= *lengthInOut) return 0;
+    std::char_traits<char16_t>::copy(out, result.c_str(), result.size() + 1);
+    *lengthInOut = static_cast<int32_t>(result.size());
+    return 1;
+  }
+  return 0;
+}
+
 int tmq_plugin_RewritePromptText(int32_t, const char16_t* text, char16_t* out, int32_t* lengthInOut) {
   static const char16_t kTown[] = u"\u9F99\u5729\u9547";
   static const char16_t kSpoken[] = u"\u9F99\u5729[=xu1]\u9547";
   if (!text || !out || !lengthInOut) return 0;
+  if (tmq_plugin_ApplyTextPatch(text, out, lengthInOut)) return 1;
   if (std::char_traits<char16_t>::compare(text, kTown, 4) != 0) return 0;
   const int32_t n = static_cast<int32_t>(std::char_traits<char16_t>::length(kSpoken));
   if (*lengthInOut <= n) return 0;
   std::char_traits<char16_t>::copy(out, kSpoken, n + 1);
   *lengthInOut = n;
   return 1;
+}
+
+int tmq_plugin_LoadPatches() {
+  TmqPluginWork* w = tmq_plugin_Work();
+  const uint8_t* config = tmq_plugin_Config();
+  if (!w || !config) return 0;
+  char root[plugin_cfg::kDataRootSize + 1] = {};
+  std::memcpy(root, config + plugin_cfg::kDataRoot, plugin_cfg::kDataRootSize);
+  const std::string path = std::string(root) + "\\" + "patches.ver";
+  FILE* f = plat::file_open(path.c_str(), "rb");
+  if (!f) return 0;
+  // The table is a text file of a few lines; more than this is not read.
+  constexpr size_t kFileMax = 64 * 1024;
+  std::string text(kFileMax, '\0');
+  text.resize(std::fread(text.data(), 1, kFileMax, f));
+  std::fclose(f);
+  if (!w->patchTable) w->patchTable = new uint8_t[kPatchTableSize]();
+  std::memset(w->patchTable, 0, kPatchTableSize);
+  // The engine's GBK conversion; without it the names cannot be read.
+  const TmqRequestServices strings = tmq_plugin_RequestServices();
+  if (!strings.gbkToUtf16) return 0;
+  constexpr size_t kLineMax = 127;
+  bool started = false;
+  int32_t n = 0;
+  size_t at = 0;
+  while (at < text.size() && n < kPatchEntries) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kLineMax) line.resize(kLineMax);
+    if (!started) {
+      started = line == "######";
+      continue;
+    }
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    uint8_t* entry = w->patchTable + static_cast<size_t>(n) * kPatchEntrySize;
+    // Each half takes 63 characters and the terminator; longer texts are cut.
+    for (int half = 0; half < 2; ++half) {
+      const std::string part = half == 0 ? line.substr(0, tab) : line.substr(tab + 1);
+      char16_t wide[kPatchHalfSize / 2] = {};
+      strings.gbkToUtf16(part.c_str(), wide, kPatchHalfSize / 2);
+      wide[kPatchHalfSize / 2 - 1] = 0;
+      for (int i = 0; i < kPatchHalfSize / 2; ++i) wr_u16(entry + half * kPatchHalfSize + 2 * i, wide[i]);
+    }
+    ++n;
+  }
+  w->patchCount = n;
+  return n;
+}
+
+void tmq_plugin_FreePatches() {
+  TmqPluginWork* w = tmq_plugin_Work();
+  if (!w) return;
+  delete[] w->patchTable;
+  w->patchTable = nullptr;
+  w->patchCount = 0;
 }
 
 void tmq_plugin_VoiceReset() {

@@ -18,5 +18,14 @@ int tmq_plugin_IsPromptPlaying();
 int tmq_plugin_RewritePromptText(int32_t prompt, const char16_t* text, char16_t* out, int32_t* lengthInOut);
 // Every 16-bit sample times gain, truncated and clamped (format 2 only).
 void tmq_plugin_ScalePcmVolume(uint8_t* samples, size_t length, int format, double gain);
+// The first pair of the prompt-text patches ("patches.ver") whose name occurs
+// in text: out gets the text with that name replaced by its value and
+// lengthInOut (the room of out in characters) its length; 1 when replaced.
+int tmq_plugin_ApplyTextPatch(const char16_t* text, char16_t* out, int32_t* lengthInOut);
+// The patch table from "<data root>\patches.ver": the lines after the one that
+// is "######" exactly, name and value split at a TAB, at most 50 pairs.
+// Answers the number of pairs (0 without a file).
+int tmq_plugin_LoadPatches();
+void tmq_plugin_FreePatches();
 // Resets and closes the plug-in's wave-out device.
 void tmq_plugin_VoiceReset();

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "hmi/fm/fm_join.h"
 #include "hmi/hmi.h"
 #include "hmi_fixture.h"
+#include "ui/shared.h"
 
 namespace {
 
@@ -103,8 +105,10 @@ void StopTimer(int id) { g_timers.push_back("stop " + std::to_string(id)); }
 
 // District hierarchy: code -> parent (0 for a top level).
 int DistrictRecord(int32_t code, int32_t* self, int32_t* parent) {
-  static const std::pair<int32_t, int32_t> kTree[] = {{440000, 0}, {440300, 440000}, {440305, 440300},
-                                                      {10000, 0},  {10100, 10000},   {10105, 10100}};
+  // 500000 names itself as its parent, as a tree's top record may.
+  static const std::pair<int32_t, int32_t> kTree[] = {{440000, 0},      {440300, 440000}, {440305, 440300},
+                                                      {10000, 0},       {10100, 10000},   {10105, 10100},
+                                                      {500000, 500000}, {500100, 500000}, {500101, 500100}};
   for (const auto& [c, p] : kTree) {
     if (c == code) {
       *self = c;
@@ -238,6 +242,8 @@ TEST_F(Fm, DistrictOfTheStations) {
       {440000, 440000},                    // province
       {10105, 10000},                      // inside a special city: the city
       {10100, 10000},   {777777, 777777},  // unknown: the code itself
+      {500101, 500100},                    // a top that is its own parent ends the walk
+      {500000, 500000},
   };
   for (const Case& c : cases) EXPECT_EQ(tmq_hmi_GetFmDistrict(c.code), c.expected) << c.code;
 }
@@ -565,3 +571,56 @@ TEST_F(Fm, StatusBarTouchFilter) {
 }
 
 }  // namespace
+
+// The map toolbar's services count the stations from 1: the choice on page
+// "A1" is remembered for the district, the one on the simulated drive becomes
+// its frequency, and a station the list lacks changes nothing.
+TEST_F(Fm, TheToolbarsServicesRememberAndSimulateTheStationCountedFromOne) {
+  TmqSharedServices* shared = tmq_ui_SharedServices();
+  const TmqSharedServices saved = *shared;
+  shared->fmStationCount = nullptr;
+  shared->fmRememberStation = nullptr;
+  shared->fmMakeStationCurrent = nullptr;
+  shared->fmPanelShown = nullptr;
+  tmq_hmi_JoinFm();
+  TmqFmState& st = tmq_hmi_FmState();
+  st.district = 310100;
+  st.list = tmq_hmi_GetFmStations(310100);
+  ASSERT_NE(st.list, nullptr);
+  EXPECT_EQ(shared->fmStationCount(), 2);
+  shared->fmRememberStation(2);
+  EXPECT_EQ(tmq_hmi_GetFmSelection(310100), 1);
+  shared->fmRememberStation(1);
+  EXPECT_EQ(tmq_hmi_GetFmSelection(310100), 0);
+  shared->fmMakeStationCurrent(2);
+  EXPECT_EQ(st.simulatedFrequency, 1012);
+  shared->fmMakeStationCurrent(3);  // no third station
+  EXPECT_EQ(st.simulatedFrequency, 1012);
+  st.district = 440300;
+  st.list = tmq_hmi_GetFmStations(440300);
+  EXPECT_EQ(shared->fmStationCount(), 1);
+  shared->fmRememberStation(2);  // one station: nothing to remember
+  EXPECT_EQ(tmq_hmi_FindFmSelection(440300), -1);
+  EXPECT_EQ(shared->fmPanelShown(), 0);  // no map page, no panel
+  *shared = saved;
+}
+
+namespace {
+std::vector<int> g_panelAtHide;
+void RecordHide(int show) {
+  if (show == 0) g_panelAtHide.push_back(tmq_hmi_IsRadioPanelShown());
+}
+}  // namespace
+
+// The panel is ended before its widgets are hidden: whatever the hiding
+// redraw asks then finds no panel to bring back.
+TEST_F(Fm, ThePanelHasEndedWhenItsWidgetsAreHidden) {
+  tmq_hmi_FmServices().refreshPanel = RecordHide;
+  g_panelAtHide.clear();
+  tmq_hmi_FmState().district = 310100;
+  tmq_hmi_ShowRadioPanel(1);
+  ASSERT_EQ(tmq_hmi_IsRadioPanelShown(), 1);
+  tmq_hmi_ResetFmTuning();
+  EXPECT_EQ(g_panelAtHide, std::vector<int>{0});
+  EXPECT_EQ(tmq_hmi_IsRadioPanelShown(), 0);
+}

@@ -208,6 +208,136 @@ TEST(PluginRequestForms, DestFormChecksPassPointsAndPreferenceWords) {
 
 namespace {
 
+// A POI module that names every point after its coordinates, and records the
+// radii and the room it was given.
+int32_t g_radii = 0, g_room = 0;
+int32_t NameAfterPoint(const int32_t point[2], int32_t radii, char16_t* text, int32_t length) {
+  g_radii = radii;
+  g_room = length;
+  const std::string name = "P" + std::to_string(point[0] % 1000);
+  for (size_t i = 0; i < name.size() && static_cast<int32_t>(i) + 1 < length; ++i) text[i] = name[i];
+  return 0;
+}
+
+TmqRequestServices NamingServices() {
+  TmqRequestServices s = EngineServices();
+  s.describePosition = NameAfterPoint;
+  return s;
+}
+
+int DispatchNamed(int code, const std::u16string& text, TmqPluginRequest* r, const TmqRequestStoredPoint& stored = {}) {
+  const std::vector<uint8_t> p = Payload(text);
+  return tmq_plugin_DispatchRequest(NamingServices(), code, p.data(), p.size(), r, stored);
+}
+
+// The coordinates form reads its payload as GBK bytes.
+int DispatchBytes(int code, const std::string& text, TmqPluginRequest* r) {
+  const std::vector<uint8_t> p(text.begin(), text.end());
+  return tmq_plugin_DispatchRequest(NamingServices(), code, p.data(), p.size(), r);
+}
+
+}  // namespace
+
+TEST(PluginRequestForms, CoordinatesFormTakesTheTaggedPairAndNamesThePoint) {
+  TmqPluginRequest r{};
+  const std::string pair = "<Coordinates>114.1945,22.3825</Coordinates>";
+  ASSERT_EQ(DispatchBytes(1, "<OriginCoord>" + pair, &r), kRequestParsed);
+  EXPECT_EQ(r.point[0].x, tmq_plugin_DegreesToMapUnits(114.1945));
+  EXPECT_EQ(r.point[0].y, tmq_plugin_DegreesToMapUnits(22.3825));
+  EXPECT_EQ(r.point[0].kind, kRequestNavigate);
+  EXPECT_EQ(r.point[0].preference, 1);
+  EXPECT_EQ(r.point[0].z, 0);
+  EXPECT_EQ(Name(r.point[0]), u"P" + Wide(std::to_string(r.point[0].x % 1000)));
+  EXPECT_EQ(g_radii, (500 << 16) | 20);  // roads within 500 m, POIs within 20 m
+  EXPECT_EQ(g_room, 20);                 // 19 characters
+  // Degree-minute values as well; the encrypted tag is accepted too.
+  ASSERT_EQ(DispatchBytes(1, "x<EncryptedCoord><Coordinates>11411.67,2222.95</Coordinates>", &r), kRequestParsed);
+  EXPECT_EQ(r.point[0].x, tmq_plugin_DegreesToMapUnits(11411.67));
+  struct Case {
+    const char* text;
+  } const refused[] = {
+      {"<Coordinates>114.19,22.38</Coordinates>"},                  // no tag of the kind
+      {"<OriginCoord><Coordinates>114.19 22.38</Coordinates>"},     // no comma
+      {"<OriginCoord><Coordinates></Coordinates>"},                 // empty
+      {"<OriginCoord><Coordinates>114.19,22.38"},                   // no closing tag
+      {"<OriginCoord><Coordinates>114.19,22.38000000000000000000000000000000000000000000000000000000000001"
+       "</Coordinates>"},                                            // over 63 bytes
+  };
+  for (const Case& c : refused) EXPECT_EQ(DispatchBytes(1, c.text, &r), kRequestFailed) << c.text;
+}
+
+TEST(PluginRequestForms, PreferenceFormReadsTheWordAndAtMostTwoPassPoints) {
+  TmqPluginRequest r{};
+  // "最短": shortest; the pass points follow the word's comma.
+  const std::u16string shortest = u"\u6700\u77ED,";
+  const std::u16string text = Wide("(TNCx01,114.195,22.383,Mall,") + shortest +
+                              Wide("114.19,22.38,114.18,22.37,114.17,22.36)");
+  ASSERT_EQ(DispatchNamed(2, text, &r), kRequestParsed);
+  EXPECT_EQ(r.point[0].preference, 3);
+  EXPECT_EQ(r.point[0].kind, kRequestNavigate);
+  EXPECT_EQ(Name(r.point[0]), u"Mall");
+  EXPECT_NEAR(r.point[0].x, 114.195 * 3600000, 2);
+  EXPECT_NEAR(r.point[0].y, 22.383 * 3600000, 2);
+  EXPECT_EQ(r.point[1].kind, kRequestPass);
+  EXPECT_NEAR(r.point[1].x, 114.19 * 3600000, 2);
+  EXPECT_EQ(r.point[2].kind, kRequestPass);
+  EXPECT_EQ(r.point[3].kind, 0);  // the third is not handed over
+  EXPECT_EQ(r.point[3].x, 0);
+  // The other words, and a text without pass points.
+  const struct {
+    std::u16string word;
+    int32_t preference;
+  } words[] = {{u"\u63A8\u8350", 1}, {u"\u7ECF\u6D4E", 4}, {u"\u6700\u5FEB", 2}};
+  for (const auto& w : words) {
+    ASSERT_EQ(DispatchNamed(2, Wide("(TNCx114.195,22.383,,") + w.word + u",", &r), kRequestParsed);
+    EXPECT_EQ(r.point[0].preference, w.preference);
+    EXPECT_EQ(r.point[1].kind, 0);
+  }
+  // An unknown word fails the parse.
+  EXPECT_EQ(DispatchNamed(2, Wide("(TNCx114.195,22.383,Mall,fast,"), &r), kRequestFailed);
+  EXPECT_EQ(DispatchNamed(2, Wide("(TNCx114.195,22.383,Mall"), &r), kRequestFailed);
+}
+
+TEST(PluginRequestForms, SinglePointFormTakesLatitudeThenLongitudeAndThePreferenceCode) {
+  TmqPluginRequest r{};
+  const struct {
+    const char* code;
+    int32_t preference;
+  } cases[] = {{"1", 2}, {"2", 4}, {"3", 3}, {"7", 1}};
+  for (const auto& c : cases) {
+    const std::string text = std::string("(TNC,9,") + c.code + ",22.383,114.195,Mall)";
+    ASSERT_EQ(DispatchNamed(3, Wide(text), &r), kRequestParsed) << text;
+    EXPECT_EQ(r.point[0].preference, c.preference);
+    EXPECT_EQ(r.point[0].x, tmq_plugin_DegreesToMapUnits(114.195));
+    EXPECT_EQ(r.point[0].y, tmq_plugin_DegreesToMapUnits(22.383));
+    EXPECT_EQ(r.point[0].kind, kRequestNavigate);
+  }
+  EXPECT_EQ(g_radii, (500 << 16) | 0xFFFF);  // roads only
+  EXPECT_EQ(g_room, kRequestNameChars);
+  // -1 in the second field counts as parsed without looking further.
+  EXPECT_EQ(DispatchNamed(3, Wide("(TNC,9,-1,22.383,114.195,"), &r), kRequestParsedNoPreference);
+  EXPECT_EQ(r.point[0].preference, 1);
+  EXPECT_EQ(DispatchNamed(3, Wide("(TNC,9,1,22.383,114.195,Mall"), &r), kRequestFailed);
+  EXPECT_EQ(DispatchNamed(3, Wide("(TNC,9,1,22.383"), &r), kRequestFailed);
+}
+
+TEST(PluginRequestForms, StoredPointIsScaledAndCarriesItsPreference) {
+  TmqPluginRequest r{};
+  const TmqRequestStoredPoint stored{3000.0, 1200.0, 4};
+  ASSERT_EQ(DispatchNamed(5, u"anything", &r, stored), kRequestParsed);
+  EXPECT_EQ(r.point[0].x, 125000);
+  EXPECT_EQ(r.point[0].y, 50000);
+  EXPECT_EQ(r.point[0].z, 50);
+  EXPECT_EQ(r.point[0].kind, kRequestNavigate);
+  EXPECT_EQ(r.point[0].preference, 4);
+  EXPECT_EQ(Name(r.point[0]), u"P0");
+  // A value beyond the map units' range gives no point rather than an overflow.
+  ASSERT_EQ(DispatchNamed(5, u"x", &r, TmqRequestStoredPoint{1e300, 1.0, 1}), kRequestParsed);
+  EXPECT_EQ(r.point[0].x, 0);
+}
+
+namespace {
+
 struct Posted {
   uint32_t message;
 };

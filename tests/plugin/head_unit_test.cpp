@@ -49,6 +49,9 @@ int RecordCommand(int, const void* record) {
   };
   const auto* r = static_cast<const Record*>(record);
   EXPECT_EQ(std::memcmp(r->body, "V2.0", 4), 0);
+  // The engine's command entry reads the long (72-byte) or short (40-byte)
+  // record only as far as the count says.
+  EXPECT_EQ(r->cbData, 72u);
   int32_t type = 0;
   std::memcpy(&type, r->body + 4, 4);
   g_commands.push_back(type);

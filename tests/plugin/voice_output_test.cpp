@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/api_tables.h"
+#include "core/base_api.h"
 #include "platform/audio.h"
 #include "platform/config.h"
 #include "plugin/plugin_access.h"
@@ -178,4 +179,56 @@ TEST(PluginVoice, PcmScalingAndTheTownNameRewrite) {
   EXPECT_EQ(length, 9);
   length = 32;
   EXPECT_EQ(tmq_plugin_RewritePromptText(5, u"\u9F99\u5729\u9547\u4E1C", out, &length), 0);
+}
+
+// The prompt-text patches of "patches.ver" in the data root: the pairs after
+// the "######" line, split at a TAB; the first name found in a prompt is
+// replaced by its value before the engine's own rewrites.
+TEST(PluginVoice, PatchesOfTheDataRootReplaceTheFirstNameFound) {
+  VoiceRig rig;
+  // The names are read with the engine's GBK conversion.
+  TmqHcBaseApi base{};
+  tmq_hc_base_InstallApi(&base, 1);
+  rig.host.setModule(TMQ_ID_BASE, &base);
+  const std::string root = TempFolder("voice-patches");
+  std::snprintf(reinterpret_cast<char*>(rig.host.config() + plugin_cfg::kDataRoot), plugin_cfg::kDataRootSize, "%s",
+                root.c_str());
+  // "前方" -> "[=qian2]前方", "收费站" -> "收费口"; GBK text with CR LF lines.
+  std::string file = "2 patches\r\n   ######\r\nignored\tline\r\n######\r\n";
+  file += "\xC7\xB0\xB7\xBD\t[=qian2]\xC7\xB0\xB7\xBD\r\n";
+  file += "no tab here\r\n";
+  file += "\xCA\xD5\xB7\xD1\xD5\xBE\t\xCA\xD5\xB7\xD1\xBF\xDA\r\n";
+  {
+    std::ofstream f(root + "/patches.ver", std::ios::binary);
+    f << file;
+  }
+  EXPECT_EQ(tmq_plugin_LoadPatches(), 2);
+  char16_t out[64];
+  int32_t length = 64;
+  ASSERT_EQ(tmq_plugin_RewritePromptText(7, u"\u524D\u65B9\u8DEF\u53E3\u53F3\u8F6C", out, &length), 1);
+  EXPECT_EQ(std::u16string(out), u"[=qian2]\u524D\u65B9\u8DEF\u53E3\u53F3\u8F6C");
+  EXPECT_EQ(length, 14);
+  length = 64;
+  ASSERT_EQ(tmq_plugin_ApplyTextPatch(u"\u5230\u8FBE\u6536\u8D39\u7AD9", out, &length), 1);
+  EXPECT_EQ(std::u16string(out), u"\u5230\u8FBE\u6536\u8D39\u53E3");
+  // No name in the text, or no room for the result: the text stays.
+  length = 64;
+  EXPECT_EQ(tmq_plugin_ApplyTextPatch(u"\u76F4\u884C", out, &length), 0);
+  length = 10;
+  EXPECT_EQ(tmq_plugin_ApplyTextPatch(u"\u524D\u65B9", out, &length), 0);
+  // Sixty pairs: fifty are kept.
+  std::string many = "######\n";
+  for (int i = 0; i < 60; ++i) many += "k" + std::to_string(i) + "x\tv\n";
+  {
+    std::ofstream f(root + "/patches.ver", std::ios::binary);
+    f << many;
+  }
+  EXPECT_EQ(tmq_plugin_LoadPatches(), 50);
+  length = 64;
+  EXPECT_EQ(tmq_plugin_ApplyTextPatch(u"k49x", out, &length), 1);
+  length = 64;
+  EXPECT_EQ(tmq_plugin_ApplyTextPatch(u"k55x", out, &length), 0);
+  // Without the file the table is left as it was loaded.
+  std::remove((root + "/patches.ver").c_str());
+  EXPECT_EQ(tmq_plugin_LoadPatches(), 0);
 }

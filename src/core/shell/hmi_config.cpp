@@ -178,6 +178,9 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
     if (end != glLevel.c_str() && *end == '\0' && level >= 0 && level <= 255)
       g_config[hmi_cfg::kGlLevel] = static_cast<uint8_t>(level);
   }
+  // And the FM transmitter's mode (setting config.fm_module, 0-2).
+  const std::string fm = plat::config_value("config.fm_module");
+  if (fm == "0" || fm == "1" || fm == "2") g_config[hmi_cfg::kFmModule] = static_cast<uint8_t>(fm[0] - '0');
   return TMQ_HMI_CONFIG_OK;
 }
 

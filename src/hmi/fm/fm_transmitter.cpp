@@ -151,7 +151,8 @@ int32_t tmq_hmi_GetFmDistrict(int32_t code) {
   int32_t top = self, below = self;
   for (int depth = 0; depth < 16; ++depth) {
     int32_t up = 0, upParent = 0;
-    if (!g_services.districtRecord(parent, &up, &upParent)) break;
+    // A record that names itself as its parent is the top of the tree.
+    if (parent == top || !g_services.districtRecord(parent, &up, &upParent)) break;
     below = top;
     top = up;
     parent = upParent;
@@ -285,11 +286,13 @@ void tmq_hmi_ShowRadioPanel(int silent) {
 
 void tmq_hmi_ResetFmTuning() {
   stop_timer(kHmiFmPanelTimer);
-  refresh_panel(0);
   g_state.panelDistrict = g_state.district;
   g_state.panelActive = 0;
   g_state.tuned = 255;
   stop_timer(kHmiFmBlinkTimer);
+  // The panel ends before it is hidden: the redraw that hides it must find
+  // it ended, or it would bring it up again.
+  refresh_panel(0);
 }
 
 void tmq_hmi_ResetFmTuningIfActive() {

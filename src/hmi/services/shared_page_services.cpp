@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
+#include "hmi/commands/outside_slots.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/events/page_refresh.h"
 #include "hmi/fm/fm_transmitter.h"
@@ -153,6 +154,7 @@ void tmq_hmi_BindSharedRecords() {
   }
   // The data blocks exist from stage 6 on; the records are bound at every stage.
   tmq_hmi_FillServiceSlots();
+  tmq_hmi_FillOutsideSlots();
 }
 
 void tmq_hmi_ReleaseSharedRecords() {
