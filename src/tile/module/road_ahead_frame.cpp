@@ -90,6 +90,22 @@ int RoadAheadHook(void* host, TmqTileRenderer* r, int window, int force) {
   in.bottom = w.height - 1;
   in.centreColumn = w.width / 2;
   in.centreRow = w.height / 2;
+  // The host's drawing rectangle, where the view is shown beside the map:
+  // the view fills it and centres on its point.
+  if (const TmqHcMapState* s = tmq_hc_map_GetState()) {
+    const int32_t* d = s->view.drawRect;
+    const int32_t left = std::max(d[0], 0), top = std::max(d[1], 0);
+    const int32_t right = std::min<int32_t>(d[2], w.width - 1), bottom = std::min<int32_t>(d[3], w.height - 1);
+    if (left < right && top < bottom) {
+      in.left = left;
+      in.top = top;
+      in.right = right;
+      in.bottom = bottom;
+      const int32_t cc = s->view.thirdColumn, cr = s->view.thirdRow;
+      in.centreColumn = cc >= left && cc <= right ? cc : (left + right) / 2;
+      in.centreRow = cr >= top && cr <= bottom ? cr : (top + bottom) / 2;
+    }
+  }
   in.screenWidth = r->screenWidth;
   in.screenHeight = r->screenHeight;
   in.dpiX = r->dpiX;
