@@ -17,6 +17,7 @@
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/debug/debug_tools.h"
+#include "hmi/debug/screenshot_cases.h"
 #include "hmi/events/position_event.h"
 #include "hmi/input/history_dropdown.h"
 #include "hmi/map_view/demo_routes.h"
@@ -362,6 +363,42 @@ int current_control_type() {
   return w != nullptr ? tmq_ui_Ops(w)->item.GetType(w) : -1;
 }
 
+// ---- 3-D labels ----
+
+// 2 when a screen point lies in the 3-D view's near part (where places get
+// full-size labels), 1 in its middle part, 0 in the far part or without rows.
+int32_t near_window(const int32_t screen[2]) {
+  const TmqHcMapState* s = tmq_hc_map_GetState();
+  if (s == nullptr || screen == nullptr) return 0;
+  const int32_t near = s->symbols.nearRow, far = s->symbols.farRow;
+  if (near == 0 && far == 0) return 2;
+  if (far != 0 && screen[1] < far) return 0;
+  if (near != 0 && screen[1] < near) return 1;
+  return 2;
+}
+
+void select_resource_set(int32_t set) {
+  TmqResourceSetRequest request{set, 1, 0, 0};
+  tmq_hmi_SwitchResourceSet(&request);
+}
+
+// ---- the service tools' screenshot cases ----
+
+constexpr int kCentreBrowse = 1;
+constexpr uint32_t kHeadingShift = 11, kHeadingMask = 0x1FFu << kHeadingShift;
+int centre_on_code(const char* code) { return tmq_hc_map_SetCenterByCode(kCentreBrowse, code); }
+int set_heading(int degrees) {
+  TmqHcMapModeWords w{};
+  if (tmq_hc_map_GetModeWords(&w) != 0) return -1;
+  const uint32_t d = static_cast<uint32_t>(((degrees % 360) + 360) % 360);
+  w.mode2 = (w.mode2 & ~kHeadingMask) | (d << kHeadingShift);
+  return tmq_hc_map_SetModeWords(&w);
+}
+void redraw_page() {
+  tmq_hc_map_RequestRedrawAll(1, 0);
+  tmq_hmi_RedrawTopPage();
+}
+
 }  // namespace
 
 bool tmq_hmi_GetPagePoint(const char* page, TmqPoiResult* out) {
@@ -517,6 +554,17 @@ void tmq_hmi_JoinMapPageSlots() {
   put(tmq_hmi_MapScreenServices().roadNameHintByte, +[] { return &tmq_hmi_RoutePagesState().roadNameHint; });
   put(tmq_hmi_MapScreenNoticeServices().positionHoldByte,
       +[] { return &tmq_hmi_RoutePagesState().roadQuestionSuppressed; });
+
+  put(map.nearWindow, &near_window);
+  put(map.selectResourceSet, &select_resource_set);
+
+  TmqScreenshotCaseServices& shots = tmq_hmi_ScreenshotCaseServices();
+  put(shots.centreOn, &centre_on_code);
+  put(shots.setViewKind, +[](int kind) { return tmq_hc_map_SetViewKind(kind); });
+  put(shots.setScaleLevel, +[](int level) { return tmq_hc_map_SetScaleLevel(level); });
+  put(shots.setDayNight, +[](int mode) { return tmq_hc_map_SetDayNightMode(mode); });
+  put(shots.setHeading, &set_heading);
+  put(shots.redraw, &redraw_page);
 
   TmqHmiKeyServices& keys = tmq_hmi_KeyServices();
   put(keys.restartUiTimer, &tmq_ui_RestartUiTimer);
