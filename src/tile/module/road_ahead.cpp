@@ -332,12 +332,6 @@ int tmq_tile_DrawRoadAheadView(TmqRoadAheadState* st, const TmqRoadAheadServices
       if (!present) st->roads[st->roadCount++] = l;
     }
   }
-  st->viewRect[0] = in.left;
-  st->viewRect[1] = in.top;
-  st->viewRect[2] = in.right;
-  st->viewRect[3] = in.bottom;
-  st->viewCentre[0] = in.centreColumn;
-  st->viewCentre[1] = in.centreRow;
   if (sv->draw) {
     const int rc = sv->draw(sv->host, st);
     if (rc != 0) return rc;

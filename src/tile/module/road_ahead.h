@@ -139,8 +139,8 @@ struct TmqRoadAheadState {
   int32_t roadCount;
   TmqRoadAheadExtent extent;
   bool hasExtent;
-  // The part of the window the view fills and its centre (right < left: the
-  // whole window).
+  // The part of the window the view fills and its centre, set by the map's
+  // frame for a view shown beside the map (right < left: the whole window).
   int32_t viewRect[4];
   int32_t viewCentre[2];
 };

@@ -91,7 +91,9 @@ int RoadAheadHook(void* host, TmqTileRenderer* r, int window, int force) {
   in.centreColumn = w.width / 2;
   in.centreRow = w.height / 2;
   // The host's drawing rectangle, where the view is shown beside the map:
-  // the view fills it and centres on its point.
+  // the view fills it and centres on its point (none: the whole window).
+  f->state.viewRect[0] = f->state.viewRect[1] = 0;
+  f->state.viewRect[2] = f->state.viewRect[3] = -1;
   if (const TmqHcMapState* s = tmq_hc_map_GetState()) {
     const int32_t* d = s->view.drawRect;
     const int32_t left = std::max(d[0], 0), top = std::max(d[1], 0);
@@ -101,9 +103,17 @@ int RoadAheadHook(void* host, TmqTileRenderer* r, int window, int force) {
       in.top = top;
       in.right = right;
       in.bottom = bottom;
+      // A centre the host left at (0, 0), or one outside the rectangle: its middle.
       const int32_t cc = s->view.thirdColumn, cr = s->view.thirdRow;
-      in.centreColumn = cc >= left && cc <= right ? cc : (left + right) / 2;
-      in.centreRow = cr >= top && cr <= bottom ? cr : (top + bottom) / 2;
+      const bool given = (cc != 0 || cr != 0) && cc >= left && cc <= right && cr >= top && cr <= bottom;
+      in.centreColumn = given ? cc : (left + right) / 2;
+      in.centreRow = given ? cr : (top + bottom) / 2;
+      f->state.viewRect[0] = left;
+      f->state.viewRect[1] = top;
+      f->state.viewRect[2] = right;
+      f->state.viewRect[3] = bottom;
+      f->state.viewCentre[0] = in.centreColumn;
+      f->state.viewCentre[1] = in.centreRow;
     }
   }
   in.screenWidth = r->screenWidth;
