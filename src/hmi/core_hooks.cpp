@@ -18,6 +18,7 @@
 #include "hmi/params/param_files.h"
 #include "hmi/services/guidance_services.h"
 #include "hmi/services/plugin_hook_slots.h"
+#include "hmi/services/map_page_joins.h"
 #include "hmi/services/shared_page_services.h"
 #include "hmi/thematic/thematic_data.h"
 #include "platform/message.h"
@@ -75,4 +76,6 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
     tmq_hmi_OnScreenRefreshed(left, top, right, bottom, window);
   };
   tmq_hmi_JoinMapView();
+  // The map pages' words the joins above left empty.
+  tmq_hmi_JoinMapPageSlots();
 }

@@ -113,12 +113,13 @@ class MapRoadAheadFrameTest : public ::testing::Test {
 };
 
 // With a guidance record the frame draws the road ahead into the third window,
-// turned so that the approach points up, and shows it in the drawing rectangle.
+// turned so that the approach points up, and shows it in the drawing rectangle,
+// centred on the rectangle's middle (the host gave no centre of its own).
 TEST_F(MapRoadAheadFrameTest, FrameDrawsTheRoadAheadFromTheNetwork) {
   tmq_dal_set_guide_service(&guide_.service);
   ASSERT_EQ(tmq_tile_ClearWindow(rig_.renderer.get(), kWhite, 2), 0);
   ASSERT_EQ(Frame(), 0);
-  const int cx = kWidth / 2, cy = kHeight / 2;
+  const int cx = (kDrawRect[0] + kDrawRect[2]) / 2, cy = (kDrawRect[1] + kDrawRect[3]) / 2;
   const uint32_t route = Pixel(2, cx, cy), background = Pixel(2, 2, 2);
   EXPECT_NE(route, background);
   EXPECT_NE(background, kWhite) << "the view clears its own background";

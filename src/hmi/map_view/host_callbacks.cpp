@@ -182,9 +182,12 @@ int tmq_hmi_MapViewLayout(TmqMapViewStatus* status, TmqHcMapViewBlock* rects, Tm
     pic[1] += offset;
     rects->thirdRow = static_cast<int16_t>(centreY);
     SetRect(map, pic[2] + 1, area[1] + d, area[2], area[3]);
+    // The vehicle stands midway between the picture and the zoom buttons; a
+    // page without them (the simulated drive's) centres it in the map.
     int32_t zoom[4] = {0, 0, 0, 0};
-    Bounds(S().widgetBounds, "btnZoomIn", zoom);
-    rects->centreX = static_cast<int16_t>((zoom[0] - area[2] + map[0] + map[2]) / 2);
+    int32_t x = Middle(map[0], map[2]);
+    if (Bounds(S().widgetBounds, "btnZoomIn", zoom)) x = (zoom[0] - area[2] + map[0] + map[2]) / 2;
+    rects->centreX = static_cast<int16_t>(x < map[0] || x > map[2] ? Middle(map[0], map[2]) : x);
     rects->centreY = static_cast<int16_t>(row);
   } else {
     // 7. Without a split.

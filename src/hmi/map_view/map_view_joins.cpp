@@ -4,6 +4,7 @@
 #include "hmi/map_view/map_view_joins.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/context.h"
@@ -248,8 +249,22 @@ int BoundsOf(TmqUiHandle w, int32_t out[4]) {
 int PageHasWidget(const char* name) {
   return name != nullptr && tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name) != nullptr ? 1 : 0;
 }
+// A name may stand in several layers (the junction views' picture areas):
+// the bounds are those of the one that is shown.
 int WidgetBounds(const char* name, int32_t out[4]) {
-  return name != nullptr ? BoundsOf(tmq_ui_FindWidgetByName(tmq_ui_TopPage(), name), out) : 0;
+  if (name == nullptr) return 0;
+  TmqUiHandle page = tmq_ui_TopPage();
+  if (BoundsOf(tmq_ui_FindWidgetByName(page, name), out) == 1) return 1;
+  if (page == nullptr) return 0;
+  TmqPageOps* ops = tmq_ui_PageOps(page);
+  constexpr int16_t kNameSize = 64;
+  TmqUiHandle w = nullptr;
+  for (uint32_t i = 0; (w = ops->GetWidgetByIndex(page, i)) != nullptr; ++i) {
+    char own[kNameSize + 1] = {};
+    tmq_ui_Ops(w)->item.GetName(w, own, kNameSize);
+    if (std::strcmp(own, name) == 0 && BoundsOf(w, out) == 1) return 1;
+  }
+  return 0;
 }
 int LayerBounds(const char* name, int32_t out[4]) {
   return name != nullptr ? BoundsOf(tmq_ui_FindLayerByName(tmq_ui_TopPage(), name), out) : 0;

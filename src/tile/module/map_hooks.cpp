@@ -60,6 +60,10 @@ int create_render_window(int index, int width, int height, int pixelType, int fl
   }
   const int made = tmq_tile_CreateWindow(r, width, height, pixelType, static_cast<uint32_t>(flags), nullptr);
   (void)index;
+  // The further window of the screen's size the engine makes for the
+  // road-ahead view and the junction picture is the renderer's third window.
+  constexpr int kThirdWindowFlags = 2;
+  if (made > 0 && flags == kThirdWindowFlags) r->thirdWindow = made;
   return made;
 }
 

@@ -139,6 +139,10 @@ struct TmqRoadAheadState {
   int32_t roadCount;
   TmqRoadAheadExtent extent;
   bool hasExtent;
+  // The part of the window the view fills and its centre, set by the map's
+  // frame for a view shown beside the map (right < left: the whole window).
+  int32_t viewRect[4];
+  int32_t viewCentre[2];
 };
 
 // Refreshes the record and the links ahead: 0; -1 without a service, when the

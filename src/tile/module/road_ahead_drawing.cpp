@@ -113,6 +113,16 @@ void tmq_tile_CentreRoadAheadView(TmqTileRenderer* r, int window, const TmqRoadA
   rect.bottom = w.height - 1;
   rect.anchorX = static_cast<int16_t>(w.width / 2);
   rect.anchorY = static_cast<int16_t>(w.height / 2);
+  // The view beside the map fills its own part of the window.
+  const int32_t* v = s->viewRect;
+  if (v[0] >= 0 && v[1] >= 0 && v[0] < v[2] && v[1] < v[3] && v[2] < w.width && v[3] < w.height) {
+    rect.left = v[0];
+    rect.top = v[1];
+    rect.right = v[2];
+    rect.bottom = v[3];
+    rect.anchorX = static_cast<int16_t>(s->viewCentre[0]);
+    rect.anchorY = static_cast<int16_t>(s->viewCentre[1]);
+  }
   tmq_tile_PrepareWindowDraw(r, window, s->record.x, s->record.y, &rect, s->scale, s->rotation, 0, 0, w.view);
   // The window origin, so that the window composes into another at the same place.
   w.view->anchorX = rect.anchorX;

@@ -90,6 +90,32 @@ int RoadAheadHook(void* host, TmqTileRenderer* r, int window, int force) {
   in.bottom = w.height - 1;
   in.centreColumn = w.width / 2;
   in.centreRow = w.height / 2;
+  // The host's drawing rectangle, where the view is shown beside the map:
+  // the view fills it and centres on its point (none: the whole window).
+  f->state.viewRect[0] = f->state.viewRect[1] = 0;
+  f->state.viewRect[2] = f->state.viewRect[3] = -1;
+  if (const TmqHcMapState* s = tmq_hc_map_GetState()) {
+    const int32_t* d = s->view.drawRect;
+    const int32_t left = std::max(d[0], 0), top = std::max(d[1], 0);
+    const int32_t right = std::min<int32_t>(d[2], w.width - 1), bottom = std::min<int32_t>(d[3], w.height - 1);
+    if (left < right && top < bottom) {
+      in.left = left;
+      in.top = top;
+      in.right = right;
+      in.bottom = bottom;
+      // A centre the host left at (0, 0), or one outside the rectangle: its middle.
+      const int32_t cc = s->view.thirdColumn, cr = s->view.thirdRow;
+      const bool given = (cc != 0 || cr != 0) && cc >= left && cc <= right && cr >= top && cr <= bottom;
+      in.centreColumn = given ? cc : (left + right) / 2;
+      in.centreRow = given ? cr : (top + bottom) / 2;
+      f->state.viewRect[0] = left;
+      f->state.viewRect[1] = top;
+      f->state.viewRect[2] = right;
+      f->state.viewRect[3] = bottom;
+      f->state.viewCentre[0] = in.centreColumn;
+      f->state.viewCentre[1] = in.centreRow;
+    }
+  }
   in.screenWidth = r->screenWidth;
   in.screenHeight = r->screenHeight;
   in.dpiX = r->dpiX;

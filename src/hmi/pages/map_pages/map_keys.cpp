@@ -1,6 +1,7 @@
 #include "hmi/pages/map_pages/map_keys.h"
 
 #include "core/shell.h"
+#include "hmi/services/map_page_joins.h"
 #include "platform/message.h"
 #include "platform/script.h"
 #include "tile/module.h"
@@ -64,6 +65,7 @@ intptr_t tmq_hmi_MapPageMessage(TmqPageManager*, uintptr_t, uintptr_t message, u
 
 void tmq_hmi_InstallMapPageKeys() {
   if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_SetHostCallback(m, tmq_hmi_MapPageMessage);
+  tmq_hmi_JoinMapPageManager();
   plat::ScriptProbes probes;
   probes.map_view = map_view_probe;
   plat::script_set_probes(probes);

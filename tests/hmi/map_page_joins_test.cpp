@@ -1,0 +1,147 @@
+// The map pages' joins: the configured route-option strings as route
+// following's options record, the point a page shows, the history track
+// leaving the map, and the join keeping what the pages set themselves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hmi/pages/mydata_pages/mydata_pages.h"
+#include "hmi/params/param_files.h"
+#include "hmi/services/map_page_joins.h"
+#include "hmi/settings/settings_fields.h"
+#include "rp/follow/follow_state.h"
+#include "ui/shared.h"
+
+namespace {
+
+constexpr int kConfigSize = 1648;
+constexpr int kSet1 = 1024, kSet2 = 1056, kSet3 = 1088;
+
+class RouteOptionStrings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_.assign(kConfigSize, 0);
+    settings_.assign(hmi_settings::kSize, 0);
+    saved_ = tmq_hmi_Params();
+    tmq_hmi_Params().config = config_.data();
+    tmq_hmi_Params().settings = settings_.data();
+    follow_ = std::make_unique<TmqHcFollowState>();
+    tmq_hc_rp_SetFollowState(follow_.get());
+  }
+  void TearDown() override {
+    tmq_hc_rp_SetFollowState(nullptr);
+    tmq_hmi_Params().config = saved_.config;
+    tmq_hmi_Params().settings = saved_.settings;
+  }
+  void SetString(int at, const char* text) { std::memcpy(config_.data() + at, text, std::strlen(text)); }
+  void SetI16(int at, int16_t v) { std::memcpy(settings_.data() + at, &v, sizeof v); }
+  const TmqRouteOptions& Options() const { return follow_->options; }
+
+  std::vector<uint8_t> config_, settings_;
+  TmqHmiParams saved_{};
+  std::unique_ptr<TmqHcFollowState> follow_;
+};
+
+TEST_F(RouteOptionStrings, EveryPositionReachesItsBits) {
+  struct Case {
+    int position;
+    uint32_t bits;
+  };
+  const Case cases[] = {{0, 3u}, {1, 1u << 2}, {2, 1u << 3}, {3, 1u << 4}, {4, 1u << 6}, {5, 1u << 7},
+                        {6, 1u << 8}, {7, 1u << 9}, {9, 1u << 13}, {10, 2u << 23}, {11, 1u << 14}, {17, 1u << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    std::string text(18, '0');
+    text[c.position] = '1';
+    SetString(kSet2, text.c_str());
+    follow_->options = TmqRouteOptions{};
+    ASSERT_EQ(tmq_ui_ApplyRouteOptionString(2), 0);
+    // Set 2: bit 5 and bit 27 set, whatever the string.
+    EXPECT_EQ(Options().optFlags, c.bits | (1u << 5) | (1u << 27));
+    EXPECT_EQ(Options().optPrompt & 7u, 3u);
+  }
+}
+
+TEST_F(RouteOptionStrings, OverspeedTakesTheSettingsSwitchesAndLimits) {
+  SetString(kSet1, "000000001000000000");
+  settings_[hmi_settings::kOverspeedWarnings] = 1;
+  settings_[hmi_settings::kOverspeedWarnings + 2] = 1;
+  SetI16(hmi_settings::kHighwayLimit, 110);
+  SetI16(hmi_settings::kExpresswayLimit, 80);
+  SetI16(hmi_settings::kOrdinaryLimit, 50);
+  settings_[hmi_settings::kBookReminder] = 1;
+  SetI16(hmi_settings::kBookReminderDistance, 300);
+  ASSERT_EQ(tmq_ui_ApplyRouteOptionString(1), 0);
+  EXPECT_EQ(Options().optFlags & (7u << 10), (1u << 10) | (1u << 12));
+  EXPECT_EQ(Options().optValue1, 110);
+  EXPECT_EQ(Options().optValue2, 80);
+  EXPECT_EQ(Options().optValue3, 50);
+  EXPECT_EQ(settings_[hmi_settings::kByte14], 1);
+  EXPECT_EQ(Options().reminderRadius, 300);
+  EXPECT_NE(Options().optFlags & (1u << 22), 0u);
+  EXPECT_NE(Options().optFlags & (1u << 5), 0u);
+}
+
+TEST_F(RouteOptionStrings, SetThreeClearsBitsFiveAndTwentySevenAndTheOverspeed) {
+  SetString(kSet3, "111111110111111111");
+  settings_[hmi_settings::kByte14] = 1;
+  follow_->options.optFlags = (1u << 5) | (1u << 27) | (7u << 10);
+  ASSERT_EQ(tmq_ui_ApplyRouteOptionString(3), 0);
+  EXPECT_EQ(Options().optFlags & ((1u << 5) | (1u << 27) | (7u << 10)), 0u);
+  EXPECT_EQ(settings_[hmi_settings::kByte14], 0);
+}
+
+TEST_F(RouteOptionStrings, AnotherSetTakesTheSecondStringAndKeepsBitFive) {
+  SetString(kSet2, "010000000000000000");
+  SetString(kSet1, "001000000000000000");
+  follow_->options.optFlags = 0;
+  ASSERT_EQ(tmq_ui_ApplyRouteOptionString(7), 0);
+  EXPECT_EQ(Options().optFlags, (1u << 2) | (1u << 27));
+}
+
+TEST_F(RouteOptionStrings, WithoutRouteFollowingNothingIsWritten) {
+  tmq_hc_rp_SetFollowState(nullptr);
+  SetString(kSet1, "111111111111111111");
+  EXPECT_NE(tmq_ui_ApplyRouteOptionString(1), 0);
+  EXPECT_EQ(settings_[hmi_settings::kByte14], 0);
+}
+
+TEST(PagePoint, OnlyThePointPagesAndTheMapPagesHaveOne) {
+  TmqPoiResult out{};
+  for (const char* page : {"M3", "S2", "", "B9"}) {
+    SCOPED_TRACE(page);
+    EXPECT_FALSE(tmq_hmi_GetPagePoint(page, &out));
+  }
+  EXPECT_FALSE(tmq_hmi_GetPagePoint(nullptr, &out));
+  EXPECT_FALSE(tmq_hmi_GetPagePoint("B5", nullptr));
+}
+
+TEST(FinishTrack, ReleasesTheShownTrackOnce) {
+  TmqMyDataState& my = tmq_hmi_MyDataState();
+  my.trackDisplay = 1;
+  tmq_hmi_FinishTrackAndShowMap();
+  EXPECT_EQ(my.trackDisplay, 0);
+  tmq_hmi_FinishTrackAndShowMap();  // nothing shown: nothing to do
+  EXPECT_EQ(my.trackDisplay, 0);
+}
+
+int32_t own_follow() { return 7; }
+
+TEST(MapPageJoin, KeepsWhatThePagesSetAndFillsTheRest) {
+  TmqSharedServices* s = tmq_ui_SharedServices();
+  const TmqSharedServices saved = *s;
+  *s = TmqSharedServices{};
+  s->mapFollow = own_follow;
+  tmq_hmi_JoinMapPageSlots();
+  EXPECT_EQ(s->mapFollow, &own_follow);
+  EXPECT_NE(s->mapSetFollow, nullptr);
+  EXPECT_NE(s->pagePoint, nullptr);
+  EXPECT_NE(s->systemTimeHidden, nullptr);
+  EXPECT_NE(s->updateReturnPoiButton, nullptr);
+  *s = saved;
+}
+
+}  // namespace
