@@ -8,8 +8,12 @@ frame's map area has a pixel of the same road colour in the GL frame within
 SHIFT pixels, and the other way round: the same roads at the same pixels. The
 map area leaves out the page's buttons and bars (and, tilted, the sky). Run 2's
 journal must show that GL drew the flat map before the 3-D button was tapped
-(its last map_renderer entry by then: renderer gl, view flat), so the flat
-comparison is one of a GL frame. Run 1's journal has nothing to compare yet.
+(its last map_renderer entry by then: renderer gl, view flat) and the tilted map
+at the end (renderer gl, view 3d), so both comparisons are of GL frames. The
+tilted comparison is looser the software's way: the software frame widens its
+roads row by row while GL draws them in true perspective, so the edges of its
+wide roads find no GL partner; nearly every GL road pixel needs a software one.
+Run 1's journal has nothing to compare yet.
 
 usage: check_gl_map.py JOURNAL
 """
@@ -30,6 +34,7 @@ AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon
 ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xff, 0xd3, 0x73), (0xf7, 0xa2, 0x73))
 TOLERANCE = 12
 MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
+MISSING_SHARE_3D = (0.2, 0.04)  # tilted: the shares of the software's and of GL's road pixels
 
 
 def road(pixel):
@@ -63,20 +68,23 @@ def unmatched(a, b, area):
     return total, missing
 
 
-def renderer_before_3d(journal):
-    """The renderer of the last map_renderer entry before the 3-D button's tap."""
-    last = None
+def renderers(journal):
+    """The last map_renderer entry before the 3-D button's tap, and the last of all."""
+    before = last = None
+    tapped = False
     with open(journal, encoding='utf-8') as f:
         for line in f:
             e = json.loads(line)
             if e.get('kind') == 'touch' and e.get('control') == 'btn3DView':
-                break
+                tapped = True
             if e.get('kind') == 'map_renderer':
                 last = (e.get('renderer'), e.get('view'))
-    return last
+                if not tapped:
+                    before = last
+    return before, last
 
 
-def compare(out, snap, area):
+def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE)):
     soft, gl = os.path.join(out, '1', snap + '.png'), os.path.join(out, '2', snap + '.png')
     for p in (soft, gl):
         if not os.path.isfile(p):
@@ -90,11 +98,11 @@ def compare(out, snap, area):
         print('check_gl_map: the frames %s differ in size' % snap)
         return False
     ok = True
-    for name, a, b in (('software', s, g), ('GL', g, s)):
+    for name, a, b, share in (('software', s, g, shares[0]), ('GL', g, s, shares[1])):
         total, missing = unmatched(a, b, area)
         print('check_gl_map: %s: %d road pixels of the %s frame, %d without a partner within %d px' %
               (snap, total, name, missing, SHIFT))
-        if total < 500 or missing > MISSING_SHARE * total:
+        if total < 500 or missing > share * total:
             ok = False
     return ok
 
@@ -106,11 +114,11 @@ def main():
     out = os.path.dirname(run)
     if os.path.basename(run) != '2':
         return 0
-    drawn = renderer_before_3d(os.path.join(run, 'journal.jsonl'))
-    print('check_gl_map: the flat map was last drawn by %s' % (drawn,))
-    ok = drawn == ('gl', 'flat')
+    flat, tilted = renderers(os.path.join(run, 'journal.jsonl'))
+    print('check_gl_map: the flat map was last drawn by %s, the tilted one by %s' % (flat, tilted))
+    ok = flat == ('gl', 'flat') and tilted == ('gl', '3d')
     ok = compare(out, 'a1', AREA) and ok
-    ok = compare(out, 'three_d', AREA_3D) and ok
+    ok = compare(out, 'three_d', AREA_3D, MISSING_SHARE_3D) and ok
     return 0 if ok else 1
 
 
