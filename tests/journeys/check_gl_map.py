@@ -13,6 +13,9 @@ at the end (renderer gl, view 3d), so both comparisons are of GL frames. The
 tilted comparison is looser the software's way: the software frame widens its
 roads row by row while GL draws them in true perspective, so the edges of its
 wide roads find no GL partner; nearly every GL road pixel needs a software one.
+The tilted GL frame also shows the buildings standing: the building colours
+(neutral greys, blended over the ground) cover at least BUILDING_PIXELS of its
+map area, ten times what the software frame (flat building areas) has there.
 Run 1's journal has nothing to compare yet.
 
 usage: check_gl_map.py JOURNAL
@@ -34,6 +37,7 @@ AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon
 ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xff, 0xd3, 0x73), (0xf7, 0xa2, 0x73))
 TOLERANCE = 12
 MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
+BUILDING_PIXELS = 5000
 MISSING_SHARE_3D = (0.2, 0.04)  # tilted: the shares of the software's and of GL's road pixels
 
 
@@ -107,6 +111,22 @@ def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE)):
     return ok
 
 
+def building(pixel):
+    """Whether the pixel is of the grey building prisms."""
+    return max(pixel) - min(pixel) <= 8 and 150 <= pixel[0] <= 225
+
+
+def buildings(out, snap, area):
+    left, top, right, bottom = area
+    counts = []
+    for run in ('1', '2'):
+        _, _, rows = read_png(os.path.join(out, run, snap + '.png'))
+        counts.append(sum(1 for y in range(top, bottom) for x in range(left, right) if building(rows[y][x])))
+    print('check_gl_map: %s: %d building pixels in the software frame, %d in the GL frame' %
+          (snap, counts[0], counts[1]))
+    return counts[1] >= BUILDING_PIXELS and counts[1] >= 10 * counts[0]
+
+
 def main():
     run = run_folder(__doc__)
     if run is None:
@@ -119,6 +139,7 @@ def main():
     ok = flat == ('gl', 'flat') and tilted == ('gl', '3d')
     ok = compare(out, 'a1', AREA) and ok
     ok = compare(out, 'three_d', AREA_3D, MISSING_SHARE_3D) and ok
+    ok = ok and buildings(out, 'three_d', AREA_3D)
     return 0 if ok else 1
 
 

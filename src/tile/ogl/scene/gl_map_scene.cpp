@@ -435,8 +435,9 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
 }
 
 void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
-  // The label and route textures go while the GL context is there.
+  // The label, route and building buffers go while the GL context is there.
   if (scene != nullptr) tmq_gl_ReleaseSceneRoute(&scene->route, tmq_gl_ContextOf(engine));
+  if (scene != nullptr) tmq_gl_FreeBuildingBuffers(tmq_gl_ContextOf(engine), &scene->buildings);
   if (scene != nullptr && scene->labels != nullptr) {
     tmq_gl_ReleaseMapLabels(scene->labels.get());
     scene->labels.reset();
@@ -576,6 +577,8 @@ int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, index);
   if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, index);
   if (rc != 0) return rc;
+  // A tilted view's buildings stand on its ground (a failure leaves them out).
+  tmq_gl_DrawBuildingLayer(engine, &scene->buildings, index);
   // The view has more cells than the scene holds meshes of: the GL picture
   // would lack some of them for good, and the frame draws the map itself.
   if (scene->cellsWithoutRecord != 0) return kGlMapSceneNotReady;
