@@ -12,7 +12,8 @@ journal must show that GL drew the flat map before the 3-D button was tapped
 at the end (renderer gl, view 3d), so both comparisons are of GL frames. The
 tilted comparison is looser the software's way: the software frame widens its
 roads row by row while GL draws them in true perspective, so the edges of its
-wide roads find no GL partner; nearly every GL road pixel needs a software one.
+wide roads find no GL partner, and the software's road pixels that GL's
+buildings hide are left out; nearly every GL road pixel needs a software one.
 The tilted GL frame also shows the buildings standing: the building colours
 (neutral greys, blended over the ground) cover at least BUILDING_PIXELS of its
 map area, ten times what the software frame (flat building areas) has there.
@@ -58,13 +59,13 @@ def near(roads, x, y, kind):
     return False
 
 
-def unmatched(a, b, area):
+def unmatched(a, b, area, hidden=None):
     left, top, right, bottom = area
     total = missing = 0
     for y in range(top, bottom):
         for x in range(left, right):
             kind = a[y][x]
-            if kind is None:
+            if kind is None or (hidden is not None and hidden[y][x]):
                 continue
             total += 1
             if not near(b, x, y, kind):
@@ -88,7 +89,7 @@ def renderers(journal):
     return before, last
 
 
-def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE)):
+def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE), tilted=False):
     soft, gl = os.path.join(out, '1', snap + '.png'), os.path.join(out, '2', snap + '.png')
     for p in (soft, gl):
         if not os.path.isfile(p):
@@ -96,14 +97,16 @@ def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE)):
             return False
     _, _, s = read_png(soft)
     _, _, g = read_png(gl)
+    # Tilted, GL's buildings hide the roads behind them.
+    hidden = [[building(p) for p in row] for row in g] if tilted else None
     s = [[road(p) for p in row] for row in s]
     g = [[road(p) for p in row] for row in g]
     if len(s) != len(g) or len(s[0]) != len(g[0]):
         print('check_gl_map: the frames %s differ in size' % snap)
         return False
     ok = True
-    for name, a, b, share in (('software', s, g, shares[0]), ('GL', g, s, shares[1])):
-        total, missing = unmatched(a, b, area)
+    for name, a, b, share, mask in (('software', s, g, shares[0], hidden), ('GL', g, s, shares[1], None)):
+        total, missing = unmatched(a, b, area, mask)
         print('check_gl_map: %s: %d road pixels of the %s frame, %d without a partner within %d px' %
               (snap, total, name, missing, SHIFT))
         if total < 500 or missing > share * total:
@@ -138,7 +141,7 @@ def main():
     print('check_gl_map: the flat map was last drawn by %s, the tilted one by %s' % (flat, tilted))
     ok = flat == ('gl', 'flat') and tilted == ('gl', '3d')
     ok = compare(out, 'a1', AREA) and ok
-    ok = compare(out, 'three_d', AREA_3D, MISSING_SHARE_3D) and ok
+    ok = compare(out, 'three_d', AREA_3D, MISSING_SHARE_3D, tilted=True) and ok
     ok = ok and buildings(out, 'three_d', AREA_3D)
     return 0 if ok else 1
 

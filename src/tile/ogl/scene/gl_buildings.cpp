@@ -1,5 +1,7 @@
 #include "tile/ogl/scene/gl_buildings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/core_block.h"
@@ -19,7 +21,13 @@
 namespace {
 
 constexpr int32_t kAreaPoints = 12;  // first point of an area record of the area layer
+// Count-word bits of an area record that carries 8 bytes behind its points;
+// a building area's begin with its height in metres.
+constexpr uint32_t kAreaTrailerBits = 0x3Fu << 16;
+constexpr int64_t kAreaTrailerBytes = 8;
+constexpr int64_t kTrailerHeight = 0;
 constexpr int32_t kDynamicUsage = 0;
+constexpr double kUnitsPerDegree = 3600000.0, kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr uint32_t kLequal = 0x0203;
 constexpr int32_t kFootprintRoom = kTmqFootprintPoints + 4 * kMaxFeaturePoints;
 
@@ -115,7 +123,10 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   e.triangulate = &Triangulate;
   e.upload = &Upload;
   tmq_gl_SceneOrigin(c->state, &e.originX, &e.originY);
-  e.heightFactor = 100;
+  // Metres of height in the meshes' mercator metres, which are longer by the
+  // secant of the latitude.
+  const double latitude = v->centreY / kUnitsPerDegree * kRadiansPerDegree;
+  e.heightFactor = static_cast<float>(100.0 / std::max(std::cos(latitude), 0.1));
   e.showFlagged = true;
   e.buffers = &l->buffers;
   tmq_gl_ResetBuildingFills(&l->buffers);
@@ -199,15 +210,27 @@ int32_t tmq_gl_FootprintOfAreaRecord(ByteSpan area, int16_t height, uint8_t* out
   if (out == nullptr || !area.has(0, kAreaPoints)) return 0;
   const uint32_t word = area.u32(shape_record::kCountWord);
   const int32_t points = static_cast<int32_t>(word & 0xFFFF);
-  if (points > kMaxFeaturePoints || !area.has(kAreaPoints, 4 * int64_t{points})) return 0;
-  const int64_t size = kTmqFootprintPoints + 4 * int64_t{points};
+  if (points < 1 || points > kMaxFeaturePoints || !area.has(kAreaPoints, 4 * int64_t{points})) return 0;
+  const int64_t trailer = kAreaPoints + 4 * int64_t{points};
+  if ((word & kAreaTrailerBits) != 0) {
+    if (!area.has(trailer, kAreaTrailerBytes)) return 0;
+    const int16_t own = area.i16(trailer + kTrailerHeight);
+    if (own > 0) height = own;
+  }
+  // The footprint's last point repeats its first; the area's ring need not.
+  const uint32_t first = area.u32(kAreaPoints), last = area.u32(kAreaPoints + 4 * (points - 1));
+  const int32_t closed = points + (first != last ? 1 : 0);
+  if (closed > kMaxFeaturePoints) return 0;
+  const int64_t size = kTmqFootprintPoints + 4 * int64_t{closed};
   if (size > room) return 0;
   std::memset(out, 0, kTmqFootprintPoints);
-  // The count and the level bits; the box; the height; the points.
-  std::memcpy(out + kTmqFootprintHeader, area.data + shape_record::kCountWord, 4);
+  // The count with the level bits (the trailer bits read as level), the box, the height, the points.
+  const uint32_t header = (word & ~0xFFFFu) | static_cast<uint32_t>(closed);
+  std::memcpy(out + kTmqFootprintHeader, &header, 4);
   std::memcpy(out + kTmqFootprintBounds, area.data + shape_record::kBox, 8);
   std::memcpy(out + kTmqFootprintHeight, &height, sizeof(height));
   std::memcpy(out + kTmqFootprintPoints, area.data + kAreaPoints, static_cast<size_t>(4 * points));
+  if (closed != points) std::memcpy(out + kTmqFootprintPoints + 4 * points, &first, 4);
   return static_cast<int32_t>(size);
 }
 

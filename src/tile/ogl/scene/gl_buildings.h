@@ -19,7 +19,7 @@ struct TmqTileView;
 
 // Map class of the building areas of the area layer.
 inline constexpr int32_t kGlBuildingAreaClass = 111;
-// Height of a building whose data names none, in metres.
+// Height of a building whose record names none, in metres.
 inline constexpr int16_t kGlDefaultBuildingHeight = 12;
 
 struct TmqGlBuildingLayer {
@@ -33,9 +33,12 @@ struct TmqGlBuildingLayer {
   int32_t buildings = 0;                    // extruded in the last rebuild
 };
 
-// The footprint record (layer-30 layout) of an area record of the area layer
-// (count word, bounding box, points from byte 12) with the given height, into
-// out of room bytes: its size, or 0 when the record is damaged or too long.
+// The footprint record (layer-30 layout, the ring closed) of an area record
+// of the area layer (count word, bounding box, points from byte 12, and with
+// a count-word bit of 16-21 set 8 bytes behind them, a building's starting
+// with its height in metres), into out of room bytes: its size, or 0 when the
+// record is damaged or too long. `height` stands for a height the record
+// does not give.
 int32_t tmq_gl_FootprintOfAreaRecord(ByteSpan area, int16_t height, uint8_t* out, int32_t room);
 
 // Draws the buildings of window `window`'s tilted view, rebuilding the
