@@ -323,6 +323,14 @@ int WorkerBuild(TmqTileRenderer* renderer) {
   return 1;
 }
 
+// The frame driver's building step: the main window's tilted view gets its
+// buildings (a failure leaves them out of the frame).
+int DrawSceneBuildings(TmqEngine* engine) {
+  TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
+  if (s != nullptr && s->renderer != nullptr) tmq_gl_DrawBuildingLayer(engine, &s->buildings, s->renderer->mainWindow);
+  return 0;
+}
+
 TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const void* style, int32_t styleOrClass,
                              uint32_t flags) {
   return tmq_gl_PrepareStyleTexture(engine, renderer, style, styleOrClass, flags);
@@ -387,6 +395,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.labelDrawPassA == nullptr) h.labelDrawPassA = &tmq_gl_DrawMapPoiLabels;
   if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
   if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
+  if (h.drawBuildings == nullptr) h.drawBuildings = &DrawSceneBuildings;
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
   // The route ribbon of street scales: the vehicle link piece started, the cell blocks, the piece.
   if (h.buildRouteSquareBlocks == nullptr) h.buildRouteSquareBlocks = &tmq_gl_StartSceneRouteBlocks;
