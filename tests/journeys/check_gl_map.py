@@ -8,8 +8,16 @@ frame's map area has a pixel of the same road colour in the GL frame within
 SHIFT pixels, and the other way round: the same roads at the same pixels. The
 map area leaves out the page's buttons and bars (and, tilted, the sky). Run 2's
 journal must show that GL drew the flat map before the 3-D button was tapped
-(its last map_renderer entry by then: renderer gl, view flat), so the flat
-comparison is one of a GL frame. Run 1's journal has nothing to compare yet.
+(its last map_renderer entry by then: renderer gl, view flat) and the tilted map
+at the end (renderer gl, view 3d), so both comparisons are of GL frames. The
+tilted comparison is looser the software's way: the software frame widens its
+roads row by row while GL draws them in true perspective, so the edges of its
+wide roads find no GL partner, and the software's road pixels that GL's
+buildings hide are left out; nearly every GL road pixel needs a software one.
+The tilted GL frame also shows the buildings standing: the building colours
+(neutral greys, blended over the ground) cover at least BUILDING_PIXELS of its
+map area, ten times what the software frame (flat building areas) has there.
+Run 1's journal has nothing to compare yet.
 
 usage: check_gl_map.py JOURNAL
 """
@@ -30,6 +38,8 @@ AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon
 ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xff, 0xd3, 0x73), (0xf7, 0xa2, 0x73))
 TOLERANCE = 12
 MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
+BUILDING_PIXELS = 5000
+MISSING_SHARE_3D = (0.2, 0.04)  # tilted: the shares of the software's and of GL's road pixels
 
 
 def road(pixel):
@@ -49,13 +59,13 @@ def near(roads, x, y, kind):
     return False
 
 
-def unmatched(a, b, area):
+def unmatched(a, b, area, hidden=None):
     left, top, right, bottom = area
     total = missing = 0
     for y in range(top, bottom):
         for x in range(left, right):
             kind = a[y][x]
-            if kind is None:
+            if kind is None or (hidden is not None and hidden[y][x]):
                 continue
             total += 1
             if not near(b, x, y, kind):
@@ -63,20 +73,23 @@ def unmatched(a, b, area):
     return total, missing
 
 
-def renderer_before_3d(journal):
-    """The renderer of the last map_renderer entry before the 3-D button's tap."""
-    last = None
+def renderers(journal):
+    """The last map_renderer entry before the 3-D button's tap, and the last of all."""
+    before = last = None
+    tapped = False
     with open(journal, encoding='utf-8') as f:
         for line in f:
             e = json.loads(line)
             if e.get('kind') == 'touch' and e.get('control') == 'btn3DView':
-                break
+                tapped = True
             if e.get('kind') == 'map_renderer':
                 last = (e.get('renderer'), e.get('view'))
-    return last
+                if not tapped:
+                    before = last
+    return before, last
 
 
-def compare(out, snap, area):
+def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE), tilted=False):
     soft, gl = os.path.join(out, '1', snap + '.png'), os.path.join(out, '2', snap + '.png')
     for p in (soft, gl):
         if not os.path.isfile(p):
@@ -84,19 +97,37 @@ def compare(out, snap, area):
             return False
     _, _, s = read_png(soft)
     _, _, g = read_png(gl)
+    # Tilted, GL's buildings hide the roads behind them.
+    hidden = [[building(p) for p in row] for row in g] if tilted else None
     s = [[road(p) for p in row] for row in s]
     g = [[road(p) for p in row] for row in g]
     if len(s) != len(g) or len(s[0]) != len(g[0]):
         print('check_gl_map: the frames %s differ in size' % snap)
         return False
     ok = True
-    for name, a, b in (('software', s, g), ('GL', g, s)):
-        total, missing = unmatched(a, b, area)
+    for name, a, b, share, mask in (('software', s, g, shares[0], hidden), ('GL', g, s, shares[1], None)):
+        total, missing = unmatched(a, b, area, mask)
         print('check_gl_map: %s: %d road pixels of the %s frame, %d without a partner within %d px' %
               (snap, total, name, missing, SHIFT))
-        if total < 500 or missing > MISSING_SHARE * total:
+        if total < 500 or missing > share * total:
             ok = False
     return ok
+
+
+def building(pixel):
+    """Whether the pixel is of the grey building prisms."""
+    return max(pixel) - min(pixel) <= 8 and 150 <= pixel[0] <= 225
+
+
+def buildings(out, snap, area):
+    left, top, right, bottom = area
+    counts = []
+    for run in ('1', '2'):
+        _, _, rows = read_png(os.path.join(out, run, snap + '.png'))
+        counts.append(sum(1 for y in range(top, bottom) for x in range(left, right) if building(rows[y][x])))
+    print('check_gl_map: %s: %d building pixels in the software frame, %d in the GL frame' %
+          (snap, counts[0], counts[1]))
+    return counts[1] >= BUILDING_PIXELS and counts[1] >= 10 * counts[0]
 
 
 def main():
@@ -106,11 +137,12 @@ def main():
     out = os.path.dirname(run)
     if os.path.basename(run) != '2':
         return 0
-    drawn = renderer_before_3d(os.path.join(run, 'journal.jsonl'))
-    print('check_gl_map: the flat map was last drawn by %s' % (drawn,))
-    ok = drawn == ('gl', 'flat')
+    flat, tilted = renderers(os.path.join(run, 'journal.jsonl'))
+    print('check_gl_map: the flat map was last drawn by %s, the tilted one by %s' % (flat, tilted))
+    ok = flat == ('gl', 'flat') and tilted == ('gl', '3d')
     ok = compare(out, 'a1', AREA) and ok
-    ok = compare(out, 'three_d', AREA_3D) and ok
+    ok = compare(out, 'three_d', AREA_3D, MISSING_SHARE_3D, tilted=True) and ok
+    ok = ok and buildings(out, 'three_d', AREA_3D)
     return 0 if ok else 1
 
 

@@ -180,9 +180,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x4cb72f611876b413ULL},
-      {"osm/shatin.osm.bz2", 0xaa180acf8ddd1dc4ULL},
-      {"traces/andorra.osm.pbf", 0x15b43ba22aa7b1a4ULL},
+      {"osm/monaco.osm.pbf", 0x9f6aed6887d6f363ULL},
+      {"osm/shatin.osm.bz2", 0x79483165a56c71d1ULL},
+      {"traces/andorra.osm.pbf", 0x45e74afbefd2459eULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

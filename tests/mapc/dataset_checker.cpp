@@ -123,10 +123,13 @@ struct Walker {
           if ((kind != 1 && kind != 2) || !B.ok(rec, 12)) return fail("bad area group");
           const uint32_t n = B.u32(rec) & 0xFFFF;
           if (!B.ok(rec + 12, n * 4ull)) return fail("area points outside the block");
+          // Bits 16-21 of the count word: 8 bytes (a building's height first) behind the points.
+          const uint64_t trailer = (B.u32(rec) & 0x3F0000u) != 0 ? 8 : 0;
+          if (!B.ok(rec + 12 + n * 4ull, trailer)) return fail("area trailer outside the block");
           ShapeRec s{level, cls, kind, {}};
           for (uint32_t k = 0; k < n; ++k) s.pts.push_back(pt(B.u16(rec + 12 + 4 * k), B.u16(rec + 14 + 4 * k)));
           ds.shapes.push_back(std::move(s));
-          rec += (n + 3) * 4ull;
+          rec += (n + 3) * 4ull + trailer;
         } else if (layer == 1) {
           if (kind != 4 || !B.ok(rec, 12)) return fail("bad POI group");
           const int nb = B.i16(rec + 8);

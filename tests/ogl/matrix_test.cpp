@@ -55,6 +55,28 @@ TEST(GlMatrix, ProductsTakeTheFirstArgumentOnTheRight) {
   EXPECT_FLOAT_EQ(s[14], 6.0f);
 }
 
+// A shift of a product with a projection is the product with the shift's
+// matrix: the w row moves too, else a tilted view's shifted meshes land off.
+TEST(GlMatrix, TranslateOfAProjectionMovesItsWRow) {
+  float projection[16];
+  tmq_gl_MatrixIdentity(projection);
+  tmq_gl_MatrixPerspective(projection, 40.0f, 800.0f / 480.0f, 1.0f, 1000.0f);
+  float view[16];
+  tmq_gl_MatrixIdentity(view);
+  tmq_gl_MatrixRotate(-60.0f, 1, 0, 0, view);
+  tmq_gl_MatrixMultiply(view, projection);  // P x V
+  float shifted[16], product[16], shift[16];
+  tmq_gl_MatrixCopy(projection, shifted);
+  tmq_gl_MatrixCopy(projection, product);
+  const float move[3] = {120.0f, -45.0f, 3.0f};
+  tmq_gl_MatrixTranslate(move, shifted);
+  tmq_gl_MatrixIdentity(shift);
+  tmq_gl_MatrixTranslate(move, shift);
+  tmq_gl_MatrixMultiply(shift, product);  // P x V x T
+  ExpectMatrix(shifted, product, 1e-3f);
+  EXPECT_NE(shifted[15], projection[15]);
+}
+
 TEST(GlMatrix, FixedPointFormsAgreeWithFloat) {
   float m[16];
   tmq_gl_MatrixIdentity(m);

@@ -218,6 +218,7 @@ void box_of(const std::vector<EncodedPoint>& pts, uint16_t box[4]) {
 struct ShapePiece {
   int cls;
   std::vector<EncodedPoint> pts;
+  int16_t height = 0;  // a building area's metres: written behind its points
 };
 struct PoiPiece {
   const Poi* poi;
@@ -414,11 +415,16 @@ void layout_shapes(const CellKey& key, const CellRect& r, std::vector<ShapePiece
       if (in_group == 0) groups[gi].first = static_cast<uint32_t>(b.size());
       uint16_t box[4];
       box_of(s.pts, box);
-      b.u32(static_cast<uint32_t>(s.pts.size()));
+      b.u32(static_cast<uint32_t>(s.pts.size()) | (s.height > 0 ? kAreaTrailerFlag : 0u));
       for (uint16_t x : box) b.u16(x);
       for (const auto& e : s.pts) {
         b.u16(e.u);
         b.u16(e.v);
+      }
+      if (s.height > 0) {
+        b.u16(static_cast<uint16_t>(s.height));
+        b.u16(0);
+        b.u32(0);
       }
       if (++in_group == groups[gi].count) {
         in_group = 0;
@@ -710,7 +716,7 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
             while (e.size() > 1 && e.front() == e.back()) e.pop_back();
           }
           if (e.size() < 3) continue;
-          work[{level, c, r}].areas.push_back({area.display_class, std::move(e)});
+          work[{level, c, r}].areas.push_back({area.display_class, std::move(e), area.height});
         }
     }
 

@@ -41,6 +41,10 @@ inline constexpr int16_t kGroupRoad = 5;
 inline constexpr int16_t kGroupPlace = 11;
 
 inline constexpr int kMaxRecordPoints = 2002;
+// Area records (layer 0) whose count word has a bit of 16-21 set carry 8
+// bytes behind their points; a building area's are its height in metres
+// (16 bits), then 6 zero bytes.
+inline constexpr uint32_t kAreaTrailerFlag = 1u << 16;
 inline constexpr std::size_t kBlockHeaderSize = 52;
 inline constexpr std::size_t kBlockItemCountAt = 42;  // i16 in the block header
 inline constexpr std::size_t kGroupEntrySize = 20;

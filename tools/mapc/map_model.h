@@ -102,6 +102,7 @@ struct Area {
   std::vector<MapPoint> ring;  // outer ring, not repeating the first point
   std::u16string name;
   int display_class = 0;
+  int16_t height = 0;  // metres of a building area (building_heights.h), 0 for other areas
   int64_t source_id = 0;
 };
 

@@ -24,6 +24,7 @@
 
 #include "mapc/coastline.h"
 #include "mapc/node_location_index.h"
+#include "mapc/building_heights.h"
 #include "mapc/osm_tags.h"
 #include "mapc/osm_xml_reader.h"
 #include "mapc/parallel_for.h"
@@ -556,6 +557,7 @@ class ModelHandler : public osmium::handler::Handler {
       ar.ring = std::move(ring);
       ar.name = feature_name(tags);
       ar.display_class = cls;
+      ar.height = building_area_height(cls, tags);
       ar.source_id = a.orig_id();
       f.areas.push_back(std::move(ar));
     }

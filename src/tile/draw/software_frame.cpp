@@ -1,6 +1,8 @@
 // The software frame of a map window: background, map layers, route, points, marks
 // and labels in a fixed order, with the host's stage notifications between them and
 // a stop check after each.
+#include <algorithm>
+
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/view/window_projection.h"
@@ -49,8 +51,9 @@ bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
   return true;
 }
 
-// The GL picture read back over the window's pixels.
-void ComposeGlMap(TmqTileRenderer* r, int window) {
+// The GL picture read back over the window's pixels, from the view's top row
+// down (a tilted view leaves the sky above it to the frame).
+void ComposeGlMap(TmqTileRenderer* r, const TmqTileView* v, int window) {
   TmqMapWindow& w = r->windows[window];
   if (w.pixelBuffer == nullptr || w.PixelType() != kWindowPixels565) return;
   TmqGlBlendTarget t{};
@@ -58,7 +61,7 @@ void ComposeGlMap(TmqTileRenderer* r, int window) {
   t.kind = kComposeRgb565;
   t.width = static_cast<int16_t>(w.width);
   t.height = static_cast<int16_t>(w.height);
-  t.left = 0, t.top = 0, t.right = w.width - 1, t.bottom = w.height - 1;
+  t.left = 0, t.top = std::clamp(v->screenRect.top, 0, w.height / 2), t.right = w.width - 1, t.bottom = w.height - 1;
   // The read starts at the surface's left edge when the anchor is half the width left of the centre.
   t.anchorX = static_cast<int16_t>(w.width / 2 - 1);
   t.anchorY = static_cast<int16_t>(w.height / 2);
@@ -100,7 +103,7 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
 
   // A map drawn through GL replaces the software map layers: its picture is read back into the window.
   if (glMap) {
-    ComposeGlMap(r, window);
+    ComposeGlMap(r, v, window);
   } else {
     tmq_tile_DrawAreaLayer(r, v, window);
     if ((s.layerFlags & kLayerNoOnlineTiles) == 0) tmq_tile_DrawFrameOnlineTiles(r, nullptr, v, window);

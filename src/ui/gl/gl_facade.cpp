@@ -15,9 +15,9 @@
 namespace {
 
 constexpr int32_t kGlLargestScale = 10000;  // the GL core's own default of the coarsest scale GL draws
-// Window filter 0: GL draws the flat map windows. The perspective windows keep
-// the software map: their layer passes do not draw the roads yet.
-constexpr uint8_t kGlFlatWindows = 0;
+// Window filter 3: GL draws the map windows of every projection, flat,
+// rotated and tilted.
+constexpr uint8_t kGlAllWindows = 3;
 using ControlFn = int (*)(const TmqGlControlParams*, uint32_t);
 
 TmqGlTextureHooks g_textureHooks{};  // set and read as one record
@@ -159,12 +159,12 @@ int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
 int tmq_ui_SetupGlView(const TmqGlViewSetup* setup) {
   const TmqCore* core = tmq_hc_GetCore();
   if (setup == nullptr || core == nullptr) return kGlFacadeBadArgument;
-  // The GL renderer's control record, filled by name: the flat map windows, the
+  // The GL renderer's control record, filled by name: every map window, the
   // depth read-back, the view's texture filter, the largest 3-D scale, the
   // surface memory and the wall tiling (four repeats of 32, full height, the
   // six tile lengths).
   TmqGlControlParams record{};
-  record.windowFilter = kGlFlatWindows;
+  record.windowFilter = kGlAllWindows;
   record.readBackFormat = setup->depthOption ? 1 : 0;
   record.textureFilterMode = setup->viewFlag == 0 ? 1 : 0;
   record.largest3DScale = LargestMapScale();

@@ -73,7 +73,8 @@ void tmq_gl_MatrixMultiplyFixed(const int32_t a[16], int32_t b[16]) {
 }
 
 void tmq_gl_MatrixTranslate(const float v[3], float m[16]) {
-  for (int r = 0; r < 3; ++r) m[12 + r] += v[0] * m[r] + v[1] * m[4 + r] + v[2] * m[8 + r];
+  // All four rows: a product with a projection has a w row that the shift changes too.
+  for (int r = 0; r < 4; ++r) m[12 + r] += v[0] * m[r] + v[1] * m[4 + r] + v[2] * m[8 + r];
 }
 
 void tmq_gl_MatrixRotate(float degrees, float x, float y, float z, float m[16]) {

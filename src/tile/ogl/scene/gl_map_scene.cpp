@@ -323,6 +323,14 @@ int WorkerBuild(TmqTileRenderer* renderer) {
   return 1;
 }
 
+// The frame driver's building step: the main window's tilted view gets its
+// buildings (a failure leaves them out of the frame).
+int DrawSceneBuildings(TmqEngine* engine) {
+  TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
+  if (s != nullptr && s->renderer != nullptr) tmq_gl_DrawBuildingLayer(engine, &s->buildings, s->renderer->mainWindow);
+  return 0;
+}
+
 TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const void* style, int32_t styleOrClass,
                              uint32_t flags) {
   return tmq_gl_PrepareStyleTexture(engine, renderer, style, styleOrClass, flags);
@@ -387,6 +395,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.labelDrawPassA == nullptr) h.labelDrawPassA = &tmq_gl_DrawMapPoiLabels;
   if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
   if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
+  if (h.drawBuildings == nullptr) h.drawBuildings = &DrawSceneBuildings;
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
   // The route ribbon of street scales: the vehicle link piece started, the cell blocks, the piece.
   if (h.buildRouteSquareBlocks == nullptr) h.buildRouteSquareBlocks = &tmq_gl_StartSceneRouteBlocks;
@@ -435,8 +444,9 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
 }
 
 void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene) {
-  // The label and route textures go while the GL context is there.
+  // The label, route and building buffers go while the GL context is there.
   if (scene != nullptr) tmq_gl_ReleaseSceneRoute(&scene->route, tmq_gl_ContextOf(engine));
+  if (scene != nullptr) tmq_gl_FreeBuildingBuffers(tmq_gl_ContextOf(engine), &scene->buildings);
   if (scene != nullptr && scene->labels != nullptr) {
     tmq_gl_ReleaseMapLabels(scene->labels.get());
     scene->labels.reset();
@@ -576,6 +586,8 @@ int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, index);
   if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, index);
   if (rc != 0) return rc;
+  // A tilted view's buildings stand on its ground (a failure leaves them out).
+  tmq_gl_DrawBuildingLayer(engine, &scene->buildings, index);
   // The view has more cells than the scene holds meshes of: the GL picture
   // would lack some of them for good, and the frame draws the map itself.
   if (scene->cellsWithoutRecord != 0) return kGlMapSceneNotReady;

@@ -14,6 +14,7 @@
 
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/layers/layer_passes.h"
+#include "tile/ogl/scene/gl_buildings.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_layer.h"
 #include "tile/ogl/scene/gl_map_labels.h"
@@ -76,6 +77,7 @@ struct TmqGlMapScene {
   uint8_t ownBudgetSpent = 0;                 // whether its budget is spent
   uint8_t cellsWithoutRecord = 0;            // a cell of this frame's view found no free record
   uint8_t journalled = 0;                     // the renderer and view kind the journal last heard
+  TmqGlBuildingLayer buildings;               // the extruded buildings of tilted views
   std::vector<TmqGlVertex> batchVertices;
   std::vector<uint16_t> batchIndices;
 };

@@ -73,6 +73,11 @@ int tmq_gl_DeleteLayerBuffers(TmqGlContext* c, TmqGlLayer* records, int32_t coun
   return TMQ_GL_OK;
 }
 
+void tmq_gl_LayerResolution(const TmqGlState* s, double out[2]) {
+  out[0] = s->display.worldUnitsPerPixel[0];
+  out[1] = s->display.worldUnitsPerPixel[1];
+}
+
 int tmq_gl_AcquireLayerRecord(TmqTileRenderer* renderer, TmqGlContext* c, TmqGlState* s, TmqGlLayer* records,
                               int32_t count, uint32_t key, uint32_t group) {
   if (renderer == nullptr || c == nullptr || s == nullptr || records == nullptr) return TMQ_GL_BAD_VALUE;
@@ -80,11 +85,13 @@ int tmq_gl_AcquireLayerRecord(TmqTileRenderer* renderer, TmqGlContext* c, TmqGlS
   const int32_t viewScale = s->display.mapScale;
   const int32_t scale = group == kGlGroupPlus ? scene.LayerScale() : viewScale;
   const TmqTileContext* tile = renderer->context;
+  double resolution[2] = {};
+  tmq_gl_LayerResolution(s, resolution);
   TmqGlLayer* empty = nullptr;
   TmqGlLayer* oldest = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     TmqGlLayer& r = records[i];
-    if (r.key == key && r.scale == scale) {
+    if (r.key == key && r.scale == scale && (group == kGlGroupPlus || r.resolutionX == resolution[0])) {
       r.state |= kGlLayerWanted;
       const bool stale = group == kGlGroupLive && (r.state & kGlLayerReady) != 0 && tile != nullptr &&
                          static_cast<int64_t>(tile->clock) > static_cast<int64_t>(r.timeStamp) + tile->refreshAge;
@@ -110,8 +117,8 @@ int tmq_gl_AcquireLayerRecord(TmqTileRenderer* renderer, TmqGlContext* c, TmqGlS
     r->resolutionX = r->resolutionY = pixelsPerMetre > 0 ? scale / pixelsPerMetre : 0.0;
   } else {
     r->scale = viewScale;
-    r->resolutionX = s->display.worldUnitsPerPixel[0];
-    r->resolutionY = s->display.worldUnitsPerPixel[1];
+    r->resolutionX = resolution[0];
+    r->resolutionY = resolution[1];
   }
   if (StencilLayering(c, s, group, viewScale)) r->state |= kGlLayerStencil;
   r->lowestLevel = kGlFreshLowestLevel;

@@ -3,6 +3,7 @@
 #include "tile/ogl/view/window_projection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/core_block.h"
@@ -78,7 +79,59 @@ void MercatorMetresPerUnit(int32_t x, int32_t y, double* perX, double* perY) {
   *perY = (y1 - y0) / (2 * kStep);
 }
 
+// Depth range of the composed tilted camera, in focal lengths from the eye.
+constexpr double kComposedNear = 0.05, kComposedFar = 1000.0;
+
 }  // namespace
+
+bool tmq_gl_ComposedTiltedCamera(const TmqTileView* v, const float planeMetres[2], const TmqGlViewport& port,
+                                 float modelView[16], float projection[16], float groundMetres[2]) {
+  if (v == nullptr || v->Kind() != kViewKindPerspective || v->focalLength == 0 || port.width <= 0 ||
+      port.height <= 0 || !(planeMetres[0] > 0) || !(planeMetres[1] > 0))
+    return false;
+  // The software view: a ground point (X, Y) in metres from the view's centre
+  // lies on the view plane at (px, py) pixels, turned by the rotation and
+  // shifted by the plane origin; the camera sees the plane at the distance d,
+  // turned by the pitch: h = cos p * py - s * z, g = s * py + cos p * z (s the
+  // negative sine, z = d on the ground), the screen point (cx + f px / g,
+  // cy - f h / g). Heights come towards the camera.
+  const double ux = 1.0 / planeMetres[0], uy = 1.0 / planeMetres[1];
+  const double cr = v->rotCos / 1024.0, sr = v->rotSin / 1024.0;
+  const double pc = v->pitchCos / 1024.0, ps = v->pitchSinNeg / 1024.0;
+  const double d = v->cameraDistance, f = v->focalLength;
+  const double up = d < 0 ? ux : -ux;
+  // The plane point (px, py, z) of (X, Y, Z): rows of an affine map.
+  const double px[4] = {ux * cr, -uy * sr, 0, static_cast<double>(v->planeOriginX)};
+  const double py[4] = {ux * sr, uy * cr, 0, static_cast<double>(v->planeOriginY)};
+  const double pz[4] = {0, 0, up, d};
+  double h[4], g[4];
+  for (int i = 0; i < 4; ++i) h[i] = pc * py[i] - ps * pz[i], g[i] = ps * py[i] + pc * pz[i];
+  // Eye coordinates (px, h, g), column-major.
+  for (int i = 0; i < 16; ++i) modelView[i] = 0;
+  for (int c = 0; c < 4; ++c) {
+    modelView[4 * c + 0] = static_cast<float>(px[c]);
+    modelView[4 * c + 1] = static_cast<float>(h[c]);
+    modelView[4 * c + 2] = static_cast<float>(g[c]);
+  }
+  modelView[15] = 1.0f;
+  // Clip coordinates: w = g / f; x and y land on the software's screen point
+  // (GL rows count upwards from the viewport's bottom).
+  const double kx = 2.0 * (v->projCentreX - port.x) / port.width - 1.0;
+  const double ky = 1.0 - 2.0 * (v->projCentreY - port.y) / port.height;
+  const double b = -2.0 / (1.0 / kComposedNear - 1.0 / kComposedFar), a = 1.0 - b / kComposedFar;
+  for (int i = 0; i < 16; ++i) projection[i] = 0;
+  projection[0] = static_cast<float>(2.0 / port.width);
+  projection[8] = static_cast<float>(kx / f);
+  projection[5] = static_cast<float>(2.0 / port.height);
+  projection[9] = static_cast<float>(ky / f);
+  projection[10] = static_cast<float>(a / f);
+  projection[14] = static_cast<float>(b);
+  projection[11] = static_cast<float>(1.0 / f);
+  // Metres of ground a screen pixel covers at the view's centre (py = plane origin).
+  const double g0 = ps * v->planeOriginY + pc * d;
+  for (int i = 0; i < 2; ++i) groundMetres[i] = static_cast<float>(planeMetres[i] * std::fabs(g0 / f));
+  return g0 / f > 0;
+}
 
 void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
   if (v == nullptr || p == nullptr) return;
@@ -171,6 +224,16 @@ int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool compo
   RebuildProjection(c);
   RebuildModelView(c, s);
   if (s->scene != nullptr) s->scene->camera.word &= ~kGlOverlayCamera;
+  // A tilted software window whose map GL composes takes the software view's
+  // own camera, so that the picture lies under the software frame's labels
+  // and marks; its meshes are built for the ground metres at its centre.
+  float ground[2] = {};
+  if (composed &&
+      tmq_gl_ComposedTiltedCamera(w.view, p.worldUnitsPerPixel, s->viewport, s->modelView, s->projection, ground)) {
+    s->display.worldUnitsPerPixel[0] = ground[0];
+    s->display.worldUnitsPerPixel[1] = ground[1];
+    LoadMatrices(c, s);
+  }
   return TMQ_GL_OK;
 }
 

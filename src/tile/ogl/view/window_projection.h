@@ -13,6 +13,7 @@ struct TmqGlState;
 struct TmqGlDisplayParams;
 struct TmqGlSceneParts;
 struct TmqTileView;
+struct TmqGlViewport;
 
 void tmq_gl_ViewToDisplayParams(const TmqTileView* view, TmqGlDisplayParams* out);
 // Clears colour, depth and stencil to the main window's map background.
@@ -29,6 +30,14 @@ int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool compo
 // GL picture would be larger by the secant of the latitude. A mercator view
 // keeps its own.
 void tmq_gl_MercatorUnitsOfGroundView(const TmqTileView* view, TmqGlDisplayParams* params);
+// The camera of a tilted software view for GL, which draws its ground where
+// the software frame does: the model-view takes ground metres (the meshes'
+// mercator metres from the view's centre; planeMetres of them a pixel of the
+// view plane) to the view's eye coordinates, the projection those to the
+// viewport. The metres a screen pixel covers at the view's centre go to
+// groundMetres. False for other views or a view behind its camera.
+bool tmq_gl_ComposedTiltedCamera(const TmqTileView* view, const float planeMetres[2], const TmqGlViewport& viewport,
+                                 float modelView[16], float projection[16], float groundMetres[2]);
 // Anchor row, camera and visible quadrilateral of a GL window's view; 0.
 int tmq_gl_UpdateWindowView(TmqEngine* engine, TmqTileView* view);
 void tmq_gl_BeginWindowFrame(TmqEngine* engine);

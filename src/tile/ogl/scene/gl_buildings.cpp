@@ -1,0 +1,263 @@
+#include "tile/ogl/scene/gl_buildings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/core_block.h"
+#include "dal/data_path.h"
+#include "tile/draw/draw.h"
+#include "tile/ogl/core/gl_buffers.h"
+#include "tile/ogl/core/gl_calls.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/layers/layer_passes.h"
+#include "tile/ogl/scene/layer_drawer.h"
+#include "tile/ogl/scene/triangulate.h"
+#include "tile/renderer.h"
+#include "tile/view/view.h"
+
+namespace {
+
+constexpr int32_t kAreaPoints = 12;  // first point of an area record of the area layer
+// Count-word bits of an area record that carries 8 bytes behind its points;
+// a building area's begin with its height in metres.
+constexpr uint32_t kAreaTrailerBits = 0x3Fu << 16;
+constexpr int64_t kAreaTrailerBytes = 8;
+constexpr int64_t kTrailerHeight = 0;
+constexpr int32_t kDynamicUsage = 0;
+constexpr double kUnitsPerDegree = 3600000.0, kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr uint32_t kLequal = 0x0203;
+constexpr int32_t kFootprintRoom = kTmqFootprintPoints + 4 * kMaxFeaturePoints;
+
+struct Build {
+  TmqEngine* engine;
+  TmqGlContext* c;
+  TmqGlBuildingLayer* layer;
+  const TmqTileView* view;
+  TmqBuildingExtrusionEnv env;
+  const TmqDalCell* cell = nullptr;
+  uint8_t footprint[kFootprintRoom];
+};
+
+void DecodePoint(void* context, uint16_t u, uint16_t v, int32_t* x, int32_t* y) {
+  tmq_dal_decode_point(static_cast<Build*>(context)->cell, u, v, x, y);
+}
+
+int32_t Triangulate(void*, const TmqGlFloatPoint* ring, int32_t count, int32_t first, uint16_t* out, int32_t room,
+                    uint16_t* scratch, int32_t entries) {
+  if (first < 0 || first > UINT16_MAX) return 0;
+  return tmq_tile_TriangulatePolygon(ring, count, static_cast<uint16_t>(first), out, room,
+                                     reinterpret_cast<int16_t*>(scratch), entries);
+}
+
+void Upload(void* context, int32_t buffer, uint32_t offset, const void* data, uint32_t size) {
+  auto* b = static_cast<Build*>(context);
+  const TmqBuildingBuffers& bb = b->layer->buffers;
+  if (buffer == 0)
+    tmq_gl_UpdateVBOData(b->c, static_cast<int32_t>(bb.vertices.name), static_cast<int32_t>(offset), data,
+                         static_cast<int32_t>(size));
+  else
+    tmq_gl_UpdateIBOData(b->c, static_cast<int32_t>(bb.indices[buffer - 1].name), static_cast<int32_t>(offset), data,
+                         static_cast<int32_t>(size));
+}
+
+bool Overlap(const int32_t a[4], const TmqViewMapRect& b) {
+  return a[0] <= b.maxX && b.minX <= a[2] && a[1] <= b.maxY && b.minY <= a[3];
+}
+
+int OnlyBuildings(TmqTileFeatureQuery*, TmqTileRenderer*, int32_t classCode) {
+  return classCode == kGlBuildingAreaClass ? 0 : 1;
+}
+
+int OnBuilding(TmqTileFeatureQuery* query, TmqTileRenderer*, TmqDalCell* cell) {
+  auto* b = static_cast<Build*>(query->userData);
+  const ByteSpan area = tmq_tile_CurrentRecord(cell);
+  int32_t rect[4];
+  tmq_tile_TransformRect(cell, area, shape_record::kBox, rect);
+  if (!Overlap(rect, b->view->mapRect)) return 0;
+  const int32_t size = tmq_gl_FootprintOfAreaRecord(area, kGlDefaultBuildingHeight, b->footprint, kFootprintRoom);
+  if (size <= 0) return 0;
+  b->cell = cell;
+  bool stop = false;
+  const int32_t rc = tmq_gl_ExtrudeBuildingFeature(&b->env, b->layer->batch.get(), ByteSpan(b->footprint, size), &stop);
+  if (rc == 0) ++b->layer->buildings;
+  // Full buffers end the rebuild; what fitted is drawn.
+  if (stop || rc == kTmqFootprintTooLong) query->flags |= kQueryStop;
+  return 0;
+}
+
+bool CreateBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
+  if (l->created) return true;
+  const int v = tmq_gl_GetVBOId(c, nullptr, 0, static_cast<int32_t>(kTmqBuildingVertexCapacity), kDynamicUsage);
+  if (v <= 0) return false;
+  l->buffers.vertices = {0, kTmqBuildingVertexCapacity, static_cast<uint32_t>(v)};
+  for (TmqBuildingBuffer& b : l->buffers.indices) {
+    const int i = tmq_gl_GetIBOId(c, nullptr, 0, static_cast<int32_t>(kTmqBuildingIndexCapacity), kDynamicUsage);
+    if (i <= 0) {
+      tmq_gl_FreeBuildingBuffers(c, l);
+      return false;
+    }
+    b = {0, kTmqBuildingIndexCapacity, static_cast<uint32_t>(i)};
+  }
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
+  l->created = true;
+  return true;
+}
+
+bool SameView(const TmqGlBuildingLayer& l, const TmqTileView& v) {
+  return l.built && l.centreX == v.centreX && l.centreY == v.centreY && l.scale == v.scale &&
+         l.rotation == v.rotation && l.pitch == v.pitch;
+}
+
+int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildingLayer* l, const TmqTileView* v) {
+  if (l->batch == nullptr) l->batch = std::make_unique<TmqBuildingBatch>();
+  auto build = std::make_unique<Build>();
+  Build& b = *build;
+  b.engine = engine, b.c = c, b.layer = l, b.view = v;
+  TmqBuildingExtrusionEnv& e = b.env;
+  e.context = &b;
+  e.decodePoint = &DecodePoint;
+  e.triangulate = &Triangulate;
+  e.upload = &Upload;
+  tmq_gl_SceneOrigin(c->state, &e.originX, &e.originY);
+  // Metres of height in the meshes' mercator metres, which are longer by the
+  // secant of the latitude.
+  const double latitude = v->centreY / kUnitsPerDegree * kRadiansPerDegree;
+  e.heightFactor = static_cast<float>(100.0 / std::max(std::cos(latitude), 0.1));
+  e.showFlagged = true;
+  e.buffers = &l->buffers;
+  tmq_gl_ResetBuildingFills(&l->buffers);
+  l->batch->vertexCount = 0;
+  l->batch->indexCount[0] = l->batch->indexCount[1] = l->batch->indexCount[2] = 0;
+  l->buildings = 0;
+  int32_t cells[kGlCellListCapacity];
+  int32_t count = kGlCellListCapacity;
+  const int listed = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count);
+  if (listed != 0) return listed;
+  TmqTileFeatureQuery query;
+  query.userData = &b;
+  query.windowIndex = static_cast<int16_t>(v->windowIndex);
+  query.groupFilter = &OnlyBuildings;
+  query.onRecord = &OnBuilding;
+  tmq_tile_QueryLayerFeatures(r, cells, count, 0, &query, v);
+  tmq_gl_FlushBuildingBatch(&e, l->batch.get());
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
+  // Data still on its way: the next frame builds again.
+  l->built = (query.flags & kQueryIncomplete) == 0;
+  l->centreX = v->centreX, l->centreY = v->centreY, l->scale = v->scale;
+  l->rotation = v->rotation, l->pitch = v->pitch;
+  return 0;
+}
+
+void SetColour(TmqGlContext* c, const uint8_t colour[4]) {
+  const float red = colour[0] / 255.0f, green = colour[1] / 255.0f, blue = colour[2] / 255.0f,
+              alpha = colour[3] / 255.0f;
+  if (tmq_gl_IsEs2(c))
+    gl::Uniform4f(c, c->state->shader.color, red, green, blue, alpha);
+  else
+    gl::Color4f(c, red, green, blue, alpha);
+}
+
+void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
+  if (l.buffers.vertices.fill == 0) return;
+  TmqGlState* s = c->state;
+  const bool es2 = tmq_gl_IsEs2(c);
+  gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
+  gl::DepthFunc(c, gl::Enum(c, kLequal));
+  gl::Enable(c, gl::Enum(c, gl_enum::kBlend));
+  gl::BlendFunc(c, gl::Enum(c, gl_enum::kSrcAlpha), gl::Enum(c, gl_enum::kOneMinusSrcAlpha));
+  gl::Disable(c, gl::Enum(c, gl_enum::kCullFace));
+  if (es2)
+    gl::Uniform1i(c, s->shader.useTexture, 0);
+  else
+    gl::Disable(c, gl::Enum(c, gl_enum::kTexture2D));
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), l.buffers.vertices.name);
+  const uint32_t floatType = gl::Enum(c, gl_enum::kFloat);
+  const auto stride = static_cast<int32_t>(sizeof(TmqGlFloatPoint));
+  if (es2) {
+    const auto position = static_cast<uint32_t>(s->shader.position);
+    gl::EnableVertexAttribArray(c, position);
+    gl::VertexAttribPointer(c, position, 3, floatType, 0, stride, nullptr);
+  } else {
+    gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+    gl::VertexPointer(c, 3, floatType, stride, nullptr);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const TmqBuildingBuffer& b = l.buffers.indices[i];
+    if (b.fill == 0) continue;
+    SetColour(c, s->buildingColours[i]);
+    gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), b.name);
+    gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), static_cast<int32_t>(b.fill / 2),
+                     gl::Enum(c, gl_enum::kUnsignedShort), nullptr);
+  }
+  if (es2)
+    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(s->shader.position));
+  else
+    gl::DisableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
+  gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
+  gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
+}
+
+}  // namespace
+
+int32_t tmq_gl_FootprintOfAreaRecord(ByteSpan area, int16_t height, uint8_t* out, int32_t room) {
+  if (out == nullptr || !area.has(0, kAreaPoints)) return 0;
+  const uint32_t word = area.u32(shape_record::kCountWord);
+  const int32_t points = static_cast<int32_t>(word & 0xFFFF);
+  if (points < 1 || points > kMaxFeaturePoints || !area.has(kAreaPoints, 4 * int64_t{points})) return 0;
+  const int64_t trailer = kAreaPoints + 4 * int64_t{points};
+  if ((word & kAreaTrailerBits) != 0) {
+    if (!area.has(trailer, kAreaTrailerBytes)) return 0;
+    const int16_t own = area.i16(trailer + kTrailerHeight);
+    if (own > 0) height = own;
+  }
+  // The footprint's last point repeats its first; the area's ring need not.
+  const uint32_t first = area.u32(kAreaPoints), last = area.u32(kAreaPoints + 4 * (points - 1));
+  const int32_t closed = points + (first != last ? 1 : 0);
+  if (closed > kMaxFeaturePoints) return 0;
+  const int64_t size = kTmqFootprintPoints + 4 * int64_t{closed};
+  if (size > room) return 0;
+  std::memset(out, 0, kTmqFootprintPoints);
+  // The count with the level bits (the trailer bits read as level), the box, the height, the points.
+  const uint32_t header = (word & ~0xFFFFu) | static_cast<uint32_t>(closed);
+  std::memcpy(out + kTmqFootprintHeader, &header, 4);
+  std::memcpy(out + kTmqFootprintBounds, area.data + shape_record::kBox, 8);
+  std::memcpy(out + kTmqFootprintHeight, &height, sizeof(height));
+  std::memcpy(out + kTmqFootprintPoints, area.data + kAreaPoints, static_cast<size_t>(4 * points));
+  if (closed != points) std::memcpy(out + kTmqFootprintPoints + 4 * points, &first, 4);
+  return static_cast<int32_t>(size);
+}
+
+int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32_t window) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (c == nullptr || c->state == nullptr || r == nullptr || layer == nullptr || window < 0 ||
+      window >= kMapWindowCount)
+    return TMQ_GL_MISSING;
+  const TmqTileView* v = r->windows[window].view;
+  if (v == nullptr || v->Kind() != kViewKindPerspective) return 0;
+  if (!CreateBuffers(c, layer)) return -1;
+  if (!SameView(*layer, *v)) {
+    const int rc = Rebuild(engine, r, c, layer, v);
+    if (rc != 0) return rc;
+  }
+  Draw(c, *layer);
+  return 0;
+}
+
+void tmq_gl_FreeBuildingBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
+  if (l == nullptr) return;
+  if (c != nullptr) {
+    tmq_gl_DeleteVBO(c, &l->buffers.vertices.name);
+    for (TmqBuildingBuffer& b : l->buffers.indices) tmq_gl_DeleteIBO(c, &b.name);
+  }
+  l->buffers = TmqBuildingBuffers{};
+  l->created = false;
+  l->built = false;
+}

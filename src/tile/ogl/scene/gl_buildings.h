@@ -1,0 +1,49 @@
+// The buildings of a tilted GL map: the building footprints of the cells
+// that cover the view, extruded into prisms (a flat roof at the building's
+// height, vertical walls) held in one vertex buffer and three index buffers
+// (roofs, wall list A, wall list B), drawn with depth in the three building
+// colours. The buffers are rebuilt when the view has changed and drawn as
+// they are otherwise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "tile/ogl/geometry/footprint_extrusion.h"
+#include "util/byte_io.h"
+
+struct TmqEngine;
+struct TmqGlContext;
+struct TmqTileRenderer;
+struct TmqTileView;
+
+// Map class of the building areas of the area layer.
+inline constexpr int32_t kGlBuildingAreaClass = 111;
+// Height of a building whose record names none, in metres.
+inline constexpr int16_t kGlDefaultBuildingHeight = 12;
+
+struct TmqGlBuildingLayer {
+  TmqBuildingBuffers buffers;
+  bool created = false;
+  // The view the buffers were built for.
+  bool built = false;
+  int32_t centreX = 0, centreY = 0, scale = 0;
+  int16_t rotation = 0, pitch = 0;
+  std::unique_ptr<TmqBuildingBatch> batch;  // the rebuild's work area
+  int32_t buildings = 0;                    // extruded in the last rebuild
+};
+
+// The footprint record (layer-30 layout, the ring closed) of an area record
+// of the area layer (count word, bounding box, points from byte 12, and with
+// a count-word bit of 16-21 set 8 bytes behind them, a building's starting
+// with its height in metres), into out of room bytes: its size, or 0 when the
+// record is damaged or too long. `height` stands for a height the record
+// does not give.
+int32_t tmq_gl_FootprintOfAreaRecord(ByteSpan area, int16_t height, uint8_t* out, int32_t room);
+
+// Draws the buildings of window `window`'s tilted view, rebuilding the
+// buffers first when the view moved: 0, -1 without buffer objects, or the
+// cell listing's failure. Views that are not tilted draw nothing.
+int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32_t window);
+// Deletes the layer's buffers (while the GL context is there).
+void tmq_gl_FreeBuildingBuffers(TmqGlContext* context, TmqGlBuildingLayer* layer);

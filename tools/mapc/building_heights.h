@@ -1,0 +1,25 @@
+// Heights of the buildings of the source: the `height` tag in metres (a
+// number, optionally followed by "m"), else `building:levels` times 3 m (with
+// `roof:levels` added), else a default by the `building` kind. Areas that are
+// not buildings get 0. Written into the building area records of the area
+// layer (cell_builder.h), whose 3-D map extrudes them.
+#pragma once
+
+#include <cstdint>
+
+#include "mapc/osm_tags.h"
+
+namespace mapc {
+
+inline constexpr int kBuildingAreaClass = 111;  // the area class of buildings (osm_tags.h)
+inline constexpr int kLevelMetres = 3;
+inline constexpr int kMaxBuildingHeight = 1000;  // metres; taller values are taken as this
+
+// The building's height in whole metres (1 to kMaxBuildingHeight), or 0 when
+// the tags describe no building.
+int16_t building_height(const TagLookup& tags);
+// The height of an area of the class: that of its building for a building
+// area, 0 for the others.
+int16_t building_area_height(int area_class, const TagLookup& tags);
+
+}  // namespace mapc
