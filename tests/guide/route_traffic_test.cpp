@@ -13,6 +13,7 @@
 #include "guide/traffic/traffic_map.h"
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_records.h"
+#include "tile/module/map_module.h"
 #include "util/byte_io.h"
 #include "voice/voice.h"
 #include "voice/voice_types.h"
@@ -760,4 +761,32 @@ TEST_F(RouteTraffic, HitTestOfMapItems) {
   tmq_hc_gd_SetProvider(nullptr);
   EXPECT_EQ(tmq_hc_gd_HitTestMapItems(point, ids, &count), kTrafficNoProvider);
   tmq_hc_gd_SetTrafficMapSeams(nullptr);
+}
+
+// The host's traffic drawing words reach the map view, whose point transform
+// then goes through the host's.
+TEST(TrafficMap, DrawHooksReachTheMapView) {
+  static int calls = 0;
+  const TmqPointTransformFn transform = [](int32_t x, int32_t y, int32_t, int32_t, double* out, void*) {
+    ++calls;
+    out[0] = x + 10.4;
+    out[1] = y + 20.0;
+    return 0;
+  };
+  int word0 = 0, word1 = 0;
+  void* const hooks[3] = {&word0, &word1, reinterpret_cast<void*>(transform)};
+  EXPECT_EQ(tmq_hc_gd_SetDrawHooks(nullptr), kTrafficBadArgument);
+  ASSERT_EQ(tmq_hc_gd_SetDrawHooks(hooks), 0);
+  tmq_hc_map_Attach(nullptr, nullptr, 0);
+  TmqHcMapState* map = tmq_hc_map_GetState();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->trafficDraw.words[0], &word0);
+  EXPECT_EQ(map->trafficDraw.words[1], &word1);
+  int32_t x = 0, y = 0;
+  EXPECT_EQ(tmq_hc_map_TransformPoint(map, 0, 0, &x, &y), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  tmq_hc_map_Detach();
+  tmq_hc_map_SetTrafficDrawHooks(nullptr);
 }
