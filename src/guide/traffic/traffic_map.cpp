@@ -5,7 +5,7 @@
 
 #include "guide/traffic/traffic_module.h"
 #include "tile/module.h"
-#include "ui/draw.h"
+#include "tile/renderer.h"
 
 namespace {
 
@@ -44,8 +44,11 @@ namespace {
 
 int32_t default_scale() { return tmq_hc_map_GetScale(tmq_hc_map_GetScaleLevel()); }
 int default_visible_rect(int32_t rect[4]) { return tmq_hc_map_GetViewRect(rect); }
+// On the main map window, the renderer's own.
 int default_map_to_screen(const int32_t point[2], int32_t out[2]) {
-  return tmq_hc_map_WindowMapToScreen(tmq_ui_ResolveWindowId(kTmqWindowMain), point, out, nullptr);
+  const TmqHcMapState* map = tmq_hc_map_GetState();
+  if (map == nullptr || map->renderer == nullptr) return -1;
+  return tmq_hc_map_WindowMapToScreen(map->renderer->mainWindow, point, out, nullptr);
 }
 const TmqTrafficMapSeams kDefaultMapSeams = {default_scale, default_visible_rect, default_map_to_screen};
 TmqTrafficMapSeams g_mapSeams = kDefaultMapSeams;
