@@ -13,6 +13,7 @@
 #include "guide/traffic/traffic_map.h"
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_records.h"
+#include "tile/module/map_module.h"
 #include "util/byte_io.h"
 #include "voice/voice.h"
 #include "voice/voice_types.h"
@@ -667,3 +668,125 @@ TEST_F(RouteTraffic, StyleStepByScale) {
 }
 
 }  // namespace
+
+// ---- map items under a touched point ----
+
+namespace {
+
+int32_t g_mapScale = 3000;  // no threshold below it: band 4, icons of 10 px
+const int32_t kVisible[4] = {0, 0, 1000, 1000};
+const TmqTrafficMapSeams kMapSeams = {
+    [] { return g_mapScale; },
+    [](int32_t rect[4]) {
+      std::memcpy(rect, kVisible, sizeof kVisible);
+      return 0;
+    },
+    // The screen shows the map one to one.
+    [](const int32_t point[2], int32_t out[2]) {
+      out[0] = point[0];
+      out[1] = point[1];
+      return 0;
+    },
+};
+
+}  // namespace
+
+TEST(TrafficMap, BandByScale) {
+  TmqGuideTrafficSettings t{};
+  t.word = 4u << 28;
+  const int32_t thresholds[4] = {1222992, 203832, 19109, 4777};
+  std::memcpy(t.thresholds, thresholds, sizeof thresholds);
+  const std::pair<int32_t, int> cases[] = {{2000000, 0}, {1222992, 1}, {203833, 1}, {203832, 2},
+                                           {19110, 2},   {4778, 3},    {4777, 4},   {100, 4}};
+  for (auto [scale, band] : cases) EXPECT_EQ(tmq_hc_gd_ScaleBand(t, scale), band) << scale;
+  t.word = 2u << 28;
+  EXPECT_EQ(tmq_hc_gd_ScaleBand(t, 100), 2) << "only the thresholds counted";
+}
+
+TEST_F(RouteTraffic, HitTestOfMapItems) {
+  tmq_hc_gd_SetTrafficMapSeams(&kMapSeams);
+  // Icons of 10 px stand above their point (anchor mode 1): an item at
+  // (100, 200) covers x 95-104, y 190-199.
+  provider_.add_item(item_record(11, 0, 0, 1, 0, 0, 100, 200));
+  provider_.add_item(item_record(12, 0, 0, 0, 0, 0, 100, 200));
+  provider_.add_item(item_record(13, 0, 0, 1, 0, 0, 103, 198));  // x 98-107, y 188-197
+  provider_.add_item(item_record(14, 0, 0, 1, 0, 0, 1100, 200));  // outside the visible map
+  provider_.add_item(item_record(15, 0, 0, 1, 0, 0, 500, 500));
+  struct Case {
+    int16_t x, y;
+    int32_t capacity;
+    uint32_t stateBitsOff;  // state word bits cleared for the case
+    int result;
+    std::vector<uint32_t> ids;
+  };
+  const Case cases[] = {
+      {100, 195, 8, 0, 0, {11, 12, 13}},
+      {100, 195, 2, 0, 0, {11, 12}},  // more found than asked for: stops at the count
+      {96, 190, 8, 0, 0, {11, 12}},
+      {104, 199, 8, 0, 0, {11, 12}},
+      {105, 195, 8, 0, 0, {13}},
+      {100, 200, 8, 0, kTrafficHitNone, {}},  // the items' point itself lies just below their icons
+      {100, 195, 8, kTsDrawOnRoute, 0, {12}},
+      {100, 195, 8, kTsDrawOffRoute, 0, {11, 13}},
+      {100, 195, 8, kTsDrawOnRoute | kTsDrawOffRoute, kTrafficHitNone, {}},
+      {1100, 195, 8, 0, kTrafficHitNone, {}},
+      {300, 300, 8, 0, kTrafficHitNone, {}},
+  };
+  const uint32_t word = s_->stateWord;
+  for (const Case& c : cases) {
+    s_->stateWord = word & ~c.stateBitsOff;
+    const int16_t point[2] = {c.x, c.y};
+    uint32_t ids[8] = {};
+    int32_t count = c.capacity;
+    EXPECT_EQ(tmq_hc_gd_HitTestMapItems(point, ids, &count), c.result) << c.x << "," << c.y;
+    EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), c.ids) << c.x << "," << c.y << " capacity " << c.capacity;
+  }
+  s_->stateWord = word;
+  // A zoomed-out map has smaller icons (band 1: 8 px; items 11 and 12 cover x
+  // 96-103, item 13 x 99-106).
+  g_mapScale = 1000000;
+  const int16_t edge[2] = {104, 195};
+  uint32_t ids[4] = {};
+  int32_t count = 4;
+  EXPECT_EQ(tmq_hc_gd_HitTestMapItems(edge, ids, &count), 0);
+  EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), (std::vector<uint32_t>{13}));
+  g_mapScale = 3000;
+
+  const int16_t point[2] = {100, 195};
+  count = 0;
+  EXPECT_EQ(tmq_hc_gd_HitTestMapItems(point, ids, &count), kTrafficBadArgument);
+  count = 4;
+  EXPECT_EQ(tmq_hc_gd_HitTestMapItems(point, nullptr, &count), kTrafficBadArgument);
+  EXPECT_EQ(tmq_hc_gd_HitTestMapItems(point, ids, nullptr), kTrafficBadArgument);
+  tmq_hc_gd_SetProvider(nullptr);
+  EXPECT_EQ(tmq_hc_gd_HitTestMapItems(point, ids, &count), kTrafficNoProvider);
+  tmq_hc_gd_SetTrafficMapSeams(nullptr);
+}
+
+// The host's traffic drawing words reach the map view, whose point transform
+// then goes through the host's.
+TEST(TrafficMap, DrawHooksReachTheMapView) {
+  static int calls = 0;
+  const TmqPointTransformFn transform = [](int32_t x, int32_t y, int32_t, int32_t, double* out, void*) {
+    ++calls;
+    out[0] = x + 10.4;
+    out[1] = y + 20.0;
+    return 0;
+  };
+  int word0 = 0, word1 = 0;
+  void* const hooks[3] = {&word0, &word1, reinterpret_cast<void*>(transform)};
+  EXPECT_EQ(tmq_hc_gd_SetDrawHooks(nullptr), kTrafficBadArgument);
+  ASSERT_EQ(tmq_hc_gd_SetDrawHooks(hooks), 0);
+  tmq_hc_map_Attach(nullptr, nullptr, 0);
+  TmqHcMapState* map = tmq_hc_map_GetState();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->trafficDraw.words[0], &word0);
+  EXPECT_EQ(map->trafficDraw.words[1], &word1);
+  int32_t x = 0, y = 0;
+  EXPECT_EQ(tmq_hc_map_TransformPoint(map, 0, 0, &x, &y), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  tmq_hc_map_Detach();
+  tmq_hc_map_SetTrafficDrawHooks(nullptr);
+}

@@ -134,6 +134,7 @@ void tmq_hmi_SetupCreateParams(TmqCreateParams* p, void** state, const uint8_t* 
   }
   f = (f & ~(1u << 3)) | (1u << 2) | (1u << 11) | (1u << 22) | (1u << 23);
   f |= TMQ_CF_TRANSIT;  // the bus pages plan journeys on the card's transit files
+  f |= TMQ_CF_EVENTS_MODULE;  // traffic along the route and on the map, from the traffic link
   if (config[hmi_cfg::kGlLevel])
     f |= 1u << 25;
   else

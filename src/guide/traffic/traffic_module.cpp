@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/api_tables.h"
 #include "core/base_api.h"
@@ -16,8 +17,10 @@
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
 #include "guide/traffic/link_provider.h"
+#include "guide/traffic/traffic_map.h"
 #include "guide/route_distances.h"
 #include "loc/module.h"
+#include "platform/script.h"
 #include "rp/rp.h"
 #include "rp/record.h"
 #include "tile/traffic.h"
@@ -195,6 +198,18 @@ void hand_over_state(uint32_t old, uint32_t now, bool first) {
   if (first || ((old ^ now) & kTsPlanner) != 0) tmq_hc_rp_SetTrafficRouting((now & kTsPlanner) != 0);
 }
 
+// A scripted run's journal: the module started, with what the map's traffic
+// layer took of its settings.
+void journal_start_up(const TmqTrafficState& s) {
+  if (!plat::journal_active()) return;
+  const TmqTrafficSettings* r = tmq_tile_TrafficLayerSettings();
+  std::string fields = "\"state_word\":" + std::to_string(s.stateWord) +
+                       ",\"layer_shown\":" + (tmq_tile_TrafficLayerShown() ? "true" : "false");
+  if (r != nullptr)
+    fields += ",\"level_offset\":" + std::to_string(r->levelOffset) + ",\"max_level\":" + std::to_string(r->MaxLevel());
+  plat::journal_event("traffic_module", fields);
+}
+
 }  // namespace
 
 int tmq_hc_gd_Init() {
@@ -212,6 +227,7 @@ int tmq_hc_gd_Init() {
     s->stateWord = (s->stateWord & ~kTsPlanner) | kTsDrawOn | kTsDrawOnRoute | kTsDrawOffRoute;
     hand_over_state(old, s->stateWord, true);
   }
+  journal_start_up(*s);
   tmq_gd_SetTrafficStep(per_fix);
   tmq_voice_Neighbours()->repeatTrafficPrompt = repeat_for_voice;
   // Until the host registers a provider of its own, the traffic link's serves.
@@ -354,9 +370,9 @@ void tmq_hc_gd_OnTimer() {
   tmq_hc_gd_TrafficUpdate(0);
 }
 
-int tmq_hc_gd_RegisterProvider() {
-  TmqTrafficProvider* p = tmq_hc_gd_Provider();
-  if (p == nullptr || p->ops == nullptr) return kTrafficNoProvider;
+namespace {
+
+int register_provider(TmqTrafficProvider* p) {
   intptr_t record[kTrafficRegistrationWords] = {};
   if (p->ops->getRegistration(p, record, tmq_hc_GetCore()) != 0) return -1;
   if (record[kTrafficRegistrationWords - 1] == 0) {
@@ -364,6 +380,23 @@ int tmq_hc_gd_RegisterProvider() {
     return p->ops->setRegistration(p, record, tmq_hc_GetCore());
   }
   return 0;
+}
+
+}  // namespace
+
+int tmq_hc_gd_RegisterProvider() {
+  TmqTrafficProvider* p = tmq_hc_gd_Provider();
+  if (p == nullptr || p->ops == nullptr) return kTrafficNoProvider;
+  const int r = register_provider(p);
+  // A scripted run's journal: the registration and the provider's answer
+  // about the route data (its status, or the failure of asking).
+  if (plat::journal_active()) {
+    int32_t status = 0;
+    const int asked = p->ops->status(p, 1, &status);
+    plat::journal_event("traffic_provider", "\"registered\":" + std::to_string(r) + ",\"status\":" +
+                                                std::to_string(asked == 0 ? status : asked));
+  }
+  return r;
 }
 
 int tmq_hc_gd_OnProviderData(uint8_t* segments, int32_t count, const int32_t* links, int32_t linkCount) {
@@ -381,16 +414,17 @@ int tmq_hc_gd_OnProviderData(uint8_t* segments, int32_t count, const int32_t* li
 
 void tmq_hc_traffic_InstallApi(TmqHcTrafficApi* t, int flag) {
   if (t == nullptr || flag != 1) return;
-  // Slots not built here (map items, drawing hooks, unit walk) answer -1;
-  // slots 8-10 stay null.
+  // Slot 5 and the renderer's unit walk (12) answer -1; slots 8-10 stay null.
   tmq_stub_FillTable<-1>(t);
   t->slot[8] = t->slot[9] = t->slot[10] = nullptr;
   t->slot[0] = reinterpret_cast<TmqProc>(&tmq_hc_gd_GetTrafficSettings);
   t->slot[1] = reinterpret_cast<TmqProc>(&tmq_hc_gd_SetTrafficSettings);
   t->slot[2] = reinterpret_cast<TmqProc>(&tmq_hc_gd_GetStateWord);
   t->slot[3] = reinterpret_cast<TmqProc>(&tmq_hc_gd_SetStateWord);
+  t->slot[4] = reinterpret_cast<TmqProc>(&tmq_hc_gd_HitTestMapItems);
   t->slot[6] = reinterpret_cast<TmqProc>(&tmq_hc_gd_GetTrafficCode);
   t->slot[7] = reinterpret_cast<TmqProc>(&tmq_hc_gd_SetTrafficPending);
+  t->slot[11] = reinterpret_cast<TmqProc>(&tmq_hc_gd_SetDrawHooks);
 }
 
 void tmq_traffic_FillCoreHooks(TmqModuleHooks* h) {

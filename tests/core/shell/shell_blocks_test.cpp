@@ -131,6 +131,7 @@ TEST_F(BlocksTest, CreationParametersFromTheConfiguration) {
   EXPECT_EQ(params_.createFlags & (1u << 24), 0u);
   EXPECT_NE(params_.createFlags & (1u << 25), 0u);
   EXPECT_EQ(params_.createFlags & 3u, 1u);
+  EXPECT_NE(params_.createFlags & TMQ_CF_EVENTS_MODULE, 0u) << "the traffic module is created";
   EXPECT_EQ(params_.displayFlags & 0xFFu, uint32_t('b'));
   EXPECT_NE(tmq_hmi_State()[TMQ_HMI_ENTRY_EXTRA], nullptr);
   EXPECT_EQ(params_.unitIdText, tmq_hmi_Version()->unitId);
