@@ -58,6 +58,10 @@ const char* kHelp =
     "                      compiler's built-in table of the same readings)\n"
     "  --corpus FILE       also write the next-character corpus of the set's place\n"
     "                      names (\"newtato.nlx\", read from the program folder)\n"
+    "  --memory-budget MB  memory the reader may hold of the decoded source and\n"
+    "                      its node locations (default 1024, at least 16); past it\n"
+    "                      they go to a scratch folder beside FOLDER, removed at\n"
+    "                      the end, and the data set is the same\n"
     "  --quiet             no progress output\n"
     "  --help              this text\n"
     "\n"
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   std::string osm, sketch, out, version, tolls, readings, corpus;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
-  long seed = 1, scramble = mapc::kDefaultScrambleType;
+  long seed = 1, scramble = mapc::kDefaultScrambleType, budget_mb = 1024;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -154,6 +158,9 @@ int main(int argc, char** argv) {
       coarse_networks = true;
     } else if (a == "--partition-form") {
       partition_form = true;
+    } else if (a == "--memory-budget") {
+      const char* v = value("mb");
+      if (!v || !parse_int(v, 16, 1L << 30, budget_mb)) return usage_error("--memory-budget needs a number of MB, at least 16");
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--newer-labels") {
@@ -177,7 +184,13 @@ int main(int argc, char** argv) {
   std::string error;
   if (!osm.empty()) {
     mapc::OsmReadStats st;
-    if (!mapc::read_osm(osm, model, st, error, progress)) {
+    // The scratch folder is made only when the source overflows the budget,
+    // and goes (with a failed run too) once the source is read.
+    mapc::ScratchFolder scratch(mapc::scratch_folder_beside(out));
+    mapc::ReadLimits limits;
+    limits.held_source_bytes = mapc::held_source_bytes(static_cast<std::size_t>(budget_mb) << 20);
+    limits.scratch = &scratch;
+    if (!mapc::read_osm(osm, model, st, error, progress, mapc::SourceDecoder::own, limits)) {
       std::fprintf(stderr, "mapc: %s\n", error.c_str());
       return 1;
     }

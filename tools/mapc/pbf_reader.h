@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "mapc/source_store.h"
 #include "util/byte_io.h"
 
 namespace mapc {
@@ -31,8 +32,13 @@ struct PbfHeader {
 bool decode_osm_pbf(ByteSpan file, std::vector<osmium::memory::Buffer>& out, PbfHeader& header, std::string& error,
                     unsigned threads = 0);
 
+// The same, handing the buffers to `out` in file order as they are built, a
+// few blocks per thread at a time.
+bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::string& error, unsigned threads = 0);
+
 // Reads and decodes the file at `path`.
 bool read_osm_pbf(const std::string& path, std::vector<osmium::memory::Buffer>& out, PbfHeader& header,
                   std::string& error);
+bool read_osm_pbf(const std::string& path, BufferSink& out, PbfHeader& header, std::string& error);
 
 }  // namespace mapc
