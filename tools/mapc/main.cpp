@@ -105,6 +105,11 @@ int main(int argc, char** argv) {
   // and returned when freed.
   mallopt(M_MMAP_THRESHOLD, 3 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // One heap for all threads: the decoding threads' buffers, freed by the
+  // main thread as it walks them, are then taken up by the model and the
+  // tables instead of staying with heaps of their own (a third of the peak
+  // on large sources, at no measurable cost in time).
+  mallopt(M_ARENA_MAX, 1);
   std::string osm, sketch, out, version, tolls, readings, corpus;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType, budget_mb = 1024;
