@@ -914,6 +914,11 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     return false;
   }
   add_sea_areas(model);  // the sea the coastline ways bound, as water areas
+  // The feature lists grew by doubling: what they hold is kept, not the room.
+  model.areas.shrink_to_fit();
+  model.lines.shrink_to_fit();
+  model.roads.shrink_to_fit();
+  model.pois.shrink_to_fit();
   if (progress)
     progress(
         "read " + std::to_string(stats.nodes) + " nodes, " + std::to_string(stats.ways) +

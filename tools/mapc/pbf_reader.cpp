@@ -1,6 +1,10 @@
 #include "mapc/pbf_reader.h"
 
 #include <libdeflate.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -577,7 +581,8 @@ std::vector<Blob> split_blobs(ByteSpan file) {
 
 }  // namespace
 
-bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::string& error, unsigned threads) {
+bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::string& error, unsigned threads,
+                    const std::function<void(std::size_t)>& done_before) {
   try {
     const std::vector<Blob> blobs = split_blobs(file);
     std::vector<uint8_t> header_space;
@@ -637,6 +642,8 @@ bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::stri
       for (std::vector<osmium::memory::Buffer>& piece : built)
         for (osmium::memory::Buffer& b : piece)
           if (b.committed() > 0) out.add(std::move(b));
+      if (done_before && first + count < total)
+        done_before(static_cast<std::size_t>(blobs[first + count + 1].bytes.data - file.data));
     }
   } catch (const std::exception& e) {
     error = e.what();
@@ -655,28 +662,38 @@ bool decode_osm_pbf(ByteSpan file, std::vector<osmium::memory::Buffer>& out, Pbf
 }
 
 bool read_osm_pbf(const std::string& path, BufferSink& out, PbfHeader& header, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
+  // The file is mapped rather than read: the pages of the blocks decoded are
+  // let go batch by batch, so a large file is never resident whole.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = "cannot open it";
     return false;
   }
-  std::vector<uint8_t> file;
-  std::vector<uint8_t> piece(1 << 20);
-  bool read_error = false;
-  for (;;) {
-    const std::size_t n = std::fread(piece.data(), 1, piece.size(), f);
-    file.insert(file.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-    if (n < piece.size()) {
-      read_error = std::ferror(f) != 0;
-      break;
-    }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "cannot open it";
+    return false;
   }
-  std::fclose(f);
-  if (read_error) {
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return decode_osm_pbf(ByteSpan(), out, header, error);
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) {
     error = "a read error";
     return false;
   }
-  return decode_osm_pbf(ByteSpan(file.data(), file.size()), out, header, error);
+  const auto* bytes = static_cast<const uint8_t*>(map);
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const bool ok = decode_osm_pbf(ByteSpan(bytes, size), out, header, error, 0, [&](std::size_t before) {
+    ::madvise(map, before / page * page, MADV_DONTNEED);
+  });
+  ::munmap(map, size);
+  return ok;
 }
 
 bool read_osm_pbf(const std::string& path, std::vector<osmium::memory::Buffer>& out, PbfHeader& header,

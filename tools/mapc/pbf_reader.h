@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <osmium/memory/buffer.hpp>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ bool decode_osm_pbf(ByteSpan file, std::vector<osmium::memory::Buffer>& out, Pbf
                     unsigned threads = 0);
 
 // The same, handing the buffers to `out` in file order as they are built, a
-// few blocks per thread at a time.
-bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::string& error, unsigned threads = 0);
+// few blocks per thread at a time; after each batch `done_before` is told the
+// offset below which the file's bytes are no longer read.
+bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::string& error, unsigned threads = 0,
+                    const std::function<void(std::size_t)>& done_before = {});
 
 // Reads and decodes the file at `path`.
 bool read_osm_pbf(const std::string& path, std::vector<osmium::memory::Buffer>& out, PbfHeader& header,
