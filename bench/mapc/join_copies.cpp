@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     reader.close();
     // By type (node, way, relation): every id present or referred to, sorted.
     std::vector<int64_t> ids[3];
-    const auto slot = [](osmium::item_type t) { return t == osmium::item_type::node ? 0 : t == osmium::item_type::way ? 1 : 2; };
+    const auto slot = [](osmium::item_type t) {
+      return t == osmium::item_type::node ? 0 : t == osmium::item_type::way ? 1 : 2;
+    };
     double west = 180, east = -180;
     for (const auto& b : in)
       for (const osmium::OSMObject& o : b.select<osmium::OSMObject>()) {
@@ -47,7 +49,8 @@ int main(int argc, char** argv) {
             ids[slot(m.type())].push_back(m.ref());
         if (o.type() == osmium::item_type::node) {
           const auto& n = static_cast<const osmium::Node&>(o);
-          if (n.location().valid()) west = std::min(west, n.location().lon()), east = std::max(east, n.location().lon());
+          if (n.location().valid())
+            west = std::min(west, n.location().lon()), east = std::max(east, n.location().lon());
         }
       }
     for (auto& v : ids) {
@@ -81,7 +84,8 @@ int main(int argc, char** argv) {
               if (n.location().valid())
                 n.set_location(osmium::Location{n.location().lon() + k * lon_step, n.location().lat()});
             } else if (type == osmium::item_type::way) {
-              for (osmium::NodeRef& nr : static_cast<osmium::Way&>(copy).nodes()) nr.set_ref(renumber(osmium::item_type::node, nr.ref(), k));
+              for (osmium::NodeRef& nr : static_cast<osmium::Way&>(copy).nodes())
+                nr.set_ref(renumber(osmium::item_type::node, nr.ref(), k));
             } else {
               for (osmium::RelationMember& m : static_cast<osmium::Relation&>(copy).members())
                 m.set_ref(renumber(m.type(), m.ref(), k));

@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
       partition_form = true;
     } else if (a == "--memory-budget") {
       const char* v = value("mb");
-      if (!v || !parse_int(v, 16, 1L << 30, budget_mb)) return usage_error("--memory-budget needs a number of MB, at least 16");
+      if (!v || !parse_int(v, 16, 1L << 30, budget_mb))
+        return usage_error("--memory-budget needs a number of MB, at least 16");
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--newer-labels") {

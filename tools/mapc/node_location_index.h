@@ -84,7 +84,8 @@ class NodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_
       if (it != late_.end()) return it->second;
     }
     if (bases_.empty() || id < bases_.front()) return osmium::Location{};
-    const std::size_t b = static_cast<std::size_t>(std::upper_bound(bases_.begin(), bases_.end(), id) - bases_.begin()) - 1;
+    const std::size_t b =
+        static_cast<std::size_t>(std::upper_bound(bases_.begin(), bases_.end(), id) - bases_.begin()) - 1;
     if (id - bases_[b] > UINT32_MAX) return osmium::Location{};
     const uint32_t want = static_cast<uint32_t>(id - bases_[b]);
     std::size_t lo = starts_[b], hi = block_end(b);
@@ -108,10 +109,10 @@ class NodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_
   osmium::Location location(std::size_t i) const { return locations_[i >> kChunkBits][i & (kChunk - 1)]; }
 
   std::vector<std::unique_ptr<osmium::Location[]>> locations_;  // kChunk a piece
-  std::vector<std::unique_ptr<uint32_t[]>> offsets_;              // from the block's first id
-  std::vector<std::size_t> starts_;                               // where each block starts
-  std::vector<Id> bases_;                                         // each block's first id
-  std::map<Id, osmium::Location> late_;                           // set out of order, before sort()
+  std::vector<std::unique_ptr<uint32_t[]>> offsets_;            // from the block's first id
+  std::vector<std::size_t> starts_;                             // where each block starts
+  std::vector<Id> bases_;                                       // each block's first id
+  std::map<Id, osmium::Location> late_;                         // set out of order, before sort()
   std::size_t count_ = 0;
   Id last_id_ = 0;
 };

@@ -872,9 +872,9 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     stats.spilled_bytes = store.spilled_bytes();
     stats.spilled_buffers = store.spilled_buffers();
     if (progress && stats.spilled_buffers > 0)
-      progress("kept " + std::to_string(store.buffers() - stats.spilled_buffers) + " buffers of the source in memory, " +
-               std::to_string(stats.spilled_buffers) + " (" + std::to_string(stats.spilled_bytes >> 20) +
-               " MB) in the scratch folder");
+      progress("kept " + std::to_string(store.buffers() - stats.spilled_buffers) +
+               " buffers of the source in memory, " + std::to_string(stats.spilled_buffers) + " (" +
+               std::to_string((stats.spilled_bytes + 1023) >> 10) + " kB) in the scratch folder");
     store.walk(true, false, [&](osmium::memory::Buffer& b) { osmium::apply(b, mp_manager, poi_relations); });
     mp_manager.prepare_for_lookup();
     if (progress) progress("assembling nodes, ways and areas");

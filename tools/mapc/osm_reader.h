@@ -72,7 +72,6 @@ std::size_t held_source_bytes(std::size_t budget);
 // False with a clear message when the file cannot be read or is malformed.
 // Features that cannot be kept are skipped and counted in stats.
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress = {}, SourceDecoder decoder = SourceDecoder::own,
-              const ReadLimits& limits = {});
+              const Progress& progress = {}, SourceDecoder decoder = SourceDecoder::own, const ReadLimits& limits = {});
 
 }  // namespace mapc

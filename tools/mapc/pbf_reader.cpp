@@ -1,7 +1,7 @@
 #include "mapc/pbf_reader.h"
 
-#include <libdeflate.h>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -689,9 +689,8 @@ bool read_osm_pbf(const std::string& path, BufferSink& out, PbfHeader& header, s
   const auto* bytes = static_cast<const uint8_t*>(map);
   ::madvise(map, size, MADV_SEQUENTIAL);
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const bool ok = decode_osm_pbf(ByteSpan(bytes, size), out, header, error, 0, [&](std::size_t before) {
-    ::madvise(map, before / page * page, MADV_DONTNEED);
-  });
+  const bool ok = decode_osm_pbf(ByteSpan(bytes, size), out, header, error, 0,
+                                 [&](std::size_t before) { ::madvise(map, before / page * page, MADV_DONTNEED); });
   ::munmap(map, size);
   return ok;
 }

@@ -53,7 +53,7 @@ void SourceStore::add(osmium::memory::Buffer&& buffer) {
     if (in_order_ && any_) {
       const auto rank = [](int64_t id) { return id == 0 ? 0 : id < 0 ? 1 : 2; };
       const int64_t a = last_id_, b = o.id();
-      const bool before = last_type_ != type ? last_type_ < type
+      const bool before = last_type_ != type   ? last_type_ < type
                           : rank(a) != rank(b) ? rank(a) < rank(b)
                                                : (a < 0 ? -a < -b : a < b);
       if (!before) in_order_ = false;
@@ -104,8 +104,7 @@ osmium::memory::Buffer SourceStore::read_back(const Part& p) {
   return b;
 }
 
-void SourceStore::walk(bool relations_only, bool release,
-                       const std::function<void(osmium::memory::Buffer&)>& visit) {
+void SourceStore::walk(bool relations_only, bool release, const std::function<void(osmium::memory::Buffer&)>& visit) {
   for (Part& p : parts_) {
     if (relations_only && !p.relations) continue;
     if (!p.spilled) {
