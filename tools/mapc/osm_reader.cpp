@@ -794,10 +794,11 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
 
 }  // namespace
 
-// A sixteenth: the node locations, the model and the compile's tables, which
-// stay in memory, take the rest; and a buffer walked from the spill file
-// costs a write and a read through the page cache, little beside decoding it.
-std::size_t held_source_bytes(std::size_t budget) { return budget / 16; }
+// A sixty-fourth (16 MB of the default 1 GB): the node locations, the model
+// and the compile's tables, which stay in memory, take the rest, and a buffer
+// walked from the spill file costs only a write and a read through the page
+// cache (no slower in measurement than holding the whole source).
+std::size_t held_source_bytes(std::size_t budget) { return budget / 64; }
 
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
               const Progress& progress, SourceDecoder decoder, const ReadLimits& limits) {
