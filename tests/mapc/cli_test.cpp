@@ -190,7 +190,8 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
   for (const Case& c : cases) {
     if (!navi_test::shared_data_present(c.rel)) continue;
     SCOPED_TRACE(c.rel);
-    for (const char* budget : {"--quiet", "--memory-budget 16"}) {
+    // A budget that holds the whole source in memory, and the smallest one.
+    for (const char* budget : {"--quiet --memory-budget 65536", "--memory-budget 16"}) {
       SCOPED_TRACE(budget);
       const fs::path dir = fs::temp_directory_path() / ("mapc_cli_digest_" + std::to_string(::getpid()));
       fs::remove_all(dir);
@@ -198,7 +199,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
                          "/data/tolls/tolls.txt --out " + dir.string() + " " + budget);
       ASSERT_EQ(r.status, 0) << r.output;
       const bool spilled = r.output.find("in the scratch folder") != std::string::npos;
-      EXPECT_EQ(spilled, std::string(budget) != "--quiet") << r.output;
+      EXPECT_EQ(spilled, std::string(budget) == "--memory-budget 16") << r.output;
       for (const auto& e : fs::directory_iterator(dir.parent_path()))
         EXPECT_NE(e.path().filename().string().rfind(dir.filename().string() + ".mapc-scratch.", 0), 0u) << e.path();
       std::vector<fs::path> files;

@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   // One heap for all threads: the decoding threads' buffers, freed by the
   // main thread as it walks them, are then taken up by the model and the
-  // tables instead of staying with heaps of their own (a third of the peak
-  // on large sources, at no measurable cost in time).
+  // tables instead of staying with heaps of their own. That is a third of
+  // the peak on large sources (8 Monacos: 118 against 183 MB); it costs time
+  // where threads allocate at once, mostly in the area assembly (2.6 against
+  // 2.2 s there).
   mallopt(M_ARENA_MAX, 1);
   std::string osm, sketch, out, version, tolls, readings, corpus;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
