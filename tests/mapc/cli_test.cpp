@@ -42,6 +42,7 @@ TEST(MapcProgram, HelpAndCommandLineErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: mapc"), std::string::npos);
   EXPECT_NE(help.output.find("--osm FILE"), std::string::npos);
+  EXPECT_NE(help.output.find("--memory-budget MB"), std::string::npos);
   struct Case {
     const char* args;
     const char* message;
@@ -54,6 +55,8 @@ TEST(MapcProgram, HelpAndCommandLineErrors) {
       {"--synthetic --data-version 0123456789012345678901234567890123 --out /tmp/x", "--data-version"},
       {"--frobnicate", "unknown argument"},
       {"--osm", "--osm needs a file"},
+      {"--synthetic --memory-budget 15 --out /tmp/x", "--memory-budget"},
+      {"--synthetic --memory-budget lots --out /tmp/x", "--memory-budget"},
   };
   for (const Case& c : cases) {
     ProgramRun r = run(c.args);
@@ -225,7 +228,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
 }
 
 // A run that fails after its source began to spill leaves no scratch folder
-// behind, and a budget under the least is refused.
+// behind.
 TEST(MapcProgram, ScratchFolderGoesWhenASpillingRunFails) {
   const fs::path dir = fs::temp_directory_path() / ("mapc_spill_fail_" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -248,8 +251,5 @@ TEST(MapcProgram, ScratchFolderGoesWhenASpillingRunFails) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"cut.osm"});
-  const ProgramRun small = run("--synthetic --out " + out.string() + " --memory-budget 15");
-  EXPECT_EQ(small.status, 2);
-  EXPECT_NE(small.output.find("--memory-budget"), std::string::npos) << small.output;
   fs::remove_all(dir);
 }
