@@ -244,12 +244,26 @@ TEST(MapcProgram, ScratchFolderGoesWhenASpillingRunFails) {
         << i << "\"/></node>\n";
     f << "<way id=\"1\"><nd ref=";
   }
-  const fs::path out = dir / "set";
-  const ProgramRun r = run("--osm " + source.string() + " --out " + out.string() + " --memory-budget 16");
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("mapc: cannot read"), std::string::npos) << r.output;
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"cut.osm"});
+  // A scratch folder that a killed run left beside the output goes too.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  fs::create_directories(dir / ("set.mapc-scratch." + std::to_string(dead)));
+  std::ofstream(dir / ("set.mapc-scratch." + std::to_string(dead)) / "source.osmb") << "left";
+  // Beside an output whose parent is no folder, the system's temporary
+  // folder takes the spill file.
+  const std::string elsewhere = "mapc_spill_elsewhere_" + std::to_string(::getpid());
+  for (const fs::path& out : {dir / "set", source / elsewhere}) {
+    SCOPED_TRACE(out.string());
+    const ProgramRun r = run("--osm " + source.string() + " --out " + out.string() + " --memory-budget 16");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("mapc: cannot read"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("scratch folder"), std::string::npos) << r.output;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"cut.osm"});
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+      EXPECT_NE(e.path().filename().string().rfind(elsewhere, 0), 0u) << e.path();
+  }
   fs::remove_all(dir);
 }

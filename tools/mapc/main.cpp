@@ -193,9 +193,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!osm.empty()) {
     mapc::OsmReadStats st;
-    // The scratch folder is made only when the source overflows the budget,
-    // and goes (with a failed run too) once the source is read.
-    mapc::ScratchFolder scratch(mapc::scratch_folder_beside(out));
+    // The scratch folder is made only when the source overflows the budget
+    // (in the system's temporary folder when the output's parent is not
+    // writable), and goes (with a failed run too) once the source is read.
+    mapc::ScratchFolder scratch(mapc::scratch_folder_beside(out), mapc::scratch_folder_in_temp(out));
     mapc::ReadLimits limits;
     limits.held_source_bytes = mapc::held_source_bytes(static_cast<std::size_t>(budget_mb) << 20);
     limits.scratch = &scratch;

@@ -1,5 +1,6 @@
 #include "mapc/source_store.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,14 +9,19 @@
 #include <filesystem>
 #include <osmium/osm/object.hpp>
 #include <stdexcept>
+#include <utility>
 
 namespace mapc {
 
 const std::string& ScratchFolder::make() {
   if (path_.empty()) throw std::runtime_error("no scratch folder to spill into");
   if (!made_) {
-    if (::mkdir(path_.c_str(), 0700) != 0)
-      throw std::runtime_error("cannot make the scratch folder " + path_ + ": " + std::strerror(errno));
+    if (::mkdir(path_.c_str(), 0700) != 0) {
+      const std::string why = std::strerror(errno);
+      if (fallback_.empty() || ::mkdir(fallback_.c_str(), 0700) != 0)
+        throw std::runtime_error("cannot make the scratch folder " + path_ + ": " + why);
+      path_ = fallback_;
+    }
     made_ = true;
   }
   return path_;
@@ -28,12 +34,42 @@ void ScratchFolder::remove() {
   made_ = false;
 }
 
-std::string scratch_folder_beside(const std::string& out) {
+namespace {
+
+constexpr const char* kScratchMark = ".mapc-scratch.";
+
+// The output folder's name and the folder it lies in ("set/" names "set").
+std::pair<std::filesystem::path, std::string> split_out(const std::string& out) {
   std::filesystem::path p(out);
-  while (!p.empty() && !p.has_filename()) p = p.parent_path();  // "set/" names "set"
-  const std::string name = p.filename().string();
-  const std::filesystem::path parent = p.parent_path();
-  return (parent / (name + ".mapc-scratch." + std::to_string(::getpid()))).string();
+  while (!p.empty() && !p.has_filename()) p = p.parent_path();
+  return {p.parent_path(), p.filename().string()};
+}
+
+}  // namespace
+
+std::string scratch_folder_beside(const std::string& out) {
+  const auto [parent, name] = split_out(out);
+  const std::string prefix = name + kScratchMark;
+  std::error_code ec;
+  const std::filesystem::path where = parent.empty() ? std::filesystem::path(".") : parent;
+  for (const auto& e : std::filesystem::directory_iterator(where, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = n.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code rm;
+    std::filesystem::remove_all(e.path(), rm);
+  }
+  return (parent / (prefix + std::to_string(::getpid()))).string();
+}
+
+std::string scratch_folder_in_temp(const std::string& out) {
+  std::error_code ec;
+  std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec) tmp = "/tmp";
+  return (tmp / (split_out(out).second + kScratchMark + std::to_string(::getpid()))).string();
 }
 
 SourceStore::SourceStore(std::size_t held_limit, ScratchFolder* scratch) : held_limit_(held_limit), scratch_(scratch) {}

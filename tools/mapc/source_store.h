@@ -36,10 +36,12 @@ class VectorSink final : public BufferSink {
 };
 
 // A scratch folder made on first use and removed, with all it holds, when
-// the object goes (also when the run fails).
+// the object goes (also when the run fails). Where the first place cannot be
+// made (a folder that is not writable), the second is taken.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(std::string path = {}) : path_(std::move(path)) {}
+  explicit ScratchFolder(std::string path = {}, std::string fallback = {})
+      : path_(std::move(path)), fallback_(std::move(fallback)) {}
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   ~ScratchFolder() { remove(); }
@@ -49,12 +51,16 @@ class ScratchFolder {
   void remove();
 
  private:
-  std::string path_;
+  std::string path_, fallback_;
   bool made_ = false;
 };
 
-// The folder beside the output folder `out` where a run keeps its spill files.
+// The folder beside the output folder `out` where a run keeps its spill
+// files. The scratch folders left there by runs that were killed (their
+// process is gone) are removed.
 std::string scratch_folder_beside(const std::string& out);
+// The same folder's name in the system's temporary folder.
+std::string scratch_folder_in_temp(const std::string& out);
 
 class SourceStore final : public BufferSink {
  public:
