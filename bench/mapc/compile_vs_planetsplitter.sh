@@ -18,17 +18,27 @@
 # planetsplitter without its bzip2 child). Without perf the CPU time is GNU
 # time's user + system time and the wall time GNU time's (10 ms steps).
 #
+# Beside the real extracts it measures Monaco joined to itself 2, 4 and 8
+# times (COPIES), each copy shifted east of the one before and its ids moved
+# past the other's (bench/mapc/join_copies.cpp, built on first use beside
+# MAPC), for the curve of time and memory against the size of the input. At
+# the end it compiles the largest of them again under a 64 MB memory budget
+# (BUDGET) and checks that the set's bytes are the same.
+#
 #   bench/mapc/compile_vs_planetsplitter.sh [MAPC] [DATA]
 #
 # MAPC defaults to the optimised build's program (build/opt/tools/mapc/mapc),
 # DATA to ../shared/data beside the source tree; RUNS (default 15) sets the
-# number of rounds. Extracts that are missing are skipped; without
-# planetsplitter only mapc is measured.
+# number of rounds, COPIES (default "2 4 8") the joined Monacos (empty: none).
+# Extracts that are missing are skipped; without planetsplitter only mapc is
+# measured.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 mapc=${1:-$here/build/opt/tools/mapc/mapc}
 data=${2:-$here/../shared/data}
 runs=${RUNS:-15}
+copies=${COPIES-2 4 8}
+budget=${BUDGET:-64}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ -x "$mapc" ] || { echo "no mapc at $mapc" >&2; exit 1; }
@@ -65,11 +75,27 @@ stats() {
 }
 median() { stats "$1" "$2" | cut -d' ' -f1; }
 
+# The joined Monacos, written into the work folder.
+extracts="$data/osm/monaco.osm.pbf"
+if [ -n "$copies" ] && [ -f "$data/osm/monaco.osm.pbf" ]; then
+  join=$(dirname "$mapc")/join_copies
+  if [ ! -x "$join" ] || [ "$here/bench/mapc/join_copies.cpp" -nt "$join" ]; then
+    c++ -O2 -std=c++20 -o "$join" "$here/bench/mapc/join_copies.cpp" -lz -lbz2 -lexpat -pthread ||
+      { echo "cannot build join_copies" >&2; exit 1; }
+  fi
+  for n in $copies; do
+    "$join" "$data/osm/monaco.osm.pbf" "$n" "$work/monaco-x$n.osm.pbf"
+    extracts="$extracts $work/monaco-x$n.osm.pbf"
+  done
+fi
+extracts="$extracts $data/osm/shatin.osm.bz2 $data/traces/andorra.osm.pbf"
+
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $runs rounds per extract"
-for extract in osm/monaco.osm.pbf osm/shatin.osm.bz2 traces/andorra.osm.pbf; do
-  src=$data/$extract
-  [ -f "$src" ] || { echo "skipped $extract (missing)"; continue; }
-  name=$(basename "$extract")
+largest=
+for src in $extracts; do
+  [ -f "$src" ] || { echo "skipped $src (missing)"; continue; }
+  name=$(basename "$src")
+  case $name in monaco-x*) largest=$src ;; esac
   rm -f "$work/mapc" "$work/ps"
   rm -rf "$work/set" "$work/routino"
   mkdir -p "$work/routino"
@@ -95,4 +121,14 @@ for extract in osm/monaco.osm.pbf osm/shatin.osm.bz2 traces/andorra.osm.pbf; do
       "$(stats "$work/pairs" 1)" "$(stats "$work/pairs" 2)"
   fi
 done
+if [ -n "$largest" ]; then
+  rm -rf "$work/set-whole" "$work/set-budget"
+  one_run whole "$mapc" --osm "$largest" --out "$work/set-whole" --quiet
+  one_run budget "$mapc" --osm "$largest" --out "$work/set-budget" --quiet --memory-budget "$budget"
+  if diff -r "$work/set-whole" "$work/set-budget" >/dev/null; then same="the same bytes"; else same="DIFFERENT BYTES"; fi
+  echo "$(basename "$largest") under a $budget MB budget: $same as with the default budget;" \
+    "peak $(cut -d' ' -f3 "$work/budget") MB against $(cut -d' ' -f3 "$work/whole") MB," \
+    "wall $(cut -d' ' -f1 "$work/budget") s against $(cut -d' ' -f1 "$work/whole") s"
+  [ "$same" = "the same bytes" ] || exit 1
+fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

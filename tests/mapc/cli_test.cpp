@@ -42,6 +42,7 @@ TEST(MapcProgram, HelpAndCommandLineErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: mapc"), std::string::npos);
   EXPECT_NE(help.output.find("--osm FILE"), std::string::npos);
+  EXPECT_NE(help.output.find("--memory-budget MB"), std::string::npos);
   struct Case {
     const char* args;
     const char* message;
@@ -54,6 +55,8 @@ TEST(MapcProgram, HelpAndCommandLineErrors) {
       {"--synthetic --data-version 0123456789012345678901234567890123 --out /tmp/x", "--data-version"},
       {"--frobnicate", "unknown argument"},
       {"--osm", "--osm needs a file"},
+      {"--synthetic --memory-budget 15 --out /tmp/x", "--memory-budget"},
+      {"--synthetic --memory-budget lots --out /tmp/x", "--memory-budget"},
   };
   for (const Case& c : cases) {
     ProgramRun r = run(c.args);
@@ -142,8 +145,8 @@ TEST(MapcProgram, SaysWhatTheMapGridCannotHold) {
 TEST(MapcProgram, CompilesTheSampleSketch) {
   const fs::path dir = fs::temp_directory_path() / ("mapc_cli_sketch_" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  ProgramRun r = run("--sketch " + std::string(NAVI_SOURCE_DIR) + "/data/mapc/crossroads.sketch --out " +
-                     dir.string() + " --quiet");
+  ProgramRun r = run("--sketch " + std::string(NAVI_SOURCE_DIR) + "/data/mapc/crossroads.sketch --out " + dir.string() +
+                     " --quiet");
   ASSERT_EQ(r.status, 0) << r.output;
   checker::DataSet ds;
   std::string err;
@@ -174,7 +177,9 @@ TEST(MapcProgram, CompilesTheSampleSketch) {
 // The sets the program writes from the extracts, held to digests of all
 // their files: speed work on the compiler must leave every byte as it was.
 // A change that alters the output on purpose updates the digests here (the
-// failure message gives the new one).
+// failure message gives the new one). Under the smallest memory budget the
+// source goes through the spill file and the set is the same, and the
+// scratch folder is gone afterwards.
 TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
   struct Case {
     const char* rel;
@@ -188,28 +193,77 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
   for (const Case& c : cases) {
     if (!navi_test::shared_data_present(c.rel)) continue;
     SCOPED_TRACE(c.rel);
-    const fs::path dir = fs::temp_directory_path() / ("mapc_cli_digest_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    ProgramRun r = run("--osm " + navi_test::shared_data_path(c.rel) + " --tolls " + std::string(NAVI_SOURCE_DIR) +
-                       "/data/tolls/tolls.txt --out " + dir.string() + " --quiet");
-    ASSERT_EQ(r.status, 0) << r.output;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    uint64_t h = 0xcbf29ce484222325ULL;
-    auto add = [&](const uint8_t* p, std::size_t n) {
-      for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
-    };
-    for (const fs::path& f : files) {
-      const std::string name = f.filename().string();
-      add(reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1);
-      std::vector<uint8_t> bytes;
-      ASSERT_TRUE(checker::read_file(f.string(), bytes)) << f;
-      add(bytes.data(), bytes.size());
+    // A budget that holds the whole source in memory, and the smallest one.
+    for (const char* budget : {"--quiet --memory-budget 65536", "--memory-budget 16"}) {
+      SCOPED_TRACE(budget);
+      const fs::path dir = fs::temp_directory_path() / ("mapc_cli_digest_" + std::to_string(::getpid()));
+      fs::remove_all(dir);
+      ProgramRun r = run("--osm " + navi_test::shared_data_path(c.rel) + " --tolls " + std::string(NAVI_SOURCE_DIR) +
+                         "/data/tolls/tolls.txt --out " + dir.string() + " " + budget);
+      ASSERT_EQ(r.status, 0) << r.output;
+      const bool spilled = r.output.find("in the scratch folder") != std::string::npos;
+      EXPECT_EQ(spilled, std::string(budget) == "--memory-budget 16") << r.output;
+      for (const auto& e : fs::directory_iterator(dir.parent_path()))
+        EXPECT_NE(e.path().filename().string().rfind(dir.filename().string() + ".mapc-scratch.", 0), 0u) << e.path();
+      std::vector<fs::path> files;
+      for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+      std::sort(files.begin(), files.end());
+      uint64_t h = 0xcbf29ce484222325ULL;
+      auto add = [&](const uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
+      };
+      for (const fs::path& f : files) {
+        const std::string name = f.filename().string();
+        add(reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(checker::read_file(f.string(), bytes)) << f;
+        add(bytes.data(), bytes.size());
+      }
+      EXPECT_EQ(h, c.digest) << "digest now 0x" << std::hex << h;
+      fs::remove_all(dir);
     }
-    EXPECT_EQ(h, c.digest) << "digest now 0x" << std::hex << h;
-    fs::remove_all(dir);
     ++compiled;
   }
   if (compiled == 0) GTEST_SKIP() << "no extract in the shared data";
+}
+
+// A run that fails after its source began to spill leaves no scratch folder
+// behind.
+TEST(MapcProgram, ScratchFolderGoesWhenASpillingRunFails) {
+  const fs::path dir = fs::temp_directory_path() / ("mapc_spill_fail_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path source = dir / "cut.osm";
+  {
+    // Some 4 MB of decoded nodes, past the 1 MB the smallest budget keeps,
+    // then a way cut off inside a tag.
+    std::ofstream f(source);
+    f << "<?xml version=\"1.0\"?>\n<osm version=\"0.6\">\n";
+    for (int i = 1; i <= 60000; ++i)
+      f << "<node id=\"" << i << "\" lat=\"43.7" << i % 1000 << "\" lon=\"7.4" << i % 997 << "\"><tag k=\"note\" v=\"n"
+        << i << "\"/></node>\n";
+    f << "<way id=\"1\"><nd ref=";
+  }
+  // A scratch folder that a killed run left beside the output goes too.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  fs::create_directories(dir / ("set.mapc-scratch." + std::to_string(dead)));
+  std::ofstream(dir / ("set.mapc-scratch." + std::to_string(dead)) / "source.osmb") << "left";
+  // Beside an output whose parent is no folder, the system's temporary
+  // folder takes the spill file.
+  const std::string elsewhere = "mapc_spill_elsewhere_" + std::to_string(::getpid());
+  for (const fs::path& out : {dir / "set", source / elsewhere}) {
+    SCOPED_TRACE(out.string());
+    const ProgramRun r = run("--osm " + source.string() + " --out " + out.string() + " --memory-budget 16");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("mapc: cannot read"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("scratch folder"), std::string::npos) << r.output;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"cut.osm"});
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+      EXPECT_NE(e.path().filename().string().rfind(elsewhere, 0), 0u) << e.path();
+  }
+  fs::remove_all(dir);
 }

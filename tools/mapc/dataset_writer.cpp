@@ -376,6 +376,16 @@ bool build_subfile(const SubFileSpec& spec, const std::map<CellKey, CellBlocks>&
                    std::vector<uint8_t>& out, std::size_t& split, std::string& error) {
   split = 0;
   ByteBuf f;
+  // Room for every unit the file takes and its table entries, so that the
+  // file grows once instead of copying itself at every doubling.
+  std::size_t room = spec.header_at + kIndexHeaderSize + kMinSubFileSize;
+  for (const auto& [key, cb] : cells) {
+    if (key.level < 1 || key.level > spec.max_level) continue;
+    room += spec.slots.size() * 16 + 64;
+    for (const auto& slot : spec.slots)
+      if (const std::vector<uint8_t>* raw = slot_unit(cb, slot)) room += packed.at(raw)->size() + 4;
+  }
+  f.reserve(room);
   f.zeros(spec.header_at + kIndexHeaderSize);
   std::vector<LevelEntry> levels;
   for (int level = 2; level < kLevels && level <= spec.max_level; ++level) {
@@ -541,6 +551,7 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
     if (s.split_only && split == 0) continue;
     built.emplace_back(&s, std::move(bytes));
   }
+  packer = UnitPacker{};  // the files hold their units now
   std::vector<const std::vector<uint8_t>*> contents;
   for (const auto& b : built) contents.push_back(&b.second);
   const bool pictures = views != nullptr && !views->empty();

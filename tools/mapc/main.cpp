@@ -58,6 +58,11 @@ const char* kHelp =
     "                      compiler's built-in table of the same readings)\n"
     "  --corpus FILE       also write the next-character corpus of the set's place\n"
     "                      names (\"newtato.nlx\", read from the program folder)\n"
+    "  --memory-budget MB  the run's memory budget (default 1024, at least 16):\n"
+    "                      a sixty-fourth of it holds decoded source objects, the\n"
+    "                      others go to a scratch folder beside FOLDER, removed\n"
+    "                      when the source is read; the data set is the same.\n"
+    "                      Node locations, the map and its tables stay in memory\n"
     "  --quiet             no progress output\n"
     "  --help              this text\n"
     "\n"
@@ -101,9 +106,16 @@ int main(int argc, char** argv) {
   // and returned when freed.
   mallopt(M_MMAP_THRESHOLD, 3 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // One heap for all threads: the decoding threads' buffers, freed by the
+  // main thread as it walks them, are then taken up by the model and the
+  // tables instead of staying with heaps of their own. That is a third of
+  // the peak on large sources (8 Monacos: 118 against 183 MB); it costs time
+  // where threads allocate at once, mostly in the area assembly (2.6 against
+  // 2.2 s there).
+  mallopt(M_ARENA_MAX, 1);
   std::string osm, sketch, out, version, tolls, readings, corpus;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
-  long seed = 1, scramble = mapc::kDefaultScrambleType;
+  long seed = 1, scramble = mapc::kDefaultScrambleType, budget_mb = 1024;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -154,6 +166,10 @@ int main(int argc, char** argv) {
       coarse_networks = true;
     } else if (a == "--partition-form") {
       partition_form = true;
+    } else if (a == "--memory-budget") {
+      const char* v = value("mb");
+      if (!v || !parse_int(v, 16, 1L << 30, budget_mb))
+        return usage_error("--memory-budget needs a number of MB, at least 16");
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--newer-labels") {
@@ -177,7 +193,14 @@ int main(int argc, char** argv) {
   std::string error;
   if (!osm.empty()) {
     mapc::OsmReadStats st;
-    if (!mapc::read_osm(osm, model, st, error, progress)) {
+    // The scratch folder is made only when the source overflows the budget
+    // (in the system's temporary folder when the output's parent is not
+    // writable), and goes (with a failed run too) once the source is read.
+    mapc::ScratchFolder scratch(mapc::scratch_folder_beside(out), mapc::scratch_folder_in_temp(out));
+    mapc::ReadLimits limits;
+    limits.held_source_bytes = mapc::held_source_bytes(static_cast<std::size_t>(budget_mb) << 20);
+    limits.scratch = &scratch;
+    if (!mapc::read_osm(osm, model, st, error, progress, mapc::SourceDecoder::own, limits)) {
       std::fprintf(stderr, "mapc: %s\n", error.c_str());
       return 1;
     }

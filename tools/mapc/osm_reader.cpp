@@ -796,8 +796,14 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
 
 }  // namespace
 
+// A sixty-fourth (16 MB of the default 1 GB): the node locations, the model
+// and the compile's tables, which stay in memory, take the rest, and a buffer
+// walked from the spill file costs only a write and a read through the page
+// cache (no slower in measurement than holding the whole source).
+std::size_t held_source_bytes(std::size_t budget) { return budget / 64; }
+
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress, SourceDecoder decoder) {
+              const Progress& progress, SourceDecoder decoder, const ReadLimits& limits) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot read " + path + ": no such file";
@@ -823,11 +829,11 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     PoiRelations poi_relations;
     ModelHandler handler{model, stats, progress, poi_relations};
     auto& second_pass = mp_manager.handler();
-    // Parsed once into memory and walked twice (the relations first, then
-    // nodes, ways and areas): a second decoding of the whole source costs
-    // more than keeping its objects.
+    // Parsed once and walked twice (the relations first, then nodes, ways
+    // and areas): a second decoding of the whole source costs more than
+    // keeping its objects, in memory or, past the limit, in a spill file.
     if (progress) progress("reading " + path);
-    std::vector<osmium::memory::Buffer> buffers;
+    SourceStore store(limits.held_source_bytes, limits.scratch);
     const bool own_pbf = decoder == SourceDecoder::own && file.format() == osmium::io::file_format::pbf &&
                          file.compression() == osmium::io::file_compression::none;
     const bool own_xml = decoder == SourceDecoder::own && file.format() == osmium::io::file_format::xml &&
@@ -836,7 +842,7 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     if (own_pbf) {
       PbfHeader pbf_header;
       std::string why;
-      if (!read_osm_pbf(path, buffers, pbf_header, why)) {
+      if (!read_osm_pbf(path, store, pbf_header, why)) {
         error = "cannot read " + path + ": " + why;
         return false;
       }
@@ -847,37 +853,45 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     } else if (own_xml) {
       // An XML document's header holds no time stamp.
       model.version = version_from(osmium::io::Header{}, path);
-      if (!read_osm_xml(path, file.compression() == osmium::io::file_compression::bzip2, buffers, error)) return false;
+      if (!read_osm_xml(path, file.compression() == osmium::io::file_compression::bzip2, store, error)) return false;
     } else {
       osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
       model.version = version_from(reader.header(), path);
-      while (osmium::memory::Buffer b = reader.read()) buffers.push_back(std::move(b));
+      while (osmium::memory::Buffer b = reader.read()) store.add(std::move(b));
       reader.close();
     }
     // Exported extracts often list their objects out of order (ways before the
     // nodes they use, ids unsorted, an object twice); the handlers below need
     // them sorted.
-    if (!source_in_order(buffers)) {
+    if (!store.in_order()) {
       if (progress) progress("sorting the objects of " + path + " by type and id");
+      std::vector<osmium::memory::Buffer> buffers = store.take_all();
       const SourceSortStats sorted = sort_source(buffers);
+      for (auto& b : buffers) store.add(std::move(b));
+      buffers.clear();
       if (progress && sorted.duplicates > 0)
         progress("kept the newest of " + std::to_string(sorted.duplicates) + " objects listed more than once");
     }
-    for (const auto& b : buffers) osmium::apply(b, mp_manager, poi_relations);
+    stats.spilled_bytes = store.spilled_bytes();
+    stats.spilled_buffers = store.spilled_buffers();
+    if (progress && stats.spilled_buffers > 0)
+      progress("kept " + std::to_string(store.buffers() - stats.spilled_buffers) +
+               " buffers of the source in memory, " + std::to_string(stats.spilled_buffers) + " (" +
+               std::to_string((stats.spilled_bytes + 1023) >> 10) + " kB) in the scratch folder");
+    store.walk(true, false, [&](osmium::memory::Buffer& b) { osmium::apply(b, mp_manager, poi_relations); });
     mp_manager.prepare_for_lookup();
     if (progress) progress("assembling nodes, ways and areas");
-    // The areas go to the model before the next node does, as at the end of
-    // each buffer; in between, those of many buffers are assembled together.
+    // The closed ways of each buffer are assembled, many together, once the
+    // buffer is walked, while its ways are still there; the areas reach the
+    // model in the order they would at the end of each buffer.
     const auto deliver_areas = [&] {
       mp_manager.deliver<ModelHandler::AreaFeatures>(
           ModelHandler::area_features, [&handler](ModelHandler::AreaFeatures&& f) { handler.add_area(std::move(f)); });
     };
-    for (auto& b : buffers) {
-      const auto nodes = b.select<osmium::Node>();
-      if (nodes.begin() != nodes.end()) deliver_areas();
+    store.walk(false, true, [&](osmium::memory::Buffer& b) {
       osmium::apply(b, locations, handler, second_pass);
-    }
-    deliver_areas();
+      deliver_areas();
+    });
     const auto locate = [&index](int64_t id, MapPoint& out) {
       const osmium::Location l = index.get_noexcept(static_cast<osmium::unsigned_object_id_type>(id));
       if (!l.valid()) return false;
@@ -903,6 +917,11 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     return false;
   }
   add_sea_areas(model);  // the sea the coastline ways bound, as water areas
+  // The feature lists grew by doubling: what they hold is kept, not the room.
+  model.areas.shrink_to_fit();
+  model.lines.shrink_to_fit();
+  model.roads.shrink_to_fit();
+  model.pois.shrink_to_fit();
   if (progress)
     progress(
         "read " + std::to_string(stats.nodes) + " nodes, " + std::to_string(stats.ways) +

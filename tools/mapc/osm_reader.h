@@ -4,10 +4,12 @@
 // assembler builds the areas.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mapc/cell_builder.h"
 #include "mapc/map_model.h"
+#include "mapc/source_store.h"
 
 namespace mapc {
 
@@ -40,6 +42,8 @@ struct OsmReadStats {
   // Named multipolygon relations that are POIs: kept at their label point,
   // and those without a label node or any located member way in the extract.
   std::size_t poi_relations_kept = 0, poi_relations_without_geometry = 0;
+  // Decoded source objects written to the scratch folder past the memory limit.
+  std::size_t spilled_bytes = 0, spilled_buffers = 0;
   std::size_t dropped() const {
     return ways_without_geometry + areas_not_assembled + rings_too_small + relations_incomplete + boundaries_bad_level +
            boundaries_not_assembled + exit_refs_out_of_range + lane_tags_out_of_range + limit_tags_out_of_range +
@@ -52,9 +56,22 @@ struct OsmReadStats {
 // (pbf_reader.h, osm_xml_reader.h), or libosmium's input, which reads the same.
 enum class SourceDecoder { own, libosmium };
 
+// How much of the decoded source the reader keeps in memory: past
+// `held_source_bytes` its buffers go to a spill file in `scratch` (removed
+// with the folder) and are read back one at a time. The map read is the same
+// either way. A source whose objects are out of order is sorted in memory
+// whatever the limit.
+struct ReadLimits {
+  std::size_t held_source_bytes = SIZE_MAX;
+  ScratchFolder* scratch = nullptr;
+};
+
+// The share of a memory budget (bytes) the decoded source may take.
+std::size_t held_source_bytes(std::size_t budget);
+
 // False with a clear message when the file cannot be read or is malformed.
 // Features that cannot be kept are skipped and counted in stats.
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
-              const Progress& progress = {}, SourceDecoder decoder = SourceDecoder::own);
+              const Progress& progress = {}, SourceDecoder decoder = SourceDecoder::own, const ReadLimits& limits = {});
 
 }  // namespace mapc

@@ -224,9 +224,9 @@ enum class Ctx {
 }  // namespace
 
 struct OsmXmlTokenizer::State {
-  explicit State(std::vector<osmium::memory::Buffer>& o) : out(o) {}
+  explicit State(BufferSink& o) : out(o) {}
 
-  std::vector<osmium::memory::Buffer>& out;
+  BufferSink& out;
   osmium::memory::Buffer buffer{kBufferSize, osmium::memory::Buffer::auto_grow::internal};
   std::vector<Ctx> stack;
   std::vector<std::string> open;  // names of the open elements, for their end tags
@@ -335,7 +335,7 @@ struct OsmXmlTokenizer::State {
     buffer.commit();
     if (buffer.has_nested_buffers()) {
       std::unique_ptr<osmium::memory::Buffer> full{buffer.get_last_nested()};
-      out.push_back(std::move(*full));
+      out.add(std::move(*full));
     }
   }
 
@@ -712,11 +712,13 @@ struct OsmXmlTokenizer::State {
   void finish() {
     if (!root_seen) fail("no OpenStreetMap data: the document has no element");
     if (!root_done) fail("the document ends before <" + open.front() + "> is closed");
-    if (buffer.committed() > 0) out.push_back(std::move(buffer));
+    if (buffer.committed() > 0) out.add(std::move(buffer));
   }
 };
 
-OsmXmlTokenizer::OsmXmlTokenizer(std::vector<osmium::memory::Buffer>& out) : s_(std::make_unique<State>(out)) {}
+OsmXmlTokenizer::OsmXmlTokenizer(BufferSink& out) : s_(std::make_unique<State>(out)) {}
+OsmXmlTokenizer::OsmXmlTokenizer(std::vector<osmium::memory::Buffer>& out)
+    : vector_sink_(std::make_unique<VectorSink>(out)), s_(std::make_unique<State>(*vector_sink_)) {}
 OsmXmlTokenizer::~OsmXmlTokenizer() = default;
 std::size_t OsmXmlTokenizer::feed(const uint8_t* data, std::size_t size, bool last) {
   return s_->feed(data, size, last);
@@ -741,7 +743,7 @@ void tokenize(OsmXmlTokenizer& t, More&& more) {
 
 // Several bzip2 streams one after another (as parallel compressors write
 // them) read as one, in order.
-void read_bzip2_in_order(ByteSpan source, std::vector<osmium::memory::Buffer>& out) {
+void read_bzip2_in_order(ByteSpan source, BufferSink& out) {
   OsmXmlTokenizer t(out);
   bz_stream z{};
   if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) fail("bzip2 cannot start");
@@ -787,7 +789,7 @@ struct FileCloser {
 
 }  // namespace
 
-bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memory::Buffer>& out, std::string& error) {
+bool read_osm_xml(const std::string& path, bool bzip2, BufferSink& out, std::string& error) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) {
     error = "cannot open " + path;
@@ -839,6 +841,11 @@ bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memor
     return false;
   }
   return true;
+}
+
+bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memory::Buffer>& out, std::string& error) {
+  VectorSink sink(out);
+  return read_osm_xml(path, bzip2, sink, error);
 }
 
 }  // namespace mapc

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "mapc/source_store.h"
+
 namespace mapc {
 
 // The tokenizer, fed the document in pieces of any size. feed() returns the
@@ -30,6 +32,7 @@ namespace mapc {
 class OsmXmlTokenizer {
  public:
   explicit OsmXmlTokenizer(std::vector<osmium::memory::Buffer>& out);
+  explicit OsmXmlTokenizer(BufferSink& out);
   ~OsmXmlTokenizer();
   std::size_t feed(const uint8_t* data, std::size_t size, bool last);
   // Ends the document: fails when it is not complete.
@@ -37,11 +40,14 @@ class OsmXmlTokenizer {
 
  private:
   struct State;
+  std::unique_ptr<BufferSink> vector_sink_;  // for the vector form
   std::unique_ptr<State> s_;
 };
 
 // Reads a whole file (bzip2-compressed when `bzip2`) into buffers. False with
 // a message when the file cannot be read, does not decompress or is not OSM XML.
 bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memory::Buffer>& out, std::string& error);
+// The same, handing each buffer to `out` as it fills.
+bool read_osm_xml(const std::string& path, bool bzip2, BufferSink& out, std::string& error);
 
 }  // namespace mapc

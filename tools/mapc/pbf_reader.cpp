@@ -1,7 +1,12 @@
 #include "mapc/pbf_reader.h"
 
+#include <fcntl.h>
 #include <libdeflate.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <osmium/osm/timestamp.hpp>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "mapc/parallel_for.h"
@@ -575,60 +581,70 @@ std::vector<Blob> split_blobs(ByteSpan file) {
 
 }  // namespace
 
-bool decode_osm_pbf(ByteSpan file, std::vector<osmium::memory::Buffer>& out, PbfHeader& header, std::string& error,
-                    unsigned threads) {
+bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::string& error, unsigned threads,
+                    const std::function<void(std::size_t)>& done_before) {
   try {
     const std::vector<Blob> blobs = split_blobs(file);
     std::vector<uint8_t> header_space;
     read_header_block(blob_content(blobs.front().bytes, header_space), header);
-    // Blocks inflated and taken apart, then their pieces built, each on
-    // several threads; the first fault in file order is the one reported.
-    const std::size_t count = blobs.size() - 1;
-    std::vector<Block> blocks(count);
-    std::vector<std::exception_ptr> failures(count);
-    parallel_for(
-        count,
-        [&](std::size_t i) {
-          try {
-            Block& b = blocks[i];
-            const ByteSpan data = blob_content(blobs[i + 1].bytes, b.inflated);
-            take_apart(data, b);
-          } catch (...) {
-            failures[i] = std::current_exception();
-          }
-        },
-        threads);
-    for (const std::exception_ptr& e : failures)
-      if (e) std::rethrow_exception(e);
-    struct Job {
-      std::size_t block;
-      Block::Piece piece;
-    };
-    std::vector<Job> jobs;
-    std::vector<std::atomic<std::size_t>> unbuilt(count);  // pieces of each block still to build
-    for (std::size_t i = 0; i < count; ++i) {
-      for (const Block::Piece& p : blocks[i].pieces) jobs.push_back(Job{i, p});
-      unbuilt[i] = blocks[i].pieces.size();
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // A batch of blocks at a time, so that the inflated blocks and the
+    // buffers built of them stay within a few blocks per thread; the
+    // buffers go to `out` batch by batch, in file order.
+    const std::size_t batch = std::size_t{2} * threads;
+    const std::size_t total = blobs.size() - 1;
+    for (std::size_t first = 0; first < total; first += batch) {
+      const std::size_t count = std::min(batch, total - first);
+      // Blocks inflated and taken apart, then their pieces built, each on
+      // several threads; the first fault in file order is the one reported.
+      std::vector<Block> blocks(count);
+      std::vector<std::exception_ptr> failures(count);
+      parallel_for(
+          count,
+          [&](std::size_t i) {
+            try {
+              Block& b = blocks[i];
+              const ByteSpan data = blob_content(blobs[first + i + 1].bytes, b.inflated);
+              take_apart(data, b);
+            } catch (...) {
+              failures[i] = std::current_exception();
+            }
+          },
+          threads);
+      for (const std::exception_ptr& e : failures)
+        if (e) std::rethrow_exception(e);
+      struct Job {
+        std::size_t block;
+        Block::Piece piece;
+      };
+      std::vector<Job> jobs;
+      std::vector<std::atomic<std::size_t>> unbuilt(count);  // pieces of each block still to build
+      for (std::size_t i = 0; i < count; ++i) {
+        for (const Block::Piece& p : blocks[i].pieces) jobs.push_back(Job{i, p});
+        unbuilt[i] = blocks[i].pieces.size();
+      }
+      std::vector<std::vector<osmium::memory::Buffer>> built(jobs.size());
+      failures.assign(jobs.size(), nullptr);
+      parallel_for(
+          jobs.size(),
+          [&](std::size_t i) {
+            try {
+              built[i] = PieceBuilder(blocks[jobs[i].block]).build(jobs[i].piece);
+            } catch (...) {
+              failures[i] = std::current_exception();
+            }
+            // A block's inflated data and arrays go once its last piece is built.
+            if (--unbuilt[jobs[i].block] == 0) blocks[jobs[i].block] = Block{};
+          },
+          threads);
+      for (const std::exception_ptr& e : failures)
+        if (e) std::rethrow_exception(e);
+      for (std::vector<osmium::memory::Buffer>& piece : built)
+        for (osmium::memory::Buffer& b : piece)
+          if (b.committed() > 0) out.add(std::move(b));
+      if (done_before && first + count < total)
+        done_before(static_cast<std::size_t>(blobs[first + count + 1].bytes.data - file.data));
     }
-    std::vector<std::vector<osmium::memory::Buffer>> built(jobs.size());
-    failures.assign(jobs.size(), nullptr);
-    parallel_for(
-        jobs.size(),
-        [&](std::size_t i) {
-          try {
-            built[i] = PieceBuilder(blocks[jobs[i].block]).build(jobs[i].piece);
-          } catch (...) {
-            failures[i] = std::current_exception();
-          }
-          // A block's inflated data and arrays go once its last piece is built.
-          if (--unbuilt[jobs[i].block] == 0) blocks[jobs[i].block] = Block{};
-        },
-        threads);
-    for (const std::exception_ptr& e : failures)
-      if (e) std::rethrow_exception(e);
-    for (std::vector<osmium::memory::Buffer>& piece : built)
-      for (osmium::memory::Buffer& b : piece)
-        if (b.committed() > 0) out.push_back(std::move(b));
   } catch (const std::exception& e) {
     error = e.what();
     return false;
@@ -636,30 +652,56 @@ bool decode_osm_pbf(ByteSpan file, std::vector<osmium::memory::Buffer>& out, Pbf
   return true;
 }
 
-bool read_osm_pbf(const std::string& path, std::vector<osmium::memory::Buffer>& out, PbfHeader& header,
-                  std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
+bool decode_osm_pbf(ByteSpan file, std::vector<osmium::memory::Buffer>& out, PbfHeader& header, std::string& error,
+                    unsigned threads) {
+  const std::size_t before = out.size();
+  VectorSink sink(out);
+  if (decode_osm_pbf(file, sink, header, error, threads)) return true;
+  out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+  return false;
+}
+
+bool read_osm_pbf(const std::string& path, BufferSink& out, PbfHeader& header, std::string& error) {
+  // The file is mapped rather than read: the pages of the blocks decoded are
+  // let go batch by batch, so a large file is never resident whole.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = "cannot open it";
     return false;
   }
-  std::vector<uint8_t> file;
-  std::vector<uint8_t> piece(1 << 20);
-  bool read_error = false;
-  for (;;) {
-    const std::size_t n = std::fread(piece.data(), 1, piece.size(), f);
-    file.insert(file.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-    if (n < piece.size()) {
-      read_error = std::ferror(f) != 0;
-      break;
-    }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "cannot open it";
+    return false;
   }
-  std::fclose(f);
-  if (read_error) {
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return decode_osm_pbf(ByteSpan(), out, header, error);
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) {
     error = "a read error";
     return false;
   }
-  return decode_osm_pbf(ByteSpan(file.data(), file.size()), out, header, error);
+  const auto* bytes = static_cast<const uint8_t*>(map);
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const bool ok = decode_osm_pbf(ByteSpan(bytes, size), out, header, error, 0,
+                                 [&](std::size_t before) { ::madvise(map, before / page * page, MADV_DONTNEED); });
+  ::munmap(map, size);
+  return ok;
+}
+
+bool read_osm_pbf(const std::string& path, std::vector<osmium::memory::Buffer>& out, PbfHeader& header,
+                  std::string& error) {
+  const std::size_t before = out.size();
+  VectorSink sink(out);
+  if (read_osm_pbf(path, sink, header, error)) return true;
+  out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+  return false;
 }
 
 }  // namespace mapc

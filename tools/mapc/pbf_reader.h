@@ -14,10 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <osmium/memory/buffer.hpp>
 #include <string>
 #include <vector>
 
+#include "mapc/source_store.h"
 #include "util/byte_io.h"
 
 namespace mapc {
@@ -31,8 +33,15 @@ struct PbfHeader {
 bool decode_osm_pbf(ByteSpan file, std::vector<osmium::memory::Buffer>& out, PbfHeader& header, std::string& error,
                     unsigned threads = 0);
 
+// The same, handing the buffers to `out` in file order as they are built, a
+// few blocks per thread at a time; after each batch `done_before` is told the
+// offset below which the file's bytes are no longer read.
+bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::string& error, unsigned threads = 0,
+                    const std::function<void(std::size_t)>& done_before = {});
+
 // Reads and decodes the file at `path`.
 bool read_osm_pbf(const std::string& path, std::vector<osmium::memory::Buffer>& out, PbfHeader& header,
                   std::string& error);
+bool read_osm_pbf(const std::string& path, BufferSink& out, PbfHeader& header, std::string& error);
 
 }  // namespace mapc
