@@ -365,14 +365,16 @@ intptr_t g_mapValue = 0;
 }  // namespace
 
 // Option 9 hands 8 bytes to the location module (a null record is refused);
-// option2 type 0 a value to the map module; each answers with the module.
+// option2 type 0 a value to the map module; each answers with the module, and
+// a module's own hook takes the value.
 TEST_F(CoreTest, LocationRecordAndMapValueOptions) {
   ASSERT_EQ(Create(TMQ_CF_NO_WORKER), 0);
   core_->flags |= TMQ_CORE_ONLINE;
   EXPECT_EQ(tmq_hc_SetOption(9, 0), TMQ_ERR_BAD_ARGUMENT);
   const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(tmq_hc_SetOption(9, reinterpret_cast<intptr_t>(bytes)), TMQ_ERR_NOT_READY)
-      << "the location module does not take the record yet";
+  // The location module created with the core takes the record as its track
+  // settings.
+  EXPECT_EQ(tmq_hc_SetOption(9, reinterpret_cast<intptr_t>(bytes)), 0);
   EXPECT_EQ(tmq_hc_SetOption2(0, 5), TMQ_ERR_NOT_READY);
   TmqModuleHooks* hk = tmq_hc_Hooks();
   hk->locSetRecord = [](const uint8_t b[8]) {
