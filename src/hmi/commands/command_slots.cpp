@@ -11,6 +11,7 @@
 #include "hmi/pages/nearby_pages/nearby_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/services/one_key.h"
+#include "hmi/services/empty_slot.h"
 #include "ui/shared.h"
 #include "userdata/camera.h"
 #include "util/textconv.h"
@@ -79,16 +80,13 @@ void leave_help() {
   st.helpLayer = 0;
 }
 
-template <typename T>
-void fill(T*& member, T* fn) {
-  if (member == nullptr) member = fn;
-}
+using hmi_slots::FillEmpty;
 
 }  // namespace
 
 void tmq_hmi_FillCommandSlots() {
   TmqHmiCommandServices& c = tmq_hmi_CommandServices();
-  fill(c.addCamera, add_camera);
-  fill(c.openNearby, open_nearby);
-  fill(tmq_hmi_OneKeyServices().leaveHelp, leave_help);
+  FillEmpty(c.addCamera, add_camera);
+  FillEmpty(c.openNearby, open_nearby);
+  FillEmpty(tmq_hmi_OneKeyServices().leaveHelp, leave_help);
 }

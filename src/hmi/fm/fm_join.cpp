@@ -15,6 +15,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
+#include "hmi/services/empty_slot.h"
 #include "poi/module.h"
 #include "rp/module.h"
 #include "tile/module.h"
@@ -205,45 +206,42 @@ int32_t has_stations(uint32_t districtCode) {
 }
 int32_t radio_feature() { return fm_feature(); }
 
-template <typename T>
-void fill(T*& member, T* fn) {
-  if (member == nullptr) member = fn;
-}
+using hmi_slots::FillEmpty;
 
 }  // namespace
 
 void tmq_hmi_JoinFm() {
   TmqFmServices& f = tmq_hmi_FmServices();
-  fill(f.districtRecord, district_record);
-  fill(f.vehicleDistrict, vehicle_district);
-  fill(f.routeViewActive, route_view_active);
-  fill(f.pluginAllowsStatus, plugin_allows_status);
-  fill(f.pluginTune, plugin_tune);
-  fill(f.pageName, tmq_hmi_TopPageName);
-  fill(f.startTimer, start_timer);
-  fill(f.stopTimer, stop_timer);
-  fill(f.refreshPanel, refresh_panel);
-  fill(f.setAutoListenSwitch, set_auto_listen_switch);
-  fill(f.oftenUsedShown, often_used_shown);
-  fill(f.hideOftenUsed, hide_often_used);
-  fill(f.restartUiTimer, restart_ui_timer);
+  FillEmpty(f.districtRecord, district_record);
+  FillEmpty(f.vehicleDistrict, vehicle_district);
+  FillEmpty(f.routeViewActive, route_view_active);
+  FillEmpty(f.pluginAllowsStatus, plugin_allows_status);
+  FillEmpty(f.pluginTune, plugin_tune);
+  FillEmpty(f.pageName, tmq_hmi_TopPageName);
+  FillEmpty(f.startTimer, start_timer);
+  FillEmpty(f.stopTimer, stop_timer);
+  FillEmpty(f.refreshPanel, refresh_panel);
+  FillEmpty(f.setAutoListenSwitch, set_auto_listen_switch);
+  FillEmpty(f.oftenUsedShown, often_used_shown);
+  FillEmpty(f.hideOftenUsed, hide_often_used);
+  FillEmpty(f.restartUiTimer, restart_ui_timer);
 
   TmqSharedServices* s = tmq_ui_SharedServices();
-  fill(s->fmStationCount, station_count);
-  fill(s->fmRememberStation, remember_station);
-  fill(s->fmTuneStation, tune_station);
-  fill(s->fmMakeStationCurrent, make_station_current);
-  fill(s->fmStartRadio, start_radio);
-  fill(s->showFmAutoListen, show_auto_listen);
-  fill(s->updateRadioPanel, update_radio_panel);
-  fill(s->fmPanelShown, panel_shown);
+  FillEmpty(s->fmStationCount, station_count);
+  FillEmpty(s->fmRememberStation, remember_station);
+  FillEmpty(s->fmTuneStation, tune_station);
+  FillEmpty(s->fmMakeStationCurrent, make_station_current);
+  FillEmpty(s->fmStartRadio, start_radio);
+  FillEmpty(s->showFmAutoListen, show_auto_listen);
+  FillEmpty(s->updateRadioPanel, update_radio_panel);
+  FillEmpty(s->fmPanelShown, panel_shown);
 
   TmqHmiEventServices& e = tmq_hmi_EventServices();
-  fill(e.fmFeature, fm_feature);
-  fill(e.fmFollowsVehicle, follows_vehicle);
-  fill(e.setFmDistrict, tmq_hmi_SetFmDistrict);
+  FillEmpty(e.fmFeature, fm_feature);
+  FillEmpty(e.fmFollowsVehicle, follows_vehicle);
+  FillEmpty(e.setFmDistrict, tmq_hmi_SetFmDistrict);
 
   TmqMapPanelServices& p = tmq_hmi_PanelServices();
-  fill(p.fmHasStations, has_stations);
-  fill(p.radioFeature, radio_feature);
+  FillEmpty(p.fmHasStations, has_stations);
+  FillEmpty(p.radioFeature, radio_feature);
 }

@@ -21,6 +21,7 @@
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/status_export.h"
+#include "hmi/services/empty_slot.h"
 #include "loc/module.h"
 #include "rp/follow.h"
 #include "tile/module.h"
@@ -124,10 +125,7 @@ void send_notice(const TmqGuideState* g) {
 int guide_refresh_allowed() { return tmq_hmi_RunState().planResultKind == 0 ? 1 : 0; }
 int resume_prompt_done() { return tmq_hmi_RunState().resumePromptDone; }
 
-template <typename Fn>
-void fill(Fn*& word, Fn* fn) {
-  if (word == nullptr) word = fn;
-}
+using hmi_slots::FillEmpty;
 
 }  // namespace
 
@@ -149,42 +147,42 @@ int tmq_hmi_QueueVoicePrompt(int kind, int phrase, const char* text, int priorit
 
 void tmq_hmi_JoinGuidanceServices() {
   TmqSharedServices* shared = tmq_ui_SharedServices();
-  fill(shared->voiceFacilityPrompt, facility_prompt);
-  fill(shared->facilityCount, facility_count);
-  fill(shared->facilityKind, facility_kind);
-  fill(shared->facilityFlags, facility_flags);
-  fill(shared->speakHmiText, speak_hmi_text);
+  FillEmpty(shared->voiceFacilityPrompt, facility_prompt);
+  FillEmpty(shared->facilityCount, facility_count);
+  FillEmpty(shared->facilityKind, facility_kind);
+  FillEmpty(shared->facilityFlags, facility_flags);
+  FillEmpty(shared->speakHmiText, speak_hmi_text);
 
   TmqHmiEventServices& events = tmq_hmi_EventServices();
-  fill(events.guideRefreshAllowed, guide_refresh_allowed);
-  fill(events.resumePromptDone, resume_prompt_done);
+  FillEmpty(events.guideRefreshAllowed, guide_refresh_allowed);
+  FillEmpty(events.resumePromptDone, resume_prompt_done);
 
-  fill(tmq_hmi_RefreshServices().queuePrompt, tmq_hmi_QueueVoicePrompt);
-  fill(tmq_hmi_CommandServices().stopSimulation, stop_simulation);
-  fill(tmq_hmi_KeyServices().playClick, tmq_ui_PlayClickPrompt);
+  FillEmpty(tmq_hmi_RefreshServices().queuePrompt, tmq_hmi_QueueVoicePrompt);
+  FillEmpty(tmq_hmi_CommandServices().stopSimulation, stop_simulation);
+  FillEmpty(tmq_hmi_KeyServices().playClick, tmq_ui_PlayClickPrompt);
 
   TmqMapPanelServices& panels = tmq_hmi_PanelServices();
-  fill(panels.highwayFlag, on_highway);
-  fill(panels.simulationShown, simulation_aside);
-  fill(panels.sendNotice, send_notice);
+  FillEmpty(panels.highwayFlag, on_highway);
+  FillEmpty(panels.simulationShown, simulation_aside);
+  FillEmpty(panels.sendNotice, send_notice);
 
   TmqMapViewServices& view = tmq_hmi_MapViewServices();
-  fill(view.announceDistrict, announce_district);
-  fill(view.guideJunctionBits, junction_bits);
-  fill(view.guideObjectsAhead, objects_ahead);
-  fill(view.guideViewKind, view_kind);
+  FillEmpty(view.announceDistrict, announce_district);
+  FillEmpty(view.guideJunctionBits, junction_bits);
+  FillEmpty(view.guideObjectsAhead, objects_ahead);
+  FillEmpty(view.guideViewKind, view_kind);
 
-  fill(tmq_hmi_MapScreenNoticeServices().playQueuedPrompts, play_queued);
+  FillEmpty(tmq_hmi_MapScreenNoticeServices().playQueuedPrompts, play_queued);
 
   TmqRoutePlanPageServices& plan = tmq_hmi_RoutePlanPageServices();
-  fill(plan.speak, speak_now);
-  fill(plan.simulating, simulating);
-  fill(plan.stopSimulation, stop_simulation_quietly);
+  FillEmpty(plan.speak, speak_now);
+  FillEmpty(plan.simulating, simulating);
+  FillEmpty(plan.stopSimulation, stop_simulation_quietly);
 
   TmqSettingsPagesServices& settings = tmq_hmi_SettingsPagesServices();
-  fill(settings.playClick, tmq_ui_PlayClickPrompt);
-  fill(settings.rebuildRoutePrompt, rebuild_route_prompt);
-  fill(tmq_hmi_SettingsServices().setSpeechParameter, set_speech_parameter);
+  FillEmpty(settings.playClick, tmq_ui_PlayClickPrompt);
+  FillEmpty(settings.rebuildRoutePrompt, rebuild_route_prompt);
+  FillEmpty(tmq_hmi_SettingsServices().setSpeechParameter, set_speech_parameter);
 
-  if (TmqStartupLinks* links = tmq_sys_StartupLinks()) fill(links->openSimulatedDrive, next_lane_route);
+  if (TmqStartupLinks* links = tmq_sys_StartupLinks()) FillEmpty(links->openSimulatedDrive, next_lane_route);
 }

@@ -27,6 +27,7 @@
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/status/status_export.h"
+#include "hmi/services/empty_slot.h"
 #include "hml/porting.h"
 #include "ui/draw.h"
 #include "ui/model.h"
@@ -329,69 +330,66 @@ const uint16_t* surface_pixels(int surface, int* rowLength, int* rows) {
 
 void run_debug_batches() { tmq_hmi_RunScreenshotTests(tmq_hmi_Config()); }
 
-template <typename T>
-void fill(T*& member, T* fn) {
-  if (member == nullptr) member = fn;
-}
+using hmi_slots::FillEmpty;
 
 }  // namespace
 
 void tmq_hmi_InstallPageDrawServices() {
   TmqDebugToolServices& d = tmq_hmi_DebugToolServices();
-  fill(d.copyWindowPixels, copy_window_pixels);
-  fill(d.refreshPage, refresh_page);
-  fill(d.drawText, debug_text);
-  fill(d.setClip, set_clip);
-  fill(d.releaseClip, release_clip);
-  fill(d.drawOutline, draw_outline);
-  fill(d.copyToScreen, copy_to_screen);
+  FillEmpty(d.copyWindowPixels, copy_window_pixels);
+  FillEmpty(d.refreshPage, refresh_page);
+  FillEmpty(d.drawText, debug_text);
+  FillEmpty(d.setClip, set_clip);
+  FillEmpty(d.releaseClip, release_clip);
+  FillEmpty(d.drawOutline, draw_outline);
+  FillEmpty(d.copyToScreen, copy_to_screen);
 
   TmqHmiRefreshServices& r = tmq_hmi_RefreshServices();
-  fill(r.waitCursor, wait_cursor);
-  fill(r.picture, busy_picture);
-  fill(r.drawPicture, draw_busy_picture);
-  fill(r.screenSize, screen_size);
-  fill(r.fullRedraw, full_redraw);
+  FillEmpty(r.waitCursor, wait_cursor);
+  FillEmpty(r.picture, busy_picture);
+  FillEmpty(r.drawPicture, draw_busy_picture);
+  FillEmpty(r.screenSize, screen_size);
+  FillEmpty(r.fullRedraw, full_redraw);
 
   TmqFmServices& f = tmq_hmi_FmServices();
-  fill(f.widgetVisible, widget_visible);
-  fill(f.widgetContains, widget_contains);
+  FillEmpty(f.widgetVisible, widget_visible);
+  FillEmpty(f.widgetContains, widget_contains);
 
   TmqPadServices& p = tmq_hmi_PadServices();
-  fill(p.beginDraw, pad_begin);
-  fill(p.drawLine, pad_line);
-  fill(p.drawDot, pad_dot);
-  fill(p.endDraw, pad_end);
+  FillEmpty(p.beginDraw, pad_begin);
+  FillEmpty(p.drawLine, pad_line);
+  FillEmpty(p.drawDot, pad_dot);
+  FillEmpty(p.endDraw, pad_end);
 
   TmqMapPanelServices& panel = tmq_hmi_PanelServices();
-  fill(panel.roadSignWidth, road_sign_width);
-  fill(panel.drawRoadSign, draw_road_sign_at);
+  FillEmpty(panel.roadSignWidth, road_sign_width);
+  FillEmpty(panel.drawRoadSign, draw_road_sign_at);
 
   TmqMapViewServices& v = tmq_hmi_MapViewServices();
-  fill(v.drawText, map_text);
-  fill(v.drawClock, draw_clock);
+  FillEmpty(v.drawText, map_text);
+  FillEmpty(v.drawClock, draw_clock);
 
   TmqTransitionServices& t = tmq_hmi_TransitionServices();
-  fill(t.screen, transition_screen);
-  fill(t.show, present_all);
-  fill(t.resetClip, reset_clip);
-  fill(t.sleepMs, sleep_ms);
+  FillEmpty(t.screen, transition_screen);
+  FillEmpty(t.show, present_all);
+  FillEmpty(t.resetClip, reset_clip);
+  FillEmpty(t.sleepMs, sleep_ms);
 
   TmqBrowseServices& b = tmq_hmi_BrowseServices();
-  fill(b.drawMarker, draw_marker);
-  fill(b.refreshClock, refresh_clock);
-  fill(tmq_hmi_ResultBrowseServices().drawPolygon, draw_area);
-  fill(tmq_hmi_RoutePageServices().refreshClock, refresh_clock);
-  fill(tmq_hmi_SearchServices().drawBitmap, draw_square_bitmap);
+  FillEmpty(b.drawMarker, draw_marker);
+  FillEmpty(b.refreshClock, refresh_clock);
+  FillEmpty(tmq_hmi_ResultBrowseServices().drawPolygon, draw_area);
+  FillEmpty(tmq_hmi_RoutePageServices().refreshClock, refresh_clock);
+  FillEmpty(tmq_hmi_SearchServices().drawBitmap, draw_square_bitmap);
 
   TmqSettingsPagesServices& s = tmq_hmi_SettingsPagesServices();
-  fill(s.drawPoiPicture, draw_poi_picture);
-  fill(s.fitChars, fit_chars);
-  fill(s.drawRoadSign, draw_road_sign_in);
+  FillEmpty(s.drawPoiPicture, draw_poi_picture);
+  FillEmpty(s.fitChars, fit_chars);
+  FillEmpty(s.drawRoadSign, draw_road_sign_in);
 
-  fill(tmq_hmi_SysPagesServices().runDebugBatches, run_debug_batches);
-  fill(tmq_hmi_StatusServices().surfacePixels, surface_pixels);
+  FillEmpty(tmq_hmi_SysPagesServices().runDebugBatches, run_debug_batches);
+  FillEmpty(tmq_hmi_StatusServices().surfacePixels, surface_pixels);
 
   TmqStartupLinks* links = tmq_sys_StartupLinks();
-  fill(links->debugOverlay, debug_overlay);
+  FillEmpty(links->debugOverlay, debug_overlay);
 }

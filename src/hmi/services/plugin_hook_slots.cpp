@@ -33,6 +33,7 @@
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_menu.h"
 #include "hmi/settings/settings_record.h"
+#include "hmi/services/empty_slot.h"
 #include "poi/module.h"
 #include "tile/module.h"
 #include "util/zcode.h"
@@ -192,49 +193,46 @@ int limit_host_options() {
 // The command state's head-unit light byte takes the menu's is-day flag.
 void set_light_state(int32_t state) { tmq_hmi_Params().dayNightState = static_cast<uint8_t>(state); }
 
-template <typename T>
-void fill(T*& member, T* fn) {
-  if (member == nullptr) member = fn;
-}
+using hmi_slots::FillEmpty;
 
 }  // namespace
 
 void tmq_hmi_FillPluginHookSlots() {
-  fill(tmq_hmi_PlaceServices().eventHook, place_event_hook);
-  fill(tmq_hmi_MyDataServices().eventHook, event_hook);
-  fill(tmq_hmi_RoutePlanPageServices().eventHook, event_hook);
-  fill(tmq_hmi_SearchServices().eventHook, page_event_hook);
-  fill(tmq_hmi_SettingsPagesServices().eventHook, page_event_hook);
-  fill(tmq_hmi_SearchServices().categoryClickHook, result_click);
+  FillEmpty(tmq_hmi_PlaceServices().eventHook, place_event_hook);
+  FillEmpty(tmq_hmi_MyDataServices().eventHook, event_hook);
+  FillEmpty(tmq_hmi_RoutePlanPageServices().eventHook, event_hook);
+  FillEmpty(tmq_hmi_SearchServices().eventHook, page_event_hook);
+  FillEmpty(tmq_hmi_SettingsPagesServices().eventHook, page_event_hook);
+  FillEmpty(tmq_hmi_SearchServices().categoryClickHook, result_click);
 
   TmqHmiRefreshServices& r = tmq_hmi_RefreshServices();
-  fill(r.pluginShowBusy, show_busy);
-  fill(r.pluginHideBusy, hide_busy);
+  FillEmpty(r.pluginShowBusy, show_busy);
+  FillEmpty(r.pluginHideBusy, hide_busy);
 
-  fill(tmq_hmi_InputServices().pluginSearchHook, keyword_box);
-  fill(tmq_hmi_EventServices().pluginReplanHook, position_replan);
-  fill(tmq_hmi_RouteServices().pluginReplanHook, replan_notice);
+  FillEmpty(tmq_hmi_InputServices().pluginSearchHook, keyword_box);
+  FillEmpty(tmq_hmi_EventServices().pluginReplanHook, position_replan);
+  FillEmpty(tmq_hmi_RouteServices().pluginReplanHook, replan_notice);
 
   TmqMapPanelServices& p = tmq_hmi_PanelServices();
-  fill(p.clockHook, clock_hook);
-  fill(p.satelliteHook, satellite_hook);
-  fill(tmq_hmi_MapViewServices().pluginDefaultValue, default_value);
+  FillEmpty(p.clockHook, clock_hook);
+  FillEmpty(p.satelliteHook, satellite_hook);
+  FillEmpty(tmq_hmi_MapViewServices().pluginDefaultValue, default_value);
 
   TmqPadServices& pad = tmq_hmi_PadServices();
-  fill(pad.pluginPoint, pad_point);
-  fill(pad.pluginDraw, pad_draw);
+  FillEmpty(pad.pluginPoint, pad_point);
+  FillEmpty(pad.pluginDraw, pad_draw);
   TmqBrowseServices& browse = tmq_hmi_BrowseServices();
-  fill(browse.categoryListHook, category_list_hook);
-  fill(browse.setCategoryListHook, set_category_list_hook);
+  FillEmpty(browse.categoryListHook, category_list_hook);
+  FillEmpty(browse.setCategoryListHook, set_category_list_hook);
 
   TmqPluginListServices& list = tmq_hmi_PluginListServices();
-  fill(list.fileName, plugin_list_name);
-  fill(list.mapCenter, map_centre);
-  fill(list.districtAt, district_at);
-  fill(list.levelOne, level_one);
-  fill(list.locationToPoint, location_to_point);
+  FillEmpty(list.fileName, plugin_list_name);
+  FillEmpty(list.mapCenter, map_centre);
+  FillEmpty(list.districtAt, district_at);
+  FillEmpty(list.levelOne, level_one);
+  FillEmpty(list.locationToPoint, location_to_point);
 
-  fill(tmq_hmi_RouteServices().engineScheme, engine_scheme);
-  fill(tmq_hmi_SettingsServices().limitHostOptions, limit_host_options);
-  fill(tmq_hmi_SettingsMenuServices().setLightState, set_light_state);
+  FillEmpty(tmq_hmi_RouteServices().engineScheme, engine_scheme);
+  FillEmpty(tmq_hmi_SettingsServices().limitHostOptions, limit_host_options);
+  FillEmpty(tmq_hmi_SettingsMenuServices().setLightState, set_light_state);
 }
