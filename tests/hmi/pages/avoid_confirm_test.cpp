@@ -74,6 +74,16 @@ TEST_F(AvoidConfirm, ShowsTheDetourOnANorthUpMapAndSpeaksTheChange) {
   EXPECT_EQ(FocusedId(), 1);
 }
 
+TEST_F(AvoidConfirm, WithoutAKeptRouteTheMapStaysWhereItIs) {
+  g_world.detourResult = 64;
+  g_world.centre[1][0] = 700, g_world.centre[1][1] = 800;
+  OpenAvoid();
+  EXPECT_EQ(g_world.centre[1][0], 700) << "not moved to the origin";
+  EXPECT_EQ(g_world.centre[1][1], 800);
+  EXPECT_EQ(g_world.fittedWidth, 0) << "no box to fit";
+  EXPECT_EQ(g_world.viewKind, 0) << "still north up";
+}
+
 TEST_F(AvoidConfirm, AvoidKeepsTheRoadAndRestoresTheMapOnExit) {
   OpenAvoid();
   Click("btnAvoid");

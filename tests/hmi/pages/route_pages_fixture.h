@@ -54,6 +54,7 @@ struct World {
   int32_t cleared = 0, notAvoidable = 0, restored = 0;
   // Detour.
   int32_t lengthDiff = 0, timeDiff = 0, detourOn = 0;
+  int32_t detourResult = 0;  // not 0: no kept route to compare with
   std::vector<int32_t> detourSwitches;
   // Avoided roads: the committed entries.
   int32_t pendingRoad = 0, commits = 0, applies = 0;
@@ -148,6 +149,7 @@ class RoutePagesTest : public uitest::SharedFixture {
     s.finishTrackAndShowMap = [] { ++g_world.finished; };
     s.restoreRoute = [] { return ++g_world.restored, 0; };
     s.detourFigures = [](int32_t* l, int32_t* t, TmqMapRect* box, TmqMapPoint* c) {
+      if (g_world.detourResult != 0) return g_world.detourResult;
       *l = g_world.lengthDiff, *t = g_world.timeDiff;
       *box = TmqMapRect{100, 100, 200, 200};
       *c = TmqMapPoint{150, 150};

@@ -106,11 +106,15 @@ void tmq_hmi_B02_OnInit(TmqUiHandle page) {
   int32_t lengthDiff = 0, timeDiff = 0;
   TmqMapRect box{};
   TmqMapPoint centre{};
-  Ask(sv().detourFigures, &lengthDiff, &timeDiff, &box, &centre);
-  const int32_t point[2] = {centre.x, centre.y};
-  Ask(sv().setCenter, 1, static_cast<const int32_t*>(point));
-  const int32_t rect[4] = {box.xmin, box.ymin, box.xmax, box.ymax};
-  Ask(sv().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - WidthOf(kPanelBackground), ScreenHeight());
+  // Without a kept route to compare with there is no detour box: the map
+  // stays where it is rather than moving to the origin of the coordinates.
+  if (Ask(sv().detourFigures, &lengthDiff, &timeDiff, &box, &centre) == 0) {
+    const int32_t point[2] = {centre.x, centre.y};
+    Ask(sv().setCenter, 1, static_cast<const int32_t*>(point));
+    const int32_t rect[4] = {box.xmin, box.ymin, box.xmax, box.ymax};
+    Ask(sv().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - WidthOf(kPanelBackground),
+        ScreenHeight());
+  }
   Ask(sv().showDetour, Ask(sv().detourShown) == 0 ? 1 : 0);
   Ask(sv().showAvoidedRoad, 1);
   SetSetting(kZoom2dByte, static_cast<uint8_t>(Ask(sv().getScaleLevel)));
