@@ -496,6 +496,9 @@ int tmq_hc_Destroy(TmqContext* context) {
         q->wakeEvent = nullptr;
       }
       delete_lock(core, &s->coreLock);
+      // The traffic module reads the matched position of the location module
+      // when the route is reset below: it stops before that module goes.
+      if (core->flags & TMQ_CORE_STARTED) hk->eventsStop(context);
       hk->voiceRelease(context);
       hk->locRelease(context);
       if (s->mapParts.entries) tmq_hc_Free(s->mapParts.entries);
