@@ -136,6 +136,10 @@ TEST_F(ToolDataTest, DefaultSetIsReadBackByEngineAndIndependentReader) {
     EXPECT_EQ(std::u16string(tmq_hmi_LoadString(k)), present ? std::u16string(wide) : u"") << k;
   }
   EXPECT_EQ(std::u16string(tmq_hmi_LoadString(17)), u"我的地址簿");
+  // Every message a failed plan can show has its text: a box without one
+  // tells the driver nothing.
+  for (int k : {73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 141, 146})
+    EXPECT_NE(std::u16string(tmq_hmi_LoadString(k)), u"") << k;
 
   // Help layout: the written file's tip lines, split here, against the
   // engine's entries (identity, kind, anchor and size are kept as written).
