@@ -378,7 +378,7 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
     if (own < 0) {
       TmqLocCandidateRecord held;
       if (m->record_count < kLocCandidateMax && NearestOnLocked(m, s, &held) &&
-          held.distance < m->records[r].distance) {
+          (held.distance < m->records[r].distance || !confirmed)) {
         m->records[m->record_count] = held;
         return m->record_count++;
       }
