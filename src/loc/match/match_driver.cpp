@@ -756,8 +756,7 @@ double SumThrough(const TmqLocMatcher* m, int on) {
 // The record to show at the crossing, from w, the best record of the way on with
 // the most evidence: while other ways on have about as much (a fork whose roads
 // both fit the course, the fixes on both), the one of them whose fixes lay nearest
-// it, so that the road shown does not turn with each fix's course. The lock, once
-// due, still goes to w's way on.
+// it, so that the road shown does not turn with each fix's course.
 int ShownWayOnRecord(const TmqLocMatcher* m, int w) {
   if (w < 0 || m->records[w].candidate >= m->ahead_count) return w;
   const int on = m->records[w].candidate;  // the record's road, a way on or a short link before one
@@ -775,8 +774,8 @@ int ShownWayOnRecord(const TmqLocMatcher* m, int w) {
   return r < 0 ? w : r;
 }
 
-// The way on shown among the ways on of a crossing, -1 none: the one the current
-// match lies on (or on the road from the node to it).
+// The way on (or short link before ways on) that the current match lies on, -1
+// none (the match is still on the road arrived by, or elsewhere).
 int ShownWayOn(const TmqLocMatcher* m, const TmqLocState* s) {
   for (int32_t c = 0; c < m->ahead_count; ++c) {
     const TmqLinkRef& ref = m->candidates[c];
