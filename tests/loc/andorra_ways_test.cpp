@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef NAVI_HAVE_MAPC
@@ -137,6 +138,16 @@ class AndorraWays : public ::testing::Test {
     return ways;
   }
 
+  // Where the trace first runs along the side road rather than the general road.
+  double SideRoadReachedAt() const {
+    for (const TraceFix& f : TraceFixes(trace_, Pace{1.0})) {
+      if (f.along < 200) continue;  // past the fork, where both start together
+      const std::set<int64_t> ways = WaysAt(f.on);
+      if (ways.count(kWaysAlong[2]) && !ways.count(kWaysAlong[1])) return f.along;
+    }
+    return -1;
+  }
+
   // The trace through the whole per-fix step as NMEA text.
   Drive Run(const Pace& pace) {
     andorra::NmeaEngine nmea;
@@ -231,29 +242,75 @@ INSTANTIATE_TEST_SUITE_P(Andorra, AndorraPace,
                                            PaceCase{"TownNoisy", Pace{5.0, 0, 0, 5.0}, 20.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where the side road is first shown after the general road on, -1 never.
+double SideRoadShownAt(const Drive& d) {
+  bool general = false;
+  for (const Step& s : d.steps) {
+    general |= s.way == kWaysAlong[1];
+    if (general && s.way == kWaysAlong[2]) return s.along;
+  }
+  return -1;
+}
+
 // Past the fork, the road that left the general road there is shown only once the
 // trace runs along it: not while the trace still runs along the general road beside
 // it, turning across to the side road (at most one step early at each pace).
 TEST_F(AndorraWays, TheSideRoadIsNotTakenEarly) {
+  const double reached = SideRoadReachedAt();
   for (double speed : {10.0, 5.0, 1.0}) {
-    const Drive d = Run(Pace{speed});
-    // Where the side road is first shown after the general road on.
-    double first = -1;
-    bool general = false;
-    for (const Step& s : d.steps) {
-      general |= s.way == kWaysAlong[1];
-      if (general && first < 0 && s.way == kWaysAlong[2]) first = s.along;
-    }
-    // Where the trace first runs along the side road rather than the general road.
-    double reached = -1;
-    for (const TraceFix& f : TraceFixes(trace_, Pace{1.0})) {
-      if (f.along < 200) continue;  // past the fork, where both start together
-      const std::set<int64_t> ways = WaysAt(f.on);
-      if (reached < 0 && ways.count(kWaysAlong[2]) && !ways.count(kWaysAlong[1])) reached = f.along;
-    }
+    const double first = SideRoadShownAt(Run(Pace{speed}));
     EXPECT_GE(first, reached - speed) << speed << " m/s: shown at " << first << " m, reached at " << reached << " m";
   }
 }
+
+// The trace with 5 m of GPS noise per axis, one drive per noise seed.
+class AndorraNoise : public AndorraWays {
+ protected:
+  static constexpr uint32_t kSeeds = 9;
+  std::vector<Drive> Drives(double speed) {
+    std::vector<Drive> out;
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) out.push_back(Run(Pace{speed, 0, 0, 5.0, seed}));
+    return out;
+  }
+  // The lowest and the median share of right steps over the drives, printed.
+  static std::pair<double, double> Shares(const std::vector<Drive>& drives, double speed) {
+    std::vector<double> shares;
+    for (const Drive& d : drives) shares.push_back(d.share());
+    std::sort(shares.begin(), shares.end());
+    std::printf("%.0f m/s, sigma 5 m, %zu seeds: right road lowest %.1f %%, median %.1f %%\n", speed, shares.size(),
+                100 * shares.front(), 100 * shares[shares.size() / 2]);
+    return {shares.front(), shares[shares.size() / 2]};
+  }
+};
+
+// At a car's pace the fixes scatter about the two roads leaving the fork, which
+// part at a shallow angle: the road shown goes from the general road to the general
+// road on and later to the side road, as the trace does, never to the road beside
+// and back.
+TEST_F(AndorraNoise, AtACarsPaceTheRoadShownDoesNotTurnToTheRoadBeside) {
+  const std::vector<Drive> drives = Drives(10.0);
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed)
+    EXPECT_EQ(drives[seed - 1].ways(), std::vector<int64_t>(std::begin(kWaysAlong), std::end(kWaysAlong)))
+        << "seed " << seed << ": " << Ways(drives[seed - 1].ways());
+  EXPECT_GE(Shares(drives, 10.0).first, 0.98);
+}
+
+// At a car's pace the side road is shown only once the trace runs along it (one
+// step early at most), not while the trace turns across towards it over ground no
+// road covers and a noisy fix lies nearer the side road than the general road.
+TEST_F(AndorraNoise, AtACarsPaceTheSideRoadIsNotTakenEarly) {
+  const double reached = SideRoadReachedAt();
+  const std::vector<Drive> drives = Drives(10.0);
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    const double first = SideRoadShownAt(drives[seed - 1]);
+    EXPECT_GE(first, reached - 10.0) << "seed " << seed << ": shown at " << first << " m, reached at " << reached;
+  }
+}
+
+// At walking pace the fixes near the fork cannot tell its roads apart for a while
+// (they part by less than the noise): the road shown is still the right one at 97 %
+// of the steps or more on every seed.
+TEST_F(AndorraNoise, AtWalkingPaceTheRoadShownIsMostlyRight) { EXPECT_GE(Shares(Drives(1.0), 1.0).first, 0.97); }
 
 }  // namespace
 #endif

@@ -362,17 +362,23 @@ int HistoryChoice(TmqLocMatcher* m, TmqLocState* s, int r) {
       m->branch_ref = ref;
       m->branch_counter = 1;
     }
+    // The confirmation a search gives a new road: the rival has led for the
+    // required match count of fixes.
+    const bool confirmed = m->branch_counter >= s->required_match_count;
     // A locked road on the route is not given up for a rival off it.
     const bool route_kept = own >= 0 && m->records[own].route_flag != -1 && m->records[r].route_flag == -1;
     double evidence = 0;
     const bool evidenced = own >= 0 && GatherEvidence(m, own, &evidence) >= 0 && evidence >= kEvidenceSwitch;
     // The locked road without a record (its heading no longer fits) is held while
-    // the fix lies nearer it than the rival's record: a vehicle crossing over to a
-    // road beside, over ground the map does not hold, is on neither road until it
-    // is nearer the new one.
+    // the fix lies nearer it than the rival's record, and until the rival has led
+    // for the required match count of fixes (the confirmation a search gives a new
+    // road): a vehicle crossing over to a road beside, over ground the map does not
+    // hold, is on neither road until it is nearer the new one, and one noisy fix
+    // nearer the road beside does not put it there.
     if (own < 0) {
       TmqLocCandidateRecord held;
-      if (m->record_count < kLocCandidateMax && NearestOnLocked(m, s, &held) && held.distance < m->records[r].distance) {
+      if (m->record_count < kLocCandidateMax && NearestOnLocked(m, s, &held) &&
+          (held.distance < m->records[r].distance || !confirmed)) {
         m->records[m->record_count] = held;
         return m->record_count++;
       }
@@ -736,19 +742,25 @@ int WayOnRecord(const TmqLocMatcher* m, int c) {
   return best;
 }
 
+// The most evidence of the ways on reached through candidate `on` (a way on or a
+// short link before ways on), -1 none.
+double SumThrough(const TmqLocMatcher* m, int on) {
+  double sum = -1;
+  for (int32_t k = 0; k < m->way_on_count; ++k) {
+    const int c = WayOnCandidate(m, m->way_on[k].ref);
+    if (c >= 0 && OnWayTo(m, on, c)) sum = std::max(sum, m->way_on[k].fit_sum);
+  }
+  return sum;
+}
+
 // The record to show at the crossing, from w, the best record of the way on with
 // the most evidence: while other ways on have about as much (a fork whose roads
 // both fit the course, the fixes on both), the one of them whose fixes lay nearest
-// it, so that the road shown does not turn with each fix's course. The lock, once
-// due, still goes to w's way on.
+// it, so that the road shown does not turn with each fix's course.
 int ShownWayOnRecord(const TmqLocMatcher* m, int w) {
   if (w < 0 || m->records[w].candidate >= m->ahead_count) return w;
   const int on = m->records[w].candidate;  // the record's road, a way on or a short link before one
-  double lead_sum = -1;
-  for (int32_t k = 0; k < m->way_on_count; ++k) {
-    const int c = WayOnCandidate(m, m->way_on[k].ref);
-    if (c >= 0 && OnWayTo(m, on, c)) lead_sum = std::max(lead_sum, m->way_on[k].fit_sum);
-  }
+  const double lead_sum = SumThrough(m, on);
   if (lead_sum < 0) return w;
   int nearest = -1, nearest_c = -1;
   for (int32_t k = 0; k < m->way_on_count; ++k) {
@@ -760,6 +772,32 @@ int ShownWayOnRecord(const TmqLocMatcher* m, int w) {
   if (nearest < 0 || OnWayTo(m, on, nearest_c)) return w;
   const int r = WayOnRecord(m, nearest_c);
   return r < 0 ? w : r;
+}
+
+// The way on (or short link before ways on) that the current match lies on, -1
+// none (the match is still on the road arrived by, or elsewhere).
+int ShownWayOn(const TmqLocMatcher* m, const TmqLocState* s) {
+  for (int32_t c = 0; c < m->ahead_count; ++c) {
+    const TmqLinkRef& ref = m->candidates[c];
+    if (ref.cell_id == s->match_cell && static_cast<int16_t>(ref.code & 0xFFFF) == s->match_link &&
+        !tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]))
+      return c;
+  }
+  return -1;
+}
+
+// The record to show at the crossing, from pick, the record the fixes favour: once a
+// way on is shown, another is shown only when its evidence leads the shown one's
+// (the two are no longer about even); until then the way on shown carries the
+// position, so a fork's roads do not take turns with the noise of the fixes.
+int KeptWayOnRecord(const TmqLocMatcher* m, const TmqLocState* s, int pick) {
+  if (pick < 0 || m->records[pick].candidate >= m->ahead_count) return pick;
+  const int shown = ShownWayOn(m, s);
+  const int on = m->records[pick].candidate;
+  if (shown < 0 || OnWayTo(m, on, shown) || OnWayTo(m, shown, on)) return pick;
+  if (SumThrough(m, on) - SumThrough(m, shown) >= kWayOnLeadLevel) return pick;
+  const int keep = WayOnRecord(m, shown);
+  return keep < 0 ? pick : keep;
 }
 
 // A lock made by the search while another road rates close to the chosen one (a
@@ -1200,13 +1238,14 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   // node, this one included: a single fix nearer a road beside does not show it.
   AddWayOnEvidence(m, s);
   const int w = BestWayOnRecord(m, r);
-  WriteChosen(m, s, ShownWayOnRecord(m, w));
-  // A way on is locked once the vehicle is well past the node (or half way along a
-  // short way on).
+  const int shown = KeptWayOnRecord(m, s, ShownWayOnRecord(m, w));
+  WriteChosen(m, s, shown);
+  // The way on shown is locked once the vehicle is well past the node (or half way
+  // along a short way on).
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
   const double len = tmq_loc_PolylineMetres(m->pool + sh.offset, sh.count, s->units_per_metre_x, s->units_per_metre_y);
   if (beyond >= std::min(kLockBeyondAnchor, len / 2)) {
-    const TmqLocCandidateRecord& won = m->records[w];
+    const TmqLocCandidateRecord& won = m->records[shown];
     const TmqLinkRef& won_ref = m->candidates[won.candidate];
     // A rival road close in rate keeps history mode on past the crossing; rivals of
     // an earlier crossing still in view stay rivals, with that crossing's anchor.
@@ -1230,14 +1269,14 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
       if (!earlier) m->history_anchor = a;
     }
     const int16_t weight = m->exit_weight;
-    Lock(m, w);
+    Lock(m, shown);
     // The estimate of the node carries to the exit of the way on locked.
     if (m->anchor_odometer_valid && tmq_loc_SameLink(m->candidates[kLocCandidateMax], won_ref)) {
       const TmqLocCandidateShape& wsh = m->shapes[won.candidate];
       const double along = AlongShape(m, s, won.candidate, won.shape_segment, won.point);
       const double wlen = tmq_loc_PolylineMetres(m->pool + wsh.offset, wsh.count, s->units_per_metre_x,
                                                  s->units_per_metre_y);
-      m->exit_odometer = m->anchor_odometer + FromNode(m, s, w) + (won.direction == 1 ? wlen - along : along);
+      m->exit_odometer = m->anchor_odometer + FromNode(m, s, shown) + (won.direction == 1 ? wlen - along : along);
       m->exit_dir = won.direction;
       m->exit_weight = std::max<int16_t>(weight, 1);
     }
