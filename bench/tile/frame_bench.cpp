@@ -288,6 +288,11 @@ int RunPairs(int rounds) {
       return 1;
     }
     const std::vector<Shape> shapes = StyledShapes(m, scale);
+    // The frame's digest, so that a change to the renderer can be checked to draw the same pixels.
+    const TmqMapWindow& w = static_cast<TmqTileRenderer*>(m.renderer())->windows[m.window()];
+    uint64_t digest = 14695981039346656037ull;
+    for (int32_t i = 0; i < std::abs(w.stride) * w.height; ++i) digest = (digest ^ w.pixelBuffer[i]) * 1099511628211ull;
+    std::printf("frame 1:%d pixel digest %016llx\n\n", scale, static_cast<unsigned long long>(digest));
     const bench::Side ours{"our frame", [&] {
                              return bench::cpu_seconds_of([&] {
                                m.Draw(o, &err);
