@@ -63,7 +63,7 @@ void tmq_tile_FillScanSpan(const TmqTileRenderer*, int32_t x0, int32_t x1, int32
     case 2: {
       const uint32_t c = Pack565(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) | 1u;
       if (alpha == 255) {
-        for (int32_t i = 0; i < n; ++i, p += 2) tile_blit::Store16(p, c);
+        tile_px::FillRun16(p, n, c);
         return;
       }
       const uint32_t a5 = (alpha + 1) / 8;

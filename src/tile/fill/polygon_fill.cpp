@@ -19,6 +19,15 @@ namespace {
 
 bool EdgeMode(const TmqTileRenderer& r) { return (r.display.mapFlags & kFillEdgeModeBit) != 0; }
 
+// Every point within xmin..xmax and ymin..ymax, bounds included.
+bool RingWithin(const TmqMapPoint* pts, int32_t n, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
+  bool within = true;
+  for (int32_t i = 0; i < n; ++i) {
+    within &= pts[i].x >= xmin && pts[i].x <= xmax && pts[i].y >= ymin && pts[i].y <= ymax;
+  }
+  return within;
+}
+
 bool HasPattern(const TmqFillWorkArea& a) {
   return a.patternImage != nullptr && a.patternWidth > 0 && a.patternHeight > 0;
 }
@@ -145,9 +154,44 @@ void DrawOutline(TmqTileRenderer* r, const TmqMapPoint* pts, int32_t n, int32_t 
 
 }  // namespace
 
+namespace {
+
+bool EdgeBefore(const TmqFillEdge* a, const TmqFillEdge* b) {
+  return a->topRow < b->topRow || (a->topRow == b->topRow && a->x < b->x);
+}
+
+// Stable merge sort of an edge list by top row, then x.
+TmqFillEdge* SortEdgeList(TmqFillEdge* list, int32_t length) {
+  if (length < 2) return list;
+  TmqFillEdge* second = list;
+  for (int32_t i = 1; i < length / 2; ++i) second = second->next;
+  TmqFillEdge* rest = second->next;
+  second->next = nullptr;
+  TmqFillEdge* a = SortEdgeList(list, length / 2);
+  TmqFillEdge* b = SortEdgeList(rest, length - length / 2);
+  TmqFillEdge* head = nullptr;
+  TmqFillEdge** tail = &head;
+  while (a != nullptr && b != nullptr) {
+    // Equal keys keep their order: a's come first.
+    TmqFillEdge*& from = EdgeBefore(b, a) ? b : a;
+    *tail = from;
+    tail = &from->next;
+    from = from->next;
+  }
+  *tail = a != nullptr ? a : b;
+  return head;
+}
+
+}  // namespace
+
+// The table is sorted by top row, then x; edges with equal keys lie in the
+// reverse of their order in the polygon (each one goes before those already
+// there). The edges are gathered in that reverse order and merge-sorted stably,
+// which keeps large polygons from the quadratic cost of insertion one by one.
 void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillEdge* storage, int32_t xOffset,
                              int32_t yOffset, TmqFillWorkArea* work) {
   work->edgeTable = nullptr;
+  int32_t length = 0;
   TmqFillEdge* e = storage;
   for (int32_t i = 0; i < count; ++i) {
     const TmqMapPoint p = polygon[i == 0 ? count - 1 : i - 1], q = polygon[i];
@@ -170,14 +214,12 @@ void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillE
       e->wholeStep = 0;
       e->increment = adx;
     }
-    TmqFillEdge** link = &work->edgeTable;
-    while (*link != nullptr && ((*link)->topRow < e->topRow || ((*link)->topRow == e->topRow && (*link)->x < e->x))) {
-      link = &(*link)->next;
-    }
-    e->next = *link;
-    *link = e;
+    e->next = work->edgeTable;
+    work->edgeTable = e;
+    ++length;
     ++e;
   }
+  work->edgeTable = SortEdgeList(work->edgeTable, length);
 }
 
 void tmq_tile_ActivateEdges(int32_t row, TmqFillWorkArea* work) {
@@ -220,8 +262,13 @@ void tmq_tile_FillScanLine(TmqTileRenderer* renderer, int32_t row, uint32_t fill
   }
 }
 
-void tmq_tile_AdvanceEdges(TmqFillWorkArea* work) {
+namespace {
+
+// Steps the active edges to the next row; true when they are still in x order.
+bool AdvanceActiveEdges(TmqFillWorkArea* work) {
   TmqFillEdge** link = &work->activeList;
+  bool sorted = true;
+  int32_t previous = INT32_MIN;
   while (*link != nullptr) {
     TmqFillEdge* e = *link;
     if (e->rowsLeft == 1) {
@@ -235,9 +282,16 @@ void tmq_tile_AdvanceEdges(TmqFillWorkArea* work) {
       e->x += e->sign;
       e->error -= e->dy;
     }
+    sorted &= e->x >= previous;
+    previous = e->x;
     link = &e->next;
   }
+  return sorted;
 }
+
+}  // namespace
+
+void tmq_tile_AdvanceEdges(TmqFillWorkArea* work) { AdvanceActiveEdges(work); }
 
 void tmq_tile_SortActiveEdges(TmqFillWorkArea* work) {
   bool swapped = true;
@@ -265,8 +319,8 @@ void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* poly
   while ((work->edgeTable != nullptr || work->activeList != nullptr) && row <= window->drawClip.bottom) {
     tmq_tile_ActivateEdges(row, work);
     tmq_tile_FillScanLine(renderer, row, fillColour, work, window);
-    tmq_tile_AdvanceEdges(work);
-    tmq_tile_SortActiveEdges(work);
+    // A list still in order needs no sorting pass.
+    if (!AdvanceActiveEdges(work)) tmq_tile_SortActiveEdges(work);
     ++row;
   }
 }
@@ -275,7 +329,7 @@ int tmq_tile_FillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* points, i
                          uint32_t outlineColour, uint32_t fillColour, int32_t patternWidth, int32_t patternHeight,
                          int32_t patternKind, const uint8_t* patternImage, const TmqFillSeamLines* seams, int window) {
   if (renderer == nullptr) return -2;
-  const bool clip = count > 0;
+  bool clip = count > 0;
   const int32_t n_in = clip ? count : -count;
   if (n_in < 3 || n_in > kFillMaxPoints || points == nullptr) return -7;
   if (tmq_tile_CheckWindow(renderer, window) != kRenderOk) return -8;
@@ -306,6 +360,12 @@ int tmq_tile_FillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* points, i
 
   const TmqMapPoint* poly = points;
   int32_t n = n_in;
+  // A closed ring wholly within the clip rectangle comes out of the clipper as
+  // it went in: it is filled from the caller's points as they are.
+  if (clip && points[n_in - 1].x == points[0].x && points[n_in - 1].y == points[0].y &&
+      RingWithin(points, n_in, -1, -1, w->width, w->height)) {
+    clip = false;
+  }
   if (clip) {
     // The clipper takes and gives closed rings. Each of its four passes grows the
     // ring by at most half, so 4,097 points stay within the 32,768 of the work area.
