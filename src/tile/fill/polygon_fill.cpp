@@ -154,40 +154,11 @@ void DrawOutline(TmqTileRenderer* r, const TmqMapPoint* pts, int32_t n, int32_t 
 
 }  // namespace
 
-namespace {
-
-bool EdgeBefore(const TmqFillEdge* a, const TmqFillEdge* b) {
-  return a->topRow < b->topRow || (a->topRow == b->topRow && a->x < b->x);
-}
-
-// Stable merge sort of an edge list by top row, then x.
-TmqFillEdge* SortEdgeList(TmqFillEdge* list, int32_t length) {
-  if (length < 2) return list;
-  TmqFillEdge* second = list;
-  for (int32_t i = 1; i < length / 2; ++i) second = second->next;
-  TmqFillEdge* rest = second->next;
-  second->next = nullptr;
-  TmqFillEdge* a = SortEdgeList(list, length / 2);
-  TmqFillEdge* b = SortEdgeList(rest, length - length / 2);
-  TmqFillEdge* head = nullptr;
-  TmqFillEdge** tail = &head;
-  while (a != nullptr && b != nullptr) {
-    // Equal keys keep their order: a's come first.
-    TmqFillEdge*& from = EdgeBefore(b, a) ? b : a;
-    *tail = from;
-    tail = &from->next;
-    from = from->next;
-  }
-  *tail = a != nullptr ? a : b;
-  return head;
-}
-
-}  // namespace
-
 // The table is sorted by top row, then x; edges with equal keys lie in the
-// reverse of their order in the polygon (each one goes before those already
-// there). The edges are gathered in that reverse order and merge-sorted stably,
-// which keeps large polygons from the quadratic cost of insertion one by one.
+// reverse of their order in the polygon (each one went before those already
+// there when they were inserted one by one). The edges are sorted in place in
+// their storage, each tagged with the slot it was made in, and then linked, which
+// keeps large polygons from the quadratic cost of insertion one by one.
 void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillEdge* storage, int32_t xOffset,
                              int32_t yOffset, TmqFillWorkArea* work) {
   work->edgeTable = nullptr;
@@ -214,12 +185,17 @@ void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillE
       e->wholeStep = 0;
       e->increment = adx;
     }
-    e->next = work->edgeTable;
-    work->edgeTable = e;
+    e->next = e;  // the slot it was made in, until it is linked
     ++length;
     ++e;
   }
-  work->edgeTable = SortEdgeList(work->edgeTable, length);
+  std::sort(storage, storage + length, [](const TmqFillEdge& a, const TmqFillEdge& b) {
+    if (a.topRow != b.topRow) return a.topRow < b.topRow;
+    if (a.x != b.x) return a.x < b.x;
+    return a.next > b.next;
+  });
+  for (int32_t i = 0; i < length; ++i) storage[i].next = i + 1 < length ? &storage[i + 1] : nullptr;
+  work->edgeTable = length > 0 ? storage : nullptr;
 }
 
 void tmq_tile_ActivateEdges(int32_t row, TmqFillWorkArea* work) {
@@ -245,6 +221,8 @@ void tmq_tile_FillScanLine(TmqTileRenderer* renderer, int32_t row, uint32_t fill
   // outer ring), that column is not written again, so translucent fills and
   // pattern pixels are not blended twice.
   int32_t drawn_to = INT32_MIN;
+  TmqOpaqueSpans565 opaque;
+  const bool opaque565 = !pattern && tmq_tile_OpaqueSpans565(window, row, fillColour, &opaque);
   for (const TmqFillEdge* a = work->activeList; a != nullptr && a->next != nullptr; a = a->next->next) {
     int32_t x0 = a->x;
     int32_t x1 = a->next->x;
@@ -253,7 +231,9 @@ void tmq_tile_FillScanLine(TmqTileRenderer* renderer, int32_t row, uint32_t fill
     if (x0 <= drawn_to) x0 = drawn_to + 1;
     if (x0 > x1) continue;
     drawn_to = x1;
-    if (pattern) {
+    if (opaque565) {
+      opaque.Fill(x0, x1);
+    } else if (pattern) {
       tmq_tile_FillScanSpanPattern(renderer, x0, x1, row, work->patternWidth, work->patternHeight, work->patternKind,
                                    work->patternImage, window);
     } else {
