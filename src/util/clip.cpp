@@ -245,10 +245,25 @@ int32_t tmq_geo_ClipPolygonToRect(int32_t xmin, int32_t ymin, int32_t xmax, int3
     int32_t flag;
   };
   const Pass passes[4] = {{true, ymax, 1}, {false, xmax, 0}, {true, ymin, 0}, {false, xmin, 1}};
+  // A pass over a closed ring lying wholly on the inside of its boundary gives
+  // the ring back as it is, so it is skipped.
+  auto unchanged = [&](const Pass& p) {
+    if (count < 2 || work[0].x != work[count - 1].x || work[0].y != work[count - 1].y) return false;
+    bool inside = true;
+    for (int32_t i = 0; i < count; ++i) {
+      inside &= p.horizontal ? tmq_geo_InsideY(p.limit, work[i].y, p.flag) != 0
+                             : tmq_geo_InsideX(p.limit, work[i].x, p.flag) != 0;
+    }
+    return inside;
+  };
+  bool clipped = false;
   for (const Pass& p : passes) {
+    if (unchanged(p)) continue;
     count = ClipPass(work, count, out, p.horizontal, p.limit, p.flag);
     std::memcpy(work, out, sizeof(TmqMapPoint) * static_cast<size_t>(count));
+    clipped = true;
   }
+  if (!clipped) std::memmove(out, work, sizeof(TmqMapPoint) * static_cast<size_t>(count));
   return count;
 }
 
