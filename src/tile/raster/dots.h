@@ -155,10 +155,18 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
   // A dot wholly outside the clip is not drawn (and its box may not be representable).
   if (x < clip.left - big_f || x > clip.right + big_f || y < clip.top - big_f || y > clip.bottom + big_f) return;
   if (!BoxTouchesStrips(window, x - big_f, y - big_f, x + big_f, y + big_f)) return;
-  // The marked-only test is off for a dot without border; a copy of the window
-  // state carries that so the caller's flags are never changed.
-  TmqMapWindow w = window;
-  if (!bordered && (w.pixelTestFlags & kTestMarkedOnly) != 0) w.pixelTestFlags = 0;
+  // The marked-only test is off for a dot without border (all pixel tests then
+  // are, as the window's flags had it); the caller's flags are never changed.
+  const TmqMapWindow& w = window;
+  const uint8_t tests =
+      !bordered && (w.pixelTestFlags & kTestMarkedOnly) != 0 ? 0 : static_cast<uint8_t>(w.pixelTestFlags);
+  const bool plain = PlainWrites(w, tests);
+  auto tests_fail = [&](const int16_t* stored, int16_t depth, int16_t unbiased, typename Px::Value cur) {
+    if (plain) return false;
+    return DepthTestFails(w, stored, depth) || EqualDepthGuardFails(w, stored, unbiased, cur) ||
+           ((tests & kTestMarkedOnly) != 0 && (cur & 1u) == 0) || ((tests & kTestColourKey) != 0 && cur == fill) ||
+           MixedOnceFails(w, stored);
+  };
   int16_t h = dd.h, g = dd.g;
   for (int i = 0; i < m; ++i) {
     const int sy = y - big_f + i;
@@ -184,10 +192,7 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
       uint8_t* px = w.pixelBuffer + idx * Px::kBytes;
       typename Px::Value cur = Px::Load(px);
       if ((p & 1) == 0) {
-        if (DepthTestFails(w, stored, g) || EqualDepthGuardFails(w, stored, h, cur) || MarkedOnlyFails(w, cur) ||
-            ColourKeyFails(w, cur, fill) || MixedOnceFails(w, stored)) {
-          continue;
-        }
+        if (tests_fail(stored, g, h, cur)) continue;
         typename Px::Value out = w.blendSource == 1 ? MixUnderlay<Px>(w, idx, Px::Alpha(r, w, rim, cur, p))
                                                     : EdgeByAlpha<Px>(r, w, rim, cur, p);
         Px::Store(px, out | 1u);
@@ -195,8 +200,7 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
         continue;
       }
       if (MixedOnceFails(w, stored)) continue;
-      if (p > 1 && !(DepthTestFails(w, stored, g) || EqualDepthGuardFails(w, stored, h, cur) ||
-                     MarkedOnlyFails(w, cur) || ColourKeyFails(w, cur, fill))) {
+      if (p > 1 && !tests_fail(stored, g, h, cur)) {
         typename Px::Value out;
         if (w.blendSource == 1) {
           out = MixUnderlay<Px>(w, idx, Px::Alpha(r, w, rim, cur, p));
