@@ -3,6 +3,7 @@
 // pixels, and a centre mark so that a second dot at the same vertex is skipped.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -167,6 +168,40 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
            ((tests & kTestMarkedOnly) != 0 && (cur & 1u) == 0) || ((tests & kTestColourKey) != 0 && cur == fill) ||
            MixedOnceFails(w, stored);
   };
+  // The rim under the anti-aliased inner edge of a cell (p > 1), blendSource 0.
+  auto rim_over = [&](typename Px::Value cur, int p) -> typename Px::Value {
+    if constexpr (Px::kType == 4) {
+      if (Composites32(w)) return Px::Alpha(r, w, rim, cur, p);
+      if (cur <= 0x00FFFFFFu) return (rim & 0x00FFFFFFu) | (static_cast<uint32_t>(p) << 24);
+    }
+    (void)cur, (void)p;
+    return rim;
+  };
+  if (plain) {
+    // The same cells and colours as below, without the tests and depths.
+    const int j_lo = std::max(0, clip.left - (x - big_f)), j_hi = std::min(m - 1, clip.right - (x - big_f));
+    for (int i = std::max(0, clip.top - (y - big_f)); i < m && y - big_f + i <= clip.bottom; ++i) {
+      const uint8_t* cells = mask + i * m;
+      uint8_t* px =
+          w.pixelBuffer + (static_cast<ptrdiff_t>(y - big_f + i) * w.drawWidth + (x - big_f + j_lo)) * Px::kBytes;
+      for (int j = j_lo; j <= j_hi; ++j, px += Px::kBytes) {
+        const uint8_t p = cells[j];
+        if (p == 0) continue;
+        typename Px::Value cur = Px::Load(px);
+        if ((p & 1) == 0) {
+          Px::Store(px, EdgeByAlpha<Px>(r, w, rim, cur, p) | 1u);
+          continue;
+        }
+        if (p > 1) {
+          cur = rim_over(cur, p) | 1u;
+          Px::Store(px, cur);
+        }
+        Px::Store(px, p == 1 ? fill & ~1u : EdgeByAlpha<Px>(r, w, fill, cur, 255 - p) & ~1u);
+      }
+    }
+    if (inside) Px::Store(w.pixelBuffer + centre * Px::kBytes, CentreMark<Px>(fill));
+    return;
+  }
   int16_t h = dd.h, g = dd.g;
   for (int i = 0; i < m; ++i) {
     const int sy = y - big_f + i;
@@ -204,16 +239,8 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
         typename Px::Value out;
         if (w.blendSource == 1) {
           out = MixUnderlay<Px>(w, idx, Px::Alpha(r, w, rim, cur, p));
-        } else if constexpr (Px::kType == 4) {
-          if (Composites32(w)) {
-            out = Px::Alpha(r, w, rim, cur, p);
-          } else if (cur <= 0x00FFFFFFu) {
-            out = (rim & 0x00FFFFFFu) | (static_cast<uint32_t>(p) << 24);
-          } else {
-            out = rim;
-          }
         } else {
-          out = rim;
+          out = rim_over(cur, p);
         }
         cur = out | 1u;
         Px::Store(px, cur);
