@@ -155,10 +155,12 @@ void DrawOutline(TmqTileRenderer* r, const TmqMapPoint* pts, int32_t n, int32_t 
 }  // namespace
 
 // The table is sorted by top row, then x; edges with equal keys lie in the
-// reverse of their order in the polygon (each one went before those already
-// there when they were inserted one by one). The edges are sorted in place in
-// their storage, each tagged with the slot it was made in, and then linked, which
-// keeps large polygons from the quadratic cost of insertion one by one.
+// reverse of their order in the polygon (each one goes before those already
+// there). A few edges are inserted one by one; more are sorted in place in their
+// storage, each tagged with the slot it was made in, and then linked, which keeps
+// large polygons from the quadratic cost of insertion.
+constexpr int32_t kInsertedEdges = 32;
+
 void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillEdge* storage, int32_t xOffset,
                              int32_t yOffset, TmqFillWorkArea* work) {
   work->edgeTable = nullptr;
@@ -188,6 +190,16 @@ void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillE
     e->next = e;  // the slot it was made in, until it is linked
     ++length;
     ++e;
+  }
+  if (length <= kInsertedEdges) {
+    for (TmqFillEdge* k = storage; k < e; ++k) {
+      TmqFillEdge** link = &work->edgeTable;
+      while (*link != nullptr && ((*link)->topRow < k->topRow || ((*link)->topRow == k->topRow && (*link)->x < k->x)))
+        link = &(*link)->next;
+      k->next = *link;
+      *link = k;
+    }
+    return;
   }
   std::sort(storage, storage + length, [](const TmqFillEdge& a, const TmqFillEdge& b) {
     if (a.topRow != b.topRow) return a.topRow < b.topRow;
