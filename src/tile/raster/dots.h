@@ -161,12 +161,13 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
   const TmqMapWindow& w = window;
   const uint8_t tests =
       !bordered && (w.pixelTestFlags & kTestMarkedOnly) != 0 ? 0 : static_cast<uint8_t>(w.pixelTestFlags);
-  const bool plain = PlainWrites(w, tests);
+  const bool plain = PlainWrites(w) && (w.depthBuffer == nullptr || (w.depthFlags & kDepthEqualGuard) == 0);
+  auto pixel_tests_fail = [&](typename Px::Value cur) {
+    return ((tests & kTestMarkedOnly) != 0 && (cur & 1u) == 0) || ((tests & kTestColourKey) != 0 && cur == fill);
+  };
   auto tests_fail = [&](const int16_t* stored, int16_t depth, int16_t unbiased, typename Px::Value cur) {
-    if (plain) return false;
     return DepthTestFails(w, stored, depth) || EqualDepthGuardFails(w, stored, unbiased, cur) ||
-           ((tests & kTestMarkedOnly) != 0 && (cur & 1u) == 0) || ((tests & kTestColourKey) != 0 && cur == fill) ||
-           MixedOnceFails(w, stored);
+           pixel_tests_fail(cur) || MixedOnceFails(w, stored);
   };
   // The rim under the anti-aliased inner edge of a cell (p > 1), blendSource 0.
   auto rim_over = [&](typename Px::Value cur, int p) -> typename Px::Value {
@@ -178,7 +179,7 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
     return rim;
   };
   if (plain) {
-    // The same cells and colours as below, without the tests and depths.
+    // The same cells and colours as below, with the pixel tests only.
     const int j_lo = std::max(0, clip.left - (x - big_f)), j_hi = std::min(m - 1, clip.right - (x - big_f));
     for (int i = std::max(0, clip.top - (y - big_f)); i < m && y - big_f + i <= clip.bottom; ++i) {
       const uint8_t* cells = mask + i * m;
@@ -189,10 +190,10 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
         if (p == 0) continue;
         typename Px::Value cur = Px::Load(px);
         if ((p & 1) == 0) {
-          Px::Store(px, EdgeByAlpha<Px>(r, w, rim, cur, p) | 1u);
+          if (!pixel_tests_fail(cur)) Px::Store(px, EdgeByAlpha<Px>(r, w, rim, cur, p) | 1u);
           continue;
         }
-        if (p > 1) {
+        if (p > 1 && !pixel_tests_fail(cur)) {
           cur = rim_over(cur, p) | 1u;
           Px::Store(px, cur);
         }

@@ -78,16 +78,13 @@ inline void StoreBorderDepth(const TmqMapWindow& w, int16_t* stored, int16_t z) 
   if (stored != nullptr && (w.depthFlags & kDepthWrite) != 0) *stored = z;
 }
 
-// True when every per-pixel test above passes and nothing but the pixel is
-// written: no scroll strips, no depth test, guard or write, none of the pixel
-// tests in `tests` (the window's own by default), no underlay mixing. Writers
-// then store their colour rule alone.
-inline bool PlainWrites(const TmqMapWindow& w, uint8_t tests) {
-  return w.scrollStrips == 0 && w.blendSource == 0 && (tests & (kTestMarkedOnly | kTestColourKey)) == 0 &&
-         (w.depthBuffer == nullptr || (w.depthFlags & (kDepthTest | kDepthEqualGuard | kDepthWrite)) == 0);
+// True when a fill pixel's tests pass and nothing but the pixel is written: no
+// scroll strips, no depth test or write, no underlay mixing. Fill writers then
+// store their colour rule alone.
+inline bool PlainWrites(const TmqMapWindow& w) {
+  return w.scrollStrips == 0 && w.blendSource == 0 &&
+         (w.depthBuffer == nullptr || (w.depthFlags & (kDepthTest | kDepthWrite)) == 0);
 }
-inline bool PlainWrites(const TmqMapWindow& w) { return PlainWrites(w, w.pixelTestFlags); }
-
 enum class Walk { kLeft, kRight, kUp, kDown };
 
 }  // namespace tile_px

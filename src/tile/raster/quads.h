@@ -98,12 +98,14 @@ void FillFlatQuad(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqThic
   };
   for (int64_t m = std::max<int64_t>(first, clip_major_lo); m < last && m <= clip_major_hi; ++m) {
     int64_t x, y;
-    xy(m, lo, &x, &y);
-    BorderSpanAt<Px, kByRows ? Walk::kLeft : Walk::kUp>(r, w, PixelIndex(w, x, y), fill, border,
-                                                        static_cast<int>(x), static_cast<int>(y), f);
-    xy(m, bottom, &x, &y);
-    BorderSpanAt<Px, kByRows ? Walk::kRight : Walk::kDown>(r, w, PixelIndex(w, x, y), fill, border,
-                                                           static_cast<int>(x), static_cast<int>(y), 1024 - f);
+    if (w.penBorderWidth > 0) {  // without a border the border span writers write nothing
+      xy(m, lo, &x, &y);
+      BorderSpanAt<Px, kByRows ? Walk::kLeft : Walk::kUp>(r, w, PixelIndex(w, x, y), fill, border,
+                                                          static_cast<int>(x), static_cast<int>(y), f);
+      xy(m, bottom, &x, &y);
+      BorderSpanAt<Px, kByRows ? Walk::kRight : Walk::kDown>(r, w, PixelIndex(w, x, y), fill, border,
+                                                             static_cast<int>(x), static_cast<int>(y), 1024 - f);
+    }
     const int64_t n_last = std::min<int64_t>(bottom, clip_minor_hi);
     if (plain) {
       PlainQuadLine<Px, kByRows>(r, w, m, std::max<int64_t>(top, clip_minor_lo), n_last, fill, top, weight, bottom,
@@ -282,13 +284,15 @@ void FillQuadGeneral(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqT
         to = N(t1) + (((mmax - m) * e_r) >> 10);
       }
       int64_t x, y;
-      if (top_here) {
+      // Without a border the border span writers write nothing.
+      const bool bordered = w.penBorderWidth > 0;
+      if (top_here && bordered) {
         xy(m, n_top, &x, &y);
         BorderSpanAt<Px, kByRows ? Walk::kLeft : Walk::kUp>(r, w, PixelIndex(w, x, y), fill, border,
                                                             static_cast<int>(x), static_cast<int>(y),
                                                             static_cast<int>(cov_top));
       }
-      if (bot_here) {
+      if (bot_here && bordered) {
         xy(m, n_bot, &x, &y);
         BorderSpanAt<Px, kByRows ? Walk::kRight : Walk::kDown>(r, w, PixelIndex(w, x, y), fill, border,
                                                                static_cast<int>(x), static_cast<int>(y),
