@@ -59,6 +59,10 @@ static int32_t Sat32(int64_t v) {
 int tmq_geo_ClipSegmentToRect(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t xmin, int32_t ymin,
                               int32_t xmax, int32_t ymax) {
   if (!x1 || !y1 || !x2 || !y2) return 0;
+  // Both ends inside: the tests below leave the parameters at 0 and 1024 and the
+  // clamps leave the ends as they are.
+  auto in = [&](int32_t x, int32_t y) { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; };
+  if (in(*x1, *y1) && in(*x2, *y2)) return 1;
   int32_t t0 = 0, t1 = 1024;
   const int64_t dx = int64_t(*x2) - *x1, dy = int64_t(*y2) - *y1;
   if (!tmq_geo_ClipTest(Sat32(-dx), Sat32(int64_t(*x1) - xmin), &t0, &t1)) return 0;
