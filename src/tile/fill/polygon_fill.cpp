@@ -223,38 +223,67 @@ void tmq_tile_ActivateEdges(int32_t row, TmqFillWorkArea* work) {
   }
 }
 
-void tmq_tile_FillScanLine(TmqTileRenderer* renderer, int32_t row, uint32_t fillColour, TmqFillWorkArea* work,
-                           TmqMapWindow* window) {
-  if (row < window->drawClip.top || row > window->drawClip.bottom) return;
-  const bool pattern = HasPattern(*work);
-  const bool edge_mode = EdgeMode(*renderer);
+namespace {
+
+// The spans of a row between pairs of active edges, written as the fill's
+// settings (pattern, edge mode) have them.
+class RowSpans {
+ public:
+  RowSpans(TmqTileRenderer* r, uint32_t fill, const TmqFillWorkArea* work, TmqMapWindow* w)
+      : r_(r), fill_(fill), work_(work), w_(w), pattern_(HasPattern(*work)), edge_mode_(EdgeMode(*r)) {}
+
+  // False when the row lies outside the clip: nothing of it is written.
+  bool Begin(int32_t row) {
+    if (row < w_->drawClip.top || row > w_->drawClip.bottom) return false;
+    row_ = row;
+    drawn_to_ = INT32_MIN;
+    opaque565_ = !pattern_ && tmq_tile_OpaqueSpans565(w_, row, fill_, &opaque_);
+    return true;
+  }
+
   // Spans include both ends; where a pair starts on the column the previous pair
   // ended on (an edge walked twice, as along the cut that joins a hole to its
   // outer ring), that column is not written again, so translucent fills and
   // pattern pixels are not blended twice.
-  int32_t drawn_to = INT32_MIN;
-  TmqOpaqueSpans565 opaque;
-  const bool opaque565 = !pattern && tmq_tile_OpaqueSpans565(window, row, fillColour, &opaque);
-  for (const TmqFillEdge* a = work->activeList; a != nullptr && a->next != nullptr; a = a->next->next) {
-    int32_t x0 = a->x;
-    int32_t x1 = a->next->x;
-    if (!pattern && edge_mode) --x1;
-    if (x1 <= x0) continue;
-    if (x0 <= drawn_to) x0 = drawn_to + 1;
-    if (x0 > x1) continue;
-    drawn_to = x1;
-    if (opaque565) {
-      opaque.Fill(x0, x1);
-    } else if (pattern) {
-      tmq_tile_FillScanSpanPattern(renderer, x0, x1, row, work->patternWidth, work->patternHeight, work->patternKind,
-                                   work->patternImage, window);
+  void Pair(int32_t x0, int32_t x1) {
+    if (!pattern_ && edge_mode_) --x1;
+    if (x1 <= x0) return;
+    if (x0 <= drawn_to_) x0 = drawn_to_ + 1;
+    if (x0 > x1) return;
+    drawn_to_ = x1;
+    if (opaque565_) {
+      opaque_.Fill(x0, x1);
+    } else if (pattern_) {
+      tmq_tile_FillScanSpanPattern(r_, x0, x1, row_, work_->patternWidth, work_->patternHeight, work_->patternKind,
+                                   work_->patternImage, w_);
     } else {
-      tmq_tile_FillScanSpan(renderer, x0, x1, row, fillColour, window);
+      tmq_tile_FillScanSpan(r_, x0, x1, row_, fill_, w_);
     }
   }
-}
 
-namespace {
+ private:
+  TmqTileRenderer* r_;
+  uint32_t fill_;
+  const TmqFillWorkArea* work_;
+  TmqMapWindow* w_;
+  bool pattern_, edge_mode_;
+  int32_t row_ = 0, drawn_to_ = INT32_MIN;
+  bool opaque565_ = false;
+  TmqOpaqueSpans565 opaque_{};
+};
+
+// Steps an edge to the next row; false when it ends on this one.
+bool StepEdge(TmqFillEdge* e) {
+  if (e->rowsLeft == 1) return false;
+  --e->rowsLeft;
+  e->x += e->wholeStep;
+  e->error += e->increment;
+  if (e->error > 0) {
+    e->x += e->sign;
+    e->error -= e->dy;
+  }
+  return true;
+}
 
 // Steps the active edges to the next row; true when they are still in x order.
 bool AdvanceActiveEdges(TmqFillWorkArea* work) {
@@ -263,16 +292,37 @@ bool AdvanceActiveEdges(TmqFillWorkArea* work) {
   int32_t previous = INT32_MIN;
   while (*link != nullptr) {
     TmqFillEdge* e = *link;
-    if (e->rowsLeft == 1) {
+    if (!StepEdge(e)) {
       *link = e->next;
       continue;
     }
-    --e->rowsLeft;
-    e->x += e->wholeStep;
-    e->error += e->increment;
-    if (e->error > 0) {
-      e->x += e->sign;
-      e->error -= e->dy;
+    sorted &= e->x >= previous;
+    previous = e->x;
+    link = &e->next;
+  }
+  return sorted;
+}
+
+// tmq_tile_FillScanLine and AdvanceActiveEdges in one walk of the active list:
+// each pair's span from the edges' x on this row, each edge stepped once read.
+bool ScanRow(RowSpans& spans, int32_t row, TmqFillWorkArea* work) {
+  const bool draw = spans.Begin(row);
+  TmqFillEdge** link = &work->activeList;
+  bool sorted = true, second = false;
+  int32_t previous = INT32_MIN, x0 = 0;
+  while (*link != nullptr) {
+    TmqFillEdge* e = *link;
+    if (draw) {
+      if (second) {
+        spans.Pair(x0, e->x);
+      } else {
+        x0 = e->x;
+      }
+    }
+    second = !second;
+    if (!StepEdge(e)) {
+      *link = e->next;
+      continue;
     }
     sorted &= e->x >= previous;
     previous = e->x;
@@ -282,6 +332,15 @@ bool AdvanceActiveEdges(TmqFillWorkArea* work) {
 }
 
 }  // namespace
+
+void tmq_tile_FillScanLine(TmqTileRenderer* renderer, int32_t row, uint32_t fillColour, TmqFillWorkArea* work,
+                           TmqMapWindow* window) {
+  RowSpans spans(renderer, fillColour, work, window);
+  if (!spans.Begin(row)) return;
+  for (const TmqFillEdge* a = work->activeList; a != nullptr && a->next != nullptr; a = a->next->next) {
+    spans.Pair(a->x, a->next->x);
+  }
+}
 
 void tmq_tile_AdvanceEdges(TmqFillWorkArea* work) { AdvanceActiveEdges(work); }
 
@@ -307,12 +366,12 @@ void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* poly
   tmq_tile_BuildEdgeTable(polygon, count, work->edges, 0, 0, work);
   work->activeList = nullptr;
   int32_t row = work->edgeTable != nullptr ? work->edgeTable->topRow : 0;
+  RowSpans spans(renderer, fillColour, work, window);
   // Rows above the clip are still stepped so that each edge reaches them with its x.
   while ((work->edgeTable != nullptr || work->activeList != nullptr) && row <= window->drawClip.bottom) {
     tmq_tile_ActivateEdges(row, work);
-    tmq_tile_FillScanLine(renderer, row, fillColour, work, window);
     // A list still in order needs no sorting pass.
-    if (!AdvanceActiveEdges(work)) tmq_tile_SortActiveEdges(work);
+    if (!ScanRow(spans, row, work)) tmq_tile_SortActiveEdges(work);
     ++row;
   }
 }
