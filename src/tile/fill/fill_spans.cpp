@@ -51,15 +51,15 @@ inline uint32_t Premultiply(uint32_t d) {
 
 }  // namespace
 
-bool tmq_tile_OpaqueSpans565(const TmqMapWindow* window, int32_t row, uint32_t colour, TmqOpaqueSpans565* spans) {
+bool tmq_tile_OpaqueSpans565(const TmqMapWindow* window, uint32_t colour, TmqOpaqueSpans565* spans) {
   const TmqMapWindow& w = *window;
-  const TmqWindowRect& c = w.drawClip;
-  if ((colour >> 24) != 255 || row < c.top || row > c.bottom) return false;
+  if ((colour >> 24) != 255) return false;
   const Surface s = tile_blit::SurfaceOf(w);
   if (s.bytes != 2) return false;
-  spans->row = s.At(0, row);
-  spans->left = c.left;
-  spans->right = c.right;
+  spans->row0 = s.row0;
+  spans->stride = s.stride;
+  spans->left = w.drawClip.left;
+  spans->right = w.drawClip.right;
   spans->pixel = Pack565(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) | 1u;
   return true;
 }

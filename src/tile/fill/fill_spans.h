@@ -24,19 +24,22 @@ void tmq_tile_FillScanSpanPattern(const TmqTileRenderer* renderer, int32_t x0, i
                                   int32_t patternWidth, int32_t patternHeight, int32_t patternKind,
                                   const uint8_t* patternImage, TmqMapWindow* window);
 
-// Opaque plain spans of one row of an RGB565 window, the case of nearly every map
-// area: the row found once, then each span clipped and written as
+// Opaque plain spans of an RGB565 window, the case of nearly every map area: the
+// surface found once, then each row chosen and each span clipped and written as
 // tmq_tile_FillScanSpan writes it.
 struct TmqOpaqueSpans565 {
-  uint8_t* row;  // column 0 of the row
+  uint8_t* row0;  // column 0 of row 0
+  ptrdiff_t stride;
   int32_t left, right;
   uint32_t pixel;  // the colour packed, marked
-  void Fill(int32_t x0, int32_t x1) const {  // x0 <= x1
+  uint8_t* row = nullptr;
+  void Select(int32_t y) { row = row0 + y * stride; }
+  void Fill(int32_t x0, int32_t x1) const {  // x0 <= x1, on the selected row
     if (x1 < left || x0 > right) return;
     x0 = std::max(x0, left);
     x1 = std::min(x1, right);
     tile_px::FillRun16(row + static_cast<ptrdiff_t>(x0) * 2, x1 - x0 + 1, pixel);
   }
 };
-// False when the window is not RGB565, the colour not opaque or the row outside the clip.
-bool tmq_tile_OpaqueSpans565(const TmqMapWindow* window, int32_t row, uint32_t colour, TmqOpaqueSpans565* spans);
+// False when the window is not RGB565 or the colour not opaque.
+bool tmq_tile_OpaqueSpans565(const TmqMapWindow* window, uint32_t colour, TmqOpaqueSpans565* spans);

@@ -230,14 +230,16 @@ namespace {
 class RowSpans {
  public:
   RowSpans(TmqTileRenderer* r, uint32_t fill, const TmqFillWorkArea* work, TmqMapWindow* w)
-      : r_(r), fill_(fill), work_(work), w_(w), pattern_(HasPattern(*work)), edge_mode_(EdgeMode(*r)) {}
+      : r_(r), fill_(fill), work_(work), w_(w), pattern_(HasPattern(*work)), edge_mode_(EdgeMode(*r)) {
+    opaque565_ = !pattern_ && tmq_tile_OpaqueSpans565(w, fill, &opaque_);
+  }
 
   // False when the row lies outside the clip: nothing of it is written.
   bool Begin(int32_t row) {
     if (row < w_->drawClip.top || row > w_->drawClip.bottom) return false;
     row_ = row;
     drawn_to_ = INT32_MIN;
-    opaque565_ = !pattern_ && tmq_tile_OpaqueSpans565(w_, row, fill_, &opaque_);
+    if (opaque565_) opaque_.Select(row);
     return true;
   }
 
