@@ -192,13 +192,19 @@ void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillE
     ++e;
   }
   if (length <= kInsertedEdges) {
-    for (TmqFillEdge* k = storage; k < e; ++k) {
-      TmqFillEdge** link = &work->edgeTable;
-      while (*link != nullptr && ((*link)->topRow < k->topRow || ((*link)->topRow == k->topRow && (*link)->x < k->x)))
-        link = &(*link)->next;
-      k->next = *link;
-      *link = k;
+    // Keys ordered as (top row, x) are, with the sign bits flipped, ordered as numbers.
+    uint64_t key[kInsertedEdges];
+    int32_t order[kInsertedEdges];
+    for (int32_t i = 0; i < length; ++i) {
+      const uint64_t k = static_cast<uint64_t>(static_cast<uint32_t>(storage[i].topRow) ^ 0x80000000u) << 32 |
+                         (static_cast<uint32_t>(storage[i].x) ^ 0x80000000u);
+      int32_t j = i;
+      for (; j > 0 && key[j - 1] >= k; --j) key[j] = key[j - 1], order[j] = order[j - 1];
+      key[j] = k, order[j] = i;
     }
+    for (int32_t i = 0; i < length; ++i)
+      storage[order[i]].next = i + 1 < length ? &storage[order[i + 1]] : nullptr;
+    work->edgeTable = length > 0 ? &storage[order[0]] : nullptr;
     return;
   }
   std::sort(storage, storage + length, [](const TmqFillEdge& a, const TmqFillEdge& b) {
