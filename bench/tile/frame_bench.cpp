@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "mapc/dataset_writer.h"
@@ -41,6 +42,11 @@ struct Data {
   std::string dir;
   std::string style;
   bool ok = false;
+  // The compiled data set is the run's own: it goes when the program ends.
+  ~Data() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
 };
 
 Data& ShaTin() {
