@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "mapc/dataset_writer.h"
@@ -41,6 +42,11 @@ struct Data {
   std::string dir;
   std::string style;
   bool ok = false;
+  // The compiled data set is the run's own: it goes when the program ends.
+  ~Data() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
 };
 
 Data& ShaTin() {
@@ -288,6 +294,11 @@ int RunPairs(int rounds) {
       return 1;
     }
     const std::vector<Shape> shapes = StyledShapes(m, scale);
+    // The frame's digest, so that a change to the renderer can be checked to draw the same pixels.
+    const TmqMapWindow& w = static_cast<TmqTileRenderer*>(m.renderer())->windows[m.window()];
+    uint64_t digest = 14695981039346656037ull;
+    for (int32_t i = 0; i < std::abs(w.stride) * w.height; ++i) digest = (digest ^ w.pixelBuffer[i]) * 1099511628211ull;
+    std::printf("frame 1:%d pixel digest %016llx\n\n", scale, static_cast<unsigned long long>(digest));
     const bench::Side ours{"our frame", [&] {
                              return bench::cpu_seconds_of([&] {
                                m.Draw(o, &err);

@@ -171,6 +171,10 @@ int RunPairs(int rounds) {
   bench::print_pair_header("ms");
   static OurStroker mine;
   mine.Stroke(roads);
+  // The stroked screen's digest, so that a change to the stroker can be checked to draw the same pixels.
+  uint64_t digest = 14695981039346656037ull;
+  for (const uint8_t b : mine.pixels) digest = (digest ^ b) * 1099511628211ull;
+  std::printf("stroked screen pixel digest %016llx\n\n", static_cast<unsigned long long>(digest));
   const bench::Side ours{"our stroker, RGB565", [&] { return bench::cpu_seconds_of([&] { mine.Stroke(roads); }); }};
   for (const bool antialias : {false, true}) {
     CairoStroker cairo(antialias);

@@ -59,6 +59,10 @@ static int32_t Sat32(int64_t v) {
 int tmq_geo_ClipSegmentToRect(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t xmin, int32_t ymin,
                               int32_t xmax, int32_t ymax) {
   if (!x1 || !y1 || !x2 || !y2) return 0;
+  // Both ends inside: the tests below leave the parameters at 0 and 1024 and the
+  // clamps leave the ends as they are.
+  auto in = [&](int32_t x, int32_t y) { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; };
+  if (in(*x1, *y1) && in(*x2, *y2)) return 1;
   int32_t t0 = 0, t1 = 1024;
   const int64_t dx = int64_t(*x2) - *x1, dy = int64_t(*y2) - *y1;
   if (!tmq_geo_ClipTest(Sat32(-dx), Sat32(int64_t(*x1) - xmin), &t0, &t1)) return 0;
@@ -245,10 +249,25 @@ int32_t tmq_geo_ClipPolygonToRect(int32_t xmin, int32_t ymin, int32_t xmax, int3
     int32_t flag;
   };
   const Pass passes[4] = {{true, ymax, 1}, {false, xmax, 0}, {true, ymin, 0}, {false, xmin, 1}};
+  // A pass over a closed ring lying wholly on the inside of its boundary gives
+  // the ring back as it is, so it is skipped.
+  auto unchanged = [&](const Pass& p) {
+    if (count < 2 || work[0].x != work[count - 1].x || work[0].y != work[count - 1].y) return false;
+    bool inside = true;
+    for (int32_t i = 0; i < count; ++i) {
+      inside &= p.horizontal ? tmq_geo_InsideY(p.limit, work[i].y, p.flag) != 0
+                             : tmq_geo_InsideX(p.limit, work[i].x, p.flag) != 0;
+    }
+    return inside;
+  };
+  bool clipped = false;
   for (const Pass& p : passes) {
+    if (unchanged(p)) continue;
     count = ClipPass(work, count, out, p.horizontal, p.limit, p.flag);
     std::memcpy(work, out, sizeof(TmqMapPoint) * static_cast<size_t>(count));
+    clipped = true;
   }
+  if (!clipped) std::memmove(out, work, sizeof(TmqMapPoint) * static_cast<size_t>(count));
   return count;
 }
 

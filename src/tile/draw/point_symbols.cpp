@@ -20,6 +20,31 @@ bool InRect(const int32_t p[2], const TmqViewMapRect& m) {
   return p[0] >= m.minX && p[0] <= m.maxX && p[1] >= m.minY && p[1] <= m.maxY;
 }
 
+// The corners of a disc of diameter d around the origin, the last few diameters
+// kept: every POI of a class has the same disc, so its trigonometry is done once.
+struct DiscCorners {
+  int32_t d = 0;
+  TmqMapPoint offset[kDiscSides];
+};
+
+const DiscCorners& DiscOfDiameter(int32_t d) {
+  constexpr int kKept = 8;
+  thread_local DiscCorners kept[kKept];
+  thread_local int next = 0;
+  for (const DiscCorners& c : kept)
+    if (c.d == d) return c;
+  DiscCorners& c = kept[next];
+  next = (next + 1) % kKept;
+  const double half = d / 2.0;
+  for (int i = 0; i < kDiscSides; ++i) {
+    const double a = 2 * M_PI * (i + 0.5) / kDiscSides;
+    c.offset[i] = {static_cast<int32_t>(std::lround(half * std::cos(a))),
+                   static_cast<int32_t>(std::lround(half * std::sin(a)))};
+  }
+  c.d = d;
+  return c;
+}
+
 // Fills the symbol shape of diameter d centred on (x, y).
 void FillShape(TmqTileRenderer* r, int window, int32_t x, int32_t y, int32_t d, int shape, uint32_t colour) {
   if (d <= 0 || (colour >> 24) == 0) return;
@@ -33,11 +58,8 @@ void FillShape(TmqTileRenderer* r, int window, int32_t x, int32_t y, int32_t d, 
     const int32_t h = static_cast<int32_t>(std::lround(half * 1.2533));
     pts[n++] = {x, y - h}, pts[n++] = {x + h, y}, pts[n++] = {x, y + h}, pts[n++] = {x - h, y};
   } else {
-    for (int i = 0; i < kDiscSides; ++i) {
-      const double a = 2 * M_PI * (i + 0.5) / kDiscSides;
-      pts[n++] = {x + static_cast<int32_t>(std::lround(half * std::cos(a))),
-                  y + static_cast<int32_t>(std::lround(half * std::sin(a)))};
-    }
+    const DiscCorners& disc = DiscOfDiameter(d);
+    for (int i = 0; i < kDiscSides; ++i) pts[n++] = {x + disc.offset[i].x, y + disc.offset[i].y};
   }
   pts[n] = pts[0];
   tmq_tile_FillPolygon(r, pts, n + 1, 0, colour, colour, 0, 0, 4, nullptr, nullptr, window);

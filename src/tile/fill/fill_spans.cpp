@@ -51,6 +51,19 @@ inline uint32_t Premultiply(uint32_t d) {
 
 }  // namespace
 
+bool tmq_tile_OpaqueSpans565(const TmqMapWindow* window, uint32_t colour, TmqOpaqueSpans565* spans) {
+  const TmqMapWindow& w = *window;
+  if ((colour >> 24) != 255) return false;
+  const Surface s = tile_blit::SurfaceOf(w);
+  if (s.bytes != 2) return false;
+  spans->row0 = s.row0;
+  spans->stride = s.stride;
+  spans->left = w.drawClip.left;
+  spans->right = w.drawClip.right;
+  spans->pixel = Pack565(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) | 1u;
+  return true;
+}
+
 void tmq_tile_FillScanSpan(const TmqTileRenderer*, int32_t x0, int32_t x1, int32_t row, uint32_t colour,
                            TmqMapWindow* window) {
   const TmqMapWindow& w = *window;
@@ -63,7 +76,7 @@ void tmq_tile_FillScanSpan(const TmqTileRenderer*, int32_t x0, int32_t x1, int32
     case 2: {
       const uint32_t c = Pack565(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) | 1u;
       if (alpha == 255) {
-        for (int32_t i = 0; i < n; ++i, p += 2) tile_blit::Store16(p, c);
+        tile_px::FillRun16(p, n, c);
         return;
       }
       const uint32_t a5 = (alpha + 1) / 8;

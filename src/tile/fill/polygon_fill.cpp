@@ -19,6 +19,15 @@ namespace {
 
 bool EdgeMode(const TmqTileRenderer& r) { return (r.display.mapFlags & kFillEdgeModeBit) != 0; }
 
+// Every point within xmin..xmax and ymin..ymax, bounds included.
+bool RingWithin(const TmqMapPoint* pts, int32_t n, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
+  bool within = true;
+  for (int32_t i = 0; i < n; ++i) {
+    within &= pts[i].x >= xmin && pts[i].x <= xmax && pts[i].y >= ymin && pts[i].y <= ymax;
+  }
+  return within;
+}
+
 bool HasPattern(const TmqFillWorkArea& a) {
   return a.patternImage != nullptr && a.patternWidth > 0 && a.patternHeight > 0;
 }
@@ -145,9 +154,17 @@ void DrawOutline(TmqTileRenderer* r, const TmqMapPoint* pts, int32_t n, int32_t 
 
 }  // namespace
 
+// The table is sorted by top row, then x; edges with equal keys lie in the
+// reverse of their order in the polygon (each one goes before those already
+// there). A few edges are inserted one by one; more are sorted in place in their
+// storage, each tagged with the slot it was made in, and then linked, which keeps
+// large polygons from the quadratic cost of insertion.
+constexpr int32_t kInsertedEdges = 32;
+
 void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillEdge* storage, int32_t xOffset,
                              int32_t yOffset, TmqFillWorkArea* work) {
   work->edgeTable = nullptr;
+  int32_t length = 0;
   TmqFillEdge* e = storage;
   for (int32_t i = 0; i < count; ++i) {
     const TmqMapPoint p = polygon[i == 0 ? count - 1 : i - 1], q = polygon[i];
@@ -170,14 +187,33 @@ void tmq_tile_BuildEdgeTable(const TmqMapPoint* polygon, int32_t count, TmqFillE
       e->wholeStep = 0;
       e->increment = adx;
     }
-    TmqFillEdge** link = &work->edgeTable;
-    while (*link != nullptr && ((*link)->topRow < e->topRow || ((*link)->topRow == e->topRow && (*link)->x < e->x))) {
-      link = &(*link)->next;
-    }
-    e->next = *link;
-    *link = e;
+    e->next = e;  // the slot it was made in, until it is linked
+    ++length;
     ++e;
   }
+  if (length <= kInsertedEdges) {
+    // Keys ordered as (top row, x) are, with the sign bits flipped, ordered as numbers.
+    uint64_t key[kInsertedEdges];
+    int32_t order[kInsertedEdges];
+    for (int32_t i = 0; i < length; ++i) {
+      const uint64_t k = static_cast<uint64_t>(static_cast<uint32_t>(storage[i].topRow) ^ 0x80000000u) << 32 |
+                         (static_cast<uint32_t>(storage[i].x) ^ 0x80000000u);
+      int32_t j = i;
+      for (; j > 0 && key[j - 1] >= k; --j) key[j] = key[j - 1], order[j] = order[j - 1];
+      key[j] = k, order[j] = i;
+    }
+    for (int32_t i = 0; i < length; ++i)
+      storage[order[i]].next = i + 1 < length ? &storage[order[i + 1]] : nullptr;
+    work->edgeTable = length > 0 ? &storage[order[0]] : nullptr;
+    return;
+  }
+  std::sort(storage, storage + length, [](const TmqFillEdge& a, const TmqFillEdge& b) {
+    if (a.topRow != b.topRow) return a.topRow < b.topRow;
+    if (a.x != b.x) return a.x < b.x;
+    return a.next > b.next;
+  });
+  for (int32_t i = 0; i < length; ++i) storage[i].next = i + 1 < length ? &storage[i + 1] : nullptr;
+  work->edgeTable = length > 0 ? storage : nullptr;
 }
 
 void tmq_tile_ActivateEdges(int32_t row, TmqFillWorkArea* work) {
@@ -193,51 +229,128 @@ void tmq_tile_ActivateEdges(int32_t row, TmqFillWorkArea* work) {
   }
 }
 
-void tmq_tile_FillScanLine(TmqTileRenderer* renderer, int32_t row, uint32_t fillColour, TmqFillWorkArea* work,
-                           TmqMapWindow* window) {
-  if (row < window->drawClip.top || row > window->drawClip.bottom) return;
-  const bool pattern = HasPattern(*work);
-  const bool edge_mode = EdgeMode(*renderer);
+namespace {
+
+// The spans of a row between pairs of active edges, written as the fill's
+// settings (pattern, edge mode) have them.
+class RowSpans {
+ public:
+  RowSpans(TmqTileRenderer* r, uint32_t fill, const TmqFillWorkArea* work, TmqMapWindow* w)
+      : r_(r), fill_(fill), work_(work), w_(w), pattern_(HasPattern(*work)), edge_mode_(EdgeMode(*r)) {
+    opaque565_ = !pattern_ && tmq_tile_OpaqueSpans565(w, fill, &opaque_);
+  }
+
+  // False when the row lies outside the clip: nothing of it is written.
+  bool Begin(int32_t row) {
+    if (row < w_->drawClip.top || row > w_->drawClip.bottom) return false;
+    row_ = row;
+    drawn_to_ = INT32_MIN;
+    if (opaque565_) opaque_.Select(row);
+    return true;
+  }
+
   // Spans include both ends; where a pair starts on the column the previous pair
   // ended on (an edge walked twice, as along the cut that joins a hole to its
   // outer ring), that column is not written again, so translucent fills and
   // pattern pixels are not blended twice.
-  int32_t drawn_to = INT32_MIN;
-  for (const TmqFillEdge* a = work->activeList; a != nullptr && a->next != nullptr; a = a->next->next) {
-    int32_t x0 = a->x;
-    int32_t x1 = a->next->x;
-    if (!pattern && edge_mode) --x1;
-    if (x1 <= x0) continue;
-    if (x0 <= drawn_to) x0 = drawn_to + 1;
-    if (x0 > x1) continue;
-    drawn_to = x1;
-    if (pattern) {
-      tmq_tile_FillScanSpanPattern(renderer, x0, x1, row, work->patternWidth, work->patternHeight, work->patternKind,
-                                   work->patternImage, window);
+  void Pair(int32_t x0, int32_t x1) {
+    if (!pattern_ && edge_mode_) --x1;
+    if (x1 <= x0) return;
+    if (x0 <= drawn_to_) x0 = drawn_to_ + 1;
+    if (x0 > x1) return;
+    drawn_to_ = x1;
+    if (opaque565_) {
+      opaque_.Fill(x0, x1);
+    } else if (pattern_) {
+      tmq_tile_FillScanSpanPattern(r_, x0, x1, row_, work_->patternWidth, work_->patternHeight, work_->patternKind,
+                                   work_->patternImage, w_);
     } else {
-      tmq_tile_FillScanSpan(renderer, x0, x1, row, fillColour, window);
+      tmq_tile_FillScanSpan(r_, x0, x1, row_, fill_, w_);
     }
   }
+
+ private:
+  TmqTileRenderer* r_;
+  uint32_t fill_;
+  const TmqFillWorkArea* work_;
+  TmqMapWindow* w_;
+  bool pattern_, edge_mode_;
+  int32_t row_ = 0, drawn_to_ = INT32_MIN;
+  bool opaque565_ = false;
+  TmqOpaqueSpans565 opaque_{};
+};
+
+// Steps an edge to the next row; false when it ends on this one.
+bool StepEdge(TmqFillEdge* e) {
+  if (e->rowsLeft == 1) return false;
+  --e->rowsLeft;
+  e->x += e->wholeStep;
+  e->error += e->increment;
+  if (e->error > 0) {
+    e->x += e->sign;
+    e->error -= e->dy;
+  }
+  return true;
 }
 
-void tmq_tile_AdvanceEdges(TmqFillWorkArea* work) {
+// Steps the active edges to the next row; true when they are still in x order.
+bool AdvanceActiveEdges(TmqFillWorkArea* work) {
   TmqFillEdge** link = &work->activeList;
+  bool sorted = true;
+  int32_t previous = INT32_MIN;
   while (*link != nullptr) {
     TmqFillEdge* e = *link;
-    if (e->rowsLeft == 1) {
+    if (!StepEdge(e)) {
       *link = e->next;
       continue;
     }
-    --e->rowsLeft;
-    e->x += e->wholeStep;
-    e->error += e->increment;
-    if (e->error > 0) {
-      e->x += e->sign;
-      e->error -= e->dy;
-    }
+    sorted &= e->x >= previous;
+    previous = e->x;
     link = &e->next;
   }
+  return sorted;
 }
+
+// tmq_tile_FillScanLine and AdvanceActiveEdges in one walk of the active list:
+// each pair's span from the edges' x on this row, each edge stepped once read.
+bool ScanRow(RowSpans& spans, int32_t row, TmqFillWorkArea* work) {
+  const bool draw = spans.Begin(row);
+  TmqFillEdge** link = &work->activeList;
+  bool sorted = true, second = false;
+  int32_t previous = INT32_MIN, x0 = 0;
+  while (*link != nullptr) {
+    TmqFillEdge* e = *link;
+    if (draw) {
+      if (second) {
+        spans.Pair(x0, e->x);
+      } else {
+        x0 = e->x;
+      }
+    }
+    second = !second;
+    if (!StepEdge(e)) {
+      *link = e->next;
+      continue;
+    }
+    sorted &= e->x >= previous;
+    previous = e->x;
+    link = &e->next;
+  }
+  return sorted;
+}
+
+}  // namespace
+
+void tmq_tile_FillScanLine(TmqTileRenderer* renderer, int32_t row, uint32_t fillColour, TmqFillWorkArea* work,
+                           TmqMapWindow* window) {
+  RowSpans spans(renderer, fillColour, work, window);
+  if (!spans.Begin(row)) return;
+  for (const TmqFillEdge* a = work->activeList; a != nullptr && a->next != nullptr; a = a->next->next) {
+    spans.Pair(a->x, a->next->x);
+  }
+}
+
+void tmq_tile_AdvanceEdges(TmqFillWorkArea* work) { AdvanceActiveEdges(work); }
 
 void tmq_tile_SortActiveEdges(TmqFillWorkArea* work) {
   bool swapped = true;
@@ -261,12 +374,12 @@ void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* poly
   tmq_tile_BuildEdgeTable(polygon, count, work->edges, 0, 0, work);
   work->activeList = nullptr;
   int32_t row = work->edgeTable != nullptr ? work->edgeTable->topRow : 0;
+  RowSpans spans(renderer, fillColour, work, window);
   // Rows above the clip are still stepped so that each edge reaches them with its x.
   while ((work->edgeTable != nullptr || work->activeList != nullptr) && row <= window->drawClip.bottom) {
     tmq_tile_ActivateEdges(row, work);
-    tmq_tile_FillScanLine(renderer, row, fillColour, work, window);
-    tmq_tile_AdvanceEdges(work);
-    tmq_tile_SortActiveEdges(work);
+    // A list still in order needs no sorting pass.
+    if (!ScanRow(spans, row, work)) tmq_tile_SortActiveEdges(work);
     ++row;
   }
 }
@@ -275,7 +388,7 @@ int tmq_tile_FillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* points, i
                          uint32_t outlineColour, uint32_t fillColour, int32_t patternWidth, int32_t patternHeight,
                          int32_t patternKind, const uint8_t* patternImage, const TmqFillSeamLines* seams, int window) {
   if (renderer == nullptr) return -2;
-  const bool clip = count > 0;
+  bool clip = count > 0;
   const int32_t n_in = clip ? count : -count;
   if (n_in < 3 || n_in > kFillMaxPoints || points == nullptr) return -7;
   if (tmq_tile_CheckWindow(renderer, window) != kRenderOk) return -8;
@@ -306,6 +419,12 @@ int tmq_tile_FillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* points, i
 
   const TmqMapPoint* poly = points;
   int32_t n = n_in;
+  // A closed ring wholly within the clip rectangle comes out of the clipper as
+  // it went in: it is filled from the caller's points as they are.
+  if (clip && points[n_in - 1].x == points[0].x && points[n_in - 1].y == points[0].y &&
+      RingWithin(points, n_in, -1, -1, w->width, w->height)) {
+    clip = false;
+  }
   if (clip) {
     // The clipper takes and gives closed rings. Each of its four passes grows the
     // ring by at most half, so 4,097 points stay within the 32,768 of the work area.

@@ -3,6 +3,7 @@
 // pixels, and a centre mark so that a second dot at the same vertex is skipped.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -155,10 +156,53 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
   // A dot wholly outside the clip is not drawn (and its box may not be representable).
   if (x < clip.left - big_f || x > clip.right + big_f || y < clip.top - big_f || y > clip.bottom + big_f) return;
   if (!BoxTouchesStrips(window, x - big_f, y - big_f, x + big_f, y + big_f)) return;
-  // The marked-only test is off for a dot without border; a copy of the window
-  // state carries that so the caller's flags are never changed.
-  TmqMapWindow w = window;
-  if (!bordered && (w.pixelTestFlags & kTestMarkedOnly) != 0) w.pixelTestFlags = 0;
+  // The marked-only test is off for a dot without border (all pixel tests then
+  // are, as the window's flags had it); the caller's flags are never changed.
+  const TmqMapWindow& w = window;
+  const uint8_t tests =
+      !bordered && (w.pixelTestFlags & kTestMarkedOnly) != 0 ? 0 : static_cast<uint8_t>(w.pixelTestFlags);
+  const bool plain = PlainWrites(w) && (w.depthBuffer == nullptr || (w.depthFlags & kDepthEqualGuard) == 0);
+  auto pixel_tests_fail = [&](typename Px::Value cur) {
+    return ((tests & kTestMarkedOnly) != 0 && (cur & 1u) == 0) || ((tests & kTestColourKey) != 0 && cur == fill);
+  };
+  auto tests_fail = [&](const int16_t* stored, int16_t depth, int16_t unbiased, typename Px::Value cur) {
+    return DepthTestFails(w, stored, depth) || EqualDepthGuardFails(w, stored, unbiased, cur) ||
+           pixel_tests_fail(cur) || MixedOnceFails(w, stored);
+  };
+  // The rim under the anti-aliased inner edge of a cell (p > 1), blendSource 0.
+  auto rim_over = [&](typename Px::Value cur, int p) -> typename Px::Value {
+    if constexpr (Px::kType == 4) {
+      if (Composites32(w)) return Px::Alpha(r, w, rim, cur, p);
+      if (cur <= 0x00FFFFFFu) return (rim & 0x00FFFFFFu) | (static_cast<uint32_t>(p) << 24);
+    }
+    (void)cur, (void)p;
+    return rim;
+  };
+  if (plain) {
+    // The same cells and colours as below, with the pixel tests only.
+    const int j_lo = std::max(0, clip.left - (x - big_f)), j_hi = std::min(m - 1, clip.right - (x - big_f));
+    for (int i = std::max(0, clip.top - (y - big_f)); i < m && y - big_f + i <= clip.bottom; ++i) {
+      const uint8_t* cells = mask + i * m;
+      uint8_t* px =
+          w.pixelBuffer + (static_cast<ptrdiff_t>(y - big_f + i) * w.drawWidth + (x - big_f + j_lo)) * Px::kBytes;
+      for (int j = j_lo; j <= j_hi; ++j, px += Px::kBytes) {
+        const uint8_t p = cells[j];
+        if (p == 0) continue;
+        typename Px::Value cur = Px::Load(px);
+        if ((p & 1) == 0) {
+          if (!pixel_tests_fail(cur)) Px::Store(px, EdgeByAlpha<Px>(r, w, rim, cur, p) | 1u);
+          continue;
+        }
+        if (p > 1 && !pixel_tests_fail(cur)) {
+          cur = rim_over(cur, p) | 1u;
+          Px::Store(px, cur);
+        }
+        Px::Store(px, p == 1 ? fill & ~1u : EdgeByAlpha<Px>(r, w, fill, cur, 255 - p) & ~1u);
+      }
+    }
+    if (inside) Px::Store(w.pixelBuffer + centre * Px::kBytes, CentreMark<Px>(fill));
+    return;
+  }
   int16_t h = dd.h, g = dd.g;
   for (int i = 0; i < m; ++i) {
     const int sy = y - big_f + i;
@@ -184,10 +228,7 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
       uint8_t* px = w.pixelBuffer + idx * Px::kBytes;
       typename Px::Value cur = Px::Load(px);
       if ((p & 1) == 0) {
-        if (DepthTestFails(w, stored, g) || EqualDepthGuardFails(w, stored, h, cur) || MarkedOnlyFails(w, cur) ||
-            ColourKeyFails(w, cur, fill) || MixedOnceFails(w, stored)) {
-          continue;
-        }
+        if (tests_fail(stored, g, h, cur)) continue;
         typename Px::Value out = w.blendSource == 1 ? MixUnderlay<Px>(w, idx, Px::Alpha(r, w, rim, cur, p))
                                                     : EdgeByAlpha<Px>(r, w, rim, cur, p);
         Px::Store(px, out | 1u);
@@ -195,21 +236,12 @@ void StampRoundDot(const TmqTileRenderer& r, const TmqMapWindow& window, const T
         continue;
       }
       if (MixedOnceFails(w, stored)) continue;
-      if (p > 1 && !(DepthTestFails(w, stored, g) || EqualDepthGuardFails(w, stored, h, cur) ||
-                     MarkedOnlyFails(w, cur) || ColourKeyFails(w, cur, fill))) {
+      if (p > 1 && !tests_fail(stored, g, h, cur)) {
         typename Px::Value out;
         if (w.blendSource == 1) {
           out = MixUnderlay<Px>(w, idx, Px::Alpha(r, w, rim, cur, p));
-        } else if constexpr (Px::kType == 4) {
-          if (Composites32(w)) {
-            out = Px::Alpha(r, w, rim, cur, p);
-          } else if (cur <= 0x00FFFFFFu) {
-            out = (rim & 0x00FFFFFFu) | (static_cast<uint32_t>(p) << 24);
-          } else {
-            out = rim;
-          }
         } else {
-          out = rim;
+          out = rim_over(cur, p);
         }
         cur = out | 1u;
         Px::Store(px, cur);

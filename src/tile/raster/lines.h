@@ -103,6 +103,18 @@ void DrawLine(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqScreenPo
   fraction = std::min(fraction, 1023);
   slope = std::clamp(slope, -1024, 1024);
   const TmqWindowRect& c = w.drawClip;
+  // Without depth tests, depth writes or underlay mixing a pixel is only the
+  // coverage blend: written here without the per-pixel tests.
+  const bool plain =
+      w.blendSource == 0 && (w.depthBuffer == nullptr || (w.depthFlags & (kDepthTest | kDepthWrite)) == 0);
+  auto put = [&](int64_t x, int64_t y, int64_t z_row, int weight) {
+    if (plain) {
+      uint8_t* p = pixels + static_cast<ptrdiff_t>(y * w.drawWidth + x) * Px::kBytes;
+      Px::Store(p, EdgeByCoverage<Px>(r, w, colour, Px::Load(p), weight, false));
+    } else {
+      LinePixel<Px>(r, w, pixels, x, y, z_row, weight, colour);
+    }
+  };
   if (dx >= dy) {
     const TmqScreenPoint& s = p1.x < p0.x ? p1 : p0;
     const TmqScreenPoint& e = p1.x < p0.x ? p0 : p1;
@@ -120,8 +132,8 @@ void DrawLine(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqScreenPo
     for (; x <= x_last; ++x) {
       // Stop once both pixels of the step lie beyond the clip.
       if ((slope > 0 && y > c.bottom) || (slope < 0 && y + 1 < c.top)) break;
-      if (y >= c.top && y <= c.bottom) LinePixel<Px>(r, w, pixels, x, y, y, 1024 - static_cast<int>(f), colour);
-      if (y + 1 >= c.top && y + 1 <= c.bottom) LinePixel<Px>(r, w, pixels, x, y + 1, y, static_cast<int>(f), colour);
+      if (y >= c.top && y <= c.bottom) put(x, y, y, 1024 - static_cast<int>(f));
+      if (y + 1 >= c.top && y + 1 <= c.bottom) put(x, y + 1, y, static_cast<int>(f));
       AdvanceWalk(1, slope, &y, &f);
     }
     return;
@@ -141,8 +153,8 @@ void DrawLine(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqScreenPo
   const int64_t y_last = std::min<int64_t>(static_cast<int64_t>(e.y) - 1, c.bottom);
   for (; y <= y_last; ++y) {
     if ((slope > 0 && x > c.right) || (slope < 0 && x + 1 < c.left)) break;
-    if (x >= c.left && x <= c.right) LinePixel<Px>(r, w, pixels, x, y, y, 1024 - static_cast<int>(f), colour);
-    if (x + 1 >= c.left && x + 1 <= c.right) LinePixel<Px>(r, w, pixels, x + 1, y, y, static_cast<int>(f), colour);
+    if (x >= c.left && x <= c.right) put(x, y, y, 1024 - static_cast<int>(f));
+    if (x + 1 >= c.left && x + 1 <= c.right) put(x + 1, y, y, static_cast<int>(f));
     AdvanceWalk(1, slope, &x, &f);
   }
 }

@@ -9,12 +9,24 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "tile/renderer.h"
 
 namespace tile_px {
 
 inline constexpr uint32_t kSplitMask = 0x07E0F81Fu;
+
+// n RGB565 pixels from p on (little-endian words, any alignment) set to v: four
+// pixels a 64-bit store, the rest one by one.
+inline void FillRun16(uint8_t* p, int64_t n, uint32_t v) {
+  const uint64_t four = (v & 0xFFFFu) * 0x0001000100010001ull;
+  for (; n >= 4; n -= 4, p += 8) std::memcpy(p, &four, 8);
+  for (; n > 0; --n, p += 2) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+  }
+}
 
 // RGB565 spread so that each channel has free bits above it (green to bits 21-26).
 inline uint32_t Split565(uint32_t p) { return (p | p << 16) & kSplitMask; }

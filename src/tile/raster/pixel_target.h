@@ -78,6 +78,13 @@ inline void StoreBorderDepth(const TmqMapWindow& w, int16_t* stored, int16_t z) 
   if (stored != nullptr && (w.depthFlags & kDepthWrite) != 0) *stored = z;
 }
 
+// True when a fill pixel's tests pass and nothing but the pixel is written: no
+// scroll strips, no depth test or write, no underlay mixing. Fill writers then
+// store their colour rule alone.
+inline bool PlainWrites(const TmqMapWindow& w) {
+  return w.scrollStrips == 0 && w.blendSource == 0 &&
+         (w.depthBuffer == nullptr || (w.depthFlags & (kDepthTest | kDepthWrite)) == 0);
+}
 enum class Walk { kLeft, kRight, kUp, kDown };
 
 }  // namespace tile_px

@@ -44,6 +44,36 @@ inline void QuadPixel(const TmqTileRenderer& r, const TmqMapWindow& w, int64_t x
   }
 }
 
+inline constexpr int64_t kNoPixel = std::numeric_limits<int64_t>::min();
+
+// The pixels n_first..n_last of line m of a quad under plain writes: the pixel
+// at weighted_a (kNoPixel: none) takes weight_a, then the one at weighted_b (when not
+// weighted_a) weight_b, the rest the plain fill colour, rows four pixels a store.
+template <class Px, bool kByRows>
+void PlainQuadLine(const TmqTileRenderer& r, const TmqMapWindow& w, int64_t m, int64_t n_first, int64_t n_last,
+                   typename Px::Value fill, int64_t weighted_a, int weight_a, int64_t weighted_b, int weight_b) {
+  if (n_first > n_last) return;
+  const ptrdiff_t step = kByRows ? Px::kBytes : static_cast<ptrdiff_t>(w.drawWidth) * Px::kBytes;
+  uint8_t* first = w.pixelBuffer + (kByRows ? PixelIndex(w, n_first, m) : PixelIndex(w, m, n_first)) * Px::kBytes;
+  auto weighted = [&](int64_t n, int weight) {
+    uint8_t* p = first + (n - n_first) * step;
+    Px::Store(p, EdgeByCoverage<Px>(r, w, fill, Px::Load(p), weight, false));
+  };
+  if (weighted_a >= n_first && weighted_a <= n_last) weighted(weighted_a, weight_a);
+  if (weighted_b != weighted_a && weighted_b >= n_first && weighted_b <= n_last) weighted(weighted_b, weight_b);
+  int64_t lo = n_first, hi = n_last;
+  while (lo <= hi && (lo == weighted_a || lo == weighted_b)) ++lo;
+  while (hi >= lo && (hi == weighted_a || hi == weighted_b)) --hi;
+  if (lo > hi) return;
+  uint8_t* p = first + (lo - n_first) * step;
+  const typename Px::Value plain = fill & ~1u;
+  if (kByRows && Px::kType == 2) {
+    FillRun16(p, hi - lo + 1, plain);
+    return;
+  }
+  for (int64_t n = lo; n <= hi; ++n, p += step) Px::Store(p, plain);
+}
+
 // Rectangle of an axis-aligned segment. kByRows: a vertical segment, filled row by row.
 template <class Px, bool kByRows>
 void FillFlatQuad(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqThickSegment& s,
@@ -61,19 +91,27 @@ void FillFlatQuad(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqThic
   if (top > clip_minor_hi || bottom < clip_minor_lo) return;
   const int f = s.coverageCorners != 0 ? 1024 - s.cornerA.coverage : 0;
   const int weight = 1024 - f;
+  const bool plain = PlainWrites(w);
   auto xy = [](int64_t major, int64_t minor, int64_t* x, int64_t* y) {
     *x = kByRows ? minor : major;
     *y = kByRows ? major : minor;
   };
   for (int64_t m = std::max<int64_t>(first, clip_major_lo); m < last && m <= clip_major_hi; ++m) {
     int64_t x, y;
-    xy(m, lo, &x, &y);
-    BorderSpanAt<Px, kByRows ? Walk::kLeft : Walk::kUp>(r, w, PixelIndex(w, x, y), fill, border,
-                                                        static_cast<int>(x), static_cast<int>(y), f);
-    xy(m, bottom, &x, &y);
-    BorderSpanAt<Px, kByRows ? Walk::kRight : Walk::kDown>(r, w, PixelIndex(w, x, y), fill, border,
-                                                           static_cast<int>(x), static_cast<int>(y), 1024 - f);
+    if (w.penBorderWidth > 0) {  // without a border the border span writers write nothing
+      xy(m, lo, &x, &y);
+      BorderSpanAt<Px, kByRows ? Walk::kLeft : Walk::kUp>(r, w, PixelIndex(w, x, y), fill, border,
+                                                          static_cast<int>(x), static_cast<int>(y), f);
+      xy(m, bottom, &x, &y);
+      BorderSpanAt<Px, kByRows ? Walk::kRight : Walk::kDown>(r, w, PixelIndex(w, x, y), fill, border,
+                                                             static_cast<int>(x), static_cast<int>(y), 1024 - f);
+    }
     const int64_t n_last = std::min<int64_t>(bottom, clip_minor_hi);
+    if (plain) {
+      PlainQuadLine<Px, kByRows>(r, w, m, std::max<int64_t>(top, clip_minor_lo), n_last, fill, top, weight, bottom,
+                                 weight);
+      continue;
+    }
     for (int64_t n = std::max<int64_t>(top, clip_minor_lo); n <= n_last; ++n) {
       xy(m, n, &x, &y);
       QuadPixel<Px>(r, w, x, y, fill, (n == top || n == bottom) ? weight : -1, true);
@@ -195,6 +233,7 @@ void FillQuadGeneral(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqT
   int64_t n_top = N(t0), cov_top = s.coverageCorners != 0 ? 1024 - t0->coverage : 0;
   int64_t n_bot = N(b0) - edge, cov_bot = s.coverageCorners != 0 ? b0->coverage : 1024;
   if (mmin >= mmax) return;
+  const bool plain = PlainWrites(w);
   auto xy = [](int64_t major, int64_t minor, int64_t* x, int64_t* y) {
     *x = kByRows ? minor : major;
     *y = kByRows ? major : minor;
@@ -245,19 +284,25 @@ void FillQuadGeneral(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqT
         to = N(t1) + (((mmax - m) * e_r) >> 10);
       }
       int64_t x, y;
-      if (top_here) {
+      // Without a border the border span writers write nothing.
+      const bool bordered = w.penBorderWidth > 0;
+      if (top_here && bordered) {
         xy(m, n_top, &x, &y);
         BorderSpanAt<Px, kByRows ? Walk::kLeft : Walk::kUp>(r, w, PixelIndex(w, x, y), fill, border,
                                                             static_cast<int>(x), static_cast<int>(y),
                                                             static_cast<int>(cov_top));
       }
-      if (bot_here) {
+      if (bot_here && bordered) {
         xy(m, n_bot, &x, &y);
         BorderSpanAt<Px, kByRows ? Walk::kRight : Walk::kDown>(r, w, PixelIndex(w, x, y), fill, border,
                                                                static_cast<int>(x), static_cast<int>(y),
                                                                static_cast<int>(cov_bot));
       }
-      if (from <= clip_minor_hi && to >= clip_minor_lo) {
+      if (from <= clip_minor_hi && to >= clip_minor_lo && plain) {
+        PlainQuadLine<Px, kByRows>(r, w, m, std::max(from, clip_minor_lo), std::min(to, clip_minor_hi), fill,
+                                   bot_w ? to : kNoPixel, static_cast<int>(cov_bot), top_w ? from : kNoPixel,
+                                   static_cast<int>(1024 - cov_top));
+      } else if (from <= clip_minor_hi && to >= clip_minor_lo) {
         const int64_t n_last = std::min(to, clip_minor_hi);
         for (int64_t n = std::max(from, clip_minor_lo); n <= n_last; ++n) {
           int weight = -1;

@@ -95,20 +95,24 @@ int32_t RibbonJoint(const RibbonTarget& t, const TmqPenTables& pens, int64_t x, 
   const int32_t m = r + t.border_width;
   if (m > kRingCentre) return r;
   if (r == 0 && inside) RibbonFillPixel<Px>(t, x, y, f);
-  for (int32_t dy = -m; dy <= m; ++dy) {
-    const int64_t py = y + dy;
-    if (py < std::max(t.top, 0) || py >= t.bottom) continue;
-    for (int32_t dx = -m; dx <= m; ++dx) {
-      const int64_t px = x + dx;
-      if (px < std::max(t.left, 0) || px >= t.right) continue;
-      // The table is 128 cells wide around its centre: offsets of 64 fall outside it.
-      if (dx >= kRingCentre || dy >= kRingCentre) continue;
-      const int32_t v = pens.discRingTable[(kRingCentre + dy) * 128 + (kRingCentre + dx)];
+  // The square of offsets -m..m that lies in the clip (and in the table, which is
+  // 128 cells wide around its centre: offsets of 64 fall outside it), row by row.
+  const int64_t dy_lo = std::max<int64_t>(-m, std::max(t.top, 0) - y);
+  const int64_t dy_hi = std::min<int64_t>({m, t.bottom - 1 - y, kRingCentre - 1});
+  const int64_t dx_lo = std::max<int64_t>(-m, std::max(t.left, 0) - x);
+  const int64_t dx_hi = std::min<int64_t>({m, t.right - 1 - x, kRingCentre - 1});
+  if (dx_lo > dx_hi) return r;
+  const bool bordered = b != RibbonDepth<Px>::kNoBorder;
+  for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
+    const uint8_t* ring = &pens.discRingTable[(kRingCentre + dy) * 128 + kRingCentre];
+    uint8_t* p = t.At(x + dx_lo, y + dy, Px::kBytes);
+    for (int64_t dx = dx_lo; dx <= dx_hi; ++dx, p += Px::kBytes) {
+      const int32_t v = ring[dx];
       if (v == 0 || v > m) continue;
       if (v <= r) {
-        RibbonFillPixel<Px>(t, px, py, f);
-      } else {
-        RibbonBorderPixel<Px>(t, px, py, b, f);
+        Px::Store(p, f);
+      } else if (bordered && Px::Load(p) != f) {
+        Px::Store(p, b);
       }
     }
   }
@@ -125,7 +129,14 @@ struct SpanAxis {
   int64_t hi() const { return vertical ? t.bottom : t.right; }  // exclusive
   uint8_t* At(int64_t pos) const { return vertical ? t.At(cross, pos, Px::kBytes) : t.At(pos, cross, Px::kBytes); }
   void Fill(int64_t from, int64_t to, typename Px::Value f) const {  // from..to - 1
-    for (int64_t p = from; p < to; ++p) Px::Store(At(p), f);
+    if (to <= from) return;
+    uint8_t* p = At(from);
+    if (!vertical && Px::kType == 2) {
+      FillRun16(p, to - from, f);
+      return;
+    }
+    const ptrdiff_t step = vertical ? static_cast<ptrdiff_t>(t.w.drawWidth) * Px::kBytes : Px::kBytes;
+    for (int64_t n = to - from; n > 0; --n, p += step) Px::Store(p, f);
   }
   void Border(int64_t p, typename Px::Value b, typename Px::Value f) const {
     if (b == RibbonDepth<Px>::kNoBorder) return;
