@@ -19,15 +19,9 @@ data=$(cd "$data" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+. "$(dirname "$0")/../common/device_copy.sh"
 dev=$work/device
-mkdir -p "$dev/NaviData"
-for f in "$program"/*; do [ -f "$f" ] && cp "$f" "$dev/"; done
-cp -r "$program/NaviResFile" "$dev/"
-for f in "$data"/*; do
-  [ -f "$f" ] || continue
-  case "$f" in *.qvd) continue ;; esac
-  cp "$f" "$dev/NaviData/"
-done
+device_copy "$program" "$data" "$dev"
 
 for run in $(seq 1 "$runs"); do
   out=$work/run-$run
