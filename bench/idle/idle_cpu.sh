@@ -34,16 +34,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 hz=$(getconf CLK_TCK)
 
+. "$here/bench/common/device_copy.sh"
 make_device() {
-  mkdir -p "$1/dev/NaviData" "$1/rt"
+  mkdir -p "$1/rt"
   chmod 700 "$1/rt"
-  for f in "$device"/*; do [ -f "$f" ] && cp "$f" "$1/dev/"; done
-  cp -r "$device/NaviResFile" "$1/dev/"
-  for f in "$data"/*; do
-    [ -f "$f" ] || continue
-    case "$f" in *.qvd) continue ;; esac
-    cp "$f" "$1/dev/NaviData/"
-  done
+  device_copy "$device" "$data" "$1/dev"
 }
 run_env() {
   d=$1

@@ -19,17 +19,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mapc=$(find "$build/tools" -name mapc -type f -perm -u+x | head -n 1)
 
-make_device() {  # device copy of $program with the data set $2 in $1
-  local dev=$1 data=$2 f
-  mkdir -p "$dev/NaviData"
-  for f in "$program"/*; do [ -f "$f" ] && cp "$f" "$dev/"; done
-  cp -r "$program/NaviResFile" "$dev/"
-  for f in "$data"/*; do
-    [ -f "$f" ] || continue
-    case "$f" in *.qvd) continue ;; esac
-    cp "$f" "$dev/NaviData/"
-  done
-}
+# device copy of $program with the data set $2 in $1
+. "$src/bench/common/device_copy.sh"
+make_device() { device_copy "$program" "$2" "$1"; }
 
 make_device "$work/town" "$program/NaviData"
 if [ -f "$osm" ] && [ -n "$mapc" ]; then

@@ -36,7 +36,7 @@ TMQ_CENSUS_ALL(TmqModuleHooks, rendererRecordSize, routeStateSize, positioningSt
                routeOperation, routeAvoidManeuver, routeFollowUp, routeRelease, locStart, locUpdate, locRelease,
                simStep, simRunning, simStop, eventsStart, eventsStop, guidanceRelease, guidanceStart, poiStart,
                poiResultBuffers, poiSearch, poiIsCurrentSearch, poiResetResults, poiRelease, poiOpenExtraSet,
-               poiCloseExtraSet, voiceSetParams, voiceRelease, storesSetup, storesLoad, storesRelease,
+               poiCloseExtraSet, voiceSetParams, voiceRelease, storesSetup, storesLoad, storesRelease, storesFlush,
                storesPrepareMapItems, storesBeginMapItems, storesMapPoint, storesAddMapItem, storesTrackCurrent,
                storesTrackCount, storesTrackInfo, portingStart, portFillPolygon, portThickLine, portBlitColourKey,
                portUiOps, glyphCacheSettings, portingRelease, pinyinLoad, catalogueStart, storesFreeMapItems,
@@ -53,8 +53,8 @@ TMQ_CENSUS_ALL(TmqModuleHooks, rendererRecordSize, routeStateSize, positioningSt
                trexBuildUnit, trexTableClose, trexClose, pluginOperation, pluginVolume, storesDrawOftenUsed,
                storesDrawAvoidedRoads)
 TMQ_CENSUS_ALL(TmqHmiHooks, onCopyData, mapHardwareKey, onTimer, onPositionEvent, onOneKeyMessage, onFrameDrawn,
-               saveSettings, onStage, registerMapCallbacks, setPredictionCache, loadNextCharTable, freeNextCharTable,
-               loadPredictTable, freePredictTable, thematicDataSize, onScreenRefreshed)
+               saveSettings, savePending, onStage, registerMapCallbacks, setPredictionCache, loadNextCharTable,
+               freeNextCharTable, loadPredictTable, freePredictTable, thematicDataSize, onScreenRefreshed)
 TMQ_CENSUS_ALL(TmqStartupLinks, lifeCycle, progress, freeConfig, pageManagerSize, initPageManager, beginModalInput,
                endModalInput, getWindowArea, textToWide, config, pluginHook, stateByte, pointerRecord, topPageName,
                fillHmiTables, startupState, onCopyData, mapHardwareKey, toggleResultTip, selectMapTips, onTimer,

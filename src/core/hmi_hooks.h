@@ -16,6 +16,9 @@ struct TmqHmiHooks {
   void (*onOneKeyMessage)(int message);                            // WM_USER+234 or +235
   void (*onFrameDrawn)();                                          // after every frame of the renderer
   void (*saveSettings)();                                          // the settings record written now
+  // What the HMI keeps unwritten (settings marked for the timer's write, the
+  // track being recorded) written now: the process is about to end at once.
+  void (*savePending)();
   // A life-cycle stage (11, 19, 20, 21, 22) at the point the shell hands it
   // over; stage 19 comes twice, before (step 0) and after (step 1) the
   // data-update check, and with deferred loading stage 20 comes once more

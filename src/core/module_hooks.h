@@ -102,6 +102,8 @@ struct TmqModuleHooks {
   int (*storesSetup)(TmqContext* context, const TmqCreateParams* params);
   void (*storesLoad)(TmqContext* context);
   void (*storesRelease)(TmqContext* context);
+  // Writes what the stores keep unwritten (the process is about to end at once).
+  void (*storesFlush)();
   // What the map view draws of the stores; null while no stores are linked.
   // The address book's points on the map: the item list prepared on every map
   // update and restarted before the places are drawn, entry n's map point (0;

@@ -49,6 +49,10 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   hooks->onFrameDrawn = tmq_hmi_OnFrameDrawn;
   hooks->onStage = tmq_hmi_OnStage;
   hooks->saveSettings = [] { tmq_hmi_SaveNaviParams(kHmiSaveSettings); };
+  hooks->savePending = [] {
+    tmq_hmi_SavePendingParams();
+    tmq_hmi_ApplyTrackRecording();
+  };
   tmq_hmi_JoinModules();
   // The shared widgets' services, after the pages joined their dialog pages.
   tmq_hmi_InstallSharedServices();

@@ -191,6 +191,11 @@ void ScriptRun::Start(uint32_t uiThread) {
 }
 
 int ScriptRun::Finish() {
+  // The engine has returned: from the close to here is its shutdown.
+  if (closed_.load() && !shutdownNoted_) {
+    shutdownNoted_ = true;
+    plat::journal_event("shutdown", "");
+  }
   engineEnded_ = true;
   stop_ = true;
   // The runner may be waiting for a call on this thread, the engine's UI
@@ -202,6 +207,11 @@ int ScriptRun::Finish() {
   }
   if (thread_.joinable()) thread_.join();
   return failed_ ? kExitFailed : 0;
+}
+
+void ScriptRun::CloseWindow() {
+  if (!closed_.exchange(true)) plat::journal_event("close", "");
+  CloseEngine(uiThread_);
 }
 
 bool ScriptRun::OnEngineThread(void (*fn)(void*), void* ctx) {
@@ -269,7 +279,7 @@ void ScriptRun::Run() {
     }
     return;
   }
-  if (!quit || failed_) CloseEngine(uiThread_);
+  if (!quit || failed_) CloseWindow();
 }
 
 bool ScriptRun::Fail(const Command& c, const std::string& what) {
@@ -621,7 +631,7 @@ bool ScriptRun::Step(const Command& c) {
       return Fail(c, c.op == Op::expect_scale ? "the scale level is " + std::to_string(call.scale)
                                               : std::string("the view is ") + ViewName(call.view));
     }
-    case Op::quit: CloseEngine(uiThread_); return true;
+    case Op::quit: CloseWindow(); return true;
   }
   return true;
 }

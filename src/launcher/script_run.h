@@ -48,6 +48,8 @@ class ScriptRun {
   // Runs fn(ctx) on the engine's UI thread while the engine runs.
   bool OnEngineThread(void (*fn)(void*), void* ctx);
   std::string Resolve(const std::string& name) const;
+  // Closes the engine's window; the journal notes it (event close, once).
+  void CloseWindow();
 
   script::Script script_;
   std::string path_, folder_, out_;
@@ -60,6 +62,8 @@ class ScriptRun {
   std::atomic<bool> failed_{false};
   std::atomic<bool> engineEnded_{false};  // the engine returned: probes are not called any more
   std::atomic<bool> ran_{false};          // the runner's thread has finished
+  std::atomic<bool> closed_{false};       // the runner closed the window
+  bool shutdownNoted_ = false;
   std::thread thread_;
 };
 

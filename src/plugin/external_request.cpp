@@ -574,6 +574,9 @@ int tmq_plugin_ActStartNavigation(const TmqRequestServices& s, TmqPluginRequest*
   };
   d.x = scaled(p.x);
   d.y = scaled(p.y);
+  // No point stored (or none the map units hold): a start towards 0, 0 would
+  // be handed over as a destination.
+  if (d.x == 0 && d.y == 0) return kRequestFailed;
   d.z = kStoredThird;
   d.kind = kRequestNavigate;
   describe(s, d, kRoadAndPoiRadii, kShortNameChars);

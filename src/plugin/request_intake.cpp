@@ -14,10 +14,8 @@
 
 namespace {
 
-// The HMI state's run-state record (entry 10): the byte that reads 2 once the
-// map page came up, and the count of running background tasks.
-constexpr int kRunStateMapUp = 0;
-constexpr uint8_t kRunStateReady = 2;
+// The HMI state's run-state record (entry 10): its start-up state, and the
+// count of running background tasks.
 // The input and search record (entry 7): the byte the hand-over clears.
 constexpr int kInputRecordRequestByte = 7;
 constexpr int kEntryInput = 7;
@@ -41,7 +39,7 @@ uint8_t* state_entry(int entry) {
 
 bool engine_ready() {
   uint8_t* run = state_entry(TMQ_HMI_ENTRY_PAGE_10);
-  if (!run || run[kRunStateMapUp] != kRunStateReady) return false;
+  if (!run || run[TMQ_HMI_RUN_STARTUP_STATE] != TMQ_HMI_RUN_MAP_ENTERED) return false;
   auto* count = reinterpret_cast<std::atomic<int32_t>*>(run + TMQ_HMI_RUN_BUSY_COUNTER);
   return count->load() == 0;
 }

@@ -272,6 +272,30 @@ TEST_F(PlatformSafeFile, ReplacesWholeOrKeepsTheOldFile) {
   EXPECT_TRUE(plat::set_aside_corrupt_file("\\windows\\sysinfo.txt"));  // nothing to keep
 }
 
+// Saving the bytes a file already holds leaves that file as it is (no sync,
+// no rename: the shutdown saves many unchanged files); other bytes, even of
+// the same length, replace it.
+TEST_F(PlatformSafeFile, TheSameBytesLeaveTheFileOtherBytesReplaceIt) {
+  const std::string target = root + "/WINDOWS/SYSINFO.TXT";
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=ONE\n", 8));
+  struct stat before {};
+  ASSERT_EQ(0, ::stat(target.c_str(), &before));
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=ONE\n", 8));
+  struct stat same {};
+  ASSERT_EQ(0, ::stat(target.c_str(), &same));
+  EXPECT_EQ(before.st_ino, same.st_ino) << "the unchanged file was replaced";
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=TWO\n", 8));
+  struct stat other {};
+  ASSERT_EQ(0, ::stat(target.c_str(), &other));
+  EXPECT_NE(before.st_ino, other.st_ino);
+  EXPECT_EQ(read_text(target), "SID=TWO\n");
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=TWO\nmore", 12));
+  EXPECT_EQ(read_text(target), "SID=TWO\nmore");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(root + "/WINDOWS")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"SYSINFO.TXT"});
+}
+
 }  // namespace
 
 namespace {

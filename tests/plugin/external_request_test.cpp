@@ -334,6 +334,9 @@ TEST(PluginRequestForms, StoredPointIsScaledAndCarriesItsPreference) {
   // A value beyond the map units' range gives no point rather than an overflow.
   ASSERT_EQ(DispatchNamed(5, u"x", &r, TmqRequestStoredPoint{1e300, 1.0, 1}), kRequestParsed);
   EXPECT_EQ(r.point[0].x, 0);
+  // Nothing stored: a failed request, not a start towards 0, 0.
+  EXPECT_EQ(DispatchNamed(5, u"x", &r, TmqRequestStoredPoint{}), kRequestFailed);
+  EXPECT_EQ(DispatchNamed(5, u"x", &r, TmqRequestStoredPoint{1e300, 1e300, 1}), kRequestFailed);
 }
 
 namespace {

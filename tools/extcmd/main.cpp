@@ -4,6 +4,7 @@
 //   extcmd send TYPE [ARG1 [ARG2]] [--expect RESULT] [--wait MS]
 //   extcmd status [--wait MS]
 //   extcmd watch [--for MS] [--until road,distance,heading,route,nearer]
+//   extcmd request [--gbk] [--wait MS] TEXT...
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/message.h"
 #include "platform/window.h"
 #include "status_read.h"
+#include "util/textconv.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ constexpr uint32_t kSendTimeoutMs = 15000;
 constexpr int kDefaultWaitMs = 10000;
 constexpr int kPollMs = 100;
 constexpr int kWatchEveryMs = 250;
+constexpr size_t kRequestMaxBytes = 512;  // the longest request the program takes
 
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kNoProgram = 3, kUnexpected = 4 };
 
@@ -37,7 +40,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: extcmd send TYPE [ARG1 [ARG2]] [--expect RESULT] [--wait MS]\n"
                "       extcmd status [--wait MS]\n"
-               "       extcmd watch [--for MS] [--until road,distance,heading,route,nearer]\n");
+               "       extcmd watch [--for MS] [--until road,distance,heading,route,nearer]\n"
+               "       extcmd request [--gbk] [--wait MS] TEXT...\n");
   return kUsage;
 }
 
@@ -58,6 +62,26 @@ plat::HWND find_program(long ms) {
     if (std::chrono::steady_clock::now() >= until) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
+}
+
+// Sends bytes to the program's main window by WM_COPYDATA with wParam; kOk
+// with the window procedure's answer, or the exit status of the failure.
+int send_copy_data(plat::WPARAM wParam, const void* bytes, size_t size, long wait, plat::LRESULT* result) {
+  plat::HWND program = find_program(wait);
+  if (!program) {
+    std::fprintf(stderr, "extcmd: no navigation program is running\n");
+    return kNoProgram;
+  }
+  plat::COPYDATASTRUCT data;
+  data.dwData = 0;
+  data.cbData = static_cast<uint32_t>(size);
+  data.lpData = bytes;
+  if (!plat::SendMessageTimeout(program, plat::WM_COPYDATA, wParam, reinterpret_cast<plat::LPARAM>(&data),
+                                plat::SMTO_NORMAL, kSendTimeoutMs, result)) {
+    std::fprintf(stderr, "extcmd: the program did not take the message\n");
+    return kFailed;
+  }
+  return kOk;
 }
 
 int send(const std::vector<std::string>& words) {
@@ -91,28 +115,55 @@ int send(const std::vector<std::string>& words) {
   uint8_t record[hmi_ext::kLongSize];
   tmq_hmi_WriteExtCommand(command, record);
 
-  plat::HWND program = find_program(wait);
-  if (!program) {
-    std::fprintf(stderr, "extcmd: no navigation program is running\n");
-    return kNoProgram;
-  }
-  plat::COPYDATASTRUCT data;
-  data.dwData = 0;
   // The program reads the form its configuration names and takes missing
   // bytes as zero: the long form serves both.
-  data.cbData = static_cast<uint32_t>(sizeof record);
-  data.lpData = record;
   plat::LRESULT result = 0;
-  if (!plat::SendMessageTimeout(program, plat::WM_COPYDATA, kHmiCopyDataCommand,
-                                reinterpret_cast<plat::LPARAM>(&data), plat::SMTO_NORMAL, kSendTimeoutMs, &result)) {
-    std::fprintf(stderr, "extcmd: the program did not take the command\n");
-    return kFailed;
-  }
+  if (const int status = send_copy_data(kHmiCopyDataCommand, record, sizeof record, wait, &result); status != kOk)
+    return status;
   std::printf("result %ld\n", static_cast<long>(result));
   if (expecting && result != expect) {
     std::fprintf(stderr, "extcmd: command %ld answered %ld, not %ld\n", type, static_cast<long>(result), expect);
     return kUnexpected;
   }
+  return kOk;
+}
+
+// A navigation request as a head unit's other programs send it: the text
+// (UTF-16, or GBK bytes with --gbk) by WM_COPYDATA with wParam 0.
+int request(const std::vector<std::string>& words) {
+  long wait = kDefaultWaitMs;
+  bool gbk = false;
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (text.empty() && words[i] == "--gbk") {
+      gbk = true;
+    } else if (text.empty() && words[i] == "--wait" && i + 1 < words.size()) {
+      if (!number(words[++i].c_str(), 0, 3600000, &wait)) return usage();
+    } else {
+      text += (text.empty() ? "" : " ") + words[i];
+    }
+  }
+  if (text.empty()) return usage();
+  const std::u16string wide = plat::utf8_to_utf16(text);
+  std::vector<uint8_t> payload;
+  if (gbk) {
+    std::vector<char> bytes(2 * wide.size() + 1);
+    tmq_port_WcsToGbk(wide.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
+    payload.assign(bytes.data(), bytes.data() + std::strlen(bytes.data()));
+  } else {
+    for (char16_t c : wide) {
+      payload.push_back(static_cast<uint8_t>(c & 0xFF));
+      payload.push_back(static_cast<uint8_t>(c >> 8));
+    }
+  }
+  if (payload.size() > kRequestMaxBytes) {
+    std::fprintf(stderr, "extcmd: a request has at most %zu bytes, this one %zu\n", kRequestMaxBytes, payload.size());
+    return kUsage;
+  }
+  plat::LRESULT ignored = 0;
+  if (const int status = send_copy_data(0, payload.data(), payload.size(), wait, &ignored); status != kOk)
+    return status;
+  std::printf("sent %zu bytes\n", payload.size());
   return kOk;
 }
 
@@ -223,5 +274,6 @@ int main(int argc, char** argv) {
   if (what == "send") return send(words);
   if (what == "status") return status(words);
   if (what == "watch") return watch(words);
+  if (what == "request") return request(words);
   return usage();
 }

@@ -90,6 +90,10 @@ inline constexpr int TMQ_HMI_PAGE_WORDS = 1024;
 // that run, changed atomically.
 inline constexpr int TMQ_HMI_RUN_STATE_SIZE = 1024;
 inline constexpr int TMQ_HMI_RUN_BUSY_COUNTER = 1020;  // byte position
+// Its start-up state byte: 2 once the map page's OnInit ran (the head-unit
+// plug-in hands external navigation requests over only then).
+inline constexpr int TMQ_HMI_RUN_STARTUP_STATE = 0;
+inline constexpr uint8_t TMQ_HMI_RUN_MAP_ENTERED = 2;
 
 // The settings record (entry 0; the 6464-byte record of the settings file, so
 // its fields are byte positions).

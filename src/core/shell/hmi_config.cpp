@@ -181,6 +181,17 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   // And the FM transmitter's mode (setting config.fm_module, 0-2).
   const std::string fm = plat::config_value("config.fm_module");
   if (fm == "0" || fm == "1" || fm == "2") g_config[hmi_cfg::kFmModule] = static_cast<uint8_t>(fm[0] - '0');
+  // And the forms of external navigation requests (setting
+  // config.request_protocol, 1-32767; it turns the requests on).
+  const std::string protocol = plat::config_value("config.request_protocol");
+  if (!protocol.empty()) {
+    char* end = nullptr;
+    const long code = std::strtol(protocol.c_str(), &end, 10);
+    if (end != protocol.c_str() && *end == '\0' && code > 0 && code <= INT16_MAX) {
+      wr_u16(g_config + hmi_cfg::kRequestSwitch, 1);
+      wr_u16(g_config + hmi_cfg::kRequestProtocol, static_cast<uint16_t>(code));
+    }
+  }
   return TMQ_HMI_CONFIG_OK;
 }
 

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "core/hmi_hooks.h"
+#include "core/module_hooks.h"
 #include "core/startup/links.h"
 #include "core/startup/main_window.h"
 #include "core/startup/port_access.h"
@@ -161,7 +163,17 @@ int tmq_sys_MessageBox(TmqWnd owner, const char* text, const char* caption, uint
   return plat::MessageBox(static_cast<plat::HWND>(owner), wideText, wideCaption, type);
 }
 
+void tmq_sys_SaveUserDataNow() {
+  if (const TmqHmiHooks* hmi = tmq_hc_HmiHooks(); hmi != nullptr && hmi->savePending != nullptr) hmi->savePending();
+  if (const TmqModuleHooks* stores = tmq_hc_Hooks(); stores != nullptr && stores->storesFlush != nullptr)
+    stores->storesFlush();
+}
+
 int tmq_sys_OnCardRemoved() {
+  // The process ends without its shutdown: what the user changed last and the
+  // engine still holds unwritten goes to the card at once, before the notice
+  // waits for the driver.
+  tmq_sys_SaveUserDataNow();
   const int digit = tmq_sys_ConfigByte(1229) % 10;
   if (digit != 2) {
     // The box takes GBK texts.

@@ -62,6 +62,9 @@ int tmq_sys_BroadcastState(int kind);
 // the GBK tables are installed).
 int tmq_sys_MessageBox(TmqWnd owner, const char* text, const char* caption, uint32_t type);
 int tmq_sys_OnCardRemoved();
+// Writes what the HMI and the user-data stores hold unwritten (pending
+// settings, the track being recorded, the stores' changed records).
+void tmq_sys_SaveUserDataNow();
 int tmq_sys_PollTouch(TmqUiEvent* event);
 int tmq_sys_PollInput(TmqUiEvent* event);
 void tmq_sys_FlushMouseMessages();

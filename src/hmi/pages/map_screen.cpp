@@ -806,6 +806,10 @@ int32_t tmq_hmi_A1_RemainingTime(int32_t metres, double kmh, int32_t seconds) {
 }
 
 void tmq_hmi_A1_OnInit(TmqUiHandle page) {
+  // The run state's start-up state: the map has been entered.
+  auto* state = static_cast<void**>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_STATE));
+  if (state != nullptr && state[TMQ_HMI_ENTRY_PAGE_10] != nullptr)
+    static_cast<uint8_t*>(state[TMQ_HMI_ENTRY_PAGE_10])[TMQ_HMI_RUN_STARTUP_STATE] = TMQ_HMI_RUN_MAP_ENTERED;
   g_geometry = ToolbarGeometry{};  // the page's controls stand where the layout put them
   settle_resumed_route();
   take_update_code();

@@ -9,6 +9,7 @@
 // above and carry the same number in every process of the user.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/export.h"
@@ -222,6 +223,14 @@ PLAT_API LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // message that timed out before the target took it is dropped.
 PLAT_API bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
                                  uint32_t timeout_ms, LRESULT* result);
+// SendMessageTimeout to a window of this process that also gives up as soon as
+// give_up reads true (looked at every few milliseconds while it waits): a
+// thread asked to stop is not held by a window thread that takes no messages
+// any more, e.g. one that is shutting down and waiting for this thread. A
+// message not yet taken when it gives up is dropped. False then, and for
+// broadcasts and windows of other processes.
+PLAT_API bool SendMessageTimeoutUnless(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint32_t timeout_ms,
+                                       const std::atomic<bool>& give_up, LRESULT* result);
 // True while the calling thread is inside a window procedure called for a
 // message sent from another thread or process.
 PLAT_API bool InSendMessage();

@@ -275,10 +275,14 @@ void finish_call(const std::shared_ptr<SentCall>& call) {
 }
 
 bool wait_for_call(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadQueue>& me,
-                   const std::shared_ptr<SentCall>& call, uint32_t timeout_ms) {
+                   const std::shared_ptr<SentCall>& call, uint32_t timeout_ms, const std::atomic<bool>* give_up) {
   const uint32_t start = plat::tick_count();
   for (;;) {
     if (call->done || call->failed) break;
+    if (give_up && give_up->load()) {
+      call->abandoned = true;
+      return false;
+    }
     if (!me->incoming.empty()) {
       auto in = me->incoming.front();
       me->incoming.pop_front();
@@ -295,13 +299,14 @@ bool wait_for_call(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Thr
       left = timeout_ms - elapsed;
     }
     if (left < 0 || left > 50) left = 50;  // re-check liveness now and then
-    const bool poll = plat::fake_clock_installed();
+    const bool poll = plat::fake_clock_installed() || give_up != nullptr;
     me->cv.wait_for(lock, std::chrono::milliseconds(poll ? std::min<int64_t>(left, 5) : left));
   }
   return call->done && !call->failed;
 }
 
-bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, LRESULT* result) {
+bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, LRESULT* result,
+                const std::atomic<bool>* give_up) {
   auto me = current_queue();
   std::unique_lock<std::mutex> lock(g().mu);
   auto w = find_local(hwnd);
@@ -322,7 +327,7 @@ bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, 
   call->waiter = me;
   w->queue->incoming.push_back(call);
   wake(*w->queue);
-  if (!wait_for_call(lock, me, call, timeout_ms)) return false;
+  if (!wait_for_call(lock, me, call, timeout_ms, give_up)) return false;
   if (result) *result = call->result;
   return true;
 }
@@ -499,6 +504,13 @@ bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT 
   if (!wait_for_call(lock, me, call, timeout_ms)) return false;
   if (result) *result = call->result;
   return true;
+}
+
+bool SendMessageTimeoutUnless(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint32_t timeout_ms,
+                              const std::atomic<bool>& give_up, LRESULT* result) {
+  if (result) *result = 0;
+  if (give_up.load() || !hwnd || hwnd == HWND_BROADCAST || !is_local_handle(hwnd)) return false;
+  return send_local(hwnd, msg, wParam, lParam, timeout_ms, result, &give_up);
 }
 
 bool InSendMessage() {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -107,11 +108,14 @@ std::vector<std::shared_ptr<Window>> local_top_levels();
 
 // Sends from this thread to a local window, waiting as SendMessage does.
 // timeout_ms 0xFFFFFFFF: no limit. Returns false on failure or time-out.
-bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, LRESULT* result);
-// Waits (delivering incoming sends) until call->done or the time-out; marks the
-// call abandoned on time-out. Caller holds the lock.
+// give_up, when given, ends the wait as a time-out would once it reads true.
+bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, LRESULT* result,
+                const std::atomic<bool>* give_up = nullptr);
+// Waits (delivering incoming sends) until call->done, the time-out or give_up
+// reads true; marks the call abandoned on time-out or give-up. Caller holds the lock.
 bool wait_for_call(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadQueue>& me,
-                   const std::shared_ptr<SentCall>& call, uint32_t timeout_ms);
+                   const std::shared_ptr<SentCall>& call, uint32_t timeout_ms,
+                   const std::atomic<bool>* give_up = nullptr);
 // Wakes the thread that waits for a finished call. Caller holds mu().
 void finish_call(const std::shared_ptr<SentCall>& call);
 

@@ -112,9 +112,11 @@ uint32_t heartbeat_thread(void*) {
     if (gps_mode() == kGpsInputReplay) continue;
     auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
     void* window = host && host->getMainWindow ? host->getMainWindow() : nullptr;
+    // The stop flag ends a send under way: the thread that stops the heartbeat
+    // is the window's own thread, which takes no messages while it waits here.
     if (window)
-      plat::SendMessageTimeout(static_cast<plat::HWND>(window), kMsgPositionStep, 0, 0, 0, kHeartbeatTimeoutMs,
-                               nullptr);
+      plat::SendMessageTimeoutUnless(static_cast<plat::HWND>(window), kMsgPositionStep, 0, 0, kHeartbeatTimeoutMs,
+                                     g_beatStop, nullptr);
   }
   return 0;
 }
@@ -237,7 +239,7 @@ void tmq_plugin_StartHeartbeat() {
 
 void tmq_plugin_StopHeartbeat() {
   g_beatStop.store(true);
-  tmq_plugin_JoinThread(g_beat);
+  join(g_beat);
 }
 
 void tmq_plugin_SetHeartbeatPeriod(uint32_t ms) { g_beatPeriodMs.store(ms > 0 ? ms : kHeartbeatMs); }

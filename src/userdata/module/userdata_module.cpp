@@ -115,23 +115,38 @@ void tmq_ud_StoresLoad(TmqContext* context) {
   tmq_ud_it_Load();
 }
 
+namespace {
+
+// The stores that keep changes in memory until their next write.
+void write_pending() {
+  if (!g_hisTrackArea.empty()) tmq_ud_track_WriteFile(tmq_ud_track_GetState(), nullptr);
+  if (!g_hisPosArea.empty()) tmq_ud_hispos_WriteFile(tmq_ud_hispos_GetState(), nullptr);
+  if (!g_cameraArea.empty()) tmq_ud_cam_WriteFile();
+}
+
+}  // namespace
+
+void tmq_ud_StoresFlush() {
+  // Each write does nothing when its store has nothing unwritten.
+  tmq_ud_addr_Save();
+  write_pending();
+}
+
 void tmq_ud_StoresRelease(TmqContext*) {
   tmq_ud_SetFolderChangedHook(nullptr);
   tmq_ud_rs_Release();
   tmq_ud_addr_Release();
   std::vector<uint8_t>().swap(g_addressBookArea);
+  write_pending();
   if (!g_hisTrackArea.empty()) {
-    tmq_ud_track_WriteFile(tmq_ud_track_GetState(), nullptr);
     tmq_ud_track_Release(tmq_ud_track_GetState());
     std::vector<uint8_t>().swap(g_hisTrackArea);
   }
   if (!g_hisPosArea.empty()) {
-    tmq_ud_hispos_WriteFile(tmq_ud_hispos_GetState(), nullptr);
     tmq_ud_hispos_Release(tmq_ud_hispos_GetState());
     std::vector<uint64_t>().swap(g_hisPosArea);
   }
   if (!g_cameraArea.empty()) {
-    tmq_ud_cam_WriteFile();
     tmq_ud_cam_Release(tmq_ud_cam_GetState());
     std::vector<uint64_t>().swap(g_cameraArea);
   }
@@ -169,6 +184,7 @@ void tmq_ud_FillCoreHooks(TmqModuleHooks* h) {
   h->storesSetup = tmq_ud_StoresSetup;
   h->storesLoad = tmq_ud_StoresLoad;
   h->storesRelease = tmq_ud_StoresRelease;
+  h->storesFlush = tmq_ud_StoresFlush;
   h->avoidedRoadsReset = [](int keep) { tmq_ud_avoid_Reset(keep); };
   h->avoidedRoadsFillPlan = [](void* request, int32_t maximum) {
     return tmq_ud_avoid_FillPlanRecords(static_cast<TmqRouteRequest*>(request), maximum);

@@ -12,3 +12,5 @@ int16_t tmq_ud_SchemeCapacity(const TmqCreateParams* params);
 int tmq_ud_StoresSetup(TmqContext* context, const TmqCreateParams* params);
 void tmq_ud_StoresLoad(TmqContext* context);
 void tmq_ud_StoresRelease(TmqContext* context);
+// Writes what the stores hold unwritten, as the release would, and keeps them.
+void tmq_ud_StoresFlush();
