@@ -38,6 +38,10 @@ constexpr int32_t kPromptUnits = 256;
 // The priority the page services give a text they speak at once.
 constexpr int kSpokenAtOnce = -2;
 constexpr int kNaviSimulating = 2;
+// The size of the junction pictures of the unit's data sets (the picture set
+// the map module asks the data set for).
+constexpr int kJunctionPictureWidth = 320;
+constexpr int kJunctionPictureHeight = 240;
 
 // ---- the HMI's copy of the guidance state ----
 const TmqGuideState* guide() { return tmq_hmi_GuideCopy(); }
@@ -143,6 +147,10 @@ int tmq_hmi_QueueVoicePrompt(int kind, int phrase, const char* text, int priorit
     return -1;
   }
   return tmq_hc_voice_PlayPhrases(&item, 1, priority);
+}
+
+void tmq_hmi_SetJunctionPictureSize() {
+  tmq_hc_map_SetJunctionPictureSize(kJunctionPictureWidth, kJunctionPictureHeight);
 }
 
 void tmq_hmi_JoinGuidanceServices() {
