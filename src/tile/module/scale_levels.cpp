@@ -323,14 +323,19 @@ int tmq_hc_map_ShowRouteOverview(int32_t width, int32_t height) {
   if (!s) return kMapNotReady;
   const bool on = (s->overviewWord & kOverviewOn) != 0;
   if (width > 0 && height > 0 && !on) {
+    // The bounds of the planned routes, widened below 8 degrees by an eighth
+    // each side. Without a planned route there is nothing to show: the map
+    // stays where it is (a centre between the unset bounds would show an
+    // empty sea).
+    int32_t rect[4] = {INT32_MAX, INT32_MAX, 0, 0};
+    if (!s->neighbours.routeBounds || s->neighbours.routeBounds(rect) != 0 || rect[2] < rect[0] ||
+        rect[3] < rect[1])
+      return -1;
     s->overviewCentre[0] = s->browseX;
     s->overviewCentre[1] = s->browseY;
     s->overviewWord = kOverviewOn | (((s->mode2 >> 1) & 0x3FFu) << 4) | ((s->mode1 >> 2) & 0xFu);
     s->mode1 = (s->mode1 & ~(0xFu << 2)) | (1u << kMode1BrowseShift);
     tmq_hc_map_RefreshCurrentScale();
-    // The bounds of the planned routes, widened below 8 degrees by an eighth each side.
-    int32_t rect[4] = {INT32_MAX, INT32_MAX, 0, 0};
-    if (s->neighbours.routeBounds) s->neighbours.routeBounds(rect);
     for (int axis = 0; axis < 2; ++axis) {
       const int32_t extent = rect[axis + 2] - rect[axis];
       if (rect[axis + 2] >= rect[axis] && extent < kEightDegrees) {
