@@ -290,7 +290,7 @@ TMQ_CENSUS_ALL(TmqChargeServices, summaryOn, resetCharges, setSummaryPoint, elem
                schemeCount, schemeCharges)
 TMQ_CENSUS_ALL(TmqHcMapNeighbours, routeFollow, routeMode, junctionDistance, historyTrackCurrent, routeBounds,
                planDestination, holdVoice, roadAheadView, lockRoute, nextObjectDirection, junctionPicture,
-               junctionPictureFailed, drawRouteInWindow, planStart, planWaypoint, planRoutePoint, routeMarkers,
+               junctionPictureFailed, junctionPictureSize, drawRouteInWindow, planStart, planWaypoint, planRoutePoint, routeMarkers,
                hasPlannedRoute, routeHoldsRoad, speed, matchedRoadTexts, nearestPoiName, resolvePhrase, canPlay,
                enqueueOwned, hasFollowOverlays, drawFollowOverlays, matchedLink, drawPlannedRoute, drawHeldRoutes,
                layerCallback, drawRoadNotices, drawClosures)

@@ -35,6 +35,11 @@ int Decode(int day, uint16_t* pixels, int32_t w, int32_t h) {
   for (int32_t i = 0; i < w * h; ++i) pixels[i] = 0xF800;  // red
   return g_decodeResult;
 }
+int32_t g_sizeTold[2] = {0, 0};
+void SizeTold(int32_t w, int32_t h) {
+  g_sizeTold[0] = w;
+  g_sizeTold[1] = h;
+}
 void Failed(int pass, int day) { g_log.push_back("failed " + std::to_string(pass) + " " + std::to_string(day)); }
 int Updater(TmqHcMapState* s, int32_t, int32_t, int32_t, int) {
   g_log.push_back("update");
@@ -70,6 +75,7 @@ class MapGuideViewTest : public ::testing::Test {
     n.nextObjectDirection = Direction;
     n.junctionPicture = Decode;
     n.junctionPictureFailed = Failed;
+    n.junctionPictureSize = SizeTold;
     tmq_hc_map_SetNeighbours(&n);
     tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
     s_ = tmq_hc_map_GetState();
@@ -200,6 +206,33 @@ TEST_F(MapGuideViewTest, FailedJunctionPictureIsReportedAndTheRoadAheadViewDrawn
   EXPECT_EQ(g_log, (std::vector<std::string>{"decode 0", "failed 0 0", "update"}));
   EXPECT_EQ(s_->redraw & 3u, 2u);
   EXPECT_EQ(s_->junctionPixels, nullptr);
+}
+
+// The junction-picture size: kept only when the data set's picture reader has
+// pictures of it (here there is no data set) or an online service brings
+// them; the kept size is what route following is told, and -1, -1 keep the
+// junction pictures off (no decoding, the road-ahead view is drawn).
+TEST_F(MapGuideViewTest, JunctionPictureSizeKeptOnlyWithPicturesOfIt) {
+  const struct {
+    uint32_t coreFlags;
+    int32_t kept;
+  } cases[] = {{TMQ_CORE_CREATION_ENDED, -1}, {TMQ_CORE_CREATION_ENDED | TMQ_CORE_ONLINE, 40}};
+  for (const auto& c : cases) {
+    core_->flags = c.coreFlags;
+    g_sizeTold[0] = g_sizeTold[1] = 0;
+    EXPECT_NE(tmq_hc_map_SetJunctionPictureSize(40, 30), 0);  // no picture reader
+    EXPECT_EQ(s_->junctionPictureWidth, c.kept);
+    EXPECT_EQ(g_sizeTold[0], c.kept);
+    EXPECT_EQ(g_sizeTold[1], c.kept == -1 ? -1 : 30);
+  }
+  core_->flags = TMQ_CORE_CREATION_ENDED;
+  tmq_hc_map_SetJunctionPictureSize(40, 30);
+  g_routeMode = 3;
+  g_reportsRoadAhead = 1;
+  s_->redraw = (s_->redraw & ~3u) | 2u;
+  g_log.clear();
+  EXPECT_EQ(tmq_hc_map_DrawGuideView(s_, kX, kY, 0), 1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"update"}));
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ int JunctionDistance(int32_t* d, int* end) {
   *end = g_end;
   return 0;
 }
+bool g_routePlanned = true;
 int RouteBounds(int32_t rect[4]) {
+  if (!g_routePlanned) return -1;
   std::memcpy(rect, g_routeRect, sizeof(g_routeRect));
   return 0;
 }
@@ -426,6 +428,14 @@ TEST_F(MapModuleTest, RouteOverviewOnAndOff) {
       EXPECT_EQ(s_->browseX, kShaTinX);
     }
   }
+  EXPECT_EQ(tmq_hc_map_GetScaleLevel(), 4);
+  EXPECT_EQ(tmq_hc_map_GetBrowseMode(), 0);
+  EXPECT_EQ(s_->browseX, browse[0]);
+  // Without a planned route the overview is refused and the map stays.
+  g_routePlanned = false;
+  EXPECT_EQ(tmq_hc_map_ShowRouteOverview(800, 480), -1);
+  g_routePlanned = true;
+  EXPECT_EQ(s_->overviewWord & kOverviewOn, 0u);
   EXPECT_EQ(tmq_hc_map_GetScaleLevel(), 4);
   EXPECT_EQ(tmq_hc_map_GetBrowseMode(), 0);
   EXPECT_EQ(s_->browseX, browse[0]);

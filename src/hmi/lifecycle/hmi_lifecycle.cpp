@@ -21,6 +21,7 @@
 #include "hmi/reminders/plugin_list.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
+#include "hmi/services/guidance_services.h"
 #include "hmi/services/shared_page_services.h"
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
@@ -103,6 +104,7 @@ void stage20(int step) {
   }
   // The FM library in the mode that follows the vehicle.
   if (tmq_hmi_FmMode() == kHmiFmFull) tmq_hmi_LoadFmModule();
+  tmq_hmi_SetJunctionPictureSize();
 }
 
 void stage21() {

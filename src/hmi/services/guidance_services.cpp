@@ -16,6 +16,7 @@
 #include "hmi/map_panels/panel_access.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/map_screen.h"
+#include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/routes/route_services.h"
@@ -38,6 +39,10 @@ constexpr int32_t kPromptUnits = 256;
 // The priority the page services give a text they speak at once.
 constexpr int kSpokenAtOnce = -2;
 constexpr int kNaviSimulating = 2;
+// The size of the junction pictures of the unit's data sets (the picture set
+// the map module asks the data set for).
+constexpr int kJunctionPictureWidth = 320;
+constexpr int kJunctionPictureHeight = 240;
 
 // ---- the HMI's copy of the guidance state ----
 const TmqGuideState* guide() { return tmq_hmi_GuideCopy(); }
@@ -104,6 +109,18 @@ int next_lane_route() {
   return 1;
 }
 
+// ---- the route overview ----
+// The route pages' map area: the whole route fitted into width x height beside
+// their panel; 0, 0 gives the map the full screen and its own view back. An
+// overview already shown (a scripted plan shows one on the full screen) is
+// fitted again to the new area.
+void set_map_area(int32_t width, int32_t height) {
+  const TmqHcMapState* map = tmq_hc_map_GetState();
+  if (width > 0 && height > 0 && map != nullptr && (map->overviewWord & kOverviewOn) != 0)
+    tmq_hc_map_ShowRouteOverview(0, 0);
+  tmq_hc_map_ShowRouteOverview(width, height);
+}
+
 // ---- positioning ----
 int32_t on_highway() { return tmq_hc_loc_GetMatchFlag() & 1; }
 
@@ -145,6 +162,10 @@ int tmq_hmi_QueueVoicePrompt(int kind, int phrase, const char* text, int priorit
   return tmq_hc_voice_PlayPhrases(&item, 1, priority);
 }
 
+void tmq_hmi_SetJunctionPictureSize() {
+  tmq_hc_map_SetJunctionPictureSize(kJunctionPictureWidth, kJunctionPictureHeight);
+}
+
 void tmq_hmi_JoinGuidanceServices() {
   TmqSharedServices* shared = tmq_ui_SharedServices();
   FillEmpty(shared->voiceFacilityPrompt, facility_prompt);
@@ -173,6 +194,8 @@ void tmq_hmi_JoinGuidanceServices() {
   FillEmpty(view.guideViewKind, view_kind);
 
   FillEmpty(tmq_hmi_MapScreenNoticeServices().playQueuedPrompts, play_queued);
+
+  FillEmpty(tmq_hmi_RoutePageServices().setMapArea, set_map_area);
 
   TmqRoutePlanPageServices& plan = tmq_hmi_RoutePlanPageServices();
   FillEmpty(plan.speak, speak_now);

@@ -66,3 +66,7 @@ int32_t tmq_hc_rp_GetPictureBitmap(uint16_t* bitmap, int32_t* size, int32_t laye
 // Asks the online data service for parts 0-3 of the picture in use (its
 // arrow variant when arrowLayer is not 0, else variant 0). 0.
 int32_t tmq_hc_rp_RequestPictureData(int32_t arrowLayer, int32_t firstSet);
+
+// The junction-picture size the map module keeps (-1, -1: pictures off);
+// enables the alternative built-in pictures when they load at that size.
+void tmq_hc_rp_SetPictureSize(int32_t width, int32_t height);

@@ -63,8 +63,5 @@ int32_t tmq_hc_rp_FillJunctionPicture(TmqHcFollowState* state, int32_t area);
 // a picture, 0 without.
 int tmq_hc_rp_ChooseViewPicture(const TmqGuideObject* object, const TmqGuideCommon* head, int32_t* picture,
                                 int32_t* arrow);
-// The map module's picture reader size; enables the alternative built-in
-// pictures when they load at that size.
-void tmq_hc_rp_SetPictureSize(int32_t width, int32_t height);
 // Applies the view switches of the module flags to a chosen view mode.
 uint32_t tmq_hc_rp_ApplyViewSwitches(uint32_t viewMode, uint32_t moduleFlags);

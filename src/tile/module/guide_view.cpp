@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/script.h"
 #include "tile/blit/icon_blit.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
@@ -74,6 +76,20 @@ void CurrentBlock(const TmqHcMapState* s, int32_t* b) {
   b[kHostViewFov] = s->view.fieldOfView;
 }
 
+// A scripted run's journal learns when the junction picture comes on the
+// screen (with the area it fills) and when it goes.
+void JournalPicture(TmqHcMapState* s, bool shown) {
+  if (shown == (s->junctionShown != 0)) return;
+  s->junctionShown = shown ? 1 : 0;
+  if (!plat::journal_active()) return;
+  const int32_t* d = s->view.drawRect;
+  std::string fields = std::string("\"shown\":") + (shown ? "true" : "false");
+  if (shown)
+    fields += ",\"x\":" + std::to_string(d[0]) + ",\"y\":" + std::to_string(d[1]) + ",\"width\":" +
+              std::to_string(d[2] - d[0] + 1) + ",\"height\":" + std::to_string(d[3] - d[1] + 1);
+  plat::journal_event("junction_view", fields);
+}
+
 }  // namespace
 
 void tmq_hc_map_ApplyGuideViewParams(TmqHcMapState* s, const int32_t* b) {
@@ -97,7 +113,11 @@ void tmq_hc_map_ApplyGuideViewParams(TmqHcMapState* s, const int32_t* b) {
 }
 
 int tmq_hc_map_DrawGuideView(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
-  if (!s || !s->renderer || !(s->mode2 & kMode2RouteView) || Empty(s->view.drawRect)) return 0;
+  if (!s || !s->renderer) return 0;
+  if (!(s->mode2 & kMode2RouteView) || Empty(s->view.drawRect)) {
+    JournalPicture(s, false);
+    return 0;
+  }
   const SavedView saved = Save(s);
   s->view.viewValueA = 0;
   s->view.pitch = 0;
@@ -109,17 +129,22 @@ int tmq_hc_map_DrawGuideView(TmqHcMapState* s, int32_t x, int32_t y, int32_t rot
   } else if (mode == 3 || mode == 4 || (mode > 4 && (s->flags & kFlagGuideView))) {
     pictureFirst = true;
   } else {
+    JournalPicture(s, false);
     Restore(s, saved);
     return 0;
   }
+  bool shown = false;
   if (pictureFirst) {
     const bool pictures = s->junctionPictureWidth > 0 && s->junctionPictureHeight > 0;
     const bool roadAhead = s->neighbours.roadAheadView && s->neighbours.roadAheadView() == 1;
-    if ((pictures && tmq_hc_map_DrawJunctionPicture(s) == 1) || !roadAhead) {
+    shown = pictures && tmq_hc_map_DrawJunctionPicture(s) == 1;
+    if (shown || !roadAhead) {
+      JournalPicture(s, shown);
       Restore(s, saved);
       return 0;
     }
   }
+  JournalPicture(s, shown);
   // A host block with road-ahead parameters is in force for the drawing only.
   const uint32_t hostFlags = static_cast<uint32_t>(s->hostView[kHostViewFlags]);
   const bool hostBlock = (hostFlags & kHostViewGuideParams) != 0;

@@ -7,6 +7,7 @@
 
 #include "core/core_block.h"
 #include "core/task_api.h"
+#include "dal/aux_db.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_slots.h"
 #include "tile/render/coord_utils.h"
@@ -60,13 +61,28 @@ int set_map_state(const MapStateHead* in) {
   tmq_hc_map_SetRedrawStage(s, 1);
   return kMapOk;
 }
-int set_junction_picture_size(int width, int height) {
+}  // namespace
+
+// The picture reader takes the set of that size; the module keeps the size
+// only when the reader found one (or an online data service supplies the
+// pictures), else -1 and -1 switch the junction pictures off. Route following
+// learns the kept size: it decodes its pictures at it.
+int tmq_hc_map_SetJunctionPictureSize(int width, int height) {
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s) return kMapNotReady;
-  s->junctionPictureWidth = static_cast<int16_t>(width);
-  s->junctionPictureHeight = static_cast<int16_t>(height);
-  return kMapOk;
+  const int result = tmq_dal_init_picture_reader(width, height);
+  const bool online = s->core && (s->core->flags & TMQ_CORE_ONLINE);
+  const bool keep = result == 0 || online;
+  s->junctionPictureWidth = static_cast<int16_t>(keep ? width : -1);
+  s->junctionPictureHeight = static_cast<int16_t>(keep ? height : -1);
+  if (s->neighbours.junctionPictureSize)
+    s->neighbours.junctionPictureSize(s->junctionPictureWidth, s->junctionPictureHeight);
+  tmq_hc_map_ReleaseJunctionPicture(s);
+  return result;
 }
+
+namespace {
+
 int has_overlay_items() { return 0; }
 int suspend_draw() { return tmq_tile_SuspendDraw(Renderer()); }
 int resume_draw() { return tmq_tile_ResumeDraw(Renderer()); }
@@ -121,7 +137,7 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   Put<tmq_hc_map_SetModeWords>(t, 3, flag);
   Put<tmq_hc_map_GetDisplayParams>(t, 4, flag);
   Put<tmq_hc_map_SetDisplayParams>(t, 5, flag);
-  Put<set_junction_picture_size>(t, 6, flag);
+  Put<tmq_hc_map_SetJunctionPictureSize>(t, 6, flag);
   Put<tmq_hc_map_LoadStyleFiles>(t, 7, flag);
   Put<tmq_hc_map_ReloadRenderResources>(t, 8, flag);
   Put<tmq_hc_map_SetNaviState>(t, 9, flag);

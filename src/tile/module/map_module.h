@@ -256,6 +256,8 @@ struct TmqHcMapNeighbours {
   // width x height RGB565 pixels: 0 on success.
   int (*junctionPicture)(int day, uint16_t* pixels, int32_t width, int32_t height);
   void (*junctionPictureFailed)(int pass, int day);
+  // The junction-picture size the module keeps (-1, -1: pictures off).
+  void (*junctionPictureSize)(int32_t width, int32_t height);
   // Slot 109: draws a route snapshot (buffer, size) into a map window with three drawing words.
   int32_t (*drawRouteInWindow)(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
   // The plan's start, waypoint n and route point n (passed points hidden as the plan
@@ -430,6 +432,7 @@ struct TmqHcMapState {
   // The junction picture kept between frames (RGB565 at the drawing rectangle's size).
   uint16_t* junctionPixels;
   int32_t junctionPixelsWidth, junctionPixelsHeight;
+  uint8_t junctionShown;  // the last road-ahead step showed the junction picture
   // Point information: the district last found and the point it was found for (0, 0 none).
   TmqDistrictNear pointDistrict;
   int32_t pointDistrictX, pointDistrictY;
@@ -489,6 +492,9 @@ int tmq_hc_map_GetBrowseMode();
 int tmq_hc_map_SetViewKind(int kind);
 int tmq_hc_map_GetViewKind();
 int tmq_hc_map_SetRouteViewFlag(int on);
+// Slot 6: the size of the junction pictures (-1, -1 switch them off); the
+// picture reader's result.
+int tmq_hc_map_SetJunctionPictureSize(int width, int height);
 int tmq_hc_map_GetRouteViewFlag();
 int tmq_hc_map_SetDayNightMode(int mode);
 int tmq_hc_map_GetDayNightMode();

@@ -217,6 +217,7 @@ void tmq_hc_map_JoinNeighbours() {
   n.lockRoute = lock_route;
   n.nextObjectDirection = next_object_direction;
   n.junctionPicture = junction_picture;
+  n.junctionPictureSize = tmq_hc_rp_SetPictureSize;
   n.planStart = plan_start;
   n.planWaypoint = plan_waypoint;
   n.routeMarkers = route_markers;

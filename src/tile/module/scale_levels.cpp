@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <string>
+
+#include "platform/script.h"
 #include "tile/module/map_module.h"
 #include "tile/view/mercator.h"
 
@@ -320,14 +323,19 @@ int tmq_hc_map_ShowRouteOverview(int32_t width, int32_t height) {
   if (!s) return kMapNotReady;
   const bool on = (s->overviewWord & kOverviewOn) != 0;
   if (width > 0 && height > 0 && !on) {
+    // The bounds of the planned routes, widened below 8 degrees by an eighth
+    // each side. Without a planned route there is nothing to show: the map
+    // stays where it is (a centre between the unset bounds would show an
+    // empty sea).
+    int32_t rect[4] = {INT32_MAX, INT32_MAX, 0, 0};
+    if (!s->neighbours.routeBounds || s->neighbours.routeBounds(rect) != 0 || rect[2] < rect[0] ||
+        rect[3] < rect[1])
+      return -1;
     s->overviewCentre[0] = s->browseX;
     s->overviewCentre[1] = s->browseY;
     s->overviewWord = kOverviewOn | (((s->mode2 >> 1) & 0x3FFu) << 4) | ((s->mode1 >> 2) & 0xFu);
     s->mode1 = (s->mode1 & ~(0xFu << 2)) | (1u << kMode1BrowseShift);
     tmq_hc_map_RefreshCurrentScale();
-    // The bounds of the planned routes, widened below 8 degrees by an eighth each side.
-    int32_t rect[4] = {INT32_MAX, INT32_MAX, 0, 0};
-    if (s->neighbours.routeBounds) s->neighbours.routeBounds(rect);
     for (int axis = 0; axis < 2; ++axis) {
       const int32_t extent = rect[axis + 2] - rect[axis];
       if (rect[axis + 2] >= rect[axis] && extent < kEightDegrees) {
@@ -375,7 +383,9 @@ void tmq_hc_map_InitJunctionZoom(const int32_t* table) {
   }
 }
 
-void tmq_hc_map_RunJunctionZoom(TmqHcMapState* s) {
+namespace {
+
+void JunctionZoomStep(TmqHcMapState* s) {
   if (!s || !s->renderer->scaleSteps2d || s->renderer->scaleSteps2dCount < 4) return;
   TmqHcMapJunctionZoom& z = s->zoom;
   int level = tmq_hc_map_GetScaleLevel();
@@ -447,6 +457,29 @@ void tmq_hc_map_RunJunctionZoom(TmqHcMapState* s) {
     tmq_hc_map_ApplyLevel2D(2);
     if (z.restoreLevel >= 3) tmq_hc_map_SetScaleOffset(static_cast<int32_t>((e - 300) * z.leaveStep2 * 0.005));
   }
+}
+
+const char* Phase(const TmqHcMapJunctionZoom& z) {
+  if (z.flags & 2u) return "leaving";
+  return (z.flags & 1u) ? "approach" : "idle";
+}
+
+}  // namespace
+
+// A scripted run's journal learns each change of the junction zoom's phase
+// and of the 2-D level it shows.
+void tmq_hc_map_RunJunctionZoom(TmqHcMapState* s) {
+  if (!s) return;
+  const int level = Level2D(s);
+  const uint16_t phase = s->zoom.flags & 3u;
+  JunctionZoomStep(s);
+  if (!plat::journal_active() || (Level2D(s) == level && (s->zoom.flags & 3u) == phase)) return;
+  bool end = false;
+  const int32_t d = JunctionDistance(s, &end);
+  plat::journal_event("junction_zoom", std::string("\"phase\":\"") + Phase(s->zoom) + "\",\"level\":" +
+                                           std::to_string(Level2D(s)) + ",\"scale\":" +
+                                           std::to_string(s->currentScale) + ",\"distance_m\":" +
+                                           std::to_string(d == INT32_MAX ? -1 : d));
 }
 
 void tmq_hc_map_StepJunctionZoom() { tmq_hc_map_RunJunctionZoom(tmq_hc_map_GetState()); }

@@ -37,8 +37,26 @@ std::u16string widen(const char* text) {
 }
 
 // ---- the engine modules ----
+// A single planned route keeps no figures of its own kind and guidance gives
+// what is left only once the route is followed: before that the route's own
+// length and time are its figures (else the pages would show -1 m).
 int32_t route_figures(int32_t preference, int32_t* metres, int32_t* seconds) {
-  return tmq_hc_rp_GetWaypointDistTime(-1, preference, metres, seconds);
+  const int32_t result = tmq_hc_rp_GetWaypointDistTime(-1, preference, metres, seconds);
+  if (metres == nullptr || seconds == nullptr || (*metres >= 0 && *seconds >= 0)) return result;
+  const TmqRouteStore* route = tmq_hc_rp_GetRouteStore();
+  if (route == nullptr || route->valid == 0 || route->head.segmentCount <= 0) return result;
+  int64_t length = 0, tenths = 0;
+  for (int32_t g = 0; g < route->head.segmentCount; ++g) {
+    const TmqRouteSegment& segment = route->segments[g];
+    for (int32_t k = 0; k < tmq_rp_SegLinkCount(segment) && segment.firstLink + k < route->linksUsed; ++k) {
+      const TmqRouteLink& link = route->links[segment.firstLink + k];
+      length += tmq_rp_LinkLength(link);
+      tenths += tmq_rp_LinkTravelTime(link);
+    }
+  }
+  *metres = static_cast<int32_t>(length);
+  *seconds = static_cast<int32_t>(tenths / 10);
+  return 0;
 }
 int32_t route_flagged(int32_t preference) { return tmq_hc_rp_RouteHasFlaggedLink(static_cast<uint32_t>(preference)); }
 int32_t select_route(int32_t preference) { return tmq_hc_rp_SelectRoute(static_cast<uint32_t>(preference)); }
