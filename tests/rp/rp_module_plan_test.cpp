@@ -686,7 +686,8 @@ TEST_F(RpPlan, SameRequestReusesTheVerifiedRoute) {
 }
 
 // A tentative plan that fails brings back the previous points, request and
-// route from the parameters file; an ordinary failed plan leaves no route.
+// route from the parameters file (also one planned from the held route, which
+// stays kept); an ordinary failed plan leaves no route.
 TEST_F(RpPlan, FailedTentativePlanRestoresThePreviousPlan) {
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const auto before = route_links();
@@ -698,10 +699,27 @@ TEST_F(RpPlan, FailedTentativePlanRestoresThePreviousPlan) {
   EXPECT_EQ(state().store.valid, 1);
   EXPECT_EQ(route_links(), before);
 
+  // Planned from the held route, which is kept as the previous one: a
+  // failure brings the held plan back, points and all, and drops the kept
+  // copy (taken with the failed request's points), so that going back
+  // cannot pair the held route with the failed destination.
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->b, u"B"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&nowhere, u"Sea"), 0);
+  EXPECT_NE(tmq_hc_rp_Plan(1, kPlanTentative | kPlanFromHeld), 0);
+  EXPECT_EQ(state().store.valid, 1);
+  EXPECT_EQ(route_links(), before);
+  EXPECT_EQ(std::u16string(state().destination.name), u"B");
+  EXPECT_NE(tmq_hc_rp_RestorePreviousRoute(), 0) << "nothing kept to go back to";
+  EXPECT_EQ(route_links(), before);
+  EXPECT_EQ(std::u16string(state().destination.name), u"B");
+
   ASSERT_EQ(tmq_hc_rp_SetDestination(&nowhere, u"Sea"), 0);
   EXPECT_NE(tmq_hc_rp_Plan(1, 0), 0);
   EXPECT_EQ(state().store.valid, 0);
   EXPECT_EQ(state().destination.x, nowhere.x);
+  // Without a held route there is nothing to plan from.
+  EXPECT_EQ(tmq_hc_rp_Plan(1, kPlanTentative | kPlanFromHeld), kRpmNoHeldRoute);
 }
 
 // Driving side from the region rules: with no left-hand rule for the points'
