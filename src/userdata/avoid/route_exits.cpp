@@ -220,7 +220,17 @@ void build(const TmqRouteLinkList& r) {
   }
 }
 
-// The list for the held route, built again when the route changed.
+// Builds the list again; the marks of the exits that stay ahead are kept.
+void rebuild(const TmqRouteLinkList& r) {
+  const std::vector<Exit> before = g_exits.exits;
+  build(r);
+  for (Exit& x : g_exits.exits)
+    for (const Exit& b : before)
+      if (b.cell == x.cell && b.link == x.link) std::memcpy(x.record.data() + kFlags, b.record.data() + kFlags, 4);
+}
+
+// The list for the held route, built again when the route changed or the
+// vehicle moved on.
 const TmqRouteLinkList* current_list() {
   const TmqRouteLinkList* r = route_links();
   if (r == nullptr) {
@@ -228,7 +238,7 @@ const TmqRouteLinkList* current_list() {
     g_exits.built = false;
     return nullptr;
   }
-  if (!g_exits.built || !(g_exits.from == signature_of(*r))) build(*r);
+  if (!g_exits.built || !(g_exits.from == signature_of(*r))) rebuild(*r);
   return r;
 }
 
@@ -281,12 +291,7 @@ int32_t tmq_ud_avoid_RebuildExits() {
   const TmqRouteLinkList* r = route_links();
   if (r == nullptr) return kExitNotRouteState;
   g_exits.building = true;
-  // The marks of the exits that stay ahead are kept.
-  const std::vector<Exit> before = g_exits.exits;
-  build(*r);
-  for (Exit& x : g_exits.exits)
-    for (const Exit& b : before)
-      if (b.cell == x.cell && b.link == x.link) std::memcpy(x.record.data() + kFlags, b.record.data() + kFlags, 4);
+  rebuild(*r);
   g_exits.building = false;
   return 0;
 }
