@@ -895,6 +895,35 @@ void MultiRoutes() {
   Seed("multi_routes", "one_route", file);
 }
 
+// Reference-route files for the map in use (no name), laid out as documented:
+// one 68-byte entry, two points, one 28-byte entry, no point lists, a 32-byte
+// route export; and the same as a catalogue route without an export.
+void ReferenceRoutes() {
+  for (bool catalog : {false, true}) {
+    std::vector<uint8_t> file(724, 0);
+    uint8_t* h = file.data();
+    wr_i32(h + 228, 2100);                       // distance
+    wr_i32(h + 232, 190);                        // time
+    wr_u32(h + 244, 0x01u | (catalog ? 1u << 24 : 0u));
+    const std::vector<uint8_t> entries(68, 5), points(16, 7), none, items(28, 9), route(32, 11);
+    const std::vector<uint8_t>* sections[] = {&entries, &points, &none, &items, &none, catalog ? nullptr : &route};
+    const int16_t counts[] = {1, 2, 0, 1, 0, 1};
+    const size_t records[] = {396, 424, 452, 480, 508, 552};
+    for (int k = 0; k < 6; ++k) {
+      if (sections[k] == nullptr) continue;
+      uint8_t* r = file.data() + records[k];
+      wr_i16(r, counts[k]);
+      wr_i16(r + 2, counts[k]);
+      wr_u32(r + 4, static_cast<uint32_t>(file.size()));
+      wr_u32(r + 8, static_cast<uint32_t>(sections[k]->size()));
+      tmq_util_Md5(sections[k]->data(), static_cast<int32_t>(sections[k]->size()), r + 12);
+      file.insert(file.end(), sections[k]->begin(), sections[k]->end());
+    }
+    tmq_ud_BuildHeader(file.data(), "ORoute Rp", 580, 1, 0);
+    Seed("reference_route", catalog ? "catalogue_route" : "route", file);
+  }
+}
+
 // Avoided-roads files for the map in use (no name): three entries with link
 // runs, and more entries than the capacity byte allows.
 void AvoidedRoads() {
@@ -1510,6 +1539,7 @@ int main(int argc, char** argv) {
   UdFiles();
   RouteSchemes();
   MultiRoutes();
+  ReferenceRoutes();
   AvoidedRoads();
   Itineraries();
   AddressBookFiles();

@@ -228,6 +228,7 @@ TMQ_CENSUS_ALL(TmqSettingsPagesServices, loadString, saveParams, clearOftenUsed,
                setPoiCategoryState, listShownPoiClasses, poiClassLevel, poiSubClasses, setShownPoiClasses,
                drawPoiPicture, setMute, setVolume, playClick, planRoute, avoidCount, avoidEntry, avoidDelete, avoidSave,
                clearRecalcFlag, rebuildRoutePrompt, tellClosureNotAvoidable, routeExit, setRouteExit, rebuildExits,
+               commitRouteExits,
                fitChars, drawRoadSign, killUiTimer, camCount, camGet, camUpdate, camAdd, camDelete, camSave,
                camFindByName, camFindByPosition, describePosition, openPage, browseMode, setBrowseMode, centre,
                setCentre, scaleLevel, setScaleLevel, viewKind, setViewKind, backToPage, handleKeyboardKey)

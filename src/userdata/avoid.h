@@ -3,3 +3,6 @@
 
 // The avoided-roads store.
 #include "userdata/avoid/avoided_roads.h"
+
+// The exits ahead on the held route.
+#include "userdata/avoid/route_exits.h"

@@ -1,5 +1,6 @@
 // The route files of the user data: the route-scheme store behind route
-// planning's slots 40 to 52, the multi-route file and the online routes.
+// planning's slots 40 to 52, the multi-route file, the online routes and the
+// reference-route file.
 #pragma once
 
 // The multi-route file "MultiRoutes.qvd".
@@ -7,6 +8,9 @@
 
 // The five online-route files of the user-data folder ("OnlineRoute1" to "OnlineRoute5").
 #include "userdata/route/online_routes.h"
+
+// The reference-route file "ORouteParams.qvd".
+#include "userdata/route/reference_route.h"
 
 // The route-scheme store's slots 40 to 52 of the route-planning table.
 #include "userdata/route/scheme_api.h"

@@ -10,6 +10,9 @@ must show:
     and, just before it, the avoided-road store keeping at least one road of
     which the new route runs over none (`avoided_roads`: count >= 1,
     on_route 0);
+  - the avoid confirmation (B02) comparing the detour with the first route,
+    which was kept: its figures (`detour`: compared 1, length_m) are the
+    detour's extra length over the first route;
   - the route planned again taking the same way round: the store still
     keeps the road, the route runs over none of them and is the detour, not
     the first route.
@@ -47,11 +50,20 @@ def main():
         if same(route, first):
             sys.exit("check_avoided_road: the %s route is the first route (%d m, %d links)"
                      % (name, route["length_m"], route["links"]))
+    shown = [e for e in entries if e["kind"] == "detour"]
+    if not shown:
+        sys.exit("check_avoided_road: the avoid confirmation journaled no detour figures")
+    if shown[0]["compared"] != 1:
+        sys.exit("check_avoided_road: the avoid confirmation had no kept route to compare the detour with")
+    extra = detour["length_m"] - first["length_m"]
+    if shown[0]["length_m"] != extra:
+        sys.exit("check_avoided_road: the avoid confirmation shows %+d m; the detour is %+d m longer"
+                 % (shown[0]["length_m"], extra))
     if not same(detour, again):
         sys.exit("check_avoided_road: planned again the route is %d m, %d links; the detour was %d m, %d links"
                  % (again["length_m"], again["links"], detour["length_m"], detour["links"]))
-    print("check_avoided_road: first %d m, detour %d m, again %d m" %
-          (first["length_m"], detour["length_m"], again["length_m"]))
+    print("check_avoided_road: first %d m, detour %d m (shown %+d m, %+d s), again %d m" %
+          (first["length_m"], detour["length_m"], shown[0]["length_m"], shown[0]["time_s"], again["length_m"]))
 
 
 if __name__ == "__main__":

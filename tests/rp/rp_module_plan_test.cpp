@@ -49,6 +49,7 @@
 #include "poi/module/poi_module.h"
 #include "road_data_util.h"
 #include "rp/follow/follow_state.h"
+#include "rp/follow/maneuver_lists.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/map_drawing.h"
 #include "rp/module/previous_route.h"
@@ -64,7 +65,9 @@
 #include "tile/render/render.h"
 #include "tile/style/style_tables.h"
 #include "userdata/avoid/avoided_roads.h"
+#include "userdata/avoid/route_exits.h"
 #include "userdata/file/ud_file.h"
+#include "util/byte_io.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -683,7 +686,8 @@ TEST_F(RpPlan, SameRequestReusesTheVerifiedRoute) {
 }
 
 // A tentative plan that fails brings back the previous points, request and
-// route from the parameters file; an ordinary failed plan leaves no route.
+// route from the parameters file (also one planned from the held route, which
+// stays kept); an ordinary failed plan leaves no route.
 TEST_F(RpPlan, FailedTentativePlanRestoresThePreviousPlan) {
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const auto before = route_links();
@@ -695,10 +699,27 @@ TEST_F(RpPlan, FailedTentativePlanRestoresThePreviousPlan) {
   EXPECT_EQ(state().store.valid, 1);
   EXPECT_EQ(route_links(), before);
 
+  // Planned from the held route, which is kept as the previous one: a
+  // failure brings the held plan back, points and all, and drops the kept
+  // copy (taken with the failed request's points), so that going back
+  // cannot pair the held route with the failed destination.
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->b, u"B"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&nowhere, u"Sea"), 0);
+  EXPECT_NE(tmq_hc_rp_Plan(1, kPlanTentative | kPlanFromHeld), 0);
+  EXPECT_EQ(state().store.valid, 1);
+  EXPECT_EQ(route_links(), before);
+  EXPECT_EQ(std::u16string(state().destination.name), u"B");
+  EXPECT_NE(tmq_hc_rp_RestorePreviousRoute(), 0) << "nothing kept to go back to";
+  EXPECT_EQ(route_links(), before);
+  EXPECT_EQ(std::u16string(state().destination.name), u"B");
+
   ASSERT_EQ(tmq_hc_rp_SetDestination(&nowhere, u"Sea"), 0);
   EXPECT_NE(tmq_hc_rp_Plan(1, 0), 0);
   EXPECT_EQ(state().store.valid, 0);
   EXPECT_EQ(state().destination.x, nowhere.x);
+  // Without a held route there is nothing to plan from.
+  EXPECT_EQ(tmq_hc_rp_Plan(1, kPlanTentative | kPlanFromHeld), kRpmNoHeldRoute);
 }
 
 // Driving side from the region rules: with no left-hand rule for the points'
@@ -1644,6 +1665,143 @@ TEST_F(RpOnCore, AvoidedRoadsOfTheUserStoreJoinThePlan) {
   s_->avoidKind |= 7;
   tmq_ud_avoid_Setup(0);
   std::filesystem::remove(path);
+}
+
+// A road of the route avoided from the maneuver list is planned round from
+// the held route, which stays kept: the comparison gives the detour's extra
+// length and time against it, and going back brings it back.
+TEST_F(RpOnCore, AvoidedManeuverIsComparedWithTheKeptRoute) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  auto links = [&] {
+    std::vector<std::pair<uint32_t, int16_t>> out;
+    for (int32_t i = 0; i < s_->store.linksUsed; ++i) out.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+    return out;
+  };
+  auto length_and_time = [&] {
+    int64_t m = 0, t = 0;
+    for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+      m += tmq_rp_LinkLength(s_->store.links[i]), t += tmq_rp_LinkTravelTime(s_->store.links[i]);
+    return std::pair<int32_t, int32_t>{static_cast<int32_t>(m), static_cast<int32_t>(t / 10)};
+  };
+  const auto held = links();
+  const auto [held_m, held_s] = length_and_time();
+  size_t n = 0;
+  const char* folder = tmq_ud_UserFolder(&n);
+  ASSERT_NE(folder, nullptr);
+  std::filesystem::create_directories(std::string(folder, n));
+  tmq_ud_avoid_Setup(8);
+  tmq_ud_avoid_Load();
+  const int32_t maneuvers = tmq_hc_rp_GetManeuverCount();
+  ASSERT_GT(maneuvers, 2);
+  int32_t avoided = -1;
+  for (int32_t k = 1; k + 1 < maneuvers && avoided < 0; ++k)
+    if (tmq_hc_rp_AvoidManeuver(k) == 0 && links() != held) avoided = k;
+  ASSERT_GE(avoided, 0) << "no maneuver's road of the route could be gone round";
+  const auto [detour_m, detour_s] = length_and_time();
+  int32_t d_dist = 0, d_time = 0, attrs = 0;
+  TmqMapRect box{};
+  TmqMapPoint centre{};
+  ASSERT_EQ(tmq_hc_rp_CompareWithPrevious(&d_dist, &d_time, &attrs, &box, &centre), 0);
+  EXPECT_EQ(d_dist, detour_m - held_m);
+  EXPECT_EQ(d_time, detour_s - held_s);
+  EXPECT_NE(d_dist, 0);
+  EXPECT_LT(box.xmin, box.xmax);
+  // Back to the kept route: it is the route held again.
+  ASSERT_EQ(tmq_hc_rp_RestorePreviousRoute(), 0);
+  EXPECT_EQ(links(), held);
+  EXPECT_EQ(tmq_hc_rp_CompareWithPrevious(&d_dist, &d_time, nullptr, nullptr, nullptr), kPreviousNothingSaved);
+  tmq_ud_avoid_Delete(-1);
+  tmq_ud_avoid_Save();
+  tmq_ud_avoid_Setup(0);
+}
+
+// The exits ahead on a route that runs north along Sha Tin Road (a motorway)
+// and leaves it by the slip road of exit 12A to a street of Fo Tan, which can
+// also be reached by going on:
+//
+//             destination <-- 12A slip ------+
+//                                 |          |
+//   start ==Sha Tin Road==+=======+==========+== (on, and back round)
+//                         |
+//                   slip road 161 m ahead
+//
+// The slip roads leaving the motorway in the direction of travel, nearer
+// first, the one the route takes last, each named after the road it leaves.
+// A marked exit joins the avoided-roads store when committed (once), and the
+// route planned again keeps off it; the store's capacity bounds the marks.
+TEST_F(RpOnCore, ExitsAheadAlongTheMotorway) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  auto units = [](double degrees) { return static_cast<int32_t>(degrees * kTmqUnitsPerDegree); };
+  const TmqMapPoint from{units(114.196280), units(22.374667)}, to{units(114.200000), units(22.386000)};
+  ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"S"), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"D"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  size_t n = 0;
+  const char* folder = tmq_ud_UserFolder(&n);
+  ASSERT_NE(folder, nullptr);
+  std::filesystem::create_directories(std::string(folder, n));
+  tmq_ud_avoid_Setup(1);
+  tmq_ud_avoid_Load();
+  tmq_ud_avoid_Delete(-1);
+
+  uint8_t e[kAvoidEntrySize];
+  std::vector<int32_t> distances;
+  int32_t last = -1, status = 0;
+  for (int32_t i = 0; i < 64 && status == kExitMore; ++i) {
+    status = tmq_ud_avoid_GetRouteExit(i, e);
+    ASSERT_TRUE(status == kExitMore || status == kExitLast) << i << ": " << status;
+    distances.push_back(rd_i32(e + avoid_entry::kDistance));
+    EXPECT_NE(rd_u32(e + avoid_entry::kFlags) & kExitRoadFlag, 0u) << i;
+    EXPECT_NE(rd_u16(e + avoid_entry::kName), 0) << "exit " << i << " has no name";
+    last = i;
+  }
+  ASSERT_EQ(status, kExitLast);
+  ASSERT_GE(last, 1) << "fewer than two exits ahead on the motorway";
+  EXPECT_GT(distances[0], 0);
+  for (size_t i = 1; i < distances.size(); ++i) EXPECT_GT(distances[i], distances[i - 1]) << i;
+  EXPECT_EQ(tmq_ud_avoid_GetRouteExit(last + 1, e), kExitBeyond);
+  EXPECT_EQ(tmq_ud_avoid_GetRouteExit(kExitIndexLimit + 1, e), kExitBeyond);
+  EXPECT_EQ(tmq_ud_avoid_GetRouteExit(0, nullptr), kExitNoBuffer);
+
+  // Marks: no more than the store can keep.
+  ASSERT_EQ(tmq_ud_avoid_GetRouteExit(0, e), kExitMore);
+  EXPECT_EQ(tmq_ud_avoid_SetRouteExit(last + 1, e), kExitNotUsable);
+  wr_u32(e + avoid_entry::kFlags, rd_u32(e + avoid_entry::kFlags) | kAvoidAvoided);
+  EXPECT_EQ(tmq_ud_avoid_SetRouteExit(-1, e), kExitNegativeIndex);
+  EXPECT_EQ(tmq_ud_avoid_SetRouteExit(last + 1, e), 37);
+  ASSERT_EQ(tmq_ud_avoid_GetRouteExit(last, e), kExitLast);
+  wr_u32(e + avoid_entry::kFlags, rd_u32(e + avoid_entry::kFlags) | kAvoidAvoided);
+  ASSERT_EQ(tmq_ud_avoid_SetRouteExit(last, e), 0);
+  EXPECT_EQ(tmq_ud_avoid_SetRouteExit(0, e), 37) << "a store of one entry takes one mark";
+  ASSERT_EQ(tmq_ud_avoid_GetRouteExit(last, e), kExitLast);
+  EXPECT_NE(rd_u32(e + avoid_entry::kFlags) & kAvoidAvoided, 0u);
+
+  // Committed, the marked exit is an avoided road, once; planned again the
+  // route keeps off it.
+  auto on_store = [&] {
+    int32_t k = 0;
+    for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+      k += tmq_ud_avoid_HasLink(static_cast<int32_t>(s_->store.links[i].cellId), s_->store.links[i].linkIndex) ? 1 : 0;
+    return k;
+  };
+  std::vector<std::pair<uint32_t, int16_t>> before;
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i) before.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+  ASSERT_EQ(tmq_ud_avoid_CommitRouteExits(), 1);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 1);
+  EXPECT_EQ(tmq_ud_avoid_CommitRouteExits(), 0);
+  EXPECT_EQ(on_store(), 1) << "the slip road the route leaves by";
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(on_store(), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 1) << "the exit is kept off, so the store keeps it";
+  std::vector<std::pair<uint32_t, int16_t>> after;
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i) after.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+  EXPECT_NE(after, before);
+  // The new route's list is built afresh.
+  ASSERT_NE(tmq_ud_avoid_GetRouteExit(0, e), kExitNoRoute);
+  tmq_ud_avoid_Delete(-1);
+  tmq_ud_avoid_Save();
+  tmq_ud_avoid_Setup(0);
 }
 
 // The location update asks route planning whether a re-plan is due while the

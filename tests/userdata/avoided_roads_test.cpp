@@ -2,6 +2,7 @@
 // link runs, deletion, marks, options, damaged and foreign files, failed
 // writes, backup and restore, and its table.
 #include "userdata/avoid/avoided_roads.h"
+#include "userdata/avoid/route_exits.h"
 
 #include <array>
 #include <vector>
@@ -179,8 +180,13 @@ TEST_F(AvoidTest, BackupRestoreAndTable) {
   int32_t count = 0;
   EXPECT_EQ(links(0, nullptr, &count), 0);
   EXPECT_EQ(count, 1);
+  // The exits ahead: without a record, and without a route.
   auto change = reinterpret_cast<int32_t (*)(int32_t, const uint8_t*)>(t.slot[3]);
-  EXPECT_EQ(change(0, nullptr), kAvoidNotOffered);
+  EXPECT_EQ(change(1, nullptr), kExitNoBuffer);
+  auto exit = reinterpret_cast<int32_t (*)(int32_t, uint8_t*)>(t.slot[2]);
+  uint8_t entry[kAvoidEntrySize];
+  EXPECT_EQ(exit(0, entry), kExitNoRoute);
+  EXPECT_EQ(reinterpret_cast<int32_t (*)()>(t.slot[11])(), kExitNotRouteState);
   TmqAvoidRoadApi untouched{};
   tmq_ud_avoid_InstallApi(&untouched, 0);
   EXPECT_EQ(untouched.slot[0], nullptr);

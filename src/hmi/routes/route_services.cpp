@@ -51,11 +51,18 @@ int route_status() { return tmq_hc_rp_GetRouteStatus(); }
 int plan_mode() { return static_cast<int>(tmq_hc_rp_GetRouteKey() & 0xFF); }
 int selected_mode() { return static_cast<int>(tmq_hc_rp_GetShownRouteKey() & 0xFF); }
 int select_by_mode(int mode) { return tmq_hc_rp_SelectRoute(static_cast<uint32_t>(mode)); }
-// The planner's own flag bits differ from the commands': only the region
-// table goes through (as the route check); keeping the previous route and
-// the closure check are the commands' business.
+// The planner's own flag bits differ from the commands': the region table
+// goes through as the route check; a command that keeps the previous route
+// plans tentatively from the held route, which the planner keeps as the
+// previous route (the avoid confirmation compares with it, and a failure
+// brings it back); without a held route it plans as usual. The closure check
+// is the commands' business.
 int plan(int mode, int flags) {
   const uint32_t module = (flags & kHmiPlanRegionTable) ? kPlanCheckRoute : 0;
+  if (flags & kHmiPlanKeepRoute) {
+    const int r = tmq_hc_rp_Plan(static_cast<uint32_t>(mode), module | kPlanTentative | kPlanFromHeld);
+    if (r != kRpmNoHeldRoute) return r;
+  }
   return tmq_hc_rp_Plan(static_cast<uint32_t>(mode), module);
 }
 int reroute(int answer) { return tmq_hc_rp_ReplanFromPosition(static_cast<int16_t>(answer ? 1 : 0)); }

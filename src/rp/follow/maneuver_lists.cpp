@@ -14,6 +14,7 @@
 #include "guide/upcoming_maneuvers.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_request.h"
+#include "rp/module/previous_route.h"
 #include "rp/module/replan.h"
 #include "rp/module/route_kinds.h"
 #include "rp/module/route_link_list.h"
@@ -332,15 +333,26 @@ int32_t tmq_hc_rp_AvoidManeuver(int32_t index) {
   if (rc != 0) return kGuideError + rc;
   const int32_t can = g_services.canAddAvoidLink != nullptr ? g_services.canAddAvoidLink() : -1;
   if (can == kManeuverListFull) return kManeuverListFull;
-  if (can != 0)
-    return tmq_hc_rp_AvoidRouteLink(static_cast<uint32_t>(index), static_cast<int32_t>(cell),
-                                    static_cast<int16_t>(link));
+  if (can != 0) {
+    // The held route is kept as the previous one, so that the confirmation
+    // page can compare the detour with it and the driver can go back to it.
+    if (tmq_hc_rp_SavePreviousRoute() != 0) tmq_hc_rp_ResetPrevious();
+    const int32_t avoided = tmq_hc_rp_AvoidRouteLink(static_cast<uint32_t>(index), static_cast<int32_t>(cell),
+                                                     static_cast<int16_t>(link));
+    if (avoided != 0) tmq_hc_rp_ResetPrevious();
+    return avoided;
+  }
   s->moduleFlags |= follow_flag::kAvoidReplanOpen;
   TmqManeuverItem item;
   tmq_gd_GetManeuverItem(route_list(*s), index, &item);
   if (g_services.addAvoidLink != nullptr) g_services.addAvoidLink(cell, link, item.name);
-  const int32_t planned = tmq_hc_rp_Plan(tmq_hc_rp_GetRouteKey() & 0xFF, 1);
+  // Planned tentatively from the held route: the held route stays kept as the
+  // previous one until the driver accepts the detour (its length and time
+  // are what the detour is compared with), and a failed plan brings the held
+  // plan back.
+  const int32_t planned = tmq_hc_rp_Plan(tmq_hc_rp_GetRouteKey() & 0xFF, kPlanTentative | kPlanFromHeld);
   if (planned != 0) {
+    tmq_hc_rp_ResetPrevious();
     if (g_services.removeLastAvoidLink != nullptr) g_services.removeLastAvoidLink();
     if (g_services.saveAvoidLinks != nullptr) g_services.saveAvoidLinks();
     return planned;

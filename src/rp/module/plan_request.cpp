@@ -408,6 +408,9 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
     if (flags & kPlanTentative) {
       if (catalog) tmq_hc_rp_BackupDataFile(s, false);
       if (tmq_hc_rp_LoadParamsFile(s, 0) != 0) s->store.valid = 0;
+      // The held plan is back, points and all: the kept copy, taken with the
+      // points of the failed request, must not be restored over it.
+      if (flags & kPlanFromHeld) tmq_hc_rp_ResetPrevious();
     } else {
       s->flags |= kRpfRouteChanged;
       tmq_hc_rp_SaveParamsFile(s);

@@ -1,5 +1,6 @@
 // The avoided-roads store.
 #include "userdata/avoid/avoided_roads.h"
+#include "userdata/avoid/route_exits.h"
 
 #include <algorithm>
 #include <array>
@@ -103,7 +104,10 @@ void tmq_ud_avoid_Setup(int16_t capacity) {
   g_state.capacity = capacity > 0 ? capacity : 0;
 }
 
-void tmq_ud_avoid_Release() { g_state = AvoidState{}; }
+void tmq_ud_avoid_Release() {
+  g_state = AvoidState{};
+  tmq_ud_avoid_ResetRouteExits();
+}
 
 int32_t tmq_ud_avoid_Reset(int) { return kUdOk; }
 
@@ -280,6 +284,14 @@ int32_t tmq_ud_avoid_DiscardPending() {
 int32_t tmq_ud_avoid_GetCount() {
   if (g_state.capacity == 0) return -1;
   return planner_points() + committed();
+}
+
+int32_t tmq_ud_avoid_GetCapacity() { return g_state.capacity; }
+
+bool tmq_ud_avoid_HasLink(int32_t cell, int32_t link) {
+  for (const Link& l : g_state.links)
+    if (rd_i32(l.data() + kAvoidLinkCell) == cell && rd_i32(l.data() + kAvoidLinkId) == link) return true;
+  return false;
 }
 
 int32_t tmq_ud_avoid_GetEntry(int32_t index, uint8_t* out) {
@@ -637,11 +649,6 @@ int32_t get_entry_links(int32_t index, void* roads, int32_t* count) {
   if (roads != nullptr) return -1;
   return tmq_ud_avoid_GetEntryLinkCount(index, count);
 }
-// The candidate selection along the route is not offered: slots 2 and 11
-// answer -1, slot 3 that no candidate was offered.
-int32_t no_candidates() { return -1; }
-int32_t change_candidate(int32_t, const uint8_t*) { return g_state.capacity == 0 ? kUdNotSetUp : kAvoidNotOffered; }
-
 template <typename F>
 void put(TmqAvoidRoadApi* t, int slot, F* fn) {
   t->slot[slot] = tmq_AsProc(fn);
@@ -653,8 +660,8 @@ void tmq_ud_avoid_InstallApi(TmqAvoidRoadApi* t, int flag) {
   if (t == nullptr || flag != 1) return;
   put(t, 0, tmq_ud_avoid_GetOptions);
   put(t, 1, tmq_ud_avoid_SetOptions);
-  put(t, 2, no_candidates);
-  put(t, 3, change_candidate);
+  put(t, 2, tmq_ud_avoid_GetRouteExit);
+  put(t, 3, tmq_ud_avoid_SetRouteExit);
   put(t, 4, tmq_ud_avoid_CommitPending);
   put(t, 5, tmq_ud_avoid_DiscardPending);
   put(t, 6, tmq_ud_avoid_GetCount);
@@ -662,7 +669,7 @@ void tmq_ud_avoid_InstallApi(TmqAvoidRoadApi* t, int flag) {
   put(t, 8, tmq_ud_avoid_ChangeEntry);
   put(t, 9, tmq_ud_avoid_Delete);
   put(t, 10, tmq_ud_avoid_Save);
-  put(t, 11, no_candidates);
+  put(t, 11, tmq_ud_avoid_RebuildExits);
   put(t, 12, get_entry_links);
   put(t, 13, tmq_ud_avoid_Backup);
   put(t, 14, tmq_ud_avoid_Restore);

@@ -80,7 +80,6 @@ enum : uint32_t {
 
 // Status codes of the store beyond the common ones.
 inline constexpr int32_t kAvoidNotAvoided = 16;
-inline constexpr int32_t kAvoidNotOffered = 65;
 inline constexpr int32_t kAvoidOtherDataSet = 204;
 
 // Set-up at engine creation (capacity 0: no store), load, release.
@@ -96,6 +95,10 @@ int32_t tmq_ud_avoid_CommitPending();
 int32_t tmq_ud_avoid_DiscardPending();
 int32_t tmq_ud_avoid_GetCount();
 int32_t tmq_ud_avoid_GetEntry(int32_t index, uint8_t* entry);
+// The number of entries the store can keep (0 when it is not set up).
+int32_t tmq_ud_avoid_GetCapacity();
+// Whether an entry's run holds the map link (cell id, link number).
+bool tmq_ud_avoid_HasLink(int32_t cell, int32_t link);
 int32_t tmq_ud_avoid_ChangeEntry(int32_t index, const uint8_t* entry);
 int32_t tmq_ud_avoid_Delete(int32_t index);
 int32_t tmq_ud_avoid_Save();

@@ -4,10 +4,12 @@
 // avoidance and goes home; Return drops the detour and goes back.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/route_pages/page_widgets.h"
 #include "hmi/pages/route_pages/route_pages.h"
+#include "platform/script.h"
 #include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -108,7 +110,11 @@ void tmq_hmi_B02_OnInit(TmqUiHandle page) {
   TmqMapPoint centre{};
   // Without a kept route to compare with there is no detour box: the map
   // stays where it is rather than moving to the origin of the coordinates.
-  if (Ask(sv().detourFigures, &lengthDiff, &timeDiff, &box, &centre) == 0) {
+  const bool compared = Ask(sv().detourFigures, &lengthDiff, &timeDiff, &box, &centre) == 0;
+  if (plat::journal_active())
+    plat::journal_event("detour", "\"compared\":" + std::to_string(compared ? 1 : 0) + ",\"length_m\":" +
+                                      std::to_string(lengthDiff) + ",\"time_s\":" + std::to_string(timeDiff));
+  if (compared) {
     const int32_t point[2] = {centre.x, centre.y};
     Ask(sv().setCenter, 1, static_cast<const int32_t*>(point));
     const int32_t rect[4] = {box.xmin, box.ymin, box.xmax, box.ymax};

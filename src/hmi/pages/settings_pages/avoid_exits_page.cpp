@@ -278,6 +278,7 @@ int32_t tmq_hmi_M81_OnCommand(TmqUiHandle widget) {
       break;
     case kConfirm: {
       tmq_hmi_M81_CollectMarks();
+      Call(Services().commitRouteExits);
       const int32_t r = Ask(Services().planRoute, 0, kPlanAvoid, kPlanFlags,
                             static_cast<int32_t>(Record()[hmi_settings::kRoutePreference]));
       if (r != 0 && r != 126)

@@ -188,6 +188,8 @@ struct TmqSettingsPagesServices {
   int32_t (*routeExit)(int32_t index, uint8_t* entry);             // 0, '=', '>', '%', '/' or a failure
   int32_t (*setRouteExit)(int32_t index, const uint8_t* entry);    // 0, or 37 when the store is full
   void (*rebuildExits)();
+  // The exits marked avoided join the avoided-roads store before the plan around them.
+  void (*commitRouteExits)();
   int32_t (*fitChars)(const char16_t* text, int32_t length);       // characters the slot's first line takes
   void (*drawRoadSign)(const char16_t* number, const TmqUiRect* rect);
   void (*killUiTimer)();

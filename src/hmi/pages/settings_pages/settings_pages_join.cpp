@@ -181,6 +181,10 @@ void join_services() {
   s.avoidEntry = [](int32_t i, uint8_t* e) { return tmq_ud_avoid_GetEntry(i, e); };
   s.avoidDelete = [](int32_t i) { tmq_ud_avoid_Delete(i); };
   s.avoidSave = [] { tmq_ud_avoid_Save(); };
+  s.routeExit = tmq_ud_avoid_GetRouteExit;
+  s.setRouteExit = tmq_ud_avoid_SetRouteExit;
+  s.rebuildExits = [] { tmq_ud_avoid_RebuildExits(); };
+  s.commitRouteExits = [] { tmq_ud_avoid_CommitRouteExits(); };
   s.clearRecalcFlag = [] { tmq_hmi_ClearRecalcFlag(); };
   // The deletion of all user data, store by store.
   s.clearOftenUsed = [] {
