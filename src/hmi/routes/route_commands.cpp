@@ -237,6 +237,21 @@ void tmq_hmi_ClearAvoidedRoads() {
   if (sv().avoidedRoadCount && sv().avoidedRoadCount() > 0 && sv().deleteAvoidedRoads) sv().deleteAvoidedRoads();
 }
 
+void tmq_hmi_PrepareAvoidRoads() {
+  if (uint8_t* set = settings()) wr_u16(set + hs::kAvoidRoadsWord, 0);
+  tmq_hmi_ClearAvoidedRoads();
+}
+
+void tmq_hmi_ClearPlanRunState() {
+  TmqHmiRunState& run = tmq_hmi_RunState();
+  run.savedRoute = 0;
+  run.planResultKind = 0;
+  run.routePlanned = 0;
+  run.pendingClosureReplan = 0;
+  run.failedAvoid = 0;
+  run.manualStart = 0;
+}
+
 void tmq_hmi_ClearRecalcFlag() {
   if (sv().setClosureAvoid) sv().setClosureAvoid(0);
   tmq_hmi_RunState().pendingClosureReplan = 0;

@@ -135,6 +135,7 @@ struct TmqHmiRunState {
   uint8_t labelShown = 0;
   uint8_t questionShown = 0;
   uint8_t positionPaused = 0;  // while set the position event does nothing
+  uint8_t manualStart = 0;     // the driver set the start by hand
   // The place the keyword search chooses: 0 home, 1 office, -1 none.
   int8_t placeChoice = -1;
   // The pending via point of the via-point pages.
