@@ -163,8 +163,9 @@ void check_failed(int code) {
   tmq_hmi_ApplyRoutePlanToRoute();
   show_message(tmq_hmi_PlanErrorMessageId(code));
 }
-// The point check of method 1; without one every plan passes.
-int check_points() { return 0; }
+// The point check of method 1, before the method page plans; without one
+// every plan passes.
+int check_points() { return sv().checkPlanPoints != nullptr ? sv().checkPlanPoints() : 0; }
 
 // After a run: 0 the following page, 126 the closure question, else its message.
 void after_run(int result, void (*onError)()) {

@@ -214,6 +214,7 @@ void tmq_hmi_JoinRouteModules() {
   s.selectedMode = selected_mode;
   s.selectRouteByMode = select_by_mode;
   s.plan = plan;
+  s.checkPlanPoints = tmq_hc_rp_CheckPlan;
   s.reroute = reroute;
   s.planReverse = plan_reverse;
   s.saveRoute = tmq_hc_rp_SavePreviousRoute;

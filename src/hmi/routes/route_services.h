@@ -60,6 +60,7 @@ struct TmqHmiRouteServices {
   int (*selectedMode)();  // chosen on the route-choice page, 0 or 27 for none
   int (*selectRouteByMode)(int mode);
   int (*plan)(int mode, int flags);
+  int (*checkPlanPoints)();  // 0 when the plan's points can be planned, else the planner's code
   int (*reroute)(int answer);
   int (*planReverse)(int mode);  // swaps start and destination and plans
   int (*saveRoute)();

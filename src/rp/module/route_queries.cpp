@@ -88,12 +88,13 @@ void tmq_hc_rp_JournalRoute(const TmqRouteStore& r) {
   for (int i = 0; i + 1 < r.head.segmentCount && i < static_cast<int>(r.segments.size()); ++i) {
     char at[64];
     std::snprintf(at, sizeof at, "%s[%.6f,%.6f]", i > 0 ? "," : "",
-                  r.segments[i].endOnLinkY / double{kTmqUnitsPerDegree}, r.segments[i].endOnLinkX / double{kTmqUnitsPerDegree});
+                  r.segments[i].endOnLinkY / double{kTmqUnitsPerDegree},
+                  r.segments[i].endOnLinkX / double{kTmqUnitsPerDegree});
     joints += at;
   }
-  plat::journal_event("route", "\"length_m\":" + std::to_string(t.lengthMetres) + ",\"time_s\":" +
-                                   std::to_string(t.timeSeconds) + ",\"links\":" + std::to_string(t.links) + start +
-                                   joints + "]");
+  plat::journal_event("route", "\"length_m\":" + std::to_string(t.lengthMetres) +
+                                   ",\"time_s\":" + std::to_string(t.timeSeconds) +
+                                   ",\"links\":" + std::to_string(t.links) + start + joints + "]");
 }
 
 namespace {
