@@ -13,6 +13,7 @@
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
 #include "route_test_module.h"
+#include "ui/shared.h"
 
 using namespace hmitest;
 
@@ -36,6 +37,7 @@ class PlanFlow : public HmiTest {
     tmq_hmi_MyDataServices() = TmqMyDataServices{};
     tmq_hmi_RoutePlanPageServices() = TmqRoutePlanPageServices{};
     tmq_hmi_ClosureServices() = TmqHmiClosureServices{};
+    tmq_ui_SharedServices()->prepareAvoidRoads = nullptr;
     tmq_hmi_RunState() = TmqHmiRunState{};
     HmiTest::TearDown();
   }
@@ -175,14 +177,14 @@ TEST_F(PlanFlow, OftenUsedPlacesAndClosureAnswersFollowTheFlow) {
   EXPECT_EQ(g_rm.homes, 1);
 }
 
-// Before a new plan the route pages hand over the avoided roads: the store
-// is emptied and the settings' avoid word cleared.
-TEST_F(PlanFlow, ANewPlanHandsOverTheAvoidedRoads) {
+// Cancelling the route on the map pages hands over the avoided roads: the
+// store is emptied and the settings' avoid word cleared.
+TEST_F(PlanFlow, CancellingTheRouteHandsOverTheAvoidedRoads) {
   g_rm.avoidedRoads = 2;
   Settings()[hmi_settings::kAvoidRoadsWord] = 7;
   Settings()[hmi_settings::kAvoidRoadsWord + 1] = 1;
-  ASSERT_NE(tmq_hmi_RoutePlanPageServices().prepareAvoidRoads, nullptr);
-  tmq_hmi_RoutePlanPageServices().prepareAvoidRoads();
+  ASSERT_NE(tmq_ui_SharedServices()->prepareAvoidRoads, nullptr);
+  tmq_ui_SharedServices()->prepareAvoidRoads();
   EXPECT_EQ(g_rm.avoidedRoads, 0);
   EXPECT_EQ(Settings()[hmi_settings::kAvoidRoadsWord], 0);
   EXPECT_EQ(Settings()[hmi_settings::kAvoidRoadsWord + 1], 0);

@@ -439,7 +439,7 @@ void tmq_hmi_JoinPlanFlow() {
   FillEmpty(p.planTo, plan_to);
   FillEmpty(p.returnTrip, tmq_hmi_PlanReturnTrip);
   FillEmpty(p.clearPlanState, tmq_hmi_ClearPlanRunState);
-  FillEmpty(p.prepareAvoidRoads, tmq_hmi_PrepareAvoidRoads);
+  // Cancelling the route and resetting the settings empty the avoided roads.
   FillEmpty(tmq_hmi_SettingsPagesServices().prepareAvoidRoads, tmq_hmi_PrepareAvoidRoads);
   FillEmpty(tmq_ui_SharedServices()->prepareAvoidRoads, tmq_hmi_PrepareAvoidRoads);
   // The closure answers that go on to the planned route show it as this flow does.
