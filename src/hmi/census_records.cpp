@@ -251,12 +251,12 @@ TMQ_CENSUS_ALL(TmqPoiHookServices, topPage, pluginNameHook, fullName, supplement
 TMQ_CENSUS_ALL(TmqPluginListServices, fileName, mapCenter, districtAt, levelOne, locationToPoint)
 TMQ_CENSUS_ALL(TmqHmiRouteServices, setStart, setDestination, appendVia, addAvoidPoint, clearPlanParts, resetRoute,
                copyStart, copyDestination, viaCount, copyVia, routeStatus, planMode, selectedMode, selectRouteByMode,
-               plan, reroute, planReverse, saveRoute, restoreRoute, saveParams, setClosureAvoid, getCenter, setCenter,
-               hasRegionTable, describe, fixValid, matchClass, nearestRoadPoint, avoidedRoadCount, deleteAvoidedRoads,
-               broadcast, busyPicture, busyText, checkRouteFollowUp, question, messageBox, home, back, redraw, openPage,
-               planAndShow, setDestinationAndPlan, pluginReplanHook, playPrompt, speak, voicePlay, accumulateTravel,
-               engineScheme, currentPageName, pagePoint, hasPageBelow, typedCodePoint, setLabelText, setWidgetVisible,
-               startTimer, killTimer)
+               plan, checkPlanPoints, reroute, planReverse, saveRoute, restoreRoute, saveParams, setClosureAvoid,
+               getCenter, setCenter, hasRegionTable, describe, fixValid, matchClass, nearestRoadPoint, avoidedRoadCount,
+               deleteAvoidedRoads, broadcast, busyPicture, busyText, checkRouteFollowUp, question, messageBox, home,
+               back, redraw, openPage, planAndShow, setDestinationAndPlan, pluginReplanHook, playPrompt, speak,
+               voicePlay, accumulateTravel, engineScheme, currentPageName, pagePoint, hasPageBelow, typedCodePoint,
+               setLabelText, setWidgetVisible, startTimer, killTimer)
 TMQ_CENSUS_ALL(TmqHmiOneKeyServices, enabled, speakFirst, request, currentPageName, closePopups, leaveHelp,
                restoreRoute, clearPlanParts, clearAvoidedRoads, resetRoute, backgroundPlanning, joinBackground,
                clearBackgroundPlanning, setHomePageName, home, redraw, raiseWindow, speak, wait, openPage,

@@ -44,3 +44,6 @@
 
 // The plan request driver.
 #include "rp/module/plan_request.h"
+
+// The checks of the plan's points before a run.
+#include "rp/module/point_checks.h"

@@ -4,10 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "hmi/closures/closure_data.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/mydata_pages/mydata_pages.h"
+#include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/routes/plan_flow.h"
+#include "hmi/routes/route_commands.h"
+#include "hmi/settings/settings_fields.h"
 #include "route_test_module.h"
+#include "ui/shared.h"
 
 using namespace hmitest;
 
@@ -28,6 +34,11 @@ class PlanFlow : public HmiTest {
     tmq_hmi_ResetRouteServices();
     tmq_hmi_BrowseServices() = TmqBrowseServices{};
     tmq_hmi_ResultBrowseServices() = TmqResultBrowseServices{};
+    tmq_hmi_MyDataServices() = TmqMyDataServices{};
+    tmq_hmi_RoutePlanPageServices() = TmqRoutePlanPageServices{};
+    tmq_hmi_ClosureServices() = TmqHmiClosureServices{};
+    tmq_ui_SharedServices()->prepareAvoidRoads = nullptr;
+    tmq_hmi_RunState() = TmqHmiRunState{};
     HmiTest::TearDown();
   }
   // The scripted module first, then the flow over it.
@@ -103,6 +114,80 @@ TEST_F(PlanFlow, AStartWithoutDestinationIsKeptAndNothingIsPlanned) {
   EXPECT_TRUE(g_rm.questions.empty());
   EXPECT_EQ(g_rm.start.x, start[0]);
   EXPECT_EQ(g_rm.homes, 1);
+  // The vehicle stands on the new start, set by hand.
+  EXPECT_EQ(g_rm.vx, start[0]);
+  EXPECT_EQ(tmq_hmi_RunState().manualStart, 1);
+}
+
+// With the method page, the route present before the flow is saved; leaving
+// the method page without planning puts it back through the pages' services.
+TEST_F(PlanFlow, TheMethodPageCanPutBackTheRouteTheFlowSaved) {
+  Join(kHmiMethodAsk);
+  static int saves;
+  saves = 0;
+  tmq_hmi_RouteServices().saveRoute = [] { return ++saves, 0; };
+  g_rm.routeSegments = 3;  // a route is planned
+  tmq_hmi_BrowseServices().planToPoint(dest_, u"火炭站");
+  EXPECT_EQ(g_rm.pages, std::vector<std::string>{"B05"});
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(g_rm.plans, 0);
+  EXPECT_EQ(tmq_hmi_RunState().savedRoute, 1);
+  const TmqMyDataServices& m = tmq_hmi_MyDataServices();
+  ASSERT_NE(m.routeBackup, nullptr);
+  EXPECT_EQ(m.routeBackup(), 1);
+  ASSERT_NE(tmq_hmi_BrowseServices().restoreRoute, nullptr);
+  tmq_hmi_BrowseServices().restoreRoute();
+  EXPECT_EQ(g_rm.restores, 1);
+  // Without a route nothing is saved, so nothing comes back.
+  g_rm.routeSegments = 0;
+  tmq_hmi_BrowseServices().planToPoint(dest_, u"火炭站");
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(tmq_hmi_RunState().savedRoute, 0);
+}
+
+// A point the planner's check refuses never reaches the method page: the
+// route saved before comes back and the check's message is shown.
+TEST_F(PlanFlow, APointTheCheckRefusesKeepsTheRouteBeforeIt) {
+  Join(kHmiMethodAsk);
+  tmq_hmi_RouteServices().saveRoute = [] { return 0; };
+  tmq_hmi_RouteServices().checkPlanPoints = [] { return 8; };  // the points lie too close
+  g_rm.routeSegments = 3;
+  tmq_hmi_BrowseServices().planToPoint(dest_, u"火炭站");
+  EXPECT_TRUE(g_rm.pages.empty());
+  EXPECT_EQ(g_rm.restores, 1);
+  EXPECT_EQ(g_rm.messages, std::vector<int>{tmq_hmi_PlanErrorMessageId(8)});
+  EXPECT_EQ(g_rm.plans, 0);
+}
+
+// The often-used places of the route pages plan as the result pages do, and
+// a closure answer that goes on shows the planned route the same way.
+TEST_F(PlanFlow, OftenUsedPlacesAndClosureAnswersFollowTheFlow) {
+  Join(kHmiMethodDefault);
+  TmqRoutePlanPageServices& p = tmq_hmi_RoutePlanPageServices();
+  ASSERT_NE(p.planTo, nullptr);
+  const TmqPlanPoint place = Point(kDestX, kDestY, u"公司");
+  p.planTo(&place, place.name);
+  EXPECT_EQ(g_rm.plans, 1);
+  EXPECT_EQ(g_rm.destination.x, kDestX);
+  EXPECT_EQ(g_rm.pages, std::vector<std::string>{"B04"});
+  ASSERT_NE(tmq_hmi_ClosureServices().showPlannedRoute, nullptr);
+  Settings()[hs::kDirectGuidance] = 1;  // the overview is skipped: the map
+  tmq_hmi_ClosureServices().showPlannedRoute();
+  EXPECT_EQ(g_rm.pages.size(), 1u);
+  EXPECT_EQ(g_rm.homes, 1);
+}
+
+// Cancelling the route on the map pages hands over the avoided roads: the
+// store is emptied and the settings' avoid word cleared.
+TEST_F(PlanFlow, CancellingTheRouteHandsOverTheAvoidedRoads) {
+  g_rm.avoidedRoads = 2;
+  Settings()[hmi_settings::kAvoidRoadsWord] = 7;
+  Settings()[hmi_settings::kAvoidRoadsWord + 1] = 1;
+  ASSERT_NE(tmq_ui_SharedServices()->prepareAvoidRoads, nullptr);
+  tmq_ui_SharedServices()->prepareAvoidRoads();
+  EXPECT_EQ(g_rm.avoidedRoads, 0);
+  EXPECT_EQ(Settings()[hmi_settings::kAvoidRoadsWord], 0);
+  EXPECT_EQ(Settings()[hmi_settings::kAvoidRoadsWord + 1], 0);
 }
 
 TEST_F(PlanFlow, AFailedRunShowsItsMessageAndOpensNoPage) {

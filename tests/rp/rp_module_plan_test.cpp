@@ -314,12 +314,13 @@ TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
   std::vector<plat::JournalEvent> events = plat::journal_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, "route");
-  // The route's start, in degrees, closes the entry.
+  // The route's start, in degrees, then its legs: one without via points,
+  // so no joint between legs.
   char start[64];
   std::snprintf(start, sizeof start, ",\"start_lat\":%.6f,\"start_lon\":%.6f", st.segments[0].startY / 3600000.0,
                 st.segments[0].startX / 3600000.0);
   EXPECT_EQ(events[0].fields, "\"length_m\":" + std::to_string(metres) + ",\"time_s\":" + std::to_string(tenths / 10) +
-                                  ",\"links\":" + std::to_string(st.linksUsed) + start);
+                                  ",\"links\":" + std::to_string(st.linksUsed) + start + ",\"legs\":1,\"joints\":[]");
   EXPECT_NEAR(st.segments[0].startX, data_->a.x, 1) << "the route starts at its start point";
   ASSERT_TRUE(probes.route(&length));
   EXPECT_EQ(length, static_cast<double>(metres));
@@ -330,6 +331,26 @@ TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
   EXPECT_EQ(plat::journal_events(1).size(), 0u);
   plat::journal_stop();
   plat::script_clear_probes();
+}
+
+// A route through a via point is journalled with two legs and the point
+// where the first ends on its road, which lies near the via point.
+TEST_F(RpPlan, AJournalledRouteThroughAViaPointNamesWhereItsLegsJoin) {
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&data_->c, u"C"), 0);
+  plat::journal_start(nullptr);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const std::vector<plat::JournalEvent> events = plat::journal_events();
+  plat::journal_stop();
+  ASSERT_EQ(events.size(), 1u);
+  const TmqRouteSegment& first = state().store.segments[0];
+  char joint[80];
+  std::snprintf(joint, sizeof joint, ",\"legs\":2,\"joints\":[[%.6f,%.6f]]", first.endOnLinkY / 3600000.0,
+                first.endOnLinkX / 3600000.0);
+  const std::string& fields = events[0].fields;
+  ASSERT_GE(fields.size(), std::strlen(joint));
+  EXPECT_EQ(fields.substr(fields.size() - std::strlen(joint)), joint);
+  EXPECT_LT(tmq_geo_MapDistance(first.endOnLinkX, first.endOnLinkY, data_->c.x, data_->c.y), 200.0)
+      << "the joint is on the via point's road";
 }
 
 // The point checks that need road data: two points on one link of Sha Tin

@@ -6,15 +6,20 @@
 #include <cstring>
 
 #include "core/shell.h"
+#include "hmi/closures/closure_data.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/map_screen.h"
+#include "hmi/pages/mydata_pages/mydata_pages.h"
+#include "hmi/pages/route_plan_pages/route_plan_pages.h"
+#include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_plan_record.h"
+#include "hmi/services/empty_slot.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -158,8 +163,9 @@ void check_failed(int code) {
   tmq_hmi_ApplyRoutePlanToRoute();
   show_message(tmq_hmi_PlanErrorMessageId(code));
 }
-// The point check of method 1; without one every plan passes.
-int check_points() { return 0; }
+// The point check of method 1, before the method page plans; without one
+// every plan passes.
+int check_points() { return sv().checkPlanPoints != nullptr ? sv().checkPlanPoints() : 0; }
 
 // After a run: 0 the following page, 126 the closure question, else its message.
 void after_run(int result, void (*onError)()) {
@@ -217,6 +223,19 @@ void result_via(const TmqMapPoint* point, const char16_t* name) {
   browse_via(at, name);
 }
 
+// The route a method-1 flow saved before the method page, back when the
+// driver leaves that page without planning (the pages ask the flag first).
+void restore_saved_route() {
+  if (sv().restoreRoute) sv().restoreRoute();
+}
+void backup_route() {
+  if (route_present() && sv().saveRoute) sv().saveRoute();
+}
+void apply_route_plan() { tmq_hmi_ApplyRoutePlanToRoute(); }
+int32_t route_points() { return sv().routeStatus != nullptr ? sv().routeStatus() : 0; }
+int32_t route_backed_up() { return run().savedRoute; }
+void plan_to(const TmqPlanPoint* point, const char16_t* name) { tmq_ui_PlanRouteFromResult(point, name); }
+
 }  // namespace
 
 void tmq_hmi_OpenRouteChoice() {
@@ -225,16 +244,20 @@ void tmq_hmi_OpenRouteChoice() {
       open("B03");
       break;
     case kHmiMethodDefault:
-      if (setting(hs::kDirectGuidance) == 0) {
-        open("B04");
-      } else {
-        if (void (*finish)() = tmq_ui_SharedServices()->finishTrackAndShowMap) finish();
-        home();
-      }
+      tmq_hmi_ShowPlannedRouteView();
       break;
     default:
       break;  // the method page plans by itself
   }
+}
+
+void tmq_hmi_ShowPlannedRouteView() {
+  if (setting(hs::kDirectGuidance) == 0) {
+    open("B04");
+    return;
+  }
+  if (void (*finish)() = tmq_ui_SharedServices()->finishTrackAndShowMap) finish();
+  home();
 }
 
 void tmq_ui_PlanRouteFromResult(const TmqPlanPoint* point, const char16_t* name) {
@@ -331,6 +354,7 @@ void tmq_ui_SetStartAndPlan(const TmqPlanPoint* point, const char16_t* name) {
   if (sv().setStart) sv().setStart(point, name);
   if (sv().setCenter) sv().setCenter(0, point->x, point->y);
   tmq_hmi_SetTargetPoint(point, name);
+  run().manualStart = 1;
   if (!haveDestination) {
     tmq_ui_KeepNewStartOnly();
     return;
@@ -400,6 +424,26 @@ void tmq_hmi_JoinPlanFlow() {
   r.planToPoint = result_to;
   r.planFromPoint = result_from;
   r.addViaPoint = result_via;
+  // The method page and the satellite page put back the route the flow saved.
+  using hmi_slots::FillEmpty;
+  FillEmpty(b.backupRoute, backup_route);
+  FillEmpty(b.restoreRoute, restore_saved_route);
+  FillEmpty(b.applyRoutePlan, apply_route_plan);
+  TmqMyDataServices& m = tmq_hmi_MyDataServices();
+  FillEmpty(m.routePoints, route_points);
+  FillEmpty(m.routeBackup, route_backed_up);
+  FillEmpty(m.restoreRoute, restore_saved_route);
+  FillEmpty(m.applyRoutePlan, apply_route_plan);
+  // The often-used places plan as the result pages do.
+  TmqRoutePlanPageServices& p = tmq_hmi_RoutePlanPageServices();
+  FillEmpty(p.planTo, plan_to);
+  FillEmpty(p.returnTrip, tmq_hmi_PlanReturnTrip);
+  FillEmpty(p.clearPlanState, tmq_hmi_ClearPlanRunState);
+  // Cancelling the route and resetting the settings empty the avoided roads.
+  FillEmpty(tmq_hmi_SettingsPagesServices().prepareAvoidRoads, tmq_hmi_PrepareAvoidRoads);
+  FillEmpty(tmq_ui_SharedServices()->prepareAvoidRoads, tmq_hmi_PrepareAvoidRoads);
+  // The closure answers that go on to the planned route show it as this flow does.
+  FillEmpty(tmq_hmi_ClosureServices().showPlannedRoute, tmq_hmi_ShowPlannedRouteView);
   // The point-on-road question's answers continue the flow.
   sv().planAndShow = tmq_ui_PlanRouteAndShow;
   sv().setDestinationAndPlan = tmq_hmi_SetDestinationAndPlan;

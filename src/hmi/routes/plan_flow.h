@@ -32,6 +32,9 @@ void tmq_ui_KeepNewStartOnly();
 void tmq_ui_PlanRouteAndShow();
 // The page after a successful run: B03 (four routes), B04 or the map.
 void tmq_hmi_OpenRouteChoice();
+// The planned-route view: the overview B04, or the map when the settings
+// skip the overview.
+void tmq_hmi_ShowPlannedRouteView();
 // The two answers of the closure question of the destination flow.
 void tmq_hmi_OnClosureAvoidThenShow();
 void tmq_hmi_OnClosureKeepThenShow();

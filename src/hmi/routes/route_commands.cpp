@@ -2,10 +2,13 @@
 #include "hmi/routes/route_commands.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
+#include "platform/script.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
 
@@ -80,6 +83,35 @@ void clear_plan_after_failure() {
 
 void set_vehicle(const TmqPlanPoint& p) {
   if (sv().setCenter) sv().setCenter(0, p.x, p.y);
+}
+
+// A plan point as journal fields: "NAME_lat", "NAME_lon" and "NAME_name".
+std::string journal_point(const char* field, const TmqPlanPoint& p) {
+  char at[96];
+  std::snprintf(at, sizeof at, "\"%s_lat\":%.6f,\"%s_lon\":%.6f,", field, p.y / double{kTmqUnitsPerDegree}, field,
+                p.x / double{kTmqUnitsPerDegree});
+  std::u16string name;
+  for (int i = 0; i < kPlanPointNameChars && p.name[i] != 0; ++i) name.push_back(p.name[i]);
+  return at + std::string("\"") + field + "_name\":" + plat::json_quote(name);
+}
+
+// What a run asked of the planner, for a scripted run's journal: the kind,
+// the preference, the points handed to it and the planner's answer.
+void journal_plan_request(int kind, int mode, int result) {
+  if (!plat::journal_active()) return;
+  TmqPlanPoint start{}, destination{};
+  copy_point(sv().copyStart, &start);
+  copy_point(sv().copyDestination, &destination);
+  std::string fields = "\"run\":" + std::to_string(kind) + ",\"preference\":" + std::to_string(mode) +
+                       ",\"result\":" + std::to_string(result) + "," + journal_point("start", start) + "," +
+                       journal_point("dest", destination) + ",\"vias\":[";
+  const int vias = sv().viaCount ? sv().viaCount() : 0;
+  for (int i = 0, shown = 0; i < vias; ++i) {
+    TmqPlanPoint v{};
+    if (sv().copyVia == nullptr || sv().copyVia(i, &v) != 0 || tmq_hmi_PointUnset(v)) continue;
+    fields += (shown++ ? ",{" : "{") + journal_point("via", v) + "}";
+  }
+  plat::journal_event("plan_request", fields + "]");
 }
 
 }  // namespace
@@ -205,6 +237,21 @@ void tmq_hmi_ClearAvoidedRoads() {
   if (sv().avoidedRoadCount && sv().avoidedRoadCount() > 0 && sv().deleteAvoidedRoads) sv().deleteAvoidedRoads();
 }
 
+void tmq_hmi_PrepareAvoidRoads() {
+  if (uint8_t* set = settings()) wr_u16(set + hs::kAvoidRoadsWord, 0);
+  tmq_hmi_ClearAvoidedRoads();
+}
+
+void tmq_hmi_ClearPlanRunState() {
+  TmqHmiRunState& run = tmq_hmi_RunState();
+  run.savedRoute = 0;
+  run.planResultKind = 0;
+  run.routePlanned = 0;
+  run.pendingClosureReplan = 0;
+  run.failedAvoid = 0;
+  run.manualStart = 0;
+}
+
 void tmq_hmi_ClearRecalcFlag() {
   if (sv().setClosureAvoid) sv().setClosureAvoid(0);
   tmq_hmi_RunState().pendingClosureReplan = 0;
@@ -265,6 +312,7 @@ int tmq_hmi_PlanRoute(int kind, int flags, int mode, const TmqPlanPoint* point, 
   if (sv().hasRegionTable && sv().hasRegionTable()) flags |= kHmiPlanRegionTable;
   const int result = sv().plan ? sv().plan(mode, flags) : kRpmNoHmiState;
   busy(0);
+  journal_plan_request(kind, mode, result);
   if (result != 0) {
     run.routePlanned = 0;
     const int message = tmq_hmi_PlanErrorMessageId(result);

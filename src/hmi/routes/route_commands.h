@@ -46,6 +46,11 @@ int tmq_hmi_GetRoutePlannedFlag();
 // 1 when start and destination are both set.
 int tmq_hmi_HasRouteEnds();
 void tmq_hmi_ClearAvoidedRoads();
+// Before a new plan: the settings' avoid-roads word cleared and the avoided
+// roads handed over (the store emptied and saved).
+void tmq_hmi_PrepareAvoidRoads();
+// The planning part of the run state cleared before a route pages' plan.
+void tmq_hmi_ClearPlanRunState();
 void tmq_hmi_ClearRecalcFlag();
 // The closure question's answers: avoid the closed roads (a re-plan that
 // keeps the route on failure), or keep the route; both end on the home page.

@@ -2,6 +2,8 @@
 // engine modules.
 #include "hmi/routes/route_services.h"
 
+#include "core/base_api.h"
+#include "core/context.h"
 #include "core/shell.h"
 #include "core/startup.h"
 #include "hmi/commands/dispatcher.h"
@@ -89,6 +91,16 @@ int describe(int32_t x, int32_t y, int32_t radius, char16_t* name, int units) {
   int n = 0;
   while (name[n]) ++n;
   return n;
+}
+// The special road (highway, bridge, elevated or sunken road, tunnel) nearest
+// the point, for the point-on-road question.
+// Through the base table, which takes the core lock when the engine asks for it.
+int nearest_road_point(int32_t x, int32_t y, int32_t radius, int32_t* kind, int32_t* a, int32_t* b) {
+  const TmqHcBaseApi* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
+  if (base == nullptr || base->nearestRoadPoint == nullptr) return -1;
+  const TmqMapPoint p{x, y};
+  using Find = int (*)(const TmqMapPoint*, int32_t, int32_t*, int32_t*, int32_t*);
+  return reinterpret_cast<Find>(base->nearestRoadPoint)(&p, radius, kind, a, b);
 }
 int match_class() {
   TmqHcPosition record{};
@@ -209,6 +221,7 @@ void tmq_hmi_JoinRouteModules() {
   s.selectedMode = selected_mode;
   s.selectRouteByMode = select_by_mode;
   s.plan = plan;
+  s.checkPlanPoints = tmq_hc_rp_CheckPlan;
   s.reroute = reroute;
   s.planReverse = plan_reverse;
   s.saveRoute = tmq_hc_rp_SavePreviousRoute;
@@ -218,6 +231,7 @@ void tmq_hmi_JoinRouteModules() {
   s.setCenter = set_center;
   s.describe = describe;
   s.matchClass = match_class;
+  s.nearestRoadPoint = nearest_road_point;
   s.avoidedRoadCount = avoided_count;
   s.deleteAvoidedRoads = delete_avoided;
   s.broadcast = tmq_sys_BroadcastState;

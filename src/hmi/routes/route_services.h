@@ -60,6 +60,7 @@ struct TmqHmiRouteServices {
   int (*selectedMode)();  // chosen on the route-choice page, 0 or 27 for none
   int (*selectRouteByMode)(int mode);
   int (*plan)(int mode, int flags);
+  int (*checkPlanPoints)();  // 0 when the plan's points can be planned, else the planner's code
   int (*reroute)(int answer);
   int (*planReverse)(int mode);  // swaps start and destination and plans
   int (*saveRoute)();
@@ -135,6 +136,7 @@ struct TmqHmiRunState {
   uint8_t labelShown = 0;
   uint8_t questionShown = 0;
   uint8_t positionPaused = 0;  // while set the position event does nothing
+  uint8_t manualStart = 0;     // the driver set the start by hand
   // The place the keyword search chooses: 0 home, 1 office, -1 none.
   int8_t placeChoice = -1;
   // The pending via point of the via-point pages.

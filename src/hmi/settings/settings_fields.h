@@ -62,6 +62,7 @@ inline constexpr int kTravelSum = 2168;                       // i32
 inline constexpr int kUserCameraPrompts = 2172;               // u8
 inline constexpr int kDetail3d = 2173;                        // u8: 0..3
 inline constexpr int kKeyboardLayout = 2174;                  // u8
+inline constexpr int kAvoidRoadsWord = 6180;  // i16: cleared when the avoided roads are handed over
 inline constexpr int kByte6184 = 6184;
 inline constexpr int kMapMoving = 6185;   // u8: 0 dragging, 1 long press
 inline constexpr int kBytes6188 = 6188;   // 4 x u8

@@ -10,6 +10,7 @@
 #include "rp/module/params_file.h"
 #include "rp/module/plan_request.h"
 #include "rp/module/point_checks.h"
+#include "rp/module/route_queries.h"
 #include "rp/module/route_sets.h"
 
 namespace {
@@ -182,6 +183,8 @@ int32_t tmq_hc_rp_SelectRoute(uint32_t key) {
     tmq_hc_rp_OnRouteChanged(s);
     tmq_hc_rp_TrafficAlongRouteUpdate();
     tmq_hc_rp_RestartRouteStartPromptAt(s->start);
+    // The route chosen of the set is the planned route from here on.
+    tmq_hc_rp_JournalRoute(s->store);
   }
   tmq_hc_rp_SaveParamsFile(s);
   tmq_hc_rp_GuidanceUnlock();
@@ -234,6 +237,8 @@ int32_t tmq_hc_rp_SwitchRouteKind(uint32_t key) {
     if (index < 0 || tmq_hc_rp_SelectScheme(s, index) != 0) tmq_rp_ClearRoute(&s->store);
   }
   tmq_hc_rp_OnRouteChanged(s);
+  // A route of the set shown as the current route (none when the key shows the set).
+  tmq_hc_rp_JournalRoute(s->store);
   tmq_hc_rp_GuidanceUnlock();
   return 0;
 }

@@ -82,8 +82,19 @@ void tmq_hc_rp_JournalRoute(const TmqRouteStore& r) {
   if (r.head.segmentCount > 0)
     std::snprintf(start, sizeof start, ",\"start_lat\":%.6f,\"start_lon\":%.6f",
                   r.segments[0].startY / double{kTmqUnitsPerDegree}, r.segments[0].startX / double{kTmqUnitsPerDegree});
-  plat::journal_event("route", "\"length_m\":" + std::to_string(t.lengthMetres) + ",\"time_s\":" +
-                                   std::to_string(t.timeSeconds) + ",\"links\":" + std::to_string(t.links) + start);
+  // Where one leg ends on its road and the next begins: the route's points
+  // at its via points.
+  std::string joints = ",\"legs\":" + std::to_string(r.head.segmentCount) + ",\"joints\":[";
+  for (int i = 0; i + 1 < r.head.segmentCount && i < static_cast<int>(r.segments.size()); ++i) {
+    char at[64];
+    std::snprintf(at, sizeof at, "%s[%.6f,%.6f]", i > 0 ? "," : "",
+                  r.segments[i].endOnLinkY / double{kTmqUnitsPerDegree},
+                  r.segments[i].endOnLinkX / double{kTmqUnitsPerDegree});
+    joints += at;
+  }
+  plat::journal_event("route", "\"length_m\":" + std::to_string(t.lengthMetres) +
+                                   ",\"time_s\":" + std::to_string(t.timeSeconds) +
+                                   ",\"links\":" + std::to_string(t.links) + start + joints + "]");
 }
 
 namespace {

@@ -51,12 +51,15 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // scale ruler's end cap and middle piece, the two marks of the radio
   // buttons, the satellite page's four sky plot marks, the guidance readouts'
   // four digit rows with their eleven unit and separator pictures, the six
-  // plates of the current road's name, and the pages' button faces with the icon pictures (the safety warning's two box
+  // plates of the current road's name, the result markers (five places on a
+  // list page, each also as the current row and as the chosen result), and
+  // the pages' button faces with the icon pictures (the safety warning's two box
   // pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
-  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 4u + 40u + 11u + 6u + faces.size());
+  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 4u + 40u +
+                            11u + 6u + 15u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;

@@ -332,6 +332,16 @@ void show_message_box(int32_t kind, int32_t textNumber) {
   tmq_ui_ShowMessageBox(0, 0, kind, nullptr, tmq_hmi_LoadString(textNumber), 0, nullptr, nullptr, nullptr, nullptr);
 }
 
+// The nearby and the parking results draw their markers after each map
+// frame, after the overlays of the pages that joined the frame earlier; each
+// draws only while its page is on top.
+void (*g_earlierOverlays)(int surface) = nullptr;
+void result_markers(int surface) {
+  if (g_earlierOverlays != nullptr) g_earlierOverlays(surface);
+  tmq_hmi_B4_DrawResultMarkers(surface);
+  tmq_hmi_B06_DrawResultMarkers(surface);
+}
+
 }  // namespace
 
 TmqBrowseServices& tmq_hmi_BrowseServices() { return g_services; }
@@ -440,4 +450,9 @@ void tmq_hmi_JoinBrowsePages() {
   s.inSimulation = tmq_hc_map_GetNaviState;
   s.stopSimulation = [] { tmq_hc_gd_SimEnd(); };
   tmq_hmi_JoinRouteRoadPage();
+  TmqMapViewServices& v = tmq_hmi_MapViewServices();
+  if (v.pageOverlays != result_markers) {
+    g_earlierOverlays = v.pageOverlays;
+    v.pageOverlays = result_markers;
+  }
 }

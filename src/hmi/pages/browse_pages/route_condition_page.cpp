@@ -9,6 +9,7 @@
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/pages/map_pages/page_common.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/controls.h"
 #include "ui/model.h"
@@ -178,6 +179,8 @@ void tmq_hmi_B05_FitRoute() {
 }
 
 void tmq_hmi_B05_OnInit(TmqUiHandle page) {
+  // The planning flow that opened the page marks the route it saved.
+  g_b05.routeBackedUp = tmq_hmi_RunState().savedRoute;
   tmq_ui_ClearLayerCache();
   shared_ui::BindLayer(kLayerToolbarUnder, page, "ToolbarUnder", false);
   tmq_ui_ClearWidgetCache();
