@@ -2,21 +2,21 @@
 #include "hmi/events/page_refresh.h"
 
 #include <cstring>
-#include <ctime>
 #include <initializer_list>
 
 #include "hmi/params/param_files.h"
+#include "hml/porting.h"
 
 namespace {
 
 const uint8_t* config_default() { return tmq_hmi_Params().config; }
 
+// The unit's local time (its clock, which the head unit sets), not the host's.
 void local_time_default(int* hour, int* minute) {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  *hour = t.tm_hour;
-  *minute = t.tm_min;
+  TmqDateTime now{};
+  tmq_port_GetLocalTime(&now);
+  *hour = now.hour;
+  *minute = now.minute;
 }
 
 TmqHmiRefreshServices defaults() {

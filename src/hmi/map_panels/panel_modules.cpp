@@ -1,12 +1,11 @@
 // The overlays' services from the engine's modules: the HMI's copy of the
 // guidance state, route planning's status and mode, the map's route view,
 // positioning's last fix, the picture service and the configuration.
-#include <ctime>
-
 #include "core/shell.h"
 #include "hmi/map_panels/panel_access.h"
 #include "hmi/map_view/map_tips.h"
 #include "hml/picture.h"
+#include "hml/porting.h"
 #include "loc/gps_records.h"
 #include "loc/module.h"
 #include "rp/follow.h"
@@ -56,12 +55,12 @@ void gps_time(int32_t* hours, int32_t* minutes) {
   *hours = t != nullptr ? t->hour : 0;
   *minutes = t != nullptr ? t->minute : 0;
 }
+// The unit's local time (its clock, which the head unit sets), not the host's.
 void local_time(int32_t* hours, int32_t* minutes) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  *hours = local.tm_hour;
-  *minutes = local.tm_min;
+  TmqDateTime now{};
+  tmq_port_GetLocalTime(&now);
+  *hours = now.hour;
+  *minutes = now.minute;
 }
 
 }  // namespace

@@ -49,17 +49,19 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // arrows, the HMI's vehicle arrows, the map pages' eight overlay pictures,
   // the map module's eight symbols (a frequently used place's among them), the
   // scale ruler's end cap and middle piece, the two marks of the radio
-  // buttons, the satellite page's four sky plot marks, the guidance readouts'
-  // four digit rows with their eleven unit and separator pictures, the six
+  // buttons, the satellite page's four sky plot marks with its two empty bars,
+  // its sky and its two number plates, the guidance readouts' four digit rows
+  // and the clock's with their twelve unit and separator pictures, the six
   // plates of the current road's name, the result markers (five places on a
-  // list page, each also as the current row and as the chosen result), and
-  // the pages' button faces with the icon pictures (the safety warning's two box
+  // list page, each also as the current row and as the chosen result), the
+  // menus' three panels, the text input page's box plate and sort mark, the
+  // search pages' two sort marks, and the pages' button faces with the icon pictures (the safety warning's two box
   // pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
-  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 4u + 40u +
-                            11u + 6u + 15u + faces.size());
+  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 9u + 50u +
+                            12u + 6u + 15u + 3u + 2u + 2u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;

@@ -762,11 +762,12 @@ TEST_F(SatellitePage, TheSkyPlotDrawsAtMostTheSixteenEntriesOfASystem) {
   S().satelliteMode = 2;
   ASSERT_TRUE(OpenByName("M3"));
   tmq_hmi_M3_DrawSky(Named("imgSatellite"));
-  ASSERT_EQ(g_drawn.images.size(), 18u) << "16 GPS entries and 2 BeiDou entries";
-  EXPECT_EQ(g_drawn.images[0][2], 57900);
-  EXPECT_EQ(g_drawn.images[1][2], 57930);
-  EXPECT_EQ(g_drawn.images[16][2], 57920);
-  EXPECT_EQ(g_drawn.images[17][2], 57930);
+  ASSERT_EQ(g_drawn.images.size(), 19u) << "the sky, 16 GPS entries and 2 BeiDou entries";
+  EXPECT_EQ(g_drawn.images[0][2], 57950) << "the sky's own picture under the marks";
+  EXPECT_EQ(g_drawn.images[1][2], 57900);
+  EXPECT_EQ(g_drawn.images[2][2], 57930);
+  EXPECT_EQ(g_drawn.images[17][2], 57920);
+  EXPECT_EQ(g_drawn.images[18][2], 57930);
 }
 
 // ---- tracks ----

@@ -535,7 +535,11 @@ TEST_F(SystemPages, TheVersionDialogNamesThePlugInAndTheEngineAndClosesOnAnyPres
   EXPECT_EQ(Text("lblProjectSignature"), u"项目插件库版本：D003G004-0315");
   EXPECT_EQ(Text("lblVersionNumber"), u"内核版本：20150312");
   const TmqUiRect picture = Bounds("imgInformation");
-  EXPECT_EQ(Bounds("lblVersionNumber").x, picture.x + picture.width + 10);
+  for (const char* label : {"lblSignature", "lblProjectSignature", "lblVersionNumber"}) {
+    const TmqUiRect r = Bounds(label);
+    EXPECT_EQ(r.x, picture.x + picture.width + 10) << label;
+    EXPECT_GE(r.width, 250) << label << ": wide enough for its text, not the picture's width";
+  }
   EXPECT_FALSE(Visible(Named("imgExclamation")));
   EXPECT_EQ(Input(Key()), 0) << "the press goes on";
   EXPECT_EQ(TopName(), "A1");

@@ -302,6 +302,9 @@ int32_t tmq_hmi_M3_DrawSky(TmqUiHandle image) {
   const TmqMyDataGps gps = read_gps();
   TmqUiRect r{};
   image->GetBounds(image, &r);
+  // The sky's own picture, then the satellites' marks over it.
+  if (const uint32_t sky = shared_ui::PictureOf(image); sky != 0)
+    Call(Svc().drawImage, static_cast<int32_t>(r.x), static_cast<int32_t>(r.y), sky);
   const int32_t cx = r.x + r.width / 2, cy = r.y + r.height / 2;
   const int32_t radius = static_cast<int32_t>(std::sqrt(static_cast<double>(r.width * r.width + r.height * r.height))) / 2;
   const int32_t m = display_mode();

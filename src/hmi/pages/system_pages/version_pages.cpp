@@ -1,6 +1,7 @@
 // The version and data pages: the version management menu C, the peak-hour
 // restriction switch C1, the update packages C2 with the description of one
 // package C21 (and its list form C22), and the version dialog D6.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -433,8 +434,11 @@ void d6_init(TmqUiHandle page) {
       if (TmqUiHandle w = find(name)) {
         TmqUiRect r{};
         w->GetBounds(w, &r);
+        // Right of the picture, up to their own right edge: the picture's
+        // width would cut the texts to their first characters.
+        const int32_t right = r.x + r.width;
         r.x = static_cast<int16_t>(p.x + p.width + 10);
-        r.width = p.width;
+        r.width = static_cast<int16_t>(std::max(right - r.x, static_cast<int32_t>(p.width)));
         w->SetBounds(w, &r);
       }
   }
