@@ -55,8 +55,8 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // plates of the current road's name, the result markers (five places on a
   // list page, each also as the current row and as the chosen result), the
   // menus' three panels, the text input page's box plate and sort mark, the
-  // search pages' two sort marks, and the pages' button faces with the icon pictures (the safety warning's two box
-  // pictures among them).
+  // search pages' two sort marks, and the pages' button faces with the icon
+  // pictures (the safety warning's two box pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
