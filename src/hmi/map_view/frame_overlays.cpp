@@ -288,12 +288,14 @@ int tmq_hmi_DrawFrameOverlays(const void* view, int surface) {
   if (S().pageOverlays) S().pageOverlays(surface);
   char page[33];
   TopPage(page, sizeof page);
-  if (S().drawClock && PageIs(page, {"A1", "A5", "A6", "B1"})) S().drawClock(surface);
   tmq_hmi_DrawRoutePointFlags(surface);
   if (!PageIs(page, {"M55", "M56", "M61", "M64"})) {
     tmq_hmi_DrawCentreDistanceLine();
     tmq_hmi_DrawVehicleIcon();
   }
+  // The clock last: drawn before them, the route's flags and the vehicle
+  // did not show (journey guidance_readouts).
+  if (S().drawClock && PageIs(page, {"A1", "A5", "A6", "B1"})) S().drawClock(surface);
   if (S().shareFrame) S().shareFrame(kHmiShareMap, view, surface);
   if (S().pluginAfterFrame) S().pluginAfterFrame(view, surface);
   return 0;
