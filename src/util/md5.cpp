@@ -27,7 +27,11 @@ void tmq_util_Md5Init(TmqMd5Context* ctx) {
 // over a large file costs the arithmetic alone, instrumented builds included.
 void tmq_util_Md5Transform(uint32_t state[4], const uint8_t block[64]) {
   uint32_t x[16];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(x, block, sizeof x);  // the words are little-endian, as the host's
+#else
   for (int i = 0; i < 16; ++i) x[i] = rd_u32(block + i * 4);
+#endif
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
   MD5_STEP(MD5_F, a, b, c, d, x[0], 0xd76aa478, 7);
