@@ -46,20 +46,11 @@ damage() {
   esac
 }
 
+source "$(dirname "$0")/device_copy.sh"
 failed=0
 for name in map_empty map_100_bytes map_half map_random road_missing road_half; do
   dev=$work/$name/device out=$work/$name/out
-  mkdir -p "$dev/NaviData"
-  for f in "$program"/*; do
-    [ -f "$f" ] || continue
-    ln "$f" "$dev/" 2>/dev/null || cp "$f" "$dev/"
-  done
-  cp -r "$program/NaviResFile" "$dev/"
-  for f in "$data"/*; do
-    [ -f "$f" ] || continue
-    case "$f" in *.qvd) continue ;; esac
-    cp "$f" "$dev/NaviData/"
-  done
+  make_device "$dev"
   damage "$name" "$dev/NaviData"
   rt=$(mktemp -d "$work/run-XXXXXX")
   chmod 700 "$rt"
