@@ -538,6 +538,18 @@ TEST_F(ProgressBars, SegmentsFollowTheValue) {
   EXPECT_TRUE(g_drawn.empty());
 }
 
+// A value far beyond the maximum (the layout sets both as they stand) is a full
+// bar, as a value at the maximum is: its share is held to the integers' range.
+TEST_F(ProgressBars, AValueFarBeyondTheMaximumIsAFullBar) {
+  const std::vector<std::string> full = Drawn(100);
+  Bar(bar_)->SetBarMax(bar_, 4000000000u);
+  Bar(bar_)->SetBarValue(bar_, 4000000000u);
+  Bar(bar_)->SetBarMax(bar_, 1);
+  g_drawn.clear();
+  EXPECT_EQ(tmq_ui_Ops(bar_)->Draw(bar_), 1);
+  EXPECT_EQ(g_drawn, full);
+}
+
 class Sliders : public Widgets {
  protected:
   TmqUiHandle MakeSlider(uint16_t orientation, int16_t w, int16_t h, int16_t thumbW, int16_t thumbH) {
