@@ -29,10 +29,8 @@ void search(TmqOnlineDistrictTable* table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The table's arrays are made once: every parse starts by emptying the table.
   TmqOnlineDistrictTable* table = tmq_poi_OnlineDistricts();
-  static const bool allocated = tmq_poi_AllocOnlineDistricts(table);
-  if (!allocated) return 0;
+  if (!tmq_poi_AllocOnlineDistricts(table)) return 0;
   tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(data, size), "");
   // The repaired file: the input cut or padded with zeros to the full size,
   // in a buffer kept between inputs and cleared as far as the last one wrote.
@@ -52,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmq_ud_BuildHeader(file.data(), tmq_ud_KindInfo(kUdKindOnlineDisTable).name, kHeader, 1, 0);
   tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(file.data(), file.size()), "");
   search(table);
+  tmq_poi_FreeOnlineDistricts(table);
   return 0;
 }
