@@ -593,6 +593,19 @@ TEST_F(Sliders, TheThumbIsPlacedForTheValue) {
   EXPECT_EQ(Sld(empty)->GetSliderValue(empty), 0) << "an empty range keeps the value";
 }
 
+// A range over the whole int: the thumb of the middle value stands in the
+// middle, on both kinds of slider (the differences do not wrap round).
+TEST_F(Sliders, ARangeOverTheWholeIntPlacesTheThumbInTheMiddle) {
+  TmqUiHandle h = MakeSlider(1, 200, 20, 20, 20);
+  Sld(h)->SetRange(h, INT32_MIN, INT32_MAX);
+  Sld(h)->SetSliderValue(h, 0);
+  EXPECT_EQ(ThumbBounds(h).x, 90);
+  TmqUiHandle v = MakeSlider(2, 20, 200, 20, 20);
+  Sld(v)->SetRange(v, INT32_MIN, INT32_MAX);
+  Sld(v)->SetSliderValue(v, 0);
+  EXPECT_EQ(ThumbBounds(v).y, 89) << "0 lies just below the middle of [-2^31, 2^31 - 1], counted from the top";
+}
+
 TEST_F(Sliders, KeysStepByAThirtyFirstOfTheRange) {
   TmqUiHandle h = MakeSlider(1, 200, 20, 20, 20);
   TmqUiHandle thumb = Sld(h)->GetSliderThumb(h);
