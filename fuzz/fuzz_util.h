@@ -50,12 +50,20 @@ inline std::string FreshDir(const char* name) {
   return dir;
 }
 
+// A file that is there is written over in place and cut to the new size: a
+// memory-backed folder then keeps its pages, where a file emptied first has
+// them given back and taken again on every input.
 inline bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  if (f == nullptr) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    f = std::fopen(path.c_str(), "wb");
+  }
   if (f == nullptr) return false;
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = std::fflush(f) == 0 && ok;
+  ok = ftruncate(fileno(f), static_cast<off_t>(size)) == 0 && ok;
   return std::fclose(f) == 0 && ok;
 }
 

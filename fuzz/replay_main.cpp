@@ -2,13 +2,15 @@
 // named target's entry point over every file of the folders (or files) given,
 // so that the sanitizer build replays seed corpora and kept crash inputs as
 // ordinary tests. A folder that does not exist is skipped; an unknown target or
-// no input at all is a failure.
+// no input at all is a failure. The empty input runs first, as libFuzzer runs
+// it first on every start.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: no inputs found\n");
     return 1;
   }
+  std::fprintf(stderr, "replay: the empty input\n");
+  {
+    // An allocation of no bytes, as libFuzzer hands it: a target that reads it
+    // reads past it.
+    const std::unique_ptr<uint8_t[]> none(new uint8_t[0]);
+    target->run(none.get(), 0);
+  }
   for (const auto& p : inputs) {
     std::ifstream in(p, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::fprintf(stderr, "replay: %s (%zu bytes)\n", p.string().c_str(), bytes.size());
     target->run(bytes.data(), bytes.size());
   }
-  std::fprintf(stderr, "replay: %zu inputs of %s ran\n", inputs.size(), target->name);
+  std::fprintf(stderr, "replay: %zu inputs and the empty one of %s ran\n", inputs.size(), target->name);
   return 0;
 }

@@ -13,11 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ByteSpan source(data, size);
   mapc::Bzip2Layout layout;
   if (!mapc::find_bzip2_blocks(source, layout)) return 0;
-  for (size_t i = 0; i < layout.blocks.size(); ++i) {
-    const std::vector<uint8_t> stream = mapc::bzip2_block_stream(source, layout, i);
-    std::vector<uint8_t> out;
-    mapc::bzip2_decompress_stream(ByteSpan(stream.data(), stream.size()), out, kMostOut);
-  }
+  // The decoder below cuts out and decodes every block (up to the first that
+  // does not decode) as the blocks would be one by one.
   std::vector<uint8_t> whole, by_blocks;
   const bool whole_ok = mapc::bzip2_decompress_stream(source, whole, kMostOut);
   bool blocks_ok = true;

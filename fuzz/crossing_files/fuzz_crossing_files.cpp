@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadRecords(ByteSpan(data, size));
   const std::string dir = fuzz::FreshDir("crossing");
   if (!fuzz::WriteFile(dir + "/RDCRS110001.QVD", data, size)) return 0;
-  fuzz::DalEngine engine(dir);
+  fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;
   tmq_poi_EngineInit(dir.c_str());
   tmq_poi_ResetDataSet();

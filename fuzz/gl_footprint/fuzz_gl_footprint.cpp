@@ -36,16 +36,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.buffers = &buffers;
   env.triangulate = Fan;
   env.showFlagged = selector & 1;
+  // Indices already checked: the vertices only grow (a flush moves the
+  // batch's into the buffers), so an index once valid stays valid and each
+  // repeat checks only what it added, or the whole batch after a flush.
+  int32_t checked[3] = {0, 0, 0};
+  uint32_t flushed = buffers.vertices.fill;
   for (int n = 0; n < kRepeats[(selector >> 1) & 3]; ++n) {
     bool stop = false;
     tmq_gl_ExtrudeBuildingFeature(&env, batch.get(), ByteSpan(record.data(), record.size()), &stop);
     if (batch->vertexCount < 0 || batch->vertexCount > kTmqBatchVertices) std::abort();
     const int64_t vertices = buffers.vertices.fill / 12 + batch->vertexCount;
+    if (buffers.vertices.fill != flushed) {
+      flushed = buffers.vertices.fill;
+      checked[0] = checked[1] = checked[2] = 0;
+    }
     for (int l = 0; l < 3; ++l) {
       if (batch->indexCount[l] < 0 || batch->indexCount[l] > kTmqBatchIndices) std::abort();
-      for (int32_t i = 0; i < batch->indexCount[l]; ++i) {
+      if (batch->indexCount[l] < checked[l]) checked[l] = 0;
+      for (int32_t i = checked[l]; i < batch->indexCount[l]; ++i) {
         if (batch->indices[l][i] >= vertices && vertices <= 0xFFFF) std::abort();
       }
+      checked[l] = batch->indexCount[l];
     }
     if (stop) break;
   }

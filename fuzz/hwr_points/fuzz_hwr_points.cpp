@@ -16,12 +16,13 @@
 namespace {
 constexpr int kPairs = hwr::kMaxInputPairs;
 
-void Check(void* context, uint16_t mask, uint16_t options, const int16_t* points) {
+const uint16_t* Check(void* context, uint16_t mask, uint16_t options, const int16_t* points) {
   const uint16_t* r = tmq_hwr_Recognize(context, mask, options, points);
   if (r == nullptr) std::abort();
   if (r[0] > hwr::kCandidateLimit) std::abort();
   for (int i = 0; i < r[0]; ++i)
     if (r[1 + i] == 0) std::abort();
+  return r;
 }
 }  // namespace
 
@@ -40,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> context(tmq_hwr_GetContextSize());
   std::fill(context.begin(), context.end(), 0);
   if (tmq_hwr_Open(context.data(), nullptr) != 0) std::abort();
-  Check(context.data(), mask, options, points.data());
-  Check(context.data(), mask, options, points.data());
+  // Again after a character: the context keeps the ideograph it recognised,
+  // and only that differs from the first call (a first answer that is no
+  // ideograph leaves the context as it was, and the call would repeat itself).
+  const uint16_t* first = Check(context.data(), mask, options, points.data());
+  if (first[0] > 0 && (first[hwr::kResultClassAt] & hwr::kHanMain) != 0)
+    Check(context.data(), mask, options, points.data());
   // The same input against a learned table built from the input bytes.
   std::vector<uint8_t> table(63620, 0);
   std::memcpy(table.data(), "AI90GB", 6);

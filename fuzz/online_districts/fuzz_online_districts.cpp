@@ -3,6 +3,7 @@
 // read as it is; then the same bytes once more with the body zero-filled to
 // its size and the body digest and header check made to hold, so that the
 // entries and counts are read past the checks.
+#include <algorithm>
 #include <vector>
 
 #include "poi/online_module.h"
@@ -31,8 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TmqOnlineDistrictTable* table = tmq_poi_OnlineDistricts();
   if (!tmq_poi_AllocOnlineDistricts(table)) return 0;
   tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(data, size), "");
-  std::vector<uint8_t> file(data, data + size);
-  file.resize(kHeader + kTmqOnlineDistrictBody, 0);
+  // The repaired file: the input cut or padded with zeros to the full size,
+  // in a buffer kept between inputs and cleared as far as the last one wrote.
+  static std::vector<uint8_t> file(kHeader + kTmqOnlineDistrictBody, 0);
+  static size_t dirty = file.size();
+  const size_t taken = std::min(size, file.size());
+  std::fill(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(dirty), 0);
+  std::copy(data, data + taken, file.begin());
+  dirty = std::max<size_t>(taken, kHeader);
   wr_u32(file.data() + 248, kHeader);
   wr_u32(file.data() + 252, kTmqOnlineDistrictBody);
   file[100] = 0;  // the map version "" of the loader

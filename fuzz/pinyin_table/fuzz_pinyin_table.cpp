@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uLongf packed_size = compressBound(uLong(body_size));
   std::vector<uint8_t> file(kTmqPinyinHeaderSize + packed_size);
   std::memcpy(file.data(), data, kTmqPinyinHeaderSize);
-  if (compress2(file.data() + kTmqPinyinHeaderSize, &packed_size, body, uLong(body_size), 1) != Z_OK) return 0;
+  // Stored blocks: the reader's unpacking is the system zlib either way, and
+  // packing without compression costs a copy.
+  if (compress2(file.data() + kTmqPinyinHeaderSize, &packed_size, body, uLong(body_size), Z_NO_COMPRESSION) != Z_OK)
+    return 0;
   file.resize(kTmqPinyinHeaderSize + packed_size);
   wr_u32(file.data() + kTotal, uint32_t(file.size()));
   wr_u32(file.data() + kUnpacked, uint32_t(body_size));

@@ -1,6 +1,6 @@
 // The string resources "NaviString.dll". Input: the file. Every text number
-// from -2 to 130 is asked for twice (the second time from the cache), the
-// via-point texts with two via points.
+// from -2 to 130 is asked for twice (the second time mostly from the cache),
+// the via-point texts with two via points.
 #include "shell_fuzz.h"
 
 namespace {
@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile(dir + "/NaviResFile/NaviString.dll", data, size);
   tmq_hmi_SetViaPointSource(&TwoVia);
   tmq_hmi_OpenStrings();
-  for (int pass = 0; pass < 2; ++pass)
-    for (int n = -2; n <= 130; ++n) tmq_hmi_LoadString(n);
+  // Upwards, then back down: the second pass finds the last hundred texts in
+  // the cache (asked for in the same order, each would have pushed out the
+  // next one asked for) and reads the rest again over the oldest slots.
+  for (int n = -2; n <= 130; ++n) tmq_hmi_LoadString(n);
+  for (int n = 130; n >= -2; --n) tmq_hmi_LoadString(n);
   tmq_hmi_CloseStrings();
   tmq_hmi_SetViaPointSource(nullptr);
   return 0;

@@ -167,6 +167,20 @@ bool find_case_insensitive(const std::string& dir, const std::string& name, std:
 // Appends the components to base, matching each existing one without regard to
 // case; once a component is missing, the rest is appended as given.
 std::string resolve_components(std::string base, const std::vector<std::string>& parts) {
+  // Most paths exist as written up to their folder at least: a path that
+  // exists has every folder on the way as written, and the walk below would
+  // take each of them as it stands. One look at the whole and one at its
+  // folder then stand for a look at every component.
+  if (!parts.empty()) {
+    std::string folder = base;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) folder = join(folder, parts[i]);
+    const std::string whole = join(folder, parts.back());
+    if (exists(whole)) return whole;
+    if (parts.size() == 1 || exists(folder)) {
+      std::string found;
+      return find_case_insensitive(folder, parts.back(), &found) ? join(folder, found) : whole;
+    }
+  }
   bool resolving = true;
   for (const std::string& part : parts) {
     std::string exact = join(base, part);

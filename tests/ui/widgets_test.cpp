@@ -538,6 +538,18 @@ TEST_F(ProgressBars, SegmentsFollowTheValue) {
   EXPECT_TRUE(g_drawn.empty());
 }
 
+// A value far beyond the maximum (the layout sets both as they stand) is a full
+// bar, as a value at the maximum is: its share is held to the integers' range.
+TEST_F(ProgressBars, AValueFarBeyondTheMaximumIsAFullBar) {
+  const std::vector<std::string> full = Drawn(100);
+  Bar(bar_)->SetBarMax(bar_, 4000000000u);
+  Bar(bar_)->SetBarValue(bar_, 4000000000u);
+  Bar(bar_)->SetBarMax(bar_, 1);
+  g_drawn.clear();
+  EXPECT_EQ(tmq_ui_Ops(bar_)->Draw(bar_), 1);
+  EXPECT_EQ(g_drawn, full);
+}
+
 class Sliders : public Widgets {
  protected:
   TmqUiHandle MakeSlider(uint16_t orientation, int16_t w, int16_t h, int16_t thumbW, int16_t thumbH) {
@@ -579,6 +591,19 @@ TEST_F(Sliders, TheThumbIsPlacedForTheValue) {
   Sld(empty)->SetRange(empty, 5, 5);
   EXPECT_EQ(Sld(empty)->SetSliderValue(empty, 3), -1);
   EXPECT_EQ(Sld(empty)->GetSliderValue(empty), 0) << "an empty range keeps the value";
+}
+
+// A range over the whole int: the thumb of the middle value stands in the
+// middle, on both kinds of slider (the differences do not wrap round).
+TEST_F(Sliders, ARangeOverTheWholeIntPlacesTheThumbInTheMiddle) {
+  TmqUiHandle h = MakeSlider(1, 200, 20, 20, 20);
+  Sld(h)->SetRange(h, INT32_MIN, INT32_MAX);
+  Sld(h)->SetSliderValue(h, 0);
+  EXPECT_EQ(ThumbBounds(h).x, 90);
+  TmqUiHandle v = MakeSlider(2, 20, 200, 20, 20);
+  Sld(v)->SetRange(v, INT32_MIN, INT32_MAX);
+  Sld(v)->SetSliderValue(v, 0);
+  EXPECT_EQ(ThumbBounds(v).y, 89) << "0 lies just below the middle of [-2^31, 2^31 - 1], counted from the top";
 }
 
 TEST_F(Sliders, KeysStepByAThirtyFirstOfTheRange) {

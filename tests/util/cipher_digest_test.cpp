@@ -2,6 +2,7 @@
 // vectors in textbook bit order, and the system's own bit order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -45,6 +46,15 @@ TEST(Md5, Rfc1321Suite) {
     ASSERT_EQ(d, tmq_util_Md5(c.text, int32_t(std::strlen(c.text)), d));
     EXPECT_EQ(c.digest, Hex(d, 16)) << c.text;
   }
+  // A million "a": many blocks, fed in pieces that split blocks.
+  const std::string million(1000000, 'a');
+  TmqMd5Context ctx;
+  tmq_util_Md5Init(&ctx);
+  for (size_t at = 0; at < million.size(); at += 777)
+    tmq_util_Md5Update(&ctx, million.data() + at, uint32_t(std::min<size_t>(777, million.size() - at)));
+  uint8_t d[16];
+  tmq_util_Md5Final(d, &ctx);
+  EXPECT_EQ("7707d6ae4e027c70eea2a935c2296f21", Hex(d, 16));
 }
 
 TEST(Md5, NullInputsPartsAndChecks) {

@@ -165,6 +165,18 @@ std::vector<uint8_t> bzip2_block_stream(ByteSpan data, const Bzip2Layout& layout
   // The block as it stands, from its magic number to the next one, eight bits
   // at a time out of the two bytes they straddle.
   uint64_t pos = start;
+  // Where both bytes of every step lie in the data (all but a block that ends
+  // at the data's last bit), they are read straight, else through the checks.
+  const uint64_t steps = (end - pos) / 8;
+  const ByteSpan run = data.sub(static_cast<int64_t>(pos >> 3), static_cast<int64_t>(steps + 1));
+  if (steps > 0 && run.size == steps + 1) {
+    const unsigned off = pos & 7;
+    for (uint64_t k = 0; k < steps; ++k) {
+      const unsigned two = (static_cast<unsigned>(run.data[k]) << 8) | run.data[k + 1];
+      w.put_byte(static_cast<uint8_t>((two >> (8 - off)) & 0xFFu));
+    }
+    pos += 8 * steps;
+  }
   for (; end - pos >= 8; pos += 8) {
     const auto at = static_cast<int64_t>(pos >> 3);
     const unsigned off = pos & 7;

@@ -1,6 +1,7 @@
 // String resources (numbered enciphered texts), version files of the data set
 // and the help layer's tip placement.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,11 +204,19 @@ int tmq_hmi_ParseHelpConfig(const char* text, size_t size, TmqHelpTip* tips, int
     line[n] = 0;
     if (n == 0) break;  // an empty line ends the file
     if (line[0] == '[') continue;
-    int v[9];
-    if (std::sscanf(line, "%d,%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
-                    &v[8]) != 9)
+    long long v[9];
+    if (std::sscanf(line, "%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                    &v[6], &v[7], &v[8]) != 9)
       continue;
-    const int id = v[0], kind = v[1], a = v[2], w = v[3], h = v[4], x = v[5], y = v[6], cw = v[7], ch = v[8];
+    // The id is a 32-bit field and the rest are 16-bit ones: a line with a
+    // number beyond its field is damaged and skipped like one that does not
+    // read (the sums below then stay well inside an int).
+    bool fits = v[0] >= INT32_MIN && v[0] <= INT32_MAX;
+    for (int i = 1; i < 9; ++i) fits = fits && v[i] >= INT16_MIN && v[i] <= INT16_MAX;
+    if (!fits) continue;
+    const int id = static_cast<int>(v[0]), kind = static_cast<int>(v[1]), a = static_cast<int>(v[2]),
+              w = static_cast<int>(v[3]), h = static_cast<int>(v[4]), x = static_cast<int>(v[5]),
+              y = static_cast<int>(v[6]), cw = static_cast<int>(v[7]), ch = static_cast<int>(v[8]);
     TmqHelpTip& t = tips[count++];
     t.id = id;
     t.kind = static_cast<int16_t>(kind);

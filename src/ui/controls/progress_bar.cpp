@@ -4,6 +4,7 @@
 
 #include "ui/controls/class_support.h"
 #include "ui/controls/draw_helpers.h"
+#include "util/clamped_int.h"
 
 using namespace tmq_ui_class;
 
@@ -117,11 +118,13 @@ void draw_segments(const TmqProgressBar* p) {
   const int32_t bw = std::min(p->barRect.width, wb.width);
   if (S.width == 0 || p->maximum == 0) return;
   const double ratio = static_cast<double>(p->value) / static_cast<double>(p->maximum);
-  const int32_t percent = static_cast<int32_t>(ratio * 100);
+  // A value far beyond the maximum (both come from the layout) is a full bar,
+  // far below it an empty one: held to the integers' range, not cast out of it.
+  const int32_t percent = tmq_util_ClampedInt<int32_t>(ratio * 100);
   const int32_t room = bw - R.width - L.width;
   int32_t q = room / S.width;
   if (room % S.width != 0 && room > 0) ++q;
-  const int32_t k = percent >= 98 ? q : static_cast<int32_t>(q * ratio);
+  const int32_t k = percent >= 98 ? q : tmq_util_ClampedInt<int32_t>(q * ratio);
   auto empty_bar = [&] {
     if (has_picture(I) && I.picture != S.picture) put(I, bx + L.width - I.width / 2, by, window);
   };

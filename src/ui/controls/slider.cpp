@@ -7,6 +7,7 @@
 #include "ui/controls/class_support.h"
 #include "ui/controls/control_host.h"
 #include "ui/controls/draw_helpers.h"
+#include "util/clamped_int.h"
 
 using namespace tmq_ui_class;
 
@@ -337,7 +338,10 @@ int32_t tmq_ui_PlaceSliderThumb(TmqUiHandle h, int32_t v) {
   tmq_ui_Ops(t)->item.GetBounds(t, &tb);
   s->value = v;
   const Inner in = inner_rect(s);
-  const double part = static_cast<double>(v - s->minimum) / (s->maximum - s->minimum);
+  // The range may span the whole int (the layout sets its ends): its
+  // differences are taken in 64 bits, the place held to the int range.
+  const double range = static_cast<double>(int64_t{s->maximum} - s->minimum);
+  const double part = static_cast<double>(int64_t{v} - s->minimum) / range;
   if (s->orientation != kVertical) {
     int32_t x;
     if (v == s->minimum) {
@@ -345,7 +349,7 @@ int32_t tmq_ui_PlaceSliderThumb(TmqUiHandle h, int32_t v) {
     } else if (v == s->maximum) {
       x = in.x + in.w - tb.width - 1;
     } else {
-      x = in.x + static_cast<int32_t>((in.w - tb.width) * part);
+      x = in.x + tmq_util_ClampedInt<int32_t>((in.w - tb.width) * part);
       if (x < in.x)
         x = in.x;
       else if (in.x + in.w < x + tb.width)
@@ -359,8 +363,8 @@ int32_t tmq_ui_PlaceSliderThumb(TmqUiHandle h, int32_t v) {
     } else if (v == s->maximum) {
       y = in.y;
     } else {
-      y = in.y +
-          static_cast<int32_t>((in.h - tb.height) * (static_cast<double>(s->maximum - v) / (s->maximum - s->minimum)));
+      y = in.y + tmq_util_ClampedInt<int32_t>((in.h - tb.height) *
+                                              (static_cast<double>(int64_t{s->maximum} - v) / range));
       if (y < in.y)
         y = in.y;
       else if (in.y + in.h < y + tb.height)

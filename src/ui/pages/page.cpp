@@ -270,8 +270,10 @@ void build_list_rows(TmqPageData* d, TmqUiHandle list, const ByteSpan& blob, siz
   if (blob.u32(static_cast<int64_t>(at) + kListTemplateCount) == 0 || size < kListFirstTemplate + kRowContentLayer + 4)
     return;
   const uint32_t id = blob.u32(static_cast<int64_t>(at) + kListFirstTemplate + kRowContentLayer);
+  // Layers after the one being built are not made yet: a template naming one
+  // of them finds nothing.
   for (uint32_t i = 0; id != 0 && i < layer_count(d); ++i)
-    if (tmq_ui_Item(d->layers[i].layer)->userValue == id) {
+    if (const TmqUiItem* item = tmq_ui_Item(d->layers[i].layer); item != nullptr && item->userValue == id) {
       tmq_ui_ListBuildRows(list, blob.data + at, d->layers[i].layer);
       return;
     }

@@ -251,5 +251,19 @@ TEST(HelpLayout, EntriesAreConvertedByKind) {
   EXPECT_EQ(tmq_hmi_PlaceHelpTip(2000, 10, 16, target, tips, 4, 800, 480, out), 0);  // none is large enough
 }
 
+// A line with a number beyond its field (16 bits, the id 32) is skipped; the
+// sums of the placement never see it.
+TEST(HelpLayout, NumbersBeyondTheirFieldsSkipTheLine) {
+  const char text[] = "0,0,0,320,160,16,16,8,84444444444444444\n"
+                      "1,0,0,320,160,16,16,1516095260,8\n"
+                      "2,0,0,320,160,32768,16,8,8\n"
+                      "4294967296,0,0,320,160,16,16,8,8\n"
+                      "3,0,0,320,160,-32768,16,32767,-32768\n";
+  TmqHelpTip tips[TMQ_HELP_TIPS];
+  ASSERT_EQ(tmq_hmi_ParseHelpConfig(text, sizeof(text) - 1, tips, TMQ_HELP_TIPS), 1);
+  EXPECT_EQ(tips[0].id, 3);
+  EXPECT_EQ(tips[0].x, static_cast<int16_t>(-32768 + 32767));
+}
+
 }  // namespace
 }  // namespace shelltest
