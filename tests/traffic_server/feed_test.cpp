@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "platform/traffic_link.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -121,7 +123,8 @@ TEST(TrafficFeed, AnswersTheProviderOperations) {
       {kTrafficOpStatus, 9 * 60, 0, 2},  // nothing holds: the route counts as clear
       {kTrafficOpRequest, 9 * 60, 0, 0},
       {kTrafficOpCount, 7 * 60, 0, 0},
-      {kTrafficOpSegmentCount, 7 * 60, 0, 0},
+      {kTrafficOpSegmentCount, 7 * 60, 0, 1},  // the jammed link
+      {kTrafficOpSegmentCount, 9 * 60, 0, 0},
       {kTrafficOpReadItem, 7 * 60, -1, 0},
       {99, 7 * 60, -1, 0},
   };
@@ -143,4 +146,46 @@ TEST(TrafficFeed, AnswersTheProviderOperations) {
   plat::TrafficLinkReply reply;
   ASSERT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
   EXPECT_EQ(reply.status, -1);
+}
+
+TEST(TrafficFeed, AnswersOneSegmentALinkWithItsLink) {
+  const TrafficFeed feed = Parse(
+      "7001 4 slow\n"
+      "7001 3 jam\n"
+      "7001 4 closed 08:00-09:00\n"  // the later line wins while it holds
+      "6000 9 free\n");
+  auto segment = [&](int32_t index, int32_t minute, uint8_t* record, int32_t* cell, int32_t* link) {
+    uint8_t request[traffic_request::kSize];
+    plat::traffic_link_write_request(kTrafficOpReadSegment, 1, index, 0, request);
+    std::vector<uint8_t> bytes;
+    traffic_feed_answer(feed, request, sizeof request, minute, &bytes);
+    plat::TrafficLinkReply reply;
+    EXPECT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+    if (reply.status != 0) return false;
+    return plat::traffic_link_parse_segment(reply.payload.data(), reply.payload.size(), record, cell, link);
+  };
+  // By cell and link: 6000/9, 7001/3, 7001/4.
+  const struct {
+    int32_t index, minute, cell, link, level;
+  } cases[] = {
+      {0, 12 * 60, 6000, 9, kTrafficLevelFree},
+      {1, 12 * 60, 7001, 3, kTrafficLevelJam},
+      {2, 12 * 60, 7001, 4, kTrafficLevelSlow},
+      {2, 8 * 60, 7001, 4, kTrafficLevelClosed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    uint8_t record[traffic_segment_reply::kRecordSize];
+    int32_t cell = 0, link = 0;
+    ASSERT_TRUE(segment(c.index, c.minute, record, &cell, &link));
+    EXPECT_EQ(cell, c.cell);
+    EXPECT_EQ(link, c.link);
+    EXPECT_EQ(rd_u32(record + traffic_segment_reply::kKey), static_cast<uint32_t>(c.index));
+    EXPECT_EQ(rd_u32(record + traffic_segment_reply::kLevelWord) & 0xF, static_cast<uint32_t>(c.level));
+    EXPECT_EQ(rd_i32(record + traffic_segment_reply::kRouteDistance), INT32_MAX);
+  }
+  uint8_t record[traffic_segment_reply::kRecordSize];
+  int32_t cell = 0, link = 0;
+  EXPECT_FALSE(segment(3, 12 * 60, record, &cell, &link));
+  EXPECT_FALSE(segment(-1, 12 * 60, record, &cell, &link));
 }
