@@ -13,6 +13,7 @@
 #include "guide/traffic/traffic_map.h"
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_records.h"
+#include "loc/module.h"
 #include "tile/module/map_module.h"
 #include "util/byte_io.h"
 #include "voice/voice.h"
@@ -339,6 +340,21 @@ TEST_F(RouteTraffic, RouteTrafficOffRequestsNothing) {
   EXPECT_EQ(provider_.requests, 1);
   g_fix.routePresent = false;
   EXPECT_EQ(tmq_hc_gd_GetTrafficCode(), -17);
+}
+
+// A route the module has not taken up (planned before guidance held it) is
+// taken up by the location update's first accepted fix; the hook goes at shutdown.
+TEST_F(RouteTraffic, FirstFixTakesTheRouteUp) {
+  g_fix.routePresent = false;
+  route_traffic_on();
+  EXPECT_FALSE(s_->flags & kTfRoutePresent);
+  const auto hook = tmq_hc_loc_GetUpdateHooks().traffic_update;
+  ASSERT_NE(hook, nullptr);
+  g_fix.routePresent = true;
+  hook(nullptr);
+  EXPECT_TRUE(s_->flags & kTfRoutePresent);
+  tmq_hc_gd_Shutdown();
+  EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().traffic_update, nullptr);
 }
 
 TEST_F(RouteTraffic, MalformedDataIsRefused) {

@@ -13,9 +13,9 @@ and afterwards a prompt announced the congestion ahead.
 
 usage: check_traffic_route.py RUN_FOLDER|JOURNAL
 """
-import json
-import os
 import sys
+
+from journey_check import read_journal, run_folder
 
 CONGESTED = 2
 JAM_START = (10, 120)  # metres along the route where the jam may begin
@@ -25,11 +25,10 @@ CONGESTED_TEXT = "拥堵"  # the voice package's word for congested traffic
 
 
 def main():
-    path = sys.argv[1]
-    if os.path.isdir(path):
-        path = os.path.join(path, "journal.jsonl")
-    with open(path, encoding="utf-8") as f:
-        events = [json.loads(line) for line in f if line.strip()]
+    folder = run_folder(__doc__)
+    if folder is None:
+        return 2
+    events = read_journal(folder)
     merged = [e for e in events if e.get("kind") == "route_traffic"]
     problems = []
     if not merged:

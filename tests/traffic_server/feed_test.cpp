@@ -20,13 +20,19 @@ TrafficFeed Parse(const std::string& text, std::string* error = nullptr) {
   return feed;
 }
 
-std::vector<std::pair<int32_t, int32_t>> Levels(const TrafficFeed& feed, int32_t cell, int32_t minute) {
+// The server's reply to one request record.
+plat::TrafficLinkReply Answer(const TrafficFeed& feed, int32_t op, int32_t set, int32_t index, int32_t minute) {
   uint8_t request[traffic_request::kSize];
-  plat::traffic_link_write_request(kTrafficOpCellLevels, 0, cell, 0, request);
+  plat::traffic_link_write_request(op, set, index, 0, request);
   std::vector<uint8_t> bytes;
   traffic_feed_answer(feed, request, sizeof request, minute, &bytes);
   plat::TrafficLinkReply reply;
   EXPECT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+  return reply;
+}
+
+std::vector<std::pair<int32_t, int32_t>> Levels(const TrafficFeed& feed, int32_t cell, int32_t minute) {
+  const plat::TrafficLinkReply reply = Answer(feed, kTrafficOpCellLevels, 0, cell, minute);
   std::vector<std::pair<int32_t, int32_t>> levels;
   plat::traffic_link_parse_levels(reply.payload.data(), reply.payload.size(), &levels);
   EXPECT_EQ(reply.value, static_cast<int32_t>(levels.size()));
@@ -130,12 +136,7 @@ TEST(TrafficFeed, AnswersTheProviderOperations) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
-    uint8_t request[traffic_request::kSize];
-    plat::traffic_link_write_request(c.op, 1, 0, 0, request);
-    std::vector<uint8_t> bytes;
-    traffic_feed_answer(busy, request, sizeof request, c.minute, &bytes);
-    plat::TrafficLinkReply reply;
-    ASSERT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+    const plat::TrafficLinkReply reply = Answer(busy, c.op, 1, 0, c.minute);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.value, c.value);
   }
@@ -155,12 +156,7 @@ TEST(TrafficFeed, AnswersOneSegmentALinkWithItsLink) {
       "7001 4 closed 08:00-09:00\n"  // the later line wins while it holds
       "6000 9 free\n");
   auto segment = [&](int32_t index, int32_t minute, uint8_t* record, int32_t* cell, int32_t* link) {
-    uint8_t request[traffic_request::kSize];
-    plat::traffic_link_write_request(kTrafficOpReadSegment, 1, index, 0, request);
-    std::vector<uint8_t> bytes;
-    traffic_feed_answer(feed, request, sizeof request, minute, &bytes);
-    plat::TrafficLinkReply reply;
-    EXPECT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+    const plat::TrafficLinkReply reply = Answer(feed, kTrafficOpReadSegment, 1, index, minute);
     if (reply.status != 0) return false;
     return plat::traffic_link_parse_segment(reply.payload.data(), reply.payload.size(), record, cell, link);
   };
