@@ -1,6 +1,7 @@
 // Reply records of the traffic provider as the engine's link reads them: a
 // reply is taken only whole (header, and exactly the payload it announces),
-// and the link levels of a payload are only those of whole, valid entries.
+// the link levels of a payload are only those of whole, valid entries, and a
+// segment payload is taken only whole.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -22,5 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (levels.size() > size / traffic_level_entry::kSize) std::abort();
   for (const auto& [link, level] : levels)
     if (link < 1 || level < kTrafficLevelSlow || level > kTrafficLevelFree) std::abort();
+  // A segment reply's payload is one whole segment with a link of index 1 or more.
+  uint8_t record[traffic_segment_reply::kRecordSize];
+  int32_t cell = 0, link = 0;
+  if (plat::traffic_link_parse_segment(data, size, record, &cell, &link) &&
+      (size != traffic_segment_reply::kSize || link < 1))
+    std::abort();
   return 0;
 }

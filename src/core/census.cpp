@@ -46,12 +46,12 @@ TMQ_CENSUS_ALL(TmqModuleHooks, rendererRecordSize, routeStateSize, positioningSt
                routeFollowingReset, routeStartPromptAt, routeOptionWords, routeListFlags, routeNoticesReset,
                voiceCanPlay, voiceEnqueueOne, voicePhraseText, routeStyleCount, routeStyleRecord, routeCollectAhead,
                routeWalkAhead, coordConvert, poiMergeNames, utf16ToGbk, gbkToUtf16, utf16ToUtf8, utf8ToUtf16,
-               eventsPresent, eventsTrafficUpdate, eventsOptionNotice, eventsSetArea, rendererListFeatures,
-               moduleOption, locSetRecord, mapSetRecordValue, moduleOption2, systemInfoCamera, dbufLookupText,
-               dalFullMapPresent, dalDistrictAt, dalDistrictInstalled, dalOpenNamedTable, drawingRefresh, parseItems,
-               dumpCellPool, trexWorkSize, trexOpen, trexCollect, trexUnitCount, trexListUnits, trexTableOpen,
-               trexBuildUnit, trexTableClose, trexClose, pluginOperation, pluginVolume, storesDrawOftenUsed,
-               storesDrawAvoidedRoads)
+               eventsPresent, eventsTrafficUpdate, eventsOptionNotice, eventsSetArea, eventsScaleStep,
+               rendererListFeatures, moduleOption, locSetRecord, mapSetRecordValue, moduleOption2, systemInfoCamera,
+               dbufLookupText, dalFullMapPresent, dalDistrictAt, dalDistrictInstalled, dalOpenNamedTable,
+               drawingRefresh, parseItems, dumpCellPool, trexWorkSize, trexOpen, trexCollect, trexUnitCount,
+               trexListUnits, trexTableOpen, trexBuildUnit, trexTableClose, trexClose, pluginOperation, pluginVolume,
+               storesDrawOftenUsed, storesDrawAvoidedRoads)
 TMQ_CENSUS_ALL(TmqHmiHooks, onCopyData, mapHardwareKey, onTimer, onPositionEvent, onOneKeyMessage, onFrameDrawn,
                saveSettings, savePending, onStage, registerMapCallbacks, setPredictionCache, loadNextCharTable,
                freeNextCharTable, loadPredictTable, freePredictTable, thematicDataSize, onScreenRefreshed)

@@ -225,6 +225,9 @@ struct TmqModuleHooks {
   void (*eventsTrafficUpdate)();
   void (*eventsOptionNotice)(void* object);
   void (*eventsSetArea)(const int32_t words[3]);
+  // The map scale for the traffic styles of the map (the map update, each
+  // time the view parameters are brought up to date).
+  void (*eventsScaleStep)(int32_t scale);
   // The renderer lists the window features of an area (option 18), or of the
   // units it has loaded when the area is null.
   void (*rendererListFeatures)(const int32_t* area);

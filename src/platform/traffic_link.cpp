@@ -181,6 +181,19 @@ void traffic_link_parse_levels(const uint8_t* data, size_t size, std::vector<std
   }
 }
 
+bool traffic_link_parse_segment(const uint8_t* data, size_t size, uint8_t record[traffic_segment_reply::kRecordSize],
+                                int32_t* cell, int32_t* link) {
+  const ByteSpan in(data, size);
+  if (record == nullptr || cell == nullptr || link == nullptr || size != traffic_segment_reply::kSize) return false;
+  const int32_t l = in.i32(traffic_segment_reply::kLink);
+  if (l < 1) return false;
+  const ByteSpan r = in.sub(traffic_segment_reply::kRecord, traffic_segment_reply::kRecordSize);
+  std::memcpy(record, r.data, r.size);
+  *cell = in.i32(traffic_segment_reply::kCell);
+  *link = l;
+  return true;
+}
+
 int32_t traffic_link_call(const std::string& address, int32_t operation, int32_t set, int32_t index, int32_t argument,
                           uint32_t timeout_ms, TrafficLinkReply* reply) {
   if (reply == nullptr) return kTrafficLinkBadArgument;

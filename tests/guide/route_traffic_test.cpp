@@ -13,6 +13,7 @@
 #include "guide/traffic/traffic_map.h"
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_records.h"
+#include "loc/module.h"
 #include "tile/module/map_module.h"
 #include "util/byte_io.h"
 #include "voice/voice.h"
@@ -123,18 +124,25 @@ TEST(TrafficRecords, LocateOrdersAlongTheRoute) {
   const TmqTrafficRouteLink route[3] = {{5, 1, 100}, {5, 2, 200}, {6, 1, 300}};
   const int32_t links[8] = {6, 1, 5, 2, 9, 9, 5, 1};  // pairs 0..3; pair 2 is not on the route
   std::vector<uint8_t> block;
+  // Key 1 states no length: on the route it takes its link's.
   for (uint32_t key : {0u, 2u, 1u, 7u, 3u}) {  // key 7 names no pair
-    std::vector<uint8_t> r = segment_record(key, level_word(1, 10));
+    std::vector<uint8_t> r = segment_record(key, level_word(1, key == 1 ? 0 : 10));
     block.insert(block.end(), r.begin(), r.end());
   }
   ASSERT_EQ(tmq_traffic_LocateSegments(block.data(), 5, links, 4, route, 3), 0);
-  const std::pair<uint32_t, int32_t> expect[5] = {
-      {3, 0}, {1, 100}, {0, 300}, {2, kTrafficOffRoute}, {7, kTrafficOffRoute}};
+  const struct {
+    uint32_t key;
+    int32_t distance, length;
+  } expect[5] = {{3, 0, 10}, {1, 100, 200}, {0, 300, 10}, {2, kTrafficOffRoute, 10}, {7, kTrafficOffRoute, 10}};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const uint8_t* r = &block[static_cast<size_t>(i) * kTrafficSegmentBytes];
-    EXPECT_EQ(rd_u32(r + traffic_segment::kKey), expect[i].first);
-    EXPECT_EQ(rd_i32(r + traffic_segment::kRouteDistance), expect[i].second);
+    TmqTrafficSegment g;
+    ASSERT_TRUE(tmq_traffic_ReadSegment(r, kTrafficSegmentBytes, &g));
+    EXPECT_EQ(g.key, expect[i].key);
+    EXPECT_EQ(g.routeDistance, expect[i].distance);
+    EXPECT_EQ(tmq_traffic_SegLength(g), expect[i].length);
+    EXPECT_EQ(tmq_traffic_SegLevel(g), 1);
   }
 }
 
@@ -332,6 +340,21 @@ TEST_F(RouteTraffic, RouteTrafficOffRequestsNothing) {
   EXPECT_EQ(provider_.requests, 1);
   g_fix.routePresent = false;
   EXPECT_EQ(tmq_hc_gd_GetTrafficCode(), -17);
+}
+
+// A route the module has not taken up (planned before guidance held it) is
+// taken up by the location update's first accepted fix; the hook goes at shutdown.
+TEST_F(RouteTraffic, FirstFixTakesTheRouteUp) {
+  g_fix.routePresent = false;
+  route_traffic_on();
+  EXPECT_FALSE(s_->flags & kTfRoutePresent);
+  const auto hook = tmq_hc_loc_GetUpdateHooks().traffic_update;
+  ASSERT_NE(hook, nullptr);
+  g_fix.routePresent = true;
+  hook(nullptr);
+  EXPECT_TRUE(s_->flags & kTfRoutePresent);
+  tmq_hc_gd_Shutdown();
+  EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().traffic_update, nullptr);
 }
 
 TEST_F(RouteTraffic, MalformedDataIsRefused) {

@@ -11,17 +11,16 @@ handed over:
 
 usage: check_traffic_module.py RUN_FOLDER|JOURNAL
 """
-import json
-import os
 import sys
+
+from journey_check import read_journal, run_folder
 
 
 def main():
-    path = sys.argv[1]
-    if os.path.isdir(path):
-        path = os.path.join(path, "journal.jsonl")
-    with open(path, encoding="utf-8") as f:
-        events = [json.loads(line) for line in f if line.strip()]
+    folder = run_folder(__doc__)
+    if folder is None:
+        return 2
+    events = read_journal(folder)
     started = [e for e in events if e.get("kind") == "traffic_module"]
     provider = [e for e in events if e.get("kind") == "traffic_provider"]
     problems = []

@@ -3,9 +3,11 @@
 run_folder(doc) -> the run's output folder (OUT/N) named by the one argument
 (the folder or a file in it, such as its journal), or None after printing the
 usage `doc` when the arguments are wrong.
+read_journal(folder) -> the run's journal events, in order (dicts).
 read_png(path) -> (width, height, rows): rows[y][x] is the pixel's (r, g, b);
 only 8-bit RGB or RGBA PNGs without interlacing (what the launcher writes).
 """
+import json
 import os
 import struct
 import sys
@@ -18,6 +20,11 @@ def run_folder(doc):
         return None
     run = os.path.abspath(sys.argv[1])
     return run if os.path.isdir(run) else os.path.dirname(run)
+
+
+def read_journal(folder):
+    with open(os.path.join(folder, 'journal.jsonl'), encoding='utf-8') as f:
+        return [json.loads(line) for line in f if line.strip()]
 
 
 def read_png(path):

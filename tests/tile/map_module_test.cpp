@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/module_hooks.h"
 #include "platform/script.h"
 #include "tile/render/render.h"
 
@@ -330,6 +331,26 @@ TEST_F(MapModuleTest, ScaleLevelRulesOnTheDefaultTables) {
   EXPECT_EQ(tmq_hc_map_SetScaleLevel(13), kMapBadArgument);
   EXPECT_EQ(tmq_hc_map_GetScale(13), -1);
   EXPECT_EQ(tmq_hc_map_GetMaxScaleLevel(), 12);
+}
+
+// Each map update hands the current scale to the traffic styles of the map.
+std::vector<int32_t> g_styleScales;
+TEST_F(MapModuleTest, UpdateHandsTheScaleToTheTrafficStyles) {
+  TmqModuleHooks* hooks = tmq_hc_Hooks();
+  const auto saved = hooks->eventsScaleStep;
+  g_styleScales.clear();
+  hooks->eventsScaleStep = [](int32_t scale) { g_styleScales.push_back(scale); };
+  int32_t handed[2] = {};
+  const int levels[2] = {0, 5};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(tmq_hc_map_SetScaleLevel(levels[i]), 0);
+    EXPECT_EQ(tmq_hc_map_Update(0), 0);
+    ASSERT_FALSE(g_styleScales.empty());
+    handed[i] = g_styleScales.back();
+    EXPECT_EQ(handed[i], tmq_hc_map_GetScale(-1)) << "level " << levels[i];
+  }
+  hooks->eventsScaleStep = saved;
+  EXPECT_LT(handed[0], handed[1]);
 }
 
 struct ZoomStep {

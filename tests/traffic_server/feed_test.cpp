@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "platform/traffic_link.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -18,13 +20,19 @@ TrafficFeed Parse(const std::string& text, std::string* error = nullptr) {
   return feed;
 }
 
-std::vector<std::pair<int32_t, int32_t>> Levels(const TrafficFeed& feed, int32_t cell, int32_t minute) {
+// The server's reply to one request record.
+plat::TrafficLinkReply Answer(const TrafficFeed& feed, int32_t op, int32_t set, int32_t index, int32_t minute) {
   uint8_t request[traffic_request::kSize];
-  plat::traffic_link_write_request(kTrafficOpCellLevels, 0, cell, 0, request);
+  plat::traffic_link_write_request(op, set, index, 0, request);
   std::vector<uint8_t> bytes;
   traffic_feed_answer(feed, request, sizeof request, minute, &bytes);
   plat::TrafficLinkReply reply;
   EXPECT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+  return reply;
+}
+
+std::vector<std::pair<int32_t, int32_t>> Levels(const TrafficFeed& feed, int32_t cell, int32_t minute) {
+  const plat::TrafficLinkReply reply = Answer(feed, kTrafficOpCellLevels, 0, cell, minute);
   std::vector<std::pair<int32_t, int32_t>> levels;
   plat::traffic_link_parse_levels(reply.payload.data(), reply.payload.size(), &levels);
   EXPECT_EQ(reply.value, static_cast<int32_t>(levels.size()));
@@ -121,18 +129,14 @@ TEST(TrafficFeed, AnswersTheProviderOperations) {
       {kTrafficOpStatus, 9 * 60, 0, 2},  // nothing holds: the route counts as clear
       {kTrafficOpRequest, 9 * 60, 0, 0},
       {kTrafficOpCount, 7 * 60, 0, 0},
-      {kTrafficOpSegmentCount, 7 * 60, 0, 0},
+      {kTrafficOpSegmentCount, 7 * 60, 0, 1},  // the jammed link
+      {kTrafficOpSegmentCount, 9 * 60, 0, 0},
       {kTrafficOpReadItem, 7 * 60, -1, 0},
       {99, 7 * 60, -1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
-    uint8_t request[traffic_request::kSize];
-    plat::traffic_link_write_request(c.op, 1, 0, 0, request);
-    std::vector<uint8_t> bytes;
-    traffic_feed_answer(busy, request, sizeof request, c.minute, &bytes);
-    plat::TrafficLinkReply reply;
-    ASSERT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+    const plat::TrafficLinkReply reply = Answer(busy, c.op, 1, 0, c.minute);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.value, c.value);
   }
@@ -143,4 +147,41 @@ TEST(TrafficFeed, AnswersTheProviderOperations) {
   plat::TrafficLinkReply reply;
   ASSERT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
   EXPECT_EQ(reply.status, -1);
+}
+
+TEST(TrafficFeed, AnswersOneSegmentALinkWithItsLink) {
+  const TrafficFeed feed = Parse(
+      "7001 4 slow\n"
+      "7001 3 jam\n"
+      "7001 4 closed 08:00-09:00\n"  // the later line wins while it holds
+      "6000 9 free\n");
+  auto segment = [&](int32_t index, int32_t minute, uint8_t* record, int32_t* cell, int32_t* link) {
+    const plat::TrafficLinkReply reply = Answer(feed, kTrafficOpReadSegment, 1, index, minute);
+    if (reply.status != 0) return false;
+    return plat::traffic_link_parse_segment(reply.payload.data(), reply.payload.size(), record, cell, link);
+  };
+  // By cell and link: 6000/9, 7001/3, 7001/4.
+  const struct {
+    int32_t index, minute, cell, link, level;
+  } cases[] = {
+      {0, 12 * 60, 6000, 9, kTrafficLevelFree},
+      {1, 12 * 60, 7001, 3, kTrafficLevelJam},
+      {2, 12 * 60, 7001, 4, kTrafficLevelSlow},
+      {2, 8 * 60, 7001, 4, kTrafficLevelClosed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    uint8_t record[traffic_segment_reply::kRecordSize];
+    int32_t cell = 0, link = 0;
+    ASSERT_TRUE(segment(c.index, c.minute, record, &cell, &link));
+    EXPECT_EQ(cell, c.cell);
+    EXPECT_EQ(link, c.link);
+    EXPECT_EQ(rd_u32(record + traffic_segment_reply::kKey), static_cast<uint32_t>(c.index));
+    EXPECT_EQ(rd_u32(record + traffic_segment_reply::kLevelWord) & 0xF, static_cast<uint32_t>(c.level));
+    EXPECT_EQ(rd_i32(record + traffic_segment_reply::kRouteDistance), INT32_MAX);
+  }
+  uint8_t record[traffic_segment_reply::kRecordSize];
+  int32_t cell = 0, link = 0;
+  EXPECT_FALSE(segment(3, 12 * 60, record, &cell, &link));
+  EXPECT_FALSE(segment(-1, 12 * 60, record, &cell, &link));
 }

@@ -2,6 +2,8 @@
 #include "feed.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -71,6 +73,15 @@ bool fail(std::string* error, int32_t line, const char* why, TrafficFeed* out) {
   return false;
 }
 
+// The levels of the links the feed reports at that minute, by cell and link;
+// the last active line of a link wins.
+std::map<std::pair<int32_t, int32_t>, int32_t> active_links(const TrafficFeed& feed, int32_t minute) {
+  std::map<std::pair<int32_t, int32_t>, int32_t> links;
+  for (const TrafficFeedEntry& e : feed.entries)
+    if (traffic_feed_active(e, minute)) links[{e.cell, e.link}] = e.level;
+  return links;
+}
+
 }  // namespace
 
 bool traffic_feed_parse(const uint8_t* data, size_t size, TrafficFeed* out, std::string* error) {
@@ -123,14 +134,12 @@ void traffic_feed_answer(const TrafficFeed& feed, const uint8_t* request, size_t
   switch (op) {
     case kTrafficOpCellLevels: {
       const int32_t cell = in.i32(traffic_request::kIndex);
-      std::map<int32_t, int32_t> levels;  // the last active line of each link wins
-      for (const TrafficFeedEntry& e : feed.entries)
-        if (e.cell == cell && traffic_feed_active(e, minute)) levels[e.link] = e.level;
       std::vector<uint8_t> payload;
       ByteWriter w(&payload);
-      for (const auto& [link, level] : levels) {
+      for (const auto& [key, level] : active_links(feed, minute)) {
+        if (key.first != cell) continue;
         if (payload.size() + traffic_level_entry::kSize > traffic_reply::kMaxPayload) break;
-        w.i32(link);
+        w.i32(key.second);
         w.i32(level);
       }
       plat::traffic_link_write_reply(0, static_cast<int32_t>(payload.size() / traffic_level_entry::kSize),
@@ -145,10 +154,34 @@ void traffic_feed_answer(const TrafficFeed& feed, const uint8_t* request, size_t
       plat::traffic_link_write_reply(0, any ? 4 : 2, nullptr, 0, reply);
       return;
     case kTrafficOpCount:
-    case kTrafficOpSegmentCount:
-      // The feed records link levels only: no incident items, no route segments.
+      // The feed records link levels only: no incident items.
       plat::traffic_link_write_reply(0, 0, nullptr, 0, reply);
       return;
+    case kTrafficOpSegmentCount: {
+      const auto segments = active_links(feed, minute);
+      plat::traffic_link_write_reply(0, static_cast<int32_t>(segments.size()), nullptr, 0, reply);
+      return;
+    }
+    case kTrafficOpReadSegment: {
+      // One segment a link of the feed, by its index in the feed's links.
+      const auto segments = active_links(feed, minute);
+      const int32_t index = in.i32(traffic_request::kIndex);
+      if (index < 0 || static_cast<size_t>(index) >= segments.size()) {
+        plat::traffic_link_write_reply(-1, 0, nullptr, 0, reply);
+        return;
+      }
+      auto it = segments.begin();
+      std::advance(it, index);
+      std::vector<uint8_t> payload(traffic_segment_reply::kSize, 0);
+      uint8_t* record = payload.data() + traffic_segment_reply::kRecord;
+      wr_u32(record + traffic_segment_reply::kKey, static_cast<uint32_t>(index));
+      wr_u32(record + traffic_segment_reply::kLevelWord, static_cast<uint32_t>(it->second));
+      wr_i32(record + traffic_segment_reply::kRouteDistance, INT32_MAX);
+      wr_i32(payload.data() + traffic_segment_reply::kCell, it->first.first);
+      wr_i32(payload.data() + traffic_segment_reply::kLink, it->first.second);
+      plat::traffic_link_write_reply(0, 0, payload.data(), payload.size(), reply);
+      return;
+    }
     default:
       plat::traffic_link_write_reply(-1, 0, nullptr, 0, reply);
       return;

@@ -463,6 +463,7 @@ int Stage18() {
   HmiStage(18);
   tmq_sys_Log("help layout: %d", tmq_hmi_LoadHelpConfig());
   tmq_sys_Log("history-position callback: %d", RegisterHistoryCallback());
+  tmq_sys_Log("route traffic: %d", tmq_hmi_StartRouteTraffic());
   // Without overlay items on the map there is no route to show.
   TmqHostApp* host = tmq_sys_HostApp();
   using HasItems = int (*)();

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/traffic_link.h"
+#include "util/byte_io.h"
 
 namespace {
+
+static_assert(traffic_segment_reply::kRecordSize == kTrafficSegmentBytes);
 
 struct LinkProvider {
   TmqTrafficProvider provider;
@@ -15,6 +19,9 @@ struct LinkProvider {
   std::string address;
   uint32_t timeoutMs = 300;
   intptr_t registration[kTrafficRegistrationWords] = {};
+  // The route's segments of the last request, as the data callback left
+  // them (located on the route and ordered along it).
+  std::vector<uint8_t> segments;
 };
 
 LinkProvider& Self() {
@@ -64,9 +71,49 @@ int SetRegistration(TmqTrafficProvider*, const intptr_t* record, void*) {
   std::memcpy(Self().registration, record, sizeof Self().registration);
   return 0;
 }
+// The server's segments with their links: each record's key becomes its
+// index in `links` (pairs of cell id and link index). False when the server
+// cannot be asked.
+bool FetchSegments(std::vector<uint8_t>* segments, std::vector<int32_t>* links) {
+  plat::TrafficLinkReply reply;
+  if (Call(kTrafficOpSegmentCount, 1, 0, 0, &reply) != 0) return false;
+  const int32_t n = std::clamp(reply.value, 0, kTrafficMaxSegments);
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t record[kTrafficSegmentBytes];
+    int32_t cell = 0, link = 0;
+    const int32_t r = Call(kTrafficOpReadSegment, 1, i, 0, &reply);
+    if (r == kTrafficLinkPending || r == kTrafficLinkUnreachable) return false;
+    if (r != 0 || !plat::traffic_link_parse_segment(reply.payload.data(), reply.payload.size(), record, &cell, &link))
+      continue;  // a segment that cannot be read is left out
+    wr_u32(record + traffic_segment::kKey, static_cast<uint32_t>(links->size() / 2));
+    links->push_back(cell);
+    links->push_back(link);
+    segments->insert(segments->end(), record, record + kTrafficSegmentBytes);
+  }
+  return true;
+}
+
+// A request for the route's data fetches its segments and hands them to the
+// registered data callback, which locates them on the route in place; they
+// are kept for the segment reads. A request that fails keeps none.
 int Request(TmqTrafficProvider*, int set, int a, int b, int) {
   plat::TrafficLinkReply reply;
-  return Call(kTrafficOpRequest, set, a, b, &reply);
+  const int32_t r = Call(kTrafficOpRequest, set, a, b, &reply);
+  std::vector<uint8_t> segments;
+  std::vector<int32_t> links;
+  if (r == 0 && set == 1 && !FetchSegments(&segments, &links)) segments.clear();
+  TmqTrafficDataFn callback = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(Self().lock);
+    if (set == 1) Self().segments.clear();
+    callback = reinterpret_cast<TmqTrafficDataFn>(Self().registration[kTrafficRegistrationWords - 1]);
+  }
+  if (r != 0 || set != 1) return r;
+  const int32_t count = static_cast<int32_t>(segments.size() / kTrafficSegmentBytes);
+  if (callback != nullptr) callback(segments.data(), count, links.data(), count);
+  std::lock_guard<std::mutex> hold(Self().lock);
+  Self().segments = std::move(segments);
+  return 0;
 }
 // The feed has no road events: a report is taken and answered with none.
 int ReportPosition(TmqTrafficProvider*, const int32_t*) { return 0; }
@@ -84,9 +131,17 @@ int ReadItem(TmqTrafficProvider*, int set, int32_t index, uint8_t* record) {
 }
 int32_t RoadEventCount(TmqTrafficProvider*, void*) { return 0; }
 int ReadRoadEvent(TmqTrafficProvider*, int32_t, uint8_t*) { return -1; }
-int32_t SegmentCount(TmqTrafficProvider*) { return CountOf(kTrafficOpSegmentCount, 1); }
+int32_t SegmentCount(TmqTrafficProvider*) {
+  std::lock_guard<std::mutex> hold(Self().lock);
+  return static_cast<int32_t>(Self().segments.size() / kTrafficSegmentBytes);
+}
 int ReadSegment(TmqTrafficProvider*, int32_t index, uint8_t* record) {
-  return ReadRecord(kTrafficOpReadSegment, 1, index, record, kTrafficSegmentBytes);
+  if (record == nullptr) return kTrafficLinkBadArgument;
+  std::lock_guard<std::mutex> hold(Self().lock);
+  const std::vector<uint8_t>& all = Self().segments;
+  if (index < 0 || static_cast<size_t>(index) >= all.size() / kTrafficSegmentBytes) return -1;
+  std::memcpy(record, all.data() + static_cast<size_t>(index) * kTrafficSegmentBytes, kTrafficSegmentBytes);
+  return 0;
 }
 int ItemText(TmqTrafficProvider*, uint32_t, char*, int32_t) { return -1; }
 

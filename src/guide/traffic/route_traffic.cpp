@@ -7,6 +7,7 @@
 
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_text.h"
+#include "platform/script.h"
 #include "voice/voice_types.h"
 
 namespace {
@@ -60,6 +61,23 @@ bool passed_over(const TmqTrafficSegment& g) {
   return level == kTrafficCodeClear || level == 0;
 }
 int32_t clamp_end(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
+
+// A scripted run's journal: the traffic code of the route and its merged
+// entries, each [start, end, level] (level 0 for an entry without a segment).
+void journal_route_traffic(TmqTrafficProvider* p, TmqTrafficState* s) {
+  if (!plat::journal_active()) return;
+  std::string entries;
+  for (int k = 0; k < tmq_traffic_EntryCount(s); ++k) {
+    const TmqRouteTraffic& t = s->routeTraffic[k];
+    TmqTrafficSegment g;
+    const bool seg = (t.flags & kRtHasSegment) &&
+                     read_segment(p, s, static_cast<int32_t>((t.flags >> kRtSegmentShift) & 0x3FFF), 1, &g);
+    entries += (k ? ",[" : "[") + std::to_string(t.start) + "," + std::to_string(t.end) + "," +
+               std::to_string(seg ? tmq_traffic_SegLevel(g) : 0) + "]";
+  }
+  plat::journal_event("route_traffic",
+                      "\"code\":" + std::to_string(tmq_traffic_Code(s)) + ",\"entries\":[" + entries + "]");
+}
 
 }  // namespace
 
@@ -211,6 +229,7 @@ int tmq_hc_gd_MergeRouteTraffic(TmqTrafficState* s) {
       code = kTrafficCodeNoData;
   }
   set_code(s, code);
+  journal_route_traffic(p, s);
   const int saved = static_cast<int>((s->counters >> kCountersCodeShift) & 0xF);
   if (code != saved && !(s->flags & kTfCodePending)) s->flags |= kTfCodePending;
   return 0;

@@ -121,6 +121,9 @@ void per_fix() {
   TmqTrafficFix fix;
   g_seams.fix(&fix);
   if (!fix.routePresent) return;
+  // Route following holds the route here even where the planner's own update
+  // came before guidance had it: a route not yet taken up is taken up now.
+  if (!(g_state->flags & kTfRoutePresent)) tmq_hc_gd_TrafficUpdate(1);
   int32_t total = 0, time = 0;
   if (tmq_gd_GetRouteDistTime(&total, &time) != 0) return;
   tmq_hc_gd_MaxTrafficLevelAhead(fix.travelled);
@@ -140,6 +143,17 @@ int repeat_for_voice(TmqPhraseItem* items, int16_t* countInOut) {
 }
 
 void timer_proc(TmqWnd, uint32_t, uintptr_t, uint32_t) { tmq_hc_gd_OnTimer(); }
+
+// The location update's first accepted fix brings traffic along the route up
+// to date: a route planned before the vehicle was placed is taken up then.
+void first_fix_update(void*) { tmq_hc_gd_TrafficUpdate(1); }
+
+void install_fix_update(bool on) {
+  TmqLocUpdateHooks h = tmq_hc_loc_GetUpdateHooks();
+  if (!on && h.traffic_update != first_fix_update) return;
+  h.traffic_update = on ? first_fix_update : nullptr;
+  tmq_hc_loc_SetUpdateHooks(&h);
+}
 
 void stop_timer_locked(TmqTrafficState* s) {
   TmqCore* core = tmq_hc_GetCore();
@@ -229,6 +243,7 @@ int tmq_hc_gd_Init() {
   }
   journal_start_up(*s);
   tmq_gd_SetTrafficStep(per_fix);
+  install_fix_update(true);
   tmq_voice_Neighbours()->repeatTrafficPrompt = repeat_for_voice;
   // Until the host registers a provider of its own, the traffic link's serves.
   if (tmq_hc_GetCore() != nullptr && tmq_hc_gd_Provider() == nullptr)
@@ -244,6 +259,7 @@ void tmq_hc_gd_Shutdown() {
   }
   g_provider = nullptr;
   tmq_gd_SetTrafficStep(nullptr);
+  install_fix_update(false);
   if (tmq_voice_Neighbours()->repeatTrafficPrompt == repeat_for_voice)
     tmq_voice_Neighbours()->repeatTrafficPrompt = nullptr;
   g_state.reset();
@@ -435,4 +451,5 @@ void tmq_traffic_FillCoreHooks(TmqModuleHooks* h) {
   h->eventsOptionNotice = [](void*) { tmq_hc_gd_RegisterProvider(); };
   // The area of the map features belongs to the traffic drawing on the map.
   h->eventsSetArea = [](const int32_t*) {};
+  h->eventsScaleStep = [](int32_t scale) { tmq_hc_gd_ScaleStep(scale); };
 }

@@ -81,6 +81,12 @@ int tmq_traffic_LocateSegments(uint8_t* segments, int32_t count, const int32_t* 
       for (int32_t k = 0; k < routeLinks; ++k) {
         if (route[k].cellId == cell && route[k].linkIndex == link) {
           distance = static_cast<int32_t>(std::min<int64_t>(along, kTrafficOffRoute - 1));
+          // A segment that states no length covers its link.
+          const uint32_t word = rd_u32(seg + traffic_segment::kLevelWord);
+          if (((word >> kSegLengthShift) & kSegLengthMask) == 0)
+            wr_u32(seg + traffic_segment::kLevelWord,
+                   word | static_cast<uint32_t>(std::clamp<int32_t>(route[k].length, 0, kSegLengthMask))
+                              << kSegLengthShift);
           break;
         }
         along += std::max(route[k].length, 0);

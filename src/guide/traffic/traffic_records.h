@@ -70,8 +70,10 @@ struct TmqTrafficSegment {
 inline int tmq_traffic_SegLevel(const TmqTrafficSegment& s) { return static_cast<int>(s.levelWord & 0xF); }
 inline int tmq_traffic_SegSeverity(const TmqTrafficSegment& s) { return static_cast<int>((s.levelWord >> 4) & 7); }
 inline uint32_t tmq_traffic_SegKind(const TmqTrafficSegment& s) { return (s.levelWord >> 7) & 7; }
+inline constexpr int kSegLengthShift = 18;
+inline constexpr int32_t kSegLengthMask = 0x1FFF;
 inline int32_t tmq_traffic_SegLength(const TmqTrafficSegment& s) {
-  return static_cast<int32_t>((s.levelWord >> 18) & 0x1FFF);
+  return static_cast<int32_t>((s.levelWord >> kSegLengthShift) & kSegLengthMask);
 }
 
 // Decode one record of exactly its size; false when the block is short or null.
@@ -89,9 +91,10 @@ struct TmqTrafficRouteLink {
 // distance. `segments` holds `count` records of kTrafficSegmentBytes;
 // `links` holds `linkCount` pairs {cell id, link index}, and each segment's
 // key is the index of its pair. Every segment's route distance is set: the
-// distance from the route start to the first route link that is its link,
-// kTrafficOffRoute when its key names no pair or its link is not on the
-// route. Returns 0, or 22 when a count is negative or too large or a block
-// is missing (nothing is then written).
+// distance from the route start to the first route link that is its link
+// (a segment of no length takes that link's length), kTrafficOffRoute when
+// its key names no pair or its link is not on the route. Returns 0, or 22
+// when a count is negative or too large or a block is missing (nothing is
+// then written).
 int tmq_traffic_LocateSegments(uint8_t* segments, int32_t count, const int32_t* links, int32_t linkCount,
                                const TmqTrafficRouteLink* route, int32_t routeLinks);

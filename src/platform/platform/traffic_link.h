@@ -45,6 +45,19 @@ inline constexpr size_t kLevel = 4;  // kTrafficLevel*
 inline constexpr size_t kSize = 8;
 }  // namespace traffic_level_entry
 
+// Payload of a segment reply: the provider's traffic segment record (the
+// fields the server fills named here), then the road-network link it lies on.
+namespace traffic_segment_reply {
+inline constexpr size_t kRecord = 0;
+inline constexpr size_t kRecordSize = 328;
+inline constexpr size_t kKey = 0;              // in the record: the segment's index
+inline constexpr size_t kLevelWord = 8;        // in the record: bits 0-3 the level (kTrafficLevel*)
+inline constexpr size_t kRouteDistance = 324;  // in the record: not on a route yet (INT32_MAX)
+inline constexpr size_t kCell = 328;           // the link's road-network cell id
+inline constexpr size_t kLink = 332;           // the link index in the cell (from 1)
+inline constexpr size_t kSize = 336;
+}  // namespace traffic_segment_reply
+
 // Provider operations, by their position in the provider's table, and the
 // link levels of a cell (the per-link traffic the map and the planner read).
 inline constexpr int32_t kTrafficOpRequest = 2;
@@ -54,6 +67,8 @@ inline constexpr int32_t kTrafficOpReadItem = 9;
 inline constexpr int32_t kTrafficOpSegmentCount = 28;
 inline constexpr int32_t kTrafficOpReadSegment = 29;
 inline constexpr int32_t kTrafficOpCellLevels = 40;
+// Op 28 counts the segments of the feed (set 1); op 29 answers one of them
+// by index as a segment reply.
 
 // Traffic levels of a link (the traffic codes of the route ahead).
 inline constexpr int32_t kTrafficLevelSlow = 1;
@@ -95,6 +110,12 @@ PLAT_API int32_t traffic_link_parse_reply(const uint8_t* data, size_t size, Traf
 // link below 1 or an unknown level left out.
 PLAT_API void traffic_link_parse_levels(const uint8_t* data, size_t size,
                                         std::vector<std::pair<int32_t, int32_t>>* levels);
+
+// A segment reply's payload: the segment record and its link; false when
+// the payload is not exactly one segment reply or its link index is below 1.
+PLAT_API bool traffic_link_parse_segment(const uint8_t* data, size_t size,
+                                         uint8_t record[traffic_segment_reply::kRecordSize], int32_t* cell,
+                                         int32_t* link);
 
 // The record writers, shared by the provider and the tests.
 PLAT_API void traffic_link_write_request(int32_t operation, int32_t set, int32_t index, int32_t argument,

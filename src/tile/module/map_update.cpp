@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/module_hooks.h"
 #include "core/task_api.h"
 #include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
@@ -165,6 +166,8 @@ int tmq_hc_map_UpdateViewParams(TmqHcMapState* s) {
     const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
     tmq_tile_SetViewSetup(s->renderer, kind >= 2 ? 1 : 0, s->view.pitch, s->view.fieldOfView, s->view.viewValueA);
   }
+  // The traffic styles follow the scale; the traffic module's answer is not used.
+  if (auto step = tmq_hc_Hooks()->eventsScaleStep) step(s->currentScale);
   if (std::memcmp(before.drawRect, s->view.drawRect, sizeof(before.drawRect)) != 0) {
     tmq_hc_map_ReleaseSnapshot(s, 3);  // the picture was made for the old rectangle
     s->lastParams |= kLastParamsChanged | kLastViewChanged;
