@@ -34,7 +34,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 hz=$(getconf CLK_TCK)
 
-. "$here/bench/common/device_copy.sh"
+. "$here/scripts/device_copy.sh"
 make_device() {
   mkdir -p "$1/rt"
   chmod 700 "$1/rt"

@@ -19,7 +19,7 @@ data=$(cd "$data" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-. "$(dirname "$0")/../common/device_copy.sh"
+. "$(dirname "$0")/../../scripts/device_copy.sh"
 dev=$work/device
 device_copy "$program" "$data" "$dev"
 

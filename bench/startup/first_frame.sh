@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 mapc=$(find "$build/tools" -name mapc -type f -perm -u+x | head -n 1)
 
 # device copy of $program with the data set $2 in $1
-. "$src/bench/common/device_copy.sh"
+. "$src/scripts/device_copy.sh"
 make_device() { device_copy "$program" "$2" "$1"; }
 
 make_device "$work/town" "$program/NaviData"

@@ -46,7 +46,8 @@ damage() {
   esac
 }
 
-source "$(dirname "$0")/device_copy.sh"
+source "$(dirname "$0")/../../scripts/device_copy.sh"
+make_device() { device_copy "$program" "$data" "$1"; }
 failed=0
 for name in map_empty map_100_bytes map_half map_random road_missing road_half; do
   dev=$work/$name/device out=$work/$name/out

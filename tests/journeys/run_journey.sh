@@ -51,7 +51,8 @@ rm -rf "$work"
 mkdir -p "$work"
 
 # make_device DEV: the device copy a run starts on.
-source "$(dirname "$0")/device_copy.sh"
+source "$(dirname "$0")/../../scripts/device_copy.sh"
+make_device() { device_copy "$program" "$data" "$1"; }
 
 # Starts the services for one run in runtime folder RT; their pids go to service_pids.
 service_pids=()

@@ -1,0 +1,20 @@
+# Sourced by the journey and benchmark scripts.
+# device_copy PROGRAM DATA DEST: a device tree in DEST as a new unit has it:
+# the program's files of PROGRAM (a built device/) linked (the engine never
+# writes them), its resources copied, and the data set DATA copied into
+# NaviData without the user files (".qvd") a run may have left there, so a run
+# writes only in DEST.
+device_copy() {
+  local program=$1 data=$2 dev=$3 f
+  mkdir -p "$dev/NaviData"
+  for f in "$program"/*; do
+    [ -f "$f" ] || continue
+    ln "$f" "$dev/" 2>/dev/null || cp "$f" "$dev/"
+  done
+  cp -r "$program/NaviResFile" "$dev/"
+  for f in "$data"/*; do
+    [ -f "$f" ] || continue
+    case "$f" in *.qvd) continue ;; esac
+    cp "$f" "$dev/NaviData/"
+  done
+}
