@@ -25,8 +25,6 @@ inline constexpr int kTargetY = 4;
 inline constexpr int kTargetName = 8;
 inline constexpr int kTargetNameCopied = 19;
 
-inline constexpr int kFourRouteSet = 27;
-
 TmqHmiRouteServices& sv() { return tmq_hmi_RouteServices(); }
 uint8_t* settings() { return tmq_hmi_Params().settings; }
 

@@ -16,6 +16,9 @@ inline constexpr int kHmiPlanAvoidGivenUp = 7;    // start := vehicle
 inline constexpr int kHmiPlanAvoidClosures = 8;   // the pending closure re-plan, then as -1
 inline constexpr int kHmiPlanPresentPoints = -1;  // nothing changes before the planner
 
+// The route preference that asks for the four-route set.
+inline constexpr int kFourRouteSet = 27;
+
 // Results beside the message numbers.
 inline constexpr int kHmiPlanClosedRoads = 126;  // planned; the route passes closed roads
 inline constexpr int kHmiMsgTripTooLong = 73;

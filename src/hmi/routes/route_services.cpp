@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/routes/replan.h"
+#include "hmi/routes/route_commands.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/events/page_refresh.h"
 #include "loc/module.h"
@@ -59,12 +60,11 @@ int select_by_mode(int mode) { return tmq_hc_rp_SelectRoute(static_cast<uint32_t
 // previous route (the avoid confirmation compares with it, and a failure
 // brings it back); without a held route it plans as usual. The closure check
 // is the commands' business.
-// The four-route set (mode 27) is never planned from the held route: the
-// module refuses a set planned so.
-constexpr int kFourRouteSetMode = 27;
+// The four-route set is never planned from the held route: the module
+// refuses a set planned so.
 int plan(int mode, int flags) {
   const uint32_t module = (flags & kHmiPlanRegionTable) ? kPlanCheckRoute : 0;
-  if ((flags & kHmiPlanKeepRoute) && mode != kFourRouteSetMode) {
+  if ((flags & kHmiPlanKeepRoute) && mode != kFourRouteSet) {
     const int r = tmq_hc_rp_Plan(static_cast<uint32_t>(mode), module | kPlanTentative | kPlanFromHeld);
     if (r != kRpmNoHeldRoute) return r;
   }
