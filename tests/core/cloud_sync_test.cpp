@@ -1,6 +1,7 @@
 // Cloud-sync jobs with fake sync and merge functions, and the stores' support.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "core/cloud_sync.h"
@@ -20,7 +21,14 @@ std::atomic<bool> g_reportStop{false};
 std::atomic<bool> g_loopUntilStopped{false};
 std::atomic<bool> g_syncRunning{false};
 std::atomic<bool> g_syncReturned{false};
+// Both jobs of a run merge at once, on their own threads.
+std::mutex g_lastMergeLock;
 TmqMergeRequest g_lastMerge{};
+
+TmqMergeRequest LastMerge() {
+  std::lock_guard<std::mutex> hold(g_lastMergeLock);
+  return g_lastMerge;
+}
 
 int FakeSync(const TmqSyncRequest* req, TmqSyncProgressFn progress, void* ctx) {
   g_syncRunning = true;
@@ -36,7 +44,10 @@ int FakeSync(const TmqSyncRequest* req, TmqSyncProgressFn progress, void* ctx) {
   return g_syncResult;
 }
 int FakeMerge(const TmqMergeRequest* req) {
-  g_lastMerge = *req;
+  {
+    std::lock_guard<std::mutex> hold(g_lastMergeLock);
+    g_lastMerge = *req;
+  }
   ++g_merges;
   return g_mergeResult;
 }
@@ -129,10 +140,11 @@ TEST_F(SyncTest, StartsSelectedJobsInOrderAndClearsTheirBits) {
   EXPECT_EQ(book_.resultState, 0);
   EXPECT_EQ(g_merges.load(), 2);
   EXPECT_EQ(g_mergeDone.load(), 1);
-  EXPECT_EQ(g_lastMerge.one, 1);
-  EXPECT_EQ(g_lastMerge.count, 7);
-  EXPECT_EQ(g_lastMerge.requestWord, 9);
-  EXPECT_EQ(g_lastMerge.value, 3);
+  const TmqMergeRequest last = LastMerge();
+  EXPECT_EQ(last.one, 1);
+  EXPECT_EQ(last.count, 7);
+  EXPECT_EQ(last.requestWord, 9);
+  EXPECT_EQ(last.value, 3);
   EXPECT_EQ(Notices(0x1), (std::vector<int>{2, 4, 8, 16, 33}));
 }
 
