@@ -199,11 +199,10 @@ inline std::vector<TmqMapPoint> grid_road_points(const mapc::MapModel& model, in
   return out;
 }
 
-// Compiles the model with its road network into a fresh folder named after
-// `tag`; a nonzero `max_road_records` makes dense cells (network in level-1
-// cells). A failed compile is a test failure; the folder is returned anyway.
-inline std::string compile_network(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0) {
-  const std::string dir = engine_test::fresh_dir(tag);
+// The road network of `model` compiled into `dir`; a nonzero
+// `max_road_records` makes dense cells (network in level-1 cells). A failed
+// compile is a test failure.
+inline void compile_network_into(const mapc::MapModel& model, const std::string& dir, size_t max_road_records = 0) {
   mapc::WriteOptions opt;
   opt.version = model.version;
   opt.road_network = true;
@@ -211,6 +210,22 @@ inline std::string compile_network(const mapc::MapModel& model, const std::strin
   mapc::CompileStats stats;
   std::string err;
   EXPECT_TRUE(mapc::compile_model(model, dir, opt, stats, err)) << err;
+}
+
+// Compiled into a fresh folder named after `tag` and the running test, removed
+// when that test ends; the folder is returned even when the compile failed.
+inline std::string compile_network(const mapc::MapModel& model, const std::string& tag, size_t max_road_records = 0) {
+  const std::string dir = engine_test::fresh_dir(tag);
+  compile_network_into(model, dir, max_road_records);
+  return dir;
+}
+
+// Compiled once for the whole test program (a suite's shared data set): the
+// folder is removed when the program ends, not with the test that made it.
+inline std::string compile_shared_network(const mapc::MapModel& model, const std::string& tag) {
+  const std::string dir = navi_test::ProgramScratchDir(std::string(NAVI_TEST_BINARY_DIR) + "/dal_tmp/shared_" + tag +
+                                                       "_" + std::to_string(::getpid()));
+  compile_network_into(model, dir);
   return dir;
 }
 

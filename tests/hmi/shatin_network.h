@@ -27,7 +27,7 @@ inline const ShaTinNetwork* sha_tin_network(const std::string& tag) {
   std::string err;
   if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) return nullptr;
   data = std::make_unique<ShaTinNetwork>();
-  data->dir = road_data::compile_network(model, tag);
+  data->dir = road_data::compile_shared_network(model, tag);
   data->points = road_data::grid_road_points(model, 4, 0.2, 0.2);
   return data.get();
 }

@@ -56,7 +56,7 @@ Shatin* Network() {
   EXPECT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
   // The same network as the synthetic Sha Tin drives (positioning caches the
   // links it has read by cell).
-  s->dir = road_data::compile_network(model, "loc_shatin");
+  s->dir = road_data::compile_shared_network(model, "loc_shatin_pace");
   return s;
 }
 

@@ -39,7 +39,7 @@ ShaTin* Extract() {
   mapc::OsmReadStats st;
   std::string err;
   EXPECT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), s->model, st, err)) << err;
-  s->dir = road_data::compile_network(s->model, "loc_shatin");
+  s->dir = road_data::compile_shared_network(s->model, "loc_shatin_match");
   return s;
 }
 

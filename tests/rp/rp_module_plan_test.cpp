@@ -135,7 +135,7 @@ const ShaTin* sha_tin() {
   std::string err;
   if (!mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) return nullptr;
   data = std::make_unique<ShaTin>();
-  data->dir = road_data::compile_network(model, "rp_module_shatin");
+  data->dir = road_data::compile_shared_network(model, "rp_module_shatin");
   // Road points of the main classes on a grid over the extract's box.
   data->candidates = road_data::grid_road_points(model, 6, 0.15, 0.14);
   // Pieces longer than about 300 metres (1 map unit is about 3 cm).
