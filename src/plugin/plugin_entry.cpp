@@ -164,9 +164,11 @@ void on_start() {
   if (tmq_plugin_SenderMode(tmq_plugin_Config())) tmq_plugin_StartSendThread();
   tmq_plugin_StartGps();
   if (variant.deadReckoning) tmq_plugin_StartDr();
+  tmq_plugin_StartVoiceWatcher();
 }
 
 void on_stop() {
+  tmq_plugin_StopVoiceWatcher();
   tmq_plugin_StopGps();
   const int32_t mode = tmq_plugin_ConfigI32(tmq_plugin_Config(), plugin_cfg::kVoiceMode);
   if (mode == 3 || mode == kVoiceModeDigits) tmq_plugin_VoiceReset();
@@ -274,6 +276,8 @@ NAVI_EXPORT int tmq_plugin_Uninit(TmqContext*) {
   tmq_plugin_StopHeartbeat();
   tmq_plugin_StopGps();
   tmq_plugin_StopSendThread();
+  tmq_plugin_StopVoiceWatcher();
+  tmq_plugin_PostPendingVoiceEnd();
   tmq_plugin_VoiceReset();
   tmq_plugin_FreePatches();
   auto* state = reinterpret_cast<TmqPluginState*>(block);

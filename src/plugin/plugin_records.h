@@ -34,6 +34,24 @@ inline constexpr int kHeadUnitDayNight = 1123;  // u8
 inline constexpr int kProtocolEnable = 1212;    // u16
 inline constexpr int kProtocolCode = 1214;      // u16
 inline constexpr int kProtocolFlags = 1277;     // u8: units 1 sender mode unless tens 1; tens positions per step
+// The prompt playback options. The record leaves their places open; they sit
+// in bytes no other field uses.
+inline constexpr int kVoiceLock = 1280;           // u8: the voice lock around playback and the end watcher
+inline constexpr int kVoiceCloseAfter = 1281;     // u8: the wave-out devices closed when a prompt ends
+inline constexpr int kVoiceEndDetection = 1282;   // u8: 1 an end-watcher thread, 2 a timer
+inline constexpr int kVoicePlayback = 1283;       // u8: 1 prompts on device A (sounds from memory)
+inline constexpr int kVoicePlayingFlag = 1284;    // u8: 1 "still playing" from the playing flag
+inline constexpr int kVoiceTestDump = 1285;       // u8: every prompt also written to a file
+inline constexpr int kVoiceDelayBefore = 1286;    // u16: ms before playing
+inline constexpr int kVoiceDelayEnd = 1288;       // u16: ms before the end notice
+inline constexpr int kVoiceExtra = 1290;          // u16: ms added to a prompt's duration
+inline constexpr int kVoiceNoticeMessage = 1292;  // i32: 0 the registered notices, else the message posted
+inline constexpr int kVoiceNoticeStart = 1296;    // i32: lParam of the start notice
+inline constexpr int kVoiceNoticeEnd = 1300;      // i32: lParam of the end notice
+inline constexpr int kVoicePadding = 1304;        // i32: units the kind, tens and up 10,240-byte blocks
+inline constexpr int kVoiceNoticeWindow = 1308;   // char16[32]: class or title of the notices' window
+inline constexpr int kVoiceNoticeWindowChars = 32;
+inline constexpr int kProgramRoot = 640;          // char[128]: the folder of the resource files
 inline constexpr int kRecordSize = 1648;
 }  // namespace plugin_cfg
 

@@ -1,16 +1,21 @@
 #include "plugin/voice_output.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/api_tables.h"
 #include "core/context.h"
+#include "core/startup.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/handle.h"
 #include "platform/message.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_records.h"
@@ -27,6 +32,15 @@ constexpr int32_t kModeDevices = 4;
 constexpr int32_t kKindPrompt = 0;
 constexpr double kPromptGain = 2.4;
 constexpr int kPcm16 = 2;
+constexpr uint8_t kEndWatcher = 1;
+constexpr uint8_t kEndTimer = 2;
+constexpr uintptr_t kEndTimerId = 3013;
+constexpr uint32_t kEndTimerSlackMs = 500;
+constexpr uint32_t kTimerExtraMs = 400;  // the timer's own allowance when no extra duration is set
+constexpr uint32_t kPaddingBlock = 10240;
+constexpr uint32_t kPaddingRoom = 52;
+constexpr uint32_t kWatchStepMs = 100;
+constexpr uint32_t kWatchStopMs = 1000;
 
 // The WAV image the engine hands over: a 44-byte RIFF header and the samples.
 namespace wav {
@@ -49,6 +63,47 @@ WaveDevice g_deviceA, g_deviceB;
 // Guards the prompt's duration, start tick and watcher state and the software
 // volume, which the engine's speech thread and its other threads share.
 std::mutex g_prompt;
+// The voice lock of the configuration: playback and the end watcher one at a time.
+std::recursive_mutex g_voiceLock;
+// The end watcher and its stop request.
+plat::Handle g_watcher = nullptr;
+std::atomic<bool> g_watcherStop{false};
+
+const uint8_t* config() { return tmq_plugin_Config(); }
+uint8_t cfg_u8(int at) { return tmq_plugin_ConfigU8(config(), at); }
+uint16_t cfg_u16(int at) { return tmq_plugin_ConfigU16(config(), at); }
+int32_t cfg_i32(int at) { return tmq_plugin_ConfigI32(config(), at); }
+
+// Holds the voice lock when the configuration asks for it.
+class VoiceLock {
+ public:
+  VoiceLock() : held_(cfg_u8(plugin_cfg::kVoiceLock) != 0) {
+    if (held_) g_voiceLock.lock();
+  }
+  ~VoiceLock() {
+    if (held_) g_voiceLock.unlock();
+  }
+  VoiceLock(const VoiceLock&) = delete;
+  VoiceLock& operator=(const VoiceLock&) = delete;
+
+ private:
+  bool held_;
+};
+
+// A GBK path text of the configuration (at most 128 bytes, terminated here).
+std::string cfg_path(int at) {
+  const uint8_t* c = config();
+  if (!c) return {};
+  char text[plugin_cfg::kDataRootSize + 1] = {};
+  std::memcpy(text, c + at, plugin_cfg::kDataRootSize);
+  return text;
+}
+
+TmqHostApp* host_app() { return static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP)); }
+plat::HWND main_window() {
+  TmqHostApp* host = host_app();
+  return host && host->getMainWindow ? static_cast<plat::HWND>(host->getMainWindow()) : nullptr;
+}
 
 int32_t voice_mode() { return tmq_plugin_ConfigI32(tmq_plugin_Config(), plugin_cfg::kVoiceMode); }
 
@@ -128,10 +183,35 @@ void scale_by_software_volume(uint8_t* samples, uint32_t size, uint32_t volume) 
   }
 }
 
-void post_start_notice(TmqPluginVoice* v) {
-  v->lastNotice = 1;
-  if (v->startMessage == 0) v->startMessage = plat::RegisterWindowMessage(u"NAVI_VOICE_START");
-  if (v->startMessage != 0) plat::PostMessage(plat::HWND_BROADCAST, v->startMessage, 0, 0);
+// The window of the start and end notices: the configured class, else the
+// configured title; without a name or such a window, every window.
+plat::HWND notice_target() {
+  const uint8_t* c = config();
+  if (!c) return plat::HWND_BROADCAST;
+  char16_t name[plugin_cfg::kVoiceNoticeWindowChars + 1] = {};
+  for (int i = 0; i < plugin_cfg::kVoiceNoticeWindowChars; ++i)
+    name[i] = static_cast<char16_t>(rd_u16(c + plugin_cfg::kVoiceNoticeWindow + 2 * i));
+  if (name[0] == 0) return plat::HWND_BROADCAST;
+  if (plat::HWND w = plat::FindWindow(name, nullptr)) return w;
+  if (plat::HWND w = plat::FindWindow(nullptr, name)) return w;
+  return plat::HWND_BROADCAST;
+}
+
+// The start (kind 1) or end (kind 0) notice to the head unit: the registered
+// "NAVI_VOICE_START"/"NAVI_VOICE_END", or the configured message with the
+// engine's window and the kind's parameter.
+void post_notice(TmqPluginVoice* v, int kind) {
+  v->lastNotice = static_cast<uint8_t>(kind);
+  const uint32_t message = static_cast<uint32_t>(cfg_i32(plugin_cfg::kVoiceNoticeMessage));
+  const int32_t parameter = cfg_i32(kind == 1 ? plugin_cfg::kVoiceNoticeStart : plugin_cfg::kVoiceNoticeEnd);
+  const plat::HWND target = notice_target();
+  if (message == 0 && parameter == 0) {
+    uint32_t& id = kind == 1 ? v->startMessage : v->endMessage;
+    if (id == 0) id = plat::RegisterWindowMessage(kind == 1 ? u"NAVI_VOICE_START" : u"NAVI_VOICE_END");
+    if (id != 0) plat::PostMessage(target, id, 0, 0);
+    return;
+  }
+  plat::PostMessage(target, message, reinterpret_cast<uintptr_t>(main_window()), parameter);
 }
 
 const uint8_t* patch_table(int32_t* count) {
@@ -151,6 +231,97 @@ std::u16string patch_half(const uint8_t* entry, int half) {
     text.push_back(c);
   }
   return text;
+}
+
+// Silence of the padding option added in front of and/or behind the samples
+// in place: k blocks of 10,240 bytes, one block fewer at a time while the
+// image would not fit its buffer. The header's sizes grow with it.
+uint32_t pad_samples(uint8_t* image, int32_t capacity, uint32_t size, bool before, bool after) {
+  const int32_t padding = cfg_i32(plugin_cfg::kVoicePadding);
+  int64_t blocks = padding / 10;
+  for (int side = 0; side < 2; ++side) {
+    if (!(side == 0 ? before : after)) continue;
+    int64_t k = blocks;
+    while (k > 0 && int64_t{size} + k * kPaddingBlock + kPaddingRoom >= capacity) --k;
+    if (k <= 0) continue;
+    const uint32_t add = static_cast<uint32_t>(k) * kPaddingBlock;
+    uint8_t* samples = image + wav::kHeaderSize;
+    if (side == 0) {
+      std::memmove(samples + add, samples, size);
+      std::memset(samples, 0, add);
+    } else {
+      std::memset(samples + size, 0, add);
+    }
+    size += add;
+  }
+  wr_u32(image + wav::kDataSize, size);
+  wr_u32(image + wav::kRiffSize, size + wav::kHeaderSize - 8);
+  return size;
+}
+
+// "empty.wav" of the resource folder, played to its end.
+void play_silence_file() {
+  const std::string path = cfg_path(plugin_cfg::kProgramRoot) + "\\" + "empty.wav";
+  FILE* f = plat::file_open(path.c_str(), "rb");
+  if (!f) return;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[4096];
+  size_t n;
+  constexpr size_t kMost = 4u << 20;  // a second of silence is a few tens of kilobytes
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < kMost) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(f);
+  if (bytes.size() > wav::kHeaderSize) plat::play_sound(bytes.data(), bytes.size(), plat::kSoundSync);
+}
+
+// The whole image to "<data root>\VOICE_TEST\<time>.wav".
+void dump_image(const uint8_t* image, uint32_t bytes) {
+  const std::string folder = cfg_path(plugin_cfg::kDataRoot) + "\\" + "VOICE_TEST";
+  plat::create_directory(folder.c_str());
+  plat::SystemTime t{};
+  plat::get_local_time(&t);
+  char name[48];
+  std::snprintf(name, sizeof name, "%04u%02u%02u%02u%02u%02u%03u", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                t.milliseconds);
+  const std::string path = folder + "\\" + name + ".wav";
+  if (FILE* f = plat::file_open(path.c_str(), "w+b")) {
+    std::fwrite(image, 1, bytes, f);
+    std::fclose(f);
+  }
+}
+
+// A prompt has ended: the end notice after its delay, the devices closed when
+// configured, the playing flag cleared.
+void finish_prompt(TmqPluginVoice* v, bool delayed) {
+  const uint16_t delay = cfg_u16(plugin_cfg::kVoiceDelayEnd);
+  if (delayed && delay != 0) plat::sleep_ms(delay);
+  post_notice(v, 0);
+  if (cfg_u8(plugin_cfg::kVoiceCloseAfter) != 0) tmq_plugin_VoiceReset();
+  std::lock_guard<std::mutex> hold(g_prompt);
+  v->playing = 0;
+}
+
+// Whether the prompt being played has lasted its duration; when so, it is
+// marked ended (watcher state 0) and the caller finishes it.
+bool prompt_elapsed(TmqPluginVoice* v) {
+  std::lock_guard<std::mutex> hold(g_prompt);
+  if (v->watcherState != 1 || plat::tick_count() - v->startTick < v->duration) return false;
+  v->watcherState = 0;
+  return true;
+}
+
+uint32_t watcher_main(void*) {
+  while (!g_watcherStop.load()) {
+    if (TmqPluginVoice* v = voice()) {
+      VoiceLock lock;
+      if (prompt_elapsed(v)) finish_prompt(v, true);
+    }
+    plat::sleep_ms(kWatchStepMs);
+  }
+  if (TmqPluginVoice* v = voice()) {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    v->watcherState = 2;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -190,6 +361,7 @@ uint32_t tmq_plugin_GetVoiceVolume() {
 int tmq_plugin_OnVoiceData(uint8_t* image, int32_t capacity, int32_t kind) {
   TmqPluginVoice* v = voice();
   if (!v || voice_off() || !image || capacity < wav::kHeaderSize) return 0;
+  VoiceLock lock;
   // The data size is trusted only as far as the buffer reaches.
   const ByteSpan head(image, wav::kHeaderSize);
   uint32_t size = head.u32(wav::kDataSize);
@@ -197,6 +369,14 @@ int tmq_plugin_OnVoiceData(uint8_t* image, int32_t capacity, int32_t kind) {
   if (size > room) size = room;
   const uint32_t rate = head.u32(wav::kSampleRate);
   if (rate == 0) return 0;
+  if (cfg_u8(plugin_cfg::kVoiceTestDump) != 0) dump_image(image, size + wav::kHeaderSize);
+  switch (cfg_i32(plugin_cfg::kVoicePadding) % 10) {
+    case 1: play_silence_file(); break;
+    case 2: size = pad_samples(image, capacity, size, true, false); break;
+    case 3: size = pad_samples(image, capacity, size, false, true); break;
+    case 4: size = pad_samples(image, capacity, size, true, true); break;
+    default: break;
+  }
   uint8_t* samples = image + wav::kHeaderSize;
   tmq_plugin_ScalePcmVolume(samples, size, kPcm16, kPromptGain);
   const int32_t mode = voice_mode();
@@ -205,36 +385,90 @@ int tmq_plugin_OnVoiceData(uint8_t* image, int32_t capacity, int32_t kind) {
     std::lock_guard<std::mutex> hold(g_prompt);
     volume = v->volume;
   }
-  if (mode == kModeSoftware && software_volume(v)) scale_by_software_volume(samples, size, volume);
+  const uint8_t playback = cfg_u8(plugin_cfg::kVoicePlayback);
   if (kind == kKindPrompt) {
-    const uint64_t duration = uint64_t{size} * 500 / rate;
+    const uint8_t endDetection = cfg_u8(plugin_cfg::kVoiceEndDetection);
+    const uint16_t extra = cfg_u16(plugin_cfg::kVoiceExtra);
+    uint64_t duration = uint64_t{size} * 500 / rate;
     if (duration == 0) return 0;
+    if (extra != 0) duration += extra;
+    else if (endDetection == kEndTimer) duration += kTimerExtraMs;
     {
       std::lock_guard<std::mutex> hold(g_prompt);
+      if (cfg_u8(plugin_cfg::kVoicePlayingFlag) == 1) v->playing = 1;
       v->duration = static_cast<uint32_t>(duration);
       v->startTick = plat::tick_count();
+    }
+    post_notice(v, 1);
+    {
+      std::lock_guard<std::mutex> hold(g_prompt);
       v->watcherState = 1;
     }
-    post_start_notice(v);
+    if (const plat::HWND window = endDetection == kEndTimer ? main_window() : nullptr) {
+      plat::KillTimer(window, kEndTimerId);
+      plat::SetTimer(window, kEndTimerId, static_cast<plat::UINT>(duration + kEndTimerSlackMs),
+                     &tmq_plugin_OnPromptEndTimer);
+    }
+    if (const uint16_t delay = cfg_u16(plugin_cfg::kVoiceDelayBefore)) plat::sleep_ms(delay);
+    if (mode == kModeSoftware && software_volume(v)) scale_by_software_volume(samples, size, volume);
+    if (mode == kModeDevices) {
+      play_on_device(g_deviceA, image + wav::kFormat, samples, size, device_volume(v, volume), true);
+    } else if (playback == 1) {
+      play_on_device(g_deviceA, image + wav::kFormat, samples, size, 0, false);
+    } else {
+      // The header's sizes follow the bytes that are really there.
+      wr_u32(image + wav::kDataSize, size);
+      wr_u32(image + wav::kRiffSize, size + wav::kHeaderSize - 8);
+      plat::play_sound(image, size + wav::kHeaderSize, plat::kSoundAsync);
+    }
+    return 0;
   }
   if (mode == kModeDevices) {
-    play_on_device(kind == kKindPrompt ? g_deviceA : g_deviceB, image + wav::kFormat, samples, size,
-                   device_volume(v, volume), true);
-  } else if (kind != kKindPrompt) {
-    play_on_device(g_deviceA, image + wav::kFormat, samples, size, 0, false);
-  } else {
-    // The header's sizes follow the bytes that are really there.
+    play_on_device(g_deviceB, image + wav::kFormat, samples, size, device_volume(v, volume), true);
+  } else if (playback == 1) {
+    if (mode == kModeSoftware && software_volume(v)) scale_by_software_volume(samples, size, volume);
     wr_u32(image + wav::kDataSize, size);
     wr_u32(image + wav::kRiffSize, size + wav::kHeaderSize - 8);
     plat::play_sound(image, size + wav::kHeaderSize, plat::kSoundAsync);
+  } else {
+    if (mode == kModeSoftware && software_volume(v)) scale_by_software_volume(samples, size, volume);
+    play_on_device(g_deviceA, image + wav::kFormat, samples, size, 0, false);
   }
   return 0;
+}
+
+void tmq_plugin_OnPromptEndTimer(plat::HWND window, plat::UINT, uintptr_t, uint32_t) {
+  if (TmqPluginVoice* v = voice(); v && prompt_elapsed(v)) finish_prompt(v, false);
+  plat::KillTimer(window, kEndTimerId);
+}
+
+void tmq_plugin_StartVoiceWatcher() {
+  const uint8_t* c = config();
+  if (!c || g_watcher) return;
+  const bool named = rd_u16(c + plugin_cfg::kVoiceNoticeWindow) != 0;
+  if (cfg_u8(plugin_cfg::kVoiceEndDetection) != kEndWatcher && !named) return;
+  g_watcherStop.store(false);
+  g_watcher = plat::create_thread(&watcher_main, nullptr);
+}
+
+void tmq_plugin_PostPendingVoiceEnd() {
+  TmqPluginVoice* v = voice();
+  if (v && v->lastNotice == 1) post_notice(v, 0);
+}
+
+void tmq_plugin_StopVoiceWatcher() {
+  if (!g_watcher) return;
+  g_watcherStop.store(true);
+  plat::wait(g_watcher, kWatchStopMs);
+  plat::close_handle(g_watcher);
+  g_watcher = nullptr;
 }
 
 int tmq_plugin_IsPromptPlaying() {
   const TmqPluginVoice* v = voice();
   if (!v) return 0;
   std::lock_guard<std::mutex> hold(g_prompt);
+  if (cfg_u8(plugin_cfg::kVoicePlayingFlag) == 1) return v->playing != 0 ? 1 : 0;
   if (v->watcherState != 1 || v->startTick == 0) return 0;
   return plat::tick_count() - v->startTick < v->duration ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/message.h"
+
 // Reads the engine's host callback record, puts the plug-in's callbacks into
 // it and writes it back.
 void tmq_plugin_RegisterVoiceCallbacks();
@@ -27,5 +29,13 @@ int tmq_plugin_ApplyTextPatch(const char16_t* text, char16_t* out, int32_t* leng
 // Answers the number of pairs (0 without a file).
 int tmq_plugin_LoadPatches();
 void tmq_plugin_FreePatches();
-// Resets and closes the plug-in's wave-out device.
+// Resets and closes the plug-in's wave-out devices.
 void tmq_plugin_VoiceReset();
+// The end of a prompt, found by a watcher thread (end detection 1, or a notice
+// window named) that looks every 100 ms, or by the main window's timer 3013
+// (end detection 2): the end notice is posted, the devices closed when asked.
+void tmq_plugin_StartVoiceWatcher();
+void tmq_plugin_StopVoiceWatcher();
+// The end notice of a prompt whose start was the last notice sent.
+void tmq_plugin_PostPendingVoiceEnd();
+void tmq_plugin_OnPromptEndTimer(plat::HWND window, plat::UINT message, uintptr_t id, uint32_t time);

@@ -1,6 +1,6 @@
 // The voice module's host callbacks: registration, the prompt played through
-// the platform's WAV sink with the plug-in's gain, its duration, the volume
-// models and the text rewrite.
+// the platform's WAV sink with the plug-in's gain, its padding and duration,
+// the end of a prompt and its notices, the volume models and the text rewrite.
 #include "plugin/voice_output.h"
 
 #include <dirent.h>
@@ -14,8 +14,12 @@
 
 #include "core/api_tables.h"
 #include "core/base_api.h"
+#include "core/startup.h"
 #include "platform/audio.h"
 #include "platform/config.h"
+#include "platform/message.h"
+#include "platform/thread.h"
+#include "platform/window.h"
 #include "plugin/plugin_access.h"
 #include "plugin_host.h"
 #include "util/byte_io.h"
@@ -231,4 +235,200 @@ TEST(PluginVoice, PatchesOfTheDataRootReplaceTheFirstNameFound) {
   // Without the file the table is left as it was loaded.
   std::remove((root + "/patches.ver").c_str());
   EXPECT_EQ(tmq_plugin_LoadPatches(), 0);
+}
+
+namespace {
+
+// The samples of the newest sink file, counted: zeros in front, zeros behind
+// and all of them.
+struct Silence {
+  size_t front = 0, back = 0, total = 0;
+};
+Silence SilenceOf(const std::vector<int16_t>& s) {
+  Silence r;
+  r.total = s.size();
+  while (r.front < s.size() && s[r.front] == 0) ++r.front;
+  while (r.back < s.size() && s[s.size() - 1 - r.back] == 0) ++r.back;
+  return r;
+}
+
+void SetI32(uint8_t* config, int at, int32_t v) { std::memcpy(config + at, &v, 4); }
+void SetU16(uint8_t* config, int at, uint16_t v) { std::memcpy(config + at, &v, 2); }
+
+// A window of the test's own that hears the voice notices.
+std::vector<plat::MSG> g_heard;
+plat::LRESULT NoticeProc(plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
+  if (m >= 0x8000) {
+    plat::MSG heard{};
+    heard.hwnd = w, heard.message = m, heard.wParam = wp, heard.lParam = lp;
+    g_heard.push_back(heard);
+  }
+  return plat::DefWindowProc(w, m, wp, lp);
+}
+struct NoticeWindow {
+  plat::HWND window = nullptr;
+  NoticeWindow() {
+    g_heard.clear();
+    plat::WNDCLASS wc;
+    wc.lpfnWndProc = NoticeProc;
+    wc.lpszClassName = u"VoiceNoticeWindow";
+    plat::RegisterClass(&wc);
+    window = plat::CreateWindow(u"VoiceNoticeWindow", u"notices", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~NoticeWindow() { plat::DestroyWindow(window); }
+  // Pumps the test thread's messages until `message` has come or ms have passed.
+  bool WaitFor(plat::UINT message, int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      plat::MSG m;
+      while (plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(&m);
+      for (const plat::MSG& h : g_heard)
+        if (h.message == message) return true;
+      plat::sleep_ms(10);
+    }
+    return false;
+  }
+};
+void NameNoticeWindow(uint8_t* config, const char16_t* name) {
+  for (int i = 0; name[i] != 0 && i < plugin_cfg::kVoiceNoticeWindowChars; ++i)
+    wr_u16(config + plugin_cfg::kVoiceNoticeWindow + 2 * i, name[i]);
+}
+
+plat::HWND g_mainWindow = nullptr;
+TmqWnd MainWindow() { return g_mainWindow; }
+
+}  // namespace
+
+// Padding: units digit 2 silence in front, 3 behind, 4 both; the tens the
+// blocks of 10,240 bytes, as many as the buffer still holds with 52 to spare.
+TEST(PluginVoice, PaddingAddsTheSilenceTheBufferHolds) {
+  constexpr uint32_t kBlock = 10240, kSamples = 100, kData = 2 * kSamples;
+  const struct {
+    int32_t padding;
+    size_t capacity;
+    size_t front, back;  // zero samples expected
+  } cases[] = {
+      {22, kData + 2 * kBlock + 53, kBlock, 0},      // two blocks fit
+      {22, kData + 2 * kBlock + 52, kBlock / 2, 0},  // only one: the 52 bytes would be reached
+      {22, kData + kBlock + 52, 0, 0},               // none
+      {13, kData + kBlock + 53, 0, kBlock / 2},
+      {24, kData + 4 * kBlock + 53, kBlock, kBlock},
+      {20, kData + 4 * kBlock + 53, 0, 0},  // units 0: no padding
+  };
+  for (const auto& c : cases) {
+    VoiceRig rig;
+    SetI32(rig.host.config(), plugin_cfg::kVoicePadding, c.padding);
+    std::vector<uint8_t> image = Image(8000, kSamples, 1000, c.capacity);
+    g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0);
+    const Silence s = SilenceOf(LastSinkSamples(rig.sink));
+    EXPECT_EQ(s.front, c.front) << c.padding << " in " << c.capacity;
+    EXPECT_EQ(s.back, c.back) << c.padding << " in " << c.capacity;
+    EXPECT_EQ(s.total, kSamples + c.front + c.back) << c.padding << " in " << c.capacity;
+    // The prompt lasts its padding too.
+    EXPECT_EQ(tmq_plugin_State()->voice->duration, (kData + 2 * (c.front + c.back)) * 500 / 8000);
+  }
+}
+
+// One second at 16,000 Hz lasts 1000 ms; the timer's end detection allows 400
+// ms more unless an extra duration is set, which counts instead.
+TEST(PluginVoice, DurationFollowsTheEndDetectionAndTheExtraTime) {
+  const struct {
+    uint8_t endDetection;
+    uint16_t extra;
+    uint32_t duration;
+  } cases[] = {{0, 0, 1000}, {2, 0, 1400}, {2, 250, 1250}, {1, 250, 1250}};
+  for (const auto& c : cases) {
+    VoiceRig rig;
+    rig.host.setU8(plugin_cfg::kVoiceEndDetection, c.endDetection);
+    SetU16(rig.host.config(), plugin_cfg::kVoiceExtra, c.extra);
+    std::vector<uint8_t> image = Image(16000, 16000, 1, 44 + 32000);
+    g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0);
+    EXPECT_EQ(tmq_plugin_State()->voice->duration, c.duration) << int{c.endDetection} << " " << c.extra;
+  }
+}
+
+// The end watcher finds the prompt's end and tells the named window, with the
+// registered notices or with the configured message and its parameters; the
+// playing flag of flag mode 1 answers "still playing" until then.
+TEST(PluginVoice, EndWatcherTellsTheNamedWindowWhenThePromptHasEnded) {
+  NoticeWindow heard;
+  ASSERT_NE(heard.window, nullptr);
+  {
+    VoiceRig rig;
+    rig.host.setU8(plugin_cfg::kVoiceEndDetection, 1);
+    rig.host.setU8(plugin_cfg::kVoicePlayingFlag, 1);
+    NameNoticeWindow(rig.host.config(), u"VoiceNoticeWindow");
+    tmq_plugin_StartVoiceWatcher();
+    std::vector<uint8_t> image = Image(8000, 800, 1000, 44 + 1600);  // 100 ms
+    g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0);
+    EXPECT_EQ(g_record.isBusy(), 1);
+    const plat::UINT start = plat::RegisterWindowMessage(u"NAVI_VOICE_START");
+    const plat::UINT end = plat::RegisterWindowMessage(u"NAVI_VOICE_END");
+    EXPECT_TRUE(heard.WaitFor(start, 1000));
+    EXPECT_TRUE(heard.WaitFor(end, 3000)) << "the end watcher posts the end";
+    EXPECT_EQ(g_record.isBusy(), 0);
+    EXPECT_EQ(tmq_plugin_State()->voice->watcherState, 0);
+    tmq_plugin_StopVoiceWatcher();
+    EXPECT_EQ(tmq_plugin_State()->voice->watcherState, 2);
+  }
+  g_heard.clear();
+  {
+    VoiceRig rig;
+    rig.host.setU8(plugin_cfg::kVoiceEndDetection, 1);
+    NameNoticeWindow(rig.host.config(), u"notices");  // by its title
+    SetI32(rig.host.config(), plugin_cfg::kVoiceNoticeMessage, 0x8123);
+    SetI32(rig.host.config(), plugin_cfg::kVoiceNoticeStart, 7);
+    SetI32(rig.host.config(), plugin_cfg::kVoiceNoticeEnd, 9);
+    tmq_plugin_StartVoiceWatcher();
+    std::vector<uint8_t> image = Image(8000, 800, 1000, 44 + 1600);
+    g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0);
+    ASSERT_TRUE(heard.WaitFor(0x8123, 1000));
+    for (int i = 0; i < 300 && g_heard.size() < 2; ++i) heard.WaitFor(0xFFFF, 10);
+    ASSERT_EQ(g_heard.size(), 2u);
+    EXPECT_EQ(g_heard[0].lParam, 7);
+    EXPECT_EQ(g_heard[1].lParam, 9);
+    tmq_plugin_StopVoiceWatcher();
+  }
+}
+
+// End detection 2: the main window's timer 3013 ends the prompt half a second
+// after its duration, without a watcher thread.
+TEST(PluginVoice, EndTimerOfTheMainWindowEndsThePrompt) {
+  NoticeWindow heard;
+  ASSERT_NE(heard.window, nullptr);
+  g_mainWindow = heard.window;
+  TmqHostApp host{};
+  host.getMainWindow = &MainWindow;
+  VoiceRig rig;
+  rig.host.setModule(TMQ_ID_HOST_APP, &host);
+  rig.host.setU8(plugin_cfg::kVoiceEndDetection, 2);
+  NameNoticeWindow(rig.host.config(), u"VoiceNoticeWindow");
+  std::vector<uint8_t> image = Image(8000, 800, 1000, 44 + 1600);  // 100 ms, 500 with the timer's allowance
+  g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0);
+  EXPECT_EQ(tmq_plugin_State()->voice->duration, 500u);
+  const plat::UINT end = plat::RegisterWindowMessage(u"NAVI_VOICE_END");
+  EXPECT_TRUE(heard.WaitFor(end, 4000)) << "the timer posts the end";
+  EXPECT_EQ(tmq_plugin_State()->voice->watcherState, 0);
+  g_mainWindow = nullptr;
+}
+
+// The test dump keeps each prompt as the engine made it, before the gain.
+TEST(PluginVoice, TestDumpWritesThePromptIntoTheDataRoot) {
+  VoiceRig rig;
+  const std::string root = TempFolder("voice-dump");
+  std::snprintf(reinterpret_cast<char*>(rig.host.config() + plugin_cfg::kDataRoot), plugin_cfg::kDataRootSize, "%s",
+                root.c_str());
+  rig.host.setU8(plugin_cfg::kVoiceTestDump, 1);
+  std::vector<uint8_t> image = Image(8000, 80, 1000, 44 + 160);
+  const std::vector<uint8_t> made = image;
+  g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0);
+  std::vector<std::string> files;
+  if (DIR* d = opendir((root + "/VOICE_TEST").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') files.push_back(e->d_name);
+    closedir(d);
+  }
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream f(root + "/VOICE_TEST/" + files[0], std::ios::binary);
+  const std::vector<uint8_t> dumped((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(dumped, made);
 }
