@@ -382,13 +382,20 @@ struct LineParser {
       // Traffic routing (0 or 1): plans weigh the traffic provider's link levels.
       // The FM transmitter (0 off, 1 the panel only, 2 full control): the map's radio panel.
       // The forms of external navigation requests (1-32767): the requests are on.
+      // The plug-in's silence around prompts (0-9999).
       if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
-          c.name != "request_protocol")
+          c.name != "request_protocol" && c.name != "voice_padding")
         return fail(
-            "a run may set only the configuration's gl_level, online, traffic_route, fm_module or request_protocol: \"" +
+            "a run may set only the configuration's gl_level, online, traffic_route, fm_module, request_protocol or "
+            "voice_padding: \"" +
             c.name + "\"");
       char* end = nullptr;
       const long v = std::strtol(w[2].c_str(), &end, 10);
+      if (c.name == "voice_padding") {
+        if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 9999) return fail("voice_padding is 0 to 9999");
+        c.notches = static_cast<int>(v);
+        return true;
+      }
       if (c.name == "request_protocol") {
         if (end == w[2].c_str() || *end != '\0' || v < 1 || v > 32767) return fail("request_protocol is 1 to 32767");
         c.notches = static_cast<int>(v);

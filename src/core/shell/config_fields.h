@@ -62,6 +62,7 @@ inline constexpr int kLongPress = 1202;         // i16
 inline constexpr int kCountF = 1208;            // i16
 inline constexpr int kRequestSwitch = 1212;     // i16, external navigation requests on
 inline constexpr int kRequestProtocol = 1214;   // i16, the request forms taken
+inline constexpr int kVoicePadding = 1304;      // i32, the plug-in's silence around prompts
 inline constexpr int kSecondDelay = 1232;       // i16
 inline constexpr int kAddressBookCapacity = 1234;  // i16
 inline constexpr int kKbSize1 = 1236;           // i32

@@ -192,6 +192,15 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
       wr_u16(g_config + hmi_cfg::kRequestProtocol, static_cast<uint16_t>(code));
     }
   }
+  // And the silence the plug-in pads prompts with (setting config.voice_padding,
+  // 0-9999: units digit where, the rest the 10,240-byte blocks).
+  const std::string padding = plat::config_value("config.voice_padding");
+  if (!padding.empty()) {
+    char* end = nullptr;
+    const long value = std::strtol(padding.c_str(), &end, 10);
+    if (end != padding.c_str() && *end == '\0' && value >= 0 && value <= 9999)
+      wr_u32(g_config + hmi_cfg::kVoicePadding, static_cast<uint32_t>(value));
+  }
   return TMQ_HMI_CONFIG_OK;
 }
 
