@@ -51,10 +51,73 @@ bool detail_header(const TmqPoiWorkArea* wa, TmqPoiDetailHeader* h) {
   return tmq_poi_ReadDetailHeader(ByteSpan(wa->header, sizeof wa->header), h) && h->group_count >= 0;
 }
 
-// Finds and unpacks the numbered block of the current detail file.
+// The group and block entries of the detail file being scanned, read once at
+// the scan's start: finding every block from the start of the tables made a
+// scan quadratic in the file's blocks. Groups and block entries that follow
+// one that does not read are left out, as a lookup stops there too.
+struct DetailTables {
+  bool valid = false;
+  std::vector<TmqPoiGroupEntry> groups;
+  std::vector<std::vector<TmqPoiBlockEntry>> blocks;  // of each group
+};
+DetailTables g_tables;
+
+void read_tables(const TmqPoiWorkArea* wa, const TmqPoiDetailHeader& h) {
+  g_tables.groups.clear();
+  g_tables.blocks.clear();
+  for (int32_t g = 0; g < h.group_count; ++g) {
+    TmqPoiGroupEntry ge;
+    if (!group_at(wa, h, g, &ge)) break;
+    g_tables.groups.push_back(ge);
+    std::vector<TmqPoiBlockEntry>& entries = g_tables.blocks.emplace_back();
+    for (int16_t k = 0; k < ge.blocks; ++k) {
+      TmqPoiBlockEntry be;
+      if (!block_entry_at(wa, ge, k, &be)) break;
+      entries.push_back(be);
+    }
+  }
+  g_tables.valid = true;
+}
+
+// Reads and unpacks the block that `be` describes as the loaded block.
+int unpack_block(TmqPoiWorkArea* wa, const TmqPoiBlockEntry& be, int32_t number) {
+  if (be.unpacked == 0 || be.unpacked > L::detail::kMaxUnpacked || be.stored == 0 ||
+      be.stored > L::detail::kMaxUnpacked) {
+    return kTmqPoiNotFound;
+  }
+  std::vector<uint8_t> stored(be.stored);
+  if (tmq_dal_read_at(stored.data(), wa->file, be.offset, static_cast<int32_t>(be.stored)) != 1)
+    return kTmqPoiNotFound;
+  g_block.bytes.assign(be.unpacked, 0);
+  if (be.stored == be.unpacked) {
+    g_block.bytes = std::move(stored);
+  } else {
+    uLongf got = be.unpacked;
+    if (uncompress(g_block.bytes.data(), &got, stored.data(), be.stored) != Z_OK) return kTmqPoiNotFound;
+    g_block.bytes.resize(got);
+  }
+  g_block.file = wa->current_file;
+  g_block.number = number;
+  g_block.entry = be;
+  return 0;
+}
+
+// Finds and unpacks the numbered block of the current detail file: in the
+// first group whose range holds the number (a block missing there is not
+// looked for further on).
 int load_block(TmqPoiWorkArea* wa, int32_t number) {
   if (g_block.file == wa->current_file && g_block.number == number) return 0;
   g_block.number = -1;
+  if (g_tables.valid) {
+    for (size_t g = 0; g < g_tables.groups.size(); ++g) {
+      const TmqPoiGroupEntry& ge = g_tables.groups[g];
+      if (number < ge.first_block || number > ge.last_block) continue;
+      for (const TmqPoiBlockEntry& be : g_tables.blocks[g])
+        if (be.number == number) return unpack_block(wa, be, number);
+      return kTmqPoiNotFound;
+    }
+    return kTmqPoiNotFound;
+  }
   TmqPoiDetailHeader h;
   if (!detail_header(wa, &h)) return kTmqPoiNotFound;
   for (int32_t g = 0; g < h.group_count; ++g) {
@@ -64,26 +127,7 @@ int load_block(TmqPoiWorkArea* wa, int32_t number) {
     for (int16_t k = 0; k < ge.blocks; ++k) {
       TmqPoiBlockEntry be;
       if (!block_entry_at(wa, ge, k, &be)) return kTmqPoiNotFound;
-      if (be.number != number) continue;
-      if (be.unpacked == 0 || be.unpacked > L::detail::kMaxUnpacked || be.stored == 0 ||
-          be.stored > L::detail::kMaxUnpacked) {
-        return kTmqPoiNotFound;
-      }
-      std::vector<uint8_t> stored(be.stored);
-      if (tmq_dal_read_at(stored.data(), wa->file, be.offset, static_cast<int32_t>(be.stored)) != 1)
-        return kTmqPoiNotFound;
-      g_block.bytes.assign(be.unpacked, 0);
-      if (be.stored == be.unpacked) {
-        g_block.bytes = std::move(stored);
-      } else {
-        uLongf got = be.unpacked;
-        if (uncompress(g_block.bytes.data(), &got, stored.data(), be.stored) != Z_OK) return kTmqPoiNotFound;
-        g_block.bytes.resize(got);
-      }
-      g_block.file = wa->current_file;
-      g_block.number = number;
-      g_block.entry = be;
-      return 0;
+      if (be.number == number) return unpack_block(wa, be, number);
     }
     return kTmqPoiNotFound;
   }
@@ -168,9 +212,12 @@ bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
   g_block.number = -1;
   TmqPoiDetailHeader h;
   if (!detail_header(wa, &h)) return true;
-  for (int32_t g = 0; g < h.group_count; ++g) {
-    TmqPoiGroupEntry ge;
-    if (!group_at(wa, h, g, &ge)) return true;
+  read_tables(wa, h);
+  // The tables hold for this file only: lookups after the scan read the file.
+  struct Forget {
+    ~Forget() { g_tables.valid = false; }
+  } forget;
+  for (const TmqPoiGroupEntry& ge : g_tables.groups) {
     if (!district_wanted(ge.district, q)) continue;
     bool group_ended = false;
     for (int32_t number = ge.first_block; number <= ge.last_block && !group_ended; ++number) {
