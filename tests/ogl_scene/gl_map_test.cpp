@@ -840,6 +840,44 @@ TEST_F(ShaTinGlMap, ComposedMapWithTooFewRecordsStaysWithTheSoftwareFrame) {
   EXPECT_EQ(m.r->glScene.glMapRefused, 0) << "after " << frames << " frames";
 }
 
+// A view coarser than the largest 3-D scale is refused by GL: the composing
+// software frame draws that map itself, pixel for pixel the frame of a
+// renderer without GL, and arms no timer for a GL picture that will not come.
+TEST_F(ShaTinGlMap, ComposedCoarseViewIsTheSoftwareMap) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
+    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->renderMode &= ~3u;
+  m.view.scale = m.engine.glContext->state->control.largest3DScale * 4;
+  TmqGlFrameHooks& h = m.Scene()->frame;
+  g_arms = 0;
+  h.setRedrawTimer = [](void*, uint32_t, uint32_t) -> uintptr_t { return static_cast<uintptr_t>(++g_arms); };
+  std::string err;
+  m.r->glScene.composeMap = 0;
+  ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+  const map_render::Image alone = m.software.Pixels();
+  m.r->glScene.composeMap = 1;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+    EXPECT_EQ(m.r->glScene.glMapRefused, 1) << "frame " << i;
+  }
+  EXPECT_EQ(g_arms, 0);
+  const map_render::Image composed = m.software.Pixels();
+  ASSERT_EQ(composed.rgb.size(), alone.rgb.size());
+  int differ = 0, dark = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t *a = alone.At(x, y), *c = composed.At(x, y);
+      differ += a[0] != c[0] || a[1] != c[1] || a[2] != c[2] ? 1 : 0;
+      dark += c[0] < 40 && c[1] < 40 && c[2] < 40 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_LT(dark * 100, kWidth * kHeight) << "the coarse map is dark";
+}
+
 // A scene whose feature builders are missing draws an empty but valid frame: the background only.
 TEST_F(ShaTinGlMap, MissingBuilderGivesAnEmptyFrame) {
   const mapc::Road* motorway = LongestMotorway();
