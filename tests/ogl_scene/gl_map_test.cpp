@@ -167,6 +167,17 @@ class ShaTinGlMap : public ShaTinSuite {
         longest = &road;
     return longest;
   }
+  // GL started over the middle of the longest motorway for a software window
+  // that composes the GL map, as the running engine's renderer does: 1 when
+  // EGL gives no context, 2 without a motorway.
+  static int StartComposed(GlMap& m) {
+    const mapc::Road* motorway = LongestMotorway();
+    if (motorway == nullptr) return 2;
+    if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1) return 1;
+    m.r->renderMode &= ~3u;
+    m.r->glScene.composeMap = 1;
+    return 0;
+  }
   // The window lines of every road of the source.
   using ScreenLines = std::vector<std::vector<std::pair<double, double>>>;
   // The source's roads on the screen, each point through `project` (true when
@@ -737,13 +748,10 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.
 TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
-    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->renderMode &= ~3u;  // a software window
-  m.r->glScene.composeMap = 1;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   std::string err;
   m.SettleBy([&] { return m.software.Draw(m.view, &err); });
   ASSERT_EQ(err, "");
@@ -773,13 +781,10 @@ TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
 uint32_t g_armedPeriod = 0;
 int g_arms = 0, g_kills = 0;
 TEST_F(ShaTinGlMap, ComposedMapWithoutTileContextIsRedrawnUntilWhole) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
-    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->renderMode &= ~3u;
-  m.r->glScene.composeMap = 1;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   TmqGlFrameHooks& h = m.Scene()->frame;
   g_arms = g_kills = 0;
   h.setRedrawTimer = [](void*, uint32_t id, uint32_t period) -> uintptr_t {
@@ -814,13 +819,10 @@ TEST_F(ShaTinGlMap, ComposedMapWithoutTileContextIsRedrawnUntilWhole) {
 // whole through GL: the software frame keeps the map, and no timer is armed
 // for meshes that would never come.
 TEST_F(ShaTinGlMap, ComposedMapWithTooFewRecordsStaysWithTheSoftwareFrame) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
-    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->renderMode &= ~3u;
-  m.r->glScene.composeMap = 1;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   TmqGlLayerPasses& passes = m.Scene()->passes;
   const int32_t roads = passes.arrays[0].count;
   passes.arrays[0].count = 0;  // no road record: every road cell of the view goes without one
@@ -844,12 +846,10 @@ TEST_F(ShaTinGlMap, ComposedMapWithTooFewRecordsStaysWithTheSoftwareFrame) {
 // software frame draws that map itself, pixel for pixel the frame of a
 // renderer without GL, and arms no timer for a GL picture that will not come.
 TEST_F(ShaTinGlMap, ComposedCoarseViewIsTheSoftwareMap) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
-    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->renderMode &= ~3u;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   m.view.scale = m.engine.glContext->state->control.largest3DScale * 4;
   TmqGlFrameHooks& h = m.Scene()->frame;
   g_arms = 0;
