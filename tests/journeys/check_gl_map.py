@@ -17,6 +17,11 @@ buildings hide are left out; nearly every GL road pixel needs a software one.
 The tilted GL frame also shows the buildings standing: the building colours
 (neutral greys, blended over the ground) cover at least BUILDING_PIXELS of its
 map area, ten times what the software frame (flat building areas) has there.
+Last, both runs snap the flat map at a coarse scale (coarse), past the largest
+scale GL draws: whichever renderer drew it, the GL run's map area must not be
+dark (at most DARK_SHARE of its pixels near black) and must be the software
+frame's map (at least SAME_SHARE of the software frame's pixels off its ground
+colour within TOLERANCE of it).
 Run 1's journal has nothing to compare yet.
 
 usage: check_gl_map.py JOURNAL
@@ -24,12 +29,14 @@ usage: check_gl_map.py JOURNAL
 import json
 import os
 import sys
+from collections import Counter
 
 from journey_check import read_png, run_folder
 
 SHIFT = 2
 AREA = (90, 70, 700, 400)  # left, top, right, bottom: the map between the buttons
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon
+AREA_COARSE = (90, 70, 700, 370)  # the map above the scale ruler and the place name
 # Fill colours of the roads of the day style at this scale: trunk, main and
 # secondary roads. A pixel within TOLERANCE of one (per channel) is of that
 # road; the GL's filtered textures land a few steps off the software pens. The
@@ -40,6 +47,9 @@ TOLERANCE = 12
 MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
 BUILDING_PIXELS = 5000
 MISSING_SHARE_3D = (0.2, 0.04)  # tilted: the shares of the software's and of GL's road pixels
+DARK = 40  # a pixel whose channels are all below this is near black
+DARK_SHARE = 0.01
+SAME_SHARE = 0.95
 
 
 def road(pixel):
@@ -74,19 +84,48 @@ def unmatched(a, b, area, hidden=None):
 
 
 def renderers(journal):
-    """The last map_renderer entry before the 3-D button's tap, and the last of all."""
-    before = last = None
-    tapped = False
+    """The last map_renderer entry before the 3-D button's tap, before the
+    compass button's tap (back to the flat view), and the last of all."""
+    flat = tilted = last = None
+    taps = set()
     with open(journal, encoding='utf-8') as f:
         for line in f:
             e = json.loads(line)
-            if e.get('kind') == 'touch' and e.get('control') == 'btn3DView':
-                tapped = True
+            if e.get('kind') == 'touch':
+                taps.add(e.get('control'))
             if e.get('kind') == 'map_renderer':
                 last = (e.get('renderer'), e.get('view'))
-                if not tapped:
-                    before = last
-    return before, last
+                if 'btn3DView' not in taps:
+                    flat = last
+                if 'btnCompass' not in taps:
+                    tilted = last
+    return flat, tilted, last
+
+
+def coarse(out, snap, area):
+    """The GL run's coarse frame is a drawn map, the software frame's."""
+    frames = []
+    for run in ('1', '2'):
+        p = os.path.join(out, run, snap + '.png')
+        if not os.path.isfile(p):
+            print('check_gl_map: no frame ' + p)
+            return False
+        frames.append(read_png(p)[2])
+    soft, gl = frames
+    left, top, right, bottom = area
+    pixels = [(x, y) for y in range(top, bottom) for x in range(left, right)]
+    # The software frame's map: its pixels of another colour than its ground.
+    ground = Counter(tuple(soft[y][x][:3]) for x, y in pixels).most_common(1)[0][0]
+
+    def alike(a, b):
+        return all(abs(p - q) <= TOLERANCE for p, q in zip(a[:3], b[:3]))
+
+    drawn = [(x, y) for x, y in pixels if not alike(soft[y][x], ground)]
+    dark = sum(1 for x, y in pixels if all(c < DARK for c in gl[y][x][:3]))
+    same = sum(1 for x, y in drawn if alike(gl[y][x], soft[y][x]))
+    print('check_gl_map: %s: %d pixels, %d near black; %d drawn by the software frame, %d of them alike' %
+          (snap, len(pixels), dark, len(drawn), same))
+    return dark <= DARK_SHARE * len(pixels) and len(drawn) >= 500 and same >= SAME_SHARE * len(drawn)
 
 
 def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE), tilted=False):
@@ -137,9 +176,11 @@ def main():
     out = os.path.dirname(run)
     if os.path.basename(run) != '2':
         return 0
-    flat, tilted = renderers(os.path.join(run, 'journal.jsonl'))
-    print('check_gl_map: the flat map was last drawn by %s, the tilted one by %s' % (flat, tilted))
-    ok = flat == ('gl', 'flat') and tilted == ('gl', '3d')
+    flat, tilted, last = renderers(os.path.join(run, 'journal.jsonl'))
+    print('check_gl_map: the flat map was last drawn by %s, the tilted one by %s, the coarse one by %s' %
+          (flat, tilted, last))
+    ok = flat == ('gl', 'flat') and tilted == ('gl', '3d') and last is not None and last[1] == 'flat'
+    ok = coarse(out, 'coarse', AREA_COARSE) and ok
     ok = compare(out, 'a1', AREA) and ok
     ok = compare(out, 'three_d', AREA_3D, MISSING_SHARE_3D, tilted=True) and ok
     ok = ok and buildings(out, 'three_d', AREA_3D)

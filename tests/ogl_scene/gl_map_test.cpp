@@ -167,6 +167,17 @@ class ShaTinGlMap : public ShaTinSuite {
         longest = &road;
     return longest;
   }
+  // GL started over the middle of the longest motorway for a software window
+  // that composes the GL map, as the running engine's renderer does: 1 when
+  // EGL gives no context, 2 without a motorway.
+  static int StartComposed(GlMap& m) {
+    const mapc::Road* motorway = LongestMotorway();
+    if (motorway == nullptr) return 2;
+    if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1) return 1;
+    m.r->renderMode &= ~3u;
+    m.r->glScene.composeMap = 1;
+    return 0;
+  }
   // The window lines of every road of the source.
   using ScreenLines = std::vector<std::vector<std::pair<double, double>>>;
   // The source's roads on the screen, each point through `project` (true when
@@ -737,13 +748,10 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.
 TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
-    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->renderMode &= ~3u;  // a software window
-  m.r->glScene.composeMap = 1;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   std::string err;
   m.SettleBy([&] { return m.software.Draw(m.view, &err); });
   ASSERT_EQ(err, "");
@@ -773,13 +781,10 @@ TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
 uint32_t g_armedPeriod = 0;
 int g_arms = 0, g_kills = 0;
 TEST_F(ShaTinGlMap, ComposedMapWithoutTileContextIsRedrawnUntilWhole) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
-    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->renderMode &= ~3u;
-  m.r->glScene.composeMap = 1;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   TmqGlFrameHooks& h = m.Scene()->frame;
   g_arms = g_kills = 0;
   h.setRedrawTimer = [](void*, uint32_t id, uint32_t period) -> uintptr_t {
@@ -814,13 +819,10 @@ TEST_F(ShaTinGlMap, ComposedMapWithoutTileContextIsRedrawnUntilWhole) {
 // whole through GL: the software frame keeps the map, and no timer is armed
 // for meshes that would never come.
 TEST_F(ShaTinGlMap, ComposedMapWithTooFewRecordsStaysWithTheSoftwareFrame) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  if (m.Start(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2) == 1)
-    GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->renderMode &= ~3u;
-  m.r->glScene.composeMap = 1;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   TmqGlLayerPasses& passes = m.Scene()->passes;
   const int32_t roads = passes.arrays[0].count;
   passes.arrays[0].count = 0;  // no road record: every road cell of the view goes without one
@@ -838,6 +840,42 @@ TEST_F(ShaTinGlMap, ComposedMapWithTooFewRecordsStaysWithTheSoftwareFrame) {
   int frames = 0;
   for (; frames < 50 && m.r->glScene.glMapRefused != 0; ++frames) ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
   EXPECT_EQ(m.r->glScene.glMapRefused, 0) << "after " << frames << " frames";
+}
+
+// A view coarser than the largest 3-D scale is refused by GL: the composing
+// software frame draws that map itself, pixel for pixel the frame of a
+// renderer without GL, and arms no timer for a GL picture that will not come.
+TEST_F(ShaTinGlMap, ComposedCoarseViewIsTheSoftwareMap) {
+  GlMap m;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
+  m.view.scale = m.engine.glContext->state->control.largest3DScale * 4;
+  TmqGlFrameHooks& h = m.Scene()->frame;
+  g_arms = 0;
+  h.setRedrawTimer = [](void*, uint32_t, uint32_t) -> uintptr_t { return static_cast<uintptr_t>(++g_arms); };
+  std::string err;
+  m.r->glScene.composeMap = 0;
+  ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+  const map_render::Image alone = m.software.Pixels();
+  m.r->glScene.composeMap = 1;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+    EXPECT_EQ(m.r->glScene.glMapRefused, 1) << "frame " << i;
+  }
+  EXPECT_EQ(g_arms, 0);
+  const map_render::Image composed = m.software.Pixels();
+  ASSERT_EQ(composed.rgb.size(), alone.rgb.size());
+  int differ = 0, dark = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t *a = alone.At(x, y), *c = composed.At(x, y);
+      differ += a[0] != c[0] || a[1] != c[1] || a[2] != c[2] ? 1 : 0;
+      dark += c[0] < 40 && c[1] < 40 && c[2] < 40 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_LT(dark * 100, kWidth * kHeight) << "the coarse map is dark";
 }
 
 // A scene whose feature builders are missing draws an empty but valid frame: the background only.

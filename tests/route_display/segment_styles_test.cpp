@@ -14,12 +14,14 @@ namespace {
 
 using road_data::DrawnEngine;
 
-// Catalogue keys of the shape links: the first two carry road 10, the rest 20.
+// Catalogue keys of the shape links: the first two carry road 10, the rest 20,
+// unless a test gives its own keys.
 int32_t g_fail_at = -1;
+std::vector<uint32_t> g_keys;
 int32_t KeyedCatalog(int32_t s, uint32_t* pointWord, uint32_t* key) {
   if (s == g_fail_at) return 7;
   if (pointWord) *pointWord = 0;
-  if (key) *key = s < 2 ? 10u : 20u;
+  if (key) *key = !g_keys.empty() ? g_keys[static_cast<size_t>(s) % g_keys.size()] : s < 2 ? 10u : 20u;
   return 0;
 }
 
@@ -45,6 +47,7 @@ class StyledRoute : public ::testing::Test {
     ASSERT_EQ(route.ShapeLinks(), 3);
     route.display.catalog = KeyedCatalog;
     g_fail_at = -1;
+    g_keys.clear();
     block.head = {static_cast<int32_t>(sizeof(Block)), 20, 3, static_cast<int32_t>(offsetof(Block, records))};
     PutRecord(block, 0, 5, 0x3);    // no shape link carries key 5
     PutRecord(block, 1, 10, 0x11);  // shape links 0-1
@@ -110,6 +113,66 @@ TEST_F(StyledRoute, RemovalShrinkingAndFailures) {
   g_fail_at = -1;
   block.head.stride = 12;
   EXPECT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 1, sizeof(Block), &block.head), -1);
+}
+
+// Keys on the route that a plain match gets wrong: a key met in two groups of
+// shape links, and keys half the unsigned range apart.
+TEST_F(StyledRoute, RepeatedAndLargeKeysMatchOneRecordEach) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> route;  // the key of shape links 0, 1, 2
+    uint32_t keys[3];             // the block's records, ascending
+    int32_t matched;              // records with a range
+    uint16_t first[3], last[3];   // by record key order after the sort
+  } cases[] = {
+      // Road 10 again after road 20: its record takes the later range and is counted once.
+      {"repeated", {10, 20, 10}, {10, 20, 30}, 2, {1, 2, kStyleNoRange}, {1, 2, 0}},
+      {"large", {0x90000000u, 0x90000000u, 5}, {5, 0x90000000u, 0xF0000000u}, 2, {0, 2, kStyleNoRange}, {1, 2, 0}},
+  };
+  for (const Case& k : cases) {
+    g_keys = k.route;
+    block.head.count = 3;
+    for (int i = 0; i < 3; ++i) PutRecord(block, i, k.keys[i], static_cast<uint32_t>(i + 1));
+    ASSERT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 1, sizeof(Block), &block.head), 0) << k.name;
+    EXPECT_EQ(block.head.count, k.matched) << k.name;
+    EXPECT_EQ(tmq_tile_GetRouteSegmentStyleCount(&route.display), k.matched) << k.name;
+    const auto* r = reinterpret_cast<const TmqRouteSegmentStyle*>(block.records);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(r[i].first, k.first[i]) << k.name << " record " << i;
+      if (k.first[i] != kStyleNoRange) EXPECT_EQ(r[i].last, k.last[i]) << k.name << " record " << i;
+    }
+    // No installed record lacks a range.
+    for (int32_t i = 0; i < route.display.styleCount; ++i)
+      EXPECT_NE(route.display.styles[i].first, kStyleNoRange) << k.name << " installed " << i;
+    EXPECT_EQ(tmq_tile_GetRouteSegmentStyle(&route.display, k.matched, nullptr, nullptr, route.area.data()), -7)
+        << k.name;
+  }
+}
+
+// A header that counts more records than the given size holds: neither the
+// rebuild nor the plain install reaches past that size.
+TEST_F(StyledRoute, RecordCountStopsAtTheGivenSize) {
+  struct Guarded {
+    Block b;
+    uint8_t guard[256];
+  } g;
+  std::memcpy(&g.b, &block, sizeof(Block));
+  std::memset(g.guard, 0x5A, sizeof g.guard);
+  const int32_t holds20 = static_cast<int32_t>((sizeof(Block) - offsetof(Block, records)) / 20);
+  const int32_t holds16 = static_cast<int32_t>((sizeof(Block) - offsetof(Block, records)) / 16);
+  g.b.head.count = 12;  // declared size and given size agree, the count does not
+  ASSERT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 1, sizeof(Block), &g.b.head), 0);
+  EXPECT_LE(g.b.head.count, holds20);
+  for (uint8_t byte : g.guard) ASSERT_EQ(byte, 0x5A) << "the rebuild wrote past the block";
+
+  g.b.head.count = 12;
+  ASSERT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 0, sizeof(Block), &g.b.head), 0);
+  EXPECT_EQ(route.display.styleCount, holds16);
+  // An offset outside the block installs nothing.
+  g.b.head.offset = static_cast<int32_t>(sizeof(Block));
+  EXPECT_EQ(tmq_tile_SetRouteSegmentStyles(&route.display, 0, sizeof(Block), &g.b.head), -1);
+  EXPECT_EQ(route.display.styles, nullptr);
+  EXPECT_EQ(route.display.styleCount, 0);
 }
 
 TEST(RouteCellLookup, CoarserCellHoldsTheLinkCell) {

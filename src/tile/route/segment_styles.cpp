@@ -2,6 +2,7 @@
 // shape links whose route catalogue records carry their road key, sorted by
 // range and installed for the route drawers; their read-back with length and
 // start distance; and the cell-list lookup of a route link's cell.
+#include <algorithm>
 #include <cstring>
 
 #include "core/routes.h"
@@ -28,13 +29,13 @@ int CompareFirst(const void* a, const void* b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// Keys are unsigned: compared as such, keys half the range apart stay in order.
 TmqRouteSegmentStyle* FindKey(TmqRouteSegmentStyle* records, int32_t count, uint32_t key) {
   int32_t lo = 0, hi = count - 1;
   while (lo <= hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = static_cast<int32_t>(key - records[mid].key);
-    if (c == 0) return &records[mid];
-    if (c < 0)
+    if (key == records[mid].key) return &records[mid];
+    if (key < records[mid].key)
       hi = mid - 1;
     else
       lo = mid + 1;
@@ -42,11 +43,19 @@ TmqRouteSegmentStyle* FindKey(TmqRouteSegmentStyle* records, int32_t count, uint
   return nullptr;
 }
 
-int32_t Rebuild(TmqRouteDisplay* d, int32_t blockSize, TmqRouteStyleBlock* block) {
-  if (d->shapes == nullptr || d->shapes->built == 0 || block->count < 1 || block->stride < 16 || block->offset < 0 ||
-      block->offset >= blockSize)
+// The records of the block that lie inside the given size at the stride, or
+// -1 when the header's offset or stride leaves no room for any.
+int32_t RecordsThatFit(const TmqRouteStyleBlock* block, int32_t blockSize, int32_t stride) {
+  if (stride < 16 || block->offset < static_cast<int32_t>(sizeof(TmqRouteStyleBlock)) || block->offset >= blockSize)
     return -1;
-  if (block->size > blockSize) block->count = (blockSize - block->offset) / block->stride;
+  return (blockSize - block->offset) / stride;
+}
+
+int32_t Rebuild(TmqRouteDisplay* d, int32_t blockSize, TmqRouteStyleBlock* block) {
+  const int32_t fit = RecordsThatFit(block, blockSize, block->stride);
+  if (d->shapes == nullptr || d->shapes->built == 0 || block->count < 1 || fit < 0) return -1;
+  // Never more records than the given size holds, whatever the header declares.
+  if (block->size > blockSize || block->count > fit) block->count = std::min(block->count, fit);
   if (block->count < 1) return -1;
   auto* base = reinterpret_cast<uint8_t*>(block) + block->offset;
   auto* records = reinterpret_cast<TmqRouteSegmentStyle*>(base);
@@ -69,9 +78,11 @@ int32_t Rebuild(TmqRouteDisplay* d, int32_t blockSize, TmqRouteStyleBlock* block
       if (next != key) break;
     }
     if (TmqRouteSegmentStyle* r = FindKey(records, block->count, key)) {
+      // A key met again in a later group moves its record's range there; the
+      // record is counted once, so no unmatched record ends up installed.
+      if (r->first == kStyleNoRange) ++matched;
       r->first = static_cast<uint16_t>(i);
       r->last = static_cast<uint16_t>(j - 1);
-      ++matched;
     }
     i = j;
   }
@@ -91,8 +102,14 @@ int32_t tmq_tile_SetRouteSegmentStyles(TmqRouteDisplay* d, int rebuild, int32_t 
     return 0;
   }
   if (!rebuild) {
+    // The records are read at 16 bytes each: the installed count stops at the end of the given size.
+    const int32_t fit = RecordsThatFit(block, blockSize, static_cast<int32_t>(sizeof(TmqRouteSegmentStyle)));
+    if (fit < 0 || block->count < 0) {
+      Remove(d);
+      return -1;
+    }
     d->styles = reinterpret_cast<TmqRouteSegmentStyle*>(reinterpret_cast<uint8_t*>(block) + block->offset);
-    d->styleCount = block->count;
+    d->styleCount = std::min(block->count, fit);
     return 0;
   }
   tmq_tile_RouteLock(d);

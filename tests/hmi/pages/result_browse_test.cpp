@@ -349,6 +349,19 @@ TEST_F(ResultBrowse, MarkersAreDrawnInTheDrawingAreaTheCurrentRowLast) {
   EXPECT_EQ(g_poi.polygonPoints, 0);
 }
 
+// Joined, the sky band the markers keep clear in the 3-D view is the one the
+// 3-D map leaves above its horizon: 70 pixels at the finest level down to 64,
+// none past the levels that have one.
+TEST_F(ResultBrowse, TheJoinedSkyBandFollowsTheScaleLevel) {
+  const TmqResultBrowseServices kept = tmq_hmi_ResultBrowseServices();
+  tmq_hmi_JoinResultBrowse();
+  const auto band = tmq_hmi_ResultBrowseServices().skyBand;
+  tmq_hmi_ResultBrowseServices() = kept;
+  ASSERT_NE(band, nullptr);
+  const int32_t cases[][2] = {{0, 70}, {1, 68}, {3, 64}, {4, 0}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(band(c[0]), c[1]) << "level " << c[0];
+}
+
 // Joined to the map view, the markers follow the page overlays joined before.
 TEST_F(ResultBrowse, TheMapsPageOverlaysDrawTheMarkersAfterTheEarlierOnes) {
   tmq_hmi_ResetMapViewServices();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/shell.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/route_pages/page_widgets.h"
 #include "hmi/pages/route_pages/route_pages.h"
@@ -452,6 +453,9 @@ bool drawing_area(int32_t* area) {
   tmq_hmi_MapArea(area);
   return true;
 }
+// The sky band over the 3-D view's horizon: the default value of kind 2 at the
+// scale level (the plug-in's hook first, else the built-in rows).
+int32_t sky_band(int32_t scaleLevel) { return tmq_hmi_GetDefaultValue(2, scaleLevel); }
 // The markers follow the overlays of the pages that joined the map's page
 // overlays earlier.
 void (*g_earlierOverlays)(int surface) = nullptr;
@@ -470,6 +474,7 @@ void tmq_hmi_B01_JoinModules(TmqResultBrowseServices* s) {
   s->pictureSize = picture_size;
   s->drawPicture = draw_picture;
   s->drawingArea = drawing_area;
+  s->skyBand = sky_band;
   TmqMapViewServices& v = tmq_hmi_MapViewServices();
   if (v.pageOverlays != result_markers) {
     g_earlierOverlays = v.pageOverlays;
