@@ -444,9 +444,8 @@ int tmq_hc_gd_FollowTraffic(int32_t travelled, int32_t total, int once) {
   if (!seams.canPlay(kPromptKindTraffic)) return 0;
   TmqTrafficFix fix;
   seams.fix(&fix);
-  // Without a route the provider's road events are announced instead; that
-  // path is not part of this module yet.
-  if (!fix.routePresent) return kTrafficNoRoute;
+  // Without a route the provider's road events are announced instead.
+  if (!fix.routePresent) return tmq_hc_gd_RoadEvents();
   if (fix.runMode == 2 && fix.speed < 1) return 0;
   if (fix.runMode == 0 && fix.speed < 5000 && travelled > 0) return 0;
   if (tmq_traffic_RefreshInterval(s) == 0) return kTrafficNoProvider;
