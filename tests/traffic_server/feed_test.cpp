@@ -81,6 +81,12 @@ TEST(TrafficFeed, RefusesBadLinesWithTheirNumber) {
       {"7001 3 jam 07:60-08:00\n", "line 1: bad time window"},
       {"7001 3 jam 24:00-01:00\n", "line 1: bad time window"},
       {"7001 3 jam 0700-0800\n", "line 1: bad time window"},
+      // Road events; a bad one after a good link line drops the links too.
+      {"7001 3 jam\nevent 22.38 114.19 ahead\n", "line 2: expected event"},
+      {"event 95 114.19 ahead text\n", "line 1: bad position"},
+      {"event 22.38 1e999 ahead text\n", "line 1: bad position"},
+      {"event 22.38 114.19x ahead text\n", "line 1: bad position"},
+      {"event 22.38 114.19 soon text\n", "line 1: kind is not notice or ahead"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -90,6 +96,7 @@ TEST(TrafficFeed, RefusesBadLinesWithTheirNumber) {
     EXPECT_FALSE(traffic_feed_parse(reinterpret_cast<const uint8_t*>(t.data()), t.size(), &feed, &error));
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
     EXPECT_TRUE(feed.entries.empty());
+    EXPECT_TRUE(feed.events.empty());
   }
   TrafficFeed feed;
   std::string error;
@@ -243,28 +250,4 @@ TEST(TrafficFeed, RoadEventsNearTheReportedPosition) {
   EXPECT_EQ(call(kTrafficOpRoadEventCount, 0, 0, 0).value, 1);
   EXPECT_EQ(call(kTrafficOpReportPosition, -5, x, y).status, -1);
   EXPECT_EQ(call(kTrafficOpRoadEventCount, 0, 0, 0).value, 1);
-}
-
-TEST(TrafficFeed, RefusesBadRoadEventLines) {
-  const struct {
-    const char* text;
-    const char* why;
-  } cases[] = {
-      {"event 22.38 114.19 ahead\n", "expected event"},
-      {"event 95 114.19 ahead text\n", "bad position"},
-      {"event 22.38 1e999 ahead text\n", "bad position"},
-      {"event 22.38 114.19x ahead text\n", "bad position"},
-      {"event 22.38 114.19 soon text\n", "not notice or ahead"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    TrafficFeed feed;
-    std::string error;
-    const std::string text = std::string("7001 3 jam\n") + c.text;
-    EXPECT_FALSE(traffic_feed_parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &feed, &error));
-    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
-    EXPECT_NE(error.find(c.why), std::string::npos) << error;
-    EXPECT_TRUE(feed.entries.empty());
-    EXPECT_TRUE(feed.events.empty());
-  }
 }
