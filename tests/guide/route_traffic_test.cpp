@@ -933,12 +933,23 @@ TEST_F(RoadEvents, ReportedThenToldKindByKind) {
   EXPECT_NE(g_queuedText.back().find(u"market"), std::u16string::npos);
 }
 
-// A provider without events answers 1; unreadable records are passed over.
-TEST_F(RoadEvents, NoEventsOrUnreadableOnes) {
+// A provider without events answers 1 and is not asked again until the next
+// report: events that come later are told after it.
+TEST_F(RoadEvents, NoEventsUntilTheNextReport) {
   reports_on();
+  const std::vector<uint8_t> events = provider_.roadEvents;
   provider_.roadEvents.clear();
   ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);  // the report
   g_fix.utcHhmmss += 1;
   EXPECT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 1);
+  provider_.roadEvents = events;
+  g_fix.utcHhmmss += 1;
+  EXPECT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
   EXPECT_TRUE(g_queuedText.empty());
+  g_fix.utcHhmmss += 500;  // five minutes on
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  EXPECT_EQ(provider_.reports.size(), 2u);
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  ASSERT_EQ(g_queuedText.size(), 1u);
+  EXPECT_EQ(g_queuedText.back(), u"school");
 }

@@ -113,7 +113,12 @@ int tmq_hc_gd_RoadEvents() {
   }
   if (!(s->flags & kTfCodePending)) return 0;
   const int32_t n = p->ops->roadEventCount(p, nullptr);
-  if (n <= 0) return 1;
+  if (n <= 0) {
+    // Nothing to tell for this report: the provider is not asked again on
+    // every fix (a slow or absent one would hold each fix up) but at the next report.
+    s->flags &= ~kTfCodePending;
+    return 1;
+  }
   bool occurred[kKinds] = {};
   for (int32_t i = 0; i < n; ++i) {
     uint8_t record[kTrafficRoadEventBytes];

@@ -207,7 +207,8 @@ void tmq_hc_gd_OnTimer();
 // when a report is due (and the step ends), then the road events it answers
 // are announced, the first kind's twice and the second kind's once per
 // report at most, one a step. 29 without state, provider or road reports, 1
-// when the provider has no events, else 0.
+// when the provider has no events (then it is asked again at the next
+// report), else 0.
 int tmq_hc_gd_RoadEvents();
 // Reports the vehicle's position and road to the provider: its answer.
 int tmq_hc_gd_ReportRoad(TmqTrafficState* s, const struct TmqTrafficFix& fix);
