@@ -5,8 +5,10 @@
 // as many as remain whole). The records are decoded alone at every short
 // length, then handed to the module as a provider would: the data callback
 // locates the segments on the route, and route following merges them,
-// announces them and keeps the level ahead.
+// announces them and keeps the level ahead; without a route the segment bytes
+// are told as road events.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +65,16 @@ const TmqTrafficProviderOps kOps = [] {
     std::memcpy(rec, &g_in.segments[static_cast<size_t>(i) * kTrafficSegmentBytes], kTrafficSegmentBytes);
     return 0;
   };
+  // Without a route the segment bytes serve as road-event records.
+  o.reportPosition = [](TmqTrafficProvider*, const int32_t*) { return 0; };
+  o.roadEventCount = [](TmqTrafficProvider*, void*) {
+    return static_cast<int32_t>(g_in.segments.size() / kTrafficRoadEventBytes);
+  };
+  o.readRoadEvent = [](TmqTrafficProvider*, int32_t i, uint8_t* rec) {
+    if (i < 0 || static_cast<size_t>(i) >= g_in.segments.size() / kTrafficRoadEventBytes) return -1;
+    std::memcpy(rec, &g_in.segments[static_cast<size_t>(i) * kTrafficRoadEventBytes], kTrafficRoadEventBytes);
+    return 0;
+  };
   o.itemText = [](TmqTrafficProvider*, uint32_t id, char* buffer, int32_t size) {
     // An unterminated text as long as the buffer.
     std::memset(buffer, 'a' + static_cast<char>(id % 26), static_cast<size_t>(size));
@@ -117,9 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The decoders alone, on the bytes that follow at every short length.
   TmqTrafficItem item;
   TmqTrafficSegment seg;
-  for (size_t n = 0; n <= static_cast<size_t>(kTrafficSegmentBytes) && at + n <= size; n += 37) {
+  TmqTrafficRoadEvent event;
+  for (size_t n = 0; n <= static_cast<size_t>(kTrafficRoadEventBytes) && at + n <= size; n += 37) {
     tmq_traffic_ReadItem(data + at, n, &item);
     tmq_traffic_ReadSegment(data + at, n, &seg);
+    // A road event's text stays terminated inside its field.
+    if (tmq_traffic_ReadRoadEvent(data + at, n, &event) && event.text[kTrafficRoadEventChars] != u'\0') std::abort();
   }
 
   tmq_hc_gd_SetTrafficSeams(&kSeams);
@@ -145,6 +160,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tmq_hc_gd_RepeatTrafficPrompt(codes, &count);
   }
   tmq_hc_gd_GetTrafficCode();
+  // Without a route, road reports on: the report, then the road events told.
+  const uint32_t reports = 300u << kTsReportShift;
+  tmq_hc_gd_SetStateWord(&reports);
+  g_fix = TmqTrafficFix{};
+  g_fix.matchClass = 1;
+  g_fix.gpsUsable = true;
+  g_fix.utcHhmmss = 120000;
+  for (int step = 0; step < 5; ++step) tmq_hc_gd_FollowTraffic(0, 0, 0);
   tmq_hc_gd_Shutdown();
   tmq_hc_gd_SetTrafficSeams(nullptr);
   return 0;

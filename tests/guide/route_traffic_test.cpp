@@ -184,6 +184,8 @@ struct FakeProvider : TmqTrafficProvider {
   intptr_t registration[kTrafficRegistrationWords] = {};
   int statusAnswer = 6;
   int requests = 0;
+  std::vector<uint8_t> roadEvents;                // road-event records
+  std::vector<std::vector<int32_t>> reports;       // the position records reported
 
   FakeProvider() { ops = &kOps; }
   static FakeProvider* self(TmqTrafficProvider* p) { return static_cast<FakeProvider*>(p); }
@@ -233,6 +235,19 @@ struct FakeProvider : TmqTrafficProvider {
     o.readSegment = [](TmqTrafficProvider* p, int32_t i, uint8_t* rec) {
       if (i < 0 || i >= self(p)->segment_count()) return -1;
       std::memcpy(rec, &self(p)->segments[static_cast<size_t>(i) * kTrafficSegmentBytes], kTrafficSegmentBytes);
+      return 0;
+    };
+    o.reportPosition = [](TmqTrafficProvider* p, const int32_t record[7]) {
+      self(p)->reports.emplace_back(record, record + 7);
+      return 0;
+    };
+    o.roadEventCount = [](TmqTrafficProvider* p, void*) {
+      return static_cast<int32_t>(self(p)->roadEvents.size() / kTrafficRoadEventBytes);
+    };
+    o.readRoadEvent = [](TmqTrafficProvider* p, int32_t i, uint8_t* rec) {
+      const auto& all = self(p)->roadEvents;
+      if (i < 0 || static_cast<size_t>(i) >= all.size() / kTrafficRoadEventBytes) return -1;
+      std::memcpy(rec, &all[static_cast<size_t>(i) * kTrafficRoadEventBytes], kTrafficRoadEventBytes);
       return 0;
     };
     o.itemText = [](TmqTrafficProvider* p, uint32_t id, char* buffer, int32_t size) {
@@ -812,4 +827,129 @@ TEST(TrafficMap, DrawHooksReachTheMapView) {
   EXPECT_EQ(y, 20);
   tmq_hc_map_Detach();
   tmq_hc_map_SetTrafficDrawHooks(nullptr);
+}
+
+// ---- road events without a route ----
+
+std::vector<int16_t*> g_owners;  // the played flag of each prompt queued with one
+
+std::vector<uint8_t> RoadEvent(uint32_t id, uint32_t kind, int32_t distance, const std::u16string& text) {
+  std::vector<uint8_t> r(kTrafficRoadEventBytes, 0);
+  wr_u32(r.data() + traffic_road_event_record::kId, id);
+  wr_i32(r.data() + traffic_road_event_record::kDistance, distance);
+  wr_u32(r.data() + traffic_road_event_record::kKind, kind);
+  for (size_t k = 0; k < text.size(); ++k) wr_u16(r.data() + traffic_road_event_record::kText + 2 * k, text[k]);
+  return r;
+}
+
+class RoadEvents : public RouteTraffic {
+ protected:
+  void SetUp() override {
+    RouteTraffic::SetUp();
+    seams_ = kSeams;
+    seams_.enqueueOwned = [](const TmqPhraseCode* codes, int count, int kind, int16_t* owner) {
+      g_owners.push_back(owner);
+      return kSeams.enqueue(codes, count, kind);
+    };
+    tmq_hc_gd_SetTrafficSeams(&seams_);
+    g_owners.clear();
+    g_fix = TmqTrafficFix{};
+    g_fix.matchClass = 1;
+    g_fix.speed = 30000;
+    g_fix.gpsUsable = true;
+    g_fix.x = 411118800;
+    g_fix.y = 80569128;
+    g_fix.heading = 315;
+    g_fix.utcHhmmss = 40001;
+    for (const auto& e : {RoadEvent(1, 0, 20, u"school"), RoadEvent(2, 1, 270, u"works"),
+                          RoadEvent(3, 0, 400, u"market")})
+      provider_.roadEvents.insert(provider_.roadEvents.end(), e.begin(), e.end());
+  }
+  void reports_on() {
+    const uint32_t word = s_->stateWord | (300u << kTsReportShift);
+    ASSERT_EQ(tmq_hc_gd_SetStateWord(&word), 0);
+  }
+  TmqTrafficSeams seams_{};
+};
+
+// Reports off or no GPS: nothing is reported or told.
+TEST_F(RoadEvents, NothingWithoutReportsOrGps) {
+  EXPECT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), kTrafficNoProvider);
+  reports_on();
+  g_fix.gpsUsable = false;
+  EXPECT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  EXPECT_TRUE(provider_.reports.empty());
+  EXPECT_TRUE(g_queuedText.empty());
+}
+
+// The first step reports the position (the near search on the road network,
+// the heading of a moving vehicle); the next steps tell one event each, a
+// notice as its text, an event ahead with "ahead" and its distance; a notice
+// already heard is not told again, the first kind at most twice and the
+// second once a report; then nothing until the next report is due.
+TEST_F(RoadEvents, ReportedThenToldKindByKind) {
+  reports_on();
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  ASSERT_EQ(provider_.reports.size(), 1u);
+  EXPECT_EQ(provider_.reports[0], (std::vector<int32_t>{411118800, 80569128, 315, 5000, 2500, 5000, 5}));
+  EXPECT_TRUE(g_queuedText.empty());
+  const std::u16string kAhead = phrase_text(kTrafficPhraseAhead);
+  struct Step {
+    bool heardLast;  // the voice module played the last prompt before this step
+    std::u16string told;
+  };
+  const Step steps[] = {
+      {false, u"school"},
+      {false, u"school"},  // not yet heard: told again, the first kind's second time
+      {true, u"works"},    // the first kind is done
+      {true, u""},         // both kinds done
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::string(st.told.begin(), st.told.end()));
+    if (st.heardLast && !g_owners.empty()) *g_owners.back() = 1;
+    g_fix.utcHhmmss += 1;
+    const size_t before = g_queuedText.size();
+    ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+    if (st.told.empty()) {
+      EXPECT_EQ(g_queuedText.size(), before);
+      continue;
+    }
+    ASSERT_EQ(g_queuedText.size(), before + 1);
+    const std::u16string& text = g_queuedText.back();
+    EXPECT_NE(text.find(st.told), std::u16string::npos);
+    EXPECT_EQ(text.find(kAhead) == 0, st.told == u"works");
+  }
+  EXPECT_EQ(provider_.reports.size(), 1u);
+  // Five minutes on a report is due again; the notices heard stay untold,
+  // the market notice not told yet and the works (heard) are told anew only
+  // when unheard.
+  *g_owners.back() = 1;
+  g_fix.utcHhmmss = 40501;
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  EXPECT_EQ(provider_.reports.size(), 2u);
+  const size_t before = g_queuedText.size();
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  ASSERT_EQ(g_queuedText.size(), before + 1);
+  EXPECT_NE(g_queuedText.back().find(u"market"), std::u16string::npos);
+}
+
+// A provider without events answers 1 and is not asked again until the next
+// report: events that come later are told after it.
+TEST_F(RoadEvents, NoEventsUntilTheNextReport) {
+  reports_on();
+  const std::vector<uint8_t> events = provider_.roadEvents;
+  provider_.roadEvents.clear();
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);  // the report
+  g_fix.utcHhmmss += 1;
+  EXPECT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 1);
+  provider_.roadEvents = events;
+  g_fix.utcHhmmss += 1;
+  EXPECT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  EXPECT_TRUE(g_queuedText.empty());
+  g_fix.utcHhmmss += 500;  // five minutes on
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  EXPECT_EQ(provider_.reports.size(), 2u);
+  ASSERT_EQ(tmq_hc_gd_FollowTraffic(0, 0, 0), 0);
+  ASSERT_EQ(g_queuedText.size(), 1u);
+  EXPECT_EQ(g_queuedText.back(), u"school");
 }

@@ -9,19 +9,53 @@ as the traffic module merged it (route_traffic events):
 - its entries are the jammed stretch only, level 2, starting JAM_START metres
   along the route (link 356 before it) and covering at least JAM_LENGTH metres
   (links 357 and 358) within the route;
-and afterwards a prompt announced the congestion ahead.
+and afterwards a prompt announced the congestion ahead. The snap on_route
+shows the route line along the jam in the route's jam colour (a colour the
+traffic lines do not use), at least MIN_JAM_PIXELS pixels of the map, and
+the route before and after it in the route's own colour.
 
 usage: check_traffic_route.py RUN_FOLDER|JOURNAL
 """
+import os
 import sys
 
-from journey_check import read_journal, run_folder
+from journey_check import read_journal, read_png, run_folder
 
 CONGESTED = 2
 JAM_START = (10, 120)  # metres along the route where the jam may begin
 JAM_LENGTH = 200
 ROUTE_LENGTH = 560
 CONGESTED_TEXT = "拥堵"  # the voice package's word for congested traffic
+ROUTE_JAM = (0xE0, 0x11, 0x5F)  # route_jam of the day style
+ROUTE = (0x2A, 0x7F, 0xD4)  # route of the day style
+MAP_AREA = (90, 96, 700, 410)  # left, top, right, bottom: the map between the buttons
+MIN_JAM_PIXELS = 200
+MIN_ROUTE_PIXELS = 200
+TOLERANCE = 16  # the frame is RGB565
+
+
+def colour_pixels(rows, colour):
+    left, top, right, bottom = MAP_AREA
+    return sum(1 for y in range(top, bottom) for x in range(left, right)
+               if all(abs(p - q) <= TOLERANCE for p, q in zip(rows[y][x][:3], colour)))
+
+
+def route_colours(folder):
+    """Problems with the route line's colours in the snap on_route."""
+    snap = os.path.join(folder, "on_route.png")
+    if not os.path.exists(snap):
+        return ["no snap on_route"]
+    _, _, rows = read_png(snap)
+    problems = []
+    jam = colour_pixels(rows, ROUTE_JAM)
+    plain = colour_pixels(rows, ROUTE)
+    if jam < MIN_JAM_PIXELS:
+        problems.append("the route along the jam has %d pixels of the route's jam colour, %d wanted"
+                        % (jam, MIN_JAM_PIXELS))
+    if plain < MIN_ROUTE_PIXELS:
+        problems.append("the route off the jam has %d pixels of the route's colour, %d wanted"
+                        % (plain, MIN_ROUTE_PIXELS))
+    return problems
 
 
 def main():
@@ -54,6 +88,7 @@ def main():
                 and CONGESTED_TEXT in p.get("text", "")]
         if not said:
             problems.append("no prompt announced the congestion after the route's traffic was merged")
+    problems += route_colours(folder)
     for p in problems:
         print("check_traffic_route: " + p)
     return 1 if problems else 0

@@ -175,6 +175,65 @@ TEST_F(StyledRoute, RecordCountStopsAtTheGivenSize) {
   EXPECT_EQ(route.display.styleCount, 0);
 }
 
+// Stretches of the route by distance become styled ranges of whole shape
+// links: a link takes the kind of the stretch that holds its middle, and
+// neighbouring links of one kind are one range. The route a-b-c-e has three
+// shape links of about equal length; e0, e1 and e2 are their end distances.
+TEST_F(StyledRoute, StretchesByDistanceBecomeRangesOfShapeLinks) {
+  TmqRouteShapeReader rd;
+  ASSERT_EQ(tmq_tile_BindShapeReader(&route.display, &rd, 0, route.area.data(), false), 0);
+  int32_t ends[3];
+  for (int32_t k = 0; k < 3; ++k)
+    ends[k] = tmq_tile_CalcRouteDistance(&rd, tmq_tile_GetRouteCutRecords(route.area.data()),
+                                         tmq_tile_GetRouteDistanceCache(route.area.data()), k);
+  const int32_t e0 = ends[0], e1 = ends[1], e2 = ends[2];
+  ASSERT_GT(e0, 10);
+  ASSERT_GT(e1, e0 + 10);
+  ASSERT_GT(e2, e1 + 10);
+  struct Range {
+    uint16_t first, last;
+    uint32_t kind;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TmqRouteStretch> stretches;
+    std::vector<Range> ranges;
+  };
+  const Case cases[] = {
+      {"one link's middle", {{e0 + 5, e1 - 5, 2}}, {{1, 1, 2}}},
+      {"the whole route", {{0, e2, 3}}, {{0, 2, 3}}},
+      {"two stretches of one kind join", {{0, e0, 2}, {e0, e1, 2}}, {{0, 1, 2}}},
+      {"kinds apart", {{0, e0, 1}, {e0, e2, 2}}, {{0, 0, 1}, {1, 2, 2}}},
+      {"less than half a link", {{e0 + (e1 - e0) * 3 / 5, e2, 2}}, {{2, 2, 2}}},
+      {"a gap between", {{0, e0, 2}, {e1 + 1, e2 + 50, 2}}, {{0, 0, 2}, {2, 2, 2}}},
+      {"beyond the route", {{e2 + 10, e2 + 100, 2}}, {}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TmqRouteSegmentStyle> out{{1, 2, 3, 4, 5}};
+    ASSERT_EQ(tmq_tile_StyleRouteStretches(&route.display, c.stretches.data(), static_cast<int32_t>(c.stretches.size()),
+                                           route.area.data(), &out),
+              0);
+    ASSERT_EQ(out.size(), c.ranges.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].first, c.ranges[i].first);
+      EXPECT_EQ(out[i].last, c.ranges[i].last);
+      EXPECT_EQ(out[i].style, c.ranges[i].kind);
+    }
+  }
+  // Without a work area or a built shape buffer nothing is styled.
+  std::vector<TmqRouteSegmentStyle> out{{1, 2, 3, 4, 5}};
+  const TmqRouteStretch all{0, e2, 2};
+  EXPECT_EQ(tmq_tile_StyleRouteStretches(&route.display, &all, 1, nullptr, &out), -1);
+  EXPECT_TRUE(out.empty());
+  TmqRouteDisplay unbuilt = route.display;
+  TmqShapeBufferHeader empty = *route.display.shapes;
+  empty.built = 0;
+  unbuilt.shapes = &empty;
+  EXPECT_EQ(tmq_tile_StyleRouteStretches(&unbuilt, &all, 1, route.area.data(), &out), -1);
+}
+
 TEST(RouteCellLookup, CoarserCellHoldsTheLinkCell) {
   // A level-1 cell and the level-2 cell that holds it.
   const int32_t fine = tmq_dal_cell_id_at(1, 409000000, 81000000, nullptr);

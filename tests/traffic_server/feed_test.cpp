@@ -81,6 +81,12 @@ TEST(TrafficFeed, RefusesBadLinesWithTheirNumber) {
       {"7001 3 jam 07:60-08:00\n", "line 1: bad time window"},
       {"7001 3 jam 24:00-01:00\n", "line 1: bad time window"},
       {"7001 3 jam 0700-0800\n", "line 1: bad time window"},
+      // Road events; a bad one after a good link line drops the links too.
+      {"7001 3 jam\nevent 22.38 114.19 ahead\n", "line 2: expected event"},
+      {"event 95 114.19 ahead text\n", "line 1: bad position"},
+      {"event 22.38 1e999 ahead text\n", "line 1: bad position"},
+      {"event 22.38 114.19x ahead text\n", "line 1: bad position"},
+      {"event 22.38 114.19 soon text\n", "line 1: kind is not notice or ahead"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -90,6 +96,7 @@ TEST(TrafficFeed, RefusesBadLinesWithTheirNumber) {
     EXPECT_FALSE(traffic_feed_parse(reinterpret_cast<const uint8_t*>(t.data()), t.size(), &feed, &error));
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
     EXPECT_TRUE(feed.entries.empty());
+    EXPECT_TRUE(feed.events.empty());
   }
   TrafficFeed feed;
   std::string error;
@@ -184,4 +191,63 @@ TEST(TrafficFeed, AnswersOneSegmentALinkWithItsLink) {
   int32_t cell = 0, link = 0;
   EXPECT_FALSE(segment(3, 12 * 60, record, &cell, &link));
   EXPECT_FALSE(segment(-1, 12 * 60, record, &cell, &link));
+}
+
+// Road events: a vehicle without a route reports its position (op 3) and is
+// told the feed's events within the radius, nearest first (ops 14 and 15),
+// each with its distance from the vehicle, its kind and its text. The
+// position is kept between requests; before any report nothing is near.
+TEST(TrafficFeed, RoadEventsNearTheReportedPosition) {
+  const TrafficFeed feed = Parse(
+      "7001 3 jam\n"
+      "event 22.38197 114.19767 ahead 圆洲角路 施工\n"
+      "event 22.38000 114.20000 notice 前方学校\n"
+      "event 22.50000 114.20000 notice far away\n");
+  ASSERT_EQ(feed.events.size(), 3u);
+  EXPECT_EQ(feed.events[0].y, 80575092);  // 22.38197 degrees
+  EXPECT_EQ(feed.events[0].text, u"圆洲角路 施工");
+  TrafficReported at;
+  auto call = [&](int32_t op, int32_t set, int32_t index, int32_t argument) {
+    uint8_t request[traffic_request::kSize];
+    plat::traffic_link_write_request(op, set, index, argument, request);
+    std::vector<uint8_t> bytes;
+    traffic_feed_answer(feed, request, sizeof request, 0, &bytes, &at);
+    plat::TrafficLinkReply reply;
+    EXPECT_EQ(plat::traffic_link_parse_reply(bytes.data(), bytes.size(), &reply), 0);
+    return reply;
+  };
+  EXPECT_EQ(call(kTrafficOpRoadEventCount, 0, 0, 0).value, 0);
+  EXPECT_EQ(call(kTrafficOpReadRoadEvent, 0, 0, 0).status, -1);
+  // At 22.38020, 114.19981 (the south-east end of the road): the notice is
+  // about 20 m off, the event ahead about 290 m, the third 13 km.
+  const int32_t x = static_cast<int32_t>(114.19981 * 3600000 + 0.5), y = static_cast<int32_t>(22.38020 * 3600000 + 0.5);
+  EXPECT_EQ(call(kTrafficOpReportPosition, 2500, x, y).status, 0);
+  EXPECT_EQ(call(kTrafficOpRoadEventCount, 0, 0, 0).value, 2);
+  const struct {
+    int32_t index;
+    int32_t kind;
+    int32_t near, far;
+    std::u16string text;
+  } events[] = {{0, 0, 0, 60, u"前方学校"}, {1, 1, 250, 330, u"圆洲角路 施工"}};
+  for (const auto& e : events) {
+    SCOPED_TRACE(e.index);
+    const plat::TrafficLinkReply reply = call(kTrafficOpReadRoadEvent, 0, e.index, 0);
+    ASSERT_EQ(reply.status, 0);
+    ASSERT_EQ(reply.payload.size(), traffic_road_event::kSize);
+    const ByteSpan r(reply.payload.data(), reply.payload.size());
+    EXPECT_EQ(r.i32(traffic_road_event::kKind), e.kind);
+    EXPECT_GE(r.i32(traffic_road_event::kDistance), e.near);
+    EXPECT_LE(r.i32(traffic_road_event::kDistance), e.far);
+    std::u16string text;
+    for (size_t k = 0; k < traffic_road_event::kTextChars && r.u16(traffic_road_event::kText + 2 * k); ++k)
+      text += static_cast<char16_t>(r.u16(traffic_road_event::kText + 2 * k));
+    EXPECT_EQ(text, e.text);
+  }
+  EXPECT_EQ(call(kTrafficOpReadRoadEvent, 0, 2, 0).status, -1);
+  // A smaller radius keeps the notice only; a negative one is refused and
+  // leaves the position as it was.
+  EXPECT_EQ(call(kTrafficOpReportPosition, 100, x, y).status, 0);
+  EXPECT_EQ(call(kTrafficOpRoadEventCount, 0, 0, 0).value, 1);
+  EXPECT_EQ(call(kTrafficOpReportPosition, -5, x, y).status, -1);
+  EXPECT_EQ(call(kTrafficOpRoadEventCount, 0, 0, 0).value, 1);
 }

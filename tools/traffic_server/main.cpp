@@ -7,6 +7,8 @@
 // PATH, or loopback TCP PORT), prints "ready" once it listens, re-reads the
 // feed when the file changes and answers at the time of day (or the fixed
 // time --at). --delay-ms holds every answer back, to try a slow provider.
+// It keeps the position a vehicle without a route reported last and tells it
+// the feed's road events around it.
 // SIGTERM and SIGINT end it and remove the socket.
 #include <netinet/in.h>
 #include <poll.h>
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
 
+  TrafficReported reported;  // the vehicle's position as last reported, kept across connections
   while (!g_stop) {
     pollfd p{listener, POLLIN, 0};
     if (::poll(&p, 1, 200) <= 0) continue;
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
     if (read_request(client, request)) {
       load(o.feed, &feed, &stamp);  // a feed that no longer parses keeps the last good one
       std::vector<uint8_t> reply;
-      traffic_feed_answer(feed, request, sizeof request, minute_now(o), &reply);
+      traffic_feed_answer(feed, request, sizeof request, minute_now(o), &reply, &reported);
       if (o.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.delay_ms));
       size_t sent = 0;
       while (sent < reply.size()) {

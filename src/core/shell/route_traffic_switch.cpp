@@ -1,7 +1,9 @@
 // The host's switches of the traffic module: at start-up the module's state
 // word gets the route refresh interval, so that traffic along the route is
-// asked for and merged while a route is followed; the module's other bits
-// (drawing switches, planner hand-over) stay as the module set them.
+// asked for and merged while a route is followed, and the road report
+// interval, so that without a route the vehicle's road is reported and the
+// road events around it are told; the module's other bits (drawing switches,
+// planner hand-over) stay as the module set them.
 #include "core/api_tables.h"
 #include "core/shell/shell.h"
 
@@ -11,6 +13,7 @@ namespace {
 constexpr int kTrafficSlotGetStateWord = 2;
 constexpr int kTrafficSlotSetStateWord = 3;
 constexpr int kRefreshShift = 3;  // bits 3-14: the route refresh interval in seconds
+constexpr int kReportShift = 15;  // bits 15-26: the road report interval in seconds
 constexpr uint32_t kIntervalMask = 0xFFF;
 
 }  // namespace
@@ -26,5 +29,6 @@ int tmq_hmi_StartRouteTraffic() {
   // Without the module (its operations answer that its state is missing) nothing is set.
   if (const int r = get(&word); r != 0) return r;
   word = (word & ~(kIntervalMask << kRefreshShift)) | ((kRouteTrafficRefreshSeconds & kIntervalMask) << kRefreshShift);
+  word = (word & ~(kIntervalMask << kReportShift)) | ((kRoadReportSeconds & kIntervalMask) << kReportShift);
   return set(&word);
 }

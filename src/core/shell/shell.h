@@ -36,9 +36,11 @@ void tmq_hmi_RegisterRouteRefresh();
 void tmq_hmi_InstallVoiceTextHook();
 int tmq_hmi_VoiceTextHook(int32_t phrase, const char16_t* text, char16_t* destination, int32_t* capacityInOut);
 // Stage 18: the traffic module's state word gets the route refresh interval
-// (the module's other bits kept). 0, the module's status, or -1 when the
+// and the road report interval (the module's other bits kept). 0, the module's status, or -1 when the
 // module's table lacks the operations.
 inline constexpr uint32_t kRouteTrafficRefreshSeconds = 120;
+// The road report interval without a route (bits 15-26 of the state word).
+inline constexpr uint32_t kRoadReportSeconds = 300;
 int tmq_hmi_StartRouteTraffic();
 // History positions' add callback: tells the plug-in (event hook 50 with 1, 0);
 // answers 0.

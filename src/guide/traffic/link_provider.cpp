@@ -12,6 +12,10 @@
 namespace {
 
 static_assert(traffic_segment_reply::kRecordSize == kTrafficSegmentBytes);
+static_assert(traffic_road_event::kSize == kTrafficRoadEventBytes);
+static_assert(traffic_road_event::kText == traffic_road_event_record::kText &&
+              traffic_road_event::kDistance == traffic_road_event_record::kDistance &&
+              traffic_road_event::kKind == traffic_road_event_record::kKind);
 
 struct LinkProvider {
   TmqTrafficProvider provider;
@@ -116,7 +120,14 @@ int Request(TmqTrafficProvider*, int set, int a, int b, int) {
   return 0;
 }
 // The feed has no road events: a report is taken and answered with none.
-int ReportPosition(TmqTrafficProvider*, const int32_t*) { return 0; }
+// The position record: x, y, heading, search distance, radius, search
+// distance again, event count; the server takes the point and the radius.
+constexpr int kReportX = 0, kReportY = 1, kReportRadius = 4;
+int ReportPosition(TmqTrafficProvider*, const int32_t* record) {
+  if (record == nullptr) return kTrafficLinkBadArgument;
+  plat::TrafficLinkReply reply;
+  return Call(kTrafficOpReportPosition, record[kReportRadius], record[kReportX], record[kReportY], &reply);
+}
 int Status(TmqTrafficProvider*, int set, int32_t* out) {
   if (out == nullptr) return kTrafficLinkBadArgument;
   plat::TrafficLinkReply reply;
@@ -129,8 +140,10 @@ int32_t Count(TmqTrafficProvider*, int set, int) { return CountOf(kTrafficOpCoun
 int ReadItem(TmqTrafficProvider*, int set, int32_t index, uint8_t* record) {
   return ReadRecord(kTrafficOpReadItem, set, index, record, kTrafficItemBytes);
 }
-int32_t RoadEventCount(TmqTrafficProvider*, void*) { return 0; }
-int ReadRoadEvent(TmqTrafficProvider*, int32_t, uint8_t*) { return -1; }
+int32_t RoadEventCount(TmqTrafficProvider*, void*) { return CountOf(kTrafficOpRoadEventCount, 0); }
+int ReadRoadEvent(TmqTrafficProvider*, int32_t index, uint8_t* record) {
+  return ReadRecord(kTrafficOpReadRoadEvent, 0, index, record, kTrafficRoadEventBytes);
+}
 int32_t SegmentCount(TmqTrafficProvider*) {
   std::lock_guard<std::mutex> hold(Self().lock);
   return static_cast<int32_t>(Self().segments.size() / kTrafficSegmentBytes);

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "guide/traffic/traffic_module.h"
 #include "guide/traffic/traffic_text.h"
 #include "platform/script.h"
+#include "tile/module.h"
+#include "tile/route.h"
 #include "voice/voice_types.h"
 
 namespace {
@@ -77,6 +80,38 @@ void journal_route_traffic(TmqTrafficProvider* p, TmqTrafficState* s) {
   }
   plat::journal_event("route_traffic",
                       "\"code\":" + std::to_string(tmq_traffic_Code(s)) + ",\"entries\":[" + entries + "]");
+}
+
+// The display kind of the route line along a segment of a traffic level, -1
+// for a level the route is drawn plainly along.
+int route_line_kind(int level) {
+  switch (level) {
+    case kTrafficCodeSlow:
+      return kRouteLineSlow;
+    case kTrafficCodeCongested:
+    case kTrafficCodeSevere:
+      return kRouteLineCongested;
+    case kTrafficCodeClosed:
+      return kRouteLineClosed;
+    default:
+      return -1;
+  }
+}
+
+// The merged entries with a slow, congested or closed segment go to the map,
+// which draws the route line along them in their level's style.
+void draw_route_traffic(TmqTrafficProvider* p, TmqTrafficState* s) {
+  std::vector<TmqRouteStretch> stretches;
+  for (int k = 0; k < tmq_traffic_EntryCount(s); ++k) {
+    const TmqRouteTraffic& t = s->routeTraffic[k];
+    TmqTrafficSegment g;
+    if (!(t.flags & kRtHasSegment) || t.end <= t.start ||
+        !read_segment(p, s, static_cast<int32_t>((t.flags >> kRtSegmentShift) & 0x3FFF), 1, &g))
+      continue;
+    const int kind = route_line_kind(tmq_traffic_SegLevel(g));
+    if (kind >= 0) stretches.push_back(TmqRouteStretch{t.start, t.end, static_cast<uint32_t>(kind)});
+  }
+  tmq_hc_map_SetRouteTraffic(stretches.data(), static_cast<int32_t>(stretches.size()));
 }
 
 }  // namespace
@@ -230,6 +265,7 @@ int tmq_hc_gd_MergeRouteTraffic(TmqTrafficState* s) {
   }
   set_code(s, code);
   journal_route_traffic(p, s);
+  draw_route_traffic(p, s);
   const int saved = static_cast<int>((s->counters >> kCountersCodeShift) & 0xF);
   if (code != saved && !(s->flags & kTfCodePending)) s->flags |= kTfCodePending;
   return 0;
@@ -408,9 +444,8 @@ int tmq_hc_gd_FollowTraffic(int32_t travelled, int32_t total, int once) {
   if (!seams.canPlay(kPromptKindTraffic)) return 0;
   TmqTrafficFix fix;
   seams.fix(&fix);
-  // Without a route the provider's road events are announced instead; that
-  // path is not part of this module yet.
-  if (!fix.routePresent) return kTrafficNoRoute;
+  // Without a route the provider's road events are announced instead.
+  if (!fix.routePresent) return tmq_hc_gd_RoadEvents();
   if (fix.runMode == 2 && fix.speed < 1) return 0;
   if (fix.runMode == 0 && fix.speed < 5000 && travelled > 0) return 0;
   if (tmq_traffic_RefreshInterval(s) == 0) return kTrafficNoProvider;

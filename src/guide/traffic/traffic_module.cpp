@@ -48,10 +48,18 @@ void default_fix(TmqTrafficFix* out) {
   if (e == nullptr) return;
   out->routePresent = tmq_gd_HasRoute(e);
   if (e->matched != nullptr) {
-    out->matchClass = static_cast<int>((e->matched->output.status >> 24) & 7);
+    const TmqLocOutput& o = e->matched->output;
+    out->matchClass = static_cast<int>((o.status >> 24) & 7);
     out->runMode = e->matched->navMode;
-    out->speed = e->matched->output.speed;
+    out->speed = o.speed;
+    out->x = o.x;
+    out->y = o.y;
+    out->heading = o.heading;
+    out->cellId = static_cast<uint32_t>(o.cellId);
+    out->linkIndex = o.linkId;
   }
+  out->gpsUsable = tmq_hc_loc_HasGpsFix(0) != 0;
+  if (const TmqGpsFix* f = tmq_hc_loc_GetLastGpsFix(0)) out->utcHhmmss = f->utcTime;
   int32_t total = 0, left = 0, time = 0;
   if (tmq_gd_GetRouteDistTime(&total, &time) == 0 && tmq_gd_GetDestDistTime(&left, &time) == 0)
     out->travelled = total - left;
@@ -97,7 +105,8 @@ int default_gbk(const char* source, char16_t* destination, int capacity) {
 }
 
 const TmqTrafficSeams kDefaultSeams = {default_fix,          default_route_links,        default_can_play,
-                                       tmq_hc_voice_Enqueue, tmq_hc_voice_GetPhraseText, default_gbk};
+                                       tmq_hc_voice_Enqueue, tmq_hc_voice_GetPhraseText, default_gbk,
+                                       tmq_hc_voice_EnqueueOwned};
 TmqTrafficSeams g_seams = kDefaultSeams;
 
 void default_settings(TmqGuideTrafficSettings* t) {
@@ -120,7 +129,11 @@ void default_settings(TmqGuideTrafficSettings* t) {
 void per_fix() {
   TmqTrafficFix fix;
   g_seams.fix(&fix);
-  if (!fix.routePresent) return;
+  // Without a route the provider's road events are told instead.
+  if (!fix.routePresent) {
+    tmq_hc_gd_FollowTraffic(0, 0, 0);
+    return;
+  }
   // Route following holds the route here even where the planner's own update
   // came before guidance had it: a route not yet taken up is taken up now.
   if (!(g_state->flags & kTfRoutePresent)) tmq_hc_gd_TrafficUpdate(1);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "guide/traffic/road_report.h"
 #include "guide/traffic/traffic_records.h"
 
 struct TmqModuleHooks;
@@ -129,6 +130,14 @@ struct TmqTrafficProvider {
 inline constexpr int kTrafficRegistrationWords = 23;
 using TmqTrafficDataFn = int (*)(uint8_t* segments, int32_t count, const int32_t* links, int32_t linkCount);
 
+// A road event told without a route: its id and whether its prompt was played
+// (set by the voice module).
+struct TmqRoadEventMark {
+  uint32_t id;
+  int16_t played;
+};
+inline constexpr int kRoadEventMarks = 32;
+
 struct TmqTrafficState {
   uint32_t stateWord;
   TmqGuideTrafficSettings settings;
@@ -149,6 +158,11 @@ struct TmqTrafficState {
   uintptr_t timer;
   // The core's network state (bits 0-1): 1 speaks the network phrase.
   uint32_t networkBits;
+  // Without a route: the road events told (a ring, the oldest replaced) and
+  // the last road report.
+  TmqRoadEventMark roadMarks[kRoadEventMarks];
+  int32_t roadMarkCount, roadMarkNext;
+  TmqRoadReport roadReport;
 };
 
 inline int tmq_traffic_MarkCount(const TmqTrafficState* s) { return static_cast<int>((s->flags >> 14) & 0x1FF); }
@@ -158,6 +172,9 @@ inline int tmq_traffic_Code(const TmqTrafficState* s) {
 }
 inline uint32_t tmq_traffic_RefreshInterval(const TmqTrafficState* s) {
   return (s->stateWord >> kTsRefreshShift) & kTsIntervalMask;
+}
+inline uint32_t tmq_traffic_ReportInterval(const TmqTrafficState* s) {
+  return (s->stateWord >> kTsReportShift) & kTsIntervalMask;
 }
 
 // The module state, null when the module does not exist.
@@ -186,6 +203,16 @@ int tmq_hc_gd_MaxTrafficLevelAhead(int32_t travelled);
 int tmq_hc_gd_RequestTraffic(TmqTrafficState* s, int immediate);
 void tmq_hc_gd_OnTimer();
 
+// Without a route, per fix: the vehicle's road is reported to the provider
+// when a report is due (and the step ends), then the road events it answers
+// are announced, the first kind's twice and the second kind's once per
+// report at most, one a step. 29 without state, provider or road reports, 1
+// when the provider has no events (then it is asked again at the next
+// report), else 0.
+int tmq_hc_gd_RoadEvents();
+// Reports the vehicle's position and road to the provider: its answer.
+int tmq_hc_gd_ReportRoad(TmqTrafficState* s, const struct TmqTrafficFix& fix);
+
 // Prompts: the traffic-code phrases (at most `capacity` codes), the prompt of
 // the repeat-guidance request, the repeat of the last announcement.
 int tmq_hc_gd_TrafficPhrases(TmqPhraseCode* codes, int capacity);
@@ -206,6 +233,13 @@ struct TmqTrafficFix {
   int runMode = 0;        // 0 driving, 1 walking, 2 simulated
   int32_t speed = 0;      // metres per hour
   int32_t travelled = 0;  // route distance driven (total minus remaining)
+  // For the road reports without a route.
+  bool gpsUsable = false;
+  int32_t x = 0, y = 0;  // the matched position, map units
+  int16_t heading = 0;   // degrees
+  int32_t utcHhmmss = 0;  // time of the last GPS fix
+  uint32_t cellId = 0;
+  int16_t linkIndex = -1;
 };
 struct TmqTrafficSeams {
   void (*fix)(TmqTrafficFix* out);
@@ -214,6 +248,8 @@ struct TmqTrafficSeams {
   int (*enqueue)(const TmqPhraseCode* codes, int count, int kind);
   const char16_t* (*phraseText)(int32_t phrase);
   int (*gbkToUtf16)(const char* source, char16_t* destination, int capacity);
+  // Queues a prompt whose played flag the voice module sets (null: enqueue).
+  int (*enqueueOwned)(const TmqPhraseCode* codes, int count, int kind, int16_t* owner) = nullptr;
 };
 // The links of a route store in route order, for locating segments.
 struct TmqRouteStore;

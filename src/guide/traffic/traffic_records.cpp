@@ -22,6 +22,23 @@ bool read_text(ByteReader& r, size_t offset, size_t width, char* out) {
 
 }  // namespace
 
+bool tmq_traffic_ReadRoadEvent(const uint8_t* bytes, size_t size, TmqTrafficRoadEvent* out) {
+  if (bytes == nullptr || out == nullptr || size < static_cast<size_t>(kTrafficRoadEventBytes)) return false;
+  const ByteSpan b(bytes, kTrafficRoadEventBytes);
+  namespace f = traffic_road_event_record;
+  TmqTrafficRoadEvent e;
+  e.id = b.u32(f::kId);
+  e.distance = b.i32(f::kDistance);
+  e.kind = b.u32(f::kKind);
+  for (int k = 0; k < kTrafficRoadEventChars; ++k) {
+    const char16_t c = static_cast<char16_t>(b.u16(f::kText + 2 * static_cast<size_t>(k)));
+    if (c == u'\0') break;
+    e.text[k] = c;
+  }
+  *out = e;
+  return true;
+}
+
 bool tmq_traffic_ReadItem(const uint8_t* bytes, size_t size, TmqTrafficItem* out) {
   if (bytes == nullptr || out == nullptr || size < static_cast<size_t>(kTrafficItemBytes)) return false;
   ByteReader r(ByteSpan(bytes, kTrafficItemBytes));

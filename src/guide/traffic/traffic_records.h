@@ -76,6 +76,25 @@ inline int32_t tmq_traffic_SegLength(const TmqTrafficSegment& s) {
   return static_cast<int32_t>((s.levelWord >> kSegLengthShift) & kSegLengthMask);
 }
 
+// A road event the provider tells a vehicle without a route: its id, its
+// distance from the vehicle, its kind (0 a notice, else an event ahead) and
+// its UTF-16 text, read up to the record's end.
+inline constexpr int kTrafficRoadEventBytes = 332;
+inline constexpr int kTrafficRoadEventChars = 64;
+namespace traffic_road_event_record {
+inline constexpr size_t kId = 0;
+inline constexpr size_t kDistance = 32;
+inline constexpr size_t kKind = 36;
+inline constexpr size_t kText = 204;
+}  // namespace traffic_road_event_record
+struct TmqTrafficRoadEvent {
+  uint32_t id = 0;
+  int32_t distance = 0;  // metres
+  uint32_t kind = 0;
+  char16_t text[kTrafficRoadEventChars + 1] = {};  // always terminated
+};
+bool tmq_traffic_ReadRoadEvent(const uint8_t* bytes, size_t size, TmqTrafficRoadEvent* out);
+
 // Decode one record of exactly its size; false when the block is short or null.
 bool tmq_traffic_ReadItem(const uint8_t* bytes, size_t size, TmqTrafficItem* out);
 bool tmq_traffic_ReadSegment(const uint8_t* bytes, size_t size, TmqTrafficSegment* out);

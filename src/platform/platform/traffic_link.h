@@ -58,12 +58,29 @@ inline constexpr size_t kLink = 332;           // the link index in the cell (fr
 inline constexpr size_t kSize = 336;
 }  // namespace traffic_segment_reply
 
+// Payload of a road-event reply: the provider's road-event record, an event
+// near the position last reported (driving without a route).
+namespace traffic_road_event {
+inline constexpr size_t kId = 0;
+inline constexpr size_t kDistance = 32;  // metres from the reported position
+inline constexpr size_t kKind = 36;      // 0 a notice (its text alone), 1 an event ahead (with its distance)
+inline constexpr size_t kText = 204;     // UTF-16, zero-terminated inside the record
+inline constexpr size_t kTextChars = 64;
+inline constexpr size_t kSize = kText + 2 * kTextChars;
+}  // namespace traffic_road_event
+
 // Provider operations, by their position in the provider's table, and the
 // link levels of a cell (the per-link traffic the map and the planner read).
 inline constexpr int32_t kTrafficOpRequest = 2;
+// Op 3 reports the vehicle's position without a route: index x, argument y
+// (map units), set the search radius in metres. Op 14 counts the road events
+// within it, op 15 answers one of them by index as a road-event record.
+inline constexpr int32_t kTrafficOpReportPosition = 3;
 inline constexpr int32_t kTrafficOpStatus = 4;
 inline constexpr int32_t kTrafficOpCount = 8;
 inline constexpr int32_t kTrafficOpReadItem = 9;
+inline constexpr int32_t kTrafficOpRoadEventCount = 14;
+inline constexpr int32_t kTrafficOpReadRoadEvent = 15;
 inline constexpr int32_t kTrafficOpSegmentCount = 28;
 inline constexpr int32_t kTrafficOpReadSegment = 29;
 inline constexpr int32_t kTrafficOpCellLevels = 40;

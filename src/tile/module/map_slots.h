@@ -49,8 +49,13 @@ int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* anchor, intptr_t
                             intptr_t e, intptr_t f, intptr_t g, intptr_t h, intptr_t i);
 int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr_t a, intptr_t b, intptr_t c,
                               intptr_t d, intptr_t e);
-// The held route changed: the route window's work area is laid out again on its next picture.
+// The held route changed: the route window's work area is laid out again on
+// its next picture, and the route's traffic is dropped.
 void tmq_hc_map_RouteWindowRouteChanged();
+// The traffic along the held route, stretches by distance from its start with
+// their display kinds (none: the route in its own style): from the next
+// drawing on, the route line is drawn in the kind's style along each stretch.
+void tmq_hc_map_SetRouteTraffic(const struct TmqRouteStretch* stretches, int32_t count);
 // The held route's line in a map window through the route shape buffer
 // (tmq_tile_DrawRouteLinks, passed-route mode from display word 0 bits 4-6):
 // its result, -1 without a held route or shape buffer.

@@ -4,6 +4,7 @@
 // route, the vehicle at the module's position, and a route work area laid out
 // again whenever the route changes.
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "core/routes.h"
@@ -25,6 +26,12 @@ struct RouteWindowState {
   TmqRouteDisplay display;
   std::vector<uint8_t> area;
   int32_t areaSegments = -1;  // the legs the work area is laid out for; -1 after a route change
+  // The route's traffic by distance, and the styled ranges made from it for
+  // the route as it is (made again when either changes).
+  std::mutex trafficLock;
+  std::vector<TmqRouteStretch> traffic;
+  std::vector<TmqRouteSegmentStyle> styles;
+  bool stylesDue = false;
 };
 RouteWindowState g_window;
 
@@ -32,6 +39,27 @@ int BuildShapes(TmqRouteDisplay*) { return tmq_hc_GetShapeBuffer(nullptr, nullpt
 
 int Overlay(int32_t x, int32_t y, int32_t width, int32_t height, int32_t, int window) {
   return tmq_hc_map_CallOverlayHook(x, y, width, height, window);
+}
+
+// The route's traffic as styled ranges of the display, made once the shape
+// buffer is built.
+void StyleTraffic(RouteWindowState& w) {
+  TmqRouteDisplay& d = w.display;
+  std::lock_guard<std::mutex> hold(w.trafficLock);
+  if (w.stylesDue && !w.traffic.empty() && d.route != nullptr && d.shapes != nullptr && !w.area.empty()) {
+    if (static_cast<int8_t>(d.shapes->built) < 1) d.buildShapes(&d);
+    if (static_cast<int8_t>(d.shapes->built) >= 1) {
+      if (tmq_tile_StyleRouteStretches(&d, w.traffic.data(), static_cast<int32_t>(w.traffic.size()), w.area.data(),
+                                       &w.styles) != 0)
+        w.styles.clear();
+      w.stylesDue = false;
+    }
+  } else if (w.traffic.empty()) {
+    w.styles.clear();
+    w.stylesDue = false;
+  }
+  d.styles = w.styles.empty() ? nullptr : w.styles.data();
+  d.styleCount = static_cast<int32_t>(w.styles.size());
 }
 
 // The display record for a picture, its work area laid out for the held route.
@@ -58,6 +86,7 @@ TmqRouteDisplay* Prepare(TmqHcMapState* s) {
     tmq_tile_InitRouteWorkArea(&d, w.area.data(), legs);
     w.areaSegments = legs;
   }
+  StyleTraffic(w);
   return &d;
 }
 
@@ -112,6 +141,24 @@ int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr
 void tmq_hc_map_RouteWindowRouteChanged() {
   g_window.areaSegments = -1;
   g_window.display.vehicleShapeLink = 0;
+  g_window.display.styles = nullptr;
+  g_window.display.styleCount = 0;
+  std::lock_guard<std::mutex> hold(g_window.trafficLock);
+  g_window.traffic.clear();
+  g_window.styles.clear();
+  g_window.stylesDue = false;
+}
+
+void tmq_hc_map_SetRouteTraffic(const TmqRouteStretch* stretches, int32_t count) {
+  {
+    std::lock_guard<std::mutex> hold(g_window.trafficLock);
+    if (stretches != nullptr && count > 0)
+      g_window.traffic.assign(stretches, stretches + count);
+    else
+      g_window.traffic.clear();
+    g_window.stylesDue = true;
+  }
+  tmq_hc_map_RequestRedrawAll(1, 0);
 }
 
 int tmq_hc_map_DrawHeldRoute(TmqHcMapState* s, int window) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/routes.h"
 #include "util/geo_types.h"
@@ -248,6 +249,22 @@ int32_t tmq_tile_SetRouteSegmentStyles(TmqRouteDisplay* display, int rebuild, in
 int32_t tmq_tile_GetRouteSegmentStyleCount(TmqRouteDisplay* display);
 int32_t tmq_tile_GetRouteSegmentStyle(TmqRouteDisplay* display, int32_t index, int32_t* startDistance,
                                       TmqRouteStyleInfo* info, void* area);
+// A stretch of the route by distance from its start (metres, end excluded)
+// and the display kind it is drawn in.
+struct TmqRouteStretch {
+  int32_t start, end;
+  uint32_t kind;
+};
+// The display kinds the style draws in the colours of slow, congested and
+// closed traffic (route styles 10093, 10095 and 10092).
+inline constexpr int kRouteLineSlow = 1, kRouteLineCongested = 2, kRouteLineClosed = 3;
+// Styled ranges for stretches of the display's route, in order of their start:
+// a shape link takes the kind of the stretch its middle lies in, and
+// neighbouring links of one kind make one range. The ranges, sorted, go to
+// out (empty when no stretch covers a link's middle). 0; -1 without display,
+// built shape buffer, work area or out.
+int32_t tmq_tile_StyleRouteStretches(TmqRouteDisplay* display, const TmqRouteStretch* stretches, int32_t count,
+                                     void* area, std::vector<TmqRouteSegmentStyle>* out);
 // The installed style of a shape link (its display kind), -1 when none covers it.
 int32_t tmq_tile_RouteStyleOfShapeLink(const TmqRouteDisplay* display, int32_t shapeLink);
 // The route style of a link (shape-link index) with the vehicle on

@@ -157,6 +157,37 @@ int32_t tmq_tile_GetRouteSegmentStyle(TmqRouteDisplay* d, int32_t index, int32_t
   return 0;
 }
 
+int32_t tmq_tile_StyleRouteStretches(TmqRouteDisplay* d, const TmqRouteStretch* stretches, int32_t count, void* area,
+                                     std::vector<TmqRouteSegmentStyle>* out) {
+  if (out != nullptr) out->clear();
+  if (d == nullptr || d->shapes == nullptr || static_cast<int8_t>(d->shapes->built) < 1 || area == nullptr ||
+      out == nullptr)
+    return -1;
+  if (stretches == nullptr || count < 1) return 0;
+  TmqRouteShapeReader rd;
+  if (tmq_tile_BindShapeReader(d, &rd, 0, area, false) != 0) return -1;
+  TmqRouteCutRecord* cuts = tmq_tile_GetRouteCutRecords(area);
+  TmqRouteDistanceCache* window = tmq_tile_GetRouteDistanceCache(area);
+  // Range ends are 16-bit shape-link numbers, 0xFFFF meaning none.
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(d->shapes->recordCount), kStyleNoRange);
+  int32_t before = 0, s = 0;
+  for (int32_t k = 0; k < n && s < count; ++k) {
+    const int32_t end = tmq_tile_CalcRouteDistance(&rd, cuts, window, k);
+    if (end < 0) break;
+    const int64_t middle = (int64_t{before} + end) / 2;
+    before = end;
+    while (s < count && stretches[s].end <= middle) ++s;
+    if (s == count || middle < stretches[s].start) continue;
+    const uint32_t kind = stretches[s].kind & 0xF;
+    const auto link = static_cast<uint16_t>(k);
+    if (!out->empty() && out->back().last + 1 == k && (out->back().style & 0xF) == kind)
+      out->back().last = link;
+    else
+      out->push_back(TmqRouteSegmentStyle{0, link, link, 0, kind});
+  }
+  return 0;
+}
+
 int32_t tmq_tile_RouteStyleOfShapeLink(const TmqRouteDisplay* d, int32_t shapeLink) {
   if (d == nullptr || d->styles == nullptr) return -1;
   for (int32_t i = 0; i < d->styleCount; ++i) {

@@ -799,20 +799,21 @@ int SetStateWord(const uint32_t* in) {
 }
 
 // Stage 18 gives the traffic module's state word the route refresh interval
-// (bits 3-14) and keeps its other bits; a module without its state is left alone.
+// (bits 3-14) and the road report interval (bits 15-26) and keeps its other
+// bits; a module without its state is left alone.
 TEST_F(LifeCycleStages, RouteTrafficGetsItsRefreshInterval) {
   Boot();
   TmqHcTrafficApi& traffic = ctx_->core->trafficApi;
   const TmqHcTrafficApi saved = traffic;
   traffic.slot[2] = tmq_AsProc(&GetStateWord);
   traffic.slot[3] = tmq_AsProc(&SetStateWord);
-  const uint32_t others = (1u << 1) | (1u << 2) | (9u << 15) | (1u << 27) | (1u << 28);
-  g_stateWord = others | (5u << 3);
+  const uint32_t others = (1u << 1) | (1u << 2) | (1u << 27) | (1u << 28);
+  g_stateWord = others | (5u << 3) | (9u << 15);
   g_stateWordAnswer = 0;
   g_stateWordsSet.clear();
   EXPECT_EQ(tmq_hmi_StartRouteTraffic(), 0);
   ASSERT_EQ(g_stateWordsSet.size(), 1u);
-  EXPECT_EQ(g_stateWordsSet[0], others | (kRouteTrafficRefreshSeconds << 3));
+  EXPECT_EQ(g_stateWordsSet[0], others | (kRouteTrafficRefreshSeconds << 3) | (kRoadReportSeconds << 15));
   g_stateWordAnswer = 3;  // no module state
   EXPECT_EQ(tmq_hmi_StartRouteTraffic(), 3);
   EXPECT_EQ(g_stateWordsSet.size(), 1u);

@@ -10,6 +10,7 @@
 #include "rp/follow.h"
 #include "rp/module.h"
 #include "ui/pages.h"
+#include "ui/shared.h"
 #include "userdata/addressbook.h"
 #include "userdata/avoid.h"
 #include "userdata/history.h"
@@ -97,6 +98,9 @@ void group_name(int32_t row, char16_t* out, int32_t capacity) {
 }
 int32_t group_delete(int32_t row) { return tmq_ud_addr_DeleteCategory(row); }
 void group_save() { tmq_ud_addr_Save(); }
+// The configuration's traffic-feature flag, the byte under which the route
+// overview shows its share button: the route menu shows its own with it.
+int32_t traffic_feature() { return shared_ui::Config(shared_cfg::kQuickMark); }
 
 }  // namespace
 
@@ -113,6 +117,7 @@ void tmq_hmi_JoinRoutePlanPages() {
   s.remaining = remaining;
   s.avoidManeuver = tmq_hc_rp_AvoidManeuver;
   s.avoidedRoadCount = avoided_count;
+  s.trafficFeature = traffic_feature;
   s.records[kRecordsTracks] = TmqRecordsStore{track_count, track_name, track_delete, track_save};
   s.records[kRecordsHistory] =
       TmqRecordsStore{history_count, history_name, history_delete, history_save, kEventHistory, kEventHistoryDeleted};
