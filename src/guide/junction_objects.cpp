@@ -356,15 +356,19 @@ int tmq_gd_BuildCompositeJunction(TmqGuideEngine* engine, TmqRouteRingEntry* e, 
   TmqRoadStretch around[kJunctionMaxBranches];
   int32_t n = collect_around(engine, *e, around);
   if (n < 1) return -1;
-  // Two carriageways of one road count as one branch; the one the route
-  // uses is kept.
+  // Two carriageways of one road count as one branch: the one the route
+  // uses is kept, else the one that leaves the junction, so that the road
+  // still counts as an exit.
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = i + 1; j < n;) {
       if (!tmq_gd_SameCarriageways(around, n, i, j, 100)) {
         ++j;
         continue;
       }
-      if (holds_link(around[j], *e) || tmq_gd_EntryInStretch(exit, &around[j])) std::swap(around[i], around[j]);
+      const bool used_i = holds_link(around[i], *e) || tmq_gd_EntryInStretch(exit, &around[i]);
+      const bool used_j = holds_link(around[j], *e) || tmq_gd_EntryInStretch(exit, &around[j]);
+      if (used_j || (!used_i && tmq_gd_IsPassable(&around[j]) && !tmq_gd_IsPassable(&around[i])))
+        std::swap(around[i], around[j]);
       for (int s = 0; s < around[j].subCount && around[i].subCount < kStretchMaxLinks; ++s)
         around[i].subs[around[i].subCount++] = around[j].subs[s];
       std::copy(around + j + 1, around + n, around + j);

@@ -167,5 +167,41 @@ TEST(ObjectScan, RoundaboutExits) {
   }
 }
 
+// A roundabout whose south road has two one-way carriageways, the one into
+// the roundabout reached first when driving round it: the road counts once,
+// as an exit.
+TEST(ObjectScan, RoundaboutTwinCarriagewayArmIsOneExit) {
+  const char* map = R"(
+    a-----d
+    |     |
+w---b     e---x
+    |     |
+    c--f--g
+       |  |
+       s  t
+  )";
+  const char* roads =
+      "| nodes | name | kind | oneway |\n| wb | West | | |\n| ex | East | | |\n| sf | South | | yes |\n"
+      "| gt | South | | yes |\n| ab | | 10 | yes |\n| bc | | 10 | yes |\n| cf | | 10 | yes |\n"
+      "| fg | | 10 | yes |\n| ge | | 10 | yes |\n| ed | | 10 | yes |\n| da | | 10 | yes |\n";
+  const struct {
+    const char* route;
+    int exitNumber;
+  } cases[] = {{"wt", 0}, {"wx", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    GuideRig g{drawn::DrawnMap(map, roads)};
+    ASSERT_TRUE(g.d.engine);
+    ASSERT_TRUE(g.plan(c.route));
+    ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
+    TmqGuideObject o;
+    ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, &o), 0);
+    EXPECT_EQ(o.common.type, 4);
+    EXPECT_EQ(guide_object::sub_kind(o.common), 4);
+    EXPECT_EQ(guide_object::first_code(o.common), c.exitNumber);
+    EXPECT_EQ(guide_object::second_code(o.common), 3);  // West, South, East
+  }
+}
+
 }  // namespace
 #endif
