@@ -122,6 +122,19 @@ const char* kRoundaboutRoads =
     "| nodes | name | kind | oneway |\n| wb | West | | |\n| de | East | | |\n| an | North | | |\n"
     "| cs | South | | |\n| ab | | 10 | yes |\n| bc | | 10 | yes |\n| cd | | 10 | yes |\n| da | | 10 | yes |\n";
 
+// Plans the route (drawn node letters) and builds its first object: the
+// roundabout's, with the exit number and the count of roads around it.
+void roundabout_object(GuideRig& g, const char* route, int exitNumber, int roads, TmqGuideObject* o) {
+  ASSERT_TRUE(g.d.engine);
+  ASSERT_TRUE(g.plan(route));
+  ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
+  ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, o), 0);
+  EXPECT_EQ(o->common.type, 4);
+  EXPECT_EQ(guide_object::sub_kind(o->common), 4);
+  EXPECT_EQ(guide_object::first_code(o->common), exitNumber);
+  EXPECT_EQ(guide_object::second_code(o->common), roads);
+}
+
 TEST(ObjectScan, RoundaboutExits) {
   struct Case {
     const char* route;
@@ -139,15 +152,8 @@ TEST(ObjectScan, RoundaboutExits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.route);
     GuideRig g{drawn::DrawnMap(kRoundabout, kRoundaboutRoads)};
-    ASSERT_TRUE(g.d.engine);
-    ASSERT_TRUE(g.plan(c.route));
-    ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
     TmqGuideObject o;
-    ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, &o), 0);
-    EXPECT_EQ(o.common.type, 4);
-    EXPECT_EQ(guide_object::sub_kind(o.common), 4);
-    EXPECT_EQ(guide_object::first_code(o.common), c.exitNumber);
-    EXPECT_EQ(guide_object::second_code(o.common), 4);  // the arriving road and three exits
+    ASSERT_NO_FATAL_FAILURE(roundabout_object(g, c.route, c.exitNumber, 4, &o));  // the arriving road and three exits
     EXPECT_EQ(o.common.direction, c.direction);
     EXPECT_EQ(std::u16string(o.common.roadName), c.road);
     // Placed where the route leaves the roundabout; the links inside it are
@@ -191,15 +197,8 @@ w---b     e---x
   for (const auto& c : cases) {
     SCOPED_TRACE(c.route);
     GuideRig g{drawn::DrawnMap(map, roads)};
-    ASSERT_TRUE(g.d.engine);
-    ASSERT_TRUE(g.plan(c.route));
-    ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
     TmqGuideObject o;
-    ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, &o), 0);
-    EXPECT_EQ(o.common.type, 4);
-    EXPECT_EQ(guide_object::sub_kind(o.common), 4);
-    EXPECT_EQ(guide_object::first_code(o.common), c.exitNumber);
-    EXPECT_EQ(guide_object::second_code(o.common), 3);  // West, South, East
+    roundabout_object(g, c.route, c.exitNumber, 3, &o);  // West, South, East
   }
 }
 
