@@ -80,6 +80,27 @@ int tmq_gd_SameRoad(const TmqRoadStretch* a, const TmqRoadStretch* b, int32_t to
   return 0;
 }
 
+int tmq_gd_SameCarriageways(const TmqRoadStretch* br, int32_t count, int32_t first, int32_t second,
+                            int32_t tolerance) {
+  if (first < 0 || second < 0 || first >= count || second >= count || first == second) return 0;
+  const TmqRoadStretch& a = br[first];
+  const TmqRoadStretch& b = br[second];
+  const uint32_t va = (a.s2 >> 15) & 0x3FF, vb = (b.s2 >> 15) & 0x3FF;
+  if (va != 0 && vb != 0) return va == vb ? 1 : 0;
+  const int32_t lo = first < second ? first : second, hi = first < second ? second : first;
+  if (hi - lo != 1 && !(lo == 0 && hi == count - 1)) return 0;
+  const int32_t e = diff(stretch::heading(a), stretch::heading(b));
+  const int oa = stretch::oneway(a), ob = stretch::oneway(b);
+  if (e > tolerance || !(oa == 1 || oa == 2) || !(ob == 1 || ob == 2)) return 0;
+  // One-way the opposite ways as seen from the junction.
+  if (tmq_gd_IsPassable(&a) == tmq_gd_IsPassable(&b)) return 0;
+  if (e < 6) return 1;
+  char16_t na[kNameBytes / 2], nb[kNameBytes / 2];
+  name_of(a, na), name_of(b, nb);
+  if (na[0] != 0) return same_name(na, nb) ? 1 : 0;
+  return nb[0] == 0 && !tmq_gd_IsPassable(&a) && tmq_gd_IsPassable(&b) ? 1 : 0;
+}
+
 int tmq_gd_BranchCompetes(int namesOnly, const TmqRoadStretch* br, int32_t count, int32_t chosen) {
   const TmqRoadStretch& c = br[chosen];
   const TmqRoadStretch& arriving = br[0];

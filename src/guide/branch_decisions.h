@@ -11,6 +11,13 @@
 #include "guide/road_stretch.h"
 
 int tmq_gd_SameRoad(const TmqRoadStretch* first, const TmqRoadStretch* second, int32_t tolerance, int strict);
+// The composite-junction form of tmq_gd_SameRoad for branches `first` and
+// `second` of the list: equal link attribute values, or neighbours in the
+// list (the first and the last count as neighbours) whose headings differ by
+// at most `tolerance` degrees, one-way the opposite ways, by less than 6
+// degrees or of one name (unnamed both, only the second passable). 1 or 0.
+int tmq_gd_SameCarriageways(const TmqRoadStretch* branches, int32_t count, int32_t first, int32_t second,
+                            int32_t tolerance);
 // 0 when a branch after the chosen one competes with it, -1 when none does.
 int tmq_gd_BranchCompetes(int namesOnly, const TmqRoadStretch* branches, int32_t count, int32_t chosen);
 int tmq_gd_IsSimpleTurn(const TmqRoadStretch* branches, int32_t count, int32_t chosen);

@@ -261,6 +261,169 @@ int tmq_gd_BuildFormTwoEntry(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRo
   return 0;
 }
 
+namespace {
+
+constexpr int kJunctionKind = 10;
+bool junction_kind(const TmqRouteRingEntry& e) { return ring_entry::kind(e) == kJunctionKind; }
+bool holds_link(const TmqRoadStretch& s, const TmqRouteRingEntry& e) {
+  return tmq_gd_LinkInStretch(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), &s) != 0;
+}
+
+// The stretch of a link leaving `node` (in `cell`), along the link when it
+// starts there.
+bool stretch_from(TmqGuideEngine* engine, uint32_t cell, int32_t node, uint32_t linkCell, int32_t link,
+                  TmqRoadStretch* s) {
+  TmqGuideLinkInfo info;
+  if (tmq_gd_ReadLinkInfo(linkCell, link, &info) != 0) return false;
+  const int direction = linkCell == cell && info.startNode == node ? 0 : 1;
+  return tmq_gd_BuildRoadStretch(engine, 0, s, linkCell, link, direction, nullptr) == 0;
+}
+
+// The roads around a junction whose inner links are of kind 10 (a
+// roundabout): from E's end node the kind-10 links are followed the way
+// they can be driven, node by node, and every other link at those nodes is
+// a branch, in the order the nodes are reached; branch 0 is E's road.
+int32_t collect_around(TmqGuideEngine* engine, const TmqRouteRingEntry& e, TmqRoadStretch* br) {
+  TmqGuideLinkInfo a;
+  if (!read_info(e, &a)) return -1;
+  struct Node {
+    uint32_t cell;
+    int32_t node;
+  };
+  Node nodes[kJunctionMaxNodes];
+  int32_t nodeCount = 0;
+  nodes[nodeCount++] = {a.cellId, ring_entry::against(e) ? a.startNode : a.endNode};
+  int32_t count = 0;
+  if (!stretch_from(engine, nodes[0].cell, nodes[0].node, a.cellId, ring_entry::link(e), &br[count])) return -1;
+  ++count;
+  for (int32_t n = 0; n < nodeCount && count < kJunctionMaxBranches; ++n) {
+    TmqLinkRef refs[32];
+    int32_t links = 0;
+    if (tmq_dal_get_connected_links(static_cast<int32_t>(nodes[n].cell), nodes[n].node, 32, &links, refs) != 0 &&
+        links < 32)
+      return -1;
+    for (int32_t k = 0; k < links && count < kJunctionMaxBranches; ++k) {
+      const uint32_t cell = static_cast<uint32_t>(refs[k].cell_id);
+      const int32_t link = tmq_link_ref_link(refs[k]);
+      TmqGuideLinkInfo info;
+      if (tmq_gd_ReadLinkInfo(cell, link, &info) != 0) continue;
+      const bool starts_here = cell == nodes[n].cell && info.startNode == nodes[n].node;
+      if (link_info::kind(info) == kJunctionKind) {
+        const int way = link_info::oneway(info);
+        if (!(way == 0 || (starts_here ? way == 1 : way == 2))) continue;
+        const Node far{cell, starts_here ? info.endNode : info.startNode};
+        bool seen = false;
+        for (int32_t i = 0; i < nodeCount && !seen; ++i) seen = nodes[i].cell == far.cell && nodes[i].node == far.node;
+        if (!seen && nodeCount < kJunctionMaxNodes) nodes[nodeCount++] = far;
+        continue;
+      }
+      // A road that leaves and comes back is an exit at each of its ends.
+      TmqRoadStretch s{};
+      if (!stretch_from(engine, nodes[n].cell, nodes[n].node, cell, link, &s)) continue;
+      bool listed = false;
+      for (int32_t i = 0; i < count && !listed; ++i)
+        listed = br[i].subs[0].cellId == cell && tmq_gd_SubLink(br[i].subs[0]) == link &&
+                 tmq_gd_SubAgainst(br[i].subs[0]) == tmq_gd_SubAgainst(s.subs[0]);
+      if (!listed) br[count++] = s;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+int tmq_gd_BuildCompositeJunction(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
+                                  TmqRoadStretch* br, int32_t count, int32_t chosen, TmqGuideObject* o) {
+  TmqRouteRing& ring = engine->work->ring;
+  TmqRouteRingEntry* next = tmq_gd_RingNext(&ring, e);
+  if (next == nullptr) return -1;
+  if (junction_kind(*e) && !junction_kind(*next)) {
+    // Leaving such a junction (the scan began inside it).
+    if (chosen < 0 || chosen >= count || !fill_common(engine, e, f, o)) return -1;
+    set_type(o, 5, 4, br[chosen].announcedClass);
+    return 0;
+  }
+  if (junction_kind(*e) || !junction_kind(*next)) return -1;
+  // The run of inner links is passed; the first link after it is the exit.
+  int32_t inner = 0, innerTime = 0;
+  TmqRouteRingEntry* last = next;
+  TmqRouteRingEntry* exit = next;
+  for (; exit != nullptr && junction_kind(*exit); exit = tmq_gd_RingNext(&ring, exit)) {
+    inner += ring_entry::length(*exit), innerTime += ring_entry::time(*exit);
+    last = exit;
+  }
+  if (exit == nullptr) return kRouteEnds;
+  TmqRoadStretch around[kJunctionMaxBranches];
+  int32_t n = collect_around(engine, *e, around);
+  if (n < 1) return -1;
+  // Two carriageways of one road count as one branch: the one the route
+  // uses is kept, else the one that leaves the junction, so that the road
+  // still counts as an exit.
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = i + 1; j < n;) {
+      if (!tmq_gd_SameCarriageways(around, n, i, j, 100)) {
+        ++j;
+        continue;
+      }
+      const bool used_i = holds_link(around[i], *e) || tmq_gd_EntryInStretch(exit, &around[i]);
+      const bool used_j = holds_link(around[j], *e) || tmq_gd_EntryInStretch(exit, &around[j]);
+      if (used_j || (!used_i && tmq_gd_IsPassable(&around[j]) && !tmq_gd_IsPassable(&around[i])))
+        std::swap(around[i], around[j]);
+      for (int s = 0; s < around[j].subCount && around[i].subCount < kStretchMaxLinks; ++s)
+        around[i].subs[around[i].subCount++] = around[j].subs[s];
+      std::copy(around + j + 1, around + n, around + j);
+      --n;
+    }
+  int32_t arriving = -1;
+  for (int32_t i = 0; i < n && arriving < 0; ++i)
+    if (holds_link(around[i], *e)) arriving = i;
+  if (arriving < 0) return -1;
+  std::swap(around[0], around[arriving]);
+  // Only roads that can be driven out of the junction stay (and the arriving one).
+  int32_t kept = 1;
+  for (int32_t i = 1; i < n; ++i)
+    if (tmq_gd_IsPassable(&around[i])) around[kept++] = around[i];
+  n = kept;
+  const int32_t in = stretch::heading(around[0]);
+  int32_t p = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t h = stretch::heading(around[i]);
+    around[i].turnAngle = static_cast<int16_t>(tmq_gd_TurnAngleOf(in, in, 0, h, h, 0));
+    around[i].branchState = static_cast<uint8_t>(tmq_gd_TurnClass(around[i].turnAngle));
+    around[i].announcedClass = around[i].branchState;
+    if ((i > 0 || tmq_gd_IsPassable(&around[i])) && tmq_gd_EntryInStretch(exit, &around[i])) p = i;
+  }
+  if (p < 0) return kJunctionNoExit;
+  // Exits are numbered from the first after the arriving road; turning back
+  // onto it is the last.
+  const int32_t exitNumber = p == 0 ? n - 1 : p - 1;
+  int32_t c = p;
+  if (p >= 2) {
+    std::swap(around[1], around[p]);
+    c = 1;
+  }
+  int compete = 0;
+  tmq_gd_DecideBranchClass(engine, around, n, c, e, exit, &compete);
+  uint8_t direction = around[c].announcedClass;
+  if (direction == 3 || direction == 4) {
+    TmqGuideLinkInfo from, to;
+    int side = -1;
+    if (read_info(*e, &from) && read_info(*exit, &to))
+      tmq_gd_LinkSide(&from, ring_entry::against(*e), &to, ring_entry::against(*exit), &side);
+    direction = static_cast<uint8_t>(side == 0 ? 4 : side == 1 ? 3 : 7);
+  }
+  if (!fill_common(engine, e, exit, o)) return -1;
+  TmqGuideNode node;
+  if (end_node(*last, &node)) o->common.x = node.x, o->common.y = node.y;
+  o->innerLength = static_cast<uint16_t>(std::min<int32_t>(inner, 0xFFFF));
+  o->innerTime = static_cast<uint16_t>(std::min<int32_t>(innerTime, 0xFFFF));
+  set_type(o, 4, 4, direction);
+  o->common.head = (o->common.head & ~((0x7Fu << 9) | (0x7Fu << 16))) |
+                   ((static_cast<uint32_t>(exitNumber) & 0x7F) << 9) | ((static_cast<uint32_t>(n) & 0x7F) << 16);
+  o->tail = compete ? (o->tail | kTailCompeting) : (o->tail & ~kTailCompeting);
+  return 0;
+}
+
 int tmq_gd_BuildLaneHint(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o) {
   if (ring_entry::bits(e->w[2], 30, 2) != 0 || ring_entry::kind(*e) == 15 || ring_entry::kind(*e) == 4) return -1;
   TmqGuideLanes lanes;
@@ -280,6 +443,7 @@ bool build_inner(TmqGuideEngine* engine, TmqRouteRingEntry* x, TmqRouteRingEntry
                  int32_t count, int32_t chosen, TmqGuideObject* t) {
   return tmq_gd_BuildFastRoadObject(engine, x, exit, br, count, chosen, t) == 0 ||
          tmq_gd_BuildFormChange(engine, x, exit, br, count, chosen, t) == 0 ||
+         tmq_gd_BuildCompositeJunction(engine, x, exit, br, count, chosen, t) == 0 ||
          tmq_gd_BuildLinkChange(engine, x, exit, t) == 0 ||
          tmq_gd_BuildFormTwoEntry(engine, x, exit, br, count, chosen, t) == 0 ||
          tmq_gd_BuildTurn(engine, x, exit, br, count, chosen, t) == 0;

@@ -28,6 +28,12 @@ int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
 // Junctions where form-3 links meet others (type 2).
 int tmq_gd_BuildFormChange(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
                            TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* o);
+// A junction whose inner links are of kind 10 (a roundabout): entered,
+// type 4 sub-kind 4 with the exit number (from 0) and the number of roads
+// that leave it, placed where the route leaves it; left when the scan
+// begins inside it, type 5 sub-kind 4.
+int tmq_gd_BuildCompositeJunction(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
+                                  TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* o);
 // The entry onto a form-2 link where nothing else goes on (type 8 sub-kind 5).
 int tmq_gd_BuildFormTwoEntry(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
                              TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* o);

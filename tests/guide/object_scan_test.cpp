@@ -1,6 +1,7 @@
 // The object scan over the ring of routes planned on drawn maps: a turn at
 // a crossing, nothing for going straight on (the scan marker keeps where the
-// scan stopped), and a sharp bend where no other road branches off.
+// scan stopped), a sharp bend where no other road branches off, and the
+// exits of a roundabout.
 #include "guide/object_scan.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,105 @@ TEST(ObjectScan, SharpBendWithoutBranches) {
     EXPECT_EQ(guide_object::sub_kind(o.common), 0);
     EXPECT_EQ(o.common.direction, kTurnRight);
     EXPECT_EQ(o.tail & (1u << 27), 0u);
+  }
+}
+
+// A roundabout of four one-way kind-10 links driven anticlockwise
+// (a, b, c, d), with a road leaving at each of its corners.
+const char* kRoundabout = R"(
+        n
+        |
+        |
+        a
+       / \
+  w---b   d---e
+       \ /
+        c
+        |
+        |
+        s
+)";
+const char* kRoundaboutRoads =
+    "| nodes | name | kind | oneway |\n| wb | West | | |\n| de | East | | |\n| an | North | | |\n"
+    "| cs | South | | |\n| ab | | 10 | yes |\n| bc | | 10 | yes |\n| cd | | 10 | yes |\n| da | | 10 | yes |\n";
+
+// Plans the route (drawn node letters) and builds its first object: the
+// roundabout's, with the exit number and the count of roads around it.
+void roundabout_object(GuideRig& g, const char* route, int exitNumber, int roads, TmqGuideObject* o) {
+  ASSERT_TRUE(g.d.engine);
+  ASSERT_TRUE(g.plan(route));
+  ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
+  ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, o), 0);
+  EXPECT_EQ(o->common.type, 4);
+  EXPECT_EQ(guide_object::sub_kind(o->common), 4);
+  EXPECT_EQ(guide_object::first_code(o->common), exitNumber);
+  EXPECT_EQ(guide_object::second_code(o->common), roads);
+}
+
+TEST(ObjectScan, RoundaboutExits) {
+  struct Case {
+    const char* route;
+    int exitNumber;  // from 0: the first exit after the arriving road
+    uint8_t direction;
+    char last;       // the roundabout node the route leaves at
+    const char16_t* road;
+  };
+  const Case cases[] = {
+      {"ws", 0, kTurnRight, 'c', u"South"},
+      {"we", 1, kTurnStraight, 'd', u"East"},
+      {"wn", 2, kTurnLeft, 'a', u"North"},
+      {"sn", 1, kTurnStraight, 'a', u"North"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    GuideRig g{drawn::DrawnMap(kRoundabout, kRoundaboutRoads)};
+    TmqGuideObject o;
+    ASSERT_NO_FATAL_FAILURE(roundabout_object(g, c.route, c.exitNumber, 4, &o));  // the arriving road and three exits
+    EXPECT_EQ(o.common.direction, c.direction);
+    EXPECT_EQ(std::u16string(o.common.roadName), c.road);
+    // Placed where the route leaves the roundabout; the links inside it are
+    // the object's inner length, its to link the road it leaves on.
+    const mapc::MapPoint at = g.d.set.at(c.last);
+    EXPECT_LE(std::abs(o.common.x - at.x), 20);
+    EXPECT_LE(std::abs(o.common.y - at.y), 20);
+    EXPECT_GT(o.innerLength, 0);
+    const TmqRouteRingEntry* to = tmq_gd_RingAt(&g.work->ring, o.toRing);
+    ASSERT_NE(to, nullptr);
+    EXPECT_NE(ring_entry::kind(*to), 10);
+    EXPECT_EQ(g.work->ring.objectsIndex, o.toRing);
+    // The next object is the destination: nothing is built inside the roundabout.
+    TmqGuideObject next;
+    ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, &next), 0);
+    EXPECT_EQ(tmq_gd_IsType7Sub0(&next), 1);
+  }
+}
+
+// A roundabout whose south road has two one-way carriageways, the one into
+// the roundabout reached first when driving round it: the road counts once,
+// as an exit.
+TEST(ObjectScan, RoundaboutTwinCarriagewayArmIsOneExit) {
+  const char* map = R"(
+    a-----d
+    |     |
+w---b     e---x
+    |     |
+    c--f--g
+       |  |
+       s  t
+  )";
+  const char* roads =
+      "| nodes | name | kind | oneway |\n| wb | West | | |\n| ex | East | | |\n| sf | South | | yes |\n"
+      "| gt | South | | yes |\n| ab | | 10 | yes |\n| bc | | 10 | yes |\n| cf | | 10 | yes |\n"
+      "| fg | | 10 | yes |\n| ge | | 10 | yes |\n| ed | | 10 | yes |\n| da | | 10 | yes |\n";
+  const struct {
+    const char* route;
+    int exitNumber;
+  } cases[] = {{"wt", 0}, {"wx", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    GuideRig g{drawn::DrawnMap(map, roads)};
+    TmqGuideObject o;
+    roundabout_object(g, c.route, c.exitNumber, 3, &o);  // West, South, East
   }
 }
 

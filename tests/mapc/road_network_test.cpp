@@ -311,13 +311,18 @@ void check_network(const Network& net, const mapc::MapModel& model) {
       EXPECT_EQ(k.extra, 0);
       EXPECT_GE(k.heading_start, 0);
       EXPECT_LT(k.heading_start, 360 * 64);
-      // Link kind from the form and road class (slip roads 3, main roads 1,
-      // secondary and tertiary 2, the rest 15: never a special-link kind);
+      // Link kind from the form and road class (roundabouts 10, slip roads
+      // 3, main roads 1, secondary and tertiary 2, the rest 15: never kind 4);
       // compass bearings in 2-degree units of travel arriving at either end:
       // along the link at its end node (the reverse of the heading there),
       // against it at its start node.
       const uint32_t road_class = (k.flags >> 12) & 0xF;
-      const uint32_t link_kind = (k.flags & 0xF) == 2 ? 3 : road_class <= 4 ? 1 : road_class <= 6 ? 2 : 15;
+      const uint32_t form = k.flags & 0xF;
+      const uint32_t link_kind = form == 1   ? 10
+                                 : form == 2 ? 3
+                                 : road_class <= 4 ? 1
+                                 : road_class <= 6 ? 2
+                                                   : 15;
       EXPECT_EQ(k.net[1] & 0xF, link_kind) << "cell " << id << " link " << l;
       auto bearing2 = [](int h) { return static_cast<uint32_t>(((90 - h / 64) % 360 + 360) % 360 / 2); };
       EXPECT_EQ(k.net[2] >> 24, (bearing2(k.heading_end) + 90) % 180);

@@ -213,6 +213,9 @@ int32_t tmq_hc_rp_FollowRoute(int32_t kind, int32_t) {
       tmq_hc_rp_GuidanceUnlock();
     }
   }
+  // The map's district check: a new district is announced (route option bit
+  // 9); on a fix without change only a prompt not yet spoken is queued again.
+  tmq_hc_map_AnnounceDistrictChange(unchanged ? nullptr : tmq_hc_map_GetState(), s->options.optFlags);
   return status;
 }
 
