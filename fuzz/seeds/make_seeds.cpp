@@ -22,6 +22,7 @@
 #include "dal/engine_test_util.h"
 #include "dal/table_store/table_store.h"
 #include "fuzz_util.h"
+#include "ud_fuzz.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
 #include "userdata/avoid_file_writer.h"
@@ -30,6 +31,7 @@
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/often/often_used.h"
 #include "userdata/route/multi_routes.h"
+#include "userdata/route/reference_route.h"
 #include "userdata/scheme_file_writer.h"
 #include "userdata/two_leg_route.h"
 #include "userdata/track/his_track_store.h"
@@ -1293,8 +1295,11 @@ void RpParamsAndSnapshot() {
   std::vector<uint8_t> snapshot(static_cast<size_t>(tmq_hc_rp_GetSnapshotSize()));
   if (tmq_hc_rp_WriteSnapshot(snapshot.data(), static_cast<int32_t>(snapshot.size())) != 0) Fail("rp snapshot");
   Seed("rp_snapshot", "saved", snapshot);
+  // The kept route goes to the reference-route file of a user folder.
+  const std::string folder = udfuzz::UserFolder("seed_previous");
   if (tmq_hc_rp_SavePreviousRoute() != 0) Fail("rp previous route");
-  const std::vector<uint8_t> previous = tmq_hc_rp_EncodePrevious(*tmq_hc_rp_GetPrevious());
+  std::ifstream kept(folder + "/" + kReferenceRouteFileName, std::ios::binary);
+  const std::vector<uint8_t> previous((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   if (previous.empty()) Fail("rp previous route file");
   Seed("rp_previous", "saved", previous);
   tmq_hc_rp_ResetPrevious();

@@ -28,6 +28,7 @@
 #include "userdata/camera/user_cameras.h"
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/often/often_used.h"
+#include "userdata/route/reference_route.h"
 #include "util/byte_io.h"
 
 using namespace udtest;
@@ -263,6 +264,27 @@ int it_read() {
   return r.first.x / 16;
 }
 
+// ---- reference route: generation n as point list 1's records ----
+void ref_lay_out() {}
+int ref_write(int n) {
+  TmqReferenceRoute r;
+  r.flags = kRefValid | kRefPointListsKept;
+  for (int i = 0; i < records_of(n); ++i) {
+    r.list1.emplace_back();
+    wr_i32(r.list1.back().data(), x_of(n, i));
+  }
+  r.exportArea.assign(64, static_cast<uint8_t>(n));
+  return tmq_ud_or_SaveParams(r, records_of(n) + 1);
+}
+int ref_read() {
+  TmqReferenceRoute r;
+  r.exportArea.assign(64, 0);
+  if (tmq_ud_or_LoadParams(&r, 8, 8) != 1) return kEmpty;
+  std::vector<int32_t> xs;
+  for (const auto& rec : r.list1) xs.push_back(rd_i32(rec.data()));
+  return generation_of(xs);
+}
+
 const StoreCase kStores[] = {
     {"AddressBook", kAddrFileName, addr_lay_out, addr_write, addr_read},
     {"OftenUsed", kOftenUsedFileName, often_lay_out, often_write, often_read},
@@ -270,6 +292,7 @@ const StoreCase kStores[] = {
     {"UserCameras", kUserCameraFileName, cam_lay_out, cam_write, cam_read},
     {"HistoryTracks", kHisTrackFileName, track_lay_out, track_write, track_read},
     {"Itineraries", "DetourItinerary.qvd", it_lay_out, it_write, it_read},
+    {"ReferenceRoute", kReferenceRouteFileName, ref_lay_out, ref_write, ref_read},
 };
 
 class StoreDurability : public UdTest, public ::testing::WithParamInterface<StoreCase> {
