@@ -895,6 +895,21 @@ void MultiRoutes() {
   wr_u32(h + multi_route_file::kSlotSize, kMultiRouteSlot);
   tmq_ud_BuildHeader(h, "Quelvard@Rp TmpMR", kMultiRouteHeaderLength, 1, 0);
   Seed("multi_routes", "one_route", file);
+
+  // A backup of one route in slot 0.
+  TmqHcRpState rp;
+  TmqCreateParams params;
+  tmq_hc_InitCreateParams(&params);
+  tmq_hc_rp_InitState(&rp, &params);
+  rp.schemes.assign(kSchemeCount, TmqMultiRouteItem{});
+  rp.schemes[0].buffer.assign(h + kMultiRouteHeaderLength, h + kMultiRouteHeaderLength + kMultiRouteArea);
+  rp.schemes[0].route = head;
+  rp.schemes[0].attributes = kSchemeValid | 1u;
+  const std::string folder = udfuzz::UserFolder("seed_backup");
+  if (tmq_ud_mr_SaveBackup(&rp) != 0) Fail("multi-route backup");
+  std::ifstream kept(folder + "/" + kMultiRouteBackupFileName, std::ios::binary);
+  Seed("multi_route_backup", "one_slot",
+       std::vector<uint8_t>((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()));
 }
 
 // Reference-route files for the map in use (no name), laid out as documented:

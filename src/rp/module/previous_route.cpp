@@ -232,7 +232,13 @@ bool tmq_hc_rp_DifferenceBox(const TmqRouteStore& saved, const TmqRouteStore& cu
 int32_t tmq_hc_rp_SavePreviousRoute() {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
-  if (s->store.valid != 1) return kPreviousNoRoute;
+  if (s->store.valid != 1) {
+    // No route is active but a set of alternatives is held: the set goes to
+    // the multi-route backup instead.
+    const bool held = std::any_of(s->schemes.begin(), s->schemes.end(),
+                                  [](const TmqMultiRouteItem& r) { return (r.attributes & kSchemeValid) != 0; });
+    return held || s->heldPlanType != 0 ? tmq_ud_mr_SaveBackup(s) : kPreviousNoRoute;
+  }
   TmqPreviousRoute& p = g_previous;
   p = TmqPreviousRoute{};
   p.planType = s->planType;
