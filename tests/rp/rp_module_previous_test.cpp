@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/context.h"
-#include "core/core_block.h"
 #include "rp/module/draw_routes.h"
 #include "rp/module/previous_route.h"
 #include "rp/module/route_hit_test.h"
@@ -149,39 +145,14 @@ TEST(RpPreviousRoute, ShowAndRestore) {
   EXPECT_EQ(tmq_hc_rp_RestorePreviousRoute(), -1);
 }
 
-// A core whose user-data folder is a fresh scratch folder of its own: the
-// kept route's file lives there.
-struct UserFolder {
-  std::filesystem::path dir;
-  TmqHcState* state = nullptr;
-  UserFolder() {
-    tmq_hc_ResetContextForTests();
-    TmqHostServices hs{};
-    hs.alloc = [](size_t n) { return std::malloc(n != 0 ? n : 1); };
-    hs.free = [](void* p) { std::free(p); };
-    EXPECT_EQ(tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs), 0);
-    state = new TmqHcState{};
-    tmq_hc_GetCore()->state = state;
-    dir = std::filesystem::temp_directory_path() / ("rp_previous_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::strncpy(state->userDataFolder, dir.c_str(), sizeof state->userDataFolder - 1);
-  }
-  ~UserFolder() {
-    tmq_hc_GetCore()->state = nullptr;
-    delete state;
-    tmq_hc_ReleaseCore(tmq_hc_GetContext());
-    tmq_hc_ResetContextForTests();
-    std::filesystem::remove_all(dir);
-  }
-};
-
 // The kept route lives in the reference-route file: after a restart (the
 // record in memory gone) the way back still restores the route, the plan
 // points with their names and the request; a damaged or cut file is refused
 // with 202 and the current route and points stay.
 TEST(RpPreviousRoute, KeptRouteSurvivesARestart) {
-  UserFolder folder;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("rp_previous_" + std::to_string(::getpid()));
+  rp_module_test::UserFolder folder(dir.string());
   ModuleState m;
   TmqHcRpState& s = m.state;
   const std::filesystem::path file = folder.dir / kReferenceRouteFileName;
