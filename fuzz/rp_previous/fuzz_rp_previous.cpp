@@ -1,23 +1,39 @@
-// The previous-route file: its bytes read back into a kept-route record. The
-// body checksum is set by the target so that the fuzzer reaches the point and
-// snapshot checks behind it.
-#include <zlib.h>
-
+// The kept route read back from its file, the reference-route file: its
+// sections' digests and the header's are set by the target (and the map name
+// cleared to the map in use) so that the fuzzer reaches the record's counts,
+// plan points and route import behind them.
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/engine_creation.h"
 #include "rp/module/previous_route.h"
-#include "util/byte_io.h"
+#include "ud_fuzz.h"
+#include "userdata/route/reference_route.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace previous_form;
+  namespace f = reference_route_file;
   if (size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(data, data + size);
-  if (size >= static_cast<size_t>(kHeadSize)) {
-    uint8_t* b = bytes.data();
-    const uint32_t body = std::min<uint32_t>(rd_u32(b + kBodySize), static_cast<uint32_t>(size - kHeadSize));
-    wr_u32(b + kBodyCrc, static_cast<uint32_t>(::crc32(0L, b + kHeadSize, body)));
+  if (size >= kReferenceRouteHeaderLength + f::kSectionSize) {
+    std::memset(bytes.data() + f::kDataSet, 0, f::kDataSetSize);
+    const size_t records[] = {f::kSections,
+                              f::kSections + f::kSectionSize,
+                              f::kSections + 2 * f::kSectionSize,
+                              f::kSections + 3 * f::kSectionSize,
+                              f::kSections + 4 * f::kSectionSize,
+                              f::kRouteSection,
+                              f::kEndsSection};
+    for (size_t at : records) {
+      uint8_t* r = bytes.data() + at;
+      const uint64_t offset = rd_u32(r + f::kSectionOffset), length = rd_u32(r + f::kSectionBytes);
+      if (offset + length <= bytes.size())
+        tmq_util_Md5(bytes.data() + offset, static_cast<int32_t>(length), r + f::kSectionDigest);
+    }
+    tmq_ud_BuildHeader(bytes.data(), "ORoute Rp", kReferenceRouteHeaderLength, 1, 0);
   }
+  const std::string dir = udfuzz::UserFolder("rpprevious");
+  if (!fuzz::WriteFile(dir + "/" + kReferenceRouteFileName, bytes.data(), bytes.size())) return 0;
   TmqCreateParams params;
   tmq_hc_InitCreateParams(&params);
   params.countG = 20;
@@ -26,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TmqHcRpState state;
   tmq_hc_rp_InitState(&state, &params);
   tmq_hc_rp_SetState(&state);
-  TmqPreviousRoute record;
-  tmq_hc_rp_DecodePrevious(bytes.data(), static_cast<int64_t>(bytes.size()), &record);
+  tmq_hc_rp_GetPrevious()->saved = false;
+  tmq_hc_rp_LoadPreviousRoute();
+  *tmq_hc_rp_GetPrevious() = TmqPreviousRoute{};
   tmq_hc_rp_SetState(nullptr);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "dal/engine_test_util.h"
 #include "dal/table_store/table_store.h"
 #include "fuzz_util.h"
+#include "ud_fuzz.h"
 #include "hml/hml.h"
 #include "loc/module/loc_params.h"
 #include "userdata/avoid_file_writer.h"
@@ -30,6 +31,7 @@
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/often/often_used.h"
 #include "userdata/route/multi_routes.h"
+#include "userdata/route/reference_route.h"
 #include "userdata/scheme_file_writer.h"
 #include "userdata/two_leg_route.h"
 #include "userdata/track/his_track_store.h"
@@ -893,6 +895,21 @@ void MultiRoutes() {
   wr_u32(h + multi_route_file::kSlotSize, kMultiRouteSlot);
   tmq_ud_BuildHeader(h, "Quelvard@Rp TmpMR", kMultiRouteHeaderLength, 1, 0);
   Seed("multi_routes", "one_route", file);
+
+  // A backup of one route in slot 0.
+  TmqHcRpState rp;
+  TmqCreateParams params;
+  tmq_hc_InitCreateParams(&params);
+  tmq_hc_rp_InitState(&rp, &params);
+  rp.schemes.assign(kSchemeCount, TmqMultiRouteItem{});
+  rp.schemes[0].buffer.assign(h + kMultiRouteHeaderLength, h + kMultiRouteHeaderLength + kMultiRouteArea);
+  rp.schemes[0].route = head;
+  rp.schemes[0].attributes = kSchemeValid | 1u;
+  const std::string folder = udfuzz::UserFolder("seed_backup");
+  if (tmq_ud_mr_SaveBackup(&rp) != 0) Fail("multi-route backup");
+  std::ifstream kept(folder + "/" + kMultiRouteBackupFileName, std::ios::binary);
+  Seed("multi_route_backup", "one_slot",
+       std::vector<uint8_t>((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()));
 }
 
 // Reference-route files for the map in use (no name), laid out as documented:
@@ -1293,8 +1310,11 @@ void RpParamsAndSnapshot() {
   std::vector<uint8_t> snapshot(static_cast<size_t>(tmq_hc_rp_GetSnapshotSize()));
   if (tmq_hc_rp_WriteSnapshot(snapshot.data(), static_cast<int32_t>(snapshot.size())) != 0) Fail("rp snapshot");
   Seed("rp_snapshot", "saved", snapshot);
+  // The kept route goes to the reference-route file of a user folder.
+  const std::string folder = udfuzz::UserFolder("seed_previous");
   if (tmq_hc_rp_SavePreviousRoute() != 0) Fail("rp previous route");
-  const std::vector<uint8_t> previous = tmq_hc_rp_EncodePrevious(*tmq_hc_rp_GetPrevious());
+  std::ifstream kept(folder + "/" + kReferenceRouteFileName, std::ios::binary);
+  const std::vector<uint8_t> previous((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   if (previous.empty()) Fail("rp previous route file");
   Seed("rp_previous", "saved", previous);
   tmq_hc_rp_ResetPrevious();

@@ -222,3 +222,27 @@ TEST_F(HmiTest, ResetUsesTheConfiguredOrTheDataSetStart) {
   tmq_hmi_ResetSettingsRecord(s.data(), &mode, config_.data(), 0, 0);
   EXPECT_EQ(g_calls.at(0), "position 1 123 456") << "selector 0 moves only the browse centre";
 }
+
+// Where the default district has no map data the reset takes the district
+// at the start position; where none is found there the default stays, so
+// the record still passes its range test at the next start.
+TEST_F(HmiTest, ResetTakesTheStartDistrictOnlyWhenOneIsFound) {
+  TmqHmiSettingsServices& sv = tmq_hmi_SettingsServices();
+  sv.regionMissing = [](int32_t) { return 1; };
+  struct Case {
+    int32_t found;
+    int32_t kept;
+  };
+  const Case cases[] = {{852010, 852010}, {0, hs::kDistrictMin}, {-1, hs::kDistrictMin}};
+  static int32_t g_found = 0;
+  sv.districtAt = [](int32_t, int32_t) { return g_found; };
+  for (const Case& c : cases) {
+    g_found = c.found;
+    std::vector<uint8_t> s(hs::kSize, 0);
+    TmqHmiMapMode mode{};
+    tmq_hmi_ResetSettingsRecord(s.data(), &mode, config_.data(), 1, 0);
+    EXPECT_EQ(rd_i32(s.data() + hs::kDistrict), c.kept) << c.found;
+    EXPECT_EQ(rd_i32(s.data() + hs::kDistrict2), c.kept) << c.found;
+    EXPECT_TRUE(tmq_hmi_SettingsInRange(s.data(), mode)) << c.found;
+  }
+}

@@ -10,7 +10,8 @@ all settings:
 - every store the driver fills counts no records: the address book, the
   history positions, the history tracks, the user cameras, the saved routes
   and the avoided roads;
-- every frequently used place is unset.
+- every frequently used place is unset;
+- the route kept for the way back ("ORouteParams.qvd") is gone.
 
 A store writes its file at its first change (on a new unit the user folder
 appears only after the stores have loaded), so a missing file counts as empty,
@@ -39,6 +40,8 @@ STORES = (
     ("RPRouteSchemeParams.qvd", 148, 128, False),  # saved routes
     ("AvoidedRoads.qvd", 288, 228, False),        # avoided roads
 )
+# The route kept for the way back goes with the user data.
+KEPT_ROUTE = "ORouteParams.qvd"
 OFTEN_USED = "OffenUsedParams.qvd"
 OFTEN_HEADER, OFTEN_ITEM, OFTEN_FLAGS, OFTEN_UNSET = 128, 116, 88, 1 << 1
 OFTEN_COUNT = 100  # int16 number of places stored
@@ -118,6 +121,8 @@ def main():
     check_route_params(folder, faults)
     check_stores(folder, faults)
     check_often_used(folder, faults)
+    if read(os.path.join(folder, KEPT_ROUTE)) is not None:
+        faults.append("the route kept for the way back is still there")
     for fault in faults:
         print(f"check: after the reset {fault} ({folder})", file=sys.stderr)
     return 1 if faults else 0

@@ -358,6 +358,33 @@ TEST_F(RpCatalogRoutes, ComparisonViewDrawsCatalogueRoutes) {
   tmq_hc_rp_ResetPrevious();
 }
 
+// A catalogue route kept for the way back keeps no export in its file: after
+// a restart it comes back from the backed-up data file of its kind, though
+// the next plan has replaced the kind's file since.
+TEST_F(RpCatalogRoutes, KeptCatalogueRouteComesBackFromItsBackupAfterARestart) {
+  const std::string kept = dir_ + "/kept";
+  rp_module_test::UserFolder folder(kept);
+  ASSERT_EQ(tmq_hc_CatalogSetEntry(1, (kept + "/kind").c_str()), 1);
+  TmqHcRpState& s = m_.state;
+  write("kept/kind_0_0.qvd", route_files::FileOf(two_legs(11)));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  const TmqMapPoint a = rp_module_test::at(410000000, 80000000), b = rp_module_test::at(410100000, 80100000);
+  tmq_hc_rp_SetStart(&a, u"Start");
+  tmq_hc_rp_SetDestination(&b, u"Harbour");
+  ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
+  EXPECT_TRUE(std::filesystem::exists(kept + "/ORouteParams.qvd"));
+  EXPECT_TRUE(std::filesystem::exists(kept + "/BK_kind_0_0.qvd"));
+  write("kept/kind_0_0.qvd", route_files::FileOf(two_legs(21)));
+  ASSERT_EQ(tmq_hc_rp_ReloadCatalogRoute(&s, s.request), 0);
+  const TmqMapPoint c = rp_module_test::at(410200000, 80200000);
+  tmq_hc_rp_SetDestination(&c, u"Elsewhere");
+  *tmq_hc_rp_GetPrevious() = TmqPreviousRoute{};  // the restart
+  ASSERT_EQ(tmq_hc_rp_RestorePreviousRoute(), 0);
+  EXPECT_EQ(route_links(s.store), (std::vector<int16_t>{11, 12, 13}));
+  EXPECT_EQ(std::u16string(s.destination.name), u"Harbour");
+  EXPECT_FALSE(std::filesystem::exists(kept + "/ORouteParams.qvd")) << "used up";
+}
+
 // A catalogue re-plan from the position that fails puts the plan of the
 // parameters file back: the route of the request's kind is held again.
 TEST_F(RpCatalogRoutes, FailedCatalogueReplanTakesThePlanBack) {

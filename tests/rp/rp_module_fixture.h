@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "core/context.h"
+#include "core/core_block.h"
 #include "core/engine_creation.h"
 #include "rp/module/rp_module.h"
 
@@ -28,6 +33,32 @@ struct ModuleState {
     tmq_hc_rp_SetState(&state);
   }
   ~ModuleState() { tmq_hc_rp_SetState(nullptr); }
+};
+
+// A core whose user-data folder is the folder given, made afresh and removed
+// at the end: the files route planning keeps in the user data live there.
+struct UserFolder {
+  std::filesystem::path dir;
+  TmqHcState* state = nullptr;
+  explicit UserFolder(const std::string& folder) : dir(folder) {
+    tmq_hc_ResetContextForTests();
+    TmqHostServices hs{};
+    hs.alloc = [](size_t n) { return std::malloc(n != 0 ? n : 1); };
+    hs.free = [](void* p) { std::free(p); };
+    EXPECT_EQ(tmq_hc_InitCore(tmq_hc_GetContext(), 0, &hs), 0);
+    state = new TmqHcState{};
+    tmq_hc_GetCore()->state = state;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::strncpy(state->userDataFolder, dir.c_str(), sizeof state->userDataFolder - 1);
+  }
+  ~UserFolder() {
+    tmq_hc_GetCore()->state = nullptr;
+    delete state;
+    tmq_hc_ReleaseCore(tmq_hc_GetContext());
+    tmq_hc_ResetContextForTests();
+    std::filesystem::remove_all(dir);
+  }
 };
 
 inline TmqMapPoint at(int32_t x, int32_t y) { return {x, y}; }

@@ -14,6 +14,8 @@
 #include "rp/module/route_sets.h"
 #include "rp/module/snapshot.h"
 #include "rp_module_fixture.h"
+#include "userdata/route/reference_route.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -143,28 +145,35 @@ TEST(RpPreviousRoute, ShowAndRestore) {
   EXPECT_EQ(tmq_hc_rp_RestorePreviousRoute(), -1);
 }
 
-// The kept route lives in its own file: after a restart (the record in memory
-// gone) the way back still restores the route and the plan points; a damaged
-// or cut file is refused with 202 and the current route and points stay.
+// The kept route lives in the reference-route file: after a restart (the
+// record in memory gone) the way back still restores the route, the plan
+// points with their names and the request; a damaged or cut file is refused
+// with 202 and the current route and points stay.
 TEST(RpPreviousRoute, KeptRouteSurvivesARestart) {
-  ModuleState m;
-  TmqHcRpState& s = m.state;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("rp_previous_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  s.paramsPath = (dir / "RpParams.qvd").string();
-  const std::filesystem::path file = dir / kPreviousRouteFileName;
+  rp_module_test::UserFolder folder(dir.string());
+  ModuleState m;
+  TmqHcRpState& s = m.state;
+  const std::filesystem::path file = folder.dir / kReferenceRouteFileName;
 
-  const TmqMapPoint old_start{-1000, -1000}, new_start{5000, 5000}, via{-3000, 2000};
+  const TmqMapPoint old_start{-1000, -1000}, old_end{2000, 1000}, new_start{5000, 5000}, via{-3000, 2000};
   auto keep_old = [&] {
     draw_route(&s.store, {{1000, 1000}, {2000, 1000}}, {1, 2});
     tmq_hc_rp_SetStart(&old_start, u"Old");
+    tmq_hc_rp_SetDestination(&old_end, u"Harbour");
     ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&via, u"Via"), 0);
+    s.request.points = {{-3000, 2000, 0}, {2000, 1000, 0}};
+    s.request.items[0].kind = kAvoidLink;
+    s.request.items[0].cells[1] = 4242;
+    s.request.avoidCount = 1;
+    s.request.penalties = {TmqLinkPenalty{{0, 4242}, {0, 5}, 7}};
     ASSERT_EQ(tmq_hc_rp_SavePreviousRoute(), 0);
     ASSERT_TRUE(std::filesystem::exists(file));
     draw_route(&s.store, {{1000, 1000}, {5000, 1000}, {6000, 1000}}, {1, 8, 9});
     tmq_hc_rp_SetStart(&new_start, u"New");
+    s.request.avoidCount = 0;
+    s.request.penalties.clear();
     *tmq_hc_rp_GetPrevious() = TmqPreviousRoute{};  // the restart
   };
   keep_old();
@@ -172,8 +181,16 @@ TEST(RpPreviousRoute, KeptRouteSurvivesARestart) {
   EXPECT_EQ(s.store.linksUsed, 2);
   EXPECT_EQ(s.store.links[1].linkIndex, 2);
   EXPECT_EQ(std::u16string(s.start.name), u"Old");
+  EXPECT_EQ(std::u16string(s.destination.name), u"Harbour");
   EXPECT_EQ(s.start.x, -1000);  // west and south stay themselves
   EXPECT_EQ(s.waypoints[0].x, -3000);
+  EXPECT_EQ(s.waypointCount, 1);
+  EXPECT_EQ(s.request.avoidCount, 1);
+  EXPECT_EQ(s.request.items[0].cells[1], 4242);
+  ASSERT_EQ(s.request.points.size(), 2u);
+  EXPECT_EQ(s.request.points[0].x, -3000);
+  ASSERT_EQ(s.request.penalties.size(), 1u);
+  EXPECT_EQ(s.request.penalties[0].attributes, 7u);
   EXPECT_FALSE(std::filesystem::exists(file));  // used up
   EXPECT_EQ(tmq_hc_rp_RestorePreviousRoute(), -1);
 
@@ -182,15 +199,18 @@ TEST(RpPreviousRoute, KeptRouteSurvivesARestart) {
     void (*apply)(const std::filesystem::path&);
   };
   const Damage damages[] = {
-      {"a byte of the body flipped",
+      {"a byte of the start's name flipped",
        [](const std::filesystem::path& f) {
          std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
-         io.seekp(previous_form::kHeadSize + previous_form::kStart + 2);
+         io.seekg(reference_route_file::kEndsSection + reference_route_file::kSectionOffset);
+         uint8_t at[4];
+         io.read(reinterpret_cast<char*>(at), 4);
+         io.seekp(rd_u32(at) + 10);
          io.put(static_cast<char>(0x5A));
        }},
       {"cut short", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 60); }},
-      {"only the head",
-       [](const std::filesystem::path& f) { std::filesystem::resize_file(f, previous_form::kHeadSize); }},
+      {"only the header",
+       [](const std::filesystem::path& f) { std::filesystem::resize_file(f, kReferenceRouteHeaderLength); }},
   };
   for (const Damage& d : damages) {
     keep_old();
@@ -200,7 +220,6 @@ TEST(RpPreviousRoute, KeptRouteSurvivesARestart) {
     EXPECT_EQ(std::u16string(s.start.name), u"New") << d.what;
     EXPECT_EQ(tmq_hc_rp_ShowPreviousRoute(1, 0), kPreviousNothingSaved) << d.what;
   }
-  std::filesystem::remove_all(dir);
 }
 
 // Three held alternatives drawn side by side (in the drawing's units):

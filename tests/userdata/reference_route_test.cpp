@@ -164,6 +164,50 @@ TEST_F(ReferenceRouteTest, RefusedForeignDamagedOrTooLarge) {
   EXPECT_EQ(tmq_ud_or_LoadParams(&back, 10, 4), 0);
 }
 
+// The start and the destination follow the route, their section record in
+// the header's unused tail; a file without them reads back with none.
+TEST_F(ReferenceRouteTest, StartAndDestinationAfterTheRoute) {
+  TmqReferenceRoute r = sample();
+  ASSERT_EQ(tmq_ud_or_SaveParams(r, 4), 0);
+  TmqReferenceRoute back = room();
+  ASSERT_EQ(tmq_ud_or_LoadParams(&back, 10, 4), 1);
+  EXPECT_TRUE(back.ends.empty());
+
+  r.ends = {filled<kRefListRecordSize>(110), filled<kRefListRecordSize>(150)};
+  ASSERT_EQ(tmq_ud_or_SaveParams(r, 4), 0);
+  const std::vector<uint8_t> f = Read(kReferenceRouteFileName);
+  const uint32_t at = 724 + 136 + 32 + 96 + 28 + 96 + 64;
+  ASSERT_EQ(f.size(), at + 96u);
+  EXPECT_EQ(rd_i16(f.data() + 580), 2);
+  EXPECT_EQ(rd_u32(f.data() + 580 + 4), at);
+  EXPECT_EQ(rd_u32(f.data() + 580 + 8), 96u);
+  EXPECT_EQ(f[at], 110);
+  EXPECT_EQ(f[at + 48], 150);
+  back = room();
+  ASSERT_EQ(tmq_ud_or_LoadParams(&back, 10, 4), 1);
+  EXPECT_EQ(back.ends, r.ends);
+
+  // A damaged name, or a count of one: the file is kept aside.
+  for (const size_t spot : {size_t{at + 60}, size_t{580}}) {
+    std::vector<uint8_t> bad = f;
+    if (spot == 580)
+      wr_i16(bad.data() + 580, 1), wr_u32(bad.data() + 580 + 8, 48);
+    else
+      bad[spot] ^= 0x21;
+    Write(kReferenceRouteFileName, bad);
+    back = room();
+    EXPECT_EQ(tmq_ud_or_LoadParams(&back, 10, 4), 0) << spot;
+    EXPECT_TRUE(Exists(std::string(kReferenceRouteFileName) + ".bad")) << spot;
+    std::remove(Path(std::string(kReferenceRouteFileName) + ".bad").c_str());
+  }
+  // Given up, the file goes.
+  ASSERT_EQ(tmq_ud_or_SaveParams(r, 4), 0);
+  EXPECT_TRUE(tmq_ud_or_Exists());
+  EXPECT_EQ(tmq_ud_or_Remove(), 0);
+  EXPECT_FALSE(tmq_ud_or_Exists());
+  EXPECT_EQ(tmq_ud_or_Remove(), 0) << "nothing to delete";
+}
+
 TEST_F(ReferenceRouteTest, SectionsThatDoNotFitAreSkippedAndCatalogueRoutesHaveNoExport) {
   TmqReferenceRoute r = sample();
   ASSERT_EQ(tmq_ud_or_SaveParams(r, 4), 0);

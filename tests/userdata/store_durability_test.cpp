@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@
 #include "userdata/camera/user_cameras.h"
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/often/often_used.h"
+#include "userdata/file/ud_file.h"
+#include "userdata/route/multi_routes.h"
+#include "userdata/route/reference_route.h"
+#include "util/md5.h"
 #include "util/byte_io.h"
 
 using namespace udtest;
@@ -59,6 +65,7 @@ struct StoreCase {
   void (*lay_out)();      // the store's state laid out afresh, as at start-up
   int (*write)(int n);    // content replaced by generation n and saved: 0 or the store's failure code
   int (*read)();          // loaded from the file: the generation, kEmpty or kMixed
+  const char* card = "size=256k";  // the small card the full-card test mounts
 };
 
 // ---- address book ----
@@ -263,6 +270,83 @@ int it_read() {
   return r.first.x / 16;
 }
 
+// ---- reference route: generation n as point list 1's records ----
+void ref_lay_out() {}
+int ref_write(int n) {
+  TmqReferenceRoute r;
+  r.flags = kRefValid | kRefPointListsKept;
+  for (int i = 0; i < records_of(n); ++i) {
+    r.list1.emplace_back();
+    wr_i32(r.list1.back().data(), x_of(n, i));
+  }
+  r.exportArea.assign(64, static_cast<uint8_t>(n));
+  return tmq_ud_or_SaveParams(r, records_of(n) + 1);
+}
+int ref_read() {
+  TmqReferenceRoute r;
+  r.exportArea.assign(64, 0);
+  if (tmq_ud_or_LoadParams(&r, 8, 8) != 1) return kEmpty;
+  std::vector<int32_t> xs;
+  for (const auto& rec : r.list1) xs.push_back(rd_i32(rec.data()));
+  return generation_of(xs);
+}
+
+// ---- multi-route backup: generation n as a set of records_of(n) routes ----
+// Each route's area carries x at its end, behind the export; the set's
+// request is n. The backup is only written: the file is read here by hand.
+constexpr size_t kBackupMark = kMultiRouteArea - 4;
+std::unique_ptr<TmqHcRpState> g_rp;
+void backup_lay_out() {
+  g_rp = std::make_unique<TmqHcRpState>();
+  TmqCreateParams params;
+  tmq_hc_InitCreateParams(&params);
+  tmq_hc_rp_InitState(g_rp.get(), &params);
+  g_rp->dataSetName = "SHATIN";
+}
+int backup_write(int n) {
+  TmqHcRpState& s = *g_rp;
+  wr_i32(s.setDigest, n);
+  s.schemes.assign(kSchemeCount, TmqMultiRouteItem{});
+  for (int i = 0; i < records_of(n); ++i) {
+    TmqMultiRouteItem& r = s.schemes[size_t(i)];
+    r.buffer.assign(kMultiRouteArea, 0);
+    wr_i32(r.buffer.data() + kBackupMark, x_of(n, i));
+    r.attributes = kSchemeValid | (1u << i);
+  }
+  return tmq_ud_mr_SaveBackup(&s);
+}
+// The newest generation the slots hold, when every slot's data matches its
+// digest and that generation has all of its routes.
+int backup_read() {
+  namespace b = multi_route_backup;
+  size_t length = 0;
+  const char* folder = tmq_ud_UserFolder(&length);
+  if (folder == nullptr) return kEmpty;
+  std::ifstream in(std::string(folder, length) + "/" + kMultiRouteBackupFileName, std::ios::binary);
+  const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (f.size() < kMultiRouteBackupHeaderLength) return kEmpty;
+  if (!tmq_ud_CheckHeader(f.data(), "Quelvard@Rp BKMR", kMultiRouteBackupHeaderLength, 1, 0)) return kMixed;
+  int newest = kEmpty;
+  std::vector<std::pair<int, int32_t>> marks;
+  for (int c = 0; c < kMultiRouteBackupSlots; ++c) {
+    const uint8_t* e = f.data() + b::kEntries + size_t(c) * b::kEntrySize;
+    if (rd_u32(e + b::kEntryDataSize) == 0) continue;
+    const uint64_t at = rd_u32(e + b::kEntryOffset);
+    if (at + kMultiRouteArea > f.size() ||
+        tmq_util_Md5Check(f.data() + at, static_cast<int32_t>(kMultiRouteArea), e + b::kEntryDigest) != 1)
+      return kMixed;
+    const int32_t x = rd_i32(f.data() + at + kBackupMark);
+    marks.emplace_back(x / 16, x);
+    newest = std::max(newest, x / 16);
+  }
+  if (newest == kEmpty) return kEmpty;
+  std::vector<int32_t> xs;
+  for (const auto& [n, x] : marks)
+    if (n == newest) xs.push_back(x);
+  std::sort(xs.begin(), xs.end());
+  return generation_of(xs);
+}
+
 const StoreCase kStores[] = {
     {"AddressBook", kAddrFileName, addr_lay_out, addr_write, addr_read},
     {"OftenUsed", kOftenUsedFileName, often_lay_out, often_write, often_read},
@@ -270,6 +354,8 @@ const StoreCase kStores[] = {
     {"UserCameras", kUserCameraFileName, cam_lay_out, cam_write, cam_read},
     {"HistoryTracks", kHisTrackFileName, track_lay_out, track_write, track_read},
     {"Itineraries", "DetourItinerary.qvd", it_lay_out, it_write, it_read},
+    {"ReferenceRoute", kReferenceRouteFileName, ref_lay_out, ref_write, ref_read},
+    {"MultiRouteBackup", kMultiRouteBackupFileName, backup_lay_out, backup_write, backup_read, "size=8m"},
 };
 
 class StoreDurability : public UdTest, public ::testing::WithParamInterface<StoreCase> {
@@ -345,7 +431,7 @@ class StoreOnFullCard : public StoreDurability {
  protected:
   void SetUp() override {
     StoreDurability::SetUp();
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") != 0)
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, GetParam().card) != 0)
       GTEST_SKIP() << "cannot mount a small card here: " << std::strerror(errno);
     mounted_ = true;
   }

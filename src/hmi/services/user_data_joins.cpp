@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "dal/aux_db.h"
 #include "hmi/commands/place_actions.h"
+#include "hmi/input/keyword_history.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
@@ -333,6 +334,14 @@ void tmq_hmi_JoinUserDataServices() {
 
   TmqHmiSettingsServices& set = tmq_hmi_SettingsServices();
   set.setRouteOptions = set_route_options;
+  // A reset whose default district has no map data takes the district of the
+  // start position; a full reset also empties the keyword history.
+  set.regionMissing = region_missing;
+  set.districtAt = [](int32_t x, int32_t y) { return district_code_at(x, y, kDistrictRadius); };
+  set.clearQueryHistory = [] {
+    tmq_hmi_ClearKeywordHistory();
+    return 0;
+  };
 
   // The alert points' place names, as the camera store names a point added without one.
   tmq_ud_cam_Neighbours()->placeName = [](int32_t x, int32_t y, char16_t* out, int units) {

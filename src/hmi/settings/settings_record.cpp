@@ -165,11 +165,14 @@ int tmq_hmi_ResetSettingsRecord(uint8_t* s, TmqHmiMapMode* mode, uint8_t* config
     int32_t x = mode->x, y = mode->y;
     if (sv.getPosition(0, &x, &y) == 0) sv.setPosition(1, x, y);
   }
-  // The district of the start position where the default one has no data.
+  // The district of the start position where the default one has no data;
+  // none found there keeps the default, which a later load still accepts.
   if (sv.regionMissing && sv.regionMissing(rd_i32(s + hs::kDistrict)) == 1 && sv.districtAt) {
     const int32_t code = sv.districtAt(mode->x, mode->y);
-    wr_i32(s + hs::kDistrict, code);
-    wr_i32(s + hs::kDistrict2, code);
+    if (code >= hs::kDistrictMin && code <= hs::kDistrictMax) {
+      wr_i32(s + hs::kDistrict, code);
+      wr_i32(s + hs::kDistrict2, code);
+    }
   }
   if (selector == -1 && sv.clearQueryHistory) sv.clearQueryHistory();
   if (s[hs::kUiStyle] != styleBefore && sv.raiseResourceReload) sv.raiseResourceReload();

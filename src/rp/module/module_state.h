@@ -233,6 +233,10 @@ struct TmqHcRpState {
   uint8_t requestDigest[16] = {};  // digest of the request of the held route; all 0 none
   uint8_t setDigest[16] = {};      // digest of the request of the held route set
   std::vector<TmqMultiRouteItem> schemes;
+  // The request identifier whose route each slot of the multi-route backup
+  // holds (0 free), and the slot the next backup starts looking from.
+  uint32_t backupIds[8] = {};
+  uint8_t backupCursor = 0;
   // The online route descriptors (88 bytes each) of the held set's routes.
   std::vector<std::vector<uint8_t>> onlineRoutes;
   int16_t extraAvoidItems = 0;

@@ -1,19 +1,17 @@
 // The previous route.
 #include "rp/module/previous_route.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "core/routes.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
 #include "rp/module/params_file.h"
-#include "rp/module/snapshot.h"
 #include "rp/module/stored_forms.h"
+#include "rp/record/route_layout.h"
+#include "userdata/route.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -48,29 +46,25 @@ void measure(const TmqRouteStore& r, int32_t* metres, int32_t* seconds) {
   *seconds = static_cast<int32_t>(t / 10);
 }
 
-std::string previous_path(const TmqHcRpState* s) {
-  if (s == nullptr || s->paramsPath.empty()) return std::string();
-  const size_t slash = s->paramsPath.rfind('/');
-  return (slash == std::string::npos ? std::string() : s->paramsPath.substr(0, slash + 1)) + kPreviousRouteFileName;
+// The catalogue kind sits in the record's two route-option bits.
+constexpr int kRefKindShift = 23;
+constexpr uint32_t kRefKindMask = 3;
+
+// Writes the kept route to its file; a route the file cannot take leaves no
+// older one behind to come back in its place.
+void write_previous_file() {
+  TmqReferenceRoute record;
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || !tmq_hc_rp_PreviousToReference(g_previous, &record) ||
+      tmq_ud_or_SaveParams(record, s->pointLimit) != 0)
+    tmq_ud_or_Remove();
 }
 
-void write_previous_file(const TmqHcRpState* s) {
-  const std::string path = previous_path(s);
-  if (path.empty()) return;
-  const std::vector<uint8_t> bytes = tmq_hc_rp_EncodePrevious(g_previous);
-  if (!bytes.empty()) tmq_hc_rp_ReplaceFile(path, bytes);
-}
-
-// The kept route from its file when it is not in memory: 0 held, -1 no file,
-// 202 a file that cannot be read back.
-int32_t load_previous_file(const TmqHcRpState* s) {
-  if (g_previous.saved) return 0;
-  const std::string path = previous_path(s);
-  if (path.empty()) return -1;
-  std::vector<uint8_t> bytes;
-  bool missing = false;
-  if (!tmq_hc_rp_ReadWholeFile(path, &bytes, &missing)) return missing ? -1 : kPreviousUnreadable;
-  return tmq_hc_rp_DecodePrevious(bytes.data(), static_cast<int64_t>(bytes.size()), &g_previous);
+template <size_t N>
+std::array<uint8_t, N> plan_point_bytes(const TmqPlanPoint& p, bool marks) {
+  std::array<uint8_t, N> out{};
+  tmq_hc_rp_WritePlanPoint(out.data(), p, marks);
+  return out;
 }
 
 void swap_route(TmqHcRpState* s, TmqRouteStore* other) {
@@ -84,96 +78,125 @@ TmqPreviousRoute* tmq_hc_rp_GetPrevious() { return &g_previous; }
 
 void tmq_hc_rp_ResetPrevious() {
   g_previous = TmqPreviousRoute{};
-  const std::string path = previous_path(tmq_hc_rp_GetState());
-  if (!path.empty()) std::remove(path.c_str());
+  tmq_ud_or_Remove();
 }
 
-std::vector<uint8_t> tmq_hc_rp_EncodePrevious(TmqPreviousRoute& p) {
-  namespace f = previous_form;
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || !p.saved || p.route.valid == 0) return {};
-  // The kept plan as a snapshot: written from the state with the kept route
-  // and request in place of the current ones.
-  std::swap(s->store, p.route);
-  std::swap(s->request, p.request);
-  const uint8_t planType = s->planType;
-  s->planType = p.planType;
-  const int32_t snap = tmq_hc_rp_GetSnapshotSize();
-  std::vector<uint8_t> snapshot(snap > 0 ? static_cast<size_t>(snap) : 0);
-  const int32_t written = snap > 0 ? tmq_hc_rp_WriteSnapshot(snapshot.data(), snap) : -1;
-  s->planType = planType;
-  std::swap(s->request, p.request);
-  std::swap(s->store, p.route);
-  if (written != 0) return {};
-  const size_t slots = p.waypoints.size() + p.avoidPoints.size();
-  const size_t body = f::kPoints + slots * f::kPointSize + 4 + snapshot.size();
-  std::vector<uint8_t> out(f::kHeadSize + body, 0);
-  std::memcpy(out.data(), f::kTag, sizeof f::kTag);
-  wr_u32(out.data() + f::kVersion, f::kCurrentVersion);
-  wr_u32(out.data() + f::kBodySize, static_cast<uint32_t>(body));
-  uint8_t* b = out.data() + f::kHeadSize;
-  b[f::kPlanType] = p.planType;
-  wr_i32(b + f::kDistance, p.savedDistance);
-  wr_i32(b + f::kTime, p.savedTime);
-  wr_i16(b + f::kWaypointCount, p.waypointCount);
-  wr_i16(b + f::kAvoidCount, p.avoidCount);
-  wr_i16(b + f::kWaypointSlots, static_cast<int16_t>(p.waypoints.size()));
-  wr_i16(b + f::kAvoidSlots, static_cast<int16_t>(p.avoidPoints.size()));
-  tmq_hc_rp_WritePlanPoint(b + f::kStart, p.start, false);
-  tmq_hc_rp_WritePlanPoint(b + f::kDestination, p.destination, false);
-  uint8_t* at = b + f::kPoints;
-  for (const TmqPlanPoint& w : p.waypoints) tmq_hc_rp_WritePlanPoint(at, w, true), at += f::kPointSize;
-  for (const TmqPlanPoint& a : p.avoidPoints) tmq_hc_rp_WritePlanPoint(at, a, false), at += f::kPointSize;
-  wr_u32(at, static_cast<uint32_t>(snapshot.size()));
-  std::memcpy(at + 4, snapshot.data(), snapshot.size());
-  wr_u32(out.data() + f::kBodyCrc, static_cast<uint32_t>(::crc32(0L, b, static_cast<uInt>(body))));
-  return out;
+bool tmq_hc_rp_PreviousToReference(const TmqPreviousRoute& p, TmqReferenceRoute* out) {
+  if (out == nullptr || !p.saved) return false;
+  TmqReferenceRoute r;
+  r.flags = kRefValid | kRefPointListsKept | (p.planType & kRefSchemeMask);
+  if (p.catalog) r.flags |= kRefCatalogRoute | ((uint32_t{p.catalogKind} & kRefKindMask) << kRefKindShift);
+  if (tmq_rp_HasFlaggedLinkAhead(&p.route)) r.flags |= kRefMarkedLink;
+  r.distance = p.savedDistance;
+  r.time = p.savedTime;
+  r.value1 = p.waypointCount;
+  r.value2 = p.avoidCount;
+  tmq_hc_rp_WriteRequestHead(r.request.data(), p.request);
+  for (int32_t i = 0; i < p.request.avoidCount && i < static_cast<int32_t>(p.request.items.size()); ++i) {
+    r.entries.emplace_back();
+    tmq_hc_rp_WriteAvoidItem(r.entries.back().data(), p.request.items[i]);
+  }
+  for (const TmqRequestPoint& q : p.request.points) {
+    r.points.emplace_back();
+    tmq_hc_rp_WriteRequestPoint(r.points.back().data(), q);
+  }
+  for (const TmqLinkPenalty& q : p.request.penalties) {
+    r.items.emplace_back();
+    tmq_hc_rp_WriteLinkPenalty(r.items.back().data(), q);
+  }
+  for (const TmqPlanPoint& w : p.waypoints) r.list1.push_back(plan_point_bytes<kRefListRecordSize>(w, true));
+  for (const TmqPlanPoint& a : p.avoidPoints) r.list2.push_back(plan_point_bytes<kRefListRecordSize>(a, false));
+  r.ends = {plan_point_bytes<kRefListRecordSize>(p.start, false),
+            plan_point_bytes<kRefListRecordSize>(p.destination, false)};
+  // A catalogue route lives in the backed-up data file of its kind.
+  if (!p.catalog) {
+    if (p.route.valid == 0) return false;
+    const int64_t need = tmq_rp_ExportSize(p.route.head.segmentCount, p.route.linksUsed);
+    if (need <= 0 || need > kPreviousExportCapacity) return false;
+    r.exportArea.assign(static_cast<size_t>(need), 0);
+    TmqRoute head;
+    if (tmq_rp_ExportRoute(&p.route, &head, r.exportArea.data(), need) != kRpOk) return false;
+    uint8_t* h = r.routeHead.data();
+    wr_i16(h + route_head::kSegmentCount, head.segmentCount);
+    wr_i16(h + route_head::kReserved2, head.reserved2);
+    wr_u32(h + route_head::kPlanFlags, head.planFlags);
+    wr_u32(h + route_head::kReserved8, head.reserved8);
+  }
+  *out = std::move(r);
+  return true;
 }
 
-int32_t tmq_hc_rp_DecodePrevious(const uint8_t* bytes, int64_t size, TmqPreviousRoute* p) {
-  namespace f = previous_form;
+int32_t tmq_hc_rp_PreviousFromReference(const TmqReferenceRoute& r, TmqPreviousRoute* p) {
   const TmqHcRpState* s = tmq_hc_rp_GetState();
-  const ByteSpan file(bytes, size > 0 ? static_cast<size_t>(size) : 0);
-  if (s == nullptr || p == nullptr || !file.has(0, f::kHeadSize)) return kPreviousUnreadable;
-  if (std::memcmp(file.data, f::kTag, sizeof f::kTag) != 0 || file.u32(f::kVersion) != f::kCurrentVersion)
+  if (s == nullptr || p == nullptr || (r.flags & kRefValid) == 0) return kPreviousUnreadable;
+  TmqPreviousRoute q;
+  q.saved = true;
+  q.planType = static_cast<uint8_t>(r.flags & kRefSchemeMask);
+  q.catalog = (r.flags & kRefCatalogRoute) != 0;
+  q.catalogKind = static_cast<uint8_t>((r.flags >> kRefKindShift) & kRefKindMask);
+  q.savedDistance = r.distance;
+  q.savedTime = r.time;
+  // The request, its counts against what was read and what this module holds.
+  q.request = s->request;
+  int16_t points = 0, avoids = 0, penalties = 0;
+  tmq_hc_rp_ReadRequestHead(r.request.data(), &q.request, &points, &avoids, &penalties);
+  if (points < 0 || points > static_cast<int32_t>(r.points.size()) || points > s->pointLimit || avoids < 0 ||
+      avoids > static_cast<int32_t>(r.entries.size()) || avoids > static_cast<int32_t>(q.request.items.size()) ||
+      penalties < 0 || penalties > static_cast<int32_t>(r.items.size()) || penalties > kLinkPenaltyCapacity)
     return kPreviousUnreadable;
-  const ByteSpan body = file.sub(f::kHeadSize, file.u32(f::kBodySize));
-  if (body.data == nullptr || body.size < static_cast<size_t>(f::kPoints) ||
-      static_cast<uint32_t>(::crc32(0L, body.data, static_cast<uInt>(body.size))) != file.u32(f::kBodyCrc))
+  std::fill(q.request.items.begin(), q.request.items.end(), TmqAvoidItem{});
+  for (int16_t i = 0; i < avoids; ++i) q.request.items[i] = tmq_hc_rp_ReadAvoidItem(r.entries[i].data(), false);
+  q.request.avoidCount = avoids;
+  q.request.points.clear();
+  for (int16_t i = 0; i < points; ++i) q.request.points.push_back(tmq_hc_rp_ReadRequestPoint(r.points[i].data()));
+  q.request.penalties.clear();
+  for (int16_t i = 0; i < penalties; ++i) q.request.penalties.push_back(tmq_hc_rp_ReadLinkPenalty(r.items[i].data()));
+  // The plan points: both lists in this module's slots, the start and the
+  // destination with their names (from the request when the file has none).
+  if (r.list1.size() > s->waypoints.size() || r.list2.size() > s->avoidPoints.size() || r.value1 < 0 ||
+      r.value1 > static_cast<int16_t>(r.list1.size()) || r.value2 < 0 ||
+      r.value2 > static_cast<int16_t>(r.list2.size()))
     return kPreviousUnreadable;
-  const int16_t waypointSlots = body.i16(f::kWaypointSlots), avoidSlots = body.i16(f::kAvoidSlots);
-  const int16_t waypointCount = body.i16(f::kWaypointCount), avoidCount = body.i16(f::kAvoidCount);
-  // The kept points must fit this module's capacities.
-  if (waypointSlots < 0 || avoidSlots < 0 || waypointSlots > static_cast<int16_t>(s->waypoints.size()) ||
-      avoidSlots > static_cast<int16_t>(s->avoidPoints.size()) || waypointCount < 0 || waypointCount > waypointSlots ||
-      avoidCount < 0 || avoidCount > avoidSlots)
-    return kPreviousUnreadable;
-  const int64_t pointsEnd = f::kPoints + int64_t{waypointSlots + avoidSlots} * f::kPointSize;
-  const ByteSpan snapshot = body.sub(pointsEnd + 4, body.u32(pointsEnd));
-  if (!body.has(pointsEnd, 4) || snapshot.data == nullptr) return kPreviousUnreadable;
-  TmqSnapshotPlan plan;
-  if (snapshot.size > INT32_MAX ||
-      tmq_hc_rp_ReadSnapshot(snapshot.data, static_cast<int32_t>(snapshot.size), &plan) != 0)
-    return kPreviousUnreadable;
-  TmqPreviousRoute r;
-  r.saved = true;
-  r.planType = body.u8(f::kPlanType);
-  r.savedDistance = body.i32(f::kDistance);
-  r.savedTime = body.i32(f::kTime);
-  r.waypointCount = waypointCount;
-  r.avoidCount = avoidCount;
-  r.start = tmq_hc_rp_ReadPlanPoint(body.data + f::kStart, false);
-  r.destination = tmq_hc_rp_ReadPlanPoint(body.data + f::kDestination, false);
-  r.waypoints.assign(s->waypoints.size(), TmqPlanPoint{});
-  r.avoidPoints.assign(s->avoidPoints.size(), TmqPlanPoint{});
-  for (int16_t i = 0; i < waypointSlots; ++i)
-    r.waypoints[i] = tmq_hc_rp_ReadPlanPoint(body.data + f::kPoints + i * f::kPointSize, true);
-  for (int16_t i = 0; i < avoidSlots; ++i)
-    r.avoidPoints[i] = tmq_hc_rp_ReadPlanPoint(body.data + f::kPoints + (waypointSlots + i) * f::kPointSize, false);
-  r.route = std::move(plan.route);
-  r.request = std::move(plan.request);
-  *p = std::move(r);
+  q.waypoints.assign(s->waypoints.size(), TmqPlanPoint{});
+  q.avoidPoints.assign(s->avoidPoints.size(), TmqPlanPoint{});
+  for (size_t i = 0; i < r.list1.size(); ++i) q.waypoints[i] = tmq_hc_rp_ReadPlanPoint(r.list1[i].data(), true);
+  for (size_t i = 0; i < r.list2.size(); ++i) q.avoidPoints[i] = tmq_hc_rp_ReadPlanPoint(r.list2[i].data(), false);
+  q.waypointCount = r.value1;
+  q.avoidCount = r.value2;
+  if (r.ends.size() == kRefEndCount) {
+    q.start = tmq_hc_rp_ReadPlanPoint(r.ends[0].data(), false);
+    q.destination = tmq_hc_rp_ReadPlanPoint(r.ends[1].data(), false);
+  } else {
+    q.start.x = q.request.startX, q.start.y = q.request.startY;
+    if (!q.request.points.empty()) q.destination.x = q.request.points.back().x, q.destination.y = q.request.points.back().y;
+  }
+  if (!q.catalog) {
+    const uint8_t* h = r.routeHead.data();
+    TmqRoute head;
+    head.segmentCount = rd_i16(h + route_head::kSegmentCount);
+    head.reserved2 = rd_i16(h + route_head::kReserved2);
+    head.planFlags = rd_u32(h + route_head::kPlanFlags);
+    head.reserved8 = rd_u32(h + route_head::kReserved8);
+    tmq_rp_InitRouteStore(&q.route, s->store.waypointLimit);
+    if (tmq_rp_ImportRoute(&q.route, &head, r.exportArea.data(), static_cast<int64_t>(r.exportArea.size())) != kRpOk ||
+        q.route.valid == 0)
+      return kPreviousUnreadable;
+  }
+  *p = std::move(q);
   return 0;
+}
+
+int32_t tmq_hc_rp_LoadPreviousRoute() {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr) return -1;
+  if (g_previous.saved) return 0;
+  TmqReferenceRoute record;
+  record.exportArea.assign(static_cast<size_t>(kPreviousExportCapacity), 0);
+  record.list2Capacity = static_cast<int32_t>(s->avoidPoints.size());
+  const bool present = tmq_ud_or_Exists();
+  if (tmq_ud_or_LoadParams(&record, static_cast<int32_t>(s->request.items.size()), s->pointLimit) != 1)
+    return present ? kPreviousUnreadable : -1;
+  return tmq_hc_rp_PreviousFromReference(record, &g_previous);
 }
 
 bool tmq_hc_rp_DifferenceBox(const TmqRouteStore& saved, const TmqRouteStore& current, TmqMapRect* box,
@@ -209,7 +232,13 @@ bool tmq_hc_rp_DifferenceBox(const TmqRouteStore& saved, const TmqRouteStore& cu
 int32_t tmq_hc_rp_SavePreviousRoute() {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
-  if (s->store.valid != 1) return kPreviousNoRoute;
+  if (s->store.valid != 1) {
+    // No route is active but a set of alternatives is held: the set goes to
+    // the multi-route backup instead.
+    const bool held = std::any_of(s->schemes.begin(), s->schemes.end(),
+                                  [](const TmqMultiRouteItem& r) { return (r.attributes & kSchemeValid) != 0; });
+    return held || s->heldPlanType != 0 ? tmq_ud_mr_SaveBackup(s) : kPreviousNoRoute;
+  }
   TmqPreviousRoute& p = g_previous;
   p = TmqPreviousRoute{};
   p.planType = s->planType;
@@ -227,7 +256,7 @@ int32_t tmq_hc_rp_SavePreviousRoute() {
   p.catalog = (tmq_hc_GetCatalogMode() & 1) != 0;
   if (p.catalog) tmq_hc_rp_BackupDataFile(s, true);
   p.saved = true;
-  write_previous_file(s);
+  write_previous_file();
   return 0;
 }
 
@@ -235,8 +264,17 @@ int32_t tmq_hc_rp_RestorePreviousRoute() {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
   TmqPreviousRoute& p = g_previous;
-  if (const int32_t r = load_previous_file(s); r != 0) return r;
+  if (const int32_t r = tmq_hc_rp_LoadPreviousRoute(); r != 0) return r;
   tmq_hc_rp_GuidanceLock();
+  // A catalogue route read back from its file comes from the backed-up data
+  // file of its kind; when that cannot be had, the current route stays.
+  const bool fromCatalog = p.catalog && p.route.valid == 0;
+  if (fromCatalog && (tmq_hc_rp_GetDataFileName(p.request, p.catalogKind, s->dataFileName) != 0 ||
+                      tmq_hc_rp_BackupDataFile(s, false) != 0 || tmq_hc_rp_ReloadCatalogRoute(s, p.request) != 0)) {
+    tmq_hc_rp_ResetPrevious();
+    tmq_hc_rp_GuidanceUnlock();
+    return kPreviousUnreadable;
+  }
   s->request = p.request;
   s->start = p.start;
   s->destination = p.destination;
@@ -245,8 +283,10 @@ int32_t tmq_hc_rp_RestorePreviousRoute() {
   s->waypointCount = p.waypointCount;
   s->avoidCount = p.avoidCount;
   s->planType = s->heldPlanType = p.planType;
-  TmqRouteStore route = p.route;
-  swap_route(s, &route);
+  if (!fromCatalog) {
+    TmqRouteStore route = p.route;
+    swap_route(s, &route);
+  }
   s->flags |= kRpfPointsChanged;
   tmq_hc_rp_OnRouteChanged(s);
   tmq_hc_rp_SaveParamsFile(s);
@@ -263,7 +303,7 @@ int32_t tmq_hc_rp_ShowPreviousRoute(int16_t show, uint8_t option) {
   TmqPreviousRoute& p = g_previous;
   p.previousFirst = option != 0;
   if (p.shown == (show != 0)) return kRpmNoChoice;
-  if (load_previous_file(s) != 0) return kPreviousNothingSaved;
+  if (tmq_hc_rp_LoadPreviousRoute() != 0) return kPreviousNothingSaved;
   tmq_hc_rp_GuidanceLock();
   if (show == 0) {
     swap_route(s, &p.current);
@@ -286,7 +326,7 @@ int32_t tmq_hc_rp_CompareWithPrevious(int32_t* d_dist, int32_t* d_time, int32_t*
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return kRpmNoHmiState;
   TmqPreviousRoute& p = g_previous;
-  if (load_previous_file(s) != 0 || p.savedDistance < 0) return kPreviousNothingSaved;
+  if (tmq_hc_rp_LoadPreviousRoute() != 0 || p.savedDistance < 0) return kPreviousNothingSaved;
   const TmqRouteStore& current = p.shown ? p.current : s->store;
   int32_t metres = 0, seconds = 0;
   measure(current, &metres, &seconds);

@@ -13,31 +13,15 @@
 inline constexpr int32_t kPreviousNothingSaved = 64;
 inline constexpr int32_t kPreviousNoRoute = 17;
 inline constexpr int32_t kPreviousUnreadable = 202;
-// The previous-route file beside the route parameters file: the kept plan
-// points and the kept plan as a route snapshot, so that the way back survives
-// a restart.
-inline constexpr char kPreviousRouteFileName[] = "PrevRoute.qvd";
+// The kept route survives a restart in the user data's reference-route file
+// ("ORouteParams.qvd"): the kept request with its avoid items, points and
+// link penalties, the waypoints and avoid points as its two point lists, the
+// start and the destination, and the route's export (none for a route of the
+// data catalogue, which comes back from the backed-up data file of its kind).
+// The largest export the file takes back.
+inline constexpr int64_t kPreviousExportCapacity = kSchemeBufferSize;
 
-namespace previous_form {
-inline constexpr char kTag[] = "ORoute Rp";  // 10 bytes with its terminator
-inline constexpr int kVersion = 12;          // uint32
-inline constexpr int kBodyCrc = 16;          // uint32, CRC-32 of the body
-inline constexpr int kBodySize = 20;         // uint32
-inline constexpr int kHeadSize = 24;
-// Body.
-inline constexpr int kPlanType = 0;       // uint8
-inline constexpr int kDistance = 4;       // int32
-inline constexpr int kTime = 8;           // int32
-inline constexpr int kWaypointCount = 12; // int16
-inline constexpr int kAvoidCount = 14;    // int16
-inline constexpr int kWaypointSlots = 16; // int16
-inline constexpr int kAvoidSlots = 18;    // int16
-inline constexpr int kStart = 20;         // plan point, 48 bytes
-inline constexpr int kDestination = 68;   // plan point, 48 bytes
-inline constexpr int kPoints = 116;       // waypoint slots, then avoid-point slots, 48 bytes each
-inline constexpr int kPointSize = 48;
-inline constexpr uint32_t kCurrentVersion = 1;
-}  // namespace previous_form
+struct TmqReferenceRoute;
 
 struct TmqPreviousRoute {
   bool saved = false;
@@ -64,12 +48,17 @@ struct TmqPreviousRoute {
 TmqPreviousRoute* tmq_hc_rp_GetPrevious();
 // Drops the previous route, its file too.
 void tmq_hc_rp_ResetPrevious();
-// The previous-route file's bytes for the record (empty when it holds no
-// route; the record lends its route and request to the snapshot writer and
-// gets them back), and the record read back from them: 0, or 202 for bytes that fail
-// their checks (the record is then left as it was).
-std::vector<uint8_t> tmq_hc_rp_EncodePrevious(TmqPreviousRoute& p);
-int32_t tmq_hc_rp_DecodePrevious(const uint8_t* bytes, int64_t size, TmqPreviousRoute* p);
+// The kept route as a reference-route record (false when it holds no route
+// or its export is larger than the file takes), and the kept route read back
+// from a valid record: 0, or 202 for a record whose counts do not fit this
+// module's capacities or whose route does not import (the kept route is then
+// left as it was).
+bool tmq_hc_rp_PreviousToReference(const TmqPreviousRoute& p, TmqReferenceRoute* out);
+int32_t tmq_hc_rp_PreviousFromReference(const TmqReferenceRoute& r, TmqPreviousRoute* p);
+// The kept route from its file when none is held in memory: 0 held, -1 no
+// file, 202 a file or record that cannot be read back. Run at start-up, so
+// that a route kept before a restart is offered again.
+int32_t tmq_hc_rp_LoadPreviousRoute();
 
 int32_t tmq_hc_rp_SavePreviousRoute();                                 // slot 35
 int32_t tmq_hc_rp_RestorePreviousRoute();                              // slot 36

@@ -282,6 +282,11 @@ int start(TmqContext* context, const TmqCreateParams* params) {
   tmq_hc_rp_InstallMapDrawing(true);
   // A scripted run asks for the planned route's length.
   tmq_hc_rp_InstallScriptProbes();
+  // The plan and the route held before a restart come back, and so does the
+  // route kept for the way back; a missing or refused file leaves the plan
+  // empty and marked changed, so that the next save writes it whole.
+  if (tmq_hc_rp_LoadParamsFile(s, 0) != 0) s->flags |= kRpfRouteChanged | kRpfPointsChanged;
+  tmq_hc_rp_LoadPreviousRoute();
   return 0;
 }
 
@@ -313,7 +318,17 @@ void tmq_rp_FillCoreHooks(TmqModuleHooks* h) {
   h->routeOperation = operation;
   h->routeFollowUp = follow_up;
   h->routeRelease = release;
-  h->routeReset = [](int) { if (TmqHcRpState* s = tmq_hc_rp_GetState()) tmq_hc_rp_ResetRoute(s); };
+  h->routeReset = [](int) {
+    TmqHcRpState* s = tmq_hc_rp_GetState();
+    if (s == nullptr) return;
+    // The engine's shutdown lets go of the held route: the parameters file
+    // keeps it, so that it comes back at the next start.
+    const TmqCore* core = tmq_hc_GetCore();
+    const bool closing = core != nullptr && (core->flags & TMQ_CORE_SHUTTING_DOWN) != 0;
+    if (closing) tmq_hc_rp_SaveParamsFile(s);
+    tmq_hc_rp_ResetRoute(s);
+    if (closing) s->flags &= ~(kRpfRouteChanged | kRpfPointsChanged);
+  };
   h->routeSetRefreshInterval = [](intptr_t seconds) {
     return static_cast<int>(tmq_hc_rp_SetRefreshInterval(tmq_hc_rp_GetState(), seconds));
   };

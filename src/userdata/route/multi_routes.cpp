@@ -197,3 +197,89 @@ int32_t tmq_ud_mr_LoadSet(TmqHcRpState* s, uint32_t requestId) {
   }
   return count;
 }
+
+namespace {
+
+constexpr const char* kBackupKindName = "Quelvard@Rp BKMR";
+// The online record of a route: its two values and its flag word.
+constexpr size_t kOnlineValueA = 0;
+constexpr size_t kOnlineValueB = 8;
+constexpr size_t kOnlineFlags = 52;
+constexpr size_t kOnlineRecordSize = 88;
+constexpr int kBackupRouteShift = 8;
+constexpr int kBackupItemShift = 1;  // item bits 10-25 to 11-26
+constexpr uint32_t kBackupItemBits = 0xFFFFu << 10;
+constexpr uint32_t kBackupOnlineFlag = 1u << 27;
+
+// Fills slot c's entry for the item k of the held set.
+void put_backup_entry(uint8_t* header, int c, const TmqHcRpState& s, size_t k) {
+  namespace b = multi_route_backup;
+  const TmqMultiRouteItem& r = s.schemes[k];
+  uint8_t* e = header + b::kEntries + size_t(c) * b::kEntrySize;
+  std::memset(e, 0, b::kEntrySize);
+  uint32_t flags = (r.attributes & kKindMask) | ((r.attributes & kBackupItemBits) << kBackupItemShift);
+  if ((s.flags & kRpfOnline) != 0 && k < s.onlineRoutes.size() && s.onlineRoutes[k].size() >= kOnlineRecordSize) {
+    const uint8_t* online = s.onlineRoutes[k].data();
+    wr_u32(e + b::kEntryValueA, rd_u32(online + kOnlineValueA));
+    wr_u32(e + b::kEntryValueB, rd_u32(online + kOnlineValueB));
+    flags |= static_cast<uint32_t>(k + 1) << kBackupRouteShift;
+    if (rd_u32(online + kOnlineFlags) & 1u) flags |= kBackupOnlineFlag;
+  }
+  wr_u32(e + b::kEntryFlags, flags);
+  put_head(e + b::kEntryHead, r.route);
+  wr_u32(e + b::kEntryOffset, kMultiRouteBackupHeaderLength + uint32_t(c) * kMultiRouteArea);
+  wr_u32(e + b::kEntryDataSize, kMultiRouteArea);
+  tmq_util_Md5(r.buffer.data(), static_cast<int32_t>(kMultiRouteArea), e + b::kEntryDigest);
+}
+
+}  // namespace
+
+int32_t tmq_ud_mr_SaveBackup(TmqHcRpState* s) {
+  if (s == nullptr) return kUdBadArgument;
+  const uint32_t id = tmq_ud_mr_RequestId(s->setDigest, s->dataSetName);
+  for (uint32_t held : s->backupIds)
+    if (held == id) return kUdOk;  // this set is backed up already
+  std::vector<uint8_t> header(kMultiRouteBackupHeaderLength, 0);
+  TmqUdFile* f = tmq_ud_OpenOrCreate(kMultiRouteBackupFileName, header.data());
+  if (f == nullptr) return kUdOpenFailed;
+  // The entries of the other slots are kept: from a file that checks, else
+  // the slots start afresh.
+  if (!tmq_ud_WasCreated(f) &&
+      (tmq_ud_Seek(f, 0, SEEK_SET) != 0 || tmq_ud_Read(header.data(), header.size(), 1, f) != 1 ||
+       !tmq_ud_CheckHeader(header.data(), kBackupKindName, kMultiRouteBackupHeaderLength, kVersionA, kVersionB)))
+    std::fill(header.begin(), header.end(), 0);
+  // The slots' identifiers change only with the file.
+  uint32_t ids[kMultiRouteBackupSlots];
+  std::memcpy(ids, s->backupIds, sizeof ids);
+  int cursor = s->backupCursor % kMultiRouteBackupSlots;
+  for (size_t k = 0; k < s->schemes.size() && k < size_t(kMultiRouteMax); ++k) {
+    const TmqMultiRouteItem& r = s->schemes[k];
+    if ((r.attributes & kSchemeValid) == 0 || r.buffer.size() < kMultiRouteArea) continue;
+    int c = cursor;
+    for (int step = 0; step < kMultiRouteBackupSlots && ids[c] != 0; ++step) c = (c + 1) % kMultiRouteBackupSlots;
+    if (ids[c] != 0) {
+      // Every slot is taken: the older set under the cursor loses all of its slots.
+      const uint32_t older = ids[c];
+      for (uint32_t& other : ids)
+        if (other == older) other = 0;
+    }
+    cursor = (c + 1) % kMultiRouteBackupSlots;
+    put_backup_entry(header.data(), c, *s, k);
+    if (tmq_ud_Seek(f, static_cast<int32_t>(kMultiRouteBackupHeaderLength + uint32_t(c) * kMultiRouteArea), SEEK_SET) !=
+        0) {
+      tmq_ud_Abandon(f);
+      return kUdSeekFailed;
+    }
+    if (tmq_ud_Write(r.buffer.data(), kMultiRouteArea, 1, f) != 1) {
+      tmq_ud_Abandon(f);
+      return kUdWriteFailed;
+    }
+    ids[c] = id;
+  }
+  if (tmq_ud_WriteHeaderStamped(f, header.data(), kBackupKindName, kMultiRouteBackupHeaderLength, kVersionA,
+                                kVersionB) != 0)
+    return kUdWriteFailed;
+  std::memcpy(s->backupIds, ids, sizeof ids);
+  s->backupCursor = static_cast<uint8_t>(cursor);
+  return kUdOk;
+}

@@ -35,6 +35,33 @@ inline constexpr size_t kFirstSlot = 268;
 inline constexpr size_t kSlotSize = 272;
 }  // namespace multi_route_file
 
+// The multi-route backup "BKMultiRoutes.qvd": eight slots of one route each,
+// reused round-robin, written when the driver's route is kept while no route
+// is active but a set of alternatives is held. Only written: the slots'
+// request identifiers live in route planning's state.
+inline constexpr const char* kMultiRouteBackupFileName = "BKMultiRoutes.qvd";
+inline constexpr uint32_t kMultiRouteBackupHeaderLength = 516;
+inline constexpr int kMultiRouteBackupSlots = 8;
+
+namespace multi_route_backup {
+inline constexpr size_t kEntries = 100;  // 8 x 52
+inline constexpr size_t kEntrySize = 52;
+inline constexpr size_t kEntryValueA = 0;  // the route's online record, 0 outside online routes
+inline constexpr size_t kEntryValueB = 4;
+inline constexpr size_t kEntryFlags = 8;   // bits 0-7 kind, 8-10 online route number, 11-26 item bits 10-25, 27 online flag
+inline constexpr size_t kEntryHead = 12;   // the route head's first 12 bytes
+inline constexpr size_t kEntryOffset = 28;
+inline constexpr size_t kEntryDataSize = 32;  // the slot data's size, 0x60000
+inline constexpr size_t kEntryDigest = 36;
+}  // namespace multi_route_backup
+
+// Backs the valid routes of the held set up, each into the next free slot
+// from the cursor (all taken: the one under the cursor, which every other
+// slot of its older set then loses). A set already backed up is not written
+// again. 0, 201 the file cannot be opened, 35 a seek failed, 34 a write fell
+// short: the old file then stays, and so do the slots' identifiers.
+int32_t tmq_ud_mr_SaveBackup(TmqHcRpState* state);
+
 // Whether two held routes are the same link for link (their export forms).
 int tmq_ud_mr_RouteRecordsEqual(const TmqMultiRouteItem& a, const TmqMultiRouteItem& b);
 // Removes repeated routes among the first `count` items, keeping the first of

@@ -2,10 +2,14 @@
 #include "userdata/route/reference_route.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/module_hooks.h"
+#include "platform/file.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_header.h"
 #include "userdata/ud_status.h"
@@ -139,6 +143,7 @@ int32_t tmq_ud_or_SaveParams(const TmqReferenceRoute& r, int32_t maxPoints) {
     std::memcpy(h + kRouteHead, r.routeHead.data(), kRefRouteHeadSize);
     put_section(&image, kRouteSection, r.exportArea, 1);
   }
+  if (r.ends.size() == kRefEndCount) put_section(&image, kEndsSection, records_bytes(r.ends, kRefEndCount), kRefEndCount);
   TmqUdFile* f = tmq_ud_Open(kReferenceRouteFileName, "wb+");
   if (f == nullptr) return kUdOpenFailed;
   if (tmq_ud_Write(image.data(), image.size(), 1, f) != 1) {
@@ -196,6 +201,10 @@ int32_t tmq_ud_or_LoadParams(TmqReferenceRoute* record, int32_t entryCapacity, i
     if (size > r.exportArea.size()) return 0;
   }
 
+  // The start and the destination: both or none (a file written without them).
+  const Stored ends = stored_section(file, kEndsSection, kRefListRecordSize);
+  if (!ends.intact || (ends.count != 0 && ends.count != static_cast<int16_t>(kRefEndCount))) return damaged(path);
+
   const uint32_t word = file.u32(kWord);
   r.distance = file.i32(kDistance);
   r.time = file.i32(kTime);
@@ -216,6 +225,7 @@ int32_t tmq_ud_or_LoadParams(TmqReferenceRoute* record, int32_t entryCapacity, i
   if (fits[kList1]) take_records(sections[kList1], &r.list1);
   if (fits[kItems]) take_records(sections[kItems], &r.items);
   if (fits[kList2]) take_records(sections[kList2], &r.list2);
+  take_records(ends, &r.ends);
   std::memcpy(r.routeHead.data(), file.data + kRouteHead, kRefRouteHeadSize);
   if (!catalog) {
     std::fill(r.exportArea.begin(), r.exportArea.end(), 0);
@@ -223,4 +233,16 @@ int32_t tmq_ud_or_LoadParams(TmqReferenceRoute* record, int32_t entryCapacity, i
   }
   r.flags |= kRefValid;
   return 1;
+}
+
+int32_t tmq_ud_or_Remove() {
+  const std::string path = file_path();
+  if (path.empty()) return kUdOk;
+  const std::string host = plat::to_host_path(path.c_str());
+  return std::remove(host.c_str()) == 0 || errno == ENOENT ? kUdOk : kUdWriteFailed;
+}
+
+bool tmq_ud_or_Exists() {
+  const std::string path = file_path();
+  return !path.empty() && std::filesystem::exists(plat::to_host_path(path.c_str()));
 }

@@ -4,8 +4,10 @@
 // request block, the two point lists and the route's export) for the map
 // data set in use, so that it is found again after a restart. The sections
 // follow the header from offset 724, each with its count, capacity, offset,
-// size and MD5 digest; the route's export comes last (none for a catalogue
-// route, whose route lives in the online-route files).
+// size and MD5 digest; the route's export comes next (none for a catalogue
+// route, whose route lives in the online-route files). The start and the
+// destination with their names follow last, their section record in the
+// header's unused tail at 580 (a file without it has none).
 #pragma once
 
 #include <array>
@@ -34,6 +36,7 @@ inline constexpr size_t kRequest = 320;       // 76 bytes, 28-43 zero
 inline constexpr size_t kSections = 396;      // five 28-byte section records
 inline constexpr size_t kRouteHead = 536;     // 12 bytes
 inline constexpr size_t kRouteSection = 552;  // 28-byte section record
+inline constexpr size_t kEndsSection = 580;   // 28-byte section record: start and destination
 // Section record.
 inline constexpr size_t kSectionSize = 28;
 inline constexpr size_t kSectionCount = 0;     // int16
@@ -62,6 +65,7 @@ inline constexpr size_t kRefPointSize = 8;
 inline constexpr size_t kRefListRecordSize = 48;
 inline constexpr size_t kRefItemSize = 28;
 inline constexpr size_t kRefRouteHeadSize = 12;
+inline constexpr size_t kRefEndCount = 2;  // the start and the destination
 
 // The reference route as the route planning module keeps it.
 struct TmqReferenceRoute {
@@ -77,6 +81,9 @@ struct TmqReferenceRoute {
   std::vector<std::array<uint8_t, kRefItemSize>> items;     // the request's 28-byte entries
   std::array<uint8_t, kRefBlockSize> block{};
   std::vector<std::array<uint8_t, kRefListRecordSize>> list1, list2;  // the two point lists
+  // The start and the destination (plan points as the lists hold them); none
+  // or both.
+  std::vector<std::array<uint8_t, kRefListRecordSize>> ends;
   // What list 2 can take on loading (0: as many as stored).
   int32_t list2Capacity = 0;
 };
@@ -92,3 +99,7 @@ int32_t tmq_ud_or_SaveParams(const TmqReferenceRoute& record, int32_t maxPoints)
 // ".bad". Sections that do not fit their buffers (more entries than
 // `entryCapacity`, more points than `maxPoints`) are skipped.
 int32_t tmq_ud_or_LoadParams(TmqReferenceRoute* record, int32_t entryCapacity, int32_t maxPoints);
+// Whether the file is there (to tell a missing file from a refused one).
+bool tmq_ud_or_Exists();
+// Deletes the file (the reference route is given up): 0, or 34 when it stays.
+int32_t tmq_ud_or_Remove();

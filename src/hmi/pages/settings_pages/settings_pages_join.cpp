@@ -212,7 +212,11 @@ void join_services() {
     my.currentTrack = 255;
     my.trackCount = static_cast<int16_t>(tmq_ud_track_GetCount());
   };
-  s.clearRouteFiles = [] { tmq_ud_rs_Delete(-1); };
+  // The saved routes, and the route kept for the way back with its file.
+  s.clearRouteFiles = [] {
+    tmq_ud_rs_Delete(-1);
+    tmq_hc_rp_ResetPrevious();
+  };
   // The steps of the reset that reach route planning and the track being recorded.
   s.clearRoutePoints = [] { tmq_hc_rp_ClearPlanPoints(255); };
   s.routePointCount = [] { return static_cast<int32_t>(tmq_hc_rp_GetRouteStatus()); };
