@@ -89,7 +89,7 @@ TMQ_CENSUS_SOME(TmqSharedServices, settings, config, mainWindow, pluginHook, mar
                 flushInputMessages, minimisePermitted, fmStationCount, fmRememberStation, fmResetTuning, fmTuneStation,
                 fmMakeStationCurrent, fmStartRadio, showFmAutoListen, updateRadioPanel, fmPanelShown, mapCentre,
                 mapSetBrowseCentre, pagePoint, clearTipWord, poiNameAt, cameraFindNear, cameraAdd, cameraWrite,
-                systemTimeHidden, satelliteInUse, gpsFix, pictureWidth, markChangedGuidanceWidgets,
+                systemTimeHidden, satelliteInUse, gpsFix, rotationStep, pictureWidth, markChangedGuidanceWidgets,
                 updateReturnPoiButton, hideMapTips, selectMapTips)
 TMQ_CENSUS_SOME(TmqUiServices, readInput, beginModalInput, endModalInput, tickCount, afterClick, unscalePoint,
                 mapThemedId, charSpacing, focusHighlight, checkedHighlight, keyFocusMode, fullLastPage, drawPicture,

@@ -212,6 +212,19 @@ TEST_F(MapOverlays, ToolbarsCollapseAndExpandUnlessTheHookTookTheClick) {
   EXPECT_EQ(tmq_ui_HandleMapToolbar(2012200), -1) << "a keyboard id is the page's";
 }
 
+// The turning button opens the showcase page, which turns the map by the step
+// it leaves in the HMI state.
+TEST_F(MapOverlays, TheTurningButtonSetsTheStepAndOpensTheShowcase) {
+  static int16_t step = 0;
+  step = 0;
+  services_.rotationStep = &step;
+  services_.openPage = [](const char* name) { g_map.calls.push_back(std::string("open ") + name); };
+  Open();
+  EXPECT_EQ(tmq_ui_HandleMapToolbar(2012292), 0);
+  EXPECT_EQ(step, 15);
+  EXPECT_EQ(g_map.calls, (std::vector<std::string>{"open B0"}));
+}
+
 TEST_F(MapOverlays, TheHighwayPanelOpensClosesOnTouchesAndTimesOut) {
   Open();
   TmqUiHandle large = Named("btnHWShowBottomBarLarge");

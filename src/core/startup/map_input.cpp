@@ -34,9 +34,11 @@ int BrowseMode(TmqHostApp* h) {
   return fn ? fn() : 0;
 }
 
-void SwitchToBrowse(TmqHostApp* h) {
-  if (h->hooks.noScroll && h->hooks.noScroll()) return;
+// Answers false when the page's no-scroll hook took the event over.
+bool SwitchToBrowse(TmqHostApp* h) {
+  if (h->hooks.noScroll && h->hooks.noScroll()) return false;
   if (auto fn = MapWord<TmqMapSetIntFn>(h, TMQ_MAPW_SET_BROWSE)) fn(1);
+  return true;
 }
 
 TmqPoint16 CurrentCentre() {
@@ -178,7 +180,12 @@ void OnPointer(TmqHostApp* h, const TmqUiEvent* event) {
           if (h->hooks.gesture) h->hooks.gesture(0, 0, gesture);
           break;
         case TMQ_PRESS_STILL:
-          SwitchToBrowse(h);
+          // A long press browses the map from the pressed point: the map moves
+          // so that the point comes under the browse cursor at the centre.
+          if (SwitchToBrowse(h) && BrowseMode(h) == 1) {
+            MoveMapTo(h, p);
+            tmq_sys_PageRedraw(0);
+          }
           break;
         case TMQ_PRESS_STROKE:
           if (h->hooks.start && h->hooks.start(TMQ_PRESS_STROKE)) break;

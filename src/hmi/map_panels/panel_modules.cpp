@@ -4,6 +4,7 @@
 #include "core/shell.h"
 #include "hmi/map_panels/panel_access.h"
 #include "hmi/map_view/map_tips.h"
+#include "hmi/map_view/map_view_services.h"
 #include "hml/picture.h"
 #include "hml/porting.h"
 #include "loc/gps_records.h"
@@ -89,5 +90,6 @@ void tmq_hmi_JoinPanelModules() {
   // collapsed toolbars and the map-button tips.
   s.popupShown = tmq_ui_IsOftenUsedPopupShown;
   s.toolbarsHidden = [] { return static_cast<int32_t>(tmq_ui_MapScreenState()->toolbarsCollapsed); };
+  s.barVariant = [] { return static_cast<int32_t>(tmq_hmi_MapViewState().barVariant); };
   s.hideMapTips = tmq_hmi_HideMapTips;
 }

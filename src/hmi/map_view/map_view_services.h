@@ -128,6 +128,7 @@ struct TmqMapViewState {
   int skySurface;
   uint8_t dayNightTimerStarted;
   uint8_t toolbarsHidden;
+  uint8_t barVariant;  // the bottom bar's widget set: 0 the first, 1 the second, any other both
 };
 TmqMapViewState& tmq_hmi_MapViewState();
 // The HMI map area; before the pages have laid one out, the whole screen.

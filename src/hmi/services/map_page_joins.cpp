@@ -517,6 +517,7 @@ void tmq_hmi_JoinMapPageSlots() {
   put(shared.pagePoint, &shared_page_point);
   put(shared.clearTipWord, &clear_tip_word);
   if (shared.systemTimeHidden == nullptr) shared.systemTimeHidden = &g_systemTimeHidden;
+  if (shared.rotationStep == nullptr) shared.rotationStep = &tmq_hmi_MapViewState().rotationStep;
   put(shared.pictureWidth, &picture_width);
   put(shared.markChangedGuidanceWidgets, &mark_changed_guidance_widgets);
   put(shared.updateReturnPoiButton, &tmq_hmi_UpdateReturnPoiButton);

@@ -14,6 +14,9 @@ namespace {
 using namespace hmi_image_share;
 
 plat::Handle g_mapping = nullptr;
+// Mapped once and kept until the mapping is closed: a view mapped anew for
+// every frame had its pages faulted in again each time.
+uint8_t* g_view = nullptr;
 // Flags and directory, kept for the life of the process and copied to the
 // start of the mapping after every refresh.
 uint8_t g_header[kHeaderSize] = {};
@@ -44,11 +47,13 @@ void mark(int k, bool present) {
 }
 
 uint8_t* open_view() {
+  if (g_view != nullptr) return g_view;
   if (g_mapping == nullptr) {
     g_mapping = plat::create_shared_mapping(kHmiStatusMemoryName, kHmiStatusMemorySize);
     if (g_mapping == nullptr) return nullptr;
   }
-  return static_cast<uint8_t*>(plat::map_view(g_mapping));
+  g_view = static_cast<uint8_t*>(plat::map_view(g_mapping));
+  return g_view;
 }
 
 }  // namespace
@@ -150,7 +155,6 @@ int tmq_hmi_CreateImageShare(uint32_t sectionMask, const TmqHmiImageCallbacks* c
     mark(k, present);
   }
   std::memcpy(view, g_header, kHeaderSize);
-  plat::unmap_view(view);
   return 0;
 }
 
@@ -211,6 +215,8 @@ int tmq_hmi_AnnounceIfChanged() {
 }
 
 void tmq_hmi_CloseStatusMapping() {
+  if (g_view) plat::unmap_view(g_view);
+  g_view = nullptr;
   if (g_mapping) plat::close_handle(g_mapping);
   g_mapping = nullptr;
   std::memset(g_header, 0, sizeof g_header);

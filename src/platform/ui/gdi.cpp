@@ -223,6 +223,20 @@ bool blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
   RECT vis;
   if (!intersect(&vis, dr, dclip)) return true;
   const bool overlapping = need_src && ss.pixels == ds.pixels;
+  if (rop == SRCCOPY && need_src && ss.pixels && !overlapping && sw == w && sh == h && !flip_x && !flip_y) {
+    // A plain copy at one size, the most common blit (every frame's present):
+    // row by row, the columns whose source lies inside the source surface.
+    const int left = std::max(vis.left, x + sclip.left - sx), right = std::min(vis.right, x + sclip.right - sx);
+    for (int py = vis.top; py < vis.bottom && left < right; ++py) {
+      const int srcy = sy + (py - y);
+      if (srcy < sclip.top || srcy >= sclip.bottom) continue;
+      std::memcpy(ds.pixels + static_cast<size_t>(py) * ds.stride + left,
+                  ss.pixels + static_cast<size_t>(srcy) * ss.stride + (sx + (left - x)),
+                  sizeof(uint16_t) * static_cast<size_t>(right - left));
+    }
+    if (!d->memory) screen_dirty();
+    return true;
+  }
   std::vector<uint16_t> copy;
   const uint16_t* sp = ss.pixels;
   if (need_src && ss.bytes) {

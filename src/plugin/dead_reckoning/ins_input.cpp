@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/message.h"
 #include "platform/serial.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 #include "plugin/dead_reckoning/dr_state.h"
 #include "plugin/plugin_access.h"
@@ -34,6 +35,10 @@ constexpr size_t kLogBufferSize = 6144;
 constexpr size_t kLogFlushAt = 5120;
 
 std::atomic<bool> g_insStop{false}, g_beatStop{false};
+// Set with each stop flag (manual reset): a pause sleeps its whole time and
+// wakes at once when its stop is asked, rather than looking at the flag every
+// few milliseconds of an idle run.
+plat::Handle g_insWake = nullptr, g_beatWake = nullptr;
 plat::Handle g_reader = nullptr, g_poller = nullptr, g_beat = nullptr;
 std::atomic<plat::SerialPort*> g_port{nullptr};
 std::mutex g_portLock;  // opening and closing against the poll's writes
@@ -44,8 +49,13 @@ std::mutex g_logLock;
 std::FILE* g_log = nullptr;
 std::string g_logBuffer;
 
-// Sleeps ms in short steps; false once stop is set.
-bool pause(const std::atomic<bool>& stop, uint32_t ms) {
+// Sleeps ms, ended early by the stop; false once stop is set. Under a fake
+// clock, whose sleeps advance it, the pause sleeps in short steps.
+bool pause(const std::atomic<bool>& stop, plat::Handle wake, uint32_t ms) {
+  if (wake != nullptr && !plat::fake_clock_installed()) {
+    if (!stop.load()) plat::wait(wake, ms);
+    return !stop.load();
+  }
   for (uint32_t slept = 0; slept < ms; slept += kStepMs) {
     if (stop.load()) return false;
     plat::sleep_ms(ms - slept < kStepMs ? ms - slept : kStepMs);
@@ -73,13 +83,13 @@ uint32_t reader_thread(void*) {
   int fill = 0;
   while (!g_insStop.load()) {
     if (gps_mode() == kGpsInputReplay) {
-      pause(g_insStop, kReplayLookMs);
+      pause(g_insStop, g_insWake, kReplayLookMs);
       continue;
     }
     if (!g_port.load()) {
       plat::SerialPort* p = tmq_plugin_OpenInsPort();
       if (!p) {
-        pause(g_insStop, kOpenRetryMs);
+        pause(g_insStop, g_insWake, kOpenRetryMs);
         continue;
       }
       std::lock_guard<std::mutex> hold(g_portLock);
@@ -91,14 +101,14 @@ uint32_t reader_thread(void*) {
       fill += n;
       fill = tmq_plugin_TakeDrFrames(buffer, fill, tmq_plugin_InsSink(), gps_mode() == kGpsInputRawLog);
     }
-    pause(g_insStop, kReadPauseMs);
+    pause(g_insStop, g_insWake, kReadPauseMs);
   }
   close_port();
   return 0;
 }
 
 uint32_t poll_thread(void*) {
-  while (pause(g_insStop, kPollMs)) {
+  while (pause(g_insStop, g_insWake, kPollMs)) {
     uint8_t poll[ins_frame::kPollSize];
     tmq_plugin_BuildInsPoll(tmq_plugin_DrDisplay().sensor_heading, poll);
     std::lock_guard<std::mutex> hold(g_portLock);
@@ -108,7 +118,7 @@ uint32_t poll_thread(void*) {
 }
 
 uint32_t heartbeat_thread(void*) {
-  while (pause(g_beatStop, g_beatPeriodMs.load())) {
+  while (pause(g_beatStop, g_beatWake, g_beatPeriodMs.load())) {
     if (gps_mode() == kGpsInputReplay) continue;
     auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
     void* window = host && host->getMainWindow ? host->getMainWindow() : nullptr;
@@ -119,6 +129,16 @@ uint32_t heartbeat_thread(void*) {
                                      g_beatStop, nullptr);
   }
   return 0;
+}
+
+// The wake event follows its stop flag; it is made once and kept.
+void stop_wake(plat::Handle& wake, bool stopped) {
+  if (wake == nullptr) wake = plat::create_event(true, false);
+  if (wake == nullptr) return;
+  if (stopped)
+    plat::set_event(wake);
+  else
+    plat::reset_event(wake);
 }
 
 void join(plat::Handle& thread) {
@@ -181,6 +201,7 @@ int32_t tmq_plugin_WriteInsPort(plat::SerialPort* port, const uint8_t* data, int
 void tmq_plugin_StartIns() {
   if (g_reader) return;
   g_insStop.store(false);
+  stop_wake(g_insWake, false);
   g_reader = plat::create_thread(reader_thread, nullptr);
   if (g_reader) plat::set_thread_priority(g_reader, plat::kPriorityAboveNormal);
   g_poller = plat::create_thread(poll_thread, nullptr);
@@ -188,6 +209,7 @@ void tmq_plugin_StartIns() {
 
 void tmq_plugin_StopIns() {
   g_insStop.store(true);
+  stop_wake(g_insWake, true);
   join(g_reader);
   join(g_poller);
   close_port();
@@ -234,11 +256,13 @@ void tmq_plugin_SetDrFixTime(int32_t time) { g_fixTime.store(time); }
 void tmq_plugin_StartHeartbeat() {
   if (g_beat) return;
   g_beatStop.store(false);
+  stop_wake(g_beatWake, false);
   g_beat = plat::create_thread(heartbeat_thread, nullptr);
 }
 
 void tmq_plugin_StopHeartbeat() {
   g_beatStop.store(true);
+  stop_wake(g_beatWake, true);
   join(g_beat);
 }
 

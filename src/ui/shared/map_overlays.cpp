@@ -188,6 +188,7 @@ static_assert(sizeof kGuidance / sizeof kGuidance[0] == 91, "the guidance overla
 
 constexpr uint32_t kZoomIn = 2012017, kZoomOut = 2012018, kVolumeSlider = 2012008;
 constexpr uint32_t kKnobMuted = 42733, kKnob = 42730;
+constexpr int16_t kHandRotationStep = 15;  // degrees a tick of the turning button's showcase
 
 bool muted() { return Setting(shared_set::kMute) != 0; }
 
@@ -555,6 +556,8 @@ int32_t tmq_ui_HandleMapToolbar(int32_t key) {
       open_page("D01");
       break;
     case 2012292:
+      // The turning button: B0 turns the map by the step at every tick until a touch.
+      if (S()->rotationStep != nullptr) *S()->rotationStep = kHandRotationStep;
       open_page("B0");
       break;
     case 2012300:

@@ -204,6 +204,8 @@ struct TmqSharedServices {
   const uint8_t* systemTimeHidden;
   uint8_t* satelliteInUse;
   int32_t (*gpsFix)();  // 1 with a fix that is not flagged
+  // The HMI state's rotation step: the degrees the showcase page B0 turns the map by a tick.
+  int16_t* rotationStep;
   int32_t (*pictureWidth)(uint32_t picture);
   void (*markChangedGuidanceWidgets)();
   void (*updateReturnPoiButton)();

@@ -240,22 +240,54 @@ TEST_F(MapInput, StartHookVetoLeavesTheMapUntouched) {
   EXPECT_EQ(tmq_sys_IsDragActive(), 0);
 }
 
-TEST_F(MapInput, FollowModePressHeldStillSwitchesToBrowsing) {
+// A long press on a map that follows the vehicle browses it from the pressed
+// point: the map is centred there, so the point lies under the browse cursor.
+TEST_F(MapInput, FollowModePressHeldStillBrowsesFromThePressedPoint) {
   L().browse = 0;
-  L().script = {Up(900, 100, 100)};
-  TmqUiEvent e = Press(100, 100);
+  L().script = {Up(900, 100, 120)};
+  TmqUiEvent e = Press(100, 120);
   tmq_sys_OnMapInput(&e);
-  EXPECT_EQ(L().calls, (List{"browse 1"}));
+  EXPECT_EQ(L().calls, (List{"browse 1", "center 100,120"}));
   EXPECT_LT(plat::tick_count() - L().scriptStart, 300u);  // decided after the 200 ms wait
+}
+
+// The no-scroll hook hears of the browse mode before the map switches (the map
+// page opens its browse page there); a hook that takes it over keeps the map
+// where it is.
+int NoScrollHook() {
+  L().calls.push_back("no-scroll");
+  return 0;
+}
+int NoScrollTakenHook() {
+  L().calls.push_back("no-scroll taken");
+  return 1;
+}
+TEST_F(MapInput, NoScrollHookComesFirstAndMayKeepTheMap) {
+  struct Case {
+    int (*hook)();
+    List calls;
+  };
+  const Case cases[] = {
+      {&NoScrollHook, {"no-scroll", "browse 1", "center 650,300"}},
+      {&NoScrollTakenHook, {"no-scroll taken"}},
+  };
+  for (const Case& c : cases) {
+    L().calls.clear();
+    L().browse = 0;
+    TmqInputHooks hooks{};
+    hooks.noScroll = c.hook;
+    tmq_sys_SetInputHooks(&hooks);
+    L().scriptStart = plat::tick_count();
+    L().script = {Up(900, 650, 300)};
+    TmqUiEvent e = Press(650, 300);
+    tmq_sys_OnMapInput(&e);
+    EXPECT_EQ(L().calls, c.calls);
+  }
 }
 
 // A stroke on a map that follows the vehicle drags it: the map is browsed from
 // the stroke's start, and the page hears of the browse mode (its no-scroll
 // hook, which opens its browse page) once the finger is lifted.
-int NoScrollHook() {
-  L().calls.push_back("no-scroll");
-  return 0;
-}
 TEST_F(MapInput, FollowModeStrokeBrowsesTheMapAndTellsThePageAtTheEnd) {
   L().browse = 0;
   TmqInputHooks hooks{};

@@ -177,6 +177,45 @@ TEST_F(Display, MirroredStretchAndRasterOperations) {
   EXPECT_EQ(CreateBitmap565(0, 5, nullptr), nullptr);
 }
 
+// A plain copy takes each pixel whose source lies inside the source bitmap and
+// leaves the others, at every edge of either bitmap.
+TEST_F(Display, PlainCopyClipsToBothBitmaps) {
+  constexpr int kSw = 4, kSh = 4, kDw = 6, kDh = 5;  // even widths: rows without padding
+  struct Case {
+    int x, y, w, h, sx, sy;
+  };
+  const Case cases[] = {
+      {0, 0, 5, 4, 0, 0},    // the whole source
+      {2, 1, 5, 4, 0, 0},    // past the destination's right and bottom
+      {-2, -1, 5, 4, 0, 0},  // before its left and top
+      {0, 0, 6, 5, -1, -2},  // the source starts before its bitmap
+      {1, 1, 4, 3, 3, 2},    // and runs past its end
+      {0, 0, 6, 5, 9, 0},    // wholly outside the source
+  };
+  for (const Case& c : cases) {
+    HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+    uint16_t *pa = nullptr, *pb = nullptr;
+    HBITMAP ba = CreateBitmap565(kSw, kSh, &pa), bb = CreateBitmap565(kDw, kDh, &pb);
+    SelectObject(a, ba);
+    SelectObject(b, bb);
+    for (int i = 0; i < kSw * kSh; ++i) pa[i] = static_cast<uint16_t>(100 + i);
+    for (int i = 0; i < kDw * kDh; ++i) pb[i] = 0xAAAA;
+    EXPECT_TRUE(BitBlt(b, c.x, c.y, c.w, c.h, a, c.sx, c.sy, SRCCOPY));
+    for (int dy = 0; dy < kDh; ++dy)
+      for (int dx = 0; dx < kDw; ++dx) {
+        const int sx = c.sx + dx - c.x, sy = c.sy + dy - c.y;
+        const bool inside = dx >= c.x && dx < c.x + c.w && dy >= c.y && dy < c.y + c.h && sx >= 0 && sx < kSw &&
+                            sy >= 0 && sy < kSh;
+        EXPECT_EQ(pb[dy * kDw + dx], inside ? 100 + sy * kSw + sx : 0xAAAA)
+            << "blit at " << c.x << "," << c.y << " from " << c.sx << "," << c.sy << ": pixel " << dx << "," << dy;
+      }
+    DeleteDC(a);
+    DeleteDC(b);
+    DeleteObject(ba);
+    DeleteObject(bb);
+  }
+}
+
 TEST_F(Display, HeadlessMessageBoxesRecordTextAndAnswerAsConfigured) {
   EXPECT_EQ(MessageBox(nullptr, u"Card Removed!", u"INFO", MB_OK), IDOK);
   msgbox_set_answer(IDNO);

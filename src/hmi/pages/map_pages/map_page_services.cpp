@@ -17,6 +17,7 @@
 #include "hmi/pages/map_pages/sim_drive_pages.h"
 #include "hmi/pages/map_pages/track_page.h"
 #include "hmi/pages/map_screen.h"
+#include "hmi/reminders/plugin_list.h"
 #include "hmi/routes/home_office.h"
 #include "hmi/routes/route_actions.h"
 #include "hmi/routes/route_commands.h"
@@ -260,6 +261,7 @@ void tmq_hmi_JoinMapPages() {
   TmqMarkerHooks& h = tmq_hmi_MarkerHooks();
   h.overlay = overlay_hook;
   h.marker = marker_hook;
+  h.loadDistrict = [] { return static_cast<int32_t>(tmq_hmi_LoadPluginListDistrict(&tmq_hmi_PluginListState(), 1)); };
   if (V().pageOverlays != page_overlays) {
     g_laterOverlays = V().pageOverlays;
     V().pageOverlays = page_overlays;
