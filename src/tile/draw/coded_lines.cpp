@@ -31,13 +31,10 @@ int32_t tmq_tile_GetFeatureCode(const TmqDalCell* cursor) {
 }
 
 int tmq_tile_DrawCodedLinePass(TmqTileRenderer* r, TmqTileView* v, int window) {
-  if (r == nullptr || v == nullptr || window < 0 || window >= kMapWindowCount) return kDrawBadWindow;
+  int32_t* cells = nullptr;
+  int32_t count = 0;
+  if (const int rc = tmq_tile_ListPassCells(r, v, window, kCellKindAreas, &cells, &count); rc != 0) return rc;
   TmqMapWindow& w = r->windows[window];
-  if (w.workArea == nullptr || w.workArea->cellList == nullptr) return kDrawNoWorkArea;
-  int32_t count = kWorkCellCount;
-  int32_t* cells = w.workArea->cellList;
-  const int rc = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count);
-  if (rc != 0) return rc;
   tmq_tile_SetDepthMode(r, 0, 0, window);
   tmq_tile_SetBlendSource(r, 0, 0, 0, window);
   tmq_tile_SetTranslucency(r, 0, window);

@@ -54,6 +54,12 @@ inline constexpr int kCellKindTraffic = 24;
 inline constexpr int kCellKindSymbols = 25;  // data kind 1 at level 1
 int tmq_tile_ListViewCells(const TmqTileRenderer* renderer, int kind, const TmqTileView* view, int32_t* cells,
                            int32_t* count);
+// The first step of a pass over a window: 0 with the cells of `kind` the view
+// shows listed into the window's cell list (*cells, *count), kDrawBadWindow
+// without a renderer or view or for a window out of range, kDrawNoWorkArea
+// for a window without its cell list, or the listing's failure.
+int tmq_tile_ListPassCells(TmqTileRenderer* renderer, const TmqTileView* view, int window, int kind, int32_t** cells,
+                           int32_t* count);
 
 // ---- Group filters ----
 int tmq_tile_IsInScaleBand(uint32_t mask32, int32_t scale);
