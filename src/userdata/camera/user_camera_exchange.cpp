@@ -102,8 +102,7 @@ void drop(int i) {
 
 uint32_t tmq_ud_cam_GetSize(int flag) {
   const TmqUserCameraState* s = S();
-  if (flag == 1) return static_cast<uint32_t>(s->capacity) * (user_camera::kSize + 4) + kUserCameraHeaderLength;
-  return static_cast<uint32_t>(kUserCameraHeaderLength + 4u * s->capacity + user_camera::kSize * s->count);
+  return tmq_ud_ExchangeImageRoom(kLayout, flag, s->capacity, s->count);
 }
 
 int tmq_ud_cam_GetExportSize() { return static_cast<int>(tmq_ud_cam_GetSize(0)); }
@@ -141,8 +140,7 @@ int tmq_ud_cam_ExportPart(uint32_t since, const char* selector, uint8_t* image, 
     return true;
   };
   const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
-  tmq_ud_PutSyncWords(image, &s->sync.job);
-  tmq_ud_BuildHeader(image, kKindName, kUserCameraHeaderLength, kVersionA, kVersionSync);
+  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
   if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->idsDirty);
   *size = length;
   return kUdOk;

@@ -31,9 +31,7 @@ bool set_up() { return S()->entries != nullptr; }
 
 bool older(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, kUdTimeTextSize) < 0; }
 
-uint32_t flag0_size(const TmqHisPosState* s) {
-  return static_cast<uint32_t>(kHisPosHeaderLength + 4u * s->capacity + his_pos_item::kSize * s->count);
-}
+uint32_t flag0_size(const TmqHisPosState* s) { return tmq_ud_ExchangeImageRoom(kLayout, 0, s->capacity, s->count); }
 
 std::vector<uint8_t> encode_all(const TmqHisPosState* s) {
   std::vector<uint8_t> out(static_cast<size_t>(s->count) * his_pos_item::kSize);
@@ -287,8 +285,7 @@ int tmq_ud_hispos_GetSyncStamp(uint32_t* out) { return tmq_ud_ReportSyncStamp(&S
 
 uint32_t tmq_ud_hispos_GetExportSize(int flag) {
   const TmqHisPosState* s = S();
-  if (flag == 1) return static_cast<uint32_t>(s->capacity) * (his_pos_item::kSize + 4) + kHisPosHeaderLength;
-  return flag0_size(s);
+  return tmq_ud_ExchangeImageRoom(kLayout, flag, s->capacity, s->count);
 }
 
 int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
@@ -318,8 +315,7 @@ int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* imag
   };
   const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
   std::memcpy(image + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
-  tmq_ud_PutSyncWords(image, &s->sync.job);
-  tmq_ud_BuildHeader(image, kKindName, kHisPosHeaderLength, kUdExchangeVersionA, kUdExchangeSync);
+  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
   if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
   *size = length;
   return kUdOk;

@@ -62,6 +62,12 @@ uint32_t tmq_ud_MakeIdAtStamp(const uint8_t* stamp, const uint8_t* encoded, size
   return tmq_hc_MakeRecordId2(text, encoded, static_cast<uint32_t>(covered));
 }
 
+void tmq_ud_SealChangeImage(uint8_t* image, const TmqUdExchangeLayout& layout, const TmqSyncJob* job) {
+  tmq_ud_PutSyncWords(image, job);
+  tmq_ud_BuildHeader(image, layout.kindName, static_cast<uint32_t>(layout.headerLength), kUdExchangeVersionA,
+                     kUdExchangeSync);
+}
+
 void tmq_ud_EmptyDeletions(TmqUdDeletedIds* deletions, bool* dirty) {
   if (deletions->count > 0) *dirty = true;
   deletions->count = 0;

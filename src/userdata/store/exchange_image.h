@@ -62,6 +62,19 @@ uint32_t tmq_ud_MakeStampedId(uint8_t* stamp, const uint8_t* encoded, size_t cov
 // A record's cloud identifier made over its encoding with its own stamp.
 uint32_t tmq_ud_MakeIdAtStamp(const uint8_t* stamp, const uint8_t* encoded, size_t covered);
 
+// The room an export image of the kind needs: flag 1 the whole store (every
+// slot a record and a deleted identifier), else the present records with
+// room for a full list of deleted identifiers.
+inline uint32_t tmq_ud_ExchangeImageRoom(const TmqUdExchangeLayout& layout, int flag, int capacity, int count) {
+  const uint32_t slots = static_cast<uint32_t>(capacity);
+  if (flag == 1)
+    return slots * static_cast<uint32_t>(layout.recordSize + 4) + static_cast<uint32_t>(layout.headerLength);
+  return static_cast<uint32_t>(layout.headerLength + 4u * slots + layout.recordSize * static_cast<uint32_t>(count));
+}
+// Seals a change image: the job's sync words and the header of the
+// synchronisation form.
+void tmq_ud_SealChangeImage(uint8_t* image, const TmqUdExchangeLayout& layout, const TmqSyncJob* job);
+
 // Empties the list of deleted identifiers, marking it for writing when it held any.
 void tmq_ud_EmptyDeletions(TmqUdDeletedIds* deletions, bool* dirty);
 

@@ -300,8 +300,7 @@ int tmq_ud_track_GetSyncStamp(uint32_t* out) { return tmq_ud_ReportSyncStamp(&S(
 
 uint32_t tmq_ud_track_GetExportSize(int flag) {
   const TmqHisTrackState* s = S();
-  if (flag == 1) return static_cast<uint32_t>(s->capacity) * (kHisTrackRecordSize + 4) + kHisTrackHeaderLength;
-  return static_cast<uint32_t>(kHisTrackHeaderLength + 4u * s->capacity + kHisTrackRecordSize * s->count);
+  return tmq_ud_ExchangeImageRoom(kLayout, flag, s->capacity, s->count);
 }
 
 int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
@@ -331,8 +330,7 @@ int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image
   };
   const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
   tmq_ud_WriteSection(image, kHisTrackRecordingBlock, 0, 0, kHisTrackHeaderLength, 0, nullptr, 0);
-  tmq_ud_PutSyncWords(image, &s->sync.job);
-  tmq_ud_BuildHeader(image, kKindName, kHisTrackHeaderLength, kUdExchangeVersionA, kUdExchangeSync);
+  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
   if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
   *size = length;
   return kUdOk;
