@@ -148,10 +148,10 @@ int tmq_ud_cam_ExportPart(uint32_t since, const char* selector, uint8_t* image, 
 
 int tmq_ud_cam_SetSyncState(int success) {
   if (!present()) return kUdNotSetUp;
-  if (!success) return tmq_ud_cam_Clear();
-  tmq_ud_EndUploadWords(&S()->sync.job, 1);
-  tmq_ud_cam_MarkChanged(-2, 0);
-  return tmq_ud_cam_WriteFile();
+  return tmq_ud_EndChangeUpload(&S()->sync.job, success, tmq_ud_cam_Clear, [] {
+    tmq_ud_cam_MarkChanged(-2, 0);
+    return tmq_ud_cam_WriteFile();
+  });
 }
 
 int tmq_ud_cam_ImportMerge(const void* data, int32_t length) {

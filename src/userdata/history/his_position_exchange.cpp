@@ -243,16 +243,9 @@ int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) 
   }
   // The store file's header, when it checks as the stamped form.
   uint8_t header[kHisPosHeaderLength] = {};
-  uint32_t versionB = 0;
-  TmqUdFile* f = nullptr;
-  if (tmq_ud_OpenStoreFile(kHisPosFileName, kUdKindHisPosition, header, &versionB, &f, false) != kUdHeaderValid ||
-      versionB != kUdExchangeStamped)
-    std::memset(header, 0, sizeof header);
-  if (f != nullptr) tmq_ud_Close(f);
+  tmq_ud_StampedStoreHeader(kHisPosFileName, kUdKindHisPosition, header, sizeof header);
   const std::vector<uint8_t> entries = encode_all(s);
-  uint8_t digest[16] = {};
-  tmq_util_Md5(entries.data(), static_cast<int32_t>(entries.size()), digest);
-  const bool matches = std::memcmp(digest, header + kHisPosEntryBlock + kHisPosBlockDigest, 16) == 0 &&
+  const bool matches = tmq_ud_SectionHolds(header, kHisPosEntryBlock, entries) &&
                        std::memcmp(header + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize) == 0;
 
   auto compact_fields = [&] {
@@ -291,9 +284,8 @@ uint32_t tmq_ud_hispos_GetExportSize(int flag) {
 int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
   TmqHisPosState* s = S();
   if (!set_up()) return kUdNotSetUp;
-  if (image == nullptr && size == nullptr) return tmq_ud_CheckExportRange(&s->sync.job, since, selector, nullptr);
-  if (image == nullptr || size == nullptr || *size < flag0_size(s)) return kUdBadArgument;
-  *size = 0;
+  if (int answer = 0; !tmq_ud_ChangeExportArgs(&s->sync.job, since, selector, image, size, flag0_size(s), &answer))
+    return answer;
   const bool selective = since != 0 || selector != nullptr;
   uint32_t threshold = 0;
   if (selective) {
@@ -322,12 +314,11 @@ int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* imag
 }
 
 int tmq_ud_hispos_SetSyncState(int flag) {
-  TmqHisPosState* s = S();
   if (!set_up()) return kUdNotSetUp;
-  if (flag == 0) return tmq_ud_hispos_Clear();
-  tmq_ud_EndUploadWords(&s->sync.job, 1);
-  tmq_ud_hispos_MarkDirty(s, -2, 0);
-  return tmq_ud_hispos_WriteFile(s, nullptr);
+  return tmq_ud_EndChangeUpload(&S()->sync.job, flag, tmq_ud_hispos_Clear, [] {
+    tmq_ud_hispos_MarkDirty(S(), -2, 0);
+    return tmq_ud_hispos_WriteFile(S(), nullptr);
+  });
 }
 
 int tmq_ud_hispos_ImportMerge(const void* data, int32_t size) {

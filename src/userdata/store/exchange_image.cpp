@@ -68,6 +68,41 @@ void tmq_ud_SealChangeImage(uint8_t* image, const TmqUdExchangeLayout& layout, c
                      kUdExchangeSync);
 }
 
+bool tmq_ud_ChangeExportArgs(const TmqSyncJob* job, uint32_t since, const char* selector, const uint8_t* image,
+                             uint32_t* size, uint32_t needed, int* answer) {
+  if (image == nullptr && size == nullptr) {
+    *answer = tmq_ud_CheckExportRange(job, since, selector, nullptr);
+    return false;
+  }
+  if (image == nullptr || size == nullptr || *size < needed) {
+    *answer = kUdBadArgument;
+    return false;
+  }
+  *size = 0;
+  return true;
+}
+
+int tmq_ud_EndChangeUpload(TmqSyncJob* job, int success, int (*clear)(), int (*writeHeader)()) {
+  if (success == 0) return clear();
+  tmq_ud_EndUploadWords(job, 1);
+  return writeHeader();
+}
+
+void tmq_ud_StampedStoreHeader(const char* fileName, TmqUdKind kind, uint8_t* header, size_t length) {
+  uint32_t versionB = 0;
+  TmqUdFile* f = nullptr;
+  if (tmq_ud_OpenStoreFile(fileName, kind, header, &versionB, &f, false) != kUdHeaderValid ||
+      versionB != kUdExchangeStamped)
+    std::memset(header, 0, length);
+  if (f != nullptr) tmq_ud_Close(f);
+}
+
+bool tmq_ud_SectionHolds(const uint8_t* header, size_t block, const std::vector<uint8_t>& body) {
+  uint8_t digest[16] = {};
+  tmq_util_Md5(body.data(), static_cast<int32_t>(body.size()), digest);
+  return std::memcmp(digest, header + block + ud_section::kDigest, 16) == 0;
+}
+
 void tmq_ud_EmptyDeletions(TmqUdDeletedIds* deletions, bool* dirty) {
   if (deletions->count > 0) *dirty = true;
   deletions->count = 0;

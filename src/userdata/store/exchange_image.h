@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "userdata/store/store_framework.h"
 #include "util/byte_io.h"
@@ -74,6 +75,21 @@ inline uint32_t tmq_ud_ExchangeImageRoom(const TmqUdExchangeLayout& layout, int 
 // Seals a change image: the job's sync words and the header of the
 // synchronisation form.
 void tmq_ud_SealChangeImage(uint8_t* image, const TmqUdExchangeLayout& layout, const TmqSyncJob* job);
+
+// The arguments of a change export: true to go on (with *size zeroed), else
+// false with the answer in *answer: the export range's check when neither an
+// image nor a size is given, 22 when one of them is missing or the size is
+// below `needed`.
+bool tmq_ud_ChangeExportArgs(const TmqSyncJob* job, uint32_t since, const char* selector, const uint8_t* image,
+                             uint32_t* size, uint32_t needed, int* answer);
+// Ends an upload: a failed one (success 0) clears the store through `clear`;
+// else the sync words record it and `writeHeader` writes the store's header.
+int tmq_ud_EndChangeUpload(TmqSyncJob* job, int success, int (*clear)(), int (*writeHeader)());
+
+// The header of a store's file when it checks as the stamped form, else zeros.
+void tmq_ud_StampedStoreHeader(const char* fileName, TmqUdKind kind, uint8_t* header, size_t length);
+// Whether the digest of a section descriptor is that of `body`.
+bool tmq_ud_SectionHolds(const uint8_t* header, size_t block, const std::vector<uint8_t>& body);
 
 // Empties the list of deleted identifiers, marking it for writing when it held any.
 void tmq_ud_EmptyDeletions(TmqUdDeletedIds* deletions, bool* dirty);

@@ -265,16 +265,9 @@ int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
     }
   }
   uint8_t header[kHisTrackHeaderLength] = {};
-  uint32_t versionB = 0;
-  TmqUdFile* f = nullptr;
-  if (tmq_ud_OpenStoreFile(kHisTrackFileName, kUdKindHisTrack, header, &versionB, &f, false) != kUdHeaderValid ||
-      versionB != kUdExchangeStamped)
-    std::memset(header, 0, sizeof header);
-  if (f != nullptr) tmq_ud_Close(f);
+  tmq_ud_StampedStoreHeader(kHisTrackFileName, kUdKindHisTrack, header, sizeof header);
   const std::vector<uint8_t> tracks = encode_all(s);
-  uint8_t digest[16] = {};
-  tmq_util_Md5(tracks.data(), static_cast<int32_t>(tracks.size()), digest);
-  const bool matches = std::memcmp(digest, header + kHisTrackTrackBlock + ud_section::kDigest, 16) == 0;
+  const bool matches = tmq_ud_SectionHolds(header, kHisTrackTrackBlock, tracks);
   std::memset(header + kHisTrackRecordingBlock, 0, kHisTrackTrackBlock - kHisTrackRecordingBlock);
   tmq_ud_WriteSection(header, kHisTrackTrackBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(s->capacity),
                       kHisTrackHeaderLength, static_cast<uint32_t>(tracks.size()), tracks.data(), tracks.size());
@@ -306,9 +299,9 @@ uint32_t tmq_ud_track_GetExportSize(int flag) {
 int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
   TmqHisTrackState* s = S();
   if (!set_up()) return kUdNotSetUp;
-  if (image == nullptr && size == nullptr) return tmq_ud_CheckExportRange(&s->sync.job, since, selector, nullptr);
-  if (image == nullptr || size == nullptr || *size < tmq_ud_track_GetExportSize(0)) return kUdBadArgument;
-  *size = 0;
+  if (int answer = 0;
+      !tmq_ud_ChangeExportArgs(&s->sync.job, since, selector, image, size, tmq_ud_track_GetExportSize(0), &answer))
+    return answer;
   const bool selective = since != 0 || selector != nullptr;
   uint32_t threshold = 0;
   if (selective) {
@@ -337,12 +330,11 @@ int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image
 }
 
 int tmq_ud_track_SetSyncState(int flag) {
-  TmqHisTrackState* s = S();
   if (!set_up()) return kUdNotSetUp;
-  if (flag == 0) return tmq_ud_track_Clear();
-  tmq_ud_EndUploadWords(&s->sync.job, 1);
-  tmq_ud_track_MarkDirty(s, -2, 0);
-  return tmq_ud_track_WriteFile(s, nullptr);
+  return tmq_ud_EndChangeUpload(&S()->sync.job, flag, tmq_ud_track_Clear, [] {
+    tmq_ud_track_MarkDirty(S(), -2, 0);
+    return tmq_ud_track_WriteFile(S(), nullptr);
+  });
 }
 
 int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
