@@ -1,7 +1,7 @@
-// The four hooks every page of the search and category families declares
-// under its own name: the layout-name getter, the init and activate hooks
+// The four hooks a page family's header declares for each of its pages,
+// under the page's name: the layout-name getter, the init and activate hooks
 // and the command handler. The page's other hooks (page name, input, draws,
-// exit) are declared beside it where the page has them.
+// exit) are declared beside them where the page has them.
 #pragma once
 
 #include <cstdint>
