@@ -94,6 +94,22 @@ bool read_exact_at(FILE* fh, uint64_t offset, uint8_t* buf, size_t n) {
   return std::fread(buf, 1, n, fh) == n;
 }
 
+// Opens the file behind a file object and takes the object's room from its
+// pool: the room, with the open handle in *fh, or null with the last error set.
+void* open_with_object(const char* path, const char* mode, TmqHmlAllocator* pool, uint32_t size, FILE** fh) {
+  *fh = tmq_hml_FileOpen(path, mode);
+  if (*fh == nullptr) {
+    tmq_hml_SetLastError(TQHML_ERR_OPEN);
+    return nullptr;
+  }
+  void* obj = tmq_hml_AllocFrom(pool, size);
+  if (obj == nullptr) {
+    tmq_hml_FileClose(*fh);
+    tmq_hml_SetLastError(TQHML_ERR_NO_FILE_OBJECT);
+  }
+  return obj;
+}
+
 }  // namespace
 
 TmqHmlFile* tmq_hml_OpenRawFile(const char* path, const char* mode) {
@@ -104,17 +120,9 @@ TmqHmlFile* tmq_hml_OpenRawFile(const char* path, const char* mode) {
     tmq_hml_SetLastError(TQHML_ERR_OPEN);
     return nullptr;
   }
-  FILE* fh = tmq_hml_FileOpen(path, mode);
-  if (fh == nullptr) {
-    tmq_hml_SetLastError(TQHML_ERR_OPEN);
-    return nullptr;
-  }
-  void* obj = tmq_hml_AllocFrom(c->plainfile_pool, sizeof(HmlPlainFile));
-  if (obj == nullptr) {
-    tmq_hml_FileClose(fh);
-    tmq_hml_SetLastError(TQHML_ERR_NO_FILE_OBJECT);
-    return nullptr;
-  }
+  FILE* fh = nullptr;
+  void* obj = open_with_object(path, mode, c->plainfile_pool, sizeof(HmlPlainFile), &fh);
+  if (obj == nullptr) return nullptr;
   auto* p = new (obj) HmlPlainFile{};
   p->head.kind = TQHML_FILE_PLAIN;
   p->head.read = plain_read;
@@ -146,18 +154,10 @@ TmqHmlFile* tmq_hml_OpenSubFile(const char* container, uint64_t start, int32_t s
     tmq_hml_SetLastError(TQHML_ERR_BAD_PARAMETERS);
     return nullptr;
   }
-  FILE* fh = tmq_hml_FileOpen(container, "rb");
-  if (fh == nullptr) {
-    tmq_hml_SetLastError(TQHML_ERR_OPEN);
-    return nullptr;
-  }
+  FILE* fh = nullptr;
+  void* obj = open_with_object(container, "rb", c->subfile_pool, sizeof(HmlSubFile), &fh);
+  if (obj == nullptr) return nullptr;
   fseeko(fh, off_t(start), SEEK_SET);
-  void* obj = tmq_hml_AllocFrom(c->subfile_pool, sizeof(HmlSubFile));
-  if (obj == nullptr) {
-    tmq_hml_FileClose(fh);
-    tmq_hml_SetLastError(TQHML_ERR_NO_FILE_OBJECT);
-    return nullptr;
-  }
   auto* s = new (obj) HmlSubFile{};
   s->head.kind = TQHML_FILE_SUB;
   s->head.read = sub_read;

@@ -61,6 +61,14 @@ bool range_in_reservation(void* address, size_t size, uintptr_t* first, size_t* 
   return true;
 }
 
+// The pages of a reservation a range covers; false, with the error set,
+// when the range leaves every reservation. Under the reservations' lock.
+bool reserved_range(void* address, size_t size, uintptr_t* first, size_t* length) {
+  if (range_in_reservation(address, size, first, length)) return true;
+  set_last_error(kErrorInvalidParameter);
+  return false;
+}
+
 }  // namespace
 
 size_t page_size() {
@@ -92,10 +100,7 @@ bool virtual_commit(void* address, size_t size) {
   std::lock_guard<std::mutex> lock(g_vm_mutex);
   uintptr_t first = 0;
   size_t length = 0;
-  if (!range_in_reservation(address, size, &first, &length)) {
-    set_last_error(kErrorInvalidParameter);
-    return false;
-  }
+  if (!reserved_range(address, size, &first, &length)) return false;
   if (mprotect(reinterpret_cast<void*>(first), length, PROT_READ | PROT_WRITE) != 0) {
     set_last_error(kErrorNotEnoughMemory);
     return false;
@@ -107,10 +112,7 @@ bool virtual_decommit(void* address, size_t size) {
   std::lock_guard<std::mutex> lock(g_vm_mutex);
   uintptr_t first = 0;
   size_t length = 0;
-  if (!range_in_reservation(address, size, &first, &length)) {
-    set_last_error(kErrorInvalidParameter);
-    return false;
-  }
+  if (!reserved_range(address, size, &first, &length)) return false;
   // Fresh anonymous pages replace the old ones: contents gone, no access.
   void* p = mmap(reinterpret_cast<void*>(first), length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE,
                  -1, 0);

@@ -405,27 +405,23 @@ int load_by_view(TmqDalWork* w, int32_t picture, int kind, int selector, TmqPict
     return kTmqDalNoData;
   int last = kTmqDalNoData;
   bool tried = false;
+  // Reads the picture of pair i: true when it read (its position kept), else
+  // its failure is the last one.
+  auto read_pair = [&](int i) {
+    const int32_t index = rd_i32(pair + i * kind_pair::kSize + kind_pair::kIndex);
+    const int rc = reader(w, index, info);
+    if (rc == 0) add_position(p, picture, kind, selector, index);
+    last = rc;
+    return rc == 0;
+  };
   for (int i = 0; i < p->kind_count; ++i) {
     if (rd_i32(pair + i * kind_pair::kSize + kind_pair::kKind) != kind) continue;
-    int32_t index = rd_i32(pair + i * kind_pair::kSize + kind_pair::kIndex);
-    int rc = reader(w, index, info);
-    if (rc == 0) {
-      add_position(p, picture, kind, selector, index);
-      return 0;
-    }
-    last = rc;
+    if (read_pair(i)) return 0;
     tried = true;
   }
   if (selector > 0) {
-    for (int i = 0; i < p->kind_count; ++i) {
-      int32_t index = rd_i32(pair + i * kind_pair::kSize + kind_pair::kIndex);
-      int rc = reader(w, index, info);
-      if (rc == 0) {
-        add_position(p, picture, kind, selector, index);
-        return 0;
-      }
-      last = rc;
-    }
+    for (int i = 0; i < p->kind_count; ++i)
+      if (read_pair(i)) return 0;
     return last;
   }
   // A pair of the kind that failed tells why (a buffer too small: 208).

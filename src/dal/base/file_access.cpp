@@ -41,12 +41,17 @@ void tmq_file_close(TmqFile* file) {
   delete file;
 }
 
-int64_t tmq_file_read_at(TmqFile* file, int64_t offset, void* buffer, int64_t size) {
+namespace {
+
+// Moves `size` bytes at `offset` through pread or pwrite, resuming after an
+// interrupt and stopping at the end of the file: the bytes moved, or -1 when
+// the first call fails.
+template <typename Buffer, typename Move>
+int64_t transfer_at(TmqFile* file, int64_t offset, Buffer* buffer, int64_t size, Move move) {
   if (file == nullptr || offset < 0 || size < 0) return -1;
   int64_t done = 0;
-  auto* out = static_cast<char*>(buffer);
   while (done < size) {
-    ssize_t n = ::pread(file->fd, out + done, static_cast<size_t>(size - done), offset + done);
+    ssize_t n = move(file->fd, buffer + done, static_cast<size_t>(size - done), offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? done : -1;
@@ -57,20 +62,14 @@ int64_t tmq_file_read_at(TmqFile* file, int64_t offset, void* buffer, int64_t si
   return done;
 }
 
+}  // namespace
+
+int64_t tmq_file_read_at(TmqFile* file, int64_t offset, void* buffer, int64_t size) {
+  return transfer_at(file, offset, static_cast<char*>(buffer), size, ::pread);
+}
+
 int64_t tmq_file_write_at(TmqFile* file, int64_t offset, const void* buffer, int64_t size) {
-  if (file == nullptr || offset < 0 || size < 0) return -1;
-  int64_t done = 0;
-  auto* in = static_cast<const char*>(buffer);
-  while (done < size) {
-    ssize_t n = ::pwrite(file->fd, in + done, static_cast<size_t>(size - done), offset + done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? done : -1;
-    }
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
+  return transfer_at(file, offset, static_cast<const char*>(buffer), size, ::pwrite);
 }
 
 int64_t tmq_file_size(TmqFile* file) {

@@ -336,10 +336,7 @@ int query_locked(TmqDalWork* w, const TmqFeatureKey& k, TmqDalCell* c, TmqDalQue
             if (damaged) tmq_dal_delete_key_block(w, &k);
             rc = kTmqDalInflateFailed;
           } else {
-            b->length = length;
-            b->flags = 0;
-            tmq_dal_trim_block(w, b, b->length, 2048);
-            tmq_dal_commit_block(&w->cache, b, stamp);
+            tmq_dal_keep_inflated_block(w, b, length, 2048, stamp);
             rc = 0;
           }
         }

@@ -378,10 +378,7 @@ int from_download_table(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t sta
         }
         rc = kTmqDalInflateFailed;
       } else {
-        b->length = length;
-        b->flags = 0;
-        tmq_dal_trim_block(w, b, b->length, 2048);
-        tmq_dal_commit_block(&w->cache, b, stamp);
+        tmq_dal_keep_inflated_block(w, b, length, 2048, stamp);
         *out = b;
       }
     }
@@ -421,6 +418,13 @@ void tmq_dal_trim_block(TmqDalWork* w, TmqDalBlock* b, int32_t length, int32_t t
   TmqDalBlock* f = &c->entries[c->count++];
   *f = TmqDalBlock{-1, -1, 1, 0, rest, 0, static_cast<uint8_t*>(tail), c->use_counter, c->use_counter, 0, 0, -1, 0};
   c->table_changed = 1;
+}
+
+void tmq_dal_keep_inflated_block(TmqDalWork* w, TmqDalBlock* b, int32_t length, int32_t threshold, uint32_t stamp) {
+  b->length = length;
+  b->flags = 0;
+  tmq_dal_trim_block(w, b, b->length, threshold);
+  tmq_dal_commit_block(&w->cache, b, stamp);
 }
 
 int tmq_dal_compare_keys(int32_t ca, int32_t la, int32_t cb, int32_t lb) {

@@ -18,4 +18,8 @@ int tmq_dal_drop_unheld(TmqDalWork* work);
 // Gives the tail of a block that inflated more than threshold bytes smaller than
 // its room back as a fragment entry right behind it (newest entry only).
 void tmq_dal_trim_block(TmqDalWork* work, TmqDalBlock* block, int32_t length, int32_t threshold);
+// A freshly inflated block of `length` bytes kept: its flags cleared, its
+// tail beyond threshold given back, and committed with the stamp.
+void tmq_dal_keep_inflated_block(TmqDalWork* work, TmqDalBlock* block, int32_t length, int32_t threshold,
+                                 uint32_t stamp);
 int tmq_dal_compare_keys(int32_t cell_a, int32_t layer_a, int32_t cell_b, int32_t layer_b);

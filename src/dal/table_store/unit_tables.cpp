@@ -240,6 +240,16 @@ void out(int32_t* p, int32_t v) {
   if (p) *p = v;
 }
 
+// A key-value row's key words 1 to 4 and its two value words, each where asked.
+void out_row(const uint8_t* r, int32_t* k1, int32_t* k2, int32_t* k3, int32_t* k4, int32_t* d0, int32_t* d1) {
+  out(k1, kv_row::key_word(r, 1));
+  out(k2, kv_row::key_word(r, 2));
+  out(k3, kv_row::key_word(r, 3));
+  out(k4, kv_row::key_word(r, 4));
+  out(d0, kv_row::value_word(r, 0));
+  out(d1, kv_row::value_word(r, 1));
+}
+
 }  // namespace
 
 int32_t tmq_hc_KvGetWorkSize() { return kTmqKvWorkSize; }
@@ -290,12 +300,7 @@ int tmq_hc_KvGet(void* handle, int32_t k0, int32_t j, int32_t* d0, int32_t* d1, 
   int32_t i = 0;
   for (uint8_t* r = tmq_cdt_find_prefix(t, key, 4); r != nullptr; r = tmq_cdt_next_prefix(t), ++i) {
     if (i == j) {
-      out(k1, kv_row::key_word(r, 1));
-      out(k2, kv_row::key_word(r, 2));
-      out(k3, kv_row::key_word(r, 3));
-      out(k4, kv_row::key_word(r, 4));
-      out(d0, kv_row::value_word(r, 0));
-      out(d1, kv_row::value_word(r, 1));
+      out_row(r, k1, k2, k3, k4, d0, d1);
       return 0;
     }
   }
@@ -317,11 +322,6 @@ int tmq_hc_KvNext(void* handle, int32_t* k0, int32_t* d0, int32_t* d1, int32_t* 
   uint8_t* r = tmq_cdt_next_row(t);
   if (r == nullptr) return kTmqDalRefused;
   out(k0, kv_row::key_word(r, 0));
-  out(k1, kv_row::key_word(r, 1));
-  out(k2, kv_row::key_word(r, 2));
-  out(k3, kv_row::key_word(r, 3));
-  out(k4, kv_row::key_word(r, 4));
-  out(d0, kv_row::value_word(r, 0));
-  out(d1, kv_row::value_word(r, 1));
+  out_row(r, k1, k2, k3, k4, d0, d1);
   return 0;
 }

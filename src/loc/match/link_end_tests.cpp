@@ -14,16 +14,22 @@ namespace {
 constexpr int kConnections = 20;
 constexpr double kRampMinMetres = 60.0;
 
+// The travel of a link met at a node, read into *info: kLocTravelClosed for
+// the link (cell, link) itself and for a link whose shape does not read.
+int OtherLinkTravel(const TmqLinkRef& ref, int32_t cell, int16_t link, TmqLocLinkInfo* info) {
+  const auto l = static_cast<int16_t>(ref.code & 0xFFFF);
+  if (l == link && ref.cell_id == cell) return kLocTravelClosed;
+  if (tmq_loc_ReadLinkShape(ref.cell_id, l, info, 0, nullptr, nullptr) != 0) return kLocTravelClosed;
+  return tmq_loc_LinkTravel(*info);
+}
+
 // Ways on from the node other than the link itself: links whose travel allows
 // leaving the node along them.
 int WaysOn(int32_t cell, int16_t link, TmqMapPoint node_point, const TmqLinkRef* refs, int32_t n) {
   int ways = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const auto l = static_cast<int16_t>(refs[i].code & 0xFFFF);
-    if (l == link && refs[i].cell_id == cell) continue;
     TmqLocLinkInfo info;
-    if (tmq_loc_ReadLinkShape(refs[i].cell_id, l, &info, 0, nullptr, nullptr) != 0) continue;
-    const int d = tmq_loc_LinkTravel(info);
+    const int d = OtherLinkTravel(refs[i], cell, link, &info);
     if (d == kLocTravelClosed) continue;
     const bool starts_here = info.start.x == node_point.x && info.start.y == node_point.y;
     if (starts_here ? d != kLocTravelBackward : d != kLocTravelForward) ++ways;
@@ -95,11 +101,8 @@ int32_t WaysOnFrom(int32_t cell, int16_t link, int16_t node, TmqMapPoint at, Tmq
   if (tmq_loc_FetchConnectedLinks(cell, node, kConnections, &n, refs) != 1) return 0;
   int32_t k = 0;
   for (int32_t i = 0; i < n && k < cap; ++i) {
-    const auto l = static_cast<int16_t>(refs[i].code & 0xFFFF);
-    if (l == link && refs[i].cell_id == cell) continue;
     TmqLocLinkInfo info;
-    if (tmq_loc_ReadLinkShape(refs[i].cell_id, l, &info, 0, nullptr, nullptr) != 0) continue;
-    const int d = tmq_loc_LinkTravel(info);
+    const int d = OtherLinkTravel(refs[i], cell, link, &info);
     if (d == kLocTravelClosed) continue;
     const bool starts_here = info.start.x == at.x && info.start.y == at.y;
     if (starts_here ? d == kLocTravelBackward : d == kLocTravelForward) continue;

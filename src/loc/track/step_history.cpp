@@ -15,6 +15,17 @@ constexpr double kKnotsX3600ToMetresPerHour = 0.5144444444444444;
 
 bool current(const TmqLocStepHistory* h) { return h != nullptr && h->stepCount >= 1 && h->stepCount <= kStepHistoryMax; }
 
+// The step's own position and heading and those of its reference.
+void set_positions(TmqLocStepEntry& e, int32_t x, int32_t y, double heading, int32_t ref_x, int32_t ref_y,
+                   double ref_heading) {
+  e.x = x;
+  e.y = y;
+  e.heading = static_cast<int16_t>(heading);
+  e.refX = ref_x;
+  e.refY = ref_y;
+  e.refHeading = static_cast<int16_t>(ref_heading);
+}
+
 }  // namespace
 
 void tmq_loc_StepInit(TmqLocStepHistory* h) {
@@ -39,12 +50,7 @@ void tmq_loc_StepRecord(TmqLocStepHistory* h, int32_t x, int32_t y, double headi
                         double ref_heading, double gyro_turn, int16_t pulses, double sensor_a, double sensor_b) {
   if (!current(h)) return;
   TmqLocStepEntry& e = h->entries[h->stepCount];
-  e.x = x;
-  e.y = y;
-  e.heading = static_cast<int16_t>(heading);
-  e.refX = ref_x;
-  e.refY = ref_y;
-  e.refHeading = static_cast<int16_t>(ref_heading);
+  set_positions(e, x, y, heading, ref_x, ref_y, ref_heading);
   e.gyroTurn = gyro_turn;
   e.pulses = pulses;
   e.sensorA = sensor_a;
@@ -56,12 +62,7 @@ void tmq_loc_StepMatchUpdate(TmqLocStepHistory* h, int32_t x, int32_t y, double 
                              double sensor_a) {
   if (!current(h)) return;
   TmqLocStepEntry& e = h->entries[h->stepCount];
-  e.x = x;
-  e.y = y;
-  e.heading = static_cast<int16_t>(heading);
-  e.refX = ref_x;
-  e.refY = ref_y;
-  e.refHeading = static_cast<int16_t>(ref_heading);
+  set_positions(e, x, y, heading, ref_x, ref_y, ref_heading);
   e.gyroTurn += turn_add;
   e.pulses = static_cast<int16_t>(e.pulses + pulses_add);
   e.sensorA = sensor_a;

@@ -101,6 +101,21 @@ bool read_route(const TmqHcRpState* s, const Checked& c, TmqRouteStore* out) {
          out->valid != 0;
 }
 
+// The plan request a checked snapshot carries: its head, avoided items,
+// points and link penalties.
+void read_request(const uint8_t* buffer, const Checked& c, TmqRouteRequest* request) {
+  TmqRouteRequest& r = *request;
+  int16_t points = 0, items = 0, penalties = 0;
+  tmq_hc_rp_ReadRequestHead(buffer + kRequest, &r, &points, &items, &penalties);
+  for (int32_t i = 0; i < c.items.count; ++i) r.items[i] = tmq_hc_rp_ReadAvoidItem(c.items.bytes.data + 68 * i, false);
+  r.avoidCount = static_cast<int16_t>(c.items.count);
+  r.points.clear();
+  for (int32_t i = 0; i < c.points.count; ++i) r.points.push_back(tmq_hc_rp_ReadRequestPoint(c.points.bytes.data + 8 * i));
+  r.penalties.clear();
+  for (int32_t i = 0; i < c.penalties.count; ++i)
+    r.penalties.push_back(tmq_hc_rp_ReadLinkPenalty(c.penalties.bytes.data + 28 * i));
+}
+
 }  // namespace
 
 bool tmq_hc_rp_RouteBox(const TmqRouteStore& r, TmqMapRect* box) {
@@ -181,15 +196,7 @@ int32_t tmq_hc_rp_LoadSnapshot(uint8_t* buffer, int32_t size) {
   s->planType = s->heldPlanType = buffer[kPlanType];
   s->producedTypes = buffer[kKindBits];
   TmqRouteRequest& r = s->request;
-  int16_t points = 0, items = 0, penalties = 0;
-  tmq_hc_rp_ReadRequestHead(buffer + kRequest, &r, &points, &items, &penalties);
-  for (int32_t i = 0; i < c.items.count; ++i) r.items[i] = tmq_hc_rp_ReadAvoidItem(c.items.bytes.data + 68 * i, false);
-  r.avoidCount = static_cast<int16_t>(c.items.count);
-  r.points.clear();
-  for (int32_t i = 0; i < c.points.count; ++i) r.points.push_back(tmq_hc_rp_ReadRequestPoint(c.points.bytes.data + 8 * i));
-  r.penalties.clear();
-  for (int32_t i = 0; i < c.penalties.count; ++i)
-    r.penalties.push_back(tmq_hc_rp_ReadLinkPenalty(c.penalties.bytes.data + 28 * i));
+  read_request(buffer, c, &r);
   tmq_hc_rp_PushPlanSettings(s);
   for (int k = 0; k < 4; ++k) route.changedCallbacks[k] = s->store.changedCallbacks[k];
   std::swap(s->store, route);
@@ -212,15 +219,7 @@ int32_t tmq_hc_rp_ReadSnapshot(const uint8_t* buffer, int32_t size, TmqSnapshotP
   out->kindBits = buffer[kKindBits];
   TmqRouteRequest& r = out->request;
   r = s->request;
-  int16_t points = 0, items = 0, penalties = 0;
-  tmq_hc_rp_ReadRequestHead(buffer + kRequest, &r, &points, &items, &penalties);
-  for (int32_t i = 0; i < c.items.count; ++i) r.items[i] = tmq_hc_rp_ReadAvoidItem(c.items.bytes.data + 68 * i, false);
-  r.avoidCount = static_cast<int16_t>(c.items.count);
-  r.points.clear();
-  for (int32_t i = 0; i < c.points.count; ++i) r.points.push_back(tmq_hc_rp_ReadRequestPoint(c.points.bytes.data + 8 * i));
-  r.penalties.clear();
-  for (int32_t i = 0; i < c.penalties.count; ++i)
-    r.penalties.push_back(tmq_hc_rp_ReadLinkPenalty(c.penalties.bytes.data + 28 * i));
+  read_request(buffer, c, &r);
   return 0;
 }
 

@@ -61,43 +61,29 @@ int tmq_tile_DrawAreaLayer(TmqTileRenderer* r, TmqTileView* v, int window) {
   const int layer = s.areaLayer == 21 ? 21 : 0;
   const int16_t areaKind = layer == 21 ? 14 : 1, lineKind = layer == 21 ? 15 : 2;
   const int32_t scale = tmq_tile_FilterScale(r, v);
-  for (int32_t i = 0; i < count; ++i) {
-    TmqDalCell cell;
-    int status = 0;
-    const int open = tmq_tile_OpenPassCell(cells[i], layer, &cell, &status);
-    if (open < 0) return status;
-    if (open == 0) continue;
-    for (int g = 0; g < cell.group_count; ++g) {
-      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
-      const int32_t cls = cell.group.word;
-      if (cls == kCodedLineClass) continue;
-      if (cls == kClass22 && ((r->display.mapFlags >> 14) & 3u) != 1) continue;
-      if (tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) == 0) continue;
-      const int16_t kind = cell.group.type;
-      if (tmq_tile_IsClassShown(r, kind, cls) != 0) {
-        if (kind == areaKind) {
-          const TmqFillStyle* cs = tmq_tile_GetClassStyle(r->style, static_cast<uint32_t>(cls));
-          if (cs != nullptr) {
-            while (tmq_dal_next_record(&cell) != nullptr)
-              tmq_tile_DrawAreaFeature(r, window, &cell, v, cs, cls, w.workArea->screenPoints,
-                                       w.workArea->clipPoints);
-          }
-        } else if (kind == lineKind) {
-          const TmqLineStyle* a = nullptr;
-          // A group without a usable style is skipped alone; the cell's other
-          // groups are still drawn.
-          if (SetLineGroupPen(r, v, cls, window, &a)) {
-            while (tmq_dal_next_record(&cell) != nullptr)
-              tmq_tile_DrawLineFeature(r, window, &cell, v, a, w.workArea->screenPoints);
-          }
+  return tmq_tile_DrawPassCells(r, cells, count, layer, [&](TmqDalCell& cell) {
+    const int32_t cls = cell.group.word;
+    if (cls == kCodedLineClass) return false;
+    if (cls == kClass22 && ((r->display.mapFlags >> 14) & 3u) != 1) return false;
+    if (tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) == 0) return false;
+    const int16_t kind = cell.group.type;
+    if (tmq_tile_IsClassShown(r, kind, cls) != 0) {
+      if (kind == areaKind) {
+        const TmqFillStyle* cs = tmq_tile_GetClassStyle(r->style, static_cast<uint32_t>(cls));
+        if (cs != nullptr) {
+          while (tmq_dal_next_record(&cell) != nullptr)
+            tmq_tile_DrawAreaFeature(r, window, &cell, v, cs, cls, w.workArea->screenPoints, w.workArea->clipPoints);
+        }
+      } else if (kind == lineKind) {
+        const TmqLineStyle* a = nullptr;
+        // A group without a usable style is skipped alone; the cell's other
+        // groups are still drawn.
+        if (SetLineGroupPen(r, v, cls, window, &a)) {
+          while (tmq_dal_next_record(&cell) != nullptr)
+            tmq_tile_DrawLineFeature(r, window, &cell, v, a, w.workArea->screenPoints);
         }
       }
-      if (tmq_tile_DrawCancelled(r)) {
-        tmq_dal_free_cell(&cell);
-        return kDrawCancelled;
-      }
     }
-    tmq_dal_free_cell(&cell);
-  }
-  return 0;
+    return true;
+  });
 }

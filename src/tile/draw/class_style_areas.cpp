@@ -9,13 +9,9 @@ namespace {
 constexpr int kOverlayLayer = 30;
 
 int RunClassStylePass(TmqTileRenderer* r, TmqTileView* v, int window, int layer, TmqGroupFilter filter) {
-  if (r == nullptr || v == nullptr || window < 0 || window >= kMapWindowCount) return kDrawBadWindow;
-  TmqMapWindow& w = r->windows[window];
-  if (w.workArea == nullptr || w.workArea->cellList == nullptr) return kDrawNoWorkArea;
-  int32_t count = kWorkCellCount;
-  int32_t* cells = w.workArea->cellList;
-  const int rc = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count);
-  if (rc != 0) return rc;
+  int32_t* cells = nullptr;
+  int32_t count = 0;
+  if (const int rc = tmq_tile_ListPassCells(r, v, window, kCellKindAreas, &cells, &count); rc != 0) return rc;
   TmqFillAreaHold fill(r);
   if (!fill.ok()) return kDrawNoWorkArea;
   TmqTileFeatureQuery query;

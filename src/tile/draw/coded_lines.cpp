@@ -31,13 +31,10 @@ int32_t tmq_tile_GetFeatureCode(const TmqDalCell* cursor) {
 }
 
 int tmq_tile_DrawCodedLinePass(TmqTileRenderer* r, TmqTileView* v, int window) {
-  if (r == nullptr || v == nullptr || window < 0 || window >= kMapWindowCount) return kDrawBadWindow;
+  int32_t* cells = nullptr;
+  int32_t count = 0;
+  if (const int rc = tmq_tile_ListPassCells(r, v, window, kCellKindAreas, &cells, &count); rc != 0) return rc;
   TmqMapWindow& w = r->windows[window];
-  if (w.workArea == nullptr || w.workArea->cellList == nullptr) return kDrawNoWorkArea;
-  int32_t count = kWorkCellCount;
-  int32_t* cells = w.workArea->cellList;
-  const int rc = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count);
-  if (rc != 0) return rc;
   tmq_tile_SetDepthMode(r, 0, 0, window);
   tmq_tile_SetBlendSource(r, 0, 0, 0, window);
   tmq_tile_SetTranslucency(r, 0, window);
@@ -47,44 +44,31 @@ int tmq_tile_DrawCodedLinePass(TmqTileRenderer* r, TmqTileView* v, int window) {
   const int16_t lineKind = layer == 21 ? 15 : 2;
   const int32_t scale = tmq_tile_FilterScale(r, v);
   const bool perspective = v->Kind() == kViewKindPerspective;
-  for (int32_t i = 0; i < count; ++i) {
-    TmqDalCell cell;
-    int status = 0;
-    const int open = tmq_tile_OpenPassCell(cells[i], layer, &cell, &status);
-    if (open < 0) return status;
-    if (open == 0) continue;
-    for (int g = 0; g < cell.group_count; ++g) {
-      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
-      if (cell.group.word != kCodedLineClass || cell.group.type != lineKind) continue;
-      if (tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) == 0 ||
-          tmq_tile_IsClassShown(r, cell.group.type, cell.group.word) == 0)
-        continue;
-      while (tmq_dal_next_record(&cell) != nullptr) {
-        const int32_t code = tmq_tile_GetFeatureCode(&cell);
-        if (code < 0) continue;
-        const TmqSymbolRecord* symbol = tmq_tile_FindSymbolById(r->style, static_cast<uint32_t>(code));
-        if (symbol == nullptr) continue;
-        const TmqLineStyle* a = LineStyle(r, symbol->lineStyle);
-        if (!tmq_tile_LineDraws(a)) continue;
-        const TmqLineStyle* b = LineStyle(r, symbol->outlineStyle);
-        if (b != nullptr && !tmq_tile_LineDraws(b)) b = nullptr;
-        const int32_t kind = tmq_tile_LineKind(a);
-        if (perspective) {
-          tmq_tile_SetRowWidths(r, v, a->width, 1);
-          tmq_tile_SetPenByIndex(r, b != nullptr ? b->colour : -1, a->width, b != nullptr ? a->width + 2 : 0, kind,
-                                 a->colour, window);
-        } else {
-          tmq_tile_SetPenByIndex(r, b != nullptr ? b->colour : -1, a->width, b != nullptr ? b->width : 0, kind,
-                                 a->colour, window);
-        }
-        tmq_tile_DrawLineFeature(r, window, &cell, v, a, w.workArea->screenPoints);
+  return tmq_tile_DrawPassCells(r, cells, count, layer, [&](TmqDalCell& cell) {
+    if (cell.group.word != kCodedLineClass || cell.group.type != lineKind) return false;
+    if (tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) == 0 ||
+        tmq_tile_IsClassShown(r, cell.group.type, cell.group.word) == 0)
+      return false;
+    while (tmq_dal_next_record(&cell) != nullptr) {
+      const int32_t code = tmq_tile_GetFeatureCode(&cell);
+      if (code < 0) continue;
+      const TmqSymbolRecord* symbol = tmq_tile_FindSymbolById(r->style, static_cast<uint32_t>(code));
+      if (symbol == nullptr) continue;
+      const TmqLineStyle* a = LineStyle(r, symbol->lineStyle);
+      if (!tmq_tile_LineDraws(a)) continue;
+      const TmqLineStyle* b = LineStyle(r, symbol->outlineStyle);
+      if (b != nullptr && !tmq_tile_LineDraws(b)) b = nullptr;
+      const int32_t kind = tmq_tile_LineKind(a);
+      if (perspective) {
+        tmq_tile_SetRowWidths(r, v, a->width, 1);
+        tmq_tile_SetPenByIndex(r, b != nullptr ? b->colour : -1, a->width, b != nullptr ? a->width + 2 : 0, kind,
+                               a->colour, window);
+      } else {
+        tmq_tile_SetPenByIndex(r, b != nullptr ? b->colour : -1, a->width, b != nullptr ? b->width : 0, kind, a->colour,
+                               window);
       }
-      if (tmq_tile_DrawCancelled(r)) {
-        tmq_dal_free_cell(&cell);
-        return kDrawCancelled;
-      }
+      tmq_tile_DrawLineFeature(r, window, &cell, v, a, w.workArea->screenPoints);
     }
-    tmq_dal_free_cell(&cell);
-  }
-  return 0;
+    return true;
+  });
 }

@@ -54,6 +54,12 @@ inline constexpr int kCellKindTraffic = 24;
 inline constexpr int kCellKindSymbols = 25;  // data kind 1 at level 1
 int tmq_tile_ListViewCells(const TmqTileRenderer* renderer, int kind, const TmqTileView* view, int32_t* cells,
                            int32_t* count);
+// The first step of a pass over a window: 0 with the cells of `kind` the view
+// shows listed into the window's cell list (*cells, *count), kDrawBadWindow
+// without a renderer or view or for a window out of range, kDrawNoWorkArea
+// for a window without its cell list, or the listing's failure.
+int tmq_tile_ListPassCells(TmqTileRenderer* renderer, const TmqTileView* view, int window, int kind, int32_t** cells,
+                           int32_t* count);
 
 // ---- Group filters ----
 int tmq_tile_IsInScaleBand(uint32_t mask32, int32_t scale);
@@ -94,6 +100,37 @@ int tmq_tile_OpenCellLayer(int32_t cellId, int layer, TmqDalCell* cell);
 // count the passes accept (the caller frees it), 0 when the pass skips the cell,
 // or -1 with *status the data engine's request status that ends the pass.
 int tmq_tile_OpenPassCell(int32_t cellId, int layer, TmqDalCell* cell, int* status);
+// Runs `group(cell)` over the selected groups of an opened pass cell that hold
+// records, then frees the cell. `group` answers false for a group it passes
+// over, true for one it drew, after which a cancelled draw ends the walk:
+// kDrawCancelled, else 0.
+template <typename Group>
+int tmq_tile_DrawCellGroups(const TmqTileRenderer* r, TmqDalCell* cell, Group group) {
+  for (int g = 0; g < cell->group_count; ++g) {
+    if (tmq_dal_select_group(g, cell) != 0 || cell->group.count <= 0) continue;
+    if (!group(*cell)) continue;
+    if (tmq_tile_DrawCancelled(r)) {
+      tmq_dal_free_cell(cell);
+      return kDrawCancelled;
+    }
+  }
+  tmq_dal_free_cell(cell);
+  return 0;
+}
+// The same over the listed cells of a layer, each opened as a pass cell: 0,
+// kDrawCancelled, or the data engine's status that ended the pass.
+template <typename Group>
+int tmq_tile_DrawPassCells(const TmqTileRenderer* r, const int32_t* cells, int32_t count, int layer, Group group) {
+  for (int32_t i = 0; i < count; ++i) {
+    TmqDalCell cell;
+    int status = 0;
+    const int open = tmq_tile_OpenPassCell(cells[i], layer, &cell, &status);
+    if (open < 0) return status;
+    if (open == 0) continue;
+    if (tmq_tile_DrawCellGroups(r, &cell, group) == kDrawCancelled) return kDrawCancelled;
+  }
+  return 0;
+}
 // Opens (cell, layer) for a layer query through the settings' cell source, else
 // through the data engine; the close gives it back the same way.
 int tmq_tile_OpenQueryCell(const TmqTileRenderer* renderer, int32_t cellId, int layer, TmqDalCell* cell);

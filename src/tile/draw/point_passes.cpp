@@ -104,10 +104,9 @@ int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* r, TmqTileView* v, int window
       }
     }
     const bool skipNear = !kept.empty() && (r->flagWord & kRendererSkipNearPoints) != 0;
-    for (int g = 0; g < cell.group_count; ++g) {
-      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
+    const int drawn = tmq_tile_DrawCellGroups(r, &cell, [&](TmqDalCell&) {
       const int32_t cls = cell.group.word;
-      if (tmq_tile_IsPointClassShown(r, cls) == 0 || tmq_tile_IsClassShown(r, cell.group.type, cls) == 0) continue;
+      if (tmq_tile_IsPointClassShown(r, cls) == 0 || tmq_tile_IsClassShown(r, cell.group.type, cls) == 0) return false;
       if (cell.group.type == 11) {
         while (tmq_dal_next_record(&cell) != nullptr) {
           if (skipNear) {
@@ -120,12 +119,9 @@ int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* r, TmqTileView* v, int window
           tmq_tile_DrawPointSymbol(r, window, &cell, v, 0, (s.clipFlags >> 30) & 1u);
         }
       }
-      if (tmq_tile_DrawCancelled(r)) {
-        tmq_dal_free_cell(&cell);
-        return kDrawCancelled;
-      }
-    }
-    tmq_dal_free_cell(&cell);
+      return true;
+    });
+    if (drawn == kDrawCancelled) return kDrawCancelled;
   }
   return 0;
 }
@@ -141,8 +137,7 @@ int tmq_tile_DrawMarkPass(TmqTileRenderer* r, TmqTileView* v, int window) {
     TmqDalCell cell;
     int status = 0;  // marks go without cells whose data is missing
     if (tmq_tile_OpenPassCell(cells[i], kMarkLayer, &cell, &status) <= 0) continue;
-    for (int g = 0; g < cell.group_count; ++g) {
-      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
+    const int drawn = tmq_tile_DrawCellGroups(r, &cell, [&](TmqDalCell&) {
       if (cell.group.type == 12) {
         while (tmq_dal_next_record(&cell) != nullptr) {
           const ByteSpan rec = tmq_tile_CurrentRecord(&cell);
@@ -153,12 +148,9 @@ int tmq_tile_DrawMarkPass(TmqTileRenderer* r, TmqTileView* v, int window) {
             s.pointMarkHook(s.host, v, screen[0], screen[1], rec.i32(mark_record::kFlags), -1, window);
         }
       }
-      if (tmq_tile_DrawCancelled(r)) {
-        tmq_dal_free_cell(&cell);
-        return kDrawCancelled;
-      }
-    }
-    tmq_dal_free_cell(&cell);
+      return true;
+    });
+    if (drawn == kDrawCancelled) return kDrawCancelled;
   }
   return 0;
 }
@@ -182,19 +174,15 @@ int tmq_tile_DrawPointFeaturesClassic(TmqTileRenderer* r, TmqTileView* v, int wi
     const int open = tmq_tile_OpenPassCell(cells[i], kPoiLayer, &cell, &status);
     if (open < 0) return status;
     if (open == 0) continue;
-    for (int g = 0; g < cell.group_count; ++g) {
-      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
+    const int drawn = tmq_tile_DrawCellGroups(r, &cell, [&](TmqDalCell&) {
       const int32_t cls = cell.group.word;
       if (cell.group.type == 4 && tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) != 0 &&
           tmq_tile_IsClassShown(r, cell.group.type, cls) != 0) {
         while (tmq_dal_next_record(&cell) != nullptr) tmq_tile_DrawPoiName(r, window, &cell, v);
       }
-      if (tmq_tile_DrawCancelled(r)) {
-        tmq_dal_free_cell(&cell);
-        return kDrawCancelled;
-      }
-    }
-    tmq_dal_free_cell(&cell);
+      return true;
+    });
+    if (drawn == kDrawCancelled) return kDrawCancelled;
   }
   return 0;
 }

@@ -131,53 +131,39 @@ int tmq_tile_DrawRoadPass(TmqTileRenderer* r, TmqTileView* v, int32_t passMode, 
   const bool perspective = v->Kind() == kViewKindPerspective;
   const int32_t scale = tmq_tile_FilterScale(r, v);
   const bool depthOption = (r->options & 1u) != 0;
-  for (int32_t i = 0; i < count; ++i) {
-    TmqDalCell cell;
-    int status = 0;
-    const int open = tmq_tile_OpenPassCell(cells[i], layer, &cell, &status);
-    if (open < 0) return status;
-    if (open == 0) continue;
-    for (int g = 0; g < cell.group_count; ++g) {
-      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.count <= 0) continue;
-      const int32_t cls = cell.group.word;
-      const int16_t kind = cell.group.type;
-      if (kind != roadKind) continue;
-      if (kind == 5 ? cell.group.attrs16 == 0 : cell.group.attrs32 == 0) continue;
-      const bool visible = kind == 5 ? tmq_tile_IsVisibleAtZoom(cell.group.attrs16, scale, cls) != 0
-                                     : tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) != 0;
-      if (!visible || tmq_tile_IsClassShown(r, kind, cls) == 0 || tmq_tile_IsClassSuffixShown(r, cls) == 0) continue;
-      const TmqLineStyle* style = nullptr;
-      const TmqLabelRule* labelStyle = nullptr;
-      if (tmq_tile_SetupRoadStyle(r, v, cls, translucentStyle, translucentRule, &style,
-                                  labelMode != 0 ? &labelStyle : nullptr) != 0)
-        continue;
-      const uint8_t savedDepthOn = w.depthOn, savedTests = w.pixelTestFlags;
-      if (!perspective && v->scale > kDepthScaleLimit && w.depthBuffer != nullptr && depthOption) {
-        const int32_t suffix = cls % 100;
-        if (w.penBorderWidth > 0 || suffix == 60 || suffix == 66) {
-          w.depthOn = 1;
-          w.pixelTestFlags = 0;
-          tmq_tile_SetDepthMode(r, 0x1083, 6, window);
-          const double factor = suffix == 66 ? 120.0 : (suffix == 60 ? 60.0 : 20.0);
-          if (w.levelHeights != nullptr)
-            std::fill_n(w.levelHeights, 5, static_cast<float>(v->metresPerPixelX * factor));
-        } else {
-          tmq_tile_SetDepthMode(r, 0, 0, window);
-        }
-      }
-      while (tmq_dal_next_record(&cell) != nullptr) {
-        if (s.stepHook != nullptr) s.stepHook(s.host, window, v, 7);
-        tmq_tile_DrawRoadFeature(r, window, &cell, v, &style, passMode, labelMode, cls, w.workArea->screenPoints);
-        if (tmq_tile_DrawCancelled(r)) break;
-      }
-      w.depthOn = savedDepthOn;
-      w.pixelTestFlags = savedTests;
-      if (tmq_tile_DrawCancelled(r)) {
-        tmq_dal_free_cell(&cell);
-        return kDrawCancelled;
+  return tmq_tile_DrawPassCells(r, cells, count, layer, [&](TmqDalCell& cell) {
+    const int32_t cls = cell.group.word;
+    const int16_t kind = cell.group.type;
+    if (kind != roadKind) return false;
+    if (kind == 5 ? cell.group.attrs16 == 0 : cell.group.attrs32 == 0) return false;
+    const bool visible = kind == 5 ? tmq_tile_IsVisibleAtZoom(cell.group.attrs16, scale, cls) != 0
+                                   : tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) != 0;
+    if (!visible || tmq_tile_IsClassShown(r, kind, cls) == 0 || tmq_tile_IsClassSuffixShown(r, cls) == 0) return false;
+    const TmqLineStyle* style = nullptr;
+    const TmqLabelRule* labelStyle = nullptr;
+    if (tmq_tile_SetupRoadStyle(r, v, cls, translucentStyle, translucentRule, &style,
+                                labelMode != 0 ? &labelStyle : nullptr) != 0)
+      return false;
+    const uint8_t savedDepthOn = w.depthOn, savedTests = w.pixelTestFlags;
+    if (!perspective && v->scale > kDepthScaleLimit && w.depthBuffer != nullptr && depthOption) {
+      const int32_t suffix = cls % 100;
+      if (w.penBorderWidth > 0 || suffix == 60 || suffix == 66) {
+        w.depthOn = 1;
+        w.pixelTestFlags = 0;
+        tmq_tile_SetDepthMode(r, 0x1083, 6, window);
+        const double factor = suffix == 66 ? 120.0 : (suffix == 60 ? 60.0 : 20.0);
+        if (w.levelHeights != nullptr) std::fill_n(w.levelHeights, 5, static_cast<float>(v->metresPerPixelX * factor));
+      } else {
+        tmq_tile_SetDepthMode(r, 0, 0, window);
       }
     }
-    tmq_dal_free_cell(&cell);
-  }
-  return 0;
+    while (tmq_dal_next_record(&cell) != nullptr) {
+      if (s.stepHook != nullptr) s.stepHook(s.host, window, v, 7);
+      tmq_tile_DrawRoadFeature(r, window, &cell, v, &style, passMode, labelMode, cls, w.workArea->screenPoints);
+      if (tmq_tile_DrawCancelled(r)) break;
+    }
+    w.depthOn = savedDepthOn;
+    w.pixelTestFlags = savedTests;
+    return true;
+  });
 }

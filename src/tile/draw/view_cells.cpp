@@ -92,3 +92,13 @@ int tmq_tile_ListViewCells(const TmqTileRenderer* r, int kind, const TmqTileView
   *count = kept;
   return 0;
 }
+
+int tmq_tile_ListPassCells(TmqTileRenderer* r, const TmqTileView* v, int window, int kind, int32_t** cells,
+                           int32_t* count) {
+  if (r == nullptr || v == nullptr || window < 0 || window >= kMapWindowCount) return kDrawBadWindow;
+  TmqDrawWorkArea* work = r->windows[window].workArea;
+  if (work == nullptr || work->cellList == nullptr) return kDrawNoWorkArea;
+  *cells = work->cellList;
+  *count = kWorkCellCount;
+  return tmq_tile_ListViewCells(r, kind, v, *cells, count);
+}

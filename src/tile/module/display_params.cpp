@@ -51,6 +51,18 @@ TmqHcMapOwnedLists* Lists(TmqHcMapState* s) {
   return s->lists;
 }
 
+// The map module's state with a renderer and its owned lists, which the
+// display parameters are read from and written to: kMapOk, kMapNotReady
+// without a renderer, kMapNoMemory when the lists cannot be made.
+int params_target(TmqHcMapState** state, TmqHcMapOwnedLists** own) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return kMapNotReady;
+  *own = Lists(s);
+  if (!*own) return kMapNoMemory;
+  *state = s;
+  return kMapOk;
+}
+
 uint32_t Crc(uint32_t crc, const void* data, int64_t entries, int64_t entryBytes) {
   if (!data || entries <= 0) return crc;
   return static_cast<uint32_t>(
@@ -102,10 +114,9 @@ uint32_t tmq_hc_map_DisplayListsDigest(const TmqHcMapDisplayParams* d) {
 int tmq_hc_map_GetDisplayParams(TmqHcMapDisplayParams* d) {
   if (!d) return kMapBadArgument;
   *d = TmqHcMapDisplayParams{};
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s || !s->renderer) return kMapNotReady;
-  TmqHcMapOwnedLists* own = Lists(s);
-  if (!own) return kMapNoMemory;
+  TmqHcMapState* s = nullptr;
+  TmqHcMapOwnedLists* own = nullptr;
+  if (const int rc = params_target(&s, &own); rc != kMapOk) return rc;
   TmqTileRenderer* r = s->renderer;
   const TmqTileDisplayFlags& f = r->display;
   d->styleWord = f.word6;
@@ -167,10 +178,9 @@ int tmq_hc_map_GetDisplayParams(TmqHcMapDisplayParams* d) {
 
 int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* d) {
   if (!d) return kMapBadArgument;
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s || !s->renderer) return kMapNotReady;
-  TmqHcMapOwnedLists* own = Lists(s);
-  if (!own) return kMapNoMemory;
+  TmqHcMapState* s = nullptr;
+  TmqHcMapOwnedLists* own = nullptr;
+  if (const int rc = params_target(&s, &own); rc != kMapOk) return rc;
   TmqTileRenderer* r = s->renderer;
   TmqTileDisplayFlags& f = r->display;
   // The snapshot path is refused for the 3-D view kinds and for GL render modes.

@@ -60,18 +60,25 @@ bool Shown(int16_t count, const int32_t* codes, int32_t code) {
   return count > 0;
 }
 
+// The conversions that need no datum converter: none (mode 0), to the code
+// origin (mode 3), or none for want of a converter. True when the position
+// is final; the position as given is saved either way.
+bool converted_plainly(const TmqTileRenderer* r, int32_t mode, TmqTilePosition* p) {
+  Save(p);
+  if (mode == 0) return true;
+  if (mode == 3) {
+    p->x += kCodeOriginX;
+    p->y += kCodeOriginY;
+    return true;
+  }
+  return r == nullptr || r->engine.datumConverter == nullptr;
+}
+
 }  // namespace
 
 int tmq_tile_ConvertCoordinate(TmqTileRenderer* r, int32_t mode, TmqTilePosition* p) {
   if (p == nullptr) return -1;
-  Save(p);
-  if (mode == 0) return 0;
-  if (mode == 3) {
-    p->x += kCodeOriginX;
-    p->y += kCodeOriginY;
-    return 0;
-  }
-  if (r == nullptr || r->engine.datumConverter == nullptr) return 0;
+  if (converted_plainly(r, mode, p)) return 0;
   const int32_t week = GpsWeek(r);
   if ((r->flagWord & kRendererConverterLatch) == 0) {
     if (Prepare(r, p, week) != 0) {
@@ -89,14 +96,7 @@ int tmq_tile_ConvertCoordinate(TmqTileRenderer* r, int32_t mode, TmqTilePosition
 
 int tmq_tile_ConvertCoordinateUnlatched(TmqTileRenderer* r, int32_t mode, TmqTilePosition* p) {
   if (p == nullptr) return -1;
-  Save(p);
-  if (mode == 0) return 0;
-  if (mode == 3) {
-    p->x += kCodeOriginX;
-    p->y += kCodeOriginY;
-    return 0;
-  }
-  if (r == nullptr || r->engine.datumConverter == nullptr) return 0;
+  if (converted_plainly(r, mode, p)) return 0;
   const int32_t week = GpsWeek(r);
   if (Prepare(r, p, week) != 0) return -1;
   return Convert(r, p, week);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/digest.h"
 #include "userdata/addressbook/address_book.h"
+#include "userdata/store/exchange_image.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -72,7 +72,6 @@ uint32_t version_of(const uint8_t* header) {
     if (tmq_ud_CheckHeader(header, kind_name(), kAddrHeaderLength, kVersionA, v) == 1) return v;
   return 0xFFFFFFFFu;
 }
-
 
 // ---- the import file ----
 
@@ -374,18 +373,12 @@ void give_identifiers(TmqAddressBookState& s, MakeEntryId entryId, MakeCategoryI
 // A record identifier made now: the record's time text becomes now.
 template <uint32_t Covered>
 uint32_t id_made_now(char modified[16], const uint8_t* bytes) {
-  char stamp[16] = {};
-  const uint32_t id = tmq_hc_MakeRecordId(stamp, bytes, Covered);
-  std::memset(modified, 0, 16);
-  std::memcpy(modified, stamp, 14);
-  return id;
+  return tmq_ud_MakeStampedId(reinterpret_cast<uint8_t*>(modified), bytes, Covered);
 }
 // A record identifier made over the record's own time text.
 template <uint32_t Covered>
 uint32_t id_of_stamp(char modified[16], const uint8_t* bytes) {
-  char stamp[kUdTimeTextSize + 1] = {};
-  std::memcpy(stamp, modified, kUdTimeTextSize);
-  return tmq_hc_MakeRecordId2(stamp, bytes, Covered);
+  return tmq_ud_MakeIdAtStamp(reinterpret_cast<const uint8_t*>(modified), bytes, Covered);
 }
 
 bool laid_out() { return tmq_ud_addr_LaidOut(); }
@@ -504,11 +497,12 @@ int tmq_ud_addr_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
     if (!records.empty()) tmq_util_Md5(records.data(), static_cast<int32_t>(records.size()), d);
     return std::memcmp(d, header + addr_file::descriptor(which) + addr_file::kDigest, 16) == 0;
   };
-  const bool matches = digest_matches(addr_file::kEntries, entries) && digest_matches(addr_file::kCategories, categories);
+  const bool matches =
+      digest_matches(addr_file::kEntries, entries) && digest_matches(addr_file::kCategories, categories);
   std::memset(header + addr_file::kSectionsStart, 0, kAddrHeaderLength - addr_file::kSectionsStart);
   const auto categoryBytes = static_cast<uint32_t>(categories.size());
-  tmq_ud_WriteSection(header, addr_file::descriptor(addr_file::kDeletedCategories), 0, 0, kAddrHeaderLength, 0,
-                      nullptr, 0);
+  tmq_ud_WriteSection(header, addr_file::descriptor(addr_file::kDeletedCategories), 0, 0, kAddrHeaderLength, 0, nullptr,
+                      0);
   tmq_ud_WriteSection(header, addr_file::descriptor(addr_file::kCategories), static_cast<uint16_t>(s.categoryCount),
                       static_cast<uint16_t>(s.categoryCapacity), kAddrHeaderLength, categoryBytes, categories.data(),
                       categories.size());
@@ -603,8 +597,8 @@ uint32_t tmq_ud_addr_GetExportSize(int flag) {
   const TmqAddressBookState& s = book();
   const auto c = static_cast<uint32_t>(s.categoryCapacity), e = static_cast<uint32_t>(s.entryCapacity);
   if (flag == 1) return kAddrHeaderLength + 76u * c + 260u * e;
-  return kAddrHeaderLength + 256u * static_cast<uint32_t>(s.entryCount) +
-         72u * static_cast<uint32_t>(s.categoryCount) + 4u * c + 4u * e;
+  return kAddrHeaderLength + 256u * static_cast<uint32_t>(s.entryCount) + 72u * static_cast<uint32_t>(s.categoryCount) +
+         4u * c + 4u * e;
 }
 
 int tmq_ud_addr_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
@@ -633,8 +627,8 @@ int tmq_ud_addr_ExportPart(uint32_t since, const char* selector, uint8_t* image,
   for (int32_t i = 0; i < s.categoryCount; ++i, at += kAddrCategorySize)
     tmq_ud_addr_EncodeCategory(s.categories[i], image + at);
   tmq_ud_WriteSection(image, addr_file::descriptor(addr_file::kCategories), static_cast<uint16_t>(s.categoryCount),
-                      static_cast<uint16_t>(s.categoryCapacity), categoriesAt, at - categoriesAt,
-                      image + categoriesAt, at - categoriesAt);
+                      static_cast<uint16_t>(s.categoryCapacity), categoriesAt, at - categoriesAt, image + categoriesAt,
+                      at - categoriesAt);
   put_ids(addr_file::kDeletedEntries, s.deletedEntryIds, s.deletedEntryCount, s.entryCapacity);
   const uint32_t entriesAt = at;
   uint16_t n = 0;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/digest.h"
 #include "userdata/camera/user_cameras.h"
+#include "userdata/store/exchange_image.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -14,6 +14,15 @@ namespace {
 
 constexpr const char* kKindName = "ZCloud cCamera";
 constexpr uint32_t kVersionA = 1, kVersionSync = 6;
+// The change image's sections (the identifiers right after the header).
+constexpr TmqUdExchangeLayout kLayout{kKindName,
+                                      kUserCameraHeaderLength,
+                                      kUserCameraIdSection,
+                                      kUserCameraCameraSection,
+                                      user_camera::kSize,
+                                      user_camera::kSizeV0,
+                                      /*compactListsDeletions=*/true};
+static_assert(kUserCameraIdOffset == kUserCameraHeaderLength);
 
 TmqUserCameraState* S() { return tmq_ud_cam_GetState(); }
 bool present() { return S()->cameras != nullptr; }
@@ -93,8 +102,7 @@ void drop(int i) {
 
 uint32_t tmq_ud_cam_GetSize(int flag) {
   const TmqUserCameraState* s = S();
-  if (flag == 1) return static_cast<uint32_t>(s->capacity) * (user_camera::kSize + 4) + kUserCameraHeaderLength;
-  return static_cast<uint32_t>(kUserCameraHeaderLength + 4u * s->capacity + user_camera::kSize * s->count);
+  return tmq_ud_ExchangeImageRoom(kLayout, flag, s->capacity, s->count);
 }
 
 int tmq_ud_cam_GetExportSize() { return static_cast<int>(tmq_ud_cam_GetSize(0)); }
@@ -116,49 +124,34 @@ int tmq_ud_cam_ExportPart(uint32_t since, const char* selector, uint8_t* image, 
       if (c.recordId != 0) continue;
       uint8_t bytes[user_camera::kSize];
       tmq_ud_cam_EncodeRecord(c, bytes);
-      char text[kUdTimeTextSize + 1] = {};
-      std::memcpy(text, c.modified, kUdTimeTextSize);
-      c.recordId = tmq_hc_MakeRecordId2(text, bytes, user_camera::kSettable);
+      c.recordId = tmq_ud_MakeIdAtStamp(c.modified, bytes, user_camera::kSettable);
       tmq_ud_cam_MarkChanged(i, 1);
     }
   }
-  std::memset(image, 0, kUserCameraHeaderLength);
-  const uint32_t idBytes = 4u * static_cast<uint32_t>(s->deletions.count);
-  for (int i = 0; i < s->deletions.count; ++i) wr_u32(image + kUserCameraIdOffset + 4 * i, s->deletions.ids[i]);
-  const uint32_t camAt = kUserCameraIdOffset + idBytes;
-  int n = 0;
-  for (int i = 0; i < s->count; ++i) {
+  auto put = [&](int i, uint8_t* at) {
     TmqUserCamera& c = s->cameras[i];
     const bool flagged = (c.flags & kUserCameraChanged) != 0;
     if (selective && flagged) {
       c.flags &= ~kUserCameraChanged;
       tmq_ud_cam_MarkChanged(i, 1);
     }
-    if (!selective || tmq_ud_RecordExported(flagged, c.changeStamp, threshold))
-      tmq_ud_cam_EncodeRecord(c, image + camAt + static_cast<size_t>(n++) * user_camera::kSize);
-  }
-  const uint32_t camBytes = static_cast<uint32_t>(n) * user_camera::kSize;
-  tmq_ud_WriteSection(image, kUserCameraIdSection, static_cast<uint16_t>(s->deletions.count),
-                      static_cast<uint16_t>(s->capacity), kUserCameraIdOffset, idBytes, image + kUserCameraIdOffset,
-                      idBytes);
-  tmq_ud_WriteSection(image, kUserCameraCameraSection, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity),
-                      camAt, camBytes, image + camAt, camBytes);
-  tmq_ud_PutSyncWords(image, &s->sync.job);
-  tmq_ud_BuildHeader(image, kKindName, kUserCameraHeaderLength, kVersionA, kVersionSync);
-  if (selective) {
-    if (s->deletions.count > 0) s->idsDirty = true;
-    s->deletions.count = 0;
-  }
-  *size = camAt + camBytes;
+    if (selective && !tmq_ud_RecordExported(flagged, c.changeStamp, threshold)) return false;
+    tmq_ud_cam_EncodeRecord(c, at);
+    return true;
+  };
+  const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
+  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
+  if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->idsDirty);
+  *size = length;
   return kUdOk;
 }
 
 int tmq_ud_cam_SetSyncState(int success) {
   if (!present()) return kUdNotSetUp;
-  if (!success) return tmq_ud_cam_Clear();
-  tmq_ud_EndUploadWords(&S()->sync.job, 1);
-  tmq_ud_cam_MarkChanged(-2, 0);
-  return tmq_ud_cam_WriteFile();
+  return tmq_ud_EndChangeUpload(&S()->sync.job, success, tmq_ud_cam_Clear, [] {
+    tmq_ud_cam_MarkChanged(-2, 0);
+    return tmq_ud_cam_WriteFile();
+  });
 }
 
 int tmq_ud_cam_ImportMerge(const void* data, int32_t length) {

@@ -175,21 +175,12 @@ void tmq_ud_cam_Release(TmqUserCameraState* s) {
 
 void tmq_ud_cam_MarkChanged(int first, int count) {
   TmqUserCameraState* s = &g_state;
-  switch (first) {
-    case -3:
-      s->dirty = TmqUdDirtyRange{s->capacity, 0};
-      s->idsDirty = true;
-      return;
-    case -2:
-      if (s->dirty.first == kUdDirtyNone) s->headerPending = true;
-      return;
-    case -1:
-      s->dirty = TmqUdDirtyRange{};
-      s->headerPending = false;
-      return;
-    default:
-      if (first >= 0) tmq_ud_MarkChanged(&s->dirty, first, count, s->capacity, s->capacity);
+  if (first == -3) {
+    s->dirty = TmqUdDirtyRange{s->capacity, 0};
+    s->idsDirty = true;
+    return;
   }
+  tmq_ud_MarkStoreChange(&s->dirty, &s->headerPending, first, count, s->capacity);
 }
 
 int tmq_ud_cam_WriteFile() {

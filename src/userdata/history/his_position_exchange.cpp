@@ -8,16 +8,21 @@
 
 #include "core/digest.h"
 #include "userdata/history/his_position_store.h"
+#include "userdata/store/exchange_image.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
 
 namespace {
 
-constexpr uint32_t kVersionA = 1;
-constexpr uint32_t kVersionOld = 0, kVersionStamped = 1, kVersionSync = 6;
 constexpr const char* kKindName = "ZCloud HisPosition";
-constexpr size_t kDigits = 14;
+constexpr TmqUdExchangeLayout kLayout{kKindName,
+                                      kHisPosHeaderLength,
+                                      kHisPosDeletionBlock,
+                                      kHisPosEntryBlock,
+                                      his_pos_item::kSize,
+                                      his_pos_item_v0::kSize,
+                                      /*compactListsDeletions=*/true};
 // What a record identifier is made over: everything before the identifier.
 constexpr size_t kIdCovered = his_pos_item::kCloudId;
 
@@ -26,9 +31,7 @@ bool set_up() { return S()->entries != nullptr; }
 
 bool older(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, kUdTimeTextSize) < 0; }
 
-uint32_t flag0_size(const TmqHisPosState* s) {
-  return static_cast<uint32_t>(kHisPosHeaderLength + 4u * s->capacity + his_pos_item::kSize * s->count);
-}
+uint32_t flag0_size(const TmqHisPosState* s) { return tmq_ud_ExchangeImageRoom(kLayout, 0, s->capacity, s->count); }
 
 std::vector<uint8_t> encode_all(const TmqHisPosState* s) {
   std::vector<uint8_t> out(static_cast<size_t>(s->count) * his_pos_item::kSize);
@@ -49,76 +52,19 @@ void give_identifiers(TmqHisPosState* s, MakeId make) {
   }
 }
 
-// An image of the store's kind, its blocks checked against it.
-struct Image {
-  uint32_t versionB = 0;
-  size_t unit = his_pos_item::kSize;
-  const uint8_t* header = nullptr;
-  ByteSpan ids;
-  int idCount = 0;
-  ByteSpan entries;
-  int entryCount = 0;
-  uint32_t generation = 0;  // word 2 of an image in the synchronisation form, else 0
+// Place i of an image, widened from the oldest form.
+TmqHisPosItem entry(const TmqUdExchangeImage& in, int i) {
+  TmqHisPosItem e{};
+  if (in.unit == his_pos_item::kSize)
+    tmq_ud_hispos_DecodeItem(in.record(i), &e);
+  else
+    tmq_ud_hispos_WidenItem(in.record(i), &e);
+  return e;
+}
 
-  TmqHisPosItem entry(int i) const {
-    TmqHisPosItem e{};
-    const uint8_t* at = entries.data + static_cast<size_t>(i) * unit;
-    if (unit == his_pos_item::kSize)
-      tmq_ud_hispos_DecodeItem(at, &e);
-    else
-      tmq_ud_hispos_WidenItem(at, &e);
-    return e;
-  }
-  uint32_t id(int i) const { return rd_u32(ids.data + 4 * static_cast<size_t>(i)); }
-  bool lists(uint32_t id) const {
-    for (int i = 0; i < idCount; ++i)
-      if (this->id(i) == id) return true;
-    return false;
-  }
-};
-
-// Reads the header and the blocks of an image: 0, 40 (not of the kind, or a
-// version not read), 22 (a block outside the image), 203 (a digest fails).
-// `coverBySize`: the entry digest covers the block's stated size (the
-// compact image), else its places.
-int read_image(const uint8_t* bytes, size_t length, std::initializer_list<uint32_t> versions, bool coverBySize,
-               Image* out) {
-  if (bytes == nullptr || length < kHisPosHeaderLength) return kUdBadArgument;
-  const ByteSpan f(bytes, length);
-  uint32_t versionB = 0;
-  bool known = false;
-  for (uint32_t v : versions)
-    if (tmq_ud_CheckHeader(bytes, kKindName, kHisPosHeaderLength, kVersionA, v)) {
-      versionB = v;
-      known = true;
-    }
-  if (!known) return kUdNotOfKind;
-  out->versionB = versionB;
-  out->unit = versionB == kVersionOld ? his_pos_item_v0::kSize : his_pos_item::kSize;
-  out->header = bytes;
-  out->generation = versionB >= kVersionSync ? f.u32(kUdHeaderSyncWords + 4 * kUdWordNextChange) : 0;
-
-  const int ids = f.u16(kHisPosDeletionBlock + kHisPosBlockCount);
-  out->ids = f.sub(f.u32(kHisPosDeletionBlock + kHisPosBlockOffset), int64_t{ids} * 4);
-  if (ids > 0 && out->ids.size == 0) return kUdBadArgument;
-  if (ids > 0 && !tmq_util_Md5Check(out->ids.data, ids * 4, bytes + kHisPosDeletionBlock + kHisPosBlockDigest))
-    return kUdCheckFailed;
-  out->idCount = ids;
-
-  const int count = f.u16(kHisPosEntryBlock + kHisPosBlockCount);
-  const uint32_t offset = f.u32(kHisPosEntryBlock + kHisPosBlockOffset);
-  const int64_t covered =
-      coverBySize ? int64_t{f.u32(kHisPosEntryBlock + kHisPosBlockSize)} : int64_t{count} * out->unit;
-  const ByteSpan checked = f.sub(offset, covered);
-  if (covered > 0 && checked.size == 0) return kUdBadArgument;
-  if ((coverBySize || count > 0) &&
-      !tmq_util_Md5Check(checked.data, static_cast<int32_t>(covered), bytes + kHisPosEntryBlock + kHisPosBlockDigest))
-    return kUdCheckFailed;
-  // The places themselves must lie in the image too.
-  const int64_t held = checked.size / out->unit;
-  out->entryCount = static_cast<int>(std::min<int64_t>(count, held));
-  out->entries = f.sub(offset, int64_t{out->entryCount} * out->unit);
-  return kUdOk;
+// Word 2 of an image in the synchronisation form, else 0.
+uint32_t generation(const TmqUdExchangeImage& in) {
+  return in.versionB >= kUdExchangeSync ? rd_u32(in.header + kUdHeaderSyncWords + 4 * kUdWordNextChange) : 0;
 }
 
 // Removes the place at index i, as a delete but without listing it.
@@ -182,14 +128,9 @@ int sort_and_write(TmqHisPosState* s) {
   return tmq_ud_hispos_WriteFile(s, nullptr);
 }
 
-void empty_deletions(TmqHisPosState* s) {
-  if (s->deletions.count > 0) s->deletionsDirty = true;
-  s->deletions.count = 0;
-}
-
-int merge_file(TmqHisPosState* s, const Image& in) {
-  for (int k = 0; k < in.entryCount; ++k) {
-    TmqHisPosItem e = in.entry(k);
+int merge_file(TmqHisPosState* s, const TmqUdExchangeImage& in) {
+  for (int k = 0; k < in.recordCount; ++k) {
+    TmqHisPosItem e = entry(in, k);
     int at = tmq_ud_hispos_FindEntry(s, e);
     if (at >= 0) {
       if (!older(s->entries[at].stamp, e.stamp)) continue;
@@ -210,11 +151,11 @@ int merge_file(TmqHisPosState* s, const Image& in) {
   return sort_and_write(s);
 }
 
-int merge_service(TmqHisPosState* s, const Image& in) {
+int merge_service(TmqHisPosState* s, const TmqUdExchangeImage& in) {
   drop_unheld(s, [&](uint32_t id) { return in.lists(id); });
   const int before = s->count;
-  for (int k = 0; k < in.entryCount; ++k) {
-    const TmqHisPosItem e = in.entry(k);
+  for (int k = 0; k < in.recordCount; ++k) {
+    const TmqHisPosItem e = entry(in, k);
     int at = find_by_id(s, e.cloudId, before);
     if (at < 0) at = tmq_ud_hispos_FindEntry(s, e);
     if (at >= 0) {
@@ -223,7 +164,7 @@ int merge_service(TmqHisPosState* s, const Image& in) {
       continue;
     } else if (s->count < s->capacity) {
       at = s->count++;
-    } else if ((at = make_room(s, e, in.generation, true)) < 0) {
+    } else if ((at = make_room(s, e, generation(in), true)) < 0) {
       continue;
     }
     s->entries[at] = e;
@@ -245,19 +186,21 @@ int tmq_ud_hispos_LoadFromBuffer(const uint8_t* image, uint32_t size) {
   TmqHisPosState* s = S();
   if (image == nullptr || size < kHisPosHeaderLength) return kUdBadArgument;
   if (!set_up()) return kUdNotReady;
-  Image in;
-  if (const int r = read_image(image, size, {kVersionOld, kVersionStamped}, /*coverBySize=*/true, &in); r != kUdOk)
+  TmqUdExchangeImage in;
+  if (const int r = tmq_ud_ReadExchangeImage(image, size, kLayout, {kUdExchangeOld, kUdExchangeStamped},
+                                             /*coverBySize=*/true, &in);
+      r != kUdOk)
     return r;
   // The image is the authority: places it no longer carries go.
   drop_unheld(s, [&](uint32_t id) {
-    for (int k = 0; k < in.entryCount; ++k)
-      if (in.entry(k).cloudId == id) return true;
+    for (int k = 0; k < in.recordCount; ++k)
+      if (entry(in, k).cloudId == id) return true;
     return false;
   });
   int k = 0;
-  if (in.entryCount > 0) {
+  if (in.recordCount > 0) {
     const uint8_t* pinned = image + kHisPosPinnedStamp;
-    const TmqHisPosItem first = in.entry(0);
+    const TmqHisPosItem first = entry(in, 0);
     const bool startFirst = tmq_ud_hispos_Kind(first.flags) == kHisPosStart;
     if (older(s->pinnedStamp, pinned)) {
       if (startFirst)
@@ -270,8 +213,8 @@ int tmq_ud_hispos_LoadFromBuffer(const uint8_t* image, uint32_t size) {
     if (startFirst) k = 1;
   }
   const int before = s->count;
-  for (; k < in.entryCount; ++k) {
-    const TmqHisPosItem e = in.entry(k);
+  for (; k < in.recordCount; ++k) {
+    const TmqHisPosItem e = entry(in, k);
     int at = find_by_id(s, e.cloudId, before);
     if (at < 0) {
       if ((e.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, e.cloudId)) || s->count >= s->capacity) continue;
@@ -295,26 +238,14 @@ int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) 
   const bool fill = buffer != nullptr && size != nullptr && *size >= tmq_ud_hispos_GetFileSize();
   if (!fill && crc == nullptr) return kUdBadArgument;
   if (fill) {
-    give_identifiers(s, [](TmqHisPosItem& e, const uint8_t* bytes) {
-      char now[kDigits + 1] = {};
-      const uint32_t id = tmq_hc_MakeRecordId(now, bytes, kIdCovered);
-      std::memset(e.stamp, 0, sizeof e.stamp);
-      std::memcpy(e.stamp, now, kDigits);
-      return id;
-    });
+    give_identifiers(
+        s, [](TmqHisPosItem& e, const uint8_t* bytes) { return tmq_ud_MakeStampedId(e.stamp, bytes, kIdCovered); });
   }
   // The store file's header, when it checks as the stamped form.
   uint8_t header[kHisPosHeaderLength] = {};
-  uint32_t versionB = 0;
-  TmqUdFile* f = nullptr;
-  if (tmq_ud_OpenStoreFile(kHisPosFileName, kUdKindHisPosition, header, &versionB, &f, false) != kUdHeaderValid ||
-      versionB != kVersionStamped)
-    std::memset(header, 0, sizeof header);
-  if (f != nullptr) tmq_ud_Close(f);
+  tmq_ud_StampedStoreHeader(kHisPosFileName, kUdKindHisPosition, header, sizeof header);
   const std::vector<uint8_t> entries = encode_all(s);
-  uint8_t digest[16] = {};
-  tmq_util_Md5(entries.data(), static_cast<int32_t>(entries.size()), digest);
-  const bool matches = std::memcmp(digest, header + kHisPosEntryBlock + kHisPosBlockDigest, 16) == 0 &&
+  const bool matches = tmq_ud_SectionHolds(header, kHisPosEntryBlock, entries) &&
                        std::memcmp(header + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize) == 0;
 
   auto compact_fields = [&] {
@@ -327,7 +258,7 @@ int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) 
   int result = kUdOk;
   if (fill) {
     const bool listed = s->deletions.count > 0;
-    empty_deletions(s);
+    tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
     if (!matches || listed) tmq_ud_BackupOrRestore(kHisPosFileName, kUdBackupHisPosition, 1);
     uint8_t written[kUdHeaderOwnFields - kUdHeaderCreated];
     const bool pending = s->dirty.first != kUdDirtyNone || s->headerPending || s->deletionsDirty;
@@ -338,7 +269,7 @@ int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) 
     tmq_ud_TimeText(header + kUdHeaderWritten);
   }
   compact_fields();
-  tmq_ud_BuildHeader(header, kKindName, kHisPosHeaderLength, kVersionA, kVersionStamped);
+  tmq_ud_BuildHeader(header, kKindName, kHisPosHeaderLength, kUdExchangeVersionA, kUdExchangeStamped);
   tmq_ud_EmitCompactImage(header, sizeof header, entries, fill ? buffer : nullptr, size, crc);
   return result;
 }
@@ -347,63 +278,47 @@ int tmq_ud_hispos_GetSyncStamp(uint32_t* out) { return tmq_ud_ReportSyncStamp(&S
 
 uint32_t tmq_ud_hispos_GetExportSize(int flag) {
   const TmqHisPosState* s = S();
-  if (flag == 1) return static_cast<uint32_t>(s->capacity) * (his_pos_item::kSize + 4) + kHisPosHeaderLength;
-  return flag0_size(s);
+  return tmq_ud_ExchangeImageRoom(kLayout, flag, s->capacity, s->count);
 }
 
 int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
   TmqHisPosState* s = S();
   if (!set_up()) return kUdNotSetUp;
-  if (image == nullptr && size == nullptr) return tmq_ud_CheckExportRange(&s->sync.job, since, selector, nullptr);
-  if (image == nullptr || size == nullptr || *size < flag0_size(s)) return kUdBadArgument;
-  *size = 0;
+  if (int answer = 0; !tmq_ud_ChangeExportArgs(&s->sync.job, since, selector, image, size, flag0_size(s), &answer))
+    return answer;
   const bool selective = since != 0 || selector != nullptr;
   uint32_t threshold = 0;
   if (selective) {
     if (tmq_ud_CheckExportRange(&s->sync.job, since, selector, &threshold) != kUdOk) return kUdNothing;
     if (const int r = tmq_ud_hispos_WriteFile(s, nullptr); r != kUdOk) return r;
-    give_identifiers(s, [](TmqHisPosItem& e, const uint8_t* bytes) {
-      char stamp[kUdTimeTextSize + 1] = {};
-      std::memcpy(stamp, e.stamp, kUdTimeTextSize);
-      return tmq_hc_MakeRecordId2(stamp, bytes, kIdCovered);
-    });
+    give_identifiers(
+        s, [](TmqHisPosItem& e, const uint8_t* bytes) { return tmq_ud_MakeIdAtStamp(e.stamp, bytes, kIdCovered); });
   }
-  std::memset(image, 0, kHisPosHeaderLength);
-  const uint32_t idsAt = kHisPosHeaderLength;
-  for (int i = 0; i < s->deletions.count; ++i) wr_u32(image + idsAt + 4 * i, s->deletions.ids[i]);
-  const uint32_t idBytes = 4u * static_cast<uint32_t>(s->deletions.count);
-  const uint32_t entriesAt = idsAt + idBytes;
-  int n = 0;
-  for (int i = 0; i < s->count; ++i) {
+  auto put = [&](int i, uint8_t* at) {
     TmqHisPosItem& e = s->entries[i];
     const bool flagged = (e.flags & kHisPosChanged) != 0;
     if (selective && flagged) {
       e.flags &= ~kHisPosChanged;
       tmq_ud_hispos_MarkDirty(s, i, 1);
     }
-    if (!selective || tmq_ud_RecordExported(flagged, e.changeNumber, threshold))
-      tmq_ud_hispos_EncodeItem(e, image + entriesAt + static_cast<size_t>(n++) * his_pos_item::kSize);
-  }
-  const uint32_t entryBytes = static_cast<uint32_t>(n) * his_pos_item::kSize;
-  tmq_ud_WriteSection(image, kHisPosDeletionBlock, static_cast<uint16_t>(s->deletions.count),
-                      static_cast<uint16_t>(s->capacity), idsAt, idBytes, image + idsAt, idBytes);
-  tmq_ud_WriteSection(image, kHisPosEntryBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity), entriesAt,
-                      entryBytes, image + entriesAt, entryBytes);
+    if (selective && !tmq_ud_RecordExported(flagged, e.changeNumber, threshold)) return false;
+    tmq_ud_hispos_EncodeItem(e, at);
+    return true;
+  };
+  const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
   std::memcpy(image + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
-  tmq_ud_PutSyncWords(image, &s->sync.job);
-  tmq_ud_BuildHeader(image, kKindName, kHisPosHeaderLength, kVersionA, kVersionSync);
-  if (selective) empty_deletions(s);
-  *size = entriesAt + entryBytes;
+  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
+  if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
+  *size = length;
   return kUdOk;
 }
 
 int tmq_ud_hispos_SetSyncState(int flag) {
-  TmqHisPosState* s = S();
   if (!set_up()) return kUdNotSetUp;
-  if (flag == 0) return tmq_ud_hispos_Clear();
-  tmq_ud_EndUploadWords(&s->sync.job, 1);
-  tmq_ud_hispos_MarkDirty(s, -2, 0);
-  return tmq_ud_hispos_WriteFile(s, nullptr);
+  return tmq_ud_EndChangeUpload(&S()->sync.job, flag, tmq_ud_hispos_Clear, [] {
+    tmq_ud_hispos_MarkDirty(S(), -2, 0);
+    return tmq_ud_hispos_WriteFile(S(), nullptr);
+  });
 }
 
 int tmq_ud_hispos_ImportMerge(const void* data, int32_t size) {
@@ -418,9 +333,10 @@ int tmq_ud_hispos_ImportMerge(const void* data, int32_t size) {
   const bool fromFile = size == -1;
   std::vector<uint8_t> bytes;
   if (const int r = tmq_ud_MergeInput(data, size, &bytes); r != kUdOk) return r;
-  Image in;
-  if (const int r = read_image(bytes.data(), bytes.size(), {kVersionOld, kVersionStamped, kVersionSync},
-                               /*coverBySize=*/false, &in);
+  TmqUdExchangeImage in;
+  if (const int r = tmq_ud_ReadExchangeImage(bytes.data(), bytes.size(), kLayout,
+                                             {kUdExchangeOld, kUdExchangeStamped, kUdExchangeSync},
+                                             /*coverBySize=*/false, &in);
       r != kUdOk)
     return r;
   return fromFile ? merge_file(s, in) : merge_service(s, in);

@@ -311,6 +311,18 @@ void tmq_ud_MarkChanged(TmqUdDirtyRange* r, int32_t first, int32_t count, int32_
   }
 }
 
+void tmq_ud_MarkStoreChange(TmqUdDirtyRange* range, bool* headerPending, int32_t first, int32_t count,
+                            int32_t capacity) {
+  if (first == -2) {
+    if (range->first == kUdDirtyNone) *headerPending = true;
+  } else if (first == -1) {
+    *range = TmqUdDirtyRange{};
+    *headerPending = false;
+  } else if (first >= 0) {
+    tmq_ud_MarkChanged(range, first, count, capacity, capacity);
+  }
+}
+
 bool tmq_ud_AddDeletedId(TmqUdDeletedIds* list, uint32_t id) {
   if (list == nullptr || list->ids == nullptr || list->count >= list->capacity) return false;
   if (tmq_ud_HasDeletedId(list, id)) return true;

@@ -205,6 +205,11 @@ struct TmqUdDirtyRange {
 // first == all marks everything; a range that shares its start (the larger
 // count stays) or touches the recorded one joins it; any other marks everything.
 void tmq_ud_MarkChanged(TmqUdDirtyRange* range, int32_t first, int32_t count, int32_t capacity, int32_t all);
+// A list store's change markers: -2 the header alone (kept pending while no
+// record is marked), -1 nothing marked and no header pending, 0 or more the
+// records first .. first + count - 1; other markers are the store's own.
+void tmq_ud_MarkStoreChange(TmqUdDirtyRange* range, bool* headerPending, int32_t first, int32_t count,
+                            int32_t capacity);
 
 // ---- cloud identifiers deleted locally and not yet exported ----
 struct TmqUdDeletedIds {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/digest.h"
+#include "userdata/store/exchange_image.h"
 #include "userdata/track/his_track_store.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
@@ -16,7 +17,14 @@
 namespace {
 
 constexpr const char* kKindName = "ZCloud HistoryTrack";
-constexpr uint32_t kVersionA = 1, kVersionOld = 0, kVersionStamped = 1, kVersionSync = 6;
+// The compact image's deletion section is neither checked nor read.
+constexpr TmqUdExchangeLayout kLayout{kKindName,
+                                      kHisTrackHeaderLength,
+                                      kHisTrackDeletionBlock,
+                                      kHisTrackTrackBlock,
+                                      kHisTrackRecordSize,
+                                      kHisTrackRecordSizeV0,
+                                      /*compactListsDeletions=*/false};
 // What a record identifier is made over: the name, flags, count and points.
 constexpr size_t kIdCovered = kHisTrackCloudId;
 
@@ -59,8 +67,8 @@ int take_current(TmqHisTrackState* s, TmqUdFile* f, const uint8_t* header) {
 }
 
 bool current_header(const uint8_t* header) {
-  return tmq_ud_CheckHeader(header, kKindName, kHisTrackHeaderLength, kVersionA, kVersionStamped) ||
-         tmq_ud_CheckHeader(header, kKindName, kHisTrackHeaderLength, kVersionA, kVersionSync);
+  return tmq_ud_CheckHeader(header, kKindName, kHisTrackHeaderLength, kUdExchangeVersionA, kUdExchangeStamped) ||
+         tmq_ud_CheckHeader(header, kKindName, kHisTrackHeaderLength, kUdExchangeVersionA, kUdExchangeSync);
 }
 
 bool read_header(TmqUdFile* f, uint8_t* header) {
@@ -70,54 +78,12 @@ bool read_header(TmqUdFile* f, uint8_t* header) {
   return true;
 }
 
-// An image of the kind with its blocks checked against it.
-struct Image {
-  const uint8_t* header = nullptr;
-  size_t unit = kHisTrackRecordSize;
-  ByteSpan ids;
-  int idCount = 0;
-  std::vector<TmqHisTrack> tracks;
-  bool lists(uint32_t id) const {
-    for (int i = 0; i < idCount; ++i)
-      if (rd_u32(ids.data + 4 * static_cast<size_t>(i)) == id) return true;
-    return false;
-  }
-};
-
-// `coverBySize`: the track digest covers the block's stated size (the
-// compact image), else its tracks. 0, 22, 40 or 203.
-int read_image(const uint8_t* bytes, size_t length, std::initializer_list<uint32_t> versions, bool coverBySize,
-               Image* out) {
-  if (bytes == nullptr || length < kHisTrackHeaderLength) return kUdBadArgument;
-  uint32_t versionB = 0;
-  bool known = false;
-  for (uint32_t v : versions)
-    if (tmq_ud_CheckHeader(bytes, kKindName, kHisTrackHeaderLength, kVersionA, v)) {
-      versionB = v;
-      known = true;
-    }
-  if (!known) return kUdNotOfKind;
-  const ByteSpan f(bytes, length);
-  out->header = bytes;
-  out->unit = versionB == kVersionOld ? kHisTrackRecordSizeV0 : kHisTrackRecordSize;
-  const TmqUdSection del = tmq_ud_ReadSection(bytes, kHisTrackHeaderLength, kHisTrackDeletionBlock);
-  out->ids = f.sub(del.offset, int64_t{del.count} * 4);
-  if (del.count > 0 && out->ids.size == 0) return kUdBadArgument;
-  if (del.count > 0 && !coverBySize && !tmq_util_Md5Check(out->ids.data, del.count * 4, del.digest))
-    return kUdCheckFailed;
-  out->idCount = coverBySize ? 0 : del.count;
-  const TmqUdSection trk = tmq_ud_ReadSection(bytes, kHisTrackHeaderLength, kHisTrackTrackBlock);
-  const int64_t covered = coverBySize ? int64_t{trk.size} : int64_t{trk.count} * static_cast<int64_t>(out->unit);
-  const ByteSpan checked = f.sub(trk.offset, covered);
-  if (covered > 0 && checked.size == 0) return kUdBadArgument;
-  if ((coverBySize || trk.count > 0) && !tmq_util_Md5Check(checked.data, static_cast<int32_t>(covered), trk.digest))
-    return kUdCheckFailed;
-  const int held = static_cast<int>(std::min<int64_t>(trk.count, static_cast<int64_t>(checked.size / out->unit)));
-  out->tracks.resize(static_cast<size_t>(held));
-  for (int i = 0; i < held; ++i)
-    tmq_ud_track_DecodeRecord(checked.data + static_cast<size_t>(i) * out->unit, out->unit, out->unit,
-                              &out->tracks[static_cast<size_t>(i)]);
-  return kUdOk;
+// The tracks an image holds.
+std::vector<TmqHisTrack> tracks_of(const TmqUdExchangeImage& in) {
+  std::vector<TmqHisTrack> tracks(static_cast<size_t>(in.recordCount));
+  for (int i = 0; i < in.recordCount; ++i)
+    tmq_ud_track_DecodeRecord(in.record(i), in.unit, in.unit, &tracks[static_cast<size_t>(i)]);
+  return tracks;
 }
 
 // Removes track i as a delete would, without listing it.
@@ -137,11 +103,6 @@ int find_by_id(const TmqHisTrackState* s, uint32_t id, int among) {
   for (int i = 0; i < among; ++i)
     if (s->tracks[i].cloudId == id) return i;
   return -1;
-}
-
-void empty_deletions(TmqHisTrackState* s) {
-  if (s->deletions.count > 0) s->deletionsDirty = true;
-  s->deletions.count = 0;
 }
 
 template <typename MakeId>
@@ -261,18 +222,20 @@ int tmq_ud_track_LoadFromBuffer(const uint8_t* image, uint32_t size) {
   TmqHisTrackState* s = S();
   if (image == nullptr || size < kHisTrackHeaderLength) return kUdBadArgument;
   if (!set_up()) return kUdNotReady;
-  Image in;
-  if (const int r = read_image(image, size, {kVersionOld, kVersionStamped}, /*coverBySize=*/true, &in); r != kUdOk)
+  TmqUdExchangeImage in;
+  if (const int r = tmq_ud_ReadExchangeImage(image, size, kLayout, {kUdExchangeOld, kUdExchangeStamped},
+                                             /*coverBySize=*/true, &in);
+      r != kUdOk)
     return r;
+  const std::vector<TmqHisTrack> tracks = tracks_of(in);
   // The image is the authority: tracks it no longer carries go.
   for (int i = s->count - 1; i >= 0; --i) {
     const uint32_t id = s->tracks[i].cloudId;
-    if (id != 0 &&
-        std::none_of(in.tracks.begin(), in.tracks.end(), [&](const TmqHisTrack& t) { return t.cloudId == id; }))
+    if (id != 0 && std::none_of(tracks.begin(), tracks.end(), [&](const TmqHisTrack& t) { return t.cloudId == id; }))
       drop_unlisted(s, i);
   }
   const int before = s->count;
-  for (TmqHisTrack t : in.tracks) {
+  for (TmqHisTrack t : tracks) {
     int at = find_by_id(s, t.cloudId, before);
     if (at < 0) {
       if ((t.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, t.cloudId)) || s->count >= s->capacity) continue;
@@ -293,13 +256,8 @@ int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
   const bool fill = buffer != nullptr && size != nullptr && *size >= tmq_ud_track_GetFileSize();
   if (!fill && crc == nullptr) return kUdBadArgument;
   if (fill) {
-    give_identifiers(s, [](TmqHisTrack& t, const uint8_t* bytes) {
-      char now[16] = {};
-      const uint32_t id = tmq_hc_MakeRecordId(now, bytes, kIdCovered);
-      std::memset(t.stamp, 0, sizeof t.stamp);
-      std::memcpy(t.stamp, now, 14);
-      return id;
-    });
+    give_identifiers(
+        s, [](TmqHisTrack& t, const uint8_t* bytes) { return tmq_ud_MakeStampedId(t.stamp, bytes, kIdCovered); });
     for (int i = 0; i < s->count; ++i) {
       if (!(s->tracks[i].flags & kHisTrackChanged)) continue;
       s->tracks[i].flags &= static_cast<uint16_t>(~kHisTrackChanged);
@@ -307,23 +265,16 @@ int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
     }
   }
   uint8_t header[kHisTrackHeaderLength] = {};
-  uint32_t versionB = 0;
-  TmqUdFile* f = nullptr;
-  if (tmq_ud_OpenStoreFile(kHisTrackFileName, kUdKindHisTrack, header, &versionB, &f, false) != kUdHeaderValid ||
-      versionB != kVersionStamped)
-    std::memset(header, 0, sizeof header);
-  if (f != nullptr) tmq_ud_Close(f);
+  tmq_ud_StampedStoreHeader(kHisTrackFileName, kUdKindHisTrack, header, sizeof header);
   const std::vector<uint8_t> tracks = encode_all(s);
-  uint8_t digest[16] = {};
-  tmq_util_Md5(tracks.data(), static_cast<int32_t>(tracks.size()), digest);
-  const bool matches = std::memcmp(digest, header + kHisTrackTrackBlock + ud_section::kDigest, 16) == 0;
+  const bool matches = tmq_ud_SectionHolds(header, kHisTrackTrackBlock, tracks);
   std::memset(header + kHisTrackRecordingBlock, 0, kHisTrackTrackBlock - kHisTrackRecordingBlock);
   tmq_ud_WriteSection(header, kHisTrackTrackBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(s->capacity),
                       kHisTrackHeaderLength, static_cast<uint32_t>(tracks.size()), tracks.data(), tracks.size());
   int result = kUdOk;
   if (fill) {
     const bool listed = s->deletions.count > 0;
-    empty_deletions(s);
+    tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
     if (!matches || listed) tmq_ud_BackupOrRestore(kHisTrackFileName, kUdBackupHisTrack, 1);
     uint8_t written[kHisTrackRecordingBlock - kUdHeaderCreated];
     const bool pending = s->dirty.first != kUdDirtyNone || s->headerPending || s->recordingDirty || s->deletionsDirty;
@@ -333,7 +284,7 @@ int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
     tmq_ud_TimeText(header + kUdHeaderCreated);
     tmq_ud_TimeText(header + kUdHeaderWritten);
   }
-  tmq_ud_BuildHeader(header, kKindName, kHisTrackHeaderLength, kVersionA, kVersionStamped);
+  tmq_ud_BuildHeader(header, kKindName, kHisTrackHeaderLength, kUdExchangeVersionA, kUdExchangeStamped);
   tmq_ud_EmitCompactImage(header, sizeof header, tracks, fill ? buffer : nullptr, size, crc);
   return result;
 }
@@ -342,63 +293,48 @@ int tmq_ud_track_GetSyncStamp(uint32_t* out) { return tmq_ud_ReportSyncStamp(&S(
 
 uint32_t tmq_ud_track_GetExportSize(int flag) {
   const TmqHisTrackState* s = S();
-  if (flag == 1) return static_cast<uint32_t>(s->capacity) * (kHisTrackRecordSize + 4) + kHisTrackHeaderLength;
-  return static_cast<uint32_t>(kHisTrackHeaderLength + 4u * s->capacity + kHisTrackRecordSize * s->count);
+  return tmq_ud_ExchangeImageRoom(kLayout, flag, s->capacity, s->count);
 }
 
 int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image, uint32_t* size) {
   TmqHisTrackState* s = S();
   if (!set_up()) return kUdNotSetUp;
-  if (image == nullptr && size == nullptr) return tmq_ud_CheckExportRange(&s->sync.job, since, selector, nullptr);
-  if (image == nullptr || size == nullptr || *size < tmq_ud_track_GetExportSize(0)) return kUdBadArgument;
-  *size = 0;
+  if (int answer = 0;
+      !tmq_ud_ChangeExportArgs(&s->sync.job, since, selector, image, size, tmq_ud_track_GetExportSize(0), &answer))
+    return answer;
   const bool selective = since != 0 || selector != nullptr;
   uint32_t threshold = 0;
   if (selective) {
     if (tmq_ud_CheckExportRange(&s->sync.job, since, selector, &threshold) != kUdOk) return kUdNothing;
     if (const int r = tmq_ud_track_WriteFile(s, nullptr); r != kUdOk) return r;
-    give_identifiers(s, [](TmqHisTrack& t, const uint8_t* bytes) {
-      char stamp[kUdTimeTextSize + 1] = {};
-      std::memcpy(stamp, t.stamp, kUdTimeTextSize);
-      return tmq_hc_MakeRecordId2(stamp, bytes, kIdCovered);
-    });
+    give_identifiers(
+        s, [](TmqHisTrack& t, const uint8_t* bytes) { return tmq_ud_MakeIdAtStamp(t.stamp, bytes, kIdCovered); });
   }
-  std::memset(image, 0, kHisTrackHeaderLength);
-  const uint32_t idsAt = kHisTrackHeaderLength;
-  const uint32_t idBytes = 4u * static_cast<uint32_t>(s->deletions.count);
-  for (int i = 0; i < s->deletions.count; ++i) wr_u32(image + idsAt + 4 * i, s->deletions.ids[i]);
-  const uint32_t tracksAt = idsAt + idBytes;
-  int n = 0;
-  for (int i = 0; i < s->count; ++i) {
+  auto put = [&](int i, uint8_t* at) {
     TmqHisTrack& t = s->tracks[i];
     const bool flagged = (t.flags & kHisTrackChanged) != 0;
     if (selective && flagged) {
       t.flags &= static_cast<uint16_t>(~kHisTrackChanged);
       tmq_ud_track_MarkDirty(s, i, 1);
     }
-    if (!selective || tmq_ud_RecordExported(flagged, t.changeNumber, threshold))
-      tmq_ud_track_EncodeRecord(t, image + tracksAt + static_cast<size_t>(n++) * kHisTrackRecordSize);
-  }
-  const uint32_t trackBytes = static_cast<uint32_t>(n) * kHisTrackRecordSize;
+    if (selective && !tmq_ud_RecordExported(flagged, t.changeNumber, threshold)) return false;
+    tmq_ud_track_EncodeRecord(t, at);
+    return true;
+  };
+  const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
   tmq_ud_WriteSection(image, kHisTrackRecordingBlock, 0, 0, kHisTrackHeaderLength, 0, nullptr, 0);
-  tmq_ud_WriteSection(image, kHisTrackDeletionBlock, static_cast<uint16_t>(s->deletions.count),
-                      static_cast<uint16_t>(s->capacity), idsAt, idBytes, image + idsAt, idBytes);
-  tmq_ud_WriteSection(image, kHisTrackTrackBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(s->capacity),
-                      tracksAt, trackBytes, image + tracksAt, trackBytes);
-  tmq_ud_PutSyncWords(image, &s->sync.job);
-  tmq_ud_BuildHeader(image, kKindName, kHisTrackHeaderLength, kVersionA, kVersionSync);
-  if (selective) empty_deletions(s);
-  *size = tracksAt + trackBytes;
+  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
+  if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
+  *size = length;
   return kUdOk;
 }
 
 int tmq_ud_track_SetSyncState(int flag) {
-  TmqHisTrackState* s = S();
   if (!set_up()) return kUdNotSetUp;
-  if (flag == 0) return tmq_ud_track_Clear();
-  tmq_ud_EndUploadWords(&s->sync.job, 1);
-  tmq_ud_track_MarkDirty(s, -2, 0);
-  return tmq_ud_track_WriteFile(s, nullptr);
+  return tmq_ud_EndChangeUpload(&S()->sync.job, flag, tmq_ud_track_Clear, [] {
+    tmq_ud_track_MarkDirty(S(), -2, 0);
+    return tmq_ud_track_WriteFile(S(), nullptr);
+  });
 }
 
 int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
@@ -408,14 +344,16 @@ int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
   const bool fromFile = size == -1;
   std::vector<uint8_t> bytes;
   if (const int r = tmq_ud_MergeInput(data, size, &bytes); r != kUdOk) return r;
-  Image in;
-  if (const int r = read_image(bytes.data(), bytes.size(), {kVersionOld, kVersionStamped, kVersionSync},
-                               /*coverBySize=*/false, &in);
+  TmqUdExchangeImage in;
+  if (const int r = tmq_ud_ReadExchangeImage(bytes.data(), bytes.size(), kLayout,
+                                             {kUdExchangeOld, kUdExchangeStamped, kUdExchangeSync},
+                                             /*coverBySize=*/false, &in);
       r != kUdOk)
     return r;
+  const std::vector<TmqHisTrack> tracks = tracks_of(in);
 
   if (fromFile) {
-    for (TmqHisTrack t : in.tracks) {
+    for (TmqHisTrack t : tracks) {
       int at = tmq_ud_track_FindByName(t.name);
       if (at >= 0) {
         if (!older(s->tracks[at].stamp, t.stamp)) continue;
@@ -435,12 +373,12 @@ int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
   }
 
   // Room first: nothing changes when the merge would not fit.
-  const int incoming = static_cast<int>(in.tracks.size());
+  const int incoming = static_cast<int>(tracks.size());
   if (s->capacity < s->count + incoming) {
     int room = s->capacity - s->count;
     for (int i = 0; i < s->count; ++i)
       if (s->tracks[i].cloudId != 0 && !in.lists(s->tracks[i].cloudId)) ++room;
-    for (const TmqHisTrack& t : in.tracks)
+    for (const TmqHisTrack& t : tracks)
       if (find_by_id(s, t.cloudId, s->count) < 0 && tmq_ud_track_FindByName(t.name) < 0 &&
           !(t.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, t.cloudId)))
         --room;
@@ -449,7 +387,7 @@ int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
   for (int i = s->count - 1; i >= 0; --i)
     if (s->tracks[i].cloudId != 0 && !in.lists(s->tracks[i].cloudId)) drop_unlisted(s, i);
   const int before = s->count;
-  for (const TmqHisTrack& t : in.tracks) {
+  for (const TmqHisTrack& t : tracks) {
     int at = find_by_id(s, t.cloudId, before);
     if (at < 0) at = tmq_ud_track_FindByName(t.name);
     if (at >= 0) {

@@ -201,22 +201,12 @@ void tmq_ud_track_Release(TmqHisTrackState* s) {
 
 void tmq_ud_track_MarkDirty(TmqHisTrackState* s, int index, int k) {
   if (s == nullptr) return;
-  switch (index) {
-    case -3:
-      s->dirty = TmqUdDirtyRange{s->capacity, 0};
-      s->recordingDirty = s->deletionsDirty = true;
-      return;
-    case -2:
-      if (s->dirty.first == kUdDirtyNone) s->headerPending = true;
-      return;
-    case -1:
-      s->dirty = TmqUdDirtyRange{};
-      s->headerPending = false;
-      return;
-    default:
-      if (index < 0) return;
-      tmq_ud_MarkChanged(&s->dirty, index, k, s->capacity, s->capacity);
+  if (index == -3) {
+    s->dirty = TmqUdDirtyRange{s->capacity, 0};
+    s->recordingDirty = s->deletionsDirty = true;
+    return;
   }
+  tmq_ud_MarkStoreChange(&s->dirty, &s->headerPending, index, k, s->capacity);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "dal/aux_db.h"
+#include "hmi/pages/page_hooks.h"
 #include "poi/module.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
@@ -128,15 +129,12 @@ TmqPageDescriptor tmq_hmi_CategoryPageDescriptor(const char* name);
 void tmq_hmi_JoinTexts(char16_t* out, int32_t units, const char16_t* a, const char16_t* b);
 
 // ---- S4: the POI category page ----
-const char* tmq_hmi_S4_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S4);
 const char* tmq_hmi_S4_GetPageName();
-void tmq_hmi_S4_OnInit(TmqUiHandle page);
-void tmq_hmi_S4_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S4_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_S4_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_S4_OnAfterDraw(TmqUiHandle page);
 void tmq_hmi_S4_OnExit(TmqUiHandle page);
-int32_t tmq_hmi_S4_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S4_TopCount();
 void tmq_hmi_S4_FillTypeButtons(int32_t page);
 void tmq_hmi_S4_UpdatePageButtons(int32_t page);
@@ -150,27 +148,21 @@ int32_t tmq_hmi_DrawPoiClassIcon(TmqUiHandle image);
 int32_t tmq_hmi_PoiClassPicture(int32_t code);
 
 // ---- S9: the scenic-spot search ----
-const char* tmq_hmi_S9_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S9);
 const char* tmq_hmi_S9_GetPageName();
-void tmq_hmi_S9_OnInit(TmqUiHandle page);
-void tmq_hmi_S9_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S9_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_S9_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_S9_OnAfterDraw(TmqUiHandle page);
-int32_t tmq_hmi_S9_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S9_GetListCount();
 int32_t tmq_hmi_S9_FillListItem(int32_t index, TmqUiHandle row);
 int32_t tmq_hmi_S9_OnResultItem(int32_t index);
 int32_t tmq_hmi_S9_OnClearKeyword(TmqUiHandle button, int32_t* out);
 
 // ---- S41: the category keyword search ----
-const char* tmq_hmi_S41_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S41);
 const char* tmq_hmi_S41_GetPageName();
-void tmq_hmi_S41_OnInit(TmqUiHandle page);
-void tmq_hmi_S41_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S41_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_S41_OnBeforeDraw(TmqUiHandle page);
-int32_t tmq_hmi_S41_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S41_RunSearch();
 int32_t tmq_hmi_S41_GetListCount();
 int32_t tmq_hmi_S41_OnResultItem(int32_t index);
@@ -182,16 +174,13 @@ int32_t tmq_hmi_S41_OnClearKeyword(TmqUiHandle button, int32_t* out);
 void tmq_hmi_S41_RebuildEntryList();
 
 // ---- S42 and S412: the sub-category lists ----
-const char* tmq_hmi_S42_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S42);
 const char* tmq_hmi_S42_GetPageName();
 const char* tmq_hmi_S412_GetPageName();
-void tmq_hmi_S42_OnInit(TmqUiHandle page);
-void tmq_hmi_S42_OnActivate(TmqUiHandle page);
 void tmq_hmi_S412_OnInit(TmqUiHandle page);
 void tmq_hmi_S412_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S42_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_S42_OnBeforeDraw(TmqUiHandle page);
-int32_t tmq_hmi_S42_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S42_RunSearch();
 int32_t tmq_hmi_S412_RunSearch();
 int32_t tmq_hmi_S42_GetListCount();
@@ -204,13 +193,10 @@ int32_t tmq_hmi_S42_OnTextChanged(TmqUiHandle box);
 int32_t tmq_hmi_S412_OnTextChanged(TmqUiHandle box);
 
 // ---- S5: the city list ----
-const char* tmq_hmi_S5_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S5);
 const char* tmq_hmi_S5_GetPageName();
-void tmq_hmi_S5_OnInit(TmqUiHandle page);
-void tmq_hmi_S5_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S5_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_S5_OnBeforeDraw(TmqUiHandle page);
-int32_t tmq_hmi_S5_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S5_GetRowCount();
 int32_t tmq_hmi_S5_FillRow(int32_t row, TmqUiHandle widget);
 int32_t tmq_hmi_S5_OnDistrictCell(TmqUiHandle button);
@@ -221,13 +207,10 @@ int32_t tmq_hmi_S5_OnClearKeyword(TmqUiHandle button, int32_t* out);
 inline constexpr int32_t kS5MaxCells = 999;
 
 // ---- S7 and S71: the address-book search and its groups ----
-const char* tmq_hmi_S7_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S7);
 const char* tmq_hmi_S7_GetPageName();
-void tmq_hmi_S7_OnInit(TmqUiHandle page);
-void tmq_hmi_S7_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S7_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_S7_OnBeforeDraw(TmqUiHandle page);
-int32_t tmq_hmi_S7_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S7_GetListCount();
 int32_t tmq_hmi_S7_FillListItem(int32_t index, TmqUiHandle row);
 int32_t tmq_hmi_S7_OnResultItem(int32_t index);
@@ -236,12 +219,9 @@ int32_t tmq_hmi_S7_OnClearKeyword(TmqUiHandle button, int32_t* out);
 int32_t tmq_hmi_S7_OnTextChanged(TmqUiHandle box);
 // Searches the group with the text (null or empty: the whole group).
 void tmq_hmi_S7_SearchGroup(const char16_t* text);
-const char* tmq_hmi_S71_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S71);
 const char* tmq_hmi_S71_GetPageName();
-void tmq_hmi_S71_OnInit(TmqUiHandle page);
-void tmq_hmi_S71_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S71_OnBeforeDraw(TmqUiHandle page);
-int32_t tmq_hmi_S71_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S71_GetRowCount();
 int32_t tmq_hmi_S71_FillRow(int32_t row, TmqUiHandle widget);
 int32_t tmq_hmi_S71_OnGroupCell(TmqUiHandle button);
@@ -249,15 +229,12 @@ int32_t tmq_hmi_S71_OnClearKeyword(TmqUiHandle button, int32_t* out);
 int32_t tmq_hmi_S71_OnTextChanged(TmqUiHandle box);
 
 // ---- S8 and S81: the crossroad search ----
-const char* tmq_hmi_S8_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S8);
 const char* tmq_hmi_S8_GetPageName();
 const char* tmq_hmi_S81_GetPageName();
-void tmq_hmi_S8_OnInit(TmqUiHandle page);
-void tmq_hmi_S8_OnActivate(TmqUiHandle page);
 void tmq_hmi_S81_OnInit(TmqUiHandle page);
 void tmq_hmi_S81_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S8_OnBeforeDraw(TmqUiHandle page);
-int32_t tmq_hmi_S8_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S81_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S8_RunSearch();
 int32_t tmq_hmi_S81_RunSearch();

@@ -32,6 +32,9 @@ int32_t clamp_rows(int32_t n) { return n < 0 ? 0 : n > kMyMarkRows ? kMyMarkRows
 
 void select_all_image(int32_t on) { ButtonImages("btnSelectAll", on != 0 ? kSelectAllOn : kSelectAllOff); }
 
+// Whether a row carries its mark.
+bool marked(int32_t index) { return index >= 0 && index < kMyMarkRows && My().marks[index] != 0; }
+
 // A row's mark toggled; the select-all state follows.
 void toggle(int32_t index, int32_t rows, int32_t& all, int32_t& selected) {
   if (index < 0 || index >= clamp_rows(rows)) return;
@@ -245,25 +248,15 @@ int32_t find_duplicate(const TmqAddressEntry& e) {
 int32_t m54_command(TmqUiHandle w) {
   if (w == nullptr) return -1;
   TmqMyDataState& s = My();
-  switch (IdOf(w)) {
-    case 1:
-      Back(2);
-      break;
-    case 2:
-      Home(3);
-      break;
-    case 3:
-      select_all(s.importCount, s.importAll, s.importSelected);
-      break;
-    case 4:
-      s.importNext = 0;
-      s.importAllowance = 0;
-      book::BuildView(kMyAllEntries);
-      map_groups();
-      tmq_hmi_M54_ImportLoop();
-      break;
-    default:
-      break;
+  const int32_t id = IdOf(w);
+  if (ReturnOrExit(id, 2)) return 0;
+  if (id == 3) select_all(s.importCount, s.importAll, s.importSelected);
+  if (id == 4) {
+    s.importNext = 0;
+    s.importAllowance = 0;
+    book::BuildView(kMyAllEntries);
+    map_groups();
+    tmq_hmi_M54_ImportLoop();
   }
   return 0;
 }
@@ -457,7 +450,7 @@ int32_t tmq_hmi_M54_Row(int32_t index, TmqUiHandle row) {
   if (address[0] == 0) Call(Svc().districtName, e.x, e.y, kRowDistrictLevel, address, kAddrNameUnits);
   address[kAddrNameUnits - 1] = 0;
   ChildText(row, "lblAreaRoad", address);
-  Check(Child(row, "cbListOn"), index < kMyMarkRows && My().marks[index] != 0);
+  Check(Child(row, "cbListOn"), marked(index));
   return 1;
 }
 int32_t tmq_hmi_M54_Select(TmqUiHandle, TmqUiHandle, int32_t index) {
@@ -515,7 +508,7 @@ void tmq_hmi_M54_ImportLoop() {
 
 int32_t tmq_hmi_M57_Row(int32_t index, TmqUiHandle row) {
   if (tmq_hmi_AddressRow(index, row) == 0) return 0;
-  Check(Child(row, "cbPOIName"), index < kMyMarkRows && My().marks[index] != 0);
+  Check(Child(row, "cbPOIName"), marked(index));
   return 1;
 }
 int32_t tmq_hmi_M57_Select(TmqUiHandle, TmqUiHandle, int32_t index) {

@@ -77,13 +77,8 @@ const char* m55_layout() { return "M55.lay"; }
 
 int32_t m55_command(TmqUiHandle w) {
   if (w == nullptr) return -1;
+  if (ReturnOrExit(IdOf(w), 2)) return 0;
   switch (IdOf(w)) {
-    case 1:
-      Back(2);
-      break;
-    case 2:
-      Home(3);
-      break;
     case 3:
       AskText(kMyInputNewGroup, edited().name, [](int32_t mode, const char16_t* text) -> int32_t {
         if (mode == kMyInputNewGroup) CopyName(edited().name, text, kAddrNameUnits - 1);
@@ -143,41 +138,42 @@ int32_t choice_command(TmqUiHandle w) {
   return 0;
 }
 
+// A choice page's list of the edited entry's options, `current` chosen.
+void choice_init(TmqUiHandle page, int32_t (*count)(), int32_t (*row)(int32_t, TmqUiHandle), TmqListSelectFn select,
+                 int32_t current) {
+  static const BindEntry kWidgets[] = {
+      {1, "btnReturn", kHandler}, {2, "btnExit", kHandler}, {kMyListId, "lstDistricts", kNoHandler}};
+  Bind(page, choice_command, kWidgets);
+  SetupList(kMyListId, count, row, select);
+  SetCurrent(kMyListId, current);
+  Focus(page, "btnReturn");
+}
+// Leaving a choice opened from M56 stores the edited entry at once (M55 adds it later).
+bool store_choice(uint8_t fromM55) {
+  if (fromM55 != 0) return false;
+  book::Replace(My().currentEntry, &edited());
+  book::Save();
+  return true;
+}
+
 // ---- M551 ----
 const char* m551_layout() { return "M551.lay"; }
 int32_t m551_count() { return book::GroupCount() + 1; }
 void m551_init(TmqUiHandle page) {
-  static const BindEntry kWidgets[] = {
-      {1, "btnReturn", kHandler}, {2, "btnExit", kHandler}, {kMyListId, "lstDistricts", kNoHandler}};
-  Bind(page, choice_command, kWidgets);
   book::BuildGroups();
-  SetupList(kMyListId, m551_count, tmq_hmi_M551_Row, tmq_hmi_M551_Select);
   const int16_t g = GroupOf(edited());
-  SetCurrent(kMyListId, g >= 0 ? g + 1 : 0);
-  Focus(page, "btnReturn");
+  choice_init(page, m551_count, tmq_hmi_M551_Row, tmq_hmi_M551_Select, g >= 0 ? g + 1 : 0);
 }
-void m551_exit(TmqUiHandle) {
-  if (My().m551FromM55 != 0) return;
-  book::Replace(My().currentEntry, &edited());
-  book::Save();
-}
+void m551_exit(TmqUiHandle) { store_choice(My().m551FromM55); }
 
 // ---- M552 ----
 const char* m552_layout() { return "M552.lay"; }
 int32_t m552_count() { return book::ReminderKinds(); }
 void m552_init(TmqUiHandle page) {
-  static const BindEntry kWidgets[] = {
-      {1, "btnReturn", kHandler}, {2, "btnExit", kHandler}, {kMyListId, "lstDistricts", kNoHandler}};
-  Bind(page, choice_command, kWidgets);
-  SetupList(kMyListId, m552_count, tmq_hmi_M552_Row, tmq_hmi_M552_Select);
-  SetCurrent(kMyListId, addr_flags::reminder_type(edited()));
-  Focus(page, "btnReturn");
+  choice_init(page, m552_count, tmq_hmi_M552_Row, tmq_hmi_M552_Select, addr_flags::reminder_type(edited()));
 }
 void m552_exit(TmqUiHandle) {
-  if (My().m552FromM55 != 0) return;
-  book::Replace(My().currentEntry, &edited());
-  book::Save();
-  Event(4, 2);
+  if (store_choice(My().m552FromM55)) Event(4, 2);
 }
 
 // ---- M56 ----
@@ -211,13 +207,8 @@ int32_t m56_command(TmqUiHandle w) {
   if (w == nullptr) return -1;
   TmqAddressEntry e{};
   if (book::Copy(My().currentEntry, &e) != 0) e = edited();
+  if (ReturnOrExit(IdOf(w), 2)) return 0;
   switch (IdOf(w)) {
-    case 1:
-      Back(2);
-      break;
-    case 2:
-      Home(3);
-      break;
     case 3:
     case 4:
       AskText(kMyInputRename, e.name, m56_typed);
@@ -251,12 +242,11 @@ int32_t m56_command(TmqUiHandle w) {
 }
 
 void m56_fill(TmqUiHandle page) {
-  static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler},     {2, "btnExit", kHandler},
-                                       {3, "btnEdit", kHandler},       {4, "btnKeyBlank1", kHandler},
-                                       {5, "btnKeyBlank2", kHandler},  {6, "btnKeyBlank3", kHandler},
-                                       {7, "btnStartNavi", kHandler},  {8, "btnViewMap", kHandler},
-                                       {9, "btnChangePos", kHandler},  {10, "btnDelete", kHandler},
-                                       {kMyMapId, "mpvAtlas", kNoHandler}};
+  static const BindEntry kWidgets[] = {
+      {1, "btnReturn", kHandler},    {2, "btnExit", kHandler},          {3, "btnEdit", kHandler},
+      {4, "btnKeyBlank1", kHandler}, {5, "btnKeyBlank2", kHandler},     {6, "btnKeyBlank3", kHandler},
+      {7, "btnStartNavi", kHandler}, {8, "btnViewMap", kHandler},       {9, "btnChangePos", kHandler},
+      {10, "btnDelete", kHandler},   {kMyMapId, "mpvAtlas", kNoHandler}};
   book::Copy(My().currentEntry, &edited());
   Bind(page, m56_command, kWidgets);
   book::BuildGroups();
@@ -318,16 +308,17 @@ int32_t tmq_hmi_M552_Select(TmqUiHandle, TmqUiHandle, int32_t index) {
 }
 
 void tmq_hmi_JoinAddressEntryPages() {
-  JoinPage(kMyEntryM55, PageOf(m55_layout, m55_init, m55_activate, map_input, NoDraw, PlayAfterDraw, m55_exit,
-                               tmq_hmi_M55_GetPageName),
-           m55_command);
+  JoinPage(
+      kMyEntryM55,
+      PageOf(m55_layout, m55_init, m55_activate, map_input, NoDraw, PlayAfterDraw, m55_exit, tmq_hmi_M55_GetPageName),
+      m55_command);
   JoinPage(kMyEntryM551,
            PageOf(m551_layout, m551_init, Activate, NoInput, NoDraw, PlayAfterDraw, m551_exit, m551_layout),
            choice_command);
   JoinPage(kMyEntryM552,
            PageOf(m552_layout, m552_init, Activate, NoInput, NoDraw, PlayAfterDraw, m552_exit, m552_layout),
            choice_command);
-  JoinPage(kMyEntryM56, PageOf(m56_layout, m56_init, m56_activate, map_input, NoDraw, PlayAfterDraw, m56_exit,
-                               m56_layout),
+  JoinPage(kMyEntryM56,
+           PageOf(m56_layout, m56_init, m56_activate, map_input, NoDraw, PlayAfterDraw, m56_exit, m56_layout),
            m56_command);
 }

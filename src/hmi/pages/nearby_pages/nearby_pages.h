@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 
 // Page-table entries of the nearby pages.
@@ -113,10 +114,7 @@ void tmq_hmi_OnResultTipTimer();
 bool tmq_hmi_ResultTipPage();
 
 // ---- N ----
-const char* tmq_hmi_N_GetLayoutName();
-void tmq_hmi_N_OnInit(TmqUiHandle page);
-void tmq_hmi_N_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_N_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(N);
 int32_t tmq_hmi_N_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_N_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_N_OnAfterDraw(TmqUiHandle page);
@@ -125,10 +123,7 @@ void tmq_hmi_N_ShowRange();
 void tmq_hmi_N_ShowSiteNames();
 
 // ---- N1 ----
-const char* tmq_hmi_N1_GetLayoutName();
-void tmq_hmi_N1_OnInit(TmqUiHandle page);
-void tmq_hmi_N1_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_N1_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(N1);
 int32_t tmq_hmi_N1_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_N1_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_N1_OnAfterDraw(TmqUiHandle page);
@@ -138,10 +133,7 @@ void tmq_hmi_N1_SetupWidgets(TmqUiHandle page);
 uint32_t tmq_hmi_N1_Marker();
 
 // ---- N2 ----
-const char* tmq_hmi_N2_GetLayoutName();
-void tmq_hmi_N2_OnInit(TmqUiHandle page);
-void tmq_hmi_N2_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_N2_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(N2);
 int32_t tmq_hmi_N2_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_N2_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_N2_OnAfterDraw(TmqUiHandle page);

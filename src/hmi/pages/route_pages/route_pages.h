@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hmi/pages/page_hooks.h"
 #include "rp/module.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -136,10 +137,7 @@ std::u16string tmq_hmi_B03_FormatTime(int32_t seconds);
 uint32_t tmq_hmi_PageTagWord(const char* layout);
 
 // ---- route choice B03 ----
-const char* tmq_hmi_B03_GetLayoutName();
-void tmq_hmi_B03_OnInit(TmqUiHandle page);
-void tmq_hmi_B03_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B03_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(B03);
 int32_t tmq_hmi_B03_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_B03_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_B03_OnAfterDraw(TmqUiHandle page);
@@ -151,10 +149,7 @@ void tmq_hmi_B03_OnClosureKeep();
 void tmq_hmi_B03_OnReplanFailedOk();
 
 // ---- route overview B04 ----
-const char* tmq_hmi_B04_GetLayoutName();
-void tmq_hmi_B04_OnInit(TmqUiHandle page);
-void tmq_hmi_B04_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B04_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(B04);
 int32_t tmq_hmi_B04_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_B04_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_B04_OnAfterDraw(TmqUiHandle page);
@@ -167,10 +162,7 @@ int32_t tmq_hmi_B04_FindFavourite(const char16_t* name, int32_t add);
 const char16_t* tmq_hmi_RoutePreferenceName(int32_t preference);
 
 // ---- avoid-road confirmation B02 ----
-const char* tmq_hmi_B02_GetLayoutName();
-void tmq_hmi_B02_OnInit(TmqUiHandle page);
-void tmq_hmi_B02_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B02_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(B02);
 int32_t tmq_hmi_B02_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_B02_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_B02_OnAfterDraw(TmqUiHandle page);

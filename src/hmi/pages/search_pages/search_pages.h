@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "dal/aux_db.h"
+#include "hmi/pages/page_hooks.h"
 #include "poi/module.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
@@ -199,15 +200,12 @@ void tmq_hmi_MirrorWidgetImages(TmqUiHandle label, TmqUiHandle button);
 void tmq_hmi_MirrorSwitchCityButtons();
 
 // ---- S1: the keyword search ----
-const char* tmq_hmi_S1_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S1);
 const char* tmq_hmi_S1_GetPageName();
-void tmq_hmi_S1_OnInit(TmqUiHandle page);
-void tmq_hmi_S1_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_S1_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_S1_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_S1_OnAfterDraw(TmqUiHandle page);
 void tmq_hmi_S1_OnExit(TmqUiHandle page);
-int32_t tmq_hmi_S1_OnCommand(TmqUiHandle widget);
 void tmq_hmi_S1_SetSearchOptions(int32_t on);
 // The vehicle's city becomes the search district when it changed.
 void tmq_hmi_FollowCurrentCity();
@@ -223,20 +221,14 @@ int32_t tmq_hmi_S1_OnMoreResults(TmqUiHandle button);
 int32_t tmq_hmi_S1_OnDetails(TmqUiHandle button);
 
 // ---- S: the search menu ----
-const char* tmq_hmi_S_GetLayoutName();
-void tmq_hmi_S_OnInit(TmqUiHandle page);
-void tmq_hmi_S_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(S);
 void tmq_hmi_S_OnAfterDraw(TmqUiHandle page);
-int32_t tmq_hmi_S_OnCommand(TmqUiHandle widget);
 
 // ---- S0: the district picker ----
-const char* tmq_hmi_S0_GetLayoutName();
-void tmq_hmi_S0_OnInit(TmqUiHandle page);
-void tmq_hmi_S0_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(S0);
 int32_t tmq_hmi_S0_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_S0_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_S0_OnAfterDraw(TmqUiHandle page);
-int32_t tmq_hmi_S0_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S0_HasWholeEntry(int32_t code);
 // Makes the page on top the owner of the recent-districts provider (with or
 // without the picker's own pick).
@@ -257,22 +249,16 @@ int32_t tmq_hmi_S0_OnDistrict(TmqUiHandle button);
 void tmq_hmi_S0_WholeText(int32_t parent, char16_t* out, int32_t units);
 
 // ---- S01: the area search ----
-const char* tmq_hmi_S01_GetLayoutName();
-void tmq_hmi_S01_OnInit(TmqUiHandle page);
-void tmq_hmi_S01_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(S01);
 int32_t tmq_hmi_S01_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_S01_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S01_GetRowCount();
 int32_t tmq_hmi_S01_DrawRow(int32_t row, TmqUiHandle widget);
 int32_t tmq_hmi_S01_OnDistrict(TmqUiHandle button);
 int32_t tmq_hmi_S01_OnClearText(TmqUiHandle box, int32_t* out);
 
 // ---- K1: the location-code page ----
-const char* tmq_hmi_K1_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(K1);
 const char* tmq_hmi_K1_GetPageName();
-void tmq_hmi_K1_OnInit(TmqUiHandle page);
-void tmq_hmi_K1_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_K1_OnCommand(TmqUiHandle widget);
 void tmq_hmi_K1_Refresh();
 void tmq_hmi_K1_UpdateAddressBookButtons(const int32_t* vehicle, const char16_t* vehicleName, const int32_t* reference,
                                          const char16_t* referenceName);
@@ -284,12 +270,9 @@ int32_t tmq_hmi_K1_RemoveFromAddressBook(int32_t line);
 void tmq_hmi_K1_SiteText(const char16_t* path, const char16_t* name, char16_t* out, int32_t units);
 
 // ---- K2: the code keyboard ----
-const char* tmq_hmi_K2_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(K2);
 const char* tmq_hmi_K2_GetPageName();
-void tmq_hmi_K2_OnInit(TmqUiHandle page);
-void tmq_hmi_K2_OnActivate(TmqUiHandle page);
 int32_t tmq_hmi_K2_OnBeforeDraw(TmqUiHandle page);
-int32_t tmq_hmi_K2_OnCommand(TmqUiHandle widget);
 void tmq_hmi_K2_ShowTypedCode();
 void tmq_hmi_K2_UpdateKeys();
 void tmq_hmi_K2_UpdateConfirm();
@@ -302,12 +285,9 @@ int32_t tmq_hmi_K2_OnDeleteHeld(TmqUiHandle widget, int32_t* out);
 int32_t tmq_hmi_K2_CodeAcceptable(const char* typed, const char* reencoded);
 
 // ---- S3: the configured category search ----
-const char* tmq_hmi_S3_GetLayoutName();
-void tmq_hmi_S3_OnInit(TmqUiHandle page);
-void tmq_hmi_S3_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(S3);
 int32_t tmq_hmi_S3_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 void tmq_hmi_S3_OnExit(TmqUiHandle page);
-int32_t tmq_hmi_S3_OnCommand(TmqUiHandle widget);
 int32_t tmq_hmi_S3_RunSearch();
 int32_t tmq_hmi_S3_GetRowCount();
 int32_t tmq_hmi_S3_DrawResultRow(int32_t index, TmqUiHandle row);
@@ -320,11 +300,8 @@ int32_t tmq_hmi_S3_OnDistrictChosen(const TmqDistrictInfo* district);
 int32_t tmq_hmi_S3_CityLevel(int32_t code);
 
 // ---- S2: the history points ----
-const char* tmq_hmi_S2_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(S2);
 const char* tmq_hmi_S2_GetPageName();
-void tmq_hmi_S2_OnInit(TmqUiHandle page);
-void tmq_hmi_S2_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_S2_OnCommand(TmqUiHandle widget);
 void tmq_hmi_S2_UpdateDeleteButton();
 int32_t tmq_hmi_S2_GetRowCount();
 int32_t tmq_hmi_S2_DrawRow(int32_t index, TmqUiHandle row);

@@ -82,6 +82,21 @@ void arrows(TmqUiHandle page, TmqUiClickFn handler) {
   shared_ui::BindAll(page, handler, kArrows);
 }
 
+// A stepper dialog: its caption, its buttons and arrows on the command, its
+// texts, and the map area under it kept for its redraws.
+void stepper_init(TmqUiHandle page, const char16_t* title, TmqUiClickFn command, void (*refresh)()) {
+  bind_dialog(page, title, command);
+  arrows(page, command);
+  refresh();
+  sys_page::SaveArea(page);
+}
+int32_t stepper_redraw(TmqUiHandle page, void (*refresh)()) {
+  sys_page::RestoreArea(page);
+  refresh();
+  sys_page::FullRedraw(page);
+  return 0;
+}
+
 void m63_refresh() {
   const int32_t step = State().distanceStep;
   sys_page::EnableNamed("btnPageUp1", step > 0);
@@ -94,18 +109,10 @@ void m63_refresh() {
 void m63_init(TmqUiHandle page) {
   const uint32_t d = work().flags & kUserCameraDistanceMask;
   State().distanceStep = d == 100 ? 0 : d == 200 ? 1 : d == 300 ? 2 : 3;
-  bind_dialog(page, u"提示距离", tmq_hmi_M63_OnCommand);
-  arrows(page, tmq_hmi_M63_OnCommand);
-  m63_refresh();
-  sys_page::SaveArea(page);
+  stepper_init(page, u"提示距离", tmq_hmi_M63_OnCommand, m63_refresh);
 }
 
-int32_t m63_before_draw(TmqUiHandle page) {
-  sys_page::RestoreArea(page);
-  m63_refresh();
-  sys_page::FullRedraw(page);
-  return 0;
-}
+int32_t m63_before_draw(TmqUiHandle page) { return stepper_redraw(page, m63_refresh); }
 
 void m631_refresh() {
   const int32_t speed = State().speed;
@@ -119,18 +126,10 @@ void m631_refresh() {
 void m631_init(TmqUiHandle page) {
   work().speedLimit = clamp_speed(work().speedLimit);
   State().speed = work().speedLimit;
-  bind_dialog(page, u"限速", tmq_hmi_M631_OnCommand);
-  arrows(page, tmq_hmi_M631_OnCommand);
-  m631_refresh();
-  sys_page::SaveArea(page);
+  stepper_init(page, u"限速", tmq_hmi_M631_OnCommand, m631_refresh);
 }
 
-int32_t m631_before_draw(TmqUiHandle page) {
-  sys_page::RestoreArea(page);
-  m631_refresh();
-  sys_page::FullRedraw(page);
-  return 0;
-}
+int32_t m631_before_draw(TmqUiHandle page) { return stepper_redraw(page, m631_refresh); }
 
 // The focus leaves an arrow that has become disabled (the D003G004 build).
 void arrow_focus(TmqUiHandle page) {

@@ -200,6 +200,21 @@ void rename(TmqUiHandle, int32_t (*done)(const char16_t*, void*)) {
   tmq_hmi_OpenSettingsEntry(kSetEntryM9);
 }
 
+// The buttons the edit pages of a point share: the name (either button), the
+// kind and the distance. True when the id was one of them.
+bool edit_command(TmqUiHandle widget, int32_t id, int32_t (*nameEdited)(const char16_t*, void*)) {
+  if (id == kEdRename || id == kEdRename2) {
+    rename(widget, nameEdited);
+  } else if (id == kEdKind) {
+    tmq_hmi_OpenSettingsEntry(kSetEntryM62);
+  } else if (id == kEdDistance) {
+    tmq_hmi_OpenSettingsEntry(kSetEntryM63);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The map pages take the point from the browse hand-over: mode 13 shows the
 // point (B5), 14 moves the stored point and 15 places the new one (B71).
 constexpr int32_t kShowPoint = 13, kMoveStored = 14, kPlaceNew = 15;
@@ -504,18 +519,8 @@ int32_t tmq_hmi_M61_DeleteCamera(TmqUiHandle) {
 int32_t tmq_hmi_M61_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = sys_page::IdOf(widget);
-  if (sys_page::ReturnOrExit(id, 8)) return 0;
+  if (sys_page::ReturnOrExit(id, 8) || edit_command(widget, id, tmq_hmi_M61_OnNameEdited)) return 0;
   switch (id) {
-    case kEdRename:
-    case kEdRename2:
-      rename(widget, tmq_hmi_M61_OnNameEdited);
-      break;
-    case kEdKind:
-      tmq_hmi_OpenSettingsEntry(kSetEntryM62);
-      break;
-    case kEdDistance:
-      tmq_hmi_OpenSettingsEntry(kSetEntryM63);
-      break;
     case k61ViewMap:
       open_browse(13, "B5");
       break;
@@ -545,18 +550,8 @@ int32_t tmq_hmi_M64_OnNameEdited(const char16_t* text, void*) {
 int32_t tmq_hmi_M64_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = sys_page::IdOf(widget);
-  if (sys_page::ReturnOrExit(id, 8)) return 0;
+  if (sys_page::ReturnOrExit(id, 8) || edit_command(widget, id, tmq_hmi_M64_OnNameEdited)) return 0;
   switch (id) {
-    case kEdRename:
-    case kEdRename2:
-      rename(widget, tmq_hmi_M64_OnNameEdited);
-      break;
-    case kEdKind:
-      tmq_hmi_OpenSettingsEntry(kSetEntryM62);
-      break;
-    case kEdDistance:
-      tmq_hmi_OpenSettingsEntry(kSetEntryM63);
-      break;
     case k64ChangePos:
       open_browse(15, "B71");
       break;

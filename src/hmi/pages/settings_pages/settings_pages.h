@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hmi/pages/page_hooks.h"
 #include "hmi/settings/settings_menu.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -226,10 +227,7 @@ void tmq_hmi_JoinSettingsPages();
 void tmq_hmi_JoinSettingsPageHandlers();
 
 // ---- M7 ----
-const char* tmq_hmi_M7_GetLayoutName();
-void tmq_hmi_M7_OnInit(TmqUiHandle page);
-void tmq_hmi_M7_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_M7_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(M7);
 void tmq_hmi_M7_OnExit(TmqUiHandle page);
 int32_t tmq_hmi_M7_OnRowClick(TmqUiHandle list, TmqUiHandle row, int32_t index);
 int32_t tmq_hmi_M7_FillRow(int32_t index, TmqUiHandle row);
@@ -239,10 +237,7 @@ int32_t tmq_hmi_InitialiseAllSettings(TmqUiHandle button);
 const char* tmq_hmi_M7_ListName();
 
 // ---- M71 ----
-const char* tmq_hmi_M71_GetLayoutName();
-void tmq_hmi_M71_OnInit(TmqUiHandle page);
-void tmq_hmi_M71_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_M71_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(M71);
 void tmq_hmi_M71_OnExit(TmqUiHandle page);
 int32_t tmq_hmi_M71_FillRow(int32_t index, TmqUiHandle row);
 int32_t tmq_hmi_M71_OnListItem(TmqUiHandle list, TmqUiHandle row, int32_t index);

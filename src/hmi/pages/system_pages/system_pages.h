@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 #include "ui/pages.h"
 
@@ -205,11 +206,8 @@ void tmq_hmi_JoinUpgradeDemoPages();
 void tmq_hmi_JoinHelpLayer();
 
 // ---- W, D0, D05 ----
-const char* tmq_hmi_W_GetLayoutName();
+TMQ_HMI_PAGE_HOOKS(W);
 const char* tmq_hmi_W_GetPageName();
-void tmq_hmi_W_OnInit(TmqUiHandle page);
-int32_t tmq_hmi_W_OnCommand(TmqUiHandle widget);
-void tmq_hmi_W_OnActivate(TmqUiHandle page);
 const char* tmq_hmi_D0_GetLayoutName();
 void tmq_hmi_D0_OnInit(TmqUiHandle page);
 int32_t tmq_hmi_D0_OnCommand(TmqUiHandle widget);
@@ -225,10 +223,7 @@ int32_t tmq_hmi_D2_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_D21_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 
 // ---- M, M0 ----
-const char* tmq_hmi_M_GetLayoutName();
-void tmq_hmi_M_OnInit(TmqUiHandle page);
-void tmq_hmi_M_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_M_OnCommand(TmqUiHandle widget);
+TMQ_HMI_PAGE_HOOKS(M);
 void tmq_hmi_M0_OnInit(TmqUiHandle page);
 int32_t tmq_hmi_M0_OnCommand(TmqUiHandle widget);
 // Opens the help layer at its first page.
@@ -273,10 +268,7 @@ const TmqPageDescriptor* tmq_hmi_M012_Descriptor();
 void tmq_hmi_HelpLayerStart();
 // Opens a help page of the current layout over the page on top.
 void tmq_hmi_OpenHelpPage();
-const char* tmq_hmi_H1_GetLayoutName();
-void tmq_hmi_H1_OnInit(TmqUiHandle page);
-int32_t tmq_hmi_H1_OnCommand(TmqUiHandle widget);
-void tmq_hmi_H1_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(H1);
 int32_t tmq_hmi_H1_OnInput(TmqUiHandle page, const TmqUiEvent* event);
 int32_t tmq_hmi_HelpBubbleCount();
 const char* tmq_hmi_HelpReturnWidget();

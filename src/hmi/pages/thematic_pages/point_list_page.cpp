@@ -78,16 +78,7 @@ void tmq_hmi_P1_OnActivate(TmqUiHandle page) {
 }
 
 int32_t tmq_hmi_P1_OnCommand(TmqUiHandle widget) {
-  switch (IdOf(widget)) {
-    case 1:
-      Back(2);
-      break;
-    case 2:
-      Home(3);
-      break;
-    default:  // the list (3) and the rest
-      break;
-  }
+  BackOrHome(IdOf(widget));  // the list (3) and the rest do nothing here
   return 0;
 }
 
@@ -114,12 +105,10 @@ int32_t tmq_hmi_P1_FillPointRow(int32_t row, TmqUiHandle rowWidget) {
       std::snprintf(text, sizeof text, "%d.%d%s", metres / 1000, metres % 1000 / 100, "km");
   }
   set_ascii(rowWidget, "lblDistance", text);
-  const int32_t direction = stored != nullptr && Services().directionTo != nullptr ? Services().directionTo(&result) : -1;
+  const int32_t direction =
+      stored != nullptr && Services().directionTo != nullptr ? Services().directionTo(&result) : -1;
   SetTextIn(rowWidget, "lblTopArrow", tmq_hmi_P1_DirectionText(direction));
-  if (TmqUiHandle details = InRow(rowWidget, "btnDetails")) {
-    details->SetUserValue(details, static_cast<uint32_t>(row));
-    tmq_ui_Ops(details)->SetClickHandler(details, tmq_hmi_P1_OnDetailsButton);
-  }
+  HookDetails(rowWidget, row, tmq_hmi_P1_OnDetailsButton);
   return 0;
 }
 

@@ -260,13 +260,8 @@ void tmq_hmi_P3_OnInit(TmqUiHandle page) {
 void tmq_hmi_P3_OnActivate(TmqUiHandle page) { RefreshCaches(page); }
 
 int32_t tmq_hmi_P3_OnCommand(TmqUiHandle widget) {
+  if (BackOrHome(IdOf(widget))) return 0;
   switch (IdOf(widget)) {
-    case 1:
-      Back(2);
-      break;
-    case 2:
-      Home(3);
-      break;
     case 3:
       tmq_hmi_Input().searchKind = kThematicKindPointOnB5;
       Open("B5");

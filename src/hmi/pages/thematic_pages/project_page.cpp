@@ -19,8 +19,8 @@ namespace {
 
 constexpr uint32_t kPictureId = 4, kDetailsList = 5;
 constexpr uint32_t kValueFlags = 2;
-constexpr int32_t kPrefixBox = 55;      // the box of "说明:" on the first line
-constexpr int32_t kPrefixUnits = 3;     // "说明:" less the characters drawn apart
+constexpr int32_t kPrefixBox = 55;   // the box of "说明:" on the first line
+constexpr int32_t kPrefixUnits = 3;  // "说明:" less the characters drawn apart
 constexpr int32_t kNameFitUnits = 32;
 
 struct Project {
@@ -159,18 +159,6 @@ void tmq_hmi_P2_OnActivate(TmqUiHandle page) {
 }
 
 int32_t tmq_hmi_P2_OnCommand(TmqUiHandle widget) {
-  switch (IdOf(widget)) {
-    case 1:
-      Back(2);
-      break;
-    case 2:
-      Home(3);
-      break;
-    case 3:
-      Open("P1");
-      break;
-    default:
-      break;
-  }
+  if (!BackOrHome(IdOf(widget)) && IdOf(widget) == 3) Open("P1");
   return 0;
 }

@@ -57,6 +57,11 @@ void Home(int32_t transition) {
   if (transition != 0 && g_services.setTransition != nullptr) g_services.setTransition(transition);
   if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_Home(m);
 }
+bool BackOrHome(int32_t id) {
+  if (id == 1) Back(2);
+  if (id == 2) Home(3);
+  return id == 1 || id == 2;
+}
 void PlayTransition() {
   if (g_services.playTransition != nullptr) g_services.playTransition();
 }
@@ -69,6 +74,12 @@ TmqUiHandle InRow(TmqUiHandle row, const char* name) {
 }
 void ShowIn(TmqUiHandle row, const char* name, bool visible) { shared_ui::Show(InRow(row, name), visible); }
 void SetTextIn(TmqUiHandle row, const char* name, const char16_t* text) { shared_ui::SetText(InRow(row, name), text); }
+void HookDetails(TmqUiHandle row, int32_t index, TmqUiClickFn onDetails) {
+  if (TmqUiHandle details = InRow(row, "btnDetails")) {
+    details->SetUserValue(details, static_cast<uint32_t>(index));
+    tmq_ui_Ops(details)->SetClickHandler(details, onDetails);
+  }
+}
 
 namespace {
 TmqListBoxOps* list_of(uint32_t id, TmqUiHandle* handle) {
@@ -143,8 +154,8 @@ void DrawFilePicture(TmqUiHandle widget, int32_t offset, int32_t bytes) {
   if (read <= 0) return;
   std::vector<uint16_t> pixels(kThematicPictureCapacity / 2);
   int32_t width = 0, height = 0;
-  if (tmq_hml_JpegToRgb565(file.data(), static_cast<uint32_t>(read), pixels.data(), kThematicPictureCapacity, 0,
-                           &width, &height) != 0 ||
+  if (tmq_hml_JpegToRgb565(file.data(), static_cast<uint32_t>(read), pixels.data(), kThematicPictureCapacity, 0, &width,
+                           &height) != 0 ||
       width <= 0 || height <= 0)
     return;
   const TmqUiRect box = BoundsOf(widget);

@@ -34,6 +34,9 @@ void RefreshCaches(TmqUiHandle page);
 void Open(const char* name, int32_t transition = 0);
 void Back(int32_t transition = 0);
 void Home(int32_t transition = 0);
+// The return (1) and exit (2) buttons every page has: back or home with
+// their transitions. True when the id was one of them.
+bool BackOrHome(int32_t id);
 void PlayTransition();
 // The page on top's name ("" when none).
 const char* TopName();
@@ -43,6 +46,8 @@ TmqUiHandle Named(const char* name);
 TmqUiHandle InRow(TmqUiHandle row, const char* name);
 void ShowIn(TmqUiHandle row, const char* name, bool visible);
 void SetTextIn(TmqUiHandle row, const char* name, const char16_t* text);
+// The row's details button, when it has one, carries the row and opens the details.
+void HookDetails(TmqUiHandle row, int32_t index, TmqUiClickFn onDetails);
 
 // The list after its rows changed: reset; the first visible row 0 below six
 // rows, else at most the row count; the current row moved onto the last row.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "hmi/pages/page_hooks.h"
 #include "hmi/thematic/thematic_data.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
@@ -86,10 +87,7 @@ TmqThematicPagesServices& tmq_hmi_ThematicPagesServices();
 void tmq_hmi_ResetThematicPages();
 
 // ---- P ----
-const char* tmq_hmi_P_GetLayoutName();
-void tmq_hmi_P_OnInit(TmqUiHandle page);
-int32_t tmq_hmi_P_OnCommand(TmqUiHandle widget);
-void tmq_hmi_P_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(P);
 int32_t tmq_hmi_P_OnBeforeDraw(TmqUiHandle page);
 void tmq_hmi_P_OnExit(TmqUiHandle page);
 int32_t tmq_hmi_P_GetProjectCount();
@@ -106,10 +104,7 @@ int32_t tmq_hmi_P_OnDistrictChosen(const TmqDistrictInfo* district);
 void tmq_hmi_FollowVehicleThematicCity();
 
 // ---- P1 ----
-const char* tmq_hmi_P1_GetLayoutName();
-void tmq_hmi_P1_OnInit(TmqUiHandle page);
-int32_t tmq_hmi_P1_OnCommand(TmqUiHandle widget);
-void tmq_hmi_P1_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(P1);
 int32_t tmq_hmi_P1_GetPointCount();
 int32_t tmq_hmi_P1_FillPointRow(int32_t row, TmqUiHandle rowWidget);
 int32_t tmq_hmi_P1_OnPointRow(int32_t row);
@@ -117,20 +112,14 @@ int32_t tmq_hmi_P1_OnDetailsButton(TmqUiHandle button);
 const char16_t* tmq_hmi_P1_DirectionText(int32_t code);
 
 // ---- P2 ----
-const char* tmq_hmi_P2_GetLayoutName();
-void tmq_hmi_P2_OnInit(TmqUiHandle page);
-int32_t tmq_hmi_P2_OnCommand(TmqUiHandle widget);
-void tmq_hmi_P2_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(P2);
 void tmq_hmi_P2_LayoutDetails(TmqUiHandle page);
 int32_t tmq_hmi_P2_GetPageCount();
 int32_t tmq_hmi_P2_DrawTextPage(TmqUiHandle rowWidget, int32_t page);
 int32_t tmq_hmi_P2_DrawImage(TmqUiHandle widget);
 
 // ---- P3 ----
-const char* tmq_hmi_P3_GetLayoutName();
-void tmq_hmi_P3_OnInit(TmqUiHandle page);
-int32_t tmq_hmi_P3_OnCommand(TmqUiHandle widget);
-void tmq_hmi_P3_OnActivate(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(P3);
 void tmq_hmi_P3_LayoutDetails(TmqUiHandle page);
 int32_t tmq_hmi_P3_GetPageCount();
 int32_t tmq_hmi_P3_DrawTextPage(TmqUiHandle rowWidget, int32_t page);

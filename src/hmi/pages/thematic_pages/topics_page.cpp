@@ -120,10 +120,7 @@ int32_t tmq_hmi_P_FillProjectRow(int32_t row, TmqUiHandle rowWidget) {
     }
   }
   SetTextIn(rowWidget, "lblProject", name);
-  if (TmqUiHandle details = InRow(rowWidget, "btnDetails")) {
-    details->SetUserValue(details, static_cast<uint32_t>(row));
-    tmq_ui_Ops(details)->SetClickHandler(details, tmq_hmi_P_OnDetailsButton);
-  }
+  HookDetails(rowWidget, row, tmq_hmi_P_OnDetailsButton);
   return 0;
 }
 
@@ -145,13 +142,8 @@ int32_t tmq_hmi_P_OnDetailsButton(TmqUiHandle button) {
 
 int32_t tmq_hmi_P_OnCommand(TmqUiHandle widget) {
   clear_picker_hooks();
+  if (BackOrHome(IdOf(widget))) return 0;
   switch (IdOf(widget)) {
-    case 1:
-      Back(2);
-      break;
-    case 2:
-      Home(3);
-      break;
     case 3:
       State().pickerProvider = tmq_hmi_P_InstallHistoryProvider;
       State().pickerChosen = tmq_hmi_P_OnDistrictChosen;
