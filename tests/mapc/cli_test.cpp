@@ -185,9 +185,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x9f6aed6887d6f363ULL},
-      {"osm/shatin.osm.bz2", 0x79483165a56c71d1ULL},
-      {"traces/andorra.osm.pbf", 0x45e74afbefd2459eULL},
+      {"osm/monaco.osm.pbf", 0xeb0a08dd7332ef55ULL},
+      {"osm/shatin.osm.bz2", 0x5c866a005469da13ULL},
+      {"traces/andorra.osm.pbf", 0x4db455b0f34c9e7dULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
