@@ -184,7 +184,8 @@ void drive_planned_routes(const mapc::MapModel& model, const std::string& tag) {
     // Every other route goes through a via point.
     std::vector<TmqMapPoint> points;
     for (int k = 0; k < (trial % 2 ? 3 : 2); ++k) points.push_back(graph.at[nodes[pick(rng)]]);
-    if (!g.plan_points(points)) continue;
+    // Points whose own roads connect (not placed on the main car network).
+    if (!g.plan_points(points) || g.planner.carReachUsed) continue;
     g.cancels = 0;
     tmq_gd_SetArrived(0);
     ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);

@@ -185,9 +185,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x9b32edd256dc8429ULL},
-      {"osm/shatin.osm.bz2", 0x79483165a56c71d1ULL},
-      {"traces/andorra.osm.pbf", 0x3a69e326e4c20dbcULL},
+      {"osm/monaco.osm.pbf", 0x21857c57f746222aULL},
+      {"osm/shatin.osm.bz2", 0x5c866a005469da13ULL},
+      {"traces/andorra.osm.pbf", 0x2632b06f2ebdbb20ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

@@ -28,11 +28,14 @@ struct Progress {
 class Planning : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The street gh is entered only through a turn that is forbidden.
     d = std::make_unique<DrawnEngine>(drawn::DrawnMap(R"(
-        a----b----c    g----h
+        a----b----c----g----h
         |         |
         d----e----f
-    )"));
+    )",
+                                                      "| nodes |\n| abc |\n| ad |\n| def |\n| cf |\n| cg |\n| gh |\n"
+                                                      "no_straight_on c-g-h\n"));
     ASSERT_TRUE(d->engine);
     tmq_rp_InitRouteStore(&store, 2);
     ASSERT_EQ(tmq_rp_Init(&planner, &store), 0);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/car_reach_marks.h"
+#include "rp/plan/planner.h"
 #include "rp/search/search_run.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -712,6 +714,140 @@ TEST(RouteSearch, TrafficWeighsAndCloses) {
       EXPECT_NEAR(tmq_rp_LinkTravelTime(p.store.links[0]), 2 * free_tenths, 2) << c.what;
     }
   }
+}
+
+// ---- leg ends off the main car network ----
+
+// A town whose ring abcd-ghc is the main car network, with a station yard
+// reached over a bus-only road be and left by the one-way street efg; a
+// one-way street ck into the cul-de-sac kl; a road qr behind a bollard at q;
+// and a road mn that meets nothing.
+drawn::DrawnMap station_town() {
+  return drawn::DrawnMap(
+      R"(
+      a----------b----------c----k----l
+      |          |          |
+      |          e-----f    |
+      |                |    |
+      d----------------g----h----q----r
+
+      m----n
+  )",
+      "| nodes | oneway | motor_vehicle |\n| abc | | |\n| ad | | |\n| dgh | | |\n| ch | | |\n"
+      "| be | | no |\n| ef | yes | |\n| fg | yes | |\n| ck | yes | |\n| kl | | |\n| hqr | | |\n| mn | | |\n"
+      "node q barrier=bollard\n");
+}
+
+// The car-reach marks of a link (network word 2 bits 8-9, shifted down).
+uint32_t reach_marks(const DrawnEngine& d, int32_t cell, int link) {
+  uint32_t marks = ~0u;
+  road_data::for_each_road_cell(
+      road_data::model_box(d.set.map.model), [&](int32_t id, const TmqDalCell&, const TmqRoadCell& rc) {
+        if (id != cell) return;
+        if (const uint8_t* net = tmq_dal_link_net(&rc, link))
+          marks = (net_entry::word2(net) & (kCarUnreachedBit | kCarStrandedBit)) >> kCarReachShift;
+      });
+  return marks;
+}
+
+// The compiler marks the links a car cannot reach from, or leave to, the
+// main network, and car plan ends pass over them: a destination in the
+// station yard is placed on the ring (the yard's street cannot be driven to),
+// an origin in the cul-de-sac on a road that leads out.
+TEST(RouteSearch, PlanEndsKeepToTheMainCarNetwork) {
+  DrawnEngine d(station_town());
+  ASSERT_TRUE(d.engine);
+  const struct {
+    char from, to;
+    uint32_t marks;
+  } links[] = {{'a', 'b', 0}, {'b', 'c', 0}, {'a', 'd', 0}, {'d', 'g', 0}, {'g', 'h', 0}, {'c', 'h', 0}, {'b', 'e', 0},
+               {'e', 'f', 1}, {'f', 'g', 1}, {'c', 'k', 0}, {'k', 'l', 2}, {'h', 'q', 0}, {'q', 'r', 3}, {'m', 'n', 3}};
+  for (const auto& l : links) {
+    const DrawnEngine::Link link = d.link(l.from, l.to);
+    EXPECT_EQ(reach_marks(d, link.cell, link.link), l.marks) << l.from << l.to;
+  }
+
+  // Points 5 m off the middle of a link.
+  auto beside = [&](char from, char to) {
+    const mapc::MapPoint a = d.set.at(from), b = d.set.at(to);
+    const int32_t five_m = (d.set.at('d').y - d.set.at('a').y) / 16;
+    return mapc::MapPoint{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2 + five_m};
+  };
+  auto leg_end = [&](const mapc::MapPoint& p, uint32_t vehicle, uint32_t flags, TmqRpLegRole role) {
+    TmqRpLegEnd e;
+    EXPECT_EQ(tmq_rp_FindLegEnd(2, p.x, p.y, vehicle, flags, &e, role), 0);
+    return DrawnEngine::Link{e.cellId, e.link, 0};
+  };
+  auto same = [](DrawnEngine::Link a, DrawnEngine::Link b) { return a.cell == b.cell && a.link == b.link; };
+  const DrawnEngine::Link yard = d.link('e', 'f'), lane = d.link('k', 'l'), behind = d.link('q', 'r'),
+                          alone = d.link('m', 'n');
+  const mapc::MapPoint in_yard = beside('e', 'f');
+  EXPECT_TRUE(same(leg_end(in_yard, 0, 0, kRpLegDestination), d.link('d', 'g')));
+  EXPECT_TRUE(same(leg_end(in_yard, 0, 0, kRpLegOrigin), yard)) << "the yard's street leads out";
+  EXPECT_TRUE(same(leg_end(in_yard, 0, 0, kRpLegAnyRole), yard));
+  EXPECT_TRUE(same(leg_end(in_yard, kRpVehicleClass4Open, 0, kRpLegDestination), yard)) << "lorries";
+  EXPECT_TRUE(same(leg_end(in_yard, 0, kRpFlagIgnoreRules, kRpLegDestination), yard)) << "rules ignored";
+  EXPECT_TRUE(same(leg_end(beside('k', 'l'), 0, 0, kRpLegDestination), lane)) << "the cul-de-sac is reached";
+  EXPECT_TRUE(same(leg_end(beside('c', 'k'), 0, 0, kRpLegOrigin), d.link('c', 'k'))) << "left by its start";
+  const struct {
+    const char* what;
+    mapc::MapPoint at;
+    TmqRpLegRole role;
+    DrawnEngine::Link passed;
+  } elsewhere[] = {{"origin in the cul-de-sac", beside('k', 'l'), kRpLegOrigin, lane},
+                   {"via point in the cul-de-sac", beside('k', 'l'), kRpLegVia, lane},
+                   {"via point in the yard", in_yard, kRpLegVia, yard},
+                   {"origin behind the bollard", beside('q', 'r'), kRpLegOrigin, behind},
+                   {"destination behind the bollard", beside('q', 'r'), kRpLegDestination, behind},
+                   {"origin on the lone road", beside('m', 'n'), kRpLegOrigin, alone},
+                   {"destination on the lone road", beside('m', 'n'), kRpLegDestination, alone}};
+  for (const auto& c : elsewhere) {
+    const DrawnEngine::Link got = leg_end(c.at, 0, 0, c.role);
+    EXPECT_FALSE(same(got, c.passed)) << c.what;
+    EXPECT_EQ(reach_marks(d, got.cell, got.link), 0u) << c.what;
+  }
+
+  // Planned from a: to the yard's street no route exists; to the end placed
+  // on the ring it does.
+  TmqRpLegEnd to_yard, to_ring;
+  ASSERT_EQ(tmq_rp_FindLegEnd(2, in_yard.x, in_yard.y, 0, kRpFlagPlainLength, &to_yard), 0);
+  ASSERT_EQ(tmq_rp_FindLegEnd(2, in_yard.x, in_yard.y, 0, kRpFlagPlainLength, &to_ring, kRpLegDestination), 0);
+  Planner fails(kRpFlagPlainLength), plans(kRpFlagPlainLength);
+  EXPECT_NE(tmq_rp_PlanRoute(&fails.search, &fails.store, {at_node(d, 'a', 'b'), to_yard}), 0);
+  ASSERT_EQ(tmq_rp_PlanRoute(&plans.search, &plans.store, {at_node(d, 'a', 'b'), to_ring}), 0);
+  EXPECT_EQ(route_nodes(d, plans.store), "dg");  // the links driven, by their end nodes
+
+  // The planner: a leg that finds no route between the nearest roads is
+  // tried once more on the main car network; a via point so moved ends one
+  // leg and starts the next on the same link; plans that work keep their
+  // nearest roads.
+  TmqRouteStore store;
+  tmq_rp_InitRouteStore(&store, 3);
+  TmqRpPlanner planner;
+  ASSERT_EQ(tmq_rp_Init(&planner, &store), 0);
+  auto plan = [&](std::vector<mapc::MapPoint> pts) {
+    TmqRpRequest r;
+    r.start = {pts[0].x, pts[0].y};
+    for (size_t i = 1; i < pts.size(); ++i) r.points.push_back({pts[i].x, pts[i].y});
+    r.preferenceFlags = kRpFlagPlainLength;
+    return tmq_rp_Plan(&planner, &r);
+  };
+  const mapc::MapPoint from_a = d.set.at('a');
+  ASSERT_EQ(plan({from_a, in_yard}), 0);
+  EXPECT_TRUE(planner.carReachUsed);
+  const TmqRouteLink& last = store.links[store.linksUsed - 1];
+  EXPECT_TRUE(same({static_cast<int32_t>(last.cellId), last.linkIndex, 0}, d.link('d', 'g')));
+  ASSERT_EQ(plan({from_a, beside('k', 'l')}), 0);
+  EXPECT_FALSE(planner.carReachUsed) << "the cul-de-sac is driven into";
+  ASSERT_EQ(plan({from_a, in_yard, beside('k', 'l')}), 0);
+  EXPECT_TRUE(planner.carReachUsed);
+  ASSERT_EQ(store.head.segmentCount, 2);
+  const TmqRouteSegment &leg1 = store.segments[0], &leg2 = store.segments[1];
+  const TmqRouteLink& via_in = store.links[leg1.firstLink + tmq_rp_SegLinkCount(leg1) - 1];
+  const TmqRouteLink& via_out = store.links[leg2.firstLink];
+  EXPECT_EQ(via_in.cellId, via_out.cellId);
+  EXPECT_EQ(via_in.linkIndex, via_out.linkIndex);
+  EXPECT_EQ(plan({beside('m', 'n'), beside('q', 'r')}), 0) << "both ends moved";
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ void choose_points(ShaTin* d) {
     r.start = from;
     r.points = {to};
     r.preferenceFlags = 1;
-    return tmq_rp_Plan(&planner, &r) == 0;
+    // Connected by the points' own roads, not placed on the main car network.
+    return tmq_rp_Plan(&planner, &r) == 0 && !planner.carReachUsed;
   };
   std::vector<std::pair<int64_t, std::pair<size_t, size_t>>> pairs;
   for (size_t i = 0; i < d->candidates.size(); ++i)
@@ -453,15 +454,17 @@ TEST_F(RpPlan, TypeChecksAndRouteSets) {
 // A truck that finds no route under the truck-check mask in force is
 // planned again with each mask listed after it, the last value (-2) as a
 // vehicle of kind 4; when none finds one, the vehicle and the mask in force
-// are left as they were. Drawn: two roads that do not meet.
+// are left as they were. Drawn: the road cd is entered only through a turn
+// that is forbidden.
 TEST(RpTruckFallback, ListedMasksAreTriedInTurn) {
   const drawn::DrawnMap map(R"(
       a------------------------------b
-
-
-
+      |
+      |
+      |
       c------------------------------d
-  )");
+  )",
+                            "| nodes |\n| ab |\n| ac |\n| cd |\nno_left_turn a-c-d\n");
   road_data::DrawnEngine d(map);
   ASSERT_NE(d.engine, nullptr);
   ModuleState module;

@@ -862,7 +862,8 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
       opt.progress(
           "road network: " + std::to_string(stats.network.cells) + " cells, " + std::to_string(stats.network.links) +
           " links, " + std::to_string(stats.network.nodes) + " nodes, " + std::to_string(stats.network.border_nodes) +
-          " border nodes" +
+          " border nodes, off the main car network " + std::to_string(stats.network.car_unreached) +
+          " links not reached and " + std::to_string(stats.network.car_stranded) + " not leading back" +
           (stats.network.dropped_pieces
                ? ", " + std::to_string(stats.network.dropped_pieces) + " pieces too short to keep"
                : "") +

@@ -1,12 +1,14 @@
 #include "mapc/road_network.h"
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "formats/car_reach_marks.h"
 #include "mapc/byte_buf.h"
+#include "mapc/car_reach.h"
 #include "mapc/map_grid.h"
 #include "mapc/osm_tags.h"
 #include "mapc/road_graph.h"
@@ -61,6 +63,7 @@ struct CellNet {
   std::set<uint64_t> barriers;     // positions of barriers closed to cars
   std::vector<int> link_start, link_end;  // node index of each link's ends
   std::vector<int> order;          // node indexes by node number - 1
+  std::vector<uint8_t> reach;      // car-reach marks of each link (road cells only)
 };
 
 int node_at(CellNet& c, const MapPoint& p) {
@@ -457,6 +460,56 @@ void place_restrictions(const MapModel& model, const std::vector<LinkPiece>& pie
   }
 }
 
+// Marks the links off the main car network. Nodes are one across a border
+// pair; a barrier closed to cars (as place_restrictions closes it) gives each
+// link end at it a node of its own, so nothing passes through. Turn
+// restrictions are not followed: they rarely cut a network apart, and the
+// marks then err towards leaving a link usable.
+void mark_car_reach(const MapModel& model, const std::vector<LinkPiece>& pieces, std::map<CellKey, CellNet>& nets,
+                    NetworkStats& stats) {
+  std::map<CellKey, uint32_t> base;
+  uint32_t count = 0;
+  for (const auto& [key, net] : nets) {
+    base[key] = count;
+    count += static_cast<uint32_t>(net.nodes.size());
+  }
+  auto node_id = [&](const CellKey& key, const CellNet& net, int idx) {
+    const Node& n = net.nodes[idx];
+    const uint32_t own = base[key] + static_cast<uint32_t>(idx);
+    return n.side >= 0 && n.partner_node >= 0 ? std::min(own, base[n.partner] + static_cast<uint32_t>(n.partner_node))
+                                              : own;
+  };
+  std::vector<CarLink> links;
+  for (const auto& [key, net] : nets) {
+    std::set<int> closed;
+    for (uint64_t pos : net.barriers) {
+      const auto at = net.by_pos.find(pos);
+      if (at != net.by_pos.end() && net.nodes[at->second].links.size() >= 2 && net.nodes[at->second].side < 0)
+        closed.insert(at->second);
+    }
+    for (std::size_t l = 0; l < net.pieces.size(); ++l) {
+      const Road& road = model.roads[pieces[net.pieces[l]].road];
+      const bool car = road.vehicles == kVehiclesAll;
+      CarLink c{0, 0, car && road.oneway != kOneWayBackward, car && road.oneway != kOneWayForward};
+      const int s = net.link_start[l], e = net.link_end[l];
+      c.start = closed.count(s) ? count++ : node_id(key, net, s);
+      c.end = closed.count(e) ? count++ : node_id(key, net, e);
+      links.push_back(c);
+    }
+  }
+  const std::vector<uint8_t> marks = car_reach_marks(count, links);
+  for (uint8_t m : marks) {
+    if (m & 1) ++stats.car_unreached;
+    if (m & 2) ++stats.car_stranded;
+  }
+  std::size_t i = 0;
+  for (auto& [key, net] : nets) {
+    net.reach.assign(marks.begin() + static_cast<std::ptrdiff_t>(i),
+                     marks.begin() + static_cast<std::ptrdiff_t>(i + net.pieces.size()));
+    i += net.pieces.size();
+  }
+}
+
 // Fails when the cell's links, nodes or node-link entries pass the limits of
 // its tables.
 bool check_cell_limits(const CellKey& key, const CellNet& net, std::string& error) {
@@ -532,7 +585,8 @@ void put_network_entries(ByteBuf& b, const MapModel& model, const std::vector<Li
     // guidance reads as road level 4.
     const uint32_t fast = road.road_class == 2 && road.form != kFormSlip ? 1u << 4 : 0u;
     b.u32((len << 5) | (speed << 24) | fast | class_value_of(road));
-    b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | ((static_cast<uint32_t>(road.vehicles) & 0xF) << 4) |
+    const uint32_t reach = l < net.reach.size() ? static_cast<uint32_t>(net.reach[l]) << kCarReachShift : 0u;
+    b.u32((static_cast<uint32_t>(road.oneway) & 0x3) | ((static_cast<uint32_t>(road.vehicles) & 0xF) << 4) | reach |
           (against << 16) | (along << 24));
   }
 }
@@ -729,6 +783,7 @@ bool build_road_network(const MapModel& model, std::map<CellKey, CellBlocks>& ce
   pair_border_nodes(nets, road_cells);
   for (auto& [key, net] : nets) number_nodes(key, net, stats);
   place_restrictions(model, pieces, nets, stats);
+  mark_car_reach(model, pieces, nets, stats);
 
   // Records of the road blocks this replaces or drops.
   std::size_t records_before = 0;

@@ -73,6 +73,9 @@ struct NetworkStats {
   // there), those on no road or ending only one, and those on a cell border
   // (not applied).
   std::size_t barriers_closed = 0, barriers_off_road = 0, barriers_on_border = 0;
+  // Links open to cars off the main car network (formats/car_reach_marks.h):
+  // not reached from it, and not leading back to it (a link may be both).
+  std::size_t car_unreached = 0, car_stranded = 0;
 };
 
 // Size of a topology record (layer 5), one per link of a road cell.

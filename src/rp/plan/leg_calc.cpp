@@ -16,17 +16,51 @@ bool walking_option(const TmqRpPlanner* p) {
   return (p->copy.preferenceFlags & kRpFlagWalk) && (p->copy.option2 & 1);
 }
 
+// The roles of a leg's ends: what they must offer a car. Plain leg ends are
+// the links nearest the points; the car-reach retry keeps the origin (a
+// re-plan's vehicle position excepted) and the destination to the main car
+// network, and a via point it moved stays moved for the next leg, so that
+// both legs meet on one link. The marks describe cars' network: a lorry's
+// ends are placed on any road it may use.
+struct LegRoles {
+  TmqRpLegRole from = kRpLegAnyRole, to = kRpLegAnyRole;
+};
+LegRoles leg_roles(const TmqRpPlanner* p, int32_t leg) {
+  LegRoles roles;
+  if (p->search.cost.truck != 0) return roles;
+  const bool via_after = static_cast<size_t>(leg) + 1 < p->copy.points.size();
+  if (leg == p->carReachOrigin) roles.from = kRpLegVia;
+  if (p->carReach) {
+    if (leg == 0 && p->replanMode == 0) roles.from = kRpLegOrigin;
+    roles.to = via_after ? kRpLegVia : kRpLegDestination;
+  }
+  return roles;
+}
+
 // The leg ends: the origin is the matched link during a re-plan's first leg.
 int32_t leg_ends(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to, TmqRpLegEnd* o, TmqRpLegEnd* d) {
   const TmqRpRequest& r = p->copy;
+  const LegRoles roles = leg_roles(p, leg);
   if (p->replanMode != 0 && leg == 0 && p->position.cellId != 0 && p->position.linkId > 0) {
     *o = TmqRpLegEnd{p->position.cellId, p->position.linkId, from.x, from.y};
-  } else if (tmq_rp_FindLegEnd(p->level, from.x, from.y, r.vehicleFlags, r.preferenceFlags, o) != 0) {
+  } else if (tmq_rp_FindLegEnd(p->level, from.x, from.y, r.vehicleFlags, r.preferenceFlags, o, roles.from) != 0) {
     return kRpNoLinkNearOrigin;
   }
-  if (tmq_rp_FindLegEnd(p->level, to.x, to.y, r.vehicleFlags, r.preferenceFlags, d) != 0)
+  if (tmq_rp_FindLegEnd(p->level, to.x, to.y, r.vehicleFlags, r.preferenceFlags, d, roles.to) != 0)
     return kRpNoLinkNearDestination;
   return 0;
+}
+
+// Whether keeping to the main car network moves an end of the leg.
+bool car_reach_moves_ends(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to, bool* destination) {
+  TmqRpLegEnd o1, d1, o2, d2;
+  if (leg_ends(p, leg, from, to, &o1, &d1) != 0) return false;
+  p->carReach = true;
+  const int32_t st = leg_ends(p, leg, from, to, &o2, &d2);
+  p->carReach = false;
+  if (st != 0) return false;
+  *destination = d1.cellId != d2.cellId || d1.link != d2.link;
+  return *destination || o1.cellId != o2.cellId || o1.link != o2.link;
 }
 
 }  // namespace
@@ -151,9 +185,10 @@ int32_t tmq_rp_ChooseSearchLevel(TmqRpPlanner* p, int64_t d, TmqMapPoint o, TmqM
   return kRpStrategyDetailed;
 }
 
-int32_t tmq_rp_CalcLeg(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
-  if (p == nullptr || p->store == nullptr) return -1;
-  tmq_rp_Report(p, kRpProgressLegStarted);
+namespace {
+
+// One run of the leg's strategies.
+int32_t calc_leg_once(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
   const int16_t saved_factor = p->factor;
   tmq_rp_ResetAreaTable(&p->areas, p->factor, tmq_rp_MemoryClass(p));
   const int64_t d = tmq_geo_Distance(from.x, from.y, to.x, to.y);
@@ -204,6 +239,28 @@ int32_t tmq_rp_CalcLeg(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoi
     p->wide = false;
   }
   p->factor = saved_factor;
+  return r;
+}
+
+}  // namespace
+
+int32_t tmq_rp_CalcLeg(TmqRpPlanner* p, int32_t leg, TmqMapPoint from, TmqMapPoint to) {
+  if (p == nullptr || p->store == nullptr) return -1;
+  tmq_rp_Report(p, kRpProgressLegStarted);
+  if (leg == 0) p->carReachOrigin = -1, p->carReachUsed = false;
+  int32_t r = calc_leg_once(p, leg, from, to);
+  // No route between the nearest roads: an end may lie on a road cars cannot
+  // be routed to or from (a yard reached over a bus lane, a one-way street
+  // into a dead end). Once more with the ends on the main car network.
+  bool moved_destination = false;
+  if (!final_status(r) && r != kRpNoLinkNearOrigin && r != kRpNoLinkNearDestination &&
+      car_reach_moves_ends(p, leg, from, to, &moved_destination)) {
+    p->carReach = true;
+    r = calc_leg_once(p, leg, from, to);
+    p->carReach = false;
+    if (r == 0) p->carReachUsed = true;
+    if (r == 0 && moved_destination) p->carReachOrigin = leg + 1;
+  }
   tmq_rp_Report(p, r == kRpCancelled ? kRpProgressCancelled : kRpProgressLegFinished);
   return r;
 }

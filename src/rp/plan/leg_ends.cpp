@@ -6,6 +6,7 @@
 
 #include "dal/data_path.h"
 #include "dal/road_network.h"
+#include "formats/car_reach_marks.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -13,7 +14,19 @@ namespace {
 struct FilterContext {
   uint32_t vehicle_flags;
   uint32_t request_flags;
+  uint32_t barred_marks;  // car-reach marks that rule a link out
 };
+
+// The car-reach marks that rule a link out as a leg end of this role. The
+// marks describe cars' network: plans that ignore the driving rules, and
+// lorries (which may have roads of their own), take any link.
+uint32_t barred_marks(uint32_t vehicle_flags, uint32_t request_flags, TmqRpLegRole role) {
+  if ((request_flags & kRpFlagIgnoreRules) || tmq_rp_VehicleClass4Open(vehicle_flags)) return 0;
+  uint32_t barred = 0;
+  if (role == kRpLegOrigin || role == kRpLegVia) barred |= kCarStrandedBit;
+  if (role == kRpLegDestination || role == kRpLegVia) barred |= kCarUnreachedBit;
+  return barred;
+}
 
 int accept_link(const void* context, const uint8_t* net) {
   const auto* c = static_cast<const FilterContext*>(context);
@@ -21,6 +34,7 @@ int accept_link(const void* context, const uint8_t* net) {
   link.classWord = net_entry::word0(net);
   link.kindWord = net_entry::word1(net);
   link.dirWord = net_entry::word2(net);
+  if (link.dirWord & c->barred_marks) return 0;
   if (tmq_rp_LinkOneway(link) == 3 && !(c->request_flags & kRpFlagIgnoreRules)) return 0;
   return tmq_rp_AccessAllowed(c->vehicle_flags, c->request_flags, link) ? 1 : 0;
 }
@@ -28,10 +42,10 @@ int accept_link(const void* context, const uint8_t* net) {
 }  // namespace
 
 int32_t tmq_rp_FindLegEnd(int32_t level, int32_t x, int32_t y, uint32_t vehicle_flags, uint32_t request_flags,
-                          TmqRpLegEnd* out) {
+                          TmqRpLegEnd* out, TmqRpLegRole role) {
   if (out == nullptr) return -1;
   *out = TmqRpLegEnd{};
-  FilterContext context{vehicle_flags, request_flags};
+  FilterContext context{vehicle_flags, request_flags, barred_marks(vehicle_flags, request_flags, role)};
   const TmqNearLinkRule rule{true, false, accept_link, &context};
   int16_t link = -1;
   int32_t cell = -1;

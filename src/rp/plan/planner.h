@@ -99,6 +99,12 @@ struct TmqRpPlanner {
   int16_t targetReach = 12;
   bool smallBudget = false;
   bool wide = false;
+  // The retry of a leg that found no route places its ends on the main car
+  // network (the data's car-reach marks); `carReachOrigin` is the leg whose
+  // origin, a via point so moved by the leg before, keeps to it as well.
+  bool carReach = false;
+  int32_t carReachOrigin = -1;
+  bool carReachUsed = false;  // a leg of the last plan was placed so
   int16_t areaWidening = 4;
   int16_t endListCapacity = 32;
   uint8_t capacityClass = 0;

@@ -200,10 +200,14 @@ int32_t address_entry_word(int32_t index) {
 }
 
 // ---- result sources: the keyword results of the POI module's first list ----
+// The result lists the browse page shows from the POI module: the keyword
+// results, and the road list (the roads of a name, or the crossings of the
+// chosen one).
 constexpr int32_t kKeywordKind = 1;
-int32_t item_count(int32_t kind) { return kind == kKeywordKind ? tmq_poi_GetResultCount(kKeywordKind) : 0; }
+bool poi_list_kind(int32_t kind) { return kind == kKeywordKind || kind == kTmqPoiModeRoads; }
+int32_t item_count(int32_t kind) { return poi_list_kind(kind) ? tmq_poi_GetResultCount(kind) : 0; }
 int32_t item(int32_t kind, int32_t index, TmqPoiResult* out) {
-  if (kind != kKeywordKind || out == nullptr || index < 0) return -1;
+  if (!poi_list_kind(kind) || out == nullptr || index < 0) return -1;
   return tmq_poi_FetchResult(index, out, nullptr) == 0 ? 0 : -1;
 }
 

@@ -10,6 +10,7 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
 #include "hmi/input/stroke_input.h"
+#include "hmi/pages/search_pages/search_pages.h"
 #include "ui/controls.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -184,7 +185,11 @@ int32_t InputPageCommand(TmqUiHandle widget, const InputPageActions& actions) {
 void ChooseResult(int32_t index) {
   Choose(index);
   tmq_hmi_RecordKeyword();
-  if (!Pick()) Open("B3");
+  if (Pick()) return;
+  Open("B3");
+  // Opened inside the list's touch: the map and the new page are drawn anew
+  // once the touch is over.
+  tmq_hmi_PostWindowRedraw();
 }
 
 void ReturnOrReopenPad(int32_t kind) {
