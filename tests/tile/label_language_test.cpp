@@ -237,6 +237,67 @@ TEST_F(LabelLanguageSmallExtract, ShownNamesAreThoseOfTheConfiguredLanguage) {
 }
 
 // ---------------------------------------------------------------------------
+// Roads open to lorries alone (closed to vehicles, `hgv=yes`) say so before
+// their name: three parallel roads 400 m apart, a lorry road with a long
+// English name, one with a bilingual name, and an open road of the first one's
+// name, which keeps it whole.
+
+struct LorryCase {
+  const char* name;
+  bool lorries_only;
+  const char* shown;
+};
+
+const LorryCase kLorryCases[] = {
+    // Cut to 16 units at the end of a word, after the prefix.
+    {"Sha Tin Station Circuit Road", true, "(货车)Sha Tin Station"},
+    {"沙田車站圍 Sha Tin Station Circuit", true, "(货车)沙田車站圍 Sha Tin"},
+    {"Sha Tin Station Circuit Road", false, "Sha Tin Station Circuit Road"},
+};
+
+std::string LorryExtract() {
+  std::string osm = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";
+  char buf[256];
+  for (int i = 0; i < static_cast<int>(std::size(kLorryCases)); ++i) {
+    for (int k = 0; k < 2; ++k) {
+      std::snprintf(buf, sizeof buf, "<node id=\"%d\" lat=\"%.7f\" lon=\"%.7f\"/>\n", 100 * i + k + 1,
+                    kLat0 + i * kSpacing, kLon0 + k * kLength);
+      osm += buf;
+    }
+    std::snprintf(buf, sizeof buf, "<way id=\"%d\"><nd ref=\"%d\"/><nd ref=\"%d\"/><tag k=\"highway\" v=\"primary\"/>",
+                  i + 1, 100 * i + 1, 100 * i + 2);
+    osm += buf;
+    if (kLorryCases[i].lorries_only) osm += R"(<tag k="vehicle" v="no"/><tag k="hgv" v="yes"/>)";
+    osm += std::string("<tag k=\"name\" v=\"") + kLorryCases[i].name + "\"/></way>\n";
+  }
+  return osm + "</osm>\n";
+}
+
+class LorryRoadLabels : public LabelLanguageSuite {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string dir = ScratchDir("lorry_labels_source");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir + "/lorries.osm") << LorryExtract();
+    ReadSource(dir + "/lorries.osm", "lorry_labels");
+    fs::remove_all(dir);
+  }
+};
+
+TEST_F(LorryRoadLabels, ALorryRoadsNameFollowsThePrefix) {
+  ASSERT_EQ(model_->roads.size(), std::size(kLorryCases));
+  std::vector<mapc::MapPoint> centres;
+  for (const mapc::Road& r : model_->roads) centres.push_back(r.points[r.points.size() / 2]);
+  std::string err;
+  ASSERT_TRUE(Compile(*model_, *root_ + "/name", mapc::LabelLanguage::kName, err)) << err;
+  const Shown shown = DrawAt(*root_ + "/name", centres, {5000, 10000});
+  std::set<std::u16string> want;
+  for (const LorryCase& c : kLorryCases) want.insert(mapc::utf8_to_utf16(c.shown));
+  EXPECT_EQ(std::set<std::u16string>(shown.roads.begin(), shown.roads.end()), want) << Utf8(shown.roads);
+}
+
+// ---------------------------------------------------------------------------
 // Sha Tin, whose ways mostly carry a bilingual `name` and both languages.
 
 class LabelLanguageShaTin : public LabelLanguageSuite {
@@ -271,7 +332,10 @@ TEST_F(LabelLanguageShaTin, ShownNamesAreThoseOfTheConfiguredLanguage) {
     std::map<std::u16string, std::vector<const mapc::Road*>> road_texts;
     std::set<std::u16string> in_language, poi_texts;
     for (const mapc::Road& r : model_->roads) {
-      const std::u16string t = mapc::cut_label_name(own(r.name, r.name_zh, r.name_en), mapc::kLabelNameUnits);
+      const std::u16string& n = own(r.name, r.name_zh, r.name_en);
+      const std::u16string t = r.vehicles == mapc::kVehiclesTrucksOnly && !n.empty()
+                                   ? u"(货车)" + mapc::cut_label_name(n, 16)
+                                   : mapc::cut_label_name(n, mapc::kLabelNameUnits);
       road_texts[t].push_back(&r);
       if (lang != mapc::LabelLanguage::kName && t != r.name) in_language.insert(t);
     }
