@@ -189,6 +189,15 @@ class LabelLanguageSuite : public ::testing::Test {
     std::string err;
     if (!mapc::read_osm(source, *model_, st, err)) ADD_FAILURE() << err;
   }
+  // An extract written out as OSM XML into a scratch folder and read from there.
+  static void ReadExtract(const std::string& osm, const std::string& tag) {
+    const std::string dir = ScratchDir(tag + "_source");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir + "/extract.osm") << osm;
+    ReadSource(dir + "/extract.osm", tag.c_str());
+    fs::remove_all(dir);
+  }
   static void TearDownTestSuite() {
     if (root_ != nullptr) fs::remove_all(*root_);
     delete root_;
@@ -206,14 +215,7 @@ class LabelLanguageSuite : public ::testing::Test {
 
 class LabelLanguageSmallExtract : public LabelLanguageSuite {
  protected:
-  static void SetUpTestSuite() {
-    const std::string dir = ScratchDir("label_language_source");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir + "/names.osm") << SmallExtract();
-    ReadSource(dir + "/names.osm", "label_language");
-    fs::remove_all(dir);
-  }
+  static void SetUpTestSuite() { ReadExtract(SmallExtract(), "label_language"); }
 };
 
 TEST_F(LabelLanguageSmallExtract, ShownNamesAreThoseOfTheConfiguredLanguage) {
@@ -275,14 +277,7 @@ std::string LorryExtract() {
 
 class LorryRoadLabels : public LabelLanguageSuite {
  protected:
-  static void SetUpTestSuite() {
-    const std::string dir = ScratchDir("lorry_labels_source");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir + "/lorries.osm") << LorryExtract();
-    ReadSource(dir + "/lorries.osm", "lorry_labels");
-    fs::remove_all(dir);
-  }
+  static void SetUpTestSuite() { ReadExtract(LorryExtract(), "lorry_labels"); }
 };
 
 TEST_F(LorryRoadLabels, ALorryRoadsNameFollowsThePrefix) {
