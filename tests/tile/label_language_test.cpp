@@ -189,6 +189,15 @@ class LabelLanguageSuite : public ::testing::Test {
     std::string err;
     if (!mapc::read_osm(source, *model_, st, err)) ADD_FAILURE() << err;
   }
+  // An extract written out as OSM XML into a scratch folder and read from there.
+  static void ReadExtract(const std::string& osm, const std::string& tag) {
+    const std::string dir = ScratchDir(tag + "_source");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir + "/extract.osm") << osm;
+    ReadSource(dir + "/extract.osm", tag.c_str());
+    fs::remove_all(dir);
+  }
   static void TearDownTestSuite() {
     if (root_ != nullptr) fs::remove_all(*root_);
     delete root_;
@@ -206,14 +215,7 @@ class LabelLanguageSuite : public ::testing::Test {
 
 class LabelLanguageSmallExtract : public LabelLanguageSuite {
  protected:
-  static void SetUpTestSuite() {
-    const std::string dir = ScratchDir("label_language_source");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir + "/names.osm") << SmallExtract();
-    ReadSource(dir + "/names.osm", "label_language");
-    fs::remove_all(dir);
-  }
+  static void SetUpTestSuite() { ReadExtract(SmallExtract(), "label_language"); }
 };
 
 TEST_F(LabelLanguageSmallExtract, ShownNamesAreThoseOfTheConfiguredLanguage) {
@@ -234,6 +236,60 @@ TEST_F(LabelLanguageSmallExtract, ShownNamesAreThoseOfTheConfiguredLanguage) {
     // The road number is the same in every language.
     EXPECT_EQ(std::set<std::u16string>(shown.shields.begin(), shown.shields.end()), std::set<std::u16string>{u"9"});
   }
+}
+
+// ---------------------------------------------------------------------------
+// Roads open to lorries alone (closed to vehicles, `hgv=yes`) say so before
+// their name: three parallel roads 400 m apart, a lorry road with a long
+// English name, one with a bilingual name, and an open road of the first one's
+// name, which keeps it whole.
+
+struct LorryCase {
+  const char* name;
+  bool lorries_only;
+  const char* shown;
+};
+
+const LorryCase kLorryCases[] = {
+    // Cut to 16 units at the end of a word, after the prefix.
+    {"Sha Tin Station Circuit Road", true, "(货车)Sha Tin Station"},
+    {"沙田車站圍 Sha Tin Station Circuit", true, "(货车)沙田車站圍 Sha Tin"},
+    {"Sha Tin Station Circuit Road", false, "Sha Tin Station Circuit Road"},
+};
+
+std::string LorryExtract() {
+  std::string osm = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";
+  char buf[256];
+  for (int i = 0; i < static_cast<int>(std::size(kLorryCases)); ++i) {
+    for (int k = 0; k < 2; ++k) {
+      std::snprintf(buf, sizeof buf, "<node id=\"%d\" lat=\"%.7f\" lon=\"%.7f\"/>\n", 100 * i + k + 1,
+                    kLat0 + i * kSpacing, kLon0 + k * kLength);
+      osm += buf;
+    }
+    std::snprintf(buf, sizeof buf, "<way id=\"%d\"><nd ref=\"%d\"/><nd ref=\"%d\"/><tag k=\"highway\" v=\"primary\"/>",
+                  i + 1, 100 * i + 1, 100 * i + 2);
+    osm += buf;
+    if (kLorryCases[i].lorries_only) osm += R"(<tag k="vehicle" v="no"/><tag k="hgv" v="yes"/>)";
+    osm += std::string("<tag k=\"name\" v=\"") + kLorryCases[i].name + "\"/></way>\n";
+  }
+  return osm + "</osm>\n";
+}
+
+class LorryRoadLabels : public LabelLanguageSuite {
+ protected:
+  static void SetUpTestSuite() { ReadExtract(LorryExtract(), "lorry_labels"); }
+};
+
+TEST_F(LorryRoadLabels, ALorryRoadsNameFollowsThePrefix) {
+  ASSERT_EQ(model_->roads.size(), std::size(kLorryCases));
+  std::vector<mapc::MapPoint> centres;
+  for (const mapc::Road& r : model_->roads) centres.push_back(r.points[r.points.size() / 2]);
+  std::string err;
+  ASSERT_TRUE(Compile(*model_, *root_ + "/name", mapc::LabelLanguage::kName, err)) << err;
+  const Shown shown = DrawAt(*root_ + "/name", centres, {5000, 10000});
+  std::set<std::u16string> want;
+  for (const LorryCase& c : kLorryCases) want.insert(mapc::utf8_to_utf16(c.shown));
+  EXPECT_EQ(std::set<std::u16string>(shown.roads.begin(), shown.roads.end()), want) << Utf8(shown.roads);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +327,10 @@ TEST_F(LabelLanguageShaTin, ShownNamesAreThoseOfTheConfiguredLanguage) {
     std::map<std::u16string, std::vector<const mapc::Road*>> road_texts;
     std::set<std::u16string> in_language, poi_texts;
     for (const mapc::Road& r : model_->roads) {
-      const std::u16string t = mapc::cut_label_name(own(r.name, r.name_zh, r.name_en), mapc::kLabelNameUnits);
+      const std::u16string& n = own(r.name, r.name_zh, r.name_en);
+      const std::u16string t = r.vehicles == mapc::kVehiclesTrucksOnly && !n.empty()
+                                   ? u"(货车)" + mapc::cut_label_name(n, 16)
+                                   : mapc::cut_label_name(n, mapc::kLabelNameUnits);
       road_texts[t].push_back(&r);
       if (lang != mapc::LabelLanguage::kName && t != r.name) in_language.insert(t);
     }

@@ -518,6 +518,26 @@ TEST_F(PagesTest, AReleaseOutsideAPressedListReachesItWithOptionOne) {
   }
 }
 
+// LST's row template is its first layer: the page's widgets by index and the
+// probe of its controls are the page's own, the list, all the same.
+TEST_F(PagesTest, ARowTemplateBeforeThePagesLayersHidesNoneOfItsWidgets) {
+  const TmqPageDescriptor lst = Descriptor<kLst>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &lst);
+  ASSERT_NE(page, nullptr);
+  TmqPageOps* ops = tmq_ui_PageOps(page);
+  ASSERT_EQ(ops->GetWidgetCount(page), 1u);
+  EXPECT_EQ(ops->GetWidgetByIndex(page, 0), Widget(page, "lstBuilt"));
+  EXPECT_EQ(ops->GetWidgetByIndex(page, 1), nullptr);
+  plat::script_clear_probes();
+  tmq_ui_InstallScriptProbes();
+  std::vector<std::pair<std::string, plat::RECT>> controls;
+  ASSERT_TRUE(plat::script_probes().controls(&controls));
+  plat::script_clear_probes();
+  ASSERT_EQ(controls.size(), 1u);
+  EXPECT_EQ(controls[0].first, "lstBuilt");
+  EXPECT_EQ(controls[0].second.right, 400);
+}
+
 TEST_F(PagesTest, AListBuildsItsRowsFromTheOwnedLayerItsTemplateNames) {
   const TmqPageDescriptor lst = Descriptor<kLst>();
   TmqUiHandle page = tmq_ui_OpenPage(m_, &lst);

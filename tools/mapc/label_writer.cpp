@@ -244,6 +244,15 @@ bool path_along(const Road& road, const Encoder& enc, const std::u16string& text
   return true;
 }
 
+// The name a road's label shows: a road open to lorries alone says so before
+// its name, "(货车)" and the name's first 16 units (20 in all).
+std::u16string road_label_name(const Road& r, LabelLanguage language) {
+  const std::u16string& name = pick(r.name, r.name_zh, r.name_en, language);
+  if (name.empty()) return name;
+  if (r.vehicles == kVehiclesTrucksOnly) return kLorryRoadPrefix + cut_label_name(name, kLorryRoadNameUnits);
+  return cut_label_name(name, kLabelNameUnits);
+}
+
 // Ways of one label name joined where one ends at another's end, into lines
 // long enough to carry the name.
 struct NameChain {
@@ -255,7 +264,7 @@ std::vector<NameChain> name_chains(const std::vector<Road>& roads, LabelLanguage
   std::map<std::u16string, std::vector<const Road*>> by_name;
   for (const Road& r : roads) {
     if (r.points.size() < 2) continue;
-    std::u16string name = cut_label_name(pick(r.name, r.name_zh, r.name_en, language), kLabelNameUnits);
+    std::u16string name = road_label_name(r, language);
     if (!name.empty()) by_name[std::move(name)].push_back(&r);
   }
   std::vector<NameChain> out;

@@ -67,6 +67,11 @@ inline constexpr std::size_t kLabelNameUnits = 40;
 // to cut at: a label never ends in half a word.
 std::u16string cut_label_name(const std::u16string& name, std::size_t max_units);
 
+// A road open to lorries alone is labelled with this prefix and at most this
+// many units of its name.
+inline constexpr char16_t kLorryRoadPrefix[] = u"(货车)";
+inline constexpr std::size_t kLorryRoadNameUnits = 16;
+
 // The language of label texts: the `name` tag, or `name:zh` / `name:en` where present.
 enum class LabelLanguage { kName, kChinese, kEnglish };
 

@@ -267,8 +267,7 @@ void tmq_hmi_PressBackButton() {
   TmqUiHandle page = top();
   if (page == nullptr) return;
   TmqPageOps* ops = tmq_ui_PageOps(page);
-  // Every layer's widgets in order: the page's widget count leaves out the
-  // widgets of the layers a list owns, which may come before the page's own.
+  // The page's own widgets in layer order (the list rows' templates left out).
   TmqUiHandle w = nullptr;
   for (uint32_t i = 0; (w = ops->GetWidgetByIndex(page, i)) != nullptr; ++i) {
     if (tmq_ui_Ops(w)->item.GetType(w) != 1) continue;

@@ -62,10 +62,14 @@ TmqUiHandle pg_FindLayerByName(TmqUiHandle h, const char* name) {
   return l != nullptr ? l->layer : nullptr;
 }
 
+// The page's own widgets in layer order, as many as its widget count: the
+// layers a list owns hold its rows' templates, which the count leaves out, so
+// the walk leaves them out too (wherever they stand among the layers).
 TmqUiHandle pg_GetWidgetByIndex(TmqUiHandle h, uint32_t index) {
   TmqPageData* d = P(h);
   if (d == nullptr) return nullptr;
   for (uint32_t i = 0; i < layer_count(d); ++i) {
+    if (d->layers[i].owned != 0) continue;
     if (index < d->layers[i].count) return d->layers[i].widgets[index];
     index -= d->layers[i].count;
   }

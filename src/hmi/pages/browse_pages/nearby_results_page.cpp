@@ -287,7 +287,8 @@ void tmq_hmi_B4_ShowTitle() {
   if ((g_b4.flags & kB4OwnCategoryTitle) == 0)
     for (const KnownTitle& k : kTitles)
       if (k.code == category.code) title = k.title;
-  tmq_ui_SetWidgetText(0, "lblTitle", title);
+  // Without a keyword or a known category the list still has a title.
+  tmq_ui_SetWidgetText(0, "lblTitle", title[0] != 0 ? title : u"查找结果");
 }
 
 void tmq_hmi_B4_SetDetailMode(int32_t mode) {
@@ -396,6 +397,7 @@ void tmq_hmi_B4_OnInit(TmqUiHandle page) {
   tmq_ui_SetListItemHandler(kResultList, list_page);
   const int32_t count = tmq_hmi_B4_GetResultCount(), perPage = items_per_page();
   tmq_hmi_B4_OnListPage(0, count > 0 ? (perPage + count - 1) / perPage : 1);
+  show("lblTextHint", count <= 0);
   tmq_hmi_B4_ShowTitle();
   tmq_hmi_B4_UpdatePriorNext();
   tmq_hmi_B4_FitMapToResults();

@@ -190,6 +190,7 @@ void tmq_hmi_B06_OnInit(TmqUiHandle page) {
   tmq_hmi_B06_SetDetailMode(0);
   const int32_t found = s.searchParking != nullptr ? s.searchParking() : 0;
   show("imgNoResults", found <= 0);
+  show("lblTextHint", found <= 0);
   setup_result_list(list_count, list_fill, list_select);
   tmq_ui_SetWidgetText(0, "lblTitle", (g_b06.flags & kParkingBit) != 0 ? u"停车场" : u"");
   tmq_hmi_B06_UpdatePriorNext();

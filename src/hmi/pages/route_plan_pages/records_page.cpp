@@ -22,7 +22,8 @@ struct KindInfo {
   const char* opener;  // the page that opens R0 for the kind
   const char16_t* title;
 };
-constexpr KindInfo kKinds[] = {{"", u""},
+// A store not known by its opener keeps the page's own title.
+constexpr KindInfo kKinds[] = {{"", u"批量删除"},
                                {"R13", u"行程管理"},
                                {"M2", u"轨迹管理"},
                                {"S2", u"历史记录"},
@@ -113,6 +114,7 @@ void init(TmqUiHandle page) {
   SetTextNamed("lblT_RouteScheme", kKinds[s.recordsKind].title);
   tmq_ui_StartResultListMarquee(page);
   SetupList(count, fill, toggle, 0);
+  ShowNamed("lblTextHint", n == 0);
   Focus(page, "btnReturn");
 }
 

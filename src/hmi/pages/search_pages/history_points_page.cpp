@@ -4,6 +4,7 @@
 // leads to the records page where the entries are managed.
 #include "hmi/pages/search_pages/search_kit.h"
 #include "ui/pages.h"
+#include "ui/shared.h"
 
 using namespace search_kit;
 
@@ -46,7 +47,11 @@ uint32_t tmq_hmi_S2_KindIcon(uint32_t flags) {
   }
 }
 
-void tmq_hmi_S2_UpdateDeleteButton() { Enable("btnDelete", count() > 0); }
+// The delete key and, while there is no point to list, the list's hint.
+void tmq_hmi_S2_UpdateDeleteButton() {
+  Enable("btnDelete", count() > 0);
+  shared_ui::ShowNamed("lblTextHint", count() == 0);
+}
 
 int32_t tmq_hmi_S2_GetRowCount() { return count(); }
 

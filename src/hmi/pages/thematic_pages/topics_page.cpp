@@ -11,6 +11,7 @@
 #include "hmi/pages/thematic_pages/thematic_page_kit.h"
 #include "hmi/thematic/thematic_file.h"
 #include "ui/pages.h"
+#include "ui/shared.h"
 #include "util/byte_io.h"
 
 using namespace thm_page;
@@ -86,6 +87,11 @@ int32_t tmq_hmi_P_GetProjectCount() {
   return rows;
 }
 
+namespace {
+// The list's hint while the district has no topics.
+void show_hint() { shared_ui::ShowNamed("lblTextHint", tmq_hmi_P_GetProjectCount() == 0); }
+}  // namespace
+
 void tmq_hmi_P_OnInit(TmqUiHandle page) {
   static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler},
                                        {2, "btnExit", kHandler},
@@ -97,6 +103,7 @@ void tmq_hmi_P_OnInit(TmqUiHandle page) {
                          tmq_hmi_P_FillProjectRow, 0, 0, list_select, nullptr, 1);
   Focus(page, "btnReturn");
   SelectFirstRow(kProjectList, tmq_hmi_P_GetProjectCount());
+  show_hint();
 }
 
 void tmq_hmi_P_OnActivate(TmqUiHandle page) {
@@ -104,6 +111,7 @@ void tmq_hmi_P_OnActivate(TmqUiHandle page) {
   clear_picker_hooks();
   build_project_list();
   ReclampList(kProjectList, tmq_hmi_P_GetProjectCount());
+  show_hint();
 }
 
 void tmq_hmi_P_OnExit(TmqUiHandle) { clear_picker_hooks(); }
