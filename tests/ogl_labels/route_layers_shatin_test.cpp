@@ -34,7 +34,7 @@ bool PlanAcross(const mapc::MapModel& model, route_test::PlannedRoute* route) {
       const TmqMapPoint to = point(roads[k].points.back());
       const double d = tmq_geo_MapDistance(from.x, from.y, to.x, to.y);
       if (d < 1200 || d > 2500) continue;
-      if (route->Plan(from, {to}) == 0 && route->ShapeLinks() > 10) return true;
+      if (route->Plan(from, {to}) == 0 && !route->planner.carReachUsed && route->ShapeLinks() > 10) return true;
       break;
     }
   }

@@ -44,13 +44,14 @@ std::vector<std::pair<TmqMapPoint, TmqMapPoint>> PickEnds(const mapc::MapModel& 
 void CheckRoute(const mapc::MapModel& model, const std::string& tag) {
   const std::string dir = road_data::compile_network(model, tag);
   engine_test::Engine engine(dir, 48 << 20);
-  // The first pair the planner joins (some road points lie on closed-off or
-  // separate pieces of the network).
+  // The first pair the planner joins at the given points (some road points
+  // lie on closed-off or separate pieces of the network; a plan whose ends the
+  // planner moved onto the main car network does not start at them).
   TmqMapPoint from{}, to{};
   route_test::PlannedRoute route;
   bool planned_one = false;
   for (const auto& [a, b] : PickEnds(model)) {
-    if (route.Plan(a, {b}) != 0) continue;
+    if (route.Plan(a, {b}) != 0 || route.planner.carReachUsed) continue;
     from = a, to = b;
     planned_one = true;
     break;
