@@ -23,6 +23,7 @@
 #include "platform/script.h"
 #include "rp/rp.h"
 #include "rp/record.h"
+#include "tile/module.h"
 #include "tile/traffic.h"
 #include "voice/voice.h"
 
@@ -218,10 +219,16 @@ void hand_over_settings(const TmqGuideTrafficSettings& in) {
 }
 
 // The state word's drawing switches and planner bit, where they changed (all
-// of them when the word was never set).
+// of them when the word was never set). A layer switched on or off is redrawn
+// at once, the route line with it: it shows the traffic along the route only
+// while the layer is shown.
 void hand_over_state(uint32_t old, uint32_t now, bool first) {
-  if (first || ((old ^ now) & (kTsDrawOff | kTsDrawOn)) != 0)
-    tmq_tile_ShowTrafficLayer((now & kTsDrawOn) != 0 && (now & kTsDrawOff) == 0);
+  if (first || ((old ^ now) & (kTsDrawOff | kTsDrawOn)) != 0) {
+    const bool shown = (now & kTsDrawOn) != 0 && (now & kTsDrawOff) == 0;
+    const bool was = tmq_tile_TrafficLayerShown();
+    tmq_tile_ShowTrafficLayer(shown);
+    if (shown != was) tmq_hc_map_RequestRedrawAll(1, 0);
+  }
   if (first || ((old ^ now) & kTsPlanner) != 0) tmq_hc_rp_SetTrafficRouting((now & kTsPlanner) != 0);
 }
 

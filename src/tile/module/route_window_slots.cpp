@@ -2,7 +2,8 @@
 // route, and the held route's line in a map window, through a route display
 // record the map module keeps: the renderer, the core's shape buffer, the held
 // route, the vehicle at the module's position, and a route work area laid out
-// again whenever the route changes.
+// again whenever the route changes. The route line shows the traffic along it
+// only while the map's traffic layer is shown.
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tile/module/map_slots.h"
 #include "tile/module/map_symbols.h"
 #include "tile/route/route_window.h"
+#include "tile/traffic/traffic_layer.h"
 
 namespace {
 
@@ -42,7 +44,9 @@ int Overlay(int32_t x, int32_t y, int32_t width, int32_t height, int32_t, int wi
 }
 
 // The route's traffic as styled ranges of the display, made once the shape
-// buffer is built.
+// buffer is built. With the traffic layer hidden the display gets none (the
+// route is drawn plainly) but the ranges are kept, so that the known traffic
+// comes back when the layer is shown again.
 void StyleTraffic(RouteWindowState& w) {
   TmqRouteDisplay& d = w.display;
   std::lock_guard<std::mutex> hold(w.trafficLock);
@@ -58,8 +62,9 @@ void StyleTraffic(RouteWindowState& w) {
     w.styles.clear();
     w.stylesDue = false;
   }
-  d.styles = w.styles.empty() ? nullptr : w.styles.data();
-  d.styleCount = static_cast<int32_t>(w.styles.size());
+  const bool shown = tmq_tile_TrafficLayerShown() && !w.styles.empty();
+  d.styles = shown ? w.styles.data() : nullptr;
+  d.styleCount = shown ? static_cast<int32_t>(w.styles.size()) : 0;
 }
 
 // The display record for a picture, its work area laid out for the held route.
