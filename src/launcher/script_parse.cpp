@@ -329,6 +329,13 @@ struct LineParser {
       c.x = cmd == "night" ? 1 : 0;
       return count(1, 1, cmd == "night" ? "night" : "day");
     }
+    if (cmd == "traffic") {
+      c.op = Op::traffic;
+      if (!count(2, 2, "traffic on|off")) return false;
+      if (w[1] != "on" && w[1] != "off") return fail("traffic is on or off, not \"" + w[1] + "\"");
+      c.x = w[1] == "on" ? 1 : 0;
+      return true;
+    }
     if (cmd == "plan") {
       c.op = Op::plan;
       if (!count(5, 5, "plan LAT LON LAT LON")) return false;

@@ -26,6 +26,7 @@ enum class Op {
   config,          // name (gl_level), notches: the value
   open_page,       // name: a page of the page table, opened over the map page
   night,           // x: 1 night colours, 0 day colours
+  traffic,         // x: 1 the map's traffic layer on, 0 off
   snap,            // name
   plan,            // lat lon lat2 lon2
   tool,            // name, args: a program beside the launcher, run to its end

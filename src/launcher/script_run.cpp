@@ -69,9 +69,10 @@ struct OpenCall {
   const char* name;
   bool opened = false;
 };
-struct NightCall {
+// A probe that switches something on (night colours, the traffic layer) or off.
+struct SwitchCall {
   bool (*probe)(bool);
-  bool night;
+  bool on;
   bool done = false;
 };
 struct ControlsCall {
@@ -421,15 +422,20 @@ bool ScriptRun::Step(const Command& c) {
         return Fail(c, "the engine's window is gone");
       return call.opened || Fail(c, "the page on top has no input box to type into");
     }
-    case Op::night: {
-      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::set_night)) return missing("set_night");
-      NightCall call{probes.set_night, c.x != 0};
+    case Op::night:
+    case Op::traffic: {
+      const bool night = c.op == Op::night;
+      const auto member = night ? &plat::ScriptProbes::set_night : &plat::ScriptProbes::set_traffic_layer;
+      if (!wait_probe(script::kDefaultExpectMs, member)) return missing(night ? "set_night" : "set_traffic_layer");
+      SwitchCall call{probes.*member, c.x != 0};
       if (!on_ui([](void* p) {
-            auto* k = static_cast<NightCall*>(p);
-            k->done = k->probe(k->night);
+            auto* k = static_cast<SwitchCall*>(p);
+            k->done = k->probe(k->on);
           }, &call))
         return Fail(c, "the engine's window is gone");
-      return call.done || Fail(c, "the engine did not change to " + std::string(c.x ? "night" : "day") + " colours");
+      if (call.done) return true;
+      return Fail(c, night ? "the engine did not change to " + std::string(c.x ? "night" : "day") + " colours"
+                           : "the engine did not switch its traffic layer " + std::string(c.x ? "on" : "off"));
     }
     case Op::plan: {
       if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::plan_route)) return missing("route-planning");

@@ -116,6 +116,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.open_page) p.open_page = probes.open_page;
   if (probes.type_text) p.type_text = probes.type_text;
   if (probes.set_night) p.set_night = probes.set_night;
+  if (probes.set_traffic_layer) p.set_traffic_layer = probes.set_traffic_layer;
   if (probes.controls) p.controls = probes.controls;
   if (probes.plan_route) p.plan_route = probes.plan_route;
   if (probes.texts) p.texts = probes.texts;

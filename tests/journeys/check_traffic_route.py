@@ -12,7 +12,10 @@ as the traffic module merged it (route_traffic events):
 and afterwards a prompt announced the congestion ahead. The snap on_route
 shows the route line along the jam in the route's jam colour (a colour the
 traffic lines do not use), at least MIN_JAM_PIXELS pixels of the map, and
-the route before and after it in the route's own colour.
+the route before and after it in the route's own colour. With the traffic
+layer switched off (snap layer_off) no pixel has the route's jam colour and
+the route keeps its own; switched on again (snap layer_on) the jam's colour
+is back as in on_route.
 
 usage: check_traffic_route.py RUN_FOLDER|JOURNAL
 """
@@ -40,21 +43,25 @@ def colour_pixels(rows, colour):
                if all(abs(p - q) <= TOLERANCE for p, q in zip(rows[y][x][:3], colour)))
 
 
-def route_colours(folder):
-    """Problems with the route line's colours in the snap on_route."""
-    snap = os.path.join(folder, "on_route.png")
+def route_colours(folder, name, layer_shown):
+    """Problems with the route line's colours in the snap NAME, taken with the
+    traffic layer shown or not."""
+    snap = os.path.join(folder, name + ".png")
     if not os.path.exists(snap):
-        return ["no snap on_route"]
+        return ["no snap " + name]
     _, _, rows = read_png(snap)
     problems = []
     jam = colour_pixels(rows, ROUTE_JAM)
     plain = colour_pixels(rows, ROUTE)
-    if jam < MIN_JAM_PIXELS:
-        problems.append("the route along the jam has %d pixels of the route's jam colour, %d wanted"
-                        % (jam, MIN_JAM_PIXELS))
+    if layer_shown and jam < MIN_JAM_PIXELS:
+        problems.append("%s: the route along the jam has %d pixels of the route's jam colour, %d wanted"
+                        % (name, jam, MIN_JAM_PIXELS))
+    if not layer_shown and jam > 0:
+        problems.append("%s: with the traffic layer off the route still has %d pixels of its jam colour"
+                        % (name, jam))
     if plain < MIN_ROUTE_PIXELS:
-        problems.append("the route off the jam has %d pixels of the route's colour, %d wanted"
-                        % (plain, MIN_ROUTE_PIXELS))
+        problems.append("%s: the route off the jam has %d pixels of the route's colour, %d wanted"
+                        % (name, plain, MIN_ROUTE_PIXELS))
     return problems
 
 
@@ -88,7 +95,8 @@ def main():
                 and CONGESTED_TEXT in p.get("text", "")]
         if not said:
             problems.append("no prompt announced the congestion after the route's traffic was merged")
-    problems += route_colours(folder)
+    for name, layer_shown in (("on_route", True), ("layer_off", False), ("layer_on", True)):
+        problems += route_colours(folder, name, layer_shown)
     for p in problems:
         print("check_traffic_route: " + p)
     return 1 if problems else 0

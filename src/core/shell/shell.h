@@ -37,7 +37,8 @@ void tmq_hmi_InstallVoiceTextHook();
 int tmq_hmi_VoiceTextHook(int32_t phrase, const char16_t* text, char16_t* destination, int32_t* capacityInOut);
 // Stage 18: the traffic module's state word gets the route refresh interval
 // and the road report interval (the module's other bits kept). 0, the module's status, or -1 when the
-// module's table lacks the operations.
+// module's table lacks the operations. It also gives a scripted run its switch
+// of the map's traffic layer (the state word's drawing switches).
 inline constexpr uint32_t kRouteTrafficRefreshSeconds = 120;
 // The road report interval without a route (bits 15-26 of the state word).
 inline constexpr uint32_t kRoadReportSeconds = 300;

@@ -79,6 +79,8 @@ struct ScriptProbes {
   bool (*open_page)(const char* name) = nullptr;
   // Shows the map and the pages in night (true) or day colours.
   bool (*set_night)(bool night) = nullptr;
+  // Switches the map's traffic layer on or off as the host's traffic switch does.
+  bool (*set_traffic_layer)(bool shown) = nullptr;
   // The visible controls of the page on top: layout name and screen rectangle.
   bool (*controls)(std::vector<std::pair<std::string, RECT>>* out) = nullptr;
   // Plans a route between two points (degrees, WGS-84) as the route pages do
