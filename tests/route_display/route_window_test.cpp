@@ -496,78 +496,44 @@ TEST_F(RouteWindowSlots, RouteMapAroundTheCentreAndRouteAheadAroundTheVehicle) {
             1);
 }
 
-// The map module's route line draws the held route through the shape buffer,
-// whose points run from the route's start (each link from the node the link
-// before was left at).
-TEST_F(RouteWindowSlots, MapRouteLineDrawsTheHeldRouteFromItsStart) {
-  const TmqMapPoint a = at('a'), b = at('b'), c = at('c');
-  TmqMapPoint* points = nullptr;
-  const int32_t n = tmq_hc_GetShapePoints(&points, nullptr);
-  ASSERT_GE(n, 3);
-  EXPECT_EQ(points[0].x, a.x);
-  EXPECT_EQ(points[0].y, a.y);
-  EXPECT_EQ(points[n - 1].x, c.x);
-  auto style = std::make_unique<TmqStyleTables>();
-  style->newFormat = true;
-  style->dayColours[5] = 0xFFFF0000u;
-  style->lineStyles[1] = {5, 5, -1, 0};
-  style->rules[0] = {1, 0, 0, -1, 0, 0};
-  style->rules[1] = {10001, 0, 1, -1, 0, 0};
-  style->ruleCount = 2;
-  rig.renderer->style = style.get();
-  ASSERT_EQ(tmq_hc_map_SetScale(kScale), 0);
-  tmq_hc_map_SetFrameDrawer(
-      [](TmqHcMapState* s, int window, const int32_t*) { return tmq_tile_ClearWindow(s->renderer, kWhite, window); });
-  ASSERT_EQ(tmq_hc_map_Update(0), 0);
-  tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
-  ASSERT_EQ(tmq_hc_map_DrawRouteLine(rig.state, 1), 0);
-  TmqMapWindowInfo info{};
-  tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
-  for (const TmqMapPoint p : {Mid(a, b), Mid(b, c)}) {
-    int32_t x = 0, y = 0;
-    ASSERT_EQ(tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &x, &y, 1), 0);
-    uint32_t v = 0;
-    std::memcpy(&v, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
-    EXPECT_TRUE(Shows(v, 0xFFFF0000u)) << std::hex << v;
+// The map module's route line drawn by a style table that gives the planned
+// route (10001) kRouteColour and its stretches of congested traffic kJamColour.
+class RouteLineSlots : public RouteWindowSlots {
+ protected:
+  static constexpr uint32_t kRouteColour = 0xFFFF0000u, kJamColour = 0xFF00FF00u;
+  void SetUp() override {
+    RouteWindowSlots::SetUp();
+    // The planned route's style along congested traffic: its descriptor's state slots follow its own two.
+    const TmqRouteStyleDesc* planned = tmq_tile_FindRouteStyleDesc(10001);
+    ASSERT_NE(planned, nullptr);
+    style->newFormat = true;
+    style->dayColours[5] = kRouteColour;
+    style->dayColours[6] = kJamColour;
+    style->lineStyles[1] = {5, 5, -1, 0};
+    style->lineStyles[2] = {6, 5, -1, 0};
+    style->rules[0] = {1, 0, 0, -1, 0, 0};
+    style->rules[1] = {10001, 0, 1, -1, 0, 0};
+    style->rules[2] = {planned->slots[2 + kRouteLineCongested], 0, 2, -1, 0, 0};
+    style->ruleCount = 3;
+    rig.renderer->style = style.get();
+    ASSERT_EQ(tmq_hc_map_SetScale(kScale), 0);
+    tmq_hc_map_SetFrameDrawer(
+        [](TmqHcMapState* s, int window, const int32_t*) { return tmq_tile_ClearWindow(s->renderer, kWhite, window); });
+    ASSERT_EQ(tmq_hc_map_Update(0), 0);
   }
-  rig.renderer->style = nullptr;
-}
-
-// The route line along the traffic handed to the map takes the traffic's
-// style while the map's traffic layer is shown; switched off, the route is
-// drawn plainly at once, and switched on again the known traffic is back
-// without being handed over anew.
-TEST_F(RouteWindowSlots, RouteTrafficFollowsTheTrafficLayerSwitch) {
-  constexpr uint32_t kRouteColour = 0xFFFF0000u, kJamColour = 0xFF00FF00u;
-  // The planned route's style along congested traffic: its descriptor's state slots follow its own two.
-  const TmqRouteStyleDesc* planned = tmq_tile_FindRouteStyleDesc(10001);
-  ASSERT_NE(planned, nullptr);
-  const int32_t kCongestedRouteStyle = planned->slots[2 + kRouteLineCongested];
-  const TmqMapPoint a = at('a'), b = at('b'), c = at('c');
-  auto style = std::make_unique<TmqStyleTables>();
-  style->newFormat = true;
-  style->dayColours[5] = kRouteColour;
-  style->dayColours[6] = kJamColour;
-  style->lineStyles[1] = {5, 5, -1, 0};
-  style->lineStyles[2] = {6, 5, -1, 0};
-  style->rules[0] = {1, 0, 0, -1, 0, 0};
-  style->rules[1] = {10001, 0, 1, -1, 0, 0};
-  style->rules[2] = {kCongestedRouteStyle, 0, 2, -1, 0, 0};
-  style->ruleCount = 3;
-  rig.renderer->style = style.get();
-  ASSERT_EQ(tmq_hc_map_SetScale(kScale), 0);
-  tmq_hc_map_SetFrameDrawer(
-      [](TmqHcMapState* s, int window, const int32_t*) { return tmq_tile_ClearWindow(s->renderer, kWhite, window); });
-  ASSERT_EQ(tmq_hc_map_Update(0), 0);
-  const TmqRouteStretch jam{0, 1 << 30, kRouteLineCongested};
-  tmq_hc_map_SetRouteTraffic(&jam, 1);
-  // The colour the route line shows half-way along each of its links.
-  auto route_shows = [&](uint32_t colour) {
+  void TearDown() override {
+    tmq_hc_map_SetRouteTraffic(nullptr, 0);
+    tmq_tile_ShowTrafficLayer(true);
+    rig.renderer->style = nullptr;
+    RouteWindowSlots::TearDown();
+  }
+  // Draws the route line; whether it shows the colour half-way along each of its links.
+  bool RouteLineShows(uint32_t colour) {
     tmq_tile_ClearWindow(rig.renderer.get(), kWhite, 1);
     if (tmq_hc_map_DrawRouteLine(rig.state, 1) != 0) return false;
     TmqMapWindowInfo info{};
     tmq_tile_GetWindowInfo(rig.renderer.get(), 1, &info);
-    for (const TmqMapPoint p : {Mid(a, b), Mid(b, c)}) {
+    for (const TmqMapPoint p : {Mid(at('a'), at('b')), Mid(at('b'), at('c'))}) {
       int32_t x = 0, y = 0;
       if (tmq_tile_MapToScreenSimple(rig.renderer.get(), p.x, p.y, &x, &y, 1) != 0) return false;
       uint32_t v = 0;
@@ -575,24 +541,46 @@ TEST_F(RouteWindowSlots, RouteTrafficFollowsTheTrafficLayerSwitch) {
       if (!Shows(v, colour)) return false;
     }
     return true;
-  };
+  }
+  std::unique_ptr<TmqStyleTables> style = std::make_unique<TmqStyleTables>();
+};
+
+// The map module's route line draws the held route through the shape buffer,
+// whose points run from the route's start (each link from the node the link
+// before was left at).
+TEST_F(RouteLineSlots, MapRouteLineDrawsTheHeldRouteFromItsStart) {
+  const TmqMapPoint a = at('a'), c = at('c');
+  TmqMapPoint* points = nullptr;
+  const int32_t n = tmq_hc_GetShapePoints(&points, nullptr);
+  ASSERT_GE(n, 3);
+  EXPECT_EQ(points[0].x, a.x);
+  EXPECT_EQ(points[0].y, a.y);
+  EXPECT_EQ(points[n - 1].x, c.x);
+  EXPECT_TRUE(RouteLineShows(kRouteColour));
+}
+
+// The route line along the traffic handed to the map takes the traffic's
+// style while the map's traffic layer is shown; switched off, the route is
+// drawn plainly at once, and switched on again the known traffic is back
+// without being handed over anew.
+TEST_F(RouteLineSlots, RouteTrafficFollowsTheTrafficLayerSwitch) {
+  const TmqRouteStretch jam{0, 1 << 30, kRouteLineCongested};
+  tmq_hc_map_SetRouteTraffic(&jam, 1);
   struct Step {
     bool layerShown;
     uint32_t colour;
   };
   for (const Step step : {Step{true, kJamColour}, Step{false, kRouteColour}, Step{true, kJamColour}}) {
     tmq_tile_ShowTrafficLayer(step.layerShown);
-    EXPECT_TRUE(route_shows(step.colour)) << "layer shown " << step.layerShown;
+    EXPECT_TRUE(RouteLineShows(step.colour)) << "layer shown " << step.layerShown;
   }
   // Traffic handed over while the layer is off is shown once it is on.
   tmq_tile_ShowTrafficLayer(false);
   tmq_hc_map_SetRouteTraffic(nullptr, 0);
   tmq_hc_map_SetRouteTraffic(&jam, 1);
-  EXPECT_TRUE(route_shows(kRouteColour));
+  EXPECT_TRUE(RouteLineShows(kRouteColour));
   tmq_tile_ShowTrafficLayer(true);
-  EXPECT_TRUE(route_shows(kJamColour));
-  tmq_hc_map_SetRouteTraffic(nullptr, 0);
-  rig.renderer->style = nullptr;
+  EXPECT_TRUE(RouteLineShows(kJamColour));
 }
 
 }  // namespace
