@@ -15,6 +15,7 @@
 #include "guide/maneuver_list.h"
 #include "guide/link_info.h"
 #include "guide/object_upkeep.h"
+#include "guide/road_names_ahead.h"
 
 namespace {
 
@@ -102,6 +103,33 @@ TEST(LongRoadNames, ObjectCurrentRoadAndManeuverCutAtAWordEnd) {
   EXPECT_EQ(item.type, kManeuverPlain);
   EXPECT_EQ(item.turn, kTurnLeft);
   EXPECT_EQ(std::u16string(item.name), u"Avenue Princesse");
+}
+
+// The route runs from a along an unnamed link, then along a road whose name
+// is longer than the guidance name field.
+TEST(LongRoadNames, CurrentRoadNameAheadIsWhole) {
+  const char* map = R"(
+    a---b-----c-----d
+  )";
+  GuideRig g{drawn::DrawnMap(map, "| nodes | name |\n| ab | |\n| bcd | Boulevard Princesse Charlotte |\n")};
+  ASSERT_TRUE(g.d.engine);
+  ASSERT_TRUE(g.plan("ad"));
+  g.place('a', 'b', 5);
+  ASSERT_EQ(g.step(), 0);
+  // The first named road ahead, whole; the caller's length still bounds it.
+  char16_t name[80] = {u'x'};
+  ASSERT_EQ(tmq_gd_GetCurrentRoadName(&g.engine, name, 80), 0);
+  EXPECT_EQ(std::u16string(name), u"Boulevard Princesse Charlotte");
+  ASSERT_EQ(tmq_gd_GetCurrentRoadName(&g.engine, name, 10), 0);
+  EXPECT_EQ(std::u16string(name), u"Boulevard");
+  EXPECT_EQ(tmq_gd_GetCurrentRoadName(&g.engine, nullptr, 10), -1);
+}
+
+TEST(LongRoadNames, NoCurrentRoadNameWithoutARoute) {
+  GuideRig g{drawn::DrawnMap(kCross, kLongRoads)};
+  char16_t name[8] = {u'x'};
+  EXPECT_EQ(tmq_gd_GetCurrentRoadName(&g.engine, name, 8), -1);
+  EXPECT_EQ(name[0], 0);
 }
 
 }  // namespace
