@@ -10,6 +10,7 @@
 #include "guide/route_facilities.h"
 #include "guide/route_follow.h"
 #include "guide/route_ring.h"
+#include "guide/waypoint_objects.h"
 #include "rp/module.h"
 
 namespace {
@@ -153,8 +154,7 @@ int tmq_gd_BuildFarObject(TmqGuideEngine* engine, int mode, TmqGuideObject* o) {
       const int64_t back = tmq_rp_LinkLength(*l) - seg.lastLinkDriven;
       place(o, kWaypointType, destination ? 0 : s + 1, s, k, k, d - back, t - share(*l, back));
       o->common.x = seg.endX, o->common.y = seg.endY;
-      tmq_hc_rp_GetWaypointName(s, o->common.roadName, sizeof o->common.roadName);
-      o->common.roadName[kGuideNameBytes / 2 - 1] = 0;
+      tmq_gd_SetPointName(o, s);
       return 0;
     }
     const int level = tmq_gd_RouteLinkLevel(l);

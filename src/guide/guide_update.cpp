@@ -52,9 +52,10 @@ int approach_check() {
 void copy_road_name(TmqGuideWork& w, const TmqRouteRingEntry& e) {
   TmqGuideExpansion list;
   if (tmq_gd_GetExpansion(&list))
-    tmq_gd_GetEntryName(&list, ring_entry::expansion(e), w.roadName, sizeof w.roadName);
+    tmq_gd_GetEntryFieldName(&list, ring_entry::expansion(e), w.roadName, sizeof w.roadName);
   else
-    tmq_gd_GetLinkName(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), w.roadName, sizeof w.roadName);
+    tmq_gd_GetLinkFieldName(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), w.roadName,
+                            sizeof w.roadName);
 }
 
 // Walking routes keep their objects with the walking pipeline.

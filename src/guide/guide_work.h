@@ -210,3 +210,13 @@ char* tmq_gd_CopyText8(char* dst, const char* src, int32_t size);
 char16_t* tmq_gd_CopyText16(char16_t* dst, const char16_t* src, int32_t count);
 // Map texts of this system's data sets are 16-bit: size in bytes.
 char16_t* tmq_gd_CopyMapText(char16_t* dst, const char16_t* src, int32_t size);
+// A road name into a name field of `count` units that a driver hears or
+// reads (a guidance object's, the current road's, a maneuver's). A name that
+// does not fit is cut at the end of its last whole word, so a prompt never
+// ends in a broken word; a first word longer than the field, and a name in a
+// script written without spaces, are cut at the field (never inside a
+// surrogate pair). Answers the terminator's place in dst.
+char16_t* tmq_gd_FitRoadName(char16_t* dst, const char16_t* src, int32_t count);
+// Name reads that keep a longer name to fit from: the text, up to this many
+// units, a name field is filled from.
+inline constexpr int32_t kGuideFitSourceUnits = 64;

@@ -284,6 +284,23 @@ int tmq_gd_GetEntryName(const TmqGuideExpansion* list, int32_t entryIndex, char1
   return tmq_gd_GetLinkName(static_cast<uint32_t>(tmq_gd_EntryCell(e)), tmq_gd_EntryLink(e), buffer, size);
 }
 
+int tmq_gd_GetLinkFieldName(uint32_t cellId, int32_t linkIndex, char16_t* field, int32_t size) {
+  if (field == nullptr || size <= 0) return -1;
+  char16_t whole[kGuideFitSourceUnits + 1];
+  tmq_gd_GetLinkName(cellId, linkIndex, whole, sizeof whole);
+  tmq_gd_FitRoadName(field, whole, size / 2);
+  return 0;
+}
+
+int tmq_gd_GetEntryFieldName(const TmqGuideExpansion* list, int32_t entryIndex, char16_t* field, int32_t size) {
+  if (field == nullptr || size <= 0) return -1;
+  char16_t whole[kGuideFitSourceUnits + 1];
+  const int r = tmq_gd_GetEntryName(list, entryIndex, whole, sizeof whole);
+  if (r != 0) return r;
+  tmq_gd_FitRoadName(field, whole, size / 2);
+  return 0;
+}
+
 int tmq_gd_ReadLinkText(uint32_t cellId, int32_t linkIndex, int part, char16_t* out, int32_t size) {
   if (out == nullptr || size < 2) return -1;
   TmqDalHeldCell f;

@@ -114,6 +114,11 @@ int tmq_gd_GetRouteLinkAngle(TmqGuideEngine* engine, int32_t entryIndex, int* cl
 // a size of 0 or less.
 int tmq_gd_GetLinkName(uint32_t cellId, int32_t linkIndex, char16_t* buffer, int32_t size);
 int tmq_gd_GetEntryName(const TmqGuideExpansion* list, int32_t entryIndex, char16_t* buffer, int32_t size);
+// The same names for a name field of `size` bytes that a driver hears or
+// reads: read whole (up to kGuideFitSourceUnits) and cut at a word's end
+// when they do not fit (tmq_gd_FitRoadName). Comparisons keep the plain reads.
+int tmq_gd_GetLinkFieldName(uint32_t cellId, int32_t linkIndex, char16_t* field, int32_t size);
+int tmq_gd_GetEntryFieldName(const TmqGuideExpansion* list, int32_t entryIndex, char16_t* field, int32_t size);
 // The text of the link's extra entry split at the first '*': part 0 before
 // it, part 1 after it. 0, or -1 (size below 2, no link, no text).
 int tmq_gd_ReadLinkText(uint32_t cellId, int32_t linkIndex, int part, char16_t* out, int32_t size);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "guide/link_info.h"
 #include "guide/object_upkeep.h"
@@ -34,7 +35,7 @@ struct LinkView {
   bool bit10 = false;        // word A bit 10 of its first entry
   int32_t entryHeading = 0;  // travel heading arriving at its end
   int32_t exitHeading = 0;   // travel heading leaving its start
-  char16_t name[20] = {};
+  char16_t name[kGuideFitSourceUnits + 1] = {};  // whole, for comparing; items keep it fitted
 };
 
 int32_t norm360(int32_t a) { return ((a % 360) + 360) % 360; }
@@ -90,8 +91,9 @@ bool same_name(const char16_t* a, const char16_t* b) { return a[0] != 0 && tmq_u
 
 void route_point_name(int32_t index, TmqManeuverRecord* r) {
   std::memset(r->name, 0, sizeof r->name);
-  tmq_hc_rp_GetWaypointName(index, r->name, sizeof r->name);
-  r->name[19] = 0;
+  char16_t whole[kGuideFitSourceUnits + 1] = {};
+  tmq_hc_rp_GetWaypointName(index, whole, sizeof whole);
+  tmq_gd_FitRoadName(r->name, whole, std::size(r->name));
 }
 
 int32_t route_total(TmqGuideEngine* e) {
@@ -158,7 +160,7 @@ int build_maneuver(TmqGuideEngine* e, int32_t start, const RunEntry* run, int n,
   for (int i = 0; i < n; ++i) total += run[i].counted;
   r->lengthAfter = total - run[n - 1].counted - entry_distance;
   r->exitKind = static_cast<int16_t>(out.kind);
-  std::memcpy(r->name, out.name, sizeof r->name);
+  tmq_gd_FitRoadName(r->name, out.name, std::size(r->name));
   r->turn = static_cast<uint8_t>(turn);
   r->sector = static_cast<uint8_t>(tmq_gd_DirectionClass(exit_heading));
   r->firstSegment = run[0].segment, r->firstLink = run[0].link;

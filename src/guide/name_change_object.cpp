@@ -30,12 +30,15 @@ bool connector(const TmqRouteRingEntry& e) {
 }
 bool named(const TmqRouteRingEntry& e) { return tmq_gd_IsNameKind(ring_entry::kind(e)) != 0; }
 
-void name_of(const TmqRouteRingEntry& e, char16_t* out) {
+// The entry's name as compared (`fitted` false), or as an object's name field
+// holds it (true: cut at a word's end).
+void name_of(const TmqRouteRingEntry& e, char16_t* out, bool fitted = false) {
   out[0] = 0;
   TmqGuideExpansion list;
-  if (tmq_gd_GetExpansion(&list) && tmq_gd_GetEntryName(&list, ring_entry::expansion(e), out, kGuideNameBytes) == 0)
-    return;
-  tmq_gd_GetLinkName(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), out, kGuideNameBytes);
+  const auto entry_name = fitted ? tmq_gd_GetEntryFieldName : tmq_gd_GetEntryName;
+  if (tmq_gd_GetExpansion(&list) && entry_name(&list, ring_entry::expansion(e), out, kGuideNameBytes) == 0) return;
+  const auto link_name = fitted ? tmq_gd_GetLinkFieldName : tmq_gd_GetLinkName;
+  link_name(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), out, kGuideNameBytes);
 }
 
 // The ring index at which a route object's maneuver starts.
@@ -68,10 +71,13 @@ void old_name(TmqRouteRing& ring, int32_t c, const TmqRouteRingEntry& x, char16_
 }
 
 // A junction view that names the new road itself.
-bool view_names(const TmqGuideObject* next, const TmqRouteRingEntry& x, const char16_t* name) {
+bool view_names(const TmqGuideObject* next, const TmqRouteRingEntry& x) {
   if (next == nullptr || !tmq_gd_IsType8Sub1(next) || next->subCount < 1) return false;
   const TmqGuideCommon& s = next->subs[0].common;
   if (s.type != 8 || guide_object::sub_kind(s) != 5 || form(x) != 2) return false;
+  // The view's name field holds the name as fitted: compare it with X's in the same form.
+  char16_t name[kNameChars];
+  name_of(x, name, true);
   return tmq_util_MapTextCmp(next->common.roadName, name) == 0;
 }
 
@@ -162,7 +168,7 @@ int tmq_gd_BuildNameChange(TmqGuideEngine* engine, TmqGuideObject* o) {
     if (named(*x) && named(cref)) {
       old_name(ring, c, *x, before);
       name_of(*x, now);
-      if (now[0] != 0 && tmq_util_MapTextCmp(now, before) != 0 && d > kMinimumAhead && !view_names(next, *x, now)) {
+      if (now[0] != 0 && tmq_util_MapTextCmp(now, before) != 0 && d > kMinimumAhead && !view_names(next, *x)) {
         int32_t px = 0, py = 0;
         if (!end_point(cref, &px, &py)) return -1;
         tmq_gd_ClearObject(o);

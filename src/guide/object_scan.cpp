@@ -61,7 +61,7 @@ void set_type(TmqGuideObject* o, uint8_t type, int sub, uint8_t direction) {
 }
 
 void entry_name(const TmqRouteRingEntry& e, char16_t* out, int32_t size) {
-  tmq_gd_GetLinkName(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), out, size);
+  tmq_gd_GetLinkFieldName(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), out, size);
 }
 
 }  // namespace

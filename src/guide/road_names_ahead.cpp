@@ -77,6 +77,25 @@ WalkEnd walk_to_name_change(const TmqGuideEngine* e, const TmqGuideExpansion& li
 
 }  // namespace
 
+int tmq_gd_GetCurrentRoadName(TmqGuideEngine* e, char16_t* text, int32_t length) {
+  if (text == nullptr || length <= 0) return -1;
+  text[0] = 0;
+  if (!ready(e)) return -1;
+  TmqGuideExpansion list;
+  const bool listed = tmq_gd_GetExpansion(&list);
+  const TmqRouteRing& ring = e->work->ring;
+  for (const TmqRouteRingEntry* r = ring.first; r < ring.end; ++r) {
+    if (!names_road(ring_entry::kind(*r))) continue;
+    char16_t name[kNextNameChars + 1] = {};
+    if (!listed || tmq_gd_GetEntryName(&list, ring_entry::expansion(*r), name, sizeof name) != 0)
+      tmq_gd_GetLinkName(static_cast<uint32_t>(ring_entry::cell(*r)), ring_entry::link(*r), name, sizeof name);
+    if (name[0] == 0) continue;
+    tmq_gd_CopyText16(text, name, std::min(length, kNextNameChars + 1));
+    return 0;
+  }
+  return -1;
+}
+
 int tmq_gd_GetNextRoadName(TmqGuideEngine* e, char16_t* text, int32_t length) {
   if (text == nullptr || length <= 0) return -1;
   text[0] = 0;

@@ -6,6 +6,10 @@
 
 struct TmqGuideEngine;
 
+// The name of the first road ahead on the route ring that has one, the
+// vehicle's own road first (at most 64 characters, `length` units with the
+// terminator): 0, or -1 when no road ahead has a name.
+int tmq_gd_GetCurrentRoadName(TmqGuideEngine* engine, char16_t* text, int32_t length);
 // The next road's name (at most 64 characters, `length` units with the
 // terminator): 0, or -1 when there is none.
 int tmq_gd_GetNextRoadName(TmqGuideEngine* engine, char16_t* text, int32_t length);

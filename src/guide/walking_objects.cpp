@@ -73,7 +73,7 @@ int tmq_voice_BuildFacilityObject(TmqGuideEngine* engine, TmqRouteRingEntry* ent
   o->common.distanceAhead = distance;
   o->common.timeAhead = time;
   o->common.gap = 0;
-  tmq_gd_GetLinkName(fac.cellId, ring_entry::link(*facility), o->common.roadName, sizeof o->common.roadName);
+  tmq_gd_GetLinkFieldName(fac.cellId, ring_entry::link(*facility), o->common.roadName, sizeof o->common.roadName);
   o->from = o->via = tmq_gd_RingSlot(*entry);
   o->to = tmq_gd_RingSlot(*facility);
   o->fromRing = o->viaRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, entry));

@@ -60,8 +60,7 @@ int tmq_gd_BuildWaypointObject(TmqGuideEngine* engine, TmqRouteRingEntry* entry,
 
   const TmqGuideSegment& seg = ring.segments[k];
   o->common.x = seg.endX, o->common.y = seg.endY;
-  tmq_hc_rp_GetWaypointName(k, o->common.roadName, sizeof o->common.roadName);
-  o->common.roadName[kGuideNameBytes / 2 - 1] = 0;
+  tmq_gd_SetPointName(o, k);
 
   o->from = o->via = tmq_gd_RingSlot(*entry);
   o->fromRing = o->viaRing = static_cast<int16_t>(at);
@@ -70,4 +69,10 @@ int tmq_gd_BuildWaypointObject(TmqGuideEngine* engine, TmqRouteRingEntry* entry,
   o->toRing = static_cast<int16_t>(destination ? at : at + 1);
   o->tail = kClassCopy | tmq_gd_LinkTail(*entry, *to);
   return 0;
+}
+
+void tmq_gd_SetPointName(TmqGuideObject* object, int32_t segment) {
+  char16_t whole[kGuideFitSourceUnits + 1] = {};
+  tmq_hc_rp_GetWaypointName(segment, whole, sizeof whole);
+  tmq_gd_FitRoadName(object->common.roadName, whole, kGuideNameBytes / 2);
 }

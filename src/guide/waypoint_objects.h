@@ -10,3 +10,7 @@
 // otherwise. The caller sets the object's distance and time ahead to the
 // start of `entry` and its inner length and time before the call.
 int tmq_gd_BuildWaypointObject(TmqGuideEngine* engine, TmqRouteRingEntry* entry, TmqGuideObject* object);
+
+// The name of the point that ends route segment `segment` into the object's
+// road-name field, cut at a word's end when it does not fit.
+void tmq_gd_SetPointName(TmqGuideObject* object, int32_t segment);

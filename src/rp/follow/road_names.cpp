@@ -8,6 +8,7 @@
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
 #include "guide/object_queries.h"
+#include "guide/road_names_ahead.h"
 #include "rp/module/route_link_list.h"
 #include "rp/module/waypoint_marks.h"
 #include "tile/module.h"
@@ -239,6 +240,9 @@ int32_t tmq_hc_rp_GetCurrentRoadName(char16_t* text, int32_t length) {
   text[0] = 0;
   TmqGuideEngine* engine = tmq_gd_ModuleEngine();
   if (engine == nullptr || engine->work == nullptr) return -1;
+  // The name whole from the route ring; past the ring's roads (the route
+  // driven to its end) the current road name guidance kept.
+  if (tmq_gd_GetCurrentRoadName(engine, text, length) == 0) return kFollowOk;
   constexpr int32_t kMaxUnits = 64;
   copy_text(text, engine->work->roadName,
             std::min({length, kMaxUnits, static_cast<int32_t>(std::size(engine->work->roadName))}));
