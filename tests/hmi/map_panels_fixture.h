@@ -145,10 +145,6 @@ control image 2012086 imgNumOfSatellite1 0 10 40 10
 control image 2012040 imgScale 0 20 100 10
   image 2 0 9020
 control image 2012042 imgScaleFeet 0 30 100 10
-layout B04
-page 3002 B04 100 80
-layer 0 layAction 0 0 30 80
-control button 0 btnReturn 0 0 30 20
 )";
 
 // Glyphs of the fixture's renderer text are 10 pixels wide below code 128 at size 20.

@@ -4,8 +4,6 @@
 // junction view, the highway facility rows and exits, the digit readouts as
 // drawn pictures, the next-road label and lane rows, and the notice panel.
 #include "map_panels_fixture.h"
-#include "core/shell/hmi_blocks.h"
-#include "ui/pages.h"
 
 namespace {
 
@@ -441,25 +439,6 @@ TEST_F(MapPanels, TheClockSpeedAndSatelliteReadouts) {
   g_world.naviState = 2;
   tmq_ui_Ops(speed)->Draw(speed);
   EXPECT_EQ(DrawnAt(), std::vector<std::string>{"73130@40,25"}) << "the placeholder during a simulated drive";
-}
-
-TEST_F(MapPanels, ThePageOnTopWithoutAClockShowsNone) {
-  tmq_hmi_BindGuidanceDrawCallbacks();
-  shared_ui::ShowLayerId(2013013, false);
-  TmqContext* context = tmq_hc_GetContext();
-  ASSERT_EQ(tmq_hmi_CreateDataBlocks(context, nullptr), 0);  // the widget cache
-  tmq_ui_CacheWidgets(Top());
-  tmq_hmi_DrawSystemTime();
-  EXPECT_FALSE(Drawn().empty()) << "the map page's own clock";
-  // The route overview over the map has its back key where the map's clock
-  // stands; the widget cache still holds the map page's clock.
-  TmqPageDescriptor overview{};
-  overview.GetLayoutName = [] { return "B04.lay"; };
-  ASSERT_NE(tmq_ui_OpenPage(m_, &overview), nullptr);
-  ASSERT_NE(tmq_ui_GetWidgetByResId(2012094), nullptr);
-  tmq_hmi_DrawSystemTime();
-  EXPECT_TRUE(Drawn().empty()) << "the map page's clock over the overview's panel";
-  tmq_hmi_FreeDataBlocks(context);
 }
 
 TEST_F(MapPanels, TheScaleRulerIsCappedAtBothEndsOverTheWidgetsImage) {

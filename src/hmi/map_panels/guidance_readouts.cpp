@@ -298,10 +298,6 @@ void tmq_hmi_DrawSystemTime() {
   if (LayerShown(kLayerStatusOperation) || LayerShown(TMQ_LAYER_FULL_JV)) return;
   TmqUiHandle label = tmq_ui_GetWidgetByResId(kSystemTime);
   if (!shared_ui::IsVisible(label)) return;
-  // The cache may still hold the clock of the map page below, which a page
-  // without a clock of its own (the route overview) must not show over its
-  // panel.
-  if (label != Named("lblSystemTime")) return;
   int32_t hours = 0, minutes = 0;
   if (Ask0(S().gpsValid) == 1 && S().gpsTime != nullptr)
     S().gpsTime(&hours, &minutes);
