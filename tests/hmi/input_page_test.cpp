@@ -256,6 +256,39 @@ TEST_F(InputPage, TheKeywordBoxDrawsTheTypedTextItsCursorAndTheHint) {
   EXPECT_NE(Columns(75, 0, 49).first, -1);
 }
 
+// In a box taller than its font the typed text and its cursor stand in the
+// middle, in the rows of the hint, not at the top (where they were cut).
+TEST_F(InputPage, TheTypedTextStandsInTheRowsOfTheHint) {
+  using uitest::g_drawn;
+  uitest::g_pictures[53170] = {2, 24, 0xFFFFFF, false};
+  TmqUiHandle box = Named("edtSearchKeyWords");
+  ASSERT_NE(box, nullptr);
+  const TmqUiRect tall{0, 20, 50, 44};  // rows 20..63
+  box->SetBounds(box, &tall);
+  auto rows = [&] {
+    int32_t first = -1, last = -1;
+    for (int32_t y = 0; y < 80; ++y)
+      if (Columns(y, 0, 49).first != -1) (first < 0 ? first : last) = y, last = y;
+    return std::make_pair(first, last);
+  };
+  TmqInputState& in = tmq_hmi_Input();
+  in.text[0] = 0;
+  Clear();
+  tmq_ui_Ops(box)->Draw(box);
+  const auto hint = rows();
+  ASSERT_NE(hint.first, -1);
+  std::copy_n(u"AB", 3, in.text);
+  in.cursor = 2;
+  in.cursorShown = 1;
+  Clear();
+  g_drawn.clear();
+  tmq_ui_Ops(box)->Draw(box);
+  EXPECT_EQ(rows(), hint) << "the text's rows, the hint's " << hint.first << ".." << hint.second;
+  EXPECT_EQ(rows(), std::make_pair(29, 52));
+  ASSERT_EQ(g_drawn.size(), 1u);
+  EXPECT_EQ(g_drawn[0], "53170@30,29");
+}
+
 }  // namespace
 
 // The search pages' services of the shared key dispatcher: its history

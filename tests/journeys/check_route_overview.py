@@ -4,7 +4,10 @@
 Given a run's output folder (the snap overview of the route start page):
 the route's line lies in the map area right of the page's panel, fills a good
 part of it (fitted, not a short stroke) and stays clear of the area's edges
-(the whole route is on the screen); the panel shows none of it.
+(the whole route is on the screen); the panel shows none of it, and its back
+key shows its own face, not the map page's clock drawn over it (the clock's
+digits are white with a neutral grey edge; the blue key and its white
+caption have few neutral grey pixels: 17 on the key alone, 143 under "12:00").
 
 usage: check_route_overview.py OUT_DIR
 """
@@ -19,6 +22,8 @@ ROUTE = (41, 125, 214)
 MARGIN = 20                 # the route keeps this far from the map area's edges
 MIN_ROUTE = 1000
 MIN_EXTENT = 250            # the fitted route spans at least this many pixels
+BACK_KEY = (12, 10, 78, 50)  # inside the back key's frame
+MAX_GREY = 60               # neutral grey pixels the key's own face may show
 
 
 def route_pixels(rows, box):
@@ -47,6 +52,12 @@ def main():
     hidden = route_pixels(rows, PANEL)
     if hidden:
         failures.append('overview: %d route pixels under the panel' % len(hidden))
+    left, top, right, bottom = BACK_KEY
+    grey = sum(1 for y in range(top, bottom) for x in range(left, right)
+               if abs(rows[y][x][0] - rows[y][x][2]) < 25 and 60 < rows[y][x][0] < 230)
+    if grey > MAX_GREY:
+        failures.append('overview: %d grey pixels on the back key, at most %d: a clock drawn over it'
+                        % (grey, MAX_GREY))
     for f in failures:
         print(f, file=sys.stderr)
     return 1 if failures else 0

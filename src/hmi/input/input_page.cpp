@@ -268,6 +268,9 @@ int32_t tmq_hmi_DrawInputText(TmqUiHandle box) {
   const int32_t width = tmq_hmi_TextWidth(text, f, hmi_box::kSpacing, length);
   int32_t x = g.x + g.leftMargin, y = g.y;
   if ((in.boxFlags & kCentreH) != 0) x = g.x + (g.width - width) / 2;
+  // The text stands where the hint stood, centred in a box that holds the
+  // font; at the box's top it was cut by the clip and sat above the hint.
+  if (g.height >= f) y = g.y + ((g.height - 1 - f) >> 1);
   if ((in.boxFlags & kCentreV) != 0) y = g.y + (g.height - f) / 2;
   if ((in.boxFlags & kRightAligned) != 0) x = g.x + g.width - g.leftMargin - width;
   if ((in.boxFlags & kBottomAligned) != 0) y = g.y + g.height - b.bottomMargin - f;

@@ -192,7 +192,9 @@ void tmq_ui_close_font(TmqBitmapFont* f) {
 TmqBitmapFont* tmq_ui_LoadBitmapFonts(const char* folder) {
   tmq_ui_FreeBitmapFonts();
   std::string base = folder ? folder : "";
-  if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+  // An empty folder is the program folder, named as the root as the porting
+  // layer names the files of its own fonts.
+  if (base.empty() || (base.back() != '\\' && base.back() != '/')) base += '\\';
   for (int32_t i = 0; i < 5; ++i) {
     const int32_t entries = std::min(S().cacheSizes[i], kTmqGlyphCacheMax);
     S().open[i] = tmq_ui_OpenBitmapFont(&S().records[i], (base + kFileNames[i]).c_str(), S().codeLists[i], entries);

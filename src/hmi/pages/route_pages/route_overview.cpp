@@ -398,7 +398,11 @@ int32_t tmq_hmi_B04_OnBeforeDraw(TmqUiHandle) {
   return 0;
 }
 
-void tmq_hmi_B04_OnAfterDraw(TmqUiHandle) { Ask(sv().refreshClock); }
+// The page has no clock of its own: the clock the widget cache still holds is
+// the map page's, whose place is the page's back key.
+void tmq_hmi_B04_OnAfterDraw(TmqUiHandle) {
+  if (shared_ui::WidgetByName("lblSystemTime") != nullptr) Ask(sv().refreshClock);
+}
 
 void tmq_hmi_B04_OnExit(TmqUiHandle) {
   TmqRoutePagesState& s = st();
