@@ -201,13 +201,22 @@ plat::HWND notice_target() {
 // "NAVI_VOICE_START"/"NAVI_VOICE_END", or the configured message with the
 // engine's window and the kind's parameter.
 void post_notice(TmqPluginVoice* v, int kind) {
-  v->lastNotice = static_cast<uint8_t>(kind);
+  {
+    // The speech thread sends the start, the end watcher or the timer the end.
+    std::lock_guard<std::mutex> hold(g_prompt);
+    v->lastNotice = static_cast<uint8_t>(kind);
+  }
   const uint32_t message = static_cast<uint32_t>(cfg_i32(plugin_cfg::kVoiceNoticeMessage));
   const int32_t parameter = cfg_i32(kind == 1 ? plugin_cfg::kVoiceNoticeStart : plugin_cfg::kVoiceNoticeEnd);
   const plat::HWND target = notice_target();
   if (message == 0 && parameter == 0) {
-    uint32_t& id = kind == 1 ? v->startMessage : v->endMessage;
-    if (id == 0) id = plat::RegisterWindowMessage(kind == 1 ? u"NAVI_VOICE_START" : u"NAVI_VOICE_END");
+    uint32_t id = 0;
+    {
+      std::lock_guard<std::mutex> hold(g_prompt);
+      uint32_t& kept = kind == 1 ? v->startMessage : v->endMessage;
+      if (kept == 0) kept = plat::RegisterWindowMessage(kind == 1 ? u"NAVI_VOICE_START" : u"NAVI_VOICE_END");
+      id = kept;
+    }
     if (id != 0) plat::PostMessage(target, id, 0, 0);
     return;
   }
@@ -453,7 +462,13 @@ void tmq_plugin_StartVoiceWatcher() {
 
 void tmq_plugin_PostPendingVoiceEnd() {
   TmqPluginVoice* v = voice();
-  if (v && v->lastNotice == 1) post_notice(v, 0);
+  if (!v) return;
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    started = v->lastNotice == 1;
+  }
+  if (started) post_notice(v, 0);
 }
 
 void tmq_plugin_StopVoiceWatcher() {
