@@ -159,7 +159,7 @@ struct TmqSpeechItem {
 struct TmqSpeechState {
   std::atomic<uint8_t*> current;
   int32_t bufferSize;
-  int32_t fill;
+  std::atomic<int32_t> fill;  // written by the speech thread and, at each hand-over, the playback thread
   plat::Handle filled, handOver, start, idle;
   plat::Handle thread;
   std::atomic<uint32_t> stateWord;
