@@ -186,7 +186,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
       {"osm/monaco.osm.pbf", 0x21857c57f746222aULL},
-      {"osm/shatin.osm.bz2", 0x5c866a005469da13ULL},
+      {"osm/shatin.osm.bz2", 0x18a7d6bdd7d091acULL},
       {"traces/andorra.osm.pbf", 0x2632b06f2ebdbb20ULL},
   };
   std::size_t compiled = 0;

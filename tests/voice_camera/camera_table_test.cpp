@@ -90,6 +90,29 @@ TEST(CameraGrid, DrawnCamerasReadBackFromTheCompiledTable) {
   fs::remove_all(d.dir);
 }
 
+// A map without cameras still gets a table: empty, with the data's version, so
+// the unit does not take the data for camera data still to be installed (a
+// version of 0 brings the update notice at every start).
+TEST(CameraGrid, AMapWithoutCamerasGetsAnEmptyTableWithItsVersion) {
+  const fs::path dir = fresh_dir("cam_none");
+  mapc::SketchMap sketch;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch("scale 20 20\nmap:\n  A----B\nroads:\n  AB name=Main class=primary\n", dir.string(),
+                                   sketch, err))
+      << err;
+  ASSERT_TRUE(fs::exists(dir / "CAMERA.QVD"));
+  {
+    OpenSources sources(dir);
+    uint32_t version = 0;
+    ASSERT_EQ(tmq_voice_GetCameraDataVersion(&version), 0);
+    EXPECT_NE(version, 0u);
+    const TmqCameraTableState* t = tmq_voice_GetCameraTable();
+    const TmqNoticeSources* s = tmq_voice_GetNoticeSources();
+    EXPECT_TRUE(t != nullptr || s->zoneSource != nullptr);
+  }
+  fs::remove_all(dir);
+}
+
 // Andorra moved by 112 degrees of longitude lies inside the fixed grid.
 TEST(CameraGrid, ShiftedAndorraCamerasReadBack) {
   NAVI_REQUIRE_SHARED_DATA("traces/andorra.osm.pbf");

@@ -237,8 +237,14 @@ std::vector<uint8_t> write_camera_zones(const std::vector<CameraRecord>& records
 void produce_camera_table(const MapModel& model, const NetworkLinks* links,
                           std::map<std::string, std::vector<uint8_t>>& files, CameraStats& stats) {
   const std::vector<CameraRecord> records = camera_records(model, links, stats);
-  if (records.empty()) return;
   const uint32_t version = data_version_of(model.version);
+  // A source without cameras still gets a table, empty, with the data's
+  // version: the unit reads a missing table's version as 0, which it takes for
+  // camera data still to be installed and announces at every start.
+  if (records.empty()) {
+    files[cf::kFileName] = write_camera_zones(records, version);
+    return;
+  }
   stats.zone_form =
       !std::all_of(records.begin(), records.end(), [](const CameraRecord& r) { return in_grid(r.camera); });
   files[cf::kFileName] = stats.zone_form ? write_camera_zones(records, version) : write_camera_grid(records, version);
