@@ -233,7 +233,7 @@ TMQ_CENSUS_ALL(TmqSettingsPagesServices, loadString, saveParams, clearOftenUsed,
                camFindByName, camFindByPosition, describePosition, openPage, browseMode, setBrowseMode, centre,
                setCentre, scaleLevel, setScaleLevel, viewKind, setViewKind, backToPage, handleKeyboardKey)
 TMQ_CENSUS_ALL(TmqSysPagesServices, pullRecords, openPage, closeProgram, saveSettings, saveUpdateTip, saveUpdateInfo,
-               setTransition, playTransition, loadString, drawWarningPicture, routeHeld, routeOption, suspendRoute,
+               setTransition, playTransition, loadString, drawWarningPicture, routeHeld, routeOption, suspendRoute, enterMap,
                runDebugBatches, mapCentre, pagePoint, describePosition, zcodeOf, districtOf, placePath, scaleLevel,
                routeShare, drawBitmap, linkHost, readDescription, pluginVersion, engineVersion, safetyCode, requestKind,
                progressValue, clearProgress, upgradeChannel, startGps, stopGps, taskFinished, joinTask,

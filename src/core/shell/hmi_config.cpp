@@ -201,6 +201,10 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
     if (end != padding.c_str() && *end == '\0' && value >= 0 && value <= 9999)
       wr_u32(g_config + hmi_cfg::kVoicePadding, static_cast<uint32_t>(value));
   }
+  // And whether the stored route is resumed at start-up with the question
+  // whether to go on with it (setting config.route_resume, 0 or 1).
+  const std::string resume = plat::config_value("config.route_resume");
+  if (resume == "0" || resume == "1") g_config[hmi_cfg::kRouteResume] = static_cast<uint8_t>(resume[0] - '0');
   return TMQ_HMI_CONFIG_OK;
 }
 

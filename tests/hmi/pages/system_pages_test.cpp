@@ -30,6 +30,7 @@ struct Log {
   int closes = 0, saves = 0, tipSaves = 0, infoSaves = 0, restores = 0;
   int32_t routeHeld = 0, planResult = 0, centreX = 0, centreY = 0;
   std::vector<int32_t> suspended;
+  std::vector<std::pair<int, int>> entered;  // the run state's start-up byte and route-resume flag
   std::string demo;
 };
 Log g;
@@ -99,6 +100,7 @@ class SystemPages : public uitest::SharedFixture {
     s.routeHeld = [] { return g.routeHeld; };
     s.routeOption = [] { return 16; };
     s.suspendRoute = [](int32_t o) { g.suspended.push_back(o); };
+    s.enterMap = [](uint8_t startup, uint8_t resume) { g.entered.emplace_back(startup, resume); };
     s.switchResourceSet = [](int32_t set) { g.resourceSets.push_back(set); };
     s.linkHost = "qr.example";
     ASSERT_TRUE(OpenByName("A1"));
@@ -202,6 +204,7 @@ TEST_F(SystemPages, AcceptingCountsStartsUpToThreeAndHandsTheRouteOn) {
     S().resumeRouteFlag = c.resume;
     g.routeHeld = c.held;
     g.suspended.clear();
+    g.entered.clear();
     g.saves = 0;
     for (int start = 0; start < 4; ++start) {
       S().settingsChanged = 0;  // a new start
@@ -213,6 +216,9 @@ TEST_F(SystemPages, AcceptingCountsStartsUpToThreeAndHandsTheRouteOn) {
     EXPECT_EQ(std::vector<int32_t>(g.suspended.begin(), g.suspended.begin() + std::min<size_t>(1, g.suspended.size())),
               c.suspended);
     EXPECT_EQ(S().routeResume, c.resumeFlag);
+    // The map page reads both from the run state: the resume question is asked there.
+    ASSERT_EQ(g.entered.size(), 4u);
+    EXPECT_EQ(g.entered.back(), std::make_pair(2, int{c.resumeFlag}));
   }
 }
 

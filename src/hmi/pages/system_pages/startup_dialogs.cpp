@@ -30,6 +30,7 @@ void accept() {
   }
   if (s.settingsDirty != 0 || s.settingsChanged != 0) SaveSettings();
   s.startupByte = kStartupMapEntered;
+  if (sv.enterMap) sv.enterMap(s.startupByte, s.routeResume);
   Open("A1");
   Call(sv.runDebugBatches);
 }

@@ -135,6 +135,9 @@ struct TmqSysPagesServices {
   int32_t (*routeHeld)();
   int32_t (*routeOption)();
   void (*suspendRoute)(int32_t option);
+  // The run state's start-up byte and, when the stored route was resumed, its
+  // route-resume flag (the map page asks whether to go on with the route).
+  void (*enterMap)(uint8_t startupByte, uint8_t routeResume);
   void (*runDebugBatches)();
   // share links
   int32_t (*mapCentre)(TmqSysPlace* out);                    // browse centre; 0 filled

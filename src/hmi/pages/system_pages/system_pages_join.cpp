@@ -398,6 +398,16 @@ int tmq_hmi_SaveUpgradeReminder(uint32_t date, int8_t counter) {
   return tmq_hmi_SaveUpdateInfo(&tmq_hmi_UpdateInfo());
 }
 
+namespace {
+// Accepting the start-up warning: the run state's bytes the map page reads.
+void enter_map(uint8_t startupByte, uint8_t routeResume) {
+  TmqHmiRuntimeRecord* rt = tmq_hmi_Runtime();
+  if (rt == nullptr) return;
+  rt->firstPage = startupByte;
+  if (routeResume != 0) rt->resumeRequest = 1;
+}
+}  // namespace
+
 void tmq_hmi_JoinSystemPages() {
   TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
   s.pullRecords = pull_records;
@@ -412,6 +422,7 @@ void tmq_hmi_JoinSystemPages() {
   s.routeHeld = route_held;
   s.routeOption = route_key;
   s.suspendRoute = suspend_route;
+  s.enterMap = enter_map;
   s.mapCentre = map_centre;
   s.scaleLevel = scale_level;
   s.vehicleCentre = vehicle_centre;
