@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base_api.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "hmi/commands/page_access.h"
@@ -333,6 +334,12 @@ void tmq_hmi_JoinSearchSlots() {
   route.startTimer = route_start_timer;
   route.killTimer = [](int id) { shared_ui::KillTimer(static_cast<uintptr_t>(id)); };
   route.playPrompt = tmq_ui_PlayPromptById;
+  // A plan over a data set with a region table tells the planner so; without
+  // one the table lookup answers -1 for every region.
+  route.hasRegionTable = [] {
+    int32_t capacity = 0;
+    return tmq_hc_LookupIdTable(1, nullptr, &capacity) != -1 ? 1 : 0;
+  };
 
   // The search state's kind, the page on top's id and the switch-city label's
   // images for the map panels, the hint texts and the thematic pages.
