@@ -286,6 +286,24 @@ int reset_poi_class_order() {
   return set(&order);
 }
 
+// The point of the location code last typed on the code keyboard K2: K2 was
+// the last input page when it left its tag as the opener tag, and the code it
+// showed is the history keyword. 1 with the point when the code decodes.
+int typed_code_point(int32_t* x, int32_t* y) {
+  if (x == nullptr || y == nullptr) return 0;
+  char tag[4] = {};
+  tmq_hmi_PageTag(tmq_hmi_K2_GetPageName(), tag);
+  if (std::memcmp(tag, tmq_hmi_SearchHandover().openerTag, sizeof tag) != 0) return 0;
+  constexpr int kCodeChars = 9;
+  char code[kCodeChars + 1] = {};
+  const char16_t* typed = tmq_hmi_Input().historyKeyword;
+  for (int i = 0; i < kCodeChars; ++i) {
+    if (typed[i] == 0 || typed[i] > 0x7F) return 0;
+    code[i] = static_cast<char>(typed[i]);
+  }
+  return tmq_zcode_ToPlace(code, x, y) == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void tmq_hmi_JoinSearchSlots() {
@@ -336,6 +354,7 @@ void tmq_hmi_JoinSearchSlots() {
   route.playPrompt = tmq_ui_PlayPromptById;
   // A plan over a data set with a region table tells the planner so; without
   // one the table lookup answers -1 for every region.
+  route.typedCodePoint = typed_code_point;
   route.hasRegionTable = [] {
     int32_t capacity = 0;
     return tmq_hc_LookupIdTable(1, nullptr, &capacity) != -1 ? 1 : 0;
