@@ -126,7 +126,7 @@ TEST_F(LifeCycleStages, PathsPatchLevelAndBlockedFirstPage) {
     word = 7;
     EXPECT_EQ(tmq_hmi_OnLifeCycle(15, ctx_, &word), 1);
     EXPECT_EQ(word, want);
-    EXPECT_EQ(std::string(tmq_hmi_Version()->dataVersion), std::string(set_version, 7));
+    EXPECT_EQ(tmq_hmi_Version()->dataVersion[0], 0) << "the data engine's version is taken later";
   }
   std::filesystem::remove(dir_ + "/NAVISTS.QVD");
 
