@@ -3,6 +3,7 @@
 // keyword box's change hook schedules the search run.
 #include "hmi/input/input_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,9 +14,11 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/params/param_files.h"
+#include "hmi/routes/route_services.h"
 #include "ui/controls/control_classes.h"
 #include "ui/shared/page_access.h"
 #include "ui/shared_fixture.h"
+#include "util/zcode.h"
 
 namespace {
 
@@ -314,6 +317,49 @@ TEST_F(InputPageSlots, TheHistoryArrowOpensTheKeywordsOfThePage) {
   // The arrow again closes it.
   EXPECT_EQ(tmq_ui_HandleKeyboardKey(static_cast<int32_t>(kHistoryArrow1Id)), 0);
   EXPECT_FALSE(Visible(LayerNamed("DropDownMenu")));
+}
+
+// The route commands take the point of the location code typed last on the
+// code keyboard only while that keyboard was the last input page and the
+// code decodes.
+TEST_F(InputPageSlots, TheTypedLocationCodeGivesItsPoint) {
+  const auto typed_point = tmq_hmi_RouteServices().typedCodePoint;
+  ASSERT_NE(typed_point, nullptr);
+  char code[10] = {};
+  tmq_zcode_FromPlace(410560000, 80420000, code);  // in Sha Tin
+  int32_t want_x = 0, want_y = 0;
+  ASSERT_EQ(tmq_zcode_ToPlace(code, &want_x, &want_y), 0);
+  TmqInputState& in = tmq_hmi_Input();
+  std::fill(std::begin(in.historyKeyword), std::end(in.historyKeyword), 0);
+  for (int i = 0; i < 9; ++i) in.historyKeyword[i] = static_cast<char16_t>(code[i]);
+  TmqSearchHandover& h = tmq_hmi_SearchHandover();
+  struct Case {
+    const char* opener;
+    const char16_t* keyword;
+    int want;
+  } cases[] = {
+      {tmq_hmi_K2_GetPageName(), nullptr, 1},  // the keyboard showed the code
+      {"S1.lay", nullptr, 0},                  // another page opened the map since
+      {tmq_hmi_K2_GetPageName(), u"12", 0},    // no whole code
+      {tmq_hmi_K2_GetPageName(), u"沙田公園沙田公園沙", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opener);
+    tmq_hmi_PageTag(c.opener, h.openerTag);
+    char16_t saved[hmi_input::kTextUnits];
+    std::copy(std::begin(in.historyKeyword), std::end(in.historyKeyword), saved);
+    if (c.keyword != nullptr) {
+      std::fill(std::begin(in.historyKeyword), std::end(in.historyKeyword), 0);
+      std::copy_n(c.keyword, std::char_traits<char16_t>::length(c.keyword), in.historyKeyword);
+    }
+    int32_t x = 0, y = 0;
+    EXPECT_EQ(typed_point(&x, &y), c.want);
+    if (c.want == 1) {
+      EXPECT_EQ(x, want_x);
+      EXPECT_EQ(y, want_y);
+    }
+    std::copy(std::begin(saved), std::end(saved), in.historyKeyword);
+  }
 }
 
 TEST_F(InputPageSlots, TheHandwritingOkKeyRecordsTheWrittenText) {

@@ -185,9 +185,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x21857c57f746222aULL},
-      {"osm/shatin.osm.bz2", 0x18a7d6bdd7d091acULL},
-      {"traces/andorra.osm.pbf", 0x2632b06f2ebdbb20ULL},
+      {"osm/monaco.osm.pbf", 0x97f46bce1f79cd2cULL},
+      {"osm/shatin.osm.bz2", 0x44e7c22a623b7a5cULL},
+      {"traces/andorra.osm.pbf", 0xaaf784b0e41c4c7aULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

@@ -1,4 +1,5 @@
-// Extra-POI tables: the named POIs of a source, read back through the engine's
+// Extra-POI tables: the named extra POIs of a source (parks, gardens, sports
+// grounds), read back through the engine's
 // extra-POI search with their names, positions, categories and districts.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -88,7 +89,7 @@ void expect_pois_come_back(const mapc::MapModel& model, const std::string& dir, 
   Engine engine(dir);
   std::map<int32_t, std::multiset<Row>> want;
   size_t named = 0;
-  for (const mapc::Poi& p : model.pois) {
+  for (const mapc::Poi& p : model.extra_pois) {
     if (p.name.empty()) continue;
     int32_t district = -1;
     ASSERT_EQ(tmq_dal_get_district_at_point(p.pos.x, p.pos.y, &district), 0);
@@ -116,7 +117,7 @@ void expect_pois_come_back(const mapc::MapModel& model, const std::string& dir, 
       const std::u16string n16 = from_gbk(name);
       ASSERT_EQ(tmq_dal_extra_poi_get_names(search.s, i, &cat, &district, &text6, &text5), 0);
       ASSERT_NE(text5, nullptr);
-      EXPECT_EQ(std::string(text5), mapc::poi_class_info(cat)->label);
+      EXPECT_EQ(std::string(text5), mapc::extra_poi_class_info(cat)->label);
       if (text6 != nullptr) {
         TmqDistrictInfo info{};
         ASSERT_EQ(tmq_dal_get_district(district, &info), 0);
@@ -157,8 +158,14 @@ void expect_extract(const std::string& rel, const std::string& tag) {
   mapc::WriteOptions opt;
   mapc::CompileStats cs;
   ASSERT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
-  EXPECT_GT(cs.extra_pois.written, 50u);
-  EXPECT_EQ(cs.extra_pois.written + cs.extra_pois.unnamed + cs.extra_pois.outside, model.pois.size());
+  // Both extracts name a score of parks, gardens and sports grounds, none of
+  // them a POI of the map's classes.
+  EXPECT_GE(cs.extra_pois.written, 15u);
+  for (const mapc::Poi& p : model.extra_pois) {
+    EXPECT_TRUE(p.poi_class == 2201 || p.poi_class == 2202) << p.poi_class;
+    for (const mapc::Poi& q : model.pois) EXPECT_FALSE(q.source_id == p.source_id && q.name == p.name);
+  }
+  EXPECT_EQ(cs.extra_pois.written + cs.extra_pois.unnamed + cs.extra_pois.outside, model.extra_pois.size());
   std::printf("%s: %zu extra POIs, %zu unnamed left out, %zu outside every district\n", rel.c_str(),
               cs.extra_pois.written, cs.extra_pois.unnamed, cs.extra_pois.without_district);
   expect_pois_come_back(model, dir.string(), cs.extra_pois.written);
@@ -169,8 +176,9 @@ TEST(ExtraPois, MonacoReadsBackThroughTheSearch) { expect_extract("osm/monaco.os
 
 TEST(ExtraPois, ShaTinReadsBackThroughTheSearch) { expect_extract("osm/shatin.osm.bz2", "mapc_xpoi_shatin"); }
 
-// A source without named POIs has no extra-POI tables, and a recompile
-// removes those of an earlier set.
+// A source without named extra POIs has no extra-POI tables (the named POIs
+// of the map's classes are not among them), and a recompile removes those of
+// an earlier set.
 TEST(ExtraPois, NoNamedPoisNoTables) {
   const fs::path dir = fresh_dir("mapc_xpoi_none");
   mapc::MapModel model;
@@ -189,9 +197,14 @@ TEST(ExtraPois, NoNamedPoisNoTables) {
   mapc::CompileStats cs;
   std::string err;
   ASSERT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
+  for (const char* name : mapc::kExtraPoiFileNames) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  p.poi_class = 2201;
+  p.name = u"小公园 Small Park";
+  model.extra_pois.push_back(p);
+  ASSERT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
   for (const char* name : mapc::kExtraPoiFileNames) EXPECT_TRUE(fs::exists(dir / name)) << name;
   expect_pois_come_back(model, dir.string(), 1);
-  model.pois[0].name.clear();
+  model.extra_pois[0].name.clear();
   ASSERT_TRUE(mapc::compile_model(model, dir.string(), opt, cs, err)) << err;
   for (const char* name : mapc::kExtraPoiFileNames) EXPECT_FALSE(fs::exists(dir / name)) << name;
   fs::remove_all(dir);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -37,6 +38,7 @@
 #include "util/pinyin.h"
 #include "util/polyline.h"
 #include "util/text_fold.h"
+#include "util/textconv.h"
 
 namespace {
 
@@ -880,6 +882,76 @@ TEST_F(ShaTinModule, TheExtraPoiSetOpensOnceAndClosesOnce) {
   st->extra_index_state = kTmqExtraIndexNone;
   std::filesystem::remove(index);
   std::filesystem::remove_all(empty);
+}
+
+// The extra POI set (the extract's named parks, gardens and sports grounds,
+// which the POI files do not hold) joins the keyword results: each of its
+// places that holds the keyword is found beside the POI files' results,
+// once, with its position and class; a list the extra results fill asks the
+// POI files for nothing.
+TEST_F(ShaTinModule, KeywordSearchesTakeInTheExtraPoiSet) {
+  // The CJK character most of the extra places' names hold.
+  std::map<char16_t, int> counts;
+  for (const mapc::Poi& p : sha_->model.extra_pois)
+    for (char16_t c : std::set<char16_t>(p.name.begin(), p.name.end()))
+      if (poi_test::cjk(c) && tmq_port_WcsToGbkCode(c) != 0) ++counts[c];
+  ASSERT_FALSE(counts.empty()) << "the extract has no named parks";
+  const auto common =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  ASSERT_GE(common->second, 2);
+  const char16_t key[2] = {common->first, 0};
+  std::multimap<std::u16string, const mapc::Poi*> extra;
+  for (const mapc::Poi& p : sha_->model.extra_pois)
+    if (p.name.find(common->first) != std::u16string::npos) {
+      std::vector<char> g(p.name.size() * 2 + 1);
+      tmq_port_WcsToGbk(p.name.c_str(), g.data(), static_cast<int32_t>(g.size()));
+      char16_t w[32] = {};
+      tmq_port_GbkToWcs(g.data(), w, 32);
+      extra.emplace(std::u16string(w).substr(0, 31), &p);
+    }
+  const TmqMapPoint at{extra.begin()->second->pos.x, extra.begin()->second->pos.y};
+  auto search = [&] {
+    const int32_t n = slot<KeywordFn>(api_, 14)(key, 2, &at, -1, nullptr, 0);
+    EXPECT_GE(n, 0);
+    return fetch_all(n);
+  };
+  const std::vector<TmqPoiResult> plain = search();
+  for (const TmqPoiResult& r : plain) EXPECT_NE(r.kind & 0xF, kTmqPoiSourceExtra);
+  TmqPoiModuleState* st = tmq_poi_GetState();
+  ASSERT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0);
+  const std::vector<TmqPoiResult> merged = search();
+  std::multiset<std::u16string> main_names, extra_names;
+  for (const TmqPoiResult& r : plain) main_names.insert(r.name);
+  std::multiset<std::u16string> merged_main;
+  for (const TmqPoiResult& r : merged) {
+    if ((r.kind & 0xF) != kTmqPoiSourceExtra) {
+      merged_main.insert(r.name);
+      continue;
+    }
+    extra_names.insert(r.name);
+    EXPECT_TRUE(r.class_code == 2201 || r.class_code == 2202) << r.class_code;
+    const auto [from, to] = extra.equal_range(r.name);
+    if (from == to) continue;  // a name that holds the keyword's character less plainly
+    EXPECT_TRUE(std::any_of(from, to, [&](const auto& e) {
+      return e.second->pos.x == r.x && e.second->pos.y == r.y && e.second->poi_class == int(r.class_code);
+    })) << "extra place at its position, with its class";
+  }
+  EXPECT_EQ(merged_main, main_names) << "the POI files' results stay";
+  for (const auto& [name, poi] : extra) EXPECT_EQ(extra_names.count(name), extra.count(name)) << "found once";
+  tmq_poi_CloseExtraPoi(st);
+
+  // A list of two, filled by the extra set: only extra places.
+  stop();
+  TmqPoiSettings small;
+  small.options = (0x238001u | kTmqPoiOptIndexEngine) & ~kTmqPoiOptKeywordEngine;
+  small.list_capacity = 2;
+  small.crossing_capacity = 1;
+  start(small, true, sha_->dir);
+  ASSERT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0);
+  const std::vector<TmqPoiResult> full = search();
+  ASSERT_EQ(full.size(), 2u);
+  for (const TmqPoiResult& r : full) EXPECT_EQ(r.kind & 0xF, kTmqPoiSourceExtra) << "main engines not asked";
+  tmq_poi_CloseExtraPoi(st);
 }
 
 TEST_F(ShaTinModule, WithoutIndexFilesTheDetailFilesAreScanned) {

@@ -985,11 +985,11 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                    std::to_string(stats.closures.cells) + " cells; " + std::to_string(stats.closures.windows_left_out) +
                    " further windows of a road left out");
   }
-  if (std::any_of(model.pois.begin(), model.pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
+  if (std::any_of(model.extra_pois.begin(), model.extra_pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
       !write_extra_poi_tables(model, files[kDistrictFileName], files, stats.extra_pois, error))
     return false;
   if (!model.pois.empty()) write_category_files(files);
-  if (opt.progress && !model.pois.empty())
+  if (opt.progress && !model.extra_pois.empty())
     opt.progress("extra POIs: " + std::to_string(stats.extra_pois.written) + " written, skipped " +
                  std::to_string(stats.extra_pois.unnamed) + " without a name, " +
                  std::to_string(stats.extra_pois.outside) + " outside the coordinate range; " +

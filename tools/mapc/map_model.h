@@ -188,6 +188,9 @@ struct MapModel {
   std::vector<Area> areas;
   std::vector<Line> lines;
   std::vector<Poi> pois;
+  // The named places of the extra POI set (osm_tags.h classify_extra_poi):
+  // searched by name only, not drawn and not in the POI search files.
+  std::vector<Poi> extra_pois;
   std::vector<Place> places;
   std::vector<Boundary> boundaries;
   std::vector<TurnRestriction> restrictions;

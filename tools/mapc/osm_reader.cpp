@@ -341,6 +341,14 @@ class ModelHandler : public osmium::handler::Handler {
       p.poi_class = cls;
       p.source_id = n.id();
       model_.pois.push_back(std::move(p));
+    } else if (int extra = classify_extra_poi(tags); extra != 0) {
+      Poi p;
+      p.pos = to_point(n.location());
+      p.name = feature_name(tags);
+      language_names(tags, p.name_zh, p.name_en);
+      p.poi_class = extra;
+      p.source_id = n.id();
+      if (!p.name.empty()) model_.extra_pois.push_back(std::move(p));
     }
   }
 
@@ -513,6 +521,7 @@ class ModelHandler : public osmium::handler::Handler {
   struct AreaFeatures {
     std::vector<Area> areas;
     std::vector<Poi> pois;
+    std::vector<Poi> extra_pois;
     std::vector<Boundary> boundaries;
     bool pois_from_relation = false;
     std::size_t not_assembled = 0, rings_too_small = 0, boundaries_bad_level = 0, boundaries_not_assembled = 0;
@@ -525,7 +534,8 @@ class ModelHandler : public osmium::handler::Handler {
     boundary(a, tags, f);
     const int cls = classify_area(tags);
     const int poi = classify_poi(tags);
-    if (cls == 0 && poi == 0) return f;
+    const int extra = classify_extra_poi(tags);
+    if (cls == 0 && poi == 0 && extra == 0) return f;
     double sx = 0, sy = 0;
     std::size_t n = 0;
     // A failed assembly still delivers the area, without rings.
@@ -570,6 +580,15 @@ class ModelHandler : public osmium::handler::Handler {
       f.pois.push_back(std::move(p));
       f.pois_from_relation = !a.from_way();
     }
+    if (extra != 0 && n > 0) {
+      Poi p;
+      p.pos = MapPoint{static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
+      p.name = feature_name(tags);
+      language_names(tags, p.name_zh, p.name_en);
+      p.poi_class = extra;
+      p.source_id = a.orig_id();
+      if (!p.name.empty()) f.extra_pois.push_back(std::move(p));
+    }
     return f;
   }
 
@@ -583,6 +602,7 @@ class ModelHandler : public osmium::handler::Handler {
     for (Area& a : f.areas) model_.areas.push_back(std::move(a));
     for (Poi& p : f.pois)
       if (!f.pois_from_relation || !poi_relations_.handles(p.source_id)) model_.pois.push_back(std::move(p));
+    for (Poi& p : f.extra_pois) model_.extra_pois.push_back(std::move(p));
   }
 
  private:

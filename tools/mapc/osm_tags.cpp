@@ -67,6 +67,8 @@ const std::vector<FeatureClassInfo> kPois = {
     {2004, 2, "cinema"},         {2005, 2, "worship"},     {2006, 2, "theatre"},      {2101, 2, "toilets"},
 };
 
+const std::vector<FeatureClassInfo> kExtraPois = {{2201, 2, "park"}, {2202, 2, "sports ground"}};
+
 const std::vector<FeatureClassInfo> kPlaces = {
     {301, 7, "city"},    {302, 5, "town"},   {303, 3, "suburb"}, {304, 3, "village"},
     {305, 2, "quarter"}, {306, 2, "hamlet"}, {307, 3, "island"},
@@ -89,6 +91,10 @@ const FeatureClassInfo* area_class_info(int code) { return find(kAreas, code); }
 const FeatureClassInfo* line_class_info(int code) { return find(kLines, code); }
 const FeatureClassInfo* poi_class_info(int code) { return find(kPois, code); }
 const FeatureClassInfo* place_class_info(int code) { return find(kPlaces, code); }
+const FeatureClassInfo* extra_poi_class_info(int code) {
+  const FeatureClassInfo* c = find(kPois, code);
+  return c != nullptr ? c : find(kExtraPois, code);
+}
 
 int road_display_max_level(int display_class) {
   for (const auto& r : kRoads)
@@ -497,6 +503,14 @@ int classify_poi(const TagLookup& tags) {
   if (is(a, "theatre")) return 2006;
   if (is(a, "toilets")) return 2101;
   if (s && !is(s, "no") && !is(s, "vacant")) return 1204;
+  return 0;
+}
+
+int classify_extra_poi(const TagLookup& tags) {
+  if (classify_poi(tags) != 0) return 0;
+  const char* l = tags("leisure");
+  if (is_any(l, {"park", "garden", "nature_reserve"})) return 2201;
+  if (is_any(l, {"sports_centre", "stadium", "swimming_pool", "track"})) return 2202;
   return 0;
 }
 

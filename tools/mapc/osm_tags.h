@@ -70,6 +70,10 @@ int classify_area(const TagLookup& tags);
 int classify_line(const TagLookup& tags);
 // POI class of a node or area centre; 0 when none.
 int classify_poi(const TagLookup& tags);
+// Class of a place of the extra POI set: parks and gardens (2201) and sports
+// grounds (2202), which the map's POI classes leave out; 0 for anything else,
+// and for a feature that classify_poi already makes a POI.
+int classify_extra_poi(const TagLookup& tags);
 // Place class of a place node; 0 when none.
 int classify_place(const TagLookup& tags);
 
@@ -112,6 +116,8 @@ std::string country_of(const TagLookup& tags);
 const FeatureClassInfo* area_class_info(int code);
 const FeatureClassInfo* line_class_info(int code);
 const FeatureClassInfo* poi_class_info(int code);
+// A class of the map's POIs or of the extra POI set.
+const FeatureClassInfo* extra_poi_class_info(int code);
 const FeatureClassInfo* place_class_info(int code);
 // Coarsest level of a road display class (2 when unknown).
 int road_display_max_level(int display_class);

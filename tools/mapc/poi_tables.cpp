@@ -106,7 +106,7 @@ bool write_extra_poi_tables(const MapModel& model, const std::vector<uint8_t>& d
                             std::map<std::string, std::vector<uint8_t>>& files, ExtraPoiStats& stats,
                             std::string& error) {
   std::vector<const Poi*> named;
-  for (const Poi& p : model.pois) {
+  for (const Poi& p : model.extra_pois) {
     if (p.pos.x < kWorldMinX || p.pos.x >= kWorldMaxX || p.pos.y < kWorldMinY || p.pos.y >= kWorldMaxY) {
       ++stats.outside;
       continue;
@@ -155,7 +155,7 @@ bool write_extra_poi_tables(const MapModel& model, const std::vector<uint8_t>& d
     coords.i32(p->pos.y);
     std::vector<std::pair<int8_t, std::u16string>> fields = {{extra_poi::kFieldName, p->name}};
     if (!p->name_en.empty()) fields.push_back({extra_poi::kFieldEnglish, p->name_en});
-    if (const FeatureClassInfo* info = poi_class_info(p->poi_class))
+    if (const FeatureClassInfo* info = extra_poi_class_info(p->poi_class))
       fields.push_back({extra_poi::kFieldCategory, utf8_to_utf16(info->label)});
     if (!district_name.empty()) fields.push_back({extra_poi::kFieldDistrict, district_name});
     if (!w.insert(row.bytes(), {{2, coords.bytes()}, {3, user_attr(fields)}}, error)) return false;

@@ -1,7 +1,10 @@
 // The extra-POI tables: the keyed tables "extrapoi" (row 188 bytes) and its
 // companion "extrapoiNM" (row 24 bytes), written with the table writer
-// (table_writer.h) in the layout the engine's extra-POI search reads. Every
-// named POI of the model becomes one row:
+// (table_writer.h) in the layout the engine's extra-POI search reads. They
+// hold the places the map's POI layer and POI search files leave out (the
+// model's extra POIs: named parks, gardens and sports grounds), so that a
+// keyword search that merges them with the main results finds each place
+// once. Every named extra POI of the model becomes one row:
 //   key (12 bytes): district code, category, running number (from 1; the
 //       engine tells results apart by this third word);
 //   BaseAttr (160 bytes): +0 hidden flag 0, +6 int16 text kind 1 (8-bit
@@ -16,7 +19,7 @@
 //       6 the district's name.
 // The district is the finest district of the set's district file holding the
 // POI. The name table is written empty: nothing the system reads fills it.
-// A set whose source has no named POI has no extra-POI tables.
+// A set whose source has no named extra POI has no extra-POI tables.
 #pragma once
 
 #include <cstddef>

@@ -243,6 +243,15 @@ MapModel make_synthetic_town(uint32_t seed, const SynthTownLayout& L) {
     p.source_id = id++;
     m.pois.push_back(p);
   }
+  // A sports ground of the extra POI set, two blocks west of the park.
+  {
+    Poi p;
+    p.name = u"人民体育场 People's Stadium";
+    p.poi_class = 2202;
+    p.pos = {x0 + (n / 2 - 1) * L.spacing_x + L.spacing_x / 2, y0 + (n / 2 + 1) * L.spacing_y + L.spacing_y / 2};
+    p.source_id = id++;
+    m.extra_pois.push_back(p);
+  }
 
   // POIs: for every kind a few places at seeded blocks, named after the
   // nearest east-west street.

@@ -401,8 +401,16 @@ int Stage15(void* argument) {
   v->patchCount = v->patchSize = 0;
   tmq_hmi_ReadVersionFile("patches.ver", v->patchVersion, &v->patchCount, &v->patchSize);
   v->totalKb += static_cast<uint32_t>(v->patchSize) >> 10;
+  // The data engine is not open yet: without a data version the patch level
+  // is compared with the version the data set's version file holds.
+  char fileVersion[TMQ_VERSION_TEXT] = {};
+  const char* dataVersion = v->dataVersion;
+  if (dataVersion[0] == 0) {
+    tmq_hmi_ReadDataVersion(fileVersion);
+    dataVersion = fileVersion;
+  }
   if (auto* word = static_cast<int32_t*>(argument))
-    *word = v->patchCount > 0 && std::memcmp(v->patchVersion, v->dataVersion, 7) == 0 ? 0 : 1;
+    *word = v->patchCount > 0 && std::memcmp(v->patchVersion, dataVersion, 7) == 0 ? 0 : 1;
   tmq_sys_Log("patch level: version \"%s\", %d patches", v->patchVersion, v->patchCount);
   return 1;
 }

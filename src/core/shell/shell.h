@@ -127,6 +127,10 @@ int tmq_hmi_OpenStrings();
 int tmq_hmi_CloseStrings();
 const char16_t* tmq_hmi_LoadString(int number);
 int tmq_hmi_ReadVersionFile(const char* name, char* version, int32_t* count, int32_t* size);
+// The first 7 characters of the data set's version text, from its version
+// file in the data root (the data engine need not be open); their number, 0
+// when the file cannot be read.
+int tmq_hmi_ReadDataVersion(char* version);
 int tmq_hmi_ParseVersionLine(const char* line, char* version, int32_t* count, int32_t* size);
 int tmq_hmi_CompareVersion(const char* a, const char* b, int length);
 // The GBK text of a file from its second line up to the first "#" (at most

@@ -184,6 +184,26 @@ int tmq_hmi_ReadVersionFile(const char* name, char* version, int32_t* count, int
   return tmq_hmi_ParseVersionLine(line, version, count, size);
 }
 
+int tmq_hmi_ReadDataVersion(char* version) {
+  if (!version) return 0;
+  version[0] = 0;
+  // The data set's version file holds the version text at this offset.
+  constexpr int32_t kVersionTextAt = 192, kVersionTextBytes = 32;
+  char path[512];
+  std::snprintf(path, sizeof(path), "%s%s%s", tmq_hmi_CfgText(hmi_cfg::kDataRoot), "\\", "NAVISTS.QVD");
+  TmqHmlFile* f = tmq_hmi_OpenResource(path);
+  if (!f) return 0;
+  char text[kVersionTextBytes] = {};
+  const bool read =
+      tmq_hml_Seek(f, kVersionTextAt, SEEK_SET) == 0 && tmq_hml_Read(text, 1, sizeof text, f) == sizeof text;
+  tmq_hml_CloseLocked(f);
+  if (!read) return 0;
+  const size_t n = strnlen(text, TMQ_VERSION_TEXT - 1);
+  std::memcpy(version, text, n);
+  version[n] = 0;
+  return static_cast<int>(n);
+}
+
 int tmq_hmi_CompareVersion(const char* a, const char* b, int length) {
   if (!a || !b) return a == b ? 0 : 1;
   if (std::memcmp(a, b, 4) == 0 && std::memcmp(a + 5, b + 5, 2) == 0) return 0;

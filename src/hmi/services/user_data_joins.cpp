@@ -22,6 +22,7 @@
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/settings/settings_record.h"
+#include "hmi/thematic/thematic_data.h"
 #include "platform/message.h"
 #include "poi/module.h"
 #include "rp/module.h"
@@ -116,6 +117,20 @@ void describe_point(int32_t x, int32_t y, int32_t radii, char16_t* out, int32_t 
 
 void district_name_at(int32_t x, int32_t y, int32_t radius, char16_t* out, int32_t capacity) {
   district_name(district_code_at(x, y, radius), out, capacity);
+}
+
+// The name of the nearest POI within the radius (map units); 1 when one is
+// there, else 0 with an empty text.
+int32_t nearest_poi_name(int32_t x, int32_t y, int32_t radius, char16_t* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  out[0] = 0;
+  constexpr int32_t kNameUnits = 32;
+  char16_t name[kNameUnits] = {};
+  const TmqMapPoint p{x, y};
+  if (tmq_poi_NearestPoiWithin(&p, radius, name, kNameUnits, nullptr) < 0) return 0;
+  name[kNameUnits - 1] = 0;
+  copy_text(name, out, capacity);
+  return out[0] != 0 ? 1 : 0;
 }
 
 // The district path from the province down, each level's name, the front
@@ -312,6 +327,7 @@ void tmq_hmi_JoinUserDataServices() {
 
   tmq_hmi_ResultBrowseServices().addToAddressBook = add_result_to_address_book;
   tmq_hmi_MyDataServices().districtName = district_name_at;
+  tmq_hmi_MyDataServices().nearestPoiName = nearest_poi_name;
 
   TmqSettingsPagesServices& sp = tmq_hmi_SettingsPagesServices();
   sp.poiClassLevel = poi_class_level;
@@ -337,6 +353,8 @@ void tmq_hmi_JoinUserDataServices() {
   // A reset whose default district has no map data takes the district of the
   // start position; a full reset also empties the keyword history.
   set.regionMissing = region_missing;
+  // The thematic pages list only the districts of regions the map data holds.
+  tmq_hmi_ThematicServices().regionMissing = region_missing;
   set.districtAt = [](int32_t x, int32_t y) { return district_code_at(x, y, kDistrictRadius); };
   set.clearQueryHistory = [] {
     tmq_hmi_ClearKeywordHistory();

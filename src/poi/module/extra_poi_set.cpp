@@ -6,6 +6,7 @@
 
 #include "core/engine_creation.h"
 #include "dal/aux_db.h"
+#include "dal/base/file_access.h"
 #include "poi/module/poi_module.h"
 #include "poi/search_engine.h"
 
@@ -24,9 +25,11 @@ bool readable(const char* folder, const char* name) {
   if (tmq_poi_JoinPath(folder, name, path, kExtraPathBytes) <= 0 ||
       std::strlen(path) + 1 >= static_cast<size_t>(kExtraPathBytes))
     return false;
-  std::FILE* f = std::fopen(path, "rb");
+  // The data engine's opener, which knows the unit's folders: a data root
+  // such as "\NaviData" is no host path.
+  TmqFile* f = tmq_file_open(path, "rb");
   if (f == nullptr) return false;
-  std::fclose(f);
+  tmq_file_close(f);
   return true;
 }
 
@@ -60,6 +63,7 @@ int tmq_poi_OpenExtraPoi(const char* folder, TmqPoiModuleState* st, int index_fo
   st->extra_work_size = work;
   st->extra_pairs = area + work;
   st->extra_index_map = area + work + static_cast<size_t>(entries) * kPairBytes;
+  st->extra_pair_room = entries;
   // A table that does not open leaves its search empty: searches find nothing in it.
   tmq_dal_extra_poi_open(&st->extra_desc, area, work);
   return 0;
@@ -73,6 +77,7 @@ void tmq_poi_CloseExtraPoi(TmqPoiModuleState* st) {
     st->extra_work = nullptr;
     st->extra_work_size = 0;
     st->extra_pairs = nullptr;
+    st->extra_pair_room = 0;
     st->extra_index_map = nullptr;
   }
   // The index form is opened by the searches; nothing here holds it open.

@@ -17,10 +17,12 @@
 #include "poi/online_module.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
+#include "util/geodesy.h"
 #include "util/maptext.h"
 #include "util/pinyin.h"
 #include "util/strings.h"
 #include "util/text_fold.h"
+#include "util/textconv.h"
 
 namespace {
 
@@ -41,6 +43,108 @@ struct MainSource {
     }
     return tmq_poi_GetResult(position - index_count, out);
   }
+};
+
+// The extra POI set's results of one keyword search, in distance order: the
+// (distance, result) pairs live in the state's pair area behind the set.
+struct ExtraPair {
+  int32_t distance;
+  int32_t index;
+};
+struct ExtraSource {
+  TmqExtraPoiSearch* set = nullptr;
+  ExtraPair* pairs = nullptr;
+  int32_t count = 0;
+  // Fills the result of pair `k`: position, name, class and district; its
+  // source kind marks it as the extra set's, its handle is the row's number.
+  int fetch(int32_t k, TmqPoiResult* out) const {
+    *out = TmqPoiResult{};
+    const int32_t j = pairs[k].index;
+    int32_t x = 0, y = 0;
+    const char* name = nullptr;
+    if (tmq_dal_extra_poi_get_result(set, j, &x, &y, &name, nullptr) != 0) return -1;
+    out->x = x;
+    out->y = y;
+    if (name != nullptr) {
+      char16_t wide[2 * kKeywordChars] = {};
+      tmq_port_GbkToWcs(name, wide, 2 * kKeywordChars);
+      tmq_poi_CopyName(out->name, kKeywordChars, wide);
+    }
+    int32_t category = 0, district = 0;
+    if (tmq_dal_extra_poi_get_names(set, j, &category, &district, nullptr, nullptr) != 0) return -1;
+    out->class_code = static_cast<uint32_t>(category);
+    out->district = district;
+    out->kind = kTmqPoiSourceExtra;
+    out->handle = tmq_dal_extra_poi_get_value(set, j);
+    out->score = pairs[k].distance;
+    return 0;
+  }
+};
+
+// Searches the open extra POI set (the text search for the text matcher, the
+// name search for the initials) in one district, or all with none, and puts
+// its results in distance order from the reference point, equal distances
+// in the set's order. The number of results, at most `capacity`.
+int32_t search_extra_set(TmqPoiModuleState* s, const TmqPoiMatcher& m, int32_t district, const int32_t* codes,
+                         int32_t code_count, int32_t capacity, ExtraSource* out) {
+  auto* set = static_cast<TmqExtraPoiSearch*>(s->extra_work);
+  // The pair area was sized by the list capacity of the set's opening.
+  capacity = std::min(capacity, s->extra_pair_room);
+  if (set == nullptr || s->extra_pairs == nullptr || capacity <= 0) return 0;
+  const int32_t district_count = district > 0 ? 1 : 0;
+  const int32_t found = m.kind == 1
+                            ? tmq_dal_extra_poi_search_name(set, m.narrow, district_count, &district, code_count, codes)
+                            : tmq_dal_extra_poi_search_text(set, m.text, district_count, &district, code_count, codes);
+  const int32_t n = std::min(found, capacity);
+  if (n <= 0) return 0;
+  auto* pairs = reinterpret_cast<ExtraPair*>(s->extra_pairs);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t x = 0, y = 0;
+    tmq_dal_extra_poi_get_result(set, j, &x, &y, nullptr, nullptr);
+    const ExtraPair pair{tmq_geo_MapDistanceInt(s->reference.x, s->reference.y, x, y), j};
+    int32_t at = j;
+    while (at > 0 && pairs[at - 1].distance > pair.distance) {
+      pairs[at] = pairs[at - 1];
+      --at;
+    }
+    pairs[at] = pair;
+  }
+  out->set = set;
+  out->pairs = pairs;
+  out->count = n;
+  return n;
+}
+
+// Hands out the results of the main engines and the extra set merged by
+// distance from the reference point: the nearer first, the extra result
+// first at equal distances.
+struct Producer {
+  const MainSource& main;
+  const ExtraSource& extra;
+  int32_t main_count;
+  TmqMapPoint reference;
+  int32_t main_at = 0, extra_at = 0;
+  int32_t pending = -1;  // the distance of the next main result, -1 none read yet
+  bool last_main = false;
+  int produce(TmqPoiResult* slot) {
+    const bool main_left = main_at < main_count, extra_left = extra_at < extra.count;
+    if (main_left && extra_left && pending < 0) {
+      if (main.fetch(main_at, slot) != 0) {
+        ++main_at;
+        return -1;
+      }
+      pending = tmq_geo_MapDistanceInt(reference.x, reference.y, slot->x, slot->y);
+    }
+    last_main = main_left && (!extra_left || pending < extra.pairs[extra_at].distance);
+    if (last_main) {
+      pending = -1;
+      return main.fetch(main_at++, slot);
+    }
+    if (!extra_left) return -1;
+    return extra.fetch(extra_at++, slot);
+  }
+  // The main position of the result just taken.
+  int32_t main_position() const { return main_at - 1; }
 };
 
 // The detail buffer: its head, the text area and one entry per list position.
@@ -246,11 +350,15 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
   if (tmq_poi_SelectMatcher(keyword, matcher, &m) == 0) return 0;
   if (code_count < 0 || (code_count > 0 && codes == nullptr)) code_count = 0;
   if (code_count > kTmqPoiQueryMaxList - 1) code_count = kTmqPoiQueryMaxList - 1;
-  if (tmq_poi_PrepareSearch(mode, m.kind == 1, district) != 0) {
-    s->params.max_results = s->settings.list_capacity;
-    return 0;
-  }
   const int32_t capacity = s->settings.list_capacity;
+  // The extra POI set first: it leaves the main engines the rest of the list,
+  // and none when it fills the list.
+  ExtraSource extra;
+  search_extra_set(s, m, district, codes, code_count, capacity, &extra);
+  if (extra.count < capacity && tmq_poi_PrepareSearch(mode, m.kind == 1, district) != 0) {
+    s->params.max_results = capacity;
+    if (extra.count == 0) return 0;
+  }
   s->params.max_results = capacity;
   clear_detail_buffer(s);
   int32_t province = 0;
@@ -261,16 +369,17 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
   const void* text = narrow ? static_cast<const void*>(m.narrow) : static_cast<const void*>(m.text);
 
   MainSource main;
-  if (s->settings.options & kTmqPoiOptIndexEngine) {
+  const bool main_searched = extra.count < capacity && tmq_poi_CurrentMode(s) == mode;
+  if (main_searched && (s->settings.options & kTmqPoiOptIndexEngine)) {
     const int n = tmq_poi_IndexSearch(text, district_flag, &list_district, code_count, codes);
     if (n > 0) main.index_count = n;
   }
-  if (s->settings.options & kTmqPoiOptKeywordEngine) {
+  if (main_searched && (s->settings.options & kTmqPoiOptKeywordEngine)) {
     const int n = tmq_poi_KeywordSearch(text, narrow ? 1 : 0, district_flag, &list_district, code_count, codes);
     if (n > 0) main.keyword_count = n;
   }
-  int32_t total = main.total();
-  if (total > capacity) total = capacity;
+  const int32_t main_count = std::min(main.total(), capacity - extra.count);
+  const int32_t total = main_count + extra.count;
 
   // The mapped copy the text marker tries second.
   char16_t mapped[kKeywordChars] = {};
@@ -281,12 +390,14 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
   }
   tmq_poi_SetField(&s->flags, kTmqPoiFlagAppliedShift, 0xF, narrow ? 4 : 0);
   const TmqPoiHooks hooks = s->hooks;
+  Producer producer{main, extra, main_count, s->reference};
   int32_t out = 0;
   for (int32_t i = 0; i < total; ++i) {
     TmqPoiResult* slot = &s->list1[out];
-    if (main.fetch(i, slot) != 0) continue;
+    if (producer.produce(slot) != 0) continue;
     if (duplicate(hooks, mode, s->list1, out, slot)) continue;
-    if (s->detail != nullptr && i < main.index_count) fill_index_detail(s, out, slot);
+    if (s->detail != nullptr && producer.last_main && producer.main_position() < main.index_count)
+      fill_index_detail(s, out, slot);
     if (hooks.post != nullptr) hooks.post(mode, slot, &s->hooks);
     slot->score = -1;
     const uint32_t kept = slot->flag & ~0x3FFF00u;

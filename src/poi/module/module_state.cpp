@@ -193,6 +193,7 @@ void tmq_poi_Release() {
   extra.extra_work = s->extra_work;
   extra.extra_work_size = s->extra_work_size;
   extra.extra_pairs = s->extra_pairs;
+  extra.extra_pair_room = s->extra_pair_room;
   extra.extra_index_map = s->extra_index_map;
   extra.extra_desc = s->extra_desc;
   extra.extra_index_state = s->extra_index_state;

@@ -192,6 +192,7 @@ struct TmqPoiModuleState {
   void* extra_work = nullptr;
   int32_t extra_work_size = 0;
   uint8_t* extra_pairs = nullptr;
+  int32_t extra_pair_room = 0;  // the pairs and index-map words the area holds
   uint8_t* extra_index_map = nullptr;
   TmqExtraPoiTableDesc extra_desc{};
   int32_t extra_index_state = 0;  // kTmqExtraIndex*

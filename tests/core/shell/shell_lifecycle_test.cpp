@@ -114,6 +114,21 @@ TEST_F(LifeCycleStages, PathsPatchLevelAndBlockedFirstPage) {
   EXPECT_EQ(word, 0);
   EXPECT_EQ(tmq_hmi_Version()->patchCount, 2);
   EXPECT_EQ(tmq_hmi_Version()->totalKb, 4u);
+  // The stage runs before the data engine opens: without a data version yet
+  // it compares with the one of the data set's version file, and a patch of
+  // another version keeps the extra set closed.
+  for (const auto& [set_version, want] : {std::pair{"1512A01 Sha Tin", 0}, std::pair{"1601B02 Sha Tin", 1}}) {
+    SCOPED_TRACE(set_version);
+    std::vector<uint8_t> sts(2304, 0);
+    std::memcpy(sts.data() + 192, set_version, std::strlen(set_version));
+    WriteBytes(dir_ + "/NAVISTS.QVD", sts);
+    tmq_hmi_Version()->dataVersion[0] = 0;
+    word = 7;
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(15, ctx_, &word), 1);
+    EXPECT_EQ(word, want);
+    EXPECT_EQ(tmq_hmi_Version()->dataVersion[0], 0) << "the data engine's version is taken later";
+  }
+  std::filesystem::remove(dir_ + "/NAVISTS.QVD");
 
   tmq_hmi_Settings()[hmi_set::kStartupState] = 2;
   EXPECT_EQ(tmq_hmi_OnLifeCycle(20, ctx_, nullptr), 1);

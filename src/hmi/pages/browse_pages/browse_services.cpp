@@ -14,6 +14,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/events/position_event.h"
+#include "hmi/input/search_run.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/pages/browse_pages/avoid_roads_page.h"
 #include "hmi/pages/browse_pages/browse_cursor_page.h"
@@ -418,6 +419,8 @@ void tmq_hmi_JoinBrowsePages() {
   s.item = item;
   s.addressEntryWord = address_entry_word;
   s.saveAddressBook = [] { tmq_ud_addr_Save(); };
+  // The city list asked for its district name search to run again.
+  s.researchDistricts = [] { tmq_hmi_SearchDistrictByText(); };
   s.tickPeriod = [] {
     const TmqHmiEventServices& e = tmq_hmi_EventServices();
     return e.tickWeight != nullptr ? static_cast<int32_t>(e.tickWeight()) : 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base_api.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "hmi/commands/page_access.h"
@@ -285,6 +286,24 @@ int reset_poi_class_order() {
   return set(&order);
 }
 
+// The point of the location code last typed on the code keyboard K2: K2 was
+// the last input page when it left its tag as the opener tag, and the code it
+// showed is the history keyword. 1 with the point when the code decodes.
+int typed_code_point(int32_t* x, int32_t* y) {
+  if (x == nullptr || y == nullptr) return 0;
+  char tag[4] = {};
+  tmq_hmi_PageTag(tmq_hmi_K2_GetPageName(), tag);
+  if (std::memcmp(tag, tmq_hmi_SearchHandover().openerTag, sizeof tag) != 0) return 0;
+  constexpr int kCodeChars = 9;
+  char code[kCodeChars + 1] = {};
+  const char16_t* typed = tmq_hmi_Input().historyKeyword;
+  for (int i = 0; i < kCodeChars; ++i) {
+    if (typed[i] == 0 || typed[i] > 0x7F) return 0;
+    code[i] = static_cast<char>(typed[i]);
+  }
+  return tmq_zcode_ToPlace(code, x, y) == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void tmq_hmi_JoinSearchSlots() {
@@ -333,6 +352,13 @@ void tmq_hmi_JoinSearchSlots() {
   route.startTimer = route_start_timer;
   route.killTimer = [](int id) { shared_ui::KillTimer(static_cast<uintptr_t>(id)); };
   route.playPrompt = tmq_ui_PlayPromptById;
+  // A plan over a data set with a region table tells the planner so; without
+  // one the table lookup answers -1 for every region.
+  route.typedCodePoint = typed_code_point;
+  route.hasRegionTable = [] {
+    int32_t capacity = 0;
+    return tmq_hc_LookupIdTable(1, nullptr, &capacity) != -1 ? 1 : 0;
+  };
 
   // The search state's kind, the page on top's id and the switch-city label's
   // images for the map panels, the hint texts and the thematic pages.
