@@ -471,6 +471,37 @@ void tmq_plugin_PostPendingVoiceEnd() {
   if (started) post_notice(v, 0);
 }
 
+void tmq_plugin_OnVoiceStart() {
+  TmqPluginVoice* v = voice();
+  if (!v || voice_off()) return;
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    started = v->lastNotice == 1;
+  }
+  // The play-wave callback may have told the start of this prompt already.
+  if (!started) post_notice(v, 1);
+}
+
+void tmq_plugin_OnVoiceEnd() {
+  TmqPluginVoice* v = voice();
+  if (!v) return;
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    // A prompt the plug-in plays itself ends by its own end detection, which
+    // counts the padding the engine does not know of.
+    const bool own_end = g_watcher != nullptr || cfg_u8(plugin_cfg::kVoiceEndDetection) == kEndTimer;
+    if (v->watcherState == 1 && own_end) return;
+    if (v->watcherState == 1) v->watcherState = 0;
+    started = v->lastNotice == 1;
+  }
+  if (!started) return;
+  post_notice(v, 0);
+  std::lock_guard<std::mutex> hold(g_prompt);
+  v->playing = 0;
+}
+
 void tmq_plugin_StopVoiceWatcher() {
   if (!g_watcher) return;
   g_watcherStop.store(true);
@@ -594,6 +625,8 @@ void tmq_plugin_RegisterVoiceCallbacks() {
   if (!table || !table->slot[kVoiceGetHostCallbacks] || !table->slot[kVoiceSetHostCallbacks]) return;
   TmqVoiceHostCallbacks record{};
   reinterpret_cast<int (*)(TmqVoiceHostCallbacks*)>(table->slot[kVoiceGetHostCallbacks])(&record);
+  record.voiceStart = &tmq_plugin_OnVoiceStart;
+  record.voiceEnd = &tmq_plugin_OnVoiceEnd;
   record.setVolume = &tmq_plugin_OnVoiceVolume;
   record.getVolume = &tmq_plugin_GetVoiceVolume;
   record.playWave = &tmq_plugin_OnVoiceData;
