@@ -7,6 +7,7 @@
 //   extcmd request [--gbk] [--wait MS] TEXT...
 //   extcmd audio [--for MS]
 //   extcmd ptt [--family N] TEXT...
+//   extcmd card insert|remove
 #include <signal.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -50,7 +53,8 @@ int usage() {
                "       extcmd watch [--for MS] [--until road,distance,heading,route,nearer]\n"
                "       extcmd request [--gbk] [--wait MS] TEXT...\n"
                "       extcmd audio [--for MS]\n"
-               "       extcmd ptt [--family N] TEXT...\n");
+               "       extcmd ptt [--family N] TEXT...\n"
+               "       extcmd card insert|remove\n");
   return kUsage;
 }
 
@@ -393,6 +397,28 @@ int ptt(const std::vector<std::string>& words) {
   return kOk;
 }
 
+// ---- card: the head unit's storage card put in or taken out ----
+
+// The card is the volume "StorageCard" of the unit's mounts file in the
+// runtime folder: present while its folder exists.
+int card(const std::vector<std::string>& words) {
+  if (words.size() != 1 || (words[0] != "insert" && words[0] != "remove")) return usage();
+  const std::string runtime = plat::runtime_dir();
+  const std::string folder = runtime + "/storage-card";
+  std::error_code error;
+  if (words[0] == "remove") {
+    std::filesystem::remove_all(folder, error);
+    std::printf("card removed\n");
+    return error ? kFailed : kOk;
+  }
+  std::filesystem::create_directories(folder, error);
+  std::ofstream mounts(runtime + "/mounts", std::ios::trunc);
+  mounts << "StorageCard=" << folder << "\n";
+  mounts.close();
+  std::printf("card inserted\n");
+  return error || !mounts ? kFailed : kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -406,5 +432,6 @@ int main(int argc, char** argv) {
   if (what == "request") return request(words);
   if (what == "audio") return audio(words);
   if (what == "ptt") return ptt(words);
+  if (what == "card") return card(words);
   return usage();
 }
