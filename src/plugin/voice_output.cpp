@@ -68,6 +68,7 @@ std::recursive_mutex g_voiceLock;
 // The end watcher and its stop request.
 plat::Handle g_watcher = nullptr;
 std::atomic<bool> g_watcherStop{false};
+std::atomic<bool> g_watcherRuns{false};  // read by the engine's threads, g_watcher only by the UI thread
 
 const uint8_t* config() { return tmq_plugin_Config(); }
 uint8_t cfg_u8(int at) { return tmq_plugin_ConfigU8(config(), at); }
@@ -458,6 +459,7 @@ void tmq_plugin_StartVoiceWatcher() {
   if (cfg_u8(plugin_cfg::kVoiceEndDetection) != kEndWatcher && !named) return;
   g_watcherStop.store(false);
   g_watcher = plat::create_thread(&watcher_main, nullptr);
+  g_watcherRuns.store(g_watcher != nullptr);
 }
 
 void tmq_plugin_PostPendingVoiceEnd() {
@@ -491,7 +493,7 @@ void tmq_plugin_OnVoiceEnd() {
     std::lock_guard<std::mutex> hold(g_prompt);
     // A prompt the plug-in plays itself ends by its own end detection, which
     // counts the padding the engine does not know of.
-    const bool own_end = g_watcher != nullptr || cfg_u8(plugin_cfg::kVoiceEndDetection) == kEndTimer;
+    const bool own_end = g_watcherRuns.load() || cfg_u8(plugin_cfg::kVoiceEndDetection) == kEndTimer;
     if (v->watcherState == 1 && own_end) return;
     if (v->watcherState == 1) v->watcherState = 0;
     started = v->lastNotice == 1;
@@ -504,6 +506,7 @@ void tmq_plugin_OnVoiceEnd() {
 
 void tmq_plugin_StopVoiceWatcher() {
   if (!g_watcher) return;
+  g_watcherRuns.store(false);
   g_watcherStop.store(true);
   plat::wait(g_watcher, kWatchStopMs);
   plat::close_handle(g_watcher);
