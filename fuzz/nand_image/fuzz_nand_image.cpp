@@ -1,7 +1,8 @@
 // Images of the file-backed flash: the header checked against the input's
 // size and against a full chip's size; an accepted header is given its pages
 // (the image extended, sparse, to the chip's size), opened by the media layer
-// and walked: block marks, sectors with their codes, the good-block search.
+// and walked: block marks, sectors with their codes (Hamming or BCH), the
+// good-block search and the secure-store record.
 #include <unistd.h>
 
 #include <string>
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FMD_Init(image.c_str()) == 0) return 0;
   FlashInfo info;
   FMD_GetInfo(&info);
-  std::vector<uint8_t> sector(512);
+  std::vector<uint8_t> sector(info.bytesPerSector);
   uint8_t spare[FMD_SPARE_BYTES];
   for (uint32_t block = 0; block < 4 && block < info.numBlocks; ++block) {
     FMD_GetBlockStatus(block);
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   uint32_t good = 0;
   NandFindGoodXBlock(0, &good);
+  uint8_t record[FMD_SECURE_RECORD_SIZE];
+  FMD_SecureStore(record);
   FMD_Deinit(0);
   return 0;
 }

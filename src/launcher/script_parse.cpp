@@ -391,14 +391,21 @@ struct LineParser {
       // The forms of external navigation requests (1-32767): the requests are on.
       // The plug-in's silence around prompts (0-9999).
       // Resuming the stored route at start-up (0 or 1): the question whether to go on with it.
+      // The plug-in's watch of the storage card (-1 off, else its setting word's digits, 0-999999).
       if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
-          c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume")
+          c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
+          c.name != "card_watch")
         return fail(
             "a run may set only the configuration's gl_level, online, traffic_route, fm_module, request_protocol, "
-            "voice_padding or route_resume: \"" +
+            "voice_padding, route_resume or card_watch: \"" +
             c.name + "\"");
       char* end = nullptr;
       const long v = std::strtol(w[2].c_str(), &end, 10);
+      if (c.name == "card_watch") {
+        if (end == w[2].c_str() || *end != '\0' || v < -1 || v > 999999) return fail("card_watch is -1 to 999999");
+        c.notches = static_cast<int>(v);
+        return true;
+      }
       if (c.name == "voice_padding") {
         if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 9999) return fail("voice_padding is 0 to 9999");
         c.notches = static_cast<int>(v);

@@ -71,6 +71,14 @@ int NDF_WriteLogoArea(uint32_t first_block, const uint8_t* data, size_t length, 
 int NDF_WriteLogoAreaFrom(uint32_t first_block, const uint8_t* data, size_t length, size_t available,
                           uint32_t block_limit) {
   if (available < length) length = available;
+  // The logo area is laid out in 512-byte sectors, 32 a block: a large-page
+  // chip's sectors would not fit the buffers and the area would be misplaced.
+  FlashInfo info{};
+  if (!FMD_GetInfo(&info) || info.bytesPerSector != NDF_LOGO_SECTOR ||
+      info.sectorsPerBlock != NDF_LOGO_SECTORS_PER_BLOCK) {
+    nand_log("NDF: the logo needs 512-byte sectors, 32 a block\r\n");
+    return 0;
+  }
   NDF_InitWriteLock();
   plat::CriticalSectionLock lock(&g_write_lock);
   const uint64_t sectors = (uint64_t{length} + NDF_LOGO_SECTOR - 1) / NDF_LOGO_SECTOR;

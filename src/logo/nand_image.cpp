@@ -55,11 +55,12 @@ bool nand_parse_image_header(const uint8_t* data, size_t size, uint64_t file_siz
   h.bootBlocks = span.u32(NAND_IMAGE_BOOT_BLOCKS_OFFSET);
   h.defectOffset = span.u32(NAND_IMAGE_DEFECTS_OFFSET);
   h.dataOffset = span.u32(NAND_IMAGE_DATA_OFFSET);
+  h.secureIndex = span.u32(NAND_IMAGE_SECURE_INDEX_OFFSET);
   const NandChipInfo* chip = nand_find_chip(h.maker, h.device);
   if (chip == nullptr) return fail("unknown flash id");
-  if (chip->pageSize != NAND_SMALL_PAGE) return fail("large-page chips are not kept in images");
+  const uint32_t spare = chip->pageSize == NAND_SMALL_PAGE ? NAND_SMALL_SPARE : NAND_LARGE_SPARE;
   const uint64_t size_bytes = uint64_t{chip->sizeMb} << 20;
-  if (h.pageSize != chip->pageSize || h.pagesPerBlock != chip->pagesPerBlock || h.spareSize != NAND_SMALL_SPARE ||
+  if (h.pageSize != chip->pageSize || h.pagesPerBlock != chip->pagesPerBlock || h.spareSize != spare ||
       uint64_t{h.blocks} * h.pagesPerBlock * h.pageSize != size_bytes) {
     return fail("geometry differs from the flash id");
   }
@@ -88,11 +89,12 @@ std::vector<uint8_t> nand_encode_image_header(const NandImageHeader& h) {
   w.u32(h.bootBlocks);
   w.u32(h.defectOffset);
   w.u32(h.dataOffset);
+  w.u32(h.secureIndex);
   w.zeros(NAND_IMAGE_HEADER_SIZE - out.size());
   return out;
 }
 
-NandImageHeader nand_image_header_for(uint8_t maker, uint8_t device, uint32_t boot_blocks) {
+NandImageHeader nand_image_header_for(uint8_t maker, uint8_t device, uint32_t boot_blocks, uint32_t secure_index) {
   NandImageHeader h;
   const NandChipInfo* chip = nand_find_chip(maker, device);
   h.maker = maker;
@@ -100,7 +102,8 @@ NandImageHeader nand_image_header_for(uint8_t maker, uint8_t device, uint32_t bo
   if (chip == nullptr) return h;
   h.pageSize = chip->pageSize;
   h.pagesPerBlock = chip->pagesPerBlock;
-  h.spareSize = NAND_SMALL_SPARE;
+  h.spareSize = h.pageSize == NAND_SMALL_PAGE ? NAND_SMALL_SPARE : NAND_LARGE_SPARE;
+  h.secureIndex = secure_index;
   h.blocks = static_cast<uint32_t>((uint64_t{chip->sizeMb} << 20) / (uint64_t{h.pageSize} * h.pagesPerBlock));
   h.bootBlocks = boot_blocks;
   h.defectOffset = NAND_IMAGE_HEADER_SIZE;
@@ -111,9 +114,9 @@ NandImageHeader nand_image_header_for(uint8_t maker, uint8_t device, uint32_t bo
 
 NandImage::~NandImage() { close(); }
 
-bool NandImage::create(const std::string& path, uint8_t maker, uint8_t device, uint32_t boot_blocks,
-                       std::string* error) {
-  const NandImageHeader h = nand_image_header_for(maker, device, boot_blocks);
+bool NandImage::create(const std::string& path, uint8_t maker, uint8_t device, uint32_t boot_blocks, std::string* error,
+                       uint32_t secure_index) {
+  const NandImageHeader h = nand_image_header_for(maker, device, boot_blocks, secure_index);
   const uint64_t total = h.dataOffset + uint64_t{h.blocks} * h.pagesPerBlock * (uint64_t{h.pageSize} + h.spareSize);
   std::string why;
   // The header is checked like any image before it is written.
@@ -208,8 +211,9 @@ bool NandImage::read_page(uint32_t page, uint8_t* data, uint8_t* spare) {
   std::vector<uint8_t> raw(header_.pageSize + header_.spareSize);
   if (!ReadRaw(PageOffset(page), raw.data(), raw.size())) return false;
   if (d == NandDefect::kStuckBits) {
-    raw[0] ^= 0x01;
-    raw[1] ^= 0x01;
+    // Two bits defeat the small page's Hamming code, nine the large page's BCH.
+    const int stuck = header_.pageSize == NAND_SMALL_PAGE ? 2 : 9;
+    for (int i = 0; i < stuck; ++i) raw[i] ^= 0x01;
   } else if (d == NandDefect::kWeakBit) {
     raw[7] ^= 0x08;
   }

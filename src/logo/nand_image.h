@@ -1,11 +1,14 @@
-// The file-backed NAND flash: a small-page chip kept in an image file. The
+// The file-backed NAND flash: a chip of the id table kept in an image file,
+// small-page (512 + 16 spare bytes a page) or large-page (2048 + 128). The
 // image starts with a 64-byte header (little-endian):
 //   0  8  "NANDIMG1"
-//   8  1  maker id          9  1  device id (one of the id table's small-page chips)
+//   8  1  maker id          9  1  device id (one of the id table's chips)
 //   12 4  block count       16 4  pages per block    20 4  page size    24 4  spare size
 //   28 4  boot-area blocks (the system-block boundary)
 //   32 4  offset of the defect table (one byte per block)
 //   36 4  offset of the pages (page data, then its spare bytes, page after page)
+//   40 4  index among the good blocks of the secure-store block (the boot
+//         arguments' value)
 // Page bytes are kept inverted, so that a sparse (zero) image reads as erased
 // flash (0xFF). The defect table gives blocks physical faults for tests:
 // stuck bits, failing program or erase, a weak bit, slow first reads.
@@ -30,14 +33,19 @@ inline constexpr size_t NAND_IMAGE_SPARE_SIZE_OFFSET = 24;
 inline constexpr size_t NAND_IMAGE_BOOT_BLOCKS_OFFSET = 28;
 inline constexpr size_t NAND_IMAGE_DEFECTS_OFFSET = 32;
 inline constexpr size_t NAND_IMAGE_DATA_OFFSET = 36;
+inline constexpr size_t NAND_IMAGE_SECURE_INDEX_OFFSET = 40;
 inline constexpr char NAND_IMAGE_MAGIC[] = "NANDIMG1";
 inline constexpr uint32_t NAND_SMALL_PAGE = 512;
 inline constexpr uint32_t NAND_SMALL_SPARE = 16;
+inline constexpr uint32_t NAND_LARGE_PAGE = 2048;
+inline constexpr uint32_t NAND_LARGE_SPARE = 128;
+inline constexpr uint32_t NAND_MAX_PAGE = NAND_LARGE_PAGE;
+inline constexpr uint32_t NAND_MAX_SPARE = NAND_LARGE_SPARE;
 
 // Physical faults of a block.
 enum class NandDefect : uint8_t {
   kNone = 0,
-  kStuckBits = 1,     // two bits of every page read back flipped: uncorrectable
+  kStuckBits = 1,     // bits of every page read back flipped, more than the code corrects
   kProgramFails = 2,  // the chip reports a failed program
   kEraseFails = 3,    // the chip reports a failed erase
   kWeakBit = 4,       // one bit of every page reads back flipped: corrected by the code
@@ -60,15 +68,16 @@ struct NandImageHeader {
   uint8_t maker = 0, device = 0;
   uint32_t blocks = 0, pagesPerBlock = 0, pageSize = 0, spareSize = 0, bootBlocks = 0;
   uint32_t defectOffset = 0, dataOffset = 0;
+  uint32_t secureIndex = 0;
 };
-// Checks a header against the id table and the file's size: a known small-page
-// chip whose geometry matches the table, a defect table and pages inside the
-// file. error says what is wrong.
+// Checks a header against the id table and the file's size: a known chip whose
+// geometry matches the table, a defect table and pages inside the file. error
+// says what is wrong.
 bool nand_parse_image_header(const uint8_t* data, size_t size, uint64_t file_size, NandImageHeader* out,
                              std::string* error);
 std::vector<uint8_t> nand_encode_image_header(const NandImageHeader& header);
 // The header of a fresh image of the chip (defects right behind the header).
-NandImageHeader nand_image_header_for(uint8_t maker, uint8_t device, uint32_t boot_blocks);
+NandImageHeader nand_image_header_for(uint8_t maker, uint8_t device, uint32_t boot_blocks, uint32_t secure_index = 0);
 
 class NandImage {
  public:
@@ -78,7 +87,8 @@ class NandImage {
   NandImage& operator=(const NandImage&) = delete;
 
   // Writes an erased image of the chip (sparse).
-  static bool create(const std::string& path, uint8_t maker, uint8_t device, uint32_t boot_blocks, std::string* error);
+  static bool create(const std::string& path, uint8_t maker, uint8_t device, uint32_t boot_blocks, std::string* error,
+                     uint32_t secure_index = 0);
   bool open(const std::string& path, std::string* error);
   void close();
   bool is_open() const { return fd_ >= 0; }

@@ -4,12 +4,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "logo/nand_bch.h"
 #include "logo/nand_ecc.h"
 #include "platform/config.h"
 #include "platform/file.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ struct Media {
   plat::CriticalSection lock;
   bool up = false;
   uint32_t systemBlocks = FMD_SYSTEM_BLOCKS;
+  SecureStoreState secure = SecureStoreState::kNotRead;
 };
 Media g_media;
 thread_local uint32_t g_error = 0;
@@ -46,14 +50,168 @@ class MediaLock {
 
 uint32_t SectorsPerBlock() { return g_media.chip.header().pagesPerBlock; }
 uint32_t SectorCount() { return g_media.chip.header().blocks * SectorsPerBlock(); }
+uint32_t SectorSize() { return g_media.chip.header().pageSize; }
+bool LargePages() { return g_media.chip.header().pageSize != NAND_SMALL_PAGE; }
 
 bool Fail(uint32_t code) {
   g_error = code;
   return false;
 }
 
+// ---- large pages: the controller's BCH code ----
+//
+// Physical spare area of a large page (128 bytes): the 8 spare bytes with the
+// bad-block byte first, the code of each 512-byte part (13 bytes each), then
+// the code of the 8 spare bytes, written with the page's data. A spare code
+// of all ones (never written) or all zeros (voided by a later write of the
+// spare bytes alone, which cannot set bits again) is not checked. Codes are
+// computed over the inverted bits, so that an erased page is a clean word.
+constexpr uint32_t kBchPart = 512;
+constexpr uint32_t kBchCodeAt = FMD_SPARE_BYTES;
+constexpr uint32_t kBchCodeBytes = 13;
+constexpr uint32_t kSpareCodeAt = kBchCodeAt + (NAND_LARGE_PAGE / kBchPart) * kBchCodeBytes;
+constexpr int kSpareErrorsTolerated = 4;
+// Physical place of each logical spare byte.
+constexpr uint8_t kPhysicalOf[FMD_SPARE_BYTES] = {1, 2, 3, 4, 5, 0, 6, 7};
+
+void ToPhysical(const uint8_t* logical, uint8_t* physical) {
+  for (uint32_t i = 0; i < FMD_SPARE_BYTES; ++i) physical[kPhysicalOf[i]] = logical[i];
+}
+void ToLogical(const uint8_t* physical, uint8_t* logical) {
+  for (uint32_t i = 0; i < FMD_SPARE_BYTES; ++i) logical[i] = physical[kPhysicalOf[i]];
+}
+
+void Invert(const uint8_t* in, uint8_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(~in[i]);
+}
+
+// The stored (inverted) code of bytes.
+void BchStore(const uint8_t* bytes, size_t n, uint8_t* code) {
+  uint8_t inverted[kBchPart];
+  Invert(bytes, inverted, n);
+  uint8_t computed[kBchCodeBytes];
+  nand_bch_controller().encode(inverted, n * 8, computed);
+  Invert(computed, code, kBchCodeBytes);
+}
+
+// The errors the code finds in bytes and their stored code: the count (-1
+// more than it corrects) and the places.
+int BchCheck(const uint8_t* bytes, size_t n, const uint8_t* code, std::vector<uint32_t>* places) {
+  uint8_t inverted[kBchPart], inverted_code[kBchCodeBytes];
+  Invert(bytes, inverted, n);
+  Invert(code, inverted_code, kBchCodeBytes);
+  return nand_bch_controller().decode(inverted, n * 8, inverted_code, places);
+}
+
+bool SpareCodeWritten(const uint8_t* physical) {
+  bool ones = true, zeros = true;
+  for (uint32_t i = 0; i < kBchCodeBytes; ++i) {
+    ones = ones && physical[kSpareCodeAt + i] == 0xFF;
+    zeros = zeros && physical[kSpareCodeAt + i] == 0x00;
+  }
+  return !ones && !zeros;
+}
+
+// The spare area's own check: errors found (0 when its code is not written),
+// -1 more than the code corrects. Corrects the spare bytes when it can.
+int CheckSpare(uint8_t* physical) {
+  if (!SpareCodeWritten(physical)) return 0;
+  std::vector<uint32_t> places;
+  const int errors = BchCheck(physical, FMD_SPARE_BYTES, physical + kSpareCodeAt, &places);
+  for (uint32_t p : places)
+    if (p < NandBch::kCodePlace) physical[p >> 3] ^= static_cast<uint8_t>(1u << (p & 7));
+  return errors;
+}
+
+bool ReadOneLarge(uint32_t sector, uint8_t* data, uint8_t* spare) {
+  uint8_t page[NAND_LARGE_PAGE], raw[NAND_LARGE_SPARE];
+  if (!g_media.chip.read_page(sector, page, raw)) {
+    nand_log("FMD: FMDReadSector timeout !!\r\n");
+    return Fail(FMD_ERROR_TIMEOUT);
+  }
+  int counts[NAND_BCH_PARTS] = {};
+  bool uncorrectable = false, any = false;
+  std::vector<uint32_t> places[NAND_BCH_PARTS];
+  for (uint32_t part = 0; part < NAND_LARGE_PAGE / kBchPart; ++part) {
+    const int n = BchCheck(page + part * kBchPart, kBchPart, raw + kBchCodeAt + part * kBchCodeBytes, &places[part]);
+    if (n < 0) uncorrectable = true;
+    counts[part] = n < 0 ? 0 : n;
+    any = any || n != 0;
+  }
+  if (any) {
+    nand_log("ECC err bit=%d:%d:%d:%d:%d:%d:%d:%d. ", counts[0], counts[1], counts[2], counts[3], counts[4], counts[5],
+             counts[6], counts[7]);
+    if (uncorrectable) {
+      nand_log(" bits error>8!\r\n");
+      return Fail(FMD_ERROR_READ_FAULT);
+    }
+    nand_log("found data err...SectorAddr=%x\r\n", sector);
+    int total = 0;
+    const bool good = nand_bch_correctable(counts, &total);
+    for (uint32_t part = 0; part < NAND_LARGE_PAGE / kBchPart; ++part) {
+      for (uint32_t p : places[part]) {
+        if (p & NandBch::kCodePlace) {
+          nand_log("ecc area err\r\n");
+          continue;
+        }
+        page[part * kBchPart + (p >> 3)] ^= static_cast<uint8_t>(1u << (p & 7));
+      }
+    }
+    nand_log(" correction done\r\n");
+    if (!good) {
+      nand_log("Assert:Total err bits:%d>18 or single 512 err>=7 bits, assume it can not correct!\r\n", total);
+      return Fail(FMD_ERROR_DATA);
+    }
+  }
+  const int spare_errors = CheckSpare(raw);
+  if (spare_errors < 0 || spare_errors > kSpareErrorsTolerated) {
+    nand_log(" bits error>4!SectorAddr=%x\r\n", sector);
+    if (raw[0] == 0xFF) return Fail(FMD_ERROR_READ_FAULT);
+  }
+  std::memcpy(data, page, NAND_LARGE_PAGE);
+  if (spare != nullptr) ToLogical(raw, spare);
+  return true;
+}
+
+bool SpareOnlyLarge(uint32_t sector, uint8_t* spare) {
+  uint8_t raw[NAND_LARGE_SPARE];
+  if (!g_media.chip.read_page(sector, nullptr, raw)) std::memset(raw, 0xFF, sizeof raw);
+  const int errors = CheckSpare(raw);
+  if (errors != 0) {
+    nand_log("ECC err bit=%d. ", errors < 0 ? kSpareErrorsTolerated + 1 : errors);
+    if (errors > 0 && errors <= kSpareErrorsTolerated) return Fail(FMD_ERROR_READ_FAULT);
+    nand_log(" bits error>4!SectorAddr=%x\r\n", sector);
+    nand_log("v_pSMDFRegs->SmDirectRead=%x\r\n", raw[0]);
+    if (raw[0] == 0xFF) return Fail(FMD_ERROR_READ_FAULT);
+  }
+  ToLogical(raw, spare);
+  return true;
+}
+
+bool WriteOneLarge(uint32_t sector, const uint8_t* data, const uint8_t* spare) {
+  uint8_t raw[NAND_LARGE_SPARE];
+  std::memset(raw, 0xFF, sizeof raw);
+  uint8_t logical[FMD_SPARE_BYTES];
+  std::memset(logical, 0xFF, sizeof logical);
+  if (spare != nullptr) std::memcpy(logical, spare, FMD_SPARE_BYTES);
+  ToPhysical(logical, raw);
+  if (data != nullptr) {
+    for (uint32_t part = 0; part < NAND_LARGE_PAGE / kBchPart; ++part)
+      BchStore(data + part * kBchPart, kBchPart, raw + kBchCodeAt + part * kBchCodeBytes);
+    BchStore(raw, FMD_SPARE_BYTES, raw + kSpareCodeAt);
+  } else {
+    // The spare bytes change under a code written before: it no longer holds.
+    std::memset(raw + kSpareCodeAt, 0x00, kBchCodeBytes);
+  }
+  if (!g_media.chip.program_page(sector, data, raw)) return Fail(FMD_ERROR_WRITE_FAULT);
+  return true;
+}
+
+// ---- small pages: the SmartMedia Hamming code ----
+
 // One sector with data: the page, its code checked and a single bit corrected.
 bool ReadOne(uint32_t sector, uint8_t* data, uint8_t* spare) {
+  if (LargePages()) return ReadOneLarge(sector, data, spare);
   uint8_t page[NAND_SMALL_PAGE], raw_spare[NAND_SMALL_SPARE];
   if (!g_media.chip.read_page(sector, page, raw_spare)) {
     nand_log("FMD: FMDReadSector timeout !!\r\n");
@@ -75,6 +233,7 @@ bool ReadOne(uint32_t sector, uint8_t* data, uint8_t* spare) {
 // The spare bytes alone; a chip that gives no data reads as erased.
 bool ReadSpare(uint32_t sector, uint8_t* spare) {
   if (sector >= SectorCount()) return Fail(FMD_ERROR_INVALID_PARAMETER);
+  if (LargePages()) return SpareOnlyLarge(sector, spare);
   uint8_t raw[NAND_SMALL_SPARE];
   if (!g_media.chip.read_page(sector, nullptr, raw)) std::memset(raw, 0xFF, sizeof raw);
   std::memcpy(spare, raw, FMD_SPARE_BYTES);
@@ -82,6 +241,7 @@ bool ReadSpare(uint32_t sector, uint8_t* spare) {
 }
 
 bool WriteOne(uint32_t sector, const uint8_t* data, const uint8_t* spare) {
+  if (LargePages()) return WriteOneLarge(sector, data, spare);
   uint8_t raw[NAND_SMALL_SPARE];
   std::memset(raw, 0xFF, sizeof raw);
   if (spare != nullptr) std::memcpy(raw, spare, FMD_SPARE_BYTES);
@@ -93,6 +253,23 @@ bool WriteOne(uint32_t sector, const uint8_t* data, const uint8_t* spare) {
   if (!g_media.chip.program_page(sector, data, raw)) return Fail(FMD_ERROR_WRITE_FAULT);
   return true;
 }
+
+// The secure-store record of the chip's good block of the boot arguments' index.
+SecureStoreState ReadSecureStore(uint32_t index, uint8_t* record) {
+  uint32_t block = 0;
+  if (!NandFindGoodXBlock(index, &block)) return SecureStoreState::kNoBlock;
+  std::vector<uint8_t> sector(SectorSize());
+  if (!FMD_ReadSector(block * SectorsPerBlock(), sector.data(), nullptr, 1)) return SecureStoreState::kUnreadable;
+  const ByteSpan r(sector.data(), FMD_SECURE_RECORD_SIZE);
+  if (r.u32(FMD_SECURE_SIGNATURE_AT) != FMD_SECURE_SIGNATURE) return SecureStoreState::kBadSignature;
+  for (uint32_t i = 0; i < FMD_SECURE_CHECK_SIZE; ++i) {
+    if (static_cast<uint8_t>(~r.u8(FMD_SECURE_VALUE_AT + i)) != r.u8(FMD_SECURE_COMPLEMENT_AT + i))
+      return SecureStoreState::kBadCheck;
+  }
+  std::memcpy(record, sector.data(), FMD_SECURE_RECORD_SIZE);
+  return SecureStoreState::kValid;
+}
+uint8_t g_secureRecord[FMD_SECURE_RECORD_SIZE];
 
 uint32_t StatusFrom(const uint8_t* spare) {
   if (spare[FMD_SPARE_BAD] != 0xFF) return FMD_BLOCK_BAD;
@@ -149,8 +326,10 @@ uintptr_t FMD_Init(const char* image_path) {
   plat::init_critical_section(&g_media.lock);
   const NandImageHeader& h = g_media.chip.header();
   nand_log("pFlashID->dwMakerID=%x,%x,%x,%x\r\n", h.maker, h.device, 0, 0);
-  g_media.systemBlocks = h.bootBlocks > FMD_SYSTEM_BLOCKS ? h.bootBlocks : FMD_SYSTEM_BLOCKS;
   g_media.up = true;
+  // The secure store's result is kept for its users; the logo path goes on either way.
+  g_media.secure = ReadSecureStore(h.secureIndex, g_secureRecord);
+  g_media.systemBlocks = h.bootBlocks > FMD_SYSTEM_BLOCKS ? h.bootBlocks : FMD_SYSTEM_BLOCKS;
   nand_log("FMD: --FMD_Init\r\n");
   return reinterpret_cast<uintptr_t>(&g_media);
 }
@@ -161,6 +340,7 @@ int FMD_Deinit(uintptr_t) {
     plat::delete_critical_section(&g_media.lock);
     g_media.chip.close();
     g_media.up = false;
+    g_media.secure = SecureStoreState::kNotRead;
   }
   nand_log("FMD: --FMD_Deinit\r\n");
   return 1;
@@ -251,7 +431,7 @@ int FMD_ReadSector(uint32_t first, uint8_t* data, uint8_t* spare, uint32_t count
       }
       continue;
     }
-    uint8_t* sector_data = data + i * NAND_SMALL_PAGE;
+    uint8_t* sector_data = data + size_t{i} * SectorSize();
     if (!ReadOne(sector, sector_data, sector_spare)) {
       nand_log("!!! First Read sector 0x%x failed! Retry!!\r\n", sector);
       bool read = false;
@@ -278,13 +458,19 @@ int KVX_WriteSector(uint32_t first, const uint8_t* data, const uint8_t* spare, u
   }
   MediaLock lock;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!WriteOne(first + i, data != nullptr ? data + i * NAND_SMALL_PAGE : nullptr,
+    if (!WriteOne(first + i, data != nullptr ? data + size_t{i} * SectorSize() : nullptr,
                   spare != nullptr ? spare + i * FMD_SPARE_BYTES : nullptr)) {
       nand_log("Write sector 0x%x failed!\r\n", first + i);
       return 0;
     }
   }
   return 1;
+}
+
+SecureStoreState FMD_SecureStore(uint8_t* record) {
+  if (g_media.secure == SecureStoreState::kValid && record != nullptr)
+    std::memcpy(record, g_secureRecord, FMD_SECURE_RECORD_SIZE);
+  return g_media.secure;
 }
 
 int NandFindGoodXBlock(uint32_t index, uint32_t* block) {

@@ -1,7 +1,8 @@
 // The NAND media layer of the logo driver: a logical view of the flash as
-// 512-byte sectors with 8 spare bytes, 32 sectors a block, over the
-// file-backed chip. Every operation runs under the media lock; errors are left
-// as system error codes (FMD_LastError).
+// sectors with 8 spare bytes over the file-backed chip: 512-byte sectors, 32 a
+// block, on a small-page chip; on a large-page chip the sector is its 2048-byte
+// page and the block its 64 pages, guarded by the controller's BCH code. Every operation runs under the media lock;
+// errors are left as system error codes (FMD_LastError).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,19 @@ inline constexpr uint32_t FMD_ERROR_TIMEOUT = 258;
 inline constexpr uint32_t FMD_ERROR_WRITE_FAULT = 20;
 inline constexpr int FMD_READ_RETRIES = 5;
 
+// The secure-store record the boot loader keeps at the start of the first
+// sector of the good block whose index the boot arguments give (32 bytes,
+// little-endian): a signature word, the store's own words, and a value
+// followed by its complement.
+inline constexpr uint32_t FMD_SECURE_RECORD_SIZE = 32;
+inline constexpr uint32_t FMD_SECURE_SIGNATURE_AT = 0;    // u32
+inline constexpr uint32_t FMD_SECURE_WORDS_AT = 4;        // 12 bytes, the store's
+inline constexpr uint32_t FMD_SECURE_VALUE_AT = 16;       // 8 bytes
+inline constexpr uint32_t FMD_SECURE_COMPLEMENT_AT = 24;  // 8 bytes, each the value's complemented
+inline constexpr uint32_t FMD_SECURE_CHECK_SIZE = 8;
+inline constexpr uint32_t FMD_SECURE_SIGNATURE = 0x52545353;  // "SSTR"
+enum class SecureStoreState { kNotRead, kValid, kNoBlock, kUnreadable, kBadSignature, kBadCheck };
+
 struct FlashInfo {
   uint32_t flashType;  // 1: NAND
   uint32_t numBlocks;
@@ -53,6 +67,9 @@ int FMD_EraseBlock(uint32_t block);
 int FMD_ReadSector(uint32_t first, uint8_t* data, uint8_t* spare, uint32_t count);
 int KVX_WriteSector(uint32_t first, const uint8_t* data, const uint8_t* spare, uint32_t count);
 int NandFindGoodXBlock(uint32_t index, uint32_t* block);
+// What FMD_Init found of the secure-store record; record (32 bytes, or null)
+// gets it when it is valid. The logo path does not depend on it.
+SecureStoreState FMD_SecureStore(uint8_t* record);
 uint32_t FMD_LastError();
 
 // The debug output of the layer and the driver (standard error by default);

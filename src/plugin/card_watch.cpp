@@ -213,6 +213,10 @@ void join(plat::Handle thread) {
   plat::close_handle(thread);
 }
 
+// The process ends without its close: the settings the driver changed last,
+// which the engine saves only a few seconds later, are written first.
+void save_before_the_end() { tmq_plugin_SaveNaviParams(kSaveAllParamParts); }
+
 void ensure_wake_event() {
   if (!g_wake) g_wake = plat::create_event(true, false);
 }
@@ -360,6 +364,7 @@ void tmq_plugin_CheckCardAfterDelay(int shellCode) {
     return;
   }
   if (digit(word, 1) == 1) removed_box(main_window(), true);
+  save_before_the_end();
   tmq_plugin_EndOwnProcess(kEndRetriesRecheck);
 }
 
@@ -371,6 +376,7 @@ void tmq_plugin_OnCardRemoved() {
   const int units = digit(word, 1);
   const int mode = digit(word, 1000);
   if (shell == kShellSdmmc) {
+    save_before_the_end();
     tmq_plugin_ExitToShell(shell);
     return;
   }
@@ -384,6 +390,7 @@ void tmq_plugin_OnCardRemoved() {
   }
   tmq_plugin_Broadcast(plat::RegisterWindowMessage(kEndOfNavigation), 0, 0);
   if (tmq_plugin_SavesLocatorOnCardLoss(variant)) tmq_plugin_SaveDrLocator(false);
+  save_before_the_end();
   switch (shell) {
     case 14:
       tmq_plugin_Broadcast(kShellMsgA, 0, 0);

@@ -9,12 +9,15 @@
 #include "core/startup.h"
 #include "platform/file.h"
 #include "platform/message.h"
+#include "platform/module.h"
+#include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "plugin/dead_reckoning/dr_state.h"
 #include "platform/udp.h"
+#include "plugin/dead_reckoning/dr_state.h"
 #include "plugin/plugin_access.h"
 #include "plugin/plugin_variant.h"
+#include "plugin/request_intake.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -37,6 +40,14 @@ constexpr int kOutsideDayNight = 0;
 constexpr int kOutsideCommand = 2;
 constexpr int kServiceMapKey = 42;
 constexpr int kVoiceSetMute = 28;
+
+// The head unit's console notices (wParam 23) and push-to-talk files.
+constexpr uintptr_t kConsoleNotice = 23;
+constexpr intptr_t kConsolePtt = 1;
+constexpr intptr_t kConsoleUpgradeDone = 2;
+constexpr int kFamilyPlainDest = 2;
+constexpr int kFamilyConsole = 4;
+constexpr uintptr_t kPttCopyDataKind = 1;
 
 // The scheme record ("SYSINFO.qvd"): a 16-bit kind and the scheme name.
 constexpr size_t kSchemeRecordSize = 18;
@@ -154,6 +165,19 @@ int tmq_plugin_OnWindowMessage(TmqWnd, uint32_t message, uintptr_t wParam, intpt
     if (wParam == kDayNightNight) day_night_from_host(kHostNight);
     return 1;
   }
+  // The console's notices, known by their parameters alone.
+  const uint8_t* config = tmq_plugin_Config();
+  if (wParam == kConsoleNotice && tmq_plugin_ConfigU16(config, plugin_cfg::kProtocolEnable) != 0 &&
+      tmq_plugin_ConfigU16(config, plugin_cfg::kProtocolCode) % 10 == kFamilyConsole) {
+    if (lParam == kConsolePtt) {
+      tmq_plugin_SendPttDestination();
+      return 1;
+    }
+    if (lParam == kConsoleUpgradeDone) {
+      tmq_plugin_OnUpgradeDone();
+      return 1;
+    }
+  }
   // Without key commands the keys go on to the engine's own key handling.
   if ((message == plat::WM_KEYDOWN || message == plat::WM_CHAR) && tmq_plugin_Variant().keysToPlugin)
     return tmq_plugin_OnKeyCommand(wParam, lParam);
@@ -199,4 +223,117 @@ intptr_t tmq_plugin_OnVariantCheck(void* state, int kind) {
   const uint8_t* run = run_state(state);
   if (kind == 1 && run && run[kRunStateSettingsReady] == kRunStateReselect) tmq_plugin_ReselectVariant();
   return -1;
+}
+
+std::string tmq_plugin_ProgramRoot() {
+  // The root the HMI state keeps; before it exists, the running program's folder.
+  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
+  const auto* version = entries ? static_cast<const TmqHmiVersionRecord*>(entries[TMQ_HMI_ENTRY_VERSION]) : nullptr;
+  if (!version) {
+    const std::string program = plat::module_file_name(nullptr);
+    const size_t cut = program.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : program.substr(0, cut);
+  }
+  return std::string(version->programFolder, strnlen(version->programFolder, sizeof version->programFolder));
+}
+
+std::string tmq_plugin_GetProgramFolder() {
+  const std::string root = tmq_plugin_ProgramRoot();
+  const size_t cut = root.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : root.substr(0, cut);
+}
+
+namespace {
+
+// Up to max bytes of a file from its start.
+std::string read_start(FILE* f, size_t max) {
+  std::string bytes(max, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, max, f));
+  return bytes;
+}
+
+// The GBK text (cut at its first zero) as UTF-16 into out, terminated.
+int to_destination(const std::string& gbk, char16_t out[kPttOutChars]) {
+  const TmqRequestServices strings = tmq_plugin_RequestServices();
+  if (!strings.gbkToUtf16) return 0;
+  std::memset(out, 0, sizeof(char16_t) * kPttOutChars);
+  const std::string text = gbk.substr(0, gbk.find('\0'));
+  if (text.empty()) return 0;
+  strings.gbkToUtf16(text.c_str(), out, kPttOutChars);
+  // A text that fills all 512 bytes leaves no room for the terminator: the last character goes.
+  out[kPttOutChars - 1] = 0;
+  return out[0] != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int tmq_plugin_ReadPttFlag() {
+  const std::string path = tmq_plugin_GetProgramFolder() + "\\LBSInfo\\KxPtt.flg";
+  FILE* f = plat::file_open(path.c_str(), "rb");
+  if (!f) return 0;
+  const std::string word = read_start(f, 4);
+  std::fclose(f);
+  const ByteSpan span(reinterpret_cast<const uint8_t*>(word.data()), word.size());
+  if (TmqPluginWork* work = tmq_plugin_Work()) work->pttFlag = span.has(0, 4) ? span.i32(0) : 0;
+  plat::delete_file(path.c_str());
+  return 1;
+}
+
+int tmq_plugin_ReadPttDestination(char16_t out[kPttOutChars]) {
+  if (!out) return 0;
+  const int family = tmq_plugin_ConfigU16(tmq_plugin_Config(), plugin_cfg::kProtocolCode) % 10;
+  const std::string dest = tmq_plugin_ProgramRoot() + "\\dest.qvd";
+  if (family == kFamilyPlainDest || family == kFamilyConsole) {
+    if (family == kFamilyConsole && !tmq_plugin_ReadPttFlag()) return 0;
+    const std::string path = family == kFamilyConsole ? tmq_plugin_GetProgramFolder() + "\\LBSInfo\\PttInfo.txt" : dest;
+    FILE* f = plat::file_open(path.c_str(), "rb");
+    if (!f) return 0;
+    const std::string text = read_start(f, kPttTextMax);
+    std::fclose(f);
+    plat::delete_file(path.c_str());
+    return to_destination(text, out);
+  }
+  // The length-prefixed file: read, then marked consumed by a zero length;
+  // a length out of range leaves the file as it is.
+  FILE* f = plat::file_open(dest.c_str(), "r+b");
+  if (!f) return 0;
+  const std::string head = read_start(f, 4);
+  const ByteSpan span(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+  const int32_t length = span.has(0, 4) ? span.i32(0) : 0;
+  if (length < 1 || length > kPttTextMax) {
+    std::fclose(f);
+    return 0;
+  }
+  const std::string text = read_start(f, static_cast<size_t>(length));
+  if (text.size() != static_cast<size_t>(length)) {
+    std::fclose(f);
+    return 0;
+  }
+  uint8_t zero[4] = {};
+  std::fseek(f, 0, SEEK_SET);
+  std::fwrite(zero, 1, sizeof zero, f);
+  std::fclose(f);
+  return to_destination(text, out);
+}
+
+int tmq_plugin_SendPttDestination() {
+  char16_t text[kPttOutChars];
+  if (!tmq_plugin_ReadPttDestination(text)) return 0;
+  auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
+  TmqWnd window = host && host->getMainWindow ? host->getMainWindow() : nullptr;
+  if (!window) return 0;
+  plat::COPYDATASTRUCT data;
+  data.dwData = kPttCopyDataKind;
+  // The text's own length: a fixed size would cut a long destination or
+  // send bytes past its end.
+  data.cbData = static_cast<uint32_t>(2 * std::char_traits<char16_t>::length(text));
+  data.lpData = text;
+  plat::SendMessage(static_cast<plat::HWND>(window), plat::WM_COPYDATA, 0, reinterpret_cast<plat::LPARAM>(&data));
+  return 1;
+}
+
+void tmq_plugin_OnUpgradeDone() {
+  const std::string folder = tmq_plugin_GetProgramFolder();
+  plat::copy_file((folder + "\\NaviUpgrade").c_str(), (folder + "\\Wendrolix").c_str(), false);
+  plat::MessageBox(nullptr, u"\u5347\u7EA7\u5B8C\u6210\uFF01", u"Navigator", plat::MB_OK);
 }

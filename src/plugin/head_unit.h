@@ -29,3 +29,28 @@ intptr_t tmq_plugin_OnVariantCheck(void* state, int kind);
 // 1 when the selector started.
 int tmq_plugin_ReselectVariant();
 int tmq_plugin_StartVariantSelector(const std::string& path);
+
+// The program root (the folder of the running program) and the program
+// folder (the root cut at its last backslash).
+std::string tmq_plugin_ProgramRoot();
+std::string tmq_plugin_GetProgramFolder();
+// Push-to-talk destinations the head unit's voice assistant leaves as files.
+// The flag file "<program folder>\LBSInfo\KxPtt.flg": 1 when it was there
+// (its first word kept in the work record, the file deleted).
+int tmq_plugin_ReadPttFlag();
+inline constexpr int kPttTextMax = 512;   // bytes of GBK text a file holds
+inline constexpr int kPttOutChars = 512;  // the caller's buffer: 1,024 bytes
+// The destination text by the protocol family (units digit of the protocol
+// code): 2 "<program root>\dest.qvd" as plain text, 4 "PttInfo.txt" beside
+// the flag file once the flag file was there, any other the length-prefixed
+// "dest.qvd" (1 to 512 bytes; its length word zeroed once read). Each file is
+// consumed. 1 with the text in out (UTF-16, terminated, at most 511
+// characters), else 0.
+int tmq_plugin_ReadPttDestination(char16_t out[kPttOutChars]);
+// Reads the destination and sends it to the main window as a request
+// (WM_COPYDATA, wParam 0, dwData 1), which the request intake takes; 1 when
+// one was sent.
+int tmq_plugin_SendPttDestination();
+// The console's upgrade-done notice: "NaviUpgrade" of the program folder
+// replaces "Wendrolix" beside it, and the driver is told it is done.
+void tmq_plugin_OnUpgradeDone();

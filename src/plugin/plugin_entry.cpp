@@ -310,13 +310,20 @@ NAVI_EXPORT int tmq_plugin_OnInitTask(int stage, TmqContext*, void* argument) {
         info->hook2 = &on_timer_task;
       }
       break;
-    case kStageCoreReady:
-      tmq_plugin_LoadPatches();
-      if (!tmq_plugin_Variant().foregroundAtCoreReady) break;
-      if (TmqHostApp* host = host_app(); host && host->getMainWindow) {
-        if (TmqWnd window = host->getMainWindow()) plat::SetForegroundWindow(static_cast<plat::HWND>(window));
+    case kStageCoreReady: {
+      if (tmq_plugin_Variant().foregroundAtCoreReady) {
+        if (TmqHostApp* host = host_app(); host && host->getMainWindow) {
+          if (TmqWnd window = host->getMainWindow()) plat::SetForegroundWindow(static_cast<plat::HWND>(window));
+        }
       }
+      // A destination the voice assistant left while the navigation was not running.
+      const uint8_t* config = tmq_plugin_Config();
+      if (tmq_plugin_ConfigU16(config, plugin_cfg::kProtocolEnable) != 0 &&
+          tmq_plugin_ConfigU16(config, plugin_cfg::kProtocolCode) != 0)
+        tmq_plugin_SendPttDestination();
+      tmq_plugin_LoadPatches();
       break;
+    }
     case kStageHostInput:
       if (tmq_plugin_Variant().setHostInputParams) set_host_input_params();
       break;

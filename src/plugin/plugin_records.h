@@ -26,6 +26,9 @@ inline constexpr int kPortDigits = 199;    // u8: units read method, tens reset,
 inline constexpr int kPortName = 200;      // char[8]
 inline constexpr int kPortNameSize = 8;
 inline constexpr int kBaudRate = 208;       // u32; 0 = 4800
+// u8: the receiver's sentences (kReceiver... below). The record leaves its
+// place open; it sits in a byte of the GPS fields no other field uses.
+inline constexpr int kReceiverMode = 212;
 inline constexpr int kSatSystemMode = 213;  // u8: 0 GPS, 1 automatic, 2 the user's choice
 inline constexpr int kVoiceMode = 368;      // i32
 inline constexpr int kDataRoot = 896;       // char[128]

@@ -454,6 +454,7 @@ TmqPluginGps gps_of(TmqHcLocApi* loc, TmqPluginReceiver* receiver, void* window,
   g.window = window;
   g.config = config;
   g.settings = tmq_plugin_Settings();
+  g.receiverMode = tmq_plugin_ConfigU8(config, plugin_cfg::kReceiverMode);
   return g;
 }
 }  // namespace

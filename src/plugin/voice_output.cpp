@@ -68,6 +68,7 @@ std::recursive_mutex g_voiceLock;
 // The end watcher and its stop request.
 plat::Handle g_watcher = nullptr;
 std::atomic<bool> g_watcherStop{false};
+std::atomic<bool> g_watcherRuns{false};  // read by the engine's threads, g_watcher only by the UI thread
 
 const uint8_t* config() { return tmq_plugin_Config(); }
 uint8_t cfg_u8(int at) { return tmq_plugin_ConfigU8(config(), at); }
@@ -458,6 +459,7 @@ void tmq_plugin_StartVoiceWatcher() {
   if (cfg_u8(plugin_cfg::kVoiceEndDetection) != kEndWatcher && !named) return;
   g_watcherStop.store(false);
   g_watcher = plat::create_thread(&watcher_main, nullptr);
+  g_watcherRuns.store(g_watcher != nullptr);
 }
 
 void tmq_plugin_PostPendingVoiceEnd() {
@@ -471,8 +473,40 @@ void tmq_plugin_PostPendingVoiceEnd() {
   if (started) post_notice(v, 0);
 }
 
+void tmq_plugin_OnVoiceStart() {
+  TmqPluginVoice* v = voice();
+  if (!v || voice_off()) return;
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    started = v->lastNotice == 1;
+  }
+  // The play-wave callback may have told the start of this prompt already.
+  if (!started) post_notice(v, 1);
+}
+
+void tmq_plugin_OnVoiceEnd() {
+  TmqPluginVoice* v = voice();
+  if (!v) return;
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> hold(g_prompt);
+    // A prompt the plug-in plays itself ends by its own end detection, which
+    // counts the padding the engine does not know of.
+    const bool own_end = g_watcherRuns.load() || cfg_u8(plugin_cfg::kVoiceEndDetection) == kEndTimer;
+    if (v->watcherState == 1 && own_end) return;
+    if (v->watcherState == 1) v->watcherState = 0;
+    started = v->lastNotice == 1;
+  }
+  if (!started) return;
+  post_notice(v, 0);
+  std::lock_guard<std::mutex> hold(g_prompt);
+  v->playing = 0;
+}
+
 void tmq_plugin_StopVoiceWatcher() {
   if (!g_watcher) return;
+  g_watcherRuns.store(false);
   g_watcherStop.store(true);
   plat::wait(g_watcher, kWatchStopMs);
   plat::close_handle(g_watcher);
@@ -594,6 +628,8 @@ void tmq_plugin_RegisterVoiceCallbacks() {
   if (!table || !table->slot[kVoiceGetHostCallbacks] || !table->slot[kVoiceSetHostCallbacks]) return;
   TmqVoiceHostCallbacks record{};
   reinterpret_cast<int (*)(TmqVoiceHostCallbacks*)>(table->slot[kVoiceGetHostCallbacks])(&record);
+  record.voiceStart = &tmq_plugin_OnVoiceStart;
+  record.voiceEnd = &tmq_plugin_OnVoiceEnd;
   record.setVolume = &tmq_plugin_OnVoiceVolume;
   record.getVolume = &tmq_plugin_GetVoiceVolume;
   record.playWave = &tmq_plugin_OnVoiceData;

@@ -36,6 +36,13 @@ void tmq_plugin_VoiceReset();
 // (end detection 2): the end notice is posted, the devices closed when asked.
 void tmq_plugin_StartVoiceWatcher();
 void tmq_plugin_StopVoiceWatcher();
+// The engine's start and end of speech (its speech thread, or the end timer
+// of a prompt it renders): the head unit is told, so that it mutes its own
+// audio while the prompt sounds. A start already told for the prompt is not
+// told again; an end waits for the plug-in's own end detection when the
+// plug-in plays the prompt itself.
+void tmq_plugin_OnVoiceStart();
+void tmq_plugin_OnVoiceEnd();
 // The end notice of a prompt whose start was the last notice sent.
 void tmq_plugin_PostPendingVoiceEnd();
 void tmq_plugin_OnPromptEndTimer(plat::HWND window, plat::UINT message, uintptr_t id, uint32_t time);

@@ -491,6 +491,25 @@ TEST_F(CardWatch, WakingWithoutAWritableCardSavesAndLeaves) {
   EXPECT_EQ(1, g_savesAtEnd.load()) << "the navigation parameters are saved before the process ends";
 }
 
+// A card taken out a moment after the driver changed a setting: the engine
+// would save it only seconds later, so the removal saves the parameters
+// before the process ends, on each of its ways out.
+TEST_F(CardWatch, RemovalSavesTheParametersBeforeTheEnd) {
+  for (const int32_t word : {2, 110002}) {
+    SCOPED_TRACE(word);
+    if (word == 110002) plat::set_config_value("volumes", ("SDMMC=" + volume_).c_str());
+    Start(word);
+    PutCard(false);
+    g_ends = 0;
+    g_saves = 0;
+    g_savesAtEnd = -1;
+    DeviceChange(kRemoveComplete);
+    EXPECT_EQ(1, g_ends.load());
+    EXPECT_EQ(1, g_savesAtEnd.load()) << "the settings changed last are lost with the process";
+    tmq_plugin_Uninit(host_.context());
+  }
+}
+
 TEST_F(CardWatch, WatcherEndsAtUninitWithNoDeviceToWakeIt) {
   const int before = ThreadCount();
   Start(2000);

@@ -8,12 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/base_api.h"
 #include "core/engine_creation.h"
+#include "core/shell.h"
 #include "core/startup/host_app.h"
 #include "platform/message.h"
+#include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/thread.h"
 #include "platform/udp.h"
@@ -212,4 +216,131 @@ TEST(PluginHeadUnit, GoingToTheBackgroundSendsTheLocalNotice) {
   plat::udp_close(listener);
   ASSERT_EQ(n, 5);
   EXPECT_EQ(std::vector<uint8_t>(got, got + 5), (std::vector<uint8_t>{0xFF, 0x55, 0, 0, 0}));
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+std::string Prefixed(int32_t length, const std::string& text) {
+  std::string b(4, '\0');
+  std::memcpy(&b[0], &length, 4);
+  return b + text;
+}
+std::string Narrow(const char16_t* text) {
+  std::string out;
+  for (; *text; ++text) out.push_back(static_cast<char>(*text));
+  return out;
+}
+
+}  // namespace
+
+// The push-to-talk files by the protocol family: the program root holds
+// "dest.qvd" (plain text in family 2, length-prefixed otherwise), the program
+// folder above it "LBSInfo" (family 4, with its flag file). Each file is
+// consumed when read; a bad length leaves the file as it is.
+TEST(PluginHeadUnit, PushToTalkDestinationsAreReadAndConsumedByTheFamily) {
+  const std::string base = TempFolder("ptt");
+  ASSERT_FALSE(base.empty());
+  const std::string root = base + "/Navi";
+  mkdir(root.c_str(), 0755);
+  mkdir((base + "/LBSInfo").c_str(), 0755);
+  const std::string dest = root + "/dest.qvd", flag = base + "/LBSInfo/KxPtt.flg", info = base + "/LBSInfo/PttInfo.txt";
+  const std::string text = "(TNC,9,3,22.38843,114.19873,Fo Tan Road)";
+  const std::string full(512, 'A');
+  const struct {
+    uint16_t code;
+    std::string destFile, flagFile, infoFile;  // what lies there before ("" none)
+    const char* read;                          // the text read, null none
+    std::string destAfter;                     // what dest.qvd holds after ("" gone)
+    bool flagKept, infoKept;
+  } cases[] = {
+      {3, Prefixed(static_cast<int32_t>(text.size()), text), "", "", text.c_str(), Prefixed(0, text), false, false},
+      {3, Prefixed(0, text), "", "", nullptr, Prefixed(0, text), false, false},        // consumed before
+      {103, Prefixed(600, text), "", "", nullptr, Prefixed(600, text), false, false},  // too long: kept
+      {3, Prefixed(-5, text), "", "", nullptr, Prefixed(-5, text), false, false},
+      {3, Prefixed(512, full), "", "", nullptr, Prefixed(0, full), false, false},  // read, cut to 511 below
+      {2, text, "", "", text.c_str(), "", false, false},
+      {4, "", "", text, nullptr, "", false, true},  // no flag: the text waits
+      {4, "", std::string("\x07\0\0\0", 4), text, text.c_str(), "", false, false},
+  };
+  for (const auto& c : cases) {
+    HeadUnitRig rig;
+    // The texts are read with the engine's GBK conversion.
+    TmqHcBaseApi strings{};
+    tmq_hc_base_InstallApi(&strings, 1);
+    rig.host.setModule(TMQ_ID_BASE, &strings);
+    TmqHmiVersionRecord version{};
+    std::snprintf(version.programFolder, sizeof version.programFolder, "%s\\Navi", base.c_str());
+    rig.host.setStateEntry(8, &version);
+    std::memcpy(rig.host.config() + 1214, &c.code, 2);
+    std::remove(dest.c_str());
+    std::remove(flag.c_str());
+    std::remove(info.c_str());
+    if (!c.destFile.empty()) WriteAll(dest, c.destFile);
+    if (!c.flagFile.empty()) WriteAll(flag, c.flagFile);
+    if (!c.infoFile.empty()) WriteAll(info, c.infoFile);
+    char16_t out[kPttOutChars];
+    const int got = tmq_plugin_ReadPttDestination(out);
+    if (c.read) {
+      ASSERT_EQ(got, 1) << c.code;
+      EXPECT_EQ(Narrow(out), c.read) << c.code;
+    } else if (c.destFile.size() == 516) {
+      ASSERT_EQ(got, 1);
+      EXPECT_EQ(Narrow(out), full.substr(0, 511)) << "a full text loses its last character to the terminator";
+    } else {
+      EXPECT_EQ(got, 0) << c.code;
+    }
+    EXPECT_EQ(ReadAll(dest), c.destAfter) << c.code;
+    EXPECT_EQ(std::ifstream(flag).good(), c.flagKept) << c.code;
+    EXPECT_EQ(std::ifstream(info).good(), c.infoKept) << c.code;
+    if (!c.flagFile.empty()) {
+      EXPECT_EQ(tmq_plugin_Work()->pttFlag, 7);
+    }
+  }
+}
+
+// In family 4 the console's notice (wParam 23, lParam 1) reads the
+// destination, whatever the message; lParam 3 is not the console's.
+TEST(PluginHeadUnit, ConsoleNoticeOfFamilyFourReadsThePushToTalkFiles) {
+  const std::string base = TempFolder("console");
+  ASSERT_FALSE(base.empty());
+  mkdir((base + "/LBSInfo").c_str(), 0755);
+  for (const intptr_t lParam : {intptr_t{3}, intptr_t{1}}) {
+    HeadUnitRig rig;
+    TmqHmiVersionRecord version{};
+    std::snprintf(version.programFolder, sizeof version.programFolder, "%s\\Navi", base.c_str());
+    rig.host.setStateEntry(8, &version);
+    const uint16_t enable = 1, code = 4;
+    std::memcpy(rig.host.config() + 1212, &enable, 2);
+    std::memcpy(rig.host.config() + 1214, &code, 2);
+    WriteAll(base + "/LBSInfo/KxPtt.flg", std::string("\x01\0\0\0", 4));
+    WriteAll(base + "/LBSInfo/PttInfo.txt", "$DEST,1,0,22.38843,N,114.19873,E,Fo Tan Road,x,*26");
+    EXPECT_EQ(tmq_plugin_OnWindowMessage(nullptr, 0xC321, 23, lParam), lParam == 1 ? 1 : 0);
+    EXPECT_EQ(std::ifstream(base + "/LBSInfo/PttInfo.txt").good(), lParam != 1);
+  }
+}
+
+// The console's upgrade-done notice copies the upgrade over the program and
+// tells the driver.
+TEST(PluginHeadUnit, UpgradeDoneNoticeReplacesTheProgramFile) {
+  const std::string base = TempFolder("upgrade");
+  ASSERT_FALSE(base.empty());
+  plat::msgbox_set_headless(true);
+  HeadUnitRig rig;
+  TmqHmiVersionRecord version{};
+  std::snprintf(version.programFolder, sizeof version.programFolder, "%s\\Navi", base.c_str());
+  rig.host.setStateEntry(8, &version);
+  const uint16_t enable = 1, code = 104;
+  std::memcpy(rig.host.config() + 1212, &enable, 2);
+  std::memcpy(rig.host.config() + 1214, &code, 2);
+  WriteAll(base + "/NaviUpgrade", "new program");
+  WriteAll(base + "/Wendrolix", "old program");
+  EXPECT_EQ(tmq_plugin_OnWindowMessage(nullptr, 0xC321, 23, 2), 1);
+  EXPECT_EQ(ReadAll(base + "/Wendrolix"), "new program");
 }

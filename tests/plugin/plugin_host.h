@@ -35,6 +35,8 @@ class PluginHost {
   void setOutside(TmqHmiOutsideApi* table) { outside_ = table; }
   // The settings record (HMI state entry 0).
   void setSettings(uint8_t* record) { stateEntries_[0] = record; }
+  // Any other entry of the HMI state (entry 8: the version record with the program root).
+  void setStateEntry(int entry, void* record) { stateEntries_[entry] = record; }
   // The HMI state's run-state record (entry 10) and input record (entry 7).
   uint8_t* runState() { return runState_; }
   uint8_t* inputRecord() { return inputRecord_; }

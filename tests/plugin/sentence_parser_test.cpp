@@ -269,3 +269,22 @@ TEST(PluginSentenceFields, SatelliteSystemModeChoosesTheCountHandedOver) {
     EXPECT_EQ(fix.satellites, c.wantCount);
   }
 }
+
+// The receiver's kind comes from the configuration: a receiver that sends no
+// satellites-in-view sentences (mode 10) has its view made up from the fix's
+// satellite count; with another mode a fix alone leaves the view empty.
+TEST(PluginSentenceFields, ReceiverModeIsTakenFromTheConfiguration) {
+  const std::string gga = "$GPGGA,020935.000,2223.0,N,11411.0,E,1,08,1.0,10.0,M,0.0,M,,*00\r\n";
+  for (const uint8_t mode : {uint8_t{kReceiverNoGsv}, uint8_t{0}}) {
+    ParserRig rig;
+    rig.host.setU8(plugin_cfg::kReceiverMode, mode);
+    tmq_plugin_ParseSentence(gga.c_str(), static_cast<int>(gga.size()), &rig.loc, &rig.receiver, nullptr, nullptr,
+                             rig.host.config());
+    if (mode == kReceiverNoGsv) {
+      EXPECT_EQ(tmq_plugin_SatWord(&rig.live, kSatWordGpsInUse), 8);
+      EXPECT_GT(GpsCount(rig.live), 0) << "no view made up for a receiver without GSV sentences";
+    } else {
+      EXPECT_EQ(GpsCount(rig.live), 0);
+    }
+  }
+}

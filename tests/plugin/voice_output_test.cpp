@@ -34,6 +34,7 @@ namespace {
 
 TmqVoiceHostCallbacks g_record{};
 void EngineNotice() {}
+int EngineRewritePhrases(TmqPhraseItem*, int16_t*, int32_t, int32_t) { return 0; }
 int GetCallbacks(TmqVoiceHostCallbacks* out) {
   *out = g_record;
   return 0;
@@ -87,6 +88,7 @@ struct VoiceRig {
   explicit VoiceRig(int32_t mode = 0) {
     g_record = TmqVoiceHostCallbacks{};
     g_record.voiceStart = &EngineNotice;
+    g_record.rewritePhrases = &EngineRewritePhrases;
     table.slot[26] = reinterpret_cast<TmqProc>(&SetCallbacks);
     table.slot[27] = reinterpret_cast<TmqProc>(&GetCallbacks);
     host.setModule(TMQ_ID_VOICE, &table);
@@ -107,7 +109,9 @@ struct VoiceRig {
 
 TEST(PluginVoice, InitPutsTheCallbacksIntoTheEngineRecordAndKeepsTheOthers) {
   VoiceRig rig;
-  EXPECT_EQ(g_record.voiceStart, &EngineNotice);
+  EXPECT_EQ(g_record.voiceStart, &tmq_plugin_OnVoiceStart);
+  EXPECT_EQ(g_record.voiceEnd, &tmq_plugin_OnVoiceEnd);
+  EXPECT_EQ(g_record.rewritePhrases, &EngineRewritePhrases);
   EXPECT_EQ(g_record.setVolume, &tmq_plugin_OnVoiceVolume);
   EXPECT_EQ(g_record.getVolume, &tmq_plugin_GetVoiceVolume);
   EXPECT_EQ(g_record.playWave, &tmq_plugin_OnVoiceData);
@@ -409,6 +413,61 @@ TEST(PluginVoice, EndTimerOfTheMainWindowEndsThePrompt) {
   EXPECT_TRUE(heard.WaitFor(end, 4000)) << "the timer posts the end";
   EXPECT_EQ(tmq_plugin_State()->voice->watcherState, 0);
   g_mainWindow = nullptr;
+}
+
+// The engine's own start and end of speech (its speech thread, which hands
+// the plug-in no WAV image) tell the head unit, once each, so that it mutes
+// its audio for the prompt and unmutes it after.
+TEST(PluginVoice, EngineSpeechStartAndEndReachTheHeadUnitOnceEach) {
+  NoticeWindow heard;
+  ASSERT_NE(heard.window, nullptr);
+  VoiceRig rig;
+  NameNoticeWindow(rig.host.config(), u"VoiceNoticeWindow");
+  const plat::UINT start = plat::RegisterWindowMessage(u"NAVI_VOICE_START");
+  const plat::UINT end = plat::RegisterWindowMessage(u"NAVI_VOICE_END");
+  g_record.voiceEnd();  // nothing started: nothing to end
+  g_record.voiceStart();
+  g_record.voiceStart();  // the next prompt follows at once
+  ASSERT_TRUE(heard.WaitFor(start, 1000));
+  g_record.voiceEnd();
+  ASSERT_TRUE(heard.WaitFor(end, 1000));
+  g_record.voiceEnd();
+  heard.WaitFor(0xFFFF, 100);
+  std::vector<plat::UINT> told;
+  for (const plat::MSG& m : g_heard) told.push_back(m.message);
+  EXPECT_EQ(told, (std::vector<plat::UINT>{start, end}));
+}
+
+// A prompt the plug-in plays itself, padded behind its samples: the engine's
+// end timer, which knows only the samples, does not end it early while the
+// plug-in's own end detection runs; without one, the engine's end tells it.
+TEST(PluginVoice, EngineEndWaitsForThePluginsOwnEndDetection) {
+  const plat::UINT start = plat::RegisterWindowMessage(u"NAVI_VOICE_START");
+  const plat::UINT end = plat::RegisterWindowMessage(u"NAVI_VOICE_END");
+  for (const uint8_t endDetection : {uint8_t{1}, uint8_t{0}}) {
+    NoticeWindow heard;
+    ASSERT_NE(heard.window, nullptr);
+    VoiceRig rig;
+    rig.host.setU8(plugin_cfg::kVoiceEndDetection, endDetection);
+    SetI32(rig.host.config(), plugin_cfg::kVoicePadding, 33);  // about a second of silence behind
+    // A named window starts the watcher too: without end detection the notices are broadcast.
+    if (endDetection == 1) NameNoticeWindow(rig.host.config(), u"VoiceNoticeWindow");
+    tmq_plugin_StartVoiceWatcher();
+    std::vector<uint8_t> image = Image(16000, 1600, 1000, 44 + 3200 + 4 * 10240);  // 100 ms of samples
+    g_record.voiceStart();
+    g_record.playWave(image.data(), static_cast<int32_t>(image.size()), 0);
+    ASSERT_TRUE(heard.WaitFor(start, 1000));
+    g_record.voiceEnd();  // the engine's end timer: the samples alone have sounded
+    const bool endedEarly = heard.WaitFor(end, 300);
+    if (endDetection == 1) {
+      EXPECT_FALSE(endedEarly) << "the head unit is unmuted while the padding still plays";
+      EXPECT_TRUE(heard.WaitFor(end, 3000)) << "the watcher ends the padded prompt";
+    } else {
+      EXPECT_TRUE(endedEarly) << "without end detection only the engine's end unmutes the head unit";
+      EXPECT_EQ(g_record.isBusy(), 0);
+    }
+    tmq_plugin_StopVoiceWatcher();
+  }
 }
 
 // The test dump keeps each prompt as the engine made it, before the gain.

@@ -5,11 +5,19 @@
 //   extcmd status [--wait MS]
 //   extcmd watch [--for MS] [--until road,distance,heading,route,nearer]
 //   extcmd request [--gbk] [--wait MS] TEXT...
+//   extcmd audio [--for MS]
+//   extcmd ptt [--family N] TEXT...
+//   extcmd card insert|remove
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -18,10 +26,12 @@
 
 #include "hmi/hmi.h"
 #include "platform/config.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "status_read.h"
+#include "util/byte_io.h"
 #include "util/textconv.h"
 
 namespace {
@@ -41,7 +51,10 @@ int usage() {
                "usage: extcmd send TYPE [ARG1 [ARG2]] [--expect RESULT] [--wait MS]\n"
                "       extcmd status [--wait MS]\n"
                "       extcmd watch [--for MS] [--until road,distance,heading,route,nearer]\n"
-               "       extcmd request [--gbk] [--wait MS] TEXT...\n");
+               "       extcmd request [--gbk] [--wait MS] TEXT...\n"
+               "       extcmd audio [--for MS]\n"
+               "       extcmd ptt [--family N] TEXT...\n"
+               "       extcmd card insert|remove\n");
   return kUsage;
 }
 
@@ -264,6 +277,148 @@ int watch(const std::vector<std::string>& words) {
   return kFailed;
 }
 
+// ---- audio: the head unit's own audio, muted while a prompt sounds ----
+
+constexpr char16_t kAudioClass[] = u"HEAD_UNIT_AUDIO";
+volatile sig_atomic_t g_audioStop = 0;
+plat::UINT g_voiceStart = 0, g_voiceEnd = 0;
+std::chrono::steady_clock::time_point g_audioSince;
+bool g_muted = false;
+
+void on_stop_signal(int) { g_audioStop = 1; }
+
+long since_ms() {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_audioSince).count());
+}
+
+plat::LRESULT audio_proc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
+  if (m != 0 && (m == g_voiceStart || m == g_voiceEnd)) {
+    const bool mute = m == g_voiceStart;
+    // A repeated notice changes nothing: the head unit is muted or it is not.
+    if (mute != g_muted) {
+      g_muted = mute;
+      std::printf("%s %ld\n", mute ? "mute" : "unmute", since_ms());
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+  return plat::DefWindowProc(h, m, w, l);
+}
+
+int audio(const std::vector<std::string>& words) {
+  long limit = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--for" && i + 1 < words.size()) {
+      if (!number(words[++i].c_str(), 1, 86400000, &limit)) return usage();
+    } else {
+      return usage();
+    }
+  }
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  g_voiceStart = plat::RegisterWindowMessage(u"NAVI_VOICE_START");
+  g_voiceEnd = plat::RegisterWindowMessage(u"NAVI_VOICE_END");
+  plat::WNDCLASS wc{};
+  wc.lpfnWndProc = audio_proc;
+  wc.lpszClassName = kAudioClass;
+  if (!plat::RegisterClass(&wc)) return kFailed;
+  // Not shown: the navigation keeps the screen and the foreground.
+  plat::HWND window =
+      plat::CreateWindow(kAudioClass, u"Head unit audio", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (!window) return kFailed;
+  g_audioSince = std::chrono::steady_clock::now();
+  std::printf("ready\n");
+  std::fflush(stdout);
+  while (!g_audioStop && (limit == 0 || since_ms() < limit)) {
+    plat::MSG m;
+    if (plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE)) {
+      plat::DispatchMessage(&m);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::printf("%s at the end\n", g_muted ? "muted" : "not muted");
+  std::fflush(stdout);
+  plat::DestroyWindow(window);
+  return kOk;
+}
+
+// ---- ptt: a destination the voice assistant leaves for the navigation ----
+
+bool write_unit_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = plat::file_open(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+int ptt(const std::vector<std::string>& words) {
+  long family = 3;
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (text.empty() && words[i] == "--family" && i + 1 < words.size()) {
+      if (!number(words[++i].c_str(), 0, 9, &family)) return usage();
+    } else {
+      text += (text.empty() ? "" : " ") + words[i];
+    }
+  }
+  if (text.empty()) return usage();
+  const std::u16string wide = plat::utf8_to_utf16(text);
+  std::vector<char> gbk(2 * wide.size() + 1);
+  tmq_port_WcsToGbk(wide.c_str(), gbk.data(), static_cast<int32_t>(gbk.size()));
+  std::vector<uint8_t> bytes(gbk.data(), gbk.data() + std::strlen(gbk.data()));
+  if (bytes.size() > kRequestMaxBytes) {
+    std::fprintf(stderr, "extcmd: a destination has at most %zu bytes\n", kRequestMaxBytes);
+    return kUsage;
+  }
+  // The navigation's program folder is the unit's root here.
+  if (family == 4) {
+    plat::create_directory("\\LBSInfo");
+    const std::vector<uint8_t> flag = {1, 0, 0, 0};
+    if (!write_unit_file("\\LBSInfo\\PttInfo.txt", bytes) || !write_unit_file("\\LBSInfo\\KxPtt.flg", flag))
+      return kFailed;
+    // The console tells a running navigation at once.
+    if (plat::HWND program = find_program(0)) {
+      plat::PostMessage(program, plat::RegisterWindowMessage(u"APPCONSOLE2TPA"), 23, 1);
+      std::printf("told the program\n");
+    }
+  } else if (family == 2) {
+    if (!write_unit_file("\\dest.qvd", bytes)) return kFailed;
+  } else {
+    std::vector<uint8_t> record(4);
+    wr_u32(record.data(), static_cast<uint32_t>(bytes.size()));
+    record.insert(record.end(), bytes.begin(), bytes.end());
+    if (!write_unit_file("\\dest.qvd", record)) return kFailed;
+  }
+  std::printf("left %zu bytes\n", bytes.size());
+  return kOk;
+}
+
+// ---- card: the head unit's storage card put in or taken out ----
+
+// The card is the volume "StorageCard" of the unit's mounts file in the
+// runtime folder: present while its folder exists.
+int card(const std::vector<std::string>& words) {
+  if (words.size() != 1 || (words[0] != "insert" && words[0] != "remove")) return usage();
+  const std::string runtime = plat::runtime_dir();
+  const std::string folder = runtime + "/storage-card";
+  std::error_code error;
+  if (words[0] == "remove") {
+    std::filesystem::remove_all(folder, error);
+    std::printf("card removed\n");
+    return error ? kFailed : kOk;
+  }
+  std::filesystem::create_directories(folder, error);
+  std::ofstream mounts(runtime + "/mounts", std::ios::trunc);
+  mounts << "StorageCard=" << folder << "\n";
+  mounts.close();
+  std::printf("card inserted\n");
+  return error || !mounts ? kFailed : kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -275,5 +430,8 @@ int main(int argc, char** argv) {
   if (what == "status") return status(words);
   if (what == "watch") return watch(words);
   if (what == "request") return request(words);
+  if (what == "audio") return audio(words);
+  if (what == "ptt") return ptt(words);
+  if (what == "card") return card(words);
   return usage();
 }

@@ -12,6 +12,7 @@ inline constexpr int kRecordSize = 1648;
 // Record fields.
 inline constexpr int kScreenWidth = 0;          // u16
 inline constexpr int kScreenHeight = 2;         // u16
+inline constexpr int kCardWatchWord = 4;        // i32, the plug-in's storage-card watch (-1 off)
 inline constexpr int kWarningSwitch = 17;       // u8
 inline constexpr int kPictureExtraKb = 20;      // i16
 inline constexpr int kEngineMemory = 22;        // i16: MB up to 1024, else KB

@@ -192,6 +192,15 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
       wr_u16(g_config + hmi_cfg::kRequestProtocol, static_cast<uint16_t>(code));
     }
   }
+  // And the plug-in's watch of the storage card (setting config.card_watch,
+  // -1 off, else the setting word: units the notice, thousands the detector).
+  const std::string cardWatch = plat::config_value("config.card_watch");
+  if (!cardWatch.empty()) {
+    char* end = nullptr;
+    const long word = std::strtol(cardWatch.c_str(), &end, 10);
+    if (end != cardWatch.c_str() && *end == '\0' && word >= -1 && word <= 999999)
+      wr_u32(g_config + hmi_cfg::kCardWatchWord, static_cast<uint32_t>(static_cast<int32_t>(word)));
+  }
   // And the silence the plug-in pads prompts with (setting config.voice_padding,
   // 0-9999: units digit where, the rest the 10,240-byte blocks).
   const std::string padding = plat::config_value("config.voice_padding");
