@@ -390,12 +390,11 @@ struct LineParser {
       // The FM transmitter (0 off, 1 the panel only, 2 full control): the map's radio panel.
       // The forms of external navigation requests (1-32767): the requests are on.
       // The plug-in's silence around prompts (0-9999).
-      // Resuming the stored route at start (0 or 1), with the question whether to go on.
       if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
-          c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume")
+          c.name != "request_protocol" && c.name != "voice_padding")
         return fail(
-            "a run may set only the configuration's gl_level, online, traffic_route, fm_module, request_protocol, "
-            "voice_padding or route_resume: \"" +
+            "a run may set only the configuration's gl_level, online, traffic_route, fm_module, request_protocol or "
+            "voice_padding: \"" +
             c.name + "\"");
       char* end = nullptr;
       const long v = std::strtol(w[2].c_str(), &end, 10);
@@ -413,7 +412,6 @@ struct LineParser {
         return fail("online is 0 or 1");
       if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 255) return fail("gl_level is 0 to 255");
       if (c.name == "traffic_route" && v > 1) return fail("traffic_route is 0 or 1");
-      if (c.name == "route_resume" && v > 1) return fail("route_resume is 0 or 1");
       if (c.name == "fm_module" && v > 2) return fail("fm_module is 0 to 2");
       c.notches = static_cast<int>(v);
       return true;

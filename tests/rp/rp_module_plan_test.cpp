@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "guide/guide_work.h"
 #include "rp_module_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -2279,13 +2280,16 @@ TEST_F(RpPlan, CancelStopsTheWholeRequest) {
 }
 
 // A plan point given without a name is named after the nearest road or POI
-// within 500 m (through the POI module the core started); out at sea the point
-// is stored with an empty name.
+// within 500 m (through the POI module the core started), a name longer than
+// the field cut at the end of its last whole word; out at sea the point is
+// stored with an empty name.
 TEST_F(RpOnCore, PlanPointsWithoutANameAreNamedAfterTheNearestPlace) {
   Start(TMQ_CF_NO_WORKER, 0);
+  char16_t whole[kGuideFitSourceUnits + 1] = {};
+  ASSERT_GE(tmq_poi_DescribePosition(&data_->b, 500, whole, kGuideFitSourceUnits + 1, 0), 0);
+  ASSERT_NE(whole[0], 0);
   char16_t want[kPlanPointNameChars] = {};
-  ASSERT_GE(tmq_poi_DescribePosition(&data_->b, 500, want, kPlanPointNameChars, 0), 0);
-  ASSERT_NE(want[0], 0);
+  tmq_gd_FitRoadName(want, whole, kPlanPointNameChars);
   for (const char16_t* given : {static_cast<const char16_t*>(nullptr), u""}) {
     ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->b, given), 0);
     EXPECT_EQ(std::u16string(s_->destination.name), std::u16string(want));

@@ -135,7 +135,8 @@ TEST(RpPlanPoints, LongNamesAreCutAtAWordEnd) {
       {"19 characters fill the field", u"Avenue des Anémones", u"Avenue des Anémones"},
       {"a cut inside a word drops the word", u"Avenue de l'Annonciade", u"Avenue de"},
       {"a cut on a space keeps the words before it", u"Boulevard Princesse Charlotte", u"Boulevard Princesse"},
-      {"a name without spaces is cut at the field", u"沙田正街沙田正街沙田正街沙田正街沙田正街", u"沙田正街沙田正街沙田正街沙田正街沙田正"},
+      {"a name without spaces is cut at the field", u"沙田正街沙田正街沙田正街沙田正街沙田正街",
+       u"沙田正街沙田正街沙田正街沙田正街沙田正"},
   };
   static const char16_t* described = nullptr;
   for (const Case& c : cases) {

@@ -192,10 +192,6 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
       wr_u16(g_config + hmi_cfg::kRequestProtocol, static_cast<uint16_t>(code));
     }
   }
-  // And whether the stored route is resumed at start with the question whether
-  // to go on (setting config.route_resume, 0 or 1).
-  const std::string resume = plat::config_value("config.route_resume");
-  if (resume == "0" || resume == "1") g_config[hmi_cfg::kRouteResume] = static_cast<uint8_t>(resume[0] - '0');
   // And the silence the plug-in pads prompts with (setting config.voice_padding,
   // 0-9999: units digit where, the rest the 10,240-byte blocks).
   const std::string padding = plat::config_value("config.voice_padding");

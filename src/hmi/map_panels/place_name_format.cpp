@@ -38,8 +38,8 @@ std::u16string fit(const std::u16string& text, int32_t font, int32_t width, int3
 
 }  // namespace
 
-void tmq_hmi_FormatPlaceName(char16_t* out, int32_t capacity, const TmqMapPointInfo* info, int32_t font,
-                             int32_t width, int32_t mode, int32_t form) {
+void tmq_hmi_FormatPlaceName(char16_t* out, int32_t capacity, const TmqMapPointInfo* info, int32_t font, int32_t width,
+                             int32_t mode, int32_t form) {
   if (out == nullptr || capacity <= 0) return;
   out[0] = 0;
   if (info == nullptr) return;

@@ -2,10 +2,8 @@
 // and background widths, and the lane rows of the next junction.
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "hmi/map_panels/panel_access.h"
-#include "platform/script.h"
 #include "ui/controls.h"
 #include "ui/draw.h"
 #include "ui/pages.h"
@@ -158,26 +156,10 @@ void tmq_hmi_ReduceLanes(TmqGuideState& g) {
   tmq_hc_rp_SetField(g.infoWord, guide_word::kLaneCountShift, guide_word::kLaneCountMask, 6);
 }
 
-namespace {
-// A scripted run's journal learns each new lane row drawn: the lane codes
-// (bit 7: a lane onto the route) and where the row starts.
-void journal_lanes(const TmqGuideState& g, int32_t count, int32_t x, int32_t y) {
-  if (!plat::journal_active()) return;
-  static std::string last;
-  std::string codes;
-  for (int32_t i = 0; i < count; ++i) codes += (i > 0 ? "," : "") + std::to_string(g.lanes[i]);
-  std::string fields = "\"codes\":[" + codes + "],\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y);
-  if (fields == last) return;
-  last = fields;
-  plat::journal_event("lanes", fields);
-}
-}  // namespace
-
 void tmq_hmi_DrawLanes(TmqGuideState& g, int32_t x, int32_t y, int32_t width, int32_t mode) {
   if (tmq_hc_rp_LaneCount(g) == 0) return;
   tmq_hmi_ReduceLanes(g);
   const int32_t c = static_cast<int32_t>(tmq_hc_rp_LaneCount(g));
-  journal_lanes(g, c, x, y);
   const int32_t edgeW = PictureSize(kLaneEdge).width, sepW = PictureSize(kLaneSeparator).width,
                 laneW = PictureSize(kLane).width;
   const bool compact = c == 6 && mode == 1;

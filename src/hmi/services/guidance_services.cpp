@@ -22,9 +22,9 @@
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/routes/route_services.h"
+#include "hmi/services/empty_slot.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/status_export.h"
-#include "hmi/services/empty_slot.h"
 #include "loc/module.h"
 #include "rp/follow.h"
 #include "rp/module.h"
@@ -124,8 +124,7 @@ void prompt_resume_destination() {
   const std::string nameBytes = gbk_of(name);
   std::u16string text;
   if (!name.empty() && name != u"...附近" && static_cast<int32_t>(nameBytes.size()) <= kResumeNameBytes) {
-    if (gbk_of(district).compare(0, kResumeSameStartBytes, nameBytes, 0, kResumeSameStartBytes) == 0)
-      district.clear();
+    if (gbk_of(district).compare(0, kResumeSameStartBytes, nameBytes, 0, kResumeSameStartBytes) == 0) district.clear();
     text = u"当前目的地为" + district + name + u"[W]是否要继续导航。";
   } else {
     text = u"当前目的地在" + district + u"[W]是否要继续导航。";

@@ -14,7 +14,6 @@
 #include "dal/aux_db.h"
 #include "hmi/commands/place_actions.h"
 #include "hmi/input/keyword_history.h"
-#include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
@@ -326,8 +325,6 @@ void tmq_hmi_JoinUserDataServices() {
   sys.districtOf = [](int32_t x, int32_t y, int32_t radius) { return district_code_at(x, y, radius); };
   sys.placePath = place_path;
   sys.regionMissing = region_missing;
-  // The current-road labels name a region without map data.
-  tmq_hmi_PanelServices().regionMissing = [](uint32_t code) { return region_missing(static_cast<int32_t>(code)); };
   sys.provinceName = province_name;
 
   tmq_hmi_PlaceServices().describePlace = [](int32_t x, int32_t y, char16_t* name, int units) {

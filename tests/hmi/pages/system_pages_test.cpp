@@ -29,6 +29,7 @@ struct Log {
   std::vector<int32_t> resourceSets;
   int closes = 0, saves = 0, tipSaves = 0, infoSaves = 0, restores = 0;
   int32_t routeHeld = 0, planResult = 0, centreX = 0, centreY = 0;
+  int32_t resumeMarks = 0;  // the run state's route-resume flag set
   std::vector<int32_t> suspended;
   std::string demo;
 };
@@ -99,6 +100,7 @@ class SystemPages : public uitest::SharedFixture {
     s.routeHeld = [] { return g.routeHeld; };
     s.routeOption = [] { return 16; };
     s.suspendRoute = [](int32_t o) { g.suspended.push_back(o); };
+    s.markRouteResumed = [] { ++g.resumeMarks; };
     s.switchResourceSet = [](int32_t set) { g.resourceSets.push_back(set); };
     s.linkHost = "qr.example";
     ASSERT_TRUE(OpenByName("A1"));
@@ -203,6 +205,7 @@ TEST_F(SystemPages, AcceptingCountsStartsUpToThreeAndHandsTheRouteOn) {
     g.routeHeld = c.held;
     g.suspended.clear();
     g.saves = 0;
+    g.resumeMarks = 0;
     for (int start = 0; start < 4; ++start) {
       S().settingsChanged = 0;  // a new start
       ASSERT_TRUE(OpenByName("W"));
@@ -213,6 +216,8 @@ TEST_F(SystemPages, AcceptingCountsStartsUpToThreeAndHandsTheRouteOn) {
     EXPECT_EQ(std::vector<int32_t>(g.suspended.begin(), g.suspended.begin() + std::min<size_t>(1, g.suspended.size())),
               c.suspended);
     EXPECT_EQ(S().routeResume, c.resumeFlag);
+    // The map page learns it through the run state, at each start.
+    EXPECT_EQ(g.resumeMarks, c.resumeFlag * 4);
   }
 }
 

@@ -24,6 +24,7 @@ void accept() {
     if (static_cast<int16_t>(Ask(sv.routeHeld, 0)) > 0) {
       Call(sv.suspendRoute, 0);
       s.routeResume = 1;
+      Call(sv.markRouteResumed);
     }
   } else {
     Call(sv.suspendRoute, Ask(sv.routeOption, 0));

@@ -135,6 +135,8 @@ struct TmqSysPagesServices {
   int32_t (*routeHeld)();
   int32_t (*routeOption)();
   void (*suspendRoute)(int32_t option);
+  // Marks the run state's route-resume flag: the map page asks whether to go on.
+  void (*markRouteResumed)();
   void (*runDebugBatches)();
   // share links
   int32_t (*mapCentre)(TmqSysPlace* out);                    // browse centre; 0 filled

@@ -412,6 +412,9 @@ void tmq_hmi_JoinSystemPages() {
   s.routeHeld = route_held;
   s.routeOption = route_key;
   s.suspendRoute = suspend_route;
+  s.markRouteResumed = [] {
+    if (TmqHmiRuntimeRecord* r = tmq_hmi_Runtime()) r->resumeRequest = 1;
+  };
   s.mapCentre = map_centre;
   s.scaleLevel = scale_level;
   s.vehicleCentre = vehicle_centre;
