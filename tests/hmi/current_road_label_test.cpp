@@ -162,8 +162,9 @@ TEST_F(CurrentRoadLabel, TheBrowsePagesNameTheRoadThePlaceOrTheAvoidedRoad) {
 // The place-name formatter the labels fit their text with (font 20: ten
 // pixels a Latin character, twenty a Chinese one; the width loses ten): the road and its districts
 // whole when they fit; the road alone in mode 3 or, in other modes but 0,
-// when both do not fit; in mode 0 the districts shortened behind a whole
-// road, or both cut when the road leaves no room; a region without data.
+// when both do not fit; in mode 0 the districts shortened behind a road that
+// fits whole (left out when hardly a unit of them fits), or both cut when
+// the road alone is too long; a region without data.
 TEST_F(CurrentRoadLabel, ThePlaceNameFormatterFitsRoadAndDistricts) {
   struct Case {
     const char* what;
@@ -179,11 +180,13 @@ TEST_F(CurrentRoadLabel, ThePlaceNameFormatterFitsRoadAndDistricts) {
       {"mode 1 drops the districts that do not fit", u"Tai Po Road", u"Sha", u"Tin", 150, 1, 0, 0, u"Tai Po Road"},
       {"mode 1 keeps both when they fit", u"Tai Po Road", u"Sha", u"Tin", 200, 1, 0, 0, u"Tai Po Road(ShaTin)"},
       {"mode 0 shortens the districts", u"Tai Po Road", u"ShaTin", u"District", 250, 0, 0, 0,
-       u"Tai Po Road(ShaTinDist..)"},
-      {"mode 0 cuts the road and keeps five district units", u"Tolo Highway Tai Po Road", u"Sha", u"Tin", 250, 0, 0, 0,
-       u"Tolo Highw..(ShaT..)"},
-      {"the short form keeps three", u"Tolo Highway Tai Po Road", u"Sha", u"Tin", 250, 0, 1, 0,
-       u"Tolo Highway T..(Sh..)"},
+       u"Tai Po Road(ShaTinDi..)"},
+      {"mode 0 keeps a road that only just fits whole", u"Tolo Highway Tai Po Road", u"Sha", u"Tin", 250, 0, 0, 0,
+       u"Tolo Highway Tai Po Road"},
+      {"mode 0 cuts a road too long and keeps five district units", u"Tolo Highway Tai Po Road", u"Sha", u"Tin", 200,
+       0, 0, 0, u"Tolo ..(ShaT..)"},
+      {"the short form keeps three", u"Tolo Highway Tai Po Road", u"Sha", u"Tin", 200, 0, 1, 0,
+       u"Tolo High..(Sh..)"},
       {"a region without map data", u"Tai Po Road", u"Sha", u"Tin", 300, 0, 0, 1, u"未安装该区域（广东）地图"},
   };
   for (const Case& c : cases) {

@@ -63,12 +63,14 @@ void tmq_hmi_FormatPlaceName(char16_t* out, int32_t capacity, const TmqMapPointI
   const std::u16string candidate = mode == 0 ? whole : alone;
   if (fits(candidate)) return give(candidate);
   if (candidate == alone || name.empty()) return give(fit(candidate, font, room, 3));
-  // The road and its districts do not fit: the road name stays whole when the
-  // sample district part fits beside it, and the districts are shortened.
+  // The road and its districts do not fit: a road name that fits stays whole
+  // (a driver reads the place by it) and the districts are shortened into
+  // the room left, or left out when hardly a unit of them would show.
   const int32_t nameWidth = width_of(name, font);
-  if (nameWidth + width_of(sample, font) <= room) {
-    std::u16string part = fit(u"(" + districts, font, room - nameWidth - font / 2, 1);
-    if (!part.empty()) part.pop_back();
+  if (nameWidth <= room) {
+    std::u16string part = fit(u"(" + districts, font, room - nameWidth - width_of(u"..)", font), 1);
+    if (part.size() < 2) return give(name);
+    part.pop_back();
     return give(name + part + u"..)");
   }
   // Else the road name is shortened too, and a few units of the districts follow.
