@@ -158,3 +158,48 @@ TEST_F(CurrentRoadLabel, TheBrowsePagesNameTheRoadThePlaceOrTheAvoidedRoad) {
 }
 
 }  // namespace
+
+// The place-name formatter the labels fit their text with (font 20: ten
+// pixels a Latin character, twenty a Chinese one; the width loses ten): the road and its districts
+// whole when they fit; the road alone in mode 3 or, in other modes but 0,
+// when both do not fit; in mode 0 the districts shortened behind a road that
+// fits whole (left out when hardly a unit of them fits), or both cut when
+// the road alone is too long; a region without data.
+TEST_F(CurrentRoadLabel, ThePlaceNameFormatterFitsRoadAndDistricts) {
+  struct Case {
+    const char* what;
+    const char16_t *road, *city, *district;
+    int32_t width, mode, form, missing;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {"both fit", u"A", u"B", u"C", 60, 0, 0, 0, u"A(BC)"},
+      {"no districts", u"Tai Po Road", u"", u"", 200, 0, 0, 0, u"Tai Po Road"},
+      {"mode 3 names the road alone", u"Tai Po Road", u"Sha", u"Tin", 300, 3, 0, 0, u"Tai Po Road"},
+      {"mode 3 without a road", u"", u"Sha", u"Tin", 300, 3, 0, 0, u"(ShaTin)"},
+      {"mode 1 drops the districts that do not fit", u"Tai Po Road", u"Sha", u"Tin", 150, 1, 0, 0, u"Tai Po Road"},
+      {"mode 1 keeps both when they fit", u"Tai Po Road", u"Sha", u"Tin", 200, 1, 0, 0, u"Tai Po Road(ShaTin)"},
+      {"mode 0 shortens the districts", u"Tai Po Road", u"ShaTin", u"District", 250, 0, 0, 0,
+       u"Tai Po Road(ShaTinDi..)"},
+      {"mode 0 keeps a road that only just fits whole", u"Tolo Highway Tai Po Road", u"Sha", u"Tin", 250, 0, 0, 0,
+       u"Tolo Highway Tai Po Road"},
+      {"mode 0 cuts a road too long and keeps five district units", u"Tolo Highway Tai Po Road", u"Sha", u"Tin", 200,
+       0, 0, 0, u"Tolo ..(ShaT..)"},
+      {"the short form keeps three", u"Tolo Highway Tai Po Road", u"Sha", u"Tin", 200, 0, 1, 0,
+       u"Tolo High..(Sh..)"},
+      {"a region without map data", u"Tai Po Road", u"Sha", u"Tin", 300, 0, 0, 1, u"未安装该区域（广东）地图"},
+  };
+  for (const Case& c : cases) {
+    g_world.regionMissing = c.missing;
+    const TmqMapPointInfo place = Place(c.road, c.city, c.district);
+    char16_t out[128] = {u'x'};
+    tmq_hmi_FormatPlaceName(out, 128, &place, 20, c.width, c.mode, c.form);
+    EXPECT_EQ(std::u16string(out), c.expected) << c.what;
+  }
+  g_world.regionMissing = 0;
+  // The capacity bounds what is written.
+  const TmqMapPointInfo place = Place(u"Tai Po Road", u"Sha", u"Tin");
+  char16_t small[5] = {};
+  tmq_hmi_FormatPlaceName(small, 5, &place, 20, 300, 0, 0);
+  EXPECT_EQ(std::u16string(small), u"Tai ");
+}

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "core/engine_creation.h"
+#include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/map_view_services.h"
+#include "hmi/pages/map_screen.h"
+#include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/routes/route_services.h"
 #include "rp/follow.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/rp_module.h"
 #include "ui/shared/shared_widgets.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -90,6 +97,70 @@ TEST_F(GuidanceServices, KeepsWordsJoinedBefore) {
   EXPECT_NE(S()->facilityKind, nullptr);
   EXPECT_NE(S()->speakHmiText, nullptr);
   EXPECT_NE(S()->voiceFacilityPrompt, nullptr);
+}
+
+// The resume question announces the stored destination: its district and
+// name; the district left out when it begins as the name does; the district
+// alone for a name that stands for "near a point" or is longer than 24 bytes.
+TEST_F(GuidanceServices, TheResumeQuestionAnnouncesTheStoredDestination) {
+  static std::vector<std::u16string> spoken;
+  spoken.clear();
+  TmqHmiRefreshServices& refresh = tmq_hmi_RefreshServices();
+  const TmqHmiRefreshServices savedRefresh = refresh;
+  refresh.queuePrompt = [](int, int, const char* text, int priority) {
+    char16_t wide[256] = {};
+    tmq_ui_GbkToWideN(text, wide, 256);
+    spoken.push_back(wide);
+    EXPECT_EQ(priority, 5);
+    return 0;
+  };
+  TmqSysPagesServices& sys = tmq_hmi_SysPagesServices();
+  const TmqSysPagesServices savedSys = sys;
+  sys.districtOf = [](int32_t, int32_t, int32_t) { return 852000; };
+  sys.placePath = [](int32_t, char16_t* out, int32_t capacity) {
+    const std::u16string path = u"香港沙田区";
+    const size_t n = std::min<size_t>(path.size(), static_cast<size_t>(capacity - 1));
+    path.copy(out, n);
+    out[n] = 0;
+  };
+  TmqMapScreenNoticeServices& notices = tmq_hmi_MapScreenNoticeServices();
+  const auto savedPrompt = notices.promptDestination;
+  notices.promptDestination = nullptr;
+  tmq_hmi_JoinGuidanceServices();
+  ASSERT_NE(notices.promptDestination, nullptr);
+
+  TmqCreateParams params;
+  tmq_hc_InitCreateParams(&params);
+  TmqHcRpState state;
+  ASSERT_EQ(tmq_hc_rp_InitState(&state, &params), 0);
+  tmq_hc_rp_SetState(&state);
+  const TmqMapPoint point{409000000, 80500000};
+  struct Case {
+    const char16_t* name;
+    const char16_t* spoken;
+  };
+  const Case cases[] = {
+      {u"沙田大会堂", u"当前目的地为香港沙田区沙田大会堂[W]是否要继续导航。"},
+      {u"香港文化博物馆", u"当前目的地为香港文化博物馆[W]是否要继续导航。"},
+      {u"...附近", u"当前目的地在香港沙田区[W]是否要继续导航。"},
+      {u"沙田正街沙田正街沙田正街沙", u"当前目的地在香港沙田区[W]是否要继续导航。"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&point, c.name), 0);
+    spoken.clear();
+    notices.promptDestination();
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0], c.spoken);
+  }
+  // Without a stored destination nothing is said.
+  ASSERT_EQ(tmq_hc_rp_ClearPlanPoints(255), 0);
+  spoken.clear();
+  notices.promptDestination();
+  EXPECT_TRUE(spoken.empty());
+  tmq_hc_rp_SetState(nullptr);
+  notices.promptDestination = savedPrompt;
+  sys = savedSys;
+  refresh = savedRefresh;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tile/render/render.h"
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
+#include "tile/route/route_ahead.h"
 #include "tile/style/style_tables.h"
 #include "tile/traffic/traffic_layer.h"
 #include "tile/view/view.h"
@@ -581,6 +582,29 @@ TEST_F(RouteLineSlots, RouteTrafficFollowsTheTrafficLayerSwitch) {
   EXPECT_TRUE(RouteLineShows(kRouteColour));
   tmq_tile_ShowTrafficLayer(true);
   EXPECT_TRUE(RouteLineShows(kJamColour));
+}
+
+// Route planning reads the held route's segment styles and asks for the data
+// ahead of the vehicle through the map module: no styles without traffic; one
+// styled range along a jam that covers the route, starting at the route's
+// start with its length in the record; an index past the last is refused.
+TEST_F(RouteLineSlots, HeldRouteStylesAndTheDataAheadForRoutePlanning) {
+  EXPECT_EQ(tmq_hc_map_HeldRouteStyleCount(), 0);
+  int32_t start = 99;
+  TmqRouteStyleInfo info{};
+  EXPECT_EQ(tmq_hc_map_HeldRouteStyle(0, &start, &info), -2) << "no records";
+  const TmqRouteStretch jam{0, 1 << 30, kRouteLineCongested};
+  tmq_hc_map_SetRouteTraffic(&jam, 1);
+  ASSERT_EQ(tmq_hc_map_HeldRouteStyleCount(), 1);
+  ASSERT_EQ(tmq_hc_map_HeldRouteStyle(0, &start, &info), 0);
+  EXPECT_EQ(start, 0);
+  EXPECT_GT(info.word >> 18 & 0x1FFF, 0u) << "the range's length in metres";
+  EXPECT_EQ(tmq_hc_map_HeldRouteStyle(1, &start, &info), -7);
+  tmq_tile_ShowTrafficLayer(false);
+  EXPECT_EQ(tmq_hc_map_HeldRouteStyleCount(), 0) << "the traffic layer is off";
+  tmq_tile_ShowTrafficLayer(true);
+  EXPECT_EQ(tmq_hc_map_CollectHeldRouteAhead(kRouteAheadRoads | kRouteAheadBaseMap, 0, 4), 0);
+  EXPECT_EQ(tmq_hc_map_CollectHeldRouteAhead(0, 0, 4), -2) << "no kinds";
 }
 
 }  // namespace

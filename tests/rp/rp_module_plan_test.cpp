@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "guide/guide_work.h"
 #include "rp_module_fixture.h"
 
 #ifdef NAVI_HAVE_MAPC
@@ -1922,6 +1923,34 @@ TEST_F(RpOnCore, ReplanTestAndParallelRoadSwitchThroughPositioning) {
   EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().replan_due, nullptr);
 }
 
+// The location update reads and sets the route store's valid flag through
+// route following (it hides a held route from positioning while a history
+// track is current) under the guidance lock; the hooks go with the module.
+TEST_F(RpOnCore, LocationUpdateHidesAndRestoresTheHeldRoute) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  const TmqLocUpdateHooks& h = tmq_hc_loc_GetUpdateHooks();
+  ASSERT_NE(h.route_valid, nullptr);
+  ASSERT_NE(h.set_route_valid, nullptr);
+  ASSERT_NE(h.lock_guidance, nullptr);
+  ASSERT_NE(h.unlock_guidance, nullptr);
+  EXPECT_EQ(h.route_valid(h.ctx), 0) << "no route held";
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(h.route_valid(h.ctx), 1);
+  h.lock_guidance(h.ctx);
+  const uint16_t saved = h.route_valid(h.ctx);
+  h.set_route_valid(h.ctx, 0);
+  h.unlock_guidance(h.ctx);
+  EXPECT_EQ(s_->store.valid, 0);
+  EXPECT_EQ(tmq_hc_rp_GetRouteStore()->valid, 0);
+  h.lock_guidance(h.ctx);
+  h.set_route_valid(h.ctx, saved);
+  h.unlock_guidance(h.ctx);
+  EXPECT_EQ(s_->store.valid, 1) << "the route is given back";
+  tmq_hc_Destroy(ctx_);
+  EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().route_valid, nullptr);
+  EXPECT_EQ(tmq_hc_loc_GetUpdateHooks().lock_guidance, nullptr);
+}
+
 // A re-plan from position starts where positioning last placed the vehicle,
 // from the link it is matched on, and the request starts there too.
 TEST_F(RpOnCore, ReplanStartsWherePositioningPlacedTheVehicle) {
@@ -2251,13 +2280,16 @@ TEST_F(RpPlan, CancelStopsTheWholeRequest) {
 }
 
 // A plan point given without a name is named after the nearest road or POI
-// within 500 m (through the POI module the core started); out at sea the point
-// is stored with an empty name.
+// within 500 m (through the POI module the core started), a name longer than
+// the field cut at the end of its last whole word; out at sea the point is
+// stored with an empty name.
 TEST_F(RpOnCore, PlanPointsWithoutANameAreNamedAfterTheNearestPlace) {
   Start(TMQ_CF_NO_WORKER, 0);
+  char16_t whole[kGuideFitSourceUnits + 1] = {};
+  ASSERT_GE(tmq_poi_DescribePosition(&data_->b, 500, whole, kGuideFitSourceUnits + 1, 0), 0);
+  ASSERT_NE(whole[0], 0);
   char16_t want[kPlanPointNameChars] = {};
-  ASSERT_GE(tmq_poi_DescribePosition(&data_->b, 500, want, kPlanPointNameChars, 0), 0);
-  ASSERT_NE(want[0], 0);
+  tmq_gd_FitRoadName(want, whole, kPlanPointNameChars);
   for (const char16_t* given : {static_cast<const char16_t*>(nullptr), u""}) {
     ASSERT_EQ(tmq_hc_rp_SetDestination(&data_->b, given), 0);
     EXPECT_EQ(std::u16string(s_->destination.name), std::u16string(want));

@@ -121,6 +121,46 @@ TEST(RpPlanPoints, NamesOfUnsetPointsAndClearing) {
   EXPECT_EQ(tmq_hc_rp_CopyDestination(&copy), 0);
 }
 
+// A plan point's name that does not fit its field is cut at the end of its
+// last whole word (the arrival prompt and the maneuver list speak and show
+// it); one that fits is kept whole. Given names and names the describer finds
+// for a point alike, for the start, the destination and a waypoint.
+TEST(RpPlanPoints, LongNamesAreCutAtAWordEnd) {
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    const char16_t* stored;
+  };
+  const Case cases[] = {
+      {"19 characters fill the field", u"Avenue des Anémones", u"Avenue des Anémones"},
+      {"a cut inside a word drops the word", u"Avenue de l'Annonciade", u"Avenue de"},
+      {"a cut on a space keeps the words before it", u"Boulevard Princesse Charlotte", u"Boulevard Princesse"},
+      {"a name without spaces is cut at the field", u"沙田正街沙田正街沙田正街沙田正街沙田正街",
+       u"沙田正街沙田正街沙田正街沙田正街沙田正"},
+  };
+  static const char16_t* described = nullptr;
+  for (const Case& c : cases) {
+    ModuleState m(2);
+    const TmqMapPoint a = at(100, 200), b = at(300, 400), w = at(500, 600);
+    ASSERT_EQ(tmq_hc_rp_SetStart(&a, c.name), 0);
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&b, c.name), 0);
+    ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&w, c.name), 0);
+    EXPECT_EQ(name_of(m.state.start), c.stored) << c.what;
+    EXPECT_EQ(name_of(m.state.destination), c.stored) << c.what;
+    EXPECT_EQ(name_of(m.state.waypoints[0]), c.stored) << c.what;
+    // A point set without a name takes the describer's, fitted the same way.
+    described = c.name;
+    tmq_hc_rp_SetDescriber([](const TmqMapPoint*, int32_t, char16_t* out, int32_t capacity) {
+      int32_t i = 0;
+      for (; i < capacity - 1 && described[i] != 0; ++i) out[i] = described[i];
+      out[i] = 0;
+    });
+    ASSERT_EQ(tmq_hc_rp_SetDestination(&b, nullptr), 0);
+    tmq_hc_rp_SetDescriber(nullptr);
+    EXPECT_EQ(name_of(m.state.destination), c.stored) << c.what << " (described)";
+  }
+}
+
 TEST(RpPlanPoints, AvoidPointListFull) {
   ModuleState m(2, 1);
   const TmqMapPoint a = at(10, 10);

@@ -181,6 +181,13 @@ uint32_t tmq_hmi_LanePictureOf(uint8_t code);
 // ---- current-road labels ----
 void tmq_hmi_UpdateNaviPanel(TmqUiHandle page, int32_t normal, const TmqMapPointInfo* info);
 void tmq_hmi_UpdateBrowsePanel(TmqUiHandle page, int32_t ownLabels, int32_t mode, const TmqMapPointInfo* info);
+// The current-road label's text of a place for a width in pixels: the road
+// name with its city and district in parentheses ("%s(%s%s)"; mode 3 the road
+// alone, or "(%s%s)" without one), shortened with ".." and "..)" to fit; form 1
+// keeps fewer district units. A region without installed map data gives its
+// "not installed" text.
+void tmq_hmi_FormatPlaceName(char16_t* out, int32_t capacity, const TmqMapPointInfo* info, int32_t font, int32_t width,
+                             int32_t mode, int32_t form);
 // "未安装该区域（%s）地图" with the province's short name (capacity in units).
 void tmq_hmi_FormatRegionNotInstalled(const char16_t* province, char16_t* out, int32_t capacity);
 // The first two characters of a province name, but for 内蒙古 and 黑龙江.

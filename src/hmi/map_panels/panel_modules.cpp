@@ -92,4 +92,5 @@ void tmq_hmi_JoinPanelModules() {
   s.toolbarsHidden = [] { return static_cast<int32_t>(tmq_ui_MapScreenState()->toolbarsCollapsed); };
   s.barVariant = [] { return static_cast<int32_t>(tmq_hmi_MapViewState().barVariant); };
   s.hideMapTips = tmq_hmi_HideMapTips;
+  s.formatPlaceName = tmq_hmi_FormatPlaceName;
 }

@@ -2,6 +2,7 @@
 #include "hmi/services/guidance_services.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/shell.h"
 #include "core/startup_links.h"
@@ -19,12 +20,14 @@
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/pages/route_plan_pages/route_plan_pages.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
+#include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/routes/route_services.h"
+#include "hmi/services/empty_slot.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/status_export.h"
-#include "hmi/services/empty_slot.h"
 #include "loc/module.h"
 #include "rp/follow.h"
+#include "rp/module.h"
 #include "tile/module.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -93,6 +96,40 @@ int set_speech_parameter(int parameter, int value) {
 void announce_district(intptr_t district) {
   char16_t text[kPromptUnits] = {};
   if (tmq_hmi_SayFmWelcome(static_cast<int32_t>(district), text, kPromptUnits) == 1) speak_wide(text, kSpokenAtOnce);
+}
+
+// The resume question's announcement of the stored destination: its district
+// and name, or its district alone for a name that stands for "near a point"
+// or is longer than 24 bytes; a district that begins as the name does is left
+// out of the first form.
+constexpr int32_t kResumeNameBytes = 24;
+constexpr int32_t kResumeDistrictRadius = 100;
+constexpr int32_t kResumeSameStartBytes = 4;
+constexpr int kResumePromptPriority = 5;
+std::string gbk_of(const std::u16string& text) {
+  char out[kPromptBytes] = {};
+  tmq_ui_WideToGbkN(text.c_str(), out, kPromptBytes);
+  out[kPromptBytes - 1] = 0;
+  return out;
+}
+void prompt_resume_destination() {
+  TmqPlanPoint d{};
+  if (tmq_hc_rp_CopyDestination(&d) != 0 || d.x == 0 || d.y == 0) return;
+  const TmqSysPagesServices& sys = tmq_hmi_SysPagesServices();
+  char16_t path[kPromptUnits / 4] = {};
+  if (sys.districtOf != nullptr && sys.placePath != nullptr)
+    sys.placePath(sys.districtOf(d.x, d.y, kResumeDistrictRadius), path, kPromptUnits / 4);
+  std::u16string district = path;
+  const std::u16string name(d.name, std::char_traits<char16_t>::length(d.name));
+  const std::string nameBytes = gbk_of(name);
+  std::u16string text;
+  if (!name.empty() && name != u"...附近" && static_cast<int32_t>(nameBytes.size()) <= kResumeNameBytes) {
+    if (gbk_of(district).compare(0, kResumeSameStartBytes, nameBytes, 0, kResumeSameStartBytes) == 0) district.clear();
+    text = u"当前目的地为" + district + name + u"[W]是否要继续导航。";
+  } else {
+    text = u"当前目的地在" + district + u"[W]是否要继续导航。";
+  }
+  tmq_ui_PlayPromptText(gbk_of(text).c_str(), kResumePromptPriority);
 }
 
 // ---- simulated drive ----
@@ -194,6 +231,7 @@ void tmq_hmi_JoinGuidanceServices() {
   FillEmpty(view.guideViewKind, view_kind);
 
   FillEmpty(tmq_hmi_MapScreenNoticeServices().playQueuedPrompts, play_queued);
+  FillEmpty(tmq_hmi_MapScreenNoticeServices().promptDestination, prompt_resume_destination);
 
   FillEmpty(tmq_hmi_RoutePageServices().setMapArea, set_map_area);
 

@@ -243,6 +243,19 @@ void unlock_route_record(void*) {
     core->portApi.leaveLock(g_record.routeLock);
 }
 
+// The route store's valid flag, which the location update hides from
+// positioning while a history track is current, and the guidance lock it
+// changes the flag under.
+uint16_t route_valid(void*) {
+  const TmqRouteStore* store = tmq_hc_rp_GetRouteStore();
+  return store != nullptr ? store->valid : 0;
+}
+void set_route_valid(void*, uint16_t valid) {
+  if (TmqRouteStore* store = tmq_hc_rp_GetRouteStore()) store->valid = valid;
+}
+void lock_guidance(void*) { tmq_hc_rp_GuidanceLock(); }
+void unlock_guidance(void*) { tmq_hc_rp_GuidanceUnlock(); }
+
 void cancel_route_prompts(int allow) { tmq_hc_rp_CancelRoutePromptsNow(allow); }
 void rearm_route_prompt() { tmq_hc_rp_RestartRouteStartPrompt(tmq_gd_ModuleEngine()); }
 
@@ -252,6 +265,10 @@ void install(bool on) {
   h.replan_due = on ? replan_due_hook : nullptr;
   h.lock_route = on ? lock_route_record : nullptr;
   h.unlock_route = on ? unlock_route_record : nullptr;
+  h.route_valid = on ? route_valid : nullptr;
+  h.set_route_valid = on ? set_route_valid : nullptr;
+  h.lock_guidance = on ? lock_guidance : nullptr;
+  h.unlock_guidance = on ? unlock_guidance : nullptr;
   tmq_hc_loc_SetUpdateHooks(&h);
   // The voice module's route-text slots silence and re-arm the start prompt.
   TmqVoiceNeighbours* n = tmq_voice_Neighbours();

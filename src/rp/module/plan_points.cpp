@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "guide/guide_work.h"
 #include "rp/module/params_file.h"
 
 namespace {
@@ -12,6 +13,13 @@ TmqDescribePositionFn g_describe = nullptr;
 
 bool in_list(int32_t index, int32_t count) { return index >= 0 && index < count; }
 
+// A name into the point's field: one longer than the field is cut at the end
+// of its last whole word, as the prompts and labels that read it speak it.
+void store_name(TmqPlanPoint* p, const char16_t* name) {
+  std::fill(std::begin(p->name), std::end(p->name), u'\0');
+  tmq_gd_FitRoadName(p->name, name, kPlanPointNameChars);
+}
+
 // Stores a point and its name: a given name is copied, an empty or missing one
 // is looked up for a set point; a missing name for an unset point keeps the old.
 void store_point(TmqHcRpState* s, TmqPlanPoint* p, const TmqMapPoint* at, const char16_t* name) {
@@ -19,13 +27,12 @@ void store_point(TmqHcRpState* s, TmqPlanPoint* p, const TmqMapPoint* at, const 
   p->y = at->y;
   p->mark = kWaypointAhead;
   if (name != nullptr && name[0] != 0) {
-    int32_t i = 0;
-    for (; i < kPlanPointNameChars - 1 && name[i] != 0; ++i) p->name[i] = name[i];
-    std::fill(p->name + i, p->name + kPlanPointNameChars, u'\0');
+    store_name(p, name);
   } else if (at->x != 0 && at->y != 0) {
-    std::fill(std::begin(p->name), std::end(p->name), u'\0');
-    if (g_describe != nullptr) g_describe(at, 500, p->name, kPlanPointNameChars);
-    p->name[kPlanPointNameChars - 1] = 0;
+    char16_t whole[kGuideFitSourceUnits + 1] = {};
+    if (g_describe != nullptr) g_describe(at, 500, whole, kGuideFitSourceUnits + 1);
+    whole[kGuideFitSourceUnits] = 0;
+    store_name(p, whole);
   } else if (name != nullptr) {
     std::fill(std::begin(p->name), std::end(p->name), u'\0');
   }

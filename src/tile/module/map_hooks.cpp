@@ -13,6 +13,7 @@
 #include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
 #include "tile/module/map_symbols.h"
 #include "tile/module/port_drawing.h"
 #include "tile/render/render.h"
@@ -283,5 +284,9 @@ void tmq_tile_FillCoreHooks(TmqModuleHooks* h) {
   h->rendererSetParam = [](uint32_t sel, intptr_t v) { return tmq_tile_api_SetParam(Renderer(), sel, v); };
   h->displayFlagWord = [] { auto f = tmq_tile_GetDisplayFlags(Renderer()); return f ? &f->labelCollect : nullptr; };
   h->rendererSuspendDraw = [] { tmq_tile_SuspendDraw(Renderer()); };
+  // The route display along the held route, which route planning offers the host.
+  h->routeStyleCount = tmq_hc_map_HeldRouteStyleCount;
+  h->routeStyleRecord = tmq_hc_map_HeldRouteStyle;
+  h->routeCollectAhead = tmq_hc_map_CollectHeldRouteAhead;
   tmq_tile_FillPortDrawHooks(h);
 }

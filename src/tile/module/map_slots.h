@@ -60,6 +60,15 @@ void tmq_hc_map_SetRouteTraffic(const struct TmqRouteStretch* stretches, int32_t
 // (tmq_tile_DrawRouteLinks, passed-route mode from display word 0 bits 4-6):
 // its result, -1 without a held route or shape buffer.
 int tmq_hc_map_DrawHeldRoute(struct TmqHcMapState* state, int window);
+// The route display along the held route that route planning offers the host:
+// the count of the route's segment style records and record k with its start
+// along the route (0; -2 no records; -7 k out of range; the record a
+// TmqRouteStyleInfo), and the data requests for the cells the route crosses
+// ahead (kinds, distance, cell count: tmq_tile_CollectRouteAhead). -1 without
+// a map.
+int32_t tmq_hc_map_HeldRouteStyleCount();
+int32_t tmq_hc_map_HeldRouteStyle(int32_t index, int32_t* start, void* record);
+int32_t tmq_hc_map_CollectHeldRouteAhead(int32_t kinds, int32_t distance, int32_t cells);
 // Slot 109: the route module's snapshot drawing; -1 without a route module.
 int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
 

@@ -13,6 +13,7 @@
 #include "tile/module/map_module.h"
 #include "tile/module/map_slots.h"
 #include "tile/module/map_symbols.h"
+#include "tile/route/route_ahead.h"
 #include "tile/route/route_window.h"
 #include "tile/traffic/traffic_layer.h"
 
@@ -188,4 +189,26 @@ int tmq_hc_map_ProjectOntoRoute(int32_t x, int32_t y, int32_t radius, int32_t* o
   *outX = position.x;
   *outY = position.y;
   return 0;
+}
+
+int32_t tmq_hc_map_HeldRouteStyleCount() {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return -1;
+  return tmq_tile_GetRouteSegmentStyleCount(Prepare(s));
+}
+
+int32_t tmq_hc_map_HeldRouteStyle(int32_t index, int32_t* start, void* record) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return -1;
+  TmqRouteDisplay* d = Prepare(s);
+  return tmq_tile_GetRouteSegmentStyle(d, index, start, static_cast<TmqRouteStyleInfo*>(record),
+                                       g_window.area.empty() ? nullptr : g_window.area.data());
+}
+
+int32_t tmq_hc_map_CollectHeldRouteAhead(int32_t kinds, int32_t distance, int32_t cells) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return -1;
+  TmqRouteDisplay* d = Prepare(s);
+  return tmq_tile_CollectRouteAhead(d, static_cast<uint32_t>(kinds), distance, cells,
+                                    g_window.area.empty() ? nullptr : g_window.area.data());
 }
