@@ -296,18 +296,21 @@ int32_t tmq_ud_avoid_RebuildExits() {
   return 0;
 }
 
-int32_t tmq_ud_avoid_CommitRouteExits() {
-  if (current_list() == nullptr) return 0;
-  int32_t added = 0;
-  for (const Exit& x : g_exits.exits) {
-    if (!avoided(x.record) || tmq_ud_avoid_HasLink(x.avoidCell, x.avoidLink)) continue;
-    char16_t name[kNameChars] = {};
-    for (int i = 0; i + 1 < kNameChars; ++i) name[i] = static_cast<char16_t>(rd_u16(x.record.data() + kName + 2 * i));
-    const int32_t rc = tmq_ud_avoid_AddLink(x.avoidCell, x.avoidLink, name);
-    if (rc != 0) return -rc;
-    ++added;
+int32_t tmq_ud_avoid_EndExitSelection(bool keep) {
+  int32_t status = 0;
+  if (keep && current_list() != nullptr) {
+    for (const Exit& x : g_exits.exits) {
+      if (!avoided(x.record) || tmq_ud_avoid_HasLink(x.avoidCell, x.avoidLink)) continue;
+      const int32_t rc = tmq_ud_avoid_AppendPending(x.record.data(), x.avoidCell, x.avoidLink);
+      if (rc != 0) {
+        status = rc;
+        break;
+      }
+    }
   }
-  return added;
+  // The selection is over: its marks go with it.
+  for (Exit& x : g_exits.exits) wr_u32(x.record.data() + kFlags, rd_u32(x.record.data() + kFlags) & ~kAvoidAvoided);
+  return status;
 }
 
 void tmq_ud_avoid_ResetRouteExits() {
