@@ -621,14 +621,15 @@ void tmq_ud_avoid_ApplyToPlan(const TmqRouteStore* route, const TmqRouteRequest&
   }
   const int32_t firm = committed();
   if (plat::journal_active()) {
-    // How many of the kept avoided roads the new route still runs over.
+    // How many of the roads the route was planned round (the list and the
+    // pending ones) it still runs over.
     int32_t on_route = 0;
-    for (int32_t i = 0; i < firm; ++i) {
+    for (const Entry& e : s.entries) {
       TmqAvoidItem item;
-      if (last_link_item(s.entries[size_t(i)], &item) && tmq_hc_rp_AvoidItemOffRoute(route, item) == 0) ++on_route;
+      if (last_link_item(e, &item) && tmq_hc_rp_AvoidItemOffRoute(route, item) == 0) ++on_route;
     }
-    plat::journal_event("avoided_roads",
-                        "\"count\":" + std::to_string(firm) + ",\"on_route\":" + std::to_string(on_route));
+    plat::journal_event("avoided_roads", "\"count\":" + std::to_string(s.entries.size()) + ",\"pending\":" +
+                                             std::to_string(s.pending) + ",\"on_route\":" + std::to_string(on_route));
   }
   if (firm == 0) return;
   const Entry& last = s.entries[size_t(firm) - 1];
