@@ -1,6 +1,7 @@
 // The settings pages joined to the engine: their entries of the all-pages
 // table, the settings model over the parameter files' settings record and the
 // services over the map view, route planning, voice and the HMI records.
+#include <cstdio>
 #include <cstring>
 
 #include "core/shell.h"
@@ -305,8 +306,11 @@ int tmq_hmi_RefreshSettingsPage(const char* name) {
   if (name == nullptr) return 0;
   for (const auto& page : kPages) {
     if (std::strcmp(page.name, name) != 0) continue;
-    const char* const names[] = {page.name};
-    if (tmq_hmi_IsCurrentPageOneOf(1, names) != 1) return 0;
+    // The settings pages are named after their layout files ("M7.lay").
+    char layout[16] = {};
+    std::snprintf(layout, sizeof layout, "%s.lay", page.name);
+    const char* const names[] = {page.name, layout};
+    if (tmq_hmi_IsCurrentPageOneOf(2, names) != 1) return 0;
     TmqPageTable table{};
     tmq_ui_FillPageTableA(&table);
     const TmqPageEntry* e = tmq_ui_PageEntry(&table, page.entry);
