@@ -393,21 +393,25 @@ TmqProc map_slot(int slot) {
   return t != nullptr && slot >= 0 && slot < static_cast<int>(std::size(t->slot)) ? t->slot[slot] : nullptr;
 }
 
-// Whether the active map set's own default position rules over a configured
-// start (the map module's word 17 answers 1).
-int uses_data_set_position() {
-  const TmqProc word = map_slot(17);
-  return word != nullptr && reinterpret_cast<int (*)()>(word)() == 1 ? 1 : 0;
-}
-
-// The default position the active map set's package header carries.
+// The active map set's default position: the one its package header carries,
+// else the centre of its roads (the map's home centre at start).
 int data_set_position(int32_t* x, int32_t* y) {
   int32_t px = 0, py = 0;
   tmq_dal_get_header_pair(&px, &py);
+  if ((px <= 0 || py <= 0) && tmq_hc_map_DataSetCentre(&px, &py) != 0) return -1;
   if (px <= 0 || py <= 0) return -1;
   if (x != nullptr) *x = px;
   if (y != nullptr) *y = py;
   return 0;
+}
+
+// The map set's own position rules over a configured start whenever the set
+// tells one: a configured start belongs to the data the unit shipped with,
+// and starting there would show a map without data.
+int uses_data_set_position() {
+  const TmqProc word = map_slot(17);
+  if (word != nullptr && reinterpret_cast<int (*)()>(word)() == 1) return 1;
+  return data_set_position(nullptr, nullptr) == 0 ? 1 : 0;
 }
 
 int set_position(int type, int32_t x, int32_t y) {
