@@ -436,7 +436,16 @@ int set_start_name(int32_t x, int32_t y, const char16_t*) {
   return reinterpret_cast<int (*)(const SettingsMapStateWords*)>(put_state)(&w);
 }
 
-int apply_route_option_set(int set) { return static_cast<int>(tmq_ui_ApplyRouteOptionString(set)); }
+// The route options of an option set, from the configuration's string of
+// that set. A configuration that carries no string for the set leaves the
+// planner's options as they are: read as all '0', it would switch off every
+// option, the guidance prompts among them.
+int apply_route_option_set(int set) {
+  const uint8_t* c = config();
+  const int at = set == 1 ? kOptionStringSet1 : set == 3 ? kOptionStringSet3 : kOptionStringSet2;
+  if (c == nullptr || c[at] == 0) return 0;
+  return static_cast<int>(tmq_ui_ApplyRouteOptionString(set));
+}
 
 // A reset that changed the display style: the resource set, styles and colour
 // tables of the new style are loaded once the pages are up (before that the
