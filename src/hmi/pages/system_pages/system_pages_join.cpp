@@ -453,6 +453,9 @@ void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
 
 void tmq_hmi_JoinSystemPages() {
   tmq_hmi_EventServices().dateReminders = tmq_hmi_CountReminderDate;
+  // While the closure data of an update is taken in (page D71), the GPS input
+  // stands still; the page starts it again when the loading is done.
+  tmq_hmi_MapScreenNoticeServices().closureHook = stop_gps;
   TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
   s.pullRecords = pull_records;
   s.openPage = open_page;
