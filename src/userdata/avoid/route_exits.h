@@ -2,7 +2,9 @@
 // (motorway or trunk road), every slip road that leaves it in the direction of
 // travel (the one the route leaves by included), nearest first, as records
 // of the avoided-roads store's form: the number and name of the road the exit
-// leaves, the name on its sign, its distance from the vehicle. The driver
+// leaves, the name on its sign, its distance from the vehicle. A route with
+// no exits ahead (off the highways) offers the roads ahead instead: each run
+// of route links of one name, with its name, number and distance. The driver
 // marks exits to avoid; when the selection ends before a plan, the marked
 // exits become pending entries of the store, kept once the driver confirms
 // the detour.
