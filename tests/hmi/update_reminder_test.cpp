@@ -56,6 +56,48 @@ TEST(ReminderDates, SecondsSince2002) {
   EXPECT_EQ(tmq_hmi_PackedDateToSeconds(tmq_hmi_MakePackedDate(0xFFFF, 3, 1)), -1);
 }
 
+// The day counters on the dates of successive runs: data of 2024, the update
+// reminder due from 10 June 2024, the backup prompt from 12 June.
+TEST(ReminderDates, NewDatesCountTowardsTheReminders) {
+  auto on = [](uint32_t yyyymmdd) { return tmq_hmi_PackDate(nullptr, yyyymmdd); };
+  TmqReminderDays d{};
+  d.upgradeDate = on(20240610);
+  d.backupDate = on(20240612);
+  const struct {
+    uint32_t date;
+    int answer;
+    int upgrade, backup;
+    bool upgradeDue, backupDue;
+  } runs[] = {
+      {20240608, 1, 0, 0, false, false},                                     // before both dates
+      {20240610, 3, 1, 0, false, false}, {20240610, 0, 1, 0, false, false},  // the same day again counts once
+      {20240611, 3, 2, 0, false, false}, {20240612, 3, 3, 1, false, false},
+      {20240613, 3, 4, 2, false, false}, {20240614, 3, 5, 3, true, false},  // the fifth day: the update reminder is due
+      {20240620, 3, 6, 4, true, false},  {20240621, 3, 7, 5, true, true},
+      {20240101, 3, 0, 0, true, true},  // a date earlier than the last resets the counters
+      {20280101, 0, 0, 0, true, true},  // more than three years after the data: not counted
+      {20230101, 0, 0, 0, true, true},  // before the data's year
+      {20241399, 0, 0, 0, true, true},  // no such date
+  };
+  for (const auto& r : runs) {
+    EXPECT_EQ(tmq_hmi_CountReminderDay(&d, on(r.date), 2024), r.answer) << r.date;
+    EXPECT_EQ(d.upgradeCounter, r.upgrade) << r.date;
+    EXPECT_EQ(d.backupCounter, r.backup) << r.date;
+    EXPECT_EQ(d.upgradeDue != 0, r.upgradeDue) << r.date;
+    EXPECT_EQ(d.backupDue != 0, r.backupDue) << r.date;
+  }
+  // Switched off (year -1) or unset (backup year below 2002): nothing counts.
+  TmqReminderDays off{};
+  off.upgradeDate = tmq_hmi_MakePackedDate(0xFFFF, 1, 1);
+  off.backupDate = tmq_hmi_MakePackedDate(2001, 1, 1);
+  for (uint32_t day = 20240601; day < 20240610; ++day) tmq_hmi_CountReminderDay(&off, on(day), 2024);
+  EXPECT_EQ(off.upgradeCounter, 0);
+  EXPECT_EQ(off.backupCounter, 0);
+  EXPECT_EQ(off.upgradeDue | off.backupDue, 0);
+  EXPECT_EQ(tmq_hmi_CountReminderDay(nullptr, on(20240601), 2024), 0);
+  EXPECT_EQ(tmq_hmi_CountReminderDay(&off, on(20240701), 0), 0) << "without a data year nothing counts";
+}
+
 TEST(OldRecord, SealedRecordPassesAndAnyChangeFails) {
   std::vector<uint8_t> r(hmi_backup_tip::kSize, 0x5A);
   tmq_hmi_SealRecord(r.data(), r.size(), 1);

@@ -1741,6 +1741,64 @@ TEST_F(RpOnCore, AvoidedManeuverIsComparedWithTheKeptRoute) {
   tmq_ud_avoid_Setup(0);
 }
 
+// A route across Sha Tin's streets has no motorway exits: the candidates are
+// the roads of the route ahead, one a run of links of one name, from the road
+// after the one the route starts on, nearest first; none is an exit. Marked
+// and kept, the first is a pending avoided road that the route planned again
+// goes round.
+TEST_F(RpOnCore, RoadsAheadOfAStreetRoute) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  auto units = [](double degrees) { return static_cast<int32_t>(degrees * kTmqUnitsPerDegree); };
+  const TmqMapPoint from{units(114.19000), units(22.37900)}, to{units(114.20100), units(22.38900)};
+  ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"S"), 0);
+  ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"D"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  size_t n = 0;
+  const char* folder = tmq_ud_UserFolder(&n);
+  ASSERT_NE(folder, nullptr);
+  std::filesystem::create_directories(std::string(folder, n));
+  tmq_ud_avoid_Setup(4);
+  tmq_ud_avoid_Load();
+  tmq_ud_avoid_Delete(-1);
+  uint8_t e[kAvoidEntrySize];
+  std::vector<std::u16string> names;
+  std::vector<int32_t> distances;
+  int32_t status = kExitMore;
+  for (int32_t i = 0; i < 64 && status == kExitMore; ++i) {
+    status = tmq_ud_avoid_GetRouteExit(i, e);
+    ASSERT_TRUE(status == kExitMore || status == kExitLast) << i << ": " << status;
+    std::u16string name;
+    for (int k = 0; k < 20 && rd_u16(e + avoid_entry::kName + 2 * k) != 0; ++k)
+      name += static_cast<char16_t>(rd_u16(e + avoid_entry::kName + 2 * k));
+    names.push_back(name);
+    distances.push_back(rd_i32(e + avoid_entry::kDistance));
+    EXPECT_EQ(rd_u32(e + avoid_entry::kFlags) & kExitRoadFlag, 0u) << "a street is no exit";
+  }
+  ASSERT_GE(names.size(), 2u) << "fewer than two roads after the first";
+  EXPECT_GT(distances[0], 0) << "the road the route starts on is not offered";
+  for (size_t i = 1; i < names.size(); ++i) {
+    EXPECT_NE(names[i], names[i - 1]) << i;
+    EXPECT_GT(distances[i], distances[i - 1]) << i;
+  }
+  const int32_t first_length = s_->store.linksUsed;
+  std::vector<std::pair<uint32_t, int16_t>> before;
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+    before.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+  ASSERT_EQ(tmq_ud_avoid_GetRouteExit(0, e), kExitMore);
+  wr_u32(e + avoid_entry::kFlags, rd_u32(e + avoid_entry::kFlags) | kAvoidAvoided);
+  ASSERT_EQ(tmq_ud_avoid_SetRouteExit(0, e), 0);
+  ASSERT_EQ(tmq_ud_avoid_Reset(1), 0);
+  ASSERT_EQ(tmq_ud_avoid_GetPendingCount(), 1);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  std::vector<std::pair<uint32_t, int16_t>> after;
+  for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+    after.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+  EXPECT_NE(after, before) << "the route goes round the road (" << first_length << " links before)";
+  EXPECT_EQ(tmq_ud_avoid_GetPendingCount(), 1) << "gone round, the road stays pending";
+  ASSERT_EQ(tmq_ud_avoid_DiscardPending(), 0);
+  tmq_ud_avoid_Setup(0);
+}
+
 // The exits ahead on a route that runs north along Sha Tin Road (a motorway)
 // and leaves it by the slip road of exit 12A to a street of Fo Tan, which can
 // also be reached by going on:
@@ -1753,8 +1811,9 @@ TEST_F(RpOnCore, AvoidedManeuverIsComparedWithTheKeptRoute) {
 //
 // The slip roads leaving the motorway in the direction of travel, nearer
 // first, the one the route takes last, each named after the road it leaves.
-// A marked exit joins the avoided-roads store when committed (once), and the
-// route planned again keeps off it; the store's capacity bounds the marks.
+// A marked exit becomes a pending avoided road when the selection ends (once):
+// the route planned again keeps off it; dropped, the route takes it again;
+// kept, the list holds it. The store's capacity bounds the marks.
 TEST_F(RpOnCore, ExitsAheadAlongTheMotorway) {
   Start(TMQ_CF_NO_WORKER, 0);
   auto units = [](double degrees) { return static_cast<int32_t>(degrees * kTmqUnitsPerDegree); };
@@ -1802,26 +1861,60 @@ TEST_F(RpOnCore, ExitsAheadAlongTheMotorway) {
   ASSERT_EQ(tmq_ud_avoid_GetRouteExit(last, e), kExitLast);
   EXPECT_NE(rd_u32(e + avoid_entry::kFlags) & kAvoidAvoided, 0u);
 
-  // Committed, the marked exit is an avoided road, once; planned again the
-  // route keeps off it.
+  // The selection kept, the marked exit is a pending avoided road, once; the
+  // route planned again keeps off it, and it stays pending (not on the list,
+  // not in the file) until the driver keeps it.
   auto on_store = [&] {
     int32_t k = 0;
     for (int32_t i = 0; i < s_->store.linksUsed; ++i)
       k += tmq_ud_avoid_HasLink(static_cast<int32_t>(s_->store.links[i].cellId), s_->store.links[i].linkIndex) ? 1 : 0;
     return k;
   };
-  std::vector<std::pair<uint32_t, int16_t>> before;
-  for (int32_t i = 0; i < s_->store.linksUsed; ++i) before.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
-  ASSERT_EQ(tmq_ud_avoid_CommitRouteExits(), 1);
-  EXPECT_EQ(tmq_ud_avoid_GetCount(), 1);
-  EXPECT_EQ(tmq_ud_avoid_CommitRouteExits(), 0);
+  auto route_links = [&] {
+    std::vector<std::pair<uint32_t, int16_t>> out;
+    for (int32_t i = 0; i < s_->store.linksUsed; ++i)
+      out.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
+    return out;
+  };
+  const auto before = route_links();
+  const std::string file = std::string(folder, n) + "/" + kAvoidFileName;
+  std::filesystem::remove(file);
+  ASSERT_EQ(tmq_ud_avoid_Reset(1), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetPendingCount(), 1);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 0) << "a pending road is not on the list yet";
+  ASSERT_EQ(tmq_ud_avoid_GetRouteExit(last, e), kExitLast);
+  EXPECT_EQ(rd_u32(e + avoid_entry::kFlags) & kAvoidAvoided, 0u) << "the selection's marks end with it";
+  EXPECT_EQ(tmq_ud_avoid_Reset(1), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetPendingCount(), 1) << "an ended selection adds nothing again";
   EXPECT_EQ(on_store(), 1) << "the slip road the route leaves by";
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   EXPECT_EQ(on_store(), 0);
+  EXPECT_NE(route_links(), before);
+  EXPECT_EQ(tmq_ud_avoid_GetPendingCount(), 1) << "the exit is kept off, so it stays pending";
+  EXPECT_FALSE(std::filesystem::exists(file)) << "a pending road is not written";
+
+  // Dropped, the next plan takes the exit again; kept, the list holds it.
+  ASSERT_EQ(tmq_ud_avoid_DiscardPending(), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetPendingCount(), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(route_links(), before);
+  ASSERT_EQ(tmq_ud_avoid_GetRouteExit(last, e), kExitLast);
+  wr_u32(e + avoid_entry::kFlags, rd_u32(e + avoid_entry::kFlags) | kAvoidAvoided);
+  ASSERT_EQ(tmq_ud_avoid_SetRouteExit(last, e), 0);
+  ASSERT_EQ(tmq_ud_avoid_Reset(1), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_ud_avoid_CommitPending(), 0);
+  ASSERT_EQ(tmq_ud_avoid_Save(), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 1);
+  EXPECT_EQ(tmq_ud_avoid_GetPendingCount(), 0);
+  uint8_t kept[kAvoidEntrySize] = {};
+  ASSERT_EQ(tmq_ud_avoid_GetEntry(0, kept), 0);
+  EXPECT_EQ(rd_u32(kept + avoid_entry::kFlags) & (kAvoidAvoided | kExitRoadFlag), kAvoidAvoided | kExitRoadFlag);
+  EXPECT_EQ(rd_i32(kept + avoid_entry::kDistance), distances[size_t(last)]);
+  EXPECT_LE(rd_i32(kept + avoid_entry::kBox), rd_i32(kept + avoid_entry::kMidpoint)) << "the box holds the midpoint";
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  EXPECT_EQ(on_store(), 0);
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 1) << "the exit is kept off, so the store keeps it";
-  std::vector<std::pair<uint32_t, int16_t>> after;
-  for (int32_t i = 0; i < s_->store.linksUsed; ++i) after.push_back({s_->store.links[i].cellId, s_->store.links[i].linkIndex});
-  EXPECT_NE(after, before);
   // The new route's list is built afresh.
   ASSERT_NE(tmq_ud_avoid_GetRouteExit(0, e), kExitNoRoute);
   tmq_ud_avoid_Delete(-1);

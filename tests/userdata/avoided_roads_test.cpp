@@ -98,6 +98,57 @@ TEST_F(AvoidTest, LoadDeleteSaveRoundTrip) {
   EXPECT_EQ(tmq_ud_avoid_GetCount(), 0);
 }
 
+// Roads put on the list for a detour wait behind it as pending entries: not
+// counted, not written, moved with their links when the list shrinks, kept by
+// a commit or dropped by a discard.
+TEST_F(AvoidTest, PendingEntriesWaitBehindTheList) {
+  Write(kFile, AvoidFile({{u"a", kAvoid, 2}, {u"b", kAvoid, 1}}, 3, MapName()));
+  tmq_ud_avoid_Setup(3);
+  ASSERT_EQ(tmq_ud_avoid_Load(), 0);
+  uint8_t exit[kAvoidEntrySize] = {};
+  wr_u16(exit + avoid_entry::kName, u'p');
+  wr_i32(exit + avoid_entry::kDistance, 1100);
+  wr_u32(exit + avoid_entry::kFlags, kAvoidFromSection | kAvoidSingleLink);
+  EXPECT_EQ(tmq_ud_avoid_DiscardPending(), kUdFull) << "none pending";
+  ASSERT_EQ(tmq_ud_avoid_AppendPending(exit, 7, 9), 0);
+  EXPECT_EQ(tmq_ud_avoid_AppendPending(exit, 7, 10), kUdFull) << "the list and the pending entry fill the store";
+  EXPECT_EQ(tmq_ud_avoid_AppendPending(nullptr, 7, 10), kUdBadArgument);
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 2);
+  EXPECT_EQ(tmq_ud_avoid_GetPendingCount(), 1);
+  EXPECT_TRUE(tmq_ud_avoid_HasLink(7, 9));
+  ASSERT_EQ(tmq_ud_avoid_Save(), 0);
+  EXPECT_EQ(rd_i16(Read(kFile).data() + 228), 2) << "only the list is written";
+
+  // The last entry of the list goes: the pending one moves down with its link.
+  ASSERT_EQ(tmq_ud_avoid_Delete(1), 0);
+  EXPECT_TRUE(tmq_ud_avoid_HasLink(7, 9));
+  ASSERT_EQ(tmq_ud_avoid_CommitPending(), 0);
+  EXPECT_EQ(tmq_ud_avoid_GetPendingCount(), 0);
+  ASSERT_EQ(tmq_ud_avoid_GetCount(), 2);
+  EXPECT_EQ(EntryName(1), u"p");
+  uint8_t e[kAvoidEntrySize];
+  ASSERT_EQ(tmq_ud_avoid_GetEntry(1, e), 0);
+  EXPECT_EQ(rd_u32(e + avoid_entry::kFirstLink), 2u) << "behind a's two links";
+  EXPECT_EQ(rd_u32(e + avoid_entry::kFlags),
+            kAvoidFromSection | kAvoidAvoided | kAvoidComplete | (1u << kAvoidLinkCountShift))
+      << "an exit of the route, avoided, one link; not one added by hand";
+  EXPECT_EQ(rd_i32(e + avoid_entry::kDistance), 1100);
+  ASSERT_EQ(tmq_ud_avoid_Save(), 0);
+  tmq_ud_avoid_Setup(3);
+  ASSERT_EQ(tmq_ud_avoid_Load(), 0);
+  EXPECT_EQ(EntryName(1), u"p");
+  EXPECT_TRUE(tmq_ud_avoid_HasLink(7, 9));
+
+  // Discarded, a pending entry leaves the list and its links as they were.
+  ASSERT_EQ(tmq_ud_avoid_AppendPending(exit, 7, 11), 0);
+  ASSERT_EQ(tmq_ud_avoid_DiscardPending(), 0);
+  EXPECT_FALSE(tmq_ud_avoid_HasLink(7, 11));
+  EXPECT_TRUE(tmq_ud_avoid_HasLink(7, 9));
+  EXPECT_EQ(tmq_ud_avoid_GetCount(), 2);
+  tmq_ud_avoid_Setup(0);
+  EXPECT_EQ(tmq_ud_avoid_AppendPending(exit, 7, 9), kUdNotSetUp);
+}
+
 TEST_F(AvoidTest, ChangeEntryAndOneMark) {
   Write(kFile, AvoidFile({{u"a", kAvoid | kAvoidMarked, 1}, {u"b", kAvoid | kAvoidMarked, 1}}, 4, MapName()));
   tmq_ud_avoid_Setup(4);

@@ -117,22 +117,24 @@ int avoid_ahead() {
   auto* avoid = static_cast<TmqAvoidRoadApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_AVOID_ROAD));
   if (avoid == nullptr || avoid->slot[kAvoidSlotRoadAhead] == nullptr || avoid->slot[kAvoidSlotChange] == nullptr)
     return kHmiExtRefused;
-  using AheadFn = int32_t (*)(uint8_t*);
-  using ChangeFn = int32_t (*)(const uint8_t*);
+  // Both slots take the candidate's index first: the road ahead is candidate 0.
+  using AheadFn = int32_t (*)(int32_t, uint8_t*);
+  using ChangeFn = int32_t (*)(int32_t, const uint8_t*);
   const auto ahead = reinterpret_cast<AheadFn>(avoid->slot[kAvoidSlotRoadAhead]);
   const auto change = reinterpret_cast<ChangeFn>(avoid->slot[kAvoidSlotChange]);
   uint8_t record[kAvoidEntrySize] = {};
-  const int32_t found = ahead(record);
+  const int32_t found = ahead(0, record);
   if (found != 0 && found != kAvoidFoundA && found != kAvoidFoundB) return kHmiExtRefused;
   uint32_t flags = rd_u32(record + avoid_entry::kFlags);
   wr_u32(record + avoid_entry::kFlags, (flags & ~kAvoidTemporaryMask) | kAvoidTemporary);
-  change(record);
+  if (change(0, record) != 0) return kHmiExtRefused;
+  // The marked road becomes a pending avoided road: the detour goes round it,
+  // and the confirmation page keeps or drops it.
+  tmq_ud_avoid_Reset(1);
   const int r = tmq_hmi_PlanRoute(kHmiPlanAvoidChanged, kHmiPlanKeepRoute | kHmiPlanSkipClosure, tmq_hmi_Params().settings[hs::kRoutePreference],
                                   nullptr, nullptr);
   if (!planned(r)) {
-    flags = rd_u32(record + avoid_entry::kFlags);
-    wr_u32(record + avoid_entry::kFlags, flags & ~kAvoidTemporary);
-    change(record);
+    tmq_ud_avoid_DiscardPending();
     if (routes().messageBox) routes().messageBox(kMsgNoText);
     return kHmiExtDone;
   }

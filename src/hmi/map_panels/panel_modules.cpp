@@ -14,12 +14,30 @@
 #include "tile/module.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
+#include "userdata/avoid.h"
+#include "util/byte_io.h"
 
 namespace {
 
 TmqGuideState g_copy{};
 
 int32_t route_status() { return tmq_hc_rp_GetRouteStatus(); }
+
+// The name of the avoided-road candidate the browse label shows (the nearest
+// ahead), with the store's answer: 0, 61 or 62 for a candidate.
+int32_t avoided_road_name(char16_t* name, int32_t capacity) {
+  if (name == nullptr || capacity <= 0) return -1;
+  uint8_t record[kAvoidEntrySize] = {};
+  const int32_t result = tmq_ud_avoid_GetRouteExit(0, record);
+  const int32_t chars = capacity < avoid_entry::kNameChars ? capacity : avoid_entry::kNameChars;
+  int32_t i = 0;
+  for (; i + 1 < chars; ++i) {
+    name[i] = static_cast<char16_t>(rd_u16(record + avoid_entry::kName + 2 * i));
+    if (name[i] == 0) break;
+  }
+  name[i < chars ? i : chars - 1] = 0;
+  return result;
+}
 int32_t route_view() { return tmq_hc_map_GetRouteViewFlag(); }
 int32_t route_mode() { return static_cast<int32_t>(tmq_hc_rp_GetRouteKey() & 0xFF); }
 int32_t navi_state() { return tmq_hc_map_GetNaviState(); }
@@ -93,4 +111,5 @@ void tmq_hmi_JoinPanelModules() {
   s.barVariant = [] { return static_cast<int32_t>(tmq_hmi_MapViewState().barVariant); };
   s.hideMapTips = tmq_hmi_HideMapTips;
   s.formatPlaceName = tmq_hmi_FormatPlaceName;
+  s.avoidedRoadName = avoided_road_name;
 }

@@ -40,3 +40,48 @@ int64_t tmq_hmi_PackedDateToSeconds(uint32_t packed) {
   t.day = static_cast<uint16_t>(tmq_hmi_PackedDay(packed));
   return tmq_hmi_DateToSeconds(t);
 }
+
+namespace {
+// Dates compare as year, month and day.
+uint64_t date_order(uint32_t packed) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(tmq_hmi_PackedYear(packed) + 0x8000)) << 16) |
+         (tmq_hmi_PackedMonth(packed) << 8) | tmq_hmi_PackedDay(packed);
+}
+constexpr int32_t kReminderOff = -1;
+constexpr int32_t kBackupCountsAbove = 2001;
+constexpr int32_t kCountedYears = 3;
+}  // namespace
+
+int tmq_hmi_CountReminderDay(TmqReminderDays* d, uint32_t date, int32_t dataYear) {
+  if (d == nullptr) return 0;
+  const int32_t year = tmq_hmi_PackedYear(date);
+  const uint32_t month = tmq_hmi_PackedMonth(date), day = tmq_hmi_PackedDay(date);
+  if (dataYear <= 0 || year < dataYear || year > dataYear + kCountedYears || month < 1 || month > 12 || day < 1 ||
+      day > 31)
+    return 0;
+  if (d->lastDate != 0 && date_order(date) == date_order(d->lastDate)) return 0;
+  const int8_t upgradeBefore = d->upgradeCounter;
+  if (d->lastDate != 0 && date_order(date) < date_order(d->lastDate)) {
+    d->upgradeCounter = 0;
+    d->backupCounter = 0;
+  } else {
+    if (tmq_hmi_PackedYear(d->upgradeDate) != kReminderOff) {
+      if (date_order(date) >= date_order(d->upgradeDate)) {
+        if (d->upgradeCounter < INT8_MAX) ++d->upgradeCounter;
+        if (d->upgradeCounter >= kReminderDueFrom) d->upgradeDue = 1;
+      } else {
+        d->upgradeCounter = 0;
+      }
+    }
+    if (tmq_hmi_PackedYear(d->backupDate) > kBackupCountsAbove) {
+      if (date_order(date) >= date_order(d->backupDate)) {
+        if (d->backupCounter < UINT8_MAX) ++d->backupCounter;
+        if (d->backupCounter >= kReminderDueFrom) d->backupDue = 1;
+      } else {
+        d->backupCounter = 0;
+      }
+    }
+  }
+  d->lastDate = date;
+  return 1 | (d->upgradeCounter != upgradeBefore ? 2 : 0);
+}

@@ -234,6 +234,10 @@ void backup_route() {
 void apply_route_plan() { tmq_hmi_ApplyRoutePlanToRoute(); }
 int32_t route_points() { return sv().routeStatus != nullptr ? sv().routeStatus() : 0; }
 int32_t route_backed_up() { return run().savedRoute; }
+// The run state's first byte, the route-backup flag: the address entry page
+// clears it on opening and keeps the map as it is on leaving when a route was
+// backed up meanwhile (a plan from the page).
+uint8_t* run_state_record() { return &run().savedRoute; }
 void plan_to(const TmqPlanPoint* point, const char16_t* name) { tmq_ui_PlanRouteFromResult(point, name); }
 
 }  // namespace
@@ -432,6 +436,7 @@ void tmq_hmi_JoinPlanFlow() {
   TmqMyDataServices& m = tmq_hmi_MyDataServices();
   FillEmpty(m.routePoints, route_points);
   FillEmpty(m.routeBackup, route_backed_up);
+  FillEmpty(m.runState, run_state_record);
   FillEmpty(m.restoreRoute, restore_saved_route);
   FillEmpty(m.applyRoutePlan, apply_route_plan);
   // The often-used places plan as the result pages do.

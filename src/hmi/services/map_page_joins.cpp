@@ -9,9 +9,12 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "core/api_tables.h"
+#include "core/context.h"
 #include "core/shell.h"
 #include "core/startup.h"
 #include "core/startup_links.h"
+#include "dal/data_path.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
@@ -382,6 +385,78 @@ void select_resource_set(int32_t set) {
   tmq_hmi_SwitchResourceSet(&request);
 }
 
+// ---- the settings record's reset and apply ----
+
+// The map module's table word `slot`, or null.
+TmqProc map_slot(int slot) {
+  auto* t = static_cast<TmqHcMapApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_MAP));
+  return t != nullptr && slot >= 0 && slot < static_cast<int>(std::size(t->slot)) ? t->slot[slot] : nullptr;
+}
+
+// The active map set's default position: the one its package header carries,
+// else the centre of its roads (the map's home centre at start).
+int data_set_position(int32_t* x, int32_t* y) {
+  int32_t px = 0, py = 0;
+  tmq_dal_get_header_pair(&px, &py);
+  if ((px <= 0 || py <= 0) && tmq_hc_map_DataSetCentre(&px, &py) != 0) return -1;
+  if (px <= 0 || py <= 0) return -1;
+  if (x != nullptr) *x = px;
+  if (y != nullptr) *y = py;
+  return 0;
+}
+
+// The map set's own position rules over a configured start whenever the set
+// tells one: a configured start belongs to the data the unit shipped with,
+// and starting there would show a map without data.
+int uses_data_set_position() {
+  const TmqProc word = map_slot(17);
+  if (word != nullptr && reinterpret_cast<int (*)()>(word)() == 1) return 1;
+  return data_set_position(nullptr, nullptr) == 0 ? 1 : 0;
+}
+
+int set_position(int type, int32_t x, int32_t y) {
+  const int32_t p[2] = {x, y};
+  return tmq_hc_map_SetCenter(type, p);
+}
+
+// The map state's home centre (its words 0 and 1: flags, home x and y, state
+// bytes) becomes the configured start. The map state keeps no name of it.
+struct SettingsMapStateWords {
+  uint32_t flags;
+  int32_t homeX, homeY;
+  uint32_t stateBytes;
+};
+int set_start_name(int32_t x, int32_t y, const char16_t*) {
+  const TmqProc get = map_slot(0), put_state = map_slot(1);
+  if (get == nullptr || put_state == nullptr) return -1;
+  SettingsMapStateWords w{};
+  if (reinterpret_cast<int (*)(SettingsMapStateWords*)>(get)(&w) != 0) return -1;
+  w.homeX = x;
+  w.homeY = y;
+  return reinterpret_cast<int (*)(const SettingsMapStateWords*)>(put_state)(&w);
+}
+
+// The route options of an option set, from the configuration's string of
+// that set. A configuration that carries no string for the set leaves the
+// planner's options as they are: read as all '0', it would switch off every
+// option, the guidance prompts among them.
+int apply_route_option_set(int set) {
+  const uint8_t* c = config();
+  const int at = set == 1 ? kOptionStringSet1 : set == 3 ? kOptionStringSet3 : kOptionStringSet2;
+  if (c == nullptr || c[at] == 0) return 0;
+  return static_cast<int>(tmq_ui_ApplyRouteOptionString(set));
+}
+
+// A reset that changed the display style: the resource set, styles and colour
+// tables of the new style are loaded once the pages are up (before that the
+// start-up switches to the stored style itself).
+int raise_resource_reload() {
+  const uint8_t* s = settings();
+  if (s == nullptr || tmq_ui_GetPageManager() == nullptr) return -1;
+  select_resource_set(s[hmi_settings::kUiStyle]);
+  return 0;
+}
+
 // ---- the service tools' screenshot cases ----
 
 constexpr int kCentreBrowse = 1;
@@ -578,6 +653,13 @@ void tmq_hmi_JoinMapPageSlots() {
   TmqHmiSettingsServices& set = tmq_hmi_SettingsServices();
   put(set.setModeWords, &set_mode_words);
   put(set.setScaleLevel, &set_scale_level);
+  put(set.usesDataSetPosition, &uses_data_set_position);
+  put(set.dataSetPosition, &data_set_position);
+  put(set.setPosition, &set_position);
+  put(set.setStartName, &set_start_name);
+  put(set.applyRouteOptionSet, &apply_route_option_set);
+  put(set.raiseResourceReload, &raise_resource_reload);
+  put(tmq_hmi_CommandServices().applyRouteOptionSet, &apply_route_option_set);
   put(tmq_hmi_MyDataServices().setViewMode, &set_view_mode);
 
   put(tmq_hmi_DebugToolServices().mapDragging, &map_dragging);

@@ -120,9 +120,9 @@ void tmq_hmi_FillDefaultSettings(uint8_t* s, const uint8_t* config, int threeDAv
   s[hs::kDayNightMode] = cfg_u8(config, hmi_cfg::kHeadlight) ? 2 : 3;
   std::memset(s + hs::kTipCounters, 0, hs::kTipCounterCount);
   std::memset(s + hs::kTargetPoint, 0, hs::kTargetPointSize);
-  s[hs::kByte2153] = 0;
+  s[hs::kUpgradeDue] = 0;
   if (cfg_u8(config, hmi_conf::kResetDayNight)) s[hs::kByte2154] = 2;
-  s[hs::kByte2155] = 0;
+  s[hs::kBackupDue] = 0;
   wr_i16(s + hs::kBackupYear, 0);
   s[hs::kWarningState] = 1;
   s[hs::kTravelReached] = 0;

@@ -109,7 +109,7 @@ void tmq_ud_avoid_Release() {
   tmq_ud_avoid_ResetRouteExits();
 }
 
-int32_t tmq_ud_avoid_Reset(int) { return kUdOk; }
+int32_t tmq_ud_avoid_Reset(int keep) { return tmq_ud_avoid_EndExitSelection(keep != 0); }
 
 int32_t tmq_ud_avoid_Load() {
   AvoidState& s = g_state;
@@ -466,17 +466,11 @@ void tmq_ud_avoid_ShapeBox(const int32_t* xy, int32_t count, int32_t box[4], int
   }
 }
 
-int32_t tmq_ud_avoid_AddLink(int32_t cell, int32_t link, const char16_t* name) {
-  AvoidState& s = g_state;
-  if (!(s.options.bits & kAvoidOptionSingleLinks) || s.capacity == 0 || tmq_hc_GetCatalogMode() != 0)
-    return kUdNotSetUp;
-  const int32_t firm = committed();
-  size_t linksUsed = 0;
-  for (int32_t i = 0; i < firm; ++i) linksUsed += size_t(link_count(s.entries[size_t(i)]));
-  if (static_cast<int32_t>(s.entries.size()) >= s.capacity || static_cast<int32_t>(s.links.size()) >= link_capacity())
-    return kUdFull;
-  if (cell == -1 && link == -1 && name == nullptr) return kUdOk;
-  Entry e{};
+namespace {
+
+// The box and midpoint of one link's shape (at most 512 points) into an
+// entry; a link without a shape leaves the minima at their start.
+void put_link_shape(Entry& e, int32_t cell, int32_t link) {
   constexpr int32_t kShapePoints = 512;
   std::vector<TmqMapPoint> shape(kShapePoints);
   int32_t points = kShapePoints;
@@ -491,6 +485,22 @@ int32_t tmq_ud_avoid_AddLink(int32_t cell, int32_t link, const char16_t* name) {
   for (int k = 0; k < 4; ++k) wr_i32(e.data() + kBox + 4 * k, box[k]);
   wr_i32(e.data() + kMidpoint, mid[0]);
   wr_i32(e.data() + kMidpoint + 4, mid[1]);
+}
+
+}  // namespace
+
+int32_t tmq_ud_avoid_AddLink(int32_t cell, int32_t link, const char16_t* name) {
+  AvoidState& s = g_state;
+  if (!(s.options.bits & kAvoidOptionSingleLinks) || s.capacity == 0 || tmq_hc_GetCatalogMode() != 0)
+    return kUdNotSetUp;
+  const int32_t firm = committed();
+  size_t linksUsed = 0;
+  for (int32_t i = 0; i < firm; ++i) linksUsed += size_t(link_count(s.entries[size_t(i)]));
+  if (static_cast<int32_t>(s.entries.size()) >= s.capacity || static_cast<int32_t>(s.links.size()) >= link_capacity())
+    return kUdFull;
+  if (cell == -1 && link == -1 && name == nullptr) return kUdOk;
+  Entry e{};
+  put_link_shape(e, cell, link);
   uint32_t flags = kAvoidComplete | kAvoidSingleLink | kAvoidAvoided | (1u << kAvoidLinkCountShift);
   if (tmq_dal_link_cell_level(cell) == 2) flags |= kAvoidFromSection;
   if (name != nullptr) {
@@ -511,6 +521,30 @@ int32_t tmq_ud_avoid_AddLink(int32_t cell, int32_t link, const char16_t* name) {
   renumber_links();
   return tmq_ud_avoid_Save();
 }
+
+int32_t tmq_ud_avoid_AppendPending(const uint8_t* record, int32_t cell, int32_t link) {
+  AvoidState& s = g_state;
+  if (s.capacity == 0) return kUdNotSetUp;
+  if (record == nullptr) return kUdBadArgument;
+  if (static_cast<int32_t>(s.entries.size()) >= s.capacity || static_cast<int32_t>(s.links.size()) >= link_capacity())
+    return kUdFull;
+  Entry e;
+  std::memcpy(e.data(), record, kAvoidEntrySize);
+  put_link_shape(e, cell, link);
+  const uint32_t given = rd_u32(record + kFlags) & (kAvoidFromSection | kAvoidMarked | kAvoidMeetsRouteEnd);
+  set_flags(e, given | kAvoidAvoided | kAvoidComplete | (1u << kAvoidLinkCountShift));
+  wr_u32(e.data() + kZero, 0);
+  Link l{};
+  wr_i32(l.data() + kAvoidLinkCell, cell);
+  wr_i32(l.data() + kAvoidLinkId, link);
+  s.entries.push_back(e);
+  s.links.push_back(l);
+  ++s.pending;
+  renumber_links();
+  return kUdOk;
+}
+
+int32_t tmq_ud_avoid_GetPendingCount() { return g_state.pending; }
 
 namespace {
 
@@ -587,14 +621,15 @@ void tmq_ud_avoid_ApplyToPlan(const TmqRouteStore* route, const TmqRouteRequest&
   }
   const int32_t firm = committed();
   if (plat::journal_active()) {
-    // How many of the kept avoided roads the new route still runs over.
+    // How many of the roads the route was planned round (the list and the
+    // pending ones) it still runs over.
     int32_t on_route = 0;
-    for (int32_t i = 0; i < firm; ++i) {
+    for (const Entry& e : s.entries) {
       TmqAvoidItem item;
-      if (last_link_item(s.entries[size_t(i)], &item) && tmq_hc_rp_AvoidItemOffRoute(route, item) == 0) ++on_route;
+      if (last_link_item(e, &item) && tmq_hc_rp_AvoidItemOffRoute(route, item) == 0) ++on_route;
     }
-    plat::journal_event("avoided_roads",
-                        "\"count\":" + std::to_string(firm) + ",\"on_route\":" + std::to_string(on_route));
+    plat::journal_event("avoided_roads", "\"count\":" + std::to_string(s.entries.size()) + ",\"pending\":" +
+                                             std::to_string(s.pending) + ",\"on_route\":" + std::to_string(on_route));
   }
   if (firm == 0) return;
   const Entry& last = s.entries[size_t(firm) - 1];

@@ -86,12 +86,22 @@ inline constexpr int32_t kAvoidOtherDataSet = 204;
 void tmq_ud_avoid_Setup(int16_t capacity);
 int32_t tmq_ud_avoid_Load();
 void tmq_ud_avoid_Release();
-// Ends a candidate selection (none is offered here): 0.
+// Ends the candidate selection (the exits ahead): kept, each exit marked
+// avoided that the store does not hold yet becomes a pending entry; either
+// way the marks go. 0, or the status of the first entry that found no room.
 int32_t tmq_ud_avoid_Reset(int keep);
 
 int32_t tmq_ud_avoid_GetOptions(TmqAvoidRoadOptions* out);
 int32_t tmq_ud_avoid_SetOptions(const TmqAvoidRoadOptions* in);
 int32_t tmq_ud_avoid_CommitPending();
+// Appends a pending entry behind all entries: the record's texts (396 bytes,
+// its exit and mark bits kept) with the one map link (cell id, link number),
+// its box and midpoint from the link's shape, marked avoided. Not written:
+// the pending entries join the next plan and are committed or discarded after
+// it. 0; 37 when the list or the link area is full; 29 without a store.
+int32_t tmq_ud_avoid_AppendPending(const uint8_t* record, int32_t cell, int32_t link);
+// The number of pending entries (behind the committed ones).
+int32_t tmq_ud_avoid_GetPendingCount();
 int32_t tmq_ud_avoid_DiscardPending();
 int32_t tmq_ud_avoid_GetCount();
 int32_t tmq_ud_avoid_GetEntry(int32_t index, uint8_t* entry);

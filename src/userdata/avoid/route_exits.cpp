@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -199,6 +200,67 @@ Exit make_exit(const TmqRouteLinkList& r, size_t at, int32_t slip, int32_t metre
   return x;
 }
 
+// A road of the route ahead as a candidate: the run of route entries from
+// `first` to `last` (one road name), its distance from the vehicle to the
+// run's start; the link avoided for it is the run's last link (as the search
+// sees it).
+Exit make_section(const TmqRouteLinkList& r, size_t first, size_t last, int32_t metres) {
+  Exit x;
+  x.cell = r.entries[last].cellId, x.link = entry_link(r.entries[last]);
+  x.avoidCell = x.cell, x.avoidLink = x.link;
+  TmqDalHeldCell h;
+  TmqRoadCell rc;
+  if (h.get(x.cell, 6) == 0 && tmq_dal_road_cell(&h.cell, &rc))
+    search_link(rc, x.cell, x.link, &x.avoidCell, &x.avoidLink);
+  char16_t name[kNameChars] = {}, number[8] = {};
+  tmq_hc_rp_GetLinkRoadName(r.entries[first].cellId, entry_link(r.entries[first]), name, kNameChars);
+  tmq_hc_rp_GetLinkRoadNumber(r.entries[first].cellId, entry_link(r.entries[first]), number, 8);
+  put_text(x.record, kName, kNameChars, name);
+  put_text(x.record, kNumber, 8, number);
+  wr_i32(x.record.data() + kDistance, metres);
+  return x;
+}
+
+// Without exits ahead (a route off the highways), the candidates are the
+// roads of the route ahead, nearest first: each run of links of one name,
+// from the one after the road the vehicle (or the route's start) is on,
+// which cannot be gone round from there.
+void build_sections(const TmqRouteLinkList& r, size_t from) {
+  ExitState& s = g_exits;
+  int64_t metres = 0;
+  size_t start = from;
+  std::u16string runName;
+  auto link_name = [&](size_t i) {
+    char16_t n[kNameChars] = {};
+    tmq_hc_rp_GetLinkRoadName(r.entries[i].cellId, entry_link(r.entries[i]), n, kNameChars);
+    return std::u16string(n);
+  };
+  auto link_metres = [&](size_t i) {
+    TmqDalHeldCell h;
+    TmqRoadCell rc;
+    if (h.get(r.entries[i].cellId, 6) != 0 || !tmq_dal_road_cell(&h.cell, &rc)) return 0;
+    const uint8_t* net = tmq_dal_link_net(&rc, entry_link(r.entries[i]));
+    return net != nullptr ? static_cast<int>(net_entry::length(net)) : 0;
+  };
+  int64_t startMetres = 0;
+  for (size_t i = from; i < r.entries.size() && static_cast<int32_t>(s.exits.size()) <= kExitIndexLimit; ++i) {
+    const std::u16string name = link_name(i);
+    if (i == from) runName = name;
+    if (name != runName) {
+      if (start != from) s.exits.push_back(make_section(r, start, i - 1, static_cast<int32_t>(startMetres)));
+      start = i;
+      runName = name;
+      startMetres = metres;
+    }
+    // Entries of one link follow one another; the link counts once.
+    const bool repeat = i > from && r.entries[i].cellId == r.entries[i - 1].cellId &&
+                        entry_link(r.entries[i]) == entry_link(r.entries[i - 1]);
+    if (!repeat) metres += link_metres(i);
+  }
+  if (start != from && start < r.entries.size() && static_cast<int32_t>(s.exits.size()) <= kExitIndexLimit)
+    s.exits.push_back(make_section(r, start, r.entries.size() - 1, static_cast<int32_t>(startMetres)));
+}
+
 void build(const TmqRouteLinkList& r) {
   ExitState& s = g_exits;
   s.exits.clear();
@@ -218,6 +280,7 @@ void build(const TmqRouteLinkList& r) {
     s.exits.push_back(make_exit(r, i, slip, static_cast<int32_t>(metres)));
     s.exits.back().avoidCell = avoidCell, s.exits.back().avoidLink = avoidLink;
   }
+  if (s.exits.empty()) build_sections(r, from);
 }
 
 // Builds the list again; the marks of the exits that stay ahead are kept.
@@ -296,18 +359,21 @@ int32_t tmq_ud_avoid_RebuildExits() {
   return 0;
 }
 
-int32_t tmq_ud_avoid_CommitRouteExits() {
-  if (current_list() == nullptr) return 0;
-  int32_t added = 0;
-  for (const Exit& x : g_exits.exits) {
-    if (!avoided(x.record) || tmq_ud_avoid_HasLink(x.avoidCell, x.avoidLink)) continue;
-    char16_t name[kNameChars] = {};
-    for (int i = 0; i + 1 < kNameChars; ++i) name[i] = static_cast<char16_t>(rd_u16(x.record.data() + kName + 2 * i));
-    const int32_t rc = tmq_ud_avoid_AddLink(x.avoidCell, x.avoidLink, name);
-    if (rc != 0) return -rc;
-    ++added;
+int32_t tmq_ud_avoid_EndExitSelection(bool keep) {
+  int32_t status = 0;
+  if (keep && current_list() != nullptr) {
+    for (const Exit& x : g_exits.exits) {
+      if (!avoided(x.record) || tmq_ud_avoid_HasLink(x.avoidCell, x.avoidLink)) continue;
+      const int32_t rc = tmq_ud_avoid_AppendPending(x.record.data(), x.avoidCell, x.avoidLink);
+      if (rc != 0) {
+        status = rc;
+        break;
+      }
+    }
   }
-  return added;
+  // The selection is over: its marks go with it.
+  for (Exit& x : g_exits.exits) wr_u32(x.record.data() + kFlags, rd_u32(x.record.data() + kFlags) & ~kAvoidAvoided);
+  return status;
 }
 
 void tmq_ud_avoid_ResetRouteExits() {

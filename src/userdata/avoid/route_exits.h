@@ -2,9 +2,12 @@
 // (motorway or trunk road), every slip road that leaves it in the direction of
 // travel (the one the route leaves by included), nearest first, as records
 // of the avoided-roads store's form: the number and name of the road the exit
-// leaves, the name on its sign, its distance from the vehicle. The driver
-// marks exits to avoid; marked exits become avoided roads of the store when
-// they are committed before a plan.
+// leaves, the name on its sign, its distance from the vehicle. A route with
+// no exits ahead (off the highways) offers the roads ahead instead: each run
+// of route links of one name, with its name, number and distance. The driver
+// marks exits to avoid; when the selection ends before a plan, the marked
+// exits become pending entries of the store, kept once the driver confirms
+// the detour.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +52,11 @@ int32_t tmq_ud_avoid_SetRouteExit(int32_t index, const uint8_t* entry);
 // Builds the list again from the vehicle's place: 0, kExitBusy while a build
 // runs, kExitNotRouteState without a held route.
 int32_t tmq_ud_avoid_RebuildExits();
-// Each exit marked avoided that the store does not keep yet becomes an
-// avoided road of its own (its slip link, named after the exit): the number
-// added, or the store's status of the first addition that failed (negated).
-int32_t tmq_ud_avoid_CommitRouteExits();
+// Ends the selection of exits. Kept, each exit marked avoided that the store
+// does not hold yet becomes a pending entry of the store (its slip link, with
+// the exit's texts), which the next plan avoids and the driver then commits
+// or discards; either way the exits' marks are cleared. 0, or the store's
+// status of the first entry that found no room.
+int32_t tmq_ud_avoid_EndExitSelection(bool keep);
 // Drops the list (tests, and a store released).
 void tmq_ud_avoid_ResetRouteExits();

@@ -150,6 +150,9 @@ int32_t tmq_hmi_B02_OnCommand(TmqUiHandle widget) {
     Ask(sv().home);
   } else if (id == kReturn) {
     Ask(sv().restoreRoute);
+    // The roads put on the list as pending for this detour are not avoided:
+    // the next plan must not go round them.
+    Ask(sv().discardAvoidedRoads);
     char below[40] = {};
     if (Ask(sv().pageBelow, "B02", below, static_cast<int32_t>(sizeof below)) != 0 && std::strcmp(below, "R2") == 0) {
       // The road list added the road as the list's last entry; an empty

@@ -157,6 +157,7 @@ void join_modules() {
   s.detourShown = tmq_hc_rp_IsPreviousShown;
   s.showDetour = show_detour;
   s.commitAvoidedRoad = tmq_ud_avoid_CommitPending;
+  s.discardAvoidedRoads = tmq_ud_avoid_DiscardPending;
   s.applyAvoidedRoads = tmq_ud_avoid_Save;
   s.avoidedRoadCount = tmq_ud_avoid_GetCount;
   s.deleteAvoidedRoad = tmq_ud_avoid_Delete;

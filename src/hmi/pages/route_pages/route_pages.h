@@ -55,7 +55,8 @@ struct TmqRoutePageServices {
   // The road just put on the avoided-road list drawn on the map (1) or not (0).
   int32_t (*showAvoidedRoad)(int32_t on);
   // Avoided-roads store.
-  int32_t (*commitAvoidedRoad)();  // the pending road becomes an entry
+  int32_t (*commitAvoidedRoad)();    // the pending road becomes an entry
+  int32_t (*discardAvoidedRoads)();  // the pending roads go
   int32_t (*applyAvoidedRoads)();  // the list is applied and saved
   int32_t (*avoidedRoadCount)();
   int32_t (*deleteAvoidedRoad)(int32_t index);

@@ -278,14 +278,16 @@ int32_t tmq_hmi_M81_OnCommand(TmqUiHandle widget) {
       break;
     case kConfirm: {
       tmq_hmi_M81_CollectMarks();
-      Call(Services().commitRouteExits);
+      Call(Services().pendRouteExits);
       const int32_t r = Ask(Services().planRoute, 0, kPlanAvoid, kPlanFlags,
                             static_cast<int32_t>(Record()[hmi_settings::kRoutePreference]));
-      if (r != 0 && r != 126)
+      if (r != 0 && r != 126) {
+        Call(Services().discardPendingRoads);
         tmq_ui_ShowMessageBox(kIconError, 0, 0, nullptr, Text(kTextPlanFailed), 1, tmq_ui_GoBack, nullptr, nullptr,
                               nullptr);
-      else
+      } else {
         Ask(Services().openPage, 0, "B02");
+      }
       Call(Services().killUiTimer);
       break;
     }

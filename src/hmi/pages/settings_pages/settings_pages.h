@@ -99,6 +99,7 @@ struct TmqSetExitsState {
 // What the settings pages keep between handlers.
 struct TmqSettingsPagesState {
   int32_t scheme = 3;  // machine scheme of the build (3: D003G004)
+  uint8_t styleChanged;  // the driver chose another display style this run
   // M70
   int32_t poiCount, poiShown;
   uint8_t poiAllShown;
@@ -189,8 +190,10 @@ struct TmqSettingsPagesServices {
   int32_t (*routeExit)(int32_t index, uint8_t* entry);             // 0, '=', '>', '%', '/' or a failure
   int32_t (*setRouteExit)(int32_t index, const uint8_t* entry);    // 0, or 37 when the store is full
   void (*rebuildExits)();
-  // The exits marked avoided join the avoided-roads store before the plan around them.
-  void (*commitRouteExits)();
+  // The exits marked avoided become pending avoided roads before the plan
+  // around them (the detour page keeps or drops them); a failed plan drops them.
+  void (*pendRouteExits)();
+  void (*discardPendingRoads)();
   int32_t (*fitChars)(const char16_t* text, int32_t length);       // characters the slot's first line takes
   void (*drawRoadSign)(const char16_t* number, const TmqUiRect* rect);
   void (*killUiTimer)();
@@ -320,3 +323,6 @@ int32_t tmq_hmi_M9_OnCommand(TmqUiHandle widget);
 void tmq_hmi_M9_LoadText();
 // Opens a page by its all-pages table entry (named after its layout).
 int32_t tmq_hmi_OpenSettingsEntry(int entry);
+// The settings page `name` ("M7", "M71" or "M73"), when it is on top, fills
+// itself again from the settings and is redrawn: 1; 0 when another page is on top.
+int tmq_hmi_RefreshSettingsPage(const char* name);

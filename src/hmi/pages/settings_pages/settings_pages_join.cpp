@@ -1,10 +1,13 @@
 // The settings pages joined to the engine: their entries of the all-pages
 // table, the settings model over the parameter files' settings record and the
 // services over the map view, route planning, voice and the HMI records.
+#include <cstdio>
 #include <cstring>
 
 #include "core/shell.h"
 #include "core/startup.h"
+#include "hmi/commands/dispatcher.h"
+#include "hmi/commands/page_access.h"
 #include "hmi/map_view/day_night.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
@@ -121,8 +124,19 @@ void m71_init(TmqUiHandle page) {
   tmq_hmi_M71_OnInit(page);
 }
 
+// The map move mode's input flags become the host's first input parameter.
+void set_input_parameter(int32_t flags) {
+  TmqInputParams p{};
+  if (tmq_sys_GetInputParams(&p) == 0) return;
+  p.flags = static_cast<uint32_t>(flags);
+  tmq_sys_SetInputParams(&p);
+}
+
 void join_services() {
   TmqSettingsMenuServices& ms = tmq_hmi_SettingsMenuServices();
+  ms.setInputParameter = set_input_parameter;
+  ms.setStyleChanged = [] { tmq_hmi_SettingsPagesState().styleChanged = 1; };
+  tmq_hmi_CommandServices().refreshSettingsPage = tmq_hmi_RefreshSettingsPage;
   ms.describePage = describe_page;
   ms.poiCategoryCount = [] { return static_cast<int32_t>(tmq_hc_map_RebuildPoiCategoryList()); };
   ms.poiCategoryShown = poi_shown;
@@ -184,7 +198,8 @@ void join_services() {
   s.routeExit = tmq_ud_avoid_GetRouteExit;
   s.setRouteExit = tmq_ud_avoid_SetRouteExit;
   s.rebuildExits = [] { tmq_ud_avoid_RebuildExits(); };
-  s.commitRouteExits = [] { tmq_ud_avoid_CommitRouteExits(); };
+  s.pendRouteExits = [] { tmq_ud_avoid_Reset(1); };
+  s.discardPendingRoads = [] { tmq_ud_avoid_DiscardPending(); };
   s.clearRecalcFlag = [] { tmq_hmi_ClearRecalcFlag(); };
   // The deletion of all user data, store by store.
   s.clearOftenUsed = [] {
@@ -281,6 +296,31 @@ void tmq_hmi_JoinSettingsPageHandlers() {
   tmq_hmi_JoinAvoidExitsPage();
   tmq_hmi_JoinAlertPointPages();
   tmq_hmi_JoinAlertOptionPages();
+}
+
+int tmq_hmi_RefreshSettingsPage(const char* name) {
+  static const struct {
+    const char* name;
+    int entry;
+  } kPages[] = {{"M7", kSetEntryM7}, {"M71", kSetEntryM71}, {"M73", kSetEntryM73}};
+  if (name == nullptr) return 0;
+  for (const auto& page : kPages) {
+    if (std::strcmp(page.name, name) != 0) continue;
+    // The settings pages are named after their layout files ("M7.lay").
+    char layout[16] = {};
+    std::snprintf(layout, sizeof layout, "%s.lay", page.name);
+    const char* const names[] = {page.name, layout};
+    if (tmq_hmi_IsCurrentPageOneOf(2, names) != 1) return 0;
+    TmqPageTable table{};
+    tmq_ui_FillPageTableA(&table);
+    const TmqPageEntry* e = tmq_ui_PageEntry(&table, page.entry);
+    TmqUiHandle top = tmq_hmi_TopPage();
+    if (e == nullptr || e->OnActivate == nullptr || top == nullptr) return 0;
+    e->OnActivate(top);
+    tmq_hmi_RedrawTopPage();
+    return 1;
+  }
+  return 0;
 }
 
 void tmq_hmi_JoinSettingsPages() {

@@ -204,6 +204,11 @@ void tmq_hmi_JoinVersionPages();
 // Stores the upgrade reminder's date (packed) and day counter in the update
 // information and writes its file: 0, or -1 when the file cannot be written.
 int tmq_hmi_SaveUpgradeReminder(uint32_t date, int8_t counter);
+// A date (yyyymmdd) seen on the first fix of a run moves the day counters of
+// the update reminder and the backup prompt (kept in the settings and the
+// update information, saved when they change) and tells the map page which
+// reminder is due.
+void tmq_hmi_CountReminderDate(int32_t yyyymmdd);
 void tmq_hmi_JoinReminderDialogs();
 void tmq_hmi_JoinUpgradeDemoPages();
 void tmq_hmi_JoinHelpLayer();

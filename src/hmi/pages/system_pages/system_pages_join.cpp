@@ -12,6 +12,7 @@
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/events/position_event.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/map_view/demo_routes.h"
 #include "hmi/map_view/map_tips.h"
@@ -64,6 +65,9 @@ void pull_records() {
     const ByteSpan record(set, hmi_settings::kSize);
     s.backupDate = tmq_hmi_MakePackedDate(static_cast<uint16_t>(record.i16(hmi_settings::kBackupYear)),
                                           set[hmi_settings::kBackupMonth], set[hmi_settings::kBackupDay]);
+    s.upgradeDue = set[hmi_settings::kUpgradeDue];
+    s.backupDue = set[hmi_settings::kBackupDue];
+    s.backupCounter = set[hmi_settings::kBackupCounter];
     // The installed data's date (yyyymmdd) gives the reminder its months.
     const uint32_t dataDate = record.u32(hmi_set::kDataDate);
     s.dataYear = static_cast<int32_t>(dataDate / 10000);
@@ -110,6 +114,9 @@ void save_settings() {
     wr_i16(set + hmi_settings::kBackupYear, static_cast<int16_t>(tmq_hmi_PackedYear(s.backupDate)));
     set[hmi_settings::kBackupMonth] = static_cast<uint8_t>(tmq_hmi_PackedMonth(s.backupDate));
     set[hmi_settings::kBackupDay] = static_cast<uint8_t>(tmq_hmi_PackedDay(s.backupDate));
+    set[hmi_settings::kUpgradeDue] = s.upgradeDue;
+    set[hmi_settings::kBackupDue] = s.backupDue;
+    set[hmi_settings::kBackupCounter] = s.backupCounter;
   }
   tmq_hmi_SaveNaviParams(kHmiSaveSettings);
 }
@@ -407,8 +414,56 @@ void enter_map(uint8_t startupByte, uint8_t routeResume) {
   if (routeResume != 0) rt->resumeRequest = 1;
 }
 }  // namespace
+void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
+  uint8_t* set = tmq_hmi_Settings();
+  uint8_t* info = tmq_hmi_UpdateInfo().record;
+  if (set == nullptr || yyyymmdd <= 0) return;
+  namespace st = hmi_settings;
+  namespace ui = hmi_update_info;
+  const ByteSpan record(set, st::kSize);
+  const ByteSpan update(info, ui::kSize);
+  TmqReminderDays d{};
+  if (record.i16(st::kReminderYear) > 0)
+    d.lastDate = tmq_hmi_MakePackedDate(static_cast<uint16_t>(record.i16(st::kReminderYear)), set[st::kReminderMonth],
+                                        set[st::kReminderDay]);
+  d.upgradeDate = tmq_hmi_MakePackedDate(static_cast<uint16_t>(update.i16(ui::kReminderYear)), info[ui::kReminderMonth],
+                                         info[ui::kReminderDay]);
+  d.upgradeCounter = static_cast<int8_t>(info[ui::kReminderCounter]);
+  d.upgradeDue = set[st::kUpgradeDue];
+  d.backupDate = tmq_hmi_MakePackedDate(static_cast<uint16_t>(record.i16(st::kBackupYear)), set[st::kBackupMonth],
+                                        set[st::kBackupDay]);
+  d.backupCounter = set[st::kBackupCounter];
+  d.backupDue = set[st::kBackupDue];
+  const int32_t dataYear = static_cast<int32_t>(record.u32(hmi_set::kDataDate) / 10000);
+  const int changed =
+      tmq_hmi_CountReminderDay(&d, tmq_hmi_PackDate(nullptr, static_cast<uint32_t>(yyyymmdd)), dataYear);
+  if (changed & 1) {
+    wr_i16(set + st::kReminderYear, static_cast<int16_t>(tmq_hmi_PackedYear(d.lastDate)));
+    set[st::kReminderMonth] = static_cast<uint8_t>(tmq_hmi_PackedMonth(d.lastDate));
+    set[st::kReminderDay] = static_cast<uint8_t>(tmq_hmi_PackedDay(d.lastDate));
+    set[st::kUpgradeDue] = d.upgradeDue;
+    set[st::kBackupCounter] = d.backupCounter;
+    set[st::kBackupDue] = d.backupDue;
+    tmq_hmi_AddPendingFlags(kHmiSaveSettings);
+  }
+  if (changed & 2) tmq_hmi_SaveUpgradeReminder(d.upgradeDate, d.upgradeCounter);
+  // The map page shows the reminder that is due, once a run.
+  TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
+  n.monthsSinceUpdate = d.upgradeCounter;
+  n.reminderWanted = d.upgradeDue;
+  n.backupCounter = d.backupCounter;
+  n.backupWanted = d.backupDue;
+  TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  s.upgradeDue = d.upgradeDue;
+  s.backupDue = d.backupDue;
+  s.backupCounter = d.backupCounter;
+  s.upgradeCounter = d.upgradeCounter;
 
 void tmq_hmi_JoinSystemPages() {
+  tmq_hmi_EventServices().dateReminders = tmq_hmi_CountReminderDate;
+  // While the closure data of an update is taken in (page D71), the GPS input
+  // stands still; the page starts it again when the loading is done.
+  tmq_hmi_MapScreenNoticeServices().closureHook = stop_gps;
   TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
   s.pullRecords = pull_records;
   s.openPage = open_page;

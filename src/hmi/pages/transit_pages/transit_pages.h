@@ -14,6 +14,7 @@
 inline constexpr int kTransitNameUnits = 40;
 inline constexpr int kTransitRows = 8;
 inline constexpr int kTransitStopButtons = 10;
+inline constexpr int kTransitSearchUnits = 22;
 
 // What the two pages share: the chosen stops and the end T2 chooses for.
 struct TmqTransitPagesState {
@@ -22,6 +23,9 @@ struct TmqTransitPagesState {
   char16_t toName[kTransitNameUnits] = {};
   int32_t choosing = 0;  // 1 the origin, 2 the destination
   int32_t firstStop = 0;  // T2: the first stop of the shown page of stops
+  // T2: the name the stops are searched by (typed on the text input page);
+  // empty offers every stop.
+  char16_t search[kTransitSearchUnits] = {};
   bool planned = false;   // T1 shows the journeys of its last search
   char16_t rows[kTransitRows][128] = {};
 };

@@ -1,7 +1,8 @@
 // The stop page T2: the city's stops, ten to a page in the order of the
 // transit files, for the end of the journey T1 asked for. A stop's button
 // takes it for that end and goes back to T1; the arrows page through the
-// stops.
+// stops. The search button asks for a name on the text input page: then only
+// the stops whose name holds it are offered.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/context.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/pages/search_pages/search_kit.h"
+#include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/transit_pages/transit_pages.h"
 #include "poi/transit.h"
 #include "ui/pages.h"
@@ -18,8 +20,9 @@ using namespace search_kit;
 
 namespace {
 
-enum : int32_t { kReturn = 1, kPrior = 2, kNext = 3, kFirstStop = 10 };
+enum : int32_t { kReturn = 1, kPrior = 2, kNext = 3, kSearch = 4, kFirstStop = 10 };
 constexpr int kMaxStops = 512;
+constexpr int32_t kStopNameRequest = 24;  // the tag of the text input request
 
 TmqBusStopItem g_stops[kMaxStops];
 int g_count = 0;
@@ -30,13 +33,26 @@ const char* button_name(int k) {
   return names[k];
 }
 
-// The city's stops through the table's name search (no text: every stop offered).
+// The city's stops through the table's name search: those whose name holds
+// the searched name, every stop without one.
 void load() {
   g_count = 0;
   auto* t = static_cast<TmqBusApi*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_BUS));
-  if (t == nullptr || !tmq_hmi_TransitOpen()) return;
+  if (t == nullptr || t->slot[20] == nullptr || !tmq_hmi_TransitOpen()) return;
   const auto find = reinterpret_cast<int16_t (*)(const char16_t*, TmqBusStopItem*, int32_t)>(t->slot[20]);
-  g_count = std::max<int>(find(nullptr, g_stops, kMaxStops), 0);
+  const char16_t* name = tmq_hmi_TransitPagesState().search;
+  g_count = std::max<int>(find(name[0] != 0 ? name : nullptr, g_stops, kMaxStops), 0);
+}
+
+// The name typed on the text input page: the stops are searched by it from
+// the first on. The page then goes back to T2.
+int32_t name_typed(const char16_t* text, void*) {
+  TmqTransitPagesState& s = tmq_hmi_TransitPagesState();
+  std::memset(s.search, 0, sizeof s.search);
+  for (int i = 0; text != nullptr && i + 1 < kTransitSearchUnits && text[i] != 0; ++i) s.search[i] = text[i];
+  s.firstStop = 0;
+  load();
+  return 0;
 }
 
 void show() {
@@ -47,6 +63,8 @@ void show() {
     Show(button_name(k), i < g_count);
     if (i < g_count) SetText(button_name(k), g_stops[i].name);
   }
+  if (s.search[0] != 0)
+    SetText("lblT2For", (std::u16string(s.choosing == 2 ? u"选择终点：" : u"选择起点：") + s.search).c_str());
   Enable("btnT2Prior", s.firstStop > 0);
   Enable("btnT2Next", s.firstStop + kTransitStopButtons < g_count);
 }
@@ -57,6 +75,9 @@ int32_t t2_command(TmqUiHandle widget) {
   const int32_t id = IdOf(widget);
   if (id == kReturn) {
     Back(kTransBack);
+  } else if (id == kSearch) {
+    tmq_hmi_SetTextInputRequest(kStopNameRequest, name_typed, s.search);
+    tmq_hmi_OpenSettingsEntry(kSetEntryM9);
   } else if (id == kPrior || id == kNext) {
     s.firstStop = std::clamp(s.firstStop + (id == kNext ? kTransitStopButtons : -kTransitStopButtons), 0,
                              std::max(g_count - 1, 0));
@@ -78,12 +99,19 @@ int32_t t2_command(TmqUiHandle widget) {
 const char* t2_layout() { return "T2.lay"; }
 
 void t2_init(TmqUiHandle page) {
-  BindEntry buttons[3 + kTransitStopButtons] = {
-      {kReturn, "btnReturn", kHandler}, {kPrior, "btnT2Prior", kHandler}, {kNext, "btnT2Next", kHandler}};
+  BindEntry buttons[4 + kTransitStopButtons] = {{kReturn, "btnReturn", kHandler},
+                                                {kPrior, "btnT2Prior", kHandler},
+                                                {kNext, "btnT2Next", kHandler},
+                                                {kSearch, "btnT2Search", kHandler}};
   for (int k = 0; k < kTransitStopButtons; ++k)
-    buttons[3 + k] = {static_cast<uint32_t>(kFirstStop + k), button_name(k), kHandler};
+    buttons[4 + k] = {static_cast<uint32_t>(kFirstStop + k), button_name(k), kHandler};
   Bind(page, t2_command, buttons);
   for (int k = 0; k < kTransitStopButtons; ++k) tmq_hmi_TransitTextRoom({button_name(k)});
+  tmq_hmi_TransitTextRoom({"lblT2For"});
+  // A new choice of stops starts from all of them.
+  TmqTransitPagesState& s = tmq_hmi_TransitPagesState();
+  std::memset(s.search, 0, sizeof s.search);
+  s.firstStop = 0;
   load();
   show();
   Focus(page, "btnReturn");
