@@ -6,7 +6,7 @@
 
 #include "core/engine_creation.h"
 #include "dal/aux_db.h"
-#include "dal/base/file_access.h"
+#include "dal/base.h"
 #include "poi/module/poi_module.h"
 #include "poi/search_engine.h"
 
