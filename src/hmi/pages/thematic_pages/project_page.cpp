@@ -136,7 +136,7 @@ int32_t tmq_hmi_P2_DrawTextPage(TmqUiHandle rowWidget, int32_t page) {
 
 int32_t tmq_hmi_P2_DrawImage(TmqUiHandle widget) {
   const Project p = selected_project();
-  DrawFilePicture(widget, p.pictureOffset, p.pictureBytes);
+  DrawPictureOrPlaceholder(widget, p.pictureOffset, p.pictureBytes);
   return 1;
 }
 
