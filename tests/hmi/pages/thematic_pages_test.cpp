@@ -254,7 +254,7 @@ TEST_F(ThematicPages, PointRowsShowNameAddressDistanceAndDirection) {
   EXPECT_EQ(RowText(Row(kPointRow), "lblAreaRoad"), u"");
 }
 
-TEST_F(ThematicPages, ThePointListShowsItsHintOnlyWithoutPoints) {
+TEST_F(ThematicPages, ThePointAndTopicPagesShowTheirHintsOnlyWithoutData) {
   LoadData(Sample(), 440100);
   ASSERT_TRUE(OpenByName("P"));
   tmq_hmi_P_OnProjectRow(0);  // two points in Guangzhou
@@ -266,6 +266,14 @@ TEST_F(ThematicPages, ThePointListShowsItsHintOnlyWithoutPoints) {
   ASSERT_TRUE(OpenByName("P1"));
   ASSERT_EQ(tmq_hmi_P1_GetPointCount(), 0);
   EXPECT_TRUE(Visible(Named("lblTextHint")));
+  Click("btnReturn");
+  // The topic page likewise: its hint only without a topic.
+  ASSERT_TRUE(OpenByName("P2"));
+  EXPECT_TRUE(Visible(Named("lblTextHint")));
+  Click("btnReturn");
+  tmq_hmi_ThematicPagesState().selectedProjectRow = 0;
+  ASSERT_TRUE(OpenByName("P2"));
+  EXPECT_FALSE(Visible(Named("lblTextHint")));
 }
 
 TEST_F(ThematicPages, APointListKeepsThePointsOfTheCity) {

@@ -71,7 +71,8 @@ void tmq_hmi_P1_OnInit(TmqUiHandle page) {
   const int32_t id = selected_project(name, std::size(name));
   int32_t count = 0;
   tmq_hmi_FilterProjectPoints(id, tmq_hmi_GetThematicCode(), &count);
-  SetTextIn(nullptr, "lblProject", name);
+  // Without a chosen topic the layout's title stays.
+  if (name[0] != 0) SetTextIn(nullptr, "lblProject", name);
   tmq_ui_SetupListWidget(kPointList, tmq_ui_GetListCurrentItem(kPointList, 1), tmq_hmi_P1_GetPointCount,
                          tmq_hmi_P1_FillPointRow, 0, 0, list_select, nullptr, 1);
   SelectFirstRow(kPointList, tmq_hmi_P1_GetPointCount());
