@@ -514,12 +514,12 @@ bool ScriptRun::Step(const Command& c) {
               k->answered = k->probe(&k->controls);
             }, &call) || !call.answered || !ReadFrame(&now))
           return false;
-        // The same screen without the page's controls: a control whose
-        // rectangle shows there what it shows with them (the map below it)
-        // draws nothing of its own either.
+        // A page meant to cover the map: the same screen without the page's
+        // controls; a control whose rectangle shows there what it shows with
+        // them (the map left under it) draws nothing of its own either.
         Frame bare;
         bool hasBare = false;
-        if (probes.bare_frame != nullptr) {
+        if (c.covering && probes.bare_frame != nullptr) {
           SwitchCall strip{probes.bare_frame, true};
           auto run = [](void* p) {
             auto* k = static_cast<SwitchCall*>(p);
