@@ -229,9 +229,16 @@ struct LineParser {
     }
     if (what == "controls") {
       c.op = Op::expect_controls;
-      if (!count(3, 4, "expect controls drawn [MS]")) return false;
-      if (w[2] != "drawn") return fail("usage: expect controls drawn [MS]");
-      return w.size() < 4 || ms(3, &c.ms);
+      if (!count(3, 5, "expect controls drawn [MS] [covering]")) return false;
+      if (w[2] != "drawn") return fail("usage: expect controls drawn [MS] [covering]");
+      // "covering": the page is meant to cover the map left under it.
+      size_t end = w.size();
+      if (end > 3 && w[end - 1] == "covering") {
+        c.covering = true;
+        --end;
+      }
+      if (end > 4) return fail("usage: expect controls drawn [MS] [covering]");
+      return end < 4 || ms(3, &c.ms);
     }
     if (what == "labels") {
       c.op = Op::expect_labels;

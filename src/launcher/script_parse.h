@@ -63,6 +63,7 @@ struct Command {
   std::string name;       // control, key, snap, page, or the file (as written)
   std::string pattern;    // expect prompt: the regular expression between the slashes; expect text: the text
   bool has_rect = false;
+  bool covering = false;  // expect controls: the page is meant to cover the map under it
   Rect rect;
   double speed = 1;       // gps
   double lat = 0, lon = 0, metres = 0;

@@ -514,13 +514,32 @@ bool ScriptRun::Step(const Command& c) {
               k->answered = k->probe(&k->controls);
             }, &call) || !call.answered || !ReadFrame(&now))
           return false;
+        // A page meant to cover the map: the same screen without the page's
+        // controls; a control whose rectangle shows there what it shows with
+        // them (the map left under it) draws nothing of its own either.
+        Frame bare;
+        bool hasBare = false;
+        if (c.covering && probes.bare_frame != nullptr) {
+          SwitchCall strip{probes.bare_frame, true};
+          auto run = [](void* p) {
+            auto* k = static_cast<SwitchCall*>(p);
+            k->done = k->probe(k->on);
+          };
+          hasBare = on_ui(run, &strip) && strip.done && ReadFrame(&bare);
+          SwitchCall whole{probes.bare_frame, false};
+          if (!on_ui(run, &whole) || !whole.done || !ReadFrame(&now)) return false;
+          hasBare = hasBare && bare.width == now.width && bare.height == now.height;
+        }
         // A control whose whole rectangle is one colour shows nothing of itself.
         blank.clear();
         for (const auto& [name, r] : call.controls) {
           script::Rect box{r.left, r.top, r.right - r.left, r.bottom - r.top};
           std::string colour;
           if (box.w < 2 || box.h < 2 || !Clip(now, &box)) continue;
-          if (SingleColour(now, box, &colour)) blank += (blank.empty() ? "" : ", ") + name + " (all " + colour + ")";
+          if (SingleColour(now, box, &colour))
+            blank += (blank.empty() ? "" : ", ") + name + " (all " + colour + ")";
+          else if (hasBare && !Differs(bare, now, &box))
+            blank += (blank.empty() ? "" : ", ") + name + " (only what lies under it)";
         }
         return blank.empty();
       });

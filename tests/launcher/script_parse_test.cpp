@@ -40,6 +40,7 @@ TEST(ScriptParse, GoodLines) {
     if (!c.pattern.empty()) s += " re=" + c.pattern;
     if (c.has_rect) s += " rect" + std::to_string(c.rect.x) + "," + std::to_string(c.rect.y) + "," +
                          std::to_string(c.rect.w) + "," + std::to_string(c.rect.h);
+    if (c.covering) s += " covering";
     if (c.op == Op::gps) s += " speed" + std::to_string(static_cast<int>(c.speed * 10));
     if (c.op == Op::expect_colour) {
       char rgb[16];
@@ -115,6 +116,8 @@ TEST(ScriptParse, GoodLines) {
       {"clock 2024-12-31 23:59", Op::clock, "x20241231 y1439 ms0"},
       {"expect controls drawn", Op::expect_controls, "x0 y0 ms2000"},
       {"expect controls drawn 500", Op::expect_controls, "x0 y0 ms500"},
+      {"expect controls drawn covering", Op::expect_controls, "x0 y0 ms2000 covering"},
+      {"expect controls drawn 500 covering", Op::expect_controls, "x0 y0 ms500 covering"},
       {"expect labels apart", Op::expect_labels, "x0 y0 ms2000"},
       {"expect labels apart 4000", Op::expect_labels, "x0 y0 ms4000"},
       {"expect text \"加油站\"", Op::expect_text, "x0 y0 ms2000 re=加油站"},
@@ -235,9 +238,11 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"clock 2010-6-5 07:30", "1: the time is a date YYYY-MM-DD and a time of day HH:MM"},
       {"clock 2010-06-05 24:00", "1: the time is a date YYYY-MM-DD and a time of day HH:MM"},
       {"clock 2010-13-05 07:30", "1: the time is a date YYYY-MM-DD and a time of day HH:MM"},
-      {"expect controls", "1: usage: expect controls drawn [MS]"},
-      {"expect controls shown", "1: usage: expect controls drawn [MS]"},
+      {"expect controls", "1: usage: expect controls drawn [MS] [covering]"},
+      {"expect controls shown", "1: usage: expect controls drawn [MS] [covering]"},
       {"expect controls drawn soon", "1: a time is whole milliseconds"},
+      {"expect controls drawn covering 500", "1: usage: expect controls drawn [MS] [covering]"},
+      {"expect controls drawn 500 600", "1: usage: expect controls drawn [MS] [covering]"},
       {"expect labels", "1: usage: expect labels apart [MS]"},
       {"expect labels whole", "1: usage: expect labels apart [MS]"},
       {"expect labels apart 1 2", "1: usage: expect labels apart [MS]"},

@@ -143,6 +143,10 @@ TEST_F(MessageBoxes, TheTextGoesToOneOfThreeLabelsByItsLength) {
       const std::string icon = "imgExclamation" + std::to_string(k);
       EXPECT_EQ(Visible(Named(icon.c_str())), icon == c.icon) << icon;
     }
+    // Of the box's three labels only the one with the text is shown (the
+    // others, empty, would stand over the dialog as blank boxes).
+    for (const char* label : {"lblToolTip3", "lblToolTip4", "lblToolTip5"})
+      EXPECT_EQ(Visible(Named(label)), std::string(label) == c.label) << label;
     EXPECT_EQ(PictureOf(Named(c.icon)), 52540u) << "icon kind 16";
   }
 }

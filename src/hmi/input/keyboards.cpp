@@ -3,7 +3,9 @@
 
 #include "hmi/input/input_services.h"
 #include "hmi/input/keyboard_widgets.h"
+#include "ui/controls.h"
 #include "ui/model.h"
+#include "ui/shared.h"
 
 using namespace hmi_kb;
 
@@ -145,7 +147,29 @@ int32_t tmq_hmi_InputPopupOnInput(void*, const TmqUiEvent* e) {
   return -1;
 }
 
+namespace {
+
+// The hint of an input page's list ("lblTextHint"), shown while the list has
+// nothing to list and the no-results picture does not say why (before a
+// keyword is typed).
+void show_list_hint() {
+  TmqUiHandle hint = shared_ui::WidgetByName("lblTextHint");
+  if (hint == nullptr) return;
+  TmqUiHandle list = shared_ui::WidgetByName("lstSearchResults");
+  if (list == nullptr) list = shared_ui::WidgetByName("lstDistricts");
+  if (list == nullptr) return;
+  const int32_t type = tmq_ui_TypeOf(list) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK);
+  if (type != TMQ_CTL_LIST_BOX && type != TMQ_CTL_RUN_LIST) return;
+  TmqUiHandle view = reinterpret_cast<TmqListBoxOps*>(list)->GetItemView(list);
+  const bool empty = view == nullptr || tmq_ui_ItemViewGetCount(view) <= 0;
+  const bool noResults = shared_ui::IsVisible(shared_ui::WidgetByName("imgNoResults"));
+  shared_ui::Show(hint, empty && !noResults);
+}
+
+}  // namespace
+
 void tmq_hmi_InputPageOnBeforeDraw() {
+  show_list_hint();
   enable(kHwTouch, !shown(kHandwritingLayer));
   enable(kSearchTouch,
          !shown(kStrokesLayer) && !shown(kLettersLayer) && !shown(kLetters1Layer) && !shown(kDigitsLayer));

@@ -83,6 +83,11 @@ struct ScriptProbes {
   bool (*set_traffic_layer)(bool shown) = nullptr;
   // The visible controls of the page on top: layout name and screen rectangle.
   bool (*controls)(std::vector<std::pair<std::string, RECT>>* out) = nullptr;
+  // With true, shows the screen as it would be without the controls of the
+  // page on top when that page covers the screen and has no map view of its
+  // own: the map drawn afresh; false (nothing drawn) for other pages. With
+  // false, draws the page on top again whole. False without a page.
+  bool (*bare_frame)(bool bare) = nullptr;
   // Plans a route between two points (degrees, WGS-84) as the route pages do
   // and shows the whole route. False when no route.
   bool (*plan_route)(double from_lat, double from_lon, double to_lat, double to_lon) = nullptr;

@@ -2,16 +2,19 @@
 // touches, and the probes of the page on top.
 #include "ui/pages/page_journal.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/script.h"
 #include "ui/controls/control_classes.h"
+#include "ui/draw/gfx.h"
 #include "ui/model/ui_model.h"
+#include "ui/model/ui_services.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_support.h"
@@ -86,6 +89,50 @@ bool probe_controls(std::vector<std::pair<std::string, plat::RECT>>* out) {
     if (tmq_ui_FindWidgetByName(page, name.c_str()) != w) continue;
     out->emplace_back(name, plat::RECT{r[0], r[1], r[2], r[3]});
   }
+  return true;
+}
+
+// True when a shown blank area or custom area of the page is a map view of
+// its own: the map pages' hooks draw some of their controls (the clock, the
+// satellites) with the map, and the map module draws a page's small map, so
+// the map alone is no picture of the page without its controls.
+bool has_own_map(TmqUiHandle page) {
+  TmqPageOps* ops = tmq_ui_PageOps(page);
+  for (uint32_t i = 0, n = ops->GetWidgetCount(page); i < n; ++i) {
+    TmqUiHandle w = ops->GetWidgetByIndex(page, i);
+    const int32_t type = w != nullptr ? tmq_ui_TypeOf(w) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK) : -1;
+    if (type != kTypeBlankArea && type != TMQ_CTL_CUSTOM_AREA) continue;
+    bool visible = true;
+    for (TmqUiHandle at = w; at != nullptr && visible; at = tmq_ui_Ops(at)->GetParent(at))
+      visible = tmq_ui_Ops(at)->IsVisible(at) != 0;
+    if (visible) return true;
+  }
+  return false;
+}
+
+// The screen without the controls of the page on top, for a page that covers
+// the screen and has no map view of its own (what its controls do not draw
+// over is the map left in the main window): the map drawn afresh over the
+// whole main window and presented. False for other pages (nothing is drawn).
+// Not bare: the page on top drawn again whole.
+bool probe_bare_frame(bool bare) {
+  TmqUiHandle top = tmq_ui_TopPage();
+  TmqPageData* d = top != nullptr ? tmq_ui_Page(top) : nullptr;
+  if (d == nullptr || d->manager == nullptr) return false;
+  TmqPageManager* m = d->manager;
+  if (!bare) {
+    tmq_ui_Redraw(m, 1, 1);
+    return true;
+  }
+  if (has_own_map(top) || !tmq_ui_PageCoversScreen(top)) return false;
+  // Cleared first: a map that draws nothing leaves no stale frame behind.
+  constexpr int16_t kWhole = 0x7FFF;
+  const TmqRect16 all{0, 0, kWhole, kWhole};
+  tmq_ui_ClearRect(0, &all, TMQ_UI_MAIN_WINDOW);
+  tmq_ui_SetAreaClip(nullptr);
+  const TmqUiViewServices* view = tmq_ui_Services()->view;
+  if (view != nullptr && view->draw != nullptr) view->draw();
+  tmq_ui_PresentMainWindow(m);
   return true;
 }
 
@@ -213,6 +260,7 @@ void tmq_ui_InstallScriptProbes() {
   p.top_page = probe_top_page;
   p.control_rect = probe_control_rect;
   p.controls = probe_controls;
+  p.bare_frame = probe_bare_frame;
   p.texts = probe_texts;
   plat::script_set_probes(p);
 }

@@ -116,6 +116,11 @@ void layout_text(const char16_t* text, int32_t icon, const char* const labels[3]
   for (int k = 0; k < 3; ++k) ShowNamed(hidden[k], false);
   TmqUiHandle first = WidgetByName(labels[0]);
   if (first == nullptr) return;
+  // Only the label that takes the text is shown (a host page may have hidden
+  // it while it showed no message).
+  auto show_only = [&](int which) {
+    for (int k = 0; k < 3; ++k) ShowNamed(labels[k], k == which);
+  };
   const int32_t size = text_size(first);
   const TmqUiRect b = bounds_of(first);
   const int32_t width = text_width(text, size);
@@ -124,6 +129,7 @@ void layout_text(const char16_t* text, int32_t icon, const char* const labels[3]
   if (width < b.width) {
     t->SetTextAlign(first, 3);
     SetText(first, text);
+    show_only(0);
     ShowNamed(icons[1], false);
     ShowNamed(icons[2], false);
     shown = WidgetByName(icons[0]);
@@ -143,6 +149,7 @@ void layout_text(const char16_t* text, int32_t icon, const char* const labels[3]
     const bool twoLines = text_width(rest, size) < b.width;
     const int which = twoLines ? 1 : 2;
     SetText(WidgetByName(labels[which]), text);
+    show_only(which);
     ShowNamed(icons[twoLines ? 2 : 1], false);
     ShowNamed(icons[0], false);
     shown = WidgetByName(icons[which]);

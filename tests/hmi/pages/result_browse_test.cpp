@@ -295,6 +295,16 @@ TEST_F(ResultBrowse, ReturnRestoresTheMapASetAsActionKeepsTheBrowseMode) {
   EXPECT_EQ(g_world.browseMode, 5);
 }
 
+TEST_F(ResultBrowse, ThePageWithoutAClockOfItsOwnAsksForNone) {
+  static int asked = 0;
+  asked = 0;
+  tmq_hmi_RoutePageServices().refreshClock = [] { ++asked; };
+  OpenBrowse();
+  ASSERT_EQ(Named("lblSystemTime"), nullptr);
+  tmq_hmi_B01_OnAfterDraw(Top());
+  EXPECT_EQ(asked, 0) << "the map page's clock stands where the back key is";
+}
+
 TEST_F(ResultBrowse, TheCodeTipLayoutSwapsThePanels) {
   OpenBrowse();
   Click("btnHideJv1");

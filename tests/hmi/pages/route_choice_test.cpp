@@ -13,15 +13,19 @@ TEST(RouteFigureTexts, LengthsAndTimesAsTheChoiceAndOverviewShowThem) {
   const struct {
     int32_t metres;
     const char16_t* text;
-  } lengths[] = {{85, u"85.0m"},       {100, u"100.0m"},   {101, u"101m"},     {350, u"350m"},
-                 {999, u"999m"},       {1000, u"1.0km"},   {12345, u"12.3km"}, {100000, u"100.0km"},
-                 {100500, u"100.5km"}, {101000, u"101km"}, {150700, u"150km"}, {0, u"0.0m"}};
+  } lengths[] = {{85, u"85.0m"},     {100, u"100.0m"},   {101, u"101m"},       {350, u"350m"},       {999, u"999m"},
+                 {1000, u"1.0km"},   {12345, u"12.3km"}, {100000, u"100.0km"}, {100500, u"100.5km"}, {101000, u"101km"},
+                 {150700, u"150km"}, {0, u"0.0m"},       {-1, u"--"}};
   for (const auto& c : lengths) EXPECT_EQ(tmq_hmi_B03_FormatLength(c.metres), c.text) << c.metres;
   const struct {
     int32_t seconds;
     const char16_t* text;
   } times[] = {{0, u"00:01"}, {59, u"00:01"}, {60, u"00:01"}, {3725, u"01:02"}, {40 * 3600, u"40:00"}, {-5, u"00:01"}};
   for (const auto& c : times) EXPECT_EQ(tmq_hmi_B03_FormatTime(c.seconds), c.text) << c.seconds;
+  // A route without figures (the planner answers -1) shows no time either.
+  EXPECT_EQ(tmq_hmi_B03_RouteTimeText(-1, -1), u"--");
+  EXPECT_EQ(tmq_hmi_B03_RouteTimeText(-1, 120), u"--");
+  EXPECT_EQ(tmq_hmi_B03_RouteTimeText(500, 3725), u"01:02");
 }
 
 class RouteChoice : public RoutePagesTest {
@@ -230,6 +234,18 @@ TEST_F(RouteOverview, PreferenceZeroLeavesTheFiguresEmpty) {
   EXPECT_EQ(Text("lblRouting_way"), u"高速优先");
   EXPECT_EQ(Text("lblDistance"), u"0.0m");
   EXPECT_EQ(Text("lblTime"), u"00:01");
+}
+
+TEST_F(RouteOverview, WithoutARouteTheEndsAndFiguresReadDashes) {
+  Setting(route_set::kRoutePreference) = 8;
+  g_world.figures = {{8, {-1, -1}}};  // the planner's answer without a route
+  g_world.start = TmqPlanPoint{};
+  g_world.destination = TmqPlanPoint{};
+  OpenOverview();
+  EXPECT_EQ(Text("lblStarted"), u"--");
+  EXPECT_EQ(Text("lblDestName"), u"--");
+  EXPECT_EQ(Text("lblDistance"), u"--");
+  EXPECT_EQ(Text("lblTime"), u"--");
 }
 
 TEST_F(RouteOverview, TheCountdownStartsGuidanceWithTheShownRoute) {

@@ -254,6 +254,26 @@ TEST_F(SystemPages, MessageBoxesOpenOnTheirHostPages) {
   }
 }
 
+TEST_F(SystemPages, D3OpenedAloneShowsItsDefaultMessageAndABoxShowsItsOwn) {
+  ASSERT_TRUE(OpenByName("D3"));
+  const char* const kShownAlone[] = {"lblToolTip3", "imgExclamation4"};
+  for (const char* name : {"lblToolTip", "lblToolTip1", "lblToolTip2", "lblToolTip3", "lblToolTip4", "lblToolTip5",
+                           "imgExclamation1", "imgExclamation2", "imgExclamation3", "imgExclamation4",
+                           "imgExclamation5", "imgExclamation6"}) {
+    const bool shown = std::string(name) == kShownAlone[0] || std::string(name) == kShownAlone[1];
+    EXPECT_EQ(Visible(Named(name)), shown) << name;
+  }
+  tmq_ui_Back(m_);
+  // A box with a text too long for one line takes the second label; the
+  // default message's label goes.
+  std::u16string longText(40, u'长');
+  tmq_ui_ShowMessageBox(16, 0, 12, nullptr, longText.c_str(), 1, tmq_ui_GoBack, nullptr, nullptr, nullptr);
+  ASSERT_EQ(TopName(), "D3");
+  EXPECT_FALSE(Visible(Named("lblToolTip3")));
+  EXPECT_TRUE(Visible(Named("lblToolTip4")) || Visible(Named("lblToolTip5")));
+  tmq_ui_Back(m_);
+}
+
 TEST_F(SystemPages, AKeyPressGivesTheTimedBoxButtonsTheirPlainPictures) {
   for (const bool keyFocus : {true, false}) {
     SCOPED_TRACE(keyFocus);

@@ -254,6 +254,28 @@ TEST_F(ThematicPages, PointRowsShowNameAddressDistanceAndDirection) {
   EXPECT_EQ(RowText(Row(kPointRow), "lblAreaRoad"), u"");
 }
 
+TEST_F(ThematicPages, ThePointAndTopicPagesShowTheirHintsOnlyWithoutData) {
+  LoadData(Sample(), 440100);
+  ASSERT_TRUE(OpenByName("P"));
+  tmq_hmi_P_OnProjectRow(0);  // two points in Guangzhou
+  ASSERT_EQ(TopName(), "P1");
+  EXPECT_FALSE(Visible(Named("lblTextHint")));
+  Click("btnReturn");
+  // Opened without a chosen topic (as by itself): nothing to list.
+  tmq_hmi_ThematicPagesState().selectedProjectRow = -1;
+  ASSERT_TRUE(OpenByName("P1"));
+  ASSERT_EQ(tmq_hmi_P1_GetPointCount(), 0);
+  EXPECT_TRUE(Visible(Named("lblTextHint")));
+  Click("btnReturn");
+  // The topic page likewise: its hint only without a topic.
+  ASSERT_TRUE(OpenByName("P2"));
+  EXPECT_TRUE(Visible(Named("lblTextHint")));
+  Click("btnReturn");
+  tmq_hmi_ThematicPagesState().selectedProjectRow = 0;
+  ASSERT_TRUE(OpenByName("P2"));
+  EXPECT_FALSE(Visible(Named("lblTextHint")));
+}
+
 TEST_F(ThematicPages, APointListKeepsThePointsOfTheCity) {
   LoadData(Sample(), 440000);
   struct Case {

@@ -401,7 +401,9 @@ int32_t tmq_hmi_B01_OnBeforeDraw(TmqUiHandle page) {
 }
 
 void tmq_hmi_B01_OnAfterDraw(TmqUiHandle page) {
-  Ask(map().refreshClock);
+  // Only a page with a clock of its own asks for it: the widget cache may
+  // still hold the map page's, which would be drawn over the back key.
+  if (shared_ui::WidgetByName("lblSystemTime") != nullptr) Ask(map().refreshClock);
   if (st().layoutMode != 1) return;
   switch (st().pagingState) {
     case 1:

@@ -206,7 +206,7 @@ void tmq_hmi_B03_ShowRouteFigures() {
     int32_t metres = 0, seconds = 0;
     Ask(sv().routeFigures, r.preference, &metres, &seconds);
     SetText(label_name("lblDistance", i).c_str(), tmq_hmi_B03_FormatLength(metres));
-    SetText(label_name("lblTime", i).c_str(), tmq_hmi_B03_FormatTime(seconds));
+    SetText(label_name("lblTime", i).c_str(), tmq_hmi_B03_RouteTimeText(metres, seconds));
     Show(r.bar[v], true);
     Show(r.badge[v], Ask(sv().routeFlagged, r.preference) == 1);
   }

@@ -34,6 +34,11 @@ constexpr int kPlanStart = 0, kPlanFirstVia = 1, kPlanLastStoredVia = 4, kPlanSe
 std::u16string name_of(const TmqPlanPoint& p) {
   return std::u16string(p.name, std::find(std::begin(p.name), std::end(p.name), u'\0'));
 }
+// As the page shows it: "--" for a point without a name (no route planned).
+std::u16string shown_name(const TmqPlanPoint& p) {
+  const std::u16string name = name_of(p);
+  return name.empty() ? u"--" : name;
+}
 
 void set_navigate_picture(uint32_t picture) { tmq_ui_SetButtonImages(kNavigate, nullptr, picture); }
 
@@ -41,9 +46,9 @@ int32_t preference() { return Setting(route_set::kRoutePreference); }
 
 void show_ends() {
   TmqPlanPoint p{};
-  if (Ask(sv().copyStart, &p) == 0) SetText("lblStarted", name_of(p));
+  if (Ask(sv().copyStart, &p) == 0) SetText("lblStarted", shown_name(p));
   p = TmqPlanPoint{};
-  if (Ask(sv().copyDestination, &p) == 0) SetText("lblDestName", name_of(p));
+  if (Ask(sv().copyDestination, &p) == 0) SetText("lblDestName", shown_name(p));
   SetText("lblRouting_way", tmq_hmi_RoutePreferenceName(Ask(sv().planKind)));
 }
 
@@ -72,7 +77,7 @@ void show_route_line() {
   const std::u16string length = tmq_hmi_B03_FormatLength(metres);
   SetText("lblDistance3", length);
   SetText("lblDistance", length);
-  SetText("lblTime", tmq_hmi_B03_FormatTime(seconds));
+  SetText("lblTime", tmq_hmi_B03_RouteTimeText(metres, seconds));
 }
 
 // The route plan from the planner: start, via points, destination; entry 7

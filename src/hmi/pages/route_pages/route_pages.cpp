@@ -196,6 +196,8 @@ void tmq_hmi_ResetRoutePages() {
 }
 
 std::u16string tmq_hmi_B03_FormatLength(int32_t metres) {
+  // A length below 0 is a route the planner has no figures for.
+  if (metres < 0) return u"--";
   double value = metres;
   const char* unit = "m";
   if (value >= 1000.0) {
@@ -209,6 +211,10 @@ std::u16string tmq_hmi_B03_FormatLength(int32_t metres) {
   else
     std::snprintf(text, sizeof text, "%d.%d%s", whole, static_cast<int>(value * 10) % 10, unit);
   return widen(text);
+}
+
+std::u16string tmq_hmi_B03_RouteTimeText(int32_t metres, int32_t seconds) {
+  return metres < 0 || seconds < 0 ? u"--" : tmq_hmi_B03_FormatTime(seconds);
 }
 
 std::u16string tmq_hmi_B03_FormatTime(int32_t seconds) {

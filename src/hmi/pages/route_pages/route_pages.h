@@ -131,9 +131,13 @@ inline constexpr int kStartPrompt = 2;        // 0 the overview, 1 start at once
 
 // The route figures as the choice and overview pages show them: "km" from
 // 1000 m on, whole numbers above 100 and one decimal (truncated) otherwise;
-// the time as hours and minutes, at least one minute.
+// the time as hours and minutes, at least one minute. A length below 0 (no
+// figures) reads "--".
 std::u16string tmq_hmi_B03_FormatLength(int32_t metres);
 std::u16string tmq_hmi_B03_FormatTime(int32_t seconds);
+// A route's time as the choice and the overview show it: "--" while the route
+// has no figures (its length or time below 0).
+std::u16string tmq_hmi_B03_RouteTimeText(int32_t metres, int32_t seconds);
 // The page tag of a layout name as one word (its first four bytes).
 uint32_t tmq_hmi_PageTagWord(const char* layout);
 

@@ -65,7 +65,8 @@ void show_title() {
       title[i] = rd_u16(config + kCfgCategoryTitle + 2 * i);
       if (title[i] == 0) break;
     }
-  SetText("lblT_4S", title);
+  // Without a configured title the layout's own stays.
+  if (title[0] != 0) SetText("lblT_4S", title);
 }
 
 int32_t category_code() {

@@ -18,9 +18,14 @@ void bind_tool_tips(TmqUiHandle page) {
   Bind(page, nullptr, kWidgets);
   SaveArea(page);
 }
+// Until a box fills it, D3 shows its default message (the layout's text
+// beside the information mark) and none of its other message labels.
 void d3_init(TmqUiHandle page) {
   static const BindEntry kWidgets[] = {{kDialogPlain, "dlgAddressBook", kNoHandler}};
   Bind(page, nullptr, kWidgets);
+  for (const char* name : {"lblToolTip", "lblToolTip1", "lblToolTip2", "lblToolTip4", "lblToolTip5", "imgExclamation1",
+                           "imgExclamation2", "imgExclamation3", "imgExclamation5", "imgExclamation6"})
+    shared_ui::ShowNamed(name, false);
   SaveArea(page);
 }
 int32_t d2_draw(TmqUiHandle page) {

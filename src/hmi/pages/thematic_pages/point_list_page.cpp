@@ -10,6 +10,7 @@
 #include "hmi/pages/thematic_pages/thematic_page_kit.h"
 #include "hmi/thematic/thematic_file.h"
 #include "ui/pages.h"
+#include "ui/shared.h"
 #include "util/byte_io.h"
 
 using namespace thm_page;
@@ -52,6 +53,11 @@ int32_t tmq_hmi_P1_GetPointCount() {
   return rows;
 }
 
+namespace {
+// The list's hint while the topic has no points.
+void show_hint() { shared_ui::ShowNamed("lblTextHint", tmq_hmi_P1_GetPointCount() == 0); }
+}  // namespace
+
 const char16_t* tmq_hmi_P1_DirectionText(int32_t code) {
   static const char16_t* const kWords[] = {u"东", u"东", u"南", u"西", u"北", u"东南", u"东北", u"西北", u"西南"};
   return code >= 0 && code < static_cast<int32_t>(std::size(kWords)) ? kWords[code] : u"";
@@ -65,16 +71,19 @@ void tmq_hmi_P1_OnInit(TmqUiHandle page) {
   const int32_t id = selected_project(name, std::size(name));
   int32_t count = 0;
   tmq_hmi_FilterProjectPoints(id, tmq_hmi_GetThematicCode(), &count);
-  SetTextIn(nullptr, "lblProject", name);
+  // Without a chosen topic the layout's title stays.
+  if (name[0] != 0) SetTextIn(nullptr, "lblProject", name);
   tmq_ui_SetupListWidget(kPointList, tmq_ui_GetListCurrentItem(kPointList, 1), tmq_hmi_P1_GetPointCount,
                          tmq_hmi_P1_FillPointRow, 0, 0, list_select, nullptr, 1);
   SelectFirstRow(kPointList, tmq_hmi_P1_GetPointCount());
   Focus(page, "btnReturn");
+  show_hint();
 }
 
 void tmq_hmi_P1_OnActivate(TmqUiHandle page) {
   RefreshCaches(page);
   ReclampList(kPointList, tmq_hmi_P1_GetPointCount());
+  show_hint();
 }
 
 int32_t tmq_hmi_P1_OnCommand(TmqUiHandle widget) {

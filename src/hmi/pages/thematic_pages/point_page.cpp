@@ -221,7 +221,7 @@ int32_t tmq_hmi_P3_DrawTextPage(TmqUiHandle rowWidget, int32_t page) {
 
 int32_t tmq_hmi_P3_DrawImage(TmqUiHandle widget) {
   const TmqThematicPoint& p = State().currentPoint;
-  DrawFilePicture(widget, p.pictureOffset, p.pictureBytes);
+  DrawPictureOrPlaceholder(widget, p.pictureOffset, p.pictureBytes);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/draw.h"
 #include "ui/pages.h"
+#include "ui/shared.h"
 #include "ui/text.h"
 #include "util/byte_io.h"
 
@@ -136,7 +137,7 @@ int32_t tmq_hmi_P2_DrawTextPage(TmqUiHandle rowWidget, int32_t page) {
 
 int32_t tmq_hmi_P2_DrawImage(TmqUiHandle widget) {
   const Project p = selected_project();
-  DrawFilePicture(widget, p.pictureOffset, p.pictureBytes);
+  DrawPictureOrPlaceholder(widget, p.pictureOffset, p.pictureBytes);
   return 1;
 }
 
@@ -151,6 +152,8 @@ void tmq_hmi_P2_OnInit(TmqUiHandle page) {
   tmq_hmi_P2_LayoutDetails(page);
   tmq_ui_SetupListWidget(kDetailsList, 1, tmq_hmi_P2_GetPageCount, fill_row, 0, 0, text_row, nullptr, 0);
   Focus(page, "btnReturn");
+  // The hint over the description while no topic is chosen.
+  shared_ui::ShowNamed("lblTextHint", tmq_hmi_GetFilteredProject(State().selectedProjectRow) < 0);
 }
 
 void tmq_hmi_P2_OnActivate(TmqUiHandle page) {

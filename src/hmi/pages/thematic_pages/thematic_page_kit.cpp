@@ -11,6 +11,7 @@
 #include "ui/draw.h"
 #include "ui/model.h"
 #include "ui/pages.h"
+#include "ui/shared.h"
 
 namespace {
 TmqThematicPagesState g_state{};
@@ -146,30 +147,40 @@ int32_t ReadDescription(int32_t offset, int32_t bytes) {
   return prefix;
 }
 
-void DrawFilePicture(TmqUiHandle widget, int32_t offset, int32_t bytes) {
-  if (widget == nullptr || !tmq_hmi_ThematicLoaded() || bytes <= 0 || g_services.blitPicture == nullptr) return;
-  if (bytes > kThematicPictureFileLimit) return;  // it would reach the decoding area
+bool DrawFilePicture(TmqUiHandle widget, int32_t offset, int32_t bytes) {
+  if (widget == nullptr || !tmq_hmi_ThematicLoaded() || bytes <= 0 || g_services.blitPicture == nullptr) return false;
+  if (bytes > kThematicPictureFileLimit) return false;  // it would reach the decoding area
   std::vector<uint8_t> file(static_cast<size_t>(bytes));
   const int32_t read = tmq_hmi_ReadThematicText(offset, bytes, file.data(), bytes);
-  if (read <= 0) return;
+  if (read <= 0) return false;
   std::vector<uint16_t> pixels(kThematicPictureCapacity / 2);
   int32_t width = 0, height = 0;
   if (tmq_hml_JpegToRgb565(file.data(), static_cast<uint32_t>(read), pixels.data(), kThematicPictureCapacity, 0, &width,
                            &height) != 0 ||
       width <= 0 || height <= 0)
-    return;
+    return false;
   const TmqUiRect box = BoundsOf(widget);
   const bool native = g_services.screenWidth != nullptr && g_services.screenHeight != nullptr &&
                       g_services.screenWidth() == 800 && g_services.screenHeight() == 480;
   if (native) {
     g_services.blitPicture(box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height,
                            pixels.data());
-    return;
+    return true;
   }
-  if (box.width <= 0 || box.height <= 0) return;
+  if (box.width <= 0 || box.height <= 0) return false;
   std::vector<uint16_t> fitted(static_cast<size_t>(box.width) * static_cast<size_t>(box.height));
   tmq_hml_ResampleImage565(pixels.data(), width, height, fitted.data(), box.width, box.height);
   g_services.blitPicture(box.x, box.y, box.width, box.height, fitted.data());
+  return true;
+}
+
+void DrawPictureOrPlaceholder(TmqUiHandle widget, int32_t offset, int32_t bytes) {
+  if (widget == nullptr || DrawFilePicture(widget, offset, bytes)) return;
+  const TmqWidget* w = tmq_ui_Widget(widget);
+  const uint32_t placeholder = shared_ui::PictureOf(widget);
+  if (w == nullptr || placeholder == 0) return;
+  const TmqUiRect box = BoundsOf(widget);
+  tmq_ui_DrawImage(widget, box.x, box.y, placeholder, w->windowId);
 }
 
 }  // namespace thm_page

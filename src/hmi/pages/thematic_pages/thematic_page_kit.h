@@ -69,7 +69,11 @@ inline constexpr int32_t kTextUnits = 1024;
 inline constexpr int32_t kLineUnits = 64;
 
 // A picture of the thematic file into the widget's box; nothing when the
-// file is closed, the length is 0 or less or beyond the scratch area.
-void DrawFilePicture(TmqUiHandle widget, int32_t offset, int32_t bytes);
+// file is closed, the length is 0 or less or beyond the scratch area, or the
+// picture does not decode. True when the picture was drawn.
+bool DrawFilePicture(TmqUiHandle widget, int32_t offset, int32_t bytes);
+// The picture, or without one the widget's own picture from its layout (the
+// placeholder a page opened without its data shows).
+void DrawPictureOrPlaceholder(TmqUiHandle widget, int32_t offset, int32_t bytes);
 
 }  // namespace thm_page
