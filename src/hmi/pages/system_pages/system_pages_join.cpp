@@ -414,6 +414,7 @@ void enter_map(uint8_t startupByte, uint8_t routeResume) {
   if (routeResume != 0) rt->resumeRequest = 1;
 }
 }  // namespace
+
 void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
   uint8_t* set = tmq_hmi_Settings();
   uint8_t* info = tmq_hmi_UpdateInfo().record;
@@ -458,6 +459,7 @@ void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
   s.backupDue = d.backupDue;
   s.backupCounter = d.backupCounter;
   s.upgradeCounter = d.upgradeCounter;
+}
 
 void tmq_hmi_JoinSystemPages() {
   tmq_hmi_EventServices().dateReminders = tmq_hmi_CountReminderDate;
