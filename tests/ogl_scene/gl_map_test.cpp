@@ -527,6 +527,9 @@ void ShaTinGlMap::CheckLabels(int api, int workers) {
     ASSERT_EQ(m.Frame(), 0);
   }
   ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  // A further GL frame of the same view clears the picture and draws the labels again.
+  ASSERT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
+  ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
   ASSERT_NE(m.Scene()->labels, nullptr);
   const TmqLabelSet& set = m.Scene()->labels->set;
   const TmqTileView* view = m.r->windows[m.r->mainWindow].view;

@@ -265,7 +265,10 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
     const int32_t rc = Collect(*f);
     if ((rc != 0 && rc != kCollectPending) || Interrupted(*f)) return rc;
   }
-  if (tmq_gl_FrameStep(c) != kGlStepLabelsCollected) return 0;
+  // Collected labels are drawn on every frame of their view: each frame
+  // clears the picture, and one drawn once would be gone from the next.
+  const uint32_t now = tmq_gl_FrameStep(c);
+  if (now != kGlStepLabelsCollected && now != kGlStepComplete) return 0;
   return LabelDrawStep(*f, f->h.labelDrawAll);
 }
 
