@@ -168,6 +168,9 @@ struct TmqModuleHooks {
   // planning. The renderer's answers are its status (0 done).
   int (*rendererMarkDirty)(uint32_t mask);           // mark the map view dirty
   int (*rendererSetParam)(uint32_t selector, intptr_t value);
+  // The render mode of the map-state record (0 software, 1 to 3 GL), set by
+  // the start-up before the GL start; null while no map module is linked.
+  int (*rendererSetMode)(int mode);
   uint32_t* (*displayFlagWord)();            // the display-flag word of option 15; null when absent
   void (*rendererSuspendDraw)();                     // suspend drawing and clear the draw queue
   void (*routeReceivedData)(intptr_t object);        // the current received-data object

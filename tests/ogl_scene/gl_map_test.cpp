@@ -369,6 +369,48 @@ class ShaTinGlMap : public ShaTinSuite {
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs2) { CheckRoadsAndBackground(gl_rig::kEs2); }
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs1) { CheckRoadsAndBackground(gl_rig::kEs1); }
 
+// The GL tile pass of a view far from the one the software frame last drew:
+// a flat GL window sees what the flat software view of its own centre and
+// scale sees, so the motorway lies where a software frame of that view puts
+// it (a GL view in mercator metres per pixel would show the map 8 % larger at
+// Sha Tin's latitude).
+//
+//   software view here           GL view here, about 3 km away
+//   +-----------+                 +-----------+
+//   |  ===M===  | - - - - - - - - |  ===M===  |
+//   +-----------+                 +-----------+
+TEST_F(ShaTinGlMap, FlatGlViewAwayFromTheSoftwareViewDrawsItsOwnRoads) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  // The software view 0.03 degree (about 3 km) north of the motorway's middle.
+  const mapc::MapPoint away = motorway->points[motorway->points.size() / 2];
+  const mapc::MapPoint start{away.x, away.y + static_cast<int32_t>(0.03 * kUnits)};
+  GlMap m;
+  if (m.Start(*dir_, start, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.view.lon = away.x / kUnits;
+  m.view.lat = away.y / kUnits;
+  m.Settle();
+  const TmqTileView* v = m.r->windows[m.r->mainWindow].view;
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->centreX, away.x);
+  EXPECT_EQ(v->centreY, away.y);
+  // Where a software frame of the same view, on a renderer of its own, puts the source's points.
+  map_render::MapRenderer reference;
+  std::string err;
+  ASSERT_TRUE(reference.Open(m.view, &err)) << err;
+  ASSERT_TRUE(reference.Draw(m.view, &err)) << err;
+  auto project = [&](const mapc::MapPoint& p, int32_t* x, int32_t* y) {
+    return reference.PixelOf(p.y / kUnits, p.x / kUnits, x, y);
+  };
+  auto pixelOf = [&](const mapc::MapPoint& p, int32_t* x, int32_t* y) {
+    return project(p, x, y) && *x >= 3 && *y >= 3 && *x < kWidth - 3 && *y < kHeight - 3;
+  };
+  const auto lines = RoadLines(project);
+  const auto [samples, coloured] = MotorwayColours(m, lines, pixelOf);
+  ASSERT_GT(samples, 10);
+  EXPECT_GE(coloured * 100, samples * 95) << coloured << " of " << samples;
+}
+
 // The area cells are built and drawn: water and parks where the source has them.
 TEST_F(ShaTinGlMap, WaterAndParksLieWhereTheSourceHasThemOnEs2) {
   CheckAreaColoured(kWaterClass, {kWater, kWaterLine}, gl_rig::kEs2);
@@ -452,8 +494,9 @@ void ShaTinGlMap::CheckLabels(int api, int workers) {
   if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
   GlMap m;
   m.view.labels = true;
-  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
-                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  // Beside Sha Tin Station, where the view at this scale holds several POI names.
+  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1880 * kUnits)),
+                              static_cast<int32_t>(std::lround(22.3822 * kUnits))};
   if (m.Start(*dir_, centre, api, workers) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.r->display.labelFlags |= 1u << 2;  // road numbers as shields
   // Frames until the labels are collected and faded in; the labels wait for a
@@ -483,6 +526,9 @@ void ShaTinGlMap::CheckLabels(int api, int workers) {
     if (workers > 0) tmq_port_Sleep(5);
     ASSERT_EQ(m.Frame(), 0);
   }
+  ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  // A further GL frame of the same view clears the picture and draws the labels again.
+  ASSERT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
   ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
   ASSERT_NE(m.Scene()->labels, nullptr);
   const TmqLabelSet& set = m.Scene()->labels->set;
@@ -678,6 +724,7 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
   if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.r->threeD = 1;
   m.r->pitch = 30;
+  m.r->glScene.composeMap = 0;                 // the GL tile pass draws the tilted view itself
   constexpr uint32_t kBuildingMode = 1u << 8;  // the layers are drawn in pitched frames too
   m.engine.glContext->state->control.options |= kBuildingMode;
   // A close view, so that whole street names (up to 19 characters laid 16

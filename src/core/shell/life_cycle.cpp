@@ -427,6 +427,8 @@ int Stage16() {
   return 1;
 }
 
+constexpr int kGlRenderMode = 2;  // GL drawn from buffer objects
+
 int Stage17(TmqContext* context, void* argument) {
   uint8_t* s = tmq_hmi_Settings();
   TmqHmiGlRecord* gl = tmq_hmi_Gl();
@@ -437,7 +439,13 @@ int Stage17(TmqContext* context, void* argument) {
     tmq_sys_Log("GL: not configured; software rendering");
     return 1;
   }
+  // The map's render mode is the GL kind the GL start sizes its context for:
+  // the map windows draw through GL buffer objects, or in software again when
+  // GL does not start.
+  auto setMode = tmq_hc_Hooks()->rendererSetMode;
+  if (setMode) setMode(kGlRenderMode);
   if (tmq_hmi_StartGl(context, reinterpret_cast<TmqGlInitFn>(argument)) != 0) {
+    if (setMode) setMode(0);
     tmq_sys_Log("GL: renderer not started; software rendering");
     return 1;
   }

@@ -307,6 +307,10 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* renderer, int32_t x, int32_t y, con
                             int32_t scale, int32_t rotation, int32_t labelMode, int windowIndex);
 int tmq_tile_DrawPointFeaturesClassic(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 int32_t tmq_tile_WorldScaleForWidth(int32_t width);
+// The GL picture of a window that GL drew (a render kind other than 0) read
+// back over its 16-bit pixels, for what the pages draw over the map in
+// software: 0, or -1 for a window GL did not draw or without pixels.
+int tmq_tile_ReadBackGlWindow(TmqTileRenderer* renderer, int window);
 // Draws one frame of a window for a view request: prepares the window and runs the
 // software frame. The renderer's drawWindow entry.
 int tmq_tile_DrawMapWindow(TmqTileRenderer* renderer, int window, int displayMode);

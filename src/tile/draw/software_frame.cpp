@@ -53,7 +53,7 @@ bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
 
 // The GL picture read back over the window's pixels, from the view's top row
 // down (a tilted view leaves the sky above it to the frame).
-void ComposeGlMap(TmqTileRenderer* r, const TmqTileView* v, int window) {
+void ComposeGlMap(TmqTileRenderer* r, int32_t top, int window) {
   TmqMapWindow& w = r->windows[window];
   if (w.pixelBuffer == nullptr || w.PixelType() != kWindowPixels565) return;
   TmqGlBlendTarget t{};
@@ -61,13 +61,27 @@ void ComposeGlMap(TmqTileRenderer* r, const TmqTileView* v, int window) {
   t.kind = kComposeRgb565;
   t.width = static_cast<int16_t>(w.width);
   t.height = static_cast<int16_t>(w.height);
-  t.left = 0, t.top = std::clamp(v->screenRect.top, 0, w.height / 2), t.right = w.width - 1, t.bottom = w.height - 1;
+  t.left = 0, t.top = std::clamp(top, 0, w.height / 2), t.right = w.width - 1, t.bottom = w.height - 1;
   // The read starts at the surface's left edge when the anchor is half the width left of the centre.
   t.anchorX = static_cast<int16_t>(w.width / 2 - 1);
   t.anchorY = static_cast<int16_t>(w.height / 2);
   t.buffer = w.pixelBuffer;
   r->glHooks.readBack(r->glHooks.engine, &t);
 }
+
+}  // namespace
+
+int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
+  if (r == nullptr || window < 0 || window >= kMapWindowCount) return -1;
+  TmqMapWindow& w = r->windows[window];
+  if (w.RenderKind() == 0 || w.view == nullptr || w.pixelBuffer == nullptr || w.PixelType() != kWindowPixels565 ||
+      r->glHooks.readBack == nullptr || r->glHooks.engine == nullptr)
+    return -1;
+  ComposeGlMap(r, 0, window);  // the whole window: a tilted GL view draws its sky too
+  return 0;
+}
+
+namespace {
 
 void Route(TmqTileRenderer* r, TmqTileView* v, int type, int window) {
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
@@ -103,7 +117,7 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
 
   // A map drawn through GL replaces the software map layers: its picture is read back into the window.
   if (glMap) {
-    ComposeGlMap(r, v, window);
+    ComposeGlMap(r, v->screenRect.top, window);
   } else {
     tmq_tile_DrawAreaLayer(r, v, window);
     if ((s.layerFlags & kLayerNoOnlineTiles) == 0) tmq_tile_DrawFrameOnlineTiles(r, nullptr, v, window);

@@ -176,6 +176,17 @@ int tmq_hc_map_GetDisplayParams(TmqHcMapDisplayParams* d) {
   return kMapOk;
 }
 
+int tmq_hc_map_SetRenderMode(int mode) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer) return kMapNotReady;
+  if (mode < 0 || mode > 3) return kMapBadArgument;
+  TmqTileRenderer* r = s->renderer;
+  r->renderMode = (r->renderMode & ~3u) | static_cast<uint32_t>(mode);
+  r->display.mapFlags = Put(r->display.mapFlags, 19, 1, mode != 0 ? 1u : 0u);
+  tmq_hc_map_SetRedrawStage(s, 1);
+  return kMapOk;
+}
+
 int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* d) {
   if (!d) return kMapBadArgument;
   TmqHcMapState* s = nullptr;

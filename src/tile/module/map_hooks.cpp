@@ -25,6 +25,7 @@ namespace {
 constexpr int32_t kDefaultCentreX = 407700000;  // 113.25 E
 constexpr int32_t kDefaultCentreY = 83100000;   // 23.0833 N
 
+constexpr uint32_t kMinTileSize = 256, kMaxTileSize = 1024;
 TmqTileRenderer* g_renderer = nullptr;  // constructed in the engine's renderer record
 std::unique_ptr<TmqStyleTables> g_style;
 
@@ -198,7 +199,20 @@ int renderer_defaults(TmqContext* context) {
   return tmq_hc_map_InitRenderDefaults(s, r->screenWidth, r->screenHeight) == 0 ? 0 : 0;
 }
 
-int renderer_start(TmqContext*, uint32_t, int) { return 0; }
+// The renderer API: in a GL render mode the tile context that the GL tile pass
+// draws from, with tiles of the cache size (at least 256 pixels) and the
+// display mode's tile workers; the software renderer needs none.
+int renderer_start(TmqContext*, uint32_t cacheSize, int displayMode) {
+  TmqTileRenderer* r = Renderer();
+  if ((r->renderMode & 3u) == 0 || r->context != nullptr) return 0;
+  uint32_t tile = kMinTileSize;
+  while (tile < cacheSize && tile < kMaxTileSize) tile <<= 1;
+  if (tmq_tile_api_Init(r, static_cast<int32_t>(tile), displayMode) == 0) return 0;
+  // Without its tile context GL cannot draw the map: the windows stay with the software renderer.
+  tmq_tile_api_Free(r);
+  tmq_hc_map_SetRenderMode(0);
+  return 0;
+}
 
 int map_state_start(TmqContext*) {
   TmqHcMapState* s = tmq_hc_map_GetState();
@@ -221,6 +235,7 @@ void renderer_release(void* record) {
     tmq_hc_map_Detach();
     tmq_hc_map_SetUserData(nullptr);
   }
+  tmq_tile_api_Free(r);  // the tile context of a GL render mode, its job windows with it
   tmq_tile_CloseAllWindows(r);
   tmq_tile_FreeMapDrawing(r);
   tmq_tile_FreeRenderer(r);
@@ -288,5 +303,6 @@ void tmq_tile_FillCoreHooks(TmqModuleHooks* h) {
   h->routeStyleCount = tmq_hc_map_HeldRouteStyleCount;
   h->routeStyleRecord = tmq_hc_map_HeldRouteStyle;
   h->routeCollectAhead = tmq_hc_map_CollectHeldRouteAhead;
+  h->rendererSetMode = tmq_hc_map_SetRenderMode;
   tmq_tile_FillPortDrawHooks(h);
 }

@@ -722,6 +722,10 @@ inline constexpr uint32_t kCoreScaleTables = 0x40000u;
 uint32_t tmq_hc_map_DisplayListsDigest(const TmqHcMapDisplayParams* record);
 int tmq_hc_map_GetDisplayParams(TmqHcMapDisplayParams* record);
 int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* record);
+// The render-mode field of the map-state record in: the settings' render mode
+// (0 software, 1 to 3 GL; low two bits) and display word 1 bit 19 (a GL render
+// mode). 33 without the module's state, 22 for a mode above 3, else 0.
+int tmq_hc_map_SetRenderMode(int mode);
 int tmq_hc_map_SetFeatureScales(TmqHcMapFeatureScale* items, int32_t count);
 // values: type 0 the renderer's view options, 1 four host values (pointers), 2 and 3
 // 32-bit values.

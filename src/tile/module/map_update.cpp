@@ -451,8 +451,13 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
   }
   s->redraw &= ~kRedrawLinkedGl;
   tmq_hc_map_SetRedrawStage(s, linkedGl ? 0 : 2);
-  // The layers over a GL frame are drawn in the flat screen projection.
-  if (result == 0 && linkedGl) tmq_gl_Begin2DProjection(r->glHooks.engine);
+  // The GL frame goes into the window's pixels, where the pages take the map
+  // from; the layers over it are then drawn there in software, as over a
+  // software frame (a view GL left to the software frame is there already).
+  if (result == 0 && linkedGl && tmq_tile_ReadBackGlWindow(r, r->mainWindow) == 0) {
+    for (int index : {r->mainWindow, linked})
+      if (index >= 0 && index < kMapWindowCount) r->windows[index].flags &= ~(3u << kWindowRenderKindShift);
+  }
   if (result == 0) {
     int32_t area[4];
     std::memcpy(area, s->view.viewArea, sizeof(area));

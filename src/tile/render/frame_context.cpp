@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr uint32_t kTileViewBits = 3u << 16;  // the view's mercator sub-mode
+
 constexpr char kSourceFile[] = "tile/render/frame_context.cpp";
 constexpr char kMessage[] = "undefine __FUNCTION__";
 constexpr uint32_t kMinBudget = 0x2000000;
@@ -404,7 +406,14 @@ int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWin
     if (index < 0 || index >= kMapWindowCount) continue;
     TmqMapWindow& w = r->windows[index];
     w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (kind << kWindowRenderKindShift);
-    if (w.view != nullptr) w.view->flags |= 1u << 16;
+    if (w.view == nullptr) continue;
+    // A flat view of buffer objects keeps the software view's plain metres,
+    // which GL takes into its meshes' mercator metres: at a scale GL draws
+    // what the software frame draws. Other views are tile windows in mercator metres.
+    if (kind == 2 && pitch == 0)
+      w.view->flags &= ~kTileViewBits;
+    else
+      w.view->flags |= 1u << 16;
   }
   // With a GL map scene its frame driver draws the main window; without one,
   // buffer-object mode draws from the GL vertex buffer.

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kGlFrameInterruptedCode = static_cast<int>(0x80041005u);  // the GL frame was stopped
+
 constexpr uint32_t kTileWindowBits = 3u << 16;
 constexpr double kWorldWrapScale = 160300071203.0697;
 constexpr int32_t kWorldHalfWidth = 648000000;
@@ -225,7 +227,13 @@ int tmq_tile_UpdateView(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left, 
   const uint32_t counter = (r->viewState >> 7) & 3u;
   if (counter < 2) r->viewState = (r->viewState & ~(3u << 7)) | ((counter + 1) << 7);
   if (scale < 1) return kRenderBadValue;
-  if ((r->renderMode & 3u) != 0 && r->context != nullptr) {
+  // A GL render mode draws its views through the GL tile pass, except a tilted
+  // view while the software frame composes the GL map: that frame draws it
+  // with the software view's camera. A view GL does not draw whole (one
+  // coarser than its largest scale, meshes still to come, a failed frame) is
+  // drawn by the software frame too, rather than left black or half drawn.
+  const bool tilted = r->threeD != 0 && r->pitch > 0;
+  if ((r->renderMode & 3u) != 0 && r->context != nullptr && !(tilted && r->glScene.composeMap != 0)) {
     const TmqWindowRect rect{left, top, right, bottom};
     // There is no GL 3-D scene yet: the tile camera's field of view and pitch follow the rectangle.
     const int32_t e = r->context->eyeDistance;
@@ -234,7 +242,13 @@ int tmq_tile_UpdateView(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left, 
                                             tmq_geo_Bearing(r->screenHeight - r->centreRow - 1, e));
       r->pitch = static_cast<int16_t>(std::min<int32_t>(r->pitch, tmq_tile_CalcCameraPitch(r, &rect)));
     }
-    return tmq_tile_DrawTilePass(r, x, y, &rect, cc, cr, scale, rotation, std::clamp<int32_t>(r->pitch, 0, 89));
+    // The camera tilts only with the 3-D switch on, as in the software views.
+    const int32_t pitch = tilted ? std::clamp<int32_t>(r->pitch, 0, 89) : 0;
+    const int drawn = tmq_tile_DrawTilePass(r, x, y, &rect, cc, cr, scale, rotation, pitch);
+    // Without a GL map scene the pass drew through the window's drawing callback.
+    const bool sceneFrame = r->glHooks.renderFrame != nullptr && r->glHooks.engine != nullptr;
+    if (drawn == kGlFrameInterruptedCode || (drawn == 0 && (!sceneFrame || r->glScene.windowFrameWhole != 0)))
+      return drawn;
   }
   for (int index : {r->mainWindow, r->linkedWindow}) {
     if (index < 0 || index >= kMapWindowCount) continue;

@@ -202,7 +202,9 @@ void tmq_tile_SetViewBounds(TmqTileRenderer* renderer, TmqTileView* view) {
                             : (renderer->screenHeight - 1) >> 1;
   }
   tmq_tile_SetupCamera(renderer, view);
-  if (w.RenderKind() != 0) return;  // GL windows take their rectangles from their own camera
+  // Tilted GL windows take their rectangles from their own camera; flat ones
+  // see what the flat software view sees.
+  if (w.RenderKind() != 0 && view->Kind() == kViewKindPerspective) return;
 
   if (view->Kind() != kViewKindPerspective) {
     RectOf(view, view->screenRect, &view->mapRect);

@@ -117,7 +117,8 @@ int tmq_ui_ResolveWindowId(int id);
 uint8_t* tmq_ui_GetWindowBitmap(int window);
 // The renderer the facade draws with; null before it exists.
 TmqTileRenderer* tmq_ui_Renderer();
-// True when the drawing of the window takes the GL path.
+// True when the drawing of the window takes the GL path: a window of a GL
+// render kind without pixels of its own.
 bool tmq_ui_IsGlWindow(int window);
 // True for the main, map, second UI and the core's 32-bit window.
 bool tmq_ui_IsMapModuleWindow(int window);

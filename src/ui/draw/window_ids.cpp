@@ -47,7 +47,11 @@ bool tmq_ui_IsGlWindow(int window) {
   const TmqCore* core = tmq_hc_GetCore();
   const TmqTileRenderer* r = tmq_ui_Renderer();
   if (!core || !r || !(core->flags & TMQ_CORE_CREATION_ENDED)) return false;
-  return tmq_tile_GetWindowRenderKind(r, window) != 0;
+  if (tmq_tile_GetWindowRenderKind(r, window) == 0) return false;
+  // A GL window with pixels of its own takes the GL picture read back into
+  // them: the pages draw over it and present it in software.
+  TmqMapWindowInfo info{};
+  return tmq_tile_GetWindowInfo(r, window, &info) != 0 || info.pixels == nullptr;
 }
 
 bool tmq_ui_IsMapModuleWindow(int window) {

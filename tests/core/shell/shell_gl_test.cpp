@@ -1,7 +1,9 @@
 // The GL configuration file and the choice of the GL wrapper library.
 #include <cstring>
 #include <sstream>
+#include <vector>
 
+#include "core/module_hooks.h"
 #include "core/startup/startup.h"
 #include "gl_config_file.h"
 #include "platform/gl/gl_context.h"
@@ -151,6 +153,45 @@ TEST_F(GlStartTest, StartFailsOverToSoftwareRendering) {
   EXPECT_EQ(tmq_hmi_Gl()->library, nullptr);
   EXPECT_EQ(tmq_hmi_Gl()->block, nullptr);
   EXPECT_EQ(tmq_hmi_Settings()[hmi_set::kGlActive], 0);
+}
+
+std::vector<int> g_renderModes;
+int RecordRenderMode(int mode) {
+  g_renderModes.push_back(mode);
+  return 0;
+}
+
+// Stage 17 gives the map the GL render mode before the GL start and the
+// software mode back when GL does not start: a map left in a GL mode without
+// GL would draw nothing. Without GL configured the mode is not touched.
+TEST_F(GlStartTest, Stage17SetsTheRenderModeAndTakesItBackWhenGlDoesNotStart) {
+  TmqModuleHooks* hooks = tmq_hc_Hooks();
+  const auto saved = hooks->rendererSetMode;
+  hooks->rendererSetMode = &RecordRenderMode;
+  struct Restore {
+    TmqModuleHooks* h;
+    int (*fn)(int);
+    ~Restore() { h->rendererSetMode = fn; }
+  } restore{hooks, saved};
+  const struct {
+    const char* config;
+    std::vector<int> modes;
+  } cases[] = {{"gl_level 0\n", {}}, {"gl_level 2\n", {2, 0}}};
+  bool booted = false;
+  for (const auto& c : cases) {
+    if (booted) {
+      tmq_hmi_FreeDataBlocks(ctx_);
+      tmq_hmi_FreeConfig();
+    }
+    Boot(c.config);
+    booted = true;
+    // The configuration names a library outside the list: GL does not start.
+    WriteBytes(dir_ + "/Navi3DCfg.dll", GlFile(u"evil.dll", kLines));
+    g_renderModes.clear();
+    EXPECT_EQ(tmq_hmi_OnLifeCycle(17, ctx_, nullptr), 1) << c.config;
+    EXPECT_EQ(g_renderModes, c.modes) << c.config;
+    EXPECT_EQ(tmq_hmi_Gl()->ready, 0) << c.config;
+  }
 }
 
 TmqGlContext* g_filled = nullptr;

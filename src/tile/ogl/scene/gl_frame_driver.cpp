@@ -265,7 +265,10 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
     const int32_t rc = Collect(*f);
     if ((rc != 0 && rc != kCollectPending) || Interrupted(*f)) return rc;
   }
-  if (tmq_gl_FrameStep(c) != kGlStepLabelsCollected) return 0;
+  // Collected labels are drawn on every frame of their view: each frame
+  // clears the picture, and one drawn once would be gone from the next.
+  const uint32_t now = tmq_gl_FrameStep(c);
+  if (now != kGlStepLabelsCollected && now != kGlStepComplete) return 0;
   return LabelDrawStep(*f, f->h.labelDrawAll);
 }
 
@@ -321,6 +324,8 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
     if ((rc = Call(f->h.drawRouteLayers, engine)) != 0) return rc;
     return tmq_gl_RunLabelStep(engine);
   }
+  // The label pass before the layers may have left the flat screen projection on.
+  tmq_gl_Begin3DProjection(engine, 0);
   int32_t rc = f->h.drawSquares != nullptr ? f->h.drawSquares(engine, view, kSquaresStencilRef) : 0;
   if (rc != 0) return rc;
   for (int (*step)(TmqEngine*) :
@@ -329,6 +334,7 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
   if (tmq_gl_FrameStep(f->c) < kGlStepLayersDone)
     tmq_gl_SetFrameStep(f->c, (f->c->option & kOptionStepThree) != 0 ? kGlStepLayersDone : kGlStepCollectLabels);
   // The cell-mesh groups: areas, then live roads with roads, then plus blocks.
+  if (f->scene != nullptr) f->scene->cellsWithoutRecord = 0;
   tmq_gl_PrepareLayerPasses(f->scene);
   if ((rc = tmq_gl_DrawAreaLayerPass(engine, window)) != 0) return rc;
   if ((rc = tmq_gl_DrawRoadLayerPass(engine, window)) != 0) return rc;
@@ -346,6 +352,7 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
   if (!MakeFrame(engine, f)) return TMQ_GL_MISSING;
   TmqTileContext* c = f->c;
   TmqTileRenderer* r = f->r;
+  r->glScene.windowFrameWhole = 0;
   c->frameStart = tmq_port_GetTickCount();
   if (f->h.clock != nullptr && (c->option & kOptionLiveTiles) != 0) {
     f->h.clock(f->h.host, 0, &c->clock);
@@ -435,5 +442,10 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
     SetTimer(*f, kPeriodLive);
   }
   c->lastFrameEnd = tmq_port_GetTickCount();
+  // The picture is the view's map once every mesh of it was there; a picture
+  // with meshes still to come is left to the software frame.
+  r->glScene.windowFrameWhole = result == 0 && tmq_gl_MapSceneWhole(engine) ? 1 : 0;
+  if (r->glScene.windowFrameWhole != 0 && frameView != nullptr)
+    tmq_gl_JournalMapRenderer(engine, r->windows[windowIndex], true, true);
   return result;
 }

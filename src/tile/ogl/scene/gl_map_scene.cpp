@@ -604,18 +604,26 @@ int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   return UploadedRecords(*scene) != 0 ? 0 : kGlMapSceneNotReady;
 }
 
-// A scripted run hears which renderer drew the map whenever that changes.
-void JournalRenderer(TmqGlMapScene* scene, const TmqMapWindow& window, bool gl) {
-  if (!plat::journal_active()) return;
+}  // namespace
+
+bool tmq_gl_MapSceneWhole(TmqEngine* engine) {
+  const TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  return scene != nullptr && scene->cellsWithoutRecord == 0 && !ViewIncomplete(*scene) && UploadedRecords(*scene) != 0;
+}
+
+// A scripted run hears which renderer drew the map, and through which path,
+// whenever that changes.
+void tmq_gl_JournalMapRenderer(TmqEngine* engine, const TmqMapWindow& window, bool gl, bool windowPath) {
+  TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  if (scene == nullptr || !plat::journal_active()) return;
   const bool threeD = window.view != nullptr && window.view->Kind() == kViewKindPerspective;
-  const uint8_t now = static_cast<uint8_t>(1 | (gl ? 2 : 0) | (threeD ? 4 : 0));
+  const uint8_t now = static_cast<uint8_t>(1 | (gl ? 2 : 0) | (threeD ? 4 : 0) | (windowPath ? 8 : 0));
   if (scene->journalled == now) return;
   scene->journalled = now;
   plat::journal_event("map_renderer", std::string("\"renderer\":") + (gl ? "\"gl\"" : "\"software\"") +
-                                           ",\"view\":" + (threeD ? "\"3d\"" : "\"flat\""));
+                                          ",\"view\":" + (threeD ? "\"3d\"" : "\"flat\"") +
+                                          ",\"frame\":" + (windowPath ? "\"window\"" : "\"composed\""));
 }
-
-}  // namespace
 
 int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWindow* window) {
   TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
@@ -624,6 +632,6 @@ int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWin
   const ptrdiff_t index = window - r->windows;
   if (index < 0 || index >= kMapWindowCount) return TMQ_GL_OUT_OF_RANGE;
   const int rc = DrawMapLayers(engine, scene, static_cast<int32_t>(index));
-  JournalRenderer(scene, *window, rc == 0);
+  tmq_gl_JournalMapRenderer(engine, *window, rc == 0, false);
   return rc;
 }

@@ -98,6 +98,13 @@ void tmq_gl_PrepareLayerPasses(TmqGlMapScene* scene);
 // The GL map of window windowIndex drawn into the GL picture for a software
 // frame (the 3-D layer hook): 0, or the first error.
 int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams* params, TmqMapWindow* window);
+// Whether the last frame's layer passes found every mesh of the view built
+// (none still to come, none without a record) and drew at least one.
+bool tmq_gl_MapSceneWhole(TmqEngine* engine);
+// The journal's map_renderer entry of a scripted run when the renderer, the
+// view kind or the path changed: GL or software, and the GL window frame
+// (windowPath) or the GL map composed into a software frame.
+void tmq_gl_JournalMapRenderer(TmqEngine* engine, const TmqMapWindow& window, bool gl, bool windowPath);
 
 // Fills the services, points the parts at the style settings, attaches the
 // parts to the engine's GL state and sets the renderer's scene operations.

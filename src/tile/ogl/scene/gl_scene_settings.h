@@ -61,6 +61,9 @@ struct TmqGlSceneSettings {
   // Set by a software frame whose map GL does not draw (id 10 excluded, no
   // exclusion test, or the 3-D layer failed).
   uint8_t glMapRefused = 0;
+  // Set by the GL tile pass when its frame showed the view's whole map: every
+  // mesh of the view built and drawn. Otherwise the software frame draws the view.
+  uint8_t windowFrameWhole = 0;
   void* ownScene = nullptr;  // the scene the GL start made (a TmqGlMapScene), freed at GL teardown
   void* scene = nullptr;     // the started scene whose requests the tile workers build
   TmqGlRoadLabelSet* roadLabels = nullptr;  // the road-label cells of perspective views and their text arena

@@ -213,8 +213,10 @@ int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool compo
   s->currentWindow = &r->windows[window];
   TmqGlDisplayParams p;
   tmq_gl_ViewToDisplayParams(w.view, &p);
-  // A software frame's window whose map GL composes: its view in the meshes' metres.
-  if (composed) tmq_gl_MercatorUnitsOfGroundView(w.view, &p);
+  // The meshes lie in mercator metres: a view in plain metres (a software
+  // frame's window whose map GL composes, or a GL window set up as the
+  // software view) is taken into them, so GL draws what the software view shows.
+  tmq_gl_MercatorUnitsOfGroundView(w.view, &p);
   const int result = tmq_gl_InitDisplayParams(s, &p, static_cast<int>(w.RenderKind()));
   if (result != 0) {
     tmq_tile_SetError(r, result, kViewErrorLine, kFunctionText, kSourceFile);
