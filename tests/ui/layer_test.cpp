@@ -117,6 +117,44 @@ TEST_F(Layers, WidgetsAreDrawnBottomUpAndTouchesGoToTheTopOneHit) {
   EXPECT_EQ(Columns(15).first, -1) << "a hidden layer draws nothing";
 }
 
+// A caption label lies over its button (drawn on top of it):
+//
+//   +---------------- button 10..110 x 10..60 ----+
+//   |    +------ label 20..100 x 20..40 ----+     |
+//   |    +----------------------------------+     |
+//   +---------------------------------------------+
+//
+// A touch on the label reaches the button while the label has no handlers;
+// with a click handler of its own the label takes it.
+TEST_F(Layers, ATouchOnALabelWithoutHandlersReachesTheWidgetBelow) {
+  TmqUiHandle button = Box(10, 10, 100, 50, kRed);
+  TmqUiHandle label = MakeAt(TMQ_CTL_LABEL, 20, 20, 80, 20);
+  ASSERT_EQ(Layer(layer_)->AddWidget(layer_, label), 0);
+  TmqUiHandle picture = MakeAt(TMQ_CTL_IMAGE_BOX, 60, 45, 40, 10);
+  ASSERT_EQ(Layer(layer_)->AddWidget(layer_, picture), 0);
+
+  struct Case {
+    int16_t x, y;
+    TmqUiHandle hit;
+  };
+  const Case cases[] = {{50, 30, button}, {80, 50, button}, {15, 55, button}, {150, 90, nullptr}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(tmq_ui_Ops(layer_)->HitTest(layer_, c.x, c.y), c.hit) << c.x << "," << c.y;
+    g_inputs.clear();
+    const TmqUiEvent press = Touch(TMQ_UI_TOUCH_PRESS, c.x, c.y);
+    tmq_ui_Ops(layer_)->HandleInput(layer_, &press);
+    EXPECT_EQ(g_inputs, c.hit != nullptr ? std::vector<TmqUiHandle>{c.hit} : std::vector<TmqUiHandle>{})
+        << c.x << "," << c.y;
+  }
+
+  tmq_ui_Ops(label)->SetClickHandler(label, Click);
+  tmq_ui_Ops(label)->SetInputHandler(label, Probe);
+  g_inputs.clear();
+  const TmqUiEvent press = Touch(TMQ_UI_TOUCH_PRESS, 50, 30);
+  EXPECT_EQ(tmq_ui_Ops(layer_)->HandleInput(layer_, &press), 1);
+  EXPECT_EQ(g_inputs, std::vector<TmqUiHandle>{label}) << "a label with a handler takes its touches";
+}
+
 TEST_F(Layers, MovingTheLayerMovesItsWidgetsAndCheckRects) {
   TmqUiHandle box = Box(10, 10, 20, 20, kRed);
   TmqUiHandle check = MakeAt(TMQ_CTL_CHECK_BOX, 50, 10, 40, 20);

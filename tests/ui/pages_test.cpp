@@ -582,6 +582,40 @@ TEST_F(PagesTest, ScaledTouchPointsHitTheDesignedWidgets) {
   EXPECT_EQ(tmq_ui_GetScale(m_, &x, &y), 0);
 }
 
+// A caption label added over btnTwo, on top of it:
+//
+//   +------ btnTwo ------+
+//   |   +- lblOver -+    |    a tap on the label's middle (50, 70)
+//   |   +-----------+    |
+//   +--------------------+
+//
+// Without handlers the label only shows a text: the tap clicks the button.
+// Given a click handler, the label takes the tap itself.
+TEST_F(PagesTest, ALabelWithoutHandlersLetsATapThroughToTheButtonBelow) {
+  const TmqPageDescriptor a1 = Descriptor<kA1>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);
+  TmqUiHandle two = Widget(page, "btnTwo");
+  tmq_ui_Ops(two)->SetClickHandler(two, [](TmqUiHandle) { return ++g_clicks; });
+  int32_t error = -1;
+  TmqUiHandle label = tmq_ui_PageOps(page)->CreateWidget(page, TMQ_CTL_LABEL, "lblOver", &error);
+  ASSERT_NE(label, nullptr);
+  ASSERT_EQ(tmq_ui_PageOps(page)->AddWidgetToLayer(page, label, "layMain"), 0);
+  const TmqUiRect bounds{40, 62, 20, 16};
+  tmq_ui_Ops(label)->item.SetBounds(label, &bounds);
+  ASSERT_EQ(tmq_ui_Ops(label)->HitTest(label, 50, 70), label);
+
+  EXPECT_EQ(tmq_ui_PageHitTest(page, 50, 70), two);
+  Dispatch(TMQ_UI_TOUCH_PRESS, 50, 70);
+  Dispatch(TMQ_UI_TOUCH_RELEASE, 50, 70);
+  EXPECT_EQ(g_clicks, 1) << "the tap on the caption clicks the button";
+
+  static int label_clicks = 0;
+  label_clicks = 0;
+  tmq_ui_Ops(label)->SetClickHandler(label, [](TmqUiHandle) { return ++label_clicks; });
+  EXPECT_EQ(tmq_ui_PageHitTest(page, 50, 70), label);
+  EXPECT_EQ(tmq_ui_Back(m_), nullptr);
+}
+
 TEST_F(PagesTest, RunTimeWidgetsHaveUniqueNamesAndGoWithThePage) {
   const TmqPageDescriptor a1 = Descriptor<kA1>();
   TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);

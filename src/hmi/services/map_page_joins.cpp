@@ -339,6 +339,15 @@ int set_mode_words(const TmqHmiMapMode* mode) {
   return tmq_hc_map_SetModeWords(&w);
 }
 int set_scale_level(int level) { return tmq_hc_map_SetScaleLevel(level); }
+// The POI classes the settings keep for the map, handed to the map module at
+// start; the module sorts the list it gets, so it gets a copy.
+int set_map_poi_classes(const uint32_t* ids, int32_t count) {
+  if (ids == nullptr || count < 0) return tmq_hc_map_SetShownPoiClasses(nullptr, -1);
+  int32_t list[hmi_settings::kPoiClassCapacity];
+  const int32_t n = count < hmi_settings::kPoiClassCapacity ? count : hmi_settings::kPoiClassCapacity;
+  for (int32_t i = 0; i < n; ++i) list[i] = static_cast<int32_t>(ids[i]);
+  return tmq_hc_map_SetShownPoiClasses(list, n);
+}
 void set_view_mode(int32_t kind) {
   if (uint8_t* s = settings()) s[hmi_settings::kViewKind] = static_cast<uint8_t>(kind);
 }
@@ -660,6 +669,7 @@ void tmq_hmi_JoinMapPageSlots() {
   put(set.applyRouteOptionSet, &apply_route_option_set);
   put(set.raiseResourceReload, &raise_resource_reload);
   put(tmq_hmi_CommandServices().applyRouteOptionSet, &apply_route_option_set);
+  put(set.setMapPoiClasses, &set_map_poi_classes);
   put(tmq_hmi_MyDataServices().setViewMode, &set_view_mode);
 
   put(tmq_hmi_DebugToolServices().mapDragging, &map_dragging);

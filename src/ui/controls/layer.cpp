@@ -103,6 +103,7 @@ int32_t layer_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
   if (e->kind == TMQ_UI_EV_TOUCH) {
     for (uint16_t k = l->count; k-- > 0;) {
       TmqUiHandle c = l->children[k];
+      if (tmq_ui_IsDecoration(c) != 0) continue;  // the touch is for the widget below
       if (tmq_ui_Ops(c)->HitTest(c, e->x, e->y) != nullptr) {
         tmq_ui_Ops(c)->HandleInput(c, e);
         return 1;

@@ -52,6 +52,14 @@ int32_t tmq_ui_IsTouchTarget(TmqUiHandle h) {
   return 1;
 }
 
+int32_t tmq_ui_IsDecoration(TmqUiHandle h) {
+  TmqWidget* w = tmq_ui_Widget(h);
+  if (w == nullptr || w->click != nullptr || w->input != nullptr) return 0;
+  const int32_t type = tmq_ui_TypeOf(h);
+  if (type == TMQ_CTL_IMAGE_BOX && g_image_box_touch != nullptr && g_image_box_touch(h) != 0) return 0;
+  return type_in(type, {TMQ_CTL_LABEL, TMQ_CTL_IMAGE_BOX, TMQ_CTL_LABEL25, TMQ_CTL_ITEM_STRIP}) ? 1 : 0;
+}
+
 int32_t tmq_ui_PickFocusCandidate(TmqUiHandle widget, int32_t* target, int32_t direction, TmqUiHandle* best,
                                   int32_t* minIndex, TmqUiHandle* minWidget, int32_t* maxIndex,
                                   TmqUiHandle* maxWidget) {

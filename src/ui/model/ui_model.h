@@ -76,6 +76,9 @@ int32_t tmq_ui_SetThemedColours(TmqUiHandle handle, int32_t flag);
 int32_t tmq_ui_IsFocusable(TmqUiHandle handle);
 int32_t tmq_ui_IsActiveControlType(TmqUiHandle handle);
 int32_t tmq_ui_IsTouchTarget(TmqUiHandle handle);
+// 1 for a label or picture that takes no touches (no handlers): a touch on it
+// belongs to the widget below.
+int32_t tmq_ui_IsDecoration(TmqUiHandle handle);
 // Directions: 1 up, 2 down, 4 left, 8 right. 0 when the candidate became best.
 int32_t tmq_ui_PickFocusCandidate(TmqUiHandle widget, int32_t* target, int32_t direction, TmqUiHandle* best,
                                   int32_t* minIndex, TmqUiHandle* minWidget, int32_t* maxIndex, TmqUiHandle* maxWidget);

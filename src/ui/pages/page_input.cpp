@@ -31,6 +31,9 @@ TmqUiHandle tmq_ui_PageHitTest(TmqUiHandle page, int16_t x, int16_t y) {
     if (tmq_ui_Ops(l.layer)->IsVisible(l.layer) == 0) continue;
     for (uint32_t k = l.count; k-- > 0;) {
       TmqUiHandle w = l.widgets[k];
+      // A caption or picture without handlers lets the touch through to the
+      // widget it lies on.
+      if (tmq_ui_IsDecoration(w) != 0) continue;
       // A list takes the touch itself: it finds the row and runs its select handler.
       if (TmqUiHandle hit = tmq_ui_Ops(w)->HitTest(w, x, y)) return tmq_ui_TypeOf(w) == TMQ_CTL_LIST_BOX ? w : hit;
     }

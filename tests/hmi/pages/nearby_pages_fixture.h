@@ -58,6 +58,7 @@ struct World {
   std::vector<TmqNearbyClassEntry> types;    // what a type search finds
   int32_t typeResult = 0;                    // overrides the count a search answers when non-zero
   std::vector<std::string> searches;
+  std::vector<uint32_t> drawnIcons;  // the codes the class-icon handler drew, in order
   bool started = true;
 };
 inline World g;
@@ -114,7 +115,12 @@ inline void InstallWorld() {
     g.searches.push_back("route:" + std::to_string(code) + ":" + std::to_string(w) + ":" + std::to_string(len));
     return g.typeResult != 0 ? g.typeResult : static_cast<int32_t>(g.types.size());
   };
-  s.classIcon = [](int32_t code) { return static_cast<uint32_t>(code % 100000); };
+  s.classIcon = [](TmqUiHandle image) {
+    TmqImageRef ref{};
+    tmq_ui_Ops(image)->GetImageRef(image, &ref);
+    g.drawnIcons.push_back(ref.flags == 2 ? ref.picture : 0);
+    return int32_t{1};
+  };
   s.startupComplete = [] { return g.started; };
 }
 

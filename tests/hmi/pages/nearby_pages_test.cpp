@@ -408,7 +408,13 @@ TEST_F(TypeList, TheListShowsTheTypesAndOpensTheResults) {
   ASSERT_EQ(tmq_hmi_N2_GetTypeCount(), 3);
   tmq_hmi_N2_DrawTypeItem(1, Row());
   EXPECT_EQ(TextOf(tmq_ui_FindChildByName(Row(), "lblClassName")), u"停车场");
-  EXPECT_EQ(PictureOf(tmq_ui_FindChildByName(Row(), "imgPOI")), 1302u);
+  // The icon is drawn by the class-icon handler from the type's code.
+  TmqUiHandle icon = tmq_ui_FindChildByName(Row(), "imgPOI");
+  EXPECT_EQ(PictureOf(icon), 1302u);
+  g.drawnIcons.clear();
+  tmq_ui_Ops(icon)->SetVisible(icon, 1);
+  tmq_ui_Ops(icon)->Draw(icon);
+  EXPECT_EQ(g.drawnIcons, std::vector<uint32_t>{1302u});
   // A row past the types read opens nothing.
   g.opened.clear();
   tmq_hmi_N2_OpenType(3);

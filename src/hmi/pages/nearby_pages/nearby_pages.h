@@ -88,8 +88,9 @@ struct TmqNearbyPagesServices {
   // ahead: their number (0 or below: none).
   int32_t (*searchTypesNear)(int32_t code, const int32_t* point, int32_t radius);
   int32_t (*searchTypesAlongRoute)(int32_t code, int32_t width, int32_t length);
-  // The picture of a POI type's icon (0: none).
-  uint32_t (*classIcon)(int32_t code);
+  // Draws a POI type's icon into its image box, whose image reference holds
+  // the type's code.
+  int32_t (*classIcon)(TmqUiHandle image);
   // ---- the result tip ----
   bool (*startupComplete)();
 };

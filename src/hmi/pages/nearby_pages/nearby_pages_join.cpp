@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "core/shell.h"
-#include "core/startup_links.h"
 #include "core/startup.h"
+#include "core/startup_links.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/category_pages/category_pages.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/nearby_pages/nearby_kit.h"
 #include "hmi/pages/system_pages/system_pages.h"
@@ -169,6 +170,7 @@ void tmq_hmi_JoinNearbyPages() {
   s.categoryEntry = category_entry;
   s.searchTypesNear = search_types_near;
   s.searchTypesAlongRoute = search_types_along_route;
+  s.classIcon = tmq_hmi_DrawPoiClassIcon;
   s.startupComplete = [] { return tmq_hmi_SysPagesState().startupByte == kStartupComplete; };
   // The nearby results page searches by the range and the categories of these pages.
   TmqBrowseServices& b = tmq_hmi_BrowseServices();

@@ -20,6 +20,7 @@ constexpr int32_t kNearbyTable = 2, kDefaultTable = 1;
 constexpr int32_t kTableClasses = 1, kTableTypes = 0, kKindClasses = 1;
 constexpr int32_t kTypeRadius = 10000, kCorridorWidth = 80, kRouteLength = 10000;
 constexpr uint32_t kChosenPicture = 63290, kOtherPicture = 63280;
+constexpr uint16_t kClassPictureRef = 2;  // image reference kind: a POI class's picture
 constexpr const char* kClassButtons[] = {"btnPOIType1", "btnPOIType2", "btnPOIType3",
                                          "btnPOIType4", "btnPOIType5", "btnPOIType6"};
 
@@ -145,9 +146,15 @@ int32_t tmq_hmi_N2_DrawTypeItem(int32_t index, TmqUiHandle row) {
   if (!read_type(index, &e)) return 0;
   if (TmqUiHandle name = row != nullptr ? tmq_ui_FindChildByName(row, "lblClassName") : nullptr)
     shared_ui::SetText(name, e.name);
-  TmqUiHandle icon = row != nullptr ? tmq_ui_FindChildByName(row, "imgPOI") : nullptr;
-  const uint32_t picture = Services().classIcon != nullptr ? Services().classIcon(e.code) : 0;
-  if (icon != nullptr && picture != 0) shared_ui::SetPicture(icon, picture);
+  // The icon is the type's class picture, drawn by the class-icon handler
+  // from the code the image reference carries.
+  if (TmqUiHandle icon = row != nullptr ? tmq_ui_FindChildByName(row, "imgPOI") : nullptr) {
+    TmqImageRef ref{};
+    ref.flags = kClassPictureRef;
+    ref.picture = static_cast<uint32_t>(e.code);
+    tmq_ui_Ops(icon)->SetImageRef(icon, &ref);
+    if (Services().classIcon != nullptr) tmq_ui_Ops(icon)->SetDrawHandler(icon, Services().classIcon);
+  }
   return 0;
 }
 
