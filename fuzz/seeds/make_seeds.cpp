@@ -320,7 +320,23 @@ void Fonts() {
     std::fprintf(stderr, "make_seeds: no TMQFONT.BIN in the device tree; a patterned font of the same size instead\n");
     text = Pattern(tmq_port_TextFontBytes(12) + tmq_port_TextFontBytes(14) + tmq_port_TextFontBytes(16), 1);
   }
-  Seed("text_font", "TMQFONT.BIN", text);
+  // The target reads the font in its sparse form (fuzz_util.h): the file's
+  // size with the half-width glyphs and the ideographs the target draws, the
+  // rest of the 1.8 MB zeros.
+  std::vector<uint8_t> drawn(text.size(), 0);
+  size_t table = 0;
+  for (int32_t rows : {12, 14, 16}) {
+    const size_t half = 128 * size_t(rows), glyph = 2 * size_t(rows);
+    auto keep = [&](size_t at, size_t n) {
+      for (size_t i = table + at; i < table + at + n && i < text.size(); ++i) drawn[i] = text[i];
+    };
+    keep(0, half);
+    for (uint32_t code : {0x4E00u, 0x4E2Du, 0x9FA5u}) keep(half + (code - 0x4E00u) * glyph, glyph);
+    table += tmq_port_TextFontBytes(rows);
+  }
+  Seed("text_font", "TMQFONT.sparse", fuzz::SparseFile::Of(drawn));
+  drawn.resize(tmq_port_TextFontBytes(12));
+  Seed("text_font", "TMQFONT12.sparse", fuzz::SparseFile::Of(drawn));
   // Glyph sizes of the fontgen fonts: 12, 14 and 16 rows of two bytes, then
   // the 20- to 40-row bitmap sizes.
   const std::array<uint16_t, 8> sizes = {24, 28, 32, 60, 72, 112, 128, 200};
@@ -495,16 +511,20 @@ void PoiSearchFiles() {
     Fail("POI search files: " + (err.empty() ? std::string("the town has no named POI") : err));
     return;
   }
-  // The character index is a table of megabytes; it has a seed of its own so
-  // that each run of the other seed stays small.
+  // The character index is a table of megabytes, mostly zeros: it has a seed
+  // of its own, and files past 16 KB go in their sparse form (fuzz_util.h).
+  auto add = [](std::vector<uint8_t>& bundle, const std::string& name, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() <= 16384) return fuzz::AddToBundle(bundle, name, bytes);
+    fuzz::AddToBundle(bundle, name + ".sparse", fuzz::SparseFile::Of(bytes));
+  };
   std::vector<uint8_t> bundle, char_index;
   for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiDetailFileName})
-    fuzz::AddToBundle(bundle, name, files[name]);
+    add(bundle, name, files[name]);
   for (const auto& [name, bytes] : files)
-    if (name.size() == 9 && name.rfind("POI", 0) == 0) fuzz::AddToBundle(bundle, "POI110001.QVD", bytes);
+    if (name.size() == 9 && name.rfind("POI", 0) == 0) add(bundle, "POI110001.QVD", bytes);
   Seed("poi_files", "town.bundle", bundle);
   for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiCharIndexFileName})
-    fuzz::AddToBundle(char_index, name, files[name]);
+    add(char_index, name, files[name]);
   Seed("poi_files", "char_index.bundle", char_index);
 }
 
@@ -907,9 +927,10 @@ void MultiRoutes() {
   rp.schemes[0].attributes = kSchemeValid | 1u;
   const std::string folder = udfuzz::UserFolder("seed_backup");
   if (tmq_ud_mr_SaveBackup(&rp) != 0) Fail("multi-route backup");
-  std::ifstream kept(folder + "/" + kMultiRouteBackupFileName, std::ios::binary);
-  Seed("multi_route_backup", "one_slot",
-       std::vector<uint8_t>((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()));
+  // Only the header is read back; the slot's first kilobytes stand for the rest.
+  std::vector<uint8_t> kept = Read(folder + "/" + kMultiRouteBackupFileName);
+  if (kept.size() > kMultiRouteBackupHeaderLength + 4096) kept.resize(kMultiRouteBackupHeaderLength + 4096);
+  Seed("multi_route_backup", "one_slot", kept);
 }
 
 // Reference-route files for the map in use (no name), laid out as documented:
