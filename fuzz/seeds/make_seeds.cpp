@@ -111,6 +111,26 @@ std::vector<uint8_t> BundleOf(const std::string& dir, std::vector<uint8_t> bundl
   return bundle;
 }
 
+// The same for the targets that write their bundles with fuzz::WriteBundle:
+// a file past 4 KB whose sparse form is under half its size goes in that form
+// (the tables of zeros that index and update files hold).
+std::vector<uint8_t> SparseBundleOf(const std::string& dir, std::vector<uint8_t> bundle = {}) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& p : files) {
+    const std::string name = fs::relative(p, dir).generic_string();
+    const std::vector<uint8_t> bytes = Read(p.string());
+    const std::vector<uint8_t> sparse = fuzz::SparseFile::Of(bytes);
+    if (bytes.size() > 4096 && 2 * sparse.size() < bytes.size())
+      fuzz::AddToBundle(bundle, name + ".sparse", sparse);
+    else
+      fuzz::AddToBundle(bundle, name, bytes);
+  }
+  return bundle;
+}
+
 // ---- table store ----
 
 TmqCdtColumn Column(uint8_t type, int16_t width, const char* name) {
@@ -461,7 +481,7 @@ void MapDataSets() {
     }
     std::vector<uint8_t> bundle;
     fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(town.cells));
-    Seed("map_dataset", std::string(f.name) + ".bundle", BundleOf(town.dir, bundle));
+    Seed("map_dataset", std::string(f.name) + ".bundle", SparseBundleOf(town.dir, bundle));
   }
 }
 
@@ -493,7 +513,7 @@ void MapDataSetWithLevels() {
     if (blocks.layers.count(mapc::kLayerExpansion)) coarse[key] = blocks;
   std::vector<uint8_t> bundle;
   fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(coarse));
-  Seed("map_dataset", "mapfile_levels.bundle", BundleOf(dir, bundle));
+  Seed("map_dataset", "mapfile_levels.bundle", SparseBundleOf(dir, bundle));
 }
 
 // The POI search files of the synthetic town: the directory, the letter and
@@ -572,7 +592,7 @@ void MapDataSetWithSideTables() {
   }
   std::vector<uint8_t> bundle;
   fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(cells));
-  Seed("map_dataset", "mapfile_side.bundle", BundleOf(dir, bundle));
+  Seed("map_dataset", "mapfile_side.bundle", SparseBundleOf(dir, bundle));
 }
 
 // The town with the junction views of its motorway exits: the road cells
@@ -606,7 +626,7 @@ void MapDataSetWithJunctionViews() {
     if (blocks.layers.count(mapc::kLayerJunctionViews)) with_views[key] = blocks;
   std::vector<uint8_t> bundle;
   fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(with_views));
-  Seed("map_dataset", "mapfile_junctions.bundle", BundleOf(dir, bundle));
+  Seed("map_dataset", "mapfile_junctions.bundle", SparseBundleOf(dir, bundle));
 }
 
 // ---- other files of the data engine ----
@@ -827,7 +847,7 @@ void RoadEventInput() {
   }
   std::vector<uint8_t> with_set;
   fuzz::AddToBundle(with_set, "events.bin", trex_input::encode(records));
-  Seed("road_event_input", "with_town.bundle", BundleOf(dir, with_set));
+  Seed("road_event_input", "with_town.bundle", SparseBundleOf(dir, with_set));
 }
 
 }  // namespace
