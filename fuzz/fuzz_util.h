@@ -1,5 +1,6 @@
 // Helpers of the fuzz targets: a scratch folder per process, whole files written
-// from the input, and the bundle form that carries several files in one input.
+// from the input, the bundle form that carries several files in one input, and
+// the sparse form that carries a large file of mostly zeros in a few bytes.
 //
 // Bundle: entries of {u8 name length, name, u32 little-endian size, bytes}, one
 // after the other; a short last entry gets the bytes that are there. Names are
@@ -71,6 +72,106 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
   return WriteFile(path, bytes.data(), bytes.size());
 }
 
+// Sparse form of a large file whose formats fix tables of megabytes that are
+// mostly zeros or one record over and over: u32 little-endian file size (at
+// most `max_size` is taken), then runs of {u32 offset, u16 length, u16
+// repeats, bytes}: the bytes stand at the offset and then `repeats` times
+// more right after one another. The file is zero elsewhere; a run past the
+// file's end is cut there, a short last run keeps what is there, and runs
+// stop once they wrote twice the largest file. The fuzzer then mutates a few
+// kilobytes that say where the bytes lie instead of megabytes of zeros. The
+// expanded file is kept between inputs and only the bytes the last input set
+// are cleared.
+class SparseFile {
+ public:
+  explicit SparseFile(size_t max_size) : max_(max_size) {}
+
+  const std::vector<uint8_t>& Expand(const uint8_t* data, size_t size) {
+    for (const auto& [at, n] : dirty_) std::memset(bytes_.data() + at, 0, n);
+    dirty_.clear();
+    ByteReader r(data, size);
+    const uint32_t stated = r.u32();
+    const size_t file_size = r.ok() ? (stated < max_ ? stated : max_) : 0;
+    bytes_.resize(file_size, 0);
+    size_t budget = 2 * max_;
+    while (r.remaining() > 0 && budget > 0) {
+      const size_t at = r.u32();
+      const size_t stated_len = r.u16();
+      const size_t repeats = r.u16();
+      if (!r.ok()) break;
+      const size_t len = stated_len < r.remaining() ? stated_len : r.remaining();
+      const uint8_t* from = data + r.pos();
+      r.skip(len);
+      if (len == 0 || at >= file_size) continue;
+      size_t end = at;
+      for (size_t k = 0; k <= repeats && end < file_size && budget > 0; ++k) {
+        size_t n = len < file_size - end ? len : file_size - end;
+        if (n > budget) n = budget;
+        std::memcpy(bytes_.data() + end, from, n);
+        end += n;
+        budget -= n;
+      }
+      dirty_.emplace_back(at, end - at);
+    }
+    return bytes_;
+  }
+
+  // The sparse form of a file (seed writers): a record of up to 64 bytes met
+  // eight times or more in a row is one run with its repeats; other runs hold
+  // the non-zero bytes, zero gaps shorter than 16 bytes kept inside a run.
+  static std::vector<uint8_t> Of(const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> out;
+    auto put = [&out](size_t v, int n) {
+      for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto run = [&](size_t at, size_t len, size_t repeats) {
+      put(at, 4);
+      put(len, 2);
+      put(repeats, 2);
+      out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                 file.begin() + static_cast<std::ptrdiff_t>(at + len));
+    };
+    // How often the record of `period` bytes at i follows itself.
+    auto repeats_at = [&file](size_t i, size_t period) {
+      size_t n = 0;
+      while (n < 0xFFFF && i + (n + 2) * period <= file.size() &&
+             std::memcmp(file.data() + i, file.data() + i + (n + 1) * period, period) == 0)
+        ++n;
+      return n;
+    };
+    put(file.size(), 4);
+    size_t i = 0;
+    while (i < file.size()) {
+      if (file[i] == 0) {
+        ++i;
+        continue;
+      }
+      size_t period = 0, repeats = 0;
+      for (size_t p = 1; p <= 64 && repeats == 0; ++p)
+        if (const size_t n = repeats_at(i, p); n >= 7) period = p, repeats = n;
+      if (period != 0) {
+        run(i, period, repeats);
+        i += (repeats + 1) * period;
+        continue;
+      }
+      size_t end = i, zeros = 0;
+      while (end < file.size() && end - i < 0xFFFF && zeros < 16) {
+        zeros = file[end] == 0 ? zeros + 1 : 0;
+        ++end;
+      }
+      end -= zeros;
+      run(i, end - i, 0);
+      i = end;
+    }
+    return out;
+  }
+
+ private:
+  size_t max_;
+  std::vector<uint8_t> bytes_;
+  std::vector<std::pair<size_t, size_t>> dirty_;
+};
+
 struct BundleFile {
   std::string name;
   const uint8_t* data = nullptr;
@@ -116,9 +217,33 @@ inline std::vector<BundleFile> ParseBundle(const uint8_t* data, size_t size) {
   return files;
 }
 
-// Writes the bundle's files below dir; returns them with their names.
+// A bundle's file named "<name>.sparse" is the file <name> in its sparse form
+// (at most 4 MB when expanded); the first eight such files of a bundle are
+// expanded, the others dropped. The expansions stay until the next call.
+inline void ExpandSparse(std::vector<BundleFile>& files) {
+  static std::vector<SparseFile> slots(8, SparseFile(4u << 20));
+  constexpr std::string_view kSuffix = ".sparse";
+  size_t next = 0;
+  std::vector<BundleFile> out;
+  for (BundleFile f : files) {
+    const std::string_view name(f.name);
+    if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix) {
+      if (next == slots.size()) continue;
+      const std::vector<uint8_t>& bytes = slots[next++].Expand(f.data, f.size);
+      f.name.resize(name.size() - kSuffix.size());
+      f.data = bytes.data();
+      f.size = bytes.size();
+    }
+    out.push_back(std::move(f));
+  }
+  files = std::move(out);
+}
+
+// Writes the bundle's files below dir, sparse ones expanded; returns them
+// with their names.
 inline std::vector<BundleFile> WriteBundle(const std::string& dir, const uint8_t* data, size_t size) {
   std::vector<BundleFile> files = ParseBundle(data, size);
+  ExpandSparse(files);
   for (const auto& f : files) {
     std::error_code ec;
     if (std::filesystem::is_directory(dir + "/" + f.name, ec)) continue;

@@ -4,6 +4,10 @@
 // its size and the body digest and header check made to hold, so that the
 // entries and counts are read past the checks.
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "poi/online_module.h"
@@ -26,6 +30,25 @@ void search(TmqOnlineDistrictTable* table) {
   }
 }
 
+// The digest of the repaired body, which is the input's bytes past the header
+// and zeros to its fixed size. Most mutations leave those bytes as some input
+// before had them (the header is most of a short input), so digests are kept
+// by the bytes, up to a few thousand of them; a new body is digested whole.
+void BodyDigest(const std::vector<uint8_t>& file, size_t taken, uint8_t* out) {
+  static std::unordered_map<std::string, std::array<uint8_t, 16>> known;
+  const std::string key(reinterpret_cast<const char*>(file.data()) + kHeader, taken > kHeader ? taken - kHeader : 0);
+  if (auto it = known.find(key); it != known.end()) {
+    std::memcpy(out, it->second.data(), 16);
+    return;
+  }
+  TmqMd5Context md5;
+  tmq_util_Md5Init(&md5);
+  tmq_util_Md5Update(&md5, file.data() + kHeader, kTmqOnlineDistrictBody);
+  tmq_util_Md5Final(out, &md5);
+  if (known.size() >= 4096) known.clear();
+  std::memcpy(known[key].data(), out, 16);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,10 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wr_u32(file.data() + 248, kHeader);
   wr_u32(file.data() + 252, kTmqOnlineDistrictBody);
   file[100] = 0;  // the map version "" of the loader
-  TmqMd5Context md5;
-  tmq_util_Md5Init(&md5);
-  tmq_util_Md5Update(&md5, file.data() + kHeader, kTmqOnlineDistrictBody);
-  tmq_util_Md5Final(file.data() + 256, &md5);
+  BodyDigest(file, taken, file.data() + 256);
   tmq_ud_BuildHeader(file.data(), tmq_ud_KindInfo(kUdKindOnlineDisTable).name, kHeader, 1, 0);
   tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(file.data(), file.size()), "");
   search(table);

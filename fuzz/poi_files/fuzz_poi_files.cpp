@@ -1,14 +1,17 @@
 // The POI search files. Input: a bundle (fuzz_util.h) of "NAVIIDX.QVD",
 // "NAVIIDX1.QVD", "NAVIIDX2.QVD", "NAVIPOI1.QVD" and a province file under
-// its county name "POI110001.QVD" (opened without the map header's check).
-// Every record of each file is read through the record readers, the letter
-// index is opened and searched for runs of one to six letters, the character
-// index for texts of one to five characters (the detail file's first name
-// among them), with and without a district, and the province file is
-// opened as district data and keyword-searched with 8-bit and UTF-16 texts,
-// growing texts and a small result array; every result is handed out. The
-// index results and a few codes of the first detail file are read back as
-// results, and the whole input is walked as POI records of a map cell.
+// its county name "POI110001.QVD" (opened without the map header's check),
+// each of them either as it stands or in its sparse form (the character index
+// is a fixed table of 65,536 keys, mostly zeros).
+// Every record of each file is read through the record readers, and the
+// whole input is walked as POI records of a map cell. Then one part per input,
+// picked by the input's size (and one text of it): the letter index opened and
+// searched for a run of none to six letters; the character index for a text
+// of one to five characters (the detail file's first name among them), with
+// and without a district, and a few codes of the first detail file read back;
+// or the province file opened as district data and keyword-searched with
+// 8-bit and UTF-16 texts, growing texts and a small result array. Every
+// result is handed out and the index results are read back as results.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,45 +110,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (engine.work == nullptr) return 0;
   tmq_poi_EngineInit(dir.c_str());
   tmq_poi_ResetDataSet();
+  // One search part per input, picked by its size, and one text of it: each
+  // part opens and walks the index files anew, and mutations reach them all.
+  const size_t part = size % 3, pick = size / 3 % 6;
   TmqPoiSearchParams p;
   p.max_results = 50;
-  if (tmq_poi_OpenIndex(&p) == 0)
-    for (const char* run : {"", "A", "MC", "CDP", "MCHB", "ABCDEF"}) {
-      const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+  if (part == 0) {
+    static const char* const kRuns[6] = {"", "A", "MC", "CDP", "MCHB", "ABCDEF"};
+    if (tmq_poi_OpenIndex(&p) == 0) {
+      const int n = tmq_poi_IndexSearch(kRuns[pick], 0, nullptr, 0, nullptr);
       TmqPoiResult r;
       for (int i = 0; i < n && i < 16; ++i) tmq_poi_GetPoiByCode(tmq_poi_GetIndexResultCode(i), &r);
     }
-  tmq_poi_CloseIndex();
-  p.index_kind = 1;
-  if (tmq_poi_OpenIndex(&p) == 0) {
-    std::u16string first;
-    TmqPoiResult named;
-    if (tmq_poi_GetPoiByCode(0x01000100u, &named) == 0) first = std::u16string(named.name).substr(0, 5);
-    const int32_t district = 110001;
-    for (const std::u16string& text : {first, first.substr(0, 1), first.substr(0, 2), std::u16string(u"\u8def"),
-                                       std::u16string(u"\u4e2d\u5c71\u8def\u53e3"), std::u16string()})
+    tmq_poi_CloseIndex();
+  } else if (part == 1) {
+    p.index_kind = 1;
+    if (tmq_poi_OpenIndex(&p) == 0) {
+      std::u16string first;
+      TmqPoiResult named;
+      if (tmq_poi_GetPoiByCode(0x01000100u, &named) == 0) first = std::u16string(named.name).substr(0, 5);
+      const int32_t district = 110001;
+      const std::u16string texts[6] = {first,
+                                       first.substr(0, 1),
+                                       first.substr(0, 2),
+                                       std::u16string(u"\u8def"),
+                                       std::u16string(u"\u4e2d\u5c71\u8def\u53e3"),
+                                       std::u16string()};
       for (int with_district : {0, 1}) {
-        const int n = tmq_poi_IndexSearch(text.c_str(), with_district, &district, 0, nullptr);
+        const int n = tmq_poi_IndexSearch(texts[pick].c_str(), with_district, &district, 0, nullptr);
         TmqPoiResult r;
         for (int i = 0; i < n && i < 16; ++i) tmq_poi_GetPoiByCode(tmq_poi_GetIndexResultCode(i), &r);
       }
+    }
+    TmqPoiResult r;
+    for (uint32_t code : {0x01000100u, 0x01000101u, 0x01000200u, 0x0100FFFFu, 0x32000100u})
+      tmq_poi_GetPoiByCode(code, &r);
+    tmq_poi_CloseIndex();
+  } else {
+    p.district = 110001;
+    p.max_results = 5;
+    if (tmq_poi_OpenDistrictData(&p) == 0) {
+      HandOut(tmq_poi_KeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
+      HandOut(tmq_poi_KeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
+      HandOut(tmq_poi_KeywordSearch(u"ar", 0, 0, nullptr, 0, nullptr));
+      const int32_t district = 110001;
+      HandOut(tmq_poi_KeywordSearch("e", 1, 1, &district, 0, nullptr));
+      tmq_poi_State()->district->params.ranking = 1;
+      tmq_poi_State()->district->params.ranked_scan = 1;
+      HandOut(tmq_poi_KeywordSearch(u"o", 0, 0, nullptr, 0, nullptr));
+    }
+    tmq_poi_CloseDistrictData();
   }
-  TmqPoiResult r;
-  for (uint32_t code : {0x01000100u, 0x01000101u, 0x01000200u, 0x0100FFFFu, 0x32000100u})
-    tmq_poi_GetPoiByCode(code, &r);
-  tmq_poi_CloseIndex();
-  p.district = 110001;
-  p.max_results = 5;
-  if (tmq_poi_OpenDistrictData(&p) == 0) {
-    HandOut(tmq_poi_KeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
-    HandOut(tmq_poi_KeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
-    HandOut(tmq_poi_KeywordSearch(u"ar", 0, 0, nullptr, 0, nullptr));
-    const int32_t district = 110001;
-    HandOut(tmq_poi_KeywordSearch("e", 1, 1, &district, 0, nullptr));
-    tmq_poi_State()->district->params.ranking = 1;
-    tmq_poi_State()->district->params.ranked_scan = 1;
-    HandOut(tmq_poi_KeywordSearch(u"o", 0, 0, nullptr, 0, nullptr));
-  }
-  tmq_poi_CloseDistrictData();
   return 0;
 }

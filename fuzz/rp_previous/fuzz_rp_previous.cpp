@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine_creation.h"
+#include "route_store.h"
 #include "rp/module/previous_route.h"
 #include "ud_fuzz.h"
 #include "userdata/route/reference_route.h"
@@ -39,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.countG = 20;
   params.countH = 20;
   params.countI = 74;
-  TmqHcRpState state;
-  tmq_hc_rp_InitState(&state, &params);
+  TmqHcRpState& state = fuzz::FreshRpState(params);
   tmq_hc_rp_SetState(&state);
   tmq_hc_rp_GetPrevious()->saved = false;
   tmq_hc_rp_LoadPreviousRoute();

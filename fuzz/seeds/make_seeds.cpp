@@ -111,6 +111,26 @@ std::vector<uint8_t> BundleOf(const std::string& dir, std::vector<uint8_t> bundl
   return bundle;
 }
 
+// The same for the targets that write their bundles with fuzz::WriteBundle:
+// a file past 4 KB whose sparse form is under half its size goes in that form
+// (the tables of zeros that index and update files hold).
+std::vector<uint8_t> SparseBundleOf(const std::string& dir, std::vector<uint8_t> bundle = {}) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& p : files) {
+    const std::string name = fs::relative(p, dir).generic_string();
+    const std::vector<uint8_t> bytes = Read(p.string());
+    const std::vector<uint8_t> sparse = fuzz::SparseFile::Of(bytes);
+    if (bytes.size() > 4096 && 2 * sparse.size() < bytes.size())
+      fuzz::AddToBundle(bundle, name + ".sparse", sparse);
+    else
+      fuzz::AddToBundle(bundle, name, bytes);
+  }
+  return bundle;
+}
+
 // ---- table store ----
 
 TmqCdtColumn Column(uint8_t type, int16_t width, const char* name) {
@@ -320,7 +340,23 @@ void Fonts() {
     std::fprintf(stderr, "make_seeds: no TMQFONT.BIN in the device tree; a patterned font of the same size instead\n");
     text = Pattern(tmq_port_TextFontBytes(12) + tmq_port_TextFontBytes(14) + tmq_port_TextFontBytes(16), 1);
   }
-  Seed("text_font", "TMQFONT.BIN", text);
+  // The target reads the font in its sparse form (fuzz_util.h): the file's
+  // size with the half-width glyphs and the ideographs the target draws, the
+  // rest of the 1.8 MB zeros.
+  std::vector<uint8_t> drawn(text.size(), 0);
+  size_t table = 0;
+  for (int32_t rows : {12, 14, 16}) {
+    const size_t half = 128 * size_t(rows), glyph = 2 * size_t(rows);
+    auto keep = [&](size_t at, size_t n) {
+      for (size_t i = table + at; i < table + at + n && i < text.size(); ++i) drawn[i] = text[i];
+    };
+    keep(0, half);
+    for (uint32_t code : {0x4E00u, 0x4E2Du, 0x9FA5u}) keep(half + (code - 0x4E00u) * glyph, glyph);
+    table += tmq_port_TextFontBytes(rows);
+  }
+  Seed("text_font", "TMQFONT.sparse", fuzz::SparseFile::Of(drawn));
+  drawn.resize(tmq_port_TextFontBytes(12));
+  Seed("text_font", "TMQFONT12.sparse", fuzz::SparseFile::Of(drawn));
   // Glyph sizes of the fontgen fonts: 12, 14 and 16 rows of two bytes, then
   // the 20- to 40-row bitmap sizes.
   const std::array<uint16_t, 8> sizes = {24, 28, 32, 60, 72, 112, 128, 200};
@@ -445,7 +481,7 @@ void MapDataSets() {
     }
     std::vector<uint8_t> bundle;
     fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(town.cells));
-    Seed("map_dataset", std::string(f.name) + ".bundle", BundleOf(town.dir, bundle));
+    Seed("map_dataset", std::string(f.name) + ".bundle", SparseBundleOf(town.dir, bundle));
   }
 }
 
@@ -477,7 +513,7 @@ void MapDataSetWithLevels() {
     if (blocks.layers.count(mapc::kLayerExpansion)) coarse[key] = blocks;
   std::vector<uint8_t> bundle;
   fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(coarse));
-  Seed("map_dataset", "mapfile_levels.bundle", BundleOf(dir, bundle));
+  Seed("map_dataset", "mapfile_levels.bundle", SparseBundleOf(dir, bundle));
 }
 
 // The POI search files of the synthetic town: the directory, the letter and
@@ -495,16 +531,20 @@ void PoiSearchFiles() {
     Fail("POI search files: " + (err.empty() ? std::string("the town has no named POI") : err));
     return;
   }
-  // The character index is a table of megabytes; it has a seed of its own so
-  // that each run of the other seed stays small.
+  // The character index is a table of megabytes, mostly zeros: it has a seed
+  // of its own, and files past 16 KB go in their sparse form (fuzz_util.h).
+  auto add = [](std::vector<uint8_t>& bundle, const std::string& name, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() <= 16384) return fuzz::AddToBundle(bundle, name, bytes);
+    fuzz::AddToBundle(bundle, name + ".sparse", fuzz::SparseFile::Of(bytes));
+  };
   std::vector<uint8_t> bundle, char_index;
   for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiLetterIndexFileName, mapc::kPoiDetailFileName})
-    fuzz::AddToBundle(bundle, name, files[name]);
+    add(bundle, name, files[name]);
   for (const auto& [name, bytes] : files)
-    if (name.size() == 9 && name.rfind("POI", 0) == 0) fuzz::AddToBundle(bundle, "POI110001.QVD", bytes);
+    if (name.size() == 9 && name.rfind("POI", 0) == 0) add(bundle, "POI110001.QVD", bytes);
   Seed("poi_files", "town.bundle", bundle);
   for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiCharIndexFileName})
-    fuzz::AddToBundle(char_index, name, files[name]);
+    add(char_index, name, files[name]);
   Seed("poi_files", "char_index.bundle", char_index);
 }
 
@@ -552,7 +592,7 @@ void MapDataSetWithSideTables() {
   }
   std::vector<uint8_t> bundle;
   fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(cells));
-  Seed("map_dataset", "mapfile_side.bundle", BundleOf(dir, bundle));
+  Seed("map_dataset", "mapfile_side.bundle", SparseBundleOf(dir, bundle));
 }
 
 // The town with the junction views of its motorway exits: the road cells
@@ -586,7 +626,7 @@ void MapDataSetWithJunctionViews() {
     if (blocks.layers.count(mapc::kLayerJunctionViews)) with_views[key] = blocks;
   std::vector<uint8_t> bundle;
   fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(with_views));
-  Seed("map_dataset", "mapfile_junctions.bundle", BundleOf(dir, bundle));
+  Seed("map_dataset", "mapfile_junctions.bundle", SparseBundleOf(dir, bundle));
 }
 
 // ---- other files of the data engine ----
@@ -807,7 +847,7 @@ void RoadEventInput() {
   }
   std::vector<uint8_t> with_set;
   fuzz::AddToBundle(with_set, "events.bin", trex_input::encode(records));
-  Seed("road_event_input", "with_town.bundle", BundleOf(dir, with_set));
+  Seed("road_event_input", "with_town.bundle", SparseBundleOf(dir, with_set));
 }
 
 }  // namespace
@@ -907,9 +947,10 @@ void MultiRoutes() {
   rp.schemes[0].attributes = kSchemeValid | 1u;
   const std::string folder = udfuzz::UserFolder("seed_backup");
   if (tmq_ud_mr_SaveBackup(&rp) != 0) Fail("multi-route backup");
-  std::ifstream kept(folder + "/" + kMultiRouteBackupFileName, std::ios::binary);
-  Seed("multi_route_backup", "one_slot",
-       std::vector<uint8_t>((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()));
+  // Only the header is read back; the slot's first kilobytes stand for the rest.
+  std::vector<uint8_t> kept = Read(folder + "/" + kMultiRouteBackupFileName);
+  if (kept.size() > kMultiRouteBackupHeaderLength + 4096) kept.resize(kMultiRouteBackupHeaderLength + 4096);
+  Seed("multi_route_backup", "one_slot", kept);
 }
 
 // Reference-route files for the map in use (no name), laid out as documented:

@@ -1,17 +1,23 @@
-// The bitmap text font TMQFONT.BIN. Input: the font file, loaded by the
-// porting layer's start-up in one of the font modes (picked by the input's
-// size) and drawn with.
+// The bitmap text font TMQFONT.BIN. Input: the font file in its sparse form
+// (fuzz_util.h: the three glyph tables fill 1.8 MB), loaded by the porting
+// layer's start-up in one of the font modes (picked by the input's size) and
+// drawn with.
 #include <string>
 
 #include "fonts.h"
 #include "fuzz_util.h"
+#include "hml/porting.h"
 #include "hml_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (4u << 20)) return 0;
+  if (size > (64u << 10)) return 0;
   fuzz::FreshHmlLayer();
   static const std::string dir = fuzz::FreshDir("text_font");
-  if (!fuzz::WriteFile(dir + "/TMQFONT.BIN", data, size)) return 0;
+  // The three tables and a little more, so that a file one byte too short for
+  // the last table or longer than all of them is reached.
+  static fuzz::SparseFile font(tmq_port_TextFontBytes(12) + tmq_port_TextFontBytes(14) + tmq_port_TextFontBytes(16) +
+                               64);
+  if (!fuzz::WriteFile(dir + "/TMQFONT.BIN", font.Expand(data, size))) return 0;
   tmq_port_SetFontFolder(dir.c_str());
   // One font mode per input, picked by its size: each start-up reads the whole
   // file, and mutations reach every mode.

@@ -217,10 +217,19 @@ bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
   struct Forget {
     ~Forget() { g_tables.valid = false; }
   } forget;
+  // Only a number some block entry holds can load: a group's range is walked
+  // through those, in order, as a damaged range may span the whole int.
+  std::vector<int32_t> listed;
+  for (const std::vector<TmqPoiBlockEntry>& entries : g_tables.blocks)
+    for (const TmqPoiBlockEntry& be : entries) listed.push_back(be.number);
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
   for (const TmqPoiGroupEntry& ge : g_tables.groups) {
     if (!district_wanted(ge.district, q)) continue;
     bool group_ended = false;
-    for (int32_t number = ge.first_block; number <= ge.last_block && !group_ended; ++number) {
+    for (auto it = std::lower_bound(listed.begin(), listed.end(), ge.first_block);
+         it != listed.end() && *it <= ge.last_block && !group_ended; ++it) {
+      const int32_t number = *it;
       if (load_block(wa, number) != 0) continue;
       const ByteSpan b(g_block.bytes.data(), g_block.bytes.size());
       for (int r = 0; r < g_block.entry.records; ++r) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <climits>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -168,6 +171,81 @@ TEST_F(ShaTinLetters, LettersOutsideTheAlphabetAndStateRules) {
   EXPECT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexScanLetters);
   EXPECT_EQ(tmq_poi_CloseIndex(), 0);
   std::filesystem::rename(set_->file("NAVIIDX1.QVD.bak"), set_->file("NAVIIDX1.QVD"));
+}
+
+// Without the letter index the search scans the detail file group by group.
+// A damaged group whose block range spans every int ends at once: it finds the
+// records of the blocks it lists, as the whole file did, and no others.
+TEST_F(ShaTinLetters, ScanOfAGroupSpanningEveryBlockNumberEnds) {
+  const std::string detail = set_->file("NAVIPOI1.QVD");
+  const std::vector<uint8_t> good = poi_test::read_bytes(detail);
+  ASSERT_GT(good.size(), 1000u);
+  struct Restore {
+    std::string index, detail;
+    std::vector<uint8_t> bytes;
+    ~Restore() {
+      poi_test::write_bytes(detail, bytes);
+      std::filesystem::rename(index + ".bak", index);
+    }
+  } restore{set_->file("NAVIIDX1.QVD"), detail, good};
+  std::filesystem::rename(restore.index, restore.index + ".bak");
+  auto scan = [&](const char* run) {
+    Engine engine(set_->dir);
+    TmqPoiSearchParams p;
+    p.max_results = 100;
+    std::set<std::pair<int, int>> found;
+    if (tmq_poi_OpenIndex(&p) != 0) return found;
+    EXPECT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexScanLetters);
+    const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+    for (int i = 0; i < n; ++i) {
+      int32_t file = 0, block = 0, record = 0;
+      tmq_poi_SplitCode(tmq_poi_GetIndexResultCode(i), &file, &block, &record);
+      found.insert({block, record});
+    }
+    tmq_poi_CloseIndex();
+    return found;
+  };
+  const char* run = nullptr;
+  std::set<std::pair<int, int>> whole;
+  for (const char* r : {"S", "ST", "SH", "T", "C", "H", "M", "W", "L", "Y"})
+    if (whole = scan(r); !whole.empty()) {
+      run = r;
+      break;
+    }
+  ASSERT_NE(run, nullptr) << "no run finds a name";
+  // The first group's range made INT32_MIN .. INT32_MAX.
+  std::vector<uint8_t> bytes = good;
+  const uint32_t groups = rd_u32(bytes.data() + poi_layout::detail::kHeaderAt + poi_layout::detail::kGroupTable);
+  ASSERT_LT(groups + poi_layout::detail::kGroupSize, bytes.size());
+  wr_i32(bytes.data() + groups + poi_layout::detail::kGroupFirstBlock, INT32_MIN);
+  wr_i32(bytes.data() + groups + poi_layout::detail::kGroupLastBlock, INT32_MAX);
+  poi_test::write_bytes(detail, bytes);
+  const auto start = std::chrono::steady_clock::now();
+  const std::set<std::pair<int, int>> damaged = scan(run);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  // Block numbers are looked up in the first group whose range holds them,
+  // now the first group's: its own blocks' records are found, as before.
+  TmqPoiDetailHeader h;
+  ASSERT_TRUE(tmq_poi_ReadDetailHeader(
+      ByteSpan(good.data(), good.size()).sub(poi_layout::detail::kHeaderAt, poi_layout::detail::kHeaderSize), &h));
+  TmqPoiGroupEntry first;
+  ASSERT_TRUE(tmq_poi_ReadGroupEntry(ByteSpan(good.data(), good.size()), h.group_table, &first));
+  std::set<std::pair<int, int>> expected;
+  for (const auto& [block, record] : whole) {
+    for (int16_t k = 0; k < first.blocks; ++k) {
+      TmqPoiBlockEntry be;
+      if (tmq_poi_ReadBlockEntry(ByteSpan(good.data(), good.size()),
+                                 int64_t{first.entries} + k * poi_layout::detail::kBlockSize, &be) &&
+          be.number == block)
+        expected.insert({block, record});
+    }
+  }
+  EXPECT_FALSE(damaged.empty() && !expected.empty());
+  EXPECT_TRUE(std::includes(expected.begin(), expected.end(), damaged.begin(), damaged.end()) || whole.size() >= 100)
+      << "only records of the first group's blocks";
+  if (whole.size() < 100) {
+    EXPECT_EQ(damaged, expected);
+  }
 }
 
 // Keyword search of Chinese names: typed in simplified characters, names in

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +193,32 @@ TEST_F(OverlayLayerTest, LabelBoxPlacements) {
   for (const Case& c : cases) {
     TmqOverlayLabelBox lb;
     tmq_tile_PlaceOverlayLabel(100, 50, 10, 6, 20, 8, c.placement, &lb);
+    EXPECT_EQ(lb.box.left, c.box.left) << c.placement;
+    EXPECT_EQ(lb.box.top, c.box.top) << c.placement;
+    EXPECT_EQ(lb.box.right, c.box.right) << c.placement;
+    EXPECT_EQ(lb.box.bottom, c.box.bottom) << c.placement;
+    EXPECT_EQ(lb.textLeft, c.left) << c.placement;
+    EXPECT_EQ(lb.textTop, c.top) << c.placement;
+  }
+}
+
+// A screen point at the ends of the int range (a map point projected far
+// outside the view) gives a box held to the range, never a sum past it.
+TEST_F(OverlayLayerTest, LabelBoxAtTheEndsOfTheRangeStaysInIt) {
+  struct Case {
+    int32_t x, y, placement;
+    TmqWindowRect box;
+    int32_t left, top;
+  } cases[] = {
+      {INT32_MIN, INT32_MIN, 0, {INT32_MIN, INT32_MIN, INT32_MIN + 9, INT32_MIN + 3}, INT32_MIN, INT32_MIN},
+      {INT32_MIN, INT32_MIN, 4, {INT32_MIN, INT32_MIN, INT32_MIN + 4, INT32_MIN + 3}, INT32_MIN, INT32_MIN},
+      {INT32_MAX, INT32_MAX, 1, {INT32_MAX - 10, INT32_MAX - 3, INT32_MAX, INT32_MAX}, INT32_MAX - 10, INT32_MAX},
+      {INT32_MAX, INT32_MAX, 2, {INT32_MAX - 5, INT32_MAX - 4, INT32_MAX, INT32_MAX}, INT32_MAX, INT32_MAX - 4},
+      {INT32_MIN, INT32_MAX, 5, {INT32_MIN, INT32_MAX - 11, INT32_MIN + 9, INT32_MAX}, INT32_MIN, INT32_MAX - 11},
+  };
+  for (const Case& c : cases) {
+    TmqOverlayLabelBox lb;
+    tmq_tile_PlaceOverlayLabel(c.x, c.y, 10, 6, 20, 8, c.placement, &lb);
     EXPECT_EQ(lb.box.left, c.box.left) << c.placement;
     EXPECT_EQ(lb.box.top, c.box.top) << c.placement;
     EXPECT_EQ(lb.box.right, c.box.right) << c.placement;

@@ -1,6 +1,7 @@
 #include "tile/overlay/overlay_layer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -77,34 +78,35 @@ int32_t tmq_tile_OverlayName(ByteSpan block, const TmqOverlayRecord& r, char16_t
   return n;
 }
 
-void tmq_tile_PlaceOverlayLabel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t W, int32_t F, int32_t placement,
-                                TmqOverlayLabelBox* o) {
-  const int32_t m = std::max(w, W), k = std::max(h, F);
+void tmq_tile_PlaceOverlayLabel(int32_t x32, int32_t y32, int32_t w32, int32_t h32, int32_t W32, int32_t F32,
+                                int32_t placement, TmqOverlayLabelBox* o) {
+  // The sums are taken in 64 bits and held to the int range: an anchor
+  // projected far outside the view lies near the range's ends.
+  const int64_t x = x32, y = y32, w = w32, h = h32, W = W32, F = F32;
+  const int64_t m = std::max(w, W), k = std::max(h, F);
+  auto half = [](int64_t v) { return v >> 1; };
+  auto ceil_half = [](int64_t v) { return (v >> 1) + (v & 1); };
+  auto at = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  auto put = [&](int64_t left, int64_t top, int64_t bl, int64_t bt, int64_t br, int64_t bb) {
+    o->textLeft = at(left);
+    o->textTop = at(top);
+    o->box = {at(bl), at(bt), at(br), at(bb)};
+  };
   switch (placement) {
     case 1:  // below
-      o->textLeft = x - Half(W);
-      o->textTop = y + CeilHalf(h);
-      o->box = {x - Half(m), y - Half(h), x - Half(m) + m - 1, y - Half(h) + h + F - 1};
+      put(x - half(W), y + ceil_half(h), x - half(m), y - half(h), x - half(m) + m - 1, y - half(h) + h + F - 1);
       break;
     case 2:  // right
-      o->textLeft = x + CeilHalf(w);
-      o->textTop = y - Half(F);
-      o->box = {x - Half(w), y - Half(k), x - Half(w) + w + W - 1, y - Half(k) + k - 1};
+      put(x + ceil_half(w), y - half(F), x - half(w), y - half(k), x - half(w) + w + W - 1, y - half(k) + k - 1);
       break;
     case 4:  // left
-      o->textLeft = x - Half(w) - W;
-      o->textTop = y - Half(F);
-      o->box = {x - Half(w) - W, y - Half(k), x - Half(w) + w - 1, y - Half(k) + k - 1};
+      put(x - half(w) - W, y - half(F), x - half(w) - W, y - half(k), x - half(w) + w - 1, y - half(k) + k - 1);
       break;
     case 5:  // above
-      o->textLeft = x - Half(W);
-      o->textTop = y - Half(h) - F;
-      o->box = {x - Half(m), y - Half(h) - F, x - Half(m) + m - 1, y - Half(h) + h - 1};
+      put(x - half(W), y - half(h) - F, x - half(m), y - half(h) - F, x - half(m) + m - 1, y - half(h) + h - 1);
       break;
     default:
-      o->textLeft = x - Half(W);
-      o->textTop = y - Half(F);
-      o->box = {x - Half(m), y - Half(k), x - Half(m) + m - 1, y - Half(k) + k - 1};
+      put(x - half(W), y - half(F), x - half(m), y - half(k), x - half(m) + m - 1, y - half(k) + k - 1);
       break;
   }
 }
@@ -210,6 +212,10 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
   const int32_t frameKind = static_cast<int32_t>((word >> 10) & 0x1F);
   const int32_t placement = static_cast<int32_t>((word >> 15) & 0x1F);
   const int32_t x = screen[0].x, y = screen[0].y;
+  // An anchor this far outside any window shows no label and takes no touch:
+  // the icon's and the text's places below are sums on it.
+  constexpr int32_t kFarOutside = 1 << 24;
+  if (x < -kFarOutside || x > kFarOutside || y < -kFarOutside || y > kFarOutside) return 0;
   const int32_t w = haveImage && placement != 3 ? style.imageWidth : 0;
   const int32_t h = haveImage && placement != 3 ? style.imageHeight : 0;
   int32_t W = 0, F = 0, lineHeight = 0;

@@ -1,0 +1,112 @@
+// The fuzz targets' sparse file form: a file written in it by the seed writer
+// expands to the same bytes, a following input leaves nothing of the last one
+// behind, and damaged forms stay within the file and the write budget.
+#include "fuzz_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Put32(std::vector<uint8_t> v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+  return v;
+}
+
+// {u32 offset, u16 length, u16 repeats, bytes}
+std::vector<uint8_t> WithRun(std::vector<uint8_t> v, uint32_t at, const std::vector<uint8_t>& bytes, uint16_t repeats,
+                             uint16_t stated_len = 0xFFFF) {
+  v = Put32(std::move(v), at);
+  const uint16_t len = stated_len == 0xFFFF ? static_cast<uint16_t>(bytes.size()) : stated_len;
+  v.push_back(static_cast<uint8_t>(len)), v.push_back(static_cast<uint8_t>(len >> 8));
+  v.push_back(static_cast<uint8_t>(repeats)), v.push_back(static_cast<uint8_t>(repeats >> 8));
+  v.insert(v.end(), bytes.begin(), bytes.end());
+  return v;
+}
+
+TEST(SparseFile, FilesComeBackAsTheyWere) {
+  // An index-like file: a header, a table of one record over and over, a
+  // zero table with a few entries, and a tail of bytes without zeros.
+  std::vector<uint8_t> table_file(300000, 0);
+  for (size_t i = 0; i < 100; ++i) table_file[i] = static_cast<uint8_t>(i + 1);
+  for (size_t r = 0; r < 9000; ++r) table_file[1000 + 20 * r] = table_file[1001 + 20 * r] = 0xFF;
+  table_file[200000] = 7, table_file[200013] = 9, table_file[250000] = 1;
+  for (size_t i = 299000; i < table_file.size(); ++i) table_file[i] = static_cast<uint8_t>(i % 251 + 1);
+  std::vector<uint8_t> tail_zeros(70000, 0);
+  tail_zeros[3] = 1;
+  const std::vector<std::vector<uint8_t>> files = {table_file, tail_zeros, {}, {5}, std::vector<uint8_t>(9, 4)};
+  fuzz::SparseFile sparse(1 << 20);
+  for (const auto& f : files) {
+    const std::vector<uint8_t> form = fuzz::SparseFile::Of(f);
+    EXPECT_EQ(sparse.Expand(form.data(), form.size()), f) << f.size();
+  }
+  EXPECT_LT(fuzz::SparseFile::Of(table_file).size(), 2000u) << "the repeated record is one run";
+}
+
+TEST(SparseFile, AnInputLeavesNothingOfTheLastOne) {
+  fuzz::SparseFile sparse(4096);
+  const std::vector<uint8_t> first = WithRun(WithRun(Put32({}, 1000), 10, {1, 2, 3}, 2), 900, {9}, 0);
+  const std::vector<uint8_t>& a = sparse.Expand(first.data(), first.size());
+  ASSERT_EQ(a.size(), 1000u);
+  EXPECT_EQ(std::vector<uint8_t>(a.begin() + 10, a.begin() + 20), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 0}));
+  EXPECT_EQ(a[900], 9);
+  const std::vector<uint8_t> second = Put32({}, 1000);
+  EXPECT_EQ(sparse.Expand(second.data(), second.size()), std::vector<uint8_t>(1000, 0));
+  const std::vector<uint8_t> smaller = WithRun(Put32({}, 20), 18, {7, 7, 7, 7}, 0);
+  EXPECT_EQ(sparse.Expand(smaller.data(), smaller.size()),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 7}));
+}
+
+TEST(SparseFile, DamagedFormsStayInTheFile) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> form;
+    size_t size;
+    std::vector<std::pair<size_t, uint8_t>> bytes;  // expected non-zero bytes
+  } cases[] = {
+      {"no size", {1, 2}, 0, {}},
+      {"a size beyond the largest file", Put32({}, 0xFFFFFFFF), 4096, {}},
+      {"a run past the end", WithRun(Put32({}, 100), 98, {1, 2, 3}, 0), 100, {{98, 1}, {99, 2}}},
+      {"a run that starts past the end", WithRun(Put32({}, 100), 100, {1}, 0), 100, {}},
+      {"repeats past the end",
+       WithRun(Put32({}, 100), 95, {1, 2}, 0xFFFF),
+       100,
+       {{95, 1}, {96, 2}, {97, 1}, {98, 2}, {99, 1}}},
+      {"a length beyond the input",
+       WithRun(Put32({}, 100), 4, {6, 6}, 3, 50),
+       100,
+       {{4, 6}, {5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}, {10, 6}, {11, 6}}},
+      {"a cut run head", Put32(Put32({}, 100), 3), 100, {}},
+  };
+  fuzz::SparseFile sparse(4096);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> want(c.size, 0);
+    for (const auto& [at, v] : c.bytes) want[at] = v;
+    EXPECT_EQ(sparse.Expand(c.form.data(), c.form.size()), want) << c.what;
+  }
+  // Runs that repeat over the whole file again and again stop at twice its size.
+  std::vector<uint8_t> form = Put32({}, 4096);
+  for (int i = 0; i < 100; ++i) form = WithRun(std::move(form), 0, {static_cast<uint8_t>(i + 1)}, 0xFFFF);
+  const std::vector<uint8_t>& f = sparse.Expand(form.data(), form.size());
+  EXPECT_EQ(f, std::vector<uint8_t>(4096, 2)) << "the third run is not written";
+}
+
+TEST(SparseFile, BundlesCarrySparseFilesUnderTheirNames) {
+  std::vector<uint8_t> big(100000, 0);
+  big[5] = 3, big[99999] = 4;
+  std::vector<uint8_t> bundle;
+  fuzz::AddToBundle(bundle, "PLAIN.BIN", {1, 2});
+  fuzz::AddToBundle(bundle, "BIG.QVD.sparse", fuzz::SparseFile::Of(big));
+  fuzz::AddToBundle(bundle, ".sparse", {9});
+  std::vector<fuzz::BundleFile> files = fuzz::ParseBundle(bundle.data(), bundle.size());
+  fuzz::ExpandSparse(files);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].name, "PLAIN.BIN");
+  EXPECT_EQ(files[1].name, "BIG.QVD");
+  EXPECT_EQ(std::vector<uint8_t>(files[1].data, files[1].data + files[1].size), big);
+  EXPECT_EQ(files[2].name, ".sparse") << "a name that is only the suffix is a plain file";
+}
+
+}  // namespace
