@@ -10,6 +10,7 @@
 #include "loc/engine/match_seam.h"
 #include "loc/match/chains_ahead.h"
 #include "loc/match/nearby_roads.h"
+#include "loc/match/road_trails.h"
 #include "util/geo_types.h"
 
 inline constexpr int kLocCandidateMax = 100;
@@ -196,6 +197,11 @@ struct TmqLocMatcher {
   int16_t exit_dir;
   double anchor_odometer;
   int16_t anchor_odometer_valid;
+  // The road trails carried at every fix over the roads around the vehicle, with
+  // the candidate list they were carried over.
+  TmqLocTrail recent_trail, match_trail;
+  TmqLinkRef trail_candidates[kLocCandidateMax];
+  int32_t trail_candidate_count;
   // The roads matching follows: the candidate links of its last fix.
   TmqLinkRef followed[kLocCandidateMax];
   int32_t followed_count;

@@ -1365,6 +1365,7 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
   if (m->last_fix_time >= 0 && s->matching_state != kMatchStart &&
       tmq_loc_HhmmssDiff(m->last_fix_time / 1000, s->fix_time / 1000) > kGapSeconds) {
     Unlock(m, s);
+    tmq_loc_ClearTrails(m);
     m->quick_lock = 1;
   }
   if (m->last_fix_time >= 0)
@@ -1376,6 +1377,7 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
       s->seam->near_kind_seven(s->seam->ctx, s) == 1)
     m->road_env = kLocEnvKindSeven;
   tmq_loc_SetMatchWeights(m, s);
+  tmq_loc_UpdateTrails(m, s);
   const int32_t state = s->matching_state;
   if (state == kMatchLocked) {
     tmq_loc_TrackStep(m, s);
@@ -1539,4 +1541,5 @@ void tmq_loc_MatcherClearLock(TmqLocMatcher* m, TmqLocState* s) {
   m->record_count = 0;
   m->chosen = -1;
   m->nearby_count = 0;
+  tmq_loc_ClearTrails(m);
 }

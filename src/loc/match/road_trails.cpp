@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "loc/engine/loc_state.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
+#include "loc/match/match_context.h"
 
 namespace {
 
@@ -88,6 +90,27 @@ int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched,
     trail->count = appended;
   }
   return trail->count;
+}
+
+int32_t tmq_loc_UpdateTrails(TmqLocMatcher* m, const TmqLocState* s) {
+  const bool have_matched = s->match_cell > 0 && s->match_link > 0;
+  if (m->recent_trail.count == 0 && !have_matched) return 0;
+  const auto r = static_cast<int32_t>((s->units_per_metre_x + s->units_per_metre_y) / 2 * s->search_radius);
+  int32_t n = 0, more = 0;
+  tmq_loc_FetchNearbyLinks(s->cur_x, s->cur_y, r, kLocCandidateMax, &n, m->trail_candidates);
+  if (n < kLocCandidateMax)
+    tmq_loc_FetchNearbyLinks(m->fused.x, m->fused.y, r, kLocCandidateMax - n, &more, m->trail_candidates + n);
+  m->trail_candidate_count = tmq_loc_DedupLinkRefs(m->trail_candidates, n + more);
+  const TmqLocMatchedLink matched{have_matched ? s->match_cell : 0, have_matched ? s->match_link : int16_t{0},
+                                  static_cast<int16_t>(s->match_dir == 1 ? 1 : 0), s->match_oneway};
+  tmq_loc_CarryTrail(&m->recent_trail, matched, m->trail_candidates, m->trail_candidate_count);
+  tmq_loc_CarryTrail(&m->match_trail, matched, m->trail_candidates, m->trail_candidate_count);
+  return m->recent_trail.count;
+}
+
+void tmq_loc_ClearTrails(TmqLocMatcher* m) {
+  m->recent_trail.count = 0;
+  m->match_trail.count = 0;
 }
 
 int32_t tmq_loc_FindInTrail(const TmqLocTrail& trail, int32_t cell, int16_t link) {

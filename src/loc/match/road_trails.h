@@ -32,6 +32,16 @@ struct TmqLocMatchedLink {
 // with the matched link (when there is one). The new count.
 int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched, const TmqLinkRef* candidates,
                            int32_t count);
+struct TmqLocMatcher;
+struct TmqLocState;
+// Per fix, before matching: fetches the roads within the search radius of the
+// current position and of the fused one (repeats removed) into the matcher's
+// trail candidates and carries the recent and the match trail over them. The
+// recent trail's count; 0 at once while both trails are empty and no road is
+// matched.
+int32_t tmq_loc_UpdateTrails(TmqLocMatcher* m, const TmqLocState* s);
+// Empties the recent and the match trail (matching starts afresh).
+void tmq_loc_ClearTrails(TmqLocMatcher* m);
 // Index of the link in the trail (first from the oldest), -1 when absent.
 int32_t tmq_loc_FindInTrail(const TmqLocTrail& trail, int32_t cell, int16_t link);
 // Index of the trail entry of the link whose travel direction is dir (any for -1).
