@@ -142,6 +142,24 @@ TEST(RoadTrails, CarryTheRoadsReachedFromTheMatchedOne) {
     m->fused = {p.x, p.y};
     s->search_radius = radius;
   };
+  // The same carry without the lookup memo: the trails must not differ.
+  auto plain = std::make_unique<TmqLocTrail>();
+  plain->count = 0;
+  auto update = [&]() {
+    const int32_t got = tmq_loc_UpdateTrails(m.get(), s.get());
+    const bool have = s->match_cell > 0 && s->match_link > 0;
+    if (plain->count > 0 || have) {
+      const TmqLocMatchedLink matched{have ? s->match_cell : 0, have ? s->match_link : int16_t{0},
+                                      static_cast<int16_t>(s->match_dir == 1 ? 1 : 0), s->match_oneway};
+      tmq_loc_CarryTrail(plain.get(), matched, m->trail_candidates, m->trail_candidate_count);
+    }
+    EXPECT_EQ(plain->count, m->recent_trail.count);
+    for (int32_t i = 0; i < std::min(plain->count, m->recent_trail.count); ++i)
+      EXPECT_TRUE(plain->refs[i].code == m->recent_trail.refs[i].code &&
+                  plain->refs[i].cell_id == m->recent_trail.refs[i].cell_id)
+          << i;
+    return got;
+  };
   auto on_trail = [&](const DrawnEngine::Link& l) {
     return tmq_loc_FindInTrail(m->recent_trail, l.cell, static_cast<int16_t>(l.link)) >= 0;
   };
@@ -151,7 +169,8 @@ TEST(RoadTrails, CarryTheRoadsReachedFromTheMatchedOne) {
   s->match_link = static_cast<int16_t>(ab.link);
   s->match_dir = 1;
   move_to('b', 100);
-  EXPECT_EQ(tmq_loc_UpdateTrails(m.get(), s.get()), 3);
+  EXPECT_EQ(update(), 3);
+  EXPECT_EQ(update(), 3);  // the next fix at b: the lookups from the memo
   EXPECT_TRUE(on_trail(ab) && on_trail(bc) && on_trail(bd));
   EXPECT_FALSE(on_trail(ef));
   bool fetched_ef = false;
@@ -164,11 +183,12 @@ TEST(RoadTrails, CarryTheRoadsReachedFromTheMatchedOne) {
   s->match_cell = 0;
   s->match_link = 0;
   move_to('c', 20);
-  EXPECT_EQ(tmq_loc_UpdateTrails(m.get(), s.get()), 1);
+  EXPECT_EQ(update(), 1);
+  EXPECT_EQ(update(), 1);  // again at c, from the memo
   EXPECT_TRUE(on_trail(bc));
   // At e only Lower Street is near: it continues nothing, the trail empties.
   move_to('e', 20);
-  EXPECT_EQ(tmq_loc_UpdateTrails(m.get(), s.get()), 0);
+  EXPECT_EQ(update(), 0);
   // Empty trails and no match: nothing fetched.
   const int32_t before = m->trail_candidate_count;
   m->match_trail.count = 0;

@@ -200,6 +200,7 @@ struct TmqLocMatcher {
   // The road trails carried at every fix over the roads around the vehicle, with
   // the candidate list they were carried over.
   TmqLocTrail recent_trail, match_trail;
+  TmqLocPredecessorMemo predecessor_memo;
   TmqLinkRef trail_candidates[kLocCandidateMax];
   int32_t trail_candidate_count;
   // The roads matching follows: the candidate links of its last fix.
