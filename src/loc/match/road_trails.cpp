@@ -2,6 +2,7 @@
 #include "loc/match/road_trails.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "loc/engine/loc_state.h"
 #include "loc/match/link_fetch.h"
@@ -137,8 +138,12 @@ int32_t tmq_loc_UpdateTrails(TmqLocMatcher* m, const TmqLocState* s) {
   if (m->recent_trail.count == 0 && !have_matched) return 0;
   const auto r = static_cast<int32_t>((s->units_per_metre_x + s->units_per_metre_y) / 2 * s->search_radius);
   int32_t n = 0, more = 0;
-  tmq_loc_FetchNearbyLinks(s->cur_x, s->cur_y, r, kLocCandidateMax, &n, m->trail_candidates);
-  if (n < kLocCandidateMax)
+  // The two estimates lie a few metres apart as a rule: one square around the
+  // current position, widened to take in the fused one's, fetches both at once.
+  const int32_t apart = std::max(std::abs(m->fused.x - s->cur_x), std::abs(m->fused.y - s->cur_y));
+  const bool one = apart <= r / 2;
+  tmq_loc_FetchNearbyLinks(s->cur_x, s->cur_y, one ? r + apart : r, kLocCandidateMax, &n, m->trail_candidates);
+  if (!one && n < kLocCandidateMax)
     tmq_loc_FetchNearbyLinks(m->fused.x, m->fused.y, r, kLocCandidateMax - n, &more, m->trail_candidates + n);
   m->trail_candidate_count = tmq_loc_DedupLinkRefs(m->trail_candidates, n + more);
   const TmqLocMatchedLink matched{have_matched ? s->match_cell : 0, have_matched ? s->match_link : int16_t{0},

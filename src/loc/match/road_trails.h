@@ -53,8 +53,9 @@ int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched,
 struct TmqLocMatcher;
 struct TmqLocState;
 // Per fix, before matching: fetches the roads within the search radius of the
-// current position and of the fused one (repeats removed) into the matcher's
-// trail candidates and carries the recent and the match trail over them. The
+// current position and of the fused one (repeats removed; while the two lie within
+// half the radius of each other, one square around the current position widened by
+// their distance) into the matcher's trail candidates and carries the recent and the match trail over them. The
 // recent trail's count; 0 at once while both trails are empty and no road is
 // matched.
 int32_t tmq_loc_UpdateTrails(TmqLocMatcher* m, const TmqLocState* s);
