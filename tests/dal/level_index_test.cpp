@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 
 #include "util/byte_io.h"
 #include "support/map_format_fields.h"
@@ -196,6 +199,92 @@ TEST(LevelIndex, CoarseTablesOfTheDetailedLevels) {
   EXPECT_EQ(res.data_offset, 50000 + 4 * 10);
   EXPECT_EQ(res.size[0], -5);  // cell 5: sizes pass through as stored
   EXPECT_EQ(tmq_dal_lookup_level_index_ex(r.get(), file, f.sub_offsets[0], 392, 4, 0, &res), kTmqDalBadArgument);
+  tmq_file_close(file);
+}
+
+// A stretch of the grid without data lies beside the data of most sets (a grid
+// entry whose cell table is empty). Looking up a cell there between two lookups
+// of a cell of a loaded entry leaves that cell's place right: it is measured from
+// its own entry's origin, not from the empty one's.
+//
+//   level 4:  [ key4 + 1: empty ]      level 2 (one coarse cell):  [ key2 + 1: empty ]
+//             [ key4: cells     ]                                  [ key2: cells     ]
+TEST(LevelIndex, AnEmptyEntryLeavesTheLoadedOneRight) {
+  const std::string dir = fresh_dir("liempty");
+  IndexWriter w;
+  struct Level {
+    int level;
+    int32_t cell, empty;  // a cell of the entry with cells, one of the empty entry above it
+    int cols, rows;
+  };
+  auto level_of = [](int level) {
+    Level l{level, tmq_dal_point_to_cell_shifted(level, 1000000, 1000000), 0, 0, 0};
+    int32_t gw, gh, cw, ch;
+    tmq_dal_get_grid_key_cell_size(level, &gw, &gh);
+    tmq_dal_get_level_cell_size(level, &cw, &ch);
+    l.cols = std::min(gw / cw, 30);
+    l.rows = std::min(gh / ch, 30);
+    l.empty = tmq_dal_point_to_cell_shifted(level, 1000000, 1000000 + gh);
+    return l;
+  };
+  const Level levels[] = {level_of(4), level_of(2)};
+  // The two entries of a level: the one with the cell table first, then the empty one.
+  auto entries = [&](const Level& l) {
+    int32_t minx, miny, maxx, maxy;
+    tmq_dal_cell_to_rect_shifted(l.cell, &minx, &miny, &maxx, &maxy);
+    int32_t gw, gh;
+    tmq_dal_get_grid_key_cell_size(l.level, &gw, &gh);
+    const int32_t ox = static_cast<int32_t>((int64_t{minx} - kTmqWorldMinX) / gw * gw + kTmqWorldMinX);
+    const int32_t oy = static_cast<int32_t>((int64_t{miny} - kTmqWorldMinY) / gh * gh + kTmqWorldMinY);
+    const int32_t key = tmq_dal_grid_key(l.level, minx, miny);
+    EXPECT_EQ(tmq_dal_grid_key(l.level, minx, miny + gh), key + 1);
+    const auto ct = IndexWriter::cell_table(l.cols, l.rows, 1, false);
+    const int32_t at = w.append(ct);
+    auto t = IndexWriter::entry(key, ox, oy, static_cast<int16_t>(l.cols), static_cast<int16_t>(l.rows), 1, at,
+                                static_cast<int32_t>(ct.size()));
+    const auto empty =
+        IndexWriter::entry(key + 1, ox, oy + gh, static_cast<int16_t>(l.cols), static_cast<int16_t>(l.rows), 1, 0, 0);
+    t.insert(t.end(), empty.begin(), empty.end());
+    return t;
+  };
+  const auto grid4 = entries(levels[0]);
+  w.level(4, 2, w.append(grid4), static_cast<int32_t>(grid4.size()));
+  // Level 2: one coarse entry whose grid table holds the two entries.
+  const auto grid2 = entries(levels[1]);
+  const int32_t g2 = w.append(grid2);
+  int32_t minx, miny, maxx, maxy, col, row;
+  tmq_dal_cell_to_rect_shifted(levels[1].cell, &minx, &miny, &maxx, &maxy);
+  tmq_dal_grid_col_row(minx, miny, &col, &row);
+  const auto coarse = IndexWriter::entry(row * 9 + col + 1, 0, 0, 2, 1, 1, g2, static_cast<int32_t>(grid2.size()));
+  w.level(2, 1, w.append(coarse), static_cast<int32_t>(coarse.size()));
+  write_file(dir + "IDX.QVD", w.bytes);
+
+  TmqFile* file = tmq_file_open((dir + "IDX.QVD").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  TmqDalState s;
+  for (const Level& l : levels) {
+    SCOPED_TRACE("level " + std::to_string(l.level));
+    auto r = std::make_unique<TmqDalLevelIndex>();
+    ASSERT_TRUE(tmq_dal_level_index_read_header(r.get(), file, 0));
+    int column = -1, line = -1;
+    TmqDalIndexResult first, again;
+    ASSERT_EQ(tmq_dal_load_level_index(&s, l.cell, file, r.get()), 0);
+    ASSERT_TRUE(tmq_dal_level_index_cell_position(r.get(), &s, l.cell, &column, &line));
+    ASSERT_EQ(tmq_dal_lookup_level_index(r.get(), column, line, &first), 0);
+    EXPECT_EQ(first.row_word, 7000 + line);
+    // The empty entry has no cells; the loaded one answers as before.
+    EXPECT_EQ(tmq_dal_load_level_index(&s, l.empty, file, r.get()), kTmqDalNoData);
+    ASSERT_EQ(tmq_dal_load_level_index(&s, l.cell, file, r.get()), 0);
+    int column2 = -1, line2 = -1;
+    ASSERT_TRUE(tmq_dal_level_index_cell_position(r.get(), &s, l.cell, &column2, &line2));
+    EXPECT_EQ(column2, column);
+    EXPECT_EQ(line2, line);
+    ASSERT_EQ(tmq_dal_lookup_level_index(r.get(), column2, line2, &again), 0);
+    EXPECT_EQ(again.data_offset, first.data_offset);
+    EXPECT_EQ(again.size[0], first.size[0]);
+    // And the empty one still has none.
+    EXPECT_EQ(tmq_dal_load_level_index(&s, l.empty, file, r.get()), kTmqDalNoData);
+  }
   tmq_file_close(file);
 }
 

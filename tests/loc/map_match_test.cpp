@@ -109,6 +109,94 @@ TEST_F(Crossing, NearbyFetchCarriesTravelAndDropsRepeats) {
   }
 }
 
+// The road trails keep the roads reachable from the matched one: a road that
+// connects to nothing on the trail drops out, and with empty trails and no match
+// nothing is fetched.
+TEST(RoadTrails, CarryTheRoadsReachedFromTheMatchedOne) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+     a-----b-----c
+           |
+           d
+
+     e-----------f
+  )",
+                                  R"(
+    | nodes | name         |
+    | abc   | Main Street  |
+    | bd    | Side Street  |
+    | ef    | Lower Street |
+  )")
+                      .at_origin(114.19, 22.38)};
+  ASSERT_NE(net.engine, nullptr);
+  auto s = std::make_unique<TmqLocState>();
+  auto m = std::make_unique<TmqLocMatcher>();
+  tmq_loc_Init(s.get());
+  tmq_loc_MatcherInit(m.get());
+  const DrawnEngine::Link ab = net.link('a', 'b'), bc = net.link('b', 'c'), bd = net.link('b', 'd'),
+                          ef = net.link('e', 'f');
+  auto move_to = [&](char node, int16_t radius) {
+    const mapc::MapPoint p = net.set.at(node);
+    tmq_loc_UpdateLatScale(s.get(), p.x, p.y);
+    s->cur_x = p.x;
+    s->cur_y = p.y;
+    m->fused = {p.x, p.y};
+    s->search_radius = radius;
+  };
+  // The same carry without the lookup memo: the trails must not differ.
+  auto plain = std::make_unique<TmqLocTrail>();
+  plain->count = 0;
+  auto update = [&]() {
+    const int32_t got = tmq_loc_UpdateTrails(m.get(), s.get());
+    const bool have = s->match_cell > 0 && s->match_link > 0;
+    if (plain->count > 0 || have) {
+      const TmqLocMatchedLink matched{have ? s->match_cell : 0, have ? s->match_link : int16_t{0},
+                                      static_cast<int16_t>(s->match_dir == 1 ? 1 : 0), s->match_oneway};
+      tmq_loc_CarryTrail(plain.get(), matched, m->trail_candidates, m->trail_candidate_count);
+    }
+    EXPECT_EQ(plain->count, m->recent_trail.count);
+    for (int32_t i = 0; i < std::min(plain->count, m->recent_trail.count); ++i)
+      EXPECT_TRUE(plain->refs[i].code == m->recent_trail.refs[i].code &&
+                  plain->refs[i].cell_id == m->recent_trail.refs[i].cell_id)
+          << i;
+    return got;
+  };
+  auto on_trail = [&](const DrawnEngine::Link& l) {
+    return tmq_loc_FindInTrail(m->recent_trail, l.cell, static_cast<int16_t>(l.link)) >= 0;
+  };
+  // Matched on a-b, by b: the roads at b continue the trail, Lower Street 80 m
+  // south does not.
+  s->match_cell = ab.cell;
+  s->match_link = static_cast<int16_t>(ab.link);
+  s->match_dir = 1;
+  move_to('b', 100);
+  EXPECT_EQ(update(), 3);
+  EXPECT_EQ(update(), 3);  // the next fix at b: the lookups from the memo
+  EXPECT_TRUE(on_trail(ab) && on_trail(bc) && on_trail(bd));
+  EXPECT_FALSE(on_trail(ef));
+  bool fetched_ef = false;
+  for (int32_t i = 0; i < m->trail_candidate_count; ++i)
+    fetched_ef |= m->trail_candidates[i].cell_id == ef.cell &&
+                  static_cast<int16_t>(m->trail_candidates[i].code & 0xFFFF) == ef.link;
+  EXPECT_TRUE(fetched_ef);
+  EXPECT_EQ(m->match_trail.count, 3);
+  // No match now, by c: b-c stays (it was on the trail).
+  s->match_cell = 0;
+  s->match_link = 0;
+  move_to('c', 20);
+  EXPECT_EQ(update(), 1);
+  EXPECT_EQ(update(), 1);  // again at c, from the memo
+  EXPECT_TRUE(on_trail(bc));
+  // At e only Lower Street is near: it continues nothing, the trail empties.
+  move_to('e', 20);
+  EXPECT_EQ(update(), 0);
+  // Empty trails and no match: nothing fetched.
+  const int32_t before = m->trail_candidate_count;
+  m->match_trail.count = 0;
+  move_to('b', 100);
+  EXPECT_EQ(tmq_loc_UpdateTrails(m.get(), s.get()), 0);
+  EXPECT_EQ(m->trail_candidate_count, before);
+}
+
 // One road across the level-2 cell border at 113.25 degrees: a single link on each
 // side, so both halves have link index 1.
 TEST(BorderRoad, BorderNodeKeepsNeighbourLinkWithTheSameIndex) {
@@ -666,7 +754,8 @@ TEST(MatchCrossing, DistanceDrivenSinceTheNodeTellsTheLoopFromTheWayAcross) {
   // Of the two links from c to d, the way across is the straight one.
   const auto first = net.link('c', 'd'), up = net.link('a', 'c');
   TmqMapPoint pts[kLocShapeMax];
-  const bool first_straight = tmq_loc_ReadShapePoints(first.cell, static_cast<int16_t>(first.link), pts, kLocShapeMax) == 2;
+  const bool first_straight =
+      tmq_loc_ReadShapePoints(first.cell, static_cast<int16_t>(first.link), pts, kLocShapeMax) == 2;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Steering st;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "loc/dr/calibration_types.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
@@ -652,6 +653,242 @@ TEST(GroundMetres, StraightPiecesCutAtBendsAndRepeatedPoints) {
   TmqLocStraightPiece two[2];
   EXPECT_EQ(tmq_loc_BuildStraightPieces(zigzag, 5, 10, ux, uy, two, 2), 2);
   EXPECT_EQ(two[1].last, 2);
+}
+
+// ---- crossing memories ----
+
+// The crossing counter counts fixes on the same road moved on by less than a fix's
+// drive; a jump, another road unconnected to the last, or a second call in the
+// same fix does not count on.
+TEST(CrossingMemory, CrossingCounterCountsConnectedFixes) {
+  Rig r;
+  CrossingRoads(r);
+  r.s->speed_mph = 36000;  // 10 m/s: a fix's drive is at most 30 m
+  struct Step {
+    const char* what;
+    int16_t candidate;
+    double east;  // raw point along road 0 or road 1
+    int16_t kind;
+    int16_t counter;
+    int32_t distance;
+  };
+  const Step steps[] = {
+      {"first", 0, 0, 3, 1, 0},
+      {"10 m on", 0, 10, 3, 2, 10},
+      {"standing off its piece counts a metre", 0, 10, 2, 3, 11},
+      {"35 m jump starts afresh", 0, 45, 3, 1, 0},
+      {"20 m on", 0, 65, 3, 2, 20},
+      {"a road not joined to it starts afresh", 1, 70, 3, 1, 0},
+  };
+  int32_t time = 1000;
+  for (const Step& st : steps) {
+    r.s->fix_time = time += 1000;
+    Place(r, {{st.candidate, 2.0, 1.0, -1, st.candidate == 0 ? At(st.east, 0) : At(st.east, st.east)}});
+    r.m->records[0].kind = st.kind;
+    EXPECT_EQ(tmq_loc_UpdateCrossingCounter(r.m.get(), r.s.get(), 0), st.counter) << st.what;
+    EXPECT_EQ(r.m->crossing.distance, st.distance) << st.what;
+  }
+  // Once per fix: the same fix again changes nothing.
+  Place(r, {{1, 2.0, 1.0, -1, At(80, 80)}});
+  EXPECT_EQ(tmq_loc_UpdateCrossingCounter(r.m.get(), r.s.get(), 0), 1);
+  EXPECT_EQ(r.m->crossing.last_point.x, At(70, 70).x);
+  EXPECT_EQ(tmq_loc_UpdateCrossingCounter(r.m.get(), r.s.get(), -1), 0);
+}
+
+// A way on turned 60 degrees or more from the heading locked, off the route and
+// on another road than the locked one, is a heading reversal.
+TEST(CrossingMemory, HeadingReversal) {
+  struct Case {
+    const char* what;
+    int16_t candidate;
+    int32_t turn;  // degrees from the heading locked to road 1's heading
+    int16_t route;
+    int16_t anchor_flag;
+    int want;
+  };
+  const Case cases[] = {
+      {"turned 45", 1, 45, -1, 1, 0},       {"turned 60", 1, 60, -1, 1, 1},
+      {"turned 59", 1, 59, -1, 1, 0},       {"turned 60 the other way", 1, -60, -1, 1, 1},
+      {"on the route", 1, 90, 1, 1, 0},     {"the locked road itself", 0, 90, -1, 1, 0},
+      {"one way on only", 1, 90, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    CrossingRoads(r);
+    r.s->anchor_flag = c.anchor_flag;
+    r.m->locked_heading = (r.m->segments[1].heading - c.turn + 360) % 360;
+    Place(r, {{c.candidate, 2.0, 1.0, c.route, At(5, 5)}});
+    EXPECT_EQ(tmq_loc_IsHeadingReversal(r.m.get(), r.s.get(), 0), c.want) << c.what;
+  }
+}
+
+// With the confirmation rule a sharp turn at the crossing keeps the current match
+// until the crossing counter reaches the lock requirements (3 fixes, 20 m); without
+// the rule the turn is taken at once.
+TEST(CrossingMemory, ConfirmationHoldsASharpTurn) {
+  for (const uint16_t rules : {static_cast<uint16_t>(0), kLocRuleCrossingConfirm}) {
+    Rig r;
+    CrossingRoads(r);
+    r.s->matching_state = kMatchAtEnd;
+    r.s->anchor_flag = 1;
+    r.s->speed_mph = 36000;
+    r.s->required_match_count = 3;
+    r.s->required_lock_distance = 20;
+    r.m->anchor.valid = 1;
+    r.m->anchor.point = At(0, 0);
+    r.m->choice_rules = rules;
+    r.m->locked_heading = 315;  // road 1 (north-east) turns 90 degrees from it
+    std::vector<int> got;
+    for (int fix = 0; fix < 4; ++fix) {
+      r.s->fix_time = 2000 + fix * 1000;
+      const double d = 5 + 12 * fix;
+      Place(r, {{1, 3.0, 1.0, -1, At(d, d)}, {2, 1.0, 6.0, -1, At(d, -d)}});
+      got.push_back(tmq_loc_ChooseAtCrossing(r.m.get(), r.s.get(), 0, 1, -1, 0));
+    }
+    const std::vector<int> want =
+        rules ? std::vector<int>{kLocKeepMatch, kLocKeepMatch, 0, 0} : std::vector<int>{0, 0, 0, 0};
+    EXPECT_EQ(got, want) << "rules " << rules;
+  }
+}
+
+// Road history: a road matched again counts a hit and a use; a new road that the
+// history cannot say it was entered from starts with one use; a full history drops
+// its oldest road.
+TEST(CrossingMemory, RoadHistoryCountsAndDropsTheOldest) {
+  Rig r;
+  CrossingRoads(r);
+  Place(r, {{0, 2.0, 1.0, -1, At(5, 0)}, {1, 2.0, 1.0, -1, At(5, 5)}});
+  tmq_loc_RecordRoadHistory(r.m.get(), 0);
+  tmq_loc_RecordRoadHistory(r.m.get(), 0);
+  tmq_loc_RecordRoadHistory(r.m.get(), 1);
+  EXPECT_EQ(tmq_loc_GetRoadHistoryCount(r.m.get(), 0), 2);
+  EXPECT_EQ(tmq_loc_GetRoadHistoryCount(r.m.get(), 1), 1);
+  EXPECT_EQ(r.m->road_history.entries[0].hits, 2);
+  EXPECT_EQ(r.m->road_history.entries[1].predecessor_count, 0);
+  // 49 roads more: the 51st distinct road drops road 0, the oldest.
+  for (int i = 0; i < kLocMatchHistoryMax - 1; ++i) {
+    r.m->candidates[1] = {static_cast<uint32_t>(100 + i), 9};
+    tmq_loc_RecordRoadHistory(r.m.get(), 1);
+  }
+  EXPECT_EQ(r.m->road_history.count, kLocMatchHistoryMax);
+  EXPECT_EQ(tmq_loc_GetRoadHistoryCount(r.m.get(), 0), 0);
+  EXPECT_EQ(r.m->road_history.entries[0].link, 2);  // road 1 is now the oldest
+  tmq_loc_ClearRoadHistory(r.m.get());
+  EXPECT_EQ(tmq_loc_GetRoadHistoryCount(r.m.get(), 1), 0);
+  EXPECT_EQ(tmq_loc_GetRoadHistoryCount(r.m.get(), -1), 0);
+}
+
+// Without a side hint, or without side mode and history mode, no side pick.
+TEST(CrossingMemory, SidePickNeedsHintAndModes) {
+  struct Case {
+    int32_t hint;
+    int16_t side_mode, history;
+  };
+  const Case cases[] = {{-1, 1, 1}, {1, 0, 1}, {1, 1, 0}, {0, 1, 1}};
+  for (const Case& c : cases) {
+    Rig r;
+    CrossingRoads(r);
+    Place(r, {{1, 2.0, 1.0, -1, At(5, 5)}});
+    r.m->side_hint = c.hint;
+    r.m->side_mode = c.side_mode;
+    r.m->history = c.history;
+    EXPECT_EQ(tmq_loc_PickBySideHint(r.m.get(), r.s.get()), -1) << c.hint << " " << c.side_mode << " " << c.history;
+  }
+  Rig r;
+  CrossingRoads(r);
+  r.s->stop_hold = 0;  // a side distance below 1 m picks nothing
+  Place(r, {{1, 2.0, 1.0, -1, At(5, 5)}});
+  r.m->side_mode = 2;
+  EXPECT_EQ(tmq_loc_PickBySide(r.m.get(), r.s.get(), 2), -1);
+}
+
+// Projection refinement: with sensors, a foot of the fused position off its piece
+// (or 60 m or more away) gives way to the fix's foot when that lies on the piece
+// and nearer; on GPS alone nothing changes.
+TEST(CrossingMemory, ProjectionRefinedByTheFix) {
+  struct Case {
+    const char* what;
+    int16_t pos_mode;
+    TmqMapPoint fused, fix;
+    bool refined;
+  };
+  const Case cases[] = {
+      {"fused past the road's end, fix on it", 4, At(110, 5), At(90, 3), true},
+      {"fused on the road: kept", 4, At(50, 5), At(60, 2), false},
+      {"fused 70 m away, fix 10 m", 4, At(50, 70), At(50, 10), true},
+      {"fused 70 m away, fix farther", 4, At(50, 70), At(50, -80), false},
+      {"fix past the end as well", 4, At(110, 5), At(105, 1), false},
+      {"GPS alone", 1, At(110, 5), At(90, 3), false},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.s->pos_mode = c.pos_mode;
+    const TmqMapPoint road[] = {At(0, 0), At(100, 0)};
+    TmqLocProjection p;
+    ASSERT_EQ(tmq_loc_ProjectOnShape(c.fused, road, 0, 1, r.s->units_per_metre_x, r.s->units_per_metre_y, &p), 1);
+    const TmqLocProjection before = p;
+    EXPECT_EQ(tmq_loc_RefineProjection(r.s.get(), 60.0, road, 0, 1, c.fix, &p), 0);
+    if (c.refined) {
+      EXPECT_EQ(p.kind, 3) << c.what;
+      EXPECT_LT(p.metres, before.metres) << c.what;
+      EXPECT_NEAR(p.point.x, c.fix.x, 2) << c.what;
+    } else {
+      EXPECT_EQ(p.point.x, before.point.x) << c.what;
+      EXPECT_EQ(p.metres, before.metres) << c.what;
+    }
+  }
+}
+
+// The dead-reckoning turn check at a node: a gyro turn of more than 15 degrees
+// over the last 20 m towards the side a way on turns off sharply to, with the
+// dead-reckoned pose still by the node, publishes that pose.
+TEST(CrossingMemory, DrTurnAtNodePublishesTheDeadReckonedPose) {
+  struct Case {
+    const char* what;
+    int16_t pos_mode;
+    double step_turn;  // degrees per 10 m step, positive to the left
+    int16_t branch_side;
+    int16_t branch_angle;
+    double pose_east;  // metres from the node
+    int want;
+  };
+  const Case cases[] = {
+      {"left turn, left way on", 4, 8, 1, 45, 10, 0},
+      {"right turn, right way on", 5, -8, 2, -50, 10, 0},
+      {"left turn, right way on", 4, 8, 2, 45, 10, -1},
+      {"turn of 15 degrees is no turn", 4, 5, 1, 45, 10, -1},
+      {"way on turns 30 degrees only", 4, 8, 1, 30, 10, -1},
+      {"pose 60 m from the node", 4, 8, 1, 45, 60, -1},
+      {"GPS alone", 1, 8, 1, 45, 10, -1},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.s->pos_mode = c.pos_mode;
+    r.s->flags |= kLocFlagSensorsUsable;
+    r.s->cal.odo_metres_per_pulse = 0.2;
+    r.m->anchor.valid = 1;
+    r.m->anchor.point = At(0, 0);
+    r.m->chains.item_count = 1;
+    r.m->chains.items[0] = {};
+    r.m->chains.items[0].branchSide = c.branch_side;
+    r.m->chains.items[0].angle = c.branch_angle;
+    // Three steps of 10 m: the turns of the newest two and the third (passing 20 m).
+    r.s->steps.stepCount = 5;
+    for (int i = 1; i < 5; ++i) {
+      r.s->steps.entries[i].gyroTurn = c.step_turn;
+      r.s->steps.entries[i].pulses = 50;
+    }
+    TmqLocPose& pose = r.s->step_snapshot.dr.poses[kPoseFree];
+    const TmqMapPoint at = At(c.pose_east, 0);
+    pose.x = at.x;
+    pose.y = at.y;
+    pose.heading = 90;
+    EXPECT_EQ(tmq_loc_CheckDrTurnAtNode(r.m.get(), r.s.get(), -1), c.want) << c.what;
+    if (c.want == 0) {
+      EXPECT_EQ(r.s->cur_x, at.x) << c.what;
+      EXPECT_EQ(r.m->seam_committed, 1) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -47,17 +47,24 @@ bool find_entry(const uint8_t* table, int32_t bytes, int32_t count, int32_t key,
   return false;
 }
 
+// Makes the grid entry of a key the current one, with its cell table read. The
+// key, the entry and the cell table always change together: an entry without a
+// cell table (a stretch of the grid without data) is current with no bytes, so
+// that a later lookup of the entry current before it reads that one again
+// instead of measuring its cells from this one's origin.
 int make_current(TmqDalLevelIndex* r, TmqFile* file, TmqDalGridEntry e, int32_t key) {
   if (e.size > kTmqCellTableMax) e.size = -1;
   r->entry = e;
   r->has_entry = 1;
+  r->loaded_key = key;
+  r->cell_table_bytes = 0;
   if (e.offset > 0 && e.size > 0) {
     if (!tmq_dal_read_at(r->cell_table, file, e.offset, e.size)) {
       r->has_entry = 0;
+      r->loaded_key = -1;
       return kTmqDalBadData;
     }
     r->cell_table_bytes = e.size;
-    r->loaded_key = key;
   }
   return 0;
 }
@@ -137,6 +144,9 @@ int tmq_dal_load_level_index(const TmqDalState* s, int32_t cell_id, TmqFile* fil
         int32_t coarse_count = r->level_table_bytes / kEntrySize;
         if (!find_entry(r->level_table, r->level_table_bytes, coarse_count, coarse, &ce)) return kTmqDalNoData;
         if (ce.offset <= 0 || ce.size <= 0) return kTmqDalNoData;
+        // The entry current so far belongs to the grid table replaced here.
+        r->loaded_key = -1;
+        r->has_entry = 0;
         if (ce.size > kTmqLevelTableMax || !tmq_dal_read_at(r->grid_table, file, ce.offset, ce.size)) {
           r->loaded_coarse = 0;
           return kTmqDalBadData;
@@ -160,10 +170,10 @@ int tmq_dal_load_level_index(const TmqDalState* s, int32_t cell_id, TmqFile* fil
       int rc = make_current(r, file, ge, key);
       if (rc != 0) return rc;
     }
-    if (key != r->loaded_key) return kTmqDalNoData;
   } else if (level <= 2 && coarse != r->loaded_coarse) {
     return kTmqDalBadData;
   }
+  if (r->cell_table_bytes <= 0) return kTmqDalNoData;  // the cell's grid entry holds no cells
   return 0;
 }
 

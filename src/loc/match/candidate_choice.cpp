@@ -2,6 +2,7 @@
 #include "loc/match/candidate_choice.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/routes.h"
 #include "loc/engine/loc_state.h"
@@ -9,6 +10,7 @@
 #include "loc/match/carry_forward.h"
 #include "loc/match/chain_lookups.h"
 #include "loc/match/crossing_choice.h"
+#include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
@@ -26,7 +28,8 @@ constexpr int32_t kSwitchMargin = 10;
 constexpr int32_t kSwitchMarginWide = 20;
 constexpr int32_t kSwitchCloseDiff = 15;
 constexpr int16_t kSwitchFixesClose = 3;
-constexpr double kNearerMetres = 5.0;  // on kind-10 roads a record this much nearer wins over the best rate
+constexpr int32_t kReversalDegrees = 60;  // a way on turned this far from the road locked needs confirming
+constexpr double kNearerMetres = 5.0;     // on kind-10 roads a record this much nearer wins over the best rate
 
 bool Usable(const TmqLocCandidateRecord& r) { return r.beyond == 0; }
 
@@ -155,6 +158,133 @@ int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
   return 1;
 }
 
+int tmq_loc_UpdateCrossingCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
+  TmqLocContinuity& c = m->crossing;
+  if (r < 0 || r >= m->record_count) return 0;
+  if (c.guard_time == s->fix_time && c.counter != 0) return c.counter;
+  c.guard_time = s->fix_time;
+  const TmqLocCandidateRecord& rec = m->records[r];
+  const TmqLinkRef cand = m->candidates[rec.candidate];
+  if (c.counter != 0) {
+    const auto last_link = static_cast<int16_t>(c.last.code & 0xFFFF);
+    const auto link = static_cast<int16_t>(cand.code & 0xFFFF);
+    const TmqLocChainSet& chains = m->chains.junction;
+    const bool continues =
+        tmq_loc_SameLink(c.last, cand) ||
+        (tmq_loc_LinkRelation(c.last.cell_id, last_link, cand.cell_id, link, nullptr) != 0 &&
+         tmq_loc_ChainOrder(chains.blocks, chains.count, last_link, c.last.cell_id, link, cand.cell_id) == 1);
+    if (continues) {
+      const auto moved = static_cast<int32_t>(
+          tmq_loc_MetresBetween(c.last_point, rec.raw, s->units_per_metre_x, s->units_per_metre_y));
+      if (moved < std::max<int32_t>(30, 5 + s->speed_mph / 3600)) {
+        c.last_point = rec.raw;
+        c.last = cand;
+        c.counter = static_cast<int16_t>(c.counter + 1);
+        c.distance += moved == 0 && rec.kind != 3 ? 1 : moved;
+        return c.counter;
+      }
+    }
+  }
+  c.last = cand;
+  c.last_point = rec.raw;
+  c.counter = 1;
+  c.distance = 0;
+  return 1;
+}
+
+void tmq_loc_RecordRoadHistory(TmqLocMatcher* m, int r) {
+  if (r < 0 || r >= m->record_count) return;
+  TmqLocMatchHistory& h = m->road_history;
+  const TmqLinkRef& ref = m->candidates[m->records[r].candidate];
+  const int32_t cell = ref.cell_id;
+  const auto link = static_cast<int16_t>(ref.code & 0xFFFF);
+  for (int32_t i = 0; i < h.count; ++i) {
+    if (h.entries[i].cell == cell && h.entries[i].link == link) {
+      ++h.entries[i].hits;
+      ++h.entries[i].uses;
+      return;
+    }
+  }
+  TmqLocMatchHistoryEntry entry{};
+  bool entered = false;
+  for (int32_t i = 0; i < h.count && !entered; ++i) {
+    const TmqLocMatchHistoryEntry& from = h.entries[i];
+    if (tmq_loc_LinkRelation(from.cell, from.link, cell, link, nullptr) != 1) continue;
+    entry = from;  // copied before the history may drop its oldest road
+    if (entry.predecessor_count >= kLocRoadPredecessorMax) {
+      std::copy(entry.predecessors + 1, entry.predecessors + kLocRoadPredecessorMax, entry.predecessors);
+      --entry.predecessor_count;
+    }
+    entry.predecessors[entry.predecessor_count++] = {from.cell, from.link, from.hits};
+    entry.uses = static_cast<int16_t>(from.uses + 1);
+    entered = true;
+  }
+  if (!entered) entry.uses = 1;
+  entry.cell = cell;
+  entry.link = link;
+  entry.hits = 1;
+  if (h.count >= kLocMatchHistoryMax) {
+    std::copy(h.entries + 1, h.entries + kLocMatchHistoryMax, h.entries);
+    h.count = kLocMatchHistoryMax - 1;
+  }
+  h.entries[h.count++] = entry;
+}
+
+int tmq_loc_GetRoadHistoryCount(const TmqLocMatcher* m, int r) {
+  if (r < 0 || r >= m->record_count) return 0;
+  const TmqLinkRef& ref = m->candidates[m->records[r].candidate];
+  const TmqLocMatchHistory& h = m->road_history;
+  for (int32_t i = 0; i < h.count; ++i)
+    if (h.entries[i].cell == ref.cell_id && h.entries[i].link == static_cast<int16_t>(ref.code & 0xFFFF))
+      return h.entries[i].uses;
+  return 0;
+}
+
+void tmq_loc_ClearRoadHistory(TmqLocMatcher* m) { m->road_history.count = 0; }
+
+int tmq_loc_PickBySide(TmqLocMatcher* m, const TmqLocState* s, int side) {
+  if (m->record_count <= 0 || s->stop_hold < 1) return -1;
+  int s1 = -1, s2 = -1;
+  for (int i = 0; i < m->record_count; ++i) {
+    const TmqLocCandidateRecord& r = m->records[i];
+    if (!Usable(r)) continue;
+    const TmqLinkRef& ref = m->candidates[r.candidate];
+    TmqLocLinkInfo info;
+    int32_t none = 0;
+    if (tmq_loc_ReadLinkShape(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), &info, 0, nullptr, &none) != 0)
+      continue;
+    const int link_side = tmq_loc_BranchKindAhead(info, r.direction);
+    const bool considered =
+        (m->side_mode == 1 && link_side == side) || (m->side_mode == 2 && link_side == 0 && side == 2);
+    if (!considered) continue;
+    if (SameAs(ref, s->match_cell, s->match_link)) {
+      s1 = i;
+      break;
+    }
+    if (s1 < 0 || r.rate > m->records[s1].rate) s1 = i;
+    if (r.route_flag != -1 && (s2 < 0 || r.rate > m->records[s2].rate)) s2 = i;
+  }
+  if (s2 >= 0 && s1 >= 0 && m->records[s1].rate - m->records[s2].rate < 0.5) return s2;
+  return s1;
+}
+
+int tmq_loc_PickBySideHint(TmqLocMatcher* m, const TmqLocState* s) {
+  if (m->side_mode == 0 || m->history == 0 || m->side_hint <= 0) return -1;
+  return tmq_loc_PickBySide(m, s, m->side_hint == 1 ? 1 : 2);
+}
+
+int tmq_loc_IsHeadingReversal(const TmqLocMatcher* m, const TmqLocState* s, int r) {
+  if (s->anchor_flag == 0 || r < 0 || r >= m->record_count) return 0;
+  const TmqLocCandidateRecord& rec = m->records[r];
+  if (rec.route_flag == 1 || m->locked_cell <= 0 || m->locked_link <= 0) return 0;
+  if (SameAs(m->candidates[rec.candidate], m->locked_cell, m->locked_link)) return 0;
+  const int32_t h = m->segments[rec.segment].heading;
+  const int32_t travel = rec.direction == 1 ? h : (h + 180) % 360;
+  int32_t d = std::abs(((travel - m->locked_heading) % 360 + 360) % 360);
+  if (d > 180) d = 360 - d;
+  return d >= kReversalDegrees ? 1 : 0;
+}
+
 int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
   m->chosen = -1;
   if (m->record_count <= 0) return -1;
@@ -179,6 +309,20 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
   if (m->road_env == kLocEnvKindTen) {
     if (m->records[b].distance - m->records[nr].distance >= kNearerMetres) b = nr;
     if (br >= 0 && nrr >= 0 && m->records[br].distance - m->records[nrr].distance >= kNearerMetres) br = nrr;
+  }
+  // A side hint forces the branch leaving to that side; history mode ends with it.
+  const int side = tmq_loc_PickBySideHint(m, s);
+  if (side >= 0) {
+    m->lock.counter = 0;
+    m->lock.distance = 0;
+    m->history = 0;
+    m->history_count = 0;
+    tmq_loc_ClearRoadHistory(m);
+    m->side_sum[0] = m->side_sum[1] = 0;
+    m->side_mode = 0;
+    m->side_hold = 5;
+    m->chosen = static_cast<int16_t>(side);
+    return side;
   }
   const double threshold = m->rate_threshold;
   int result = -1;

@@ -24,6 +24,7 @@ constexpr double kUnlockedOffMetres = 10.0;
 constexpr double kGateFloorMetres = 60.0;
 constexpr double kTurnOffsetMetres = 5.0;    // the crossing's turn rules need a larger sideways offset
 constexpr int32_t kTurnHeadingDegrees = 15;  // an agreeing turn off the route counts below this heading difference
+constexpr double kRefineLimitMetres = 60.0;  // a projection nearer than this on its piece needs no refinement
 
 int32_t AngleAbs(int32_t a, int32_t b) {
   return tmq_loc_AngleDiffAbs(static_cast<int16_t>(((a % 360) + 360) % 360),
@@ -233,6 +234,16 @@ double tmq_loc_CrossingTurnBonus(const TmqLocJunctionItem& item, double turn, do
   return b;
 }
 
+int tmq_loc_RefineProjection(const TmqLocState* s, double limit, const TmqMapPoint* points, int32_t first, int32_t last,
+                             TmqMapPoint fix, TmqLocProjection* p) {
+  if (s->pos_mode == 1) return 0;  // GPS alone: the fused position is the fix
+  if (p->kind == 3 && p->metres < limit) return 0;
+  TmqLocProjection q;
+  if (!tmq_loc_ProjectOnShape(fix, points, first, last, s->units_per_metre_x, s->units_per_metre_y, &q)) return 0;
+  if (q.kind == 3 && q.metres < p->metres && q.metres < limit) *p = q;
+  return 0;
+}
+
 int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
   m->record_count = 0;
   if (m->segment_count <= 0) return 0;
@@ -288,6 +299,10 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
     if (dir < 0) continue;
     TmqLocProjection p;
     if (!tmq_loc_ProjectOnShape(m->fused, pts, seg.first, seg.last, ux, uy, &p)) continue;
+    // With sensors the fused position may have drifted off the road that the fix
+    // still lies on: the fix's foot stands in for a poor one.
+    const TmqMapPoint raw = p.point;
+    tmq_loc_RefineProjection(s, kRefineLimitMetres, pts, seg.first, seg.last, m->fix_point, &p);
     // Distance gate: the limit, never below 60 m.
     const double gate = std::max(limit, kGateFloorMetres);
     if (p.metres > gate) continue;
@@ -309,7 +324,8 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
     r.segment = static_cast<int16_t>(i);
     r.candidate = seg.candidate;
     r.heading_diff = diff;
-    r.point = r.raw = p.point;
+    r.point = p.point;
+    r.raw = raw;
     r.shape_segment = p.segment;
     r.kind = p.kind;
     r.distance = p.metres;

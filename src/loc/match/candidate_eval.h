@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "dal/road_network.h"
+#include "util/geo_types.h"
 
 struct TmqLocMatcher;
 struct TmqLocCandidateRecord;
 struct TmqLocJunctionItem;
 struct TmqLocState;
+struct TmqLocProjection;
 
 // Score weights for this fix from the match state (heading term weight, distance
 // term weight).
@@ -40,6 +42,12 @@ double tmq_loc_StateRate(const TmqLocMatcher* m, const TmqLocState* s, const Tmq
 // locked_off_piece: the record lies on the road arrived by, off its piece.
 double tmq_loc_CrossingTurnBonus(const TmqLocJunctionItem& item, double turn, double lateral, int32_t heading_diff,
                                  int16_t route_flag, bool locked_off_piece);
+// Outside GPS-only mode, a projection p of the fused position that is off its piece
+// or `limit` metres or more away is replaced by the projection of the GPS fix on
+// the same shape range (points first..last) when that one lies on the range and
+// nearer than both p and the limit. Always 0.
+int tmq_loc_RefineProjection(const TmqLocState* s, double limit, const TmqMapPoint* points, int32_t first, int32_t last,
+                             TmqMapPoint fix, TmqLocProjection* p);
 // Evaluates the segment table; 1 when a record was filed.
 int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s);
 // The road nearest the fused position over the whole segment table, without the

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
+#include "core/routes.h"
 #include "loc/engine/loc_state.h"
+#include "loc/engine/match_commit.h"
 #include "loc/engine/match_thresholds.h"
 #include "loc/match/candidate_choice.h"
 #include "loc/match/chain_lookups.h"
@@ -82,6 +84,22 @@ int PickOfThree(const TmqLocMatcher* m, Admit admit, double* rate, int* best_rat
   const int pick = m->road_env == kLocEnvKindTen ? p2 : p3 >= 0 ? p3 : p1;
   if (rate != nullptr) *rate = pick >= 0 ? m->records[pick].rate : 0.0;
   return pick;
+}
+
+// With the confirmation rule: a result that leaves the route being driven, or turns
+// sharply away from the road arrived by, must hold over a few fixes and metres (the
+// crossing counter) before it is taken; until then the current match stands.
+int Confirm(TmqLocMatcher* m, TmqLocState* s, int result) {
+  if (result < 0 || (m->choice_rules & kLocRuleCrossingConfirm) == 0) return result;
+  const bool leaves_route = m->records[result].route_flag != 1 && s->match_kind == kMatchKindRoute;
+  if (!leaves_route && tmq_loc_IsHeadingReversal(m, s, result) == 0) return result;
+  tmq_loc_UpdateCrossingCounter(m, s, result);
+  if ((m->crossing.counter < s->required_match_count || m->crossing.distance < s->required_lock_distance) &&
+      m->untrusted_heading == 0 && tmq_hc_GetCatalogMode() == 0 && tmq_loc_IsFarFromMatched(m, s, result) == 0)
+    return kLocKeepMatch;
+  m->chosen = static_cast<int16_t>(result);
+  s->steps.marks[kMarkMatchTo] = static_cast<int16_t>(s->steps.stepCount - 1);
+  return result;
 }
 
 }  // namespace
@@ -173,7 +191,7 @@ int tmq_loc_PickOnLockedRoad(const TmqLocMatcher* m, const TmqLocState* s, int b
   return r;
 }
 
-int tmq_loc_ChooseAtCrossing(TmqLocMatcher* m, const TmqLocState* s, int b, int a, int br, int h) {
+int tmq_loc_ChooseAtCrossing(TmqLocMatcher* m, TmqLocState* s, int b, int a, int br, int h) {
   if (b < 0 || a < 0) return -1;
   const TmqLocCandidateRecord* rec = m->records;
   const double margin = m->rate_margin;
@@ -195,7 +213,7 @@ int tmq_loc_ChooseAtCrossing(TmqLocMatcher* m, const TmqLocState* s, int b, int 
   const int p = tmq_loc_PickBranchCandidate(m, &p_rate);
   if ((p < 0 || (OnLocked(m, m->candidates[rec[p].candidate]) && rec[p].route_flag != 1)) &&
       rec[b].rate - rec[a].rate >= margin)
-    return b;
+    return Confirm(m, s, b);
   // A route record close in rate wins when it does not lie behind; with the branch
   // rule a branch pick on the route's way on wins otherwise.
   if (br >= 0) {
@@ -210,7 +228,7 @@ int tmq_loc_ChooseAtCrossing(TmqLocMatcher* m, const TmqLocState* s, int b, int 
   }
   int result = rec[b].rate >= m->rate_threshold ? b : h;
   if ((m->choice_rules & kLocRuleBranch) != 0 && result >= 0 && m->anchor.valid != 0 && p >= 0) result = p;
-  return result;
+  return Confirm(m, s, result);
 }
 
 int tmq_loc_CheckLockSwitch(TmqLocMatcher* m, const TmqLocState* s, int b, int a, int br, int* out) {
@@ -254,11 +272,21 @@ int tmq_loc_CheckLockSwitch(TmqLocMatcher* m, const TmqLocState* s, int b, int a
       m->history = 0;
       m->history_count = 0;
       m->history_quiet = 0;
+      tmq_loc_ClearRoadHistory(m);
+      m->side_sum[0] = m->side_sum[1] = 0;
+      m->side_mode = 0;
       *out = b;
       return 1;
     }
   }
+  tmq_loc_RecordRoadHistory(m, b);
   if (s->matching_state != kMatchLocked || z < 0) return 0;
+  // Far from the crossing, or long on a road entered from it, the history starts
+  // afresh.
+  const double half = far * (s->units_per_metre_x + s->units_per_metre_y) / 2;
+  const bool near_anchor =
+      std::abs(m->fused.x - m->history_anchor.x) <= half && std::abs(m->fused.y - m->history_anchor.y) <= half;
+  if (!near_anchor || (tmq_loc_GetRoadHistoryCount(m, b) > 10 && d > far)) tmq_loc_ClearRoadHistory(m);
   m->chosen = static_cast<int16_t>(z);
   *out = z;
   return 1;

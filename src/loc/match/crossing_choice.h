@@ -15,6 +15,9 @@ inline constexpr int kLocKeepMatch = -2;
 inline constexpr uint16_t kLocRuleLockedRoad = 1u << 0;  // by the node the locked road's record carries on
 inline constexpr uint16_t kLocRuleBranch = 1u << 1;      // the branch pick overrides the crossing's result
 inline constexpr uint16_t kLocRuleLockSwitch = 1u << 2;  // history mode holds the reachable road
+// A crossing result that leaves the route or turns 60 degrees or more from the road
+// arrived by waits for the crossing counter.
+inline constexpr uint16_t kLocRuleCrossingConfirm = 1u << 3;
 
 struct TmqLocMatcher;
 struct TmqLocState;
@@ -36,8 +39,10 @@ int tmq_loc_PickConnectedBest(const TmqLocMatcher* m, int r, double* rate);
 int tmq_loc_PickOnLockedRoad(const TmqLocMatcher* m, const TmqLocState* s, int b, TmqMapPoint* at);
 // The crossing rule over the best-rated record b, the best rival a on another road,
 // the best route record br and the record of least heading difference h: the
-// record, -1 none, or -2 to keep the current match for this fix.
-int tmq_loc_ChooseAtCrossing(TmqLocMatcher* m, const TmqLocState* s, int b, int a, int br, int h);
+// record, -1 none, or -2 to keep the current match for this fix (with the
+// confirmation rule, while the crossing counter has not reached the lock
+// requirements).
+int tmq_loc_ChooseAtCrossing(TmqLocMatcher* m, TmqLocState* s, int b, int a, int br, int h);
 // In history mode: 1 when the lock decision is made (*out the record): the road
 // reachable from the locked one while the best record leads it only a little or
 // the vehicle is still near the crossing, else the best record, which ends history

@@ -10,6 +10,7 @@
 #include "loc/engine/match_seam.h"
 #include "loc/match/chains_ahead.h"
 #include "loc/match/nearby_roads.h"
+#include "loc/match/road_trails.h"
 #include "util/geo_types.h"
 
 inline constexpr int kLocCandidateMax = 100;
@@ -52,6 +53,28 @@ struct TmqLocContinuity {
   TmqLinkRef last;
   TmqMapPoint last_point;
   int32_t guard_time;  // fix time of the last update
+};
+
+// The roads matched lately, the oldest first, each with the roads it was entered
+// from: a road entered from one matched for long inherits its uses.
+inline constexpr int kLocMatchHistoryMax = 50;
+inline constexpr int kLocRoadPredecessorMax = 10;
+struct TmqLocRoadPredecessor {
+  int32_t cell;
+  int16_t link;
+  int16_t hits;
+};
+struct TmqLocMatchHistoryEntry {
+  int32_t cell;
+  int16_t link;
+  int16_t hits;  // times matched since the entry was made
+  int16_t predecessor_count;
+  int16_t uses;  // matches including those inherited from the road it was entered from
+  TmqLocRoadPredecessor predecessors[kLocRoadPredecessorMax];
+};
+struct TmqLocMatchHistory {
+  TmqLocMatchHistoryEntry entries[kLocMatchHistoryMax];
+  int32_t count;
 };
 
 struct TmqLocNodeAnchor {
@@ -98,6 +121,15 @@ struct TmqLocMatcher {
   double rate_threshold, rate_margin;
   // Counters and memories.
   TmqLocContinuity lock, crossing;
+  TmqLocMatchHistory road_history;
+  // A hint that the vehicle leaves a crossing to one side (-1 none, 1 the side of
+  // link attribute 3, another positive value that of attribute 4), with the side
+  // mode (0 off; 1 the wanted side; 2 a link without a side for side 2) and the
+  // side accumulators the choice clears.
+  int32_t side_hint;
+  int16_t side_mode;
+  int16_t side_hold;
+  double side_sum[2];
   int16_t no_match_count;
   int32_t no_match_guard_time;
   TmqLocNodeAnchor anchor;
@@ -146,8 +178,11 @@ struct TmqLocMatcher {
   int16_t road_env;       // road environment of the matched road at this fix
   int16_t relocked;       // the lock came from the wide search
   // Choice rules switched on (kLocRule* bits): the crossing rule's record on the
-  // locked road and its branch pick, and the lock switch of history mode. Off by
-  // default: on the Sha Tin drives each of them lowered the matched-road rate.
+  // locked road and its branch pick, the lock switch of history mode, and the
+  // crossing counter's confirmation of a sharp turn or a road off the route. Off by
+  // default: on the Sha Tin drives each of them lowered the matched-road rate (the
+  // confirmation from 99.9 % to 93.9 % without noise: it holds the road arrived by
+  // for three fixes after every sharp turn).
   uint16_t choice_rules;
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];
@@ -162,6 +197,12 @@ struct TmqLocMatcher {
   int16_t exit_dir;
   double anchor_odometer;
   int16_t anchor_odometer_valid;
+  // The road trails carried at every fix over the roads around the vehicle, with
+  // the candidate list they were carried over.
+  TmqLocTrail recent_trail, match_trail;
+  TmqLocPredecessorMemo predecessor_memo;
+  TmqLinkRef trail_candidates[kLocCandidateMax];
+  int32_t trail_candidate_count;
   // The roads matching follows: the candidate links of its last fix.
   TmqLinkRef followed[kLocCandidateMax];
   int32_t followed_count;

@@ -7,6 +7,8 @@
 
 #include "core/routes.h"
 #include "dal/data_path.h"
+#include "loc/dr/calibration_types.h"
+#include "loc/dr/dr_pose.h"
 #include "loc/engine/loc_resets.h"
 #include "loc/engine/loc_state.h"
 #include "loc/engine/match_commit.h"
@@ -70,7 +72,7 @@ constexpr double kAlongCapMetres = 20.0;
 constexpr double kWayOnHeadingCap = 6.0;
 // Ways on whose summed fits lie within this of the leader's count as about even.
 constexpr double kWayOnLeadLevel = 0.5;
-constexpr int16_t kExitFixes = 4;  // fixes the estimate of a road's exit averages
+constexpr int16_t kExitFixes = 4;           // fixes the estimate of a road's exit averages
 constexpr double kHistoryTieRate = 0.01;    // rate lead of the locked road that counts against a rival
 constexpr int16_t kWideRouteHeading = 120;  // degrees: the wide search along the route
 constexpr int16_t kWideRouteMetres = 500;
@@ -78,6 +80,11 @@ constexpr int16_t kWideNearHeading = 90;  // degrees: the wide search among all 
 constexpr int16_t kWideNearMetres = 200;
 constexpr int16_t kWideEnvOneMetres = 1000;  // both wide searches on roads of attribute 1
 constexpr int16_t kNearestProjectionKind = 3;
+// The dead-reckoning turn check at a node: a turn of more than this many degrees
+// over the last metres driven, towards a side a way on turns off to sharply.
+constexpr double kDrTurnDegrees = 15.0;
+constexpr double kDrTurnMetres = 20.0;
+constexpr int32_t kDrTurnWayOnDegrees = 30;
 constexpr int32_t kLinkKindSeven = 7;
 constexpr uint32_t kAttrKindSevenNear = 0xC0;  // a road with these bits may lie along kind-7 links
 constexpr int32_t kRunModeGuidance = 1;
@@ -458,7 +465,8 @@ void NoteExit(TmqLocMatcher* m, const TmqLocState* s, int r) {
   const TmqLocCandidateRecord& rec = m->records[r];
   const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
   // A foot beyond either end of the road says only that the vehicle is past it.
-  const bool off_end = (rec.kind == 2 && rec.shape_segment >= sh.count - 2) || (rec.kind == 1 && rec.shape_segment == 0);
+  const bool off_end =
+      (rec.kind == 2 && rec.shape_segment >= sh.count - 2) || (rec.kind == 1 && rec.shape_segment == 0);
   if (rec.candidate != 0 || rec.beyond != 0 || off_end || m->untrusted_heading || sh.offset < 0 || sh.count < 2 ||
       !tmq_loc_SameLink(m->candidates[0], m->candidates[kLocCandidateMax]))
     return;
@@ -836,6 +844,16 @@ void BuildJunctionList(TmqLocMatcher* m, const TmqLocState* s) {
   if (tmq_loc_AnalyseChainsAhead(&c) != 0) c.item_count = 0;
 }
 
+// The best-rated record on the locked road, -1 none.
+int BestOnLocked(const TmqLocMatcher* m) {
+  int own = -1;
+  for (int32_t i = 0; i < m->record_count; ++i)
+    if (tmq_loc_SameLink(m->candidates[m->records[i].candidate], m->candidates[kLocCandidateMax]) &&
+        (own < 0 || m->records[i].rate > m->records[own].rate))
+      own = i;
+  return own;
+}
+
 void Unlock(TmqLocMatcher* m, TmqLocState* s) {
   EndHistory(m);
   s->road_hold_flag = 0;
@@ -848,6 +866,38 @@ void Unlock(TmqLocMatcher* m, TmqLocState* s) {
 
 }  // namespace
 
+int tmq_loc_CheckDrTurnAtNode(TmqLocMatcher* m, TmqLocState* s, int r) {
+  (void)r;
+  if (s->pos_mode == kPosModeGpsOnly || (s->flags & kLocFlagSensorsUsable) == 0 || !m->anchor.valid) return -1;
+  // The sides that ways on of the junction list turn off to sharply.
+  bool left = false, right = false;
+  for (int32_t i = 0; i < m->chains.item_count; ++i) {
+    const TmqLocJunctionItem& it = m->chains.items[i];
+    if (std::abs(it.angle) <= kDrTurnWayOnDegrees) continue;
+    left |= it.branchSide == 1;
+    right |= it.branchSide == 2;
+  }
+  // The gyro's turn over the last 20 m driven (the step passing 20 m included).
+  const TmqLocStepHistory& h = s->steps;
+  double turn = 0, metres = 0;
+  for (int32_t i = std::min<int32_t>(h.stepCount - 1, kStepHistoryMax); i >= 1 && metres <= kDrTurnMetres; --i) {
+    turn += h.entries[i].gyroTurn;
+    metres += tmq_loc_PulseDistance(h.entries[i].pulses, s->cal.odo_metres_per_pulse);
+  }
+  if (std::fabs(turn) > kDrTurnDegrees && ((left && turn > 0) || (right && turn < 0))) {
+    // The vehicle turned off at the node onto a way on the map lacks a record for:
+    // the dead-reckoned position is shown while it is still by the node.
+    const TmqLocPose& free_pose = s->step_snapshot.dr.poses[kPoseFree];
+    const auto x = static_cast<int32_t>(free_pose.x), y = static_cast<int32_t>(free_pose.y);
+    if (tmq_geo_MapDistance(x, y, m->anchor.point.x, m->anchor.point.y) <= m->node_distance) {
+      tmq_loc_CommitUnmatched(s, x, y, static_cast<int32_t>(free_pose.heading));
+      m->seam_committed = 1;
+      return 0;
+    }
+  }
+  return -1;
+}
+
 void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   std::memset(static_cast<void*>(m), 0, sizeof *m);
   tmq_loc_ChainsAheadInit(&m->chains);
@@ -859,6 +909,7 @@ void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   m->no_match_guard_time = -1;
   m->lock.guard_time = -1;
   m->crossing.guard_time = -1;
+  m->side_hint = -1;
   m->last_fix_time = -1;
   m->candidates[kLocCandidateMax] = {0, 0};
   m->road_env = kLocEnvNone;
@@ -1185,13 +1236,23 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
     evaluated = tmq_loc_EvaluateCandidates(m, s);
   }
   if (evaluated != 1) {
+    if (tmq_loc_CheckDrTurnAtNode(m, s, -1) == 0) return 1;
     const double step = s->last_fix.speed / 3600.0 * kMetresPerSecondPerKnot;
     m->lost_distance += static_cast<int32_t>(step);
     if (m->lost_distance >= kLostLimit) Unlock(m, s);
     return 0;
   }
   const int r = tmq_loc_ChooseCandidate(m, s);
-  if (r == kLocKeepMatch) return 0;  // the current match stands for this fix
+  if (r == kLocKeepMatch) {
+    // The current match stands for this fix: the locked road's best record, else
+    // the last locked position carried along its road.
+    const int own = BestOnLocked(m);
+    if (own >= 0)
+      WriteChosen(m, s, own);
+    else
+      tmq_loc_CarryForward(m, s);
+    return 0;
+  }
   if (r < 0) {
     // No way on fits, but a rival road held beside the locked one does, and the
     // fixes before gave evidence for it: the vehicle was on the rival, which takes
@@ -1213,6 +1274,8 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
     return 0;
   }
   m->lost_distance = 0;
+  m->crossing.counter = 0;
+  m->crossing.distance = 0;
   const TmqLocCandidateRecord& rec = m->records[r];
   const TmqLinkRef& ref = m->candidates[rec.candidate];
   const bool same = tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]);
@@ -1220,11 +1283,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   if (!same && beyond < kPublishBeyondAnchor) {
     // Right at the node the road arrived by stays published until a way on leads
     // away from it: noise there must not flick the match onto a branch.
-    int own = -1;
-    for (int32_t i = 0; i < m->record_count; ++i)
-      if (tmq_loc_SameLink(m->candidates[m->records[i].candidate], m->candidates[kLocCandidateMax]) &&
-          (own < 0 || m->records[i].rate > m->records[own].rate))
-        own = i;
+    const int own = BestOnLocked(m);
     if (own >= 0) {
       WriteChosen(m, s, own);
       return 0;
@@ -1274,8 +1333,8 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
     if (m->anchor_odometer_valid && tmq_loc_SameLink(m->candidates[kLocCandidateMax], won_ref)) {
       const TmqLocCandidateShape& wsh = m->shapes[won.candidate];
       const double along = AlongShape(m, s, won.candidate, won.shape_segment, won.point);
-      const double wlen = tmq_loc_PolylineMetres(m->pool + wsh.offset, wsh.count, s->units_per_metre_x,
-                                                 s->units_per_metre_y);
+      const double wlen =
+          tmq_loc_PolylineMetres(m->pool + wsh.offset, wsh.count, s->units_per_metre_x, s->units_per_metre_y);
       m->exit_odometer = m->anchor_odometer + FromNode(m, s, shown) + (won.direction == 1 ? wlen - along : along);
       m->exit_dir = won.direction;
       m->exit_weight = std::max<int16_t>(weight, 1);
@@ -1306,6 +1365,7 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
   if (m->last_fix_time >= 0 && s->matching_state != kMatchStart &&
       tmq_loc_HhmmssDiff(m->last_fix_time / 1000, s->fix_time / 1000) > kGapSeconds) {
     Unlock(m, s);
+    tmq_loc_ClearTrails(m);
     m->quick_lock = 1;
   }
   if (m->last_fix_time >= 0)
@@ -1317,6 +1377,7 @@ int tmq_loc_MatchFix(TmqLocMatcher* m, TmqLocState* s, const TmqGpsFix* fix) {
       s->seam->near_kind_seven(s->seam->ctx, s) == 1)
     m->road_env = kLocEnvKindSeven;
   tmq_loc_SetMatchWeights(m, s);
+  tmq_loc_UpdateTrails(m, s);
   const int32_t state = s->matching_state;
   if (state == kMatchLocked) {
     tmq_loc_TrackStep(m, s);
@@ -1480,4 +1541,5 @@ void tmq_loc_MatcherClearLock(TmqLocMatcher* m, TmqLocState* s) {
   m->record_count = 0;
   m->chosen = -1;
   m->nearby_count = 0;
+  tmq_loc_ClearTrails(m);
 }

@@ -38,6 +38,12 @@ int tmq_loc_WideSearch(TmqLocMatcher* m, TmqLocState* s);
 // In road environment 4, off a kind-7 road whose attribute bits 6-7 are set: a
 // search among the kind-7 links only; 0 when it locked one, else 1 (state kept).
 int tmq_loc_KindSevenSearch(TmqLocMatcher* m, TmqLocState* s);
+// At a crossing without a fitting way on, with usable sensors: when the gyro turned
+// more than 15 degrees over the last 20 m towards a side that a way on of the
+// junction list turns off to by more than 30 degrees, and the dead-reckoned pose
+// lies within the node distance of the node, that pose is published unmatched: 0.
+// Otherwise -1.
+int tmq_loc_CheckDrTurnAtNode(TmqLocMatcher* m, TmqLocState* s, int r);
 int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_TrackStep(TmqLocMatcher* m, TmqLocState* s);
 int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s);

@@ -2,9 +2,12 @@
 #include "loc/match/road_trails.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "loc/engine/loc_state.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
+#include "loc/match/match_context.h"
 
 namespace {
 
@@ -35,12 +38,52 @@ int TravelOf(int code, int16_t self_end) {
 
 // The newest trail entry among the candidate's predecessors, -1 none; the travel
 // direction for the candidate in *travel.
-int32_t PredecessorOnTrail(const TmqLocTrail& t, const TmqLinkRef& c, int* travel) {
-  TmqLinkRef pred[kPredecessors];
-  int32_t n = kPredecessors;
-  int16_t self_end = -1;
+// The predecessors of c (from the memo when it was looked up at this fix or the one
+// before); false when the lookup fails.
+bool Predecessors(const TmqLinkRef& c, TmqLocPredecessorMemo* memo, const TmqLinkRef** refs, int32_t* n,
+                  int16_t* self_end, TmqLinkRef* scratch) {
   const auto link = static_cast<int16_t>(c.code & 0xFFFF);
-  if (tmq_loc_GetLinkEndConnections(link, c.cell_id, 0, pred, &n, &self_end) != 0 || n == 0) return -1;
+  TmqLocPredecessorMemo::Entry* slot = nullptr;
+  if (memo != nullptr) {
+    const uint32_t h = (static_cast<uint32_t>(c.cell_id) * 2654435761u) ^ static_cast<uint16_t>(link);
+    for (uint32_t k = 0; k < 4; ++k) {
+      TmqLocPredecessorMemo::Entry& e = memo->slots[(h + k) % kLocMemoSlots];
+      const bool live = e.stamp != 0 && e.stamp + 1 >= memo->stamp;
+      if (live && e.cell == c.cell_id && e.link == link) {
+        if (e.count < 0) return false;
+        *refs = e.refs;
+        *n = e.count;
+        *self_end = e.self_end;
+        return true;
+      }
+      if (slot == nullptr && !live) slot = &e;
+    }
+    if (slot == nullptr) slot = &memo->slots[h % kLocMemoSlots];
+  }
+  TmqLinkRef* out = slot != nullptr ? slot->refs : scratch;
+  int32_t count = kPredecessors;
+  int16_t end = -1;
+  const bool ok = tmq_loc_GetLinkEndConnections(link, c.cell_id, 0, out, &count, &end) == 0;
+  if (slot != nullptr) {
+    slot->stamp = memo->stamp;
+    slot->cell = c.cell_id;
+    slot->link = link;
+    slot->self_end = end;
+    slot->count = ok ? count : -1;
+  }
+  if (!ok) return false;
+  *refs = out;
+  *n = count;
+  *self_end = end;
+  return true;
+}
+
+int32_t PredecessorOnTrail(const TmqLocTrail& t, const TmqLinkRef& c, int* travel, TmqLocPredecessorMemo* memo) {
+  TmqLinkRef scratch[kPredecessors];
+  const TmqLinkRef* pred = nullptr;
+  int32_t n = 0;
+  int16_t self_end = -1;
+  if (!Predecessors(c, memo, &pred, &n, &self_end, scratch) || n == 0) return -1;
   for (int32_t i = t.count - 1; i >= 0; --i)
     for (int32_t k = 0; k < n; ++k)
       if (tmq_loc_SameLink(t.refs[i], pred[k])) {
@@ -53,7 +96,7 @@ int32_t PredecessorOnTrail(const TmqLocTrail& t, const TmqLinkRef& c, int* trave
 }  // namespace
 
 int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched, const TmqLinkRef* candidates,
-                           int32_t count) {
+                           int32_t count, TmqLocPredecessorMemo* memo) {
   const bool have_matched = matched.cell > 0 && matched.link > 0;
   const TmqLinkRef matched_ref{static_cast<uint32_t>(static_cast<uint16_t>(matched.link)), matched.cell};
   if (trail->count == 0 && have_matched) Append(trail, Entry(matched_ref, matched.travel, matched.code & 0xFF));
@@ -78,7 +121,7 @@ int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched,
       continue;
     }
     int travel = 2;
-    if (PredecessorOnTrail(*trail, cand, &travel) >= 0) {
+    if (PredecessorOnTrail(*trail, cand, &travel, memo) >= 0) {
       Append(trail, Entry(cand, travel, tmq_loc_RefTravel(cand)));
       ++appended;
     }
@@ -88,6 +131,42 @@ int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched,
     trail->count = appended;
   }
   return trail->count;
+}
+
+int32_t tmq_loc_UpdateTrails(TmqLocMatcher* m, const TmqLocState* s) {
+  const bool have_matched = s->match_cell > 0 && s->match_link > 0;
+  if (m->recent_trail.count == 0 && !have_matched) return 0;
+  const auto r = static_cast<int32_t>((s->units_per_metre_x + s->units_per_metre_y) / 2 * s->search_radius);
+  int32_t n = 0, more = 0;
+  // The two estimates lie a few metres apart as a rule: one square around the
+  // current position, widened to take in the fused one's, fetches both at once.
+  const int32_t apart = std::max(std::abs(m->fused.x - s->cur_x), std::abs(m->fused.y - s->cur_y));
+  const bool one = apart <= r / 2;
+  tmq_loc_FetchNearbyLinks(s->cur_x, s->cur_y, one ? r + apart : r, kLocCandidateMax, &n, m->trail_candidates);
+  if (!one && n < kLocCandidateMax)
+    tmq_loc_FetchNearbyLinks(m->fused.x, m->fused.y, r, kLocCandidateMax - n, &more, m->trail_candidates + n);
+  m->trail_candidate_count = tmq_loc_DedupLinkRefs(m->trail_candidates, n + more);
+  const TmqLocMatchedLink matched{have_matched ? s->match_cell : 0, have_matched ? s->match_link : int16_t{0},
+                                  static_cast<int16_t>(s->match_dir == 1 ? 1 : 0), s->match_oneway};
+  // The two trails follow the same rule: while they hold the same links (until the
+  // match trail is emptied on its own) one carry serves both.
+  const bool same =
+      m->match_trail.count == m->recent_trail.count &&
+      std::equal(m->match_trail.refs, m->match_trail.refs + m->match_trail.count, m->recent_trail.refs,
+                 [](const TmqLinkRef& a, const TmqLinkRef& b) { return a.code == b.code && a.cell_id == b.cell_id; });
+  ++m->predecessor_memo.stamp;
+  tmq_loc_CarryTrail(&m->recent_trail, matched, m->trail_candidates, m->trail_candidate_count, &m->predecessor_memo);
+  if (same)
+    m->match_trail = m->recent_trail;
+  else
+    tmq_loc_CarryTrail(&m->match_trail, matched, m->trail_candidates, m->trail_candidate_count, &m->predecessor_memo);
+  return m->recent_trail.count;
+}
+
+void tmq_loc_ClearTrails(TmqLocMatcher* m) {
+  m->recent_trail.count = 0;
+  m->match_trail.count = 0;
+  for (auto& e : m->predecessor_memo.slots) e.stamp = 0;
 }
 
 int32_t tmq_loc_FindInTrail(const TmqLocTrail& trail, int32_t cell, int16_t link) {
@@ -115,7 +194,7 @@ int32_t tmq_loc_JoinTrail(TmqLocTrail* trail, const TmqLinkRef& candidate) {
   const int32_t at = tmq_loc_FindInTrail(*trail, candidate.cell_id, static_cast<int16_t>(candidate.code & 0xFFFF));
   if (at >= 0) return at;
   int travel = 2;
-  if (PredecessorOnTrail(*trail, candidate, &travel) < 0) return -1;
+  if (PredecessorOnTrail(*trail, candidate, &travel, nullptr) < 0) return -1;
   Append(trail, Entry(candidate, travel, tmq_loc_RefTravel(candidate)));
   return trail->count - 1;
 }

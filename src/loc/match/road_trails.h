@@ -26,12 +26,41 @@ struct TmqLocMatchedLink {
   int16_t code;    // direction-of-travel code
 };
 
+// The predecessor lists of links looked up at this fix and the one before: a link
+// seen at consecutive fixes is looked up once for both (an entry lives for two
+// fixes).
+inline constexpr int kLocMemoSlots = 256;
+inline constexpr int kLocMemoRefs = 20;
+struct TmqLocPredecessorMemo {
+  struct Entry {
+    uint32_t stamp;  // fix it was looked up at; 0 empty
+    int32_t cell;
+    int16_t link;
+    int16_t self_end;
+    int32_t count;  // -1: the lookup failed
+    TmqLinkRef refs[kLocMemoRefs];
+  };
+  Entry slots[kLocMemoSlots];
+  uint32_t stamp;  // this fix's
+};
 // Carries a trail forward over this fix's candidates: a candidate stays when it is
 // on the trail, is the matched link, or one of its predecessors is on the trail;
 // the trail then holds only the candidates kept at this fix. Seeds an empty trail
 // with the matched link (when there is one). The new count.
+// memo (may be null) serves the predecessor lookups.
 int32_t tmq_loc_CarryTrail(TmqLocTrail* trail, const TmqLocMatchedLink& matched, const TmqLinkRef* candidates,
-                           int32_t count);
+                           int32_t count, TmqLocPredecessorMemo* memo = nullptr);
+struct TmqLocMatcher;
+struct TmqLocState;
+// Per fix, before matching: fetches the roads within the search radius of the
+// current position and of the fused one (repeats removed; while the two lie within
+// half the radius of each other, one square around the current position widened by
+// their distance) into the matcher's trail candidates and carries the recent and the match trail over them. The
+// recent trail's count; 0 at once while both trails are empty and no road is
+// matched.
+int32_t tmq_loc_UpdateTrails(TmqLocMatcher* m, const TmqLocState* s);
+// Empties the recent and the match trail (matching starts afresh).
+void tmq_loc_ClearTrails(TmqLocMatcher* m);
 // Index of the link in the trail (first from the oldest), -1 when absent.
 int32_t tmq_loc_FindInTrail(const TmqLocTrail& trail, int32_t cell, int16_t link);
 // Index of the trail entry of the link whose travel direction is dir (any for -1).
