@@ -375,7 +375,7 @@ void tmq_hmi_JoinSearchPages() {
   s.result = result;
   s.districtInfo = district_info;
   s.districtResult = district_result;
-  s.listSubDistricts = [](int32_t parent) { return tmq_poi_ListChildDistricts(parent, nullptr, 0); };
+  s.listSubDistricts = [](int32_t parent) { return tmq_poi_SearchDistrictsAll(nullptr, 0, parent); };
   s.containingDistrict = containing;
   s.districtAt = district_at;
   s.categorySearch = category_search;
