@@ -545,6 +545,36 @@ TEST_F(DistrictPicker, TheAreaSearchGridAndItsChoice) {
   EXPECT_EQ(TopStem(), "A1");
 }
 
+// A grid label draws its text only inside its text area: on the picker and
+// on the area search each cell's label must leave its text room to show.
+TEST_F(DistrictPicker, TheGridLabelsLeaveTheirTextsRoom) {
+  OpenS0();
+  Refresh();
+  ASSERT_EQ(Cell(0, 1), u"广州市");
+  for (const char* page : {"S0", "S01"}) {
+    if (std::string(page) == "S01") {
+      Click("btnAreaLocate");
+      ASSERT_EQ(TopStem(), "S01");
+      g_world.districtResults = {440103, 440104, 440100, 440300};
+      Refresh();
+      ASSERT_EQ(RowText(0, "lblDistricts1", "lstDistricts"), u"荔湾区");
+    }
+    for (int cell = 1; cell <= 4; ++cell) {
+      const std::string name = "lblDistricts" + std::to_string(cell);
+      TmqUiHandle label = RowChild(0, name.c_str(), "lstDistricts");
+      ASSERT_NE(label, nullptr) << page << " " << name;
+      TmqUiRect b{};
+      label->GetBounds(label, &b);
+      TmqUiArea in{};
+      ASSERT_EQ(reinterpret_cast<TmqTextElementOps*>(label)->GetTextInsets(label, &in), 0);
+      EXPECT_GE(in.left, 0) << page << " " << name;
+      EXPECT_GE(in.top, 0) << page << " " << name;
+      EXPECT_GT(b.width - in.left - in.right, b.width / 2) << page << " " << name;
+      EXPECT_GT(b.height - in.top - in.bottom, b.height / 2) << page << " " << name;
+    }
+  }
+}
+
 // ---- the location-code page ----
 
 class LocationCode : public SearchPages {
