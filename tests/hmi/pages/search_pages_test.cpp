@@ -4,9 +4,18 @@
 // search and the history points.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "hmi/input/keyboards.h"
 #include "hmi/pages/category_pages/category_pages.h"
 #include "search_pages_fixture.h"
+#ifdef NAVI_HAVE_MAPC
+#include "core/api_tables.h"
+#include "engine_test_util.h"
+#include "hmi/shatin_network.h"
+#include "poi/module/poi_module.h"
+#include "support/shared_data.h"
+#endif
 #include "ui/shared/page_access.h"
 
 namespace searchtest {
@@ -521,6 +530,64 @@ TEST_F(DistrictPicker, ACityStoredByAFormerRunIsGivenToThePoiModule) {
   EXPECT_EQ(g_world.searchDistrict, 440100);
   EXPECT_EQ(SettingI32(2028), 440100);
 }
+
+#ifdef NAVI_HAVE_MAPC
+// The picker over the POI module's own district services on the compiled
+// Sha Tin extract.
+class DistrictPickerOnShaTin : public DistrictPicker {
+ protected:
+  void SetUp() override {
+    DistrictPicker::SetUp();
+    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+    const hmitest::ShaTinNetwork* data = hmitest::sha_tin_network("hmi_route_shatin");
+    ASSERT_NE(data, nullptr);
+    engine_ = std::make_unique<engine_test::Engine>(data->dir, 48 << 20);
+    ASSERT_EQ(tmq_poi_Init(), 0);
+    tmq_hc_poi_InstallApi(&core_->poiApi, 1);
+    tmq_hmi_JoinSearchDistricts(tmq_hmi_SearchServices());
+  }
+  void TearDown() override {
+    if (engine_ != nullptr) {
+      tmq_poi_Release();
+      engine_.reset();
+    }
+    DistrictPicker::TearDown();
+  }
+  std::unique_ptr<engine_test::Engine> engine_;
+};
+
+// A level listed by the picker is read back cell by cell: every district
+// below the shown parent has its name in the grid, after the whole entry.
+TEST_F(DistrictPickerOnShaTin, TheGridShowsTheDistrictsOfTheShownLevel) {
+  constexpr int32_t kHongKong = 852000;
+  TmqDistrictInfo hk{};
+  int32_t words[4] = {};
+  ASSERT_EQ(tmq_poi_GetDistrictInfo(kHongKong, &hk, words), 0) << "no Hong Kong in the extract";
+  TmqSearchServices& svc = tmq_hmi_SearchServices();
+  const int32_t count = svc.listSubDistricts(kHongKong);
+  ASSERT_GT(count, 0);
+  std::vector<TmqDistrictInfo> level(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    ASSERT_EQ(svc.districtResult(i, &level[static_cast<size_t>(i)]), 0) << i;
+    EXPECT_EQ(level[static_cast<size_t>(i)].parent, kHongKong);
+  }
+  // With a district of Hong Kong as the search district the picker shows
+  // Hong Kong's level: the whole entry first, then its districts.
+  g_world.searchDistrict = level[0].code;
+  OpenS0();
+  EXPECT_EQ(tmq_hmi_Input().districtCode, kHongKong);
+  ASSERT_EQ(tmq_hmi_Input().wholeDistrict, 1);
+  Refresh();
+  EXPECT_EQ(Cell(0, 1), u"全港");
+  for (int32_t i = 0; i < count && i < 3; ++i) {
+    char16_t shown[kSearchNameUnits + 1] = {};
+    tmq_hmi_DistrictGridText(level[static_cast<size_t>(i)], shown, kSearchNameUnits + 1);
+    EXPECT_NE(shown[0], 0);
+    EXPECT_EQ(Cell(0, i + 2), std::u16string(shown)) << i;
+    EXPECT_EQ(static_cast<int32_t>(tmq_ui_Item(CellButton(0, i + 2))->userValue), level[static_cast<size_t>(i)].code);
+  }
+}
+#endif
 
 // ---- the area search ----
 
