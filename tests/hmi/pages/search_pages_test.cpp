@@ -4,9 +4,18 @@
 // search and the history points.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "hmi/input/keyboards.h"
 #include "hmi/pages/category_pages/category_pages.h"
 #include "search_pages_fixture.h"
+#ifdef NAVI_HAVE_MAPC
+#include "core/api_tables.h"
+#include "engine_test_util.h"
+#include "hmi/shatin_network.h"
+#include "poi/module/poi_module.h"
+#include "support/shared_data.h"
+#endif
 #include "ui/shared/page_access.h"
 
 namespace searchtest {
@@ -522,6 +531,64 @@ TEST_F(DistrictPicker, ACityStoredByAFormerRunIsGivenToThePoiModule) {
   EXPECT_EQ(SettingI32(2028), 440100);
 }
 
+#ifdef NAVI_HAVE_MAPC
+// The picker over the POI module's own district services on the compiled
+// Sha Tin extract.
+class DistrictPickerOnShaTin : public DistrictPicker {
+ protected:
+  void SetUp() override {
+    DistrictPicker::SetUp();
+    if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+    const hmitest::ShaTinNetwork* data = hmitest::sha_tin_network("hmi_route_shatin");
+    ASSERT_NE(data, nullptr);
+    engine_ = std::make_unique<engine_test::Engine>(data->dir, 48 << 20);
+    ASSERT_EQ(tmq_poi_Init(), 0);
+    tmq_hc_poi_InstallApi(&core_->poiApi, 1);
+    tmq_hmi_JoinSearchDistricts(tmq_hmi_SearchServices());
+  }
+  void TearDown() override {
+    if (engine_ != nullptr) {
+      tmq_poi_Release();
+      engine_.reset();
+    }
+    DistrictPicker::TearDown();
+  }
+  std::unique_ptr<engine_test::Engine> engine_;
+};
+
+// A level listed by the picker is read back cell by cell: every district
+// below the shown parent has its name in the grid, after the whole entry.
+TEST_F(DistrictPickerOnShaTin, TheGridShowsTheDistrictsOfTheShownLevel) {
+  constexpr int32_t kHongKong = 852000;
+  TmqDistrictInfo hk{};
+  int32_t words[4] = {};
+  ASSERT_EQ(tmq_poi_GetDistrictInfo(kHongKong, &hk, words), 0) << "no Hong Kong in the extract";
+  TmqSearchServices& svc = tmq_hmi_SearchServices();
+  const int32_t count = svc.listSubDistricts(kHongKong);
+  ASSERT_GT(count, 0);
+  std::vector<TmqDistrictInfo> level(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    ASSERT_EQ(svc.districtResult(i, &level[static_cast<size_t>(i)]), 0) << i;
+    EXPECT_EQ(level[static_cast<size_t>(i)].parent, kHongKong);
+  }
+  // With a district of Hong Kong as the search district the picker shows
+  // Hong Kong's level: the whole entry first, then its districts.
+  g_world.searchDistrict = level[0].code;
+  OpenS0();
+  EXPECT_EQ(tmq_hmi_Input().districtCode, kHongKong);
+  ASSERT_EQ(tmq_hmi_Input().wholeDistrict, 1);
+  Refresh();
+  EXPECT_EQ(Cell(0, 1), u"全港");
+  for (int32_t i = 0; i < count && i < 3; ++i) {
+    char16_t shown[kSearchNameUnits + 1] = {};
+    tmq_hmi_DistrictGridText(level[static_cast<size_t>(i)], shown, kSearchNameUnits + 1);
+    EXPECT_NE(shown[0], 0);
+    EXPECT_EQ(Cell(0, i + 2), std::u16string(shown)) << i;
+    EXPECT_EQ(static_cast<int32_t>(tmq_ui_Item(CellButton(0, i + 2))->userValue), level[static_cast<size_t>(i)].code);
+  }
+}
+#endif
+
 // ---- the area search ----
 
 TEST_F(DistrictPicker, TheAreaSearchGridAndItsChoice) {
@@ -543,6 +610,36 @@ TEST_F(DistrictPicker, TheAreaSearchGridAndItsChoice) {
   EXPECT_EQ(g_world.searchDistrict, 440104);
   EXPECT_EQ(SettingI32(2028), 440104);
   EXPECT_EQ(TopStem(), "A1");
+}
+
+// A grid label draws its text only inside its text area: on the picker and
+// on the area search each cell's label must leave its text room to show.
+TEST_F(DistrictPicker, TheGridLabelsLeaveTheirTextsRoom) {
+  OpenS0();
+  Refresh();
+  ASSERT_EQ(Cell(0, 1), u"广州市");
+  for (const char* page : {"S0", "S01"}) {
+    if (std::string(page) == "S01") {
+      Click("btnAreaLocate");
+      ASSERT_EQ(TopStem(), "S01");
+      g_world.districtResults = {440103, 440104, 440100, 440300};
+      Refresh();
+      ASSERT_EQ(RowText(0, "lblDistricts1", "lstDistricts"), u"荔湾区");
+    }
+    for (int cell = 1; cell <= 4; ++cell) {
+      const std::string name = "lblDistricts" + std::to_string(cell);
+      TmqUiHandle label = RowChild(0, name.c_str(), "lstDistricts");
+      ASSERT_NE(label, nullptr) << page << " " << name;
+      TmqUiRect b{};
+      label->GetBounds(label, &b);
+      TmqUiArea in{};
+      ASSERT_EQ(reinterpret_cast<TmqTextElementOps*>(label)->GetTextInsets(label, &in), 0);
+      EXPECT_GE(in.left, 0) << page << " " << name;
+      EXPECT_GE(in.top, 0) << page << " " << name;
+      EXPECT_GT(b.width - in.left - in.right, b.width / 2) << page << " " << name;
+      EXPECT_GT(b.height - in.top - in.bottom, b.height / 2) << page << " " << name;
+    }
+  }
 }
 
 // ---- the location-code page ----

@@ -169,6 +169,9 @@ void tmq_hmi_JoinSearchInput();
 // The keyboard, input-selector and keyword-page services of the shared key
 // dispatcher, the input core and the handwriting pad.
 void tmq_hmi_JoinSearchSlots();
+// The district services alone, over the POI module: the result count, its
+// clearing, a district's record, the results' records and a level's listing.
+void tmq_hmi_JoinSearchDistricts(TmqSearchServices& s);
 // The handlers alone (the services stay as they are).
 void tmq_hmi_JoinSearchPageHandlers();
 // The descriptor a search page opens another page with: the entry whose

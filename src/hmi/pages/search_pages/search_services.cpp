@@ -365,17 +365,22 @@ void tmq_hmi_JoinSearchInput() {
   };
 }
 
+void tmq_hmi_JoinSearchDistricts(TmqSearchServices& s) {
+  s.resultCount = [](int32_t kind) { return tmq_poi_GetResultCount(kind); };
+  s.clearResults = [](int32_t kind) { tmq_poi_ClearResultCount(kind); };
+  s.districtInfo = district_info;
+  s.districtResult = district_result;
+  // A level is listed as district results, which the result reader serves.
+  s.listSubDistricts = [](int32_t parent) { return tmq_poi_SearchDistrictsAll(nullptr, 0, parent); };
+}
+
 void tmq_hmi_JoinSearchPages() {
   TmqSearchServices& s = g_services;
   s.searchDistrict = tmq_poi_GetSearchDistrict;
   s.setSearchDistrict = [](int32_t code) { tmq_poi_SetSearchDistrict(code); };
-  s.resultCount = [](int32_t kind) { return tmq_poi_GetResultCount(kind); };
-  s.clearResults = [](int32_t kind) { tmq_poi_ClearResultCount(kind); };
+  tmq_hmi_JoinSearchDistricts(s);
   s.freeResults = [] { tmq_poi_ClearResults(); };
   s.result = result;
-  s.districtInfo = district_info;
-  s.districtResult = district_result;
-  s.listSubDistricts = [](int32_t parent) { return tmq_poi_ListChildDistricts(parent, nullptr, 0); };
   s.containingDistrict = containing;
   s.districtAt = district_at;
   s.categorySearch = category_search;
