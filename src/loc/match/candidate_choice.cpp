@@ -120,6 +120,17 @@ int tmq_loc_RecordBehindRoad(const TmqLocMatcher* m, int r) {
              : 0;
 }
 
+namespace {
+// A continuity count starts again at the record: one fix on its link.
+int restart_continuity(TmqLocContinuity& c, const TmqLinkRef& cand, const TmqLocCandidateRecord& rec) {
+  c.last = cand;
+  c.last_point = rec.raw;
+  c.counter = 1;
+  c.distance = 0;
+  return 1;
+}
+}  // namespace
+
 int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
   TmqLocContinuity& c = m->lock;
   if (r < 0 || r >= m->record_count) return 0;
@@ -131,13 +142,8 @@ int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
   if (c.counter != 0 && close) {
     const int rel = tmq_loc_LinkRelation(c.last.cell_id, static_cast<int16_t>(c.last.code & 0xFFFF), cand.cell_id,
                                          static_cast<int16_t>(cand.code & 0xFFFF), nullptr);
+    if (rel == 0) return restart_continuity(c, cand, rec);
     c.last = cand;
-    if (rel == 0) {
-      c.counter = 1;
-      c.distance = 0;
-      c.last_point = rec.raw;
-      return 1;
-    }
     c.counter = static_cast<int16_t>(c.counter + 1);
     const auto moved =
         static_cast<int32_t>(tmq_loc_MetresBetween(c.last_point, rec.raw, s->units_per_metre_x, s->units_per_metre_y));
@@ -151,11 +157,7 @@ int tmq_loc_UpdateLockCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
     }
     return c.counter;
   }
-  c.last = cand;
-  c.last_point = rec.raw;
-  c.counter = 1;
-  c.distance = 0;
-  return 1;
+  return restart_continuity(c, cand, rec);
 }
 
 int tmq_loc_UpdateCrossingCounter(TmqLocMatcher* m, const TmqLocState* s, int r) {
@@ -185,11 +187,7 @@ int tmq_loc_UpdateCrossingCounter(TmqLocMatcher* m, const TmqLocState* s, int r)
       }
     }
   }
-  c.last = cand;
-  c.last_point = rec.raw;
-  c.counter = 1;
-  c.distance = 0;
-  return 1;
+  return restart_continuity(c, cand, rec);
 }
 
 void tmq_loc_RecordRoadHistory(TmqLocMatcher* m, int r) {
