@@ -1,20 +1,10 @@
 # Compiles the Beatty data set of the journeys: the OpenStreetMap extract of
 # Beatty, Nevada and the GTFS sample feed of its buses, both moved by the same
 # whole number of degrees of longitude into the positioning region; the map
-# parts as shatin_data.cmake compiles them, the transit files beside them.
+# parts as shifted_data.cmake compiles them, the transit files beside them.
 #   cmake -DMAPC=... -DOSMSHIFT=... -DTRANSITC=... -DOSM=... -DFEED=... -DSHIFT=231
 #         -DTOWN=<device data folder> -DOUT=<folder> -P beatty_data.cmake
-set(shifted ${OUT}.osm)
-execute_process(COMMAND ${OSMSHIFT} ${OSM} ${shifted} --lon ${SHIFT} RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "osmshift could not move ${OSM} (${rc})")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -DMAPC=${MAPC} -DOSM=${shifted} -DTOWN=${TOWN} -DOUT=${OUT}
-                        -P ${CMAKE_CURRENT_LIST_DIR}/shatin_data.cmake RESULT_VARIABLE rc)
-file(REMOVE ${shifted})
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the map of ${OSM} could not be compiled (${rc})")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/shifted_data.cmake)
 execute_process(COMMAND ${TRANSITC} --gtfs ${FEED} --out ${OUT} --shift-lon ${SHIFT} --city Beatty
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)

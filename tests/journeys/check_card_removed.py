@@ -7,22 +7,17 @@ touch. Run 2 starts again and shuts down in order.
 
 usage: check_card_removed.py OUTPUT_FOLDER (or its journal.jsonl)
 """
-import json
 import os
 import sys
 
-from journey_check import run_folder
+from journey_check import read_journal, run_folder
 
 
 def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    events = []
-    with open(os.path.join(run, 'journal.jsonl'), encoding='utf-8') as f:
-        for line in f:
-            if line.strip():
-                events.append(json.loads(line))
+    events = read_journal(run)
     number = int(os.path.basename(run))
     kinds = {e['kind'] for e in events}
     if number == 1:

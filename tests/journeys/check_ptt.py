@@ -7,22 +7,17 @@ page came up; run 3 plans one after the console's notice.
 
 usage: check_ptt.py OUTPUT_FOLDER (or its journal.jsonl)
 """
-import json
 import os
 import sys
 
-from journey_check import run_folder
+from journey_check import read_journal, run_folder
 
 
 def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    events = []
-    with open(os.path.join(run, 'journal.jsonl'), encoding='utf-8') as f:
-        for line in f:
-            if line.strip():
-                events.append(json.loads(line))
+    events = read_journal(run)
     number = int(os.path.basename(run))
     routes = [e for e in events if e['kind'] == 'route']
     if number == 1 and routes:

@@ -9,22 +9,17 @@ that tells the driver the request failed opens, and no route is planned.
 
 usage: check_requests.py OUTPUT_FOLDER (or its journal.jsonl)
 """
-import json
 import os
 import sys
 
-from journey_check import run_folder
+from journey_check import read_journal, run_folder
 
 
 def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    events = []
-    with open(os.path.join(run, 'journal.jsonl'), encoding='utf-8') as f:
-        for line in f:
-            if line.strip():
-                events.append(json.loads(line))
+    events = read_journal(run)
     number = int(os.path.basename(run))
     a1 = next((i for i, e in enumerate(events) if e['kind'] == 'page_open' and e.get('page') == 'A1'), None)
     if a1 is None:

@@ -6,7 +6,7 @@ times) is driven at 10 m/s, one fix a second along its points, as a receiver's
 log; the roads it ran on are the OpenStreetMap ways nearest its points
 (traces/andorra.osm.pbf, ways with a highway tag). Both are moved SHIFT degrees
 of longitude east into the positioning region, as the journeys' Andorra data set
-is (tests/journeys/andorra_data.cmake). It writes:
+is (tests/journeys/shifted_data.cmake). It writes:
 
   andorra_drive.nmea  the receiver's log: $GPRMC, $GPGGA, $GPGSA and every fifth
                       second $GPGSV, 8 satellites

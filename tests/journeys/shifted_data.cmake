@@ -1,9 +1,10 @@
-# Compiles the Andorra data set of the journeys: the OpenStreetMap extract of the
-# shared map-matching trace moved by a whole number of degrees of longitude into
-# the positioning region (the trace's log in tests/journeys/data is moved alike),
-# the map parts as shatin_data.cmake compiles them.
+# Compiles a journey data set from an OpenStreetMap extract moved by a whole
+# number of degrees of longitude into the positioning region (the Andorra
+# extract of the shared map-matching trace, whose log in tests/journeys/data is
+# moved alike; the Beatty extract, see beatty_data.cmake), the map parts as
+# shatin_data.cmake compiles them.
 #   cmake -DMAPC=... -DOSMSHIFT=... -DOSM=... -DSHIFT=112 -DTOWN=<device data folder> -DOUT=<folder>
-#         -P andorra_data.cmake
+#         -P shifted_data.cmake
 set(shifted ${OUT}.osm)
 execute_process(COMMAND ${OSMSHIFT} ${OSM} ${shifted} --lon ${SHIFT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
