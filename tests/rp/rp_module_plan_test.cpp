@@ -1741,15 +1741,11 @@ TEST_F(RpOnCore, AvoidedManeuverIsComparedWithTheKeptRoute) {
   tmq_ud_avoid_Setup(0);
 }
 
-// A route across Sha Tin's streets has no motorway exits: the candidates are
-// the roads of the route ahead, one a run of links of one name, from the road
-// after the one the route starts on, nearest first; none is an exit. Marked
-// and kept, the first is a pending avoided road that the route planned again
-// goes round.
-TEST_F(RpOnCore, RoadsAheadOfAStreetRoute) {
-  Start(TMQ_CF_NO_WORKER, 0);
+// Plans from one point to the other (degrees) and opens the avoided-roads
+// store with the capacity, emptied, in the engine's user folder.
+void PlanAndEmptyTheAvoidedRoads(double lon0, double lat0, double lon1, double lat1, int32_t capacity) {
   auto units = [](double degrees) { return static_cast<int32_t>(degrees * kTmqUnitsPerDegree); };
-  const TmqMapPoint from{units(114.19000), units(22.37900)}, to{units(114.20100), units(22.38900)};
+  const TmqMapPoint from{units(lon0), units(lat0)}, to{units(lon1), units(lat1)};
   ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"S"), 0);
   ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"D"), 0);
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
@@ -1757,9 +1753,19 @@ TEST_F(RpOnCore, RoadsAheadOfAStreetRoute) {
   const char* folder = tmq_ud_UserFolder(&n);
   ASSERT_NE(folder, nullptr);
   std::filesystem::create_directories(std::string(folder, n));
-  tmq_ud_avoid_Setup(4);
+  tmq_ud_avoid_Setup(capacity);
   tmq_ud_avoid_Load();
   tmq_ud_avoid_Delete(-1);
+}
+
+// A route across Sha Tin's streets has no motorway exits: the candidates are
+// the roads of the route ahead, one a run of links of one name, from the road
+// after the one the route starts on, nearest first; none is an exit. Marked
+// and kept, the first is a pending avoided road that the route planned again
+// goes round.
+TEST_F(RpOnCore, RoadsAheadOfAStreetRoute) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_NO_FATAL_FAILURE(PlanAndEmptyTheAvoidedRoads(114.19000, 22.37900, 114.20100, 22.38900, 4));
   uint8_t e[kAvoidEntrySize];
   std::vector<std::u16string> names;
   std::vector<int32_t> distances;
@@ -1816,18 +1822,7 @@ TEST_F(RpOnCore, RoadsAheadOfAStreetRoute) {
 // kept, the list holds it. The store's capacity bounds the marks.
 TEST_F(RpOnCore, ExitsAheadAlongTheMotorway) {
   Start(TMQ_CF_NO_WORKER, 0);
-  auto units = [](double degrees) { return static_cast<int32_t>(degrees * kTmqUnitsPerDegree); };
-  const TmqMapPoint from{units(114.196280), units(22.374667)}, to{units(114.200000), units(22.386000)};
-  ASSERT_EQ(tmq_hc_rp_SetStart(&from, u"S"), 0);
-  ASSERT_EQ(tmq_hc_rp_SetDestination(&to, u"D"), 0);
-  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
-  size_t n = 0;
-  const char* folder = tmq_ud_UserFolder(&n);
-  ASSERT_NE(folder, nullptr);
-  std::filesystem::create_directories(std::string(folder, n));
-  tmq_ud_avoid_Setup(1);
-  tmq_ud_avoid_Load();
-  tmq_ud_avoid_Delete(-1);
+  ASSERT_NO_FATAL_FAILURE(PlanAndEmptyTheAvoidedRoads(114.196280, 22.374667, 114.200000, 22.386000, 1));
 
   uint8_t e[kAvoidEntrySize];
   std::vector<int32_t> distances;
@@ -1877,6 +1872,8 @@ TEST_F(RpOnCore, ExitsAheadAlongTheMotorway) {
     return out;
   };
   const auto before = route_links();
+  size_t n = 0;
+  const char* folder = tmq_ud_UserFolder(&n);
   const std::string file = std::string(folder, n) + "/" + kAvoidFileName;
   std::filesystem::remove(file);
   ASSERT_EQ(tmq_ud_avoid_Reset(1), 0);
