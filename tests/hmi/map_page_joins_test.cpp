@@ -11,6 +11,7 @@
 #include "core/startup_links.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/debug/debug_tools.h"
+#include "hmi/debug/screenshot_cases.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/params/param_files.h"
@@ -246,6 +247,34 @@ TEST(MapPageJoin, QuitQuestionNeedsItsText) {
   ASSERT_NE(keys.askQuit, nullptr);
   EXPECT_EQ(keys.askQuit(), 0);
   keys = saved;
+}
+
+// The screenshot runs' test-start reset drops the plan and the route (the
+// parameter services' plan reset) and brings the settings back to their
+// defaults; the record's save lock keeps the files as they are.
+int g_planResets = 0;
+TEST(MapPageJoin, TestStartResetDropsThePlanAndResetsTheSettings) {
+  std::vector<uint8_t> config(kConfigSize, 0), settings(hmi_settings::kSize, 0);
+  const TmqHmiParams saved = tmq_hmi_Params();
+  TmqScreenshotCaseServices& shots = tmq_hmi_ScreenshotCaseServices();
+  const TmqScreenshotCaseServices savedShots = shots;
+  tmq_hmi_Params().config = config.data();
+  tmq_hmi_Params().settings = settings.data();
+  tmq_hmi_Params().services.resetPlan = [] { return ++g_planResets, 0; };
+  wr_u32(settings.data() + hmi_settings::kSaveLock, 1);
+  settings[hmi_settings::kRoutePreference] = 8;
+  settings[hmi_settings::kBackupCounter] = 5;
+  shots.resetForTest = nullptr;
+  tmq_hmi_JoinMapPageSlots();
+  ASSERT_NE(shots.resetForTest, nullptr);
+  g_planResets = 0;
+  shots.resetForTest();
+  EXPECT_EQ(g_planResets, 1);
+  EXPECT_EQ(settings[hmi_settings::kRoutePreference], 1) << "the default preference";
+  EXPECT_EQ(settings[hmi_settings::kBackupCounter], 0);
+  EXPECT_EQ(rd_u32(settings.data() + hmi_settings::kSaveLock), 1u);
+  shots = savedShots;
+  tmq_hmi_Params() = saved;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/startup_links.h"
 #include "dal/data_path.h"
 #include "hmi/closures/closure_data.h"
+#include "hmi/config_fields.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/page_access.h"
@@ -543,6 +544,35 @@ TmqDebugOptions* debug_options() {
 // A touch-down inside the screenshot hot spot writes the next screenshot and
 // goes no further.
 int debug_hotspot_tap(int x, int y) { return tmq_hmi_DebugHotspotTap(debug_options(), config(), x, y); }
+// The test-start reset of the screenshot runs: the map page alone, no plan,
+// route, avoided roads or history points, day and night looked at again,
+// the settings at their defaults and saved, no tips.
+constexpr int kHisPosSlotDelete = 2, kHisPosSlotSave = 3, kHookMapEvent = 42;
+constexpr int kSaveAll = kHmiSaveSettings | kHmiSavePoiOrder | kHmiSaveQueryHistory | kHmiSaveMapMode |
+                         kHmiSaveCustom;  // 31
+constexpr uint32_t kNavigationImage = 2012140;
+void reset_for_test() {
+  if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_BackToPage(m, "A1");
+  const int16_t planPoints = tmq_hc_rp_GetPointCount();
+  if (auto* his = tmq_hc_Module<TmqHisPosApi>(TMQ_ID_HIS_POS)) {
+    if (his->slot[kHisPosSlotDelete] != nullptr)
+      reinterpret_cast<int (*)(int16_t)>(his->slot[kHisPosSlotDelete])(-1);
+    if (his->slot[kHisPosSlotSave] != nullptr) reinterpret_cast<int (*)()>(his->slot[kHisPosSlotSave])();
+  }
+  TmqHmiParams& p = tmq_hmi_Params();
+  if (p.services.resetPlan != nullptr) p.services.resetPlan();
+  if (tmq_hc_map_RefreshDayNight() == 0)
+    if (TmqFn hook = tmq_sys_PluginHook(kHookMapEvent)) reinterpret_cast<intptr_t (*)(int32_t, int32_t)>(hook)(0, 1);
+  tmq_hmi_ResetSettings(config() != nullptr ? config()[hmi_conf::kResetSelector] : 0);
+  tmq_hmi_SaveNaviParams(kSaveAll);
+  if (planPoints > 1)
+    if (const uint8_t* st = settings()) select_resource_set(st[hmi_settings::kUiStyle]);
+  tmq_hmi_HideMapTips();
+  tmq_ui_SetWidgetVisible(kNavigationImage, "imgNavigation", 0);
+  if (uint8_t* st = settings()) st[hmi_settings::kBackupCounter] = 0;
+  redraw_page();
+}
+
 int32_t map_heap_bytes() {
   const TmqHcBaseApi* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
   if (base == nullptr || base->dataHeapInUse == nullptr) return 0;
@@ -720,6 +750,7 @@ void tmq_hmi_JoinMapPageSlots() {
   put(shots.setDayNight, +[](int mode) { return tmq_hc_map_SetDayNightMode(mode); });
   put(shots.setHeading, &set_heading);
   put(shots.redraw, &redraw_page);
+  put(shots.resetForTest, &reset_for_test);
 
   TmqHmiKeyServices& keys = tmq_hmi_KeyServices();
   put(keys.restartUiTimer, &tmq_ui_RestartUiTimer);
