@@ -16,10 +16,10 @@
 #include "core/startup_links.h"
 #include "dal/data_path.h"
 #include "hmi/closures/closure_data.h"
-#include "hmi/config_fields.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/config_fields.h"
 #include "hmi/debug/debug_tools.h"
 #include "hmi/debug/screenshot_cases.h"
 #include "hmi/events/position_event.h"
@@ -548,15 +548,14 @@ int debug_hotspot_tap(int x, int y) { return tmq_hmi_DebugHotspotTap(debug_optio
 // route, avoided roads or history points, day and night looked at again,
 // the settings at their defaults and saved, no tips.
 constexpr int kHisPosSlotDelete = 2, kHisPosSlotSave = 3, kHookMapEvent = 42;
-constexpr int kSaveAll = kHmiSaveSettings | kHmiSavePoiOrder | kHmiSaveQueryHistory | kHmiSaveMapMode |
-                         kHmiSaveCustom;  // 31
+constexpr int kSaveAll =
+    kHmiSaveSettings | kHmiSavePoiOrder | kHmiSaveQueryHistory | kHmiSaveMapMode | kHmiSaveCustom;  // 31
 constexpr uint32_t kNavigationImage = 2012140;
 void reset_for_test() {
   if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_BackToPage(m, "A1");
   const int16_t planPoints = tmq_hc_rp_GetPointCount();
   if (auto* his = tmq_hc_Module<TmqHisPosApi>(TMQ_ID_HIS_POS)) {
-    if (his->slot[kHisPosSlotDelete] != nullptr)
-      reinterpret_cast<int (*)(int16_t)>(his->slot[kHisPosSlotDelete])(-1);
+    if (his->slot[kHisPosSlotDelete] != nullptr) reinterpret_cast<int (*)(int16_t)>(his->slot[kHisPosSlotDelete])(-1);
     if (his->slot[kHisPosSlotSave] != nullptr) reinterpret_cast<int (*)()>(his->slot[kHisPosSlotSave])();
   }
   TmqHmiParams& p = tmq_hmi_Params();
