@@ -21,9 +21,11 @@ standing: the building colours (neutral greys, blended over the ground) cover
 at least BUILDING_PIXELS of its map area, ten times what the software frame
 (flat building areas) has there. Last, both runs snap the flat map at a coarse
 scale (coarse), past the largest scale GL draws, where the software frame
-draws the view: the GL run's map area must not be dark (at most DARK_SHARE of
-its pixels near black) and must show a drawn map (at least DRAWN_PIXELS off
-its ground colour).
+draws the view: the GL run's last map_renderer entry names the software
+renderer, its map area must not be dark (at most DARK_SHARE of its pixels near
+black), must show a drawn map (at least DRAWN_PIXELS off its ground colour)
+and must be the software run's coarse frame (at most SAME_SHARE of its pixels
+apart), not the GL picture of the finer view before it.
 Run 1's journal has nothing to compare yet.
 
 usage: check_gl_map.py JOURNAL
@@ -53,6 +55,7 @@ ROAD_PIXELS_3D = 1000
 DARK = 40  # a pixel whose channels are all below this is near black
 DARK_SHARE = 0.01
 DRAWN_PIXELS = 500
+SAME_SHARE = 0.01
 
 
 def road(pixel):
@@ -112,13 +115,20 @@ def coarse(out, snap, area):
         print('check_gl_map: no frame ' + p)
         return False
     gl = read_png(p)[2]
+    soft = os.path.join(out, '1', snap + '.png')
+    if not os.path.isfile(soft):
+        print('check_gl_map: no frame ' + soft)
+        return False
+    sw = read_png(soft)[2]
     left, top, right, bottom = area
     pixels = [(x, y) for y in range(top, bottom) for x in range(left, right)]
     ground = Counter(tuple(gl[y][x][:3]) for x, y in pixels).most_common(1)[0][0]
     drawn = sum(1 for x, y in pixels if any(abs(p - q) > TOLERANCE for p, q in zip(gl[y][x][:3], ground)))
     dark = sum(1 for x, y in pixels if all(c < DARK for c in gl[y][x][:3]))
-    print('check_gl_map: %s: %d pixels, %d near black, %d off the ground colour' % (snap, len(pixels), dark, drawn))
-    return dark <= DARK_SHARE * len(pixels) and drawn >= DRAWN_PIXELS
+    apart = sum(1 for x, y in pixels if any(abs(p - q) > TOLERANCE for p, q in zip(gl[y][x][:3], sw[y][x][:3])))
+    print('check_gl_map: %s: %d pixels, %d near black, %d off the ground colour, %d apart from the software frame' %
+          (snap, len(pixels), dark, drawn, apart))
+    return dark <= DARK_SHARE * len(pixels) and drawn >= DRAWN_PIXELS and apart <= SAME_SHARE * len(pixels)
 
 
 def tilted_roads(out, snap, area):
@@ -182,7 +192,7 @@ def main():
     print('check_gl_map: the flat map was last drawn by %s, the tilted one by %s, the coarse one by %s' %
           (flat, tilted, last))
     ok = flat == ('gl', 'flat', 'window') and tilted == ('gl', '3d', 'composed') and last is not None and \
-        last[1] == 'flat'
+        last[:2] == ('software', 'flat')
     ok = coarse(out, 'coarse', AREA_COARSE) and ok
     ok = compare(out, 'a1', AREA, (MISSING_SHARE, MISSING_SHARE_GL)) and ok
     ok = tilted_roads(out, 'three_d', AREA_3D) and ok

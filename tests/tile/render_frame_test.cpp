@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+#include "core/core_block.h"
+#include "tile/draw/draw.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -266,6 +268,54 @@ TEST_F(RenderFrameTest, TilePassKeepsItsStateAndDrawsWithoutGl) {
   // Buffer-object mode needs the GL vertex buffer.
   r_->renderMode = 2;
   EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 0), 3);
+}
+
+// The GL pass of a fake GL map scene: its result, and whether it drew the view whole.
+int32_t g_glResult = 0;
+int g_glFrames = 0, g_readBacks = 0;
+int32_t GlPass(TmqEngine* engine, int16_t) {
+  ++g_glFrames;
+  static_cast<TmqTileRenderer*>(engine->rendererRecord)->glScene.windowFrameWhole = g_glResult == 0 ? 1 : 0;
+  return g_glResult;
+}
+int GlReadBack(TmqEngine*, TmqGlBlendTarget*) { return ++g_readBacks, 0; }
+
+// GL draws a view and its picture is read back into the window; at a scale GL
+// refuses (coarser than its largest 3-D scale) the software frame draws the
+// view, though the GL pass prepared it already: the window does not keep the
+// GL picture of the view before. Once drawn, the software picture is kept.
+TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
+  TmqEngine engine{};
+  engine.rendererRecord = r_.get();
+  r_->renderMode = 2;
+  r_->drawWindow = PassDraw;
+  r_->glHooks.engine = &engine;
+  r_->glHooks.renderFrame = GlPass;
+  r_->glHooks.readBack = GlReadBack;
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  const int32_t x = 419040000, y = 143640000;
+  auto frame = [&](int32_t scale) {
+    return tmq_tile_UpdateView(r_.get(), x, y, 0, 0, 799, 479, 400, 240, scale, 0, 0);
+  };
+  g_passDraws = g_glFrames = g_readBacks = 0;
+  // The first frame of a view whose meshes are still to come is the software one's.
+  g_glResult = -1;
+  ASSERT_EQ(frame(200000), 0);
+  EXPECT_EQ(g_passDraws, 1);
+  g_glResult = 0;
+  ASSERT_EQ(frame(200000), 0);
+  EXPECT_EQ(g_glFrames, 2);
+  EXPECT_EQ(g_passDraws, 1) << "GL drew the view";
+  ASSERT_EQ(tmq_tile_ReadBackGlWindow(r_.get(), r_->mainWindow), 0);
+  EXPECT_EQ(g_readBacks, 1);
+
+  g_glResult = -1;  // the coarser view is refused
+  ASSERT_EQ(frame(500000), 0);
+  EXPECT_EQ(g_glFrames, 3);
+  EXPECT_EQ(g_passDraws, 2) << "the window held the GL picture of the finer view";
+  ASSERT_EQ(frame(500000), 0);
+  EXPECT_EQ(g_passDraws, 2) << "the software picture of the same view is kept";
+  r_->glHooks = TmqTileGlHooks{};
 }
 
 TEST_F(RenderFrameTest, EngineResetClearsTheViewStateAndMarksTheRouteOverlay) {

@@ -78,6 +78,7 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
       r->glHooks.readBack == nullptr || r->glHooks.engine == nullptr)
     return -1;
   ComposeGlMap(r, 0, window);  // the whole window: a tilted GL view draws its sky too
+  r->glScene.windowHoldsGlPicture = 1;
   return 0;
 }
 

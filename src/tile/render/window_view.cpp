@@ -249,7 +249,11 @@ int tmq_tile_UpdateView(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left, 
     const bool sceneFrame = r->glHooks.renderFrame != nullptr && r->glHooks.engine != nullptr;
     if (drawn == kGlFrameInterruptedCode || (drawn == 0 && (!sceneFrame || r->glScene.windowFrameWhole != 0)))
       return drawn;
+    // The window still shows the last GL picture, of another view: the
+    // software frame draws this one.
+    if (r->glScene.windowHoldsGlPicture != 0) force = 1;
   }
+  r->glScene.windowHoldsGlPicture = 0;
   for (int index : {r->mainWindow, r->linkedWindow}) {
     if (index < 0 || index >= kMapWindowCount) continue;
     r->windows[index].flags &= ~(3u << kWindowRenderKindShift);
