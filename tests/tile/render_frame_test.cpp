@@ -280,10 +280,11 @@ int32_t GlPass(TmqEngine* engine, int16_t) {
 }
 int GlReadBack(TmqEngine*, TmqGlBlendTarget*) { return ++g_readBacks, 0; }
 
-// GL draws a view and its picture is read back into the window; at a scale GL
-// refuses (coarser than its largest 3-D scale) the software frame draws the
-// view, though the GL pass prepared it already: the window does not keep the
-// GL picture of the view before. Once drawn, the software picture is kept.
+// At a scale GL refuses (coarser than its largest 3-D scale) the software
+// frame draws the view, though the GL pass prepared it already: the window
+// keeps neither the GL picture read back of the view before nor the software
+// one of a view whose meshes were still to come. Once drawn, the software
+// picture of a view is kept.
 TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
   TmqEngine engine{};
   engine.rendererRecord = r_.get();
@@ -315,6 +316,13 @@ TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
   EXPECT_EQ(g_passDraws, 2) << "the window held the GL picture of the finer view";
   ASSERT_EQ(frame(500000), 0);
   EXPECT_EQ(g_passDraws, 2) << "the software picture of the same view is kept";
+
+  // Zoomed in and out again while GL has no meshes: each view is drawn once.
+  ASSERT_EQ(frame(200000), 0);
+  EXPECT_EQ(g_passDraws, 3);
+  ASSERT_EQ(frame(500000), 0);
+  EXPECT_EQ(g_passDraws, 4) << "the window held the software picture of the finer view";
+  EXPECT_EQ(g_readBacks, 1);
   r_->glHooks = TmqTileGlHooks{};
 }
 
