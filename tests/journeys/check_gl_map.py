@@ -14,6 +14,8 @@ partner, so that way allows MISSING_SHARE_GL of them.
 The POIs' class symbols are drawn over the flat GL frame as over the software
 frame: its map area holds at least SYMBOL_SHARE of the software frame's symbol
 pixels (the fill colours of the commonest symbols).
+The GL labels stand on it too, whole and on every frame: the flat GL frame's
+map area holds at least NAME_PIXELS pixels of the names' text colour.
 Run 2's journal must show that GL drew the flat map before the 3-D button was
 tapped (its last map_renderer entry by then: renderer gl, view flat, frame
 window) and the tilted map at the end (renderer gl, view 3d, composed into the
@@ -65,6 +67,9 @@ SAME_SHARE = 0.01
 SYMBOL_COLOURS = ((0x8c, 0x6d, 0x39), (0xb5, 0x5d, 0xce), (0x6b, 0x69, 0x9c), (0x29, 0x7d, 0xde))
 SYMBOL_TOLERANCE = 8
 SYMBOL_SHARE = 0.6
+NAME_COLOUR = (0x31, 0x30, 0x31)  # the text of the POI and place names
+NAME_PIXELS = 300
+AREA_NAMES = (90, 70, 700, 370)  # the map above the place-name box
 
 
 def road(pixel):
@@ -187,6 +192,16 @@ def symbols(out, snap, area):
     return counts[0] >= 1000 and counts[1] >= SYMBOL_SHARE * counts[0]
 
 
+def names(out, snap, area):
+    """The flat GL frame shows the GL labels' names."""
+    left, top, right, bottom = area
+    _, _, rows = read_png(os.path.join(out, '2', snap + '.png'))
+    n = sum(1 for y in range(top, bottom) for x in range(left, right)
+            if all(abs(p - q) <= SYMBOL_TOLERANCE for p, q in zip(rows[y][x][:3], NAME_COLOUR)))
+    print('check_gl_map: %s: %d name pixels in the GL frame' % (snap, n))
+    return n >= NAME_PIXELS
+
+
 def building(pixel):
     """Whether the pixel is of the grey building prisms."""
     return max(pixel) - min(pixel) <= 8 and 150 <= pixel[0] <= 225
@@ -218,6 +233,7 @@ def main():
     ok = coarse(out, 'coarse', AREA_COARSE) and ok
     ok = compare(out, 'a1', AREA, (MISSING_SHARE, MISSING_SHARE_GL)) and ok
     ok = symbols(out, 'a1', AREA) and ok
+    ok = names(out, 'a1', AREA_NAMES) and ok
     ok = tilted_roads(out, 'three_d', AREA_3D) and ok
     ok = ok and buildings(out, 'three_d', AREA_3D)
     return 0 if ok else 1

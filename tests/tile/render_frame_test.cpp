@@ -270,6 +270,34 @@ TEST_F(RenderFrameTest, TilePassKeepsItsStateAndDrawsWithoutGl) {
   EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 0), 3);
 }
 
+// A frame whose labels are collected (step 3 or later) collects them anew when
+// the display's label switches it kept (bits 0 and 2) change, and only then:
+// the same switches keep the step, whatever the other bits.
+TEST_F(RenderFrameTest, LabelsAreCollectedAnewOnlyWhenTheirSwitchesChange) {
+  r_->renderMode = 3;
+  r_->drawWindow = PassDraw;
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  TmqTileContext* c = r_->context;
+  const TmqWindowRect rect{0, 0, 799, 479};
+  struct Case {
+    uint32_t before, after;
+    int32_t step;  // the frame step after the second pass (3: the layers done, the kept state's restart)
+  };
+  const Case cases[] = {{0x5, 0x5, 5}, {0x1, 0x1, 5}, {0x4, 0x4, 5}, {0x6, 0x6, 5}, {0x7, 0x7, 5},
+                        {0x5, 0x4, 3}, {0x5, 0x1, 3}, {0x0, 0x1, 3}, {0x1, 0x3, 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.before << " -> " << k.after);
+    r_->display.labelFlags = k.before;
+    ASSERT_EQ(tmq_tile_DrawTilePass(r_.get(), 419040000, 143640000, &rect, 400, 240, 10000, 0, 0), 0);
+    c->state = (c->state & ~(0x1Fu << kFrameStateShift)) | (5u << kFrameStateShift);
+    r_->display.labelFlags = k.after;
+    ASSERT_EQ(tmq_tile_DrawTilePass(r_.get(), 419040000, 143640000, &rect, 400, 240, 10000, 0, 0), 0);
+    int32_t step = -1;
+    ASSERT_EQ(tmq_tile_api_GetParam(r_.get(), 512, &step), 0);
+    EXPECT_EQ(step, k.step);
+  }
+}
+
 // The GL pass of a fake GL map scene: its result, and whether it drew the view whole.
 int32_t g_glResult = 0;
 int g_glFrames = 0, g_readBacks = 0;
