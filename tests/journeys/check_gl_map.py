@@ -7,9 +7,15 @@ runs and asks that every road pixel of the software frame's map area has a
 pixel of the same road colour in the GL frame within SHIFT pixels, and the
 other way round: the same roads at the same pixels. The map area leaves out the
 page's buttons and bars. The GL run draws its flat map through the GL window
-frame into the map window, which draws no POI symbols and no software labels:
-the roads under the software frame's symbols and names are GL road pixels
-without a software partner, so that way allows MISSING_SHARE_GL of them.
+frame into the map window, where the software POI symbols are drawn over it,
+but not the software frame's names and shields (GL draws its own labels): the
+roads under the software frame's names are GL road pixels without a software
+partner, so that way allows MISSING_SHARE_GL of them.
+The POIs' class symbols are drawn over the flat GL frame as over the software
+frame: its map area holds at least SYMBOL_SHARE of the software frame's symbol
+pixels (the fill colours of the commonest symbols).
+The GL labels stand on it too, whole and on every frame: the flat GL frame's
+map area holds at least NAME_PIXELS pixels of the names' text colour.
 Run 2's journal must show that GL drew the flat map before the 3-D button was
 tapped (its last map_renderer entry by then: renderer gl, view flat, frame
 window) and the tilted map at the end (renderer gl, view 3d, composed into the
@@ -21,9 +27,11 @@ standing: the building colours (neutral greys, blended over the ground) cover
 at least BUILDING_PIXELS of its map area, ten times what the software frame
 (flat building areas) has there. Last, both runs snap the flat map at a coarse
 scale (coarse), past the largest scale GL draws, where the software frame
-draws the view: the GL run's map area must not be dark (at most DARK_SHARE of
-its pixels near black) and must show a drawn map (at least DRAWN_PIXELS off
-its ground colour).
+draws the view: the GL run's last map_renderer entry names the software
+renderer, its map area must not be dark (at most DARK_SHARE of its pixels near
+black), must show a drawn map (at least DRAWN_PIXELS off its ground colour)
+and must be the software run's coarse frame (at most SAME_SHARE of its pixels
+apart), not the GL picture of the finer view before it.
 Run 1's journal has nothing to compare yet.
 
 usage: check_gl_map.py JOURNAL
@@ -47,12 +55,21 @@ AREA_COARSE = (90, 70, 700, 370)  # the map above the scale ruler and the place 
 ROAD_COLOURS = ((0xef, 0x75, 0x84), (0xff, 0xd3, 0x73), (0xf7, 0xa2, 0x73))
 TOLERANCE = 12
 MISSING_SHARE = 0.02  # at most this share of road pixels may lack a partner (label edges)
-MISSING_SHARE_GL = 0.12  # GL's road pixels under the software frame's symbols and names
+MISSING_SHARE_GL = 0.12  # GL's road pixels under the software frame's names and shields
 BUILDING_PIXELS = 5000
 ROAD_PIXELS_3D = 1000
 DARK = 40  # a pixel whose channels are all below this is near black
 DARK_SHARE = 0.01
 DRAWN_PIXELS = 500
+SAME_SHARE = 0.01
+# Fill colours of the commonest POI symbols at this scale: brown, purple,
+# slate and blue squares.
+SYMBOL_COLOURS = ((0x8c, 0x6d, 0x39), (0xb5, 0x5d, 0xce), (0x6b, 0x69, 0x9c), (0x29, 0x7d, 0xde))
+SYMBOL_TOLERANCE = 8
+SYMBOL_SHARE = 0.6
+NAME_COLOUR = (0x31, 0x30, 0x31)  # the text of the POI and place names
+NAME_PIXELS = 300
+AREA_NAMES = (90, 70, 700, 370)  # the map above the place-name box
 
 
 def road(pixel):
@@ -112,13 +129,20 @@ def coarse(out, snap, area):
         print('check_gl_map: no frame ' + p)
         return False
     gl = read_png(p)[2]
+    soft = os.path.join(out, '1', snap + '.png')
+    if not os.path.isfile(soft):
+        print('check_gl_map: no frame ' + soft)
+        return False
+    sw = read_png(soft)[2]
     left, top, right, bottom = area
     pixels = [(x, y) for y in range(top, bottom) for x in range(left, right)]
     ground = Counter(tuple(gl[y][x][:3]) for x, y in pixels).most_common(1)[0][0]
     drawn = sum(1 for x, y in pixels if any(abs(p - q) > TOLERANCE for p, q in zip(gl[y][x][:3], ground)))
     dark = sum(1 for x, y in pixels if all(c < DARK for c in gl[y][x][:3]))
-    print('check_gl_map: %s: %d pixels, %d near black, %d off the ground colour' % (snap, len(pixels), dark, drawn))
-    return dark <= DARK_SHARE * len(pixels) and drawn >= DRAWN_PIXELS
+    apart = sum(1 for x, y in pixels if any(abs(p - q) > TOLERANCE for p, q in zip(gl[y][x][:3], sw[y][x][:3])))
+    print('check_gl_map: %s: %d pixels, %d near black, %d off the ground colour, %d apart from the software frame' %
+          (snap, len(pixels), dark, drawn, apart))
+    return dark <= DARK_SHARE * len(pixels) and drawn >= DRAWN_PIXELS and apart <= SAME_SHARE * len(pixels)
 
 
 def tilted_roads(out, snap, area):
@@ -155,6 +179,29 @@ def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE), tilted=False
     return ok
 
 
+def symbols(out, snap, area):
+    """The flat GL frame shows the POI symbols the software frame shows."""
+    left, top, right, bottom = area
+    counts = []
+    for run in ('1', '2'):
+        _, _, rows = read_png(os.path.join(out, run, snap + '.png'))
+        counts.append(sum(1 for y in range(top, bottom) for x in range(left, right)
+                          if any(all(abs(p - q) <= SYMBOL_TOLERANCE for p, q in zip(rows[y][x][:3], k))
+                                 for k in SYMBOL_COLOURS)))
+    print('check_gl_map: %s: %d symbol pixels in the software frame, %d in the GL frame' % (snap, counts[0], counts[1]))
+    return counts[0] >= 1000 and counts[1] >= SYMBOL_SHARE * counts[0]
+
+
+def names(out, snap, area):
+    """The flat GL frame shows the GL labels' names."""
+    left, top, right, bottom = area
+    _, _, rows = read_png(os.path.join(out, '2', snap + '.png'))
+    n = sum(1 for y in range(top, bottom) for x in range(left, right)
+            if all(abs(p - q) <= SYMBOL_TOLERANCE for p, q in zip(rows[y][x][:3], NAME_COLOUR)))
+    print('check_gl_map: %s: %d name pixels in the GL frame' % (snap, n))
+    return n >= NAME_PIXELS
+
+
 def building(pixel):
     """Whether the pixel is of the grey building prisms."""
     return max(pixel) - min(pixel) <= 8 and 150 <= pixel[0] <= 225
@@ -182,9 +229,11 @@ def main():
     print('check_gl_map: the flat map was last drawn by %s, the tilted one by %s, the coarse one by %s' %
           (flat, tilted, last))
     ok = flat == ('gl', 'flat', 'window') and tilted == ('gl', '3d', 'composed') and last is not None and \
-        last[1] == 'flat'
+        last[:2] == ('software', 'flat')
     ok = coarse(out, 'coarse', AREA_COARSE) and ok
     ok = compare(out, 'a1', AREA, (MISSING_SHARE, MISSING_SHARE_GL)) and ok
+    ok = symbols(out, 'a1', AREA) and ok
+    ok = names(out, 'a1', AREA_NAMES) and ok
     ok = tilted_roads(out, 'three_d', AREA_3D) and ok
     ok = ok and buildings(out, 'three_d', AREA_3D)
     return 0 if ok else 1

@@ -246,6 +246,35 @@ TEST_F(GlLabelDraw, PoiNameArrangementsPlaceIconAndText) {
   }
 }
 
+// A POI whose icon the host does not draw keeps its whole name inside the
+// item, however the icon and the text were to be arranged.
+TEST_F(GlLabelDraw, PoiNameWithoutItsIconIsNotCut) {
+  d.host.filterPoiClass = nullptr;
+  // Icon size 12, font 16, text "abcdef" 48 pixels wide: the item is the text's
+  // box with the icon's room beside it (60 x 16) or over or under it (48 x 28).
+  struct Case {
+    int arrange;
+    int32_t width, height;
+  };
+  const Case cases[] = {{1, 48, 28}, {2, 60, 16}, {4, 60, 16}, {5, 48, 28}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arrange);
+    gl.calls.clear();
+    set.poiCount = 0;
+    TmqTileLabel it = Label(u"abcdef", 10, 20, c.width, c.height);
+    it.state = (it.state & ~(7u << label_state::kArrangeShift)) |
+               (static_cast<uint32_t>(c.arrange) << label_state::kArrangeShift) | (12u << label_state::kIconShift);
+    it.code = 1234567;
+    AddPoi(it);
+    ASSERT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);
+    const auto box = LitBox(gl.Of("create").at(0));
+    EXPECT_EQ(box.x1 - box.x0 + 1, 48) << "the whole name";
+    EXPECT_EQ(box.y1 - box.y0 + 1, 16);
+    EXPECT_LE(box.x1, c.width - 1);
+    EXPECT_LE(box.y1, c.height - 1);
+  }
+}
+
 TEST_F(GlLabelDraw, IconOnlyPoiNameDrawsNoText) {
   TmqTileLabel it = Label(u"ab", 10, 20, 12, 12);
   it.state = (it.state & ~(7u << label_state::kArrangeShift)) | (12u << label_state::kIconShift);

@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+#include "core/core_block.h"
+#include "tile/draw/draw.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -266,6 +268,90 @@ TEST_F(RenderFrameTest, TilePassKeepsItsStateAndDrawsWithoutGl) {
   // Buffer-object mode needs the GL vertex buffer.
   r_->renderMode = 2;
   EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), 1, 1, &rect, 400, 240, 10000, 0, 0), 3);
+}
+
+// A frame whose labels are collected (step 3 or later) collects them anew when
+// the display's label switches it kept (bits 0 and 2) change, and only then:
+// the same switches keep the step, whatever the other bits.
+TEST_F(RenderFrameTest, LabelsAreCollectedAnewOnlyWhenTheirSwitchesChange) {
+  r_->renderMode = 3;
+  r_->drawWindow = PassDraw;
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  TmqTileContext* c = r_->context;
+  const TmqWindowRect rect{0, 0, 799, 479};
+  struct Case {
+    uint32_t before, after;
+    int32_t step;  // the frame step after the second pass (3: the layers done, the kept state's restart)
+  };
+  const Case cases[] = {{0x5, 0x5, 5}, {0x1, 0x1, 5}, {0x4, 0x4, 5}, {0x6, 0x6, 5}, {0x7, 0x7, 5},
+                        {0x5, 0x4, 3}, {0x5, 0x1, 3}, {0x0, 0x1, 3}, {0x1, 0x3, 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.before << " -> " << k.after);
+    r_->display.labelFlags = k.before;
+    ASSERT_EQ(tmq_tile_DrawTilePass(r_.get(), 419040000, 143640000, &rect, 400, 240, 10000, 0, 0), 0);
+    c->state = (c->state & ~(0x1Fu << kFrameStateShift)) | (5u << kFrameStateShift);
+    r_->display.labelFlags = k.after;
+    ASSERT_EQ(tmq_tile_DrawTilePass(r_.get(), 419040000, 143640000, &rect, 400, 240, 10000, 0, 0), 0);
+    int32_t step = -1;
+    ASSERT_EQ(tmq_tile_api_GetParam(r_.get(), 512, &step), 0);
+    EXPECT_EQ(step, k.step);
+  }
+}
+
+// The GL pass of a fake GL map scene: its result, and whether it drew the view whole.
+int32_t g_glResult = 0;
+int g_glFrames = 0, g_readBacks = 0;
+int32_t GlPass(TmqEngine* engine, int16_t) {
+  ++g_glFrames;
+  static_cast<TmqTileRenderer*>(engine->rendererRecord)->glScene.windowFrameWhole = g_glResult == 0 ? 1 : 0;
+  return g_glResult;
+}
+int GlReadBack(TmqEngine*, TmqGlBlendTarget*) { return ++g_readBacks, 0; }
+
+// At a scale GL refuses (coarser than its largest 3-D scale) the software
+// frame draws the view, though the GL pass prepared it already: the window
+// keeps neither the GL picture read back of the view before nor the software
+// one of a view whose meshes were still to come. Once drawn, the software
+// picture of a view is kept.
+TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
+  TmqEngine engine{};
+  engine.rendererRecord = r_.get();
+  r_->renderMode = 2;
+  r_->drawWindow = PassDraw;
+  r_->glHooks.engine = &engine;
+  r_->glHooks.renderFrame = GlPass;
+  r_->glHooks.readBack = GlReadBack;
+  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  const int32_t x = 419040000, y = 143640000;
+  auto frame = [&](int32_t scale) {
+    return tmq_tile_UpdateView(r_.get(), x, y, 0, 0, 799, 479, 400, 240, scale, 0, 0);
+  };
+  g_passDraws = g_glFrames = g_readBacks = 0;
+  // The first frame of a view whose meshes are still to come is the software one's.
+  g_glResult = -1;
+  ASSERT_EQ(frame(200000), 0);
+  EXPECT_EQ(g_passDraws, 1);
+  g_glResult = 0;
+  ASSERT_EQ(frame(200000), 0);
+  EXPECT_EQ(g_glFrames, 2);
+  EXPECT_EQ(g_passDraws, 1) << "GL drew the view";
+  ASSERT_EQ(tmq_tile_ReadBackGlWindow(r_.get(), r_->mainWindow), 0);
+  EXPECT_EQ(g_readBacks, 1);
+
+  g_glResult = -1;  // the coarser view is refused
+  ASSERT_EQ(frame(500000), 0);
+  EXPECT_EQ(g_glFrames, 3);
+  EXPECT_EQ(g_passDraws, 2) << "the window held the GL picture of the finer view";
+  ASSERT_EQ(frame(500000), 0);
+  EXPECT_EQ(g_passDraws, 2) << "the software picture of the same view is kept";
+
+  // Zoomed in and out again while GL has no meshes: each view is drawn once.
+  ASSERT_EQ(frame(200000), 0);
+  EXPECT_EQ(g_passDraws, 3);
+  ASSERT_EQ(frame(500000), 0);
+  EXPECT_EQ(g_passDraws, 4) << "the window held the software picture of the finer view";
+  EXPECT_EQ(g_readBacks, 1);
+  r_->glHooks = TmqTileGlHooks{};
 }
 
 TEST_F(RenderFrameTest, EngineResetClearsTheViewStateAndMarksTheRouteOverlay) {

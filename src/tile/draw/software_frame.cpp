@@ -78,6 +78,13 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
       r->glHooks.readBack == nullptr || r->glHooks.engine == nullptr)
     return -1;
   ComposeGlMap(r, 0, window);  // the whole window: a tilted GL view draws its sky too
+  r->glScene.windowHoldsGlPicture = 1;
+  // The GL map holds the areas and roads and the GL labels their names; the
+  // POIs' class symbols are drawn over it as over the software frame's layers.
+  if (tmq_tile_AcquireWorkArea(r, window) >= 0) {
+    FrameWorkArea hold{r, window};
+    tmq_tile_DrawPointFeaturesClassic(r, w.view, window);
+  }
   return 0;
 }
 

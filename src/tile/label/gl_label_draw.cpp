@@ -420,6 +420,13 @@ int tmq_tile_label_RenderPoiName(TmqGlLabelDraw* d, TmqMapWindow* scratch, bool 
   if (hasIcon && h.filterPoiClass != nullptr) drawn = h.filterPoiClass(h.host, cls, ix, iy, scratch) == 1;
   int32_t x = drawn ? tx : ox, y = drawn ? ty : oy;
   if (!hasIcon) x = 0, y = 0;
+  // Without its icon the text keeps inside the item: the centred origin would
+  // put a text as wide as its room half past the item's edge, where it is cut.
+  if (hasIcon && !drawn) {
+    const bool beside = arrange == 2 || arrange == 4, overOrUnder = arrange == 1 || arrange == 5;
+    x = std::clamp(x, 0, beside ? c : 0);
+    y = std::clamp(y, 0, std::max(0, overOrUnder ? c : height - font));
+  }
   if (arrange == 0) return 0;  // the icon alone
   const int kind = StyleKind(*it);
   TmqLabelBackground bg{};

@@ -423,8 +423,10 @@ int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWin
   tmq_tile_ReleaseTileObjects(r, c, c->dirty);
   c->dirty = 0;
   const uint32_t d = r->display.labelFlags;
+  // The label switches the frame's labels were collected with (bits 0 and 2
+  // of the display's label flags, kept in bits 4 and 5): a change collects them anew.
   const uint32_t kept0 = (c->flags >> 4) & 1u, kept2 = (c->flags >> 5) & 1u;
-  if (((d & 3u) != kept0 || ((d >> 2) & 3u) != kept2 * 4) && FrameState(c) >= 3) {
+  if (((d & 1u) != kept0 || ((d >> 2) & 1u) != kept2) && FrameState(c) >= 3) {
     SetFrameState(c, (c->option & kOptionKeepState) != 0 ? 3 : 4);
   }
   c->flags = (c->flags & ~(3u << 4)) | ((d & 1u) << 4) | (((d >> 2) & 1u) << 5);

@@ -244,12 +244,23 @@ int tmq_tile_UpdateView(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left, 
     }
     // The camera tilts only with the 3-D switch on, as in the software views.
     const int32_t pitch = tilted ? std::clamp<int32_t>(r->pitch, 0, 89) : 0;
+    // The GL pass prepares the main window's view for its frame; a view it
+    // does not draw gets back what the window shows, so that the software
+    // frame below sees whether the view changed since.
+    TmqTileView* const mainView =
+        r->mainWindow >= 0 && r->mainWindow < kMapWindowCount ? r->windows[r->mainWindow].view : nullptr;
+    const TmqTileView shown = mainView != nullptr ? *mainView : TmqTileView{};
     const int drawn = tmq_tile_DrawTilePass(r, x, y, &rect, cc, cr, scale, rotation, pitch);
     // Without a GL map scene the pass drew through the window's drawing callback.
     const bool sceneFrame = r->glHooks.renderFrame != nullptr && r->glHooks.engine != nullptr;
     if (drawn == kGlFrameInterruptedCode || (drawn == 0 && (!sceneFrame || r->glScene.windowFrameWhole != 0)))
       return drawn;
+    if (mainView != nullptr && sceneFrame) *mainView = shown;
+    // The window still shows the last GL picture: the software frame draws
+    // the view anew, with the layers GL does not draw.
+    if (r->glScene.windowHoldsGlPicture != 0) force = 1;
   }
+  r->glScene.windowHoldsGlPicture = 0;
   for (int index : {r->mainWindow, r->linkedWindow}) {
     if (index < 0 || index >= kMapWindowCount) continue;
     r->windows[index].flags &= ~(3u << kWindowRenderKindShift);

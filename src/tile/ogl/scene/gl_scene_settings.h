@@ -64,6 +64,10 @@ struct TmqGlSceneSettings {
   // Set by the GL tile pass when its frame showed the view's whole map: every
   // mesh of the view built and drawn. Otherwise the software frame draws the view.
   uint8_t windowFrameWhole = 0;
+  // Set when a GL picture was read back into the main map window: a view GL
+  // then leaves to the software frame is drawn anew, whether or not its view
+  // looks unchanged (the GL pass prepared it), rather than keep that picture.
+  uint8_t windowHoldsGlPicture = 0;
   void* ownScene = nullptr;  // the scene the GL start made (a TmqGlMapScene), freed at GL teardown
   void* scene = nullptr;     // the started scene whose requests the tile workers build
   TmqGlRoadLabelSet* roadLabels = nullptr;  // the road-label cells of perspective views and their text arena
