@@ -13,6 +13,7 @@
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/services/shared_page_services.h"
 #include "hmi_fixture.h"
+#include "platform/config.h"
 #include "platform/module.h"
 #include "plugin/plugin_records.h"
 #include "plugin/plugin_state.h"
@@ -106,6 +107,21 @@ TEST_F(PluginStateJoins, TheSafetyCodeIsTheDigestOfTheEngineAndThePlugIn) {
   ASSERT_EQ(code(out, sizeof out), 1);
   EXPECT_EQ(std::string(out), digits.substr(0, 8));
   hooks->pluginOperation = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The share links' host: the setting, else the default host.
+TEST_F(PluginStateJoins, TheShareLinksHostIsTheSetting) {
+  plat::set_config_value("share.host", "qr.varnoth.example");
+  tmq_hmi_JoinSystemPages();
+  ASSERT_NE(tmq_hmi_SysPagesServices().linkHost, nullptr);
+  EXPECT_STREQ(tmq_hmi_SysPagesServices().linkHost, "qr.varnoth.example");
+  plat::set_config_value("share.host", "");
+  tmq_hmi_JoinSystemPages();
+  EXPECT_STREQ(tmq_hmi_SysPagesServices().linkHost, "share.varnoth.example");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "hmi/routes/route_commands.h"
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
+#include "platform/config.h"
 #include "platform/module.h"
 #include "plugin/plugin_state.h"
 #include "poi/module.h"
@@ -404,6 +405,11 @@ int32_t safety_code(char* out, int32_t capacity) {
   return 1;
 }
 
+// The share service's host of the links the share dialogs draw as QR codes:
+// the setting "share.host" (NAVI_SHARE_HOST), read at the join.
+constexpr const char* kDefaultShareHost = "share.varnoth.example";
+std::string g_shareHost;
+
 // The closure index of the data set, opened again after the update (and the
 // closures taken in counted, so that the next start does not load them again).
 void reopen_closure_index() { tmq_hmi_OnClosureDataTaken(); }
@@ -562,6 +568,10 @@ void tmq_hmi_JoinSystemPages() {
   s.stopGps = stop_gps;
   s.pluginVersion = plugin_version;
   s.safetyCode = safety_code;
+  // A link without a host leads nowhere: an empty setting keeps the default.
+  g_shareHost = plat::config_value("share.host", kDefaultShareHost);
+  if (g_shareHost.empty()) g_shareHost = kDefaultShareHost;
+  s.linkHost = g_shareHost.c_str();
   s.reopenClosureIndex = reopen_closure_index;
   s.progressValue = progress_value;
   s.clearProgress = clear_progress;
