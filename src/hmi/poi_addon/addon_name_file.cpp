@@ -3,7 +3,8 @@
 #include "hmi/poi_addon/addon_name_file.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "core/shell.h"
 #include "dal/aux_db.h"
