@@ -288,6 +288,13 @@ std::string module_host_path(Module module) {
   return module->path;
 }
 
+std::string module_path_of_address(const void* address) {
+  Dl_info info{};
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+  char resolved[PATH_MAX];
+  return realpath(info.dli_fname, resolved) != nullptr ? std::string(resolved) : std::string(info.dli_fname);
+}
+
 std::string module_file_name(Module module) {
   std::string host = module_host_path(module);
   return host.empty() ? host : to_unit_path(host);

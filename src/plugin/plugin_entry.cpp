@@ -249,6 +249,7 @@ NAVI_EXPORT int tmq_plugin_Init(TmqContext* context) {
   state->table = table;
   state->page = block + l.page;
   state->flags = block + l.flags;
+  state->mode = tmq_plugin_GetPositionSource();
   receiver->data = block + l.ring;
   receiver->capacity = static_cast<int16_t>(capacity);
   receiver->satellites = new (block + l.satellites) TmqSatBlock{};

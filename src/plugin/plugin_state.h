@@ -47,7 +47,11 @@ struct TmqPluginState {
   TmqPluginTable* table;
   void* page;
   uint8_t* flags;
-  uint8_t reserved[64];
+  // The plug-in's position-source mode (the thousands digit of its setting
+  // word): with 3 its reader runs on across the engine's stops, and the map
+  // page hands the planner's route kind back instead of clearing the plan.
+  int32_t mode;
+  uint8_t reserved[60];
 };
 
 // An operation of the plug-in's table, or null (no block, no table, empty slot

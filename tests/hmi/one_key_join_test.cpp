@@ -4,6 +4,7 @@
 // their kind.
 #include "hmi/routes/one_key_join.h"
 
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/services/one_key.h"
 #include "hmi_fixture.h"
 #include "plugin/external_request.h"
@@ -89,4 +90,27 @@ TEST_F(OneKeyJoin, OnlyPassPointsAreViaEntriesAndOnlyAvoidPointsAvoidEntries) {
   ASSERT_TRUE(tmq_hmi_ReadOneKeyEntry(r->via, sizeof r->via, 2, &p));
   EXPECT_EQ(p.type, kHmiOneKeyViaType);
   EXPECT_STREQ(p.name, "V");
+}
+
+// A request to show a point opens the browse page as the one-key page's: B1
+// takes D7 as its opener (no idle return to the vehicle) and the request's
+// point as the one to show.
+TEST_F(OneKeyJoin, TheCallingLayoutHandsTheRequestsPointToTheBrowsePage) {
+  TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  h = TmqBrowseHandover{};
+  Put(Parsed().point[0], 41116000, 8053000, kRequestShowOnly, u"Fo Tan");
+  ASSERT_NE(tmq_hmi_OneKeyServices().recordCallingLayout, nullptr);
+  tmq_hmi_OneKeyServices().recordCallingLayout("D7.lay");
+  EXPECT_EQ(h.returnMarker, tmq_hmi_BrowseTag("D7.lay"));
+  EXPECT_EQ(h.oneKeyPoint, 1);
+  EXPECT_EQ(h.oneKeyPosition[0], 41116000);
+  EXPECT_EQ(h.oneKeyPosition[1], 8053000);
+
+  // Without the plug-in's request there is no point to show.
+  h = TmqBrowseHandover{};
+  ctx_->pluginState = nullptr;
+  tmq_hmi_OneKeyServices().recordCallingLayout("D7.lay");
+  EXPECT_EQ(h.returnMarker, tmq_hmi_BrowseTag("D7.lay"));
+  EXPECT_EQ(h.oneKeyPoint, 0);
+  h = TmqBrowseHandover{};
 }

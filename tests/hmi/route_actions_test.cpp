@@ -1,8 +1,11 @@
 // The external commands that plan, over the real store of often-used places
 // and a scripted route-planning module.
+#include "hmi/routes/route_actions.h"
+
 #include <string>
 #include <vector>
 
+#include "hmi/commands/hardware_keys.h"
 #include "route_test_module.h"
 #include "userdata/often/often_used.h"
 #include "util/zcode.h"
@@ -196,3 +199,26 @@ TEST_F(RouteActions, LocationCodesPlanAsDestinationViaOrAvoidPoint) {
 }
 
 }  // namespace
+
+// Command 40: the route chosen on the page it was chosen on becomes the route,
+// and the head unit's close of the navigation window follows on every page.
+TEST_F(RouteActions, CommittingTheRouteChoiceSelectsByPageAndClosesTheWindow) {
+  static int closes = 0;
+  tmq_hmi_KeyServices().closeMainWindow = [] { return ++closes; };
+  struct Case {
+    int page;
+    int selectedBy;  // -1: no route selected
+  };
+  const Case cases[] = {
+      {kHmiChoiceOverviewPage, 4}, {kHmiChoiceRoutePage, kHmiChoiceFirstMode}, {kHmiChoiceOtherPage, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    closes = 0;
+    g_rm.selectedBy = -1;
+    g_rm.selectedMode = 4;
+    EXPECT_EQ(tmq_hmi_ExtCommitRouteChoice(c.page), 1);
+    EXPECT_EQ(g_rm.selectedBy, c.selectedBy);
+    EXPECT_EQ(closes, 1);
+  }
+  tmq_hmi_KeyServices().closeMainWindow = nullptr;
+}

@@ -110,6 +110,8 @@ def main():
     faults = []
     if parsed.scheme != "http" or query.get("f") != ["k"]:
         faults.append(f"the link is not a place share: {link}")
+    if not parsed.netloc:
+        faults.append(f"the link names no host of the share service: {link}")
     book = os.path.join(work, "device", "NaviData", "NaviParamsFile", "AddrParams.qvd")
     saved = saved_place(book) if os.path.exists(book) else None
     if saved is None:

@@ -5,17 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "platform/platform.h"
+#include "platform/process_end.h"
 
 namespace {
 
@@ -363,6 +365,38 @@ TEST_F(PlatformSafeFile, StaleTemporariesAreRemoved) {
   fputs("SID=OPEN\n", open.stream());
   EXPECT_TRUE(open.commit()) << "the running writer's temporary was left alone";
   EXPECT_EQ(read_text(folder + "/SYSINFO.TXT"), "SID=OPEN\n");
+}
+
+// The process's immediate end (the storage card taken out) while a file is
+// being replaced on another thread: the end waits for the replacement, so the
+// card holds the whole new file, not the old one or a part.
+std::string g_atEnd;
+std::string g_endTarget;
+bool record_at_end(uint32_t, void*) {
+  g_atEnd = read_text(g_endTarget);
+  return true;
+}
+
+TEST_F(PlatformSafeFile, TheEndWaitsForAFileBeingReplaced) {
+  g_endTarget = root + "/WINDOWS/SYSINFO.TXT";
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=OLD\n", 8));
+  std::atomic<bool> begun{false};
+  std::thread saver([&] {
+    plat::SafeFile f;
+    const bool opened = f.open("\\windows\\sysinfo.txt");
+    begun = true;
+    ASSERT_TRUE(opened);
+    fputs("SID=", f.stream());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fputs("SAVED\n", f.stream());
+    EXPECT_TRUE(f.commit());
+  });
+  while (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  plat::process_set_end_hook(record_at_end, nullptr);
+  EXPECT_TRUE(plat::process_end_self(0));
+  plat::process_set_end_hook(nullptr, nullptr);
+  saver.join();
+  EXPECT_EQ(g_atEnd, "SID=SAVED\n") << "the file being saved was not on disk when the process ended";
 }
 
 }  // namespace

@@ -158,13 +158,16 @@ void set_dialect(uint32_t type) {
   tmq_hmi_SaveNaviParams(kHmiSaveSettings);
 }
 
+// The page kinds the route-choice service tells apart.
+constexpr int kChoiceOtherPage = 0, kChoiceOverviewPage = 1, kChoiceRoutePage = 2;
 void commit_route_choice() {
-  const bool modePage = on_page("B04");
+  int page = on_page("B04") ? kChoiceOverviewPage : kChoiceOtherPage;
   if (on_page("B03")) {
     settings()[hs::kRoutePreference] = 1;
     tmq_hmi_AddPendingFlags(kHmiSaveSettings);
+    page = kChoiceRoutePage;
   }
-  if (g_services.commitRouteChoice) g_services.commitRouteChoice(modePage ? 1 : 0);
+  if (g_services.commitRouteChoice) g_services.commitRouteChoice(page);
 }
 
 // Nearby search: types 44-52, 124, 125 by category, 86 by text.

@@ -45,7 +45,7 @@ struct TmqHmiCommandServices {
   int (*volume)(int type);
   int (*setMapDayNight)(int mode);  // 1 day, 2 night
   int (*replan)(int preference);    // 0 or 126 planned
-  int (*commitRouteChoice)(int onModePage);
+  int (*commitRouteChoice)(int page);  // 1 on B04, 2 on B03, 0 elsewhere; closes the main window
   int (*openNearby)(int32_t code, const char* text, int range);
   int (*setDialect)(int dialect);
   int (*resetAll)();

@@ -7,8 +7,8 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/shell.h"
-#include "core/startup_links.h"
 #include "core/startup.h"
+#include "core/startup_links.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/events/page_refresh.h"
@@ -16,20 +16,21 @@
 #include "hmi/fm/fm_transmitter.h"
 #include "hmi/input/handwriting_pad.h"
 #include "hmi/pages/dr_pages/dr_pages.h"
+#include "hmi/pages/search_pages/search_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/params/travel_counter.h"
+#include "hmi/poi_addon/addon_name_file.h"
+#include "hmi/poi_addon/poi_categories.h"
+#include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/reminders/plugin_list.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/services/guidance_services.h"
-#include "hmi/services/shared_page_services.h"
 #include "hmi/services/one_key.h"
+#include "hmi/services/shared_page_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/status/image_share.h"
-#include "hmi/poi_addon/poi_categories.h"
-#include "hmi/pages/search_pages/search_pages.h"
-#include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/thematic/thematic_data.h"
 #include "loc/module.h"
 #include "tile/module.h"
@@ -119,6 +120,7 @@ void stage22() {
   tmq_hmi_FreeThematicData();
   tmq_hmi_FreeNavicsData();
   tmq_hmi_FreePoiAddOnData();
+  tmq_hmi_StopAddOnSearches();
   tmq_hmi_FreePluginList();
   tmq_hmi_CloseClosureTable();
   tmq_hmi_CloseStatusMapping();
@@ -156,7 +158,8 @@ void tmq_hmi_OnStage(int stage, int step) {
       tmq_hmi_CheckNaviParams();
       tmq_hmi_InstallDrPageServices();
       break;
-    case 16:  // the POI search hooks, then the category tables they read
+    case 16:  // the add-on category, the POI search hooks, then the category tables they read
+      tmq_hmi_StartAddOnSearches(tmq_hmi_Params().config);
       tmq_hmi_InstallPoiSearchHooks();
       tmq_hmi_LoadPoiAddOnData();
       tmq_hmi_InstallPoiCategories();

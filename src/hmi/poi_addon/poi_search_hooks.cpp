@@ -1,8 +1,7 @@
 // The HMI's POI search hooks over the category data of poi_categories.h.
 //
-// The add-on POI file searches and the result details are reached through
-// the services record; the add-on name file's searches have no module here
-// yet, so their services stay empty (no results) until one fills them.
+// The add-on POI file searches (addon_name_file.h) and the result details
+// are reached through the services record.
 #include "hmi/poi_addon/poi_search_hooks.h"
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/input/history_dropdown.h"
 #include "hmi/map_view/map_tips.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
@@ -149,6 +150,19 @@ void message_box(int, int text, int timeoutMs) {
 int voice_playing() { return tmq_hc_voice_IsPlaying(); }
 void open_browse() { open_page("B1"); }
 
+// The browse page opened to show the request's point: it reads the calling
+// layout as the page that opened it (no idle return to the vehicle, the code
+// tip shown) and the point to show.
+void record_calling_layout(const char* layout) {
+  TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  h.returnMarker = tmq_hmi_BrowseTag(layout);
+  int32_t x = 0, y = 0;
+  if (tmq_hmi_GetPluginPosition(&x, &y) != 1) return;
+  h.oneKeyPoint = 1;
+  h.oneKeyPosition[0] = x;
+  h.oneKeyPosition[1] = y;
+}
+
 }  // namespace
 
 void tmq_hmi_JoinOneKey() {
@@ -178,5 +192,6 @@ void tmq_hmi_JoinOneKey() {
   s.setRoutePreference = set_route_preference;
   s.messageBox = message_box;
   s.voicePlaying = voice_playing;
+  s.recordCallingLayout = record_calling_layout;
   s.openBrowse = open_browse;
 }

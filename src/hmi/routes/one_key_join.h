@@ -2,6 +2,5 @@
 // window and the head-unit plug-in's parsed request.
 #pragma once
 
-// Fills the one-key service's words (all but the help layer's exit and the
-// browse page's calling layout, which nothing keeps yet).
+// Fills the one-key service's words (all but the help layer's exit).
 void tmq_hmi_JoinOneKey();

@@ -3,6 +3,7 @@
 
 #include "core/shell.h"
 #include "hmi/commands/dispatcher.h"
+#include "hmi/commands/hardware_keys.h"
 #include "hmi/events/position_event.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/params/param_files.h"
@@ -138,6 +139,16 @@ int tmq_hmi_ExtReplanPreference(int preference) {
   return r;
 }
 
+int tmq_hmi_ExtCommitRouteChoice(int page) {
+  if (page == kHmiChoiceOverviewPage && sv().selectRouteByMode && sv().selectedMode)
+    sv().selectRouteByMode(sv().selectedMode());
+  if (page == kHmiChoiceRoutePage && sv().selectRouteByMode) sv().selectRouteByMode(kHmiChoiceFirstMode);
+  // The head unit takes the navigation off the screen once the route is chosen.
+  const TmqHmiKeyServices& keys = tmq_hmi_KeyServices();
+  if (keys.closeMainWindow) keys.closeMainWindow();
+  return 1;
+}
+
 void tmq_hmi_JoinRouteActions() {
   TmqHmiCommandServices& c = tmq_hmi_CommandServices();
   c.goOftenUsed = tmq_hmi_ExtGoOftenUsed;
@@ -146,6 +157,7 @@ void tmq_hmi_JoinRouteActions() {
   c.planReturnTrip = plan_return_trip;
   c.cancelNavigation = tmq_hmi_ExtCancelNavigation;
   c.replan = tmq_hmi_ExtReplanPreference;
+  c.commitRouteChoice = tmq_hmi_ExtCommitRouteChoice;
   c.zcode = tmq_hmi_ExtNavigateZcode;
   TmqHmiEventServices& e = tmq_hmi_EventServices();
   e.replanStep = replan_step;

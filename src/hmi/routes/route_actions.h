@@ -17,6 +17,15 @@ int tmq_hmi_ExtCancelNavigation();
 // Types 36-39: the present points planned with preference p; 0 or 126
 // planned, else the planner's message number (the error was shown).
 int tmq_hmi_ExtReplanPreference(int preference);
+// Type 40, the route choice committed on the page it was made on: on the
+// overview B04 (page 1) the route of the mode chosen there, on the route
+// choice B03 (page 2) the first mode's route becomes the route; on any page
+// the main window is then closed. 1.
+inline constexpr int kHmiChoiceOtherPage = 0;
+inline constexpr int kHmiChoiceOverviewPage = 1;
+inline constexpr int kHmiChoiceRoutePage = 2;
+inline constexpr int kHmiChoiceFirstMode = 1;
+int tmq_hmi_ExtCommitRouteChoice(int page);
 // Types 65-67: the location code planned as the destination (kind 0), or
 // with a route, added as a via point (1) or an avoid point (2). 1 planned; 0
 // for a code that does not decode, no route, or a failed run (the error was

@@ -1,19 +1,17 @@
 // The shared widgets' services record as the running HMI fills it.
 #include "hmi/services/shared_page_services.h"
-#include "hmi/services/hmi_service_slots.h"
-#include "hmi/services/page_draw_services.h"
-#include "hmi/services/script_pages.h"
 
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/shell.h"
-#include "core/startup_links.h"
 #include "core/startup.h"
+#include "core/startup_links.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/outside_slots.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/events/page_refresh.h"
+#include "hmi/events/position_event.h"
 #include "hmi/fm/fm_transmitter.h"
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
@@ -21,7 +19,12 @@
 #include "hmi/params/param_files.h"
 #include "hmi/routes/home_office.h"
 #include "hmi/routes/route_commands.h"
+#include "hmi/services/hmi_service_slots.h"
+#include "hmi/services/page_draw_services.h"
+#include "hmi/services/script_pages.h"
 #include "loc/module.h"
+#include "plugin/plugin_records.h"
+#include "plugin/plugin_state.h"
 #include "rp/module.h"
 #include "tile/module.h"
 #include "ui/pages.h"
@@ -122,6 +125,18 @@ int32_t often_used_place_set(int32_t index) {
 
 uint8_t g_satelliteSystem = 0;
 
+// Per fix: the satellite system the plug-in's receiver used last becomes the
+// one the GPS icon shows, unless the icon follows the settings' choice.
+constexpr int kSatelliteFromSettings = 2;
+void copy_plugin_state() {
+  const auto* state =
+      static_cast<const TmqPluginState*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_PLUGIN_STATE));
+  const uint8_t* config = tmq_hmi_Params().config;
+  if (state == nullptr || state->receiver == nullptr || config == nullptr) return;
+  if (config[shared_cfg::kSatelliteVariant] == kSatelliteFromSettings) return;
+  g_satelliteSystem = static_cast<const TmqPluginReceiver*>(state->receiver)->system;
+}
+
 // The time of the last fix (local time) and its satellites; 0 without a fix.
 int gps_clock(TmqHmiClock* out) {
   const plat::SystemTime* t = tmq_hc_loc_GetGpsTime();
@@ -217,6 +232,7 @@ void tmq_hmi_InstallSharedServices() {
   // system shown (GPS until a setting names another).
   s->gpsFix = [] { return static_cast<int32_t>(tmq_hc_loc_HasGpsFix(0)); };
   s->satelliteInUse = &g_satelliteSystem;
+  tmq_hmi_EventServices().copyPluginState = copy_plugin_state;
 
   // The periodic page refresh reads the same dialog-refresh flag.
   TmqHmiRefreshServices& refresh = tmq_hmi_RefreshServices();

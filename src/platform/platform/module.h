@@ -42,5 +42,8 @@ PLAT_API std::string module_file_name(Module module);
 PLAT_API std::u16string module_file_name16(Module module);
 // The absolute host path of a module (null: the running program).
 PLAT_API std::string module_host_path(Module module);
+// The absolute host path of the program or library whose code or data holds
+// the address; empty when none does.
+PLAT_API std::string module_path_of_address(const void* address);
 
 }  // namespace plat

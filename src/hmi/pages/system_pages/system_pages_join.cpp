@@ -3,6 +3,7 @@
 // commands, the route and map modules and the HMI records.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/base_api.h"
 #include "core/module_hooks.h"
@@ -26,6 +27,9 @@
 #include "hmi/routes/route_commands.h"
 #include "hmi/services/one_key.h"
 #include "hmi/settings/settings_fields.h"
+#include "platform/config.h"
+#include "platform/module.h"
+#include "plugin/plugin_state.h"
 #include "poi/module.h"
 #include "rp/module.h"
 #include "tile/module.h"
@@ -34,6 +38,7 @@
 #include "ui/pages.h"
 #include "ui/shared.h"
 #include "util/byte_io.h"
+#include "util/md5.h"
 #include "util/zcode.h"
 
 namespace {
@@ -342,9 +347,15 @@ int32_t draw_help_bubble(TmqUiHandle bubble, TmqUiHandle owner) {
 // The head-unit plug-in's table of operations (HMI block 12), null without one.
 constexpr int kPluginBuildStamp = 0, kPluginInterfaceVersion = 1, kPluginStartGps = 7, kPluginStopGps = 8;
 TmqModuleHooks::PluginOperation plugin_operation(int slot) {
-  const void* state = tmq_ui_DataBlock(TMQ_HMI_BLOCK_PLUGIN_STATE);
+  const void* state = tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_PLUGIN_STATE);
   auto operation = tmq_hc_Hooks()->pluginOperation;
   return state != nullptr && operation != nullptr ? operation(state, slot) : nullptr;
+}
+// The plug-in's mode word, 0 without its state.
+int32_t plugin_mode() {
+  const auto* state =
+      static_cast<const TmqPluginState*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_PLUGIN_STATE));
+  return state != nullptr ? state->mode : 0;
 }
 void start_gps() {
   if (auto op = plugin_operation(kPluginStartGps)) op();
@@ -357,6 +368,48 @@ const char* plugin_version(int32_t slot) {
   auto op = plugin_operation(slot == 0 ? kPluginBuildStamp : kPluginInterfaceVersion);
   return op != nullptr ? reinterpret_cast<const char* (*)()>(op)() : "";
 }
+// The program's safety code: the first eight decimal digits of the digest of
+// the engine library and the scheme plug-in, the digest's bytes written as
+// decimal numbers one after the other. Computed once; 0 while either library
+// cannot be read.
+constexpr int kSafetyDigits = 8;
+bool digest_file(const std::string& path, TmqMd5Context* md5) {
+  if (path.empty()) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  uint8_t chunk[16384];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) tmq_util_Md5Update(md5, chunk, static_cast<uint32_t>(n));
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
+int32_t safety_code(char* out, int32_t capacity) {
+  static char code[kSafetyDigits + 1] = {};
+  if (out == nullptr || capacity <= kSafetyDigits) return 0;
+  if (code[0] == 0) {
+    const auto plugin = plugin_operation(kPluginBuildStamp);
+    if (plugin == nullptr) return 0;
+    TmqMd5Context md5;
+    tmq_util_Md5Init(&md5);
+    if (!digest_file(plat::module_path_of_address(reinterpret_cast<const void*>(&safety_code)), &md5) ||
+        !digest_file(plat::module_path_of_address(reinterpret_cast<const void*>(plugin)), &md5))
+      return 0;
+    uint8_t digest[16];
+    tmq_util_Md5Final(digest, &md5);
+    std::string digits;
+    for (uint8_t b : digest) digits += std::to_string(b);
+    std::memcpy(code, digits.data(), kSafetyDigits);
+  }
+  std::memcpy(out, code, kSafetyDigits + 1);
+  return 1;
+}
+
+// The share service's host of the links the share dialogs draw as QR codes:
+// the setting "share.host" (NAVI_SHARE_HOST), read at the join.
+constexpr const char* kDefaultShareHost = "share.varnoth.example";
+std::string g_shareHost;
+
 // The closure index of the data set, opened again after the update (and the
 // closures taken in counted, so that the next start does not load them again).
 void reopen_closure_index() { tmq_hmi_OnClosureDataTaken(); }
@@ -466,6 +519,7 @@ void tmq_hmi_JoinSystemPages() {
   // While the closure data of an update is taken in (page D71), the GPS input
   // stands still; the page starts it again when the loading is done.
   tmq_hmi_MapScreenNoticeServices().closureHook = stop_gps;
+  tmq_hmi_MapScreenNoticeServices().pluginMode = plugin_mode;
   TmqSysPagesServices& s = tmq_hmi_SysPagesServices();
   s.pullRecords = pull_records;
   s.openPage = open_page;
@@ -513,6 +567,11 @@ void tmq_hmi_JoinSystemPages() {
   s.startGps = start_gps;
   s.stopGps = stop_gps;
   s.pluginVersion = plugin_version;
+  s.safetyCode = safety_code;
+  // A link without a host leads nowhere: an empty setting keeps the default.
+  g_shareHost = plat::config_value("share.host", kDefaultShareHost);
+  if (g_shareHost.empty()) g_shareHost = kDefaultShareHost;
+  s.linkHost = g_shareHost.c_str();
   s.reopenClosureIndex = reopen_closure_index;
   s.progressValue = progress_value;
   s.clearProgress = clear_progress;
