@@ -438,3 +438,16 @@ void tmq_poi_DecorateRecord(TmqPoiDistrictList* list, int32_t display_form, TmqD
     out->child_count = static_cast<int16_t>(-out->child_count);
   out->score = static_cast<int32_t>(flags & ~kTmqPoiEntryCleared);
 }
+
+int32_t tmq_poi_ListDisplayClasses(TmqDistrictInfo* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  const TmqPoiDistrictList* list = S()->current_list;
+  if (list == nullptr || list->count <= 0 || list->entries == nullptr) return 0;
+  constexpr uint32_t kLeftOut = kTmqPoiEntryNoCity | kTmqPoiEntryDuplicate;
+  int32_t n = 0;
+  for (int32_t j = 0; j < list->count && n < capacity; ++j) {
+    const TmqDistrictInfo& e = list->entries[j];
+    if (e.level > 1 && (flags_of(e) & kLeftOut) == 0) out[n++] = e;
+  }
+  return n;
+}
