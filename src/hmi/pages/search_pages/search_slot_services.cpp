@@ -215,6 +215,25 @@ int32_t full_name(const TmqPoiResult* result, char16_t* out, int32_t units) {
   return n;
 }
 
+// A result the search marks (its flag word's low byte 1) is browsed on B01 and
+// gets its supplement text, the trailing text of its details, after its name.
+constexpr uint32_t kMarkerMask = 0xFF, kMarked = 1;
+bool marked(const TmqPoiResult* result) { return result != nullptr && (result->flag & kMarkerMask) == kMarked; }
+int32_t supplement(const TmqPoiResult* result, char16_t* out, int32_t units) {
+  if (result == nullptr || out == nullptr || units < 1) return 0;
+  out[0] = 0;
+  TmqPoiDetailEntry e{};
+  if (tmq_poi_GetListDetail(result, -1, &e, nullptr) != 0 || e.text_b == nullptr) return 0;
+  int32_t n = 0;
+  for (; n + 1 < units && 2 * n + 1 < e.text_b_length; ++n) {
+    const char16_t c = static_cast<char16_t>(e.text_b[2 * n] | e.text_b[2 * n + 1] << 8);
+    if (c == 0) break;
+    out[n] = c;
+  }
+  out[n] = 0;
+  return n;
+}
+
 // The classes from..to-1 among the classes the map holds around a point or
 // in an area: their number.
 constexpr int32_t kClassRoom = 256;
@@ -337,6 +356,8 @@ void tmq_hmi_JoinSearchSlots() {
 
   TmqPoiHookServices& hooks = tmq_hmi_PoiHookServices();
   hooks.fullName = full_name;
+  hooks.marked = marked;
+  hooks.supplement = supplement;
   hooks.countNear = count_near;
   hooks.countInArea = count_in_area;
 
