@@ -20,6 +20,8 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
 #include "hmi/map_panels/map_panels.h"
+#include "hmi/map_view/map_view_services.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/thematic_pages/thematic_pages.h"
@@ -353,6 +355,17 @@ void tmq_hmi_JoinSearchSlots() {
   browse.searchAgain = search_again;
   browse.placeText = place_text;
   browse.locationCode = location_code;
+
+  // The map page reads the search state's split-suppress byte and selected
+  // address-book entry; the entry's details go to the address-book tip.
+  TmqMapViewServices& view = tmq_hmi_MapViewServices();
+  view.splitSuppressed = [] { return static_cast<int>(input().splitSuppress); };
+  view.selectedEntry = [] { return static_cast<int>(input().selectedEntry); };
+  view.showPointDetails = [](int32_t index) {
+    TmqBrowseServices& b = tmq_hmi_BrowseServices();
+    if (b.addressEntryWord == nullptr || b.showPointDetails == nullptr) return;
+    if (const int32_t word = b.addressEntryWord(index); word != 0) b.showPointDetails(word);
+  };
 
   TmqPoiHookServices& hooks = tmq_hmi_PoiHookServices();
   hooks.fullName = full_name;
