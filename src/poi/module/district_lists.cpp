@@ -337,6 +337,13 @@ int tmq_poi_SelectDistrictList(int32_t index) {
   return 0;
 }
 
+int32_t tmq_poi_CurrentListIndex() {
+  const TmqPoiModuleState* s = S();
+  for (int32_t i = 0; i < 4; ++i)
+    if (s->current_list == &s->lists[i]) return i;
+  return 0;
+}
+
 void tmq_poi_CountDistrictUse(int32_t code, TmqPoiDistrictList* list) {
   if (list == nullptr || list->count <= 0 || list->order == nullptr) return;
   const TmqDistrictInfo* e = tmq_poi_FindListEntry(list, code);

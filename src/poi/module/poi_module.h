@@ -368,6 +368,8 @@ int tmq_poi_SetDistrictOrder(const TmqPoiDistrictOrder* in);
 // top level, without those left out of the city set and the duplicates, at
 // most `capacity`; their number (0 without a list).
 int32_t tmq_poi_ListDisplayClasses(TmqDistrictInfo* out, int32_t capacity);
+// The index (0 to 3) of the current district list.
+int32_t tmq_poi_CurrentListIndex();
 int32_t tmq_poi_CopyDistrictOrder(uint8_t* out, int32_t capacity);
 int tmq_poi_RestoreDistrictOrder(const uint8_t* bytes, int32_t length);
 // One more use of a listed entry counted (entries with flag bit 16 and

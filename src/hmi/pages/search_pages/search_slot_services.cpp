@@ -25,6 +25,7 @@
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/thematic_pages/thematic_pages.h"
+#include "hmi/poi_addon/poi_categories.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_services.h"
@@ -301,10 +302,17 @@ int reset_poi_class_order() {
   auto get = poi_slot<int (*)(TmqPoiDistrictOrder*)>(kPoiGetClassOrder);
   auto set = poi_slot<int (*)(const TmqPoiDistrictOrder*)>(kPoiSetClassOrder);
   if (get == nullptr || set == nullptr) return -1;
+  // The nearby table's order (the POI module's access mode 2).
+  constexpr int32_t kPoiAccessNearby = 2;
+  const int32_t kept = tmq_hmi_BeginPoiAccess(kPoiAccessNearby);
   TmqPoiDistrictOrder order{};
-  if (get(&order) != 0) return -1;
-  order.pointer = nullptr;
-  return set(&order);
+  int r = -1;
+  if (get(&order) == 0) {
+    order.pointer = nullptr;
+    r = set(&order);
+  }
+  tmq_hmi_EndPoiAccess(kept);
+  return r;
 }
 
 // The point of the location code last typed on the code keyboard K2: K2 was
