@@ -308,6 +308,7 @@ void tmq_hc_FillDalBaseSlots(TmqHcBaseApi* t, int flag) {
 
 void tmq_dal_FillCoreHooks(TmqModuleHooks* h) {
   h->dalInit = dal_init;
+  h->parseItems = tmq_hc_ParseItems;  // the route-shape item parser of the cell records
   h->dalAlloc = dal_alloc;
   h->dalFree = dal_free;
   h->dalSetLockCallbacks = dal_lock_callbacks;

@@ -66,7 +66,7 @@ class CompiledCategories : public ::testing::Test {
   TmqPoiHooks saved_{};
 };
 
-TEST_F(CompiledCategories, TheNearbyTableStartsWithThePagesNineAtFixedPlacesTheirUseUncounted) {
+TEST_F(CompiledCategories, TheNearbyTableHoldsThePagesNineAtFixedPlacesTheirUseUncounted) {
   ASSERT_TRUE(tmq_hmi_PoiAddOnBuilt());
   ASSERT_EQ(g_tableCount, 2);
   const std::vector<TmqCategoryEntry>& nearby = tmq_hmi_SecondCategoryTable();
@@ -77,16 +77,49 @@ TEST_F(CompiledCategories, TheNearbyTableStartsWithThePagesNineAtFixedPlacesThei
   // The buttons' order: fuel, parking, car repair, food, entertainment, then the four named ones.
   const Want want[] = {{1301, u"加油站"}, {1302, u"停车场"}, {1303, u"汽车维修"}, {1100, u"餐饮"}, {2000, u"娱乐"},
                        {1401, u"酒店"},   {1201, u"超市"},   {1501, u"医院"},     {1801, u"银行"}};
-  ASSERT_EQ(nearby.size(), std::size(want));
-  for (size_t i = 0; i < nearby.size(); ++i) {
+  for (size_t i = 0; i < std::size(want); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(nearby[i].code, want[i].code);
-    EXPECT_EQ(Name(nearby[i]), want[i].name);
-    EXPECT_EQ(nearby[i].flags & kTmqPoiEntryMostUsed, kTmqPoiEntryMostUsed);
-    EXPECT_EQ(nearby[i].flags >> kTmqPoiEntrySlotShift & kTmqPoiEntrySlotMask, 2 * i) << "its place";
-    EXPECT_EQ(nearby[i].flags & kTmqPoiEntryCounted, 0u);
+    const auto at =
+        std::find_if(nearby.begin(), nearby.end(), [&](const TmqCategoryEntry& e) { return e.code == want[i].code; });
+    ASSERT_NE(at, nearby.end());
+    EXPECT_EQ(
+        std::count_if(nearby.begin(), nearby.end(), [&](const TmqCategoryEntry& e) { return e.code == want[i].code; }),
+        1);
+    EXPECT_EQ(Name(*at), want[i].name);
+    EXPECT_EQ(at->flags & kTmqPoiEntryMostUsed, kTmqPoiEntryMostUsed);
+    EXPECT_EQ(at->flags >> kTmqPoiEntrySlotShift & kTmqPoiEntrySlotMask, 2 * i) << "its place";
+    EXPECT_EQ(at->flags & kTmqPoiEntryCounted, 0u);
   }
+  const auto fixed = std::count_if(nearby.begin(), nearby.end(),
+                                   [](const TmqCategoryEntry& e) { return (e.flags & kTmqPoiEntryMostUsed) != 0; });
+  EXPECT_EQ(fixed, static_cast<long>(std::size(want))) << "no other entry takes a place of the nearby page";
   EXPECT_EQ(g_tables[1].size(), nearby.size());
+}
+
+// The type page lists the nearby table's top level as its classes and the
+// entries below a class as its types: each group with its classes below it,
+// counted, so that a search of a group's types finds them.
+TEST_F(CompiledCategories, TheNearbyTableHoldsEachGroupWithItsClassesBelowIt) {
+  const std::vector<TmqCategoryEntry>& nearby = tmq_hmi_SecondCategoryTable();
+  std::map<int32_t, std::vector<int32_t>> below;
+  std::map<int32_t, int16_t> counted;
+  std::vector<int32_t> groups;
+  for (const TmqCategoryEntry& e : nearby) {
+    if (e.level == 1) {
+      EXPECT_EQ(e.code % 100, 0) << e.code;
+      counted[e.code] = e.subCount;
+      groups.push_back(e.code);
+    } else {
+      EXPECT_EQ(e.level, 2) << e.code;
+      EXPECT_EQ(e.parent, e.code / 100 * 100) << e.code;
+      EXPECT_EQ(groups.empty() ? 0 : groups.back(), e.parent) << "a class follows its group";
+      below[e.parent].push_back(e.code);
+    }
+  }
+  EXPECT_EQ(groups.front(), 1100);
+  EXPECT_EQ(below[1300], (std::vector<int32_t>{1301, 1302, 1303, 1304}));
+  EXPECT_EQ(below[1100], (std::vector<int32_t>{1101, 1102, 1103, 1104}));
+  for (const auto& [group, codes] : below) EXPECT_EQ(counted[group], static_cast<int16_t>(codes.size())) << group;
 }
 
 TEST_F(CompiledCategories, TheClassTreeHoldsEachGroupWithItsClassesBelowIt) {

@@ -190,6 +190,18 @@ TEST_F(PlanFlow, CancellingTheRouteHandsOverTheAvoidedRoads) {
   EXPECT_EQ(Settings()[hmi_settings::kAvoidRoadsWord + 1], 0);
 }
 
+// A new plan of the route pages hands the avoided roads over too, but keeps
+// them: the planner reads the store, and the driver's avoided roads are not
+// lost to planning.
+TEST_F(PlanFlow, ANewPlanOfTheRoutePagesKeepsTheAvoidedRoads) {
+  g_rm.avoidedRoads = 2;
+  Settings()[hmi_settings::kAvoidRoadsWord] = 7;
+  ASSERT_NE(tmq_hmi_RoutePlanPageServices().prepareAvoidRoads, nullptr);
+  tmq_hmi_RoutePlanPageServices().prepareAvoidRoads();
+  EXPECT_EQ(g_rm.avoidedRoads, 2);
+  EXPECT_EQ(Settings()[hmi_settings::kAvoidRoadsWord], 0);
+}
+
 TEST_F(PlanFlow, AFailedRunShowsItsMessageAndOpensNoPage) {
   g_rm.planResults = {8};
   tmq_hmi_BrowseServices().planToPoint(dest_, nullptr);

@@ -185,9 +185,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x97f46bce1f79cd2cULL},
-      {"osm/shatin.osm.bz2", 0xc8cd8d555e61baceULL},
-      {"traces/andorra.osm.pbf", 0xaaf784b0e41c4c7aULL},
+      {"osm/monaco.osm.pbf", 0x14de416ba7d56b06ULL},
+      {"osm/shatin.osm.bz2", 0x4e9bea32fb46b029ULL},
+      {"traces/andorra.osm.pbf", 0xea9097fbb155bdd0ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

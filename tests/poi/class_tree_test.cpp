@@ -231,6 +231,24 @@ TEST_F(ClassTreeOnTown, TheLevelFilterCountsAndReadsOneLevel) {
   EXPECT_EQ(slot<ListInfoFn>(api_, 46)(0, 1302, nullptr), kTmqPoiModFailed);
 }
 
+// The classes the map may show or hide: the entries below the top level, in
+// list order, without the duplicate of a class listed twice and without the
+// entries left out of the city set.
+TEST_F(ClassTreeOnTown, TheDisplayClassesAreTheEntriesBelowTheTopLevel) {
+  std::vector<TmqDistrictInfo> tree = TownTree(false);
+  tree[2].score = static_cast<int32_t>(kTmqPoiEntryNoCity);  // the car repair left out
+  ASSERT_TRUE(town_->ok);
+  Start(town_->dir, tree);
+  TmqDistrictInfo out[16] = {};
+  const int32_t n = tmq_poi_ListDisplayClasses(out, 16);
+  std::vector<int32_t> codes;
+  for (int32_t i = 0; i < n; ++i) codes.push_back(out[i].code);
+  EXPECT_EQ(codes, (std::vector<int32_t>{1301, 1302, 1101}));
+  EXPECT_EQ(std::u16string(out[0].text), u"加油站");
+  EXPECT_EQ(tmq_poi_ListDisplayClasses(out, 2), 2) << "at most the capacity";
+  EXPECT_EQ(tmq_poi_ListDisplayClasses(nullptr, 16), 0);
+}
+
 TEST_F(ClassTreeOnTown, AListWithoutMostUsedMarksOffersAllItsEntriesAtLevelZero) {
   StartTown(false);
   const int32_t n = slot<FilterFn>(api_, 34)(0, nullptr, 0);

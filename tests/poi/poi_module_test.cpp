@@ -31,6 +31,7 @@
 #include "poi/detail_access.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/poi_test_util.h"
+#include "poi/search_engine.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
 #include "rp/plan/planner.h"
@@ -1155,6 +1156,29 @@ TEST_F(ShaTinTyped, KeywordSearchFindsTheNameTypedInAnotherCaseOrForm) {
     for (const TmqPoiResult& r : fetch_all(n))
       EXPECT_EQ((r.flag & kTmqPoiMarkSubstring) != 0, tmq_util_FoldFind(r.name, c.typed) != nullptr) << n;
   }
+}
+
+// The core's module reset: the first (every map update) leaves the search and
+// its open data alone; the second (a plan, a drive or the route's maneuver
+// list needs the heap) closes the search data, keeps the results to read and
+// the next search opens the data again.
+TEST_F(ShaTinTyped, TheSecondModuleResetClosesTheSearchDataTheFirstKeepsIt) {
+  TmqModuleHooks hooks{};
+  tmq_poi_FillCoreHooks(&hooks);
+  ASSERT_NE(hooks.poiReset, nullptr);
+  const int32_t n = slot<KeywordFn>(api_, 14)(u"heritage", 2, nullptr, 850000, nullptr, 0);
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(tmq_poi_State()->open_kind, 1) << "the district's POI data is open";
+  hooks.poiReset(1);
+  EXPECT_EQ(tmq_poi_State()->open_kind, 1);
+  EXPECT_EQ(tmq_poi_CurrentMode(tmq_poi_GetState()), kTmqPoiModeKeyword);
+  hooks.poiReset(2);
+  EXPECT_EQ(tmq_poi_State()->open_kind, 0);
+  EXPECT_EQ(tmq_poi_State()->district, nullptr);
+  EXPECT_EQ(tmq_poi_CurrentMode(tmq_poi_GetState()), 0);
+  EXPECT_EQ(tmq_poi_GetResultCount(1), n) << "the results stay to read";
+  EXPECT_EQ(slot<KeywordFn>(api_, 14)(u"heritage", 2, nullptr, 850000, nullptr, 0), n);
+  EXPECT_EQ(tmq_poi_State()->open_kind, 1);
 }
 
 // Route planning names a plan point given without a name after the place

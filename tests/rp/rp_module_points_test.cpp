@@ -196,6 +196,43 @@ TEST(RpWaypointMarks, NegativeCoordinatesAreNoMarks) {
   EXPECT_EQ(m.state.request.points[1].y, south.y);
 }
 
+// The route points of the last request, by index: the waypoints kept, then
+// the destination; a passed one is left out only while passed points are
+// hidden and the caller asks so.
+TEST(RpWaypointMarks, RoutePointsAreTheRequestsPointsByIndex) {
+  ModuleState m;
+  const TmqMapPoint w0 = at(5, 7), w1 = at(9, 11), dest = at(20, 20);
+  tmq_hc_rp_AppendWaypoint(&w0, u"A");
+  tmq_hc_rp_AppendWaypoint(&w1, u"B");
+  tmq_hc_rp_SetDestination(&dest, nullptr);
+  m.state.waypoints[0].mark = kWaypointPassed;
+  tmq_hc_rp_BuildRequestPoints(&m.state);
+  struct Case {
+    int32_t index, skip;
+    bool hide;
+    const TmqMapPoint* want;  // null: no point
+  };
+  const Case cases[] = {
+      {0, 1, false, &w0},      {1, 1, false, &w1},    {2, 1, false, &dest}, {3, 1, false, nullptr},
+      {-1, 0, false, nullptr}, {0, 1, true, nullptr}, {0, 0, true, &w0},    {2, 1, true, &dest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.index << " skip " << c.skip << " hide " << c.hide);
+    if (c.hide)
+      m.state.flags |= kRpfHidePassed;
+    else
+      m.state.flags &= ~kRpfHidePassed;
+    const TmqMapPoint* p = tmq_hc_rp_GetRoutePoint(c.index, c.skip);
+    if (c.want == nullptr) {
+      EXPECT_EQ(p, nullptr);
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->x, c.want->x);
+    EXPECT_EQ(p->y, c.want->y);
+  }
+}
+
 TEST(RpWaypointMarks, PassedAndDroppedWaypoints) {
   ModuleState m;
   const TmqMapPoint w0 = at(5, 7), w1 = at(9, 11), dest = at(20, 20);

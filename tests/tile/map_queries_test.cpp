@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "tile/draw/draw.h"
+#include "tile/draw/draw_settings.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
@@ -90,6 +92,27 @@ TEST_F(MapQueriesTest, PoiCategoriesFollowTheShownClassList) {
   ASSERT_EQ(tmq_hc_map_SetShownPoiClasses(nullptr, 0), 0);
   EXPECT_EQ(s_->shownClassCount, 0);
   EXPECT_EQ(renderer_->display.word2 & 7u, 2u);
+}
+
+// The shown-class list reaches the renderer's point passes: a list draws
+// only its classes, no list (or an empty one) every class.
+TEST_F(MapQueriesTest, TheShownClassListDecidesWhichPoiClassesTheRendererDraws) {
+  ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
+  EXPECT_EQ(tmq_tile_IsPointClassShown(renderer_.get(), 1301), 1) << "every class before a list";
+  int32_t classes[2] = {1501, 1301};
+  ASSERT_EQ(tmq_hc_map_SetShownPoiClasses(classes, 2), 0);
+  struct Case {
+    int32_t cls;
+    int shown;
+  };
+  for (const Case& c : {Case{1301, 1}, Case{1501, 1}, Case{1101, 0}, Case{1302, 0}})
+    EXPECT_EQ(tmq_tile_IsPointClassShown(renderer_.get(), c.cls), c.shown) << c.cls;
+  for (const auto& list : {std::vector<int32_t>{}, std::vector<int32_t>{-1}}) {
+    std::vector<int32_t> ids = list;
+    ASSERT_EQ(tmq_hc_map_SetShownPoiClasses(ids.empty() ? classes : nullptr, ids.empty() ? 0 : -1), 0);
+    EXPECT_EQ(tmq_tile_IsPointClassShown(renderer_.get(), 1101), 1) << "every class again";
+  }
+  tmq_tile_FreeMapDrawing(renderer_.get());
 }
 
 void Collect(intptr_t user, const int32_t* p, int32_t n, int window) {

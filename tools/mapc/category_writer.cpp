@@ -100,8 +100,23 @@ std::vector<uint8_t> category_file() {
       if (group_of(c) == g.code) records.push_back({c, g.code, 2, 0, kTypeTree});
   }
   const auto tree = static_cast<int32_t>(records.size());
-  // The nearby list, then the classes its group entries take in.
-  for (int code : kNearby) records.push_back({code, kRoot, 1, 0, kTypeNearby});
+  // The nearby list: the groups with their classes below them, which the
+  // type page lists as its classes and types; the nearby page's nine are
+  // among them (a nine's class the set lacks is listed all the same), placed
+  // by the logic file. Then the classes its group entries take in.
+  std::vector<int> listed = classes;
+  for (int code : kNearby)
+    if (!is_group(code) && std::find(listed.begin(), listed.end(), code) == listed.end()) listed.push_back(code);
+  std::sort(listed.begin(), listed.end());
+  for (const Name& g : kGroups) {
+    const auto n =
+        static_cast<int16_t>(std::count_if(listed.begin(), listed.end(), [&](int c) { return group_of(c) == g.code; }));
+    const bool nearby = std::find(std::begin(kNearby), std::end(kNearby), g.code) != std::end(kNearby);
+    if (n == 0 && !nearby) continue;
+    records.push_back({g.code, kRoot, 1, n, kTypeNearby});
+    for (int c : listed)
+      if (group_of(c) == g.code) records.push_back({c, g.code, 2, 0, kTypeNearby});
+  }
   for (int code : kNearby)
     if (is_group(code))
       for (int c : classes)

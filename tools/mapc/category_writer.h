@@ -7,10 +7,12 @@
 // the count of type-1 records. Record: class code (4), name (32 UTF-16
 // units, terminated), parent code (4), level (2), sub-category count (2),
 // type (4): 1 the category pages' class tree (the groups of TAGS.md, each
-// class below its group), 2 the nearby pages' list (its first nine are the
-// nearby page's buttons in their order: fuel, parking, car repair, food,
-// entertainment, then four named ones), 4 a class that a search of the
-// nearby list's group entry (food, entertainment) takes in as well.
+// class below its group), 2 the nearby pages' list (the groups with their
+// classes below them: the type page's classes and types; among them the
+// nine of the nearby page's buttons, which the logic file places in their
+// order: fuel, parking, car repair, food, entertainment, then four named
+// ones), 4 a class that a search of the nearby list's group entry (food,
+// entertainment) takes in as well.
 //
 // "NAVITCLOGIC.dll" (magic "TFCL", 16-byte records: code, flag word, value,
 // 4 zero bytes) gives those nine their fixed places in the lists' most-used

@@ -134,6 +134,7 @@ void tmq_hmi_ResetInputState() {
   in.hwrContext = recogniser;
   in.padState = 3;
   in.addressBookGroup = -1;
+  in.selectedEntry = -1;
   in.maxLength = kMaxChars;
   in.historyTable = tmq_hmi_Params().queryHistory;
   tmq_hmi_ResetHistorySelection();

@@ -107,6 +107,12 @@ struct TmqInputState {
   int16_t padRect[4];  // x, y, width, height
   int16_t padTimerRunning;
   char padTimerPage[4];  // the page tag on top when the recognition timer started
+
+  // The map page's view of the search: a set split-suppress byte keeps the
+  // guidance split layouts off; the selected address-book entry (-1 none)
+  // shows its details where the map draws its place.
+  uint8_t splitSuppress;
+  int32_t selectedEntry;
 };
 }  // namespace hmi_input
 

@@ -264,6 +264,13 @@ int tmq_hmi_SelectPoiCategoryTable(int32_t table) {
   return g_services.selectTable != nullptr ? g_services.selectTable(table) : kTmqPoiModBeyond;
 }
 
+int32_t tmq_hmi_BeginPoiAccess(int32_t table) {
+  const int32_t kept = tmq_poi_CurrentListIndex();
+  tmq_hmi_SelectPoiCategoryTable(table);
+  return kept;
+}
+void tmq_hmi_EndPoiAccess(int32_t kept) { tmq_hmi_SelectPoiCategoryTable(kept); }
+
 bool tmq_hmi_PoiAddOnBuilt() { return g.built; }
 const std::vector<TmqCategoryEntry>& tmq_hmi_FirstCategoryTable() { return g.first; }
 const std::vector<TmqCategoryEntry>& tmq_hmi_SecondCategoryTable() { return g.second; }

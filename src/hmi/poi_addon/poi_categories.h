@@ -59,6 +59,11 @@ void tmq_hmi_FreeNavicsData();
 void tmq_hmi_InstallPoiCategories();
 // 0 the module's own, 1 the first table, 2 the second; the module's answer.
 int tmq_hmi_SelectPoiCategoryTable(int32_t table);
+// Makes a table current for a read or write of its class order (the POI
+// module's access mode) and answers the table that was current, which the
+// end makes current again.
+int32_t tmq_hmi_BeginPoiAccess(int32_t table);
+void tmq_hmi_EndPoiAccess(int32_t kept);
 
 // The built tables (empty before the load or without a base file).
 bool tmq_hmi_PoiAddOnBuilt();

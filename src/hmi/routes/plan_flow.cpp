@@ -444,6 +444,8 @@ void tmq_hmi_JoinPlanFlow() {
   FillEmpty(p.planTo, plan_to);
   FillEmpty(p.returnTrip, tmq_hmi_PlanReturnTrip);
   FillEmpty(p.clearPlanState, tmq_hmi_ClearPlanRunState);
+  // A new plan of the route pages hands the avoided roads over and keeps them.
+  FillEmpty(p.prepareAvoidRoads, tmq_hmi_HandOverAvoidRoads);
   // Cancelling the route and resetting the settings empty the avoided roads.
   FillEmpty(tmq_hmi_SettingsPagesServices().prepareAvoidRoads, tmq_hmi_PrepareAvoidRoads);
   FillEmpty(tmq_ui_SharedServices()->prepareAvoidRoads, tmq_hmi_PrepareAvoidRoads);

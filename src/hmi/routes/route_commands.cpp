@@ -240,6 +240,10 @@ void tmq_hmi_PrepareAvoidRoads() {
   tmq_hmi_ClearAvoidedRoads();
 }
 
+void tmq_hmi_HandOverAvoidRoads() {
+  if (uint8_t* set = settings()) wr_u16(set + hs::kAvoidRoadsWord, 0);
+}
+
 void tmq_hmi_ClearPlanRunState() {
   TmqHmiRunState& run = tmq_hmi_RunState();
   run.savedRoute = 0;

@@ -52,6 +52,10 @@ void tmq_hmi_ClearAvoidedRoads();
 // Before a new plan: the settings' avoid-roads word cleared and the avoided
 // roads handed over (the store emptied and saved).
 void tmq_hmi_PrepareAvoidRoads();
+// Before a route pages' plan: the settings' avoid-roads word cleared; the
+// avoided roads stay in their store, which the planner reads for the plan
+// (the driver's saved avoided roads are not lost to planning).
+void tmq_hmi_HandOverAvoidRoads();
 // The planning part of the run state cleared before a route pages' plan.
 void tmq_hmi_ClearPlanRunState();
 void tmq_hmi_ClearRecalcFlag();

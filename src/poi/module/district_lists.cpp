@@ -337,6 +337,13 @@ int tmq_poi_SelectDistrictList(int32_t index) {
   return 0;
 }
 
+int32_t tmq_poi_CurrentListIndex() {
+  const TmqPoiModuleState* s = S();
+  for (int32_t i = 0; i < 4; ++i)
+    if (s->current_list == &s->lists[i]) return i;
+  return 0;
+}
+
 void tmq_poi_CountDistrictUse(int32_t code, TmqPoiDistrictList* list) {
   if (list == nullptr || list->count <= 0 || list->order == nullptr) return;
   const TmqDistrictInfo* e = tmq_poi_FindListEntry(list, code);
@@ -437,4 +444,17 @@ void tmq_poi_DecorateRecord(TmqPoiDistrictList* list, int32_t display_form, TmqD
   if (from_level != 0 && out->level >= from_level && out->child_count > 0)
     out->child_count = static_cast<int16_t>(-out->child_count);
   out->score = static_cast<int32_t>(flags & ~kTmqPoiEntryCleared);
+}
+
+int32_t tmq_poi_ListDisplayClasses(TmqDistrictInfo* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  const TmqPoiDistrictList* list = S()->current_list;
+  if (list == nullptr || list->count <= 0 || list->entries == nullptr) return 0;
+  constexpr uint32_t kLeftOut = kTmqPoiEntryNoCity | kTmqPoiEntryDuplicate;
+  int32_t n = 0;
+  for (int32_t j = 0; j < list->count && n < capacity; ++j) {
+    const TmqDistrictInfo& e = list->entries[j];
+    if (e.level > 1 && (flags_of(e) & kLeftOut) == 0) out[n++] = e;
+  }
+  return n;
 }

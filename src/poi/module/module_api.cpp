@@ -186,6 +186,16 @@ int result_buffers(TmqContext*) {
 int posted_search(uint32_t id) { return tmq_poi_RunPostedRequest(id); }
 int is_current(uint32_t id) { return tmq_poi_IsCurrentRequest(id); }
 void reset() { tmq_poi_ResetResults(); }
+// The core's module reset. The first reset comes with every map update and
+// every other reset: the module keeps nothing that a view or a route makes
+// stale, so a running search and its results stay. The second reset comes
+// when route planning, a drive or route following need the data engine's
+// heap, or the data changed: the open search data is closed (a running
+// search stopped first) and the next search opens it again.
+void reset_modules(int which) {
+  constexpr int kSecondReset = 2;
+  if (which == kSecondReset && tmq_poi_GetState()->ready) tmq_poi_ClearResults();
+}
 void release(TmqContext*) {
   tmq_hc_rp_SetDescriber(nullptr);
   // The link goes first: what it still owes is answered (failed) before the
@@ -332,6 +342,7 @@ void tmq_poi_FillCoreHooks(TmqModuleHooks* h) {
   h->poiSearch = posted_search;
   h->poiIsCurrentSearch = is_current;
   h->poiResetResults = reset;
+  h->poiReset = reset_modules;
   h->poiRelease = release;
   h->poiOpenExtraSet = open_extra;
   h->poiCloseExtraSet = close_extra;

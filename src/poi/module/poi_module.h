@@ -137,8 +137,8 @@ struct TmqPoiDistrictList {
 // and 22-25 the level from which a handed-out record is to be expanded (first
 // and second display form), 26 its children listed in the host's order (hook
 // 3), 28 a duplicate, 29 cleared in handed-out records.
-inline constexpr uint32_t kTmqPoiEntryMostUsed = 1u << 0, kTmqPoiEntryCounted = 1u << 16,
-                          kTmqPoiEntryGroup = 1u << 17, kTmqPoiEntryHostSorted = 1u << 26,
+inline constexpr uint32_t kTmqPoiEntryMostUsed = 1u << 0, kTmqPoiEntryCounted = 1u << 16, kTmqPoiEntryGroup = 1u << 17,
+                          kTmqPoiEntryHostSorted = 1u << 26, kTmqPoiEntryNoCity = 1u << 27,
                           kTmqPoiEntryDuplicate = 1u << 28, kTmqPoiEntryCleared = 1u << 29;
 inline constexpr uint32_t kTmqPoiEntryInherited = 0x1FFu << 17;  // bits 17-25
 inline constexpr int kTmqPoiEntrySlotShift = 1, kTmqPoiEntryExpandShift = 18, kTmqPoiEntryExpandShift2 = 22;
@@ -364,6 +364,12 @@ int tmq_poi_SetDistrictOrder(const TmqPoiDistrictOrder* in);
 // The same as the parameter file keeps it: the order's bytes copied into out
 // (up to capacity; out may be null) and their number; restored from bytes
 // (null or a length that does not fit: the default order). 0.
+// The classes the map may show or hide: the current list's entries below its
+// top level, without those left out of the city set and the duplicates, at
+// most `capacity`; their number (0 without a list).
+int32_t tmq_poi_ListDisplayClasses(TmqDistrictInfo* out, int32_t capacity);
+// The index (0 to 3) of the current district list.
+int32_t tmq_poi_CurrentListIndex();
 int32_t tmq_poi_CopyDistrictOrder(uint8_t* out, int32_t capacity);
 int tmq_poi_RestoreDistrictOrder(const uint8_t* bytes, int32_t length);
 // One more use of a listed entry counted (entries with flag bit 16 and

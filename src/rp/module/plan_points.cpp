@@ -234,6 +234,17 @@ const TmqMapPoint* tmq_hc_rp_GetWaypointPos(int32_t index, int32_t skip_passed) 
   return &s->scratchPoint;
 }
 
+const TmqMapPoint* tmq_hc_rp_GetRoutePoint(int32_t n, int32_t skip_passed) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || (s->flags & kRpfSuspended) || n < 0 || n >= static_cast<int32_t>(s->request.points.size()))
+    return nullptr;
+  const TmqRequestPoint& p = s->request.points[static_cast<size_t>(n)];
+  if (p.x == 0 && p.y == 0) return nullptr;  // an empty entry
+  if (p.passed != 0 && skip_passed != 0 && (s->flags & kRpfHidePassed)) return nullptr;
+  s->scratchPoint = {p.x, p.y};
+  return &s->scratchPoint;
+}
+
 void tmq_hc_rp_BuildRequestPoints(TmqHcRpState* s) {
   if (s == nullptr) return;
   s->request.points.clear();

@@ -38,4 +38,9 @@ const TmqPlanPoint* tmq_hc_rp_GetPlanDestination();
 const TmqPlanPoint* tmq_hc_rp_GetAvoidPointRecord(int32_t index);
 int32_t tmq_hc_rp_DeleteAvoidPoint(int32_t index);
 const TmqMapPoint* tmq_hc_rp_GetWaypointPos(int32_t index, int32_t skip_passed);
+// Route point n of the plan's point list (the waypoints, then the
+// destination, as the last plan asked for them); null for an empty or
+// missing entry, and for a passed point when `skip_passed` is set and the
+// plan hides passed points.
+const TmqMapPoint* tmq_hc_rp_GetRoutePoint(int32_t n, int32_t skip_passed);
 void tmq_hc_rp_BuildRequestPoints(TmqHcRpState* state);

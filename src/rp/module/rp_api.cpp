@@ -11,6 +11,7 @@
 #include "core/task_api.h"
 #include "dal/aux_db.h"
 #include "platform/file.h"
+#include "rp/follow/names_ahead.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
 #include "rp/module/catalog_routes.h"
@@ -318,6 +319,10 @@ void tmq_rp_FillCoreHooks(TmqModuleHooks* h) {
   h->routeOperation = operation;
   h->routeFollowUp = follow_up;
   h->routeRelease = release;
+  // The facade's reset (a plan, a re-plan, a route display change or a drive
+  // starting): the names-ahead list of the route that was followed goes.
+  // The previous-route area lives in the work area and stays.
+  h->routeFacadeReset = [] { tmq_hc_rp_ReleaseAheadNames(); };
   h->routeReset = [](int) {
     TmqHcRpState* s = tmq_hc_rp_GetState();
     if (s == nullptr) return;

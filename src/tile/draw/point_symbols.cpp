@@ -126,6 +126,7 @@ int tmq_tile_DrawPoiName(TmqTileRenderer* r, int window, TmqDalCell* cursor, con
   const ByteSpan rec = tmq_tile_CurrentRecord(cursor);
   if (!rec.has(0, poi_record::kName)) return -2;
   const int32_t cls = rec.i32(poi_record::kClass);
+  if (tmq_tile_IsPointClassShown(r, cls) == 0) return 0;  // a class the driver hid
   int32_t map[2];
   tmq_dal_decode_point(cursor, rec.u16(poi_record::kU), rec.u16(poi_record::kV), &map[0], &map[1]);
   if (!InRect(map, v->marginMapRect)) return 0;

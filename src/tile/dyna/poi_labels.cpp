@@ -231,6 +231,7 @@ int tmq_gl_AddWindowPoiLabels(TmqTileRenderer* r, int32_t cellId, int32_t corrid
       if (!rec.has(0, poi_record::kName)) continue;
       Poi p;
       p.cls = p.district = rec.i32(poi_record::kClass);
+      if (tmq_tile_IsPointClassShown(r, p.cls) == 0) continue;  // a class the driver hid
       p.u = rec.u16(poi_record::kU), p.v = rec.u16(poi_record::kV);
       RecordName(rec, p.name);
       label(p);

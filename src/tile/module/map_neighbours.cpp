@@ -103,6 +103,14 @@ int plan_waypoint(int32_t index, int32_t point[2]) {
   return 0;
 }
 
+int plan_route_point(int32_t index, int32_t point[2]) {
+  const TmqMapPoint* p = tmq_hc_rp_GetRoutePoint(index, 1);
+  if (p == nullptr) return -1;
+  point[0] = p->x;
+  point[1] = p->y;
+  return 0;
+}
+
 // The bounds of the planned route: its start, destination and the nodes its
 // links leave (minimum x, minimum y, maximum x, maximum y).
 int route_bounds(int32_t rect[4]) {
@@ -220,6 +228,7 @@ void tmq_hc_map_JoinNeighbours() {
   n.junctionPictureSize = tmq_hc_rp_SetPictureSize;
   n.planStart = plan_start;
   n.planWaypoint = plan_waypoint;
+  n.planRoutePoint = plan_route_point;
   n.routeMarkers = route_markers;
   n.hasPlannedRoute = has_planned_route;
   n.routeHoldsRoad = route_holds_road;

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
 #include <vector>
 
 #include "dal/aux_db.h"
+#include "tile/draw/draw_settings.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
@@ -62,6 +62,29 @@ int tmq_hc_map_ListTileKeysInRect(const int32_t* rect, int32_t a, int32_t b, int
   return kMapOk;
 }
 
+namespace {
+
+// The renderer's copy of the shown-class list, which its point passes read:
+// one array for the life of the program, rewritten in place, so a frame
+// drawn while the list changes never reads freed memory.
+constexpr int32_t kRendererClassCapacity = 1024;
+int32_t g_rendererClasses[kRendererClassCapacity];
+
+// A list of classes draws only those; none (count 0) draws every class.
+void ShowClassesInRenderer(TmqTileRenderer* r, const int32_t* classes, int32_t count) {
+  if (r == nullptr || r->mapDraw == nullptr) return;
+  TmqMapDrawSettings& d = *r->mapDraw;
+  const int32_t n = std::min(count, kRendererClassCapacity);
+  d.pointClassCount = 0;
+  if (n > 0) std::memcpy(g_rendererClasses, classes, sizeof(int32_t) * static_cast<size_t>(n));
+  d.pointClasses = g_rendererClasses;
+  d.pointClassCount = n > 0 ? n : 0;
+  constexpr uint32_t kEveryClass = 4, kListedClasses = 3;
+  d.layerFlags = (d.layerFlags & ~kLayerPointClassMask) | (n > 0 ? kListedClasses : kEveryClass);
+}
+
+}  // namespace
+
 int tmq_hc_map_SetShownPoiClasses(const int32_t* classes, int32_t count) {
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s) return kMapNotReady;
@@ -86,6 +109,7 @@ int tmq_hc_map_SetShownPoiClasses(const int32_t* classes, int32_t count) {
   } else {
     mode = (mode & ~7u) | 2u;
   }
+  ShowClassesInRenderer(s->renderer, s->shownClasses, s->shownClassCount);
   return kMapOk;
 }
 

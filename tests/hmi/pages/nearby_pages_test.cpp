@@ -4,7 +4,6 @@
 // list page's class paging, its type search by the range and its list; and
 // the layouts holding every widget the pages bind.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "core/startup/host_app.h"
 #include "core/startup/links.h"
+#include "hmi/params/param_files.h"
 #include "nearby_pages_fixture.h"
 #include "poi/module/poi_module.h"
 
@@ -548,6 +548,10 @@ class NearbyOnTown : public NearbyPages {
              ListEntry(1501, u"医院", 2, 15),   ListEntry(1801, u"银行", 2, 18),   ListEntry(1601, u"学校", 2, 16),
              ListEntry(13, u"汽车服务", 1, 0),  ListEntry(11, u"餐饮", 1, 0)};
     ASSERT_EQ(tmq_poi_AddDistrictList(list_.data(), static_cast<int32_t>(list_.size()), nullptr), 0);
+    // A second table, the nearby pages' own, where a test asks for one.
+    second_ = SecondTable();
+    if (!second_.empty())
+      ASSERT_EQ(tmq_poi_AddDistrictList(second_.data(), static_cast<int32_t>(second_.size()), nullptr), 0);
     ASSERT_EQ(tmq_poi_Init(), 0);
     tmq_hmi_JoinNearbyPages();
     EXPECT_NE(tmq_sys_StartupLinks()->toggleResultTip, nullptr);
@@ -616,11 +620,41 @@ class NearbyOnTown : public NearbyPages {
     }
     return out;
   }
+  virtual std::vector<TmqDistrictInfo> SecondTable() const { return {}; }
   static CompiledTown* town_;
   std::unique_ptr<uint64_t[]> mem_;
-  std::vector<TmqDistrictInfo> list_;
+  std::vector<TmqDistrictInfo> list_, second_;
 };
 CompiledTown* NearbyOnTown::town_ = nullptr;
+
+// The first table current, as the start-up leaves it, and the nearby pages'
+// table of three entries beside it.
+class NearbyTwoTablesOnTown : public NearbyOnTown {
+ protected:
+  std::vector<TmqDistrictInfo> SecondTable() const override {
+    return {ListEntry(11, u"餐饮", 1, 0), ListEntry(1101, u"餐厅", 2, 11), ListEntry(1301, u"加油站", 1, 0)};
+  }
+};
+
+// The parameter file keeps the class order of the nearby pages' table (the
+// POI module's access mode 2), whichever table is current; the current one
+// stays current.
+TEST_F(NearbyTwoTablesOnTown, TheParameterFileKeepsTheNearbyTablesOrder) {
+  ASSERT_EQ(tmq_poi_CurrentListIndex(), 1);
+  const TmqHmiParamServices& p = tmq_hmi_Params().services;
+  ASSERT_NE(p.getPoiOrder, nullptr);
+  ASSERT_NE(p.setPoiOrder, nullptr);
+  EXPECT_EQ(p.getPoiOrder(nullptr, 0), static_cast<int32_t>(second_.size() * 4)) << "the nearby table's pairs";
+  EXPECT_EQ(tmq_poi_CurrentListIndex(), 1);
+  // An order of the nearby table's size is taken; one of the first table's is not.
+  std::vector<uint8_t> order(second_.size() * 4);
+  ASSERT_EQ(p.getPoiOrder(order.data(), static_cast<int32_t>(order.size())), static_cast<int32_t>(order.size()));
+  EXPECT_EQ(p.setPoiOrder(order.data(), static_cast<int32_t>(order.size())), 0);
+  EXPECT_EQ(tmq_poi_CurrentListIndex(), 1);
+  ASSERT_EQ(tmq_poi_SelectDistrictList(2), 0);  // the type page's table current: it stays so
+  EXPECT_EQ(p.getPoiOrder(nullptr, 0), static_cast<int32_t>(second_.size() * 4));
+  EXPECT_EQ(tmq_poi_CurrentListIndex(), 2);
+}
 
 TEST_F(NearbyOnTown, ACategoryAroundTheCarFindsTheTownsPoisNearestFirstAndTheRangeDecides) {
   Open("N");

@@ -7,6 +7,7 @@
 
 #include "core/api_tables.h"
 #include "core/context.h"
+#include "core/core_block.h"
 #include "core/shell.h"
 #include "core/startup.h"
 #include "guide/sim.h"
@@ -27,6 +28,7 @@
 #include "hmi/pages/browse_pages/route_condition_page.h"
 #include "hmi/pages/browse_pages/route_road_page.h"
 #include "hmi/pages/map_screen.h"
+#include "hmi/poi_addon/poi_categories.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/routes/route_commands.h"
 #include "loc/gps_records.h"
@@ -268,6 +270,24 @@ int32_t search_along_route(const TmqNearbyCategory* category, const char16_t* ke
                                   length, last);
 }
 
+// The class codes of the add-on class table ("NAVICS.DLL"), in its order.
+int32_t addon_class_codes(int32_t* out, int32_t capacity) {
+  if (out == nullptr || capacity < 1) return 0;
+  int32_t n = 0;
+  for (const TmqCsEntry& e : tmq_hmi_CsEntries()) {
+    if (n >= capacity) break;
+    out[n++] = e.code;
+  }
+  return n;
+}
+// The extra POI index goes when the nearby results page is left (POI slot 75).
+void close_extra_index() {
+  constexpr int kPoiCloseExtraIndex = 75;
+  const TmqContext* c = tmq_hc_GetContext();
+  if (c == nullptr || c->core == nullptr || c->core->poiApi.slot[kPoiCloseExtraIndex] == nullptr) return;
+  reinterpret_cast<void (*)()>(c->core->poiApi.slot[kPoiCloseExtraIndex])();
+}
+
 // One class code around a point (the parking search of the map page's
 // parking button and of the nearby page's parking mode).
 int32_t search_category_near_point(int32_t code, const int32_t* point, int32_t radius) {
@@ -435,6 +455,8 @@ void tmq_hmi_JoinBrowsePages() {
   tmq_hmi_JoinPointChooserPage();
   s.nearbyCount = nearby_count;
   s.nearbyResult = nearby_result;
+  s.addonClassCodes = addon_class_codes;
+  s.closeExtraIndex = close_extra_index;
   s.searchNearPoint = search_near_point;
   s.searchAlongRoute = search_along_route;
   s.searchCategoryNearPoint = search_category_near_point;

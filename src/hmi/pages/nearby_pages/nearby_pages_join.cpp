@@ -28,6 +28,7 @@ using namespace nearby;
 namespace {
 
 constexpr int32_t kCentreByMode = 2;
+constexpr int32_t kPoiAccessNearby = 2;
 constexpr uint8_t kStartupComplete = 2;
 
 // ---- pages ----
@@ -158,8 +159,20 @@ void tmq_hmi_JoinNearbyPages() {
   s.pollInput = poll_input;
   s.saveSettings = [] { tmq_hmi_SaveNaviParams(kHmiSaveSettings); };
   s.saveListParams = [] { tmq_hmi_SaveNaviParams(kHmiSavePoiOrder); };
-  tmq_hmi_Params().services.getPoiOrder = tmq_poi_CopyDistrictOrder;  // the class order those saves keep
-  tmq_hmi_Params().services.setPoiOrder = tmq_poi_RestoreDistrictOrder;
+  // The class order those saves keep is the nearby table's (the POI module's
+  // access mode 2), whose use counts order the nearby lists.
+  tmq_hmi_Params().services.getPoiOrder = [](uint8_t* out, int32_t capacity) {
+    const int32_t kept = tmq_hmi_BeginPoiAccess(kPoiAccessNearby);
+    const int32_t n = tmq_poi_CopyDistrictOrder(out, capacity);
+    tmq_hmi_EndPoiAccess(kept);
+    return n;
+  };
+  tmq_hmi_Params().services.setPoiOrder = [](const uint8_t* bytes, int32_t length) {
+    const int32_t kept = tmq_hmi_BeginPoiAccess(kPoiAccessNearby);
+    const int r = tmq_poi_RestoreDistrictOrder(bytes, length);
+    tmq_hmi_EndPoiAccess(kept);
+    return r;
+  };
   s.markSettingsDirty = [] { tmq_hmi_AddPendingFlags(kHmiSaveSettings); };
   s.segmentCount = [] { return static_cast<int32_t>(tmq_hc_rp_GetRouteStatus()); };
   s.destination = destination;

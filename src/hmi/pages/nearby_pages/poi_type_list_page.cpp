@@ -68,6 +68,15 @@ int32_t poll_input(TmqUiEvent* out) { return Services().pollInput != nullptr ? S
 
 void refresh_list() { tmq_ui_RefreshResultList(); }
 
+// A widget of a list row: the row is its layer, or a button whose first
+// child is the layer.
+TmqUiHandle row_child(TmqUiHandle row, const char* name) {
+  if (row == nullptr) return nullptr;
+  if (row->GetType(row) == TMQ_CTL_LAYER) return tmq_ui_FindChildByName(row, name);
+  TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+  return content != nullptr ? tmq_ui_FindChildByName(content, name) : nullptr;
+}
+
 }  // namespace
 
 const char* tmq_hmi_N2_GetLayoutName() { return "N2.lay"; }
@@ -144,11 +153,10 @@ int32_t tmq_hmi_N2_SearchTypes() {
 int32_t tmq_hmi_N2_DrawTypeItem(int32_t index, TmqUiHandle row) {
   TmqNearbyClassEntry e{};
   if (!read_type(index, &e)) return 0;
-  if (TmqUiHandle name = row != nullptr ? tmq_ui_FindChildByName(row, "lblClassName") : nullptr)
-    shared_ui::SetText(name, e.name);
+  if (TmqUiHandle name = row_child(row, "lblClassName")) shared_ui::SetText(name, e.name);
   // The icon is the type's class picture, drawn by the class-icon handler
   // from the code the image reference carries.
-  if (TmqUiHandle icon = row != nullptr ? tmq_ui_FindChildByName(row, "imgPOI") : nullptr) {
+  if (TmqUiHandle icon = row_child(row, "imgPOI")) {
     TmqImageRef ref{};
     ref.flags = kClassPictureRef;
     ref.picture = static_cast<uint32_t>(e.code);
@@ -181,6 +189,7 @@ void tmq_hmi_N2_OnInit(TmqUiHandle page) {
   tmq_hmi_N2_SearchTypes();
   tmq_ui_SetupListWidget(kTypeList, tmq_ui_GetListCurrentItem(kTypeList, 1), list_count, list_fill, 0, 0, list_select,
                          poll_input, 1);
+  refresh_list();  // the list shows the types the search found
   st.normalColour = text_colour(Named(kClassButtons[0]), 0);
   tmq_hmi_N2_HighlightClass(kFirstClass);
   Focus(page, "btnReturn");

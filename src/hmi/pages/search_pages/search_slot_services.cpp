@@ -20,9 +20,12 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
 #include "hmi/map_panels/map_panels.h"
+#include "hmi/map_view/map_view_services.h"
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/thematic_pages/thematic_pages.h"
+#include "hmi/poi_addon/poi_categories.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_services.h"
@@ -215,6 +218,25 @@ int32_t full_name(const TmqPoiResult* result, char16_t* out, int32_t units) {
   return n;
 }
 
+// A result the search marks (its flag word's low byte 1) is browsed on B01 and
+// gets its supplement text, the trailing text of its details, after its name.
+constexpr uint32_t kMarkerMask = 0xFF, kMarked = 1;
+bool marked(const TmqPoiResult* result) { return result != nullptr && (result->flag & kMarkerMask) == kMarked; }
+int32_t supplement(const TmqPoiResult* result, char16_t* out, int32_t units) {
+  if (result == nullptr || out == nullptr || units < 1) return 0;
+  out[0] = 0;
+  TmqPoiDetailEntry e{};
+  if (tmq_poi_GetListDetail(result, -1, &e, nullptr) != 0 || e.text_b == nullptr) return 0;
+  int32_t n = 0;
+  for (; n + 1 < units && 2 * n + 1 < e.text_b_length; ++n) {
+    const char16_t c = static_cast<char16_t>(e.text_b[2 * n] | e.text_b[2 * n + 1] << 8);
+    if (c == 0) break;
+    out[n] = c;
+  }
+  out[n] = 0;
+  return n;
+}
+
 // The classes from..to-1 among the classes the map holds around a point or
 // in an area: their number.
 constexpr int32_t kClassRoom = 256;
@@ -280,10 +302,17 @@ int reset_poi_class_order() {
   auto get = poi_slot<int (*)(TmqPoiDistrictOrder*)>(kPoiGetClassOrder);
   auto set = poi_slot<int (*)(const TmqPoiDistrictOrder*)>(kPoiSetClassOrder);
   if (get == nullptr || set == nullptr) return -1;
+  // The nearby table's order (the POI module's access mode 2).
+  constexpr int32_t kPoiAccessNearby = 2;
+  const int32_t kept = tmq_hmi_BeginPoiAccess(kPoiAccessNearby);
   TmqPoiDistrictOrder order{};
-  if (get(&order) != 0) return -1;
-  order.pointer = nullptr;
-  return set(&order);
+  int r = -1;
+  if (get(&order) == 0) {
+    order.pointer = nullptr;
+    r = set(&order);
+  }
+  tmq_hmi_EndPoiAccess(kept);
+  return r;
 }
 
 // The point of the location code last typed on the code keyboard K2: K2 was
@@ -335,8 +364,21 @@ void tmq_hmi_JoinSearchSlots() {
   browse.placeText = place_text;
   browse.locationCode = location_code;
 
+  // The map page reads the search state's split-suppress byte and selected
+  // address-book entry; the entry's details go to the address-book tip.
+  TmqMapViewServices& view = tmq_hmi_MapViewServices();
+  view.splitSuppressed = [] { return static_cast<int>(input().splitSuppress); };
+  view.selectedEntry = [] { return static_cast<int>(input().selectedEntry); };
+  view.showPointDetails = [](int32_t index) {
+    TmqBrowseServices& b = tmq_hmi_BrowseServices();
+    if (b.addressEntryWord == nullptr || b.showPointDetails == nullptr) return;
+    if (const int32_t word = b.addressEntryWord(index); word != 0) b.showPointDetails(word);
+  };
+
   TmqPoiHookServices& hooks = tmq_hmi_PoiHookServices();
   hooks.fullName = full_name;
+  hooks.marked = marked;
+  hooks.supplement = supplement;
   hooks.countNear = count_near;
   hooks.countInArea = count_in_area;
 

@@ -81,6 +81,7 @@ void tmq_hmi_M70_OnInit(TmqUiHandle page) {
   st.poiAllShown = st.poiShown == st.poiCount ? 1 : 0;
   shared_ui::BindAll(page, tmq_hmi_M70_OnCommand, kWidgets);
   tmq_ui_SetupListWidget(kList, st.poiCount, row_count, tmq_hmi_M70_FillRow, 0, 0, tmq_hmi_M70_OnRowClick, nullptr, 0);
+  tmq_ui_RefreshResultList();  // the rows of the categories just counted
   select_all_picture();
   sys_page::Focus(page, "btnReturn");
 }

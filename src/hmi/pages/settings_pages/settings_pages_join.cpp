@@ -3,6 +3,8 @@
 // services over the map view, route planning, voice and the HMI records.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "core/shell.h"
 #include "core/startup.h"
@@ -13,8 +15,10 @@
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/settings_pages/settings_kit.h"
 #include "hmi/params/param_files.h"
+#include "hmi/poi_addon/poi_categories.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_record.h"
+#include "poi/module.h"
 #include "rp/module.h"
 #include "rp/options.h"
 #include "tile/module.h"
@@ -26,6 +30,7 @@
 #include "userdata/often.h"
 #include "userdata/route.h"
 #include "userdata/track.h"
+#include "util/byte_io.h"
 #include "voice/voice.h"
 
 namespace {
@@ -49,6 +54,40 @@ int set_mode_words(const TmqHmiMapMode* m) {
   return tmq_hc_map_SetModeWords(&w);
 }
 
+// The map's POI display categories come from the POI module's current class
+// table (the access mode chooses it): each class with its name, which the
+// category record keeps after its class id and state word.
+constexpr int kCategoryNameAt = 0;  // in the record's rest: the name, UTF-16
+constexpr int32_t kCategoryNameUnits = 32;
+static_assert(kCategoryNameAt + 2 * kCategoryNameUnits <= static_cast<int>(sizeof(TmqPoiDisplayCategory::rest)));
+
+int fill_map_poi_categories(TmqPoiDisplayCategory* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  std::vector<TmqDistrictInfo> classes(static_cast<size_t>(capacity));
+  const int32_t n = tmq_poi_ListDisplayClasses(classes.data(), capacity);
+  for (int32_t i = 0; i < n; ++i) {
+    TmqPoiDisplayCategory& c = out[i];
+    c = TmqPoiDisplayCategory{};
+    c.classId = classes[static_cast<size_t>(i)].code;
+    c.state = -1;
+    const char16_t* name = classes[static_cast<size_t>(i)].text;
+    for (int32_t k = 0; k + 1 < kCategoryNameUnits && name[k] != 0; ++k)
+      wr_u16(c.rest + kCategoryNameAt + 2 * k, name[k]);
+  }
+  return n;
+}
+
+void category_name(const TmqPoiDisplayCategory& c, char16_t* out, int32_t units) {
+  const ByteSpan rest(c.rest, sizeof c.rest);
+  int32_t k = 0;
+  for (; k + 1 < units && k + 1 < kCategoryNameUnits; ++k) {
+    const char16_t unit = rest.u16(kCategoryNameAt + 2 * k);
+    if (unit == 0) break;
+    out[k] = unit;
+  }
+  out[k] = 0;
+}
+
 int32_t poi_shown(int32_t index) {
   TmqPoiDisplayCategory c{};
   int32_t shown = 0;
@@ -61,6 +100,7 @@ int32_t poi_category(int32_t index, TmqSetPoiCategory* out) {
   if (tmq_hc_map_GetPoiCategory(index, &c, &shown) != 0) return -1;
   out->classId = c.classId;
   out->shown = shown;
+  category_name(c, out->name, static_cast<int32_t>(std::size(out->name)));
   return 0;
 }
 
@@ -140,6 +180,10 @@ void join_services() {
   ms.describePage = describe_page;
   ms.poiCategoryCount = [] { return static_cast<int32_t>(tmq_hc_map_RebuildPoiCategoryList()); };
   ms.poiCategoryShown = poi_shown;
+  // The POI module's access mode is its current class table: 2 the nearby
+  // pages' table while categories and class orders are read, 1 afterwards.
+  ms.poiAccessMode = [](int32_t mode) { tmq_hmi_SelectPoiCategoryTable(mode); };
+  tmq_hc_map_SetPoiSource(fill_map_poi_categories);
   ms.getRouteOptions = get_options;
   ms.setRouteOptions = set_options;
   ms.lightState = [] { return static_cast<int32_t>(tmq_hmi_Params().dayNightState); };
