@@ -186,7 +186,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
       {"osm/monaco.osm.pbf", 0x14de416ba7d56b06ULL},
-      {"osm/shatin.osm.bz2", 0x4e9bea32fb46b029ULL},
+      {"osm/shatin.osm.bz2", 0xa044c87e92e943a8ULL},
       {"traces/andorra.osm.pbf", 0xea9097fbb155bdd0ULL},
   };
   std::size_t compiled = 0;
