@@ -12,6 +12,7 @@
 #include "guide/sim.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/debug/lane_test.h"
+#include "hmi/debug/screenshot_cases.h"
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_panels/panel_access.h"
 #include "hmi/pages/map_pages/sim_drive_pages.h"
@@ -71,8 +72,13 @@ void install_prompt_collector() {
 
 void close_pages() { tmq_hmi_GoHome(); }
 
-// The run starts without a route or plan points of an earlier drive.
+// The run starts without a route or plan points of an earlier drive: the
+// screenshot runs' test-start reset where the map page joins installed it.
 void reset_for_test() {
+  if (void (*shared)() = tmq_hmi_ScreenshotCaseServices().resetForTest) {
+    shared();
+    return;
+  }
   close_pages();
   TmqHmiRouteServices& r = tmq_hmi_RouteServices();
   if (r.routeStatus != nullptr && r.routeStatus() > 0 && r.resetRoute != nullptr) r.resetRoute();
