@@ -236,8 +236,10 @@ struct TmqModuleHooks {
   void (*rendererListFeatures)(const int32_t* area);
   int (*moduleOption)(int type, intptr_t value);   // core options the modules carry out
   // Option 9: the location module takes the 8 bytes into its record and
-  // applies them. Option2 type 0: a value of the map module's record. Both
-  // answer the module's status, 33 when it lacks the operation.
+  // applies them. Option2 type 0: the zone notices' speed allowance (the
+  // hidden settings page's reduction); types 1 and 2: the objects-ahead
+  // settings and the camera options, carried out by the voice module. Each
+  // answers the module's status, 33 when it lacks the operation.
   int (*locSetRecord)(const uint8_t bytes[8]);
   int (*mapSetRecordValue)(intptr_t value);
   int (*moduleOption2)(int type, intptr_t value);

@@ -30,6 +30,7 @@ using script::Op;
 constexpr int kPollMs = 50;
 constexpr int kTapHoldMs = 100;   // a finger's tap
 constexpr int kKeyHoldMs = 50;
+constexpr int kPressTakenMs = 5000;  // how long a long press waits for the engine to take it
 constexpr int kDragStepMs = 20;   // a touch screen reports movement about fifty times a second
 constexpr int kSnapSettleMs = 3000;
 constexpr int kWindowWaitMs = 120000;
@@ -365,6 +366,10 @@ bool ScriptRun::Step(const Command& c) {
     }
     case Op::longpress:
       plat::inject_touch(plat::TouchKind::press, c.x, c.y);
+      // The finger is held for the given time from when the engine takes the
+      // press: an engine that reaches it late (a loaded machine) would see a
+      // shorter hold, and take a long press for a tap.
+      within(kPressTakenMs, [] { return !plat::message_posted(plat::WM_LBUTTONDOWN); });
       if (!Sleep(c.ms)) return false;
       plat::inject_touch(plat::TouchKind::release, c.x, c.y);
       return true;

@@ -6,7 +6,9 @@
 #include "guide/guide_module.h"
 #include "loc/module.h"
 #include "voice/camera/camera_notices.h"
+#include "voice/camera/zone_notices.h"
 #include "voice/guide_prompts.h"
+#include "voice/objects_ahead.h"
 #include "voice/voice.h"
 #include "voice/voice_internal.h"
 
@@ -104,6 +106,22 @@ int enqueue_one(uint16_t mode, uint8_t itemKind, intptr_t value, int kind) {
   return tmq_hc_voice_Enqueue(&code, 1, kind);
 }
 
+// Further core options 0 to 2: the speed allowance of the zone notices (in
+// steps of 10 km/h), the settings of the objects ahead and the camera
+// options. Option 0 answers "not ready" without the zone notices' source.
+int set_zone_allowance(intptr_t value) {
+  TmqZoneSourceState* zone = tmq_voice_GetZoneSource();
+  if (zone == nullptr) return TMQ_ERR_NOT_READY;
+  tmq_voice_SetZoneLimitAllowance(zone, static_cast<int32_t>(value));
+  return 0;
+}
+int set_notice_option(int type, intptr_t value) {
+  if (type == 1)
+    return tmq_voice_SetAheadSettings(tmq_voice_GetAheadSearchArea(), reinterpret_cast<const TmqAheadSettings*>(value));
+  if (type == 2) return tmq_voice_SetCameraOptions(nullptr, reinterpret_cast<const TmqCameraOptions*>(value));
+  return -1;
+}
+
 }  // namespace
 
 void tmq_voice_FillCoreHooks(TmqModuleHooks* h) {
@@ -113,6 +131,8 @@ void tmq_voice_FillCoreHooks(TmqModuleHooks* h) {
   h->voiceCanPlay = tmq_hc_voice_CanPlay;
   h->voiceEnqueueOne = enqueue_one;
   h->voicePhraseText = tmq_hc_voice_GetPhraseText;
+  h->mapSetRecordValue = set_zone_allowance;
+  h->moduleOption2 = set_notice_option;
 }
 
 void tmq_hc_voice_InstallApi(TmqHcVoiceApi* t, int flag) {

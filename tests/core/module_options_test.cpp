@@ -1,13 +1,21 @@
 // Core options and the module reset carried out by the real renderer, map view
 // and route planning after creation.
+#include <memory>
+
 #include "core/base_api.h"
 #include "dal/data_path/work_area.h"
 #include "dal/status.h"
 #include "core_fixture.h"
 #include "rp/module/module_state.h"
+#include "tile/fill/polygon_fill.h"
+#include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/render.h"
+#include "tile/render/renderer_setup.h"
+#include "voice/camera/camera_notices.h"
+#include "voice/camera/zone_cells.h"
+#include "voice/objects_ahead.h"
 
 namespace coretest {
 namespace {
@@ -105,6 +113,87 @@ TEST_F(ModuleOptions, TileAgesReachTheDataServiceAndTheRenderer) {
   EXPECT_EQ(host.refresh, 120);
   core_->currentMapObject = nullptr;
   tmq_tile_api_Free(renderer_);
+}
+
+// Further options 0 to 2 reach the voice module: the zone notices' speed
+// allowance (not ready without their source), the objects-ahead settings (a
+// weight table of other than 20 entries is refused and dropped) and the camera
+// options (a null record is refused).
+TEST_F(ModuleOptions, FurtherOptionsReachTheNoticeSources) {
+  TmqNoticeSources* sources = tmq_voice_GetNoticeSources();
+  TmqZoneSourceState* const savedZone = sources->zoneSource;
+  sources->zoneSource = nullptr;
+  EXPECT_EQ(tmq_hc_SetOption2(0, 3), TMQ_ERR_NOT_READY);
+  auto zone = std::make_unique<TmqZoneSourceState>();
+  sources->zoneSource = zone.get();
+  EXPECT_EQ(tmq_hc_SetOption2(0, 3), 0);
+  EXPECT_EQ(zone->limitAllowance, 3);
+  sources->zoneSource = savedZone;
+
+  const int32_t weights[20] = {5};
+  TmqAheadSettings good{weights, 20, nullptr, nullptr};
+  EXPECT_EQ(tmq_hc_SetOption2(1, reinterpret_cast<intptr_t>(&good)), 0);
+  EXPECT_EQ(tmq_voice_GetAheadSearchArea()->settings.weights, weights);
+  TmqAheadSettings short_table{weights, 5, nullptr, nullptr};
+  EXPECT_EQ(tmq_hc_SetOption2(1, reinterpret_cast<intptr_t>(&short_table)), 22);
+  EXPECT_EQ(tmq_voice_GetAheadSearchArea()->settings.weights, nullptr);
+  EXPECT_EQ(tmq_hc_SetOption2(1, 0), 22);
+
+  const int32_t priority[kCameraKindCount] = {1, 2, 3};
+  const TmqCameraOptions options{priority, 7};
+  EXPECT_EQ(tmq_hc_SetOption2(2, 0), 22);
+  EXPECT_EQ(tmq_hc_SetOption2(2, reinterpret_cast<intptr_t>(&options)), 0);
+  EXPECT_EQ(sources->kindPriority, priority);
+  EXPECT_EQ(sources->optionWord, 7);
+  const TmqCameraOptions none{nullptr, 0};
+  EXPECT_EQ(tmq_hc_SetOption2(2, reinterpret_cast<intptr_t>(&none)), 0);
+}
+
+// A change of screen size (0x200) resets the map view's point-information
+// district and cached place name and the renderer's view state and route key.
+TEST_F(ModuleOptions, ScreenSizeResetClearsTheMapCachesAndTheRendererState) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  ASSERT_NE(s, nullptr);
+  s->pointDistrict.code = 810000;
+  s->pointDistrictX = s->pointDistrictY = 1000;
+  const int32_t at[2] = {400, 500};
+  ASSERT_EQ(tmq_hc_map_SetCachedPlaceName(at, u"Sha Tin"), 0);
+  char16_t name[32] = {};
+  ASSERT_EQ(tmq_hc_map_GetCachedPlaceName(at, name, 32), 0);
+  renderer_->viewStateCounter = 9;
+  renderer_->routeKey[0] = renderer_->routeKey[5] = 77;
+
+  tmq_hc_ResetModules(0x200, 0);
+  EXPECT_EQ(s->pointDistrict.code, 0);
+  EXPECT_EQ(s->pointDistrictX, 0);
+  EXPECT_EQ(tmq_hc_map_GetCachedPlaceName(at, name, 32), -1);
+  EXPECT_EQ(renderer_->viewStateCounter, 0u);
+  EXPECT_EQ(renderer_->routeKey[0], 0u);
+  EXPECT_EQ(renderer_->routeKey[5], 0u);
+}
+
+// The renderer's drawing work areas come from the platform heap and the shared
+// polygon-fill work area has a lock of the platform's.
+TEST_F(ModuleOptions, RendererHostServesTheWorkAreasAndTheirLock) {
+  const TmqTileHostHooks& h = renderer_->hooks;
+  ASSERT_NE(h.allocate, nullptr);
+  ASSERT_NE(h.release, nullptr);
+  ASSERT_NE(h.lockHandle, nullptr);
+  ASSERT_NE(h.lock, nullptr);
+  ASSERT_NE(h.unlock, nullptr);
+  void* block = tmq_tile_Alloc(renderer_, 4096);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(static_cast<uint8_t*>(block)[4095], 0) << "blocks come zeroed";
+  tmq_tile_Free(renderer_, block);
+  h.lock(h.lockHandle);
+  h.lock(h.lockHandle);  // the same thread may take it again
+  h.unlock(h.lockHandle);
+  h.unlock(h.lockHandle);
+  // A window drawn with a polygon fill takes the work area under the lock.
+  const TmqMapPoint square[4] = {{10, 10}, {60, 10}, {60, 60}, {10, 60}};
+  EXPECT_GE(tmq_tile_FillPolygon(renderer_, square, 4, 1, 0xFF0000, 0x00FF00, 0, 0, 4, nullptr, nullptr,
+                                 renderer_->mainWindow),
+            0);
 }
 
 }  // namespace

@@ -8,12 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "core/startup_links.h"
+#include "hmi/commands/hardware_keys.h"
+#include "hmi/debug/debug_tools.h"
+#include "hmi/debug/screenshot_cases.h"
+#include "hmi/pages/map_screen.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/services/map_page_joins.h"
 #include "hmi/settings/settings_fields.h"
 #include "rp/follow/follow_state.h"
 #include "ui/shared.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -142,6 +148,133 @@ TEST(MapPageJoin, KeepsWhatThePagesSetAndFillsTheRest) {
   EXPECT_NE(s->systemTimeHidden, nullptr);
   EXPECT_NE(s->updateReturnPoiButton, nullptr);
   *s = saved;
+}
+
+// The resumed route's start point and mark in the settings record: a start is
+// stored only with both coordinates; dropping it clears both and asks for a
+// save, as does the mark.
+class ResumedRoute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_.assign(hmi_settings::kSize, 0);
+    saved_ = tmq_hmi_Params();
+    savedServices_ = tmq_hmi_MapScreenNoticeServices();
+    tmq_hmi_MapScreenNoticeServices() = TmqMapScreenNoticeServices{};
+    tmq_hmi_Params().settings = settings_.data();
+    tmq_hmi_Params().pending = 0;
+    tmq_hmi_JoinMapPageSlots();
+  }
+  void TearDown() override {
+    tmq_hmi_MapScreenNoticeServices() = savedServices_;
+    tmq_hmi_Params() = saved_;
+  }
+  void SetStart(int32_t x, int32_t y) {
+    wr_i32(settings_.data() + hmi_settings::kStoredStart, x);
+    wr_i32(settings_.data() + hmi_settings::kStoredStart + 4, y);
+  }
+  const TmqMapScreenNoticeServices& Services() const { return tmq_hmi_MapScreenNoticeServices(); }
+
+  std::vector<uint8_t> settings_;
+  TmqHmiParams saved_{};
+  TmqMapScreenNoticeServices savedServices_{};
+};
+
+TEST_F(ResumedRoute, StoredStartNeedsBothCoordinates) {
+  ASSERT_NE(Services().storedStart, nullptr);
+  const struct {
+    int32_t x, y, found;
+  } cases[] = {{0, 0, 0}, {820000000, 0, 0}, {0, 80000000, 0}, {411000000, 80600000, 1}, {-5, 7, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    SetStart(c.x, c.y);
+    TmqPlanPoint p{};
+    p.x = 1;
+    EXPECT_EQ(Services().storedStart(&p), c.found);
+    if (c.found) {
+      EXPECT_EQ(p.x, c.x);
+      EXPECT_EQ(p.y, c.y);
+    }
+  }
+  EXPECT_EQ(Services().storedStart(nullptr), 0);
+}
+
+TEST_F(ResumedRoute, DropClearsTheStartAndMarkSetsTheByteBothForSaving) {
+  ASSERT_NE(Services().dropStoredStart, nullptr);
+  ASSERT_NE(Services().markResumed, nullptr);
+  SetStart(411000000, 80600000);
+  settings_[hmi_settings::kStopPoint] = 9;  // the neighbouring field stays
+  Services().dropStoredStart();
+  TmqPlanPoint p{};
+  EXPECT_EQ(Services().storedStart(&p), 0);
+  EXPECT_EQ(ByteSpan(settings_.data(), settings_.size()).i32(hmi_settings::kStoredStart + 4), 0);
+  EXPECT_EQ(settings_[hmi_settings::kStopPoint], 9);
+  EXPECT_NE(tmq_hmi_Params().pending & kHmiSaveSettings, 0u);
+  tmq_hmi_Params().pending = 0;
+  EXPECT_EQ(settings_[hmi_settings::kResumedGuidance], 0);
+  Services().markResumed();
+  EXPECT_EQ(settings_[hmi_settings::kResumedGuidance], 1);
+  EXPECT_NE(tmq_hmi_Params().pending & kHmiSaveSettings, 0u);
+}
+
+// The message handler's screenshot hot spot reads the debug menu's record:
+// nothing is taken without the record or with screenshots off.
+TEST(MapPageJoin, HotspotTapTakesNothingWithScreenshotsOff) {
+  TmqStartupLinks* links = tmq_sys_StartupLinks();
+  const TmqStartupLinks savedLinks = *links;
+  TmqMyDataServices& my = tmq_hmi_MyDataServices();
+  const TmqMyDataServices savedMy = my;
+  links->debugHotspotTap = nullptr;
+  tmq_hmi_JoinMapPageSlots();
+  ASSERT_NE(links->debugHotspotTap, nullptr);
+  my.debugOptions = nullptr;
+  EXPECT_EQ(links->debugHotspotTap(700, 120), 0);
+  static TmqDebugOptions table{};
+  tmq_hmi_FillDebugOptions(&table);
+  my.debugOptions = [] { return &table; };
+  EXPECT_EQ(links->debugHotspotTap(700, 120), 0) << "screenshots are off by default";
+  EXPECT_EQ(table.screenshotCounter, 0);
+  my = savedMy;
+  *links = savedLinks;
+}
+
+// Back on the map page in the other schemes asks the quit question; it shows
+// nothing without the string resources.
+TEST(MapPageJoin, QuitQuestionNeedsItsText) {
+  TmqHmiKeyServices& keys = tmq_hmi_KeyServices();
+  const TmqHmiKeyServices saved = keys;
+  keys.askQuit = nullptr;
+  tmq_hmi_JoinMapPageSlots();
+  ASSERT_NE(keys.askQuit, nullptr);
+  EXPECT_EQ(keys.askQuit(), 0);
+  keys = saved;
+}
+
+// The screenshot runs' test-start reset drops the plan and the route (the
+// parameter services' plan reset) and brings the settings back to their
+// defaults; the record's save lock keeps the files as they are.
+int g_planResets = 0;
+TEST(MapPageJoin, TestStartResetDropsThePlanAndResetsTheSettings) {
+  std::vector<uint8_t> config(kConfigSize, 0), settings(hmi_settings::kSize, 0);
+  const TmqHmiParams saved = tmq_hmi_Params();
+  TmqScreenshotCaseServices& shots = tmq_hmi_ScreenshotCaseServices();
+  const TmqScreenshotCaseServices savedShots = shots;
+  tmq_hmi_Params().config = config.data();
+  tmq_hmi_Params().settings = settings.data();
+  tmq_hmi_Params().services.resetPlan = [] { return ++g_planResets, 0; };
+  wr_u32(settings.data() + hmi_settings::kSaveLock, 1);
+  settings[hmi_settings::kRoutePreference] = 8;
+  settings[hmi_settings::kBackupCounter] = 5;
+  shots.resetForTest = nullptr;
+  tmq_hmi_JoinMapPageSlots();
+  ASSERT_NE(shots.resetForTest, nullptr);
+  g_planResets = 0;
+  shots.resetForTest();
+  EXPECT_EQ(g_planResets, 1);
+  EXPECT_EQ(settings[hmi_settings::kRoutePreference], 1) << "the default preference";
+  EXPECT_EQ(settings[hmi_settings::kBackupCounter], 0);
+  EXPECT_EQ(rd_u32(settings.data() + hmi_settings::kSaveLock), 1u);
+  shots = savedShots;
+  tmq_hmi_Params() = saved;
 }
 
 }  // namespace

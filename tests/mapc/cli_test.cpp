@@ -186,7 +186,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
       {"osm/monaco.osm.pbf", 0x97f46bce1f79cd2cULL},
-      {"osm/shatin.osm.bz2", 0xd0b6cf60157d51cfULL},
+      {"osm/shatin.osm.bz2", 0xc8cd8d555e61baceULL},
       {"traces/andorra.osm.pbf", 0xaaf784b0e41c4c7aULL},
   };
   std::size_t compiled = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -71,18 +72,25 @@ void expect_parts_are_the_provinces(const mapc::MapModel& model, const std::stri
       provinces = list(kTmqDistrictProvinces);
     }
     ASSERT_FALSE(provinces.empty());
-    EXPECT_EQ(stats.parts.parts, provinces.size());
+    // Hong Kong and Macau, cities of province 85, are parts of their own after
+    // the provinces, as the region checks look them up by their own codes.
+    std::vector<TmqDistrictInfo> parts = provinces;
+    for (const TmqDistrictInfo& d : all)
+      if (d.code == 852000 || d.code == 853000) parts.push_back(d);
+    std::sort(parts.begin() + static_cast<std::ptrdiff_t>(provinces.size()), parts.end(),
+              [](const TmqDistrictInfo& a, const TmqDistrictInfo& b) { return a.code < b.code; });
+    EXPECT_EQ(stats.parts.parts, parts.size());
     Engine e(dir);
     TmqDalWork* w = tmq_dal_current();
     ASSERT_NE(w, nullptr);
     tmq_dal_open_data_set(w);
     char name[256] = {};
-    ASSERT_EQ(tmq_dal_load_part_table(&w->state, name, sizeof name), static_cast<int32_t>(provinces.size()));
+    ASSERT_EQ(tmq_dal_load_part_table(&w->state, name, sizeof name), static_cast<int32_t>(parts.size()));
     EXPECT_EQ(std::string(name), opt.version);
-    for (size_t i = 0; i < provinces.size(); ++i) {
+    for (size_t i = 0; i < parts.size(); ++i) {
       int32_t id = 0, units = 0;
       ASSERT_EQ(tmq_dal_get_part_entry(&w->state, static_cast<int>(i), &id, &units), 0);
-      EXPECT_EQ(id, provinces[i].code);
+      EXPECT_EQ(id, parts[i].code);
       std::vector<char16_t> area(static_cast<size_t>(units) * 4 + 1, 0);
       ASSERT_EQ(tmq_dal_read_part_data(&w->state, static_cast<int>(i), area.data(), units), 0);
       TmqDistrictInfo info{};
@@ -90,7 +98,7 @@ void expect_parts_are_the_provinces(const mapc::MapModel& model, const std::stri
       EXPECT_EQ(text_of(area.data(), area.size()), text_of(info.text, 31)) << id;
     }
     int32_t id = 0, units = 0;
-    EXPECT_EQ(tmq_dal_get_part_entry(&w->state, static_cast<int>(provinces.size()), &id, &units), kTmqDalRefused);
+    EXPECT_EQ(tmq_dal_get_part_entry(&w->state, static_cast<int>(parts.size()), &id, &units), kTmqDalRefused);
     // With the part list the listing keeps every district.
     const std::vector<TmqDistrictInfo> listed = list(kTmqDistrictAll);
     ASSERT_EQ(listed.size(), all.size());

@@ -527,8 +527,13 @@ void ShaTinGlMap::CheckLabels(int api, int workers) {
     ASSERT_EQ(m.Frame(), 0);
   }
   ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
-  // A further GL frame of the same view clears the picture and draws the labels again.
-  ASSERT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
+  // A further GL frame of the same view clears the picture and draws the labels
+  // again. A frame over its time budget (a loaded machine) leaves the labels to
+  // the next one, so a few frames may be needed.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
+    if (tmq_gl_FrameStep(m.r->context) == kGlStepComplete) break;
+  }
   ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
   ASSERT_NE(m.Scene()->labels, nullptr);
   const TmqLabelSet& set = m.Scene()->labels->set;

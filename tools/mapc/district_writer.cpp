@@ -162,7 +162,6 @@ struct RegionInfo {
   std::vector<std::pair<double, double>> outline;  // lon, lat
 };
 
-constexpr int32_t kRegionProvince = 850000;
 constexpr int32_t kRegionProvinceNumber = 85;
 constexpr int32_t kMaxRegionDistricts = 999;
 

@@ -28,6 +28,8 @@
 namespace mapc {
 
 inline constexpr const char* kDistrictFileName = "NaviDistr3.QVD";
+// The province of Hong Kong and Macau, whose cities have code ranges of their own.
+inline constexpr int32_t kRegionProvince = 850000;
 
 namespace district_file {
 inline constexpr std::size_t kHeaderSize = 52;

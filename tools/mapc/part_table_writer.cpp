@@ -32,6 +32,16 @@ std::vector<uint8_t> write_part_table(const std::vector<uint8_t>& district_file,
     if (r.size == 0) break;
     if (r.u8(df::kLevel) == 1) provinces.push_back({r.i32(df::kCode), static_cast<std::size_t>(r.data - file.data)});
   }
+  // Hong Kong and Macau are cities of province 85, and the engine's region
+  // checks look them up by their own codes (852000, 853000): each such city is
+  // a part of its own beside the province, which keeps the listing whole.
+  for (int64_t i = 0; i < count; ++i) {
+    const ByteSpan r = file.sub(records + i * static_cast<int64_t>(df::kRecordBytes), df::kRecordBytes);
+    if (r.size == 0) break;
+    const int32_t code = r.i32(df::kCode);
+    if (r.u8(df::kLevel) == 2 && r.i32(df::kParent) == kRegionProvince && code % 1000 == 0)
+      provinces.push_back({code, static_cast<std::size_t>(r.data - file.data)});
+  }
   if (provinces.empty()) return {};
   if (provinces.size() > part_file::kMaxParts) {
     stats.warning = "the district file has " + std::to_string(provinces.size()) + " provinces, more than the " +

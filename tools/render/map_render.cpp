@@ -58,6 +58,10 @@ struct MapRenderer::State {
   int window = 0;
   int32_t depth = 16;
   bool engineOpen = false;
+  // The data engine is one per process: this renderer's work, and the one that
+  // was current before it opened, made current again when this one closes.
+  TmqDalWork* work = nullptr;
+  TmqDalWork* previous = nullptr;
   TmqEngine engine{};
   bool glStarted = false;
 
@@ -74,8 +78,10 @@ struct MapRenderer::State {
       tmq_tile_FreeRenderer(r.get());
     }
     if (engineOpen) {
+      TmqDalWork* const current = tmq_dal_current();
+      tmq_dal_set_current(work);
       tmq_dal_close_files();
-      tmq_dal_set_current(nullptr);
+      tmq_dal_set_current(current == work ? previous : current);
     }
   }
 };
@@ -100,11 +106,13 @@ bool MapRenderer::Open(const Options& o, std::string* error) {
                        kEngineHeap;
   s_->engineMemory.reset(new uint64_t[static_cast<size_t>(size / 8 + 1)]());
   TmqDalSetup setup{s_->engineMemory.get(), size, o.dataDir.c_str(), nullptr, 0};
+  s_->previous = tmq_dal_current();
   if (tmq_dal_init(&setup, nullptr) != 0) {
     *error = "the data engine cannot be set up on \"" + o.dataDir + "\"";
     return false;
   }
   s_->engineOpen = true;
+  s_->work = tmq_dal_current();
   tmq_tile_InstallRecordSizeHook();
 
   s_->style = std::make_unique<TmqStyleTables>();

@@ -27,17 +27,13 @@ void route_reset(int) {}
 void tmq_cat_FillCoreHooks(TmqModuleHooks* h) {
   h->catalogueStart = ok;
   h->moduleOption = option;
-  h->moduleOption2 = option;
   h->storesFreeMapItems = nothing;
-  h->mapResetCaches = nothing;
-  h->rendererResetState = nothing;
   h->poiReset = nothing1;
   h->locReset = nothing1;
   h->avoidedRoadsReset = nothing1;
   h->routeFacadeReset = nothing;
   h->rendererListFeatures = no_features;
   h->locSetRecord = no_record;
-  h->mapSetRecordValue = not_ready2_value;
   h->parseItems = parse;
   h->rendererMarkDirty = not_ready;
   h->rendererSetParam = not_ready2;

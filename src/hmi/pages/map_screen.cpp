@@ -12,6 +12,7 @@
 #include "core/startup.h"
 #include "hmi/closures/closure_data.h"
 #include "hmi/commands/dispatcher.h"
+#include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/fm/fm_transmitter.h"
 #include "hmi/map_view/map_tips.h"
@@ -826,6 +827,8 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
   TmqMapPanelServices& panels = tmq_hmi_PanelServices();
   if (panels.config == nullptr) panels.config = tmq_ui_HmiConfig();
   if (panels.scheme == 0) panels.scheme = engine_scheme();
+  // The engine build's scheme chooses how the unit's keys behave.
+  tmq_hmi_SetKeyVariant(tmq_hmi_KeyVariantOf(tmq_sys_EngineName()));
   bind_page(page);
   tmq_hmi_InstallMapPageKeys();
   tmq_ui_RestartUiTimer();

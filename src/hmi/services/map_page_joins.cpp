@@ -19,6 +19,7 @@
 #include "hmi/commands/dispatcher.h"
 #include "hmi/commands/hardware_keys.h"
 #include "hmi/commands/page_access.h"
+#include "hmi/config_fields.h"
 #include "hmi/debug/debug_tools.h"
 #include "hmi/debug/screenshot_cases.h"
 #include "hmi/events/position_event.h"
@@ -483,6 +484,100 @@ void redraw_page() {
   tmq_hmi_RedrawTopPage();
 }
 
+// ---- the map page's start-up notices ----
+
+uint8_t* position_hold_byte() { return &tmq_hmi_RoutePagesState().roadQuestionSuppressed; }
+// The update record's notice: the data update's message still to be shown.
+int32_t update_notice() { return tmq_hmi_MapScreenNotices().messageCode; }
+
+// ---- the resumed route (settings) ----
+
+// The start point chosen from a result, which a resumed route starts from
+// when the vehicle is near it: 1 when one is stored.
+int32_t stored_start(TmqPlanPoint* out) {
+  const uint8_t* st = settings();
+  if (st == nullptr || out == nullptr) return 0;
+  const ByteSpan s(st, hmi_settings::kSize);
+  const int32_t x = s.i32(hmi_settings::kStoredStart), y = s.i32(hmi_settings::kStoredStart + 4);
+  if (x == 0 || y == 0) return 0;
+  *out = TmqPlanPoint{};
+  out->x = x;
+  out->y = y;
+  return 1;
+}
+void drop_stored_start() {
+  uint8_t* st = settings();
+  if (st == nullptr) return;
+  wr_i32(st + hmi_settings::kStoredStart, 0);
+  wr_i32(st + hmi_settings::kStoredStart + 4, 0);
+  tmq_hmi_AddPendingFlags(kHmiSaveSettings);
+}
+void mark_resumed() {
+  uint8_t* st = settings();
+  if (st == nullptr) return;
+  st[hmi_settings::kResumedGuidance] = 1;
+  tmq_hmi_AddPendingFlags(kHmiSaveSettings);
+}
+
+// ---- Back on the map page asks to quit (the schemes without the UDP notice) ----
+
+constexpr int32_t kQuitIcon = 32, kQuitTwoButtons = 1, kQuitText = 29;
+int32_t quit_now(TmqUiHandle) {
+  close_main_window();
+  return 0;
+}
+int ask_quit() {
+  const char16_t* text = tmq_hmi_LoadString(kQuitText);
+  if (text == nullptr || text[0] == 0) return 0;
+  tmq_ui_ShowMessageBox(kQuitIcon, 0, kQuitTwoButtons, nullptr, text, 0, quit_now, tmq_ui_GoBack, nullptr, nullptr);
+  return 1;
+}
+
+// ---- the service tools ----
+
+// The debug menu's record, which the hidden settings page edits (null before
+// the pages are joined).
+TmqDebugOptions* debug_options() {
+  const TmqMyDataServices& m = tmq_hmi_MyDataServices();
+  return m.debugOptions != nullptr ? m.debugOptions() : nullptr;
+}
+// A touch-down inside the screenshot hot spot writes the next screenshot and
+// goes no further.
+int debug_hotspot_tap(int x, int y) { return tmq_hmi_DebugHotspotTap(debug_options(), config(), x, y); }
+// The test-start reset of the screenshot runs: the map page alone, no plan,
+// route, avoided roads or history points, day and night looked at again,
+// the settings at their defaults and saved, no tips.
+constexpr int kHisPosSlotDelete = 2, kHisPosSlotSave = 3, kHookMapEvent = 42;
+constexpr int kSaveAll =
+    kHmiSaveSettings | kHmiSavePoiOrder | kHmiSaveQueryHistory | kHmiSaveMapMode | kHmiSaveCustom;  // 31
+constexpr uint32_t kNavigationImage = 2012140;
+void reset_for_test() {
+  if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_BackToPage(m, "A1");
+  const int16_t planPoints = tmq_hc_rp_GetPointCount();
+  if (auto* his = tmq_hc_Module<TmqHisPosApi>(TMQ_ID_HIS_POS)) {
+    if (his->slot[kHisPosSlotDelete] != nullptr) reinterpret_cast<int (*)(int16_t)>(his->slot[kHisPosSlotDelete])(-1);
+    if (his->slot[kHisPosSlotSave] != nullptr) reinterpret_cast<int (*)()>(his->slot[kHisPosSlotSave])();
+  }
+  TmqHmiParams& p = tmq_hmi_Params();
+  if (p.services.resetPlan != nullptr) p.services.resetPlan();
+  if (tmq_hc_map_RefreshDayNight() == 0)
+    if (TmqFn hook = tmq_sys_PluginHook(kHookMapEvent)) reinterpret_cast<intptr_t (*)(int32_t, int32_t)>(hook)(0, 1);
+  tmq_hmi_ResetSettings(config() != nullptr ? config()[hmi_conf::kResetSelector] : 0);
+  tmq_hmi_SaveNaviParams(kSaveAll);
+  if (planPoints > 1)
+    if (const uint8_t* st = settings()) select_resource_set(st[hmi_settings::kUiStyle]);
+  tmq_hmi_HideMapTips();
+  tmq_ui_SetWidgetVisible(kNavigationImage, "imgNavigation", 0);
+  if (uint8_t* st = settings()) st[hmi_settings::kBackupCounter] = 0;
+  redraw_page();
+}
+
+int32_t map_heap_bytes() {
+  const TmqHcBaseApi* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
+  if (base == nullptr || base->dataHeapInUse == nullptr) return 0;
+  return reinterpret_cast<int (*)()>(base->dataHeapInUse)();
+}
+
 }  // namespace
 
 bool tmq_hmi_GetPagePoint(const char* page, TmqPoiResult* out) {
@@ -637,8 +732,12 @@ void tmq_hmi_JoinMapPageSlots() {
   // The road-avoid confirmation leaves the road-name hint due and holds the
   // road-position questions; the map screen shows the hint and lifts the hold.
   put(tmq_hmi_MapScreenServices().roadNameHintByte, +[] { return &tmq_hmi_RoutePagesState().roadNameHint; });
-  put(tmq_hmi_MapScreenNoticeServices().positionHoldByte,
-      +[] { return &tmq_hmi_RoutePagesState().roadQuestionSuppressed; });
+  TmqMapScreenNoticeServices& notices = tmq_hmi_MapScreenNoticeServices();
+  put(notices.positionHoldByte, &position_hold_byte);
+  put(notices.storedStart, &stored_start);
+  put(notices.dropStoredStart, &drop_stored_start);
+  put(notices.markResumed, &mark_resumed);
+  put(notices.updateNotice, &update_notice);
 
   put(map.nearWindow, &near_window);
   put(map.selectResourceSet, &select_resource_set);
@@ -650,6 +749,7 @@ void tmq_hmi_JoinMapPageSlots() {
   put(shots.setDayNight, +[](int mode) { return tmq_hc_map_SetDayNightMode(mode); });
   put(shots.setHeading, &set_heading);
   put(shots.redraw, &redraw_page);
+  put(shots.resetForTest, &reset_for_test);
 
   TmqHmiKeyServices& keys = tmq_hmi_KeyServices();
   put(keys.restartUiTimer, &tmq_ui_RestartUiTimer);
@@ -658,6 +758,7 @@ void tmq_hmi_JoinMapPageSlots() {
   put(keys.postKeyDown, &post_key_down);
   put(keys.closeMainWindow, &close_main_window);
   put(keys.windowActive, &window_active);
+  put(keys.askQuit, &ask_quit);
 
   TmqHmiSettingsServices& set = tmq_hmi_SettingsServices();
   put(set.setModeWords, &set_mode_words);
@@ -673,6 +774,7 @@ void tmq_hmi_JoinMapPageSlots() {
   put(tmq_hmi_MyDataServices().setViewMode, &set_view_mode);
 
   put(tmq_hmi_DebugToolServices().mapDragging, &map_dragging);
+  put(tmq_hmi_DebugToolServices().mapHeapBytes, &map_heap_bytes);
   put(tmq_hmi_DemoServices().openPage, &demo_open_page);
 
   TmqStartupLinks& links = *tmq_sys_StartupLinks();
@@ -682,6 +784,7 @@ void tmq_hmi_JoinMapPageSlots() {
   put(links.pageTapHandler, +[](const TmqUiEvent* event) { return static_cast<int>(tmq_ui_OnDisabledVolumeTouch(event)); });
   put(links.filterPopupInput, +[](const TmqUiEvent* event) { return static_cast<int>(tmq_hmi_FilterPopupInput(event)); });
   put(links.currentControlType, &current_control_type);
+  put(links.debugHotspotTap, &debug_hotspot_tap);
 
   TmqUiServices ui = *tmq_ui_Services();
   put(ui.mapToScreen, &ui_map_to_screen);

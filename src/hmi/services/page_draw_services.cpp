@@ -21,6 +21,7 @@
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/commands/page_access.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
@@ -121,13 +122,14 @@ void draw_outline(const int16_t points[10], int count, int width, uint32_t colou
 void copy_to_screen(const int16_t area[4]) {
   if (area != nullptr) present(rect16(area));
 }
-// A touch-down inside the debug hot spot writes the next screenshot.
-void debug_overlay(uint32_t message, int x, int y) {
-  constexpr uint32_t kButtonDown = 0x0201;
-  if (message != kButtonDown) return;
-  auto* state = static_cast<void**>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_STATE));
-  auto* options = state != nullptr ? static_cast<TmqDebugOptions*>(state[TMQ_HMI_ENTRY_DEBUG_TEXTS]) : nullptr;
-  if (options != nullptr) tmq_hmi_DebugHotspotTap(options, tmq_hmi_Config(), x, y);
+// On input and engine messages the service tools draw the map data size and
+// the screenshot hot spot's frame (the tap itself is taken by the message
+// handler, which then keeps it from the page).
+// The record is the debug menu's, which the hidden settings page edits.
+void debug_overlay(uint32_t, int, int) {
+  const TmqMyDataServices& m = tmq_hmi_MyDataServices();
+  if (const TmqDebugOptions* options = m.debugOptions != nullptr ? m.debugOptions() : nullptr)
+    tmq_hmi_DrawMapDataSizeDebug(options);
 }
 
 // ---- the busy picture ----

@@ -72,6 +72,11 @@ inline constexpr int kByte6184 = 6184;
 inline constexpr int kMapMoving = 6185;   // u8: 0 dragging, 1 long press
 inline constexpr int kBytes6188 = 6188;   // 4 x u8
 inline constexpr int kStopPoint = 6196;   // 2 x i32 of the reserved bytes: where the vehicle stopped (0, 0 none)
+// Of the reserved bytes too: the start point chosen from a result (2 x i32,
+// 0, 0 none), which a resumed route starts from when the vehicle is near it,
+// and the resumed-guidance byte (1 after a resumed route was planned again).
+inline constexpr int kStoredStart = 6204;
+inline constexpr int kResumedGuidance = 6212;  // u8
 inline constexpr int kSaveLock = 6220;    // u32: non-zero suppresses every write
 inline constexpr int kPlanPoints = 6256;  // 16 x i32
 

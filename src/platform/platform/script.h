@@ -111,6 +111,9 @@ PLAT_API ScriptProbes script_probes();
 // Runs fn(ctx) on the thread that owns hwnd and waits for it. From that thread
 // itself it runs at once. False when the window is gone.
 PLAT_API bool call_on_window_thread(HWND hwnd, void (*fn)(void*), void* ctx);
+// True while a message of this kind waits, posted, in any thread's queue of
+// this process (not yet taken by the thread's message loop).
+PLAT_API bool message_posted(UINT msg);
 
 // ---- input, as the touch screen, the wheel and the keys deliver it ----
 

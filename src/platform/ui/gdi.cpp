@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
 #include <unordered_set>
 
 #include "ui/ui_internal.h"
@@ -649,32 +651,23 @@ HFONT CreateFontPx(int pixel_height, const char* face_path) {
   return reinterpret_cast<HFONT>(o);
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF colour) {
+namespace {
+// Sets one setting of a device context under the lock; the old value, or
+// `invalid` for an unknown context.
+template <typename T>
+T swap_setting(HDC dc, T DeviceContext::*field, std::common_type_t<T> value, std::common_type_t<T> invalid) {
   std::lock_guard<std::mutex> lock(gg().mu);
   DeviceContext* d = dc_of(dc);
-  if (!d) return CLR_INVALID;
-  COLORREF old = d->text;
-  d->text = colour;
+  if (!d) return invalid;
+  const T old = d->*field;
+  d->*field = value;
   return old;
 }
+}  // namespace
 
-COLORREF SetBkColor(HDC dc, COLORREF colour) {
-  std::lock_guard<std::mutex> lock(gg().mu);
-  DeviceContext* d = dc_of(dc);
-  if (!d) return CLR_INVALID;
-  COLORREF old = d->bk;
-  d->bk = colour;
-  return old;
-}
-
-int SetBkMode(HDC dc, int mode) {
-  std::lock_guard<std::mutex> lock(gg().mu);
-  DeviceContext* d = dc_of(dc);
-  if (!d) return 0;
-  int old = d->bk_mode;
-  d->bk_mode = mode;
-  return old;
-}
+COLORREF SetTextColor(HDC dc, COLORREF colour) { return swap_setting(dc, &DeviceContext::text, colour, CLR_INVALID); }
+COLORREF SetBkColor(HDC dc, COLORREF colour) { return swap_setting(dc, &DeviceContext::bk, colour, CLR_INVALID); }
+int SetBkMode(HDC dc, int mode) { return swap_setting(dc, &DeviceContext::bk_mode, mode, 0); }
 
 namespace {
 int text_len(const char16_t* text, int count) {

@@ -585,6 +585,17 @@ bool KillTimer(HWND hwnd, uintptr_t id) {
 
 namespace plat {
 
+bool message_posted(UINT msg) {
+  std::lock_guard<std::mutex> lock(g().mu);
+  for (const auto& [id, weak] : g().threads) {
+    const std::shared_ptr<ui::ThreadQueue> q = weak.lock();
+    if (!q) continue;
+    for (const MSG& m : q->posted)
+      if (m.message == msg) return true;
+  }
+  return false;
+}
+
 bool call_on_window_thread(HWND hwnd, void (*fn)(void*), void* ctx) {
   if (!fn || !hwnd || !ui::is_local_handle(hwnd)) return false;
   ui::ThreadCall call{fn, ctx};

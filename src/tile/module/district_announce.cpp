@@ -111,6 +111,15 @@ int tmq_hc_map_SetCachedPlaceName(const int32_t point[2], const char16_t* name) 
   return kMapOk;
 }
 
+void tmq_hc_map_ResetCaches() {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s) return;
+  s->pointDistrict = TmqDistrictNear{};
+  s->pointDistrictX = s->pointDistrictY = 0;
+  s->placeNameX = s->placeNameY = 0;
+  s->placeName[0] = 0;
+}
+
 int tmq_hc_map_GetCachedPlaceName(const int32_t point[2], char16_t* text, int32_t length) {
   const TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s || !point || !text || length < 1) return -1;

@@ -239,6 +239,7 @@ void renderer_release(void* record) {
   tmq_tile_CloseAllWindows(r);
   tmq_tile_FreeMapDrawing(r);
   tmq_tile_FreeRenderer(r);
+  tmq_hc_map_LeaveRendererHost(r);
   r->~TmqTileRenderer();
   g_renderer = nullptr;
   g_style.reset();
@@ -299,6 +300,9 @@ void tmq_tile_FillCoreHooks(TmqModuleHooks* h) {
   h->rendererSetParam = [](uint32_t sel, intptr_t v) { return tmq_tile_api_SetParam(Renderer(), sel, v); };
   h->displayFlagWord = [] { auto f = tmq_tile_GetDisplayFlags(Renderer()); return f ? &f->labelCollect : nullptr; };
   h->rendererSuspendDraw = [] { tmq_tile_SuspendDraw(Renderer()); };
+  // The module reset: the map view's two caches, the renderer's view state.
+  h->mapResetCaches = tmq_hc_map_ResetCaches;
+  h->rendererResetState = [] { tmq_tile_OnEngineReset(0, g_renderer); };
   // The route display along the held route, which route planning offers the host.
   h->routeStyleCount = tmq_hc_map_HeldRouteStyleCount;
   h->routeStyleRecord = tmq_hc_map_HeldRouteStyle;

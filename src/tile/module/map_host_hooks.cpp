@@ -72,6 +72,33 @@ int ReadTime(int32_t, int32_t* out) {
   return 0;
 }
 
+// The drawing work areas come from the platform's heap (the C heap, so that
+// blocks the renderer made before the join are given back alike), and the
+// shared polygon-fill work area is used under a lock of the platform's.
+int (*g_deleteLock)(TmqLock) = nullptr;
+void (*g_enterLock)(TmqLock) = nullptr;
+void (*g_leaveLock)(TmqLock) = nullptr;
+void* AllocateWorkArea(void*, size_t bytes) { return tmq_port_HeapAlloc(bytes); }
+void ReleaseWorkArea(void*, void* block) { tmq_port_HeapFree(block); }
+void LockWorkArea(void* lock) { g_enterLock(lock); }
+void UnlockWorkArea(void* lock) { g_leaveLock(lock); }
+
+void JoinWorkAreas(TmqTileRenderer* r, const TmqPortApi& p) {
+  if (r->hooks.allocate == nullptr && r->hooks.release == nullptr) {
+    r->hooks.allocate = AllocateWorkArea;
+    r->hooks.release = ReleaseWorkArea;
+  }
+  if (r->hooks.lockHandle != nullptr || !p.createLock || !p.deleteLock || !p.enterLock || !p.leaveLock) return;
+  void* lock = p.createLock();
+  if (lock == nullptr) return;
+  g_deleteLock = p.deleteLock;
+  g_enterLock = p.enterLock;
+  g_leaveLock = p.leaveLock;
+  r->hooks.lockHandle = lock;
+  r->hooks.lock = LockWorkArea;
+  r->hooks.unlock = UnlockWorkArea;
+}
+
 bool PortComplete(const TmqPortApi& p) {
   return p.createThread && p.closeThread && p.createLock && p.deleteLock && p.enterLock && p.leaveLock &&
          p.createEvent && p.resetEvent && p.setEvent && p.closeEvent && p.wait && p.tickCount;
@@ -84,6 +111,7 @@ void tmq_hc_map_JoinRendererHost(TmqTileRenderer* r, TmqCore* core) {
   r->hooks.host = r;
   r->hooks.drawMapSymbol = DrawSymbol;
   r->hooks.fillPolygon = FillPolygon;
+  if (core != nullptr) JoinWorkAreas(r, core->portApi);
   if (core == nullptr || !PortComplete(core->portApi) || (r->flagWord & kRendererHostServices) != 0) return;
   g_core = core;
   TmqTileHostServices s{};
@@ -102,4 +130,11 @@ void tmq_hc_map_JoinRendererHost(TmqTileRenderer* r, TmqCore* core) {
   s.spare12 = reinterpret_cast<void*>(NotCalled);
   s.readTime = ReadTime;
   tmq_tile_SetHostServices(r, &s);
+}
+
+void tmq_hc_map_LeaveRendererHost(TmqTileRenderer* r) {
+  if (r == nullptr) return;
+  if (r->hooks.lockHandle != nullptr && r->hooks.lock == LockWorkArea && g_deleteLock != nullptr)
+    g_deleteLock(r->hooks.lockHandle);
+  r->hooks = TmqTileHostHooks{};
 }

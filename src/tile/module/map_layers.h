@@ -98,6 +98,9 @@ int tmq_hc_map_SetCachedPlaceName(const int32_t point[2], const char16_t* name);
 // 0 with the name copied (at most length characters with the terminator) when the
 // point lies within 10 units of the cached one, else -1.
 int tmq_hc_map_GetCachedPlaceName(const int32_t point[2], char16_t* text, int32_t length);
+// The module reset: the point-information district and the cached place name
+// are dropped, so the next lookup reads the data again.
+void tmq_hc_map_ResetCaches();
 
 // ---- window clips and work areas (window_clips.cpp) ----
 // Sets (rectangle) or unlocks (null) a window's clip. A call with the state locks the

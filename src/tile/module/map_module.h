@@ -536,6 +536,8 @@ void tmq_hc_map_SetNeighbours(const TmqHcMapNeighbours* neighbours);
 void tmq_hc_map_JoinNeighbours();
 void tmq_hc_map_LeaveNeighbours();
 void tmq_hc_map_JoinRendererHost(TmqTileRenderer* renderer, TmqCore* core);
+// Before the renderer goes: the work-area lock deleted and the host hooks cleared.
+void tmq_hc_map_LeaveRendererHost(TmqTileRenderer* renderer);
 // Guidance's next object, route ring and vehicle as the road-ahead view's data
 // reads them (road_ahead_guidance.cpp); false takes the record back.
 void tmq_hc_map_JoinRoadAheadGuidance(bool on);

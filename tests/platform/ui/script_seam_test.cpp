@@ -203,4 +203,28 @@ TEST_F(ScriptSeam, InjectedTouchesReachTheWindowUnderThePoint) {
   DestroyWindow(main);
 }
 
+// A scripted long press holds from when the engine takes the press: the seam
+// tells whether a press still waits in a queue.
+TEST_F(ScriptSeam, APressWaitsAsPostedUntilTheLoopTakesIt) {
+  HWND main = CreateWindow(u"SeamWindow", u"Main", WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(message_posted(WM_LBUTTONDOWN));
+  ASSERT_TRUE(inject_touch(TouchKind::press, 100, 100));
+  EXPECT_TRUE(message_posted(WM_LBUTTONDOWN));
+  EXPECT_FALSE(message_posted(WM_LBUTTONUP));
+  ui_test::pump_until([] {
+    std::lock_guard<std::mutex> lock(g_mu);
+    return !g_touches.empty();
+  }, 2000);
+  EXPECT_FALSE(message_posted(WM_LBUTTONDOWN));
+  ASSERT_TRUE(inject_touch(TouchKind::release, 100, 100));
+  EXPECT_TRUE(message_posted(WM_LBUTTONUP));
+  ui_test::pump_until([] {
+    std::lock_guard<std::mutex> lock(g_mu);
+    return g_touches.size() >= 2;
+  }, 2000);
+  EXPECT_FALSE(message_posted(WM_LBUTTONUP));
+  DestroyWindow(main);
+}
+
 }  // namespace
