@@ -17,6 +17,7 @@
 #include "hmi/pages/map_pages/map_keys.h"
 #include "hmi/params/param_files.h"
 #include "hmi/services/guidance_services.h"
+#include "hmi/services/lane_test_services.h"
 #include "hmi/services/plugin_hook_slots.h"
 #include "hmi/services/map_page_joins.h"
 #include "hmi/services/shared_page_services.h"
@@ -61,6 +62,7 @@ void tmq_hmi_FillHmiHooks(TmqHmiHooks* hooks) {
   tmq_hmi_FillCommandSlots();
   tmq_hmi_JoinEngineSources();
   tmq_hmi_JoinGuidanceServices();
+  tmq_hmi_JoinLaneTestServices();
   // The background task loads the closure data through the commands.
   tmq_ui_SetClosureLoader(tmq_hmi_LoadClosureData);
   tmq_hmi_JoinClosures();

@@ -544,6 +544,16 @@ int tmq_plugin_ApplyTextPatch(const char16_t* text, char16_t* out, int32_t* leng
   return 0;
 }
 
+int tmq_plugin_SuppressPromptAfterZoom(TmqPhraseItem* items, int32_t count, int32_t, uint8_t**, uint8_t*, uint8_t*,
+                                       int32_t) {
+  constexpr intptr_t kPhraseAfterZoom = 1;
+  uint8_t* flags = tmq_plugin_Flags();
+  if (flags == nullptr) return 0;
+  const bool zoomed = flags[kFlagZoom] != 0;
+  flags[kFlagZoom] = 0;
+  return zoomed && items != nullptr && count > 0 && items[0].value == kPhraseAfterZoom ? 1 : 0;
+}
+
 int tmq_plugin_RewritePromptText(int32_t, const char16_t* text, char16_t* out, int32_t* lengthInOut) {
   static const char16_t kTown[] = u"\u9F99\u5729\u9547";
   static const char16_t kSpoken[] = u"\u9F99\u5729[=xu1]\u9547";
@@ -635,5 +645,6 @@ void tmq_plugin_RegisterVoiceCallbacks() {
   record.playWave = &tmq_plugin_OnVoiceData;
   record.isBusy = &tmq_plugin_IsPromptPlaying;
   record.rewriteText = &tmq_plugin_RewritePromptText;
+  record.takePrompt = &tmq_plugin_SuppressPromptAfterZoom;
   reinterpret_cast<int (*)(const TmqVoiceHostCallbacks*)>(table->slot[kVoiceSetHostCallbacks])(&record);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/message.h"
+#include "voice/voice_types.h"
 
 // Reads the engine's host callback record, puts the plug-in's callbacks into
 // it and writes it back.
@@ -18,6 +19,11 @@ uint32_t tmq_plugin_GetVoiceVolume();
 int tmq_plugin_OnVoiceData(uint8_t* image, int32_t capacity, int32_t kind);
 int tmq_plugin_IsPromptPlaying();
 int tmq_plugin_RewritePromptText(int32_t prompt, const char16_t* text, char16_t* out, int32_t* lengthInOut);
+// The voice module's take-prompt callback: after a manual zoom (the plug-in's
+// zoom flag) a prompt whose first item is phrase 1 is skipped (1, the prompt
+// counts as played); the flag is cleared in every case. 0 plays the prompt.
+int tmq_plugin_SuppressPromptAfterZoom(TmqPhraseItem* items, int32_t count, int32_t zero, uint8_t** lastUsed,
+                                       uint8_t* bufferA, uint8_t* bufferB, int32_t capacity);
 // Every 16-bit sample times gain, truncated and clamped (format 2 only).
 void tmq_plugin_ScalePcmVolume(uint8_t* samples, size_t length, int format, double gain);
 // The first pair of the prompt-text patches ("patches.ver") whose name occurs

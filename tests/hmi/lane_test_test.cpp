@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "hmi/hmi.h"
+#include "hmi/services/lane_test_services.h"
 #include "hmi_fixture.h"
 #include "util/textconv.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -127,3 +129,47 @@ TEST_F(LaneTest, RunDrivesRouteByRouteUntilTheFileEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_hostPrompts = 0;
+int HostTakesPrompt(TmqPhraseItem*, int32_t, int32_t, uint8_t**, uint8_t*, uint8_t*, int32_t) {
+  ++g_hostPrompts;
+  return 0;
+}
+
+}  // namespace
+
+// The run's collector takes the voice module's prompts only while the run is
+// on; before and after it the take-prompt callback it replaced (the head
+// unit's) hears every prompt, and installing it twice keeps that chain.
+TEST_F(LaneTest, CollectorTakesPromptsOnlyWhileTheRunIsOn) {
+  g_hostPrompts = 0;
+  TmqVoiceHostCallbacks host{};
+  host.takePrompt = &HostTakesPrompt;
+  ASSERT_EQ(tmq_hc_voice_SetHostCallbacks(&host), 0);
+  tmq_hmi_JoinLaneTestServices();
+  TmqLaneTestServices& s = tmq_hmi_LaneTestServices();
+  ASSERT_NE(s.installPromptCollector, nullptr);
+  s.installPromptCollector();
+  s.installPromptCollector();
+  ASSERT_EQ(tmq_hc_voice_GetHostCallbacks(&host), 0);
+  ASSERT_NE(host.takePrompt, &HostTakesPrompt);
+
+  TmqPhraseItem items[] = {{1, reinterpret_cast<intptr_t>(u"前方")}, {0, 5}};
+  EXPECT_EQ(host.takePrompt(items, 2, 0, nullptr, nullptr, nullptr, 0), 0) << "outside a run: the host's answer";
+  EXPECT_EQ(g_hostPrompts, 1);
+  EXPECT_EQ(tmq_hmi_LaneTestState().prompt, u"");
+
+  tmq_hmi_LaneTestState().running = true;
+  EXPECT_EQ(host.takePrompt(items, 2, 0, nullptr, nullptr, nullptr, 0), 1) << "collected, not spoken";
+  EXPECT_EQ(tmq_hmi_LaneTestState().prompt, u"前方右转");
+  EXPECT_EQ(host.takePrompt(items, -3, 0, nullptr, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(g_hostPrompts, 1);
+
+  tmq_hmi_LaneTestState().running = false;
+  host.takePrompt(items, 1, 0, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(g_hostPrompts, 2);
+  const TmqVoiceHostCallbacks none{};
+  tmq_hc_voice_SetHostCallbacks(&none);
+}

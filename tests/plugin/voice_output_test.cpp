@@ -21,6 +21,7 @@
 #include "platform/thread.h"
 #include "platform/window.h"
 #include "plugin/plugin_access.h"
+#include "plugin/plugin_records.h"
 #include "plugin_host.h"
 #include "util/byte_io.h"
 #include "voice/voice_types.h"
@@ -117,7 +118,35 @@ TEST(PluginVoice, InitPutsTheCallbacksIntoTheEngineRecordAndKeepsTheOthers) {
   EXPECT_EQ(g_record.playWave, &tmq_plugin_OnVoiceData);
   EXPECT_EQ(g_record.isBusy, &tmq_plugin_IsPromptPlaying);
   EXPECT_EQ(g_record.rewriteText, &tmq_plugin_RewritePromptText);
-  EXPECT_EQ(g_record.takePrompt, nullptr);
+  EXPECT_EQ(g_record.takePrompt, &tmq_plugin_SuppressPromptAfterZoom);
+}
+
+// After a manual zoom the next prompt that begins with phrase 1 is skipped;
+// any prompt clears the zoom flag, so only the first one after the zoom can be.
+TEST(PluginVoice, PromptAfterAManualZoomIsSkippedOnce) {
+  VoiceRig rig;
+  uint8_t* flags = tmq_plugin_Flags();
+  ASSERT_NE(flags, nullptr);
+  const struct {
+    uint8_t zoomed;
+    int32_t textFlag;
+    intptr_t first;
+    int32_t count;
+    int skipped;
+  } kCases[] = {
+      {1, 0, 1, 2, 1},  // zoomed, phrase 1 first: skipped
+      {0, 0, 1, 2, 0},  // not zoomed
+      {1, 0, 2, 1, 0},  // another phrase first
+      {1, 0, 1, 0, 0},  // no items
+  };
+  for (const auto& c : kCases) {
+    flags[kFlagZoom] = c.zoomed;
+    TmqPhraseItem items[2] = {{c.textFlag, c.first}, {0, 262}};
+    EXPECT_EQ(g_record.takePrompt(items, c.count, 0, nullptr, nullptr, nullptr, 0), c.skipped)
+        << int{c.zoomed} << " " << c.first << " " << c.count;
+    EXPECT_EQ(flags[kFlagZoom], 0) << "the flag is cleared";
+  }
+  EXPECT_EQ(g_record.takePrompt(nullptr, 0, 0, nullptr, nullptr, nullptr, 0), 0);
 }
 
 TEST(PluginVoice, PromptPlaysWithTheGainAndLastsItsSamples) {

@@ -4,6 +4,7 @@
 #include "userdata/route/scheme_store.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/api_tables.h"
 #include "rp/module/module_state.h"
@@ -64,6 +65,23 @@ TEST_F(SchemeTest, MissingFileGivesAnEmptyStoreWrittenAtOnce) {
   EXPECT_EQ(tmq_ud_CheckHeader(f.data(), "Quelvard@ZCloud RS", 148, 1, 1), 1);
   EXPECT_EQ(rd_u32(f.data() + 132), 148u + 12) << "scheme area behind the deletion list";
   EXPECT_EQ(rd_u32(f.data() + 140), 148u + 12 + 3 * 292);
+}
+
+// A unit's first start: the user folder does not exist yet when the stores
+// load, so the empty store cannot be written then. A route saved once the
+// folder is there is kept, and found again after a restart.
+TEST_F(SchemeTest, StoreStartedBeforeItsFolderExistsKeepsTheFirstRouteSaved) {
+  std::filesystem::remove_all(dir_);
+  Start(3);
+  EXPECT_EQ(tmq_ud_rs_GetCount(), 0);
+  EXPECT_FALSE(Exists(kFile));
+  std::filesystem::create_directory(dir_);
+  const TmqRouteScheme a = Scheme(u"first");
+  ASSERT_EQ(tmq_ud_rs_Add(&a), 0);
+  EXPECT_TRUE(Exists(kFile));
+  tmq_ud_rs_Load();
+  ASSERT_EQ(tmq_ud_rs_GetCount(), 1);
+  EXPECT_EQ(Name(GetScheme(0)), u"first");
 }
 
 TEST_F(SchemeTest, AddGetNewestFirstAndReload) {

@@ -82,6 +82,7 @@ inline constexpr int kRepairIndexes = 1267;     // u8
 inline constexpr int kMapEdition = 1268;        // u8
 inline constexpr int kPoiDisplay = 1271;        // u8
 inline constexpr int kWidgetLog = 1272;         // u8
+inline constexpr int kScreenshotRuns = 1270;    // u8: bit 0 the 3-D cases, bit 1 the lane run
 inline constexpr int kExtraHmiBlock = 1273;     // u8
 inline constexpr int kPredictionKb = 1274;      // i16
 inline constexpr int kSensorMode = 1277;        // u8

@@ -214,6 +214,12 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   // whether to go on with it (setting config.route_resume, 0 or 1).
   const std::string resume = plat::config_value("config.route_resume");
   if (resume == "0" || resume == "1") g_config[hmi_cfg::kRouteResume] = static_cast<uint8_t>(resume[0] - '0');
+  // And the service tools' lane screenshot run over the saved routes
+  // (setting config.lane_run, 0 or 1: bit 1 of the screenshot-run byte).
+  constexpr uint8_t kLaneRunBit = 2;
+  const std::string laneRun = plat::config_value("config.lane_run");
+  if (laneRun == "1") g_config[hmi_cfg::kScreenshotRuns] |= kLaneRunBit;
+  if (laneRun == "0") g_config[hmi_cfg::kScreenshotRuns] &= static_cast<uint8_t>(~kLaneRunBit);
   return TMQ_HMI_CONFIG_OK;
 }
 

@@ -306,9 +306,13 @@ int32_t tmq_ud_rs_Load() {
   int status = 0;
   if (!read_user_file(kSchemeFileName, &bytes, &status)) {
     if (status != kUdOpenFailed) return status;
-    // No file of its own: the older file's schemes, or an empty store.
+    // No file of its own: the older file's schemes, or an empty store. A
+    // unit's first start comes before its user folder exists: the store is
+    // used all the same, and its first change writes the file.
     import_old(s);
-    return write_file(s);
+    const int32_t written = write_file(s);
+    s.usable = true;
+    return written;
   }
   uint32_t versionB = 0;
   bool layoutDiffers = false;

@@ -48,7 +48,7 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // The resource check's picture, the input boxes' cursor, the map's vehicle
   // arrows, the HMI's vehicle arrows, the map pages' eight overlay pictures,
   // the map module's eight symbols (a frequently used place's among them), the
-  // scale ruler's end cap and middle piece, the two marks of the radio
+  // lane row's edge and separator, the scale ruler's end cap and middle piece, the two marks of the radio
   // buttons, the satellite page's four sky plot marks with its two empty bars,
   // its sky and its two number plates, the guidance readouts' four digit rows
   // and the clock's with their twelve unit and separator pictures, the six
@@ -61,7 +61,7 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
-  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 9u + 50u +
+  ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 2u + 9u + 50u +
                             12u + 6u + 15u + 3u + 2u + 2u + 4u + 1u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
