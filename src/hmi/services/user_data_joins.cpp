@@ -14,6 +14,7 @@
 #include "dal/aux_db.h"
 #include "hmi/commands/place_actions.h"
 #include "hmi/input/keyword_history.h"
+#include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/mydata_pages/mydata_pages.h"
@@ -355,6 +356,8 @@ void tmq_hmi_JoinUserDataServices() {
   set.regionMissing = region_missing;
   // The thematic pages list only the districts of regions the map data holds.
   tmq_hmi_ThematicServices().regionMissing = region_missing;
+  // The current-road label names a region whose map is not installed.
+  tmq_hmi_PanelServices().regionMissing = [](uint32_t code) { return region_missing(static_cast<int32_t>(code)); };
   set.districtAt = [](int32_t x, int32_t y) { return district_code_at(x, y, kDistrictRadius); };
   set.clearQueryHistory = [] {
     tmq_hmi_ClearKeywordHistory();
