@@ -378,6 +378,46 @@ TEST(DatasetWriter, UnitsNeverStoreTheirRawSize) {
   }
 }
 
+// The units packed where they lie in the cells make the files that packing
+// them beside the cells makes, with split cells (sub-level units) too; and a
+// model handed over to the compile, which lets its areas and lines go on the
+// way, makes the set a model kept by the caller makes.
+TEST(DatasetWriter, UnitsPackedInPlaceAndAHandedOverModelKeepTheBytes) {
+  const mapc::MapModel town = mapc::make_synthetic_town(7);
+  for (const std::size_t max_road_records : {std::size_t{16000}, std::size_t{6}}) {
+    SCOPED_TRACE(max_road_records);
+    mapc::BuildLimits limits;
+    limits.max_road_records = max_road_records;
+    std::map<mapc::CellKey, mapc::CellBlocks> cells;
+    mapc::BuildStats built;
+    std::string err;
+    ASSERT_TRUE(mapc::build_cells(town, cells, built, err, {}, limits)) << err;
+    mapc::WriteOptions opt;
+    opt.version = "packed in place";
+    std::map<std::string, std::vector<uint8_t>> beside, in_place;
+    ASSERT_TRUE(mapc::assemble_dataset(cells, opt, beside, err)) << err;
+    mapc::pack_units_in_place(cells, opt.scramble_type, opt.compression_level);
+    std::size_t packed = 0;
+    for (const auto& [key, cb] : cells) packed += cb.stored_raw_sizes.size();
+    EXPECT_GT(packed, cells.size());
+    ASSERT_TRUE(mapc::assemble_dataset(cells, opt, in_place, err)) << err;
+    EXPECT_TRUE(in_place.count("MAPROAD.QVD"));
+    EXPECT_EQ(in_place.count("MAPEXTRA.QVD"), max_road_records == 6 ? 1u : 0u);
+    EXPECT_EQ(beside, in_place);
+  }
+  const std::string kept = temp_dir("kept"), handed = temp_dir("handed");
+  mapc::WriteOptions dense;
+  dense.limits.max_road_records = 6;
+  mapc::CompileStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(town, kept, dense, st, err)) << err;
+  mapc::MapModel copy = town;
+  ASSERT_TRUE(mapc::compile_model(std::move(copy), handed, dense, st, err)) << err;
+  EXPECT_EQ(folder_bytes(kept), folder_bytes(handed));
+  fs::remove_all(kept);
+  fs::remove_all(handed);
+}
+
 TEST(MapGrid, LevelStepsAndCoordinateRoundTrip) {
   // Level 2 cells are 450000 x 300000 units; the steps keep the far edge exact.
   const mapc::LevelSteps s = mapc::level_steps(2);

@@ -1,6 +1,7 @@
 #include "mapc/dataset_writer.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <stdio.h>
 #include <strings.h>
@@ -88,13 +89,32 @@ struct LevelEntry {
   uint32_t offset, size;
 };
 
-// The unit of a cell for one slot of a sub-file (empty when the cell has none).
-const std::vector<uint8_t>* slot_unit(const CellBlocks& cb, const std::vector<int>& layers) {
+// The layer holding a cell's unit for one slot of a sub-file (-1 when the
+// cell has none).
+int slot_layer(const CellBlocks& cb, const std::vector<int>& layers) {
   for (int layer : layers) {
     auto it = cb.layers.find(layer);
-    if (it != cb.layers.end() && !it->second.empty()) return &it->second;
+    if (it != cb.layers.end() && !it->second.empty()) return layer;
   }
-  return nullptr;
+  return -1;
+}
+
+// The unit of a cell for one slot of a sub-file (null when the cell has none).
+const std::vector<uint8_t>* slot_unit(const CellBlocks& cb, const std::vector<int>& layers) {
+  const int layer = slot_layer(cb, layers);
+  return layer < 0 ? nullptr : &cb.layers.at(layer);
+}
+
+// The raw size of a cell's unit for one slot (which it must have).
+uint32_t slot_raw_size(const CellBlocks& cb, const std::vector<int>& layers) {
+  const int layer = slot_layer(cb, layers);
+  const auto it = cb.stored_raw_sizes.find(layer);
+  return it != cb.stored_raw_sizes.end() ? it->second : static_cast<uint32_t>(cb.layers.at(layer).size());
+}
+
+// Whether a sub-file takes the units of cells of `level`.
+bool spec_takes_level(const SubFileSpec& spec, int level) {
+  return level == 1 || (level >= 2 && level <= spec.max_level);
 }
 
 // The stored form of every unit a set's sub-files take, by the unit's raw
@@ -116,10 +136,16 @@ void pack_all_units(const std::map<CellKey, CellBlocks>& cells, const WriteOptio
   std::vector<const std::vector<uint8_t>*> distinct;
   for (const SubFileSpec& spec : kSpecs)
     for (const auto& [key, cb] : cells) {
-      if (key.level != 1 && (key.level < 2 || key.level > spec.max_level)) continue;
+      if (!spec_takes_level(spec, key.level)) continue;
       for (const auto& slot : spec.slots) {
-        const std::vector<uint8_t>* raw = slot_unit(cb, slot);
-        if (raw == nullptr || out.of.count(raw)) continue;
+        const int layer = slot_layer(cb, slot);
+        if (layer < 0) continue;
+        const std::vector<uint8_t>* raw = &cb.layers.at(layer);
+        if (out.of.count(raw)) continue;
+        if (cb.stored_raw_sizes.count(layer)) {  // packed in place already
+          out.of[raw] = raw;
+          continue;
+        }
         out.of[raw] = nullptr;
         const std::string_view content(reinterpret_cast<const char*>(raw->data()), raw->size());
         auto [it, fresh] = by_content.emplace(content, distinct.size());
@@ -134,6 +160,38 @@ void pack_all_units(const std::map<CellKey, CellBlocks>& cells, const WriteOptio
   });
   for (std::size_t i = 0; i < raws.size(); ++i) out.of[raws[i]] = &out.stored[index_of[i]];
 }
+
+}  // namespace
+
+void pack_units_in_place(std::map<CellKey, CellBlocks>& cells, int scramble_type, int compression_level) {
+  // The units by content, each with the layers holding it; the raw sizes are
+  // noted first, so that the packing threads touch only the units' bytes.
+  std::unordered_map<std::string_view, std::size_t> by_content;
+  std::vector<std::vector<std::vector<uint8_t>*>> groups;
+  for (const SubFileSpec& spec : kSpecs)
+    for (auto& [key, cb] : cells) {
+      if (!spec_takes_level(spec, key.level)) continue;
+      for (const auto& slot : spec.slots) {
+        const int layer = slot_layer(cb, slot);
+        if (layer < 0 || cb.stored_raw_sizes.count(layer)) continue;
+        std::vector<uint8_t>& raw = cb.layers.at(layer);
+        cb.stored_raw_sizes[layer] = static_cast<uint32_t>(raw.size());
+        const std::string_view content(reinterpret_cast<const char*>(raw.data()), raw.size());
+        auto [it, fresh] = by_content.emplace(content, groups.size());
+        if (fresh) groups.emplace_back();
+        groups[it->second].push_back(&raw);
+      }
+    }
+  by_content.clear();  // its keys view the bytes about to be replaced
+  parallel_for(groups.size(), [&](std::size_t i) {
+    std::vector<uint8_t> stored = pack_unit(*groups[i].front(), scramble_type, compression_level);
+    for (std::size_t k = 1; k < groups[i].size(); ++k) std::vector<uint8_t>(stored).swap(*groups[i][k]);
+    *groups[i].front() = std::move(stored);
+  });
+  release_idle_packers();
+}
+
+namespace {
 
 using RowCol = std::pair<int64_t, int64_t>;  // (row, column)
 
@@ -219,7 +277,7 @@ void put_unit(ByteBuf& f, ByteBuf& table, const CellBlocks* cb, const std::vecto
   const std::vector<uint8_t>& stored = *packed.at(raw);
   f.raw(stored);
   table.u32(static_cast<uint32_t>(stored.size()) & stored_mask);
-  table.u32(static_cast<uint32_t>(raw->size()));
+  table.u32(slot_raw_size(*cb, slot));
 }
 
 // Writes the level-1 units of a level-2 cell into the file and returns its
@@ -842,8 +900,12 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
   return true;
 }
 
-bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
-                   std::string& error) {
+namespace {
+
+// The pipeline; with `owned` (the model itself) parts of the model go once
+// nothing further reads them.
+bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir, const WriteOptions& opt,
+             CompileStats& stats, std::string& error) {
   std::map<CellKey, CellBlocks> cells;
   BuildLimits limits = opt.limits;
   PlainRoadCut plain_cut;
@@ -944,6 +1006,16 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   }
   const WriteOptions& o = opt.version.empty() ? with_version : opt;
   std::vector<uint8_t> district_file = write_district_file(model, stats.districts);
+  // The cells hold the areas and lines, and the district file's box of a
+  // source without boundaries is taken: no later step reads them.
+  if (owned != nullptr) {
+    std::vector<Area>().swap(owned->areas);
+    std::vector<Line>().swap(owned->lines);
+    // Their many small pieces lie between what stays: the pages they held
+    // wholly go back to the system, and what comes next is faulted in only
+    // where it is used (the allocator keeps freed memory otherwise).
+    ::malloc_trim(0);
+  }
   std::map<std::string, std::vector<uint8_t>> search_files, province_files;
   if (!write_poi_search_files(model, district_file, opt.poi_initials, opt.scramble_type, search_files,
                               stats.poi_search, error))
@@ -957,6 +1029,9 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (!write_crossing_files(model, district_file, opt.poi_initials, opt.scramble_type, province_files,
                             stats.crossings, error))
     return false;
+  // The partition files are written from the raw cells; the map files take
+  // the units packed where they lie.
+  if (!opt.partition_form) pack_units_in_place(cells, o.scramble_type, o.compression_level);
   if (!assemble_dataset(cells, o, files, error, &views, &province_files)) return false;
   if (opt.partition_form) {
     write_partition_files(cells, o.scramble_type, o.version, kCompiledPartition, files);
@@ -1011,6 +1086,18 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                  " left out without a direction), " + (stats.cameras.zone_form ? "zone form" : "grid form"));
   for (const auto& kv : files) stats.file_sizes[kv.first] = kv.second.size();
   return install_files(files, out_dir, error, opt.replaced);
+}
+
+}  // namespace
+
+bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
+                   std::string& error) {
+  return compile(model, nullptr, out_dir, opt, stats, error);
+}
+
+bool compile_model(MapModel&& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
+                   std::string& error) {
+  return compile(model, &model, out_dir, opt, stats, error);
 }
 
 }  // namespace mapc

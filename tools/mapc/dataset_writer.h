@@ -204,6 +204,14 @@ std::vector<uint8_t> pack_unit(const std::vector<uint8_t>& raw, int scramble_typ
 // The 16-bit check value of a file's first `length` bytes (512 sampled bytes).
 uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length);
 
+// Packs every unit the sub-files take (pack_unit) where it lies: each
+// layer's raw bytes give way to their stored form as its packing is done,
+// its raw size noted in `stored_raw_sizes`, so that a compile never holds
+// the raw and the stored units of all cells at once. assemble_dataset writes
+// the same files from the cells before or after; nothing else may read the
+// packed layers as blocks.
+void pack_units_in_place(std::map<CellKey, CellBlocks>& cells, int scramble_type, int compression_level);
+
 // Writes the files of a data set into memory: file name -> bytes; with
 // junction views, their picture file and picture directory too.
 bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
@@ -262,5 +270,9 @@ struct CompileStats {
 // Whole pipeline: cells of the model, files, installation.
 bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt,
                    CompileStats& stats, std::string& error);
+// The same, letting the model's areas and lines go once their last reader is
+// done with them (they are most of a large model); the set is the same.
+bool compile_model(MapModel&& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
+                   std::string& error);
 
 }  // namespace mapc

@@ -260,7 +260,11 @@ int main(int argc, char** argv) {
   mapc::ReplacedFiles replaced;
   opt.replaced = &replaced;
   mapc::CompileStats stats;
-  if (!mapc::compile_model(model, out, opt, stats, error)) {
+  // Without a corpus to write from it afterwards, the model's parts go as
+  // the compile is done with them.
+  const bool compiled = corpus.empty() ? mapc::compile_model(std::move(model), out, opt, stats, error)
+                                       : mapc::compile_model(model, out, opt, stats, error);
+  if (!compiled) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }
