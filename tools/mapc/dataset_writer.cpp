@@ -183,6 +183,8 @@ void pack_units_in_place(std::map<CellKey, CellBlocks>& cells, int scramble_type
       }
     }
   by_content.clear();  // its keys view the bytes about to be replaced
+  // Packers of other levels (the POI files') give their room to this level's.
+  release_idle_packers();
   parallel_for(groups.size(), [&](std::size_t i) {
     std::vector<uint8_t> stored = pack_unit(*groups[i].front(), scramble_type, compression_level);
     for (std::size_t k = 1; k < groups[i].size(); ++k) std::vector<uint8_t>(stored).swap(*groups[i][k]);
