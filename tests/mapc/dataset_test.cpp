@@ -367,6 +367,35 @@ TEST(DatasetWriter, ReplacedSetLeavesTheFolderButStaysOpenUntilReleased) {
   fs::remove_all(dir);
 }
 
+// Files written ahead go into place with the rest of the set; written ahead
+// by a compile that then fails, they leave nothing behind: no temporary
+// folder, and no output folder that was not there before.
+TEST(DatasetWriter, FilesWrittenAheadInstallWithTheSetOrGoWithAFailedRun) {
+  const std::string dir = temp_dir("staged");
+  std::string err;
+  std::vector<uint8_t> ahead(3 * 4096 + 5, 0);  // a page of data between pages of zeros
+  std::fill(ahead.begin() + 4096, ahead.begin() + 8192, 7);
+  const std::vector<uint8_t> held{1, 2, 3};
+  {
+    mapc::StagedFiles failed(dir);
+    ASSERT_TRUE(failed.put("AHEAD.QVD", ahead, err)) << err;
+    EXPECT_TRUE(fs::is_directory(failed.folder()));
+  }
+  EXPECT_FALSE(fs::exists(dir));
+  mapc::StagedFiles staged(dir);
+  ASSERT_TRUE(staged.put("AHEAD.QVD", ahead, err)) << err;
+  EXPECT_EQ(staged.sizes().at("AHEAD.QVD"), ahead.size());
+  ASSERT_TRUE(mapc::install_files({{"HELD.QVD", held}}, dir, err, nullptr, &staged)) << err;
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(dir)) entries.push_back(e.path().filename().string());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"AHEAD.QVD", "HELD.QVD"}));
+  const auto got = folder_bytes(dir);
+  EXPECT_EQ(got.at("AHEAD.QVD"), ahead);
+  EXPECT_EQ(got.at("HELD.QVD"), held);
+  fs::remove_all(dir);
+}
+
 TEST(DatasetWriter, UnitsNeverStoreTheirRawSize) {
   // The engine takes a unit whose stored size equals its unpacked size as
   // stored uncompressed; the writer must never produce that by chance.
