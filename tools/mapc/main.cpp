@@ -59,7 +59,7 @@ const char* kHelp =
     "  --corpus FILE       also write the next-character corpus of the set's place\n"
     "                      names (\"newtato.nlx\", read from the program folder)\n"
     "  --memory-budget MB  the run's memory budget (default 1024, at least 16):\n"
-    "                      a 256th of it holds decoded source objects, the\n"
+    "                      a 1024th of it holds decoded source objects, the\n"
     "                      others go to a scratch folder beside FOLDER, removed\n"
     "                      when the source is read; the data set is the same.\n"
     "                      Node locations, the map and its tables stay in memory\n"

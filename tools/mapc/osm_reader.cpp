@@ -817,12 +817,12 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
 
 }  // namespace
 
-// A 256th (4 MB of the default 1 GB): the node locations, the model and the
+// A 1024th (1 MB of the default 1 GB): the node locations, the model and the
 // compile's tables, which stay in memory, take the rest, and a buffer walked
 // from the spill file costs only a write and a read through the page cache
 // (no slower in measurement than holding the whole source, which on a small
 // extract was most of the run's peak).
-std::size_t held_source_bytes(std::size_t budget) { return budget / 256; }
+std::size_t held_source_bytes(std::size_t budget) { return budget / 1024; }
 
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
               const Progress& progress, SourceDecoder decoder, const ReadLimits& limits) {
