@@ -5,10 +5,11 @@
 # The two programs are interleaved run by run (mapc first in odd rounds,
 # planetsplitter first in even ones), so a change of the machine's load hits
 # both alike. Per program the script prints the median wall time, CPU time
-# and peak resident memory with their quartiles, and the ratio of mapc to
-# planetsplitter twice: of the medians, and the median of the ratios of each
-# round's pair, which is the steadier on a loaded machine. The load average
-# is printed before and after.
+# and peak resident memory with their quartiles, and the least wall time and
+# peak; then the ratios of mapc to planetsplitter of the medians, of the
+# least figures and, the median of the ratios of each round's pair (the
+# steadier on a loaded machine), and the round least favourable to mapc by
+# wall time and by peak. The load average is printed before and after.
 #
 # The CPU time is perf's task clock, which follows every process and thread
 # a run starts: planetsplitter decompresses a .bz2 source in a forked child
@@ -66,6 +67,9 @@ one_run() {  # label, command...: appends "wall-s cpu-s peak-MB" to $work/label
   echo "$secs $cpu $(awk "BEGIN { printf \"%.1f\", $kb / 1024 }")" >>"$work/$label"
 }
 
+# The least figure of column `col` of a file of runs.
+least() { sort -g -k"$2" "$1" | head -1 | awk -v c="$2" '{ printf "%.3f", $c }'; }
+
 # "median (first quartile-third quartile)" of column `col` of a file of runs.
 stats() {
   sort -g -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
@@ -110,15 +114,24 @@ for src in $extracts; do
     fi
     i=$((i + 1))
   done
-  echo "$name, median (quartiles) of $runs runs: wall s, CPU s, peak MB"
-  echo "  mapc            wall $(stats "$work/mapc" 1)  CPU $(stats "$work/mapc" 2)  peak $(stats "$work/mapc" 3)"
+  echo "$name, median (quartiles) of $runs runs: wall s, CPU s, peak MB; least"
+  echo "  mapc            wall $(stats "$work/mapc" 1)  CPU $(stats "$work/mapc" 2)  peak $(stats "$work/mapc" 3);" \
+    "least wall $(least "$work/mapc" 1) peak $(least "$work/mapc" 3)"
   if [ $have_ps = 1 ]; then
-    echo "  planetsplitter  wall $(stats "$work/ps" 1)  CPU $(stats "$work/ps" 2)  peak $(stats "$work/ps" 3)"
-    paste -d' ' "$work/mapc" "$work/ps" | awk '{ print $1 / $4, $2 / $5 }' >"$work/pairs"
-    printf '  mapc/planetsplitter: of the medians wall %.2f CPU %.2f; median of the pairs wall %s CPU %s\n' \
+    echo "  planetsplitter  wall $(stats "$work/ps" 1)  CPU $(stats "$work/ps" 2)  peak $(stats "$work/ps" 3);" \
+      "least wall $(least "$work/ps" 1) peak $(least "$work/ps" 3)"
+    # Each round's pair: wall, CPU and peak ratios, and the round's number.
+    paste -d' ' "$work/mapc" "$work/ps" | awk '{ print $1 / $4, $2 / $5, $3 / $6, NR }' >"$work/pairs"
+    printf '  mapc/planetsplitter: of the medians wall %.2f CPU %.2f peak %.2f; of the least wall %.2f peak %.2f\n' \
       "$(awk "BEGIN { print $(median "$work/mapc" 1) / $(median "$work/ps" 1) }")" \
       "$(awk "BEGIN { print $(median "$work/mapc" 2) / $(median "$work/ps" 2) }")" \
-      "$(stats "$work/pairs" 1)" "$(stats "$work/pairs" 2)"
+      "$(awk "BEGIN { print $(median "$work/mapc" 3) / $(median "$work/ps" 3) }")" \
+      "$(awk "BEGIN { print $(least "$work/mapc" 1) / $(least "$work/ps" 1) }")" \
+      "$(awk "BEGIN { print $(least "$work/mapc" 3) / $(least "$work/ps" 3) }")"
+    echo "  median of the pairs: wall $(stats "$work/pairs" 1) CPU $(stats "$work/pairs" 2) peak $(stats "$work/pairs" 3)"
+    # The round least favourable to mapc, by wall time and by peak.
+    echo "  worst round: wall $(sort -g -k1 "$work/pairs" | tail -1 | awk -v n="$runs" '{ printf "%.2f (round %d of %d)", $1, $4, n }')," \
+      "peak $(sort -g -k3 "$work/pairs" | tail -1 | awk -v n="$runs" '{ printf "%.2f (round %d of %d)", $3, $4, n }')"
   fi
 done
 if [ -n "$largest" ]; then

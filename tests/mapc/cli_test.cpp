@@ -235,7 +235,7 @@ TEST(MapcProgram, ScratchFolderGoesWhenASpillingRunFails) {
   fs::create_directories(dir);
   const fs::path source = dir / "cut.osm";
   {
-    // Some 4 MB of decoded nodes, past the 1 MB the smallest budget keeps,
+    // Some 4 MB of decoded nodes, past the 16 kB the smallest budget keeps,
     // then a way cut off inside a tag.
     std::ofstream f(source);
     f << "<?xml version=\"1.0\"?>\n<osm version=\"0.6\">\n";

@@ -367,6 +367,35 @@ TEST(DatasetWriter, ReplacedSetLeavesTheFolderButStaysOpenUntilReleased) {
   fs::remove_all(dir);
 }
 
+// Files written ahead go into place with the rest of the set; written ahead
+// by a compile that then fails, they leave nothing behind: no temporary
+// folder, and no output folder that was not there before.
+TEST(DatasetWriter, FilesWrittenAheadInstallWithTheSetOrGoWithAFailedRun) {
+  const std::string dir = temp_dir("staged");
+  std::string err;
+  std::vector<uint8_t> ahead(3 * 4096 + 5, 0);  // a page of data between pages of zeros
+  std::fill(ahead.begin() + 4096, ahead.begin() + 8192, 7);
+  const std::vector<uint8_t> held{1, 2, 3};
+  {
+    mapc::StagedFiles failed(dir);
+    ASSERT_TRUE(failed.put("AHEAD.QVD", ahead, err)) << err;
+    EXPECT_TRUE(fs::is_directory(failed.folder()));
+  }
+  EXPECT_FALSE(fs::exists(dir));
+  mapc::StagedFiles staged(dir);
+  ASSERT_TRUE(staged.put("AHEAD.QVD", ahead, err)) << err;
+  EXPECT_EQ(staged.sizes().at("AHEAD.QVD"), ahead.size());
+  ASSERT_TRUE(mapc::install_files({{"HELD.QVD", held}}, dir, err, nullptr, &staged)) << err;
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(dir)) entries.push_back(e.path().filename().string());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"AHEAD.QVD", "HELD.QVD"}));
+  const auto got = folder_bytes(dir);
+  EXPECT_EQ(got.at("AHEAD.QVD"), ahead);
+  EXPECT_EQ(got.at("HELD.QVD"), held);
+  fs::remove_all(dir);
+}
+
 TEST(DatasetWriter, UnitsNeverStoreTheirRawSize) {
   // The engine takes a unit whose stored size equals its unpacked size as
   // stored uncompressed; the writer must never produce that by chance.
@@ -376,6 +405,46 @@ TEST(DatasetWriter, UnitsNeverStoreTheirRawSize) {
     for (int type = 5; type <= 8; ++type)
       EXPECT_NE(mapc::pack_unit(raw, type, 9).size(), raw.size());
   }
+}
+
+// The units packed where they lie in the cells make the files that packing
+// them beside the cells makes, with split cells (sub-level units) too; and a
+// model handed over to the compile, which lets its areas and lines go on the
+// way, makes the set a model kept by the caller makes.
+TEST(DatasetWriter, UnitsPackedInPlaceAndAHandedOverModelKeepTheBytes) {
+  const mapc::MapModel town = mapc::make_synthetic_town(7);
+  for (const std::size_t max_road_records : {std::size_t{16000}, std::size_t{6}}) {
+    SCOPED_TRACE(max_road_records);
+    mapc::BuildLimits limits;
+    limits.max_road_records = max_road_records;
+    std::map<mapc::CellKey, mapc::CellBlocks> cells;
+    mapc::BuildStats built;
+    std::string err;
+    ASSERT_TRUE(mapc::build_cells(town, cells, built, err, {}, limits)) << err;
+    mapc::WriteOptions opt;
+    opt.version = "packed in place";
+    std::map<std::string, std::vector<uint8_t>> beside, in_place;
+    ASSERT_TRUE(mapc::assemble_dataset(cells, opt, beside, err)) << err;
+    mapc::pack_units_in_place(cells, opt.scramble_type, opt.compression_level);
+    std::size_t packed = 0;
+    for (const auto& [key, cb] : cells) packed += cb.stored_raw_sizes.size();
+    EXPECT_GT(packed, cells.size());
+    ASSERT_TRUE(mapc::assemble_dataset(cells, opt, in_place, err)) << err;
+    EXPECT_TRUE(in_place.count("MAPROAD.QVD"));
+    EXPECT_EQ(in_place.count("MAPEXTRA.QVD"), max_road_records == 6 ? 1u : 0u);
+    EXPECT_EQ(beside, in_place);
+  }
+  const std::string kept = temp_dir("kept"), handed = temp_dir("handed");
+  mapc::WriteOptions dense;
+  dense.limits.max_road_records = 6;
+  mapc::CompileStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_model(town, kept, dense, st, err)) << err;
+  mapc::MapModel copy = town;
+  ASSERT_TRUE(mapc::compile_model(std::move(copy), handed, dense, st, err)) << err;
+  EXPECT_EQ(folder_bytes(kept), folder_bytes(handed));
+  fs::remove_all(kept);
+  fs::remove_all(handed);
 }
 
 TEST(MapGrid, LevelStepsAndCoordinateRoundTrip) {

@@ -787,6 +787,7 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
         if (!w.roads.empty() && !layout_roads(key, rect, w.roads, blocks.layers[kLayerRoads], st, error))
           return false;
         if (!w.places.empty()) layout_places(key, rect, w.places, blocks.layers[kLayerPlaces], st);
+        w = CellWork{};
       }
       st.cells += fine.size();
     }
@@ -799,6 +800,7 @@ bool build_cells(const MapModel& model, std::map<CellKey, CellBlocks>& out, Buil
         layout_shapes(key, rect, w.areas, w.lines, blocks.layers[kLayerAreas], st);
       if (!w.pois.empty()) layout_pois(key, rect, w.pois, blocks.layers[kLayerPois], st);
       if (!w.places.empty()) layout_places(key, rect, w.places, blocks.layers[kLayerPlaces], st);
+      w = CellWork{};  // the cell's pieces are in its blocks now
     }
     st.cells += work.size();
     if (progress)

@@ -62,8 +62,11 @@ struct CellKey {
 };
 
 // Uncompressed blocks of one cell, by layer code (absent layers are empty).
+// A compile that packs its units in place (dataset_writer.h) leaves a
+// layer's stored form there instead, with its raw size beside it.
 struct CellBlocks {
   std::map<int, std::vector<uint8_t>> layers;
+  std::map<int, uint32_t> stored_raw_sizes;  // layers held in their stored form: their raw size
 };
 
 // The block header of a cell (kBlockHeaderSize bytes: cell id, rectangle,

@@ -1,6 +1,7 @@
 #include "mapc/dataset_writer.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <stdio.h>
 #include <strings.h>
@@ -88,13 +89,32 @@ struct LevelEntry {
   uint32_t offset, size;
 };
 
-// The unit of a cell for one slot of a sub-file (empty when the cell has none).
-const std::vector<uint8_t>* slot_unit(const CellBlocks& cb, const std::vector<int>& layers) {
+// The layer holding a cell's unit for one slot of a sub-file (-1 when the
+// cell has none).
+int slot_layer(const CellBlocks& cb, const std::vector<int>& layers) {
   for (int layer : layers) {
     auto it = cb.layers.find(layer);
-    if (it != cb.layers.end() && !it->second.empty()) return &it->second;
+    if (it != cb.layers.end() && !it->second.empty()) return layer;
   }
-  return nullptr;
+  return -1;
+}
+
+// The unit of a cell for one slot of a sub-file (null when the cell has none).
+const std::vector<uint8_t>* slot_unit(const CellBlocks& cb, const std::vector<int>& layers) {
+  const int layer = slot_layer(cb, layers);
+  return layer < 0 ? nullptr : &cb.layers.at(layer);
+}
+
+// The raw size of a cell's unit for one slot (which it must have).
+uint32_t slot_raw_size(const CellBlocks& cb, const std::vector<int>& layers) {
+  const int layer = slot_layer(cb, layers);
+  const auto it = cb.stored_raw_sizes.find(layer);
+  return it != cb.stored_raw_sizes.end() ? it->second : static_cast<uint32_t>(cb.layers.at(layer).size());
+}
+
+// Whether a sub-file takes the units of cells of `level`.
+bool spec_takes_level(const SubFileSpec& spec, int level) {
+  return level == 1 || (level >= 2 && level <= spec.max_level);
 }
 
 // The stored form of every unit a set's sub-files take, by the unit's raw
@@ -116,10 +136,16 @@ void pack_all_units(const std::map<CellKey, CellBlocks>& cells, const WriteOptio
   std::vector<const std::vector<uint8_t>*> distinct;
   for (const SubFileSpec& spec : kSpecs)
     for (const auto& [key, cb] : cells) {
-      if (key.level != 1 && (key.level < 2 || key.level > spec.max_level)) continue;
+      if (!spec_takes_level(spec, key.level)) continue;
       for (const auto& slot : spec.slots) {
-        const std::vector<uint8_t>* raw = slot_unit(cb, slot);
-        if (raw == nullptr || out.of.count(raw)) continue;
+        const int layer = slot_layer(cb, slot);
+        if (layer < 0) continue;
+        const std::vector<uint8_t>* raw = &cb.layers.at(layer);
+        if (out.of.count(raw)) continue;
+        if (cb.stored_raw_sizes.count(layer)) {  // packed in place already
+          out.of[raw] = raw;
+          continue;
+        }
         out.of[raw] = nullptr;
         const std::string_view content(reinterpret_cast<const char*>(raw->data()), raw->size());
         auto [it, fresh] = by_content.emplace(content, distinct.size());
@@ -134,6 +160,40 @@ void pack_all_units(const std::map<CellKey, CellBlocks>& cells, const WriteOptio
   });
   for (std::size_t i = 0; i < raws.size(); ++i) out.of[raws[i]] = &out.stored[index_of[i]];
 }
+
+}  // namespace
+
+void pack_units_in_place(std::map<CellKey, CellBlocks>& cells, int scramble_type, int compression_level) {
+  // The units by content, each with the layers holding it; the raw sizes are
+  // noted first, so that the packing threads touch only the units' bytes.
+  std::unordered_map<std::string_view, std::size_t> by_content;
+  std::vector<std::vector<std::vector<uint8_t>*>> groups;
+  for (const SubFileSpec& spec : kSpecs)
+    for (auto& [key, cb] : cells) {
+      if (!spec_takes_level(spec, key.level)) continue;
+      for (const auto& slot : spec.slots) {
+        const int layer = slot_layer(cb, slot);
+        if (layer < 0 || cb.stored_raw_sizes.count(layer)) continue;
+        std::vector<uint8_t>& raw = cb.layers.at(layer);
+        cb.stored_raw_sizes[layer] = static_cast<uint32_t>(raw.size());
+        const std::string_view content(reinterpret_cast<const char*>(raw.data()), raw.size());
+        auto [it, fresh] = by_content.emplace(content, groups.size());
+        if (fresh) groups.emplace_back();
+        groups[it->second].push_back(&raw);
+      }
+    }
+  by_content.clear();  // its keys view the bytes about to be replaced
+  // Packers of other levels (the POI files') give their room to this level's.
+  release_idle_packers();
+  parallel_for(groups.size(), [&](std::size_t i) {
+    std::vector<uint8_t> stored = pack_unit(*groups[i].front(), scramble_type, compression_level);
+    for (std::size_t k = 1; k < groups[i].size(); ++k) std::vector<uint8_t>(stored).swap(*groups[i][k]);
+    *groups[i].front() = std::move(stored);
+  });
+  release_idle_packers();
+}
+
+namespace {
 
 using RowCol = std::pair<int64_t, int64_t>;  // (row, column)
 
@@ -219,7 +279,7 @@ void put_unit(ByteBuf& f, ByteBuf& table, const CellBlocks* cb, const std::vecto
   const std::vector<uint8_t>& stored = *packed.at(raw);
   f.raw(stored);
   table.u32(static_cast<uint32_t>(stored.size()) & stored_mask);
-  table.u32(static_cast<uint32_t>(raw->size()));
+  table.u32(slot_raw_size(*cb, slot));
 }
 
 // Writes the level-1 units of a level-2 cell into the file and returns its
@@ -424,7 +484,8 @@ int create_file(const std::string& path, std::string& error) {
 // Writes all of `data` to `fd`, flushes and closes it. Pages of zeros (the
 // empty keys of the POI indexes, unused table rows) are left as holes, which
 // read back as zeros: they take neither page cache nor disk writes.
-bool write_all_sync(int fd, const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
+bool write_all_sync(int fd, const std::string& path, const std::vector<uint8_t>& data, std::string& error,
+                    bool flush = true) {
   constexpr std::size_t kPage = 4096;
   static const uint8_t kZeroPage[kPage] = {};
   auto fail = [&](const char* what) {
@@ -455,7 +516,7 @@ bool write_all_sync(int fd, const std::string& path, const std::vector<uint8_t>&
   }
   // A file that ends in a hole gets its length here.
   if (::ftruncate(fd, static_cast<off_t>(data.size())) != 0) return fail("write");
-  if (::fsync(fd) != 0) return fail("flush");
+  if (flush && ::fsync(fd) != 0) return fail("flush");
   if (::close(fd) != 0) {
     error = "cannot close " + path + ": " + std::strerror(errno);
     return false;
@@ -499,9 +560,17 @@ uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length) {
   return static_cast<uint16_t>(sum & 0xFFFF);
 }
 
+std::map<std::string, ListedFile> listed_files(const std::map<std::string, std::vector<uint8_t>>& files) {
+  std::map<std::string, ListedFile> out;
+  for (const auto& [name, bytes] : files)
+    out[name] = ListedFile{file_check_value(bytes, static_cast<int64_t>(bytes.size())),
+                           static_cast<uint32_t>(bytes.size())};
+  return out;
+}
+
 bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
                       std::map<std::string, std::vector<uint8_t>>& files, std::string& error,
-                      const JunctionViewSet* views, const std::map<std::string, std::vector<uint8_t>>* listed) {
+                      const JunctionViewSet* views, const std::map<std::string, ListedFile>* listed) {
   if (!tmq_fmt_is_unit_scramble_type(opt.scramble_type)) {
     error = "scramble type " + std::to_string(opt.scramble_type) + " is not one of 5 to 8";
     return false;
@@ -613,12 +682,12 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
   main.zeros(list_at - main.size());
   main.zeros(written * 32);  // update list: no entries in use
   if (listed != nullptr)
-    for (const auto& [name, bytes] : *listed) {
+    for (const auto& [name, file] : *listed) {
       ByteBuf e;
       e.zeros(32);
-      e.put_u16(2, file_check_value(bytes, static_cast<int64_t>(bytes.size())));
+      e.put_u16(2, file.check);
       e.put_u32(kEntryStampAt, stamp);
-      e.put_u32(8, static_cast<uint32_t>(bytes.size()));
+      e.put_u32(8, file.size);
       put_text(e, 12, name, 20);
       main.raw(e.bytes());
     }
@@ -655,8 +724,7 @@ void remove_dead_runs_folders(const std::string& out_dir) {
 
 // The output folder's files of the set family that this run does not write,
 // matched without regard to case as the engine looks them up.
-std::vector<std::string> stale_set_files(const std::map<std::string, std::vector<uint8_t>>& files,
-                                         const std::string& out_dir) {
+std::vector<std::string> stale_set_files(const std::set<std::string>& files, const std::string& out_dir) {
   std::vector<std::string> stale;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(out_dir, ec)) {
@@ -733,10 +801,9 @@ void remove_temp_folder(const std::string& tmp, ReplacedFiles* replaced) {
   fs::remove_all(tmp, ec);
 }
 
-}  // namespace
-
-bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, const std::string& out_dir,
-                   std::string& error, ReplacedFiles* replaced) {
+// Makes the empty temporary folder of an install into `out_dir` (and the
+// output folder when missing), removing those of runs that were killed.
+bool make_temp_folder(const std::string& out_dir, std::string& tmp, std::string& error) {
   std::error_code ec;
   fs::create_directories(out_dir, ec);
   if (ec || !fs::is_directory(out_dir)) {
@@ -744,24 +811,73 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
     return false;
   }
   remove_dead_runs_folders(out_dir);
-  const std::string tmp = (fs::path(out_dir) / (kTempFolderPrefix + std::to_string(::getpid()))).string();
+  tmp = (fs::path(out_dir) / (kTempFolderPrefix + std::to_string(::getpid()))).string();
   fs::remove_all(tmp, ec);
   if (!fs::create_directory(tmp, ec) || ec) {
     error = "cannot create temporary folder " + tmp;
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+StagedFiles::~StagedFiles() {
+  if (taken_ || folder_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+  if (made_out_dir_) fs::remove(out_dir_, ec);  // only when empty
+}
+
+bool StagedFiles::put(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error) {
+  if (folder_.empty()) {
+    std::error_code ec;
+    made_out_dir_ = !fs::exists(out_dir_, ec);
+    if (!make_temp_folder(out_dir_, folder_, error)) {
+      folder_.clear();
+      return false;
+    }
+  }
+  const std::string path = (fs::path(folder_) / name).string();
+  const int fd = create_file(path, error);
+  if (fd < 0 || !write_all_sync(fd, path, bytes, error, false)) return false;
+  sizes_[name] = bytes.size();
+  return true;
+}
+
+bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, const std::string& out_dir,
+                   std::string& error, ReplacedFiles* replaced, StagedFiles* staged) {
+  std::error_code ec;
+  std::string tmp;
+  if (staged != nullptr && !staged->folder().empty()) {
+    tmp = staged->folder();
+    staged->taken();
+  } else if (!make_temp_folder(out_dir, tmp, error)) {
+    return false;
+  }
   // The files are created one after another (threads creating files in one
   // folder at once only spin on its lock), then written and flushed side by
-  // side: most of that wait is the disk's, not the processor's.
+  // side: most of that wait is the disk's, not the processor's. Files
+  // written ahead are only flushed.
   struct ToWrite {
     std::string path;
-    const std::vector<uint8_t>* bytes;
+    const std::vector<uint8_t>* bytes;  // null: written ahead
     int fd;
   };
   std::vector<ToWrite> to_write;
-  for (const auto& [name, bytes] : files) {
-    ToWrite w{(fs::path(tmp) / name).string(), &bytes, -1};
-    w.fd = create_file(w.path, error);
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : files) names.insert(name);
+  if (staged != nullptr)
+    for (const auto& [name, size] : staged->sizes()) names.insert(name);
+  for (const std::string& name : names) {
+    const auto it = files.find(name);
+    ToWrite w{(fs::path(tmp) / name).string(), it != files.end() ? &it->second : nullptr, -1};
+    if (w.bytes != nullptr) {
+      w.fd = create_file(w.path, error);
+    } else {
+      w.fd = ::open(w.path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (w.fd < 0) error = "cannot open " + w.path + ": " + std::strerror(errno);
+    }
     if (w.fd < 0) {
       for (const ToWrite& made : to_write) ::close(made.fd);
       fs::remove_all(tmp, ec);
@@ -771,7 +887,14 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
   }
   std::vector<std::string> write_errors(to_write.size());
   parallel_for(to_write.size(), [&](std::size_t i) {
-    write_all_sync(to_write[i].fd, to_write[i].path, *to_write[i].bytes, write_errors[i]);
+    const ToWrite& w = to_write[i];
+    if (w.bytes != nullptr) {
+      write_all_sync(w.fd, w.path, *w.bytes, write_errors[i]);
+      return;
+    }
+    if (::fsync(w.fd) != 0) write_errors[i] = "cannot flush " + w.path + ": " + std::strerror(errno);
+    if (::close(w.fd) != 0 && write_errors[i].empty())
+      write_errors[i] = "cannot close " + w.path + ": " + std::strerror(errno);
   });
   for (const std::string& e : write_errors) {
     if (e.empty()) continue;
@@ -783,9 +906,9 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
   // Sub-files and the version file first, the main map file last: its header
   // carries the check values of the sub-files.
   std::vector<std::string> order;
-  for (const auto& kv : files)
-    if (kv.first != kMainFileName) order.push_back(kv.first);
-  if (files.count(kMainFileName)) order.push_back(kMainFileName);
+  for (const std::string& name : names)
+    if (name != kMainFileName) order.push_back(name);
+  if (names.count(kMainFileName)) order.push_back(kMainFileName);
   // A file that replaces one of the old set trades places with it in one
   // step, so the old file waits in the temporary folder until the whole set
   // is in place, and a failed move puts the old files back. Where the file
@@ -835,15 +958,19 @@ bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, con
   }
   // Files of the old set that the new one does not have go with the
   // temporary folder.
-  for (const std::string& name : stale_set_files(files, out_dir))
+  for (const std::string& name : stale_set_files(names, out_dir))
     std::rename((fs::path(out_dir) / name).c_str(), (fs::path(tmp) / (name + ".old")).c_str());
   sync_dir(out_dir);
   remove_temp_folder(tmp, replaced);
   return true;
 }
 
-bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
-                   std::string& error) {
+namespace {
+
+// The pipeline; with `owned` (the model itself) parts of the model go once
+// nothing further reads them.
+bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir, const WriteOptions& opt,
+             CompileStats& stats, std::string& error) {
   std::map<CellKey, CellBlocks> cells;
   BuildLimits limits = opt.limits;
   PlainRoadCut plain_cut;
@@ -944,6 +1071,16 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   }
   const WriteOptions& o = opt.version.empty() ? with_version : opt;
   std::vector<uint8_t> district_file = write_district_file(model, stats.districts);
+  // The cells hold the areas and lines, and the district file's box of a
+  // source without boundaries is taken: no later step reads them.
+  if (owned != nullptr) {
+    std::vector<Area>().swap(owned->areas);
+    std::vector<Line>().swap(owned->lines);
+    // Their many small pieces lie between what stays: the pages they held
+    // wholly go back to the system, and what comes next is faulted in only
+    // where it is used (the allocator keeps freed memory otherwise).
+    ::malloc_trim(0);
+  }
   std::map<std::string, std::vector<uint8_t>> search_files, province_files;
   if (!write_poi_search_files(model, district_file, opt.poi_initials, opt.scramble_type, search_files,
                               stats.poi_search, error))
@@ -957,12 +1094,27 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
   if (!write_crossing_files(model, district_file, opt.poi_initials, opt.scramble_type, province_files,
                             stats.crossings, error))
     return false;
-  if (!assemble_dataset(cells, o, files, error, &views, &province_files)) return false;
+  // The map file lists the province files by their check values and sizes
+  // alone: they and the other search files are written ahead into the
+  // install's folder, so their bytes are not held while the units are packed
+  // and the map files built.
+  const std::map<std::string, ListedFile> listed = listed_files(province_files);
+  StagedFiles staged(out_dir);
+  for (auto* written_ahead : {&search_files, &province_files}) {
+    for (const auto& [name, bytes] : *written_ahead)
+      if (!staged.put(name, bytes, error)) return false;
+    written_ahead->clear();
+  }
+  // The partition files are written from the raw cells; the map files take
+  // the units packed where they lie.
+  if (!opt.partition_form) pack_units_in_place(cells, o.scramble_type, o.compression_level);
+  if (!assemble_dataset(cells, o, files, error, &views, &listed)) return false;
   if (opt.partition_form) {
     write_partition_files(cells, o.scramble_type, o.version, kCompiledPartition, files);
     files.erase(kAreaFileName);
     files.erase(kRoadFileName);
   }
+  std::map<CellKey, CellBlocks>().swap(cells);  // the files hold their units
   files[kDistrictFileName] = std::move(district_file);
   files.merge(search_files);
   files.merge(province_files);
@@ -1010,7 +1162,20 @@ bool compile_model(const MapModel& model, const std::string& out_dir, const Writ
                  " watching both directions, " + std::to_string(stats.cameras.no_direction) +
                  " left out without a direction), " + (stats.cameras.zone_form ? "zone form" : "grid form"));
   for (const auto& kv : files) stats.file_sizes[kv.first] = kv.second.size();
-  return install_files(files, out_dir, error, opt.replaced);
+  for (const auto& [name, size] : staged.sizes()) stats.file_sizes[name] = size;
+  return install_files(files, out_dir, error, opt.replaced, &staged);
+}
+
+}  // namespace
+
+bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
+                   std::string& error) {
+  return compile(model, nullptr, out_dir, opt, stats, error);
+}
+
+bool compile_model(MapModel&& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
+                   std::string& error) {
+  return compile(model, &model, out_dir, opt, stats, error);
 }
 
 }  // namespace mapc

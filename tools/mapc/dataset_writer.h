@@ -204,12 +204,27 @@ std::vector<uint8_t> pack_unit(const std::vector<uint8_t>& raw, int scramble_typ
 // The 16-bit check value of a file's first `length` bytes (512 sampled bytes).
 uint16_t file_check_value(const std::vector<uint8_t>& bytes, int64_t length);
 
+// Packs every unit the sub-files take (pack_unit) where it lies: each
+// layer's raw bytes give way to their stored form as its packing is done,
+// its raw size noted in `stored_raw_sizes`, so that a compile never holds
+// the raw and the stored units of all cells at once. assemble_dataset writes
+// the same files from the cells before or after; nothing else may read the
+// packed layers as blocks.
+void pack_units_in_place(std::map<CellKey, CellBlocks>& cells, int scramble_type, int compression_level);
+
+// A file the map file's extra part list names (the province POI files):
+// its check value and size.
+struct ListedFile {
+  uint16_t check = 0;
+  uint32_t size = 0;
+};
+std::map<std::string, ListedFile> listed_files(const std::map<std::string, std::vector<uint8_t>>& files);
+
 // Writes the files of a data set into memory: file name -> bytes; with
 // junction views, their picture file and picture directory too.
 bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOptions& opt,
                       std::map<std::string, std::vector<uint8_t>>& files, std::string& error,
-                      const JunctionViewSet* views = nullptr,
-                      const std::map<std::string, std::vector<uint8_t>>* listed = nullptr);
+                      const JunctionViewSet* views = nullptr, const std::map<std::string, ListedFile>* listed = nullptr);
 
 // The files of the set an install replaced: already gone from the output
 // folder, but still open, so their disk blocks are not freed yet. Freeing
@@ -233,11 +248,38 @@ class ReplacedFiles {
   std::vector<int> fds_;
 };
 
+// Files of a set written ahead, not yet flushed, into the temporary folder
+// the install of `out_dir` uses, so that their bytes need not be held until
+// the install, which flushes and moves them with the rest. The folder goes
+// with the object (a failed compile) unless an install has taken it.
+class StagedFiles {
+ public:
+  explicit StagedFiles(std::string out_dir) : out_dir_(std::move(out_dir)) {}
+  ~StagedFiles();
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+
+  // Writes the file into the temporary folder, made on first use.
+  bool put(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error);
+  // Each file put, by name: its size.
+  const std::map<std::string, std::size_t>& sizes() const { return sizes_; }
+  // For the install: the folder (empty before the first file), and that the
+  // install answers for it from now on.
+  const std::string& folder() const { return folder_; }
+  void taken() { taken_ = true; }
+
+ private:
+  std::string out_dir_, folder_;
+  std::map<std::string, std::size_t> sizes_;
+  bool taken_ = false, made_out_dir_ = false;
+};
+
 // Writes the files into `out_dir` safely (temporary folder, fsync, rename).
 // The replaced set's files are removed before it returns; with `replaced`,
-// they are unlinked but kept open in it.
-bool install_files(const std::map<std::string, std::vector<uint8_t>>& files,
-                   const std::string& out_dir, std::string& error, ReplacedFiles* replaced = nullptr);
+// they are unlinked but kept open in it. With `staged`, its files are part
+// of the set too.
+bool install_files(const std::map<std::string, std::vector<uint8_t>>& files, const std::string& out_dir,
+                   std::string& error, ReplacedFiles* replaced = nullptr, StagedFiles* staged = nullptr);
 
 struct CompileStats {
   BuildStats build;
@@ -262,5 +304,9 @@ struct CompileStats {
 // Whole pipeline: cells of the model, files, installation.
 bool compile_model(const MapModel& model, const std::string& out_dir, const WriteOptions& opt,
                    CompileStats& stats, std::string& error);
+// The same, letting the model's areas and lines go once their last reader is
+// done with them (they are most of a large model); the set is the same.
+bool compile_model(MapModel&& model, const std::string& out_dir, const WriteOptions& opt, CompileStats& stats,
+                   std::string& error);
 
 }  // namespace mapc

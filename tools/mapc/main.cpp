@@ -59,7 +59,7 @@ const char* kHelp =
     "  --corpus FILE       also write the next-character corpus of the set's place\n"
     "                      names (\"newtato.nlx\", read from the program folder)\n"
     "  --memory-budget MB  the run's memory budget (default 1024, at least 16):\n"
-    "                      a sixty-fourth of it holds decoded source objects, the\n"
+    "                      a 1024th of it holds decoded source objects, the\n"
     "                      others go to a scratch folder beside FOLDER, removed\n"
     "                      when the source is read; the data set is the same.\n"
     "                      Node locations, the map and its tables stay in memory\n"
@@ -260,7 +260,11 @@ int main(int argc, char** argv) {
   mapc::ReplacedFiles replaced;
   opt.replaced = &replaced;
   mapc::CompileStats stats;
-  if (!mapc::compile_model(model, out, opt, stats, error)) {
+  // Without a corpus to write from it afterwards, the model's parts go as
+  // the compile is done with them.
+  const bool compiled = corpus.empty() ? mapc::compile_model(std::move(model), out, opt, stats, error)
+                                       : mapc::compile_model(model, out, opt, stats, error);
+  if (!compiled) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "mapc/osm_reader.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -816,11 +817,12 @@ std::string version_from(const osmium::io::Header& header, const std::string& pa
 
 }  // namespace
 
-// A sixty-fourth (16 MB of the default 1 GB): the node locations, the model
-// and the compile's tables, which stay in memory, take the rest, and a buffer
-// walked from the spill file costs only a write and a read through the page
-// cache (no slower in measurement than holding the whole source).
-std::size_t held_source_bytes(std::size_t budget) { return budget / 64; }
+// A 1024th (1 MB of the default 1 GB): the node locations, the model and the
+// compile's tables, which stay in memory, take the rest, and a buffer walked
+// from the spill file costs only a write and a read through the page cache
+// (no slower in measurement than holding the whole source, which on a small
+// extract was most of the run's peak).
+std::size_t held_source_bytes(std::size_t budget) { return budget / 1024; }
 
 bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std::string& error,
               const Progress& progress, SourceDecoder decoder, const ReadLimits& limits) {
@@ -929,9 +931,6 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     error = "cannot read " + path + ": " + e.what();
     return false;
   }
-  // The source's objects are gone now; their memory stays with the heaps of
-  // the threads that decoded them, whose next allocations in the compile
-  // take it up again instead of faulting fresh pages in.
   if (stats.nodes == 0 && stats.ways == 0) {
     error = "cannot read " + path + ": it holds no OpenStreetMap data";
     return false;
@@ -942,6 +941,10 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
   model.lines.shrink_to_fit();
   model.roads.shrink_to_fit();
   model.pois.shrink_to_fit();
+  // The source's buffers and the node locations are gone: the pages they
+  // held go back to the system rather than staying with the allocator, so
+  // that the compile's own memory is what counts from here on.
+  ::malloc_trim(0);
   if (progress)
     progress(
         "read " + std::to_string(stats.nodes) + " nodes, " + std::to_string(stats.ways) +

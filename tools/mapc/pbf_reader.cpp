@@ -14,6 +14,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <osmium/builder/osm_object_builder.hpp>
 #include <osmium/osm/location.hpp>
 #include <osmium/osm/timestamp.hpp>
@@ -625,6 +626,15 @@ bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::stri
       }
       std::vector<std::vector<osmium::memory::Buffer>> built(jobs.size());
       failures.assign(jobs.size(), nullptr);
+      // Each piece's buffers go to `out` as soon as the pieces before it are
+      // built, by whichever thread completes the run, so that a batch's
+      // buffers are not all in memory at once (a large block holds a third
+      // of a small extract). Nothing follows a piece that failed.
+      std::mutex handing;
+      std::vector<char> ready(jobs.size(), 0);
+      std::size_t next_out = 0;
+      bool stopped = false;
+      std::exception_ptr sink_failure;
       parallel_for(
           jobs.size(),
           [&](std::size_t i) {
@@ -635,13 +645,28 @@ bool decode_osm_pbf(ByteSpan file, BufferSink& out, PbfHeader& header, std::stri
             }
             // A block's inflated data and arrays go once its last piece is built.
             if (--unbuilt[jobs[i].block] == 0) blocks[jobs[i].block] = Block{};
+            const std::lock_guard<std::mutex> lock(handing);
+            ready[i] = 1;
+            for (; !stopped && next_out < jobs.size() && ready[next_out]; ++next_out) {
+              if (failures[next_out]) {
+                stopped = true;
+                break;
+              }
+              try {
+                for (osmium::memory::Buffer& b : built[next_out])
+                  if (b.committed() > 0) out.add(std::move(b));
+              } catch (...) {
+                sink_failure = std::current_exception();
+                stopped = true;
+                break;
+              }
+              std::vector<osmium::memory::Buffer>().swap(built[next_out]);
+            }
           },
           threads);
       for (const std::exception_ptr& e : failures)
         if (e) std::rethrow_exception(e);
-      for (std::vector<osmium::memory::Buffer>& piece : built)
-        for (osmium::memory::Buffer& b : piece)
-          if (b.committed() > 0) out.add(std::move(b));
+      if (sink_failure) std::rethrow_exception(sink_failure);
       if (done_before && first + count < total)
         done_before(static_cast<std::size_t>(blobs[first + count + 1].bytes.data - file.data));
     }

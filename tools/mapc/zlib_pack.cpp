@@ -46,6 +46,10 @@ class PackerPool {
     std::lock_guard<std::mutex> lock(mutex_);
     idle_[static_cast<std::size_t>(level)].push_back(std::move(p));
   }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& idle : idle_) idle.clear();
+  }
 
  private:
   std::mutex mutex_;
@@ -58,6 +62,8 @@ PackerPool& packer_pool() {
 }
 
 }  // namespace
+
+void release_idle_packers() { packer_pool().clear(); }
 
 std::vector<uint8_t> zlib_pack(const uint8_t* data, std::size_t size, int level) {
   if (level < 0 || level > kMaxLevel) return {};

@@ -14,6 +14,10 @@ namespace mapc {
 // out of range or the packer cannot be made.
 std::vector<uint8_t> zlib_pack(const uint8_t* data, std::size_t size, int level);
 
+// Frees the packers kept for the next buffers (a run's last large packing
+// is done); later packings make new ones.
+void release_idle_packers();
+
 inline std::vector<uint8_t> zlib_pack(const std::vector<uint8_t>& raw, int level) {
   return zlib_pack(raw.data(), raw.size(), level);
 }
