@@ -309,12 +309,11 @@ void c21_init(TmqUiHandle page) {
     tip = &s.updateTip[s.packageKind == 1 ? 3 : 2];
   }
   shared_ui::ShowLayerNamed("SearchResults1", file == nullptr);
-  // Without a package there is nothing to describe: the hint alone.
   if (file == nullptr) {
+    // Without a package there is nothing to describe: the hint alone.
     for (const char* name : kFirstRowWidgets) ShowNamed(name, false);
     for (const char* name : {"lstMapData", "lblUpdateExplain2", "lblUpdateExplain4"}) ShowNamed(name, false);
-  }
-  if (file != nullptr) {
+  } else {
     if (*tip == 0) {
       *tip = 1;
       Call(Services().saveUpdateTip);
