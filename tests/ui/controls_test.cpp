@@ -175,6 +175,43 @@ TmqUiHandle Radio(ControlsTest* t, TmqControlHost* host, int32_t group) {
   return tmq_ui_CreateControl(host, TMQ_CTL_RADIO_BUTTON, r.data(), -1023, 0);
 }
 
+TEST_F(ControlsTest, ASlidersRecordGivesItsThumbAndRange) {
+  // A volume slider from the UI package: its track picture, its thumb (a
+  // whole button record inside the slider's) and its range.
+  uipack::Control c = MakeControl(TMQ_CTL_SLIDER, "slVolume", 100, 50, 300, 40);
+  c.image.flags = 2;
+  c.image.picture = 88500;
+  uipack::Control thumb = MakeControl(TMQ_CTL_BUTTON, "btnThumb", 100, 50, 24, 40);
+  thumb.image.flags = 2;
+  thumb.image.picture = 88510;
+  c.elements.emplace_back("thumb", thumb);
+  c.words.emplace_back("minimum", 2);
+  c.words.emplace_back("maximum", 12);
+  c.words.emplace_back("value", 7);
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_FALSE(r.empty());
+  TmqUiHandle h = tmq_ui_CreateControl(&host_, TMQ_CTL_SLIDER, r.data(), -1023, 0);
+  ASSERT_NE(h, nullptr);
+  auto* ops = reinterpret_cast<TmqSliderOps*>(h);
+  EXPECT_EQ(ops->GetRangeMin(h), 2);
+  EXPECT_EQ(ops->GetRangeMax(h), 12);
+  EXPECT_EQ(ops->GetSliderValue(h), 7);
+  TmqUiHandle t = ops->GetSliderThumb(h);
+  ASSERT_NE(t, nullptr);
+  TmqImageRef face{};
+  tmq_ui_Ops(t)->GetImageRef(t, &face);
+  EXPECT_EQ(face.picture, 88510u);
+  TmqUiRect b{};
+  tmq_ui_Ops(t)->item.GetBounds(t, &b);
+  EXPECT_EQ(b.width, 24);
+  EXPECT_EQ(b.height, 40);
+  // A slider has no such element as a view.
+  c.elements.emplace_back("view", thumb);
+  std::string error;
+  EXPECT_TRUE(uipack::WriteRecord(c, &error).empty());
+  EXPECT_NE(error.find("view"), std::string::npos);
+}
+
 TEST_F(ControlsTest, RadioGroupsKeepOneCheckedButtonEachAndAtMostFour) {
   auto toggle = [](TmqUiHandle h) { return reinterpret_cast<TmqToggleButtonOps*>(h); };
   TmqUiHandle a = Radio(this, &host_, 7), b = Radio(this, &host_, 7);

@@ -624,6 +624,23 @@ TEST_F(PageServicesTest, ChildrenAreFoundInsideLayersOnly) {
   EXPECT_EQ(tmq_ui_FindChildByName(nullptr, "lblPanel"), nullptr);
 }
 
+TEST_F(PageServicesTest, ARowsWidgetsAreFoundInItsContentLayer) {
+  // A list row is a state button over its own copy of the row layer: the
+  // pages fill a row's labels by name.
+  TmqUiHandle d7 = Open("D7.lay");
+  TmqUiHandle list = W(d7, "lstResult");
+  ASSERT_NE(list, nullptr);
+  TmqUiHandle first = tmq_ui_ListRowOfIndex(list, 0), second = tmq_ui_ListRowOfIndex(list, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  TmqUiHandle a = tmq_ui_FindChildByName(first, "lblRow"), b = tmq_ui_FindChildByName(second, "lblRow");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a, tmq_ui_FindChildByName(reinterpret_cast<TmqStateButtonOps*>(first)->GetFirstChild(first), "lblRow"));
+  EXPECT_EQ(tmq_ui_FindChildByName(first, "lblPanel"), nullptr);
+}
+
 // ---- text colours ----
 
 TEST_F(PageServicesTest, TextColoursAreSavedByRowAndColumnAndRestored) {

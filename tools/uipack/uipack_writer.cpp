@@ -93,6 +93,10 @@ const Field kFields[] = {
     {{25}, "callout_fill", 176, Kind::Image},
     {{25}, "callout_pointer", 204, Kind::Image},
     {{25}, "callout_right", 232, Kind::Image},
+    {{24}, "thumb", 96, Kind::Element},  // the slider's thumb, a whole button record
+    {{24}, "minimum", 320, Kind::U32},
+    {{24}, "maximum", 324, Kind::U32},
+    {{24}, "value", 332, Kind::U32},
     {{29}, "label_focus_image", 148, Kind::Image},
     {{29}, "label_pressed_image", 176, Kind::Image},
     {{29}, "label_disabled_image", 204, Kind::Image},

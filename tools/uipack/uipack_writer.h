@@ -17,7 +17,8 @@
 //   element SLOT TYPE USER NAME X Y W H  a record embedded in the current one
 //                                        (dialog: title image second third
 //                                        button1..button4; list: view; item
-//                                        view: up down track thumb); "end" closes it
+//                                        view: up down track thumb; slider:
+//                                        thumb); "end" closes it
 //   field statements of the current record:
 //     text_area L T R B | style A B C D | colours C1 C2 C3 C4 | align N
 //     image FLAGS FILL PICTURE | focus I L R U D | alpha N | bind KEY
@@ -31,7 +32,8 @@
 //                                      checked_image .. unchecked_disabled_image
 //                                      left_cap segment right_cap indicator
 //     RECT_FIELD X Y W H               check_rect bar_rect
-//     WORD_FIELD V                     hit_mask group mask extra
+//     WORD_FIELD V                     hit_mask group mask extra minimum
+//                                      maximum value (a slider's range)
 // TYPE is a class name (button radio check label edit image list progress
 // itemview dialog blank custom slider label25 strip imagelabel runlist) or a
 // type id.

@@ -31,12 +31,14 @@ bool g_night = false;
 
 // Opened or changed from outside the input path: the window's redraw request
 // (message base + 3; 1 redraws the map first) draws the map and the page on top.
+// The probes run on the window's thread, so the request is handled before the
+// probe returns: a snap that follows sees the page, not the frame before it.
 constexpr uint32_t kRedrawMessage = 3;
 void redraw() {
   TmqHostApp* h = tmq_sys_HostApp();
   const auto window = static_cast<plat::HWND>(tmq_sys_GetMainWindow());
   if (h == nullptr || window == nullptr) return;
-  plat::PostMessage(window, h->messageBase + kRedrawMessage, 1, 0);
+  plat::SendMessage(window, h->messageBase + kRedrawMessage, 1, 0);
 }
 
 int32_t theme_mode() { return g_night ? 1 : 0; }

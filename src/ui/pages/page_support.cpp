@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "plugin/plugin_state.h"
 #include "ui/controls/control_classes.h"
+#include "ui/model/ui_model.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/widget_cache.h"
@@ -157,7 +158,11 @@ TmqUiHandle tmq_ui_FindLayerById(TmqUiHandle page, uint32_t id) {
 }
 
 TmqUiHandle tmq_ui_FindChildByName(TmqUiHandle container, const char* name) {
-  if (container == nullptr || name == nullptr || container->GetType(container) != TMQ_CTL_LAYER) return nullptr;
+  if (container == nullptr || name == nullptr) return nullptr;
+  // A list row is a state button holding its widgets in its content layer.
+  if ((tmq_ui_TypeOf(container) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK)) == TMQ_CTL_STATE_BUTTON)
+    container = reinterpret_cast<TmqStateButtonOps*>(container)->GetFirstChild(container);
+  if (container == nullptr || container->GetType(container) != TMQ_CTL_LAYER) return nullptr;
   return reinterpret_cast<TmqLayerOps*>(container)->FindWidgetByName(container, name);
 }
 

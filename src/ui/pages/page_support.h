@@ -63,7 +63,8 @@ TmqUiHandle tmq_ui_FindLayerByName(TmqUiHandle page, const char* name);
 TmqUiHandle tmq_ui_FindWidgetByName(TmqUiHandle page, const char* name);
 TmqUiHandle tmq_ui_FindWidgetById(TmqUiHandle page, uint32_t id);
 TmqUiHandle tmq_ui_FindLayerById(TmqUiHandle page, uint32_t id);
-// A widget of a container (a layer) by name, or null.
+// A widget of a container by name: a layer's, or a list row's (in the row's
+// content layer); null when there is none.
 TmqUiHandle tmq_ui_FindChildByName(TmqUiHandle container, const char* name);
 // The page on top of the page manager, or null.
 TmqUiHandle tmq_ui_TopPage();

@@ -59,6 +59,8 @@ TEST_F(ResultPoint, SteppingStopsAtBothEndsAndCentresOnEachItem) {
 TEST_F(ResultPoint, AnEmptySetStepsToNoNegativeIndexAndAStaleIndexReadsNothing) {
   Items(0);
   Open(TMQ_B3_PAGE_ENTRY);
+  // No point: no tip with the code of the coordinates' origin.
+  EXPECT_FALSE(Shown("vlbTips"));
   Click("btnNext");
   EXPECT_EQ(Index(), 0);
   Items(2);

@@ -308,6 +308,12 @@ void set_tip(const char16_t* text, const int32_t* at) {
 void show_point_tip(const TmqPoiResult& point) {
   if (tmq_ui_ResolveWidget(0, "vlbTips") == nullptr) return;
   const int32_t at[2] = {point.x, point.y};
+  // No point chosen (no name, no place): no tip, rather than the code of the
+  // coordinates' origin in a bubble off the map.
+  if (point.name[0] == 0 && point.x < 1 && point.y < 1) {
+    show("vlbTips", false);
+    return;
+  }
   char16_t line[40] = {};
   code_line(at, line, 40);
   char16_t text[kNameUnits + 48] = {};

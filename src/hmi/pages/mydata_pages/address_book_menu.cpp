@@ -480,6 +480,7 @@ void m58_init(TmqUiHandle page) {
   Bind(page, tmq_hmi_M58_OnCommand, kWidgets);
   m58_view();
   SetupList(kMyListId, view_count, tmq_hmi_AddressRow, tmq_hmi_AddressSelect);
+  ShowNamed("lblTextHint", view_count() == 0);
   Focus(page, "btnReturn");
 }
 
@@ -487,6 +488,7 @@ void m58_activate(TmqUiHandle page) {
   RefreshCaches(page);
   m58_view();
   const int32_t count = view_count();
+  ShowNamed("lblTextHint", count == 0);
   RedrawList(kMyListId);
   const int32_t first = FirstRow(kMyListId);
   if (count > 5 && first > count - 5) SetFirstRow(kMyListId, count - 5);

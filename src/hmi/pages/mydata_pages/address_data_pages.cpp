@@ -150,6 +150,7 @@ void m54_init(TmqUiHandle page) {
   std::memset(s.marks, 0, sizeof s.marks);
   s.importCount = clamp_rows(book::ImportCount());
   SetupList(kMyListId, m54_count, tmq_hmi_M54_Row, tmq_hmi_M54_Select);
+  ShowNamed("lblTextHint", m54_count() == 0);
   select_all_image(0);
   Focus(page, "btnReturn");
 }
@@ -417,12 +418,14 @@ void m57_init(TmqUiHandle page) {
   std::memset(s.marks, 0, sizeof s.marks);
   m57_view();
   SetupList(kMyListId, m57_count, tmq_hmi_M57_Row, tmq_hmi_M57_Select);
+  ShowNamed("lblTextHint", m57_count() == 0);
   select_all_image(0);
   Focus(page, "btnReturn");
 }
 void m57_activate(TmqUiHandle page) {
   RefreshCaches(page);
   m57_view();
+  ShowNamed("lblTextHint", m57_count() == 0);
 }
 int32_t m57_before_draw(TmqUiHandle) {
   EnableNamed("btnSelectAll", My().deleteCount > 0);

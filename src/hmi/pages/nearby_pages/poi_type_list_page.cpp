@@ -147,6 +147,8 @@ int32_t tmq_hmi_N2_SearchTypes() {
     }
   }
   State().typesFound = found;
+  // The hint over the list while the class has no type nearby.
+  shared_ui::ShowNamed("lblTextHint", tmq_hmi_N2_GetTypeCount() == 0);
   return tmq_hmi_N2_GetTypeCount();
 }
 

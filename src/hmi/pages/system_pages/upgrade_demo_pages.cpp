@@ -112,11 +112,14 @@ void m01_init(TmqUiHandle page) {
   Widen(versions, text, 48);
   SetTextNamed("lblVersionNumber", text);
   char code[16] = {}, grouped[24] = {};
-  if (Ask(Services().safetyCode, 0, code, static_cast<int32_t>(sizeof code)) == 1) {
+  // The safety code's line only while the unit has one.
+  const bool coded = Ask(Services().safetyCode, 0, code, static_cast<int32_t>(sizeof code)) == 1;
+  if (coded) {
     tmq_ui_GroupCharacters(4, code, grouped, sizeof grouped);
     Widen(grouped, text, 48);
     SetTextNamed("lblSafety", text);
   }
+  ShowNamed("lblSafety", coded);
   Focus(page, "btnReturn");
 }
 int32_t m012_command(TmqUiHandle widget) {

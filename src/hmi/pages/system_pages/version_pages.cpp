@@ -309,7 +309,11 @@ void c21_init(TmqUiHandle page) {
     tip = &s.updateTip[s.packageKind == 1 ? 3 : 2];
   }
   shared_ui::ShowLayerNamed("SearchResults1", file == nullptr);
-  if (file != nullptr) {
+  if (file == nullptr) {
+    // Without a package there is nothing to describe: the hint alone.
+    for (const char* name : kFirstRowWidgets) ShowNamed(name, false);
+    for (const char* name : {"lstMapData", "lblUpdateExplain2", "lblUpdateExplain4"}) ShowNamed(name, false);
+  } else {
     if (*tip == 0) {
       *tip = 1;
       Call(Services().saveUpdateTip);
@@ -402,6 +406,8 @@ void c22_init(TmqUiHandle page) {
                             ? area.right - area.left + 1
                             : 0;
   g_list.lines = b.width > 0 ? (width + b.width - 1) / b.width : 0;
+  // The label only measures the description's lines; the list shows them.
+  shared_ui::Show(label, false);
   tmq_ui_BindWidget(3, page, "lstSystemList", nullptr, 1, 1);
   const int32_t current = tmq_ui_GetListCurrentItem(3, 0);
   g_list.versionsFirst = current < g_list.lines;
@@ -410,6 +416,7 @@ void c22_init(TmqUiHandle page) {
                     nullptr, 0, 0);
   tmq_ui_BindWidget(listId, page, g_list.versionsFirst ? "lstSystemList" : "lstSystemList1", nullptr, 1, 1);
   tmq_ui_SetupListWidget(listId, g_list.lines, c22_count, c22_fill_row, 0, 0, nullptr, nullptr, 0);
+  ShowNamed("lblTextHint", g_list.lines == 0);
   Focus(page, "btnReturn");
 }
 void c22_exit(TmqUiHandle) { g_list = ListForm{}; }
