@@ -18,10 +18,11 @@ The GL labels stand on it too, whole and on every frame: the flat GL frame's
 map area holds at least NAME_PIXELS pixels of the names' text colour.
 Run 2's journal must show that GL drew the flat map before the 3-D button was
 tapped (its last map_renderer entry by then: renderer gl, view flat, frame
-window) and the tilted map at the end (renderer gl, view 3d, composed into the
-software frame). In a GL render mode the tilted view looks through the middle
-of its map area rather than the screen's middle row, so the tilted frames of
-the two runs are not the same picture: the tilted GL frame must show the
+window) and the tilted map at the end (renderer gl, view 3d, frame window: the
+GL frame driver drew it with the software view's camera and it was read back
+into the map window). In a GL render mode the tilted view looks through the
+middle of its map area rather than the screen's middle row, so the tilted
+frames of the two runs are not the same picture: the tilted GL frame must show the
 roads (at least ROAD_PIXELS_3D road pixels in its map area) and the buildings
 standing: the building colours (neutral greys, blended over the ground) cover
 at least BUILDING_PIXELS of its map area, ten times what the software frame
@@ -228,7 +229,7 @@ def main():
     flat, tilted, last = renderers(os.path.join(run, 'journal.jsonl'))
     print('check_gl_map: the flat map was last drawn by %s, the tilted one by %s, the coarse one by %s' %
           (flat, tilted, last))
-    ok = flat == ('gl', 'flat', 'window') and tilted == ('gl', '3d', 'composed') and last is not None and \
+    ok = flat == ('gl', 'flat', 'window') and tilted == ('gl', '3d', 'window') and last is not None and \
         last[:2] == ('software', 'flat')
     ok = coarse(out, 'coarse', AREA_COARSE) and ok
     ok = compare(out, 'a1', AREA, (MISSING_SHARE, MISSING_SHARE_GL)) and ok

@@ -33,6 +33,7 @@
 #include "tile/render/window_view.h"
 #include "tile/render/windows.h"
 #include "tile/shatin_suite.h"
+#include "tile/view/mercator.h"
 #include "tile/view/view.h"
 
 namespace {
@@ -795,6 +796,83 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
   }
   printf("%d road names of the road-label cells drawn\n", drawn);
   EXPECT_GE(drawn, 1);
+}
+
+// The 3-D button's tilted view (pitch 66, a 40-degree field of view, the
+// vehicle two thirds down the map) drawn by the GL frame driver in
+// buffer-object mode: GL takes the software view's camera, so a ground point
+// lands where the software projection puts it and a screen pixel at the
+// vehicle covers the software view's metres, as the composed map did. The
+// camera stands no nearer than the flat camera of the same scale (the one GL
+// windows of raster tiles use), else it would stand among the buildings.
+TEST_F(ShaTinGlMap, TiltedFrameOfBufferObjectsSeesTheSoftwareViewsGround) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  const mapc::MapPoint centre = motorway->points[motorway->points.size() / 2];
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->glScene.composeMap = 1;  // as in the running engine
+  m.r->fieldOfView = 40;
+  constexpr int32_t kTiltedScale = 1500;  // the 3-D table's step shown beside 1:10,000
+  constexpr int32_t kAnchorRow = kHeight * 2 / 3;
+  auto frame = [&](int32_t pitch) {
+    m.r->threeD = pitch > 0 ? 1 : 0;
+    m.r->pitch = static_cast<int16_t>(pitch);
+    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kAnchorRow,
+                               kTiltedScale, 0, 1) == 0;
+  };
+  const TmqGlContext* c = m.engine.glContext;
+  // Ground metres a pixel along the row through the screen point, over the
+  // span either side of it, through GL.
+  constexpr int kSpan = 20;
+  auto glMetres = [&](float sx, float sy) {
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    EXPECT_EQ(tmq_gl_ScreenToGround(c, sx - kSpan, sy, &ax, &ay), 0);
+    EXPECT_EQ(tmq_gl_ScreenToGround(c, sx + kSpan, sy, &bx, &by), 0);
+    return std::hypot(bx - ax, by - ay) / (2 * kSpan);
+  };
+  m.SettleBy([&] { return frame(0); });
+  const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
+  ASSERT_EQ(view->Kind(), kViewKindPlain);
+  const double flat = glMetres(kWidth / 2.0f, kAnchorRow);
+
+  m.SettleBy([&] { return frame(66); });
+  ASSERT_EQ(view->Kind(), kViewKindPerspective);
+  ASSERT_EQ(m.r->windows[m.r->mainWindow].RenderKind(), 2u);
+  EXPECT_EQ(m.r->glScene.windowFrameWhole, 1) << "the frame driver drew the tilted view whole";
+  EXPECT_GT(m.UploadedRecords(), 0);
+  // The software view's metres a pixel at the vehicle: its map points of the same span.
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(tmq_tile_ScreenToMapExact(view, view->screenCentreX - kSpan, view->screenCentreY, &x0, &y0), 0);
+  ASSERT_EQ(tmq_tile_ScreenToMapExact(view, view->screenCentreX + kSpan, view->screenCentreY, &x1, &y1), 0);
+  double mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;
+  tmq_tile_DegToWebMercator(x0 / kUnits, y0 / kUnits, &mx0, &my0);
+  tmq_tile_DegToWebMercator(x1 / kUnits, y1 / kUnits, &mx1, &my1);
+  const double software = std::hypot(mx1 - mx0, my1 - my0) / (2 * kSpan);
+  const double tilted = glMetres(view->screenCentreX, view->screenCentreY);
+  printf("metres a pixel at 1:%d: flat %.3f, tilted %.3f through GL, %.3f in the software view\n", kTiltedScale, flat,
+         tilted, software);
+  EXPECT_NEAR(tilted, software, 0.03 * software);
+  EXPECT_GE(tilted, 0.97 * flat) << "the tilted camera stands nearer the ground than the flat one";
+  // Ground points over the screen land where the software projection puts them.
+  int compared = 0;
+  for (const int32_t du : {-4000, 0, 3000}) {
+    for (const int32_t dv : {-2000, 0, 2500, 6000}) {
+      int32_t sx = 0, sy = 0;
+      const int32_t x = view->centreX + du, y = view->centreY + dv;
+      if (tmq_tile_MapToScreenPerspectiveExact(view, x, y, &sx, &sy) != 0 || sx < 0 || sx >= kWidth || sy < 0 ||
+          sy >= kHeight)
+        continue;
+      float gx = 0, gy = 0;
+      tmq_gl_MapToScene(c->state, x, y, &gx, &gy);
+      int16_t px = 0, py = 0;
+      ASSERT_GT(tmq_gl_ProjectToScreen(c->state, gx, gy, 0.0f, &px, &py), 0.0f);
+      EXPECT_NEAR(px, sx, 2) << du << ", " << dv;
+      EXPECT_NEAR(py, sy, 2) << du << ", " << dv;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 6);
 }
 
 // A software frame takes its map from GL: the map scene draws it through the

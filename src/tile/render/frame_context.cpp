@@ -407,10 +407,11 @@ int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWin
     TmqMapWindow& w = r->windows[index];
     w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (kind << kWindowRenderKindShift);
     if (w.view == nullptr) continue;
-    // A flat view of buffer objects keeps the software view's plain metres,
-    // which GL takes into its meshes' mercator metres: at a scale GL draws
-    // what the software frame draws. Other views are tile windows in mercator metres.
-    if (kind == 2 && pitch == 0)
+    // A view of buffer objects, flat or tilted, keeps the software view's
+    // plain metres, which GL takes into its meshes' mercator metres: at a
+    // scale GL draws what the software frame draws. Raster-tile views are
+    // tile windows in mercator metres.
+    if (kind == 2)
       w.view->flags &= ~kTileViewBits;
     else
       w.view->flags |= 1u << 16;

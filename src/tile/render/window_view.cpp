@@ -227,13 +227,12 @@ int tmq_tile_UpdateView(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left, 
   const uint32_t counter = (r->viewState >> 7) & 3u;
   if (counter < 2) r->viewState = (r->viewState & ~(3u << 7)) | ((counter + 1) << 7);
   if (scale < 1) return kRenderBadValue;
-  // A GL render mode draws its views through the GL tile pass, except a tilted
-  // view while the software frame composes the GL map: that frame draws it
-  // with the software view's camera. A view GL does not draw whole (one
-  // coarser than its largest scale, meshes still to come, a failed frame) is
-  // drawn by the software frame too, rather than left black or half drawn.
+  // A GL render mode draws its views, flat and tilted, through the GL tile
+  // pass. A view GL does not draw whole (one coarser than its largest scale,
+  // meshes still to come, a failed frame) is drawn by the software frame,
+  // rather than left black or half drawn.
   const bool tilted = r->threeD != 0 && r->pitch > 0;
-  if ((r->renderMode & 3u) != 0 && r->context != nullptr && !(tilted && r->glScene.composeMap != 0)) {
+  if ((r->renderMode & 3u) != 0 && r->context != nullptr) {
     const TmqWindowRect rect{left, top, right, bottom};
     // There is no GL 3-D scene yet: the tile camera's field of view and pitch follow the rectangle.
     const int32_t e = r->context->eyeDistance;

@@ -191,7 +191,9 @@ int tmq_tile_BuildView(TmqTileRenderer* renderer, TmqTileView* view) {
 
 void tmq_tile_SetViewBounds(TmqTileRenderer* renderer, TmqTileView* view) {
   TmqMapWindow& w = WindowOf(renderer, view);
-  if (w.RenderKind() != 0) {
+  const bool perspective = view->Kind() == kViewKindPerspective;
+  // A tilted window of buffer objects looks as the software view does.
+  if (w.RenderKind() == 1 || (w.RenderKind() != 0 && !perspective)) {
     view->projCentreX = view->screenCentreX;
     view->projCentreY = view->screenCentreY;
   } else {
@@ -202,11 +204,11 @@ void tmq_tile_SetViewBounds(TmqTileRenderer* renderer, TmqTileView* view) {
                             : (renderer->screenHeight - 1) >> 1;
   }
   tmq_tile_SetupCamera(renderer, view);
-  // Tilted GL windows take their rectangles from their own camera; flat ones
-  // see what the flat software view sees.
-  if (w.RenderKind() != 0 && view->Kind() == kViewKindPerspective) return;
+  // Tilted raster-tile windows take their rectangles from their own camera;
+  // other views see what the software view sees.
+  if (w.RenderKind() == 1 && perspective) return;
 
-  if (view->Kind() != kViewKindPerspective) {
+  if (!perspective) {
     RectOf(view, view->screenRect, &view->mapRect);
     if (w.segmentClipMode == 3) {
       RectOf(view, w.drawClip, &view->drawMapRect);

@@ -339,6 +339,10 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
   if ((rc = tmq_gl_DrawAreaLayerPass(engine, window)) != 0) return rc;
   if ((rc = tmq_gl_DrawRoadLayerPass(engine, window)) != 0) return rc;
   if ((rc = tmq_gl_DrawTopLayerPass(engine, window)) != 0) return rc;
+  // Without the building source the tilted ground gets its buildings here,
+  // standing on the layers (a failure leaves them out of the frame).
+  const bool buildingMode = f->s != nullptr && (f->s->control.options & kBuildingModeBits) != 0;
+  if (Pitch(*f) > 0 && !buildingMode) Call(f->h.drawBuildings, engine);
   if (f->h.hostDraw != nullptr) f->h.hostDraw(f->h.host, window, view, 2);
   if (RouteActive(*f) && (rc = Call(f->h.drawRouteBuffers, engine)) != 0) return rc;
   if (sky) Sky(*f, window, MapTop(*f), true);
@@ -364,11 +368,16 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
     if (f->h.killRedrawTimer != nullptr) f->h.killRedrawTimer(f->h.host, c->redrawTimer, kGlRedrawTimerId);
     c->redrawTimer = 0;
   }
-  // A perspective view gets its camera and the ground it sees (the cells it lists) from the GL view.
+  // A tilted view of raster tiles gets its camera and the ground it sees (the
+  // cells it lists) from the GL view. A tilted view of buffer objects keeps
+  // the software view's camera and ground: GL shows what the software frame
+  // of that view shows, and the symbols drawn over the picture stand on it.
   TmqTileView* const frameView =
       windowIndex >= 0 && windowIndex < kMapWindowCount ? r->windows[windowIndex].view : nullptr;
-  if (frameView != nullptr && frameView->Kind() == kViewKindPerspective) tmq_gl_UpdateWindowView(engine, frameView);
-  int32_t result = tmq_gl_BeginWindowView(engine, windowIndex);
+  const bool tilted = frameView != nullptr && frameView->Kind() == kViewKindPerspective;
+  const bool softwareCamera = tilted && RenderKind(*f, windowIndex) == 2;
+  if (tilted && !softwareCamera) tmq_gl_UpdateWindowView(engine, frameView);
+  int32_t result = tmq_gl_BeginComposedWindowView(engine, windowIndex, softwareCamera);
   // A view the GL cannot draw is the frame's failure: nothing was drawn.
   if (result != 0) return result;
   {
@@ -419,8 +428,11 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
       c->lastFrameEnd = tmq_port_GetTickCount();
       return city;
     }
+    // The pitched frame is the raster-tile road; buffer objects draw their
+    // layers tilted too.
     const bool buildingMode = f->s != nullptr && (f->s->control.options & kBuildingModeBits) != 0;
-    result = buildingMode || Pitch(*f) == 0 ? tmq_gl_DrawMapLayers(engine) : tmq_gl_RenderPitchedFrame(engine);
+    result = buildingMode || Pitch(*f) == 0 || RenderKind(*f, windowIndex) == 2 ? tmq_gl_DrawMapLayers(engine)
+                                                                                : tmq_gl_RenderPitchedFrame(engine);
   }
   if (Interrupted(*f)) return kGlFrameInterrupted;
 

@@ -127,6 +127,12 @@ bool tmq_gl_ComposedTiltedCamera(const TmqTileView* v, const float planeMetres[2
   projection[10] = static_cast<float>(a / f);
   projection[14] = static_cast<float>(b);
   projection[11] = static_cast<float>(1.0 / f);
+  // The whole matrix in metres of depth (w the depth in metres, z from minus
+  // the near to the far distance in metres, as the GL camera's projection
+  // gives them): the picture is the same, and the label passes compare their
+  // depths with the camera's metres.
+  const double metres = std::fabs(f) * planeMetres[0];
+  for (int i = 0; i < 16; ++i) projection[i] = static_cast<float>(projection[i] * metres);
   // Metres of ground a screen pixel covers at the view's centre (py = plane origin).
   const double g0 = ps * v->planeOriginY + pc * d;
   for (int i = 0; i < 2; ++i) groundMetres[i] = static_cast<float>(planeMetres[i] * std::fabs(g0 / f));
