@@ -109,8 +109,13 @@ bool exists(const std::string& p) {
 // Directory listings kept for case-insensitive lookups: a card folder is asked
 // for many names that are not there, and each miss would read the whole folder.
 // A listing is reused while the folder's change time and modification time stay
-// as they were; one taken within a second of the folder's last change is not
-// kept, since a change in the same clock tick would leave those times unchanged.
+// as they were. It is kept only when a later change must give the folder other
+// times: a change stamps the folder with the kernel's coarse clock (cut to the
+// file system's granularity), so the times must lie at least a granule before
+// that clock as read before the folder's stat. The granule is taken from the
+// times themselves (twice the largest power of ten that divides their
+// nanoseconds); times in whole seconds say nothing, and then the folder must
+// have been unchanged for over a second.
 struct Listing {
   timespec mtime{}, ctime{};
   std::vector<std::string> names;
@@ -124,15 +129,30 @@ constexpr size_t kMaxListings = 256;
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// True when a change after `before` (the coarse clock, read before the stat
+// that gave `stamp`) cannot leave the folder with the time `stamp`.
+bool stamp_settled(const timespec& stamp, const timespec& before, const timespec& now) {
+  if (now.tv_sec - stamp.tv_sec > 1) return true;
+  if (stamp.tv_nsec == 0) return false;
+  int64_t granule = 1;
+  while (granule < 100000000 && stamp.tv_nsec % (granule * 10) == 0) granule *= 10;
+  return nanoseconds(before) - nanoseconds(stamp) >= 2 * granule;
+}
+
 bool find_case_insensitive(const std::string& dir, const std::string& name, std::string* found) {
   if (name == "." || name == "..") return false;
   const std::string folder = dir.empty() ? "." : dir;
+  timespec before{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &before);
   struct stat st{};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  auto matches = [&name](const char* n) { return strcasecmp(n, name.c_str()) == 0; };
   auto pick = [&](const std::vector<std::string>& names) {
     bool any = false;
     for (const std::string& n : names) {
-      if (strcasecmp(n.c_str(), name.c_str()) == 0) {
+      if (matches(n.c_str())) {
         if (!any || n < *found) *found = n;
         any = true;
       }
@@ -145,22 +165,31 @@ bool find_case_insensitive(const std::string& dir, const std::string& name, std:
     if (it != listings().end() && same_time(it->second.mtime, st.st_mtim) && same_time(it->second.ctime, st.st_ctim))
       return pick(it->second.names);
   }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool settled = stamp_settled(st.st_mtim, before, now) && stamp_settled(st.st_ctim, before, now);
   DIR* d = opendir(folder.c_str());
   if (d == nullptr) return false;
+  bool any = false;
+  if (!settled) {
+    // Not kept: the names are compared as they are read.
+    while (dirent* e = readdir(d)) {
+      if (!matches(e->d_name)) continue;
+      if (!any || e->d_name < *found) *found = e->d_name;
+      any = true;
+    }
+    closedir(d);
+    std::lock_guard<std::mutex> lock(g_listing_mutex);
+    listings().erase(folder);
+    return any;
+  }
   Listing listing{st.st_mtim, st.st_ctim, {}};
   while (dirent* e = readdir(d)) listing.names.emplace_back(e->d_name);
   closedir(d);
-  const bool any = pick(listing.names);
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const bool settled = now.tv_sec - st.st_mtim.tv_sec > 1 && now.tv_sec - st.st_ctim.tv_sec > 1;
+  any = pick(listing.names);
   std::lock_guard<std::mutex> lock(g_listing_mutex);
-  if (!settled) {
-    listings().erase(folder);
-  } else {
-    if (listings().size() >= kMaxListings) listings().clear();
-    listings()[folder] = std::move(listing);
-  }
+  if (listings().size() >= kMaxListings) listings().clear();
+  listings()[folder] = std::move(listing);
   return any;
 }
 
