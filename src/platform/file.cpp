@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,25 @@ std::string join(const std::string& base, const std::string& name) {
   if (base.empty()) return name;
   if (base == "/") return "/" + name;
   return base + "/" + name;
+}
+
+// The components of a path as views into it (the path outlives them).
+std::vector<std::string_view> split_views(const std::string& p) {
+  std::vector<std::string_view> parts;
+  parts.reserve(16);
+  size_t start = 0;
+  for (size_t i = 0; i <= p.size(); ++i) {
+    if (i < p.size() && !is_sep(p[i])) continue;
+    if (i > start) parts.emplace_back(p.data() + start, i - start);
+    start = i + 1;
+  }
+  return parts;
+}
+
+// join(base, name) in place.
+void append_component(std::string& base, std::string_view name) {
+  if (!base.empty() && base != "/") base += '/';
+  base.append(name.data(), name.size());
 }
 
 bool exists(const std::string& p) {
@@ -195,33 +215,37 @@ bool find_case_insensitive(const std::string& dir, const std::string& name, std:
 
 // Appends the components to base, matching each existing one without regard to
 // case; once a component is missing, the rest is appended as given.
-std::string resolve_components(std::string base, const std::vector<std::string>& parts) {
+std::string resolve_components(std::string base, const std::vector<std::string_view>& parts) {
   // Most paths exist as written up to their folder at least: a path that
   // exists has every folder on the way as written, and the walk below would
   // take each of them as it stands. One look at the whole and one at its
   // folder then stand for a look at every component.
   if (!parts.empty()) {
     std::string folder = base;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) folder = join(folder, parts[i]);
-    const std::string whole = join(folder, parts.back());
+    for (size_t i = 0; i + 1 < parts.size(); ++i) append_component(folder, parts[i]);
+    std::string whole = folder;
+    append_component(whole, parts.back());
     if (exists(whole)) return whole;
     if (parts.size() == 1 || exists(folder)) {
       std::string found;
-      return find_case_insensitive(folder, parts.back(), &found) ? join(folder, found) : whole;
+      if (!find_case_insensitive(folder, std::string(parts.back()), &found)) return whole;
+      append_component(folder, found);
+      return folder;
     }
   }
   bool resolving = true;
-  for (const std::string& part : parts) {
-    std::string exact = join(base, part);
+  for (const std::string_view part : parts) {
+    std::string exact = base;
+    append_component(exact, part);
     if (resolving && !exists(exact)) {
       std::string found;
-      if (find_case_insensitive(base, part, &found)) {
-        base = join(base, found);
+      if (find_case_insensitive(base, std::string(part), &found)) {
+        append_component(base, found);
         continue;
       }
       resolving = false;
     }
-    base = exact;
+    base = std::move(exact);
   }
   return base;
 }
@@ -265,24 +289,25 @@ void clear_mounts() {
 
 std::string to_host_path(const char* path) {
   if (path == nullptr || *path == '\0') return {};
-  std::string p = path;
+  const std::string p = path;
   if (p[0] == '\\' || (p[0] == '/' && !is_host_absolute(p))) {
     // Unit path: "." and ".." resolve inside it and never climb above its root.
-    std::vector<std::string> parts;
-    for (std::string& c : split(p)) {
+    std::vector<std::string_view> parts;
+    for (const std::string_view c : split_views(p)) {
       if (c == ".") continue;
       if (c == "..") {
         if (!parts.empty()) parts.pop_back();
         continue;
       }
-      parts.push_back(std::move(c));
+      parts.push_back(c);
     }
     std::string base = device_root();
     if (!parts.empty()) {
+      const std::string first(parts[0]);
       std::lock_guard<std::mutex> lock(g_mount_mutex);
       load_mounts_locked();
       for (const auto& m : mounts()) {
-        if (strcasecmp(m.first.c_str(), parts[0].c_str()) == 0) {
+        if (strcasecmp(m.first.c_str(), first.c_str()) == 0) {
           base = m.second;
           parts.erase(parts.begin());
           break;
@@ -291,8 +316,8 @@ std::string to_host_path(const char* path) {
     }
     return resolve_components(base, parts);
   }
-  if (p[0] == '/') return resolve_components("/", split(p));
-  std::string resolved = resolve_components("", split(p));
+  if (p[0] == '/') return resolve_components("/", split_views(p));
+  std::string resolved = resolve_components("", split_views(p));
   return resolved.empty() ? "." : resolved;
 }
 
