@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +250,62 @@ inline std::vector<BundleFile> WriteBundle(const std::string& dir, const uint8_t
     if (std::filesystem::is_directory(dir + "/" + f.name, ec)) continue;
     WriteFile(dir + "/" + f.name, f.data, f.size);
   }
+  return files;
+}
+
+// The bundle's files as the only files of the folder `name` below the scratch
+// folder, as FreshDir and WriteBundle leave them, but with the folder kept
+// between inputs: files of the last input that this one has too are written
+// over in place and the others removed. The folder's entries then change only
+// when the set of names does, so the file layer's listing of the folder (its
+// case-insensitive look for missing files) stays valid from input to input.
+// A bundle whose names clash (a name twice, or a file where another name
+// needs a folder) goes through FreshDir and WriteBundle, whose order decides.
+inline std::vector<BundleFile> WriteBundleInPlace(const char* name, const uint8_t* data, size_t size,
+                                                  std::string* dir_out) {
+  namespace fs = std::filesystem;
+  const std::string dir = ScratchDir() + "/" + name;
+  *dir_out = dir;
+  std::vector<BundleFile> files = ParseBundle(data, size);
+  ExpandSparse(files);
+  std::vector<std::string> names, folders;
+  for (const auto& f : files) {
+    names.push_back(f.name);
+    for (size_t at = f.name.find('/'); at != std::string::npos; at = f.name.find('/', at + 1))
+      folders.push_back(f.name.substr(0, at));
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  bool clash = std::adjacent_find(names.begin(), names.end()) != names.end();
+  for (const std::string& n : names) clash = clash || std::binary_search(folders.begin(), folders.end(), n);
+  std::error_code ec;
+  if (clash) {
+    FreshDir(name);
+    for (const auto& f : files)
+      if (!fs::is_directory(dir + "/" + f.name, ec)) WriteFile(dir + "/" + f.name, f.data, f.size);
+    return files;
+  }
+  fs::create_directories(dir, ec);
+  // Whatever is not one of the bundle's files or their folders goes.
+  std::vector<fs::path> extra;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(dir).generic_string();
+    const bool folder = it->is_directory(ec) && !it->is_symlink(ec);
+    const bool wanted = folder ? std::binary_search(folders.begin(), folders.end(), rel)
+                               : it->is_regular_file(ec) && std::binary_search(names.begin(), names.end(), rel);
+    if (!wanted) {
+      extra.push_back(it->path());
+      if (folder) it.disable_recursion_pending();
+    }
+  }
+  if (ec) {
+    FreshDir(name);
+    ec.clear();
+  }
+  for (const auto& p : extra) fs::remove_all(p, ec);
+  for (const auto& f : files) WriteFile(dir + "/" + f.name, f.data, f.size);
   return files;
 }
 

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -107,6 +112,45 @@ TEST(SparseFile, BundlesCarrySparseFilesUnderTheirNames) {
   EXPECT_EQ(files[1].name, "BIG.QVD");
   EXPECT_EQ(std::vector<uint8_t>(files[1].data, files[1].data + files[1].size), big);
   EXPECT_EQ(files[2].name, ".sparse") << "a name that is only the suffix is a plain file";
+}
+
+// Every file below dir with its bytes, folders as "name/" with no bytes.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string rel = e.path().lexically_relative(dir).generic_string();
+    if (e.is_directory()) {
+      out[rel + "/"] = "";
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    out[rel] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+// A bundle written over the folder of the last one leaves the folder exactly
+// as a fresh folder with the bundle written into it.
+TEST(BundleFolder, EachInputLeavesWhatAFreshFolderWouldHold) {
+  using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+  const std::vector<Files> inputs = {
+      {{"MAP.QVD", {1, 2, 3}}, {"PATCHES/P1.BIN", {4}}, {"nvdd_01/A.QVD", {5, 5}}},
+      {{"MAP.QVD", {9}}, {"PATCHES/P2.BIN", {6, 6, 6}}},  // a file shrinks, one goes, a folder empties
+      {{"PATCHES", {7}}, {"MAP.QVD/INNER", {8}}},         // files where folders were, and the reverse
+      {{"A", {1}}, {"A/B", {2}}},                         // names that clash: the fresh folder's order decides
+      {{"A", {3}}, {"A", {4}}},                           // a name twice: the last bytes
+      {},                                                 // nothing at all
+      {{"MAP.QVD", {1, 2, 3}}, {"PATCHES/P1.BIN", {4}}},
+  };
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    std::vector<uint8_t> bundle;
+    for (const auto& [name, bytes] : inputs[i]) fuzz::AddToBundle(bundle, name, bytes);
+    std::string dir;
+    fuzz::WriteBundleInPlace("bundle_kept", bundle.data(), bundle.size(), &dir);
+    const std::string fresh = fuzz::FreshDir("bundle_fresh");
+    fuzz::WriteBundle(fresh, bundle.data(), bundle.size());
+    EXPECT_EQ(Tree(dir), Tree(fresh)) << "input " << i;
+  }
 }
 
 }  // namespace

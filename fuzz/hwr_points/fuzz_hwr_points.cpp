@@ -2,8 +2,9 @@
 // bytes 0-1 the class mask, 2-3 the options, byte 4 bit 0 set: no end mark
 // (the array is cut at 1000 pairs), then the (x, y) pairs as 16-bit little
 // endian values. The result must be the context's block, hold at most ten
-// codes and no code 0; a second context with a learned table made of the
-// rest of the bytes must answer too.
+// codes and no code 0. Byte 4 bit 1 set: the context has a learned table made
+// of the rest of the bytes instead (one context per input: the class match of
+// each recognition is most of the time an input takes).
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
@@ -40,21 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static std::vector<uint8_t> context(tmq_hwr_GetContextSize());
   std::fill(context.begin(), context.end(), 0);
-  if (tmq_hwr_Open(context.data(), nullptr) != 0) std::abort();
-  // Again after a character: the context keeps the ideograph it recognised,
-  // and only that differs from the first call (a first answer that is no
-  // ideograph leaves the context as it was, and the call would repeat itself).
-  const uint16_t* first = Check(context.data(), mask, options, points.data());
-  if (first[0] > 0 && (first[hwr::kResultClassAt] & hwr::kHanMain) != 0)
+  if ((in.u8(4) & 2) == 0) {
+    if (tmq_hwr_Open(context.data(), nullptr) != 0) std::abort();
+    // Again after a character: the context keeps the ideograph it recognised,
+    // and only that differs from the first call (a first answer that is no
+    // ideograph leaves the context as it was, and the call would repeat itself).
+    const uint16_t* first = Check(context.data(), mask, options, points.data());
+    if (first[0] > 0 && (first[hwr::kResultClassAt] & hwr::kHanMain) != 0)
+      Check(context.data(), mask, options, points.data());
+  } else {
+    // The same input against a learned table built from the input bytes.
+    static std::vector<uint8_t> table(63620, 0);
+    std::fill(table.begin(), table.end(), 0);
+    std::memcpy(table.data(), "AI90GB", 6);
+    const size_t copy = std::min(table.size() - 6, size - 5);
+    std::memcpy(table.data() + 6, data + 5, copy);
+    tmq_hwr_Open(context.data(), table.data());
     Check(context.data(), mask, options, points.data());
-  // The same input against a learned table built from the input bytes.
-  std::vector<uint8_t> table(63620, 0);
-  std::memcpy(table.data(), "AI90GB", 6);
-  const size_t copy = std::min(table.size() - 6, size - 5);
-  std::memcpy(table.data() + 6, data + 5, copy);
-  std::fill(context.begin(), context.end(), 0);
-  tmq_hwr_Open(context.data(), table.data());
-  Check(context.data(), mask, options, points.data());
+  }
   tmq_hwr_Close(context.data());
   return 0;
 }

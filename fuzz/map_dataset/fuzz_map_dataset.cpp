@@ -79,8 +79,8 @@ void ReadJunctionViews(int32_t cell, int items) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (8u << 20)) return 0;
-  const std::string dir = fuzz::FreshDir("map");
-  const Plan plan = ReadPlan(fuzz::WriteBundle(dir, data, size));
+  std::string dir;
+  const Plan plan = ReadPlan(fuzz::WriteBundleInPlace("map", data, size, &dir));
   // The start-up's check of the set, before the engine opens it.
   TmqDalSetFault fault;
   tmq_dal_check_map_set(dir.c_str(), "NAVIMAP.QVD", &fault);

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "poi/online_module.h"
@@ -33,27 +31,46 @@ void search(TmqOnlineDistrictTable* table) {
 // The digest of the repaired body, which is the input's bytes past the header
 // and zeros to its fixed size. Most mutations leave those bytes as some input
 // before had them (the header is most of a short input), so digests are kept
-// by the bytes, up to a few thousand of them; a new body is digested whole.
+// by a hash of the bytes in a fixed table, which allocates nothing (an input
+// that leaves more allocations than frees is run again for leaks); a new body
+// is digested whole.
+uint64_t Fnv1a(const uint8_t* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h ^ n;
+}
+
 void BodyDigest(const std::vector<uint8_t>& file, size_t taken, uint8_t* out) {
-  static std::unordered_map<std::string, std::array<uint8_t, 16>> known;
-  const std::string key(reinterpret_cast<const char*>(file.data()) + kHeader, taken > kHeader ? taken - kHeader : 0);
-  if (auto it = known.find(key); it != known.end()) {
-    std::memcpy(out, it->second.data(), 16);
+  struct Known {
+    uint64_t key = 0;
+    bool set = false;
+    std::array<uint8_t, 16> digest{};
+  };
+  static std::array<Known, 4096> known;
+  const size_t body = taken > kHeader ? taken - kHeader : 0;
+  const uint64_t key = Fnv1a(file.data() + kHeader, body);
+  Known& k = known[key % known.size()];
+  if (k.set && k.key == key) {
+    std::memcpy(out, k.digest.data(), 16);
     return;
   }
   TmqMd5Context md5;
   tmq_util_Md5Init(&md5);
   tmq_util_Md5Update(&md5, file.data() + kHeader, kTmqOnlineDistrictBody);
   tmq_util_Md5Final(out, &md5);
-  if (known.size() >= 4096) known.clear();
-  std::memcpy(known[key].data(), out, 16);
+  k.key = key;
+  k.set = true;
+  std::memcpy(k.digest.data(), out, 16);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The table's arrays are made once: each parse starts from an empty table
+  // and writes every entry it counts, and the indexes are rebuilt from those.
   TmqOnlineDistrictTable* table = tmq_poi_OnlineDistricts();
-  if (!tmq_poi_AllocOnlineDistricts(table)) return 0;
+  static const bool allocated = tmq_poi_AllocOnlineDistricts(table);
+  if (!allocated) return 0;
   tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(data, size), "");
   // The repaired file: the input cut or padded with zeros to the full size,
   // in a buffer kept between inputs and cleared as far as the last one wrote.
@@ -70,6 +87,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmq_ud_BuildHeader(file.data(), tmq_ud_KindInfo(kUdKindOnlineDisTable).name, kHeader, 1, 0);
   tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(file.data(), file.size()), "");
   search(table);
-  tmq_poi_FreeOnlineDistricts(table);
   return 0;
 }

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 0; k < sizeof name / 2; ++k) r.name[k] = name[k];
     tmq_hmi_OnPoiResult(1, &r);
     if (r.name[31] != 0) std::abort();
-    tmq_hmi_CompareByCsOrder(code, code + 1);
+    // The next code, wrapping at the end of the range (a file may hold INT32_MAX).
+    tmq_hmi_CompareByCsOrder(code, static_cast<int32_t>(static_cast<uint32_t>(code) + 1u));
   }
   tmq_hmi_FreeNavicsData();
   tmq_hmi_FreePoiAddOnData();

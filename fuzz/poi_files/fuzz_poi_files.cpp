@@ -103,8 +103,8 @@ void HandOut(int n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;
-  const std::string dir = fuzz::FreshDir("poi");
-  const std::vector<fuzz::BundleFile> files = fuzz::WriteBundle(dir, data, size);
+  std::string dir;
+  const std::vector<fuzz::BundleFile> files = fuzz::WriteBundleInPlace("poi", data, size, &dir);
   for (const auto& f : files) ReadRecords(f);
   fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;

@@ -14,8 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (8u << 20)) return 0;
-  const std::string dir = fuzz::FreshDir("road_events");
-  fuzz::WriteBundle(dir, data, size);
+  std::string dir;
+  fuzz::WriteBundleInPlace("road_events", data, size, &dir);
   fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;
   tmq_dal_open_data_set(engine.work);

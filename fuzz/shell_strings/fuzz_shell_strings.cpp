@@ -1,6 +1,7 @@
 // The string resources "NaviString.dll". Input: the file. Every text number
-// from -2 to 130 is asked for twice (the second time mostly from the cache),
-// the via-point texts with two via points.
+// from -2 to 130 is asked for, the via-point texts with two via points; for an
+// input of odd size every one once more (mostly from the cache). Each text
+// read is a seek and a read of the file, most of the time an input takes.
 #include "shell_fuzz.h"
 
 namespace {
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the cache (asked for in the same order, each would have pushed out the
   // next one asked for) and reads the rest again over the oldest slots.
   for (int n = -2; n <= 130; ++n) tmq_hmi_LoadString(n);
-  for (int n = 130; n >= -2; --n) tmq_hmi_LoadString(n);
+  if (size % 2 == 1)
+    for (int n = 130; n >= -2; --n) tmq_hmi_LoadString(n);
   tmq_hmi_CloseStrings();
   tmq_hmi_SetViaPointSource(nullptr);
   return 0;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,25 @@ std::string join(const std::string& base, const std::string& name) {
   return base + "/" + name;
 }
 
+// The components of a path as views into it (the path outlives them).
+std::vector<std::string_view> split_views(const std::string& p) {
+  std::vector<std::string_view> parts;
+  parts.reserve(16);
+  size_t start = 0;
+  for (size_t i = 0; i <= p.size(); ++i) {
+    if (i < p.size() && !is_sep(p[i])) continue;
+    if (i > start) parts.emplace_back(p.data() + start, i - start);
+    start = i + 1;
+  }
+  return parts;
+}
+
+// join(base, name) in place.
+void append_component(std::string& base, std::string_view name) {
+  if (!base.empty() && base != "/") base += '/';
+  base.append(name.data(), name.size());
+}
+
 bool exists(const std::string& p) {
   struct stat st {};
   return lstat(p.c_str(), &st) == 0;
@@ -109,8 +129,13 @@ bool exists(const std::string& p) {
 // Directory listings kept for case-insensitive lookups: a card folder is asked
 // for many names that are not there, and each miss would read the whole folder.
 // A listing is reused while the folder's change time and modification time stay
-// as they were; one taken within a second of the folder's last change is not
-// kept, since a change in the same clock tick would leave those times unchanged.
+// as they were. It is kept only when a later change must give the folder other
+// times: a change stamps the folder with the kernel's coarse clock (cut to the
+// file system's granularity), so the times must lie at least a granule before
+// that clock as read before the folder's stat. The granule is taken from the
+// times themselves (twice the largest power of ten that divides their
+// nanoseconds); times in whole seconds say nothing, and then the folder must
+// have been unchanged for over a second.
 struct Listing {
   timespec mtime{}, ctime{};
   std::vector<std::string> names;
@@ -124,15 +149,30 @@ constexpr size_t kMaxListings = 256;
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// True when a change after `before` (the coarse clock, read before the stat
+// that gave `stamp`) cannot leave the folder with the time `stamp`.
+bool stamp_settled(const timespec& stamp, const timespec& before, const timespec& now) {
+  if (now.tv_sec - stamp.tv_sec > 1) return true;
+  if (stamp.tv_nsec == 0) return false;
+  int64_t granule = 1;
+  while (granule < 100000000 && stamp.tv_nsec % (granule * 10) == 0) granule *= 10;
+  return nanoseconds(before) - nanoseconds(stamp) >= 2 * granule;
+}
+
 bool find_case_insensitive(const std::string& dir, const std::string& name, std::string* found) {
   if (name == "." || name == "..") return false;
   const std::string folder = dir.empty() ? "." : dir;
+  timespec before{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &before);
   struct stat st{};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  auto matches = [&name](const char* n) { return strcasecmp(n, name.c_str()) == 0; };
   auto pick = [&](const std::vector<std::string>& names) {
     bool any = false;
     for (const std::string& n : names) {
-      if (strcasecmp(n.c_str(), name.c_str()) == 0) {
+      if (matches(n.c_str())) {
         if (!any || n < *found) *found = n;
         any = true;
       }
@@ -145,54 +185,67 @@ bool find_case_insensitive(const std::string& dir, const std::string& name, std:
     if (it != listings().end() && same_time(it->second.mtime, st.st_mtim) && same_time(it->second.ctime, st.st_ctim))
       return pick(it->second.names);
   }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool settled = stamp_settled(st.st_mtim, before, now) && stamp_settled(st.st_ctim, before, now);
   DIR* d = opendir(folder.c_str());
   if (d == nullptr) return false;
+  bool any = false;
+  if (!settled) {
+    // Not kept: the names are compared as they are read.
+    while (dirent* e = readdir(d)) {
+      if (!matches(e->d_name)) continue;
+      if (!any || e->d_name < *found) *found = e->d_name;
+      any = true;
+    }
+    closedir(d);
+    std::lock_guard<std::mutex> lock(g_listing_mutex);
+    listings().erase(folder);
+    return any;
+  }
   Listing listing{st.st_mtim, st.st_ctim, {}};
   while (dirent* e = readdir(d)) listing.names.emplace_back(e->d_name);
   closedir(d);
-  const bool any = pick(listing.names);
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const bool settled = now.tv_sec - st.st_mtim.tv_sec > 1 && now.tv_sec - st.st_ctim.tv_sec > 1;
+  any = pick(listing.names);
   std::lock_guard<std::mutex> lock(g_listing_mutex);
-  if (!settled) {
-    listings().erase(folder);
-  } else {
-    if (listings().size() >= kMaxListings) listings().clear();
-    listings()[folder] = std::move(listing);
-  }
+  if (listings().size() >= kMaxListings) listings().clear();
+  listings()[folder] = std::move(listing);
   return any;
 }
 
 // Appends the components to base, matching each existing one without regard to
 // case; once a component is missing, the rest is appended as given.
-std::string resolve_components(std::string base, const std::vector<std::string>& parts) {
+std::string resolve_components(std::string base, const std::vector<std::string_view>& parts) {
   // Most paths exist as written up to their folder at least: a path that
   // exists has every folder on the way as written, and the walk below would
   // take each of them as it stands. One look at the whole and one at its
   // folder then stand for a look at every component.
   if (!parts.empty()) {
     std::string folder = base;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) folder = join(folder, parts[i]);
-    const std::string whole = join(folder, parts.back());
+    for (size_t i = 0; i + 1 < parts.size(); ++i) append_component(folder, parts[i]);
+    std::string whole = folder;
+    append_component(whole, parts.back());
     if (exists(whole)) return whole;
     if (parts.size() == 1 || exists(folder)) {
       std::string found;
-      return find_case_insensitive(folder, parts.back(), &found) ? join(folder, found) : whole;
+      if (!find_case_insensitive(folder, std::string(parts.back()), &found)) return whole;
+      append_component(folder, found);
+      return folder;
     }
   }
   bool resolving = true;
-  for (const std::string& part : parts) {
-    std::string exact = join(base, part);
+  for (const std::string_view part : parts) {
+    std::string exact = base;
+    append_component(exact, part);
     if (resolving && !exists(exact)) {
       std::string found;
-      if (find_case_insensitive(base, part, &found)) {
-        base = join(base, found);
+      if (find_case_insensitive(base, std::string(part), &found)) {
+        append_component(base, found);
         continue;
       }
       resolving = false;
     }
-    base = exact;
+    base = std::move(exact);
   }
   return base;
 }
@@ -236,24 +289,25 @@ void clear_mounts() {
 
 std::string to_host_path(const char* path) {
   if (path == nullptr || *path == '\0') return {};
-  std::string p = path;
+  const std::string p = path;
   if (p[0] == '\\' || (p[0] == '/' && !is_host_absolute(p))) {
     // Unit path: "." and ".." resolve inside it and never climb above its root.
-    std::vector<std::string> parts;
-    for (std::string& c : split(p)) {
+    std::vector<std::string_view> parts;
+    for (const std::string_view c : split_views(p)) {
       if (c == ".") continue;
       if (c == "..") {
         if (!parts.empty()) parts.pop_back();
         continue;
       }
-      parts.push_back(std::move(c));
+      parts.push_back(c);
     }
     std::string base = device_root();
     if (!parts.empty()) {
+      const std::string first(parts[0]);
       std::lock_guard<std::mutex> lock(g_mount_mutex);
       load_mounts_locked();
       for (const auto& m : mounts()) {
-        if (strcasecmp(m.first.c_str(), parts[0].c_str()) == 0) {
+        if (strcasecmp(m.first.c_str(), first.c_str()) == 0) {
           base = m.second;
           parts.erase(parts.begin());
           break;
@@ -262,8 +316,8 @@ std::string to_host_path(const char* path) {
     }
     return resolve_components(base, parts);
   }
-  if (p[0] == '/') return resolve_components("/", split(p));
-  std::string resolved = resolve_components("", split(p));
+  if (p[0] == '/') return resolve_components("/", split_views(p));
+  std::string resolved = resolve_components("", split_views(p));
   return resolved.empty() ? "." : resolved;
 }
 

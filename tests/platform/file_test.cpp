@@ -85,6 +85,32 @@ TEST_F(PlatformPaths, KeptFolderListingsFollowChangesToTheFolder) {
   }
 }
 
+// A listing is kept too once the clock has moved on a few milliseconds past
+// the folder's last change; the next change, made at once, is still seen.
+TEST_F(PlatformPaths, ListingsKeptSoonAfterAChangeFollowTheNextChange) {
+  const std::string logos = root + "/SDMEM/logos";
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const char* asked;
+    const char* host;
+  } steps[] = {
+      {"create", [&] { write_text(logos + "/NEW.DAT", "n"); }, "\\sdmem\\logos\\new.dat", "/NEW.DAT"},
+      {"rename", [&] { fs::rename(logos + "/NEW.DAT", logos + "/Newer.Dat"); }, "\\sdmem\\logos\\NEWER.DAT",
+       "/Newer.Dat"},
+      {"case", [&] { fs::rename(logos + "/Newer.Dat", logos + "/newer.DAT"); }, "\\sdmem\\logos\\NEWER.DAT",
+       "/newer.DAT"},
+      {"delete", [&] { fs::remove(logos + "/newer.DAT"); }, "\\sdmem\\logos\\NEWER.DAT", "/NEWER.DAT"},
+  };
+  for (const auto& s : steps) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // A miss lists the folder, now a few clock ticks after its last change.
+    EXPECT_EQ(plat::to_host_path("\\sdmem\\logos\\none.dat"), logos + "/none.dat") << s.step;
+    s.change();
+    EXPECT_EQ(plat::to_host_path(s.asked), logos + s.host) << s.step;
+  }
+}
+
 TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
   const struct {
     const char* unit;

@@ -68,11 +68,13 @@ bool ReadAt(TmqHmlFile* f, int32_t offset, void* out, int32_t n) {
 }
 
 // Picture data must lie inside the file and fit the picture buffer; its pixels
-// (16-bit) must fit the data.
+// (16-bit) must fit the data. A side is at most 32767 pixels, so that the
+// places the progress bar steps its pictures to stay far inside the int range.
 bool DescriptorSound(const int32_t* d, int32_t fileSize, uint32_t bufferSize) {
+  constexpr int64_t kMaxSide = 0x7FFF;
   const int64_t w = d[kDescWidth], h = d[kDescHeight], size = d[kDescSize], off = d[kDescOffset];
   if (size == 0 && w == 0 && h == 0) return true;  // unused
-  if (w < 0 || h < 0 || size < 0 || off < 0) return false;
+  if (w < 0 || h < 0 || size < 0 || off < 0 || w > kMaxSide || h > kMaxSide) return false;
   if (off + size > fileSize || static_cast<uint64_t>(size) > bufferSize) return false;
   return w * h * 2 <= size;
 }

@@ -10,6 +10,7 @@
 #include "dal/base/file_access.h"
 #include "dal/table_store/table_internal.h"
 #include "dal/table_store/table_layout.h"
+#include "platform/handle.h"
 
 using namespace cdt;
 
@@ -33,6 +34,11 @@ void ops_close(const TmqCdtTable* t, TmqFile* f) {
 TmqFile* file_open(const TmqCdtTable* t, const char* path, const char* mode) {
   TmqFile* f = ops_open(t, path, mode);
   if (f != nullptr) return f;
+  // The platform's open matches names without regard to case: when it found
+  // no file of the name in any case (or no folder), neither form below can.
+  const bool own_ops = t != nullptr && t->ops != nullptr && t->ops->open != nullptr;
+  if (!own_ops && (plat::last_error() == plat::kErrorFileNotFound || plat::last_error() == plat::kErrorPathNotFound))
+    return nullptr;
   size_t n = std::strlen(path);
   if (n > 255) return nullptr;
   char alt[256];

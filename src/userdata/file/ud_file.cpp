@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 #include "core/core_block.h"
@@ -37,6 +39,23 @@ bool writable_mode(const char* mode) {
 }
 
 bool host_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The copies writers killed before their commit left in the folder of a file
+// about to be written, removed at the folder's first writable open of the run
+// (every file's, as the start-up does). Later opens need not look again: a
+// writer of this run removes its own copy when it fails.
+void remove_stale_temporaries_once(const std::string& target_host) {
+  const size_t slash = target_host.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_host.substr(0, slash);
+  static std::mutex mutex;
+  static std::set<std::string> cleaned;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (cleaned.size() >= 256) cleaned.clear();
+    if (!cleaned.insert(folder).second) return;
+  }
+  plat::remove_stale_temporaries(folder.c_str());
+}
 
 void stamp(uint8_t* header, size_t at) { tmq_ud_TimeText(header + at); }
 
@@ -98,7 +117,7 @@ TmqUdFile* tmq_ud_OpenPath(const char* path, const char* mode) {
   if (!writable) {
     f->stream = tmq_port_FileOpen(f->target.c_str(), mode);
   } else {
-    plat::remove_stale_temporaries_of(f->target.c_str());  // what a killed writer left
+    remove_stale_temporaries_once(f->target);
     f->temp = plat::temporary_path_for(f->target);
     const bool keep = mode[0] != 'w';
     const bool exists = host_exists(f->target);

@@ -85,6 +85,11 @@ TEST_F(ResourcesTest, DamagedStartupResourcesAreRefused) {
        [](std::vector<uint8_t>* f, int32_t) { PatchDescriptor(f, 2, 7, -4); }},
       {"pixels larger than the data", TMQ_HMI_RES_TABLE,
        [](std::vector<uint8_t>* f, int32_t) { PatchDescriptor(f, 2, 4, 1000); }},
+      {"cell wider than any screen, of no height", TMQ_HMI_RES_TABLE,
+       [](std::vector<uint8_t>* f, int32_t) {
+         PatchDescriptor(f, 2, 4, 2128575739);
+         PatchDescriptor(f, 2, 5, 0);
+       }},
       {"text count huge", TMQ_HMI_RES_TABLE,
        [](std::vector<uint8_t>* f, int32_t) { wr_i32(f->data() + 52, 0x10000000); }},
       {"text count negative", TMQ_HMI_RES_TABLE, [](std::vector<uint8_t>* f, int32_t) { wr_i32(f->data() + 52, -1); }},
