@@ -376,19 +376,7 @@ int hook_merge(void* store, const void* data, int32_t length) {
   if (length == 0) return tmq_ud_TakeServerStamp(&k.sync.job, data);
   const bool fromFile = length == -1;
   std::vector<uint8_t> bytes;
-  if (fromFile) {
-    uint8_t* b = nullptr;
-    int32_t n = 0;
-    int heap = 0;
-    if (data == nullptr) return kUdBadArgument;
-    if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
-    bytes.assign(b, b + n);
-    tmq_ud_FreeWholeFile(b, heap);
-  } else if (length > 0 && data != nullptr) {
-    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-  } else {
-    return kUdBadArgument;
-  }
+  if (const int r = tmq_ud_MergeInput(data, length, &bytes); r != kUdOk) return r;
   std::vector<Record> incoming;
   std::vector<uint32_t> live;
   if (parse(bytes.data(), bytes.size(), -1, &incoming, &live, nullptr, nullptr) != Parsed::kOk) return kUdCheckFailed;

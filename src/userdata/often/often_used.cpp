@@ -521,19 +521,9 @@ int32_t tmq_ud_often_ImportMerge(const void* data, int32_t length) {
   OftenState& s = g_state;
   if (!present()) return kUdNotSetUp;
   if (length == 0) return tmq_ud_TakeServerStamp(&s.sync.job, data);
-  if (data == nullptr || length < -1) return kUdBadArgument;
   const bool fromFile = length == -1;
   std::vector<uint8_t> bytes;
-  if (fromFile) {
-    uint8_t* b = nullptr;
-    int32_t n = 0;
-    int heap = 0;
-    if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
-    bytes.assign(b, b + n);
-    tmq_ud_FreeWholeFile(b, heap);
-  } else {
-    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-  }
+  if (const int r = tmq_ud_MergeInput(data, length, &bytes); r != kUdOk) return r;
   TmqUdKindFields f{};
   uint32_t versionB = 0;
   if (const int r = tmq_ud_CheckImage(bytes.data(), bytes.size(), kKind, &f, &versionB); r != kUdOk) return r;
