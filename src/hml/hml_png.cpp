@@ -140,80 +140,69 @@ int32_t png_setup(PngJob& j, int32_t* reported_type, int32_t* passes) {
   return 0;
 }
 
+// Runs body(j, type, passes) on a decoder with the header read and the
+// transformations asked for (`type` the colour type callers are told). A
+// library error inside ends the decode with TQHML_ERR_DECODE; the job ends
+// either way.
+template <typename Body>
+int32_t decode(const void* source, int32_t size, int32_t mode, Body body) {
+  PngJob j;
+  int32_t rc = png_begin(j, source, size, mode);
+  if (rc != 0) return rc;
+  if (setjmp(png_jmpbuf(j.png))) {
+    png_end(j);
+    return TQHML_ERR_DECODE;
+  }
+  int32_t type = 0, passes = 1;
+  rc = png_setup(j, &type, &passes);
+  if (rc == 0) rc = body(j, type, passes);
+  png_end(j);
+  return rc;
+}
+
 }  // namespace
 
 int32_t tmq_hml_DecodePng(const void* source, int32_t size, int32_t mode, uint8_t* out, uint32_t out_size,
                           int32_t* width, int32_t* height, int32_t* colour_type) {
   if (source == nullptr || size < 0) return TQHML_ERR_BAD_PARAMETERS;
-  PngJob j;
-  int32_t rc = png_begin(j, source, size, mode);
-  if (rc != 0) return rc;
-  if (setjmp(png_jmpbuf(j.png))) {
-    png_end(j);
-    return TQHML_ERR_DECODE;
-  }
-  int32_t type = 0, passes = 1;
-  rc = png_setup(j, &type, &passes);
-  if (rc != 0) {
-    png_end(j);
-    return rc;
-  }
-  uint32_t w = png_get_image_width(j.png, j.info), h = png_get_image_height(j.png, j.info);
-  if (width) *width = int32_t(w);
-  if (height) *height = int32_t(h);
-  if (colour_type) *colour_type = type;
-  if (out == nullptr) {
-    png_end(j);
+  return decode(source, size, mode, [&](PngJob& j, int32_t type, int32_t passes) -> int32_t {
+    uint32_t w = png_get_image_width(j.png, j.info), h = png_get_image_height(j.png, j.info);
+    if (width) *width = int32_t(w);
+    if (height) *height = int32_t(h);
+    if (colour_type) *colour_type = type;
+    if (out == nullptr) return 0;
+    uint64_t stride = uint64_t(w) * (type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3);
+    if (stride * h > out_size) return TQHML_ERR_NO_MEMORY;
+    for (int32_t p = 0; p < passes; ++p)
+      for (uint32_t y = 0; y < h; ++y) png_read_row(j.png, out + stride * y, nullptr);
     return 0;
-  }
-  uint64_t stride = uint64_t(w) * (type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3);
-  if (stride * h > out_size) {
-    png_end(j);
-    return TQHML_ERR_NO_MEMORY;
-  }
-  for (int32_t p = 0; p < passes; ++p)
-    for (uint32_t y = 0; y < h; ++y) png_read_row(j.png, out + stride * y, nullptr);
-  png_end(j);
-  return 0;
+  });
 }
 
 int32_t tmq_hml_DecodePngRows(const void* source, int32_t size, int32_t mode, TmqHmlPngRowCallback callback,
                               void* user) {
   if (source == nullptr || size < 0 || callback == nullptr) return TQHML_ERR_BAD_PARAMETERS;
-  PngJob j;
-  int32_t rc = png_begin(j, source, size, mode);
-  if (rc != 0) return rc;
-  if (setjmp(png_jmpbuf(j.png))) {
-    png_end(j);
-    return TQHML_ERR_DECODE;
-  }
-  int32_t type = 0, passes = 1;
-  rc = png_setup(j, &type, &passes);
-  if (rc != 0) {
-    png_end(j);
-    return rc;
-  }
-  uint32_t w = png_get_image_width(j.png, j.info), h = png_get_image_height(j.png, j.info);
-  uint64_t stride = uint64_t(w) * (type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3);
-  if (passes > 1) {
-    // Interlaced: the passes fill a whole image before any row is handed out.
-    j.whole = static_cast<uint8_t*>(std::calloc(size_t(stride * h) + 1, 1));
-    if (j.whole == nullptr) png_error(j.png, "GRAPHICS_OUT_OF_MEMORY");
-    for (int32_t p = 0; p < passes; ++p)
-      for (uint32_t y = 0; y < h; ++y) png_read_row(j.png, j.whole + stride * y, nullptr);
-    for (uint32_t y = 0; y < h; ++y)
-      if (callback(j.whole + stride * y, int32_t(y), int32_t(w), type, user) != 0) break;
-    png_end(j);
+  return decode(source, size, mode, [&](PngJob& j, int32_t type, int32_t passes) -> int32_t {
+    uint32_t w = png_get_image_width(j.png, j.info), h = png_get_image_height(j.png, j.info);
+    uint64_t stride = uint64_t(w) * (type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3);
+    if (passes > 1) {
+      // Interlaced: the passes fill a whole image before any row is handed out.
+      j.whole = static_cast<uint8_t*>(std::calloc(size_t(stride * h) + 1, 1));
+      if (j.whole == nullptr) png_error(j.png, "GRAPHICS_OUT_OF_MEMORY");
+      for (int32_t p = 0; p < passes; ++p)
+        for (uint32_t y = 0; y < h; ++y) png_read_row(j.png, j.whole + stride * y, nullptr);
+      for (uint32_t y = 0; y < h; ++y)
+        if (callback(j.whole + stride * y, int32_t(y), int32_t(w), type, user) != 0) break;
+      return 0;
+    }
+    auto* row = static_cast<uint8_t*>(uint64_t(w) * 4 > 0x7FFFFFFFu ? nullptr : tmq_hml_ImageAlloc(w * 4));
+    if (row == nullptr) png_error(j.png, "GRAPHICS_OUT_OF_MEMORY");
+    for (uint32_t y = 0; y < h; ++y) {
+      png_read_row(j.png, row, nullptr);
+      if (callback(row, int32_t(y), int32_t(w), type, user) != 0) break;
+    }
     return 0;
-  }
-  auto* row = static_cast<uint8_t*>(uint64_t(w) * 4 > 0x7FFFFFFFu ? nullptr : tmq_hml_ImageAlloc(w * 4));
-  if (row == nullptr) png_error(j.png, "GRAPHICS_OUT_OF_MEMORY");
-  for (uint32_t y = 0; y < h; ++y) {
-    png_read_row(j.png, row, nullptr);
-    if (callback(row, int32_t(y), int32_t(w), type, user) != 0) break;
-  }
-  png_end(j);
-  return 0;
+  });
 }
 
 int32_t tmq_hml_PngFirstColour(const void* source, int32_t size, int32_t mode) {

@@ -60,6 +60,14 @@ bool NormaliseKey(const char* key, std::string* out) {
   return out->size() <= kRegMaxKeyPath;
 }
 
+// A key a call creates or deletes: normalised, and not the root itself; else
+// the call's error is an invalid parameter.
+bool NamedKey(const char* key, std::string* out) {
+  if (NormaliseKey(key, out) && !out->empty()) return true;
+  set_last_error(kErrorInvalidParameter);
+  return false;
+}
+
 bool ValidName(const char* name) { return name == nullptr || std::strlen(name) <= kRegMaxValueName; }
 
 // True when `key` equals `ancestor` or lies below it.
@@ -275,10 +283,7 @@ std::string reg_store_path(RegRoot root) { return StoreDir() + "/" + RootFile(ro
 
 bool reg_create_key(RegRoot root, const char* key) {
   std::string k;
-  if (!NormaliseKey(key, &k) || k.empty()) {
-    set_last_error(kErrorInvalidParameter);
-    return false;
-  }
+  if (!NamedKey(key, &k)) return false;
   std::lock_guard<std::mutex> guard(g_mutex);
   Store s(root, true);
   if (!s.ok()) return set_last_error(kErrorAccessDenied), false;
@@ -297,10 +302,7 @@ bool reg_key_exists(RegRoot root, const char* key) {
 
 bool reg_delete_key(RegRoot root, const char* key) {
   std::string k;
-  if (!NormaliseKey(key, &k) || k.empty()) {
-    set_last_error(kErrorInvalidParameter);
-    return false;
-  }
+  if (!NamedKey(key, &k)) return false;
   std::lock_guard<std::mutex> guard(g_mutex);
   Store s(root, true);
   if (!s.ok()) return set_last_error(kErrorAccessDenied), false;

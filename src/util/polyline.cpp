@@ -33,6 +33,14 @@ double AngleDiff(double a, double b) {
 // (the angle difference of two direction angles decides it the same way).
 bool AtOrBeyondRightAngle(double fx, double fy, double px, double py) { return fx * px + fy * py <= 0.0; }
 
+// Whether the foot of p on segment a-b falls at or beyond its nearer end (a
+// when a_near, else b): the angle there between the segment and p is not acute.
+bool FootAtOrBeyondEnd(double ax, double ay, double bx, double by, double px, double py, bool a_near) {
+  const double ex = a_near ? ax : bx, ey = a_near ? ay : by;
+  const double fx = a_near ? bx : ax, fy = a_near ? by : ay;
+  return AtOrBeyondRightAngle(fx - ex, fy - ey, px - ex, py - ey);
+}
+
 // Foot of the perpendicular for an oblique segment.
 void ObliqueFoot(double ax, double ay, double bx, double by, double px, double py, double* x, double* y) {
   const double k = (by - ay) / (bx - ax);
@@ -56,9 +64,7 @@ int tmq_geo_ProjectOnSegment(int32_t ax, int32_t ay, int32_t bx, int32_t by, int
     ry = ay;
   } else {
     const bool a_near = ap < bp;
-    const double ex = a_near ? dax : dbx, ey = a_near ? day : dby;
-    const double fx = a_near ? dbx : dax, fy = a_near ? dby : day;
-    if (AtOrBeyondRightAngle(fx - ex, fy - ey, dpx - ex, dpy - ey)) {
+    if (FootAtOrBeyondEnd(dax, day, dbx, dby, dpx, dpy, a_near)) {
       rx = a_near ? ax : bx;
       ry = a_near ? ay : by;
     } else if (ay == by) {
@@ -95,9 +101,7 @@ int tmq_geo_NearestOnSegment(int32_t px, int32_t py, int32_t ax, int32_t ay, int
   } else {
     const double ap = Len(dpx - dax, dpy - day), bp = Len(dpx - dbx, dpy - dby);
     const bool a_near = ap < bp;
-    const double ex = a_near ? dax : dbx, ey = a_near ? day : dby;
-    const double fx = a_near ? dbx : dax, fy = a_near ? dby : day;
-    if (AtOrBeyondRightAngle(fx - ex, fy - ey, dpx - ex, dpy - ey)) {
+    if (FootAtOrBeyondEnd(dax, day, dbx, dby, dpx, dpy, a_near)) {
       rx = a_near ? ax : bx;
       ry = a_near ? ay : by;
       dist = a_near ? ap : bp;

@@ -2,6 +2,8 @@
 // and every way a service can fail (absent, silent, gone, talking nonsense,
 // answering too late) ends each request once, with the link's failure status,
 // within the time-out.
+#include "platform/online_link.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/config.h"
-#include "platform/online_link.h"
 
 namespace {
 
@@ -120,9 +122,19 @@ void on_reply(void* user, int32_t status, const uint8_t* body, size_t size) {
 
 class OnlineLink : public ::testing::Test {
  protected:
-  void SetUp() override { g_replies = &replies_; }
+  // The services' sockets lie in a runtime folder of the test's own, never in
+  // one an earlier test of the process set up and removed.
+  void SetUp() override {
+    g_replies = &replies_;
+    runtime_ = dir_.path() + "/run";
+    plat::InitOptions o;
+    o.runtime_dir = runtime_.c_str();
+    plat::init(&o);
+  }
   void TearDown() override { g_replies = nullptr; }
   Replies replies_;
+  plat_test::TempDir dir_;
+  std::string runtime_;
 };
 
 const uint8_t kBody[] = {1, 2, 3, 4, 5};

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "util/byte_io.h"
 #include "dal/base/file_access.h"
+#include "dal/base/text.h"
+#include "util/byte_io.h"
 #include "util/maptext.h"
 #include "util/textconv.h"
 
@@ -206,27 +207,6 @@ size_t len_of(const C* s) {
   size_t n = 0;
   while (s[n] != 0) ++n;
   return n;
-}
-
-template <typename C>
-int32_t kmp(const C* text, const C* pattern) {
-  if (text == nullptr || pattern == nullptr) return -1;
-  size_t m = std::min<size_t>(len_of(pattern), kPatternCut);
-  if (m == 0) return 0;
-  int32_t fail[kPatternCut];
-  fail[0] = 0;
-  for (size_t i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && pattern[i] != pattern[k]) k = static_cast<size_t>(fail[k - 1]);
-    if (pattern[i] == pattern[k]) ++k;
-    fail[i] = static_cast<int32_t>(k);
-  }
-  size_t k = 0;
-  for (size_t i = 0; text[i] != 0; ++i) {
-    while (k > 0 && text[i] != pattern[k]) k = static_cast<size_t>(fail[k - 1]);
-    if (text[i] == pattern[k]) ++k;
-    if (k == m) return static_cast<int32_t>(i + 1 - m);
-  }
-  return -1;
 }
 
 // The result's row loaded: text, BaseAttr copy, current index.
@@ -432,9 +412,11 @@ int32_t tmq_dal_wcs_copy_n(char16_t* dst, const char16_t* src, int32_t capacity)
   return n;
 }
 
-int32_t tmq_dal_wcs_kmp(const char16_t* text, const char16_t* pattern) { return kmp(text, pattern); }
+int32_t tmq_dal_wcs_kmp(const char16_t* text, const char16_t* pattern) {
+  return tmq_dal_find_cut(text, pattern, kPatternCut);
+}
 
-int32_t tmq_dal_str_kmp(const char* text, const char* pattern) { return kmp(text, pattern); }
+int32_t tmq_dal_str_kmp(const char* text, const char* pattern) { return tmq_dal_find_cut(text, pattern, kPatternCut); }
 
 int tmq_dal_wcs_subsequence_score(const char16_t* name, const char16_t* query, int32_t* score) {
   if (score) *score = kTmqExtraPoiNoMatchScore;

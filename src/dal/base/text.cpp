@@ -1,5 +1,6 @@
 #include "dal/base/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -156,19 +157,19 @@ int32_t tmq_dal_wcs_compare(const char16_t* a, const char16_t* b) {
   return la - lb;
 }
 
-int32_t tmq_dal_wcs_find(const char16_t* text, const char16_t* pattern) {
+int32_t tmq_dal_find_cut(const char16_t* text, const char16_t* pattern, size_t cut) {
   if (text == nullptr || pattern == nullptr) return -1;
-  size_t m = len_of(pattern);
-  if (m > 64) m = 64;
-  return kmp_find(text, len_of(text), pattern, m);
+  return kmp_find(text, len_of(text), pattern, std::min(len_of(pattern), cut));
 }
 
-int32_t tmq_dal_str_find(const char* text, const char* pattern) {
+int32_t tmq_dal_find_cut(const char* text, const char* pattern, size_t cut) {
   if (text == nullptr || pattern == nullptr) return -1;
-  size_t m = std::strlen(pattern);
-  if (m > 32) m = 32;
-  return kmp_find(text, std::strlen(text), pattern, m);
+  return kmp_find(text, std::strlen(text), pattern, std::min(std::strlen(pattern), cut));
 }
+
+int32_t tmq_dal_wcs_find(const char16_t* text, const char16_t* pattern) { return tmq_dal_find_cut(text, pattern, 64); }
+
+int32_t tmq_dal_str_find(const char* text, const char* pattern) { return tmq_dal_find_cut(text, pattern, 32); }
 
 int tmq_dal_strnicmp(const char* a, const char* b, int count) {
   for (int i = 0; i < count; ++i) {

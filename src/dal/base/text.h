@@ -2,6 +2,7 @@
 // field lists and the keyword matching used to rank names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr uint32_t kTmqNoMatchScore = 0x77BF87B1u;
@@ -9,6 +10,11 @@ inline constexpr uint32_t kTmqNoMatchScore = 0x77BF87B1u;
 int32_t tmq_dal_wcs_copy(const char16_t* src, char16_t* dst, int32_t size);
 int32_t tmq_dal_wcs_bytes(const char16_t* text);
 int32_t tmq_dal_wcs_compare(const char16_t* a, const char16_t* b);
+// Where the first `cut` characters of `pattern` first stand in `text`: their
+// index, 0 for an empty pattern, -1 when they are not there or either is null.
+int32_t tmq_dal_find_cut(const char16_t* text, const char16_t* pattern, size_t cut);
+int32_t tmq_dal_find_cut(const char* text, const char* pattern, size_t cut);
+// As tmq_dal_find_cut with the pattern cut to 64 (wide) or 32 characters.
 int32_t tmq_dal_wcs_find(const char16_t* text, const char16_t* pattern);
 int32_t tmq_dal_str_find(const char* text, const char* pattern);
 int tmq_dal_strnicmp(const char* a, const char* b, int count);

@@ -242,17 +242,8 @@ int tmq_dal_clean_dbuf() {
 }
 
 int tmq_dal_drop_kind8_blocks() {
-  TmqDalWork* w = tmq_dal_current();
-  if (w == nullptr) return 0;
-  int rc = tmq_dal_lock(&w->state);
-  if (rc != 0) return rc;
-  int status = 0;
-  for (int i = w->cache.count - 1; i >= 0; --i) {
-    TmqDalBlock* b = &w->cache.entries[i];
-    if (!b->is_fragment && (static_cast<uint32_t>(b->layer) >> 24) == 8) status = tmq_dal_drop_block(w, b->cell_id, b->layer);
-  }
-  tmq_dal_unlock(&w->state);
-  return status;
+  return tmq_dal_drop_blocks_where([](const TmqDalBlock& b) { return (static_cast<uint32_t>(b.layer) >> 24) == 8; },
+                                   /*compact=*/false);
 }
 
 int tmq_dal_dbuf_import(const char* name, const char* text) {

@@ -187,7 +187,7 @@ void tmq_dal_drop_if_marked(TmqDalWork* w, TmqDalBlock* b) {
   }
 }
 
-int tmq_dal_drop_all_blocks() {
+int tmq_dal_drop_blocks_where(bool (*which)(const TmqDalBlock& block), bool compact) {
   TmqDalWork* w = tmq_dal_current();
   if (w == nullptr) return 0;
   int rc = tmq_dal_lock(&w->state);
@@ -195,12 +195,15 @@ int tmq_dal_drop_all_blocks() {
   int status = 0;
   for (int i = w->cache.count - 1; i >= 0; --i) {
     TmqDalBlock* b = &w->cache.entries[i];
-    if (b->is_fragment) continue;
-    status = tmq_dal_drop_block(w, b->cell_id, b->layer);
+    if (!b->is_fragment && which(*b)) status = tmq_dal_drop_block(w, b->cell_id, b->layer);
   }
-  tmq_dal_compact_heap(&w->cache, w->cache.compaction_limit);
+  if (compact) tmq_dal_compact_heap(&w->cache, w->cache.compaction_limit);
   tmq_dal_unlock(&w->state);
   return status;
+}
+
+int tmq_dal_drop_all_blocks() {
+  return tmq_dal_drop_blocks_where([](const TmqDalBlock&) { return true; }, /*compact=*/true);
 }
 
 int tmq_dal_drop_cell_blocks(int32_t cell, int32_t kind) {

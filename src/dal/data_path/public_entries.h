@@ -31,6 +31,9 @@ int32_t tmq_dal_lookup_cell_unit(int32_t cell, int32_t layer);
 int tmq_dal_drop_block(TmqDalWork* work, int32_t cell, int32_t layer);
 void tmq_dal_drop_if_marked(TmqDalWork* work, TmqDalBlock* block);
 int tmq_dal_drop_all_blocks();
+// Drops, under the work's lock and last first, the whole blocks `which` picks,
+// then compacts the heap when `compact`; the last drop's status (0 without a work).
+int tmq_dal_drop_blocks_where(bool (*which)(const TmqDalBlock& block), bool compact);
 int tmq_dal_drop_cell_blocks(int32_t cell, int32_t kind);
 std::string tmq_dal_cell_pool_text(TmqDalWork* work, const std::function<void(const char*)>& per_line);
 int tmq_dal_dump_cell_pool(const char* path, const std::function<void(const char*)>& per_line);

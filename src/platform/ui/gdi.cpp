@@ -543,16 +543,24 @@ bool StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
   return blit(dest, x, y, w, h, src, sx, sy, sw, sh, rop);
 }
 
-COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
-  x = clampc(x), y = clampc(y);
-  std::lock_guard<std::mutex> lock(gg().mu);
+namespace {
+// The DC of a pixel call and its target, the point moved into surface
+// coordinates; null when there is neither. Caller holds the lock.
+DeviceContext* pixel_target(HDC dc, int* x, int* y, Surface* s, RECT* clip) {
   DeviceContext* d = dc_of(dc);
-  if (!d) return CLR_INVALID;
+  if (!d || !target(d, s, clip)) return nullptr;
+  *x = clampc(*x) + d->ox;
+  *y = clampc(*y) + d->oy;
+  return d;
+}
+}  // namespace
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  std::lock_guard<std::mutex> lock(gg().mu);
   Surface s;
   RECT clip;
-  if (!target(d, &s, &clip)) return CLR_INVALID;
-  x += d->ox;
-  y += d->oy;
+  DeviceContext* d = pixel_target(dc, &x, &y, &s, &clip);
+  if (!d) return CLR_INVALID;
   if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return CLR_INVALID;
   const uint16_t v = rgb565(colour);
   if (!s.pixels) return CLR_INVALID;
@@ -562,15 +570,10 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  x = clampc(x), y = clampc(y);
   std::lock_guard<std::mutex> lock(gg().mu);
-  DeviceContext* d = dc_of(dc);
-  if (!d) return CLR_INVALID;
   Surface s;
   RECT clip;
-  if (!target(d, &s, &clip)) return CLR_INVALID;
-  x += d->ox;
-  y += d->oy;
+  if (!pixel_target(dc, &x, &y, &s, &clip)) return CLR_INVALID;
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return CLR_INVALID;
   if (s.bytes) {
     const uint8_t* b = s.bytes + static_cast<size_t>(y) * s.byte_stride + static_cast<size_t>(x) * s.bytes_per_pixel;

@@ -100,6 +100,9 @@ std::map<uint32_t, std::shared_ptr<Window>>& windows();  // by serial
 std::shared_ptr<ThreadQueue> current_queue();
 // The live local window behind a handle, or null. Caller holds mu().
 std::shared_ptr<Window> find_local(HWND hwnd);
+// A window's rectangle in screen coordinates: its own moved by its
+// parents'. Caller holds mu().
+RECT screen_rect(const Window& w);
 // Whether a handle names a window of this process (by its process part).
 bool is_local_handle(HWND hwnd);
 pid_t handle_pid(HWND hwnd);

@@ -90,6 +90,17 @@ std::shared_ptr<Window> find_local(HWND hwnd) {
   return it->second;
 }
 
+RECT screen_rect(const Window& w) {
+  RECT r = w.rect;
+  for (auto p = find_local(w.parent); p; p = find_local(p->parent)) {
+    r.left += p->rect.left;
+    r.right += p->rect.left;
+    r.top += p->rect.top;
+    r.bottom += p->rect.top;
+  }
+  return r;
+}
+
 std::vector<std::shared_ptr<Window>> local_top_levels() {
   std::vector<std::shared_ptr<Window>> out;
   for (auto& [serial, w] : windows())
@@ -402,14 +413,7 @@ bool GetWindowRect(HWND hwnd, RECT* rect) {
   std::lock_guard<std::mutex> lock(mu());
   auto w = find_local(hwnd);
   if (!w) return false;
-  RECT r = w->rect;
-  for (auto p = find_local(w->parent); p; p = find_local(p->parent)) {
-    r.left += p->rect.left;
-    r.right += p->rect.left;
-    r.top += p->rect.top;
-    r.bottom += p->rect.top;
-  }
-  *rect = r;
+  *rect = screen_rect(*w);
   return true;
 }
 
@@ -699,14 +703,7 @@ bool take_update(HWND hwnd, RECT* update, RECT* window_rect, bool* erase) {
   *erase = w->needs_paint && w->erase;
   w->needs_paint = false;
   w->erase = false;
-  RECT r = w->rect;
-  for (auto p = find_local(w->parent); p; p = find_local(p->parent)) {
-    r.left += p->rect.left;
-    r.right += p->rect.left;
-    r.top += p->rect.top;
-    r.bottom += p->rect.top;
-  }
-  *window_rect = r;
+  *window_rect = screen_rect(*w);
   return true;
 }
 

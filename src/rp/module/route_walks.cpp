@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "rp/module/module_state.h"
@@ -331,9 +332,12 @@ int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t fro
   return 0;
 }
 
-}  // namespace
-
-int32_t tmq_hc_rp_GetRouteSection(int32_t start, int32_t length, TmqMapPoint* points, int32_t* count) {
+// The points of the held route between two distances along it, for at most
+// *count points (*count then says how many were written). Under the guidance
+// lock, `span(state, list, ruler, &from, &to)` picks the distances, or answers
+// with a value to end there.
+template <typename Span>
+int32_t held_route_points(TmqMapPoint* points, int32_t* count, Span span) {
   if (points == nullptr || count == nullptr || *count < 1) return kRpmBadArgument;
   const int32_t capacity = *count;
   *count = 0;
@@ -343,29 +347,35 @@ int32_t tmq_hc_rp_GetRouteSection(int32_t start, int32_t length, TmqMapPoint* po
   const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
   if (list.entries.empty()) return -1;
   RouteRuler ruler(list);
-  int32_t vehicle = 0;
-  if (place_vehicle(*s, list, 0, &vehicle) != 0) vehicle = 0;
-  const int64_t from = ruler.EntryStart(vehicle) + std::max(start, 0);
-  const int64_t to = from + std::max(length, 0);
-  if (from > ruler.total()) return 0;
+  int64_t from = 0, to = 0;
+  if (const std::optional<int32_t> answer = span(*s, list, ruler, &from, &to)) return *answer;
   return cut_section(list, ruler, from, to, points, capacity, count);
 }
 
+}  // namespace
+
+int32_t tmq_hc_rp_GetRouteSection(int32_t start, int32_t length, TmqMapPoint* points, int32_t* count) {
+  return held_route_points(
+      points, count,
+      [&](const TmqHcRpState& s, const TmqRouteLinkList& list, RouteRuler& ruler, int64_t* from, int64_t* to) {
+        int32_t vehicle = 0;
+        if (place_vehicle(s, list, 0, &vehicle) != 0) vehicle = 0;
+        *from = ruler.EntryStart(vehicle) + std::max(start, 0);
+        *to = *from + std::max(length, 0);
+        return *from > ruler.total() ? std::optional<int32_t>(0) : std::nullopt;
+      });
+}
+
 int32_t tmq_hc_rp_GetRoutePointsAhead(int32_t mode, int32_t maxDistance, TmqMapPoint* points, int32_t* count) {
-  if (points == nullptr || count == nullptr || *count < 1) return kRpmBadArgument;
-  const int32_t capacity = *count;
-  *count = 0;
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
-  GuidanceHold hold;
-  const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
-  if (list.entries.empty()) return -1;
-  RouteRuler ruler(list);
-  int32_t vehicle = 0;
-  if (place_vehicle(*s, list, mode, &vehicle) != 0) return 1;
-  const int64_t from = ruler.EntryStart(vehicle);
-  const int64_t to = maxDistance < 0 ? INT64_MAX / 2 : from + maxDistance;
-  return cut_section(list, ruler, from, to, points, capacity, count);
+  return held_route_points(
+      points, count,
+      [&](const TmqHcRpState& s, const TmqRouteLinkList& list, RouteRuler& ruler, int64_t* from, int64_t* to) {
+        int32_t vehicle = 0;
+        if (place_vehicle(s, list, mode, &vehicle) != 0) return std::optional<int32_t>(1);
+        *from = ruler.EntryStart(vehicle);
+        *to = maxDistance < 0 ? INT64_MAX / 2 : *from + maxDistance;
+        return std::optional<int32_t>();
+      });
 }
 
 int32_t tmq_hc_rp_LocateVehicle(const TmqMapPoint* position, int32_t* entry, int32_t* linkNumber, int32_t* along) {

@@ -78,6 +78,20 @@ inline void StoreBorderDepth(const TmqMapWindow& w, int16_t* stored, int16_t z) 
   if (stored != nullptr && (w.depthFlags & kDepthWrite) != 0) *stored = z;
 }
 
+// A solid fill pixel (its tests passed): mixed over the underlay with the
+// fill depth rule while blendSource is 1, else the plain colour and depth.
+template <class Px>
+inline void StoreSolidFill(const TmqMapWindow& w, ptrdiff_t idx, uint8_t* p, int16_t* stored, int16_t z,
+                           typename Px::Value fill) {
+  if (w.blendSource == 1) {
+    Px::Store(p, MixUnderlay<Px>(w, idx, fill) & ~1u);
+    StoreFillDepth(w, stored, z);
+  } else {
+    Px::Store(p, fill & ~1u);
+    StoreBorderDepth(w, stored, z);
+  }
+}
+
 // True when a fill pixel's tests pass and nothing but the pixel is written: no
 // scroll strips, no depth test or write, no underlay mixing. Fill writers then
 // store their colour rule alone.

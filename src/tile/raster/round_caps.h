@@ -45,13 +45,7 @@ inline void ThickEdgeFillPixel(const TmqTileRenderer& r, const TmqMapWindow& w, 
     Px::Store(p, out & ~1u);
     return;
   }
-  if (w.blendSource == 1) {
-    Px::Store(p, MixUnderlay<Px>(w, idx, fill) & ~1u);
-    StoreFillDepth(w, stored, z);
-  } else {
-    Px::Store(p, fill & ~1u);
-    StoreBorderDepth(w, stored, z);
-  }
+  StoreSolidFill<Px>(w, idx, p, stored, z, fill);
 }
 
 // An x-major edge walked column by column, filled towards the limit row centre_y.
@@ -145,14 +139,8 @@ void CapSpan(const TmqMapWindow& w, int64_t left, int64_t right, int64_t top, in
       int16_t* stored = DepthAt(w, idx);
       if (DepthTestFails(w, stored, z)) continue;
       uint8_t* p = w.pixelBuffer + idx * Px::kBytes;
-      if (w.blendSource == 1) {
-        if (MixedOnceFails(w, stored)) continue;
-        Px::Store(p, MixUnderlay<Px>(w, idx, fill) & ~1u);
-        StoreFillDepth(w, stored, z);
-      } else {
-        Px::Store(p, fill & ~1u);
-        StoreBorderDepth(w, stored, z);
-      }
+      if (MixedOnceFails(w, stored)) continue;
+      StoreSolidFill<Px>(w, idx, p, stored, z, fill);
     }
   }
 }

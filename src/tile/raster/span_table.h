@@ -179,13 +179,7 @@ inline void SpanFillPixel(const TmqMapWindow& w, int64_t x, int64_t y, int16_t z
   int16_t* stored = DepthAt(w, idx);
   if (DepthTestFails(w, stored, z) || MixedOnceFails(w, stored)) return;
   uint8_t* p = w.pixelBuffer + idx * Px::kBytes;
-  if (w.blendSource == 1) {
-    Px::Store(p, MixUnderlay<Px>(w, idx, fill) & ~1u);
-    StoreFillDepth(w, stored, z);
-  } else {
-    Px::Store(p, fill & ~1u);
-    StoreBorderDepth(w, stored, z);
-  }
+  StoreSolidFill<Px>(w, idx, p, stored, z, fill);
 }
 
 // Fills between the bounds of every entry that holds both: by columns (a column

@@ -277,10 +277,13 @@ void rebuild_categories(const TmqAddressBookState& s, TmqAddressEntry& e, const 
   addr_flags::set_category_count(e, static_cast<int>(mapped.size()));
 }
 
-void empty_deleted_lists(TmqAddressBookState& s) {
+// Empties both lists of deleted identifiers; answers whether they held any.
+bool empty_deleted_lists(TmqAddressBookState& s) {
+  const bool held = s.deletedCategoryCount > 0 || s.deletedEntryCount > 0;
   if (s.deletedCategoryCount > 0) s.flags |= addr_state::kDeletedCategoriesChanged;
   if (s.deletedEntryCount > 0) s.flags |= addr_state::kDeletedEntriesChanged;
   s.deletedCategoryCount = s.deletedEntryCount = 0;
+  return held;
 }
 
 // Removes local category i: every entry drops it (entries that held it are
@@ -511,19 +514,11 @@ int tmq_ud_addr_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
   tmq_ud_WriteSection(header, addr_file::descriptor(addr_file::kEntries), static_cast<uint16_t>(s.entryCount),
                       static_cast<uint16_t>(s.entryCapacity), kAddrHeaderLength + categoryBytes,
                       static_cast<uint32_t>(entries.size()), entries.data(), entries.size());
-  int result = kUdOk;
-  if (fill) {
-    const bool listedIds = s.deletedCategoryCount > 0 || s.deletedEntryCount > 0;
-    empty_deleted_lists(s);
-    if (!matches || listedIds) tmq_ud_BackupOrRestore(kAddrFileName, kUdBackupAddressBook, 1);
-    const bool pending = (s.flags & addr_state::kSectionBits) != 0 || s.dirtyStart != kAddrDirtyClean;
-    uint8_t written[2 * kUdTimeTextSize];
-    result = tmq_ud_addr_WriteFile(nullptr, written);
-    if (pending && result == kUdOk) std::memcpy(header + kUdHeaderCreated, written, sizeof written);
-  } else if (!matches) {
-    tmq_ud_TimeText(header + kUdHeaderCreated);
-    tmq_ud_TimeText(header + kUdHeaderWritten);
-  }
+  const bool listedIds = fill && empty_deleted_lists(s);
+  const bool pending = (s.flags & addr_state::kSectionBits) != 0 || s.dirtyStart != kAddrDirtyClean;
+  const int result = tmq_ud_StampCompactImage(header, fill, !matches || listedIds, kAddrFileName, kUdBackupAddressBook,
+                                              pending, 2 * kUdTimeTextSize,
+                                              [](uint8_t* written) { return tmq_ud_addr_WriteFile(nullptr, written); });
   tmq_ud_BuildHeader(header, kind_name(), kAddrHeaderLength, kVersionA, kVersionStamped);
   std::vector<uint8_t> body(categories);
   body.insert(body.end(), entries.begin(), entries.end());

@@ -172,22 +172,9 @@ int tmq_ud_cam_Save() {
 
 void tmq_ud_InstallUserCameraApi(TmqUserCameraApi* t) {
   if (t == nullptr) return;
-  TmqProc* slot = t->slot;
-  slot[0] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_FindNear>::call);
-  slot[1] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_FindByName>::call);
-  slot[2] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_Add>::call);
-  slot[3] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_Delete>::call);
-  slot[4] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_GetCount>::call);
-  slot[5] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_GetItem>::call);
-  slot[6] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_SetItem>::call);
-  slot[7] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_Save>::call);
-  slot[8] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_Reset>::call);
-  slot[9] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_Clear>::call);
-  slot[10] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_GetSyncStamp>::call);
-  slot[11] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_GetExportSize>::call);
-  slot[12] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_ExportPart>::call);
-  slot[13] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_SetSyncState>::call);
-  slot[14] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_ImportMerge>::call);
-  slot[15] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_FindByRecordId>::call);
-  slot[16] = tmq_AsProc(TmqUdLocked<tmq_ud_cam_FindByNameNear>::call);
+  // In slot order.
+  tmq_ud_PutLocked<tmq_ud_cam_FindNear, tmq_ud_cam_FindByName, tmq_ud_cam_Add, tmq_ud_cam_Delete, tmq_ud_cam_GetCount,
+                   tmq_ud_cam_GetItem, tmq_ud_cam_SetItem, tmq_ud_cam_Save, tmq_ud_cam_Reset, tmq_ud_cam_Clear,
+                   tmq_ud_cam_GetSyncStamp, tmq_ud_cam_GetExportSize, tmq_ud_cam_ExportPart, tmq_ud_cam_SetSyncState,
+                   tmq_ud_cam_ImportMerge, tmq_ud_cam_FindByRecordId, tmq_ud_cam_FindByNameNear>(t);
 }

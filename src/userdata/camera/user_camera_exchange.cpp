@@ -6,6 +6,7 @@
 
 #include "userdata/camera/user_cameras.h"
 #include "userdata/store/exchange_image.h"
+#include "userdata/store/list_exchange.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -23,6 +24,10 @@ constexpr TmqUdExchangeLayout kLayout{kKindName,
                                       user_camera::kSizeV0,
                                       /*compactListsDeletions=*/true};
 static_assert(kUserCameraIdOffset == kUserCameraHeaderLength);
+// An identifier is made over the fields a caller sets.
+constexpr TmqUdSyncFields<TmqUserCamera, uint32_t> kFields{
+    &TmqUserCamera::recordId,    &TmqUserCamera::modified, &TmqUserCamera::flags, kUserCameraChanged,
+    &TmqUserCamera::changeStamp, tmq_ud_cam_EncodeRecord,  user_camera::kSize,    user_camera::kSettable};
 
 TmqUserCameraState* S() { return tmq_ud_cam_GetState(); }
 bool present() { return S()->cameras != nullptr; }
@@ -114,36 +119,11 @@ int tmq_ud_cam_ExportPart(uint32_t since, const char* selector, uint8_t* image, 
   if (!present()) return kUdNotSetUp;
   if (image == nullptr && size == nullptr) return tmq_ud_CheckExportRange(&s->sync.job, since, selector, nullptr);
   if (image == nullptr || size == nullptr || *size < tmq_ud_cam_GetSize(0)) return kUdBadArgument;
-  const bool selective = since != 0 || selector != nullptr;
-  uint32_t threshold = 0;
-  if (selective) {
-    if (tmq_ud_CheckExportRange(&s->sync.job, since, selector, &threshold) != kUdOk) return kUdNothing;
-    if (const int r = tmq_ud_cam_WriteFile(); r != kUdOk) return r;
-    for (int i = 0; i < s->count; ++i) {
-      TmqUserCamera& c = s->cameras[i];
-      if (c.recordId != 0) continue;
-      uint8_t bytes[user_camera::kSize];
-      tmq_ud_cam_EncodeRecord(c, bytes);
-      c.recordId = tmq_ud_MakeIdAtStamp(c.modified, bytes, user_camera::kSettable);
-      tmq_ud_cam_MarkChanged(i, 1);
-    }
-  }
-  auto put = [&](int i, uint8_t* at) {
-    TmqUserCamera& c = s->cameras[i];
-    const bool flagged = (c.flags & kUserCameraChanged) != 0;
-    if (selective && flagged) {
-      c.flags &= ~kUserCameraChanged;
-      tmq_ud_cam_MarkChanged(i, 1);
-    }
-    if (selective && !tmq_ud_RecordExported(flagged, c.changeStamp, threshold)) return false;
-    tmq_ud_cam_EncodeRecord(c, at);
-    return true;
-  };
-  const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
-  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
-  if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->idsDirty);
-  *size = length;
-  return kUdOk;
+  const TmqUdListParts<TmqUserCamera> parts{s->cameras,    s->count,     s->capacity,
+                                            &s->deletions, &s->idsDirty, &s->sync.job};
+  return tmq_ud_ExportChanges(
+      kLayout, kFields, parts, since, selector, image, size, tmq_ud_cam_WriteFile,
+      [](int i) { tmq_ud_cam_MarkChanged(i, 1); }, [](uint8_t*) {});
 }
 
 int tmq_ud_cam_SetSyncState(int success) {

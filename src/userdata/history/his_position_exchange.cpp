@@ -9,6 +9,7 @@
 #include "core/digest.h"
 #include "userdata/history/his_position_store.h"
 #include "userdata/store/exchange_image.h"
+#include "userdata/store/list_exchange.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
 #include "util/md5.h"
@@ -23,8 +24,18 @@ constexpr TmqUdExchangeLayout kLayout{kKindName,
                                       his_pos_item::kSize,
                                       his_pos_item_v0::kSize,
                                       /*compactListsDeletions=*/true};
-// What a record identifier is made over: everything before the identifier.
-constexpr size_t kIdCovered = his_pos_item::kCloudId;
+// Start points get no cloud identifier; an identifier is made over
+// everything before it.
+constexpr TmqUdSyncFields<TmqHisPosItem, uint32_t> kFields{
+    &TmqHisPosItem::cloudId,
+    &TmqHisPosItem::stamp,
+    &TmqHisPosItem::flags,
+    kHisPosChanged,
+    &TmqHisPosItem::changeNumber,
+    tmq_ud_hispos_EncodeItem,
+    his_pos_item::kSize,
+    his_pos_item::kCloudId,
+    [](const TmqHisPosItem& e) { return tmq_ud_hispos_Kind(e.flags) == kHisPosStart; }};
 
 TmqHisPosState* S() { return tmq_ud_hispos_GetState(); }
 bool set_up() { return S()->entries != nullptr; }
@@ -39,17 +50,10 @@ std::vector<uint8_t> encode_all(const TmqHisPosState* s) {
   return out;
 }
 
-// Gives a place its cloud identifier (start points get none).
-template <typename MakeId>
-void give_identifiers(TmqHisPosState* s, MakeId make) {
-  for (int i = 0; i < s->count; ++i) {
-    TmqHisPosItem& e = s->entries[i];
-    if (e.cloudId != 0 || tmq_ud_hispos_Kind(e.flags) == kHisPosStart) continue;
-    uint8_t bytes[his_pos_item::kSize];
-    tmq_ud_hispos_EncodeItem(e, bytes);
-    e.cloudId = make(e, bytes);
-    tmq_ud_hispos_MarkDirty(s, i, 1);
-  }
+void mark(TmqHisPosState* s, int i) { tmq_ud_hispos_MarkDirty(s, i, 1); }
+
+TmqUdListParts<TmqHisPosItem> parts(TmqHisPosState* s) {
+  return {s->entries, s->count, s->capacity, &s->deletions, &s->deletionsDirty, &s->sync.job};
 }
 
 // Place i of an image, widened from the oldest form.
@@ -81,15 +85,11 @@ void drop_unlisted(TmqHisPosState* s, int i) {
 // Local places with an identifier that the other side no longer holds go.
 template <typename Holds>
 void drop_unheld(TmqHisPosState* s, Holds holds) {
-  for (int i = s->count - 1; i >= 0; --i)
-    if (s->entries[i].cloudId != 0 && !holds(s->entries[i].cloudId)) drop_unlisted(s, i);
+  tmq_ud_DropUnheld(kFields, s->entries, s->count, holds, [s](int i) { drop_unlisted(s, i); });
 }
 
 int find_by_id(const TmqHisPosState* s, uint32_t id, int among) {
-  if (id == 0) return -1;
-  for (int i = 0; i < among; ++i)
-    if (s->entries[i].cloudId == id) return i;
-  return -1;
+  return tmq_ud_FindById(kFields, s->entries, among, id);
 }
 
 void raise_generation(TmqHisPosState* s, uint32_t g) {
@@ -184,13 +184,8 @@ int merge_service(TmqHisPosState* s, const TmqUdExchangeImage& in) {
 
 int tmq_ud_hispos_LoadFromBuffer(const uint8_t* image, uint32_t size) {
   TmqHisPosState* s = S();
-  if (image == nullptr || size < kHisPosHeaderLength) return kUdBadArgument;
-  if (!set_up()) return kUdNotReady;
   TmqUdExchangeImage in;
-  if (const int r = tmq_ud_ReadExchangeImage(image, size, kLayout, {kUdExchangeOld, kUdExchangeStamped},
-                                             /*coverBySize=*/true, &in);
-      r != kUdOk)
-    return r;
+  if (const int r = tmq_ud_ReadCompactImage(image, size, kLayout, set_up(), &in); r != kUdOk) return r;
   // The image is the authority: places it no longer carries go.
   drop_unheld(s, [&](uint32_t id) {
     for (int k = 0; k < in.recordCount; ++k)
@@ -237,10 +232,7 @@ int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) 
   if (!set_up()) return kUdNotReady;
   const bool fill = buffer != nullptr && size != nullptr && *size >= tmq_ud_hispos_GetFileSize();
   if (!fill && crc == nullptr) return kUdBadArgument;
-  if (fill) {
-    give_identifiers(
-        s, [](TmqHisPosItem& e, const uint8_t* bytes) { return tmq_ud_MakeStampedId(e.stamp, bytes, kIdCovered); });
-  }
+  if (fill) tmq_ud_GiveIds(kFields, s->entries, s->count, tmq_ud_MakeStampedId, [s](int i) { mark(s, i); });
   // The store file's header, when it checks as the stamped form.
   uint8_t header[kHisPosHeaderLength] = {};
   tmq_ud_StampedStoreHeader(kHisPosFileName, kUdKindHisPosition, header, sizeof header);
@@ -255,19 +247,11 @@ int tmq_ud_hispos_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) 
     tmq_ud_WriteSection(header, kHisPosEntryBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(s->capacity),
                         kHisPosHeaderLength, static_cast<uint32_t>(entries.size()), entries.data(), entries.size());
   };
-  int result = kUdOk;
-  if (fill) {
-    const bool listed = s->deletions.count > 0;
-    tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
-    if (!matches || listed) tmq_ud_BackupOrRestore(kHisPosFileName, kUdBackupHisPosition, 1);
-    uint8_t written[kUdHeaderOwnFields - kUdHeaderCreated];
-    const bool pending = s->dirty.first != kUdDirtyNone || s->headerPending || s->deletionsDirty;
-    result = tmq_ud_hispos_WriteFile(s, written);
-    if (pending && result == kUdOk) std::memcpy(header + kUdHeaderCreated, written, sizeof written);
-  } else if (!matches) {
-    tmq_ud_TimeText(header + kUdHeaderCreated);
-    tmq_ud_TimeText(header + kUdHeaderWritten);
-  }
+  const bool listed = fill && tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
+  const bool pending = s->dirty.first != kUdDirtyNone || s->headerPending || s->deletionsDirty;
+  const int result = tmq_ud_StampCompactImage(header, fill, !matches || listed, kHisPosFileName, kUdBackupHisPosition,
+                                              pending, kUdHeaderOwnFields - kUdHeaderCreated,
+                                              [s](uint8_t* written) { return tmq_ud_hispos_WriteFile(s, written); });
   compact_fields();
   tmq_ud_BuildHeader(header, kKindName, kHisPosHeaderLength, kUdExchangeVersionA, kUdExchangeStamped);
   tmq_ud_EmitCompactImage(header, sizeof header, entries, fill ? buffer : nullptr, size, crc);
@@ -286,31 +270,10 @@ int tmq_ud_hispos_ExportPart(uint32_t since, const char* selector, uint8_t* imag
   if (!set_up()) return kUdNotSetUp;
   if (int answer = 0; !tmq_ud_ChangeExportArgs(&s->sync.job, since, selector, image, size, flag0_size(s), &answer))
     return answer;
-  const bool selective = since != 0 || selector != nullptr;
-  uint32_t threshold = 0;
-  if (selective) {
-    if (tmq_ud_CheckExportRange(&s->sync.job, since, selector, &threshold) != kUdOk) return kUdNothing;
-    if (const int r = tmq_ud_hispos_WriteFile(s, nullptr); r != kUdOk) return r;
-    give_identifiers(
-        s, [](TmqHisPosItem& e, const uint8_t* bytes) { return tmq_ud_MakeIdAtStamp(e.stamp, bytes, kIdCovered); });
-  }
-  auto put = [&](int i, uint8_t* at) {
-    TmqHisPosItem& e = s->entries[i];
-    const bool flagged = (e.flags & kHisPosChanged) != 0;
-    if (selective && flagged) {
-      e.flags &= ~kHisPosChanged;
-      tmq_ud_hispos_MarkDirty(s, i, 1);
-    }
-    if (selective && !tmq_ud_RecordExported(flagged, e.changeNumber, threshold)) return false;
-    tmq_ud_hispos_EncodeItem(e, at);
-    return true;
-  };
-  const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
-  std::memcpy(image + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
-  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
-  if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
-  *size = length;
-  return kUdOk;
+  return tmq_ud_ExportChanges(
+      kLayout, kFields, parts(s), since, selector, image, size, [s] { return tmq_ud_hispos_WriteFile(s, nullptr); },
+      [s](int i) { mark(s, i); },
+      [s](uint8_t* out) { std::memcpy(out + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize); });
 }
 
 int tmq_ud_hispos_SetSyncState(int flag) {
@@ -332,13 +295,8 @@ int tmq_ud_hispos_ImportMerge(const void* data, int32_t size) {
   }
   const bool fromFile = size == -1;
   std::vector<uint8_t> bytes;
-  if (const int r = tmq_ud_MergeInput(data, size, &bytes); r != kUdOk) return r;
   TmqUdExchangeImage in;
-  if (const int r = tmq_ud_ReadExchangeImage(bytes.data(), bytes.size(), kLayout,
-                                             {kUdExchangeOld, kUdExchangeStamped, kUdExchangeSync},
-                                             /*coverBySize=*/false, &in);
-      r != kUdOk)
-    return r;
+  if (const int r = tmq_ud_ReadMergeImage(data, size, kLayout, &bytes, &in); r != kUdOk) return r;
   return fromFile ? merge_file(s, in) : merge_service(s, in);
 }
 

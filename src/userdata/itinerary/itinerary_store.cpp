@@ -376,19 +376,7 @@ int hook_merge(void* store, const void* data, int32_t length) {
   if (length == 0) return tmq_ud_TakeServerStamp(&k.sync.job, data);
   const bool fromFile = length == -1;
   std::vector<uint8_t> bytes;
-  if (fromFile) {
-    uint8_t* b = nullptr;
-    int32_t n = 0;
-    int heap = 0;
-    if (data == nullptr) return kUdBadArgument;
-    if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
-    bytes.assign(b, b + n);
-    tmq_ud_FreeWholeFile(b, heap);
-  } else if (length > 0 && data != nullptr) {
-    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-  } else {
-    return kUdBadArgument;
-  }
+  if (const int r = tmq_ud_MergeInput(data, length, &bytes); r != kUdOk) return r;
   std::vector<Record> incoming;
   std::vector<uint32_t> live;
   if (parse(bytes.data(), bytes.size(), -1, &incoming, &live, nullptr, nullptr) != Parsed::kOk) return kUdCheckFailed;
@@ -741,25 +729,10 @@ int32_t tmq_ud_it_Reload() {
 
 void tmq_ud_it_InstallApi(TmqItineraryApi* t) {
   if (t == nullptr) return;
-  auto put = [t](int slot, TmqProc p) { t->slot[slot] = p; };
-  put(0, tmq_AsProc(TmqUdLocked<tmq_ud_it_FindByName>::call));
-  put(1, tmq_AsProc(TmqUdLocked<tmq_ud_it_Add>::call));
-  put(2, tmq_AsProc(TmqUdLocked<tmq_ud_it_GetCount>::call));
-  put(3, tmq_AsProc(TmqUdLocked<tmq_ud_it_Get>::call));
-  put(4, tmq_AsProc(TmqUdLocked<tmq_ud_it_Update>::call));
-  put(5, tmq_AsProc(TmqUdLocked<tmq_ud_it_Delete>::call));
-  put(6, tmq_AsProc(TmqUdLocked<tmq_ud_it_FindByCloudId>::call));
-  put(7, tmq_AsProc(TmqUdLocked<tmq_ud_it_CloseFile>::call));
-  put(8, tmq_AsProc(TmqUdLocked<tmq_ud_it_Flush>::call));
-  put(9, tmq_AsProc(TmqUdLocked<tmq_ud_it_SelectKind>::call));
-  put(10, tmq_AsProc(TmqUdLocked<tmq_ud_it_GetKind>::call));
-  put(11, tmq_AsProc(TmqUdLocked<tmq_ud_it_GetSyncStamp>::call));
-  put(12, tmq_AsProc(TmqUdLocked<tmq_ud_it_GetExportSize>::call));
-  put(13, tmq_AsProc(TmqUdLocked<tmq_ud_it_ExportPart>::call));
-  put(14, tmq_AsProc(TmqUdLocked<tmq_ud_it_SetSyncState>::call));
-  put(15, tmq_AsProc(TmqUdLocked<tmq_ud_it_ImportMerge>::call));
-  put(16, tmq_AsProc(TmqUdLocked<tmq_ud_it_GetRecordBufferSize>::call));
-  put(17, tmq_AsProc(TmqUdLocked<tmq_ud_it_GetInPlace>::call));
-  put(18, tmq_AsProc(TmqUdLocked<tmq_ud_it_Clear>::call));
-  put(19, tmq_AsProc(TmqUdLocked<tmq_ud_it_Reload>::call));
+  // In slot order.
+  tmq_ud_PutLocked<tmq_ud_it_FindByName, tmq_ud_it_Add, tmq_ud_it_GetCount, tmq_ud_it_Get, tmq_ud_it_Update,
+                   tmq_ud_it_Delete, tmq_ud_it_FindByCloudId, tmq_ud_it_CloseFile, tmq_ud_it_Flush,
+                   tmq_ud_it_SelectKind, tmq_ud_it_GetKind, tmq_ud_it_GetSyncStamp, tmq_ud_it_GetExportSize,
+                   tmq_ud_it_ExportPart, tmq_ud_it_SetSyncState, tmq_ud_it_ImportMerge, tmq_ud_it_GetRecordBufferSize,
+                   tmq_ud_it_GetInPlace, tmq_ud_it_Clear, tmq_ud_it_Reload>(t);
 }

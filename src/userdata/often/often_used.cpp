@@ -521,19 +521,9 @@ int32_t tmq_ud_often_ImportMerge(const void* data, int32_t length) {
   OftenState& s = g_state;
   if (!present()) return kUdNotSetUp;
   if (length == 0) return tmq_ud_TakeServerStamp(&s.sync.job, data);
-  if (data == nullptr || length < -1) return kUdBadArgument;
   const bool fromFile = length == -1;
   std::vector<uint8_t> bytes;
-  if (fromFile) {
-    uint8_t* b = nullptr;
-    int32_t n = 0;
-    int heap = 0;
-    if (const int r = tmq_ud_ReadWholeFile(static_cast<const char*>(data), &b, &n, &heap); r != kUdOk) return r;
-    bytes.assign(b, b + n);
-    tmq_ud_FreeWholeFile(b, heap);
-  } else {
-    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-  }
+  if (const int r = tmq_ud_MergeInput(data, length, &bytes); r != kUdOk) return r;
   TmqUdKindFields f{};
   uint32_t versionB = 0;
   if (const int r = tmq_ud_CheckImage(bytes.data(), bytes.size(), kKind, &f, &versionB); r != kUdOk) return r;
@@ -629,25 +619,11 @@ int32_t tmq_ud_often_GetOldRecordSize() { return int32_t(kOftenUsedAddressBookSi
 
 void tmq_ud_often_InstallApi(TmqOftenUsedApi* t) {
   if (t == nullptr) return;
-  auto put = [t](int slot, TmqProc p) { t->slot[slot] = p; };
-  put(0, tmq_AsProc(TmqUdLocked<tmq_ud_often_GetCount>::call));
-  put(1, tmq_AsProc(TmqUdLocked<tmq_ud_often_BuildView>::call));
-  put(2, tmq_AsProc(TmqUdLocked<tmq_ud_often_GetItem>::call));
-  put(3, tmq_AsProc(TmqUdLocked<tmq_ud_often_SetItem>::call));
-  put(4, tmq_AsProc(TmqUdLocked<tmq_ud_often_Swap>::call));
-  put(5, tmq_AsProc(TmqUdLocked<tmq_ud_often_Delete>::call));
-  put(6, tmq_AsProc(TmqUdLocked<tmq_ud_often_WriteFile>::call));
-  put(7, tmq_AsProc(TmqUdLocked<tmq_ud_often_LoadFromBuffer>::call));
-  put(8, tmq_AsProc(TmqUdLocked<tmq_ud_often_GetFileSize>::call));
-  put(9, tmq_AsProc(TmqUdLocked<tmq_ud_often_ExportToBuffer>::call));
-  put(10, tmq_AsProc(TmqUdLocked<tmq_ud_often_Reset>::call));
-  put(11, tmq_AsProc(TmqUdLocked<tmq_ud_often_Clear>::call));
-  put(12, tmq_AsProc(TmqUdLocked<tmq_ud_often_RestoreBackup>::call));
-  put(13, tmq_AsProc(TmqUdLocked<tmq_ud_often_GetSyncStamp>::call));
-  put(14, tmq_AsProc(TmqUdLocked<tmq_ud_often_GetExportSize>::call));
-  put(15, tmq_AsProc(TmqUdLocked<tmq_ud_often_ExportPart>::call));
-  put(16, tmq_AsProc(TmqUdLocked<tmq_ud_often_SetSyncState>::call));
-  put(17, tmq_AsProc(TmqUdLocked<tmq_ud_often_ImportMerge>::call));
-  put(18, tmq_AsProc(TmqUdLocked<tmq_ud_often_NumberToIndex>::call));
-  put(19, tmq_AsProc(TmqUdLocked<tmq_ud_often_HitTest>::call));
+  // In slot order.
+  tmq_ud_PutLocked<tmq_ud_often_GetCount, tmq_ud_often_BuildView, tmq_ud_often_GetItem, tmq_ud_often_SetItem,
+                   tmq_ud_often_Swap, tmq_ud_often_Delete, tmq_ud_often_WriteFile, tmq_ud_often_LoadFromBuffer,
+                   tmq_ud_often_GetFileSize, tmq_ud_often_ExportToBuffer, tmq_ud_often_Reset, tmq_ud_often_Clear,
+                   tmq_ud_often_RestoreBackup, tmq_ud_often_GetSyncStamp, tmq_ud_often_GetExportSize,
+                   tmq_ud_often_ExportPart, tmq_ud_often_SetSyncState, tmq_ud_often_ImportMerge,
+                   tmq_ud_often_NumberToIndex, tmq_ud_often_HitTest>(t);
 }

@@ -48,6 +48,20 @@ int tmq_ud_ReadExchangeImage(const uint8_t* bytes, size_t length, const TmqUdExc
   return kUdOk;
 }
 
+int tmq_ud_ReadCompactImage(const uint8_t* image, uint32_t size, const TmqUdExchangeLayout& layout, bool ready,
+                            TmqUdExchangeImage* out) {
+  if (image == nullptr || size < layout.headerLength) return kUdBadArgument;
+  if (!ready) return kUdNotReady;
+  return tmq_ud_ReadExchangeImage(image, size, layout, {kUdExchangeOld, kUdExchangeStamped}, /*coverBySize=*/true, out);
+}
+
+int tmq_ud_ReadMergeImage(const void* data, int32_t size, const TmqUdExchangeLayout& layout,
+                          std::vector<uint8_t>* bytes, TmqUdExchangeImage* out) {
+  if (const int r = tmq_ud_MergeInput(data, size, bytes); r != kUdOk) return r;
+  return tmq_ud_ReadExchangeImage(bytes->data(), bytes->size(), layout,
+                                  {kUdExchangeOld, kUdExchangeStamped, kUdExchangeSync}, /*coverBySize=*/false, out);
+}
+
 uint32_t tmq_ud_MakeStampedId(uint8_t* stamp, const uint8_t* encoded, size_t covered) {
   char now[kUdTimeTextSize] = {};
   const uint32_t id = tmq_hc_MakeRecordId(now, encoded, static_cast<uint32_t>(covered));
@@ -103,7 +117,9 @@ bool tmq_ud_SectionHolds(const uint8_t* header, size_t block, const std::vector<
   return std::memcmp(digest, header + block + ud_section::kDigest, 16) == 0;
 }
 
-void tmq_ud_EmptyDeletions(TmqUdDeletedIds* deletions, bool* dirty) {
-  if (deletions->count > 0) *dirty = true;
+bool tmq_ud_EmptyDeletions(TmqUdDeletedIds* deletions, bool* dirty) {
+  const bool held = deletions->count > 0;
+  if (held) *dirty = true;
   deletions->count = 0;
+  return held;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "userdata/store/store_framework.h"
+#include "userdata/ud_status.h"
 #include "util/byte_io.h"
 
 // The versions of an exchange image: A is always 1; B is 0 for the oldest
@@ -57,6 +58,16 @@ struct TmqUdExchangeImage {
 int tmq_ud_ReadExchangeImage(const uint8_t* bytes, size_t length, const TmqUdExchangeLayout& layout,
                              std::initializer_list<uint32_t> versions, bool coverBySize, TmqUdExchangeImage* out);
 
+// Reads a compact image (the stamped or the oldest form) a store loads: 22
+// when there is none or it is shorter than a header, 33 when the store is
+// not `ready`, else as tmq_ud_ReadExchangeImage.
+int tmq_ud_ReadCompactImage(const uint8_t* image, uint32_t size, const TmqUdExchangeLayout& layout, bool ready,
+                            TmqUdExchangeImage* out);
+// Reads an image of any form that a merge takes (as tmq_ud_MergeInput, a
+// file's path when `size` is -1); `bytes` keeps what `out` points into.
+int tmq_ud_ReadMergeImage(const void* data, int32_t size, const TmqUdExchangeLayout& layout,
+                          std::vector<uint8_t>* bytes, TmqUdExchangeImage* out);
+
 // A record's cloud identifier made now over `covered` bytes of its encoding;
 // the making time lands in `stamp` (kUdTimeTextSize bytes, NUL-padded).
 uint32_t tmq_ud_MakeStampedId(uint8_t* stamp, const uint8_t* encoded, size_t covered);
@@ -91,8 +102,9 @@ void tmq_ud_StampedStoreHeader(const char* fileName, TmqUdKind kind, uint8_t* he
 // Whether the digest of a section descriptor is that of `body`.
 bool tmq_ud_SectionHolds(const uint8_t* header, size_t block, const std::vector<uint8_t>& body);
 
-// Empties the list of deleted identifiers, marking it for writing when it held any.
-void tmq_ud_EmptyDeletions(TmqUdDeletedIds* deletions, bool* dirty);
+// Empties the list of deleted identifiers, marking it for writing when it
+// held any; answers whether it did.
+bool tmq_ud_EmptyDeletions(TmqUdDeletedIds* deletions, bool* dirty);
 
 // The body of a synchronisation-form image: an empty header, the deleted
 // identifiers after it, then the records `put(i, at)` writes at `at` for each
@@ -116,4 +128,27 @@ uint32_t tmq_ud_PlaceChangeImage(uint8_t* image, const TmqUdExchangeLayout& layo
   tmq_ud_WriteSection(image, layout.recordBlock, static_cast<uint16_t>(n), static_cast<uint16_t>(capacity), recordsAt,
                       recordBytes, image + recordsAt, recordBytes);
   return recordsAt + recordBytes;
+}
+
+// The creation and write stamps of a compact image's header. An export that
+// fills its buffer (`fill`) backs the store's file up when the image differs
+// from it, then writes the store through `write(written)`; when that had
+// anything to write (`pending`), the image takes the file's new stamps,
+// `stampBytes` from the creation stamp. A size query stamps a differing image
+// now. Answers the write's result (0 for a size query).
+template <typename Write>
+int tmq_ud_StampCompactImage(uint8_t* header, bool fill, bool differs, const char* fileName, int backupKind,
+                             bool pending, size_t stampBytes, Write write) {
+  if (!fill) {
+    if (differs) {
+      tmq_ud_TimeText(header + kUdHeaderCreated);
+      tmq_ud_TimeText(header + kUdHeaderWritten);
+    }
+    return kUdOk;
+  }
+  if (differs) tmq_ud_BackupOrRestore(fileName, backupKind, 1);
+  std::vector<uint8_t> written(stampBytes);
+  const int result = write(written.data());
+  if (pending && result == kUdOk) std::memcpy(header + kUdHeaderCreated, written.data(), stampBytes);
+  return result;
 }

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/api_tables.h"
 #include "core/cloud_sync.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_header.h"
@@ -43,6 +44,14 @@ struct TmqUdLocked<Fn> {
       return Fn(args...);
   }
 };
+// Fills every slot of a table with the operations in slot order, each run
+// under the user-data lock.
+template <auto... Fns, size_t N>
+void tmq_ud_PutLocked(TmqProcTable<N>* table) {
+  static_assert(sizeof...(Fns) == N, "one operation for every slot");
+  size_t i = 0;
+  ((table->slot[i++] = tmq_AsProc(TmqUdLocked<Fns>::call)), ...);
+}
 
 // Whether the stores run in the user-data catalogue mode (synchronisation
 // form of the headers, the itinerary store enabled).

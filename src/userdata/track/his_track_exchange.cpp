@@ -9,6 +9,7 @@
 
 #include "core/digest.h"
 #include "userdata/store/exchange_image.h"
+#include "userdata/store/list_exchange.h"
 #include "userdata/track/his_track_store.h"
 #include "userdata/ud_status.h"
 #include "util/byte_io.h"
@@ -25,8 +26,10 @@ constexpr TmqUdExchangeLayout kLayout{kKindName,
                                       kHisTrackRecordSize,
                                       kHisTrackRecordSizeV0,
                                       /*compactListsDeletions=*/false};
-// What a record identifier is made over: the name, flags, count and points.
-constexpr size_t kIdCovered = kHisTrackCloudId;
+// An identifier is made over the name, flags, count and points.
+constexpr TmqUdSyncFields<TmqHisTrack, uint16_t> kFields{
+    &TmqHisTrack::cloudId,      &TmqHisTrack::stamp,       &TmqHisTrack::flags, kHisTrackChanged,
+    &TmqHisTrack::changeNumber, tmq_ud_track_EncodeRecord, kHisTrackRecordSize, kHisTrackCloudId};
 
 // The older "Quelvard Navi HistoryTrack" import form.
 constexpr const char* kNaviFormName = "Quelvard Navi HistoryTrack";
@@ -99,22 +102,18 @@ void drop_unlisted(TmqHisTrackState* s, int i) {
 }
 
 int find_by_id(const TmqHisTrackState* s, uint32_t id, int among) {
-  if (id == 0) return -1;
-  for (int i = 0; i < among; ++i)
-    if (s->tracks[i].cloudId == id) return i;
-  return -1;
+  return tmq_ud_FindById(kFields, s->tracks, among, id);
 }
 
-template <typename MakeId>
-void give_identifiers(TmqHisTrackState* s, MakeId make) {
-  for (int i = 0; i < s->count; ++i) {
-    TmqHisTrack& t = s->tracks[i];
-    if (t.cloudId != 0) continue;
-    std::vector<uint8_t> bytes(kHisTrackRecordSize);
-    tmq_ud_track_EncodeRecord(t, bytes.data());
-    t.cloudId = make(t, bytes.data());
-    tmq_ud_track_MarkDirty(s, i, 1);
-  }
+template <typename Holds>
+void drop_unheld(TmqHisTrackState* s, Holds holds) {
+  tmq_ud_DropUnheld(kFields, s->tracks, s->count, holds, [s](int i) { drop_unlisted(s, i); });
+}
+
+void mark(TmqHisTrackState* s, int i) { tmq_ud_track_MarkDirty(s, i, 1); }
+
+TmqUdListParts<TmqHisTrack> parts(TmqHisTrackState* s) {
+  return {s->tracks, s->count, s->capacity, &s->deletions, &s->deletionsDirty, &s->sync.job};
 }
 
 }  // namespace
@@ -220,20 +219,13 @@ int tmq_ud_track_GetFileSize() {
 
 int tmq_ud_track_LoadFromBuffer(const uint8_t* image, uint32_t size) {
   TmqHisTrackState* s = S();
-  if (image == nullptr || size < kHisTrackHeaderLength) return kUdBadArgument;
-  if (!set_up()) return kUdNotReady;
   TmqUdExchangeImage in;
-  if (const int r = tmq_ud_ReadExchangeImage(image, size, kLayout, {kUdExchangeOld, kUdExchangeStamped},
-                                             /*coverBySize=*/true, &in);
-      r != kUdOk)
-    return r;
+  if (const int r = tmq_ud_ReadCompactImage(image, size, kLayout, set_up(), &in); r != kUdOk) return r;
   const std::vector<TmqHisTrack> tracks = tracks_of(in);
   // The image is the authority: tracks it no longer carries go.
-  for (int i = s->count - 1; i >= 0; --i) {
-    const uint32_t id = s->tracks[i].cloudId;
-    if (id != 0 && std::none_of(tracks.begin(), tracks.end(), [&](const TmqHisTrack& t) { return t.cloudId == id; }))
-      drop_unlisted(s, i);
-  }
+  drop_unheld(s, [&](uint32_t id) {
+    return std::any_of(tracks.begin(), tracks.end(), [&](const TmqHisTrack& t) { return t.cloudId == id; });
+  });
   const int before = s->count;
   for (TmqHisTrack t : tracks) {
     int at = find_by_id(s, t.cloudId, before);
@@ -256,8 +248,7 @@ int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
   const bool fill = buffer != nullptr && size != nullptr && *size >= tmq_ud_track_GetFileSize();
   if (!fill && crc == nullptr) return kUdBadArgument;
   if (fill) {
-    give_identifiers(
-        s, [](TmqHisTrack& t, const uint8_t* bytes) { return tmq_ud_MakeStampedId(t.stamp, bytes, kIdCovered); });
+    tmq_ud_GiveIds(kFields, s->tracks, s->count, tmq_ud_MakeStampedId, [s](int i) { mark(s, i); });
     for (int i = 0; i < s->count; ++i) {
       if (!(s->tracks[i].flags & kHisTrackChanged)) continue;
       s->tracks[i].flags &= static_cast<uint16_t>(~kHisTrackChanged);
@@ -271,19 +262,11 @@ int tmq_ud_track_ExportToBuffer(uint8_t* buffer, int32_t* size, uint32_t* crc) {
   std::memset(header + kHisTrackRecordingBlock, 0, kHisTrackTrackBlock - kHisTrackRecordingBlock);
   tmq_ud_WriteSection(header, kHisTrackTrackBlock, static_cast<uint16_t>(s->count), static_cast<uint16_t>(s->capacity),
                       kHisTrackHeaderLength, static_cast<uint32_t>(tracks.size()), tracks.data(), tracks.size());
-  int result = kUdOk;
-  if (fill) {
-    const bool listed = s->deletions.count > 0;
-    tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
-    if (!matches || listed) tmq_ud_BackupOrRestore(kHisTrackFileName, kUdBackupHisTrack, 1);
-    uint8_t written[kHisTrackRecordingBlock - kUdHeaderCreated];
-    const bool pending = s->dirty.first != kUdDirtyNone || s->headerPending || s->recordingDirty || s->deletionsDirty;
-    result = tmq_ud_track_WriteFile(s, written);
-    if (pending && result == kUdOk) std::memcpy(header + kUdHeaderCreated, written, sizeof written);
-  } else if (!matches) {
-    tmq_ud_TimeText(header + kUdHeaderCreated);
-    tmq_ud_TimeText(header + kUdHeaderWritten);
-  }
+  const bool listed = fill && tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
+  const bool pending = s->dirty.first != kUdDirtyNone || s->headerPending || s->recordingDirty || s->deletionsDirty;
+  const int result = tmq_ud_StampCompactImage(header, fill, !matches || listed, kHisTrackFileName, kUdBackupHisTrack,
+                                              pending, kHisTrackRecordingBlock - kUdHeaderCreated,
+                                              [s](uint8_t* written) { return tmq_ud_track_WriteFile(s, written); });
   tmq_ud_BuildHeader(header, kKindName, kHisTrackHeaderLength, kUdExchangeVersionA, kUdExchangeStamped);
   tmq_ud_EmitCompactImage(header, sizeof header, tracks, fill ? buffer : nullptr, size, crc);
   return result;
@@ -302,31 +285,12 @@ int tmq_ud_track_ExportPart(uint32_t since, const char* selector, uint8_t* image
   if (int answer = 0;
       !tmq_ud_ChangeExportArgs(&s->sync.job, since, selector, image, size, tmq_ud_track_GetExportSize(0), &answer))
     return answer;
-  const bool selective = since != 0 || selector != nullptr;
-  uint32_t threshold = 0;
-  if (selective) {
-    if (tmq_ud_CheckExportRange(&s->sync.job, since, selector, &threshold) != kUdOk) return kUdNothing;
-    if (const int r = tmq_ud_track_WriteFile(s, nullptr); r != kUdOk) return r;
-    give_identifiers(
-        s, [](TmqHisTrack& t, const uint8_t* bytes) { return tmq_ud_MakeIdAtStamp(t.stamp, bytes, kIdCovered); });
-  }
-  auto put = [&](int i, uint8_t* at) {
-    TmqHisTrack& t = s->tracks[i];
-    const bool flagged = (t.flags & kHisTrackChanged) != 0;
-    if (selective && flagged) {
-      t.flags &= static_cast<uint16_t>(~kHisTrackChanged);
-      tmq_ud_track_MarkDirty(s, i, 1);
-    }
-    if (selective && !tmq_ud_RecordExported(flagged, t.changeNumber, threshold)) return false;
-    tmq_ud_track_EncodeRecord(t, at);
-    return true;
-  };
-  const uint32_t length = tmq_ud_PlaceChangeImage(image, kLayout, s->deletions, s->capacity, s->count, put);
-  tmq_ud_WriteSection(image, kHisTrackRecordingBlock, 0, 0, kHisTrackHeaderLength, 0, nullptr, 0);
-  tmq_ud_SealChangeImage(image, kLayout, &s->sync.job);
-  if (selective) tmq_ud_EmptyDeletions(&s->deletions, &s->deletionsDirty);
-  *size = length;
-  return kUdOk;
+  return tmq_ud_ExportChanges(
+      kLayout, kFields, parts(s), since, selector, image, size, [s] { return tmq_ud_track_WriteFile(s, nullptr); },
+      [s](int i) { mark(s, i); },
+      [](uint8_t* out) {
+        tmq_ud_WriteSection(out, kHisTrackRecordingBlock, 0, 0, kHisTrackHeaderLength, 0, nullptr, 0);
+      });
 }
 
 int tmq_ud_track_SetSyncState(int flag) {
@@ -343,13 +307,8 @@ int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
   if (size == 0) return tmq_ud_TakeServerStamp(&s->sync.job, data);
   const bool fromFile = size == -1;
   std::vector<uint8_t> bytes;
-  if (const int r = tmq_ud_MergeInput(data, size, &bytes); r != kUdOk) return r;
   TmqUdExchangeImage in;
-  if (const int r = tmq_ud_ReadExchangeImage(bytes.data(), bytes.size(), kLayout,
-                                             {kUdExchangeOld, kUdExchangeStamped, kUdExchangeSync},
-                                             /*coverBySize=*/false, &in);
-      r != kUdOk)
-    return r;
+  if (const int r = tmq_ud_ReadMergeImage(data, size, kLayout, &bytes, &in); r != kUdOk) return r;
   const std::vector<TmqHisTrack> tracks = tracks_of(in);
 
   if (fromFile) {
@@ -384,8 +343,7 @@ int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
         --room;
     if (room < 0) return kUdFull;
   }
-  for (int i = s->count - 1; i >= 0; --i)
-    if (s->tracks[i].cloudId != 0 && !in.lists(s->tracks[i].cloudId)) drop_unlisted(s, i);
+  drop_unheld(s, [&](uint32_t id) { return in.lists(id); });
   const int before = s->count;
   for (const TmqHisTrack& t : tracks) {
     int at = find_by_id(s, t.cloudId, before);
