@@ -7,18 +7,16 @@ touch. Run 2 starts again and shuts down in order.
 
 usage: check_card_removed.py OUTPUT_FOLDER (or its journal.jsonl)
 """
-import os
 import sys
 
-from journey_check import read_journal, run_folder
+from journey_check import numbered_run
 
 
 def main():
-    run = run_folder(__doc__)
-    if run is None:
+    found = numbered_run(__doc__)
+    if found is None:
         return 2
-    events = read_journal(run)
-    number = int(os.path.basename(run))
+    events, number = found
     kinds = {e['kind'] for e in events}
     if number == 1:
         if 'close' in kinds or 'shutdown' in kinds:

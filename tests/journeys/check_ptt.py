@@ -7,18 +7,16 @@ page came up; run 3 plans one after the console's notice.
 
 usage: check_ptt.py OUTPUT_FOLDER (or its journal.jsonl)
 """
-import os
 import sys
 
-from journey_check import read_journal, run_folder
+from journey_check import numbered_run
 
 
 def main():
-    run = run_folder(__doc__)
-    if run is None:
+    found = numbered_run(__doc__)
+    if found is None:
         return 2
-    events = read_journal(run)
-    number = int(os.path.basename(run))
+    events, number = found
     routes = [e for e in events if e['kind'] == 'route']
     if number == 1 and routes:
         print('check_ptt: the running program planned the left destination at once: %s' % routes[0],

@@ -9,18 +9,16 @@ that tells the driver the request failed opens, and no route is planned.
 
 usage: check_requests.py OUTPUT_FOLDER (or its journal.jsonl)
 """
-import os
 import sys
 
-from journey_check import read_journal, run_folder
+from journey_check import numbered_run
 
 
 def main():
-    run = run_folder(__doc__)
-    if run is None:
+    found = numbered_run(__doc__)
+    if found is None:
         return 2
-    events = read_journal(run)
-    number = int(os.path.basename(run))
+    events, number = found
     a1 = next((i for i, e in enumerate(events) if e['kind'] == 'page_open' and e.get('page') == 'A1'), None)
     if a1 is None:
         print('check_requests: the map page never came up', file=sys.stderr)

@@ -4,6 +4,8 @@ run_folder(doc) -> the run's output folder (OUT/N) named by the one argument
 (the folder or a file in it, such as its journal), or None after printing the
 usage `doc` when the arguments are wrong.
 read_journal(folder) -> the run's journal events, in order (dicts).
+numbered_run(doc) -> (events, number) of a run of a journey of several runs
+(its folder OUT/N gives the number), or None as run_folder.
 read_png(path) -> (width, height, rows): rows[y][x] is the pixel's (r, g, b);
 only 8-bit RGB or RGBA PNGs without interlacing (what the launcher writes).
 """
@@ -25,6 +27,13 @@ def run_folder(doc):
 def read_journal(folder):
     with open(os.path.join(folder, 'journal.jsonl'), encoding='utf-8') as f:
         return [json.loads(line) for line in f if line.strip()]
+
+
+def numbered_run(doc):
+    run = run_folder(doc)
+    if run is None:
+        return None
+    return read_journal(run), int(os.path.basename(run))
 
 
 def read_png(path):
