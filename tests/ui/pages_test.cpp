@@ -692,6 +692,37 @@ TEST_F(PagesTest, TheDrawCycleRunsItsHandlersAndPresentsOnce) {
   EXPECT_EQ(draws, 2);
 }
 
+// A page that closes itself from its after-draw handler (a button press of its
+// own) and opens another: the new page takes the freed arena memory, and the
+// rest of the closed page's draw cycle must leave it alone.
+TEST_F(PagesTest, APageClosedByItsOwnAfterDrawIsNotTouchedAgain) {
+  static TmqPageManager* manager = nullptr;
+  static TmqUiHandle opened = nullptr;
+  static bool closedPresented = false;
+  manager = m_;
+  opened = nullptr;
+  closedPresented = false;
+  const TmqPageDescriptor a1 = Descriptor<kA1>();
+  ASSERT_NE(tmq_ui_OpenPage(m_, &a1), nullptr);
+  TmqPageDescriptor b3 = Descriptor<kB3>();
+  b3.OnAfterDraw = [](TmqUiHandle) {
+    tmq_ui_PopPage(manager);
+    static const TmqPageDescriptor next = Descriptor<kB1>();
+    opened = tmq_ui_PushPage(manager, kB1, &next);
+  };
+  b3.OnAfterPresent = [](TmqUiHandle) { closedPresented = true; };
+  TmqUiHandle closing = tmq_ui_OpenPage(m_, &b3);
+  ASSERT_NE(closing, nullptr);
+  EXPECT_EQ(tmq_ui_RedrawAndPresent(m_, 1), 1);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(tmq_ui_GetTopPage(m_), opened);
+  EXPECT_FALSE(closedPresented);
+  // The new page still waits for its first full drawing.
+  EXPECT_TRUE(tmq_ui_Page(opened)->flags & TMQ_PAGE_FULL_REDRAW);
+  EXPECT_EQ(tmq_ui_RedrawAndPresent(m_, 0), 1);
+  EXPECT_FALSE(tmq_ui_Page(opened)->flags & TMQ_PAGE_FULL_REDRAW);
+}
+
 TEST_F(PagesTest, SelectingAnotherPackageReappliesTheLayoutOnActivation) {
   const TmqPageDescriptor a1 = Descriptor<kA1>(), b3 = Descriptor<kB3>();
   TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);

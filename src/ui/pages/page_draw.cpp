@@ -182,9 +182,17 @@ int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present) {
     tmq_ui_SetAreaClip(clipped && !full ? &area : nullptr);
     draw_planes(d, layers, full);
   }
+  // An after-draw handler may close its own page (a button press it makes);
+  // the page's memory is then gone, so nothing of it is touched again. The
+  // manager forgets the page it draws when that page is closed.
+  TmqPageManager* manager = d->manager;
+  const bool tracked = manager != nullptr && manager->state.pageBeingDrawn == page;
+  const auto closed = [&] { return tracked && manager->state.pageBeingDrawn != page; };
   if (d->descriptor.OnAfterDraw != nullptr) d->descriptor.OnAfterDraw(page);
-  if (drawn && present == 1) tmq_ui_PresentMainWindow(d->manager);
+  if (closed()) return 1;
+  if (drawn && present == 1) tmq_ui_PresentMainWindow(manager);
   if (d->descriptor.OnAfterPresent != nullptr) d->descriptor.OnAfterPresent(page);
+  if (closed()) return 1;
   d->flags &= ~TMQ_PAGE_FULL_REDRAW;
   return 1;
 }
