@@ -184,6 +184,9 @@ struct TmqLocMatcher {
   // confirmation from 99.9 % to 93.9 % without noise: it holds the road arrived by
   // for three fixes after every sharp turn).
   uint16_t choice_rules;
+  // Junction modes (kLocJunction* bits): the link-end test also looks for the link
+  // the locked road was entered from behind it.
+  uint16_t junction_mode;
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];
   int32_t nearby_count;

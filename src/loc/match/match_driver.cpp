@@ -500,6 +500,33 @@ void SetAnchorAtEnd(TmqLocMatcher* m, int candidate, int direction) {
                                                   tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]));
 }
 
+// With the entry-behind junction mode: when the road of record `rec` was entered
+// from a link on the match trail at its node behind, where another way meets, that
+// node becomes the anchor and the entry link the locked road, so that the crossing
+// is weighed from there. Never at the node last anchored.
+bool EntryBehind(TmqLocMatcher* m, const TmqLocCandidateRecord& rec) {
+  if ((m->junction_mode & kLocJunctionEntryBehind) == 0) return false;
+  const TmqLinkRef& ref = m->candidates[rec.candidate];
+  int16_t node = 0;
+  TmqMapPoint point{};
+  TmqLinkRef entry{};
+  if (tmq_loc_FindEntryLinkBehind(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), rec.direction,
+                                  m->match_trail, m->anchor.point, &node, &point, &entry) != 1)
+    return false;
+  m->anchor.valid = 1;
+  m->way_on_count = 0;
+  m->anchor.cell = entry.cell_id;
+  m->anchor.link = static_cast<int16_t>(entry.code & 0xFFFF);
+  m->anchor.node = node;
+  m->anchor.point = point;
+  m->anchor_odometer_valid = 0;
+  m->candidates[kLocCandidateMax] = TmqLinkRef{entry.code & 0xFFFF, entry.cell_id};
+  m->locked_cell = entry.cell_id;
+  m->locked_link = static_cast<int16_t>(entry.code & 0xFFFF);
+  m->locked_dir = static_cast<int16_t>((entry.code >> 16) & 7);
+  return true;
+}
+
 // 1 when record r has reached the end of its road in its travel direction.
 int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
   const TmqLocCandidateRecord& rec = m->records[r];
@@ -525,7 +552,7 @@ int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
   const TmqMapPoint exit = pts[forward ? sh.count - 1 : 0];
   const bool near_exit =
       tmq_loc_MetresBetween(rec.point, exit, s->units_per_metre_x, s->units_per_metre_y) < kNearExitMetres;
-  if (!past && remaining > kEndDistance && !near_exit) return 0;
+  if (!past && remaining > kEndDistance && !near_exit) return EntryBehind(m, rec) ? 1 : 0;
   SetAnchorAtEnd(m, rec.candidate, rec.direction);
   return 1;
 }
