@@ -185,7 +185,9 @@ struct TmqLocMatcher {
   // for three fixes after every sharp turn).
   uint16_t choice_rules;
   // Junction modes (kLocJunction* bits): the link-end test also looks for the link
-  // the locked road was entered from behind it.
+  // the locked road was entered from behind it. Off by default: on the noisy Sha
+  // Tin drives it put more fixes on a road beside (55 to 72 of a seed's wrong fixes)
+  // and the Andorra trace gains nothing from it.
   uint16_t junction_mode;
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];
