@@ -80,7 +80,6 @@ TEST_F(PositionJoins, TrackSettingsNeedTheLocationModule) {
   h->locReset(1);  // nothing to reset: no crash
 }
 
-
 // A navigation request of another program, pending from its intake until its
 // hand-over, holds the fix's page work back.
 TEST_F(PositionJoins, CommandBusyWhileARequestIsPending) {

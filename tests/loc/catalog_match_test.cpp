@@ -225,7 +225,6 @@ TEST_F(CatalogRoute, UnreadableRecordIsRefusedAndTheDriveGoesOn) {
   for (const auto& f : r.fixes) EXPECT_FALSE(f.correct && f.link == last.link && f.cell == last.cell);
 }
 
-
 // The route's own links around a point: they join the map's nearby links (a route
 // link the map gives too takes its place, with the record's direction of travel),
 // the links before and after a route link are its neighbours in the route's list,
@@ -241,8 +240,8 @@ TEST_F(CatalogRoute, RouteLinksAroundAPointAndInTheirOrder) {
   const DrawnEngine::Link &ab = links[0], &be = links[1], &eh = links[2], &hi = links[3];
   auto has = [](const TmqLinkRef* refs, int32_t k, const DrawnEngine::Link& l) {
     int times = 0;
-    for (int32_t i = 0; i < k; ++i) times += (refs[i].code & 0xFFFF) == static_cast<uint32_t>(l.link) &&
-                                             refs[i].cell_id == l.cell;
+    for (int32_t i = 0; i < k; ++i)
+      times += (refs[i].code & 0xFFFF) == static_cast<uint32_t>(l.link) && refs[i].cell_id == l.cell;
     return times;
   };
 
@@ -272,9 +271,9 @@ TEST_F(CatalogRoute, RouteLinksAroundAPointAndInTheirOrder) {
                             Adjacent{&ab, 0, {}}, Adjacent{&hi, 1, {}}}) {
     k = 20;
     int16_t self_end = 9;
-    ASSERT_EQ(tmq_loc_GetLinkEndConnections(static_cast<int16_t>(c.link->link), c.link->cell, c.which, refs, &k,
-                                            &self_end),
-              0);
+    ASSERT_EQ(
+        tmq_loc_GetLinkEndConnections(static_cast<int16_t>(c.link->link), c.link->cell, c.which, refs, &k, &self_end),
+        0);
     ASSERT_EQ(k, static_cast<int32_t>(c.want.size())) << c.link->link << " " << c.which;
     for (int32_t i = 0; i < k; ++i) {
       EXPECT_EQ(static_cast<int>(refs[i].code & 0xFFFF), c.want[i]->link);

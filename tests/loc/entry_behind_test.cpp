@@ -76,8 +76,8 @@ TEST(EntryBehind, TheWayInOnTheTrailAtANodeWithAnotherWay) {
     EXPECT_TRUE(at.x == bp.x && at.y == bp.y) << c.what;
     EXPECT_EQ(static_cast<int>(entry.code & 0xFFFF), ab.link) << c.what;
     EXPECT_EQ(entry.cell_id, ab.cell) << c.what;
-    EXPECT_EQ(tmq_loc_RefTravel(entry), 1) << c.what;   // one way, start to end
-    EXPECT_EQ((entry.code >> 16) & 7, 1u) << c.what;  // travelled into b along it
+    EXPECT_EQ(tmq_loc_RefTravel(entry), 1) << c.what;  // one way, start to end
+    EXPECT_EQ((entry.code >> 16) & 7, 1u) << c.what;   // travelled into b along it
   }
 }
 
@@ -90,8 +90,8 @@ TEST(EntryBehind, NoOtherWayAtTheNode) {
   int16_t node = -1;
   TmqMapPoint at{};
   TmqLinkRef entry{};
-  EXPECT_EQ(tmq_loc_FindEntryLinkBehind(bc.cell, static_cast<int16_t>(bc.link), 1,
-                                        TrailOf({{ab, 1}, {bd, 0}, {bd, 1}}), TmqMapPoint{0, 0}, &node, &at, &entry),
+  EXPECT_EQ(tmq_loc_FindEntryLinkBehind(bc.cell, static_cast<int16_t>(bc.link), 1, TrailOf({{ab, 1}, {bd, 0}, {bd, 1}}),
+                                        TmqMapPoint{0, 0}, &node, &at, &entry),
             0);
 }
 

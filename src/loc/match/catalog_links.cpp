@@ -232,8 +232,7 @@ int BoxSearch(int32_t x, int32_t y, int32_t r, int32_t capacity, int32_t* count,
 
 }  // namespace
 
-int tmq_loc_FindCatalogLinksInBox(int32_t x, int32_t y, int32_t r, int32_t capacity, int32_t* count,
-                                  TmqLinkRef* refs) {
+int tmq_loc_FindCatalogLinksInBox(int32_t x, int32_t y, int32_t r, int32_t capacity, int32_t* count, TmqLinkRef* refs) {
   return BoxSearch(x, y, r, capacity, count, refs, BoxRead::kRecord);
 }
 

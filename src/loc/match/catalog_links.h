@@ -41,8 +41,7 @@ inline constexpr int kLocCatBoxNoCells = 4;
 // needs catalogue mode; the second reads each link through the matcher's link
 // reader (the record's attr) and makes no mode test. 0, or the status of the last
 // record that failed to read (that entry skipped); kLocCat* above.
-int tmq_loc_FindCatalogLinksInBox(int32_t x, int32_t y, int32_t r, int32_t capacity, int32_t* count,
-                                  TmqLinkRef* refs);
+int tmq_loc_FindCatalogLinksInBox(int32_t x, int32_t y, int32_t r, int32_t capacity, int32_t* count, TmqLinkRef* refs);
 int tmq_loc_CollectCatalogLinksInBox(int32_t x, int32_t y, int32_t r, int32_t capacity, int32_t* count,
                                      TmqLinkRef* refs);
 // The route entries before (which 0 or -1) and after (which 1 or -1) the link's

@@ -1,9 +1,9 @@
 // Nearby and connected link fetch over the road network.
 #include "loc/match/link_fetch.h"
 
+#include "core/routes.h"
 #include "dal/road_network.h"
 #include "loc/match/catalog_links.h"
-#include "core/routes.h"
 #include "loc/match/link_reader.h"
 
 namespace {

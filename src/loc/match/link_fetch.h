@@ -37,6 +37,6 @@ int tmq_loc_FetchConnectedLinks(int32_t cell, int16_t node, int32_t capacity, in
 int tmq_loc_GetLinkEndConnections(int16_t link, int32_t cell, int16_t which, TmqLinkRef* refs, int32_t* count,
                                   int16_t* self_end);
 // 1 when A leads into B (or A is B), 2 when B leads into A, 0 when they do not
-// connect in a travelable way; along a stored route by the route's order. touch (may be null): bit 0 set when A's end point
-// is the shared one, bit 1 when B's is.
+// connect in a travelable way; along a stored route by the route's order. touch
+// (may be null): bit 0 set when A's end point is the shared one, bit 1 when B's is.
 int tmq_loc_LinkRelation(int32_t cell_a, int16_t link_a, int32_t cell_b, int16_t link_b, int16_t* touch);

@@ -33,8 +33,8 @@ constexpr double kTrustedSpeed = 1.5;  // metres per second: below it the course
 constexpr double kMetresPerSecondPerKnot = 0.5144444;
 constexpr double kEndDistance = 5.0;      // metres before a road's end at which the crossing starts
 constexpr double kNearExitMetres = 30.0;  // the crossing starts when the road's exit is this near
-constexpr double kLostLimit = 15.0;
-constexpr double kTurnRoundExtraMetres = 20.0;  // beyond the chain length: a turn on a road near its end       // metres driven at a crossing without a record before unlocking
+constexpr double kLostLimit = 15.0;       // metres driven at a crossing without a record before unlocking
+constexpr double kTurnRoundExtraMetres = 20.0;  // beyond the chain length: a turn round on a road near its end
 constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
@@ -511,8 +511,8 @@ bool EntryBehind(TmqLocMatcher* m, const TmqLocCandidateRecord& rec) {
   int16_t node = 0;
   TmqMapPoint point{};
   TmqLinkRef entry{};
-  if (tmq_loc_FindEntryLinkBehind(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), rec.direction,
-                                  m->match_trail, m->anchor.point, &node, &point, &entry) != 1)
+  if (tmq_loc_FindEntryLinkBehind(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), rec.direction, m->match_trail,
+                                  m->anchor.point, &node, &point, &entry) != 1)
     return false;
   m->anchor.valid = 1;
   m->way_on_count = 0;
@@ -539,7 +539,8 @@ bool TurnedRound(TmqLocMatcher* m, const TmqLocState* s, const TmqLocCandidateRe
     return false;
   const double limit = m->chains.chain_length + kTurnRoundExtraMetres;
   const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
-  if (m->locked_dir == 1 && tmq_loc_MetresBetween(m->fused, ShapePoint(m, rec.candidate, sh.count - 1), ux, uy) <= limit) {
+  if (m->locked_dir == 1 &&
+      tmq_loc_MetresBetween(m->fused, ShapePoint(m, rec.candidate, sh.count - 1), ux, uy) <= limit) {
     SetAnchorAtEnd(m, rec.candidate, 1);
     return true;
   }
