@@ -225,5 +225,82 @@ TEST_F(CatalogRoute, UnreadableRecordIsRefusedAndTheDriveGoesOn) {
   for (const auto& f : r.fixes) EXPECT_FALSE(f.correct && f.link == last.link && f.cell == last.cell);
 }
 
+// The route's own links around a point: they join the map's nearby links (a route
+// link the map gives too takes its place, with the record's direction of travel),
+// the links before and after a route link are its neighbours in the route's list,
+// and the list's order tells which of two route links leads into the other.
+TEST_F(CatalogRoute, RouteLinksAroundAPointAndInTheirOrder) {
+  const DrawnEngine::Link be_map = net_.link('b', 'e');
+  TmqMapPoint pts[kLocShapeMax];
+  const int32_t n = tmq_loc_ReadShapePoints(be_map.cell, static_cast<int16_t>(be_map.link), pts, kLocShapeMax);
+  ASSERT_GE(n, 2);
+  const TmqMapPoint mid{(pts[0].x + pts[n - 1].x) / 2, (pts[0].y + pts[n - 1].y) / 2};
+  const std::vector<DrawnEngine::Link> links = Store("abehi");
+  ASSERT_EQ(links.size(), 4u);
+  const DrawnEngine::Link &ab = links[0], &be = links[1], &eh = links[2], &hi = links[3];
+  auto has = [](const TmqLinkRef* refs, int32_t k, const DrawnEngine::Link& l) {
+    int times = 0;
+    for (int32_t i = 0; i < k; ++i)
+      times += (refs[i].code & 0xFFFF) == static_cast<uint32_t>(l.link) && refs[i].cell_id == l.cell;
+    return times;
+  };
+
+  // Both box searches find b-e by the middle of it, and not h-i two rows away.
+  TmqLinkRef refs[100];
+  int32_t k = 0;
+  for (auto search : {tmq_loc_FindCatalogLinksInBox, tmq_loc_CollectCatalogLinksInBox}) {
+    EXPECT_EQ(search(mid.x, mid.y, 10, 100, &k, refs), 0);
+    EXPECT_EQ(has(refs, k, be), 1);
+    EXPECT_EQ(has(refs, k, hi), 0);
+    for (int32_t i = 0; i < k; ++i) EXPECT_EQ(tmq_loc_RefTravel(refs[i]), kLocTravelBoth);
+    // A capacity of one stops at the first route link found.
+    EXPECT_EQ(search(mid.x, mid.y, 10, 1, &k, refs), 0);
+    EXPECT_EQ(k, 1);
+  }
+  // The nearby fetch: map and route links; b-e once.
+  EXPECT_EQ(tmq_loc_FetchNearbyLinks(mid.x, mid.y, 10, 100, &k, refs), 3);
+  EXPECT_EQ(has(refs, k, be), 1);
+
+  // Neighbours in the route's list: before, after, both; none before the first.
+  struct Adjacent {
+    const DrawnEngine::Link* link;
+    int16_t which;
+    std::vector<const DrawnEngine::Link*> want;
+  };
+  for (const Adjacent& c : {Adjacent{&be, 0, {&ab}}, Adjacent{&be, 1, {&eh}}, Adjacent{&be, -1, {&ab, &eh}},
+                            Adjacent{&ab, 0, {}}, Adjacent{&hi, 1, {}}}) {
+    k = 20;
+    int16_t self_end = 9;
+    ASSERT_EQ(
+        tmq_loc_GetLinkEndConnections(static_cast<int16_t>(c.link->link), c.link->cell, c.which, refs, &k, &self_end),
+        0);
+    ASSERT_EQ(k, static_cast<int32_t>(c.want.size())) << c.link->link << " " << c.which;
+    for (int32_t i = 0; i < k; ++i) {
+      EXPECT_EQ(static_cast<int>(refs[i].code & 0xFFFF), c.want[i]->link);
+      EXPECT_EQ(tmq_loc_RefTravel(refs[i]), kLocTravelBoth);
+      // The one before meets the link with the end it is left by, the one after
+      // with the end it is entered by.
+      const bool before = c.want[i] == (c.link - 1);
+      const bool end_there = before ? c.want[i]->direction == 0 : c.want[i]->direction != 0;
+      EXPECT_EQ((refs[i].code >> 16) & 1, end_there ? 1u : 0u) << i;
+    }
+    const int16_t want_end = k == 0 ? -1 : c.which == -1 ? 2 : (c.which == 1) == (c.link->direction == 0) ? 1 : 0;
+    EXPECT_EQ(self_end, want_end) << c.link->link << " " << c.which;
+  }
+
+  // The route's order: a-b comes before h-i; a link off the route has none.
+  const DrawnEngine::Link ad = net_.link('a', 'd');
+  const auto l = [](const DrawnEngine::Link& x) { return static_cast<int16_t>(x.link); };
+  EXPECT_EQ(tmq_loc_LinkRelation(ab.cell, l(ab), hi.cell, l(hi), nullptr), 1);
+  EXPECT_EQ(tmq_loc_LinkRelation(hi.cell, l(hi), ab.cell, l(ab), nullptr), 2);
+  EXPECT_EQ(tmq_loc_LinkRelation(ab.cell, l(ab), ad.cell, l(ad), nullptr), 0);
+
+  // Without catalogue mode the first search refuses, the second still reads.
+  tmq_hc_SetCatalogMode(0);
+  EXPECT_EQ(tmq_loc_FindCatalogLinksInBox(mid.x, mid.y, 10, 100, &k, refs), kLocCatBoxModeOff);
+  EXPECT_EQ(k, 0);
+  EXPECT_EQ(tmq_loc_CatalogLinkOrder(ab.cell, l(ab), hi.cell, l(hi)), 0);
+}
+
 }  // namespace
 #endif

@@ -408,6 +408,41 @@ TEST(MatchRecovery, LostStateSwitchesBranchOnlyOnAClearlyBetterHeading) {
   }
 }
 
+// With the turn-round junction mode: a vehicle that turns round on a two-way road
+// near its end starts the crossing at the end it was heading to, and is matched
+// back along the road; without it the road is simply tracked the other way.
+TEST(MatchRecovery, TurnRoundOnATwoWayRoadStartsTheCrossingAtItsEnd) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------------------------b----------c
+                                  |
+                                  |
+                                  d
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b'));
+  // 40 m short of b.
+  const double len = match_drive::GroundMetres(a, b);
+  const double t = (len - 40) / len;
+  const TmqMapPoint turn{static_cast<int32_t>(a.x + t * (b.x - a.x)), static_cast<int32_t>(a.y + t * (b.y - a.y))};
+  // And back to 100 m from a (well short of that end).
+  const double u = 100 / len;
+  const TmqMapPoint back_to{static_cast<int32_t>(a.x + u * (b.x - a.x)), static_cast<int32_t>(a.y + u * (b.y - a.y))};
+  for (const bool on : {false, true}) {
+    Steering st;
+    if (on) st.m.matcher->junction_mode = kLocJunctionTurnRound;
+    st.Drive(a, turn, 90);
+    ASSERT_TRUE(LockedOn(st, ab)) << on;
+    const std::vector<int32_t> back = st.Drive(turn, back_to, 270);
+    std::string seen;
+    for (int32_t k : back) seen += std::to_string(k) + " ";
+    const bool crossing = std::find(back.begin(), back.end(), kMatchAtEnd) != back.end();
+    EXPECT_EQ(crossing, on) << seen;
+    EXPECT_TRUE(LockedOn(st, ab)) << on;
+    EXPECT_EQ(st.m.state->match_dir, net.link('b', 'a').direction == 0 ? 1 : 0) << on;
+  }
+}
+
 TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
   DrawnEngine net{drawn::DrawnMap(R"(
     a-----------------------------------------b

@@ -214,6 +214,9 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   // whether to go on with it (setting config.route_resume, 0 or 1).
   const std::string resume = plat::config_value("config.route_resume");
   if (resume == "0" || resume == "1") g_config[hmi_cfg::kRouteResume] = static_cast<uint8_t>(resume[0] - '0');
+  // And the satellite page's frozen fix time (setting config.frozen_time, 0 or 1).
+  const std::string frozen = plat::config_value("config.frozen_time");
+  if (frozen == "0" || frozen == "1") g_config[hmi_cfg::kFrozenTime] = static_cast<uint8_t>(frozen[0] - '0');
   // And the service tools' lane screenshot run over the saved routes
   // (setting config.lane_run, 0 or 1: bit 1 of the screenshot-run byte).
   constexpr uint8_t kLaneRunBit = 2;

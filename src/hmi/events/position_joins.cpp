@@ -7,13 +7,17 @@
 #include "core/context.h"
 #include "core/shell.h"
 #include "hmi/commands/dispatcher.h"
+#include "hmi/events/page_refresh.h"
 #include "hmi/events/position_event.h"
 #include "hmi/map_panels/map_panels.h"
+#include "hmi/pages/mydata_pages/mydata_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "loc/module.h"
+#include "plugin/plugin_records.h"
+#include "plugin/plugin_state.h"
 #include "rp/module.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
@@ -150,6 +154,21 @@ void tmq_hmi_JoinPositionServices() {
   e.setStopPoint = set_stop_point;
   e.distance = distance;
   e.tripDate = trip_date;
+  // While another program's navigation request waits for its hand-over the fix
+  // leaves the pages alone.
+  e.commandBusy = [] {
+    const auto* state =
+        static_cast<const TmqPluginState*>(tmq_hmi_GetDataBlock(tmq_hc_GetContext(), TMQ_HMI_BLOCK_PLUGIN_STATE));
+    const auto* w = state != nullptr ? static_cast<const TmqPluginWork*>(state->work) : nullptr;
+    return w != nullptr && w->requestPending.load() == 1 ? 1 : 0;
+  };
+  // The satellite page's clock runs on the HMI timer while its fix time is frozen
+  // (the configuration's frozen-time flag); the fixes then do not redraw the page.
+  e.satelliteClockOn = [] {
+    const uint8_t* c = tmq_hmi_RefreshServices().config ? tmq_hmi_RefreshServices().config() : nullptr;
+    return c != nullptr && c[mydata_field::kFrozenTime] != 0 && tmq_hmi_MyDataState().frozenCaptured != 0 ? 1 : 0;
+  };
+  tmq_hmi_RefreshServices().satellitePageFlag = [] { return tmq_hmi_MyDataState().frozenCaptured != 0 ? 1 : 0; };
   // Dead reckoning alone places the vehicle.
   tmq_hmi_PanelServices().inertialFlag = [] { return static_cast<int32_t>(tmq_hc_loc_GetAuxFlag()); };
   // Command 99: the clock from the receiver's time.

@@ -120,7 +120,7 @@ int32_t HalfSide(const TmqLocState* s) {
 int tmq_loc_MatcherScoreRoads(TmqLocMatcher* m, TmqLocState* s, const TmqLocRefFix* ref, TmqLocRoadScore* out) {
   const int32_t half = HalfSide(s);
   int32_t n = 0;
-  if (tmq_loc_FetchNearbyLinks(ref->x, ref->y, half, kLocCandidateMax, &n, m->candidates) != 1 || n <= 0) return -1;
+  if (tmq_loc_FetchNearbyLinks(ref->x, ref->y, half, kLocCandidateMax, &n, m->candidates) == 0 || n <= 0) return -1;
   m->candidate_count = n;
   m->ahead_count = 0;
   const TmqMapPoint r{ref->x, ref->y};

@@ -19,6 +19,15 @@ inline constexpr uint16_t kLocRuleLockSwitch = 1u << 2;  // history mode holds t
 // arrived by waits for the crossing counter.
 inline constexpr uint16_t kLocRuleCrossingConfirm = 1u << 3;
 
+// Bits of TmqLocMatcher::junction_mode.
+// A locked road met without passing its node behind (a lock by the search or by
+// history mode) whose way in lies on the match trail, at a node with another way:
+// the crossing starts again at that node, from the road it was entered by.
+inline constexpr uint16_t kLocJunctionEntryBehind = 1u << 0;
+// The locked two-way road's record turned the other way than the fix before (the
+// vehicle turned round on it): the crossing starts at the end it was heading to.
+inline constexpr uint16_t kLocJunctionTurnRound = 1u << 1;
+
 struct TmqLocMatcher;
 struct TmqLocState;
 

@@ -8,6 +8,7 @@
 #include "loc/engine/loc_state.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
+#include "loc/match/road_trails.h"
 
 namespace {
 
@@ -212,4 +213,52 @@ int32_t tmq_loc_UnbranchedLength(int32_t cell, int16_t link, int16_t node, int32
     link = l;
     node = far;
   }
+}
+
+int tmq_loc_FindEntryLinkBehind(int32_t cell, int16_t link, int16_t travel, const TmqLocTrail& match_trail,
+                                TmqMapPoint behind, int16_t* node, TmqMapPoint* point, TmqLinkRef* entry) {
+  TmqLocLinkInfo info;
+  TmqMapPoint pts[kLocShapeMax];
+  int32_t n = kLocShapeMax;
+  if (tmq_loc_ReadLinkShape(cell, link, &info, 0, pts, &n) != 0 || n <= 0 ||
+      tmq_loc_LinkTravel(info) == kLocTravelClosed)
+    return 0;
+  auto same = [](TmqMapPoint a, TmqMapPoint b) { return a.x == b.x && a.y == b.y; };
+  if (same(pts[0], behind) || same(pts[n - 1], behind)) return 0;
+  const int16_t at_node = travel == 1 ? info.startNode : info.endNode;
+  const TmqMapPoint at = travel == 1 ? pts[0] : pts[n - 1];
+  TmqLinkRef refs[kConnections];
+  int32_t k = 0;
+  if (tmq_loc_FetchConnectedLinks(cell, at_node, kConnections, &k, refs) != 1 || k <= 2) return 0;
+  bool other_way = false;
+  int32_t remembered = -1;
+  int arrival = 0;
+  int remembered_travel = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    TmqLocLinkInfo o;
+    const int d = OtherLinkTravel(refs[i], cell, link, &o);
+    if (d == kLocTravelClosed) continue;
+    const bool starts_here = same(o.start, at);
+    // A link that only leaves the node is another way, never the way in.
+    if ((starts_here && d == kLocTravelForward) || (!starts_here && d == kLocTravelBackward)) {
+      other_way = true;
+      continue;
+    }
+    remembered = i;
+    remembered_travel = d;
+    // Travelling into the node: against the digitised direction when the link
+    // starts there, along it when it ends there.
+    arrival = starts_here ? 0 : 1;
+    if (d == kLocTravelBoth) other_way = true;
+  }
+  if (remembered < 0 || !other_way) return 0;
+  const TmqLinkRef& r = refs[remembered];
+  const auto l = static_cast<int16_t>(r.code & 0xFFFF);
+  if (tmq_loc_FindInTrailDir(match_trail, r.cell_id, l, static_cast<int16_t>(arrival)) < 0) return 0;
+  *node = at_node;
+  *point = at;
+  TmqLinkRef out{static_cast<uint32_t>(l) | static_cast<uint32_t>(arrival) << 16, r.cell_id};
+  tmq_loc_SetRefTravel(&out, remembered_travel);
+  *entry = out;
+  return 1;
 }

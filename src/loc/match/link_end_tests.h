@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dal/road_network.h"
 #include "util/geo_types.h"
 
 struct TmqLocState;
@@ -36,3 +37,15 @@ int tmq_loc_FindRouteExit(int32_t cell, int16_t link, int16_t node, int32_t* out
 // the walk takes the only way on at each node while whole links fit.
 int32_t tmq_loc_UnbranchedLength(int32_t cell, int16_t link, int16_t node, int32_t limit, double units_x,
                                  double units_y);
+
+struct TmqLocTrail;
+// The link through which the vehicle entered the candidate's node behind it (the
+// start node for travel 1, else the end node): among the links that can bring
+// traffic into that node, the last one, when another way meets there and the
+// match trail holds it in that direction. 1 with the node, its point and the
+// entry link (its cell, index, direction of travel in bits 19-20 and travel
+// direction in bits 16-18); 0 when the candidate cannot be read or is closed,
+// touches the reference junction point `behind` with either end, its node has
+// at most two links, or no such entry link is on the trail.
+int tmq_loc_FindEntryLinkBehind(int32_t cell, int16_t link, int16_t travel, const TmqLocTrail& match_trail,
+                                TmqMapPoint behind, int16_t* node, TmqMapPoint* point, TmqLinkRef* entry);

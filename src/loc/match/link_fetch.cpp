@@ -1,6 +1,7 @@
 // Nearby and connected link fetch over the road network.
 #include "loc/match/link_fetch.h"
 
+#include "core/routes.h"
 #include "dal/road_network.h"
 #include "loc/match/catalog_links.h"
 #include "loc/match/link_reader.h"
@@ -39,9 +40,9 @@ int tmq_loc_FetchNearbyLinks(int32_t x, int32_t y, int32_t r, int32_t capacity, 
   *count = 0;
   if (refs == nullptr || capacity <= 0) return 0;
   int32_t n = 0;
-  if (tmq_dal_find_links_in_box(x, y, r, capacity, &n, refs) != 0 || n <= 0) return 0;
+  const bool map = tmq_dal_find_links_in_box(x, y, r, capacity, &n, refs) == 0 && n > 0;
   int32_t out = 0;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; map && i < n; ++i) {
     uint32_t attr = 0;
     const auto link = static_cast<int16_t>(refs[i].code & 0xFFFF);
     if (tmq_loc_ReadLinkAttr(refs[i].cell_id, link, &attr) == 0) {
@@ -54,8 +55,25 @@ int tmq_loc_FetchNearbyLinks(int32_t x, int32_t y, int32_t r, int32_t capacity, 
       refs[out++] = refs[i];
     }
   }
-  *count = tmq_loc_DedupLinkRefs(refs, out);
-  return 1;
+  if (map) out = tmq_loc_DedupLinkRefs(refs, out);
+  // Along a stored route its own links join the map's: a route link the map gave
+  // too takes that link's place.
+  int32_t cat = 0, found = 0;
+  if (tmq_hc_GetCatalogMode() != 0 && out < capacity) {
+    tmq_loc_FindCatalogLinksInBox(x, y, r, capacity - out, &found, refs + out);
+    for (int32_t j = 0; j < found; ++j) {
+      const TmqLinkRef c = refs[out + j];
+      bool replaced = false;
+      for (int32_t k = 0; k < out && !replaced; ++k)
+        if (tmq_loc_SameLink(refs[k], c)) {
+          refs[k] = c;
+          replaced = true;
+        }
+      if (!replaced) refs[out + cat++] = c;
+    }
+  }
+  *count = out + cat;
+  return (map ? 1 : 0) | (found > 0 ? 2 : 0);
 }
 
 int tmq_loc_FetchConnectedLinks(int32_t cell, int16_t node, int32_t capacity, int32_t* count, TmqLinkRef* refs) {
@@ -76,6 +94,12 @@ int tmq_loc_GetLinkEndConnections(int16_t link, int32_t cell, int16_t which, Tmq
   const int32_t capacity = count != nullptr ? *count : 0;
   if (count != nullptr) *count = 0;
   if (self_end != nullptr) *self_end = -1;
+  // Along a stored route the links before and after in the route's list.
+  if (tmq_hc_GetCatalogMode() != 0) {
+    if (count == nullptr || refs == nullptr) return -1;
+    *count = capacity;
+    return tmq_loc_CatalogAdjacentLinks(link, cell, which, refs, count, self_end);
+  }
   TmqLocLinkInfo info;
   const int rc = tmq_loc_ReadLinkShape(cell, link, &info, 0, nullptr, nullptr);
   if (rc != 0) return rc;
@@ -123,6 +147,8 @@ int tmq_loc_GetLinkEndConnections(int16_t link, int32_t cell, int16_t which, Tmq
 int tmq_loc_LinkRelation(int32_t cell_a, int16_t link_a, int32_t cell_b, int16_t link_b, int16_t* touch) {
   if (touch != nullptr) *touch = 0;
   if (cell_a == cell_b && link_a == link_b) return 1;
+  // Along a stored route the order of the route's list decides.
+  if (tmq_hc_GetCatalogMode() != 0) return tmq_loc_CatalogLinkOrder(cell_a, link_a, cell_b, link_b);
   Ends a, b;
   if (!ReadEnds(cell_a, link_a, &a) || !ReadEnds(cell_b, link_b, &b)) return 0;
   if (a.travel == kLocTravelClosed || b.travel == kLocTravelClosed) return 0;

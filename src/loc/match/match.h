@@ -10,6 +10,7 @@
 #include "loc/match/carry_forward.h"
 #include "loc/match/chain_lookups.h"
 #include "loc/match/chains_ahead.h"
+#include "loc/match/crossing_choice.h"
 #include "loc/match/link_end_tests.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"

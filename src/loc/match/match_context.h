@@ -184,6 +184,14 @@ struct TmqLocMatcher {
   // confirmation from 99.9 % to 93.9 % without noise: it holds the road arrived by
   // for three fixes after every sharp turn).
   uint16_t choice_rules;
+  // Junction modes (kLocJunction* bits): the link-end test also looks for the link
+  // the locked road was entered from behind it, and starts the crossing where the
+  // vehicle turned round on a two-way road. Off by default: on the noisy Sha Tin
+  // drives the first put more fixes on a road beside (55 to 72 of a seed's wrong
+  // fixes), the second lowered the walking-pace Andorra drive's worst seed from
+  // 97.7 % to 73.9 % of fixes on the right road (noise turns the record round), and
+  // the Andorra trace gains nothing from either.
+  uint16_t junction_mode;
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];
   int32_t nearby_count;

@@ -34,6 +34,7 @@ constexpr double kMetresPerSecondPerKnot = 0.5144444;
 constexpr double kEndDistance = 5.0;      // metres before a road's end at which the crossing starts
 constexpr double kNearExitMetres = 30.0;  // the crossing starts when the road's exit is this near
 constexpr double kLostLimit = 15.0;       // metres driven at a crossing without a record before unlocking
+constexpr double kTurnRoundExtraMetres = 20.0;  // beyond the chain length: a turn round on a road near its end
 constexpr double kLockBeyondAnchor = 25.0;
 constexpr int32_t kGapSeconds = 10;           // a longer gap between fixes restarts matching
 constexpr double kPublishBeyondAnchor = 8.0;  // metres a way on must lead from the node to be published
@@ -500,6 +501,56 @@ void SetAnchorAtEnd(TmqLocMatcher* m, int candidate, int direction) {
                                                   tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]));
 }
 
+// With the entry-behind junction mode: when the road of record `rec` was entered
+// from a link on the match trail at its node behind, where another way meets, that
+// node becomes the anchor and the entry link the locked road, so that the crossing
+// is weighed from there. Never at the node last anchored.
+bool EntryBehind(TmqLocMatcher* m, const TmqLocCandidateRecord& rec) {
+  if ((m->junction_mode & kLocJunctionEntryBehind) == 0) return false;
+  const TmqLinkRef& ref = m->candidates[rec.candidate];
+  int16_t node = 0;
+  TmqMapPoint point{};
+  TmqLinkRef entry{};
+  if (tmq_loc_FindEntryLinkBehind(ref.cell_id, static_cast<int16_t>(ref.code & 0xFFFF), rec.direction, m->match_trail,
+                                  m->anchor.point, &node, &point, &entry) != 1)
+    return false;
+  m->anchor.valid = 1;
+  m->way_on_count = 0;
+  m->anchor.cell = entry.cell_id;
+  m->anchor.link = static_cast<int16_t>(entry.code & 0xFFFF);
+  m->anchor.node = node;
+  m->anchor.point = point;
+  m->anchor_odometer_valid = 0;
+  m->candidates[kLocCandidateMax] = TmqLinkRef{entry.code & 0xFFFF, entry.cell_id};
+  m->locked_cell = entry.cell_id;
+  m->locked_link = static_cast<int16_t>(entry.code & 0xFFFF);
+  m->locked_dir = static_cast<int16_t>((entry.code >> 16) & 7);
+  return true;
+}
+
+// A two-way locked road now travelled the other way than at the last fix (the
+// vehicle turned round on it): the crossing starts at the end it was heading to,
+// else at the other end, while that end lies within the chain length and 20 m.
+bool TurnedRound(TmqLocMatcher* m, const TmqLocState* s, const TmqLocCandidateRecord& rec) {
+  if ((m->junction_mode & kLocJunctionTurnRound) == 0) return false;
+  const TmqLocCandidateShape& sh = m->shapes[rec.candidate];
+  if (((sh.attr >> 4) & 3) != kLocTravelBoth || rec.direction == m->locked_dir ||
+      !tmq_loc_SameLink(m->candidates[rec.candidate], m->candidates[kLocCandidateMax]))
+    return false;
+  const double limit = m->chains.chain_length + kTurnRoundExtraMetres;
+  const double ux = s->units_per_metre_x, uy = s->units_per_metre_y;
+  if (m->locked_dir == 1 &&
+      tmq_loc_MetresBetween(m->fused, ShapePoint(m, rec.candidate, sh.count - 1), ux, uy) <= limit) {
+    SetAnchorAtEnd(m, rec.candidate, 1);
+    return true;
+  }
+  if (tmq_loc_MetresBetween(m->fused, ShapePoint(m, rec.candidate, 0), ux, uy) <= limit) {
+    SetAnchorAtEnd(m, rec.candidate, 0);
+    return true;
+  }
+  return false;
+}
+
 // 1 when record r has reached the end of its road in its travel direction.
 int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
   const TmqLocCandidateRecord& rec = m->records[r];
@@ -525,7 +576,7 @@ int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
   const TmqMapPoint exit = pts[forward ? sh.count - 1 : 0];
   const bool near_exit =
       tmq_loc_MetresBetween(rec.point, exit, s->units_per_metre_x, s->units_per_metre_y) < kNearExitMetres;
-  if (!past && remaining > kEndDistance && !near_exit) return 0;
+  if (!past && remaining > kEndDistance && !near_exit) return TurnedRound(m, s, rec) || EntryBehind(m, rec) ? 1 : 0;
   SetAnchorAtEnd(m, rec.candidate, rec.direction);
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "core/routes.h"
 #include "dal/road_network.h"
+#include "loc/match/catalog_links.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
@@ -191,6 +192,11 @@ int tmq_loc_FetchRouteLinksNear(TmqLocMatcher* m, int32_t x, int32_t y, int32_t 
   const TmqDalRouteShapeEntry* list;
   const int32_t n = Entries(m, &list);
   if (n <= 0) return 1;
+  // A stored route's links are read from its own records.
+  if (tmq_hc_GetCatalogMode() != 0) {
+    const int rc = tmq_loc_CollectCatalogLinksInBox(x, y, half, capacity, count, refs);
+    return rc == kLocCatNoRoute || rc == kLocCatEmptyRoute || rc == kLocCatBoxNoCells ? 1 : 0;
+  }
   const int64_t x0 = static_cast<int64_t>(x) - half, x1 = static_cast<int64_t>(x) + half;
   const int64_t y0 = static_cast<int64_t>(y) - half, y1 = static_cast<int64_t>(y) + half;
   TmqMapPoint pts[kLocShapeMax];

@@ -97,8 +97,9 @@ struct TmqMyDataState {
   // satellites
   uint8_t satelliteMode, satelliteApplied;  // the run state's display mode and the mode on the widgets
   int32_t textHeight;
+  // The frozen fix time: captured (1) while the configuration asks; the clock it
+  // shows is the satellite-page clock of the event state, which the HMI timer runs.
   uint8_t frozenCaptured;
-  int16_t frozen[3];
   int32_t frozenRefreshes;
   // hidden settings
   uint8_t closureExported;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hmi/events/position_event.h"
 #include "hmi/pages/mydata_pages/mydata_kit.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/controls.h"
@@ -137,15 +138,16 @@ void fill_texts() {
   if (gps.valid == 1 && (c == nullptr || c[mydata_field::kFrozenTime] == 0)) {
     Format(text, 48, "%02d:%02d:%02d", h, mi, se);
   } else if (gps.valid == 1) {
+    TmqHmiEventState& clock = tmq_hmi_EventState();
     if (s.frozenCaptured == 0 && (h != 0 || mi != 0 || se != 0)) {
       s.frozenCaptured = 1;
-      s.frozen[0] = h;
-      s.frozen[1] = mi;
-      s.frozen[2] = se;
+      clock.satHour = h;
+      clock.satMinute = mi;
+      clock.satSecond = se;
       s.frozenRefreshes = 0;
     }
     if (s.frozenCaptured != 0) {
-      Format(text, 48, "%02d:%02d:%02d", s.frozen[0], s.frozen[1], s.frozen[2]);
+      Format(text, 48, "%02d:%02d:%02d", clock.satHour, clock.satMinute, clock.satSecond);
       if (++s.frozenRefreshes > kFrozenRefreshes) s.frozenCaptured = 0;
     }
   }
