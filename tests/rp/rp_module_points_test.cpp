@@ -8,6 +8,7 @@
 #include "rp/module/plan_request.h"
 #include "rp/module/stored_forms.h"
 #include "rp_module_fixture.h"
+#include "tile/module.h"
 
 namespace {
 
@@ -353,35 +354,80 @@ TEST(RpWaypointMarks, PointNamesByKind) {
   EXPECT_EQ(std::u16string(tmq_hc_rp_GetPointName(1, 0, two, 3)), u"St");
 }
 
-int g_host_calls = 0;
-int keep_bit0(int32_t, uint32_t* word) {
-  ++g_host_calls;
-  return word != nullptr ? 0 : 7;
+// A host that answers as the HMI does: a passed waypoint of a simulated drive
+// keeps its mark shown (bit 1 cleared), one of a real drive is dropped (bit 2
+// set); the second call without a word answers 1.
+struct HostCall {
+  int32_t code;
+  bool withWord;
+  uint32_t word;
+};
+std::vector<HostCall> g_host;
+int hmi_like_host(int32_t code, uint32_t* word) {
+  g_host.push_back({code, word != nullptr, word != nullptr ? *word : 0});
+  if (word == nullptr) return 1;
+  if (code == 0) *word = (*word & 1) ? (*word & ~2u) : (*word | 4u);
+  return code == 0 ? 1 : 0;
 }
 
-TEST(RpWaypointMarks, CancelAndPassedLeg) {
+TEST(RpWaypointMarks, CancelWithoutAHost) {
   ModuleState m;
   m.state.store.valid = 1;
   // No callback, no simulated drive: 2 and the route is dropped.
   EXPECT_EQ(tmq_hc_rp_CancelRoute(), 2u);
   EXPECT_EQ(m.state.store.valid, 0);
+}
 
-  // A passed leg during a simulated drive: the host leaves bit 0 set, so the
-  // waypoint is marked passed and the host is called once.
-  const TmqMapPoint w = at(5, 7), dest = at(20, 20);
-  tmq_hc_rp_AppendWaypoint(&w, nullptr);
-  tmq_hc_rp_SetDestination(&dest, nullptr);
-  m.state.store.valid = 1;
-  m.state.store.head.segmentCount = 2;
-  m.state.store.segments[0].endX = 5, m.state.store.segments[0].endY = 7;
-  tmq_rp_SetSegLegState(m.state.store.segments[0], 1);
-  m.state.navMode = 2;
-  m.state.hostCallback = keep_bit0;
-  g_host_calls = 0;
-  tmq_hc_rp_OnWaypointPassed(1);
-  EXPECT_EQ(g_host_calls, 1);
-  EXPECT_EQ(m.state.waypoints[0].mark, kWaypointPassed);
-  EXPECT_EQ(m.state.waypoints[0].x, 5);
+// The simulated drive is told by the map's navigation state of the matched
+// position: the passed leg and the cancel go to the host with bit 0 set and
+// the route stays; in a real drive the host is called a second time without
+// a word, the waypoint is dropped and the cancel drops the route.
+TEST(RpWaypointMarks, PassedLegAndCancelReachTheHostByDriveKind) {
+  const struct {
+    int naviState;
+    uint32_t passedWord;  // as handed to the host: bit 0 simulated, bit 2 real, bit 3, announced + 1 from bit 4
+    size_t passedCalls;
+    uint8_t mark;
+    uint32_t cancelResult;
+    int32_t validAfterCancel;
+  } cases[] = {
+      {2, 0x1u | 0x8u | (1u << 4), 1, kWaypointPassed, 0x3u, 1},
+      {0, 0x4u | 0x8u | (1u << 4), 2, kWaypointDropped, 1u, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.naviState);
+    ModuleState m;
+    tmq_hc_map_Attach(nullptr, nullptr, 0);
+    tmq_hc_map_SetNaviState(c.naviState);
+    const TmqMapPoint w = at(5, 7), dest = at(20, 20);
+    tmq_hc_rp_AppendWaypoint(&w, nullptr);
+    tmq_hc_rp_SetDestination(&dest, nullptr);
+    m.state.store.valid = 1;
+    m.state.store.head.segmentCount = 2;
+    m.state.store.segments[0].endX = 5, m.state.store.segments[0].endY = 7;
+    tmq_rp_SetSegLegState(m.state.store.segments[0], 1);
+    m.state.hostCallback = hmi_like_host;
+    g_host.clear();
+    // The waypoint's prompt was announced before it was passed.
+    tmq_hc_rp_NoteWaypointPrompt(7, 1);
+    tmq_hc_rp_OnWaypointPassed(1);
+    ASSERT_EQ(g_host.size(), c.passedCalls);
+    EXPECT_EQ(g_host[0].code, 0);
+    EXPECT_TRUE(g_host[0].withWord);
+    EXPECT_EQ(g_host[0].word, c.passedWord);
+    if (c.passedCalls == 2) EXPECT_FALSE(g_host[1].withWord);
+    EXPECT_EQ(m.state.waypoints[0].mark, c.mark);
+    EXPECT_EQ(m.state.waypoints[0].x, 5) << "the getters see the point itself";
+
+    g_host.clear();
+    EXPECT_EQ(tmq_hc_rp_CancelRoute(), c.cancelResult);
+    ASSERT_FALSE(g_host.empty());
+    EXPECT_EQ(g_host[0].code, 1);
+    EXPECT_EQ(g_host[0].word, (c.naviState == 2 ? 1u : 0u) | 2u);
+    EXPECT_EQ(g_host.size(), c.naviState == 2 ? 1u : 2u);
+    EXPECT_EQ(m.state.store.valid, c.validAfterCancel);
+    tmq_hc_map_Detach();
+  }
 }
 
 // ---- avoid items ---------------------------------------------------------------------------

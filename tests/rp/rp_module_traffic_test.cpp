@@ -11,6 +11,7 @@
 #include "core/context.h"
 #include "core/core_block.h"
 #include "rp_module_fixture.h"
+#include "tile/module.h"
 
 namespace {
 
@@ -173,11 +174,13 @@ TEST_F(RpModuleTraffic, RouteDropAndShutdownStopTheQuery) {
   // otherwise the route and its query go.
   ASSERT_EQ(tmq_hc_rp_SendTrafficQuery(&s.traffic, 12), 0);
   s.store.valid = 1;
-  s.navMode = 2;
+  tmq_hc_map_Attach(nullptr, nullptr, 0);
+  tmq_hc_map_SetNaviState(2);
   tmq_hc_rp_CancelRoute();
   EXPECT_EQ(Transport::cancelled.size(), 1u);
-  s.navMode = 0;
+  tmq_hc_map_SetNaviState(0);
   tmq_hc_rp_CancelRoute();
+  tmq_hc_map_Detach();
   EXPECT_EQ(s.store.valid, 0);
   EXPECT_EQ(Transport::cancelled, (std::vector<uintptr_t>{first, Transport::next}));
 

@@ -7,6 +7,7 @@
 #include "core/startup/startup.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/script.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -162,7 +163,25 @@ int tmq_hmi_FileExists(const char16_t* path) {
   return 1;
 }
 
-int tmq_hmi_OnRouteEvent(int event, uint32_t* flags) {
+namespace {
+
+// A scripted run's journal hears each passed waypoint (event 0) and cancelled
+// route (1) the HMI answers: the event, the flag word as route planning handed
+// it and as the HMI gives it back (none on the second call without a word),
+// and the HMI's answer. The guidance objects reported as event 2 are not
+// written: they come with every object.
+void JournalRouteEvent(int event, const uint32_t* flags, uint32_t before, int answer) {
+  if (!plat::journal_active() || (event != 0 && event != 1)) return;
+  std::string fields = "\"event\":" + std::to_string(event);
+  if (flags)
+    fields += ",\"flags_in\":" + std::to_string(before) + ",\"flags_out\":" + std::to_string(*flags);
+  else
+    fields += ",\"flags_in\":null,\"flags_out\":null";
+  fields += ",\"answer\":" + std::to_string(answer);
+  plat::journal_event("route_event", fields);
+}
+
+int AnswerRouteEvent(int event, uint32_t* flags) {
   if (!flags) {
     // Route control (route planning's control table, slot 37).
     constexpr int kRpSlotRouteControl = 37;
@@ -176,6 +195,16 @@ int tmq_hmi_OnRouteEvent(int event, uint32_t* flags) {
   }
   if (event == 1) tmq_sys_BroadcastState(9);
   return 0;
+}
+
+}  // namespace
+
+int tmq_hmi_OnRouteEvent(int event, uint32_t* flags) {
+  // Event 2's record is a road-name entry, not a flag word.
+  const uint32_t before = flags && (event == 0 || event == 1) ? *flags : 0;
+  const int answer = AnswerRouteEvent(event, flags);
+  JournalRouteEvent(event, flags, before, answer);
+  return answer;
 }
 
 void tmq_hmi_ReplaceColour(uint16_t* pixels, int count) {

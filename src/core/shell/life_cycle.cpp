@@ -75,12 +75,15 @@ const uint8_t* ConfigLink() { return tmq_hmi_Config(); }
 TmqFn HookLink(int slot) { return tmq_hmi_Hook(slot); }
 int StartupStateLink() { return StartupState(); }
 
-// Route planning's callback record (TmqRpApi slots 22 read, 21 install): word 1
-// is the HMI's route-event callback.
+// Route planning's callback record (TmqRpApi slots 22 read, 21 install). Its
+// first word, the table's slot 16, is the one route callback the engine calls:
+// route planning raises its passed-waypoint and cancelled-route events there,
+// with the (event, flag word) form of the HMI's route-event callback. The
+// other words are kept for whoever set them.
 constexpr int kRpSlotReadCallbacks = 22;
 constexpr int kRpSlotInstallCallbacks = 21;
 constexpr int kRpCallbackWords = 8;
-constexpr int kRpCallbackRouteEvent = 1;
+constexpr int kRpCallbackRouteEvent = 0;
 
 // Page manager operations of the first page and the last loads (what each
 // option means is the page manager's).

@@ -257,6 +257,9 @@ void lock_guidance(void*) { tmq_hc_rp_GuidanceLock(); }
 void unlock_guidance(void*) { tmq_hc_rp_GuidanceUnlock(); }
 
 void cancel_route_prompts(int allow) { tmq_hc_rp_CancelRoutePromptsNow(allow); }
+// Guidance ends the route when it has no object left: the route-planning
+// module cancels it and tells the host.
+void cancel_route() { tmq_hc_rp_CancelRoute(); }
 void rearm_route_prompt() { tmq_hc_rp_RestartRouteStartPrompt(tmq_gd_ModuleEngine()); }
 
 void install(bool on) {
@@ -275,6 +278,7 @@ void install(bool on) {
   n->cancelRoutePrompts = on ? cancel_route_prompts : nullptr;
   n->rearmRoutePrompt = on ? rearm_route_prompt : nullptr;
   tmq_hc_map_SetRoadNoticeDrawing(on ? tmq_hc_rp_DrawRoadNoticesInWindow : nullptr);
+  if (TmqGuideEngine* engine = tmq_gd_ModuleEngine()) engine->cancelRoute = on ? cancel_route : nullptr;
 }
 
 int start(TmqContext* context, const TmqCreateParams* params) {

@@ -100,10 +100,16 @@ int32_t tmq_hc_rp_SetRouteCallbacks(const TmqRouteCallbacks* callbacks) {
   if (slots == nullptr) return kNoCore;
   slots[0] = reinterpret_cast<TmqProc>(callbacks->onRouteEvent);
   for (int i = 1; i < kRouteCallbackCount; ++i) slots[i] = reinterpret_cast<TmqProc>(callbacks->further[i - 1]);
-  // The route-planning module raises its waypoint and cancel events through
-  // the host's first callback.
-  if (TmqHcRpState* rp = tmq_hc_rp_GetState(); rp != nullptr) rp->hostCallback = relay_route_event;
+  tmq_hc_rp_JoinRouteEvents();
   return 0;
+}
+
+void tmq_hc_rp_JoinRouteEvents() {
+  // The route-planning module raises its waypoint and cancel events through
+  // the host's first callback, while there is one. The host may hang its
+  // callbacks in before the module has started: the module's start joins them.
+  TmqHcRpState* rp = tmq_hc_rp_GetState();
+  if (rp != nullptr) rp->hostCallback = route_event_fn() != nullptr ? relay_route_event : nullptr;
 }
 
 int32_t tmq_hc_rp_GetRouteCallbacks(TmqRouteCallbacks* dst) {

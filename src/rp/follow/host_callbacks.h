@@ -34,6 +34,10 @@ static_assert(sizeof(TmqRouteCallbacks) == kRouteCallbackCount * sizeof(void*));
 // null, 33 without the core.
 int32_t tmq_hc_rp_SetRouteCallbacks(const TmqRouteCallbacks* callbacks);
 int32_t tmq_hc_rp_GetRouteCallbacks(TmqRouteCallbacks* dst);
+// Joins the route-planning module's waypoint and cancel events to the host's
+// first callback, or parts them when there is none. Slot 21 and the module's
+// start call it.
+void tmq_hc_rp_JoinRouteEvents();
 // Guidance's report of an object (its callback 307): event 2 with a road-name
 // entry of the object. 0.
 int32_t tmq_hc_rp_ReportObject(const TmqGuideCommon* head);

@@ -11,6 +11,7 @@
 #include "core/task_api.h"
 #include "dal/aux_db.h"
 #include "platform/file.h"
+#include "rp/follow/host_callbacks.h"
 #include "rp/follow/names_ahead.h"
 #include "rp/module/alternatives.h"
 #include "rp/module/avoid_items.h"
@@ -276,6 +277,8 @@ int start(TmqContext* context, const TmqCreateParams* params) {
     if (const char* name = version()) s->dataSetName = name;
   }
   tmq_hc_rp_SetState(s);
+  // Route callbacks the host installed before the module started.
+  tmq_hc_rp_JoinRouteEvents();
   tmq_hc_rp_ApplyPlanCallbacks(s);
   tmq_hc_rp_BindShapeBuffer(s);
   tmq_hc_rp_BindCatalog(s);

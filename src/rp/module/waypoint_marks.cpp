@@ -5,6 +5,7 @@
 
 #include "rp/module/traffic_overlay.h"
 #include "rp/record/route_record.h"
+#include "tile/module.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ void copy_text(char16_t* out, int32_t chars, const char16_t* text) {
   for (; i < chars - 1 && text[i] != 0; ++i) out[i] = text[i];
   out[i] = 0;
 }
+
+// The navigation state of the matched position, as the map keeps it: 2 while
+// a simulated drive runs.
+bool simulated_drive() { return tmq_hc_map_GetNaviState() == kNavSimulated; }
 
 bool ends_segment(const TmqPlanPoint& p, const TmqRouteSegment& seg) { return p.x == seg.endX && p.y == seg.endY; }
 
@@ -131,7 +136,7 @@ void tmq_hc_rp_OnWaypointPassed(int32_t last) {
   for (int32_t i = 0; i < s->waypointCount && w < 0; ++i)
     if (s->waypoints[i].mark == kWaypointAhead && ends_segment(s->waypoints[i], s->store.segments[seg])) w = i;
   if (w < 0) return;
-  const bool simulated = s->navMode == kNavSimulated;
+  const bool simulated = simulated_drive();
   uint32_t word = (simulated ? 1u : 4u) | 8u;
   if (s->announcedWaypoint >= 0) word |= static_cast<uint32_t>(s->announcedWaypoint + 1) << 4;
   if (last != 1) word |= 1u << 20;
@@ -147,6 +152,7 @@ void tmq_hc_rp_OnWaypointPassed(int32_t last) {
   } else {
     s->flags = (word & 4) ? (s->flags | kRpfPassedSecond) : (s->flags & ~kRpfPassedSecond);
     if (word & 4) p.mark = kWaypointDropped;
+    tmq_hc_map_RequestRedraw(1, 1, 1);
     if (s->hostCallback != nullptr) s->hostCallback(0, nullptr);
   }
 }
@@ -155,10 +161,11 @@ uint32_t tmq_hc_rp_CancelRoute() {
   TmqHcRpState* s = tmq_hc_rp_GetState();
   if (s == nullptr) return 0;
   tmq_hc_rp_GuidanceLock();
-  const bool simulated = s->navMode == kNavSimulated;
+  const bool simulated = simulated_drive();
   uint32_t word = (simulated ? 1u : 0u) | 2u;
   if (s->hostCallback != nullptr) s->hostCallback(1, &word);
   if ((word & 1) == 0) s->flags |= kRpfRouteChanged | kRpfPointsChanged;
+  tmq_hc_map_RequestRedraw(1, 1, 1);
   if (!simulated) {
     s->store.valid = 0;
     s->planMode = 0;

@@ -374,8 +374,10 @@ intptr_t RouteControl(intptr_t) {
 }
 void Other() {}
 
-// Stage 7 hands route planning the route-event callback in word 1 of its own
-// callback record; route planning that cannot hand the record out keeps it.
+// Stage 7 hands route planning the route-event callback in the first word of
+// its own callback record (the word route planning raises its waypoint and
+// cancel events through); route planning that cannot hand the record out
+// keeps it.
 TEST_F(LifeCycleStages, RouteEventCallbackIsRegisteredAtStage7AndUpdatesTheFlags) {
   Boot();
   // Stage 7 announces the start to every window: only to this test's own.
@@ -384,16 +386,16 @@ TEST_F(LifeCycleStages, RouteEventCallbackIsRegisteredAtStage7AndUpdatesTheFlags
   rp.slot[22] = tmq_AsProc(&ReadRpCallbacks);
   rp.slot[21] = tmq_AsProc(&InstallRpCallbacks);
   ctx_->core->hcRpApi.slot[37] = tmq_AsProc(&RouteControl);
-  g_rpRecord[0] = tmq_AsProc(&Other);
+  g_rpRecord[1] = tmq_AsProc(&Other);
   g_rpReadAnswer = 5;
   EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
-  EXPECT_EQ(g_rpRecord[1], nullptr);
+  EXPECT_EQ(g_rpRecord[0], nullptr);
   g_rpReadAnswer = 0;
   EXPECT_EQ(tmq_hmi_OnLifeCycle(7, ctx_, nullptr), 1);
-  EXPECT_EQ(g_rpRecord[0], tmq_AsProc(&Other)) << "the other words stay route planning's";
-  ASSERT_EQ(g_rpRecord[1], tmq_AsProc(&tmq_hmi_OnRouteEvent));
+  EXPECT_EQ(g_rpRecord[1], tmq_AsProc(&Other)) << "the other words stay route planning's";
+  ASSERT_EQ(g_rpRecord[0], tmq_AsProc(&tmq_hmi_OnRouteEvent));
 
-  auto callback = reinterpret_cast<int (*)(int, uint32_t*)>(g_rpRecord[1]);
+  auto callback = reinterpret_cast<int (*)(int, uint32_t*)>(g_rpRecord[0]);
   const struct {
     int event;
     uint32_t before, after;
