@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
-#include <utility>
 
 #include "tile/fill/fill_spans.h"
 #include "tile/raster/stroke_writers.h"
@@ -378,28 +377,6 @@ void tmq_tile_ScanFillPolygon(TmqTileRenderer* renderer, const TmqMapPoint* poly
   RowSpans spans(renderer, fillColour, work, window);
   // Rows above the clip are still stepped so that each edge reaches them with its x.
   while ((work->edgeTable != nullptr || work->activeList != nullptr) && row <= window->drawClip.bottom) {
-    // Two active edges and none to join them on this row (a convex stretch, as
-    // most buildings are): the rows both edges go on past are written and
-    // stepped without walking the list, swapped where they cross as the sort
-    // below would swap them.
-    TmqFillEdge* a = work->activeList;
-    if (a != nullptr && a->next != nullptr && a->next->next == nullptr) {
-      TmqFillEdge* b = a->next;
-      const int32_t next_top = work->edgeTable != nullptr ? work->edgeTable->topRow : INT32_MAX;
-      while (row < next_top && row <= window->drawClip.bottom && a->rowsLeft > 1 && b->rowsLeft > 1) {
-        if (spans.Begin(row)) spans.Pair(a->x, b->x);
-        StepEdge(a);
-        StepEdge(b);
-        if (b->x < a->x) {
-          work->activeList = b;
-          b->next = a;
-          a->next = nullptr;
-          std::swap(a, b);
-        }
-        ++row;
-      }
-      if (row > window->drawClip.bottom) break;
-    }
     tmq_tile_ActivateEdges(row, work);
     // A list still in order needs no sorting pass.
     if (!ScanRow(spans, row, work)) tmq_tile_SortActiveEdges(work);
