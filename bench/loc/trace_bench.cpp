@@ -4,7 +4,11 @@
 // adjustments and output, at a car's pace and at walking pace. The peer on the same
 // fixes in the same run is a plain nearest-road projection (the links within 50 m
 // fetched, their shapes read and the fix projected on each, the nearest kept).
-// Skipped when the shared data is absent. `--pairs` makes the documented ratio.
+// Beside the positioning step, guidance's per-fix update on the same fixes: a
+// route planned through the trace, guidance started on it, and each fix's
+// matched position handed to the update, as the running system does after
+// each step. Skipped when the shared data is absent. `--pairs` makes the
+// documented ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,7 +30,15 @@
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/match.h"
 #include "loc/module/loc_input.h"
+#include "core/routes/route_catalog.h"
+#include "core/routes/shape_buffer.h"
+#include "guide/guide.h"
+#include "guide/guide_params.h"
+#include "guide/guide_update.h"
+#include "loc/module/loc_module.h"
 #include "mapc/dataset_writer.h"
+#include "rp/plan/planner.h"
+#include "rp/record/stored_route.h"
 #include "mapc/osm_reader.h"
 #include "step_rig.h"
 #include "../common/paired_rounds.h"
@@ -155,6 +167,62 @@ void BM_TraceWholeStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceWholeStep)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
 
+// Guidance on a route planned through the trace (its start, three via points
+// and its end, quickest), fed the matched position of every fix.
+struct GuideRig {
+  TmqRouteStore store;
+  TmqRpPlanner planner;
+  TmqMatchedPos matched{};
+  std::unique_ptr<TmqGuideWork> work = std::make_unique<TmqGuideWork>();
+  TmqGuideEngine engine;
+  bool ok = false;
+
+  static GuideRig*& current() {
+    static GuideRig* rig = nullptr;
+    return rig;
+  }
+  static const TmqShapeRoute* route_source() {
+    static TmqShapeRouteView view;
+    GuideRig* r = current();
+    if (r == nullptr || !r->store.valid) return nullptr;
+    tmq_rp_ShapeRouteOf(&r->store, &view);
+    return &view.route;
+  }
+  explicit GuideRig(const std::vector<TmqMapPoint>& trace) {
+    current() = this;
+    tmq_rp_InitRouteStore(&store, 3);
+    if (tmq_rp_Init(&planner, &store) != 0 || tmq_hc_CatalogCreateSized(0, 0) != 0) return;
+    tmq_hc_SetShapeRouteSource(&GuideRig::route_source);
+    engine.work = work.get();
+    engine.route = &store;
+    engine.matched = &matched;
+    engine.maxViaPoints = 3;
+    engine.cancelRoute = [] {};
+    tmq_gd_SetEngine(&engine);
+    if (tmq_gd_Init(&engine) != 0) return;
+    const size_t n = trace.size();
+    TmqRpRequest r;
+    r.start = trace.front();
+    r.points = {trace[n / 4], trace[n / 2], trace[3 * n / 4], trace.back()};
+    ok = tmq_rp_Plan(&planner, &r) == 0 && store.valid != 0;
+    tmq_hc_ResetShapeBuffer(nullptr);
+  }
+  ~GuideRig() {
+    tmq_gd_Shutdown(&engine);
+    tmq_gd_SetEngine(nullptr);
+    tmq_hc_SetShapeRouteSource(nullptr);
+    tmq_hc_CatalogDestroy(nullptr);
+    current() = nullptr;
+  }
+  GuideRig(const GuideRig&) = delete;
+  GuideRig& operator=(const GuideRig&) = delete;
+  // Guidance again from the route's start.
+  bool restart() {
+    matched.output = TmqLocOutput{};
+    return tmq_gd_Restart(&engine) == 0;
+  }
+};
+
 // The peer: the nearest road within 50 m of a fix; its link, or -1.
 int16_t NearestRoad(const TmqMapPoint p) {
   double ux, uy;
@@ -222,6 +290,46 @@ int RunPairs(int rounds) {
                            }};
     bench::run_pair(speed > 5 ? "positioning, car pace (10 m/s)" : "positioning, walking pace (1 m/s)", ours, peer,
                     rounds, 3, 1e6, bench::Reading::kOverPeer);
+  }
+  // Guidance's per-fix update beside the positioning step: each pass runs the
+  // step on every fix and hands its matched position to guidance; the update's
+  // CPU time alone is guidance's figure, the step's alone the other side's.
+  GuideRig guide(f.trace);
+  if (!guide.ok) {
+    std::printf("\nguidance: no route planned through the trace\n");
+    return 0;
+  }
+  std::printf("\nGuidance's per-fix update on a route planned through the trace (start, three via points, end), "
+              "beside the positioning step of the same fixes; updates done / fixes:\n\n");
+  bench::print_pair_header("µs");
+  for (const double speed : {10.0, 1.0}) {
+    const std::vector<Fix> fixes = f.Fixes(speed);
+    const double n = static_cast<double>(fixes.size());
+    int updated = 0;
+    const bench::Side ours{"guidance's update", [&] {
+                             auto rig = std::make_unique<StepRig>();
+                             if (!guide.restart()) return 0.0;
+                             double spent = 0;
+                             updated = 0;
+                             for (const Fix& fix : fixes) {
+                               StepAlong(*rig, fix, speed);
+                               guide.matched.output = rig->out;
+                               const double t0 = bench::thread_cpu_seconds();
+                               updated += tmq_gd_Update(&guide.engine) == 0 ? 1 : 0;
+                               spent += bench::thread_cpu_seconds() - t0;
+                             }
+                             return spent / n;
+                           }};
+    const bench::Side peer{"the positioning step", [&] {
+                             auto rig = std::make_unique<StepRig>();
+                             return bench::cpu_seconds_of([&] {
+                                      for (const Fix& fix : fixes) benchmark::DoNotOptimize(StepAlong(*rig, fix, speed));
+                                    }) /
+                                    n;
+                           }};
+    bench::run_pair(speed > 5 ? "guidance update, car pace (10 m/s)" : "guidance update, walking pace (1 m/s)", ours,
+                    peer, rounds, 3, 1e6, bench::Reading::kOverPeer);
+    std::printf("(updates done: %d of %zu fixes)\n", updated, fixes.size());
   }
   return 0;
 }

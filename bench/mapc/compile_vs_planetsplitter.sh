@@ -26,12 +26,17 @@
 # the end it compiles the largest of them again under a 64 MB memory budget
 # (BUDGET) and checks that the set's bytes are the same.
 #
+# Gzipped XML (GZ, default 1; 0 leaves it out): Sha Tin's XML recompressed
+# with gzip, and Monaco written as gzipped XML (join_copies with one copy),
+# so both programs read the same .osm.gz.
+#
 #   bench/mapc/compile_vs_planetsplitter.sh [MAPC] [DATA]
 #
 # MAPC defaults to the optimised build's program (build/opt/tools/mapc/mapc),
 # DATA to ../shared/data beside the source tree; RUNS (default 15) sets the
 # number of rounds, COPIES (default "2 4 8") the joined Monacos (empty: none).
-# Extracts that are missing are skipped; without planetsplitter only mapc is
+# ONLY=TEXT measures only the extracts whose file names hold TEXT (ONLY=.gz:
+# the gzipped ones). Extracts that are missing are skipped; without planetsplitter only mapc is
 # measured.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -93,12 +98,23 @@ if [ -n "$copies" ] && [ -f "$data/osm/monaco.osm.pbf" ]; then
   done
 fi
 extracts="$extracts $data/osm/shatin.osm.bz2 $data/traces/andorra.osm.pbf"
+if [ "${GZ:-1}" = 1 ]; then
+  if [ -f "$data/osm/shatin.osm.bz2" ]; then
+    bzcat "$data/osm/shatin.osm.bz2" | gzip -6 >"$work/shatin.osm.gz"
+    extracts="$extracts $work/shatin.osm.gz"
+  fi
+  if [ -n "${join:-}" ] && [ -x "$join" ]; then
+    "$join" "$data/osm/monaco.osm.pbf" 1 "$work/monaco.osm.gz"
+    extracts="$extracts $work/monaco.osm.gz"
+  fi
+fi
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $runs rounds per extract"
 largest=
 for src in $extracts; do
   [ -f "$src" ] || { echo "skipped $src (missing)"; continue; }
   name=$(basename "$src")
+  if [ -n "${ONLY:-}" ]; then case $name in *"$ONLY"*) ;; *) continue ;; esac; fi
   case $name in monaco-x*) largest=$src ;; esac
   rm -f "$work/mapc" "$work/ps"
   rm -rf "$work/set" "$work/routino"

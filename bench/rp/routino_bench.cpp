@@ -38,6 +38,17 @@
 //                                               (the planner's share of a profile)
 //   ... --no-landmarks                          the planner with the straight-line
 //                                               estimate alone
+//   rp_routino_bench --navit      the planner beside Navit's router instead
+//                                 (driven headless over D-Bus, navit_peer.h):
+//                                 only the pairs both route with lengths
+//                                 within 3%, interleaved rounds as above
+//   rp_routino_bench --cross      the pairs from the westmost to the eastmost
+//                                 tenth of the extract's road points: routes
+//                                 across the whole extract (with either peer)
+//   rp_routino_bench --extract FILE   FILE's roads alone (.pbf or .osm.bz2), in
+//                                 place of Sha Tin and Monaco: with --cross, four
+//                                 Monacos bridged (join_copies --bridged)
+//   ... --pairs N                               N pairs (default and most 1,000)
 //   ... --costs FILE                            the planner alone writes each leg's
 //                                               status, cost, nodes popped and link
 //                                               ends to FILE (a line a leg), to compare
@@ -65,6 +76,9 @@
 #include "rp/plan/leg_ends.h"
 #include "rp/plan/leg_store.h"
 #include "support/routino_peer.h"
+#if NAVI_HAVE_GIO
+#include "navit_peer.h"
+#endif
 #include "../common/paired_rounds.h"
 #include "util/geo_types.h"
 
@@ -101,15 +115,34 @@ void mix(uint64_t* digest, int64_t value) {
   for (int i = 0; i < 8; ++i) *digest = (*digest ^ ((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF)) * 0x100000001B3u;
 }
 
+int g_pairs = kPairs;  // pairs drawn (--pairs N, at most kPairs)
+bool g_cross = false;
+std::string g_extract;  // an extract in place of Sha Tin and Monaco  // pairs from the westmost to the eastmost tenth of the roads
+
 // Random pairs of road points of the model (a point of a random road each).
+// With `g_cross`, the first point of each pair lies among the westmost tenth
+// of the road points and the second among the eastmost tenth: routes across
+// the whole extract.
 std::vector<Pair> random_pairs(const mapc::MapModel& model) {
   std::vector<Pair> pairs;
   std::mt19937 rng(20261218);
+  if (g_cross) {
+    std::vector<std::decay_t<decltype(model.roads[0].points[0])>> points;
+    for (const auto& r : model.roads) points.insert(points.end(), r.points.begin(), r.points.end());
+    if (points.size() < 20) return pairs;
+    std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    const size_t tenth = points.size() / 10;
+    while (pairs.size() < static_cast<size_t>(g_pairs)) {
+      const auto a = points[rng() % tenth], b = points[points.size() - 1 - rng() % tenth];
+      pairs.push_back({a.x, a.y, b.x, b.y});
+    }
+    return pairs;
+  }
   auto point = [&]() {
     const auto& r = model.roads[rng() % model.roads.size()];
     return r.points[rng() % r.points.size()];
   };
-  while (pairs.size() < kPairs && !model.roads.empty()) {
+  while (pairs.size() < static_cast<size_t>(g_pairs) && !model.roads.empty()) {
     const auto a = point(), b = point();
     pairs.push_back({a.x, a.y, b.x, b.y});
   }
@@ -274,6 +307,40 @@ Result run_routino(const std::string& dir, const std::vector<Pair>& pairs, int p
   return r;
 }
 
+#if NAVI_HAVE_GIO
+// Navit on the same pairs: one untimed pass (map pages resident), then
+// `passes` timed ones. A pass's figure is Navit's CPU time over the pass less
+// its status polls (each poll's cost measured on a finished route after the
+// pass), over the routes.
+Result run_navit(const std::string& dir, const std::vector<Pair>& pairs, int passes) {
+  navit_peer::Navit navit(dir);
+  Result r;
+  if (!navit.ready()) {
+    std::fprintf(stderr, "Navit: %s\n", navit.problem().c_str());
+    return r;
+  }
+  int polls = 0;
+  for (const Pair& p : pairs)
+    r.routes += navit.route(degrees(p.y0), degrees(p.x0), degrees(p.y1), degrees(p.x1), &polls) ? 1 : 0;
+  r.warm_peak_kib = navit.peak_kib();
+  for (int pass = 0; pass < passes && r.passes < kMaxPasses; ++pass) {
+    polls = 0;
+    const double t0 = navit.cpu_micros();
+    for (const Pair& p : pairs) navit.route(degrees(p.y0), degrees(p.x0), degrees(p.y1), degrees(p.x1), &polls);
+    const double spent = navit.cpu_micros() - t0;
+    constexpr int kProbe = 200;  // polls of a finished route: the cost of one
+    const double p0 = navit.cpu_micros();
+    for (int i = 0; i < kProbe; ++i) navit.status();
+    const double per_poll = (navit.cpu_micros() - p0) / kProbe;
+    r.pass_micros[r.passes++] = (spent - per_poll * polls) / static_cast<double>(pairs.size());
+    r.nodes_per_route = per_poll;  // (kept for the table: a poll's cost)
+  }
+  r.peak_kib = navit.peak_kib();
+  return r;
+}
+
+#endif
+
 // Runs `work` in a child process and reads back its result with the child's
 // peak resident set.
 template <typename Work>
@@ -290,7 +357,8 @@ auto in_child(Work work) -> decltype(work()) {
   if (pid == 0) {
     close(fd[0]);
     Result r = work();
-    r.peak_kib = peak_now_kib();
+    if constexpr (requires { r.peak_kib; })
+      if (r.peak_kib == 0) r.peak_kib = peak_now_kib();
     const bool ok = write(fd[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
     _exit(ok ? 0 : 1);
   }
@@ -366,6 +434,113 @@ Selection select_pairs(const std::string& ours, const std::string& theirs, const
 }
 
 int g_rounds = 7, g_passes = 5;  // the table's rounds and timed passes a child
+bool g_navit = false;             // Navit's router as the peer instead of Routino
+
+// Each pair's route length by one side (0: not routed).
+struct Lengths {
+  double m[kPairs] = {};
+  int64_t peak_kib = 0;
+};
+
+Lengths planner_lengths(const std::string& ours, const std::vector<Pair>& pairs) {
+  Lengths l;
+  Planner planner(ours);
+  for (size_t i = 0; i < pairs.size() && i < static_cast<size_t>(kPairs); ++i) {
+    const Pair& p = pairs[i];
+    TmqRpLegEnd a, b;
+    if (tmq_rp_FindLegEnd(2, p.x0, p.y0, 0, 0, &a) != 0 || tmq_rp_FindLegEnd(2, p.x1, p.y1, 0, 0, &b) != 0) continue;
+    if (tmq_rp_PlanRoute(&planner.search, &planner.store, {a, b}) != 0) continue;
+    for (int32_t k = 0; k < planner.store.linksUsed; ++k) l.m[i] += tmq_rp_LinkLength(planner.store.links[k]);
+  }
+  return l;
+}
+
+#if NAVI_HAVE_GIO
+Lengths navit_lengths(const std::string& dir, const std::vector<Pair>& pairs) {
+  Lengths l;
+  navit_peer::Navit navit(dir);
+  if (!navit.ready()) {
+    std::fprintf(stderr, "Navit: %s\n", navit.problem().c_str());
+    return l;
+  }
+  int polls = 0;
+  for (size_t i = 0; i < pairs.size() && i < static_cast<size_t>(kPairs); ++i) {
+    const Pair& p = pairs[i];
+    if (navit.route(degrees(p.y0), degrees(p.x0), degrees(p.y1), degrees(p.x1), &polls)) l.m[i] = navit.length_m();
+  }
+  return l;
+}
+
+// The planner beside Navit's router on the pairs both route with lengths
+// within 3%, interleaved rounds as beside Routino.
+void navit_region(const char* name, const std::string& osm, const std::string& ours, const std::string& theirs,
+                  std::vector<Pair> pairs) {
+  if (!navit_peer::build_map(osm, theirs)) {
+    std::printf("| %s | Navit's map not built (maptool, %s) |\n", name, theirs.c_str());
+    return;
+  }
+  const Lengths a = in_child([&] { return planner_lengths(ours, pairs); });
+  const Lengths b = in_child([&] { return navit_lengths(theirs, pairs); });
+  std::vector<Pair> both;
+  double ours_all = 0, theirs_all = 0, ours_timed = 0, theirs_timed = 0;
+  int routed_by_both = 0, only_ours = 0, only_theirs = 0;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    only_ours += a.m[i] > 0 && b.m[i] <= 0;
+    only_theirs += a.m[i] <= 0 && b.m[i] > 0;
+    if (a.m[i] <= 0 || b.m[i] <= 0) continue;
+    ++routed_by_both;
+    ours_all += a.m[i], theirs_all += b.m[i];
+    if (std::abs(a.m[i] / b.m[i] - 1) > 0.03) continue;
+    both.push_back(pairs[i]);
+    ours_timed += a.m[i], theirs_timed += b.m[i];
+  }
+  if (both.empty()) {
+    std::printf("| %s | no pair routed by both sides on routes of the same length |\n", name);
+    return;
+  }
+  const std::string load_before = bench::load_average(3);
+  const Result base = in_child([] { return Result{}; });
+  std::vector<double> ours_t, theirs_t, ratios, ours_peak, theirs_peak, polls;
+  for (int round = 1; round <= g_rounds; ++round) {
+    Result x, y;
+    auto planner = [&] { x = in_child([&] { return run_planner(ours, both, g_passes, false); }); };
+    auto navit = [&] { y = in_child([&] { return run_navit(theirs, both, g_passes); }); };
+    if (round % 2 == 1)
+      planner(), navit();
+    else
+      navit(), planner();
+    if (x.passes == 0 || y.passes == 0) {
+      std::printf("| %s | round %d failed (planner %d passes, Navit %d) |\n", name, round, x.passes, y.passes);
+      return;
+    }
+    ours_t.insert(ours_t.end(), x.pass_micros, x.pass_micros + x.passes);
+    theirs_t.insert(theirs_t.end(), y.pass_micros, y.pass_micros + y.passes);
+    ratios.push_back(median_pass(y) / median_pass(x));
+    ours_peak.push_back(static_cast<double>(x.peak_kib - base.peak_kib) / 1024.0);
+    theirs_peak.push_back(static_cast<double>(y.peak_kib) / 1024.0);
+    polls.push_back(y.nodes_per_route);
+  }
+  const Spread p = spread(ours_t), q = spread(theirs_t), r = spread(ratios);
+  const auto worst = std::min_element(ratios.begin(), ratios.end());
+  const double least_ratio =
+      *std::min_element(theirs_t.begin(), theirs_t.end()) / *std::min_element(ours_t.begin(), ours_t.end());
+  std::printf(
+      "| %s | %.1f µs (%.1f–%.1f) | %.1f MB | %.0f µs (%.0f–%.0f; a status poll %.0f µs, taken off) | %.1f MB "
+      "(the whole process) | %.1f× (%.1f–%.1f×) | %.1f× | %.1f× (round %d of %d) | %.3f timed, %.3f all both "
+      "route | %zu of %zu (%d both route, %d only ours, %d only Navit's) | %s / %s |\n",
+      name, p.median, p.low, p.high, spread(ours_peak).median, q.median, q.low, q.high, spread(polls).median,
+      spread(theirs_peak).median, r.median, r.low, r.high, least_ratio, *worst,
+      static_cast<int>(worst - ratios.begin()) + 1, g_rounds, ours_timed / theirs_timed, ours_all / theirs_all,
+      both.size(), pairs.size(), routed_by_both, only_ours, only_theirs, load_before.c_str(),
+      bench::load_average(3).c_str());
+  std::fflush(stdout);
+}
+
+#else
+void navit_region(const char* name, const std::string&, const std::string&, const std::string&, std::vector<Pair>) {
+  std::printf("| %s | built without GIO: Navit cannot be driven |\n", name);
+}
+#endif
 
 void region(const char* name, const char* slug, const std::string& osm, const std::string& work, bool planner_only,
             int repeat) {
@@ -384,7 +559,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
   opt.road_network = true;
   mapc::CompileStats stats;
   if (!mapc::compile_model(model, ours, opt, stats, err) ||
-      (!planner_only && !routino_peer::build_database(osm, theirs, g_setup))) {
+      (!planner_only && !g_navit && !routino_peer::build_database(osm, theirs, g_setup))) {
     std::printf("| %s | data not built %s |\n", name, err.c_str());
     return;
   }
@@ -400,6 +575,10 @@ void region(const char* name, const char* slug, const std::string& osm, const st
         static_cast<long long>(a.no_route_proofs), static_cast<unsigned long long>(a.digest),
         static_cast<double>(a.landmark_micros) / 1000.0, static_cast<long long>(a.landmark_kib),
         static_cast<long long>(a.landmark_cells), static_cast<long long>(a.landmark_runs));
+    return;
+  }
+  if (g_navit) {
+    navit_region(name, osm, ours, work + "/" + slug + "_navit", pairs);
     return;
   }
   const Selection sel = in_child([&] { return select_pairs(ours, theirs, pairs); });
@@ -458,7 +637,7 @@ void region(const char* name, const char* slug, const std::string& osm, const st
       name, p.median, p.low, p.high, ours_routes, spread(ours_warm).median, spread(ours_peak).median, q.median, q.low,
       q.high, theirs_routes, spread(theirs_warm).median, spread(theirs_peak).median, r.median, r.low, r.high,
       least_ratio, *worst, static_cast<int>(worst - ratios.begin()) + 1, g_rounds, ours_timed / theirs_timed,
-      ours_all / theirs_all, both.size(), kPairs, routed_by_both, sel.only_ours, sel.only_theirs, sel.neither,
+      ours_all / theirs_all, both.size(), g_pairs, routed_by_both, sel.only_ours, sel.only_theirs, sel.neither,
       load_before.c_str(),
       bench::load_average(3).c_str());
   std::fflush(stdout);
@@ -472,6 +651,14 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--no-landmarks")
       g_landmarks = false;
+    else if (arg == "--pairs" && i + 1 < argc)
+      g_pairs = std::clamp(std::atoi(argv[++i]), 1, kPairs);
+    else if (arg == "--extract" && i + 1 < argc)
+      g_extract = argv[++i];
+    else if (arg == "--cross")
+      g_cross = true;
+    else if (arg == "--navit")
+      g_navit = true;
     else if (arg == "--own")
       g_setup = routino_peer::Setup::kOwn;
     else if (arg == "--costs" && i + 1 < argc)
@@ -483,27 +670,42 @@ int main(int argc, char** argv) {
       args.push_back(arg);
   }
   const bool planner_only = !args.empty() && args[0] == "--planner";
-  const std::string only = args.size() > 1 ? args[1] : "";  // "shatin" or "monaco": that region alone
+  // "shatin" or "monaco": that region alone
+  const std::string only = planner_only ? (args.size() > 1 ? args[1] : "") : (args.empty() ? "" : args[0]);
   const int repeat = planner_only && args.size() > 2 ? std::clamp(std::atoi(args[2].c_str()), 1, kMaxPasses) : 1;
   const std::string work =
       (std::filesystem::temp_directory_path() / ("rp_routino_bench_" + std::to_string(getpid()))).string();
-  std::printf("Quickest car routes between %d random road points, data loaded once, CPU time per route", kPairs);
+  std::printf("Quickest car routes between %d random road points, data loaded once, CPU time per route", g_pairs);
   if (planner_only)
     std::printf(" (planner alone, the mean of %d passes):\n\n", repeat);
+  else if (g_navit)
+    std::printf(
+        "%s,\nNavit's router (Debian's navit, headless over D-Bus, its map from maptool, its car profile), timing only\n"
+        "the pairs both sides route with lengths within 3%%: %d rounds, the two sides interleaved, each timing %d passes\n"
+        "after a warm-up pass; Navit's time is its process's CPU time (every thread) less its status polls.\n\n",
+        g_cross ? " (west tenth to east tenth)" : "", g_rounds, g_passes);
   else
     std::printf(
-        ",\nRoutino %s, timing only the pairs both sides route with lengths within 3%%:\n%d rounds, the two sides' children interleaved, each "
+        "%s,\nRoutino %s, timing only the pairs both sides route with lengths within 3%%:\n%d rounds, the two sides' children interleaved, each "
         "child timing %d passes after a warm-up pass;\n"
         "per side the median pass (quartiles), the median peak memory after the warm-up pass / at the child's\n"
         "end, the median of the rounds' ratios (quartiles), the ratio of the least passes, the least favourable\n"
         "round, our total route length over Routino's, the pairs timed, load average before / after.\n\n",
+        g_cross ? " (west tenth to east tenth)" : "",
         g_setup == routino_peer::Setup::kOwn ? "as it runs by itself" : "on the same roads at the same speeds",
         g_rounds, g_passes);
-  std::printf("| region | planner | planner peak memory | Routino | Routino peak memory | planner faster (median of "
-              "rounds) | of least passes | worst round | route length, ours / Routino's | pairs timed | load |\n");
+  std::printf("| region | planner | planner peak memory | %s | %s peak memory | planner faster (median of "
+              "rounds) | of least passes | worst round | route length, ours / %s's | pairs timed | load |\n",
+              g_navit ? "Navit" : "Routino", g_navit ? "Navit" : "Routino", g_navit ? "Navit" : "Routino");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   const std::string data = NAVI_SHARED_DATA_DIR;
+  if (!g_extract.empty()) {
+    const std::string name = std::filesystem::path(g_extract).filename().string();
+    region(name.c_str(), "extract", g_extract, work, planner_only, repeat);
+    std::filesystem::remove_all(work);
+    return 0;
+  }
   if (only.empty() || only == "shatin")
     region("Sha Tin", "shatin", data + "/osm/shatin.osm.bz2", work, planner_only, repeat);
   if (only.empty() || only == "monaco")

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <osmium/builder/attr.hpp>
 #include <osmium/io/any_input.hpp>
+#include <osmium/io/gzip_compression.hpp>
 #include <osmium/io/xml_output.hpp>
 #include <osmium/osm/node.hpp>
 #include <osmium/osm/relation.hpp>
@@ -194,19 +197,44 @@ TEST(OsmXml, RefusesWhatIsNotWellFormed) {
   const std::string path = scratch("noise.osm.bz2").string();
   std::ofstream(path, std::ios::binary) << "BZh9 not really";
   EXPECT_FALSE(mapc::read_osm_xml(path, true, out, err));
+  // A gzip member cut short, and bytes that are no gzip at all.
+  {
+    const std::string gz = scratch("cut.osm.gz").string();
+    {
+      osmium::io::Writer writer{osmium::io::File{gz}, osmium::io::Header{}};
+      osmium::memory::Buffer b{1024, osmium::memory::Buffer::auto_grow::yes};
+      for (int i = 1; i <= 2000; ++i)
+        osmium::builder::add_node(b, osmium::builder::attr::_id(i), osmium::builder::attr::_location(7.4, 43.7));
+      writer(std::move(b));
+      writer.close();
+    }
+    std::vector<osmium::memory::Buffer> whole;
+    ASSERT_TRUE(mapc::read_osm_xml(gz, mapc::XmlPacking::gzip, whole, err)) << err;
+    std::ifstream in(gz, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(gz, std::ios::binary | std::ios::trunc) << all.substr(0, all.size() / 2);
+    out.clear();
+    EXPECT_FALSE(mapc::read_osm_xml(gz, mapc::XmlPacking::gzip, out, err));
+    EXPECT_NE(err.find("cut short"), std::string::npos) << err;
+    std::ofstream(gz, std::ios::binary | std::ios::trunc) << "\x1f\x8b not really";
+    EXPECT_FALSE(mapc::read_osm_xml(gz, mapc::XmlPacking::gzip, out, err));
+    EXPECT_NE(err.find("gzip"), std::string::npos) << err;
+  }
   EXPECT_FALSE(mapc::read_osm_xml(scratch("absent.osm").string(), false, out, err));
   fs::remove_all(scratch("x").parent_path());
 }
 
 // Sha Tin as it comes (.bz2), Monaco and Andorra written out as XML by
-// libosmium (escaped names, every attribute): the own reader and libosmium's
-// give the same objects, and the compiled sets are the same bytes.
+// libosmium (escaped names, every attribute; plain, gzipped and bzipped): the
+// own reader and libosmium's give the same objects, and the compiled sets are
+// the same bytes.
 TEST(OsmXml, ExtractsCompileToTheSameSetThroughEitherReader) {
   struct Source {
     const char* rel;
     const char* xml;  // the XML file the test writes, or nullptr to read rel as it is
   } sources[] = {{"osm/shatin.osm.bz2", nullptr},
                  {"osm/monaco.osm.pbf", "monaco.osm"},
+                 {"osm/monaco.osm.pbf", "monaco.osm.gz"},
                  {"traces/andorra.osm.pbf", "andorra.osm.bz2"}};
   std::size_t compared = 0;
   for (const Source& s : sources) {
@@ -223,10 +251,15 @@ TEST(OsmXml, ExtractsCompileToTheSameSetThroughEitherReader) {
       reader.close();
       path = xml;
     }
-    const bool bz2 = path.size() > 4 && path.compare(path.size() - 4, 4, ".bz2") == 0;
+    const auto ends = [&](const char* tail) {
+      const std::size_t n = std::strlen(tail);
+      return path.size() > n && path.compare(path.size() - n, n, tail) == 0;
+    };
+    const mapc::XmlPacking packing =
+        ends(".bz2") ? mapc::XmlPacking::bzip2 : ends(".gz") ? mapc::XmlPacking::gzip : mapc::XmlPacking::none;
     std::vector<osmium::memory::Buffer> own, lib;
     std::string err;
-    ASSERT_TRUE(mapc::read_osm_xml(path, bz2, own, err)) << err;
+    ASSERT_TRUE(mapc::read_osm_xml(path, packing, own, err)) << err;
     ASSERT_TRUE(read_with_libosmium(path, lib, err)) << err;
     ASSERT_EQ(dump(own), dump(lib));
     std::map<std::string, std::string> sets[2];

@@ -860,7 +860,8 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
                          file.compression() == osmium::io::file_compression::none;
     const bool own_xml = decoder == SourceDecoder::own && file.format() == osmium::io::file_format::xml &&
                          (file.compression() == osmium::io::file_compression::none ||
-                          file.compression() == osmium::io::file_compression::bzip2);
+                          file.compression() == osmium::io::file_compression::bzip2 ||
+                          file.compression() == osmium::io::file_compression::gzip);
     if (own_pbf) {
       PbfHeader pbf_header;
       std::string why;
@@ -875,7 +876,10 @@ bool read_osm(const std::string& path, MapModel& model, OsmReadStats& stats, std
     } else if (own_xml) {
       // An XML document's header holds no time stamp.
       model.version = version_from(osmium::io::Header{}, path);
-      if (!read_osm_xml(path, file.compression() == osmium::io::file_compression::bzip2, store, error)) return false;
+      const XmlPacking packing = file.compression() == osmium::io::file_compression::bzip2  ? XmlPacking::bzip2
+                                 : file.compression() == osmium::io::file_compression::gzip ? XmlPacking::gzip
+                                                                                           : XmlPacking::none;
+      if (!read_osm_xml(path, packing, store, error)) return false;
     } else {
       osmium::io::Reader reader{file, osmium::osm_entity_bits::object, osmium::io::read_meta::no};
       model.version = version_from(reader.header(), path);

@@ -1,6 +1,7 @@
 #include "mapc/osm_xml_reader.h"
 
 #include <bzlib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -783,13 +784,52 @@ void read_bzip2_in_order(ByteSpan source, BufferSink& out) {
   });
 }
 
+// gzip members one after another (as `cat a.gz b.gz` makes) read as one, in order.
+void read_gzip_in_order(ByteSpan source, BufferSink& out) {
+  OsmXmlTokenizer t(out);
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) fail("gzip cannot start");
+  struct End {
+    z_stream& z;
+    ~End() { inflateEnd(&z); }
+  } end{z};
+  ByteReader in(source);
+  bool in_stream = false;
+  std::vector<uint8_t> piece(kReadPiece);
+  tokenize(t, [&](std::vector<uint8_t>& pending) {
+    for (;;) {
+      if (in.remaining() == 0) {
+        if (in_stream) fail("the gzip data is cut short");
+        return false;
+      }
+      z.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(in.here()));
+      z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.remaining(), kReadPiece));
+      const uInt offered = z.avail_in;
+      z.next_out = piece.data();
+      z.avail_out = static_cast<uInt>(piece.size());
+      in_stream = true;
+      const int rc = inflate(&z, Z_NO_FLUSH);
+      in.skip(offered - z.avail_in);
+      const std::size_t n = piece.size() - z.avail_out;
+      pending.insert(pending.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+      if (rc == Z_STREAM_END) {
+        in_stream = false;
+        if (inflateReset(&z) != Z_OK) fail("gzip cannot start");
+      } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && (offered != z.avail_in || n > 0))) {
+        fail("the gzip data is damaged");
+      }
+      if (n > 0) return true;
+    }
+  });
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 }  // namespace
 
-bool read_osm_xml(const std::string& path, bool bzip2, BufferSink& out, std::string& error) {
+bool read_osm_xml(const std::string& path, XmlPacking packing, BufferSink& out, std::string& error) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) {
     error = "cannot open " + path;
@@ -803,7 +843,12 @@ bool read_osm_xml(const std::string& path, bool bzip2, BufferSink& out, std::str
     return n;
   };
   try {
-    if (!bzip2) {
+    if (packing == XmlPacking::gzip) {
+      std::vector<uint8_t> compressed;
+      for (std::size_t n; (n = read_raw()) > 0;)
+        compressed.insert(compressed.end(), raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n));
+      if (!read_error) read_gzip_in_order(ByteSpan(compressed.data(), compressed.size()), out);
+    } else if (packing == XmlPacking::none) {
       OsmXmlTokenizer t(out);
       tokenize(t, [&](std::vector<uint8_t>& pending) {
         const std::size_t n = read_raw();
@@ -843,9 +888,10 @@ bool read_osm_xml(const std::string& path, bool bzip2, BufferSink& out, std::str
   return true;
 }
 
-bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memory::Buffer>& out, std::string& error) {
+bool read_osm_xml(const std::string& path, XmlPacking packing, std::vector<osmium::memory::Buffer>& out,
+                  std::string& error) {
   VectorSink sink(out);
-  return read_osm_xml(path, bzip2, sink, error);
+  return read_osm_xml(path, packing, sink, error);
 }
 
 }  // namespace mapc

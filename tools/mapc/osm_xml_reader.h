@@ -1,4 +1,4 @@
-// OpenStreetMap XML (plain or .bz2) read into libosmium buffers by a small
+// OpenStreetMap XML (plain, .bz2 or .gz) read into libosmium buffers by a small
 // tokenizer of its own: the general XML parser and its callbacks took as long
 // as the rest of a compile. The buffers hold the same objects, in the same
 // order and split at the same places, as libosmium's own XML input gives, so
@@ -44,10 +44,22 @@ class OsmXmlTokenizer {
   std::unique_ptr<State> s_;
 };
 
-// Reads a whole file (bzip2-compressed when `bzip2`) into buffers. False with
-// a message when the file cannot be read, does not decompress or is not OSM XML.
-bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memory::Buffer>& out, std::string& error);
+// How the document is packed in its file.
+enum class XmlPacking { none, bzip2, gzip };
+
+// Reads a whole file into buffers. False with a message when the file cannot
+// be read, does not decompress or is not OSM XML.
+bool read_osm_xml(const std::string& path, XmlPacking packing, std::vector<osmium::memory::Buffer>& out,
+                  std::string& error);
 // The same, handing each buffer to `out` as it fills.
-bool read_osm_xml(const std::string& path, bool bzip2, BufferSink& out, std::string& error);
+bool read_osm_xml(const std::string& path, XmlPacking packing, BufferSink& out, std::string& error);
+// Plain, or bzip2-compressed when `bzip2`.
+inline bool read_osm_xml(const std::string& path, bool bzip2, std::vector<osmium::memory::Buffer>& out,
+                         std::string& error) {
+  return read_osm_xml(path, bzip2 ? XmlPacking::bzip2 : XmlPacking::none, out, error);
+}
+inline bool read_osm_xml(const std::string& path, bool bzip2, BufferSink& out, std::string& error) {
+  return read_osm_xml(path, bzip2 ? XmlPacking::bzip2 : XmlPacking::none, out, error);
+}
 
 }  // namespace mapc

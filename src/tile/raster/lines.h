@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "tile/raster/pixel.h"
 #include "tile/raster/pixel_target.h"
@@ -107,55 +108,64 @@ void DrawLine(const TmqTileRenderer& r, const TmqMapWindow& w, const TmqScreenPo
   // coverage blend: written here without the per-pixel tests.
   const bool plain =
       w.blendSource == 0 && (w.depthBuffer == nullptr || (w.depthFlags & (kDepthTest | kDepthWrite)) == 0);
-  auto put = [&](int64_t x, int64_t y, int64_t z_row, int weight) {
-    if (plain) {
-      uint8_t* p = pixels + static_cast<ptrdiff_t>(y * w.drawWidth + x) * Px::kBytes;
-      Px::Store(p, EdgeByCoverage<Px>(r, w, colour, Px::Load(p), weight, false));
-    } else {
-      LinePixel<Px>(r, w, pixels, x, y, z_row, weight, colour);
+  // The walks below, with the pixel writer chosen once: inlined into the
+  // plain walk, through the tests otherwise.
+  auto walk = [&](auto plain_walk) {
+    auto put = [&](int64_t x, int64_t y, int64_t z_row, int weight) __attribute__((always_inline)) {
+      if constexpr (decltype(plain_walk)::value) {
+        uint8_t* p = pixels + static_cast<ptrdiff_t>(y * w.drawWidth + x) * Px::kBytes;
+        Px::Store(p, EdgeByCoverage<Px>(r, w, colour, Px::Load(p), weight, false));
+      } else {
+        LinePixel<Px>(r, w, pixels, x, y, z_row, weight, colour);
+      }
+    };
+    if (dx >= dy) {
+      const TmqScreenPoint& s = p1.x < p0.x ? p1 : p0;
+      const TmqScreenPoint& e = p1.x < p0.x ? p0 : p1;
+      if (computed) {
+        slope = static_cast<int32_t>((dy << 10) / dx);
+        if (e.y < s.y) slope = -slope;
+      }
+      if (s.x > c.right || e.x < c.left) return;
+      int64_t y = s.y, f = fraction, x = s.x;
+      if (x < c.left) {
+        AdvanceWalk(c.left - x, slope, &y, &f);
+        x = c.left;
+      }
+      const int64_t x_last = std::min<int64_t>(e.x, c.right);
+      for (; x <= x_last; ++x) {
+        // Stop once both pixels of the step lie beyond the clip.
+        if ((slope > 0 && y > c.bottom) || (slope < 0 && y + 1 < c.top)) break;
+        if (y >= c.top && y <= c.bottom) put(x, y, y, 1024 - static_cast<int>(f));
+        if (y + 1 >= c.top && y + 1 <= c.bottom) put(x, y + 1, y, static_cast<int>(f));
+        AdvanceWalk(1, slope, &y, &f);
+      }
+      return;
+    }
+    const TmqScreenPoint& s = p1.y < p0.y ? p1 : p0;
+    const TmqScreenPoint& e = p1.y < p0.y ? p0 : p1;
+    if (computed) {
+      slope = static_cast<int32_t>((dx << 10) / dy);
+      if (e.x < s.x) slope = -slope;
+    }
+    if (s.y > c.bottom || e.y < c.top || s.y >= e.y) return;
+    int64_t x = s.x, f = fraction, y = s.y;
+    if (y < c.top) {
+      AdvanceWalk(c.top - y, slope, &x, &f);
+      y = c.top;
+    }
+    const int64_t y_last = std::min<int64_t>(static_cast<int64_t>(e.y) - 1, c.bottom);
+    for (; y <= y_last; ++y) {
+      if ((slope > 0 && x > c.right) || (slope < 0 && x + 1 < c.left)) break;
+      if (x >= c.left && x <= c.right) put(x, y, y, 1024 - static_cast<int>(f));
+      if (x + 1 >= c.left && x + 1 <= c.right) put(x + 1, y, y, static_cast<int>(f));
+      AdvanceWalk(1, slope, &x, &f);
     }
   };
-  if (dx >= dy) {
-    const TmqScreenPoint& s = p1.x < p0.x ? p1 : p0;
-    const TmqScreenPoint& e = p1.x < p0.x ? p0 : p1;
-    if (computed) {
-      slope = static_cast<int32_t>((dy << 10) / dx);
-      if (e.y < s.y) slope = -slope;
-    }
-    if (s.x > c.right || e.x < c.left) return;
-    int64_t y = s.y, f = fraction, x = s.x;
-    if (x < c.left) {
-      AdvanceWalk(c.left - x, slope, &y, &f);
-      x = c.left;
-    }
-    const int64_t x_last = std::min<int64_t>(e.x, c.right);
-    for (; x <= x_last; ++x) {
-      // Stop once both pixels of the step lie beyond the clip.
-      if ((slope > 0 && y > c.bottom) || (slope < 0 && y + 1 < c.top)) break;
-      if (y >= c.top && y <= c.bottom) put(x, y, y, 1024 - static_cast<int>(f));
-      if (y + 1 >= c.top && y + 1 <= c.bottom) put(x, y + 1, y, static_cast<int>(f));
-      AdvanceWalk(1, slope, &y, &f);
-    }
-    return;
-  }
-  const TmqScreenPoint& s = p1.y < p0.y ? p1 : p0;
-  const TmqScreenPoint& e = p1.y < p0.y ? p0 : p1;
-  if (computed) {
-    slope = static_cast<int32_t>((dx << 10) / dy);
-    if (e.x < s.x) slope = -slope;
-  }
-  if (s.y > c.bottom || e.y < c.top || s.y >= e.y) return;
-  int64_t x = s.x, f = fraction, y = s.y;
-  if (y < c.top) {
-    AdvanceWalk(c.top - y, slope, &x, &f);
-    y = c.top;
-  }
-  const int64_t y_last = std::min<int64_t>(static_cast<int64_t>(e.y) - 1, c.bottom);
-  for (; y <= y_last; ++y) {
-    if ((slope > 0 && x > c.right) || (slope < 0 && x + 1 < c.left)) break;
-    if (x >= c.left && x <= c.right) put(x, y, y, 1024 - static_cast<int>(f));
-    if (x + 1 >= c.left && x + 1 <= c.right) put(x + 1, y, y, static_cast<int>(f));
-    AdvanceWalk(1, slope, &x, &f);
+  if (plain) {
+    walk(std::true_type{});
+  } else {
+    walk(std::false_type{});
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "tile/raster/arrows.h"
 #include "tile/raster/edge_step.h"
@@ -106,7 +107,28 @@ int32_t RibbonJoint(const RibbonTarget& t, const TmqPenTables& pens, int64_t x, 
   for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
     const uint8_t* ring = &pens.discRingTable[(kRingCentre + dy) * 128 + kRingCentre];
     uint8_t* p = t.At(x + dx_lo, y + dy, Px::kBytes);
-    for (int64_t dx = dx_lo; dx <= dx_hi; ++dx, p += Px::kBytes) {
+    int64_t dx = dx_lo;
+    if constexpr (Px::kType == 2) {
+      // Eight RGB565 pixels at a time, each written as the loop below writes it
+      // (every pixel is read once before any is written, as there).
+      using U8x8 = uint8_t __attribute__((vector_size(8)));
+      using U16x8 = uint16_t __attribute__((vector_size(16)));
+      const U16x8 fill = U16x8{} + static_cast<uint16_t>(f), border = U16x8{} + static_cast<uint16_t>(b);
+      const U16x8 rv = U16x8{} + static_cast<uint16_t>(r), mv = U16x8{} + static_cast<uint16_t>(m);
+      for (; dx + 8 <= dx_hi + 1; dx += 8, p += 16) {
+        U8x8 bytes;
+        std::memcpy(&bytes, ring + dx, 8);
+        const U16x8 v = __builtin_convertvector(bytes, U16x8);
+        U16x8 old;
+        std::memcpy(&old, p, 16);
+        const U16x8 in = (U16x8)(v != 0) & (U16x8)(v <= mv);
+        const U16x8 filled = in & (U16x8)(v <= rv);
+        const U16x8 edged = bordered ? (in & ~filled & (U16x8)(old != fill)) : U16x8{};
+        const U16x8 out = (old & ~(filled | edged)) | (fill & filled) | (border & edged);
+        std::memcpy(p, &out, 16);
+      }
+    }
+    for (; dx <= dx_hi; ++dx, p += Px::kBytes) {
       const int32_t v = ring[dx];
       if (v == 0 || v > m) continue;
       if (v <= r) {
