@@ -29,12 +29,24 @@ std::string Named(const plat::ScriptMapLabel& l) {
   return std::string(kind) + " \"" + l.text + "\" at " + std::to_string(l.box.left) + "," + std::to_string(l.box.top);
 }
 
+// The characters of a UTF-8 text (its bytes that start one).
+size_t Characters(const std::string& utf8) {
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 }  // namespace
 
 std::string BrokenLabelRule(const std::vector<plat::ScriptMapLabel>& labels, int width, int height) {
   if (labels.empty()) return "the map drew no labels";
   for (const plat::ScriptMapLabel& a : labels) {
     if (a.text.empty()) return "a label without text at " + std::to_string(a.box.left) + "," + std::to_string(a.box.top);
+    // A road name places one cell per character of its name: fewer cells is
+    // a name cut short.
+    if (!a.glyphs.empty() && a.glyphs.size() < Characters(a.text))
+      return Named(a) + " is cut: " + std::to_string(a.glyphs.size()) + " of its " +
+             std::to_string(Characters(a.text)) + " characters are placed";
     for (const plat::RECT& c : Cells(a))
       if (c.left < 0 || c.top < 0 || c.right >= width || c.bottom >= height) return Named(a) + " runs off the screen";
   }

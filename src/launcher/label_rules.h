@@ -1,6 +1,7 @@
 // The rules a driver reads the map's labels by, checked on the labels the map
-// drew: each lies wholly on the screen, no two overlap (a road name by the cells
-// of its characters), and a name of one kind stands at most once within 300 px.
+// drew: each lies wholly on the screen, a road name places all its characters,
+// no two overlap (a road name by the cells of its characters), and a name of
+// one kind stands at most once within 300 px.
 #pragma once
 
 #include <string>

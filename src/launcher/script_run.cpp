@@ -1,6 +1,7 @@
 // The script runner.
 #include "launcher/script_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -566,10 +567,14 @@ bool ScriptRun::Step(const Command& c) {
         broken = BrokenLabelRule(call.labels, now.width, now.height);
         return broken.empty();
       });
-      if (plat::journal_active() && call.answered)
+      if (plat::journal_active() && call.answered) {
+        const auto roads = std::count_if(call.labels.begin(), call.labels.end(),
+                                         [](const plat::ScriptMapLabel& l) { return l.kind == 1; });
         plat::journal_event("map_labels", "\"scale\":" + std::to_string(call.scale) +
                                               ",\"count\":" + std::to_string(call.labels.size()) +
+                                              ",\"road_names\":" + std::to_string(roads) +
                                               ",\"kept\":" + (ok ? "true" : "false"));
+      }
       if (ok) return true;
       if (!call.answered) return Fail(c, "no map is drawn");
       return Fail(c, "at 1:" + std::to_string(call.scale) + " " + broken);

@@ -41,6 +41,8 @@ TEST(LabelRules, NamesEachBrokenRule) {
       {"same name near", {Road("Tai", 10, 10), Road("Tai", 200, 200)}, "stands again within 300 px"},
       {"same name far", {Road("Tai", 10, 10), Road("Tai", 400, 10)}, ""},
       {"same text, other kind", {Label(0, "Tai", 10, 10, 40, 20), Road("Tai", 60, 10)}, ""},
+      {"road name cut short", {Road("Tai Wai", 10, 10)}, "road \"Tai Wai\" at 10,10 is cut: 3 of its 7"},
+      {"road name whole, wide characters", {Road("大埔道", 10, 10)}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

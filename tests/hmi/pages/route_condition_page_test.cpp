@@ -133,5 +133,24 @@ TEST_F(RouteCondition, TheRouteIsFittedBesideThePanel) {
   EXPECT_EQ(g_world.viewKind, 0);
 }
 
+TEST_F(RouteCondition, WithoutAPlanTheMapStaysWhereItIs) {
+  // Opened before the planner holds a start or a destination (both 0,0): the
+  // map is neither moved to the coordinates' origin nor zoomed out to it.
+  g_world.start[0] = g_world.start[1] = 0;
+  g_world.dest[0] = g_world.dest[1] = 0;
+  g_world.centre[kBrowseCentreBrowse][0] = 4000;
+  g_world.centre[kBrowseCentreBrowse][1] = 2000;
+  Open(TMQ_B05_PAGE_ENTRY);
+  EXPECT_TRUE(g_world.fits.empty());
+  EXPECT_EQ(g_world.centre[kBrowseCentreBrowse][0], 4000);
+  EXPECT_EQ(g_world.centre[kBrowseCentreBrowse][1], 2000);
+  // With only a destination, the map centres on it.
+  g_world.dest[0] = 7000, g_world.dest[1] = 9000;
+  tmq_hmi_B05_FitRoute();
+  ASSERT_EQ(g_world.fits.size(), 1u);
+  EXPECT_EQ(g_world.centre[kBrowseCentreBrowse][0], 7000);
+  EXPECT_EQ(g_world.centre[kBrowseCentreBrowse][1], 9000);
+}
+
 }  // namespace
 }  // namespace browsetest

@@ -155,19 +155,25 @@ void tmq_hmi_B05_OnCountdownTimer() {
 
 void tmq_hmi_B05_FitRoute() {
   TmqBrowseServices& s = services();
-  int32_t start[2] = {0, 0}, dest[2] = {0, 0};
-  if (s.routeStart != nullptr) s.routeStart(start);
-  if (s.routeDestination != nullptr) s.routeDestination(dest);
-  Box box = box_of(start, dest);
+  // Only the points the planner holds (a point at 0,0 is none): a page opened
+  // without a plan leaves the map where it is rather than at the origin of
+  // the coordinates, thousands of kilometres away.
+  Box box{};
+  bool any = false;
+  auto add = [&](int32_t rc, const int32_t* p) {
+    if (rc != 0 || (p[0] == 0 && p[1] == 0)) return;
+    if (any) extend(box, p);
+    else box = box_of(p, p);
+    any = true;
+  };
+  int32_t p[2] = {0, 0};
+  if (s.routeStart != nullptr) add(s.routeStart(p), p);
+  if (s.routeDestination != nullptr) add(s.routeDestination(p), p);
   const int32_t vias = s.viaCount != nullptr ? s.viaCount() : 0;
-  for (int32_t i = 0; i < vias; ++i) {
-    int32_t p[2] = {0, 0};
-    if (s.via != nullptr && s.via(i, p) == 0 && (p[0] != 0 || p[1] != 0)) extend(box, p);
-  }
-  if (s.planPointCount != nullptr && s.planPointCount() > 0) {
-    int32_t p[2] = {0, 0};
-    if (s.firstPlanPoint != nullptr && s.firstPlanPoint(p) == 0) extend(box, p);
-  }
+  for (int32_t i = 0; i < vias && s.via != nullptr; ++i) add(s.via(i, p), p);
+  if (s.planPointCount != nullptr && s.planPointCount() > 0 && s.firstPlanPoint != nullptr)
+    add(s.firstPlanPoint(p), p);
+  if (!any) return;
   add_margins(box);
   const int32_t middle[2] = {static_cast<int32_t>((int64_t{box.left} + box.right) / 2),
                              static_cast<int32_t>((int64_t{box.top} + box.bottom) / 2)};

@@ -374,6 +374,8 @@ void tmq_hmi_B01_ShowTitle() {
   tmq_hmi_B01_ReadRow(0, &record, nullptr);
   record.name[std::size(record.name) - 1] = 0;
   SetText("lblTitle", record.name);
+  // Without a result (the page opened alone) the title bar holds no name.
+  Show("lblTitle", record.name[0] != 0);
 }
 
 void tmq_hmi_B01_ShowPlaceLabels() {
