@@ -108,6 +108,13 @@ struct TmqCreateParams {
   int16_t surfaceHeight;
   uint32_t createFlags;        // TMQ_CF_DEFAULT
   uint32_t displayFlags;
+  // The itinerary kinds, laid out only in the user-data catalogue mode
+  // (TMQ_CF_CATALOG_MODE): the list capacity of each of the six kinds (0: no
+  // such kind, the default), the size class of kind 0 and the one the other
+  // kinds share.
+  int16_t itineraryCapacity[6];
+  int16_t itinerarySchemeSizeClass;
+  int16_t itinerarySizeClass;
 };
 
 // Progress callback (step 0 to 10) and stage callback (phase 0 to 6, which the

@@ -15,7 +15,8 @@ all settings:
 
 A store writes its file at its first change (on a new unit the user folder
 appears only after the stores have loaded), so a missing file counts as empty,
-except the address book's: the journey saved a place in it before the reset.
+except for the stores the journey filled before the reset: the address book,
+the history positions, the alert points and the frequently used places.
 
 usage: check_user_data_reset.py OUTPUT_FOLDER (or its journal.jsonl)
 """
@@ -34,9 +35,9 @@ RP_HEADER_SIZE = 724
 # Store files: (name, header length, offset of the record count, filled by the journey).
 STORES = (
     ("AddrParams.qvd", 212, 184, True),           # address-book entries
-    ("HisPositionParams.qvd", 172, 144, False),   # history positions
+    ("HisPositionParams.qvd", 172, 144, True),    # history positions: the route's destination
     ("HisTrackParams.qvd", 180, 152, False),      # finished tracks
-    ("CustomCamera.qvd", 156, 128, False),        # user alert points
+    ("CustomCamera.qvd", 156, 128, True),         # user alert points
     ("RPRouteSchemeParams.qvd", 148, 128, False),  # saved routes
     ("AvoidedRoads.qvd", 288, 228, False),        # avoided roads
 )
@@ -95,6 +96,7 @@ def check_stores(folder, faults):
 def check_often_used(folder, faults):
     data = read(os.path.join(folder, OFTEN_USED))
     if data is None:
+        faults.append(f"{OFTEN_USED} is missing")
         return
     if len(data) < OFTEN_HEADER:
         faults.append(f"{OFTEN_USED} is short ({len(data)} bytes)")

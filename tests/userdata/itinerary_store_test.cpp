@@ -3,8 +3,11 @@
 // route schemes; export, upload end and merge; failed writes.
 #include "userdata/itinerary/itinerary_store.h"
 
+#include "core/engine_creation.h"
 #include "scheme_file_writer.h"
 #include "ud_fixture.h"
+#include "userdata/module/userdata_module.h"
+#include "userdata/route/scheme_store.h"
 
 using namespace udtest;
 
@@ -307,4 +310,42 @@ TEST_F(ItineraryTest, LocalChangeDuringAnUploadDropsTheExport) {
   EXPECT_EQ(r.cloudId, 0u) << "the export's identifiers were dropped";
   EXPECT_NE(r.flags & kItineraryChanged, 0u);
   EXPECT_EQ(tmq_ud_it_GetCount(), 2);
+}
+
+// Engine creation lays the kinds out from the creation parameters, and only
+// in the user-data catalogue mode; kind 0 then takes the route schemes' file
+// over, so the route-scheme store stays without capacity.
+TEST_F(ItineraryTest, CreationParametersConfigureTheKinds) {
+  TmqCreateParams p;
+  tmq_hc_InitCreateParams(&p);
+  p.itineraryCapacity[1] = 4;
+  p.itineraryCapacity[5] = 2;
+  ASSERT_EQ(tmq_ud_StoresSetup(nullptr, &p), 0);
+  EXPECT_EQ(tmq_ud_it_SelectKind(1), 0);
+  EXPECT_EQ(tmq_ud_it_GetKind(), -1) << "no catalogue mode: no kinds";
+  EXPECT_TRUE(tmq_ud_rs_Active());
+
+  p.createFlags |= TMQ_CF_CATALOG_MODE;
+  ASSERT_EQ(tmq_ud_StoresSetup(nullptr, &p), 0);
+  EXPECT_TRUE(tmq_ud_rs_Active()) << "kind 0 has no capacity: the route schemes keep their file";
+  for (int kind : {1, 5}) {
+    ASSERT_EQ(tmq_ud_it_SelectKind(kind), 0);
+    EXPECT_EQ(tmq_ud_it_GetKind(), kind);
+    TmqItinerary a = Record(u"a");
+    EXPECT_EQ(tmq_ud_it_Add(&a), 0) << kind;
+    EXPECT_FALSE(Read(tmq_ud_it_FileName(kind)).empty()) << kind;
+  }
+  TmqItinerary c = Record(u"c");
+  EXPECT_EQ(tmq_ud_it_Add(&c), 0);
+  TmqItinerary d = Record(u"d");
+  EXPECT_EQ(tmq_ud_it_Add(&d), kUdFull) << "kind 5 holds two";
+  for (int kind : {0, 2, 3, 4}) {
+    ASSERT_EQ(tmq_ud_it_SelectKind(kind), 0);
+    EXPECT_EQ(tmq_ud_it_GetKind(), -1) << kind;
+  }
+
+  p.itineraryCapacity[0] = 3;
+  ASSERT_EQ(tmq_ud_StoresSetup(nullptr, &p), 0);
+  EXPECT_FALSE(tmq_ud_rs_Active()) << "kind 0 takes the route schemes' file";
+  tmq_ud_StoresRelease(nullptr);
 }

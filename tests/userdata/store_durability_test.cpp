@@ -24,15 +24,20 @@
 #include <vector>
 
 #include "his_position_fixture.h"
+#include "support/kill_loop.h"
 #include "his_track_fixture.h"
 #include "ud_fixture.h"
+#include "rp/module/params_file.h"
+#include "two_leg_route.h"
 #include "userdata/addressbook/address_book.h"
+#include "userdata/avoid/avoided_roads.h"
 #include "userdata/camera/user_cameras.h"
 #include "userdata/itinerary/itinerary_store.h"
 #include "userdata/often/often_used.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/route/multi_routes.h"
 #include "userdata/route/reference_route.h"
+#include "userdata/route/scheme_store.h"
 #include "util/md5.h"
 #include "util/byte_io.h"
 
@@ -40,24 +45,11 @@ using namespace udtest;
 
 namespace {
 
-// A store's content is one generation n: 1 + n % 3 records whose x is
-// n * 16 + their index. Reading gives n back, kMixed when the records do not
-// agree on one generation, kEmpty when there are none.
-constexpr int kEmpty = -1;
-constexpr int kMixed = -2;
-
-int records_of(int n) { return 1 + n % 3; }
-int32_t x_of(int n, int i) { return n * 16 + i; }
-
-// What the records' x values say: the generation, kEmpty or kMixed.
-int generation_of(const std::vector<int32_t>& xs) {
-  if (xs.empty()) return kEmpty;
-  const int n = xs[0] / 16;
-  if (static_cast<int>(xs.size()) != records_of(n)) return kMixed;
-  for (size_t i = 0; i < xs.size(); ++i)
-    if (xs[i] != x_of(n, static_cast<int>(i))) return kMixed;
-  return n;
-}
+using kill_loop::generation_of;
+using kill_loop::kEmpty;
+using kill_loop::kMixed;
+using kill_loop::records_of;
+using kill_loop::x_of;
 
 struct StoreCase {
   const char* name;
@@ -347,6 +339,142 @@ int backup_read() {
   return generation_of(xs);
 }
 
+// ---- avoided roads: generation n as the entries' distance words ----
+// The entries join as pending ones (as exits marked on the route do), are
+// committed and written in one save.
+void avoid_lay_out() {
+  tmq_ud_avoid_Release();
+  tmq_ud_avoid_Setup(8);
+  tmq_ud_avoid_Load();
+}
+int avoid_write(int n) {
+  tmq_ud_avoid_Delete(-1);
+  for (int i = 0; i < records_of(n); ++i) {
+    uint8_t e[kAvoidEntrySize] = {};
+    wr_u16(e + avoid_entry::kName, u'R');
+    wr_i32(e + avoid_entry::kDistance, x_of(n, i));
+    if (const int r = tmq_ud_avoid_AppendPending(e, 4242, x_of(n, i)); r != 0) return r;
+  }
+  if (const int r = tmq_ud_avoid_CommitPending(); r != 0) return r;
+  return tmq_ud_avoid_Save();
+}
+int avoid_read() {
+  avoid_lay_out();
+  std::vector<int32_t> xs;
+  for (int i = 0; i < tmq_ud_avoid_GetCount(); ++i) {
+    uint8_t e[kAvoidEntrySize] = {};
+    if (tmq_ud_avoid_GetEntry(i, e) != 0) return kMixed;
+    xs.push_back(rd_i32(e + avoid_entry::kDistance));
+  }
+  return generation_of(xs);
+}
+
+// ---- saved routes: one scheme, each update one save; generation n as its
+// start, destination and first point list ----
+void rs_lay_out() {
+  tmq_ud_rs_Release();
+  tmq_ud_rs_Setup(4);
+  tmq_ud_rs_Load();
+}
+int rs_write(int n) {
+  TmqSchemePoint list[3];
+  TmqRouteScheme r;
+  r.name[0] = u'S';
+  for (int i = 0; i < records_of(n); ++i) list[i].x = x_of(n, i), list[i].y = 1000;
+  r.start.x = x_of(n, 0), r.start.y = 1000;
+  r.destination.x = x_of(n, records_of(n) - 1), r.destination.y = 1000;
+  r.list1 = list;
+  r.count1 = static_cast<uint16_t>(records_of(n));
+  return tmq_ud_rs_GetCount() == 0 ? tmq_ud_rs_Add(&r) : tmq_ud_rs_Update(0, &r);
+}
+int rs_read() {
+  rs_lay_out();
+  if (tmq_ud_rs_GetCount() == 0) return kEmpty;
+  if (tmq_ud_rs_GetCount() != 1) return kMixed;
+  TmqSchemePoint list[4];
+  TmqRouteScheme r;
+  r.list1 = list;
+  r.count1 = 4;
+  if (tmq_ud_rs_Get(0, &r) != 0 || r.count1 == 0) return kMixed;
+  std::vector<int32_t> xs;
+  for (int i = 0; i < r.count1; ++i) xs.push_back(list[i].x);
+  if (r.start.x != xs.front() || r.destination.x != xs.back()) return kMixed;
+  return generation_of(xs);
+}
+
+// ---- multi-route file: generation n as a set of records_of(n) routes whose
+// lengths are the x values ----
+std::unique_ptr<TmqHcRpState> g_mr;
+std::unique_ptr<TmqHcRpState> fresh_rp_state() {
+  auto s = std::make_unique<TmqHcRpState>();
+  TmqCreateParams params;
+  tmq_hc_InitCreateParams(&params);
+  params.countG = 20;  // waypoints, as the HMI sets them
+  tmq_hc_rp_InitState(s.get(), &params);
+  s->schemes.assign(kSchemeCount, TmqMultiRouteItem{});
+  s->dataSetName = "SHATIN";
+  return s;
+}
+void mr_lay_out() {
+  g_mr = fresh_rp_state();
+  TmqRouteStore st;
+  tmq_rp_InitRouteStore(&st, 2);
+  FillTwoLegRoute(&st);
+  for (int i = 0; i < 3; ++i) {
+    TmqMultiRouteItem& r = g_mr->schemes[size_t(i)];
+    r.buffer.assign(kMultiRouteArea, 0);
+    tmq_rp_ExportRoute(&st, &r.route, r.buffer.data(), kMultiRouteArea);
+    r.time = 40;
+  }
+}
+constexpr uint32_t kMultiRouteRequest = 77;
+int mr_write(int n) {
+  for (int i = 0; i < 3; ++i) {
+    TmqMultiRouteItem& r = g_mr->schemes[size_t(i)];
+    r.length = x_of(n, i);
+    r.attributes = i < records_of(n) ? (1u << i) | kSchemeValid : 0;
+  }
+  return tmq_ud_mr_SaveSet(g_mr.get(), kMultiRouteRequest, 3);
+}
+int mr_read() {
+  auto s = fresh_rp_state();
+  const int taken = tmq_ud_mr_LoadSet(s.get(), kMultiRouteRequest);
+  std::vector<int32_t> xs;
+  for (int i = 0; i < taken; ++i) xs.push_back(s->schemes[size_t(i)].length);
+  return generation_of(xs);
+}
+
+// ---- route parameters "RpParams.qvd": generation n as the waypoints ----
+std::unique_ptr<TmqHcRpState> g_params;
+std::string params_path() {
+  size_t length = 0;
+  const char* folder = tmq_ud_UserFolder(&length);
+  return std::string(folder, length) + "/" + kRpParamsFileName;
+}
+void params_lay_out() {
+  g_params = fresh_rp_state();
+  g_params->paramsPath = params_path();
+}
+int params_write(int n) {
+  TmqHcRpState& s = *g_params;
+  s.waypointCount = static_cast<int16_t>(records_of(n));
+  for (int i = 0; i < records_of(n); ++i) {
+    s.waypoints[size_t(i)] = TmqPlanPoint{};
+    s.waypoints[size_t(i)].x = x_of(n, i);
+    s.waypoints[size_t(i)].y = 1000;
+  }
+  s.flags |= kRpfPointsChanged;
+  return tmq_hc_rp_SaveParamsFile(&s);
+}
+int params_read() {
+  auto s = fresh_rp_state();
+  s->paramsPath = params_path();
+  if (tmq_hc_rp_LoadParamsFile(s.get(), 0) != 0) return kEmpty;
+  std::vector<int32_t> xs;
+  for (int i = 0; i < s->waypointCount; ++i) xs.push_back(s->waypoints[size_t(i)].x);
+  return generation_of(xs);
+}
+
 const StoreCase kStores[] = {
     {"AddressBook", kAddrFileName, addr_lay_out, addr_write, addr_read},
     {"OftenUsed", kOftenUsedFileName, often_lay_out, often_write, often_read},
@@ -356,6 +484,10 @@ const StoreCase kStores[] = {
     {"Itineraries", "DetourItinerary.qvd", it_lay_out, it_write, it_read},
     {"ReferenceRoute", kReferenceRouteFileName, ref_lay_out, ref_write, ref_read},
     {"MultiRouteBackup", kMultiRouteBackupFileName, backup_lay_out, backup_write, backup_read, "size=8m"},
+    {"AvoidedRoads", kAvoidFileName, avoid_lay_out, avoid_write, avoid_read},
+    {"SavedRoutes", kSchemeFileName, rs_lay_out, rs_write, rs_read},
+    {"MultiRoutes", kMultiRouteFileName, mr_lay_out, mr_write, mr_read, "size=8m"},
+    {"RouteParams", kRpParamsFileName, params_lay_out, params_write, params_read},
 };
 
 class StoreDurability : public UdTest, public ::testing::WithParamInterface<StoreCase> {
@@ -367,62 +499,9 @@ class StoreDurability : public UdTest, public ::testing::WithParamInterface<Stor
   }
 };
 
-// Writes generations from `first` on, each finished one reported on `fd`.
-[[noreturn]] void writer(const StoreCase& store, int first, int fd) {
-  store.lay_out();
-  for (int n = first;; ++n) {
-    if (store.write(n) != 0) _exit(3);
-    if (::write(fd, &n, sizeof n) != sizeof n) _exit(4);
-  }
-}
-
 TEST_P(StoreDurability, KilledWriterLeavesTheOldOrTheNewContent) {
   const StoreCase& store = GetParam();
-  store.lay_out();
-  ASSERT_EQ(store.write(0), 0);
-  ASSERT_EQ(store.read(), 0);
-
-  // How long one save takes: the kills are spread over a few of them.
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int n = 1; n <= 5; ++n) ASSERT_EQ(store.write(n), 0);
-  const auto save_us =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 5 + 1;
-  int last = store.read();
-  ASSERT_EQ(last, 5);
-
-  std::mt19937 random(20261228);
-  std::uniform_int_distribution<long> delay(0, 3 * save_us);
-  int old_kept = 0, new_found = 0;
-  constexpr int kKills = 200;
-  for (int k = 0; k < kKills; ++k) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(fds[0]);
-      writer(store, last + 1, fds[1]);
-    }
-    ::close(fds[1]);
-    ::usleep(static_cast<useconds_t>(delay(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
-    int done = last, n = 0;
-    while (::read(fds[0], &n, sizeof n) == sizeof n) done = n;
-    ::close(fds[0]);
-
-    const int found = store.read();
-    ASSERT_NE(found, kMixed) << "kill " << k << ": a mix of two saves";
-    ASSERT_NE(found, kEmpty) << "kill " << k << ": the content is gone";
-    ASSERT_TRUE(found == done || found == done + 1) << "kill " << k << ": found " << found << ", last save " << done;
-    ASSERT_FALSE(SetAsideExists()) << "kill " << k << ": the file was found damaged";
-    (found == done ? old_kept : new_found)++;
-    last = found;
-  }
-  // Both outcomes occur: the kills did land inside saves as well as between them.
-  std::printf("%s: %d kills, old content %d, new content %d\n", store.name, kKills, old_kept, new_found);
+  kill_loop::Run(store.name, {store.lay_out, store.write, store.read, [this] { return SetAsideExists(); }});
 }
 
 // A small card of its own, mounted over the user-data folder; skipped where

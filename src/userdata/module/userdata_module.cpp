@@ -72,17 +72,23 @@ int setup_address_book(const TmqCreateParams* params) {
 }  // namespace
 
 int tmq_ud_StoresSetup(TmqContext*, const TmqCreateParams* params) {
-  tmq_ud_rs_Setup(tmq_ud_SchemeCapacity(params));
+  // In the catalogue mode itinerary kind 0 takes the route schemes' file
+  // over: the route-scheme store then stays without capacity.
+  const bool catalogue = params != nullptr && (params->createFlags & TMQ_CF_CATALOG_MODE) != 0;
+  tmq_ud_rs_Setup(catalogue && params->itineraryCapacity[0] > 0 ? int16_t{0} : tmq_ud_SchemeCapacity(params));
   setup_address_book(params);
   setup_his_tracks(params);
   setup_his_positions(params);
   setup_user_cameras(params);
   tmq_ud_avoid_Setup(params != nullptr ? params->avoidRoadCapacity : 0);
-  // The itineraries exist in the user-data catalogue mode, with the capacities
-  // the creation parameters give them; this build's parameters carry none,
-  // so no kind is configured.
-  const int16_t none[kItineraryKinds] = {};
-  tmq_ud_it_Setup(none);
+  // The itineraries exist in the user-data catalogue mode only, each kind with
+  // the capacity the creation parameters give it (0: no such kind). The size
+  // classes size a read window this store does not need: it keeps its
+  // records in memory.
+  int16_t capacities[kItineraryKinds] = {};
+  if (catalogue)
+    for (int k = 0; k < kItineraryKinds; ++k) capacities[k] = params->itineraryCapacity[k] > 0 ? params->itineraryCapacity[k] : 0;
+  tmq_ud_it_Setup(capacities);
   tmq_ud_often_Setup(params != nullptr ? params->oftenUsedCapacity : 0);
   return 0;
 }
