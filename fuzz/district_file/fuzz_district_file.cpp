@@ -12,7 +12,9 @@
 
 namespace {
 
-void Query(TmqDistrictDb* db) {
+// `codes` and `boxes`: how many of the first codes and boxes are asked for
+// (and a quarter as many of the last ones).
+void Query(TmqDistrictDb* db, size_t codes_first, int32_t boxes_first) {
   std::vector<int32_t> codes;
   const int32_t records = db->file.record_count() < 256 ? db->file.record_count() : 256;
   for (int32_t i = 0; i < records; ++i) {
@@ -20,9 +22,11 @@ void Query(TmqDistrictDb* db) {
     if (tmq_district_record_at(&db->file, i, record) == 0) codes.push_back(rd_i32(record));
   }
   static TmqDistrictInfo infos[16];
-  // Each code's queries scan the file: the first 40 codes and the last 8 are
+  // Each code's queries scan the file: only the first and the last codes are
   // asked for (every record is read above).
-  if (codes.size() > 48) codes.erase(codes.begin() + 40, codes.end() - 8);
+  const size_t codes_last = codes_first / 4 + 1;
+  if (codes.size() > codes_first + codes_last)
+    codes.erase(codes.begin() + static_cast<std::ptrdiff_t>(codes_first), codes.end() - static_cast<std::ptrdiff_t>(codes_last));
   for (int32_t code : codes) {
     TmqDistrictInfo info{};
     tmq_district_get(db, code, &info);
@@ -52,8 +56,9 @@ void Query(TmqDistrictDb* db) {
   n = 16;
   tmq_district_find(db, kTmqDistrictLeaves, "tian", 1, 0, &n, infos);
   const int32_t boxes = tmq_district_box_count(db) < 64 ? tmq_district_box_count(db) : 64;
-  // Each box's queries scan the boxes: the first 16 and the last 8.
-  for (int32_t i = 0; i < boxes; i = (i == 15 && boxes > 24) ? boxes - 8 : i + 1) {
+  // Each box's queries scan the boxes: the first and the last boxes only.
+  const int32_t boxes_last = boxes_first / 4 + 1;
+  for (int32_t i = 0; i < boxes; i = (i == boxes_first - 1 && boxes > boxes_first + boxes_last) ? boxes - boxes_last : i + 1) {
     TmqDistrictBox box{};
     if (!tmq_district_box(db, i, &box)) continue;
     const int32_t x = int32_t((int64_t(box.min_x) + box.max_x) / 2), y = int32_t((int64_t(box.min_y) + box.max_y) / 2);
@@ -72,19 +77,19 @@ void Query(TmqDistrictDb* db) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (8u << 20)) return 0;
-  const std::string dir = fuzz::FreshDir("district");
-  const std::string path = dir + "/NaviDistr3.QVD";
+  // One folder for the run: the file is written over in place.
+  static const std::string path = fuzz::FreshDir("district") + "/NaviDistr3.QVD";
   if (!fuzz::WriteFile(path, data, size)) return 0;
   {
     TmqDistrictDb db;
-    if (tmq_district_db_attach(&db, tmq_file_open(path.c_str(), "rb"), true) == 0) Query(&db);
+    if (tmq_district_db_attach(&db, tmq_file_open(path.c_str(), "rb"), true) == 0) Query(&db, 4, 2);
     tmq_district_db_reset(&db);
   }
   {
     TmqDistrictDb db;
     if (tmq_district_db_attach(&db, tmq_file_open(path.c_str(), "rb"), true) == 0 &&
         tmq_district_db_attach_image(&db, std::vector<uint8_t>(data, data + size)) == 0)
-      Query(&db);
+      Query(&db, 12, 6);
     tmq_district_db_reset(&db);
   }
   return 0;

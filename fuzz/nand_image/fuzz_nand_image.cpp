@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NandImageHeader h;
   nand_parse_image_header(data, size, size, &h, nullptr);
   if (!nand_parse_image_header(data, size, 1ull << 40, &h, nullptr)) return 0;
-  const std::string dir = fuzz::FreshDir("nand_image");
-  const std::string image = dir + "/nand.img";
+  // One folder for the run: the image is written over in place.
+  static const std::string image = fuzz::FreshDir("nand_image") + "/nand.img";
   if (!fuzz::WriteFile(image, data, size)) return 0;
   const uint64_t full = h.dataOffset + uint64_t{h.blocks} * h.pagesPerBlock * (h.pageSize + h.spareSize);
   if (size < full && truncate(image.c_str(), static_cast<off_t>(full)) != 0) return 0;

@@ -149,8 +149,8 @@ void ReadCity(TmqEngine* engine) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   TmqContext* ctx = Engine();
-  const std::string dir = fuzz::FreshDir("transit");
-  fuzz::WriteBundle(dir, data, size);
+  std::string dir;
+  fuzz::WriteBundleInPlace("transit", data, size, &dir);
   if (tmq_bus_SetDataFolder(dir.c_str(), static_cast<int32_t>(dir.size())) != 0) return 0;
   if (tmq_bus_Open(ctx->engine) == 0) ReadCity(ctx->engine);
   for (int32_t c = 1; c < std::min(tmq_bus_GetCityCount(ctx->engine), 4); ++c)

@@ -208,6 +208,9 @@ bool NandImage::read_page(uint32_t page, uint8_t* data, uint8_t* spare) {
   if (fd_ < 0 || page >= pages) return false;
   const NandDefect d = defect(page / header_.pagesPerBlock);
   if (d == NandDefect::kSlowReads && reads_[page]++ < 2) return false;
+  // The spare bytes alone (block marks, the good-block search) are read alone:
+  // the defects below change only data bytes.
+  if (data == nullptr && spare != nullptr) return ReadRaw(PageOffset(page) + header_.pageSize, spare, header_.spareSize);
   std::vector<uint8_t> raw(header_.pageSize + header_.spareSize);
   if (!ReadRaw(PageOffset(page), raw.data(), raw.size())) return false;
   if (d == NandDefect::kStuckBits) {

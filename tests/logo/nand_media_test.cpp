@@ -119,6 +119,40 @@ TEST_F(Flash, SectorsReadBackWithRetriesAndCorrection) {
   EXPECT_EQ(FMD_ReadSector(2048 * 32, got, nullptr, 1), 0);
 }
 
+// A page's spare bytes read alone are those of the whole page's read, whatever
+// fault its block has: the faults change data bytes only, and a slow block's
+// first reads fail either way.
+TEST_F(Flash, SpareBytesReadAloneAreThoseOfTheWholePage) {
+  const NandDefect kinds[] = {NandDefect::kNone, NandDefect::kStuckBits, NandDefect::kWeakBit,
+                              NandDefect::kSlowReads};
+  for (uint32_t k = 0; k < 4; ++k) Defect(80 + k, kinds[k]);
+  NandImage chip;
+  std::string error;
+  ASSERT_TRUE(chip.open(image_, &error)) << error;
+  const std::vector<uint8_t> data = Noise(512, 5), spare = Noise(16, 6);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t page = (80 + k) * 32 + 1, twin = page + 1;
+    ASSERT_TRUE(chip.program_page(page, data.data(), spare.data()));
+    ASSERT_TRUE(chip.program_page(twin, data.data(), spare.data()));
+    uint8_t alone[16], whole[16], bytes[512];
+    for (int read = 0; read < 3; ++read) {
+      SCOPED_TRACE(testing::Message() << "block " << 80 + k << " read " << read);
+      std::memset(alone, 0xAA, sizeof alone);
+      std::memset(whole, 0x55, sizeof whole);
+      const bool a = chip.read_page(page, nullptr, alone), w = chip.read_page(twin, bytes, whole);
+      EXPECT_EQ(a, w);
+      EXPECT_EQ(a, kinds[k] != NandDefect::kSlowReads || read == 2);
+      if (a && w) {
+        EXPECT_EQ(std::memcmp(alone, whole, sizeof alone), 0);
+        EXPECT_EQ(std::memcmp(alone, spare.data(), sizeof alone), 0);
+      }
+    }
+  }
+  // A page past the chip reads neither way.
+  uint8_t s[16];
+  EXPECT_FALSE(chip.read_page(2048 * 32, nullptr, s));
+}
+
 TEST_F(Flash, DamagedImagesAreRefused) {
   std::vector<uint8_t> head = nand_encode_image_header(nand_image_header_for(0xEC, 0x75, 8));
   struct Case {

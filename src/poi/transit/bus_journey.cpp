@@ -5,6 +5,7 @@
 #include "poi/transit/bus_journey.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -212,9 +213,14 @@ class Search {
       }
       if (!refs[l].inService) continue;
       const TmqBusStopRef& from = refs[at];
-      int32_t j = refs[l].ordinal - from.ordinal, d = refs[l].distance - from.distance;
+      int32_t j = refs[l].ordinal - from.ordinal;
+      int64_t d = int64_t{refs[l].distance} - from.distance;
       if (l < at) j += aside.ordinal, d += aside.distance;
-      if (const int r = relax_ride(from, refs[l], line, j, d, legs, &collected); r != 0) return r;
+      // Distances along the line that differ by more than the int range are
+      // damaged data: that stop is not ridden to.
+      if (d < INT32_MIN || d > INT32_MAX) continue;
+      if (const int r = relax_ride(from, refs[l], line, j, static_cast<int32_t>(d), legs, &collected); r != 0)
+        return r;
     }
     for (int i = 0; i < collected.count; ++i) tmq_bus_InsertLabel(&collected.labels[i], &results_, p_);
     return 0;
