@@ -295,8 +295,7 @@ int32_t extra_search_near_point(int32_t kind, const int32_t* point, int32_t radi
   const int32_t* codes = tmq_poi_ExtraSearchDescriptor(kind);
   if (codes == nullptr || point == nullptr) return 0;
   const TmqMapPoint at{point[0], point[1]};
-  return wait_online(
-      tmq_poi_SearchCategoryCodes(codes, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, radius));
+  return wait_online(tmq_poi_SearchCategoryCodes(codes, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, radius));
 }
 int32_t extra_search_along_route(int32_t kind, int32_t corridor, int32_t length) {
   const int32_t* codes = tmq_poi_ExtraSearchDescriptor(kind);
