@@ -524,10 +524,12 @@ TEST_F(PoiModule, FixedSlotsAndStatuses) {
     EXPECT_EQ(direct.slot[i], nullptr) << i;
     EXPECT_EQ(locked.slot[i], nullptr) << i;
   }
-  for (int i : {0,  1,  5,  6,  13, 30, 31, 40, 41, 44, 45, 47, 70, 71, 74, 75, 76,
+  for (int i : {0,  1,  5,  6,  13, 30, 31, 40, 41, 44, 45, 47, 70, 71, 76,
                 77, 78, 79, 80, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93})
     EXPECT_EQ(direct.slot[i], locked.slot[i]) << i;
-  for (int i : {2, 7, 9, 11, 14, 15, 20, 25, 36, 39, 48, 81}) EXPECT_NE(direct.slot[i], locked.slot[i]) << i;
+  // The extra index is reopened and closed (74, 75) after the running search stops.
+  for (int i : {2, 7, 9, 11, 14, 15, 20, 25, 36, 39, 48, 74, 75, 81})
+    EXPECT_NE(direct.slot[i], locked.slot[i]) << i;
   for (int i = 0; i < 94; ++i)
     if (i < 50 || i >= 70) {
       EXPECT_NE(direct.slot[i], nullptr) << i;
@@ -1410,6 +1412,36 @@ TEST_F(ShaTinModule, AnIndexSearchListsEachRecordOnceAndOnlyOfTheClassesAsked) {
       }
       if (with_class && text[0] == 0) EXPECT_EQ(static_cast<size_t>(n), offices);
       if (!with_class) EXPECT_GT(n, 0);
+    }
+  }
+}
+
+// A category narrowed by a keyword of one character (the category keyword
+// page searches each recognised character at once): the POIs of the class
+// whose names hold it, each once, with the keyword engine alone (in the
+// vehicle's city: it searches a district's province file) and with the index
+// engine beside it (also over all districts). The index engine's character
+// search of one or two characters once ignored the classes, and a POI both
+// engines found was listed twice.
+TEST_F(ShaTinModule, OneCharacterNarrowsACategoryToTheNamesThatHoldIt) {
+  constexpr int32_t kPostOffice = 1902, kHongKong = 852000;
+  const char16_t key[2] = {u'\u7530', 0};  // 田
+  std::multiset<std::u16string> want;
+  for (const mapc::Poi& p : sha_->model.pois)
+    if (p.poi_class == kPostOffice && p.name.find(key[0]) != std::u16string::npos) want.insert(p.name.substr(0, 31));
+  ASSERT_FALSE(want.empty()) << "a post office named after Sha Tin";
+  for (const uint32_t options : {0x238001u, 0x238001u | kTmqPoiOptIndexEngine}) {
+    stop();
+    TmqPoiSettings s;
+    s.options = options;
+    start(s, true, sha_->dir);
+    for (const int32_t district : {kHongKong, -1}) {
+      if (district < 0 && (options & kTmqPoiOptIndexEngine) == 0) continue;
+      const TmqMapPoint at{0, 0};
+      const int32_t n = slot<KeywordFn>(api_, 14)(key, 0, &at, district, &kPostOffice, 1);
+      std::multiset<std::u16string> got;
+      for (const TmqPoiResult& r : fetch_all(n)) got.insert(r.name);
+      EXPECT_EQ(got, want) << std::hex << options << std::dec << " district " << district;
     }
   }
 }

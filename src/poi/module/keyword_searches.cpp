@@ -254,6 +254,17 @@ void fill_index_detail(TmqPoiModuleState* s, int32_t at, TmqPoiResult* r) {
   b->used = (b->used + used + 3) & ~3;
 }
 
+// Whether a keyword engine result is a POI the index engine already gave:
+// the same position and name as an accepted index result.
+bool found_by_index(const TmqPoiResult* accepted, int32_t count, const std::vector<uint8_t>& from_index,
+                    const TmqPoiResult& candidate) {
+  for (int32_t i = 0; i < count; ++i)
+    if (from_index[static_cast<size_t>(i)] != 0 && accepted[i].x == candidate.x && accepted[i].y == candidate.y &&
+        tmq_util_WcsCmp2(accepted[i].name, candidate.name) == 0)
+      return true;
+  return false;
+}
+
 // Whether the candidate is a duplicate of an accepted result (hook 2).
 bool duplicate(const TmqPoiHooks& h, int mode, const TmqPoiResult* accepted, int32_t count,
                const TmqPoiResult* candidate) {
@@ -438,10 +449,17 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
   tmq_poi_SetField(&s->flags, kTmqPoiFlagAppliedShift, 0xF, narrow ? 4 : 0);
   const TmqPoiHooks hooks = s->hooks;
   Producer producer{main, extra, main_count, s->reference};
+  // Which list places the index engine filled: the keyword engine finds the
+  // same POIs again in the province files.
+  std::vector<uint8_t> index_taken(static_cast<size_t>(std::max<int32_t>(total, 0)), 0);
   int32_t out = 0;
   for (int32_t i = 0; i < total; ++i) {
     TmqPoiResult* slot = &s->list1[out];
     if (producer.produce(slot) != 0) continue;
+    if (producer.last_main && producer.main_position() >= main.index_count &&
+        found_by_index(s->list1, out, index_taken, *slot))
+      continue;
+    const bool from_index = producer.last_main && producer.main_position() < main.index_count;
     if (duplicate(hooks, mode, s->list1, out, slot)) continue;
     if (s->detail != nullptr && producer.last_main && producer.main_position() < main.index_count)
       fill_index_detail(s, out, slot);
@@ -450,6 +468,7 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
     const uint32_t kept = slot->flag & ~0x3FFF00u;
     slot->flag = kept | (narrow ? kTmqPoiMarkPinyin : tmq_poi_TextMarks(slot->name, m.text, mapped));
     s->order[out] = static_cast<uint16_t>(out);
+    index_taken[static_cast<size_t>(out)] = from_index ? 1 : 0;
     ++out;
   }
   s->list1_count = out;
