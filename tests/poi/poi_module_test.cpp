@@ -1006,6 +1006,18 @@ TEST_F(ShaTinModule, TheExtraPoiIndexServesTheExtraAndKeywordSearches) {
   EXPECT_EQ(tmq_poi_State()->extra, nullptr);
   EXPECT_EQ(slot<ReopenFn>(api_, 74)("extrapoi.qvd"), 0);
   EXPECT_NE(tmq_poi_State()->extra, nullptr);
+  // The core's second module reset gives the data engine's heap back: the
+  // extra index closes with the other search data and opens at its next use.
+  TmqModuleHooks hooks{};
+  tmq_poi_FillCoreHooks(&hooks);
+  ASSERT_NE(hooks.poiReset, nullptr);
+  EXPECT_EQ(slot<NearCodesFn>(api_, 72)(desc, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, 800), static_cast<int32_t>(near_names(800).size()));
+  hooks.poiReset(1);
+  EXPECT_NE(tmq_poi_State()->extra, nullptr) << "the first reset keeps it";
+  hooks.poiReset(2);
+  EXPECT_EQ(tmq_poi_State()->extra, nullptr);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
+  EXPECT_EQ(slot<NearCodesFn>(api_, 72)(desc, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, 800), static_cast<int32_t>(near_names(800).size()));
   tmq_poi_CloseExtraPoi(st);
   EXPECT_EQ(tmq_poi_State()->extra, nullptr);
   EXPECT_EQ(st->extra_index_state, kTmqExtraIndexNone);

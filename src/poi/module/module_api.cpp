@@ -193,10 +193,15 @@ void reset() { tmq_poi_ResetResults(); }
 // stale, so a running search and its results stay. The second reset comes
 // when route planning, a drive or route following need the data engine's
 // heap, or the data changed: the open search data is closed (a running
-// search stopped first) and the next search opens it again.
+// search stopped first) and the next search opens it again; so is the extra
+// POI index.
 void reset_modules(int which) {
   constexpr int kSecondReset = 2;
-  if (which == kSecondReset && tmq_poi_GetState()->ready) tmq_poi_ClearResults();
+  if (which != kSecondReset) return;
+  if (tmq_poi_GetState()->ready) tmq_poi_ClearResults();
+  // The extra index lives in the data engine's heap too: it opens again on
+  // its next use.
+  tmq_poi_CloseExtraIndexState();
 }
 void release(TmqContext*) {
   tmq_hc_rp_SetDescriber(nullptr);
