@@ -253,7 +253,8 @@ TEST_F(AddOnNameFile, TheDetailTextAtAPointIsTheLoadedRecordsThere) {
   Open(build({{kCity, points}}));
   char16_t text[80] = u"old";
   TmqMapPoint at{};
-  ASSERT_EQ(decode(std::string(code_of(0).begin(), code_of(0).end()).c_str(), &at.x, &at.y), 0);
+  const std::u16string first = code_of(0);
+  ASSERT_EQ(decode(std::string(first.begin(), first.end()).c_str(), &at.x, &at.y), 0);
   EXPECT_EQ(tmq_hmi_ExtFindDetailByPoint(&at, text, 80), 0) << "no block loaded yet";
   EXPECT_EQ(text[0], 0);
   ASSERT_EQ(tmq_hmi_ExtSearchByName(nullptr, kAddOnMatchText, kCategory, kCity), 5);
