@@ -3,7 +3,7 @@
 # the program's files of PROGRAM (a built device/) linked (the engine never
 # writes them), its resources copied, and the data set DATA copied into
 # NaviData without the user files (".qvd") a run may have left there, so a run
-# writes only in DEST.
+# writes only in DEST; the extra POI index "extrapoi.qvd" is the set's own.
 device_copy() {
   local program=$1 data=$2 dev=$3 f
   mkdir -p "$dev/NaviData"
@@ -14,7 +14,7 @@ device_copy() {
   cp -r "$program/NaviResFile" "$dev/"
   for f in "$data"/*; do
     [ -f "$f" ] || continue
-    case "$f" in *.qvd) continue ;; esac
+    case "$f" in */extrapoi.qvd) ;; *.qvd) continue ;; esac
     cp "$f" "$dev/NaviData/"
   done
 }

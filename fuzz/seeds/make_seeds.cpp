@@ -564,6 +564,23 @@ void CrossingFiles() {
   Seed("crossing_files", "town.qvd", files.begin()->second);
 }
 
+// The extra POI index of the synthetic town's POIs taken as extra places.
+void ExtraPoiIndex() {
+  mapc::MapModel model = mapc::make_synthetic_town(1);
+  model.extra_pois = model.pois;
+  mapc::DistrictStats ds;
+  const std::vector<uint8_t> districts = mapc::write_district_file(model, ds);
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::size_t written = 0;
+  std::string err;
+  if (!mapc::write_extra_poi_index(model, districts, mapc::kDefaultScrambleType, files, written, err) ||
+      files.empty()) {
+    Fail("extra POI index: " + (err.empty() ? std::string("the town has no named POI") : err));
+    return;
+  }
+  Seed("extra_poi_index", "town.qvd", files.begin()->second);
+}
+
 // A drawn map with a tolled road and roads with lorry limits, access rules
 // and a turn restriction: the road cells with their toll (layer 48) and road
 // rule (layer 39) blocks, the toll tables and the road-policy table.
@@ -1585,6 +1602,7 @@ int main(int argc, char** argv) {
   MapDataSetWithLevels();
   PoiSearchFiles();
   CrossingFiles();
+  ExtraPoiIndex();
   MapDataSetWithSideTables();
   MapDataSetWithJunctionViews();
   DistrictFiles();

@@ -401,12 +401,13 @@ struct LineParser {
       // The plug-in's watch of the storage card (-1 off, else its setting word's digits, 0-999999).
       // The service tools' lane screenshot run over the saved routes (0 or 1).
       // The satellite page's frozen fix time, its clock run by the HMI timer (0 or 1).
+      // The form of the external command records (1 short, 2 long).
       if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
           c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
-          c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time")
+          c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form")
         return fail(
             "a run may set only the configuration's gl_level, online, traffic_route, fm_module, request_protocol, "
-            "voice_padding, route_resume, card_watch, lane_run or frozen_time: \"" +
+            "voice_padding, route_resume, card_watch, lane_run, frozen_time or command_form: \"" +
             c.name + "\"");
       char* end = nullptr;
       const long v = std::strtol(w[2].c_str(), &end, 10);
@@ -432,6 +433,7 @@ struct LineParser {
       if (c.name == "route_resume" && v > 1) return fail("route_resume is 0 or 1");
       if (c.name == "lane_run" && v > 1) return fail("lane_run is 0 or 1");
       if (c.name == "frozen_time" && v > 1) return fail("frozen_time is 0 or 1");
+      if (c.name == "command_form" && (v < 1 || v > 2)) return fail("command_form is 1 or 2");
       if (c.name == "fm_module" && v > 2) return fail("fm_module is 0 to 2");
       c.notches = static_cast<int>(v);
       return true;

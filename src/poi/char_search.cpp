@@ -420,13 +420,16 @@ struct Search {
     x->result_count = 0;
     if (count == 0) return;
     plan_count = tmq_poi_PlanCharacters(text, c1, plan, kTmqPoiPlanEntries);
-    if (count == 1) {
-      single();
-    } else if (count == 2) {
-      if (dn == 0)
+    if (count <= 2) {
+      if (count == 1)
+        single();
+      else if (dn == 0)
         adjacent(kTmqPoiCharResultLimit);
       else
         adjacent_in_areas(kTmqPoiCharResultLimit);
+      // The index keys names and districts: the classes asked for are the
+      // detail records' to tell.
+      if (cn > 0) tmq_poi_FilterByRecord(x->query, &b);
     } else if (plan_count < 2 || plan[0].count > kTmqPoiCharJoinLimit || plan[1].count > kTmqPoiCharJoinLimit) {
       if (dn > 0 || cn > 0)
         adjacent_in_areas(limit_times(count - 2));

@@ -42,35 +42,16 @@ int64_t tmq_poi_ContextSize(const TmqPoiProvHeader& h, int32_t capacity) {
   return n;
 }
 
-int tmq_poi_OpenDistrictData(const TmqPoiSearchParams* params) {
-  TmqDalWork* w = tmq_dal_current();
-  if (w == nullptr || params == nullptr) return kTmqPoiNoData;
-  if (w->open_flag.load() == 0) tmq_dal_open_data_set(w);
-  const int lock = tmq_dal_lock(&w->state);
-  if (lock != 0) return lock;
-  // The lock covers finding and reading the file; the heap takes it itself.
-  struct Unlock {
-    TmqDalState* s;
-    void release() {
-      if (s != nullptr) tmq_dal_unlock(s);
-      s = nullptr;
-    }
-    ~Unlock() { release(); }
-  } unlock{&w->state};
-  tmq_poi_PrepareDataSet();
+namespace {
+// Reads the header of an open POI file, sizes and lays out its search
+// context with the params' capacity and reads the tables into it; `release`
+// runs once the file's header has been read (the lock covers only reading).
+// The file is closed on failure.
+template <typename Release>
+int load_context(TmqDalWork* w, TmqFile* f, const TmqPoiSearchParams& given, Release release,
+                 TmqPoiSearchContext** out) {
+  const TmqPoiSearchParams* params = &given;
   TmqPoiEngineState* st = tmq_poi_State();
-  if (st->open_kind != 0) return kTmqPoiWrongState;
-  if (params->max_results < 1) return kTmqPoiBadArgument;
-
-  char name[32];
-  tmq_dal_poi_file_by_province(params->district, name, sizeof name, 0);
-  TmqFile* f = tmq_dal_open_data_file(&w->state, kKindChecked, name, "rb");
-  if (f == nullptr && params->district % 10000 != 0) {
-    tmq_dal_poi_file_by_district(params->district, name, sizeof name, 0);
-    f = tmq_dal_open_data_file(&w->state, kKindUnchecked, name, "rb");
-  }
-  // Update tables are not listed: compiled sets carry none.
-  if (f == nullptr) return kTmqPoiNoData;
   uint8_t header[L::province::kHeaderSize];
   TmqPoiProvHeader h;
   if (!tmq_dal_read_at(header, f, 0, sizeof header) || !tmq_poi_ReadProvHeader(ByteSpan(header, sizeof header), &h) ||
@@ -86,7 +67,7 @@ int tmq_poi_OpenDistrictData(const TmqPoiSearchParams* params) {
     with_index = tmq_dal_read_at(record, f, h.index_offset, sizeof record) &&
                  tmq_poi_ReadCharIndexRecord(ByteSpan(record, sizeof record), h.index_offset, &index);
   }
-  unlock.release();
+  release();
   const int64_t plain_size = tmq_poi_ContextSize(h, params->max_results);
   int64_t size = plain_size + (with_index ? tmq_poi_CharIndexSize(index) : 0);
   if (size > 0x7FFFFFFF - kHeapReserve) {
@@ -160,8 +141,96 @@ int tmq_poi_OpenDistrictData(const TmqPoiSearchParams* params) {
   c->resume_record = -1;
   c->scramble_type = tmq_dal_get_scramble_type(&w->state, 3);
   c->file = f;
+  *out = c;
+  return 0;
+}
+}  // namespace
+
+int tmq_poi_OpenDistrictData(const TmqPoiSearchParams* params) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr || params == nullptr) return kTmqPoiNoData;
+  if (w->open_flag.load() == 0) tmq_dal_open_data_set(w);
+  const int lock = tmq_dal_lock(&w->state);
+  if (lock != 0) return lock;
+  // The lock covers finding and reading the file; the heap takes it itself.
+  struct Unlock {
+    TmqDalState* s;
+    void release() {
+      if (s != nullptr) tmq_dal_unlock(s);
+      s = nullptr;
+    }
+    ~Unlock() { release(); }
+  } unlock{&w->state};
+  tmq_poi_PrepareDataSet();
+  TmqPoiEngineState* st = tmq_poi_State();
+  if (st->open_kind != 0) return kTmqPoiWrongState;
+  if (params->max_results < 1) return kTmqPoiBadArgument;
+
+  char name[32];
+  tmq_dal_poi_file_by_province(params->district, name, sizeof name, 0);
+  TmqFile* f = tmq_dal_open_data_file(&w->state, kKindChecked, name, "rb");
+  if (f == nullptr && params->district % 10000 != 0) {
+    tmq_dal_poi_file_by_district(params->district, name, sizeof name, 0);
+    f = tmq_dal_open_data_file(&w->state, kKindUnchecked, name, "rb");
+  }
+  // Update tables are not listed: compiled sets carry none.
+  if (f == nullptr) return kTmqPoiNoData;
+  TmqPoiSearchContext* c = nullptr;
+  const int rc = load_context(w, f, *params, [&] { unlock.release(); }, &c);
+  if (rc != 0) return rc;
   st->district = c;
   st->district_file = f;
   st->open_kind = 1;
   return 0;
+}
+
+int tmq_poi_OpenExtraIndex(const char* name) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr || name == nullptr || name[0] == 0) return kTmqPoiNoData;
+  if (w->open_flag.load() == 0) tmq_dal_open_data_set(w);
+  const int lock = tmq_dal_lock(&w->state);
+  if (lock != 0) return lock;
+  bool locked = true;
+  auto release = [&] {
+    if (locked) tmq_dal_unlock(&w->state);
+    locked = false;
+  };
+  TmqPoiEngineState* st = tmq_poi_State();
+  if (st->extra != nullptr) {
+    release();
+    return kTmqPoiWrongState;
+  }
+  // Fixed params: all districts, 200 results, names by their words, the
+  // character index when the file has one, ranked.
+  TmqPoiSearchParams p;
+  p.district = -1;
+  p.max_results = kTmqPoiExtraCapacity;
+  p.matcher = kTmqPoiMatchTabList;
+  p.use_char_index = 1;
+  p.ranking = 1;
+  p.ranked_scan = 1;
+  p.wanted_direct = -1;
+  TmqFile* f = tmq_dal_open_data_file(&w->state, kKindUnchecked, name, "rb");
+  if (f == nullptr) {
+    release();
+    return kTmqPoiNoData;
+  }
+  TmqPoiSearchContext* c = nullptr;
+  const int rc = load_context(w, f, p, release, &c);
+  release();
+  if (rc != 0) return rc;
+  st->extra = c;
+  st->extra_file = f;
+  return 0;
+}
+
+void tmq_poi_CloseExtraIndex() {
+  TmqPoiEngineState* st = tmq_poi_State();
+  if (st->extra != nullptr) {
+    st->extra->~TmqPoiSearchContext();
+    tmq_poi_Free(st->extra);
+  }
+  tmq_dal_close_file(st->extra_file);
+  st->extra = nullptr;
+  st->extra_file = nullptr;
 }

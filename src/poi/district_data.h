@@ -13,3 +13,13 @@ int64_t tmq_poi_ContextSize(const TmqPoiProvHeader& h, int32_t capacity);
 // Bytes the character index adds to it.
 int64_t tmq_poi_CharIndexSize(const struct TmqPoiCharIndex& index);
 int tmq_poi_OpenDistrictData(const TmqPoiSearchParams* params);
+
+// The extra POI index: a POI file of the same form, opened by name (along
+// the data engine's search path, unchecked) into a context of its own with
+// fixed params (all districts, kTmqPoiExtraCapacity results). 0; the lock
+// codes; 205 no file; 208 no memory; 211 already open or the tables do not
+// read.
+inline constexpr int32_t kTmqPoiExtraCapacity = 200;
+int tmq_poi_OpenExtraIndex(const char* name);
+// Frees the extra context and closes its file (nothing when none is open).
+void tmq_poi_CloseExtraIndex();

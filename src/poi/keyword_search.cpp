@@ -265,12 +265,11 @@ void tmq_poi_RankResults(TmqPoiSearchContext* c) {
   }
 }
 
-int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const int32_t* districts, int class_count,
-                          const int32_t* classes) {
+namespace {
+int search_context(TmqPoiSearchContext* c, const void* text, int is8, int district_count, const int32_t* districts,
+                   int class_count, const int32_t* classes) {
   TmqPoiEngineState* st = tmq_poi_State();
-  if (st->open_kind != 1) return kTmqPoiKeywordNotOpen;
   if (st->running.load() != 0) return kTmqPoiKeywordBusy;
-  TmqPoiSearchContext* c = st->district;
   if (c == nullptr || c->file == nullptr) return kTmqPoiKeywordNoData;
   if (district_count < 0 || district_count > kMaxDistricts || class_count < 0 || class_count > kMaxClasses)
     return kTmqPoiKeywordBadArgument;
@@ -462,4 +461,19 @@ int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const i
   }
   finish(c);
   return end();
+}
+}  // namespace
+
+int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const int32_t* districts, int class_count,
+                          const int32_t* classes) {
+  TmqPoiEngineState* st = tmq_poi_State();
+  if (st->open_kind != 1) return kTmqPoiKeywordNotOpen;
+  return search_context(st->district, text, is8, district_count, districts, class_count, classes);
+}
+
+int tmq_poi_ExtraKeywordSearch(const void* text, int is8, int district_count, const int32_t* districts,
+                               int class_count, const int32_t* classes) {
+  TmqPoiEngineState* st = tmq_poi_State();
+  if (st->extra == nullptr) return kTmqPoiKeywordNoData;
+  return search_context(st->extra, text, is8, district_count, districts, class_count, classes);
 }

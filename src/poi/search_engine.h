@@ -77,6 +77,9 @@ struct TmqPoiEngineState {
   TmqFile* district_file = nullptr;
   TmqPoiSearchContext* district = nullptr;
   uint8_t open_kind = 0;  // 0 none, 1 district POI data, 2 crossing data
+  // The extra POI index, open beside the district data.
+  TmqPoiSearchContext* extra = nullptr;
+  TmqFile* extra_file = nullptr;
   // Raised while a keyword search runs; cancel and close come from other threads.
   std::atomic<uint8_t> running{0};
   std::atomic<uint8_t> cancel{0};

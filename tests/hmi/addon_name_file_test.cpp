@@ -243,6 +243,44 @@ TEST_F(AddOnNameFile, TheDetailTextOfAResultIsRead) {
   EXPECT_EQ(tmq_hmi_ExtReadDetail(-1, detail), 0);
 }
 
+// The detail text at a point (the keyword rows of the configured category
+// page show it): the loaded block's record at exactly that point, cut to 60
+// units and to the room given; a point without a record, a record without a
+// text and no loaded block give 0 and an empty text.
+TEST_F(AddOnNameFile, TheDetailTextAtAPointIsTheLoadedRecordsThere) {
+  std::vector<Point> points = city_points();
+  points.push_back({kCountyB, u"长详情", 400, std::u16string(80, u'长')});
+  Open(build({{kCity, points}}));
+  char16_t text[80] = u"old";
+  TmqMapPoint at{};
+  const std::u16string first = code_of(0);
+  ASSERT_EQ(decode(std::string(first.begin(), first.end()).c_str(), &at.x, &at.y), 0);
+  EXPECT_EQ(tmq_hmi_ExtFindDetailByPoint(&at, text, 80), 0) << "no block loaded yet";
+  EXPECT_EQ(text[0], 0);
+  ASSERT_EQ(tmq_hmi_ExtSearchByName(nullptr, kAddOnMatchText, kCategory, kCity), 5);
+  struct Case {
+    int32_t east;
+    int32_t units;
+    int found;
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {0, 80, 1, u"车站旁"},
+      {0, 3, 1, u"车站"},
+      {100, 80, 0, u""},  // a record without a detail text
+      {400, 80, 1, std::u16string(kAddOnDetailPointUnits, u'长')},
+      {50, 80, 0, u""},  // no record at the point
+  };
+  for (const Case& c : cases) {
+    const std::u16string code = code_of(c.east);
+    ASSERT_EQ(decode(std::string(code.begin(), code.end()).c_str(), &at.x, &at.y), 0);
+    EXPECT_EQ(tmq_hmi_ExtFindDetailByPoint(&at, text, c.units), c.found) << c.east;
+    EXPECT_EQ(std::u16string(text), c.want) << c.east;
+  }
+  EXPECT_EQ(tmq_hmi_ExtFindDetailByPoint(nullptr, text, 80), 0);
+  EXPECT_EQ(tmq_hmi_ExtFindDetailByPoint(&at, nullptr, 80), 0);
+}
+
 // Damaged files are refused at the opening, or their block fails to load:
 // never a read past the file.
 TEST_F(AddOnNameFile, DamagedFilesFindNothing) {

@@ -258,6 +258,8 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"config screen_width 2", "1: a run may set only the configuration's gl_level"},
       {"config gl_level 256", "1: gl_level is 0 to 255"},
       {"config online 2", "1: online is 0 or 1"},
+      {"config command_form 3", "1: command_form is 1 or 2"},
+      {"config command_form 0", "1: command_form is 1 or 2"},
       {"config gl_level two", "1: gl_level is 0 to 255"},
       {"# fine\n\nwait 1\r\ntap 1 2 3\n", "4: usage: tap X Y"},
       {std::string("wait 1\x01", 7), "1: the line holds a control character"},

@@ -122,10 +122,11 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   ASSERT_TRUE(compile_town(8, c, err)) << err;
   const auto fa = folder_bytes(a), fb = folder_bytes(b), fc = folder_bytes(c);
   // The four map files, the district file and its part table, the label file,
-  // the four extra-POI table files, the five POI search files, the crossing
-  // file, the road notices and camera table of the town's two speed cameras,
-  // and the two POI category files.
-  EXPECT_EQ(fa.size(), 21u);
+  // the four extra-POI table files and the extra POI index, the five POI
+  // search files, the crossing file, the road notices and camera table of the
+  // town's two speed cameras, and the two POI category files.
+  EXPECT_EQ(fa.size(), 22u);
+  EXPECT_TRUE(fa.count(mapc::kExtraPoiIndexFileName));
   EXPECT_TRUE(fa.count(mapc::kCategoryBaseFileName));
   EXPECT_TRUE(fa.count(mapc::kCategoryLogicFileName));
   EXPECT_TRUE(fa.count(mapc::kNoticeFileName));

@@ -29,6 +29,7 @@
 #include "mapc/poi_tables.h"
 #include "poi/area_search.h"
 #include "poi/detail_access.h"
+#include "poi/extra_index.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/poi_test_util.h"
 #include "poi/search_engine.h"
@@ -523,10 +524,12 @@ TEST_F(PoiModule, FixedSlotsAndStatuses) {
     EXPECT_EQ(direct.slot[i], nullptr) << i;
     EXPECT_EQ(locked.slot[i], nullptr) << i;
   }
-  for (int i : {0,  1,  5,  6,  13, 30, 31, 40, 41, 44, 45, 47, 70, 71, 74, 75, 76,
+  for (int i : {0,  1,  5,  6,  13, 30, 31, 40, 41, 44, 45, 47, 70, 71, 76,
                 77, 78, 79, 80, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93})
     EXPECT_EQ(direct.slot[i], locked.slot[i]) << i;
-  for (int i : {2, 7, 9, 11, 14, 15, 20, 25, 36, 39, 48, 81}) EXPECT_NE(direct.slot[i], locked.slot[i]) << i;
+  // The extra index is reopened and closed (74, 75) after the running search stops.
+  for (int i : {2, 7, 9, 11, 14, 15, 20, 25, 36, 39, 48, 74, 75, 81})
+    EXPECT_NE(direct.slot[i], locked.slot[i]) << i;
   for (int i = 0; i < 94; ++i)
     if (i < 50 || i >= 70) {
       EXPECT_NE(direct.slot[i], nullptr) << i;
@@ -853,11 +856,19 @@ TEST_F(ShaTinModule, TheExtraPoiSetOpensOnceAndClosesOnce) {
   std::filesystem::create_directories(empty);
   // Missing files leave the module without an extra set.
   EXPECT_EQ(tmq_poi_OpenExtraPoi(empty.c_str(), st, 0), kTmqPoiExtraTableMissing);
-  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 1), kTmqPoiExtraIndexMissing);
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(empty.c_str(), st, 1), kTmqPoiExtraIndexMissing);
   EXPECT_EQ(st->extra_work, nullptr);
   EXPECT_EQ(st->extra_index_state, kTmqExtraIndexNone);
-  // The compiled set's table opens; a second opening does nothing.
+  // The compiled set has both forms: the index form is only marked, no
+  // table work area is taken.
+  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 1), 0);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
+  EXPECT_EQ(st->extra_work, nullptr);
+  st->extra_index_state = kTmqExtraIndexNone;
+  // The table form marks the index too and opens the table; a second
+  // opening does nothing.
   ASSERT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
   ASSERT_NE(st->extra_work, nullptr);
   void* area = st->extra_work;
   EXPECT_NE(static_cast<TmqExtraPoiSearch*>(area)->main, nullptr) << "the table opened";
@@ -870,19 +881,146 @@ TEST_F(ShaTinModule, TheExtraPoiSetOpensOnceAndClosesOnce) {
   EXPECT_EQ(st->extra_work, area);
   tmq_poi_CloseExtraPoi(st);
   EXPECT_EQ(st->extra_work, nullptr);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexNone);
   tmq_poi_CloseExtraPoi(st);  // closing twice frees nothing
   EXPECT_EQ(st->extra_work, nullptr);
-  // With both forms present the index form is only marked: no table work area.
-  const std::string index = sha_->dir + "/extrapoi.qvd";
-  poi_test::write_bytes(index, std::vector<uint8_t>(16, 0));
-  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 1), 0);
-  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
-  EXPECT_EQ(st->extra_work, nullptr);
-  EXPECT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 0), 0) << "already marked";
-  EXPECT_EQ(st->extra_work, nullptr);
-  st->extra_index_state = kTmqExtraIndexNone;
-  std::filesystem::remove(index);
   std::filesystem::remove_all(empty);
+}
+
+// The extra POI index the compiler writes ("extrapoi.qvd": the named parks,
+// gardens and sports grounds) opens on first use and serves the nearby
+// page's extra search around a point and along the route (the module's
+// fixed descriptor of kind 23 with slots 72 and 73), the keyword search of
+// list 1 and its own keyword slot (76, results through 77). Closing it
+// (slot 75) lets the next use open it again; slot 74 reopens it by name.
+TEST_F(ShaTinModule, TheExtraPoiIndexServesTheExtraAndKeywordSearches) {
+  TmqPoiModuleState* st = tmq_poi_GetState();
+  ASSERT_TRUE(std::filesystem::exists(sha_->file("extrapoi.qvd")));
+  std::vector<const mapc::Poi*> named;
+  for (const mapc::Poi& p : sha_->model.extra_pois)
+    if (!p.name.empty()) named.push_back(&p);
+  ASSERT_GE(named.size(), 3u) << "the extract's named parks";
+  ASSERT_EQ(tmq_poi_OpenExtraPoi(sha_->dir.c_str(), st, 1), 0);
+  ASSERT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
+  EXPECT_EQ(tmq_poi_State()->extra, nullptr) << "only marked";
+
+  const int32_t* desc = tmq_poi_ExtraSearchDescriptor(kTmqPoiExtraSearchKind);
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(tmq_poi_ExtraSearchDescriptor(kTmqPoiExtraSearchKind + 1), nullptr);
+  const mapc::Poi* park = named.front();
+  const TmqMapPoint at{park->pos.x, park->pos.y};
+  auto near_names = [&](int32_t radius) {
+    std::multiset<std::u16string> want;
+    for (const mapc::Poi* p : named)
+      if (tmq_geo_MapDistanceInt(at.x, at.y, p->pos.x, p->pos.y) <= radius) want.insert(p->name.substr(0, 31));
+    return want;
+  };
+  auto read_list2 = [&](int32_t n) {
+    std::vector<TmqPoiResult> out;
+    for (int32_t i = 0; i < n; ++i) {
+      TmqPoiResult r{};
+      TmqPoiResultDetail d{};
+      EXPECT_EQ(slot<FetchListFn>(api_, 41)(i, 0, &r, &d), 0);
+      out.push_back(r);
+    }
+    return out;
+  };
+  // Around the park: every extra place within the radius, nearest first.
+  struct Case {
+    int32_t radius;
+  };
+  for (const Case c : {Case{0}, Case{800}, Case{3000}}) {
+    const std::multiset<std::u16string> want = near_names(c.radius);
+    const int32_t n = slot<NearCodesFn>(api_, 72)(desc, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, c.radius);
+    EXPECT_EQ(st->extra_index_state, kTmqExtraIndexOpen);
+    ASSERT_EQ(n, static_cast<int32_t>(std::min<size_t>(want.size(), st->settings.list2_capacity))) << c.radius;
+    std::multiset<std::u16string> got;
+    int32_t last = -1;
+    for (const TmqPoiResult& r : read_list2(n)) {
+      got.insert(r.name);
+      EXPECT_EQ(r.kind & 0xF, kTmqPoiSourceExtra);
+      EXPECT_TRUE(r.class_code == 2201 || r.class_code == 2202) << r.class_code;
+      const int32_t d = tmq_geo_MapDistanceInt(at.x, at.y, r.x, r.y);
+      EXPECT_LE(d, c.radius);
+      EXPECT_GE(d, last) << "nearest first";
+      last = d;
+    }
+    if (want.size() <= static_cast<size_t>(st->settings.list2_capacity)) EXPECT_EQ(got, want) << c.radius;
+  }
+  // Another code list searches the map's POIs alone.
+  const int32_t parks[2] = {2201, 2299};
+  EXPECT_EQ(slot<NearCodesFn>(api_, 72)(parks, 2, nullptr, 0, &at, 3000), 0) << "the layer holds no parks";
+
+  // Along a route that passes the park: it is found, ahead of the vehicle.
+  static TmqMapPoint route_start;
+  route_start = TmqMapPoint{at.x - 3000, at.y};
+  TmqPoiRouteSource source{};
+  source.shape_ahead = [](int32_t, int32_t, TmqMapPoint* points, int32_t capacity) -> int32_t {
+    if (capacity < 2) return 0;
+    points[0] = route_start;
+    points[1] = TmqMapPoint{route_start.x + 6000, route_start.y};
+    return 2;
+  };
+  tmq_poi_SetRouteSource(&source);
+  using RouteCodesFn = int32_t (*)(const int32_t*, int32_t, const char16_t*, int, int32_t, int32_t);
+  const int32_t on_route = slot<RouteCodesFn>(api_, 73)(desc, kTmqPoiExtraDescriptorCodes, nullptr, 0, 80, 10099);
+  tmq_poi_SetRouteSource(nullptr);
+  ASSERT_GE(on_route, 1);
+  const std::vector<TmqPoiResult> ahead = read_list2(on_route);
+  EXPECT_TRUE(std::any_of(ahead.begin(), ahead.end(), [&](const TmqPoiResult& r) {
+    return r.x == at.x && r.y == at.y && r.name == park->name.substr(0, 31);
+  })) << "the park beside the route";
+
+  // Keyword searches take in the extra index: the park's name finds it.
+  const std::u16string key = park->name.substr(0, 4);
+  const int32_t k = slot<KeywordFn>(api_, 14)(key.c_str(), 2, &at, -1, nullptr, 0);
+  ASSERT_GE(k, 1);
+  const std::vector<TmqPoiResult> keyword = fetch_all(k);
+  EXPECT_TRUE(std::any_of(keyword.begin(), keyword.end(), [&](const TmqPoiResult& r) {
+    return (r.kind & 0xF) == kTmqPoiSourceExtra && r.x == at.x && r.y == at.y;
+  })) << "the park among the keyword results";
+  using ExtraKeywordFn = int32_t (*)(const void*, int, int32_t, const int32_t*, int32_t, const int32_t*);
+  using ExtraResultFn = int (*)(int32_t, TmqPoiResult*);
+  const int32_t e = slot<ExtraKeywordFn>(api_, 76)(key.c_str(), 0, 0, nullptr, 0, nullptr);
+  ASSERT_GE(e, 1);
+  bool found = false;
+  for (int32_t i = 0; i < e; ++i) {
+    TmqPoiResult r{};
+    ASSERT_EQ(slot<ExtraResultFn>(api_, 77)(i, &r), 0);
+    EXPECT_NE(std::u16string(r.name).find(key.substr(0, 1)), std::u16string::npos);
+    found |= r.x == at.x && r.y == at.y;
+  }
+  EXPECT_TRUE(found);
+  TmqPoiResult none{};
+  EXPECT_EQ(slot<ExtraResultFn>(api_, 77)(e, &none), kTmqPoiBadArgument);
+
+  // Closed, it opens again at the next use; reopened by name it is the same.
+  using CloseFn = void (*)();
+  slot<CloseFn>(api_, 75)();
+  EXPECT_EQ(tmq_poi_State()->extra, nullptr);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
+  EXPECT_EQ(slot<ExtraResultFn>(api_, 77)(0, &none), kTmqPoiNoData);
+  EXPECT_GE(slot<NearCodesFn>(api_, 72)(desc, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, 800), 1);
+  using ReopenFn = int (*)(const char*);
+  EXPECT_EQ(slot<ReopenFn>(api_, 74)("no_such_extra.qvd"), kTmqPoiNoData);
+  EXPECT_EQ(tmq_poi_State()->extra, nullptr);
+  EXPECT_EQ(slot<ReopenFn>(api_, 74)("extrapoi.qvd"), 0);
+  EXPECT_NE(tmq_poi_State()->extra, nullptr);
+  // The core's second module reset gives the data engine's heap back: the
+  // extra index closes with the other search data and opens at its next use.
+  TmqModuleHooks hooks{};
+  tmq_poi_FillCoreHooks(&hooks);
+  ASSERT_NE(hooks.poiReset, nullptr);
+  EXPECT_EQ(slot<NearCodesFn>(api_, 72)(desc, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, 800), static_cast<int32_t>(near_names(800).size()));
+  hooks.poiReset(1);
+  EXPECT_NE(tmq_poi_State()->extra, nullptr) << "the first reset keeps it";
+  hooks.poiReset(2);
+  EXPECT_EQ(tmq_poi_State()->extra, nullptr);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexToOpen);
+  EXPECT_EQ(slot<NearCodesFn>(api_, 72)(desc, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, 800), static_cast<int32_t>(near_names(800).size()));
+  tmq_poi_CloseExtraPoi(st);
+  EXPECT_EQ(tmq_poi_State()->extra, nullptr);
+  EXPECT_EQ(st->extra_index_state, kTmqExtraIndexNone);
 }
 
 // The extra POI set (the extract's named parks, gardens and sports grounds,
@@ -1286,6 +1424,36 @@ TEST_F(ShaTinModule, AnIndexSearchListsEachRecordOnceAndOnlyOfTheClassesAsked) {
       }
       if (with_class && text[0] == 0) EXPECT_EQ(static_cast<size_t>(n), offices);
       if (!with_class) EXPECT_GT(n, 0);
+    }
+  }
+}
+
+// A category narrowed by a keyword of one character (the category keyword
+// page searches each recognised character at once): the POIs of the class
+// whose names hold it, each once, with the keyword engine alone (in the
+// vehicle's city: it searches a district's province file) and with the index
+// engine beside it (also over all districts). The index engine's character
+// search of one or two characters once ignored the classes, and a POI both
+// engines found was listed twice.
+TEST_F(ShaTinModule, OneCharacterNarrowsACategoryToTheNamesThatHoldIt) {
+  constexpr int32_t kPostOffice = 1902, kHongKong = 852000;
+  const char16_t key[2] = {u'\u7530', 0};  // 田
+  std::multiset<std::u16string> want;
+  for (const mapc::Poi& p : sha_->model.pois)
+    if (p.poi_class == kPostOffice && p.name.find(key[0]) != std::u16string::npos) want.insert(p.name.substr(0, 31));
+  ASSERT_FALSE(want.empty()) << "a post office named after Sha Tin";
+  for (const uint32_t options : {0x238001u, 0x238001u | kTmqPoiOptIndexEngine}) {
+    stop();
+    TmqPoiSettings s;
+    s.options = options;
+    start(s, true, sha_->dir);
+    for (const int32_t district : {kHongKong, -1}) {
+      if (district < 0 && (options & kTmqPoiOptIndexEngine) == 0) continue;
+      const TmqMapPoint at{0, 0};
+      const int32_t n = slot<KeywordFn>(api_, 14)(key, 0, &at, district, &kPostOffice, 1);
+      std::multiset<std::u16string> got;
+      for (const TmqPoiResult& r : fetch_all(n)) got.insert(r.name);
+      EXPECT_EQ(got, want) << std::hex << options << std::dec << " district " << district;
     }
   }
 }

@@ -1140,6 +1140,8 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   if (std::any_of(model.extra_pois.begin(), model.extra_pois.end(), [](const Poi& p) { return !p.name.empty(); }) &&
       !write_extra_poi_tables(model, files[kDistrictFileName], files, stats.extra_pois, error))
     return false;
+  if (!write_extra_poi_index(model, files[kDistrictFileName], opt.scramble_type, files, stats.extra_poi_index, error))
+    return false;
   if (!model.pois.empty()) write_category_files(files);
   if (opt.progress && !model.extra_pois.empty())
     opt.progress("extra POIs: " + std::to_string(stats.extra_pois.written) + " written, skipped " +

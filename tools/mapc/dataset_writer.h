@@ -37,6 +37,7 @@
 //                 map file with its tables behind the update list;
 //   extrapoi.CDX/.CDT, extrapoiNM.CDX/.CDT  the extra-POI tables
 //                 (poi_tables.h) of the named POIs;
+//   extrapoi.qvd  the extra POI index of the same POIs (poi_search_writer.h);
 //   CAMERA.QVD    the camera table (camera_writer.h), when the source has
 //                 speed or red-light cameras;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
@@ -125,6 +126,7 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3],
+                                                kExtraPoiIndexFileName,
                                                 kCameraFileName, kCategoryBaseFileName, kCategoryLogicFileName,
                                                 kPoiDirectoryFileName, kPoiLetterIndexFileName,
                                                 kPoiCharIndexFileName, kPoiDetailFileName,
@@ -292,6 +294,7 @@ struct CompileStats {
   TollPointStats toll_points;
   JunctionViewStats junction_views;
   ExtraPoiStats extra_pois;
+  std::size_t extra_poi_index = 0;  // POIs of the extra POI index
   PoiSearchStats poi_search;
   CrossingStats crossings;
   TollStats tolls;

@@ -336,7 +336,7 @@ std::vector<uint8_t> write_detail_file(std::vector<Entry>& entries, const Initia
 
 // One province file over the entries of its districts.
 bool write_province_file(const std::vector<const Entry*>& entries, int scramble_type, int32_t province,
-                         std::vector<uint8_t>& out, std::string& error) {
+                         const std::string& title, std::vector<uint8_t>& out, std::string& error) {
   std::map<std::pair<int32_t, int>, std::vector<const Entry*>> classes;
   for (const Entry* e : entries) classes[{e->district, e->poi->poi_class}].push_back(e);
   struct Part {
@@ -407,9 +407,7 @@ bool write_province_file(const std::vector<const Entry*>& entries, int scramble_
   }
   ByteBuf b;
   b.zeros(prov::kHeaderBytes);
-  char title[16];
-  std::snprintf(title, sizeof title, "POI%02d", static_cast<int>(province));
-  std::memcpy(b.bytes().data(), title, std::strlen(title));
+  std::memcpy(b.bytes().data(), title.data(), std::min<std::size_t>(title.size(), prov::kHeaderBytes - 1));
   const std::size_t class_at = b.size();
   for (const Class& c : class_entries) {
     b.u32(static_cast<uint32_t>(c.area));
@@ -580,10 +578,33 @@ bool write_poi_search_files(const MapModel& model, const std::vector<uint8_t>& d
   for (const auto& [province, list] : provinces) {
     if (province < 0 || province > 99) continue;
     std::vector<uint8_t> bytes;
-    if (!write_province_file(list, scramble_type, province, bytes, error)) return false;
+    char title[16];
+    std::snprintf(title, sizeof title, "POI%02d", static_cast<int>(province));
+    if (!write_province_file(list, scramble_type, province, title, bytes, error)) return false;
     files[province_poi_file_name(province * 10000)] = std::move(bytes);
     ++stats.provinces;
   }
+  return true;
+}
+
+bool write_extra_poi_index(const MapModel& model, const std::vector<uint8_t>& district_file, int scramble_type,
+                           std::map<std::string, std::vector<uint8_t>>& files, std::size_t& written,
+                           std::string& error) {
+  std::vector<Entry> entries;
+  for (const Poi& p : model.extra_pois) {
+    if (p.name.empty()) continue;
+    Entry e{&p, 0, p.name.substr(0, det::kNameUnits)};
+    std::u16string district_name;
+    if (!district_at(district_file, p.pos, e.district, district_name)) e.district = kRootDistrictCode;
+    entries.push_back(std::move(e));
+  }
+  written = entries.size();
+  if (entries.empty()) return true;
+  std::vector<const Entry*> list;
+  for (const Entry& e : entries) list.push_back(&e);
+  std::vector<uint8_t> bytes;
+  if (!write_province_file(list, scramble_type, 0, kExtraPoiIndexTitle, bytes, error)) return false;
+  files[kExtraPoiIndexFileName] = std::move(bytes);
   return true;
 }
 

@@ -96,4 +96,17 @@ bool write_poi_search_files(const MapModel& model, const std::vector<uint8_t>& d
                             std::map<std::string, std::vector<uint8_t>>& files, PoiSearchStats& stats,
                             std::string& error);
 
+// The extra POI index "extrapoi.qvd": the model's named extra POIs (the
+// places the POI layer and the search files above leave out, as in the extra
+// POI tables of poi_tables.h) in the province file form above, all districts
+// in one file, titled "extrapoi"; the engine opens it by name and searches it
+// by keyword and, for the nearby page's extra search, by class range around a
+// point or along the route. `written` counts its POIs; a set without named
+// extra POIs has no such file.
+inline constexpr const char* kExtraPoiIndexFileName = "extrapoi.qvd";
+inline constexpr const char* kExtraPoiIndexTitle = "extrapoi";
+bool write_extra_poi_index(const MapModel& model, const std::vector<uint8_t>& district_file, int scramble_type,
+                           std::map<std::string, std::vector<uint8_t>>& files, std::size_t& written,
+                           std::string& error);
+
 }  // namespace mapc

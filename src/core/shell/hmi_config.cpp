@@ -217,6 +217,11 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   // And the satellite page's frozen fix time (setting config.frozen_time, 0 or 1).
   const std::string frozen = plat::config_value("config.frozen_time");
   if (frozen == "0" || frozen == "1") g_config[hmi_cfg::kFrozenTime] = static_cast<uint8_t>(frozen[0] - '0');
+  // And the form of the external command records (setting
+  // config.command_form: 2 the long form with its second argument, 1 short).
+  const std::string commandForm = plat::config_value("config.command_form");
+  if (commandForm == "1" || commandForm == "2")
+    g_config[hmi_cfg::kCommandForm] = static_cast<uint8_t>(commandForm[0] - '0');
   // And the service tools' lane screenshot run over the saved routes
   // (setting config.lane_run, 0 or 1: bit 1 of the screenshot-run byte).
   constexpr uint8_t kLaneRunBit = 2;

@@ -281,6 +281,27 @@ int tmq_hmi_ExtReadDetail(int32_t slot, char16_t* out) {
   return 1;
 }
 
+int tmq_hmi_ExtFindDetailByPoint(const TmqMapPoint* point, char16_t* out, int32_t units) {
+  if (out == nullptr || units < 1) return 0;
+  out[0] = 0;
+  if (point == nullptr || g_file.file == nullptr || g_file.block.empty()) return 0;
+  for (int32_t i = 0; i < g_file.blockCount; ++i) {
+    const ByteSpan r = record(i);
+    int32_t x = 0, y = 0;
+    if (!record_point(r, &x, &y) || x != point->x || y != point->y) continue;
+    const uint32_t at = r.u32(af::kRecordDetail);
+    uint8_t text[af::kDetailSize];
+    if (at == 0 || !read_at(g_file.file, at, text, sizeof text)) return 0;
+    const ByteSpan t(text, sizeof text);
+    const int32_t n = std::min<int32_t>(units - 1, kAddOnDetailPointUnits);
+    int32_t k = 0;
+    for (; k < n && t.u16(2 * k) != 0; ++k) out[k] = t.u16(2 * k);
+    out[k] = 0;
+    return k > 0 ? 1 : 0;
+  }
+  return 0;
+}
+
 namespace {
 
 // The hooks' forms (their pattern kind is the match type): the results

@@ -83,6 +83,12 @@ int tmq_hmi_ExtGetResult(int32_t slot, TmqPoiResult* out);
 // The detail text behind a result slot (456 bytes); 1 when read.
 int tmq_hmi_ExtReadDetail(int32_t slot, char16_t* out);
 
+// The detail text of the loaded block's record at exactly that point, at
+// most kAddOnDetailPointUnits units (and the room of out, terminated): 1 when
+// it is not empty, else 0 (no file, no block, no record there, no text).
+inline constexpr int32_t kAddOnDetailPointUnits = 60;
+int tmq_hmi_ExtFindDetailByPoint(const TmqMapPoint* point, char16_t* out, int32_t units);
+
 // Puts the file's searches into the POI hooks' services.
 void tmq_hmi_JoinAddOnNameSearches();
 

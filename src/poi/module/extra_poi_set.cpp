@@ -1,5 +1,5 @@
 // The extra POI set of the data folder: the "extrapoi" table of the own table
-// store, opened at engine creation, or the extra POI index "extrapoi.qvd",
+// store, opened at engine creation, and the extra POI index "extrapoi.qvd",
 // only marked here and opened on first use. Both close at engine destruction.
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,10 @@
 #include "core/engine_creation.h"
 #include "dal/aux_db.h"
 #include "dal/base.h"
+#include "poi/district_data.h"
+#include "poi/keyword_search.h"
 #include "poi/module/poi_module.h"
+#include "poi/online_module.h"
 #include "poi/search_engine.h"
 
 namespace {
@@ -39,13 +42,13 @@ int tmq_poi_OpenExtraPoi(const char* folder, TmqPoiModuleState* st, int index_fo
   if (st == nullptr || folder == nullptr) return kTmqPoiModNull;
   TmqPoiSettings settings;
   tmq_poi_GetSettings(&settings);
-  if (st->extra_index_state != kTmqExtraIndexNone || st->extra_work != nullptr) return 0;
-  if (index_form) {
-    if (!readable(folder, kExtraIndexFile)) return kTmqPoiExtraIndexMissing;
-    st->extra_index_state = kTmqExtraIndexToOpen;
-    return 0;
-  }
-  if (!readable(folder, kExtraTableFile)) return kTmqPoiExtraTableMissing;
+  // The index form is marked first (the table form's opening looks for it
+  // too), and opened on first use.
+  const bool indexed = st->extra_index_state != kTmqExtraIndexNone || readable(folder, kExtraIndexFile);
+  if (indexed && st->extra_index_state == kTmqExtraIndexNone) st->extra_index_state = kTmqExtraIndexToOpen;
+  if (index_form) return indexed ? 0 : kTmqPoiExtraIndexMissing;
+  if (st->extra_work != nullptr) return 0;
+  if (!readable(folder, kExtraTableFile)) return indexed ? 0 : kTmqPoiExtraTableMissing;
   TmqExtraPoiTableDesc desc{};
   std::snprintf(desc.folder, sizeof desc.folder, "%s", folder);
   std::snprintf(desc.name, sizeof desc.name, "%s", kExtraTableName);
@@ -80,6 +83,50 @@ void tmq_poi_CloseExtraPoi(TmqPoiModuleState* st) {
     st->extra_pair_room = 0;
     st->extra_index_map = nullptr;
   }
-  // The index form is opened by the searches; nothing here holds it open.
-  if (st->extra_index_state == kTmqExtraIndexOpen) st->extra_index_state = kTmqExtraIndexNone;
+  // The index form is opened by the searches and closed here with the set.
+  tmq_poi_CloseExtraIndex();
+  st->extra_index_state = kTmqExtraIndexNone;
+}
+
+int tmq_poi_EnsureExtraIndex() {
+  TmqPoiModuleState* st = tmq_poi_GetState();
+  if (st->extra_index_state == kTmqExtraIndexNone) return kTmqPoiModRefused;
+  if (st->extra_index_state == kTmqExtraIndexOpen) return 0;
+  // A file reopened by name serves as it is.
+  const int rc = tmq_poi_State()->extra != nullptr ? 0 : tmq_poi_OpenExtraIndex(kExtraIndexFile);
+  if (rc == 0) st->extra_index_state = kTmqExtraIndexOpen;
+  return rc;
+}
+
+int tmq_poi_ReopenExtraIndex(const char* name) {
+  TmqPoiModuleState* st = tmq_poi_GetState();
+  if (st->extra_index_state == kTmqExtraIndexOpen) {
+    tmq_poi_CloseExtraIndex();
+    st->extra_index_state = kTmqExtraIndexToOpen;
+  }
+  return tmq_poi_OpenExtraIndex(name);
+}
+
+void tmq_poi_CloseExtraIndexState() {
+  TmqPoiModuleState* st = tmq_poi_GetState();
+  tmq_poi_CloseExtraIndex();
+  if (st->extra_index_state == kTmqExtraIndexOpen) st->extra_index_state = kTmqExtraIndexToOpen;
+}
+
+int32_t tmq_poi_SearchExtraKeyword(const void* keyword, int narrow, int32_t district_count, const int32_t* districts,
+                                   int32_t class_count, const int32_t* codes) {
+  if (tmq_poi_OnlineList1Active()) tmq_poi_StopOnlineList1();
+  int32_t n = 0;
+  if (keyword != nullptr && tmq_poi_EnsureExtraIndex() == 0)
+    n = tmq_poi_ExtraKeywordSearch(keyword, narrow != 0 ? 1 : 0, district_count, districts, class_count, codes);
+  if (n < 0) n = 0;
+  tmq_poi_NotifyHost(kTmqPoiMsgList1, n, n);
+  return n;
+}
+
+const int32_t* tmq_poi_ExtraSearchDescriptor(int32_t kind) {
+  // The classes of the compiled extra POIs: parks and gardens (2201), sports
+  // grounds (2202), and room for more of the family.
+  static const int32_t kExtraClasses[kTmqPoiExtraDescriptorCodes] = {2201, 2299};
+  return kind == kTmqPoiExtraSearchKind ? kExtraClasses : nullptr;
 }

@@ -3,7 +3,9 @@
 // search posted to the core worker, and the search inside a district.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <vector>
 
 #include "core/core_block.h"
 #include "core/task_api.h"
@@ -11,6 +13,7 @@
 #include "poi/crossing_data.h"
 #include "poi/detail_access.h"
 #include "poi/district_data.h"
+#include "poi/extra_index.h"
 #include "poi/keyword_search.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
@@ -55,11 +58,20 @@ struct ExtraSource {
   TmqExtraPoiSearch* set = nullptr;
   ExtraPair* pairs = nullptr;
   int32_t count = 0;
+  // The extra index's results keep their pairs here.
+  std::vector<ExtraPair> index_pairs;
+  bool from_index = false;
   // Fills the result of pair `k`: position, name, class and district; its
-  // source kind marks it as the extra set's, its handle is the row's number.
+  // source kind marks it as the extra set's, its handle is the row's number
+  // (the extra index's results: their block).
   int fetch(int32_t k, TmqPoiResult* out) const {
     *out = TmqPoiResult{};
     const int32_t j = pairs[k].index;
+    if (from_index) {
+      if (tmq_poi_GetExtraResult(j, out) != 0) return -1;
+      out->score = pairs[k].distance;
+      return 0;
+    }
     int32_t x = 0, y = 0;
     const char* name = nullptr;
     if (tmq_dal_extra_poi_get_result(set, j, &x, &y, &name, nullptr) != 0) return -1;
@@ -111,6 +123,40 @@ int32_t search_extra_set(TmqPoiModuleState* s, const TmqPoiMatcher& m, int32_t d
   }
   out->set = set;
   out->pairs = pairs;
+  out->count = n;
+  return n;
+}
+
+// Searches the extra POI index when the data set has one and no extra set
+// is open, with the same matcher, district and classes, and puts its results
+// in distance order as the set's. The number of results, at most `capacity`.
+int32_t search_extra_index(TmqPoiModuleState* s, const TmqPoiMatcher& m, int32_t district, const int32_t* codes,
+                           int32_t code_count, int32_t capacity, ExtraSource* out) {
+  if (s->extra_work != nullptr || s->extra_index_state == kTmqExtraIndexNone || capacity <= 0) return 0;
+  if (tmq_poi_EnsureExtraIndex() != 0) return 0;
+  const bool narrow = m.kind == 1;
+  const void* text = narrow ? static_cast<const void*>(m.narrow) : static_cast<const void*>(m.text);
+  const int32_t district_count = district > 0 ? 1 : 0;
+  const int32_t found =
+      tmq_poi_ExtraKeywordSearch(text, narrow ? 1 : 0, district_count, &district, code_count, codes);
+  const int32_t n = std::min(found, capacity);
+  if (n <= 0) return 0;
+  out->index_pairs.resize(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) {
+    TmqPoiResult r;
+    const int32_t d = tmq_poi_GetExtraResult(j, &r) == 0
+                          ? tmq_geo_MapDistanceInt(s->reference.x, s->reference.y, r.x, r.y)
+                          : std::numeric_limits<int32_t>::max();
+    const ExtraPair pair{d, j};
+    int32_t at = j;
+    while (at > 0 && out->index_pairs[at - 1].distance > pair.distance) {
+      out->index_pairs[at] = out->index_pairs[at - 1];
+      --at;
+    }
+    out->index_pairs[at] = pair;
+  }
+  out->pairs = out->index_pairs.data();
+  out->from_index = true;
   out->count = n;
   return n;
 }
@@ -206,6 +252,17 @@ void fill_index_detail(TmqPoiModuleState* s, int32_t at, TmqPoiResult* r) {
     if (kept == 0) e.members = nullptr;
   }
   b->used = (b->used + used + 3) & ~3;
+}
+
+// Whether a keyword engine result is a POI the index engine already gave:
+// the same position and name as an accepted index result.
+bool found_by_index(const TmqPoiResult* accepted, int32_t count, const std::vector<uint8_t>& from_index,
+                    const TmqPoiResult& candidate) {
+  for (int32_t i = 0; i < count; ++i)
+    if (from_index[static_cast<size_t>(i)] != 0 && accepted[i].x == candidate.x && accepted[i].y == candidate.y &&
+        tmq_util_WcsCmp2(accepted[i].name, candidate.name) == 0)
+      return true;
+  return false;
 }
 
 // Whether the candidate is a duplicate of an accepted result (hook 2).
@@ -354,7 +411,8 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
   // The extra POI set first: it leaves the main engines the rest of the list,
   // and none when it fills the list.
   ExtraSource extra;
-  search_extra_set(s, m, district, codes, code_count, capacity, &extra);
+  if (search_extra_set(s, m, district, codes, code_count, capacity, &extra) == 0)
+    search_extra_index(s, m, district, codes, code_count, capacity, &extra);
   if (extra.count < capacity && tmq_poi_PrepareSearch(mode, m.kind == 1, district) != 0) {
     s->params.max_results = capacity;
     if (extra.count == 0) return 0;
@@ -391,10 +449,17 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
   tmq_poi_SetField(&s->flags, kTmqPoiFlagAppliedShift, 0xF, narrow ? 4 : 0);
   const TmqPoiHooks hooks = s->hooks;
   Producer producer{main, extra, main_count, s->reference};
+  // Which list places the index engine filled: the keyword engine finds the
+  // same POIs again in the province files.
+  std::vector<uint8_t> index_taken(static_cast<size_t>(std::max<int32_t>(total, 0)), 0);
   int32_t out = 0;
   for (int32_t i = 0; i < total; ++i) {
     TmqPoiResult* slot = &s->list1[out];
     if (producer.produce(slot) != 0) continue;
+    if (producer.last_main && producer.main_position() >= main.index_count &&
+        found_by_index(s->list1, out, index_taken, *slot))
+      continue;
+    const bool from_index = producer.last_main && producer.main_position() < main.index_count;
     if (duplicate(hooks, mode, s->list1, out, slot)) continue;
     if (s->detail != nullptr && producer.last_main && producer.main_position() < main.index_count)
       fill_index_detail(s, out, slot);
@@ -403,6 +468,7 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
     const uint32_t kept = slot->flag & ~0x3FFF00u;
     slot->flag = kept | (narrow ? kTmqPoiMarkPinyin : tmq_poi_TextMarks(slot->name, m.text, mapped));
     s->order[out] = static_cast<uint16_t>(out);
+    index_taken[static_cast<size_t>(out)] = from_index ? 1 : 0;
     ++out;
   }
   s->list1_count = out;

@@ -8,6 +8,7 @@
 #include "core/module_hooks.h"
 #include "dal/aux_db.h"
 #include "poi/area_search.h"
+#include "poi/extra_index.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/online_module.h"
@@ -155,15 +156,16 @@ int list_district_info(int32_t display_form, int32_t code, TmqDistrictInfo* out)
   return tmq_poi_GetListDistrictInfo(display_form, code, out);
 }
 
-// The extra POI index and the caller-buffer POI files are not part of this
-// engine: their slots answer that nothing is there.
-int no_extra_index(const char*) { return kTmqPoiNoData; }
-void close_extra_index() {}
-int32_t extra_keyword(const void*, int, int32_t, const int32_t*, int32_t, const int32_t*) {
-  tmq_poi_NotifyHost(kTmqPoiMsgList1, 0, 0);
-  return 0;
+// The extra POI index: reopened by name, closed, searched by keyword, and
+// its results read. The caller-buffer POI files are not part of this engine:
+// their slots answer that nothing is there.
+int reopen_extra_index(const char* name) { return tmq_poi_ReopenExtraIndex(name); }
+void close_extra_index() { tmq_poi_CloseExtraIndexState(); }
+int32_t extra_keyword(const void* keyword, int narrow, int32_t district_count, const int32_t* districts,
+                      int32_t class_count, const int32_t* codes) {
+  return tmq_poi_SearchExtraKeyword(keyword, narrow, district_count, districts, class_count, codes);
 }
-int no_extra_result(int32_t, TmqPoiResult*) { return kTmqPoiNotFound; }
+int extra_result(int32_t index, TmqPoiResult* out) { return tmq_poi_GetExtraResult(index, out); }
 int no_file() { return kTmqPoiBadArgument; }
 int32_t file_work_size() { return tmq_poi_GetWorkAreaSize(); }
 
@@ -191,10 +193,15 @@ void reset() { tmq_poi_ResetResults(); }
 // stale, so a running search and its results stay. The second reset comes
 // when route planning, a drive or route following need the data engine's
 // heap, or the data changed: the open search data is closed (a running
-// search stopped first) and the next search opens it again.
+// search stopped first) and the next search opens it again; so is the extra
+// POI index.
 void reset_modules(int which) {
   constexpr int kSecondReset = 2;
-  if (which == kSecondReset && tmq_poi_GetState()->ready) tmq_poi_ClearResults();
+  if (which != kSecondReset) return;
+  if (tmq_poi_GetState()->ready) tmq_poi_ClearResults();
+  // The extra index lives in the data engine's heap too: it opens again on
+  // its next use.
+  tmq_poi_CloseExtraIndexState();
 }
 void release(TmqContext*) {
   tmq_hc_rp_SetDescriber(nullptr);
@@ -274,10 +281,10 @@ void install_direct(TmqHcPoiApi* t) {
   put(t, 71, get_hooks);
   put(t, 72, tmq_poi_SearchCategoryCodes);
   put(t, 73, tmq_poi_SearchAlongRouteCodes);
-  put(t, 74, no_extra_index);
+  put(t, 74, reopen_extra_index);
   put(t, 75, close_extra_index);
   put(t, 76, extra_keyword);
-  put(t, 77, no_extra_result);
+  put(t, 77, extra_result);
   put(t, 78, tmq_poi_TakeResultArray);
   put(t, 79, tmq_dal_lookup_coor);
   put(t, 80, tmq_poi_GetSearchParams);
@@ -331,6 +338,10 @@ void install_locked(TmqHcPoiApi* t) {
   locked_no_reset<tmq_poi_GetOnlineOptions>(t, 49);
   locked<tmq_poi_SearchCategoryCodes>(t, 72);
   locked<tmq_poi_SearchAlongRouteCodes>(t, 73);
+  // The extra index is reopened and closed only after a keyword search the
+  // core worker runs over it has stopped, under the core lock.
+  locked<reopen_extra_index>(t, 74);
+  locked<close_extra_index>(t, 75);
   locked<tmq_poi_SetSearchParams>(t, 81);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "poi/area_search.h"
+#include "poi/extra_index.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
 #include "poi/online_module.h"
@@ -135,6 +136,24 @@ void count_use(TmqPoiModuleState* s, const TmqPoiCategoryKey* key) {
     tmq_poi_CountDistrictUse(key->code, s->current_list);
 }
 
+// The code-list key of the module's extra-search descriptor: its search
+// takes in the extra POI index's POIs of the descriptor's class range too.
+bool extra_key(const TmqPoiCategoryKey* key) {
+  return key != nullptr && (key->flags & kTmqPoiKeyCodeList) != 0 && key->value == kTmqPoiExtraDescriptorCodes &&
+         key->codes != nullptr && key->codes == tmq_poi_ExtraSearchDescriptor(kTmqPoiExtraSearchKind);
+}
+// The extra index's POIs of such a key around the point (polygon null) or
+// inside the polygon, appended to list 2; the number appended.
+int32_t append_extra(TmqPoiModuleState* s, const TmqPoiCategoryKey* key, const TmqMapPoint* point, int32_t radius,
+                     const TmqMapPoint* polygon, int32_t points, const char16_t* text) {
+  if (!extra_key(key) || tmq_poi_EnsureExtraIndex() != 0) return 0;
+  const int32_t room = s->settings.list2_capacity - s->list2_count;
+  const int32_t n = tmq_poi_ExtraFindInArea(key->codes[0], key->codes[1], point, radius, polygon, points, text,
+                                            s->list2 + s->list2_count, room);
+  s->list2_count += std::max<int32_t>(n, 0);
+  return n;
+}
+
 int32_t finish(TmqPoiModuleState* s, int message) {
   tmq_poi_NotifyHost(message, s->list2_count, s->list2_count);
   return s->list2_count;
@@ -187,7 +206,9 @@ int32_t tmq_poi_SearchCategory(const TmqPoiCategoryKey* key, const char16_t* key
         if (s->hooks.after_near == nullptr) return;
         s->hooks.after_near(text, m.kind, codes, n, point, radius, s->list2, &s->list2_count, cap);
       });
-  if (mixed) tmq_util_Sort(s->list2, static_cast<size_t>(s->list2_count), sizeof(TmqPoiResult), cmp_result_distance);
+  const bool extra = mode == kTmqPoiModeCategoryNear && append_extra(s, key, point, radius, nullptr, 0, text) > 0;
+  if (mixed || extra)
+    tmq_util_Sort(s->list2, static_cast<size_t>(s->list2_count), sizeof(TmqPoiResult), cmp_result_distance);
   filter_results(s, mode);
   return finish(s, kTmqPoiMsgNear);
 }
@@ -251,6 +272,7 @@ int32_t tmq_poi_SearchAlongRoute(const TmqPoiCategoryKey* key, const char16_t* k
       if (s->hooks.after_route == nullptr) return;
       s->hooks.after_route(text, m.kind, codes, n, polygon, polygon_count, s->list2, &s->list2_count, cap);
     });
+    if (mode == kTmqPoiModeCategoryRoute) append_extra(s, key, &shape[0], 0, polygon, polygon_count, text);
     // Straight-line distance from the vehicle; results beyond the cut-off drop out.
     const int64_t cut_off = int64_t{length} + length / 10 + selector;
     TmqMapPoint vehicle = shape[0];

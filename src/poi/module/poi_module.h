@@ -390,6 +390,26 @@ inline constexpr int32_t kTmqExtraIndexNone = 0, kTmqExtraIndexOpen = 1, kTmqExt
 inline constexpr int kTmqPoiExtraIndexMissing = 215, kTmqPoiExtraTableMissing = 201;
 int tmq_poi_OpenExtraPoi(const char* folder, TmqPoiModuleState* st, int index_form);
 void tmq_poi_CloseExtraPoi(TmqPoiModuleState* st);
+// The extra POI index "extrapoi.qvd" of the data root: 29 when there is none
+// (state 0), 0 when it is open or opens now (state 2 becomes 1), else the
+// opening's status.
+int tmq_poi_EnsureExtraIndex();
+// Closes an open extra index (it opens again on the next use) and opens the
+// named file instead; the opening's status (slot 74).
+int tmq_poi_ReopenExtraIndex(const char* name);
+// Frees the extra index and closes its file; the next use opens it again
+// (slot 75).
+void tmq_poi_CloseExtraIndexState();
+// The extra index searched by keyword (8-bit when narrow): its result count,
+// told to the host as a list-1 message; 0 without an extra index (slot 76).
+int32_t tmq_poi_SearchExtraKeyword(const void* keyword, int narrow, int32_t district_count, const int32_t* districts,
+                                   int32_t class_count, const int32_t* codes);
+// The module's fixed extra-search descriptor of a kind: the first and last
+// class code of the extra POIs searched around a point or along the route
+// (slots 72 and 73 with it search the extra index too); null for an unknown
+// kind. Kind 23 is the nearby page's.
+inline constexpr int32_t kTmqPoiExtraSearchKind = 23, kTmqPoiExtraDescriptorCodes = 2;
+const int32_t* tmq_poi_ExtraSearchDescriptor(int32_t kind);
 
 // Place naming. Texts are UTF-16, sizes in units, outputs start empty.
 // The full name with a short name (a road number or branch name) in front,

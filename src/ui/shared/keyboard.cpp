@@ -129,7 +129,10 @@ void clear_pending() {
 
 // The keyword box handed to the search the search kind runs.
 void start_search() {
+  // The page's keyword box: the keyword page's, or the box of the category,
+  // crossroad and address-book searches.
   TmqUiHandle box = WidgetByName("edtSearchKeyWords");
+  if (box == nullptr) box = WidgetByName("edtSBAddrBook");
   auto handler = S()->editSearchHandler;
   const int32_t kind = search_kind();
   switch (kind) {

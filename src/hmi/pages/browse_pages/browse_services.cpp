@@ -288,6 +288,21 @@ void close_extra_index() {
   reinterpret_cast<void (*)()>(c->core->poiApi.slot[kPoiCloseExtraIndex])();
 }
 
+// The extra search of the nearby page: the POI module's fixed extra-search
+// descriptor of the kind (its class range), around a point or along the
+// route ahead; the POIs of the map and of the extra POI index it names.
+int32_t extra_search_near_point(int32_t kind, const int32_t* point, int32_t radius) {
+  const int32_t* codes = tmq_poi_ExtraSearchDescriptor(kind);
+  if (codes == nullptr || point == nullptr) return 0;
+  const TmqMapPoint at{point[0], point[1]};
+  return wait_online(tmq_poi_SearchCategoryCodes(codes, kTmqPoiExtraDescriptorCodes, nullptr, 0, &at, radius));
+}
+int32_t extra_search_along_route(int32_t kind, int32_t corridor, int32_t length) {
+  const int32_t* codes = tmq_poi_ExtraSearchDescriptor(kind);
+  if (codes == nullptr) return 0;
+  return tmq_poi_SearchAlongRouteCodes(codes, kTmqPoiExtraDescriptorCodes, nullptr, 0, corridor, length);
+}
+
 // One class code around a point (the parking search of the map page's
 // parking button and of the nearby page's parking mode).
 int32_t search_category_near_point(int32_t code, const int32_t* point, int32_t radius) {
@@ -457,6 +472,8 @@ void tmq_hmi_JoinBrowsePages() {
   s.nearbyResult = nearby_result;
   s.addonClassCodes = addon_class_codes;
   s.closeExtraIndex = close_extra_index;
+  s.extraSearchNearPoint = extra_search_near_point;
+  s.extraSearchAlongRoute = extra_search_along_route;
   s.searchNearPoint = search_near_point;
   s.searchAlongRoute = search_along_route;
   s.searchCategoryNearPoint = search_category_near_point;

@@ -25,12 +25,14 @@
 #include "hmi/pages/route_pages/result_browse.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/pages/thematic_pages/thematic_pages.h"
+#include "hmi/poi_addon/addon_name_file.h"
 #include "hmi/poi_addon/poi_categories.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/routes/replan.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_record.h"
 #include "hmi/texts/regional_texts.h"
+#include "hmi/thematic/thematic_data.h"
 #include "hmi/thematic/thematic_districts.h"
 #include "poi/area_search.h"
 #include "poi/detail_access.h"
@@ -153,6 +155,44 @@ int32_t result_address(int32_t index, char16_t* out, int32_t units) {
   }
   out[n] = 0;
   return n > 0 ? 1 : 0;
+}
+
+// The thematic point of keyword result i: the point of the thematic data
+// whose id the result's detail record carries (its value word), searched in
+// the province of the search district; 1 with the point record's file offset
+// as its id and its address (the first detail text) in out. A record without
+// an id (0) has no thematic point.
+int32_t thematic_point(int32_t index, int32_t* id, char16_t* out, int32_t units) {
+  if (id == nullptr || out == nullptr || units < 1) return 0;
+  *id = 0;
+  out[0] = 0;
+  auto fn = poi_slot<int (*)(const TmqPoiResult*, int32_t, TmqPoiDetailEntry*, void*)>(kPoiListDetail);
+  TmqPoiDetailEntry e{};
+  if (fn == nullptr || fn(nullptr, index, &e, nullptr) != 0 || e.value == 0) return 0;
+  constexpr int kPointIdWord = 8;
+  int32_t words[kPointIdWord + 1] = {};
+  words[kPointIdWord] = e.value;
+  int32_t found = 0;
+  TmqPoiResult point{};
+  if (tmq_hmi_FindThematicPoint(words, tmq_poi_GetSearchDistrict(), &found, &point, 1) != 1 || found != 1) return 0;
+  *id = point.handle;
+  TmqThematicPoint record{};
+  int32_t read = 0;
+  if (tmq_hmi_ReadThematicRecords(point.handle, 1, &record, 1, &read) == 0 && read == 1) {
+    int32_t n = 0;
+    for (; n + 1 < units && n < static_cast<int32_t>(sizeof record.address / 2) && record.address[n] != 0; ++n)
+      out[n] = record.address[n];
+    out[n] = 0;
+  }
+  return 1;
+}
+
+// The add-on detail text at a result's point (the add-on POI file's record
+// there): 1 found.
+int32_t detail_at(const int32_t* point, char16_t* out, int32_t units) {
+  if (point == nullptr) return 0;
+  const TmqMapPoint at{point[0], point[1]};
+  return tmq_hmi_ExtFindDetailByPoint(&at, out, units);
 }
 
 // The thematic districts under a parent (-1: the provinces), without a text.
@@ -358,6 +398,8 @@ void tmq_hmi_JoinSearchSlots() {
   search.showBusy = [](int32_t shown) { show_busy(shown); };
   search.resultAddress = result_address;
   search.thematicDistricts = thematic_districts;
+  search.thematicPoint = thematic_point;
+  search.detailAt = detail_at;
 
   TmqResultBrowseServices& browse = tmq_hmi_ResultBrowseServices();
   browse.searchAgain = search_again;

@@ -1,0 +1,61 @@
+// The extra POI index. Input: the file itself, written as "extrapoi.qvd" of
+// the data folder. It is opened as the extra index, searched by class range
+// around a point (three radii) and inside a polygon, with and without a
+// text, and by keyword with UTF-16 and 8-bit texts, growing texts included;
+// every keyword result is handed out; then it is closed and reopened by name.
+#include <cstdint>
+#include <string>
+
+#include "dal_engine.h"
+#include "fuzz_util.h"
+#include "poi/district_data.h"
+#include "poi/extra_index.h"
+#include "poi/keyword_search.h"
+#include "poi/poi_index.h"
+#include "poi/search_engine.h"
+#include "util/geo_types.h"
+
+namespace {
+
+void HandOut(int n) {
+  TmqPoiResult r;
+  for (int i = 0; i < n && i < 64; ++i) tmq_poi_GetExtraResult(i, &r);
+}
+
+void Search() {
+  TmqPoiResult out[16];
+  const TmqMapPoint at{0, 0};
+  // A classes range over everything and one of the compiled extra classes.
+  for (int32_t radius : {0, 5000, 2000000000}) {
+    tmq_poi_ExtraFindInArea(0, 0x7FFFFFFF, &at, radius, nullptr, 0, nullptr, out, 16);
+    tmq_poi_ExtraFindInArea(2201, 2299, &at, radius, nullptr, 0, u"a", out, 16);
+  }
+  const TmqMapPoint square[4] = {{-100000000, -100000000}, {100000000, -100000000}, {100000000, 100000000},
+                                 {-100000000, 100000000}};
+  tmq_poi_ExtraFindInArea(0, 0x7FFFFFFF, &at, 0, square, 4, nullptr, out, 16);
+  HandOut(tmq_poi_ExtraKeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
+  HandOut(tmq_poi_ExtraKeywordSearch(u"ar", 0, 0, nullptr, 0, nullptr));
+  HandOut(tmq_poi_ExtraKeywordSearch(u"\u516c", 0, 0, nullptr, 0, nullptr));
+  const int32_t district = 110001;
+  HandOut(tmq_poi_ExtraKeywordSearch("e", 1, 1, &district, 0, nullptr));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (4u << 20)) return 0;
+  const std::string dir = fuzz::FreshDir("extra_index");
+  if (!fuzz::WriteFile(dir + "/extrapoi.qvd", data, size)) return 0;
+  fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
+  if (engine.work == nullptr) return 0;
+  tmq_poi_EngineInit(dir.c_str());
+  tmq_poi_ResetDataSet();
+  if (tmq_poi_OpenExtraIndex("extrapoi.qvd") == 0) {
+    Search();
+    tmq_poi_OpenExtraIndex("extrapoi.qvd");  // already open: refused, the open one stays
+    tmq_poi_CloseExtraIndex();
+    if (tmq_poi_OpenExtraIndex("extrapoi.qvd") == 0) Search();
+  }
+  tmq_poi_CloseExtraIndex();
+  return 0;
+}
