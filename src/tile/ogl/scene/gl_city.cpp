@@ -57,7 +57,8 @@ void SetColour(TmqGlContext* c, const uint8_t colour[4]) {
 }
 
 // The drawable model moved by (dx, dy) metres and drawn entry by entry: the
-// walls in wall colour 1, the roofs in roof colour 0, opaque. Positions go to
+// roofs in roof colour 0, the walls in wall colours 1 and 2 by the way they
+// face, opaque. Positions go to
 // GL as floats (the scratch holds them).
 void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::vector<float>& scratch) {
   TmqGlState* s = c->state;
@@ -83,18 +84,38 @@ void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::ve
   }
   const uint8_t* entries = m + rd_u32(m + kDrawEntryArea);
   const uint8_t* indices = m + rd_u32(m + kDrawIndexArea);
+  auto draw = [&](const uint8_t colour[4], int32_t count, const void* list) {
+    const uint8_t opaque[4] = {colour[0], colour[1], colour[2], 255};
+    SetColour(c, opaque);
+    gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), count, gl::Enum(c, gl_enum::kUnsignedShort), list);
+  };
   for (int32_t e = 0; e < tmq_gl_ModelEntryCount(m); ++e) {
     const uint8_t* entry = entries + kEntrySize * e;
     const int32_t count = rd_u16(entry + kEntryIndexCount);
     if (count == 0) continue;
-    const bool walls = rd_i32(entry + kEntryCacheId) == kWallTexture;
-    uint8_t colour[4];
-    std::memcpy(colour, s->buildingColours[walls ? 1 : 0], 4);
-    colour[3] = 255;
-    SetColour(c, colour);
-    const size_t first = static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle)) * 3 * 2;
-    gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), count, gl::Enum(c, gl_enum::kUnsignedShort),
-                     indices + first);
+    const auto* list = reinterpret_cast<const uint16_t*>(indices + static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle)) * 6);
+    if (rd_i32(entry + kEntryCacheId) != kWallTexture) {
+      draw(s->buildingColours[0], count, list);
+      continue;
+    }
+    // Walls facing the light (from the south-west) in wall colour 1, the
+    // others in the darker colour 2.
+    std::vector<uint16_t> lit, shaded;
+    for (int32_t t = 0; t + 2 < count; t += 3) {
+      uint16_t first = 0;
+      std::memcpy(&first, list + t, sizeof first);
+      if (first >= vertices) continue;
+      const uint8_t* v = area + kVertexSize * first;
+      const double facing = -0.6 * rd_i32(v + kVertexNormalX) - 0.8 * rd_i32(v + kVertexNormalY);
+      std::vector<uint16_t>& to = facing > 0 ? lit : shaded;
+      for (int k = 0; k < 3; ++k) {
+        uint16_t index = 0;
+        std::memcpy(&index, list + t + k, sizeof index);
+        to.push_back(index);
+      }
+    }
+    if (!lit.empty()) draw(s->buildingColours[1], static_cast<int32_t>(lit.size()), lit.data());
+    if (!shaded.empty()) draw(s->buildingColours[2], static_cast<int32_t>(shaded.size()), shaded.data());
   }
   if (es2)
     gl::DisableVertexAttribArray(c, static_cast<uint32_t>(s->shader.position));

@@ -29,9 +29,9 @@ inline constexpr int64_t kGlCityModelEntrySize = 44;
 // Building POIs of one frame, and the bytes of a name.
 inline constexpr int kGlBuildingPois = 256;
 inline constexpr int kGlBuildingNameBytes = 40;
-// The POI class whose name style the building names take (a class labelled
-// with its text alone).
-inline constexpr int32_t kGlBuildingNameClass = 2201;
+// The POI class whose name style the building names take (the shopping
+// centres', which the map styles label at the scales of the 3-D city).
+inline constexpr int32_t kGlBuildingNameClass = 1203;
 
 struct TmqGlBuildingPoi {
   uint8_t kind = 0;
