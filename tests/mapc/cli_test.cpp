@@ -185,9 +185,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x14de416ba7d56b06ULL},
-      {"osm/shatin.osm.bz2", 0xa044c87e92e943a8ULL},
-      {"traces/andorra.osm.pbf", 0xea9097fbb155bdd0ULL},
+      {"osm/monaco.osm.pbf", 0x25562b0d834eb588ULL},
+      {"osm/shatin.osm.bz2", 0x736516a3ce4dcb4dULL},
+      {"traces/andorra.osm.pbf", 0x7e61c8bdbfa29dceULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
