@@ -72,4 +72,34 @@ int16_t building_area_height(int area_class, const TagLookup& tags) {
   return area_class == kBuildingAreaClass ? building_height(tags) : 0;
 }
 
+uint8_t building_roof_shape(const TagLookup& tags) {
+  const char* shape = tags("roof:shape");
+  if (shape == nullptr || *shape == 0 || std::strcmp(shape, "flat") == 0) return kRoofFlat;
+  return kRoofPointed;
+}
+
+double building_roof_height(const TagLookup& tags) {
+  const double tagged = metres(tags("roof:height"));
+  if (!std::isnan(tagged) && tagged > 0) return std::min(tagged, 100.0);
+  const double roof = levels(tags("roof:levels"));
+  if (!std::isnan(roof) && roof > 0) return std::min(roof * kLevelMetres, 100.0);
+  return 0;
+}
+
+bool building_is_landmark(const TagLookup& tags) {
+  static const char* const kNotableKinds[] = {"cathedral", "chapel", "church", "mosque", "temple", "shrine",
+                                              "synagogue", "train_station", "stadium", "museum", "castle",
+                                              "tower", "government", "palace"};
+  const char* kind = tags("building");
+  if (kind != nullptr)
+    for (const char* k : kNotableKinds)
+      if (std::strcmp(kind, k) == 0) return true;
+  const char* amenity = tags("amenity");
+  if (amenity != nullptr && std::strcmp(amenity, "place_of_worship") == 0) return true;
+  const char* tourism = tags("tourism");
+  if (tourism != nullptr && (std::strcmp(tourism, "attraction") == 0 || std::strcmp(tourism, "museum") == 0))
+    return true;
+  return tags("historic") != nullptr || tags("wikidata") != nullptr || tags("wikipedia") != nullptr;
+}
+
 }  // namespace mapc

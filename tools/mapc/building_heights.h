@@ -22,4 +22,18 @@ int16_t building_height(const TagLookup& tags);
 // area, 0 for the others.
 int16_t building_area_height(int area_class, const TagLookup& tags);
 
+// Roof shapes of the 3-D city: flat (also untagged), or a pointed roof for
+// every other `roof:shape` (gabled, hipped, pyramidal, dome, ...), drawn as a
+// pyramid over the footprint.
+inline constexpr uint8_t kRoofFlat = 0;
+inline constexpr uint8_t kRoofPointed = 1;
+uint8_t building_roof_shape(const TagLookup& tags);
+// The height of a pointed roof in metres: `roof:height`, else `roof:levels`
+// times 3 m, else 0 (the writer then takes a share of the footprint).
+double building_roof_height(const TagLookup& tags);
+// A notable building: one of the kinds that stand out (churches, temples,
+// stations, stadiums, ...), or tagged `historic`, `tourism` (attraction,
+// museum), `amenity=place_of_worship`, `wikidata` or `wikipedia`.
+bool building_is_landmark(const TagLookup& tags);
+
 }  // namespace mapc

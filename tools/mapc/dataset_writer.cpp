@@ -61,6 +61,8 @@ const std::vector<SubFileSpec> kSpecs = {
     {48, 0, kTollFileName, {{kLayerRoadEvents}, {kLayerTolls}}, {}, kFinestLevel, false, 64, true},
     // The junction-view file indexes the road cells with junction views.
     {3, 4, kJunctionFileName, {{kLayerJunctionViews}}},
+    // The 3-D city file indexes the level-2 cells that anchor building models.
+    {9, 5, kCityFileName, {{kLayerCityModels}}, {}, kFinestLevel},
 };
 
 struct GridEntry {
@@ -614,6 +616,10 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
           return c.second.layers.count(kLayerJunctionViews) != 0;
         }))
       continue;
+    if (s.name == std::string_view(kCityFileName) && std::none_of(cells.begin(), cells.end(), [](const auto& c) {
+          return c.second.layers.count(kLayerCityModels) != 0;
+        }))
+      continue;
     std::vector<uint8_t> bytes;
     std::size_t split = 0;
     if (!build_subfile(s, cells, packer.of, bytes, split, error)) return false;
@@ -979,6 +985,14 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
     limits.dense_cells.insert(dense.begin(), dense.end());
   }
   if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
+  {
+    CityStats city;
+    build_city_models(model, cells, city);
+    if (opt.progress && city.models != 0)
+      opt.progress("3-D city: " + std::to_string(city.models) + " building models (" + std::to_string(city.landmarks) +
+                   " landmarks, " + std::to_string(city.named) + " named, " + std::to_string(city.pointed_roofs) +
+                   " pointed roofs), " + std::to_string(city.skipped) + " outlines left out");
+  }
   NetworkLinks links;
   if (opt.road_network) {
     std::vector<NetworkLink> road_links;

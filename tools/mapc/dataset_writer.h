@@ -38,6 +38,8 @@
 //   extrapoi.CDX/.CDT, extrapoiNM.CDX/.CDT  the extra-POI tables
 //                 (poi_tables.h) of the named POIs;
 //   extrapoi.qvd  the extra POI index of the same POIs (poi_search_writer.h);
+//   MAP3DCTY.QVD  sub-file of type 9: layer 20, the building models of the
+//                 3-D city (city_model_writer.h), when the source has buildings;
 //   CAMERA.QVD    the camera table (camera_writer.h), when the source has
 //                 speed or red-light cameras;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
@@ -69,6 +71,7 @@
 
 #include "mapc/camera_writer.h"
 #include "mapc/category_writer.h"
+#include "mapc/city_model_writer.h"
 #include "mapc/cell_builder.h"
 #include "mapc/closure_table_writer.h"
 #include "mapc/district_writer.h"
@@ -123,6 +126,7 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kPolicyTableFileNames[0], kPolicyTableFileNames[1],
                                                 kClosureTableFileNames[0], kClosureTableFileNames[1],
                                                 kJunctionFileName,
+                                                kCityFileName,
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3],

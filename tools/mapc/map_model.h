@@ -103,6 +103,9 @@ struct Area {
   std::u16string name;
   int display_class = 0;
   int16_t height = 0;  // metres of a building area (building_heights.h), 0 for other areas
+  uint8_t roof = 0;         // a building's roof shape (building_heights.h kRoof...)
+  uint8_t roof_metres = 0;  // the tagged height of a pointed roof, 0 untagged
+  bool landmark = false;  // a notable building (building_heights.h)
   int64_t source_id = 0;
 };
 

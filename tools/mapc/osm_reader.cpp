@@ -569,6 +569,11 @@ class ModelHandler : public osmium::handler::Handler {
       ar.name = feature_name(tags);
       ar.display_class = cls;
       ar.height = building_area_height(cls, tags);
+      if (ar.height > 0) {
+        ar.roof = building_roof_shape(tags);
+        ar.roof_metres = static_cast<uint8_t>(std::lround(building_roof_height(tags)));
+        ar.landmark = building_is_landmark(tags);
+      }
       ar.source_id = a.orig_id();
       f.areas.push_back(std::move(ar));
     }

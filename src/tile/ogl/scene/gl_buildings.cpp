@@ -242,6 +242,13 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
     return TMQ_GL_MISSING;
   const TmqTileView* v = r->windows[window].view;
   if (v == nullptr || v->Kind() != kViewKindPerspective) return 0;
+  // The 3-D city's models where the data set has them, else the footprints.
+  if (layer->city == nullptr) layer->city = std::make_unique<TmqGlCity>();
+  const int city = tmq_gl_Render3DCity(engine, layer->city.get(), window);
+  if (city > 0) {
+    tmq_gl_JournalCity(layer->city.get());
+    return 0;
+  }
   if (!CreateBuffers(c, layer)) return -1;
   if (!SameView(*layer, *v)) {
     const int rc = Rebuild(engine, r, c, layer, v);

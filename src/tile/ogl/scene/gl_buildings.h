@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tile/ogl/geometry/footprint_extrusion.h"
+#include "tile/ogl/scene/gl_city.h"
 #include "util/byte_io.h"
 
 struct TmqEngine;
@@ -31,6 +32,9 @@ struct TmqGlBuildingLayer {
   int16_t rotation = 0, pitch = 0;
   std::unique_ptr<TmqBuildingBatch> batch;  // the rebuild's work area
   int32_t buildings = 0;                    // extruded in the last rebuild
+  // The building models of the 3-D city; where the data set has them they
+  // stand in for the extruded footprints.
+  std::unique_ptr<TmqGlCity> city;
 };
 
 // The footprint record (layer-30 layout, the ring closed) of an area record

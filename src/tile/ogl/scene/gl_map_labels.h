@@ -30,6 +30,10 @@ struct TmqGlMapLabels {
   TmqMapWindow scratch;  // a 32-bit surface that holds one label at a time
   std::vector<uint8_t> scratchPixels;
   std::vector<uint8_t> glyphs;
+  // A building name's screen point (its top, as the frame drew it) that the
+  // label projection answers while the name is added.
+  bool pinned = false;
+  int32_t pinnedX = 0, pinnedY = 0;
 };
 
 // The labels of the engine's GL map scene, made on first use; null without a scene.

@@ -1,0 +1,301 @@
+#include "tile/ogl/scene/gl_city.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/core_block.h"
+#include "dal/data_path.h"
+#include "dal/status.h"
+#include "platform/script.h"
+#include "tile/draw/draw.h"
+#include "tile/ogl/core/gl_calls.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/layers/layer_passes.h"
+#include "tile/ogl/model/model_format.h"
+#include "tile/ogl/model/model_pack.h"
+#include "tile/ogl/scene/layer_drawer.h"
+#include "tile/renderer.h"
+#include "tile/view/mercator.h"
+#include "tile/view/view.h"
+
+namespace {
+
+constexpr const char* kSource = "tmq_gl_Render3DCity";
+constexpr int32_t kLineFull = 48, kLineLongName = 66;
+constexpr double kUnitsPerDegree = 3600000.0;
+constexpr uint32_t kLequal = 0x0203;
+// Models farther than this from the scene's origin (metres) are left out.
+constexpr double kMaxShift = 30000.0;
+constexpr int32_t kWallTexture = 1;  // the texture id of the walls; the roofs' is 2
+
+void RecordError(void* context, int32_t code, int32_t line, const char* function, const char* file) {
+  tmq_gl_SetError(static_cast<TmqGlState*>(context), code, line, function, file);
+}
+
+// Buildings come untextured: an empty reference, drawn in the model colours.
+int NoTexture(void*, int32_t, int32_t, int32_t, int32_t, int32_t, TmqGlTexRef* ref) {
+  *ref = TmqGlTexRef{};
+  return 0;
+}
+
+bool Overlap(const TmqGlCityModelRecord& r, const TmqViewMapRect& m) {
+  return r.minX <= m.maxX && m.minX <= r.maxX && r.minY <= m.maxY && m.minY <= r.maxY;
+}
+
+void SetColour(TmqGlContext* c, const uint8_t colour[4]) {
+  const float red = colour[0] / 255.0f, green = colour[1] / 255.0f, blue = colour[2] / 255.0f,
+              alpha = colour[3] / 255.0f;
+  if (tmq_gl_IsEs2(c))
+    gl::Uniform4f(c, c->state->shader.color, red, green, blue, alpha);
+  else
+    gl::Color4f(c, red, green, blue, alpha);
+}
+
+// The drawable model moved by (dx, dy) metres and drawn entry by entry: the
+// roofs in roof colour 0, the walls in wall colours 1 and 2 by the way they
+// face, opaque. Positions go to
+// GL as floats (the scratch holds them).
+void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::vector<float>& scratch) {
+  TmqGlState* s = c->state;
+  const int32_t vertices = tmq_gl_ModelVertexCount(m);
+  const uint8_t* area = m + rd_u32(m + kDrawVertexArea);
+  scratch.resize(3 * static_cast<size_t>(vertices));
+  for (int32_t i = 0; i < vertices; ++i) {
+    const uint8_t* v = area + kVertexSize * i;
+    scratch[3 * i] = static_cast<float>(rd_i32(v + kVertexX) * (1.0 / 65536.0) + dx);
+    scratch[3 * i + 1] = static_cast<float>(rd_i32(v + kVertexY) * (1.0 / 65536.0) + dy);
+    scratch[3 * i + 2] = static_cast<float>(rd_i32(v + kVertexZ) * (1.0 / 65536.0));
+  }
+  const bool es2 = tmq_gl_IsEs2(c);
+  const uint32_t floatType = gl::Enum(c, gl_enum::kFloat);
+  const auto stride = static_cast<int32_t>(3 * sizeof(float));
+  if (es2) {
+    const auto position = static_cast<uint32_t>(s->shader.position);
+    gl::EnableVertexAttribArray(c, position);
+    gl::VertexAttribPointer(c, position, 3, floatType, 0, stride, scratch.data());
+  } else {
+    gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+    gl::VertexPointer(c, 3, floatType, stride, scratch.data());
+  }
+  const uint8_t* entries = m + rd_u32(m + kDrawEntryArea);
+  const uint8_t* indices = m + rd_u32(m + kDrawIndexArea);
+  auto draw = [&](const uint8_t colour[4], int32_t count, const void* list) {
+    const uint8_t opaque[4] = {colour[0], colour[1], colour[2], 255};
+    SetColour(c, opaque);
+    gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), count, gl::Enum(c, gl_enum::kUnsignedShort), list);
+  };
+  for (int32_t e = 0; e < tmq_gl_ModelEntryCount(m); ++e) {
+    const uint8_t* entry = entries + kEntrySize * e;
+    const int32_t count = rd_u16(entry + kEntryIndexCount);
+    if (count == 0) continue;
+    const auto* list = reinterpret_cast<const uint16_t*>(indices + static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle)) * 6);
+    if (rd_i32(entry + kEntryCacheId) != kWallTexture) {
+      draw(s->buildingColours[0], count, list);
+      continue;
+    }
+    // Walls facing the light (from the south-west) in wall colour 1, the
+    // others in the darker colour 2.
+    std::vector<uint16_t> lit, shaded;
+    for (int32_t t = 0; t + 2 < count; t += 3) {
+      uint16_t first = 0;
+      std::memcpy(&first, list + t, sizeof first);
+      if (first >= vertices) continue;
+      const uint8_t* v = area + kVertexSize * first;
+      const double facing = -0.6 * rd_i32(v + kVertexNormalX) - 0.8 * rd_i32(v + kVertexNormalY);
+      std::vector<uint16_t>& to = facing > 0 ? lit : shaded;
+      for (int k = 0; k < 3; ++k) {
+        uint16_t index = 0;
+        std::memcpy(&index, list + t + k, sizeof index);
+        to.push_back(index);
+      }
+    }
+    if (!lit.empty()) draw(s->buildingColours[1], static_cast<int32_t>(lit.size()), lit.data());
+    if (!shaded.empty()) draw(s->buildingColours[2], static_cast<int32_t>(shaded.size()), shaded.data());
+  }
+  if (es2)
+    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(s->shader.position));
+  else
+    gl::DisableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+}
+
+struct Frame {
+  TmqGlContext* c;
+  TmqGlState* s;
+  TmqGlCity* city;
+  const TmqTileView* v;
+  double originX, originY;
+  TmqGlModelPackContext pack;
+  std::vector<float> positions;
+  int32_t heightSeen[kGlCityHeightsCounted];
+  int32_t heightCount;
+};
+
+// One model record of a cell: drawn (true) or passed over.
+bool DrawRecord(Frame& f, ByteSpan block, int64_t table, const TmqGlCityModelRecord& r) {
+  if (r.source != kTmqSourceCellTable || r.modelId < 1 || !Overlap(r, f.v->mapRect)) return false;
+  const int64_t at = table + kGlCityModelEntrySize * (int64_t{r.modelId} - 1);
+  if (!block.has(at, kGlCityModelEntrySize)) return false;
+  TmqGlSourceModel src;
+  if (tmq_gl_ReadSourceModel(block.sub(at, static_cast<int64_t>(block.size) - at), &src) != 0) return false;
+  TmqGlTexRef refs[kTmqModelMaxEntries] = {};
+  int32_t entries = 0;
+  if (tmq_gl_PackNModelData(&f.pack, &src, refs, &entries) != 0) {
+    tmq_gl_ResetModelData(&f.city->buffer);
+    return false;
+  }
+  double ax = 0, ay = 0;
+  tmq_tile_DegToWebMercator(r.anchorX / kUnitsPerDegree, r.anchorY / kUnitsPerDegree, &ax, &ay);
+  const double dx = ax - f.originX, dy = ay - f.originY;
+  const bool near = std::fabs(dx) < kMaxShift && std::fabs(dy) < kMaxShift;
+  uint8_t* m = f.city->buffer.current;
+  if (near) {
+    tmq_gl_AddBuildRect(f.s, f.city, &r, m);
+    DrawPacked(f.c, m, dx, dy, f.positions);
+    const int32_t metres = static_cast<int32_t>(std::lround(rd_i32(m + kDrawHeight) * kTmqFixedToFloat));
+    if (f.heightCount < kGlCityHeightsCounted &&
+        std::find(f.heightSeen, f.heightSeen + f.heightCount, metres) == f.heightSeen + f.heightCount)
+      f.heightSeen[f.heightCount++] = metres;
+  }
+  tmq_gl_ResetModelData(&f.city->buffer);
+  return near;
+}
+
+bool DataMissing(int status) { return status == kTmqDalRequested || status == kTmqDalServiceRefused; }
+
+}  // namespace
+
+int tmq_gl_AddBuildPoi(const TmqGlState* s, TmqGlCity* city, int16_t value, const TmqGlCityModelRecord* r,
+                       const uint8_t* model) {
+  auto* state = const_cast<TmqGlState*>(s);
+  if (city->poiCount >= kGlBuildingPois) {
+    tmq_gl_SetError(state, TMQ_GL_FULL, kLineFull, __func__, kSource);
+    return TMQ_GL_FULL;
+  }
+  const uint32_t word = rd_u32(model + kDrawName);
+  const int32_t length = static_cast<int32_t>((word >> 1) & 63u);
+  if (length == 0) return 0;
+  const int32_t x = static_cast<int32_t>((int64_t{r->minX} + r->maxX) >> 1);
+  const int32_t y = static_cast<int32_t>((int64_t{r->minY} + r->maxY) >> 1);
+  const int32_t* rect = s->display.visibleRect;
+  if (x < rect[0] || x > rect[2] || y < rect[1] || y > rect[3]) return 0;
+  if (length >= kGlBuildingNameBytes) {
+    tmq_gl_SetError(state, TMQ_GL_FULL, kLineLongName, __func__, kSource);
+    return TMQ_GL_FULL;
+  }
+  TmqGlBuildingPoi& p = city->pois[city->poiCount];
+  p = TmqGlBuildingPoi{};
+  p.buildingClass = static_cast<uint8_t>(r->buildingClass);
+  p.value = value;
+  p.modelClass = static_cast<int16_t>(rd_u16(model + kDrawClass));
+  p.x = x, p.y = y;
+  p.height = static_cast<float>(rd_i32(model + kDrawHeight)) * kTmqFixedToFloat;
+  std::memcpy(p.name, model + (word >> 7), static_cast<size_t>(length));
+  // Its top on the screen through the frame's matrices.
+  double cx = 0, cy = 0, ox = 0, oy = 0;
+  tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &cx, &cy);
+  tmq_gl_SceneOrigin(s, &ox, &oy);
+  int16_t sx = 0, sy = 0;
+  const float w = tmq_gl_ProjectToScreen(s, static_cast<float>(cx - ox), static_cast<float>(cy - oy), p.height, &sx, &sy);
+  p.onScreen = w > 0;
+  p.screenX = sx, p.screenY = sy;
+  ++city->poiCount;
+  return 0;
+}
+
+int tmq_gl_AddBuildRect(const TmqGlState* s, TmqGlCity* city, const TmqGlCityModelRecord* r, const uint8_t* model) {
+  const int rings = std::clamp<int>(s->control.ringCount, 0, kGlDetailRings);
+  for (int i = 0; i < rings; ++i) {
+    const int32_t limit = static_cast<int32_t>(s->control.rings[i] & 0x3Fu);
+    const int32_t* d = s->display.detailRects[i];
+    if (limit < r->buildingClass) continue;
+    if (r->anchorX < d[0] || r->anchorX > d[2] || r->anchorY < d[1] || r->anchorY > d[3]) continue;
+    return tmq_gl_AddBuildPoi(s, city, -1, r, model);
+  }
+  return 0;
+}
+
+int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr || window < 0 ||
+      window >= kMapWindowCount)
+    return TMQ_GL_MISSING;
+  const TmqTileView* v = r->windows[window].view;
+  city->poiCount = 0;
+  city->modelsDrawn = 0;
+  if (v == nullptr) return 0;
+  int32_t cells[kGlCellListCapacity];
+  int32_t count = kGlCellListCapacity;
+  if (const int listed = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count); listed != 0) return -1;
+  Frame f{c, c->state, city, v, 0, 0, {}, {}, {}, 0};
+  tmq_gl_SceneOrigin(f.s, &f.originX, &f.originY);
+  f.pack.buffer = &city->buffer;
+  f.pack.params = &city->params;
+  f.pack.textures.mipMapped = &NoTexture;
+  f.pack.errors = TmqGlModelErrorSink{f.s, &RecordError};
+  bool begun = false;
+  for (int32_t i = 0; i < count; ++i) {
+    TmqDalCell cell{};
+    const int q = tmq_tile_OpenCellLayer(cells[i], kGlCityModelLayer, &cell);
+    if (q != 0) {
+      (void)DataMissing(q);
+      continue;
+    }
+    const ByteSpan block(cell.data, cell.size);
+    const int64_t table = block.has(kGlCityModelTableWord, 4) ? block.u32(kGlCityModelTableWord) : 0;
+    for (int g = 0; g < cell.group_count && table > 0; ++g) {
+      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.type != kGlCityModelGroup || cell.group.count < 1) continue;
+      if (tmq_gl_IsIdExcluded(f.s, cell.group.word)) continue;
+      for (int32_t k = 0; k < cell.group.count; ++k) {
+        const int64_t at = int64_t{cell.group.first} + kCityModelRecordSize * k;
+        TmqGlCityModelRecord rec;
+        if (!block.has(at, kCityModelRecordSize) || !tmq_gl_ReadCityModelRecord(block.sub(at, kCityModelRecordSize), &rec))
+          break;
+        if (!begun) {
+          // Depth on, no texture, no culling: the walls of either turn show.
+          gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
+          gl::DepthFunc(c, gl::Enum(c, kLequal));
+          gl::Disable(c, gl::Enum(c, gl_enum::kBlend));
+          gl::Disable(c, gl::Enum(c, gl_enum::kCullFace));
+          if (tmq_gl_IsEs2(c))
+            gl::Uniform1i(c, f.s->shader.useTexture, 0);
+          else
+            gl::Disable(c, gl::Enum(c, gl_enum::kTexture2D));
+          gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
+          gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
+          begun = true;
+        }
+        if (DrawRecord(f, block, table, rec)) ++city->modelsDrawn;
+      }
+    }
+    tmq_dal_free_cell(&cell);
+  }
+  if (begun) {
+    gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
+    gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
+  }
+  tmq_gl_ReleaseModelData(&city->buffer);
+  city->heights = f.heightCount;
+  return city->modelsDrawn;
+}
+
+void tmq_gl_JournalCity(TmqGlCity* city) {
+  if (city == nullptr || !plat::journal_active()) return;
+  const int32_t now[3] = {city->modelsDrawn, city->heights, city->namesLabelled};
+  if (std::equal(now, now + 3, city->journalled)) return;
+  std::copy(now, now + 3, city->journalled);
+  std::string names;
+  for (int i = 0; i < city->poiCount && i < 8; ++i) {
+    names += (names.empty() ? "\"" : ",\"");
+    for (const char* p = city->pois[i].name; *p != 0; ++p)
+      if (*p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) names += *p;
+    names += '"';
+  }
+  plat::journal_event("city_frame", "\"models\":" + std::to_string(now[0]) + ",\"heights\":" + std::to_string(now[1]) +
+                                        ",\"names\":" + std::to_string(now[2]) + ",\"kept\":[" + names + "]");
+}

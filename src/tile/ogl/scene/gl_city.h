@@ -1,0 +1,80 @@
+// The 3-D city of a tilted GL map: the building models of layer 20 (the
+// model records of the cells that cover the view, each a source model in its
+// cell's model table) packed into drawable models and drawn on the ground
+// with depth, walls and roofs in the building colours; and the names of the
+// buildings near enough for their class, kept for the label layer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "tile/ogl/model/city_models.h"
+#include "tile/ogl/model/model_buffer.h"
+#include "tile/ogl/model/model_params.h"
+#include "util/byte_io.h"
+
+struct TmqEngine;
+struct TmqGlContext;
+struct TmqGlState;
+struct TmqTileView;
+struct TmqDalCell;
+
+// The data engine's request kind of the building-model layer.
+inline constexpr int kGlCityModelLayer = 17;
+inline constexpr int16_t kGlCityModelGroup = 20;
+// The word of a model block that holds the offset of its model table, and
+// the size of a table entry.
+inline constexpr int64_t kGlCityModelTableWord = 68;
+inline constexpr int64_t kGlCityModelEntrySize = 44;
+// Building POIs of one frame, and the bytes of a name.
+inline constexpr int kGlBuildingPois = 256;
+inline constexpr int kGlBuildingNameBytes = 40;
+// The POI class whose name style the building names take (the shopping
+// centres', which the map styles label at the scales of the 3-D city).
+inline constexpr int32_t kGlBuildingNameClass = 1203;
+
+struct TmqGlBuildingPoi {
+  uint8_t kind = 0;
+  uint8_t buildingClass = 0;
+  int16_t value = -1;
+  int32_t modelClass = 0;
+  int32_t x = 0, y = 0;  // centre of the bounding box, map units
+  float height = 0;      // scene units
+  char name[kGlBuildingNameBytes + 2] = {};
+  // The top of the building on the screen, as the frame drew it.
+  int16_t screenX = 0, screenY = 0;
+  bool onScreen = false;
+};
+
+struct TmqGlCity {
+  TmqGlModelDataBuffer buffer;
+  TmqGlModelParams params;
+  int32_t poiCount = 0;
+  TmqGlBuildingPoi pois[kGlBuildingPois];
+  int32_t modelsDrawn = 0;  // in the last frame
+  // Distinct roof heights (whole metres) of the last frame's models, counted
+  // up to kGlCityHeightsCounted, and the names handed to the labels.
+  int32_t heights = 0;
+  int32_t namesLabelled = 0;
+  // What a scripted run last heard of the city (models, heights, names).
+  int32_t journalled[3] = {-1, -1, -1};
+};
+inline constexpr int32_t kGlCityHeightsCounted = 64;
+
+// Draws the city of the window's view: the number of models drawn (0 when
+// the data set has none there), or a negative code (cell list failure). The
+// building POIs of the frame replace those of the last.
+int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
+// A scripted run hears the city's models, heights and labelled names
+// whenever they change ("city_frame").
+void tmq_gl_JournalCity(TmqGlCity* city);
+
+// Offers a drawn model's name to the labels: the first detail ring (GL
+// control values) whose class limit is at least the building class and whose
+// rectangle holds the anchor admits it. 0, or -7 with the list full.
+int tmq_gl_AddBuildRect(const TmqGlState* state, TmqGlCity* city, const TmqGlCityModelRecord* record,
+                        const uint8_t* model);
+// Keeps the name, centre and height of a model (one without a name is
+// passed over): 0, or -7 with 256 records already or a name of 40 bytes or more.
+int tmq_gl_AddBuildPoi(const TmqGlState* state, TmqGlCity* city, int16_t value, const TmqGlCityModelRecord* record,
+                       const uint8_t* model);

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Checks the 3-D city of the gl_city journey.
+
+The journal must show the tilted map drawn through GL by the GL frame driver
+(its map_renderer entries after the 3-D button's tap: renderer gl, view 3d,
+frame window), and city_frame entries of the tilted views in which the city
+drew at least MODELS building models of at least HEIGHTS distinct roof
+heights (whole metres) and handed at least one building name to the labels.
+The tilted frame (snap city) must show the buildings standing: the three
+building colours (roofs, walls lit and walls in shade; opaque) cover at least
+BUILDING_PIXELS of its map area, and both wall colours are there (walls seen
+from two sides); the flat frame before it (snap flat) has next to none of
+them (GL draws no buildings on the flat map).
+
+usage: check_gl_city.py RUN_FOLDER_OR_JOURNAL
+"""
+import os
+import sys
+
+from journey_check import read_journal, read_png, run_folder
+
+MODELS = 300
+HEIGHTS = 10
+AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
+# The GL state's building colours as the 16-bit frame shows them.
+BUILDING_COLOURS = ((231, 231, 231), (206, 207, 206), (181, 178, 181))
+TOLERANCE = 2
+BUILDING_PIXELS = 8000
+WALL_PIXELS = 1000
+FLAT_SHARE = 0.1  # the flat frame has at most this share of the tilted frame's building pixels
+
+
+def colour_counts(path, area):
+    _, _, rows = read_png(path)
+    left, top, right, bottom = area
+    counts = [0, 0, 0]
+    for y in range(top, bottom):
+        for x in range(left, right):
+            p = rows[y][x][:3]
+            for i, k in enumerate(BUILDING_COLOURS):
+                if all(abs(a - b) <= TOLERANCE for a, b in zip(p, k)):
+                    counts[i] += 1
+                    break
+    return counts
+
+
+def main():
+    run = run_folder(__doc__)
+    if run is None:
+        return 2
+    events = read_journal(run)
+    tapped = False
+    renderer = None
+    cities = []
+    for e in events:
+        if e.get('kind') == 'touch' and e.get('control') == 'btn3DView':
+            tapped = True
+        if not tapped:
+            continue
+        if e.get('kind') == 'map_renderer':
+            renderer = (e.get('renderer'), e.get('view'), e.get('frame'))
+        if e.get('kind') == 'city_frame':
+            cities.append(e)
+    ok = True
+    print('check_gl_city: last map renderer after the 3-D tap: %s' % (renderer,))
+    if renderer != ('gl', '3d', 'window'):
+        ok = False
+    best = max(cities, key=lambda e: (e.get('models', 0), e.get('heights', 0)), default={})
+    names = max((e.get('names', 0) for e in cities), default=0)
+    print('check_gl_city: %d city frames; at most %d models of %d heights; at most %d names labelled; kept %s' %
+          (len(cities), best.get('models', 0), best.get('heights', 0), names, best.get('kept', [])))
+    if best.get('models', 0) < MODELS or best.get('heights', 0) < HEIGHTS or names < 1:
+        ok = False
+    frames = {}
+    for snap in ('flat', 'city', 'city_near'):
+        p = os.path.join(run, snap + '.png')
+        if not os.path.isfile(p):
+            print('check_gl_city: no frame ' + p)
+            return 1
+        frames[snap] = colour_counts(p, AREA_3D)
+        print('check_gl_city: %s: building colour pixels (roof, lit wall, wall in shade) %s' % (snap, frames[snap]))
+    for snap in ('city', 'city_near'):
+        c = frames[snap]
+        if sum(c) < BUILDING_PIXELS or c[1] < WALL_PIXELS or c[2] < WALL_PIXELS:
+            ok = False
+    if sum(frames['flat']) > FLAT_SHARE * sum(frames['city']):
+        ok = False
+    return 0 if ok else 1
+
+
+sys.exit(main())

@@ -1,0 +1,63 @@
+// Layer 20, the building models of the 3-D city: one block per level-2 cell
+// that holds the anchor (the centre of the bounding box) of some building.
+// The block (little-endian):
+//   +0    the cell's block header (cell_builder.h), layer code 20, one group,
+//         24 bytes reserved behind it
+//   +68   offset of the model table
+//   +76   the group table: one group of kind 20 (class 111), its records
+//   records of 32 bytes: model id (1 + index into the model table), anchor
+//         x, y (map units), min x, max x, min y, max y, building class (1 a
+//         landmark, 2 a named building, 3 any other), 2 bytes 0, source kind
+//         0 (the cell's own model table)
+//   the model table: 44 bytes a model, each a source model header whose
+//         offsets count from the model's own first byte, then the models'
+//         tables: the name (UTF-8, at most 39 bytes), two textures (word 0,
+//         id 1 the walls, id 2 the roofs: the city draws them in its wall
+//         and roof colours), the parts, the roof triangles and the points
+//         (x, y, z and a normal, 16.16).
+// Model coordinates are spherical-mercator metres from the anchor, heights
+// scaled alike (metres times the secant of the latitude), so the models stand
+// on the GL map's ground in its units. A flat-roofed building is one part: its
+// roof at the points' height (face set 2) and its outer walls (face set 4),
+// storeys of 3.5 m reaching the ground. A pointed roof (building_heights.h) is
+// a second part: a pyramid over the outline, its apex the one inner point.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "mapc/cell_builder.h"
+#include "mapc/map_model.h"
+
+namespace mapc {
+
+inline constexpr int kLayerCityModels = 20;
+inline constexpr int16_t kGroupCityModels = 20;
+inline constexpr std::size_t kCityModelRecordSize = 32;
+inline constexpr std::size_t kCityModelHeaderSize = 44;
+inline constexpr std::size_t kCityModelTableWord = 68;
+inline constexpr std::size_t kCityModelReserved = 24;
+inline constexpr std::size_t kCityNameBytes = 39;
+inline constexpr int kCityMaxOutline = 1000;  // points of one outline (10-bit count)
+inline constexpr uint8_t kCityClassLandmark = 1, kCityClassNamed = 2, kCityClassPlain = 3;
+inline constexpr const char* kCityFileName = "MAP3DCTY.QVD";
+
+struct CityStats {
+  std::size_t models = 0, landmarks = 0, named = 0, pointed_roofs = 0;
+  std::size_t skipped = 0;  // outlines too long or not triangulable
+};
+
+// The source model of one building anchored at (ax, ay): the bytes of its
+// header and tables (offsets from its first byte); empty when the outline
+// cannot be made a model.
+std::vector<uint8_t> city_source_model(const Area& building, int32_t ax, int32_t ay);
+
+// Ear-clipping triangulation of a simple ring (either orientation): three
+// indices a triangle, counter-clockwise; empty when it fails.
+std::vector<uint16_t> triangulate_ring(const std::vector<double>& xs, const std::vector<double>& ys);
+
+// Adds the layer-20 block of every level-2 cell that anchors a building.
+void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cells, CityStats& stats);
+
+}  // namespace mapc
