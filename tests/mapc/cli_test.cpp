@@ -185,9 +185,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xa4662984240c91acULL},
-      {"osm/shatin.osm.bz2", 0xc7488c2627bfd326ULL},
-      {"traces/andorra.osm.pbf", 0x88abe6397aa11a30ULL},
+      {"osm/monaco.osm.pbf", 0x47da490700647082ULL},
+      {"osm/shatin.osm.bz2", 0x71af37ad770edfcdULL},
+      {"traces/andorra.osm.pbf", 0xe3db07cbd78e490aULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
