@@ -9,6 +9,7 @@
 #include "rp/module/stored_forms.h"
 #include "rp_module_fixture.h"
 #include "tile/module.h"
+#include "voice/objects_ahead.h"
 
 namespace {
 
@@ -420,12 +421,20 @@ TEST(RpWaypointMarks, PassedLegAndCancelReachTheHostByDriveKind) {
     EXPECT_EQ(m.state.waypoints[0].x, 5) << "the getters see the point itself";
 
     g_host.clear();
+    // The route's objects ahead came preloaded with it.
+    tmq_voice_InitObjectsAhead();
+    tmq_voice_GetAheadState()->mode = 1;
+    tmq_voice_GetAheadSearchArea()->count = 3;
     EXPECT_EQ(tmq_hc_rp_CancelRoute(), c.cancelResult);
     ASSERT_FALSE(g_host.empty());
     EXPECT_EQ(g_host[0].code, 1);
     EXPECT_EQ(g_host[0].word, (c.naviState == 2 ? 1u : 0u) | 2u);
     EXPECT_EQ(g_host.size(), c.naviState == 2 ? 1u : 2u);
     EXPECT_EQ(m.state.store.valid, c.validAfterCancel);
+    // A dropped route takes its objects ahead with it: back to search mode
+    // with no candidates; a simulated drive's cancel keeps them.
+    EXPECT_EQ(tmq_voice_GetAheadState()->mode, c.validAfterCancel);
+    EXPECT_EQ(tmq_voice_GetAheadSearchArea()->count, c.validAfterCancel != 0 ? 3 : 0);
     tmq_hc_map_Detach();
   }
 }

@@ -6,6 +6,7 @@
 #include "rp/module/traffic_overlay.h"
 #include "rp/record/route_record.h"
 #include "tile/module.h"
+#include "voice/objects_ahead.h"
 
 namespace {
 
@@ -167,6 +168,8 @@ uint32_t tmq_hc_rp_CancelRoute() {
   if ((word & 1) == 0) s->flags |= kRpfRouteChanged | kRpfPointsChanged;
   tmq_hc_map_RequestRedraw(1, 1, 1);
   if (!simulated) {
+    // The objects ahead of the dropped route are not announced any more.
+    tmq_voice_ResetObjectsAheadIfSet();
     s->store.valid = 0;
     s->planMode = 0;
     // What reads the route (the core's shape buffer) lets it go.
