@@ -182,7 +182,8 @@ void set_timestamp(osmium::OSMObject& object, const char* v) {
   const int year = digits(0, 4);
   const int month = year >= 1900 && v[4] == '-' ? digits(5, 2) : -1;
   const int day = month >= 1 && month <= 12 && v[7] == '-' ? digits(8, 2) : -1;
-  const int hour = day >= 1 && day <= kMonthDays[static_cast<std::size_t>(month - 1)] && v[10] == 'T' ? digits(11, 2) : -1;
+  const int hour =
+      day >= 1 && day <= kMonthDays[static_cast<std::size_t>(month - 1)] && v[10] == 'T' ? digits(11, 2) : -1;
   const int minute = hour >= 0 && hour <= 23 && v[13] == ':' ? digits(14, 2) : -1;
   const int second = minute >= 0 && minute <= 59 && v[16] == ':' ? digits(17, 2) : -1;
   if (second < 0 || second > 60 || v[19] != 'Z' || v[20] != '\0') {
@@ -742,85 +743,91 @@ void tokenize(OsmXmlTokenizer& t, More&& more) {
   t.finish();
 }
 
+// What one step of a decoder did: its input consumed, its output written, and
+// whether a stream (member) ended with it.
+struct DecodeStep {
+  std::size_t consumed = 0;
+  std::size_t produced = 0;
+  bool streamEnd = false;
+};
+
+// Compressed streams one after another read as one, in order, through the
+// decoder's step (input, its size, output, its room); `kind` names the
+// format in the messages.
+template <typename Step>
+void read_streams_in_order(ByteSpan source, BufferSink& out, const char* kind, Step&& step) {
+  OsmXmlTokenizer t(out);
+  ByteReader in(source);
+  bool in_stream = false;
+  std::vector<uint8_t> piece(kReadPiece);
+  tokenize(t, [&](std::vector<uint8_t>& pending) {
+    for (;;) {
+      if (in.remaining() == 0) {
+        if (in_stream) fail(std::string("the ") + kind + " data is cut short");
+        return false;
+      }
+      in_stream = true;
+      const DecodeStep d =
+          step(in.here(), std::min<std::size_t>(in.remaining(), kReadPiece), piece.data(), piece.size());
+      in.skip(d.consumed);
+      pending.insert(pending.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(d.produced));
+      if (d.streamEnd) in_stream = false;
+      if (d.produced > 0) return true;
+    }
+  });
+}
+
 // Several bzip2 streams one after another (as parallel compressors write
 // them) read as one, in order.
 void read_bzip2_in_order(ByteSpan source, BufferSink& out) {
-  OsmXmlTokenizer t(out);
   bz_stream z{};
   if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) fail("bzip2 cannot start");
   struct End {
     bz_stream& z;
     ~End() { BZ2_bzDecompressEnd(&z); }
   } end{z};
-  ByteReader in(source);
-  bool in_stream = false;
-  std::vector<uint8_t> piece(kReadPiece);
-  tokenize(t, [&](std::vector<uint8_t>& pending) {
-    for (;;) {
-      if (in.remaining() == 0) {
-        if (in_stream) fail("the bzip2 data is cut short");
-        return false;
-      }
-      z.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.here()));
-      z.avail_in = static_cast<unsigned>(std::min<std::size_t>(in.remaining(), kReadPiece));
-      const unsigned offered = z.avail_in;
-      z.next_out = reinterpret_cast<char*>(piece.data());
-      z.avail_out = static_cast<unsigned>(piece.size());
-      in_stream = true;
-      const int rc = BZ2_bzDecompress(&z);
-      in.skip(offered - z.avail_in);
-      const std::size_t n = piece.size() - z.avail_out;
-      pending.insert(pending.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-      if (rc == BZ_STREAM_END) {
-        in_stream = false;
-        BZ2_bzDecompressEnd(&z);
-        z = bz_stream{};
-        if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) fail("bzip2 cannot start");
-      } else if (rc != BZ_OK) {
-        fail("the bzip2 data is damaged");
-      }
-      if (n > 0) return true;
-    }
-  });
+  read_streams_in_order(source, out, "bzip2",
+                        [&](const uint8_t* input, std::size_t size, uint8_t* output, std::size_t room) {
+                          z.next_in = const_cast<char*>(reinterpret_cast<const char*>(input));
+                          z.avail_in = static_cast<unsigned>(size);
+                          z.next_out = reinterpret_cast<char*>(output);
+                          z.avail_out = static_cast<unsigned>(room);
+                          const int rc = BZ2_bzDecompress(&z);
+                          DecodeStep d{size - z.avail_in, room - z.avail_out, rc == BZ_STREAM_END};
+                          if (rc == BZ_STREAM_END) {
+                            BZ2_bzDecompressEnd(&z);
+                            z = bz_stream{};
+                            if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) fail("bzip2 cannot start");
+                          } else if (rc != BZ_OK) {
+                            fail("the bzip2 data is damaged");
+                          }
+                          return d;
+                        });
 }
 
 // gzip members one after another (as `cat a.gz b.gz` makes) read as one, in order.
 void read_gzip_in_order(ByteSpan source, BufferSink& out) {
-  OsmXmlTokenizer t(out);
   z_stream z{};
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) fail("gzip cannot start");
   struct End {
     z_stream& z;
     ~End() { inflateEnd(&z); }
   } end{z};
-  ByteReader in(source);
-  bool in_stream = false;
-  std::vector<uint8_t> piece(kReadPiece);
-  tokenize(t, [&](std::vector<uint8_t>& pending) {
-    for (;;) {
-      if (in.remaining() == 0) {
-        if (in_stream) fail("the gzip data is cut short");
-        return false;
-      }
-      z.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(in.here()));
-      z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.remaining(), kReadPiece));
-      const uInt offered = z.avail_in;
-      z.next_out = piece.data();
-      z.avail_out = static_cast<uInt>(piece.size());
-      in_stream = true;
-      const int rc = inflate(&z, Z_NO_FLUSH);
-      in.skip(offered - z.avail_in);
-      const std::size_t n = piece.size() - z.avail_out;
-      pending.insert(pending.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-      if (rc == Z_STREAM_END) {
-        in_stream = false;
-        if (inflateReset(&z) != Z_OK) fail("gzip cannot start");
-      } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && (offered != z.avail_in || n > 0))) {
-        fail("the gzip data is damaged");
-      }
-      if (n > 0) return true;
-    }
-  });
+  read_streams_in_order(source, out, "gzip",
+                        [&](const uint8_t* input, std::size_t size, uint8_t* output, std::size_t room) {
+                          z.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(input));
+                          z.avail_in = static_cast<uInt>(size);
+                          z.next_out = output;
+                          z.avail_out = static_cast<uInt>(room);
+                          const int rc = inflate(&z, Z_NO_FLUSH);
+                          DecodeStep d{size - z.avail_in, room - z.avail_out, rc == Z_STREAM_END};
+                          if (rc == Z_STREAM_END) {
+                            if (inflateReset(&z) != Z_OK) fail("gzip cannot start");
+                          } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && (d.consumed > 0 || d.produced > 0))) {
+                            fail("the gzip data is damaged");
+                          }
+                          return d;
+                        });
 }
 
 struct FileCloser {
