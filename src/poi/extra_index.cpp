@@ -12,18 +12,7 @@
 
 namespace {
 
-void to_result(const TmqPoiResultItem& it, TmqPoiResult* out) {
-  *out = TmqPoiResult{};
-  out->class_code = it.class_code;
-  out->x = out->x2 = it.x;
-  out->y = out->y2 = it.y;
-  out->district = it.district;
-  std::memcpy(out->name, it.name16, sizeof out->name);
-  out->score = it.score;
-  out->handle = static_cast<int32_t>((it.position >> 8) & 0xFFFF);
-  out->kind = kTmqPoiSourceExtra | (it.position >> 24) << 4;
-  out->copy = it.position & 0xFF;
-}
+void to_result(const TmqPoiResultItem& it, TmqPoiResult* out) { tmq_poi_ResultOfItem(it, kTmqPoiSourceExtra, out); }
 
 size_t wide_length(const char16_t* s) {
   size_t n = 0;
@@ -60,8 +49,8 @@ int32_t tmq_poi_ExtraFindInArea(int32_t first_class, int32_t last_class, const T
   if (c == nullptr || c->file == nullptr || point == nullptr || out == nullptr || room <= 0) return 0;
   if (polygon == nullptr && radius < 0) return 0;
   if (polygon != nullptr && points < 3) return 0;
-  const std::u16string_view wanted = text != nullptr ? std::u16string_view(text, wide_length(text))
-                                                     : std::u16string_view();
+  const std::u16string_view wanted =
+      text != nullptr ? std::u16string_view(text, wide_length(text)) : std::u16string_view();
   int32_t n = 0;
   TmqPoiClassEntry e;
   for (int32_t i = 0; n < room && tmq_poi_ClassAt(c, i, &e); ++i) {

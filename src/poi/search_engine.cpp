@@ -170,6 +170,19 @@ int tmq_poi_FillResultItem(TmqPoiSearchContext* c, int32_t block, int32_t record
   return 0;
 }
 
+void tmq_poi_ResultOfItem(const TmqPoiResultItem& it, uint32_t source, TmqPoiResult* out) {
+  *out = TmqPoiResult{};
+  out->class_code = it.class_code;
+  out->x = out->x2 = it.x;
+  out->y = out->y2 = it.y;
+  out->district = it.district;
+  std::memcpy(out->name, it.name16, sizeof out->name);
+  out->score = it.score;
+  out->handle = static_cast<int32_t>((it.position >> 8) & 0xFFFF);
+  out->kind = source | (it.position >> 24) << 4;
+  out->copy = it.position & 0xFF;
+}
+
 int tmq_poi_GetResult(int32_t index, TmqPoiResult* out) {
   if (out == nullptr) return kTmqPoiBadArgument;
   *out = TmqPoiResult{};
@@ -191,15 +204,7 @@ int tmq_poi_GetResult(int32_t index, TmqPoiResult* out) {
       if (rc != 0) return rc;
     }
   }
-  out->class_code = it.class_code;
-  out->x = out->x2 = it.x;
-  out->y = out->y2 = it.y;
-  out->district = it.district;
-  std::memcpy(out->name, it.name16, sizeof out->name);
-  out->score = it.score;
-  out->handle = static_cast<int32_t>((it.position >> 8) & 0xFFFF);
-  out->kind = kTmqPoiSourceDistrict | (it.position >> 24) << 4;
-  out->copy = it.position & 0xFF;
+  tmq_poi_ResultOfItem(it, kTmqPoiSourceDistrict, out);
   return 0;
 }
 

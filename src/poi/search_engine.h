@@ -104,6 +104,8 @@ int tmq_poi_CancelSearch();
 int tmq_poi_AbortSearch();
 int tmq_poi_CloseDistrictData();
 int tmq_poi_ReleaseSearchData();
+// A found item as the caller's result record, its source kind in the low bits.
+void tmq_poi_ResultOfItem(const TmqPoiResultItem& it, uint32_t source, TmqPoiResult* out);
 int tmq_poi_GetResult(int32_t index, TmqPoiResult* out);
 // Fills an item from the numbered detail record of a block.
 int tmq_poi_FillResultItem(TmqPoiSearchContext* c, int32_t block, int32_t record, TmqPoiResultItem* item);

@@ -7,6 +7,7 @@
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/geometry/footprint_extrusion.h"
+#include "tile/ogl/model/model_drawing.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ bool Overlap(const int32_t a[4], const int32_t b[4]) {
 }
 
 void DrawList(TmqGlContext* c, const uint8_t colour[4], const uint16_t* indices, int32_t count) {
-  const float r = colour[0] / 255.0f, g = colour[1] / 255.0f, b = colour[2] / 255.0f, a = colour[3] / 255.0f;
-  if (tmq_gl_IsEs2(c))
-    gl::Uniform4f(c, c->state->shader.color, r, g, b, a);
-  else
-    gl::Color4f(c, r, g, b, a);
+  tmq_gl_SetDrawColour(c, colour);
   gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), count, gl::Enum(c, gl_enum::kUnsignedShort), indices);
 }
 

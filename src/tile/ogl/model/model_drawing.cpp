@@ -222,6 +222,14 @@ void tmq_gl_SetModelColour(TmqGlContext* c, bool untextured) {
     Colour(c, 1, 1, 1, 1);
 }
 
+void tmq_gl_SetDrawColour(TmqGlContext* c, const uint8_t colour[4]) {
+  const float r = colour[0] / 255.0f, g = colour[1] / 255.0f, b = colour[2] / 255.0f, a = colour[3] / 255.0f;
+  if (tmq_gl_IsEs2(c))
+    gl::Uniform4f(c, c->state->shader.color, r, g, b, a);
+  else
+    gl::Color4f(c, r, g, b, a);
+}
+
 void tmq_gl_SetLayerColour(TmqGlContext* c) { Colour(c, kLayerGrey, kLayerGrey, kLayerGrey, kLayerAlpha); }
 
 int tmq_gl_DrawModel(TmqGlContext* c, int32_t slot, const TmqGlTexRef* refs, const uint8_t* m) {

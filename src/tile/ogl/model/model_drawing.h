@@ -27,6 +27,8 @@ void tmq_gl_ResetModelArrays(TmqGlContext* context);
 void tmq_gl_SetModelColour(TmqGlContext* context, bool untextured);
 // Colour of translucent layers (the built-in grey until the map style gives one).
 void tmq_gl_SetLayerColour(TmqGlContext* context);
+// The colour of what is drawn next, from 8-bit red, green, blue and alpha.
+void tmq_gl_SetDrawColour(TmqGlContext* context, const uint8_t colour[4]);
 // An in-memory batch of the model vertex and entry layout (route slab, road arrows).
 struct TmqGlModelBatch {
   int32_t entryCount = 0;

@@ -13,6 +13,7 @@
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/layers/layer_passes.h"
+#include "tile/ogl/model/model_drawing.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/triangulate.h"
 #include "tile/renderer.h"
@@ -153,15 +154,6 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   return 0;
 }
 
-void SetColour(TmqGlContext* c, const uint8_t colour[4]) {
-  const float red = colour[0] / 255.0f, green = colour[1] / 255.0f, blue = colour[2] / 255.0f,
-              alpha = colour[3] / 255.0f;
-  if (tmq_gl_IsEs2(c))
-    gl::Uniform4f(c, c->state->shader.color, red, green, blue, alpha);
-  else
-    gl::Color4f(c, red, green, blue, alpha);
-}
-
 void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
   if (l.buffers.vertices.fill == 0) return;
   TmqGlState* s = c->state;
@@ -189,7 +181,7 @@ void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
   for (int i = 0; i < 3; ++i) {
     const TmqBuildingBuffer& b = l.buffers.indices[i];
     if (b.fill == 0) continue;
-    SetColour(c, s->buildingColours[i]);
+    tmq_gl_SetDrawColour(c, s->buildingColours[i]);
     gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), b.name);
     gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), static_cast<int32_t>(b.fill / 2),
                      gl::Enum(c, gl_enum::kUnsignedShort), nullptr);

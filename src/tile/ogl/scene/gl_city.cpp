@@ -16,6 +16,7 @@
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/layers/layer_passes.h"
+#include "tile/ogl/model/model_drawing.h"
 #include "tile/ogl/model/model_format.h"
 #include "tile/ogl/model/model_pack.h"
 #include "tile/ogl/scene/layer_drawer.h"
@@ -45,15 +46,6 @@ int NoTexture(void*, int32_t, int32_t, int32_t, int32_t, int32_t, TmqGlTexRef* r
 
 bool Overlap(const TmqGlCityModelRecord& r, const TmqViewMapRect& m) {
   return r.minX <= m.maxX && m.minX <= r.maxX && r.minY <= m.maxY && m.minY <= r.maxY;
-}
-
-void SetColour(TmqGlContext* c, const uint8_t colour[4]) {
-  const float red = colour[0] / 255.0f, green = colour[1] / 255.0f, blue = colour[2] / 255.0f,
-              alpha = colour[3] / 255.0f;
-  if (tmq_gl_IsEs2(c))
-    gl::Uniform4f(c, c->state->shader.color, red, green, blue, alpha);
-  else
-    gl::Color4f(c, red, green, blue, alpha);
 }
 
 // The drawable model moved by (dx, dy) metres and drawn entry by entry: the
@@ -86,14 +78,15 @@ void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::ve
   const uint8_t* indices = m + rd_u32(m + kDrawIndexArea);
   auto draw = [&](const uint8_t colour[4], int32_t count, const void* list) {
     const uint8_t opaque[4] = {colour[0], colour[1], colour[2], 255};
-    SetColour(c, opaque);
+    tmq_gl_SetDrawColour(c, opaque);
     gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), count, gl::Enum(c, gl_enum::kUnsignedShort), list);
   };
   for (int32_t e = 0; e < tmq_gl_ModelEntryCount(m); ++e) {
     const uint8_t* entry = entries + kEntrySize * e;
     const int32_t count = rd_u16(entry + kEntryIndexCount);
     if (count == 0) continue;
-    const auto* list = reinterpret_cast<const uint16_t*>(indices + static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle)) * 6);
+    const auto* list =
+        reinterpret_cast<const uint16_t*>(indices + static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle)) * 6);
     if (rd_i32(entry + kEntryCacheId) != kWallTexture) {
       draw(s->buildingColours[0], count, list);
       continue;
@@ -200,7 +193,8 @@ int tmq_gl_AddBuildPoi(const TmqGlState* s, TmqGlCity* city, int16_t value, cons
   tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &cx, &cy);
   tmq_gl_SceneOrigin(s, &ox, &oy);
   int16_t sx = 0, sy = 0;
-  const float w = tmq_gl_ProjectToScreen(s, static_cast<float>(cx - ox), static_cast<float>(cy - oy), p.height, &sx, &sy);
+  const float w =
+      tmq_gl_ProjectToScreen(s, static_cast<float>(cx - ox), static_cast<float>(cy - oy), p.height, &sx, &sy);
   p.onScreen = w > 0;
   p.screenX = sx, p.screenY = sy;
   ++city->poiCount;
@@ -222,8 +216,7 @@ int tmq_gl_AddBuildRect(const TmqGlState* s, TmqGlCity* city, const TmqGlCityMod
 int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   TmqGlContext* c = tmq_gl_ContextOf(engine);
   auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
-  if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr || window < 0 ||
-      window >= kMapWindowCount)
+  if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr || window < 0 || window >= kMapWindowCount)
     return TMQ_GL_MISSING;
   const TmqTileView* v = r->windows[window].view;
   city->poiCount = 0;
@@ -254,7 +247,8 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
       for (int32_t k = 0; k < cell.group.count; ++k) {
         const int64_t at = int64_t{cell.group.first} + kCityModelRecordSize * k;
         TmqGlCityModelRecord rec;
-        if (!block.has(at, kCityModelRecordSize) || !tmq_gl_ReadCityModelRecord(block.sub(at, kCityModelRecordSize), &rec))
+        if (!block.has(at, kCityModelRecordSize) ||
+            !tmq_gl_ReadCityModelRecord(block.sub(at, kCityModelRecordSize), &rec))
           break;
         if (!begun) {
           // Depth on, no texture, no culling: the walls of either turn show.
