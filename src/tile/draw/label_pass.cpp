@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iterator>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,18 @@ constexpr uint32_t kNoOutline = 0;           // no alpha: no box behind the text
 constexpr size_t kCollisionCapacity = 2048;  // boxes beyond it are drawn without being recorded
 constexpr int kMaxRoadChars = 40;            // characters of a road name with a position each
 constexpr double kRepeatGap = 300;           // pixels between two labels of one text at least
+constexpr char16_t kLorryPrefix[] = u"(货车)";   // before the name of a road open to lorries alone
 constexpr size_t kMaxOffers = 4000;          // road records offered to one label pass at most
 constexpr int kUnlabelledShift = 12;         // road flags bits 12-15: 1 not labelled
 
 struct Box {
   int32_t l, t, r, b;
+};
+
+// A point of a road's line: on the screen and on the map.
+struct RoadPoint {
+  int32_t x = 0, y = 0;
+  int32_t mx = 0, my = 0;
 };
 
 // The glyph images of the last text asked for. A text drawn in several passes (the
@@ -253,7 +261,7 @@ struct Pass {
   // sharper than 45 degrees under the name, or a line shorter than the name,
   // leaves the road unnamed here. A name mostly of Latin letters on a steep
   // stretch is written level across it, as the label records' names are.
-  bool OfferedRoadName(const char16_t* name, int32_t cls, const TmqMapPoint* screen, int count) {
+  bool OfferedRoadName(const char16_t* name, int32_t cls, const RoadPoint* screen, int count) {
     TmqDrawnLabel d;
     d.kind = kLabelKindLine;
     d.classCode = cls;
@@ -270,7 +278,7 @@ struct Pass {
     const LabelColours colours = ColoursOf(r, v, true, cls);
     if (!Labelled(colours.text)) return false;
     const TmqWindowRect& clip = r->windows[window].clip;
-    auto inside = [&](const TmqMapPoint& p) {
+    auto inside = [&](const RoadPoint& p) {
       return p.x >= clip.left && p.x <= clip.right && p.y >= clip.top && p.y <= clip.bottom;
     };
     // The longest run of points inside the window, read left to right.
@@ -286,7 +294,7 @@ struct Pass {
       i = j + 1;
     }
     if (best < 0 || bestLen < 2) return false;
-    std::vector<TmqMapPoint> line(screen + best, screen + best + bestLen);
+    std::vector<RoadPoint> line(screen + best, screen + best + bestLen);
     if (line.back().x < line.front().x || (line.back().x == line.front().x && line.back().y < line.front().y))
       std::reverse(line.begin(), line.end());
     const int m = static_cast<int>(line.size());
@@ -311,6 +319,13 @@ struct Pass {
       const int k = segment_at(s);
       const double seg = at[k] - at[k - 1], t = seg > 0 ? std::clamp((s - at[k - 1]) / seg, 0.0, 1.0) : 0;
       *x = line[k - 1].x + t * (line[k].x - line[k - 1].x), *y = line[k - 1].y + t * (line[k].y - line[k - 1].y);
+    };
+    // The map point at `s` along the line (as exact as the map's own points).
+    auto map_at = [&](double s, int32_t* x, int32_t* y) {
+      const int k = segment_at(s);
+      const double seg = at[k] - at[k - 1], t = seg > 0 ? std::clamp((s - at[k - 1]) / seg, 0.0, 1.0) : 0;
+      *x = static_cast<int32_t>(std::lround(line[k - 1].mx + t * (static_cast<double>(line[k].mx) - line[k - 1].mx)));
+      *y = static_cast<int32_t>(std::lround(line[k - 1].my + t * (static_cast<double>(line[k].my) - line[k - 1].my)));
     };
     d.charCount = n;
     d.charSize = size;
@@ -345,7 +360,18 @@ struct Pass {
         boxes[k] = {l - 1, t - 1, l + a, t + size};
         d.box[0] = std::min(d.box[0], boxes[k].l), d.box[1] = std::min(d.box[1], boxes[k].t);
         d.box[2] = std::max(d.box[2], boxes[k].r), d.box[3] = std::max(d.box[3], boxes[k].b);
-        tmq_tile_ScreenToMap(v, d.charX[k], d.charY[k], &d.mapX[k], &d.mapY[k]);
+        if (level)
+          tmq_tile_ScreenToMap(v, d.charX[k], d.charY[k], &d.mapX[k], &d.mapY[k]);
+        else
+          map_at(s + adv[k] / 2, &d.mapX[k], &d.mapY[k]);
+      }
+      if (level && n > 0) {
+        // The level name's middle on the road's own map point (not a rounded pixel).
+        int32_t cx = 0, cy = 0;
+        map_at(from + total / 2, &cx, &cy);
+        const int32_t dx = cx - static_cast<int32_t>((static_cast<int64_t>(d.mapX[0]) + d.mapX[n - 1]) / 2);
+        const int32_t dy = cy - d.mapY[0];
+        for (int k = 0; k < n; ++k) d.mapX[k] += dx, d.mapY[k] += dy;
       }
       return DrawRoadChars(d, boxes, colours);
     };
@@ -359,9 +385,9 @@ struct Pass {
   // The road names offered and drawn in this pass, by the road's whole name.
   std::vector<std::pair<std::u16string, TmqDrawnLabel>> offeredNames;
 
-  static Box ScreenBox(const std::vector<TmqMapPoint>& line) {
+  static Box ScreenBox(const std::vector<RoadPoint>& line) {
     Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const TmqMapPoint& p : line) b = {std::min(b.l, p.x), std::min(b.t, p.y), std::max(b.r, p.x), std::max(b.b, p.y)};
+    for (const RoadPoint& p : line) b = {std::min(b.l, p.x), std::min(b.t, p.y), std::max(b.r, p.x), std::max(b.b, p.y)};
     return b;
   }
 
@@ -397,6 +423,66 @@ struct Pass {
     return !local->empty() && !latin->empty();
   }
 
+  // The texts of the label records' road names in the view's label cells: the
+  // names in the data's label language (empty when the cells hold none).
+  std::set<std::u16string> recordNames;
+
+  // The forms a road's name may be shown in, in the order they are tried. The
+  // road records hold the road's name as mapped (often in both scripts), the
+  // label records in the data's label language: a road a label record names
+  // is shown by that record's text (the name, or one script of it, or the
+  // name cut at a word's end, with the lorry-road prefix where it has one);
+  // another road by the form the records' names take, judged by them: both
+  // scripts (the name as mapped), Chinese alone or Latin alone (that part of
+  // a name in two scripts). Without label records the name as mapped.
+  std::vector<std::u16string> NameForms(const std::u16string& name) const {
+    std::u16string local, latin;
+    const bool two = SplitScripts(name, &local, &latin);
+    std::vector<std::u16string> forms{name};
+    if (two) forms.push_back(local), forms.push_back(latin);
+    std::vector<std::u16string> kept;
+    for (const std::u16string& f : forms)
+      if (recordNames.count(f) != 0) kept.push_back(f);
+    for (const std::u16string& f : forms)
+      for (const std::u16string& r : recordNames) {
+        const size_t body =
+            r.compare(0, std::size(kLorryPrefix) - 1, kLorryPrefix) == 0 ? std::size(kLorryPrefix) - 1 : 0;
+        const std::u16string rest = r.substr(body);
+        if (!rest.empty() && rest.size() < f.size() && f.compare(0, rest.size(), rest) == 0 && f[rest.size()] == u' ')
+          kept.push_back(r);
+        else if (body > 0 && rest == f)
+          kept.push_back(r);
+      }
+    if (!kept.empty() || recordNames.empty()) return kept.empty() ? std::vector<std::u16string>{name} : kept;
+    if (!two) return {name};
+    switch (recordScripts) {
+      case Scripts::kLocal:
+        return {local};
+      case Scripts::kLatin:
+        return {latin};
+      default:
+        return {name};
+    }
+  }
+
+  // Which form the label records' road names take: most of them in both
+  // scripts, in Chinese alone or in Latin alone.
+  enum class Scripts { kBoth, kLocal, kLatin };
+  Scripts recordScripts = Scripts::kBoth;
+  void JudgeRecordScripts() {
+    int both = 0, local = 0, latin = 0;
+    std::u16string a, b;
+    for (const std::u16string& r : recordNames) {
+      if (SplitScripts(r, &a, &b)) {
+        ++both;
+        continue;
+      }
+      const bool wide = std::any_of(r.begin(), r.end(), [](char16_t c) { return c >= 0x2E80; });
+      ++(wide ? local : latin);
+    }
+    recordScripts = both >= local && both >= latin ? Scripts::kBoth : (local >= latin ? Scripts::kLocal : Scripts::kLatin);
+  }
+
   // The named roads of the view's road cells offered to the label pass, the
   // higher classes first and the longer stretches of a class before the
   // shorter; each is laid by OfferedRoadName.
@@ -412,7 +498,7 @@ struct Pass {
       int32_t cls;
       double length;
       std::u16string name;
-      std::vector<TmqMapPoint> screen;
+      std::vector<RoadPoint> screen;
     };
     std::vector<Offer> offers;
     const int32_t scale = tmq_tile_FilterScale(r, v);
@@ -449,6 +535,7 @@ struct Pass {
         for (int32_t k = 0; k < points && ok; ++k) {
           int32_t mx = 0, my = 0;
           tmq_dal_decode_point(&cell, rd_u16(pts + 4 * k), rd_u16(pts + 4 * k + 2), &mx, &my);
+          o.screen[k].mx = mx, o.screen[k].my = my;
           ok = tmq_tile_MapToScreen(v, mx, my, &o.screen[k].x, &o.screen[k].y) == 0;
           if (ok && k > 0) o.length += std::hypot(o.screen[k].x - o.screen[k - 1].x, o.screen[k].y - o.screen[k - 1].y);
         }
@@ -458,7 +545,7 @@ struct Pass {
     });
     // A road is stored as many records, one between two junctions: the records of
     // one name and class that meet end to end are joined into one line first.
-    auto meets = [](const TmqMapPoint& a, const TmqMapPoint& b) {
+    auto meets = [](const RoadPoint& a, const RoadPoint& b) {
       return std::abs(a.x - b.x) <= 3 && std::abs(a.y - b.y) <= 3;
     };
     std::vector<bool> used(offers.size(), false);
@@ -472,7 +559,7 @@ struct Pass {
         for (size_t j = i + 1; j < offers.size(); ++j) {
           Offer& o = offers[j];
           if (used[j] || o.cls != chain.cls || o.name != chain.name) continue;
-          std::vector<TmqMapPoint>& c = chain.screen;
+          std::vector<RoadPoint>& c = chain.screen;
           if (meets(c.back(), o.screen.front())) {
             c.insert(c.end(), o.screen.begin() + 1, o.screen.end());
           } else if (meets(c.back(), o.screen.back())) {
@@ -500,16 +587,16 @@ struct Pass {
       // A name in two scripts that does not fit whole is tried in each script
       // alone (the Chinese name first), each a whole name; a road named nearby
       // in any of its forms is not named again.
-      const TmqMapPoint* line = o.screen.data();
+      const RoadPoint* line = o.screen.data();
       const int points = static_cast<int>(o.screen.size());
       const Box near = ScreenBox(o.screen);
       if (NamedNearby(o.name, near)) continue;
-      bool drawn = OfferedRoadName(o.name.c_str(), o.cls, line, points);
-      std::u16string local, latin;
-      if (!drawn && SplitScripts(o.name, &local, &latin))
-        drawn = OfferedRoadName(local.c_str(), o.cls, line, points) ||
-                OfferedRoadName(latin.c_str(), o.cls, line, points);
-      if (drawn) offeredNames.emplace_back(o.name, labels->drawn.back());
+      for (const std::u16string& form : NameForms(o.name)) {
+        if (OfferedRoadName(form.c_str(), o.cls, line, points)) {
+          offeredNames.emplace_back(o.name, labels->drawn.back());
+          break;
+        }
+      }
     }
   }
 
@@ -755,7 +842,7 @@ int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (tmq_dal_list_cells(kLabelListKind, kLabelCellLevel, m.minX, m.minY, m.maxX, m.maxY, &count, cells, 1) < 0)
     return kDrawCellListFailed;
   TmqMapWindow& w = r->windows[window];
-  Pass p{r, v, window, labels, e, {}, {}};
+  Pass p{r, v, window, labels, e, {}, {}, {}};
   p.target.window = &w;
   p.target.textClip = w.clip;
   p.target.glyphBuffer = labels->glyphs.data();
@@ -765,6 +852,8 @@ int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   p.target.renderGlyphs = MemoGlyphs;
   int placed = 0;
   for (; placed < count && !tmq_tile_DrawCancelled(r); ++placed) tmq_tile_CacheCellLabels(e, v, cells[placed]);
+  for (int i = 0; i < placed; ++i) tmq_tile_LineLabelNames(e, cells[i], &p.recordNames);
+  p.JudgeRecordScripts();
   // Road names of every cell first, then shields, then POI names: where labels of
   // neighbouring cells meet, the road names keep their place.
   static constexpr int kOrder[3] = {kLabelKindLine, kLabelKindShield, kLabelKindPoint};
