@@ -242,9 +242,19 @@ struct LineParser {
     }
     if (what == "labels") {
       c.op = Op::expect_labels;
-      if (!count(3, 4, "expect labels apart [MS]")) return false;
-      if (w[2] != "apart") return fail("usage: expect labels apart [MS]");
-      return w.size() < 4 || ms(3, &c.ms);
+      constexpr const char* kUsage = "expect labels apart [MS] [roads N]";
+      if (!count(3, 6, kUsage)) return false;
+      if (w[2] != "apart") return fail(std::string("usage: ") + kUsage);
+      size_t end = w.size();
+      // "roads N": at least N of the labels are road names (in notches).
+      if (end >= 5 && w[end - 2] == "roads") {
+        if (!to_int(w[end - 1], 0, kMaxLabelRoads, &c.notches))
+          return fail("a count of road names is a whole number from 0 to " + std::to_string(kMaxLabelRoads) +
+                      ": \"" + w[end - 1] + "\"");
+        end -= 2;
+      }
+      if (end > 4) return fail(std::string("usage: ") + kUsage);
+      return end < 4 || ms(3, &c.ms);
     }
     if (what == "colour") {
       c.op = Op::expect_colour;

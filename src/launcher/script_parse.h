@@ -38,7 +38,7 @@ enum class Op {
   expect_changed,  // name, optional rect, ms
   expect_drawn,    // rect
   expect_controls, // ms: every visible control of the page on top is drawn
-  expect_labels,   // ms: the map's labels lie apart, inside the screen, each name once within 300 px
+  expect_labels,   // ms: the map's labels lie apart, inside the screen, each name once within 300 px; notches: road names at least
   expect_colour,   // rect, rgb, ms
   expect_near,     // lat lon metres, ms
   expect_route,    // min_m max_m, ms
@@ -83,6 +83,8 @@ inline constexpr int kDefaultLongPressMs = 1500;
 // The longest time a command may name (one hour): a typing slip must not stall a run.
 inline constexpr int kMaxMs = 3600000;
 inline constexpr size_t kMaxLineLength = 1000;
+// The most road names `expect labels apart ... roads N` may ask for.
+inline constexpr int kMaxLabelRoads = 1000;
 
 // Parses a script's bytes. On a bad line: false, *error "LINE: what is wrong"
 // (the caller puts the file name in front).

@@ -565,6 +565,11 @@ bool ScriptRun::Step(const Command& c) {
             }, &call) || !call.answered || !ReadFrame(&now))
           return false;
         broken = BrokenLabelRule(call.labels, now.width, now.height);
+        const auto roads = std::count_if(call.labels.begin(), call.labels.end(),
+                                         [](const plat::ScriptMapLabel& l) { return l.kind == 1; });
+        if (broken.empty() && roads < c.notches)
+          broken = "only " + std::to_string(roads) + " road names are drawn, " + std::to_string(c.notches) +
+                   " asked for";
         return broken.empty();
       });
       if (plat::journal_active() && call.answered) {

@@ -348,8 +348,9 @@ TEST_F(LabelLanguageShaTin, ShownNamesAreThoseOfTheConfiguredLanguage) {
     // Every character of a road name lies on a way showing that name (within 5
     // m); a name written level across a steep road has its middle there. A
     // name with Latin letters is laid at their own advance along the line
-    // through its stored places, which cuts the corners of bends between them:
-    // within 10 m, on the drawn road.
+    // through its stored places, which cuts the corners of bends between them,
+    // and a name the road layer offers is laid along the road's line as the
+    // level's data draw it (simplified): within 10 m, on the drawn road.
     for (const auto& [text, along] : shown.road_chars) {
       const bool latin = std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 256 && c != u' '; });
       const bool level = along.size() > 1 && std::all_of(along.begin(), along.end(), [&](const mapc::MapPoint& p) {
@@ -363,7 +364,7 @@ TEST_F(LabelLanguageShaTin, ShownNamesAreThoseOfTheConfiguredLanguage) {
         if (ways != road_texts.end())
           for (const mapc::Road* r : ways->second)
             for (size_t i = 0; i + 1 < r->points.size() && !near; ++i)
-              near = NearSegment(c, r->points[i], r->points[i + 1], latin ? 340.0 : 170.0);
+              near = NearSegment(c, r->points[i], r->points[i + 1], 340.0);
         EXPECT_TRUE(near) << mapc::utf16_to_utf8(text) << " is off its road at " << c.x << "," << c.y;
       }
     }

@@ -109,12 +109,14 @@ TEST_F(ShaTinLabelDrawTest, RoadNamesFollowTheirRoadsInChinese) {
         ++roadNames;
         const auto it = byName.find(d[i].text);
         ASSERT_NE(it, byName.end()) << "road name not in Chinese: " << mapc::utf16_to_utf8(d[i].text);
-        // Every character within 5 m of a road of that name (the positions are
-        // taken along the road at compile time).
+        // Every character within 10 m of a road of that name: on the road's line
+        // as drawn (the label records' places are taken along the road at
+        // compile time, the road layer's offers follow the level's simplified
+        // line).
         for (int k = 0; k < d[i].charCount; ++k) {
           double best = 1e18;
           for (const mapc::Road* road : it->second) best = std::min(best, DistanceToRoad(*road, d[i].mapX[k], d[i].mapY[k]));
-          EXPECT_LT(best, 170.0) << mapc::utf16_to_utf8(d[i].text) << " character " << k;
+          EXPECT_LT(best, 340.0) << mapc::utf16_to_utf8(d[i].text) << " character " << k;
         }
         // Neighbouring characters are a pitch apart on the screen, not piled up.
         for (int k = 1; k < d[i].charCount; ++k)

@@ -9,12 +9,15 @@
 #include <cmath>
 #include <iterator>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dal/data_path.h"
 #include "hml/porting.h"
 #include "tile/draw/draw.h"
+#include "tile/draw/draw_settings.h"
+#include "tile/draw/feature_records.h"
 #include "tile/dyna/shield_hooks.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/label/label.h"
@@ -43,9 +46,18 @@ constexpr uint32_t kNoOutline = 0;           // no alpha: no box behind the text
 constexpr size_t kCollisionCapacity = 2048;  // boxes beyond it are drawn without being recorded
 constexpr int kMaxRoadChars = 40;            // characters of a road name with a position each
 constexpr double kRepeatGap = 300;           // pixels between two labels of one text at least
+constexpr char16_t kLorryPrefix[] = u"(货车)";   // before the name of a road open to lorries alone
+constexpr size_t kMaxOffers = 4000;          // road records offered to one label pass at most
+constexpr int kUnlabelledShift = 12;         // road flags bits 12-15: 1 not labelled
 
 struct Box {
   int32_t l, t, r, b;
+};
+
+// A point of a road's line: on the screen and on the map.
+struct RoadPoint {
+  int32_t x = 0, y = 0;
+  int32_t mx = 0, my = 0;
 };
 
 // The glyph images of the last text asked for. A text drawn in several passes (the
@@ -224,12 +236,368 @@ struct Pass {
         if (Crowded(boxes[k - 1], boxes[k], size)) return;
     // A name is shown whole or not at all: every character inside the window.
     if (d.box[0] + 1 < clip.left || d.box[1] + 1 < clip.top || d.box[2] > clip.right || d.box[3] > clip.bottom) return;
-    if (RepeatsNearby(d) || !Claim(boxes, n)) return;
+    DrawRoadChars(d, boxes, colours);
+  }
+
+  // Draws a road name whose characters are laid out (boxes of their cells) when
+  // it repeats no name of the road close by and overlaps nothing drawn; true
+  // when drawn.
+  bool DrawRoadChars(const TmqDrawnLabel& d, const Box* boxes, const LabelColours& colours) {
+    const int n = d.charCount;
+    if (RepeatsNearby(d) || !Claim(boxes, n)) return false;
     for (int k = 0; k < n; ++k) {
       const char16_t one[2] = {d.text[k], 0};
-      Text(kStyleHalo, boxes[k].l + 1, boxes[k].t + 1, one, colour & 0xFFFFFF, colours.halo, size);
+      Text(kStyleHalo, boxes[k].l + 1, boxes[k].t + 1, one, colours.text & 0xFFFFFF, colours.halo, d.charSize);
     }
     labels->drawn.push_back(d);
+    return true;
+  }
+
+  // The name of a road record offered by the road layer: laid along the road's
+  // own line on the screen (the data's label records place few names, each for
+  // one scale), centred on the longest stretch of it inside the window and slid
+  // along it until it fits whole, overlaps nothing and repeats no name of the
+  // road nearby. Its characters follow the line where it bends gently; a bend
+  // sharper than 45 degrees under the name, or a line shorter than the name,
+  // leaves the road unnamed here. A name mostly of Latin letters on a steep
+  // stretch is written level across it, as the label records' names are.
+  bool OfferedRoadName(const char16_t* name, int32_t cls, const RoadPoint* screen, int count) {
+    TmqDrawnLabel d;
+    d.kind = kLabelKindLine;
+    d.classCode = cls;
+    d.cellId = -1;
+    int n = 0;
+    for (; n < kMaxRoadChars && name[n] != 0; ++n) d.text[n] = name[n] == u'\n' ? u' ' : name[n];
+    if (name[n] != 0) return false;  // a name longer than a label holds is not cut
+    while (n > 0 && d.text[n - 1] == u' ') --n;
+    if (n == 0) return false;
+    d.text[n] = 0;
+    int size = 0, outline = 0;
+    tmq_tile_LineCharSize(e, tmq_tile_MapLabelClass(e, cls), &size, &outline);
+    if (size <= 0) return false;
+    const LabelColours colours = ColoursOf(r, v, true, cls);
+    if (!Labelled(colours.text)) return false;
+    const TmqWindowRect& clip = r->windows[window].clip;
+    auto inside = [&](const RoadPoint& p) {
+      return p.x >= clip.left && p.x <= clip.right && p.y >= clip.top && p.y <= clip.bottom;
+    };
+    // The longest run of points inside the window, read left to right.
+    int best = -1, bestLen = 0;
+    for (int i = 0; i < count;) {
+      if (!inside(screen[i])) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      while (j + 1 < count && inside(screen[j + 1])) ++j;
+      if (j - i + 1 > bestLen) best = i, bestLen = j - i + 1;
+      i = j + 1;
+    }
+    if (best < 0 || bestLen < 2) return false;
+    std::vector<RoadPoint> line(screen + best, screen + best + bestLen);
+    if (line.back().x < line.front().x || (line.back().x == line.front().x && line.back().y < line.front().y))
+      std::reverse(line.begin(), line.end());
+    const int m = static_cast<int>(line.size());
+    std::vector<double> at(static_cast<size_t>(m), 0.0);
+    for (int k = 1; k < m; ++k)
+      at[k] = at[k - 1] + std::hypot(line[k].x - line[k - 1].x, line[k].y - line[k - 1].y);
+    const double length = at[m - 1];
+    double adv[kMaxRoadChars], total = 0;
+    int half = 0;
+    for (int k = 0; k < n; ++k) {
+      adv[k] = tmq_tile_GlyphAdvance(d.text[k], size);
+      total += adv[k];
+      half += d.text[k] < 256;
+    }
+    if (total <= 0 || length < total + size) return false;
+    auto segment_at = [&](double s) {
+      int k = 1;
+      while (k + 1 < m && at[k] < s) ++k;
+      return k;
+    };
+    auto point_at = [&](double s, double* x, double* y) {
+      const int k = segment_at(s);
+      const double seg = at[k] - at[k - 1], t = seg > 0 ? std::clamp((s - at[k - 1]) / seg, 0.0, 1.0) : 0;
+      *x = line[k - 1].x + t * (line[k].x - line[k - 1].x), *y = line[k - 1].y + t * (line[k].y - line[k - 1].y);
+    };
+    // The map point at `s` along the line (as exact as the map's own points).
+    auto map_at = [&](double s, int32_t* x, int32_t* y) {
+      const int k = segment_at(s);
+      const double seg = at[k] - at[k - 1], t = seg > 0 ? std::clamp((s - at[k - 1]) / seg, 0.0, 1.0) : 0;
+      *x = static_cast<int32_t>(std::lround(line[k - 1].mx + t * (static_cast<double>(line[k].mx) - line[k - 1].mx)));
+      *y = static_cast<int32_t>(std::lround(line[k - 1].my + t * (static_cast<double>(line[k].my) - line[k - 1].my)));
+    };
+    d.charCount = n;
+    d.charSize = size;
+    Box boxes[kMaxRoadChars];
+    // The name with its start `from` along the line: laid out and drawn, or false.
+    auto place = [&](double from) {
+      double x0, y0, x1, y1;
+      point_at(from, &x0, &y0), point_at(from + total, &x1, &y1);
+      const bool level = std::abs(y1 - y0) > std::abs(x1 - x0) && 2 * half >= n;
+      // Under the name the line turns by at most 45 degrees from its chord.
+      const double chord = std::atan2(y1 - y0, x1 - x0);
+      for (int k = segment_at(from); !level && k < m && at[k - 1] < from + total; ++k) {
+        double turn = std::abs(std::atan2(line[k].y - line[k - 1].y, line[k].x - line[k - 1].x) - chord);
+        if (turn > M_PI) turn = 2 * M_PI - turn;
+        if (turn > M_PI / 4) return false;
+      }
+      double mx, my;
+      point_at(from + total / 2, &mx, &my);
+      d.box[0] = d.box[1] = INT32_MAX, d.box[2] = d.box[3] = INT32_MIN;
+      double s = from;
+      for (int k = 0; k < n; s += adv[k], ++k) {
+        double x, y;
+        if (level) {
+          x = mx - total / 2 + (s - from) + adv[k] / 2, y = my;
+        } else {
+          point_at(s + adv[k] / 2, &x, &y);
+        }
+        d.charX[k] = static_cast<int32_t>(std::lround(x)), d.charY[k] = static_cast<int32_t>(std::lround(y));
+        const int32_t a = tmq_tile_GlyphAdvance(d.text[k], size);
+        const int32_t l = d.charX[k] - a / 2, t = d.charY[k] - size / 2;
+        if (l < clip.left || t < clip.top || l + a - 1 > clip.right || t + size - 1 > clip.bottom) return false;
+        boxes[k] = {l - 1, t - 1, l + a, t + size};
+        d.box[0] = std::min(d.box[0], boxes[k].l), d.box[1] = std::min(d.box[1], boxes[k].t);
+        d.box[2] = std::max(d.box[2], boxes[k].r), d.box[3] = std::max(d.box[3], boxes[k].b);
+        if (level)
+          tmq_tile_ScreenToMap(v, d.charX[k], d.charY[k], &d.mapX[k], &d.mapY[k]);
+        else
+          map_at(s + adv[k] / 2, &d.mapX[k], &d.mapY[k]);
+      }
+      if (level && n > 0) {
+        // The level name's middle on the road's own map point (not a rounded pixel).
+        int32_t cx = 0, cy = 0;
+        map_at(from + total / 2, &cx, &cy);
+        const int32_t dx = cx - static_cast<int32_t>((static_cast<int64_t>(d.mapX[0]) + d.mapX[n - 1]) / 2);
+        const int32_t dy = cy - d.mapY[0];
+        for (int k = 0; k < n; ++k) d.mapX[k] += dx, d.mapY[k] += dy;
+      }
+      return DrawRoadChars(d, boxes, colours);
+    };
+    const double room = (length - total) / 2, step = std::max(4, size);
+    if (place(room)) return true;
+    for (double off = step; off <= room; off += step)
+      if (place(room - off) || place(room + off)) return true;
+    return false;
+  }
+
+  // The road names offered and drawn in this pass, by the road's whole name.
+  std::vector<std::pair<std::u16string, TmqDrawnLabel>> offeredNames;
+
+  static Box ScreenBox(const std::vector<RoadPoint>& line) {
+    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const RoadPoint& p : line) b = {std::min(b.l, p.x), std::min(b.t, p.y), std::max(b.r, p.x), std::max(b.b, p.y)};
+    return b;
+  }
+
+  // True when a road of this whole name was named in this pass within kRepeatGap
+  // of the box.
+  bool NamedNearby(const std::u16string& name, const Box& b) const {
+    for (const auto& [other, d] : offeredNames) {
+      if (other != name) continue;
+      const double gx = std::max({0, d.box[0] - b.r, b.l - d.box[2]});
+      const double gy = std::max({0, d.box[1] - b.b, b.t - d.box[3]});
+      if (std::hypot(gx, gy) < kRepeatGap) return true;
+    }
+    return false;
+  }
+
+  // A name in Chinese followed by its Latin form ("沙田路 Sha Tin Road"): the two
+  // parts, each trimmed; false for a name in one script.
+  static bool SplitScripts(const std::u16string& name, std::u16string* local, std::u16string* latin) {
+    auto wide = [](char16_t c) { return c >= 0x2E80; };
+    size_t lastWide = std::u16string::npos, firstLatin = std::u16string::npos;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char16_t c = name[i];
+      const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+      if (wide(c) && firstLatin == std::u16string::npos) lastWide = i;
+      if (letter && firstLatin == std::u16string::npos && lastWide != std::u16string::npos) firstLatin = i;
+    }
+    if (lastWide == std::u16string::npos || firstLatin == std::u16string::npos || firstLatin <= lastWide) return false;
+    for (size_t i = firstLatin; i < name.size(); ++i)
+      if (wide(name[i])) return false;  // scripts mixed further on: no clean split
+    *local = name.substr(0, lastWide + 1);
+    *latin = name.substr(firstLatin);
+    while (!latin->empty() && latin->back() == u' ') latin->pop_back();
+    return !local->empty() && !latin->empty();
+  }
+
+  // The texts of the label records' road names in the view's label cells: the
+  // names in the data's label language (empty when the cells hold none).
+  std::set<std::u16string> recordNames;
+
+  // The forms a road's name may be shown in, in the order they are tried. The
+  // road records hold the road's name as mapped (often in both scripts), the
+  // label records in the data's label language: a road a label record names
+  // is shown by that record's text (the name, or one script of it, or the
+  // name cut at a word's end, with the lorry-road prefix where it has one);
+  // another road by the form the records' names take, judged by them: both
+  // scripts (the name as mapped), Chinese alone or Latin alone (that part of
+  // a name in two scripts). Without label records the name as mapped.
+  std::vector<std::u16string> NameForms(const std::u16string& name) const {
+    std::u16string local, latin;
+    const bool two = SplitScripts(name, &local, &latin);
+    std::vector<std::u16string> forms{name};
+    if (two) forms.push_back(local), forms.push_back(latin);
+    std::vector<std::u16string> kept;
+    for (const std::u16string& f : forms)
+      if (recordNames.count(f) != 0) kept.push_back(f);
+    for (const std::u16string& f : forms)
+      for (const std::u16string& r : recordNames) {
+        const size_t body =
+            r.compare(0, std::size(kLorryPrefix) - 1, kLorryPrefix) == 0 ? std::size(kLorryPrefix) - 1 : 0;
+        const std::u16string rest = r.substr(body);
+        if (!rest.empty() && rest.size() < f.size() && f.compare(0, rest.size(), rest) == 0 && f[rest.size()] == u' ')
+          kept.push_back(r);
+        else if (body > 0 && rest == f)
+          kept.push_back(r);
+      }
+    if (!kept.empty() || recordNames.empty()) return kept.empty() ? std::vector<std::u16string>{name} : kept;
+    if (!two) return {name};
+    switch (recordScripts) {
+      case Scripts::kLocal:
+        return {local};
+      case Scripts::kLatin:
+        return {latin};
+      default:
+        return {name};
+    }
+  }
+
+  // Which form the label records' road names take: most of them in both
+  // scripts, in Chinese alone or in Latin alone.
+  enum class Scripts { kBoth, kLocal, kLatin };
+  Scripts recordScripts = Scripts::kBoth;
+  void JudgeRecordScripts() {
+    int both = 0, local = 0, latin = 0;
+    std::u16string a, b;
+    for (const std::u16string& r : recordNames) {
+      if (SplitScripts(r, &a, &b)) {
+        ++both;
+        continue;
+      }
+      const bool wide = std::any_of(r.begin(), r.end(), [](char16_t c) { return c >= 0x2E80; });
+      ++(wide ? local : latin);
+    }
+    recordScripts = both >= local && both >= latin ? Scripts::kBoth : (local >= latin ? Scripts::kLocal : Scripts::kLatin);
+  }
+
+  // The named roads of the view's road cells offered to the label pass, the
+  // higher classes first and the longer stretches of a class before the
+  // shorter; each is laid by OfferedRoadName.
+  void OfferRoadNames() {
+    if (v->Kind() == kViewKindPerspective) return;
+    const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+    const int layer = s.roadLayer == 23 ? 23 : 2;
+    const int16_t roadKind = layer == 23 ? 17 : 5;
+    int32_t cells[kCellCapacity];
+    int32_t count = kCellCapacity;
+    if (tmq_tile_ListViewCells(r, layer == 23 ? kCellKindRoadNet : kCellKindRoads, v, cells, &count) != 0) return;
+    struct Offer {
+      int32_t cls;
+      double length;
+      std::u16string name;
+      std::vector<RoadPoint> screen;
+    };
+    std::vector<Offer> offers;
+    const int32_t scale = tmq_tile_FilterScale(r, v);
+    const TmqViewMapRect& m = v->mapRect;
+    tmq_tile_DrawPassCells(r, cells, count, layer, [&](TmqDalCell& cell) {
+      const int32_t cls = cell.group.word;
+      if (cell.group.type != roadKind) return false;
+      const bool visible = roadKind == 5 ? cell.group.attrs16 != 0 && tmq_tile_IsVisibleAtZoom(cell.group.attrs16, scale, cls) != 0
+                                         : cell.group.attrs32 != 0 &&
+                                               tmq_tile_IsInScaleBand(static_cast<uint32_t>(cell.group.attrs32), scale) != 0;
+      if (!visible || tmq_tile_IsClassShown(r, roadKind, cls) == 0) return false;
+      if (!Labelled(ColoursOf(r, v, true, cls).text)) return false;
+      while (tmq_dal_next_record(&cell) != nullptr && offers.size() < kMaxOffers) {
+        const ByteSpan rec = tmq_tile_CurrentRecord(&cell);
+        if (!rec.has(0, roadKind == 17 ? road_record::kSizeKind17 : road_record::kSizeKind5)) continue;
+        const uint32_t flags = rec.u32(road_record::kFlags);
+        const int32_t points = rec.i16(road_record::kPointCount);
+        if (((flags >> kUnlabelledShift) & 0xFu) == 1 || points < 2 || points > kMaxFeaturePoints) continue;
+        int32_t box[4];
+        tmq_tile_TransformRect(&cell, rec, road_record::kBox, box);
+        if (box[2] < m.minX || box[0] > m.maxX || box[3] < m.minY || box[1] > m.maxY) continue;
+        const int64_t at = roadKind == 17 ? rec.i32(road_record::kNameOffset, -1)
+                                          : (rec.u16(road_record::kNameOffset, 0xFFFF) == 0xFFFF
+                                                 ? -1
+                                                 : rec.u16(road_record::kNameOffset));
+        char16_t name[kMaxRoadChars + 2] = {};
+        if (at < 0 || tmq_tile_CopyPoolText(&cell, at, name, kMaxRoadChars + 1) <= 0 || name[0] == 0) continue;
+        const uint8_t* pts = tmq_tile_PoolPoints(&cell, rec.i32(road_record::kFirstPoint, -1), points);
+        if (pts == nullptr) continue;
+        Offer o{cls, 0, {}, {}};
+        for (int k = 0; k <= kMaxRoadChars && name[k] != 0; ++k) o.name.push_back(name[k]);
+        o.screen.resize(static_cast<size_t>(points));
+        bool ok = true;
+        for (int32_t k = 0; k < points && ok; ++k) {
+          int32_t mx = 0, my = 0;
+          tmq_dal_decode_point(&cell, rd_u16(pts + 4 * k), rd_u16(pts + 4 * k + 2), &mx, &my);
+          o.screen[k].mx = mx, o.screen[k].my = my;
+          ok = tmq_tile_MapToScreen(v, mx, my, &o.screen[k].x, &o.screen[k].y) == 0;
+          if (ok && k > 0) o.length += std::hypot(o.screen[k].x - o.screen[k - 1].x, o.screen[k].y - o.screen[k - 1].y);
+        }
+        if (ok) offers.push_back(std::move(o));
+      }
+      return true;
+    });
+    // A road is stored as many records, one between two junctions: the records of
+    // one name and class that meet end to end are joined into one line first.
+    auto meets = [](const RoadPoint& a, const RoadPoint& b) {
+      return std::abs(a.x - b.x) <= 3 && std::abs(a.y - b.y) <= 3;
+    };
+    std::vector<bool> used(offers.size(), false);
+    std::vector<Offer> joined;
+    for (size_t i = 0; i < offers.size(); ++i) {
+      if (used[i]) continue;
+      used[i] = true;
+      Offer chain = std::move(offers[i]);
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t j = i + 1; j < offers.size(); ++j) {
+          Offer& o = offers[j];
+          if (used[j] || o.cls != chain.cls || o.name != chain.name) continue;
+          std::vector<RoadPoint>& c = chain.screen;
+          if (meets(c.back(), o.screen.front())) {
+            c.insert(c.end(), o.screen.begin() + 1, o.screen.end());
+          } else if (meets(c.back(), o.screen.back())) {
+            c.insert(c.end(), o.screen.rbegin() + 1, o.screen.rend());
+          } else if (meets(c.front(), o.screen.back())) {
+            c.insert(c.begin(), o.screen.begin(), o.screen.end() - 1);
+          } else if (meets(c.front(), o.screen.front())) {
+            c.insert(c.begin(), o.screen.rbegin(), o.screen.rend() - 1);
+          } else {
+            continue;
+          }
+          chain.length += o.length;
+          used[j] = true;
+          grew = true;
+        }
+      }
+      joined.push_back(std::move(chain));
+    }
+    offers = std::move(joined);
+    std::stable_sort(offers.begin(), offers.end(), [](const Offer& a, const Offer& b) {
+      return a.cls != b.cls ? a.cls < b.cls : a.length > b.length;
+    });
+    for (const Offer& o : offers) {
+      if (tmq_tile_DrawCancelled(r)) return;
+      // A name in two scripts that does not fit whole is tried in each script
+      // alone (the Chinese name first), each a whole name; a road named nearby
+      // in any of its forms is not named again.
+      const RoadPoint* line = o.screen.data();
+      const int points = static_cast<int>(o.screen.size());
+      const Box near = ScreenBox(o.screen);
+      if (NamedNearby(o.name, near)) continue;
+      for (const std::u16string& form : NameForms(o.name)) {
+        if (OfferedRoadName(form.c_str(), o.cls, line, points)) {
+          offeredNames.emplace_back(o.name, labels->drawn.back());
+          break;
+        }
+      }
+    }
   }
 
   // Lays the characters of a road name (screen positions in charX, charY, read
@@ -474,7 +842,7 @@ int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (tmq_dal_list_cells(kLabelListKind, kLabelCellLevel, m.minX, m.minY, m.maxX, m.maxY, &count, cells, 1) < 0)
     return kDrawCellListFailed;
   TmqMapWindow& w = r->windows[window];
-  Pass p{r, v, window, labels, e, {}};
+  Pass p{r, v, window, labels, e, {}, {}, {}};
   p.target.window = &w;
   p.target.textClip = w.clip;
   p.target.glyphBuffer = labels->glyphs.data();
@@ -484,12 +852,17 @@ int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   p.target.renderGlyphs = MemoGlyphs;
   int placed = 0;
   for (; placed < count && !tmq_tile_DrawCancelled(r); ++placed) tmq_tile_CacheCellLabels(e, v, cells[placed]);
+  for (int i = 0; i < placed; ++i) tmq_tile_LineLabelNames(e, cells[i], &p.recordNames);
+  p.JudgeRecordScripts();
   // Road names of every cell first, then shields, then POI names: where labels of
   // neighbouring cells meet, the road names keep their place.
   static constexpr int kOrder[3] = {kLabelKindLine, kLabelKindShield, kLabelKindPoint};
   e->view = v;  // the sizes of the classes' styles at this view, as the engine placed them
-  for (int kind : kOrder)
+  for (int kind : kOrder) {
     for (int i = 0; i < placed && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i], kind);
+    // The roads the label records leave unnamed: their names along their lines.
+    if (kind == kLabelKindLine && (r->display.labelFlags & 3u) != 0) p.OfferRoadNames();
+  }
   e->view = nullptr;
   g_glyph_memo = GlyphMemo{};
   return 0;

@@ -401,3 +401,25 @@ int tmq_tile_CacheCellLabels(TmqLabelEngine* e, const TmqTileView* view, int32_t
   tmq_tile_StoreEmptyLabelResult(e, cellId, view);
   return rc;
 }
+
+bool tmq_tile_LineLabelNames(TmqLabelEngine* e, int32_t cellId, std::set<std::u16string>* names) {
+  if (e == nullptr || names == nullptr) return false;
+  HeldCell own{e};
+  if (own.load(cellId) != 0 || !own.held) return false;
+  TmqLabelTables tables;
+  if (!tmq_tile_ReadLabelTables(&own.cell, &tables) || tables.marker >= 0) return false;
+  TmqLabelRecord rec;
+  for (int i = 0; tmq_tile_ClassicLabelRecord(tables, kLabelKindLine, i, &rec) != nullptr; ++i) {
+    int have = 0;
+    const int count = label_text::count(rec.textWord);
+    const uint8_t* t = tmq_tile_LabelText(&own.cell, label_text::offset(rec.textWord), count, &have);
+    std::u16string name;
+    for (int k = 0; t != nullptr && k < have; ++k) {
+      const char16_t c = static_cast<char16_t>(rd_u16(t + 2 * k));
+      if (c == 0) break;
+      if (c != 13 && c != 10) name.push_back(c);
+    }
+    if (!name.empty()) names->insert(std::move(name));
+  }
+  return true;
+}

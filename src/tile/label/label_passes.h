@@ -3,6 +3,9 @@
 // inside the cell only), and the cached entry the label-pool code calls.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include <cstdint>
 
 #include "tile/label/label_engine.h"
@@ -35,3 +38,8 @@ int32_t tmq_tile_MakeShieldItemB(TmqLabelEngine* engine, const TmqDalCell* cell,
 
 void tmq_tile_ExpandShortRefs(const uint8_t* refs, uint32_t* itemRefs, int count);
 void tmq_tile_AddBackRefs(TmqLabelItem* item, const TmqLabelItem* items, int count);
+
+// The texts of the road-name (line) records of a cell of the classic layout,
+// added to *names: the names the data give roads in their label language.
+// False when the cell cannot be read or is of another layout.
+bool tmq_tile_LineLabelNames(TmqLabelEngine* engine, int32_t cellId, std::set<std::u16string>* names);
