@@ -27,12 +27,9 @@ int tmq_poi_GetExtraResult(int32_t index, TmqPoiResult* out) {
   *out = TmqPoiResult{};
   TmqPoiSearchContext* c = tmq_poi_State()->extra;
   if (c == nullptr || c->file == nullptr) return kTmqPoiNoData;
-  if (index < 0 || index >= c->count) return kTmqPoiBadArgument;
-  if (c->params.ranking == 1) {
-    index = c->order[index];
-    if (index < 0 || index >= c->count) return kTmqPoiWrongState;
-  }
-  TmqPoiResultItem& it = c->results[index];
+  const int ranked = tmq_poi_RankedIndex(c, index);
+  if (ranked < 0) return ranked == -1 ? kTmqPoiBadArgument : kTmqPoiWrongState;
+  TmqPoiResultItem& it = c->results[ranked];
   if (it.class_code == 0 && it.x == 0) {
     const int rc = tmq_poi_FillResultItem(c, static_cast<int32_t>((it.position >> 8) & 0xFFFF),
                                           static_cast<int32_t>(it.position >> 24), &it);

@@ -183,18 +183,22 @@ void tmq_poi_ResultOfItem(const TmqPoiResultItem& it, uint32_t source, TmqPoiRes
   out->copy = it.position & 0xFF;
 }
 
+int tmq_poi_RankedIndex(const TmqPoiSearchContext* c, int32_t index) {
+  if (index < 0 || index >= c->count) return -1;
+  if (c->params.ranking != 1) return index;
+  const int32_t ranked = c->order[index];
+  return ranked >= 0 && ranked < c->count ? ranked : -2;
+}
+
 int tmq_poi_GetResult(int32_t index, TmqPoiResult* out) {
   if (out == nullptr) return kTmqPoiBadArgument;
   *out = TmqPoiResult{};
   TmqPoiSearchContext* c = g_state.district;
   if (c == nullptr || c->file == nullptr) return kTmqPoiNoData;
   if (g_state.open_kind != 1) return kTmqPoiWrongState;
-  if (index < 0 || index >= c->count) return kTmqPoiBadArgument;
-  if (c->params.ranking == 1) {
-    index = c->order[index];
-    if (index < 0 || index >= c->count) return kTmqPoiWrongState;
-  }
-  TmqPoiResultItem& it = c->results[index];
+  const int ranked = tmq_poi_RankedIndex(c, index);
+  if (ranked < 0) return ranked == -1 ? kTmqPoiBadArgument : kTmqPoiWrongState;
+  TmqPoiResultItem& it = c->results[ranked];
   if (it.class_code == 0 && it.x == 0) {
     if ((it.position & 3) == 1) {
       it.x = -1;

@@ -104,6 +104,9 @@ int tmq_poi_CancelSearch();
 int tmq_poi_AbortSearch();
 int tmq_poi_CloseDistrictData();
 int tmq_poi_ReleaseSearchData();
+// The item behind list position `index` in the context's order: -1 when the
+// position is outside the list, -2 when the order names no item.
+int tmq_poi_RankedIndex(const TmqPoiSearchContext* c, int32_t index);
 // A found item as the caller's result record, its source kind in the low bits.
 void tmq_poi_ResultOfItem(const TmqPoiResultItem& it, uint32_t source, TmqPoiResult* out);
 int tmq_poi_GetResult(int32_t index, TmqPoiResult* out);
