@@ -17,6 +17,7 @@
 #include "hml/porting.h"
 #include "ogl/gl_rig.h"
 #include "ogl_scene/layer_surface.h"
+#include "platform/clock.h"
 #include "render/label_glyphs.h"
 #include "render/map_render.h"
 #include "tile/draw/draw.h"
@@ -65,14 +66,23 @@ struct GlMap {
   TmqTileRenderer* r = nullptr;
   map_render::Options view;
   bool glStarted = false;
+  bool ownClock = false;
 
   ~GlMap() {
     if (glStarted) tmq_ui_GlTeardown(&engine);
     if (r != nullptr) tmq_tile_api_Free(r);
+    if (ownClock) plat::uninstall_fake_clock();
   }
 
   // 1 when EGL gives no context.
   int Start(const std::string& data, const mapc::MapPoint& centre, int api, int workers = 0) {
+    // Without workers a frame's time budget is read from a clock that only
+    // sleeps move, so what a frame takes over never depends on the machine's
+    // load. Workers need the real clock for their waits.
+    if (workers == 0 && !plat::fake_clock_installed()) {
+      plat::install_fake_clock(100000, 1767225600000, true);
+      ownClock = true;
+    }
     view.dataDir = data;
     view.styleDir = NAVI_DEVICE_DATA_DIR;
     view.lat = centre.y / kUnits;
