@@ -63,6 +63,8 @@ int32_t tmq_poi_LayerRecordSize(int32_t layer, int32_t group_type) {
 
 int32_t tmq_poi_GetWorkAreaSize() { return kTmqPoiWorkAreaSize; }
 
+bool tmq_poi_Cancelled(const TmqPoiSearchContext* c) { return c->caller == 0 && g_state.cancel.load() != 0; }
+
 int tmq_poi_CancelSearch() {
   if (g_state.running.load() == 0 || g_state.cancel.load() != 0) return kTmqPoiWrongState;
   g_state.cancel.store(1);

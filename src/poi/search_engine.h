@@ -69,7 +69,13 @@ struct TmqPoiSearchContext {
   int32_t last_area_block = -1, last_area_answer = 0;
   TmqPoiCharIndex* char_index = nullptr;  // the file's character index, when read
   TmqFile* file = nullptr;
+  // A context in a caller's buffer: its searches keep no running mark, take
+  // no cancel, test areas strictly and keep their own special-region flag.
+  uint8_t caller = 0;
+  int32_t own_region = 0;
 };
+// The engine's cancel flag as a search over the context sees it.
+bool tmq_poi_Cancelled(const TmqPoiSearchContext* c);
 
 // The engine's search fields.
 struct TmqPoiEngineState {
