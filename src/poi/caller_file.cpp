@@ -73,33 +73,10 @@ TmqPoiResultItem* item_at(TmqPoiSearchContext* c, int32_t index, int* rc) {
   return &it;
 }
 
-// The detail record of a result's block (loaded) and the span of its texts:
-// from its text base to the next text base of the block, or to the end of
-// the record area. False when the block does not load.
-struct Texts {
-  ByteSpan part;
-  TmqPoiDetailRecord record;
-  int64_t base = 0, length = 0;
-  int32_t at = 0;  // the record's place in the part
-};
-bool texts_of(TmqPoiSearchContext* c, const TmqPoiResultItem& it, Texts* out) {
-  const auto block = static_cast<int32_t>((it.position >> 8) & 0xFFFF);
-  const auto record = static_cast<int32_t>(it.position >> 24);
-  TmqPoiProvBlock b;
-  if (!tmq_poi_BlockAt(c, block - 1, &b) || record >= b.records || !tmq_poi_LoadBlock(c, block)) return false;
-  out->part = ByteSpan(c->records, static_cast<size_t>(c->record_area));
-  if (!tmq_poi_ReadDetailRecord(out->part, record, &out->record)) return false;
-  out->at = record * L::province::kDetailSize;
-  out->base = out->record.text_base;
-  int64_t end = static_cast<int64_t>(out->part.size);
-  for (int32_t k = 0; k < b.records; ++k) {
-    TmqPoiDetailRecord other;
-    if (k != record && tmq_poi_ReadDetailRecord(out->part, k, &other) && other.text_base > out->base &&
-        other.text_base < end)
-      end = other.text_base;
-  }
-  out->length = out->base >= 0 && out->base < end ? end - out->base : 0;
-  return true;
+// The detail texts of a result's record.
+bool texts_of(TmqPoiSearchContext* c, const TmqPoiResultItem& it, ByteSpan* texts, int32_t* name_offset) {
+  return tmq_poi_RecordTexts(c, static_cast<int32_t>((it.position >> 8) & 0xFFFF), static_cast<int32_t>(it.position >> 24),
+                             texts, name_offset);
 }
 
 }  // namespace
@@ -196,9 +173,10 @@ int32_t tmq_poi_FileGetDetailSize(void* context, int32_t index) {
   int rc = 0;
   const TmqPoiResultItem* it = item_at(c, index, &rc);
   if (it == nullptr) return rc == kTmqPoiBadArgument ? -1 : 0;
-  Texts t;
-  if (!texts_of(c, *it, &t)) return 0;
-  return static_cast<int32_t>(t.length);
+  ByteSpan texts;
+  int32_t name = 0;
+  if (!texts_of(c, *it, &texts, &name)) return 0;
+  return static_cast<int32_t>(texts.size);
 }
 
 int tmq_poi_FileGetDetailTexts(void* context, int32_t index, TmqPoiDetailEntry* out, void* buffer) {
@@ -208,15 +186,8 @@ int tmq_poi_FileGetDetailTexts(void* context, int32_t index, TmqPoiDetailEntry* 
   int rc = 0;
   const TmqPoiResultItem* it = item_at(c, index, &rc);
   if (it == nullptr) return rc == kTmqPoiBadArgument ? kTmqPoiBadArgument : kTmqPoiNotFound;
-  Texts t;
-  if (!texts_of(c, *it, &t)) return kTmqPoiNotFound;
-  if (t.length <= 0 || t.base < 1 || t.record.name_offset < 0 || t.record.name_offset >= t.length)
-    return kTmqPoiNotFound;
-  const ByteSpan texts = t.part.sub(t.base, t.length);
-  auto* copy = static_cast<uint8_t*>(buffer);
-  std::memcpy(copy, texts.data, texts.size);
-  out->name = copy + t.record.name_offset;
-  // The record's byte length of its name, as stored.
-  out->name_length = t.part.u8(t.at + 32);
-  return 0;
+  ByteSpan texts;
+  int32_t name = 0;
+  if (!texts_of(c, *it, &texts, &name)) return kTmqPoiNotFound;
+  return tmq_poi_CopyRecordTexts(texts, name, out, buffer);
 }
