@@ -43,29 +43,41 @@ int64_t tmq_poi_ContextSize(const TmqPoiProvHeader& h, int32_t capacity) {
 }
 
 namespace {
+// Reads and checks the header of an open POI file and, when wanted and
+// present, its character index record.
+bool read_head(TmqFile* f, bool want_index, uint8_t (&header)[L::province::kHeaderSize], TmqPoiProvHeader* h,
+               TmqPoiCharIndex* index, bool* with_index) {
+  if (!tmq_dal_read_at(header, f, 0, sizeof header) || !tmq_poi_ReadProvHeader(ByteSpan(header, sizeof header), h) ||
+      h->class_count < 0 || h->block_count < 0 || h->class_count > 0x7FFFFF || h->block_count > 0xFFFF)
+    return false;
+  *with_index = false;
+  if (want_index && h->index_size > 0) {
+    uint8_t record[kTmqPoiIndexRecordSize];
+    *with_index = tmq_dal_read_at(record, f, h->index_offset, sizeof record) &&
+                  tmq_poi_ReadCharIndexRecord(ByteSpan(record, sizeof record), h->index_offset, index);
+  }
+  return true;
+}
+
 // Reads the header of an open POI file, sizes and lays out its search
 // context with the params' capacity and reads the tables into it; `release`
 // runs once the file's header has been read (the lock covers only reading).
-// The file is closed on failure.
+// The context is taken from the data engine's heap, or laid out in the
+// caller's buffer (`given_mem`, `given_size` bytes) when one is given. The
+// file is closed on failure, but for a caller's context whose tables do not
+// read: it keeps its file until the caller closes it.
 template <typename Release>
 int load_context(TmqDalWork* w, TmqFile* f, const TmqPoiSearchParams& given, Release release,
-                 TmqPoiSearchContext** out) {
+                 TmqPoiSearchContext** out, void* given_mem = nullptr, int64_t given_size = 0) {
   const TmqPoiSearchParams* params = &given;
   TmqPoiEngineState* st = tmq_poi_State();
   uint8_t header[L::province::kHeaderSize];
   TmqPoiProvHeader h;
-  if (!tmq_dal_read_at(header, f, 0, sizeof header) || !tmq_poi_ReadProvHeader(ByteSpan(header, sizeof header), &h) ||
-      h.class_count < 0 || h.block_count < 0 || h.class_count > 0x7FFFFF || h.block_count > 0xFFFF) {
-    tmq_dal_close_file(f);
-    return kTmqPoiWrongState;
-  }
-  // The character index, when wanted and present.
   TmqPoiCharIndex index;
   bool with_index = false;
-  if (params->use_char_index && h.index_size > 0) {
-    uint8_t record[kTmqPoiIndexRecordSize];
-    with_index = tmq_dal_read_at(record, f, h.index_offset, sizeof record) &&
-                 tmq_poi_ReadCharIndexRecord(ByteSpan(record, sizeof record), h.index_offset, &index);
+  if (!read_head(f, params->use_char_index != 0, header, &h, &index, &with_index)) {
+    tmq_dal_close_file(f);
+    return kTmqPoiWrongState;
   }
   release();
   const int64_t plain_size = tmq_poi_ContextSize(h, params->max_results);
@@ -74,8 +86,22 @@ int load_context(TmqDalWork* w, TmqFile* f, const TmqPoiSearchParams& given, Rel
     tmq_dal_close_file(f);
     return kTmqPoiNoMemory;
   }
-  void* mem = tmq_poi_Alloc(size);
-  if (mem != nullptr) {
+  void* mem = nullptr;
+  if (given_mem != nullptr) {
+    // A caller's buffer too small for the index goes without it.
+    if (size > given_size && with_index) {
+      with_index = false;
+      size = plain_size;
+    }
+    if (size > given_size) {
+      tmq_dal_close_file(f);
+      return kTmqPoiNoMemory;
+    }
+    mem = given_mem;
+  } else {
+    mem = tmq_poi_Alloc(size);
+  }
+  if (mem != nullptr && given_mem == nullptr) {
     void* probe = tmq_poi_Alloc(kHeapReserve);
     if (probe == nullptr) {
       tmq_poi_Free(mem);
@@ -128,6 +154,13 @@ int load_context(TmqDalWork* w, TmqFile* f, const TmqPoiSearchParams& given, Rel
   }
   if ((c->class_bytes > 0 && !tmq_dal_read_at(c->classes, f, h.class_table, c->class_bytes)) ||
       (c->block_bytes > 0 && !tmq_dal_read_at(c->blocks, f, h.block_table, c->block_bytes))) {
+    if (given_mem != nullptr) {
+      c->file = f;
+      c->caller = 1;
+      c->class_bytes = c->block_bytes = 0;
+      *out = c;
+      return kTmqPoiWrongState;
+    }
     c->~TmqPoiSearchContext();
     tmq_poi_Free(mem);
     tmq_dal_close_file(f);
@@ -139,7 +172,9 @@ int load_context(TmqDalWork* w, TmqFile* f, const TmqPoiSearchParams& given, Rel
   tmq_dal_init_read_window(f, window_b, kTmqPoiWindowSize, &c->window_b);
   c->special_region = &st->special_region;
   c->resume_record = -1;
-  c->scramble_type = tmq_dal_get_scramble_type(&w->state, 3);
+  // A caller's file is read plain.
+  c->scramble_type = given_mem != nullptr ? -1 : tmq_dal_get_scramble_type(&w->state, 3);
+  c->caller = given_mem != nullptr ? 1 : 0;
   c->file = f;
   *out = c;
   return 0;
@@ -233,4 +268,20 @@ void tmq_poi_CloseExtraIndex() {
   tmq_dal_close_file(st->extra_file);
   st->extra = nullptr;
   st->extra_file = nullptr;
+}
+
+int64_t tmq_poi_FileContextSize(TmqFile* f, int32_t capacity, bool with_index) {
+  uint8_t header[L::province::kHeaderSize];
+  TmqPoiProvHeader h;
+  TmqPoiCharIndex index;
+  bool has_index = false;
+  if (f == nullptr || !read_head(f, with_index, header, &h, &index, &has_index)) return -1;
+  return tmq_poi_ContextSize(h, capacity) + (has_index ? tmq_poi_CharIndexSize(index) : 0);
+}
+
+int tmq_poi_OpenContextIn(TmqFile* f, const TmqPoiSearchParams* params, void* buffer, int64_t size,
+                          TmqPoiSearchContext** out) {
+  if (f == nullptr || params == nullptr || buffer == nullptr || out == nullptr) return kTmqPoiBadArgument;
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  return load_context(tmq_dal_current(), f, *params, [] {}, out, buffer, size);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "dal/base.h"
@@ -55,7 +56,9 @@ bool rematch(TmqPoiSearchContext* c, const TmqPoiQuery& q, const char16_t* wide_
       const char* l = tmq_poi_LongNameTableGet(&c->long_names, static_cast<int32_t>(it->name_word >> 16));
       if (l != nullptr) name = l;
     }
-    if (!tmq_poi_MatchName(1, name, q.text, &c->params, c->special_region, nullptr, &score, &direct)) return false;
+    if (!tmq_poi_MatchName(1, name, q.text, c->caller ? nullptr : &c->params, c->special_region, nullptr, &score,
+                           &direct))
+      return false;
     const int32_t e = static_cast<int32_t>((it->name_word >> 2) & 0xFF);
     if (c->params.ranking == 1 && score >= 0) {
       int32_t p = score;
@@ -265,35 +268,42 @@ void tmq_poi_RankResults(TmqPoiSearchContext* c) {
   }
 }
 
-namespace {
-int search_context(TmqPoiSearchContext* c, const void* text, int is8, int district_count, const int32_t* districts,
-                   int class_count, const int32_t* classes) {
+int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int district_count,
+                          const int32_t* districts, int class_count, const int32_t* classes) {
   TmqPoiEngineState* st = tmq_poi_State();
-  if (st->running.load() != 0) return kTmqPoiKeywordBusy;
   if (c == nullptr || c->file == nullptr) return kTmqPoiKeywordNoData;
+  const bool caller = c->caller != 0;
+  if (!caller && st->running.load() != 0) return kTmqPoiKeywordBusy;
   if (district_count < 0 || district_count > kMaxDistricts || class_count < 0 || class_count > kMaxClasses)
     return kTmqPoiKeywordBadArgument;
   if (text != nullptr && (is8 ? std::strlen(static_cast<const char*>(text))
                               : wide_len(static_cast<const char16_t*>(text))) > kTmqPoiMaxKeyword)
     return kTmqPoiKeywordBadArgument;
-  RunMark mark(st);
+  std::optional<RunMark> mark;
+  if (!caller) mark.emplace(st);
   c->last_area_block = -1;
   TmqPoiQuery q;
   tmq_poi_BuildQuery(text, is8, district_count, districts, class_count, classes, &q);
   int cmp = c->has_previous ? tmq_poi_CompareQuery(!is8, &c->previous, &q) : 2;
   if (cmp == 1 && (c->count == 0 || c->saved_mark == 0) && c->params.matcher == kTmqPoiMatchExact) cmp = 2;
-  if (st->cancel.load()) {
+  if (!caller && st->cancel.load()) {
     st->cancel.store(0);
     cmp = 2;
   }
-  if (tmq_poi_QueryDistrictCount(q) > 0)
+  // A caller's file keeps its own flag: set for wide texts.
+  if (caller) {
+    c->own_region = is8 ? 0 : 1;
+    c->special_region = &c->own_region;
+  } else if (tmq_poi_QueryDistrictCount(q) > 0) {
     tmq_poi_CheckSpecialRegion(tmq_poi_QueryDistricts(q), tmq_poi_QueryDistrictCount(q), &st->special_region);
-  else
+  } else {
     tmq_poi_CheckSpecialRegion(&c->params.district, 1, &st->special_region);
+  }
+  const int32_t region = c->special_region != nullptr ? *c->special_region : st->special_region;
   char16_t wide[kTmqPoiQueryTextBytes / 2 + 1] = {};
   if (!is8) {
     std::memcpy(wide, q.text, static_cast<size_t>(tmq_poi_QueryLength(q)));
-    if (st->special_region) tmq_util_MapWideChars2(wide);
+    if (region) tmq_util_MapWideChars2(wide);
   }
   const TmqPoiQuery saved_query = q;
   c->query = q;
@@ -377,7 +387,6 @@ int search_context(TmqPoiSearchContext* c, const void* text, int is8, int distri
     c->saved_mark = 0;
   }
   c->more = 1;
-  const int32_t region = st->special_region;
   TmqPoiClassEntry e;
   c->blocks_total = c->progress_base + tmq_poi_BlocksToVisit(c, &q, region);
   const int32_t start_class = resume ? c->resume_class : 0;
@@ -385,13 +394,13 @@ int search_context(TmqPoiSearchContext* c, const void* text, int is8, int distri
   const int32_t start_record = resume ? c->resume_record : -1;
   bool stop = false;
   for (int32_t i = start_class; !stop && tmq_poi_ClassAt(c, i, &e); ++i) {
-    if (st->cancel.load()) {
+    if (tmq_poi_Cancelled(c)) {
       c->more = 0;
       break;
     }
     if (!tmq_poi_ClassPasses(c, e, &q, region)) continue;
     for (int32_t j = i == start_class ? start_block : 0; !stop && j < e.blocks; ++j) {
-      if (st->cancel.load()) {
+      if (tmq_poi_Cancelled(c)) {
         c->more = 0;
         stop = true;
         break;
@@ -406,7 +415,7 @@ int search_context(TmqPoiSearchContext* c, const void* text, int is8, int distri
       TmqPoiNameRecord r;
       for (int32_t k = 0; k < b.records && tmq_poi_ReadNameRecord(part, at, &r, &at); ++k) {
         c->resume_record = k;
-        if (st->cancel.load()) {
+        if (tmq_poi_Cancelled(c)) {
           c->more = 0;
           stop = true;
           break;
@@ -462,18 +471,17 @@ int search_context(TmqPoiSearchContext* c, const void* text, int is8, int distri
   finish(c);
   return end();
 }
-}  // namespace
 
 int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const int32_t* districts, int class_count,
                           const int32_t* classes) {
   TmqPoiEngineState* st = tmq_poi_State();
   if (st->open_kind != 1) return kTmqPoiKeywordNotOpen;
-  return search_context(st->district, text, is8, district_count, districts, class_count, classes);
+  return tmq_poi_SearchContext(st->district, text, is8, district_count, districts, class_count, classes);
 }
 
 int tmq_poi_ExtraKeywordSearch(const void* text, int is8, int district_count, const int32_t* districts,
                                int class_count, const int32_t* classes) {
   TmqPoiEngineState* st = tmq_poi_State();
   if (st->extra == nullptr) return kTmqPoiKeywordNoData;
-  return search_context(st->extra, text, is8, district_count, districts, class_count, classes);
+  return tmq_poi_SearchContext(st->extra, text, is8, district_count, districts, class_count, classes);
 }

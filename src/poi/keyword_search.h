@@ -26,6 +26,10 @@ int tmq_poi_MatchArea(int32_t district, uint32_t class_code, const TmqPoiQuery* 
 void tmq_poi_RankResults(TmqPoiSearchContext* c);
 int tmq_poi_KeywordSearch(const void* text, int is8, int district_count, const int32_t* districts, int class_count,
                           const int32_t* classes);
+// A keyword search over one context: the district data, the extra index or
+// a caller's file.
+int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int district_count,
+                          const int32_t* districts, int class_count, const int32_t* classes);
 // The same over the open extra POI index; -1 when none is open.
 int tmq_poi_ExtraKeywordSearch(const void* text, int is8, int district_count, const int32_t* districts,
                                int class_count, const int32_t* classes);

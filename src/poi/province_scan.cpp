@@ -103,7 +103,6 @@ void tmq_poi_ItemFromName(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, con
 }
 
 void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const char16_t* wide_text) {
-  TmqPoiEngineState* st = tmq_poi_State();
   c->more = 1;
   const int32_t region = c->special_region != nullptr ? *c->special_region : 0;
   const int32_t total = tmq_poi_BlocksToVisit(c, q, region);
@@ -112,13 +111,13 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
   const bool is8 = tmq_poi_QueryKind(*q) == 1;
   const void* text = is8 ? static_cast<const void*>(q->text) : static_cast<const void*>(wide_text);
   for (int32_t i = 0; tmq_poi_ClassAt(c, i, &e); ++i) {
-    if (st->cancel.load()) {
+    if (tmq_poi_Cancelled(c)) {
       c->more = 0;
       return;
     }
     if (!tmq_poi_ClassPasses(c, e, q, region)) continue;
     for (int32_t j = 0; j < e.blocks; ++j) {
-      if (st->cancel.load()) {
+      if (tmq_poi_Cancelled(c)) {
         c->more = 0;
         return;
       }
@@ -130,7 +129,7 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
       int64_t at = 0;
       TmqPoiNameRecord r;
       for (int32_t k = 0; k < b.records && tmq_poi_ReadNameRecord(part, at, &r, &at); ++k) {
-        if (st->cancel.load()) {
+        if (tmq_poi_Cancelled(c)) {
           c->more = 0;
           return;
         }
@@ -155,7 +154,8 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
 
 bool tmq_poi_ClassPasses(const TmqPoiSearchContext* c, const TmqPoiClassEntry& e, const TmqPoiQuery* q,
                          int32_t region) {
-  return !e.superseded && tmq_poi_MatchArea(static_cast<int32_t>(e.area), e.class_code, q, &c->params, region, 0);
+  return !e.superseded &&
+         tmq_poi_MatchArea(static_cast<int32_t>(e.area), e.class_code, q, &c->params, region, c->caller != 0 ? 1 : 0);
 }
 
 int32_t tmq_poi_BlocksToVisit(const TmqPoiSearchContext* c, const TmqPoiQuery* q, int32_t region) {
@@ -172,7 +172,9 @@ bool tmq_poi_MatchNameRecord(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, 
     char text8[8193];
     text8_of(r.text, text8, sizeof text8);
     *text8_length = std::strlen(text8);
-    return tmq_poi_MatchName(1, text8, text, &c->params, c->special_region, nullptr, score, direct) != 0;
+    // A caller's file matches 8-bit texts by substring only.
+    return tmq_poi_MatchName(1, text8, text, c->caller ? nullptr : &c->params, c->special_region, nullptr, score,
+                             direct) != 0;
   }
   char16_t name16[1025];
   tmq_poi_CopyWide(r.name, name16, 1025);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "dal/base.h"
 #include "dal/data_path.h"
 #include "poi/crossing_data.h"
+#include "poi/detail_access.h"
 #include "poi/poi_file_layout.h"
 
 namespace L = poi_layout;
@@ -62,6 +64,8 @@ int32_t tmq_poi_LayerRecordSize(int32_t layer, int32_t group_type) {
 }
 
 int32_t tmq_poi_GetWorkAreaSize() { return kTmqPoiWorkAreaSize; }
+
+bool tmq_poi_Cancelled(const TmqPoiSearchContext* c) { return c->caller == 0 && g_state.cancel.load() != 0; }
 
 int tmq_poi_CancelSearch() {
   if (g_state.running.load() == 0 || g_state.cancel.load() != 0) return kTmqPoiWrongState;
@@ -210,6 +214,85 @@ int tmq_poi_GetResult(int32_t index, TmqPoiResult* out) {
   }
   tmq_poi_ResultOfItem(it, kTmqPoiSourceDistrict, out);
   return 0;
+}
+
+bool tmq_poi_RecordTexts(TmqPoiSearchContext* c, int32_t block, int32_t record, ByteSpan* texts,
+                         int32_t* name_offset) {
+  TmqPoiProvBlock b;
+  if (c == nullptr || block < 1 || !tmq_poi_BlockAt(c, block - 1, &b) || record < 0 || record >= b.records ||
+      !tmq_poi_LoadBlock(c, block))
+    return false;
+  const ByteSpan part(c->records, static_cast<size_t>(c->record_area));
+  TmqPoiDetailRecord d;
+  if (!tmq_poi_ReadDetailRecord(part, record, &d)) return false;
+  const int64_t base = d.text_base;
+  int64_t end = static_cast<int64_t>(part.size);
+  for (int32_t k = 0; k < b.records; ++k) {
+    TmqPoiDetailRecord other;
+    if (k != record && tmq_poi_ReadDetailRecord(part, k, &other) && other.text_base > base && other.text_base < end)
+      end = other.text_base;
+  }
+  *texts = base >= 0 && base < end ? part.sub(base, end - base) : ByteSpan();
+  *name_offset = d.name_offset;
+  return true;
+}
+
+int tmq_poi_CopyRecordTexts(ByteSpan texts, int32_t name_offset, TmqPoiDetailEntry* out, void* buffer) {
+  *out = TmqPoiDetailEntry{};
+  if (texts.size == 0 || name_offset < 0 || static_cast<size_t>(name_offset) >= texts.size) return kTmqPoiNotFound;
+  auto* copy = static_cast<uint8_t*>(buffer);
+  std::memcpy(copy, texts.data, texts.size);
+  out->name = copy + name_offset;
+  size_t n = 0;
+  while (texts.has(name_offset + static_cast<int64_t>(n), 2) && texts.u16(name_offset + static_cast<int64_t>(n)) != 0)
+    n += 2;
+  out->name_length = static_cast<uint8_t>(std::min<size_t>(n, 254));
+  return 0;
+}
+
+namespace {
+// The context of a keyword result's source kind, null for another kind (or
+// a district search running).
+TmqPoiSearchContext* detail_context(const TmqPoiResult* r, bool* running) {
+  *running = false;
+  if (r == nullptr) return nullptr;
+  switch (r->kind & 0xF) {
+    case kTmqPoiSourceDistrict:
+      if (g_state.running.load() != 0) {
+        *running = true;
+        return nullptr;
+      }
+      return g_state.open_kind == 1 ? g_state.district : nullptr;
+    case kTmqPoiSourceExtra:
+      return g_state.extra;
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
+int32_t tmq_poi_GetDetailSize(const TmqPoiResult* r) {
+  bool running = false;
+  TmqPoiSearchContext* c = detail_context(r, &running);
+  if (c == nullptr) return -1;
+  ByteSpan texts;
+  int32_t name = 0;
+  if (!tmq_poi_RecordTexts(c, r->handle, static_cast<int32_t>((r->kind >> 4) & 0xFF), &texts, &name)) return 0;
+  return static_cast<int32_t>(texts.size);
+}
+
+int tmq_poi_GetDetailTexts(const TmqPoiResult* r, TmqPoiDetailEntry* out, void* buffer) {
+  if (out == nullptr || buffer == nullptr) return kTmqPoiBadArgument;
+  *out = TmqPoiDetailEntry{};
+  bool running = false;
+  TmqPoiSearchContext* c = detail_context(r, &running);
+  if (running) return kTmqPoiNotFound;
+  if (c == nullptr) return kTmqPoiWrongState;
+  ByteSpan texts;
+  int32_t name = 0;
+  if (!tmq_poi_RecordTexts(c, r->handle, static_cast<int32_t>((r->kind >> 4) & 0xFF), &texts, &name))
+    return kTmqPoiWrongState;
+  return tmq_poi_CopyRecordTexts(texts, name, out, buffer);
 }
 
 int32_t tmq_poi_JoinPath(const char* folder, const char* name, char* out, int32_t size) {

@@ -69,7 +69,13 @@ struct TmqPoiSearchContext {
   int32_t last_area_block = -1, last_area_answer = 0;
   TmqPoiCharIndex* char_index = nullptr;  // the file's character index, when read
   TmqFile* file = nullptr;
+  // A context in a caller's buffer: its searches keep no running mark, take
+  // no cancel, test areas strictly and keep their own special-region flag.
+  uint8_t caller = 0;
+  int32_t own_region = 0;
 };
+// The engine's cancel flag as a search over the context sees it.
+bool tmq_poi_Cancelled(const TmqPoiSearchContext* c);
 
 // The engine's search fields.
 struct TmqPoiEngineState {
@@ -114,6 +120,23 @@ int tmq_poi_GetResult(int32_t index, TmqPoiResult* out);
 int tmq_poi_FillResultItem(TmqPoiSearchContext* c, int32_t block, int32_t record, TmqPoiResultItem* item);
 // Loads a block's detail (and extra) part: 1 loaded, 0 failed.
 int tmq_poi_LoadBlock(TmqPoiSearchContext* c, int32_t block);
+// The detail texts of a record: the block loaded, the span from the record's
+// text base to the next text base of the block (or the end of its records)
+// and the name's offset in it. False when the block or record does not read.
+bool tmq_poi_RecordTexts(TmqPoiSearchContext* c, int32_t block, int32_t record, ByteSpan* texts,
+                         int32_t* name_offset);
+// Copies record texts into buffer (room for texts.size bytes) and points the
+// entry's name into the copy (its byte length measured up to the name's
+// terminator). 0; 213 no texts.
+struct TmqPoiDetailEntry;
+int tmq_poi_CopyRecordTexts(ByteSpan texts, int32_t name_offset, TmqPoiDetailEntry* out, void* buffer);
+// Detail texts of a keyword result of the district data (source kind 1) or
+// the extra index (6): bytes they take (0 when the record does not load, -1
+// for a running district search or another source kind), and the texts
+// copied with the entry pointing into them (0; 213 a running search or no
+// texts; 211 another source kind or the record does not load).
+int32_t tmq_poi_GetDetailSize(const TmqPoiResult* result);
+int tmq_poi_GetDetailTexts(const TmqPoiResult* result, TmqPoiDetailEntry* out, void* buffer);
 int32_t tmq_poi_JoinPath(const char* folder, const char* name, char* out, int32_t size);
 
 // The numbered class and block entries of a context (false outside the tables).

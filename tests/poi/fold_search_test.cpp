@@ -8,7 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "mapc/dataset_writer.h"
@@ -16,6 +19,7 @@
 #include "poi/district_data.h"
 #include "poi/keyword_search.h"
 #include "poi/poi_test_util.h"
+#include "support/shared_data.h"
 
 namespace {
 
@@ -125,6 +129,73 @@ TEST_F(FoldSearch, ExactNamesMatchInAnyCaseAndForm) {
     EXPECT_EQ(search(prov * 10000, index, kTmqPoiMatchExact, u"музей елки"), std::set<std::u16string>{u"Музей Ёлки"});
     EXPECT_TRUE(search(prov * 10000, index, kTmqPoiMatchExact, u"музей").empty());
   }
+}
+
+// The same rules on the real extracts as compiled: each typed form finds the
+// POI whose stored name it stands for, by block scan and through the
+// character index. The names are the extracts' own; a museum mapped as a
+// multipolygon relation and the railway stations are among them. (Neither
+// extract has POIs named in Cyrillic or Greek letters: the hand-drawn
+// extract above covers those.)
+struct RealCase {
+  const char16_t* typed;
+  const char16_t* stored;  // the POI's whole name in the extract
+  int poi_class;           // 0: any
+};
+
+void expect_found(const char* rel, const RealCase* cases, size_t n) {
+  NAVI_REQUIRE_SHARED_DATA(rel);
+  poi_test::CompiledExtract set(rel, false);
+  ASSERT_TRUE(set.ok);
+  const std::vector<int32_t> provinces = set.provinces();
+  ASSERT_FALSE(provinces.empty());
+  poi_test::Engine engine(set.dir);
+  for (size_t i = 0; i < n; ++i) {
+    const RealCase& c = cases[i];
+    const std::u16string stored(c.stored);
+    const bool in_extract = std::any_of(set.model.pois.begin(), set.model.pois.end(), [&](const mapc::Poi& p) {
+      return p.name == stored && (c.poi_class == 0 || p.poi_class == c.poi_class);
+    });
+    EXPECT_TRUE(in_extract) << "case " << i << ": the extract has no such POI";
+    // Results carry the first 31 units of a name.
+    const std::u16string want = stored.substr(0, 31);
+    for (uint8_t index : {0, 1}) {
+      std::set<std::u16string> found;
+      for (int32_t prov : provinces) {
+        const std::set<std::u16string> names = search(prov * 10000, index, kTmqPoiMatchVariants, c.typed);
+        found.insert(names.begin(), names.end());
+      }
+      EXPECT_EQ(found.count(want), 1u) << "case " << i << (index ? " through the index" : " by block scan") << ", "
+                                       << found.size() << " found";
+    }
+  }
+}
+
+TEST(FoldSearchOnRealData, ShaTin) {
+  const RealCase cases[] = {
+      // The Heritage Museum, a multipolygon relation.
+      {u"hong kong heritage museum", u"香港文化博物館 Hong Kong Heritage Museum", 2001},  // Latin, lower case
+      {u"HONG KONG HERITAGE", u"香港文化博物館 Hong Kong Heritage Museum", 2001},         // upper case
+      {u"香港文化博物馆", u"香港文化博物館 Hong Kong Heritage Museum", 2001},             // simplified
+      {u"ｈｅｒｉｔａｇｅ ｍｕｓｅｕｍ", u"香港文化博物館 Hong Kong Heritage Museum", 2001},  // full width
+      // MTR stations, mapped as outlines.
+      {u"沙田 sha tin", u"沙田 Sha Tin", 1702},
+      {u"第一城 CITY ONE", u"第一城 City One", 1702},
+      // Full-width brackets in the stored name, half-width ones typed, with
+      // simplified characters.
+      {u"浸信会(沙田围)", u"浸信會（沙田圍）呂明才小學 Baptist (Sha Tin Wai) Lui Ming Choi Primary School", 0},
+  };
+  expect_found("osm/shatin.osm.bz2", cases, std::size(cases));
+}
+
+TEST(FoldSearchOnRealData, Monaco) {
+  const RealCase cases[] = {
+      {u"musee oceanographique", u"Musée Océanographique", 0},  // without the diacritics
+      {u"EGLISE SAINT-CHARLES", u"Église Saint-Charles", 0},    // upper case, without them
+      {u"hôtel de paris", u"Hôtel de Paris", 0},                // with them, lower case
+      {u"HOTEL DE PARIS", u"Hôtel de Paris", 0},
+  };
+  expect_found("osm/monaco.osm.pbf", cases, std::size(cases));
 }
 
 }  // namespace

@@ -719,6 +719,38 @@ TEST_F(ShaTinModule, InitialsFindTheNamesThatHoldThemThroughTheSlots) {
   EXPECT_GT(found, runs.size());
 }
 
+// Results of the keyword engine (the province file's blocks) have their
+// detail entries too: the record's whole name, beyond the 31 units the
+// result carries, as the result list shows long names.
+TEST_F(ShaTinModule, KeywordEngineResultsHaveTheirWholeNameInTheirDetails) {
+  stop();
+  TmqPoiSettings s;
+  s.options = 0x238001u | kTmqPoiOptKeywordEngine | kTmqPoiOptDetailBuffer;
+  s.options &= ~kTmqPoiOptIndexEngine;
+  start(s, true, sha_->dir);
+  const std::u16string museum = u"香港文化博物館 Hong Kong Heritage Museum";
+  const std::vector<int32_t> provinces = sha_->provinces();
+  ASSERT_FALSE(provinces.empty());
+  const int32_t n = slot<KeywordFn>(api_, 14)(u"heritage museum", 2, nullptr, provinces.front() * 10000, nullptr, 0);
+  ASSERT_GT(n, 0);
+  bool found = false;
+  for (int32_t i = 0; i < n; ++i) {
+    TmqPoiResult r;
+    ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
+    EXPECT_EQ(reinterpret_cast<int32_t (*)(const TmqPoiResult*, int32_t)>(api_.slot[42])(nullptr, i), 1) << i;
+    TmqPoiDetailEntry e;
+    ASSERT_EQ(reinterpret_cast<int (*)(const TmqPoiResult*, int32_t, TmqPoiDetailEntry*, void*)>(api_.slot[43])(
+                  nullptr, i, &e, nullptr),
+              0);
+    ASSERT_NE(e.name, nullptr);
+    std::u16string name;
+    for (int k = 0; k + 1 < e.name_length; k += 2) name.push_back(static_cast<char16_t>(e.name[k] | e.name[k + 1] << 8));
+    EXPECT_EQ(name.substr(0, 31), std::u16string(r.name)) << i;
+    if (name == museum) found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
 // Without the letter and character index files the index engine scans the
 // detail files: the same initials find the same names, and a text finds the
 // names that hold it.

@@ -254,6 +254,22 @@ void fill_index_detail(TmqPoiModuleState* s, int32_t at, TmqPoiResult* r) {
   b->used = (b->used + used + 3) & ~3;
 }
 
+// The detail entry of a result of the keyword engine or the extra index at
+// its list position: its record's texts appended when they fit, else an
+// empty entry.
+void fill_record_detail(TmqPoiModuleState* s, int32_t at, const TmqPoiResult* r) {
+  TmqPoiDetailBuffer* b = s->detail;
+  TmqPoiDetailEntry& e = b->entries[at];
+  e = TmqPoiDetailEntry{};
+  const int32_t size = tmq_poi_GetDetailSize(r);
+  if (size <= 0 || b->used + size > b->text_size) return;
+  if (tmq_poi_GetDetailTexts(r, &e, b->text + b->used) != 0) {
+    e = TmqPoiDetailEntry{};
+    return;
+  }
+  b->used = (b->used + size + 3) & ~3;
+}
+
 // Whether a keyword engine result is a POI the index engine already gave:
 // the same position and name as an accepted index result.
 bool found_by_index(const TmqPoiResult* accepted, int32_t count, const std::vector<uint8_t>& from_index,
@@ -461,8 +477,10 @@ int32_t tmq_poi_RunKeywordSearch(const char16_t* keyword, int matcher, const Tmq
       continue;
     const bool from_index = producer.last_main && producer.main_position() < main.index_count;
     if (duplicate(hooks, mode, s->list1, out, slot)) continue;
-    if (s->detail != nullptr && producer.last_main && producer.main_position() < main.index_count)
+    if (s->detail != nullptr && from_index)
       fill_index_detail(s, out, slot);
+    else if (s->detail != nullptr && (producer.last_main || extra.from_index))
+      fill_record_detail(s, out, slot);
     if (hooks.post != nullptr) hooks.post(mode, slot, &s->hooks);
     slot->score = -1;
     const uint32_t kept = slot->flag & ~0x3FFF00u;

@@ -8,6 +8,7 @@
 #include "core/module_hooks.h"
 #include "dal/aux_db.h"
 #include "poi/area_search.h"
+#include "poi/caller_file.h"
 #include "poi/extra_index.h"
 #include "poi/module/poi_module.h"
 #include "poi/module/poi_module_internal.h"
@@ -157,8 +158,7 @@ int list_district_info(int32_t display_form, int32_t code, TmqDistrictInfo* out)
 }
 
 // The extra POI index: reopened by name, closed, searched by keyword, and
-// its results read. The caller-buffer POI files are not part of this engine:
-// their slots answer that nothing is there.
+// its results read.
 int reopen_extra_index(const char* name) { return tmq_poi_ReopenExtraIndex(name); }
 void close_extra_index() { tmq_poi_CloseExtraIndexState(); }
 int32_t extra_keyword(const void* keyword, int narrow, int32_t district_count, const int32_t* districts,
@@ -166,8 +166,6 @@ int32_t extra_keyword(const void* keyword, int narrow, int32_t district_count, c
   return tmq_poi_SearchExtraKeyword(keyword, narrow, district_count, districts, class_count, codes);
 }
 int extra_result(int32_t index, TmqPoiResult* out) { return tmq_poi_GetExtraResult(index, out); }
-int no_file() { return kTmqPoiBadArgument; }
-int32_t file_work_size() { return tmq_poi_GetWorkAreaSize(); }
 
 // Route planning names a plan point given without a name after the nearest
 // road or POI; when nothing is found the name stays empty (no default text).
@@ -290,8 +288,16 @@ void install_direct(TmqHcPoiApi* t) {
   put(t, 80, tmq_poi_GetSearchParams);
   put(t, 81, tmq_poi_SetSearchParams);
   put(t, 82, tmq_poi_JoinPath);
-  put(t, 83, file_work_size);
-  for (int i = 84; i < 92; ++i) put(t, i, no_file);
+  // POI files searched in the caller's buffer.
+  put(t, 83, tmq_poi_FileWorkSize);
+  put(t, 84, tmq_poi_FileOpen);
+  put(t, 85, tmq_poi_FileReadTitle);
+  put(t, 86, tmq_poi_FileClose);
+  put(t, 87, tmq_poi_FileSetOwner);
+  put(t, 88, tmq_poi_FileKeywordSearch);
+  put(t, 89, tmq_poi_FileGetResult);
+  put(t, 90, tmq_poi_FileGetDetailSize);
+  put(t, 91, tmq_poi_FileGetDetailTexts);
   put(t, 92, districts_route_selected);
   put(t, 93, category_route_selected);
 }
