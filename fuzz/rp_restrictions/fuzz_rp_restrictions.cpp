@@ -2,8 +2,8 @@
 // reads them. Input: one selector byte (bit 0: the time sub-layer), two
 // 16-bit offsets into the block where its records start and end (the per-link
 // record numbers follow the end), then the block. Every link's record is
-// looked up and tested against a lorry and a date (items and condition
-// groups of its data included).
+// looked up and tested against a lorry and a date (items, restriction
+// entries and condition groups of its data included).
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       tmq_rp_TruckRestricted(record, sub, link % 8, lorry, 0, date);
       tmq_rp_DimensionLimits(record, link % 8, false, lorry, 0);
+      TmqRpRestrictionEntry entries[kRpMaxRestrictionEntries];
+      const int32_t n = tmq_rp_CollectSpecialEntries(record, sub, lorry, date, entries, kRpMaxRestrictionEntries);
+      if (n < 0 || n > kRpMaxRestrictionEntries) __builtin_trap();
+      tmq_rp_EntriesName(entries, n, 1, link);
     }
   }
   return 0;

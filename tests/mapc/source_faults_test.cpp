@@ -277,8 +277,9 @@ TEST(MapcProgram, PbfCutAtABlockBoundaryIsRefusedOrWarnedAbout) {
   fs::remove_all(dir);
 }
 
-// Turn restriction relations: the kept ones name their approach and exit by
-// the way's point next to the via node; the others are counted by cause.
+// Turn restriction relations: the kept ones (for cars, and for lorries alone)
+// name their approach and exit by the way's point next to the via node; the
+// others are counted by cause.
 //   1 --10-- 2 --11-- 3      ways 10 and 11 end at node 2, way 12 passes
 //            |               through node 5 (via node inside a way),
 //           12 (2-5-6)       way 13 (toll, tunnel) from 5 to 7
@@ -317,6 +318,8 @@ TEST(OsmRestrictions, KeptOrCountedByCause) {
   <tag k="except" v="psv;motorcar"/></relation>
  <relation id="48"><member type="way" ref="10" role="from"/><member type="node" ref="2" role="via"/>
   <member type="way" ref="12" role="to"/><tag k="type" v="restriction"/><tag k="restriction:hgv" v="no_right_turn"/></relation>
+ <relation id="49"><member type="way" ref="10" role="from"/><member type="node" ref="2" role="via"/>
+  <member type="way" ref="11" role="to"/><tag k="type" v="restriction"/><tag k="restriction:hgv" v="only_straight_on"/></relation>
 </osm>
 )";
   const fs::path path = dir / "restrictions.osm";
@@ -330,6 +333,13 @@ TEST(OsmRestrictions, KeptOrCountedByCause) {
   EXPECT_EQ(st.restrictions_via_way, 1u);     // 42
   EXPECT_EQ(st.restrictions_malformed, 2u);   // 43 (via inside way 12), 46 (give_way)
   EXPECT_EQ(st.restrictions_incomplete, 2u);  // 44 (way 99 missing), 45 (no from member)
+  // A turn forbidden to lorries alone is kept apart; an only_* one for
+  // lorries is counted and left out.
+  ASSERT_EQ(m.lorry_restrictions.size(), 1u);
+  EXPECT_EQ(st.lorry_restrictions_kept, 1u);
+  EXPECT_EQ(st.lorry_restrictions_only, 1u);  // 49
+  EXPECT_EQ(m.lorry_restrictions[0].source_id, 48);
+  EXPECT_EQ(m.roads[m.lorry_restrictions[0].to_road].source_id, 12);
   const auto point = [](double lon, double lat) {
     return mapc::MapPoint{mapc::degrees_to_units(lon), mapc::degrees_to_units(lat)};
   };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -171,6 +172,64 @@ TEST(LinkRestrictions, ConditionGroups) {
   EXPECT_EQ(cut.restricted(lorry, june), 0);
   EXPECT_EQ(TruckBlock({}, {{item(3, 1)}}).restricted(lorry, june), 0);
   EXPECT_EQ(TruckBlock({}, {{}}).restricted(lorry, june), 0);
+}
+
+// The restriction entries of a record: those that hold for the vehicle (a
+// vehicle match, or a condition group of the record by number) are kept in
+// order with their link, count and kind; the others, and entries beyond the
+// capacity or outside the data, are not.
+TEST(LinkRestrictions, RestrictionEntries) {
+  TmqRpVehicleValues lorry;
+  lorry.kind = 8, lorry.value[2] = 420;
+  TmqRpVehicleValues car;
+  const uint32_t summer = window(2026, 4, 1, 2026, 9, 30);
+  const TmqRpDate june{2026, 6, 1}, december{2026, 12, 1};
+  TruckBlock b({item(1, 1u << 5)}, {{item(1, 1u << 28), item(restriction_item::kDateWindow, summer)}}, 4);
+  const struct {
+    uint32_t cell;
+    uint16_t link;
+    int16_t count;
+    uint32_t kind, match;
+    int16_t group;
+  } written[] = {
+      {7, 3, 2, truck_special::kMatch, 1u << 28, 0},  // lorries
+      {7, 4, 0, truck_special::kGroup, 0, 0},         // lorries in summer
+      {8, 5, 0, truck_special::kMatch, 1u << 29, 0},  // another vehicle kind
+      {8, 6, 0, 3, 1u << 28, 0},                      // an unknown kind
+  };
+  for (size_t k = 0; k < std::size(written); ++k) {
+    uint8_t* e = &b.block[8 + truck_data::kItems + restriction_item::kSize + k * truck_data::kSpecialSize];
+    wr_u32(e + truck_special::kCell, written[k].cell);
+    wr_u16(e + truck_special::kLink, written[k].link);
+    wr_i16(e + truck_special::kCount, written[k].count);
+    wr_u32(e + truck_special::kKind, written[k].kind);
+    wr_u32(e + truck_special::kMatchBits, written[k].match);
+    wr_i16(e + truck_special::kGroupNumber, written[k].group);
+  }
+  const auto collect = [&](const TmqRpVehicleValues& v, const TmqRpDate& date, int32_t capacity) {
+    TmqRpRestrictionEntry out[kRpMaxRestrictionEntries];
+    const int32_t n = tmq_rp_CollectSpecialEntries(ByteSpan(b.record.data(), b.record.size()),
+                                                   ByteSpan(b.block.data(), b.block.size()), v, date, out, capacity);
+    return std::vector<TmqRpRestrictionEntry>(out, out + n);
+  };
+  const std::vector<TmqRpRestrictionEntry> in_june = collect(lorry, june, kRpMaxRestrictionEntries);
+  ASSERT_EQ(in_june.size(), 2u);
+  EXPECT_EQ(in_june[0].cell, 7u);
+  EXPECT_EQ(in_june[0].word, 3u | 2u << 16 | 1u << 30);
+  EXPECT_EQ(in_june[1].word, 4u | 2u << 30);
+  EXPECT_TRUE(tmq_rp_EntriesName(in_june.data(), 2, 7, 4));
+  EXPECT_FALSE(tmq_rp_EntriesName(in_june.data(), 2, 8, 4));
+  EXPECT_FALSE(tmq_rp_EntriesName(in_june.data(), 2, 7, 5));
+  EXPECT_EQ(collect(lorry, december, kRpMaxRestrictionEntries).size(), 1u);
+  EXPECT_EQ(collect(car, june, kRpMaxRestrictionEntries).size(), 0u);
+  EXPECT_EQ(collect(lorry, june, 1).size(), 1u);
+  // The entries do not bar the link they belong to (the car item does not
+  // match a lorry; the summer group does, as a group).
+  EXPECT_EQ(b.restricted(lorry, december), 0);
+  // A count of entries that leaves the data reads those inside only.
+  b.record[truck_record::kSpecialCount] = 40;
+  b.record[truck_record::kGroupCount] = 0;
+  EXPECT_LE(collect(lorry, june, kRpMaxRestrictionEntries).size(), 2u);
 }
 
 TEST(LinkRestrictions, TimeItems) {

@@ -1,5 +1,6 @@
 // Turn restrictions compiled from drawn junctions: the route search never
-// takes a forbidden turn, and takes the one allowed turn of an only_* rule.
+// takes a forbidden turn, and takes the one allowed turn of an only_* rule;
+// a turn forbidden to lorries at a roundabout bars a truck alone.
 #include "rp/plan/planner.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,12 @@ using road_data::DrawnEngine;
 // The drawn nodes the planned route passes, in order, starting with `from`:
 // each route link is left at a node, which is matched to its letter.
 std::string plan_nodes(const DrawnEngine& d, char from, char to, const std::string& letters,
-                       uint32_t flags = kRpFlagPlainLength) {
+                       uint32_t flags = kRpFlagPlainLength, const TmqRpVehicle* vehicle = nullptr) {
   TmqRouteStore store;
   tmq_rp_InitRouteStore(&store, 2);
   TmqRpPlanner planner;
   EXPECT_EQ(tmq_rp_Init(&planner, &store), 0);
+  if (vehicle != nullptr) EXPECT_EQ(tmq_rp_SetVehicle(&planner, vehicle), 0);
   TmqRpRequest r;
   r.start = {d.set.at(from).x, d.set.at(from).y};
   r.points = {{d.set.at(to).x, d.set.at(to).y}};
@@ -118,6 +120,51 @@ TEST(TurnRestrictions, PlainLengthPlanTurnsBackAtTheNextJunction) {
     ASSERT_TRUE(d.engine) << c.rule;
     const std::string path = plan_nodes(d, 'a', 'd', "abmcdef");
     EXPECT_TRUE(path == c.path || path == c.or_path) << c.rule << path;
+  }
+}
+
+// A roundabout (b c f e, driven b to c to f to e) with West entering at b,
+// North leaving there and Mid at c; Top and East join North and Mid.
+//   x---------------y
+//   |               |
+//   b-------c-------d
+//   |       |
+//   e-------f
+// (a lies west of b.) A lorry may not turn from West into North at b: the
+// entries of West's link, taken where the search enters the roundabout,
+// bar North for a truck while it is in the roundabout, so it goes round by
+// c, d and y; a car, and a truck without the rule, turns into North at b.
+TEST(TurnRestrictions, LorryTurnAtARoundaboutBarsTrucksAlone) {
+  const char* drawing = R"(
+      x---------------y
+      |               |
+  a---b-------c-------d
+      |       |
+      e-------f
+  )";
+  const char* roads =
+      "| nodes | name | oneway | kind |\n| ab | West | | |\n| bx | North | | |\n| xy | Top | | |\n"
+      "| yd | East | | |\n| cd | Mid | | |\n| bcf | Ring | yes | 10 |\n| feb | Ring2 | yes | 10 |\n";
+  TmqRpVehicle truck;
+  truck.dims[0] = 20, truck.kind = 8;
+  TmqRpVehicle van;
+  van.dims[0] = 20, van.kind = 1;
+  const struct {
+    const char* rule;
+    const TmqRpVehicle* vehicle;
+    const char* path;
+  } cases[] = {
+      {"", &truck, "abx"},
+      {"hgv:no_left_turn a-b-x\n", nullptr, "abx"},
+      {"hgv:no_left_turn a-b-x\n", &van, "abx"},
+      {"hgv:no_left_turn a-b-x\n", &truck, "abcdyx"},
+      {"hgv:no_right_turn x-b-a\n", &truck, "abx"},  // another approach's rule
+  };
+  for (const auto& c : cases) {
+    DrawnEngine d(drawn::DrawnMap(drawing, std::string(roads) + c.rule));
+    ASSERT_TRUE(d.engine) << c.rule;
+    EXPECT_EQ(plan_nodes(d, 'a', 'x', "abcdefxy", kRpFlagPlainLength, c.vehicle), c.path)
+        << c.rule << (c.vehicle == &truck ? " truck" : c.vehicle == &van ? " van" : " car");
   }
 }
 

@@ -42,7 +42,8 @@
 //     default (residential, two-way, the class's speed);
 //   - drawn lines no entry lists become unnamed residential roads, one each;
 //   - lines such as "no_left_turn a-b-c" or "only_straight_on a-b-c" after
-//     the table are turn restrictions (coming from a over b towards c).
+//     the table are turn restrictions (coming from a over b towards c);
+//     "hgv:no_left_turn a-b-c" forbids the turn to lorries alone.
 // The compiler cuts roads into links where they meet another road or
 // themselves, at their ends and on road-cell borders: a road of three nodes
 // not met at its middle node is one link. Give a link of its own a table entry

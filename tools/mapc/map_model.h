@@ -197,6 +197,9 @@ struct MapModel {
   std::vector<Place> places;
   std::vector<Boundary> boundaries;
   std::vector<TurnRestriction> restrictions;
+  // Forbidden turns for lorries only (`restriction:hgv=no_*`): written as
+  // restriction entries of the from road's links (side_table_writer.h).
+  std::vector<TurnRestriction> lorry_restrictions;
   std::vector<Notice> notices;
   std::vector<Barrier> barriers;
   std::vector<MotorwayExit> exits;

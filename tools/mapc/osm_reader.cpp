@@ -412,14 +412,26 @@ class ModelHandler : public osmium::handler::Handler {
       enforcement(r, type);
       return;
     }
-    const RestrictionKind kind = classify_restriction(lookup_of(r.tags()));
-    if (kind == kRestrictionNone) return;
+    RestrictionKind kind = classify_restriction(lookup_of(r.tags()));
+    bool lorries = false;
+    if (kind == kRestrictionNone) {
+      // A turn forbidden to lorries alone; only_* turns for lorries are not
+      // kept (the entries of a link bar named turns only).
+      kind = classify_lorry_restriction(lookup_of(r.tags()));
+      if (kind == kRestrictionNone) return;
+      lorries = true;
+      if (kind == kRestrictionOnly) {
+        ++stats_.lorry_restrictions_only;
+        return;
+      }
+    }
     if (kind == kRestrictionUnknown) {
       ++stats_.restrictions_malformed;
       return;
     }
     PendingRestriction p;
     p.only = kind == kRestrictionOnly;
+    p.lorries = lorries;
     p.id = r.id();
     int from = 0, via = 0, to = 0;
     bool via_way = false;
@@ -479,8 +491,13 @@ class ModelHandler : public osmium::handler::Handler {
         ++stats_.restrictions_malformed;
         continue;
       }
-      model_.restrictions.push_back(tr);
-      ++stats_.restrictions_kept;
+      if (p.lorries) {
+        model_.lorry_restrictions.push_back(tr);
+        ++stats_.lorry_restrictions_kept;
+      } else {
+        model_.restrictions.push_back(tr);
+        ++stats_.restrictions_kept;
+      }
     }
     pending_.clear();
   }
@@ -689,6 +706,7 @@ class ModelHandler : public osmium::handler::Handler {
   struct PendingRestriction {
     int64_t from = 0, via = 0, to = 0, id = 0;
     bool only = false;
+    bool lorries = false;  // restriction:hgv
   };
 
   // The point next to `via` on a way that starts or ends there; false when

@@ -31,6 +31,8 @@ struct OsmReadStats {
   std::size_t closures_not_understood = 0;   // closing `*:conditional` conditions that are no date range
   // Turn restrictions for cars: kept, and skipped by cause.
   std::size_t restrictions_kept = 0;
+  // Turns forbidden to lorries alone: kept, and only_* ones left out.
+  std::size_t lorry_restrictions_kept = 0, lorry_restrictions_only = 0;
   std::size_t restrictions_via_way = 0;     // a via way: the junction table holds node turns only
   std::size_t restrictions_incomplete = 0;  // a from, via or to member missing from the extract or no road
   std::size_t restrictions_malformed = 0;   // an unknown value, two from, via or to members, or a via

@@ -616,6 +616,15 @@ RestrictionKind classify_restriction(const TagLookup& tags) {
   return kRestrictionUnknown;
 }
 
+RestrictionKind classify_lorry_restriction(const TagLookup& tags) {
+  if (!is(tags("type"), "restriction")) return kRestrictionNone;
+  const char* v = tags("restriction:hgv");
+  if (v == nullptr) return kRestrictionNone;
+  if (std::strncmp(v, "no_", 3) == 0) return kRestrictionNo;
+  if (std::strncmp(v, "only_", 5) == 0) return kRestrictionOnly;
+  return kRestrictionUnknown;
+}
+
 bool is_exit_node(const TagLookup& tags) { return is(tags("highway"), "motorway_junction"); }
 
 std::u16string feature_name(const TagLookup& tags) {

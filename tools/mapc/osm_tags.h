@@ -155,6 +155,8 @@ enum RestrictionKind : int {
 // `restriction:motorcar`, else `restriction`; none when `except` lists
 // motorcar or the relation is no restriction.
 RestrictionKind classify_restriction(const TagLookup& tags);
+// The same for lorries alone: `restriction:hgv` of a restriction relation.
+RestrictionKind classify_lorry_restriction(const TagLookup& tags);
 
 // Barrier nodes (`barrier=*`) for cars: true when a car cannot pass. The most
 // specific of `motorcar`, `motor_vehicle`, `vehicle` and `access` with a known

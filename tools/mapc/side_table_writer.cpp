@@ -1,6 +1,8 @@
 #include "mapc/side_table_writer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 
 #include "mapc/byte_buf.h"
@@ -31,6 +33,9 @@ constexpr std::size_t kHead = 32;
 constexpr std::size_t kSize = 2, kPolicy = 8;
 constexpr std::size_t kItemSize = 16, kItemKind = 0, kItemWord1 = 4;
 constexpr std::size_t kGroupSize = 32, kGroupUnitCount = 10, kGroupUnits = 12;
+constexpr std::size_t kSpecialSize = 32, kSpecialCell = 0, kSpecialLink = 4, kSpecialCount = 6, kSpecialKind = 8,
+                      kSpecialMatch = 12;
+constexpr std::size_t kMaxSpecials = 32;  // as many as the route planner keeps for one junction
 constexpr uint32_t kVehicleMatch = 1, kDateWindow = 2;
 // Vehicle-match bit for vehicles of kind 8 (lorries).
 constexpr uint32_t kLorries = 1u << 28;
@@ -38,24 +43,43 @@ constexpr std::size_t kMaxGroups = 100;  // 64 bytes each: the data stays under 
 }  // namespace data
 constexpr std::size_t kExtLinkCount = 28;
 
+// A turn forbidden to lorries, as a restriction entry of the link it is
+// made from: the link turned into.
+struct LorryTurn {
+  int32_t cell_id;
+  int link;
+};
+
 bool has_rules(const Road& r) {
   return r.limits.any() || r.vehicles != kVehiclesAll || r.access != kAccessOpen || !r.lorry_closures.empty();
 }
 
-// The structured data of a road's record: the head (data size, policy id),
-// one vehicle-match item for lorries when `hgv` bars them, then one condition
+// The structured data of a link's record: the head (data size, policy id),
+// one vehicle-match item for lorries when `hgv` bars them, the restriction
+// entries (the turns from the link forbidden to lorries), then one condition
 // group per dated lorry closure (lorries and the window) with its two units.
-std::vector<uint8_t> item_data(const Road& road, int32_t policy, std::size_t& items, std::size_t& groups) {
+std::vector<uint8_t> item_data(const Road& road, int32_t policy, const std::vector<LorryTurn>& turns,
+                               std::size_t& items, std::size_t& specials, std::size_t& groups) {
   items = road.limits.hgv == kHgvNo ? 1 : 0;
+  specials = std::min(turns.size(), data::kMaxSpecials);
   groups = std::min(road.lorry_closures.size(), data::kMaxGroups);
   ByteBuf d;
-  d.zeros(data::kHead + items * data::kItemSize + groups * data::kGroupSize);
+  d.zeros(data::kHead + items * data::kItemSize + specials * data::kSpecialSize + groups * data::kGroupSize);
   d.put_i32(data::kPolicy, policy);
   if (items) {
     d.put_u32(data::kHead + data::kItemKind, data::kVehicleMatch);
     d.put_u32(data::kHead + data::kItemWord1, data::kLorries);
   }
-  const std::size_t groups_at = data::kHead + items * data::kItemSize;
+  const std::size_t specials_at = data::kHead + items * data::kItemSize;
+  for (std::size_t s = 0; s < specials; ++s) {
+    const std::size_t at = specials_at + s * data::kSpecialSize;
+    d.put_i32(at + data::kSpecialCell, turns[s].cell_id);
+    d.put_i16(at + data::kSpecialLink, static_cast<int16_t>(turns[s].link));
+    d.put_i16(at + data::kSpecialCount, 0);  // the barred link leaves where the junction is entered
+    d.put_u32(at + data::kSpecialKind, data::kVehicleMatch);
+    d.put_u32(at + data::kSpecialMatch, data::kLorries);
+  }
+  const std::size_t groups_at = specials_at + specials * data::kSpecialSize;
   for (std::size_t g = 0; g < groups; ++g) {
     const std::size_t at = groups_at + g * data::kGroupSize;
     d.put_i16(at + data::kGroupUnitCount, 2);
@@ -69,6 +93,52 @@ std::vector<uint8_t> item_data(const Road& road, int32_t policy, std::size_t& it
   }
   d.put_i16(data::kSize, static_cast<int16_t>(d.size()));
   return std::move(d.bytes());
+}
+
+// Whether a stored point is the model's point (the stored shape rounds it).
+bool same_point(const MapPoint& a, const MapPoint& b) {
+  constexpr int64_t kRounding = 4;
+  return std::abs(int64_t{a.x} - b.x) <= kRounding && std::abs(int64_t{a.y} - b.y) <= kRounding;
+}
+
+// The link of `road` in the cell's list with an end at `via`, whose point
+// next to it lies nearest to `near` (the road's side of the junction): its
+// number from 1, or 0.
+int link_at(const std::vector<CompiledLink>& list, uint32_t road, const MapPoint& via, const MapPoint& near) {
+  int best = 0;
+  int64_t best_d = INT64_MAX;
+  for (std::size_t l = 0; l < list.size(); ++l) {
+    const CompiledLink& c = list[l];
+    if (c.road != road || c.pts.size() < 2) continue;
+    const MapPoint* next = same_point(c.pts.front(), via)  ? &c.pts[1]
+                           : same_point(c.pts.back(), via) ? &c.pts[c.pts.size() - 2]
+                                                           : nullptr;
+    if (next == nullptr) continue;
+    const int64_t dx = int64_t{next->x} - near.x, dy = int64_t{next->y} - near.y, d = dx * dx + dy * dy;
+    if (d < best_d) best_d = d, best = static_cast<int>(l + 1);
+  }
+  return best;
+}
+
+// The lorry turns of the model by the link they are made from; a turn whose
+// roads do not meet in one cell at its via point is counted and left out.
+std::map<std::pair<CellKey, int>, std::vector<LorryTurn>> lorry_turns_of_links(const MapModel& model,
+                                                                                const NetworkLinks& links,
+                                                                                SideTableStats& stats) {
+  std::map<std::pair<CellKey, int>, std::vector<LorryTurn>> out;
+  for (const TurnRestriction& t : model.lorry_restrictions) {
+    bool placed = false;
+    for (const auto& [key, list] : links) {
+      const int from = link_at(list, static_cast<uint32_t>(t.from_road), t.via, t.from_near);
+      const int to = from == 0 ? 0 : link_at(list, static_cast<uint32_t>(t.to_road), t.via, t.to_near);
+      if (to == 0) continue;
+      out[{key, from}].push_back({static_cast<int32_t>(cell_id(key.level, key.col, key.row)), to});
+      placed = true;
+      ++stats.lorry_turns;
+    }
+    if (!placed) ++stats.lorry_turns_unplaced;
+  }
+  return out;
 }
 
 std::string metres(int cm) {
@@ -146,16 +216,21 @@ std::u16string rules_text(const MapModel& model, std::size_t road, const std::ve
 
 void produce_road_event_layer(const MapModel& model, const NetworkLinks& links, const RoadPolicies& policies,
                               std::map<CellKey, CellBlocks>& cells, SideTableStats& stats) {
+  const std::map<std::pair<CellKey, int>, std::vector<LorryTurn>> lorry_turns = lorry_turns_of_links(model, links, stats);
   for (const auto& [key, list] : links) {
     struct Entry {
       int link;
       uint32_t road;
+      const std::vector<LorryTurn>* turns;
     };
+    static const std::vector<LorryTurn> kNoTurns;
     std::vector<Entry> entries;
     for (std::size_t l = 0; l < list.size(); ++l) {
       const uint32_t road = list[l].road;
-      if (road < policies.of_road.size() && policies.of_road[road] != 0)
-        entries.push_back({static_cast<int>(l + 1), road});
+      const auto t = lorry_turns.find({key, static_cast<int>(l + 1)});
+      const std::vector<LorryTurn>* turns = t == lorry_turns.end() ? &kNoTurns : &t->second;
+      if ((road < policies.of_road.size() && policies.of_road[road] != 0) || !turns->empty())
+        entries.push_back({static_cast<int>(l + 1), road, turns});
     }
     if (entries.empty()) continue;
     ByteBuf b;
@@ -170,12 +245,13 @@ void produce_road_event_layer(const MapModel& model, const NetworkLinks& links, 
     for (std::size_t v = 0; v < entries.size(); ++v) {
       const Entry& e = entries[v];
       const Road& road = model.roads[e.road];
-      const int32_t id = policies.of_road[e.road];
-      // A record with items or condition groups points at their data;
-      // any other at the text of its rules.
-      std::size_t items = 0, groups = 0;
-      std::vector<uint8_t> data = item_data(road, id, items, groups);
-      if (items + groups == 0) {
+      const int32_t id = e.road < policies.of_road.size() ? policies.of_road[e.road] : 0;
+      // A record with items, restriction entries or condition groups points
+      // at their data; any other at the text of its rules.
+      std::size_t items = 0, specials = 0, groups = 0;
+      std::vector<uint8_t> data = item_data(road, id, *e.turns, items, specials, groups);
+      stats.lorry_turns_left_out += e.turns->size() - specials;
+      if (items + specials + groups == 0) {
         data.clear();
         for (char16_t c : rules_text(model, e.road, policies.blobs.at(id))) {
           data.push_back(static_cast<uint8_t>(c));
@@ -189,7 +265,7 @@ void produce_road_event_layer(const MapModel& model, const NetworkLinks& links, 
       const std::size_t at = first + v * record::kSize;
       b.put_i16(at + record::kLink, static_cast<int16_t>(e.link));
       b.put_u8(at + record::kItemCount, static_cast<uint8_t>(items));
-      b.put_u8(at + record::kSpecialCount, 0);
+      b.put_u8(at + record::kSpecialCount, static_cast<uint8_t>(specials));
       b.put_u8(at + record::kGroupCount, static_cast<uint8_t>(groups));
       b.put_i16(at + record::kLimits, road.limits.weight);
       b.put_i16(at + record::kLimits + 2, road.limits.width);

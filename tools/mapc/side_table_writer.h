@@ -13,7 +13,7 @@
 // link table (one int32 per link number 0 .. link count: the link's record
 // number from 1, 0 none) and the data area. A record:
 //   +0  int16 link number
-//   +4  uint8 item count p, +5 special entries q (0), +6 condition groups m
+//   +4  uint8 item count p, +5 restriction entries q, +6 condition groups m
 //   +8  int16 limit 1: weight in hundredths of a tonne
 //   +10 int16 limit 2: width in centimetres
 //   +12 int16 limit 3: height in centimetres
@@ -24,7 +24,13 @@
 // The data of a record with items or condition groups: +2 int16 its size,
 // +8 int32 the policy id, from +32 the items (16 bytes: word 0 the kind, 1 a
 // vehicle match; word 1 bit 28 lorries), one when `hgv` bars lorries, then
-// the condition groups (32 bytes: +10 int16 unit count, +12 int32 offset of
+// the restriction entries (32 bytes), one for each turn from the link that is
+// forbidden to lorries (`restriction:hgv=no_*`): +0 int32 cell id and +4
+// int16 link number of the link turned into, +6 int16 the links of a
+// junction passed before it (0: it leaves at the via node), +8 uint32 the
+// kind (1: the entry holds for the vehicles that +12, a vehicle match's
+// word 1, names; 2: when condition group number +16 (int16, from 0) of the
+// record holds), +12 uint32 lorries (bit 28); then the condition groups (32 bytes: +10 int16 unit count, +12 int32 offset of
 // the units from the data's start), one per dated closure for lorries
 // (`hgv:conditional`), each with two units: a vehicle match for lorries and
 // a date window (kind 2, word 1 the window: bits 0-6 start year - 2000, 7-10
@@ -62,6 +68,10 @@ struct SideTableStats {
   std::size_t policies = 0;  // distinct policies written
   std::size_t links = 0, cells = 0;
   std::size_t lorry_windows_left_out = 0;  // dated lorry closures beyond a record's room
+  // Turns forbidden to lorries written as restriction entries (one for each
+  // level the roads meet on), those whose roads do not meet in one cell at
+  // the via point, and those beyond a record's room.
+  std::size_t lorry_turns = 0, lorry_turns_unplaced = 0, lorry_turns_left_out = 0;
 };
 
 // The policy id of each road of the model (0: no rules) and the blobs by id.

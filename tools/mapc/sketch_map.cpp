@@ -301,7 +301,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
   for (const auto& [ln, text_line] : road_lines) {
     std::vector<std::string> words;
     Attributes attrs;
-    if (text_line.rfind("no_", 0) == 0 || text_line.rfind("only_", 0) == 0) {
+    if (text_line.rfind("no_", 0) == 0 || text_line.rfind("only_", 0) == 0 || text_line.rfind("hgv:no_", 0) == 0) {
       turn_lines.push_back({ln, text_line});
       continue;
     }
@@ -421,7 +421,8 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     out.model.roads.push_back(std::move(road));
   }
   // Turn restrictions: "no_left_turn A-B-C" forbids coming from A over B
-  // towards C; "only_..." keeps that turn as the only one from A at B.
+  // towards C; "only_..." keeps that turn as the only one from A at B;
+  // "hgv:no_..." forbids it to lorries alone.
   int64_t turn_id = 1;
   for (const auto& [ln, text_line] : turn_lines) {
     std::vector<std::string> words;
@@ -443,7 +444,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
     tr.to_near = out.nodes[seq[2]];
     tr.only = words[0].rfind("only_", 0) == 0;
     tr.source_id = turn_id++;
-    out.model.restrictions.push_back(tr);
+    (words[0].rfind("hgv:", 0) == 0 ? out.model.lorry_restrictions : out.model.restrictions).push_back(tr);
   }
   out.model.version = version;
   return true;

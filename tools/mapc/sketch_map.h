@@ -47,6 +47,8 @@
 //     no_left_turn A-B-C  a turn restriction (any no_* or only_* value):
 //                         coming from A over B towards C is forbidden (no_*)
 //                         or the one turn allowed from A at B (only_*)
+//     hgv:no_left_turn A-B-C  the same turn forbidden to lorries alone
+//                         (`restriction:hgv`)
 //     node B highway=traffic_signals direction=90
 //                         OSM tags on a drawn node, read through the tag
 //                         table: a road notice (traffic signals, stop sign,

@@ -1,6 +1,8 @@
 // Vehicle and time restrictions of links.
 #include "rp/search/link_restrictions.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t date_key(int32_t year, int32_t month, int32_t day) { return year << 16 | month << 8 | day; }
@@ -81,7 +83,53 @@ bool unit_holds(const ByteSpan& unit, const TmqRpVehicleValues& v, const TmqRpDa
   }
 }
 
+// Whether condition group `g` of a truck record's data holds: all its units.
+bool group_holds(const ByteSpan& record, const ByteSpan& data, int32_t g, const TmqRpVehicleValues& v,
+                 const TmqRpDate& date) {
+  const int64_t groups_at = truck_data::kItems + int64_t{record.u8(truck_record::kItemCount)} * restriction_item::kSize +
+                            int64_t{record.u8(truck_record::kSpecialCount)} * truck_data::kSpecialSize;
+  if (g < 0 || g >= record.u8(truck_record::kGroupCount)) return false;
+  const ByteSpan group = data.sub(groups_at + int64_t{g} * truck_data::kGroupSize, truck_data::kGroupSize);
+  if (group.size == 0) return false;
+  const int32_t units = group.i16(truck_data::kGroupUnitCount);
+  if (units <= 0) return false;
+  const ByteSpan all = data.sub(group.i32(truck_data::kGroupUnits), int64_t{units} * restriction_item::kSize);
+  if (all.size == 0) return false;
+  for (int32_t u = 0; u < units; ++u)
+    if (!unit_holds(all.sub(int64_t{u} * restriction_item::kSize, restriction_item::kSize), v, date)) return false;
+  return true;
+}
+
 }  // namespace
+
+int32_t tmq_rp_CollectSpecialEntries(const ByteSpan& record, const ByteSpan& block, const TmqRpVehicleValues& v,
+                                     const TmqRpDate& date, TmqRpRestrictionEntry* out, int32_t capacity) {
+  const ByteSpan data = tmq_rp_TruckData(record, block);
+  if (data.size == 0 || out == nullptr) return 0;
+  const int64_t first = truck_data::kItems + int64_t{record.u8(truck_record::kItemCount)} * restriction_item::kSize;
+  const int32_t specials = record.u8(truck_record::kSpecialCount);
+  int32_t n = 0;
+  for (int32_t k = 0; k < specials && n < capacity; ++k) {
+    const ByteSpan e = data.sub(first + int64_t{k} * truck_data::kSpecialSize, truck_data::kSpecialSize);
+    if (e.size == 0) break;
+    const uint32_t kind = e.u32(truck_special::kKind);
+    const bool holds = kind == truck_special::kMatch ? tmq_rp_VehicleMatch(e.u32(truck_special::kMatchBits), v)
+                       : kind == truck_special::kGroup
+                           ? group_holds(record, data, e.i16(truck_special::kGroupNumber), v, date)
+                           : false;
+    if (!holds) continue;
+    const uint32_t count = static_cast<uint32_t>(std::clamp<int32_t>(e.i16(truck_special::kCount), 0, 0x3FFF));
+    out[n++] = {e.u32(truck_special::kCell),
+                (static_cast<uint32_t>(e.u16(truck_special::kLink)) & 0xFFFF) | count << 16 | kind << 30};
+  }
+  return n;
+}
+
+bool tmq_rp_EntriesName(const TmqRpRestrictionEntry* entries, int32_t count, uint32_t cell_id, int32_t link) {
+  for (int32_t k = 0; k < count; ++k)
+    if (entries[k].cell == cell_id && static_cast<int32_t>(entries[k].word & 0xFFFF) == link) return true;
+  return false;
+}
 
 int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& block, int32_t road_class,
                                const TmqRpVehicleValues& v, uint32_t options, const TmqRpDate& date) {
@@ -98,21 +146,9 @@ int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& block, in
         tmq_rp_VehicleMatch(item.u32(restriction_item::kWord1), v))
       return 8;
   }
-  const int64_t groups_at = truck_data::kItems + int64_t{items} * restriction_item::kSize +
-                            int64_t{record.u8(truck_record::kSpecialCount)} * truck_data::kSpecialSize;
   const int32_t groups = record.u8(truck_record::kGroupCount);
-  for (int32_t g = 0; g < groups; ++g) {
-    const ByteSpan group = data.sub(groups_at + int64_t{g} * truck_data::kGroupSize, truck_data::kGroupSize);
-    if (group.size == 0) break;
-    const int32_t units = group.i16(truck_data::kGroupUnitCount);
-    if (units <= 0) continue;
-    const ByteSpan all = data.sub(group.i32(truck_data::kGroupUnits), int64_t{units} * restriction_item::kSize);
-    if (all.size == 0) continue;
-    bool holds = true;
-    for (int32_t u = 0; u < units && holds; ++u)
-      holds = unit_holds(all.sub(int64_t{u} * restriction_item::kSize, restriction_item::kSize), v, date);
-    if (holds) return kRpTruckGroupCode;
-  }
+  for (int32_t g = 0; g < groups; ++g)
+    if (group_holds(record, data, g, v, date)) return kRpTruckGroupCode;
   return 0;
 }
 

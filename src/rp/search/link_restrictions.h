@@ -46,6 +46,20 @@ inline constexpr int32_t kGroupUnitCount = 10;  // i16
 inline constexpr int32_t kGroupUnits = 12;      // i32 offset from the data's start
 }  // namespace truck_data
 
+// A restriction entry of the data (32 bytes): the link it bars (cell id,
+// link number), how many links of the junction come before it, and when it
+// holds: kind 1 for the vehicles a vehicle-match word names, kind 2 when a
+// condition group of the record (by number from 0) holds.
+namespace truck_special {
+inline constexpr int32_t kCell = 0;         // u32
+inline constexpr int32_t kLink = 4;         // u16
+inline constexpr int32_t kCount = 6;        // i16
+inline constexpr int32_t kKind = 8;         // u32
+inline constexpr int32_t kMatchBits = 12;   // u32, kind 1
+inline constexpr int32_t kGroupNumber = 16;  // i16, kind 2
+inline constexpr uint32_t kMatch = 1, kGroup = 2;
+}  // namespace truck_special
+
 // The code of a link barred by one of its condition groups.
 inline constexpr int32_t kRpTruckGroupCode = 0x10;
 
@@ -104,6 +118,19 @@ int32_t tmq_rp_TruckRestricted(const ByteSpan& record, const ByteSpan& block, in
                                const TmqRpVehicleValues& v, uint32_t options, const TmqRpDate& date = {});
 // The data of a truck record in its block, or an empty span.
 ByteSpan tmq_rp_TruckData(const ByteSpan& record, const ByteSpan& block);
+// A restriction entry as the search keeps it while it passes a junction of
+// special links: the cell id and a word (bits 0-15 link number, 16-29 the
+// links before it, 30-31 the kind).
+struct TmqRpRestrictionEntry {
+  uint32_t cell = 0, word = 0;
+};
+inline constexpr int32_t kRpMaxRestrictionEntries = 32;
+// The restriction entries of a truck record that hold for the vehicle on the
+// date, at most `capacity` into `out`; the number written.
+int32_t tmq_rp_CollectSpecialEntries(const ByteSpan& record, const ByteSpan& block, const TmqRpVehicleValues& v,
+                                     const TmqRpDate& date, TmqRpRestrictionEntry* out, int32_t capacity);
+// Whether one of the entries names the link.
+bool tmq_rp_EntriesName(const TmqRpRestrictionEntry* entries, int32_t count, uint32_t cell_id, int32_t link);
 // Whether a time item (16 bytes) bars the link on the date: codes 8000002 and
 // 8000003 bar without a valid date or before the window's end; others bar
 // inside the window when the date is valid and the time flag set.

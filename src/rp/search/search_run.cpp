@@ -110,6 +110,10 @@ struct Run {
   bool reachedOutOfOrder = false;  // the destination reached from heap B
   TmqRpSpecialTurn special;
   int32_t specialX = 0, specialY = 0;
+  // The restriction entries of the link end the run was entered by: links a
+  // truck may not take while the run is on.
+  TmqRpRestrictionEntry entries[kRpMaxRestrictionEntries];
+  int32_t entryCount = 0;
   bool specialFromKnown = false;  // the metres from the run's start node to the node last left
   int32_t specialFromX = 0, specialFromY = 0, specialFromMetres = 0;
   bool reset = false;             // the storage was reset for this run
@@ -462,6 +466,7 @@ struct Run {
     }
     const uint32_t state = tmq_rp_NodeState(*node);
     if (state != kRpNodeUntouched && cost >= node->cost) return;
+    if (entryCount > 0 && tmq_rp_EntriesName(entries, entryCount, static_cast<uint32_t>(cur->id), end.link)) return;
     if (!admissible(*s, *cur, end, link, before, node, start_rec)) return;
     const uint32_t index = curEntry->firstNode + static_cast<uint32_t>(own);
     if (state == kRpNodeUntouched) tmq_rp_NoteTouched(&s->storage, index);
@@ -513,15 +518,28 @@ struct Run {
   void expand(const TmqRpLinkEnd& arrived, const TmqRpLink& arrived_link, const TmqNodeRec& at, int64_t cost,
               int32_t own, bool special_out) {
     const int32_t first = tmq_node_first_link(at), count = std::min(tmq_node_link_count(at), kRpMaxTurnsAtNode);
+    bool started = false;
     for (int32_t k = 0; special_out && k < count && !specialRun; ++k) {
       const TmqRpArc* a = arc_at(first + k);
       if (a == nullptr || !a->special ||
           !tmq_rp_LinkAdmissible(*s, *cur, a->end, a->link, arrived.startNode, node_at(a->end.own), &at))
         continue;
       specialRun = true;
+      started = true;
       special = TmqRpSpecialTurn{tmq_rp_LinkKind(a->link), arrived, arrived_link, 0};
       specialX = at.x, specialY = at.y;
       specialFromKnown = false;
+    }
+    if (!specialRun) {
+      entryCount = 0;
+    } else if (started) {
+      entryCount = 0;
+      // Entering the junction from an ordinary link: the turns its truck
+      // record forbids the vehicle are kept for the run.
+      ByteSpan record, block;
+      if (s->cost.truck && !tmq_rp_LinkSpecial(arrived_link) && (arrived_link.classWord & kRpClassTruckRecord) &&
+          tmq_rp_SublayerRecord(*cur, kRpTruckSublayer, arrived.link, &record, &block))
+        entryCount = tmq_rp_CollectSpecialEntries(record, block, s->vehicle, s->date, entries, kRpMaxRestrictionEntries);
     }
     for (int32_t k = 0; k < count; ++k)
       if (TmqRpArc* a = arc_at(first + k))
