@@ -565,6 +565,69 @@ TEST(MatchFlags, CrossingWithDeadReckoningHoldsTheJunctionList) {
   }
 }
 
+// A road parts into the two levels of a split road, 12 m apart (attribute 3 the
+// upper, 4 the lower), and the fixes run between them. With dead reckoning the
+// crossing at b prepares the side mode from the chains beyond it, and the side
+// hint of the fixes locks the level it names; with GPS alone no junction list is
+// built, no side mode is set and the hint changes nothing.
+TEST(MatchCrossing, SideHintLocksTheLevelItNames) {
+  drawn::Options options;
+  options.metres_x = 10;
+  options.metres_y = 6;
+  const drawn::DrawnMap map(R"(
+    a-----------b-------------------c
+                 \
+                  e-----------------d
+  )",
+                            R"(
+    | nodes | name        | attr |
+    | ab    | Main Road   |      |
+    | bc    | Upper Level | 3    |
+    | bed   | Lower Level | 4    |
+  )",
+                            options);
+  DrawnEngine net{map};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c'), ed = net.link('b', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c')), d = P(net.set.at('d'));
+  struct Case {
+    bool sensors;
+    int32_t hint;
+  };
+  std::vector<TmqLinkRef> gps_alone;
+  for (const Case k : {Case{true, 1}, Case{true, 2}, Case{false, 1}, Case{false, 2}}) {
+    Steering st;
+    st.m.state->side_hint = k.hint;
+    int16_t side_mode = 0;
+    const auto drive = [&](TmqMapPoint from, TmqMapPoint to) {
+      const double len = match_drive::GroundMetres(from, to);
+      for (double x = 0; x <= len; x += 5) {
+        const double t = x / len;
+        TmqGpsFix f = st.Fix(
+            {static_cast<int32_t>(from.x + t * (to.x - from.x)), static_cast<int32_t>(from.y + t * (to.y - from.y))},
+            90);
+        if (k.sensors) f.flags |= 6;  // gyro and odometer samples
+        st.m.fix(f);
+        side_mode = std::max(side_mode, st.m.matcher->side_mode);
+      }
+    };
+    drive(a, b);
+    // On between the two levels, as far as their ends.
+    drive(b, {(c.x + d.x) / 2, (c.y + d.y) / 2});
+    const std::string what = std::string(k.sensors ? "with dead reckoning" : "GPS alone") + ", hint " +
+                             std::to_string(k.hint);
+    if (k.sensors) {
+      EXPECT_EQ(side_mode, 1) << what;
+      EXPECT_TRUE(LockedOn(st, k.hint == 1 ? bc : ed)) << what;
+    } else {
+      EXPECT_EQ(side_mode, 0) << what;
+      gps_alone.push_back(st.m.matcher->candidates[kLocCandidateMax]);
+    }
+  }
+  ASSERT_EQ(gps_alone.size(), 2u);
+  EXPECT_TRUE(tmq_loc_SameLink(gps_alone[0], gps_alone[1])) << "the hint chose a level without dead reckoning";
+}
+
 // A road that bends just before its end node: past the node, where the vehicle
 // turns again, the fix lies beyond the corner of the piece before the bend, which
 // fits the course where the bent piece does not. The matcher still reaches the road's end there and

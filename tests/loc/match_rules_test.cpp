@@ -789,7 +789,7 @@ TEST(CrossingMemory, SidePickNeedsHintAndModes) {
     Rig r;
     CrossingRoads(r);
     Place(r, {{1, 2.0, 1.0, -1, At(5, 5)}});
-    r.m->side_hint = c.hint;
+    r.s->side_hint = c.hint;
     r.m->side_mode = c.side_mode;
     r.m->history = c.history;
     EXPECT_EQ(tmq_loc_PickBySideHint(r.m.get(), r.s.get()), -1) << c.hint << " " << c.side_mode << " " << c.history;

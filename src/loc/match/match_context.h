@@ -122,12 +122,12 @@ struct TmqLocMatcher {
   // Counters and memories.
   TmqLocContinuity lock, crossing;
   TmqLocMatchHistory road_history;
-  // A hint that the vehicle leaves a crossing to one side (-1 none, 1 the side of
-  // link attribute 3, another positive value that of attribute 4), with the side
-  // mode (0 off; 1 the wanted side; 2 a link without a side for side 2) and the
-  // side accumulators the choice clears.
-  int32_t side_hint;
+  // The side mode of the crossing held (0 off; 1 the level the state's side hint
+  // names; 2 a road of neither level for hint 2), set from the junction state of
+  // the chains beyond it, and the side accumulators the choice clears. A side
+  // choice locks its record at once (force_lock).
   int16_t side_mode;
+  int16_t force_lock;
   int16_t side_hold;
   double side_sum[2];
   int16_t no_match_count;
