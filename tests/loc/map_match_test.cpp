@@ -483,7 +483,8 @@ TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
 
 // The anchor flag is up while matching holds a crossing with more than one way on
 // (the dead-reckoning mode query answers 1 then) and is cleared once a way on is
-// locked; a bend where only one road goes on never raises it.
+// locked; a bend where only one road goes on never raises it. A crossing is noted
+// once as a recent crossing, from which the paths driven since are grown.
 TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
   DrawnEngine net{drawn::DrawnMap(R"(
     a-----------b-----------c
@@ -528,6 +529,20 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
     EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << c.what;
     EXPECT_EQ(st.m.state->anchor_flag, 0) << c.what;
     EXPECT_EQ(st.m.state->road_hold_flag, st.m.matcher->history) << c.what;
+    // The crossing is noted once among the recent crossings, and the paths driven
+    // from it reach the road taken.
+    TmqLocChainsAhead& ch = st.m.matcher->chains;
+    ASSERT_EQ(ch.snapshot_count, c.anchor_seen ? 1 : 0) << c.what;
+    if (!c.anchor_seen) continue;
+    EXPECT_NEAR(ch.snapshots[0].point.x, at.x, 3);
+    EXPECT_NEAR(ch.snapshots[0].point.y, at.y, 3);
+    ch.position = to;
+    ASSERT_GT(tmq_loc_BuildSnapshotChains(&ch), 0);
+    const auto taken = net.link(c.at, c.to);
+    bool reached = false;
+    for (int32_t k = 0; k < ch.snapshot.count; ++k)
+      reached |= tmq_loc_BlockHasLink(taken.cell, static_cast<int16_t>(taken.link), &ch.snapshot.blocks[k]) == 1;
+    EXPECT_TRUE(reached);
   }
 }
 

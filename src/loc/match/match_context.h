@@ -190,7 +190,9 @@ struct TmqLocMatcher {
   // drives the first put more fixes on a road beside (55 to 72 of a seed's wrong
   // fixes), the second lowered the walking-pace Andorra drive's worst seed from
   // 97.7 % to 73.9 % of fixes on the right road (noise turns the record round), and
-  // the Andorra trace gains nothing from either.
+  // the Andorra trace gains nothing from either. The third, the driven paths of the
+  // lost and unlocked states, leaves every Sha Tin and Andorra figure as it is, and
+  // lost it refuses every road while the trail is still empty.
   uint16_t junction_mode;
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];
