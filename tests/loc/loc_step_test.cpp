@@ -69,11 +69,12 @@ class Engine {
     return tmq_loc_Step(state_.get(), &taken, &output_);
   }
 
-  void push_sample(int32_t pulses, int32_t gyro, uint32_t interval_ms) {
+  void push_sample(int32_t pulses, int32_t gyro, uint32_t interval_ms, int16_t tag = 0) {
     TmqSensorSample sample{};
     sample.pulses = pulses;
     sample.gyro = gyro;
     sample.intervalMs = interval_ms;
+    sample.mode = tag;
     TmqLocInput in{};
     in.kind = kLocInputSensor;
     std::memcpy(in.payload, &sample, sizeof sample);
@@ -243,6 +244,26 @@ TEST(LocStep, DrivenTraceIsFollowed) {
     ++published;
   }
   EXPECT_EQ(published, static_cast<int>(pts.size()) - 2);
+}
+
+// The receiver's road-level state carried by the sensor samples (1 or 2) is the
+// side hint of the fix; a state of 0, or a fix without samples, gives none (-1).
+TEST(LocStep, SideHintIsTheReceiversLevelState) {
+  NAVI_REQUIRE_SHARED_DATA("traces/andorra_for_map_matching.gpx");
+  const std::vector<TracePoint> pts = read_trace(kShiftIntoRegion);
+  ASSERT_GT(pts.size(), 6u);
+  struct Case {
+    int16_t tag;  // -1: no samples
+    int32_t hint;
+  } cases[] = {{1, 1}, {2, 2}, {0, -1}, {-1, -1}};
+  for (const Case& c : cases) {
+    Engine e;
+    for (size_t i = 0; i < 6; ++i) {
+      if (c.tag >= 0) e.push_sample(10, 0, 1000, c.tag);
+      step_epoch(&e, epoch_sentences(pts, i, true));
+      EXPECT_EQ(e.state()->side_hint, c.hint) << "tag " << c.tag << ", epoch " << i;
+    }
+  }
 }
 
 // A straight drive to the north-east at 60 degrees north, where a degree of
@@ -499,6 +520,7 @@ TEST(SensorStep, BatchTotals) {
     EXPECT_EQ(s->speed_mph, c.speed);
     EXPECT_EQ(s->fusion.batchPulses, c.pulses);
     EXPECT_EQ(s->fusion.batchTag, c.tag);
+    EXPECT_EQ(s->fusion.sensorState, c.tag);  // the fix's sensor state
     EXPECT_EQ(s->odo_fault, c.odo_fault);
     // An empty queue with nothing carried takes nothing.
     EXPECT_EQ(tmq_loc_SensorStep(s.get(), &fix), 0);

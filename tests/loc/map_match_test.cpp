@@ -483,7 +483,8 @@ TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
 
 // The anchor flag is up while matching holds a crossing with more than one way on
 // (the dead-reckoning mode query answers 1 then) and is cleared once a way on is
-// locked; a bend where only one road goes on never raises it.
+// locked; a bend where only one road goes on never raises it. A crossing is noted
+// once as a recent crossing, from which the paths driven since are grown.
 TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
   DrawnEngine net{drawn::DrawnMap(R"(
     a-----------b-----------c
@@ -528,6 +529,20 @@ TEST(MatchFlags, AnchorFlagAtCrossingsOnly) {
     EXPECT_EQ(st.m.state->matching_state, kMatchLocked) << c.what;
     EXPECT_EQ(st.m.state->anchor_flag, 0) << c.what;
     EXPECT_EQ(st.m.state->road_hold_flag, st.m.matcher->history) << c.what;
+    // The crossing is noted once among the recent crossings, and the paths driven
+    // from it reach the road taken.
+    TmqLocChainsAhead& ch = st.m.matcher->chains;
+    ASSERT_EQ(ch.snapshot_count, c.anchor_seen ? 1 : 0) << c.what;
+    if (!c.anchor_seen) continue;
+    EXPECT_NEAR(ch.snapshots[0].point.x, at.x, 3);
+    EXPECT_NEAR(ch.snapshots[0].point.y, at.y, 3);
+    ch.position = to;
+    ASSERT_GT(tmq_loc_BuildSnapshotChains(&ch), 0);
+    const auto taken = net.link(c.at, c.to);
+    bool reached = false;
+    for (int32_t k = 0; k < ch.snapshot.count; ++k)
+      reached |= tmq_loc_BlockHasLink(taken.cell, static_cast<int16_t>(taken.link), &ch.snapshot.blocks[k]) == 1;
+    EXPECT_TRUE(reached);
   }
 }
 
@@ -563,6 +578,69 @@ TEST(MatchFlags, CrossingWithDeadReckoningHoldsTheJunctionList) {
     }
     EXPECT_EQ(listed, sensors) << (sensors ? "with dead reckoning" : "GPS alone");
   }
+}
+
+// A road parts into the two levels of a split road, 12 m apart (attribute 3 the
+// upper, 4 the lower), and the fixes run between them. With dead reckoning the
+// crossing at b prepares the side mode from the chains beyond it, and the side
+// hint of the fixes locks the level it names; with GPS alone no junction list is
+// built, no side mode is set and the hint changes nothing.
+TEST(MatchCrossing, SideHintLocksTheLevelItNames) {
+  drawn::Options options;
+  options.metres_x = 10;
+  options.metres_y = 6;
+  const drawn::DrawnMap map(R"(
+    a-----------b-------------------c
+                 \
+                  e-----------------d
+  )",
+                            R"(
+    | nodes | name        | attr |
+    | ab    | Main Road   |      |
+    | bc    | Upper Level | 3    |
+    | bed   | Lower Level | 4    |
+  )",
+                            options);
+  DrawnEngine net{map};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c'), ed = net.link('b', 'd');
+  const TmqMapPoint a = P(net.set.at('a')), b = P(net.set.at('b')), c = P(net.set.at('c')), d = P(net.set.at('d'));
+  struct Case {
+    bool sensors;
+    int32_t hint;
+  };
+  std::vector<TmqLinkRef> gps_alone;
+  for (const Case k : {Case{true, 1}, Case{true, 2}, Case{false, 1}, Case{false, 2}}) {
+    Steering st;
+    st.m.state->side_hint = k.hint;
+    int16_t side_mode = 0;
+    const auto drive = [&](TmqMapPoint from, TmqMapPoint to) {
+      const double len = match_drive::GroundMetres(from, to);
+      for (double x = 0; x <= len; x += 5) {
+        const double t = x / len;
+        TmqGpsFix f = st.Fix(
+            {static_cast<int32_t>(from.x + t * (to.x - from.x)), static_cast<int32_t>(from.y + t * (to.y - from.y))},
+            90);
+        if (k.sensors) f.flags |= 6;  // gyro and odometer samples
+        st.m.fix(f);
+        side_mode = std::max(side_mode, st.m.matcher->side_mode);
+      }
+    };
+    drive(a, b);
+    // On between the two levels, as far as their ends.
+    drive(b, {(c.x + d.x) / 2, (c.y + d.y) / 2});
+    const std::string what = std::string(k.sensors ? "with dead reckoning" : "GPS alone") + ", hint " +
+                             std::to_string(k.hint);
+    if (k.sensors) {
+      EXPECT_EQ(side_mode, 1) << what;
+      EXPECT_TRUE(LockedOn(st, k.hint == 1 ? bc : ed)) << what;
+    } else {
+      EXPECT_EQ(side_mode, 0) << what;
+      gps_alone.push_back(st.m.matcher->candidates[kLocCandidateMax]);
+    }
+  }
+  ASSERT_EQ(gps_alone.size(), 2u);
+  EXPECT_TRUE(tmq_loc_SameLink(gps_alone[0], gps_alone[1])) << "the hint chose a level without dead reckoning";
 }
 
 // A road that bends just before its end node: past the node, where the vehicle

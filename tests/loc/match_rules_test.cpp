@@ -123,6 +123,45 @@ TEST(MatchRules, FilingAndDistanceRules) {
   }
 }
 
+// With the driven-paths mode, lost or unlocked: a road on the recent trail gains
+// 0.8 in rate (unlocked 1.0 while the match trail holds it too, as an empty one
+// does), and lost, a road off the trail is refused.
+TEST(MatchRules, DrivenPathsWeighTheRecentTrail) {
+  struct Case {
+    const char* what;
+    int32_t state;
+    bool on_trail, on_match_trail;
+    int records;
+    double bonus;
+  } cases[] = {
+      {"lost, on the trail", kMatchLost, true, false, 1, 0.8},
+      {"lost, off the trail: refused", kMatchLost, false, false, 0, 0},
+      {"unlocked, on both trails", kMatchUnlocked, true, true, 1, 1.0},
+      {"unlocked, on the recent trail only", kMatchUnlocked, true, false, 1, 0.8},
+      {"unlocked, off the trail", kMatchUnlocked, false, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    double rate[2] = {};
+    for (const bool mode : {false, true}) {
+      Rig r;
+      r.m->junction_mode = mode ? kLocJunctionDrivenPaths : 0;
+      r.Road(At(-100, 5), At(100, 5));
+      const TmqLinkRef road = r.m->candidates[0];
+      const TmqLinkRef other{99, 7};
+      // Travel direction 2 (either) in bits 16-18.
+      r.m->recent_trail.refs[r.m->recent_trail.count++] = {(c.on_trail ? road.code : other.code) | (2u << 16),
+                                                          road.cell_id};
+      r.m->match_trail.refs[r.m->match_trail.count++] = c.on_match_trail ? road : other;
+      r.Evaluate(At(0, 0), 0, c.state);
+      ASSERT_EQ(r.m->record_count, mode ? c.records : 1) << c.what;
+      if (r.m->record_count > 0) rate[mode] = r.m->records[0].rate;
+    }
+    if (c.records > 0) {
+      EXPECT_NEAR(rate[1] - rate[0], c.bonus, 1e-9) << c.what;
+    }
+  }
+}
+
 TEST(MatchRules, DistancesAreGroundMetresOnBothAxes) {
   // A road 30 m east of the fix and one 30 m north of it are equally far.
   Rig r;
@@ -789,7 +828,7 @@ TEST(CrossingMemory, SidePickNeedsHintAndModes) {
     Rig r;
     CrossingRoads(r);
     Place(r, {{1, 2.0, 1.0, -1, At(5, 5)}});
-    r.m->side_hint = c.hint;
+    r.s->side_hint = c.hint;
     r.m->side_mode = c.side_mode;
     r.m->history = c.history;
     EXPECT_EQ(tmq_loc_PickBySideHint(r.m.get(), r.s.get()), -1) << c.hint << " " << c.side_mode << " " << c.history;

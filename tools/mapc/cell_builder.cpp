@@ -590,7 +590,8 @@ uint16_t feature_band_attrs(int max_level) {
 
 uint32_t road_flags(const Road& r) {
   return (static_cast<uint32_t>(r.form) & 0xF) | ((static_cast<uint32_t>(r.oneway) & 0x3) << 4) |
-         ((r.tunnel ? kRoadAttrTunnel : 0u) << 8) | ((static_cast<uint32_t>(r.road_class) & 0xF) << 12);
+         ((r.attribute != 0 ? static_cast<uint32_t>(r.attribute) & 0xF : r.tunnel ? kRoadAttrTunnel : 0u) << 8) |
+         ((static_cast<uint32_t>(r.road_class) & 0xF) << 12);
 }
 
 std::vector<MapPoint> simplify(const std::vector<MapPoint>& pts, double tol, bool closed) {

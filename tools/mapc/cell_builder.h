@@ -145,7 +145,8 @@ std::vector<MapPoint> simplify(const std::vector<MapPoint>& pts, double tol, boo
 // Road record flags word (without the name length byte), of the display
 // levels and of the links alike: form, one-way code (bits 4-5, where the
 // drawing and the map matcher read the direction of travel), the attribute
-// code (bits 8-11: 1 tunnel) and road class.
+// code (bits 8-11: 1 tunnel; 3 and 4 the two road levels positioning's side
+// hint tells apart, given only by sketches) and road class.
 inline constexpr uint32_t kRoadAttrTunnel = 1;
 uint32_t road_flags(const Road& r);
 

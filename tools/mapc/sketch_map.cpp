@@ -314,7 +314,7 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       if (columns.empty()) {
         for (const std::string& c : cellv)
           if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed" &&
-              c != "kind" && c != "tunnel" && c != "toll" && !is_access_key(c) && !is_lane_key(c) && !is_limit_key(c))
+              c != "kind" && c != "attr" && c != "tunnel" && c != "toll" && !is_access_key(c) && !is_lane_key(c) && !is_limit_key(c))
             return fail(ln, "unknown road table column '" + c + "'");
         if (cellv.empty() || cellv[0] != "nodes") return fail(ln, "the road table's first column is nodes");
         columns = cellv;
@@ -368,6 +368,10 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
         link_kind = std::atoi(v.c_str());
         if (link_kind < 1 || link_kind > 15 || v.find_first_not_of("0123456789") != std::string::npos)
           return fail(ln, "kind is a link kind from 1 to 15");
+      } else if (k == "attr") {
+        road.attribute = std::atoi(v.c_str());
+        if (road.attribute < 1 || road.attribute > 15 || v.find_first_not_of("0123456789") != std::string::npos)
+          return fail(ln, "attr is a road attribute code from 1 to 15");
       } else if (k == "tunnel" || k == "toll") {
         if (v != "yes" && v != "no") return fail(ln, k + " is yes or no");
         (k == "tunnel" ? road.tunnel : road.toll) = v == "yes";

@@ -37,6 +37,8 @@
 //       cars as the tag table does.
 //       kind=N (1-15) gives the link kind the network entry carries in
 //       place of the one the form and class give (special links are 4).
+//       attr=N (1-15) gives the road record's attribute code in place of
+//       the one tunnel gives (3 and 4: the two levels of a split road).
 //       tunnel=yes and toll=yes mark tunnels and tolled roads. lanes,
 //       lanes:forward, lanes:backward, turn:lanes, turn:lanes:forward and
 //       turn:lanes:backward take OSM values; a value with '|' is quoted in

@@ -38,6 +38,7 @@ int tmq_loc_Init(TmqLocState* s) {
   s->matching_state = kMatchStart;
   s->prev_matching_state = kMatchLocked;
   s->stop_hold = 100;
+  s->side_hint = -1;
   s->stop_radius = 300;
   s->required_match_count = 3;
   s->required_lock_distance = 10;

@@ -191,6 +191,9 @@ struct TmqLocState {
   int16_t route_hold, route_word;
   int32_t cur_x, cur_y, match_x, match_y;
   int32_t sensor_periods, sensor_state, heading;
+  // The side hint of this fix (the sensor state 1 or 2 while the receiver reports
+  // one; -1 none): at a crossing to a split road's two levels it picks the level.
+  int32_t side_hint;
   int16_t sensor_state_class, turn_flag;
   int32_t sample_flags, early_sensor_flag;
   int32_t match_cell;

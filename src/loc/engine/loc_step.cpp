@@ -357,6 +357,7 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
     }
   }
   tmq_loc_FuseStep(s, fix);
+  s->side_hint = s->sensor_state == 1 || s->sensor_state == 2 ? s->sensor_state : -1;
   const int ran = tmq_loc_RunMode(s, fix);
   if (ran == 0 && !MatchSlowFix(s, fix)) {
     // Matching has started once a full step has run.

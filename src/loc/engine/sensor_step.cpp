@@ -122,6 +122,9 @@ int tmq_loc_SensorStep(TmqLocState* s, const TmqGpsFix* fix) {
   snap.batchMeanHeading = mean_heading;
   snap.batchHeadingChange = static_cast<int16_t>(heading_change);
   snap.batchTag = tag;
+  // The receiver's road-level state (0 none, 1 or 2) of the batch is the sensor
+  // state of this fix: it is the side hint of the crossing choice.
+  snap.sensorState = tag;
   if (s->odo_ok == 0 && (fix->flags & kFixNoValid) == 0) {
     const int16_t math = tmq_loc_CompassToMath(fix->course);
     TmqLocPose& pose = snap.dr.poses[0];

@@ -242,10 +242,12 @@ void tmq_loc_ClearRoadHistory(TmqLocMatcher* m) { m->road_history.count = 0; }
 
 int tmq_loc_PickBySide(TmqLocMatcher* m, const TmqLocState* s, int side) {
   if (m->record_count <= 0 || s->stop_hold < 1) return -1;
+  // At a crossing only the ways on are picked from.
+  const bool at_end = s->matching_state == kMatchAtEnd && m->ahead_count > 0;
   int s1 = -1, s2 = -1;
   for (int i = 0; i < m->record_count; ++i) {
     const TmqLocCandidateRecord& r = m->records[i];
-    if (!Usable(r)) continue;
+    if (!Usable(r) || (at_end && r.candidate >= m->ahead_count)) continue;
     const TmqLinkRef& ref = m->candidates[r.candidate];
     TmqLocLinkInfo info;
     int32_t none = 0;
@@ -267,8 +269,8 @@ int tmq_loc_PickBySide(TmqLocMatcher* m, const TmqLocState* s, int side) {
 }
 
 int tmq_loc_PickBySideHint(TmqLocMatcher* m, const TmqLocState* s) {
-  if (m->side_mode == 0 || m->history == 0 || m->side_hint <= 0) return -1;
-  return tmq_loc_PickBySide(m, s, m->side_hint == 1 ? 1 : 2);
+  if (m->side_mode == 0 || m->history == 0 || s->side_hint <= 0) return -1;
+  return tmq_loc_PickBySide(m, s, s->side_hint == 1 ? 1 : 2);
 }
 
 int tmq_loc_IsHeadingReversal(const TmqLocMatcher* m, const TmqLocState* s, int r) {
@@ -285,6 +287,7 @@ int tmq_loc_IsHeadingReversal(const TmqLocMatcher* m, const TmqLocState* s, int 
 
 int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
   m->chosen = -1;
+  m->force_lock = 0;
   if (m->record_count <= 0) return -1;
   int b = -1, nr = -1, br = -1, nrr = -1, h = -1;
   // At a crossing only the ways on are chosen from (a count of 0: no such split).
@@ -319,6 +322,7 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
     m->side_sum[0] = m->side_sum[1] = 0;
     m->side_mode = 0;
     m->side_hold = 5;
+    m->force_lock = 1;
     m->chosen = static_cast<int16_t>(side);
     return side;
   }

@@ -9,6 +9,7 @@
 #include "loc/engine/match_thresholds.h"
 #include "loc/geometry/loc_geometry.h"
 #include "loc/match/chains_ahead.h"
+#include "loc/match/crossing_choice.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
 #include "loc/match/match_context.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int32_t kPieceTolerance = 5;  // degrees
 constexpr double kAheadDropMetres = 15.0;
 constexpr double kUnlockedOffMetres = 10.0;
+constexpr double kTrailBonus = 0.8;      // lost or unlocked: a road on the paths driven or the recent trail
+constexpr double kTrailBonusBoth = 1.0;  // unlocked: the same road on the match trail too
 constexpr double kGateFloorMetres = 60.0;
 constexpr double kTurnOffsetMetres = 5.0;    // the crossing's turn rules need a larger sideways offset
 constexpr int32_t kTurnHeadingDegrees = 15;  // an agreeing turn off the route counts below this heading difference
@@ -297,6 +300,20 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
         dir = tmq_loc_TestHeading(m, m->fix_heading, seg.heading, one_way, tolerance, &diff);
     }
     if (dir < 0) continue;
+    // Lost or unlocked: a road on the paths driven since a recent crossing, or on
+    // the recent trail, fits better (the more when the match trail holds it too);
+    // lost, a road on neither is out.
+    double trail_bonus = 0;
+    if ((m->junction_mode & kLocJunctionDrivenPaths) != 0 &&
+        (s->matching_state == kMatchUnlocked || s->matching_state == kMatchLost)) {
+      if (tmq_loc_FindRefInSnapshotChainsOrTrail(&m->chains, m->recent_trail, ref, static_cast<int16_t>(dir)) == -1) {
+        if (s->matching_state == kMatchLost) continue;
+      } else {
+        const bool on_match_trail =
+            m->match_trail.count == 0 || tmq_loc_FindInTrail(m->match_trail, ref.cell_id, link) >= 0;
+        trail_bonus = s->matching_state == kMatchUnlocked && on_match_trail ? kTrailBonusBoth : kTrailBonus;
+      }
+    }
     TmqLocProjection p;
     if (!tmq_loc_ProjectOnShape(m->fused, pts, seg.first, seg.last, ux, uy, &p)) continue;
     // With sensors the fused position may have drifted off the road that the fix
@@ -329,7 +346,7 @@ int tmq_loc_EvaluateCandidates(TmqLocMatcher* m, TmqLocState* s) {
     r.shape_segment = p.segment;
     r.kind = p.kind;
     r.distance = p.metres;
-    r.rate = tmq_loc_StateRate(m, s, ref, p.metres, diff, flag, behind);
+    r.rate = tmq_loc_StateRate(m, s, ref, p.metres, diff, flag, behind) + trail_bonus;
     if (turn_rules && !behind) {
       const int item = DirectedItem(m->chains, ref.cell_id, link);
       const bool locked = tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]);

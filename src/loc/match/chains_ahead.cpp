@@ -518,7 +518,11 @@ int tmq_loc_BranchEntryPoint(const TmqLocChainsAhead* c, int32_t index, int32_t*
 int tmq_loc_FindInSnapshotChainsOrTrail(const TmqLocChainsAhead* c, const TmqLocTrail& trail, int32_t index,
                                         int16_t dir) {
   if (index < 0 || index >= c->candidate_count) return -1;
-  const TmqLinkRef& r = c->candidates[index];
+  return tmq_loc_FindRefInSnapshotChainsOrTrail(c, trail, c->candidates[index], dir);
+}
+
+int tmq_loc_FindRefInSnapshotChainsOrTrail(const TmqLocChainsAhead* c, const TmqLocTrail& trail, const TmqLinkRef& r,
+                                           int16_t dir) {
   const int16_t link = Low(r);
   const TmqLocChainSet& set = c->snapshot;
   for (int32_t b = 0; b < set.count; ++b) {

@@ -162,3 +162,6 @@ int tmq_loc_BranchEntryPoint(const TmqLocChainsAhead* c, int32_t index, int32_t*
 // direction dir or both; else -1.
 int tmq_loc_FindInSnapshotChainsOrTrail(const TmqLocChainsAhead* c, const TmqLocTrail& trail, int32_t index,
                                         int16_t dir);
+// The same for a link reference.
+int tmq_loc_FindRefInSnapshotChainsOrTrail(const TmqLocChainsAhead* c, const TmqLocTrail& trail, const TmqLinkRef& r,
+                                           int16_t dir);

@@ -1,6 +1,7 @@
 // Crossing choice over the ways on, the locked road and the junction chains.
 #include "loc/match/crossing_choice.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/routes.h"
@@ -32,6 +33,11 @@ constexpr double kSwitchMarginRoute = 0.25;
 constexpr double kSwitchRivalMetres = 20.0;
 constexpr int16_t kSwitchFewFixes = 3;
 constexpr int16_t kSwitchFixes = 5;
+// The same distances under a side hint without a side distance, and how far past
+// the side distance the far one lies.
+constexpr double kSideNearMetres = 200.0;
+constexpr double kSideFarMetres = 250.0;
+constexpr double kSideFarMoreMetres = 40.0;
 
 bool Usable(const TmqLocCandidateRecord& r) { return r.beyond == 0; }
 
@@ -195,6 +201,15 @@ int tmq_loc_ChooseAtCrossing(TmqLocMatcher* m, TmqLocState* s, int b, int a, int
   if (b < 0 || a < 0) return -1;
   const TmqLocCandidateRecord* rec = m->records;
   const double margin = m->rate_margin;
+  // Where a split road's levels part, history mode starts at the node: the side
+  // hint of the fixes that follow may then choose the level.
+  if (m->side_mode != 0 && m->history == 0) {
+    m->history = 1;
+    m->history_count = 0;
+    m->history_anchor = m->anchor.point;
+    m->lock.counter = 0;
+    m->lock.distance = 0;
+  }
   // By the node, off the route, the locked road's record carries the position on
   // unless it turns away from the heading locked.
   if ((m->choice_rules & kLocRuleLockedRoad) != 0 && rec[b].candidate != rec[a].candidate) {
@@ -235,8 +250,18 @@ int tmq_loc_CheckLockSwitch(TmqLocMatcher* m, const TmqLocState* s, int b, int a
   if (m->history == 0 || b < 0 || a < 0) return 0;
   const TmqLocCandidateRecord* rec = m->records;
   const double margin = br >= 0 ? kSwitchMarginRoute : kSwitchMarginPlain;
-  const double near = kSwitchNearMetres;
-  const double far = br >= 0 || (s->flags & kLocFlagSensorsUsable) != 0 ? kSwitchFarRouteMetres : kSwitchFarMetres;
+  double near = kSwitchNearMetres;
+  double far = br >= 0 || (s->flags & kLocFlagSensorsUsable) != 0 ? kSwitchFarRouteMetres : kSwitchFarMetres;
+  // Under a side hint at a split road the history holds farther, by the side distance.
+  if (m->side_mode != 0 && s->side_hint > 0) {
+    if (s->stop_hold < 1) {
+      near = kSideNearMetres;
+      far = kSideFarMetres;
+    } else {
+      near = std::max<double>(near, s->stop_hold);
+      far = std::max<double>(far, s->stop_hold + kSideFarMoreMetres);
+    }
+  }
   double z_rate = 0.0;
   const int z = tmq_loc_PickReachableBest(m, &z_rate);
   const double d = tmq_loc_MetresBetween(m->fused, m->history_anchor, s->units_per_metre_x, s->units_per_metre_y);

@@ -27,6 +27,9 @@ inline constexpr uint16_t kLocJunctionEntryBehind = 1u << 0;
 // The locked two-way road's record turned the other way than the fix before (the
 // vehicle turned round on it): the crossing starts at the end it was heading to.
 inline constexpr uint16_t kLocJunctionTurnRound = 1u << 1;
+// Lost or unlocked, a candidate on the paths driven from the last crossings (or on
+// the recent trail) gains in rate, and lost, one on neither is out.
+inline constexpr uint16_t kLocJunctionDrivenPaths = 1u << 2;
 
 struct TmqLocMatcher;
 struct TmqLocState;

@@ -122,12 +122,12 @@ struct TmqLocMatcher {
   // Counters and memories.
   TmqLocContinuity lock, crossing;
   TmqLocMatchHistory road_history;
-  // A hint that the vehicle leaves a crossing to one side (-1 none, 1 the side of
-  // link attribute 3, another positive value that of attribute 4), with the side
-  // mode (0 off; 1 the wanted side; 2 a link without a side for side 2) and the
-  // side accumulators the choice clears.
-  int32_t side_hint;
+  // The side mode of the crossing held (0 off; 1 the level the state's side hint
+  // names; 2 a road of neither level for hint 2), set from the junction state of
+  // the chains beyond it, and the side accumulators the choice clears. A side
+  // choice locks its record at once (force_lock).
   int16_t side_mode;
+  int16_t force_lock;
   int16_t side_hold;
   double side_sum[2];
   int16_t no_match_count;
@@ -190,7 +190,9 @@ struct TmqLocMatcher {
   // drives the first put more fixes on a road beside (55 to 72 of a seed's wrong
   // fixes), the second lowered the walking-pace Andorra drive's worst seed from
   // 97.7 % to 73.9 % of fixes on the right road (noise turns the record round), and
-  // the Andorra trace gains nothing from either.
+  // the Andorra trace gains nothing from either. The third, the driven paths of the
+  // lost and unlocked states, leaves every Sha Tin and Andorra figure as it is, and
+  // lost it refuses every road while the trail is still empty.
   uint16_t junction_mode;
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];

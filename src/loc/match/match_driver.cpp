@@ -893,6 +893,35 @@ void BuildJunctionList(TmqLocMatcher* m, const TmqLocState* s) {
   c.units_y = s->units_per_metre_y;
   c.position = m->fused;
   if (tmq_loc_AnalyseChainsAhead(&c) != 0) c.item_count = 0;
+  // Entering or leaving a road of a split road's levels at this node: the side
+  // hint may choose the way on.
+  if (c.jstate.state != 0 && c.jstate.point.x == c.junction_rec.point.x && c.jstate.point.y == c.junction_rec.point.y)
+    m->side_mode = c.jstate.state;
+}
+
+// Notes the crossing held among the recent crossings (once for each node anchor),
+// where the paths driven since grow from.
+void NoteCrossing(TmqLocMatcher* m, const TmqLocState* s) {
+  TmqLocChainsAhead& c = m->chains;
+  if (c.snapshot_count > 0) {
+    const TmqLocJunctionSnapshot& last = c.snapshots[c.snapshot_count - 1];
+    if (last.node == m->anchor.node && last.cell == m->anchor.cell && last.point.x == m->anchor.point.x &&
+        last.point.y == m->anchor.point.y)
+      return;
+  }
+  c.junction_rec = {m->anchor.node, m->anchor.point, m->anchor.cell, m->anchor.link};
+  c.current_link = m->anchor.link;
+  c.history = &s->gps_track;
+  tmq_loc_PushJunctionSnapshot(&c);
+}
+
+void BuildDrivenPaths(TmqLocMatcher* m, const TmqLocState* s) {
+  TmqLocChainsAhead& c = m->chains;
+  c.position = m->fused;
+  c.history = &s->gps_track;
+  c.units_x = s->units_per_metre_x;
+  c.units_y = s->units_per_metre_y;
+  tmq_loc_BuildSnapshotChains(&c);
 }
 
 // The best-rated record on the locked road, -1 none.
@@ -960,7 +989,6 @@ void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   m->no_match_guard_time = -1;
   m->lock.guard_time = -1;
   m->crossing.guard_time = -1;
-  m->side_hint = -1;
   m->last_fix_time = -1;
   m->candidates[kLocCandidateMax] = {0, 0};
   m->road_env = kLocEnvNone;
@@ -1106,6 +1134,12 @@ int tmq_loc_SearchStep(TmqLocMatcher* m, TmqLocState* s) {
     if (s->matching_state == kMatchUnlocked) {
       m->anchor.valid = 0;
       s->anchor_flag = 0;
+      m->side_mode = 0;
+      m->side_sum[0] = m->side_sum[1] = 0;
+      // The paths driven from the oldest recent crossing still near the vehicle.
+      if ((m->junction_mode & kLocJunctionDrivenPaths) != 0) BuildDrivenPaths(m, s);
+    } else if (s->matching_state == kMatchLost) {
+      m->chains.snapshot.count = 0;
     }
     Build(m, s, s->search_radius);
     any = tmq_loc_EvaluateCandidates(m, s) == 1;
@@ -1259,6 +1293,7 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   s->anchor_flag = m->candidate_count - 1 > 1 ? 1 : 0;  // the locked road is among them
   s->crossing_x = m->anchor.point.x;
   s->crossing_y = m->anchor.point.y;
+  if (s->anchor_flag != 0) NoteCrossing(m, s);
   if (s->anchor_flag != 0 && (s->pos_mode == kPosModeGyroOdometer || s->pos_mode == kPosModeFullSensors))
     BuildJunctionList(m, s);
   AddRoadAhead(m, s);
@@ -1327,6 +1362,17 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
   m->lost_distance = 0;
   m->crossing.counter = 0;
   m->crossing.distance = 0;
+  if (m->force_lock) {
+    // The side hint chose the way on: it is locked at once.
+    WriteChosen(m, s, r);
+    EndHistory(m);
+    Lock(m, r);
+    s->steps.marks[kMarkLockedRoad] = static_cast<int16_t>(s->steps.stepCount - 1);
+    m->anchor.valid = 0;
+    m->tracked_fixes = 0;
+    s->matching_state = kMatchLocked;
+    return 0;
+  }
   const TmqLocCandidateRecord& rec = m->records[r];
   const TmqLinkRef& ref = m->candidates[rec.candidate];
   const bool same = tmq_loc_SameLink(ref, m->candidates[kLocCandidateMax]);

@@ -8,6 +8,7 @@
 #include "loc/match/chain_lookups.h"
 #include "loc/match/link_fetch.h"
 #include "loc/match/link_reader.h"
+#include "loc/match/road_trails.h"
 #include "util/clip.h"
 
 namespace {
@@ -28,6 +29,22 @@ struct Branch {
   int16_t node;
   TmqMapPoint point;
 };
+static_assert(sizeof(Branch) <= sizeof(TmqLocBranchRecord));
+
+// The open branches live on the branch stack of the road trails: a full stack
+// drops its oldest branch.
+void Push(TmqLocBranchStack* stack, const Branch& b) {
+  TmqLocBranchRecord r{};
+  std::memcpy(r.bytes, &b, sizeof b);
+  tmq_loc_PushBranch(stack, &r);
+}
+
+bool Pop(TmqLocBranchStack* stack, Branch* b) {
+  TmqLocBranchRecord r;
+  if (tmq_loc_PopBranch(stack, &r) < 0) return false;
+  std::memcpy(b, r.bytes, sizeof *b);
+  return true;
+}
 
 }  // namespace
 
@@ -98,8 +115,8 @@ int tmq_loc_ExpandRoadPaths(int32_t cell, int16_t link, int16_t node, const TmqL
   if (tmq_loc_ReadLinkShape(cell, link, &info, 0, pts, &n) != 0 || n <= 0 ||
       tmq_loc_LinkTravel(info) == kLocTravelClosed)
     return -1;
-  Branch stack[kLocBranchStack];
-  int top = 0;
+  TmqLocBranchStack stack;
+  stack.count = 0;
   TmqLocChainBlock& first = blocks[0];
   std::memset(&first, 0, sizeof first);
   const uint8_t rev0 = node == info.endNode ? 0 : 1;
@@ -141,8 +158,7 @@ int tmq_loc_ExpandRoadPaths(int32_t cell, int16_t link, int16_t node, const TmqL
         TmqLocChainBlock& blk = blocks[cur_block];
         if (blk.count <= kLocChainEntries - 1 && !tmq_loc_BlockHasLink(refs[i].cell_id, l, &blk)) {
           blk.entries[blk.count++] = e;
-          if (blk.count < kLocChainEntries && tmq_loc_ChainMayGrow(limit, &blk) == 1 && s == 1 && top < kLocBranchStack)
-            stack[top++] = b;
+          if (blk.count < kLocChainEntries && tmq_loc_ChainMayGrow(limit, &blk) == 1 && s == 1) Push(&stack, b);
           first_way = false;
         } else {
           fill = fill_before;
@@ -158,15 +174,14 @@ int tmq_loc_ExpandRoadPaths(int32_t cell, int16_t link, int16_t node, const TmqL
         nb = copy;
         nb.entries[nb.count++] = e;
         if (count >= capacity) goto done;
-        if (nb.count < kLocChainEntries && tmq_loc_ChainMayGrow(limit, &nb) == 1 && s == 1 && top < kLocBranchStack)
-          stack[top++] = b;
+        if (nb.count < kLocChainEntries && tmq_loc_ChainMayGrow(limit, &nb) == 1 && s == 1) Push(&stack, b);
       } else {
         fill = fill_before;
       }
     }
-    if (top == 0) break;
     {
-      const Branch b = stack[--top];
+      Branch b;
+      if (!Pop(&stack, &b)) break;
       const int found = tmq_loc_FindBlockEndingWith(b.cell, b.link, b.reversed, blocks, count);
       if (found == kLocNoBlock) break;
       cur_block = found;
