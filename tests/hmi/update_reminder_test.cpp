@@ -6,6 +6,7 @@
 #include "hmi/hmi.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/pages/system_pages/system_pages.h"
+#include "hmi/reminders/update_reminder.h"
 #include "hmi_fixture.h"
 
 namespace {
@@ -32,6 +33,34 @@ TEST(ReminderDates, PackAndAddMonths) {
     EXPECT_EQ(tmq_hmi_PackedDay(due), c.day);
   }
   EXPECT_EQ(tmq_hmi_MakePackedDate(2013, 4, 15), 2013u | (4u << 16) | (15u << 24));
+}
+
+// A data set's release date is the last date its version text writes as
+// YYYY-MM-DD; texts without one leave the date unset.
+TEST(ReminderDates, ReleaseDateOfTheVersionText) {
+  const struct {
+    const char* text;
+    bool found;
+    uint16_t year;
+    uint8_t month, day;
+  } cases[] = {
+      {"OSM shatin 2017-07-01", true, 2017, 7, 1},
+      {"2015-12-01 patched 2016-02-29", true, 2016, 2, 29},
+      {"OSM shatin", false, 0, 0, 0},
+      {"OSM 2017-13-01 2017-00-10 2017-07-32", false, 0, 0, 0},
+      {"2017-7-1", false, 0, 0, 0},
+      {"", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0;
+    EXPECT_EQ(tmq_hmi_ReleaseDateOfVersion(c.text, &year, &month, &day), c.found);
+    EXPECT_EQ(year, c.year);
+    EXPECT_EQ(month, c.month);
+    EXPECT_EQ(day, c.day);
+  }
+  EXPECT_FALSE(tmq_hmi_ReleaseDateOfVersion(nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(ReminderDates, SecondsSince2002) {

@@ -23,6 +23,7 @@
 #include "hmi/poi_addon/poi_categories.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/reminders/plugin_list.h"
+#include "hmi/reminders/update_reminder.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/services/guidance_services.h"
@@ -56,6 +57,13 @@ void fill_update_source() {
   src.versionByte = v->updateCode;
   src.dataSize = v->totalKb;
   src.closureValue = v->closureCount;
+  // The release date is the one the data set's version text carries.
+  char text[64] = {};
+  auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
+  if (base != nullptr && base->getSystemInfo != nullptr && base->getSystemInfo(1, text) == 0) {
+    text[sizeof text - 1] = 0;
+    tmq_hmi_ReleaseDateOfVersion(text, &src.releaseYear, &src.releaseMonth, &src.releaseDay);
+  }
 }
 
 uint8_t config_u8(int at) {
