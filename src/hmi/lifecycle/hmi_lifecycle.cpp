@@ -17,6 +17,7 @@
 #include "hmi/input/handwriting_pad.h"
 #include "hmi/pages/dr_pages/dr_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
+#include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/params/travel_counter.h"
 #include "hmi/poi_addon/addon_name_file.h"
@@ -78,6 +79,7 @@ void stage19_loads() {
   tmq_hmi_LoadUpdateInfo(&g_updateInfo, p.config);
   tmq_hmi_LoadNaviParams();
   tmq_hmi_CheckBackupTip(p.settings, p.config);
+  tmq_hmi_LoadReminderDays();
 }
 
 // The search pages' keyword history and the extra point list; with deferred
