@@ -6,6 +6,7 @@
 #include "hmi/hmi.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/pages/system_pages/system_pages.h"
+#include "hmi/pages/map_screen.h"
 #include "hmi/reminders/update_reminder.h"
 #include "hmi_fixture.h"
 
@@ -276,6 +277,30 @@ TEST_F(Reminders, APostponedUpgradeReminderIsThereAtTheNextStart) {
   EXPECT_EQ(next.record[hmi_update_info::kReminderDay], 20);
   EXPECT_EQ(next.record[hmi_update_info::kReminderCounter], 0);
   live = TmqUpdateInfo{};
+  tmq_hmi_ResetSysPages();
+}
+
+}  // namespace
+
+namespace {
+
+// The day counters stored by earlier runs reach the map page's notices at
+// start-up, before the run's first fix counts its own day: a reminder that
+// came due then is shown at once.
+TEST_F(Reminders, TheStoredDayCountersReachTheMapPageAtStartUp) {
+  TmqUpdateInfo& live = tmq_hmi_UpdateInfo();
+  live = info_;
+  live.record[hmi_update_info::kReminderCounter] = 5;
+  Settings()[hmi_settings::kUpgradeDue] = 1;
+  Settings()[hmi_settings::kBackupCounter] = 2;
+  tmq_hmi_LoadReminderDays();
+  const TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
+  EXPECT_EQ(n.monthsSinceUpdate, 5);
+  EXPECT_EQ(n.reminderWanted, 1);
+  EXPECT_EQ(n.backupCounter, 2);
+  EXPECT_EQ(tmq_hmi_SysPagesState().upgradeCounter, 5);
+  live = TmqUpdateInfo{};
+  tmq_hmi_MapScreenNotices() = TmqMapScreenNotices{};
   tmq_hmi_ResetSysPages();
 }
 

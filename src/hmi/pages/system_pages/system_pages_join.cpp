@@ -510,13 +510,13 @@ void show_reminder_days(const TmqReminderDays& d) {
 }  // namespace
 
 void tmq_hmi_LoadReminderDays() {
-  const uint8_t* set = tmq_hmi_Settings();
+  const uint8_t* set = tmq_hmi_Params().settings;
   if (set == nullptr) return;
   show_reminder_days(stored_reminder_days(set, tmq_hmi_UpdateInfo().record));
 }
 
 void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
-  uint8_t* set = tmq_hmi_Settings();
+  uint8_t* set = tmq_hmi_Params().settings;
   if (set == nullptr || yyyymmdd <= 0) return;
   TmqReminderDays d = stored_reminder_days(set, tmq_hmi_UpdateInfo().record);
   const int32_t dataYear = static_cast<int32_t>(ByteSpan(set, st::kSize).u32(hmi_set::kDataDate) / 10000);
