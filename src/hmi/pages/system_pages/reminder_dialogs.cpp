@@ -72,7 +72,6 @@ void d4_init(TmqUiHandle page) {
   PullRecords();
   tmq_ui_BindWidget(2, page, "btnDetails", d4_command, 1, 1);
   setup_buttons(page, "dlgUpgradeTip", u"升级提醒", d4_postpone, u"稍后提醒", d4_next_start, u"下次提醒");
-  shared_ui::SetText(tmq_ui_PageOps(page)->FindWidgetByName(page, "btnDetails"), u"详情");
   const TmqSysPagesState& s = State();
   const int32_t months = (year_of(s.currentDate) - s.dataYear) * 12 +
                          static_cast<int32_t>(tmq_hmi_PackedMonth(s.currentDate)) - s.dataMonth;
