@@ -412,13 +412,37 @@ struct LineParser {
       // The service tools' lane screenshot run over the saved routes (0 or 1).
       // The satellite page's frozen fix time, its clock run by the HMI timer (0 or 1).
       // The form of the external command records (1 short, 2 long).
+      // The map page's upgrade reminder (0 or 1).
+      // The receiver's time (0 not used, 1 the system time, 2 the local time follow it).
+      // The itinerary kinds of the user-data catalogue mode: six capacities.
       if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
           c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
-          c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form")
+          c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form" &&
+          c.name != "upgrade_reminder" && c.name != "gps_time" && c.name != "itineraries")
         return fail(
             "a run may set only the configuration's gl_level, online, traffic_route, fm_module, request_protocol, "
-            "voice_padding, route_resume, card_watch, lane_run, frozen_time or command_form: \"" +
+            "voice_padding, route_resume, card_watch, lane_run, frozen_time, command_form, upgrade_reminder, "
+            "gps_time or itineraries: \"" +
             c.name + "\"");
+      if (c.name == "itineraries") {
+        // Six capacities of 0 to 1000, comma-separated, kept as written.
+        int kinds = 0;
+        const char* p = w[2].c_str();
+        for (;;) {
+          char* end = nullptr;
+          const long v = std::strtol(p, &end, 10);
+          if (end == p || *p == '-' || *p == '+' || v > 1000) break;
+          ++kinds;
+          if (*end != ',') {
+            if (*end != '\0') kinds = 0;
+            break;
+          }
+          p = end + 1;
+        }
+        if (kinds != 6) return fail("itineraries are six capacities of 0 to 1000: C0,C1,C2,C3,C4,C5");
+        c.args = {w[2]};
+        return true;
+      }
       char* end = nullptr;
       const long v = std::strtol(w[2].c_str(), &end, 10);
       if (c.name == "card_watch") {
@@ -443,6 +467,8 @@ struct LineParser {
       if (c.name == "route_resume" && v > 1) return fail("route_resume is 0 or 1");
       if (c.name == "lane_run" && v > 1) return fail("lane_run is 0 or 1");
       if (c.name == "frozen_time" && v > 1) return fail("frozen_time is 0 or 1");
+      if (c.name == "upgrade_reminder" && v > 1) return fail("upgrade_reminder is 0 or 1");
+      if (c.name == "gps_time" && v > 2) return fail("gps_time is 0 to 2");
       if (c.name == "command_form" && (v < 1 || v > 2)) return fail("command_form is 1 or 2");
       if (c.name == "fm_module" && v > 2) return fail("fm_module is 0 to 2");
       c.notches = static_cast<int>(v);

@@ -163,7 +163,8 @@ bool ScriptRun::Prepare(std::string* error) {
   }
   for (const Command& c : script_.commands) {
     if (c.op == Op::config) {
-      plat::set_config_value(("config." + c.name).c_str(), std::to_string(c.notches).c_str());
+      const std::string value = c.args.empty() ? std::to_string(c.notches) : c.args[0];
+      plat::set_config_value(("config." + c.name).c_str(), value.c_str());
       continue;
     }
     if (c.op != Op::gps && c.op != Op::sensors) continue;

@@ -198,6 +198,7 @@ TEST_F(Commands, GatesRefuseBeforeAnythingRuns) {
   const Case cases[] = {
       {"before start-up", "A1", 0, 0, 63, 0},
       {"before start-up: accept on W", "W", 0, 0, 77, 1},
+      {"before start-up: accept on W named after its layout", "W.lay", 0, 0, 77, 1},
       {"before start-up: 77 elsewhere", "A1", 0, 0, 77, 0},
       {"dialog page", "D3", 1, 0, 63, 0},
       {"dialog page: list 75", "D1", 1, 0, 75, 1},
@@ -218,6 +219,10 @@ TEST_F(Commands, GatesRefuseBeforeAnythingRuns) {
   g_log.clear();
   Send(Command(77));
   EXPECT_TRUE(Logged("press btnAccept"));
+  g_page = "W.lay";
+  g_log.clear();
+  Send(Command(77));
+  EXPECT_TRUE(Logged("press btnAccept")) << "the notice named after its layout file";
 
   g_startup = 1;
   g_page = "A1";

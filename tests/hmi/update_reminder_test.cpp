@@ -6,6 +6,8 @@
 #include "hmi/hmi.h"
 #include "hmi/lifecycle/hmi_lifecycle.h"
 #include "hmi/pages/system_pages/system_pages.h"
+#include "hmi/pages/map_screen.h"
+#include "hmi/reminders/update_reminder.h"
 #include "hmi_fixture.h"
 
 namespace {
@@ -32,6 +34,34 @@ TEST(ReminderDates, PackAndAddMonths) {
     EXPECT_EQ(tmq_hmi_PackedDay(due), c.day);
   }
   EXPECT_EQ(tmq_hmi_MakePackedDate(2013, 4, 15), 2013u | (4u << 16) | (15u << 24));
+}
+
+// A data set's release date is the last date its version text writes as
+// YYYY-MM-DD; texts without one leave the date unset.
+TEST(ReminderDates, ReleaseDateOfTheVersionText) {
+  const struct {
+    const char* text;
+    bool found;
+    uint16_t year;
+    uint8_t month, day;
+  } cases[] = {
+      {"OSM shatin 2017-07-01", true, 2017, 7, 1},
+      {"2015-12-01 patched 2016-02-29", true, 2016, 2, 29},
+      {"OSM shatin", false, 0, 0, 0},
+      {"OSM 2017-13-01 2017-00-10 2017-07-32", false, 0, 0, 0},
+      {"2017-7-1", false, 0, 0, 0},
+      {"", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0;
+    EXPECT_EQ(tmq_hmi_ReleaseDateOfVersion(c.text, &year, &month, &day), c.found);
+    EXPECT_EQ(year, c.year);
+    EXPECT_EQ(month, c.month);
+    EXPECT_EQ(day, c.day);
+  }
+  EXPECT_FALSE(tmq_hmi_ReleaseDateOfVersion(nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(ReminderDates, SecondsSince2002) {
@@ -247,6 +277,30 @@ TEST_F(Reminders, APostponedUpgradeReminderIsThereAtTheNextStart) {
   EXPECT_EQ(next.record[hmi_update_info::kReminderDay], 20);
   EXPECT_EQ(next.record[hmi_update_info::kReminderCounter], 0);
   live = TmqUpdateInfo{};
+  tmq_hmi_ResetSysPages();
+}
+
+}  // namespace
+
+namespace {
+
+// The day counters stored by earlier runs reach the map page's notices at
+// start-up, before the run's first fix counts its own day: a reminder that
+// came due then is shown at once.
+TEST_F(Reminders, TheStoredDayCountersReachTheMapPageAtStartUp) {
+  TmqUpdateInfo& live = tmq_hmi_UpdateInfo();
+  live = info_;
+  live.record[hmi_update_info::kReminderCounter] = 5;
+  Settings()[hmi_settings::kUpgradeDue] = 1;
+  Settings()[hmi_settings::kBackupCounter] = 2;
+  tmq_hmi_LoadReminderDays();
+  const TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
+  EXPECT_EQ(n.monthsSinceUpdate, 5);
+  EXPECT_EQ(n.reminderWanted, 1);
+  EXPECT_EQ(n.backupCounter, 2);
+  EXPECT_EQ(tmq_hmi_SysPagesState().upgradeCounter, 5);
+  live = TmqUpdateInfo{};
+  tmq_hmi_MapScreenNotices() = TmqMapScreenNotices{};
   tmq_hmi_ResetSysPages();
 }
 

@@ -1,7 +1,7 @@
 # Compiles a data set of the journeys (Sha Tin, Monaco): the default data set's other
 # files with the map parts compiled from the OpenStreetMap extract, as the
 # README's steps for a region of one's own do.
-#   cmake -DMAPC=... -DOSM=... -DTOWN=<device data folder> -DOUT=<folder> -P shatin_data.cmake
+#   cmake -DMAPC=... -DOSM=... -DTOWN=<device data folder> -DOUT=<folder> [-DVERSION=<text>] -P shatin_data.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 file(GLOB town_files LIST_DIRECTORIES false ${TOWN}/*)
@@ -14,7 +14,12 @@ foreach(f ${town_files})
   endif()
   file(COPY ${f} DESTINATION ${OUT})
 endforeach()
-execute_process(COMMAND ${MAPC} --osm ${OSM} --out ${OUT} --quiet RESULT_VARIABLE rc)
+# VERSION, when given, is the data set's version text (mapc --data-version).
+set(version_args "")
+if(VERSION)
+  set(version_args --data-version ${VERSION})
+endif()
+execute_process(COMMAND ${MAPC} --osm ${OSM} --out ${OUT} ${version_args} --quiet RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   file(REMOVE_RECURSE ${OUT})
   message(FATAL_ERROR "mapc could not compile ${OSM} (${rc})")

@@ -34,6 +34,7 @@ inline constexpr int kRouteResume = 478;        // u8
 inline constexpr int kFrozenTime = 479;         // u8: the satellite page's fix time frozen, its clock run
 inline constexpr int kCommandForm = 1254;       // u8, 2: the long external command record
 inline constexpr int kTimerForce = 479;         // u8
+inline constexpr int kUpgradeReminder = 482;    // u8: the map page's upgrade reminder D4
 inline constexpr int kTimerPeriod = 483;        // u8
 inline constexpr int kThematicData = 484;       // u8
 inline constexpr int kFmModule = 486;           // u8

@@ -214,6 +214,15 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   // whether to go on with it (setting config.route_resume, 0 or 1).
   const std::string resume = plat::config_value("config.route_resume");
   if (resume == "0" || resume == "1") g_config[hmi_cfg::kRouteResume] = static_cast<uint8_t>(resume[0] - '0');
+  // And the map page's upgrade reminder (setting config.upgrade_reminder, 0 or 1).
+  const std::string upgrade = plat::config_value("config.upgrade_reminder");
+  if (upgrade == "0" || upgrade == "1") g_config[hmi_cfg::kUpgradeReminder] = static_cast<uint8_t>(upgrade[0] - '0');
+  // And whether the clock follows the receiver's time (setting config.gps_time:
+  // 0 not, 1 the system time, 2 the local time); the first fix of a run then
+  // also counts the reminders' days.
+  const std::string gpsTime = plat::config_value("config.gps_time");
+  if (gpsTime == "0" || gpsTime == "1" || gpsTime == "2")
+    g_config[hmi_cfg::kGpsTimeMode] = static_cast<uint8_t>((g_config[hmi_cfg::kGpsTimeMode] / 10) * 10 + (gpsTime[0] - '0'));
   // And the satellite page's frozen fix time (setting config.frozen_time, 0 or 1).
   const std::string frozen = plat::config_value("config.frozen_time");
   if (frozen == "0" || frozen == "1") g_config[hmi_cfg::kFrozenTime] = static_cast<uint8_t>(frozen[0] - '0');

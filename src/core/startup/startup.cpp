@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -120,6 +121,37 @@ int tmq_sys_ActivateRunningInstance(TmqWindowInfo*) {
 void tmq_sys_GetScreenSize(int16_t* width, int16_t* height) {
   if (width) *width = static_cast<int16_t>(plat::GetSystemMetrics(plat::SM_CXSCREEN));
   if (height) *height = static_cast<int16_t>(plat::GetSystemMetrics(plat::SM_CYSCREEN));
+}
+
+// A unit that keeps its user data in the catalogue mode (synchronisation
+// headers and the itinerary kinds) says so by the setting config.itineraries:
+// the capacities of the six itinerary kinds, comma-separated (kind 0 takes the
+// saved routes' file over). Any capacity above 0 turns the mode on; a value
+// that is not six numbers of 0 to 1000 leaves the mode off.
+void tmq_sys_ApplyItinerarySetting(TmqCreateParams* params) {
+  if (params == nullptr) return;
+  const std::string value = plat::config_value("config.itineraries");
+  if (value.empty()) return;
+  constexpr int kKinds = 6;
+  constexpr long kMaxCapacity = 1000;
+  int16_t capacity[kKinds] = {};
+  const char* p = value.c_str();
+  bool any = false;
+  for (int k = 0; k < kKinds; ++k) {
+    char* end = nullptr;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p || v < 0 || v > kMaxCapacity || *end != (k + 1 < kKinds ? ',' : '\0')) {
+      tmq_sys_Log("start-up: config.itineraries \"%s\" is not six capacities; the catalogue mode stays off",
+                  value.c_str());
+      return;
+    }
+    capacity[k] = static_cast<int16_t>(v);
+    any = any || v > 0;
+    p = end + 1;
+  }
+  if (!any) return;
+  std::memcpy(params->itineraryCapacity, capacity, sizeof capacity);
+  params->createFlags |= TMQ_CF_CATALOG_MODE;
 }
 
 // ---- plug-in stubs ----
@@ -324,6 +356,7 @@ int tmq_sys_Run(const TmqLaunchRecord* launch, TmqContext* context, int flags,
   params.screenHeight = sh;
   params.messageBase = TMQ_WM_USER;
   params.createFlags |= 0x180000u;
+  tmq_sys_ApplyItinerarySetting(&params);
 
   if (!d.EngineFirst(6, &params)) return fullAbort("stage 6");
   const int16_t initResult = static_cast<int16_t>(entry.init(c));

@@ -23,6 +23,9 @@ void tmq_sys_ForwardProgress(int step, TmqContext* context, void* argument);
 int tmq_sys_IncrementInstanceCount();
 int tmq_sys_ActivateRunningInstance(TmqWindowInfo* info);
 void tmq_sys_GetScreenSize(int16_t* width, int16_t* height);
+// The itinerary kinds and the user-data catalogue mode from the setting
+// config.itineraries (six capacities), into the creation parameters.
+void tmq_sys_ApplyItinerarySetting(TmqCreateParams* params);
 
 // Plug-in stubs: take any arguments and answer 2.
 int tmq_sys_PluginStubInit(TmqContext*);

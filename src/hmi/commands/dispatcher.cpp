@@ -106,6 +106,9 @@ bool on_page(const char* name) {
   return on(names);
 }
 
+// The start notice W, which the engine names after its layout file.
+bool on_start_notice() { return on_page("W") || on_page("W.lay"); }
+
 uint8_t* settings() { return tmq_hmi_Params().settings; }
 bool route_exists() { return g_services.routeStatus && g_services.routeStatus() > 0; }
 
@@ -439,7 +442,7 @@ int tmq_hmi_DispatchCommand(const TmqExtCommand* command) {
       call(s.publishHistory);
       return kHmiExtDone;
     case 77:
-      if (on_page("W") && s.pressWidget) s.pressWidget("btnAccept");
+      if (on_start_notice() && s.pressWidget) s.pressWidget("btnAccept");
       return kHmiExtDone;
     case 78:
       tmq_hmi_ReturnToMapPage();
@@ -499,7 +502,7 @@ int tmq_hmi_OnCopyData(uintptr_t wParam, const void* data, uint32_t length) {
   TmqExtCommand c;
   if (!tmq_hmi_ReadExtCommand(static_cast<const uint8_t*>(data), length, longForm, &c)) return kHmiExtRefused;
   TmqHmiCommandServices& s = g_services;
-  if (s.startupComplete && !s.startupComplete() && !(c.type == 77 && on_page("W"))) return kHmiExtRefused;
+  if (s.startupComplete && !s.startupComplete() && !(c.type == 77 && on_start_notice())) return kHmiExtRefused;
   if (on(kDialogPages) && c.type != 75 && c.type != 76) return kHmiExtRefused;
   if (s.locationHold && s.locationHold()) return kHmiExtRefused;
   const int result = tmq_hmi_DispatchCommand(&c);

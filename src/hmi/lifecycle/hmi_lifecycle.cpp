@@ -17,12 +17,14 @@
 #include "hmi/input/handwriting_pad.h"
 #include "hmi/pages/dr_pages/dr_pages.h"
 #include "hmi/pages/search_pages/search_pages.h"
+#include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/params/travel_counter.h"
 #include "hmi/poi_addon/addon_name_file.h"
 #include "hmi/poi_addon/poi_categories.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "hmi/reminders/plugin_list.h"
+#include "hmi/reminders/update_reminder.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/services/guidance_services.h"
@@ -56,6 +58,13 @@ void fill_update_source() {
   src.versionByte = v->updateCode;
   src.dataSize = v->totalKb;
   src.closureValue = v->closureCount;
+  // The release date is the one the data set's version text carries.
+  char text[64] = {};
+  auto* base = tmq_hc_Module<TmqHcBaseApi>(TMQ_ID_BASE);
+  if (base != nullptr && base->getSystemInfo != nullptr && base->getSystemInfo(1, text) == 0) {
+    text[sizeof text - 1] = 0;
+    tmq_hmi_ReleaseDateOfVersion(text, &src.releaseYear, &src.releaseMonth, &src.releaseDay);
+  }
 }
 
 uint8_t config_u8(int at) {
@@ -70,6 +79,7 @@ void stage19_loads() {
   tmq_hmi_LoadUpdateInfo(&g_updateInfo, p.config);
   tmq_hmi_LoadNaviParams();
   tmq_hmi_CheckBackupTip(p.settings, p.config);
+  tmq_hmi_LoadReminderDays();
 }
 
 // The search pages' keyword history and the extra point list; with deferred

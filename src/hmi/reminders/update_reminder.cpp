@@ -39,6 +39,33 @@ bool tmq_hmi_DataRootPath(char* out, size_t capacity, const uint8_t* config, con
   return n > 0 && static_cast<size_t>(n) < capacity;
 }
 
+bool tmq_hmi_ReleaseDateOfVersion(const char* text, uint16_t* year, uint8_t* month, uint8_t* day) {
+  if (text == nullptr) return false;
+  const auto digits = [](const char* p, int n, int* out) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+      if (p[i] < '0' || p[i] > '9') return false;
+      v = v * 10 + (p[i] - '0');
+    }
+    *out = v;
+    return true;
+  };
+  constexpr size_t kDateChars = 10;  // YYYY-MM-DD
+  const size_t length = std::strlen(text);
+  bool found = false;
+  for (size_t i = 0; i + kDateChars <= length; ++i) {
+    const char* p = text + i;
+    int y = 0, m = 0, d = 0;
+    if (p[4] != '-' || p[7] != '-' || !digits(p, 4, &y) || !digits(p + 5, 2, &m) || !digits(p + 8, 2, &d)) continue;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > 31) continue;
+    if (year) *year = static_cast<uint16_t>(y);
+    if (month) *month = static_cast<uint8_t>(m);
+    if (day) *day = static_cast<uint8_t>(d);
+    found = true;
+  }
+  return found;
+}
+
 void tmq_hmi_SetUpdateReminderDate(TmqUpdateInfo* s) {
   using namespace hmi_update_info;
   uint8_t* r = s->record;

@@ -68,6 +68,10 @@ int tmq_hmi_LoadUpdateInfo(TmqUpdateInfo* state, const uint8_t* config);
 int tmq_hmi_InitUpdateInfo(TmqUpdateInfo* state, const uint8_t* config);
 int tmq_hmi_SaveUpdateInfo(TmqUpdateInfo* state);
 void tmq_hmi_SetUpdateReminderDate(TmqUpdateInfo* state);
+// The release date a data set's version text carries: its last date written
+// as YYYY-MM-DD (a valid month and day). False, and the outputs untouched,
+// when the text holds none.
+bool tmq_hmi_ReleaseDateOfVersion(const char* text, uint16_t* year, uint8_t* month, uint8_t* day);
 
 // Moves the settings' backup-prompt date by the backup tool's record; 1 when
 // it was moved (and the settings saved).

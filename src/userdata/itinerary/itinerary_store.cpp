@@ -13,6 +13,7 @@
 #include "core/api_tables.h"
 #include "core/core_block.h"
 #include "core/digest.h"
+#include "platform/script.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/file/ud_header.h"
 #include "userdata/route/scheme_import.h"
@@ -236,6 +237,15 @@ void reset_kind(Kind& k) {
   k.count16 = 0;
 }
 
+// A kind loaded from its file: what it holds, for the run's journal.
+void journal_load(const Kind& k, bool converted) {
+  if (!plat::journal_active()) return;
+  plat::journal_event("itineraries", "\"index\":" + std::to_string(k.index) + ",\"capacity\":" +
+                                         std::to_string(k.capacity) + ",\"count\":" +
+                                         std::to_string(k.records.size()) + ",\"converted\":" +
+                                         (converted ? "true" : "false"));
+}
+
 void load_kind(Kind& k) {
   if (k.capacity <= 0 || k.loaded) return;
   k.loaded = true;
@@ -250,16 +260,18 @@ void load_kind(Kind& k) {
     tmq_ud_SetSyncWords(&k.sync.job, words);
     k.count16 = static_cast<int16_t>(k.records.size());
     if (storedRoom != k.capacity && !k.records.empty()) write_kind(k);
+    journal_load(k, false);
     return;
   }
   // Not a usable file: kind 0 takes the older route schemes, from the same
   // file or from the older route-parameter file; the file is kept aside first.
   k.records.clear();
   k.deleted.clear();
+  bool converted = false;
   if (k.index == 0) {
     std::vector<TmqSchemeEntry> schemes;
     std::vector<uint32_t> ids;
-    bool converted = present && tmq_ud_rs_ReadSchemes(bytes.data(), bytes.size(), k.capacity, &schemes, &ids) == kUdOk;
+    converted = present && tmq_ud_rs_ReadSchemes(bytes.data(), bytes.size(), k.capacity, &schemes, &ids) == kUdOk;
     std::vector<uint8_t> old;
     if (!converted && read_user_file(kSchemeOldFileName, &old))
       converted = tmq_ud_rs_ConvertOldFile(old.data(), old.size(), k.capacity, &schemes);
@@ -273,6 +285,7 @@ void load_kind(Kind& k) {
   if (present && !bytes.empty()) tmq_ud_SetAsideInUserFolder(kFiles[k.index]);
   k.count16 = static_cast<int16_t>(k.records.size());
   write_kind(k);
+  journal_load(k, converted);
 }
 
 // Writes a change; on failure the kind goes back to what its file holds.
@@ -479,6 +492,13 @@ void tmq_ud_it_Setup(const int16_t capacities[kItineraryKinds]) {
     if (k.capacity > 0) tmq_ud_SetupStoreSync(&k.sync, &k, &kOps, kSyncTypes[i], &k.count16);
   }
   g_state.current = g_state.kinds[0].capacity > 0 ? 0 : -1;
+  if (plat::journal_active() && (g_state.current >= 0 || std::any_of(std::begin(g_state.kinds), std::end(g_state.kinds),
+                                                                        [](const Kind& k) { return k.capacity > 0; }))) {
+    std::string list;
+    for (const Kind& k : g_state.kinds) list += (list.empty() ? "" : ",") + std::to_string(k.capacity);
+    plat::journal_event("itinerary_kinds", "\"capacities\":[" + list + "],\"current\":" +
+                                               std::to_string(g_state.current));
+  }
 }
 
 void tmq_ud_it_Load() {

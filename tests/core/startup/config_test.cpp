@@ -351,3 +351,43 @@ TEST_F(ConfiguredWindow, ModalPollingReportsMovesOnlyToAFocusedSlider) {
 
 }  // namespace
 }  // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+// The setting config.itineraries turns the user-data catalogue mode on with
+// the six kinds' capacities; a value that is not six capacities of 0 to 1000,
+// or all zeros, leaves the creation parameters as they were.
+TEST(ItinerarySetting, SixCapacitiesTurnTheCatalogueModeOn) {
+  const struct {
+    const char* value;
+    bool on;
+    int16_t capacities[6];
+  } cases[] = {
+      {"5,3,0,0,0,2", true, {5, 3, 0, 0, 0, 2}},
+      {"0,0,0,0,0,1000", true, {0, 0, 0, 0, 0, 1000}},
+      {"0,0,0,0,0,0", false, {}},
+      {"5,3,3", false, {}},
+      {"5,3,3,3,3,3,3", false, {}},
+      {"5,-1,3,3,3,3", false, {}},
+      {"5,3,3,3,3,1001", false, {}},
+      {"five", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    plat::set_config_value("config.itineraries", c.value);
+    TmqCreateParams p;
+    tmq_hc_InitCreateParams(&p);
+    const uint32_t before = p.createFlags;
+    tmq_sys_ApplyItinerarySetting(&p);
+    EXPECT_EQ((p.createFlags & TMQ_CF_CATALOG_MODE) != 0, c.on);
+    EXPECT_EQ(p.createFlags & ~TMQ_CF_CATALOG_MODE, before);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(p.itineraryCapacity[k], c.capacities[k]) << k;
+  }
+  plat::set_config_value("config.itineraries", nullptr);
+  tmq_sys_ApplyItinerarySetting(nullptr);
+}
+
+}  // namespace
+}  // namespace startup_test

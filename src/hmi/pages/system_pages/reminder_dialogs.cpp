@@ -28,15 +28,20 @@ int64_t order_of(uint32_t d) {
   return static_cast<int64_t>(year_of(d)) * 10000 + tmq_hmi_PackedMonth(d) * 100 + tmq_hmi_PackedDay(d);
 }
 
-void setup_buttons(TmqUiHandle page, const char* name, TmqUiClickFn first, TmqUiClickFn second) {
+// The dialog's title and its two buttons' captions, handlers and focus.
+void setup_buttons(TmqUiHandle page, const char* name, const char16_t* title, TmqUiClickFn first,
+                   const char16_t* firstCaption, TmqUiClickFn second, const char16_t* secondCaption) {
   tmq_ui_BindWidget(kDialog, page, name, nullptr, 1, 1);
   TmqUiHandle dialog = tmq_ui_PageOps(page)->FindWidgetByName(page, name);
   if (dialog == nullptr) return;
   auto* d = reinterpret_cast<TmqDialogBoxOps*>(dialog);
+  d->SetTitleText(dialog, title);
   TmqUiClickFn handlers[2] = {first, second};
+  const char16_t* captions[2] = {firstCaption, secondCaption};
   for (int k = 1; k <= 2; ++k) {
     TmqUiHandle b = d->GetButton(dialog, k);
     if (b == nullptr) continue;
+    shared_ui::SetText(b, captions[k - 1]);
     b->SetUserValue(b, static_cast<uint32_t>(k - 1));
     tmq_ui_Ops(b)->SetClickHandler(b, handlers[k - 1]);
     if (k == 2) tmq_ui_PageOps(page)->SetFocus(page, b);
@@ -66,7 +71,7 @@ int32_t d4_command(TmqUiHandle widget) {
 void d4_init(TmqUiHandle page) {
   PullRecords();
   tmq_ui_BindWidget(2, page, "btnDetails", d4_command, 1, 1);
-  setup_buttons(page, "dlgUpgradeTip", d4_postpone, d4_next_start);
+  setup_buttons(page, "dlgUpgradeTip", u"升级提醒", d4_postpone, u"稍后提醒", d4_next_start, u"下次提醒");
   const TmqSysPagesState& s = State();
   const int32_t months = (year_of(s.currentDate) - s.dataYear) * 12 +
                          static_cast<int32_t>(tmq_hmi_PackedMonth(s.currentDate)) - s.dataMonth;
@@ -106,7 +111,7 @@ int32_t d5_off(TmqUiHandle) {
 }
 void d5_init(TmqUiHandle page) {
   PullRecords();
-  setup_buttons(page, "dlgBackupSprompt", d5_postpone, d5_off);
+  setup_buttons(page, "dlgBackupSprompt", u"备份提醒", d5_postpone, u"稍后提醒", d5_off, u"不再提醒");
   SaveArea(page);
 }
 

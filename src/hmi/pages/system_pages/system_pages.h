@@ -209,6 +209,9 @@ int tmq_hmi_SaveUpgradeReminder(uint32_t date, int8_t counter);
 // update information, saved when they change) and tells the map page which
 // reminder is due.
 void tmq_hmi_CountReminderDate(int32_t yyyymmdd);
+// The reminders' day counters as stored, for the map page's notices of a run
+// before its first fix counts the day (start-up, after the settings load).
+void tmq_hmi_LoadReminderDays();
 void tmq_hmi_JoinReminderDialogs();
 void tmq_hmi_JoinUpgradeDemoPages();
 void tmq_hmi_JoinHelpLayer();

@@ -468,12 +468,14 @@ void enter_map(uint8_t startupByte, uint8_t routeResume) {
 }
 }  // namespace
 
-void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
-  uint8_t* set = tmq_hmi_Settings();
-  uint8_t* info = tmq_hmi_UpdateInfo().record;
-  if (set == nullptr || yyyymmdd <= 0) return;
-  namespace st = hmi_settings;
-  namespace ui = hmi_update_info;
+namespace {
+
+namespace st = hmi_settings;
+namespace ui = hmi_update_info;
+
+// The reminders' dates and day counters as the settings and the update
+// information keep them.
+TmqReminderDays stored_reminder_days(const uint8_t* set, const uint8_t* info) {
   const ByteSpan record(set, st::kSize);
   const ByteSpan update(info, ui::kSize);
   TmqReminderDays d{};
@@ -488,7 +490,36 @@ void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
                                         set[st::kBackupDay]);
   d.backupCounter = set[st::kBackupCounter];
   d.backupDue = set[st::kBackupDue];
-  const int32_t dataYear = static_cast<int32_t>(record.u32(hmi_set::kDataDate) / 10000);
+  return d;
+}
+
+// The map page shows the reminder that is due, once a run.
+void show_reminder_days(const TmqReminderDays& d) {
+  TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
+  n.monthsSinceUpdate = d.upgradeCounter;
+  n.reminderWanted = d.upgradeDue;
+  n.backupCounter = d.backupCounter;
+  n.backupWanted = d.backupDue;
+  TmqSysPagesState& s = tmq_hmi_SysPagesState();
+  s.upgradeDue = d.upgradeDue;
+  s.backupDue = d.backupDue;
+  s.backupCounter = d.backupCounter;
+  s.upgradeCounter = d.upgradeCounter;
+}
+
+}  // namespace
+
+void tmq_hmi_LoadReminderDays() {
+  const uint8_t* set = tmq_hmi_Params().settings;
+  if (set == nullptr) return;
+  show_reminder_days(stored_reminder_days(set, tmq_hmi_UpdateInfo().record));
+}
+
+void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
+  uint8_t* set = tmq_hmi_Params().settings;
+  if (set == nullptr || yyyymmdd <= 0) return;
+  TmqReminderDays d = stored_reminder_days(set, tmq_hmi_UpdateInfo().record);
+  const int32_t dataYear = static_cast<int32_t>(ByteSpan(set, st::kSize).u32(hmi_set::kDataDate) / 10000);
   const int changed =
       tmq_hmi_CountReminderDay(&d, tmq_hmi_PackDate(nullptr, static_cast<uint32_t>(yyyymmdd)), dataYear);
   if (changed & 1) {
@@ -501,17 +532,7 @@ void tmq_hmi_CountReminderDate(int32_t yyyymmdd) {
     tmq_hmi_AddPendingFlags(kHmiSaveSettings);
   }
   if (changed & 2) tmq_hmi_SaveUpgradeReminder(d.upgradeDate, d.upgradeCounter);
-  // The map page shows the reminder that is due, once a run.
-  TmqMapScreenNotices& n = tmq_hmi_MapScreenNotices();
-  n.monthsSinceUpdate = d.upgradeCounter;
-  n.reminderWanted = d.upgradeDue;
-  n.backupCounter = d.backupCounter;
-  n.backupWanted = d.backupDue;
-  TmqSysPagesState& s = tmq_hmi_SysPagesState();
-  s.upgradeDue = d.upgradeDue;
-  s.backupDue = d.backupDue;
-  s.backupCounter = d.backupCounter;
-  s.upgradeCounter = d.upgradeCounter;
+  show_reminder_days(d);
 }
 
 void tmq_hmi_JoinSystemPages() {
