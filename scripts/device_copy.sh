@@ -17,4 +17,6 @@ device_copy() {
     case "$f" in */extrapoi.qvd) ;; *.qvd) continue ;; esac
     cp "$f" "$dev/NaviData/"
   done
+  # The set's update tables.
+  if [ -d "$data/patches" ]; then cp -r "$data/patches" "$dev/NaviData/"; fi
 }

@@ -2,7 +2,9 @@
 // "NAVIIDX1.QVD", "NAVIIDX2.QVD", "NAVIPOI1.QVD" and a province file under
 // its county name "POI110001.QVD" (opened without the map header's check),
 // each of them either as it stands or in its sparse form (the character index
-// is a fixed table of 65,536 keys, mostly zeros).
+// is a fixed table of 65,536 keys, mostly zeros), and the POI update table
+// "patches/_00U.CDX" / ".CDT" (the fuzzed set has no data version) whose rows
+// replace the province file's classes.
 // Every record of each file is read through the record readers, and the
 // whole input is walked as POI records of a map cell. Then one part per input,
 // picked by the input's size (and one text of it): the letter index opened and

@@ -546,6 +546,29 @@ void PoiSearchFiles() {
   for (const char* name : {mapc::kPoiDirectoryFileName, mapc::kPoiCharIndexFileName})
     add(char_index, name, files[name]);
   Seed("poi_files", "char_index.bundle", char_index);
+  // The town bundle with the update table of a newer town: its first named
+  // POI renamed, its second gone. The fuzzed set has no data version: the
+  // table is "patches/_00U".
+  mapc::MapModel newer = model;
+  int named = 0;
+  for (auto it = newer.pois.begin(); it != newer.pois.end() && named < 2; ++it) {
+    if (it->name.empty()) continue;
+    if (named++ == 0) {
+      it->name += u" Neu";
+    } else {
+      newer.pois.erase(it);
+      break;
+    }
+  }
+  std::map<std::string, std::vector<uint8_t>> update;
+  mapc::PoiUpdateStats ust;
+  if (!mapc::write_poi_update_table(model, newer, districts, "", update, ust, err) || update.empty()) {
+    Fail("POI update table: " + (err.empty() ? std::string("nothing differs") : err));
+    return;
+  }
+  std::vector<uint8_t> updated = bundle;
+  for (const auto& [name, bytes] : update) add(updated, "patches/" + name, bytes);
+  Seed("poi_files", "update.bundle", updated);
 }
 
 // The road-crossing file of the synthetic town.

@@ -8,6 +8,7 @@
 #include "poi/char_postings.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_index.h"
+#include "poi/update_tables.h"
 
 namespace L = poi_layout;
 
@@ -208,11 +209,29 @@ int tmq_poi_OpenDistrictData(const TmqPoiSearchParams* params) {
     tmq_dal_poi_file_by_district(params->district, name, sizeof name, 0);
     f = tmq_dal_open_data_file(&w->state, kKindUnchecked, name, "rb");
   }
-  // Update tables are not listed: compiled sets carry none.
+  // Update tables of the data set, unless the folders of the files are set
+  // apart; the character index is not used with them.
+  TmqPoiUpdateListing listed[16];
+  int updates = 0;
+  const bool own_folders =
+      w->paths.set_folder[0] != nullptr || w->paths.set_folder[1] != nullptr || w->paths.set_folder[2] != nullptr;
+  if (!own_folders && w->paths.root != nullptr) {
+    char version[32];
+    tmq_dal_read_map_version(w->paths.root, w->letter, version);
+    version[31] = 0;
+    const char sep = w->paths.separator[0] != 0 ? w->paths.separator[0] : '/';
+    updates = tmq_poi_ListUpdateTables(w->paths.root, sep, version, listed, 16);
+  }
+  TmqPoiSearchParams p = *params;
+  if (updates > 0) p.use_char_index = 0;
   if (f == nullptr) return kTmqPoiNoData;
   TmqPoiSearchContext* c = nullptr;
-  const int rc = load_context(w, f, *params, [&] { unlock.release(); }, &c);
+  const int rc = load_context(w, f, p, [&] { unlock.release(); }, &c);
   if (rc != 0) return rc;
+  if (updates > 0) {
+    tmq_poi_OpenUpdateTables(c, listed, updates);
+    tmq_poi_MarkPatchedClasses(c);
+  }
   st->district = c;
   st->district_file = f;
   st->open_kind = 1;

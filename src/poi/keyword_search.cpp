@@ -9,6 +9,7 @@
 #include "dal/base.h"
 #include "poi/char_postings.h"
 #include "poi/province_scan.h"
+#include "poi/update_tables.h"
 #include "util/maptext.h"
 #include "util/text_fold.h"
 
@@ -329,7 +330,7 @@ int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int
     return end();
   }
   // The ranked block scan.
-  if (c->params.ranking && c->params.ranked_scan && !is8) {
+  if (c->params.ranking && c->params.ranked_scan && !is8 && c->update_count == 0) {
     c->count = 0;
     c->direct = 0;
     tmq_poi_LongNameTableReset(&c->long_names);
@@ -383,6 +384,9 @@ int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int
     c->direct = 0;
     c->resume_class = c->resume_block = 0;
     c->resume_record = -1;
+    c->resume_table = -1;
+    c->resume_row = c->resume_update_record = 0;
+    c->update_counter = 0;
     tmq_poi_LongNameTableReset(&c->long_names);
     c->saved_mark = 0;
   }
@@ -392,7 +396,8 @@ int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int
   const int32_t start_class = resume ? c->resume_class : 0;
   const int32_t start_block = resume ? c->resume_block : 0;
   const int32_t start_record = resume ? c->resume_record : -1;
-  bool stop = false;
+  // A search stopped inside the update tables has no blocks left to scan.
+  bool stop = resume && c->resume_table >= 0;
   for (int32_t i = start_class; !stop && tmq_poi_ClassAt(c, i, &e); ++i) {
     if (tmq_poi_Cancelled(c)) {
       c->more = 0;
@@ -462,6 +467,15 @@ int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int
       stop = true;
     }
     if (!stop && c->params.pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c->params.pause_ms));
+  }
+  // The update tables' rows after the file's blocks (a search resumed inside
+  // them goes on from its row).
+  if (c->update_count > 0 && c->more == 1 && c->count < c->capacity) {
+    stop = false;
+    const bool in_updates = resume && c->resume_table >= 0;
+    tmq_poi_SearchUpdateTables(c, &q, is8, is8 ? static_cast<const void*>(q.text) : wide,
+                               in_updates ? c->resume_table : -1, in_updates ? c->resume_row : 0,
+                               in_updates ? c->resume_update_record : 0);
   }
   c->saved_mark = 0;
   if (c->more == 1 && c->count < c->capacity) {

@@ -13,6 +13,7 @@
 #include "poi/crossing_data.h"
 #include "poi/detail_access.h"
 #include "poi/poi_file_layout.h"
+#include "poi/update_tables.h"
 
 namespace L = poi_layout;
 
@@ -82,6 +83,7 @@ int tmq_poi_CloseDistrictData() {
   }
   tmq_poi_FreeCrossingContext();
   if (g_state.district != nullptr) {
+    tmq_poi_CloseUpdateTables(g_state.district);
     g_state.district->~TmqPoiSearchContext();
     tmq_poi_Free(g_state.district);
   }
@@ -126,6 +128,7 @@ int tmq_poi_LoadBlock(TmqPoiSearchContext* c, int32_t block) {
   if (block < 1 || block > c->head.block_count) return 0;
   if (c->loaded_block == block) return 1;
   c->loaded_block = -1;
+  c->update_loaded = false;
   c->records = nullptr;
   c->record_area = 0;
   c->extra = nullptr;
@@ -216,18 +219,16 @@ int tmq_poi_GetResult(int32_t index, TmqPoiResult* out) {
   return 0;
 }
 
-bool tmq_poi_RecordTexts(TmqPoiSearchContext* c, int32_t block, int32_t record, ByteSpan* texts,
+namespace {
+// The texts of record `record` of the loaded detail part of `records` records.
+bool loaded_record_texts(const TmqPoiSearchContext* c, int32_t records, int32_t record, ByteSpan* texts,
                          int32_t* name_offset) {
-  TmqPoiProvBlock b;
-  if (c == nullptr || block < 1 || !tmq_poi_BlockAt(c, block - 1, &b) || record < 0 || record >= b.records ||
-      !tmq_poi_LoadBlock(c, block))
-    return false;
   const ByteSpan part(c->records, static_cast<size_t>(c->record_area));
   TmqPoiDetailRecord d;
-  if (!tmq_poi_ReadDetailRecord(part, record, &d)) return false;
+  if (record < 0 || record >= records || !tmq_poi_ReadDetailRecord(part, record, &d)) return false;
   const int64_t base = d.text_base;
   int64_t end = static_cast<int64_t>(part.size);
-  for (int32_t k = 0; k < b.records; ++k) {
+  for (int32_t k = 0; k < records; ++k) {
     TmqPoiDetailRecord other;
     if (k != record && tmq_poi_ReadDetailRecord(part, k, &other) && other.text_base > base && other.text_base < end)
       end = other.text_base;
@@ -235,6 +236,28 @@ bool tmq_poi_RecordTexts(TmqPoiSearchContext* c, int32_t block, int32_t record, 
   *texts = base >= 0 && base < end ? part.sub(base, end - base) : ByteSpan();
   *name_offset = d.name_offset;
   return true;
+}
+}  // namespace
+
+bool tmq_poi_RecordTexts(TmqPoiSearchContext* c, int32_t block, int32_t record, ByteSpan* texts,
+                         int32_t* name_offset) {
+  TmqPoiProvBlock b;
+  if (c == nullptr || block < 1 || !tmq_poi_BlockAt(c, block - 1, &b) || record < 0 || record >= b.records ||
+      !tmq_poi_LoadBlock(c, block))
+    return false;
+  return loaded_record_texts(c, b.records, record, texts, name_offset);
+}
+
+bool tmq_poi_ResultTexts(TmqPoiSearchContext* c, const TmqPoiResult* r, ByteSpan* texts, int32_t* name_offset) {
+  const int32_t record = static_cast<int32_t>((r->kind >> 4) & 0xFF);
+  if ((r->copy & 3u) != 1u) return tmq_poi_RecordTexts(c, r->handle, record, texts, name_offset);
+  // A row of an update table: its detail part holds its records first.
+  if (!tmq_poi_LoadUpdateDetail(c, static_cast<int32_t>((r->copy >> 2) & 0x3F), static_cast<uint32_t>(r->district),
+                                r->class_code, static_cast<uint32_t>(r->handle)))
+    return false;
+  TmqPoiDetailRecord first;
+  if (!tmq_poi_ReadDetailRecord(ByteSpan(c->records, static_cast<size_t>(c->record_area)), 0, &first)) return false;
+  return loaded_record_texts(c, first.text_base / poi_layout::province::kDetailSize, record, texts, name_offset);
 }
 
 int tmq_poi_CopyRecordTexts(ByteSpan texts, int32_t name_offset, TmqPoiDetailEntry* out, void* buffer) {
@@ -277,7 +300,7 @@ int32_t tmq_poi_GetDetailSize(const TmqPoiResult* r) {
   if (c == nullptr) return -1;
   ByteSpan texts;
   int32_t name = 0;
-  if (!tmq_poi_RecordTexts(c, r->handle, static_cast<int32_t>((r->kind >> 4) & 0xFF), &texts, &name)) return 0;
+  if (!tmq_poi_ResultTexts(c, r, &texts, &name)) return 0;
   return static_cast<int32_t>(texts.size);
 }
 
@@ -290,8 +313,7 @@ int tmq_poi_GetDetailTexts(const TmqPoiResult* r, TmqPoiDetailEntry* out, void* 
   if (c == nullptr) return kTmqPoiWrongState;
   ByteSpan texts;
   int32_t name = 0;
-  if (!tmq_poi_RecordTexts(c, r->handle, static_cast<int32_t>((r->kind >> 4) & 0xFF), &texts, &name))
-    return kTmqPoiWrongState;
+  if (!tmq_poi_ResultTexts(c, r, &texts, &name)) return kTmqPoiWrongState;
   return tmq_poi_CopyRecordTexts(texts, name, out, buffer);
 }
 

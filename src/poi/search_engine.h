@@ -73,6 +73,21 @@ struct TmqPoiSearchContext {
   // no cancel, test areas strictly and keep their own special-region flag.
   uint8_t caller = 0;
   int32_t own_region = 0;
+  // Update tables, newest last: their rows replace the classes they name.
+  struct UpdateTable {
+    char letter = 0;
+    int8_t number = 0;
+    TmqCdtTable* table = nullptr;
+    void* area = nullptr;  // the table's work area
+  } updates[16];
+  int32_t update_count = 0, update_rows = 0;
+  // Option bytes gating update tables by letter (none set by the data engine).
+  uint8_t options[4] = {};
+  // The update-table row loaded for details (its packed mark), when valid.
+  uint32_t loaded_update = 0;
+  bool update_loaded = false;
+  // Resume point of the update-table scan and its row counter.
+  int32_t resume_table = -1, resume_row = 0, resume_update_record = 0, update_counter = 0;
 };
 // The engine's cancel flag as a search over the context sees it.
 bool tmq_poi_Cancelled(const TmqPoiSearchContext* c);
@@ -125,6 +140,9 @@ int tmq_poi_LoadBlock(TmqPoiSearchContext* c, int32_t block);
 // and the name's offset in it. False when the block or record does not read.
 bool tmq_poi_RecordTexts(TmqPoiSearchContext* c, int32_t block, int32_t record, ByteSpan* texts,
                          int32_t* name_offset);
+// The detail texts of a handed-out result: of its block, or of its
+// update-table row.
+bool tmq_poi_ResultTexts(TmqPoiSearchContext* c, const TmqPoiResult* r, ByteSpan* texts, int32_t* name_offset);
 // Copies record texts into buffer (room for texts.size bytes) and points the
 // entry's name into the copy (its byte length measured up to the name's
 // terminator). 0; 213 no texts.

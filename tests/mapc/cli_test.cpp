@@ -43,6 +43,7 @@ TEST(MapcProgram, HelpAndCommandLineErrors) {
   EXPECT_NE(help.output.find("Usage: mapc"), std::string::npos);
   EXPECT_NE(help.output.find("--osm FILE"), std::string::npos);
   EXPECT_NE(help.output.find("--memory-budget MB"), std::string::npos);
+  EXPECT_NE(help.output.find("--poi-update FILE"), std::string::npos);
   struct Case {
     const char* args;
     const char* message;

@@ -1,6 +1,7 @@
 // mapc: the map data compiler. Turns an OpenStreetMap extract, the synthetic
 // town or a hand-drawn sketch map into a map data set the engine reads.
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "mapc/district_writer.h"
 #include "mapc/grid_bounds.h"
 #include "mapc/osm_reader.h"
+#include "mapc/poi_search_writer.h"
 #include "mapc/sketch_map.h"
 #include "mapc/synth_town.h"
 #include "mapc/toll_source.h"
@@ -56,6 +59,11 @@ const char* kHelp =
     "                      letters for the POI letter index, such as Debian's\n"
     "                      /usr/share/unicode/Unihan_Readings.txt.bz2 (default: the\n"
     "                      compiler's built-in table of the same readings)\n"
+    "  --poi-update FILE   a newer extract of the same region (same forms as --osm):\n"
+    "                      its POIs that differ from the source's (renamed, moved,\n"
+    "                      added, removed) go into the POI update table\n"
+    "                      patches/<version>_00U (.CDX, .CDT); the set's own POI\n"
+    "                      files stay those of the source\n"
     "  --corpus FILE       also write the next-character corpus of the set's place\n"
     "                      names (\"newtato.nlx\", read from the program folder)\n"
     "  --memory-budget MB  the run's memory budget (default 1024, at least 16):\n"
@@ -113,7 +121,7 @@ int main(int argc, char** argv) {
   // where threads allocate at once, mostly in the area assembly (2.6 against
   // 2.2 s there).
   mallopt(M_ARENA_MAX, 1);
-  std::string osm, sketch, out, version, tolls, readings, corpus;
+  std::string osm, sketch, out, version, tolls, readings, corpus, poi_update;
   bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType, budget_mb = 1024;
   for (int i = 1; i < argc; ++i) {
@@ -158,6 +166,10 @@ int main(int argc, char** argv) {
       const char* v = value("file");
       if (!v) return usage_error("--readings needs a file");
       readings = v;
+    } else if (a == "--poi-update") {
+      const char* v = value("file");
+      if (!v) return usage_error("--poi-update needs a file");
+      poi_update = v;
     } else if (a == "--corpus") {
       const char* v = value("file");
       if (!v) return usage_error("--corpus needs a file");
@@ -262,13 +274,54 @@ int main(int argc, char** argv) {
   mapc::CompileStats stats;
   // Without a corpus to write from it afterwards, the model's parts go as
   // the compile is done with them.
-  const bool compiled = corpus.empty() ? mapc::compile_model(std::move(model), out, opt, stats, error)
-                                       : mapc::compile_model(model, out, opt, stats, error);
+  const bool keep_model = !corpus.empty() || !poi_update.empty();
+  const bool compiled = !keep_model ? mapc::compile_model(std::move(model), out, opt, stats, error)
+                                    : mapc::compile_model(model, out, opt, stats, error);
   if (!compiled) {
     std::fprintf(stderr, "mapc: %s\n", error.c_str());
     return 1;
   }
   replaced.release_in_background();
+  // The POI update table: written beside the set when a newer extract is
+  // given, and one a run before left there goes otherwise.
+  {
+    const std::string folder = out + "/patches";
+    const std::string stem = folder + "/" + mapc::poi_update_table_name(opt.version);
+    std::remove((stem + ".CDX").c_str());
+    std::remove((stem + ".CDT").c_str());
+    if (!poi_update.empty()) {
+      mapc::MapModel newer;
+      mapc::OsmReadStats st;
+      mapc::ScratchFolder scratch(mapc::scratch_folder_beside(out), mapc::scratch_folder_in_temp(out));
+      mapc::ReadLimits limits;
+      limits.held_source_bytes = mapc::held_source_bytes(static_cast<std::size_t>(budget_mb) << 20);
+      limits.scratch = &scratch;
+      if (!mapc::read_osm(poi_update, newer, st, error, progress, mapc::SourceDecoder::own, limits)) {
+        std::fprintf(stderr, "mapc: %s\n", error.c_str());
+        return 1;
+      }
+      mapc::DistrictStats districts;
+      const std::vector<uint8_t> district_file = mapc::write_district_file(model, districts);
+      std::map<std::string, std::vector<uint8_t>> files;
+      mapc::PoiUpdateStats ust;
+      if (!mapc::write_poi_update_table(model, newer, district_file, opt.version, files, ust, error)) {
+        std::fprintf(stderr, "mapc: %s\n", error.c_str());
+        return 1;
+      }
+      if (!files.empty() && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "mapc: cannot make %s\n", folder.c_str());
+        return 1;
+      }
+      for (const auto& [name, bytes] : files)
+        if (!write_file_whole(folder + "/" + name, bytes, error)) {
+          std::fprintf(stderr, "mapc: %s\n", error.c_str());
+          return 1;
+        }
+      progress("POI update: " + std::to_string(ust.changed) + " changed, " + std::to_string(ust.added) +
+               " added, " + std::to_string(ust.removed) + " removed POIs in " + std::to_string(ust.classes) +
+               " classes, " + std::to_string(ust.rows) + " rows");
+    }
+  }
   if (!corpus.empty()) {
     mapc::DistrictStats districts;
     const std::vector<uint8_t> bytes = mapc::write_next_char_corpus(model, mapc::write_district_file(model, districts));

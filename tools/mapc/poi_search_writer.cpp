@@ -9,6 +9,7 @@
 #include "mapc/dataset_writer.h"
 #include "mapc/district_writer.h"
 #include "mapc/poi_tables.h"
+#include "mapc/table_writer.h"
 #include "mapc/zlib_pack.h"
 #include "util/maptext.h"
 #include "util/text_fold.h"
@@ -334,6 +335,42 @@ std::vector<uint8_t> write_detail_file(std::vector<Entry>& entries, const Initia
   return std::move(b.bytes());
 }
 
+// The name and detail parts of one block: n entries of list from first on,
+// the block numbered `number`; the characters of the names go to chars when given.
+void block_parts(const std::vector<const Entry*>& list, std::size_t first, std::size_t n, uint32_t number,
+                 ByteBuf& names, ByteBuf& details,
+                 std::map<char16_t, std::map<int, std::vector<PostingKey>>>* chars) {
+  details.zeros(prov::kDetailBytes * n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const Entry& e = *list[first + r];
+    const std::u16string name = e.name.substr(0, prov::kNameUnits);
+    const std::vector<uint8_t> text = gbk_text(name);
+    names.i32(e.poi->pos.x);
+    names.i32(e.poi->pos.y);
+    names.i16(static_cast<int16_t>(text.size()));
+    names.i16(static_cast<int16_t>(name.size() * 2));
+    names.u32(number << 8 | static_cast<uint32_t>(r) << 24);
+    names.raw(text);
+    for (char16_t u : name) names.u16(u);
+    // The character index holds the names folded (case, diacritics,
+    // widths, traditional characters as simplified), as the engine folds
+    // the typed text.
+    if (chars != nullptr)
+      for (std::size_t pos = 0; pos < name.size() && pos < 256; ++pos)
+        (*chars)[tmq_util_FoldChar(name[pos])][static_cast<int>(pos)].push_back(
+            {static_cast<uint16_t>(number), static_cast<uint8_t>(r)});
+    const std::size_t d = r * prov::kDetailBytes;
+    const std::size_t base = details.size();
+    details.put_u32(d, static_cast<uint32_t>(e.poi->poi_class));
+    details.put_u32(d + 4, static_cast<uint32_t>(e.poi->pos.x));
+    details.put_u32(d + 8, static_cast<uint32_t>(e.poi->pos.y));
+    details.put_u32(d + 12, static_cast<uint32_t>(e.district));
+    details.put_u32(d + prov::kDetailTextBase, static_cast<uint32_t>(base));
+    details.put_u16(d + prov::kDetailNameOffset, 0);
+    details.utf16z(name);
+  }
+}
+
 // One province file over the entries of its districts.
 bool write_province_file(const std::vector<const Entry*>& entries, int scramble_type, int32_t province,
                          const std::string& title, std::vector<uint8_t>& out, std::string& error) {
@@ -362,34 +399,7 @@ bool write_province_file(const std::vector<const Entry*>& entries, int scramble_
       const std::size_t n = std::min(prov::kRecordsPerBlock, list.size() - i);
       const uint32_t number = static_cast<uint32_t>(blocks.size() + 1);
       ByteBuf names, details;
-      details.zeros(prov::kDetailBytes * n);
-      for (std::size_t r = 0; r < n; ++r) {
-        const Entry& e = *list[i + r];
-        const std::u16string name = e.name.substr(0, prov::kNameUnits);
-        const std::vector<uint8_t> text = gbk_text(name);
-        names.i32(e.poi->pos.x);
-        names.i32(e.poi->pos.y);
-        names.i16(static_cast<int16_t>(text.size()));
-        names.i16(static_cast<int16_t>(name.size() * 2));
-        names.u32(number << 8 | static_cast<uint32_t>(r) << 24);
-        names.raw(text);
-        for (char16_t u : name) names.u16(u);
-        // The character index holds the names folded (case, diacritics,
-        // widths, traditional characters as simplified), as the engine folds
-        // the typed text.
-        for (std::size_t pos = 0; pos < name.size() && pos < 256; ++pos)
-          chars[tmq_util_FoldChar(name[pos])][static_cast<int>(pos)].push_back(
-              {static_cast<uint16_t>(number), static_cast<uint8_t>(r)});
-        const std::size_t d = r * prov::kDetailBytes;
-        const std::size_t base = details.size();
-        details.put_u32(d, static_cast<uint32_t>(e.poi->poi_class));
-        details.put_u32(d + 4, static_cast<uint32_t>(e.poi->pos.x));
-        details.put_u32(d + 8, static_cast<uint32_t>(e.poi->pos.y));
-        details.put_u32(d + 12, static_cast<uint32_t>(e.district));
-        details.put_u32(d + prov::kDetailTextBase, static_cast<uint32_t>(base));
-        details.put_u16(d + prov::kDetailNameOffset, 0);
-        details.utf16z(name);
-      }
+      block_parts(list, i, n, number, names, details, &chars);
       Block bl{n,
                {pack_unit(names.bytes(), scramble_type, 9), names.size()},
                {pack_unit(details.bytes(), scramble_type, 9), details.size()}};
@@ -605,6 +615,114 @@ bool write_extra_poi_index(const MapModel& model, const std::vector<uint8_t>& di
   std::vector<uint8_t> bytes;
   if (!write_province_file(list, scramble_type, 0, kExtraPoiIndexTitle, bytes, error)) return false;
   files[kExtraPoiIndexFileName] = std::move(bytes);
+  return true;
+}
+
+std::string poi_update_table_name(const std::string& version) {
+  // The version text's prefix of update tables: 16 characters are cut to 4,
+  // the fourth replaced by the eighth.
+  std::string v = version.substr(0, 31);
+  if (v.size() == 16) v = v.substr(0, 3) + v[7];
+  return v + "_00U";
+}
+
+namespace {
+
+// Named POIs with their districts, as the search files hold them.
+std::vector<Entry> named_entries(const MapModel& model, const std::vector<uint8_t>& district_file) {
+  std::vector<Entry> entries;
+  for (const Poi& p : model.pois) {
+    if (p.name.empty()) continue;
+    Entry e{&p, 0, p.name.substr(0, det::kNameUnits)};
+    std::u16string district_name;
+    if (!district_at(district_file, p.pos, e.district, district_name)) e.district = kRootDistrictCode;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+using ClassLists = std::map<std::pair<int32_t, int>, std::vector<const Entry*>>;
+
+ClassLists by_class(const std::vector<Entry>& entries) {
+  ClassLists out;
+  for (const Entry& e : entries) out[{e.district, e.poi->poi_class}].push_back(&e);
+  return out;
+}
+
+bool same_lists(const std::vector<const Entry*>& a, const std::vector<const Entry*>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i]->poi->source_id != b[i]->poi->source_id || a[i]->name != b[i]->name ||
+        a[i]->poi->pos.x != b[i]->poi->pos.x || a[i]->poi->pos.y != b[i]->poi->pos.y)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool write_poi_update_table(const MapModel& base, const MapModel& newer, const std::vector<uint8_t>& district_file,
+                            const std::string& version, std::map<std::string, std::vector<uint8_t>>& files,
+                            PoiUpdateStats& stats, std::string& error) {
+  const std::vector<Entry> old_entries = named_entries(base, district_file);
+  const std::vector<Entry> new_entries = named_entries(newer, district_file);
+  std::map<int64_t, const Entry*> old_ids, new_ids;
+  for (const Entry& e : old_entries) old_ids[e.poi->source_id] = &e;
+  for (const Entry& e : new_entries) new_ids[e.poi->source_id] = &e;
+  for (const auto& [id, e] : new_ids) {
+    const auto it = old_ids.find(id);
+    if (it == old_ids.end())
+      ++stats.added;
+    else if (it->second->name != e->name || it->second->poi->poi_class != e->poi->poi_class ||
+             it->second->poi->pos.x != e->poi->pos.x || it->second->poi->pos.y != e->poi->pos.y)
+      ++stats.changed;
+  }
+  for (const auto& [id, e] : old_ids)
+    if (new_ids.find(id) == new_ids.end()) ++stats.removed;
+  const ClassLists old_classes = by_class(old_entries), new_classes = by_class(new_entries);
+  // Every class whose POIs differ, with its POIs as they now stand (none: a
+  // row of no records, which still replaces the class).
+  std::map<std::pair<int32_t, int>, std::vector<const Entry*>> changed;
+  for (const auto& [key, list] : new_classes) {
+    const auto it = old_classes.find(key);
+    if (it == old_classes.end() || !same_lists(it->second, list)) changed[key] = list;
+  }
+  for (const auto& [key, list] : old_classes)
+    if (new_classes.find(key) == new_classes.end()) changed[key] = {};
+  if (changed.empty()) return true;
+
+  cdt::TableSpec spec;
+  spec.name = poi_update_table_name(version);
+  spec.capacity = std::max<int32_t>(1000, static_cast<int32_t>(changed.size() * 2));
+  spec.key_length = static_cast<int32_t>(kPoiUpdateKeyBytes);
+  spec.compare_mode = 1;
+  spec.columns = {{9, 12, "Key"},        {0, 0, "Records"},    {0, 0, "Reserved"}, {0, 0, "Reserved2"},
+                  {0, 0, "NameSize"},    {6, 0, "Names"},      {0, 0, "DetailSize"}, {6, 0, "Details"},
+                  {0, 0, "ExtraSize"},   {6, 0, "Extra"}};
+  cdt::TableWriter w;
+  if (!w.create(spec, error)) return false;
+  for (const auto& [key, list] : changed) {
+    const std::size_t rows = std::max<std::size_t>(1, (list.size() + prov::kRecordsPerBlock - 1) / prov::kRecordsPerBlock);
+    for (std::size_t k = 0; k < rows; ++k) {
+      const std::size_t first = k * prov::kRecordsPerBlock;
+      const std::size_t n = std::min(prov::kRecordsPerBlock, list.size() - std::min(first, list.size()));
+      ByteBuf names, details;
+      block_parts(list, first, n, static_cast<uint32_t>(k), names, details, nullptr);
+      // Parts are stored plain (an unpacked size of 0).
+      ByteBuf row;
+      row.zeros(kPoiUpdateRowBytes);
+      row.put_u32(0, static_cast<uint32_t>(key.first));
+      row.put_u32(4, static_cast<uint32_t>(key.second));
+      row.put_u32(8, static_cast<uint32_t>(k));
+      row.put_u32(12, static_cast<uint32_t>(n));
+      std::map<int, std::vector<uint8_t>> blobs;
+      if (n > 0) blobs = {{5, names.bytes()}, {7, details.bytes()}};
+      if (!w.insert(row.bytes(), blobs, error)) return false;
+      ++stats.rows;
+    }
+    ++stats.classes;
+  }
+  files[spec.name + ".CDX"] = w.cdx();
+  files[spec.name + ".CDT"] = w.cdt();
   return true;
 }
 

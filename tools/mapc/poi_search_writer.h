@@ -109,4 +109,25 @@ bool write_extra_poi_index(const MapModel& model, const std::vector<uint8_t>& di
                            std::map<std::string, std::vector<uint8_t>>& files, std::size_t& written,
                            std::string& error);
 
+// The update table of a newer source of the same region: the POI classes
+// (district, class) whose named POIs differ between the two models (renamed,
+// moved, added or removed), each with its POIs as the newer source has them,
+// in one keyed table "<version>_00U" (".CDX" and ".CDT"; <version> the data
+// version, 16 characters cut to 4, the fourth replaced by the eighth) that
+// goes into the set's "patches" folder. A row is keyed {u32 district, u32
+// class, u32 row number from 0} and holds 64 POIs at most in the province
+// file's block layouts: +12 (column 1) the record count, column 5 the name
+// part, column 7 the detail part, stored plain (their size columns 4 and 6
+// are 0), no extra part (columns 8 and 9 empty). A class left with no POIs
+// gets one row of no records. No file when nothing differs.
+inline constexpr std::size_t kPoiUpdateKeyBytes = 12, kPoiUpdateRowBytes = 60;
+struct PoiUpdateStats {
+  std::size_t classes = 0, rows = 0;
+  std::size_t added = 0, changed = 0, removed = 0;  // POIs, by source id
+};
+std::string poi_update_table_name(const std::string& version);
+bool write_poi_update_table(const MapModel& base, const MapModel& newer, const std::vector<uint8_t>& district_file,
+                            const std::string& version, std::map<std::string, std::vector<uint8_t>>& files,
+                            PoiUpdateStats& stats, std::string& error);
+
 }  // namespace mapc

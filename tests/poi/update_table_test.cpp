@@ -1,0 +1,224 @@
+// The POI update table: the compiler writes the classes a newer source changes
+// into "patches/<version>_00U", and the keyword search over the province file
+// takes those classes from the table's rows instead of the file's blocks.
+#include "poi/update_tables.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "mapc/poi_search_writer.h"
+#include "mapc/sketch_map.h"
+#include "poi/detail_access.h"
+#include "poi/district_data.h"
+#include "poi/keyword_search.h"
+#include "poi/poi_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using poi_test::Engine;
+
+// A street of three junctions; the POIs stand at the nodes:
+//
+//   A-----B-----C      Main Street
+//
+//   A: Alpha Cafe (1)   Zeta Bank (6)
+//   B: Beta Cafe (2)    Gamma Bank (3)
+//   C: Delta Bank (4)   Kappa Fuel (7)
+const char* kSketch = R"(version UPDT
+map:
+A-----B-----C
+roads:
+A-B-C name="Main Street" class=residential
+)";
+
+constexpr int kCafe = 1103, kBank = 1801, kFuel = 1301;
+
+std::multiset<std::u16string> search(const char16_t* text) {
+  std::multiset<std::u16string> out;
+  const int n = tmq_poi_KeywordSearch(text, 0, 0, nullptr, 0, nullptr);
+  EXPECT_GE(n, 0) << "search failed";
+  for (int i = 0; i < n; ++i) {
+    TmqPoiResult r;
+    EXPECT_EQ(tmq_poi_GetResult(i, &r), 0);
+    out.insert(std::u16string(r.name));
+  }
+  return out;
+}
+
+class PoiUpdateTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = (fs::temp_directory_path() / ("poi_update_" + std::to_string(::getpid()))).string();
+    fs::remove_all(dir_);
+    std::string err;
+    ASSERT_TRUE(mapc::parse_sketch(kSketch, sketch_, err)) << err;
+    mapc::MapModel& m = sketch_.model;
+    auto add = [&](mapc::MapModel& model, int64_t id, char node, int cls, const char16_t* name) {
+      mapc::Poi p;
+      p.pos = sketch_.nodes.at(node);
+      p.poi_class = cls;
+      p.name = name;
+      p.source_id = id;
+      model.pois.push_back(p);
+    };
+    add(m, 1, 'A', kCafe, u"Alpha Cafe");
+    add(m, 2, 'B', kCafe, u"Beta Cafe");
+    add(m, 3, 'B', kBank, u"Gamma Bank");
+    add(m, 4, 'C', kBank, u"Delta Bank");
+    add(m, 6, 'A', kBank, u"Zeta Bank");
+    add(m, 7, 'C', kFuel, u"Kappa Fuel");
+    mapc::WriteOptions opt;
+    opt.version = "UPDT";
+    mapc::CompileStats stats;
+    ASSERT_TRUE(mapc::compile_model(m, dir_, opt, stats, err)) << err;
+    // The newer source: Alpha Cafe renamed, Delta Bank gone, a new cafe;
+    // the fuel station stays as it was.
+    newer_ = m;
+    for (mapc::Poi& p : newer_.pois)
+      if (p.source_id == 1) p.name = u"Omega Cafe";
+    std::erase_if(newer_.pois, [](const mapc::Poi& p) { return p.source_id == 4; });
+    add(newer_, 5, 'C', kCafe, u"Epsilon Cafe");
+    district_file_ = poi_test::read_bytes(dir_ + "/" + mapc::kDistrictFileName);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes the update table into the set's patches folder under `stem`.
+  mapc::PoiUpdateStats write_table(const std::string& stem = "UPDT_00U") {
+    std::map<std::string, std::vector<uint8_t>> files;
+    mapc::PoiUpdateStats st;
+    std::string err;
+    EXPECT_TRUE(mapc::write_poi_update_table(sketch_.model, newer_, district_file_, "UPDT", files, st, err)) << err;
+    fs::create_directories(dir_ + "/patches");
+    for (const auto& [name, bytes] : files) {
+      EXPECT_EQ(name.substr(0, 8), "UPDT_00U");
+      poi_test::write_bytes(dir_ + "/patches/" + stem + name.substr(8), bytes);
+    }
+    return st;
+  }
+  int32_t province() const {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string n = e.path().filename().string();
+      if (n.size() == 9 && n.rfind("POI", 0) == 0) return std::stoi(n.substr(3, 2));
+    }
+    return -1;
+  }
+  void open() {
+    TmqPoiSearchParams p;
+    p.district = province() * 10000;
+    p.max_results = 100;
+    p.matcher = kTmqPoiMatchVariants;
+    p.use_char_index = 1;
+    ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+  }
+
+  std::string dir_;
+  mapc::SketchMap sketch_;
+  mapc::MapModel newer_;
+  std::vector<uint8_t> district_file_;
+};
+
+TEST_F(PoiUpdateTable, ChangedClassesComeFromTheTableTheOthersFromTheFile) {
+  const mapc::PoiUpdateStats st = write_table();
+  EXPECT_EQ(st.changed, 1u);
+  EXPECT_EQ(st.added, 1u);
+  EXPECT_EQ(st.removed, 1u);
+  EXPECT_EQ(st.classes, 2u);  // cafes and banks; the fuel station's class is unchanged
+  Engine engine(dir_);
+  open();
+  TmqPoiSearchContext* c = tmq_poi_State()->district;
+  ASSERT_EQ(c->update_count, 1);
+  EXPECT_EQ(c->char_index, nullptr);  // the character index is not used with update tables
+  // The cafes' and banks' class entries and their blocks are marked; the fuel station's is not.
+  TmqPoiClassEntry e;
+  for (int32_t i = 0; tmq_poi_ClassAt(c, i, &e); ++i) {
+    EXPECT_EQ(e.superseded, e.class_code != static_cast<uint32_t>(kFuel)) << e.class_code;
+    TmqPoiProvBlock b;
+    ASSERT_TRUE(tmq_poi_BlockAt(c, e.first_block, &b));
+    EXPECT_EQ(b.superseded, e.superseded);
+  }
+  using Names = std::multiset<std::u16string>;
+  EXPECT_EQ(search(u"Cafe"), (Names{u"Omega Cafe", u"Beta Cafe", u"Epsilon Cafe"}));
+  EXPECT_EQ(search(u"Alpha"), Names{});
+  EXPECT_EQ(search(u"Delta"), Names{});
+  EXPECT_EQ(search(u"Bank"), (Names{u"Gamma Bank", u"Zeta Bank"}));
+  EXPECT_EQ(search(u"Kappa"), Names{u"Kappa Fuel"});
+  // A row's result reads its details from the row: its name, its place.
+  ASSERT_EQ(tmq_poi_KeywordSearch(u"Omega", 0, 0, nullptr, 0, nullptr), 1);
+  TmqPoiResult r;
+  ASSERT_EQ(tmq_poi_GetResult(0, &r), 0);
+  EXPECT_EQ(r.copy & 3u, 1u);  // an update-table row
+  EXPECT_EQ(r.x, sketch_.nodes.at('A').x);
+  EXPECT_EQ(r.y, sketch_.nodes.at('A').y);
+  EXPECT_EQ(r.class_code, static_cast<uint32_t>(kCafe));
+  const int32_t size = tmq_poi_GetDetailSize(&r);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> buffer(static_cast<size_t>(size));
+  TmqPoiDetailEntry d;
+  ASSERT_EQ(tmq_poi_GetDetailTexts(&r, &d, buffer.data()), 0);
+  ASSERT_EQ(d.name_length, 20);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(d.name), 10), u"Omega Cafe");
+  // A file record after the row: the loaded block changes back.
+  ASSERT_EQ(tmq_poi_KeywordSearch(u"Kappa", 0, 0, nullptr, 0, nullptr), 1);
+  ASSERT_EQ(tmq_poi_GetResult(0, &r), 0);
+  EXPECT_NE(r.copy & 3u, 1u);
+  ASSERT_GT(tmq_poi_GetDetailSize(&r), 0);
+}
+
+TEST_F(PoiUpdateTable, AFullListResumesInsideTheTable) {
+  write_table();
+  Engine engine(dir_);
+  TmqPoiSearchParams p;
+  p.district = province() * 10000;
+  p.max_results = 2;
+  p.matcher = kTmqPoiMatchVariants;
+  ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+  // Searched as over all districts, the same text again brings the next results.
+  tmq_poi_State()->district->params.district = 0;
+  std::multiset<std::u16string> all;
+  // "a" is in every name: two results a search, the next search the next two,
+  // from the file's blocks into the table's rows.
+  for (int round = 0; round < 4; ++round) {
+    const int n = tmq_poi_KeywordSearch(u"a", 0, 0, nullptr, 0, nullptr);
+    for (int i = 0; i < n; ++i) {
+      TmqPoiResult r;
+      ASSERT_EQ(tmq_poi_GetResult(i, &r), 0);
+      all.insert(std::u16string(r.name));
+    }
+    if (tmq_poi_State()->district->more == 1) break;
+  }
+  EXPECT_EQ(all, (std::multiset<std::u16string>{u"Omega Cafe", u"Beta Cafe", u"Epsilon Cafe", u"Gamma Bank",
+                                                 u"Zeta Bank", u"Kappa Fuel"}));
+}
+
+TEST_F(PoiUpdateTable, TablesTheSetDoesNotUseLeaveTheFileAsItIs) {
+  struct Case {
+    const char* stem;  // the table's name in the patches folder; null: none
+    const char* what;
+    bool listed;  // a listed table turns the character index off, used or not
+  } cases[] = {
+      {nullptr, "no table", false},
+      {"UPDT_00A", "letter A, whose option byte the data engine leaves unset", true},
+      {"OTHR_00U", "a table of another data version", false},
+  };
+  for (const Case& k : cases) {
+    fs::remove_all(dir_ + "/patches");
+    if (k.stem != nullptr) write_table(k.stem);
+    Engine engine(dir_);
+    open();
+    EXPECT_EQ(search(u"Alpha"), std::multiset<std::u16string>{u"Alpha Cafe"}) << k.what;
+    EXPECT_EQ(search(u"Delta"), std::multiset<std::u16string>{u"Delta Bank"}) << k.what;
+    EXPECT_EQ(tmq_poi_State()->district->char_index == nullptr, k.listed) << k.what;
+    ASSERT_EQ(tmq_poi_CloseDistrictData(), 0);
+  }
+}
+
+TEST(PoiUpdateTableName, VersionPrefix) {
+  EXPECT_EQ(mapc::poi_update_table_name("UPDT"), "UPDT_00U");
+  EXPECT_EQ(mapc::poi_update_table_name("ABCDEFGHIJKLMNOP"), "ABCH_00U");
+}
+
+}  // namespace
