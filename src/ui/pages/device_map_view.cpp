@@ -52,8 +52,10 @@ void keep_labels_off_controls() {
       boxes.push_back({b.x, b.y, b.x + b.width - 1, b.y + b.height - 1});
     }
   }
-  tmq_tile_SetLabelKeepOut(tmq_ui_Renderer(), reinterpret_cast<const int32_t(*)[4]>(boxes.data()),
-                           static_cast<int>(boxes.size()));
+  // Other controls than the frame's labels kept off: the map is drawn afresh.
+  if (tmq_tile_SetLabelKeepOut(tmq_ui_Renderer(), reinterpret_cast<const int32_t(*)[4]>(boxes.data()),
+                               static_cast<int>(boxes.size())))
+    tmq_hc_map_RequestRedrawAll(1, 0);
 }
 
 // The map is drawn whole on every page draw, so that nothing a control left
