@@ -63,4 +63,20 @@ std::string BrokenLabelRule(const std::vector<plat::ScriptMapLabel>& labels, int
   return "";
 }
 
+std::string LabelUnderControl(const std::vector<plat::ScriptMapLabel>& labels,
+                              const std::vector<std::pair<std::string, plat::RECT>>& controls, int width, int height) {
+  const long quarter = static_cast<long>(width) * height / 4;
+  for (const auto& [name, r] : controls) {
+    const long area = static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+    if (area <= 0 || area >= quarter) continue;
+    // The label's inclusive cells against the control's pixels.
+    const plat::RECT control{r.left, r.top, r.right - 1, r.bottom - 1};
+    for (const plat::ScriptMapLabel& l : labels)
+      for (const plat::RECT& c : Cells(l))
+        if (c.left <= control.right && c.right >= control.left && c.top <= control.bottom && c.bottom >= control.top)
+          return Named(l) + " lies under " + name;
+  }
+  return "";
+}
+
 }  // namespace launcher

@@ -566,6 +566,16 @@ bool ScriptRun::Step(const Command& c) {
             }, &call) || !call.answered || !ReadFrame(&now))
           return false;
         broken = BrokenLabelRule(call.labels, now.width, now.height);
+        // None under the page's buttons and panels, where a driver cannot read it.
+        if (broken.empty() && probes.controls != nullptr) {
+          ControlsCall shown{probes.controls};
+          if (!on_ui([](void* p) {
+                auto* k = static_cast<ControlsCall*>(p);
+                k->answered = k->probe(&k->controls);
+              }, &shown) || !shown.answered)
+            return false;
+          broken = LabelUnderControl(call.labels, shown.controls, now.width, now.height);
+        }
         const auto roads = std::count_if(call.labels.begin(), call.labels.end(),
                                          [](const plat::ScriptMapLabel& l) { return l.kind == 1; });
         if (broken.empty() && roads < c.notches)

@@ -6,6 +6,7 @@
 // small screen, the 3-D detail rule and the demo routes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -425,6 +426,33 @@ TEST_F(MapViewTest, ViewLayoutStylesRowsAndCamera) {
   TmqHcMapViewBlock untouched{};
   tmq_hmi_MapViewLayout(&idle, &untouched, &params, nullptr);
   EXPECT_EQ(untouched.centreY, 0);
+}
+
+// A result page's panel leaves the map the rest of the screen from the
+// panel's top down: right of a panel at the left edge, left of one at the
+// right (B01's list at 500, 60; the route action panel at 0, 0).
+int32_t g_panel[4] = {};
+TEST_F(MapViewTest, TheMapRunsBesideTheResultPanel) {
+  tmq_hmi_MapViewServices().widgetBounds = [](const char* name, int32_t out[4]) {
+    if (std::strcmp(name, "imgBGPPoi") != 0) return 0;
+    std::copy(g_panel, g_panel + 4, out);
+    return 1;
+  };
+  struct Case {
+    int32_t panel[4], area[4];
+  } cases[] = {{{500, 60, 300, 420}, {0, 60, 499, 479}},
+               {{480, 0, 320, 480}, {0, 0, 479, 479}},
+               {{0, 0, 300, 480}, {300, 0, 799, 479}}};
+  for (const Case& c : cases) {
+    std::copy(c.panel, c.panel + 4, g_panel);
+    TmqMapViewStatus status{kViewStatusLayout, 0};
+    TmqHcMapViewBlock rects{};
+    TmqMapDisplayParams params{};
+    tmq_hmi_MapViewLayout(&status, &rects, &params, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(rects.viewArea, rects.viewArea + 4), std::vector<int32_t>(c.area, c.area + 4))
+        << c.panel[0] << "," << c.panel[1];
+    EXPECT_EQ(rects.centreX, (c.area[0] + c.area[2]) / 2);
+  }
 }
 
 int g_heading = 0;

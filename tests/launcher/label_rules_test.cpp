@@ -55,4 +55,34 @@ TEST(LabelRules, NamesEachBrokenRule) {
   }
 }
 
+// No label lies under a control of the page over the map; a control as large
+// as a quarter of the screen (a backdrop, a side panel) does not count.
+TEST(LabelRules, NoLabelUnderAControl) {
+  using Controls = std::vector<std::pair<std::string, plat::RECT>>;
+  struct Case {
+    const char* what;
+    Controls controls;
+    const char* broken;
+  };
+  const std::vector<plat::ScriptMapLabel> labels = {Label(0, "Sha Tin Station", 10, 290, 180, 310),
+                                                    Road("Tai", 300, 100)};
+  const Case cases[] = {
+      {"none", {}, ""},
+      {"beside", {{"btnCompass", plat::RECT{8, 256, 72, 288}}}, ""},  // ends on the row above the label
+      {"over a place", {{"btnCompass", plat::RECT{8, 256, 72, 320}}}, "place \"Sha Tin Station\" at 10,290 lies under btnCompass"},
+      {"over a road glyph", {{"btnZoomIn", plat::RECT{318, 90, 340, 120}}}, "road \"Tai\" at 300,100 lies under btnZoomIn"},
+      {"below the road name", {{"lblDot", plat::RECT{310, 112, 320, 130}}}, ""},
+      {"a backdrop", {{"imgBackdrop", plat::RECT{0, 0, 800, 480}}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string broken = launcher::LabelUnderControl(labels, c.controls, 800, 480);
+    if (*c.broken == 0) {
+      EXPECT_EQ(broken, "");
+    } else {
+      EXPECT_NE(broken.find(c.broken), std::string::npos) << broken;
+    }
+  }
+}
+
 }  // namespace

@@ -1025,4 +1025,33 @@ TEST_F(PagesTest, AChangedWidgetIsRedrawnWithWhatItTouches) {
   EXPECT_EQ(drawn.size(), 3u);
 }
 
+// A widget or a layer hidden since the last draw leaves its place to what
+// lay under it: the widgets its area touches are drawn again over it (the
+// handwriting pad of a search page, hidden by its OK key, stays on the screen
+// otherwise).
+TEST_F(PagesTest, AHiddenWidgetOrLayerIsDrawnOverByWhatItCovered) {
+  static std::vector<std::string> drawn;
+  const TmqPageDescriptor a1 = Descriptor<kA1>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &a1);
+  TmqUiHandle ok = Widget(page, "btnOk"), label = Widget(page, "lblOk"), two = Widget(page, "btnTwo");
+  for (TmqUiHandle w : {ok, label, two}) {
+    tmq_ui_Ops(w)->SetDrawHandler(w, [](TmqUiHandle h) {
+      drawn.push_back(NameOf(h));
+      return 1;
+    });
+  }
+  // btnOk widened over lblOk (120..219), then hidden: lblOk is drawn again.
+  const TmqUiRect wide{10, 10, 115, 40};
+  ok->SetBounds(ok, &wide);
+  tmq_ui_Redraw(m_, 1, 1);
+  drawn.clear();
+  tmq_ui_Ops(ok)->SetVisible(ok, 0);
+  tmq_ui_Redraw(m_, 0, 1);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"lblOk"}));
+  // Nothing changed since: nothing is drawn.
+  drawn.clear();
+  tmq_ui_Redraw(m_, 0, 1);
+  EXPECT_TRUE(drawn.empty());
+}
+
 }  // namespace

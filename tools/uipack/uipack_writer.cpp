@@ -64,6 +64,8 @@ const Field kFields[] = {
     {kToggles, "unchecked_pressed_image", 400, Kind::Image},
     {kToggles, "unchecked_disabled_image", 428, Kind::Image},
     {{2}, "group", 456, Kind::U32},
+    {{5}, "border_colour", 136, Kind::U32},  // an edit box's frame, its background drawn only with a width
+    {{5}, "border_width", 140, Kind::U32},
     {{11}, "left_cap", 96, Kind::Image},
     {{11}, "right_cap", 124, Kind::Image},
     {{11}, "segment", 152, Kind::Image},

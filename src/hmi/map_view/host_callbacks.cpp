@@ -196,7 +196,12 @@ int tmq_hmi_MapViewLayout(TmqMapViewStatus* status, TmqHcMapViewBlock* rects, Tm
     for (const char* name : {"imgBGPPoi", "imgBGAction", "imgBGCondition", "imgBGRouteSurvey"})
       if (!shown && Bounds(S().widgetBounds, name, panel)) shown = true;
     if (shown) {
-      SetRect(map, panel[2], panel[1], w - 1, h - 1);
+      // The map beside the panel, from the panel's top down: right of a panel
+      // at the screen's left edge (from its width), left of one anywhere else.
+      if (panel[0] <= 0)
+        SetRect(map, panel[2], panel[1], w - 1, h - 1);
+      else
+        SetRect(map, 0, panel[1], panel[0] - 1, h - 1);
       place_vehicle(Middle(map[0], map[2]));
     } else {
       SetRect(map, area[0], area[1] + d, area[2], area[3]);

@@ -6,6 +6,7 @@
 #include "tile/draw/label_pass.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -102,6 +103,7 @@ struct TmqMapLabels {
   std::vector<uint8_t> glyphs = std::vector<uint8_t>(kGlyphBufferBytes);
   std::vector<TmqDrawnLabel> drawn;
   std::vector<Box> taken;  // boxes drawn in this frame
+  std::vector<Box> keepOut;  // the host's opaque controls over the map, taken before the frame's first label
 };
 
 namespace {
@@ -825,12 +827,28 @@ TmqLabelEngine* tmq_tile_MapLabelEngine(TmqTileRenderer* r) {
   return &l->engine;
 }
 
+bool tmq_tile_SetLabelKeepOut(TmqTileRenderer* r, const int32_t (*boxes)[4], int count) {
+  TmqMapLabels* labels = Labels(r);
+  if (labels == nullptr) return false;
+  std::vector<Box> list;
+  // Half of the pass's room at most: the frame's own labels keep the rest.
+  for (int i = 0; boxes != nullptr && i < count && list.size() < kCollisionCapacity / 2; ++i)
+    if (boxes[i][2] >= boxes[i][0] && boxes[i][3] >= boxes[i][1])
+      // Claim meets a label's inclusive box with a strict test: the control's
+      // box one pixel wider each side keeps off even a label's edge pixel.
+      list.push_back(Box{boxes[i][0] - 1, boxes[i][1] - 1, boxes[i][2] + 1, boxes[i][3] + 1});
+  const auto same = [](const Box& a, const Box& b) { return a.l == b.l && a.t == b.t && a.r == b.r && a.b == b.b; };
+  if (std::equal(list.begin(), list.end(), labels->keepOut.begin(), labels->keepOut.end(), same)) return false;
+  labels->keepOut = std::move(list);
+  return true;
+}
+
 int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (r == nullptr || v == nullptr) return 0;
   TmqMapLabels* labels = Labels(r);
   if (labels == nullptr) return 0;
   labels->drawn.clear();
-  labels->taken.clear();
+  labels->taken.assign(labels->keepOut.begin(), labels->keepOut.end());
   if ((r->display.labelFlags & 3u) == 0) return 0;
   if (tmq_tile_CheckWindow(r, window) != 0) return 0;
   TmqLabelEngine* e = tmq_tile_MapLabelEngine(r);

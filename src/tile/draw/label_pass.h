@@ -32,6 +32,12 @@ struct TmqDrawnLabel {
 // the cell listing. Draws nothing while the display flags switch labels off
 // (label-flag bits 0-1 zero).
 int tmq_tile_DrawPlacedLabels(TmqTileRenderer* renderer, TmqTileView* view, int window);
+// The screen boxes (left, top, right, bottom, inclusive) the host's opaque
+// controls cover over the map: the label pass places no label on them, as a
+// name under a button could not be read. The list replaces the one before; a
+// count of 0 clears it. Boxes beyond the pass's capacity are left out. True
+// when the list changed (the labels of the frame drawn before are then stale).
+bool tmq_tile_SetLabelKeepOut(TmqTileRenderer* renderer, const int32_t (*boxes)[4], int count);
 // The frame's label step for tilted (perspective) views, which have no placed-label
 // pass: the labels the engine places for the view turned flat, each drawn at its
 // projected point; names whose characters close up with distance are left out.

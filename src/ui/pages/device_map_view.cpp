@@ -4,11 +4,18 @@
 // window onto the screen. Touches and keys on the area go to the host's map
 // input. A page that leaves part of the screen uncovered (a dialog) is drawn
 // over the page below it.
+#include <array>
+#include <vector>
+
 #include "tile/module.h"
+#include "tile/tile.h"
+#include "ui/controls/control_classes.h"
 #include "ui/draw/gfx.h"
+#include "ui/model/ui_model.h"
 #include "ui/model/ui_services.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
+#include "ui/pages/page_support.h"
 
 // The host's map input: taps, holds, drags and gestures on the map area.
 int tmq_sys_OnMapInput(const TmqUiEvent* event);
@@ -17,10 +24,45 @@ namespace {
 
 int32_t map_input(const TmqUiEvent* event) { return tmq_sys_OnMapInput(event); }
 
+// Control types that draw nothing over the map: layers (14) hold the others,
+// a blank area (21) and a custom area are map views themselves.
+constexpr int32_t kTypeLayer = 14, kTypeBlankArea = 21;
+
+// The shown controls of the page on top, whose faces lie over the map: the
+// map's labels are kept off them (a name under a button cannot be read). A
+// control over a quarter of the screen or more is a backdrop or a panel of a
+// page with its own map beside it, or a touch area, and is left out.
+void keep_labels_off_controls() {
+  std::vector<std::array<int32_t, 4>> boxes;
+  if (TmqUiHandle page = tmq_ui_TopPage()) {
+    TmqPageOps* ops = tmq_ui_PageOps(page);
+    const TmqUiRect& screen = tmq_ui_Item(page)->bounds;
+    const int64_t quarter = int64_t{screen.width} * screen.height / 4;
+    for (uint32_t i = 0, n = ops->GetWidgetCount(page); i < n; ++i) {
+      TmqUiHandle w = ops->GetWidgetByIndex(page, i);
+      if (w == nullptr) continue;
+      const int32_t type = tmq_ui_TypeOf(w) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK);
+      if (type == kTypeLayer || type == kTypeBlankArea || type == TMQ_CTL_CUSTOM_AREA) continue;
+      bool shown = true;
+      for (TmqUiHandle at = w; at != nullptr && shown; at = tmq_ui_Ops(at)->GetParent(at))
+        shown = tmq_ui_Ops(at)->IsVisible(at) != 0;
+      TmqUiRect b{};
+      if (!shown || tmq_ui_Ops(w)->item.GetBounds(w, &b) != 0 || b.width <= 0 || b.height <= 0) continue;
+      if (quarter > 0 && int64_t{b.width} * b.height >= quarter) continue;
+      boxes.push_back({b.x, b.y, b.x + b.width - 1, b.y + b.height - 1});
+    }
+  }
+  // Other controls than the frame's labels kept off: the map is drawn afresh.
+  if (tmq_tile_SetLabelKeepOut(tmq_ui_Renderer(), reinterpret_cast<const int32_t(*)[4]>(boxes.data()),
+                               static_cast<int>(boxes.size())))
+    tmq_hc_map_RequestRedrawAll(1, 0);
+}
+
 // The map is drawn whole on every page draw, so that nothing a control left
 // behind when it was hidden or moved stays on the map. The controls are drawn
 // over it even when the map could not be drawn.
 int32_t draw_map() {
+  keep_labels_off_controls();
   tmq_hc_map_UpdateLocked();
   return 0;
 }

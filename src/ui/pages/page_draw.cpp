@@ -47,23 +47,29 @@ bool overlaps(const TmqUiArea& a, const TmqUiArea& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-// The bounding area of the changed widgets of the visible planes; false when
-// nothing changed.
+// The bounding area of the changed widgets of the visible planes, and of the
+// planes and widgets hidden since the last draw (what lay under them is drawn
+// again over their place, which would keep their pixels otherwise); false
+// when nothing changed.
 bool dirty_bounds(const TmqPageData* d, uint32_t layers, TmqUiArea* out) {
   bool found = false;
+  const auto add = [&](TmqUiHandle w) {
+    const TmqUiArea a = area_of(w);
+    if (found) {
+      join(out, a);
+    } else {
+      *out = a;
+      found = true;
+    }
+  };
   for (uint32_t i = 0; i < layers; ++i) {
     const TmqPageLayer& l = d->layers[i];
-    if (!visible(l.layer)) continue;
-    for (uint32_t k = 0; k < l.count; ++k) {
-      if (!dirty(l.widgets[k]) || !visible(l.widgets[k])) continue;
-      const TmqUiArea a = area_of(l.widgets[k]);
-      if (found) {
-        join(out, a);
-      } else {
-        *out = a;
-        found = true;
-      }
+    if (!visible(l.layer)) {
+      if (dirty(l.layer)) add(l.layer);
+      continue;
     }
+    for (uint32_t k = 0; k < l.count; ++k)
+      if (dirty(l.widgets[k])) add(l.widgets[k]);
   }
   return found;
 }

@@ -85,7 +85,14 @@ TEST_F(Parking, TheDetailModesShowTheirButtons) {
 
 TEST_F(Parking, ASingleLotEastOfTheDestinationIsFittedSymmetrically) {
   g_world.lots = {{Point(5000 + 1000, 3000, u"停车场"), 1000, 1}};
+  // Without a planned route the planner's destination (5000, 3000) is none:
+  // the page opened alone keeps the map on its browse centre.
   Open(TMQ_B06_PAGE_ENTRY);
+  EXPECT_EQ(g_world.centre[kBrowseCentreByMode][0], 100);
+  EXPECT_EQ(g_world.centre[kBrowseCentreByMode][1], 200);
+  g_world.fits.clear();
+  g_world.segments = 3;
+  tmq_hmi_B06_FitMapToResults();
   ASSERT_FALSE(g_world.fits.empty());
   // 2,000 wide about the destination, an eighth more each side.
   EXPECT_EQ(g_world.fits.back(), (std::vector<int32_t>{3750, 3000, 6250, 3000}));

@@ -81,7 +81,10 @@ void restore_plan_view() {
 void search_centre(int32_t* point) {
   point[0] = g_b06.searchCentre[0];
   point[1] = g_b06.searchCentre[1];
-  if ((g_b06.flags & kParkingBit) != 0 && services().routeDestination != nullptr) {
+  // Around the route's destination; without a planned route the planner's
+  // destination is no place to search (a page opened alone stays where the
+  // map is rather than showing the land around an old or unset point).
+  if ((g_b06.flags & kParkingBit) != 0 && has_route() && services().routeDestination != nullptr) {
     int32_t dest[2];
     if (services().routeDestination(dest) == 0) point[0] = dest[0], point[1] = dest[1];
   }
