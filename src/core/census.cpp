@@ -13,9 +13,9 @@
 #include "core/census_records.h"
 #include "core/context.h"
 #include "core/core_block.h"
+#include "core/failing_slot.h"
 #include "core/hmi_hooks.h"
 #include "core/module_hooks.h"
-#include "core/module_stubs/stub_table.h"
 #include "core/shell/hmi_blocks.h"
 #include "core/startup/links.h"
 #include "platform/script.h"
@@ -197,13 +197,13 @@ const std::vector<TmqCensusRecord>& CoreRecords() {
   return kRecords;
 }
 
-// The stand-ins of modules that are not built yet: filled words that are not wired.
+// Filled words that are not joined: the failing slots and the catalogue's default answers.
 std::vector<const void*> StandIns() {
-  std::vector<const void*> s = {reinterpret_cast<const void*>(tmq_stub_Fail<-1>),
-                                reinterpret_cast<const void*>(tmq_stub_Fail<-2>),
-                                reinterpret_cast<const void*>(tmq_stub_Fail<0>)};
+  std::vector<const void*> s = {reinterpret_cast<const void*>(tmq_hc_FailingSlot<-1>),
+                                reinterpret_cast<const void*>(tmq_hc_FailingSlot<-2>),
+                                reinterpret_cast<const void*>(tmq_hc_FailingSlot<0>)};
   size_t n = 0;
-  const TmqProc* cat = tmq_cat_StandIns(&n);
+  const TmqProc* cat = tmq_cat_DefaultAnswers(&n);
   for (size_t i = 0; i < n; ++i) s.push_back(reinterpret_cast<const void*>(cat[i]));
   return s;
 }

@@ -357,9 +357,8 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
   if (int r = hk->poiStart(context); r != 0) return end(r);
   tmq_hc_SetupPaths(nullptr, s, nullptr);
   e->dataValue = p->dataValue;
+  // The engine data catalogue: the stored-route catalogue and the route shape buffer.
   if (int r = hk->catalogueStart(context); r != 0) return end(r);
-  // The stored-route catalogue and the route shape buffer.
-  if (int r = tmq_hc_CatalogCreate(e); r != 0) return end(r);
   progress(4, context, nullptr);
   if (hk->guidanceStart != nullptr) {
     if (int r = hk->guidanceStart(context, p); r != 0) return end(r);

@@ -1,14 +1,15 @@
 // What engine creation, destruction, the worker and the base table need of the
 // other modules. Each module fills its part of the table with its
-// tmq_<module>_FillCoreHooks function; a module that is not built yet is
-// represented by a stand-in in core/module_stubs/ that answers success for
-// start-up steps and the module's failure code for queries. The shared
+// tmq_<module>_FillCoreHooks function; the engine data catalogue's filler
+// (core/catalogue_hooks.cpp) runs first and gives every word a default answer:
+// success for start-up steps, the failure code for queries. The shared
 // utilities and the porting layer are wired by the core itself
 // (core/shared_services.h).
 #pragma once
 
 #include <cstdint>
 
+#include "core/api_tables.h"
 #include "core/engine_creation.h"
 
 struct TmqCore;
@@ -291,6 +292,10 @@ void tmq_voice_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_ud_FillCoreHooks(TmqModuleHooks* hooks);
 // The stores joined to the drive: wraps the stores' load and release hooks.
 void tmq_ud_FillDrivingHooks(TmqModuleHooks* hooks);
+// The engine data catalogue's words, and the default answers of every word.
 void tmq_cat_FillCoreHooks(TmqModuleHooks* hooks);
+// The default answers tmq_cat_FillCoreHooks puts in the table: a word still
+// holding one is not joined to a module (the census counts it empty).
+const TmqProc* tmq_cat_DefaultAnswers(size_t* count);
 void tmq_ui_FillCoreHooks(TmqModuleHooks* hooks);
 void tmq_plugin_FillCoreHooks(TmqModuleHooks* hooks);

@@ -95,7 +95,8 @@ TEST(Census, TheEngineCensusKnowsTheStandInsAndTheMissingCore) {
   std::fclose(out);
   const std::string lines(text, size);
   std::free(text);
-  EXPECT_NE(lines.find("TmqModuleHooks catalogueStart catalogue\n"), std::string::npos);
+  EXPECT_NE(lines.find("TmqModuleHooks moduleOption catalogue\n"), std::string::npos);
+  EXPECT_EQ(lines.find("TmqModuleHooks catalogueStart "), std::string::npos);
   EXPECT_EQ(lines.find("TmqModuleHooks dalInit "), std::string::npos);
   EXPECT_NE(lines.find("TmqHcMapApi 0 tile\nTmqHcMapApi 1 tile\n"), std::string::npos);
   EXPECT_NE(lines.find("TmqItineraryApi 19 userdata\n"), std::string::npos);

@@ -15,6 +15,7 @@
 #include "ui/pages/page.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_manager_install.h"
+#include "tile/module.h"
 #include "ui/pages/page_support.h"
 #include "ui_fixture.h"
 
@@ -68,7 +69,8 @@ control label 0 lblSaved250 0 0 1 1
 )";
 
 inline TmqInputHooks g_hostHooks{};
-inline uint32_t g_mapDisplay[19] = {};
+// The map module's display record of slots 4 and 5, whole (it holds pointers).
+inline TmqHcMapDisplayParams g_mapDisplay{};
 inline int g_viewKind = 0;
 
 class PageServicesTest : public UiTest {
@@ -87,18 +89,18 @@ class PageServicesTest : public UiTest {
       return 0;
     };
     host_->getMapTable = [] { return tmq_hc_GetContext()->hostApp->mapTable; };
-    host_->mapTable[4] = reinterpret_cast<TmqFn>(+[](void* r) {
-      std::memcpy(r, g_mapDisplay, sizeof(g_mapDisplay));
+    host_->mapTable[4] = reinterpret_cast<TmqFn>(+[](TmqHcMapDisplayParams* r) {
+      *r = g_mapDisplay;
       return 0;
     });
-    host_->mapTable[5] = reinterpret_cast<TmqFn>(+[](void* r) {
-      std::memcpy(g_mapDisplay, r, sizeof(g_mapDisplay));
+    host_->mapTable[5] = reinterpret_cast<TmqFn>(+[](TmqHcMapDisplayParams* r) {
+      g_mapDisplay = *r;
       return 0;
     });
     host_->mapTable[TMQ_MAPW_GET_VIEW_KIND] = reinterpret_cast<TmqFn>(+[] { return g_viewKind; });
     ctx_->hostApp = host_.get();
     g_hostHooks = {};
-    std::memset(g_mapDisplay, 0, sizeof(g_mapDisplay));
+    g_mapDisplay = TmqHcMapDisplayParams{};
     g_viewKind = 0;
     memory_.reset(new uint8_t[tmq_ui_PageManagerSize()]);
     m_ = reinterpret_cast<TmqPageManager*>(memory_.get());

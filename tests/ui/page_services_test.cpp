@@ -224,6 +224,8 @@ TEST_F(PageServicesTest, DayNightModeIsTheLowestSetBit) {
   }
 }
 
+// The overlay bit of the map module's display record, which is read and written
+// whole: it holds list pointers among its words.
 TEST_F(PageServicesTest, MapDisplayFlagFollowsTheFlagOrTheViewKind) {
   struct Case {
     uint8_t off;
@@ -240,11 +242,11 @@ TEST_F(PageServicesTest, MapDisplayFlagFollowsTheFlagOrTheViewKind) {
   for (const Case& c : cases) {
     config_[hmi_ui_cfg::kMapDisplayFlagOff] = c.off;
     g_viewKind = c.view;
-    g_mapDisplay[2] = c.before;
-    g_mapDisplay[18] = 99;
+    g_mapDisplay.switchesC = c.before;
+    g_mapDisplay.displayValue2 = 99.5f;
     tmq_ui_SetMapDisplayFlag(c.flag);
-    EXPECT_EQ(g_mapDisplay[2], c.after) << int(c.off) << " " << c.flag << " " << c.view;
-    EXPECT_EQ(g_mapDisplay[18], 99u) << "the rest of the record is written back as read";
+    EXPECT_EQ(g_mapDisplay.switchesC, c.after) << int(c.off) << " " << c.flag << " " << c.view;
+    EXPECT_EQ(g_mapDisplay.displayValue2, 99.5f) << "the rest of the record is written back as read";
   }
   ctx_->hostApp = nullptr;
   tmq_ui_SetMapDisplayFlag(1);  // no host record: nothing happens

@@ -1,6 +1,6 @@
 // voicepack: writes the voice package "VOICEWAVE.VPK" from a phrase list, its
-// clips spoken by eSpeak NG (phrase 3, the chime, is a two-tone sound), and the
-// speech kit's resource files.
+// clips spoken by eSpeak NG (phrase 1, the key click, and phrase 3, the chime,
+// are tones), and the speech kit's resource files.
 //
 //   voicepack package <phrase list> <VOICEWAVE.VPK> [voice]
 //   voicepack resources <program folder> [voice]
@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr int32_t kClickId = 1;
 constexpr int32_t kChimeId = 3;
 const char* kDefaultVoice = "cmn";
 
@@ -34,6 +35,8 @@ int write_package(const std::string& list, const std::string& out, const std::st
     if (p.kind == voicepack::kTextOnly) continue;
     if (p.id == kChimeId) {
       p.pcm = voicepack::chime_samples();
+    } else if (p.id == kClickId) {
+      p.pcm = voicepack::click_samples();
     } else if (!voicepack::synthesise(p.text, voice, &p.pcm)) {
       std::fprintf(stderr, "voicepack: phrase %d could not be spoken with voice \"%s\"\n", p.id, voice.c_str());
       return 1;

@@ -126,6 +126,16 @@ std::vector<int16_t> chime_samples() {
   return pcm;
 }
 
+std::vector<int16_t> click_samples() {
+  std::vector<int16_t> pcm;
+  const size_t n = kSampleRate * 4 / 100;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    pcm.push_back(static_cast<int16_t>(12000.0 * std::exp(-t * 120.0) * std::sin(2.0 * M_PI * 2000.0 * t)));
+  }
+  return pcm;
+}
+
 bool read_phrase_list(const std::string& path, std::vector<Phrase>* out, std::string* error) {
   std::ifstream in(path);
   if (!in) {

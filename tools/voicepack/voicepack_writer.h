@@ -38,6 +38,8 @@ std::vector<uint8_t> speech_resource(uint32_t kind, const std::string& voice, ui
 
 // A short two-tone chime.
 std::vector<int16_t> chime_samples();
+// A key click: 40 ms of a high tone dying away.
+std::vector<int16_t> click_samples();
 
 // Reads the phrase list: lines "id<TAB>kind<TAB>text" (kind: text+clip,
 // clip, text); '#' starts a comment line. False with a message on error.

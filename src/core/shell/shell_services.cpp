@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/module_stubs/stub_table.h"
+#include "core/api_tables.h"
+#include "core/failing_slot.h"
 #include "core/shell/shell.h"
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
@@ -70,10 +71,10 @@ int tmq_hmi_ShowMessage(const char* utf8Text) {
 }
 
 TmqProc tmq_hmi_ModuleSlot(TmqProc slot) {
-  // A module that is not built yet fills its table with stand-ins of another
-  // form: those are never called.
-  if (slot == tmq_AsProc(tmq_stub_Fail<-1>) || slot == tmq_AsProc(tmq_stub_Fail<-2>) ||
-      slot == tmq_AsProc(tmq_stub_Fail<0>))
+  // A table's unused slots hold failing operations of another form than the
+  // slot's: those are never called.
+  if (slot == tmq_AsProc(tmq_hc_FailingSlot<-1>) || slot == tmq_AsProc(tmq_hc_FailingSlot<-2>) ||
+      slot == tmq_AsProc(tmq_hc_FailingSlot<0>))
     return nullptr;
   return slot;
 }

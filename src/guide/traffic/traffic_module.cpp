@@ -12,8 +12,8 @@
 #include "core/base_api.h"
 #include "core/context.h"
 #include "core/core_block.h"
+#include "core/failing_slot.h"
 #include "core/module_hooks.h"
-#include "core/module_stubs.h"
 #include "guide/guide_module.h"
 #include "guide/guide_work.h"
 #include "guide/traffic/link_provider.h"
@@ -451,7 +451,7 @@ int tmq_hc_gd_OnProviderData(uint8_t* segments, int32_t count, const int32_t* li
 void tmq_hc_traffic_InstallApi(TmqHcTrafficApi* t, int flag) {
   if (t == nullptr || flag != 1) return;
   // Slot 5 and the renderer's unit walk (12) answer -1; slots 8-10 stay null.
-  tmq_stub_FillTable<-1>(t);
+  tmq_hc_FillFailing<-1>(t);
   t->slot[8] = t->slot[9] = t->slot[10] = nullptr;
   t->slot[0] = reinterpret_cast<TmqProc>(&tmq_hc_gd_GetTrafficSettings);
   t->slot[1] = reinterpret_cast<TmqProc>(&tmq_hc_gd_SetTrafficSettings);

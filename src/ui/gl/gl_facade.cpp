@@ -5,10 +5,11 @@
 
 #include <cstring>
 
+#include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/engine_creation.h"
-#include "core/module_stubs.h"
+#include "core/failing_slot.h"
 #include "tile/ogl.h"
 #include "tile/renderer.h"
 
@@ -131,7 +132,7 @@ void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
   TmqProc* s = t->slot;
   if (flag == 1) {
     // Slot 1 (the 3-D UI model animations) and slots 10-15 have no operation.
-    tmq_stub_FillTable<-1>(t);
+    tmq_hc_FillFailing<-1>(t);
     s[kGlApiFlushTextureDeletes] = tmq_AsProc(FlushTextureDeletes);
     s[kGlApiGetGlMessage] = tmq_AsProc(GetGlMessage);
     s[kGlApiSetGlMessage] = tmq_AsProc(SetGlMessage);

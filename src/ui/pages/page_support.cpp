@@ -10,6 +10,7 @@
 #include "core/shell.h"
 #include "core/startup.h"
 #include "plugin/plugin_state.h"
+#include "tile/module.h"
 #include "ui/controls/control_classes.h"
 #include "ui/model/ui_model.h"
 #include "ui/pages/page.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-// The words of the map display parameter record (map slots 4 and 5).
-constexpr int kMapDisplayWords = 19;
-constexpr int kMapDisplayFlagsWord = 2;
+// The overlay bit of the map display parameter record's switches (map slots 4 and 5).
 constexpr uint32_t kMapDisplayOverlayBit = 1u << 4;
 constexpr int kMapSlotReadDisplay = 4;   // host copy word of map slot 4
 constexpr int kMapSlotWriteDisplay = 5;  // map slot 5
@@ -315,14 +314,16 @@ void tmq_ui_SetMapDisplayFlag(int32_t flag) {
   TmqHostApp* host = tmq_ui_GetHostApp();
   TmqFn* map = host != nullptr && host->getMapTable != nullptr ? host->getMapTable() : nullptr;
   if (map == nullptr || map[kMapSlotReadDisplay] == nullptr || map[kMapSlotWriteDisplay] == nullptr) return;
-  uint32_t params[kMapDisplayWords] = {};
-  reinterpret_cast<TmqMapStateFn>(map[kMapSlotReadDisplay])(params);
+  // The module's own record: it holds list pointers, so its size is not a
+  // count of 32-bit words.
+  using DisplayParamsFn = int (*)(TmqHcMapDisplayParams*);
+  TmqHcMapDisplayParams params{};
+  reinterpret_cast<DisplayParamsFn>(map[kMapSlotReadDisplay])(&params);
   bool on = flag != 0;
   if (!on && map[kMapSlotViewKind] != nullptr)
     on = reinterpret_cast<TmqMapGetIntFn>(map[kMapSlotViewKind])() == kViewKindOverlay;
-  params[kMapDisplayFlagsWord] =
-      on ? params[kMapDisplayFlagsWord] | kMapDisplayOverlayBit : params[kMapDisplayFlagsWord] & ~kMapDisplayOverlayBit;
-  reinterpret_cast<TmqMapStateFn>(map[kMapSlotWriteDisplay])(params);
+  params.switchesC = on ? params.switchesC | kMapDisplayOverlayBit : params.switchesC & ~kMapDisplayOverlayBit;
+  reinterpret_cast<DisplayParamsFn>(map[kMapSlotWriteDisplay])(&params);
 }
 
 // ---- storage card ----

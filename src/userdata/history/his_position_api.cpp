@@ -4,7 +4,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
-#include "core/module_stubs.h"
+#include "core/failing_slot.h"
 #include "userdata/history/his_position_store.h"
 #include "userdata/ud_status.h"
 
@@ -246,7 +246,7 @@ int tmq_ud_hispos_SetEnabled(int flag) {
 void tmq_ud_InstallHisPosApi(TmqHisPosApi* t) {
   if (t == nullptr) return;
   // Slots 0 and 11 to 13 have no operation: they answer -1.
-  tmq_stub_FillTable<-1>(t);
+  tmq_hc_FillFailing<-1>(t);
   TmqProc* slot = t->slot;
   slot[1] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_GetCount>::call);
   slot[2] = tmq_AsProc(TmqUdLocked<tmq_ud_hispos_Delete>::call);

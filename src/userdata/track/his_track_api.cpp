@@ -4,7 +4,7 @@
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
-#include "core/module_stubs.h"
+#include "core/failing_slot.h"
 #include "userdata/track/his_track_store.h"
 #include "userdata/ud_status.h"
 
@@ -292,7 +292,7 @@ int tmq_ud_track_SetMinPointDistance(uint16_t metres) {
 void tmq_ud_InstallHisTrackApi(TmqHisTrackApi* t) {
   if (t == nullptr) return;
   // Slot 0 has no operation: it answers -1 rather than being left empty.
-  tmq_stub_FillTable<-1>(t);
+  tmq_hc_FillFailing<-1>(t);
   TmqProc* slot = t->slot;
   slot[1] = tmq_AsProc(TmqUdLocked<tmq_ud_track_SetTrackFullCallback>::call);
   slot[2] = tmq_AsProc(TmqUdLocked<tmq_ud_track_StartRecording>::call);

@@ -197,6 +197,14 @@ int32_t address_entry(int32_t index, TmqPoiResult* out) {
   for (size_t i = 0; i < std::size(e.name) && e.name[i] != 0; ++i) out->name[i] = e.name[i];
   return 0;
 }
+// The entry at a position of the book's view moved to the picked point.
+int32_t replace_address_entry(int32_t position, const TmqBrowseEditPoint& point) {
+  TmqAddressEntry e{};
+  if (tmq_ud_addr_GetViewEntry(position, &e) != 0) return -1;
+  e.x = point.x;
+  e.y = point.y;
+  return tmq_ud_addr_EditEntry(position, &e);
+}
 int32_t address_entry_word(int32_t index) {
   TmqAddressEntry e{};
   return tmq_ud_addr_GetEntry(index, &e) == 0 ? e.x : 0;
@@ -453,6 +461,7 @@ void tmq_hmi_JoinBrowsePages() {
   s.itemCount = item_count;
   s.item = item;
   s.addressEntryWord = address_entry_word;
+  s.replaceAddressEntry = replace_address_entry;
   s.saveAddressBook = [] { tmq_ud_addr_Save(); };
   // The city list asked for its district name search to run again.
   s.researchDistricts = [] { tmq_hmi_SearchDistrictByText(); };

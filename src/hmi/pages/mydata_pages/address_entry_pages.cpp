@@ -3,7 +3,9 @@
 // reminder (M552). All four work on the edited entry of the state record.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/pages/mydata_pages/mydata_kit.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -72,6 +74,30 @@ void close_map(const TmqMyDataSavedView& v, bool storeViewMode, bool restoreBrow
 
 int32_t map_input(TmqUiHandle, const TmqUiEvent* e) { return InMap(e) ? 1 : 0; }
 
+// The position picker B71 on the entry edited: the picker kind (10 the edit
+// page's buffer, 11 the stored entry) and the entry's point, name and place
+// in the book's view go to the browse pages' hand-over.
+constexpr uint8_t kPickEditBuffer = 10, kPickStoredEntry = 11;
+void open_picker(uint8_t kind) {
+  My().browseMode = kind;
+  TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  h.pickerKind = kind;
+  h.addressEditIndex = My().currentEntry;
+  h.addressEdit = TmqBrowseEditPoint{};
+  h.addressEdit.x = edited().x;
+  h.addressEdit.y = edited().y;
+  CopyName(h.addressEdit.name, edited().name, static_cast<int32_t>(std::size(h.addressEdit.name)) - 1);
+  Open("B71");
+}
+// The point the picker confirmed, back in the edit buffer (once).
+void take_picked_point() {
+  TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  if (h.pickerKind != kPickEditBuffer) return;
+  h.pickerKind = 0;
+  edited().x = h.addressEdit.x;
+  edited().y = h.addressEdit.y;
+}
+
 // ---- M55 ----
 const char* m55_layout() { return "M55.lay"; }
 
@@ -94,8 +120,7 @@ int32_t m55_command(TmqUiHandle w) {
       Open("M552");
       break;
     case 6:
-      My().browseMode = 10;
-      Open("B71");
+      open_picker(kPickEditBuffer);
       break;
     case 7:
       // A full book adds nothing: the entry-added event is told only of an added entry.
@@ -125,6 +150,7 @@ void m55_init(TmqUiHandle page) {
   Focus(page, "btnReturn");
 }
 void m55_activate(TmqUiHandle page) {
+  take_picked_point();
   RefreshCaches(page);
   entry_texts();
   recentre(1);
@@ -229,8 +255,7 @@ int32_t m56_command(TmqUiHandle w) {
       Open("B5");
       break;
     case 9:
-      My().browseMode = 11;
-      Open("B71");
+      open_picker(kPickStoredEntry);
       break;
     case 10:
       Ask2(kIconQuestion, kTextDeleteEntry, 2, delete_entry, tmq_ui_GoBack);

@@ -1,12 +1,17 @@
-// Stand-in for the engine data catalogue, the route-shape item parser and the
-// modules' option and reset handling until those modules are built: start-up
-// steps succeed, options answer "not ready", resets have nothing to reset.
+// The engine data catalogue's part of the module table, and the answers the
+// table holds for every word no module fills with its own operation: the
+// catalogue's start-up step creates the engine's stored-route catalogue and
+// the route shape buffer, option queries no module carries out
+// answer 33 (not ready), resets of modules without state have nothing to
+// reset. The modules' fillers run after this one and replace what they have.
 #include "core/module_hooks.h"
-#include "core/module_stubs/stub_table.h"
+
+#include "core/context.h"
+#include "core/routes/route_catalog.h"
 
 namespace {
 
-int ok(TmqContext*) { return 0; }
+int start_catalogue(TmqContext* context) { return tmq_hc_CatalogCreate(context ? context->engine : nullptr); }
 int option(int, intptr_t) { return 33; }
 void nothing() {}
 void nothing1(int) {}
@@ -25,7 +30,7 @@ void route_reset(int) {}
 }  // namespace
 
 void tmq_cat_FillCoreHooks(TmqModuleHooks* h) {
-  h->catalogueStart = ok;
+  h->catalogueStart = start_catalogue;
   h->moduleOption = option;
   h->storesFreeMapItems = nothing;
   h->poiReset = nothing1;
@@ -43,13 +48,13 @@ void tmq_cat_FillCoreHooks(TmqModuleHooks* h) {
   h->routeReset = route_reset;
 }
 
-const TmqProc* tmq_cat_StandIns(size_t* count) {
-  static const TmqProc kStandIns[] = {
-      tmq_AsProc(ok),        tmq_AsProc(option),     tmq_AsProc(nothing),          tmq_AsProc(nothing1),
+const TmqProc* tmq_cat_DefaultAnswers(size_t* count) {
+  static const TmqProc kAnswers[] = {
+      tmq_AsProc(option),     tmq_AsProc(nothing),          tmq_AsProc(nothing1),
       tmq_AsProc(no_features), tmq_AsProc(no_record), tmq_AsProc(parse),           tmq_AsProc(not_ready),
       tmq_AsProc(not_ready2), tmq_AsProc(not_ready2_value), tmq_AsProc(flag_word), tmq_AsProc(suspend),
       tmq_AsProc(received),  tmq_AsProc(route_reset),
   };
-  if (count != nullptr) *count = sizeof kStandIns / sizeof kStandIns[0];
-  return kStandIns;
+  if (count != nullptr) *count = sizeof kAnswers / sizeof kAnswers[0];
+  return kAnswers;
 }
