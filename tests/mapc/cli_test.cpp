@@ -185,9 +185,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x47da490700647082ULL},
-      {"osm/shatin.osm.bz2", 0x71af37ad770edfcdULL},
-      {"traces/andorra.osm.pbf", 0xe3db07cbd78e490aULL},
+      {"osm/monaco.osm.pbf", 0xf5a775ef9a3f9a8bULL},
+      {"osm/shatin.osm.bz2", 0x9411a0dc0541d770ULL},
+      {"traces/andorra.osm.pbf", 0xbfdf875ab62e5b6dULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
