@@ -456,7 +456,7 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
     }
     std::size_t squareRecords = 0;
     if (!squares.empty()) {
-      put_group(kCitySquareClass, kGroupCitySquares, squares.size(), kCitySquarePassGround, b.size());
+      put_group(kCitySquarePassGround, kGroupCitySquares, squares.size(), kCitySquarePassGround, b.size());
       squareRecords = b.size();
       b.zeros(kCitySquareRecordSize * squares.size());
     }

@@ -21,8 +21,8 @@
 //         The trees are the source's single trees (`natural=tree`) and trees
 //         set out over its woods on a grid; the tree model is a trunk (texture
 //         id 3) under a pointed crown (texture id 4), of model class 12.
-//   a group of kind 22 (class 118, value: the pass kind 10, flat ground
-//         models), square models: records of 44 bytes: id (the source way's,
+//   a group of kind 22 whose class is the pass kind of its models (10, flat
+//         ground models), square models: records of 44 bytes: id (the source way's,
 //         low 31 bits), longitude and latitude of the origin (map units), x0,
 //         x1, y0, y1 of the square, a word whose bits 0-3 are the sub-kind (1
 //         a pedestrian square), offset and size of its model file in the
