@@ -70,24 +70,21 @@ bool VisitSquare(void* context, const TmqSquareGroup& group, const TmqSquareReco
   if (square.x0 > m.maxX || m.minX > square.x1 || square.y0 > m.maxY || m.minY > square.y1) return true;
   const TmqSquareView view{kMercatorOrigin, 1, 1};
   int32_t taken = -1;
-  if (tmq_gl_AddSquareModel(l.city->squares, &group, &square, &view, &l.ops, &taken) != 0) return true;
-  for (TmqSquareModelSlot& s : l.city->squares) {
-    if (s.key != square.id) continue;
-    s.flags |= kTmqSquareVisible;
-    if ((s.flags & kTmqSquareLoaded) == 0) {
-      // The loader re-projects the vertices in place: a copy of the file.
-      if (file.data != nullptr && file.size > 0) {
-        l.copy.assign(file.data, file.data + file.size);
-        (void)tmq_gl_LoadSquareModel(l.copy.data(), static_cast<int32_t>(l.copy.size()), &s, 1, &l.ops);
-      }
-      s.flags |= kTmqSquareLoaded;  // a model that failed to load is not tried again
+  if (tmq_gl_AddSquareModel(l.city->squares, &group, &square, &view, &l.ops, &taken) != 0 || taken < 0) return true;
+  TmqSquareModelSlot& s = l.city->squares[taken];
+  s.flags |= kTmqSquareVisible;
+  if ((s.flags & kTmqSquareLoaded) == 0) {
+    // The loader re-projects the vertices in place: a copy of the file.
+    if (file.data != nullptr && file.size > 0) {
+      l.copy.assign(file.data, file.data + file.size);
+      (void)tmq_gl_LoadSquareModel(l.copy.data(), static_cast<int32_t>(l.copy.size()), &s, 1, &l.ops);
     }
-    break;
+    s.flags |= kTmqSquareLoaded;  // a model that failed to load is not tried again
   }
   return true;
 }
 
-void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, bool stencil) {
+void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY) {
   TmqGlState* s = c->state;
   const bool es2 = tmq_gl_IsEs2(c);
   const uint32_t arrayBuffer = gl::Enum(c, gl_enum::kArrayBuffer),
@@ -100,7 +97,6 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, bool
     gl::Uniform1i(c, s->shader.useTexture, 0);
   else
     gl::Disable(c, gl::Enum(c, gl_enum::kTexture2D));
-  (void)stencil;
   for (TmqSquareModelSlot& slot : city->squares) {
     if (slot.key == 0 || (slot.flags & kTmqSquareVisible) == 0) continue;
     if (tmq_gl_SquarePassKind(slot.flags) != kTmqSquarePassGround || slot.vertexBuffer == 0 || slot.indexBuffer == 0)
@@ -109,8 +105,8 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, bool
     tmq_gl_PushModelShift(c, t);
     gl::BindBuffer(c, arrayBuffer, slot.vertexBuffer);
     gl::BindBuffer(c, elementBuffer, slot.indexBuffer);
+    // Positions only: the ground models are untextured.
     const int32_t stride = tmq_gl_SquareStride(slot.flags);
-    const auto* texCoords = reinterpret_cast<const void*>(static_cast<uintptr_t>(stride == 32 ? 24 : 12));
     if (es2) {
       const auto position = static_cast<uint32_t>(s->shader.position);
       gl::EnableVertexAttribArray(c, position);
@@ -119,7 +115,6 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, bool
       gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
       gl::VertexPointer(c, 3, fixed, stride, nullptr);
     }
-    (void)texCoords;
     for (int32_t k = 0; k < tmq_gl_SquareSubMeshCount(slot.flags); ++k) {
       const TmqSquareSubMesh& sub = slot.subMeshes[k];
       float colour[4];
@@ -188,7 +183,7 @@ int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView
   }
   double ox = 0, oy = 0;
   tmq_gl_SceneOrigin(c->state, &ox, &oy);
-  Draw(c, city, ox, oy, stencil);
+  Draw(c, city, ox, oy);
   if (stencil) gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
   return 0;
 }
