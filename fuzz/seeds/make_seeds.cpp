@@ -46,6 +46,8 @@
 #include "rp/module/previous_route.h"
 #include "support/event_block_builder.h"
 #include "rp/module/snapshot.h"
+#include "mapc/building_heights.h"
+#include "mapc/city_model_writer.h"
 #include "mapc/dataset_writer.h"
 #include "next_char_files.h"
 #include "support/thematic_file_writer.h"
@@ -1515,6 +1517,46 @@ void PoiCells() {
   }
 }
 
+// Cells of the 3-D city's model layer: a building, a single tree, a wood set
+// out with trees and a pedestrian square in one cell, as the compiler writes them.
+void CityCells() {
+  mapc::MapModel model;
+  const int32_t x = static_cast<int32_t>(114.19 * 3600000), y = static_cast<int32_t>(22.38 * 3600000);
+  auto ring = [&](int32_t dx, int32_t dy, int32_t w, int32_t h) {
+    return std::vector<mapc::MapPoint>{{x + dx, y + dy}, {x + dx + w, y + dy}, {x + dx + w, y + dy + h}, {x + dx, y + dy + h}};
+  };
+  mapc::Area building;
+  building.ring = ring(0, 0, 648, 648);
+  building.display_class = mapc::kBuildingAreaClass;
+  building.height = 20;
+  building.name = u"Tower";
+  model.areas.push_back(building);
+  building.ring = ring(1000, 0, 400, 300);
+  building.roof = mapc::kRoofPointed;
+  building.name.clear();
+  model.areas.push_back(building);
+  mapc::Area wood;
+  wood.ring = ring(2000, 0, 3000, 2000);
+  wood.display_class = 103;
+  model.areas.push_back(wood);
+  mapc::Area square;
+  square.ring = ring(0, 1200, 800, 600);
+  square.display_class = mapc::kCitySquareClass;
+  square.name = u"Plaza";
+  square.source_id = 448900882;
+  model.areas.push_back(square);
+  model.trees.push_back({x + 1500, y + 900});
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  mapc::CityStats stats;
+  mapc::build_city_models(model, cells, stats);
+  int n = 0;
+  for (const auto& kv : cells) {
+    auto it = kv.second.layers.find(mapc::kLayerCityModels);
+    if (it != kv.second.layers.end()) Seed("gl_city_cells", "cell_" + std::to_string(n++), it->second);
+  }
+  if (n == 0) Fail("city cells: no block");
+}
+
 // Voice packages: one set with texts and clips, and three sets.
 void VoicePackages() {
   voicepack::Phrase text;
@@ -1663,6 +1705,7 @@ int main(int argc, char** argv) {
   StyleReload();
   LabelBlocks();
   PoiCells();
+  CityCells();
   VoicePackages();
   UiPackages();
   fs::remove_all(g_work);

@@ -14,3 +14,6 @@
 
 // The GL start and release of an engine.
 #include "tile/ogl/core/gl_start.h"
+
+// The 3-D animations of UI pictures through GL.
+#include "tile/ogl/ui/ui_model_animation.h"

@@ -214,6 +214,17 @@ TEST(SquareModels, GroundModelsAreReprojected) {
     models.flags = 11u << 20;
     ASSERT_EQ(tmq_gl_LoadSquareModel(g.data(), int32_t(g.size()), &models, 1, nullptr), 0);
     EXPECT_EQ(rd_i32(g.data() + rd_i32(g.data() + 40)), 65536);
+    // An origin off the world (a square record at latitude 500 degrees, whose
+    // mercator metres are not a number) has no frame: the ground model is left
+    // as stored, not converted from a NaN.
+    for (const double lat : {500.0, -91.0}) {
+      std::vector<uint8_t> h = ModelFile(full, {{3, 0, 7, 0, 0}}, 3, 3);
+      TmqSquareModelSlot off;
+      off.flags = 10u << 20;
+      tmq_tile_DegToWebMercator(7.42, lat, &off.originX, &off.originY);
+      ASSERT_EQ(tmq_gl_LoadSquareModel(h.data(), int32_t(h.size()), &off, 1, nullptr), 0);
+      EXPECT_EQ(rd_i32(h.data() + rd_i32(h.data() + 40)), 65536) << lat;
+    }
   }
 }
 

@@ -190,28 +190,203 @@ std::vector<uint8_t> city_source_model(const Area& a, int32_t ax, int32_t ay) {
   return std::move(b.bytes());
 }
 
-void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cells, CityStats& stats) {
-  struct Anchored {
-    const Area* area;
-    int32_t ax, ay, box[4];
-  };
-  std::map<CellKey, std::vector<Anchored>> by_cell;
-  for (const Area& a : model.areas) {
-    if (a.height <= 0 || a.ring.size() < 3) continue;
-    int32_t x0 = a.ring[0].x, x1 = x0, y0 = a.ring[0].y, y1 = y0;
-    for (const MapPoint& p : a.ring) {
-      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
-    const int32_t ax = static_cast<int32_t>((int64_t{x0} + x1) / 2), ay = static_cast<int32_t>((int64_t{y0} + y1) / 2);
-    if (ax < kWorldMinX || ax >= kWorldMaxX || ay < kWorldMinY || ay >= kWorldMaxY) continue;
-    const CellKey key{kFinestLevel, cell_column(kFinestLevel, ax), cell_row(kFinestLevel, ay)};
-    by_cell[key].push_back({&a, ax, ay, {x0, x1, y0, y1}});
+std::vector<uint8_t> city_tree_model(int32_t lat_units) {
+  const double lat = (static_cast<double>(lat_units) / kUnitsPerDegree) * kPi / 180.0;
+  const double k = 1.0 / std::max(std::cos(lat), 0.1);  // metres to mercator metres
+  constexpr int kSides = 8;
+  constexpr double kTrunkRadius = 0.4, kTrunkTop = 3.0, kCrownRadius = 2.6, kCrownTop = 10.0;
+  const double trunkTop = kTrunkTop * k;
+  std::vector<uint16_t> crown;
+  for (int i = 0; i < kSides; ++i)
+    crown.insert(crown.end(), {static_cast<uint16_t>(i), static_cast<uint16_t>((i + 1) % kSides),
+                               static_cast<uint16_t>(kSides)});
+  const std::size_t textureAt = kCityModelHeaderSize;
+  const std::size_t partAt = textureAt + 16;
+  const std::size_t indexAt = partAt + 32;
+  const std::size_t pointAt = (indexAt + 2 * crown.size() + 3) & ~std::size_t{3};
+  ByteBuf b;
+  b.zeros(kCityModelHeaderSize);
+  b.put_i32(8, fixed(kCrownTop * k));
+  b.put_u32(12, 0);  // no name
+  b.put_u32(20, 2u | 2u << 5 | 12u << 12);  // two parts, model class 12 (faces the viewer)
+  b.put_u32(24, static_cast<uint32_t>(textureAt));
+  b.put_u32(28, static_cast<uint32_t>(partAt));
+  b.put_u32(32, static_cast<uint32_t>(indexAt));
+  b.put_u32(36, static_cast<uint32_t>(pointAt));
+  // The texture table: id 3 the trunk, id 4 the crown.
+  for (uint32_t id : {3u, 4u}) {
+    b.u32(0);
+    b.u32(id);
   }
-  for (auto& [key, list] : by_cell) {
+  const uint8_t faceTextures[4] = {1, 1, 0, 0};  // face sets 1, 2, 4, 8
+  // Part 0: the trunk's walls, one storey down to the ground.
+  b.u32(kFaceOuterWalls | 1u << 10);
+  b.u32(kSides);
+  b.raw(faceTextures, 4);
+  b.u16(0);
+  b.u16(0);
+  // Part 1: the crown, a cone over a wider ring at the trunk's top.
+  b.u32(kFaceRoofAtPoints | static_cast<uint32_t>(crown.size()) << 18);
+  b.u32(static_cast<uint32_t>(kSides) | 1u << 10);
+  b.raw(faceTextures, 4);
+  b.u16(kSides);
+  b.u16(0);
+  for (uint16_t i : crown) b.u16(i);
+  b.zeros(pointAt - b.size());
+  for (int i = 0; i < kSides; ++i) {
+    const double a = 2 * kPi * i / kSides;
+    put_point(b, {kTrunkRadius * k * std::cos(a), kTrunkRadius * k * std::sin(a), trunkTop, std::cos(a), std::sin(a), 0});
+  }
+  for (int i = 0; i < kSides; ++i) {
+    const double a = 2 * kPi * i / kSides;
+    put_point(b, {kCrownRadius * k * std::cos(a), kCrownRadius * k * std::sin(a), trunkTop, 0, 0, 1});
+  }
+  put_point(b, {0, 0, kCrownTop * k, 0, 0, 1});
+  return std::move(b.bytes());
+}
+
+std::vector<uint8_t> city_square_model(const Area& a, int32_t ox, int32_t oy) {
+  std::vector<uint8_t> none;
+  if (a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline)) return none;
+  // Metres east and north of the origin.
+  const double lat = (static_cast<double>(oy) / kUnitsPerDegree) * kPi / 180.0;
+  const double perUnit = kEarthRadius * kPi / 180.0 / kUnitsPerDegree;
+  std::vector<double> xs, ys;
+  for (const MapPoint& p : a.ring) {
+    const double x = (p.x - static_cast<double>(ox)) * perUnit * std::cos(lat);
+    const double y = (p.y - static_cast<double>(oy)) * perUnit;
+    if (!xs.empty() && x == xs.back() && y == ys.back()) continue;
+    xs.push_back(x);
+    ys.push_back(y);
+  }
+  while (xs.size() > 1 && xs.front() == xs.back() && ys.front() == ys.back()) xs.pop_back(), ys.pop_back();
+  if (xs.size() < 3) return none;
+  const std::vector<uint16_t> tris = triangulate_ring(xs, ys);
+  if (tris.empty() || tris.size() / 3 > 0x7FFF) return none;
+  const std::u16string name = cut_utf16(a.name, 19);
+  constexpr std::size_t kHeader = 44, kSubMesh = 16, kVertex = 32;
+  const std::size_t nameAt = kHeader;
+  const std::size_t subAt = (nameAt + 2 * (name.size() + 1) + 3) & ~std::size_t{3};
+  const std::size_t indexAt = subAt + kSubMesh;
+  const std::size_t vertexAt = (indexAt + 2 * tris.size() + 3) & ~std::size_t{3};
+  ByteBuf b;
+  b.zeros(kHeader);
+  b.put_i32(8, fixed(2.0));
+  b.put_u32(12, 1u | static_cast<uint32_t>(nameAt) << 7);
+  b.put_u16(18, 1);
+  b.put_i32(20, static_cast<int32_t>(tris.size()));
+  b.put_i32(24, static_cast<int32_t>(xs.size()));
+  b.put_i32(32, static_cast<int32_t>(indexAt));
+  b.put_i32(36, static_cast<int32_t>(subAt));
+  b.put_i32(40, static_cast<int32_t>(vertexAt));
+  for (char16_t c : name) b.u16(static_cast<uint16_t>(c));
+  b.u16(0);
+  b.zeros(subAt - b.size());
+  b.u32(0);
+  b.i32(0);  // no material record
+  b.u16(static_cast<uint16_t>(tris.size()));
+  b.u16(0);  // first triangle
+  b.u32(7);  // style-coloured
+  for (uint16_t i : tris) b.u16(i);
+  b.zeros(vertexAt - b.size());
+  double minX = xs[0], minY = ys[0], maxX = xs[0], maxY = ys[0];
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    minX = std::min(minX, xs[i]), maxX = std::max(maxX, xs[i]);
+    minY = std::min(minY, ys[i]), maxY = std::max(maxY, ys[i]);
+  }
+  const double w = std::max(maxX - minX, 1.0), h = std::max(maxY - minY, 1.0);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    b.i32(fixed(xs[i]));
+    b.i32(fixed(ys[i]));
+    b.i32(fixed(0.2));  // just over the ground
+    b.zeros(12);
+    b.i32(fixed((xs[i] - minX) / w));
+    b.i32(fixed((ys[i] - minY) / h));
+  }
+  (void)kVertex;
+  return std::move(b.bytes());
+}
+
+std::vector<MapPoint> points_inside(const std::vector<MapPoint>& ring, double spacing, std::size_t limit) {
+  std::vector<MapPoint> out;
+  if (ring.size() < 3 || spacing <= 0) return out;
+  int32_t x0 = ring[0].x, x1 = x0, y0 = ring[0].y, y1 = y0;
+  for (const MapPoint& p : ring) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  const double lat = ((y0 + static_cast<double>(y1)) / 2 / kUnitsPerDegree) * kPi / 180.0;
+  const double perUnit = kEarthRadius * kPi / 180.0 / kUnitsPerDegree;
+  const double dy = spacing / perUnit, dx = spacing / (perUnit * std::max(std::cos(lat), 0.1));
+  for (double y = y0 + dy / 2; y < y1 && out.size() < limit; y += dy) {
+    for (double x = x0 + dx / 2; x < x1 && out.size() < limit; x += dx) {
+      bool inside = false;
+      for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const double xi = ring[i].x, yi = ring[i].y, xj = ring[j].x, yj = ring[j].y;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+      }
+      if (inside) out.push_back(MapPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)});
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct Anchored {
+  const Area* area;
+  int32_t ax, ay, box[4];
+};
+
+struct CellContent {
+  std::vector<Anchored> buildings, squares;
+  std::vector<MapPoint> trees;
+};
+
+bool box_of(const Area& a, int32_t box[4], int32_t& ax, int32_t& ay) {
+  if (a.ring.size() < 3) return false;
+  int32_t x0 = a.ring[0].x, x1 = x0, y0 = a.ring[0].y, y1 = y0;
+  for (const MapPoint& p : a.ring) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  ax = static_cast<int32_t>((int64_t{x0} + x1) / 2), ay = static_cast<int32_t>((int64_t{y0} + y1) / 2);
+  box[0] = x0, box[1] = x1, box[2] = y0, box[3] = y1;
+  return ax >= kWorldMinX && ax < kWorldMaxX && ay >= kWorldMinY && ay < kWorldMaxY;
+}
+
+CellKey finest_cell(int32_t x, int32_t y) {
+  return CellKey{kFinestLevel, cell_column(kFinestLevel, x), cell_row(kFinestLevel, y)};
+}
+
+bool in_world(const MapPoint& p) {
+  return p.x >= kWorldMinX && p.x < kWorldMaxX && p.y >= kWorldMinY && p.y < kWorldMaxY;
+}
+
+}  // namespace
+
+void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cells, CityStats& stats) {
+  std::map<CellKey, CellContent> by_cell;
+  for (const Area& a : model.areas) {
+    int32_t box[4], ax = 0, ay = 0;
+    const bool building = a.height > 0;
+    const bool square = a.display_class == kCitySquareClass;
+    if (!building && !square && a.display_class != 103) continue;
+    if (!box_of(a, box, ax, ay)) continue;
+    if (a.display_class == 103) {
+      for (const MapPoint& p : points_inside(a.ring, kCityWoodTreeSpacing, kCityTreesPerCell))
+        if (in_world(p)) by_cell[finest_cell(p.x, p.y)].trees.push_back(p);
+      continue;
+    }
+    Anchored m{&a, ax, ay, {box[0], box[1], box[2], box[3]}};
+    (building ? by_cell[finest_cell(ax, ay)].buildings : by_cell[finest_cell(ax, ay)].squares).push_back(m);
+  }
+  for (const MapPoint& p : model.trees)
+    if (in_world(p)) by_cell[finest_cell(p.x, p.y)].trees.push_back(p);
+  for (auto& [key, content] : by_cell) {
     std::vector<std::vector<uint8_t>> models;
     std::vector<const Anchored*> kept;
-    for (const Anchored& m : list) {
+    for (const Anchored& m : content.buildings) {
       std::vector<uint8_t> bytes = city_source_model(*m.area, m.ax, m.ay);
       if (bytes.empty()) {
         ++stats.skipped;
@@ -220,9 +395,42 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       models.push_back(std::move(bytes));
       kept.push_back(&m);
     }
-    if (kept.empty()) continue;
+    std::vector<MapPoint>& trees = content.trees;
+    std::sort(trees.begin(), trees.end(), [](const MapPoint& a, const MapPoint& b) {
+      return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    trees.erase(std::unique(trees.begin(), trees.end(),
+                            [](const MapPoint& a, const MapPoint& b) { return a.x == b.x && a.y == b.y; }),
+                trees.end());
+    if (trees.size() > kCityTreesPerCell) trees.resize(kCityTreesPerCell);
+    int32_t treeModel = 0;
+    if (!trees.empty()) {
+      models.push_back(city_tree_model(trees.front().y));
+      treeModel = static_cast<int32_t>(models.size());
+    }
+    std::vector<std::pair<const Anchored*, std::vector<uint8_t>>> squares;
+    for (const Anchored& m : content.squares) {
+      std::vector<uint8_t> file = city_square_model(*m.area, m.ax, m.ay);
+      if (file.empty()) {
+        ++stats.skipped;
+        continue;
+      }
+      squares.emplace_back(&m, std::move(file));
+    }
+    if (models.empty() && squares.empty()) continue;
+    const std::size_t groups = (kept.empty() ? 0 : 1) + (trees.empty() ? 0 : 1) + (squares.empty() ? 0 : 1);
     ByteBuf b;
-    write_block_header(b, key, kLayerCityModels, 1, kCityModelReserved);
+    write_block_header(b, key, kLayerCityModels, groups, kCityModelReserved);
+    std::size_t group = 0;
+    auto put_group = [&](int32_t cls, int16_t kind, std::size_t count, int32_t value, std::size_t first) {
+      const std::size_t at = kBlockHeaderSize + kCityModelReserved + kGroupEntrySize * group++;
+      b.put_i32(at, cls);  // the group: class, kind, scale bands, count, value, first
+      b.put_i16(at + 4, kind);
+      b.put_u16(at + 6, 0xFFFF);
+      b.put_u32(at + 8, static_cast<uint32_t>(count));
+      b.put_i32(at + 12, value);
+      b.put_u32(at + 16, static_cast<uint32_t>(first));
+    };
     const std::size_t first = b.size();
     for (std::size_t i = 0; i < kept.size(); ++i) {
       const Anchored& m = *kept[i];
@@ -234,9 +442,27 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       b.zeros(2);
       b.u8(0);
     }
+    if (!kept.empty()) put_group(kBuildingAreaClass, kGroupCityModels, kept.size(), kBuildingAreaClass, first);
+    if (!trees.empty()) {
+      put_group(kCityTreeClass, kGroupCityTrees, 1, kCityTreeClass, b.size());
+      b.i32(treeModel);
+      b.u32(static_cast<uint32_t>(trees.size()));
+      b.u32(0);
+      for (const MapPoint& p : trees) {
+        b.i32(p.x);
+        b.i32(p.y);
+        b.u32(0);
+      }
+    }
+    std::size_t squareRecords = 0;
+    if (!squares.empty()) {
+      put_group(kCitySquarePassGround, kGroupCitySquares, squares.size(), kCitySquarePassGround, b.size());
+      squareRecords = b.size();
+      b.zeros(kCitySquareRecordSize * squares.size());
+    }
     // The model table, then each model's tables behind it.
     const std::size_t table = b.size();
-    std::size_t at = table + kCityModelHeaderSize * kept.size();
+    std::size_t at = table + kCityModelHeaderSize * models.size();
     std::vector<std::size_t> starts;
     for (const auto& m : models) {
       starts.push_back(at);
@@ -259,13 +485,24 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       b.raw(h.bytes());
     }
     for (const auto& m : models) b.raw(m.data() + kCityModelHeaderSize, m.size() - kCityModelHeaderSize);
+    // The square models' files, each on a word boundary.
+    for (std::size_t i = 0; i < squares.size(); ++i) {
+      b.zeros(((b.size() + 3) & ~std::size_t{3}) - b.size());
+      const Anchored& m = *squares[i].first;
+      const std::size_t r = squareRecords + kCitySquareRecordSize * i;
+      b.put_i32(r, static_cast<int32_t>(m.area->source_id & 0x7FFFFFFF));
+      b.put_i32(r + 4, m.ax);
+      b.put_i32(r + 8, m.ay);
+      b.put_i32(r + 12, m.box[0]);
+      b.put_i32(r + 16, m.box[1]);
+      b.put_i32(r + 20, m.box[2]);
+      b.put_i32(r + 24, m.box[3]);
+      b.put_u32(r + 28, 1);  // a pedestrian square
+      b.put_u32(r + 32, static_cast<uint32_t>(b.size()));
+      b.put_u32(r + 36, static_cast<uint32_t>(squares[i].second.size()));
+      b.raw(squares[i].second);
+    }
     b.put_u32(kCityModelTableWord, static_cast<uint32_t>(table));
-    b.put_i32(kBlockHeaderSize + kCityModelReserved, kBuildingAreaClass);  // the group: class, kind, scale bands, count, value, first
-    b.put_i16(kBlockHeaderSize + kCityModelReserved + 4, kGroupCityModels);
-    b.put_u16(kBlockHeaderSize + kCityModelReserved + 6, 0xFFFF);
-    b.put_u32(kBlockHeaderSize + kCityModelReserved + 8, static_cast<uint32_t>(kept.size()));
-    b.put_i32(kBlockHeaderSize + kCityModelReserved + 12, kBuildingAreaClass);
-    b.put_u32(kBlockHeaderSize + kCityModelReserved + 16, static_cast<uint32_t>(first));
     b.put_u32(28, static_cast<uint32_t>(first));
     b.put_i16(kBlockItemCountAt, static_cast<int16_t>(std::min<std::size_t>(kept.size(), 32767)));
     for (const Anchored* m : kept) {
@@ -274,6 +511,8 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       if (!m->area->name.empty()) ++stats.named;
       if (m->area->roof == kRoofPointed) ++stats.pointed_roofs;
     }
+    stats.trees += trees.size();
+    stats.squares += squares.size();
     cells[key].layers[kLayerCityModels] = std::move(b.bytes());
   }
 }

@@ -15,6 +15,26 @@
 //         id 1 the walls, id 2 the roofs: the city draws them in its wall
 //         and roof colours), the parts, the roof triangles and the points
 //         (x, y, z and a normal, 16.16).
+//   a group of kind 21 (class 112), trees: one record, the tree model's id
+//         (its entry in the model table), the number of points, 4 bytes 0,
+//         then the points, 12 bytes each (x, y in map units, 4 bytes 0).
+//         The trees are the source's single trees (`natural=tree`) and trees
+//         set out over its woods on a grid; the tree model is a trunk (texture
+//         id 3) under a pointed crown (texture id 4), of model class 12.
+//   a group of kind 22 whose class is the pass kind of its models (10, flat
+//         ground models), square models: records of 44 bytes: id (the source way's,
+//         low 31 bits), longitude and latitude of the origin (map units), x0,
+//         x1, y0, y1 of the square, a word whose bits 0-3 are the sub-kind (1
+//         a pedestrian square), offset and size of its model file in the
+//         block. The model file (little-endian, offsets from its start):
+//         +8 label height 16.16, +12 bit 0 set (32-byte vertices) and the
+//         name's offset in bits 7-31 (16-bit characters, ended by 0), +18
+//         sub-mesh count (1), +20 index count, +24 vertex count, +32 index
+//         array, +36 sub-mesh table, +40 vertex array; the one sub-mesh (16
+//         bytes) of material kind 7 (style-coloured, untextured); vertices of
+//         32 bytes, x, y, z at 0, 4, 8 in metres east and north of the origin
+//         (16.16), s, t at 24, 28. The ground models are the source's
+//         pedestrian squares (`highway=pedestrian` areas, `place=square`).
 // Model coordinates are spherical-mercator metres from the anchor, heights
 // scaled alike (metres times the secant of the latitude), so the models stand
 // on the GL map's ground in its units. A flat-roofed building is one part: its
@@ -42,11 +62,28 @@ inline constexpr std::size_t kCityNameBytes = 39;
 inline constexpr int kCityMaxOutline = 1000;  // points of one outline (10-bit count)
 inline constexpr uint8_t kCityClassLandmark = 1, kCityClassNamed = 2, kCityClassPlain = 3;
 inline constexpr const char* kCityFileName = "MAP3DCTY.QVD";
+inline constexpr int16_t kGroupCityTrees = 21, kGroupCitySquares = 22;
+inline constexpr int32_t kCityTreeClass = 112, kCitySquareClass = 118;
+inline constexpr int32_t kCitySquarePassGround = 10;
+inline constexpr std::size_t kCitySquareRecordSize = 44;
+inline constexpr double kCityWoodTreeSpacing = 20.0;  // metres between the trees set out over a wood
+inline constexpr std::size_t kCityTreesPerCell = 4000;
 
 struct CityStats {
   std::size_t models = 0, landmarks = 0, named = 0, pointed_roofs = 0;
   std::size_t skipped = 0;  // outlines too long or not triangulable
+  std::size_t trees = 0, squares = 0;
 };
+
+// The tree model (a source model, offsets from its first byte) for trees at
+// latitude `lat_units` (map units).
+std::vector<uint8_t> city_tree_model(int32_t lat_units);
+// The model file of a ground square model: the square's outline flat on the
+// ground in metres from the origin (ox, oy map units), named; empty when the
+// outline cannot be triangulated.
+std::vector<uint8_t> city_square_model(const Area& square, int32_t ox, int32_t oy);
+// Points on a grid of `spacing` metres inside the ring (map units).
+std::vector<MapPoint> points_inside(const std::vector<MapPoint>& ring, double spacing, std::size_t limit);
 
 // The source model of one building anchored at (ax, ay): the bytes of its
 // header and tables (offsets from its first byte); empty when the outline

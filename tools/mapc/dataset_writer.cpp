@@ -988,10 +988,11 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   {
     CityStats city;
     build_city_models(model, cells, city);
-    if (opt.progress && city.models != 0)
+    if (opt.progress && (city.models != 0 || city.trees != 0 || city.squares != 0))
       opt.progress("3-D city: " + std::to_string(city.models) + " building models (" + std::to_string(city.landmarks) +
                    " landmarks, " + std::to_string(city.named) + " named, " + std::to_string(city.pointed_roofs) +
-                   " pointed roofs), " + std::to_string(city.skipped) + " outlines left out");
+                   " pointed roofs), " + std::to_string(city.trees) + " trees, " + std::to_string(city.squares) +
+                   " square models, " + std::to_string(city.skipped) + " outlines left out");
   }
   NetworkLinks links;
   if (opt.road_network) {

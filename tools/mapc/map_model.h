@@ -204,6 +204,8 @@ struct MapModel {
   std::vector<Notice> notices;
   std::vector<Barrier> barriers;
   std::vector<MotorwayExit> exits;
+  // Single trees (`natural=tree` nodes), drawn standing in the 3-D city.
+  std::vector<MapPoint> trees;
   std::string version;  // data version text (at most 31 bytes used)
   // How many nodes and ways name each country (osm_tags.h `country_of`): the
   // country of a source without boundaries.

@@ -325,6 +325,8 @@ class ModelHandler : public osmium::handler::Handler {
       if (!p.name.empty()) model_.places.push_back(std::move(p));
     }
     if (barrier_blocks_cars(tags)) model_.barriers.push_back(Barrier{to_point(n.location()), n.id()});
+    if (const char* natural = tags("natural"); natural != nullptr && std::strcmp(natural, "tree") == 0)
+      model_.trees.push_back(to_point(n.location()));
     if (const int32_t type = classify_notice(tags); type != 0) {
       Notice notice;
       notice.pos = to_point(n.location());

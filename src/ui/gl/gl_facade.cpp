@@ -48,6 +48,10 @@ int ClearSurface(int32_t) { return tmq_gl_ClearSurface(Engine()); }
 int ReInit() { return tmq_gl_ReInit(Engine()); }
 int GetInfoString(uint8_t* buffer, int32_t length) { return tmq_gl_GetInfoString(Engine(), buffer, length); }
 int FlushTextureDeletes() { return tmq_gl_FlushTextureDeletes(Engine()); }
+int Show3DUIModelAnimation(uint32_t size, int32_t depth, int32_t modelKind, const TmqGl3DUIPicture* pictures,
+                           int32_t count, const TmqGl3DUIAnimation* animation) {
+  return tmq_gl_Show3DUIModelAnimation(Engine(), size, depth, modelKind, pictures, count, animation);
+}
 
 int SetTextureHooks(const TmqGlTextureHooks* hooks) {
   if (hooks == nullptr) return kGlFacadeBadArgument;
@@ -131,7 +135,7 @@ void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
   if (t == nullptr) return;
   TmqProc* s = t->slot;
   if (flag == 1) {
-    // Slot 1 (the 3-D UI model animations) and slots 10-15 have no operation.
+    // Slots 10-15 have no operation.
     tmq_hc_FillFailing<-1>(t);
     s[kGlApiFlushTextureDeletes] = tmq_AsProc(FlushTextureDeletes);
     s[kGlApiGetGlMessage] = tmq_AsProc(GetGlMessage);
@@ -140,6 +144,7 @@ void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
     s[kGlApiTeardown] = tmq_AsProc(Teardown);
   }
   Put<SetControlParam>(s, kGlApiSetControlParam, flag);
+  Put<Show3DUIModelAnimation>(s, kGlApiShow3DUIModelAnimation, flag);
   Put<GetLastError>(s, kGlApiGetLastError, flag);
   Put<GetProfileStats>(s, kGlApiGetProfileStats, flag);
   Put<Draw2DUI>(s, kGlApiDraw2DUI, flag);

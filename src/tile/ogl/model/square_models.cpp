@@ -1,5 +1,7 @@
 #include "tile/ogl/model/square_models.h"
 
+#include <cmath>
+
 #include "tile/view/mercator.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
@@ -63,6 +65,9 @@ void ReleaseSlot(TmqSquareModelSlot* slot, const TmqSquareModelGlOps* gl) {
 void Reproject(uint8_t* block, const TmqSquareModelSlot& slot, int64_t vertices, int32_t count, int32_t stride) {
   double lon = 0, lat = 0;
   tmq_tile_WebMercatorToDeg(slot.originX, slot.originY, &lon, &lat);
+  // An origin off the world (a square record's own coordinates may be anything)
+  // has no frame to re-project into: the vertices are left as stored.
+  if (!(std::fabs(lon) <= 180.0) || !(std::fabs(lat) <= 90.0)) return;
   const int32_t lonU = static_cast<int32_t>(lon * kUnitsPerDegree), latU = static_cast<int32_t>(lat * kUnitsPerDegree);
   double sx = 0, sy = 0;
   tmq_geo_LatScaleD(lonU, latU, &sx, &sy);

@@ -256,6 +256,7 @@ void tmq_gl_FreeBuildingBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
     tmq_gl_DeleteVBO(c, &l->buffers.vertices.name);
     for (TmqBuildingBuffer& b : l->buffers.indices) tmq_gl_DeleteIBO(c, &b.name);
   }
+  tmq_gl_FreeCitySquares(c, l->city.get());
   l->buffers = TmqBuildingBuffers{};
   l->created = false;
   l->built = false;

@@ -16,6 +16,7 @@
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/layers/layer_passes.h"
+#include "tile/ogl/model/city_cells.h"
 #include "tile/ogl/model/model_drawing.h"
 #include "tile/ogl/model/model_format.h"
 #include "tile/ogl/model/model_pack.h"
@@ -33,6 +34,9 @@ constexpr uint32_t kLequal = 0x0203;
 // Models farther than this from the scene's origin (metres) are left out.
 constexpr double kMaxShift = 30000.0;
 constexpr int32_t kWallTexture = 1;  // the texture id of the walls; the roofs' is 2
+// Texture ids of a tree model's trunk and crown, and their colours.
+constexpr int32_t kTrunkTexture = 3, kCrownTexture = 4;
+constexpr uint8_t kTrunkColour[4] = {122, 88, 56, 255}, kCrownColour[4] = {74, 138, 66, 255};
 
 void RecordError(void* context, int32_t code, int32_t line, const char* function, const char* file) {
   tmq_gl_SetError(static_cast<TmqGlState*>(context), code, line, function, file);
@@ -87,7 +91,12 @@ void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::ve
     if (count == 0) continue;
     const auto* list =
         reinterpret_cast<const uint16_t*>(indices + static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle)) * 6);
-    if (rd_i32(entry + kEntryCacheId) != kWallTexture) {
+    const int32_t texture = rd_i32(entry + kEntryCacheId);
+    if (texture == kTrunkTexture || texture == kCrownTexture) {
+      draw(texture == kTrunkTexture ? kTrunkColour : kCrownColour, count, list);
+      continue;
+    }
+    if (texture != kWallTexture) {
       draw(s->buildingColours[0], count, list);
       continue;
     }
@@ -126,15 +135,34 @@ struct Frame {
   std::vector<float> positions;
   int32_t heightSeen[kGlCityHeightsCounted];
   int32_t heightCount;
+  bool begun = false;
+  // The tree model packed last (its cell and id), drawn again for each point of it.
+  const uint8_t* treeSource = nullptr;
+  bool treePacked = false;
 };
 
+void Begin(Frame& f) {
+  if (f.begun) return;
+  TmqGlContext* c = f.c;
+  // Depth on, no texture, no culling: the walls of either turn show.
+  gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
+  gl::DepthFunc(c, gl::Enum(c, kLequal));
+  gl::Disable(c, gl::Enum(c, gl_enum::kBlend));
+  gl::Disable(c, gl::Enum(c, gl_enum::kCullFace));
+  if (tmq_gl_IsEs2(c))
+    gl::Uniform1i(c, f.s->shader.useTexture, 0);
+  else
+    gl::Disable(c, gl::Enum(c, gl_enum::kTexture2D));
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
+  gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
+  f.begun = true;
+}
+
 // One model record of a cell: drawn (true) or passed over.
-bool DrawRecord(Frame& f, ByteSpan block, int64_t table, const TmqGlCityModelRecord& r) {
+bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
   if (r.source != kTmqSourceCellTable || r.modelId < 1 || !Overlap(r, f.v->mapRect)) return false;
-  const int64_t at = table + kGlCityModelEntrySize * (int64_t{r.modelId} - 1);
-  if (!block.has(at, kGlCityModelEntrySize)) return false;
   TmqGlSourceModel src;
-  if (tmq_gl_ReadSourceModel(block.sub(at, static_cast<int64_t>(block.size) - at), &src) != 0) return false;
+  if (tmq_gl_ReadSourceModel(source, &src) != 0) return false;
   TmqGlTexRef refs[kTmqModelMaxEntries] = {};
   int32_t entries = 0;
   if (tmq_gl_PackNModelData(&f.pack, &src, refs, &entries) != 0) {
@@ -158,7 +186,57 @@ bool DrawRecord(Frame& f, ByteSpan block, int64_t table, const TmqGlCityModelRec
   return near;
 }
 
+// One tree point: the cell's tree model packed once and drawn at each of its
+// points in the view.
+bool DrawTree(Frame& f, ByteSpan source, int32_t x, int32_t y) {
+  const TmqViewMapRect& m = f.v->mapRect;
+  if (x < m.minX || x > m.maxX || y < m.minY || y > m.maxY || source.data == nullptr) return false;
+  if (source.data != f.treeSource) {
+    tmq_gl_ResetModelData(&f.city->buffer);
+    f.treeSource = source.data;
+    f.treePacked = false;
+    TmqGlSourceModel src;
+    if (tmq_gl_ReadSourceModel(source, &src) != 0) return false;
+    TmqGlTexRef refs[kTmqModelMaxEntries] = {};
+    int32_t entries = 0;
+    if (tmq_gl_PackNModelData(&f.pack, &src, refs, &entries) != 0) {
+      tmq_gl_ResetModelData(&f.city->buffer);
+      return false;
+    }
+    f.treePacked = true;
+  }
+  if (!f.treePacked) return false;
+  double ax = 0, ay = 0;
+  tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &ax, &ay);
+  const double dx = ax - f.originX, dy = ay - f.originY;
+  if (std::fabs(dx) >= kMaxShift || std::fabs(dy) >= kMaxShift) return false;
+  Begin(f);
+  DrawPacked(f.c, f.city->buffer.current, dx, dy, f.positions);
+  return true;
+}
+
 bool DataMissing(int status) { return status == kTmqDalRequested || status == kTmqDalServiceRefused; }
+
+bool AdmitGroup(void* context, int32_t word) {
+  return !tmq_gl_IsIdExcluded(static_cast<Frame*>(context)->s, word);
+}
+
+bool VisitModel(void* context, const TmqGlCityModelRecord& r, ByteSpan source) {
+  auto& f = *static_cast<Frame*>(context);
+  if (f.treeSource != nullptr) {
+    tmq_gl_ResetModelData(&f.city->buffer);
+    f.treeSource = nullptr;
+  }
+  Begin(f);
+  if (DrawRecord(f, source, r)) ++f.city->modelsDrawn;
+  return true;
+}
+
+bool VisitTree(void* context, int32_t, int32_t x, int32_t y, int32_t, ByteSpan source) {
+  auto& f = *static_cast<Frame*>(context);
+  if (DrawTree(f, source, x, y)) ++f.city->treesDrawn;
+  return true;
+}
 
 }  // namespace
 
@@ -221,6 +299,7 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   const TmqTileView* v = r->windows[window].view;
   city->poiCount = 0;
   city->modelsDrawn = 0;
+  city->treesDrawn = 0;
   if (v == nullptr) return 0;
   int32_t cells[kGlCellListCapacity];
   int32_t count = kGlCellListCapacity;
@@ -231,7 +310,11 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   f.pack.params = &city->params;
   f.pack.textures.mipMapped = &NoTexture;
   f.pack.errors = TmqGlModelErrorSink{f.s, &RecordError};
-  bool begun = false;
+  TmqGlCityCellVisitor visitor;
+  visitor.context = &f;
+  visitor.admit = &AdmitGroup;
+  visitor.model = &VisitModel;
+  visitor.tree = &VisitTree;
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell{};
     const int q = tmq_tile_OpenCellLayer(cells[i], kGlCityModelLayer, &cell);
@@ -239,50 +322,28 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
       (void)DataMissing(q);
       continue;
     }
-    const ByteSpan block(cell.data, cell.size);
-    const int64_t table = block.has(kGlCityModelTableWord, 4) ? block.u32(kGlCityModelTableWord) : 0;
-    for (int g = 0; g < cell.group_count && table > 0; ++g) {
-      if (tmq_dal_select_group(g, &cell) != 0 || cell.group.type != kGlCityModelGroup || cell.group.count < 1) continue;
-      if (tmq_gl_IsIdExcluded(f.s, cell.group.word)) continue;
-      for (int32_t k = 0; k < cell.group.count; ++k) {
-        const int64_t at = int64_t{cell.group.first} + kCityModelRecordSize * k;
-        TmqGlCityModelRecord rec;
-        if (!block.has(at, kCityModelRecordSize) ||
-            !tmq_gl_ReadCityModelRecord(block.sub(at, kCityModelRecordSize), &rec))
-          break;
-        if (!begun) {
-          // Depth on, no texture, no culling: the walls of either turn show.
-          gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
-          gl::DepthFunc(c, gl::Enum(c, kLequal));
-          gl::Disable(c, gl::Enum(c, gl_enum::kBlend));
-          gl::Disable(c, gl::Enum(c, gl_enum::kCullFace));
-          if (tmq_gl_IsEs2(c))
-            gl::Uniform1i(c, f.s->shader.useTexture, 0);
-          else
-            gl::Disable(c, gl::Enum(c, gl_enum::kTexture2D));
-          gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
-          gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
-          begun = true;
-        }
-        if (DrawRecord(f, block, table, rec)) ++city->modelsDrawn;
-      }
+    tmq_gl_ReadCityCell(&cell, &visitor);
+    if (f.treeSource != nullptr) {
+      tmq_gl_ResetModelData(&city->buffer);
+      f.treeSource = nullptr;
     }
     tmq_dal_free_cell(&cell);
   }
-  if (begun) {
+  if (f.begun) {
     gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
     gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
   }
   tmq_gl_ReleaseModelData(&city->buffer);
   city->heights = f.heightCount;
-  return city->modelsDrawn;
+  return city->modelsDrawn + city->treesDrawn;
 }
 
 void tmq_gl_JournalCity(TmqGlCity* city) {
   if (city == nullptr || !plat::journal_active()) return;
-  const int32_t now[3] = {city->modelsDrawn, city->heights, city->namesLabelled};
-  if (std::equal(now, now + 3, city->journalled)) return;
-  std::copy(now, now + 3, city->journalled);
+  const int32_t now[5] = {city->modelsDrawn, city->heights, city->namesLabelled, city->treesDrawn,
+                          city->squaresDrawn};
+  if (std::equal(now, now + 5, city->journalled)) return;
+  std::copy(now, now + 5, city->journalled);
   std::string names;
   for (int i = 0; i < city->poiCount && i < 8; ++i) {
     names += (names.empty() ? "\"" : ",\"");
@@ -291,5 +352,6 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
     names += '"';
   }
   plat::journal_event("city_frame", "\"models\":" + std::to_string(now[0]) + ",\"heights\":" + std::to_string(now[1]) +
-                                        ",\"names\":" + std::to_string(now[2]) + ",\"kept\":[" + names + "]");
+                                        ",\"names\":" + std::to_string(now[2]) + ",\"trees\":" + std::to_string(now[3]) +
+                                        ",\"squares\":" + std::to_string(now[4]) + ",\"kept\":[" + names + "]");
 }

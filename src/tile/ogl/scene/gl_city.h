@@ -11,6 +11,7 @@
 #include "tile/ogl/model/city_models.h"
 #include "tile/ogl/model/model_buffer.h"
 #include "tile/ogl/model/model_params.h"
+#include "tile/ogl/model/square_models.h"
 #include "util/byte_io.h"
 
 struct TmqEngine;
@@ -52,19 +53,33 @@ struct TmqGlCity {
   int32_t poiCount = 0;
   TmqGlBuildingPoi pois[kGlBuildingPois];
   int32_t modelsDrawn = 0;  // in the last frame
+  int32_t treesDrawn = 0;
+  // Ground square models drawn in the last frame, and the slots that hold them.
+  int32_t squaresDrawn = 0;
+  TmqSquareModelSlot squares[kTmqSquareSlotCount];
+  uint32_t squareUse = 0;
   // Distinct roof heights (whole metres) of the last frame's models, counted
   // up to kGlCityHeightsCounted, and the names handed to the labels.
   int32_t heights = 0;
   int32_t namesLabelled = 0;
-  // What a scripted run last heard of the city (models, heights, names).
-  int32_t journalled[3] = {-1, -1, -1};
+  // What a scripted run last heard of the city (models, heights, names, trees, squares).
+  int32_t journalled[5] = {-1, -1, -1, -1, -1};
 };
 inline constexpr int32_t kGlCityHeightsCounted = 64;
 
-// Draws the city of the window's view: the number of models drawn (0 when
-// the data set has none there), or a negative code (cell list failure). The
+// Draws the city of the window's view, its building models and its trees:
+// the number of models and trees drawn (0 when the data set has none there), or a negative code (cell list failure). The
 // building POIs of the frame replace those of the last.
 int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
+// The ground square models of the view (flat models the data attaches to
+// map squares, such as pedestrian squares): slots taken for the squares of
+// the cells that cover the view and their files loaded, then the loaded ones
+// in view drawn on the ground, writing stencilRef (when above 0) into the
+// stencil where they cover the screen. 0, or -2 without GL.
+int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView* view, int32_t stencilRef);
+// Deletes the square models' buffers (the context may be gone: null) and
+// clears their slots.
+void tmq_gl_FreeCitySquares(TmqGlContext* context, TmqGlCity* city);
 // A scripted run hears the city's models, heights and labelled names
 // whenever they change ("city_frame").
 void tmq_gl_JournalCity(TmqGlCity* city);

@@ -331,6 +331,17 @@ int DrawSceneBuildings(TmqEngine* engine) {
   return 0;
 }
 
+// The frame driver's square step before the layers: the ground square models
+// of the view.
+constexpr int32_t kGlSquaresStencilRef = 24;
+int DrawSceneSquares(TmqEngine* engine, TmqTileView* view, int32_t stencilRef) {
+  TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
+  if (s == nullptr) return 0;
+  if (s->buildings.city == nullptr) s->buildings.city = std::make_unique<TmqGlCity>();
+  tmq_gl_DrawCitySquares(engine, s->buildings.city.get(), view, stencilRef);
+  return 0;
+}
+
 TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const void* style, int32_t styleOrClass,
                              uint32_t flags) {
   return tmq_gl_PrepareStyleTexture(engine, renderer, style, styleOrClass, flags);
@@ -396,6 +407,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
   if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
   if (h.drawBuildings == nullptr) h.drawBuildings = &DrawSceneBuildings;
+  if (h.drawSquares == nullptr) h.drawSquares = &DrawSceneSquares;
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
   // The route ribbon of street scales: the vehicle link piece started, the cell blocks, the piece.
   if (h.buildRouteSquareBlocks == nullptr) h.buildRouteSquareBlocks = &tmq_gl_StartSceneRouteBlocks;
@@ -581,6 +593,7 @@ int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   scene->ownBudgetSpent = 0;
   scene->cellsWithoutRecord = 0;
   const bool missing = scene->dataMissing.load(std::memory_order_relaxed) != 0;
+  DrawSceneSquares(engine, scene->renderer->windows[index].view, kGlSquaresStencilRef);
   tmq_gl_PrepareLayerPasses(scene);
   int rc = tmq_gl_DrawAreaLayerPass(engine, index);
   if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, index);
