@@ -750,6 +750,42 @@ TEST_F(RpPlan, FailedTentativePlanRestoresThePreviousPlan) {
   EXPECT_EQ(tmq_hc_rp_Plan(1, kPlanTentative | kPlanFromHeld), kRpmNoHeldRoute);
 }
 
+// A walking plan (type 32) puts the map into walking navigation, which map
+// matching and guidance take as their run mode; a driving plan or a failed
+// one leaves it, and a simulated drive keeps its own state. A walking route
+// restored from the parameters file is walked again.
+TEST_F(RpPlan, WalkingPlanSetsTheWalkingNavigationState) {
+  tmq_hc_map_Attach(nullptr, nullptr, 0);
+  struct Case {
+    int before;
+    uint32_t type;
+    bool reachable;
+    int after;
+  };
+  const Case cases[] = {
+      {0, kPlanTypeAlone, true, 1}, {1, 1, true, 0}, {2, 1, true, 2}, {1, kPlanTypeAlone, false, 0},
+  };
+  const TmqMapPoint nowhere = {data_->b.x + 20000000, data_->b.y + 20000000};  // far out at sea
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.before << " type " << c.type << " reachable " << c.reachable);
+    ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+    set_points(data_->a, c.reachable ? data_->b : nowhere);
+    tmq_hc_map_SetNaviState(c.before);
+    const int32_t r = tmq_hc_rp_Plan(c.type, 0);
+    EXPECT_EQ(r == 0, c.reachable) << r;
+    EXPECT_EQ(tmq_hc_map_GetNaviState(), c.after);
+    EXPECT_EQ(state().navMode == 1, c.after == 1);
+  }
+  set_points(data_->a, data_->b);
+  ASSERT_EQ(tmq_hc_rp_Plan(kPlanTypeAlone, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_SaveParams(), 0);
+  tmq_hc_map_SetNaviState(0);
+  ASSERT_EQ(tmq_hc_rp_LoadParamsFile(&state(), 0), 0);
+  EXPECT_EQ(state().store.valid, 1);
+  EXPECT_EQ(tmq_hc_map_GetNaviState(), 1);
+  tmq_hc_map_Detach();
+}
+
 // Driving side from the region rules: with no left-hand rule for the points'
 // districts the turn side is the right-hand one.
 TEST_F(RpPlan, DrivingSideFollowsTheRegionRules) {
