@@ -284,10 +284,16 @@ int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* s) {
 }
 
 void tmq_hc_rp_SetWalkingState(bool walking) {
+  int state = -1;
   if (walking)
-    tmq_hc_map_SetNaviState(1);
+    state = 1;
   else if (tmq_hc_map_GetNaviState() == 1)
-    tmq_hc_map_SetNaviState(0);
+    state = 0;
+  if (state < 0) return;
+  tmq_hc_map_SetNaviState(state);
+  // The matched position's mode byte follows, through the sink map matching
+  // gave the map module.
+  if (const TmqHcMapNaviStateSink sink = tmq_hc_map_NaviStateSink()) sink(static_cast<int8_t>(state));
 }
 
 int32_t tmq_hc_rp_FinishPlan(TmqHcRpState* s, int32_t code) {

@@ -144,9 +144,6 @@ int tmq_hc_map_SetNaviState(int state) {
   if (!s) return kMapNotReady;
   s->mode1 = Put(s->mode1, 0, 3, static_cast<uint32_t>(state));
   s->position.naviState = static_cast<uint8_t>(state);
-  // The matched position's mode byte follows: map matching and guidance take
-  // their run mode (walking, simulated drive) from it.
-  if (g_naviSink) g_naviSink(static_cast<int8_t>(s->mode1 & 3u));
   return kMapOk;
 }
 int tmq_hc_map_GetNaviState() {
