@@ -355,10 +355,12 @@ struct LineParser {
     }
     if (cmd == "plan") {
       c.op = Op::plan;
-      if (!count(5, 5, "plan LAT LON LAT LON")) return false;
+      if (!count(5, 6, "plan LAT LON LAT LON [walking]")) return false;
       if (!to_double(w[1], -90, 90, &c.lat) || !to_double(w[2], -180, 180, &c.lon) ||
           !to_double(w[3], -90, 90, &c.lat2) || !to_double(w[4], -180, 180, &c.lon2))
         return fail("a point is a latitude (-90..90) and a longitude (-180..180) in degrees");
+      if (w.size() == 6 && w[5] != "walking") return fail("a plan ends with its points or \"walking\", not \"" + w[5] + "\"");
+      c.x = w.size() == 6 ? 1 : 0;
       return true;
     }
     if (cmd == "clock") {

@@ -28,7 +28,7 @@ enum class Op {
   night,           // x: 1 night colours, 0 day colours
   traffic,         // x: 1 the map's traffic layer on, 0 off
   snap,            // name
-  plan,            // lat lon lat2 lon2
+  plan,            // lat lon lat2 lon2; x: 1 a walking route
   tool,            // name, args: a program beside the launcher, run to its end
   type_text,       // name: the text typed into the input box of the page on top (UTF-8)
   clock,           // x: yyyymmdd, y: minute of the day: the unit's local time is set to it

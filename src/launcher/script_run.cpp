@@ -445,8 +445,9 @@ bool ScriptRun::Step(const Command& c) {
                            : "the engine did not switch its traffic layer " + std::string(c.x ? "on" : "off"));
     }
     case Op::plan: {
-      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::plan_route)) return missing("route-planning");
-      PlanCall call{probes.plan_route, &c};
+      const auto probe = c.x == 1 ? &plat::ScriptProbes::plan_walk : &plat::ScriptProbes::plan_route;
+      if (!wait_probe(script::kDefaultExpectMs, probe)) return missing("route-planning");
+      PlanCall call{probes.*probe, &c};
       if (!on_ui([](void* p) {
             auto* k = static_cast<PlanCall*>(p);
             k->planned = k->probe(k->command->lat, k->command->lon, k->command->lat2, k->command->lon2);

@@ -120,6 +120,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.controls) p.controls = probes.controls;
   if (probes.bare_frame) p.bare_frame = probes.bare_frame;
   if (probes.plan_route) p.plan_route = probes.plan_route;
+  if (probes.plan_walk) p.plan_walk = probes.plan_walk;
   if (probes.texts) p.texts = probes.texts;
   if (probes.map_labels) p.map_labels = probes.map_labels;
 }

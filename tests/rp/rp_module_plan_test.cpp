@@ -56,6 +56,8 @@
 #include "rp/module/previous_route.h"
 #include "rp/module/route_notices.h"
 #include "rp/module/route_options.h"
+#include "rp/module/route_queries.h"
+#include "rp/module/route_walks.h"
 #include "rp/module/waypoint_marks.h"
 #include "rp/plan/leg_ends.h"
 #include "rp/record/stored_route.h"
@@ -63,6 +65,7 @@
 #include "support/shared_data.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
+#include "tile/module/map_slots.h"
 #include "tile/render/render.h"
 #include "tile/style/style_tables.h"
 #include "userdata/avoid/avoided_roads.h"
@@ -745,6 +748,42 @@ TEST_F(RpPlan, FailedTentativePlanRestoresThePreviousPlan) {
   EXPECT_EQ(state().destination.x, nowhere.x);
   // Without a held route there is nothing to plan from.
   EXPECT_EQ(tmq_hc_rp_Plan(1, kPlanTentative | kPlanFromHeld), kRpmNoHeldRoute);
+}
+
+// A walking plan (type 32) puts the map into walking navigation, which map
+// matching and guidance take as their run mode; a driving plan or a failed
+// one leaves it, and a simulated drive keeps its own state. A walking route
+// restored from the parameters file is walked again.
+TEST_F(RpPlan, WalkingPlanSetsTheWalkingNavigationState) {
+  tmq_hc_map_Attach(nullptr, nullptr, 0);
+  struct Case {
+    int before;
+    uint32_t type;
+    bool reachable;
+    int after;
+  };
+  const Case cases[] = {
+      {0, kPlanTypeAlone, true, 1}, {1, 1, true, 0}, {2, 1, true, 2}, {1, kPlanTypeAlone, false, 0},
+  };
+  const TmqMapPoint nowhere = {data_->b.x + 20000000, data_->b.y + 20000000};  // far out at sea
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.before << " type " << c.type << " reachable " << c.reachable);
+    ASSERT_EQ(tmq_hc_rp_DiscardRoute(), 0);
+    set_points(data_->a, c.reachable ? data_->b : nowhere);
+    tmq_hc_map_SetNaviState(c.before);
+    const int32_t r = tmq_hc_rp_Plan(c.type, 0);
+    EXPECT_EQ(r == 0, c.reachable) << r;
+    EXPECT_EQ(tmq_hc_map_GetNaviState(), c.after);
+    EXPECT_EQ(state().navMode == 1, c.after == 1);
+  }
+  set_points(data_->a, data_->b);
+  ASSERT_EQ(tmq_hc_rp_Plan(kPlanTypeAlone, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_SaveParams(), 0);
+  tmq_hc_map_SetNaviState(0);
+  ASSERT_EQ(tmq_hc_rp_LoadParamsFile(&state(), 0), 0);
+  EXPECT_EQ(state().store.valid, 1);
+  EXPECT_EQ(tmq_hc_map_GetNaviState(), 1);
+  tmq_hc_map_Detach();
 }
 
 // Driving side from the region rules: with no left-hand rule for the points'
@@ -2139,6 +2178,50 @@ int PointsShowingColour(TmqTileRenderer* r, const std::vector<TmqMapPoint>& poin
     if (seen) ++shown;
   }
   return shown;
+}
+
+// With the map module's route display at hand, route planning's position
+// queries go through it: a point of the held route's shape lies on the route
+// (offset 0) at a distance along it that grows from the start to the route's
+// length, its road is the link's; a point far off the route is not on it;
+// the shape ahead starts on the route.
+TEST_F(RpOnCore, PositionQueriesGoThroughTheRouteDisplay) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  void* area = nullptr;
+  ASSERT_NE(tmq_hc_map_HeldRouteDisplay(&area), nullptr);
+  ASSERT_NE(area, nullptr);
+  TmqMapPoint* shape = nullptr;
+  const int32_t n = tmq_hc_GetShapePoints(&shape, nullptr);
+  ASSERT_GT(n, 2);
+  const std::vector<TmqMapPoint> points(shape, shape + n);
+  TmqRouteTotals totals;
+  ASSERT_TRUE(tmq_hc_rp_GetRouteTotals(s_->store, &totals));
+  int32_t last = -1;
+  for (int32_t i = 0; i < n; i += std::max(1, n / 12)) {
+    SCOPED_TRACE(i);
+    int32_t along = -1, offset = -1;
+    ASSERT_EQ(tmq_hc_rp_GetPointRoutePosition(&points[i], 20, &along, &offset), 0);
+    EXPECT_LE(offset, 1);
+    EXPECT_GE(along, last - 2);
+    EXPECT_LE(along, totals.lengthMetres + 5);
+    last = along;
+    TmqRoadIdPair pair;
+    ASSERT_EQ(tmq_hc_rp_GetRoadAtPoint(&points[i], 20, &pair), 0);
+    EXPECT_NE(pair.cellId, 0);
+  }
+  int32_t along = -1, offset = -1;
+  EXPECT_EQ(tmq_hc_rp_GetPointRoutePosition(&points.back(), 20, &along, &offset), 0);
+  EXPECT_NEAR(along, totals.lengthMetres, 5);
+  const TmqMapPoint far{points[0].x + 360000, points[0].y + 360000};  // some 14 km off
+  EXPECT_EQ(tmq_hc_rp_GetPointRoutePosition(&far, 50, &along, &offset), 1);
+  TmqRoadIdPair pair;
+  EXPECT_EQ(tmq_hc_rp_GetRoadAtPoint(&far, 50, &pair), 1);
+  std::vector<TmqMapPoint> ahead(64);
+  int32_t count = static_cast<int32_t>(ahead.size());
+  ASSERT_EQ(tmq_hc_rp_GetRoutePointsAhead(-1, 300, ahead.data(), &count), 0);
+  ASSERT_GT(count, 1);
+  EXPECT_LT(tmq_geo_MapDistance(ahead[0].x, ahead[0].y, points[0].x, points[0].y), 15);
 }
 
 // The held route reaches the map: a plan through the core fills the renderer's route

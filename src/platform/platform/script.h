@@ -91,6 +91,9 @@ struct ScriptProbes {
   // Plans a route between two points (degrees, WGS-84) as the route pages do
   // and shows the whole route. False when no route.
   bool (*plan_route)(double from_lat, double from_lon, double to_lat, double to_lon) = nullptr;
+  // Plans a walking route between two points (degrees, WGS-84) as a host asks
+  // route planning for one (plan type 32); false when no route.
+  bool (*plan_walk)(double from_lat, double from_lon, double to_lat, double to_lon) = nullptr;
   // Types the text (UTF-8) into the input box of the page on top as its
   // keyboard's keys would, one character after the other; false without a box.
   bool (*type_text)(const char* text) = nullptr;

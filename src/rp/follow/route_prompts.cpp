@@ -1,16 +1,21 @@
 // Route prompts of the route-following driver.
 #include "rp/follow/route_prompts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "dal/road_network.h"
 #include "guide/guide_work.h"
+#include "guide/link_info.h"
 #include "guide/object_queries.h"
 #include "loc/module.h"
 #include "rp/follow/follow_options.h"
 #include "rp/module/module_state.h"
 #include "rp/module/plan_points.h"
+#include "tile/module.h"
+#include "tile/route.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
 #include "voice/voice.h"
@@ -94,10 +99,53 @@ int32_t tmq_hc_rp_InDirectionWindow(int32_t bearing, int32_t half, int32_t headi
   return heading >= lo || heading <= hi ? 1 : 0;
 }
 
+namespace {
+
+constexpr int32_t kWalkNameUnits = 32;
+constexpr int32_t kWalkShapePoints = 1024;
+constexpr int32_t kDefaultWalkStartLimit = 20;  // metres
+
+// The walking start on the route: the point projected onto the held route
+// through the route display within the walking start limit (route options),
+// the road name of the link there and the route's compass direction on it
+// (1-8). 1 placed on the route, 0 not within the limit (or no route display),
+// -1 when the link's direction cannot be had.
+int walk_start_on_route(const TmqHcFollowState* s, int32_t x, int32_t y, char16_t* name, int32_t* dir) {
+  void* area = nullptr;
+  TmqRouteDisplay* d = tmq_hc_map_HeldRouteDisplay(&area);
+  if (d == nullptr) return 0;
+  const int32_t set = static_cast<int32_t>(route_option::walk_start_limit(s->options));
+  const TmqMapPoint at{x, y};
+  TmqRoutePosition pos{};
+  if (tmq_tile_ProjectPointOnRoute(d, &at, set > 0 ? set : kDefaultWalkStartLimit, 0, &pos, area) != 0 ||
+      (pos.flags & kRoutePositionStateMask) != kRoutePositionFound)
+    return 0;
+  if (pos.shapeLink < 0 || pos.shapeLink >= static_cast<int32_t>(d->shapes->recordCount)) return -1;
+  const TmqShapeRecord& r = tmq_tile_ShapeRecordsOf(d->shapes)[pos.shapeLink];
+  std::vector<TmqMapPoint> pts(kWalkShapePoints);
+  int32_t n = kWalkShapePoints;
+  if (tmq_tile_GetRouteLinkShape(d, pos.shapeLink, pts.data(), &n, area, nullptr) != 0 || n < 2) return -1;
+  const int32_t k = std::clamp(pos.pointIndex, 0, n - 2);
+  const double kx = std::cos(pts[k].y / 3600000.0 * 3.14159265358979323846 / 180.0);
+  const double dx = (static_cast<double>(pts[k + 1].x) - pts[k].x) * kx, dy = static_cast<double>(pts[k + 1].y) - pts[k].y;
+  if (dx == 0 && dy == 0) return -1;
+  int32_t heading = static_cast<int32_t>(std::lround(std::atan2(dy, dx) * 180.0 / 3.14159265358979323846));
+  if (heading < 0) heading += 360;
+  *dir = tmq_gd_DirectionClass(heading);
+  tmq_gd_GetLinkFieldName(static_cast<uint32_t>(r.linkRef), static_cast<int32_t>(r.word1 & 0xFFFFu), name,
+                          kWalkNameUnits * static_cast<int32_t>(sizeof(char16_t)));
+  return *dir > 0 ? 1 : -1;
+}
+
+}  // namespace
+
 void tmq_hc_rp_SpeakRouteStart(TmqGuideEngine* engine, TmqHcFollowState* s, int32_t x, int32_t y) {
   const TmqRouteStore* store = route();
   if (s == nullptr || store == nullptr || store->valid != 1 || s->startPromptOwner == 1) return;
-  const TmqMatchedPos* m = engine != nullptr ? engine->matched : tmq_hc_loc_GetMatchedPos();
+  // Before guidance has started its engine holds no matched position yet:
+  // the mode is map matching's own.
+  const TmqMatchedPos* m =
+      engine != nullptr && engine->matched != nullptr ? engine->matched : tmq_hc_loc_GetMatchedPos();
   const int8_t mode = m != nullptr ? m->navMode : kNavModeDriving;
   if (mode == kNavModeSimulated || tmq_hc_voice_CanPlay(kRoutePromptKind, 1) == 0) return;
   const int32_t d = route_distance(store, x, y);
@@ -107,15 +155,26 @@ void tmq_hc_rp_SpeakRouteStart(TmqGuideEngine* engine, TmqHcFollowState* s, int3
   if (mode != kNavModeWalking) {
     codes[n++] = phrase(tmq_rp_HasFlaggedLinkAhead(store) ? route_phrase::kStartFlagged : route_phrase::kStart);
   } else {
-    // Walking: set off towards the start of the first leg still to walk.
-    const int32_t leg = first_open_leg(store);
-    if (leg < 0) return;
-    const TmqMapPoint from{x, y};
-    const TmqMapPoint to{store->segments[leg].startX, store->segments[leg].startY};
-    const int32_t dir = tmq_geo_DirectionCode(&to, &from, -1);
+    // Walking on the route: along its road in the route's direction there;
+    // off it: set off towards the start of the first leg still to walk.
+    char16_t name[kWalkNameUnits] = {};
+    int32_t dir = 0;
+    const int placed = walk_start_on_route(s, x, y, name, &dir);
+      if (placed < 0) return;
+    if (placed == 0) {
+      const int32_t leg = first_open_leg(store);
+      if (leg < 0) return;
+      const TmqMapPoint from{x, y};
+      const TmqMapPoint to{store->segments[leg].startX, store->segments[leg].startY};
+      dir = tmq_geo_DirectionCode(&to, &from, -1);
+    }
     if (dir < 1 || dir > 8) return;
     s->promptText[0] = 0;
     append_phrase(s->promptText, route_phrase::kWalkStart);
+    if (name[0] != 0) {
+      append_phrase(s->promptText, route_phrase::kAlong);
+      append(s->promptText, name);
+    }
     append_phrase(s->promptText, route_phrase::kTowards);
     append_phrase(s->promptText, route_phrase::kWrongDirection + dir);
     append_phrase(s->promptText, route_phrase::kSetOff);

@@ -186,6 +186,7 @@ int32_t tmq_hc_rp_PlanOnline(const TmqOnlineParams* params, int32_t a, int32_t b
   s->result.routeCount = 0;
   const uint32_t kind = (params->options >> 4) & 0xFF;
   s->navMode = kind == kPlanTypeAlone ? 1 : 0;
+  tmq_hc_rp_SetWalkingState(kind == kPlanTypeAlone);
   s->flags &= ~kRpfSuspended;
   tmq_hc_rp_ResetPrevious();
   s->heldHeading = -1;

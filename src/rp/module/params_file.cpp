@@ -11,6 +11,7 @@
 #include "core/routes.h"
 #include "platform/file.h"
 #include "rp/module/catalog_routes.h"
+#include "rp/module/plan_request.h"
 #include "rp/module/online_plan.h"
 #include "rp/module/route_kinds.h"
 #include "rp/module/stored_forms.h"
@@ -379,6 +380,11 @@ int32_t tmq_hc_rp_LoadParamsFile(TmqHcRpState* s, int32_t keep_points) {
     install_route(s, &copy);
   }
   tmq_hc_rp_RequestDigest(s->request, s->requestDigest);
+  // A restored walking route (planned as type 32) is walked again.
+  if (s->store.valid != 0 && (s->request.preferenceFlags & kPlanTypeAlone) != 0) {
+    s->navMode = 1;
+    tmq_hc_rp_SetWalkingState(true);
+  }
   tmq_hc_rp_OnRouteChanged(s);
   s->flags &= ~kRpfRouteChanged;
   return kRpmOk;

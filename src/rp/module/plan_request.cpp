@@ -24,6 +24,7 @@
 #include "rp/module/route_queries.h"
 #include "rp/module/route_sets.h"
 #include "rp/module/stored_forms.h"
+#include "tile/module.h"
 #include "userdata/history.h"
 
 namespace {
@@ -282,7 +283,25 @@ int32_t tmq_hc_rp_RunPlanner(TmqHcRpState* s) {
   return st;
 }
 
+void tmq_hc_rp_SetWalkingState(bool walking) {
+  int state = -1;
+  if (walking)
+    state = 1;
+  else if (tmq_hc_map_GetNaviState() == 1)
+    state = 0;
+  if (state < 0) return;
+  tmq_hc_map_SetNaviState(state);
+  // The matched position's mode byte follows, through the sink map matching
+  // gave the map module.
+  if (const TmqHcMapNaviStateSink sink = tmq_hc_map_NaviStateSink()) sink(static_cast<int8_t>(state));
+}
+
 int32_t tmq_hc_rp_FinishPlan(TmqHcRpState* s, int32_t code) {
+  // A walking plan that failed leaves walking navigation.
+  if (code != 0) {
+    if (s->navMode == 1) s->navMode = 0;
+    tmq_hc_rp_SetWalkingState(false);
+  }
   s->result.resultCode = code;
   if (code != 0 && s->result.runStatus == 0) s->result.runStatus = code;
   tmq_hc_rp_GuidanceUnlock();
@@ -304,6 +323,7 @@ int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags) {
   s->currentTypeSet = nullptr;
   s->result.routeCount = 0;
   s->navMode = type == kPlanTypeAlone ? 1 : (s->navMode == 1 ? 0 : s->navMode);
+  tmq_hc_rp_SetWalkingState(type == kPlanTypeAlone);
   s->flags &= ~kRpfSuspended;
   tmq_hc_rp_ResetPrevious();
   s->heldHeading = -1;

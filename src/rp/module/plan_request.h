@@ -26,6 +26,10 @@ inline constexpr uint32_t kPlanTypeAlone = 32;
 inline constexpr int32_t kBorderItemCount = 14;
 
 int32_t tmq_hc_rp_Plan(uint32_t type, uint32_t flags);  // slot 28
+// The map's navigation state for a plan: walking (1) for a walking route,
+// else back to ordinary when it was walking (a simulated drive keeps its
+// own). Map matching and guidance take their run mode from it.
+void tmq_hc_rp_SetWalkingState(bool walking);
 // Copies the plan result record; with a null target it only answers the state.
 TmqHcRpState* tmq_hc_rp_GetPlanResult(TmqPlanResult* out);  // slot 30
 int32_t tmq_hc_rp_CancelPlan();                              // slot 29

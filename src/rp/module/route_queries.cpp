@@ -2,11 +2,15 @@
 #include "rp/module/route_queries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "platform/script.h"
 #include "rp/module/module_state.h"
+#include "rp/module/plan_points.h"
+#include "rp/module/plan_request.h"
+#include "tile/module.h"
 
 const TmqRouteLink* tmq_hc_rp_NextRouteLink(const TmqRouteStore& r, int16_t* segment, int16_t* link) {
   if (r.valid == 0) return nullptr;
@@ -112,10 +116,24 @@ bool probe_route(double* length) {
   return held;
 }
 
+// A walking route between two points as a host plans one: start and
+// destination set, then a plan of type 32.
+bool probe_plan_walk(double fromLat, double fromLon, double toLat, double toLon) {
+  const TmqMapPoint from{static_cast<int32_t>(std::lround(fromLon * kTmqUnitsPerDegree)),
+                         static_cast<int32_t>(std::lround(fromLat * kTmqUnitsPerDegree))};
+  const TmqMapPoint to{static_cast<int32_t>(std::lround(toLon * kTmqUnitsPerDegree)),
+                       static_cast<int32_t>(std::lround(toLat * kTmqUnitsPerDegree))};
+  if (tmq_hc_rp_SetStart(&from, u"") != 0 || tmq_hc_rp_SetDestination(&to, u"") != 0) return false;
+  if (tmq_hc_rp_Plan(kPlanTypeAlone, 0) != 0) return false;
+  tmq_hc_map_RequestRedrawAll(1, 0);
+  return true;
+}
+
 }  // namespace
 
 void tmq_hc_rp_InstallScriptProbes() {
   plat::ScriptProbes p;
   p.route = probe_route;
+  p.plan_walk = probe_plan_walk;
   plat::script_set_probes(p);
 }

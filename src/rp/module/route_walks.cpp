@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "rp/module/module_state.h"
+#include "tile/module.h"
+#include "tile/route.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -124,7 +126,77 @@ int32_t place_vehicle(const TmqHcRpState& s, const TmqRouteLinkList& list, int32
   return s.locateOnRoute != nullptr ? s.locateOnRoute(mode, entry) : nearest_entry(s, list, mode, entry);
 }
 
+// Metres within which slot 105 places a given point through the route display.
+constexpr int32_t kLocateRadius = 500;
+
 int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The entry of the route link list that is shape link k of the route
+// display's shape buffer: the same map link, at index k when the two agree,
+// else the one nearest to k. -1 when the list does not hold that link.
+int32_t entry_of_shape_link(const TmqRouteLinkList& list, const TmqShapeBufferHeader* shapes, int32_t k) {
+  if (shapes == nullptr || k < 0 || k >= static_cast<int32_t>(shapes->recordCount)) return -1;
+  const TmqShapeRecord& r = tmq_tile_ShapeRecordsOf(shapes)[k];
+  const int32_t cell = static_cast<int32_t>(r.linkRef);
+  const uint16_t link = static_cast<uint16_t>(r.word1 & 0xFFFFu);
+  const int32_t n = static_cast<int32_t>(list.entries.size());
+  auto is = [&](int32_t e) { return e >= 0 && e < n && list.entries[e].cellId == cell && tmq_hc_rp_EntryLink(list.entries[e]) == link; };
+  for (int32_t d = 0; d < n + k + 1; ++d) {
+    if (is(k + d)) return k + d;
+    if (is(k - d)) return k - d;
+  }
+  return -1;
+}
+
+// Completes a projection from the projected point on entry e: the segment of
+// the entry's shape that holds the point and where on it the point lies.
+void place_on_entry(const TmqRouteLinkList& list, int32_t e, TmqRouteProjection* pr) {
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
+  pr->entry = e;
+  pr->part = part_of(list, e);
+  pr->shapeSegment = 0;
+  pr->placement = 1;
+  double best = -1;
+  for (int32_t k = 0; k + 1 < n; ++k) {
+    const double d2 = segment_distance2(pr->point, pts[k], pts[k + 1]);
+    if (best >= 0 && d2 >= best) continue;
+    best = d2;
+    pr->shapeSegment = k;
+    pr->placement = same(pr->point, pts[k]) ? 1 : (same(pr->point, pts[k + 1]) ? 2 : 3);
+  }
+}
+
+// Projects the point (none: the vehicle) onto the held route through the
+// route display: the map module's route display with its route work area
+// (own area: the projection takes a work area of its own for the call). The
+// projection service's answer, 1 when the projected shape link is not in the
+// route link list; nullopt when there is no route display to ask.
+std::optional<int32_t> display_project(const TmqRouteLinkList& list, const TmqMapPoint* q, int32_t radius,
+                                       bool ownArea, TmqRouteProjection* out) {
+  void* area = nullptr;
+  TmqRouteDisplay* d = tmq_hc_map_HeldRouteDisplay(&area);
+  if (d == nullptr) return std::nullopt;
+  TmqRoutePosition pos{};
+  const int32_t rc = tmq_tile_ProjectPointOnRoute(d, q, radius, 0, &pos, ownArea ? nullptr : area);
+  if (rc != 0) return rc;
+  if ((pos.flags & kRoutePositionStateMask) != kRoutePositionFound) return 1;
+  const int32_t e = entry_of_shape_link(list, d->shapes, pos.shapeLink);
+  if (e < 0) return 1;
+  TmqRouteProjection pr;
+  pr.point = {pos.x, pos.y};
+  pr.distance = std::max(pos.distance, 0);
+  place_on_entry(list, e, &pr);
+  *out = pr;
+  return 0;
+}
+
+// The route display's projection when there is one, else the module's own.
+int32_t project(const TmqRouteLinkList& list, const TmqMapPoint& q, int32_t radius, bool ownArea,
+                TmqRouteProjection* out) {
+  if (const std::optional<int32_t> rc = display_project(list, &q, radius, ownArea, out)) return *rc;
+  return tmq_hc_rp_ProjectPoint(list, q, radius, out);
+}
 
 }  // namespace
 
@@ -171,7 +243,8 @@ int32_t tmq_hc_rp_GetPointRoutePosition(const TmqMapPoint* point, int32_t radius
   GuidanceHold hold;
   const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
   TmqRouteProjection pr;
-  if (tmq_hc_rp_ProjectPoint(list, *point, radius, &pr) != 0 || pr.part < 0) return 1;
+  if (const int32_t rc = project(list, *point, radius, false, &pr); rc != 0) return rc;
+  if (pr.part < 0) return 1;
   RouteRuler ruler(list);
   std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
   const int32_t n = read_shape(list, pr.entry, pts.data(), kWalkShapeCapacity);
@@ -190,7 +263,7 @@ int32_t tmq_hc_rp_GetRoadAtPoint(const TmqMapPoint* point, int32_t radius, TmqRo
   GuidanceHold hold;
   const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
   TmqRouteProjection pr;
-  if (tmq_hc_rp_ProjectPoint(list, *point, radius, &pr) != 0) return 1;
+  if (const int32_t rc = project(list, *point, radius, true, &pr); rc != 0) return rc;
   *pair = {list.entries[pr.entry].cellId, tmq_hc_rp_EntryRoadId(list, pr.entry)};
   return 0;
 }
@@ -263,7 +336,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         continue;
       }
       TmqRouteProjection pr;
-      if (tmq_hc_rp_ProjectPoint(list, points[0], radius, &pr) != 0) {
+      if (project(list, points[0], radius, false, &pr) != 0) {
         *distance = kItemNotOnRoute;
         continue;
       }
@@ -301,10 +374,10 @@ namespace {
 // Appends the route's shape between `from` and `to` metres along it, cutting
 // the shapes where the section begins and ends.
 int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t from, int64_t to, TmqMapPoint* out,
-                    int32_t capacity, int32_t* count) {
+                    int32_t capacity, int32_t* count, int32_t firstEntry = 0) {
   *count = 0;
   std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
-  for (int32_t e = 0; e < static_cast<int32_t>(list.entries.size()) && *count < capacity; ++e) {
+  for (int32_t e = std::max(firstEntry, 0); e < static_cast<int32_t>(list.entries.size()) && *count < capacity; ++e) {
     const int64_t begin = ruler.EntryStart(e);
     if (begin > to) break;
     if (begin + ruler.EntryLength(e) < from) continue;
@@ -332,6 +405,20 @@ int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t fro
   return 0;
 }
 
+// The entry to begin a section at `from` metres with: the route display's
+// shape link at that distance (tmq_tile_FindShapeLinkAtDistance), less a
+// margin of two entries for the display's own rounding and its cut first
+// link; 0 without a route display or when the distance lies beyond it.
+int32_t section_start_entry(const TmqRouteLinkList& list, int64_t from) {
+  void* area = nullptr;
+  TmqRouteDisplay* d = tmq_hc_map_HeldRouteDisplay(&area);
+  if (d == nullptr || from <= 0 || from > INT32_MAX) return 0;
+  int32_t distance = static_cast<int32_t>(from), shapeLink = -1, length = 0;
+  tmq_tile_FindShapeLinkAtDistance(d, &distance, &shapeLink, &length, area);
+  const int32_t e = shapeLink < 0 ? -1 : entry_of_shape_link(list, d->shapes, shapeLink);
+  return std::max(e - 2, 0);
+}
+
 // The points of the held route between two distances along it, for at most
 // *count points (*count then says how many were written). Under the guidance
 // lock, `span(state, list, ruler, &from, &to)` picks the distances, or answers
@@ -349,7 +436,7 @@ int32_t held_route_points(TmqMapPoint* points, int32_t* count, Span span) {
   RouteRuler ruler(list);
   int64_t from = 0, to = 0;
   if (const std::optional<int32_t> answer = span(*s, list, ruler, &from, &to)) return *answer;
-  return cut_section(list, ruler, from, to, points, capacity, count);
+  return cut_section(list, ruler, from, to, points, capacity, count, section_start_entry(list, from));
 }
 
 }  // namespace
@@ -367,6 +454,21 @@ int32_t tmq_hc_rp_GetRouteSection(int32_t start, int32_t length, TmqMapPoint* po
 }
 
 int32_t tmq_hc_rp_GetRoutePointsAhead(int32_t mode, int32_t maxDistance, TmqMapPoint* points, int32_t* count) {
+  // The route display's shape ahead of the vehicle (mode as its radius) when
+  // it places the vehicle; else the module's own walk from its placement.
+  if (points != nullptr && count != nullptr && *count >= 1) {
+    TmqHcRpState* s = tmq_hc_rp_GetState();
+    if (s == nullptr || s->store.valid == 0) return kRpmNoHeldRoute;
+    GuidanceHold hold;
+    void* area = nullptr;
+    if (TmqRouteDisplay* d = tmq_hc_map_HeldRouteDisplay(&area)) {
+      int32_t n = *count;
+      if (tmq_tile_GetRouteShapeAhead(d, mode, maxDistance, points, &n, area) == 0 && n > 0) {
+        *count = n;
+        return 0;
+      }
+    }
+  }
   return held_route_points(
       points, count,
       [&](const TmqHcRpState& s, const TmqRouteLinkList& list, RouteRuler& ruler, int64_t* from, int64_t* to) {
@@ -385,7 +487,11 @@ int32_t tmq_hc_rp_LocateVehicle(const TmqMapPoint* position, int32_t* entry, int
   const TmqRouteLinkList& list = *tmq_hc_rp_RouteLinks(s);
   const TmqMapPoint at = position != nullptr ? *position : s->matchedPos;
   TmqRouteProjection pr;
-  if (tmq_hc_rp_ProjectPoint(list, at, 0, &pr) != 0 || pr.part < 0) return 1;
+  // The route display places the vehicle by its matched link and a given
+  // point within the wide radius; what it cannot place the module projects.
+  const std::optional<int32_t> shown = display_project(list, position, position != nullptr ? kLocateRadius : 0, false, &pr);
+  if ((!shown || *shown != 0) && tmq_hc_rp_ProjectPoint(list, at, 0, &pr) != 0) return 1;
+  if (pr.part < 0) return 1;
   RouteRuler ruler(list);
   if (entry) *entry = pr.entry;
   if (linkNumber) *linkNumber = list.parts[pr.part].linkNumber;

@@ -69,6 +69,11 @@ int tmq_hc_map_DrawHeldRoute(struct TmqHcMapState* state, int window);
 int32_t tmq_hc_map_HeldRouteStyleCount();
 int32_t tmq_hc_map_HeldRouteStyle(int32_t index, int32_t* start, void* record);
 int32_t tmq_hc_map_CollectHeldRouteAhead(int32_t kinds, int32_t distance, int32_t cells);
+// The route display of the held route for route planning's position queries,
+// the vehicle at the module's position, and in *area the module's route work
+// area laid out for that route. Null without a map, a renderer or a held
+// route with its shape buffer.
+struct TmqRouteDisplay* tmq_hc_map_HeldRouteDisplay(void** area);
 // Slot 109: the route module's snapshot drawing; -1 without a route module.
 int tmq_hc_map_DrawRouteInWindow(uint8_t* buffer, int32_t size, int32_t window, int32_t a, int32_t b, int32_t c);
 

@@ -205,6 +205,15 @@ int32_t tmq_hc_map_HeldRouteStyle(int32_t index, int32_t* start, void* record) {
                                        g_window.area.empty() ? nullptr : g_window.area.data());
 }
 
+TmqRouteDisplay* tmq_hc_map_HeldRouteDisplay(void** area) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  if (!s || !s->renderer || !area) return nullptr;
+  TmqRouteDisplay* d = Prepare(s);
+  if (d->route == nullptr || d->shapes == nullptr || g_window.area.empty()) return nullptr;
+  *area = g_window.area.data();
+  return d;
+}
+
 int32_t tmq_hc_map_CollectHeldRouteAhead(int32_t kinds, int32_t distance, int32_t cells) {
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s || !s->renderer) return -1;
