@@ -261,8 +261,12 @@ inline std::vector<BundleFile> WriteBundle(const std::string& dir, const uint8_t
 // case-insensitive look for missing files) stays valid from input to input.
 // A bundle whose names clash (a name twice, or a file where another name
 // needs a folder) goes through FreshDir and WriteBundle, whose order decides.
+// `keep` names files that the code under test makes in the folder itself
+// (not from the input): they stay from one input to the next unless the
+// bundle carries them.
 inline std::vector<BundleFile> WriteBundleInPlace(const char* name, const uint8_t* data, size_t size,
-                                                  std::string* dir_out) {
+                                                  std::string* dir_out,
+                                                  const std::vector<std::string>& keep = {}) {
   namespace fs = std::filesystem;
   const std::string dir = ScratchDir() + "/" + name;
   *dir_out = dir;
@@ -294,7 +298,8 @@ inline std::vector<BundleFile> WriteBundleInPlace(const char* name, const uint8_
     const std::string rel = it->path().lexically_relative(dir).generic_string();
     const bool folder = it->is_directory(ec) && !it->is_symlink(ec);
     const bool wanted = folder ? std::binary_search(folders.begin(), folders.end(), rel)
-                               : it->is_regular_file(ec) && std::binary_search(names.begin(), names.end(), rel);
+                               : it->is_regular_file(ec) && (std::binary_search(names.begin(), names.end(), rel) ||
+                                                             std::find(keep.begin(), keep.end(), rel) != keep.end());
     if (!wanted) {
       extra.push_back(it->path());
       if (folder) it.disable_recursion_pending();

@@ -153,4 +153,22 @@ TEST(BundleFolder, EachInputLeavesWhatAFreshFolderWouldHold) {
   }
 }
 
+// Files the code under test makes itself stay from input to input when named
+// as kept; a bundle that carries one writes it, and other strays still go.
+TEST(BundleFolder, KeptFilesStayUntilABundleCarriesThem) {
+  const std::vector<std::string> keep = {"TABLE.CDX"};
+  std::string dir;
+  fuzz::WriteBundleInPlace("bundle_keep", nullptr, 0, &dir, keep);
+  fuzz::WriteFile(dir + "/TABLE.CDX", {1, 2});
+  fuzz::WriteFile(dir + "/OTHER.BIN", {3});
+  std::vector<uint8_t> bundle;
+  fuzz::AddToBundle(bundle, "MAP.QVD", {4});
+  fuzz::WriteBundleInPlace("bundle_keep", bundle.data(), bundle.size(), &dir, keep);
+  using Tree_ = std::map<std::string, std::string>;
+  EXPECT_EQ(Tree(dir), (Tree_{{"MAP.QVD", "\x04"}, {"TABLE.CDX", std::string("\x01\x02")}}));
+  fuzz::AddToBundle(bundle, "TABLE.CDX", {5});
+  fuzz::WriteBundleInPlace("bundle_keep", bundle.data(), bundle.size(), &dir, keep);
+  EXPECT_EQ(Tree(dir), (Tree_{{"MAP.QVD", "\x04"}, {"TABLE.CDX", "\x05"}}));
+}
+
 }  // namespace

@@ -15,7 +15,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (8u << 20)) return 0;
   std::string dir;
-  fuzz::WriteBundleInPlace("road_events", data, size, &dir);
+  // The table the build makes stays for the next input, which opens it and
+  // empties it before its first record (as a rebuild over an earlier table
+  // does) instead of laying out a new one on every input; a bundle that
+  // carries the table's files replaces it.
+  static const std::vector<std::string> kTableFiles = {"DEVEVADE.CDX", "DEVEVADE.CDT"};
+  fuzz::WriteBundleInPlace("road_events", data, size, &dir, kTableFiles);
   fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;
   tmq_dal_open_data_set(engine.work);

@@ -161,13 +161,11 @@ bool stamp_settled(const timespec& stamp, const timespec& before, const timespec
   return nanoseconds(before) - nanoseconds(stamp) >= 2 * granule;
 }
 
-bool find_case_insensitive(const std::string& dir, const std::string& name, std::string* found) {
-  if (name == "." || name == "..") return false;
-  const std::string folder = dir.empty() ? "." : dir;
-  timespec before{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &before);
-  struct stat st{};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+// find_case_insensitive over a folder already looked at: `st` is its stat (the
+// folder itself, a link followed) and `before` the coarse clock read before it.
+bool find_in_folder(const std::string& folder, const std::string& name, const struct stat& st,
+                    const timespec& before, std::string* found) {
+  if (name == "." || name == ".." || !S_ISDIR(st.st_mode)) return false;
   auto matches = [&name](const char* n) { return strcasecmp(n, name.c_str()) == 0; };
   auto pick = [&](const std::vector<std::string>& names) {
     bool any = false;
@@ -213,6 +211,37 @@ bool find_case_insensitive(const std::string& dir, const std::string& name, std:
   return any;
 }
 
+bool find_case_insensitive(const std::string& dir, const std::string& name, std::string* found) {
+  if (name == "." || name == "..") return false;
+  const std::string folder = dir.empty() ? "." : dir;
+  timespec before{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &before);
+  struct stat st{};
+  if (stat(folder.c_str(), &st) != 0) return false;
+  return find_in_folder(folder, name, st, before, found);
+}
+
+// The lookup of `name` in `folder` once `whole` (folder/name) is known to be
+// missing: one lstat of the folder serves both as the check that it is there
+// and as the stat the kept listing is compared with (a link is followed). True
+// when the folder is there; *out is then the resolved path (whole when no
+// entry matches).
+bool resolve_in_folder(std::string folder, const std::string& whole, std::string_view name, std::string* out) {
+  timespec before{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &before);
+  struct stat st{};
+  if (lstat(folder.c_str(), &st) != 0) return false;
+  std::string found;
+  if ((S_ISLNK(st.st_mode) && stat(folder.c_str(), &st) != 0) ||
+      !find_in_folder(folder, std::string(name), st, before, &found)) {
+    *out = whole;
+    return true;
+  }
+  append_component(folder, found);
+  *out = std::move(folder);
+  return true;
+}
+
 // Appends the components to base, matching each existing one without regard to
 // case; once a component is missing, the rest is appended as given.
 std::string resolve_components(std::string base, const std::vector<std::string_view>& parts) {
@@ -226,12 +255,14 @@ std::string resolve_components(std::string base, const std::vector<std::string_v
     std::string whole = folder;
     append_component(whole, parts.back());
     if (exists(whole)) return whole;
-    if (parts.size() == 1 || exists(folder)) {
+    if (parts.size() == 1) {
       std::string found;
       if (!find_case_insensitive(folder, std::string(parts.back()), &found)) return whole;
       append_component(folder, found);
       return folder;
     }
+    std::string resolved;
+    if (resolve_in_folder(folder, whole, parts.back(), &resolved)) return resolved;
   }
   bool resolving = true;
   for (const std::string_view part : parts) {
@@ -290,6 +321,21 @@ void clear_mounts() {
 std::string to_host_path(const char* path) {
   if (path == nullptr || *path == '\0') return {};
   const std::string p = path;
+  if (p[0] == '/') {
+    // A path that is there, or whose folder is there, has its first folder at
+    // the host's root: a host path, resolved here without a separate look at
+    // that first folder.
+    const std::vector<std::string_view> parts = split_views(p);
+    if (!parts.empty()) {
+      std::string folder = "/";
+      for (size_t i = 0; i + 1 < parts.size(); ++i) append_component(folder, parts[i]);
+      std::string whole = folder;
+      append_component(whole, parts.back());
+      if (exists(whole)) return whole;
+      std::string resolved;
+      if (parts.size() > 1 && resolve_in_folder(folder, whole, parts.back(), &resolved)) return resolved;
+    }
+  }
   if (p[0] == '\\' || (p[0] == '/' && !is_host_absolute(p))) {
     // Unit path: "." and ".." resolve inside it and never climb above its root.
     std::vector<std::string_view> parts;
