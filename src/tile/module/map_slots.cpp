@@ -3,6 +3,7 @@
 // location code, the screen position of a route place, and the slots whose
 // renderer or route service is not in this build (they answer their failure code).
 #include "tile/module/map_slots.h"
+#include "tile/overlay/online_layers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -141,8 +142,9 @@ int tmq_hc_map_HitTestLabels(const int32_t* point, void* result) {
 }
 
 int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result) {
-  if (!point || !data || !result) return -2;
-  return -1;  // no POI hit list of the last label pass is reachable from the renderer
+  if (!point || !result) return -2;
+  // The point labels the overlay layer drew in the last frame.
+  return tmq_tile_HitTestOverlay(point[0], point[1], static_cast<TmqLabelHit*>(data), static_cast<int32_t*>(result));
 }
 
 int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch) {
