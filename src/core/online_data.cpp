@@ -16,7 +16,6 @@
 #include "platform/message.h"
 #include "platform/online_link.h"
 #include "platform/script.h"
-#include "tile/online.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -206,13 +205,11 @@ int tmq_hc_StartOnlineData() {
     tmq_hc_StopOnlineData();
     return rc;
   }
-  tmq_tile_SetOnlineTiles(true);
   g_started = true;
   return 0;
 }
 
 void tmq_hc_StopOnlineData() {
-  tmq_tile_SetOnlineTiles(false);
   if (g_started) tmq_hc_SetOption(3, 0);  // the received-data table closed, the service removed
   g_started = false;
   plat::OnlineLink* link;

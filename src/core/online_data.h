@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dal/base/records.h"
+#include "dal/base.h"
 
 inline constexpr int32_t kTmqOnlineBlockRequest = 2001;
 inline constexpr uint32_t kTmqOnlineMaxBlocks = 32;
@@ -35,8 +35,8 @@ void tmq_hc_WriteOnlineBlocks(std::vector<uint8_t>* out, const std::vector<TmqOn
 
 // Starts the service when the run asks for online data (setting config.online
 // 1; online.socket names the socket): the received-data table is opened with
-// it (core option 0) and the map's online tiles switched on. 0, 1 when the
-// run does not ask for it, else the option's status.
+// it (core option 0). 0, 1 when the run does not ask for it, else the
+// option's status.
 int tmq_hc_StartOnlineData();
 void tmq_hc_StopOnlineData();
 // Requests sent, and those answered, failed or refused, since the start.

@@ -3,7 +3,6 @@
 // location code, the screen position of a route place, and the slots whose
 // renderer or route service is not in this build (they answer their failure code).
 #include "tile/module/map_slots.h"
-#include "tile/overlay/online_layers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "dal/aux_db.h"
 #include "dal/status.h"
 #include "tile/draw/label_pass.h"
+#include "tile/overlay/online_layers.h"
 #include "tile/label/gl_label_draw.h"
 #include "tile/module/map_module.h"
 #include "tile/ogl/scene/gl_view.h"

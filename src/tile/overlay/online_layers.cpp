@@ -47,6 +47,8 @@ int query_overlay(void* user, const TmqTileView* view, int, uint32_t skipFlags,
                   void* ctx) {
   auto* r = static_cast<TmqTileRenderer*>(user);
   if (r == nullptr || view == nullptr) return -1;
+  // The overlay features come from the online data service only.
+  if (!g_tiles.onlineTilesOn) return 0;
   const TmqTileGrid* grid = &r->tileGrid;
   const TmqViewMapRect& m = view->drawMapRect;
   int32_t x0, y0, x1, y1;
@@ -99,5 +101,7 @@ void tmq_tile_SetOnlineTiles(bool on) { g_tiles.onlineTilesOn = on; }
 bool tmq_tile_OnlineTilesOn() { return g_tiles.onlineTilesOn; }
 
 int tmq_tile_HitTestOverlay(int32_t x, int32_t y, TmqLabelHit* items, int32_t* capacity) {
+  if (capacity == nullptr) return -2;
+  if (g_overlay.hits == nullptr) return -1;  // no overlay layer, no labels
   return tmq_tile_HitTestPoiIcons(g_overlay.hits, x, y, items, capacity);
 }

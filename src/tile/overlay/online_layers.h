@@ -12,7 +12,8 @@
 
 // Installs both layers in the renderer's drawing settings; -1 without them.
 int tmq_tile_InstallOnlineLayers(TmqTileRenderer* renderer);
-// Switches the online tile pass on or off (off at start); a change redraws the map.
+// Switches the online layers on or off (off at start): the tile pass draws and
+// the overlay features are asked for only while the online data service is on.
 void tmq_tile_SetOnlineTiles(bool on);
 bool tmq_tile_OnlineTilesOn();
 // The overlay labels of the last frame under screen point (x, y) (see
