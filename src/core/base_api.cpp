@@ -426,6 +426,8 @@ int tmq_hc_SetOption(int type, intptr_t value) {
       }
       void* object = reinterpret_cast<void*>(value);
       const int r = tmq_hc_OpenReceivedData(object);
+      // The host table's slot 28 holds the received-data table while it is open.
+      core->portApi.receivedDataTable = tmq_hc_ReceivedDataTable();
       hk->routeReceivedData(value);
       core->currentMapObject = object;
       if (object) hk->rendererMarkDirty(kDirtyReceivedOpen);
@@ -434,15 +436,18 @@ int tmq_hc_SetOption(int type, intptr_t value) {
     case 1:
       if (!core->portApi.receivedDataTable) return TMQ_ERR_NOTHING;
       tmq_hc_CloseReceivedData();
+      core->portApi.receivedDataTable = nullptr;
       hk->rendererMarkDirty(kDirtyAll);
       return 0;
     case 3: {
       if (!core->currentMapObject) return TMQ_ERR_NOT_READY;
       if (!value) {
         tmq_hc_CloseReceivedData();
+        core->portApi.receivedDataTable = nullptr;
         return 0;
       }
       const int r = tmq_hc_ReopenReceivedData(core->currentMapObject);
+      core->portApi.receivedDataTable = tmq_hc_ReceivedDataTable();
       hk->rendererMarkDirty(kDirtyAll);
       return r;
     }

@@ -251,6 +251,11 @@ int tmq_hc_ReopenReceivedData(void* service) {
   return tmq_hc_OpenReceivedData(service);
 }
 
+void* tmq_hc_ReceivedDataTable() {
+  TmqDalWork* w = tmq_dal_current();
+  return w ? w->dbuf : nullptr;
+}
+
 bool tmq_hc_ReceivedDataOpen() {
   TmqDalWork* w = tmq_dal_current();
   return w && w->dbuf;

@@ -35,6 +35,8 @@ int tmq_hc_ImportReceivedData(const intptr_t* record);
 int tmq_hc_OpenReceivedData(void* service);
 // Closes the table and removes the object; a later open brings both back.
 void tmq_hc_CloseReceivedData();
+// The open received-data table "NaviDBuf", or null.
+void* tmq_hc_ReceivedDataTable();
 // Closes and opens the table again with the object.
 int tmq_hc_ReopenReceivedData(void* service);
 // Whether the table is open.

@@ -264,7 +264,10 @@ TEST_F(DalCoreTest, ReceivedDataOptionsOpenCloseAndReopenTheTable) {
 
   char text[16] = {};
   intptr_t words[3] = {reinterpret_cast<intptr_t>("closure"), reinterpret_cast<intptr_t>(text), sizeof text};
+  EXPECT_EQ(core_->portApi.receivedDataTable, tmq_dal_current()->dbuf) << "the host table's slot 28 while open";
+  EXPECT_NE(core_->portApi.receivedDataTable, nullptr);
   EXPECT_EQ(tmq_hc_SetOption(3, 0), 0);
+  EXPECT_EQ(core_->portApi.receivedDataTable, nullptr);
   EXPECT_EQ(tmq_dal_current()->service, nullptr);
   EXPECT_NE(tmq_dal_dbuf_import("closure", "A2 south"), 0) << "closed";
   EXPECT_EQ(core_->currentMapObject, &service) << "kept for the reopen";
@@ -273,6 +276,9 @@ TEST_F(DalCoreTest, ReceivedDataOptionsOpenCloseAndReopenTheTable) {
   EXPECT_EQ(tmq_hc_GetSystemInfo(3, words), 0);
   EXPECT_STREQ(text, "A1 north");
 
+  EXPECT_NE(core_->portApi.receivedDataTable, nullptr) << "reopened";
+  EXPECT_EQ(tmq_hc_SetOption(1, 0), 0) << "the reset of the table slot 28 names";
+  EXPECT_EQ(core_->portApi.receivedDataTable, nullptr);
   EXPECT_EQ(tmq_hc_SetOption(1, 0), TMQ_ERR_NOTHING) << "the host table names no received-data table";
   EXPECT_EQ(core_->optionLock, nullptr);
   EXPECT_EQ(tmq_hc_SetOption(2, reinterpret_cast<intptr_t>(&service)), 0);

@@ -554,3 +554,29 @@ TEST(EngineOnline, CheckedCachedBlocksStayOrGo) {
   EXPECT_EQ(tmq_dal_stored_key_exists(o.e.work, id, code), 1);
   EXPECT_EQ(tmq_dal_read_stored_block(o.e.work, id, code, nullptr, 0, nullptr), 4);
 }
+
+TEST(EngineOnline, RefusedFailedAndAbsentKeysAreNotWaitedFor) {
+  Online o;
+  TmqDalCell c;
+  // A refused request leaves its key free: the service is asked again later.
+  TmqFeatureKey tile;
+  ASSERT_EQ(tmq_dal_make_quad_key16("1431333432413321", &tile), 0);
+  o.svc.send_answer = kTmqServiceRefused;
+  EXPECT_EQ(tmq_dal_query(&tile, &c, nullptr, 0), 218);
+  EXPECT_FALSE(tmq_dal_is_request_pending(o.e.work, &tile, nullptr));
+  o.svc.send_answer = 0;
+  EXPECT_EQ(tmq_dal_query(&tile, &c, nullptr, 0), 216);
+  EXPECT_EQ(o.svc.sent.size(), 2u);
+  // A request that failed on the way is forgotten once.
+  EXPECT_EQ(tmq_dal_forget_request(&tile), 1);
+  EXPECT_EQ(tmq_dal_forget_request(&tile), 0);
+  // A layer the service does not have: a 4-byte row, and the key is asked no more.
+  TmqFeatureKey layer;
+  ASSERT_EQ(tmq_dal_make_key7(4242, 2, &layer), 0);
+  EXPECT_EQ(tmq_dal_query(&layer, &c, nullptr, 0), 216);
+  const size_t asked = o.svc.sent.size();
+  ASSERT_EQ(tmq_dal_put_absent_block(&layer), 0);
+  EXPECT_FALSE(tmq_dal_is_request_pending(o.e.work, &layer, nullptr));
+  EXPECT_EQ(tmq_dal_query(&layer, &c, nullptr, 0), 205);
+  EXPECT_EQ(o.svc.sent.size(), asked);
+}

@@ -330,8 +330,13 @@ TEST_F(MapSlotsTest, SlotsWithoutTheirServiceAnswerTheirFailureCodes) {
   const int32_t point[2] = {10, 10};
   uint8_t buffer[160] = {};
   const int32_t rect[4] = {0, 0, 100, 100}, windows[2] = {1, 1};
-  EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, buffer, buffer), -1);
-  EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, nullptr, buffer), -2);
+  // The overlay labels of the last frame: none drawn here; the items may be
+  // left out (a count only), the point and the capacity not.
+  int32_t capacity = 1;
+  EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, buffer, &capacity), -1);
+  EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, nullptr, &capacity), -1);
+  EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(point, buffer, nullptr), -2);
+  EXPECT_EQ(Slot<int (*)(const int32_t*, void*, void*)>(121)(nullptr, buffer, &capacity), -2);
   EXPECT_EQ(Slot<int (*)(int32_t, int32_t)>(122)(8000, 40), -1);
   // The route window without a held route: no route ahead to draw.
   EXPECT_EQ(tmq_hc_map_RenderWindow(rect, windows, 8000, 0, 0, 0, 0, 0, 0, 0, -1), -3);

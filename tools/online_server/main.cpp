@@ -3,8 +3,10 @@
 // records as link frames and answers them from a compiled data set of its
 // own, so that what the engine hears "online" is not what its card holds.
 //
-//   online_server --data DIR [--socket NAME] [--delay MS] [--silent]
+//   online_server --data DIR [--style DIR] [--overlay FILE] [--socket NAME] [--delay MS] [--silent]
 //
+// With --style it also serves raster tiles of its data set drawn in that
+// style, with --overlay the overlay features of the file.
 // --delay answers each request that much later (a slow service); --silent
 // reads requests and never answers (a service that hangs). It prints
 // "ready" once it listens and one line for every request it answers.
@@ -23,6 +25,8 @@
 #include <vector>
 
 #include "answers.h"
+#include "blocks.h"
+#include "core/online_data.h"
 #include "platform/config.h"
 #include "platform/online_link.h"
 
@@ -37,7 +41,9 @@ struct Client {
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: online_server --data DIR [--socket NAME] [--delay MS] [--silent]\n");
+  std::fprintf(stderr,
+               "usage: online_server --data DIR [--style DIR] [--overlay FILE] [--socket NAME] [--delay MS] "
+               "[--silent]\n");
   return 2;
 }
 
@@ -62,7 +68,9 @@ bool serve(Client& c, int delay_ms, bool silent) {
     online_server::Request request;
     std::string why;
     online_server::Reply reply;
-    if (!online_server::ParseRequest(head.word, body, head.length, &request, &why)) {
+    if (head.word == kTmqOnlineBlockRequest) {
+      if (!silent) reply = online_server::AnswerBlocks(body, head.length);
+    } else if (!online_server::ParseRequest(head.word, body, head.length, &request, &why)) {
       reply.status = 1;
       reply.summary = "refused: " + why;
     } else if (!silent) {
@@ -88,13 +96,17 @@ bool serve(Client& c, int delay_ms, bool silent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, socket_name = "online.sock";
+  std::string data, style, overlay, socket_name = "online.sock";
   int delay_ms = 0;
   bool silent = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) {
       data = argv[++i];
+    } else if (a == "--style" && i + 1 < argc) {
+      style = argv[++i];
+    } else if (a == "--overlay" && i + 1 < argc) {
+      overlay = argv[++i];
     } else if (a == "--socket" && i + 1 < argc) {
       socket_name = argv[++i];
     } else if (a == "--delay" && i + 1 < argc) {
@@ -108,6 +120,10 @@ int main(int argc, char** argv) {
   if (data.empty()) return usage();
   if (!online_server::OpenData(data)) {
     std::fprintf(stderr, "online_server: the data set %s does not open\n", data.c_str());
+    return 1;
+  }
+  if (std::string error; !online_server::OpenBlocks(data, style, overlay, &error)) {
+    std::fprintf(stderr, "online_server: %s\n", error.c_str());
     return 1;
   }
   // Only a socket in the user's own runtime folder (or a path given whole).
@@ -162,6 +178,7 @@ int main(int argc, char** argv) {
   for (const Client& c : clients) ::close(c.fd);
   ::close(listener);
   ::unlink(path.c_str());
+  online_server::CloseBlocks();
   online_server::CloseData();
   return 0;
 }

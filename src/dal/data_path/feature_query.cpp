@@ -74,6 +74,14 @@ void add_pending(TmqDalWork* w, const TmqFeatureKey& k) {
   ++w->pending_count;
 }
 
+void remove_pending(TmqDalWork* w, const TmqFeatureKey& k) {
+  int pos = 0;
+  if (!tmq_dal_is_request_pending(w, &k, &pos)) return;
+  std::memmove(&w->pending[pos], &w->pending[pos + 1],
+               sizeof(TmqFeatureKey) * static_cast<size_t>(w->pending_count - pos - 1));
+  --w->pending_count;
+}
+
 // Record of one sub-code: code, sub-code, value, 32 entries, count, client value, callback.
 struct Record {
   uint8_t bytes[kTmqOnlineRecordSize + 8];
@@ -130,7 +138,10 @@ int ask_online(TmqDalWork* w, const TmqFeatureKey& k, TmqDalQueryCallback cb, in
   tmq_dal_unlock(&w->state);
   int answer = (s != nullptr && s->send != nullptr) ? s->send(s->self, r.bytes, 1) : 0;
   tmq_dal_lock(&w->state);
-  return answer == kTmqServiceRefused ? kTmqDalServiceRefused : kTmqDalRequested;
+  if (answer != kTmqServiceRefused) return kTmqDalRequested;
+  // A refused request is not waited for: the key may be asked for again.
+  remove_pending(w, k);
+  return kTmqDalServiceRefused;
 }
 
 int online_step(TmqDalWork* w, const TmqFeatureKey& k, TmqDalQueryCallback cb, int32_t value) {
@@ -462,7 +473,11 @@ int tmq_dal_query(const TmqFeatureKey* key, TmqDalCell* c, TmqDalQueryCallback c
     if (w->service == nullptr) return kTmqDalNoData;
     int lrc = tmq_dal_lock(&w->state);
     if (lrc != 0) return lrc;
-    int out = online_step(w, *key, cb, value);
+    // A layer the service said it does not have is not asked for again.
+    int32_t id;
+    uint32_t code;
+    tmq_dal_split_feature_key(key, &id, &code);
+    int out = tmq_dal_dbuf_read(w, id, code, nullptr, 0, nullptr) == 4 ? kTmqDalNoData : online_step(w, *key, cb, value);
     tmq_dal_unlock(&w->state);
     return out;
   }
@@ -566,13 +581,32 @@ int tmq_dal_put_received_block(TmqDalWork* w, const TmqFeatureKey* key, const ui
     if (rc == 0) rc = decode_into_cache(w, id, code, sub_code(*key), data, size, 4096, &b);
     if (rc == 0) b->ref_count = 0;
     // The answer has arrived: the key is no longer pending.
-    int pos;
-    if (tmq_dal_is_request_pending(w, key, &pos)) {
-      std::memmove(&w->pending[pos], &w->pending[pos + 1],
-                   sizeof(TmqFeatureKey) * static_cast<size_t>(w->pending_count - pos - 1));
-      --w->pending_count;
-    }
+    remove_pending(w, *key);
   }
+  tmq_dal_unlock(&w->state);
+  return rc;
+}
+
+int tmq_dal_forget_request(const TmqFeatureKey* key) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr || key == nullptr) return 0;
+  if (tmq_dal_lock(&w->state) != 0) return 0;
+  const bool pending = tmq_dal_is_request_pending(w, key, nullptr);
+  if (pending) remove_pending(w, *key);
+  tmq_dal_unlock(&w->state);
+  return pending ? 1 : 0;
+}
+
+int tmq_dal_put_absent_block(const TmqFeatureKey* key) {
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr || key == nullptr) return kTmqDalRefused;
+  if (tmq_dal_lock(&w->state) != 0) return kTmqDalLockBusy;
+  int32_t id;
+  uint32_t code;
+  tmq_dal_split_feature_key(key, &id, &code);
+  const uint8_t none[4] = {};
+  const int rc = w->dbuf != nullptr ? tmq_dal_dbuf_store(w, id, code, none, 4, 1, nullptr, 0) : kTmqDalRefused;
+  remove_pending(w, *key);
   tmq_dal_unlock(&w->state);
   return rc;
 }

@@ -19,6 +19,11 @@ int tmq_dal_compare_feature_keys(const TmqFeatureKey* a, const TmqFeatureKey* b)
 int tmq_dal_query(const TmqFeatureKey* key, TmqDalCell* cell, TmqDalQueryCallback callback, int32_t value);
 int tmq_dal_request_online_keys(const TmqFeatureKey* keys, int count, TmqDalQueryCallback callback, int32_t value);
 int tmq_dal_prefetch_keys(int32_t value, const TmqFeatureKey* keys, int count);
+// The key is no longer waited for (its request failed); 1 when it was.
+int tmq_dal_forget_request(const TmqFeatureKey* key);
+// The service has no block of the key: a 4-byte row in "NaviDBuf" says so, and
+// the key is no longer waited for; 0 or the table's status.
+int tmq_dal_put_absent_block(const TmqFeatureKey* key);
 int tmq_dal_put_received_block(TmqDalWork* work, const TmqFeatureKey* key, const uint8_t* data, int32_t size);
 int tmq_dal_is_request_pending(const TmqDalWork* work, const TmqFeatureKey* key, int* position);
 int tmq_dal_online_closed(const TmqDalWork* work);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/api_tables.h"
 #include "core/context.h"
@@ -24,8 +25,10 @@
 #include "loc/gps_records.h"
 #include "loc/module.h"
 #include "platform/message.h"
+#include "platform/script.h"
 #include "rp/module.h"
 #include "tile/module.h"
+#include "tile/online.h"
 #include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -954,6 +957,12 @@ int32_t tmq_hmi_A1_OnMapTouch(const TmqUiEvent* event) {
   if (tmq_ui_IsOftenUsedPopupShown()) return 1;
   if (!controls_hidden()) count_touch();
   tmq_ui_RestartUiTimer();
+  // An overlay feature's label under the touch is told to the journal.
+  TmqLabelHit hit{};
+  int32_t found = 1;
+  if (plat::journal_active() && tmq_tile_HitTestOverlay(event->x, event->y, &hit, &found) == 0 && found > 0)
+    plat::journal_event("overlay_tap", "\"id\":" + std::to_string(hit.id) + ",\"id2\":" + std::to_string(hit.id2) +
+                                           ",\"name\":" + plat::json_quote(std::u16string(hit.name)));
   return 0;
 }
 

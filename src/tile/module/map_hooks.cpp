@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "core/module_hooks.h"
+#include "core/online_data.h"
 #include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_slots.h"
 #include "tile/module/map_symbols.h"
 #include "tile/module/port_drawing.h"
+#include "tile/overlay/online_layers.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
 #include "tile/traffic/traffic_layer.h"
@@ -189,6 +191,8 @@ int renderer_defaults(TmqContext* context) {
     r->drawWindow = tmq_tile_DrawMapWindow;
   // Traffic lines of the traffic provider over the roads.
   tmq_tile_InstallTrafficLayer(r);
+  // Online raster tiles over the areas and the overlay features over the map.
+  tmq_tile_InstallOnlineLayers(r);
   tmq_hc_map_JoinRendererHost(r, tmq_hc_GetCore());
   // The default data set's centre (the synthetic town) when the open set does not
   // tell its cells.
@@ -220,6 +224,9 @@ int map_state_start(TmqContext*) {
   tmq_hc_map_StartModule(s);
   // A scripted run asks the map where it shows the vehicle.
   tmq_hc_map_InstallScriptProbes();
+  // A run that asks for online data gets the online data service, and the map
+  // its online layers.
+  if (tmq_hc_StartOnlineData() == 0) tmq_tile_SetOnlineTiles(true);
   return 0;
 }
 
@@ -228,6 +235,8 @@ void map_stop_timer(TmqContext*) {}
 // Frees the windows and blocks of the renderer in the record; the core frees the record.
 void renderer_release(void* record) {
   if (!g_renderer || g_renderer != record) return;
+  tmq_tile_SetOnlineTiles(false);
+  tmq_hc_StopOnlineData();
   TmqTileRenderer* r = g_renderer;
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (s && s->renderer == r) {

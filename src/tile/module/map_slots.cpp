@@ -13,6 +13,7 @@
 #include "dal/aux_db.h"
 #include "dal/status.h"
 #include "tile/draw/label_pass.h"
+#include "tile/overlay/online_layers.h"
 #include "tile/label/gl_label_draw.h"
 #include "tile/module/map_module.h"
 #include "tile/ogl/scene/gl_view.h"
@@ -141,8 +142,9 @@ int tmq_hc_map_HitTestLabels(const int32_t* point, void* result) {
 }
 
 int tmq_hc_map_HitTestPoiIcons(const int32_t* point, void* data, void* result) {
-  if (!point || !data || !result) return -2;
-  return -1;  // no POI hit list of the last label pass is reachable from the renderer
+  if (!point || !result) return -2;
+  // The point labels the overlay layer drew in the last frame.
+  return tmq_tile_HitTestOverlay(point[0], point[1], static_cast<TmqLabelHit*>(data), static_cast<int32_t*>(result));
 }
 
 int tmq_hc_map_GlScaleToCamera(int32_t scale, int32_t pitch) {
