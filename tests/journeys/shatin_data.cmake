@@ -1,7 +1,8 @@
 # Compiles a data set of the journeys (Sha Tin, Monaco): the default data set's other
 # files with the map parts compiled from the OpenStreetMap extract, as the
 # README's steps for a region of one's own do.
-#   cmake -DMAPC=... -DOSM=... -DTOWN=<device data folder> -DOUT=<folder> [-DVERSION=<text>] -P shatin_data.cmake
+#   cmake -DMAPC=... -DOSM=... -DTOWN=<device data folder> -DOUT=<folder> [-DVERSION=<text>]
+#         [-DPOI_UPDATE=<newer extract>] -P shatin_data.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 file(GLOB town_files LIST_DIRECTORIES false ${TOWN}/*)
@@ -18,6 +19,11 @@ endforeach()
 set(version_args "")
 if(VERSION)
   set(version_args --data-version ${VERSION})
+endif()
+# POI_UPDATE, when given, is a newer extract whose POI changes mapc writes as
+# update tables (mapc --poi-update).
+if(POI_UPDATE)
+  list(APPEND version_args --poi-update ${POI_UPDATE})
 endif()
 execute_process(COMMAND ${MAPC} --osm ${OSM} --out ${OUT} ${version_args} --quiet RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

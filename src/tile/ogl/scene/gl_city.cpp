@@ -158,9 +158,9 @@ void Begin(Frame& f) {
   f.begun = true;
 }
 
-// One model record of a cell: drawn (true) or passed over.
-bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
-  if (r.source != kTmqSourceCellTable || r.modelId < 1 || !Overlap(r, f.v->mapRect)) return false;
+// A stored model packed into the city's model buffer (false, and the buffer
+// emptied, when it cannot be read or packed).
+bool PackModel(Frame& f, ByteSpan source) {
   TmqGlSourceModel src;
   if (tmq_gl_ReadSourceModel(source, &src) != 0) return false;
   TmqGlTexRef refs[kTmqModelMaxEntries] = {};
@@ -169,6 +169,13 @@ bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
     tmq_gl_ResetModelData(&f.city->buffer);
     return false;
   }
+  return true;
+}
+
+// One model record of a cell: drawn (true) or passed over.
+bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
+  if (r.source != kTmqSourceCellTable || r.modelId < 1 || !Overlap(r, f.v->mapRect)) return false;
+  if (!PackModel(f, source)) return false;
   double ax = 0, ay = 0;
   tmq_tile_DegToWebMercator(r.anchorX / kUnitsPerDegree, r.anchorY / kUnitsPerDegree, &ax, &ay);
   const double dx = ax - f.originX, dy = ay - f.originY;
@@ -194,16 +201,7 @@ bool DrawTree(Frame& f, ByteSpan source, int32_t x, int32_t y) {
   if (source.data != f.treeSource) {
     tmq_gl_ResetModelData(&f.city->buffer);
     f.treeSource = source.data;
-    f.treePacked = false;
-    TmqGlSourceModel src;
-    if (tmq_gl_ReadSourceModel(source, &src) != 0) return false;
-    TmqGlTexRef refs[kTmqModelMaxEntries] = {};
-    int32_t entries = 0;
-    if (tmq_gl_PackNModelData(&f.pack, &src, refs, &entries) != 0) {
-      tmq_gl_ResetModelData(&f.city->buffer);
-      return false;
-    }
-    f.treePacked = true;
+    f.treePacked = PackModel(f, source);
   }
   if (!f.treePacked) return false;
   double ax = 0, ay = 0;
