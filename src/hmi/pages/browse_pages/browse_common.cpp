@@ -80,6 +80,32 @@ void focus_set_as() {
     focus(has_route() ? "btnSetAs1" : "btnSetAs");
 }
 
+void bind_result_page(TmqUiHandle page, TmqUiClickFn onCommand, const shared_ui::BindEntry* widgets, size_t count) {
+  tmq_ui_ClearLayerCache();
+  shared_ui::BindLayer(kLayerToolbarUnder, page, "ToolbarUnder", true);
+  shared_ui::BindLayer(kLayerRightToolbar, page, "RightToolbar", true);
+  show_layer("Browse", false);
+  show_layer("Browse1", false);
+  show_layer("Browse2", true);
+  tmq_ui_ClearWidgetCache();
+  tmq_ui_BindMapOverlay(page, onCommand);
+  tmq_ui_NoPageHook(page, onCommand);
+  shared_ui::BindAll(page, onCommand, widgets, count);
+}
+
+void activate_result_page(TmqUiHandle page, PanelCache& cache) {
+  if (services().setBrowseMode != nullptr) services().setBrowseMode(1);
+  tmq_ui_CacheLayers(page);
+  tmq_ui_CacheWidgets(page);
+  invalidate(cache, false);
+  show_bars();
+}
+
+void after_draw() {
+  if (services().refreshClock != nullptr) services().refreshClock();
+  tmq_hmi_PlayPageTransition();
+}
+
 // ---- browse panel ----
 void invalidate(PanelCache& cache, bool marker) {
   cache = PanelCache{};

@@ -57,16 +57,7 @@ void install_b5_hooks() {
 }
 
 void bind_page(TmqUiHandle page) {
-  tmq_ui_ClearLayerCache();
-  shared_ui::BindLayer(kLayerToolbarUnder, page, "ToolbarUnder", true);
-  shared_ui::BindLayer(kLayerRightToolbar, page, "RightToolbar", true);
-  show_layer("Browse", false);
-  show_layer("Browse1", false);
-  show_layer("Browse2", true);
-  tmq_ui_ClearWidgetCache();
-  tmq_ui_BindMapOverlay(page, tmq_hmi_B5_OnCommand);
-  tmq_ui_NoPageHook(page, tmq_hmi_B5_OnCommand);
-  shared_ui::BindAll(page, tmq_hmi_B5_OnCommand, kWidgets);
+  bind_result_page(page, tmq_hmi_B5_OnCommand, kWidgets);
   // For the map and a track the overlay uses the other widget of each pair.
   const bool cross = map_or_track();
   shared_ui::BindWidget(kLblCurRoad, page, cross ? "lblCurRoad1" : "lblCurRoad", nullptr);
@@ -172,12 +163,8 @@ void tmq_hmi_B5_OnInit(TmqUiHandle page) {
 
 void tmq_hmi_B5_OnActivate(TmqUiHandle page) {
   TmqBrowseServices& s = services();
-  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
+  activate_result_page(page, g_panel);
   tmq_ui_RefreshZoomWidgets();
-  invalidate(g_panel, false);
-  show_bars();
   show("vlbTips1", false);
   show("lblBGTips", false);
   install_b5_hooks();
@@ -257,10 +244,7 @@ int32_t tmq_hmi_B5_OnBeforeDraw(TmqUiHandle page) {
   return 0;
 }
 
-void tmq_hmi_B5_OnAfterDraw(TmqUiHandle) {
-  if (services().refreshClock != nullptr) services().refreshClock();
-  tmq_hmi_PlayPageTransition();
-}
+void tmq_hmi_B5_OnAfterDraw(TmqUiHandle) { after_draw(); }
 
 void tmq_hmi_B5_OnExit(TmqUiHandle) {
   TmqBrowseServices& s = services();

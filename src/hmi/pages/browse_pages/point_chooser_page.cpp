@@ -185,8 +185,7 @@ int32_t tmq_hmi_B7_OnBeforeDraw(TmqUiHandle page) {
 }
 
 void tmq_hmi_B7_OnAfterDraw(TmqUiHandle page) {
-  if (services().refreshClock != nullptr) services().refreshClock();
-  tmq_hmi_PlayPageTransition();
+  after_draw();
   keep_step_focus(page, kB7Prior, kB7Next);
 }
 

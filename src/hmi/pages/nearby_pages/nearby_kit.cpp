@@ -70,6 +70,10 @@ void PlayTransition() {
   if (g_services.playTransition != nullptr) g_services.playTransition();
 }
 
+int32_t NoInput(TmqUiHandle, const TmqUiEvent*) { return 0; }
+int32_t NoDraw(TmqUiHandle) { return 0; }
+void AfterDraw(TmqUiHandle) { PlayTransition(); }
+
 TmqUiHandle Named(const char* name) { return shared_ui::WidgetByName(name); }
 void SetText(const char* name, const char16_t* text) {
   if (TmqUiHandle w = Named(name)) shared_ui::SetText(w, text);

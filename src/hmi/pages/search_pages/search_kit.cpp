@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/startup.h"
+#include "hmi/input/keyboards.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "ui/controls.h"
@@ -15,6 +16,25 @@
 #include "ui/shared.h"
 
 namespace search_kit {
+
+namespace {
+const BindEntry kInputLayers[] = {
+    {2013021, "BSelector", kHidden},  {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
+    {2013024, "PinYin1", kHidden},    {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
+    {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
+};
+}  // namespace
+
+void BindInputLayers(TmqUiHandle page) {
+  for (const BindEntry& l : kInputLayers) shared_ui::BindLayer(l.id, page, l.name, false);
+}
+
+void RefreshMethodWidgets() {
+  tmq_hmi_InputModeIcon();
+  tmq_hmi_UpdateSortButtonIcon();
+  tmq_hmi_SelectSortButton(shared_ui::Setting(shared_set::kSortOrder));
+  tmq_hmi_SelectInputModeButton(shared_ui::Setting(shared_set::kInputMethod));
+}
 
 hmi_input::TmqInputState& in() { return tmq_hmi_Input(); }
 

@@ -53,6 +53,12 @@ void Call(void (*fn)(A...), B... args) {
   if (fn != nullptr) fn(args...);
 }
 
+// ---- the input pages ----
+// The nine keyboard and popup layers of an input page, bound hidden.
+void BindInputLayers(TmqUiHandle page);
+// The input-method and sort icons and buttons by the settings.
+void RefreshMethodWidgets();
+
 // ---- the page manager ----
 // Whether a page name is the stem given, with or without ".lay".
 bool NameIs(const char* pageName, const char* stem);
