@@ -107,6 +107,14 @@ class HeldBlock {
   int status_ = 0;
 };
 
+// The area table of a held areas block: 0, else the host's status or a bad block.
+int ReadAreas(const HeldBlock& areas, TmqPictureTable* at) {
+  if (areas.status() != 0) return HostStatus(areas.status());
+  return tmq_tile_ReadPictureTable(areas.span(), kAreasCount, kAreasOffset, kAreasSize, kAreaMinRecord, at)
+             ? 0
+             : kPictureBadBlock;
+}
+
 void Raise(uint32_t* maxStamp, int32_t stamp) {
   if (maxStamp != nullptr && static_cast<uint32_t>(stamp) > *maxStamp) *maxStamp = static_cast<uint32_t>(stamp);
 }
@@ -366,11 +374,8 @@ int DrawPictureMode(TmqTileRenderer* r, TmqTrafficPictureState* p, const TmqWind
   ClampOffset(height, screen.top, screen.bottom, &oy);
   for (int32_t i = 0; i < t.count; ++i) {
     HeldBlock areas(p->host, t.block.i32(t.At(i) + kSetSubId), p->param, kPictureAreas);
-    if (areas.status() != 0) return HostStatus(areas.status());
     TmqPictureTable at;
-    if (!tmq_tile_ReadPictureTable(areas.span(), kAreasCount, kAreasOffset, kAreasSize, kAreaMinRecord, &at)) {
-      return kPictureBadBlock;
-    }
+    if (const int rc = ReadAreas(areas, &at); rc != 0) return rc;
     for (int32_t k = 0; k < at.count; ++k) {
       const int64_t rec = at.At(k);
       if (at.block.i32(rec + kAreaId) != selector) continue;
@@ -446,11 +451,8 @@ int tmq_tile_HitTestTrafficPicture(TmqTrafficPictureState* p, int32_t centreX, i
   if (!points) return -7;
   for (int32_t i = 0; i < t.count; ++i) {
     HeldBlock areas(p->host, t.block.i32(t.At(i) + kSetSubId), p->param, kPictureAreas);
-    if (areas.status() != 0) return HostStatus(areas.status());
     TmqPictureTable at;
-    if (!tmq_tile_ReadPictureTable(areas.span(), kAreasCount, kAreasOffset, kAreasSize, kAreaMinRecord, &at)) {
-      return kPictureBadBlock;
-    }
+    if (const int rc = ReadAreas(areas, &at); rc != 0) return rc;
     for (int32_t k = 0; k < at.count; ++k) {
       const int64_t rec = at.At(k);
       const int32_t id = at.block.i32(rec + kAreaId);

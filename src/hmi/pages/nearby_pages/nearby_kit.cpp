@@ -38,13 +38,7 @@ namespace nearby {
 TmqNearbyPagesServices& Services() { return g_services; }
 TmqNearbyPagesState& State() { return g_state; }
 
-int32_t IdOf(TmqUiHandle widget) { return widget != nullptr ? static_cast<int32_t>(widget->GetUserValue(widget)) : -1; }
 
-void Focus(TmqUiHandle page, const char* name) { tmq_ui_FocusWidget(page, 0, name); }
-void RefreshCaches(TmqUiHandle page) {
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
-}
 
 void Open(const char* name, int32_t transition) {
   if (transition != 0 && g_services.setTransition != nullptr) g_services.setTransition(transition);

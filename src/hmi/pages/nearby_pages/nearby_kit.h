@@ -17,13 +17,13 @@ TmqNearbyPagesServices& Services();
 TmqNearbyPagesState& State();
 
 // The widget's id (its user value); -1 without a widget.
-int32_t IdOf(TmqUiHandle widget);
+using shared_ui::IdOf;
 template <size_t N>
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
   shared_ui::BindAll(page, handler, entries, N);
 }
-void Focus(TmqUiHandle page, const char* name);
-void RefreshCaches(TmqUiHandle page);
+using shared_ui::Focus;
+using shared_ui::RefreshCaches;
 // Page moves, each after setting its transition kind (0: none set).
 void Open(const char* name, int32_t transition = 0);
 void Back(int32_t transition);

@@ -112,16 +112,11 @@ void ShowLayer(const char* name, bool on) { shared_ui::ShowLayerNamed(name, on);
 bool LayerShown(const char* name) { return shared_ui::IsVisible(shared_ui::LayerByName(name)); }
 void ShowLayerId(uint32_t id, bool on) { shared_ui::ShowLayerId(id, on); }
 bool LayerShownId(uint32_t id) { return shared_ui::LayerIdVisible(id); }
-void Focus(TmqUiHandle page, const char* name) { tmq_ui_FocusWidget(page, 0, name); }
 
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count) {
   shared_ui::BindAll(page, handler, entries, count);
 }
 
-void RefreshCaches(TmqUiHandle page) {
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
-}
 
 void BindClearButtons(TmqUiHandle page, TmqUiClickFn handler) {
   for (int i = 1; i <= 7; ++i) {

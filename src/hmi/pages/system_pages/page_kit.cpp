@@ -23,7 +23,6 @@ void tmq_hmi_ResetSysPages() {
 
 namespace sys_page {
 
-int32_t IdOf(TmqUiHandle widget) { return widget != nullptr ? static_cast<int32_t>(widget->GetUserValue(widget)) : -1; }
 
 const char* NameOf(TmqUiHandle widget) {
   TmqUiItem* item = widget != nullptr ? tmq_ui_Item(widget) : nullptr;
@@ -37,7 +36,6 @@ void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size
   shared_ui::BindAll(page, handler, entries, count);
 }
 
-void Focus(TmqUiHandle page, const char* name) { tmq_ui_FocusWidget(page, 0, name); }
 
 TmqPageDescriptor PageOf(const char* (*layout)(), void (*init)(TmqUiHandle), void (*activate)(TmqUiHandle),
                          int32_t (*input)(TmqUiHandle, const TmqUiEvent*), int32_t (*beforeDraw)(TmqUiHandle),
@@ -60,10 +58,6 @@ void JoinPage(int entry, const TmqPageDescriptor& d, TmqUiClickFn command) {
   tmq_ui_SetPageHandlers(entry, &handlers);
 }
 
-void RefreshCaches(TmqUiHandle page) {
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
-}
 
 void Open(const char* name, int32_t transition) {
   if (transition != 0) Call(g_services.setTransition, transition);
