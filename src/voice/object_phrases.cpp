@@ -116,7 +116,7 @@ struct ObjectPhrases {
   void line_name() const {
     char16_t* n = param400(w) ? name() : nullptr;
     if (n != nullptr) tmq_voice_StripLineSuffix(n);
-    n != nullptr && n[0] != 0 ? out.text(n) : out.id(247);
+    n != nullptr&& n[0] != 0 ? out.text(n) : out.id(247);
   }
   void name_or(int32_t missing, bool withParam400) const {
     char16_t* n = withParam400 && param400(w) ? name() : nullptr;

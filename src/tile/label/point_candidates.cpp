@@ -43,8 +43,8 @@ int display_kind_of(const TmqLabelEngine* e, const TmqDalCell* cell, const TmqLa
 
 // The point's icon size at the scale and, for a kind with text, its text's
 // size and outline; zero for what is not there.
-void measure_point(const TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord& rec, int kind,
-                   int32_t scale, int* iw, int* ih, int* tw, int* th, int* ol) {
+void measure_point(const TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord& rec, int kind, int32_t scale,
+                   int* iw, int* ih, int* tw, int* th, int* ol) {
   if (e->iconSizeHook) e->iconSizeHook(e, scale, rec.ClassCode(), iw, ih);
   if (kind != 0) tmq_tile_MeasurePointText(e, cell, &rec, tw, th, ol);
 }

@@ -89,14 +89,14 @@ bool for_each_control(Visit visit) {
 // layer order; controls that draw nothing of their own are left out.
 bool probe_controls(std::vector<std::pair<std::string, plat::RECT>>* out) {
   return out != nullptr && for_each_control([&](TmqUiHandle page, TmqUiHandle w, int32_t type) {
-    if (type == kTypeLayer || type == kTypeBlankArea) return;
-    const std::string name = name_utf8(w);
-    int32_t r[4];
-    if (name.empty() || !tmq_ui_ControlScreenRect(page, name.c_str(), r)) return;
-    // A control that another of the same name shadows is found by its name once.
-    if (tmq_ui_FindWidgetByName(page, name.c_str()) != w) return;
-    out->emplace_back(name, plat::RECT{r[0], r[1], r[2], r[3]});
-  });
+           if (type == kTypeLayer || type == kTypeBlankArea) return;
+           const std::string name = name_utf8(w);
+           int32_t r[4];
+           if (name.empty() || !tmq_ui_ControlScreenRect(page, name.c_str(), r)) return;
+           // A control that another of the same name shadows is found by its name once.
+           if (tmq_ui_FindWidgetByName(page, name.c_str()) != w) return;
+           out->emplace_back(name, plat::RECT{r[0], r[1], r[2], r[3]});
+         });
 }
 
 // True when a shown blank area or custom area of the page is a map view of
@@ -186,11 +186,11 @@ void add_row_texts(TmqUiHandle list, std::vector<std::string>* out) {
 // lists included, in layer order.
 bool probe_texts(std::vector<std::string>* out) {
   return out != nullptr && for_each_control([&](TmqUiHandle, TmqUiHandle w, int32_t type) {
-    if (type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_RUN_LIST)
-      add_row_texts(w, out);
-    else
-      add_text(w, out);
-  });
+           if (type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_RUN_LIST)
+             add_row_texts(w, out);
+           else
+             add_text(w, out);
+         });
 }
 
 }  // namespace

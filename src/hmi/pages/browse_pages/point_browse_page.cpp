@@ -9,6 +9,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -254,9 +255,4 @@ void tmq_hmi_B5_OnExit(TmqUiHandle) {
   handover().pointSource = 0;
 }
 
-void tmq_hmi_JoinPointBrowsePage() {
-  const TmqPageEntry handlers{tmq_hmi_B5_GetLayoutName, tmq_hmi_B5_OnInit,  tmq_hmi_B5_OnCommand,
-                              tmq_hmi_B5_OnActivate,    tmq_hmi_B5_OnInput, tmq_hmi_B5_OnBeforeDraw,
-                              tmq_hmi_B5_OnAfterDraw,   tmq_hmi_B5_OnExit,  tmq_hmi_B5_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B5_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinPointBrowsePage() { TMQ_HMI_JOIN_PAGE(B5, TMQ_B5_PAGE_ENTRY); }

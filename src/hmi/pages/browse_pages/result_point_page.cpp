@@ -7,6 +7,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -304,9 +305,4 @@ void tmq_hmi_B3_OnExit(TmqUiHandle) {
   tmq_ui_ClearHostCallbacks();
 }
 
-void tmq_hmi_JoinResultPointPage() {
-  const TmqPageEntry handlers{tmq_hmi_B3_GetLayoutName, tmq_hmi_B3_OnInit,  tmq_hmi_B3_OnCommand,
-                              tmq_hmi_B3_OnActivate,    tmq_hmi_B3_OnInput, tmq_hmi_B3_OnBeforeDraw,
-                              tmq_hmi_B3_OnAfterDraw,   tmq_hmi_B3_OnExit,  tmq_hmi_B3_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B3_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinResultPointPage() { TMQ_HMI_JOIN_PAGE(B3, TMQ_B3_PAGE_ENTRY); }

@@ -38,8 +38,6 @@ namespace nearby {
 TmqNearbyPagesServices& Services() { return g_services; }
 TmqNearbyPagesState& State() { return g_state; }
 
-
-
 void Open(const char* name, int32_t transition) {
   if (transition != 0 && g_services.setTransition != nullptr) g_services.setTransition(transition);
   if (g_services.openPage != nullptr) g_services.openPage(name);

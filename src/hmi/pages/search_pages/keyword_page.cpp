@@ -61,9 +61,7 @@ int32_t on_clear_button(TmqUiHandle button) {
   return out;
 }
 
-void refresh_method_widgets() {
-  RefreshMethodWidgets();
-}
+void refresh_method_widgets() { RefreshMethodWidgets(); }
 
 void clear_and_refresh_candidates() {
   tmq_hmi_ClearCandidates();

@@ -117,7 +117,6 @@ void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size
   shared_ui::BindAll(page, handler, entries, count);
 }
 
-
 void BindClearButtons(TmqUiHandle page, TmqUiClickFn handler) {
   for (int i = 1; i <= 7; ++i) {
     char name[32];

@@ -23,7 +23,6 @@ void tmq_hmi_ResetSysPages() {
 
 namespace sys_page {
 
-
 const char* NameOf(TmqUiHandle widget) {
   TmqUiItem* item = widget != nullptr ? tmq_ui_Item(widget) : nullptr;
   return item != nullptr ? item->name : "";
@@ -35,7 +34,6 @@ void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size
   PullRecords();
   shared_ui::BindAll(page, handler, entries, count);
 }
-
 
 TmqPageDescriptor PageOf(const char* (*layout)(), void (*init)(TmqUiHandle), void (*activate)(TmqUiHandle),
                          int32_t (*input)(TmqUiHandle, const TmqUiEvent*), int32_t (*beforeDraw)(TmqUiHandle),
@@ -57,7 +55,6 @@ void JoinPage(int entry, const TmqPageDescriptor& d, TmqUiClickFn command) {
                               d.OnBeforeDraw,  d.OnAfterDraw, d.OnExit, d.GetPageName};
   tmq_ui_SetPageHandlers(entry, &handlers);
 }
-
 
 void Open(const char* name, int32_t transition) {
   if (transition != 0) Call(g_services.setTransition, transition);

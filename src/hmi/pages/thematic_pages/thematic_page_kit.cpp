@@ -35,7 +35,6 @@ int32_t tmq_hmi_ThematicPageCount(int32_t lines, int32_t firstPageLines, int32_t
 
 namespace thm_page {
 
-
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count) {
   shared_ui::BindAll(page, handler, entries, count);
 }
