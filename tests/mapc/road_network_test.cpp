@@ -783,7 +783,7 @@ void check_row_links(const std::string& table, const char* folder, const Case (&
   {
     Engine e(dir);
     const Network net = read_network(sm.model);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     check_network(net, sm.model);
     for (const auto& k : cases) {
       SCOPED_TRACE(std::string(1, k.from) + k.to);
