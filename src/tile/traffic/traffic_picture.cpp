@@ -115,6 +115,17 @@ int ReadAreas(const HeldBlock& areas, TmqPictureTable* at) {
              : kPictureBadBlock;
 }
 
+// The picture table of a held set block and the picture's size from its first
+// record: 0, else the host's status or a bad block.
+int ReadSet(const HeldBlock& set, TmqPictureTable* t, int32_t* width, int32_t* height) {
+  if (set.status() != 0) return HostStatus(set.status());
+  if (!tmq_tile_ReadPictureTable(set.span(), kSetCount, kSetOffset, kSetSize, kSetMinRecord, t) || t->count < 1)
+    return kPictureBadBlock;
+  *width = t->block.u16(t->At(0) + kSetWidth);
+  *height = t->block.u16(t->At(0) + kSetHeight);
+  return 0;
+}
+
 void Raise(uint32_t* maxStamp, int32_t stamp) {
   if (maxStamp != nullptr && static_cast<uint32_t>(stamp) > *maxStamp) *maxStamp = static_cast<uint32_t>(stamp);
 }
@@ -362,12 +373,9 @@ int DrawRoadState(TmqTileRenderer* r, const TmqTrafficSettings* traffic, TmqTraf
 int DrawPictureMode(TmqTileRenderer* r, TmqTrafficPictureState* p, const TmqWindowRect& screen, int32_t cx,
                     int32_t cy, int32_t selector, uint32_t* maxStamp, int window) {
   HeldBlock set(p->host, p->source, p->param, kPictureSet);
-  if (set.status() != 0) return HostStatus(set.status());
   TmqPictureTable t;
-  if (!tmq_tile_ReadPictureTable(set.span(), kSetCount, kSetOffset, kSetSize, kSetMinRecord, &t) || t.count < 1) {
-    return kPictureBadBlock;
-  }
-  const int32_t width = t.block.u16(t.At(0) + kSetWidth), height = t.block.u16(t.At(0) + kSetHeight);
+  int32_t width = 0, height = 0;
+  if (const int rc = ReadSet(set, &t, &width, &height); rc != 0) return rc;
   if (p->buffer == nullptr || static_cast<int64_t>(width) * height * 4 > kPictureBufferBytes) return kPictureBadBlock;
   int32_t ox = ((width - 1) >> 1) - cx, oy = ((height - 1) >> 1) - cy;
   ClampOffset(width, screen.left, screen.right, &ox);
@@ -440,12 +448,9 @@ int tmq_tile_HitTestTrafficPicture(TmqTrafficPictureState* p, int32_t centreX, i
   if (p == nullptr || result == nullptr) return kTmqDalBadArgument;
   *result = TmqPictureHit{};
   HeldBlock set(p->host, p->source, p->param, kPictureSet);
-  if (set.status() != 0) return HostStatus(set.status());
   TmqPictureTable t;
-  if (!tmq_tile_ReadPictureTable(set.span(), kSetCount, kSetOffset, kSetSize, kSetMinRecord, &t) || t.count < 1) {
-    return kPictureBadBlock;
-  }
-  const int32_t width = t.block.u16(t.At(0) + kSetWidth), height = t.block.u16(t.At(0) + kSetHeight);
+  int32_t width = 0, height = 0;
+  if (const int rc = ReadSet(set, &t, &width, &height); rc != 0) return rc;
   const int32_t px = ((width - 1) >> 1) + pointX - centreX, py = ((height - 1) >> 1) + pointY - centreY;
   std::unique_ptr<TmqMapPoint[]> points(new (std::nothrow) TmqMapPoint[kPictureAreaMaxPoints + 1]);
   if (!points) return -7;
