@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/controls.h"
@@ -121,20 +122,11 @@ TmqMapPointInfo browse_point_info() {
   return info;
 }
 
-namespace {
-bool same_text(const char16_t* a, const char16_t* b) {
-  for (int i = 0; i < kTmqPlaceUnits; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == 0) return true;
-  }
-  return true;
-}
-}  // namespace
-
 void refresh_panel(TmqUiHandle page, PanelCache& cache, const TmqMapPointInfo& info) {
   const int32_t drag = handover().mapDragging;
-  const bool same = same_text(info.road, cache.info.road) && same_text(info.city, cache.info.city) &&
-                    same_text(info.district, cache.info.district);
+  const bool same = tmq_hmi_SamePlaceName(info.road, cache.info.road) &&
+                    tmq_hmi_SamePlaceName(info.city, cache.info.city) &&
+                    tmq_hmi_SamePlaceName(info.district, cache.info.district);
   if (same && cache.drawnDrag != -1 && cache.drawnDrag == drag) return;
   tmq_hmi_UpdateBrowsePanel(page, 0, 0, &info);
   cache.info = info;
