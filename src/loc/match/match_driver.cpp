@@ -992,6 +992,8 @@ void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   m->last_fix_time = -1;
   m->candidates[kLocCandidateMax] = {0, 0};
   m->road_env = kLocEnvNone;
+  m->choice_rules = kLocRuleLockedRoad;
+  m->junction_mode = kLocJunctionDrivenPaths;
   tmq_loc_MatcherFillSeam(m);
 }
 
