@@ -171,6 +171,10 @@ struct TmqLocMatcher {
   int16_t history;
   TmqLinkRef history_links[kLocCandidateMax];
   int32_t history_count;
+  // The join trail: the match trail merged in, and the roads joined to it on demand
+  // at a crossing (the rivals that continue a road driven).
+  TmqLocTrail join_trail;
+  uint32_t join_merged_at;  // the trail stamp of the fix the match trail was last merged at, 0 none
   TmqMapPoint history_anchor;
   int16_t history_quiet;  // fixes in a row without a rival record
   int32_t last_fix_time;  // hhmmss x 1000 of the previous fix, -1 none
