@@ -5,36 +5,32 @@ The journal must show the one update folder registered at start-up, and the
 map must have named a place the folder's data set holds and the card's does
 not (its supermarket, from the folder's POI cells).
 
-usage: check_update_folder.py OUTPUT_FOLDER
+usage: check_update_folder.py OUTPUT_FOLDER (or its journal.jsonl)
 """
-import json
-import os
 import sys
+
+from journey_check import read_journal, run_folder
 
 FOLDER_PLACE = "Online Market"
 
 
-def fail(text):
-    print("check_update_folder: " + text, file=sys.stderr)
-    sys.exit(1)
-
-
 def main():
-    if len(sys.argv) != 2:
-        fail("usage: check_update_folder.py OUTPUT_FOLDER")
-    folders, names = [], []
-    with open(os.path.join(sys.argv[1], "journal.jsonl"), encoding="utf-8") as f:
-        for line in f:
-            e = json.loads(line)
-            if e.get("kind") == "update_folders":
-                folders.append(e)
-            elif e.get("kind") == "map_labels":
-                names += e.get("names", [])
+    run = run_folder(__doc__)
+    if run is None:
+        return 2
+    events = read_journal(run)
+    folders = [e for e in events if e["kind"] == "update_folders"]
+    names = {n for e in events if e["kind"] == "map_labels" for n in e.get("names", [])}
     if not folders or folders[-1]["status"] != 0 or folders[-1]["count"] != 1:
-        fail("the start-up did not register the one update folder: %r" % folders)
+        print("check_update_folder: the start-up did not register the one update folder: %r" % folders,
+              file=sys.stderr)
+        return 1
     if not any(FOLDER_PLACE in n for n in names):
-        fail("the map named no place of the update folder; it named %r" % sorted(set(names)))
+        print("check_update_folder: the map named no place of the update folder; it named %r" % sorted(names),
+              file=sys.stderr)
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
