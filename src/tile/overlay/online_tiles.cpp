@@ -18,29 +18,13 @@ constexpr double kUnitsPerDegree = 3600000.0;
 
 int32_t ToUnits(double degrees) { return static_cast<int32_t>(degrees * kUnitsPerDegree + 0.5); }
 
-// Bytes of one pixel of a packed image type; 0 for types this pass does not resample.
-int32_t PackedPixelBytes(int32_t format) {
-  switch (format) {
-    case kImageRgb565:
-      return 2;
-    case kImageRgb:
-    case kImageBgr:
-    case kImageAlphaRgb565:
-      return 3;
-    case kImageRgba:
-    case kImageFourBytes:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 // The decoded image stretched by nearest pixel to w x h, the size the tile covers on
 // screen: the view's scale lies between two zooms, so a tile drawn at its own size
 // would leave bands between its neighbours. Empty when the type is not packed or the
 // size is beyond any sane stretch.
 std::vector<uint8_t> Stretch(const uint8_t* pixels, int32_t format, int32_t srcW, int32_t srcH, int32_t w, int32_t h) {
-  const int32_t bpp = PackedPixelBytes(format);
+  // Type 30 keeps its alpha in a plane of its own, which this copy does not follow.
+  const int32_t bpp = format == kImageRgb565Alpha ? 0 : tmq_tile_IconImageBytes(format);
   if (bpp == 0 || w <= 0 || h <= 0 || w > 4 * srcW || h > 4 * srcH) return {};
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * bpp);
   for (int32_t y = 0; y < h; ++y) {
