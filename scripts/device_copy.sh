@@ -19,4 +19,8 @@ device_copy() {
   done
   # The set's update tables.
   if [ -d "$data/patches" ]; then cp -r "$data/patches" "$dev/NaviData/"; fi
+  # Its update folders ("nvdd_NN").
+  for f in "$data"/nvdd_*; do
+    if [ -d "$f" ]; then cp -rL "$f" "$dev/NaviData/"; fi
+  done
 }

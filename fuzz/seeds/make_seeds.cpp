@@ -457,12 +457,13 @@ bool UpdateTable(const engine_test::Town& town, int number, char letter) {
 void MapDataSets() {
   struct Form {
     const char* name;
-    bool partition, updates, extra;
+    bool partition, updates, extra, map_folder;
   } forms[] = {
-      {"mapfile", false, false, false},
-      {"mapfile_updates", false, true, false},
-      {"partition_updates", true, true, false},
-      {"partition_extra", true, false, true},
+      {"mapfile", false, false, false, false},
+      {"mapfile_updates", false, true, false, false},
+      {"partition_updates", true, true, false, false},
+      {"partition_extra", true, false, true, false},
+      {"mapfile_map_folder", false, false, false, true},
   };
   for (const Form& f : forms) {
     engine_test::Town town;
@@ -472,14 +473,24 @@ void MapDataSets() {
     }
     if (f.partition) engine_test::write_partition_form(town, mapc::kDefaultScrambleType, town.model.version);
     if (f.updates && !UpdateTable(town, f.partition ? 1 : 0, f.partition ? 'C' : 'A')) Fail("update table");
+    // A copy of the coarser cells for an update folder.
+    std::map<mapc::CellKey, mapc::CellBlocks> part;
+    for (const auto& [key, blocks] : town.cells)
+      if (key.level >= 2 && part.size() < 6) part[key] = blocks;
     if (f.extra) {
-      // A copy of the coarser cells in an update folder, as partition 7.
-      std::map<mapc::CellKey, mapc::CellBlocks> part;
-      for (const auto& [key, blocks] : town.cells)
-        if (key.level >= 2 && part.size() < 6) part[key] = blocks;
+      // As partition 7.
       const std::string folder = town.dir + "/nvdd_01";
       fs::create_directories(folder);
       engine_test::write_partition_set(part, folder, mapc::kDefaultScrambleType, town.model.version, 7);
+    }
+    if (f.map_folder) {
+      // As map files without a partition list: read ahead of the data set's own.
+      mapc::WriteOptions opt;
+      opt.version = town.model.version;
+      std::map<std::string, std::vector<uint8_t>> files;
+      std::string err;
+      if (!mapc::assemble_dataset(part, opt, files, err) || !mapc::install_files(files, town.dir + "/nvdd_02", err))
+        Fail("map-file update folder: " + err);
     }
     std::vector<uint8_t> bundle;
     fuzz::AddToBundle(bundle, "FUZZCELLS.BIN", CellPlan(town.cells));

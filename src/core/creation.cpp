@@ -1,5 +1,6 @@
 // Engine initialisation, creation and destruction.
 #include <cstring>
+#include <string>
 
 #include "core/base_api.h"
 #include "core/cloud_sync.h"
@@ -10,6 +11,7 @@
 #include "core/os_services.h"
 #include "hml/porting.h"
 #include "platform/handle.h"
+#include "platform/script.h"
 
 namespace {
 
@@ -37,6 +39,18 @@ void delete_lock(TmqCore* core, TmqLock* lock) {
 }
 
 TmqLock new_lock(TmqCore* core) { return core->portApi.createLock ? core->portApi.createLock() : nullptr; }
+
+// The update folders ("nvdd_NN") beside the data set, found once the data set
+// is open: the cells they hold are read ahead of the card's own.
+void register_update_folders(TmqCore* core, TmqEngine* e) {
+  auto reg = reinterpret_cast<int (*)(const char*, int*)>(core->baseApi.registerUpdateFolders);
+  if (!reg || !e->dataRoot[0]) return;
+  int count = 0;
+  const int status = reg(e->dataRoot, &count);
+  if (plat::journal_active())
+    plat::journal_event("update_folders",
+                        "\"status\":" + std::to_string(status) + ",\"count\":" + std::to_string(count));
+}
 
 }  // namespace
 
@@ -373,6 +387,7 @@ int tmq_hc_Create(TmqContext* context, TmqCreateParams* p, TmqProgressFn progres
 
   // Phase 4: GL.
   e->activeMapHeader = hk->dalActiveMapHeader();
+  register_update_folders(core, e);
   if (stage(4, context, reinterpret_cast<void*>(&tmq_ui_CoreGlInit)) == -1) return end(TMQ_ERR_STAGE);
   core->flags |= TMQ_CORE_STARTED;
   // The active map set's two header words, unless the state holds them; the

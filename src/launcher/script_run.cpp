@@ -587,9 +587,12 @@ bool ScriptRun::Step(const Command& c) {
       if (plat::journal_active() && call.answered) {
         const auto roads = std::count_if(call.labels.begin(), call.labels.end(),
                                          [](const plat::ScriptMapLabel& l) { return l.kind == 1; });
+        std::string names;  // the names drawn, for checks of what the map holds
+        for (const plat::ScriptMapLabel& l : call.labels) names += (names.empty() ? "" : ",") + plat::json_quote(l.text);
         plat::journal_event("map_labels", "\"scale\":" + std::to_string(call.scale) +
                                               ",\"count\":" + std::to_string(call.labels.size()) +
                                               ",\"road_names\":" + std::to_string(roads) +
+                                              ",\"names\":[" + names + "]" +
                                               ",\"kept\":" + (ok ? "true" : "false"));
       }
       if (ok) return true;

@@ -586,4 +586,116 @@ TEST(EngineExtraDataset, AFolderWithoutAnIndexIsRegisteredButNeverOpened) {
   tmq_dal_close_update_folders(w);
 }
 
+// An update folder written by the map compiler in its plain map-file form (a
+// "NAVIMAP.QVD" with its sub-files and named files, no partition list) is read:
+// the cells the data set lacks come from the folder's own files, byte for byte;
+// its files are opened only while it is current and all closed with the
+// registration. Cells the data set has still come from the data set.
+//
+//   data set (partition 1) | nvdd_05 (map files of the rest of the town)
+TEST(EngineExtraDataset, AMapFileFolderWithoutPartitionsServesItsCells) {
+  Split d;
+  ASSERT_TRUE(d.build("extra_mapfile"));
+  std::filesystem::remove_all(d.folder(1));
+  std::filesystem::remove_all(d.folder(2));
+  std::map<mapc::CellKey, mapc::CellBlocks> rest = d.part[1];
+  rest.insert(d.part[2].begin(), d.part[2].end());
+  const std::string folder = d.root + "/nvdd_05";
+  {
+    mapc::WriteOptions opt;
+    opt.version = d.town.model.version;
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::string err;
+    ASSERT_TRUE(mapc::assemble_dataset(rest, opt, files, err)) << err;
+    ASSERT_TRUE(mapc::install_files(files, folder, err)) << err;
+  }
+  ASSERT_FALSE(std::filesystem::exists(folder + "/NAVIPKG.QVD"));
+  Engine e(d.root, 16 << 20);
+  TmqDalWork* w = e.work;
+  tmq_dal_open_data_set(w);
+  ASSERT_EQ(w->form, kTmqFormPartition);
+  // The data set's own partition files stay open once read: read them first.
+  for (const auto& [key, blocks] : d.part[0])
+    for (const auto& [layer, raw] : blocks.layers) {
+      TmqDalBlock* b = nullptr;
+      if (!raw.empty() && tmq_dal_load_unit(w, Town::id_of(key), layer, &b) == 0) tmq_dal_give_back(w, b->cell_id, layer);
+    }
+  const int before = open_descriptors();
+  int count = 0;
+  ASSERT_EQ(tmq_dal_register_update_folders(d.root.c_str(), &count), 0);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(w->extra_set->folders[0].map_only, 1);
+  EXPECT_EQ(open_descriptors(), before);  // registering opens nothing for good
+
+  size_t served = 0, level1 = 0;
+  for (int p = 0; p < 3; ++p)
+    for (const auto& [key, blocks] : d.part[p])
+      for (const auto& [layer, raw] : blocks.layers) {
+        if (raw.empty()) continue;
+        const int32_t id = Town::id_of(key);
+        TmqDalBlock* b = nullptr;
+        int rc = tmq_dal_load_unit(w, id, layer, &b);
+        if (p > 0 && key.level < 2 && rc == 0 && b->cell_id != id) {
+          tmq_dal_give_back(w, b->cell_id, layer);  // served by its parent's block: the map-file rule
+          continue;
+        }
+        ASSERT_EQ(rc, 0) << "part " << p << " cell " << id << " layer " << layer;
+        ASSERT_EQ(b->cell_id, id);
+        ASSERT_EQ(b->length, static_cast<int32_t>(raw.size())) << p << " " << id << " " << layer;
+        EXPECT_EQ(0, std::memcmp(b->data, raw.data(), raw.size()));
+        EXPECT_EQ(b->origin, p == 0 ? Split::kNumber[0] : 0);
+        EXPECT_EQ(tmq_dal_give_back(w, id, layer), 0);
+        if (p > 0) {
+          ++served;
+          if (key.level == 1) ++level1;
+        }
+      }
+  EXPECT_GT(served, 20u);
+  EXPECT_GT(level1, 0u);
+  EXPECT_EQ(w->extra_set->current, 0);
+  ASSERT_NE(w->extra_set->map_files, nullptr);
+  EXPECT_GE(w->extra_set->map_files->count, 3);
+  // A cell nobody has gives no data, and the folder stays current.
+  TmqDalBlock* b = nullptr;
+  EXPECT_EQ(tmq_dal_load_unit(w, tmq_dal_point_to_cell(3, 0, 0), 2, &b), 205);
+  EXPECT_EQ(w->extra_set->switches, 1);
+  // The cell fetch reads through the same cascade.
+  bool fetched = false;
+  for (const auto& [key, blocks] : d.part[1]) {
+    auto it = blocks.layers.find(2);
+    if (key.level != 2 || it == blocks.layers.end() || it->second.size() <= 72) continue;
+    TmqDalCell c;
+    ASSERT_EQ(tmq_dal_get_cell(Town::id_of(key), 2, &c), 0);
+    ASSERT_NE(c.held[0], nullptr);
+    EXPECT_EQ(c.held[0]->length, static_cast<int32_t>(it->second.size()));
+    EXPECT_EQ(tmq_dal_release_cell(&c), 0);
+    fetched = true;
+    break;
+  }
+  EXPECT_TRUE(fetched);
+  EXPECT_TRUE(tmq_dal_cache_consistent(&w->cache));
+  tmq_dal_drop_unheld(w);
+  tmq_dal_close_update_folders(w);
+  EXPECT_EQ(open_descriptors(), before);
+  // A damaged folder map file gives statuses, never a crash.
+  std::vector<uint8_t> map = engine_test::read_file(folder + "/NAVIMAP.QVD");
+  std::mt19937 rng(5);
+  for (int round = 0; round < 8; ++round) {
+    std::vector<uint8_t> m = map;
+    for (int k = 0; k < 12; ++k) m[rng() % 2048] = static_cast<uint8_t>(rng());
+    if (round % 3 == 2) m.resize(rng() % 2048);
+    engine_test::write_file(folder + "/NAVIMAP.QVD", m);
+    ASSERT_EQ(tmq_dal_register_update_folders(d.root.c_str(), &count), 0);
+    for (const auto& [key, blocks] : d.part[1])
+      for (const auto& [layer, raw] : blocks.layers) {
+        int rc = tmq_dal_load_unit(w, Town::id_of(key), layer, &b);
+        if (rc == 0) tmq_dal_give_back(w, b->cell_id, layer);
+      }
+    tmq_dal_drop_unheld(w);
+    EXPECT_TRUE(tmq_dal_cache_consistent(&w->cache));
+  }
+  tmq_dal_close_update_folders(w);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 #endif

@@ -301,8 +301,8 @@ TEST(EngineAuxTables, PronunciationAndCoordinates) {
 
 // An update folder whose map file comes without a partition list is read: it
 // is registered with its map header's version text and scramble type and
-// listed, while a folder with neither map file nor partitions is not; it
-// serves no partition units (it has no index to look them up in).
+// listed, while a folder with neither map file nor partitions is not. Its
+// units come from the map file's sub-files (EngineExtraDataset).
 TEST(EngineMapHeaders, UpdateFoldersWithoutAPartitionListAreRead) {
   namespace mh = test_fields::map_header;
   std::string dir = engine_test::fresh_dir("maponly");
@@ -330,8 +330,8 @@ TEST(EngineMapHeaders, UpdateFoldersWithoutAPartitionListAreRead) {
   ASSERT_EQ(tmq_dal_get_update_folder(0, folder, sizeof folder), 0);
   EXPECT_EQ(std::string(folder), std::string(f.name).substr(0, 62));
   int order[kTmqExtraFolderMax];
-  EXPECT_EQ(tmq_dal_extra_order(e.work, order), 0);
+  EXPECT_EQ(tmq_dal_extra_order(e.work, order), 1);
   TmqDalBlock* b = nullptr;
-  EXPECT_NE(tmq_dal_load_unit(e.work, 12345, 2, &b), 0);
+  EXPECT_EQ(tmq_dal_load_unit(e.work, 12345, 2, &b), 205);  // a header without sub-files holds no units
   tmq_dal_close_update_folders(e.work);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "util/byte_io.h"
 #include "dal/base/records.h"
+#include "dal/data_path/data_service.h"
 
 namespace {
 
@@ -26,16 +28,51 @@ TEST(Records, KindsAndFeatureKeys) {
   EXPECT_EQ(back.p5, 1);
   EXPECT_EQ(back.p6, 2);
   EXPECT_EQ(back.p7, 3);
-  char buf[16];
-  TmqFeatureKey q{0, 6, 4, 0, 6};
-  tmq_dal_quad_key_string(&q, buf, sizeof buf);
-  EXPECT_STREQ(buf, "1123");
+}
+
+// The digit string of a quad key is the string the key was made from, for
+// every length the makers take (1 to 20 digits, a tail after the sixteenth),
+// digits '1' (value 0) leading, trailing or after the sixteenth included.
+TEST(Records, QuadKeyStringInvertsTheKeyMakers) {
+  const char* cases[] = {"1",
+                         "4",
+                         "1123",
+                         "4321",
+                         "2111111111111111",
+                         "1111111111111112",
+                         "4321111111111112",  // 16 digits, leading digit above 1
+                         "1431333432413321",
+                         "44444444444444441",
+                         "12341234123412344321",
+                         "12341234123412341112",  // a tail that starts with '1'
+                         "44444444444444444444"};
+  for (const char* digits : cases)
+    for (auto make : {tmq_dal_make_quad_key, tmq_dal_make_quad_key16}) {
+      TmqFeatureKey k{};
+      ASSERT_EQ(make(digits, &k), 0) << digits;
+      char buf[32];
+      tmq_dal_quad_key_string(&k, buf, sizeof buf);
+      EXPECT_STREQ(buf, digits);
+      char cut[5];
+      tmq_dal_quad_key_string(&k, cut, sizeof cut);  // cut to the buffer, terminated
+      EXPECT_EQ(std::string(cut), std::string(digits).substr(0, 4));
+    }
+  // Skipped characters and a 21st digit do not count; a key of another length
+  // than it was made with is written at its stated length (at most 20).
+  TmqFeatureKey k{};
+  ASSERT_EQ(tmq_dal_make_quad_key16("1-2x3 4", &k), 0);
+  char buf[32];
+  tmq_dal_quad_key_string(&k, buf, sizeof buf);
+  EXPECT_STREQ(buf, "1234");
+  ASSERT_EQ(tmq_dal_make_quad_key("123412341234123443214", &k), 0);
+  tmq_dal_quad_key_string(&k, buf, sizeof buf);
+  EXPECT_STREQ(buf, "12341234123412344321");
   TmqFeatureKey zero{0, 6, 3, 0, 0};
   tmq_dal_quad_key_string(&zero, buf, sizeof buf);
   EXPECT_STREQ(buf, "111");
-  TmqFeatureKey withid{5, 6, 4, 0, 1};  // p7 1 -> "2", id 5 = 11 base 4 -> "22"
-  tmq_dal_quad_key_string(&withid, buf, sizeof buf);
-  EXPECT_STREQ(buf, "1222");
+  TmqFeatureKey wide{-1, 16, 40, 0, 0xFF};
+  tmq_dal_quad_key_string(&wide, buf, sizeof buf);
+  EXPECT_STREQ(buf, "44444444444444444444");
 }
 
 TEST(Records, FlagWords) {

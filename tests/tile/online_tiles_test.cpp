@@ -29,6 +29,7 @@ struct Host {
   std::vector<std::pair<int32_t, int32_t>> texts;
   int requests = 0;
   const uint8_t* decodedInto = nullptr;  // the buffer the last decode wrote
+  bool redTopRow = false;                 // the image's first row red, the rest green
 };
 Host* g_host = nullptr;
 const uint8_t kBlock[4] = {1, 2, 3, 4};
@@ -50,7 +51,7 @@ int Decode(const uint8_t*, int32_t, uint8_t* buffer, int32_t bytes, int32_t* for
   *w = 8;
   *h = 8;
   EXPECT_GE(bytes, 8 * 8 * 2);
-  for (int i = 0; i < 64; ++i) wr_u16(buffer + 2 * i, 0x07E0);
+  for (int i = 0; i < 64; ++i) wr_u16(buffer + 2 * i, g_host->redTopRow && i < 8 ? 0xF800 : 0x07E0);
   return 0;
 }
 
@@ -150,6 +151,45 @@ TEST_F(OnlineTilesTest, ViewTilesAndTheZoomCap) {
   ViewAround(kx, ky, 60000, static_cast<int32_t>(scale));  // about three pixels each way
   EXPECT_EQ(tmq_tile_DrawOnlineTiles(&ctx_, nullptr, &view_, 0), 0);
   EXPECT_EQ(host_.queried.size(), 4u);
+}
+
+// At a scale between two zooms a tile covers more of the screen than its image:
+// each image is stretched to its tile, so rows and columns of tiles meet. Here
+// 8 x 8 images stand for tiles of about 20 x 18 pixels:
+//
+//    +------+------+---      red: each image's first row, at its tile's north edge
+//    |rrrrrr|rrrrrr|
+//    |gggggg|gggggg|         no pixel of the window is left undrawn
+//    +------+------+---
+//    |rrrrrr|rrrrrr|
+TEST_F(OnlineTilesTest, ViewTilesAreStretchedToMeet) {
+  host_.redTopRow = true;
+  const TmqTileGrid* grid = &win_.renderer()->tileGrid;
+  const int32_t scale = static_cast<int32_t>(tmq_tile_GridZoomToScale(grid, 10));
+  const int zoom = tmq_tile_GridScaleToZoom(grid, scale);
+  const int32_t x = static_cast<int32_t>(114.19 * 3600000), y = static_cast<int32_t>(22.38 * 3600000);
+  int32_t tx = 0, ty = 0;
+  tmq_tile_LonLatToTile(grid, 114.19, 22.38, zoom, &tx, &ty);
+  double lon0, lat0, lon1, lat1;
+  tmq_tile_TileToLonLat(grid, tx, ty, zoom, &lon0, &lat0, &lon1, &lat1);
+  const int32_t unitsPerPixel = static_cast<int32_t>((lon1 - lon0) * 3600000 / 20);  // tiles 20 pixels wide
+  view_.unitsPerPixelX = view_.unitsPerPixelY = unitsPerPixel;
+  ViewAround(x, y, 32 * unitsPerPixel, scale);
+  EXPECT_EQ(tmq_tile_DrawOnlineTiles(&ctx_, nullptr, &view_, 0), 0);
+  EXPECT_GE(host_.queried.size(), 9u);
+  for (int py = 0; py < 64; ++py) {
+    for (int px = 0; px < 64; ++px) ASSERT_NE(win_.Get(px, py), 0u) << px << "," << py;
+  }
+  std::vector<int> redRows;
+  for (int py = 0; py < 64; ++py) {
+    // The first row of each red band: a stretched first row spans two or three.
+    if (win_.Get(32, py) == 0xF800u && (py == 0 || win_.Get(32, py - 1) != 0xF800u)) redRows.push_back(py);
+  }
+  ASSERT_GE(redRows.size(), 2u);
+  for (size_t i = 1; i < redRows.size(); ++i) {
+    EXPECT_GE(redRows[i] - redRows[i - 1], 16) << redRows[i];
+    EXPECT_LE(redRows[i] - redRows[i - 1], 22) << redRows[i];
+  }
 }
 
 TEST_F(OnlineTilesTest, PendingFetchEndsThePass) {

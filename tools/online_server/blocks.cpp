@@ -19,6 +19,9 @@ namespace online_server {
 namespace {
 
 constexpr int32_t kTileSize = 256;
+// The tile is cut from a larger drawing: the renderer leaves the rows and columns at
+// an image's edge bare, which would show as seams between neighbouring tiles.
+constexpr int32_t kTileMargin = 8;
 constexpr int kRecordCount = 396, kRecordEntries = 12, kEntrySize = 12, kMaxEntries = 32;
 constexpr double kUnitsPerDegree = 3600000.0;
 
@@ -69,7 +72,7 @@ bool draw_tile(const std::string& key, std::vector<uint8_t>* png, std::string* w
   map_render::Options o;
   o.lat = (lat0 + lat1) / 2;
   o.lon = (lon0 + lon1) / 2;
-  o.width = o.height = kTileSize;
+  o.width = o.height = kTileSize + 2 * kTileMargin;
   o.depth = 32;
   o.scale = std::max(1, static_cast<int32_t>(tmq_tile_GridZoomToScale(&g_grid, zoom)));
   RenderWork held;
@@ -83,11 +86,11 @@ bool draw_tile(const std::string& key, std::vector<uint8_t>* png, std::string* w
     if (!g_renderer->Draw(o, &error)) return (*why = error), false;
   }
   const map_render::Image image = g_renderer->Pixels();
-  if (image.width != kTileSize || image.height != kTileSize) return (*why = "odd image size"), false;
+  if (image.width != o.width || image.height != o.height) return (*why = "odd image size"), false;
   std::vector<uint8_t> rgba(4 * static_cast<size_t>(kTileSize) * kTileSize);
   for (int32_t py = 0; py < kTileSize; ++py) {
     for (int32_t px = 0; px < kTileSize; ++px) {
-      const uint8_t* p = image.At(px, py);
+      const uint8_t* p = image.At(px + kTileMargin, py + kTileMargin);
       uint8_t* q = &rgba[4 * (static_cast<size_t>(py) * kTileSize + px)];
       q[0] = p[0], q[1] = p[1], q[2] = p[2];
       q[3] = g_haveLand && p[0] == g_land[0] && p[1] == g_land[1] && p[2] == g_land[2] ? 0 : 255;
@@ -189,7 +192,7 @@ bool OpenBlocks(const std::string& data, const std::string& style, const std::st
   map_render::Options o;
   o.dataDir = data;
   o.styleDir = style;
-  o.width = o.height = kTileSize;
+  o.width = o.height = kTileSize + 2 * kTileMargin;
   o.depth = 32;
   const bool opened = g_renderer->Open(o, error);
   g_renderWork = tmq_dal_current();

@@ -39,28 +39,19 @@ int tmq_dal_unpack_feature_key(int32_t id, uint32_t code, TmqFeatureKey* key) {
   return key->kind;
 }
 
+// The inverse of the quad-key makers: parameter 1 digits, the first sixteen
+// from the id word (most significant first), the rest from parameter 3.
 void tmq_dal_quad_key_string(const TmqFeatureKey* key, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return;
   std::memset(buffer, 0, static_cast<size_t>(size));
   if (key == nullptr) return;
-  int length = key->p5;
-  char digits[64];
-  int n = 0;
-  if (key->p7 != 0 || key->id != 0) {
-    uint32_t v = key->p7;
-    do {
-      digits[n++] = static_cast<char>('1' + v % 4);
-      v /= 4;
-    } while (v != 0 && n < 64);
-    uint32_t id = static_cast<uint32_t>(key->id);
-    while (id != 0 && n < 64) {
-      digits[n++] = static_cast<char>('1' + id % 4);
-      id /= 4;
-    }
-  }
-  while (n < length && n < 64) digits[n++] = '1';
+  const int n = key->p5 < 20 ? key->p5 : 20;
+  const int head = n < 16 ? n : 16, tail = n - head;
+  const uint32_t id = static_cast<uint32_t>(key->id);
   int out = 0;
-  for (int i = n - 1; i >= 0 && out < size - 1; --i) buffer[out++] = digits[i];
+  for (int i = head - 1; i >= 0 && out < size - 1; --i) buffer[out++] = static_cast<char>('1' + ((id >> (2 * i)) & 3u));
+  for (int i = tail - 1; i >= 0 && out < size - 1; --i)
+    buffer[out++] = static_cast<char>('1' + ((key->p7 >> (2 * i)) & 3u));
 }
 
 namespace {

@@ -18,11 +18,34 @@
 #include "dal/base/memory_pool.h"
 #include "dal/table_store/table_store.h"
 #include "dal/data_path/data_set_open.h"
+#include "dal/data_path/level_index.h"
+#include "dal/data_path/unit_index.h"
 #include "formats/scramble.h"
 
 namespace {
 
 constexpr int32_t kTableAreaId = 20099;
+constexpr int32_t kMapFilesId = 20100;
+
+// Sub-file types of a map-file folder and the kinds their objects serve; type 13
+// stands in for type 1 where the header has no type 1.
+struct SubfileKind {
+  int type;
+  uint8_t kind;
+};
+constexpr SubfileKind kSubfileKinds[] = {{0, 0}, {1, 1}, {13, 1}, {2, 2}, {3, 3}, {4, 4}, {9, 9}};
+
+// Files of a map-file folder found by their own names, with the kinds they
+// serve (a traffic-lane or toll file also serves the older file's kind).
+struct NamedKind {
+  uint8_t kind;
+  uint8_t also;  // 0 none
+  const char* name;
+};
+constexpr NamedKind kNamedKinds[] = {{17, 0, "NAVIPOLY.QVD"}, {30, 0, "NAVILID.QVD"}, {33, 0, "NAVINOTI.QVD"},
+                                     {38, 0, "NAVILANE.QVD"}, {39, 0, "NAVITR.QVD"},   {47, 38, "NAVITLT.QVD"},
+                                     {48, 39, "NAVITOLL.QVD"}};
+constexpr const char* kLabelNames[] = {"NAVILBL.QVD", "NAVILBL0.QVD", "NAVILBL1.QVD", "NAVILBL2.QVD"};
 
 bool present(const char* folder, const char* name) {
   TmqFile* f = tmq_dal_open_on_path(name, "rb", folder, "", nullptr);
@@ -128,8 +151,105 @@ uint8_t* align16(uint8_t* p) {
   return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 15) & ~static_cast<uintptr_t>(15));
 }
 
+// Gives back the current map-file folder's objects: their files and indexes.
+void drop_map_files(TmqDalWork* w, TmqDalExtraSet* x) {
+  TmqDalExtraMapFiles* m = x->map_files;
+  if (m == nullptr) return;
+  for (int i = 0; i < m->count; ++i) {
+    TmqDalFileObject& o = m->objects[i];
+    if (o.handle != nullptr) tmq_file_close(o.handle);
+    if (o.index != nullptr && w->state.pool != nullptr) tmq_pool_free(w->state.pool, o.index, kMapFilesId);
+  }
+  if (w->state.pool != nullptr) tmq_pool_free(w->state.pool, m, kMapFilesId);
+  x->map_files = nullptr;
+}
+
+void* pool_take(TmqDalWork* w, int32_t size) {
+  if (w->state.pool == nullptr) return nullptr;
+  int status = 0;
+  void* p = tmq_pool_alloc(w->state.pool, size, 1, kMapFilesId, &status);
+  if (p == nullptr && tmq_dal_make_room(&w->cache, size)) p = tmq_pool_alloc(w->state.pool, size, 1, kMapFilesId, &status);
+  return p;
+}
+
+// Adds an open file as an object of a kind (and of `also`): its unit-index
+// header read from the sub-file entry or from header_offset. False when the
+// index does not fit the heap; the file is closed then.
+bool add_map_object(TmqDalWork* w, TmqDalExtraMapFiles* m, uint8_t kind, uint8_t also, TmqFile* f,
+                    const uint8_t* entry, int64_t header_offset) {
+  if (m->count >= kTmqDalMaxFileObjects) {
+    tmq_file_close(f);
+    return true;
+  }
+  auto* index = static_cast<TmqDalLevelIndex*>(pool_take(w, static_cast<int32_t>(sizeof(TmqDalLevelIndex))));
+  if (index == nullptr) {
+    tmq_file_close(f);
+    return false;
+  }
+  tmq_dal_level_index_reset(index);
+  bool read = entry != nullptr ? tmq_dal_read_subfile_header(entry, f, index->header) == 0
+                               : tmq_dal_level_index_read_header(index, f, header_offset);
+  if (!read) std::memset(index->header, 0, 256);
+  m->objects[m->count] = TmqDalFileObject{0, kind, 0, m->header, f, 1, index};
+  m->by_kind[kind] = static_cast<int8_t>(m->count);
+  if (also != 0) m->by_kind[also] = static_cast<int8_t>(m->count);
+  ++m->count;
+  return true;
+}
+
+// Opens a map-file folder's sub-files and named files as file objects.
+int open_map_files(TmqDalWork* w, TmqDalExtraSet* x, const TmqDalExtraFolder& folder) {
+  TmqFile* map = tmq_dal_open_on_path("NAVIMAP.QVD", "rb", folder.name, "", nullptr);
+  if (map == nullptr) map = tmq_dal_open_on_path("navimap.qvd", "rb", folder.name, "", nullptr);
+  if (map == nullptr) return kTmqDalNoData;
+  auto* m = static_cast<TmqDalExtraMapFiles*>(pool_take(w, static_cast<int32_t>(sizeof(TmqDalExtraMapFiles))));
+  if (m == nullptr) {
+    tmq_file_close(map);
+    return kTmqDalNoMemory;
+  }
+  std::memset(m, 0, sizeof *m);
+  std::memset(m->by_kind, -1, sizeof m->by_kind);
+  x->map_files = m;
+  bool read = tmq_dal_read_at(m->header, map, 0, package_header::kSize) == 1;
+  tmq_file_close(map);
+  if (!read) return kTmqDalNoData;
+  int entries = std::min<int>(package_header::subfile_count(m->header), package_header::kSubfileRoom);
+  for (const SubfileKind& t : kSubfileKinds) {
+    if (m->by_kind[t.kind] >= 0) continue;
+    const uint8_t* te = type_entry::at(m->header, t.type);
+    const int32_t id = type_entry::subfile_id(te);
+    if (id == 0) continue;
+    if (t.kind == 9 && w->file_settings[5]) continue;
+    for (int i = 0; i < entries; ++i) {
+      const uint8_t* e = subfile_entry::at(m->header, i);
+      if (subfile_entry::id(e) != static_cast<uint16_t>(id)) continue;
+      char name[subfile_entry::kNameSize + 1] = {};
+      std::memcpy(name, e + subfile_entry::kName, subfile_entry::kNameSize);
+      TmqFile* f = tmq_dal_open_on_path(name, "rb", folder.name, "", nullptr);
+      if (f != nullptr && !add_map_object(w, m, t.kind, 0, f, te, 0)) return kTmqDalNoMemory;
+      break;
+    }
+  }
+  // The label and road-extension files are read in the variant the data set uses.
+  const NamedKind variant[] = {{18, 0, kLabelNames[w->label_variant < 4 ? w->label_variant : 0]},
+                               {19, 0, w->rdex_short ? "NAVIRD_S.QVD" : "NAVIRDEX.QVD"}};
+  for (const NamedKind* list : {kNamedKinds, variant}) {
+    const size_t n = list == kNamedKinds ? std::size(kNamedKinds) : std::size(variant);
+    for (size_t i = 0; i < n; ++i) {
+      const NamedKind& k = list[i];
+      if (k.kind == 17 && w->file_settings[2]) continue;
+      if (k.kind == 19 && w->file_settings[1]) continue;
+      if (k.kind == 18 && w->file_settings[3]) continue;
+      TmqFile* f = tmq_dal_open_on_path(k.name, "rb", folder.name, "", nullptr);
+      if (f != nullptr && !add_map_object(w, m, k.kind, k.also, f, nullptr, 64)) return kTmqDalNoMemory;
+    }
+  }
+  return 0;
+}
+
 // Closes the current folder: its index file, partition files and unit tables.
 void leave_folder(TmqDalWork* w, TmqDalExtraSet* x) {
+  drop_map_files(w, x);
   for (TmqDalOpenPartition& f : x->files) {
     if (f.handle != nullptr) tmq_file_close(f.handle);
     f = TmqDalOpenPartition{};
@@ -217,11 +337,12 @@ int tmq_dal_register_extra_set(TmqDalWork* w, const char* base, int* count) {
 int tmq_dal_extra_order(const TmqDalWork* w, int order[kTmqExtraFolderMax]) {
   if (w == nullptr || w->extra_set == nullptr) return 0;
   const TmqDalExtraSet* x = w->extra_set;
-  // A folder without an index has nothing to look up.
+  // A folder without an index or map file has nothing to look up.
+  auto readable = [&](int i) { return x->folders[i].has_index || x->folders[i].map_only; };
   int n = 0;
-  if (x->current >= 0 && x->current < x->folder_count && x->folders[x->current].has_index) order[n++] = x->current;
+  if (x->current >= 0 && x->current < x->folder_count && readable(x->current)) order[n++] = x->current;
   for (int i = 0; i < x->folder_count; ++i)
-    if (i != x->current && x->folders[i].has_index) order[n++] = i;
+    if (i != x->current && readable(i)) order[n++] = i;
   return n;
 }
 
@@ -264,4 +385,27 @@ int tmq_dal_extra_select(TmqDalWork* w, int folder, TmqDalPartitionSet* set) {
   set->tables = x->tables;
   set->scramble = f.scramble > 0 ? f.scramble : package_header::scramble_type(w->state.header[0]);
   return 0;
+}
+
+int tmq_dal_extra_select_map(TmqDalWork* w, int folder) {
+  if (w == nullptr || w->extra_set == nullptr) return kTmqDalNoData;
+  TmqDalExtraSet* x = w->extra_set;
+  if (folder < 0 || folder >= x->folder_count || !x->folders[folder].map_only) return kTmqDalNoData;
+  if (x->current == folder) return x->map_files != nullptr ? 0 : kTmqDalNoData;
+  leave_folder(w, x);
+  x->current = folder;
+  ++x->switches;
+  int rc = open_map_files(w, x, x->folders[folder]);
+  if (rc == kTmqDalNoMemory) drop_map_files(w, x);
+  return rc;
+}
+
+TmqDalFileObject* tmq_dal_extra_layer_file(TmqDalWork* w, int32_t layer) {
+  if (w == nullptr || w->extra_set == nullptr || w->extra_set->map_files == nullptr) return nullptr;
+  int32_t base = 0;
+  if (tmq_dal_split_set_layer(layer, &base) != 0) return nullptr;  // a folder is one map set
+  const int kind = tmq_dal_layer_kind(base);
+  TmqDalExtraMapFiles* m = w->extra_set->map_files;
+  if (kind < 0 || kind >= 64 || m->by_kind[kind] < 0) return nullptr;
+  return &m->objects[m->by_kind[kind]];
 }

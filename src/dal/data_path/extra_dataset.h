@@ -1,9 +1,12 @@
 // The extra data set: the update folders ("nvdd_NN") registered beside the data
 // set, each a partition-form package with its own "NAVISTS.QVD", partition
-// list and partition files. One folder is current at a time; its partition
-// index, open files and unit tables live in the update-folder record, which is
-// taken from the data-engine heap at registration and given back when the
-// registration is replaced or the data set closes.
+// list and partition files, or a map-file set (a "NAVIMAP.QVD" with its
+// sub-files and named files, no partition list). One folder is current at a
+// time; its partition index, open files and unit tables live in the
+// update-folder record, which is taken from the data-engine heap at
+// registration and given back when the registration is replaced or the data
+// set closes. A map-file folder's file objects are laid out when it becomes
+// current and given back when it stops being so.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,14 @@ struct TmqDalExtraFolder {
   int32_t absent_next;
 };
 
+// The file objects of the current map-file folder, by kind as the data set's own.
+struct TmqDalExtraMapFiles {
+  uint8_t header[2048];  // its "NAVIMAP.QVD" header
+  TmqDalFileObject objects[kTmqDalMaxFileObjects];
+  int32_t count;
+  int8_t by_kind[64];  // object of a kind, -1 none
+};
+
 // The update-folder record.
 struct TmqDalExtraSet {
   int32_t folder_count;
@@ -40,6 +51,7 @@ struct TmqDalExtraSet {
   TmqFile* navists;  // the current folder's "NAVISTS.QVD"
   TmqDalOpenPartition files[8];
   TmqDalSetTable tables[8];
+  TmqDalExtraMapFiles* map_files;  // the current folder's, when it is a map-file folder
   int64_t switches;  // folder changes, for diagnostics
   void* block;       // the heap block holding all of it
 };
@@ -59,3 +71,9 @@ void tmq_dal_extra_note_absent(TmqDalWork* work, int folder, int32_t cell_id);
 // partition files and tables and opens the new folder's index) and describes
 // it as a partition set: 0, or 205 when there is no such folder.
 int tmq_dal_extra_select(TmqDalWork* work, int folder, TmqDalPartitionSet* set);
+// Makes a map-file folder current: its map header read and its sub-files and
+// named files opened as file objects. 0; 205 when it is no such folder or its
+// map file cannot be read; 208 when the objects do not fit the heap.
+int tmq_dal_extra_select_map(TmqDalWork* work, int folder);
+// The current map-file folder's file object of a layer; null when none.
+TmqDalFileObject* tmq_dal_extra_layer_file(TmqDalWork* work, int32_t layer);

@@ -158,17 +158,24 @@ int hit(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock*
   return 1;
 }
 
-int from_file_object(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out, int depth);
+// The file object that holds a layer: the data set's own, or the current
+// map-file update folder's.
+using ObjectOfLayer = TmqDalFileObject* (*)(TmqDalWork*, int32_t);
+
+int from_file_object(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out, int depth,
+                     ObjectOfLayer object_of = tmq_dal_layer_file);
 
 // A level-0/1 cell served by its level-2 parent's block, kept under the parent's key.
-int from_parent(TmqDalWork* w, int32_t parent, int32_t layer, uint32_t stamp, TmqDalBlock** out, int depth) {
+int from_parent(TmqDalWork* w, int32_t parent, int32_t layer, uint32_t stamp, TmqDalBlock** out, int depth,
+                ObjectOfLayer object_of) {
   if (hit(w, parent, layer, stamp, out)) return 0;
   if (depth > 0) return kTmqDalNoData;
-  return from_file_object(w, parent, layer, stamp, out, depth + 1);
+  return from_file_object(w, parent, layer, stamp, out, depth + 1, object_of);
 }
 
-int from_file_object(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out, int depth) {
-  TmqDalFileObject* o = tmq_dal_layer_file(w, layer);
+int from_file_object(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out, int depth,
+                     ObjectOfLayer object_of) {
+  TmqDalFileObject* o = object_of(w, layer);
   if (o == nullptr) return kTmqDalNoData;
   int32_t base;
   int set = tmq_dal_split_set_layer(layer, &base);
@@ -180,7 +187,7 @@ int from_file_object(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp,
   int32_t parent = cell;
   int rc = tmq_dal_lookup_unit_entry(w, o, cell, &r, &via_parent, &parent);
   if (rc != 0) return rc == kTmqDalBadArgument ? kTmqDalNoData : rc;
-  if (via_parent) return from_parent(w, parent, layer, stamp, out, depth);
+  if (via_parent) return from_parent(w, parent, layer, stamp, out, depth, object_of);
   int64_t offset = 0;
   int32_t input = 0, data = 0;
   int32_t s1 = r.size[0], s2 = r.size[1], s3 = r.size[2];
@@ -214,7 +221,8 @@ int from_file_object(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp,
   StoredUnit u;
   u.file = o->handle;
   if (o->kind == 1 && o->header != nullptr && o->header[package_header::kRoadLevel1File] != 0 && level == 1) {
-    if (w->rd1 == nullptr) return kTmqDalNoData;
+    // An update folder's level-1 road file is not opened.
+    if (w->rd1 == nullptr || object_of != tmq_dal_layer_file) return kTmqDalNoData;
     u.file = w->rd1;
   }
   u.offset = static_cast<int64_t>(static_cast<uint32_t>(r.data_offset)) + offset;
@@ -299,6 +307,15 @@ int from_extra_set(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, T
   for (int k = 0; k < n; ++k) {
     // A folder lately found without the cell is not made current for it again.
     if (tmq_dal_extra_known_absent(w, order[k], cell)) continue;
+    if (w->extra_set->folders[order[k]].map_only) {
+      // A map-file folder: its file objects, as the map-file form reads its own.
+      int rc = tmq_dal_extra_select_map(w, order[k]);
+      if (rc == kTmqDalNoMemory) return rc;
+      if (rc == 0) rc = from_file_object(w, cell, layer, stamp, out, 0, tmq_dal_extra_layer_file);
+      // A miss of one layer says nothing of the cell's other layers.
+      if (rc != kTmqDalNoData) return rc;
+      continue;
+    }
     TmqDalPartitionSet s;
     if (tmq_dal_extra_select(w, order[k], &s) != 0) continue;
     int rc = from_partition_set(w, &s, cell, layer, stamp, out, kTmqDalRefused);

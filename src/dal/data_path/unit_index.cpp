@@ -14,7 +14,7 @@
 namespace {
 
 // Kind code of the file object that serves a base layer; -1 none.
-int kind_of_layer(int32_t base) {
+int kind_of_layer_in(int32_t base) {
   switch (base) {
     case 0: case 1: return 0;
     case 2: case 3: case 4: case 5: return 1;
@@ -46,6 +46,8 @@ bool letter_enabled(const TmqDalWork* w, char letter) {
 
 }  // namespace
 
+int tmq_dal_layer_kind(int32_t base) { return kind_of_layer_in(base); }
+
 int tmq_dal_layer_in_second_file(int32_t layer) {
   switch (layer) {
     case 2: case 3: case 5: case 6: case 7: case 13: case 16: case 30: case 33: case 38: case 39: return 1;
@@ -58,7 +60,7 @@ TmqDalFileObject* tmq_dal_layer_file(TmqDalWork* w, int32_t layer) {
   int32_t base;
   int set = tmq_dal_split_set_layer(layer, &base);
   if (set < 0 || set > 3) return nullptr;
-  int kind = kind_of_layer(base);
+  int kind = kind_of_layer_in(base);
   if (kind < 0) return nullptr;
   int o = w->slot_by_kind[kind][set];
   if (o < 0 || o >= w->object_count) return nullptr;

@@ -26,24 +26,6 @@ using tile_blit::Rgb;
 using tile_blit::Store16;
 using tile_blit::Surface;
 
-// Bytes per pixel of an image type; 0 for an unknown type.
-int ImageBytes(int32_t type) {
-  switch (type) {
-    case kImageRgb565:
-    case kImageRgb565Alpha:
-    case kImageTintMask:
-      return 2;
-    case kImageRgb:
-    case kImageBgr:
-    case kImageAlphaRgb565:
-      return 3;
-    case kImageRgba:
-    case kImageFourBytes:
-      return 4;
-    default:
-      return 0;
-  }
-}
 
 // The part of a blit that survives the clip: first source and window pixels and the size.
 struct Run {
@@ -66,7 +48,7 @@ bool ClipRun(const TmqMapWindow& w, const Surface& s, int32_t x, int32_t y, int3
   const int32_t y0 = std::max(y, c.top), y1 = std::min(y + height - 1, c.bottom);
   if (x1 < x0 || y1 < y0) return false;
   const int32_t sx = srcX + (x0 - x), sy = srcY + (y0 - y);
-  run->src_bytes = ImageBytes(type);
+  run->src_bytes = tmq_tile_IconImageBytes(type);
   run->dst_bytes = s.bytes;
   run->src_stride = static_cast<ptrdiff_t>(stride) * run->src_bytes;
   run->src = pixels + sy * run->src_stride + static_cast<ptrdiff_t>(sx) * run->src_bytes;
@@ -440,7 +422,7 @@ namespace {
 template <typename DrawRun>
 int BlitClipped(int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX, int32_t srcY, int32_t imageStride,
                 int32_t imageHeight, int32_t imageType, const uint8_t* pixels, TmqMapWindow* window, DrawRun draw) {
-  if (ImageBytes(imageType) == 0) return -8;
+  if (tmq_tile_IconImageBytes(imageType) == 0) return -8;
   const Surface sf = tile_blit::SurfaceOf(*window);
   Run run;
   if (!ClipRun(*window, sf, x, y, width, height, srcX, srcY, imageStride, imageHeight, imageType, pixels, &run)) {
@@ -498,4 +480,22 @@ int tmq_tile_DrawIcon(TmqTileRenderer* renderer, int32_t x, int32_t y, int32_t w
   // Bottom-up windows are walked from their last stored row (see SurfaceOf), which
   // is the row flip the depth forms draw under.
   return blit(renderer, x, y, width, height, srcX, srcY, imageStride, imageHeight, imageType, key, pixels, w);
+}
+
+int tmq_tile_IconImageBytes(int32_t type) {
+  switch (type) {
+    case kImageRgb565:
+    case kImageRgb565Alpha:
+    case kImageTintMask:
+      return 2;
+    case kImageRgb:
+    case kImageBgr:
+    case kImageAlphaRgb565:
+      return 3;
+    case kImageRgba:
+    case kImageFourBytes:
+      return 4;
+    default:
+      return 0;
+  }
 }

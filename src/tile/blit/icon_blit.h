@@ -25,6 +25,9 @@ inline uint32_t tmq_tile_IconKeyWord(uint16_t rgb565) {
   return word != 0 ? word : 1u;
 }
 
+// Bytes per pixel of an image type (of the colour plane for type 30); 0 for an unknown type.
+int tmq_tile_IconImageBytes(int32_t type);
+
 // Draws width x height pixels of the image from (srcX, srcY) at (x, y) of the window.
 // -2 no renderer or pixels; -8 bad size, source rectangle outside the image, bad
 // window or unknown image type; -3 window of another pixel type; else 0.

@@ -1,8 +1,10 @@
 #include "tile/overlay/online_tiles.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "dal/data_path.h"
 #include "dal/road_events.h"
@@ -15,6 +17,26 @@ namespace {
 constexpr double kUnitsPerDegree = 3600000.0;
 
 int32_t ToUnits(double degrees) { return static_cast<int32_t>(degrees * kUnitsPerDegree + 0.5); }
+
+// The decoded image stretched by nearest pixel to w x h, the size the tile covers on
+// screen: the view's scale lies between two zooms, so a tile drawn at its own size
+// would leave bands between its neighbours. Empty when the type is not packed or the
+// size is beyond any sane stretch.
+std::vector<uint8_t> Stretch(const uint8_t* pixels, int32_t format, int32_t srcW, int32_t srcH, int32_t w, int32_t h) {
+  // Type 30 keeps its alpha in a plane of its own, which this copy does not follow.
+  const int32_t bpp = format == kImageRgb565Alpha ? 0 : tmq_tile_IconImageBytes(format);
+  if (bpp == 0 || w <= 0 || h <= 0 || w > 4 * srcW || h > 4 * srcH) return {};
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h * bpp);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(static_cast<int64_t>(y) * srcH / h) * srcW * bpp;
+    uint8_t* dst = out.data() + static_cast<size_t>(y) * w * bpp;
+    for (int32_t x = 0; x < w; ++x) {
+      std::memcpy(dst + static_cast<size_t>(x) * bpp, row + static_cast<size_t>(static_cast<int64_t>(x) * srcW / w) * bpp,
+                  bpp);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -73,18 +95,31 @@ int tmq_tile_DrawOnlineTiles(const TmqOnlineTileContext* ctx, const char* quadKe
         break;
       }
       if (q != 0) continue;
-      int32_t px = 0, py = 0;
+      // The tile's north-west and south-east corners on screen (a quad-key tile is
+      // drawn at the window corner at its own size).
+      int32_t px = 0, py = 0, ex = 0, ey = 0;
       if (quadKey == nullptr) {
-        double lon = 0, lat = 0;
+        double lon = 0, lat = 0, lon1 = 0, lat1 = 0;
         tmq_tile_PixelToLonLat(grid, x * size, (y + 1) * size, zoom, &lon, &lat);
-        if (tmq_tile_MapToScreen(view, ToUnits(lon), ToUnits(lat), &px, &py) != 0) {
+        tmq_tile_PixelToLonLat(grid, (x + 1) * size, y * size, zoom, &lon1, &lat1);
+        if (tmq_tile_MapToScreen(view, ToUnits(lon), ToUnits(lat), &px, &py) != 0 ||
+            tmq_tile_MapToScreen(view, ToUnits(lon1), ToUnits(lat1), &ex, &ey) != 0) {
           px = INT32_MIN / 2;  // off any window
         }
       }
       int32_t format = 0, w = size, h = size;
       bool drawn = ctx->tileImageDecoder(cell.data, cell.size, buffer, static_cast<int32_t>(bytes), &format, &w, &h) == 0 &&
-                   w > 0 && h > 0 && 4LL * w * h <= bytes &&
-                   tmq_tile_DrawIcon(r, px, py, w, h, 0, 0, w, h, format, 0, buffer, window) == 0;
+                   w > 0 && h > 0 && 4LL * w * h <= bytes;
+      if (drawn) {
+        std::vector<uint8_t> stretched;
+        if (quadKey == nullptr && (ex - px != w || ey - py != h)) {
+          stretched = Stretch(buffer, format, w, h, ex - px, ey - py);
+        }
+        drawn = stretched.empty()
+                    ? tmq_tile_DrawIcon(r, px, py, w, h, 0, 0, w, h, format, 0, buffer, window) == 0
+                    : tmq_tile_DrawIcon(r, px, py, ex - px, ey - py, 0, 0, ex - px, ey - py, format, 0,
+                                        stretched.data(), window) == 0;
+      }
       if (!drawn && ctx->drawHostText != nullptr) {
         drawn = ctx->drawHostText(ctx->user, cell.data, cell.size, px, py, window) == 0;
       }

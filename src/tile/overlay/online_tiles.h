@@ -1,7 +1,8 @@
 // The online tile pass: raster tiles delivered by the online data service as
 // blocks keyed by quad key, drawn over the map features of a window, either all
-// tiles covering the view at the zoom of its scale or the one tile named by a
-// quad key. Missing tiles are asked for; blocks that are not images are drawn as text.
+// tiles covering the view at the zoom of its scale, each stretched to the rectangle
+// it covers on screen, or the one tile named by a quad key at its own size. Missing
+// tiles are asked for; blocks that are not images are drawn as text.
 #pragma once
 
 #include <cstdint>
