@@ -2,8 +2,9 @@
 """Checks the planned route of the gl_route journey drawn through GL.
 
 The journal must show the tilted map drawn through GL by the GL frame driver
-(its last map_renderer entry after the 3-D button's tap: renderer gl, view 3d,
-frame window). Both frames must show the route's ribbon in its map area: at
+(a map_renderer entry after the 3-D button's tap: renderer gl, view 3d, frame
+window) and the flat map through GL again after the compass button's tap
+(renderer gl, view flat, frame window). The three frames must show the route's ribbon in its map area: at
 least BORDER_PIXELS pixels of the ribbon's dark blue edge, which nothing else
 on this map is drawn in (the blue POI symbols are of the fill's blue, not of
 the edge's). The tilted frame (snap route3d) is drawn from the route's cell
@@ -34,16 +35,17 @@ def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    tapped = False
-    renderer = None
+    tapped = None
+    seen = {'btn3DView': set(), 'btnCompass': set()}
     for e in read_journal(run):
-        if e.get('kind') == 'touch' and e.get('control') == 'btn3DView':
-            tapped = True
-        if tapped and e.get('kind') == 'map_renderer':
-            renderer = (e.get('renderer'), e.get('view'), e.get('frame'))
-    ok = renderer == ('gl', '3d', 'window')
-    print('check_gl_route: last map renderer after the 3-D tap: %s' % (renderer,))
-    for snap in ('flat', 'route3d'):
+        if e.get('kind') == 'touch' and e.get('control') in seen:
+            tapped = e.get('control')
+        if tapped is not None and e.get('kind') == 'map_renderer':
+            seen[tapped].add((e.get('renderer'), e.get('view'), e.get('frame')))
+    print('check_gl_route: map renderers after the 3-D tap %s, after the compass tap %s' %
+          (sorted(seen['btn3DView']), sorted(seen['btnCompass'])))
+    ok = ('gl', '3d', 'window') in seen['btn3DView'] and ('gl', 'flat', 'window') in seen['btnCompass']
+    for snap in ('flat', 'route3d', 'flat_again'):
         p = os.path.join(run, snap + '.png')
         if not os.path.isfile(p):
             print('check_gl_route: no frame ' + p)
