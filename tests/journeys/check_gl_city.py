@@ -5,7 +5,9 @@ The journal must show the tilted map drawn through GL by the GL frame driver
 (its map_renderer entries after the 3-D button's tap: renderer gl, view 3d,
 frame window), and city_frame entries of the tilted views in which the city
 drew at least MODELS building models of at least HEIGHTS distinct roof
-heights (whole metres) and handed at least one building name to the labels.
+heights (whole metres) and handed at least one building name to the labels,
+and at least one landmark stood as a 3-D square model whose name the frame
+kept.
 The tilted frame (snap city) must show the buildings standing: the three
 building colours (roofs, walls lit and walls in shade; opaque) cover at least
 BUILDING_PIXELS of its map area, and both wall colours are there (walls seen
@@ -20,6 +22,7 @@ import sys
 from journey_check import read_journal, read_png, run_folder
 
 MODELS = 300
+LANDMARKS = 1
 HEIGHTS = 10
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
 # The GL state's building colours as the 16-bit frame shows them.
@@ -70,6 +73,10 @@ def main():
     print('check_gl_city: %d city frames; at most %d models of %d heights; at most %d names labelled; kept %s' %
           (len(cities), best.get('models', 0), best.get('heights', 0), names, best.get('kept', [])))
     if best.get('models', 0) < MODELS or best.get('heights', 0) < HEIGHTS or names < 1:
+        ok = False
+    landmarks = max(cities, key=lambda e: e.get('landmarks', 0), default={})
+    print('check_gl_city: at most %d landmarks as 3-D models' % landmarks.get('landmarks', 0))
+    if landmarks.get('landmarks', 0) < LANDMARKS or not landmarks.get('kept'):
         ok = False
     frames = {}
     for snap in ('flat', 'city', 'city_near'):

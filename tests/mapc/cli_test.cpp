@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xa2c7c82a2fc48c03ULL},
-      {"osm/shatin.osm.bz2", 0xc8e73eeee234f5e8ULL},
-      {"traces/andorra.osm.pbf", 0x2c7388e20c5e0c44ULL},
+      {"osm/monaco.osm.pbf", 0x9e140c2d06a46ed9ULL},
+      {"osm/shatin.osm.bz2", 0xf35afb408fe747d8ULL},
+      {"traces/andorra.osm.pbf", 0x9c93eceda6c88b90ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

@@ -219,6 +219,44 @@ TEST(CityModels, GroundSquareModelLiesFlatAroundItsOrigin) {
   EXPECT_TRUE(mapc::city_square_model(Building({{0, 0}, {10, 0}}, 0), kX, kY).empty());
 }
 
+TEST(CityModels, LandmarkIsA3DSquareModelStandingAtItsHeight) {
+  // A 20 x 20 m temple, 30 m high, anchored at its centre:
+  //   3 +-----+ 2      roof ring 0-3 at 30 m (times the secant),
+  //     |     |        ground ring 4-7 under it,
+  //   0 +-----+ 1      two roof triangles and two per wall.
+  mapc::Area temple = Building(kSquare, 30, mapc::kRoofFlat, u"Che Kung Temple");
+  temple.landmark = true;
+  const int32_t ax = kX + 324, ay = kY + 324;
+  std::vector<uint8_t> file = mapc::city_landmark_model(temple, ax, ay);
+  ASSERT_FALSE(file.empty());
+  TmqSquareModelSlot slot;
+  slot.flags = uint32_t{kTmqSquarePassModels} << 20;
+  const TmqSquareModelGlOps ops = NoGl();
+  const std::vector<uint8_t> stored = file;
+  ASSERT_EQ(tmq_gl_LoadSquareModel(file.data(), static_cast<int32_t>(file.size()), &slot, 1, &ops), 0);
+  EXPECT_EQ(file, stored);  // a 3-D model is not re-projected
+  ASSERT_EQ(tmq_gl_SquareSubMeshCount(slot.flags), 1);
+  EXPECT_EQ(slot.subMeshes[0].packed & kTmqSquareStyleColoured, 0u);  // in building colour 0
+  EXPECT_EQ(slot.subMeshes[0].packed & 0x7FFF, 2u + 4 * 2);
+  EXPECT_EQ(slot.subMeshes[0].texture, 0u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(slot.name)), u"Che Kung Temple");
+  const double secant = 1 / std::cos(22.38 * 3.14159265358979 / 180);
+  EXPECT_NEAR(slot.labelHeight, 30 * secant, 0.01);
+  ASSERT_EQ(rd_i32(file.data() + 24), 8);
+  const uint8_t* vertices = file.data() + rd_u32(file.data() + 40);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(rd_i32(vertices + 32 * i + 8) / 65536.0, i < 4 ? 30 * secant : 0.0, 0.01) << i;
+    // Mercator metres from the anchor: the corners 10 steps either side.
+    EXPECT_NEAR(std::fabs(rd_i32(vertices + 32 * i) / 65536.0), 10 * 1.002, 0.1) << i;
+    EXPECT_NEAR(std::fabs(rd_i32(vertices + 32 * i + 4) / 65536.0), 10 * 1.085, 0.1) << i;
+  }
+  // Every index within the vertices.
+  const uint8_t* indices = file.data() + rd_u32(file.data() + 32);
+  for (int32_t i = 0; i < rd_i32(file.data() + 20); ++i) EXPECT_LT(rd_u16(indices + 2 * i), 8);
+  EXPECT_TRUE(mapc::city_landmark_model(Building(kSquare, 0), ax, ay).empty());
+  EXPECT_TRUE(mapc::city_landmark_model(Building({{0, 0}, {10, 0}, {20, 0}}, 12), ax, ay).empty());
+}
+
 TEST(CityModels, CellBlockHoldsBuildingsTreesAndSquaresReadBackByGroup) {
   // One cell:   +-------------------------+
   //             |  [B]   *     ::::::::    |   B a building, * a single tree,
@@ -234,10 +272,15 @@ TEST(CityModels, CellBlockHoldsBuildingsTreesAndSquaresReadBackByGroup) {
   for (auto& p : square.ring) p.y += 40 * 32;
   m.areas.push_back(square);
   m.trees.push_back({kX + 50 * 32, kY + 10 * 32});
+  mapc::Area temple = Building({{40, 0}, {60, 0}, {60, 20}, {40, 20}}, 30, mapc::kRoofFlat, u"Temple");
+  temple.landmark = true;
+  temple.source_id = 77;
+  m.areas.push_back(temple);
   std::map<mapc::CellKey, mapc::CellBlocks> cells;
   mapc::CityStats stats;
   mapc::build_city_models(m, cells, stats);
-  EXPECT_EQ(stats.models, 1u);
+  EXPECT_EQ(stats.models, 1u);  // the landmark is not a building model
+  EXPECT_EQ(stats.landmark_models, 1u);
   EXPECT_EQ(stats.squares, 1u);
   EXPECT_EQ(stats.trees, 1u + 5 * 3);  // the single tree and the wood's grid
   ASSERT_EQ(cells.size(), 1u);
@@ -248,7 +291,7 @@ TEST(CityModels, CellBlockHoldsBuildingsTreesAndSquaresReadBackByGroup) {
   tmq_dal_fill_cell_from_blocks(&cell, 17, blocks, sizes);
   struct Seen {
     int models = 0, trees = 0, squares = 0, packedTrees = 0;
-    int32_t squareId = 0, passKind = 0;
+    int32_t squareId = 0, passKind = 0, landmarkId = 0, landmarkKind = 0;
     size_t fileSize = 0;
   } seen;
   TmqGlCityCellVisitor v;
@@ -269,13 +312,20 @@ TEST(CityModels, CellBlockHoldsBuildingsTreesAndSquaresReadBackByGroup) {
   };
   v.square = [](void* c, const TmqSquareGroup& g, const TmqSquareRecord& r, ByteSpan file) {
     auto* s = static_cast<Seen*>(c);
+    if (g.passKind == kTmqSquarePassModels) {
+      s->landmarkId = r.id;
+      s->landmarkKind = static_cast<int32_t>(r.subKindWord & 0xF);
+      return true;
+    }
     ++s->squares;
     s->squareId = r.id;
     s->passKind = g.passKind;
     s->fileSize = file.size;
     return true;
   };
-  EXPECT_EQ(tmq_gl_ReadCityCell(&cell, &v), 1 + 16 + 1);
+  EXPECT_EQ(tmq_gl_ReadCityCell(&cell, &v), 1 + 16 + 1 + 1);
+  EXPECT_EQ(seen.landmarkId, 77);
+  EXPECT_EQ(seen.landmarkKind, 2);
   EXPECT_EQ(seen.models, 1);
   EXPECT_EQ(seen.trees, 16);
   EXPECT_EQ(seen.packedTrees, 16);

@@ -216,6 +216,39 @@ TEST(GlRouteBlocks, StreetScalesDrawTheRouteFromTheCellBlocks) {
   gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kRouteColour, 40);
 }
 
+// A tilted window view is sized at its own centre row, finer than the GL
+// frame; and the renderer's active window is the last one set up, not
+// necessarily the one drawn. The ribbon is still built for the drawn window,
+// as wide as the GL frame's pixels make it.
+TEST(GlRouteBlocks, TheRibbonTakesTheDrawnWindowAndTheGlFramesPixelSize) {
+  RibbonRig r;
+  const int started = r.Start(1000);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  r.rig.ClearTo(0, 0, 0, 1);
+  r.Build();
+  r.DrawAllLevels();
+  const TmqMapPoint mid = r.Between('b', 'c', 0.5);
+  int half = 0;  // the ribbon's half width in pixels, as the GL frame's pixels give it
+  while (half < 40 && r.Pixel(mid, half + 1)[2] > 100) ++half;
+  ASSERT_GE(half, 2);
+
+  ASSERT_EQ(r.route.Plan(r.At('a'), {r.At('c')}), 0);  // new blocks
+  r.view.metresPerPixelX = r.view.metresPerPixelY = r.metres / 4;
+  TmqTileView other = r.view;
+  other.mapRect = {0, 0, 1, 1};  // far from the route
+  r.rig.renderer->windows[2].view = &other;
+  r.rig.renderer->activeWindow = 2;
+  r.rig.S()->currentWindow = &r.rig.renderer->windows[kWindow];
+  r.rig.ClearTo(0, 0, 0, 1);
+  r.Build();
+  EXPECT_GT(r.Pieces(), 0) << "the drawn window's route cells";
+  r.DrawAllLevels();
+  gl_rig::ExpectRgb(r.Pixel(mid), kRouteColour, 40);
+  EXPECT_GT(r.Pixel(mid, half)[2], 100) << "as wide as before, not a quarter";
+  r.rig.renderer->windows[2].view = nullptr;
+}
+
 TEST(GlRouteBlocks, CoarserScalesBuildNothingAndDrawThroughTheRouteBuffers) {
   RibbonRig r;
   const int started = r.Start(kGlRouteBlockScaleLimit + 1);

@@ -42,6 +42,18 @@ void put_point(ByteBuf& b, const Point& p) {
   for (double v : {p.x, p.y, p.z, p.nx, p.ny, p.nz}) b.i32(fixed(v));
 }
 
+// The outline in spherical-mercator metres from (ox, oy), repeated points
+// and the closing point left out.
+void mercator_outline(const Area& a, double ox, double oy, std::vector<double>& xs, std::vector<double>& ys) {
+  for (const MapPoint& p : a.ring) {
+    const double x = mercator_x(p.x) - ox, y = mercator_y(p.y) - oy;
+    if (!xs.empty() && x == xs.back() && y == ys.back()) continue;
+    xs.push_back(x);
+    ys.push_back(y);
+  }
+  while (xs.size() > 1 && xs.front() == xs.back() && ys.front() == ys.back()) xs.pop_back(), ys.pop_back();
+}
+
 uint8_t building_class(const Area& a) {
   if (a.landmark) return kCityClassLandmark;
   return a.name.empty() ? kCityClassPlain : kCityClassNamed;
@@ -98,13 +110,7 @@ std::vector<uint8_t> city_source_model(const Area& a, int32_t ax, int32_t ay) {
   const double lat = (static_cast<double>(ay) / kUnitsPerDegree) * kPi / 180.0;
   const double secant = 1.0 / std::max(std::cos(lat), 0.1);
   std::vector<double> xs, ys;
-  for (const MapPoint& p : a.ring) {
-    const double x = mercator_x(p.x) - ox, y = mercator_y(p.y) - oy;
-    if (!xs.empty() && x == xs.back() && y == ys.back()) continue;
-    xs.push_back(x);
-    ys.push_back(y);
-  }
-  while (xs.size() > 1 && xs.front() == xs.back() && ys.front() == ys.back()) xs.pop_back(), ys.pop_back();
+  mercator_outline(a, ox, oy, xs, ys);
   const std::size_t n = xs.size();
   if (n < 3) return none;
   // Counter-clockwise, so that the edge normals face out.
@@ -245,6 +251,58 @@ std::vector<uint8_t> city_tree_model(int32_t lat_units) {
   return std::move(b.bytes());
 }
 
+namespace {
+
+// A square model file of one sub-mesh (material kind `material`, 7 the style
+// colour) over the points (metres from the origin) and triangles, its
+// texture coordinates spanning the points' box.
+std::vector<uint8_t> square_file(const std::u16string& name, double labelHeight, uint32_t material,
+                                 const std::vector<double>& xs, const std::vector<double>& ys,
+                                 const std::vector<double>& zs, const std::vector<uint16_t>& tris) {
+  constexpr std::size_t kHeader = 44, kSubMesh = 16;
+  const std::size_t nameAt = kHeader;
+  const std::size_t subAt = (nameAt + 2 * (name.size() + 1) + 3) & ~std::size_t{3};
+  const std::size_t indexAt = subAt + kSubMesh;
+  const std::size_t vertexAt = (indexAt + 2 * tris.size() + 3) & ~std::size_t{3};
+  ByteBuf b;
+  b.zeros(kHeader);
+  b.put_i32(8, fixed(labelHeight));
+  b.put_u32(12, 1u | static_cast<uint32_t>(nameAt) << 7);
+  b.put_u16(18, 1);
+  b.put_i32(20, static_cast<int32_t>(tris.size()));
+  b.put_i32(24, static_cast<int32_t>(xs.size()));
+  b.put_i32(32, static_cast<int32_t>(indexAt));
+  b.put_i32(36, static_cast<int32_t>(subAt));
+  b.put_i32(40, static_cast<int32_t>(vertexAt));
+  for (char16_t c : name) b.u16(static_cast<uint16_t>(c));
+  b.u16(0);
+  b.zeros(subAt - b.size());
+  b.u32(0);
+  b.i32(0);  // no material record
+  b.u16(static_cast<uint16_t>(tris.size()));
+  b.u16(0);  // first triangle
+  b.u32(material);
+  for (uint16_t i : tris) b.u16(i);
+  b.zeros(vertexAt - b.size());
+  double minX = xs[0], minY = ys[0], maxX = xs[0], maxY = ys[0];
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    minX = std::min(minX, xs[i]), maxX = std::max(maxX, xs[i]);
+    minY = std::min(minY, ys[i]), maxY = std::max(maxY, ys[i]);
+  }
+  const double w = std::max(maxX - minX, 1.0), h = std::max(maxY - minY, 1.0);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    b.i32(fixed(xs[i]));
+    b.i32(fixed(ys[i]));
+    b.i32(fixed(zs[i]));
+    b.zeros(12);
+    b.i32(fixed((xs[i] - minX) / w));
+    b.i32(fixed((ys[i] - minY) / h));
+  }
+  return std::move(b.bytes());
+}
+
+}  // namespace
+
 std::vector<uint8_t> city_square_model(const Area& a, int32_t ox, int32_t oy) {
   std::vector<uint8_t> none;
   if (a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline)) return none;
@@ -263,48 +321,39 @@ std::vector<uint8_t> city_square_model(const Area& a, int32_t ox, int32_t oy) {
   if (xs.size() < 3) return none;
   const std::vector<uint16_t> tris = triangulate_ring(xs, ys);
   if (tris.empty() || tris.size() / 3 > 0x7FFF) return none;
-  const std::u16string name = cut_utf16(a.name, 19);
-  constexpr std::size_t kHeader = 44, kSubMesh = 16, kVertex = 32;
-  const std::size_t nameAt = kHeader;
-  const std::size_t subAt = (nameAt + 2 * (name.size() + 1) + 3) & ~std::size_t{3};
-  const std::size_t indexAt = subAt + kSubMesh;
-  const std::size_t vertexAt = (indexAt + 2 * tris.size() + 3) & ~std::size_t{3};
-  ByteBuf b;
-  b.zeros(kHeader);
-  b.put_i32(8, fixed(2.0));
-  b.put_u32(12, 1u | static_cast<uint32_t>(nameAt) << 7);
-  b.put_u16(18, 1);
-  b.put_i32(20, static_cast<int32_t>(tris.size()));
-  b.put_i32(24, static_cast<int32_t>(xs.size()));
-  b.put_i32(32, static_cast<int32_t>(indexAt));
-  b.put_i32(36, static_cast<int32_t>(subAt));
-  b.put_i32(40, static_cast<int32_t>(vertexAt));
-  for (char16_t c : name) b.u16(static_cast<uint16_t>(c));
-  b.u16(0);
-  b.zeros(subAt - b.size());
-  b.u32(0);
-  b.i32(0);  // no material record
-  b.u16(static_cast<uint16_t>(tris.size()));
-  b.u16(0);  // first triangle
-  b.u32(7);  // style-coloured
-  for (uint16_t i : tris) b.u16(i);
-  b.zeros(vertexAt - b.size());
-  double minX = xs[0], minY = ys[0], maxX = xs[0], maxY = ys[0];
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    minX = std::min(minX, xs[i]), maxX = std::max(maxX, xs[i]);
-    minY = std::min(minY, ys[i]), maxY = std::max(maxY, ys[i]);
+  const std::vector<double> zs(xs.size(), 0.2);  // just over the ground
+  return square_file(cut_utf16(a.name, 19), 2.0, kCitySquareStyleColoured, xs, ys, zs, tris);
+}
+
+std::vector<uint8_t> city_landmark_model(const Area& a, int32_t ax, int32_t ay) {
+  std::vector<uint8_t> none;
+  if (a.height <= 0 || a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline)) return none;
+  // Spherical-mercator metres from the anchor, heights scaled alike, as the
+  // building models.
+  const double ox = mercator_x(ax), oy = mercator_y(ay);
+  const double lat = (static_cast<double>(ay) / kUnitsPerDegree) * kPi / 180.0;
+  const double top = a.height / std::max(std::cos(lat), 0.1);
+  std::vector<double> xs, ys;
+  mercator_outline(a, ox, oy, xs, ys);
+  const std::size_t n = xs.size();
+  if (n < 3) return none;
+  std::vector<uint16_t> tris = triangulate_ring(xs, ys);
+  if (tris.empty()) return none;
+  // The roof ring (0..n-1) at the top, the ground ring (n..2n-1) under it,
+  // each edge a wall of two triangles.
+  std::vector<double> zs(n, top);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs.push_back(xs[i]);
+    ys.push_back(ys[i]);
+    zs.push_back(0);
   }
-  const double w = std::max(maxX - minX, 1.0), h = std::max(maxY - minY, 1.0);
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    b.i32(fixed(xs[i]));
-    b.i32(fixed(ys[i]));
-    b.i32(fixed(0.2));  // just over the ground
-    b.zeros(12);
-    b.i32(fixed((xs[i] - minX) / w));
-    b.i32(fixed((ys[i] - minY) / h));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto t = static_cast<uint16_t>(i), u = static_cast<uint16_t>((i + 1) % n);
+    const auto bt = static_cast<uint16_t>(t + n), bu = static_cast<uint16_t>(u + n);
+    tris.insert(tris.end(), {t, bt, bu, bu, u, t});
   }
-  (void)kVertex;
-  return std::move(b.bytes());
+  if (tris.size() > 0xFFFF) return none;  // a sub-mesh's index count has 16 bits
+  return square_file(cut_utf16(a.name, 19), top, kCitySquareBuildingColour, xs, ys, zs, tris);
 }
 
 std::vector<MapPoint> points_inside(const std::vector<MapPoint>& ring, double spacing, std::size_t limit) {
@@ -386,7 +435,16 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
   for (auto& [key, content] : by_cell) {
     std::vector<std::vector<uint8_t>> models;
     std::vector<const Anchored*> kept;
+    std::vector<std::pair<const Anchored*, std::vector<uint8_t>>> squares, landmarks;
     for (const Anchored& m : content.buildings) {
+      // A landmark stands as a 3-D square model of its own, named over its top.
+      if (m.area->landmark) {
+        std::vector<uint8_t> file = city_landmark_model(*m.area, m.ax, m.ay);
+        if (!file.empty()) {
+          landmarks.emplace_back(&m, std::move(file));
+          continue;
+        }
+      }
       std::vector<uint8_t> bytes = city_source_model(*m.area, m.ax, m.ay);
       if (bytes.empty()) {
         ++stats.skipped;
@@ -408,7 +466,6 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       models.push_back(city_tree_model(trees.front().y));
       treeModel = static_cast<int32_t>(models.size());
     }
-    std::vector<std::pair<const Anchored*, std::vector<uint8_t>>> squares;
     for (const Anchored& m : content.squares) {
       std::vector<uint8_t> file = city_square_model(*m.area, m.ax, m.ay);
       if (file.empty()) {
@@ -417,8 +474,9 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       }
       squares.emplace_back(&m, std::move(file));
     }
-    if (models.empty() && squares.empty()) continue;
-    const std::size_t groups = (kept.empty() ? 0 : 1) + (trees.empty() ? 0 : 1) + (squares.empty() ? 0 : 1);
+    if (models.empty() && squares.empty() && landmarks.empty()) continue;
+    const std::size_t groups =
+        (kept.empty() ? 0 : 1) + (trees.empty() ? 0 : 1) + (squares.empty() ? 0 : 1) + (landmarks.empty() ? 0 : 1);
     ByteBuf b;
     write_block_header(b, key, kLayerCityModels, groups, kCityModelReserved);
     std::size_t group = 0;
@@ -454,11 +512,16 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
         b.u32(0);
       }
     }
-    std::size_t squareRecords = 0;
+    std::size_t squareRecords = 0, landmarkRecords = 0;
     if (!squares.empty()) {
       put_group(kCitySquarePassGround, kGroupCitySquares, squares.size(), kCitySquarePassGround, b.size());
       squareRecords = b.size();
       b.zeros(kCitySquareRecordSize * squares.size());
+    }
+    if (!landmarks.empty()) {
+      put_group(kCitySquarePassModels, kGroupCitySquares, landmarks.size(), kCitySquarePassModels, b.size());
+      landmarkRecords = b.size();
+      b.zeros(kCitySquareRecordSize * landmarks.size());
     }
     // The model table, then each model's tables behind it.
     const std::size_t table = b.size();
@@ -486,22 +549,27 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
     }
     for (const auto& m : models) b.raw(m.data() + kCityModelHeaderSize, m.size() - kCityModelHeaderSize);
     // The square models' files, each on a word boundary.
-    for (std::size_t i = 0; i < squares.size(); ++i) {
-      b.zeros(((b.size() + 3) & ~std::size_t{3}) - b.size());
-      const Anchored& m = *squares[i].first;
-      const std::size_t r = squareRecords + kCitySquareRecordSize * i;
-      b.put_i32(r, static_cast<int32_t>(m.area->source_id & 0x7FFFFFFF));
-      b.put_i32(r + 4, m.ax);
-      b.put_i32(r + 8, m.ay);
-      b.put_i32(r + 12, m.box[0]);
-      b.put_i32(r + 16, m.box[1]);
-      b.put_i32(r + 20, m.box[2]);
-      b.put_i32(r + 24, m.box[3]);
-      b.put_u32(r + 28, 1);  // a pedestrian square
-      b.put_u32(r + 32, static_cast<uint32_t>(b.size()));
-      b.put_u32(r + 36, static_cast<uint32_t>(squares[i].second.size()));
-      b.raw(squares[i].second);
-    }
+    auto put_squares = [&](const std::vector<std::pair<const Anchored*, std::vector<uint8_t>>>& list,
+                           std::size_t records, uint32_t subKind) {
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        b.zeros(((b.size() + 3) & ~std::size_t{3}) - b.size());
+        const Anchored& m = *list[i].first;
+        const std::size_t r = records + kCitySquareRecordSize * i;
+        b.put_i32(r, static_cast<int32_t>(m.area->source_id & 0x7FFFFFFF));
+        b.put_i32(r + 4, m.ax);
+        b.put_i32(r + 8, m.ay);
+        b.put_i32(r + 12, m.box[0]);
+        b.put_i32(r + 16, m.box[1]);
+        b.put_i32(r + 20, m.box[2]);
+        b.put_i32(r + 24, m.box[3]);
+        b.put_u32(r + 28, subKind);
+        b.put_u32(r + 32, static_cast<uint32_t>(b.size()));
+        b.put_u32(r + 36, static_cast<uint32_t>(list[i].second.size()));
+        b.raw(list[i].second);
+      }
+    };
+    put_squares(squares, squareRecords, kCitySubKindSquare);
+    put_squares(landmarks, landmarkRecords, kCitySubKindLandmark);
     b.put_u32(kCityModelTableWord, static_cast<uint32_t>(table));
     b.put_u32(28, static_cast<uint32_t>(first));
     b.put_i16(kBlockItemCountAt, static_cast<int16_t>(std::min<std::size_t>(kept.size(), 32767)));
@@ -513,6 +581,8 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
     }
     stats.trees += trees.size();
     stats.squares += squares.size();
+    stats.landmarks += landmarks.size();
+    stats.landmark_models += landmarks.size();
     cells[key].layers[kLayerCityModels] = std::move(b.bytes());
   }
 }

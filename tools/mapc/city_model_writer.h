@@ -35,6 +35,13 @@
 //         32 bytes, x, y, z at 0, 4, 8 in metres east and north of the origin
 //         (16.16), s, t at 24, 28. The ground models are the source's
 //         pedestrian squares (`highway=pedestrian` areas, `place=square`).
+//   a second group of kind 22 of class 11 (3-D models): the landmarks
+//         (building_heights.h), sub-kind 2, each a prism in a file of the
+//         same layout: its roof ring at the building's height (vertices 0 to
+//         n-1), its ground ring under it, the roof's and the walls' triangles
+//         in one sub-mesh of material kind 0 (the building colour), x and y
+//         in spherical-mercator metres from the anchor, the label height the
+//         roof's. A landmark whose prism cannot be made is a building model.
 // Model coordinates are spherical-mercator metres from the anchor, heights
 // scaled alike (metres times the secant of the latitude), so the models stand
 // on the GL map's ground in its units. A flat-roofed building is one part: its
@@ -64,7 +71,9 @@ inline constexpr uint8_t kCityClassLandmark = 1, kCityClassNamed = 2, kCityClass
 inline constexpr const char* kCityFileName = "MAP3DCTY.QVD";
 inline constexpr int16_t kGroupCityTrees = 21, kGroupCitySquares = 22;
 inline constexpr int32_t kCityTreeClass = 112, kCitySquareClass = 118;
-inline constexpr int32_t kCitySquarePassGround = 10;
+inline constexpr int32_t kCitySquarePassGround = 10, kCitySquarePassModels = 11;
+inline constexpr uint32_t kCitySubKindSquare = 1, kCitySubKindLandmark = 2;
+inline constexpr uint32_t kCitySquareStyleColoured = 7, kCitySquareBuildingColour = 0;
 inline constexpr std::size_t kCitySquareRecordSize = 44;
 inline constexpr double kCityWoodTreeSpacing = 20.0;  // metres between the trees set out over a wood
 inline constexpr std::size_t kCityTreesPerCell = 4000;
@@ -73,6 +82,7 @@ struct CityStats {
   std::size_t models = 0, landmarks = 0, named = 0, pointed_roofs = 0;
   std::size_t skipped = 0;  // outlines too long or not triangulable
   std::size_t trees = 0, squares = 0;
+  std::size_t landmark_models = 0;  // landmarks written as 3-D square models
 };
 
 // The tree model (a source model, offsets from its first byte) for trees at
@@ -82,6 +92,9 @@ std::vector<uint8_t> city_tree_model(int32_t lat_units);
 // ground in metres from the origin (ox, oy map units), named; empty when the
 // outline cannot be triangulated.
 std::vector<uint8_t> city_square_model(const Area& square, int32_t ox, int32_t oy);
+// The 3-D square model of a landmark anchored at (ax, ay): empty when it has
+// no height or its outline cannot be triangulated.
+std::vector<uint8_t> city_landmark_model(const Area& building, int32_t ax, int32_t ay);
 // Points on a grid of `spacing` metres inside the ring (map units).
 std::vector<MapPoint> points_inside(const std::vector<MapPoint>& ring, double spacing, std::size_t limit);
 

@@ -992,7 +992,8 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
       opt.progress("3-D city: " + std::to_string(city.models) + " building models (" + std::to_string(city.landmarks) +
                    " landmarks, " + std::to_string(city.named) + " named, " + std::to_string(city.pointed_roofs) +
                    " pointed roofs), " + std::to_string(city.trees) + " trees, " + std::to_string(city.squares) +
-                   " square models, " + std::to_string(city.skipped) + " outlines left out");
+                   " square models, " + std::to_string(city.landmark_models) + " landmarks as 3-D models, " +
+                   std::to_string(city.skipped) + " outlines left out");
   }
   NetworkLinks links;
   if (opt.road_network) {

@@ -38,6 +38,15 @@ bool HasStencil(TmqGlContext* c) { return gl::HasStencilFunc(c) && gl::HasStenci
 
 }  // namespace
 
+int32_t tmq_gl_RouteFrameWindow(const TmqEngine* engine) {
+  const auto* r = engine != nullptr ? static_cast<const TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (r == nullptr) return 0;
+  const TmqGlState* s = tmq_gl_StateOf(engine);
+  const TmqMapWindow* w = s != nullptr ? s->currentWindow : nullptr;
+  if (w != nullptr && w >= r->windows && w < r->windows + kMapWindowCount) return static_cast<int32_t>(w - r->windows);
+  return r->activeWindow;
+}
+
 bool tmq_gl_RouteBlockFrame(const TmqGlRouteBlockJob& job, TmqGlRouteBlockFrame* f) {
   if (job.engine == nullptr || job.engine->rendererRecord == nullptr || job.blocks == nullptr) return false;
   f->engine = job.engine;
@@ -46,7 +55,7 @@ bool tmq_gl_RouteBlockFrame(const TmqGlRouteBlockJob& job, TmqGlRouteBlockFrame*
   f->state = tmq_gl_StateOf(job.engine);
   if (f->gl == nullptr || f->state == nullptr) return false;
   TmqTileRenderer* r = f->renderer;
-  const int32_t window = r->activeWindow;
+  const int32_t window = tmq_gl_RouteFrameWindow(job.engine);
   if (window < 0 || window >= kMapWindowCount || r->windows[window].view == nullptr) return false;
   const TmqMapWindow& w = r->windows[window];
   f->view = w.view;
@@ -68,6 +77,15 @@ bool tmq_gl_RouteBlockFrame(const TmqGlRouteBlockJob& job, TmqGlRouteBlockFrame*
   return true;
 }
 
+TmqTileView tmq_gl_RouteWidthView(const TmqTileView& view, const TmqGlState* state) {
+  TmqTileView v = view;
+  if (state != nullptr && state->display.worldUnitsPerPixel[0] > 0 && state->display.worldUnitsPerPixel[1] > 0) {
+    v.metresPerPixelX = state->display.worldUnitsPerPixel[0];
+    v.metresPerPixelY = state->display.worldUnitsPerPixel[1];
+  }
+  return v;
+}
+
 bool tmq_gl_RouteLineSetupOf(const TmqGlRouteBlockJob& job, const TmqGlRouteBlockFrame& f, TmqGlRouteLineSetup* line) {
   TmqTileRenderer* r = f.renderer;
   if (r->style == nullptr) return false;
@@ -76,8 +94,9 @@ bool tmq_gl_RouteLineSetupOf(const TmqGlRouteBlockJob& job, const TmqGlRouteBloc
   if (line->rule == nullptr) return false;
   const TmqLineStyle* fill = nullptr;
   const TmqLineStyle* border = nullptr;
+  const TmqTileView widths = tmq_gl_RouteWidthView(*f.view, f.state);
   const int wrap =
-      tmq_gl_GetLineStyleParams(r, f.view, line->rule, f.wide ? kWideRouteWidth : 0, &fill, &border, &line->params);
+      tmq_gl_GetLineStyleParams(r, &widths, line->rule, f.wide ? kWideRouteWidth : 0, &fill, &border, &line->params);
   line->wrap = wrap > 0 ? wrap : 0;
   line->hasBorder = line->rule->outlineStyle >= 0;
   TmqGlLineStyle& s = line->lineStyle;

@@ -43,6 +43,14 @@ struct TmqGlRouteLineSetup {
   bool hasBorder = false;
   TmqGlLineStyle lineStyle;  // carries the texture phase from link to link
 };
+// The map window the GL frame draws (the one its window view was begun for),
+// else the renderer's active window. The active window is the last one whose
+// view was set up, which need not be the window on the screen.
+int32_t tmq_gl_RouteFrameWindow(const TmqEngine* engine);
+// The view whose pixel sizes the route's widths are taken at: the GL frame's
+// (the road layers' meshes take theirs), which a tilted window view, sized at
+// its own centre row, does not share.
+TmqTileView tmq_gl_RouteWidthView(const TmqTileView& view, const TmqGlState* state);
 // The route style's rule and line set-up; false without a rule.
 bool tmq_gl_RouteLineSetupOf(const TmqGlRouteBlockJob& job, const TmqGlRouteBlockFrame& frame,
                              TmqGlRouteLineSetup* line);

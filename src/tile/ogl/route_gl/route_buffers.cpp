@@ -175,7 +175,8 @@ int32_t tmq_gl_DrawRouteBuffers(TmqEngine* engine, TmqRouteDisplay* display, con
   const bool wide = r->glScene.WideRoute();
   const TmqLineStyle* fill = nullptr;
   const TmqLineStyle* border = nullptr;
-  const int wrap = tmq_gl_GetLineStyleParams(r, view, rule, wide ? kWideRouteWidth : 0, &fill, &border, &c.params);
+  const TmqTileView widths = tmq_gl_RouteWidthView(*view, s);
+  const int wrap = tmq_gl_GetLineStyleParams(r, &widths, rule, wide ? kWideRouteWidth : 0, &fill, &border, &c.params);
   c.wrap = static_cast<int16_t>(wrap > 0 ? wrap : 0);
   c.lineStyle.imageHeight = c.lineStyle.textureHeight = 1.0f;
   c.lineStyle.imageWidth = c.lineStyle.textureWidth = c.params.repeatAlong > 0 ? c.params.repeatAlong : 1.0f;

@@ -285,7 +285,10 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   city->poiCount = 0;
   city->modelsDrawn = 0;
   city->treesDrawn = 0;
+  city->landmarksDrawn = 0;
   if (v == nullptr) return 0;
+  // The 3-D square models first, so that their names lead the frame's POIs.
+  (void)tmq_gl_DrawCityLandmarks(engine, city, v);
   int32_t cells[kGlCellListCapacity];
   int32_t count = kGlCellListCapacity;
   if (const int listed = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count); listed != 0) return -1;
@@ -320,15 +323,15 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   }
   tmq_gl_ReleaseModelData(&city->buffer);
   city->heights = f.heightCount;
-  return city->modelsDrawn + city->treesDrawn;
+  return city->landmarksDrawn + city->modelsDrawn + city->treesDrawn;
 }
 
 void tmq_gl_JournalCity(TmqGlCity* city) {
   if (city == nullptr || !plat::journal_active()) return;
-  const int32_t now[5] = {city->modelsDrawn, city->heights, city->namesLabelled, city->treesDrawn,
-                          city->squaresDrawn};
-  if (std::equal(now, now + 5, city->journalled)) return;
-  std::copy(now, now + 5, city->journalled);
+  const int32_t now[6] = {city->modelsDrawn, city->heights,      city->namesLabelled,
+                          city->treesDrawn,  city->squaresDrawn, city->landmarksDrawn};
+  if (std::equal(now, now + 6, city->journalled)) return;
+  std::copy(now, now + 6, city->journalled);
   std::string names;
   for (int i = 0; i < city->poiCount && i < 8; ++i) {
     names += (names.empty() ? "\"" : ",\"");
@@ -338,5 +341,6 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
   }
   plat::journal_event("city_frame", "\"models\":" + std::to_string(now[0]) + ",\"heights\":" + std::to_string(now[1]) +
                                         ",\"names\":" + std::to_string(now[2]) + ",\"trees\":" + std::to_string(now[3]) +
-                                        ",\"squares\":" + std::to_string(now[4]) + ",\"kept\":[" + names + "]");
+                                        ",\"squares\":" + std::to_string(now[4]) +
+                                        ",\"landmarks\":" + std::to_string(now[5]) + ",\"kept\":[" + names + "]");
 }

@@ -56,19 +56,21 @@ struct TmqGlCity {
   int32_t treesDrawn = 0;
   // Ground square models drawn in the last frame, and the slots that hold them.
   int32_t squaresDrawn = 0;
+  // 3-D square models (landmarks) drawn in the last tilted frame.
+  int32_t landmarksDrawn = 0;
   TmqSquareModelSlot squares[kTmqSquareSlotCount];
   uint32_t squareUse = 0;
   // Distinct roof heights (whole metres) of the last frame's models, counted
   // up to kGlCityHeightsCounted, and the names handed to the labels.
   int32_t heights = 0;
   int32_t namesLabelled = 0;
-  // What a scripted run last heard of the city (models, heights, names, trees, squares).
-  int32_t journalled[5] = {-1, -1, -1, -1, -1};
+  // What a scripted run last heard of the city (models, heights, names, trees, squares, landmarks).
+  int32_t journalled[6] = {-1, -1, -1, -1, -1, -1};
 };
 inline constexpr int32_t kGlCityHeightsCounted = 64;
 
-// Draws the city of the window's view, its building models and its trees:
-// the number of models and trees drawn (0 when the data set has none there), or a negative code (cell list failure). The
+// Draws the city of the window's view, its landmarks, building models and
+// trees: the number of landmarks, models and trees drawn (0 when the data set has none there), or a negative code (cell list failure). The
 // building POIs of the frame replace those of the last.
 int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
 // The ground square models of the view (flat models the data attaches to
@@ -77,6 +79,10 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
 // in view drawn on the ground, writing stencilRef (when above 0) into the
 // stencil where they cover the screen. 0, or -2 without GL.
 int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView* view, int32_t stencilRef);
+// The 3-D square models (landmarks) of the view standing on the tilted
+// ground, slots taken and loaded as for the ground models, their names kept
+// with the building POIs of the frame: the number drawn, or -2 without GL.
+int tmq_gl_DrawCityLandmarks(TmqEngine* engine, TmqGlCity* city, const TmqTileView* view);
 // Deletes the square models' buffers (the context may be gone: null) and
 // clears their slots.
 void tmq_gl_FreeCitySquares(TmqGlContext* context, TmqGlCity* city);

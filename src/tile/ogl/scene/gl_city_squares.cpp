@@ -1,8 +1,9 @@
-// The ground square models of the GL map: the square records of the model
-// layer's cells that cover the view take slots (the least recently used slot
-// out of view is given to a new square), their model files are loaded into
-// buffer objects, and the loaded slots in view are drawn flat on the ground
-// before the map layers, marking the stencil where they cover the screen.
+// The square models of the GL map: the square records of the model layer's
+// cells that cover the view take slots (the least recently used slot out of
+// view is given to a new square) and their model files are loaded into buffer
+// objects. The loaded ground models in view are drawn flat on the ground
+// before the map layers, marking the stencil where they cover the screen; the
+// 3-D models (landmarks) stand in the tilted city, their names over their tops.
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/renderer.h"
 #include "tile/view/view.h"
+#include "util/textconv.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ bool AdmitGroup(void* context, int32_t word) {
 // from its file once.
 bool VisitSquare(void* context, const TmqSquareGroup& group, const TmqSquareRecord& square, ByteSpan file) {
   auto& l = *static_cast<Loader*>(context);
-  if (group.passKind != kTmqSquarePassGround) return true;
+  if (group.passKind != kTmqSquarePassGround && group.passKind != kTmqSquarePassModels) return true;
   const TmqViewMapRect& m = l.v->mapRect;
   if (square.x0 > m.maxX || m.minX > square.x1 || square.y0 > m.maxY || m.minY > square.y1) return true;
   const TmqSquareView view{kMercatorOrigin, 1, 1};
@@ -84,7 +86,27 @@ bool VisitSquare(void* context, const TmqSquareGroup& group, const TmqSquareReco
   return true;
 }
 
-void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY) {
+// The name of a 3-D model over its top, kept with the city's building names.
+void KeepName(const TmqGlState* s, TmqGlCity* city, const TmqSquareModelSlot& slot, double originX, double originY) {
+  if (slot.name[0] == 0 || city->poiCount >= kGlBuildingPois) return;
+  char16_t wide[kTmqSquareNameLength + 1] = {};
+  for (int i = 0; i < kTmqSquareNameLength && slot.name[i] != 0; ++i) wide[i] = static_cast<char16_t>(slot.name[i]);
+  TmqGlBuildingPoi& p = city->pois[city->poiCount];
+  p = TmqGlBuildingPoi{};
+  tmq_port_WcsToUtf8N(wide, kGlBuildingNameBytes, p.name);
+  const TmqMapPoint centre = tmq_gl_SquareLabelPoint(&slot);
+  p.x = centre.x, p.y = centre.y;
+  p.buildingClass = static_cast<uint8_t>(tmq_gl_SquareSubKind(slot.flags));
+  p.height = slot.labelHeight;
+  int16_t sx = 0, sy = 0;
+  const float w = tmq_gl_ProjectToScreen(s, static_cast<float>(slot.originX - originX),
+                                         static_cast<float>(slot.originY - originY), p.height, &sx, &sy);
+  p.onScreen = w > 0;
+  p.screenX = sx, p.screenY = sy;
+  ++city->poiCount;
+}
+
+void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, int32_t pass) {
   TmqGlState* s = c->state;
   const bool es2 = tmq_gl_IsEs2(c);
   const uint32_t arrayBuffer = gl::Enum(c, gl_enum::kArrayBuffer),
@@ -99,8 +121,7 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY) {
     gl::Disable(c, gl::Enum(c, gl_enum::kTexture2D));
   for (TmqSquareModelSlot& slot : city->squares) {
     if (slot.key == 0 || (slot.flags & kTmqSquareVisible) == 0) continue;
-    if (tmq_gl_SquarePassKind(slot.flags) != kTmqSquarePassGround || slot.vertexBuffer == 0 || slot.indexBuffer == 0)
-      continue;
+    if (tmq_gl_SquarePassKind(slot.flags) != pass || slot.vertexBuffer == 0 || slot.indexBuffer == 0) continue;
     const float t[3] = {static_cast<float>(slot.originX - originX), static_cast<float>(slot.originY - originY), 0};
     tmq_gl_PushModelShift(c, t);
     gl::BindBuffer(c, arrayBuffer, slot.vertexBuffer);
@@ -128,25 +149,25 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY) {
     gl::BindBuffer(c, elementBuffer, 0);
     tmq_gl_PopModelShift(c);
     tmq_gl_StampSquareModel(&slot, &city->squareUse);
-    ++city->squaresDrawn;
+    if (pass == kTmqSquarePassGround) {
+      ++city->squaresDrawn;
+    } else {
+      ++city->landmarksDrawn;
+      KeepName(s, city, slot, originX, originY);
+    }
   }
   gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
   gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
 }
 
-}  // namespace
-
-int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView* v, int32_t stencilRef) {
-  TmqGlContext* c = tmq_gl_ContextOf(engine);
-  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
-  if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr) return TMQ_GL_MISSING;
-  city->squaresDrawn = 0;
-  if (v == nullptr) return 0;
-  // The loader's pass: every slot out of view until its square is met again.
+// The loader's pass over the cells of the view; whether a loaded slot of the
+// pass is in view.
+bool LoadSquares(TmqGlContext* c, TmqTileRenderer* r, TmqGlCity* city, const TmqTileView* v, int32_t pass) {
+  // Every slot out of view until its square is met again.
   for (TmqSquareModelSlot& s : city->squares) s.flags &= ~kTmqSquareVisible;
   int32_t cells[kGlCellListCapacity];
   int32_t count = kGlCellListCapacity;
-  if (tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count) != 0) return 0;
+  if (tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count) != 0) return false;
   Loader l{c, city, v, {c, &CreateBuffer, &CreateTexture, &DeleteBuffer, &DeleteTexture}, {}};
   TmqGlCityCellVisitor visitor;
   visitor.context = &l;
@@ -160,8 +181,19 @@ int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView
   }
   bool any = false;
   for (const TmqSquareModelSlot& s : city->squares)
-    any = any || (s.key != 0 && (s.flags & kTmqSquareVisible) != 0 && s.vertexBuffer != 0);
-  if (!any) return 0;
+    any = any || (s.key != 0 && (s.flags & kTmqSquareVisible) != 0 && s.vertexBuffer != 0 &&
+                  tmq_gl_SquarePassKind(s.flags) == pass);
+  return any;
+}
+
+}  // namespace
+
+int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView* v, int32_t stencilRef) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr) return TMQ_GL_MISSING;
+  city->squaresDrawn = 0;
+  if (v == nullptr || !LoadSquares(c, r, city, v, kTmqSquarePassGround)) return 0;
   // Where the models cover the screen the stencil holds the reference, so
   // that the layers drawn after them can keep off.
   const bool stencil = stencilRef > 0 && gl::HasStencilFunc(c) && gl::HasStencilOp(c);
@@ -172,9 +204,21 @@ int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView
   }
   double ox = 0, oy = 0;
   tmq_gl_SceneOrigin(c->state, &ox, &oy);
-  Draw(c, city, ox, oy);
+  Draw(c, city, ox, oy, kTmqSquarePassGround);
   if (stencil) gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
   return 0;
+}
+
+int tmq_gl_DrawCityLandmarks(TmqEngine* engine, TmqGlCity* city, const TmqTileView* v) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr) return TMQ_GL_MISSING;
+  city->landmarksDrawn = 0;
+  if (v == nullptr || !LoadSquares(c, r, city, v, kTmqSquarePassModels)) return 0;
+  double ox = 0, oy = 0;
+  tmq_gl_SceneOrigin(c->state, &ox, &oy);
+  Draw(c, city, ox, oy, kTmqSquarePassModels);
+  return city->landmarksDrawn;
 }
 
 void tmq_gl_FreeCitySquares(TmqGlContext* c, TmqGlCity* city) {

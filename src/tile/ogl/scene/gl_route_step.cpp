@@ -3,6 +3,7 @@
 #include "core/routes.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/route_gl/route_buffers.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/layer_drawer.h"
@@ -63,7 +64,7 @@ int tmq_gl_DrawSceneRouteBuffers(TmqEngine* engine) {
   TmqRouteDisplay* d = SceneRouteDisplay(tmq_gl_MapSceneOf(engine)->route, layers->renderer);
   if (d == nullptr || d->route == nullptr || d->route->segmentCount < 1) return 0;
   TmqTileRenderer* r = layers->renderer;
-  const int32_t window = layers->window >= 0 ? layers->window : r->activeWindow;
+  const int32_t window = layers->window >= 0 ? layers->window : tmq_gl_RouteFrameWindow(engine);
   // Street scales are drawn from the route cell blocks.
   return tmq_gl_DrawRouteBuffers(engine, d, nullptr, window, kGlRouteStyle, 0, true);
 }
