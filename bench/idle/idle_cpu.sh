@@ -63,14 +63,12 @@ run_env "$work/map" "$work/map/dev/Varnoth" --device "$work/map/dev" --display h
   --script "$work/accept.script" --out "$work/accept" >"$work/accept.log" 2>&1 ||
   { echo "the map device's first start failed; see:" >&2; tail -5 "$work/accept.log" >&2; exit 1; }
 
-# The measured runs are scripted alike: the map device's start closes the
-# data-update box that every start of a unit without camera data opens over
-# A1; the peer's start leaves the safety notice on top. Then both wait.
+# The measured runs are scripted alike: the map device's start opens A1 at
+# once (the data-update box came only at its first start); the peer's start
+# leaves the safety notice on top. Then both wait.
 span=$((settle + measure + 5))
 cat > "$work/map.script" <<SCRIPT
-expect page D2 30000
-tap 216 183
-expect page A1 5000
+expect page A1 30000
 wait $((span * 1000))
 quit
 SCRIPT

@@ -19,6 +19,7 @@
 #include "hmi/map_view/map_tips.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/map_pages/map_keys.h"
+#include "hmi/pages/map_pages/parking_button.h"
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
@@ -482,6 +483,7 @@ void refresh_widget_states() {
   const int32_t segments = ask(g_services.segmentCount);
   for (uint32_t id : {uint32_t{kA1PlayPrompt}, uint32_t{kA1PlayPrompt1}, uint32_t{kA1Avoid}})
     tmq_ui_SetWidgetEnabled(id, nullptr, segments != 0 ? 1 : 0);
+  tmq_hmi_UpdateParkingButton(kA1Parking);
   if (segments == 1) {
     TmqUiHandle page = tmq_ui_TopPage();
     if (g_page.lastCommand >= kA1HideJvFirst && g_page.lastCommand <= kA1HideJvLast) {
@@ -848,6 +850,7 @@ void tmq_hmi_A1_OnInit(TmqUiHandle page) {
   refresh_toolbar_geometry(page);
   show_layer(0, "Cloudtoshare", false);
   set_fm_district();
+  tmq_hmi_StartParkingButton();
 }
 
 void tmq_hmi_A1_OnActivate(TmqUiHandle page) {
@@ -1174,6 +1177,7 @@ void tmq_hmi_JoinMapScreen() {
   g_services.viewKind = tmq_hc_map_GetViewKind;
   g_services.statusBarTouch = tmq_hmi_OnStatusBarTouch;
   g_services.setFmDistrict = tmq_hmi_SetFmDistrict;
+  tmq_hmi_JoinParkingButton();
   TmqMapScreenNoticeServices& n = g_noticeServices;
   n.showMessage = show_message;
   n.saveSettings = save_navi_settings;

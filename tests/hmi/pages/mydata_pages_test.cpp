@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "hmi/pages/browse_pages/browse_services.h"
 #include "hmi/settings/settings_fields.h"
 #include "core/shell/config_fields.h"
 #include "util/byte_io.h"
@@ -264,6 +265,23 @@ TEST_F(EntryPages, DetailsShowTheEntryAndRenameRefusesAnotherEntrysName) {
   EXPECT_EQ(g.centre[1][0], 11);
   EXPECT_EQ(g.scale, 7);
   EXPECT_EQ(S().embeddedMap, 0);
+}
+
+// "View on map" hands the position picker the entry's place in the store,
+// not its row in the sorted view (here they differ: Work was stored first).
+TEST_F(EntryPages, ViewOnMapOpensThePickerOnTheEntryByItsStoreIndex) {
+  AddEntry(u"Work", 7, 8);
+  AddEntry(u"Home", 123, 456);
+  OpenDetails(u"Home");
+  ASSERT_EQ(TopName(), "M56");
+  Click("btnViewMap");
+  EXPECT_EQ(g.opened.back(), "B71");
+  const TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  EXPECT_EQ(h.pickerKind, 9);
+  TmqAddressEntry e{};
+  ASSERT_EQ(tmq_ud_addr_GetEntry(h.addressIndex, &e), 0);
+  EXPECT_EQ(std::u16string(e.name), u"Home");
+  EXPECT_EQ(e.x, 123);
 }
 
 TEST_F(EntryPages, LeavingDetailsKeepsTheBrowseCentreWhenTheRunStateSaysSo) {

@@ -89,6 +89,16 @@ void open_picker(uint8_t kind) {
   CopyName(h.addressEdit.name, edited().name, static_cast<int32_t>(std::size(h.addressEdit.name)) - 1);
   Open("B71");
 }
+// The entry shown on the map under the picker's marker (kind 9): the
+// picker reads it from the book by its store index and stores nothing.
+constexpr uint8_t kPickViewEntry = 9;
+void view_on_map() {
+  My().browseMode = kPickViewEntry;
+  TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
+  h.pickerKind = kPickViewEntry;
+  h.addressIndex = static_cast<int16_t>(book::IndexOf(My().currentEntry));
+  Open("B71");
+}
 // The point the picker confirmed, back in the edit buffer (once).
 void take_picked_point() {
   TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
@@ -251,8 +261,7 @@ int32_t m56_command(TmqUiHandle w) {
       Ask(Svc().planTo, 0, e.x, e.y, static_cast<const char16_t*>(e.name));
       break;
     case 8:
-      My().browseMode = 9;
-      Open("B5");
+      view_on_map();
       break;
     case 9:
       open_picker(kPickStoredEntry);
