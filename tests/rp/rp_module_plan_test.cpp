@@ -2223,10 +2223,11 @@ TEST_F(RpOnCore, PositionQueriesGoThroughTheRouteDisplay) {
   const int32_t n = tmq_hc_GetShapePoints(&shape, nullptr);
   ASSERT_GT(n, 2);
   const std::vector<TmqMapPoint> points(shape, shape + n);
-  // The display's shape and its distances take the route's links whole:
-  // they run to the sum of the links' lengths.
-  int64_t shapeEnd = 0;
-  for (int32_t k = 0; k < s_->store.linksUsed; ++k) shapeEnd += tmq_rp_LinkLength(s_->store.links[k]);
+  // Distances are counted from the route's start point, not from the start
+  // of its first link, and run to the route's driven length.
+  TmqRouteTotals totals;
+  ASSERT_TRUE(tmq_hc_rp_GetRouteTotals(s_->store, &totals));
+  const int64_t shapeEnd = totals.lengthMetres;
   int32_t last = -1;
   for (int32_t i = 0; i < n; i += std::max(1, n / 12)) {
     SCOPED_TRACE(i);
@@ -2241,6 +2242,8 @@ TEST_F(RpOnCore, PositionQueriesGoThroughTheRouteDisplay) {
     EXPECT_NE(pair.cellId, 0);
   }
   int32_t along = -1, offset = -1;
+  ASSERT_EQ(tmq_hc_rp_GetPointRoutePosition(&points.front(), 20, &along, &offset), 0);
+  EXPECT_LE(along, 2);
   EXPECT_EQ(tmq_hc_rp_GetPointRoutePosition(&points.back(), 20, &along, &offset), 0);
   EXPECT_NEAR(along, shapeEnd, 5);
   const TmqMapPoint far{points[0].x + 360000, points[0].y + 360000};  // some 14 km off
