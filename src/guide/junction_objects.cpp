@@ -3,6 +3,7 @@
 // links, lane hints and junction views from the map's junction pictures.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "dal/aux_db.h"
 #include "dal/road_network.h"
@@ -26,6 +27,7 @@ constexpr int32_t kEntryWalkMetres = 1000, kViewSearchMetres = 1000;
 constexpr int kMaxViewIds = 64;
 constexpr int kViewNoPicture = 15;
 constexpr int kRouteEnds = 12;
+constexpr int kJunctionKindTen = 10;
 
 bool bit10(const TmqRouteRingEntry& e) { return (e.w[3] & 1u) != 0; }
 int form(const TmqRouteRingEntry& e) { return ring_entry::link_class(e); }
@@ -194,6 +196,95 @@ int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
   set_type(o, static_cast<uint8_t>(type), sub, direction);
   o->common.maneuver = maneuver;
   return 0;
+}
+
+namespace {
+
+// The road name of a stretch: that of its longest link.
+void stretch_name(const TmqRoadStretch& s, char16_t* out, int32_t size) {
+  out[0] = 0;
+  int32_t best = -1, longest = -1;
+  for (int32_t k = 0; k < s.subCount && k < kStretchMaxLinks; ++k)
+    if (tmq_gd_SubLength(s.subs[k]) > longest) longest = tmq_gd_SubLength(s.subs[k]), best = k;
+  if (best >= 0) tmq_gd_GetLinkName(s.subs[best].cellId, tmq_gd_SubLink(s.subs[best]), out, size);
+}
+
+// The node a ring entry starts at in travel direction.
+bool start_node(const TmqRouteRingEntry& x, TmqGuideNode* node, int32_t* index) {
+  TmqGuideLinkInfo info;
+  if (!read_info(x, &info)) return false;
+  *index = ring_entry::against(x) ? info.endNode : info.startNode;
+  return tmq_gd_ReadNodeRecord(info.cellId, *index, node) == 0;
+}
+
+constexpr int kSideRoadKind = 6, kPassKind = 11;
+constexpr int32_t kReturnWalkMetres = 999;
+
+}  // namespace
+
+int tmq_gd_BuildSameNameReturn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o) {
+  if (engine == nullptr || engine->work == nullptr || e == nullptr || f == nullptr || o == nullptr) return -1;
+  if (ring_entry::kind(*e) == kJunctionKindTen) return -1;
+  TmqRouteRing& ring = engine->work->ring;
+  TmqGuideNode at;
+  int32_t atIndex = 0;
+  if (!end_node(*e, &at, &atIndex)) return -1;
+  if (node_links(at) < 3 && ring_entry::kind(*f) != kPassKind) return -1;
+  // The arriving road, looked back along from the junction.
+  TmqRoadStretch back;
+  if (tmq_gd_BuildRoadStretch(engine, 0, &back, static_cast<uint32_t>(ring_entry::cell(*e)), ring_entry::link(*e),
+                              ring_entry::against(*e) ? 0 : 1, nullptr) != 0)
+    return -1;
+  int type;
+  if (name_kind(stretch::kind(back)))
+    type = 5;  // off the named road onto its side road
+  else if (stretch::kind(back) == kSideRoadKind)
+    type = 4;  // off the side road back onto the named road
+  else
+    return -1;
+  char16_t name[64];
+  stretch_name(back, name, sizeof name);
+  if (name[0] == 0) return -1;
+  const auto is_target = [type](int kind) { return type == 4 ? name_kind(kind) : kind == kSideRoadKind; };
+  const auto ends_search = [type](int kind) { return type == 4 ? kind == kSideRoadKind : name_kind(kind); };
+  int32_t inner = 0, innerTime = 0;
+  for (TmqRouteRingEntry* x = f; x != nullptr; x = tmq_gd_RingNext(&ring, x)) {
+    const int kind = ring_entry::kind(*x);
+    TmqGuideNode from;
+    int32_t fromIndex = 0;
+    if (!start_node(*x, &from, &fromIndex)) return -1;
+    const bool at_junction = from.cellId == at.cellId && fromIndex == atIndex;
+    if (is_target(kind)) {
+      TmqRoadStretch target;
+      if (tmq_gd_BuildRoadStretch(engine, 0, &target, static_cast<uint32_t>(ring_entry::cell(*x)), ring_entry::link(*x),
+                                  ring_entry::against(*x), nullptr) != 0)
+        return -1;
+      char16_t other[64];
+      stretch_name(target, other, sizeof other);
+      if (other[0] == 0 || std::u16string_view(other) != std::u16string_view(name)) return -1;
+      const int32_t angle = ((stretch::heading(target) - stretch::heading(back) - 180) % 360 + 720) % 360;
+      const int cls = tmq_gd_TurnClass(angle);
+      if (cls == 3 || cls == 4) return -1;
+      const TmqGuideNode& considered = type == 4 ? at : from;
+      const int third = at_junction || node_links(considered) <= 2 ? 1 : 0;
+      TmqGuideLinkInfo a, b;
+      int side = -1;
+      if (read_info(*e, &a) && read_info(*x, &b)) tmq_gd_LinkSide(&a, ring_entry::against(*e), &b, ring_entry::against(*x), &side);
+      if (!fill_common(engine, e, x, o)) return -1;
+      o->common.x = at.x, o->common.y = at.y;
+      o->innerLength = static_cast<uint16_t>(std::min<int32_t>(inner, 0xFFFF));
+      o->innerTime = static_cast<uint16_t>(std::min<int32_t>(innerTime, 0xFFFF));
+      set_type(o, static_cast<uint8_t>(type), 3, static_cast<uint8_t>(side == 0 ? 6 : side == 1 ? 1 : 7));
+      guide_object::set_third_code(o->common, third);
+      return 0;
+    }
+    if (ends_search(kind)) return -1;
+    const bool free_pass = kind == kPassKind || tmq_gd_IsShortConnector(kind, ring_entry::length(*x));
+    if (!free_pass && !at_junction && node_links(from) > 2) return -1;
+    inner += ring_entry::length(*x), innerTime += ring_entry::time(*x);
+    if (inner > kReturnWalkMetres) return -1;
+  }
+  return -1;
 }
 
 int tmq_gd_BuildFormChange(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqRoadStretch* br,
@@ -442,6 +533,7 @@ namespace {
 bool build_inner(TmqGuideEngine* engine, TmqRouteRingEntry* x, TmqRouteRingEntry* exit, TmqRoadStretch* br,
                  int32_t count, int32_t chosen, TmqGuideObject* t) {
   return tmq_gd_BuildFastRoadObject(engine, x, exit, br, count, chosen, t) == 0 ||
+         tmq_gd_BuildSameNameReturn(engine, x, exit, t) == 0 ||
          tmq_gd_BuildFormChange(engine, x, exit, br, count, chosen, t) == 0 ||
          tmq_gd_BuildCompositeJunction(engine, x, exit, br, count, chosen, t) == 0 ||
          tmq_gd_BuildLinkChange(engine, x, exit, t) == 0 ||

@@ -269,6 +269,7 @@ int tmq_gd_BuildNextObject(TmqGuideEngine* engine, TmqGuideObject* o) {
     } else {
       built = tmq_gd_BuildJunctionView(engine, e, f, o) == 0 ||
               tmq_gd_BuildFastRoadObject(engine, e, f, branches, count, chosen, o) == 0 ||
+              tmq_gd_BuildSameNameReturn(engine, e, f, o) == 0 ||
               tmq_gd_BuildFormChange(engine, e, f, branches, count, chosen, o) == 0 ||
               tmq_gd_BuildCompositeJunction(engine, e, f, branches, count, chosen, o) == 0 ||
               tmq_gd_BuildLinkChange(engine, e, f, o) == 0 ||

@@ -25,6 +25,13 @@ int tmq_gd_BuildSharpTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRoute
 // Fast-road entry (type 4), exit (5), toll point (6) and split (10).
 int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
                                TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* o);
+// The route leaves a named road and within 999 m comes onto the side road
+// (kind 6) of the same name (type 5 sub-kind 3), or leaves the side road
+// back onto the named road (type 4 sub-kind 3); the direction code is the
+// side the route returns on (6 left, 1 right, 7 unknown) and the third code
+// 1 when the two roads meet at the junction or the road it joins there has
+// no other branch.
+int tmq_gd_BuildSameNameReturn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o);
 // Junctions where form-3 links meet others (type 2).
 int tmq_gd_BuildFormChange(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f,
                            TmqRoadStretch* branches, int32_t count, int32_t chosen, TmqGuideObject* o);

@@ -202,5 +202,56 @@ w---b     e---x
   }
 }
 
+// A main road with a side road of its name (kind 6) alongside: the route
+// that leaves the main road onto the side road is told of the exit onto it
+// (type 5 sub-kind 3), the one that leaves the side road for the main road
+// of the entry back onto it (type 4 sub-kind 3); both stand at the junction
+// and lead onto the road of the same name. A side road of another name is a
+// plain turn.
+const char* kSideRoad = R"(
+    w---a-------c---e
+         \     /
+          p---q
+)";
+
+TEST(ObjectScan, SameNameReturnBetweenMainAndSideRoad) {
+  struct Case {
+    const char* side_name;
+    const char* route;
+    char junction, to_from, to_to;
+    int type, sub;
+  } cases[] = {
+      {"Main", "wq", 'a', 'a', 'p', 5, 3},
+      {"Main", "pe", 'c', 'c', 'e', 4, 3},
+      {"Lane", "wq", 'a', 'a', 'p', 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.side_name) + " " + c.route);
+    // The side road in links of their own, so that a-p is a link of the data.
+    std::string roads = "| nodes | name | class | kind |\n| wace | Main | primary | |\n";
+    for (const char* part : {"ap", "pq", "qc"})
+      roads += std::string("| ") + part + " | " + c.side_name + " | secondary | 6 |\n";
+    GuideRig g{drawn::DrawnMap(kSideRoad, roads.c_str())};
+    ASSERT_TRUE(g.d.engine);
+    // The drawn side road bends at p and q: no sharp-bend objects there.
+    ASSERT_EQ(tmq_gd_SetParam(&g.engine, 108, 0), 0);
+    ASSERT_TRUE(g.plan(c.route));
+    ASSERT_EQ(tmq_gd_RefillRing(&g.engine, 1), 0);
+    TmqGuideObject o;
+    ASSERT_EQ(tmq_gd_BuildNextObject(&g.engine, &o), 0);
+    EXPECT_EQ(o.common.type, c.type);
+    EXPECT_EQ(guide_object::sub_kind(o.common), c.sub);
+    EXPECT_TRUE(g.entry_is(tmq_gd_RingAt(&g.work->ring, o.toRing), c.to_from, c.to_to));
+    const mapc::MapPoint at = g.d.set.at(c.junction);
+    EXPECT_LE(std::abs(o.common.x - at.x), 20);
+    EXPECT_LE(std::abs(o.common.y - at.y), 20);
+    if (c.sub != 3) continue;
+    // The side the route returns on, and the two roads meet at the junction.
+    EXPECT_NE(o.common.direction, 7);
+    EXPECT_EQ(guide_object::third_code(o.common), 1);
+    EXPECT_EQ(std::u16string(o.common.roadName), u"Main");
+  }
+}
+
 }  // namespace
 #endif

@@ -97,6 +97,30 @@ TEST(OsmTags, VehicleAndAccessClassesForCars) {
   }
 }
 
+// A side road along a main road (side_road, frontage_road) gets the side
+// road's link kind; slip roads and roundabouts keep their own, and so does a
+// road whose tag says no.
+TEST(OsmTags, SideRoadsGetTheSideRoadLinkKind) {
+  struct Case {
+    std::map<std::string, std::string> tags;
+    int kind;
+  } cases[] = {
+      {{{"highway", "secondary"}, {"side_road", "yes"}}, mapc::kLinkKindSideRoad},
+      {{{"highway", "service"}, {"frontage_road", "yes"}}, mapc::kLinkKindSideRoad},
+      {{{"highway", "primary"}, {"side_road", "no"}}, 0},
+      {{{"highway", "primary"}}, 0},
+      {{{"highway", "primary_link"}, {"side_road", "yes"}}, 0},
+      {{{"highway", "tertiary"}, {"junction", "roundabout"}, {"side_road", "yes"}}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const auto& [k, v] : c.tags) what += k + "=" + v + " ";
+    mapc::Road r;
+    ASSERT_TRUE(mapc::classify_road(tags_of(c.tags), r)) << what;
+    EXPECT_EQ(r.link_kind, c.kind) << what;
+  }
+}
+
 TEST(OsmTags, FeatureClassesAndNames) {
   EXPECT_EQ(mapc::classify_area(tags_of({{"natural", "water"}})), 101);
   EXPECT_EQ(mapc::classify_area(tags_of({{"leisure", "park"}})), 102);

@@ -296,9 +296,9 @@ TEST_F(RpPlan, PlansWithEachFlag) {
 }
 
 // A plan that succeeds journals the held route's totals (its links' lengths
-// and travel times added up in travel order); the route probe answers the
-// held route's length, and nothing once it is dropped. A plan refused
-// journals nothing.
+// and travel times added up in travel order, of the end links the parts
+// driven); the route probe answers the held route's length, and nothing once
+// it is dropped. A plan refused journals nothing.
 TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
   plat::script_clear_probes();
   tmq_hc_rp_InstallScriptProbes();
@@ -310,10 +310,18 @@ TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
   plat::journal_start(nullptr);
   ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
   const TmqRouteStore& st = state().store;
+  // Whole links, but of the first and the last only the parts driven from
+  // the start point and up to the destination.
+  ASSERT_EQ(st.head.segmentCount, 1);
+  ASSERT_GE(st.linksUsed, 2);
   int64_t metres = 0, tenths = 0;
   for (int32_t i = 0; i < st.linksUsed; ++i) {
-    metres += tmq_rp_LinkLength(st.links[i]);
-    tenths += tmq_rp_LinkTravelTime(st.links[i]);
+    const int64_t len = tmq_rp_LinkLength(st.links[i]);
+    const int64_t driven = i == 0 ? st.segments[0].firstLinkDriven
+                           : i == st.linksUsed - 1 ? st.segments[0].lastLinkDriven
+                                                   : len;
+    metres += driven;
+    tenths += len > 0 ? tmq_rp_LinkTravelTime(st.links[i]) * driven / len : 0;
   }
   ASSERT_GT(metres, 500) << "the far points of the extract";
   std::vector<plat::JournalEvent> events = plat::journal_events();
@@ -336,6 +344,26 @@ TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
   EXPECT_EQ(plat::journal_events(1).size(), 0u);
   plat::journal_stop();
   plat::script_clear_probes();
+}
+
+// A route between two points of one link is as long as the road between
+// them, not as the whole link: a third of a long straight piece of road.
+TEST_F(RpPlan, ARouteOnOneLinkIsAsLongAsTheRoadBetweenItsPoints) {
+  ASSERT_FALSE(data_->along_one_piece.empty());
+  const auto [p, q] = data_->along_one_piece.front();
+  set_points(p, q);
+  plat::journal_start(nullptr);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const std::vector<plat::JournalEvent> events = plat::journal_events();
+  plat::journal_stop();
+  ASSERT_EQ(events.size(), 1u);
+  const TmqRouteStore& st = state().store;
+  ASSERT_EQ(st.linksUsed, 1) << "both points lie on one link";
+  const double between = tmq_geo_MapDistance(p.x, p.y, q.x, q.y);
+  const std::string& fields = events[0].fields;
+  const long length = std::strtol(fields.c_str() + fields.find(':') + 1, nullptr, 10);
+  EXPECT_NEAR(static_cast<double>(length), between, between * 0.05 + 2) << fields;
+  EXPECT_LT(length, tmq_rp_LinkLength(st.links[0])) << fields;
 }
 
 // A route through a via point is journalled with two legs and the point
@@ -2195,8 +2223,11 @@ TEST_F(RpOnCore, PositionQueriesGoThroughTheRouteDisplay) {
   const int32_t n = tmq_hc_GetShapePoints(&shape, nullptr);
   ASSERT_GT(n, 2);
   const std::vector<TmqMapPoint> points(shape, shape + n);
+  // Distances are counted from the route's start point, not from the start
+  // of its first link, and run to the route's driven length.
   TmqRouteTotals totals;
   ASSERT_TRUE(tmq_hc_rp_GetRouteTotals(s_->store, &totals));
+  const int64_t shapeEnd = totals.lengthMetres;
   int32_t last = -1;
   for (int32_t i = 0; i < n; i += std::max(1, n / 12)) {
     SCOPED_TRACE(i);
@@ -2204,15 +2235,17 @@ TEST_F(RpOnCore, PositionQueriesGoThroughTheRouteDisplay) {
     ASSERT_EQ(tmq_hc_rp_GetPointRoutePosition(&points[i], 20, &along, &offset), 0);
     EXPECT_LE(offset, 1);
     EXPECT_GE(along, last - 2);
-    EXPECT_LE(along, totals.lengthMetres + 5);
+    EXPECT_LE(along, shapeEnd + 5);
     last = along;
     TmqRoadIdPair pair;
     ASSERT_EQ(tmq_hc_rp_GetRoadAtPoint(&points[i], 20, &pair), 0);
     EXPECT_NE(pair.cellId, 0);
   }
   int32_t along = -1, offset = -1;
+  ASSERT_EQ(tmq_hc_rp_GetPointRoutePosition(&points.front(), 20, &along, &offset), 0);
+  EXPECT_LE(along, 2);
   EXPECT_EQ(tmq_hc_rp_GetPointRoutePosition(&points.back(), 20, &along, &offset), 0);
-  EXPECT_NEAR(along, totals.lengthMetres, 5);
+  EXPECT_NEAR(along, shapeEnd, 5);
   const TmqMapPoint far{points[0].x + 360000, points[0].y + 360000};  // some 14 km off
   EXPECT_EQ(tmq_hc_rp_GetPointRoutePosition(&far, 50, &along, &offset), 1);
   TmqRoadIdPair pair;

@@ -387,6 +387,10 @@ bool classify_road(const TagLookup& tags, Road& road) {
   bool roundabout = is_any(junction, {"roundabout", "circular"});
   if (roundabout && road.form == kFormNormal) road.form = kFormRoundabout;
   road.oneway = oneway_of(tags("oneway"), info->implied_oneway || roundabout);
+  // A side road along a main road, which commonly carries the main road's
+  // name: guidance announces leaving the main road onto it and coming back.
+  if (!roundabout && road.form != kFormSlip && (is(tags("side_road"), "yes") || is(tags("frontage_road"), "yes")))
+    road.link_kind = kLinkKindSideRoad;
   classify_access(tags, road);
   if (const char* ref = tags("ref")) road.route_no = utf8_to_utf16(ref);
   return true;

@@ -32,6 +32,9 @@ enum RoadClass : int {
 
 // Road forms (flags bits 0-3). Form 3 is drawn at half width without a name.
 enum RoadForm : int { kFormNormal = 0, kFormRoundabout = 1, kFormSlip = 2, kFormNarrow = 3 };
+// Network link kind of a side road along a main road (`side_road=yes`,
+// `frontage_road=yes`).
+inline constexpr int kLinkKindSideRoad = 6;
 
 struct RoadTagInfo {
   const char* highway;  // value of the highway tag

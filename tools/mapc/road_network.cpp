@@ -109,10 +109,11 @@ uint32_t rank_of(const Road& r) {
 // Link kind (network word 1 bits 0-3). Guidance reads kinds 1, 2 and 15 as
 // named roads and 3, 5 and 13 as ramps; the planner takes kinds 4 and 10 as
 // special links, the cross-road search reports kinds 1 and 2, and guidance
-// takes a run of kind-10 links as the inside of one junction. So: 1 main
-// roads (motorway to primary), 2 secondary and tertiary roads, 3 slip roads,
-// 10 roundabouts, 15 minor streets, service roads, tracks and pedestrian
-// streets.
+// takes a run of kind-10 links as the inside of one junction and kind 6 as
+// the side road of the named road of its name. So: 1 main roads (motorway to
+// primary), 2 secondary and tertiary roads, 3 slip roads, 6 side roads (set
+// by the tags, `link_kind`), 10 roundabouts, 15 minor streets, service
+// roads, tracks and pedestrian streets.
 uint32_t class_value_of(const Road& r) {
   constexpr uint32_t kMainRoad = 1, kSecondaryRoad = 2, kSlipRoad = 3, kRoundabout = 10, kMinorRoad = 15;
   if (r.link_kind > 0) return static_cast<uint32_t>(r.link_kind & 0xF);

@@ -66,13 +66,32 @@ int32_t tmq_hc_rp_GetLinkRouteDistance(const TmqLinkRef* ref, int32_t* along) {
 bool tmq_hc_rp_GetRouteTotals(const TmqRouteStore& r, TmqRouteTotals* out) {
   *out = TmqRouteTotals{};
   if (r.valid == 0) return false;
-  int16_t segment = -2, link = -2;
-  int64_t tenths = 0;
-  while (const TmqRouteLink* l = tmq_hc_rp_NextRouteLink(r, &segment, &link)) {
-    out->lengthMetres += tmq_rp_LinkLength(*l);
-    tenths += tmq_rp_LinkTravelTime(*l);
-    ++out->links;
+  // Each leg is driven from its start point on its first link to its end
+  // point on its last: of those two links only the driven parts count (of a
+  // leg on one link, the part between the two points).
+  int64_t metres = 0, tenths = 0;
+  const int32_t legs = std::min<int32_t>(r.head.segmentCount, static_cast<int32_t>(r.segments.size()));
+  for (int32_t g = 0; g < legs; ++g) {
+    const TmqRouteSegment& seg = r.segments[g];
+    const int32_t n = tmq_rp_SegLinkCount(seg);
+    if (n <= 0 || seg.firstLink < 0 || seg.firstLink + n > static_cast<int32_t>(r.links.size())) continue;
+    for (int32_t k = 0; k < n; ++k) {
+      const TmqRouteLink& l = r.links[seg.firstLink + k];
+      const int64_t len = tmq_rp_LinkLength(l), time = tmq_rp_LinkTravelTime(l);
+      int64_t driven = len;
+      if (n == 1)
+        driven = int64_t{seg.firstLinkDriven} + seg.lastLinkDriven - len;
+      else if (k == 0)
+        driven = seg.firstLinkDriven;
+      else if (k == n - 1)
+        driven = seg.lastLinkDriven;
+      driven = std::clamp<int64_t>(driven, 0, len);
+      metres += driven;
+      tenths += len > 0 ? time * driven / len : 0;
+      ++out->links;
+    }
   }
+  out->lengthMetres = metres;
   out->timeSeconds = tenths / 10;
   return true;
 }

@@ -22,7 +22,9 @@ int32_t tmq_hc_rp_GetRouteExtent(const TmqRouteStore& route, TmqMapRect* box);
 // null arguments; 1002 no route; 1 the link is not on the route.
 int32_t tmq_hc_rp_GetLinkRouteDistance(const TmqLinkRef* link, int32_t* along);  // slot 76
 
-// Length, travel time and link count of a route, over its links in travel order.
+// Length, travel time and link count of a route, over its links in travel
+// order: of each leg's first and last link the part driven between the leg's
+// start and end points.
 struct TmqRouteTotals {
   int64_t lengthMetres = 0;
   int64_t timeSeconds = 0;

@@ -53,12 +53,15 @@ int32_t part_of(const TmqRouteLinkList& list, int32_t i) {
   return -1;
 }
 
-// Squared planar distance (map units) from q to the segment a-b.
-double segment_distance2(const TmqMapPoint& q, const TmqMapPoint& a, const TmqMapPoint& b) {
+// Squared planar distance (map units) from q to the segment a-b; foot (when
+// given) receives the nearest point of the segment.
+double segment_distance2(const TmqMapPoint& q, const TmqMapPoint& a, const TmqMapPoint& b,
+                         TmqMapPoint* foot = nullptr) {
   const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
   const double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? ((static_cast<double>(q.x) - a.x) * dx + (static_cast<double>(q.y) - a.y) * dy) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
+  if (foot != nullptr) *foot = {static_cast<int32_t>(a.x + t * dx), static_cast<int32_t>(a.y + t * dy)};
   const double ex = a.x + t * dx - q.x, ey = a.y + t * dy - q.y;
   return ex * ex + ey * ey;
 }
@@ -121,6 +124,39 @@ class RouteRuler {
   std::vector<int32_t> entryLength_;
   int64_t total_ = 0;
 };
+
+// Metres from the start of the route's first link to the point p on shape
+// segment k of entry e.
+double along_links(const TmqRouteLinkList& list, RouteRuler& ruler, int32_t e, int32_t k, const TmqMapPoint& p) {
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
+  double within = 0;
+  if (n > k) within = shape_length(pts.data(), k + 1) + tmq_geo_MapDistance(pts[k].x, pts[k].y, p.x, p.y);
+  return static_cast<double>(ruler.EntryStart(e)) + within;
+}
+
+// Metres of the route's first link before the route's start point: the route
+// is driven from that point, so distances along it are counted from there.
+double undriven_start(const TmqHcRpState& s, const TmqRouteLinkList& list, RouteRuler& ruler) {
+  if (s.store.head.segmentCount < 1 || s.store.segments.empty() || list.parts.empty()) return 0;
+  const TmqRouteSegment& seg = s.store.segments[0];
+  const TmqMapPoint start = seg.startOnLinkX != 0 || seg.startOnLinkY != 0 ? TmqMapPoint{seg.startOnLinkX, seg.startOnLinkY}
+                                                                         : TmqMapPoint{seg.startX, seg.startY};
+  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+  double best = -1, at = 0;
+  const int32_t first = list.parts[0].firstEntry;
+  for (int32_t e = first; e < first + list.parts[0].entryCount; ++e) {
+    const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
+    for (int32_t k = 0; k + 1 < n; ++k) {
+      TmqMapPoint foot;
+      const double d2 = segment_distance2(start, pts[k], pts[k + 1], &foot);
+      if (best >= 0 && d2 >= best) continue;
+      best = d2;
+      at = along_links(list, ruler, e, k, foot);
+    }
+  }
+  return best < 0 ? 0 : at;
+}
 
 int32_t place_vehicle(const TmqHcRpState& s, const TmqRouteLinkList& list, int32_t mode, int32_t* entry) {
   return s.locateOnRoute != nullptr ? s.locateOnRoute(mode, entry) : nearest_entry(s, list, mode, entry);
@@ -246,12 +282,8 @@ int32_t tmq_hc_rp_GetPointRoutePosition(const TmqMapPoint* point, int32_t radius
   if (const int32_t rc = project(list, *point, radius, false, &pr); rc != 0) return rc;
   if (pr.part < 0) return 1;
   RouteRuler ruler(list);
-  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
-  const int32_t n = read_shape(list, pr.entry, pts.data(), kWalkShapeCapacity);
-  double within = n > pr.shapeSegment ? shape_length(pts.data(), pr.shapeSegment + 1) : 0;
-  if (n > pr.shapeSegment)
-    within += tmq_geo_MapDistance(pts[pr.shapeSegment].x, pts[pr.shapeSegment].y, pr.point.x, pr.point.y);
-  *along = clamp32(ruler.EntryStart(pr.entry) + static_cast<int64_t>(within + 0.5));
+  const double at = along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point);
+  *along = clamp32(std::max<int64_t>(0, static_cast<int64_t>(at - undriven_start(*s, list, ruler) + 0.5)));
   *offset = pr.distance;
   return 0;
 }
@@ -289,7 +321,6 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
     moved = *lastRemaining < 0 ? INT32_MAX : *lastRemaining - left;
     *lastRemaining = clamp32(left);
   }
-  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
   for (int32_t k = 0; k < itemCount; ++k) {
     TmqRoadIdPair* roads = nullptr;
     TmqMapPoint* points = nullptr;
@@ -340,11 +371,8 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         *distance = kItemNotOnRoute;
         continue;
       }
-      const int32_t n = read_shape(list, pr.entry, pts.data(), kWalkShapeCapacity);
-      double within = n > pr.shapeSegment ? shape_length(pts.data(), pr.shapeSegment + 1) : 0;
-      if (n > pr.shapeSegment)
-        within += tmq_geo_MapDistance(pts[pr.shapeSegment].x, pts[pr.shapeSegment].y, pr.point.x, pr.point.y);
-      *distance = clamp32(ruler.EntryStart(pr.entry) + static_cast<int64_t>(within + 0.5) - driven);
+      const double at = along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point);
+      *distance = clamp32(static_cast<int64_t>(at + 0.5) - driven);
       *extent = 0;
     } else {
       *distance = kItemNotOnRoute;
