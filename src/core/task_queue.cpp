@@ -207,13 +207,27 @@ uint32_t tmq_hc_TaskThread(void* context) {
   }
 }
 
-int tmq_hc_CancelTask(int32_t type) {
+namespace {
+
+// The live queue locked after a short pause, null (nothing locked) before the
+// core and its lock exist; the caller leaves the lock.
+TmqTaskQueue* lock_queue(TmqCore** coreOut) {
   TmqCore* core = tmq_hc_GetCore();
-  if (!core || !core->state || !core->state->coreLock) return 0;
+  if (!core || !core->state || !core->state->coreLock) return nullptr;
   TmqTaskQueue* q = live_queue();
-  if (!q) return 0;
+  if (!q) return nullptr;
   core->portApi.sleep(10);
   core->portApi.enterLock(q->lock);
+  *coreOut = core;
+  return q;
+}
+
+}  // namespace
+
+int tmq_hc_CancelTask(int32_t type) {
+  TmqCore* core = nullptr;
+  TmqTaskQueue* q = lock_queue(&core);
+  if (!q) return 0;
   if (q->runningType == static_cast<uint8_t>(type) && type != 0) {
     if (type == TMQ_TASK_ROUTE || type == TMQ_TASK_ROUTE_OP || type == TMQ_TASK_ROUTE_OP2)
       tmq_hc_Hooks()->routeRequestCancel();
@@ -233,12 +247,9 @@ int tmq_hc_CancelTask(int32_t type) {
 namespace {
 
 int busy_query(bool flush) {
-  TmqCore* core = tmq_hc_GetCore();
-  if (!core || !core->state || !core->state->coreLock) return 0;
-  TmqTaskQueue* q = live_queue();
+  TmqCore* core = nullptr;
+  TmqTaskQueue* q = lock_queue(&core);
   if (!q) return 0;
-  core->portApi.sleep(10);
-  core->portApi.enterLock(q->lock);
   int running = q->runningType;
   core->portApi.leaveLock(q->lock);
   if (flush && running != 0) {

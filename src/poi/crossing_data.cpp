@@ -6,6 +6,7 @@
 
 #include "dal/base.h"
 #include "dal/data_path.h"
+#include "poi/context_block.h"
 #include "poi/keyword_search.h"
 #include "util/maptext.h"
 
@@ -23,7 +24,7 @@ constexpr uint32_t kNoClass = 0xFFFFFFFFu;
 
 TmqPoiCrossingContext* g_context = nullptr;
 
-int64_t round8(int64_t v) { return (v + 7) & ~int64_t{7}; }
+using poi_block::round8;
 
 size_t wide_len(const char16_t* s) {
   size_t n = 0;
@@ -164,14 +165,8 @@ int tmq_poi_OpenCrossingData(const TmqPoiSearchParams* params) {
     tmq_dal_close_file(f);
     return kTmqPoiNoMemory;
   }
-  std::memset(mem, 0, static_cast<size_t>(size));
-  auto* c = new (mem) TmqPoiCrossingContext();
-  uint8_t* at = static_cast<uint8_t*>(mem) + round8(sizeof(TmqPoiCrossingContext));
-  auto carve = [&](int64_t bytes) {
-    uint8_t* p = at;
-    at += round8(bytes);
-    return p;
-  };
+  poi_block::Carver carve;
+  auto* c = poi_block::place_context<TmqPoiCrossingContext>(mem, size, &carve);
   std::memcpy(c->header, header, sizeof header);
   c->head = h;
   c->block_bytes = h.block_count * L::kBlockSize;
@@ -181,8 +176,8 @@ int tmq_poi_OpenCrossingData(const TmqPoiSearchParams* params) {
   c->buffer_size = static_cast<int32_t>(tmq_poi_CrossingBufferSize(h));
   c->buffer = carve(c->buffer_size);
   c->capacity = params->max_results;
-  c->results = reinterpret_cast<TmqPoiResultItem*>(carve(int64_t{c->capacity} * sizeof(TmqPoiResultItem)));
-  c->saved = reinterpret_cast<TmqPoiResultItem*>(carve(int64_t{c->capacity} * sizeof(TmqPoiResultItem)));
+  c->results = carve.array<TmqPoiResultItem>(c->capacity);
+  c->saved = carve.array<TmqPoiResultItem>(c->capacity);
   uint8_t* window = carve(kTmqPoiWindowSize);
   c->list_area = static_cast<int32_t>(h.list_buffer);
   c->list = carve(c->list_area);

@@ -6,6 +6,7 @@
 #include "dal/base.h"
 #include "dal/data_path.h"
 #include "poi/char_postings.h"
+#include "poi/context_block.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_index.h"
 #include "poi/update_tables.h"
@@ -18,8 +19,7 @@ constexpr int kKindChecked = 3, kKindUnchecked = 33;
 // Opening leaves at least this much of the heap to the rest of the engine.
 constexpr int32_t kHeapReserve = 204800;
 
-// Parts of the context are laid out on 8-byte boundaries.
-int64_t round8(int64_t v) { return (v + 7) & ~int64_t{7}; }
+using poi_block::round8;
 
 // Table sizes of a header, 0 when a table leaves the 32-bit range.
 int64_t table_bytes(int32_t count, int size) { return count > 0 ? int64_t{count} * size : 0; }
@@ -121,14 +121,8 @@ int load_context(TmqDalWork* w, TmqFile* f, const TmqPoiSearchParams& given, Rel
     tmq_dal_close_file(f);
     return kTmqPoiNoMemory;
   }
-  std::memset(mem, 0, static_cast<size_t>(size));
-  auto* c = new (mem) TmqPoiSearchContext();
-  uint8_t* at = static_cast<uint8_t*>(mem) + round8(sizeof(TmqPoiSearchContext));
-  auto carve = [&](int64_t bytes) {
-    uint8_t* p = at;
-    at += round8(bytes);
-    return p;
-  };
+  poi_block::Carver carve;
+  auto* c = poi_block::place_context<TmqPoiSearchContext>(mem, size, &carve);
   std::memcpy(c->header, header, sizeof header);
   c->head = h;
   c->class_bytes = static_cast<int32_t>(table_bytes(h.class_count, L::province::kClassSize));
@@ -138,8 +132,8 @@ int load_context(TmqDalWork* w, TmqFile* f, const TmqPoiSearchParams& given, Rel
   c->buffer_size = tmq_poi_ProvBufferSize(h);
   c->buffer = carve(c->buffer_size);
   c->capacity = params->max_results;
-  c->results = reinterpret_cast<TmqPoiResultItem*>(carve(int64_t{c->capacity} * sizeof(TmqPoiResultItem)));
-  c->saved = reinterpret_cast<TmqPoiResultItem*>(carve(int64_t{c->capacity} * sizeof(TmqPoiResultItem)));
+  c->results = carve.array<TmqPoiResultItem>(c->capacity);
+  c->saved = carve.array<TmqPoiResultItem>(c->capacity);
   tmq_poi_LongNameTableInit(&c->long_names, carve(kTmqPoiLongNameBytes), kTmqPoiLongNameBytes, kTmqPoiLongNameSlots);
   uint8_t* window_a = carve(kTmqPoiWindowSize);
   uint8_t* window_b = carve(kTmqPoiWindowSize);

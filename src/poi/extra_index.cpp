@@ -55,13 +55,10 @@ int32_t tmq_poi_ExtraFindInArea(int32_t first_class, int32_t last_class, const T
         static_cast<int64_t>(e.class_code) > last_class)
       continue;
     for (int32_t j = 0; n < room && j < e.blocks; ++j) {
-      const int32_t block = e.first_block + j + 1;
-      TmqPoiProvBlock b;
-      if (!tmq_poi_BlockAt(c, block - 1, &b)) continue;
-      const ByteSpan part = tmq_poi_LoadNamePart(c, block);
-      int64_t at = 0;
+      TmqPoiNameBlock names;
+      if (!tmq_poi_OpenNameBlock(c, e, j, &names)) continue;
       TmqPoiNameRecord r;
-      for (int32_t k = 0; n < room && k < b.records && tmq_poi_ReadNameRecord(part, at, &r, &at); ++k) {
+      while (n < room && tmq_poi_NextNameRecord(&names, &r)) {
         const int32_t d = tmq_geo_MapDistanceInt(point->x, point->y, r.x, r.y);
         if (polygon != nullptr ? tmq_geo_PointInPolygon(r.x, r.y, points, polygon) == 0 : d > radius) continue;
         TmqPoiResultItem it;

@@ -412,13 +412,10 @@ int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int
       }
       if (c->params.on_progress) c->params.on_progress(++c->blocks_visited, c->blocks_total);
       const bool resume_block = i == start_class && j == start_block;
-      const int32_t block = e.first_block + j + 1;
-      TmqPoiProvBlock b;
-      if (!tmq_poi_BlockAt(c, block - 1, &b)) continue;
-      const ByteSpan part = tmq_poi_LoadNamePart(c, block);
-      int64_t at = 0;
+      TmqPoiNameBlock names;
+      if (!tmq_poi_OpenNameBlock(c, e, j, &names)) continue;
       TmqPoiNameRecord r;
-      for (int32_t k = 0; k < b.records && tmq_poi_ReadNameRecord(part, at, &r, &at); ++k) {
+      for (int32_t k = 0; tmq_poi_NextNameRecord(&names, &r); ++k) {
         c->resume_record = k;
         if (tmq_poi_Cancelled(c)) {
           c->more = 0;

@@ -82,6 +82,22 @@ ByteSpan tmq_poi_LoadNamePart(TmqPoiSearchContext* c, int32_t block) {
   return ByteSpan(c->buffer, static_cast<size_t>(size));
 }
 
+bool tmq_poi_OpenNameBlock(TmqPoiSearchContext* c, const TmqPoiClassEntry& e, int32_t j, TmqPoiNameBlock* out) {
+  const int32_t block = e.first_block + j + 1;
+  TmqPoiProvBlock b;
+  if (!tmq_poi_BlockAt(c, block - 1, &b)) return false;
+  *out = TmqPoiNameBlock{};
+  out->part = tmq_poi_LoadNamePart(c, block);
+  out->records = b.records;
+  return true;
+}
+
+bool tmq_poi_NextNameRecord(TmqPoiNameBlock* b, TmqPoiNameRecord* r) {
+  if (b->read >= b->records || !tmq_poi_ReadNameRecord(b->part, b->at, r, &b->at)) return false;
+  ++b->read;
+  return true;
+}
+
 void tmq_poi_ItemFromName(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, const TmqPoiClassEntry& e,
                           TmqPoiResultItem* item) {
   *item = TmqPoiResultItem{};
@@ -122,13 +138,10 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
         return;
       }
       if (c->params.on_progress) c->params.on_progress(++visited, total);
-      const int32_t block = e.first_block + j + 1;
-      TmqPoiProvBlock b;
-      if (!tmq_poi_BlockAt(c, block - 1, &b)) continue;
-      const ByteSpan part = tmq_poi_LoadNamePart(c, block);
-      int64_t at = 0;
+      TmqPoiNameBlock names;
+      if (!tmq_poi_OpenNameBlock(c, e, j, &names)) continue;
       TmqPoiNameRecord r;
-      for (int32_t k = 0; k < b.records && tmq_poi_ReadNameRecord(part, at, &r, &at); ++k) {
+      while (tmq_poi_NextNameRecord(&names, &r)) {
         if (tmq_poi_Cancelled(c)) {
           c->more = 0;
           return;

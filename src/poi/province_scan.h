@@ -14,6 +14,17 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* query, cons
 // Loads block b's name part (1-based block number) into the block buffer: the
 // unpacked part, or an empty span when it does not fit or unpack.
 ByteSpan tmq_poi_LoadNamePart(TmqPoiSearchContext* c, int32_t block);
+// The name records of one block of a class entry, read one after the other.
+struct TmqPoiNameBlock {
+  ByteSpan part;
+  int32_t records = 0;  // as many as the block says it holds
+  int32_t read = 0;
+  int64_t at = 0;
+};
+// Block j of class entry e with its name part loaded; false when the block is not there.
+bool tmq_poi_OpenNameBlock(TmqPoiSearchContext* c, const TmqPoiClassEntry& e, int32_t j, TmqPoiNameBlock* out);
+// The block's next name record; false after its last or at a record that does not read.
+bool tmq_poi_NextNameRecord(TmqPoiNameBlock* b, TmqPoiNameRecord* r);
 // An item from a name record of a class entry; E (the name word's bits 2-9)
 // and the long-name slot are set, score and direct bit are the caller's.
 void tmq_poi_ItemFromName(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, const TmqPoiClassEntry& e,

@@ -112,6 +112,12 @@ struct ObjectPhrases {
     out.id(11, 1);
     out.text(n, 1);
   }
+  // The line's name without its line suffix, else the missing-line word.
+  void line_name() const {
+    char16_t* n = param400(w) ? name() : nullptr;
+    if (n != nullptr) tmq_voice_StripLineSuffix(n);
+    n != nullptr&& n[0] != 0 ? out.text(n) : out.id(247);
+  }
   void name_or(int32_t missing, bool withParam400) const {
     char16_t* n = withParam400 && param400(w) ? name() : nullptr;
     if (n != nullptr)
@@ -177,18 +183,14 @@ struct ObjectPhrases {
     return 1;
   }
 
-  int form_change() const {
-    static const int32_t kRecorded[12][2] = {{76, 0}, {95, 76}, {96, 76}, {30, 73}, {30, 74}, {30, 75},
-                                             {77, 0}, {78, 0},  {79, 0},  {30, 64}, {30, 65}, {30, 66}};
+  // The road-form change of forms 16 to 27 (`outside` for any other): with
+  // a text, forms 16 to 18 say the name; else the form's recorded words,
+  // and forms 19 to 24 the new name after them.
+  int form_phrase(const int32_t (&recorded)[12][2], int outside) const {
     const int c = static_cast<int>(o.tail & 0xFF);
-    if (c < 16 || c > 27) return 0;
-    const int32_t* r = kRecorded[c - 16];
-    if (!text() || c >= 25) {
-      out.id(r[0]);
-      if (r[1] != 0) out.id(r[1]);
-      return 1;
-    }
-    if (c <= 18) {
+    if (c < 16 || c > 27) return outside;
+    const int32_t* r = recorded[c - 16];
+    if (text() && c <= 18) {
       out.id(c == 16 ? 12 : c == 17 ? 14 : 13);
       char16_t* n = hooked(name());
       n != nullptr ? out.text(n) : out.id(30);
@@ -196,8 +198,14 @@ struct ObjectPhrases {
     }
     out.id(r[0]);
     if (r[1] != 0) out.id(r[1]);
-    new_name();
+    if (text() && c >= 19 && c <= 24) new_name();
     return 1;
+  }
+
+  int form_change() const {
+    static const int32_t kRecorded[12][2] = {{76, 0}, {95, 76}, {96, 76}, {30, 73}, {30, 74}, {30, 75},
+                                             {77, 0}, {78, 0},  {79, 0},  {30, 64}, {30, 65}, {30, 66}};
+    return form_phrase(kRecorded, 0);
   }
 
   int type4() const {
@@ -374,9 +382,7 @@ struct ObjectPhrases {
         if (text()) {
           if (out.left() < 4) return 1;
           out.id(11);
-          char16_t* n = param400(w) ? name() : nullptr;
-          if (n != nullptr) tmq_voice_StripLineSuffix(n);
-          n != nullptr&& n[0] != 0 ? out.text(n) : out.id(247);
+          line_name();
           out.id(232);
           out.id(233);
         } else {
@@ -485,19 +491,7 @@ struct WalkPhrases : ObjectPhrases {
   int form_change() const {
     static const int32_t kWalkForm[12][2] = {{76, 0}, {95, 76}, {96, 76}, {30, 73}, {30, 3005}, {30, 3006},
                                              {77, 0}, {78, 0},  {79, 0},  {30, 64}, {30, 3001}, {30, 3002}};
-    const int c = static_cast<int>(o.tail & 0xFF);
-    if (c < 16 || c > 27) return 1;
-    const int32_t* r = kWalkForm[c - 16];
-    if (text() && c <= 18) {
-      out.id(c == 16 ? 12 : c == 17 ? 14 : 13);
-      char16_t* n = hooked(name());
-      n != nullptr ? out.text(n) : out.id(30);
-      return 1;
-    }
-    out.id(r[0]);
-    if (r[1] != 0) out.id(r[1]);
-    if (text() && c >= 19 && c <= 24) new_name();
-    return 1;
+    return form_phrase(kWalkForm, 1);
   }
 
   int type4() const {
@@ -591,9 +585,7 @@ struct WalkPhrases : ObjectPhrases {
         if (s == 6) {
           if (text() || out.left() < 4) return 1;
           out.id(11);
-          char16_t* n = param400(w) ? name() : nullptr;
-          if (n != nullptr) tmq_voice_StripLineSuffix(n);
-          n != nullptr&& n[0] != 0 ? out.text(n) : out.id(247);
+          line_name();
           out.id(232);
           return 1;
         }

@@ -443,6 +443,50 @@ TEST(MatchRecovery, TurnRoundOnATwoWayRoadStartsTheCrossingAtItsEnd) {
   }
 }
 
+// At a fork whose ways on part at a shallow angle the rivals stay in view: the
+// other way on joins the join trail through the road arrived by, a road beside
+// that continues no road driven stays a rival all the same, and with the
+// turn-round junction mode the next end test empties the join trail.
+TEST(MatchRecovery, ForkRivalsJoinTheJoinTrail) {
+  drawn::Options options;
+  options.metres_y = 2;
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a--------------b----------------------------c
+                    \
+                     d---------------------------e
+    f--------------------------------------------g
+  )",
+                                  "", options)};
+  ASSERT_NE(net.engine, nullptr);
+  const auto bc = net.link('b', 'c'), bd = net.link('b', 'd'), fg = net.link('f', 'g');
+  const TmqMapPoint a = P(net.set.at('a')), c = P(net.set.at('c'));
+  const auto is = [](const TmqLinkRef& r, const DrawnEngine::Link& l) {
+    return r.cell_id == l.cell && static_cast<int16_t>(r.code & 0xFFFF) == l.link;
+  };
+  for (const bool turn_round : {false, true}) {
+    Steering st;
+    if (turn_round) st.m.matcher->junction_mode |= kLocJunctionTurnRound;
+    const TmqLocMatcher* m = st.m.matcher.get();
+    const double len = match_drive::GroundMetres(a, c);
+    bool joined = false, beside_kept = false, emptied = false;
+    for (double d = 0; d <= len * 0.9; d += 10) {
+      const int32_t before = st.m.state->matching_state;
+      st.m.fix(st.Fix({static_cast<int32_t>(a.x + d / len * (c.x - a.x)), a.y}, 90));
+      if (m->history == 0 || m->history_count < 2) continue;
+      if (before == kMatchAtEnd)
+        joined |= tmq_loc_FindInTrail(m->join_trail, bd.cell, static_cast<int16_t>(bd.link)) >= 0 &&
+                  tmq_loc_FindInTrail(m->join_trail, fg.cell, static_cast<int16_t>(fg.link)) < 0;
+      else
+        emptied |= m->join_trail.count == 0;
+      for (int32_t k = 0; k < m->history_count; ++k) beside_kept |= is(m->history_links[k], fg);
+    }
+    EXPECT_TRUE(joined) << turn_round;
+    EXPECT_TRUE(beside_kept) << turn_round;
+    EXPECT_EQ(emptied, turn_round);
+    EXPECT_TRUE(LockedOn(st, bc)) << turn_round;
+  }
+}
+
 TEST(MatchRecovery, UnlockedAndLostStatesLockAgain) {
   DrawnEngine net{drawn::DrawnMap(R"(
     a-----------------------------------------b
@@ -1998,6 +2042,67 @@ TEST(RoadTrails, CarriedFromTheMatchedLinkOverConnectedCandidates) {
   EXPECT_EQ(tmq_loc_JoinTrail(&join, ref(bc)), 0);
   EXPECT_EQ(tmq_loc_JoinTrail(&join, ref(be)), 2);
   EXPECT_EQ(tmq_loc_JoinTrail(&join, ref(gh)), -1);
+}
+
+// The join trail holds the roads the matcher keeps in view: the match trail merged
+// in, and a road joined on demand where a road on it leads there. At a crossing
+// the one-way locked road's predecessors are pruned from it first.
+TEST(RoadTrails, JoinCandidateMergesTheMatchTrailAndPrunesAtACrossing) {
+  DrawnEngine net{drawn::DrawnMap(R"(
+    a-----------b-----------c-----------d
+                |
+                e                       g-----h
+  )",
+                                  R"(
+    | nodes | oneway |
+    | bc    | yes    |
+  )")};
+  ASSERT_NE(net.engine, nullptr);
+  const auto ab = net.link('a', 'b'), bc = net.link('b', 'c'), cd = net.link('c', 'd'), be = net.link('b', 'e');
+  const auto gh = net.link('g', 'h');
+  auto ref = [](const DrawnEngine::Link& l) {
+    TmqLinkRef r{static_cast<uint32_t>(l.link), l.cell};
+    TmqLocLinkInfo info;
+    if (tmq_loc_ReadLinkShape(l.cell, static_cast<int16_t>(l.link), &info, 0, nullptr, nullptr) == 0)
+      tmq_loc_SetRefTravel(&r, tmq_loc_LinkTravel(info));
+    return r;
+  };
+  auto s = std::make_unique<TmqLocState>();
+  auto m = std::make_unique<TmqLocMatcher>();
+  tmq_loc_Init(s.get());
+  tmq_loc_MatcherInit(m.get());
+  auto in_join = [&](const DrawnEngine::Link& l) {
+    return tmq_loc_FindInTrail(m->join_trail, l.cell, static_cast<int16_t>(l.link)) >= 0;
+  };
+  // The match trail: a-b driven towards b, b-c continuing it.
+  const TmqLocMatchedLink matched{ab.cell, static_cast<int16_t>(ab.link), static_cast<int16_t>(ab.direction == 0), 0};
+  const TmqLinkRef around[] = {ref(ab), ref(bc)};
+  ASSERT_EQ(tmq_loc_CarryTrail(&m->match_trail, matched, around, 2), 2);
+  const TmqLinkRef candidates[] = {ref(be), ref(gh), ref(cd)};
+  std::copy(std::begin(candidates), std::end(candidates), m->candidates);
+  m->candidate_count = 3;
+  s->matching_state = kMatchLocked;
+  EXPECT_EQ(tmq_loc_JoinCandidate(m.get(), s.get(), -1), -1);
+  EXPECT_EQ(tmq_loc_JoinCandidate(m.get(), s.get(), 3), -1);
+  // g-h continues no road driven; b-e is entered from a-b.
+  EXPECT_EQ(tmq_loc_JoinCandidate(m.get(), s.get(), 1), -1);
+  EXPECT_EQ(tmq_loc_JoinCandidate(m.get(), s.get(), 0), 2);
+  EXPECT_TRUE(in_join(ab) && in_join(bc) && in_join(be));
+  EXPECT_EQ(tmq_loc_FindInJoinTrail(m.get(), 0), 2);
+  EXPECT_EQ(tmq_loc_FindInJoinTrail(m.get(), 1), -1);
+  // At the crossing ahead of one-way b-c, locked: the roads into b are behind the
+  // vehicle and leave the trail; c-d joins through b-c.
+  m->candidates[kLocCandidateMax] = ref(bc);
+  s->matching_state = kMatchAtEnd;
+  EXPECT_GE(tmq_loc_JoinCandidate(m.get(), s.get(), 2), 0);
+  EXPECT_FALSE(in_join(ab));
+  EXPECT_FALSE(in_join(be));
+  EXPECT_TRUE(in_join(bc) && in_join(cd));
+  // Locked on two-way a-b nothing is pruned.
+  tmq_loc_ClearJoinTrail(m.get());
+  m->candidates[kLocCandidateMax] = ref(ab);
+  EXPECT_EQ(tmq_loc_JoinCandidate(m.get(), s.get(), 0), 2);
+  EXPECT_EQ(tmq_loc_PruneJoinTrail(m.get()), 3);
 }
 
 TEST(RoadTrails, BranchStackKeepsTheNewest49) {

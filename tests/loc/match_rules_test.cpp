@@ -115,6 +115,11 @@ TEST(MatchRules, FilingAndDistanceRules) {
     Rig r;
     r.s->accept_distance_factor = c.limit;
     r.Road(At(c.start_east, c.north), At(c.start_east + 200, c.north));
+    // Lost, only a road on the trail of the roads driven takes part (as the road
+    // just left is in the running program).
+    if (c.state == kMatchLost)
+      r.m->recent_trail.refs[r.m->recent_trail.count++] = {r.m->candidates[0].code | (2u << 16),
+                                                          r.m->candidates[0].cell_id};
     EXPECT_EQ(r.Evaluate(At(0, 0), 0, c.state), c.records ? 1 : 0) << c.what;
     ASSERT_EQ(r.m->record_count, c.records) << c.what;
     if (c.records) {

@@ -138,7 +138,10 @@ TEST(WideSearch, WorthTryingOnlyNearTheMatchOnGpsAlone) {
 }
 
 // The wide search: first the route's links with wide tolerances, then every link
-// within 200 m; it locks what it finds and restores the tolerances.
+// within 200 m; it locks what it finds and restores the tolerances. Lost, it weighs
+// the roads as every search of that state does: a road off the paths driven since
+// the recent crossings is out, and the road is given up (the search of the unlocked
+// state then takes it).
 TEST(WideSearch, RouteLinksFirstThenEveryLinkNear) {
   DrawnEngine net{drawn::DrawnMap(R"(
     a-----------------------------------------b
@@ -158,19 +161,22 @@ TEST(WideSearch, RouteLinksFirstThenEveryLinkNear) {
     int32_t heading;            // ground degrees
     int want;
     char lock_from, lock_to;  // the road locked
+    int32_t state = kMatchUnlocked;
   } cases[] = {
       {"route road 150 m away", 'a', 'b', 150, 0, 0, 'a', 'b'},
       {"route road beyond 500 m, another road 150 m away", 'c', 'd', 150, 0, 0, 'a', 'b'},
       {"the route road taken though another road is nearer", 'c', 'd', -150, 0, 0, 'c', 'd'},
       {"nothing within reach", 'c', 'd', 300, 0, 1, 0, 0},
       {"no route", 0, 0, 150, 0, 1, 0, 0},
+      {"lost, the route road off the paths driven", 'a', 'b', 150, 0, 1, 0, 0, kMatchLost},
+      {"lost, no route", 0, 0, 150, 0, 1, 0, 0, kMatchLost},
   };
   for (const Case& c : cases) {
     std::unique_ptr<RouteStandIn> route;
     if (c.route_from != 0)
       route = std::make_unique<RouteStandIn>(std::initializer_list{net.link(c.route_from, c.route_to)});
     Search q(mid);
-    q.s->matching_state = kMatchLost;
+    q.s->matching_state = c.state;
     const int16_t heading_limit = q.s->match_angle_limit, distance_limit = q.s->accept_distance_factor;
     q.At(q.Off(mid, c.north), c.heading, false);
     EXPECT_EQ(tmq_loc_WideSearch(q.k, q.s), c.want) << c.what;
@@ -179,7 +185,7 @@ TEST(WideSearch, RouteLinksFirstThenEveryLinkNear) {
     if (c.want != 0) {
       EXPECT_EQ(q.k->seam_committed, 0) << c.what;
       // Nothing qualified in either search: the road is given up.
-      EXPECT_EQ(q.s->matching_state, c.route_from != 0 ? kMatchUnlocked : kMatchLost) << c.what;
+      EXPECT_EQ(q.s->matching_state, c.route_from != 0 ? kMatchUnlocked : c.state) << c.what;
       continue;
     }
     const auto want = net.link(c.lock_from, c.lock_to);

@@ -771,6 +771,30 @@ FoundLink link_between(const Network& net, const mapc::SketchMap& sm, char from,
   return {};
 }
 
+// Compiles the table's sketch into the test's own folder and checks, with the
+// engine open on it, the link of each case's road (from `from` to `to`).
+template <class Case, size_t N, class Check>
+void check_row_links(const std::string& table, const char* folder, const Case (&cases)[N], Check check) {
+  const std::string dir = temp_dir(folder);
+  fs::remove_all(dir);
+  mapc::SketchMap sm;
+  std::string err;
+  ASSERT_TRUE(mapc::compile_sketch(rows_sketch(table), dir, sm, err)) << err;
+  {
+    Engine e(dir);
+    const Network net = read_network(sm.model);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    check_network(net, sm.model);
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(1, k.from) + k.to);
+      const FoundLink f = link_between(net, sm, k.from, k.to);
+      ASSERT_NE(f.rec, nullptr);
+      check(sm, net, f, k);
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // Bits 4-5 of a link's road record, where the drawing draws one-way arrows
 // from and the map matcher reads the direction of travel, hold the one-way
 // code of the OSM oneway tag, as the network entry and the link reader do.
@@ -792,29 +816,15 @@ TEST(RoadNetwork, OneWayBitsFollowTheOnewayTag) {
     uint32_t code;
   } cases[] = {{'A', 'B', 1}, {'C', 'D', 1}, {'E', 'F', 1}, {'G', 'H', 2}, {'I', 'J', 2},
                {'K', 'L', 0}, {'M', 'N', 0}, {'O', 'P', 1}, {'Q', 'R', 0}, {'S', 'T', 0}};
-  const std::string dir = temp_dir("oneway_rows");
-  fs::remove_all(dir);
-  mapc::SketchMap sm;
-  std::string err;
-  ASSERT_TRUE(mapc::compile_sketch(rows_sketch(table), dir, sm, err)) << err;
-  {
-    Engine e(dir);
-    const Network net = read_network(sm.model);
-    ASSERT_FALSE(HasFatalFailure());
-    check_network(net, sm.model);
-    for (const auto& k : cases) {
-      SCOPED_TRACE(std::string(1, k.from) + k.to);
-      const FoundLink f = link_between(net, sm, k.from, k.to);
-      ASSERT_NE(f.rec, nullptr);
-      EXPECT_EQ((f.rec->flags >> 4) & 3, k.code) << "road record";
-      EXPECT_EQ(f.rec->net[2] & 3, k.code) << "network entry";
-      TmqLinkInfo info{};
-      ASSERT_EQ(tmq_dal_read_link(f.link, f.cell, &info, 0, nullptr, nullptr), 0);
-      EXPECT_EQ((info.attr_a >> 4) & 3, k.code) << "link reader";
-      EXPECT_EQ((info.attr_a >> 12) & 0xF, (f.rec->flags >> 12) & 0xF) << "road class through the topology flags";
-    }
-  }
-  fs::remove_all(dir);
+  check_row_links(
+      table, "oneway_rows", cases, [](const mapc::SketchMap&, const Network&, const FoundLink& f, const auto& k) {
+        EXPECT_EQ((f.rec->flags >> 4) & 3, k.code) << "road record";
+        EXPECT_EQ(f.rec->net[2] & 3, k.code) << "network entry";
+        TmqLinkInfo info{};
+        ASSERT_EQ(tmq_dal_read_link(f.link, f.cell, &info, 0, nullptr, nullptr), 0);
+        EXPECT_EQ((info.attr_a >> 4) & 3, k.code) << "link reader";
+        EXPECT_EQ((info.attr_a >> 12) & 0xF, (f.rec->flags >> 12) & 0xF) << "road class through the topology flags";
+      });
 }
 
 // Ways closed to cars carry vehicle class 2 (4 when lorries may use them) in
@@ -839,32 +849,19 @@ TEST(RoadNetwork, WaysClosedToCarsAreNotDrivable) {
     uint32_t vehicles, access;
   } cases[] = {{'A', 'B', 2, 0}, {'C', 'D', 2, 0}, {'E', 'F', 2, 0}, {'G', 'H', 2, 0}, {'I', 'J', 2, 0},
                {'K', 'L', 0, 0}, {'M', 'N', 4, 0}, {'O', 'P', 0, 3}, {'Q', 'R', 0, 0}, {'S', 'T', 0, 0}};
-  const std::string dir = temp_dir("access_rows");
-  fs::remove_all(dir);
-  mapc::SketchMap sm;
-  std::string err;
-  ASSERT_TRUE(mapc::compile_sketch(rows_sketch(table), dir, sm, err)) << err;
-  {
-    Engine e(dir);
-    const Network net = read_network(sm.model);
-    ASSERT_FALSE(HasFatalFailure());
-    check_network(net, sm.model);
-    for (const auto& k : cases) {
-      SCOPED_TRACE(std::string(1, k.from) + k.to);
-      const FoundLink f = link_between(net, sm, k.from, k.to);
-      ASSERT_NE(f.rec, nullptr);
-      EXPECT_EQ((f.rec->net[2] >> 4) & 0xF, k.vehicles);
-      EXPECT_EQ((f.rec->net[0] >> 6) & 0xF, k.access);
-      // Searching at the road's middle within 5 m finds it only when cars may use it.
-      const mapc::MapPoint a = sm.nodes.at(k.from), b = sm.nodes.at(k.to);
-      int16_t link = -1;
-      int32_t cell = -1;
-      const int rc = tmq_dal_find_link_near(net.cells.at(f.cell).level, (a.x + b.x) / 2, a.y, 160, &link, &cell);
-      const bool found = rc == 0 && link == f.link && cell == f.cell;
-      EXPECT_EQ(found, k.vehicles != 2 && k.vehicles != 4) << "status " << rc << " link " << link;
-    }
-  }
-  fs::remove_all(dir);
+  check_row_links(table, "access_rows", cases,
+                  [](const mapc::SketchMap& sm, const Network& net, const FoundLink& f, const auto& k) {
+                    EXPECT_EQ((f.rec->net[2] >> 4) & 0xF, k.vehicles);
+                    EXPECT_EQ((f.rec->net[0] >> 6) & 0xF, k.access);
+                    // Searching at the road's middle within 5 m finds it only when cars may use it.
+                    const mapc::MapPoint a = sm.nodes.at(k.from), b = sm.nodes.at(k.to);
+                    int16_t link = -1;
+                    int32_t cell = -1;
+                    const int rc =
+                        tmq_dal_find_link_near(net.cells.at(f.cell).level, (a.x + b.x) / 2, a.y, 160, &link, &cell);
+                    const bool found = rc == 0 && link == f.link && cell == f.cell;
+                    EXPECT_EQ(found, k.vehicles != 2 && k.vehicles != 4) << "status " << rc << " link " << link;
+                  });
 }
 
 // ---- turn restrictions, tunnels and tolls ----
@@ -985,28 +982,14 @@ TEST(RoadNetwork, TunnelAndTollAttributes) {
     char from, to;
     bool tunnel, toll;
   } cases[] = {{'A', 'B', true, false}, {'C', 'D', false, true}, {'E', 'F', true, true}, {'G', 'H', false, false}};
-  const std::string dir = temp_dir("tunnel_rows");
-  fs::remove_all(dir);
-  mapc::SketchMap sm;
-  std::string err;
-  ASSERT_TRUE(mapc::compile_sketch(rows_sketch(table), dir, sm, err)) << err;
-  {
-    Engine e(dir);
-    const Network net = read_network(sm.model);
-    ASSERT_FALSE(HasFatalFailure());
-    check_network(net, sm.model);
-    for (const auto& k : cases) {
-      SCOPED_TRACE(std::string(1, k.from) + k.to);
-      const FoundLink f = link_between(net, sm, k.from, k.to);
-      ASSERT_NE(f.rec, nullptr);
-      EXPECT_EQ((f.rec->flags >> 8) & 0xF, k.tunnel ? 1u : 0u);
-      EXPECT_EQ((f.rec->net[0] >> 14) & 1, k.toll ? 1u : 0u);
-      TmqLinkInfo info;
-      ASSERT_EQ(tmq_dal_read_link(f.link, f.cell, &info, 0, nullptr, nullptr), 0);
-      EXPECT_EQ((info.attr_a >> 8) & 0xF, k.tunnel ? 1u : 0u);
-    }
-  }
-  fs::remove_all(dir);
+  check_row_links(table, "tunnel_rows", cases,
+                  [](const mapc::SketchMap&, const Network&, const FoundLink& f, const auto& k) {
+                    EXPECT_EQ((f.rec->flags >> 8) & 0xF, k.tunnel ? 1u : 0u);
+                    EXPECT_EQ((f.rec->net[0] >> 14) & 1, k.toll ? 1u : 0u);
+                    TmqLinkInfo info;
+                    ASSERT_EQ(tmq_dal_read_link(f.link, f.cell, &info, 0, nullptr, nullptr), 0);
+                    EXPECT_EQ((info.attr_a >> 8) & 0xF, k.tunnel ? 1u : 0u);
+                  });
 }
 
 // ---- barriers ----

@@ -141,6 +141,13 @@ void add_candidate(int32_t* list, int* n, int32_t id) {
   list[(*n)++] = id;
 }
 
+// The answer emptied and the cell held: 0, else the fetch's error.
+int begin_answer(HeldCell& h, int32_t cell_id, int32_t capacity, int32_t* count, TmqLinkRef* refs) {
+  if (count) *count = 0;
+  if (refs != nullptr && capacity > 0) std::memset(refs, 0, sizeof(TmqLinkRef) * static_cast<size_t>(capacity));
+  return h.fetch(cell_id);
+}
+
 constexpr int64_t kWalkLimitMetres = 20000;
 // Links a walk steps over at most: zero-length links (a ring of them) add no
 // metres, so the walk is bounded by steps too.
@@ -150,11 +157,8 @@ constexpr int32_t kWalkLimitSteps = 4096;
 
 int tmq_dal_for_each_node_link(int32_t cell_id, int32_t link, int32_t node, TmqNodeLinkAcceptor acceptor,
                                int32_t capacity, int32_t* count, TmqLinkRef* refs, void* context) {
-  if (count) *count = 0;
-  if (refs != nullptr && capacity > 0) std::memset(refs, 0, sizeof(TmqLinkRef) * static_cast<size_t>(capacity));
   HeldCell h;
-  int rc = h.fetch(cell_id);
-  if (rc != 0) return rc;
+  if (const int rc = begin_answer(h, cell_id, capacity, count, refs); rc != 0) return rc;
   TmqNodeRec n;
   if (link < 1 || link > h.road.link_count || node < 1 || node > h.road.node_count ||
       !tmq_dal_node_rec(&h.road, node, &n) || entry_of_link(&h.road, n, link, nullptr) < 0)
@@ -196,11 +200,8 @@ int tmq_dal_for_each_node_link(int32_t cell_id, int32_t link, int32_t node, TmqN
 }
 
 int tmq_dal_get_connected_links(int32_t cell_id, int32_t node, int32_t capacity, int32_t* count, TmqLinkRef* refs) {
-  if (count) *count = 0;
-  if (refs != nullptr && capacity > 0) std::memset(refs, 0, sizeof(TmqLinkRef) * static_cast<size_t>(capacity));
   HeldCell h;
-  int rc = h.fetch(cell_id);
-  if (rc != 0) return rc;
+  if (const int rc = begin_answer(h, cell_id, capacity, count, refs); rc != 0) return rc;
   TmqNodeRec n;
   if (node < 1 || node > h.road.node_count || !tmq_dal_node_rec(&h.road, node, &n)) return kTmqDalBadArgument;
   if (refs == nullptr || capacity <= 0) return 0;

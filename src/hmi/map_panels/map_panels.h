@@ -188,6 +188,9 @@ void tmq_hmi_UpdateBrowsePanel(TmqUiHandle page, int32_t ownLabels, int32_t mode
 // "not installed" text.
 void tmq_hmi_FormatPlaceName(char16_t* out, int32_t capacity, const TmqMapPointInfo* info, int32_t font, int32_t width,
                              int32_t mode, int32_t form);
+// Whether two names of a point's place (province, city, district or road) are
+// the same, compared up to their end or kTmqPlaceUnits units.
+bool tmq_hmi_SamePlaceName(const char16_t* a, const char16_t* b);
 // "未安装该区域（%s）地图" with the province's short name (capacity in units).
 void tmq_hmi_FormatRegionNotInstalled(const char16_t* province, char16_t* out, int32_t capacity);
 // The first two characters of a province name, but for 内蒙古 and 黑龙江.

@@ -38,6 +38,14 @@ std::u16string fit(const std::u16string& text, int32_t font, int32_t width, int3
 
 }  // namespace
 
+bool tmq_hmi_SamePlaceName(const char16_t* a, const char16_t* b) {
+  for (int i = 0; i < kTmqPlaceUnits; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+
 void tmq_hmi_FormatPlaceName(char16_t* out, int32_t capacity, const TmqMapPointInfo* info, int32_t font, int32_t width,
                              int32_t mode, int32_t form) {
   if (out == nullptr || capacity <= 0) return;

@@ -318,6 +318,7 @@ int tmq_loc_ChooseCandidate(TmqLocMatcher* m, TmqLocState* s) {
     m->lock.distance = 0;
     m->history = 0;
     m->history_count = 0;
+    tmq_loc_ClearJoinTrail(m);
     tmq_loc_ClearRoadHistory(m);
     m->side_sum[0] = m->side_sum[1] = 0;
     m->side_mode = 0;

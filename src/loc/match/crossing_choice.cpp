@@ -206,6 +206,7 @@ int tmq_loc_ChooseAtCrossing(TmqLocMatcher* m, TmqLocState* s, int b, int a, int
   if (m->side_mode != 0 && m->history == 0) {
     m->history = 1;
     m->history_count = 0;
+    tmq_loc_ClearJoinTrail(m);
     m->history_anchor = m->anchor.point;
     m->lock.counter = 0;
     m->lock.distance = 0;
@@ -296,6 +297,7 @@ int tmq_loc_CheckLockSwitch(TmqLocMatcher* m, const TmqLocState* s, int b, int a
       m->lock.distance = 0;
       m->history = 0;
       m->history_count = 0;
+      tmq_loc_ClearJoinTrail(m);
       m->history_quiet = 0;
       tmq_loc_ClearRoadHistory(m);
       m->side_sum[0] = m->side_sum[1] = 0;

@@ -171,28 +171,34 @@ struct TmqLocMatcher {
   int16_t history;
   TmqLinkRef history_links[kLocCandidateMax];
   int32_t history_count;
+  // The join trail: the match trail merged in, and the roads joined to it on demand
+  // at a crossing (the rivals that continue a road driven).
+  TmqLocTrail join_trail;
+  uint32_t join_merged_at;  // the trail stamp of the fix the match trail was last merged at, 0 none
   TmqMapPoint history_anchor;
   int16_t history_quiet;  // fixes in a row without a rival record
   int32_t last_fix_time;  // hhmmss x 1000 of the previous fix, -1 none
   int16_t quick_lock;     // after a long gap the first good match locks at once
   int16_t road_env;       // road environment of the matched road at this fix
   int16_t relocked;       // the lock came from the wide search
-  // Choice rules switched on (kLocRule* bits): the crossing rule's record on the
-  // locked road and its branch pick, the lock switch of history mode, and the
-  // crossing counter's confirmation of a sharp turn or a road off the route. Off by
-  // default: on the Sha Tin drives each of them lowered the matched-road rate (the
-  // confirmation from 99.9 % to 93.9 % without noise: it holds the road arrived by
-  // for three fixes after every sharp turn).
+  // Choice rules switched on (kLocRule* bits). The crossing rule's record on the
+  // locked road is on. The others are off, each for a wrong road where the fixes
+  // say plainly which road is driven: the branch pick overrides the crossing's
+  // result with a branch the fixes do not lie on (noise-free Sha Tin drives 99.94 to
+  // 99.34 % right); the lock switch of history mode takes the side road of the
+  // Andorra trace's fork while the fixes still run along the general road (8 m
+  // early at a car's pace on three noise seeds, the lowest seed 98.4 to 95.3 %); the
+  // crossing counter's confirmation holds the road arrived by for three fixes after
+  // every sharp turn (noise-free Sha Tin 99.94 to 93.95 %).
   uint16_t choice_rules;
-  // Junction modes (kLocJunction* bits): the link-end test also looks for the link
-  // the locked road was entered from behind it, and starts the crossing where the
-  // vehicle turned round on a two-way road. Off by default: on the noisy Sha Tin
-  // drives the first put more fixes on a road beside (55 to 72 of a seed's wrong
-  // fixes), the second lowered the walking-pace Andorra drive's worst seed from
-  // 97.7 % to 73.9 % of fixes on the right road (noise turns the record round), and
-  // the Andorra trace gains nothing from either. The third, the driven paths of the
-  // lost and unlocked states, leaves every Sha Tin and Andorra figure as it is, and
-  // lost it refuses every road while the trail is still empty.
+  // Junction modes (kLocJunction* bits). The driven paths of the lost and unlocked
+  // states are on. The link-end test's search for the link the locked road was
+  // entered from behind it is off, as the junction-mode parameter leaves it: on the
+  // noisy Sha Tin drives it puts more fixes on a road beside (seed 17 at 8 m 97.67
+  // to 97.37 %). The turn round on a two-way road is off: at walking pace a noisy
+  // fix a metre behind the last turns the record round and the crossing starts at
+  // the road's far end while the fixes go on along it (the Andorra trace with 5 m of
+  // noise at 1 m/s, the lowest of nine seeds 97.7 to 73.9 % on the right road).
   uint16_t junction_mode;
   // The nearby-road list of the last query, nearest first, and the fix it was built at.
   TmqLocNearbyEntry nearby[kLocNearbyMax];

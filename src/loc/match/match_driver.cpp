@@ -204,6 +204,7 @@ void PublishUnmatched(TmqLocMatcher* m, TmqLocState* s) {
 void EndHistory(TmqLocMatcher* m) {
   m->history = 0;
   m->history_count = 0;
+  tmq_loc_ClearJoinTrail(m);
   m->history_quiet = 0;
   m->branch_counter = 0;
   m->evidence_count = 0;
@@ -576,9 +577,14 @@ int AtLinkEnd(TmqLocMatcher* m, const TmqLocState* s, int r) {
   const TmqMapPoint exit = pts[forward ? sh.count - 1 : 0];
   const bool near_exit =
       tmq_loc_MetresBetween(rec.point, exit, s->units_per_metre_x, s->units_per_metre_y) < kNearExitMetres;
-  if (!past && remaining > kEndDistance && !near_exit) return TurnedRound(m, s, rec) || EntryBehind(m, rec) ? 1 : 0;
-  SetAnchorAtEnd(m, rec.candidate, rec.direction);
-  return 1;
+  int reached = 1;
+  if (!past && remaining > kEndDistance && !near_exit)
+    reached = TurnedRound(m, s, rec) || EntryBehind(m, rec) ? 1 : 0;
+  else
+    SetAnchorAtEnd(m, rec.candidate, rec.direction);
+  // Turn-round mode weighs every end test afresh: the roads joined before are dropped.
+  if ((m->junction_mode & kLocJunctionTurnRound) != 0) tmq_loc_ClearJoinTrail(m);
+  return reached;
 }
 
 // The roads ahead of the node: ways on from the links met at the node, while the
@@ -992,6 +998,8 @@ void tmq_loc_MatcherInit(TmqLocMatcher* m) {
   m->last_fix_time = -1;
   m->candidates[kLocCandidateMax] = {0, 0};
   m->road_env = kLocEnvNone;
+  m->choice_rules = kLocRuleLockedRoad;
+  m->junction_mode = kLocJunctionDrivenPaths;
   tmq_loc_MatcherFillSeam(m);
 }
 
@@ -1418,10 +1426,15 @@ int tmq_loc_CrossingStep(TmqLocMatcher* m, TmqLocState* s) {
     m->history = rival;
     if (m->history) {
       // The rivals are this crossing's other candidates (an earlier crossing's rivals
-      // came in among them).
+      // came in among them). Those that continue a road driven join the join trail;
+      // a road beside that continues none stays a rival too, as the fixes may have
+      // crossed over to it where the map holds no link.
       m->history_count = 0;
       for (int32_t i = 0; i < m->candidate_count && m->history_count < kLocCandidateMax; ++i)
-        if (!tmq_loc_SameLink(m->candidates[i], won_ref)) m->history_links[m->history_count++] = m->candidates[i];
+        if (!tmq_loc_SameLink(m->candidates[i], won_ref)) {
+          tmq_loc_JoinCandidate(m, s, i);
+          m->history_links[m->history_count++] = m->candidates[i];
+        }
       if (!earlier) m->history_anchor = a;
     }
     const int16_t weight = m->exit_weight;

@@ -199,6 +199,50 @@ int32_t tmq_loc_JoinTrail(TmqLocTrail* trail, const TmqLinkRef& candidate) {
   return trail->count - 1;
 }
 
+int32_t tmq_loc_PruneJoinTrail(TmqLocMatcher* m) {
+  TmqLocTrail& join = m->join_trail;
+  const TmqLinkRef& cur = m->candidates[kLocCandidateMax];
+  if (cur.cell_id <= 0 || ((cur.code >> 19) & 0x3FF) == 0) return join.count;
+  TmqLinkRef pred[kPredecessors];
+  int32_t n = kPredecessors;
+  if (tmq_loc_GetLinkEndConnections(static_cast<int16_t>(cur.code & 0xFFFF), cur.cell_id, 0, pred, &n, nullptr) != 0)
+    return join.count;
+  const auto is_pred = [&](const TmqLinkRef& e) {
+    for (int32_t k = 0; k < n; ++k)
+      if (pred[k].cell_id == e.cell_id && (pred[k].code & 0xFFFF) == (e.code & 0xFFFF)) return true;
+    return false;
+  };
+  join.count = static_cast<int32_t>(std::remove_if(join.refs, join.refs + join.count, is_pred) - join.refs);
+  return join.count;
+}
+
+void tmq_loc_ClearJoinTrail(TmqLocMatcher* m) {
+  m->join_trail.count = 0;
+  m->join_merged_at = 0;
+}
+
+int32_t tmq_loc_JoinLink(TmqLocMatcher* m, const TmqLocState* s, const TmqLinkRef& link) {
+  // The match trail changes once a fix: merged again only at a new fix.
+  const uint32_t stamp = m->predecessor_memo.stamp;
+  if (stamp == 0 || m->join_merged_at != stamp) {
+    tmq_loc_MergeTrail(&m->join_trail, m->match_trail);
+    m->join_merged_at = stamp;
+  }
+  if (s->matching_state == kMatchAtEnd) tmq_loc_PruneJoinTrail(m);
+  return tmq_loc_JoinTrail(&m->join_trail, link);
+}
+
+int32_t tmq_loc_JoinCandidate(TmqLocMatcher* m, const TmqLocState* s, int32_t candidate) {
+  if (candidate < 0 || candidate >= m->candidate_count) return -1;
+  return tmq_loc_JoinLink(m, s, m->candidates[candidate]);
+}
+
+int32_t tmq_loc_FindInJoinTrail(const TmqLocMatcher* m, int32_t candidate) {
+  if (candidate < 0 || candidate >= m->candidate_count) return -1;
+  const TmqLinkRef& c = m->candidates[candidate];
+  return tmq_loc_FindInTrail(m->join_trail, c.cell_id, static_cast<int16_t>(c.code & 0xFFFF));
+}
+
 int32_t tmq_loc_PushBranch(TmqLocBranchStack* stack, const TmqLocBranchRecord* record) {
   if (record == nullptr) return 0;
   if (stack->count >= kLocBranchRecords - 1) {

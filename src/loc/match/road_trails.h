@@ -72,6 +72,23 @@ int32_t tmq_loc_MergeTrail(TmqLocTrail* into, const TmqLocTrail& from);
 // the trail index, -1 when it connects to nothing.
 int32_t tmq_loc_JoinTrail(TmqLocTrail* trail, const TmqLinkRef& candidate);
 
+// The join trail of the matcher: the match trail merged in, then the link found in
+// it or linked on through a predecessor on it (at a crossing the trail is first
+// pruned of the one-way locked road's predecessors). The trail index, -1 when the
+// link continues no road on it. JoinCandidate takes a candidate of this fix (-1 for
+// an index outside the candidate list).
+int32_t tmq_loc_JoinLink(TmqLocMatcher* m, const TmqLocState* s, const TmqLinkRef& link);
+int32_t tmq_loc_JoinCandidate(TmqLocMatcher* m, const TmqLocState* s, int32_t candidate);
+// Empties the join trail.
+void tmq_loc_ClearJoinTrail(TmqLocMatcher* m);
+// When the locked road is one-way: removes its predecessors from the join trail.
+// The count.
+int32_t tmq_loc_PruneJoinTrail(TmqLocMatcher* m);
+// Index of the candidate's link in the join trail, -1 none.
+int32_t tmq_loc_FindInJoinTrail(const TmqLocMatcher* m, int32_t candidate);
+// A trail entry as a candidate link (its travel bits cleared).
+inline TmqLinkRef tmq_loc_TrailLinkRef(const TmqLinkRef& entry) { return {entry.code & ~(7u << 16), entry.cell_id}; }
+
 // The branch stack: a full stack keeps its newest 49 records.
 struct TmqLocBranchRecord {
   uint8_t bytes[32];

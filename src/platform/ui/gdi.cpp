@@ -275,6 +275,16 @@ bool blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
   return true;
 }
 
+// A new context with the stock brush, pen and font, known from now on; the
+// caller holds the lock.
+HDC add_dc(DeviceContext* d) {
+  d->brush = gg().stock[WHITE_BRUSH];
+  d->pen = gg().stock[BLACK_PEN];
+  d->font = gg().stock[SYSTEM_FONT];
+  gg().dcs.insert(d);
+  return reinterpret_cast<HDC>(d);
+}
+
 HDC new_window_dc(HWND hwnd, const RECT* paint_area) {
   RECT wr;
   if (!window_screen_rect(hwnd, &wr)) return nullptr;
@@ -289,11 +299,7 @@ HDC new_window_dc(HWND hwnd, const RECT* paint_area) {
     intersect(&d->limit, d->limit, p);
   }
   std::lock_guard<std::mutex> lock(gg().mu);
-  d->brush = gg().stock[WHITE_BRUSH];
-  d->pen = gg().stock[BLACK_PEN];
-  d->font = gg().stock[SYSTEM_FONT];
-  gg().dcs.insert(d);
-  return reinterpret_cast<HDC>(d);
+  return add_dc(d);
 }
 
 void line(const Surface& s, const RECT& clip, int x0, int y0, int x1, int y1, uint16_t c, int width) {
@@ -323,11 +329,7 @@ HDC GetDC(HWND hwnd) {
     auto* d = new DeviceContext;
     d->limit = RECT{0, 0, screen_width(), screen_height()};
     std::lock_guard<std::mutex> lock(gg().mu);
-    d->brush = gg().stock[WHITE_BRUSH];
-    d->pen = gg().stock[BLACK_PEN];
-    d->font = gg().stock[SYSTEM_FONT];
-    gg().dcs.insert(d);
-    return reinterpret_cast<HDC>(d);
+    return add_dc(d);
   }
   return new_window_dc(hwnd, nullptr);
 }
@@ -372,11 +374,7 @@ HDC CreateCompatibleDC(HDC /*dc*/) {
   std::lock_guard<std::mutex> lock(gg().mu);
   d->bitmap = gg().one_pixel;
   d->limit = RECT{0, 0, 1, 1};
-  d->brush = gg().stock[WHITE_BRUSH];
-  d->pen = gg().stock[BLACK_PEN];
-  d->font = gg().stock[SYSTEM_FONT];
-  gg().dcs.insert(d);
-  return reinterpret_cast<HDC>(d);
+  return add_dc(d);
 }
 
 bool DeleteDC(HDC dc) {

@@ -338,16 +338,13 @@ int32_t tmq_hc_rp_UpdateNoticeDistance(TmqNoticeSummary* summary, uint8_t* recor
   return 0;
 }
 
-int32_t tmq_hc_rp_TrackCameraNotice(TmqHcFollowState* s, const TmqCameraNotice& notice, int32_t previousCount,
-                                    int32_t vehicleX, int32_t vehicleY) {
-  if (s == nullptr || (previousCount != 1 && previousCount != 2)) return -1;
-  TmqCameraNotice last;
-  const bool hadCamera = tmq_hc_rp_CameraRecordOf(*s, 0, &last);
-  const bool same = hadCamera && last.x == notice.x && last.y == notice.y && last.kind == notice.kind &&
-                    last.limit == notice.limit;
-  if (same) {
-    if (previousCount == 1) return -1;
-  } else {
+namespace {
+
+// Pair 1 follows the notice: pair 0's record moves into it unless the notice is
+// the one already followed (kept), then its distance from the vehicle is
+// measured. -1 with the pair cleared when the vehicle has left its reach.
+int32_t track_notice(TmqHcFollowState* s, bool kept, int32_t vehicleX, int32_t vehicleY) {
+  if (!kept) {
     s->noticeSummary[1] = s->noticeSummary[0];
     std::memcpy(s->noticeRecord[1], s->noticeRecord[0], kNoticeRecordBytes);
   }
@@ -357,6 +354,19 @@ int32_t tmq_hc_rp_TrackCameraNotice(TmqHcFollowState* s, const TmqCameraNotice& 
     return -1;
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t tmq_hc_rp_TrackCameraNotice(TmqHcFollowState* s, const TmqCameraNotice& notice, int32_t previousCount,
+                                    int32_t vehicleX, int32_t vehicleY) {
+  if (s == nullptr || (previousCount != 1 && previousCount != 2)) return -1;
+  TmqCameraNotice last;
+  const bool hadCamera = tmq_hc_rp_CameraRecordOf(*s, 0, &last);
+  const bool same = hadCamera && last.x == notice.x && last.y == notice.y && last.kind == notice.kind &&
+                    last.limit == notice.limit;
+  if (same && previousCount == 1) return -1;
+  return track_notice(s, same, vehicleX, vehicleY);
 }
 
 int32_t tmq_hc_rp_UpdateSectionNotice(TmqHcFollowState* s, const TmqCameraNotice& notice, int32_t vehicleX,
@@ -394,18 +404,9 @@ int32_t tmq_hc_rp_TrackObjectNotice(TmqHcFollowState* s, const TmqNoticeHit& not
   const bool same = hadObject && last.x == notice.x && last.y == notice.y &&
                     notice_hit::type(last) == notice_hit::type(notice) &&
                     static_cast<int16_t>(notice_hit::mark(last)) == static_cast<int16_t>(notice_hit::mark(notice));
-  if (same && previousCount != 3) {
-    if (previousCount == 1) return -1;
-  } else {
-    s->noticeSummary[1] = s->noticeSummary[0];
-    std::memcpy(s->noticeRecord[1], s->noticeRecord[0], kNoticeRecordBytes);
-  }
-  if (tmq_hc_rp_UpdateNoticeDistance(&s->noticeSummary[1], s->noticeRecord[1], vehicleX, vehicleY, driven_of(*s)) !=
-      0) {
-    clear_pair(s, 1);
-    return -1;
-  }
-  return 0;
+  const bool kept = same && previousCount != 3;
+  if (kept && previousCount == 1) return -1;
+  return track_notice(s, kept, vehicleX, vehicleY);
 }
 
 TmqAheadFix tmq_hc_rp_AheadFix(const TmqHcFollowState* s, bool routePresent) {

@@ -33,6 +33,14 @@ bool ValidWindow(const TmqTileRenderer* r, int window) {
          r->windows[window].workArea->cellList != nullptr;
 }
 
+// The view's cells of a kind, listed into the window's work area: 0, else
+// the lister's failure.
+int ListWindowCells(TmqTileRenderer* r, TmqTileView* v, int window, int kind, int32_t** cells, int32_t* count) {
+  *count = kWorkCellCount;
+  *cells = r->windows[window].workArea->cellList;
+  return tmq_tile_ListViewCells(r, kind, v, *cells, count);
+}
+
 }  // namespace
 
 int32_t tmq_tile_ListNearPointCells(const TmqTileRenderer* r, const TmqTileView* v, int32_t* cells, int32_t capacity) {
@@ -68,10 +76,9 @@ bool tmq_tile_DrawsPointCell(const int32_t* cells, int32_t listed, int32_t near,
 
 int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (!ValidWindow(r, window) || v == nullptr) return kDrawNoWorkArea;
-  int32_t count = kWorkCellCount;
-  int32_t* cells = r->windows[window].workArea->cellList;
-  const int rc = tmq_tile_ListViewCells(r, kCellKindPoints, v, cells, &count);
-  if (rc != 0) return rc;
+  int32_t count = 0;
+  int32_t* cells = nullptr;
+  if (const int rc = ListWindowCells(r, v, window, kCellKindPoints, &cells, &count); rc != 0) return rc;
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
   // Near cells: in a tilted view at the finest level the point cells under the
   // ground quadrilateral are listed behind the view's cells and drawn too, so that
@@ -128,10 +135,9 @@ int tmq_tile_DrawPointFeaturePass(TmqTileRenderer* r, TmqTileView* v, int window
 
 int tmq_tile_DrawMarkPass(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (!ValidWindow(r, window) || v == nullptr) return kDrawNoWorkArea;
-  int32_t count = kWorkCellCount;
-  int32_t* cells = r->windows[window].workArea->cellList;
-  const int rc = tmq_tile_ListViewCells(r, kCellKindPoints, v, cells, &count);
-  if (rc != 0) return rc;
+  int32_t count = 0;
+  int32_t* cells = nullptr;
+  if (const int rc = ListWindowCells(r, v, window, kCellKindPoints, &cells, &count); rc != 0) return rc;
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell;
@@ -159,10 +165,9 @@ int tmq_tile_DrawPointFeaturesClassic(TmqTileRenderer* r, TmqTileView* v, int wi
   if (!ValidWindow(r, window) || v == nullptr) return kDrawNoWorkArea;
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
   if ((s.layerFlags & kLayerNoPointNames) != 0) return 0;
-  int32_t count = kWorkCellCount;
-  int32_t* cells = r->windows[window].workArea->cellList;
-  const int rc = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count);
-  if (rc != 0) return rc;
+  int32_t count = 0;
+  int32_t* cells = nullptr;
+  if (const int rc = ListWindowCells(r, v, window, kCellKindAreas, &cells, &count); rc != 0) return rc;
   TmqFillAreaHold fill(r);
   const int32_t scale = tmq_tile_FilterScale(r, v);
   int32_t previous = 0;

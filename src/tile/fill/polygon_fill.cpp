@@ -293,13 +293,16 @@ bool StepEdge(TmqFillEdge* e) {
   return true;
 }
 
-// Steps the active edges to the next row; true when they are still in x order.
-bool AdvanceActiveEdges(TmqFillWorkArea* work) {
+// Steps the active edges to the next row, each seen first by `visit`; the
+// finished ones leave the list. True when they are still in x order.
+template <class Visit>
+bool StepActiveEdges(TmqFillWorkArea* work, Visit visit) {
   TmqFillEdge** link = &work->activeList;
   bool sorted = true;
   int32_t previous = INT32_MIN;
   while (*link != nullptr) {
     TmqFillEdge* e = *link;
+    visit(e);
     if (!StepEdge(e)) {
       *link = e->next;
       continue;
@@ -311,15 +314,18 @@ bool AdvanceActiveEdges(TmqFillWorkArea* work) {
   return sorted;
 }
 
+// Steps the active edges to the next row; true when they are still in x order.
+bool AdvanceActiveEdges(TmqFillWorkArea* work) {
+  return StepActiveEdges(work, [](const TmqFillEdge*) {});
+}
+
 // tmq_tile_FillScanLine and AdvanceActiveEdges in one walk of the active list:
 // each pair's span from the edges' x on this row, each edge stepped once read.
 bool ScanRow(RowSpans& spans, int32_t row, TmqFillWorkArea* work) {
   const bool draw = spans.Begin(row);
-  TmqFillEdge** link = &work->activeList;
-  bool sorted = true, second = false;
-  int32_t previous = INT32_MIN, x0 = 0;
-  while (*link != nullptr) {
-    TmqFillEdge* e = *link;
+  bool second = false;
+  int32_t x0 = 0;
+  return StepActiveEdges(work, [&](const TmqFillEdge* e) {
     if (draw) {
       if (second) {
         spans.Pair(x0, e->x);
@@ -328,15 +334,7 @@ bool ScanRow(RowSpans& spans, int32_t row, TmqFillWorkArea* work) {
       }
     }
     second = !second;
-    if (!StepEdge(e)) {
-      *link = e->next;
-      continue;
-    }
-    sorted &= e->x >= previous;
-    previous = e->x;
-    link = &e->next;
-  }
-  return sorted;
+  });
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ int display_kind_of(const TmqLabelEngine* e, const TmqDalCell* cell, const TmqLa
   return kind;
 }
 
+// The point's icon size at the scale and, for a kind with text, its text's
+// size and outline; zero for what is not there.
+void measure_point(const TmqLabelEngine* e, const TmqDalCell* cell, const TmqLabelRecord& rec, int kind, int32_t scale,
+                   int* iw, int* ih, int* tw, int* th, int* ol) {
+  if (e->iconSizeHook) e->iconSizeHook(e, scale, rec.ClassCode(), iw, ih);
+  if (kind != 0) tmq_tile_MeasurePointText(e, cell, &rec, tw, th, ol);
+}
+
 TmqLabelRef* find_ref(TmqLabelEngine* e, uint32_t id) {
   return const_cast<TmqLabelRef*>(static_cast<const TmqLabelRef*>(
       tmq_tile_BinarySearch(&id, e->refs, e->refCount, sizeof(TmqLabelRef), tmq_tile_CompareLabelId, nullptr)));
@@ -286,10 +294,8 @@ int tmq_tile_BuildPointCandidates(TmqLabelEngine* e, const TmqDalCell* cell, int
   const int kind = display_kind_of(e, cell, rec);
   it.SetDisplayKind(kind);
   const int32_t scale = view_scale(e);
-  int iw = 0, ih = 0;
-  if (e->iconSizeHook) e->iconSizeHook(e, scale, rec.ClassCode(), &iw, &ih);
-  int tw = 0, th = 0, ol = 0;
-  if (kind != 0) tmq_tile_MeasurePointText(e, cell, &rec, &tw, &th, &ol);
+  int iw = 0, ih = 0, tw = 0, th = 0, ol = 0;
+  measure_point(e, cell, rec, kind, scale, &iw, &ih, &tw, &th, &ol);
   const int m = ol > 0 ? 0 : 1;
   int positions[4] = {kind, 0, 0, 0}, count = 1, keep = 3;
   if (kind == 7) {
@@ -354,10 +360,8 @@ int tmq_tile_AddRefPointRects(TmqLabelEngine* e, const TmqDalCell* cell, int ref
   if (!tmq_tile_ProjectLabelAnchor(e, cell, rec.x, rec.y, &x, &y)) return -1;
   const int kind = display_kind_of(e, cell, rec);
   const int32_t scale = view_scale(e);
-  int iw = 0, ih = 0;
-  if (e->iconSizeHook) e->iconSizeHook(e, scale, rec.ClassCode(), &iw, &ih);
-  int tw = 0, th = 0, ol = 0;
-  if (kind != 0) tmq_tile_MeasurePointText(e, cell, &rec, &tw, &th, &ol);
+  int iw = 0, ih = 0, tw = 0, th = 0, ol = 0;
+  measure_point(e, cell, rec, kind, scale, &iw, &ih, &tw, &th, &ol);
   const int m = ol > 0 ? 0 : 1;
   int positions[4] = {kind, 0, 0, 0}, count = 1;
   if (kind == 7) {

@@ -112,3 +112,12 @@ bool tmq_tile_ReadTrafficClassBlock(const uint8_t* data, int32_t size, TmqTraffi
   out->records = storage;
   return true;
 }
+
+void tmq_tile_ReadTrafficClasses(const uint8_t* data, int32_t size, std::vector<TmqTrafficClass>* storage,
+                                 TmqTrafficClassBlock* out) {
+  storage->clear();
+  if (data == nullptr) size = 0;
+  if (size > kTrafficClassRecords)
+    storage->resize(static_cast<size_t>(size - kTrafficClassRecords) / kTrafficClassRecordSize);
+  tmq_tile_ReadTrafficClassBlock(data, size, storage->data(), static_cast<int32_t>(storage->size()), out);
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tile/traffic/traffic_settings.h"
 #include "util/byte_io.h"
@@ -87,3 +88,7 @@ bool tmq_tile_ReadTrafficGroup(const TmqTrafficLineBlock& block, int32_t i, TmqT
 // Parses a class block into `storage` (capacity records); false when it is too short for its header.
 bool tmq_tile_ReadTrafficClassBlock(const uint8_t* data, int32_t size, TmqTrafficClass* storage, int32_t capacity,
                                     TmqTrafficClassBlock* out);
+// The same into `storage`, sized to the block's records first; a null block
+// (none held) parses as an empty one.
+void tmq_tile_ReadTrafficClasses(const uint8_t* data, int32_t size, std::vector<TmqTrafficClass>* storage,
+                                 TmqTrafficClassBlock* out);

@@ -458,12 +458,7 @@ int tmq_tile_DrawTrafficPass(const TmqTrafficContext* ctx, TmqTileView* view, in
     if (rc == kTmqDalRequested) waiting = true;
     if (rc == 0 && haveLine) {
       TmqTrafficClassBlock classBlock;
-      classes.clear();
-      if (haveClass && cls.data != nullptr && cls.size > kTrafficClassRecords) {
-        classes.resize(static_cast<size_t>(cls.size - kTrafficClassRecords) / kTrafficClassRecordSize);
-      }
-      tmq_tile_ReadTrafficClassBlock(haveClass ? cls.data : nullptr, haveClass ? cls.size : 0, classes.data(),
-                                     static_cast<int32_t>(classes.size()), &classBlock);
+      tmq_tile_ReadTrafficClasses(haveClass ? cls.data : nullptr, cls.size, &classes, &classBlock);
       TmqMapWindow& w = ctx->renderer->windows[window];
       w.forceBlend32 = 2;
       const TmqTrafficBlockRef ref{line.data, line.size};
@@ -515,12 +510,7 @@ int tmq_tile_FeedTrafficGl(const TmqTrafficContext* ctx, const TmqTileView* view
     TmqTrafficLineBlock block;
     if (rc == 0 && tmq_tile_ReadTrafficLineBlock(line.data, line.size, &block) && block.usable && !block.older) {
       TmqTrafficClassBlock cb;
-      classes.clear();
-      if (haveClass && cls.size > kTrafficClassRecords) {
-        classes.resize(static_cast<size_t>(cls.size - kTrafficClassRecords) / kTrafficClassRecordSize);
-      }
-      tmq_tile_ReadTrafficClassBlock(haveClass ? cls.data : nullptr, haveClass ? cls.size : 0, classes.data(),
-                                     static_cast<int32_t>(classes.size()), &cb);
+      tmq_tile_ReadTrafficClasses(haveClass ? cls.data : nullptr, cls.size, &classes, &cb);
       if (haveClass && (smallest < 0 || cb.stamp < smallest)) smallest = cb.stamp;
       const TmqTrafficClass* records = cb.count > 0 ? cb.records : nullptr;
       const bool defaultAvailable = s->NoClassTable() || (block.format & kTrafficFormatDefaultClass) != 0;

@@ -107,6 +107,25 @@ class HeldBlock {
   int status_ = 0;
 };
 
+// The area table of a held areas block: 0, else the host's status or a bad block.
+int ReadAreas(const HeldBlock& areas, TmqPictureTable* at) {
+  if (areas.status() != 0) return HostStatus(areas.status());
+  return tmq_tile_ReadPictureTable(areas.span(), kAreasCount, kAreasOffset, kAreasSize, kAreaMinRecord, at)
+             ? 0
+             : kPictureBadBlock;
+}
+
+// The picture table of a held set block and the picture's size from its first
+// record: 0, else the host's status or a bad block.
+int ReadSet(const HeldBlock& set, TmqPictureTable* t, int32_t* width, int32_t* height) {
+  if (set.status() != 0) return HostStatus(set.status());
+  if (!tmq_tile_ReadPictureTable(set.span(), kSetCount, kSetOffset, kSetSize, kSetMinRecord, t) || t->count < 1)
+    return kPictureBadBlock;
+  *width = t->block.u16(t->At(0) + kSetWidth);
+  *height = t->block.u16(t->At(0) + kSetHeight);
+  return 0;
+}
+
 void Raise(uint32_t* maxStamp, int32_t stamp) {
   if (maxStamp != nullptr && static_cast<uint32_t>(stamp) > *maxStamp) *maxStamp = static_cast<uint32_t>(stamp);
 }
@@ -354,23 +373,17 @@ int DrawRoadState(TmqTileRenderer* r, const TmqTrafficSettings* traffic, TmqTraf
 int DrawPictureMode(TmqTileRenderer* r, TmqTrafficPictureState* p, const TmqWindowRect& screen, int32_t cx,
                     int32_t cy, int32_t selector, uint32_t* maxStamp, int window) {
   HeldBlock set(p->host, p->source, p->param, kPictureSet);
-  if (set.status() != 0) return HostStatus(set.status());
   TmqPictureTable t;
-  if (!tmq_tile_ReadPictureTable(set.span(), kSetCount, kSetOffset, kSetSize, kSetMinRecord, &t) || t.count < 1) {
-    return kPictureBadBlock;
-  }
-  const int32_t width = t.block.u16(t.At(0) + kSetWidth), height = t.block.u16(t.At(0) + kSetHeight);
+  int32_t width = 0, height = 0;
+  if (const int rc = ReadSet(set, &t, &width, &height); rc != 0) return rc;
   if (p->buffer == nullptr || static_cast<int64_t>(width) * height * 4 > kPictureBufferBytes) return kPictureBadBlock;
   int32_t ox = ((width - 1) >> 1) - cx, oy = ((height - 1) >> 1) - cy;
   ClampOffset(width, screen.left, screen.right, &ox);
   ClampOffset(height, screen.top, screen.bottom, &oy);
   for (int32_t i = 0; i < t.count; ++i) {
     HeldBlock areas(p->host, t.block.i32(t.At(i) + kSetSubId), p->param, kPictureAreas);
-    if (areas.status() != 0) return HostStatus(areas.status());
     TmqPictureTable at;
-    if (!tmq_tile_ReadPictureTable(areas.span(), kAreasCount, kAreasOffset, kAreasSize, kAreaMinRecord, &at)) {
-      return kPictureBadBlock;
-    }
+    if (const int rc = ReadAreas(areas, &at); rc != 0) return rc;
     for (int32_t k = 0; k < at.count; ++k) {
       const int64_t rec = at.At(k);
       if (at.block.i32(rec + kAreaId) != selector) continue;
@@ -435,22 +448,16 @@ int tmq_tile_HitTestTrafficPicture(TmqTrafficPictureState* p, int32_t centreX, i
   if (p == nullptr || result == nullptr) return kTmqDalBadArgument;
   *result = TmqPictureHit{};
   HeldBlock set(p->host, p->source, p->param, kPictureSet);
-  if (set.status() != 0) return HostStatus(set.status());
   TmqPictureTable t;
-  if (!tmq_tile_ReadPictureTable(set.span(), kSetCount, kSetOffset, kSetSize, kSetMinRecord, &t) || t.count < 1) {
-    return kPictureBadBlock;
-  }
-  const int32_t width = t.block.u16(t.At(0) + kSetWidth), height = t.block.u16(t.At(0) + kSetHeight);
+  int32_t width = 0, height = 0;
+  if (const int rc = ReadSet(set, &t, &width, &height); rc != 0) return rc;
   const int32_t px = ((width - 1) >> 1) + pointX - centreX, py = ((height - 1) >> 1) + pointY - centreY;
   std::unique_ptr<TmqMapPoint[]> points(new (std::nothrow) TmqMapPoint[kPictureAreaMaxPoints + 1]);
   if (!points) return -7;
   for (int32_t i = 0; i < t.count; ++i) {
     HeldBlock areas(p->host, t.block.i32(t.At(i) + kSetSubId), p->param, kPictureAreas);
-    if (areas.status() != 0) return HostStatus(areas.status());
     TmqPictureTable at;
-    if (!tmq_tile_ReadPictureTable(areas.span(), kAreasCount, kAreasOffset, kAreasSize, kAreaMinRecord, &at)) {
-      return kPictureBadBlock;
-    }
+    if (const int rc = ReadAreas(areas, &at); rc != 0) return rc;
     for (int32_t k = 0; k < at.count; ++k) {
       const int64_t rec = at.At(k);
       const int32_t id = at.block.i32(rec + kAreaId);

@@ -99,12 +99,7 @@ int tmq_tile_DrawTrafficTileLines(TmqTrafficTileState* s, TmqTileView* view, int
     last = rc;
     if (rc == 0 && haveLine) {
       TmqTrafficClassBlock cb;
-      classes.clear();
-      if (haveClass && cls.size > kTrafficClassRecords) {
-        classes.resize(static_cast<size_t>(cls.size - kTrafficClassRecords) / kTrafficClassRecordSize);
-      }
-      tmq_tile_ReadTrafficClassBlock(haveClass ? cls.data : nullptr, haveClass ? cls.size : 0, classes.data(),
-                                     static_cast<int32_t>(classes.size()), &cb);
+      tmq_tile_ReadTrafficClasses(haveClass ? cls.data : nullptr, cls.size, &classes, &cb);
       int drawn = 0;
       if (draw != 0) {
         const TmqTrafficBlockRef ref{line.data, line.size};

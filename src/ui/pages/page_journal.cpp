@@ -70,26 +70,33 @@ bool probe_control_rect(const char* name, plat::RECT* out) {
 constexpr int32_t kTypeLayer = 14;
 constexpr int32_t kTypeBlankArea = 21;
 
-// The visible controls of the page on top with their screen rectangles, in
-// layer order; controls that draw nothing of their own are left out.
-bool probe_controls(std::vector<std::pair<std::string, plat::RECT>>* out) {
+// Each control of the page on top, in layer order, with its page and its
+// type; false without a page.
+template <class Visit>
+bool for_each_control(Visit visit) {
   TmqUiHandle page = tmq_ui_TopPage();
-  if (out == nullptr || page == nullptr) return false;
+  if (page == nullptr) return false;
   TmqPageOps* ops = tmq_ui_PageOps(page);
   const uint32_t count = ops->GetWidgetCount(page);
   for (uint32_t i = 0; i < count; ++i) {
     TmqUiHandle w = ops->GetWidgetByIndex(page, i);
-    if (w == nullptr) continue;
-    const int32_t type = tmq_ui_TypeOf(w) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK);
-    if (type == kTypeLayer || type == kTypeBlankArea) continue;
-    const std::string name = name_utf8(w);
-    int32_t r[4];
-    if (name.empty() || !tmq_ui_ControlScreenRect(page, name.c_str(), r)) continue;
-    // A control that another of the same name shadows is found by its name once.
-    if (tmq_ui_FindWidgetByName(page, name.c_str()) != w) continue;
-    out->emplace_back(name, plat::RECT{r[0], r[1], r[2], r[3]});
+    if (w != nullptr) visit(page, w, tmq_ui_TypeOf(w) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK));
   }
   return true;
+}
+
+// The visible controls of the page on top with their screen rectangles, in
+// layer order; controls that draw nothing of their own are left out.
+bool probe_controls(std::vector<std::pair<std::string, plat::RECT>>* out) {
+  return out != nullptr && for_each_control([&](TmqUiHandle page, TmqUiHandle w, int32_t type) {
+           if (type == kTypeLayer || type == kTypeBlankArea) return;
+           const std::string name = name_utf8(w);
+           int32_t r[4];
+           if (name.empty() || !tmq_ui_ControlScreenRect(page, name.c_str(), r)) return;
+           // A control that another of the same name shadows is found by its name once.
+           if (tmq_ui_FindWidgetByName(page, name.c_str()) != w) return;
+           out->emplace_back(name, plat::RECT{r[0], r[1], r[2], r[3]});
+         });
 }
 
 // True when a shown blank area or custom area of the page is a map view of
@@ -178,20 +185,12 @@ void add_row_texts(TmqUiHandle list, std::vector<std::string>* out) {
 // The texts the visible controls of the page on top show, the rows of its
 // lists included, in layer order.
 bool probe_texts(std::vector<std::string>* out) {
-  TmqUiHandle page = tmq_ui_TopPage();
-  if (out == nullptr || page == nullptr) return false;
-  TmqPageOps* ops = tmq_ui_PageOps(page);
-  const uint32_t count = ops->GetWidgetCount(page);
-  for (uint32_t i = 0; i < count; ++i) {
-    TmqUiHandle w = ops->GetWidgetByIndex(page, i);
-    if (w == nullptr) continue;
-    const int32_t type = tmq_ui_TypeOf(w) & static_cast<int32_t>(TMQ_UI_TYPE_ID_MASK);
-    if (type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_RUN_LIST)
-      add_row_texts(w, out);
-    else
-      add_text(w, out);
-  }
-  return true;
+  return out != nullptr && for_each_control([&](TmqUiHandle, TmqUiHandle w, int32_t type) {
+           if (type == TMQ_CTL_LIST_BOX || type == TMQ_CTL_RUN_LIST)
+             add_row_texts(w, out);
+           else
+             add_text(w, out);
+         });
 }
 
 }  // namespace

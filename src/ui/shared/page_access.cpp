@@ -11,6 +11,7 @@
 #include "ui/controls/control_classes.h"
 #include "ui/pages/page_manager.h"
 #include "ui/pages/page_support.h"
+#include "ui/pages/widget_cache.h"
 #include "ui/text/text_utils.h"
 
 namespace {
@@ -80,6 +81,12 @@ void Focus(TmqUiHandle w) {
   if (p != nullptr && w != nullptr) page_ops(p)->SetFocus(p, w);
 }
 void FocusId(uint32_t id) { Focus(WidgetById(id)); }
+void Focus(TmqUiHandle page, const char* name) { tmq_ui_FocusWidget(page, 0, name); }
+void RefreshCaches(TmqUiHandle page) {
+  tmq_ui_CacheLayers(page);
+  tmq_ui_CacheWidgets(page);
+}
+int32_t IdOf(TmqUiHandle widget) { return widget != nullptr ? static_cast<int32_t>(widget->GetUserValue(widget)) : -1; }
 
 void RestrictFocus(TmqUiHandle layer, TmqUiHandle start) {
   TmqUiHandle p = TopPage();

@@ -29,6 +29,12 @@ void ShowLayerId(uint32_t id, bool visible);
 bool LayerIdVisible(uint32_t id);
 void Focus(TmqUiHandle widget);
 void FocusId(uint32_t id);
+// The page's widget of that name takes the key focus.
+void Focus(TmqUiHandle page, const char* name);
+// The page's layers and widgets cached anew (after the page came back on top).
+void RefreshCaches(TmqUiHandle page);
+// The widget's id (its user value); -1 without a widget.
+int32_t IdOf(TmqUiHandle widget);
 // Key-focus moves kept inside the layer from the start widget, and lifted.
 void RestrictFocus(TmqUiHandle layer, TmqUiHandle start);
 void LiftFocusRestriction();

@@ -258,6 +258,17 @@ bool listed(const uint32_t* ids, int16_t count, uint32_t id) {
   return id != 0 && ids != nullptr && std::find(ids, ids + count, id) != ids + count;
 }
 
+// A new slot at the end for an incoming category or entry: -1 when the book
+// deleted the record of that identifier or has no room left.
+int32_t new_category_slot(TmqAddressBookState& s, uint32_t id) {
+  if (listed(s.deletedCategoryIds, s.deletedCategoryCount, id) || s.categoryCount >= s.categoryCapacity) return -1;
+  return s.categoryCount++;
+}
+int32_t new_entry_slot(TmqAddressBookState& s, uint32_t id) {
+  if (listed(s.deletedEntryIds, s.deletedEntryCount, id) || s.entryCount >= s.entryCapacity) return -1;
+  return s.entryCount++;
+}
+
 // An entry's category list rebuilt through the remembered local indexes of
 // the incoming categories: indexes not taken drop out; at most the per-entry
 // limit, ascending, each once.
@@ -553,9 +564,7 @@ int tmq_ud_addr_LoadFromBuffer(const uint8_t* image, uint32_t size) {
     bool replace = at >= 0 && older(s.categories[at].modified, c.modified);
     if (at < 0 && (at = category_by_name(s, c.name, categoriesBefore)) >= 0) replace = true;
     if (at < 0) {
-      if (listed(s.deletedCategoryIds, s.deletedCategoryCount, c.recordId) || s.categoryCount >= s.categoryCapacity)
-        continue;
-      at = s.categoryCount++;
+      if ((at = new_category_slot(s, c.recordId)) < 0) continue;
       replace = true;
     }
     if (replace) {
@@ -568,8 +577,7 @@ int tmq_ud_addr_LoadFromBuffer(const uint8_t* image, uint32_t size) {
   for (TmqAddressEntry e : in.entries) {
     int32_t at = entry_by_id(s, e.recordId, entriesBefore);
     if (at < 0) {
-      if (listed(s.deletedEntryIds, s.deletedEntryCount, e.recordId) || s.entryCount >= s.entryCapacity) continue;
-      at = s.entryCount++;
+      if ((at = new_entry_slot(s, e.recordId)) < 0) continue;
     } else if (!older(s.entries[at].modified, e.modified)) {
       continue;
     }
@@ -738,9 +746,7 @@ int tmq_ud_addr_ImportMerge(const void* data, int32_t size) {
     int32_t at = category_by_id(s, c.recordId, s.categoryCount);
     if (at < 0) at = category_by_name(s, c.name, s.categoryCount);
     if (at < 0) {
-      if (listed(s.deletedCategoryIds, s.deletedCategoryCount, c.recordId) || s.categoryCount >= s.categoryCapacity)
-        continue;
-      at = s.categoryCount++;
+      if ((at = new_category_slot(s, c.recordId)) < 0) continue;
       s.categories[at] = c;
       s.flags |= addr_state::kCategoriesChanged;
     } else if (older(s.categories[at].modified, c.modified)) {
@@ -754,8 +760,7 @@ int tmq_ud_addr_ImportMerge(const void* data, int32_t size) {
     int32_t at = entry_by_id(s, e.recordId, entriesBefore);
     if (at < 0) at = entry_by_name_and_place(s, e, entriesBefore);
     if (at < 0) {
-      if (listed(s.deletedEntryIds, s.deletedEntryCount, e.recordId) || s.entryCount >= s.entryCapacity) continue;
-      at = s.entryCount++;
+      if ((at = new_entry_slot(s, e.recordId)) < 0) continue;
     } else if (!older(s.entries[at].modified, e.modified)) {
       continue;
     }

@@ -579,6 +579,28 @@ class BrowsePages : public uitest::SharedFixture {
   bool IsEnabled(const char* name) { return Enabled(Named(name)); }
   uint32_t Id(const char* name) { return tmq_ui_Item(Named(name))->userValue; }
   std::u16string Text(const char* name) { return TextOf(Named(name)); }
+  // The detail modes of a result page (B4, B06): mode 0 shows no actions,
+  // mode 1 the set-as button and the more-actions bar, mode 2 all actions;
+  // the destination picture in modes 1 and 2. Without a route there is
+  // nothing to pass through.
+  void ExpectDetailModeButtons(void (*setDetailMode)(int32_t)) {
+    struct Case {
+      int32_t mode;
+      bool setAs, started, more, dest;
+    };
+    for (const Case& c :
+         {Case{0, false, false, false, false}, Case{1, true, false, true, true}, Case{2, true, true, false, true}}) {
+      SCOPED_TRACE(c.mode);
+      setDetailMode(c.mode);
+      EXPECT_EQ(Shown("btnSetAs"), c.setAs);
+      EXPECT_EQ(Shown("btnStarted"), c.started);
+      EXPECT_EQ(Shown("btnAddrBook"), c.started);
+      EXPECT_EQ(Shown("btnPassed"), c.started);
+      EXPECT_EQ(Shown("btnMore"), c.more);
+      EXPECT_EQ(Shown("imgDest"), c.dest);
+    }
+    EXPECT_FALSE(IsEnabled("btnPassed"));  // no route to pass through
+  }
 };
 
 }  // namespace browsetest

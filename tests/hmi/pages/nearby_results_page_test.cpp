@@ -286,22 +286,7 @@ TEST_F(Nearby, TheListPagesStepWithTheirLabelButtonsAndMarkers) {
 TEST_F(Nearby, TheDetailModesShowTheirButtons) {
   Results(1);
   Open(TMQ_B4_PAGE_ENTRY);
-  struct Case {
-    int32_t mode;
-    bool setAs, started, more, dest;
-  };
-  for (const Case& c :
-       {Case{0, false, false, false, false}, Case{1, true, false, true, true}, Case{2, true, true, false, true}}) {
-    SCOPED_TRACE(c.mode);
-    tmq_hmi_B4_SetDetailMode(c.mode);
-    EXPECT_EQ(Shown("btnSetAs"), c.setAs);
-    EXPECT_EQ(Shown("btnStarted"), c.started);
-    EXPECT_EQ(Shown("btnAddrBook"), c.started);
-    EXPECT_EQ(Shown("btnPassed"), c.started);
-    EXPECT_EQ(Shown("btnMore"), c.more);
-    EXPECT_EQ(Shown("imgDest"), c.dest);
-  }
-  EXPECT_FALSE(IsEnabled("btnPassed"));  // no route to pass through
+  ExpectDetailModeButtons(tmq_hmi_B4_SetDetailMode);
   g_world.segments = 3;
   Click("btnMore");
   EXPECT_TRUE(IsEnabled("btnPassed"));

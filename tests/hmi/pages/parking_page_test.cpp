@@ -61,22 +61,7 @@ TEST_F(Parking, TheDetailModesShowTheirButtons) {
   Open(TMQ_B06_PAGE_ENTRY);
   EXPECT_EQ(Text("lblTitle"), u"停车场");
   EXPECT_EQ(tmq_ui_Item(Top())->userValue, TMQ_B06_PAGE_ID);
-  struct Case {
-    int32_t mode;
-    bool setAs, started, more, dest;
-  };
-  for (const Case& c :
-       {Case{0, false, false, false, false}, Case{1, true, false, true, true}, Case{2, true, true, false, true}}) {
-    SCOPED_TRACE(c.mode);
-    tmq_hmi_B06_SetDetailMode(c.mode);
-    EXPECT_EQ(Shown("btnSetAs"), c.setAs);
-    EXPECT_EQ(Shown("btnStarted"), c.started);
-    EXPECT_EQ(Shown("btnAddrBook"), c.started);
-    EXPECT_EQ(Shown("btnPassed"), c.started);
-    EXPECT_EQ(Shown("btnMore"), c.more);
-    EXPECT_EQ(Shown("imgDest"), c.dest);
-  }
-  EXPECT_FALSE(IsEnabled("btnPassed"));  // no route to pass through
+  ExpectDetailModeButtons(tmq_hmi_B06_SetDetailMode);
   // A click on a lot keeps the more-actions mode.
   tmq_hmi_B06_OnResultClick(0);
   EXPECT_EQ(tmq_hmi_B06_State().detailMode, 2);

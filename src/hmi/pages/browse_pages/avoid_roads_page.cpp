@@ -6,6 +6,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -241,9 +242,4 @@ void tmq_hmi_B9_OnExit(TmqUiHandle) {
   tmq_ui_ClearHostCallbacks();
 }
 
-void tmq_hmi_JoinAvoidRoadsPage() {
-  const TmqPageEntry handlers{tmq_hmi_B9_GetLayoutName, tmq_hmi_B9_OnInit,  tmq_hmi_B9_OnCommand,
-                              tmq_hmi_B9_OnActivate,    tmq_hmi_B9_OnInput, tmq_hmi_B9_OnBeforeDraw,
-                              tmq_hmi_B9_OnAfterDraw,   tmq_hmi_B9_OnExit,  tmq_hmi_B9_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B9_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinAvoidRoadsPage() { TMQ_HMI_JOIN_PAGE(B9, TMQ_B9_PAGE_ENTRY); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 
 inline constexpr int TMQ_B9_PAGE_ENTRY = 18;
@@ -30,14 +31,8 @@ struct TmqAvoidRoadsPage {
 };
 TmqAvoidRoadsPage& tmq_hmi_B9_State();
 
-const char* tmq_hmi_B9_GetLayoutName();
-void tmq_hmi_B9_OnInit(TmqUiHandle page);
-void tmq_hmi_B9_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B9_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B9_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B9_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B9_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B9_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(B9);
+TMQ_HMI_PAGE_DRAW_HOOKS(B9);
 // Consumes every touch: the map is not dragged under this page.
 int tmq_hmi_B9_OnTouch(const TmqUiEvent* event);
 // Shows the previous (-1), the first (0) or the next (+1) entry.

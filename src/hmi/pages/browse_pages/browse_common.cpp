@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/controls.h"
@@ -80,6 +81,32 @@ void focus_set_as() {
     focus(has_route() ? "btnSetAs1" : "btnSetAs");
 }
 
+void bind_result_page(TmqUiHandle page, TmqUiClickFn onCommand, const shared_ui::BindEntry* widgets, size_t count) {
+  tmq_ui_ClearLayerCache();
+  shared_ui::BindLayer(kLayerToolbarUnder, page, "ToolbarUnder", true);
+  shared_ui::BindLayer(kLayerRightToolbar, page, "RightToolbar", true);
+  show_layer("Browse", false);
+  show_layer("Browse1", false);
+  show_layer("Browse2", true);
+  tmq_ui_ClearWidgetCache();
+  tmq_ui_BindMapOverlay(page, onCommand);
+  tmq_ui_NoPageHook(page, onCommand);
+  shared_ui::BindAll(page, onCommand, widgets, count);
+}
+
+void activate_result_page(TmqUiHandle page, PanelCache& cache) {
+  if (services().setBrowseMode != nullptr) services().setBrowseMode(1);
+  tmq_ui_CacheLayers(page);
+  tmq_ui_CacheWidgets(page);
+  invalidate(cache, false);
+  show_bars();
+}
+
+void after_draw() {
+  if (services().refreshClock != nullptr) services().refreshClock();
+  tmq_hmi_PlayPageTransition();
+}
+
 // ---- browse panel ----
 void invalidate(PanelCache& cache, bool marker) {
   cache = PanelCache{};
@@ -95,20 +122,11 @@ TmqMapPointInfo browse_point_info() {
   return info;
 }
 
-namespace {
-bool same_text(const char16_t* a, const char16_t* b) {
-  for (int i = 0; i < kTmqPlaceUnits; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == 0) return true;
-  }
-  return true;
-}
-}  // namespace
-
 void refresh_panel(TmqUiHandle page, PanelCache& cache, const TmqMapPointInfo& info) {
   const int32_t drag = handover().mapDragging;
-  const bool same = same_text(info.road, cache.info.road) && same_text(info.city, cache.info.city) &&
-                    same_text(info.district, cache.info.district);
+  const bool same = tmq_hmi_SamePlaceName(info.road, cache.info.road) &&
+                    tmq_hmi_SamePlaceName(info.city, cache.info.city) &&
+                    tmq_hmi_SamePlaceName(info.district, cache.info.district);
   if (same && cache.drawnDrag != -1 && cache.drawnDrag == drag) return;
   tmq_hmi_UpdateBrowsePanel(page, 0, 0, &info);
   cache.info = info;

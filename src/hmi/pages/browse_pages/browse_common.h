@@ -3,11 +3,13 @@
 // map-icon tap, the location-code tip and the box that fits points into view.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "ui/model.h"
+#include "ui/shared.h"
 
 namespace browse {
 
@@ -77,6 +79,18 @@ void result_drag_end();
 void refresh_result_page(TmqUiHandle page, struct PanelCache& cache, bool addressTip);
 // The address-book tip is hidden at scale levels above 4.
 void refresh_address_tip();
+// The result pages' binding: the toolbars, the compact browse bar, the map
+// overlay, the page hook and the page's widgets, all to `onCommand`.
+void bind_result_page(TmqUiHandle page, TmqUiClickFn onCommand, const shared_ui::BindEntry* widgets, size_t count);
+template <size_t N>
+void bind_result_page(TmqUiHandle page, TmqUiClickFn onCommand, const shared_ui::BindEntry (&widgets)[N]) {
+  bind_result_page(page, onCommand, widgets, N);
+}
+// The result pages' activation: browse mode 1, the page's layers and
+// widgets cached, the panel invalidated and the browse bars shown.
+void activate_result_page(TmqUiHandle page, struct PanelCache& cache);
+// After a draw: the clock refreshed and the page transition played.
+void after_draw();
 
 // ---- the browse panel ----
 struct PanelCache {

@@ -12,6 +12,7 @@
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/pages/map_pages/page_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -421,9 +422,4 @@ void tmq_hmi_B1_IdleTick() {
   }
 }
 
-void tmq_hmi_JoinBrowseCursorPage() {
-  const TmqPageEntry handlers{tmq_hmi_B1_GetLayoutName, tmq_hmi_B1_OnInit,  tmq_hmi_B1_OnCommand,
-                              tmq_hmi_B1_OnActivate,    tmq_hmi_B1_OnInput, tmq_hmi_B1_OnBeforeDraw,
-                              tmq_hmi_B1_OnAfterDraw,   tmq_hmi_B1_OnExit,  tmq_hmi_B1_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B1_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinBrowseCursorPage() { TMQ_HMI_JOIN_PAGE(B1, TMQ_B1_PAGE_ENTRY); }

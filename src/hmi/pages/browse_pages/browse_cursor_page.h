@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 
 inline constexpr int32_t TMQ_B1_PAGE_ID = 16945;  // 'B' and '1' as one 16-bit value
@@ -44,19 +45,10 @@ struct TmqBrowseCursorPage {
 };
 TmqBrowseCursorPage& tmq_hmi_B1_State();
 
-const char* tmq_hmi_B1_GetLayoutName();
-void tmq_hmi_B1_OnInit(TmqUiHandle page);
-void tmq_hmi_B1_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B1_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B1_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B1_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B1_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B1_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(B1);
+TMQ_HMI_PAGE_DRAW_HOOKS(B1);
 // The map gesture hooks.
-int tmq_hmi_B1_OnMapTap(const TmqPoint16* point);
-int tmq_hmi_B1_OnMapTouch(const TmqUiEvent* event);
-int tmq_hmi_B1_OnDragStart(int kind);
-int tmq_hmi_B1_OnDragEnd(int zero, int a, int b, int c);
+TMQ_HMI_MAP_GESTURE_HOOKS(B1);
 // Every HMI tick, whatever page is on top: the idle return while driving.
 void tmq_hmi_B1_IdleTick();
 void tmq_hmi_B1_ResetIdle();

@@ -10,6 +10,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/pages/browse_pages/result_list.h"
+#include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -556,9 +557,4 @@ void tmq_hmi_B4_OnExit(TmqUiHandle page) {
   tmq_ui_ClearHostCallbacks();
 }
 
-void tmq_hmi_JoinNearbyResultsPage() {
-  const TmqPageEntry handlers{tmq_hmi_B4_GetLayoutName, tmq_hmi_B4_OnInit,  tmq_hmi_B4_OnCommand,
-                              tmq_hmi_B4_OnActivate,    tmq_hmi_B4_OnInput, tmq_hmi_B4_OnBeforeDraw,
-                              tmq_hmi_B4_OnAfterDraw,   tmq_hmi_B4_OnExit,  tmq_hmi_B4_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B4_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinNearbyResultsPage() { TMQ_HMI_JOIN_PAGE(B4, TMQ_B4_PAGE_ENTRY); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/page_hooks.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
 
@@ -56,14 +57,8 @@ struct TmqNearbyResultsPage {
 };
 TmqNearbyResultsPage& tmq_hmi_B4_State();
 
-const char* tmq_hmi_B4_GetLayoutName();
-void tmq_hmi_B4_OnInit(TmqUiHandle page);
-void tmq_hmi_B4_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B4_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B4_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B4_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B4_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B4_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(B4);
+TMQ_HMI_PAGE_DRAW_HOOKS(B4);
 int tmq_hmi_B4_OnBrowseTap(const TmqPoint16* point);
 int tmq_hmi_B4_OnTouch(const TmqUiEvent* event);
 int tmq_hmi_B4_OnDragStart(int kind);

@@ -10,6 +10,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/pages/browse_pages/result_list.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/texts/regional_texts.h"
 #include "ui/controls.h"
 #include "ui/model.h"
@@ -331,9 +332,4 @@ void tmq_hmi_B06_OnExit(TmqUiHandle page) {
   tmq_ui_ClearHostCallbacks();
 }
 
-void tmq_hmi_JoinParkingPage() {
-  const TmqPageEntry handlers{tmq_hmi_B06_GetLayoutName, tmq_hmi_B06_OnInit,  tmq_hmi_B06_OnCommand,
-                              tmq_hmi_B06_OnActivate,    tmq_hmi_B06_OnInput, tmq_hmi_B06_OnBeforeDraw,
-                              tmq_hmi_B06_OnAfterDraw,   tmq_hmi_B06_OnExit,  tmq_hmi_B06_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B06_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinParkingPage() { TMQ_HMI_JOIN_PAGE(B06, TMQ_B06_PAGE_ENTRY); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 
 inline constexpr int TMQ_B06_PAGE_ENTRY = 10;
@@ -45,18 +46,9 @@ struct TmqParkingPage {
 };
 TmqParkingPage& tmq_hmi_B06_State();
 
-const char* tmq_hmi_B06_GetLayoutName();
-void tmq_hmi_B06_OnInit(TmqUiHandle page);
-void tmq_hmi_B06_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B06_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B06_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B06_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B06_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B06_OnExit(TmqUiHandle page);
-int tmq_hmi_B06_OnMapTap(const TmqPoint16* point);
-int tmq_hmi_B06_OnMapTouch(const TmqUiEvent* event);
-int tmq_hmi_B06_OnDragStart(int kind);
-int tmq_hmi_B06_OnDragEnd(int zero, int a, int b, int c);
+TMQ_HMI_PAGE_HOOKS(B06);
+TMQ_HMI_PAGE_DRAW_HOOKS(B06);
+TMQ_HMI_MAP_GESTURE_HOOKS(B06);
 
 void tmq_hmi_B06_SetDetailMode(int32_t mode);
 int32_t tmq_hmi_B06_GetResultCount();

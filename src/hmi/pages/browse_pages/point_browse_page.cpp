@@ -9,6 +9,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -57,16 +58,7 @@ void install_b5_hooks() {
 }
 
 void bind_page(TmqUiHandle page) {
-  tmq_ui_ClearLayerCache();
-  shared_ui::BindLayer(kLayerToolbarUnder, page, "ToolbarUnder", true);
-  shared_ui::BindLayer(kLayerRightToolbar, page, "RightToolbar", true);
-  show_layer("Browse", false);
-  show_layer("Browse1", false);
-  show_layer("Browse2", true);
-  tmq_ui_ClearWidgetCache();
-  tmq_ui_BindMapOverlay(page, tmq_hmi_B5_OnCommand);
-  tmq_ui_NoPageHook(page, tmq_hmi_B5_OnCommand);
-  shared_ui::BindAll(page, tmq_hmi_B5_OnCommand, kWidgets);
+  bind_result_page(page, tmq_hmi_B5_OnCommand, kWidgets);
   // For the map and a track the overlay uses the other widget of each pair.
   const bool cross = map_or_track();
   shared_ui::BindWidget(kLblCurRoad, page, cross ? "lblCurRoad1" : "lblCurRoad", nullptr);
@@ -172,12 +164,8 @@ void tmq_hmi_B5_OnInit(TmqUiHandle page) {
 
 void tmq_hmi_B5_OnActivate(TmqUiHandle page) {
   TmqBrowseServices& s = services();
-  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
+  activate_result_page(page, g_panel);
   tmq_ui_RefreshZoomWidgets();
-  invalidate(g_panel, false);
-  show_bars();
   show("vlbTips1", false);
   show("lblBGTips", false);
   install_b5_hooks();
@@ -257,10 +245,7 @@ int32_t tmq_hmi_B5_OnBeforeDraw(TmqUiHandle page) {
   return 0;
 }
 
-void tmq_hmi_B5_OnAfterDraw(TmqUiHandle) {
-  if (services().refreshClock != nullptr) services().refreshClock();
-  tmq_hmi_PlayPageTransition();
-}
+void tmq_hmi_B5_OnAfterDraw(TmqUiHandle) { after_draw(); }
 
 void tmq_hmi_B5_OnExit(TmqUiHandle) {
   TmqBrowseServices& s = services();
@@ -270,9 +255,4 @@ void tmq_hmi_B5_OnExit(TmqUiHandle) {
   handover().pointSource = 0;
 }
 
-void tmq_hmi_JoinPointBrowsePage() {
-  const TmqPageEntry handlers{tmq_hmi_B5_GetLayoutName, tmq_hmi_B5_OnInit,  tmq_hmi_B5_OnCommand,
-                              tmq_hmi_B5_OnActivate,    tmq_hmi_B5_OnInput, tmq_hmi_B5_OnBeforeDraw,
-                              tmq_hmi_B5_OnAfterDraw,   tmq_hmi_B5_OnExit,  tmq_hmi_B5_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B5_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinPointBrowsePage() { TMQ_HMI_JOIN_PAGE(B5, TMQ_B5_PAGE_ENTRY); }

@@ -8,6 +8,7 @@
 
 #include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/page_hooks.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
 
@@ -37,18 +38,9 @@ struct TmqPointBrowsePage {
 };
 TmqPointBrowsePage& tmq_hmi_B5_State();
 
-const char* tmq_hmi_B5_GetLayoutName();
-void tmq_hmi_B5_OnInit(TmqUiHandle page);
-void tmq_hmi_B5_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B5_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B5_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B5_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B5_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B5_OnExit(TmqUiHandle page);
-int tmq_hmi_B5_OnMapTap(const TmqPoint16* point);
-int tmq_hmi_B5_OnMapTouch(const TmqUiEvent* event);
-int tmq_hmi_B5_OnDragStart(int kind);
-int tmq_hmi_B5_OnDragEnd(int zero, int a, int b, int c);
+TMQ_HMI_PAGE_HOOKS(B5);
+TMQ_HMI_PAGE_DRAW_HOOKS(B5);
+TMQ_HMI_MAP_GESTURE_HOOKS(B5);
 // The page's point by its source (an empty record for none).
 TmqPoiResult tmq_hmi_B5_GetPoint();
 // Centres on the track's first point and fits the whole track into view.

@@ -7,6 +7,7 @@
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/pages/browse_pages/result_point_page.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -185,8 +186,7 @@ int32_t tmq_hmi_B7_OnBeforeDraw(TmqUiHandle page) {
 }
 
 void tmq_hmi_B7_OnAfterDraw(TmqUiHandle page) {
-  if (services().refreshClock != nullptr) services().refreshClock();
-  tmq_hmi_PlayPageTransition();
+  after_draw();
   keep_step_focus(page, kB7Prior, kB7Next);
 }
 
@@ -197,9 +197,4 @@ void tmq_hmi_B7_OnExit(TmqUiHandle) {
   handover().pointSource = 0;
 }
 
-void tmq_hmi_JoinPointChooserPage() {
-  const TmqPageEntry handlers{tmq_hmi_B7_GetLayoutName, tmq_hmi_B7_OnInit,  tmq_hmi_B7_OnCommand,
-                              tmq_hmi_B7_OnActivate,    tmq_hmi_B7_OnInput, tmq_hmi_B7_OnBeforeDraw,
-                              tmq_hmi_B7_OnAfterDraw,   tmq_hmi_B7_OnExit,  tmq_hmi_B7_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B7_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinPointChooserPage() { TMQ_HMI_JOIN_PAGE(B7, TMQ_B7_PAGE_ENTRY); }

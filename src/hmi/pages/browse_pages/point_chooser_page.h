@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/page_hooks.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
 
@@ -20,14 +21,8 @@ struct TmqPointChooserPage {
 };
 TmqPointChooserPage& tmq_hmi_B7_State();
 
-const char* tmq_hmi_B7_GetLayoutName();
-void tmq_hmi_B7_OnInit(TmqUiHandle page);
-void tmq_hmi_B7_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B7_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B7_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B7_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B7_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B7_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(B7);
+TMQ_HMI_PAGE_DRAW_HOOKS(B7);
 int tmq_hmi_B7_OnBrowseTap(const TmqPoint16* point);
 int tmq_hmi_B7_OnDragStart(int kind);
 int tmq_hmi_B7_OnDragEnd(int zero, int a, int b, int c);

@@ -5,6 +5,7 @@
 
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -213,9 +214,4 @@ void tmq_hmi_B71_OnExit(TmqUiHandle) {
   tmq_ui_ClearHostCallbacks();
 }
 
-void tmq_hmi_JoinPositionPickerPage() {
-  const TmqPageEntry handlers{tmq_hmi_B71_GetLayoutName, tmq_hmi_B71_OnInit,  tmq_hmi_B71_OnCommand,
-                              tmq_hmi_B71_OnActivate,    tmq_hmi_B71_OnInput, tmq_hmi_B71_OnBeforeDraw,
-                              tmq_hmi_B71_OnAfterDraw,   tmq_hmi_B71_OnExit,  tmq_hmi_B71_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B71_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinPositionPickerPage() { TMQ_HMI_JOIN_PAGE(B71, TMQ_B71_PAGE_ENTRY); }

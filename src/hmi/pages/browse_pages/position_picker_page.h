@@ -7,6 +7,7 @@
 
 #include "core/startup.h"
 #include "hmi/pages/browse_pages/browse_services.h"
+#include "hmi/pages/page_hooks.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
 
@@ -28,14 +29,8 @@ struct TmqPositionPickerPage {
 };
 TmqPositionPickerPage& tmq_hmi_B71_State();
 
-const char* tmq_hmi_B71_GetLayoutName();
-void tmq_hmi_B71_OnInit(TmqUiHandle page);
-void tmq_hmi_B71_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B71_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B71_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B71_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B71_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B71_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(B71);
+TMQ_HMI_PAGE_DRAW_HOOKS(B71);
 int tmq_hmi_B71_OnBrowseTap(const TmqPoint16* point);
 int tmq_hmi_B71_OnDragStart(int kind);
 int tmq_hmi_B71_OnDragEnd(int zero, int a, int b, int c);

@@ -7,6 +7,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -187,16 +188,7 @@ void tmq_hmi_B3_OnInit(TmqUiHandle page) {
   shared_ui::SetSetting(hmi_settings::kViewKind, 0);
   if (s.setViewKind != nullptr) s.setViewKind(0);
   if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
-  tmq_ui_ClearLayerCache();
-  shared_ui::BindLayer(kLayerToolbarUnder, page, "ToolbarUnder", true);
-  shared_ui::BindLayer(kLayerRightToolbar, page, "RightToolbar", true);
-  show_layer("Browse", false);
-  show_layer("Browse1", false);
-  show_layer("Browse2", true);
-  tmq_ui_ClearWidgetCache();
-  tmq_ui_BindMapOverlay(page, tmq_hmi_B3_OnCommand);
-  tmq_ui_NoPageHook(page, tmq_hmi_B3_OnCommand);
-  shared_ui::BindAll(page, tmq_hmi_B3_OnCommand, kWidgets);
+  bind_result_page(page, tmq_hmi_B3_OnCommand, kWidgets);
   tmq_ui_RefreshZoomWidgets();
   tmq_hmi_BindGuidanceDrawCallbacks();
   tmq_hmi_B3_CentreOnItem();
@@ -212,11 +204,7 @@ void tmq_hmi_B3_OnInit(TmqUiHandle page) {
 
 void tmq_hmi_B3_OnActivate(TmqUiHandle page) {
   TmqBrowseServices& s = services();
-  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
-  invalidate(g_panel, false);
-  show_bars();
+  activate_result_page(page, g_panel);
   if (input().searchKind != g_b3.savedSearchKind) input().searchKind = g_b3.savedSearchKind;
   if (input().searchKind == kKindDistrictList && input().districtResearch == 1) {
     input().districtResearch = 0;
@@ -306,8 +294,7 @@ int32_t tmq_hmi_B3_OnBeforeDraw(TmqUiHandle page) {
 }
 
 void tmq_hmi_B3_OnAfterDraw(TmqUiHandle page) {
-  if (services().refreshClock != nullptr) services().refreshClock();
-  tmq_hmi_PlayPageTransition();
+  after_draw();
   keep_step_focus(page, kB3Prior, kB3Next);
 }
 
@@ -318,9 +305,4 @@ void tmq_hmi_B3_OnExit(TmqUiHandle) {
   tmq_ui_ClearHostCallbacks();
 }
 
-void tmq_hmi_JoinResultPointPage() {
-  const TmqPageEntry handlers{tmq_hmi_B3_GetLayoutName, tmq_hmi_B3_OnInit,  tmq_hmi_B3_OnCommand,
-                              tmq_hmi_B3_OnActivate,    tmq_hmi_B3_OnInput, tmq_hmi_B3_OnBeforeDraw,
-                              tmq_hmi_B3_OnAfterDraw,   tmq_hmi_B3_OnExit,  tmq_hmi_B3_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B3_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinResultPointPage() { TMQ_HMI_JOIN_PAGE(B3, TMQ_B3_PAGE_ENTRY); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/page_hooks.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
 
@@ -44,18 +45,9 @@ struct TmqResultPointPage {
 };
 TmqResultPointPage& tmq_hmi_B3_State();
 
-const char* tmq_hmi_B3_GetLayoutName();
-void tmq_hmi_B3_OnInit(TmqUiHandle page);
-void tmq_hmi_B3_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B3_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B3_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B3_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B3_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B3_OnExit(TmqUiHandle page);
-int tmq_hmi_B3_OnMapTap(const TmqPoint16* point);
-int tmq_hmi_B3_OnMapTouch(const TmqUiEvent* event);
-int tmq_hmi_B3_OnDragStart(int kind);
-int tmq_hmi_B3_OnDragEnd(int zero, int a, int b, int c);
+TMQ_HMI_PAGE_HOOKS(B3);
+TMQ_HMI_PAGE_DRAW_HOOKS(B3);
+TMQ_HMI_MAP_GESTURE_HOOKS(B3);
 // The items of the set named by the search kind, and the current one (an
 // empty record outside the set).
 int32_t tmq_hmi_B3_GetItemCount();

@@ -8,6 +8,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/pages/browse_pages/browse_common.h"
 #include "hmi/pages/map_pages/page_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_services.h"
 #include "hmi/settings/settings_fields.h"
@@ -333,9 +334,4 @@ int tmq_hmi_B05_OnDragEnd(int, int, int, int) {
   return 0;
 }
 
-void tmq_hmi_JoinRouteConditionPage() {
-  const TmqPageEntry handlers{tmq_hmi_B05_GetLayoutName, tmq_hmi_B05_OnInit,  tmq_hmi_B05_OnCommand,
-                              tmq_hmi_B05_OnActivate,    tmq_hmi_B05_OnInput, tmq_hmi_B05_OnBeforeDraw,
-                              tmq_hmi_B05_OnAfterDraw,   tmq_hmi_B05_OnExit,  tmq_hmi_B05_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B05_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinRouteConditionPage() { TMQ_HMI_JOIN_PAGE(B05, TMQ_B05_PAGE_ENTRY); }

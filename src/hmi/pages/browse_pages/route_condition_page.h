@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 
 inline constexpr int TMQ_B05_PAGE_ENTRY = 9;
@@ -36,14 +37,8 @@ struct TmqRouteConditionPage {
 };
 TmqRouteConditionPage& tmq_hmi_B05_State();
 
-const char* tmq_hmi_B05_GetLayoutName();
-void tmq_hmi_B05_OnInit(TmqUiHandle page);
-void tmq_hmi_B05_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B05_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B05_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B05_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B05_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B05_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(B05);
+TMQ_HMI_PAGE_DRAW_HOOKS(B05);
 int tmq_hmi_B05_OnDragStart(int kind);
 int tmq_hmi_B05_OnDragEnd(int zero, int a, int b, int c);
 void tmq_hmi_B05_OnCountdownTimer();

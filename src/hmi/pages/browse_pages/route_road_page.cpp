@@ -6,6 +6,7 @@
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_common.h"
+#include "hmi/pages/page_hooks.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/settings/settings_fields.h"
 #include "poi/module.h"
@@ -268,9 +269,4 @@ void tmq_hmi_B6_OnExit(TmqUiHandle) {
   tmq_ui_ClearHostCallbacks();
 }
 
-void tmq_hmi_JoinRouteRoadPage() {
-  const TmqPageEntry handlers{tmq_hmi_B6_GetLayoutName, tmq_hmi_B6_OnInit,  tmq_hmi_B6_OnCommand,
-                              tmq_hmi_B6_OnActivate,    tmq_hmi_B6_OnInput, tmq_hmi_B6_OnBeforeDraw,
-                              tmq_hmi_B6_OnAfterDraw,   tmq_hmi_B6_OnExit,  tmq_hmi_B6_GetLayoutName};
-  tmq_ui_SetPageHandlers(TMQ_B6_PAGE_ENTRY, &handlers);
-}
+void tmq_hmi_JoinRouteRoadPage() { TMQ_HMI_JOIN_PAGE(B6, TMQ_B6_PAGE_ENTRY); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/page_hooks.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
 
@@ -37,14 +38,8 @@ struct TmqRouteRoadPage {
 };
 TmqRouteRoadPage& tmq_hmi_B6_State();
 
-const char* tmq_hmi_B6_GetLayoutName();
-void tmq_hmi_B6_OnInit(TmqUiHandle page);
-void tmq_hmi_B6_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B6_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B6_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B6_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B6_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B6_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(B6);
+TMQ_HMI_PAGE_DRAW_HOOKS(B6);
 int tmq_hmi_B6_OnBrowseTap(const TmqPoint16* point);
 int tmq_hmi_B6_OnTouch(const TmqUiEvent* event);
 int tmq_hmi_B6_OnDragStart(int kind);

@@ -174,9 +174,7 @@ int32_t tmq_hmi_S7_OnTextChanged(TmqUiHandle box) {
   Call(tmq_hmi_InputServices().killSearchTimer);
   if (box == nullptr) return 0;
   hmi_input::TmqInputState& input = in();
-  tmq_hmi_ReadInputBox();
-  EnableId(kSearchKey, input.text[0] != 0);
-  if (LayerShownId(kHwLayer) && Typing() && input.text[0] != 0) return 0;  // waits for the pad's OK
+  if (!ReadTypedKeyword()) return 0;
   tmq_hmi_S7_SearchGroup(input.text);
   Copy(input.searchedText, hmi_input::kTextUnits, input.text);
   ShowId(kNoResults, input.text[0] != 0 && tmq_hmi_S7_GetListCount() < 1);
@@ -188,10 +186,7 @@ int32_t tmq_hmi_S7_OnTextChanged(TmqUiHandle box) {
 int32_t tmq_hmi_S7_OnClearKeyword(TmqUiHandle, int32_t* out) {
   if (out != nullptr) *out = 0;
   hmi_input::TmqInputState& input = in();
-  if (input.text[0] == 0 && Method() != hmi_input::kStrokes) return 1;
-  if (Method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  tmq_hmi_ShowKeyboardForMode(Method());
+  if (!ClearKeywordText()) return 1;
   if (!(Method() == hmi_input::kHandwriting && input.text[0] != 0)) {
     Copy(input.searchedText, hmi_input::kTextUnits, input.text);
     tmq_hmi_S7_SearchGroup(input.text);
@@ -199,9 +194,7 @@ int32_t tmq_hmi_S7_OnClearKeyword(TmqUiHandle, int32_t* out) {
   Call(cs().bookOrder, kOrderByName);
   ShowId(kNoResults, false);
   tmq_ui_RefreshResultList();
-  if (input.text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
+  ClearKeywordDone();
   return 1;
 }
 
@@ -379,9 +372,7 @@ int32_t tmq_hmi_S71_OnGroupCell(TmqUiHandle button) {
 int32_t tmq_hmi_S71_OnTextChanged(TmqUiHandle box) {
   if (box == nullptr) return 0;
   hmi_input::TmqInputState& input = in();
-  tmq_hmi_ReadInputBox();
-  EnableId(kSearchKey, input.text[0] != 0);
-  if (LayerShownId(kHwLayer) && Typing() && input.text[0] != 0) return 0;
+  if (!ReadTypedKeyword()) return 0;
   const int32_t n = Ask(cs().groupFilter, 0, static_cast<const char16_t*>(input.text[0] != 0 ? input.text : nullptr));
   set_groups(n);
   ShowId(kNoResults, input.text[0] != 0 && n < 1);
@@ -392,16 +383,11 @@ int32_t tmq_hmi_S71_OnTextChanged(TmqUiHandle box) {
 int32_t tmq_hmi_S71_OnClearKeyword(TmqUiHandle, int32_t* out) {
   if (out != nullptr) *out = 0;
   hmi_input::TmqInputState& input = in();
-  if (input.text[0] == 0 && Method() != hmi_input::kStrokes) return 1;
-  if (Method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  tmq_hmi_ShowKeyboardForMode(Method());
+  if (!ClearKeywordText()) return 1;
   set_groups(Ask(cs().groupFilter, 0, static_cast<const char16_t*>(input.text[0] != 0 ? input.text : nullptr)));
   ShowId(kNoResults, false);
   tmq_ui_RefreshResultList();
-  if (input.text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
+  ClearKeywordDone();
   return 1;
 }
 

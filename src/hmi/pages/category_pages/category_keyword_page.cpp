@@ -98,16 +98,10 @@ void tmq_hmi_S41_OnSearchTimer() {
 
 int32_t tmq_hmi_S41_OnClearKeyword(TmqUiHandle, int32_t* out) {
   if (out != nullptr) *out = 0;
-  hmi_input::TmqInputState& input = in();
-  if (input.text[0] == 0 && Method() != hmi_input::kStrokes) return 1;
-  if (Method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  tmq_hmi_ShowKeyboardForMode(Method());
+  if (!ClearKeywordText()) return 1;
   SetTyping(0);
   RunChangeHook(kKeywordBox);
-  if (input.text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
+  ClearKeywordDone();
   return 1;
 }
 

@@ -21,14 +21,6 @@ namespace {
 TmqCategoryServices g_services{};
 TmqCategoryHandover g_handover{};
 
-const cat_kit::BindEntry kLayers[] = {
-    {2013021, "BSelector", cat_kit::kHidden},    {2013022, "SortSelector", cat_kit::kHidden},
-    {2013023, "PinYin", cat_kit::kHidden},       {2013024, "PinYin1", cat_kit::kHidden},
-    {2013025, "123", cat_kit::kHidden},          {2013026, "Stokes", cat_kit::kHidden},
-    {cat_kit::kHwLayer, "HandWrite", cat_kit::kHidden}, {2013029, "DropDownMenu", cat_kit::kHidden},
-    {2013030, "HWDropDownMenu", cat_kit::kHidden},
-};
-
 int32_t poll(TmqUiEvent* event) { return tmq_sys_PollInput(event); }
 
 }  // namespace
@@ -64,16 +56,9 @@ bool Typing() {
 
 void BindInputPage(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* widgets, size_t count) {
   tmq_ui_ClearLayerCache();
-  for (const BindEntry& l : kLayers) shared_ui::BindLayer(l.id, page, l.name, false);
+  BindInputLayers(page);
   tmq_ui_BindKeyboard(page, handler);
   Bind(page, handler, widgets, count);
-}
-
-void RefreshMethodWidgets() {
-  tmq_hmi_InputModeIcon();
-  tmq_hmi_UpdateSortButtonIcon();
-  tmq_hmi_SelectSortButton(shared_ui::Setting(shared_set::kSortOrder));
-  tmq_hmi_SelectInputModeButton(Method());
 }
 
 void ShowMethodKeyboard() {
@@ -145,6 +130,27 @@ int32_t ReadKeywordBox() {
     EnableId(kSearchKey, true);
   }
   return length;
+}
+
+bool ReadTypedKeyword() {
+  const hmi_input::TmqInputState& input = in();
+  tmq_hmi_ReadInputBox();
+  EnableId(kSearchKey, input.text[0] != 0);
+  return !(LayerShownId(kHwLayer) && Typing() && input.text[0] != 0);
+}
+
+bool ClearKeywordText() {
+  if (in().text[0] == 0 && Method() != hmi_input::kStrokes) return false;
+  if (Method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
+  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
+  tmq_hmi_ShowKeyboardForMode(Method());
+  return true;
+}
+
+void ClearKeywordDone() {
+  if (in().text[0] == 0) EnableId(kSearchKey, false);
+  tmq_hmi_ClearCandidates();
+  tmq_hmi_RefreshCandidateList();
 }
 
 void OpenDistrictPicker() {

@@ -33,8 +33,6 @@ template <size_t N>
 void BindInputPage(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&widgets)[N]) {
   BindInputPage(page, handler, widgets, N);
 }
-// The input-method and sort icons and buttons.
-void RefreshMethodWidgets();
 // Shows the keyboard of the input method again (strokes reset first).
 void ShowMethodKeyboard();
 // The sort key disabled and the arrow key's pictures, on every draw.
@@ -66,6 +64,16 @@ bool KeyboardTookKey(int32_t id);
 // The keyword box read into the input text: its length; an empty text is
 // cleared, turns the search key off and ends typing, any other turns it on.
 int32_t ReadKeywordBox();
+// The keyword box read and the search key on with a text: false while the
+// recognised characters of the pad wait for its OK.
+bool ReadTypedKeyword();
+// The first steps of the Clear key: false when there is nothing to clear (an
+// empty text outside the strokes method); else the strokes and the text
+// cleared and the method's keyboard shown.
+bool ClearKeywordText();
+// The last steps of the Clear key: the search key off when the text is
+// empty, the candidates cleared and their list redrawn.
+void ClearKeywordDone();
 
 // Records the keyword, then the pick callback or the point page B3.
 void ChooseResult(int32_t index);

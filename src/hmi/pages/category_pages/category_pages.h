@@ -131,10 +131,7 @@ void tmq_hmi_JoinTexts(char16_t* out, int32_t units, const char16_t* a, const ch
 // ---- S4: the POI category page ----
 TMQ_HMI_PAGE_HOOKS(S4);
 const char* tmq_hmi_S4_GetPageName();
-int32_t tmq_hmi_S4_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_S4_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_S4_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_S4_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_DRAW_HOOKS(S4);
 int32_t tmq_hmi_S4_TopCount();
 void tmq_hmi_S4_FillTypeButtons(int32_t page);
 void tmq_hmi_S4_UpdatePageButtons(int32_t page);

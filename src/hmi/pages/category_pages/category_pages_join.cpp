@@ -112,32 +112,29 @@ struct PageHandlers {
   int tableEntry;  // -1: opened by its opener only
 };
 
+// An input page with its own hooks of every kind but the after-draw, which
+// plays the transition, and the exit, which does nothing.
+#define INPUT_PAGE(P)                                                                                              \
+  {                                                                                                                \
+#P, {tmq_hmi_##P##_GetLayoutName, tmq_hmi_##P##_OnInit, tmq_hmi_##P##_OnCommand, tmq_hmi_##P##_OnActivate,     \
+         tmq_hmi_##P##_OnInput, tmq_hmi_##P##_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_##P##_GetPageName }, \
+         kCatEntry##P                                                                                              \
+  }
+
 const PageHandlers* pages(size_t* count) {
   static const PageHandlers kPages[] = {
       {"S4",
        {tmq_hmi_S4_GetLayoutName, tmq_hmi_S4_OnInit, tmq_hmi_S4_OnCommand, tmq_hmi_S4_OnActivate, tmq_hmi_S4_OnInput,
         tmq_hmi_S4_OnBeforeDraw, tmq_hmi_S4_OnAfterDraw, tmq_hmi_S4_OnExit, tmq_hmi_S4_GetPageName},
        kCatEntryS4},
-      {"S41",
-       {tmq_hmi_S41_GetLayoutName, tmq_hmi_S41_OnInit, tmq_hmi_S41_OnCommand, tmq_hmi_S41_OnActivate,
-        tmq_hmi_S41_OnInput, tmq_hmi_S41_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S41_GetPageName},
-       kCatEntryS41},
-      {"S42",
-       {tmq_hmi_S42_GetLayoutName, tmq_hmi_S42_OnInit, tmq_hmi_S42_OnCommand, tmq_hmi_S42_OnActivate,
-        tmq_hmi_S42_OnInput, tmq_hmi_S42_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S42_GetPageName},
-       kCatEntryS42},
+      INPUT_PAGE(S41),
+      INPUT_PAGE(S42),
       {"S412",
        {tmq_hmi_S42_GetLayoutName, tmq_hmi_S412_OnInit, tmq_hmi_S42_OnCommand, tmq_hmi_S412_OnActivate,
         tmq_hmi_S42_OnInput, tmq_hmi_S42_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S412_GetPageName},
        -1},
-      {"S5",
-       {tmq_hmi_S5_GetLayoutName, tmq_hmi_S5_OnInit, tmq_hmi_S5_OnCommand, tmq_hmi_S5_OnActivate, tmq_hmi_S5_OnInput,
-        tmq_hmi_S5_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S5_GetPageName},
-       kCatEntryS5},
-      {"S7",
-       {tmq_hmi_S7_GetLayoutName, tmq_hmi_S7_OnInit, tmq_hmi_S7_OnCommand, tmq_hmi_S7_OnActivate, tmq_hmi_S7_OnInput,
-        tmq_hmi_S7_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S7_GetPageName},
-       kCatEntryS7},
+      INPUT_PAGE(S5),
+      INPUT_PAGE(S7),
       {"S71",
        {tmq_hmi_S71_GetLayoutName, tmq_hmi_S71_OnInit, tmq_hmi_S71_OnCommand, tmq_hmi_S71_OnActivate,
         tmq_hmi_S7_OnInput, tmq_hmi_S71_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S71_GetPageName},
@@ -147,8 +144,8 @@ const PageHandlers* pages(size_t* count) {
         tmq_hmi_S8_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S8_GetPageName},
        kCatEntryS8},
       {"S81",
-       {tmq_hmi_S8_GetLayoutName, tmq_hmi_S81_OnInit, tmq_hmi_S81_OnCommand, tmq_hmi_S81_OnActivate,
-        tmq_hmi_S9_OnInput, tmq_hmi_S8_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S81_GetPageName},
+       {tmq_hmi_S8_GetLayoutName, tmq_hmi_S81_OnInit, tmq_hmi_S81_OnCommand, tmq_hmi_S81_OnActivate, tmq_hmi_S9_OnInput,
+        tmq_hmi_S8_OnBeforeDraw, play_after_draw, no_step, tmq_hmi_S81_GetPageName},
        kCatEntryS81},
       {"S9",
        {tmq_hmi_S9_GetLayoutName, tmq_hmi_S9_OnInit, tmq_hmi_S9_OnCommand, tmq_hmi_S9_OnActivate, tmq_hmi_S9_OnInput,
@@ -158,6 +155,7 @@ const PageHandlers* pages(size_t* count) {
   *count = sizeof kPages / sizeof kPages[0];
   return kPages;
 }
+#undef INPUT_PAGE
 
 // The pages other pages open under their own names keep their name getters;
 // the others are named after their layouts.

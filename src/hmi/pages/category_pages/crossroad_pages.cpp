@@ -222,9 +222,7 @@ int32_t tmq_hmi_S81_OnClearKeyword(TmqUiHandle, int32_t* out) {
   common_clear(out);
   SetTyping(0);
   RunChangeHook(kKeywordBox);
-  if (input.text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
+  ClearKeywordDone();
   return 1;
 }
 

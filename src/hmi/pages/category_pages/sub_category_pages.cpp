@@ -42,16 +42,10 @@ const Variant& s412();
 
 int32_t clear_keyword(const Variant& v, int32_t* out) {
   if (out != nullptr) *out = 0;
-  hmi_input::TmqInputState& input = in();
-  if (input.text[0] == 0 && Method() != hmi_input::kStrokes) return 1;
-  if (Method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  tmq_hmi_ShowKeyboardForMode(Method());
+  if (!ClearKeywordText()) return 1;
   SetTyping(0);
   v.hook(Id(kKeywordBox));
-  if (input.text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
+  ClearKeywordDone();
   return 1;
 }
 int32_t clear_s42(TmqUiHandle) {

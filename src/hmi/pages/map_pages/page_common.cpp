@@ -5,16 +5,6 @@
 
 namespace map_pages {
 
-namespace {
-bool same_text(const char16_t* a, const char16_t* b) {
-  for (int i = 0; i < kTmqPlaceUnits; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == 0) return true;
-  }
-  return true;
-}
-}  // namespace
-
 bool IsTouchPress(const TmqUiEvent* e) {
   return e != nullptr && e->kind == TMQ_UI_EV_TOUCH && e->state == TMQ_UI_TOUCH_PRESS;
 }
@@ -23,8 +13,8 @@ bool IsPress(const TmqUiEvent* e) {
 }
 
 bool SameNames(const TmqMapPointInfo& a, const TmqMapPointInfo& b) {
-  return same_text(a.province, b.province) && same_text(a.city, b.city) && same_text(a.district, b.district) &&
-         same_text(a.road, b.road);
+  return tmq_hmi_SamePlaceName(a.province, b.province) && tmq_hmi_SamePlaceName(a.city, b.city) &&
+         tmq_hmi_SamePlaceName(a.district, b.district) && tmq_hmi_SamePlaceName(a.road, b.road);
 }
 
 void BindLayers(TmqUiHandle page, const LayerRow* rows, size_t count) {

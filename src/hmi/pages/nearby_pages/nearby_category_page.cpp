@@ -124,10 +124,6 @@ int32_t tmq_hmi_N_OnCommand(TmqUiHandle widget) {
   return 0;
 }
 
-int32_t tmq_hmi_N_OnInput(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t tmq_hmi_N_OnBeforeDraw(TmqUiHandle) { return 0; }
-void tmq_hmi_N_OnAfterDraw(TmqUiHandle) { PlayTransition(); }
-
 void tmq_hmi_N_OnExit(TmqUiHandle) {
   if (Services().selectCategoryTable != nullptr) Services().selectCategoryTable(kDefaultTable);
   if (Services().saveListParams != nullptr) Services().saveListParams();

@@ -38,14 +38,6 @@ namespace nearby {
 TmqNearbyPagesServices& Services() { return g_services; }
 TmqNearbyPagesState& State() { return g_state; }
 
-int32_t IdOf(TmqUiHandle widget) { return widget != nullptr ? static_cast<int32_t>(widget->GetUserValue(widget)) : -1; }
-
-void Focus(TmqUiHandle page, const char* name) { tmq_ui_FocusWidget(page, 0, name); }
-void RefreshCaches(TmqUiHandle page) {
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
-}
-
 void Open(const char* name, int32_t transition) {
   if (transition != 0 && g_services.setTransition != nullptr) g_services.setTransition(transition);
   if (g_services.openPage != nullptr) g_services.openPage(name);
@@ -69,6 +61,10 @@ void Home(int32_t transition) {
 void PlayTransition() {
   if (g_services.playTransition != nullptr) g_services.playTransition();
 }
+
+int32_t NoInput(TmqUiHandle, const TmqUiEvent*) { return 0; }
+int32_t NoDraw(TmqUiHandle) { return 0; }
+void AfterDraw(TmqUiHandle) { PlayTransition(); }
 
 TmqUiHandle Named(const char* name) { return shared_ui::WidgetByName(name); }
 void SetText(const char* name, const char16_t* text) {

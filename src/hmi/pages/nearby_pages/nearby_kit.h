@@ -17,18 +17,23 @@ TmqNearbyPagesServices& Services();
 TmqNearbyPagesState& State();
 
 // The widget's id (its user value); -1 without a widget.
-int32_t IdOf(TmqUiHandle widget);
+using shared_ui::IdOf;
 template <size_t N>
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
   shared_ui::BindAll(page, handler, entries, N);
 }
-void Focus(TmqUiHandle page, const char* name);
-void RefreshCaches(TmqUiHandle page);
+using shared_ui::Focus;
+using shared_ui::RefreshCaches;
 // Page moves, each after setting its transition kind (0: none set).
 void Open(const char* name, int32_t transition = 0);
 void Back(int32_t transition);
 void Home(int32_t transition);
 void PlayTransition();
+// The page handlers of pages with no input, draw or after-draw step of their
+// own: the input and the draw pass through, the after-draw plays the transition.
+int32_t NoInput(TmqUiHandle page, const TmqUiEvent* event);
+int32_t NoDraw(TmqUiHandle page);
+void AfterDraw(TmqUiHandle page);
 // A widget of the top page by name, its text and state; missing widgets are skipped.
 TmqUiHandle Named(const char* name);
 void SetText(const char* name, const char16_t* text);

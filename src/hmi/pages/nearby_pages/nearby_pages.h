@@ -116,9 +116,6 @@ bool tmq_hmi_ResultTipPage();
 
 // ---- N ----
 TMQ_HMI_PAGE_HOOKS(N);
-int32_t tmq_hmi_N_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_N_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_N_OnAfterDraw(TmqUiHandle page);
 void tmq_hmi_N_OnExit(TmqUiHandle page);
 void tmq_hmi_N_ShowRange();
 void tmq_hmi_N_ShowSiteNames();
@@ -126,8 +123,6 @@ void tmq_hmi_N_ShowSiteNames();
 // ---- N1 ----
 TMQ_HMI_PAGE_HOOKS(N1);
 int32_t tmq_hmi_N1_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_N1_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_N1_OnAfterDraw(TmqUiHandle page);
 void tmq_hmi_N1_OnExit(TmqUiHandle page);
 void tmq_hmi_N1_SetupWidgets(TmqUiHandle page);
 // N1's mark in the return marker word: the first four bytes of "N1.lay".
@@ -135,9 +130,6 @@ uint32_t tmq_hmi_N1_Marker();
 
 // ---- N2 ----
 TMQ_HMI_PAGE_HOOKS(N2);
-int32_t tmq_hmi_N2_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_N2_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_N2_OnAfterDraw(TmqUiHandle page);
 void tmq_hmi_N2_OnExit(TmqUiHandle page);
 int32_t tmq_hmi_N2_ClassCount();
 void tmq_hmi_N2_FillClassButtons(int32_t page);

@@ -142,11 +142,11 @@ void join_page(int entry, const char* (*layout)(), void (*init)(TmqUiHandle), vo
 
 void tmq_hmi_JoinNearbyPageHandlers() {
   join_page(kNearbyEntryN, tmq_hmi_N_GetLayoutName, tmq_hmi_N_OnInit, tmq_hmi_N_OnActivate, tmq_hmi_N_OnCommand,
-            tmq_hmi_N_OnInput, tmq_hmi_N_OnBeforeDraw, tmq_hmi_N_OnAfterDraw, tmq_hmi_N_OnExit);
+            nearby::NoInput, nearby::NoDraw, nearby::AfterDraw, tmq_hmi_N_OnExit);
   join_page(kNearbyEntryN1, tmq_hmi_N1_GetLayoutName, tmq_hmi_N1_OnInit, tmq_hmi_N1_OnActivate, tmq_hmi_N1_OnCommand,
-            tmq_hmi_N1_OnInput, tmq_hmi_N1_OnBeforeDraw, tmq_hmi_N1_OnAfterDraw, tmq_hmi_N1_OnExit);
+            tmq_hmi_N1_OnInput, nearby::NoDraw, nearby::AfterDraw, tmq_hmi_N1_OnExit);
   join_page(kNearbyEntryN2, tmq_hmi_N2_GetLayoutName, tmq_hmi_N2_OnInit, tmq_hmi_N2_OnActivate, tmq_hmi_N2_OnCommand,
-            tmq_hmi_N2_OnInput, tmq_hmi_N2_OnBeforeDraw, tmq_hmi_N2_OnAfterDraw, tmq_hmi_N2_OnExit);
+            nearby::NoInput, nearby::NoDraw, nearby::AfterDraw, tmq_hmi_N2_OnExit);
 }
 
 void tmq_hmi_JoinNearbyPages() {

@@ -134,6 +134,4 @@ int32_t tmq_hmi_N1_OnInput(TmqUiHandle, const TmqUiEvent* event) {
   return 0;
 }
 
-int32_t tmq_hmi_N1_OnBeforeDraw(TmqUiHandle) { return 0; }
-void tmq_hmi_N1_OnAfterDraw(TmqUiHandle) { PlayTransition(); }
 void tmq_hmi_N1_OnExit(TmqUiHandle) {}

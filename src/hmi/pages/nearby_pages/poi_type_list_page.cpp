@@ -250,9 +250,6 @@ int32_t tmq_hmi_N2_OnCommand(TmqUiHandle widget) {
   return 0;
 }
 
-int32_t tmq_hmi_N2_OnInput(TmqUiHandle, const TmqUiEvent*) { return 0; }
-int32_t tmq_hmi_N2_OnBeforeDraw(TmqUiHandle) { return 0; }
-void tmq_hmi_N2_OnAfterDraw(TmqUiHandle) { PlayTransition(); }
 void tmq_hmi_N2_OnExit(TmqUiHandle) {
   if (Services().selectCategoryTable != nullptr) Services().selectCategoryTable(kDefaultTable);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hmi/pages/page_hooks.h"
 #include "poi/module.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
@@ -97,14 +98,8 @@ void tmq_hmi_B01_GetPoint(TmqPoiResult* out);
 int32_t tmq_hmi_B01_ClipArea(const TmqMapPoint* area, int32_t count, const TmqMapRect& view, TmqMapPoint* out,
                              int32_t room);
 
-const char* tmq_hmi_B01_GetLayoutName();
-void tmq_hmi_B01_OnInit(TmqUiHandle page);
-void tmq_hmi_B01_OnActivate(TmqUiHandle page);
-int32_t tmq_hmi_B01_OnCommand(TmqUiHandle widget);
-int32_t tmq_hmi_B01_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B01_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B01_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B01_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_HOOKS(B01);
+TMQ_HMI_PAGE_DRAW_HOOKS(B01);
 // After every map frame: the area and the badges while B01 is on top.
 void tmq_hmi_B01_DrawMapMarkers(void* window);
 int32_t tmq_hmi_B01_OnRowClick(int32_t row);

@@ -143,10 +143,7 @@ uint32_t tmq_hmi_PageTagWord(const char* layout);
 
 // ---- route choice B03 ----
 TMQ_HMI_PAGE_HOOKS(B03);
-int32_t tmq_hmi_B03_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B03_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B03_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B03_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_DRAW_HOOKS(B03);
 void tmq_hmi_B03_ShowRouteFigures();
 void tmq_hmi_B03_OnCountdownTimer();
 void tmq_hmi_B03_OnClosureAvoid();
@@ -155,10 +152,7 @@ void tmq_hmi_B03_OnReplanFailedOk();
 
 // ---- route overview B04 ----
 TMQ_HMI_PAGE_HOOKS(B04);
-int32_t tmq_hmi_B04_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B04_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B04_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B04_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_DRAW_HOOKS(B04);
 void tmq_hmi_B04_OnCountdownTimer();
 // The index of the current route in the favourite-route store; not found:
 // with `add` it is added (-1, or -2 when the store refuses it), else -2.
@@ -168,10 +162,7 @@ const char16_t* tmq_hmi_RoutePreferenceName(int32_t preference);
 
 // ---- avoid-road confirmation B02 ----
 TMQ_HMI_PAGE_HOOKS(B02);
-int32_t tmq_hmi_B02_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_B02_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_B02_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_B02_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_DRAW_HOOKS(B02);
 // The time and length changes of the detour as the page shows and speaks them.
 std::u16string tmq_hmi_B02_FormatTimeChange(int32_t seconds);
 void tmq_hmi_B02_FormatLengthChange(int32_t metres, std::u16string* label, std::u16string* sentence);

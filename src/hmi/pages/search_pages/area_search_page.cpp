@@ -30,11 +30,6 @@ const BindEntry kButtons[] = {
     {kKeywordBox, "edtAreaFind", kHandler}, {kResultList, "lstDistricts", kNoHandler},
     {kNoResults, "imgNoResults", kHidden},
 };
-const BindEntry kLayers[] = {
-    {2013021, "BSelector", kHidden},  {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
-    {2013024, "PinYin1", kHidden},    {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
-    {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
-};
 
 uint8_t method() { return shared_ui::Setting(shared_set::kInputMethod); }
 int32_t count() {
@@ -60,7 +55,7 @@ const char* tmq_hmi_S01_GetLayoutName() { return "S01.lay"; }
 void tmq_hmi_S01_OnInit(TmqUiHandle page) {
   hmi_input::TmqInputState& input = in();
   ho().searchKeyFlag = 0;
-  for (const BindEntry& l : kLayers) shared_ui::BindLayer(l.id, page, l.name, false);
+  BindInputLayers(page);
   tmq_ui_BindKeyboard(page, tmq_hmi_S01_OnCommand);
   Bind(page, tmq_hmi_S01_OnCommand, kButtons);
   tmq_hmi_InitInputBoxes();
@@ -73,10 +68,7 @@ void tmq_hmi_S01_OnInit(TmqUiHandle page) {
   if (method() == hmi_input::kStrokes) tmq_hmi_ResetStrokeInput();
   BindClearButtons(page, on_clear_button);
   SetChangeHook(kKeywordBox, area_changed);
-  tmq_hmi_InputModeIcon();
-  tmq_hmi_UpdateSortButtonIcon();
-  tmq_hmi_SelectSortButton(shared_ui::Setting(shared_set::kSortOrder));
-  tmq_hmi_SelectInputModeButton(method());
+  RefreshMethodWidgets();
   tmq_hmi_UpdateSearchState(kSearchKindDistricts);
   SetUpList(tmq_hmi_S01_GetRowCount, tmq_hmi_S01_DrawRow, nullptr, 0);
   ShowId(kNoResults, false);

@@ -35,11 +35,6 @@ const BindEntry kButtons[] = {
     {kKeywordBox, "edtSBAddrBook", kHandler},   {kKeyboardTouch, "btnSBAddrBook", kHandler},
     {kNoResults, "imgNoResults", kHidden},
 };
-const BindEntry kLayers[] = {
-    {2013021, "BSelector", kHidden},  {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
-    {2013024, "PinYin1", kHidden},    {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
-    {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
-};
 
 uint8_t method() { return shared_ui::Setting(shared_set::kInputMethod); }
 uint8_t* typing_flag() { return tmq_hmi_InputServices().typingFlag; }
@@ -213,7 +208,7 @@ void tmq_hmi_S3_OnInit(TmqUiHandle page) {
   hmi_input::TmqInputState& input = in();
   tmq_ui_Item(page)->userValue = kS3PageId;
   tmq_hmi_SetInputMaxLength(kMaxKeyword);
-  for (const BindEntry& l : kLayers) shared_ui::BindLayer(l.id, page, l.name, false);
+  BindInputLayers(page);
   tmq_ui_BindKeyboard(page, tmq_hmi_S3_OnCommand);
   Bind(page, tmq_hmi_S3_OnCommand, kButtons);
   input.cityCode = Ask(svc().searchDistrict, 0);
@@ -225,10 +220,7 @@ void tmq_hmi_S3_OnInit(TmqUiHandle page) {
   tmq_hmi_ShowKeyboardForMode(hmi_kb::kNoKeyboard);
   BindClearButtons(page, on_clear_button);
   if (method() == hmi_input::kStrokes) tmq_hmi_ResetStrokeInput();
-  tmq_hmi_InputModeIcon();
-  tmq_hmi_UpdateSortButtonIcon();
-  tmq_hmi_SelectSortButton(shared_ui::Setting(shared_set::kSortOrder));
-  tmq_hmi_SelectInputModeButton(method());
+  RefreshMethodWidgets();
   SetUpList(tmq_hmi_S3_GetRowCount, tmq_hmi_S3_DrawResultRow, tmq_hmi_S3_OnResultItem, 0);
   SetChangeHook(kKeywordBox, tmq_hmi_S3_OnTextChanged);
   if (uint8_t* t = typing_flag()) *t = 0;

@@ -48,11 +48,6 @@ const BindEntry kButtons[] = {
     {kResultList, "lstDistricts", kNoHandler},
     {kNoResults, "imgNoResults", kHidden},
 };
-const BindEntry kLayers[] = {
-    {2013021, "BSelector", kHidden},  {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
-    {2013024, "PinYin1", kHidden},    {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
-    {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
-};
 
 // The page that installed the history provider.
 char g_owner[16] = {};
@@ -158,7 +153,7 @@ int32_t on_clear_button(TmqUiHandle button) {
 }
 
 void bind(TmqUiHandle page) {
-  for (const BindEntry& l : kLayers) shared_ui::BindLayer(l.id, page, l.name, false);
+  BindInputLayers(page);
   tmq_ui_BindKeyboard(page, tmq_hmi_S0_OnCommand);
   Bind(page, tmq_hmi_S0_OnCommand, kButtons);
   BindClearButtons(page, on_clear_button);

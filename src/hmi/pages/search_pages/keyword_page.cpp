@@ -46,20 +46,10 @@ const BindEntry kButtons[] = {
     {kSwitchCity1, "btnSwitchCity1", kHandler}, {kSwitchCity2, "btnSwitchCity2", kHandler},
     {kZCodeLocate, "btnZCodeLocate", kHandler}, {kNoResults, "imgNoResults", kHidden},
 };
-const BindEntry kLayers[] = {
-    {2013023, "PinYin", kHidden},     {2013024, "PinYin1", kHidden},      {2013025, "123", kHidden},
-    {2013026, "Stokes", kHidden},     {2013021, "BSelector", kHidden},    {2013022, "SortSelector", kHidden},
-    {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
-};
-
 uint8_t method() { return shared_ui::Setting(shared_set::kInputMethod); }
 
-void bind_layers(TmqUiHandle page) {
-  for (const BindEntry& l : kLayers) shared_ui::BindLayer(l.id, page, l.name, false);
-}
-
 void bind(TmqUiHandle page) {
-  bind_layers(page);
+  BindInputLayers(page);
   tmq_ui_BindKeyboard(page, tmq_hmi_S1_OnCommand);
   Bind(page, tmq_hmi_S1_OnCommand, kButtons);
 }
@@ -71,12 +61,7 @@ int32_t on_clear_button(TmqUiHandle button) {
   return out;
 }
 
-void refresh_method_widgets() {
-  tmq_hmi_InputModeIcon();
-  tmq_hmi_UpdateSortButtonIcon();
-  tmq_hmi_SelectSortButton(shared_ui::Setting(shared_set::kSortOrder));
-  tmq_hmi_SelectInputModeButton(method());
-}
+void refresh_method_widgets() { RefreshMethodWidgets(); }
 
 void clear_and_refresh_candidates() {
   tmq_hmi_ClearCandidates();

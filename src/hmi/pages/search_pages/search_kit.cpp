@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/startup.h"
+#include "hmi/input/keyboards.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "ui/controls.h"
@@ -15,6 +16,25 @@
 #include "ui/shared.h"
 
 namespace search_kit {
+
+namespace {
+const BindEntry kInputLayers[] = {
+    {2013021, "BSelector", kHidden},  {2013022, "SortSelector", kHidden}, {2013023, "PinYin", kHidden},
+    {2013024, "PinYin1", kHidden},    {2013025, "123", kHidden},          {2013026, "Stokes", kHidden},
+    {kHwLayer, "HandWrite", kHidden}, {2013029, "DropDownMenu", kHidden}, {2013030, "HWDropDownMenu", kHidden},
+};
+}  // namespace
+
+void BindInputLayers(TmqUiHandle page) {
+  for (const BindEntry& l : kInputLayers) shared_ui::BindLayer(l.id, page, l.name, false);
+}
+
+void RefreshMethodWidgets() {
+  tmq_hmi_InputModeIcon();
+  tmq_hmi_UpdateSortButtonIcon();
+  tmq_hmi_SelectSortButton(shared_ui::Setting(shared_set::kSortOrder));
+  tmq_hmi_SelectInputModeButton(shared_ui::Setting(shared_set::kInputMethod));
+}
 
 hmi_input::TmqInputState& in() { return tmq_hmi_Input(); }
 
@@ -92,15 +112,9 @@ void ShowLayer(const char* name, bool on) { shared_ui::ShowLayerNamed(name, on);
 bool LayerShown(const char* name) { return shared_ui::IsVisible(shared_ui::LayerByName(name)); }
 void ShowLayerId(uint32_t id, bool on) { shared_ui::ShowLayerId(id, on); }
 bool LayerShownId(uint32_t id) { return shared_ui::LayerIdVisible(id); }
-void Focus(TmqUiHandle page, const char* name) { tmq_ui_FocusWidget(page, 0, name); }
 
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count) {
   shared_ui::BindAll(page, handler, entries, count);
-}
-
-void RefreshCaches(TmqUiHandle page) {
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
 }
 
 void BindClearButtons(TmqUiHandle page, TmqUiClickFn handler) {

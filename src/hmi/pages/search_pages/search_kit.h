@@ -53,6 +53,12 @@ void Call(void (*fn)(A...), B... args) {
   if (fn != nullptr) fn(args...);
 }
 
+// ---- the input pages ----
+// The nine keyboard and popup layers of an input page, bound hidden.
+void BindInputLayers(TmqUiHandle page);
+// The input-method and sort icons and buttons by the settings.
+void RefreshMethodWidgets();
+
 // ---- the page manager ----
 // Whether a page name is the stem given, with or without ".lay".
 bool NameIs(const char* pageName, const char* stem);
@@ -86,13 +92,13 @@ void ShowLayer(const char* name, bool on);
 bool LayerShown(const char* name);
 void ShowLayerId(uint32_t id, bool on);
 bool LayerShownId(uint32_t id);
-void Focus(TmqUiHandle page, const char* name);
+using shared_ui::Focus;
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count);
 template <size_t N>
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
   Bind(page, handler, entries, N);
 }
-void RefreshCaches(TmqUiHandle page);
+using shared_ui::RefreshCaches;
 // The clear buttons of the keyword box ("btnEmptyKeyWords1".."7").
 void BindClearButtons(TmqUiHandle page, TmqUiClickFn handler);
 // The box's text-change callback.

@@ -205,10 +205,7 @@ void tmq_hmi_MirrorSwitchCityButtons();
 // ---- S1: the keyword search ----
 TMQ_HMI_PAGE_HOOKS(S1);
 const char* tmq_hmi_S1_GetPageName();
-int32_t tmq_hmi_S1_OnInput(TmqUiHandle page, const TmqUiEvent* event);
-int32_t tmq_hmi_S1_OnBeforeDraw(TmqUiHandle page);
-void tmq_hmi_S1_OnAfterDraw(TmqUiHandle page);
-void tmq_hmi_S1_OnExit(TmqUiHandle page);
+TMQ_HMI_PAGE_DRAW_HOOKS(S1);
 void tmq_hmi_S1_SetSearchOptions(int32_t on);
 // The vehicle's city becomes the search district when it changed.
 void tmq_hmi_FollowCurrentCity();

@@ -23,8 +23,6 @@ void tmq_hmi_ResetSysPages() {
 
 namespace sys_page {
 
-int32_t IdOf(TmqUiHandle widget) { return widget != nullptr ? static_cast<int32_t>(widget->GetUserValue(widget)) : -1; }
-
 const char* NameOf(TmqUiHandle widget) {
   TmqUiItem* item = widget != nullptr ? tmq_ui_Item(widget) : nullptr;
   return item != nullptr ? item->name : "";
@@ -36,8 +34,6 @@ void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size
   PullRecords();
   shared_ui::BindAll(page, handler, entries, count);
 }
-
-void Focus(TmqUiHandle page, const char* name) { tmq_ui_FocusWidget(page, 0, name); }
 
 TmqPageDescriptor PageOf(const char* (*layout)(), void (*init)(TmqUiHandle), void (*activate)(TmqUiHandle),
                          int32_t (*input)(TmqUiHandle, const TmqUiEvent*), int32_t (*beforeDraw)(TmqUiHandle),
@@ -58,11 +54,6 @@ void JoinPage(int entry, const TmqPageDescriptor& d, TmqUiClickFn command) {
   const TmqPageEntry handlers{d.GetLayoutName, d.OnInit,      command,  d.OnActivate, d.OnInput,
                               d.OnBeforeDraw,  d.OnAfterDraw, d.OnExit, d.GetPageName};
   tmq_ui_SetPageHandlers(entry, &handlers);
-}
-
-void RefreshCaches(TmqUiHandle page) {
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
 }
 
 void Open(const char* name, int32_t transition) {

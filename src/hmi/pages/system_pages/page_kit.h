@@ -30,7 +30,7 @@ void Call(void (*fn)(A...), B... args) {
 }
 
 // The id a page gave the widget; -1 for none.
-int32_t IdOf(TmqUiHandle widget);
+using shared_ui::IdOf;
 // The widget's name ("" for none).
 const char* NameOf(TmqUiHandle widget);
 
@@ -39,14 +39,14 @@ template <size_t N>
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
   Bind(page, handler, entries, N);
 }
-void Focus(TmqUiHandle page, const char* name);
+using shared_ui::Focus;
 // A descriptor of the seven handlers and the page-name getter.
 TmqPageDescriptor PageOf(const char* (*layout)(), void (*init)(TmqUiHandle), void (*activate)(TmqUiHandle),
                          int32_t (*input)(TmqUiHandle, const TmqUiEvent*), int32_t (*beforeDraw)(TmqUiHandle),
                          void (*afterDraw)(TmqUiHandle), void (*exit)(TmqUiHandle), const char* (*pageName)());
 // Gives the page's entry of the all-pages table the handlers.
 void JoinPage(int entry, const TmqPageDescriptor& page, TmqUiClickFn command);
-void RefreshCaches(TmqUiHandle page);
+using shared_ui::RefreshCaches;
 // The shared fields from the HMI records (done by Bind as well).
 void PullRecords();
 

@@ -35,15 +35,8 @@ int32_t tmq_hmi_ThematicPageCount(int32_t lines, int32_t firstPageLines, int32_t
 
 namespace thm_page {
 
-int32_t IdOf(TmqUiHandle widget) { return widget != nullptr ? static_cast<int32_t>(widget->GetUserValue(widget)) : -1; }
-
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count) {
   shared_ui::BindAll(page, handler, entries, count);
-}
-void Focus(TmqUiHandle page, const char* name) { tmq_ui_FocusWidget(page, 0, name); }
-void RefreshCaches(TmqUiHandle page) {
-  tmq_ui_CacheLayers(page);
-  tmq_ui_CacheWidgets(page);
 }
 
 void Open(const char* name, int32_t transition) {

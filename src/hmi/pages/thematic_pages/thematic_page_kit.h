@@ -21,14 +21,14 @@ using shared_ui::kNoHandler;
 inline TmqThematicPagesState& State() { return tmq_hmi_ThematicPagesState(); }
 inline TmqThematicPagesServices& Services() { return tmq_hmi_ThematicPagesServices(); }
 
-int32_t IdOf(TmqUiHandle widget);
+using shared_ui::IdOf;
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry* entries, size_t count);
 template <size_t N>
 void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N]) {
   Bind(page, handler, entries, N);
 }
-void Focus(TmqUiHandle page, const char* name);
-void RefreshCaches(TmqUiHandle page);
+using shared_ui::Focus;
+using shared_ui::RefreshCaches;
 
 // Records the transition (0: none) and opens, goes back or goes home.
 void Open(const char* name, int32_t transition = 0);

@@ -12,6 +12,7 @@
 #include "tile/ogl/geometry/float_point.h"
 #include "tile/ogl/geometry/plane_shapes.h"
 #include "tile/ogl/mesh/line_mesh.h"
+#include "tile/ogl/model/model_drawing.h"
 #include "tile/ogl/texture/image_cache.h"
 #include "tile/ogl/texture/line_textures.h"
 #include "tile/ogl/texture/tile_textures.h"
@@ -32,26 +33,19 @@ void BeginFlat(TmqGlContext* c, uint32_t colour, const TmqGlFloatPoint* vertices
   const uint32_t alpha = colour >> 24;
   const float r = Channel(colour, 0), g = Channel(colour, 8), b = Channel(colour, 16);
   const float a = alpha == 0 ? 1.0f : static_cast<float>(alpha) / 255.0f;
-  const uint32_t floatType = gl::Enum(c, gl_enum::kFloat);
   if (tmq_gl_IsEs2(c)) {
     const TmqGlShaderProgram& p = c->state->shader;
     gl::Uniform4f(c, p.color, r, g, b, a);
     if (p.texCoord0 >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
-    gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.position));
-    gl::VertexAttribPointer(c, static_cast<uint32_t>(p.position), 3, floatType, 0, sizeof(TmqGlFloatPoint), vertices);
   } else {
     gl::Color4f(c, r, g, b, a);
     gl::DisableClientState(c, gl::Enum(c, gl_enum::kTextureCoordArray));
-    gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
-    gl::VertexPointer(c, 3, floatType, sizeof(TmqGlFloatPoint), vertices);
   }
+  tmq_gl_SetPositionArray(c, gl_enum::kFloat, sizeof(TmqGlFloatPoint), vertices);
 }
 
 void EndFlat(TmqGlContext* c) {
-  if (tmq_gl_IsEs2(c))
-    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(c->state->shader.position));
-  else
-    gl::DisableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+  tmq_gl_ResetPositionArray(c);
   gl::Disable(c, gl::Enum(c, gl_enum::kBlend));
 }
 

@@ -105,15 +105,7 @@ int32_t tmq_gl_DrawFootprintPrism(TmqGlContext* c, const TmqGlPrismEnv* env, Byt
   TmqGlPrism p;
   tmq_gl_BuildPrism(s, env, record, m, block, &p);
   if (p.roofCount > 0) {
-    const uint32_t floatType = gl::Enum(c, gl_enum::kFloat);
-    if (tmq_gl_IsEs2(c)) {
-      const uint32_t position = static_cast<uint32_t>(s->shader.position);
-      gl::EnableVertexAttribArray(c, position);
-      gl::VertexAttribPointer(c, position, 3, floatType, 0, static_cast<int32_t>(kVertexBytes), p.vertices);
-    } else {
-      gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
-      gl::VertexPointer(c, 3, floatType, static_cast<int32_t>(kVertexBytes), p.vertices);
-    }
+    tmq_gl_SetPositionArray(c, gl_enum::kFloat, static_cast<int32_t>(kVertexBytes), p.vertices);
     DrawList(c, s->buildingColours[0], p.roof, p.roofCount);
     DrawList(c, s->buildingColours[1], p.walls[0], p.wallCount[0]);
     DrawList(c, s->buildingColours[2], p.walls[1], p.wallCount[1]);

@@ -65,10 +65,9 @@ void Colour(TmqGlContext* c, float r, float g, float b, float a) {
 // Positions, normals (when given) and texture coordinates of 16.16 vertices.
 void EnableArrays(TmqGlContext* c, int32_t stride, const void* position, const void* normal, const void* texCoord) {
   const uint32_t fixed = E(c, gl_enum::kFixed);
+  tmq_gl_SetPositionArray(c, gl_enum::kFixed, stride, position);
   if (tmq_gl_IsEs2(c)) {
     const TmqGlShaderProgram& p = c->state->shader;
-    gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.position));
-    gl::VertexAttribPointer(c, static_cast<uint32_t>(p.position), 3, fixed, 0, stride, position);
     if (normal != nullptr && p.normal >= 0) {
       gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.normal));
       gl::VertexAttribPointer(c, static_cast<uint32_t>(p.normal), 3, fixed, 0, stride, normal);
@@ -80,8 +79,6 @@ void EnableArrays(TmqGlContext* c, int32_t stride, const void* position, const v
     gl::ActiveTexture(c, E(c, gl_enum::kTexture0));
     gl::Uniform1i(c, p.texture0, 0);
   } else {
-    gl::EnableClientState(c, E(c, gl_enum::kVertexArray));
-    gl::VertexPointer(c, 3, fixed, stride, position);
     if (normal != nullptr) {
       gl::EnableClientState(c, E(c, kNormalArray));
       gl::NormalPointer(c, fixed, stride, normal);
@@ -92,13 +89,12 @@ void EnableArrays(TmqGlContext* c, int32_t stride, const void* position, const v
 }
 
 void DisableArrays(TmqGlContext* c) {
+  tmq_gl_ResetPositionArray(c);
   if (tmq_gl_IsEs2(c)) {
     const TmqGlShaderProgram& p = c->state->shader;
-    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.position));
     if (p.normal >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.normal));
     if (p.texCoord0 >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
   } else {
-    gl::DisableClientState(c, E(c, gl_enum::kVertexArray));
     gl::DisableClientState(c, E(c, kNormalArray));
     gl::DisableClientState(c, E(c, gl_enum::kTextureCoordArray));
   }
@@ -228,6 +224,24 @@ void tmq_gl_SetDrawColour(TmqGlContext* c, const uint8_t colour[4]) {
     gl::Uniform4f(c, c->state->shader.color, r, g, b, a);
   else
     gl::Color4f(c, r, g, b, a);
+}
+
+void tmq_gl_SetPositionArray(TmqGlContext* c, uint32_t type, int32_t stride, const void* positions) {
+  if (tmq_gl_IsEs2(c)) {
+    const auto position = static_cast<uint32_t>(c->state->shader.position);
+    gl::EnableVertexAttribArray(c, position);
+    gl::VertexAttribPointer(c, position, 3, E(c, type), 0, stride, positions);
+  } else {
+    gl::EnableClientState(c, E(c, gl_enum::kVertexArray));
+    gl::VertexPointer(c, 3, E(c, type), stride, positions);
+  }
+}
+
+void tmq_gl_ResetPositionArray(TmqGlContext* c) {
+  if (tmq_gl_IsEs2(c))
+    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(c->state->shader.position));
+  else
+    gl::DisableClientState(c, E(c, gl_enum::kVertexArray));
 }
 
 void tmq_gl_SetLayerColour(TmqGlContext* c) { Colour(c, kLayerGrey, kLayerGrey, kLayerGrey, kLayerAlpha); }

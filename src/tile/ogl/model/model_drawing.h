@@ -29,6 +29,11 @@ void tmq_gl_SetModelColour(TmqGlContext* context, bool untextured);
 void tmq_gl_SetLayerColour(TmqGlContext* context);
 // The colour of what is drawn next, from 8-bit red, green, blue and alpha.
 void tmq_gl_SetDrawColour(TmqGlContext* context, const uint8_t colour[4]);
+// Positions of what is drawn next: three values of `type` (a standard enumerant) a
+// vertex, `stride` bytes apart, at `positions` (an offset when a buffer is bound).
+void tmq_gl_SetPositionArray(TmqGlContext* context, uint32_t type, int32_t stride, const void* positions);
+// The position array of tmq_gl_SetPositionArray off again.
+void tmq_gl_ResetPositionArray(TmqGlContext* context);
 // An in-memory batch of the model vertex and entry layout (route slab, road arrows).
 struct TmqGlModelBatch {
   int32_t entryCount = 0;

@@ -168,16 +168,7 @@ void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
   else
     gl::Disable(c, gl::Enum(c, gl_enum::kTexture2D));
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), l.buffers.vertices.name);
-  const uint32_t floatType = gl::Enum(c, gl_enum::kFloat);
-  const auto stride = static_cast<int32_t>(sizeof(TmqGlFloatPoint));
-  if (es2) {
-    const auto position = static_cast<uint32_t>(s->shader.position);
-    gl::EnableVertexAttribArray(c, position);
-    gl::VertexAttribPointer(c, position, 3, floatType, 0, stride, nullptr);
-  } else {
-    gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
-    gl::VertexPointer(c, 3, floatType, stride, nullptr);
-  }
+  tmq_gl_SetPositionArray(c, gl_enum::kFloat, static_cast<int32_t>(sizeof(TmqGlFloatPoint)), nullptr);
   for (int i = 0; i < 3; ++i) {
     const TmqBuildingBuffer& b = l.buffers.indices[i];
     if (b.fill == 0) continue;
@@ -186,10 +177,7 @@ void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
     gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), static_cast<int32_t>(b.fill / 2),
                      gl::Enum(c, gl_enum::kUnsignedShort), nullptr);
   }
-  if (es2)
-    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(s->shader.position));
-  else
-    gl::DisableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+  tmq_gl_ResetPositionArray(c);
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
   gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));

@@ -67,17 +67,7 @@ void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::ve
     scratch[3 * i + 1] = static_cast<float>(rd_i32(v + kVertexY) * (1.0 / 65536.0) + dy);
     scratch[3 * i + 2] = static_cast<float>(rd_i32(v + kVertexZ) * (1.0 / 65536.0));
   }
-  const bool es2 = tmq_gl_IsEs2(c);
-  const uint32_t floatType = gl::Enum(c, gl_enum::kFloat);
-  const auto stride = static_cast<int32_t>(3 * sizeof(float));
-  if (es2) {
-    const auto position = static_cast<uint32_t>(s->shader.position);
-    gl::EnableVertexAttribArray(c, position);
-    gl::VertexAttribPointer(c, position, 3, floatType, 0, stride, scratch.data());
-  } else {
-    gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
-    gl::VertexPointer(c, 3, floatType, stride, scratch.data());
-  }
+  tmq_gl_SetPositionArray(c, gl_enum::kFloat, static_cast<int32_t>(3 * sizeof(float)), scratch.data());
   const uint8_t* entries = m + rd_u32(m + kDrawEntryArea);
   const uint8_t* indices = m + rd_u32(m + kDrawIndexArea);
   auto draw = [&](const uint8_t colour[4], int32_t count, const void* list) {
@@ -119,10 +109,7 @@ void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::ve
     if (!lit.empty()) draw(s->buildingColours[1], static_cast<int32_t>(lit.size()), lit.data());
     if (!shaded.empty()) draw(s->buildingColours[2], static_cast<int32_t>(shaded.size()), shaded.data());
   }
-  if (es2)
-    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(s->shader.position));
-  else
-    gl::DisableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+  tmq_gl_ResetPositionArray(c);
 }
 
 struct Frame {

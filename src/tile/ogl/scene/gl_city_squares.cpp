@@ -106,15 +106,7 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY) {
     gl::BindBuffer(c, arrayBuffer, slot.vertexBuffer);
     gl::BindBuffer(c, elementBuffer, slot.indexBuffer);
     // Positions only: the ground models are untextured.
-    const int32_t stride = tmq_gl_SquareStride(slot.flags);
-    if (es2) {
-      const auto position = static_cast<uint32_t>(s->shader.position);
-      gl::EnableVertexAttribArray(c, position);
-      gl::VertexAttribPointer(c, position, 3, fixed, 0, stride, nullptr);
-    } else {
-      gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
-      gl::VertexPointer(c, 3, fixed, stride, nullptr);
-    }
+    tmq_gl_SetPositionArray(c, gl_enum::kFixed, tmq_gl_SquareStride(slot.flags), nullptr);
     for (int32_t k = 0; k < tmq_gl_SquareSubMeshCount(slot.flags); ++k) {
       const TmqSquareSubMesh& sub = slot.subMeshes[k];
       float colour[4];
@@ -131,10 +123,7 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY) {
       gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), 3 * triangles, gl::Enum(c, gl_enum::kUnsignedShort),
                        first);
     }
-    if (es2)
-      gl::DisableVertexAttribArray(c, static_cast<uint32_t>(s->shader.position));
-    else
-      gl::DisableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+    tmq_gl_ResetPositionArray(c);
     gl::BindBuffer(c, arrayBuffer, 0);
     gl::BindBuffer(c, elementBuffer, 0);
     tmq_gl_PopModelShift(c);

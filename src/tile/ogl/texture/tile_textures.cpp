@@ -11,6 +11,7 @@
 #include "tile/ogl/core/gl_memory.h"
 #include "tile/ogl/core/gl_rows.h"
 #include "tile/ogl/core/gl_texture_params.h"
+#include "tile/ogl/model/model_drawing.h"
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 
@@ -234,31 +235,27 @@ int tmq_gl_DrawTileQuadBlended(TmqEngine* engine, const TmqGlQuadRect* r, float 
 }
 
 void tmq_gl_SetVertexArrays(TmqGlContext* c, int32_t stride, const void* positions, const void* texCoords) {
-  const uint32_t floatType = gl::Enum(c, gl_enum::kFloat), fixedType = gl::Enum(c, gl_enum::kFixed);
+  const uint32_t fixedType = gl::Enum(c, gl_enum::kFixed);
+  tmq_gl_SetPositionArray(c, gl_enum::kFloat, stride, positions);
   if (tmq_gl_IsEs2(c)) {
     const TmqGlShaderProgram& p = c->state->shader;
-    gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.position));
-    gl::VertexAttribPointer(c, static_cast<uint32_t>(p.position), 3, floatType, 0, stride, positions);
     if (p.texCoord0 >= 0) {
       gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
       gl::VertexAttribPointer(c, static_cast<uint32_t>(p.texCoord0), 2, fixedType, 0, stride, texCoords);
     }
     return;
   }
-  gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
-  gl::VertexPointer(c, 3, floatType, stride, positions);
   gl::EnableClientState(c, gl::Enum(c, gl_enum::kTextureCoordArray));
   gl::TexCoordPointer(c, 2, fixedType, stride, texCoords);
 }
 
 void tmq_gl_ResetVertexArrays(TmqGlContext* c) {
+  tmq_gl_ResetPositionArray(c);
   if (tmq_gl_IsEs2(c)) {
     const TmqGlShaderProgram& p = c->state->shader;
-    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.position));
     if (p.texCoord0 >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
     return;
   }
-  gl::DisableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
   gl::DisableClientState(c, gl::Enum(c, gl_enum::kTextureCoordArray));
 }
 

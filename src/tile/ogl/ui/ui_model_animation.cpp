@@ -90,16 +90,12 @@ void DrawFaces(TmqGlContext* c, int32_t count, TmqGl3DUIFace* first) {
     if (f.vertexCount < 1) continue;
     const void* positions = f.vertices[0];
     const void* coords = &f.vertices[0][6];
+    tmq_gl_SetPositionArray(c, gl_enum::kFixed, kVertexBytes, positions);
     if (es2) {
-      const auto position = static_cast<uint32_t>(s->shader.position);
       const auto texCoord = static_cast<uint32_t>(s->shader.texCoord0);
-      gl::EnableVertexAttribArray(c, position);
-      gl::VertexAttribPointer(c, position, 3, fixed, 0, kVertexBytes, positions);
       gl::EnableVertexAttribArray(c, texCoord);
       gl::VertexAttribPointer(c, texCoord, 2, fixed, 0, kVertexBytes, coords);
     } else {
-      gl::EnableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
-      gl::VertexPointer(c, 3, fixed, kVertexBytes, positions);
       gl::EnableClientState(c, gl::Enum(c, gl_enum::kTextureCoordArray));
       gl::TexCoordPointer(c, 2, fixed, kVertexBytes, coords);
     }
@@ -119,13 +115,11 @@ void DrawFaces(TmqGlContext* c, int32_t count, TmqGl3DUIFace* first) {
       tmq_gl_SetDrawColour(c, kBlack);
     }
     gl::DrawArrays(c, gl::Enum(c, gl_enum::kTriangleStrip), 0, f.vertexCount);
-    if (es2) {
-      gl::DisableVertexAttribArray(c, static_cast<uint32_t>(s->shader.position));
+    tmq_gl_ResetPositionArray(c);
+    if (es2)
       gl::DisableVertexAttribArray(c, static_cast<uint32_t>(s->shader.texCoord0));
-    } else {
-      gl::DisableClientState(c, gl::Enum(c, gl_enum::kVertexArray));
+    else
       gl::DisableClientState(c, gl::Enum(c, gl_enum::kTextureCoordArray));
-    }
   }
   if (es2)
     gl::Uniform1i(c, s->shader.useTexture, 0);
