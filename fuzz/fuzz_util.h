@@ -82,18 +82,26 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 // stop once they wrote twice the largest file. The fuzzer then mutates a few
 // kilobytes that say where the bytes lie instead of megabytes of zeros. The
 // expanded file is kept between inputs and only the bytes the last input set
-// are cleared.
+// are cleared; its buffer keeps the largest size met, zero past the file's end,
+// so that a file larger than the last one costs no clearing of megabytes.
 class SparseFile {
  public:
+  // The expanded file: valid until the next Expand.
+  struct View {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> ToVector() const { return std::vector<uint8_t>(data, data + size); }
+  };
+
   explicit SparseFile(size_t max_size) : max_(max_size) {}
 
-  const std::vector<uint8_t>& Expand(const uint8_t* data, size_t size) {
+  View Expand(const uint8_t* data, size_t size) {
     for (const auto& [at, n] : dirty_) std::memset(bytes_.data() + at, 0, n);
     dirty_.clear();
     ByteReader r(data, size);
     const uint32_t stated = r.u32();
     const size_t file_size = r.ok() ? (stated < max_ ? stated : max_) : 0;
-    bytes_.resize(file_size, 0);
+    if (bytes_.size() < file_size) bytes_.resize(file_size, 0);
     size_t budget = 2 * max_;
     while (r.remaining() > 0 && budget > 0) {
       const size_t at = r.u32();
@@ -114,7 +122,7 @@ class SparseFile {
       }
       dirty_.emplace_back(at, end - at);
     }
-    return bytes_;
+    return View{bytes_.data(), file_size};
   }
 
   // The sparse form of a file (seed writers): a record of up to 64 bytes met
@@ -230,10 +238,10 @@ inline void ExpandSparse(std::vector<BundleFile>& files) {
     const std::string_view name(f.name);
     if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix) {
       if (next == slots.size()) continue;
-      const std::vector<uint8_t>& bytes = slots[next++].Expand(f.data, f.size);
+      const SparseFile::View bytes = slots[next++].Expand(f.data, f.size);
       f.name.resize(name.size() - kSuffix.size());
-      f.data = bytes.data();
-      f.size = bytes.size();
+      f.data = bytes.data;
+      f.size = bytes.size;
     }
     out.push_back(std::move(f));
   }

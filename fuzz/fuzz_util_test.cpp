@@ -45,7 +45,7 @@ TEST(SparseFile, FilesComeBackAsTheyWere) {
   fuzz::SparseFile sparse(1 << 20);
   for (const auto& f : files) {
     const std::vector<uint8_t> form = fuzz::SparseFile::Of(f);
-    EXPECT_EQ(sparse.Expand(form.data(), form.size()), f) << f.size();
+    EXPECT_EQ(sparse.Expand(form.data(), form.size()).ToVector(), f) << f.size();
   }
   EXPECT_LT(fuzz::SparseFile::Of(table_file).size(), 2000u) << "the repeated record is one run";
 }
@@ -53,15 +53,20 @@ TEST(SparseFile, FilesComeBackAsTheyWere) {
 TEST(SparseFile, AnInputLeavesNothingOfTheLastOne) {
   fuzz::SparseFile sparse(4096);
   const std::vector<uint8_t> first = WithRun(WithRun(Put32({}, 1000), 10, {1, 2, 3}, 2), 900, {9}, 0);
-  const std::vector<uint8_t>& a = sparse.Expand(first.data(), first.size());
+  const std::vector<uint8_t> a = sparse.Expand(first.data(), first.size()).ToVector();
   ASSERT_EQ(a.size(), 1000u);
   EXPECT_EQ(std::vector<uint8_t>(a.begin() + 10, a.begin() + 20), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 0}));
   EXPECT_EQ(a[900], 9);
   const std::vector<uint8_t> second = Put32({}, 1000);
-  EXPECT_EQ(sparse.Expand(second.data(), second.size()), std::vector<uint8_t>(1000, 0));
+  EXPECT_EQ(sparse.Expand(second.data(), second.size()).ToVector(), std::vector<uint8_t>(1000, 0));
   const std::vector<uint8_t> smaller = WithRun(Put32({}, 20), 18, {7, 7, 7, 7}, 0);
-  EXPECT_EQ(sparse.Expand(smaller.data(), smaller.size()),
+  EXPECT_EQ(sparse.Expand(smaller.data(), smaller.size()).ToVector(),
             (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 7}));
+  // A larger file again: its bytes past the smaller one's end are zero too.
+  const std::vector<uint8_t> larger = WithRun(Put32({}, 1000), 500, {5}, 0);
+  std::vector<uint8_t> want(1000, 0);
+  want[500] = 5;
+  EXPECT_EQ(sparse.Expand(larger.data(), larger.size()).ToVector(), want);
 }
 
 TEST(SparseFile, DamagedFormsStayInTheFile) {
@@ -89,12 +94,12 @@ TEST(SparseFile, DamagedFormsStayInTheFile) {
   for (const Case& c : cases) {
     std::vector<uint8_t> want(c.size, 0);
     for (const auto& [at, v] : c.bytes) want[at] = v;
-    EXPECT_EQ(sparse.Expand(c.form.data(), c.form.size()), want) << c.what;
+    EXPECT_EQ(sparse.Expand(c.form.data(), c.form.size()).ToVector(), want) << c.what;
   }
   // Runs that repeat over the whole file again and again stop at twice its size.
   std::vector<uint8_t> form = Put32({}, 4096);
   for (int i = 0; i < 100; ++i) form = WithRun(std::move(form), 0, {static_cast<uint8_t>(i + 1)}, 0xFFFF);
-  const std::vector<uint8_t>& f = sparse.Expand(form.data(), form.size());
+  const std::vector<uint8_t> f = sparse.Expand(form.data(), form.size()).ToVector();
   EXPECT_EQ(f, std::vector<uint8_t>(4096, 2)) << "the third run is not written";
 }
 

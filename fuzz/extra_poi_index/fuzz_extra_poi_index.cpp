@@ -1,5 +1,6 @@
-// The extra POI index. Input: the file itself, written as "extrapoi.qvd" of
-// the data folder. It is opened as the extra index, searched by class range
+// The extra POI index. Input: the file in its sparse form (fuzz_util.h: the
+// index's tables are mostly zeros), written as "extrapoi.qvd" of the data
+// folder. It is opened as the extra index, searched by class range
 // around a point (three radii) and inside a polygon, with and without a
 // text, and by keyword with UTF-16 and 8-bit texts, growing texts included;
 // every keyword result is handed out; then it is closed and reopened by name.
@@ -44,8 +45,10 @@ void Search() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;
-  const std::string dir = fuzz::FreshDir("extra_index");
-  if (!fuzz::WriteFile(dir + "/extrapoi.qvd", data, size)) return 0;
+  static const std::string dir = fuzz::FreshDir("extra_index");
+  static fuzz::SparseFile sparse(4u << 20);
+  const fuzz::SparseFile::View file = sparse.Expand(data, size);
+  if (!fuzz::WriteFile(dir + "/extrapoi.qvd", file.data, file.size)) return 0;
   fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;
   tmq_poi_EngineInit(dir.c_str());

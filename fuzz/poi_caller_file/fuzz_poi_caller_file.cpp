@@ -1,5 +1,5 @@
-// A POI file searched in the caller's buffer. Input: the file itself (a POI
-// file of the province form, stored plain). It is sized, its title read,
+// A POI file searched in the caller's buffer. Input: the file (a POI file of
+// the province form, stored plain) in its sparse form (fuzz_util.h). It is sized, its title read,
 // opened into a buffer of the work size, searched by UTF-16 and 8-bit
 // keywords (a growing text and with district and class codes too), and every
 // result handed out with its detail texts; then closed.
@@ -30,9 +30,11 @@ void HandOut(void* context, int32_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;
-  const std::string dir = fuzz::FreshDir("poi_caller_file");
-  const std::string path = dir + "/file.qvd";
-  if (!fuzz::WriteFile(path, data, size)) return 0;
+  static const std::string dir = fuzz::FreshDir("poi_caller_file");
+  static const std::string path = dir + "/file.qvd";
+  static fuzz::SparseFile sparse(4u << 20);
+  const fuzz::SparseFile::View file = sparse.Expand(data, size);
+  if (!fuzz::WriteFile(path, file.data, file.size)) return 0;
   fuzz::DalEngine engine(dir, fuzz::DalEngine::kSmallHeapBytes);
   if (engine.work == nullptr) return 0;
   tmq_poi_EngineInit(dir.c_str());

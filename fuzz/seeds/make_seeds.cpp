@@ -614,14 +614,14 @@ void ExtraPoiIndex() {
     Fail("extra POI index: " + (err.empty() ? std::string("the town has no named POI") : err));
     return;
   }
-  Seed("extra_poi_index", "town.qvd", files.begin()->second);
+  Seed("extra_poi_index", "town.sparse", fuzz::SparseFile::Of(files.begin()->second));
   // The same file stored plain, as a caller's POI file.
   std::map<std::string, std::vector<uint8_t>> plain;
   if (!mapc::write_extra_poi_index(model, districts, 0, plain, written, err) || plain.empty()) {
     Fail("plain POI file: " + err);
     return;
   }
-  Seed("poi_caller_file", "town.qvd", plain.begin()->second);
+  Seed("poi_caller_file", "town.sparse", fuzz::SparseFile::Of(plain.begin()->second));
 }
 
 // A drawn map with a tolled road and roads with lorry limits, access rules

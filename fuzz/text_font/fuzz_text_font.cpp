@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the last table or longer than all of them is reached.
   static fuzz::SparseFile font(tmq_port_TextFontBytes(12) + tmq_port_TextFontBytes(14) + tmq_port_TextFontBytes(16) +
                                64);
-  if (!fuzz::WriteFile(dir + "/TMQFONT.BIN", font.Expand(data, size))) return 0;
+  const fuzz::SparseFile::View file = font.Expand(data, size);
+  if (!fuzz::WriteFile(dir + "/TMQFONT.BIN", file.data, file.size)) return 0;
   tmq_port_SetFontFolder(dir.c_str());
   // One font mode per input, picked by its size: each start-up reads the whole
   // file, and mutations reach every mode.

@@ -398,6 +398,7 @@ int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int
   const int32_t start_record = resume ? c->resume_record : -1;
   // A search stopped inside the update tables has no blocks left to scan.
   bool stop = resume && c->resume_table >= 0;
+  TmqPoiBlockVisits visits(c);
   for (int32_t i = start_class; !stop && tmq_poi_ClassAt(c, i, &e); ++i) {
     if (tmq_poi_Cancelled(c)) {
       c->more = 0;
@@ -410,8 +411,10 @@ int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int
         stop = true;
         break;
       }
+      if (visits.Spent()) break;
       if (c->params.on_progress) c->params.on_progress(++c->blocks_visited, c->blocks_total);
       const bool resume_block = i == start_class && j == start_block;
+      if (!visits.Take(e, j)) continue;
       TmqPoiNameBlock names;
       if (!tmq_poi_OpenNameBlock(c, e, j, &names)) continue;
       TmqPoiNameRecord r;

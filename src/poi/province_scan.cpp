@@ -1,10 +1,13 @@
 #include "poi/province_scan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "poi/keyword_search.h"
+#include "poi/poi_file_layout.h"
 
 namespace {
 
@@ -82,6 +85,18 @@ ByteSpan tmq_poi_LoadNamePart(TmqPoiSearchContext* c, int32_t block) {
   return ByteSpan(c->buffer, static_cast<size_t>(size));
 }
 
+TmqPoiBlockVisits::TmqPoiBlockVisits(const TmqPoiSearchContext* c)
+    : budget_(std::max(0, std::min(c->head.block_count, c->block_bytes / poi_layout::province::kBlockSize))),
+      seen_(static_cast<size_t>(budget_)) {}
+
+bool TmqPoiBlockVisits::Take(const TmqPoiClassEntry& e, int32_t j) {
+  ++steps_;
+  const int64_t block = int64_t{e.first_block} + j;
+  if (block < 0 || block >= budget_ || seen_[static_cast<size_t>(block)]) return false;
+  seen_[static_cast<size_t>(block)] = true;
+  return true;
+}
+
 bool tmq_poi_OpenNameBlock(TmqPoiSearchContext* c, const TmqPoiClassEntry& e, int32_t j, TmqPoiNameBlock* out) {
   const int32_t block = e.first_block + j + 1;
   TmqPoiProvBlock b;
@@ -122,6 +137,7 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
   c->more = 1;
   const int32_t region = c->special_region != nullptr ? *c->special_region : 0;
   const int32_t total = tmq_poi_BlocksToVisit(c, q, region);
+  TmqPoiBlockVisits visits(c);
   int32_t visited = 0;
   TmqPoiClassEntry e;
   const bool is8 = tmq_poi_QueryKind(*q) == 1;
@@ -137,7 +153,9 @@ void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const ch
         c->more = 0;
         return;
       }
+      if (visits.Spent()) return;
       if (c->params.on_progress) c->params.on_progress(++visited, total);
+      if (!visits.Take(e, j)) continue;
       TmqPoiNameBlock names;
       if (!tmq_poi_OpenNameBlock(c, e, j, &names)) continue;
       TmqPoiNameRecord r;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "poi/search_engine.h"
 
@@ -20,6 +21,24 @@ struct TmqPoiNameBlock {
   int32_t records = 0;  // as many as the block says it holds
   int32_t read = 0;
   int64_t at = 0;
+};
+// The blocks one scan has taken. A valid file's class entries name each block
+// of its table once; those of a damaged one may name the same blocks again and
+// again: a scan unpacks each block once and steps over no more class entry
+// blocks than the table holds.
+class TmqPoiBlockVisits {
+ public:
+  explicit TmqPoiBlockVisits(const TmqPoiSearchContext* c);
+  // Whether the scan has stepped over as many blocks as the table holds.
+  bool Spent() const { return steps_ >= budget_; }
+  // Steps over block j of class entry e: true the first time the scan meets
+  // that block of the table, false again or for a block outside it.
+  bool Take(const TmqPoiClassEntry& e, int32_t j);
+
+ private:
+  int32_t budget_;
+  int32_t steps_ = 0;
+  std::vector<bool> seen_;
 };
 // Block j of class entry e with its name part loaded; false when the block is not there.
 bool tmq_poi_OpenNameBlock(TmqPoiSearchContext* c, const TmqPoiClassEntry& e, int32_t j, TmqPoiNameBlock* out);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "poi/district_data.h"
+#include "poi/poi_file_layout.h"
 #include "poi/poi_test_util.h"
 
 namespace {
@@ -226,6 +227,54 @@ TEST_F(MonacoKeywords, DamagedProvinceFilesGiveStatusesNotCrashes) {
     std::filesystem::rename(set_->file(std::string(name) + ".bak"), set_->file(name));
     std::filesystem::remove(set_->file(county));
   }
+}
+
+// Class entries of a damaged file all naming every block of its table:
+//
+//   class 0 ──┐
+//   class 1 ──┼──> blocks 0 .. n-1
+//   class k ──┘
+//
+// the ranked scan stops after n blocks instead of unpacking k times n.
+TEST_F(MonacoKeywords, RankedScanVisitsNoMoreBlocksThanTheTableHolds) {
+  namespace L = poi_layout::province;
+  const int32_t prov = provinces().back();
+  char name[32];
+  std::snprintf(name, sizeof name, "POI%02d.QVD", prov);
+  std::vector<uint8_t> bytes = poi_test::read_bytes(set_->file(name));
+  ASSERT_GT(bytes.size(), static_cast<size_t>(L::kHeaderSize));
+  const ByteSpan head(bytes.data(), bytes.size());
+  const uint32_t table = head.u32(L::kClassTable);
+  const int32_t classes = head.i32(L::kClassCount);
+  const int32_t blocks = head.i32(L::kBlockCount);
+  ASSERT_GT(classes, 1);
+  ASSERT_GT(blocks, 0);
+  for (int32_t i = 0; i < classes; ++i) {
+    const int64_t at = table + int64_t{i} * L::kClassSize;
+    ASSERT_TRUE(head.has(at, L::kClassSize));
+    wr_i32(bytes.data() + at + L::kClassFirstBlock, 0);
+    wr_u16(bytes.data() + at + L::kClassBlocks, static_cast<uint16_t>(blocks));
+  }
+  // The county form of the name is opened without the map header's check value.
+  char county[32];
+  std::snprintf(county, sizeof county, "POI%06d.QVD", prov * 10000 + 1);
+  poi_test::write_bytes(set_->file(county), bytes);
+  std::filesystem::rename(set_->file(name), set_->file(std::string(name) + ".bak"));
+  static int32_t visited = 0;
+  visited = 0;
+  {
+    Engine engine(set_->dir);
+    TmqPoiSearchParams p = params_for(prov * 10000 + 1, 100);
+    p.ranking = 1;
+    p.ranked_scan = 1;
+    p.use_char_index = 0;
+    p.on_progress = [](int32_t n, int32_t) { visited = n; };
+    ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+    EXPECT_GE(tmq_poi_KeywordSearch(u"\u4e00\u4e00\u4e00", 0, 0, nullptr, 0, nullptr), 0);
+  }
+  std::filesystem::rename(set_->file(std::string(name) + ".bak"), set_->file(name));
+  std::filesystem::remove(set_->file(county));
+  EXPECT_EQ(visited, blocks);
 }
 
 // Through the character index: two words match names holding both in either
