@@ -91,7 +91,9 @@ class PoiUpdateTable : public ::testing::Test {
     std::map<std::string, std::vector<uint8_t>> files;
     mapc::PoiUpdateStats st;
     std::string err;
-    EXPECT_TRUE(mapc::write_poi_update_table(sketch_.model, newer_, district_file_, "UPDT", files, st, err)) << err;
+    EXPECT_TRUE(mapc::write_poi_update_table(sketch_.model, newer_, district_file_, "UPDT",
+                                             mapc::province_block_buffers(dir_), files, st, err))
+        << err;
     fs::create_directories(dir_ + "/patches");
     for (const auto& [name, bytes] : files) {
       EXPECT_EQ(name.substr(0, 8), "UPDT_00U");
@@ -192,6 +194,46 @@ TEST_F(PoiUpdateTable, AFullListResumesInsideTheTable) {
   }
   EXPECT_EQ(all, (std::multiset<std::u16string>{u"Omega Cafe", u"Beta Cafe", u"Epsilon Cafe", u"Gamma Bank",
                                                  u"Zeta Bank", u"Kappa Fuel"}));
+}
+
+// The set's cafes fill small blocks; the update brings 70 more with long
+// names, more than one row of 64 holds within the block buffer the engine
+// sizes from the file. The rows take fewer POIs each and every cafe is found.
+TEST_F(PoiUpdateTable, RowsThatWouldOutgrowTheBlockBufferAreSplit) {
+  const auto buffers = mapc::province_block_buffers(dir_);
+  ASSERT_EQ(buffers.size(), 1u);
+  const uint32_t room = buffers.begin()->second;
+  std::vector<std::u16string> added;
+  for (int i = 0; i < 70; ++i) {
+    mapc::Poi p = newer_.pois.front();
+    p.source_id = 100 + i;
+    p.poi_class = kCafe;
+    p.name = u"Cafe " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+             std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u" " + std::u16string(40, u'x');
+    added.push_back(p.name.substr(0, 31));  // as a result holds it
+    newer_.pois.push_back(p);
+  }
+  const mapc::PoiUpdateStats st = write_table();
+  // 73 cafes: at 64 a row, two rows; the buffer (a few hundred bytes) takes far fewer.
+  EXPECT_GT(st.rows, 3u) << room;
+  Engine engine(dir_);
+  TmqPoiSearchParams p;
+  p.district = province() * 10000;
+  p.max_results = 200;
+  p.matcher = kTmqPoiMatchVariants;
+  ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+  ASSERT_EQ(tmq_poi_State()->district->buffer_size, static_cast<int32_t>(room));
+  std::multiset<std::u16string> want(added.begin(), added.end());
+  want.insert({u"Omega Cafe", u"Beta Cafe", u"Epsilon Cafe"});
+  EXPECT_EQ(search(u"Cafe"), want);
+  // A POI that alone does not fit a buffer is refused, not written to be skipped.
+  std::map<std::string, std::vector<uint8_t>> files;
+  mapc::PoiUpdateStats tiny;
+  std::string err;
+  EXPECT_FALSE(mapc::write_poi_update_table(sketch_.model, newer_, district_file_, "UPDT", {{province(), 64u}}, files,
+                                            tiny, err));
+  EXPECT_NE(err.find("does not fit the 64-byte block buffer"), std::string::npos) << err;
+  EXPECT_TRUE(files.empty());
 }
 
 TEST_F(PoiUpdateTable, TablesTheSetDoesNotUseLeaveTheFileAsItIs) {

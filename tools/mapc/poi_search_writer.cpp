@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <tuple>
 
 #include "mapc/byte_buf.h"
@@ -660,9 +661,34 @@ bool same_lists(const std::vector<const Entry*>& a, const std::vector<const Entr
 
 }  // namespace
 
+std::map<int32_t, uint32_t> province_block_buffers(const std::string& folder) {
+  std::map<int32_t, uint32_t> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (!is_province_poi_file_name(name)) continue;
+    std::FILE* f = std::fopen(e.path().string().c_str(), "rb");
+    if (f == nullptr) continue;
+    uint8_t head[prov::kHeaderBytes] = {};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    if (!read) continue;
+    // The engine's block buffer: the header's three part sizes summed, a
+    // default when they sum to nothing, rounded up to 4.
+    int64_t sum = 0;
+    for (std::size_t at = prov::kNameBuffer; at < prov::kNameBuffer + 12; at += 4)
+      sum += static_cast<int32_t>(head[at] | head[at + 1] << 8 | head[at + 2] << 16 | uint32_t{head[at + 3]} << 24);
+    const uint32_t bytes = sum <= 0 || sum > 0x7FFFFFF0 ? static_cast<uint32_t>(kDefaultBlockBuffer)
+                                                        : static_cast<uint32_t>((sum + 3) & ~int64_t{3});
+    out[(name[3] - '0') * 10 + (name[4] - '0')] = bytes;
+  }
+  return out;
+}
+
 bool write_poi_update_table(const MapModel& base, const MapModel& newer, const std::vector<uint8_t>& district_file,
-                            const std::string& version, std::map<std::string, std::vector<uint8_t>>& files,
-                            PoiUpdateStats& stats, std::string& error) {
+                            const std::string& version, const std::map<int32_t, uint32_t>& block_buffers,
+                            std::map<std::string, std::vector<uint8_t>>& files, PoiUpdateStats& stats,
+                            std::string& error) {
   const std::vector<Entry> old_entries = named_entries(base, district_file);
   const std::vector<Entry> new_entries = named_entries(newer, district_file);
   std::map<int64_t, const Entry*> old_ids, new_ids;
@@ -701,24 +727,44 @@ bool write_poi_update_table(const MapModel& base, const MapModel& newer, const s
   cdt::TableWriter w;
   if (!w.create(spec, error)) return false;
   for (const auto& [key, list] : changed) {
-    const std::size_t rows = std::max<std::size_t>(1, (list.size() + prov::kRecordsPerBlock - 1) / prov::kRecordsPerBlock);
-    for (std::size_t k = 0; k < rows; ++k) {
-      const std::size_t first = k * prov::kRecordsPerBlock;
-      const std::size_t n = std::min(prov::kRecordsPerBlock, list.size() - std::min(first, list.size()));
+    // The engine reads a row's parts whole into the block buffer it sized
+    // from the province file's header: a row takes as many POIs (64 at
+    // most) as fit there, and the class goes on in the next row.
+    const int32_t province = key.first / 10000;
+    const auto known = block_buffers.find(province);
+    const std::size_t room = known != block_buffers.end() ? known->second : kDefaultBlockBuffer;
+    std::size_t first = 0;
+    uint32_t k = 0;
+    do {
+      std::size_t n = std::min(prov::kRecordsPerBlock, list.size() - first);
       ByteBuf names, details;
-      block_parts(list, first, n, static_cast<uint32_t>(k), names, details, nullptr);
+      for (;; --n) {
+        names = ByteBuf();
+        details = ByteBuf();
+        block_parts(list, first, n, k, names, details, nullptr);
+        if (n == 0 || (names.size() <= room && details.size() <= room)) break;
+        if (n == 1) {
+          error = "a POI of the update (class " + std::to_string(key.second) + " of district " +
+                  std::to_string(key.first) + ") does not fit the " + std::to_string(room) +
+                  "-byte block buffer of province " + std::to_string(province) +
+                  "'s POI file; compile the set from the newer extract instead";
+          return false;
+        }
+      }
       // Parts are stored plain (an unpacked size of 0).
       ByteBuf row;
       row.zeros(kPoiUpdateRowBytes);
       row.put_u32(0, static_cast<uint32_t>(key.first));
       row.put_u32(4, static_cast<uint32_t>(key.second));
-      row.put_u32(8, static_cast<uint32_t>(k));
+      row.put_u32(8, k);
       row.put_u32(12, static_cast<uint32_t>(n));
       std::map<int, std::vector<uint8_t>> blobs;
       if (n > 0) blobs = {{5, names.bytes()}, {7, details.bytes()}};
       if (!w.insert(row.bytes(), blobs, error)) return false;
       ++stats.rows;
-    }
+      ++k;
+      first += n;
+    } while (first < list.size());
     ++stats.classes;
   }
   files[spec.name + ".CDX"] = w.cdx();
