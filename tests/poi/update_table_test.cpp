@@ -40,6 +40,26 @@ A-B-C name="Main Street" class=residential
 
 constexpr int kCafe = 1103, kBank = 1801, kFuel = 1301;
 
+// A POI of the given class and name at a node of the sketch.
+void add_poi(mapc::MapModel& model, const mapc::SketchMap& sketch, int64_t id, char node, int cls,
+             const char16_t* name) {
+  mapc::Poi p;
+  p.pos = sketch.nodes.at(node);
+  p.poi_class = cls;
+  p.name = name;
+  p.source_id = id;
+  model.pois.push_back(p);
+}
+
+// The province of a compiled set: the number in its province file's name.
+int32_t province_of(const std::string& set) {
+  for (const auto& e : fs::directory_iterator(set)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() == 9 && n.rfind("POI", 0) == 0) return std::stoi(n.substr(3, 2));
+  }
+  return -1;
+}
+
 std::multiset<std::u16string> search(const char16_t* text) {
   std::multiset<std::u16string> out;
   const int n = tmq_poi_KeywordSearch(text, 0, 0, nullptr, 0, nullptr);
@@ -61,12 +81,7 @@ class PoiUpdateTable : public ::testing::Test {
     ASSERT_TRUE(mapc::parse_sketch(kSketch, sketch_, err)) << err;
     mapc::MapModel& m = sketch_.model;
     auto add = [&](mapc::MapModel& model, int64_t id, char node, int cls, const char16_t* name) {
-      mapc::Poi p;
-      p.pos = sketch_.nodes.at(node);
-      p.poi_class = cls;
-      p.name = name;
-      p.source_id = id;
-      model.pois.push_back(p);
+      add_poi(model, sketch_, id, node, cls, name);
     };
     add(m, 1, 'A', kCafe, u"Alpha Cafe");
     add(m, 2, 'B', kCafe, u"Beta Cafe");
@@ -104,17 +119,11 @@ class PoiUpdateTable : public ::testing::Test {
     }
     return st;
   }
-  int32_t province() const {
-    for (const auto& e : fs::directory_iterator(dir_)) {
-      const std::string n = e.path().filename().string();
-      if (n.size() == 9 && n.rfind("POI", 0) == 0) return std::stoi(n.substr(3, 2));
-    }
-    return -1;
-  }
-  void open() {
+  int32_t province() const { return province_of(dir_); }
+  void open(int32_t max_results = 100) {
     TmqPoiSearchParams p;
     p.district = province() * 10000;
-    p.max_results = 100;
+    p.max_results = max_results;
     p.matcher = kTmqPoiMatchVariants;
     p.use_char_index = 1;
     ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
@@ -176,11 +185,7 @@ TEST_F(PoiUpdateTable, ChangedClassesComeFromTheTableTheOthersFromTheFile) {
 TEST_F(PoiUpdateTable, AFullListResumesInsideTheTable) {
   write_table();
   Engine engine(dir_);
-  TmqPoiSearchParams p;
-  p.district = province() * 10000;
-  p.max_results = 2;
-  p.matcher = kTmqPoiMatchVariants;
-  ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+  open(2);
   // Searched as over all districts, the same text again brings the next results.
   tmq_poi_State()->district->params.district = 0;
   std::multiset<std::u16string> all;
@@ -220,11 +225,7 @@ TEST_F(PoiUpdateTable, RowsThatWouldOutgrowTheBlockBufferAreSplit) {
   // 73 cafes: at 64 a row, two rows; the buffer (a few hundred bytes) takes far fewer.
   EXPECT_GT(st.rows, 3u) << room;
   Engine engine(dir_);
-  TmqPoiSearchParams p;
-  p.district = province() * 10000;
-  p.max_results = 200;
-  p.matcher = kTmqPoiMatchVariants;
-  ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
+  open(200);
   ASSERT_EQ(tmq_poi_State()->district->buffer_size, static_cast<int32_t>(room));
   std::multiset<std::u16string> want(added.begin(), added.end());
   want.insert({u"Omega Cafe", u"Beta Cafe", u"Epsilon Cafe"});
@@ -293,12 +294,7 @@ class PoiUpdateInitials : public ::testing::Test {
                                    sketch, err))
         << err;
     auto add = [&](mapc::MapModel& model, int64_t id, char node, int cls, const char16_t* name) {
-      mapc::Poi p;
-      p.pos = sketch.nodes.at(node);
-      p.poi_class = cls;
-      p.name = name;
-      p.source_id = id;
-      model.pois.push_back(p);
+      add_poi(model, sketch, id, node, cls, name);
     };
     mapc::MapModel& m = sketch.model;
     add(m, 1, 'A', kLibrary, u"瀝源公共圖書館");
@@ -330,11 +326,7 @@ class PoiUpdateInitials : public ::testing::Test {
   // Opens the keyword engine's district data (the whole province) and the
   // index of the given kind (0 letters, 1 characters).
   void open(int index_kind) {
-    int32_t province = -1;
-    for (const auto& e : fs::directory_iterator(dir_ + "/set")) {
-      const std::string n = e.path().filename().string();
-      if (n.size() == 9 && n.rfind("POI", 0) == 0) province = std::stoi(n.substr(3, 2));
-    }
+    const int32_t province = province_of(dir_ + "/set");
     ASSERT_GT(province, 0);
     TmqPoiSearchParams p;
     p.district = province * 10000;
