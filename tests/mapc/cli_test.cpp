@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xa2c7c82a2fc48c03ULL},
-      {"osm/shatin.osm.bz2", 0xc8e73eeee234f5e8ULL},
-      {"traces/andorra.osm.pbf", 0x2c7388e20c5e0c44ULL},
+      {"osm/monaco.osm.pbf", 0x44492af58e7776eaULL},
+      {"osm/shatin.osm.bz2", 0x41bd02484d5408d6ULL},
+      {"traces/andorra.osm.pbf", 0x19fad5ed10f836f6ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

@@ -765,6 +765,42 @@ TEST_F(ShaTinModule, InitialsFindTheNamesThatHoldThemThroughTheSlots) {
   EXPECT_GT(found, runs.size());
 }
 
+// A station's entrances are its parts: its initials find it with the member
+// flag, and its members are the entrances, nearest first, each a result with
+// its own point.
+TEST_F(ShaTinModule, AStationResultListsItsEntrancesAsMembers) {
+  const std::vector<int32_t> provinces = sha_->provinces();
+  ASSERT_FALSE(provinces.empty());
+  const int32_t n = slot<KeywordFn>(api_, 14)(u"STW", 1, nullptr, provinces.front() * 10000, nullptr, 0);
+  ASSERT_GT(n, 0);
+  int32_t station = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    TmqPoiResult r;
+    ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
+    if (r.class_code == 1702 && std::u16string(r.name) == u"沙田圍 Sha Tin Wai") station = i;
+    // Only the station has parts; its entrance of the same name has none.
+    EXPECT_EQ(tmq_poi_HasMembers(r), r.class_code == 1702) << i;
+  }
+  ASSERT_GE(station, 0);
+  TmqPoiDetailEntry e;
+  ASSERT_EQ(reinterpret_cast<int (*)(const TmqPoiResult*, int32_t, TmqPoiDetailEntry*, void*)>(api_.slot[43])(
+                nullptr, station, &e, nullptr),
+            0);
+  ASSERT_EQ(e.member_count, 4);
+  std::vector<std::u16string> names;
+  for (int32_t k = 0; k < e.member_count; ++k) {
+    TmqPoiResult member;
+    ASSERT_EQ(reinterpret_cast<int (*)(int32_t, int32_t, TmqPoiResult*, TmqPoiResultDetail*)>(api_.slot[47])(
+                  station, k, &member, nullptr),
+              0);
+    EXPECT_EQ(member.class_code, 1705u);
+    EXPECT_NE(member.x, 0);
+    names.push_back(member.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"博康邨 Pok Hong Estate", u"乙明邨 Jat Ming Estate",
+                                                u"沙角邨 Sha Kok Estate", u"沙田圍 Sha Tin Wai"}));
+}
+
 // Results of the keyword engine (the province file's blocks) have their
 // detail entries too: the record's whole name, beyond the 31 units the
 // result carries, as the result list shows long names.
