@@ -575,7 +575,7 @@ void PoiSearchFiles() {
   }
   std::map<std::string, std::vector<uint8_t>> update;
   mapc::PoiUpdateStats ust;
-  if (!mapc::write_poi_update_table(model, newer, districts, "", update, ust, err) || update.empty()) {
+  if (!mapc::write_poi_update_table(model, newer, districts, "", {}, update, ust, err) || update.empty()) {
     Fail("POI update table: " + (err.empty() ? std::string("nothing differs") : err));
     return;
   }

@@ -266,6 +266,43 @@ bool tmq_poi_ReadMapRecord(ByteSpan block, int64_t at, TmqPoiMapRecord* out) {
   return true;
 }
 
+int tmq_poi_CellRecordTexts(const TmqPoiResult* result, uint8_t* out, int32_t room, int32_t* size) {
+  *size = 0;
+  if (result == nullptr || (result->kind & 0xF) != 0) return -1;
+  TmqDalWork* w = tmq_dal_current();
+  if (w == nullptr) return kTmqPoiNoData;
+  w->record_size[2] = record_size;
+  TmqDalCell cell{};
+  const int status = tmq_dal_get_cell(result->handle, kTmqPoiMapLayer, &cell);
+  if (status != 0) return status;
+  if (cell.data == nullptr) return -1;
+  const int64_t offset = result->kind >> 4;
+  // The offset must be a record of one of the cell's POI groups.
+  const uint8_t* record = nullptr;
+  int groups = 0;
+  tmq_dal_get_group_count(cell.data, &groups);
+  for (int g = 0; g < groups && record == nullptr; ++g) {
+    if (tmq_dal_select_group(g, &cell) != 0 || cell.group.type != kTmqPoiMapGroupType) continue;
+    for (const uint8_t* r = tmq_dal_next_record(&cell); r != nullptr; r = tmq_dal_next_record(&cell))
+      if (r - cell.data == offset) {
+        record = r;
+        break;
+      }
+  }
+  int rc = -1;
+  const ByteSpan block(cell.data, cell.size > 0 ? static_cast<size_t>(cell.size) : 0);
+  if (record != nullptr && block.has(offset, kTmqPoiMapRecName)) {
+    const int16_t bytes = block.i16(offset + kTmqPoiMapRecNameBytes);
+    if (bytes > 0 && block.has(offset + kTmqPoiMapRecName, bytes) && (out == nullptr || bytes <= room)) {
+      if (out != nullptr) std::memcpy(out, block.data + offset + kTmqPoiMapRecName, static_cast<size_t>(bytes));
+      *size = bytes;
+      rc = 0;
+    }
+  }
+  tmq_dal_release_cell(&cell);
+  return rc;
+}
+
 int32_t tmq_poi_FindResultPlace(int32_t value, const TmqPoiResult* results, int32_t count) {
   int32_t lo = 0, hi = count;
   while (lo < hi) {

@@ -52,6 +52,15 @@ int tmq_poi_FindNearPoint(int32_t x, int32_t y, int32_t radius, int32_t class_co
                           const char16_t* text, int text_kind, int nearest_first, int32_t* count, TmqPoiResult* out);
 int tmq_poi_FindNearPointAll(int32_t x, int32_t y, int32_t radius, const char16_t* text, int text_kind,
                              int nearest_first, int32_t* count, TmqPoiResult* out);
+// The texts of a result of the map layer (source kind 0: the cell in its
+// handle, the record's offset in the cell in its kind word / 16): the
+// record's stored name, whole (the result holds 31 units of it), its
+// terminator and padding, copied to `out` when given (room bytes), their
+// byte length in *size. 0; the data engine's code when the cell does not
+// load; -1 when the offset is no POI record of the cell or the texts do not
+// fit.
+int tmq_poi_CellRecordTexts(const TmqPoiResult* result, uint8_t* out, int32_t room, int32_t* size);
+
 // The place of a score in results sorted by score: an equal score met by the
 // halving search, else the place after every score not greater.
 int32_t tmq_poi_FindResultPlace(int32_t value, const TmqPoiResult* results, int32_t count);

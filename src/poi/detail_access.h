@@ -8,9 +8,6 @@
 #include "poi/poi_files.h"
 #include "poi/search_types.h"
 
-// The member flag of a result: the record has child codes.
-inline constexpr uint32_t kTmqPoiMemberFlag = 1u << 24;
-
 void tmq_poi_SplitCode(TmqPoiCode code, int32_t* file, int32_t* block, int32_t* record);
 // 0 when the rank is outside the last index search's results.
 TmqPoiCode tmq_poi_GetIndexResultCode(int32_t rank);

@@ -10,6 +10,7 @@
 
 #include "dal/base.h"
 #include "dal/data_path.h"
+#include "poi/area_search.h"
 #include "poi/crossing_data.h"
 #include "poi/detail_access.h"
 #include "poi/poi_file_layout.h"
@@ -295,6 +296,12 @@ TmqPoiSearchContext* detail_context(const TmqPoiResult* r, bool* running) {
 }  // namespace
 
 int32_t tmq_poi_GetDetailSize(const TmqPoiResult* r) {
+  if (r != nullptr && (r->kind & 0xF) == 0) {
+    // A map-layer record: its texts are its whole name (0 when its cell or
+    // record does not load).
+    int32_t size = 0;
+    return tmq_poi_CellRecordTexts(r, nullptr, 0, &size) == 0 ? size : 0;
+  }
   bool running = false;
   TmqPoiSearchContext* c = detail_context(r, &running);
   if (c == nullptr) return -1;
@@ -307,6 +314,20 @@ int32_t tmq_poi_GetDetailSize(const TmqPoiResult* r) {
 int tmq_poi_GetDetailTexts(const TmqPoiResult* r, TmqPoiDetailEntry* out, void* buffer) {
   if (out == nullptr || buffer == nullptr) return kTmqPoiBadArgument;
   *out = TmqPoiDetailEntry{};
+  if (r != nullptr && (r->kind & 0xF) == 0) {
+    // The buffer holds the size asked before.
+    int32_t size = 0;
+    int rc = tmq_poi_CellRecordTexts(r, nullptr, 0, &size);
+    auto* copy = static_cast<uint8_t*>(buffer);
+    if (rc == 0) rc = tmq_poi_CellRecordTexts(r, copy, size, &size);
+    if (rc != 0) return rc > 0 ? rc : kTmqPoiWrongState;
+    const ByteSpan texts(copy, static_cast<size_t>(size));
+    size_t n = 0;
+    while (texts.has(static_cast<int64_t>(n), 2) && texts.u16(static_cast<int64_t>(n)) != 0) n += 2;
+    out->name = copy;
+    out->name_length = static_cast<uint8_t>(std::min<size_t>(n, 254));
+    return 0;
+  }
   bool running = false;
   TmqPoiSearchContext* c = detail_context(r, &running);
   if (running) return kTmqPoiNotFound;

@@ -148,11 +148,13 @@ bool tmq_poi_ResultTexts(TmqPoiSearchContext* c, const TmqPoiResult* r, ByteSpan
 // terminator). 0; 213 no texts.
 struct TmqPoiDetailEntry;
 int tmq_poi_CopyRecordTexts(ByteSpan texts, int32_t name_offset, TmqPoiDetailEntry* out, void* buffer);
-// Detail texts of a keyword result of the district data (source kind 1) or
-// the extra index (6): bytes they take (0 when the record does not load, -1
-// for a running district search or another source kind), and the texts
-// copied with the entry pointing into them (0; 213 a running search or no
-// texts; 211 another source kind or the record does not load).
+// Detail texts of a result of the map layer's area searches (source kind
+// 0: the record's whole name), a keyword result of the district data (1) or
+// the extra index (6): bytes they take (0 when the record or its map cell
+// does not load; -1 for a running district search or another source kind),
+// and the texts copied with the entry pointing into them (0; 213 a running
+// search or no texts; 211 another source kind or the record does not load;
+// the data engine's code when a map cell does not).
 int32_t tmq_poi_GetDetailSize(const TmqPoiResult* result);
 int tmq_poi_GetDetailTexts(const TmqPoiResult* result, TmqPoiDetailEntry* out, void* buffer);
 int32_t tmq_poi_JoinPath(const char* folder, const char* name, char* out, int32_t size);

@@ -81,4 +81,9 @@ struct TmqPoiResult {
   int32_t x2 = 0, y2 = 0;
 };
 
+// The member flag of a result (the fourth byte of its flag word): the record
+// has child codes, its parts, which the result browse page lists.
+inline constexpr uint32_t kTmqPoiMemberFlag = 1u << 24;
+inline bool tmq_poi_HasMembers(const TmqPoiResult& r) { return (r.flag >> 24) == 1; }
+
 inline constexpr uint32_t kTmqPoiSourceDistrict = 1, kTmqPoiSourceExtra = 6;

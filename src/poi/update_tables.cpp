@@ -12,6 +12,7 @@
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/province_scan.h"
+#include "util/pinyin.h"
 
 namespace {
 
@@ -58,6 +59,31 @@ int32_t read_part(TmqCdtTable* t, int size_column, int part_column, uint8_t* des
   uLongf got = static_cast<uLongf>(room - stored);
   if (uncompress(dest, &got, tail, static_cast<uLong>(stored)) != Z_OK) return -1;
   return static_cast<int32_t>(got);
+}
+
+// Whether a row's record matches: its 8-bit text as the file's blocks match,
+// and, for letters, the initials of its name. The letter index that finds
+// the file's names by their initials knows nothing of the rows, so the rows
+// answer initials here themselves.
+bool match_row_record(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, bool is8, const void* text, int32_t* score,
+                      int32_t* direct) {
+  size_t length = 0;
+  if (tmq_poi_MatchNameRecord(c, r, is8, text, score, direct, &length)) return true;
+  if (!is8 || text == nullptr || tmq_util_PinyinLoaded() == 0) return false;
+  char16_t letters[64] = {};
+  const char* narrow = static_cast<const char*>(text);
+  for (int i = 0; i < 63 && narrow[i] != 0; ++i) {
+    const char ch = narrow[i];
+    letters[i] = static_cast<char16_t>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+  }
+  if (letters[0] == 0) return false;
+  char16_t name[1025];
+  tmq_poi_CopyWide(r.name, name, 1025);
+  const char16_t* hit = tmq_util_WcsFindPinyin(name, letters);
+  if (hit == nullptr) return false;
+  *score = static_cast<int32_t>(hit - name);
+  *direct = 1;
+  return true;
 }
 
 std::string lower(std::string s) {
@@ -224,8 +250,7 @@ int32_t tmq_poi_SearchUpdateTables(TmqPoiSearchContext* c, const TmqPoiQuery* q,
         }
         if (resumed_row && k < resume_record) continue;
         int32_t score = -1, direct = 0;
-        size_t length = 0;
-        if (!tmq_poi_MatchNameRecord(c, r, is8, text, &score, &direct, &length)) continue;
+        if (!match_row_record(c, r, is8, text, &score, &direct)) continue;
         if (c->count >= c->capacity) {
           c->more = 0;
           c->resume_table = t;
@@ -251,6 +276,13 @@ int32_t tmq_poi_SearchUpdateTables(TmqPoiSearchContext* c, const TmqPoiQuery* q,
   }
   c->resume_table = -1;
   return added;
+}
+
+bool tmq_poi_ClassSuperseded(int32_t area, uint32_t class_code) {
+  const TmqPoiEngineState* st = tmq_poi_State();
+  const TmqPoiSearchContext* c = st->open_kind == 1 ? st->district : nullptr;
+  if (c == nullptr || c->update_count <= 0) return false;
+  return tmq_poi_FindClassInPatch(c, static_cast<uint32_t>(area), class_code, nullptr) != 0;
 }
 
 int tmq_poi_LoadUpdateDetail(TmqPoiSearchContext* c, int32_t table, uint32_t area, uint32_t class_code,

@@ -32,8 +32,13 @@ bool tmq_poi_UpdateTableOpen(const TmqPoiSearchContext* c, int32_t table);
 
 int tmq_poi_FindClassInPatch(const TmqPoiSearchContext* c, uint32_t area, uint32_t class_code, int32_t* table);
 void tmq_poi_MarkPatchedClasses(TmqPoiSearchContext* c);
+// Whether an update table of the open district data replaces the class of a
+// district: the POI index, written with the file, then holds the class as it
+// was, and its results of the class are stale (the rows answer for it).
+bool tmq_poi_ClassSuperseded(int32_t area, uint32_t class_code);
 // The keyword scan of the update tables' rows from the resume point; the
-// number of items added.
+// number of items added. Letters match a row's 8-bit texts and the initials
+// of its names (the letter index does not cover the rows).
 int32_t tmq_poi_SearchUpdateTables(TmqPoiSearchContext* c, const TmqPoiQuery* q, bool is8, const void* text,
                                    int32_t resume_table, int32_t resume_row, int32_t resume_record);
 // Loads a row's detail and extra parts as the loaded block: 1 loaded, 0 failed.

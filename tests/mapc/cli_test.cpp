@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x9e140c2d06a46ed9ULL},
-      {"osm/shatin.osm.bz2", 0xf35afb408fe747d8ULL},
-      {"traces/andorra.osm.pbf", 0x9c93eceda6c88b90ULL},
+      {"osm/monaco.osm.pbf", 0x1b71bfc52685dca4ULL},
+      {"osm/shatin.osm.bz2", 0x4fd38d787a31e26dULL},
+      {"traces/andorra.osm.pbf", 0x2d4bbad9fc20362eULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

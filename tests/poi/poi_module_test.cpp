@@ -390,6 +390,52 @@ TEST_F(PoiModule, SearchesAroundAPointFindTheExtractsPoisThere) {
   EXPECT_EQ(tmq_poi_ListClassesNearPoint(at.x, at.y, kTmqPoiAreaMaxRadius + 1, &room, codes), kTmqPoiBadArgument);
 }
 
+// A result of the map layer holds 31 units of its name; its details give
+// the name the cell stores, whole, for the longest names of the extract.
+TEST_F(PoiModule, MapLayerResultsGiveTheirWholeNameInTheirDetails) {
+  std::vector<const mapc::Poi*> longest;
+  for (const mapc::Poi& p : set_->model.pois)
+    if (p.name.size() > 31 && p.name.size() <= 126) longest.push_back(&p);
+  ASSERT_FALSE(longest.empty());
+  std::sort(longest.begin(), longest.end(),
+            [](const mapc::Poi* a, const mapc::Poi* b) { return a->name.size() > b->name.size(); });
+  if (longest.size() > 5) longest.resize(5);
+  for (const mapc::Poi* p : longest) {
+    std::vector<TmqPoiResult> near(50);
+    int32_t n = static_cast<int32_t>(near.size());
+    ASSERT_EQ(tmq_poi_FindNearPointAll(static_cast<int32_t>(p->pos.x), static_cast<int32_t>(p->pos.y), 30, nullptr, 0,
+                                       1, &n, near.data()),
+              0);
+    const TmqPoiResult* found = nullptr;
+    for (int32_t i = 0; i < n && found == nullptr; ++i)
+      // The cell keeps the place to a unit or so.
+      if (std::abs(near[i].x - p->pos.x) <= 2 && std::abs(near[i].y - p->pos.y) <= 2 &&
+          std::u16string(near[i].name) == p->name.substr(0, 31))
+        found = &near[i];
+    ASSERT_NE(found, nullptr) << "not found near its place";
+    EXPECT_EQ(found->kind & 0xF, 0u);
+    const int32_t size = tmq_poi_GetDetailSize(found);
+    ASSERT_GE(size, static_cast<int32_t>(2 * p->name.size() + 2));
+    std::vector<uint8_t> texts(static_cast<size_t>(size));
+    TmqPoiDetailEntry e;
+    ASSERT_EQ(tmq_poi_GetDetailTexts(found, &e, texts.data()), 0);
+    ASSERT_EQ(e.name, texts.data());
+    ASSERT_EQ(e.name_length, 2 * p->name.size());
+    std::u16string name;
+    for (int k = 0; k + 1 < e.name_length; k += 2) name.push_back(static_cast<char16_t>(e.name[k] | e.name[k + 1] << 8));
+    EXPECT_EQ(name, p->name);
+    // An offset that is no record of the cell, and a cell that is none.
+    TmqPoiResult moved = *found;
+    moved.kind += 16;
+    EXPECT_EQ(tmq_poi_GetDetailSize(&moved), 0);
+    EXPECT_NE(tmq_poi_GetDetailTexts(&moved, &e, texts.data()), 0);
+    moved = *found;
+    moved.handle = 0;  // no cell id
+    EXPECT_EQ(tmq_poi_GetDetailSize(&moved), 0);
+    EXPECT_NE(tmq_poi_GetDetailTexts(&moved, &e, texts.data()), 0);
+  }
+}
+
 TEST_F(PoiModule, NearestFirstKeepsTheNearestWhenTheArrayIsFull) {
   const TmqMapPoint at = busy_point();
   std::vector<TmqPoiResult> all(400), few(5);
@@ -717,6 +763,42 @@ TEST_F(ShaTinModule, InitialsFindTheNamesThatHoldThemThroughTheSlots) {
     }
   }
   EXPECT_GT(found, runs.size());
+}
+
+// A station's entrances are its parts: its initials find it with the member
+// flag, and its members are the entrances, nearest first, each a result with
+// its own point.
+TEST_F(ShaTinModule, AStationResultListsItsEntrancesAsMembers) {
+  const std::vector<int32_t> provinces = sha_->provinces();
+  ASSERT_FALSE(provinces.empty());
+  const int32_t n = slot<KeywordFn>(api_, 14)(u"STW", 1, nullptr, provinces.front() * 10000, nullptr, 0);
+  ASSERT_GT(n, 0);
+  int32_t station = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    TmqPoiResult r;
+    ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
+    if (r.class_code == 1702 && std::u16string(r.name) == u"沙田圍 Sha Tin Wai") station = i;
+    // Only the station has parts; its entrance of the same name has none.
+    EXPECT_EQ(tmq_poi_HasMembers(r), r.class_code == 1702) << i;
+  }
+  ASSERT_GE(station, 0);
+  TmqPoiDetailEntry e;
+  ASSERT_EQ(reinterpret_cast<int (*)(const TmqPoiResult*, int32_t, TmqPoiDetailEntry*, void*)>(api_.slot[43])(
+                nullptr, station, &e, nullptr),
+            0);
+  ASSERT_EQ(e.member_count, 4);
+  std::vector<std::u16string> names;
+  for (int32_t k = 0; k < e.member_count; ++k) {
+    TmqPoiResult member;
+    ASSERT_EQ(reinterpret_cast<int (*)(int32_t, int32_t, TmqPoiResult*, TmqPoiResultDetail*)>(api_.slot[47])(
+                  station, k, &member, nullptr),
+              0);
+    EXPECT_EQ(member.class_code, 1705u);
+    EXPECT_NE(member.x, 0);
+    names.push_back(member.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"博康邨 Pok Hong Estate", u"乙明邨 Jat Ming Estate",
+                                                u"沙角邨 Sha Kok Estate", u"沙田圍 Sha Tin Wai"}));
 }
 
 // Results of the keyword engine (the province file's blocks) have their

@@ -304,7 +304,8 @@ int main(int argc, char** argv) {
       const std::vector<uint8_t> district_file = mapc::write_district_file(model, districts);
       std::map<std::string, std::vector<uint8_t>> files;
       mapc::PoiUpdateStats ust;
-      if (!mapc::write_poi_update_table(model, newer, district_file, opt.version, files, ust, error)) {
+      if (!mapc::write_poi_update_table(model, newer, district_file, opt.version,
+                                         mapc::province_block_buffers(out), files, ust, error)) {
         std::fprintf(stderr, "mapc: %s\n", error.c_str());
         return 1;
       }

@@ -61,7 +61,7 @@ const std::vector<FeatureClassInfo> kPois = {
     {1301, 2, "fuel"},           {1302, 2, "parking"},     {1303, 2, "car repair"},   {1304, 2, "charging"},
     {1401, 2, "hotel"},          {1501, 2, "hospital"},    {1502, 2, "pharmacy"},     {1503, 2, "clinic"},
     {1601, 2, "school"},         {1602, 2, "university"},  {1701, 2, "bus station"},  {1702, 2, "rail station"},
-    {1703, 2, "ferry terminal"}, {1704, 2, "bus stop"},    {1801, 2, "bank"},         {1802, 2, "atm"},
+    {1703, 2, "ferry terminal"}, {1704, 2, "bus stop"},    {1705, 2, "station entrance"}, {1801, 2, "bank"},         {1802, 2, "atm"},
     {1901, 2, "police"},         {1902, 2, "post office"}, {1903, 2, "fire station"}, {1904, 2, "town hall"},
     {1905, 2, "library"},        {2001, 2, "museum"},      {2002, 2, "attraction"},   {2003, 2, "viewpoint"},
     {2004, 2, "cinema"},         {2005, 2, "worship"},     {2006, 2, "theatre"},      {2101, 2, "toilets"},
@@ -492,6 +492,7 @@ int classify_poi(const TagLookup& tags) {
   if (is_any(tags("railway"), {"station", "halt", "tram_stop"}) || is(tags("public_transport"), "station")) return 1702;
   if (is(a, "ferry_terminal")) return 1703;
   if (is(tags("highway"), "bus_stop")) return 1704;
+  if (is_any(tags("railway"), {"subway_entrance", "train_station_entrance"})) return 1705;
   if (is(a, "bank")) return 1801;
   if (is(a, "atm")) return 1802;
   if (is(a, "police")) return 1901;

@@ -1,8 +1,10 @@
 #include "mapc/poi_search_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <tuple>
 
 #include "mapc/byte_buf.h"
@@ -41,6 +43,12 @@ constexpr std::size_t kDescBytes = 36, kDescClass = 0, kDescDistrict = 4, kDescX
                       kDescDataLength = 24, kDescKind = 26, kDescNameLength = 27, kDescLetterLength = 34;
 constexpr std::size_t kRecordsPerBlock = 200, kNameUnits = 63;
 constexpr uint8_t kKindPoi = 1;
+// A record with parts: the flags word (desc +32) marks the 44-byte extension
+// behind the letters (aligned to 4 from the record data), whose +20 counts
+// the child codes, 8-byte postings that follow it.
+constexpr std::size_t kDescFlags = 32, kExtBytes = 44, kExtChildCount = 20, kChildBytes = 8;
+constexpr uint16_t kFlagExtension = 0x000C;
+constexpr std::size_t kMostParts = 16;
 }  // namespace det
 namespace prov {
 constexpr std::size_t kHeaderBytes = 112, kClassTable = 68, kClassCount = 72, kBlockTable = 76, kBlockCount = 80,
@@ -69,6 +77,7 @@ struct Entry {
   std::u16string name;  // cut to the detail file's limit
   uint16_t block = 0;   // detail-file block number
   uint8_t record = 0;
+  std::vector<const Entry*> parts;  // a station's entrances, nearest first
 };
 
 bool is_cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
@@ -239,6 +248,39 @@ std::vector<uint8_t> write_index(const IndexTree& tree, int key_count, bool summ
   return std::move(b.bytes());
 }
 
+constexpr int kStationClass = 1702, kEntranceClass = 1705;
+constexpr double kEntranceReach = 300.0;  // metres from its station
+
+double metres_between(const MapPoint& a, const MapPoint& b) {
+  constexpr double kMetresPerUnit = 111320.0 / 3600000.0;
+  constexpr double kPi = 3.14159265358979323846;
+  const double lat = (a.y + b.y) / 2.0 / 3600000.0 * kPi / 180.0;
+  const double dx = (a.x - b.x) * kMetresPerUnit * std::cos(lat), dy = (a.y - b.y) * kMetresPerUnit;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Each station entrance becomes a part of the nearest station within reach;
+// a station keeps its nearest kMostParts entrances, nearest first.
+void link_station_entrances(std::vector<Entry>& entries) {
+  std::vector<std::vector<std::pair<double, const Entry*>>> found(entries.size());
+  for (const Entry& entrance : entries) {
+    if (entrance.poi->poi_class != kEntranceClass) continue;
+    std::size_t best = entries.size();
+    double best_metres = kEntranceReach;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].poi->poi_class != kStationClass) continue;
+      const double m = metres_between(entries[i].poi->pos, entrance.poi->pos);
+      if (m <= best_metres) best = i, best_metres = m;
+    }
+    if (best < entries.size()) found[best].emplace_back(best_metres, &entrance);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto& list = found[i];
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < list.size() && k < det::kMostParts; ++k) entries[i].parts.push_back(list[k].second);
+  }
+}
+
 int letter_value(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 1 : (c == 0 ? 0 : -1); }
 
 // Detail file: groups per district, blocks of at most kRecordsPerBlock records.
@@ -252,6 +294,8 @@ std::vector<uint8_t> write_detail_file(std::vector<Entry>& entries, const Initia
     uint32_t unpacked = 0;
   };
   std::vector<std::vector<Block>> group_blocks;
+  // Every record's place first: a record's child codes name the places of
+  // its parts, which may lie in later blocks.
   uint16_t next_block = 1;
   for (auto& [code, list] : groups) {
     std::vector<Block> blocks;
@@ -263,6 +307,12 @@ std::vector<uint8_t> write_detail_file(std::vector<Entry>& entries, const Initia
         list[k]->record = static_cast<uint8_t>(k - i);
         bl.records.push_back(list[k]);
       }
+      blocks.push_back(std::move(bl));
+    }
+    group_blocks.push_back(std::move(blocks));
+  }
+  for (auto& blocks : group_blocks) {
+    for (Block& bl : blocks) {
       ByteBuf raw;
       raw.zeros(det::kDescBytes * bl.records.size());
       for (std::size_t r = 0; r < bl.records.size(); ++r) {
@@ -278,6 +328,19 @@ std::vector<uint8_t> write_detail_file(std::vector<Entry>& entries, const Initia
                                                                         : ' ');
         }
         raw.raw(letters.data(), letters.size());
+        if (!e.parts.empty()) {
+          while ((raw.size() - data_at) % 4 != 0) raw.u8(0);
+          const std::size_t ext = raw.size();
+          raw.zeros(det::kExtBytes);
+          raw.put_u16(ext + det::kExtChildCount, static_cast<uint16_t>(e.parts.size()));
+          for (const Entry* part : e.parts) {
+            raw.u8(kDetailFileNumber);
+            raw.u16(part->block);
+            raw.u8(part->record);
+            raw.zeros(det::kChildBytes - 4);
+          }
+          raw.put_u16(d + det::kDescFlags, det::kFlagExtension);
+        }
         raw.put_u32(d + det::kDescClass, static_cast<uint32_t>(e.poi->poi_class));
         raw.put_u32(d + det::kDescDistrict, static_cast<uint32_t>(e.district));
         raw.put_u32(d + det::kDescX, static_cast<uint32_t>(e.poi->pos.x));
@@ -291,9 +354,7 @@ std::vector<uint8_t> write_detail_file(std::vector<Entry>& entries, const Initia
       bl.unpacked = static_cast<uint32_t>(raw.size());
       bl.stored = zlib_pack(raw.bytes(), 9);
       if (bl.stored.empty() || bl.stored.size() >= raw.size()) bl.stored = raw.bytes();
-      blocks.push_back(std::move(bl));
     }
-    group_blocks.push_back(std::move(blocks));
   }
   ByteBuf b;
   b.zeros(det::kTitleBytes);
@@ -546,6 +607,7 @@ bool write_poi_search_files(const MapModel& model, const std::vector<uint8_t>& d
   }
   if (entries.empty()) return true;
   stats.written = entries.size();
+  link_station_entrances(entries);
   files[kPoiDetailFileName] = write_detail_file(entries, initials);
 
   ByteBuf directory;
@@ -660,9 +722,34 @@ bool same_lists(const std::vector<const Entry*>& a, const std::vector<const Entr
 
 }  // namespace
 
+std::map<int32_t, uint32_t> province_block_buffers(const std::string& folder) {
+  std::map<int32_t, uint32_t> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (!is_province_poi_file_name(name)) continue;
+    std::FILE* f = std::fopen(e.path().string().c_str(), "rb");
+    if (f == nullptr) continue;
+    uint8_t head[prov::kHeaderBytes] = {};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    if (!read) continue;
+    // The engine's block buffer: the header's three part sizes summed, a
+    // default when they sum to nothing, rounded up to 4.
+    int64_t sum = 0;
+    for (std::size_t at = prov::kNameBuffer; at < prov::kNameBuffer + 12; at += 4)
+      sum += static_cast<int32_t>(head[at] | head[at + 1] << 8 | head[at + 2] << 16 | uint32_t{head[at + 3]} << 24);
+    const uint32_t bytes = sum <= 0 || sum > 0x7FFFFFF0 ? static_cast<uint32_t>(kDefaultBlockBuffer)
+                                                        : static_cast<uint32_t>((sum + 3) & ~int64_t{3});
+    out[(name[3] - '0') * 10 + (name[4] - '0')] = bytes;
+  }
+  return out;
+}
+
 bool write_poi_update_table(const MapModel& base, const MapModel& newer, const std::vector<uint8_t>& district_file,
-                            const std::string& version, std::map<std::string, std::vector<uint8_t>>& files,
-                            PoiUpdateStats& stats, std::string& error) {
+                            const std::string& version, const std::map<int32_t, uint32_t>& block_buffers,
+                            std::map<std::string, std::vector<uint8_t>>& files, PoiUpdateStats& stats,
+                            std::string& error) {
   const std::vector<Entry> old_entries = named_entries(base, district_file);
   const std::vector<Entry> new_entries = named_entries(newer, district_file);
   std::map<int64_t, const Entry*> old_ids, new_ids;
@@ -701,24 +788,44 @@ bool write_poi_update_table(const MapModel& base, const MapModel& newer, const s
   cdt::TableWriter w;
   if (!w.create(spec, error)) return false;
   for (const auto& [key, list] : changed) {
-    const std::size_t rows = std::max<std::size_t>(1, (list.size() + prov::kRecordsPerBlock - 1) / prov::kRecordsPerBlock);
-    for (std::size_t k = 0; k < rows; ++k) {
-      const std::size_t first = k * prov::kRecordsPerBlock;
-      const std::size_t n = std::min(prov::kRecordsPerBlock, list.size() - std::min(first, list.size()));
+    // The engine reads a row's parts whole into the block buffer it sized
+    // from the province file's header: a row takes as many POIs (64 at
+    // most) as fit there, and the class goes on in the next row.
+    const int32_t province = key.first / 10000;
+    const auto known = block_buffers.find(province);
+    const std::size_t room = known != block_buffers.end() ? known->second : kDefaultBlockBuffer;
+    std::size_t first = 0;
+    uint32_t k = 0;
+    do {
+      std::size_t n = std::min(prov::kRecordsPerBlock, list.size() - first);
       ByteBuf names, details;
-      block_parts(list, first, n, static_cast<uint32_t>(k), names, details, nullptr);
+      for (;; --n) {
+        names = ByteBuf();
+        details = ByteBuf();
+        block_parts(list, first, n, k, names, details, nullptr);
+        if (n == 0 || (names.size() <= room && details.size() <= room)) break;
+        if (n == 1) {
+          error = "a POI of the update (class " + std::to_string(key.second) + " of district " +
+                  std::to_string(key.first) + ") does not fit the " + std::to_string(room) +
+                  "-byte block buffer of province " + std::to_string(province) +
+                  "'s POI file; compile the set from the newer extract instead";
+          return false;
+        }
+      }
       // Parts are stored plain (an unpacked size of 0).
       ByteBuf row;
       row.zeros(kPoiUpdateRowBytes);
       row.put_u32(0, static_cast<uint32_t>(key.first));
       row.put_u32(4, static_cast<uint32_t>(key.second));
-      row.put_u32(8, static_cast<uint32_t>(k));
+      row.put_u32(8, k);
       row.put_u32(12, static_cast<uint32_t>(n));
       std::map<int, std::vector<uint8_t>> blobs;
       if (n > 0) blobs = {{5, names.bytes()}, {7, details.bytes()}};
       if (!w.insert(row.bytes(), blobs, error)) return false;
       ++stats.rows;
-    }
+      ++k;
+      first += n;
+    } while (first < list.size());
     ++stats.classes;
   }
   files[spec.name + ".CDX"] = w.cdx();

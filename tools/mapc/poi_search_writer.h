@@ -10,7 +10,11 @@
 //                 record count, +12 offset, +16 stored and +20 unpacked size;
 //                 zlib unless both sizes are equal) and the blocks: 36-byte
 //                 record descriptors, then each record's UTF-16 name and its
-//                 letter area (one slot, one letter per name unit);
+//                 letter area (one slot, one letter per name unit); a station
+//                 with entrances (each entrance within 300 m of its nearest
+//                 station) then has, aligned to 4, a 44-byte extension (+20
+//                 child count; descriptor +32 flags 0x000C) and one 8-byte
+//                 posting per entrance, nearest first, at most 16;
 //   NAVIIDX1.QVD  the initial-letter index and
 //   NAVIIDX2.QVD  the character index: a 132-byte header (+84 key table, +92
 //                 node table, +100 posting area, +124 key table size, +128
@@ -120,14 +124,24 @@ bool write_extra_poi_index(const MapModel& model, const std::vector<uint8_t>& di
 // part, column 7 the detail part, stored plain (their size columns 4 and 6
 // are 0), no extra part (columns 8 and 9 empty). A class left with no POIs
 // gets one row of no records. No file when nothing differs.
+// The engine reads a row's parts into the block buffer it sizes from the
+// province file's header (`block_buffers`: province number -> bytes, as
+// province_block_buffers reads them; a province without a file gets
+// kDefaultBlockBuffer): a row holds fewer POIs where 64 would not fit, and a
+// POI that alone does not fit fails the table (the set is to be compiled
+// anew).
 inline constexpr std::size_t kPoiUpdateKeyBytes = 12, kPoiUpdateRowBytes = 60;
 struct PoiUpdateStats {
   std::size_t classes = 0, rows = 0;
   std::size_t added = 0, changed = 0, removed = 0;  // POIs, by source id
 };
+inline constexpr std::size_t kDefaultBlockBuffer = 409600;
 std::string poi_update_table_name(const std::string& version);
+// The block buffer of each province file ("POI%02d.QVD") in a set's folder.
+std::map<int32_t, uint32_t> province_block_buffers(const std::string& folder);
 bool write_poi_update_table(const MapModel& base, const MapModel& newer, const std::vector<uint8_t>& district_file,
-                            const std::string& version, std::map<std::string, std::vector<uint8_t>>& files,
-                            PoiUpdateStats& stats, std::string& error);
+                            const std::string& version, const std::map<int32_t, uint32_t>& block_buffers,
+                            std::map<std::string, std::vector<uint8_t>>& files, PoiUpdateStats& stats,
+                            std::string& error);
 
 }  // namespace mapc

@@ -20,6 +20,7 @@
 #include "poi/online_module.h"
 #include "poi/poi_index.h"
 #include "poi/search_engine.h"
+#include "poi/update_tables.h"
 #include "util/geodesy.h"
 #include "util/maptext.h"
 #include "util/pinyin.h"
@@ -35,14 +36,18 @@ constexpr int kKeywordChars = 32;
 constexpr int32_t kProvinceLevel = 1;
 
 // The source of one list-1 result: the index engine's results first, then
-// the keyword engine's.
+// the keyword engine's. An index result of a class that an update table
+// replaces is stale and left out: the keyword engine lists the class from
+// the table's rows.
 struct MainSource {
   int32_t index_count = 0;
   int32_t keyword_count = 0;
   int32_t total() const { return index_count + keyword_count; }
   int fetch(int32_t position, TmqPoiResult* out) const {
     if (position < index_count) {
-      return tmq_poi_GetPoiByCode(tmq_poi_GetIndexResultCode(position), out);
+      const int status = tmq_poi_GetPoiByCode(tmq_poi_GetIndexResultCode(position), out);
+      if (status == 0 && tmq_poi_ClassSuperseded(out->district, out->class_code)) return -1;
+      return status;
     }
     return tmq_poi_GetResult(position - index_count, out);
   }

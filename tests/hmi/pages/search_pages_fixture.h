@@ -46,11 +46,12 @@ inline TmqDistrictInfo District(int32_t code, int16_t level, int32_t parent, con
   return d;
 }
 
+// marker: the member flag (the flag word's fourth byte), 1 for a result with parts.
 inline TmqPoiResult Result(const char16_t* name, int32_t metres, uint32_t marker = 0) {
   TmqPoiResult r{};
   for (int i = 0; name[i] != 0 && i < 31; ++i) r.name[i] = name[i];
   r.score = metres;
-  r.flag = marker;
+  r.flag = marker << 24;
   r.x = 1000 + metres;
   r.y = 2000;
   return r;

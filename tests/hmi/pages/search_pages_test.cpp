@@ -173,15 +173,21 @@ TEST_F(KeywordPage, TheExtraRowOffersMoreResultsAndIsNoResult) {
 }
 
 TEST_F(KeywordPage, AChoiceOpensTheMapPageOfTheResultOrHandsItToThePicker) {
-  g_world.results = {Result(u"天安门", 10), Result(u"中关村", 20, 1)};
+  // The member flag is the flag word's fourth byte; its low byte (the
+  // engine's record flag of area results) marks no parts.
+  TmqPoiResult low = Result(u"西单", 30);
+  low.flag = 1;
+  g_world.results = {Result(u"天安门", 10), Result(u"中关村", 20, 1), low};
   OpenS1();
   Refresh();
   EXPECT_FALSE(Visible(RowChild(0, "imgPOI")));
   EXPECT_TRUE(Visible(RowChild(1, "imgPOI")));
+  EXPECT_FALSE(Visible(RowChild(2, "imgPOI")));
   tmq_hmi_S1_OnResultItem(nullptr, nullptr, 0);
   tmq_hmi_S1_OnResultItem(nullptr, nullptr, 1);
-  EXPECT_EQ((std::vector<std::string>{"B3", "B01"}), g_world.opened);
-  EXPECT_EQ(tmq_hmi_SearchHandover().chosenIndex, 1);
+  tmq_hmi_S1_OnResultItem(nullptr, nullptr, 2);
+  EXPECT_EQ((std::vector<std::string>{"B3", "B01", "B3"}), g_world.opened);
+  EXPECT_EQ(tmq_hmi_SearchHandover().chosenIndex, 2);
   // A page asking for a point takes the result; the marker stays hidden.
   tmq_hmi_SearchHandover().pick = [](int32_t) { return ++g_world.picks, 0; };
   Refresh();
@@ -189,7 +195,7 @@ TEST_F(KeywordPage, AChoiceOpensTheMapPageOfTheResultOrHandsItToThePicker) {
   EXPECT_FALSE(Visible(RowChild(1, "imgPOI")));
   tmq_hmi_S1_OnResultItem(nullptr, nullptr, 0);
   EXPECT_EQ(g_world.picks, 1);
-  EXPECT_EQ(g_world.opened.size(), 2u);
+  EXPECT_EQ(g_world.opened.size(), 3u);
 }
 
 // Every page's list keeps its own row choice: back on S1 after the history

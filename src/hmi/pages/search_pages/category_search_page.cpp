@@ -14,6 +14,7 @@
 #include "hmi/input/search_run.h"
 #include "hmi/input/stroke_input.h"
 #include "hmi/pages/search_pages/search_kit.h"
+#include "poi/search_types.h"
 #include "ui/controls.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -119,7 +120,7 @@ int32_t tmq_hmi_S3_DrawResultRow(int32_t i, TmqUiHandle row) {
   TmqPoiResultDetail place{};
   if (Ask(svc().result, -1, i, &r, &place) != 0) r = TmqPoiResult{}, place = TmqPoiResultDetail{};
   SetText(Child(row, "lblPOI"), r.name);
-  shared_ui::Show(Child(row, "imgPOI"), (r.flag & 0xFF) == 1);
+  shared_ui::Show(Child(row, "imgPOI"), tmq_poi_HasMembers(r));
   show_place(row, i, r, place);
   char16_t distance[24] = {};
   tmq_hmi_FormatSearchDistance(r.score, distance, 24);

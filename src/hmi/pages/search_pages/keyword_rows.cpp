@@ -7,6 +7,7 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/texts/regional_texts.h"
+#include "poi/search_types.h"
 #include "ui/controls.h"
 #include "ui/model.h"
 #include "ui/pages.h"
@@ -93,7 +94,7 @@ int32_t tmq_hmi_S1_DrawResultRow(int32_t i, TmqUiHandle row) {
   if (label != nullptr && tmq_ui_TypeOf(label) == TMQ_CTL_LABEL)
     reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, keyword, tmq_ui_SavedWidgetColour(kHighlightRow, tmq_ui_GetSavedTextColour(kHighlightRow, 0)));
   TmqUiHandle marker = Child(row, "imgPOI");
-  const bool marked = (r.flag & 0xFF) == 1 && ho().pick == nullptr;
+  const bool marked = tmq_poi_HasMembers(r) && ho().pick == nullptr;
   shared_ui::Show(marker, marked);
   if (marked && label != nullptr && marker != nullptr) place_marker(label, marker, name);
 
@@ -144,7 +145,7 @@ int32_t tmq_hmi_S1_OnResultItem(TmqUiHandle, TmqUiHandle, int32_t i) {
   TmqPoiResult r{};
   TmqPoiResultDetail place{};
   Ask(svc().result, -1, i, &r, &place);
-  Open((r.flag & 0xFF) == 1 ? "B01" : "B3");
+  Open(tmq_poi_HasMembers(r) ? "B01" : "B3");
   // Opened inside the list's touch: the map and the new page are drawn anew
   // once the touch is over.
   tmq_hmi_PostWindowRedraw();
