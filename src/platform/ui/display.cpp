@@ -389,6 +389,7 @@ int screen_height() {
 int screen_bits_per_pixel() { return 16; }
 
 bool display_read_pixels(uint16_t* out, size_t count) {
+  std::lock_guard<std::mutex> drawing(drawing_lock());
   std::lock_guard<std::mutex> lock(ds().mu);
   open_locked();
   if (!out || count < ds().fb.size()) return false;
@@ -397,6 +398,7 @@ bool display_read_pixels(uint16_t* out, size_t count) {
 }
 
 uint16_t display_pixel(int x, int y) {
+  std::lock_guard<std::mutex> drawing(drawing_lock());
   std::lock_guard<std::mutex> lock(ds().mu);
   open_locked();
   if (x < 0 || y < 0 || x >= ds().width || y >= ds().height) return 0;
@@ -407,6 +409,7 @@ bool display_save_png(const char* path) {
   std::vector<uint16_t> copy;
   int w, h;
   {
+    std::lock_guard<std::mutex> drawing(drawing_lock());
     std::lock_guard<std::mutex> lock(ds().mu);
     open_locked();
     copy = ds().fb;

@@ -318,6 +318,8 @@ void line(const Surface& s, const RECT& clip, int x0, int y0, int x1, int y1, ui
 }
 
 }  // namespace
+
+std::mutex& drawing_lock() { return gg().mu; }
 }  // namespace plat::ui
 
 namespace plat {

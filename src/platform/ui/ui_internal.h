@@ -164,6 +164,11 @@ struct Surface {
 };
 // The screen framebuffer (opened with the configuration on first use).
 Surface screen_surface();
+// Held by every drawing call while it writes a surface, the screen's included.
+// A reader of the screen on another thread (a snapshot) takes it before the
+// display's own lock, the order drawing takes them in, so it never copies a
+// frame half drawn.
+std::mutex& drawing_lock();
 // Marks the screen changed; the display thread presents it.
 void screen_dirty();
 // Pumps SDL events into messages for the main window (display thread only).
