@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x1b71bfc52685dca4ULL},
-      {"osm/shatin.osm.bz2", 0x4fd38d787a31e26dULL},
-      {"traces/andorra.osm.pbf", 0x2d4bbad9fc20362eULL},
+      {"osm/monaco.osm.pbf", 0xc0eb498683f05181ULL},
+      {"osm/shatin.osm.bz2", 0xf44f5d25360b394aULL},
+      {"traces/andorra.osm.pbf", 0x1d868ee159238221ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

@@ -224,4 +224,34 @@ TEST(GlModelDrawing, BatchAtPointDrawsEntriesInTheirColourOrTexture) {
   }
 }
 
+// Seen from the side, a 4 m square standing on the ground drawn with a lift
+// of 10 m stands 10 m up on both paths (the route's arrows are lifted over
+// its slab so).
+TEST(GlModelDrawing, BatchAtPointRisesByItsLiftOnBothPaths) {
+  for (const int api : {gl_rig::kEs2, gl_rig::kEs1}) {
+    SCOPED_TRACE(api);
+    gl_rig::Rig rig;
+    gl_rig::Options o;
+    o.api = api;
+    GL_RIG_START(rig, o);
+    SetCamera(rig, Camera::kSide);
+    auto fx = [](double v) { return static_cast<int32_t>(v * 65536); };
+    std::vector<uint8_t> vertices(4 * kVertexSize, 0);
+    const double xs[4] = {0, 4, 4, 0}, zs[4] = {0, 0, 4, 4};
+    for (int i = 0; i < 4; ++i) {
+      wr_i32(vertices.data() + kVertexSize * i + kVertexX, fx(xs[i]));
+      wr_i32(vertices.data() + kVertexSize * i + kVertexZ, fx(zs[i]));
+    }
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<uint8_t> entry(kEntrySize, 0);
+    wr_u16(entry.data() + kEntryIndexCount, 6);
+    const TmqGlTexRef refs[kTmqModelMaxEntries] = {};
+    const TmqGlModelBatch batch{1, vertices.data(), indices, entry.data()};
+    rig.ClearTo(0, 0, 0, 1);
+    ASSERT_EQ(tmq_gl_DrawBatchAtPoint(rig.C(), 10, 0, 10.0f, 0, 1, 0, 1, refs, &batch), 0);
+    gl_rig::ExpectRgb(At(rig, 12, 12), {0, 255, 0});
+    gl_rig::ExpectRgb(At(rig, 12, 2), {0, 0, 0}, 0);
+  }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "mapc/dataset_writer.h"
+#include "mapc/road_model_writer.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -1038,6 +1039,13 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
                    " not one way in and 2 to 15 out, " + std::to_string(j.exits_alike) +
                    " with two ways out on one road");
     }
+    RoadModelStats roadModels;
+    produce_road_model_layer(links, cells, roadModels);
+    if (opt.progress && roadModels.links)
+      opt.progress("road models: " + std::to_string(roadModels.links) + " links in " +
+                   std::to_string(roadModels.cells) + " cells, " + std::to_string(roadModels.points) + " points" +
+                   (roadModels.fine_cells ? ", none in " + std::to_string(roadModels.fine_cells) + " level-1 cells"
+                                          : ""));
     produce_lane_layer(model, links, cells, stats.lanes);
     if (opt.progress && stats.lanes.records)
       opt.progress("lanes: " + std::to_string(stats.lanes.records) + " link ends in " +

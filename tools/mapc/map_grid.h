@@ -72,4 +72,14 @@ inline int64_t round_half_away(double x) {
 inline constexpr double kUnitsPerDegree = 3600000.0;
 int32_t degrees_to_units(double deg);
 
+// Spherical-mercator metres (the GL map's ground) of a map x or y.
+inline double web_mercator_x(int64_t x) {
+  constexpr double kRadius = 6378137.0, kPi = 3.14159265358979323846;
+  return kRadius * (static_cast<double>(x) / kUnitsPerDegree) * kPi / 180.0;
+}
+inline double web_mercator_y(int64_t y) {
+  constexpr double kRadius = 6378137.0, kPi = 3.14159265358979323846;
+  return kRadius * std::log(std::tan(kPi / 4 + (static_cast<double>(y) / kUnitsPerDegree) * kPi / 360.0));
+}
+
 }  // namespace mapc

@@ -314,7 +314,7 @@ int tmq_gl_DrawBatchAtPoint(TmqGlContext* c, int32_t mapX, int32_t mapY, float l
   const uint8_t* texCoord = batch->vertices + kVertexTexS;
   if (es2) {
     tmq_gl_MatrixCopy(s->modelView, s->objectModelView);
-    const float shift[3] = {sx, sy, kTmqBatchLiftEs2};
+    const float shift[3] = {sx, sy, kTmqBatchLiftEs2 + liftZ};
     tmq_gl_MatrixTranslate(shift, s->objectModelView);
     tmq_gl_MatrixCopy(s->projection, s->mvp);
     tmq_gl_MatrixMultiply(s->objectModelView, s->mvp);

@@ -41,7 +41,8 @@ struct TmqGlModelBatch {
   const uint16_t* indices = nullptr;
   const uint8_t* entries = nullptr;  // 16 bytes each: index count at 8, first triangle at 10
 };
-// Lift of a batch above the ground on the shader path.
+// Lift of a batch above the ground on the shader path, under the caller's own
+// (so the arrows stay above the slab there as well).
 inline constexpr float kTmqBatchLiftEs2 = 0.3f;
 // Draws a batch at a map point: entries with a texture in their ref (below 32)
 // white and textured, the others untextured in the given colour. 0, or -2.

@@ -96,7 +96,10 @@ bool FindModel(const TmqGlRoadModelSource* s, const int32_t* visible, int32_t vi
     Release(s, &out->cell);
     return false;
   };
-  if (LevelOf(s, cell) == kFineLevel) return tryCell(cell);
+  const int level = LevelOf(s, cell);
+  if (level == kFineLevel) return tryCell(cell);
+  // A road cell of the parent level may hold its links' models itself.
+  if (level == kParentLevel && tryCell(cell)) return true;
   for (int32_t i = 0; i < visibleCount; ++i)
     if (CellAt(s, kParentLevel, visible[i]) == cell && tryCell(visible[i])) return true;
   return false;

@@ -44,7 +44,8 @@ struct HeldModel {
   bool held = false;
 };
 // The model of a shape link: from its own cell when that is of the finest
-// level, else from the first of `visible` finest cells inside it that has one.
+// level or, of the parent level, holds it; else from the first of `visible`
+// finest cells inside it that has one.
 bool FindModel(const TmqGlRoadModelSource* s, const int32_t* visible, int32_t visibleCount, int32_t cell,
                int32_t link, HeldModel* out);
 void Give(const TmqGlRoadModelSource* s, HeldModel* m);

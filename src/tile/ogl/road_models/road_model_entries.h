@@ -10,6 +10,8 @@
 #include "tile/ogl/road_models/road_geometry.h"
 #include "util/byte_io.h"
 
+// The 16-bit count of road-model entries in a kind-17 cell's block.
+inline constexpr int64_t kRoadModelBlockCount = 52;
 // Fields of a 20-byte road-model entry.
 inline constexpr int64_t kRoadModelLink = 0;         // signed 16-bit, the table's sort key
 inline constexpr int64_t kRoadModelPointCount = 2;   // unsigned 16-bit

@@ -20,6 +20,8 @@
 #include "tile/ogl/model/model_drawing.h"
 #include "tile/ogl/model/model_format.h"
 #include "tile/ogl/model/model_pack.h"
+#include "tile/ogl/road_models/road_model_entries.h"
+#include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/renderer.h"
 #include "tile/view/mercator.h"
@@ -303,6 +305,7 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   visitor.admit = &AdmitGroup;
   visitor.model = &VisitModel;
   visitor.tree = &VisitTree;
+  bool roadModels = false;
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell{};
     const int q = tmq_tile_OpenCellLayer(cells[i], kGlCityModelLayer, &cell);
@@ -310,12 +313,21 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
       (void)DataMissing(q);
       continue;
     }
+    const ByteSpan block(cell.data, static_cast<size_t>(std::max(cell.size, 0)));
+    roadModels = roadModels || block.u16(kRoadModelBlockCount) > 0;
     tmq_gl_ReadCityCell(&cell, &visitor);
     if (f.treeSource != nullptr) {
       tmq_gl_ResetModelData(&city->buffer);
       f.treeSource = nullptr;
     }
     tmq_dal_free_cell(&cell);
+  }
+  // The planned route lies on the road models of the cells drawn.
+  if (roadModels) {
+    Begin(f);
+    TmqGlRoadModelRouteCounts route;
+    (void)tmq_gl_DrawSceneRouteOnRoadModels(engine, &route);
+    tmq_gl_JournalRoadModelRoute(route);
   }
   if (f.begun) {
     gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));

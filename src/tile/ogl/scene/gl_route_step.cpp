@@ -51,6 +51,12 @@ TmqRouteDisplay* SceneRouteDisplay(TmqGlSceneRoute& route, TmqTileRenderer* r) {
 
 }  // namespace
 
+TmqRouteDisplay* tmq_gl_SceneRouteDisplay(TmqEngine* engine) {
+  TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  if (scene == nullptr || scene->renderer == nullptr) return nullptr;
+  return SceneRouteDisplay(scene->route, scene->renderer);
+}
+
 int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine) {
   TmqGlRouteLayers* layers = tmq_gl_SceneRouteLayers(engine);
   if (layers == nullptr) return 0;

@@ -24,6 +24,9 @@ struct TmqGlSceneRoute {
   TmqGlRouteBlocks blocks{};  // the route cell blocks of street scales and the vehicle link piece
 };
 
+// The route the scene's frames draw (the source's, else the engine core's
+// held route with its shape buffer); null without a scene.
+TmqRouteDisplay* tmq_gl_SceneRouteDisplay(TmqEngine* engine);
 // The scene's route layers with the GL view's origin and metres per pixel
 // taken in; null without a scene.
 TmqGlRouteLayers* tmq_gl_SceneRouteLayers(TmqEngine* engine);

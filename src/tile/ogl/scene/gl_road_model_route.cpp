@@ -1,0 +1,93 @@
+#include "tile/ogl/scene/gl_road_model_route.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "core/routes.h"
+#include "platform/script.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/road_models/suggest_route.h"
+#include "tile/ogl/scene/gl_route_step.h"
+#include "tile/ogl/texture/ui_textures.h"
+#include "tile/route/route.h"
+
+namespace {
+
+// The arrow picture: white, pointing along its rows (row 0 the tail), on a
+// clear ground.
+constexpr int kArrowW = 32, kArrowH = 64;
+constexpr double kShaftEnd = 0.5, kShaftHalf = 0.16;
+
+const std::array<uint8_t, 4 * kArrowW * kArrowH>& ArrowPixels() {
+  static const auto pixels = [] {
+    std::array<uint8_t, 4 * kArrowW * kArrowH> p{};
+    for (int row = 0; row < kArrowH; ++row) {
+      const double t = (row + 0.5) / kArrowH;
+      const double half = t < kShaftEnd ? kShaftHalf : 0.48 * (1.0 - t) / (1.0 - kShaftEnd);
+      for (int col = 0; col < kArrowW; ++col) {
+        const double s = (col + 0.5) / kArrowW - 0.5;
+        uint8_t* px = p.data() + 4 * (row * kArrowW + col);
+        px[0] = px[1] = px[2] = 255;
+        px[3] = std::fabs(s) <= half ? 255 : 0;
+      }
+    }
+    return p;
+  }();
+  return pixels;
+}
+
+int ArrowPicture(void*, const TmqGlUserTexRequest*, TmqGlUIImage* picture) {
+  picture->kind = kGlUIRgba;
+  picture->weight = 0;
+  picture->width = kArrowW;
+  picture->height = kArrowH;
+  picture->key = -1;
+  picture->bytes = static_cast<int32_t>(ArrowPixels().size());
+  picture->pixels = ArrowPixels().data();
+  return 0;
+}
+
+// The route segment and link of the vehicle's link, found on the route itself.
+int FindRouteLink(void* context, int32_t, int32_t, int32_t, int16_t* segment, int16_t* linkInSegment) {
+  auto* d = static_cast<TmqRouteDisplay*>(context);
+  int32_t shapeLink = -1, routeLink = -1;
+  *segment = *linkInSegment = -1;
+  tmq_tile_LocateVehicleOnRoute(d, d->route, &shapeLink, &routeLink, segment, linkInSegment);
+  return *segment >= 0 && *linkInSegment >= 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCounts* counts) {
+  if (counts != nullptr) *counts = TmqGlRoadModelRouteCounts{};
+  TmqRouteDisplay* d = tmq_gl_SceneRouteDisplay(engine);
+  if (d == nullptr || d->route == nullptr || d->route->segmentCount < 1) return 0;
+  TmqGlRoadModelSource source;
+  source.context = d;
+  source.findRouteLink = &FindRouteLink;
+  source.arrowTexture.hook = &ArrowPicture;
+  TmqSugRouteWork w;
+  const int rc = tmq_gl_BuildSuggestRoad(engine, d, kGlRoadModelRouteStyle, kGlRoadModelRouteClass, &source, &w);
+  if (rc != 0 || w.valid == 0) return rc;
+  int drawn = 0;
+  if (w.vertexCount > 0) {
+    drawn = tmq_gl_DrawSugRouteBatch(engine, &w);
+    if (drawn == 0) drawn = tmq_gl_DrawArrowBatch(engine, &w.arrows);
+  }
+  if (counts != nullptr) {
+    counts->slabVertices = w.vertexCount;
+    counts->arrows = w.arrows.valid != 0 ? w.arrows.vertexCount / 4 : 0;
+  }
+  tmq_gl_FreeArrowModel(tmq_gl_ContextOf(engine), &w.arrows);
+  tmq_gl_FreeSugRoute(&w);
+  return drawn;
+}
+
+void tmq_gl_JournalRoadModelRoute(const TmqGlRoadModelRouteCounts& counts) {
+  static TmqGlRoadModelRouteCounts last{-1, -1};
+  if (!plat::journal_active() || (counts.slabVertices == last.slabVertices && counts.arrows == last.arrows)) return;
+  last = counts;
+  plat::journal_event("road_model_route", "\"slab_vertices\":" + std::to_string(counts.slabVertices) +
+                                              ",\"arrows\":" + std::to_string(counts.arrows));
+}
