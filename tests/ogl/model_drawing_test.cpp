@@ -188,6 +188,18 @@ TEST(GlModelDrawing, FlushAccountingCountsTrianglesOfEveryEntry) {
 
 namespace {
 
+// The 32-byte vertices of a batch at the points given in metres (zs may be null).
+std::vector<uint8_t> BatchVertices(const double* xs, const double* ys, const double* zs, int n) {
+  auto fx = [](double v) { return static_cast<int32_t>(v * 65536); };
+  std::vector<uint8_t> vertices(n * kVertexSize, 0);
+  for (int i = 0; i < n; ++i) {
+    wr_i32(vertices.data() + kVertexSize * i + kVertexX, fx(xs[i]));
+    wr_i32(vertices.data() + kVertexSize * i + kVertexY, fx(ys[i]));
+    wr_i32(vertices.data() + kVertexSize * i + kVertexZ, zs != nullptr ? fx(zs[i]) : 0);
+  }
+  return vertices;
+}
+
 // A 4 x 4 square batch of two entries: the west half untextured in the given
 // colour, the east half with a texture.
 TEST(GlModelDrawing, BatchAtPointDrawsEntriesInTheirColourOrTexture) {
@@ -198,14 +210,9 @@ TEST(GlModelDrawing, BatchAtPointDrawsEntriesInTheirColourOrTexture) {
     o.api = api;
     GL_RIG_START(rig, o);
     SetCamera(rig, Camera::kAbove);
-    auto fx = [](double v) { return static_cast<int32_t>(v * 65536); };
     // Vertices 0-3 the west half (x 0..2), 4-7 the east half (x 2..4).
-    std::vector<uint8_t> vertices(8 * kVertexSize, 0);
     const double xs[8] = {0, 2, 2, 0, 2, 4, 4, 2}, ys[8] = {0, 0, 4, 4, 0, 0, 4, 4};
-    for (int i = 0; i < 8; ++i) {
-      wr_i32(vertices.data() + kVertexSize * i + kVertexX, fx(xs[i]));
-      wr_i32(vertices.data() + kVertexSize * i + kVertexY, fx(ys[i]));
-    }
+    const std::vector<uint8_t> vertices = BatchVertices(xs, ys, nullptr, 8);
     const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     std::vector<uint8_t> entries(2 * kEntrySize, 0);
     for (int e = 0; e < 2; ++e) {
@@ -235,13 +242,8 @@ TEST(GlModelDrawing, BatchAtPointRisesByItsLiftOnBothPaths) {
     o.api = api;
     GL_RIG_START(rig, o);
     SetCamera(rig, Camera::kSide);
-    auto fx = [](double v) { return static_cast<int32_t>(v * 65536); };
-    std::vector<uint8_t> vertices(4 * kVertexSize, 0);
-    const double xs[4] = {0, 4, 4, 0}, zs[4] = {0, 0, 4, 4};
-    for (int i = 0; i < 4; ++i) {
-      wr_i32(vertices.data() + kVertexSize * i + kVertexX, fx(xs[i]));
-      wr_i32(vertices.data() + kVertexSize * i + kVertexZ, fx(zs[i]));
-    }
+    const double xs[4] = {0, 4, 4, 0}, ys[4] = {0, 0, 0, 0}, zs[4] = {0, 0, 4, 4};
+    const std::vector<uint8_t> vertices = BatchVertices(xs, ys, zs, 4);
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     std::vector<uint8_t> entry(kEntrySize, 0);
     wr_u16(entry.data() + kEntryIndexCount, 6);

@@ -719,6 +719,26 @@ TEST(SuggestRoute, ARouteLinkOfTwoShapeLinks) {
   }
 }
 
+// A road cell of the parent level that holds its links' models itself (as
+// the compiler writes them) gives the model with no fine cell in view.
+TEST(SuggestRoute, ALinkOfAParentLevelCellTakesTheModelOfItsOwnCell) {
+  RouteRig rig;
+  rig.AddLink(100, 1, {{-50, 0}, {0, 0}, {0, 30}});
+  rig.Leg({-50, 0}, {0, 30}, 1);
+  rig.Finish();
+  ASSERT_EQ(rig.Build(), 0);
+  rig.source.cellLevel = [](void*, int32_t) { return 2; };
+  rig.work.visibleCells = 0;
+  rig.work.pointCount = 0;
+  ASSERT_EQ(tmq_gl_AddDetailLinkModel(&rig.engine, &rig.display, 100, 1, true, &rig.work, &rig.source), 0);
+  EXPECT_EQ(rig.work.pointCount, 3);
+  rig.work.pointCount = 0;
+  rig.cells.erase(100);
+  ASSERT_EQ(tmq_gl_AddDetailLinkModel(&rig.engine, &rig.display, 100, 1, true, &rig.work, &rig.source), 0);
+  EXPECT_EQ(rig.work.pointCount, 0);
+  EXPECT_EQ(rig.holds, rig.releases);
+}
+
 TEST(SuggestRoute, CellsOfAnotherLevelAreComparedAtTheCoarserLevel) {
   StateRig rig;
   TmqSugRouteWork w;
