@@ -154,6 +154,20 @@ bool point_area(int32_t x, int32_t y, int32_t radius, Area* a) {
   return true;
 }
 
+// The circle's area for a search, or the error the search answers (with no
+// results counted): a radius out of range, or a point with no cells.
+int point_search_area(int32_t x, int32_t y, int32_t radius, int32_t* count, Area* a) {
+  if (radius > kTmqPoiAreaMaxRadius || radius < 0) {
+    *count = 0;
+    return kTmqPoiBadArgument;
+  }
+  if (!point_area(x, y, radius, a)) {
+    *count = 0;
+    return kTmqPoiAreaNoCells;
+  }
+  return 0;
+}
+
 bool polygon_area(int32_t count, const TmqMapPoint* points, Area* a) {
   if (count < 3 || points == nullptr) return false;
   a->points = points;
@@ -330,15 +344,8 @@ int tmq_poi_ListClassesInPolygon(int32_t point_count, const TmqMapPoint* points,
 
 int tmq_poi_ListClassesNearPoint(int32_t x, int32_t y, int32_t radius, int32_t* count, int32_t* codes) {
   if (count == nullptr || codes == nullptr) return kTmqPoiBadArgument;
-  if (radius > kTmqPoiAreaMaxRadius || radius < 0) {
-    *count = 0;
-    return kTmqPoiBadArgument;
-  }
   Area a;
-  if (!point_area(x, y, radius, &a)) {
-    *count = 0;
-    return kTmqPoiAreaNoCells;
-  }
+  if (const int rc = point_search_area(x, y, radius, count, &a); rc != 0) return rc;
   return list_classes(a, true, count, codes);
 }
 
@@ -361,15 +368,8 @@ int tmq_poi_FindInPolygonAll(int32_t point_count, const TmqMapPoint* points, con
 int tmq_poi_FindNearPoint(int32_t x, int32_t y, int32_t radius, int32_t class_count, const int32_t* classes,
                           const char16_t* text, int text_kind, int nearest_first, int32_t* count, TmqPoiResult* out) {
   if (count == nullptr || out == nullptr) return kTmqPoiBadArgument;
-  if (radius > kTmqPoiAreaMaxRadius || radius < 0) {
-    *count = 0;
-    return kTmqPoiBadArgument;
-  }
   Area a;
-  if (!point_area(x, y, radius, &a)) {
-    *count = 0;
-    return kTmqPoiAreaNoCells;
-  }
+  if (const int rc = point_search_area(x, y, radius, count, &a); rc != 0) return rc;
   return find_pois(a, nearest_first != 0, class_count, classes, text, text_kind, count, out);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "util/clamped_int.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
 #include "util/polyline.h"
@@ -14,12 +15,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-int32_t Trunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+int32_t Trunc(double v) { return tmq_util_ClampedInt<int32_t>(v); }
 
 bool Same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
 

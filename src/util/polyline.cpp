@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "util/clamped_int.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
 
@@ -13,12 +14,7 @@ constexpr double kHalfPi = kPi / 2;
 constexpr double kTwoPi = kPi * 2;
 
 // Truncation toward zero of a position computed in doubles, kept in range.
-int32_t Trunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+int32_t Trunc(double v) { return tmq_util_ClampedInt<int32_t>(v); }
 
 double Len(double ux, double uy) { return std::sqrt(ux * ux + uy * uy); }
 

@@ -3,15 +3,20 @@
 #include <cstring>
 #include <ctime>
 
-char* tmq_util_StrCopy(char* dst, const char* src) {
+namespace {
+
+// The copies and the length work alike on narrow and wide text.
+template <class C>
+C* copy_text(C* dst, const C* src) {
   if (!dst || !src) return dst;
-  char* d = dst;
+  C* d = dst;
   while ((*d++ = *src++) != 0) {
   }
   return dst;
 }
 
-char* tmq_util_StrCopyN(char* dst, const char* src, int32_t n) {
+template <class C>
+C* copy_text_n(C* dst, const C* src, int32_t n) {
   if (!dst || !src || n < 1) return dst;
   int32_t i = 0;
   for (; i < n - 1 && src[i]; ++i) dst[i] = src[i];
@@ -19,35 +24,22 @@ char* tmq_util_StrCopyN(char* dst, const char* src, int32_t n) {
   return dst;
 }
 
-char16_t* tmq_util_WcsCopy(char16_t* dst, const char16_t* src) {
-  if (!dst || !src) return dst;
-  char16_t* d = dst;
-  while ((*d++ = *src++) != 0) {
-  }
-  return dst;
-}
-
-char16_t* tmq_util_WcsCopyN(char16_t* dst, const char16_t* src, int32_t n) {
-  if (!dst || !src || n < 1) return dst;
-  int32_t i = 0;
-  for (; i < n - 1 && src[i]; ++i) dst[i] = src[i];
-  dst[i] = 0;
-  return dst;
-}
-
-int32_t tmq_util_StrLen(const char* s) {
+template <class C>
+int32_t text_length(const C* s) {
   if (!s) return 0;
   int32_t n = 0;
   while (s[n]) ++n;
   return n;
 }
 
-int32_t tmq_util_WcsLen(const char16_t* s) {
-  if (!s) return 0;
-  int32_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
+}  // namespace
+
+char* tmq_util_StrCopy(char* dst, const char* src) { return copy_text(dst, src); }
+char* tmq_util_StrCopyN(char* dst, const char* src, int32_t n) { return copy_text_n(dst, src, n); }
+char16_t* tmq_util_WcsCopy(char16_t* dst, const char16_t* src) { return copy_text(dst, src); }
+char16_t* tmq_util_WcsCopyN(char16_t* dst, const char16_t* src, int32_t n) { return copy_text_n(dst, src, n); }
+int32_t tmq_util_StrLen(const char* s) { return text_length(s); }
+int32_t tmq_util_WcsLen(const char16_t* s) { return text_length(s); }
 
 int32_t tmq_util_StrCmp(const char* a, const char* b) {
   for (;; ++a, ++b) {

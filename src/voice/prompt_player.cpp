@@ -172,6 +172,24 @@ void journal_prompt(const std::u16string& text, const std::string& wavPath) {
   plat::journal_event("prompt", "\"text\":" + plat::json_quote(text) + ",\"wav\":" + plat::json_quote(wav));
 }
 
+// Adds `kilobytes` of silence before or after the WAV image's samples when
+// the buffer holds them, and grows the RIFF and data sizes by as much.
+void pad_silence(uint8_t* image, int32_t capacity, uint32_t kilobytes, bool leading) {
+  if (image == nullptr || kilobytes == 0) return;
+  const int64_t need = int64_t{kilobytes} * 1024;
+  const uint32_t riff = rd_u32(image + kRiffSize);
+  const uint32_t data = rd_u32(image + kDataSize);
+  if (need > int64_t{capacity} - kWavHeader - riff || int64_t{data} > int64_t{capacity} - kWavHeader - need) return;
+  if (leading) {
+    std::memmove(image + kWavHeader + need, image + kWavHeader, data);
+    std::memset(image + kWavHeader, 0, static_cast<size_t>(need));
+  } else {
+    std::memset(image + kWavHeader + data, 0, static_cast<size_t>(need));
+  }
+  wr_u32(image + kRiffSize, riff + static_cast<uint32_t>(need));
+  wr_u32(image + kDataSize, data + static_cast<uint32_t>(need));
+}
+
 }  // namespace
 
 int tmq_hc_voice_IsPlaying() {
@@ -195,26 +213,11 @@ uint32_t tmq_hc_voice_GetPlayTime(TmqVoiceQueue* q, uint32_t sampleBytes, uint32
 }
 
 void tmq_hc_voice_PadLeadingSilence(uint8_t* image, int32_t capacity, uint32_t kilobytes) {
-  if (image == nullptr || kilobytes == 0) return;
-  const int64_t need = int64_t{kilobytes} * 1024;
-  const uint32_t riff = rd_u32(image + kRiffSize);
-  const uint32_t data = rd_u32(image + kDataSize);
-  if (need > int64_t{capacity} - kWavHeader - riff || int64_t{data} > int64_t{capacity} - kWavHeader - need) return;
-  std::memmove(image + kWavHeader + need, image + kWavHeader, data);
-  std::memset(image + kWavHeader, 0, static_cast<size_t>(need));
-  wr_u32(image + kRiffSize, riff + static_cast<uint32_t>(need));
-  wr_u32(image + kDataSize, data + static_cast<uint32_t>(need));
+  pad_silence(image, capacity, kilobytes, true);
 }
 
 void tmq_hc_voice_PadTrailingSilence(uint8_t* image, int32_t capacity, uint32_t kilobytes) {
-  if (image == nullptr || kilobytes == 0) return;
-  const int64_t need = int64_t{kilobytes} * 1024;
-  const uint32_t riff = rd_u32(image + kRiffSize);
-  const uint32_t data = rd_u32(image + kDataSize);
-  if (need > int64_t{capacity} - kWavHeader - riff || int64_t{data} > int64_t{capacity} - kWavHeader - need) return;
-  std::memset(image + kWavHeader + data, 0, static_cast<size_t>(need));
-  wr_u32(image + kRiffSize, riff + static_cast<uint32_t>(need));
-  wr_u32(image + kDataSize, data + static_cast<uint32_t>(need));
+  pad_silence(image, capacity, kilobytes, false);
 }
 
 void tmq_hc_voice_AppendWav(TmqVoiceQueue* q, uint8_t* image, int32_t* piece, int32_t* imageSize) {

@@ -638,15 +638,7 @@ void broadcast(const char16_t* name) {
 void close_box() { tmq_ui_GoBack(); }
 void play_transition() { tmq_hmi_PlayPageTransition(); }
 void wait_background_task() { tmq_ui_JoinBackgroundTask(); }
-// The pages open with the handlers of their entry in the all-pages table,
-// else with the commands' own descriptor of the page.
-int32_t open_page(const char* name) {
-  TmqPageDescriptor d{};
-  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
-  if (tmq_hmi_PageTableDescriptor(table, name, &d)) return tmq_hmi_OpenPage(&d);
-  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
-  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
-}
+int32_t open_page(const char* name) { return tmq_hmi_OpenNamedPage(name); }
 
 // ---- the start-up notices ----
 constexpr int32_t kUpdateBoxKind = 11, kUpdateBoxMs = 5000;
@@ -768,6 +760,17 @@ void tmq_hmi_A1_UpdateMessageBox(int32_t code, int32_t* style, int32_t* textNumb
   const bool warning = code / 100 % 10 == 1 || code / 10 % 10 == 1 || code % 10 == 1;
   *style = warning ? kBoxStyleStop : kBoxStyleInformation;
   *textNumber = warning ? kTextUpdateWarning : kTextUpdateMessage;
+}
+
+int32_t tmq_hmi_OpenNamedPage(const char* name, bool layoutName) {
+  TmqPageDescriptor d{};
+  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
+  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
+    if (layoutName) d.GetPageName = nullptr;
+    return tmq_hmi_OpenPage(&d);
+  }
+  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
+  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
 }
 
 bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out) {

@@ -197,6 +197,11 @@ int32_t tmq_hmi_A1_EngineScheme(const char* name);
 // The descriptor of the table entry whose page is "<name>.lay"; false when
 // no entry has that page.
 bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, TmqPageDescriptor* out);
+// Opens the page of that name with the handlers of its all-pages table entry,
+// else with the commands' fixed descriptor; `layoutName` leaves out the
+// entry's page-name getter, so the page is named after its layout. 1 when a
+// page opened.
+int32_t tmq_hmi_OpenNamedPage(const char* name, bool layoutName = false);
 
 // Fills the module services and gives the all-pages table entry of A1 the
 // page's handlers.

@@ -75,15 +75,7 @@ int32_t voice_mute_state() { return tmq_hc_voice_IsMuted(); }
 void voice_set_volume(int32_t volume) { tmq_hc_voice_SetVolume(static_cast<uint32_t>(volume < 0 ? 0 : volume)); }
 
 // The page of that name from the HMI's page table, else its fixed handler set.
-void open_page(const char* name) {
-  TmqPageDescriptor d{};
-  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
-  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
-    tmq_hmi_OpenPage(&d);
-    return;
-  }
-  if (const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name)) tmq_hmi_OpenPage(fixed);
-}
+void open_page(const char* name) { tmq_hmi_OpenNamedPage(name); }
 void go_home() { tmq_hmi_ToolbarGoHome(tmq_ui_GetPageManager()); }
 void go_office() { tmq_hmi_ToolbarGoOffice(tmq_ui_GetPageManager()); }
 void select_map_tips(int32_t group) { tmq_hmi_SelectMapTips(static_cast<uint32_t>(group)); }

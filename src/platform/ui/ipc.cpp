@@ -303,6 +303,23 @@ std::vector<pid_t> peers() {
   return out;
 }
 
+// A message's request body: the message, then its two parameters.
+Writer message_request(UINT msg, WPARAM wp, LPARAM lp) {
+  Writer w;
+  w.u32(msg);
+  w.u64(wp);
+  w.i64(lp);
+  return w;
+}
+
+// Hands the request to every peer, each answer awaited at most wait_ms.
+void broadcast(uint16_t kind, const Writer& w, uint32_t wait_ms) {
+  for (pid_t pid : peers()) {
+    std::vector<uint8_t> reply;
+    request(pid, kind, w, wait_ms, &reply);
+  }
+}
+
 // Messages that carry a pointer in this process's address space must not come
 // from another process: the receiver would dereference a foreign address.
 bool remote_message_allowed(UINT msg) {
@@ -554,27 +571,15 @@ bool ipc_post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void ipc_broadcast_post(UINT msg, WPARAM wp, LPARAM lp) {
   if (!remote_message_allowed(msg) || msg == WM_COPYDATA) return;
-  Writer w;
-  w.u32(msg);
-  w.u64(wp);
-  w.i64(lp);
-  for (pid_t pid : peers()) {
-    std::vector<uint8_t> reply;
-    request(pid, kBroadcastPost, w, kShortOpMs, &reply);
-  }
+  Writer w = message_request(msg, wp, lp);
+  broadcast(kBroadcastPost, w, kShortOpMs);
 }
 
 void ipc_broadcast_send(UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms) {
   if (!remote_message_allowed(msg) || msg == WM_COPYDATA) return;
-  Writer w;
-  w.u32(msg);
-  w.u64(wp);
-  w.i64(lp);
+  Writer w = message_request(msg, wp, lp);
   w.u32(timeout_ms);
-  for (pid_t pid : peers()) {
-    std::vector<uint8_t> reply;
-    request(pid, kBroadcastSend, w, timeout_ms + kShortOpMs, &reply);
-  }
+  broadcast(kBroadcastSend, w, timeout_ms + kShortOpMs);
 }
 
 void ipc_send_async(const std::shared_ptr<SentCall>& call, uint32_t timeout_ms) {

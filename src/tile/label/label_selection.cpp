@@ -9,6 +9,7 @@
 
 #include "tile/label/label_cache.h"
 #include "tile/label/label_geometry.h"
+#include "tile/label/label_pool.h"
 #include "tile/view/view.h"
 #include "util/byte_io.h"
 
@@ -372,13 +373,8 @@ int tmq_tile_OpenLabelRefs(TmqLabelEngine* e, int32_t cellId, const TmqTileView*
 }
 
 int tmq_tile_NextLabelRef(TmqLabelEngine* e, uint32_t* entry) {
-  if (e == nullptr || e->current == nullptr || e->readKind > 2) return -1;
-  TmqLabelResult head;
-  std::memcpy(&head, e->current, sizeof head);
-  const uint32_t offsets[3] = {head.pointOffset, head.lineOffset, head.shieldOffset};
-  const uint16_t counts[3] = {head.pointCount, head.lineCount, head.shieldCount};
-  if (e->readCursor >= counts[e->readKind]) return -1;
-  if (entry) *entry = rd_u32(e->current + offsets[e->readKind] + 4 * e->readCursor);
-  ++e->readCursor;
+  const uint8_t* reference = nullptr;
+  if (tmq_tile_NextLabelPoolRecord(e, &reference) != 0) return -1;
+  if (entry) *entry = rd_u32(reference);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "util/clamped_int.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
 
@@ -21,12 +22,7 @@ int32_t Norm360(int32_t a) { return ((a % 360) + 360) % 360; }
 double SinD(double deg) { return std::sin(deg * kPi / 180.0); }
 double CosD(double deg) { return std::cos(deg * kPi / 180.0); }
 
-int32_t Trunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+int32_t Trunc(double v) { return tmq_util_ClampedInt<int32_t>(v); }
 
 // The fit of the room above the bottom: (u / V) / pH x H x ky, with u from the
 // turned offset of the target; 0 (no fit) for V = 0.

@@ -5,6 +5,7 @@
 
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/clamped_int.h"
 #include "util/geometry.h"
 
 namespace {
@@ -40,12 +41,7 @@ void MercatorMetresToMap(double mx, double my, int32_t* outX, int32_t* outY) {
   if (outY) *outY = static_cast<int32_t>(std::fmax(std::fmin(lat * kUnitsPerDegree, 2147483647.0), -2147483647.0));
 }
 
-int32_t SafeTrunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+int32_t SafeTrunc(double v) { return tmq_util_ClampedInt<int32_t>(v); }
 
 // The camera's unrotated plane point under screen point (sx, sy); -1 at or above the horizon.
 int ScreenToPlane(const TmqTileView* v, int32_t sx, int32_t sy, int64_t* outX, int64_t* outY) {

@@ -7,6 +7,7 @@
 #include "tile/view/mercator.h"
 #include "tile/view/pens.h"
 #include "tile/view/view.h"
+#include "util/clamped_int.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
 
@@ -16,12 +17,7 @@ constexpr double kUnitsPerDegree = 3600000.0;
 constexpr double kMaxMercatorLatitude = 85.05112878;
 constexpr int32_t kStripWidening = 40;
 
-int32_t Saturate(double v) {
-  if (!(v == v)) return 0;
-  if (v < -2147483648.0) return INT32_MIN;
-  if (v > 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(v);
-}
+int32_t Saturate(double v) { return tmq_util_ClampedInt<int32_t>(v); }
 
 // Units per pixel of a float, rounded and at least 1: every conversion divides by it.
 int32_t RoundUnits(double a) { return std::max(1, Saturate(a + 0.5)); }

@@ -92,13 +92,8 @@ uint32_t file_length(const TmqAddressBookState& s) {
          260u * static_cast<uint32_t>(s.entryCapacity);
 }
 
-// The encoded valid records of each section.
-std::vector<uint8_t> encode_ids(const uint32_t* ids, int32_t n) {
-  std::vector<uint8_t> out(static_cast<size_t>(std::max(n, 0)) * 4);
-  for (int32_t i = 0; i < n; ++i) wr_u32(out.data() + 4 * i, ids[i]);
-  return out;
-}
-
+// A section's descriptor: its count, capacity, offset, size and the digest of
+// its encoded valid records.
 void put_descriptor(uint8_t* header, addr_file::Section which, int16_t count, int16_t capacity, uint32_t offset,
                     uint32_t recordSize, const std::vector<uint8_t>& valid) {
   uint8_t* d = header + addr_file::descriptor(which);
@@ -530,9 +525,9 @@ int tmq_ud_addr_WriteFile(const char* path, uint8_t* headerOut) {
   uint8_t header[kAddrHeaderLength] = {};
   TmqUdFile* f = own ? tmq_ud_OpenOrCreate(kAddrFileName, header) : tmq_ud_OpenPath(path, "wb+");
   if (f == nullptr) return kUdOpenFailed;
-  const std::vector<uint8_t> deletedCategories = encode_ids(s.deletedCategoryIds, s.deletedCategoryCount);
+  const std::vector<uint8_t> deletedCategories = tmq_ud_EncodeIds(s.deletedCategoryIds, s.deletedCategoryCount);
   const std::vector<uint8_t> categories = tmq_ud_addr_EncodeCategories(s);
-  const std::vector<uint8_t> deletedEntries = encode_ids(s.deletedEntryIds, s.deletedEntryCount);
+  const std::vector<uint8_t> deletedEntries = tmq_ud_EncodeIds(s.deletedEntryIds, s.deletedEntryCount);
   const std::vector<uint8_t> entries = tmq_ud_addr_EncodeEntries(s);
   const int16_t e = s.entryCapacity, c = s.categoryCapacity;
   std::memset(header + kUdHeaderOwnFields, 0, kAddrHeaderLength - kUdHeaderOwnFields);

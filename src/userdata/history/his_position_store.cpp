@@ -25,11 +25,6 @@ std::vector<uint8_t> encode_entries(const TmqHisPosState* s) {
   for (int i = 0; i < s->count; ++i) tmq_ud_hispos_EncodeItem(s->entries[i], out.data() + i * his_pos_item::kSize);
   return out;
 }
-std::vector<uint8_t> encode_ids(const TmqUdDeletedIds& ids) {
-  std::vector<uint8_t> out(static_cast<size_t>(ids.count) * 4);
-  for (int i = 0; i < ids.count; ++i) wr_u32(out.data() + 4 * i, ids.ids[i]);
-  return out;
-}
 
 // A block of `count` units: a count above the capacity is taken when the
 // digest covers all of them, and then only the first capacity units are
@@ -275,7 +270,7 @@ int tmq_ud_hispos_WriteFile(TmqHisPosState* s, uint8_t* headerOut) {
   const bool whole = tmq_ud_WasCreated(f);
 
   const int cap = s->capacity;
-  const std::vector<uint8_t> ids = encode_ids(s->deletions);
+  const std::vector<uint8_t> ids = tmq_ud_EncodeIds(s->deletions.ids, s->deletions.count);
   const std::vector<uint8_t> entries = encode_entries(s);
   std::memcpy(header + kHisPosPinnedStamp, s->pinnedStamp, kUdTimeTextSize);
   tmq_ud_WriteSection(header, kHisPosDeletionBlock, static_cast<uint16_t>(s->deletions.count),

@@ -337,6 +337,12 @@ bool tmq_ud_HasDeletedId(const TmqUdDeletedIds* list, uint32_t id) {
   return false;
 }
 
+std::vector<uint8_t> tmq_ud_EncodeIds(const uint32_t* ids, int32_t count) {
+  std::vector<uint8_t> out(static_cast<size_t>(std::max(count, 0)) * 4);
+  for (int32_t i = 0; i < count; ++i) wr_u32(out.data() + 4 * i, ids[i]);
+  return out;
+}
+
 TmqUdHeaderState tmq_ud_OpenStoreFile(const char* name, TmqUdKind kind, uint8_t* header, uint32_t* versionB,
                                       TmqUdFile** file, bool keepAside) {
   if (file) *file = nullptr;

@@ -229,6 +229,8 @@ struct TmqUdDeletedIds {
 // False when the list is full (the identifier is then not kept).
 bool tmq_ud_AddDeletedId(TmqUdDeletedIds* list, uint32_t id);
 bool tmq_ud_HasDeletedId(const TmqUdDeletedIds* list, uint32_t id);
+// Identifiers as a store file keeps them: a uint32 each, in order.
+std::vector<uint8_t> tmq_ud_EncodeIds(const uint32_t* ids, int32_t count);
 
 // ---- loading and writing a store's file ----
 enum TmqUdHeaderState : int {

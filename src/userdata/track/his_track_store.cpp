@@ -28,11 +28,6 @@ std::vector<uint8_t> encode_tracks(const TmqHisTrack* tracks, int count) {
   for (int i = 0; i < count; ++i) tmq_ud_track_EncodeRecord(tracks[i], out.data() + i * kHisTrackRecordSize);
   return out;
 }
-std::vector<uint8_t> encode_ids(const TmqUdDeletedIds& ids) {
-  std::vector<uint8_t> out(static_cast<size_t>(ids.count) * 4);
-  for (int i = 0; i < ids.count; ++i) wr_u32(out.data() + 4 * i, ids.ids[i]);
-  return out;
-}
 
 // Whether a record decoded from the file encodes to the same bytes. A record
 // that does not (an unterminated name, more than 1,000 points) was taken in
@@ -224,7 +219,7 @@ int write_track_file(TmqUdFile* f, const TmqHisTrack* recordingTrack, const TmqU
                      const PendingBlocks& pending, uint8_t* headerOut) {
   uint8_t header[kHisTrackHeaderLength] = {};
   const std::vector<uint8_t> recording = encode_tracks(recordingTrack, 1);
-  const std::vector<uint8_t> ids = encode_ids(deletions);
+  const std::vector<uint8_t> ids = tmq_ud_EncodeIds(deletions.ids, deletions.count);
   const std::vector<uint8_t> tracks = encode_tracks(finished, count);
   tmq_ud_WriteSection(header, kHisTrackRecordingBlock, 0, 0, kHisTrackRecordingOffset,
                       static_cast<uint32_t>(kHisTrackRecordSize), recording.data(),

@@ -10,6 +10,7 @@
 #include "util/byte_io.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_table.h"
+#include "voice/camera/notice_text.h"
 #include "voice/camera/route_cameras.h"
 #include "voice/camera/zone_cells.h"
 #include "voice/camera/zone_notices.h"
@@ -29,27 +30,6 @@ constexpr const char16_t* kPause = u"[W]";
 constexpr const char16_t* kTruckWord = u"货车";
 constexpr const char16_t* kCurrentSpeed = u"当前车速";
 constexpr const char16_t* kOverSpeed = u"您已超速";
-
-// Bounded UTF-16 text of at most kNoticeTextLength - 1 characters.
-class Text {
- public:
-  Text(char16_t* buffer, int32_t capacity) : b_(buffer), cap_(capacity) { clear(); }
-  void clear() {
-    n_ = 0;
-    if (cap_ > 0) b_[0] = 0;
-  }
-  void append(const char16_t* s) {
-    for (; s != nullptr && *s != 0 && n_ + 1 < cap_; ++s) b_[n_++] = *s;
-    if (cap_ > 0) b_[n_] = 0;
-  }
-  bool empty() const { return n_ == 0; }
-  int32_t size() const { return n_; }
-
- private:
-  char16_t* b_;
-  int32_t cap_;
-  int32_t n_ = 0;
-};
 
 bool text_mode(const TmqCameraServices& svc) { return svc.isTextMode != nullptr && svc.isTextMode(svc.context) == 1; }
 
@@ -212,7 +192,7 @@ int32_t tmq_voice_LimitPhrase(int32_t limit) {
 
 int32_t tmq_voice_BuildCameraNotice(const TmqCameraNotice* notice, TmqCameraPhrase* phrases, int32_t capacity,
                                     int32_t /*distance*/, int32_t speed, int truck, const TmqCameraServices& svc) {
-  Text text(g_sources.noticeText, kNoticeTextLength);
+  TmqNoticeText text(g_sources.noticeText, kNoticeTextLength);
   if (notice == nullptr || phrases == nullptr || capacity <= 0 || svc.routeFlags == nullptr) return 0;
   const bool tm = text_mode(svc);
   const uint16_t mode = tm ? 1 : 0;
@@ -226,11 +206,11 @@ int32_t tmq_voice_BuildCameraNotice(const TmqCameraNotice* notice, TmqCameraPhra
   phrases[0] = entry(notice->kind + kCameraKindPhraseBase);
   if (tm) {
     if (notice->kind == kGreenLightKind) {
-      text.append(kGreenLightText);
+      text << kGreenLightText;
     } else {
       char16_t t[kNoticeTextLength];
       phrase_text(svc, notice->kind + kCameraKindPhraseBase, t, kNoticeTextLength);
-      text.append(t);
+      text << t;
     }
   }
   if (capacity == 1) return 1;
@@ -242,24 +222,24 @@ int32_t tmq_voice_BuildCameraNotice(const TmqCameraNotice* notice, TmqCameraPhra
   }
   phrases[1] = entry(limitPhrase);
   if (text.empty()) return 2;
-  text.append(kPause);
-  if (truck != 0) text.append(kTruckWord);
+  text << kPause;
+  if (truck != 0) text << kTruckWord;
   char16_t t[kNoticeTextLength];
   phrase_text(svc, limitPhrase, t, kNoticeTextLength);
-  text.append(t);
+  text << t;
   if (speed > 0 && L > 0 && int64_t{speed} >= int64_t{L - 5} * 1000) {
     char16_t words[64];
     tmq_voice_NumberToWords(speed, words, 64, 1);
     char16_t part[kNoticeTextLength];
-    Text p(part, kNoticeTextLength);
-    p.append(kCurrentSpeed);
-    p.append(words);
+    TmqNoticeText p(part, kNoticeTextLength);
+    p << kCurrentSpeed;
+    p << words;
     if (svc.routeFlags != nullptr && (svc.routeFlags(svc.context) & kRouteFlagOverSpeedWords) != 0 && int64_t{speed} > int64_t{L} * 1000) {
-      p.append(kPause);
-      p.append(kOverSpeed);
+      p << kPause;
+      p << kOverSpeed;
     }
-    text.append(kPause);
-    text.append(part);
+    text << kPause;
+    text << part;
   }
   phrases[0].text = g_sources.noticeText;
   return 1;
@@ -343,68 +323,68 @@ int tmq_voice_ReopenCameraTable() {
 int32_t tmq_voice_NumberToWords(int32_t v, char16_t* out, int32_t capacity, int unitMode) {
   if (out == nullptr || capacity <= 0) return 0;
   static const char16_t* const kDigit[] = {u"零", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九"};
-  Text t(out, capacity);
+  TmqNoticeText t(out, capacity);
   if (v < 0) v = 0;
   const auto unit = [&](bool km) {
-    if (unitMode == 1) t.append(km ? u"公里" : u"米");
+    if (unitMode == 1) t << (km ? u"公里" : u"米");
   };
   if (v == 0) {
-    t.append(u"零");
-    if (unitMode != 0) t.append(u"米");
+    t << u"零";
+    if (unitMode != 0) t << u"米";
     return t.size();
   }
   if (unitMode != 2 && v == 2) {
-    t.append(u"两");
+    t << u"两";
     unit(false);
     return t.size();
   }
   if (unitMode != 2 && v >= 2000 && v <= 2099) {
-    t.append(u"两");
+    t << u"两";
     unit(true);
     return t.size();
   }
   if (v >= 1000) {
     const int32_t k = v / 1000;
     if (k < 10) {
-      t.append(kDigit[k]);
+      t << kDigit[k];
       const int32_t tenth = (v % 1000) / 100;
       if (tenth != 0) {
-        t.append(u"点");
-        t.append(kDigit[tenth]);
+        t << u"点";
+        t << kDigit[tenth];
       }
     } else {
       const int32_t h = std::min(k / 100, 9), tens = (k / 10) % 10, u = k % 10;
       if (h > 0) {
-        t.append(kDigit[h]);
-        t.append(u"百");
+        t << kDigit[h];
+        t << u"百";
       }
       if (tens == 1 && h == 0) {
-        t.append(u"十");
+        t << u"十";
       } else if (tens != 0) {
-        t.append(kDigit[tens]);
-        t.append(u"十");
+        t << kDigit[tens];
+        t << u"十";
       } else if (u != 0 && h > 0) {
-        t.append(u"零");
+        t << u"零";
       }
-      if (u != 0) t.append(kDigit[u]);
+      if (u != 0) t << kDigit[u];
     }
     unit(true);
     return t.size();
   }
   const int32_t h = v / 100, tens = (v / 10) % 10, u = v % 10;
   if (h > 0) {
-    t.append(kDigit[h]);
-    t.append(u"百");
+    t << kDigit[h];
+    t << u"百";
     if (tens != 0) {
-      t.append(kDigit[tens]);
-      t.append(u"十");
+      t << kDigit[tens];
+      t << u"十";
     }
   } else if (tens == 0) {
-    t.append(kDigit[u]);
+    t << kDigit[u];
   } else {
-    if (tens != 1) t.append(kDigit[tens]);
-    t.append(u"十");
-    if (u != 0) t.append(kDigit[u]);
+    if (tens != 1) t << kDigit[tens];
+    t << u"十";
+    if (u != 0) t << kDigit[u];
   }
   unit(false);
   return t.size();

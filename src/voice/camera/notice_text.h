@@ -22,6 +22,7 @@ class TmqNoticeText {
     tmq_voice_NumberToWords(static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)), w, 48, unitMode);
     return *this << w;
   }
+  bool empty() const { return n_ == 0; }
   int32_t size() const { return n_; }
 
  private:

@@ -151,13 +151,7 @@ void set_target_point(const int32_t* point) {
 }
 
 // ---- pages ----
-int32_t open_page(const char* name) {
-  TmqPageDescriptor d{};
-  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
-  if (tmq_hmi_PageTableDescriptor(table, name, &d)) return tmq_hmi_OpenPage(&d);
-  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
-  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
-}
+int32_t open_page(const char* name) { return tmq_hmi_OpenNamedPage(name); }
 void go_home() { tmq_hmi_GoHome(); }
 void go_back() { tmq_hmi_GoBack(); }
 void back_to_page(const char* name) {

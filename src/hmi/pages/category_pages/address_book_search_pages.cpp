@@ -307,16 +307,11 @@ int32_t tmq_hmi_S71_FillRow(int32_t a, TmqUiHandle row) {
   const TmqCategoryHandover& h = ch();
   const int32_t leading = (h.allCell == 1 ? 1 : 0) + (h.ungroupedCell == 1 ? 1 : 0);
   for (int32_t k = 1; k <= 4; ++k) {
-    char buttonName[24], labelName[24];
-    std::snprintf(buttonName, sizeof buttonName, "btnDistricts%d", k);
-    std::snprintf(labelName, sizeof labelName, "lblDistricts%d", k);
-    TmqUiHandle button = Child(row, buttonName), label = Child(row, labelName);
-    if (button == nullptr || label == nullptr) continue;
+    TmqUiHandle button = nullptr, label = nullptr;
+    if (!GridCell(row, k, &button, &label)) continue;
     const int32_t j = 4 * a + k - 1;
     if (j >= h.cells) {
-      SetText(label, u"");
-      shared_ui::Enable(button, false);
-      tmq_ui_Ops(button)->SetClickHandler(button, nullptr);
+      EmptyGridCell(button, label);
       continue;
     }
     char16_t text[kGroupUnits + 8] = {};

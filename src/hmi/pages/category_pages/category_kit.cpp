@@ -113,12 +113,6 @@ void RunScheduledSearch(int32_t (*run)(), bool topItem) {
   FinishRun(count, topItem);
 }
 
-bool KeyboardTookKey(int32_t id) {
-  if (tmq_ui_HandleKeyboardKey(id) != 0) return false;
-  if (id == static_cast<int32_t>(kSearchKey)) ho().searchKeyFlag = 1;
-  return true;
-}
-
 int32_t ReadKeywordBox() {
   tmq_hmi_ReadInputBox();
   const int32_t length = tmq_hmi_TextLength(in().text);
@@ -137,20 +131,6 @@ bool ReadTypedKeyword() {
   tmq_hmi_ReadInputBox();
   EnableId(kSearchKey, input.text[0] != 0);
   return !(LayerShownId(kHwLayer) && Typing() && input.text[0] != 0);
-}
-
-bool ClearKeywordText() {
-  if (in().text[0] == 0 && Method() != hmi_input::kStrokes) return false;
-  if (Method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  tmq_hmi_ShowKeyboardForMode(Method());
-  return true;
-}
-
-void ClearKeywordDone() {
-  if (in().text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
 }
 
 void OpenDistrictPicker() {
@@ -200,12 +180,7 @@ void ChooseResult(int32_t index) {
 
 void ReturnOrReopenPad(int32_t kind) {
   const bool none = Ask(svc().resultCount, 0, kind) == 0;
-  if (none && Method() == hmi_input::kHandwriting && ho().searchKeyFlag == 1 && !LayerShownId(kHwLayer)) {
-    ShowLayerId(kHwLayer, true);
-    tmq_hmi_UpdateSearchState(kind);
-    Transition(kTransBack);
-    return;
-  }
+  if (none && ReopenPadOnReturn(kind)) return;
   Back(kTransBack);
 }
 

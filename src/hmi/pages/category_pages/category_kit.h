@@ -58,22 +58,12 @@ void FinishRun(int32_t count, bool topItem);
 // The timer of a delayed search: when its page is still on top, the keyword
 // is kept, `run` searches, the searched text is kept and the run finished.
 void RunScheduledSearch(int32_t (*run)(), bool topItem);
-// The first step of an input page's OnCommand: true when the keyboard took
-// the key (the search key is remembered for the pad's return rule).
-bool KeyboardTookKey(int32_t id);
 // The keyword box read into the input text: its length; an empty text is
 // cleared, turns the search key off and ends typing, any other turns it on.
 int32_t ReadKeywordBox();
 // The keyword box read and the search key on with a text: false while the
 // recognised characters of the pad wait for its OK.
 bool ReadTypedKeyword();
-// The first steps of the Clear key: false when there is nothing to clear (an
-// empty text outside the strokes method); else the strokes and the text
-// cleared and the method's keyboard shown.
-bool ClearKeywordText();
-// The last steps of the Clear key: the search key off when the text is
-// empty, the candidates cleared and their list redrawn.
-void ClearKeywordDone();
 
 // Records the keyword, then the pick callback or the point page B3.
 void ChooseResult(int32_t index);

@@ -1,7 +1,6 @@
 // The city list page S5: the district hierarchy in cells of four a row,
 // entered level by level or searched by a typed name; a district without
 // sub-districts (or any found by name) is shown on the map.
-#include <cstdio>
 
 #include "hmi/input/candidates.h"
 #include "hmi/input/input_box.h"
@@ -51,25 +50,9 @@ bool read_district(int32_t index, TmqDistrictInfo* out) {
 
 // The cell text's height: measured at the middle height against the label.
 void fit_cell_font(TmqUiHandle label, const char16_t* text) {
-  if (label == nullptr || !tmq_ui_IsTextElement(label)) return;
-  auto* ops = reinterpret_cast<TmqTextElementOps*>(label);
-  uint8_t style[4] = {};
-  ops->GetTextStyle(label, style);
-  TmqUiRect b{};
-  label->GetBounds(label, &b);
-  TmqRect16 measured{0, 0, 0, 0};
-  const bool wide = text[0] != 0 && tmq_ui_MeasureText(text, kMeasureHeight, &measured) == 0 &&
-                    b.width < measured.right - measured.left + 1;
-  const uint16_t w = shared_ui::ConfigU16(kCfgScreenWidth), h = shared_ui::ConfigU16(kCfgScreenHeight);
-  int32_t size = 28;
-  if (w == 1024 && h == 600)
-    size = wide ? 28 : 32;
-  else if (w == 748 && h == 350)
-    size = wide ? 20 : 24;
-  else
-    size = wide ? 24 : 28;
-  style[2] = static_cast<uint8_t>(size);
-  ops->SetTextStyle(label, style);
+  int32_t normal = 0, small = 0;
+  GridFontHeights(&normal, &small);
+  FitLabelFont(label, text, normal, small, kMeasureHeight);
 }
 
 // After a level is listed: its first district decides whether the level
@@ -130,11 +113,8 @@ int32_t tmq_hmi_S5_FillRow(int32_t a, TmqUiHandle row) {
   int32_t g = 4 * a - (whole == 1 && a > 0 ? 1 : 0);
   const int32_t count = district_count();
   for (int32_t cell = 1; cell <= 4; ++cell) {
-    char buttonName[24], labelName[24];
-    std::snprintf(buttonName, sizeof buttonName, "btnDistricts%d", cell);
-    std::snprintf(labelName, sizeof labelName, "lblDistricts%d", cell);
-    TmqUiHandle button = Child(row, buttonName), label = Child(row, labelName);
-    if (button == nullptr || label == nullptr) continue;
+    TmqUiHandle button = nullptr, label = nullptr;
+    if (!GridCell(row, cell, &button, &label)) continue;
     TmqDistrictInfo d{};
     int32_t id = 0;
     bool read = false;
@@ -146,9 +126,7 @@ int32_t tmq_hmi_S5_FillRow(int32_t a, TmqUiHandle row) {
       id = d.code * kCellFactor + g + whole;
       ++g;
     } else {
-      SetText(label, u"");
-      shared_ui::Enable(button, false);
-      tmq_ui_Ops(button)->SetClickHandler(button, nullptr);
+      EmptyGridCell(button, label);
       continue;
     }
     d.text[sizeof d.text / sizeof d.text[0] - 1] = 0;

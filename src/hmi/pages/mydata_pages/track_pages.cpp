@@ -238,17 +238,10 @@ void m21_init(TmqUiHandle page) {
                                        {5, "btnRecTrack", kHandler}, {kMyMapId, "mpvAtlas", kNoHandler}};
   Bind(page, m21_command, kWidgets);
   show_name();
-  TmqMyDataSavedView& v = My().m21View;
   TmqMyDataServices& s = Svc();
-  v.browseMode = Ask(s.browseMode, 0);
-  v.centre[0] = v.centre[1] = 0;
-  Ask(s.centre, 0, 1, v.centre);
-  Call(s.setBrowseMode, 1);
-  v.scale = Ask(s.scaleLevel, 0);
-  v.viewKind = Ask(s.viewKind, 0);
-  Call(s.setViewKind, 0);
+  SaveView(My().m21View);
+  // The settings hold the plain view while the track's map is shown.
   Call(s.setViewMode, 0);
-  v.scale2d = Ask(s.scaleLevel, 0);
   My().embeddedMap = 1;
   TmqHisTrackInfo info{};
   const int32_t n = tracks::Info(My().currentTrack, &info) == 0 ? tmq_ud_track_InfoCount(info) : 0;

@@ -34,16 +34,7 @@ constexpr uint8_t kStartupComplete = 2;
 // ---- pages ----
 // The pages open with their all-pages table entries; N2 opened from N is
 // named after its layout.
-int32_t open_page(const char* name) {
-  TmqPageDescriptor d{};
-  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
-  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
-    if (std::strcmp(name, "N2") == 0) d.GetPageName = nullptr;
-    return tmq_hmi_OpenPage(&d);
-  }
-  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
-  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
-}
+int32_t open_page(const char* name) { return tmq_hmi_OpenNamedPage(name, std::strcmp(name, "N2") == 0); }
 int32_t poll_input(TmqUiEvent* out) { return tmq_sys_PollInput(out); }
 
 // ---- route planning and the map ----

@@ -2,9 +2,7 @@
 // input core's area search lists the matching districts as a grid, four to
 // a row, and a tap on one makes it the search district and returns past the
 // district picker to the page that opened the picker.
-#include <cstdio>
 
-#include "hmi/input/candidates.h"
 #include "hmi/input/input_box.h"
 #include "hmi/input/input_page.h"
 #include "hmi/input/keyboards.h"
@@ -37,11 +35,6 @@ int32_t count() {
   return n > 0 ? n : 0;
 }
 
-int32_t area_changed(TmqUiHandle box) {
-  return tmq_hmi_OnAreaTextChanged(box != nullptr && box == Id(kHwTextBox) ? hmi_input::kHandwritingBox
-                                                                           : hmi_input::kKeyboardBox);
-}
-
 int32_t on_clear_button(TmqUiHandle button) {
   int32_t out = 0;
   tmq_hmi_S01_OnClearText(button, &out);
@@ -67,7 +60,7 @@ void tmq_hmi_S01_OnInit(TmqUiHandle page) {
   tmq_hmi_ShowKeyboardForMode(method());
   if (method() == hmi_input::kStrokes) tmq_hmi_ResetStrokeInput();
   BindClearButtons(page, on_clear_button);
-  SetChangeHook(kKeywordBox, area_changed);
+  SetChangeHook(kKeywordBox, AreaTextChanged);
   RefreshMethodWidgets();
   tmq_hmi_UpdateSearchState(kSearchKindDistricts);
   SetUpList(tmq_hmi_S01_GetRowCount, tmq_hmi_S01_DrawRow, nullptr, 0);
@@ -89,18 +82,10 @@ int32_t tmq_hmi_S01_OnInput(TmqUiHandle page, const TmqUiEvent* event) {
 int32_t tmq_hmi_S01_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) {
-    if (static_cast<uint32_t>(id) == kSearchKey) ho().searchKeyFlag = 1;
-    return 0;
-  }
+  if (KeyboardTookKey(id)) return 0;
   switch (id) {
     case kReturn:
-      if (count() == 0 && method() == hmi_input::kHandwriting && ho().searchKeyFlag == 1 && !LayerShownId(kHwLayer)) {
-        ShowLayerId(kHwLayer, true);
-        tmq_hmi_UpdateSearchState(in().searchKind);
-        Transition(kTransBack);
-        break;
-      }
+      if (count() == 0 && ReopenPadOnReturn(in().searchKind)) break;
       Back(kTransBack);
       break;
     case kExit:
@@ -122,17 +107,12 @@ int32_t tmq_hmi_S01_DrawRow(int32_t r, TmqUiHandle row) {
   if (!HasContent(row)) return 0;
   const int32_t n = count();
   for (int32_t cell = 1; cell <= 4; ++cell) {
-    char button_name[24], label_name[24];
-    std::snprintf(button_name, sizeof button_name, "btnDistricts%d", cell);
-    std::snprintf(label_name, sizeof label_name, "lblDistricts%d", cell);
-    TmqUiHandle button = Child(row, button_name), label = Child(row, label_name);
-    if (button == nullptr || label == nullptr) continue;
+    TmqUiHandle button = nullptr, label = nullptr;
+    if (!GridCell(row, cell, &button, &label)) continue;
     const int32_t index = 4 * r + cell - 1;
     TmqDistrictInfo d{};
     if (index >= n || Ask(svc().districtResult, -1, index, &d) != 0) {
-      SetText(label, u"");
-      shared_ui::Enable(button, false);
-      tmq_ui_Ops(button)->SetClickHandler(button, nullptr);
+      EmptyGridCell(button, label);
       continue;
     }
     char16_t text[kSearchNameUnits + 1] = {};
@@ -176,13 +156,7 @@ int32_t tmq_hmi_S01_OnDistrict(TmqUiHandle button) {
 
 int32_t tmq_hmi_S01_OnClearText(TmqUiHandle, int32_t* out) {
   if (out != nullptr) *out = 0;
-  hmi_input::TmqInputState& input = in();
-  if (input.text[0] == 0 && method() != hmi_input::kStrokes) return 1;
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  if (method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_ShowKeyboardForMode(method());
-  if (input.text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
+  if (!ClearKeywordText()) return 1;
+  ClearKeywordDone();
   return 1;
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hmi/input/candidates.h"
 #include "hmi/input/input_box.h"
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_services.h"
@@ -180,16 +179,10 @@ void tmq_hmi_S3_OnSearchTimer() {
 
 int32_t tmq_hmi_S3_OnClearText(TmqUiHandle, int32_t* out) {
   if (out != nullptr) *out = 0;
-  hmi_input::TmqInputState& input = in();
-  if (input.text[0] == 0 && method() != hmi_input::kStrokes) return 1;
-  if (method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  tmq_hmi_ShowKeyboardForMode(method());
+  if (!ClearKeywordText()) return 1;
   if (uint8_t* t = typing_flag()) *t = 0;
   RunChangeHook(kKeywordBox);
-  if (input.text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
+  ClearKeywordDone();
   return 1;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hmi/input/candidates.h"
 #include "hmi/input/history_dropdown.h"
 #include "hmi/input/input_box.h"
 #include "hmi/input/input_page.h"
@@ -15,7 +14,6 @@
 #include "hmi/input/keyboards.h"
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
-#include "hmi/input/stroke_input.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "ui/controls.h"
 #include "ui/model.h"
@@ -141,11 +139,6 @@ void district_name(int32_t mode, int32_t code, char16_t* out, int32_t units) {
   Call(svc().districtText, mode, code, out, units);
 }
 
-int32_t area_changed(TmqUiHandle box) {
-  return tmq_hmi_OnAreaTextChanged(box != nullptr && box == Id(kHwTextBox) ? hmi_input::kHandwritingBox
-                                                                           : hmi_input::kKeyboardBox);
-}
-
 int32_t on_clear_button(TmqUiHandle button) {
   int32_t out = 0;
   tmq_hmi_S0_OnClearText(button, &out);
@@ -229,7 +222,7 @@ void tmq_hmi_S0_OnInit(TmqUiHandle page) {
   tmq_hmi_InputModeIcon();
   tmq_hmi_SelectInputModeButton(method());
   tmq_hmi_UpdateSearchState(input.searchKind);
-  SetChangeHook(kKeywordBox, area_changed);
+  SetChangeHook(kKeywordBox, AreaTextChanged);
   SetUpList(tmq_hmi_S0_GetRowCount, tmq_hmi_S0_DrawRow, nullptr, 0);
   tmq_hmi_S0_FocusDistrict(focus);
   tmq_hmi_StartCursorTimer();
@@ -334,11 +327,8 @@ int32_t tmq_hmi_S0_DrawRow(int32_t r, TmqUiHandle row) {
   int32_t index = 4 * r - (whole && r > 0 ? 1 : 0);
   const int32_t count = grid_count();
   for (int32_t cell = 1; cell <= 4; ++cell) {
-    char button_name[24], label_name[24];
-    std::snprintf(button_name, sizeof button_name, "btnDistricts%d", cell);
-    std::snprintf(label_name, sizeof label_name, "lblDistricts%d", cell);
-    TmqUiHandle button = Child(row, button_name), label = Child(row, label_name);
-    if (button == nullptr || label == nullptr) continue;
+    TmqUiHandle button = nullptr, label = nullptr;
+    if (!GridCell(row, cell, &button, &label)) continue;
     char16_t text[kSearchNameUnits + 1] = {};
     int32_t code = 0;
     if (whole && r == 0 && cell == 1) {
@@ -351,9 +341,7 @@ int32_t tmq_hmi_S0_DrawRow(int32_t r, TmqUiHandle row) {
       code = d.code;
       ++index;
     } else {
-      SetText(label, u"");
-      shared_ui::Enable(button, false);
-      tmq_ui_Ops(button)->SetClickHandler(button, nullptr);
+      EmptyGridCell(button, label);
       continue;
     }
     SetText(label, text);
@@ -514,15 +502,9 @@ void tmq_hmi_S0_AddRecent() {
 
 int32_t tmq_hmi_S0_OnClearText(TmqUiHandle, int32_t* out) {
   if (out != nullptr) *out = 0;
-  hmi_input::TmqInputState& input = in();
-  if (input.text[0] == 0 && method() != hmi_input::kStrokes) return 1;
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  if (method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_ShowKeyboardForMode(method());
+  if (!ClearKeywordText()) return 1;
   tmq_hmi_ClearInputText();
   tmq_hmi_OnAreaTextChanged(hmi_input::kKeyboardBox);
-  if (input.text[0] == 0) EnableId(kSearchKey, false);
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
+  ClearKeywordDone();
   return 1;
 }

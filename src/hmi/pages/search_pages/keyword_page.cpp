@@ -63,11 +63,6 @@ int32_t on_clear_button(TmqUiHandle button) {
 
 void refresh_method_widgets() { RefreshMethodWidgets(); }
 
-void clear_and_refresh_candidates() {
-  tmq_hmi_ClearCandidates();
-  tmq_hmi_RefreshCandidateList();
-}
-
 void hide_tips() {
   Call(tmq_ui_SharedServices()->hideMapTips);
   Call(tmq_ui_SharedServices()->selectMapTips, static_cast<int32_t>(kTipMask));
@@ -193,7 +188,7 @@ void tmq_hmi_S1_OnActivate(TmqUiHandle page) {
   else if (ConfigByte(kCfgListFocus) == 1)
     tmq_ui_SetListTopItem(-1, -1);
   hide_tips();
-  clear_and_refresh_candidates();
+  ClearCandidateRow();
   if (changed) Call(tmq_hmi_InputServices().boxRedraw, static_cast<int>(hmi_input::kKeyboardBox));
   tmq_hmi_StartCursorTimer();
 }
@@ -201,18 +196,10 @@ void tmq_hmi_S1_OnActivate(TmqUiHandle page) {
 int32_t tmq_hmi_S1_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) {
-    if (static_cast<uint32_t>(id) == kSearchKey) ho().searchKeyFlag = 1;
-    return 0;
-  }
+  if (KeyboardTookKey(id)) return 0;
   switch (id) {
     case kReturn: {
-      if (method() == hmi_input::kHandwriting && ho().searchKeyFlag == 1 && !LayerShownId(kHwLayer)) {
-        ShowLayerId(kHwLayer, true);
-        tmq_hmi_UpdateSearchState(in().searchKind);
-        Transition(kTransBack);
-        break;
-      }
+      if (ReopenPadOnReturn(in().searchKind)) break;
       const char* below = NameBelowTop();
       Back(NameIs(below, "A1") || NameIs(below, "B1") ? kTransMapBack : kTransBack);
       break;
@@ -223,7 +210,7 @@ int32_t tmq_hmi_S1_OnCommand(TmqUiHandle widget) {
     case kOtherSearch:
     case kOtherSearch1:
       tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-      clear_and_refresh_candidates();
+      ClearCandidateRow();
       Open("S");
       Call(svc().clearResults, static_cast<int32_t>(kSearchKindKeyword));
       Call(svc().freeResults);
@@ -246,11 +233,8 @@ int32_t tmq_hmi_S1_OnCommand(TmqUiHandle widget) {
 int32_t tmq_hmi_S1_OnClearKeyword(TmqUiHandle, int32_t* out) {
   if (IdOf(shared_ui::TopPage()) != static_cast<int32_t>(kS1PageId)) return 0;
   if (out != nullptr) *out = 0;
+  if (!ClearKeywordText()) return 1;
   hmi_input::TmqInputState& input = in();
-  if (input.text[0] == 0 && method() != hmi_input::kStrokes) return 1;
-  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
-  if (method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
-  tmq_hmi_ShowKeyboardForMode(method());
   EnableId(kSearchKey, false);
   if (input.text[0] == 0) {
     tmq_hmi_ClearInputText();
@@ -259,7 +243,7 @@ int32_t tmq_hmi_S1_OnClearKeyword(TmqUiHandle, int32_t* out) {
   ShowId(kNoResults, false);
   tmq_ui_RefreshResultList();
   tmq_hmi_UpdateSearchState(input.searchKind);
-  clear_and_refresh_candidates();
+  ClearCandidateRow();
   return 1;
 }
 

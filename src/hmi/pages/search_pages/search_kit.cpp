@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "core/startup.h"
+#include "hmi/input/candidates.h"
 #include "hmi/input/keyboards.h"
+#include "hmi/input/search_run.h"
+#include "hmi/input/stroke_input.h"
 #include "hmi/map_view/page_transitions.h"
 #include "hmi/pages/browse_pages/browse_services.h"
 #include "ui/controls.h"
@@ -37,6 +40,47 @@ void RefreshMethodWidgets() {
 }
 
 hmi_input::TmqInputState& in() { return tmq_hmi_Input(); }
+
+namespace {
+uint8_t method() { return shared_ui::Setting(shared_set::kInputMethod); }
+}  // namespace
+
+int32_t AreaTextChanged(TmqUiHandle box) {
+  return tmq_hmi_OnAreaTextChanged(box != nullptr && box == Id(kHwTextBox) ? hmi_input::kHandwritingBox
+                                                                           : hmi_input::kKeyboardBox);
+}
+
+bool ClearKeywordText() {
+  if (in().text[0] == 0 && method() != hmi_input::kStrokes) return false;
+  if (method() == hmi_input::kStrokes) tmq_hmi_ClearStrokeInput();
+  tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
+  tmq_hmi_ShowKeyboardForMode(method());
+  return true;
+}
+
+void ClearKeywordDone() {
+  if (in().text[0] == 0) EnableId(kSearchKey, false);
+  ClearCandidateRow();
+}
+
+void ClearCandidateRow() {
+  tmq_hmi_ClearCandidates();
+  tmq_hmi_RefreshCandidateList();
+}
+
+bool KeyboardTookKey(int32_t id) {
+  if (tmq_ui_HandleKeyboardKey(id) != 0) return false;
+  if (static_cast<uint32_t>(id) == kSearchKey) ho().searchKeyFlag = 1;
+  return true;
+}
+
+bool ReopenPadOnReturn(int32_t kind) {
+  if (method() != hmi_input::kHandwriting || ho().searchKeyFlag != 1 || LayerShownId(kHwLayer)) return false;
+  ShowLayerId(kHwLayer, true);
+  tmq_hmi_UpdateSearchState(kind);
+  Transition(kTransBack);
+  return true;
+}
 
 bool NameIs(const char* pageName, const char* stem) {
   if (pageName == nullptr || stem == nullptr) return false;
@@ -166,7 +210,7 @@ bool HasContent(TmqUiHandle row) {
          reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row) != nullptr;
 }
 
-void FitLabelFont(TmqUiHandle label, const char16_t* text, int32_t normal, int32_t small) {
+void FitLabelFont(TmqUiHandle label, const char16_t* text, int32_t normal, int32_t small, int32_t measureAt) {
   if (label == nullptr || !tmq_ui_IsTextElement(label)) return;
   auto* ops = reinterpret_cast<TmqTextElementOps*>(label);
   uint8_t style[4] = {};
@@ -174,10 +218,26 @@ void FitLabelFont(TmqUiHandle label, const char16_t* text, int32_t normal, int32
   TmqUiRect b{};
   label->GetBounds(label, &b);
   TmqRect16 measured{0, 0, 0, 0};
-  const bool wide = text != nullptr && text[0] != 0 && tmq_ui_MeasureText(text, normal, &measured) == 0 &&
+  const bool wide = text != nullptr && text[0] != 0 &&
+                    tmq_ui_MeasureText(text, measureAt != 0 ? measureAt : normal, &measured) == 0 &&
                     b.width < measured.right - measured.left + 1;
   style[2] = static_cast<uint8_t>(wide ? small : normal);
   ops->SetTextStyle(label, style);
+}
+
+bool GridCell(TmqUiHandle row, int32_t cell, TmqUiHandle* button, TmqUiHandle* label) {
+  char buttonName[24], labelName[24];
+  std::snprintf(buttonName, sizeof buttonName, "btnDistricts%d", cell);
+  std::snprintf(labelName, sizeof labelName, "lblDistricts%d", cell);
+  *button = Child(row, buttonName);
+  *label = Child(row, labelName);
+  return *button != nullptr && *label != nullptr;
+}
+
+void EmptyGridCell(TmqUiHandle button, TmqUiHandle label) {
+  SetText(label, u"");
+  shared_ui::Enable(button, false);
+  tmq_ui_Ops(button)->SetClickHandler(button, nullptr);
 }
 
 void GridFontHeights(int32_t* normal, int32_t* small) {

@@ -44,20 +44,33 @@ TmqSearchServices& svc();
 TmqSearchHandover& ho();
 hmi_input::TmqInputState& in();
 
-template <typename R, typename... A, typename... B>
-R Ask(R (*fn)(A...), R fallback, B... args) {
-  return fn != nullptr ? fn(args...) : fallback;
-}
-template <typename... A, typename... B>
-void Call(void (*fn)(A...), B... args) {
-  if (fn != nullptr) fn(args...);
-}
+// Calls a service when it is installed; the fallback without one.
+using shared_ui::Ask;
+using shared_ui::Call;
 
 // ---- the input pages ----
 // The nine keyboard and popup layers of an input page, bound hidden.
 void BindInputLayers(TmqUiHandle page);
 // The input-method and sort icons and buttons by the settings.
 void RefreshMethodWidgets();
+// The area text box's change hook: relists the districts matching the text
+// of the box the driver typed in (keyboard or handwriting).
+int32_t AreaTextChanged(TmqUiHandle box);
+// The first steps of the Clear key: false when there is nothing to clear (an
+// empty text outside the strokes method); else the strokes and the text
+// cleared and the method's keyboard shown.
+bool ClearKeywordText();
+// The last steps of the Clear key: the search key off when the text is
+// empty, the candidates cleared and their list redrawn.
+void ClearKeywordDone();
+// Empties the candidate row and redraws it.
+void ClearCandidateRow();
+// The first step of an input page's OnCommand: true when the keyboard took
+// the key (the search key is remembered for the pad's return rule).
+bool KeyboardTookKey(int32_t id);
+// Return after a search key press with handwriting chosen and the pad closed:
+// reopens the pad, updates the search state of `kind` and stays on the page (true).
+bool ReopenPadOnReturn(int32_t kind);
 
 // ---- the page manager ----
 // Whether a page name is the stem given, with or without ".lay".
@@ -112,8 +125,13 @@ void SetUpList(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle),
 TmqUiHandle Child(TmqUiHandle row, const char* name);
 bool HasContent(TmqUiHandle row);
 // The label's font height: `normal`, or `small` when the text measured at
-// the normal height is wider than the label.
-void FitLabelFont(TmqUiHandle label, const char16_t* text, int32_t normal, int32_t small);
+// `measureAt` (0: the normal height) is wider than the label.
+void FitLabelFont(TmqUiHandle label, const char16_t* text, int32_t normal, int32_t small, int32_t measureAt = 0);
+// Cell `cell` (1..4) of a grid row: its button "btnDistricts<cell>" and label
+// "lblDistricts<cell>"; false when the row lacks either.
+bool GridCell(TmqUiHandle row, int32_t cell, TmqUiHandle* button, TmqUiHandle* label);
+// A grid cell past the last entry: no text, and a disabled button that chooses nothing.
+void EmptyGridCell(TmqUiHandle button, TmqUiHandle label);
 // The grid's normal and small font heights on the configured screen.
 void GridFontHeights(int32_t* normal, int32_t* small);
 

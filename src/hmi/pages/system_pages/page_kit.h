@@ -20,14 +20,8 @@ inline TmqSysPagesState& State() { return tmq_hmi_SysPagesState(); }
 inline TmqSysPagesServices& Services() { return tmq_hmi_SysPagesServices(); }
 
 // Calls a service when it is installed; the fallback without one.
-template <typename R, typename... A, typename... B>
-R Ask(R (*fn)(A...), R fallback, B... args) {
-  return fn != nullptr ? fn(args...) : fallback;
-}
-template <typename... A, typename... B>
-void Call(void (*fn)(A...), B... args) {
-  if (fn != nullptr) fn(args...);
-}
+using shared_ui::Ask;
+using shared_ui::Call;
 
 // The id a page gave the widget; -1 for none.
 using shared_ui::IdOf;

@@ -32,16 +32,7 @@ constexpr int32_t kThematicPointKind = 20;
 constexpr int32_t kVehicleCentre = 0;
 
 // ---- pages ----
-int32_t open_page(const char* name) {
-  TmqPageDescriptor d{};
-  const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
-  if (tmq_hmi_PageTableDescriptor(table, name, &d)) {
-    d.GetPageName = nullptr;  // named after the layout
-    return tmq_hmi_OpenPage(&d);
-  }
-  const TmqPageDescriptor* fixed = tmq_hmi_PageDescriptor(name);
-  return fixed != nullptr && tmq_hmi_OpenPage(fixed) ? 1 : 0;
-}
+int32_t open_page(const char* name) { return tmq_hmi_OpenNamedPage(name, true); }
 void set_transition(int32_t kind) { tmq_hmi_SetPageTransition(kind); }
 void play_transition() { tmq_hmi_PlayPageTransition(); }
 void save_settings() { tmq_hmi_SaveNaviParams(kHmiSaveSettings); }

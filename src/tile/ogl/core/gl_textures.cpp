@@ -30,6 +30,31 @@ bool Upload(const TmqGlContext* c, uint32_t format, uint32_t* glFormat, uint32_t
 
 void TexParameter(TmqGlContext* c, uint32_t pname, int32_t value) { tmq_gl_TexParameter(c, pname, value, true); }
 
+// Binds texture `name` and uploads the image's pixels, as a new image (`fresh`) or over the
+// one it holds; returns the image's pixel format.
+uint32_t BindAndUpload(TmqGlContext* c, uint32_t name, const TmqGlImageDesc* d, const void* pixels, bool fresh) {
+  const uint32_t target = gl::Enum(c, gl_enum::kTexture2D);
+  gl::BindTexture(c, target, name);
+  const uint32_t format = tmq_gl_ImageFormat(d);
+  const int32_t w = tmq_gl_ImageWidth(d), h = tmq_gl_ImageHeight(d);
+  uint32_t glFormat = 0, type = 0;
+  if (!Upload(c, format, &glFormat, &type)) return format;
+  std::vector<uint8_t> rows;
+  const void* aligned = tmq_gl_AlignedRows(pixels, w, h, BytesPerPixel(format), &rows);
+  if (fresh)
+    gl::TexImage2D(c, target, 0, static_cast<int32_t>(glFormat), w, h, 0, glFormat, type, aligned);
+  else
+    gl::TexSubImage2D(c, target, 0, 0, 0, w, h, glFormat, type, aligned);
+  return format;
+}
+
+// The entry's size and source key are the image's.
+void Describe(TmqGlTexEntry* e, const TmqGlImageDesc* d) {
+  e->width = static_cast<uint16_t>(tmq_gl_ImageWidth(d));
+  e->height = static_cast<uint16_t>(tmq_gl_ImageHeight(d));
+  e->sourceKey = d->sourceKey;
+}
+
 bool Mipmapped(const TmqGlState* s) { return s->control.mipmapMode >= 2 && s->control.mipmapMode <= 6; }
 
 // Removes entry i: its texture goes to the deletion queue and the later entries move down.
@@ -71,14 +96,7 @@ int tmq_gl_AddTexture(TmqGlContext* c, const TmqGlTexRequest* r, const void* pix
   e = TmqGlTexEntry{};
   gl::GenTextures(c, 1, &e.name);
   const uint32_t target = gl::Enum(c, gl_enum::kTexture2D);
-  gl::BindTexture(c, target, e.name);
-  const uint32_t format = tmq_gl_ImageFormat(d);
-  const int32_t w = tmq_gl_ImageWidth(d), h = tmq_gl_ImageHeight(d);
-  uint32_t glFormat = 0, type = 0;
-  std::vector<uint8_t> rows;
-  if (Upload(c, format, &glFormat, &type))
-    gl::TexImage2D(c, target, 0, static_cast<int32_t>(glFormat), w, h, 0, glFormat, type,
-                   tmq_gl_AlignedRows(pixels, w, h, BytesPerPixel(format), &rows));
+  const uint32_t format = BindAndUpload(c, e.name, d, pixels, true);
   if (e.name == 0 || gl::GetError(c) != gl::Enum(c, gl_enum::kNoError)) {
     gl::BindTexture(c, target, 0);
     tmq_gl_DeleteTexture(c, &e.name);
@@ -93,9 +111,7 @@ int tmq_gl_AddTexture(TmqGlContext* c, const TmqGlTexRequest* r, const void* pix
   if (r->wrapT != -1) TexParameter(c, gl_enum::kTextureWrapT, r->wrapT);
   if (Mipmapped(s)) gl::GenerateMipmap(c, target);
   e.flags = kGlTexBound | (format << kGlTexFormatShift);
-  e.width = static_cast<uint16_t>(w);
-  e.height = static_cast<uint16_t>(h);
-  e.sourceKey = d->sourceKey;
+  Describe(&e, d);
   e.size = d->size;
   e.useCount = 0;  // a new texture starts unused, whatever its slot held before
   ++m.count;
@@ -113,19 +129,10 @@ int tmq_gl_UpdateTexture(TmqGlContext* c, int index, const TmqGlTexRequest* r, c
   TmqGlTexEntry& e = m.entries[index];
   const TmqGlImageDesc* d = r->image;
   const uint32_t target = gl::Enum(c, gl_enum::kTexture2D);
-  gl::BindTexture(c, target, e.name);
-  const uint32_t format = tmq_gl_ImageFormat(d);
-  const int32_t w = tmq_gl_ImageWidth(d), h = tmq_gl_ImageHeight(d);
-  uint32_t glFormat = 0, type = 0;
-  std::vector<uint8_t> rows;
-  if (Upload(c, format, &glFormat, &type))
-    gl::TexSubImage2D(c, target, 0, 0, 0, w, h, glFormat, type,
-                      tmq_gl_AlignedRows(pixels, w, h, BytesPerPixel(format), &rows));
+  const uint32_t format = BindAndUpload(c, e.name, d, pixels, false);
   if (Mipmapped(s)) gl::GenerateMipmap(c, target);
   e.flags = (e.flags & ~(0xFFFFu << kGlTexFormatShift)) | kGlTexBound | kGlTexRefreshed | (format << kGlTexFormatShift);
-  e.width = static_cast<uint16_t>(w);
-  e.height = static_cast<uint16_t>(h);
-  e.sourceKey = d->sourceKey;
+  Describe(&e, d);
   e.useCount = 1;
   return TMQ_GL_OK;
 }
