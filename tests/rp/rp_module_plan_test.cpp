@@ -2578,6 +2578,30 @@ constexpr uint32_t kSimTestOptions = (1u << 1) | (1u << 2) | (20u << 3) | (2u <<
 // a drive paced by its own thread (the test plays the UI thread that handles
 // the step messages) along the planned route, pausing by browsing the map,
 // and the real position put back at the end.
+// A route just planned, before any fix: the guidance state that the map
+// page copies names the route's first object with the road after it and its
+// distance from the route's start, and the whole route as still to drive.
+TEST_F(RpOnCore, GuidanceStateOfAPlannedRouteBeforeTheFirstFix) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  TmqRouteTotals totals;
+  ASSERT_TRUE(tmq_hc_rp_GetRouteTotals(s_->store, &totals));
+  TmqGuideState g{};
+  ASSERT_EQ(tmq_hc_rp_GetGuideInfo(0, &g), 0);
+  EXPECT_EQ(g.routeLength, totals.lengthMetres);
+  EXPECT_EQ(g.destDistance, totals.lengthMetres);
+  EXPECT_NEAR(g.destTime, totals.timeSeconds, 1);
+  const TmqRoadNameEntry& next = g.roadNames[0];
+  EXPECT_GT(next.distance, 0);
+  EXPECT_LE(next.distance, totals.lengthMetres);
+  EXPECT_NE(next.name[0], 0) << "the road after the first object is named";
+  // Asked again without a fix, nothing moves.
+  TmqGuideState again{};
+  ASSERT_EQ(tmq_hc_rp_GetGuideInfo(0, &again), 0);
+  EXPECT_EQ(again.roadNames[0].distance, next.distance);
+  EXPECT_EQ(again.destDistance, g.destDistance);
+}
+
 TEST_F(RpOnCore, SimulatedDriveFollowsThePlannedRouteAndPutsThePositionBack) {
   Start(TMQ_CF_NO_WORKER, 0);
   auto* sim = static_cast<TmqSimDriveApi*>(tmq_hc_GetModule(ctx_, TMQ_ID_SIMDRIVE));
