@@ -14,6 +14,7 @@
 #include "guide/guide_params.h"
 #include "guide/guide_update.h"
 #include "guide/prompt_events.h"
+#include "guide/route_follow.h"
 #include "guide/route_options.h"
 #include "loc/module.h"
 #include "rp/module.h"
@@ -143,13 +144,19 @@ void tmq_gd_BindRoute() {
   if (g_engine.work != nullptr) bind();
 }
 
-int tmq_gd_FollowRoute() {
-  if (g_engine.work == nullptr) return -1;
-  bind();
-  if (!tmq_gd_HasRoute(&g_engine)) {
-    g_restart = true;
-    return tmq_gd_Update(&g_engine);
-  }
+namespace {
+
+// A route taken up between fixes, before the vehicle's run mode on it was
+// known for sure: the next fix checks the mode.
+bool g_takenUpBetweenFixes = false;
+
+// The matched position's run mode of walking navigation.
+constexpr int32_t kWalkingRunMode = 1;
+bool walks(int32_t mode) { return mode == kWalkingRunMode; }
+
+// Takes up the route that changed: guidance restarts on it (from the
+// vehicle when it is matched onto a road, else from the route's start).
+int take_up() {
   if (g_newRoute.exchange(false)) {
     // A route is taken up as its guidance data open: guidance walks or
     // drives by the run mode the route was planned in. Start-up ran before
@@ -157,12 +164,37 @@ int tmq_gd_FollowRoute() {
     g_engine.work->runMode = g_engine.matched != nullptr ? g_engine.matched->navMode : 0;
     if (g_steps.newRoute != nullptr) g_steps.newRoute();
   }
-  if (g_restart) {
-    const int r = tmq_gd_Restart(&g_engine);
-    if (r == 0) g_restart = false;
-    return r;
+  if (!g_restart) return 0;
+  const int r = tmq_gd_Restart(&g_engine);
+  if (r == 0) g_restart = false;
+  return r;
+}
+
+}  // namespace
+
+int tmq_gd_FollowRoute() {
+  if (g_engine.work == nullptr) return -1;
+  bind();
+  if (!tmq_gd_HasRoute(&g_engine)) {
+    g_restart = true;
+    return tmq_gd_Update(&g_engine);
   }
+  if (g_takenUpBetweenFixes) {
+    g_takenUpBetweenFixes = false;
+    const int32_t mode = g_engine.matched != nullptr ? g_engine.matched->navMode : 0;
+    if (walks(mode) != walks(g_engine.work->runMode)) g_newRoute = g_restart = true;
+  }
+  if (g_newRoute || g_restart) return take_up();
   return tmq_gd_Update(&g_engine);
+}
+
+int tmq_gd_TakeUpRoute() {
+  if (g_engine.work == nullptr) return -1;
+  bind();
+  if (!tmq_gd_HasRoute(&g_engine)) return kGuideNoRoute;
+  if (!g_newRoute && !g_restart) return 0;
+  g_takenUpBetweenFixes = true;
+  return take_up();
 }
 
 void tmq_guide_FillCoreHooks(TmqModuleHooks* h) {

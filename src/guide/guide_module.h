@@ -15,6 +15,12 @@ void tmq_gd_BindRoute();
 // route that changed, else the per-fix update runs. The update's result;
 // -1 before guidance started. The caller holds the route-record lock.
 int tmq_gd_FollowRoute();
+// Takes up a route that changed without following the vehicle: guidance
+// restarts on it, so that the route's objects, distances and times are there
+// before the first fix on it. 0 when guidance holds the route; kGuideNoRoute
+// without one; -1 before guidance started. The caller holds the
+// route-record lock.
+int tmq_gd_TakeUpRoute();
 
 // What route following runs beside guidance (null entries: nothing): once
 // per fix, after the route-following step and before the due guidance prompt

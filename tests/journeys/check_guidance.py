@@ -8,6 +8,11 @@ Given a run's output folder (journal.jsonl and the snaps):
 - in each of the snaps far, nearer and nearest the status bar shows a turn
   arrow (white pixels in the arrow's box) and a distance (white pixels in the
   readout's box), and the readout differs from one snap to the next;
+- before the drive starts, with the route planned and shown on the map page,
+  the status bar names the first turn (a right turn into Wang Pok Street, the
+  distance to it from the route's start) and the route's whole length and
+  time as the distance and time left (the journal's first guidance event),
+  and the snap planned shows the turn arrow and the distance;
 - in the snap planned, no straight dark line leaves the start flag's point
   across the map (the way to the destination or to the overview's centre):
   no ray from it runs 80 pixels over near-black pixels before it reaches the
@@ -111,6 +116,32 @@ def longest_dark_ray(width, height, rows, origin):
     return best
 
 
+FIRST_ROAD = '橫壆街 Wang Pok Street'
+FIRST_TURN_M = (550, 620)      # from the route's start to the turn into it
+
+
+def check_before_drive(out, events):
+    """What the status bar shows between the plan and the drive's start."""
+    failures = []
+    with open(os.path.join(out, 'journal.jsonl'), encoding='utf-8') as f:
+        journal = [json.loads(line) for line in f]
+    routes = [e for e in journal if e.get('kind') == 'route']
+    drive = [e for e in journal if e.get('kind') == 'page_open' and e.get('page') == 'A5']
+    if not routes or not drive:
+        return ['the journal holds no route or no drive']
+    before = [e for e in events if routes[0]['t'] <= e['t'] < drive[0]['t']]
+    if not before:
+        return ['the status bar showed no turn before the drive started']
+    e = before[0]
+    if e['turn'] != 2 or e['road'] != FIRST_ROAD or not FIRST_TURN_M[0] <= e['distance_m'] <= FIRST_TURN_M[1]:
+        failures.append('before the drive the status bar shows turn %d into %r in %d m: a right turn into %s '
+                        'in %d-%d m expected' % (e['turn'], e['road'], e['distance_m'], FIRST_ROAD, *FIRST_TURN_M))
+    if e['remaining_m'] != routes[0]['length_m'] or abs(e['remaining_s'] - routes[0]['time_s']) > 1:
+        failures.append('before the drive %d m and %d s are left on a route of %d m and %d s' %
+                        (e['remaining_m'], e['remaining_s'], routes[0]['length_m'], routes[0]['time_s']))
+    return failures
+
+
 def main():
     out = run_folder(__doc__)
     if out is None:
@@ -123,6 +154,7 @@ def main():
             e = json.loads(line)
             if e.get('kind') == 'guidance':
                 events.append(e)
+    failures += check_before_drive(out, events)
     right = [e for e in events if e['turn'] == 2 and e['distance_m'] > 0]
     falls = sum(1 for a, b in zip(right, right[1:]) if b['distance_m'] < a['distance_m'])
     if falls < 3:
@@ -136,7 +168,7 @@ def main():
             continue
         frames[name] = read_png(path)
     readouts = []
-    for name in ('far', 'nearer', 'nearest'):
+    for name in ('planned', 'far', 'nearer', 'nearest'):
         if name not in frames:
             continue
         _, _, rows = frames[name]
@@ -144,7 +176,8 @@ def main():
             failures.append(name + ': no turn arrow in the status bar')
         if white_pixels(rows, DISTANCE) < 40:
             failures.append(name + ': no distance in the status bar')
-        readouts.append((name, box_pixels(rows, DISTANCE)))
+        if name != 'planned':
+            readouts.append((name, box_pixels(rows, DISTANCE)))
     for (a, pa), (b, pb) in zip(readouts, readouts[1:]):
         if pa == pb:
             failures.append('the distance shown in %s and %s is the same' % (a, b))

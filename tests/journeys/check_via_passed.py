@@ -14,6 +14,9 @@ destination reached in a simulated drive reach the HMI.
   the arrival prompt ends the journey.
 - The status bar's distance counts down to the turns after the via point:
   guidance readouts of the second leg follow the passed event.
+- The distance left that the status bar shows is the route's length when the
+  drive starts, the second leg's length where the via point is passed, and
+  only ever falls on the way.
 
 usage: check_via_passed.py OUTPUT_FOLDER (or its journal.jsonl)
 """
@@ -29,6 +32,29 @@ ARRIVAL = "已到达沙田市中心"
 
 def fail(message):
     sys.exit("check_via_passed: " + message)
+
+
+# Metres the simulated drive may have moved between two readouts (15 m a
+# step, two steps) and what the route's own measures may round apart.
+SLACK_M = 40
+
+
+def check_distances_left(events, route, passed):
+    """The remaining distance of the guidance readouts of the route driven:
+    the route's length at the start, the second leg's at the via point, and
+    never growing."""
+    shown = [e for e in events if e["kind"] == "guidance" and e["t"] > route["t"]]
+    if not shown:
+        fail("no distance readout on the route driven")
+    if abs(shown[0]["remaining_m"] - route["length_m"]) > SLACK_M:
+        fail("the drive starts with %d m left on a route of %d m" % (shown[0]["remaining_m"], route["length_m"]))
+    for a, b in zip(shown, shown[1:]):
+        if b["remaining_m"] > a["remaining_m"]:
+            fail("the distance left grew from %d m to %d m at %d ms" % (a["remaining_m"], b["remaining_m"], b["t"]))
+    second = route["legs_m"][1]
+    at_via = [e for e in shown if e["t"] > passed["t"]][0]
+    if abs(at_via["remaining_m"] - second) > SLACK_M:
+        fail("%d m left where the via point was passed, the second leg is %d m" % (at_via["remaining_m"], second))
 
 
 def main():
@@ -63,6 +89,7 @@ def main():
     second_leg = [e for e in events if e["kind"] == "guidance" and e["t"] > p["t"]]
     if not second_leg:
         fail("no distance readout after the via point was passed")
+    check_distances_left(events, routes[-1], p)
 
     arrival = [q for q in prompts if q["text"].startswith(ARRIVAL)]
     if not arrival:

@@ -333,7 +333,8 @@ TEST_F(RpPlan, APlannedRouteIsJournaledAndTheRouteProbeAnswersItsLength) {
   std::snprintf(start, sizeof start, ",\"start_lat\":%.6f,\"start_lon\":%.6f", st.segments[0].startY / 3600000.0,
                 st.segments[0].startX / 3600000.0);
   EXPECT_EQ(events[0].fields, "\"length_m\":" + std::to_string(metres) + ",\"time_s\":" + std::to_string(tenths / 10) +
-                                  ",\"links\":" + std::to_string(st.linksUsed) + start + ",\"legs\":1,\"joints\":[]");
+                                  ",\"links\":" + std::to_string(st.linksUsed) + start + ",\"legs\":1,\"joints\":[]" +
+                                  ",\"legs_m\":[" + std::to_string(metres) + "]");
   EXPECT_NEAR(st.segments[0].startX, data_->a.x, 1) << "the route starts at its start point";
   ASSERT_TRUE(probes.route(&length));
   EXPECT_EQ(length, static_cast<double>(metres));
@@ -366,8 +367,9 @@ TEST_F(RpPlan, ARouteOnOneLinkIsAsLongAsTheRoadBetweenItsPoints) {
   EXPECT_LT(length, tmq_rp_LinkLength(st.links[0])) << fields;
 }
 
-// A route through a via point is journalled with two legs and the point
-// where the first ends on its road, which lies near the via point.
+// A route through a via point is journalled with two legs, the point where
+// the first ends on its road, which lies near the via point, and the driven
+// length of each leg, which add up to the route's.
 TEST_F(RpPlan, AJournalledRouteThroughAViaPointNamesWhereItsLegsJoin) {
   ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&data_->c, u"C"), 0);
   plat::journal_start(nullptr);
@@ -380,8 +382,18 @@ TEST_F(RpPlan, AJournalledRouteThroughAViaPointNamesWhereItsLegsJoin) {
   std::snprintf(joint, sizeof joint, ",\"legs\":2,\"joints\":[[%.6f,%.6f]]", first.endOnLinkY / 3600000.0,
                 first.endOnLinkX / 3600000.0);
   const std::string& fields = events[0].fields;
-  ASSERT_GE(fields.size(), std::strlen(joint));
-  EXPECT_EQ(fields.substr(fields.size() - std::strlen(joint)), joint);
+  EXPECT_NE(fields.find(joint), std::string::npos) << fields;
+  const size_t legs = fields.find("\"legs_m\":[");
+  ASSERT_NE(legs, std::string::npos) << fields;
+  char* rest = nullptr;
+  const long first_leg = std::strtol(fields.c_str() + legs + 10, &rest, 10);
+  ASSERT_EQ(*rest, ',') << fields;
+  const long second_leg = std::strtol(rest + 1, &rest, 10);
+  EXPECT_EQ(std::string(rest), "]") << fields;
+  const long length = std::strtol(fields.c_str() + fields.find(':') + 1, nullptr, 10);
+  EXPECT_GT(first_leg, 0);
+  EXPECT_GT(second_leg, 0);
+  EXPECT_EQ(first_leg + second_leg, length) << fields;
   EXPECT_LT(tmq_geo_MapDistance(first.endOnLinkX, first.endOnLinkY, data_->c.x, data_->c.y), 200.0)
       << "the joint is on the via point's road";
 }
@@ -2257,6 +2269,58 @@ TEST_F(RpOnCore, PositionQueriesGoThroughTheRouteDisplay) {
   EXPECT_LT(tmq_geo_MapDistance(ahead[0].x, ahead[0].y, points[0].x, points[0].y), 15);
 }
 
+// A route through a via point C is driven from A to C and on from C to B:
+//
+//   A ----+          +---- B
+//         |          |
+//         +--- C ----+        the road through C is entered and left there
+//
+// Distances along it count of each leg's first and last link only the
+// stretch driven, so the joint where the first leg ends lies as far along as
+// that leg is long, the route's end as far as the whole route, and the route
+// section across the joint holds no stretch beyond it driven back.
+TEST_F(RpOnCore, PositionsAlongARouteThroughAViaPointCountEachLegsDrivenStretch) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_AppendWaypoint(&data_->c, u"C"), 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  const TmqRouteStore& r = s_->store;
+  ASSERT_EQ(r.head.segmentCount, 2);
+  TmqRouteTotals whole, first;
+  ASSERT_TRUE(tmq_hc_rp_GetRouteTotals(r, &whole));
+  TmqRouteStore firstLeg = r;
+  firstLeg.head.segmentCount = 1;
+  ASSERT_TRUE(tmq_hc_rp_GetRouteTotals(firstLeg, &first));
+  ASSERT_GT(first.lengthMetres, 0);
+  ASSERT_GT(whole.lengthMetres, first.lengthMetres);
+  TmqMapPoint* shape = nullptr;
+  const int32_t n = tmq_hc_GetShapePoints(&shape, nullptr);
+  ASSERT_GT(n, 2);
+  const std::vector<TmqMapPoint> points(shape, shape + n);
+  const TmqMapPoint joint{r.segments[0].endOnLinkX, r.segments[0].endOnLinkY};
+  struct Case {
+    const char* what;
+    TmqMapPoint point;
+    int64_t along;
+  };
+  for (const Case& c : {Case{"start", points.front(), 0}, Case{"via point", joint, first.lengthMetres},
+                        Case{"destination", points.back(), whole.lengthMetres}}) {
+    SCOPED_TRACE(c.what);
+    int32_t along = -1, offset = -1;
+    ASSERT_EQ(tmq_hc_rp_GetPointRoutePosition(&c.point, 20, &along, &offset), 0);
+    EXPECT_NEAR(along, c.along, 5 + c.along / 100);
+  }
+  // The section from the start to 50 m past the joint ends some 50 m from the
+  // joint, not on the stretch of the via point's road the route never drives.
+  std::vector<TmqMapPoint> section(4096);
+  int32_t count = static_cast<int32_t>(section.size());
+  s_->matchedPos = points.front();
+  ASSERT_EQ(tmq_hc_rp_GetRouteSection(0, static_cast<int32_t>(first.lengthMetres) + 50, section.data(), &count), 0);
+  ASSERT_GT(count, 1);
+  int32_t along = -1, offset = -1;
+  ASSERT_EQ(tmq_hc_rp_GetPointRoutePosition(&section[count - 1], 20, &along, &offset), 0);
+  EXPECT_NEAR(along, first.lengthMetres + 50, 10);
+}
+
 // The held route reaches the map: a plan through the core fills the renderer's route
 // record from the shape buffer, and a frame drawn through the map module shows the
 // route in the route colour along its points; once the route is dropped the record
@@ -2514,6 +2578,30 @@ constexpr uint32_t kSimTestOptions = (1u << 1) | (1u << 2) | (20u << 3) | (2u <<
 // a drive paced by its own thread (the test plays the UI thread that handles
 // the step messages) along the planned route, pausing by browsing the map,
 // and the real position put back at the end.
+// A route just planned, before any fix: the guidance state that the map
+// page copies names the route's first object with the road after it and its
+// distance from the route's start, and the whole route as still to drive.
+TEST_F(RpOnCore, GuidanceStateOfAPlannedRouteBeforeTheFirstFix) {
+  Start(TMQ_CF_NO_WORKER, 0);
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  TmqRouteTotals totals;
+  ASSERT_TRUE(tmq_hc_rp_GetRouteTotals(s_->store, &totals));
+  TmqGuideState g{};
+  ASSERT_EQ(tmq_hc_rp_GetGuideInfo(0, &g), 0);
+  EXPECT_EQ(g.routeLength, totals.lengthMetres);
+  EXPECT_EQ(g.destDistance, totals.lengthMetres);
+  EXPECT_NEAR(g.destTime, totals.timeSeconds, 1);
+  const TmqRoadNameEntry& next = g.roadNames[0];
+  EXPECT_GT(next.distance, 0);
+  EXPECT_LE(next.distance, totals.lengthMetres);
+  EXPECT_NE(next.name[0], 0) << "the road after the first object is named";
+  // Asked again without a fix, nothing moves.
+  TmqGuideState again{};
+  ASSERT_EQ(tmq_hc_rp_GetGuideInfo(0, &again), 0);
+  EXPECT_EQ(again.roadNames[0].distance, next.distance);
+  EXPECT_EQ(again.destDistance, g.destDistance);
+}
+
 TEST_F(RpOnCore, SimulatedDriveFollowsThePlannedRouteAndPutsThePositionBack) {
   Start(TMQ_CF_NO_WORKER, 0);
   auto* sim = static_cast<TmqSimDriveApi*>(tmq_hc_GetModule(ctx_, TMQ_ID_SIMDRIVE));

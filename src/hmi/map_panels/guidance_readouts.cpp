@@ -112,7 +112,8 @@ void draw_distance(TmqUiHandle widget, int32_t set, int32_t metres, Readout kind
 }
 
 // A scripted run's journal learns each new turn and distance the readout
-// shows, with the road the turn leads into.
+// shows, with the road the turn leads into and the distance and time left
+// to the destination.
 void journal_shown(const TmqGuideState& g) {
   if (!plat::journal_active()) return;
   static int32_t lastTurn = -1, lastDistance = -1;
@@ -125,7 +126,9 @@ void journal_shown(const TmqGuideState& g) {
   std::u16string road;
   for (int i = 0; i < kRoadNameUnits && g.roadNames[0].name[i] != 0; ++i) road += g.roadNames[0].name[i];
   plat::journal_event("guidance", "\"turn\":" + std::to_string(turn) + ",\"distance_m\":" + std::to_string(distance) +
-                                      ",\"road\":" + plat::json_quote(road));
+                                      ",\"road\":" + plat::json_quote(road) +
+                                      ",\"remaining_m\":" + std::to_string(g.destDistance) +
+                                      ",\"remaining_s\":" + std::to_string(g.destTime));
 }
 
 int32_t maneuver_distance(TmqUiHandle widget, int32_t set) {

@@ -77,7 +77,13 @@ int32_t guidance_path(TmqHcFollowState* s, TmqGuideEngine* engine, int32_t kind,
                       int32_t previousStart, int32_t previousDistance, int32_t key[3],
                       std::unique_ptr<TmqFollowObjectHead[]>& heads, int32_t* countOut) {
   TmqGuideState& g = s->guide;
-  if (kind == kFollowUpdate) tmq_gd_FollowRoute();
+  // A refresh between fixes takes up a new route, so that its first object,
+  // the road after it and the route's distance and time show before the
+  // first fix on it.
+  if (kind == kFollowUpdate)
+    tmq_gd_FollowRoute();
+  else
+    tmq_gd_TakeUpRoute();
   const int32_t count = tmq_gd_GetObjectCount(engine);
   *countOut = count;
   heads.reset(new (std::nothrow) TmqFollowObjectHead[count > 0 ? count : 1]);
@@ -175,6 +181,8 @@ int32_t tmq_hc_rp_FollowRoute(int32_t kind, int32_t) {
     tmq_hc_rp_FreeAheadNames(engine, s);
     std::unique_ptr<TmqFollowObjectHead[]> heads;
     int32_t count = 0;
+    // Between fixes guidance may not have met positioning yet.
+    if (engine != nullptr && engine->matched == nullptr) tmq_gd_BindRoute();
     const bool guide = routeState == 1 && !track && engine != nullptr && engine->matched != nullptr;
     if (track && store != nullptr) {
       tmq_hc_rp_GuidanceLock();

@@ -63,35 +63,54 @@ int32_t tmq_hc_rp_GetLinkRouteDistance(const TmqLinkRef* ref, int32_t* along) {
   return kRouteQueryNotFound;
 }
 
+namespace {
+
+// The driven length, time (tenths of a second) and links of leg g: each leg is driven from its start point on its
+// first link to its end point on its last, so of those two links only the
+// driven parts count (of a leg on one link, the part between the two points).
+struct LegFigures {
+  int64_t metres = 0, tenths = 0;
+  int32_t links = 0;
+};
+LegFigures leg_figures(const TmqRouteStore& r, int32_t g) {
+  LegFigures out;
+  const TmqRouteSegment& seg = r.segments[g];
+  const int32_t n = tmq_rp_SegLinkCount(seg);
+  if (n <= 0 || seg.firstLink < 0 || seg.firstLink + n > static_cast<int32_t>(r.links.size())) return out;
+  for (int32_t k = 0; k < n; ++k) {
+    const TmqRouteLink& l = r.links[seg.firstLink + k];
+    const int64_t len = tmq_rp_LinkLength(l), time = tmq_rp_LinkTravelTime(l);
+    int64_t driven = len;
+    if (n == 1)
+      driven = int64_t{seg.firstLinkDriven} + seg.lastLinkDriven - len;
+    else if (k == 0)
+      driven = seg.firstLinkDriven;
+    else if (k == n - 1)
+      driven = seg.lastLinkDriven;
+    driven = std::clamp<int64_t>(driven, 0, len);
+    out.metres += driven;
+    out.tenths += len > 0 ? time * driven / len : 0;
+    ++out.links;
+  }
+  return out;
+}
+
+int32_t leg_count(const TmqRouteStore& r) {
+  return std::min<int32_t>(r.head.segmentCount, static_cast<int32_t>(r.segments.size()));
+}
+
+}  // namespace
+
 bool tmq_hc_rp_GetRouteTotals(const TmqRouteStore& r, TmqRouteTotals* out) {
   *out = TmqRouteTotals{};
   if (r.valid == 0) return false;
-  // Each leg is driven from its start point on its first link to its end
-  // point on its last: of those two links only the driven parts count (of a
-  // leg on one link, the part between the two points).
-  int64_t metres = 0, tenths = 0;
-  const int32_t legs = std::min<int32_t>(r.head.segmentCount, static_cast<int32_t>(r.segments.size()));
-  for (int32_t g = 0; g < legs; ++g) {
-    const TmqRouteSegment& seg = r.segments[g];
-    const int32_t n = tmq_rp_SegLinkCount(seg);
-    if (n <= 0 || seg.firstLink < 0 || seg.firstLink + n > static_cast<int32_t>(r.links.size())) continue;
-    for (int32_t k = 0; k < n; ++k) {
-      const TmqRouteLink& l = r.links[seg.firstLink + k];
-      const int64_t len = tmq_rp_LinkLength(l), time = tmq_rp_LinkTravelTime(l);
-      int64_t driven = len;
-      if (n == 1)
-        driven = int64_t{seg.firstLinkDriven} + seg.lastLinkDriven - len;
-      else if (k == 0)
-        driven = seg.firstLinkDriven;
-      else if (k == n - 1)
-        driven = seg.lastLinkDriven;
-      driven = std::clamp<int64_t>(driven, 0, len);
-      metres += driven;
-      tenths += len > 0 ? time * driven / len : 0;
-      ++out->links;
-    }
+  int64_t tenths = 0;
+  for (int32_t g = 0; g < leg_count(r); ++g) {
+    const LegFigures leg = leg_figures(r, g);
+    out->lengthMetres += leg.metres;
+    out->links += leg.links;
+    tenths += leg.tenths;
   }
-  out->lengthMetres = metres;
   out->timeSeconds = tenths / 10;
   return true;
 }
@@ -115,9 +134,12 @@ void tmq_hc_rp_JournalRoute(const TmqRouteStore& r) {
                   r.segments[i].endOnLinkX / double{kTmqUnitsPerDegree});
     joints += at;
   }
+  // How long each leg is driven.
+  std::string legs = "],\"legs_m\":[";
+  for (int32_t g = 0; g < leg_count(r); ++g) legs += (g > 0 ? "," : "") + std::to_string(leg_figures(r, g).metres);
   plat::journal_event("route", "\"length_m\":" + std::to_string(t.lengthMetres) +
                                    ",\"time_s\":" + std::to_string(t.timeSeconds) +
-                                   ",\"links\":" + std::to_string(t.links) + start + joints + "]");
+                                   ",\"links\":" + std::to_string(t.links) + start + joints + legs + "]");
 }
 
 namespace {

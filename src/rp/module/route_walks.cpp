@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "rp/module/module_state.h"
@@ -86,21 +87,64 @@ int32_t nearest_entry(const TmqHcRpState& s, const TmqRouteLinkList& list, int32
   return best < 0 ? 1 : 0;
 }
 
-// Distances along the route: where each route link and entry starts, from the
-// route link lengths and the entry shapes, measured once per walk.
+// A leg's start or end point: where it lies on its link, else the point
+// itself; none when neither is set.
+std::optional<TmqMapPoint> leg_point(int32_t onLinkX, int32_t onLinkY, int32_t x, int32_t y) {
+  if (onLinkX != 0 || onLinkY != 0) return TmqMapPoint{onLinkX, onLinkY};
+  if (x != 0 || y != 0) return TmqMapPoint{x, y};
+  return std::nullopt;
+}
+
+// Distances along the route, measured once per walk. Each leg is driven from
+// its start point on its first route link to its end point on its last, so of
+// those links only the driven stretch counts (measured on their shapes from
+// the leg's points); the links between count their stored lengths. Positions
+// on an entry's shape (metres from the start of its shape) become distances
+// along the route, held to the driven stretch of the entry's route link.
 class RouteRuler {
  public:
   explicit RouteRuler(const TmqRouteLinkList& list) : list_(list), entryLength_(list.entries.size(), -1) {
     const TmqHcRpState* s = tmq_hc_rp_GetState();
-    const std::vector<const TmqRouteLink*> links = route_links(s->store);
-    int32_t firstLength = 0, lastLength = 0;
+    const TmqRouteStore& r = s->store;
+    // Where each route link number lies: its leg and its place in the leg.
+    struct Place {
+      int32_t leg = -1, index = 0, count = 0;
+    };
+    std::vector<Place> places;
+    std::vector<int32_t> stored;
+    for (int32_t g = 0; r.valid != 0 && g < r.head.segmentCount && g < static_cast<int32_t>(r.segments.size()); ++g) {
+      const int32_t n = tmq_rp_SegLinkCount(r.segments[g]);
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = r.segments[g].firstLink + k;
+        places.push_back({g, k, n});
+        stored.push_back(i >= 0 && i < static_cast<int32_t>(r.links.size()) ? tmq_rp_LinkLength(r.links[i]) : 0);
+      }
+    }
     int64_t at = 0;
     for (size_t p = 0; p < list.parts.size(); ++p) {
-      partStart_.push_back(at);
       const int32_t number = list.parts[p].linkNumber;
-      const bool end = number == 0 || number + 1 == static_cast<int32_t>(links.size());
-      at += end ? tmq_hc_rp_RouteLinkLength(list, number, &firstLength, &lastLength)
-                : (number < static_cast<int32_t>(links.size()) ? tmq_rp_LinkLength(*links[number]) : 0);
+      const Place place = number < static_cast<int32_t>(places.size()) ? places[number] : Place{};
+      double skipped = 0;
+      int64_t length = number < static_cast<int32_t>(stored.size()) ? stored[number] : 0;
+      const bool legStart = place.leg >= 0 && place.index == 0;
+      const bool legEnd = place.leg >= 0 && place.index + 1 == place.count;
+      if (legStart || legEnd) {
+        const TmqRouteSegment& seg = r.segments[place.leg];
+        double shape = 0;
+        std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+        for (int32_t e = list.parts[p].firstEntry; e < list.parts[p].firstEntry + list.parts[p].entryCount; ++e)
+          shape += shape_length(pts.data(), std::max(read_shape(list, e, pts.data(), kWalkShapeCapacity), 0));
+        // A leg without its points is taken whole.
+        const std::optional<TmqMapPoint> from = leg_point(seg.startOnLinkX, seg.startOnLinkY, seg.startX, seg.startY);
+        const std::optional<TmqMapPoint> to = leg_point(seg.endOnLinkX, seg.endOnLinkY, seg.endX, seg.endY);
+        skipped = legStart && from ? OnPart(static_cast<int32_t>(p), *from, 0) : 0;
+        const double end = legEnd && to ? OnPart(static_cast<int32_t>(p), *to, shape) : shape;
+        length = static_cast<int64_t>(std::max(end - skipped, 0.0) + 0.5);
+      }
+      partStart_.push_back(at);
+      partSkipped_.push_back(skipped);
+      partLength_.push_back(length);
+      at += length;
     }
     total_ = at;
   }
@@ -109,53 +153,70 @@ class RouteRuler {
     if (entryLength_[e] < 0) entryLength_[e] = tmq_hc_rp_EntryLength(list_, e);
     return entryLength_[e];
   }
-  // Metres from the route's start to the start of entry e.
-  int64_t EntryStart(int32_t e) {
+  // Metres from the route's start to the point `within` metres along the
+  // shape of entry e.
+  int64_t Along(int32_t e, double within) {
     const int32_t p = part_of(list_, e);
     if (p < 0) return 0;
-    int64_t at = partStart_[p];
+    double on = within - partSkipped_[p];
+    for (int32_t k = list_.parts[p].firstEntry; k < e; ++k) on += EntryLength(k);
+    return partStart_[p] + std::clamp<int64_t>(static_cast<int64_t>(std::floor(on + 0.5)), 0, partLength_[p]);
+  }
+  // Metres from the route's start to the start of entry e (to the route's
+  // start point for an entry before it).
+  int64_t EntryStart(int32_t e) { return Along(e, 0); }
+  // Metres from the route's start to where the shape of entry e would begin
+  // were its whole route link driven (before the leg's start point on a
+  // leg's first link): shape positions of the entry count from here.
+  double ShapeOrigin(int32_t e) {
+    const int32_t p = part_of(list_, e);
+    if (p < 0) return 0;
+    double at = static_cast<double>(partStart_[p]) - partSkipped_[p];
     for (int32_t k = list_.parts[p].firstEntry; k < e; ++k) at += EntryLength(k);
     return at;
   }
+  // The driven stretch of entry e's route link, from the route's start.
+  std::pair<int64_t, int64_t> DrivenStretch(int32_t e) {
+    const int32_t p = part_of(list_, e);
+    if (p < 0) return {0, 0};
+    return {partStart_[p], partStart_[p] + partLength_[p]};
+  }
 
  private:
+  // Metres along the shapes of part p's entries to the point of them nearest
+  // q (`none` when the part has no shape).
+  double OnPart(int32_t p, const TmqMapPoint& q, double none) {
+    std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
+    double best = -1, at = none, before = 0;
+    for (int32_t e = list_.parts[p].firstEntry; e < list_.parts[p].firstEntry + list_.parts[p].entryCount; ++e) {
+      const int32_t n = read_shape(list_, e, pts.data(), kWalkShapeCapacity);
+      for (int32_t k = 0; k + 1 < n; ++k) {
+        TmqMapPoint foot;
+        const double d2 = segment_distance2(q, pts[k], pts[k + 1], &foot);
+        if (best >= 0 && d2 >= best) continue;
+        best = d2;
+        at = before + shape_length(pts.data(), k + 1) + tmq_geo_MapDistance(pts[k].x, pts[k].y, foot.x, foot.y);
+      }
+      before += EntryLength(e);
+    }
+    return at;
+  }
+
   const TmqRouteLinkList& list_;
   std::vector<int64_t> partStart_;
+  std::vector<double> partSkipped_;
+  std::vector<int64_t> partLength_;
   std::vector<int32_t> entryLength_;
   int64_t total_ = 0;
 };
 
-// Metres from the start of the route's first link to the point p on shape
-// segment k of entry e.
-double along_links(const TmqRouteLinkList& list, RouteRuler& ruler, int32_t e, int32_t k, const TmqMapPoint& p) {
+// Metres from the route's start to the point p on shape segment k of entry e.
+int64_t along_links(const TmqRouteLinkList& list, RouteRuler& ruler, int32_t e, int32_t k, const TmqMapPoint& p) {
   std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
   const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
   double within = 0;
   if (n > k) within = shape_length(pts.data(), k + 1) + tmq_geo_MapDistance(pts[k].x, pts[k].y, p.x, p.y);
-  return static_cast<double>(ruler.EntryStart(e)) + within;
-}
-
-// Metres of the route's first link before the route's start point: the route
-// is driven from that point, so distances along it are counted from there.
-double undriven_start(const TmqHcRpState& s, const TmqRouteLinkList& list, RouteRuler& ruler) {
-  if (s.store.head.segmentCount < 1 || s.store.segments.empty() || list.parts.empty()) return 0;
-  const TmqRouteSegment& seg = s.store.segments[0];
-  const TmqMapPoint start = seg.startOnLinkX != 0 || seg.startOnLinkY != 0 ? TmqMapPoint{seg.startOnLinkX, seg.startOnLinkY}
-                                                                         : TmqMapPoint{seg.startX, seg.startY};
-  std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
-  double best = -1, at = 0;
-  const int32_t first = list.parts[0].firstEntry;
-  for (int32_t e = first; e < first + list.parts[0].entryCount; ++e) {
-    const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
-    for (int32_t k = 0; k + 1 < n; ++k) {
-      TmqMapPoint foot;
-      const double d2 = segment_distance2(start, pts[k], pts[k + 1], &foot);
-      if (best >= 0 && d2 >= best) continue;
-      best = d2;
-      at = along_links(list, ruler, e, k, foot);
-    }
-  }
-  return best < 0 ? 0 : at;
+  return ruler.Along(e, within);
 }
 
 int32_t place_vehicle(const TmqHcRpState& s, const TmqRouteLinkList& list, int32_t mode, int32_t* entry) {
@@ -282,8 +343,7 @@ int32_t tmq_hc_rp_GetPointRoutePosition(const TmqMapPoint* point, int32_t radius
   if (const int32_t rc = project(list, *point, radius, false, &pr); rc != 0) return rc;
   if (pr.part < 0) return 1;
   RouteRuler ruler(list);
-  const double at = along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point);
-  *along = clamp32(std::max<int64_t>(0, static_cast<int64_t>(at - undriven_start(*s, list, ruler) + 0.5)));
+  *along = clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point));
   *offset = pr.distance;
   return 0;
 }
@@ -360,7 +420,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
       }
       const int64_t start = ruler.EntryStart(a);
       *distance = clamp32(start - driven);
-      if (*extent < 0) *extent = clamp32(ruler.EntryStart(z) + ruler.EntryLength(z) - start);
+      if (*extent < 0) *extent = clamp32(ruler.Along(z, ruler.EntryLength(z)) - start);
     } else if (points != nullptr && pointCount == 1) {
       if (shifted) {
         *distance = clamp32(*distance - moved);
@@ -371,8 +431,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         *distance = kItemNotOnRoute;
         continue;
       }
-      const double at = along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point);
-      *distance = clamp32(static_cast<int64_t>(at + 0.5) - driven);
+      *distance = clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point) - driven);
       *extent = 0;
     } else {
       *distance = kItemNotOnRoute;
@@ -400,17 +459,20 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
 namespace {
 
 // Appends the route's shape between `from` and `to` metres along it, cutting
-// the shapes where the section begins and ends.
+// the shapes where the section begins and ends and where each leg starts and
+// ends on its links.
 int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t from, int64_t to, TmqMapPoint* out,
                     int32_t capacity, int32_t* count, int32_t firstEntry = 0) {
   *count = 0;
   std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
   for (int32_t e = std::max(firstEntry, 0); e < static_cast<int32_t>(list.entries.size()) && *count < capacity; ++e) {
-    const int64_t begin = ruler.EntryStart(e);
-    if (begin > to) break;
-    if (begin + ruler.EntryLength(e) < from) continue;
+    const auto [driven, drivenEnd] = ruler.DrivenStretch(e);
+    const double begin = ruler.ShapeOrigin(e);
+    if (begin > static_cast<double>(to)) break;
+    const double lo = static_cast<double>(std::max(from, driven)), hi = static_cast<double>(std::min(to, drivenEnd));
+    if (lo > hi || begin + ruler.EntryLength(e) < lo) continue;
     const int32_t n = read_shape(list, e, pts.data(), kWalkShapeCapacity);
-    double at = static_cast<double>(begin);
+    double at = begin;
     for (int32_t k = 0; k < n && *count < capacity; ++k) {
       const double step = k + 1 < n ? std::trunc(tmq_geo_MapDistance(pts[k].x, pts[k].y, pts[k + 1].x, pts[k + 1].y)) : 0;
       auto put = [&](double t, int32_t a, int32_t b) {
@@ -419,12 +481,13 @@ int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t fro
         if (*count > 0 && same(out[*count - 1], p)) return;
         if (*count < capacity) out[(*count)++] = p;
       };
-      if (at >= from && at <= to) put(0, k, k);
+      if (at >= lo && at <= hi) put(0, k, k);
       if (k + 1 < n && step > 0) {
-        if (at < from && at + step > from) put((from - at) / step, k, k + 1);
-        if (at < to && at + step > to) {
-          put((to - at) / step, k, k + 1);
-          return 0;
+        if (at < lo && at + step > lo) put((lo - at) / step, k, k + 1);
+        if (at < hi && at + step > hi) {
+          put((hi - at) / step, k, k + 1);
+          if (hi >= static_cast<double>(to)) return 0;
+          break;
         }
       }
       at += step;

@@ -247,6 +247,7 @@ void renderer_release(void* record) {
   tmq_tile_api_Free(r);  // the tile context of a GL render mode, its job windows with it
   tmq_tile_CloseAllWindows(r);
   tmq_tile_FreeMapDrawing(r);
+  tmq_hc_map_ReleaseRouteWindow();
   tmq_tile_FreeRenderer(r);
   tmq_hc_map_LeaveRendererHost(r);
   r->~TmqTileRenderer();

@@ -52,6 +52,9 @@ int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr
 // The held route changed: the route window's work area is laid out again on
 // its next picture, and the route's traffic is dropped.
 void tmq_hc_map_RouteWindowRouteChanged();
+// The renderer goes: the route window gives its host lock back and forgets
+// the renderer, so that the next engine's renderer starts afresh.
+void tmq_hc_map_ReleaseRouteWindow();
 // The traffic along the held route, stretches by distance from its start with
 // their display kinds (none: the route in its own style): from the next
 // drawing on, the route line is drawn in the kind's style along each stretch.

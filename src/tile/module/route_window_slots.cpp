@@ -144,6 +144,15 @@ int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr
   return tmq_tile_RenderWindow2D(q);
 }
 
+void tmq_hc_map_ReleaseRouteWindow() {
+  TmqRouteDisplay& d = g_window.display;
+  if (d.hostLock != nullptr && d.renderer != nullptr && d.renderer->services.deleteLock != nullptr)
+    d.renderer->services.deleteLock(d.hostLock);
+  d = TmqRouteDisplay{};
+  g_window.area.clear();
+  tmq_hc_map_RouteWindowRouteChanged();
+}
+
 void tmq_hc_map_RouteWindowRouteChanged() {
   g_window.areaSegments = -1;
   g_window.display.vehicleShapeLink = 0;
