@@ -470,6 +470,30 @@ TEST_F(SearchRun, QuickTypingGivesOneRunAfterTheLastKey) {
   EXPECT_EQ(page_.ordering, hmi_search::kSuggested);
 }
 
+// The order a keyword run asks for: by distance, or suggested with the
+// results that have parts first when the configuration says so at the time
+// of the run (the shell binds it after the services are joined).
+TEST_F(SearchRun, TheOrderAskedFollowsTheSortSettingAndTheConfiguration) {
+  static uint8_t four_s = 0, sort = 0;
+  tmq_hmi_InputServices().fourSOrdering = [] { return four_s; };
+  tmq_hmi_InputServices().sortOrder = [] { return sort; };
+  const struct {
+    uint8_t fourS, sort;
+    int32_t want;
+  } cases[] = {{0, 0, 4}, {1, 0, 12}, {1, 1, 1}, {0, 1, 1}};
+  for (const auto& c : cases) {
+    four_s = c.fourS;
+    sort = c.sort;
+    page_.ordering = -1;
+    Type(u"ST");
+    FireTimer();
+    EXPECT_EQ(page_.ordering, c.want) << int(c.fourS) << " " << int(c.sort);
+    tmq_hmi_SetInputText(Edit(kEditClear));
+  }
+  tmq_hmi_InputServices().fourSOrdering = nullptr;
+  tmq_hmi_InputServices().sortOrder = nullptr;
+}
+
 TEST_F(SearchRun, ARunForAnotherPageIsDropped) {
   Type(u"shatin");
   page_.name = "B01";

@@ -174,7 +174,8 @@ void tmq_hmi_InstallInputPageServices() {
   s.cursorBlinkMs = ConfigU16(kConfCursorBlink);
   s.searchDelayMs = ConfigU16(kConfSearchDelay);
   s.quickMark = Config(kConfQuickMark);
-  s.fourSOrdering = Config(kConfFourSOrdering);
+  // The shell binds the configuration after the services are joined.
+  s.fourSOrdering = [] { return Config(kConfFourSOrdering); };
   s.refreshHistoryArrows = refresh_arrows;
   s.closeHistoryPopups = tmq_hmi_CloseHistoryPopups;
   s.keywordSearch = poi_keyword;

@@ -50,7 +50,7 @@ struct TmqInputServices {
   void (*killSearchTimer)();
   uint16_t searchDelayMs;  // configuration u16 at byte 468
   uint8_t quickMark;       // configuration byte 477
-  uint8_t fourSOrdering;   // configuration byte 1271
+  uint8_t (*fourSOrdering)();  // configuration byte 1271, read when a search has run
   // Offers the run to the plug-in (hook 24); 0 ends the run, -1 when no hook.
   int (*pluginSearchHook)();
   void (*openPage)(const char* name);  // "D6", "M4"

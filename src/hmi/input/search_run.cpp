@@ -189,7 +189,7 @@ void tmq_hmi_OnKeywordBox() {
 
   const bool byDistance = svc().sortOrder != nullptr && svc().sortOrder() == 1;
   int32_t ordering = byDistance ? kByDistance : kSuggested;
-  if (!byDistance && kind == kKeyword && svc().fourSOrdering) ordering += kFourSFirst;
+  if (!byDistance && kind == kKeyword && svc().fourSOrdering && svc().fourSOrdering() != 0) ordering += kFourSFirst;
   if (svc().setOrdering) svc().setOrdering(ordering);
 
   const int32_t count = count_of(kind);
