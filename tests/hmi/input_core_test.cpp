@@ -100,7 +100,7 @@ void Install(FakePage& page) {
     g_page->timer = nullptr;
     ++g_page->timerKills;
   };
-  s.searchDelayMs = 600;
+  s.searchDelayMs = [] { return uint16_t{600}; };
   s.keywordSearch = [](const char16_t* t, const TmqMapPoint*, int32_t) {
     g_page->searches.push_back(t);
     return g_page->count;
@@ -690,7 +690,7 @@ TEST_F(InputCore, CursorBlinksOnlyWithAPeriodAndOnItsPage) {
   s.requestRedraw = [] { ++redraws; };
   EXPECT_EQ(tmq_hmi_StartCursorTimer(), 0);
   EXPECT_EQ(starts, 0) << "no period, no timer";
-  s.cursorBlinkMs = 500;
+  s.cursorBlinkMs = [] { return uint16_t{500}; };
   EXPECT_EQ(tmq_hmi_StartCursorTimer(), 1);
   EXPECT_EQ(starts, 1);
   tmq_hmi_Input().cursorShown = 1;
