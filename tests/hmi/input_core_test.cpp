@@ -100,7 +100,7 @@ void Install(FakePage& page) {
     g_page->timer = nullptr;
     ++g_page->timerKills;
   };
-  s.searchDelayMs = 600;
+  s.searchDelayMs = [] { return uint16_t{600}; };
   s.keywordSearch = [](const char16_t* t, const TmqMapPoint*, int32_t) {
     g_page->searches.push_back(t);
     return g_page->count;
@@ -470,6 +470,30 @@ TEST_F(SearchRun, QuickTypingGivesOneRunAfterTheLastKey) {
   EXPECT_EQ(page_.ordering, hmi_search::kSuggested);
 }
 
+// The order a keyword run asks for: by distance, or suggested with the
+// results that have parts first when the configuration says so at the time
+// of the run (the shell binds it after the services are joined).
+TEST_F(SearchRun, TheOrderAskedFollowsTheSortSettingAndTheConfiguration) {
+  static uint8_t four_s = 0, sort = 0;
+  tmq_hmi_InputServices().fourSOrdering = [] { return four_s; };
+  tmq_hmi_InputServices().sortOrder = [] { return sort; };
+  const struct {
+    uint8_t fourS, sort;
+    int32_t want;
+  } cases[] = {{0, 0, 4}, {1, 0, 12}, {1, 1, 1}, {0, 1, 1}};
+  for (const auto& c : cases) {
+    four_s = c.fourS;
+    sort = c.sort;
+    page_.ordering = -1;
+    Type(u"ST");
+    FireTimer();
+    EXPECT_EQ(page_.ordering, c.want) << int(c.fourS) << " " << int(c.sort);
+    tmq_hmi_SetInputText(Edit(kEditClear));
+  }
+  tmq_hmi_InputServices().fourSOrdering = nullptr;
+  tmq_hmi_InputServices().sortOrder = nullptr;
+}
+
 TEST_F(SearchRun, ARunForAnotherPageIsDropped) {
   Type(u"shatin");
   page_.name = "B01";
@@ -666,7 +690,7 @@ TEST_F(InputCore, CursorBlinksOnlyWithAPeriodAndOnItsPage) {
   s.requestRedraw = [] { ++redraws; };
   EXPECT_EQ(tmq_hmi_StartCursorTimer(), 0);
   EXPECT_EQ(starts, 0) << "no period, no timer";
-  s.cursorBlinkMs = 500;
+  s.cursorBlinkMs = [] { return uint16_t{500}; };
   EXPECT_EQ(tmq_hmi_StartCursorTimer(), 1);
   EXPECT_EQ(starts, 1);
   tmq_hmi_Input().cursorShown = 1;

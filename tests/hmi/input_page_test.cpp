@@ -114,7 +114,7 @@ class InputPage : public uitest::SharedFixture {
     tmq_hmi_InstallInputPageServices();
     TmqInputServices& s = tmq_hmi_InputServices();
     s.saveHistory = nullptr;
-    s.searchDelayMs = 500;
+    s.searchDelayMs = [] { return uint16_t{500}; };
     g_timerStarts = 0;
     s.startSearchTimer = [](uint32_t, void (*)()) { ++g_timerStarts; };
     services_.setInputText = tmq_hmi_SetInputText;
@@ -147,6 +147,34 @@ TEST_F(InputPage, TappedKeysFillTheKeywordBoxAndScheduleTheSearch) {
   EXPECT_EQ(std::u16string(tmq_hmi_Input().text), u"AB");
   EXPECT_EQ(BoxText(Named("edtSearchKeyWords")), u"AB");
   EXPECT_STREQ(tmq_hmi_Input().scheduledPage, "S1");
+}
+
+// The shell joins the input services before it binds the configuration:
+// each value is read from the record bound when it is used.
+TEST_F(InputPage, TheConfigurationBoundAfterTheServicesAreJoinedIsTheOneRead) {
+  uint8_t* const bound = tmq_ui_SharedServices()->config;
+  tmq_ui_SharedServices()->config = nullptr;
+  tmq_hmi_ResetInputServices();
+  tmq_hmi_InstallInputPageServices();
+  tmq_ui_SharedServices()->config = bound;
+  const struct {
+    int offset;
+    uint16_t value;
+    uint16_t (*read)();
+  } cases[] = {
+      {222, 530, [] { return ConfigValue(tmq_hmi_InputServices().cursorBlinkMs); }},
+      {468, 750, [] { return ConfigValue(tmq_hmi_InputServices().searchDelayMs); }},
+      {477, 1, [] { return uint16_t{ConfigValue(tmq_hmi_InputServices().quickMark)}; }},
+      {1271, 1, [] { return uint16_t{ConfigValue(tmq_hmi_InputServices().fourSOrdering)}; }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read(), 0) << c.offset;
+    if (c.value > 0xFF)
+      std::memcpy(&config_[c.offset], &c.value, sizeof c.value);
+    else
+      config_[c.offset] = static_cast<uint8_t>(c.value);
+    EXPECT_EQ(c.read(), c.value) << c.offset;
+  }
 }
 
 TEST_F(InputPage, ThePageOnTopSelectsItsHistory) {

@@ -96,6 +96,33 @@ TEST(ParkingButton, AHideRequestHidesOnceUntilTheDestinationChanges) {
   EXPECT_EQ(tmq_hmi_ParkingButtonDecision(state, s), kTmqParkingShow);
 }
 
+// Opening the map page decides on the button's own state: the refreshes that
+// follow take the car parks it looked up, and a hide request pending for the
+// same destination stays for them.
+TEST(ParkingButton, APageOpenLooksTheCarParksUpOnce) {
+  const TmqParkingButtonServices saved = tmq_hmi_ParkingButtonServices();
+  const TmqParkingButtonState saved_state = tmq_hmi_ParkingButtonState();
+  g_world = World{};
+  tmq_hmi_ParkingButtonServices() = Services();
+  tmq_hmi_ParkingButtonState() = TmqParkingButtonState{};
+  tmq_hmi_StartParkingButton();
+  tmq_hmi_UpdateParkingButton(0);
+  tmq_hmi_UpdateParkingButton(0);
+  EXPECT_EQ(g_world.radii, (std::vector<int32_t>{10, 1000}));
+  EXPECT_EQ(tmq_hmi_ParkingButtonState().parkingCount, 3);
+  tmq_hmi_ParkingButtonState().hideRequest = 1;
+  tmq_hmi_StartParkingButton();
+  EXPECT_EQ(tmq_hmi_ParkingButtonState().hideRequest, 1);
+  EXPECT_EQ(tmq_hmi_ParkingButtonDecision(tmq_hmi_ParkingButtonState(), Services()), kTmqParkingHide);
+  g_world.destination[0] = 1500;  // a new destination: looked up afresh, no hide pending
+  tmq_hmi_ParkingButtonState().hideRequest = 1;
+  tmq_hmi_StartParkingButton();
+  EXPECT_EQ(tmq_hmi_ParkingButtonState().hideRequest, 0);
+  EXPECT_EQ(g_world.radii.size(), 4u);
+  tmq_hmi_ParkingButtonServices() = saved;
+  tmq_hmi_ParkingButtonState() = saved_state;
+}
+
 TEST(ParkingButton, WithoutItsServicesTheButtonHides) {
   TmqParkingButtonState state{};
   EXPECT_EQ(tmq_hmi_ParkingButtonDecision(state, TmqParkingButtonServices{}), kTmqParkingHide);

@@ -1,5 +1,7 @@
 // The regional text services: Hong Kong and Macau place texts, the choice of
 // the prediction table and the next-character hints of the keyword page.
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,30 @@ TEST_F(RegionalTexts, LongTextIsCutToTheTypedMaximum) {
   char16_t out[8];
   EXPECT_EQ(tmq_hmi_LookupNextChars(typed.c_str(), 5, out), 3);
   EXPECT_EQ(g_asked.size(), static_cast<size_t>(kHmiPredictTypedMaximum));
+}
+
+// The place line of a result row: a space parts a bilingual or Latin area
+// from the road, an area ending in Chinese runs straight into it, and the
+// line never passes its buffer.
+TEST(ResultPlaceLine, TheAreaAndTheRoadStandApartWhereTheAreaEndsInLatinLetters) {
+  const struct {
+    const char16_t *area, *road;
+    int32_t units;
+    std::u16string want;
+  } cases[] = {
+      {u"沙田 Sha Tin", u"瀝源街 Lek Yuen St", 64, u"沙田 Sha Tin 瀝源街 Lek Yuen St"},
+      {u"沙田区", u"瀝源街", 64, u"沙田区瀝源街"},
+      {u"沙田 Sha Tin", u"", 64, u"沙田 Sha Tin"},
+      {u"", u"瀝源街", 64, u"瀝源街"},
+      {u"Monaco", u"Boulevard", 8, u"Monaco "},
+      {u"Шатин", u"Road", 64, u"Шатин Road"},
+  };
+  for (const auto& c : cases) {
+    char16_t out[64];
+    std::fill(std::begin(out), std::end(out), u'#');
+    tmq_hmi_JoinAreaAndRoad(out, c.units, c.area, 32, c.road, 32);
+    EXPECT_EQ(std::u16string(out), c.want);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 
 #include "dal/base/data_files.h"
@@ -15,6 +18,7 @@
 namespace {
 
 namespace L = poi_layout;
+namespace fs = std::filesystem;
 using poi_test::CompiledExtract;
 
 const char* kMonaco = "osm/monaco.osm.pbf";
@@ -223,6 +227,96 @@ TEST(PoiRecordData, PartsAndDamagedDescriptors) {
     EXPECT_FALSE(tmq_poi_ReadRecordData(ByteSpan(b.data(), b.size()), d, &r)) << c.what;
   }
   EXPECT_FALSE(tmq_poi_ReadRecordDesc(ByteSpan(block.data(), block.size()), -1, &d));
+}
+
+// The parts of the stations, by station name, from a compiled detail file.
+std::map<std::u16string, std::vector<std::u16string>> station_parts(const std::vector<uint8_t>& det) {
+  const ByteSpan f(det.data(), det.size());
+  TmqPoiDetailHeader h;
+  EXPECT_TRUE(tmq_poi_ReadDetailHeader(f.sub(L::detail::kHeaderAt, L::detail::kHeaderSize), &h));
+  std::map<uint32_t, std::u16string> name_of;  // by posting code
+  std::map<std::u16string, std::vector<uint32_t>> codes;
+  for (int32_t g = 0; g < h.group_count; ++g) {
+    TmqPoiGroupEntry ge;
+    EXPECT_TRUE(tmq_poi_ReadGroupEntry(f, int64_t{h.group_table} + g * L::detail::kGroupSize, &ge));
+    for (int16_t k = 0; k < ge.blocks; ++k) {
+      TmqPoiBlockEntry be;
+      EXPECT_TRUE(tmq_poi_ReadBlockEntry(f, int64_t{ge.entries} + k * L::detail::kBlockSize, &be));
+      const ByteSpan stored = f.sub(be.offset, be.stored);
+      const std::vector<uint8_t> block = be.stored == be.unpacked
+                                             ? std::vector<uint8_t>(stored.data, stored.data + stored.size)
+                                             : unpack(stored, be.unpacked, -1);
+      for (int r = 0; r < be.records; ++r) {
+        TmqPoiRecordDesc d;
+        TmqPoiRecordData data;
+        if (!tmq_poi_ReadRecordDesc(ByteSpan(block.data(), block.size()), r, &d) ||
+            !tmq_poi_ReadRecordData(ByteSpan(block.data(), block.size()), d, &data)) {
+          ADD_FAILURE() << "record " << r << " of block " << be.number;
+          continue;
+        }
+        char16_t name[64];
+        tmq_poi_CopyWide(data.name, name, 64);
+        name_of[(1u << 24) | (static_cast<uint32_t>(be.number) << 8) | static_cast<uint32_t>(r)] = name;
+        for (int32_t c = 0; c < data.child_count; ++c) {
+          TmqPoiPosting posting;
+          if (tmq_poi_ReadPosting(data.children, int64_t{c} * L::posting::kSize, &posting))
+            codes[name].push_back(tmq_poi_PostingCode(posting));
+        }
+      }
+    }
+  }
+  std::map<std::u16string, std::vector<std::u16string>> out;
+  for (const auto& [station, list] : codes)
+    for (uint32_t code : list) out[station].push_back(name_of.count(code) ? name_of[code] : u"?");
+  return out;
+}
+
+// A stop area gives its station its members that are POIs, also an entrance
+// beyond reach and nearer another station; an entrance that no stop area
+// holds goes to the nearest station within 300 m. Along one parallel, metres
+// east of station A (an outline, way 300; node 300 is entrance E3):
+//
+//   A ---- S1 -------- E3 ------------------------------ E1 --- B --- E2
+//   0      16          80                                362    402   434
+//
+// The stop area holds A (no role), S1 (a bus stop, platform), E1 (entrance)
+// and a stop position that is no POI.
+TEST(PoiFilesOfASource, StopAreasGiveTheirStationsTheirParts) {
+  const std::string dir = (fs::temp_directory_path() / ("poi_stop_area_" + std::to_string(::getpid()))).string();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = dir + "/stops.osm";
+  std::ofstream(path) << R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="43.6995" lon="7.3995"/>
+  <node id="2" lat="43.6995" lon="7.4005"/>
+  <node id="3" lat="43.7005" lon="7.4005"/>
+  <node id="4" lat="43.7005" lon="7.3995"/>
+  <node id="11" lat="43.700" lon="7.4002"><tag k="highway" v="bus_stop"/><tag k="name" v="S1"/></node>
+  <node id="300" lat="43.700" lon="7.4010"><tag k="railway" v="subway_entrance"/><tag k="name" v="E3"/></node>
+  <node id="12" lat="43.700" lon="7.4045"><tag k="railway" v="subway_entrance"/><tag k="name" v="E1"/></node>
+  <node id="13" lat="43.700" lon="7.4050"><tag k="railway" v="station"/><tag k="name" v="B"/></node>
+  <node id="14" lat="43.700" lon="7.4054"><tag k="railway" v="subway_entrance"/><tag k="name" v="E2"/></node>
+  <node id="15" lat="43.700" lon="7.4001"><tag k="railway" v="stop"/><tag k="name" v="A"/></node>
+  <way id="300"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+    <tag k="railway" v="station"/><tag k="name" v="A"/></way>
+  <relation id="400"><member type="way" ref="300" role=""/><member type="node" ref="15" role="stop"/>
+    <member type="node" ref="11" role="platform"/><member type="node" ref="12" role="entrance"/>
+    <tag k="type" v="public_transport"/><tag k="public_transport" v="stop_area"/><tag k="name" v="A"/></relation>
+</osm>
+)xml";
+  mapc::MapModel model;
+  mapc::OsmReadStats rs;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(path, model, rs, err)) << err;
+  ASSERT_EQ(model.stop_areas.size(), 1u);
+  mapc::WriteOptions opt;
+  mapc::CompileStats stats;
+  ASSERT_TRUE(mapc::compile_model(model, dir + "/set", opt, stats, err)) << err;
+  const auto parts = station_parts(poi_test::read_bytes(dir + "/set/NAVIPOI1.QVD"));
+  using Names = std::vector<std::u16string>;
+  EXPECT_EQ(parts, (std::map<std::u16string, Names>{{u"A", Names{u"S1", u"E3", u"E1"}}, {u"B", Names{u"E2"}}}));
+  fs::remove_all(dir);
 }
 
 // A name record head whose lengths are out of bounds ends the block.

@@ -801,6 +801,46 @@ TEST_F(ShaTinModule, AStationResultListsItsEntrancesAsMembers) {
                                                 u"沙角邨 Sha Kok Estate", u"沙田圍 Sha Tin Wai"}));
 }
 
+// A result's detail names the road it stands on: the map's nearest road
+// within 20 m (逸泰街 Yat Tai Street beside Sha Tin Wai station), nothing
+// where none is that near; for keyword results and results around a point.
+TEST_F(ShaTinModule, ResultsNameTheRoadTheyStandOn) {
+  const std::vector<int32_t> provinces = sha_->provinces();
+  ASSERT_FALSE(provinces.empty());
+  const std::u16string station = u"沙田圍 Sha Tin Wai", street = u"逸泰街";
+  auto check = [&](const TmqPoiResult& r, const TmqPoiResultDetail& d, TmqMapPoint* seen) {
+    int32_t count = 1;
+    TmqNearRoad road{};
+    const bool near = tmq_dal_find_nearest_road(r.x, r.y, 20, &count, &road) == 0 && count > 0 && road.name[0] != 0;
+    EXPECT_EQ(d.second_name[0] != 0, near) << std::string(r.name, r.name + 1).size();
+    if (r.class_code == 1702 && std::u16string(r.name) == station) {
+      EXPECT_EQ(std::u16string(d.second_name).substr(0, street.size()), street);
+      *seen = TmqMapPoint{r.x, r.y};
+    }
+  };
+  TmqMapPoint at{};
+  const int32_t n = slot<KeywordFn>(api_, 14)(u"STW", 1, nullptr, provinces.front() * 10000, nullptr, 0);
+  ASSERT_GT(n, 0);
+  for (int32_t i = 0; i < n; ++i) {
+    TmqPoiResult r;
+    TmqPoiResultDetail d;
+    ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, &d), 0);
+    check(r, d, &at);
+  }
+  ASSERT_NE(at.x, 0) << "the station is among the keyword results";
+  const int32_t stations = 1702;
+  const int32_t m = slot<NearCodesFn>(api_, 72)(&stations, 1, nullptr, 0, &at, 500);
+  ASSERT_GT(m, 0);
+  TmqMapPoint again{};
+  for (int32_t i = 0; i < m; ++i) {
+    TmqPoiResult r;
+    TmqPoiResultDetail d;
+    ASSERT_EQ(slot<FetchListFn>(api_, 41)(i, 0, &r, &d), 0);
+    check(r, d, &again);
+  }
+  EXPECT_NE(again.x, 0) << "the station is among the stations around it";
+}
+
 // Results of the keyword engine (the province file's blocks) have their
 // detail entries too: the record's whole name, beyond the 31 units the
 // result carries, as the result list shows long names.

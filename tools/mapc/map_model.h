@@ -117,11 +117,27 @@ struct Line {
   int64_t source_id = 0;
 };
 
+// The kind of OSM object a feature comes from: ids are unique per kind only.
+enum class OsmObject : uint8_t { kNode, kWay, kRelation };
+
 struct Poi {
   MapPoint pos;
   std::u16string name;
   std::u16string name_zh, name_en;  // `name:zh`, `name:en` (empty when missing)
   int poi_class = 0;
+  int64_t source_id = 0;
+  OsmObject source_object = OsmObject::kNode;
+};
+
+// A `public_transport=stop_area` relation: the station with its entrances,
+// platforms and stops, as the relation lists them.
+struct StopAreaMember {
+  OsmObject object = OsmObject::kNode;
+  int64_t id = 0;
+  std::string role;
+};
+struct StopArea {
+  std::vector<StopAreaMember> members;
   int64_t source_id = 0;
 };
 
@@ -206,6 +222,7 @@ struct MapModel {
   std::vector<MotorwayExit> exits;
   // Single trees (`natural=tree` nodes), drawn standing in the 3-D city.
   std::vector<MapPoint> trees;
+  std::vector<StopArea> stop_areas;
   std::string version;  // data version text (at most 31 bytes used)
   // How many nodes and ways name each country (osm_tags.h `country_of`): the
   // country of a source without boundaries.

@@ -241,6 +241,7 @@ class PoiRelations : public osmium::handler::Handler {
     language_names(tags, p.poi.name_zh, p.poi.name_en);
     p.poi.poi_class = cls;
     p.poi.source_id = r.id();
+    p.poi.source_object = OsmObject::kRelation;
     for (const auto& m : r.members()) {
       const std::string_view role = m.role();
       if (m.type() == osmium::item_type::node && role == "label") {
@@ -410,6 +411,10 @@ class ModelHandler : public osmium::handler::Handler {
 
   void relation(const osmium::Relation& r) {
     ++stats_.relations;
+    if (is_stop_area(r)) {
+      stop_area(r);
+      return;
+    }
     if (const int32_t type = classify_enforcement(lookup_of(r.tags())); type != 0) {
       enforcement(r, type);
       return;
@@ -602,6 +607,7 @@ class ModelHandler : public osmium::handler::Handler {
       p.name = feature_name(tags);
       p.poi_class = poi;
       p.source_id = a.orig_id();
+      p.source_object = a.from_way() ? OsmObject::kWay : OsmObject::kRelation;
       f.pois.push_back(std::move(p));
       f.pois_from_relation = !a.from_way();
     }
@@ -696,6 +702,31 @@ class ModelHandler : public osmium::handler::Handler {
       return;
     }
     enforcements_.push_back(p);
+  }
+
+  static bool is_stop_area(const osmium::Relation& r) {
+    const char* pt = r.tags().get_value_by_key("public_transport");
+    return pt != nullptr && std::strcmp(pt, "stop_area") == 0;
+  }
+
+  // A stop area keeps its members for the POI search files, which make the
+  // station's entrances and stops its parts.
+  void stop_area(const osmium::Relation& r) {
+    StopArea area;
+    area.source_id = r.id();
+    for (const auto& m : r.members()) {
+      OsmObject object;
+      if (m.type() == osmium::item_type::node)
+        object = OsmObject::kNode;
+      else if (m.type() == osmium::item_type::way)
+        object = OsmObject::kWay;
+      else if (m.type() == osmium::item_type::relation)
+        object = OsmObject::kRelation;
+      else
+        continue;
+      area.members.push_back(StopAreaMember{object, m.ref(), m.role()});
+    }
+    if (!area.members.empty()) model_.stop_areas.push_back(std::move(area));
   }
 
   struct PendingEnforcement {

@@ -259,12 +259,50 @@ double metres_between(const MapPoint& a, const MapPoint& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-// Each station entrance becomes a part of the nearest station within reach;
-// a station keeps its nearest kMostParts entrances, nearest first.
-void link_station_entrances(std::vector<Entry>& entries) {
+bool is_station_role(const std::string& role) { return role.empty() || role == "station"; }
+
+// The parts a stop area gives its station: its first station member without
+// a stop or platform role takes every other member that is a POI here
+// (entrances, stops, platforms); a POI is the part of one station only.
+void link_stop_areas(const std::vector<StopArea>& areas, std::vector<Entry>& entries,
+                     std::vector<std::vector<std::pair<double, const Entry*>>>& found, std::vector<bool>& linked) {
+  std::map<std::pair<OsmObject, int64_t>, std::size_t> entry_of;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    entry_of.emplace(std::make_pair(entries[i].poi->source_object, entries[i].poi->source_id), i);
+  auto find = [&](const StopAreaMember& m) {
+    auto it = entry_of.find({m.object, m.id});
+    return it == entry_of.end() ? entries.size() : it->second;
+  };
+  for (const StopArea& area : areas) {
+    std::size_t station = entries.size();
+    for (const StopAreaMember& m : area.members) {
+      const std::size_t i = find(m);
+      if (i < entries.size() && entries[i].poi->poi_class == kStationClass && is_station_role(m.role)) {
+        station = i;
+        break;
+      }
+    }
+    if (station == entries.size()) continue;
+    for (const StopAreaMember& m : area.members) {
+      const std::size_t i = find(m);
+      if (i == entries.size() || i == station || linked[i]) continue;
+      if (entries[i].poi->poi_class == kStationClass && is_station_role(m.role)) continue;  // another station
+      linked[i] = true;
+      found[station].emplace_back(metres_between(entries[station].poi->pos, entries[i].poi->pos), &entries[i]);
+    }
+  }
+}
+
+// A station's parts: the members of its stop area, then each entrance that no
+// stop area holds goes to the nearest station within reach; a station keeps
+// its nearest kMostParts parts, nearest first.
+void link_station_parts(const std::vector<StopArea>& areas, std::vector<Entry>& entries) {
   std::vector<std::vector<std::pair<double, const Entry*>>> found(entries.size());
-  for (const Entry& entrance : entries) {
-    if (entrance.poi->poi_class != kEntranceClass) continue;
+  std::vector<bool> linked(entries.size(), false);
+  link_stop_areas(areas, entries, found, linked);
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    const Entry& entrance = entries[e];
+    if (entrance.poi->poi_class != kEntranceClass || linked[e]) continue;
     std::size_t best = entries.size();
     double best_metres = kEntranceReach;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -607,7 +645,7 @@ bool write_poi_search_files(const MapModel& model, const std::vector<uint8_t>& d
   }
   if (entries.empty()) return true;
   stats.written = entries.size();
-  link_station_entrances(entries);
+  link_station_parts(model.stop_areas, entries);
   files[kPoiDetailFileName] = write_detail_file(entries, initials);
 
   ByteBuf directory;

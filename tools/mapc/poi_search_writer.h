@@ -11,10 +11,11 @@
 //                 zlib unless both sizes are equal) and the blocks: 36-byte
 //                 record descriptors, then each record's UTF-16 name and its
 //                 letter area (one slot, one letter per name unit); a station
-//                 with entrances (each entrance within 300 m of its nearest
-//                 station) then has, aligned to 4, a 44-byte extension (+20
-//                 child count; descriptor +32 flags 0x000C) and one 8-byte
-//                 posting per entrance, nearest first, at most 16;
+//                 with parts (the POIs of its stop area, and each entrance no
+//                 stop area holds within 300 m of its nearest station) then
+//                 has, aligned to 4, a 44-byte extension (+20 child count;
+//                 descriptor +32 flags 0x000C) and one 8-byte posting per
+//                 part, nearest first, at most 16;
 //   NAVIIDX1.QVD  the initial-letter index and
 //   NAVIIDX2.QVD  the character index: a 132-byte header (+84 key table, +92
 //                 node table, +100 posting area, +124 key table size, +128

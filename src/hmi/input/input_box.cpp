@@ -79,12 +79,13 @@ int tmq_hmi_MoveCursorToTouch(const TmqInputBoxGeometry& box, int32_t touchX) {
 }
 
 int tmq_hmi_StartCursorTimer() {
-  if (svc().cursorBlinkMs == 0) return 0;
+  const uint16_t period = hmi_input::ConfigValue(svc().cursorBlinkMs);
+  if (period == 0) return 0;
   TmqInputState& in = tmq_hmi_Input();
   std::memset(in.blinkPage, 0, sizeof in.blinkPage);
   std::strncpy(in.blinkPage, top_name(), sizeof in.blinkPage);
   if (svc().killCursorTimer) svc().killCursorTimer();
-  if (svc().startCursorTimer) svc().startCursorTimer(svc().cursorBlinkMs, tmq_hmi_OnCursorTimer);
+  if (svc().startCursorTimer) svc().startCursorTimer(period, tmq_hmi_OnCursorTimer);
   return 1;
 }
 
@@ -100,5 +101,5 @@ void tmq_hmi_OnCursorTimer() {
   }
   in.cursorShown = in.cursorShown ? 0 : 1;
   if (svc().requestRedraw) svc().requestRedraw();
-  if (svc().startCursorTimer) svc().startCursorTimer(svc().cursorBlinkMs, tmq_hmi_OnCursorTimer);  // one-shot
+  if (svc().startCursorTimer) svc().startCursorTimer(hmi_input::ConfigValue(svc().cursorBlinkMs), tmq_hmi_OnCursorTimer);  // one-shot
 }

@@ -171,10 +171,10 @@ void tmq_hmi_InstallInputPageServices() {
   s.flushTouches = flush;
   s.startCursorTimer = start_cursor_timer;
   s.killCursorTimer = kill_cursor_timer;
-  s.cursorBlinkMs = ConfigU16(kConfCursorBlink);
-  s.searchDelayMs = ConfigU16(kConfSearchDelay);
-  s.quickMark = Config(kConfQuickMark);
-  s.fourSOrdering = Config(kConfFourSOrdering);
+  s.cursorBlinkMs = [] { return ConfigU16(kConfCursorBlink); };
+  s.searchDelayMs = [] { return ConfigU16(kConfSearchDelay); };
+  s.quickMark = [] { return Config(kConfQuickMark); };
+  s.fourSOrdering = [] { return Config(kConfFourSOrdering); };
   s.refreshHistoryArrows = refresh_arrows;
   s.closeHistoryPopups = tmq_hmi_CloseHistoryPopups;
   s.keywordSearch = poi_keyword;
@@ -276,7 +276,7 @@ int32_t tmq_hmi_DrawInputText(TmqUiHandle box) {
   if ((in.boxFlags & kBottomAligned) != 0) y = g.y + g.height - b.bottomMargin - f;
   const int window = e->text.widget.windowId;
   // The cursor sits in the gap before its character; it blinks when a period is set.
-  const bool blinking = tmq_hmi_InputServices().cursorBlinkMs != 0;
+  const bool blinking = hmi_input::ConfigValue(tmq_hmi_InputServices().cursorBlinkMs) != 0;
   auto draw_cursor = [&](int32_t at) {
     if (keyboard && (!blinking || in.cursorShown != 0))
       tmq_ui_DrawImage(nullptr, at, y + (f - kTmqCursorHeight) / 2, kCursorPicture, window);

@@ -48,9 +48,11 @@ struct TmqInputServices {
   int (*saveHistory)();      // writes "QueryHistory.qvd"
   void (*startSearchTimer)(uint32_t ms, void (*run)());
   void (*killSearchTimer)();
-  uint16_t searchDelayMs;  // configuration u16 at byte 468
-  uint8_t quickMark;       // configuration byte 477
-  uint8_t fourSOrdering;   // configuration byte 1271
+  // Configuration values, read when they are used: the shell binds the
+  // configuration after the services are joined.
+  uint16_t (*searchDelayMs)();  // u16 at byte 468
+  uint8_t (*quickMark)();       // byte 477
+  uint8_t (*fourSOrdering)();   // byte 1271
   // Offers the run to the plug-in (hook 24); 0 ends the run, -1 when no hook.
   int (*pluginSearchHook)();
   void (*openPage)(const char* name);  // "D6", "M4"
@@ -58,7 +60,7 @@ struct TmqInputServices {
   void (*flushTouches)();
 
   // ---- the cursor ----
-  uint16_t cursorBlinkMs;  // configuration u16 at byte 222, 0 = no blinking
+  uint16_t (*cursorBlinkMs)();  // configuration u16 at byte 222, 0 = no blinking
   void (*startCursorTimer)(uint32_t ms, void (*tick)());
   void (*killCursorTimer)();
 
@@ -81,6 +83,14 @@ struct TmqInputServices {
 };
 
 TmqInputServices& tmq_hmi_InputServices();
+
+namespace hmi_input {
+// A configuration value of the services; 0 when its service is null.
+template <typename T>
+T ConfigValue(T (*read)()) {
+  return read != nullptr ? read() : T{0};
+}
+}  // namespace hmi_input
 // All members null but the history save (the parameter files), the typing
 // flag pointing at a byte of its own.
 void tmq_hmi_ResetInputServices();

@@ -81,7 +81,7 @@ int32_t box_text(int box, char16_t* text) {
 void schedule(void (*run)()) {
   tmq_hmi_PageTag(top_name(), tmq_hmi_Input().scheduledPage);
   if (typing() && svc().startSearchTimer != nullptr)
-    svc().startSearchTimer(svc().searchDelayMs, run);
+    svc().startSearchTimer(ConfigValue(svc().searchDelayMs), run);
   else
     run();
 }
@@ -146,7 +146,7 @@ int32_t tmq_hmi_OnKeywordChanged(int box) {
     if (handwriting_shown() && (typing() || (!book && length == 0))) return 0;  // waits for "btnHWOK"
     tmq_hmi_PageTag(top_name(), in.scheduledPage);
     if (typing() && (length > 0 || !book) && svc().startSearchTimer != nullptr)
-      svc().startSearchTimer(svc().searchDelayMs, tmq_hmi_OnKeywordBox);
+      svc().startSearchTimer(ConfigValue(svc().searchDelayMs), tmq_hmi_OnKeywordBox);
     else
       tmq_hmi_OnKeywordBox();
     return 0;
@@ -189,7 +189,7 @@ void tmq_hmi_OnKeywordBox() {
 
   const bool byDistance = svc().sortOrder != nullptr && svc().sortOrder() == 1;
   int32_t ordering = byDistance ? kByDistance : kSuggested;
-  if (!byDistance && kind == kKeyword && svc().fourSOrdering) ordering += kFourSFirst;
+  if (!byDistance && kind == kKeyword && ConfigValue(svc().fourSOrdering) != 0) ordering += kFourSFirst;
   if (svc().setOrdering) svc().setOrdering(ordering);
 
   const int32_t count = count_of(kind);
@@ -216,7 +216,7 @@ void tmq_hmi_UpdateSearchState(int kind) {
     return;
   }
   bool none = !results;
-  if (kind == kKeyword && std::strcmp(top_name(), "S1") == 0 && (svc().quickMark || g_codeFlag))
+  if (kind == kKeyword && std::strcmp(top_name(), "S1") == 0 && (ConfigValue(svc().quickMark) != 0 || g_codeFlag))
     none = false;
   else if (std::memcmp(in.searchedText, in.text, sizeof in.text) != 0)
     none = false;

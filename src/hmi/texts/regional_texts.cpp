@@ -39,6 +39,23 @@ void tmq_hmi_ConvertHkMoText(char16_t* text, int32_t cityCode) {
   if (text && is_hk_mo(cityCode)) tmq_util_MapWideChars1(text);
 }
 
+void tmq_hmi_JoinAreaAndRoad(char16_t* out, int32_t units, const char16_t* area, int32_t areaUnits,
+                             const char16_t* road, int32_t roadUnits) {
+  if (out == nullptr || units <= 0) return;
+  int32_t n = 0;
+  auto put = [&](const char16_t* text, int32_t max) {
+    for (int32_t i = 0; text != nullptr && i < max && text[i] != 0 && n + 1 < units; ++i) out[n++] = text[i];
+  };
+  put(area, areaUnits);
+  const bool hasRoad = road != nullptr && roadUnits > 0 && road[0] != 0;
+  const char16_t last = n > 0 ? out[n - 1] : u'\0';
+  const bool latin = (last >= u'0' && last <= u'9') || (last >= u'A' && last <= u'Z') ||
+                     (last >= u'a' && last <= u'z') || (last >= 0xC0 && last < 0x2E80);
+  if (hasRoad && latin && n + 1 < units) out[n++] = u' ';
+  put(road, roadUnits);
+  out[n] = 0;
+}
+
 void tmq_hmi_SetPredictCity(int32_t cityCode) {
   if (cityCode == g_region) return;
   const int selected = g_services.selectPredictRegion ? g_services.selectPredictRegion(cityCode) : 0;

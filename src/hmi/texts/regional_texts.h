@@ -31,6 +31,13 @@ void tmq_hmi_ResetRegionalTexts();
 // Replaces, for a Hong Kong or Macau city code, every character of the text
 // that has a partner in character-pair table 1; other codes leave it alone.
 void tmq_hmi_ConvertHkMoText(char16_t* text, int32_t cityCode);
+// The place line of a result row into out (at most units - 1 units and a
+// NUL): the area, then the road the place stands on. A space parts them when
+// the area ends in a Latin letter or digit, so that a bilingual area name
+// ("沙田 Sha Tin") does not run into the road's name; each source is read up
+// to its NUL or its field's size.
+void tmq_hmi_JoinAreaAndRoad(char16_t* out, int32_t units, const char16_t* area, int32_t areaUnits,
+                             const char16_t* road, int32_t roadUnits);
 void tmq_hmi_SetPredictCity(int32_t cityCode);
 // Up to maximum hint characters after text into out (NUL-terminated; out holds
 // maximum + 1 characters); their number.

@@ -24,6 +24,7 @@ std::atomic<int> g_live_mode{0};
 constexpr uint32_t kOrderMask = 0xF;
 constexpr uint32_t kMarkedFirst = 1u << 19;  // bit 3 of the requested order
 constexpr int32_t kNoDistance = -1;
+constexpr int32_t kSecondNameRadius = 20;  // metres: the road a result stands on
 
 TmqPoiModuleState* S() { return tmq_poi_GetState(); }
 
@@ -122,6 +123,13 @@ int build_letter_index(TmqPoiModuleState* s) {
 }
 
 bool distance_order(uint32_t order) { return (order & 1) != 0; }
+
+// The detail's second name: the map's road next to the result, when one is.
+void road_name_into(TmqPoiResultDetail* d, const TmqPoiResult& r) {
+  const TmqMapPoint at{r.x, r.y};
+  tmq_poi_NearestRoadName(&at, kSecondNameRadius, d->second_name,
+                          static_cast<int32_t>(sizeof d->second_name / sizeof d->second_name[0]), nullptr, 0);
+}
 
 void direction_into(TmqPoiResultDetail* d, const TmqPoiResult& r, const TmqMapPoint& to, int32_t heading) {
   const TmqMapPoint at{r.x, r.y};
@@ -369,6 +377,7 @@ int tmq_poi_FetchResult(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* de
     *out = *listed;
     if (detail != nullptr && s->reference.x != 0 && s->reference.y != 0)
       direction_into(detail, *listed, s->reference, -1);
+    if (detail != nullptr) road_name_into(detail, *listed);
     if (detail != nullptr && online) online_into(detail, *listed);
   } else if (list_mode == kTmqPoiModeRoads) {
     if (s->selected_road < 0 || s->road_count <= 0) {
@@ -413,6 +422,7 @@ int tmq_poi_FetchCategoryResult(int32_t index, int32_t heading_flag, TmqPoiResul
         heading = src->heading();
       direction_into(detail, *listed, s->list2_reference, heading);
     }
+    road_name_into(detail, *listed);
     if (online) online_into(detail, *listed);
   }
   district_into(listed, detail, out);

@@ -82,7 +82,8 @@ uint32_t marker_picture(int32_t place) {
 TmqUiHandle row_child(TmqUiHandle row, const char* name) {
   if (row == nullptr) return nullptr;
   TmqUiHandle content = row;
-  if (tmq_ui_TypeOf(row) == TMQ_CTL_STATE_BUTTON) content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+  if (tmq_ui_TypeOf(row) == TMQ_CTL_STATE_BUTTON)
+    content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
   return content != nullptr ? tmq_ui_FindChildByName(content, name) : nullptr;
 }
 
@@ -105,10 +106,8 @@ void draw_row_texts(TmqUiHandle row, ResultRow& r, int32_t colourRow, bool curre
   const int32_t district = static_cast<int32_t>(r.result.district);
   tmq_hmi_ConvertHkMoText(r.result.name, district);
   row_label(row, kRowLabels[0], r.result.name, colourRow, 0, current);
-  char16_t areaRoad[2 * kNameUnits] = {};
-  int32_t n = 0;
-  for (int i = 0; i < kNameUnits && r.area[i] != 0; ++i) areaRoad[n++] = r.area[i];
-  for (int i = 0; i < kNameUnits && r.road[i] != 0 && n + 1 < 2 * kNameUnits; ++i) areaRoad[n++] = r.road[i];
+  char16_t areaRoad[2 * kNameUnits + 1] = {};
+  tmq_hmi_JoinAreaAndRoad(areaRoad, 2 * kNameUnits + 1, r.area, kNameUnits, r.road, kNameUnits);
   tmq_hmi_ConvertHkMoText(areaRoad, district);
   row_label(row, kRowLabels[1], areaRoad, colourRow, 1, current);
   char16_t distance[16];

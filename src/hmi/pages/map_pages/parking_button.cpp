@@ -94,9 +94,13 @@ void tmq_hmi_UpdateParkingButton(uint32_t widgetId) {
 }
 
 void tmq_hmi_StartParkingButton() {
-  TmqParkingButtonState probe = g_state;
-  if (tmq_hmi_ParkingButtonDecision(probe, g_services) == kTmqParkingShow)
-    tmq_ui_SetWidgetVisible(0, "btnTheParkingLot", 1);
+  // The car parks looked up here serve the refreshes that follow; a hide
+  // request pending for the same destination stays for them.
+  TmqParkingButtonState decided = g_state;
+  const bool show = tmq_hmi_ParkingButtonDecision(decided, g_services) == kTmqParkingShow;
+  if (decided.x == g_state.x && decided.y == g_state.y) decided.hideRequest = g_state.hideRequest;
+  g_state = decided;
+  if (show) tmq_ui_SetWidgetVisible(0, "btnTheParkingLot", 1);
   shared_ui::KillTimer(kTimerShowing);
   shared_ui::StartTimer(kTimerShowing, kShowingMs, showing_time_over);
 }

@@ -3,6 +3,8 @@
 // second row look for results that are thematic points, and an extra row
 // that offers more results through the share dialog. Choosing a row shows
 // the result on the map or hands it to the page that asked for a point.
+#include <iterator>
+
 #include "hmi/input/input_box.h"
 #include "hmi/input/keyword_history.h"
 #include "hmi/pages/search_pages/search_kit.h"
@@ -50,8 +52,8 @@ void place_text(int32_t index, const TmqPoiResultDetail& place, int32_t district
   if (Ask(svc().resultAddress, -1, index, static_cast<char16_t*>(address), kAddressUnits) == 1) {
     Copy(out, units, address);
   } else {
-    Copy(out, units, place.district_name);
-    Append(out, units, place.second_name);
+    tmq_hmi_JoinAreaAndRoad(out, units, place.district_name, static_cast<int32_t>(std::size(place.district_name)),
+                            place.second_name, static_cast<int32_t>(std::size(place.second_name)));
   }
   tmq_hmi_ConvertHkMoText(out, district);
 }
@@ -92,7 +94,8 @@ int32_t tmq_hmi_S1_DrawResultRow(int32_t i, TmqUiHandle row) {
   TmqUiHandle label = Child(row, "lblPOI");
   SetText(label, name);
   if (label != nullptr && tmq_ui_TypeOf(label) == TMQ_CTL_LABEL)
-    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(label, keyword, tmq_ui_SavedWidgetColour(kHighlightRow, tmq_ui_GetSavedTextColour(kHighlightRow, 0)));
+    reinterpret_cast<TmqLabelOps*>(label)->SetHighlight(
+        label, keyword, tmq_ui_SavedWidgetColour(kHighlightRow, tmq_ui_GetSavedTextColour(kHighlightRow, 0)));
   TmqUiHandle marker = Child(row, "imgPOI");
   const bool marked = tmq_poi_HasMembers(r) && ho().pick == nullptr;
   shared_ui::Show(marker, marked);
