@@ -202,6 +202,15 @@ class ResultBrowse : public RoutePagesTest {
     TmqUiHandle w = tmq_ui_FindChildByName(content, name);
     return w != nullptr ? TextOf(w) : u"<none>";
   }
+  // The picture a row's child draws, 0 when it draws none.
+  uint32_t RowPicture(int32_t i, const char* name) {
+    TmqUiHandle row = tmq_ui_class::inst<TmqListBox>(List())->rows[i];
+    TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+    TmqUiHandle w = tmq_ui_FindChildByName(content, name);
+    TmqImageRef ref{};
+    if (w == nullptr || tmq_ui_Ops(w)->GetImageRef(w, &ref) != 0) return 0;
+    return (ref.flags & TMQ_UI_IMAGE_PICTURE) != 0 ? ref.picture : 0;
+  }
 };
 
 TEST_F(ResultBrowse, ListsTheResultAndItsSubPointsAPageAtATime) {
@@ -236,6 +245,10 @@ TEST_F(ResultBrowse, ListsTheResultAndItsSubPointsAPageAtATime) {
   EXPECT_EQ(RowText(2, "lblAreaRoad"), std::u16string(32, u'区') + u"路");
   EXPECT_EQ(RowText(3, "lblPOI"), u"东门");
   EXPECT_EQ(RowText(4, "lblEast"), u"北");
+  // The numbered badges: the chosen row (the result) in its own colour.
+  EXPECT_EQ(RowPicture(0, "imgPOI1"), 43111u);
+  EXPECT_EQ(RowPicture(1, "imgPOI1"), 43120u);
+  EXPECT_EQ(RowPicture(4, "imgPOI1"), 43150u);
 }
 
 TEST_F(ResultBrowse, SubPointsNotLoadedYetAreSearchedAgain) {
