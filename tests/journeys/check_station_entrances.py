@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The check of the station entrances journey: the result browse page draws a
 numbered marker on the map for every row of the list page it shows, each of
-them whole inside the map beside the list and under the top bar.
+them whole inside the map beside the list and under the top bar, and the
+outline of the area of the station and its entrances.
 
 The snaps: "browse.png" (first page: the station as the chosen row, in the
 chosen marker's colour, and four entrances) and "second_page.png" (the fifth
@@ -20,6 +21,8 @@ MAP = (0, 60, 500, 480)        # the map beside the list and under the top bar
 MARKER = (0x00, 0x30, 0xA0)    # a row's marker
 CHOSEN = (0xE0, 0x20, 0x60)    # the chosen row's marker
 SMALLEST_PATCH = 100           # a marker half hidden under another still shows this much
+AREA_OUTLINE = (0x30, 0x80, 0xD0)
+FEWEST_OUTLINE_PIXELS = 60     # the outline round the entrances, two pixels wide
 EXPECTED = {'browse.png': (4, 1), 'second_page.png': (1, 0)}
 
 
@@ -75,9 +78,16 @@ def main():
                 print(f'{snap}: {len(whole)} {what} whole inside the map, {len(on_map)} on it, '
                       f'expected {expected}: {on_map}', file=sys.stderr)
                 failed = True
+        outline = sum(1 for y in range(MAP[1], MAP[3]) for x in range(MAP[0], MAP[2])
+                      if as_screen(rows[y][x]) == as_screen(AREA_OUTLINE))
+        if outline < FEWEST_OUTLINE_PIXELS:
+            print(f'{snap}: the area is not outlined on the map ({outline} pixels of its outline)',
+                  file=sys.stderr)
+            failed = True
     if failed:
         return 1
-    print('station entrances: every row of the shown list page has its marker whole on the map')
+    print('station entrances: every row of the shown list page has its marker whole on the map, '
+          'and the area is outlined')
     return 0
 
 
