@@ -251,6 +251,25 @@ TEST_F(ResultBrowse, ListsTheResultAndItsSubPointsAPageAtATime) {
   EXPECT_EQ(RowPicture(4, "imgPOI1"), 43150u);
 }
 
+TEST_F(ResultBrowse, TheListsCurrentRowDrawsOnTheHighlightedBackground) {
+  OpenBrowse();
+  auto background = [this](int32_t i) {
+    TmqUiHandle row = tmq_ui_class::inst<TmqListBox>(List())->rows[i];
+    TmqImageRef ref{};
+    if (tmq_ui_Ops(row)->GetImageRef(row, &ref) != 0) return 0u;
+    return (ref.flags & TMQ_UI_IMAGE_PICTURE) != 0 ? ref.picture : 0u;
+  };
+  tmq_ui_Ops(List())->Draw(List());
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(background(i), 43070u) << i;
+  tmq_hmi_B01_SetCurrentItem(2);
+  tmq_ui_Ops(List())->Draw(List());
+  EXPECT_EQ(background(1), 43070u);
+  EXPECT_EQ(background(2), 43200u);
+  // A new page gives the highlighted row its plain background back.
+  tmq_hmi_B01_OnPageChange(0, 1, 2, 0);
+  EXPECT_EQ(background(2), 43070u);
+}
+
 TEST_F(ResultBrowse, SubPointsNotLoadedYetAreSearchedAgain) {
   g_poi.detailAnswer = kResultDetailNotLoaded;
   OpenBrowse();
