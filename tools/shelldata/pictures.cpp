@@ -188,7 +188,7 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
     }
     long long id = 0;
     int32_t w = 0, h = 0;
-    std::string shapeWord, colour, frameWord, frameColour;
+    std::string shapeWord, colour, frameColour;
     Shape shape = Shape::Solid;
     if (kind == "headings" || kind == "vehicles") {
       if (!(words >> w >> h >> colour)) return fail(kind + " W H RRGGBB [frame RRGGBB]");
@@ -203,8 +203,27 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
     if (!ShapeOf(shapeWord, &shape)) return fail("shape solid, disc or arrow");
     if (!Colour(colour, &fill)) return fail("colour RRGGBB");
     frame = fill;
-    if (words >> frameWord) {
-      if (frameWord != "frame" || !(words >> frameColour) || !Colour(frameColour, &frame)) return fail("frame RRGGBB");
+    std::string word;
+    if (words >> word && word == "frame") {
+      if (!(words >> frameColour) || !Colour(frameColour, &frame)) return fail("frame RRGGBB");
+      if (!(words >> word)) word.clear();
+    }
+    if (!word.empty()) {
+      // A label of a library picture: its text drawn over the shape later,
+      // with the caption font.
+      LabelRequest label;
+      std::string labelColour, rest;
+      uint16_t unused = 0;
+      if (word != "label" || kind != "picture" || !(words >> labelColour) || !Colour(labelColour, &unused))
+        return fail("picture ID W H SHAPE RRGGBB [frame RRGGBB] [label RRGGBB \"TEXT\"]");
+      std::getline(words, rest);
+      const size_t open = rest.find('"'), close = rest.rfind('"');
+      if (open == std::string::npos || close <= open + 1) return fail("label text in double quotes");
+      label.library = library;
+      label.id = static_cast<uint32_t>(id);
+      label.rgb = static_cast<uint32_t>(std::strtoul(labelColour.c_str(), nullptr, 16));
+      label.utf8 = rest.substr(open + 1, close - open - 1);
+      out->labels.push_back(label);
     }
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return fail("size 1 to 512");
     auto twice = [&](uint32_t pictureId) { return !seen[library].insert(pictureId).second; };
@@ -242,6 +261,20 @@ bool draw_text_picture(const TextRequest& r, const char* fontFile, DrawnPicture*
     if (px == under) px = kColourKey;
   *out = std::move(p);
   return true;
+}
+
+int draw_picture_labels(PictureSource* source, const char* fontFile) {
+  int drawn = 0;
+  for (const LabelRequest& r : source->labels)
+    for (DrawnPicture& p : source->libraries[r.library]) {
+      if (p.id != r.id) continue;
+      // The text centred on the picture, three fifths of its height tall.
+      const int32_t size = std::max(6, p.height * 3 / 5);
+      if (draw_caption({p.width, p.height, &p.pixels}, 0, 0, p.width, p.height, size, r.rgb, r.utf8, fontFile))
+        ++drawn;
+      break;
+    }
+  return drawn;
 }
 
 std::vector<uint8_t> write_picture_package(std::vector<DrawnPicture> pictures) {

@@ -35,7 +35,8 @@ struct DrawnPicture {
 
 // Pictures source:
 //   library N                          the pictures below go into library N (0..5)
-//   picture ID W H SHAPE RRGGBB [frame RRGGBB]   SHAPE: solid, disc, arrow
+//   picture ID W H SHAPE RRGGBB [frame RRGGBB] [label RRGGBB "TEXT"]
+//                                      SHAPE: solid, disc, arrow
 //   headings W H RRGGBB [frame RRGGBB]  the 180 vehicle arrows of the library
 //   symbol CODE W H SHAPE RRGGBB [frame RRGGBB]  a map symbol (coded picture)
 //   faces DIR TOP BOTTOM PRESSED_TOP PRESSED_BOTTOM FRAME FOCUS TEXT
@@ -64,11 +65,20 @@ struct TextRequest {
   uint32_t rgb = 0, over = 0;
   std::string utf8;
 };
+// A picture line may end in `label RRGGBB "TEXT"`: the text (a badge's
+// number) drawn centred over the shape in that colour.
+struct LabelRequest {
+  int library = 0;
+  uint32_t id = 0;
+  uint32_t rgb = 0;
+  std::string utf8;
+};
 struct PictureSource {
   std::map<int, std::vector<DrawnPicture>> libraries;
   std::vector<DrawnPicture> symbols;
   std::vector<FacesRequest> faces;
   std::vector<TextRequest> texts;
+  std::vector<LabelRequest> labels;
 };
 bool parse_pictures(const std::string& text, PictureSource* out, std::string* error);
 
@@ -77,6 +87,10 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
 enum class Shape { Solid, Disc, Arrow };
 DrawnPicture draw_picture(uint32_t id, int32_t width, int32_t height, Shape shape, uint16_t fill, uint16_t frame,
                           int heading = 0);
+
+// Draws the labels onto their library pictures; how many were drawn (fewer
+// than asked when the font cannot be opened).
+int draw_picture_labels(PictureSource* source, const char* fontFile);
 
 // A text picture: false (nothing drawn) when the font cannot be opened.
 bool draw_text_picture(const TextRequest& request, const char* fontFile, DrawnPicture* out);

@@ -450,6 +450,9 @@ bool write_all(const std::string& source_dir, const std::string& program_dir, co
       std::fprintf(stderr, "shelldata: the caption font %s cannot be opened; picture %u left out\n", kCaptionFont,
                    r.id);
   }
+  if (draw_picture_labels(&pictures, kCaptionFont) < static_cast<int>(pictures.labels.size()))
+    std::fprintf(stderr, "shelldata: the caption font %s cannot be opened; pictures drawn without their labels\n",
+                 kCaptionFont);
   for (const FacesRequest& r : pictures.faces) {
     const FaceStyle style{r.colours[0], r.colours[1], r.colours[2], r.colours[3], r.colours[4], r.colours[5],
                           r.colours[6], r.library == 1};

@@ -84,6 +84,7 @@ const Field kFields[] = {
     {{10, 30}, "view", 96, Kind::Element},
     {{10, 30}, "row_rect", 964 + 36, Kind::Rect},  // the first row template's bounds, type word and content layer
     {{10, 30}, "row_type", 964 + 44, Kind::U32},
+    {{10, 30}, "row_image", 964 + 52, Kind::Image},  // the rows' background
     {{10, 30}, "row_layer", 964 + 224, Kind::U32},
     {{12}, "page_size", 840, Kind::U32},
     {{12}, "row_capacity", 844, Kind::U32},

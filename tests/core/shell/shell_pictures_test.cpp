@@ -58,13 +58,13 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // search pages' two sort marks, the route start page's four preference
   // bars and the route choice page's four, the browse page's bottom plate, the route pages' eight badges of a flagged route (plain and
   // highlighted), the position picker's two markers, the volume slider's track and thumb, the search
-  // pages' handwriting pad, and the pages' button faces with the icon pictures (the safety warning's two
-  // box pictures among them).
+  // pages' handwriting pad, the result lists' two row backgrounds, and the pages' button faces with the
+  // icon pictures (the safety warning's two box pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
   ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 2u + 9u + 50u +
-                            12u + 6u + 15u + 3u + 2u + 2u + 4u + 4u + 1u + 8u + 2u + 2u + 1u + faces.size());
+                            12u + 6u + 15u + 3u + 2u + 2u + 4u + 4u + 1u + 8u + 2u + 2u + 1u + 2u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
@@ -296,6 +296,45 @@ TEST(ToolPictures, DigitRowsAndTextPictures) {
   EXPECT_GT(white, 10u);                        // the glyph's core
   EXPECT_GT(clear, seven.pixels.size() / 2);    // around it the picture is transparent
   EXPECT_EQ(seven.pixels[0], shelldata::kColourKey);
+}
+
+// A picture with a label is its shape with the text drawn over the middle:
+// the result markers' numbers. A label is refused on other kinds of lines
+// and without its text.
+TEST(ToolPictures, LabelledPicturesCarryTheirTextOverTheShape) {
+  shelldata::PictureSource source;
+  std::string error;
+  ASSERT_TRUE(shelldata::parse_pictures("library 1\npicture 4312000 26 26 disc 0030A0 frame FFFFFF label FFFFFF \"2\"\n"
+                                        "picture 4313000 26 26 disc 0030A0 frame FFFFFF\n",
+                                        &source, &error))
+      << error;
+  ASSERT_EQ(source.labels.size(), 1u);
+  EXPECT_EQ(source.labels[0].library, 1);
+  EXPECT_EQ(source.labels[0].id, 4312000u);
+  EXPECT_EQ(source.labels[0].utf8, "2");
+  for (const char* bad : {"symbol 1101 20 20 disc E07020 label FFFFFF \"1\"\n",
+                          "picture 5 26 26 disc 0030A0 label FFFFFF 2\n", "picture 5 26 26 disc 0030A0 label \"2\"\n",
+                          "picture 5 26 26 disc 0030A0 frame FFFFFF badge\n"}) {
+    shelldata::PictureSource refused;
+    EXPECT_FALSE(shelldata::parse_pictures(bad, &refused, &error)) << bad;
+    EXPECT_NE(error.find("line"), std::string::npos) << bad << ": " << error;
+  }
+  const std::vector<uint16_t> plain = source.libraries[1][1].pixels;
+  if (shelldata::draw_picture_labels(&source, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc") != 1)
+    GTEST_SKIP() << "no caption font";
+  const shelldata::DrawnPicture& badge = source.libraries[1][0];
+  ASSERT_EQ(badge.pixels.size(), plain.size());
+  size_t inked = 0, white = 0;
+  for (int32_t y = 6; y < 20; ++y)
+    for (int32_t x = 6; x < 20; ++x) {
+      const size_t at = static_cast<size_t>(y * 26 + x);
+      inked += badge.pixels[at] != plain[at] ? 1 : 0;
+      white += badge.pixels[at] == 0xFFFF ? 1 : 0;
+    }
+  EXPECT_GT(inked, 20u) << "the number in the middle of the disc";
+  EXPECT_GT(white, 0u) << "drawn in the label's colour";
+  EXPECT_EQ(badge.pixels[0], shelldata::kColourKey) << "outside the disc stays clear";
+  EXPECT_EQ(badge.pixels[13 * 26 + 2], plain[13 * 26 + 2]) << "the disc's edge is left as drawn";
 }
 
 }  // namespace

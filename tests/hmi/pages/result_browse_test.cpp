@@ -79,6 +79,26 @@ TEST(ResultBrowseArea, TheFittedRectangleIsCentredOnTheRow) {
   EXPECT_EQ(r.ymin, 0);
 }
 
+// The area of a station and its entrances is the outline round them:
+//
+//      E3 . . . E4          the station S and E5 lie inside (E5 on the
+//      .    S    .          edge between E1 and E2 is no corner), the
+//      E1 . E5 . E2         repeated E2 counts once.
+TEST(ResultBrowseArea, TheAreaOfAResultAndItsPartsIsTheOutlineRoundThem) {
+  const std::vector<TmqMapPoint> points = {{50, 50}, {0, 0}, {100, 0}, {0, 100}, {100, 100}, {50, 0}, {100, 0}};
+  const std::vector<TmqMapPoint> hull = tmq_hmi_B01_ConvexHull(points);
+  ASSERT_EQ(hull.size(), 4u);
+  const TmqMapPoint corners[] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(hull[i].x, corners[i].x) << i;
+    EXPECT_EQ(hull[i].y, corners[i].y) << i;
+  }
+  // Fewer than three distinct points stay as they are; a line has no inside.
+  EXPECT_EQ(tmq_hmi_B01_ConvexHull({{7, 7}, {7, 7}}).size(), 1u);
+  EXPECT_EQ(tmq_hmi_B01_ConvexHull({{0, 0}, {5, 5}, {10, 10}}).size(), 2u);
+  EXPECT_TRUE(tmq_hmi_B01_ConvexHull({}).empty());
+}
+
 struct Poi {
   std::vector<TmqPoiResult> rows;  // row 0 the result, then its sub-points
   std::vector<TmqPoiResultDetail> places;
@@ -182,6 +202,15 @@ class ResultBrowse : public RoutePagesTest {
     TmqUiHandle w = tmq_ui_FindChildByName(content, name);
     return w != nullptr ? TextOf(w) : u"<none>";
   }
+  // The picture a row's child draws, 0 when it draws none.
+  uint32_t RowPicture(int32_t i, const char* name) {
+    TmqUiHandle row = tmq_ui_class::inst<TmqListBox>(List())->rows[i];
+    TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+    TmqUiHandle w = tmq_ui_FindChildByName(content, name);
+    TmqImageRef ref{};
+    if (w == nullptr || tmq_ui_Ops(w)->GetImageRef(w, &ref) != 0) return 0;
+    return (ref.flags & TMQ_UI_IMAGE_PICTURE) != 0 ? ref.picture : 0;
+  }
 };
 
 TEST_F(ResultBrowse, ListsTheResultAndItsSubPointsAPageAtATime) {
@@ -197,10 +226,12 @@ TEST_F(ResultBrowse, ListsTheResultAndItsSubPointsAPageAtATime) {
   EXPECT_FALSE(Shown("btnStarted"));
   EXPECT_TRUE(LayerShown("Browse"));
   EXPECT_FALSE(LayerShown("Browse1"));
-  // The map: 2-D north-up on the first row, fitted to the area beside the panel.
+  // The map: 2-D north-up on the first row, fitted to the room beside the
+  // panel and under the top bar, less a badge (20 by 30) round the area.
   EXPECT_EQ(g_world.viewKind, 0);
   EXPECT_EQ(g_world.centre[2][0], 5000);
-  EXPECT_EQ(g_world.fittedWidth, 500);
+  EXPECT_EQ(g_world.fittedWidth, 800 - 300 - 20);
+  EXPECT_EQ(g_world.fittedHeight, 480 - 60 - 2 * 30);
   EXPECT_EQ(g_world.browseMode, 1);
 
   tmq_ui_Ops(List())->Draw(List());
@@ -214,6 +245,29 @@ TEST_F(ResultBrowse, ListsTheResultAndItsSubPointsAPageAtATime) {
   EXPECT_EQ(RowText(2, "lblAreaRoad"), std::u16string(32, u'区') + u"路");
   EXPECT_EQ(RowText(3, "lblPOI"), u"东门");
   EXPECT_EQ(RowText(4, "lblEast"), u"北");
+  // The numbered badges: the chosen row (the result) in its own colour.
+  EXPECT_EQ(RowPicture(0, "imgPOI1"), 43111u);
+  EXPECT_EQ(RowPicture(1, "imgPOI1"), 43120u);
+  EXPECT_EQ(RowPicture(4, "imgPOI1"), 43150u);
+}
+
+TEST_F(ResultBrowse, TheListsCurrentRowDrawsOnTheHighlightedBackground) {
+  OpenBrowse();
+  auto background = [this](int32_t i) {
+    TmqUiHandle row = tmq_ui_class::inst<TmqListBox>(List())->rows[i];
+    TmqImageRef ref{};
+    if (tmq_ui_Ops(row)->GetImageRef(row, &ref) != 0) return 0u;
+    return (ref.flags & TMQ_UI_IMAGE_PICTURE) != 0 ? ref.picture : 0u;
+  };
+  tmq_ui_Ops(List())->Draw(List());
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(background(i), 43070u) << i;
+  tmq_hmi_B01_SetCurrentItem(2);
+  tmq_ui_Ops(List())->Draw(List());
+  EXPECT_EQ(background(1), 43070u);
+  EXPECT_EQ(background(2), 43200u);
+  // A new page gives the highlighted row its plain background back.
+  tmq_hmi_B01_OnPageChange(0, 1, 2, 0);
+  EXPECT_EQ(background(2), 43070u);
 }
 
 TEST_F(ResultBrowse, SubPointsNotLoadedYetAreSearchedAgain) {

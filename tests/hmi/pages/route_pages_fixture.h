@@ -68,7 +68,7 @@ struct World {
   int32_t browseMode = 0, viewKind = 1, scaleLevel = 7;
   int32_t centre[3][2] = {};
   std::vector<std::pair<int32_t, int32_t>> mapAreas;
-  int32_t fittedWidth = 0;
+  int32_t fittedWidth = 0, fittedHeight = 0;
 };
 inline World g_world;
 
@@ -215,8 +215,9 @@ class RoutePagesTest : public uitest::SharedFixture {
       if (type == 1) g_world.centre[2][0] = p[0], g_world.centre[2][1] = p[1];
       return 0;
     };
-    s.fitScaleLevel = [](const int32_t*, int32_t w, int32_t) {
+    s.fitScaleLevel = [](const int32_t*, int32_t w, int32_t h) {
       g_world.fittedWidth = w;
+      g_world.fittedHeight = h;
       return g_world.scaleLevel = 4, 0;
     };
     s.setMapArea = [](int32_t w, int32_t h) { g_world.mapAreas.push_back({w, h}); };

@@ -277,6 +277,30 @@ TmqMapRect tmq_hmi_B01_AreaAroundCentre(const TmqMapPoint* area, int32_t count, 
   return TmqMapRect{clampi(left), clampi(bottom), clampi(right), clampi(top)};
 }
 
+std::vector<TmqMapPoint> tmq_hmi_B01_ConvexHull(std::vector<TmqMapPoint> points) {
+  auto less = [](const TmqMapPoint& a, const TmqMapPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+  auto same = [](const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; };
+  std::sort(points.begin(), points.end(), less);
+  points.erase(std::unique(points.begin(), points.end(), same), points.end());
+  if (points.size() < 3) return points;
+  // Monotone chain: the lower and the upper chain, left turns kept only.
+  auto cross = [](const TmqMapPoint& o, const TmqMapPoint& a, const TmqMapPoint& b) {
+    return (int64_t{a.x} - o.x) * (int64_t{b.y} - o.y) - (int64_t{a.y} - o.y) * (int64_t{b.x} - o.x);
+  };
+  std::vector<TmqMapPoint> hull(2 * points.size());
+  size_t k = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  hull.resize(k - 1);
+  return hull;
+}
+
 void tmq_hmi_B01_FitMap() {
   Ask(map().setViewKind, 0);
   if (st().rowCount <= 1) return;
@@ -290,8 +314,20 @@ void tmq_hmi_B01_FitMap() {
   if (d.areaPoints <= 0 || d.area == nullptr) return;
   const TmqMapRect r = tmq_hmi_B01_AreaAroundCentre(d.area, d.areaPoints, TmqMapPoint{first.x, first.y});
   const int32_t rect[4] = {r.xmin, r.ymin, r.xmax, r.ymax};
-  Ask(map().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - WidthOf(kPanelBackground),
-      ScreenHeight());
+  // The map stands centred in the room beside the panel and under the top
+  // bar (the panel's top). The badges stand on their points: the rectangle is
+  // fitted into that room less half a badge on each side and a badge above
+  // and below, so that every marker of the area is drawn whole.
+  int32_t panelWidth = 0, panelTop = 0;
+  if (TmqUiHandle panel = tmq_ui_FindWidgetById(tmq_ui_TopPage(), kPanelBackground)) {
+    panelWidth = tmq_ui_Item(panel)->bounds.width;
+    panelTop = tmq_ui_Item(panel)->bounds.y;
+  }
+  int32_t badgeWidth = 0, badgeHeight = 0;
+  const uint32_t largest = (tmq_hmi_B01_BadgeBitmap(0) + 2) * kMarkerPictureScale;
+  if (sv().pictureSize == nullptr || !sv().pictureSize(largest, &badgeWidth, &badgeHeight)) badgeWidth = badgeHeight = 0;
+  Ask(map().fitScaleLevel, static_cast<const int32_t*>(rect), ScreenWidth() - panelWidth - badgeWidth,
+      ScreenHeight() - panelTop - 2 * badgeHeight);
   tmq_ui_RefreshZoomWidgets();
   shared_ui::RedrawTop(1);
 }
@@ -422,17 +458,30 @@ int32_t poi_result(int32_t index, TmqPoiResult* out, TmqPoiResultDetail* place) 
 int32_t poi_member(int32_t index, int32_t k, TmqPoiResult* out, TmqPoiResultDetail* place) {
   return tmq_poi_FetchMember(index, k, out, place);
 }
-// The POI module keeps the members of a result, not its area.
+// The POI module keeps the members of a result, not an outline of its site:
+// the area is the convex hull of the result's point and its members' points,
+// kept until the next detail is read.
+std::vector<TmqMapPoint> g_area;
 int32_t poi_detail(int32_t index, TmqResultBrowseDetail* out) {
   TmqPoiDetailEntry e{};
   if (tmq_poi_GetListDetail(nullptr, index, &e, nullptr) != 0) return kResultDetailNotLoaded;
   out->subPoints = e.member_count;
+  std::vector<TmqMapPoint> points;
+  TmqPoiResult r{};
+  if (tmq_poi_FetchResult(index, &r, nullptr) == 0) points.push_back({r.x, r.y});
+  for (int32_t k = 0; k < e.member_count; ++k)
+    if (tmq_poi_FetchMember(index, k, &r, nullptr) == 0) points.push_back({r.x, r.y});
+  g_area = tmq_hmi_B01_ConvexHull(std::move(points));
+  out->areaPoints = static_cast<int32_t>(g_area.size());
+  out->area = g_area.empty() ? nullptr : g_area.data();
   return kResultDetailComplete;
 }
 bool view_rect(TmqMapRect* out) {
   int32_t r[4] = {};
   if (tmq_hmi_MapViewServices().viewRect == nullptr || tmq_hmi_MapViewServices().viewRect(r) != 0) return false;
-  *out = TmqMapRect{r[0], r[1], r[2], r[3]};
+  // The map gives its last frame's corners top left first: north is the
+  // larger y.
+  *out = TmqMapRect{std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
   return true;
 }
 bool map_to_screen(const TmqMapPoint& p, int32_t* x, int32_t* y) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "hmi/pages/route_pages/result_browse.h"
 
@@ -32,5 +33,8 @@ void tmq_hmi_B01_ShowCodeTip();
 void tmq_hmi_B01_SaveRowColours();
 // The rectangle centred on c that holds the area's points (xmin, ymin, xmax, ymax).
 TmqMapRect tmq_hmi_B01_AreaAroundCentre(const TmqMapPoint* area, int32_t count, const TmqMapPoint& c);
+// The corners of the smallest convex polygon holding the points,
+// anticlockwise from the lowest x (fewer than three distinct points: those).
+std::vector<TmqMapPoint> tmq_hmi_B01_ConvexHull(std::vector<TmqMapPoint> points);
 // Fills the services the POI module serves.
 void tmq_hmi_B01_JoinModules(TmqResultBrowseServices* services);
