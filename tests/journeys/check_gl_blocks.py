@@ -13,10 +13,9 @@ map area; the flat frame before them has next to none.
 
 usage: check_gl_blocks.py RUN_FOLDER_OR_JOURNAL
 """
-import os
 import sys
 
-from journey_check import read_journal, read_png, run_folder
+from journey_check import after_touch, read_journal, read_png, run_folder, snap_measures
 
 BLOCKS = 1
 ADOPTED = 3  # the view's cells of both scales
@@ -54,16 +53,11 @@ def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    events = read_journal(run)
-    tapped = False
+    events = after_touch(read_journal(run), 'btn3DView')
     renderer = None
     blocks = []
     city_models = 0
     for e in events:
-        if e.get('kind') == 'touch' and e.get('control') == 'btn3DView':
-            tapped = True
-        if not tapped:
-            continue
         if e.get('kind') == 'map_renderer':
             renderer = (e.get('renderer'), e.get('view'), e.get('frame'))
         if e.get('kind') == 'city_frame':
@@ -87,14 +81,10 @@ def main():
                                         last.get('requested', 0), last.get('adopted', 0)))
     if not rose or best.get('buildings', 0) < BUILDINGS or last.get('adopted', 0) < ADOPTED:
         ok = False
-    frames = {}
-    for snap in ('flat', 'blocks', 'blocks_near'):
-        p = os.path.join(run, snap + '.png')
-        if not os.path.isfile(p):
-            print('check_gl_blocks: no frame ' + p)
-            return 1
-        frames[snap] = grey_counts(p, AREA_3D)
-        print('check_gl_blocks: %s: building pixels (lit, shaded) %s' % (snap, frames[snap]))
+    frames = snap_measures(run, ('flat', 'blocks', 'blocks_near'), lambda p: grey_counts(p, AREA_3D),
+                           'check_gl_blocks: building pixels (lit, shaded)')
+    if frames is None:
+        return 1
     for snap in ('blocks', 'blocks_near'):
         lit, shaded = frames[snap]
         if lit + shaded < BUILDING_PIXELS or lit < SHADE_PIXELS or shaded < SHADE_PIXELS:
