@@ -44,12 +44,16 @@ bool tmq_gl_TakeBlockRequestLocked(TmqGlBlockPipeline* p) {
 
 void tmq_gl_FinishBlockRequest(TmqGlBlockPipeline* p, int result) {
   if (p == nullptr) return;
+  // The hook is read while the request still runs: once it is handed back the
+  // drawing thread may let the pipeline go.
+  void (*finished)(void*) = p->finished;
+  void* handle = p->handle;
   {
     Locked held(p);
     const bool missing = result == kTmqBlockDataPending || result == kTmqBlockDataOffline;
     p->request.state = missing ? kTmqModelRequestFree : Word(kTmqModelRequestDone);
   }
-  if (p->finished != nullptr) p->finished(p->handle);
+  if (finished != nullptr) finished(handle);
 }
 
 bool tmq_gl_RunBlockRequest(TmqGlBlockPipeline* p, TmqGlBlockBuildFn build, void* user) {

@@ -40,7 +40,9 @@ struct TmqGlBlockPipeline {
   void* handle = nullptr;
   void (*lock)(void* handle) = nullptr;
   void (*unlock)(void* handle) = nullptr;
-  // Tells a worker there is work; and that a request came back from it.
+  // Tells a worker there is work; and that a request came back from it
+  // (called after the hand-back, when the pipeline may be gone: the handle
+  // must outlive the workers).
   void (*wake)(void* handle) = nullptr;
   void (*finished)(void* handle) = nullptr;
 
