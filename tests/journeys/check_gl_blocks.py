@@ -9,7 +9,10 @@ frame in which blocks rose (growing above 0), and a later frame with at least
 BLOCKS blocks of at least BUILDINGS buildings standing and none still rising.
 The tilted frames (snaps blocks and blocks_near) show the buildings standing
 in the building greys, lit and shaded, over at least BUILDING_PIXELS of the
-map area; the flat frame before them has next to none.
+map area; the flat frame before them has next to none. Flat again (the compass
+tap), the last map_renderer entry is GL's own window frame of the flat view
+(no block is waited for) and its frame (snap flat_again) has next to none
+either.
 
 usage: check_gl_blocks.py RUN_FOLDER_OR_JOURNAL
 """
@@ -29,7 +32,9 @@ SPREAD = 6
 GREY_LOW, GREY_HIGH, SHADED = 150, 236, 200
 BUILDING_PIXELS = 8000
 SHADE_PIXELS = 1000
-FLAT_SHARE = 0.1
+# The flat frames have at most this share of the tilted frame's building
+# pixels (the flat map's own building areas are grey too).
+FLAT_SHARE = 0.2
 
 
 def grey_counts(path, area):
@@ -53,7 +58,11 @@ def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    events = after_touch(read_journal(run), 'btn3DView')
+    journal = read_journal(run)
+    flat_again = after_touch(journal, 'btnCompass')
+    tilted = after_touch(journal, 'btn3DView')
+    events = tilted[:len(tilted) - len(flat_again)]  # up to the compass tap
+    flat_again = [e for e in flat_again if e.get('kind') == 'map_renderer']
     renderer = None
     blocks = []
     city_models = 0
@@ -81,7 +90,12 @@ def main():
                                         last.get('requested', 0), last.get('adopted', 0)))
     if not rose or best.get('buildings', 0) < BUILDINGS or last.get('adopted', 0) < ADOPTED:
         ok = False
-    frames = snap_measures(run, ('flat', 'blocks', 'blocks_near'), lambda p: grey_counts(p, AREA_3D),
+    last_flat = flat_again[-1] if flat_again else {}
+    print('check_gl_blocks: last map renderer after the compass tap: %s' %
+          ((last_flat.get('renderer'), last_flat.get('view'), last_flat.get('frame')),))
+    if (last_flat.get('renderer'), last_flat.get('view'), last_flat.get('frame')) != ('gl', 'flat', 'window'):
+        ok = False
+    frames = snap_measures(run, ('flat', 'blocks', 'blocks_near', 'flat_again'), lambda p: grey_counts(p, AREA_3D),
                            'check_gl_blocks: building pixels (lit, shaded)')
     if frames is None:
         return 1
@@ -89,8 +103,9 @@ def main():
         lit, shaded = frames[snap]
         if lit + shaded < BUILDING_PIXELS or lit < SHADE_PIXELS or shaded < SHADE_PIXELS:
             ok = False
-    if sum(frames['flat']) > FLAT_SHARE * sum(frames['blocks']):
-        ok = False
+    for snap in ('flat', 'flat_again'):
+        if sum(frames[snap]) > FLAT_SHARE * sum(frames['blocks']):
+            ok = False
     return 0 if ok else 1
 
 

@@ -67,3 +67,23 @@ TEST(BuildingBlockSlots, AnotherScaleBuildsTheCellAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving the tilted view while a block is on its way: the flat view lists
+// no cells, so no slot is wanted and the scene waits for none.
+TEST(BuildingBlockSlots, AFlatViewWaitsForNoBlock) {
+  TmqGlBuildingBlocks b;
+  b.started = true;
+  std::vector<int32_t> cells = {1, 2};
+  tmq_gl_AssignBlockSlots(nullptr, &b, cells.data(), 2, 500);
+  b.slots[SlotOf(b, 1)].flags |= kTmqBlockGeometry;
+  EXPECT_TRUE(tmq_gl_BuildingBlocksPending(b));  // cell 2 still waits
+  int32_t none = 0;
+  tmq_gl_AssignBlockSlots(nullptr, &b, &none, 0, 0);
+  EXPECT_FALSE(tmq_gl_BuildingBlocksPending(b));
+  // Its slot stays, out of view, for the cell's return.
+  EXPECT_GE(SlotOf(b, 2), 0);
+}
+
+}  // namespace

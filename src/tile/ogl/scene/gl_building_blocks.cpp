@@ -250,7 +250,14 @@ int tmq_gl_DrawBuildingModels(TmqEngine* engine, TmqGlBuildingBlocks* b, TmqGlCi
     return TMQ_GL_MISSING;
   b->blocksDrawn = b->buildingsDrawn = b->growing = 0;
   const TmqTileView* v = r->windows[window].view;
-  if (!b->started || v == nullptr || v->Kind() != kViewKindPerspective) return 0;
+  if (!b->started) return 0;
+  if (v == nullptr || v->Kind() != kViewKindPerspective) {
+    // A flat view shows no blocks: none of them is wanted, none waited for.
+    int32_t none = 0;
+    tmq_gl_AssignBlockSlots(c, b, &none, 0, 0);
+    tmq_gl_JournalBuildingBlocks(b);
+    return 0;
+  }
   if (city != nullptr) (void)tmq_gl_DrawCityLandmarks(engine, city, v);
   int32_t cells[kGlCellListCapacity];
   int32_t count = kGlCellListCapacity;
