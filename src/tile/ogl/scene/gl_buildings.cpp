@@ -132,6 +132,8 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   query.windowIndex = static_cast<int16_t>(v->windowIndex);
   query.groupFilter = &tmq_gl_OnlyBuildingAreas;
   query.onRecord = &OnBuilding;
+  // Listed cells served by one coarser block would extrude its buildings once each.
+  query.flags = kQueryDistinctBlocks;
   tmq_tile_QueryLayerFeatures(r, cells, count, 0, &query, v);
   tmq_gl_FlushBuildingBatch(&e, l->batch.get());
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
