@@ -72,6 +72,7 @@ struct TmqGlViewSetup {
   uint8_t depthOption;
   uint8_t viewFlag;
   uint8_t surfaceMb;
+  uint8_t buildingSource;  // 0: the 3-D city draws the buildings; 1-3 chosen by a run
 };
 int tmq_ui_SetupGlView(const TmqGlViewSetup* setup);
 void tmq_hc_rp_InstallFollowApi(TmqRpApi* table, int flag);

@@ -417,12 +417,14 @@ struct LineParser {
       // The map page's upgrade reminder (0 or 1).
       // The receiver's time (0 not used, 1 the system time, 2 the local time follow it).
       // The itinerary kinds of the user-data catalogue mode: six capacities.
-      if (c.name != "gl_level" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
+      // The GL map's building source (0 the 3-D city, 1-3 the building blocks or footprints).
+      // The GL renderer's tile workers (0 none, 1 or 2).
+      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
           c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
           c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form" &&
           c.name != "upgrade_reminder" && c.name != "gps_time" && c.name != "itineraries")
         return fail(
-            "a run may set only the configuration's gl_level, online, traffic_route, fm_module, request_protocol, "
+            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, online, traffic_route, fm_module, request_protocol, "
             "voice_padding, route_resume, card_watch, lane_run, frozen_time, command_form, upgrade_reminder, "
             "gps_time or itineraries: \"" +
             c.name + "\"");
@@ -465,6 +467,8 @@ struct LineParser {
       if (c.name == "online" && (end == w[2].c_str() || *end != '\0' || v < 0 || v > 1))
         return fail("online is 0 or 1");
       if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 255) return fail("gl_level is 0 to 255");
+      if (c.name == "gl_buildings" && v > 3) return fail("gl_buildings is 0 to 3");
+      if (c.name == "gl_workers" && v > 2) return fail("gl_workers is 0 to 2");
       if (c.name == "traffic_route" && v > 1) return fail("traffic_route is 0 or 1");
       if (c.name == "route_resume" && v > 1) return fail("route_resume is 0 or 1");
       if (c.name == "lane_run" && v > 1) return fail("lane_run is 0 or 1");

@@ -16,10 +16,9 @@ them (GL draws no buildings on the flat map).
 
 usage: check_gl_city.py RUN_FOLDER_OR_JOURNAL
 """
-import os
 import sys
 
-from journey_check import read_journal, read_png, run_folder
+from journey_check import after_touch, read_journal, read_png, run_folder, snap_measures
 
 MODELS = 300
 LANDMARKS = 1
@@ -51,15 +50,10 @@ def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    events = read_journal(run)
-    tapped = False
+    events = after_touch(read_journal(run), 'btn3DView')
     renderer = None
     cities = []
     for e in events:
-        if e.get('kind') == 'touch' and e.get('control') == 'btn3DView':
-            tapped = True
-        if not tapped:
-            continue
         if e.get('kind') == 'map_renderer':
             renderer = (e.get('renderer'), e.get('view'), e.get('frame'))
         if e.get('kind') == 'city_frame':
@@ -78,14 +72,10 @@ def main():
     print('check_gl_city: at most %d landmarks as 3-D models' % landmarks.get('landmarks', 0))
     if landmarks.get('landmarks', 0) < LANDMARKS or not landmarks.get('kept'):
         ok = False
-    frames = {}
-    for snap in ('flat', 'city', 'city_near'):
-        p = os.path.join(run, snap + '.png')
-        if not os.path.isfile(p):
-            print('check_gl_city: no frame ' + p)
-            return 1
-        frames[snap] = colour_counts(p, AREA_3D)
-        print('check_gl_city: %s: building colour pixels (roof, lit wall, wall in shade) %s' % (snap, frames[snap]))
+    frames = snap_measures(run, ('flat', 'city', 'city_near'), lambda p: colour_counts(p, AREA_3D),
+                           'check_gl_city: building colour pixels (roof, lit wall, wall in shade)')
+    if frames is None:
+        return 1
     for snap in ('city', 'city_near'):
         c = frames[snap]
         if sum(c) < BUILDING_PIXELS or c[1] < WALL_PIXELS or c[2] < WALL_PIXELS:

@@ -8,6 +8,10 @@ numbered_run(doc) -> (events, number) of a run of a journey of several runs
 (its folder OUT/N gives the number), or None as run_folder.
 read_png(path) -> (width, height, rows): rows[y][x] is the pixel's (r, g, b);
 only 8-bit RGB or RGBA PNGs without interlacing (what the launcher writes).
+after_touch(events, control) -> the events from the first touch of the control on.
+snap_measures(run, snaps, measure, label) -> {snap: measure(its PNG path)},
+each printed as "label: snap: value", or None after printing the first snap
+the run lacks.
 """
 import json
 import os
@@ -77,3 +81,22 @@ def read_png(path):
         rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
         prev = line
     return width, height, rows
+
+
+def after_touch(events, control):
+    for i, e in enumerate(events):
+        if e.get('kind') == 'touch' and e.get('control') == control:
+            return events[i:]
+    return []
+
+
+def snap_measures(run, snaps, measure, label):
+    values = {}
+    for snap in snaps:
+        p = os.path.join(run, snap + '.png')
+        if not os.path.isfile(p):
+            print('%s: no frame %s' % (label, p))
+            return None
+        values[snap] = measure(p)
+        print('%s: %s: %s' % (label, snap, values[snap]))
+    return values

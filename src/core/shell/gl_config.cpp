@@ -174,7 +174,13 @@ int tmq_hmi_GlSurfaceRequest(void* request) {
 int tmq_hmi_SetupGlView() {
   auto* glApi = static_cast<TmqProcTable<22>*>(tmq_hc_GetModule(tmq_hc_GetContext(), TMQ_ID_GL));
   if (!glApi || !tmq_hmi_ModuleSlot(glApi->slot[0])) return -1;
-  const TmqGlViewSetup setup{g_file[kDepthOption], g_file[kViewFlag], g_file[kSurfaceMb]};
+  // A run may choose the building source of the GL map (setting
+  // config.gl_buildings, 0-3) over the 3-D city's.
+  const std::string source = plat::config_value("config.gl_buildings");
+  const uint8_t buildings = source.size() == 1 && source[0] >= '0' && source[0] <= '3'
+                                ? static_cast<uint8_t>(source[0] - '0')
+                                : uint8_t{0};
+  const TmqGlViewSetup setup{g_file[kDepthOption], g_file[kViewFlag], g_file[kSurfaceMb], buildings};
   return tmq_ui_SetupGlView(&setup);
 }
 

@@ -2,6 +2,7 @@
 #include "core/shell/hmi_blocks.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/hmi_hooks.h"
 #include "core/port_api.h"
@@ -11,6 +12,7 @@
 #include "core/startup/resource_sets.h"
 #include "core/startup/startup.h"
 #include "hml/hml_file.h"
+#include "platform/config.h"
 #include "hml/hml_scale.h"
 #include "hml/picture.h"
 #include "hml/porting.h"
@@ -145,6 +147,11 @@ void tmq_hmi_SetupCreateParams(TmqCreateParams* p, void** state, const uint8_t* 
   static const uint8_t kEdition[4] = {0, 'a', 'b', 'e'};
   const uint8_t edition = config[hmi_cfg::kMapEdition];
   p->displayFlags = (p->displayFlags & ~0xFFu) | (edition >= 1 && edition <= 3 ? kEdition[edition] : 0);
+  // A run may give the GL renderer its tile workers (setting config.gl_workers,
+  // 1 or 2): the display mode's worker count, with the data heap it needs.
+  const std::string workers = plat::config_value("config.gl_workers");
+  if (workers == "1" || workers == "2")
+    p->displayFlags = (p->displayFlags & ~0xF00u) | static_cast<uint32_t>(workers[0] - '0') << 8;
   if (state && state[TMQ_HMI_ENTRY_PAGE_WIDE]) static_cast<TmqHmiPageWide*>(state[TMQ_HMI_ENTRY_PAGE_WIDE])->word = -1;
 }
 

@@ -77,6 +77,10 @@ using TmqCellCallback = int (*)(TmqTileFeatureQuery* query, TmqTileRenderer* ren
 inline constexpr uint32_t kQuerySkipGroup = 1u << 0;
 inline constexpr uint32_t kQueryStop = 1u << 1;
 inline constexpr uint32_t kQueryIncomplete = 1u << 2;
+// The walk skips a listed cell whose data is the block an earlier listed cell
+// of the walk brought (a coarser block serving finer cells), so that each
+// record is visited once.
+inline constexpr uint32_t kQueryDistinctBlocks = 1u << 3;
 inline constexpr uint32_t kQueryNoScaleFilter = 1u << 6;
 inline constexpr uint32_t kQueryNoClassFilter = 1u << 7;
 struct TmqTileFeatureQuery {

@@ -1,6 +1,8 @@
 // Layer feature queries: the walk over the record groups of one layer of a list of
 // cells, with scale and class filters, group and record callbacks and the stop flag.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "dal/data_path.h"
 #include "dal/status.h"
@@ -83,6 +85,9 @@ int tmq_tile_QueryLayerFeatures(TmqTileRenderer* r, const int32_t* cells, int32_
   q->windowIndex = static_cast<int16_t>(view->windowIndex);
   q->flags &= ~(1u << 8);
   const int32_t scale = tmq_tile_FilterScale(r, view);
+  // The blocks walked so far, by the cell id the data engine holds each under.
+  std::vector<int32_t> walked;
+  const bool distinct = (q->flags & kQueryDistinctBlocks) != 0;
   int status = 0;
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell;
@@ -94,6 +99,13 @@ int tmq_tile_QueryLayerFeatures(TmqTileRenderer* r, const int32_t* cells, int32_
     if (cell.group_count < 1 || cell.group_count > kDrawMaxGroups) {
       tmq_tile_CloseQueryCell(r, &cell);
       continue;
+    }
+    if (distinct && cell.cell_id != 0) {
+      if (std::find(walked.begin(), walked.end(), cell.cell_id) != walked.end()) {
+        tmq_tile_CloseQueryCell(r, &cell);
+        continue;
+      }
+      walked.push_back(cell.cell_id);
     }
     q->flags &= ~(kQuerySkipGroup | kQueryStop);
     for (int g = 0; g < cell.group_count; ++g) {

@@ -179,9 +179,11 @@ int tmq_ui_SetupGlView(const TmqGlViewSetup* setup) {
   record.tiling.heightPercent = 100;
   const float lengths[6] = {5.7f, 5.0f, 3.0f, 3.0f, 5.7f, 5.0f};
   std::memcpy(record.tiling.lengths, lengths, sizeof(lengths));
+  record.options = static_cast<uint32_t>(setup->buildingSource & 3u) << 8;
   const uint32_t mode = TMQ_GL_SEL_TILING | TMQ_GL_SEL_WALL_TEXTURE | TMQ_GL_SEL_LARGEST_SCALE |
                         TMQ_GL_SEL_TEXTURE_FILTER | TMQ_GL_SEL_WINDOW_FILTER |
                         (setup->depthOption ? TMQ_GL_SEL_READ_BACK : 0u) |
-                        (setup->surfaceMb ? TMQ_GL_SEL_MEMORY_BUDGET : 0u);
+                        (setup->surfaceMb ? TMQ_GL_SEL_MEMORY_BUDGET : 0u) |
+                        (setup->buildingSource != 0 ? TMQ_GL_SEL_BUILDING_SOURCE : 0u);
   return reinterpret_cast<ControlFn>(core->glApi.slot[kGlApiSetControlParam])(&record, mode);
 }

@@ -169,6 +169,8 @@ void tmq_gl_MatrixTranslate(const float v[3], float m[16]);
 // loads the shifted model-view-projection product into the program, ES 1
 // pushes the model-view matrix and translates it. The pop puts the camera back.
 void tmq_gl_PushModelShift(TmqGlContext* context, const float t[3]);
+// The same with what follows scaled by zScale along z (heights); the pop is the same.
+void tmq_gl_PushModelShiftScaled(TmqGlContext* context, const float t[3], float zScale);
 void tmq_gl_PopModelShift(TmqGlContext* context);
 void tmq_gl_MatrixRotate(float degrees, float x, float y, float z, float m[16]);
 void tmq_gl_MatrixScale(const float v[3], float m[16]);

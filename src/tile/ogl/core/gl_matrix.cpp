@@ -273,13 +273,18 @@ int tmq_gl_AddToSortedPointObj(TmqGlState* s, uint32_t kind, int16_t value, cons
 
 namespace {
 
-// The camera's model-view-projection product, shifted by t when given, into the program.
-void LoadShiftedProduct(TmqGlContext* c, const float* t) {
+// The camera's model-view-projection product, shifted by t when given and
+// scaled by zScale along z, into the program.
+void LoadShiftedProduct(TmqGlContext* c, const float* t, float zScale = 1.0f) {
   const TmqGlState* s = c->state;
   float mvp[16];
   tmq_gl_MatrixCopy(s->projection, mvp);
   tmq_gl_MatrixMultiply(s->modelView, mvp);
   if (t != nullptr) tmq_gl_MatrixTranslate(t, mvp);
+  if (zScale != 1.0f) {
+    const float v[3] = {1.0f, 1.0f, zScale};
+    tmq_gl_MatrixScale(v, mvp);
+  }
   gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, mvp);
 }
 
@@ -292,6 +297,16 @@ void tmq_gl_PushModelShift(TmqGlContext* c, const float t[3]) {
   }
   gl::PushMatrix(c);
   gl::Translatef(c, t[0], t[1], t[2]);
+}
+
+void tmq_gl_PushModelShiftScaled(TmqGlContext* c, const float t[3], float zScale) {
+  if (tmq_gl_IsEs2(c)) {
+    LoadShiftedProduct(c, t, zScale);
+    return;
+  }
+  gl::PushMatrix(c);
+  gl::Translatef(c, t[0], t[1], t[2]);
+  if (zScale != 1.0f) gl::Scalef(c, 1.0f, 1.0f, zScale);
 }
 
 void tmq_gl_PopModelShift(TmqGlContext* c) {

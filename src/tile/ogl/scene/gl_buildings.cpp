@@ -46,13 +46,6 @@ void DecodePoint(void* context, uint16_t u, uint16_t v, int32_t* x, int32_t* y) 
   tmq_dal_decode_point(static_cast<Build*>(context)->cell, u, v, x, y);
 }
 
-int32_t Triangulate(void*, const TmqGlFloatPoint* ring, int32_t count, int32_t first, uint16_t* out, int32_t room,
-                    uint16_t* scratch, int32_t entries) {
-  if (first < 0 || first > UINT16_MAX) return 0;
-  return tmq_tile_TriangulatePolygon(ring, count, static_cast<uint16_t>(first), out, room,
-                                     reinterpret_cast<int16_t*>(scratch), entries);
-}
-
 void Upload(void* context, int32_t buffer, uint32_t offset, const void* data, uint32_t size) {
   auto* b = static_cast<Build*>(context);
   const TmqBuildingBuffers& bb = b->layer->buffers;
@@ -66,10 +59,6 @@ void Upload(void* context, int32_t buffer, uint32_t offset, const void* data, ui
 
 bool Overlap(const int32_t a[4], const TmqViewMapRect& b) {
   return a[0] <= b.maxX && b.minX <= a[2] && a[1] <= b.maxY && b.minY <= a[3];
-}
-
-int OnlyBuildings(TmqTileFeatureQuery*, TmqTileRenderer*, int32_t classCode) {
-  return classCode == kGlBuildingAreaClass ? 0 : 1;
 }
 
 int OnBuilding(TmqTileFeatureQuery* query, TmqTileRenderer*, TmqDalCell* cell) {
@@ -121,7 +110,7 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   TmqBuildingExtrusionEnv& e = b.env;
   e.context = &b;
   e.decodePoint = &DecodePoint;
-  e.triangulate = &Triangulate;
+  e.triangulate = &tmq_gl_TriangulateRoof;
   e.upload = &Upload;
   tmq_gl_SceneOrigin(c->state, &e.originX, &e.originY);
   // Metres of height in the meshes' mercator metres, which are longer by the
@@ -141,8 +130,10 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   TmqTileFeatureQuery query;
   query.userData = &b;
   query.windowIndex = static_cast<int16_t>(v->windowIndex);
-  query.groupFilter = &OnlyBuildings;
+  query.groupFilter = &tmq_gl_OnlyBuildingAreas;
   query.onRecord = &OnBuilding;
+  // Listed cells served by one coarser block would extrude its buildings once each.
+  query.flags = kQueryDistinctBlocks;
   tmq_tile_QueryLayerFeatures(r, cells, count, 0, &query, v);
   tmq_gl_FlushBuildingBatch(&e, l->batch.get());
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
@@ -185,6 +176,17 @@ void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
 }
 
 }  // namespace
+
+int32_t tmq_gl_TriangulateRoof(void*, const TmqGlFloatPoint* ring, int32_t count, int32_t first, uint16_t* out,
+                               int32_t room, uint16_t* scratch, int32_t entries) {
+  if (first < 0 || first > UINT16_MAX) return 0;
+  return tmq_tile_TriangulatePolygon(ring, count, static_cast<uint16_t>(first), out, room,
+                                     reinterpret_cast<int16_t*>(scratch), entries);
+}
+
+int tmq_gl_OnlyBuildingAreas(TmqTileFeatureQuery*, TmqTileRenderer*, int32_t classCode) {
+  return classCode == kGlBuildingAreaClass ? 0 : 1;
+}
 
 int32_t tmq_gl_FootprintOfAreaRecord(ByteSpan area, int16_t height, uint8_t* out, int32_t room) {
   if (out == nullptr || !area.has(0, kAreaPoints)) return 0;
@@ -229,6 +231,7 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
     tmq_gl_JournalCity(layer->city.get());
     return 0;
   }
+  if (layer->blocks.started) return tmq_gl_DrawBuildingModels(engine, &layer->blocks, nullptr, window);
   if (!CreateBuffers(c, layer)) return -1;
   if (!SameView(*layer, *v)) {
     const int rc = Rebuild(engine, r, c, layer, v);
@@ -245,6 +248,7 @@ void tmq_gl_FreeBuildingBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
     for (TmqBuildingBuffer& b : l->buffers.indices) tmq_gl_DeleteIBO(c, &b.name);
   }
   tmq_gl_FreeCitySquares(c, l->city.get());
+  tmq_gl_FreeBuildingBlocks(c, &l->blocks);
   l->buffers = TmqBuildingBuffers{};
   l->created = false;
   l->built = false;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tile/ogl/geometry/footprint_extrusion.h"
+#include "tile/ogl/scene/gl_building_blocks.h"
 #include "tile/ogl/scene/gl_city.h"
 #include "util/byte_io.h"
 
@@ -17,6 +18,7 @@ struct TmqEngine;
 struct TmqGlContext;
 struct TmqTileRenderer;
 struct TmqTileView;
+struct TmqTileFeatureQuery;
 
 // Map class of the building areas of the area layer.
 inline constexpr int32_t kGlBuildingAreaClass = 111;
@@ -35,6 +37,9 @@ struct TmqGlBuildingLayer {
   // The building models of the 3-D city; where the data set has them they
   // stand in for the extruded footprints.
   std::unique_ptr<TmqGlCity> city;
+  // While the renderer runs background workers they extrude the footprints
+  // cell by cell into building blocks instead.
+  TmqGlBuildingBlocks blocks;
 };
 
 // The footprint record (layer-30 layout, the ring closed) of an area record
@@ -45,9 +50,18 @@ struct TmqGlBuildingLayer {
 // does not give.
 int32_t tmq_gl_FootprintOfAreaRecord(ByteSpan area, int16_t height, uint8_t* out, int32_t room);
 
-// Draws the buildings of window `window`'s tilted view, rebuilding the
-// buffers first when the view moved: 0, -1 without buffer objects, or the
-// cell listing's failure. Views that are not tilted draw nothing.
+// The roof of a footprint's top ring triangulated for the extrusions (indices
+// from `first`): their count, 0 or less when it fails.
+int32_t tmq_gl_TriangulateRoof(void* context, const TmqGlFloatPoint* ring, int32_t count, int32_t first,
+                               uint16_t* out, int32_t room, uint16_t* scratch, int32_t entries);
+// The group filter of layer queries over the building areas (0 admits).
+int tmq_gl_OnlyBuildingAreas(TmqTileFeatureQuery* query, TmqTileRenderer* renderer, int32_t classCode);
+
+// Draws the buildings of window `window`'s tilted view: the 3-D city where
+// the data set has it, else the building blocks while workers run, else the
+// footprints of the view extruded, rebuilding the buffers first when the view
+// moved: 0, -1 without buffer objects, or the cell listing's failure. Views
+// that are not tilted draw nothing.
 int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32_t window);
 // Deletes the layer's buffers (while the GL context is there).
 void tmq_gl_FreeBuildingBuffers(TmqGlContext* context, TmqGlBuildingLayer* layer);

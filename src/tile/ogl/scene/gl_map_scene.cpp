@@ -197,6 +197,7 @@ void WaitForWorkerBuilds(TmqGlMapScene* s) {
     Lock(s);
     for (const TmqGlLayerRequest& q : s->passes.requests)
       building = building || (q.state & kGlRequestStateMask) == kRequestBuilding;
+    building = building || tmq_gl_BlockRequestRunningLocked(&s->buildings.blocks.pipeline);
     Unlock(s);
     if (!building) return;
     tmq_port_Sleep(1);
@@ -301,19 +302,25 @@ void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
 
 // One posted build on a tile worker: the request is taken under the lock,
 // built on its own copy without the lock, and marked done under the lock.
+// A queued building block goes first.
 int WorkerBuild(TmqTileRenderer* renderer) {
   TmqTileContext* c = renderer != nullptr ? renderer->context : nullptr;
   if (c == nullptr || c->lock1 == nullptr) return 0;
   renderer->services.enterLock(c->lock1);
   auto* s = static_cast<TmqGlMapScene*>(renderer->glScene.scene);
+  const bool block = s != nullptr && tmq_gl_TakeBlockRequestLocked(&s->buildings.blocks.pipeline);
   int taken = -1;
-  for (int i = 0; s != nullptr && i < kGlLayerRequests && taken < 0; ++i) {
+  for (int i = 0; s != nullptr && !block && i < kGlLayerRequests && taken < 0; ++i) {
     TmqGlLayerRequest& q = s->passes.requests[i];
     if ((q.state & kGlRequestStateMask) != kRequestPosted) continue;
     q.state = (q.state & ~kGlRequestStateMask) | kRequestBuilding;
     taken = i;
   }
   renderer->services.leaveLock(c->lock1);
+  if (block) {
+    tmq_gl_RunTakenBuildingBlock(s->engine, &s->buildings.blocks);
+    return 1;
+  }
   if (taken < 0) return 0;
   TmqGlRequestCopy& copy = s->requestCopies[taken];
   const int built = tmq_gl_BuildLayerOnWorker(s->engine, &copy.record, copy.window, &s->builders, &copy.view);
@@ -323,12 +330,46 @@ int WorkerBuild(TmqTileRenderer* renderer) {
   return 1;
 }
 
+void WakeWorkers(void* handle) {
+  auto* s = Scene(handle);
+  TmqTileContext* c = s->renderer != nullptr ? s->renderer->context : nullptr;
+  if (c != nullptr && c->workEvent != nullptr && s->renderer->services.setEvent != nullptr)
+    s->renderer->services.setEvent(c->workEvent);
+}
+
+// With tile workers the buildings are extruded into blocks on them.
+void StartBlocksWithWorkers(TmqGlMapScene* s) {
+  if (!s->buildings.blocks.started && HasWorkers(s))
+    tmq_gl_StartBuildingBlocks(&s->buildings.blocks, s, &Lock, &Unlock, &WakeWorkers, nullptr);
+}
+
 // The frame driver's building step: the main window's tilted view gets its
 // buildings (a failure leaves them out of the frame).
 int DrawSceneBuildings(TmqEngine* engine) {
   TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
-  if (s != nullptr && s->renderer != nullptr) tmq_gl_DrawBuildingLayer(engine, &s->buildings, s->renderer->mainWindow);
+  if (s == nullptr || s->renderer == nullptr) return 0;
+  StartBlocksWithWorkers(s);
+  tmq_gl_DrawBuildingLayer(engine, &s->buildings, s->renderer->mainWindow);
   return 0;
+}
+
+// The frame driver's last layer step: with a building source chosen (the
+// 3-D city does not draw the buildings), the building blocks of the tilted
+// view with the landmarks among them.
+constexpr int kNoBuildingSource = 1;  // the step left the buildings to the building layer
+int BuildingModelsStep(TmqEngine* engine, int32_t window) {
+  TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
+  const TmqGlState* state = tmq_gl_StateOf(engine);
+  if (s == nullptr || s->renderer == nullptr || state == nullptr) return 0;
+  if ((state->control.options & kGlOptBuildingSourceMask) == 0) return kNoBuildingSource;
+  StartBlocksWithWorkers(s);
+  if (s->buildings.city == nullptr) s->buildings.city = std::make_unique<TmqGlCity>();
+  return tmq_gl_DrawBuildingModels(engine, &s->buildings.blocks, s->buildings.city.get(), window);
+}
+
+int DrawSceneBuildingModels(TmqEngine* engine, int32_t window) {
+  const int rc = BuildingModelsStep(engine, window);
+  return rc == kNoBuildingSource ? 0 : rc;
 }
 
 // The frame driver's square step before the layers: the ground square models
@@ -408,6 +449,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
   if (h.drawBuildings == nullptr) h.drawBuildings = &DrawSceneBuildings;
   if (h.drawSquares == nullptr) h.drawSquares = &DrawSceneSquares;
+  if (h.drawLoadedSquares == nullptr) h.drawLoadedSquares = &DrawSceneBuildingModels;
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
   // The route ribbon of street scales: the vehicle link piece started, the cell blocks, the piece.
   if (h.buildRouteSquareBlocks == nullptr) h.buildRouteSquareBlocks = &tmq_gl_StartSceneRouteBlocks;
@@ -464,10 +506,12 @@ void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapS
     scene->labels.reset();
   }
   if (renderer != nullptr && scene != nullptr && renderer->glScene.scene == scene) {
-    // A worker that has taken a request finishes it before the scene goes.
+    // A worker that has taken a request finishes it before the scene goes;
+    // a block not yet taken is dropped.
     Lock(scene);
     renderer->glScene.scene = nullptr;
     Unlock(scene);
+    tmq_gl_CancelBuildingBlocks(&scene->buildings.blocks);
     WaitForWorkerBuilds(scene);
   }
   if (renderer != nullptr && scene != nullptr && renderer->glScene.roadLabels == &scene->roadLabels)
@@ -540,6 +584,7 @@ bool ViewIncomplete(const TmqGlMapScene& scene) {
   if (scene.dataMissing.load(std::memory_order_relaxed) != 0) return true;
   for (const TmqGlLayerRequest& q : scene.passes.requests)
     if (q.state != 0) return true;
+  if (tmq_gl_BuildingBlocksPending(scene.buildings.blocks)) return true;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)
     for (int32_t i = 0; scene.records[a] != nullptr && i < scene.recordCounts[a]; ++i) {
       const TmqGlLayer& l = scene.records[a][i];
@@ -599,8 +644,13 @@ int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   if (rc == 0) rc = tmq_gl_DrawRoadLayerPass(engine, index);
   if (rc == 0) rc = tmq_gl_DrawTopLayerPass(engine, index);
   if (rc != 0) return rc;
-  // A tilted view's buildings stand on its ground (a failure leaves them out).
-  tmq_gl_DrawBuildingLayer(engine, &scene->buildings, index);
+  // A tilted view's buildings stand on its ground (a failure leaves them
+  // out): the building blocks when a building source is chosen, else the
+  // building layer.
+  if (BuildingModelsStep(engine, index) == kNoBuildingSource) {
+    StartBlocksWithWorkers(scene);
+    tmq_gl_DrawBuildingLayer(engine, &scene->buildings, index);
+  }
   // The view has more cells than the scene holds meshes of: the GL picture
   // would lack some of them for good, and the frame draws the map itself.
   if (scene->cellsWithoutRecord != 0) return kGlMapSceneNotReady;
