@@ -324,6 +324,39 @@ TEST(LabelRecords, DamagedIndicesAndTextsAreRefused) {
   EXPECT_EQ(std::u16string(tmq_tile_CopyLabelName(&lc, &rec, name)), u"ABCDEFGHIJKLMNOPQRS");
 }
 
+// A label holds 19 units of its name: long names of Sha Tin keep their
+// first 19 characters, and no cut splits a character of two units.
+TEST(LabelRecords, LongNamesAreCutOnWholeCharacters) {
+  const struct {
+    std::u16string name, kept;
+  } cases[] = {
+      {u"尤德夫人體智測驗中心及學童牙醫診所 Pamela Youde Child Assessment and School Dental Clinic",
+       u"尤德夫人體智測驗中心及學童牙醫診所 P"},
+      {u"東鐵綫 East Rail Line (落馬洲 Lok Ma Chau → 紅磡 Hung Hom (經馬場 via Racecourse))",
+       u"東鐵綫 East Rail Line "},
+      {u"城門河第一海濱公園 Shing Mun River Promenade Garden No.1", u"城門河第一海濱公園 Shing Mun"},
+      {u"沙田 Sha Tin", u"沙田 Sha Tin"},
+      {u"ABCDEFGHIJKLMNOPQR\U000282E2", u"ABCDEFGHIJKLMNOPQR"},
+      {u"ABCDEFGHIJKLMNOPQ\U000282E2Z", u"ABCDEFGHIJKLMNOPQ\U000282E2"},
+  };
+  const mapc::CellRect r = TestRect();
+  for (const auto& c : cases) {
+    char16_t copy[20];
+    tmq_tile_CopyText(c.name.c_str(), copy, 19);
+    EXPECT_EQ(std::u16string(copy), c.kept);
+    mapc::LabelBlockInput in = BlockOn(r);
+    mapc::LabelEntry e;
+    e.text = c.name;
+    in.labels.push_back(e);
+    std::vector<uint8_t> block = mapc::write_label_block(in);
+    TmqDalCell cell = CellOf(block);
+    TmqLabelRecord rec;
+    ASSERT_NE(tmq_tile_GetLabelRecord(nullptr, &cell, 0, 0, &rec), nullptr);
+    char16_t name[20];
+    EXPECT_EQ(std::u16string(tmq_tile_CopyLabelName(&cell, &rec, name)), c.kept);
+  }
+}
+
 // The collection pass over a compiled block: nearby POIs that list each other.
 struct PassFixture {
   mapc::CellRect r = TestRect();
