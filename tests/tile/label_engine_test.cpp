@@ -286,6 +286,20 @@ TEST(LabelCompiler, CharactersKeepClearOfEachOtherOnSteepAndFlatRoads) {
   }
 }
 
+// The name a label record of a compiled block holds for the text.
+std::u16string CopiedLabelName(const std::u16string& text) {
+  mapc::LabelBlockInput in = BlockOn(TestRect());
+  mapc::LabelEntry e;
+  e.text = text;
+  in.labels.push_back(e);
+  std::vector<uint8_t> block = mapc::write_label_block(in);
+  TmqDalCell cell = CellOf(block);
+  TmqLabelRecord rec;
+  if (tmq_tile_GetLabelRecord(nullptr, &cell, 0, 0, &rec) == nullptr) return u"(no record)";
+  char16_t name[20];
+  return tmq_tile_CopyLabelName(&cell, &rec, name);
+}
+
 TEST(LabelRecords, DamagedIndicesAndTextsAreRefused) {
   const mapc::CellRect r = TestRect();
   mapc::LabelBlockInput in = BlockOn(r);
@@ -314,14 +328,7 @@ TEST(LabelRecords, DamagedIndicesAndTextsAreRefused) {
   TmqDalCell zc = CellOf(zero);
   EXPECT_EQ(tmq_tile_GetLabelRecord(nullptr, &zc, 0, 0, &rec), nullptr);
   // A name of 25 characters copies its first 19.
-  mapc::LabelBlockInput longer = BlockOn(r);
-  mapc::LabelEntry q;
-  q.text = u"ABCDEFGHIJKLMNOPQRSTUVWXY";
-  longer.labels.push_back(q);
-  std::vector<uint8_t> lb = mapc::write_label_block(longer);
-  TmqDalCell lc = CellOf(lb);
-  ASSERT_NE(tmq_tile_GetLabelRecord(nullptr, &lc, 0, 0, &rec), nullptr);
-  EXPECT_EQ(std::u16string(tmq_tile_CopyLabelName(&lc, &rec, name)), u"ABCDEFGHIJKLMNOPQRS");
+  EXPECT_EQ(CopiedLabelName(u"ABCDEFGHIJKLMNOPQRSTUVWXY"), u"ABCDEFGHIJKLMNOPQRS");
 }
 
 // A label holds 19 units of its name: long names of Sha Tin keep their
@@ -339,21 +346,11 @@ TEST(LabelRecords, LongNamesAreCutOnWholeCharacters) {
       {u"ABCDEFGHIJKLMNOPQR\U000282E2", u"ABCDEFGHIJKLMNOPQR"},
       {u"ABCDEFGHIJKLMNOPQ\U000282E2Z", u"ABCDEFGHIJKLMNOPQ\U000282E2"},
   };
-  const mapc::CellRect r = TestRect();
   for (const auto& c : cases) {
     char16_t copy[20];
     tmq_tile_CopyText(c.name.c_str(), copy, 19);
     EXPECT_EQ(std::u16string(copy), c.kept);
-    mapc::LabelBlockInput in = BlockOn(r);
-    mapc::LabelEntry e;
-    e.text = c.name;
-    in.labels.push_back(e);
-    std::vector<uint8_t> block = mapc::write_label_block(in);
-    TmqDalCell cell = CellOf(block);
-    TmqLabelRecord rec;
-    ASSERT_NE(tmq_tile_GetLabelRecord(nullptr, &cell, 0, 0, &rec), nullptr);
-    char16_t name[20];
-    EXPECT_EQ(std::u16string(tmq_tile_CopyLabelName(&cell, &rec, name)), c.kept);
+    EXPECT_EQ(CopiedLabelName(c.name), c.kept);
   }
 }
 
