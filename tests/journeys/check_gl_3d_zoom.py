@@ -13,7 +13,8 @@ view at levels 0 to 3 and the flat one at levels 4 and 5 (the last
 map_renderer entry before each next zoom tap, and the last of all).
 Both runs: the tilted frames leave the rows above the map's top to the sky
 (at least SKY_SHARE of each row between the top buttons is the sky colour)
-and draw the map below it; the flat frames draw the map right up to the top.
+and draw the map below it; the flat frames draw the map right up to the top
+(at most FLAT_SKY_SHARE of a top row in the sky band's colour).
 Every frame shows roads (at least ROAD_PIXELS of the road colours in its map
 area). The tilted GL frames show the buildings standing (BUILDING_PIXELS of
 the building colours), the flat ones none of them, and a flat GL frame shows
@@ -35,6 +36,7 @@ TOP = 45  # rows above this hold the clock and the top buttons
 SKY_COLUMNS = (250, 650)  # between the top buttons
 SKY_TOLERANCE = 4
 SKY_SHARE = 0.6  # the POI symbols near the horizon stand over the sky
+FLAT_SKY_SHARE = 0.2  # a flat frame's top rows are map, not sky band
 DRAWN_BELOW = 500  # pixels off the sky colour in the 80 rows under the map's top
 AREA = (90, 70, 700, 370)  # the map between the side buttons, above the ruler
 # Road colours of the day style: minor (white), secondary, main and trunk roads.
@@ -57,16 +59,20 @@ def count(rows, area, colours, tolerance):
                if any(near(rows[y][x][:3], k, tolerance) for k in colours))
 
 
-def sky_rows(rows, first, last):
-    """The share of sky pixels in each row from first to last (excluded); the
-    sky colour is that of the screen's top row, above the clock's digits."""
-    sky = rows[2][400][:3]
+def sky_colour(rows):
+    """The sky band's colour: that of the screen's top rows, above the clock's
+    digits, in a tilted frame."""
+    return rows[2][400][:3]
+
+
+def sky_rows(rows, first, last, sky):
+    """The share of sky pixels in each row from first to last (excluded)."""
     left, right = SKY_COLUMNS
     shares = []
     for y in range(first, last):
         n = sum(1 for x in range(left, right) if near(rows[y][x][:3], sky, SKY_TOLERANCE))
         shares.append(n / (right - left))
-    return sky, shares
+    return shares
 
 
 def frame(out, run, level):
@@ -74,12 +80,12 @@ def frame(out, run, level):
     return rows
 
 
-def check_frame(rows, run, level):
+def check_frame(rows, run, level, sky):
     ok = True
     roads = count(rows, AREA, ROAD_COLOURS, ROAD_TOLERANCE)
     if level < TILTED:
         d = D_ROWS[level]
-        sky, shares = sky_rows(rows, TOP, d)
+        shares = sky_rows(rows, TOP, d, sky)
         left, right = SKY_COLUMNS
         drawn = sum(1 for y in range(d, d + 80) for x in range(left, right)
                     if not near(rows[y][x][:3], sky, SKY_TOLERANCE))
@@ -88,10 +94,10 @@ def check_frame(rows, run, level):
               'under them, %d road pixels' % (run, level, TOP, d - 1, above, drawn, roads))
         ok = above >= SKY_SHARE and drawn >= DRAWN_BELOW
     else:
-        _, shares = sky_rows(rows, TOP, TOP + 20)
+        shares = sky_rows(rows, TOP, TOP + 20, sky)
         print('check_gl_3d_zoom: run %s level %d flat: top rows at most %.2f sky, %d road pixels' %
               (run, level, max(shares), roads))
-        ok = max(shares) < SKY_SHARE
+        ok = max(shares) < FLAT_SKY_SHARE
     return ok and roads >= ROAD_PIXELS, roads
 
 
@@ -128,7 +134,7 @@ def main():
         counts = []
         for r in ('1', '2'):
             rows = frame(out, r, level)
-            good, roads = check_frame(rows, r, level)
+            good, roads = check_frame(rows, r, level, sky_colour(frame(out, r, 0)))
             ok = good and ok
             counts.append(roads)
             if r == '2':
