@@ -313,6 +313,17 @@ int GlReadBack(TmqEngine*, TmqGlBlendTarget* t) {
   return ++g_readBacks, 0;
 }
 
+// The renderer in buffer-object mode with the fake GL scene's pass and read-back.
+bool DrawThroughFakeGl(TmqTileRenderer* r, TmqEngine* engine) {
+  engine->rendererRecord = r;
+  r->renderMode = 2;
+  r->drawWindow = PassDraw;
+  r->glHooks.engine = engine;
+  r->glHooks.renderFrame = GlPass;
+  r->glHooks.readBack = GlReadBack;
+  return tmq_tile_api_Init(r, 256, 0) == 0;
+}
+
 // At a scale GL refuses (coarser than its largest 3-D scale) the software
 // frame draws the view, though the GL pass prepared it already: the window
 // keeps neither the GL picture read back of the view before nor the software
@@ -320,13 +331,7 @@ int GlReadBack(TmqEngine*, TmqGlBlendTarget* t) {
 // picture of a view is kept.
 TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
   TmqEngine engine{};
-  engine.rendererRecord = r_.get();
-  r_->renderMode = 2;
-  r_->drawWindow = PassDraw;
-  r_->glHooks.engine = &engine;
-  r_->glHooks.renderFrame = GlPass;
-  r_->glHooks.readBack = GlReadBack;
-  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
   const int32_t x = 419040000, y = 143640000;
   auto frame = [&](int32_t scale) {
     return tmq_tile_UpdateView(r_.get(), x, y, 0, 0, 799, 479, 400, 240, scale, 0, 0);
@@ -364,13 +369,7 @@ TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
 // draw there. A flat view's picture fills the whole window.
 TEST_F(RenderFrameTest, ATiltedGlPictureLeavesTheRowsAboveItsMapToTheSky) {
   TmqEngine engine{};
-  engine.rendererRecord = r_.get();
-  r_->renderMode = 2;
-  r_->drawWindow = PassDraw;
-  r_->glHooks.engine = &engine;
-  r_->glHooks.renderFrame = GlPass;
-  r_->glHooks.readBack = GlReadBack;
-  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
   g_glResult = 0;
   const struct {
     int16_t threeD, pitch, top, readFrom;
