@@ -165,6 +165,27 @@ TEST(GlLayerPasses, NewerAdoptedRecordOfLayerCWinsOverAnOlderRequest) {
   EXPECT_NE(f.c[1].head.state & kGlLayerReady, 0u);
 }
 
+TEST(GlLayerPasses, LayerCRecordOfAnotherResolutionNeitherBeatsNorLosesToARequest) {
+  // The flat view's mesh of cell 9 (1 m a pixel) stays adopted after a tilt;
+  // the tilted view's record of the cell (2 m a pixel) takes its own build.
+  Fixture f;
+  f.passes.layerC = 1;
+  f.c[0].head.state = kGlLayerReady;
+  f.c[0].head.SetGroup(kGlGroupLive);
+  f.c[0].head.key = 9;
+  f.c[0].head.resolutionX = 1.0;
+  f.c[0].head.timeStamp = 500;
+  f.c[1].head.key = 9;
+  f.c[1].head.resolutionX = 2.0;
+  f.Request(0, kGlPassLayerC, 9, 0, true);  // older than the flat record's stamp
+  ASSERT_EQ(tmq_gl_DrawRoadLayerPass(&f.g.engine, 0), 0);
+  EXPECT_EQ(f.c[1].cleared, 0);
+  EXPECT_NE(f.c[1].head.state & kGlLayerReady, 0u);
+  EXPECT_EQ(f.c[1].uploaded, 1);
+  EXPECT_EQ(f.c[0].deleted, 0);
+  EXPECT_EQ(f.c[0].head.timeStamp, 500u);
+}
+
 TEST(GlLayerPasses, FailedLayerCPassSkipsTheRoadPass) {
   Fixture f;
   f.passes.layerC = 1;
