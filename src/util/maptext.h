@@ -10,6 +10,9 @@ struct TmqCharPair {
   uint16_t value;
 };
 
+// The first half of a character of two units: a text cut after it has lost the character's second half.
+inline bool tmq_util_IsLeadUnit(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
 int32_t tmq_util_MapTextIsEmpty(const char16_t* text);
 int16_t tmq_util_MapTextCmp(const char16_t* a, const char16_t* b);
 int32_t tmq_util_WcsCmp2(const char16_t* a, const char16_t* b);

@@ -77,6 +77,17 @@ struct Fixture {
     r.prepared = prepared ? &block : nullptr;
     r.block = &block;
   }
+  // Layer C holds an adopted record of the cell (stamp and resolution given)
+  // and a wanted one, not yet adopted, at its own resolution.
+  void AdoptedLiveAndWanted(uint32_t key, uint32_t stamp, double adoptedResolution, double wantedResolution) {
+    c[0].head.state = kGlLayerReady;
+    c[0].head.SetGroup(kGlGroupLive);
+    c[0].head.key = key;
+    c[0].head.timeStamp = stamp;
+    c[0].head.resolutionX = adoptedResolution;
+    c[1].head.key = key;
+    c[1].head.resolutionX = wantedResolution;
+  }
   int BandsOf(const TmqGlLayerArray* arr) const {
     int n = 0;
     for (const Band& x : bands) n += x.array == arr ? 1 : 0;
@@ -145,11 +156,7 @@ TEST(GlLayerPasses, NewerAdoptedRecordOfLayerCWinsOverAnOlderRequest) {
   Fixture f;
   f.passes.layerC = 1;
   f.passes.clockOffset = 100;
-  f.c[0].head.state = kGlLayerReady;
-  f.c[0].head.SetGroup(kGlGroupLive);
-  f.c[0].head.key = 9;
-  f.c[0].head.timeStamp = 500;
-  f.c[1].head.key = 9;
+  f.AdoptedLiveAndWanted(9, 500, 0.0, 0.0);
   f.Request(0, kGlPassLayerC, 9, 300, true);  // 400 after the offset: older than 500
   ASSERT_EQ(tmq_gl_DrawRoadLayerPass(&f.g.engine, 0), 0);
   EXPECT_EQ(f.c[1].cleared, 1);
@@ -163,6 +170,21 @@ TEST(GlLayerPasses, NewerAdoptedRecordOfLayerCWinsOverAnOlderRequest) {
   EXPECT_EQ(f.clockSetTo, 7000u);
   EXPECT_EQ(f.c[0].deleted, 1);
   EXPECT_NE(f.c[1].head.state & kGlLayerReady, 0u);
+}
+
+TEST(GlLayerPasses, LayerCRecordOfAnotherResolutionNeitherBeatsNorLosesToARequest) {
+  // The flat view's mesh of cell 9 (1 m a pixel) stays adopted after a tilt;
+  // the tilted view's record of the cell (2 m a pixel) takes its own build.
+  Fixture f;
+  f.passes.layerC = 1;
+  f.AdoptedLiveAndWanted(9, 500, 1.0, 2.0);
+  f.Request(0, kGlPassLayerC, 9, 0, true);  // older than the flat record's stamp
+  ASSERT_EQ(tmq_gl_DrawRoadLayerPass(&f.g.engine, 0), 0);
+  EXPECT_EQ(f.c[1].cleared, 0);
+  EXPECT_NE(f.c[1].head.state & kGlLayerReady, 0u);
+  EXPECT_EQ(f.c[1].uploaded, 1);
+  EXPECT_EQ(f.c[0].deleted, 0);
+  EXPECT_EQ(f.c[0].head.timeStamp, 500u);
 }
 
 TEST(GlLayerPasses, FailedLayerCPassSkipsTheRoadPass) {

@@ -147,6 +147,21 @@ TEST(SquareModels, SubMeshesAndTextures) {
   ASSERT_EQ(tmq_gl_LoadSquareModel(longName.data(), int32_t(longName.size()), &first, 1, nullptr), 0);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(first.name)), u"ABCDEFGHIJKLMNOPQRS");
   EXPECT_EQ(tmq_gl_SquareStride(first.flags), 20);
+  // A landmark of Sha Tin keeps its first 19 characters; a name whose 19th
+  // unit is the first half of a two-unit character loses that half.
+  const struct {
+    std::u16string name, kept;
+  } cuts[] = {
+      {u"城門河第一海濱公園 Shing Mun River Promenade Garden No.1", u"城門河第一海濱公園 Shing Mun"},
+      {u"沙田交通安全公園 Sha Tin Road Safety Park", u"沙田交通安全公園 Sha Tin Ro"},
+      {u"ABCDEFGHIJKLMNOPQR\U000282E2", u"ABCDEFGHIJKLMNOPQR"},
+      {u"ABCDEFGHIJKLMNOPQ\U000282E2", u"ABCDEFGHIJKLMNOPQ\U000282E2"},
+  };
+  for (const auto& c : cuts) {
+    std::vector<uint8_t> named = ModelFile(false, {{3, 0, 7, 0, 0}}, 3, 3, c.name);
+    ASSERT_EQ(tmq_gl_LoadSquareModel(named.data(), int32_t(named.size()), &first, 1, nullptr), 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(first.name)), c.kept);
+  }
 }
 
 TEST(SquareModels, BadFilesAreRefused) {

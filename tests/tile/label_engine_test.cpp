@@ -286,6 +286,20 @@ TEST(LabelCompiler, CharactersKeepClearOfEachOtherOnSteepAndFlatRoads) {
   }
 }
 
+// The name a label record of a compiled block holds for the text.
+std::u16string CopiedLabelName(const std::u16string& text) {
+  mapc::LabelBlockInput in = BlockOn(TestRect());
+  mapc::LabelEntry e;
+  e.text = text;
+  in.labels.push_back(e);
+  std::vector<uint8_t> block = mapc::write_label_block(in);
+  TmqDalCell cell = CellOf(block);
+  TmqLabelRecord rec;
+  if (tmq_tile_GetLabelRecord(nullptr, &cell, 0, 0, &rec) == nullptr) return u"(no record)";
+  char16_t name[20];
+  return tmq_tile_CopyLabelName(&cell, &rec, name);
+}
+
 TEST(LabelRecords, DamagedIndicesAndTextsAreRefused) {
   const mapc::CellRect r = TestRect();
   mapc::LabelBlockInput in = BlockOn(r);
@@ -314,14 +328,30 @@ TEST(LabelRecords, DamagedIndicesAndTextsAreRefused) {
   TmqDalCell zc = CellOf(zero);
   EXPECT_EQ(tmq_tile_GetLabelRecord(nullptr, &zc, 0, 0, &rec), nullptr);
   // A name of 25 characters copies its first 19.
-  mapc::LabelBlockInput longer = BlockOn(r);
-  mapc::LabelEntry q;
-  q.text = u"ABCDEFGHIJKLMNOPQRSTUVWXY";
-  longer.labels.push_back(q);
-  std::vector<uint8_t> lb = mapc::write_label_block(longer);
-  TmqDalCell lc = CellOf(lb);
-  ASSERT_NE(tmq_tile_GetLabelRecord(nullptr, &lc, 0, 0, &rec), nullptr);
-  EXPECT_EQ(std::u16string(tmq_tile_CopyLabelName(&lc, &rec, name)), u"ABCDEFGHIJKLMNOPQRS");
+  EXPECT_EQ(CopiedLabelName(u"ABCDEFGHIJKLMNOPQRSTUVWXY"), u"ABCDEFGHIJKLMNOPQRS");
+}
+
+// A label holds 19 units of its name: long names of Sha Tin keep their
+// first 19 characters, and no cut splits a character of two units.
+TEST(LabelRecords, LongNamesAreCutOnWholeCharacters) {
+  const struct {
+    std::u16string name, kept;
+  } cases[] = {
+      {u"尤德夫人體智測驗中心及學童牙醫診所 Pamela Youde Child Assessment and School Dental Clinic",
+       u"尤德夫人體智測驗中心及學童牙醫診所 P"},
+      {u"東鐵綫 East Rail Line (落馬洲 Lok Ma Chau → 紅磡 Hung Hom (經馬場 via Racecourse))",
+       u"東鐵綫 East Rail Line "},
+      {u"城門河第一海濱公園 Shing Mun River Promenade Garden No.1", u"城門河第一海濱公園 Shing Mun"},
+      {u"沙田 Sha Tin", u"沙田 Sha Tin"},
+      {u"ABCDEFGHIJKLMNOPQR\U000282E2", u"ABCDEFGHIJKLMNOPQR"},
+      {u"ABCDEFGHIJKLMNOPQ\U000282E2Z", u"ABCDEFGHIJKLMNOPQ\U000282E2"},
+  };
+  for (const auto& c : cases) {
+    char16_t copy[20];
+    tmq_tile_CopyText(c.name.c_str(), copy, 19);
+    EXPECT_EQ(std::u16string(copy), c.kept);
+    EXPECT_EQ(CopiedLabelName(c.name), c.kept);
+  }
 }
 
 // The collection pass over a compiled block: nearby POIs that list each other.

@@ -10,6 +10,7 @@
 
 #include "core/core_block.h"
 #include "tile/draw/draw.h"
+#include "tile/ogl/core/gl_core.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -306,7 +307,22 @@ int32_t GlPass(TmqEngine* engine, int16_t) {
   static_cast<TmqTileRenderer*>(engine->rendererRecord)->glScene.windowFrameWhole = g_glResult == 0 ? 1 : 0;
   return g_glResult;
 }
-int GlReadBack(TmqEngine*, TmqGlBlendTarget*) { return ++g_readBacks, 0; }
+int16_t g_readBackTop = -1;
+int GlReadBack(TmqEngine*, TmqGlBlendTarget* t) {
+  g_readBackTop = t->top;
+  return ++g_readBacks, 0;
+}
+
+// The renderer in buffer-object mode with the fake GL scene's pass and read-back.
+bool DrawThroughFakeGl(TmqTileRenderer* r, TmqEngine* engine) {
+  engine->rendererRecord = r;
+  r->renderMode = 2;
+  r->drawWindow = PassDraw;
+  r->glHooks.engine = engine;
+  r->glHooks.renderFrame = GlPass;
+  r->glHooks.readBack = GlReadBack;
+  return tmq_tile_api_Init(r, 256, 0) == 0;
+}
 
 // At a scale GL refuses (coarser than its largest 3-D scale) the software
 // frame draws the view, though the GL pass prepared it already: the window
@@ -315,13 +331,7 @@ int GlReadBack(TmqEngine*, TmqGlBlendTarget*) { return ++g_readBacks, 0; }
 // picture of a view is kept.
 TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
   TmqEngine engine{};
-  engine.rendererRecord = r_.get();
-  r_->renderMode = 2;
-  r_->drawWindow = PassDraw;
-  r_->glHooks.engine = &engine;
-  r_->glHooks.renderFrame = GlPass;
-  r_->glHooks.readBack = GlReadBack;
-  ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
   const int32_t x = 419040000, y = 143640000;
   auto frame = [&](int32_t scale) {
     return tmq_tile_UpdateView(r_.get(), x, y, 0, 0, 799, 479, 400, 240, scale, 0, 0);
@@ -351,6 +361,27 @@ TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
   ASSERT_EQ(frame(500000), 0);
   EXPECT_EQ(g_passDraws, 4) << "the window held the software picture of the finer view";
   EXPECT_EQ(g_readBacks, 1);
+  r_->glHooks = TmqTileGlHooks{};
+}
+
+// The GL picture of a tilted view goes into the window from the map's top
+// row down: the rows above it keep the sky band the GL frame had the host
+// draw there. A flat view's picture fills the whole window.
+TEST_F(RenderFrameTest, ATiltedGlPictureLeavesTheRowsAboveItsMapToTheSky) {
+  TmqEngine engine{};
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
+  g_glResult = 0;
+  const struct {
+    int16_t threeD, pitch, top, readFrom;
+  } cases[] = {{1, 64, 50, 50}, {1, 70, 90, 90}, {0, 0, 50, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "pitch " << k.pitch);
+    r_->threeD = k.threeD;
+    r_->pitch = k.pitch;
+    ASSERT_EQ(tmq_tile_UpdateView(r_.get(), 419040000, 143640000, 0, k.top, 799, 479, 400, 330, 2700, 0, 1), 0);
+    ASSERT_EQ(tmq_tile_ReadBackGlWindow(r_.get(), r_->mainWindow), 0);
+    EXPECT_EQ(g_readBackTop, k.readFrom);
+  }
   r_->glHooks = TmqTileGlHooks{};
 }
 

@@ -77,7 +77,9 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
   if (w.RenderKind() == 0 || w.view == nullptr || w.pixelBuffer == nullptr || w.PixelType() != kWindowPixels565 ||
       r->glHooks.readBack == nullptr || r->glHooks.engine == nullptr)
     return -1;
-  ComposeGlMap(r, 0, window);  // the whole window: a tilted GL view draws its sky too
+  // A tilted view's rows above its map are the sky band the GL frame had the
+  // host draw there; the GL picture fills the window from the map's top down.
+  ComposeGlMap(r, w.view->Kind() == kViewKindPerspective ? w.view->screenRect.top : 0, window);
   r->glScene.windowHoldsGlPicture = 1;
   // The GL map holds the areas and roads and the GL labels their names; the
   // POIs' class symbols are drawn over it as over the software frame's layers.

@@ -5,6 +5,7 @@
 #include "dal/base.h"
 #include "dal/data_path.h"
 #include "util/byte_io.h"
+#include "util/maptext.h"
 
 namespace {
 
@@ -326,6 +327,8 @@ char16_t* tmq_tile_CopyLabelName(const TmqDalCell* cell, const TmqLabelRecord* r
     if (u == 10 || u == 13) continue;
     buffer[out++] = u;
   }
+  // The 19 units end on a whole character.
+  if (out == 19 && tmq_util_IsLeadUnit(buffer[out - 1])) --out;
   buffer[out] = 0;
   return buffer;
 }

@@ -1,6 +1,8 @@
 // Map-text helpers of the labels.
 #include "tile/label/label_text.h"
 
+#include "util/maptext.h"
+
 int tmq_tile_CompareText(const char16_t* a, const char16_t* b) {
   if (a == nullptr) return -1;
   if (b == nullptr) return 1;
@@ -32,8 +34,11 @@ int tmq_tile_CopyText(const char16_t* s, char16_t* d, int count) {
   if (count < 1) count = 1;
   int i = 0;
   for (; i < count && s[i] != 0; ++i) d[i] = s[i];
+  const bool cut = s[i] != 0;
+  // A cut falls on a whole character: never between the two units of one.
+  if (cut && i > 0 && tmq_util_IsLeadUnit(d[i - 1])) --i;
   d[i] = 0;
-  return s[i] != 0 ? 1 : 0;
+  return cut ? 1 : 0;
 }
 
 void tmq_tile_AppendTextN(char16_t* d, int capacity, const char16_t* s, int limit) {

@@ -6,7 +6,8 @@
 int tmq_tile_CompareText(const char16_t* a, const char16_t* b);
 int tmq_tile_TextLength(const char16_t* text);
 int tmq_tile_TextDisplayWidth(const char16_t* text);
-// Copies at most `count` units and terminates; 1 when the source had more.
+// Copies at most `count` units, cut on a whole character, and terminates; 1
+// when the source had more.
 int tmq_tile_CopyText(const char16_t* source, char16_t* destination, int count);
 void tmq_tile_AppendTextN(char16_t* destination, int capacity, const char16_t* source, int limit);
 // Tells ASCII letters and digits from other units; leaves the text as it is.

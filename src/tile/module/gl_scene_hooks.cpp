@@ -2,7 +2,8 @@
 // that belong to the map module. A GL frame that leaves meshes to be built
 // arms the redraw timer; its expiry asks for the map to be drawn again, whole
 // rather than from the frame backup, so that the next frame takes the built
-// meshes over.
+// meshes over. The sky over a tilted GL view is the host's sky band, as over
+// a tilted software view.
 #include "core/core_block.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_symbols.h"
@@ -35,6 +36,12 @@ void KillRedrawTimer(void* host, uintptr_t handle, uint32_t id) {
   if (core != nullptr && core->portApi.killTimer != nullptr) core->portApi.killTimer(core->mainWindow, handle, id);
 }
 
+// The strip above the tilted map: the host draws its sky band into the
+// window, where the GL picture read back below the map's top leaves it.
+void SkyOverlay(void*, int32_t left, int32_t top, int32_t width, int32_t height, int32_t, int32_t window) {
+  if (width > 0 && height > 0) tmq_hc_map_CallOverlayHook(left, top, width, height, window);
+}
+
 }  // namespace
 
 void tmq_hc_map_JoinGlScene(TmqHcMapState* s) {
@@ -44,4 +51,5 @@ void tmq_hc_map_JoinGlScene(TmqHcMapState* s) {
   scene->frame.host = s;
   scene->frame.setRedrawTimer = &SetRedrawTimer;
   scene->frame.killRedrawTimer = &KillRedrawTimer;
+  scene->frame.overlay = &SkyOverlay;
 }

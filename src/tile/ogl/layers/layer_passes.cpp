@@ -61,10 +61,14 @@ void AdoptRequests(const TmqGlSceneParts& scene, TmqGlLayerPasses& p, int32_t ki
         } else {
           r.stamp += static_cast<uint32_t>(p.clockOffset);
         }
+        // Only a record of the same mesh (its resolution too) is the one the
+        // request renews: a record of the cell at another view's resolution,
+        // such as the flat view's before a tilt, is left as it is.
         TmqGlLayer* other = nullptr;
         for (int32_t j = 0; j < array.count && other == nullptr; ++j) {
           TmqGlLayer* o = array.At(j);
-          if (o != found && (o->state & kGlLayerReady) != 0 && SameKey(o, r)) other = o;
+          if (o != found && (o->state & kGlLayerReady) != 0 && SameKey(o, r) && o->resolutionX == found->resolutionX)
+            other = o;
         }
         if (other != nullptr && other->timeStamp >= r.stamp) {
           other->timeStamp = p.now;

@@ -5,6 +5,7 @@
 #include "tile/view/mercator.h"
 #include "util/byte_io.h"
 #include "util/geodesy.h"
+#include "util/maptext.h"
 
 namespace {
 
@@ -198,6 +199,8 @@ int tmq_gl_LoadSquareModel(uint8_t* block, int32_t size, TmqSquareModelSlot* slo
     if (c == 0) break;
     slot->name[i] = c;
   }
+  // The 19 characters end on a whole character.
+  if (tmq_util_IsLeadUnit(slot->name[kTmqSquareNameLength - 2])) slot->name[kTmqSquareNameLength - 2] = 0;
   slot->labelHeight = static_cast<float>(file.i32(kFileLabelHeight)) * (1.0f / 65536.0f);
   if (gl && gl->createBuffer) {
     slot->vertexBuffer = gl->createBuffer(gl->context, false, block + vertices,
