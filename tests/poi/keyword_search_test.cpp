@@ -231,49 +231,54 @@ TEST_F(MonacoKeywords, DamagedProvinceFilesGiveStatusesNotCrashes) {
   }
 }
 
-// A damaged copy of a province file whose class entries all name every block
-// of its table:
+// A damaged copy of a province file of the set whose class entries all name
+// every block of its table:
 //
 //   class 0 ──┐
 //   class 1 ──┼──> blocks 0 .. n-1
 //   class k ──┘
-//
-// n in *blocks.
-std::vector<uint8_t> every_class_names_every_block(const std::string& path, int32_t* blocks) {
+struct DamagedProvince {
+  std::string name;    // the sound file's
+  int32_t blocks = 0;  // n
+  std::vector<uint8_t> bytes;
+};
+DamagedProvince every_class_names_every_block(const CompiledExtract& set, int32_t prov) {
   namespace L = poi_layout::province;
-  std::vector<uint8_t> bytes = poi_test::read_bytes(path);
-  EXPECT_GT(bytes.size(), static_cast<size_t>(L::kHeaderSize));
-  const ByteSpan head(bytes.data(), bytes.size());
+  DamagedProvince d;
+  char name[32];
+  std::snprintf(name, sizeof name, "POI%02d.QVD", prov);
+  d.name = name;
+  d.bytes = poi_test::read_bytes(set.file(name));
+  EXPECT_GT(d.bytes.size(), static_cast<size_t>(L::kHeaderSize));
+  const ByteSpan head(d.bytes.data(), d.bytes.size());
   const uint32_t table = head.u32(L::kClassTable);
   const int32_t classes = head.i32(L::kClassCount);
-  *blocks = head.i32(L::kBlockCount);
+  d.blocks = head.i32(L::kBlockCount);
   EXPECT_GT(classes, 1);
-  EXPECT_GT(*blocks, 0);
+  EXPECT_GT(d.blocks, 0);
   for (int32_t i = 0; i < classes; ++i) {
     const int64_t at = table + int64_t{i} * L::kClassSize;
     if (!head.has(at, L::kClassSize)) {
       ADD_FAILURE() << "class " << i << " outside the file";
       break;
     }
-    wr_i32(bytes.data() + at + L::kClassFirstBlock, 0);
-    wr_u16(bytes.data() + at + L::kClassBlocks, static_cast<uint16_t>(*blocks));
+    wr_i32(d.bytes.data() + at + L::kClassFirstBlock, 0);
+    wr_u16(d.bytes.data() + at + L::kClassBlocks, static_cast<uint16_t>(d.blocks));
   }
-  return bytes;
+  return d;
 }
 
 // The ranked scan over such a file stops after n blocks instead of unpacking
 // k times n.
 TEST_F(MonacoKeywords, RankedScanVisitsNoMoreBlocksThanTheTableHolds) {
   const int32_t prov = provinces().back();
-  char name[32];
-  std::snprintf(name, sizeof name, "POI%02d.QVD", prov);
-  int32_t blocks = 0;
-  const std::vector<uint8_t> bytes = every_class_names_every_block(set_->file(name), &blocks);
+  const DamagedProvince d = every_class_names_every_block(*set_, prov);
+  const std::string& name = d.name;
   // The county form of the name is opened without the map header's check value.
   char county[32];
   std::snprintf(county, sizeof county, "POI%06d.QVD", prov * 10000 + 1);
-  poi_test::write_bytes(set_->file(county), bytes);
-  std::filesystem::rename(set_->file(name), set_->file(std::string(name) + ".bak"));
+  poi_test::write_bytes(set_->file(county), d.bytes);
+  std::filesystem::rename(set_->file(name), set_->file(name + ".bak"));
   static int32_t visited = 0;
   visited = 0;
   {
@@ -286,20 +291,16 @@ TEST_F(MonacoKeywords, RankedScanVisitsNoMoreBlocksThanTheTableHolds) {
     ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
     EXPECT_GE(tmq_poi_KeywordSearch(u"\u4e00\u4e00\u4e00", 0, 0, nullptr, 0, nullptr), 0);
   }
-  std::filesystem::rename(set_->file(std::string(name) + ".bak"), set_->file(name));
+  std::filesystem::rename(set_->file(name + ".bak"), set_->file(name));
   std::filesystem::remove(set_->file(county));
-  EXPECT_EQ(visited, blocks);
+  EXPECT_EQ(visited, d.blocks);
 }
 
 // The same file as the extra index: a search over every class and the whole
 // world finds each record once, as in the sound file, where it found each
 // record once per class entry.
 TEST_F(MonacoKeywords, ExtraAreaSearchReadsEachBlockOnce) {
-  const int32_t prov = provinces().back();
-  char name[32];
-  std::snprintf(name, sizeof name, "POI%02d.QVD", prov);
-  int32_t blocks = 0;
-  const std::vector<uint8_t> damaged = every_class_names_every_block(set_->file(name), &blocks);
+  const DamagedProvince d = every_class_names_every_block(*set_, provinces().back());
   const std::string extra = set_->file("extrapoi.qvd");
   const TmqMapPoint at{0, 0};
   std::vector<TmqPoiResult> out(20000);
@@ -313,9 +314,9 @@ TEST_F(MonacoKeywords, ExtraAreaSearchReadsEachBlockOnce) {
   };
   const bool had = std::filesystem::exists(extra);
   if (had) std::filesystem::rename(extra, extra + ".bak");
-  poi_test::write_bytes(extra, poi_test::read_bytes(set_->file(name)));
+  poi_test::write_bytes(extra, poi_test::read_bytes(set_->file(d.name)));
   const int32_t sound = find_all();
-  poi_test::write_bytes(extra, damaged);
+  poi_test::write_bytes(extra, d.bytes);
   const int32_t found = find_all();
   std::filesystem::remove(extra);
   if (had) std::filesystem::rename(extra + ".bak", extra);
