@@ -1,10 +1,11 @@
 // Shared set-up of the user-data fuzz targets: a core with the platform table
 // and an HMI-core state, made once per process, whose user-data folder is a
-// fresh scratch folder for each input.
+// fresh scratch folder for each input (or one kept from input to input).
 #pragma once
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ namespace udfuzz {
 inline void* HostAlloc(size_t n) { return std::malloc(n ? n : 1); }
 inline void HostFree(void* p) { std::free(p); }
 
-// Empties the folder `name` below the scratch folder and makes it the user-data folder.
-inline std::string UserFolder(const char* name) {
+// Makes `dir` the user-data folder of the core, which is made on first use.
+inline void UseUserFolder(const std::string& dir) {
   static TmqHcState* state = [] {
     TmqHostServices hs{};
     hs.alloc = HostAlloc;
@@ -34,9 +35,36 @@ inline std::string UserFolder(const char* name) {
     tmq_hc_GetCore()->state = s;
     return s;
   }();
-  const std::string dir = fuzz::FreshDir(name);
   std::memset(state->userDataFolder, 0, sizeof state->userDataFolder);
   std::strncpy(state->userDataFolder, dir.c_str(), TMQ_PATH_FIELD - 1);
+}
+
+// Empties the folder `name` below the scratch folder and makes it the user-data folder.
+inline std::string UserFolder(const char* name) {
+  const std::string dir = fuzz::FreshDir(name);
+  UseUserFolder(dir);
+  return dir;
+}
+
+// The user-data folder `name` below the scratch folder, made once and kept
+// between inputs: every entry but the files named in `keep` (those the target
+// writes over in place on every input) is removed, so what the last input's
+// saves left (a set-aside copy, a temporary) is not there for the next one,
+// without the folder made anew and its files created again on every input.
+inline std::string KeptUserFolder(const char* name, std::initializer_list<const char*> keep) {
+  namespace fs = std::filesystem;
+  const std::string dir = fuzz::ScratchDir() + "/" + name;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return UserFolder(name);
+  std::vector<fs::path> stale;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    const std::string base = e.path().filename().string();
+    bool kept = false;
+    for (const char* k : keep) kept = kept || base == k;
+    if (!kept || !e.is_regular_file(ec)) stale.push_back(e.path());
+  }
+  for (const fs::path& p : stale) fs::remove_all(p, ec);
+  UseUserFolder(dir);
   return dir;
 }
 

@@ -1,6 +1,12 @@
 // The map compiler's bzip2 block splitter. Input: a bzip2 file. Where its
-// blocks are found, they are decoded on two threads; where both that and the
-// whole stream decode in order, they must give the same bytes.
+// blocks are found, they are decoded by the block decoder; where both that
+// and the whole stream decode in order, they must give the same bytes.
+//
+// The decoder runs with one thread: its own thread then decodes the blocks in
+// turn and the reader here takes them as they come, the window and order as
+// with more threads. Two threads started per input (their stacks' page faults
+// an eighth of the run) left the target under 500 inputs a second; the pool
+// of several threads is tested on its own.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool whole_ok = mapc::bzip2_decompress_stream(source, whole, kMostOut);
   bool blocks_ok = true;
   try {
-    mapc::Bzip2BlockDecoder decoder(source, layout, 2);
+    mapc::Bzip2BlockDecoder decoder(source, layout, 1);
     while (decoder.next(by_blocks)) {
     }
   } catch (const mapc::Bzip2BlockError&) {

@@ -1,9 +1,10 @@
 // The extra POI index. Input: the file in its sparse form (fuzz_util.h: the
 // index's tables are mostly zeros), written as "extrapoi.qvd" of the data
 // folder. It is opened as the extra index, searched by class range
-// around a point (three radii) and inside a polygon, with and without a
+// around a point (two radii) and inside a polygon, with and without a
 // text, and by keyword with UTF-16 and 8-bit texts, growing texts included;
-// every keyword result is handed out; then it is closed and reopened by name.
+// every keyword result is handed out; then it is closed, reopened by name
+// and searched by keyword again.
 #include <cstdint>
 #include <string>
 
@@ -27,12 +28,14 @@ void Search() {
   TmqPoiResult out[16];
   const TmqMapPoint at{0, 0};
   // A classes range over everything and one of the compiled extra classes.
-  for (int32_t radius : {0, 5000, 2000000000}) {
-    tmq_poi_ExtraFindInArea(0, 0x7FFFFFFF, &at, radius, nullptr, 0, nullptr, out, 16);
-    tmq_poi_ExtraFindInArea(2201, 2299, &at, radius, nullptr, 0, u"a", out, 16);
-  }
-  const TmqMapPoint square[4] = {{-100000000, -100000000}, {100000000, -100000000}, {100000000, 100000000},
-                                 {-100000000, 100000000}};
+  // Each search walks every block until its output is full: a radius of 0
+  // takes only the places at the point, the whole world every place (any
+  // other radius takes the same branches), the text a filter of its own.
+  tmq_poi_ExtraFindInArea(0, 0x7FFFFFFF, &at, 0, nullptr, 0, nullptr, out, 16);
+  tmq_poi_ExtraFindInArea(0, 0x7FFFFFFF, &at, 2000000000, nullptr, 0, nullptr, out, 16);
+  tmq_poi_ExtraFindInArea(2201, 2299, &at, 2000000000, nullptr, 0, u"a", out, 16);
+  const TmqMapPoint square[4] = {
+      {-100000000, -100000000}, {100000000, -100000000}, {100000000, 100000000}, {-100000000, 100000000}};
   tmq_poi_ExtraFindInArea(0, 0x7FFFFFFF, &at, 0, square, 4, nullptr, out, 16);
   HandOut(tmq_poi_ExtraKeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
   HandOut(tmq_poi_ExtraKeywordSearch(u"ar", 0, 0, nullptr, 0, nullptr));
@@ -57,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Search();
     tmq_poi_OpenExtraIndex("extrapoi.qvd");  // already open: refused, the open one stays
     tmq_poi_CloseExtraIndex();
-    if (tmq_poi_OpenExtraIndex("extrapoi.qvd") == 0) Search();
+    if (tmq_poi_OpenExtraIndex("extrapoi.qvd") == 0)
+      HandOut(tmq_poi_ExtraKeywordSearch(u"a", 0, 0, nullptr, 0, nullptr));
   }
   tmq_poi_CloseExtraIndex();
   return 0;

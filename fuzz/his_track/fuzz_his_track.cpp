@@ -35,7 +35,10 @@ void Repair(std::vector<uint8_t>& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 18)) return 0;
-  const std::string dir = udfuzz::UserFolder("histrack");  // makes the core on first use
+  // The folder is kept from input to input with only the two files written
+  // below in it: three saves an input into a folder made anew each time spent
+  // a quarter of the run in system calls.
+  const std::string dir = udfuzz::KeptUserFolder("histrack", {kHisTrackFileName, "import.qvd"});
   const int capacity = (data[0] & 0x1F) + 1;
   TmqCore* core = tmq_hc_GetCore();
   if (data[0] & 0x20)

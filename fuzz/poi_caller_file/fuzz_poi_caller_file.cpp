@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tmq_poi_FileReadTitle(path.c_str(), title, sizeof title);
   const int32_t work = tmq_poi_FileWorkSize(path.c_str());
   if (work <= 0 || work > (64 << 20)) return 0;
-  std::vector<uint8_t> buffer(static_cast<size_t>(work));
+  // The caller's buffer is kept between inputs (the open clears it): a fresh
+  // one of up to 64 MB per input cost its pages' faults every time.
+  static std::vector<uint8_t> buffer;
+  if (buffer.size() < static_cast<size_t>(work)) buffer.resize(static_cast<size_t>(work));
   if (tmq_poi_FileOpen(path.c_str(), buffer.data(), work) != 0 && tmq_poi_FileClose(buffer.data()) != 0) return 0;
   void* c = buffer.data();
   HandOut(c, tmq_poi_FileKeywordSearch(c, 0, u"a", 0, nullptr, 0, nullptr));

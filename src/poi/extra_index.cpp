@@ -50,11 +50,15 @@ int32_t tmq_poi_ExtraFindInArea(int32_t first_class, int32_t last_class, const T
       text != nullptr ? std::u16string_view(text, wide_length(text)) : std::u16string_view();
   int32_t n = 0;
   TmqPoiClassEntry e;
-  for (int32_t i = 0; n < room && tmq_poi_ClassAt(c, i, &e); ++i) {
+  // A block is read once, and no more blocks are stepped over than the table
+  // holds, whatever blocks a damaged file's class entries name.
+  TmqPoiBlockVisits visits(c);
+  for (int32_t i = 0; n < room && !visits.Spent() && tmq_poi_ClassAt(c, i, &e); ++i) {
     if (e.superseded != 0 || static_cast<int64_t>(e.class_code) < first_class ||
         static_cast<int64_t>(e.class_code) > last_class)
       continue;
-    for (int32_t j = 0; n < room && j < e.blocks; ++j) {
+    for (int32_t j = 0; n < room && !visits.Spent() && j < e.blocks; ++j) {
+      if (!visits.Take(e, j)) continue;
       TmqPoiNameBlock names;
       if (!tmq_poi_OpenNameBlock(c, e, j, &names)) continue;
       TmqPoiNameRecord r;

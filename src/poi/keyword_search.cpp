@@ -392,7 +392,9 @@ int tmq_poi_SearchContext(TmqPoiSearchContext* c, const void* text, int is8, int
   }
   c->more = 1;
   TmqPoiClassEntry e;
-  c->blocks_total = c->progress_base + tmq_poi_BlocksToVisit(c, &q, region);
+  // The total is only the progress report's: without a listener the class
+  // table is walked once, not twice.
+  if (c->params.on_progress) c->blocks_total = c->progress_base + tmq_poi_BlocksToVisit(c, &q, region);
   const int32_t start_class = resume ? c->resume_class : 0;
   const int32_t start_block = resume ? c->resume_block : 0;
   const int32_t start_record = resume ? c->resume_record : -1;

@@ -93,7 +93,7 @@ bool TmqPoiBlockVisits::Take(const TmqPoiClassEntry& e, int32_t j) {
   ++steps_;
   const int64_t block = int64_t{e.first_block} + j;
   if (block < 0 || block >= budget_ || seen_[static_cast<size_t>(block)]) return false;
-  seen_[static_cast<size_t>(block)] = true;
+  seen_[static_cast<size_t>(block)] = 1;
   return true;
 }
 
@@ -136,7 +136,9 @@ void tmq_poi_ItemFromName(TmqPoiSearchContext* c, const TmqPoiNameRecord& r, con
 void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* q, const char16_t* wide_text) {
   c->more = 1;
   const int32_t region = c->special_region != nullptr ? *c->special_region : 0;
-  const int32_t total = tmq_poi_BlocksToVisit(c, q, region);
+  // The total is only the progress report's: without a listener the class
+  // table is walked once, not twice.
+  const int32_t total = c->params.on_progress ? tmq_poi_BlocksToVisit(c, q, region) : 0;
   TmqPoiBlockVisits visits(c);
   int32_t visited = 0;
   TmqPoiClassEntry e;

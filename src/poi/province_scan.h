@@ -38,7 +38,7 @@ class TmqPoiBlockVisits {
  private:
   int32_t budget_;
   int32_t steps_ = 0;
-  std::vector<bool> seen_;
+  std::vector<uint8_t> seen_;  // a byte a block: bit access cost more than the reads
 };
 // Block j of class entry e with its name part loaded; false when the block is not there.
 bool tmq_poi_OpenNameBlock(TmqPoiSearchContext* c, const TmqPoiClassEntry& e, int32_t j, TmqPoiNameBlock* out);

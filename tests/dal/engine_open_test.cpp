@@ -269,6 +269,34 @@ TEST(EngineOpen, PartitionListWithoutVersionFileOpensMapFiles) {
   EXPECT_FALSE(std::filesystem::exists(town.dir + "/dal_log.txt"));
 }
 
+// The partition files are looked for as the map files are: in the data-set
+// folder in whatever case it holds them, then in the extra folders.
+//
+//   root/   NAVIPKG.QVD (P1 P2 P3)   p1m.qvd
+//   extra/  P2M.QVD
+TEST(EngineOpen, PartitionFilesAreFoundInAnyCaseAndInTheExtraFolders) {
+  Town town;
+  ASSERT_TRUE(town.write(engine_test::fresh_dir("partcase")));
+  const std::string extra = engine_test::fresh_dir("partcase_extra");
+  namespace pr = test_fields::partition;
+  std::vector<uint8_t> recs(pr::kSize * 3, 0);
+  for (int i = 0; i < 3; ++i) {
+    wr_i32(recs.data() + pr::kSize * i + pr::kNumber, i + 1);
+    wr_i32(recs.data() + pr::kSize * i + pr::kMapFileSize, 10);
+  }
+  engine_test::write_file(town.dir + "/NAVIPKG.QVD", recs);
+  engine_test::write_file(town.dir + "/p1m.qvd", std::vector<uint8_t>(10, 0));
+  engine_test::write_file(extra + "/P2M.QVD", std::vector<uint8_t>(10, 0));
+  Engine e(town.dir, 8 << 20);
+  e.work->paths.extra[0] = extra.c_str();
+  tmq_dal_open_data_set(e.work);
+  ASSERT_EQ(e.work->partition_record_count, 3);
+  const int found[3] = {1, 1, 0};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(rd_i32(e.work->partition_records + pr::kSize * i + pr::kMapFileFound), found[i]) << "P" << i + 1;
+  std::filesystem::remove_all(extra);
+}
+
 TEST(EngineOpen, DamagedHeaderCheckRefusesTheDataSet) {
   Town town;
   ASSERT_TRUE(town.write(engine_test::fresh_dir("refused")));

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "poi/district_data.h"
+#include "poi/extra_index.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_test_util.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -229,37 +231,54 @@ TEST_F(MonacoKeywords, DamagedProvinceFilesGiveStatusesNotCrashes) {
   }
 }
 
-// Class entries of a damaged file all naming every block of its table:
+// A damaged copy of a province file of the set whose class entries all name
+// every block of its table:
 //
 //   class 0 ──┐
 //   class 1 ──┼──> blocks 0 .. n-1
 //   class k ──┘
-//
-// the ranked scan stops after n blocks instead of unpacking k times n.
-TEST_F(MonacoKeywords, RankedScanVisitsNoMoreBlocksThanTheTableHolds) {
+struct DamagedProvince {
+  std::string name;    // the sound file's
+  int32_t blocks = 0;  // n
+  std::vector<uint8_t> bytes;
+};
+DamagedProvince every_class_names_every_block(const CompiledExtract& set, int32_t prov) {
   namespace L = poi_layout::province;
-  const int32_t prov = provinces().back();
+  DamagedProvince d;
   char name[32];
   std::snprintf(name, sizeof name, "POI%02d.QVD", prov);
-  std::vector<uint8_t> bytes = poi_test::read_bytes(set_->file(name));
-  ASSERT_GT(bytes.size(), static_cast<size_t>(L::kHeaderSize));
-  const ByteSpan head(bytes.data(), bytes.size());
+  d.name = name;
+  d.bytes = poi_test::read_bytes(set.file(name));
+  EXPECT_GT(d.bytes.size(), static_cast<size_t>(L::kHeaderSize));
+  const ByteSpan head(d.bytes.data(), d.bytes.size());
   const uint32_t table = head.u32(L::kClassTable);
   const int32_t classes = head.i32(L::kClassCount);
-  const int32_t blocks = head.i32(L::kBlockCount);
-  ASSERT_GT(classes, 1);
-  ASSERT_GT(blocks, 0);
+  d.blocks = head.i32(L::kBlockCount);
+  EXPECT_GT(classes, 1);
+  EXPECT_GT(d.blocks, 0);
   for (int32_t i = 0; i < classes; ++i) {
     const int64_t at = table + int64_t{i} * L::kClassSize;
-    ASSERT_TRUE(head.has(at, L::kClassSize));
-    wr_i32(bytes.data() + at + L::kClassFirstBlock, 0);
-    wr_u16(bytes.data() + at + L::kClassBlocks, static_cast<uint16_t>(blocks));
+    if (!head.has(at, L::kClassSize)) {
+      ADD_FAILURE() << "class " << i << " outside the file";
+      break;
+    }
+    wr_i32(d.bytes.data() + at + L::kClassFirstBlock, 0);
+    wr_u16(d.bytes.data() + at + L::kClassBlocks, static_cast<uint16_t>(d.blocks));
   }
+  return d;
+}
+
+// The ranked scan over such a file stops after n blocks instead of unpacking
+// k times n.
+TEST_F(MonacoKeywords, RankedScanVisitsNoMoreBlocksThanTheTableHolds) {
+  const int32_t prov = provinces().back();
+  const DamagedProvince d = every_class_names_every_block(*set_, prov);
+  const std::string& name = d.name;
   // The county form of the name is opened without the map header's check value.
   char county[32];
   std::snprintf(county, sizeof county, "POI%06d.QVD", prov * 10000 + 1);
-  poi_test::write_bytes(set_->file(county), bytes);
-  std::filesystem::rename(set_->file(name), set_->file(std::string(name) + ".bak"));
+  poi_test::write_bytes(set_->file(county), d.bytes);
+  std::filesystem::rename(set_->file(name), set_->file(name + ".bak"));
   static int32_t visited = 0;
   visited = 0;
   {
@@ -272,9 +291,38 @@ TEST_F(MonacoKeywords, RankedScanVisitsNoMoreBlocksThanTheTableHolds) {
     ASSERT_EQ(tmq_poi_OpenDistrictData(&p), 0);
     EXPECT_GE(tmq_poi_KeywordSearch(u"\u4e00\u4e00\u4e00", 0, 0, nullptr, 0, nullptr), 0);
   }
-  std::filesystem::rename(set_->file(std::string(name) + ".bak"), set_->file(name));
+  std::filesystem::rename(set_->file(name + ".bak"), set_->file(name));
   std::filesystem::remove(set_->file(county));
-  EXPECT_EQ(visited, blocks);
+  EXPECT_EQ(visited, d.blocks);
+}
+
+// The same file as the extra index: a search over every class and the whole
+// world finds each record once, as in the sound file, where it found each
+// record once per class entry.
+TEST_F(MonacoKeywords, ExtraAreaSearchReadsEachBlockOnce) {
+  const DamagedProvince d = every_class_names_every_block(*set_, provinces().back());
+  const std::string extra = set_->file("extrapoi.qvd");
+  const TmqMapPoint at{0, 0};
+  std::vector<TmqPoiResult> out(20000);
+  auto find_all = [&]() {
+    Engine engine(set_->dir);
+    EXPECT_EQ(tmq_poi_OpenExtraIndex("extrapoi.qvd"), 0);
+    const int32_t n = tmq_poi_ExtraFindInArea(0, 0x7FFFFFFF, &at, 2000000000, nullptr, 0, nullptr, out.data(),
+                                              static_cast<int32_t>(out.size()));
+    tmq_poi_CloseExtraIndex();
+    return n;
+  };
+  const bool had = std::filesystem::exists(extra);
+  if (had) std::filesystem::rename(extra, extra + ".bak");
+  poi_test::write_bytes(extra, poi_test::read_bytes(set_->file(d.name)));
+  const int32_t sound = find_all();
+  poi_test::write_bytes(extra, d.bytes);
+  const int32_t found = find_all();
+  std::filesystem::remove(extra);
+  if (had) std::filesystem::rename(extra + ".bak", extra);
+  ASSERT_GT(sound, 0);
+  ASSERT_LT(sound * 2, static_cast<int32_t>(out.size())) << "room for the repeats";
+  EXPECT_EQ(found, sound);
 }
 
 // Through the character index: two words match names holding both in either

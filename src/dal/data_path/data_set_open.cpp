@@ -5,7 +5,10 @@
 // and the heap takes what is left.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 #include "util/byte_io.h"
 #include "dal/base/data_files.h"
@@ -40,6 +43,51 @@ bool file_present(const TmqDalWork* w, const char* folder, const char* name) {
   tmq_file_close(f);
   return true;
 }
+
+// The entries of the folders a data set's files are looked for in, each
+// folder listed once: a name that no listing holds cannot open, so most of a
+// partition list's probes (six names a record, most of them absent) need no
+// open with its path resolution. A listed name is still opened, as before.
+class HeldNames {
+ public:
+  explicit HeldNames(const TmqDalWork* w) : w_(w) {}
+
+  bool present(const char* folder, const char* name) {
+    if (!listed(folder, name)) return false;
+    return file_present(w_, folder, name);
+  }
+
+ private:
+  // Whether any folder tmq_dal_open_on_path tries for `name` lists it.
+  bool listed(const char* folder, const char* name) {
+    const char* sub = w_->state.subfolder;
+    if (holds(folder != nullptr ? folder : "", sub, name)) return true;
+    for (const char* extra : w_->state.search_folder)
+      if (extra != nullptr && holds(extra, sub, name)) return true;
+    return false;
+  }
+
+  // The path is formed as the open forms it; its last component is looked
+  // for, without regard to case, among the entries of the folder before it.
+  bool holds(const char* folder, const char* sub, const char* name) {
+    const std::string path = folder[0] != 0 ? std::string(folder) + (sub != nullptr ? sub : "") + name : name;
+    const size_t cut = path.find_last_of("/\\");
+    const std::string dir = cut == std::string::npos ? "" : path.substr(0, cut + 1);
+    const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
+    auto at = listings_.find(dir);
+    if (at == listings_.end()) {
+      std::vector<std::string> names = tmq_file_list((dir + "*").c_str());
+      for (std::string& n : tmq_folder_list((dir + "*").c_str())) names.push_back(std::move(n));
+      at = listings_.emplace(dir, std::move(names)).first;
+    }
+    for (const std::string& n : at->second)
+      if (strcasecmp(n.c_str(), base.c_str()) == 0) return true;
+    return false;
+  }
+
+  const TmqDalWork* w_;
+  std::map<std::string, std::vector<std::string>> listings_;
+};
 
 const char* folder_of_set(const TmqDalWork* w, int set) {
   if (set <= 0 || !w->state.multi_set) return w->paths.root;
@@ -371,6 +419,7 @@ int tmq_dal_open_partitions(TmqDalWork* w, uint8_t* records, int32_t capacity, i
   TmqFile* pkg = open_in(w, w->paths.root, "NAVIPKG.QVD");
   if (pkg == nullptr) return -1;
   int found = 0, n = 0;
+  HeldNames held(w);
   for (; n < kTmqPartitionRecordMax && n < capacity; ++n) {
     uint8_t* r = records + static_cast<size_t>(n) * kTmqPartitionRecordSize;
     if (!tmq_dal_read_at(r, pkg, static_cast<int64_t>(n) * kTmqPartitionRecordSize, kTmqPartitionRecordSize)) break;
@@ -391,7 +440,7 @@ int tmq_dal_open_partitions(TmqDalWork* w, uint8_t* records, int32_t capacity, i
       if (pr::word(r, p.size_at) <= 0) continue;
       char name[32];
       std::snprintf(name, sizeof name, p.pattern, number);
-      if (file_present(w, w->paths.root, name)) {
+      if (held.present(w->paths.root, name)) {
         pr::set_word(r, p.flag_at, 1);
         ++found;
       }
