@@ -173,9 +173,10 @@ void journal_prompt(const std::u16string& text, const std::string& wavPath) {
 }
 
 // Adds `kilobytes` of silence before or after the WAV image's samples when
-// the buffer holds them, and grows the RIFF and data sizes by as much.
+// the buffer holds them, and grows the RIFF and data sizes by as much. A
+// buffer too small for the header is left as it is, unread.
 void pad_silence(uint8_t* image, int32_t capacity, uint32_t kilobytes, bool leading) {
-  if (image == nullptr || kilobytes == 0) return;
+  if (image == nullptr || kilobytes == 0 || capacity < kWavHeader) return;
   const int64_t need = int64_t{kilobytes} * 1024;
   const uint32_t riff = rd_u32(image + kRiffSize);
   const uint32_t data = rd_u32(image + kDataSize);

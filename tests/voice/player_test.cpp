@@ -259,6 +259,17 @@ TEST(Silence, NeedsRoomInTheBuffer) {
   }
 }
 
+// A buffer shorter than the WAV header is not read for the sizes it cannot
+// hold (AddressSanitizer catches a read past its end).
+TEST(Silence, ABufferShorterThanTheHeaderIsLeftUnread) {
+  for (const int32_t capacity : {0, 8, 43}) {
+    std::vector<uint8_t> image(static_cast<size_t>(capacity), 0xEE);
+    tmq_hc_voice_PadLeadingSilence(image.data(), capacity, 1);
+    tmq_hc_voice_PadTrailingSilence(image.data(), capacity, 1);
+    EXPECT_EQ(image, std::vector<uint8_t>(static_cast<size_t>(capacity), 0xEE)) << capacity;
+  }
+}
+
 TEST(SpeechText, IsPreparedForTheSpeechEngine) {
   struct Case {
     std::u16string in;
