@@ -8,18 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gl_fan.h"
 #include "tile/ogl/geometry/block_extrusion.h"
 
 namespace {
-
-int32_t Fan(void*, const TmqGlFloatPoint*, int32_t n, int32_t first, uint16_t* out, int32_t room, uint16_t*, int32_t) {
-  if (n < 3 || 3 * (n - 2) > room) return 0;
-  for (int32_t i = 1; i + 1 < n; ++i) {
-    *out++ = static_cast<uint16_t>(first), *out++ = static_cast<uint16_t>(first + i);
-    *out++ = static_cast<uint16_t>(first + i + 1);
-  }
-  return 3 * (n - 2);
-}
 
 void Check(const std::vector<uint16_t>& list, uint32_t count, int32_t vertices) {
   if (count > list.size()) std::abort();
@@ -41,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TmqBlockGeometry& g = (selector & 8) != 0 ? small : large;
   TmqBlockExtrusionEnv env;
-  env.triangulate = Fan;
+  env.triangulate = fuzz::FanTriangles;
   env.showFlagged = selector & 1;
   env.cellRect[2] = env.cellRect[3] = 0xFFFF;
   TmqBuildingBlockSlot p;

@@ -8,20 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "gl_fan.h"
 #include "tile/ogl/geometry/footprint_extrusion.h"
-
-namespace {
-
-int32_t Fan(void*, const TmqGlFloatPoint*, int32_t n, int32_t first, uint16_t* out, int32_t room, uint16_t*, int32_t) {
-  if (n < 3 || 3 * (n - 2) > room) return 0;
-  for (int32_t i = 1; i + 1 < n; ++i) {
-    *out++ = static_cast<uint16_t>(first), *out++ = static_cast<uint16_t>(first + i);
-    *out++ = static_cast<uint16_t>(first + i + 1);
-  }
-  return 3 * (n - 2);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
@@ -34,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& b : buffers.indices) b.capacity = kTmqBuildingIndexCapacity;
   TmqBuildingExtrusionEnv env;
   env.buffers = &buffers;
-  env.triangulate = Fan;
+  env.triangulate = fuzz::FanTriangles;
   env.showFlagged = selector & 1;
   // Indices already checked: the vertices only grow (a flush moves the
   // batch's into the buffers), so an index once valid stays valid and each
