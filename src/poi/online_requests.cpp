@@ -490,7 +490,7 @@ int32_t tmq_poi_OnlineCategoryRequest(const TmqPoiCategoryKey* key, const char16
     // Class codes: none, the first 32 of a code list, or the single code.
     int32_t n = 0;
     if (key != nullptr && (key->flags & kTmqPoiKeyCodeList) != 0 && key->codes != nullptr) {
-      n = std::min<int32_t>(std::min(key->value, kMaxCategoryCodes), kMaxCodes);
+      n = std::clamp<int32_t>(key->value, 0, std::min<int32_t>(kMaxCategoryCodes, kMaxCodes));
       for (int32_t i = 0; i < n; ++i) put_i32(rec, kCodes + 4 * i, key->codes[i]);
     } else if (key != nullptr && key->code != 0) {
       n = 1;

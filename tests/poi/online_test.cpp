@@ -338,6 +338,15 @@ TEST_F(PoiOnline, StaleAnswersAreIgnoredAndFailuresShowInTheCount) {
   EXPECT_FALSE(tmq_poi_OnlineList2Active());
 }
 
+// A code list whose count is below 0 sends no class codes, never a count
+// below 0 the service would read as a length.
+TEST_F(PoiOnline, ACodeListCountBelowZeroSendsNoCodes) {
+  const int32_t code = 1301;
+  tmq_poi_SearchCategoryCodes(&code, -3, nullptr, 0, &at_, 3000);
+  for (const FakeService::Submitted& s : fake_.submitted)
+    EXPECT_EQ(rd_i32(s.record.data() + online_search::kCodeCount), 0);
+}
+
 TEST_F(PoiOnline, PlaceNamingAsksTheServiceWhenTheMapNamesNothing) {
   fake_.answer = [](const FakeService::Submitted& s) {
     complete(s, kTmqOnlineDelivered, point_answer(0, u"", 25, u"Online Diner"), 1, 1);
