@@ -125,12 +125,7 @@ int from_table_row(TmqDalWork* w, TmqCdtTable* t, int32_t stored, uint32_t unit_
   if (input == nullptr) return kTmqDalNoMemory;
   int rc = kTmqDalBadData;
   if (tmq_cdt_get_column(t, 1, input, stored) == stored) {
-    StoredUnit u;
-    u.stored = stored;
-    u.unpacked = unpacked;
-    u.bytes = input;
-    u.unit_flag = unit_flag;
-    u.origin = origin;
+    const StoredUnit u{.stored = stored, .unpacked = unpacked, .bytes = input, .unit_flag = unit_flag, .origin = origin};
     rc = materialise(w, cell, layer, u, stamp, out);
   }
   tmq_pool_free(w->cache.pool, input, kInputId);
