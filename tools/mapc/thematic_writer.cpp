@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "mapc/byte_buf.h"
 #include "mapc/district_writer.h"
 #include "mapc/osm_tags.h"
 #include "mapc/poi_tables.h"
@@ -12,40 +11,7 @@
 
 namespace mapc {
 
-namespace df = district_file;
-
 namespace {
-
-struct District {
-  int32_t parent = 0;
-  int level = 0;
-  std::u16string name;
-};
-
-std::map<int32_t, District> read_districts(const std::vector<uint8_t>& file) {
-  std::map<int32_t, District> out;
-  const ByteView v(file);
-  uint32_t records;
-  int16_t count, size;
-  if (!v.u32(df::kRecords, records) || !v.i16(df::kRecordCount, count) || !v.i16(df::kRecordSize, size) ||
-      size < static_cast<int16_t>(df::kRecordBytes))
-    return out;
-  for (int16_t i = 0; i < count; ++i) {
-    const std::size_t r = records + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
-    int32_t code;
-    District d;
-    uint8_t level;
-    if (!v.i32(r + df::kCode, code) || !v.i32(r + df::kParent, d.parent) || !v.u8(r + df::kLevel, level)) break;
-    d.level = level;
-    for (std::size_t u = 0; u < df::kNameUnits; ++u) {
-      uint16_t ch;
-      if (!v.u16(r + df::kName + 2 * u, ch) || ch == 0) break;
-      d.name.push_back(static_cast<char16_t>(ch));
-    }
-    out[code] = std::move(d);
-  }
-  return out;
-}
 
 // The kinds of places, in the order of the topics page; the class is the project's id.
 struct Kind {
@@ -96,7 +62,7 @@ struct CityPoints {
 void write_thematic_file(const MapModel& model, const std::vector<uint8_t>& district_file,
                          const InitialsTable& initials, std::map<std::string, std::vector<uint8_t>>& files,
                          ThematicStats& stats) {
-  const std::map<int32_t, District> districts = read_districts(district_file);
+  const std::map<int32_t, DistrictRecord> districts = read_district_records(district_file);
   // Province code -> its cities and its projects by kind.
   struct ProvinceDraft {
     std::map<int32_t, CityPoints> cities;
