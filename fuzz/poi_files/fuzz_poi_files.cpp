@@ -163,5 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tmq_poi_CloseDistrictData();
   }
+  // What the searches keep for the next one goes with this input, so that
+  // the input gives back what it took and libFuzzer runs no leak check.
+  tmq_poi_ResetDataSet();
   return 0;
 }
