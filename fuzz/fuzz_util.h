@@ -112,15 +112,21 @@ class SparseFile {
       const uint8_t* from = data + r.pos();
       r.skip(len);
       if (len == 0 || at >= file_size) continue;
-      size_t end = at;
-      for (size_t k = 0; k <= repeats && end < file_size && budget > 0; ++k) {
-        size_t n = len < file_size - end ? len : file_size - end;
-        if (n > budget) n = budget;
-        std::memcpy(bytes_.data() + end, from, n);
-        end += n;
-        budget -= n;
+      // The bytes once, then what stands written so far copied behind it,
+      // doubling: a record met thousands of times costs a few copies.
+      size_t total = (repeats + 1) * len;
+      if (total > file_size - at) total = file_size - at;
+      if (total > budget) total = budget;
+      uint8_t* out = bytes_.data() + at;
+      size_t done = len < total ? len : total;
+      std::memcpy(out, from, done);
+      while (done < total) {
+        const size_t n = done < total - done ? done : total - done;
+        std::memcpy(out + done, out, n);
+        done += n;
       }
-      dirty_.emplace_back(at, end - at);
+      budget -= total;
+      dirty_.emplace_back(at, total);
     }
     return View{bytes_.data(), file_size};
   }

@@ -5,8 +5,9 @@
 // is a fixed table of 65,536 keys, mostly zeros), and the POI update table
 // "patches/_00U.CDX" / ".CDT" (the fuzzed set has no data version) whose rows
 // replace the province file's classes.
-// Every record of each file is read through the record readers, and the
-// whole input is walked as POI records of a map cell. Then one part per input,
+// Every record of each file is read through the record readers of its
+// format (of every format for a name the engine does not read), and each file
+// is walked as POI records of a map cell. Then one part per input,
 // picked by the input's size (and one text of it): the letter index opened and
 // searched for a run of none to six letters; the character index for a text
 // of one to five characters (the detail file's first name among them), with
@@ -14,7 +15,10 @@
 // or the province file opened as district data and keyword-searched with
 // 8-bit and UTF-16 texts, growing texts and a small result array. Every
 // result is handed out and the index results are read back as results.
+#include <strings.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,17 +35,31 @@ namespace {
 
 namespace L = poi_layout;
 
+// The formats a file is read as: that of its name, or every one for a name
+// the engine does not read (its bytes are tried as each format still).
+enum Format : unsigned { kDirectory = 1, kIndex = 2, kDetail = 4, kProvince = 8, kAnyFormat = 15 };
+
+unsigned FormatsOf(const std::string& name) {
+  auto starts = [&name](const char* prefix) { return strncasecmp(name.c_str(), prefix, std::strlen(prefix)) == 0; };
+  if (starts("NAVIIDX.")) return kDirectory;
+  if (starts("NAVIIDX")) return kIndex;
+  if (starts("NAVIPOI")) return kDetail;
+  if (starts("POI")) return kProvince;
+  return kAnyFormat;
+}
+
 void ReadRecords(const fuzz::BundleFile& f) {
   const ByteSpan s(f.data, f.size);
+  const unsigned formats = FormatsOf(f.name);
   int32_t count = 0;
-  if (tmq_poi_ReadDirCount(s, &count))
+  if ((formats & kDirectory) && tmq_poi_ReadDirCount(s, &count))
     for (int32_t i = 0; i < count && i < 64; ++i) {
       TmqPoiFileDirEntry e;
       if (!tmq_poi_ReadDirEntry(s, L::directory::kHeaderSize + int64_t{i} * L::directory::kEntrySize, &e)) break;
       tmq_poi_DirEntryCovers(e, 110001);
     }
   TmqPoiIndexHeader ih;
-  if (tmq_poi_ReadIndexHeader(s, &ih)) {
+  if ((formats & kIndex) && tmq_poi_ReadIndexHeader(s, &ih)) {
     TmqPoiKeyEntry k;
     TmqPoiIndexNode n;
     TmqPoiPosting p;
@@ -52,7 +70,7 @@ void ReadRecords(const fuzz::BundleFile& f) {
     }
   }
   TmqPoiDetailHeader dh;
-  if (tmq_poi_ReadDetailHeader(s.sub(L::detail::kHeaderAt, L::detail::kHeaderSize), &dh))
+  if ((formats & kDetail) && tmq_poi_ReadDetailHeader(s.sub(L::detail::kHeaderAt, L::detail::kHeaderSize), &dh))
     for (int32_t g = 0; g < dh.group_count && g < 64; ++g) {
       TmqPoiGroupEntry ge;
       if (!tmq_poi_ReadGroupEntry(s, int64_t{dh.group_table} + g * L::detail::kGroupSize, &ge)) break;
@@ -73,7 +91,7 @@ void ReadRecords(const fuzz::BundleFile& f) {
       }
     }
   TmqPoiProvHeader ph;
-  if (tmq_poi_ReadProvHeader(s, &ph)) {
+  if ((formats & kProvince) && tmq_poi_ReadProvHeader(s, &ph)) {
     tmq_poi_ProvBufferSize(ph);
     TmqPoiClassEntry ce;
     TmqPoiProvBlock pb;
@@ -163,5 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tmq_poi_CloseDistrictData();
   }
+  // What the searches keep for the next one goes with this input, so that
+  // the input gives back what it took and libFuzzer runs no leak check.
+  tmq_poi_ResetDataSet();
   return 0;
 }

@@ -213,9 +213,10 @@ bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
   TmqPoiDetailHeader h;
   if (!detail_header(wa, &h)) return true;
   read_tables(wa, h);
-  // The tables hold for this file only: lookups after the scan read the file.
+  // The tables hold for this file only: lookups after the scan read the file,
+  // and the tables' memory goes with the scan.
   struct Forget {
-    ~Forget() { g_tables.valid = false; }
+    ~Forget() { g_tables = DetailTables{}; }
   } forget;
   // Only a number some block entry holds can load: a group's range is walked
   // through those, in order, as a damaged range may span the whole int.

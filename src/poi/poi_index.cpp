@@ -104,12 +104,17 @@ int tmq_poi_LoadPoiFile(int32_t number) {
   }
   TmqPoiWorkArea* wa = g_index.work;
   if (wa->file != nullptr && wa->current_file == number) return 0;
+  // The file that is loaded stays when the new one does not open: callers
+  // that step through the files or codes come back to it.
+  const uint64_t bit = number >= 1 && number <= 64 ? uint64_t{1} << (number - 1) : 0;
+  if ((wa->missing & bit) != 0) return kTmqPoiNoData;
+  TmqFile* f = open_index_file(name);
+  if (f == nullptr) {
+    wa->missing |= bit;
+    return kTmqPoiNoData;
+  }
   tmq_poi_ForgetDetailBlock();
   tmq_dal_close_file(wa->file);
-  wa->file = nullptr;
-  wa->current_file = 0;
-  TmqFile* f = open_index_file(name);
-  if (f == nullptr) return kTmqPoiNoData;
   wa->file = f;
   wa->current_file = number;
   std::memset(wa->header, 0, sizeof wa->header);

@@ -48,6 +48,9 @@ struct TmqPoiWorkArea {
   int32_t size = 0;
   TmqFile* file = nullptr;
   int32_t current_file = 0;
+  // Detail files (bit n-1 for "NAVIPOIn.QVD") that did not open while the
+  // work area lives: each look for a missing file probes several folders.
+  uint64_t missing = 0;
   uint8_t header[132] = {};
   int32_t file_count = 0;
   TmqPoiSearchParams params;

@@ -504,6 +504,41 @@ TEST_F(ShaTinLetters, CharacterSearchOverCommonCharactersStaysSound) {
   std::filesystem::remove_all(dir);
 }
 
+// A code naming a detail file that is not there leaves the loaded file in
+// place, and the file is not looked for again while the index stays open;
+// the next opening looks anew.
+TEST_F(ShaTinLetters, CodesOfAMissingDetailFileKeepTheLoadedOne) {
+  const std::string seventh = set_->file("NAVIPOI7.QVD");
+  std::filesystem::remove(seventh);
+  Engine engine(set_->dir);
+  TmqPoiSearchParams p;
+  p.max_results = 100;
+  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  ASSERT_GT(tmq_poi_IndexSearch("S", 0, nullptr, 0, nullptr), 0);
+  const TmqPoiCode code = tmq_poi_GetIndexResultCode(0);
+  TmqPoiResult first;
+  ASSERT_EQ(tmq_poi_GetPoiByCode(code, &first), 0);
+  const TmqPoiWorkArea* wa = tmq_poi_IndexState()->work;
+  ASSERT_NE(wa, nullptr);
+  TmqFile* const loaded = wa->file;
+  const TmqPoiCode in_seventh = (code & 0x00FFFFFFu) | (7u << 24);
+  TmqPoiResult r;
+  EXPECT_EQ(tmq_poi_GetPoiByCode(in_seventh, &r), kTmqPoiBadArgument);
+  EXPECT_EQ(wa->file, loaded);
+  EXPECT_EQ(wa->current_file, 1);
+  ASSERT_EQ(tmq_poi_GetPoiByCode(code, &r), 0);
+  EXPECT_EQ(std::u16string(r.name), std::u16string(first.name));
+  std::filesystem::copy_file(set_->file("NAVIPOI1.QVD"), seventh);
+  EXPECT_EQ(tmq_poi_GetPoiByCode(in_seventh, &r), kTmqPoiBadArgument);
+  EXPECT_EQ(tmq_poi_CloseIndex(), 0);
+  ASSERT_EQ(tmq_poi_OpenIndex(&p), 0);
+  ASSERT_EQ(tmq_poi_GetPoiByCode(in_seventh, &r), 0);
+  EXPECT_EQ(std::u16string(r.name), std::u16string(first.name));
+  EXPECT_EQ(tmq_poi_IndexState()->work->current_file, 7);
+  EXPECT_EQ(tmq_poi_CloseIndex(), 0);
+  std::filesystem::remove(seventh);
+}
+
 // Index parts that do not add up: nothing found, never a crash.
 TEST_F(ShaTinLetters, DamagedLetterIndexFindsNothingWrong) {
   const std::vector<uint8_t> good = poi_test::read_bytes(set_->file("NAVIIDX1.QVD"));
