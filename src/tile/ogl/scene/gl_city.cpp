@@ -380,8 +380,10 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
     }
     tmq_dal_free_cell(&cell);
   }
-  // The planned route lies on the road models of the cells drawn.
-  if (roadModels) {
+  // The planned route lies on the road models: when a model of class 10 was
+  // seen, and also where the cells drawn carry road models without one (the
+  // road models of level-2 cells reach far beyond the few landmarks).
+  if (roadModels || c->state->class10Visible != 0) {
     Begin(f);
     TmqGlRoadModelRouteCounts route;
     (void)tmq_gl_DrawSceneRouteOnRoadModels(engine, &route);
