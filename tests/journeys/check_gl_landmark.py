@@ -16,7 +16,7 @@ usage: check_gl_landmark.py RUN_FOLDER_OR_JOURNAL
 """
 import sys
 
-from journey_check import after_touch, read_journal, read_png, run_folder, snap_measures
+from journey_check import after_touch, colour_counts, read_journal, run_folder, snap_measures
 
 FETCHED = 1
 AREA = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
@@ -26,20 +26,6 @@ TOLERANCE = 8
 WINDOW_PIXELS = 20
 ROOF_PIXELS = 1000
 FLAT_PIXELS = 10
-
-
-def texel_counts(path):
-    _, _, rows = read_png(path)
-    left, top, right, bottom = AREA
-    counts = [0, 0, 0]
-    for y in range(top, bottom):
-        for x in range(left, right):
-            p = rows[y][x][:3]
-            for i, k in enumerate(TEXELS):
-                if all(abs(a - b) <= TOLERANCE for a, b in zip(p, k)):
-                    counts[i] += 1
-                    break
-    return counts
 
 
 def main():
@@ -52,7 +38,7 @@ def main():
           '(class 10 seen: %s, over-pass records: %d)' %
           (len(cities), best.get('fetched', 0), best.get('class10'), best.get('overpasses', 0)))
     ok = best.get('fetched', 0) >= FETCHED and best.get('class10') is True and best.get('overpasses', 0) >= 1
-    frames = snap_measures(run, ('flat', 'station', 'station_near'), texel_counts,
+    frames = snap_measures(run, ('flat', 'station', 'station_near'), lambda p: colour_counts(p, AREA, TEXELS, TOLERANCE),
                            'check_gl_landmark: landmark texel pixels (facade, window, roof)')
     if frames is None:
         return 1

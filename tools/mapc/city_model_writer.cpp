@@ -103,23 +103,37 @@ std::vector<uint16_t> triangulate_ring(const std::vector<double>& xs, const std:
   return out;
 }
 
-std::vector<uint8_t> city_source_model(const Area& a, int32_t ax, int32_t ay) {
-  std::vector<uint8_t> none;
-  if (a.height <= 0 || a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline)) return none;
-  const double ox = mercator_x(ax), oy = mercator_y(ay);
+namespace {
+
+// A building's outline counter-clockwise (so that the edge normals face out)
+// in spherical-mercator metres from its anchor, and the secant of the
+// anchor's latitude that scales its heights alike: false when it has no
+// height or no outline to stand on.
+bool building_outline(const Area& a, int32_t ax, int32_t ay, std::vector<double>& xs, std::vector<double>& ys,
+                      double& secant) {
+  if (a.height <= 0 || a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline)) return false;
   const double lat = (static_cast<double>(ay) / kUnitsPerDegree) * kPi / 180.0;
-  const double secant = 1.0 / std::max(std::cos(lat), 0.1);
-  std::vector<double> xs, ys;
-  mercator_outline(a, ox, oy, xs, ys);
+  secant = 1.0 / std::max(std::cos(lat), 0.1);
+  mercator_outline(a, mercator_x(ax), mercator_y(ay), xs, ys);
   const std::size_t n = xs.size();
-  if (n < 3) return none;
-  // Counter-clockwise, so that the edge normals face out.
+  if (n < 3) return false;
   double area = 0;
   for (std::size_t i = 0; i < n; ++i) area += xs[i] * ys[(i + 1) % n] - xs[(i + 1) % n] * ys[i];
   if (area < 0) {
     std::reverse(xs.begin(), xs.end());
     std::reverse(ys.begin(), ys.end());
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> city_source_model(const Area& a, int32_t ax, int32_t ay) {
+  std::vector<uint8_t> none;
+  std::vector<double> xs, ys;
+  double secant = 1;
+  if (!building_outline(a, ax, ay, xs, ys, secant)) return none;
+  const std::size_t n = xs.size();
   const double top = a.height * secant;
   const int storeys = std::clamp(static_cast<int>(std::ceil(top / kStorey)), 1, 255);
   const bool pointed = a.roof == kRoofPointed;
@@ -379,22 +393,11 @@ std::vector<uint8_t> landmark_image(int side, bool facade) {
 
 std::vector<uint8_t> city_landmark_drawable(const Area& a, int32_t ax, int32_t ay, int32_t model_id) {
   std::vector<uint8_t> none;
-  if (model_id <= 0 || a.height <= 0 || a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline))
-    return none;
-  const double ox = mercator_x(ax), oy = mercator_y(ay);
-  const double lat = (static_cast<double>(ay) / kUnitsPerDegree) * kPi / 180.0;
-  const double secant = 1.0 / std::max(std::cos(lat), 0.1);
-  const double top = a.height * secant;
   std::vector<double> xs, ys;
-  mercator_outline(a, ox, oy, xs, ys);
+  double secant = 1;
+  if (model_id <= 0 || !building_outline(a, ax, ay, xs, ys, secant)) return none;
   const std::size_t n = xs.size();
-  if (n < 3) return none;
-  double area = 0;
-  for (std::size_t i = 0; i < n; ++i) area += xs[i] * ys[(i + 1) % n] - xs[(i + 1) % n] * ys[i];
-  if (area < 0) {
-    std::reverse(xs.begin(), xs.end());
-    std::reverse(ys.begin(), ys.end());
-  }
+  const double top = a.height * secant;
   const std::vector<uint16_t> roof = triangulate_ring(xs, ys);
   if (roof.empty()) return none;
   // Vertices: four a wall (its top edge, then its foot), then the roof ring.
