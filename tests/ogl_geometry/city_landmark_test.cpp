@@ -157,6 +157,29 @@ TEST(FetchedLandmarks, StationStandsAsATexturedModelOfItsCell) {
   EXPECT_TRUE(mapc::city_landmark_drawable(Building({{0, 0}, {10, 0}, {20, 0}}, 9, u"", 1), kX, kY, 1).empty());
 }
 
+TEST(FetchedLandmarks, OnlyLandmarksByTheirBuildingKindAreFetchedModels) {
+  auto tags = [](std::map<std::string, std::string> m) {
+    return mapc::TagLookup([m](const char* k) -> const char* {
+      auto it = m.find(k);
+      return it == m.end() ? nullptr : it->second.c_str();
+    });
+  };
+  const struct {
+    std::map<std::string, std::string> tags;
+    bool landmark, fetched;
+  } cases[] = {
+      {{{"building", "train_station"}}, true, true},
+      {{{"building", "church"}, {"name", "St Benedict"}}, true, true},
+      {{{"building", "yes"}, {"amenity", "place_of_worship"}}, true, false},
+      {{{"building", "yes"}, {"wikidata", "Q1"}}, true, false},
+      {{{"building", "apartments"}}, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mapc::building_is_landmark(tags(c.tags)), c.landmark) << c.tags.begin()->second;
+    EXPECT_EQ(mapc::building_is_notable_kind(tags(c.tags)), c.fetched) << c.tags.begin()->second;
+  }
+}
+
 TEST(FetchedLandmarks, LandmarkTableAnswersOnlyWithinItsBlock) {
   mapc::MapModel m;
   mapc::Area station = Building(kBox, 12, u"Station", 42);
