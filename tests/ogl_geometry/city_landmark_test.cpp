@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "city_buildings.h"
 #include "dal/data_path/cell_fetch.h"
 #include "mapc/building_heights.h"
 #include "mapc/city_model_writer.h"
@@ -22,21 +23,14 @@
 
 namespace {
 
-constexpr double kUnits = 3600000.0;
 constexpr double kPi = 3.14159265358979323846;
-// Sha Tin: 114.19 E, 22.38 N.
-constexpr int32_t kX = static_cast<int32_t>(114.19 * kUnits), kY = static_cast<int32_t>(22.38 * kUnits);
+using city_test::kX;
+using city_test::kY;
 
-// A building over the points given in steps of 32.4 map units (about a
-// metre) east and north of (kX, kY).
+// A flat-roofed building of the source way `id` (city_test::Building).
 mapc::Area Building(const std::vector<std::pair<double, double>>& steps, int16_t height, const std::u16string& name,
                     int64_t id) {
-  mapc::Area a;
-  for (auto [e, n] : steps)
-    a.ring.push_back({kX + static_cast<int32_t>(std::lround(e * 32.4)), kY + static_cast<int32_t>(std::lround(n * 32.4))});
-  a.display_class = mapc::kBuildingAreaClass;
-  a.height = height;
-  a.name = name;
+  mapc::Area a = city_test::Building(steps, height, mapc::kRoofFlat, name);
   a.source_id = id;
   return a;
 }
