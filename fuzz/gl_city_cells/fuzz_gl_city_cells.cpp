@@ -1,6 +1,7 @@
 // Cell blocks of the 3-D city's model layer as the city pass and the ground
 // square pass read them. Input: the block. Every group is walked: each
-// building record's source model is read and packed, each tree point's model
+// building record's source model is read and packed, each fetched landmark's
+// model found in the block's table and checked, each tree point's model
 // read, each square record given a slot and its model file loaded. Every
 // span handed out must lie inside the block, and every loaded sub-mesh inside
 // its index buffer.
@@ -71,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TmqGlCityCellVisitor v;
   v.model = [](void*, const TmqGlCityModelRecord&, ByteSpan source) {
     Pack(source);
+    return true;
+  };
+  v.landmark = [](void*, const TmqGlCityModelRecord&, int32_t, ByteSpan model) {
+    // A fetched landmark model lies inside the block and is checked as the city checks it.
+    Inside(model);
+    (void)tmq_gl_CheckDrawableModel(model);
     return true;
   };
   int32_t trees = 0;

@@ -1529,7 +1529,8 @@ void PoiCells() {
 }
 
 // Cells of the 3-D city's model layer: a building, a single tree, a wood set
-// out with trees and a pedestrian square in one cell, as the compiler writes them.
+// out with trees, a pedestrian square and a station (a fetched landmark model)
+// in one cell, as the compiler writes them.
 void CityCells() {
   mapc::MapModel model;
   const int32_t x = static_cast<int32_t>(114.19 * 3600000), y = static_cast<int32_t>(22.38 * 3600000);
@@ -1557,6 +1558,12 @@ void CityCells() {
   square.source_id = 448900882;
   model.areas.push_back(square);
   model.trees.push_back({x + 1500, y + 900});
+  mapc::Area station = model.areas[0];  // a landmark by its kind: a fetched model in the block's landmark table
+  station.ring = ring(0, 2000, 900, 400);
+  station.name = u"Station";
+  station.landmark = station.notable_kind = true;
+  station.source_id = 223848687;
+  model.areas.push_back(station);
   std::map<mapc::CellKey, mapc::CellBlocks> cells;
   mapc::CityStats stats;
   mapc::build_city_models(model, cells, stats);

@@ -18,7 +18,7 @@ usage: check_gl_city.py RUN_FOLDER_OR_JOURNAL
 """
 import sys
 
-from journey_check import after_touch, read_journal, read_png, run_folder, snap_measures
+from journey_check import after_touch, colour_counts, read_journal, run_folder, snap_measures
 
 MODELS = 300
 LANDMARKS = 1
@@ -30,20 +30,6 @@ TOLERANCE = 2
 BUILDING_PIXELS = 8000
 WALL_PIXELS = 1000
 FLAT_SHARE = 0.1  # the flat frame has at most this share of the tilted frame's building pixels
-
-
-def colour_counts(path, area):
-    _, _, rows = read_png(path)
-    left, top, right, bottom = area
-    counts = [0, 0, 0]
-    for y in range(top, bottom):
-        for x in range(left, right):
-            p = rows[y][x][:3]
-            for i, k in enumerate(BUILDING_COLOURS):
-                if all(abs(a - b) <= TOLERANCE for a, b in zip(p, k)):
-                    counts[i] += 1
-                    break
-    return counts
 
 
 def main():
@@ -72,7 +58,7 @@ def main():
     print('check_gl_city: at most %d landmarks as 3-D models' % landmarks.get('landmarks', 0))
     if landmarks.get('landmarks', 0) < LANDMARKS or not landmarks.get('kept'):
         ok = False
-    frames = snap_measures(run, ('flat', 'city', 'city_near'), lambda p: colour_counts(p, AREA_3D),
+    frames = snap_measures(run, ('flat', 'city', 'city_near'), lambda p: colour_counts(p, AREA_3D, BUILDING_COLOURS, TOLERANCE),
                            'check_gl_city: building colour pixels (roof, lit wall, wall in shade)')
     if frames is None:
         return 1

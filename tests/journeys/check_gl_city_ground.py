@@ -15,7 +15,7 @@ usage: check_gl_city_ground.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import read_journal, read_png, run_folder
+from journey_check import colour_counts, read_journal, run_folder
 
 TREES = 50
 AREA_3D = (90, 60, 700, 420)  # the tilted map below its horizon, between the buttons
@@ -24,20 +24,6 @@ CROWN, TRUNK = (74, 138, 66), (122, 88, 56)
 GROUND_MODEL = (173, 170, 165)
 TOLERANCE = 3
 CROWN_PIXELS, TRUNK_PIXELS, SQUARE_PIXELS = 800, 50, 300
-
-
-def counts(path, colours):
-    _, _, rows = read_png(path)
-    left, top, right, bottom = AREA_3D
-    n = [0] * len(colours)
-    for y in range(top, bottom):
-        for x in range(left, right):
-            p = rows[y][x][:3]
-            for i, k in enumerate(colours):
-                if all(abs(a - b) <= TOLERANCE for a, b in zip(p, k)):
-                    n[i] += 1
-                    break
-    return n
 
 
 def main():
@@ -62,7 +48,7 @@ def main():
         if not os.path.isfile(p):
             print('check_gl_city_ground: no frame ' + p)
             return 1
-        frames[snap] = counts(p, (CROWN, TRUNK, GROUND_MODEL))
+        frames[snap] = colour_counts(p, AREA_3D, (CROWN, TRUNK, GROUND_MODEL), TOLERANCE)
         print('check_gl_city_ground: %s: crown, trunk and ground model pixels %s' % (snap, frames[snap]))
     if frames['wood'][0] < CROWN_PIXELS or frames['wood'][1] < TRUNK_PIXELS:
         ok = False

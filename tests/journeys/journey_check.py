@@ -12,6 +12,9 @@ after_touch(events, control) -> the events from the first touch of the control o
 snap_measures(run, snaps, measure, label) -> {snap: measure(its PNG path)},
 each printed as "label: snap: value", or None after printing the first snap
 the run lacks.
+colour_counts(path, area, colours, tolerance) -> for each colour, the pixels
+of the PNG's area (left, top, right, bottom) within the tolerance of it in
+every channel (a pixel counts for the first such colour).
 """
 import json
 import os
@@ -81,6 +84,20 @@ def read_png(path):
         rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
         prev = line
     return width, height, rows
+
+
+def colour_counts(path, area, colours, tolerance):
+    _, _, rows = read_png(path)
+    left, top, right, bottom = area
+    counts = [0] * len(colours)
+    for y in range(top, bottom):
+        for x in range(left, right):
+            p = rows[y][x][:3]
+            for i, k in enumerate(colours):
+                if all(abs(a - b) <= tolerance for a, b in zip(p, k)):
+                    counts[i] += 1
+                    break
+    return counts
 
 
 def after_touch(events, control):

@@ -165,6 +165,31 @@ TEST(GlModelDrawing, EntriesWithoutTextureTakeTheCurrentColourAndMapPointMovesTh
   gl_rig::ExpectRgb(At(rig, 5, 3), {0, 0, 0}, 0);
 }
 
+// What is drawn after a model is not moved with it: on the shader path the
+// camera's product goes back into the program when the model's transform ends.
+TEST(GlModelDrawing, AModelsPlacementEndsWithIt) {
+  for (const int api : {gl_rig::kEs2, gl_rig::kEs1}) {
+    SCOPED_TRACE(api);
+    gl_rig::Rig rig;
+    gl_rig::Options o;
+    o.api = api;
+    o.width = o.height = kSize;
+    GL_RIG_START(rig, o);
+    GlTextures textures;  // untextured, in the current colour
+    PackedBox box;
+    ASSERT_EQ(box.Pack(&textures), 0);
+    SetCamera(rig, Camera::kAbove);
+    rig.S()->colour[0] = 0, rig.S()->colour[1] = 1, rig.S()->colour[2] = 0, rig.S()->colour[3] = 1;
+    tmq_gl_SetModelTransform(rig.C(), 16, 20, kTmqPackedModelClass);
+    ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);
+    tmq_gl_EndModelTransform(rig.C());
+    rig.ClearTo(0, 0, 0, 1);
+    ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);  // at the scene's origin
+    gl_rig::ExpectRgb(At(rig, 5, 3), {0, 255, 0});
+    gl_rig::ExpectRgb(At(rig, 21, 23), {0, 0, 0}, 0);
+  }
+}
+
 TEST(GlModelDrawing, FlushAccountingCountsTrianglesOfEveryEntry) {
   gl_rig::Rig rig;
   GL_RIG_START(rig);

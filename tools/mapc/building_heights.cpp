@@ -86,7 +86,7 @@ double building_roof_height(const TagLookup& tags) {
   return 0;
 }
 
-bool building_is_landmark(const TagLookup& tags) {
+bool building_is_notable_kind(const TagLookup& tags) {
   static const char* const kNotableKinds[] = {"cathedral", "chapel", "church", "mosque", "temple", "shrine",
                                               "synagogue", "train_station", "stadium", "museum", "castle",
                                               "tower", "government", "palace"};
@@ -94,6 +94,11 @@ bool building_is_landmark(const TagLookup& tags) {
   if (kind != nullptr)
     for (const char* k : kNotableKinds)
       if (std::strcmp(kind, k) == 0) return true;
+  return false;
+}
+
+bool building_is_landmark(const TagLookup& tags) {
+  if (building_is_notable_kind(tags)) return true;
   const char* amenity = tags("amenity");
   if (amenity != nullptr && std::strcmp(amenity, "place_of_worship") == 0) return true;
   const char* tourism = tags("tourism");

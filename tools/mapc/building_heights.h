@@ -35,5 +35,8 @@ double building_roof_height(const TagLookup& tags);
 // stations, stadiums, ...), or tagged `historic`, `tourism` (attraction,
 // museum), `amenity=place_of_worship`, `wikidata` or `wikipedia`.
 bool building_is_landmark(const TagLookup& tags);
+// A landmark by its `building` kind alone (one of the notable kinds above):
+// the city stands it as a textured landmark model fetched by its id.
+bool building_is_notable_kind(const TagLookup& tags);
 
 }  // namespace mapc

@@ -103,23 +103,37 @@ std::vector<uint16_t> triangulate_ring(const std::vector<double>& xs, const std:
   return out;
 }
 
-std::vector<uint8_t> city_source_model(const Area& a, int32_t ax, int32_t ay) {
-  std::vector<uint8_t> none;
-  if (a.height <= 0 || a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline)) return none;
-  const double ox = mercator_x(ax), oy = mercator_y(ay);
+namespace {
+
+// A building's outline counter-clockwise (so that the edge normals face out)
+// in spherical-mercator metres from its anchor, and the secant of the
+// anchor's latitude that scales its heights alike: false when it has no
+// height or no outline to stand on.
+bool building_outline(const Area& a, int32_t ax, int32_t ay, std::vector<double>& xs, std::vector<double>& ys,
+                      double& secant) {
+  if (a.height <= 0 || a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline)) return false;
   const double lat = (static_cast<double>(ay) / kUnitsPerDegree) * kPi / 180.0;
-  const double secant = 1.0 / std::max(std::cos(lat), 0.1);
-  std::vector<double> xs, ys;
-  mercator_outline(a, ox, oy, xs, ys);
+  secant = 1.0 / std::max(std::cos(lat), 0.1);
+  mercator_outline(a, mercator_x(ax), mercator_y(ay), xs, ys);
   const std::size_t n = xs.size();
-  if (n < 3) return none;
-  // Counter-clockwise, so that the edge normals face out.
+  if (n < 3) return false;
   double area = 0;
   for (std::size_t i = 0; i < n; ++i) area += xs[i] * ys[(i + 1) % n] - xs[(i + 1) % n] * ys[i];
   if (area < 0) {
     std::reverse(xs.begin(), xs.end());
     std::reverse(ys.begin(), ys.end());
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> city_source_model(const Area& a, int32_t ax, int32_t ay) {
+  std::vector<uint8_t> none;
+  std::vector<double> xs, ys;
+  double secant = 1;
+  if (!building_outline(a, ax, ay, xs, ys, secant)) return none;
+  const std::size_t n = xs.size();
   const double top = a.height * secant;
   const int storeys = std::clamp(static_cast<int>(std::ceil(top / kStorey)), 1, 255);
   const bool pointed = a.roof == kRoofPointed;
@@ -356,6 +370,122 @@ std::vector<uint8_t> city_landmark_model(const Area& a, int32_t ax, int32_t ay) 
   return square_file(cut_utf16(a.name, 19), top, kCitySquareBuildingColour, xs, ys, zs, tris);
 }
 
+namespace {
+
+// The texture images of the landmark models: one storey of facade with a
+// window (8 x 8) and a roof (4 x 4), RGB 8-8-8.
+constexpr int kFacadeSide = 8, kRoofSide = 4;
+
+std::vector<uint8_t> landmark_image(int side, bool facade) {
+  std::vector<uint8_t> px;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const bool window = facade && x >= 2 && x < 6 && y >= 2 && y < 6;
+      const uint8_t rgb[3] = {static_cast<uint8_t>(window ? 70 : facade ? 214 : 150),
+                              static_cast<uint8_t>(window ? 96 : facade ? 190 : 84),
+                              static_cast<uint8_t>(window ? 128 : facade ? 150 : 70)};
+      px.insert(px.end(), rgb, rgb + 3);
+    }
+  return px;
+}
+
+}  // namespace
+
+std::vector<uint8_t> city_landmark_drawable(const Area& a, int32_t ax, int32_t ay, int32_t model_id) {
+  std::vector<uint8_t> none;
+  std::vector<double> xs, ys;
+  double secant = 1;
+  if (model_id <= 0 || !building_outline(a, ax, ay, xs, ys, secant)) return none;
+  const std::size_t n = xs.size();
+  const double top = a.height * secant;
+  const std::vector<uint16_t> roof = triangulate_ring(xs, ys);
+  if (roof.empty()) return none;
+  // Vertices: four a wall (its top edge, then its foot), then the roof ring.
+  struct Vertex {
+    double x, y, z, nx, ny, nz, s, t;
+  };
+  std::vector<Vertex> vs;
+  std::vector<uint16_t> walls;
+  double along = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    const double dx = xs[j] - xs[i], dy = ys[j] - ys[i], len = std::hypot(dx, dy);
+    const double nx = len > 0 ? dy / len : 0, ny = len > 0 ? -dx / len : 0;
+    const double s0 = along / kCityLandmarkFacadeMetres, s1 = (along + len) / kCityLandmarkFacadeMetres;
+    const double t = top / kStorey;
+    const auto k = static_cast<uint16_t>(vs.size());
+    vs.push_back({xs[i], ys[i], top, nx, ny, 0, s0, t});
+    vs.push_back({xs[j], ys[j], top, nx, ny, 0, s1, t});
+    vs.push_back({xs[j], ys[j], 0, nx, ny, 0, s1, 0});
+    vs.push_back({xs[i], ys[i], 0, nx, ny, 0, s0, 0});
+    walls.insert(walls.end(), {k, static_cast<uint16_t>(k + 3), static_cast<uint16_t>(k + 2),
+                               static_cast<uint16_t>(k + 2), static_cast<uint16_t>(k + 1), k});
+    along += len;
+  }
+  const std::size_t roofAt = vs.size();
+  for (std::size_t i = 0; i < n; ++i)
+    vs.push_back({xs[i], ys[i], top, 0, 0, 1, xs[i] / kCityLandmarkRoofMetres, ys[i] / kCityLandmarkRoofMetres});
+  if (vs.size() > 0xFFFF || walls.size() > 0xFFFF || roof.size() > 0xFFFF) return none;
+  const std::string name = cut_utf8(utf16_to_utf8(a.name), kCityNameBytes);
+  const std::size_t nameBytes = (name.size() + 3) & ~std::size_t{3};
+  const std::size_t entryAt = kCityModelHeaderSize + nameBytes;
+  const std::size_t indexAt = entryAt + 2 * kCityLandmarkEntrySize;
+  const std::size_t indexCount = walls.size() + roof.size();
+  const std::size_t vertexAt = (indexAt + 2 * indexCount + 3) & ~std::size_t{3};
+  const std::size_t recordAt = vertexAt + 32 * vs.size();
+  ByteBuf b;
+  b.zeros(kCityModelHeaderSize);
+  b.put_i32(0, model_id);
+  b.put_i32(8, fixed(top));
+  b.put_u32(12, 1u | static_cast<uint32_t>(name.size()) << 1 |
+                    static_cast<uint32_t>(name.empty() ? 0 : kCityModelHeaderSize) << 7);
+  b.put_u16(16, static_cast<uint16_t>(kCityLandmarkModelClass));
+  b.put_u16(18, 2);
+  b.put_i32(20, static_cast<int32_t>(indexCount));
+  b.put_i32(24, static_cast<int32_t>(vs.size()));
+  b.put_i32(28, -1);
+  b.put_u32(32, static_cast<uint32_t>(indexAt));
+  b.put_u32(36, static_cast<uint32_t>(entryAt));
+  b.put_u32(40, static_cast<uint32_t>(vertexAt));
+  b.raw(name.data(), name.size());
+  b.zeros(nameBytes - name.size());
+  // Entry 0 the walls with the facade, entry 1 the roof; each names its texture record.
+  const std::size_t facadeRecord = recordAt, roofRecord = recordAt + kCityLandmarkRecordSize;
+  for (int e = 0; e < 2; ++e) {
+    b.u32(0);
+    b.u32(static_cast<uint32_t>(e == 0 ? facadeRecord : roofRecord));
+    b.u16(static_cast<uint16_t>(e == 0 ? walls.size() : roof.size()));
+    b.u16(static_cast<uint16_t>(e == 0 ? 0 : walls.size() / 3));
+    b.u32(0);
+  }
+  for (uint16_t i : walls) b.u16(i);
+  for (uint16_t i : roof) b.u16(static_cast<uint16_t>(i + roofAt));
+  b.zeros(vertexAt - b.size());
+  for (const Vertex& v : vs)
+    for (double f : {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.s, v.t}) b.i32(fixed(f));
+  // The two texture records (one image each, for either model set), then the images.
+  const std::vector<uint8_t> facade = landmark_image(kFacadeSide, true), roofImage = landmark_image(kRoofSide, false);
+  const std::size_t facadeImage = recordAt + 2 * kCityLandmarkRecordSize;
+  const std::size_t roofImageAt = facadeImage + 12 + facade.size();
+  for (std::size_t image : {facadeImage, roofImageAt}) {
+    b.u32(0);
+    b.u16(1);
+    b.u16(0);
+    b.u32(static_cast<uint32_t>(image));
+    b.i32(-1);
+  }
+  auto put_image = [&](uint32_t id, int side, const std::vector<uint8_t>& px) {
+    b.u32(id);
+    b.u32(0u | static_cast<uint32_t>(side) << 7 | static_cast<uint32_t>(side) << 19);  // RGB 8-8-8
+    b.u32(static_cast<uint32_t>(px.size()));
+    b.raw(px);
+  };
+  put_image(kCityLandmarkFacadeTexture, kFacadeSide, facade);
+  put_image(kCityLandmarkRoofTexture, kRoofSide, roofImage);
+  b.align(4);
+  return std::move(b.bytes());
+}
+
 std::vector<MapPoint> points_inside(const std::vector<MapPoint>& ring, double spacing, std::size_t limit) {
   std::vector<MapPoint> out;
   if (ring.size() < 3 || spacing <= 0) return out;
@@ -435,9 +565,18 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
   for (auto& [key, content] : by_cell) {
     std::vector<std::vector<uint8_t>> models;
     std::vector<const Anchored*> kept;
-    std::vector<std::pair<const Anchored*, std::vector<uint8_t>>> squares, landmarks;
+    std::vector<std::pair<const Anchored*, std::vector<uint8_t>>> squares, landmarks, fetched;
     for (const Anchored& m : content.buildings) {
-      // A landmark stands as a 3-D square model of its own, named over its top.
+      // A landmark by its kind stands as a textured model fetched by its id.
+      if (m.area->landmark && m.area->notable_kind) {
+        std::vector<uint8_t> model =
+            city_landmark_drawable(*m.area, m.ax, m.ay, static_cast<int32_t>(m.area->source_id & 0x7FFFFFFF));
+        if (!model.empty()) {
+          fetched.emplace_back(&m, std::move(model));
+          continue;
+        }
+      }
+      // Another landmark stands as a 3-D square model of its own, named over its top.
       if (m.area->landmark) {
         std::vector<uint8_t> file = city_landmark_model(*m.area, m.ax, m.ay);
         if (!file.empty()) {
@@ -474,9 +613,9 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       }
       squares.emplace_back(&m, std::move(file));
     }
-    if (models.empty() && squares.empty() && landmarks.empty()) continue;
-    const std::size_t groups =
-        (kept.empty() ? 0 : 1) + (trees.empty() ? 0 : 1) + (squares.empty() ? 0 : 1) + (landmarks.empty() ? 0 : 1);
+    if (models.empty() && squares.empty() && landmarks.empty() && fetched.empty()) continue;
+    const std::size_t groups = (kept.empty() ? 0 : 1) + (trees.empty() ? 0 : 1) + (squares.empty() ? 0 : 1) +
+                               (landmarks.empty() ? 0 : 1) + (fetched.empty() ? 0 : 1);
     ByteBuf b;
     write_block_header(b, key, kLayerCityModels, groups, kCityModelReserved);
     std::size_t group = 0;
@@ -489,18 +628,23 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       b.put_i32(at + 12, value);
       b.put_u32(at + 16, static_cast<uint32_t>(first));
     };
-    const std::size_t first = b.size();
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      const Anchored& m = *kept[i];
-      b.i32(static_cast<int32_t>(i + 1));
+    auto put_record = [&](const Anchored& m, int32_t id, uint8_t source) {
+      b.i32(id);
       b.i32(m.ax);
       b.i32(m.ay);
       for (int32_t v : m.box) b.i32(v);
       b.u8(building_class(*m.area));
       b.zeros(2);
-      b.u8(0);
-    }
+      b.u8(source);
+    };
+    const std::size_t first = b.size();
+    for (std::size_t i = 0; i < kept.size(); ++i) put_record(*kept[i], static_cast<int32_t>(i + 1), 0);
     if (!kept.empty()) put_group(kBuildingAreaClass, kGroupCityModels, kept.size(), kBuildingAreaClass, first);
+    if (!fetched.empty()) {
+      put_group(kCityLandmarkGroupClass, kGroupCityModels, fetched.size(), kCityLandmarkGroupClass, b.size());
+      for (const auto& [m, model] : fetched)
+        put_record(*m, static_cast<int32_t>(m->area->source_id & 0x7FFFFFFF), kCitySourceFetched);
+    }
     if (!trees.empty()) {
       put_group(kCityTreeClass, kGroupCityTrees, 1, kCityTreeClass, b.size());
       b.i32(treeModel);
@@ -570,6 +714,23 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
     };
     put_squares(squares, squareRecords, kCitySubKindSquare);
     put_squares(landmarks, landmarkRecords, kCitySubKindLandmark);
+    // The fetched landmark models and their table.
+    if (!fetched.empty()) {
+      std::vector<std::size_t> at;
+      for (const auto& [m, model] : fetched) {
+        b.align(4);
+        at.push_back(b.size());
+        b.raw(model);
+      }
+      b.align(4);
+      b.put_u16(kCityLandmarkCountAt, static_cast<uint16_t>(std::min<std::size_t>(fetched.size(), 0xFFFF)));
+      b.put_u32(kCityLandmarkTableAt, static_cast<uint32_t>(b.size()));
+      for (std::size_t i = 0; i < fetched.size() && i < 0xFFFF; ++i) {
+        b.i32(static_cast<int32_t>(fetched[i].first->area->source_id & 0x7FFFFFFF));
+        b.u32(static_cast<uint32_t>(at[i]));
+        b.u32(static_cast<uint32_t>(fetched[i].second.size()));
+      }
+    }
     b.put_u32(kCityModelTableWord, static_cast<uint32_t>(table));
     b.put_u32(28, static_cast<uint32_t>(first));
     b.put_i16(kBlockItemCountAt, static_cast<int16_t>(std::min<std::size_t>(kept.size(), 32767)));
@@ -583,6 +744,8 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
     stats.squares += squares.size();
     stats.landmarks += landmarks.size();
     stats.landmark_models += landmarks.size();
+    stats.landmarks += fetched.size();
+    stats.fetched_landmarks += fetched.size();
     cells[key].layers[kLayerCityModels] = std::move(b.bytes());
   }
 }

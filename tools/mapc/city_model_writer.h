@@ -42,6 +42,25 @@
 //         in one sub-mesh of material kind 0 (the building colour), x and y
 //         in spherical-mercator metres from the anchor, the label height the
 //         roof's. A landmark whose prism cannot be made is a building model.
+//   a second group of kind 20 of class 10, the landmarks by their building
+//         kind (stations, stadiums, churches, ...: building_heights.h): records
+//         as the building models', building class 1, source kind 2 (a
+//         drawable model fetched by its id), the id the source way's (low 31
+//         bits). Their models lie in the block, found through its table:
+//   +60   uint16 number of fetched landmark models  +64 offset of the table,
+//         12 bytes an entry (model id, offset and size of its model).
+//         A model is a drawable model: header (id, height 16.16, name word
+//         with bit 0 set, class 11, two entries, index and vertex counts, -1,
+//         the index, entry and vertex areas' offsets), the name (UTF-8, at
+//         most 39 bytes), two entries (the walls, then the roof: word 0, the
+//         offset of its texture record, index count, first triangle, 0), the
+//         indices, the vertices (x, y, z, normal, s, t; 16.16, metres from
+//         the anchor as the building models'), then the texture records
+//         (count 1, the image's offset for model sets 1 and 2 (-1)) and the
+//         images (id, format word of RGB 8-8-8 with width and height, byte
+//         size, pixels): a storey of facade with a window repeated along the
+//         walls every 4 m and up them every storey, and a roof.
+//         A landmark whose model cannot be made is a 3-D square model.
 // Model coordinates are spherical-mercator metres from the anchor, heights
 // scaled alike (metres times the secant of the latitude), so the models stand
 // on the GL map's ground in its units. A flat-roofed building is one part: its
@@ -77,12 +96,22 @@ inline constexpr uint32_t kCitySquareStyleColoured = 7, kCitySquareBuildingColou
 inline constexpr std::size_t kCitySquareRecordSize = 44;
 inline constexpr double kCityWoodTreeSpacing = 20.0;  // metres between the trees set out over a wood
 inline constexpr std::size_t kCityTreesPerCell = 4000;
+// The fetched landmark models.
+inline constexpr int32_t kCityLandmarkGroupClass = 10;
+inline constexpr uint8_t kCitySourceFetched = 2;
+inline constexpr uint16_t kCityLandmarkModelClass = 11;
+inline constexpr std::size_t kCityLandmarkCountAt = 60, kCityLandmarkTableAt = 64;
+inline constexpr std::size_t kCityLandmarkTableEntry = 12, kCityLandmarkEntrySize = 16;
+inline constexpr std::size_t kCityLandmarkRecordSize = 16;
+inline constexpr uint32_t kCityLandmarkFacadeTexture = 9101, kCityLandmarkRoofTexture = 9102;
+inline constexpr double kCityLandmarkFacadeMetres = 4.0, kCityLandmarkRoofMetres = 10.0;
 
 struct CityStats {
   std::size_t models = 0, landmarks = 0, named = 0, pointed_roofs = 0;
   std::size_t skipped = 0;  // outlines too long or not triangulable
   std::size_t trees = 0, squares = 0;
   std::size_t landmark_models = 0;  // landmarks written as 3-D square models
+  std::size_t fetched_landmarks = 0;  // landmarks written as drawable models fetched by id
 };
 
 // The tree model (a source model, offsets from its first byte) for trees at
@@ -95,6 +124,10 @@ std::vector<uint8_t> city_square_model(const Area& square, int32_t ox, int32_t o
 // The 3-D square model of a landmark anchored at (ax, ay): empty when it has
 // no height or its outline cannot be triangulated.
 std::vector<uint8_t> city_landmark_model(const Area& building, int32_t ax, int32_t ay);
+// The drawable landmark model of a building anchored at (ax, ay), carrying
+// `model_id`: empty when it has no height, no positive id or no outline that
+// triangulates.
+std::vector<uint8_t> city_landmark_drawable(const Area& building, int32_t ax, int32_t ay, int32_t model_id);
 // Points on a grid of `spacing` metres inside the ring (map units).
 std::vector<MapPoint> points_inside(const std::vector<MapPoint>& ring, double spacing, std::size_t limit);
 

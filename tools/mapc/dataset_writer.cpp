@@ -994,7 +994,7 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
                    " landmarks, " + std::to_string(city.named) + " named, " + std::to_string(city.pointed_roofs) +
                    " pointed roofs), " + std::to_string(city.trees) + " trees, " + std::to_string(city.squares) +
                    " square models, " + std::to_string(city.landmark_models) + " landmarks as 3-D models, " +
-                   std::to_string(city.skipped) + " outlines left out");
+                   std::to_string(city.fetched_landmarks) + " as fetched models, " + std::to_string(city.skipped) + " outlines left out");
   }
   NetworkLinks links;
   if (opt.road_network) {

@@ -108,6 +108,7 @@ struct Area {
   uint8_t roof = 0;         // a building's roof shape (building_heights.h kRoof...)
   uint8_t roof_metres = 0;  // the tagged height of a pointed roof, 0 untagged
   bool landmark = false;  // a notable building (building_heights.h)
+  bool notable_kind = false;  // a landmark by its building kind alone
   int64_t source_id = 0;
 };
 

@@ -600,6 +600,7 @@ class ModelHandler : public osmium::handler::Handler {
         ar.roof = building_roof_shape(tags);
         ar.roof_metres = static_cast<uint8_t>(std::lround(building_roof_height(tags)));
         ar.landmark = building_is_landmark(tags);
+        ar.notable_kind = building_is_notable_kind(tags);
       }
       ar.source_id = a.orig_id();
       f.areas.push_back(std::move(ar));

@@ -18,6 +18,19 @@ ByteSpan tmq_gl_CityModelSource(ByteSpan block, int32_t modelId) {
   return block.sub(at, static_cast<int64_t>(block.size) - at);
 }
 
+ByteSpan tmq_gl_CityLandmarkModel(ByteSpan block, int32_t modelId) {
+  if (modelId == 0 || !block.has(kCityLandmarkTableWord, 4)) return ByteSpan();
+  const int64_t count = block.u16(kCityLandmarkCountWord), table = block.u32(kCityLandmarkTableWord);
+  if (count == 0 || table <= 0 || !block.has(table, kCityLandmarkEntryBytes * count)) return ByteSpan();
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t at = table + kCityLandmarkEntryBytes * k;
+    if (block.i32(at + kCityLandmarkEntryId) != modelId) continue;
+    const int64_t offset = block.u32(at + kCityLandmarkEntryOffset), size = block.u32(at + kCityLandmarkEntrySize);
+    return block.has(offset, size) ? block.sub(offset, size) : ByteSpan();
+  }
+  return ByteSpan();
+}
+
 int32_t tmq_gl_ReadCityCell(TmqDalCell* cell, const TmqGlCityCellVisitor* v) {
   if (cell == nullptr || v == nullptr || cell->data == nullptr || cell->size <= 0) return 0;
   const ByteSpan block(cell->data, static_cast<size_t>(cell->size));
@@ -29,13 +42,20 @@ int32_t tmq_gl_ReadCityCell(TmqDalCell* cell, const TmqGlCityCellVisitor* v) {
     if (type != kCityGroupModels && type != kCityGroupTrees && type != kCityGroupSquares) continue;
     if (v->admit != nullptr && !v->admit(v->context, word)) continue;
     const int64_t first = cell->group.first;
-    if (type == kCityGroupModels && v->model != nullptr) {
+    if (type == kCityGroupModels && (v->model != nullptr || v->landmark != nullptr)) {
       for (int32_t k = 0; k < cell->group.count; ++k) {
         const int64_t at = first + kCityModelRecordSize * k;
         TmqGlCityModelRecord rec;
         if (!block.has(at, kCityModelRecordSize) ||
             !tmq_gl_ReadCityModelRecord(block.sub(at, kCityModelRecordSize), &rec))
           break;
+        if (rec.source == kTmqSourceLandmark) {
+          if (v->landmark == nullptr) continue;
+          ++visited;
+          if (!v->landmark(v->context, rec, word, tmq_gl_CityLandmarkModel(block, rec.modelId))) return -1;
+          continue;
+        }
+        if (v->model == nullptr) continue;
         ++visited;
         if (!v->model(v->context, rec, tmq_gl_CityModelSource(block, rec.modelId))) return -1;
       }

@@ -136,7 +136,9 @@ void tmq_gl_SetModelTransform(TmqGlContext* c, int32_t mapX, int32_t mapY, int32
 }
 
 void tmq_gl_EndModelTransform(TmqGlContext* c) {
-  if (!tmq_gl_IsEs2(c)) gl::PopMatrix(c);
+  // The shader path has no matrix stack: the camera's product goes back into
+  // the program, so that what is drawn next is not moved with the model.
+  tmq_gl_PopModelShift(c);
 }
 
 void tmq_gl_BeginModelLighting(TmqGlContext* c) {

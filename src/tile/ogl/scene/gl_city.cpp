@@ -11,10 +11,12 @@
 #include "dal/status.h"
 #include "platform/script.h"
 #include "tile/draw/draw.h"
+#include "tile/ogl/core/gl_buffers.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/core/gl_textures.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/model/city_cells.h"
 #include "tile/ogl/model/model_drawing.h"
@@ -128,6 +130,11 @@ struct Frame {
   // The tree model packed last (its cell and id), drawn again for each point of it.
   const uint8_t* treeSource = nullptr;
   bool treePacked = false;
+  // The cell being read, and the fetched landmark model of the record being drawn.
+  int32_t cellId = 0;
+  ByteSpan landmark;
+  bool landmarkHeld = false;
+  TmqGlCityModelHooks hooks;
 };
 
 void Begin(Frame& f) {
@@ -219,6 +226,48 @@ bool VisitModel(void* context, const TmqGlCityModelRecord& r, ByteSpan source) {
   return true;
 }
 
+// A fetched landmark model is seen when its box meets the view and it lies
+// near enough to the scene's origin.
+bool LandmarkVisible(void* context, const TmqGlCityModelRecord* r, int32_t) {
+  auto& f = *static_cast<Frame*>(context);
+  if (!Overlap(*r, f.v->mapRect)) return false;
+  double ax = 0, ay = 0;
+  tmq_tile_DegToWebMercator(r->anchorX / kUnitsPerDegree, r->anchorY / kUnitsPerDegree, &ax, &ay);
+  return std::fabs(ax - f.originX) < kMaxShift && std::fabs(ay - f.originY) < kMaxShift;
+}
+
+// The landmark's model from the block of the cell being read.
+int HoldLandmark(void* context, int32_t sourceKind, int32_t, int32_t, ByteSpan* bytes) {
+  auto& f = *static_cast<Frame*>(context);
+  if (sourceKind != kTmqSourceLandmark || f.landmark.data == nullptr) return kTmqDalNoData;
+  *bytes = f.landmark;
+  f.landmarkHeld = true;
+  return 0;
+}
+
+void GiveBackLandmark(void*, int32_t, int32_t, int32_t) {}  // it lies in the cell, given back with it
+
+bool VisitLandmark(void* context, const TmqGlCityModelRecord& r, int32_t word, ByteSpan model) {
+  auto& f = *static_cast<Frame*>(context);
+  if (f.treeSource != nullptr) {
+    tmq_gl_ResetModelData(&f.city->buffer);
+    f.treeSource = nullptr;
+  }
+  Begin(f);
+  f.landmark = model;
+  f.landmarkHeld = false;
+  const int rc = tmq_gl_DrawModelInLayer(f.c, &f.hooks, f.cellId, &r, word);
+  if (f.landmarkHeld) {
+    if (rc == 0 && tmq_gl_CheckDrawableModel(model) == 0 && model.i32(kDrawId) == r.modelId)
+      ++f.city->fetchedDrawn;
+    // The model's textures and blending are not the city's.
+    f.begun = false;
+    Begin(f);
+  }
+  f.landmark = ByteSpan();
+  return true;
+}
+
 bool VisitTree(void* context, int32_t, int32_t x, int32_t y, int32_t, ByteSpan source) {
   auto& f = *static_cast<Frame*>(context);
   if (DrawTree(f, source, x, y)) ++f.city->treesDrawn;
@@ -288,7 +337,9 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   city->modelsDrawn = 0;
   city->treesDrawn = 0;
   city->landmarksDrawn = 0;
+  city->fetchedDrawn = 0;
   if (v == nullptr) return 0;
+  tmq_gl_ResetCityFrame(c);
   // The 3-D square models first, so that their names lead the frame's POIs.
   (void)tmq_gl_DrawCityLandmarks(engine, city, v);
   int32_t cells[kGlCellListCapacity];
@@ -305,6 +356,12 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   visitor.admit = &AdmitGroup;
   visitor.model = &VisitModel;
   visitor.tree = &VisitTree;
+  visitor.landmark = &VisitLandmark;
+  f.hooks.context = &f;
+  f.hooks.visible = &LandmarkVisible;
+  f.hooks.hold = &HoldLandmark;
+  f.hooks.giveBack = &GiveBackLandmark;
+  f.hooks.pack = &f.pack;
   bool roadModels = false;
   for (int32_t i = 0; i < count; ++i) {
     TmqDalCell cell{};
@@ -315,6 +372,7 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
     }
     const ByteSpan block(cell.data, static_cast<size_t>(std::max(cell.size, 0)));
     roadModels = roadModels || block.u16(kRoadModelBlockCount) > 0;
+    f.cellId = cells[i];
     tmq_gl_ReadCityCell(&cell, &visitor);
     if (f.treeSource != nullptr) {
       tmq_gl_ResetModelData(&city->buffer);
@@ -322,8 +380,10 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
     }
     tmq_dal_free_cell(&cell);
   }
-  // The planned route lies on the road models of the cells drawn.
-  if (roadModels) {
+  // The planned route lies on the road models: when a model of class 10 was
+  // seen, and also where the cells drawn carry road models without one (the
+  // road models of level-2 cells reach far beyond the few landmarks).
+  if (roadModels || c->state->class10Visible != 0) {
     Begin(f);
     TmqGlRoadModelRouteCounts route;
     (void)tmq_gl_DrawSceneRouteOnRoadModels(engine, &route);
@@ -334,16 +394,23 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
     gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
   }
   tmq_gl_ReleaseModelData(&city->buffer);
+  // The GL caches' marks of this frame cleared and their entries aged for the next.
+  tmq_gl_ClearTextureBindings(c);
+  tmq_gl_ClearModelUse(c);
+  tmq_gl_AgeVBOEntries(c);
+  city->class10Seen = c->state->class10Visible != 0;
+  city->overPasses = c->state->overPassCount;
   city->heights = f.heightCount;
-  return city->landmarksDrawn + city->modelsDrawn + city->treesDrawn;
+  return city->landmarksDrawn + city->fetchedDrawn + city->modelsDrawn + city->treesDrawn;
 }
 
 void tmq_gl_JournalCity(TmqGlCity* city) {
   if (city == nullptr || !plat::journal_active()) return;
-  const int32_t now[6] = {city->modelsDrawn, city->heights,      city->namesLabelled,
-                          city->treesDrawn,  city->squaresDrawn, city->landmarksDrawn};
-  if (std::equal(now, now + 6, city->journalled)) return;
-  std::copy(now, now + 6, city->journalled);
+  const int32_t now[8] = {city->modelsDrawn,    city->heights,      city->namesLabelled,
+                          city->treesDrawn,     city->squaresDrawn, city->landmarksDrawn,
+                          city->fetchedDrawn,   city->overPasses};
+  if (std::equal(now, now + 8, city->journalled)) return;
+  std::copy(now, now + 8, city->journalled);
   std::string names;
   for (int i = 0; i < city->poiCount && i < 8; ++i) {
     names += (names.empty() ? "\"" : ",\"");
@@ -354,5 +421,8 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
   plat::journal_event("city_frame", "\"models\":" + std::to_string(now[0]) + ",\"heights\":" + std::to_string(now[1]) +
                                         ",\"names\":" + std::to_string(now[2]) + ",\"trees\":" + std::to_string(now[3]) +
                                         ",\"squares\":" + std::to_string(now[4]) +
-                                        ",\"landmarks\":" + std::to_string(now[5]) + ",\"kept\":[" + names + "]");
+                                        ",\"landmarks\":" + std::to_string(now[5]) +
+                                        ",\"fetched\":" + std::to_string(now[6]) +
+                                        ",\"class10\":" + (city->class10Seen ? "true" : "false") +
+                                        ",\"overpasses\":" + std::to_string(now[7]) + ",\"kept\":[" + names + "]");
 }

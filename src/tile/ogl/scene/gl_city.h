@@ -58,19 +58,26 @@ struct TmqGlCity {
   int32_t squaresDrawn = 0;
   // 3-D square models (landmarks) drawn in the last tilted frame.
   int32_t landmarksDrawn = 0;
+  // Fetched landmark models (records of source kind 2) drawn in the last
+  // frame, whether one of layer class 10 was seen, and the over-pass records.
+  int32_t fetchedDrawn = 0;
+  bool class10Seen = false;
+  int32_t overPasses = 0;
   TmqSquareModelSlot squares[kTmqSquareSlotCount];
   uint32_t squareUse = 0;
   // Distinct roof heights (whole metres) of the last frame's models, counted
   // up to kGlCityHeightsCounted, and the names handed to the labels.
   int32_t heights = 0;
   int32_t namesLabelled = 0;
-  // What a scripted run last heard of the city (models, heights, names, trees, squares, landmarks).
-  int32_t journalled[6] = {-1, -1, -1, -1, -1, -1};
+  // What a scripted run last heard of the city (models, heights, names, trees, squares, landmarks,
+  // fetched landmarks, over-passes).
+  int32_t journalled[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 inline constexpr int32_t kGlCityHeightsCounted = 64;
 
-// Draws the city of the window's view, its landmarks, building models and
-// trees: the number of landmarks, models and trees drawn (0 when the data set has none there), or a negative code (cell list failure). The
+// Draws the city of the window's view, its landmarks (3-D square models and
+// fetched landmark models), building models and trees: the number of
+// landmarks, models and trees drawn (0 when the data set has none there), or a negative code (cell list failure). The
 // building POIs of the frame replace those of the last.
 int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
 // The ground square models of the view (flat models the data attaches to
