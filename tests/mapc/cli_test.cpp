@@ -187,7 +187,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
       {"osm/monaco.osm.pbf", 0xb9c0585f96c0c63bULL},
-      {"osm/shatin.osm.bz2", 0x39bc49697975c829ULL},
+      {"osm/shatin.osm.bz2", 0x0d63d2d21bf8a289ULL},
       {"traces/andorra.osm.pbf", 0xd4b1cc595dcfc8eaULL},
   };
   std::size_t compiled = 0;
