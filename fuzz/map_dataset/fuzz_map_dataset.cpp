@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (8u << 20)) return 0;
   std::string dir;
   // A folder per set of names: the corpus holds several forms of the set.
-  static fuzz::BundleFolders bundles("map", 16, 64u << 20);
+  static fuzz::BundleFolders bundles("map", 64, 64u << 20);
   const Plan plan = ReadPlan(bundles.Write(data, size, &dir));
   // The start-up's check of the set, before the engine opens it.
   TmqDalSetFault fault;
