@@ -25,13 +25,7 @@
 #include <vector>
 
 #include "util/byte_io.h"
-
-// Code of the harness itself that the fuzzer need not trace (clang only).
-#if defined(__clang__)
-#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
-#else
-#define FUZZ_UNTRACED
-#endif
+#include "util/word_hash.h"
 
 namespace fuzz {
 
@@ -402,7 +396,7 @@ class BundleFolders {
       const size_t k = static_cast<size_t>(std::lower_bound(set.names.begin(), set.names.end(), f.name) -
                                            set.names.begin());
       File& held = folder->files[k];
-      const uint64_t hash = Hash(f.data, f.size);
+      const uint64_t hash = tmq_util_WordHash(f.data, f.size);
       if (held.written && held.size == f.size && held.hash == hash) continue;
       held_bytes_ += f.size;
       held_bytes_ -= held.size;
@@ -434,20 +428,6 @@ class BundleFolders {
     std::string key;
     std::array<File, 64> files;  // by name; a bundle names at most 64
   };
-
-  // FNV-1a over 8-byte words, then the tail: the bytes of a file met before.
-  FUZZ_UNTRACED static uint64_t Hash(const uint8_t* p, size_t n) {
-    uint64_t h = 0xcbf29ce484222325ull ^ n;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      h = (h ^ w) * 0x100000001b3ull;
-      h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-    return h;
-  }
 
   // The folder's files and folders that the new set does not have go, the
   // deepest first; the files of both keep what is known of them.
