@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "util/byte_io.h"
+#include "util/word_hash.h"
 
 namespace fuzz {
 
@@ -267,6 +269,29 @@ inline std::vector<BundleFile> WriteBundle(const std::string& dir, const uint8_t
   return files;
 }
 
+// A bundle's names and the folders they lie in, each sorted; they clash when a
+// name comes twice or a file stands where another name needs a folder.
+struct BundleNames {
+  std::vector<std::string> names, folders;
+  bool clash = false;
+};
+
+inline BundleNames NamesOf(const std::vector<BundleFile>& files) {
+  BundleNames out;
+  for (const auto& f : files) {
+    out.names.push_back(f.name);
+    for (size_t at = f.name.find('/'); at != std::string::npos; at = f.name.find('/', at + 1))
+      out.folders.push_back(f.name.substr(0, at));
+  }
+  std::sort(out.names.begin(), out.names.end());
+  std::sort(out.folders.begin(), out.folders.end());
+  out.folders.erase(std::unique(out.folders.begin(), out.folders.end()), out.folders.end());
+  out.clash = std::adjacent_find(out.names.begin(), out.names.end()) != out.names.end();
+  for (const std::string& n : out.names)
+    out.clash = out.clash || std::binary_search(out.folders.begin(), out.folders.end(), n);
+  return out;
+}
+
 // The bundle's files as the only files of the folder `name` below the scratch
 // folder, as FreshDir and WriteBundle leave them, but with the folder kept
 // between inputs: files of the last input that this one has too are written
@@ -286,17 +311,7 @@ inline std::vector<BundleFile> WriteBundleInPlace(const char* name, const uint8_
   *dir_out = dir;
   std::vector<BundleFile> files = ParseBundle(data, size);
   ExpandSparse(files);
-  std::vector<std::string> names, folders;
-  for (const auto& f : files) {
-    names.push_back(f.name);
-    for (size_t at = f.name.find('/'); at != std::string::npos; at = f.name.find('/', at + 1))
-      folders.push_back(f.name.substr(0, at));
-  }
-  std::sort(names.begin(), names.end());
-  std::sort(folders.begin(), folders.end());
-  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  bool clash = std::adjacent_find(names.begin(), names.end()) != names.end();
-  for (const std::string& n : names) clash = clash || std::binary_search(folders.begin(), folders.end(), n);
+  const auto [names, folders, clash] = NamesOf(files);
   std::error_code ec;
   if (clash) {
     FreshDir(name);
@@ -327,6 +342,139 @@ inline std::vector<BundleFile> WriteBundleInPlace(const char* name, const uint8_
   for (const auto& f : files) WriteFile(dir + "/" + f.name, f.data, f.size);
   return files;
 }
+
+// Bundles of several sets of names (a single map file or partitions, update
+// and extra folders, names the fuzzer changed), each set in a folder of its
+// own kept between inputs: the fuzzer moves between the corpus's sets from one
+// input to the next, and a folder whose entries change has the file layer read
+// its listing again on each look for a missing file until the folder's times
+// have settled. A set met before finds its folder with the same entries; a new
+// set takes over the least recently used folder, whose entries change as
+// WriteBundleInPlace changes them. A file whose bytes are those it holds is not
+// written again (each file's size and a 64-bit hash of its bytes are kept).
+// The folders hold what the last bundle written into them left, as a fresh
+// folder would: the code under test must only read them. They are "<name>NN",
+// at most `folders` of them and `max_bytes` of files in all. A bundle whose
+// names clash goes through FreshDir and WriteBundle in the folder it takes,
+// which is made anew for the next set. What is kept between inputs keeps its
+// size, so that an input allocates no more than it frees (libFuzzer runs an
+// input again to look for leaks when it does).
+class BundleFolders {
+ public:
+  BundleFolders(const std::string& name, size_t folders, size_t max_bytes) : max_bytes_(max_bytes) {
+    slots_.resize(folders < 1 ? 1 : folders > 100 ? 100 : folders);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      char n[24];
+      std::snprintf(n, sizeof n, "%02zu", i);
+      slots_[i].dir = name + n;
+      slots_[i].key.reserve(4096);
+    }
+  }
+
+  std::vector<BundleFile> Write(const uint8_t* data, size_t size, std::string* dir_out) {
+    std::vector<BundleFile> files = ParseBundle(data, size);
+    ExpandSparse(files);
+    const BundleNames set = NamesOf(files);
+    std::string key;
+    for (const std::string& n : set.names) key.append(n).push_back('\0');
+    Folder* folder = nullptr;
+    for (Folder& f : slots_)
+      if (!set.clash && f.holds && f.key == key) folder = &f;
+    if (folder == nullptr) {
+      folder = &slots_[0];
+      for (Folder& f : slots_)
+        if (f.used < folder->used) folder = &f;
+    }
+    folder->used = ++clock_;
+    *dir_out = ScratchDir() + "/" + folder->dir;
+    if (set.clash) {
+      Drop(*folder);
+      FreshDir(folder->dir.c_str());
+      WriteBundle(*dir_out, data, size);
+      return files;
+    }
+    if (!folder->holds) {
+      FreshDir(folder->dir.c_str());
+      folder->holds = true;
+    }
+    if (folder->key != key) Change(*folder, set, key);
+    for (const BundleFile& f : files) {
+      const size_t k = static_cast<size_t>(std::lower_bound(set.names.begin(), set.names.end(), f.name) -
+                                           set.names.begin());
+      File& held = folder->files[k];
+      const uint64_t hash = tmq_util_WordHash(f.data, f.size);
+      if (held.written && held.size == f.size && held.hash == hash) continue;
+      held_bytes_ += f.size;
+      held_bytes_ -= held.size;
+      // A file that could not be written is written again by the next input.
+      held = File{f.size, hash, WriteFile(*dir_out + "/" + f.name, f.data, f.size)};
+    }
+    while (held_bytes_ > max_bytes_) {
+      Folder* oldest = nullptr;
+      for (Folder& f : slots_)
+        if (&f != folder && f.holds && (oldest == nullptr || f.used < oldest->used)) oldest = &f;
+      if (oldest == nullptr) break;
+      std::error_code ec;
+      std::filesystem::remove_all(ScratchDir() + "/" + oldest->dir, ec);
+      Drop(*oldest);
+    }
+    return files;
+  }
+
+ private:
+  struct File {
+    size_t size = 0;
+    uint64_t hash = 0;
+    bool written = false;
+  };
+  struct Folder {
+    std::string dir;
+    bool holds = false;  // the folder holds the names of `key` ('\0' after each) as `files` say
+    uint64_t used = 0;
+    std::string key;
+    std::array<File, 64> files;  // by name; a bundle names at most 64
+  };
+
+  // The folder's files and folders that the new set does not have go, the
+  // deepest first; the files of both keep what is known of them.
+  void Change(Folder& f, const BundleNames& set, const std::string& key) {
+    const std::string root = ScratchDir() + "/" + f.dir + "/";
+    std::vector<const File*> kept(set.names.size(), nullptr);
+    const std::array<File, 64> old = f.files;
+    std::vector<std::string> old_folders;
+    size_t i = 0;
+    for (size_t at = 0; at < f.key.size(); ++i) {
+      const std::string name = f.key.c_str() + at;
+      at += name.size() + 1;
+      for (size_t s = name.find('/'); s != std::string::npos; s = name.find('/', s + 1))
+        old_folders.push_back(name.substr(0, s));
+      const auto it = std::lower_bound(set.names.begin(), set.names.end(), name);
+      if (it != set.names.end() && *it == name) {
+        kept[static_cast<size_t>(it - set.names.begin())] = &old[i];
+      } else {
+        held_bytes_ -= old[i].size;
+        unlink((root + name).c_str());
+      }
+    }
+    std::sort(old_folders.begin(), old_folders.end());
+    for (auto it = old_folders.rbegin(); it != old_folders.rend(); ++it)
+      if (!std::binary_search(set.folders.begin(), set.folders.end(), *it)) rmdir((root + *it).c_str());
+    for (size_t k = 0; k < f.files.size(); ++k) f.files[k] = k < kept.size() && kept[k] ? *kept[k] : File{};
+    f.key = key;
+  }
+
+  void Drop(Folder& f) {
+    for (const File& b : f.files) held_bytes_ -= b.size;
+    f.holds = false;
+    f.key.clear();
+    f.files.fill(File{});
+  }
+
+  size_t max_bytes_;
+  size_t held_bytes_ = 0;
+  uint64_t clock_ = 0;
+  std::vector<Folder> slots_;
+};
 
 // Builds a bundle (seed writers).
 inline void AddToBundle(std::vector<uint8_t>& bundle, const std::string& name, const std::vector<uint8_t>& bytes) {

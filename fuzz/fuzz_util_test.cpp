@@ -176,4 +176,73 @@ TEST(BundleFolder, KeptFilesStayUntilABundleCarriesThem) {
   EXPECT_EQ(Tree(dir), (Tree_{{"MAP.QVD", "\x04"}, {"TABLE.CDX", "\x05"}}));
 }
 
+// Bundles of several sets of names, written through two kept folders: each
+// input leaves its folder as a fresh folder with the bundle in it would be,
+// the set written before comes back to its own folder, and a set met before
+// takes over the folder used longest ago.
+TEST(BundleFolders, EachSetFindsItsFolderAsAFreshFolderWouldHoldIt) {
+  using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+  struct Input {
+    Files files;
+    int folder;  // which of the two folders the input is written to
+  };
+  const std::vector<Input> inputs = {
+      {{{"MAP.QVD", {1, 2, 3}}, {"PATCHES/P1.BIN", {4}}, {"nvdd_01/A.QVD", {5, 5}}}, 0},
+      {{{"MAP.QVD", {9}}, {"PATCHES/P2.BIN", {6, 6, 6}}}, 1},
+      {{{"MAP.QVD", {1, 2}}, {"PATCHES/P1.BIN", {4}}, {"nvdd_01/A.QVD", {5, 5}}}, 0},  // the first set again
+      {{{"PATCHES", {7}}, {"MAP.QVD/INNER", {8}}}, 1},  // files where folders were, and the reverse
+      {{{"A", {1}}, {"A/B", {2}}}, 0},                   // names that clash: the fresh folder's order decides
+      {{{"A", {3}}, {"A", {4}}}, 1},                     // a name twice: the last bytes
+      {{}, 0},                                           // nothing at all
+      {{{"PATCHES", {7}}, {"MAP.QVD/INNER", {8}}}, 1},   // after a clash the folder is made anew
+      {{{"MAP.QVD", {9}}, {"PATCHES/P2.BIN", {6}}}, 0},  // the folder used longest ago
+      {{}, 1},
+  };
+  fuzz::BundleFolders folders("bundle_set", 2, 1 << 20);
+  std::string dirs[2];
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    std::vector<uint8_t> bundle;
+    for (const auto& [name, bytes] : inputs[i].files) fuzz::AddToBundle(bundle, name, bytes);
+    std::string dir;
+    folders.Write(bundle.data(), bundle.size(), &dir);
+    std::string& expected = dirs[inputs[i].folder];
+    if (expected.empty()) expected = dir;
+    EXPECT_EQ(dir, expected) << "input " << i;
+    const std::string fresh = fuzz::FreshDir("bundle_set_fresh");
+    fuzz::WriteBundle(fresh, bundle.data(), bundle.size());
+    EXPECT_EQ(Tree(dir), Tree(fresh)) << "input " << i;
+  }
+  EXPECT_NE(dirs[0], dirs[1]);
+}
+
+// A file whose bytes are those its folder holds is not written again; other
+// bytes are, and so are the files of a folder that the byte budget gave up.
+TEST(BundleFolders, OnlyChangedFilesAreWritten) {
+  fuzz::BundleFolders folders("bundle_unchanged", 2, 5);
+  auto write = [&folders](const std::vector<uint8_t>& map, const std::vector<uint8_t>& cells) {
+    std::vector<uint8_t> bundle;
+    fuzz::AddToBundle(bundle, "MAP.QVD", map);
+    fuzz::AddToBundle(bundle, "CELLS.BIN", cells);
+    std::string dir;
+    folders.Write(bundle.data(), bundle.size(), &dir);
+    return dir;
+  };
+  using Tree_ = std::map<std::string, std::string>;
+  const std::string dir = write({1, 2}, {3});
+  // Changed behind the writer's back, so that a rewrite shows.
+  fuzz::WriteFile(dir + "/MAP.QVD", {7});
+  fuzz::WriteFile(dir + "/CELLS.BIN", {7});
+  EXPECT_EQ(write({1, 2}, {4}), dir);
+  EXPECT_EQ(Tree(dir), (Tree_{{"MAP.QVD", "\x07"}, {"CELLS.BIN", "\x04"}}));
+  // Another set of five bytes takes the other folder, and the first folder goes.
+  std::vector<uint8_t> bundle;
+  fuzz::AddToBundle(bundle, "OTHER.QVD", {1, 2, 3, 4, 5});
+  std::string other;
+  folders.Write(bundle.data(), bundle.size(), &other);
+  EXPECT_NE(other, dir);
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  EXPECT_EQ(write({1, 2}, {4}), dir);
+  EXPECT_EQ(Tree(dir), (Tree_{{"MAP.QVD", std::string("\x01\x02")}, {"CELLS.BIN", "\x04"}}));
+}
+
 }  // namespace

@@ -80,7 +80,9 @@ void ReadJunctionViews(int32_t cell, int items) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (8u << 20)) return 0;
   std::string dir;
-  const Plan plan = ReadPlan(fuzz::WriteBundleInPlace("map", data, size, &dir));
+  // A folder per set of names: the corpus holds several forms of the set.
+  static fuzz::BundleFolders bundles("map", 64, 64u << 20);
+  const Plan plan = ReadPlan(bundles.Write(data, size, &dir));
   // The start-up's check of the set, before the engine opens it.
   TmqDalSetFault fault;
   tmq_dal_check_map_set(dir.c_str(), "NAVIMAP.QVD", &fault);

@@ -136,8 +136,13 @@ bool exists(const std::string& p) {
 // times themselves (twice the largest power of ten that divides their
 // nanoseconds); times in whole seconds say nothing, and then the folder must
 // have been unchanged for over a second.
+// A folder read again reuses the storage of its names (the first `count` of
+// `names` are the folder's), and a listing found stale is marked so instead of
+// removed: a folder that changes often is read on most looks.
 struct Listing {
   timespec mtime{}, ctime{};
+  bool valid = false;
+  size_t count = 0;
   std::vector<std::string> names;
 };
 std::mutex g_listing_mutex;
@@ -167,9 +172,10 @@ bool find_in_folder(const std::string& folder, const std::string& name, const st
                     const timespec& before, std::string* found) {
   if (name == "." || name == ".." || !S_ISDIR(st.st_mode)) return false;
   auto matches = [&name](const char* n) { return strcasecmp(n, name.c_str()) == 0; };
-  auto pick = [&](const std::vector<std::string>& names) {
+  auto pick = [&](const std::vector<std::string>& names, size_t count) {
     bool any = false;
-    for (const std::string& n : names) {
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& n = names[i];
       if (matches(n.c_str())) {
         if (!any || n < *found) *found = n;
         any = true;
@@ -180,8 +186,9 @@ bool find_in_folder(const std::string& folder, const std::string& name, const st
   {
     std::lock_guard<std::mutex> lock(g_listing_mutex);
     auto it = listings().find(folder);
-    if (it != listings().end() && same_time(it->second.mtime, st.st_mtim) && same_time(it->second.ctime, st.st_ctim))
-      return pick(it->second.names);
+    if (it != listings().end() && it->second.valid && same_time(it->second.mtime, st.st_mtim) &&
+        same_time(it->second.ctime, st.st_ctim))
+      return pick(it->second.names, it->second.count);
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -198,16 +205,30 @@ bool find_in_folder(const std::string& folder, const std::string& name, const st
     }
     closedir(d);
     std::lock_guard<std::mutex> lock(g_listing_mutex);
-    listings().erase(folder);
+    auto it = listings().find(folder);
+    if (it != listings().end()) it->second.valid = false;
     return any;
   }
-  Listing listing{st.st_mtim, st.st_ctim, {}};
-  while (dirent* e = readdir(d)) listing.names.emplace_back(e->d_name);
+  // Read into the names a listing left behind, then traded for the kept ones.
+  thread_local std::vector<std::string> names;
+  size_t count = 0;
+  while (dirent* e = readdir(d)) {
+    if (count < names.size())
+      names[count].assign(e->d_name);
+    else
+      names.emplace_back(e->d_name);
+    ++count;
+  }
   closedir(d);
-  any = pick(listing.names);
+  any = pick(names, count);
   std::lock_guard<std::mutex> lock(g_listing_mutex);
-  if (listings().size() >= kMaxListings) listings().clear();
-  listings()[folder] = std::move(listing);
+  if (listings().size() >= kMaxListings && listings().find(folder) == listings().end()) listings().clear();
+  Listing& kept = listings()[folder];
+  kept.mtime = st.st_mtim;
+  kept.ctime = st.st_ctim;
+  kept.valid = true;
+  kept.count = count;
+  kept.names.swap(names);
   return any;
 }
 

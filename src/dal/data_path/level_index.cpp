@@ -194,8 +194,9 @@ int tmq_dal_lookup_level_index(const TmqDalLevelIndex* r, int column, int row, T
   if (column < 0 || row < 0 || column >= e.columns || row >= e.rows) return kTmqDalBadArgument;
   if (e.slots < 1 || e.slots > 3) return kTmqDalBadData;
   int64_t row_bytes = cell_row::row_bytes(e.columns, e.slots);
+  // A row past the bytes read is refused before a pointer to it is formed.
+  if (row_bytes * (row + 1) > r->cell_table_bytes) return kTmqDalBadData;
   const uint8_t* p = r->cell_table + row_bytes * row;
-  if (row_bytes * (row + 1) > r->cell_table_bytes) return kTmqDalBadData;  // past the bytes read
   res->row_word = cell_row::row_word(p);
   int32_t base = cell_row::base(p);
   uint32_t running = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "rp/search/search_run.h"
+#include "util/word_hash.h"
 
 namespace {
 
@@ -71,16 +72,7 @@ int32_t TmqRpLandmarks::cell_index(int32_t cell_id) const {
 uint64_t tmq_rp_NetworkDigest(const TmqRpCell& cell) {
   const uint8_t* p = cell.rc.net_block;
   const size_t n = p != nullptr && cell.rc.net_size > 0 ? static_cast<size_t>(cell.rc.net_size) : 0;
-  uint64_t h = 0xCBF29CE484222325u ^ n;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    h = (h ^ w) * 0x100000001B3u;
-    h ^= h >> 29;
-  }
-  for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3u;
-  return h;
+  return tmq_util_WordHash(p, n);
 }
 
 bool tmq_rp_LandmarksHold(const TmqRpCostParams& p) {
