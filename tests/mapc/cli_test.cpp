@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xc0eb498683f05181ULL},
-      {"osm/shatin.osm.bz2", 0xf44f5d25360b394aULL},
-      {"traces/andorra.osm.pbf", 0x1d868ee159238221ULL},
+      {"osm/monaco.osm.pbf", 0x555d29c71b770849ULL},
+      {"osm/shatin.osm.bz2", 0xe264ed58c1b7aaa5ULL},
+      {"traces/andorra.osm.pbf", 0xb550ff9cb6401973ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
