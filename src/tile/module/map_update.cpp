@@ -454,9 +454,13 @@ bool PlaceOnRoadModels(TmqHcMapState* s, TmqEngine* gl, int32_t* rotation) {
   s->glOverlayWord = (s->glOverlayWord & ~0xFu) | (placed.state & 0xFu);
   s->glOverlayHeading = placed.heading;
   s->glOverlayValue = static_cast<uint16_t>(placed.flags & 0xFFFFu);
+  // The views that turn with the vehicle turn to the model's heading; a
+  // north-up view stays north up.
+  const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
+  const bool turns = kind == 1 || kind == 2;
   if (placed.heading != s->position.heading) {
-    tmq_hc_map_SetHeading(placed.heading, 1);
-    *rotation = std::abs(450 - placed.heading) % 360;
+    tmq_hc_map_SetHeading(placed.heading, turns ? 1 : 0);
+    if (turns) *rotation = std::abs(450 - placed.heading) % 360;
   }
   return true;
 }
