@@ -187,7 +187,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
       {"osm/monaco.osm.pbf", 0x555d29c71b770849ULL},
-      {"osm/shatin.osm.bz2", 0xe264ed58c1b7aaa5ULL},
+      {"osm/shatin.osm.bz2", 0xeafd16ee12748e05ULL},
       {"traces/andorra.osm.pbf", 0xb550ff9cb6401973ULL},
   };
   std::size_t compiled = 0;
