@@ -17,3 +17,6 @@
 
 // The 3-D animations of UI pictures through GL.
 #include "tile/ogl/ui/ui_model_animation.h"
+
+// The vehicle placed on the 3-D road models and its placement parameters.
+#include "tile/ogl/road_models/vehicle_placement.h"

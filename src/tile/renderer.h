@@ -307,6 +307,13 @@ struct TmqTileEngineLinks {
   int16_t districtFilterCount = 0;  // the engine-wide filter's count (codes in the settings)
   int32_t positionX = 0;            // the vehicle's current map position
   int32_t positionY = 0;
+  // The matched link under it, written with the position by the map update:
+  // link, cell, heading (degrees counter-clockwise from east) and the state
+  // word (match class bits 24-26, travel direction bit 29, good match bit 30).
+  uint16_t vehicleLink = 0;
+  int32_t vehicleCell = 0;
+  int16_t vehicleHeading = 0;
+  uint32_t vehicleState = 0;
 };
 
 // Settings record (tmq_tile_GetSettings): the map module and the UI facade read and

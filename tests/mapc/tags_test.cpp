@@ -206,6 +206,31 @@ TEST(OsmTags, BarriersClosedToCars) {
   }
 }
 
+// Tunnels, bridges (any value but `no`: an elevated section) and tolls.
+TEST(OsmTags, RoadFeaturesBesideTheClass) {
+  struct Case {
+    std::map<std::string, std::string> tags;
+    bool tunnel, bridge, toll;
+  } cases[] = {
+      {{{"bridge", "yes"}}, false, true, false},
+      {{{"bridge", "viaduct"}, {"layer", "2"}}, false, true, false},
+      {{{"bridge", "no"}}, false, false, false},
+      {{{"layer", "1"}}, false, false, false},
+      {{{"tunnel", "building_passage"}}, true, false, false},
+      {{{"toll:motorcar", "yes"}}, false, false, true},
+      {{}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const auto& [k, v] : c.tags) what += k + "=" + v + " ";
+    mapc::Road road;
+    mapc::classify_road_features(tags_of(c.tags), road);
+    EXPECT_EQ(road.tunnel, c.tunnel) << what;
+    EXPECT_EQ(road.bridge, c.bridge) << what;
+    EXPECT_EQ(road.toll, c.toll) << what;
+  }
+}
+
 // Lanes in each direction of travel and the arrows of `turn:lanes`.
 TEST(OsmTags, LanesAndTurnArrows) {
   using A = std::vector<uint8_t>;

@@ -117,6 +117,35 @@ TEST(RoadModels, TheCityModelsOfTheCellStayReadable) {
   EXPECT_EQ(models, 1);
 }
 
+// A link of a bridge is an elevated section: its whole model is the marked
+// range; the links of other roads have none.
+//   link 1 (road 0)   link 2 (road 1, a bridge)   link 3 (road 0)
+//   (0,0) ---- (60,0) ---- (120,0) ---- (200,0) ---- (260,0)
+TEST(RoadModels, TheLinksOfABridgeAreMarkedWhole) {
+  const mapc::CellKey key = CellOf(2, kX, kY);
+  mapc::NetworkLinks links;
+  mapc::CompiledLink bridge = Link({{60, 0}, {120, 0}, {200, 0}});
+  bridge.road = 1;
+  links[key] = {Link({{0, 0}, {60, 0}}), bridge, Link({{200, 0}, {260, 0}})};
+  std::vector<mapc::Road> roads(2);
+  roads[1].bridge = true;
+  std::map<mapc::CellKey, mapc::CellBlocks> cells;
+  mapc::RoadModelStats stats;
+  mapc::produce_road_model_layer(links, cells, stats, roads);
+  EXPECT_EQ(stats.marked, 1u);
+  const TmqDalCell cell = AsCell(cells.at(key).layers.at(mapc::kLayerCityModels));
+  for (int32_t link = 1; link <= 3; ++link) {
+    SCOPED_TRACE(link);
+    TmqRoadModel model;
+    ASSERT_EQ(tmq_gl_ReadRoadModel(&cell, link, &model), 0);
+    EXPECT_EQ(model.HasRange(), link == 2);
+    if (link == 2) {
+      EXPECT_EQ(model.first, 0);
+      EXPECT_EQ(model.last, 2);
+    }
+  }
+}
+
 TEST(RoadModels, FineCellsAndPointlessLinksGetNone) {
   mapc::NetworkLinks links;
   const mapc::CellKey fine = CellOf(1, kX, kY), plain = CellOf(2, kX, kY);

@@ -16,6 +16,7 @@
 #include "road_models_gl_fixture.h"
 #include "tile/ogl/road_models/road_model_entries.h"
 #include "tile/ogl/road_models/suggest_route.h"
+#include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/road_models/vehicle_revision.h"
 #include "tile/ogl/road_models/model_route_link.h"
 #include "tile/view/view.h"
@@ -831,3 +832,275 @@ TEST(SuggestRoutePixels, TheRouteIsDrawnAsOneSlabOverTwoLinks) {
 }
 
 }  // namespace
+
+// ---- the vehicle placed on the road models by the map update ----
+
+TEST(VehiclePlacement, TheStateFollowsTheDistancesToTheRanges) {
+  // Default distances: approach 100, leave 100, gap 250.
+  const struct {
+    const char* name;
+    float ahead, behind;
+    uint8_t previous;
+    uint8_t state;
+    uint16_t distance;
+    int result;
+  } cases[] = {
+      {"a range 80 m ahead", 80, -1, 0, kTmqPlacementApproaching, 80, 0},
+      {"a range 120 m ahead", 120, -1, 0, kTmqPlacementNone, 0, 1},
+      {"a range 40 m behind, none near ahead", 300, 40, 0, kTmqPlacementJustPast, 40, 0},
+      {"a range 120 m behind", -1, 120, 0, kTmqPlacementNone, 0, 1},
+      {"between two close ranges, already placed", 110, 40, kTmqPlacementOnRange, kTmqPlacementOnRange, 0, 0},
+      {"between two close ranges, approaching the next", 60, 40, 0, kTmqPlacementApproaching, 60, 0},
+      {"between two close ranges, neither near", 150, 95, 0, kTmqPlacementNone, 0, 1},
+      {"nothing either way", -1, -1, kTmqPlacementJustPast, kTmqPlacementNone, 0, 1},
+      {"a distance rounded to whole metres", 79.6f, -1, 0, kTmqPlacementApproaching, 80, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TmqPlacementDecision d = tmq_gl_DecidePlacementState(c.ahead, c.behind, 100, 100, 250, c.previous);
+    EXPECT_EQ(d.state, c.state);
+    EXPECT_EQ(d.distance, c.distance);
+    EXPECT_EQ(d.result, c.result);
+  }
+}
+
+TEST(VehiclePlacement, LevelHeightsAddUpTheTableByTenths) {
+  const float table[kTmqLevelHeightCount] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+  EXPECT_FLOAT_EQ(tmq_gl_LevelHeight(table, 0), 0.0f);
+  EXPECT_FLOAT_EQ(tmq_gl_LevelHeight(table, 5), 1.5f);
+  EXPECT_FLOAT_EQ(tmq_gl_LevelHeight(table, 25), 7.5f);
+  EXPECT_FLOAT_EQ(tmq_gl_LevelHeight(table, -25), -7.5f);
+  EXPECT_FLOAT_EQ(tmq_gl_LevelHeight(table, 100), 30.0f);  // beyond the table: no tenths of an eleventh level
+  EXPECT_FLOAT_EQ(tmq_gl_LevelHeight(table, 107), 32.1f);
+}
+
+// The route along x over two links: link 1 of cell 100 from 0 to 400 m
+// (points every 50 m, heights 0 to 8 m), link 2 of cell 101 from 400 to
+// 1000 m (points every 50 m, flat), each with an optional marked range; the
+// vehicle on link 1 at x, in a tilted GL view of buffer objects whose stencil
+// passes are allowed.
+//
+//   link 1 (cell 100)                 link 2 (cell 101)
+//   0 --50--100-- ... --400 ------------ 450 -- ... -- 1000
+//        range1 [first1, last1]          range2 [first2, last2]
+struct PlacementRig : RouteRig {
+  static void Gl() {}
+  TmqPlacementView view;
+  explicit PlacementRig(double x, int16_t first1, int16_t last1, int16_t first2 = -1, int16_t last2 = -1) {
+    std::vector<TmqMapPoint> one, two;
+    for (int i = 0; i <= 8; ++i) one.push_back({50 * i, 0});
+    for (int i = 0; i <= 12; ++i) two.push_back({400 + 50 * i, 0});
+    AddLink(100, 1, one, 0, 8);
+    AddLink(101, 2, two);
+    wr_i16(&cells[100][64 + kRoadModelRangeFirst], first1);
+    wr_i16(&cells[100][64 + kRoadModelRangeLast], last1);
+    wr_i16(&cells[101][64 + kRoadModelRangeFirst], first2);
+    wr_i16(&cells[101][64 + kRoadModelRangeLast], last2);
+    Leg({0, 0}, {1000, 0}, 2);
+    display.vehicle = TmqRouteVehicle{static_cast<int32_t>(x), 0, 1, 100, (1u << 24) | (1u << 30) | kVehicleDirectionBit};
+    Finish();
+    // The shape links' points come from the link-shape service.
+    TmqShapeRecord* records = tmq_hc_ShapeRecordArea(display.shapes);
+    for (uint32_t i = 0; i < display.shapes->recordCount; ++i) records[i].word0 = kShapeFetchFlag;
+    TmqGlState* s = S();
+    s->placement.distances[0] = 100, s->placement.distances[1] = 100, s->placement.distances[2] = 250;
+    s->placement.word = kGlPlacementOn | kGlPlacementSameDataSet;
+    view.renderMode = kTmqRenderModeBuffers;
+    TiltedStencilView(true);
+  }
+  void TiltedStencilView(bool on) {
+    TmqGlState* s = S();
+    s->display.projectionKind = on ? 2 : 0;
+    s->display.mapScale = 1000;
+    s->control.options |= kGlOptStencil;
+    for (const int slot : {60, 78, 80}) context->funcs.slot[slot] = &Gl;
+  }
+  int Place(TmqRevisedPosition* out) { return tmq_gl_PlaceVehicleOnModels(&engine, &display, &source, view, out); }
+  uint32_t State() { return S()->placement.word & kGlPlacementStateMask; }
+  uint32_t Distance() { return (S()->placement.word & kGlPlacementDistanceMask) >> kGlPlacementDistanceShift; }
+};
+
+TEST(VehiclePlacement, StatesOnTheRouteOverTheModels) {
+  const struct {
+    const char* name;
+    double x;
+    int16_t first1, last1, first2, last2;
+    uint8_t previous;
+    uint32_t state, distance;
+  } cases[] = {
+      {"inside the range of its own link", 250, 4, 6, -1, -1, 0, kTmqPlacementOnRange, 0},
+      {"80 m before a range", 120, 4, 6, -1, -1, 0, kTmqPlacementApproaching, 80},
+      {"120 m before a range", 80, 4, 6, -1, -1, 0, kTmqPlacementNone, 0},
+      {"40 m past a range, the next one 300 m ahead", 340, 4, 6, 5, 7, 0, kTmqPlacementJustPast, 40},
+      {"between ranges 150 m apart, placed on one before", 340, 4, 6, 1, 3, kTmqPlacementOnRange,
+       kTmqPlacementOnRange, 0},
+      {"a range on the next link 110 m ahead", 340, -1, -1, 1, 3, 0, kTmqPlacementNone, 0},
+      {"a range on the next link 60 m ahead", 390, -1, -1, 1, 3, 0, kTmqPlacementApproaching, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlacementRig rig(c.x, c.first1, c.last1, c.first2, c.last2);
+    rig.S()->placement.word |= c.previous;
+    TmqRevisedPosition out{};
+    ASSERT_EQ(rig.Place(&out), 0);
+    EXPECT_EQ(out.valid, 1);
+    EXPECT_EQ(rig.State(), c.state);
+    EXPECT_EQ(rig.Distance(), c.distance);
+    EXPECT_EQ(out.state, c.state);
+    EXPECT_EQ(out.flags & 0xFFFFu, c.distance);
+    EXPECT_NE(rig.S()->placement.word & kGlPlacementOnModel, 0u);
+    EXPECT_EQ(rig.holds, rig.releases);
+    EXPECT_EQ(tmq_gl_Is3DActive(&rig.engine), c.state != 0 ? 1 : 0);
+  }
+}
+
+TEST(VehiclePlacement, ThePlacedPointHeightAndHeadingComeFromTheModel) {
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward);
+    PlacementRig rig(200, -1, -1);
+    if (!forward) {
+      // The same link travelled against its digitising: a route of it reversed.
+      RouteRig& base = rig;
+      base.links.clear();
+      base.cells.clear();
+      base.legs.clear();
+      std::vector<TmqMapPoint> one;
+      for (int i = 0; i <= 8; ++i) one.push_back({50 * i, 0});
+      base.AddLink(100, 1, one, 0, 8, true);
+      base.Leg({400, 0}, {0, 0}, 1);
+      base.display.vehicle.state = (1u << 24) | (1u << 30);
+      base.Finish();
+      TmqShapeRecord* records = tmq_hc_ShapeRecordArea(base.display.shapes);
+      for (uint32_t i = 0; i < base.display.shapes->recordCount; ++i) records[i].word0 = kShapeFetchFlag;
+    }
+    TmqRevisedPosition out{};
+    ASSERT_EQ(rig.Place(&out), 0);
+    double sx = 0, sy = 0;
+    ASSERT_EQ(tmq_geo_LatScaleD(0, 0, &sx, &sy), 0);
+    EXPECT_NEAR(out.x, 200 / sx, 1.5);
+    EXPECT_EQ(out.y, 0);
+    EXPECT_NEAR(rig.S()->placement.heightMetres, 4.0, 0.01);
+    EXPECT_NEAR(out.height, 4 / sx, 1.5);
+    EXPECT_EQ(out.heading, forward ? 0 : 180);
+  }
+}
+
+TEST(VehiclePlacement, NotPlacedWithoutItsConditions) {
+  {
+    SCOPED_TRACE("no range near and no tilted stencil view");
+    PlacementRig rig(80, 4, 6);
+    rig.TiltedStencilView(false);
+    TmqRevisedPosition out{};
+    out.valid = 1;
+    EXPECT_EQ(rig.Place(&out), 1);
+    EXPECT_EQ(out.valid, 0);
+    EXPECT_EQ(rig.S()->placement.word & (kGlPlacementValid | kGlPlacementOnModel), 0u);
+  }
+  {
+    SCOPED_TRACE("placement switched off: -9 though it was placed");
+    PlacementRig rig(250, 4, 6);
+    ASSERT_EQ(tmq_gl_Set3DMode(&rig.engine, 0), 0);
+    TmqRevisedPosition out{};
+    EXPECT_EQ(rig.Place(&out), TMQ_GL_PLACEMENT_OFF);
+    EXPECT_EQ(out.valid, 1);
+    EXPECT_EQ(tmq_gl_Is3DActive(&rig.engine), 0);
+  }
+  {
+    SCOPED_TRACE("parameters of another data set");
+    PlacementRig rig(250, 4, 6);
+    ASSERT_EQ(tmq_gl_SetPlacementParams(&rig.engine, "other", "this", 2000, 100, 100, 250), 0);
+    EXPECT_EQ(rig.S()->placement.word & kGlPlacementSameDataSet, 0u);
+    TmqRevisedPosition out{};
+    EXPECT_EQ(rig.Place(&out), TMQ_GL_PLACEMENT_OFF);
+    EXPECT_EQ(out.valid, 0);
+  }
+  {
+    SCOPED_TRACE("model blocks ahead missing");
+    PlacementRig rig(250, 4, 6);
+    rig.S()->placement.word |= kGlPlacementBlocksMissing;
+    TmqRevisedPosition out{};
+    EXPECT_EQ(rig.Place(&out), TMQ_GL_PLACEMENT_OFF);
+  }
+  {
+    SCOPED_TRACE("matched off any road");
+    PlacementRig rig(250, 4, 6);
+    rig.display.vehicle.state = 2u << 24;
+    TmqRevisedPosition out{};
+    EXPECT_EQ(rig.Place(&out), -1);
+  }
+  {
+    SCOPED_TRACE("a state cleared by the HMI");
+    PlacementRig rig(250, 4, 6);
+    TmqRevisedPosition out{};
+    ASSERT_EQ(rig.Place(&out), 0);
+    ASSERT_EQ(tmq_gl_Is3DActive(&rig.engine), 1);
+    EXPECT_EQ(tmq_gl_ClearPlacementState(&rig.engine), 0);
+    EXPECT_EQ(tmq_gl_Is3DActive(&rig.engine), 0);
+  }
+}
+
+TEST(VehiclePlacement, NewParametersOfTheSameDataSetAreStored) {
+  PlacementRig rig(250, 4, 6);
+  rig.S()->placement.word |= kTmqPlacementJustPast;
+  ASSERT_EQ(tmq_gl_SetPlacementParams(&rig.engine, "shatin", "shatin", 1550, 80, 90, 300), 0);
+  const TmqGlPlacement& p = rig.S()->placement;
+  EXPECT_EQ(p.distances[0], 80);
+  EXPECT_EQ(p.distances[1], 90);
+  EXPECT_EQ(p.distances[2], 300);
+  EXPECT_EQ(p.distances[3], 15);  // hundreds of metres
+  EXPECT_NE(p.word & kGlPlacementSameDataSet, 0u);
+  EXPECT_EQ(p.word & kGlPlacementStateMask, 0u);
+  EXPECT_EQ(tmq_gl_SetPlacementParams(nullptr, "a", "a", 0, 0, 0, 0), TMQ_GL_PLACEMENT_MISSING);
+}
+
+// A link without a model whose height levels are 0 and 25 (7.5 m at the
+// default level heights): the vehicle at its middle stands 3.75 m high.
+TEST(VehiclePlacement, ALinkWithoutAModelTakesTheProfileOfItsHeightLevels) {
+  PlacementRig rig(200, -1, -1);
+  rig.cells.erase(100);
+  rig.display.linkShape = [](int32_t, int32_t, int32_t, TmqMapPoint* pts, int32_t* count, int16_t* sh,
+                             int16_t* eh) {
+    const TmqMapPoint shape[] = {{0, 0}, {100, 0}, {400, 0}};
+    *count = 3;
+    std::copy(shape, shape + 3, pts);
+    if (sh != nullptr) *sh = 0;
+    if (eh != nullptr) *eh = 25;
+    return 0;
+  };
+  rig.view.heading = 90;
+  TmqRevisedPosition out{};
+  ASSERT_EQ(rig.Place(&out), 0);
+  EXPECT_NEAR(rig.S()->placement.heightMetres, 3.75, 0.05);
+  EXPECT_EQ(rig.S()->placement.segment, -1);
+  EXPECT_EQ(rig.S()->placement.word & kGlPlacementOnModel, 0u);
+  EXPECT_EQ(out.heading, 90);
+  rig.TiltedStencilView(false);  // a flat view: no profile
+  EXPECT_NE(rig.Place(&out), 0);
+}
+
+TEST(VehiclePlacement, ModelBlocksAheadAreChecked) {
+  // The models' blocks (ids 9001 and 9002) present or not.
+  static bool present = false;
+  static int asked = 0;
+  PlacementRig rig(250, 4, 6);
+  rig.source.modelBlockPresent = [](void*, uint32_t) {
+    ++asked;
+    return present ? 1 : 0;
+  };
+  TmqGlPlacement& p = rig.S()->placement;
+  p.distances[3] = 20;
+  for (const bool there : {false, true}) {
+    SCOPED_TRACE(there);
+    present = there;
+    asked = 0;
+    tmq_gl_CheckModelsAhead(&rig.engine, &rig.display, &rig.source);
+    EXPECT_EQ((p.word & kGlPlacementBlocksMissing) != 0, !there);
+    EXPECT_EQ(asked, 2);
+  }
+  p.distances[3] = 0;
+  asked = 0;
+  tmq_gl_CheckModelsAhead(&rig.engine, &rig.display, &rig.source);
+  EXPECT_NE(p.word & kGlPlacementBlocksMissing, 0u) << "without a preload distance nothing is checked";
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(rig.holds, rig.releases);
+}

@@ -108,6 +108,35 @@ TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
   EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), kGlFacadeNoDisplay);
 }
 
+// With a GL state, a changed message hands its distances to the vehicle
+// placement (kind: the preload metres; values: approach, leave, gap) and
+// slot 20 clears the placement state.
+TEST_F(GlFacade, TheGlMessageSetsThePlacementParameters) {
+  TmqGlContext context{};
+  TmqGlState state{};
+  context.state = &state;
+  engine_.glContext = &context;
+  TmqGlApi t{};
+  tmq_gl_InstallApi(&t, 1);
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
+  char name[] = "a data set";
+  state.placement.word = kGlPlacementOn | kTmqPlacementJustPast;
+  const TmqGlMessage m{name, 1500u << 12, {70, 80, 300}};
+  EXPECT_EQ(set(&m), 0);
+  EXPECT_EQ(state.placement.distances[0], 70);
+  EXPECT_EQ(state.placement.distances[1], 80);
+  EXPECT_EQ(state.placement.distances[2], 300);
+  EXPECT_EQ(state.placement.distances[3], 15);
+  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, 0u);
+  state.placement.word |= kTmqPlacementApproaching;
+  EXPECT_EQ(set(&m), 0);  // unchanged: the state stays
+  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, kTmqPlacementApproaching);
+  EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), 0);
+  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, 0u);
+  EXPECT_NE(state.placement.word & kGlPlacementOn, 0u);
+  engine_.glContext = nullptr;
+}
+
 // A wrapper that cannot serve the context leaves its mode 0: GL stays off.
 int g_requests = 0;
 int RequestWithoutGl(void* context) {

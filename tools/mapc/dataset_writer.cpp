@@ -1040,10 +1040,11 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
                    " with two ways out on one road");
     }
     RoadModelStats roadModels;
-    produce_road_model_layer(links, cells, roadModels);
+    produce_road_model_layer(links, cells, roadModels, model.roads);
     if (opt.progress && roadModels.links)
       opt.progress("road models: " + std::to_string(roadModels.links) + " links in " +
                    std::to_string(roadModels.cells) + " cells, " + std::to_string(roadModels.points) + " points" +
+                   (roadModels.marked ? ", " + std::to_string(roadModels.marked) + " of bridges marked" : "") +
                    (roadModels.fine_cells ? ", none in " + std::to_string(roadModels.fine_cells) + " level-1 cells"
                                           : ""));
     produce_lane_layer(model, links, cells, stats.lanes);

@@ -76,6 +76,7 @@ struct Road {
   VehicleClass vehicles = kVehiclesAll;
   AccessClass access = kAccessOpen;
   bool tunnel = false;       // `tunnel=yes`: road record attribute code 1
+  bool bridge = false;       // `bridge` other than `no`: an elevated section (road_model_writer.h)
   int attribute = 0;         // road record attribute code given by a sketch (0: from tunnel)
   bool toll = false;         // `toll=yes`: network class-word bit 14
   RoadLanes lanes;           // lane counts and arrows (lanes_writer.h)

@@ -604,6 +604,8 @@ int parse_branch_no(const char* v, std::u16string& out) {
 
 void classify_road_features(const TagLookup& tags, Road& road) {
   road.tunnel = is_any(tags("tunnel"), {"yes", "building_passage"});
+  const char* bridge = tags("bridge");
+  road.bridge = bridge != nullptr && *bridge != 0 && !is(bridge, "no");
   road.toll = is(tags("toll"), "yes") || is(tags("toll:motorcar"), "yes");
 }
 

@@ -150,8 +150,8 @@ void language_names(const TagLookup& tags, std::u16string& zh, std::u16string& e
 int parse_branch_no(const char* v, std::u16string& out);
 bool is_exit_node(const TagLookup& tags);
 
-// Road features beside the class: `tunnel` (yes, building_passage) and
-// `toll` (yes, or `toll:motorcar=yes`).
+// Road features beside the class: `tunnel` (yes, building_passage),
+// `bridge` (any value but no) and `toll` (yes, or `toll:motorcar=yes`).
 void classify_road_features(const TagLookup& tags, Road& road);
 
 // Turn restrictions (`type=restriction` relations) as they apply to cars.

@@ -39,17 +39,24 @@ std::vector<int32_t> road_model_points(const CellKey& cell, const std::vector<Ma
   return out;
 }
 
-void produce_road_model_layer(const NetworkLinks& links, std::map<CellKey, CellBlocks>& cells, RoadModelStats& stats) {
+void produce_road_model_layer(const NetworkLinks& links, std::map<CellKey, CellBlocks>& cells, RoadModelStats& stats,
+                              const std::vector<Road>& roads) {
   for (const auto& [key, list] : links) {
     if (key.level != kRoadCellLevel) {
       if (!list.empty()) ++stats.fine_cells;
       continue;
     }
     // Links are numbered from 1 in list order, so the entries come sorted.
-    std::vector<std::pair<int16_t, std::vector<int32_t>>> models;
+    struct Model {
+      int16_t link;
+      std::vector<int32_t> pts;
+      bool marked;
+    };
+    std::vector<Model> models;
     for (std::size_t l = 0; l < list.size() && l < kMaxLinkNumber; ++l) {
       std::vector<int32_t> pts = road_model_points(key, list[l].pts);
-      if (pts.size() >= 6) models.emplace_back(static_cast<int16_t>(l + 1), std::move(pts));
+      const bool bridge = list[l].road < roads.size() && roads[list[l].road].bridge;
+      if (pts.size() >= 6) models.push_back({static_cast<int16_t>(l + 1), std::move(pts), bridge});
     }
     if (models.empty()) continue;
     CellBlocks& blocks = cells[key];
@@ -65,19 +72,20 @@ void produce_road_model_layer(const NetworkLinks& links, std::map<CellKey, CellB
     std::size_t points = table + kRoadModelEntrySize * models.size();
     for (std::size_t i = 0; i < models.size(); ++i) {
       const std::size_t entry = table + kRoadModelEntrySize * i;
-      const std::size_t count = models[i].second.size() / 3;
-      b.i16(models[i].first);
+      const std::size_t count = models[i].pts.size() / 3;
+      b.i16(models[i].link);
       b.u16(static_cast<uint16_t>(count));
       b.u32(0);
       b.i32(static_cast<int32_t>(points - entry));
       b.u32(0);
-      b.i16(-1);
-      b.i16(-1);
+      b.i16(models[i].marked ? 0 : -1);
+      b.i16(models[i].marked ? static_cast<int16_t>(std::min<std::size_t>(count - 1, 0x7FFF)) : -1);
+      stats.marked += models[i].marked ? 1 : 0;
       points += kRoadModelPointSize * count;
       stats.points += count;
     }
     for (const auto& m : models)
-      for (int32_t v : m.second) b.i32(v);
+      for (int32_t v : m.pts) b.i32(v);
     layer = std::move(b.bytes());
     ++stats.cells;
     stats.links += models.size();

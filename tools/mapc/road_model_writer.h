@@ -10,7 +10,9 @@
 //   entry  +0 int16 link number (as in the cell's road network)
 //          +2 uint16 point count  +4 uint32 0 (no model block)
 //          +8 int32 offset of the entry's points from the entry
-//          +16, +18 int16 -1, -1 (no marked range)
+//          +16, +18 int16 the marked range: the first and last point of
+//                   a link of a bridge (the whole link, an elevated
+//                   section), else -1, -1
 //   point  x, y, z: 16.16 spherical-mercator metres from the centre of the
 //          cell's rectangle, z the road's height above the ground (0).
 #pragma once
@@ -33,6 +35,7 @@ inline constexpr std::size_t kRoadModelPointSize = 12;
 struct RoadModelStats {
   std::size_t cells = 0, links = 0, points = 0;
   std::size_t fine_cells = 0;  // level-1 road cells (dense ones): no models written
+  std::size_t marked = 0;      // models of bridge links, marked whole
 };
 
 // The points of one link's model: its shape in 16.16 mercator metres from
@@ -40,7 +43,9 @@ struct RoadModelStats {
 std::vector<int32_t> road_model_points(const CellKey& cell, const std::vector<MapPoint>& shape);
 
 // Adds the road models of the links of every level-2 road cell to its
-// layer-20 block.
-void produce_road_model_layer(const NetworkLinks& links, std::map<CellKey, CellBlocks>& cells, RoadModelStats& stats);
+// layer-20 block; the links of the `roads` that are bridges get their whole
+// model marked.
+void produce_road_model_layer(const NetworkLinks& links, std::map<CellKey, CellBlocks>& cells, RoadModelStats& stats,
+                              const std::vector<Road>& roads = {});
 
 }  // namespace mapc

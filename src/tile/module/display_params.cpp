@@ -183,6 +183,8 @@ int tmq_hc_map_SetRenderMode(int mode) {
   TmqTileRenderer* r = s->renderer;
   r->renderMode = (r->renderMode & ~3u) | static_cast<uint32_t>(mode);
   r->display.mapFlags = Put(r->display.mapFlags, 19, 1, mode != 0 ? 1u : 0u);
+  // A GL render mode places the vehicle on the road models each frame.
+  s->glRouteOverlay = mode != 0 ? 1u : 0u;
   tmq_hc_map_SetRedrawStage(s, 1);
   return kMapOk;
 }

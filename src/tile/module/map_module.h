@@ -391,6 +391,12 @@ struct TmqHcMapState {
   uint32_t pair[2];  // current scale value, packed view-parameter word
   uint32_t glOverlayWord;
   int32_t glOverlayCentre[3];
+  // The GL route overlay's switch (not 0: a GL render mode places the vehicle
+  // on the road models each frame), and the placed vehicle's heading and
+  // distance to the marked range of its zoom kind (glOverlayWord bits 0-3).
+  uint32_t glRouteOverlay;
+  int16_t glOverlayHeading;
+  uint16_t glOverlayValue;
   int32_t hostView[8];
   int32_t currentScale;
   int32_t drawnScale;

@@ -11,7 +11,10 @@
 #include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
+#include "tile/ogl/road_models/vehicle_placement.h"
+#include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/view/window_projection.h"
+#include "tile/route/route.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
 
@@ -25,6 +28,7 @@ using EndLayersHook = int (*)(int window);
 
 constexpr uint32_t kDisplayNoBackupSave = 1u << 20;  // display word 3
 constexpr int kLandColour = 1;
+constexpr uint32_t kVehicleOnLink = (1u << 24) | (1u << 30);  // match class 1, good match
 
 bool CoreReady(const TmqHcMapState* s) {
   return s && s->core && (s->core->flags & TMQ_CORE_CREATION_ENDED) && s->renderer && s->renderer->ready;
@@ -409,6 +413,58 @@ void DrawGlScenePass(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   Notify(s, 4, reinterpret_cast<intptr_t>(&info), pass, tmq_hc_map_MapDataError(pass));
 }
 
+// The engine of the GL renderer, null while the map draws in software.
+TmqEngine* GlEngine(const TmqTileRenderer* r) {
+  return (r->renderMode & 3u) != 0 ? r->glHooks.engine : nullptr;
+}
+
+// The vehicle the GL frames draw: the module's position and heading, and
+// positioning's matched link under it.
+void HandVehicleToRenderer(TmqHcMapState* s) {
+  TmqTileEngineLinks& e = s->renderer->engine;
+  e.positionX = s->position.x;
+  e.positionY = s->position.y;
+  e.vehicleHeading = static_cast<int16_t>(s->position.heading);
+  int32_t cell = 0, link = 0;
+  int along = 0;
+  if (s->neighbours.matchedLink != nullptr && s->neighbours.matchedLink(&cell, &link, &along) == 0) {
+    e.vehicleLink = static_cast<uint16_t>(link);
+    e.vehicleCell = cell;
+    e.vehicleState = kVehicleOnLink | (along != 0 ? kVehicleDirectionBit : 0u);
+  } else {
+    e.vehicleLink = 0;
+    e.vehicleCell = 0;
+    e.vehicleState = 0;
+  }
+}
+
+// While following the vehicle in a GL render mode with the route overlay
+// switched on, the vehicle is placed on the road models: the overlay is then
+// active, centred on the placed vehicle, its zoom kind the placement state,
+// and the map turns to the model's heading. False when it is not placed.
+bool PlaceOnRoadModels(TmqHcMapState* s, TmqEngine* gl, int32_t* rotation) {
+  if (gl == nullptr || s->glRouteOverlay == 0) return false;
+  tmq_gl_Set3DMode(gl, 1);
+  TmqRevisedPosition placed{};
+  if (tmq_gl_UpdateRouteOverlay(gl, &placed) != 0 || placed.valid == 0) return false;
+  s->pair[1] |= kPackedGlOverlay;
+  s->glOverlayCentre[0] = placed.x;
+  s->glOverlayCentre[1] = placed.y;
+  s->glOverlayCentre[2] = placed.height;
+  s->glOverlayWord = (s->glOverlayWord & ~0xFu) | (placed.state & 0xFu);
+  s->glOverlayHeading = placed.heading;
+  s->glOverlayValue = static_cast<uint16_t>(placed.flags & 0xFFFFu);
+  // The views that turn with the vehicle turn to the model's heading; a
+  // north-up view stays north up.
+  const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
+  const bool turns = kind == 1 || kind == 2;
+  if (placed.heading != s->position.heading) {
+    tmq_hc_map_SetHeading(placed.heading, turns ? 1 : 0);
+    if (turns) *rotation = std::abs(450 - placed.heading) % 360;
+  }
+  return true;
+}
+
 }  // namespace
 
 int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
@@ -517,8 +573,9 @@ int tmq_hc_map_RenderView(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotati
 
 int tmq_hc_map_DrawFrame(TmqHcMapState* s, int32_t rotation) {
   const bool browsing = Mode1(s, kMode1BrowseShift, 3) != 0;
-  const int32_t x = browsing ? s->browseX : s->position.x;
-  const int32_t y = browsing ? s->browseY : s->position.y;
+  const bool overlay = !browsing && (s->pair[1] & kPackedGlOverlay) != 0;
+  const int32_t x = browsing ? s->browseX : overlay ? s->glOverlayCentre[0] : s->position.x;
+  const int32_t y = browsing ? s->browseY : overlay ? s->glOverlayCentre[1] : s->position.y;
   bool render = true;
   if (!browsing && RouteMode(s) != 0 && (s->mode2 & kMode2RouteView) &&
       std::memcmp(s->view.viewArea, s->view.drawRect, sizeof(s->view.drawRect)) == 0)
@@ -557,10 +614,16 @@ int tmq_hc_map_Update(int mode) {
     if (tmq_hc_map_UserData().prepareMapItems) tmq_hc_map_UserData().prepareMapItems();
     s->redraw = mode == 0 ? (s->redraw | kRedrawFull) : (s->redraw & ~kRedrawFull);
     tmq_hc_map_RunRouteFollowing(s, 0, 0);
-    const int32_t rotation = tmq_hc_map_UpdateRotation();
-    s->pair[1] &= ~kPackedGlOverlay;
-    std::memset(s->glOverlayCentre, 0, sizeof(s->glOverlayCentre));
-    s->glOverlayWord &= ~0xFu;
+    int32_t rotation = tmq_hc_map_UpdateRotation();
+    HandVehicleToRenderer(s);
+    TmqEngine* gl = GlEngine(r);
+    if (gl != nullptr) tmq_gl_Set3DMode(gl, 0);
+    if (Mode1(s, kMode1BrowseShift, 3) != 0 || !PlaceOnRoadModels(s, gl, &rotation)) {
+      if (gl != nullptr) tmq_gl_Set3DMode(gl, 0);
+      s->pair[1] &= ~kPackedGlOverlay;
+      std::memset(s->glOverlayCentre, 0, sizeof(s->glOverlayCentre));
+      s->glOverlayWord &= ~0xFu;
+    }
     const bool gesture = ((s->redraw >> kRedrawGestureShift) & 3u) != 0;
     if (!(Mode1(s, kMode1BrowseShift, 3) != 0 && gesture && !tmq_hc_map_ViewParamsChanged(s))) {
       s->glOverlayWord |= 1u << 4;

@@ -10,6 +10,7 @@
 #include "core/core_block.h"
 #include "core/engine_creation.h"
 #include "core/failing_slot.h"
+#include "dal/data_path.h"
 #include "tile/ogl.h"
 #include "tile/renderer.h"
 
@@ -76,15 +77,40 @@ bool MessageDiffers(const TmqGlMessage& a, const TmqGlMessage& b) {
   return a.value[0] != b.value[0] || a.value[1] != b.value[1] || a.value[2] != b.value[2];
 }
 
-// The route drawing has no GL message display yet: a changed message is held
-// and reported as not shown.
+// Hands a message to the vehicle placement of the route drawing: its text
+// names the data set the 3-D data belongs to ("error" when it has none), its
+// kind the preload distance in metres, its values the approach, leave and gap
+// distances; the running data set's name is the engine's.
+int ShowGlMessage(const TmqGlMessage& m) {
+  char current[32] = {};
+  if (tmq_dal_get_version_text(current) != 0) current[0] = 0;
+  return tmq_gl_SetPlacementParams(Engine(), m.text != nullptr ? m.text : "error", current,
+                                   static_cast<int32_t>(m.flags >> 12), m.value[0], m.value[1], m.value[2]);
+}
+
 int SetGlMessage(const TmqGlMessage* record) {
   if (record == nullptr) return kGlFacadeBadArgument;
   const bool differs = MessageDiffers(*record, g_message);
   g_message = *record;
-  return differs ? kGlFacadeNoDisplay : 0;
+  if (!differs) return 0;
+  const int shown = ShowGlMessage(*record);
+  return shown == TMQ_GL_PLACEMENT_MISSING ? kGlFacadeNoDisplay : shown;
 }
-int ClearGlMessage() { return kGlFacadeNoDisplay; }
+int ClearGlMessage() {
+  return tmq_gl_ClearPlacementState(Engine()) == 0 ? 0 : kGlFacadeNoDisplay;
+}
+
+// The 3-D road models are the running data set's: the vehicle placement gets
+// its name and the default distances (preload 2 km; approach, leave 100 m;
+// largest gap 250 m).
+constexpr uint32_t kPreloadMetres = 2000;
+constexpr int16_t kApproachMetres = 100, kLeaveMetres = 100, kGapMetres = 250;
+void PlaceOnTheDataSetsModels() {
+  static char name[32];
+  if (tmq_dal_get_version_text(name) != 0) name[0] = 0;
+  const TmqGlMessage m{name, kPreloadMetres << 12, {kApproachMetres, kLeaveMetres, kGapMetres}};
+  SetGlMessage(&m);
+}
 
 int Teardown() {
   tmq_ui_GlTeardown(Engine());
@@ -159,7 +185,9 @@ void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
 int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
   TmqEngine* e = Engine();
   if (e == nullptr || request == nullptr) return kGlFacadeBadArgument;
-  return tmq_ui_GlStart(e, &FillThroughRequest, reinterpret_cast<void*>(request));
+  const int started = tmq_ui_GlStart(e, &FillThroughRequest, reinterpret_cast<void*>(request));
+  if (started == 0) PlaceOnTheDataSetsModels();
+  return started;
 }
 
 int tmq_ui_SetupGlView(const TmqGlViewSetup* setup) {

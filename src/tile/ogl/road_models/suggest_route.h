@@ -40,6 +40,8 @@ struct TmqGlRoadModelSource {
   // The route segment and link in it of the vehicle's link: 0 when on the route.
   int (*findRouteLink)(void* context, int32_t cellId, int32_t link, int32_t direction, int16_t* segment,
                        int16_t* linkInSegment) = nullptr;
+  // 1 when the model block of that id is at hand (the data engine's 3-D blocks otherwise).
+  int (*modelBlockPresent)(void* context, uint32_t blockId) = nullptr;
   TmqGlArrowTextureSource arrowTexture;
 };
 

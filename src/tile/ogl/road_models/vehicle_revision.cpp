@@ -158,6 +158,14 @@ int WalkRoute(const Walk& w, bool ahead, TmqRangeHit* hit) {
 
 }  // namespace
 
+int16_t tmq_gl_ModelHeading(const TmqScenePoint& from, const TmqScenePoint& to, bool alongModel) {
+  TmqScenePoint a = from, b = to;
+  if (!alongModel) std::swap(a, b);
+  const int32_t hx = static_cast<int32_t>((int64_t{b.x} - a.x) / 65536.0 * kHeadingScale);
+  const int32_t hy = static_cast<int32_t>((int64_t{b.y} - a.y) / 65536.0 * kHeadingScale);
+  return static_cast<int16_t>(tmq_geo_Bearing(hy, hx));
+}
+
 int tmq_gl_FindRangeAhead(TmqEngine* engine, TmqRouteDisplay* display, const TmqGlRoadModelSource* source,
                           int32_t link, int32_t cell, float limit, const TmqScenePoint* p, TmqRangeHit* hit) {
   const TmqGlState* s = tmq_gl_StateOf(engine);
@@ -268,11 +276,7 @@ int tmq_gl_GetSugRouteRevizeParam(TmqEngine* engine, TmqRouteDisplay* d, const T
   const int32_t k = tmq_gl_PointAtFraction(engine, points.data(), m.count, f, &q, nullptr);
   r.modelSegment = static_cast<int16_t>(k);
   if (m.count < 2 || k < 0 || k >= m.count - 1) return fail();
-  TmqScenePoint a = points[k], b = points[k + 1];
-  if ((v.state & kVehicleDirectionBit) == 0) std::swap(a, b);
-  const int32_t hx = static_cast<int32_t>((int64_t{b.x} - a.x) / 65536.0 * kHeadingScale);
-  const int32_t hy = static_cast<int32_t>((int64_t{b.y} - a.y) / 65536.0 * kHeadingScale);
-  r.heading = static_cast<int16_t>(tmq_geo_Bearing(hy, hx));
+  r.heading = tmq_gl_ModelHeading(points[k], points[k + 1], (v.state & kVehicleDirectionBit) != 0);
   double sx = 0, sy = 0;
   if (tmq_geo_LatScaleD(v.x, v.y, &sx, &sy) != 0 || sx <= 0 || sy <= 0) return fail();
   const int32_t cx = static_cast<int32_t>((int64_t{held.cell.x0} + held.cell.x1) / 2);

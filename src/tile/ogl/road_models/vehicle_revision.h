@@ -32,6 +32,10 @@ struct TmqRangeHit {
   float distance = 0;  // metres (the search behind only)
 };
 
+// Heading in whole degrees counter-clockwise from east of the model segment
+// a -> b, or b -> a when the vehicle travels against the model's direction.
+int16_t tmq_gl_ModelHeading(const TmqScenePoint& a, const TmqScenePoint& b, bool alongModel);
+
 // Revises the vehicle of the display into the GL state's revision block: 0;
 // -1 (recorded where the model cannot be placed) when no revision is possible;
 // -4 (recorded) without memory; the link-shape service's failure (recorded).

@@ -12,6 +12,7 @@
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/mesh/line_mesh.h"
+#include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/scene/line_params.h"
 #include "tile/ogl/texture/image_cache.h"
 #include "tile/ogl/texture/line_textures.h"
@@ -43,12 +44,6 @@ int MarkMode(const TmqGlRouteLayers* l) { return static_cast<int>((l->displayFla
 int32_t TextureWidth(const TmqGlRouteLayers* l) {
   const int32_t w = static_cast<int32_t>((l->displayFlags3 >> 2) & 0x7FFFu);
   return w == 0 ? kDefaultTextureWidth : w;
-}
-
-// The GL scene draws in 3-D while the vehicle is placed on the road models.
-bool SceneIn3D(const TmqEngine* engine) {
-  const TmqGlState* s = tmq_gl_StateOf(engine);
-  return s != nullptr && (s->placement.word & kGlPlacementOn) != 0 && (s->placement.word & kGlPlacementStateMask) != 0;
 }
 
 uint32_t Opaque(uint32_t colour) { return colour <= 0xFFFFFFu ? colour | 0xFF000000u : colour; }
@@ -439,7 +434,8 @@ int tmq_tile_DrawRouteByHooks(TmqGlRouteLayers* l, TmqRouteDisplay* display, con
   if (l->layers[0].Name() == 0) return kGlRouteNoLayer0;
   Walk walk;
   walk.layers = l;
-  walk.ranges = SceneIn3D(l->engine);
+  // The GL scene draws in 3-D while the vehicle is placed on the road models.
+  walk.ranges = tmq_gl_Is3DActive(l->engine) != 0;
   l->vehicleLink = -1;
   if (walk.ranges && Selector(l) != 0 && display->vehicle.OnRoute())
     tmq_tile_LocateVehicleOnRoute(display, display->route, &l->vehicleLink, nullptr, nullptr, nullptr);

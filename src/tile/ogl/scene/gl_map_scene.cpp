@@ -13,6 +13,7 @@
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/geometry/float_point.h"
+#include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/layer_records.h"
 #include "tile/ogl/scene/triangulate.h"
@@ -451,6 +452,8 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.drawSquares == nullptr) h.drawSquares = &DrawSceneSquares;
   if (h.drawLoadedSquares == nullptr) h.drawLoadedSquares = &DrawSceneBuildingModels;
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
+  // Whether the model blocks along the route ahead are there for the vehicle placement.
+  if (h.suggestRoutePrepare == nullptr) h.suggestRoutePrepare = &tmq_gl_CheckSceneModelsAhead;
   // The route ribbon of street scales: the vehicle link piece started, the cell blocks, the piece.
   if (h.buildRouteSquareBlocks == nullptr) h.buildRouteSquareBlocks = &tmq_gl_StartSceneRouteBlocks;
   if (h.buildRouteCellBlocks == nullptr) h.buildRouteCellBlocks = &tmq_gl_BuildSceneRouteCellBlocks;

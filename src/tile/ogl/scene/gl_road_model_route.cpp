@@ -1,5 +1,6 @@
 #include "tile/ogl/scene/gl_road_model_route.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -8,8 +9,10 @@
 #include "platform/script.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/road_models/suggest_route.h"
+#include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/scene/gl_route_step.h"
 #include "tile/ogl/texture/ui_textures.h"
+#include "tile/renderer.h"
 #include "tile/route/route.h"
 
 namespace {
@@ -17,6 +20,7 @@ namespace {
 // The arrow picture: white, pointing along its rows (row 0 the tail), on a
 // clear ground.
 constexpr int kArrowW = 32, kArrowH = 64;
+constexpr int kWindowLevelHeights = 5;
 constexpr double kShaftEnd = 0.5, kShaftHalf = 0.16;
 
 const std::array<uint8_t, 4 * kArrowW * kArrowH>& ArrowPixels() {
@@ -57,16 +61,70 @@ int FindRouteLink(void* context, int32_t, int32_t, int32_t, int16_t* segment, in
   return *segment >= 0 && *linkInSegment >= 0 ? 0 : -1;
 }
 
+// The scene's road-model source: the data engine's cells, the route's own link finder.
+TmqGlRoadModelSource SceneSource(TmqRouteDisplay* d) {
+  TmqGlRoadModelSource source;
+  source.context = d;
+  source.findRouteLink = &FindRouteLink;
+  source.arrowTexture.hook = &ArrowPicture;
+  return source;
+}
+
+// Journals the placement when its outcome changed.
+void JournalPlacement(int result, const TmqGlPlacement& p, const TmqRouteVehicle& v) {
+  static int lastResult = 1;
+  static uint32_t lastWord = ~0u;
+  static uint32_t lastLink = ~0u;
+  const uint32_t word = p.word & (kGlPlacementStateMask | kGlPlacementDistanceMask | kGlPlacementOnModel);
+  const uint32_t link = (static_cast<uint32_t>(v.cellId) << 16) ^ v.link;
+  if (!plat::journal_active() || (result == lastResult && word == lastWord && link == lastLink)) return;
+  lastResult = result;
+  lastWord = word;
+  lastLink = link;
+  const bool placed = result == 0;
+  plat::journal_event(
+      "vehicle_placement",
+      "\"result\":" + std::to_string(result) + ",\"placed\":" + (placed ? "true" : "false") +
+          ",\"on_model\":" + ((placed && (p.word & kGlPlacementOnModel) != 0) ? "true" : "false") +
+          ",\"state\":" + std::to_string(p.word & kGlPlacementStateMask) +
+          ",\"distance\":" + std::to_string((p.word & kGlPlacementDistanceMask) >> kGlPlacementDistanceShift) +
+          ",\"link\":" + std::to_string(v.link) + ",\"cell\":" + std::to_string(v.cellId) +
+          ",\"segment\":" + std::to_string(p.segment) + ",\"heading\":" + std::to_string(p.heading) +
+          ",\"height_m\":" + std::to_string(static_cast<int>(std::lround(p.heightMetres * 10)) / 10.0));
+}
+
 }  // namespace
+
+int tmq_gl_UpdateRouteOverlay(TmqEngine* engine, TmqRevisedPosition* out) {
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  TmqRouteDisplay* d = tmq_gl_SceneRouteDisplay(engine);
+  if (s == nullptr || d == nullptr || d->renderer == nullptr || out == nullptr) return TMQ_GL_PLACEMENT_MISSING;
+  const TmqTileRenderer* r = d->renderer;
+  TmqPlacementView view;
+  view.renderMode = r->renderMode & 3u;
+  view.heading = r->engine.vehicleHeading;
+  // The main window's five road-level heights; the levels above keep the default.
+  const TmqMapWindow& main = r->windows[std::clamp(r->mainWindow, 0, kMapWindowCount - 1)];
+  if (main.levelHeights != nullptr)
+    std::copy(main.levelHeights, main.levelHeights + kWindowLevelHeights, view.levelHeights);
+  const TmqGlRoadModelSource source = SceneSource(d);
+  const int result = tmq_gl_PlaceVehicleOnModels(engine, d, &source, view, out);
+  JournalPlacement(result, s->placement, d->vehicle);
+  return result;
+}
+
+int tmq_gl_CheckSceneModelsAhead(TmqEngine* engine) {
+  TmqRouteDisplay* d = tmq_gl_SceneRouteDisplay(engine);
+  if (d == nullptr) return 0;
+  const TmqGlRoadModelSource source = SceneSource(d);
+  return tmq_gl_CheckModelsAhead(engine, d, &source);
+}
 
 int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCounts* counts) {
   if (counts != nullptr) *counts = TmqGlRoadModelRouteCounts{};
   TmqRouteDisplay* d = tmq_gl_SceneRouteDisplay(engine);
   if (d == nullptr || d->route == nullptr || d->route->segmentCount < 1) return 0;
-  TmqGlRoadModelSource source;
-  source.context = d;
-  source.findRouteLink = &FindRouteLink;
-  source.arrowTexture.hook = &ArrowPicture;
+  const TmqGlRoadModelSource source = SceneSource(d);
   TmqSugRouteWork w;
   const int rc = tmq_gl_BuildSuggestRoad(engine, d, kGlRoadModelRouteStyle, kGlRoadModelRouteClass, &source, &w);
   if (rc != 0 || w.valid == 0) return rc;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct TmqEngine;
+struct TmqRevisedPosition;
 
 // Style id and feature class of the slab's colour.
 inline constexpr int32_t kGlRoadModelRouteStyle = 10009;
@@ -21,3 +22,11 @@ struct TmqGlRoadModelRouteCounts {
 int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCounts* counts);
 // Journals what the route on the road models drew when it changed.
 void tmq_gl_JournalRoadModelRoute(const TmqGlRoadModelRouteCounts& counts);
+
+// Places the scene's vehicle on the road models (the map update's GL route
+// overlay): 0 placed and `out` filled; non-zero not placed (out's valid byte
+// 0); -8 missing engine, GL context, renderer or GL state; -9 placement off.
+// The journal gets a "vehicle_placement" entry when the outcome changes.
+int tmq_gl_UpdateRouteOverlay(TmqEngine* engine, TmqRevisedPosition* out);
+// The frame's check of the model blocks along the route ahead of the vehicle.
+int tmq_gl_CheckSceneModelsAhead(TmqEngine* engine);

@@ -10,6 +10,7 @@
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/render/frame_context.h"
@@ -340,7 +341,7 @@ int tmq_gl_UpdateWindowView(TmqEngine* engine, TmqTileView* view) {
   const int32_t window = std::clamp(view->windowIndex, 0, kMapWindowCount - 1);
   const uint32_t kind = r->windows[window].RenderKind();
   const uint32_t placement = s->placement.word;
-  const bool placed = (placement & kGlPlacementOn) != 0 && (placement & kGlPlacementStateMask) != 0;
+  const bool placed = tmq_gl_Is3DActive(engine) != 0;
   const int16_t eyeHeight = static_cast<int16_t>(-view->cameraDistance);
   const int16_t nearOffset = static_cast<int16_t>(view->farDepth);
   const int16_t depth = static_cast<int16_t>(eyeHeight - nearOffset);
