@@ -13,7 +13,9 @@ that is ASK_FIXES fixes after the first one past it. The journal must show:
   - a new route (a `route` entry) within WITHIN_FIXES fixes of that request:
     before the journal's entry of the request's fix + WITHIN_FIXES;
   - the new route starting where the vehicle was: within START_METRES of the
-    position of the last fix taken before it.
+    position of the last fix taken before it;
+  - the new route leaving that road the way the vehicle drives it: the next
+    fix is on it.
 
 Journal fixes are paired with the log's fixes by their positions, in order.
 
@@ -98,6 +100,12 @@ def main():
     if gap > START_METRES:
         sys.exit("check_replan: the new route starts %.0f m from the vehicle (%.6f %.6f, route start %.6f %.6f)"
                  % (gap, before["lat"], before["lon"], new["start_lat"], new["start_lon"]))
+    # The new route leaves the vehicle's road the way it drives: the next fix
+    # is on the route, not behind it.
+    after = next((e for j, e in fixes if e["t"] > new["t"]), None)
+    if after is None or not after.get("on_route"):
+        sys.exit("check_replan: the fix after the new route (t=%s) is not on it: the route starts behind the vehicle"
+                 % (after["t"] if after else "none"))
     print("check_replan: left the route on fix %d, re-route asked on fix %d, new route at t=%d (%d ms after the"
           " request's fix), starting %.0f m from the vehicle, %d m long"
           % (LEAVE_FIX, asked[0], new["t"], new["t"] - asked[1]["t"], gap, new["length_m"]))

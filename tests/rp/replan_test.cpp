@@ -231,6 +231,48 @@ TEST(Replan, DetourAvoidsTheLinkBehindTheJunction) {
   EXPECT_EQ(f.planner.detours.count, 1);
 }
 
+// The vehicle halfway along a-b, driving towards a against the link's
+// digitised direction, re-plans to b, behind it. The new route leaves the
+// link the way the vehicle drives it, round the block, instead of starting
+// with a turn on the spot back to b.
+//
+//      a<---- vehicle ----b
+//      |                  |
+//      c------------------d
+TEST(Replan, TheNewRouteLeavesTheVehiclesLinkTheWayItDrives) {
+  Fixture f(drawn::DrawnMap(R"(
+      a--------------------b
+      |                    |
+      c--------------------d
+  )"));
+  ASSERT_TRUE(f.d->engine);
+  ASSERT_EQ(f.plan('c', {'b'}), 0);
+  const DrawnEngine::Link ab = f.d->link('b', 'a');
+  ASSERT_EQ(ab.direction, 1) << "a-b is digitised from a to b";
+  const TmqMapPoint a = at(*f.d, 'a'), b = at(*f.d, 'b');
+  f.planner.position = TmqRpMatchedPos{(a.x + b.x) / 2, (a.y + b.y) / 2, ab.link, ab.cell, 270, 0, true};
+  ASSERT_EQ(tmq_rp_ReplanMode1(&f.planner), 0);
+  ASSERT_EQ(f.store.head.segmentCount, 1);
+  const TmqRouteLink& first = f.store.links[f.store.segments[0].firstLink];
+  EXPECT_EQ(first.cellId, static_cast<uint32_t>(ab.cell));
+  EXPECT_EQ(first.linkIndex, ab.link);
+  EXPECT_TRUE(tmq_rp_LinkReverse(first));  // towards a, as the vehicle drives
+  // Round by c and d: more than the 100 m back to b.
+  int32_t metres = 0;
+  for (int32_t k = 0; k < tmq_rp_SegLinkCount(f.store.segments[0]); ++k)
+    metres += tmq_rp_LinkLength(f.store.links[f.store.segments[0].firstLink + k]);
+  EXPECT_GT(metres, 400);
+
+  // Driving along the link, towards b: both ways are open and the route goes
+  // straight on to b.
+  const DrawnEngine::Link ba = f.d->link('a', 'b');
+  f.planner.position = TmqRpMatchedPos{(a.x + b.x) / 2, (a.y + b.y) / 2, ba.link, ba.cell, 90, 0, false};
+  ASSERT_EQ(f.plan('c', {'b'}), 0);
+  ASSERT_EQ(tmq_rp_ReplanMode1(&f.planner), 0);
+  EXPECT_EQ(tmq_rp_SegLinkCount(f.store.segments[0]), 1);
+  EXPECT_FALSE(tmq_rp_LinkReverse(f.store.links[f.store.segments[0].firstLink]));
+}
+
 // Ways on at a link end: a junction, a dead end, and a ring of service roads
 // (special links) that must end instead of going round for ever.
 TEST(RouteBackup, ContinuationsThroughSpecialLinks) {

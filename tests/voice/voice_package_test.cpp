@@ -96,6 +96,15 @@ TEST_F(PackageTest, DefaultDataSetCarriesTheVoicePackage) {
     EXPECT_GT(energy / ((size - 44) / 2), 50) << "phrase " << id << " is not silence";
   }
   EXPECT_EQ(Resolve(339), u"请直行，离目的地剩余");
+  // Every turn an ordinary junction is spoken with has words, the U-turn back
+  // along a two-way road (269) as well as the U-turn elsewhere (129).
+  for (int32_t id : {99, 101, 96, 103, 129, 269, 95, 100}) {
+    int status = 0;
+    const std::u16string text = Resolve(id, TMQ_KIND_TEXT, &status);
+    EXPECT_EQ(status, 0) << "phrase " << id;
+    EXPECT_FALSE(text.empty() || text == u"<none>") << "phrase " << id;
+  }
+  EXPECT_EQ(Resolve(269), u"调头");
 }
 
 TEST_F(PackageTest, DamagedPackagesAreRefused) {

@@ -121,7 +121,10 @@ int32_t tmq_rp_Replan(TmqRpPlanner* p, int32_t mode) {
   int32_t status = 3;
   if (tmq_rp_AllocNodePool(&s.storage, p->heapBytes, st.head.planFlags) != 0) {
     tmq_rp_BeginStagedRoute(&st, st.head.planFlags);
+    // The new route leaves the vehicle's link the way the vehicle drives it.
+    s.originTravel = {pos.linkId > 0, pos.cellId, pos.linkId, pos.against};
     status = tmq_rp_CalcLeg(p, 0, here, target);
+    s.originTravel = {};
     if (status == 0 && rejoin >= 0) status = splice_old_leg(&st, f, rejoin);
     if (status == 0) status = stage_later_legs(&st, f);
     if (status == 0) {

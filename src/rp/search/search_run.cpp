@@ -1023,7 +1023,10 @@ int32_t tmq_rp_RunChainSearch(TmqRpSearch* s, const TmqRpRunEnds& ends) {
     if (oplace.atNode) {
       run.seed_node(oplace.node);
     } else {
-      if (oplace.along != 0) run.relax(oplace.along, nullptr, nullptr, 0, 0, 0, 0, false);
+      const TmqRpSearch::Travel& t = s->originTravel;
+      const bool only_against =
+          t.set && t.against && oplace.against != 0 && origin.cellId == t.cellId && origin.link == t.link;
+      if (oplace.along != 0 && !only_against) run.relax(oplace.along, nullptr, nullptr, 0, 0, 0, 0, false);
       if (oplace.against != 0) run.relax(oplace.against, nullptr, nullptr, 0, 0, 0, 0, false);
     }
   }

@@ -130,6 +130,15 @@ struct TmqRpSearch {
   // The tables of each held cell, read once and kept across runs.
   std::vector<TmqRpCellTables*> heldTables;
   TmqRpCellTableCache cellTables;
+  // A run from the vehicle: the link it is matched on and whether it drives
+  // against the link's digitised direction. Driving against it, the run
+  // leaves by that link end only, so the route does not start behind the
+  // vehicle; driving along it, both link ends are seeded.
+  struct Travel {
+    bool set = false;
+    int32_t cellId = 0, link = 0;
+    bool against = false;
+  } originTravel;
   std::atomic<uint8_t> cancel{0};  // set by another thread; read once per popped node
   // Runs the landmark table proved to have no route (for tests).
   int32_t noRouteProofs = 0;
