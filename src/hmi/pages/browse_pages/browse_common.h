@@ -128,6 +128,8 @@ bool format_code_line(const char* code, char16_t* out, int32_t units);
 void set_tip(const char16_t* text, const int32_t* at);
 // The tip with "<name>\r\n<code line>" anchored at the point.
 void show_point_tip(const TmqPoiResult& point);
+// Gives the map tip "vlbTips" the browse pages' constant callback.
+void set_tip_callback();
 
 // ---- fitting points into view ----
 struct Box {

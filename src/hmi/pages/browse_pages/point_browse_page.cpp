@@ -151,6 +151,7 @@ void tmq_hmi_B5_OnInit(TmqUiHandle page) {
   if (point.x < 1 && point.y < 1) centre(kBrowseCentreBrowse, at);
   if (s.setCentre != nullptr) s.setCentre(kBrowseCentreBrowse, at);
   install_b5_hooks();
+  set_tip_callback();
   if (source() == kB5SourceTrack) tmq_hmi_B5_FitTrack();
   if (map_or_track()) {
     show_id(kB5NearBy, false);
