@@ -285,6 +285,8 @@ void tap_address_icon(const TmqPoint16* point, int32_t ownEntry) {
   if (s.flushMouse != nullptr) s.flushMouse();
 }
 
+bool quick_mark() { return shared_ui::Config(shared_cfg::kQuickMark) != 0; }
+
 // ---- location-code tip ----
 bool code_line(const int32_t* point, char16_t* out, int32_t units) {
   char code[16] = {};

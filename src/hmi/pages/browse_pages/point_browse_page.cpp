@@ -63,7 +63,7 @@ void bind_page(TmqUiHandle page) {
   const bool cross = map_or_track();
   shared_ui::BindWidget(kLblCurRoad, page, cross ? "lblCurRoad1" : "lblCurRoad", nullptr);
   shared_ui::BindWidget(kLblCurRoad1, page, cross ? "lblCurRoad" : "lblCurRoad1", nullptr);
-  if (services().config.quickMark != 0) {
+  if (quick_mark()) {
     shared_ui::BindWidget(kBtnQuickMark, page, cross ? "btnQuickMark1" : "btnQuickMark", tmq_hmi_B5_OnCommand);
     shared_ui::BindWidget(kBtnQuickMark1, page, cross ? "btnQuickMark" : "btnQuickMark1", tmq_hmi_B5_OnCommand);
   }
