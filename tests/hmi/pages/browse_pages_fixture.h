@@ -48,6 +48,7 @@ control button 0 btnSetAs2 0 50 10 10
 control button 0 btnMore 10 50 10 10
 layer 0 Tips 0 0 100 40
 control label25 0 vlbTips 0 0 100 10
+  callout_pointer 2 0 49830 24 64
 control label 0 vlbTips1 0 10 100 10
 control label 0 lblBGTips 0 20 100 10
 control button 0 btnReturnPOI 0 30 10 10

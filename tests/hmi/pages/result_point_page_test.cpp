@@ -54,6 +54,11 @@ TEST_F(ResultPoint, TheBrowsePagesGiveTheirMapTipTheConstantCallback) {
     TmqUiHandle tip = Named("vlbTips");
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tmq_ui_class::inst<TmqLabel25>(tip)->extra, reinterpret_cast<void*>(&tmq_hmi_ReturnOne));
+    // The layout gives the bubble's pieces their sizes, which lay them side by side.
+    const TmqImageRef& pointer = tmq_ui_class::inst<TmqLabel25>(tip)->pointer;
+    EXPECT_EQ(pointer.picture, 49830u);
+    EXPECT_EQ(pointer.width, 24);
+    EXPECT_EQ(pointer.height, 64);
     tmq_ui_Back(m_);
   }
 }
