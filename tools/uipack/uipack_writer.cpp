@@ -92,6 +92,7 @@ const Field kFields[] = {
     {{12}, "down", 320, Kind::Element},
     {{12}, "track", 544, Kind::Element},
     {{12}, "thumb", 692, Kind::Element},
+    {{4, 25, 29}, "wrap", 145, Kind::U8},  // a label's text broken into lines at its line ends
     {{25}, "callout_left", 148, Kind::Image},
     {{25}, "callout_fill", 176, Kind::Image},
     {{25}, "callout_pointer", 204, Kind::Image},
