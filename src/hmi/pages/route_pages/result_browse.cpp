@@ -80,6 +80,8 @@ void show_layout() {
   const bool list = st().layoutMode == 1;
   for (const char* layer : {"Browse", "SearchResults", "POIList"}) tmq_ui_SetLayerVisible(0, layer, list ? 1 : 0);
   tmq_ui_SetLayerVisible(0, "Browse1", list ? 0 : 1);
+  // The code tip stands over the map in a layer of its own.
+  tmq_ui_SetLayerVisible(0, "CodeTip", list ? 0 : 1);
   Show("lblCurRoad", list);
   Show("lblCurRoad1", !list);
   tmq_ui_SetWidgetVisible(kPanelBackground, nullptr, list ? 1 : 0);
