@@ -60,7 +60,8 @@ int32_t tmq_hmi_GetMapSurface() {
 }
 
 uint32_t tmq_hmi_FileSizeKb(const char* path) {
-  if (path == nullptr || path[0] == 0) return 0;
+  // A folder opens on the host but holds no bytes to read.
+  if (path == nullptr || path[0] == 0 || plat::directory_exists(path)) return 0;
   FILE* file = plat::file_open(path, "rb");
   if (file == nullptr) return 0;
   const int64_t size = plat::file_size(file);
