@@ -274,6 +274,10 @@ void tmq_hmi_B01_OnInit(TmqUiHandle page) {
   tmq_hmi_BindGuidanceDrawCallbacks();
   show_button_set(1);
 
+  // The row labels' normal colours are kept before the list is set up: its
+  // first fill gives the labels the kept colours, which would be kept again
+  // as they were before any was kept (black).
+  tmq_hmi_B01_SaveRowColours();
   tmq_hmi_B01_SetUpList();
   tmq_hmi_B01_ShowPageLabel();
   tmq_hmi_B01_ShowTitle();
@@ -282,7 +286,6 @@ void tmq_hmi_B01_OnInit(TmqUiHandle page) {
   s.pageScale = Ask(map().getScaleLevel);
   tmq_ui_RefreshZoomWidgets();
   tmq_hmi_B01_ShowParentName();
-  tmq_hmi_B01_SaveRowColours();
   Show("lblBGTips", false);
 
   InstallMapHooks(reinterpret_cast<void*>(&on_map_tap), reinterpret_cast<void*>(&on_map_touch), nullptr,
