@@ -9,6 +9,7 @@
 #include "hmi/params/param_files.h"
 #include "platform/file.h"
 #include "ui/pages.h"
+#include "util/geometry.h"
 #include "util/zcode.h"
 
 namespace {
@@ -69,4 +70,5 @@ uint32_t tmq_hmi_FileSizeKb(const char* path) {
   return size > 0 ? static_cast<uint32_t>(size / 1024) : 0;
 }
 
-int32_t tmq_hmi_ReturnOne() { return 1; }
+// The utilities' answer-true callback, under the name the pages install.
+int32_t tmq_hmi_ReturnOne() { return tmq_util_ReturnOne(); }
