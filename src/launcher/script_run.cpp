@@ -345,7 +345,7 @@ bool ScriptRun::Step(const Command& c) {
           on_ui([](void* p) { static_cast<PageCall*>(p)->page = static_cast<PageCall*>(p)->probe(); }, &pc);
           page = pc.page.empty() ? "(none)" : pc.page;
         }
-        return Fail(c, "the page on top, " + page + ", has no control " + c.name);
+        return Fail(c, "the page on top, " + page + ", shows no control " + c.name + " (none by that name, or hidden)");
       }
       const int x = (call.rect.left + call.rect.right) / 2, y = (call.rect.top + call.rect.bottom) / 2;
       plat::inject_touch(plat::TouchKind::press, x, y);

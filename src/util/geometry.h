@@ -42,6 +42,7 @@ void tmq_geo_PixelPitch(int32_t width_px, int32_t height_px, int32_t width_in, i
 
 void tmq_util_Swap16(void* p);
 void tmq_util_Swap32(void* p);
+// Answers 1 whatever it is given: the default for callbacks that must answer true.
 int tmq_util_ReturnOne(...);
 
 // Root iteration shared by the distance routines: the first iterate of

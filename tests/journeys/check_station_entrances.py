@@ -10,6 +10,11 @@ entrance alone, no row chosen). A marker is a disc of its colour in a white
 frame; one laid over another keeps its frame, so each disc's colour is one
 patch of its own.
 
+The rows' texts are white on their dark plates ("entrance.png"), and the code
+tip's layout ("code_tip.png"), which hides the list, shows none of them over
+the map: the text of the last row, drawn in white in the entrance snap, is not
+there again.
+
     check_station_entrances.py OUTDIR
 """
 import os
@@ -24,6 +29,10 @@ SMALLEST_PATCH = 100           # a marker half hidden under another still shows 
 AREA_OUTLINE = (0x30, 0x80, 0xD0)
 FEWEST_OUTLINE_PIXELS = 60     # the outline round the entrances, two pixels wide
 EXPECTED = {'browse.png': (4, 1), 'second_page.png': (1, 0)}
+ROW_TEXT = (540, 62, 790, 60)  # the labels of the first row (x0, y0, x1, height of a row)
+ROWS = 5
+TEXT = (0xFF, 0xFF, 0xFF)
+FEWEST_TEXT_PIXELS = 200       # a row's two lines of white text
 
 
 def as_screen(rgb):
@@ -62,6 +71,34 @@ def inside_map(box):
     return MAP[0] < box[0] and box[2] < MAP[2] - 1 and MAP[1] < box[1] and box[3] < MAP[3] - 1
 
 
+def text_pixels(rows, row):
+    """The pixels of the text colour in the labels of one row."""
+    x0, y0, x1, height = ROW_TEXT
+    top = y0 + row * height
+    return [(x, y) for y in range(top, top + height) for x in range(x0, x1)
+            if as_screen(rows[y][x]) == as_screen(TEXT)]
+
+
+def check_row_texts(run):
+    """True after printing a fault: a row without its white text, or the last
+    row's text over the map of the code tip's layout."""
+    _, _, shown = read_png(os.path.join(run, 'entrance.png'))
+    _, _, tip = read_png(os.path.join(run, 'code_tip.png'))
+    failed = False
+    for row in range(ROWS):
+        count = len(text_pixels(shown, row))
+        if count < FEWEST_TEXT_PIXELS:
+            print(f'entrance.png: row {row + 1} has {count} pixels of white text', file=sys.stderr)
+            failed = True
+    last = text_pixels(shown, ROWS - 1)
+    again = sum(1 for x, y in last if as_screen(tip[y][x]) == as_screen(TEXT))
+    if last and again * 2 >= len(last):
+        print(f"code_tip.png: the last row's text shows over the map ({again} of its {len(last)} pixels)",
+              file=sys.stderr)
+        failed = True
+    return failed
+
+
 def main():
     run = run_folder(__doc__)
     if run is None:
@@ -84,10 +121,11 @@ def main():
             print(f'{snap}: the area is not outlined on the map ({outline} pixels of its outline)',
                   file=sys.stderr)
             failed = True
+    failed = check_row_texts(run) or failed
     if failed:
         return 1
     print('station entrances: every row of the shown list page has its marker whole on the map, '
-          'and the area is outlined')
+          "and the area is outlined; the rows' white texts stand in the list alone")
     return 0
 
 

@@ -982,6 +982,39 @@ TEST_F(PagesTest, FocusMovesWithItsEvents) {
   EXPECT_EQ(events.back(), "btnTwo-");
 }
 
+// The owned layer is the list's last row, not a plane of the page: it is
+// drawn once, by the list, and not at all while the list's layer is hidden
+// (its row stayed on the screen over whatever the page showed instead).
+TEST_F(PagesTest, TheLastRowsLayerIsDrawnByItsListAlone) {
+  static std::vector<TmqUiHandle> drawn;
+  const TmqPageDescriptor lst = Descriptor<kLst>();
+  TmqUiHandle page = tmq_ui_OpenPage(m_, &lst);
+  ASSERT_NE(page, nullptr);
+  TmqUiHandle list = Widget(page, "lstBuilt");
+  const TmqListDataSource items{[] { return 2; }, nullptr, {0, 0}};
+  reinterpret_cast<TmqListBoxOps*>(list)->SetDataSource(list, &items);
+  std::vector<TmqUiHandle> marks;
+  for (int32_t i = 0; i < 2; ++i) {
+    TmqUiHandle layer = tmq_ui_class::inst<TmqStateButton>(tmq_ui_ListRowOfIndex(list, i))->firstChild;
+    TmqUiHandle mark = reinterpret_cast<TmqLayerOps*>(layer)->GetWidget(layer, 0);
+    ASSERT_NE(mark, nullptr) << i;
+    marks.push_back(mark);
+    tmq_ui_Ops(mark)->SetDrawHandler(mark, [](TmqUiHandle h) {
+      drawn.push_back(h);
+      return 1;
+    });
+  }
+  drawn.clear();
+  tmq_ui_Redraw(m_, 1, 1);
+  EXPECT_EQ(drawn, marks) << "each row's mark once, in row order";
+  TmqUiHandle listLayer = tmq_ui_PageOps(page)->FindLayerByName(page, "layList");
+  ASSERT_NE(listLayer, nullptr);
+  tmq_ui_Ops(listLayer)->SetVisible(listLayer, 0);
+  drawn.clear();
+  tmq_ui_Redraw(m_, 1, 1);
+  EXPECT_TRUE(drawn.empty()) << drawn.size() << " marks drawn under a hidden list";
+}
+
 // A changed widget is drawn again with the widgets it touches, and with those
 // in the area the host adds; the rest stays as it is.
 TEST_F(PagesTest, AChangedWidgetIsRedrawnWithWhatItTouches) {

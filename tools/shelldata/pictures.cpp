@@ -62,6 +62,8 @@ bool ShapeOf(const std::string& word, Shape* shape) {
     *shape = Shape::Disc;
   else if (word == "arrow")
     *shape = Shape::Arrow;
+  else if (word == "pointer")
+    *shape = Shape::Pointer;
   else
     return false;
   return true;
@@ -109,6 +111,13 @@ DrawnPicture draw_picture(uint32_t id, int32_t width, int32_t height, Shape shap
   auto inside = [&](double x, double y) -> bool {
     if (x < 0 || y < 0 || x > width - 1 || y > height - 1) return false;
     if (shape == Shape::Disc) return std::hypot(x - cx, y - cy) <= r - 0.5;
+    if (shape == Shape::Pointer) {
+      const double body = height * 4 / 5;
+      if (y < body) return true;
+      // The tail narrows from the whole width to the middle of the last row.
+      const double half = (width / 2.0) * (height - 1 - y) / std::max(1.0, height - 1 - body);
+      return std::abs(x - cx) <= half;
+    }
     // The arrow: tip, right corner and notch; tip, notch and left corner.
     return InTriangle(tx, ty, rx, ry, nx, ny, x, y) || InTriangle(tx, ty, nx, ny, lx, ly, x, y);
   };
@@ -200,7 +209,7 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
       return fail("unknown line");
     }
     uint16_t fill = 0, frame = 0;
-    if (!ShapeOf(shapeWord, &shape)) return fail("shape solid, disc or arrow");
+    if (!ShapeOf(shapeWord, &shape)) return fail("shape solid, disc, arrow or pointer");
     if (!Colour(colour, &fill)) return fail("colour RRGGBB");
     frame = fill;
     std::string word;

@@ -84,7 +84,9 @@ bool parse_pictures(const std::string& text, PictureSource* out, std::string* er
 
 // Shapes the tool draws; an arrow points at `heading` degrees (clockwise from
 // up). Outside the shape the picture holds kColourKey.
-enum class Shape { Solid, Disc, Arrow };
+// Pointer: a map callout's pointer piece, the bubble's body over the top four
+// fifths and a triangle below it whose tip is the bottom row's middle.
+enum class Shape { Solid, Disc, Arrow, Pointer };
 DrawnPicture draw_picture(uint32_t id, int32_t width, int32_t height, Shape shape, uint16_t fill, uint16_t frame,
                           int heading = 0);
 

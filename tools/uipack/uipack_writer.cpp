@@ -92,6 +92,7 @@ const Field kFields[] = {
     {{12}, "down", 320, Kind::Element},
     {{12}, "track", 544, Kind::Element},
     {{12}, "thumb", 692, Kind::Element},
+    {{4, 25, 29}, "wrap", 145, Kind::U8},  // a label's text broken into lines at its line ends
     {{25}, "callout_left", 148, Kind::Image},
     {{25}, "callout_fill", 176, Kind::Image},
     {{25}, "callout_pointer", 204, Kind::Image},
@@ -525,8 +526,14 @@ bool ParseDescription(const std::string& text, Package* p, std::string* error) {
     } else if (key == "count" && nums(0, 1)) {
       cur->count = static_cast<uint32_t>(n[0]);
     } else if (const Field* f = find_field(cur->type, key); f != nullptr && f->kind == Kind::Image && nums(0, 3)) {
-      cur->images.emplace_back(
-          key, ImageSource{static_cast<uint16_t>(n[0]), 0, static_cast<uint32_t>(n[1]), static_cast<uint32_t>(n[2])});
+      // FLAGS FILL PICTURE [WIDTH HEIGHT]: the size for controls that lay
+      // pieces side by side (a map callout's bubble).
+      ImageSource image{static_cast<uint16_t>(n[0]), 0, static_cast<uint32_t>(n[1]), static_cast<uint32_t>(n[2])};
+      if (nums(3, 2)) {
+        image.width = static_cast<uint16_t>(n[3]);
+        image.height = static_cast<uint16_t>(n[4]);
+      }
+      cur->images.emplace_back(key, image);
     } else if (f != nullptr && f->kind == Kind::Rect && nums(0, 4)) {
       cur->rects.emplace_back(key, std::vector<int16_t>{static_cast<int16_t>(n[0]), static_cast<int16_t>(n[1]),
                                                         static_cast<int16_t>(n[2]), static_cast<int16_t>(n[3])});

@@ -16,6 +16,7 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/next_char_corpus.h"
 #include "hmi/input/search_run.h"
+#include "hmi/pages/search_pages/place_utilities.h"
 #include "hmi/texts/regional_texts.h"
 #include "poi/online_module.h"
 #include "ui/controls.h"
@@ -212,13 +213,13 @@ constexpr int32_t kDefaultBoxFont = 24;
 constexpr uint32_t kHintColour = 0x00A0A0A0;
 
 // The box's image: its picture, or its fill inside a frame of its border colour.
-void draw_box_image(TmqUiHandle h, const TmqEditBox& e) {
+void draw_box_image(TmqUiHandle h, const TmqEditBox& e, int32_t window) {
   const TmqWidget& w = e.text.widget;
   const TmqUiRect& r = w.item.bounds;
-  if ((w.image.flags & TMQ_UI_IMAGE_PICTURE) != 0) tmq_ui_DrawImage(h, r.x, r.y, w.image.picture, w.windowId);
+  if ((w.image.flags & TMQ_UI_IMAGE_PICTURE) != 0) tmq_ui_DrawImage(h, r.x, r.y, w.image.picture, window);
   if ((w.image.flags & TMQ_UI_IMAGE_FILL) != 0)
     tmq_ui_FillRect(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1, e.borderWidth, tmq_ui_ThemedColour(h, e.borderColour),
-                    tmq_ui_ThemedColour(h, w.image.fill), w.windowId);
+                    tmq_ui_ThemedColour(h, w.image.fill), window);
 }
 
 struct BoxLook {
@@ -245,13 +246,14 @@ int32_t tmq_hmi_DrawInputHint(TmqUiHandle box) {
   TmqEditBox* e = nullptr;
   if (box == nullptr || tmq_ui_GetEditBoxData(box, &e) != 0 || e == nullptr) return 0;
   const TmqInputState& in = tmq_hmi_Input();
-  draw_box_image(box, *e);
+  const int32_t window = tmq_hmi_GetMapSurface();
+  draw_box_image(box, *e, window);
   const BoxLook b = box_look(box, *e);
   const TmqInputBoxGeometry& g = b.geometry;
   const char16_t* hint = tmq_hmi_GetInputHint(in.dropDownOpen != 0, tmq_hmi_IsNameInput() != 0);
   if (hint != nullptr && hint[0] != 0)
     tmq_ui_DrawTextFitted(2, 3, g.x + g.leftMargin, g.y, g.x + g.width - 1 - g.leftMargin, g.y + g.height - 1, hint,
-                          kHintColour, 0, g.fontSize, e->text.widget.windowId);
+                          kHintColour, 0, g.fontSize, window);
   return 1;
 }
 
@@ -264,9 +266,10 @@ int32_t tmq_hmi_DrawInputText(TmqUiHandle box) {
     in.boxFlags = static_cast<uint16_t>(in.boxFlags & ~kRightAligned);
     return tmq_hmi_DrawInputHint(box);
   }
+  const int32_t window = tmq_hmi_GetMapSurface();
   bool keyboard = false;
   for (uint32_t layer : kKeyboardLayers) keyboard = keyboard || LayerIdVisible(layer);
-  draw_box_image(box, *e);
+  draw_box_image(box, *e, window);
   const BoxLook b = box_look(box, *e);
   const TmqInputBoxGeometry& g = b.geometry;
   const int32_t f = g.fontSize, length = tmq_hmi_TextLength(text);
@@ -281,7 +284,6 @@ int32_t tmq_hmi_DrawInputText(TmqUiHandle box) {
   if ((in.boxFlags & kCentreV) != 0) y = g.y + (g.height - f) / 2;
   if ((in.boxFlags & kRightAligned) != 0) x = g.x + g.width - g.leftMargin - width;
   if ((in.boxFlags & kBottomAligned) != 0) y = g.y + g.height - b.bottomMargin - f;
-  const int window = e->text.widget.windowId;
   // The cursor sits in the gap before its character; it blinks when a period is set.
   const bool blinking = hmi_input::ConfigValue(tmq_hmi_InputServices().cursorBlinkMs) != 0;
   auto draw_cursor = [&](int32_t at) {

@@ -19,6 +19,7 @@
 #include "hmi/pages/map_screen.h"
 #include "hmi/pages/route_pages/route_pages.h"
 #include "hmi/pages/route_plan_pages/route_plan_pages.h"
+#include "hmi/pages/search_pages/place_utilities.h"
 #include "hmi/pages/settings_pages/settings_pages.h"
 #include "hmi/pages/system_pages/system_pages.h"
 #include "hmi/routes/route_services.h"
@@ -158,13 +159,6 @@ void set_map_area(int32_t width, int32_t height) {
   tmq_hc_map_ShowRouteOverview(width, height);
 }
 
-// ---- the overlay surface ----
-// The guidance readouts draw on the host's window when the configuration
-// hands the overlays to it (the page manager's alternate window), else on the
-// main window.
-constexpr int32_t kHostWindow = -1020;
-int32_t overlay_surface() { return tmq_hmi_CfgU8(hmi_cfg::kExtraHmiBlock) != 0 ? kHostWindow : TMQ_WINDOW_MAIN; }
-
 // ---- positioning ----
 int32_t on_highway() { return tmq_hc_loc_GetMatchFlag() & 1; }
 
@@ -230,7 +224,7 @@ void tmq_hmi_JoinGuidanceServices() {
   FillEmpty(panels.highwayFlag, on_highway);
   FillEmpty(panels.simulationShown, simulation_aside);
   FillEmpty(panels.sendNotice, send_notice);
-  FillEmpty(panels.overlaySurface, overlay_surface);
+  FillEmpty(panels.overlaySurface, tmq_hmi_GetMapSurface);
 
   TmqMapViewServices& view = tmq_hmi_MapViewServices();
   FillEmpty(view.announceDistrict, announce_district);

@@ -196,7 +196,13 @@ int32_t c25_Draw(TmqUiHandle h) {
   if ((c->pointer.flags & TMQ_UI_IMAGE_PICTURE) != 0) draw_bubble(c, w.windowId);
   TmqUiArea box{};
   tmq_ui_GetTextRect(&c->label.text, &box);
-  tmq_ui_DrawLabelText(h, &box, tmq_ui_PickLabelColor(h));
+  const TmqTextElement& t = c->label.text;
+  // A wrapping callout breaks its text at its line ends, as it was measured.
+  if (c->label.wrap != 0 && c->label.textMode < TMQ_UI_LABEL_SCROLLING && t.text != nullptr)
+    tmq_ui_DrawTextBox(t.align, c->label.textMode, box.left, box.top, box.right, box.bottom, t.text,
+                       tmq_ui_PickLabelColor(h), 0, t.style[2], w.windowId);
+  else
+    tmq_ui_DrawLabelText(h, &box, tmq_ui_PickLabelColor(h));
   if (c->label.textMode == TMQ_UI_LABEL_SCROLLING) tmq_ui_UpdateLabelScroll(h);
   return 1;
 }

@@ -17,12 +17,17 @@
 namespace {
 
 bool visible(TmqUiHandle w) { return tmq_ui_Ops(w)->IsVisible(w) != 0; }
+
+// The page's planes are its own layers: a layer a list owns is the template
+// of its last row, shown while that row stands for an item and drawn by the
+// list alone (under the list's layer, hidden with it).
+bool plane(const TmqPageLayer& l) { return l.owned == 0; }
 bool dirty(TmqUiHandle w) { return tmq_ui_Ops(w)->IsDirty(w) != 0; }
 
 bool any_dirty(const TmqPageData* d, uint32_t layers) {
   for (uint32_t i = 0; i < layers; ++i) {
     const TmqPageLayer& l = d->layers[i];
-    if (!visible(l.layer)) continue;
+    if (!plane(l) || !visible(l.layer)) continue;
     if (dirty(l.layer)) return true;
     for (uint32_t k = 0; k < l.count; ++k)
       if (dirty(l.widgets[k])) return true;
@@ -64,6 +69,7 @@ bool dirty_bounds(const TmqPageData* d, uint32_t layers, TmqUiArea* out) {
   };
   for (uint32_t i = 0; i < layers; ++i) {
     const TmqPageLayer& l = d->layers[i];
+    if (!plane(l)) continue;
     if (!visible(l.layer)) {
       if (dirty(l.layer)) add(l.layer);
       continue;
@@ -79,7 +85,7 @@ bool dirty_bounds(const TmqPageData* d, uint32_t layers, TmqUiArea* out) {
 void mark_dirty_in(TmqPageData* d, uint32_t layers, const TmqUiArea& area) {
   for (uint32_t i = 0; i < layers; ++i) {
     const TmqPageLayer& l = d->layers[i];
-    if (!visible(l.layer)) continue;
+    if (!plane(l) || !visible(l.layer)) continue;
     for (uint32_t k = 0; k < l.count; ++k)
       if (visible(l.widgets[k]) && overlaps(area_of(l.widgets[k]), area))
         tmq_ui_Ops(l.widgets[k])->SetDirty(l.widgets[k], 1);
@@ -91,6 +97,7 @@ void mark_dirty_in(TmqPageData* d, uint32_t layers, const TmqUiArea& area) {
 void draw_planes(TmqPageData* d, uint32_t layers, bool full) {
   for (uint32_t i = 0; i < layers; ++i) {
     const TmqPageLayer& l = d->layers[i];
+    if (!plane(l)) continue;
     const bool shown = visible(l.layer);
     for (uint32_t k = 0; k < l.count; ++k) {
       TmqUiHandle w = l.widgets[k];
@@ -146,7 +153,7 @@ bool tmq_ui_PageCoversScreen(TmqUiHandle page) {
   const TmqUiArea whole{b.x, b.y, static_cast<int16_t>(b.x + b.width - 1), static_cast<int16_t>(b.y + b.height - 1)};
   const uint32_t layers = tmq_ui_PageOps(page)->GetLayerCount(page);
   for (uint32_t i = 0; i < layers; ++i) {
-    if (!visible(d->layers[i].layer)) continue;
+    if (!plane(d->layers[i]) || !visible(d->layers[i].layer)) continue;
     const TmqUiArea a = area_of(d->layers[i].layer);
     if (a.left <= whole.left && a.top <= whole.top && a.right >= whole.right && a.bottom >= whole.bottom) return true;
   }

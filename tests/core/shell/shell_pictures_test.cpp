@@ -58,13 +58,15 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // search pages' two sort marks, the route start page's four preference
   // bars and the route choice page's four, the browse page's bottom plate, the route pages' eight badges of a flagged route (plain and
   // highlighted), the position picker's two markers, the volume slider's track and thumb, the search
-  // pages' handwriting pad, the result lists' two row backgrounds, and the pages' button faces with the
-  // icon pictures (the safety warning's two box pictures among them).
+  // pages' handwriting pad, the result lists' two row backgrounds and the parking page's two, the four
+  // pieces of the map tips' bubble, and the pages' button faces with the icon pictures (the safety
+  // warning's two box pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
   ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 2u + 9u + 50u +
-                            12u + 6u + 15u + 3u + 2u + 2u + 4u + 4u + 1u + 8u + 2u + 2u + 1u + 2u + faces.size());
+                            12u + 6u + 15u + 3u + 2u + 2u + 4u + 4u + 1u + 8u + 2u + 2u + 1u + 2u + 2u + 4u +
+                            faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
@@ -250,6 +252,15 @@ TEST(ToolPictures, ShapesAndSourceErrors) {
   EXPECT_EQ(disc.pixels[0], shelldata::kColourKey);  // corner outside
   EXPECT_EQ(disc.pixels[4 * 9 + 4], 0x1234);         // centre filled
   EXPECT_EQ(disc.pixels[4 * 9 + 0], 0xFFFF);         // edge framed
+  // A callout's tail piece: the body across the top, the tail narrowing to the
+  // bottom row's middle.
+  const shelldata::DrawnPicture tail = draw_picture(2, 11, 20, shelldata::Shape::Pointer, 0x1234, 0x1234);
+  EXPECT_EQ(tail.pixels[0], 0x1234);                       // the body's corner
+  EXPECT_EQ(tail.pixels[15 * 11 + 0], 0x1234);             // the body's last row
+  EXPECT_EQ(tail.pixels[19 * 11 + 0], shelldata::kColourKey);  // beside the tail's tip
+  EXPECT_EQ(tail.pixels[19 * 11 + 5], 0x1234);             // the tip
+  EXPECT_EQ(tail.pixels[17 * 11 + 1], shelldata::kColourKey);  // the tail narrows
+  EXPECT_EQ(tail.pixels[17 * 11 + 5], 0x1234);
   shelldata::PictureSource source;
   std::string error;
   for (const char* bad : {"library 6\n", "picture 5 8 8 star FF0000\n", "picture 5 0 8 disc FF0000\n",

@@ -47,7 +47,8 @@ layer 0 Browse2 0 50 100 10
 control button 0 btnSetAs2 0 50 10 10
 control button 0 btnMore 10 50 10 10
 layer 0 Tips 0 0 100 40
-control label 0 vlbTips 0 0 100 10
+control label25 0 vlbTips 0 0 100 10
+  callout_pointer 2 0 49830 24 64
 control label 0 vlbTips1 0 10 100 10
 control label 0 lblBGTips 0 20 100 10
 control button 0 btnReturnPOI 0 30 10 10
@@ -202,7 +203,7 @@ layer 0 RightToolbar 80 0 20 40
 layer 0 Marker 0 0 80 60
 control button 0 btnSetAs 40 50 10 10
 control image 0 imgAddRoadCamera 45 35 10 10
-control label 0 vlbTips 0 0 100 10
+control label25 0 vlbTips 0 0 100 10
 control label 0 lblCurRoad 10 70 80 10
 control label 0 lblCurRoad1 10 70 80 10
 )";
@@ -219,7 +220,7 @@ control button 0 btnReturnPOI 80 0 10 10
 layer 0 Marker 0 0 80 60
 control button 0 btnSetAs 40 50 10 10
 control image 0 imgDest 45 35 10 10
-control label 0 vlbTips 0 0 100 10
+control label25 0 vlbTips 0 0 100 10
 control label 0 lblCurRoad 10 70 80 10
 control label 0 lblCurRoad1 10 70 80 10
 control button 0 btnQuickMark 80 70 8 10

@@ -25,7 +25,7 @@ class PointBrowse : public BrowsePages {
 
 TEST_F(PointBrowse, TheMapItselfGetsNoTipNoNearbyAndTheOtherLabelsOfEachPair) {
   tmq_hmi_BrowseHandover().pointSource = kB5SourceMap;
-  tmq_hmi_BrowseServices().config.quickMark = 1;
+  config_[shared_cfg::kQuickMark] = 1;
   Open(TMQ_B5_PAGE_ENTRY);
   EXPECT_FALSE(Shown("vlbTips"));
   EXPECT_FALSE(Shown("btnNearByPOI"));
@@ -41,6 +41,20 @@ TEST_F(PointBrowse, TheMapItselfGetsNoTipNoNearbyAndTheOtherLabelsOfEachPair) {
   Click("btnSetAs2");
   ASSERT_EQ(g_world.plans.size(), 1u);
   EXPECT_EQ(g_world.plans[0].name, u"某路");
+}
+
+// The configuration's quick-mark byte, read when the page opens, binds the
+// quick-mark buttons.
+TEST_F(PointBrowse, TheQuickMarkButtonsAreBoundOnlyWhenTheConfigurationAsks) {
+  for (uint8_t on : {0, 1, 0}) {
+    SCOPED_TRACE(testing::Message() << "quick mark " << int{on});
+    tmq_hmi_BrowseHandover().pointSource = kB5SourceMap;  // leaving the page clears it
+    config_[shared_cfg::kQuickMark] = on;
+    Open(TMQ_B5_PAGE_ENTRY);
+    EXPECT_EQ(Id("btnQuickMark1") == 2012163u, on == 1);
+    EXPECT_EQ(Id("btnQuickMark") == 2012164u, on == 1);
+    tmq_ui_Back(m_);
+  }
 }
 
 TEST_F(PointBrowse, AnAlertPointShowsItsNameAndCodeInTheTip) {

@@ -84,7 +84,7 @@ TEST_F(PointChooser, SteppingStaysInTheSetAndLeavingRestoresTheIndex) {
 
 TEST_F(PointChooser, TheMapItselfHasNoSteppingButtons) {
   tmq_hmi_BrowseHandover().pointSource = 17;
-  tmq_hmi_BrowseServices().config.quickMark = 1;
+  config_[shared_cfg::kQuickMark] = 1;
   Open(TMQ_B7_PAGE_ENTRY);
   EXPECT_FALSE(Shown("btnPrior"));
   EXPECT_FALSE(Shown("btnNext"));

@@ -251,6 +251,23 @@ TEST_F(ResultBrowse, ListsTheResultAndItsSubPointsAPageAtATime) {
   EXPECT_EQ(RowPicture(4, "imgPOI1"), 43150u);
 }
 
+// The rows other than the current one keep the layout's text colour (white
+// on the dark plates), the last row, whose labels the page keeps the colours
+// of, as much as the others: it is filled once before they are kept.
+TEST_F(ResultBrowse, TheRowsTextsKeepTheirLayoutsColour) {
+  OpenBrowse();
+  tmq_ui_Ops(List())->Draw(List());
+  for (int32_t i = 1; i < 5; ++i) {
+    TmqUiHandle row = tmq_ui_class::inst<TmqListBox>(List())->rows[i];
+    TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
+    for (const char* name : {"lblPOI", "lblAreaRoad", "lblDistance", "lblEast"}) {
+      TmqUiHandle w = tmq_ui_FindChildByName(content, name);
+      ASSERT_NE(w, nullptr) << i << " " << name;
+      EXPECT_EQ(tmq_ui_PickLabelColor(w), 0xFFFFFFu) << "row " << i << " " << name;
+    }
+  }
+}
+
 TEST_F(ResultBrowse, TheListsCurrentRowDrawsOnTheHighlightedBackground) {
   OpenBrowse();
   auto background = [this](int32_t i) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "browse_pages_fixture.h"
+#include "hmi/pages/search_pages/place_utilities.h"
+#include "ui/controls/class_support.h"
 
 namespace browsetest {
 namespace {
@@ -37,6 +39,26 @@ TEST_F(ResultPoint, TheStepButtonsFollowTheIndexAndTheCount) {
     Open(TMQ_B3_PAGE_ENTRY);
     EXPECT_EQ(IsEnabled("btnPrior"), c.prior);
     EXPECT_EQ(IsEnabled("btnNext"), c.next);
+    tmq_ui_Back(m_);
+  }
+}
+
+// The map tip of the browse pages takes their constant callback: B3, B5 and
+// B1 when it shows the location code typed on the code keyboard.
+TEST_F(ResultPoint, TheBrowsePagesGiveTheirMapTipTheConstantCallback) {
+  Items(1);
+  for (int page : {TMQ_B3_PAGE_ENTRY, TMQ_B5_PAGE_ENTRY, TMQ_B1_PAGE_ENTRY}) {
+    SCOPED_TRACE(testing::Message() << "page entry " << page);
+    if (page == TMQ_B1_PAGE_ENTRY) tmq_hmi_BrowseHandover().returnMarker = tmq_hmi_BrowseTag("K2.lay");
+    Open(page);
+    TmqUiHandle tip = Named("vlbTips");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tmq_ui_class::inst<TmqLabel25>(tip)->extra, reinterpret_cast<void*>(&tmq_hmi_ReturnOne));
+    // The layout gives the bubble's pieces their sizes, which lay them side by side.
+    const TmqImageRef& pointer = tmq_ui_class::inst<TmqLabel25>(tip)->pointer;
+    EXPECT_EQ(pointer.picture, 49830u);
+    EXPECT_EQ(pointer.width, 24);
+    EXPECT_EQ(pointer.height, 64);
     tmq_ui_Back(m_);
   }
 }

@@ -9,6 +9,7 @@
 
 #include "hmi/map_panels/map_panels.h"
 #include "hmi/map_view/page_transitions.h"
+#include "hmi/pages/search_pages/place_utilities.h"
 #include "hmi/settings/settings_fields.h"
 #include "ui/controls.h"
 #include "ui/model.h"
@@ -284,6 +285,8 @@ void tap_address_icon(const TmqPoint16* point, int32_t ownEntry) {
   if (s.flushMouse != nullptr) s.flushMouse();
 }
 
+bool quick_mark() { return shared_ui::Config(shared_cfg::kQuickMark) != 0; }
+
 // ---- location-code tip ----
 bool code_line(const int32_t* point, char16_t* out, int32_t units) {
   char code[16] = {};
@@ -315,6 +318,12 @@ void anchor(TmqUiHandle tip, const int32_t* point) {
   reinterpret_cast<TmqLabel25Ops*>(tip)->SetMapAnchor(tip, point[0], point[1]);
 }
 }  // namespace
+
+void set_tip_callback() {
+  TmqUiHandle tip = tmq_ui_ResolveWidget(0, "vlbTips");
+  if (tip == nullptr || (tmq_ui_Item(tip)->typeBits & TMQ_UI_TYPE_ID_MASK) != TMQ_CTL_LABEL25) return;
+  reinterpret_cast<TmqLabel25Ops*>(tmq_ui_Ops(tip))->SetCalloutExtra(tip, reinterpret_cast<void*>(&tmq_hmi_ReturnOne));
+}
 
 void set_tip(const char16_t* text, const int32_t* at) {
   TmqUiHandle tip = tmq_ui_ResolveWidget(0, "vlbTips");

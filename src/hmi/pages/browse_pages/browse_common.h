@@ -119,6 +119,10 @@ void open_nearby();
 // then the set-as button takes the key focus and pending mouse input is dropped.
 void tap_address_icon(const TmqPoint16* point, int32_t ownEntry);
 
+// True when the configuration binds the quick-mark buttons (read when a page
+// opens: the configuration is bound after the services are joined).
+bool quick_mark();
+
 // ---- the location-code tip ----
 // "Z码:%s" with the nine characters grouped in threes; false without a code.
 bool code_line(const int32_t* point, char16_t* out, int32_t units);
@@ -128,6 +132,8 @@ bool format_code_line(const char* code, char16_t* out, int32_t units);
 void set_tip(const char16_t* text, const int32_t* at);
 // The tip with "<name>\r\n<code line>" anchored at the point.
 void show_point_tip(const TmqPoiResult& point);
+// Gives the map tip "vlbTips" the browse pages' constant callback.
+void set_tip_callback();
 
 // ---- fitting points into view ----
 struct Box {

@@ -210,6 +210,7 @@ void tmq_hmi_B1_OnInit(TmqUiHandle page) {
     show_id(kB1CodeTip, false);
   } else {
     show_id(kB1CodeTip, true);
+    set_tip_callback();
     show_code_tip();
   }
   h.addressTipMarker = 0;

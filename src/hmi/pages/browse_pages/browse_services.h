@@ -51,7 +51,6 @@ struct TmqBrowseConfig {
   int16_t externalRouteButton = 0;  // tens digit on: units 1 btnTNC, 2 btnTNC1
   uint8_t minimiseMode = 2;         // 0 or 1: btnMinimize hidden while dragging
   uint16_t popupLayout = 0;         // 1: the second often-used popup layer
-  uint8_t quickMark = 0;            // non-zero: the quick-mark buttons are bound
   int16_t screenWidth = 800, screenHeight = 480;
 };
 

@@ -63,7 +63,7 @@ void bind_page(TmqUiHandle page) {
   const bool cross = map_or_track();
   shared_ui::BindWidget(kLblCurRoad, page, cross ? "lblCurRoad1" : "lblCurRoad", nullptr);
   shared_ui::BindWidget(kLblCurRoad1, page, cross ? "lblCurRoad" : "lblCurRoad1", nullptr);
-  if (services().config.quickMark != 0) {
+  if (quick_mark()) {
     shared_ui::BindWidget(kBtnQuickMark, page, cross ? "btnQuickMark1" : "btnQuickMark", tmq_hmi_B5_OnCommand);
     shared_ui::BindWidget(kBtnQuickMark1, page, cross ? "btnQuickMark" : "btnQuickMark1", tmq_hmi_B5_OnCommand);
   }
@@ -151,6 +151,7 @@ void tmq_hmi_B5_OnInit(TmqUiHandle page) {
   if (point.x < 1 && point.y < 1) centre(kBrowseCentreBrowse, at);
   if (s.setCentre != nullptr) s.setCentre(kBrowseCentreBrowse, at);
   install_b5_hooks();
+  set_tip_callback();
   if (source() == kB5SourceTrack) tmq_hmi_B5_FitTrack();
   if (map_or_track()) {
     show_id(kB5NearBy, false);

@@ -75,7 +75,7 @@ void tmq_hmi_B7_UpdateButtons() {
   TmqUiHandle page = tmq_ui_TopPage();
   shared_ui::BindWidget(kLblCurRoad, page, "lblCurRoad1", nullptr);
   shared_ui::BindWidget(kLblCurRoad1, page, "lblCurRoad", nullptr);
-  if (services().config.quickMark != 0) {
+  if (quick_mark()) {
     shared_ui::BindWidget(kBtnQuickMark, page, "btnQuickMark1", tmq_hmi_B7_OnCommand);
     shared_ui::BindWidget(kBtnQuickMark1, page, "btnQuickMark", tmq_hmi_B7_OnCommand);
   }

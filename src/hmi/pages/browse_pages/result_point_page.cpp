@@ -194,6 +194,7 @@ void tmq_hmi_B3_OnInit(TmqUiHandle page) {
   tmq_hmi_B3_CentreOnItem();
   tmq_hmi_B3_UpdatePriorNext();
   install_b3_hooks();
+  set_tip_callback();
   tmq_hmi_B3_ShowPointTip();
   show("vlbTips1", false);
   show("lblBGTips", false);

@@ -80,6 +80,8 @@ void show_layout() {
   const bool list = st().layoutMode == 1;
   for (const char* layer : {"Browse", "SearchResults", "POIList"}) tmq_ui_SetLayerVisible(0, layer, list ? 1 : 0);
   tmq_ui_SetLayerVisible(0, "Browse1", list ? 0 : 1);
+  // The code tip stands over the map in a layer of its own.
+  tmq_ui_SetLayerVisible(0, "CodeTip", list ? 0 : 1);
   Show("lblCurRoad", list);
   Show("lblCurRoad1", !list);
   tmq_ui_SetWidgetVisible(kPanelBackground, nullptr, list ? 1 : 0);
@@ -272,6 +274,10 @@ void tmq_hmi_B01_OnInit(TmqUiHandle page) {
   tmq_hmi_BindGuidanceDrawCallbacks();
   show_button_set(1);
 
+  // The row labels' normal colours are kept before the list is set up: its
+  // first fill gives the labels the kept colours, which would be kept again
+  // as they were before any was kept (black).
+  tmq_hmi_B01_SaveRowColours();
   tmq_hmi_B01_SetUpList();
   tmq_hmi_B01_ShowPageLabel();
   tmq_hmi_B01_ShowTitle();
@@ -280,7 +286,6 @@ void tmq_hmi_B01_OnInit(TmqUiHandle page) {
   s.pageScale = Ask(map().getScaleLevel);
   tmq_ui_RefreshZoomWidgets();
   tmq_hmi_B01_ShowParentName();
-  tmq_hmi_B01_SaveRowColours();
   Show("lblBGTips", false);
 
   InstallMapHooks(reinterpret_cast<void*>(&on_map_tap), reinterpret_cast<void*>(&on_map_touch), nullptr,

@@ -10,6 +10,7 @@
 #include "hmi/map_view/map_tips.h"
 #include "hmi/pages/route_pages/page_widgets.h"
 #include "hmi/pages/route_pages/route_pages.h"
+#include "hmi/pages/search_pages/place_utilities.h"
 #include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
@@ -150,19 +151,6 @@ void build_saved_route(const char16_t* name, SavedRoute* out) {
   r.count2 = both_set(plan[kPlanSecondList]) ? 1 : 0;
 }
 
-bool same_point(const TmqSchemePoint& a, const TmqSchemePoint& b) { return a.x == b.x && a.y == b.y; }
-// Two saved routes lead the same way: preference, ends and via points.
-bool same_route(const TmqRouteScheme& a, const TmqRouteScheme& b) {
-  if ((a.flags & kSchemeKindMask) != (b.flags & kSchemeKindMask)) return false;
-  if (!same_point(a.start, b.start) || !same_point(a.destination, b.destination)) return false;
-  if (a.count1 != b.count1 || a.count2 != b.count2) return false;
-  for (int i = 0; i < a.count1; ++i)
-    if (!same_point(a.list1[i], b.list1[i])) return false;
-  for (int i = 0; i < a.count2; ++i)
-    if (!same_point(a.list2[i], b.list2[i])) return false;
-  return true;
-}
-
 void look_up_favourite() {
   st().favouriteIndex = tmq_hmi_B04_FindFavourite(nullptr, 0);
   st().favouriteFlag = st().favouriteIndex >= 0 ? 1 : 0;
@@ -275,7 +263,7 @@ int32_t tmq_hmi_B04_FindFavourite(const char16_t* name, int32_t add) {
     entry.scheme.list2 = entry.second;
     entry.scheme.count2 = 1;
     if (sv().readFavourite != nullptr && sv().readFavourite(j, &entry.scheme) == 0 &&
-        same_route(built.scheme, entry.scheme))
+        tmq_hmi_IsSamePlace(&built.scheme, &entry.scheme, 0) != 0)
       return j;
   }
   if (add != 1) return -2;
