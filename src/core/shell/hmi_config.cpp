@@ -181,6 +181,16 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   // And the FM transmitter's mode (setting config.fm_module, 0-2).
   const std::string fm = plat::config_value("config.fm_module");
   if (fm == "0" || fm == "1" || fm == "2") g_config[hmi_cfg::kFmModule] = static_cast<uint8_t>(fm[0] - '0');
+  // And the add-on category's mode (setting config.addon_mode, 0-99: units
+  // digit 2 draws its points on the map, tens digit 1 lets its file answer
+  // the category's searches).
+  const std::string addon = plat::config_value("config.addon_mode");
+  if (!addon.empty()) {
+    char* end = nullptr;
+    const long mode = std::strtol(addon.c_str(), &end, 10);
+    if (end != addon.c_str() && *end == '\0' && mode >= 0 && mode <= 99)
+      wr_u16(g_config + hmi_cfg::kExtraConfigArea, static_cast<uint16_t>(mode));
+  }
   // And the forms of external navigation requests (setting
   // config.request_protocol, 1-32767; it turns the requests on).
   const std::string protocol = plat::config_value("config.request_protocol");
