@@ -77,7 +77,8 @@ int32_t category_search(int32_t category, const char16_t* text, const int32_t* a
   // search to the host (the add-on category's own file); a code without a
   // record is searched as a class code alone.
   TmqDistrictInfo record{};
-  if (tmq_poi_GetListDistrictInfo(0, category, &record) != 0) return tmq_poi_RunKeywordSearch(text, 0, &p, district, &category, 1);
+  if (tmq_poi_GetListDistrictInfo(0, category, &record) != 0)
+    return tmq_poi_RunKeywordSearch(text, 0, &p, district, &category, 1);
   return tmq_poi_SearchInDistrict(&record, text, 0, &p, district);
 }
 // The district's path from the province down: each level's name, the
