@@ -17,6 +17,12 @@ device_copy() {
     case "$f" in */extrapoi.qvd) ;; *.qvd) continue ;; esac
     cp "$f" "$dev/NaviData/"
   done
+  # The set's thematic data is read from the program folder; the program's own
+  # copy there is a link into the build tree, so it is unlinked, not written.
+  if [ -f "$data/NAVISUB.QVD" ]; then
+    rm -f "$dev/NAVISUB.QVD" "$dev/NaviData/NAVISUB.QVD"
+    cp "$data/NAVISUB.QVD" "$dev/"
+  fi
   # The set's update tables.
   if [ -d "$data/patches" ]; then cp -r "$data/patches" "$dev/NaviData/"; fi
   # Its update folders ("nvdd_NN").

@@ -50,7 +50,7 @@
 #include "mapc/city_model_writer.h"
 #include "mapc/dataset_writer.h"
 #include "next_char_files.h"
-#include "support/thematic_file_writer.h"
+#include "mapc/thematic_file_writer.h"
 #include "support/category_file_writer.h"
 #include "mapc/district_writer.h"
 #include "mapc/label_writer.h"
@@ -707,7 +707,7 @@ void PredictionFiles() {
 
 // The thematic data file: two provinces, one with a project of two points.
 void ThematicFiles() {
-  using namespace thematic_fixture;
+  using namespace mapc::thematic;
   const std::vector<Province> provinces = {
       {110000, u"北京", u"BJ", {{110100, u"北京城区", u"BJCQ", 2}},
        {{501, u"胡同游", {110100}, {{u"南锣鼓巷", 11, 110100}, {u"烟袋斜街", 12, 110100}}}}},

@@ -38,47 +38,13 @@ bool read_info(const TmqRouteRingEntry& e, TmqGuideLinkInfo* info) {
   return tmq_gd_ReadLinkInfo(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), info) == 0;
 }
 
-// The node at the end of a ring entry in travel direction and its index.
-bool end_node(const TmqRouteRingEntry& e, TmqGuideNode* node, int32_t* index = nullptr) {
-  TmqGuideLinkInfo info;
-  if (!read_info(e, &info)) return false;
-  const int32_t at = ring_entry::against(e) ? info.startNode : info.endNode;
-  if (index != nullptr) *index = at;
-  return tmq_gd_ReadNodeRecord(info.cellId, at, node) == 0;
-}
 int node_links(const TmqGuideNode& n) { return static_cast<int>((n.flags >> 6) & 0x1F); }
-
-void set_type(TmqGuideObject* o, uint8_t type, int sub, uint8_t direction) {
-  o->common.type = type;
-  guide_object::set_sub_kind(o->common, sub);
-  o->common.direction = direction;
-}
 
 void set_to(TmqGuideEngine* engine, TmqGuideObject* o, TmqRouteRingEntry* to) {
   o->to = tmq_gd_RingSlot(*to);
   o->toRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&engine->work->ring, to));
   o->tail = (o->tail & ~((0xFFu << 16) | (1u << 26))) | ((static_cast<uint32_t>(ring_entry::segment(*to)) & 0xFF) << 16) |
             (static_cast<uint32_t>(ring_entry::against(*to)) << 26);
-}
-
-// Links, ring indices, position, flags, the road name after the junction
-// and its lanes.
-bool fill_common(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o) {
-  TmqRouteRing& ring = engine->work->ring;
-  TmqGuideNode node;
-  if (!end_node(*e, &node)) return false;
-  o->common.x = node.x, o->common.y = node.y;
-  o->common.valid = 1;
-  o->common.maneuver = 1;
-  o->common.gap = 0;
-  o->from = o->via = tmq_gd_RingSlot(*e);
-  o->fromRing = o->viaRing = static_cast<int16_t>(tmq_gd_RingIndexOf(&ring, e));
-  o->tail = (o->tail & (kTailCompeting | (1u << 29))) | 7u | tmq_gd_LinkTail(*e, *f);
-  set_to(engine, o, f);
-  o->detail1 = o->detail2 = o->detail3 = 0;
-  tmq_gd_NextRoadName(engine->work, f, o->common.roadName, sizeof o->common.roadName);
-  tmq_gd_FindLaneInfo(engine, e, f, &o->common.lanes, nullptr);
-  return true;
 }
 
 // The link text (part 0) of a branch's first link in its direction.
@@ -120,7 +86,7 @@ int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
   const int le = tmq_gd_RingEntryLevel(e), lf = tmq_gd_RingEntryLevel(f);
   TmqGuideNode node;
   int32_t nodeIndex = 0;
-  if (!end_node(*e, &node, &nodeIndex)) return -1;
+  if (!tmq_gd_EndNode(*e, &node, &nodeIndex)) return -1;
   const TmqRoadStretch& c = br[chosen];
   const uint8_t announced = c.announcedClass;
   int type = -1, sub = 0;
@@ -144,7 +110,7 @@ int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
       }
       TmqGuideNode at;
       int32_t atIndex = 0;
-      if (!end_node(*r, &at, &atIndex)) return -1;
+      if (!tmq_gd_EndNode(*r, &at, &atIndex)) return -1;
       if (const int side = side_links(at, atIndex, *r); side < 0 || side > 1) return -1;
       walked += ring_entry::length(*r), walkedTime += ring_entry::time(*r);
     }
@@ -169,7 +135,7 @@ int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
   }
   if (type < 0) return -1;
   if (type == 10 && chosen == 0 && announced == 4) return -1;
-  if (!fill_common(engine, e, f, o)) return -1;
+  if (!tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
   if (to != f) set_to(engine, o, to);
   if (inner >= 0) {
     o->innerLength = static_cast<uint16_t>(std::min<int32_t>(inner, 0xFFFF));
@@ -193,7 +159,7 @@ int tmq_gd_BuildFastRoadObject(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
   }
   uint8_t direction = 0;
   if (type == 4 || type == 10 || competes) direction = announced;
-  set_type(o, static_cast<uint8_t>(type), sub, direction);
+  tmq_gd_SetObjectType(o, static_cast<uint8_t>(type), sub, direction);
   o->common.maneuver = maneuver;
   return 0;
 }
@@ -228,7 +194,7 @@ int tmq_gd_BuildSameNameReturn(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
   TmqRouteRing& ring = engine->work->ring;
   TmqGuideNode at;
   int32_t atIndex = 0;
-  if (!end_node(*e, &at, &atIndex)) return -1;
+  if (!tmq_gd_EndNode(*e, &at, &atIndex)) return -1;
   if (node_links(at) < 3 && ring_entry::kind(*f) != kPassKind) return -1;
   // The arriving road, looked back along from the junction.
   TmqRoadStretch back;
@@ -270,11 +236,11 @@ int tmq_gd_BuildSameNameReturn(TmqGuideEngine* engine, TmqRouteRingEntry* e, Tmq
       TmqGuideLinkInfo a, b;
       int side = -1;
       if (read_info(*e, &a) && read_info(*x, &b)) tmq_gd_LinkSide(&a, ring_entry::against(*e), &b, ring_entry::against(*x), &side);
-      if (!fill_common(engine, e, x, o)) return -1;
+      if (!tmq_gd_FillObjectCommon(engine, e, x, o)) return -1;
       o->common.x = at.x, o->common.y = at.y;
       o->innerLength = static_cast<uint16_t>(std::min<int32_t>(inner, 0xFFFF));
       o->innerTime = static_cast<uint16_t>(std::min<int32_t>(innerTime, 0xFFFF));
-      set_type(o, static_cast<uint8_t>(type), 3, static_cast<uint8_t>(side == 0 ? 6 : side == 1 ? 1 : 7));
+      tmq_gd_SetObjectType(o, static_cast<uint8_t>(type), 3, static_cast<uint8_t>(side == 0 ? 6 : side == 1 ? 1 : 7));
       guide_object::set_third_code(o->common, third);
       return 0;
     }
@@ -334,10 +300,10 @@ int tmq_gd_BuildFormChange(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRout
     sub = first + 2;
   else
     return -1;
-  if (!fill_common(engine, e, f, o)) return -1;
+  if (!tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
   c.announcedClass = static_cast<uint8_t>(sub);
   o->tail = (o->tail & ~0xFFu) | static_cast<uint32_t>(sub);
-  set_type(o, 2, sub, static_cast<uint8_t>(cls));
+  tmq_gd_SetObjectType(o, 2, sub, static_cast<uint8_t>(cls));
   return 0;
 }
 
@@ -347,8 +313,8 @@ int tmq_gd_BuildFormTwoEntry(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRo
   int near = 0;
   for (int32_t b = 0; b < count; ++b)
     if (tmq_gd_IsPassable(&br[b]) && folded(br[b].turnAngle) < 120) ++near;
-  if (near > 1 || !fill_common(engine, e, f, o)) return -1;
-  set_type(o, 8, 5, 7);
+  if (near > 1 || !tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
+  tmq_gd_SetObjectType(o, 8, 5, 7);
   return 0;
 }
 
@@ -430,8 +396,8 @@ int tmq_gd_BuildCompositeJunction(TmqGuideEngine* engine, TmqRouteRingEntry* e, 
   if (next == nullptr) return -1;
   if (junction_kind(*e) && !junction_kind(*next)) {
     // Leaving such a junction (the scan began inside it).
-    if (chosen < 0 || chosen >= count || !fill_common(engine, e, f, o)) return -1;
-    set_type(o, 5, 4, br[chosen].announcedClass);
+    if (chosen < 0 || chosen >= count || !tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
+    tmq_gd_SetObjectType(o, 5, 4, br[chosen].announcedClass);
     return 0;
   }
   if (junction_kind(*e) || !junction_kind(*next)) return -1;
@@ -503,12 +469,12 @@ int tmq_gd_BuildCompositeJunction(TmqGuideEngine* engine, TmqRouteRingEntry* e, 
       tmq_gd_LinkSide(&from, ring_entry::against(*e), &to, ring_entry::against(*exit), &side);
     direction = static_cast<uint8_t>(side == 0 ? 4 : side == 1 ? 3 : 7);
   }
-  if (!fill_common(engine, e, exit, o)) return -1;
+  if (!tmq_gd_FillObjectCommon(engine, e, exit, o)) return -1;
   TmqGuideNode node;
-  if (end_node(*last, &node)) o->common.x = node.x, o->common.y = node.y;
+  if (tmq_gd_EndNode(*last, &node)) o->common.x = node.x, o->common.y = node.y;
   o->innerLength = static_cast<uint16_t>(std::min<int32_t>(inner, 0xFFFF));
   o->innerTime = static_cast<uint16_t>(std::min<int32_t>(innerTime, 0xFFFF));
-  set_type(o, 4, 4, direction);
+  tmq_gd_SetObjectType(o, 4, 4, direction);
   o->common.head = (o->common.head & ~((0x7Fu << 9) | (0x7Fu << 16))) |
                    ((static_cast<uint32_t>(exitNumber) & 0x7F) << 9) | ((static_cast<uint32_t>(n) & 0x7F) << 16);
   o->tail = compete ? (o->tail | kTailCompeting) : (o->tail & ~kTailCompeting);
@@ -520,9 +486,9 @@ int tmq_gd_BuildLaneHint(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteR
   TmqGuideLanes lanes;
   if (tmq_gd_GetLaneInfo(engine, e, &lanes, nullptr) != 0) return -1;
   if ((engine->work->params.second & kParam426) && lanes.info[3] == 0) return -1;
-  if (!fill_common(engine, e, f, o)) return -1;
+  if (!tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
   const uint8_t direction = lanes.code == 2 ? 4 : lanes.code == 3 ? 6 : lanes.code == 4 ? 1 : 0;
-  set_type(o, 8, 7, direction);
+  tmq_gd_SetObjectType(o, 8, 7, direction);
   o->common.lanes = lanes;
   return 0;
 }
@@ -564,7 +530,7 @@ int tmq_gd_BuildJunctionView(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRo
   TmqRouteRing& ring = w.ring;
   TmqGuideNode node;
   int32_t nodeIndex = 0;
-  if (!end_node(*e, &node, &nodeIndex) || nodeIndex < 1) return -1;
+  if (!tmq_gd_EndNode(*e, &node, &nodeIndex) || nodeIndex < 1) return -1;
   TmqRouteRingEntry* next = tmq_gd_RingNext(&ring, e);
   if (next == nullptr) return -1;
   const int32_t cell = ring_entry::cell(*e);
@@ -684,7 +650,7 @@ int tmq_gd_BuildJunctionView(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRo
   o->tail = keep | 7u | tmq_gd_LinkTail(*from, *to);
   TmqGuideNode at;
   const TmqRouteRingEntry* placed = subCount > 0 ? tmq_gd_RingAt(&ring, subs[subCount - 1].fromRing) : b;
-  if (placed == nullptr || !end_node(*placed, &at)) return -1;
+  if (placed == nullptr || !tmq_gd_EndNode(*placed, &at)) return -1;
   o->common.x = at.x, o->common.y = at.y;
   for (int i = 0; i < subCount; ++i) o->subs[i] = subs[i];
   o->subCount = subCount;

@@ -26,19 +26,24 @@ constexpr uint32_t kTailSimpleTurn = 1u << 29;
 int form(const TmqRouteRingEntry& e) { return ring_entry::link_class(e); }
 bool bit10(const TmqRouteRingEntry& e) { return (e.w[3] & 1u) != 0; }
 
-// The node at the end of a ring entry in travel direction.
-bool end_node(const TmqRouteRingEntry& e, TmqGuideNode* node) {
-  TmqGuideLinkInfo info;
-  if (tmq_gd_ReadLinkInfo(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), &info) != 0) return false;
-  return tmq_gd_ReadNodeRecord(info.cellId, ring_entry::against(e) ? info.startNode : info.endNode, node) == 0;
+void entry_name(const TmqRouteRingEntry& e, char16_t* out, int32_t size) {
+  tmq_gd_GetLinkFieldName(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), out, size);
 }
 
-// The part every recognizer fills: links, ring indices, position, flags and
-// the road name after the junction.
-bool fill_common(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o) {
+}  // namespace
+
+bool tmq_gd_EndNode(const TmqRouteRingEntry& e, TmqGuideNode* node, int32_t* index) {
+  TmqGuideLinkInfo info;
+  if (tmq_gd_ReadLinkInfo(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), &info) != 0) return false;
+  const int32_t at = ring_entry::against(e) ? info.startNode : info.endNode;
+  if (index != nullptr) *index = at;
+  return tmq_gd_ReadNodeRecord(info.cellId, at, node) == 0;
+}
+
+bool tmq_gd_FillObjectCommon(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o) {
   TmqRouteRing& ring = engine->work->ring;
   TmqGuideNode node;
-  if (!end_node(*e, &node)) return false;
+  if (!tmq_gd_EndNode(*e, &node)) return false;
   o->common.x = node.x, o->common.y = node.y;
   o->common.valid = 1;
   o->common.maneuver = 1;
@@ -54,17 +59,11 @@ bool fill_common(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry
   return true;
 }
 
-void set_type(TmqGuideObject* o, uint8_t type, int sub, uint8_t direction) {
+void tmq_gd_SetObjectType(TmqGuideObject* o, uint8_t type, int sub, uint8_t direction) {
   o->common.type = type;
   guide_object::set_sub_kind(o->common, sub);
   o->common.direction = direction;
 }
-
-void entry_name(const TmqRouteRingEntry& e, char16_t* out, int32_t size) {
-  tmq_gd_GetLinkFieldName(static_cast<uint32_t>(ring_entry::cell(e)), ring_entry::link(e), out, size);
-}
-
-}  // namespace
 
 TmqGuideLinkSlot tmq_gd_RingSlot(const TmqRouteRingEntry& e) {
   return {static_cast<uint32_t>(ring_entry::cell(e)), static_cast<int16_t>(ring_entry::link(e)),
@@ -97,19 +96,19 @@ int tmq_gd_BuildLinkChange(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRout
   if (form(*e) == 1 && form(*f) != 1) return -1;
   TmqGuideNode node;
   if (form(*f) == 1) {
-    if (!(flags & kParam103) || !fill_common(engine, e, f, o)) return -1;
-    set_type(o, 3, 1, 7);
+    if (!(flags & kParam103) || !tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
+    tmq_gd_SetObjectType(o, 3, 1, 7);
     entry_name(*f, o->common.roadName, sizeof o->common.roadName);
     return 0;
   }
-  if (end_node(*e, &node) && tmq_gd_NodeType(node) == 4) {
-    if (!(flags & kParam100) || !fill_common(engine, e, f, o)) return -1;
-    set_type(o, 10, 4, 7);
+  if (tmq_gd_EndNode(*e, &node) && tmq_gd_NodeType(node) == 4) {
+    if (!(flags & kParam100) || !tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
+    tmq_gd_SetObjectType(o, 10, 4, 7);
     return 0;
   }
   if (!bit10(*e) && bit10(*f)) {
-    if (!(flags & kParam107) || !fill_common(engine, e, f, o)) return -1;
-    set_type(o, 8, 6, 7);
+    if (!(flags & kParam107) || !tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
+    tmq_gd_SetObjectType(o, 8, 6, 7);
     entry_name(*f, o->common.roadName, sizeof o->common.roadName);
     return 0;
   }
@@ -139,7 +138,7 @@ int tmq_gd_BuildTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingE
     if (tmq_gd_BranchCompetes(0, br, count, chosen) == -1) return -1;
     direction = br[chosen].announcedClass;
   }
-  if (!fill_common(engine, e, f, o)) return -1;
+  if (!tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
   if (roundabout) {
     // The roundabout's exit count is not carried in the data sets of this
     // system: the exit number stays 0.
@@ -164,7 +163,7 @@ int tmq_gd_BuildTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingE
     }
   }
   if ((direction == 3 || direction == 4) && stretch::oneway(br[0]) == 0 && chosen == 0) sub = 1;
-  set_type(o, 0, sub, direction);
+  tmq_gd_SetObjectType(o, 0, sub, direction);
   tmq_gd_DirectionFromLanes(o);
   return 0;
 }
@@ -173,8 +172,8 @@ int tmq_gd_BuildSharpTurn(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRoute
                           int32_t, int32_t chosen, TmqGuideObject* o) {
   if (!(engine->work->params.flags & kParam108) || ring_entry::kind(*e) == 10 || bit10(*e)) return -1;
   const int32_t angle = br[chosen].turnAngle;
-  if (angle < 46 || angle > 314 || !fill_common(engine, e, f, o)) return -1;
-  set_type(o, 8, 0, br[chosen].branchState);
+  if (angle < 46 || angle > 314 || !tmq_gd_FillObjectCommon(engine, e, f, o)) return -1;
+  tmq_gd_SetObjectType(o, 8, 0, br[chosen].branchState);
   o->tail &= ~kTailCompeting;
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "guide/guide_work.h"
+#include "guide/link_info.h"
 #include "guide/road_stretch.h"
 
 // 0 with the object built into `object` (the object ring index then moves
@@ -59,3 +60,13 @@ TmqGuideLinkSlot tmq_gd_RingSlot(const TmqRouteRingEntry& e);
 // The tail fields of an object from E to F: their segments (bits 8-23) and
 // the directions of its from, via and to links (bits 24-26).
 uint32_t tmq_gd_LinkTail(const TmqRouteRingEntry& e, const TmqRouteRingEntry& f);
+
+// The node at the end of E in travel direction and, when `index` is given,
+// its index in its cell: false when the link or node cannot be read.
+bool tmq_gd_EndNode(const TmqRouteRingEntry& e, TmqGuideNode* node, int32_t* index = nullptr);
+// What every recognizer fills for the junction at the end of E, the route
+// leaving on F: links, ring indices, position, flags, the road name after
+// the junction and its lanes; false when E's end node cannot be read.
+bool tmq_gd_FillObjectCommon(TmqGuideEngine* engine, TmqRouteRingEntry* e, TmqRouteRingEntry* f, TmqGuideObject* o);
+// The object's type, sub-kind and direction code.
+void tmq_gd_SetObjectType(TmqGuideObject* o, uint8_t type, int sub, uint8_t direction);

@@ -69,8 +69,6 @@ constexpr int kSimSlotPause = 7;     // (1 pause, 0 resume)
 constexpr int kSimSlotIsPaused = 8;  // () -> 1 paused
 constexpr int kHostMapNaviState = 10;
 constexpr int kNaviSimulation = 2;
-constexpr int kRunStateMapUp = 0;  // byte of the run-state record: 2 once the map page came up
-constexpr uint8_t kRunStateReady = 2;
 
 std::atomic<bool> g_busy{false};               // a loss handling runs
 std::atomic<plat::Handle> g_watcher{nullptr};  // modes 2 and 3
@@ -87,12 +85,6 @@ TmqHostApp* host_app() { return static_cast<TmqHostApp*>(tmq_plugin_GetInterface
 plat::HWND main_window() {
   TmqHostApp* host = host_app();
   return static_cast<plat::HWND>(host && host->getMainWindow ? host->getMainWindow() : nullptr);
-}
-
-bool map_page_up() {
-  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
-  const auto* run = entries ? static_cast<const uint8_t*>(entries[TMQ_HMI_ENTRY_PAGE_10]) : nullptr;
-  return run && run[kRunStateMapUp] == kRunStateReady;
 }
 
 int navi_state() {
@@ -332,7 +324,7 @@ void tmq_plugin_ArmCardNotifications() {
 void tmq_plugin_HandleCardLoss() {
   TmqPluginWork* work = tmq_plugin_Work();
   if (!work) return;
-  if (map_page_up()) {
+  if (tmq_plugin_MapPageUp()) {
     work->demoState.store(1);
     if (navi_state() == kNaviSimulation) {
       if (sim_paused()) {
@@ -409,7 +401,7 @@ void tmq_plugin_OnCardRemoved() {
       if (shell == 27) plat::sleep_ms(kShellWait27Ms);
       break;
   }
-  const bool mapUp = map_page_up();
+  const bool mapUp = tmq_plugin_MapPageUp();
   if (units == 2 || ((mode == 2 || mode == 3) && !mapUp)) {
     if (mapUp) {
       tmq_plugin_KillTimers();

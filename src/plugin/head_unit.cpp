@@ -99,11 +99,6 @@ std::string scheme_folder() {
   return tmq_plugin_ConfigText(tmq_plugin_Config(), kCfgResourceRoot, kCfgResourceRootSize) + "\\NaviResFile\\";
 }
 
-uint8_t* run_state(void* state) {
-  auto* entries = static_cast<void**>(state ? state : tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
-  return entries ? static_cast<uint8_t*>(entries[TMQ_HMI_ENTRY_PAGE_10]) : nullptr;
-}
-
 const uint8_t kLocalNotice[] = {0xFF, 0x55, 0x00, 0x00, 0x00};
 constexpr uint16_t kLocalNoticePort = 7000;
 
@@ -220,15 +215,14 @@ intptr_t tmq_plugin_OnVariantCheck(void* state, int kind) {
   if (tmq_plugin_Variant().variantCheckClearsSettings5) {
     if (uint8_t* s = settings()) s[kSettingsClearedOnCheck] = 0;
   }
-  const uint8_t* run = run_state(state);
+  const uint8_t* run = tmq_plugin_StateEntry(TMQ_HMI_ENTRY_PAGE_10, state);
   if (kind == 1 && run && run[kRunStateSettingsReady] == kRunStateReselect) tmq_plugin_ReselectVariant();
   return -1;
 }
 
 std::string tmq_plugin_ProgramRoot() {
   // The root the HMI state keeps; before it exists, the running program's folder.
-  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
-  const auto* version = entries ? static_cast<const TmqHmiVersionRecord*>(entries[TMQ_HMI_ENTRY_VERSION]) : nullptr;
+  const auto* version = reinterpret_cast<const TmqHmiVersionRecord*>(tmq_plugin_StateEntry(TMQ_HMI_ENTRY_VERSION));
   if (!version) {
     const std::string program = plat::module_file_name(nullptr);
     const size_t cut = program.find_last_of("\\/");

@@ -70,9 +70,16 @@ std::string tmq_plugin_ConfigText(const uint8_t* config, int at, int size) {
   while (n < field.size && field.data[n] != 0) ++n;
   return std::string(reinterpret_cast<const char*>(field.data), n);
 }
-const uint8_t* tmq_plugin_Settings() {
-  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
-  return entries ? static_cast<const uint8_t*>(entries[0]) : nullptr;
+uint8_t* tmq_plugin_StateEntry(int entry, void* state) {
+  auto* entries = static_cast<void**>(state != nullptr ? state : tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
+  return entries ? static_cast<uint8_t*>(entries[entry]) : nullptr;
+}
+
+const uint8_t* tmq_plugin_Settings() { return tmq_plugin_StateEntry(0); }
+
+bool tmq_plugin_MapPageUp() {
+  const uint8_t* run = tmq_plugin_StateEntry(TMQ_HMI_ENTRY_PAGE_10);
+  return run && run[TMQ_HMI_RUN_STARTUP_STATE] == TMQ_HMI_RUN_MAP_ENTERED;
 }
 
 const uint8_t* tmq_plugin_Config() { return static_cast<const uint8_t*>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_CONFIG)); }

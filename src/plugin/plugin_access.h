@@ -35,8 +35,12 @@ int32_t tmq_plugin_ConfigI32(const uint8_t* config, int at);
 // A text field of at most size bytes, cut at its first NUL.
 std::string tmq_plugin_ConfigText(const uint8_t* config, int at, int size);
 const uint8_t* tmq_plugin_Config();
+// Entry n of the HMI state (block 3) of the engine, or of `state` when given; null without it.
+uint8_t* tmq_plugin_StateEntry(int entry, void* state = nullptr);
 // The settings record (HMI block 3, entry 0), or null.
 const uint8_t* tmq_plugin_Settings();
+// The map page has come up: the run-state record (entry 10) says so.
+bool tmq_plugin_MapPageUp();
 
 // The engine's parameter save (HMI service slot 30) with its part bits; -1
 // when the engine offers none.

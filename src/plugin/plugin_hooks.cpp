@@ -51,10 +51,7 @@ constexpr int kStringSlotCompareWide = 5;
 
 std::atomic<bool> g_mapPageSeen{false};
 
-uint8_t* run_state() {
-  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
-  return entries ? static_cast<uint8_t*>(entries[TMQ_HMI_ENTRY_PAGE_10]) : nullptr;
-}
+uint8_t* run_state() { return tmq_plugin_StateEntry(TMQ_HMI_ENTRY_PAGE_10); }
 
 bool main_window_in_front() {
   auto* host = static_cast<TmqHostApp*>(tmq_plugin_GetInterface(TMQ_ID_HOST_APP));
@@ -210,8 +207,7 @@ intptr_t tmq_plugin_UpdateGpsIcons(const TmqFn* mapOps, intptr_t, void*) {
 }
 
 intptr_t tmq_plugin_OnKeywordHook(void*, void*, intptr_t, intptr_t) {
-  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
-  const auto* input = entries ? static_cast<const uint8_t*>(entries[keyword_input::kStateEntry]) : nullptr;
+  const uint8_t* input = tmq_plugin_StateEntry(keyword_input::kStateEntry);
   if (!input || input[keyword_input::kTyping] != 1 || !tmq_plugin_TopPageIs("S1")) return kNotHandled;
   if (!typed_hidden_code(input)) return kNotHandled;
   tmq_plugin_ToggleDrOverlay();

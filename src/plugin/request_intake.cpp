@@ -32,13 +32,8 @@ void post(uint32_t message) {
   if (port && port->postMessage) port->postMessage(main_window(), message, 0, 0);
 }
 
-uint8_t* state_entry(int entry) {
-  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
-  return entries ? static_cast<uint8_t*>(entries[entry]) : nullptr;
-}
-
 bool engine_ready() {
-  uint8_t* run = state_entry(TMQ_HMI_ENTRY_PAGE_10);
+  uint8_t* run = tmq_plugin_StateEntry(TMQ_HMI_ENTRY_PAGE_10);
   if (!run || run[TMQ_HMI_RUN_STARTUP_STATE] != TMQ_HMI_RUN_MAP_ENTERED) return false;
   auto* count = reinterpret_cast<std::atomic<int32_t>*>(run + TMQ_HMI_RUN_BUSY_COUNTER);
   return count->load() == 0;
@@ -114,7 +109,7 @@ void tmq_plugin_HandOverRequest() {
     tmq_plugin_ArmRequestTimer();
     return;
   }
-  if (uint8_t* input = state_entry(kEntryInput)) input[kInputRecordRequestByte] = 0;
+  if (uint8_t* input = tmq_plugin_StateEntry(kEntryInput)) input[kInputRecordRequestByte] = 0;
   TmqWnd window = main_window();
   if (work->requestCode == kRequestFailed) {
     post(kMsgRequestFailed);

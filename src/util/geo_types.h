@@ -21,5 +21,5 @@ struct TmqMapRect {
 };
 static_assert(sizeof(TmqMapRect) == 16);
 
-// Map units per degree.
-inline constexpr int32_t kTmqUnitsPerDegree = 3600000;
+// Map units per degree; a double, so that map units divided by it give degrees.
+inline constexpr double kTmqUnitsPerDegree = 3600000.0;

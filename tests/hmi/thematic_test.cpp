@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,18 @@
 #include "hmi/thematic/thematic_data.h"
 #include "hmi/thematic/thematic_districts.h"
 #include "util/byte_io.h"
-#include "support/thematic_file_writer.h"
+#include "mapc/district_writer.h"
+#include "mapc/osm_reader.h"
+#include "mapc/thematic_file_writer.h"
+#include "mapc/thematic_writer.h"
+#include "support/shared_data.h"
+#include "util/zcode.h"
 
 namespace F = thematic_file;
 
 namespace {
 
-using namespace thematic_fixture;
+using namespace mapc::thematic;
 
 // Two provinces with projects (Guangdong 440000, Beijing 110000), one
 // without (Hunan 430000, whose city still has points).
@@ -240,6 +247,70 @@ TEST_F(Thematic, DistrictSearch) {
 
   tmq_hmi_ThematicServices().regionMissing = [](int32_t code) { return code == 440000 ? 1 : 0; };
   EXPECT_EQ((Names{u"北京", u"北京城区", u"长沙"}), Search(kThematicMatching, u""));
+}
+
+// The places to visit of the Sha Tin extract, written by the compiler and read
+// by the loader: the museum and the parks as two topics of Hong Kong's
+// province, their points placed by their location codes, with the address
+// and the tagged details as the point's text.
+TEST_F(Thematic, TheCompiledShaTinPlacesToVisitLoad) {
+  if (!navi_test::shared_data_present("osm/shatin.osm.bz2")) GTEST_SKIP() << "no Sha Tin extract";
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
+  mapc::DistrictStats ds;
+  const std::vector<uint8_t> districts = mapc::write_district_file(model, ds);
+  std::map<std::string, std::vector<uint8_t>> files;
+  mapc::ThematicStats ts;
+  mapc::write_thematic_file(model, districts, {}, files, ts);
+  ASSERT_EQ(1u, files.count(kThematicFileName));
+  // The park drawn in three pieces is one point.
+  EXPECT_GE(ts.repeated, 2u);
+  tmq_hmi_ThematicServices().zcodeToPlace = [](const char* z, int32_t* x, int32_t* y) {
+    return tmq_zcode_ToPlace(z, x, y) == 0;
+  };
+  ASSERT_EQ(1, Load(files[kThematicFileName]));
+  EXPECT_EQ(850000, tmq_hmi_GetThematicCode()) << "the one province, Hong Kong's";
+  ASSERT_EQ(2, tmq_hmi_FilterThematicProjects(850000, true));
+  auto project_name = [](int32_t row) {
+    const uint8_t* p = tmq_hmi_ThematicProject(tmq_hmi_GetFilteredProject(row));
+    std::u16string n;
+    for (size_t i = 0; i < F::kProjNameUnits && rd_u16(p + F::kProjName + 2 * i); ++i)
+      n.push_back(static_cast<char16_t>(rd_u16(p + F::kProjName + 2 * i)));
+    return n;
+  };
+  EXPECT_EQ(u"博物馆 Museums", project_name(0));
+  EXPECT_EQ(u"公园与花园 Parks and gardens", project_name(1));
+  // The city of the points lists the same topics.
+  EXPECT_EQ(2, tmq_hmi_FilterThematicProjects(852000, true));
+
+  int32_t count = 0;
+  ASSERT_EQ(1, tmq_hmi_FilterProjectPoints(2001, 850000, &count));
+  EXPECT_EQ(u"香港文化博物館", std::u16string(tmq_hmi_GetThematicPoint(0)->name)) << "the Chinese name, as the whole one does not fit";
+  const int32_t parks = tmq_hmi_FilterProjectPoints(2201, 852000, &count);
+  ASSERT_GE(parks, 10);
+  const TmqPoiResult* park = nullptr;
+  for (int32_t r = 0; r < parks; ++r)
+    if (std::u16string(tmq_hmi_GetThematicPoint(r)->name) == u"圓洲角公園 Yuen Chau Kok Park")
+      park = tmq_hmi_GetThematicPoint(r);
+  ASSERT_NE(nullptr, park);
+  // Placed by its location code within one code step (1/36,000 degree, 100
+  // map units) of the middle of its outline.
+  const auto source = std::find_if(model.extra_pois.begin(), model.extra_pois.end(),
+                                   [](const mapc::Poi& p) { return p.name == u"圓洲角公園 Yuen Chau Kok Park"; });
+  ASSERT_NE(model.extra_pois.end(), source);
+  EXPECT_NEAR(source->pos.x, park->x, 100);
+  EXPECT_NEAR(source->pos.y, park->y, 100);
+  TmqThematicPoint pt;
+  int32_t read = 0;
+  ASSERT_EQ(0, tmq_hmi_ReadThematicRecords(park->handle, 1, &pt, 1, &read));
+  ASSERT_EQ(1, read);
+  EXPECT_EQ(u"17A Yuen Chau Kok Road", std::u16string(pt.address));
+  EXPECT_EQ(852000, pt.district);
+  std::u16string text(static_cast<size_t>(pt.textBytes / 2), u'\0');
+  ASSERT_EQ(pt.textBytes, tmq_hmi_ReadThematicText(pt.textOffset, pt.textBytes, text.data(), pt.textBytes));
+  EXPECT_EQ(u"开放时间: Mo-Su 06:30-23:00\n维基百科: zh:圓洲角公園", text);
 }
 
 TEST(DetailLines, WrapCountAndPullUp) {

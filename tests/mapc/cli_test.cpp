@@ -187,7 +187,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
       {"osm/monaco.osm.pbf", 0xc0eb498683f05181ULL},
-      {"osm/shatin.osm.bz2", 0x8d1d04ab59a922cdULL},
+      {"osm/shatin.osm.bz2", 0x9e7bf6a6439e1fadULL},
       {"traces/andorra.osm.pbf", 0x1d868ee159238221ULL},
   };
   std::size_t compiled = 0;

@@ -4,31 +4,18 @@
 #include <set>
 #include <string>
 
-#include "mapc/byte_buf.h"
 #include "mapc/district_writer.h"
 #include "mapc/poi_tables.h"
 #include "next_char_files.h"
 
 namespace mapc {
 
-namespace df = district_file;
-
 namespace {
 
 // Code -> parent code of every district record.
 std::map<int32_t, int32_t> district_parents(const std::vector<uint8_t>& file) {
   std::map<int32_t, int32_t> parents;
-  const ByteView v(file);
-  uint32_t records;
-  int16_t count, size;
-  if (!v.u32(df::kRecords, records) || !v.i16(df::kRecordCount, count) || !v.i16(df::kRecordSize, size) ||
-      size < static_cast<int16_t>(df::kRecordBytes))
-    return parents;
-  for (int16_t i = 0; i < count; ++i) {
-    const std::size_t r = records + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
-    int32_t code, parent;
-    if (v.i32(r + df::kCode, code) && v.i32(r + df::kParent, parent)) parents[code] = parent;
-  }
+  for (const auto& [code, d] : read_district_records(file)) parents[code] = d.parent;
   return parents;
 }
 

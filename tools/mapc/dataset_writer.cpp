@@ -1167,6 +1167,12 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   if (!write_extra_poi_index(model, files[kDistrictFileName], opt.scramble_type, files, stats.extra_poi_index, error))
     return false;
   if (!model.pois.empty()) write_category_files(files);
+  write_thematic_file(model, files[kDistrictFileName], opt.poi_initials, files, stats.thematic);
+  if (opt.progress && stats.thematic.points)
+    opt.progress("thematic data: " + std::to_string(stats.thematic.points) + " places in " +
+                 std::to_string(stats.thematic.projects) + " topics; left out " +
+                 std::to_string(stats.thematic.outside) + " outside every city, " +
+                 std::to_string(stats.thematic.repeated) + " repeated names");
   std::vector<uint8_t> addon = write_addon_poi_file(model, files[kDistrictFileName], stats.addon_pois);
   if (!addon.empty()) files[kAddOnPoiFileName] = std::move(addon);
   if (opt.progress && stats.addon_pois.points + stats.addon_pois.outside)

@@ -90,6 +90,7 @@
 #include "mapc/routing_levels.h"
 #include "mapc/side_table_writer.h"
 #include "mapc/toll_point_writer.h"
+#include "mapc/thematic_writer.h"
 #include "mapc/toll_writer.h"
 #include "mapc/partition_writer.h"
 
@@ -138,7 +139,8 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kPoiDirectoryFileName, kPoiLetterIndexFileName,
                                                 kPoiCharIndexFileName, kPoiDetailFileName,
                                                 kPackageListFileName,
-                                                kCompiledPartitionFileNames[0], kCompiledPartitionFileNames[1]};
+                                                kCompiledPartitionFileNames[0], kCompiledPartitionFileNames[1],
+                                                kThematicFileName, kAddOnPoiFileName};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -301,6 +303,7 @@ struct CompileStats {
   TollPointStats toll_points;
   JunctionViewStats junction_views;
   ExtraPoiStats extra_pois;
+  ThematicStats thematic;
   std::size_t extra_poi_index = 0;  // POIs of the extra POI index
   PoiSearchStats poi_search;
   CrossingStats crossings;

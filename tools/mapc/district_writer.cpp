@@ -531,4 +531,29 @@ std::vector<uint8_t> write_district_file(const MapModel& model, DistrictStats& s
   return std::move(f.bytes());
 }
 
+std::map<int32_t, DistrictRecord> read_district_records(const std::vector<uint8_t>& file) {
+  std::map<int32_t, DistrictRecord> out;
+  const ByteView v(file);
+  uint32_t records;
+  int16_t count, size;
+  if (!v.u32(df::kRecords, records) || !v.i16(df::kRecordCount, count) || !v.i16(df::kRecordSize, size) ||
+      size < static_cast<int16_t>(df::kRecordBytes))
+    return out;
+  for (int16_t i = 0; i < count; ++i) {
+    const std::size_t r = records + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
+    int32_t code;
+    DistrictRecord d;
+    uint8_t level;
+    if (!v.i32(r + df::kCode, code) || !v.i32(r + df::kParent, d.parent) || !v.u8(r + df::kLevel, level)) break;
+    d.level = level;
+    for (std::size_t u = 0; u < df::kNameUnits; ++u) {
+      uint16_t ch;
+      if (!v.u16(r + df::kName + 2 * u, ch) || ch == 0) break;
+      d.name.push_back(static_cast<char16_t>(ch));
+    }
+    out[code] = std::move(d);
+  }
+  return out;
+}
+
 }  // namespace mapc

@@ -66,4 +66,13 @@ struct DistrictStats {
 
 std::vector<uint8_t> write_district_file(const MapModel& model, DistrictStats& stats);
 
+// A record of a written district file, as the other writers read it back.
+struct DistrictRecord {
+  int32_t parent = 0;
+  int level = 0;
+  std::u16string name;
+};
+// Code -> record of every district of the file; empty when it is no district file.
+std::map<int32_t, DistrictRecord> read_district_records(const std::vector<uint8_t>& file);
+
 }  // namespace mapc

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,13 @@ struct Line {
 // The kind of OSM object a feature comes from: ids are unique per kind only.
 enum class OsmObject : uint8_t { kNode, kWay, kRelation };
 
+// What a visitor's place tells about itself (thematic_writer.h): the address
+// and phone numbers (`;` between two), the opening hours, website and
+// encyclopaedia article as tagged; empty when not tagged.
+struct PoiDetails {
+  std::u16string address, phones, opening_hours, website, wikipedia;
+};
+
 struct Poi {
   MapPoint pos;
   std::u16string name;
@@ -127,6 +135,7 @@ struct Poi {
   int poi_class = 0;
   int64_t source_id = 0;
   OsmObject source_object = OsmObject::kNode;
+  std::shared_ptr<const PoiDetails> details;  // only for the classes of places to visit
 };
 
 // A `public_transport=stop_area` relation: the station with its entrances,

@@ -240,6 +240,7 @@ class PoiRelations : public osmium::handler::Handler {
     if (p.poi.name.empty()) return;
     language_names(tags, p.poi.name_zh, p.poi.name_en);
     p.poi.poi_class = cls;
+    p.poi.details = poi_details(tags, cls);
     p.poi.source_id = r.id();
     p.poi.source_object = OsmObject::kRelation;
     for (const auto& m : r.members()) {
@@ -343,6 +344,7 @@ class ModelHandler : public osmium::handler::Handler {
       p.name = feature_name(tags);
       language_names(tags, p.name_zh, p.name_en);
       p.poi_class = cls;
+      p.details = poi_details(tags, cls);
       p.source_id = n.id();
       model_.pois.push_back(std::move(p));
     } else if (int extra = classify_extra_poi(tags); extra != 0) {
@@ -351,6 +353,7 @@ class ModelHandler : public osmium::handler::Handler {
       p.name = feature_name(tags);
       language_names(tags, p.name_zh, p.name_en);
       p.poi_class = extra;
+      p.details = poi_details(tags, extra);
       p.source_id = n.id();
       if (!p.name.empty()) model_.extra_pois.push_back(std::move(p));
     }
@@ -606,6 +609,7 @@ class ModelHandler : public osmium::handler::Handler {
       p.pos = MapPoint{static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
       p.name = feature_name(tags);
       p.poi_class = poi;
+      p.details = poi_details(tags, poi);
       p.source_id = a.orig_id();
       p.source_object = a.from_way() ? OsmObject::kWay : OsmObject::kRelation;
       f.pois.push_back(std::move(p));
@@ -617,6 +621,7 @@ class ModelHandler : public osmium::handler::Handler {
       p.name = feature_name(tags);
       language_names(tags, p.name_zh, p.name_en);
       p.poi_class = extra;
+      p.details = poi_details(tags, extra);
       p.source_id = a.orig_id();
       if (!p.name.empty()) f.extra_pois.push_back(std::move(p));
     }

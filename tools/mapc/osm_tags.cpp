@@ -642,6 +642,35 @@ std::u16string feature_name(const TagLookup& tags) {
   return {};
 }
 
+bool is_visitor_class(int poi_class) {
+  return poi_class == 2001 || poi_class == 2002 || poi_class == 2003 || poi_class == 2201;
+}
+
+std::shared_ptr<const PoiDetails> poi_details(const TagLookup& tags, int poi_class) {
+  if (!is_visitor_class(poi_class)) return nullptr;
+  auto text = [&](std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+      if (const char* v = tags(k); v && *v) return std::string(v);
+    return std::string();
+  };
+  auto d = std::make_shared<PoiDetails>();
+  std::string address = text({"addr:full"});
+  if (address.empty()) {
+    const std::string number = text({"addr:housenumber"}), street = text({"addr:street"});
+    address = number.empty() || street.empty() ? street : number + " " + street;
+  }
+  d->address = utf8_to_utf16(address);
+  // Several numbers are tagged "a;b" or "a; b": the pages split them at ';'.
+  std::string phones;
+  for (char c : text({"phone", "contact:phone"}))
+    if (!(c == ' ' && !phones.empty() && phones.back() == ';')) phones.push_back(c);
+  d->phones = utf8_to_utf16(phones);
+  d->opening_hours = utf8_to_utf16(text({"opening_hours"}));
+  d->website = utf8_to_utf16(text({"website", "contact:website", "url"}));
+  d->wikipedia = utf8_to_utf16(text({"wikipedia"}));
+  return d;
+}
+
 void language_names(const TagLookup& tags, std::u16string& zh, std::u16string& en) {
   const char* z = tags("name:zh");
   const char* e = tags("name:en");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,11 @@ const std::vector<FeatureClassInfo>& place_classes();
 // Name of a feature: "name", else "name:zh" and "name:en" joined by a space,
 // else whichever of them exists.
 std::u16string feature_name(const TagLookup& tags);
+// The places to visit (museums, attractions, viewpoints, parks and gardens):
+// their POIs carry the details a visitor reads (map_model.h `PoiDetails`).
+bool is_visitor_class(int poi_class);
+// The details of a POI of that class; null for the other classes.
+std::shared_ptr<const PoiDetails> poi_details(const TagLookup& tags, int poi_class);
 // The `name:zh` and `name:en` tags (empty when missing).
 void language_names(const TagLookup& tags, std::u16string& zh, std::u16string& en);
 

@@ -193,6 +193,10 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   // And the FM transmitter's mode (setting config.fm_module, 0-2).
   const std::string fm = plat::config_value("config.fm_module");
   if (fm == "0" || fm == "1" || fm == "2") g_config[hmi_cfg::kFmModule] = static_cast<uint8_t>(fm[0] - '0');
+  // And whether the topics pages read the thematic data file (setting
+  // config.thematic_data, 0 or 1).
+  const std::string thematic = plat::config_value("config.thematic_data");
+  if (thematic == "0" || thematic == "1") g_config[hmi_cfg::kThematicData] = static_cast<uint8_t>(thematic[0] - '0');
   // And the forms of external navigation requests (setting
   // config.request_protocol, 1-32767; it turns the requests on).
   const std::string protocol = plat::config_value("config.request_protocol");

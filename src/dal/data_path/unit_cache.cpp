@@ -112,6 +112,26 @@ int materialise(TmqDalWork* w, int32_t cell, int32_t layer, const StoredUnit& u,
   return 0;
 }
 
+// The unit in the row a table has found: its stored column (`stored` bytes, at
+// least one) is read into the heap's upper end, then inflated to the size of
+// its second column (the stored size when that is missing).
+int from_table_row(TmqDalWork* w, TmqCdtTable* t, int32_t stored, uint32_t unit_flag, int32_t origin, int32_t cell,
+                   int32_t layer, uint32_t stamp, TmqDalBlock** out) {
+  uint8_t raw[4] = {};
+  int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
+  if (unpacked <= 0) unpacked = stored;
+  int status = 0;
+  auto* input = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kInputId, &status));
+  if (input == nullptr) return kTmqDalNoMemory;
+  int rc = kTmqDalBadData;
+  if (tmq_cdt_get_column(t, 1, input, stored) == stored) {
+    const StoredUnit u{.stored = stored, .unpacked = unpacked, .bytes = input, .unit_flag = unit_flag, .origin = origin};
+    rc = materialise(w, cell, layer, u, stamp, out);
+  }
+  tmq_pool_free(w->cache.pool, input, kInputId);
+  return rc;
+}
+
 // Unit of (cell, layer) from the update overlay tables; 213 when none holds it.
 int from_updates(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
   uint8_t key[unit_row_key::kSize];
@@ -124,28 +144,10 @@ int from_updates(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, Tmq
         ((l == 'E' || l == 'F') && !w->update_switch[2]))
       continue;
     if (tmq_cdt_find_key(slot.table, key) == nullptr) continue;
-    int32_t stored = tmq_cdt_get_column_size(slot.table, 1);
+    const int32_t stored = tmq_cdt_get_column_size(slot.table, 1);
     if (stored <= 0) continue;
-    uint8_t raw[4] = {};
-    int32_t unpacked = tmq_cdt_get_column(slot.table, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
-    if (unpacked <= 0) unpacked = stored;
-    // The table's column is read into the heap's upper end, then inflated.
-    int status = 0;
-    auto* input = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kInputId, &status));
-    if (input == nullptr) return kTmqDalNoMemory;
-    int rc;
-    if (tmq_cdt_get_column(slot.table, 1, input, stored) != stored) {
-      rc = kTmqDalBadData;
-    } else {
-      StoredUnit u;
-      u.stored = stored;
-      u.unpacked = unpacked;
-      u.bytes = input;
-      u.unit_flag = (l == 'A' || l == 'B') ? 1 : (l == 'E' || l == 'F') ? 3 : 2;
-      rc = materialise(w, cell, layer, u, stamp, out);
-    }
-    tmq_pool_free(w->cache.pool, input, kInputId);
-    return rc;
+    const uint32_t unit_flag = (l == 'A' || l == 'B') ? 1 : (l == 'E' || l == 'F') ? 3 : 2;
+    return from_table_row(w, slot.table, stored, unit_flag, 0, cell, layer, stamp, out);
   }
   return kTmqDalRefused;
 }
@@ -244,27 +246,9 @@ int from_partition(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t l
     uint8_t key[unit_row_key::kSize];
     unit_row_key::make(key, cell, layer);
     if (tmq_cdt_find_key(t, key) != nullptr) {
-      int32_t stored = tmq_cdt_get_column_size(t, 1);
+      const int32_t stored = tmq_cdt_get_column_size(t, 1);
       if (stored <= 0) return kTmqDalBadData;
-      uint8_t raw[4] = {};
-      int32_t unpacked = tmq_cdt_get_column(t, 2, raw, 4) == 4 ? rd_i32(raw) : 0;
-      if (unpacked <= 0) unpacked = stored;
-      int status = 0;
-      auto* in = static_cast<uint8_t*>(tmq_pool_alloc(w->cache.pool, stored, 1, kInputId, &status));
-      if (in == nullptr) return kTmqDalNoMemory;
-      if (tmq_cdt_get_column(t, 1, in, stored) != stored) {
-        rc = kTmqDalBadData;
-      } else {
-        StoredUnit u;
-        u.stored = stored;
-        u.unpacked = unpacked;
-        u.bytes = in;
-        u.unit_flag = 2;
-        u.origin = place.partition;
-        rc = materialise(w, cell, layer, u, stamp, out);
-      }
-      tmq_pool_free(w->cache.pool, in, kInputId);
-      return rc;
+      return from_table_row(w, t, stored, 2, place.partition, cell, layer, stamp, out);
     }
   }
   TmqFile* f = tmq_dal_set_open_file(w, s, place.partition, tmq_dal_layer_in_second_file(layer));

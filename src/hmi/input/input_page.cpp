@@ -17,6 +17,7 @@
 #include "hmi/input/next_char_corpus.h"
 #include "hmi/input/search_run.h"
 #include "hmi/texts/regional_texts.h"
+#include "poi/online_module.h"
 #include "ui/controls.h"
 #include "ui/shared.h"
 #include "util/geo_types.h"
@@ -109,10 +110,16 @@ F poi_slot(int slot) {
   if (c == nullptr || c->core == nullptr) return nullptr;
   return reinterpret_cast<F>(c->core->poiApi.slot[slot]);
 }
+// With online search on the service answers into list 1 on its own thread:
+// the run waits for its first page (a little longer than the service's own
+// time-out), so that the result count read next is the service's.
+constexpr uint32_t kOnlineGraceMs = 1000;
 int32_t poi_keyword(const char16_t* text, const TmqMapPoint* at, int32_t district) {
   auto fn = poi_slot<int32_t (*)(const char16_t*, int, const TmqMapPoint*, int32_t, const int32_t*, int32_t)>(
       kPoiKeywordSearch);
-  return fn ? fn(text, 0, at, district, nullptr, 0) : 0;
+  const int32_t found = fn ? fn(text, 0, at, district, nullptr, 0) : 0;
+  if (!tmq_poi_OnlineList1Active()) return found;
+  return tmq_poi_WaitOnlineList1(tmq_poi_GetOnlineWaitTimeout() + kOnlineGraceMs);
 }
 int32_t poi_plain(const char16_t* text, const TmqMapPoint* at) {
   auto fn = poi_slot<int32_t (*)(const char16_t*, int, const TmqMapPoint*)>(kPoiPlainSearch);

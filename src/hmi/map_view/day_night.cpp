@@ -6,11 +6,11 @@
 
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/settings/settings_fields.h"
+#include "util/geo_types.h"
 
 namespace {
 
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr int32_t kChinaMeridianX = 432000000;  // 120 degrees east
 constexpr double kHoursPerMapUnit = 1.8518518518518518e-08;
 constexpr double kDegreesToRadians = 0.017453292519944444;
@@ -54,7 +54,7 @@ double tmq_hmi_EquationOfTime(int doy) {
 
 double tmq_hmi_DayLength(const int32_t* position, const plat::SystemTime* date) {
   if (!position || !date) return 0;
-  const int latitude = static_cast<int>(position[1] / static_cast<int32_t>(kMapUnitsPerDegree));
+  const int latitude = static_cast<int>(position[1] / static_cast<int32_t>(kTmqUnitsPerDegree));
   const double declination = tmq_hmi_SunDeclination(tmq_hmi_DayOfYear(date));
   const double arg = -1.0 * std::tan(declination * kDegreesToRadians) * std::tan(latitude * kDegreesToRadians);
   // Beyond the polar circles the sun stays up or down all day: the argument

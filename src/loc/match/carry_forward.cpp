@@ -272,12 +272,7 @@ void commit_advance(TmqLocMatcher* m, TmqLocState* s, const TmqLocAdvance& a, co
   }
   c.link_word = a.link;
   tmq_loc_CommitMatch(s, c);
-  m->locked_point = a.point;
-  m->locked_cell = a.cell;
-  m->locked_link = a.link;
-  m->locked_dir = a.direction;
-  m->locked_segment = a.segment;
-  m->locked_heading = heading;
+  tmq_loc_KeepLockedPos(m, a.point, a.cell, a.link, a.direction, a.segment, heading);
   // The step publishes this match instead of the fused position.
   m->seam_committed = 1;
 }

@@ -171,12 +171,7 @@ int tmq_loc_MatcherScoreFollowed(TmqLocMatcher* m, TmqLocState* s, TmqMapPoint a
 }
 
 void tmq_loc_MatcherSaveLockedPos(TmqLocMatcher* m, const TmqLocRoadScore& road, int32_t heading) {
-  m->locked_point = road.point;
-  m->locked_cell = road.cell;
-  m->locked_link = road.link;
-  m->locked_dir = road.direction;
-  m->locked_segment = road.segment;
-  m->locked_heading = heading;
+  tmq_loc_KeepLockedPos(m, road.point, road.cell, road.link, road.direction, road.segment, heading);
 }
 
 void tmq_loc_MatcherFollowOnly(TmqLocMatcher* m, int32_t cell, int16_t link) {

@@ -223,3 +223,14 @@ struct TmqLocMatcher {
   TmqLinkRef followed[kLocCandidateMax];
   int32_t followed_count;
 };
+
+// Keeps a position as the last locked one, where the carried position starts.
+inline void tmq_loc_KeepLockedPos(TmqLocMatcher* m, TmqMapPoint point, int32_t cell, int16_t link, int16_t dir,
+                                  int16_t segment, int32_t heading) {
+  m->locked_point = point;
+  m->locked_cell = cell;
+  m->locked_link = link;
+  m->locked_dir = dir;
+  m->locked_segment = segment;
+  m->locked_heading = heading;
+}

@@ -154,12 +154,7 @@ TmqLocMatchCommit RecordCommit(const TmqLocMatcher* m, const TmqLocState* s, con
 
 void CommitRecord(TmqLocMatcher* m, TmqLocState* s, const TmqLocCandidateRecord& rec, const TmqLocMatchCommit& c) {
   tmq_loc_CommitMatch(s, c);
-  m->locked_point = rec.point;
-  m->locked_cell = c.cell;
-  m->locked_link = c.link;
-  m->locked_dir = rec.direction;
-  m->locked_segment = rec.shape_segment;
-  m->locked_heading = c.heading;
+  tmq_loc_KeepLockedPos(m, rec.point, c.cell, c.link, rec.direction, rec.shape_segment, c.heading);
   m->locked_time = s->fix_time;
   m->seam_committed = 1;
 }

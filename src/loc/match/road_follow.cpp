@@ -90,12 +90,7 @@ void SetPosition(TmqLocMatcher* m, TmqLocState* s, const Shape& shape, int32_t x
   s->cur_y = s->match_y = y;
   s->route_hold = 0;
   s->road_class = static_cast<int16_t>(tmq_loc_LinkClass(shape.info));
-  m->locked_point = {x, y};
-  m->locked_cell = s->follow_cell;
-  m->locked_link = s->follow_link_id;
-  m->locked_dir = dir;
-  m->locked_segment = index;
-  m->locked_heading = heading;
+  tmq_loc_KeepLockedPos(m, {x, y}, s->follow_cell, s->follow_link_id, dir, index, heading);
 }
 
 void Follow(TmqLocState* s, int32_t index, const RouteLink& l, const Shape& shape) {

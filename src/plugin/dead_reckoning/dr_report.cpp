@@ -25,9 +25,6 @@ namespace {
 
 namespace rp = dr_report;
 
-// The run-state record's byte the map page sets to 2 once it is up.
-constexpr int kRunStateMapUp = 0;
-constexpr uint8_t kMapUp = 2;
 // A page's operation that answers non-zero while the page has its map area.
 constexpr int kPageSlotMapArea = 26;
 // The driving state of the display record while the car reverses.
@@ -66,12 +63,6 @@ std::u16string line(const char16_t* label, const char* format, Args... args) {
 void* gfx_slot(int slot) {
   auto* gfx = static_cast<TmqGfxApi*>(tmq_plugin_GetInterface(TMQ_ID_GFX));
   return gfx ? reinterpret_cast<void*>(gfx->slot[slot]) : nullptr;
-}
-
-bool map_page_up() {
-  auto* entries = static_cast<void**>(tmq_plugin_GetBlock(TMQ_HMI_BLOCK_STATE));
-  const auto* run = entries ? static_cast<const uint8_t*>(entries[TMQ_HMI_ENTRY_PAGE_10]) : nullptr;
-  return run && run[kRunStateMapUp] == kMapUp;
 }
 
 bool top_page_has_map_area() {
@@ -166,7 +157,7 @@ TmqDrReportValues tmq_plugin_DrReportValues() {
 }
 
 int tmq_plugin_DrTextReport() {
-  if (tmq_plugin_DrOverlay() == 0 || !map_page_up() || !top_page_has_map_area()) return 0;
+  if (tmq_plugin_DrOverlay() == 0 || !tmq_plugin_MapPageUp() || !top_page_has_map_area()) return 0;
   auto text = reinterpret_cast<TextFn>(gfx_slot(kGfxSlotText));
   if (!text) return 0;
   const TmqDrReportValues v = tmq_plugin_DrReportValues();

@@ -16,6 +16,7 @@
 #include "rp/module/plan_points.h"
 #include "tile/module.h"
 #include "tile/route.h"
+#include "util/geo_types.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
 #include "voice/voice.h"
@@ -126,7 +127,7 @@ int walk_start_on_route(const TmqHcFollowState* s, int32_t x, int32_t y, char16_
   int32_t n = kWalkShapePoints;
   if (tmq_tile_GetRouteLinkShape(d, pos.shapeLink, pts.data(), &n, area, nullptr) != 0 || n < 2) return -1;
   const int32_t k = std::clamp(pos.pointIndex, 0, n - 2);
-  const double kx = std::cos(pts[k].y / 3600000.0 * 3.14159265358979323846 / 180.0);
+  const double kx = std::cos(pts[k].y / kTmqUnitsPerDegree * 3.14159265358979323846 / 180.0);
   const double dx = (static_cast<double>(pts[k + 1].x) - pts[k].x) * kx, dy = static_cast<double>(pts[k + 1].y) - pts[k].y;
   if (dx == 0 && dy == 0) return -1;
   int32_t heading = static_cast<int32_t>(std::lround(std::atan2(dy, dx) * 180.0 / 3.14159265358979323846));

@@ -12,6 +12,7 @@
 #include "rp/module/module_state.h"
 #include "tile/module.h"
 #include "tile/route.h"
+#include "util/geo_types.h"
 #include "util/geodesy.h"
 
 namespace {
@@ -302,7 +303,7 @@ int32_t tmq_hc_rp_ProjectPoint(const TmqRouteLinkList& list, const TmqMapPoint& 
   std::vector<TmqMapPoint> pts(kWalkShapeCapacity);
   // Longitude units shrink with the latitude: scale x so that the nearest
   // point is the nearest on the ground.
-  const double kx = std::cos(q.y / 3600000.0 * 3.14159265358979323846 / 180.0);
+  const double kx = std::cos(q.y / kTmqUnitsPerDegree * 3.14159265358979323846 / 180.0);
   double best = -1;
   TmqRouteProjection found;
   for (int32_t e = 0; e < static_cast<int32_t>(list.entries.size()); ++e) {

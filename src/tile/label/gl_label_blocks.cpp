@@ -10,6 +10,7 @@
 #include "tile/view/mercator.h"
 #include "util/byte_io.h"
 #include "util/clamped_int.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr int32_t kRoadLabelClassBase = 1000000;
 constexpr int32_t kFirstStyleShields = 66;  // class modulo 100 of shields in the first style
 constexpr uint32_t kSecondShieldStyle = 1u << 25, kUpright = 1u << 26;
 constexpr int kGlBufferObjects = 2;
-constexpr double kUnitsPerDegree = 3600000.0;
 
 struct MercatorRect {
   double minX, minY, maxX, maxY;
@@ -30,8 +30,8 @@ struct MercatorRect {
 
 MercatorRect ViewRect(const TmqTileView* v) {
   MercatorRect r{};
-  tmq_tile_DegToWebMercator(v->mapRect.minX / kUnitsPerDegree, v->mapRect.minY / kUnitsPerDegree, &r.minX, &r.minY);
-  tmq_tile_DegToWebMercator(v->mapRect.maxX / kUnitsPerDegree, v->mapRect.maxY / kUnitsPerDegree, &r.maxX, &r.maxY);
+  tmq_tile_DegToWebMercator(v->mapRect.minX / kTmqUnitsPerDegree, v->mapRect.minY / kTmqUnitsPerDegree, &r.minX, &r.minY);
+  tmq_tile_DegToWebMercator(v->mapRect.maxX / kTmqUnitsPerDegree, v->mapRect.maxY / kTmqUnitsPerDegree, &r.maxX, &r.maxY);
   return r;
 }
 

@@ -8,11 +8,11 @@
 #include "tile/label/label_text.h"
 #include "tile/label/newer_layout.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
 constexpr int kRenderKindGl = 2;
-constexpr double kUnitsPerDegree = 3600000.0;
 
 int32_t Round(float v) { return static_cast<int32_t>(v + 0.5f); }
 
@@ -76,7 +76,7 @@ int16_t TestBefore(TmqLabelSet* s, int16_t* count, int i, const int32_t rect[4],
 uint16_t Priority(uint32_t look) { return static_cast<uint16_t>((look >> 8) & 0xFFFF); }
 
 void Mercator(const int32_t p[2], double* x, double* y) {
-  tmq_tile_DegToWebMercator(p[0] / kUnitsPerDegree, p[1] / kUnitsPerDegree, x, y);
+  tmq_tile_DegToWebMercator(p[0] / kTmqUnitsPerDegree, p[1] / kTmqUnitsPerDegree, x, y);
 }
 
 bool ProjectAnchor(const TmqLabelSet* s, const TmqTileView* v, const int32_t p[2], int32_t* sx, int32_t* sy, float* f) {

@@ -10,10 +10,10 @@
 #include "tile/label/label_set.h"
 #include "tile/ogl/gl_label_ops.h"
 #include "tile/overlay/request_list.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr int kMaxCells = 200;
 constexpr int kCellKind = 3;
 constexpr int32_t kBuildingId = 11, kLandmarkId = 10;
@@ -46,7 +46,7 @@ void RequestLayer(const TmqTileSquares& t, int32_t cell, int layer) {
   if (tmq_dal_make_key7(cell, layer, &k) == 0) Request(t, k, -1);
 }
 
-int32_t ToUnits(double degrees) { return static_cast<int32_t>(degrees * kUnitsPerDegree + 0.5); }
+int32_t ToUnits(double degrees) { return static_cast<int32_t>(degrees * kTmqUnitsPerDegree + 0.5); }
 
 // The state word of a square seen again: in view, each work state 2 when it was
 // done, else pending.
@@ -123,9 +123,9 @@ int tmq_tile_tmssquare_UpdateVisible(TmqLabelSet* s, const TmqTileView* v, const
   t.centreOffset[0] = offsetX, t.centreOffset[1] = offsetY;
   const int zoom = s->scaleLevel;
   int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-  tmq_tile_LonLatToTile(&t.squareGrid, v->mapRect.minX / kUnitsPerDegree, v->mapRect.minY / kUnitsPerDegree, zoom, &c0,
+  tmq_tile_LonLatToTile(&t.squareGrid, v->mapRect.minX / kTmqUnitsPerDegree, v->mapRect.minY / kTmqUnitsPerDegree, zoom, &c0,
                         &r0);
-  tmq_tile_LonLatToTile(&t.squareGrid, v->mapRect.maxX / kUnitsPerDegree, v->mapRect.maxY / kUnitsPerDegree, zoom, &c1,
+  tmq_tile_LonLatToTile(&t.squareGrid, v->mapRect.maxX / kTmqUnitsPerDegree, v->mapRect.maxY / kTmqUnitsPerDegree, zoom, &c1,
                         &r1);
   const int32_t side = t.scratchSide;
   for (int32_t row = std::min(r0, r1); row <= std::max(r0, r1); ++row)

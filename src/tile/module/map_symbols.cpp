@@ -60,6 +60,15 @@ int32_t AnchorScaled(int32_t at, int32_t size, float f, int code) {
   }
 }
 
+// The picture service's answer for a request: mode 1 prepares the pixels, 0
+// measures only; -1 when there is no service or no picture of a drawable kind.
+int AskPicture(const TmqHcMapDrawRequest* q, int mode, TmqHcMapPictureInfo* info) {
+  if (!g_pictures || !q || !info) return -1;
+  *info = TmqHcMapPictureInfo{};
+  if (g_pictures(q, mode, info) != 0 || (info->resultKind != 1 && info->resultKind != 2)) return -1;
+  return 0;
+}
+
 }  // namespace
 
 void tmq_hc_map_SetPictureService(TmqHcMapPictureFn service) { g_pictures = service; }
@@ -134,17 +143,11 @@ int tmq_hc_map_SymbolRequest(const TmqHcMapState* s, const TmqHcMapSymbolItem* i
 }
 
 int tmq_hc_map_PreparePicture(const TmqHcMapDrawRequest* q, TmqHcMapPictureInfo* info) {
-  if (!g_pictures || !q || !info) return -1;
-  *info = TmqHcMapPictureInfo{};
-  if (g_pictures(q, 1, info) != 0 || (info->resultKind != 1 && info->resultKind != 2)) return -1;
-  return 0;
+  return AskPicture(q, 1, info);
 }
 
 int tmq_hc_map_MeasurePicture(const TmqHcMapDrawRequest* q, TmqHcMapPictureInfo* info) {
-  if (!g_pictures || !q || !info) return -1;
-  *info = TmqHcMapPictureInfo{};
-  if (g_pictures(q, 0, info) != 0 || (info->resultKind != 1 && info->resultKind != 2)) return -1;
-  return 0;
+  return AskPicture(q, 0, info);
 }
 
 void tmq_hc_map_AnchorPicture(const TmqHcMapState* s, uint32_t classBits, int32_t* x, int32_t* y,

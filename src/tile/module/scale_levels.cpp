@@ -11,10 +11,10 @@
 #include "platform/script.h"
 #include "tile/module/map_module.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr int32_t kEightDegrees = 28800000;
 
 uint32_t ViewKind(const TmqHcMapState* s) { return (s->mode1 >> kMode1ViewKindShift) & 3u; }
@@ -268,18 +268,18 @@ int32_t tmq_hc_map_CalcFitScale(const TmqTileRenderer* settings, const int32_t* 
   float densityX, densityY;
   if (settings->renderMode & 3u) {
     double ax, ay, bx, by;
-    tmq_tile_DegToWebMercator(rect[0] / kUnitsPerDegree, rect[1] / kUnitsPerDegree, &ax, &ay);
-    tmq_tile_DegToWebMercator(rect[2] / kUnitsPerDegree, rect[3] / kUnitsPerDegree, &bx, &by);
+    tmq_tile_DegToWebMercator(rect[0] / kTmqUnitsPerDegree, rect[1] / kTmqUnitsPerDegree, &ax, &ay);
+    tmq_tile_DegToWebMercator(rect[2] / kTmqUnitsPerDegree, rect[3] / kTmqUnitsPerDegree, &bx, &by);
     dx = std::fabs(bx - ax);
     dy = std::fabs(by - ay);
     const float d = (settings->renderMode & 3u) == 2 ? static_cast<float>(settings->dpiY) : 96.0f;
     densityX = densityY = d * factor;
   } else {
     // Metres along a parallel and a meridian of the rectangle.
-    const double lat = rect[1] / kUnitsPerDegree * M_PI / 180.0;
+    const double lat = rect[1] / kTmqUnitsPerDegree * M_PI / 180.0;
     constexpr double kMetresPerDegree = 111319.49079327357;
-    dx = std::fabs(static_cast<double>(rect[2]) - rect[0]) / kUnitsPerDegree * kMetresPerDegree * std::cos(lat);
-    dy = std::fabs(static_cast<double>(rect[3]) - rect[1]) / kUnitsPerDegree * kMetresPerDegree;
+    dx = std::fabs(static_cast<double>(rect[2]) - rect[0]) / kTmqUnitsPerDegree * kMetresPerDegree * std::cos(lat);
+    dy = std::fabs(static_cast<double>(rect[3]) - rect[1]) / kTmqUnitsPerDegree * kMetresPerDegree;
     densityX = static_cast<float>(settings->dpiY) * factor;
     densityY = static_cast<float>(settings->dpiX) * factor;
   }

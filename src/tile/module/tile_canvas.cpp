@@ -11,10 +11,10 @@
 #include "tile/render/frame_context.h"
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr int kMaxSquares = 16;
 constexpr int kDataPending = 216, kDataNoNetwork = 218, kDataMissing = 205;
 constexpr int kTilePending = -202, kTileNoNetwork = -203;
@@ -56,8 +56,8 @@ int tmq_tile_PrepareTileWindow(TmqTileCanvas* c, const TmqTileItem* t) {
   const double metresPerPixel = tmq_tile_GridResolution(c->grid, t->zoom) * std::cos(lat * 3.14159265358979 / 180.0);
   const double scale = metresPerPixel * r->ScreenPixelsPerMetre();
   TmqTileViewRequest q{};
-  q.x = static_cast<int32_t>(lon * kUnitsPerDegree + 0.5);
-  q.y = static_cast<int32_t>(lat * kUnitsPerDegree + 0.5);
+  q.x = static_cast<int32_t>(lon * kTmqUnitsPerDegree + 0.5);
+  q.y = static_cast<int32_t>(lat * kTmqUnitsPerDegree + 0.5);
   q.left = 0;
   q.top = 0;
   q.right = s - 1;

@@ -2,10 +2,7 @@
 #include "tile/module/tile_placement.h"
 
 #include "tile/view/mercator.h"
-
-namespace {
-constexpr double kUnitsPerDegree = 3600000.0;
-}  // namespace
+#include "util/geo_types.h"
 
 void tmq_tile_TileToScreen(const TmqTilePass* p, int32_t column, int32_t row, int32_t* outX, int32_t* outY) {
   if (!p) return;
@@ -41,7 +38,7 @@ float tmq_tile_ProjectLabelPoint(bool threeD, const TmqGlLabelLimits* g, const d
                                  TmqGlProjectFn project, float* out) {
   if (!g || !origin || !project || !out) return -1.0f;
   double mx = 0, my = 0;
-  tmq_tile_DegToWebMercator(x * (1.0 / kUnitsPerDegree), y * (1.0 / kUnitsPerDegree), &mx, &my);
+  tmq_tile_DegToWebMercator(x * (1.0 / kTmqUnitsPerDegree), y * (1.0 / kTmqUnitsPerDegree), &mx, &my);
   const float depth = project(mx - origin[0], my - origin[1], out);
   return tmq_tile_GlLabelScale(threeD, g, depth);
 }

@@ -16,10 +16,10 @@
 #include "tile/overlay/overlay_layer.h"
 #include "tile/overlay/tile_png.h"
 #include "tile/view/tile_grid.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 // A frame asks for at most this many overlay tiles (a view wider than that
 // at the overlay zoom shows no overlay).
 constexpr int32_t kMaxOverlayTiles = 16;
@@ -52,8 +52,8 @@ int query_overlay(void* user, const TmqTileView* view, int, uint32_t skipFlags,
   const TmqTileGrid* grid = &r->tileGrid;
   const TmqViewMapRect& m = view->drawMapRect;
   int32_t x0, y0, x1, y1;
-  tmq_tile_LonLatToTile(grid, m.minX / kUnitsPerDegree, m.minY / kUnitsPerDegree, kOverlayZoom, &x0, &y0);
-  tmq_tile_LonLatToTile(grid, m.maxX / kUnitsPerDegree, m.maxY / kUnitsPerDegree, kOverlayZoom, &x1, &y1);
+  tmq_tile_LonLatToTile(grid, m.minX / kTmqUnitsPerDegree, m.minY / kTmqUnitsPerDegree, kOverlayZoom, &x0, &y0);
+  tmq_tile_LonLatToTile(grid, m.maxX / kTmqUnitsPerDegree, m.maxY / kTmqUnitsPerDegree, kOverlayZoom, &x1, &y1);
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
   if (int64_t{x1 - x0 + 1} * (y1 - y0 + 1) > kMaxOverlayTiles) return 0;

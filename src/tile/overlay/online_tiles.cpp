@@ -11,12 +11,11 @@
 #include "dal/status.h"
 #include "tile/blit/icon_blit.h"
 #include "tile/view/tile_grid.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
-
-int32_t ToUnits(double degrees) { return static_cast<int32_t>(degrees * kUnitsPerDegree + 0.5); }
+int32_t ToUnits(double degrees) { return static_cast<int32_t>(degrees * kTmqUnitsPerDegree + 0.5); }
 
 // The decoded image stretched by nearest pixel to w x h, the size the tile covers on
 // screen: the view's scale lies between two zooms, so a tile drawn at its own size
@@ -57,8 +56,8 @@ int tmq_tile_DrawOnlineTiles(const TmqOnlineTileContext* ctx, const char* quadKe
     if (zoom > kQuadKeyMaxDigits) zoom = kQuadKeyMaxDigits;
     if (zoom < 0) zoom = 0;
     const TmqViewMapRect& m = view->drawMapRect;
-    tmq_tile_LonLatToTile(grid, m.minX / kUnitsPerDegree, m.minY / kUnitsPerDegree, zoom, &x0, &y0);
-    tmq_tile_LonLatToTile(grid, m.maxX / kUnitsPerDegree, m.maxY / kUnitsPerDegree, zoom, &x1, &y1);
+    tmq_tile_LonLatToTile(grid, m.minX / kTmqUnitsPerDegree, m.minY / kTmqUnitsPerDegree, zoom, &x0, &y0);
+    tmq_tile_LonLatToTile(grid, m.maxX / kTmqUnitsPerDegree, m.maxY / kTmqUnitsPerDegree, zoom, &x1, &y1);
     if (x1 < x0) std::swap(x0, x1);
     if (y1 < y0) std::swap(y0, y1);
   }

@@ -7,10 +7,10 @@
 #include "tile/view/view.h"
 #include "util/clamped_int.h"
 #include "util/geometry.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr int64_t kShiftLimit = 2097150;  // beyond this the rotation terms pre-shift
 constexpr int64_t kPerspectiveShiftLimit = 0x200000;
 constexpr int32_t kNearestDepth = -50;
@@ -31,14 +31,14 @@ int64_t RotationTerm(int64_t d, int32_t f, int32_t upp) {
 }
 
 void MapToMercatorMetres(int32_t x, int32_t y, double* mx, double* my) {
-  tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, mx, my);
+  tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, mx, my);
 }
 
 void MercatorMetresToMap(double mx, double my, int32_t* outX, int32_t* outY) {
   double lon = 0, lat = 0;
   tmq_tile_WebMercatorToDeg(mx, my, &lon, &lat);
-  if (outX) *outX = static_cast<int32_t>(std::fmax(std::fmin(lon * kUnitsPerDegree, 2147483647.0), -2147483647.0));
-  if (outY) *outY = static_cast<int32_t>(std::fmax(std::fmin(lat * kUnitsPerDegree, 2147483647.0), -2147483647.0));
+  if (outX) *outX = static_cast<int32_t>(std::fmax(std::fmin(lon * kTmqUnitsPerDegree, 2147483647.0), -2147483647.0));
+  if (outY) *outY = static_cast<int32_t>(std::fmax(std::fmin(lat * kTmqUnitsPerDegree, 2147483647.0), -2147483647.0));
 }
 
 int32_t SafeTrunc(double v) { return tmq_util_ClampedInt<int32_t>(v); }

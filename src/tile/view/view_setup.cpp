@@ -10,10 +10,10 @@
 #include "util/clamped_int.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr double kMaxMercatorLatitude = 85.05112878;
 constexpr int32_t kStripWidening = 40;
 
@@ -140,13 +140,13 @@ int tmq_tile_BuildView(TmqTileRenderer* renderer, TmqTileView* view) {
     view->centreMetresX = view->centreX * view->metresPerUnitX;
     view->centreMetresY = view->centreY * view->metresPerUnitY;
   } else {
-    tmq_tile_DegToWebMercator(view->centreX / kUnitsPerDegree, view->centreY / kUnitsPerDegree, &view->centreMetresX,
+    tmq_tile_DegToWebMercator(view->centreX / kTmqUnitsPerDegree, view->centreY / kTmqUnitsPerDegree, &view->centreMetresX,
                               &view->centreMetresY);
     // The second point stays within the mercator latitudes so that its metres are finite.
-    const double lat = std::clamp((static_cast<double>(view->centreY) + view->scale) / kUnitsPerDegree,
+    const double lat = std::clamp((static_cast<double>(view->centreY) + view->scale) / kTmqUnitsPerDegree,
                                   -kMaxMercatorLatitude, kMaxMercatorLatitude);
     double mx = 0, my = 0;
-    tmq_tile_DegToWebMercator((static_cast<double>(view->centreX) + view->scale) / kUnitsPerDegree, lat, &mx, &my);
+    tmq_tile_DegToWebMercator((static_cast<double>(view->centreX) + view->scale) / kTmqUnitsPerDegree, lat, &mx, &my);
     view->metresPerUnitX = (mx - view->centreMetresX) / view->scale;
     view->metresPerUnitY = (my - view->centreMetresY) / view->scale;
     if (w.RenderKind() == 1) {
@@ -238,11 +238,11 @@ void tmq_tile_ScreenRectToMapRect(const TmqTileView* v, int32_t cx, int32_t cy, 
     const double my2 = my + (static_cast<double>(r->bottom) - r->top) * v->metresPerPixelY;
     double lon = 0, lat = 0;
     tmq_tile_WebMercatorToDeg(mx, my, &lon, &lat);
-    out->minX = Saturate(std::clamp(lon, -550.0, 550.0) * kUnitsPerDegree);
-    out->minY = Saturate(lat * kUnitsPerDegree);
+    out->minX = Saturate(std::clamp(lon, -550.0, 550.0) * kTmqUnitsPerDegree);
+    out->minY = Saturate(lat * kTmqUnitsPerDegree);
     tmq_tile_WebMercatorToDeg(mx2, my2, &lon, &lat);
-    out->maxX = Saturate(std::clamp(lon, -550.0, 550.0) * kUnitsPerDegree);
-    out->maxY = Saturate(lat * kUnitsPerDegree);
+    out->maxX = Saturate(std::clamp(lon, -550.0, 550.0) * kTmqUnitsPerDegree);
+    out->maxY = Saturate(lat * kTmqUnitsPerDegree);
     return;
   }
   if (v->unitsPerPixelX <= 500000 && v->unitsPerPixelY <= 500000) {

@@ -53,6 +53,31 @@ TEST_F(PointBrowse, AnAlertPointShowsItsNameAndCodeInTheTip) {
   EXPECT_EQ(g_world.centre[kBrowseCentreBrowse][0], 300);
 }
 
+// The thematic point page hands its point over by the service (1: there is one).
+TEST_F(PointBrowse, TheThematicPointIsThePointShownAndPlanned) {
+  tmq_hmi_BrowseHandover().pointSource = 0;
+  tmq_hmi_Input().searchKind = kB5SearchKindThematic;
+  tmq_hmi_BrowseServices().thematicPoint = [](TmqPoiResult* out) {
+    *out = Point(411000000, 80600000, u"圓洲角公園");
+    return 1;
+  };
+  Open(TMQ_B5_PAGE_ENTRY);
+  const TmqPoiResult p = tmq_hmi_B5_GetPoint();
+  EXPECT_EQ(p.x, 411000000);
+  EXPECT_EQ(std::u16string(p.name), u"圓洲角公園");
+  EXPECT_EQ(g_world.centre[kBrowseCentreBrowse][0], 411000000);
+  Click("btnSetAs2");
+  ASSERT_EQ(g_world.plans.size(), 1u);
+  EXPECT_EQ(g_world.plans[0].name, u"圓洲角公園");
+  // No point to hand over: nothing is shown in its place.
+  tmq_hmi_BrowseServices().thematicPoint = [](TmqPoiResult* out) {
+    *out = Point(5, 5, u"旧");
+    return 0;
+  };
+  EXPECT_EQ(tmq_hmi_B5_GetPoint().x, 0);
+  tmq_hmi_Input().searchKind = 0;
+}
+
 TEST_F(PointBrowse, ATrackIsFittedWithAnEighthOfMarginWhereItIsNarrow) {
   tmq_hmi_BrowseHandover().pointSource = kB5SourceTrack;
   // x spans 10,000,000 to the first point's east; y 40,000,000 to its north.

@@ -26,7 +26,7 @@
 #include "hmi/params/param_files.h"
 #include "hmi/settings/settings_fields.h"
 #include "hmi/thematic/thematic_data.h"
-#include "support/thematic_file_writer.h"
+#include "mapc/thematic_file_writer.h"
 #include "ui/controls/control_classes.h"
 #include "ui/draw/text_draw.h"
 #include "ui/pages/all_pages.h"
@@ -38,7 +38,7 @@
 
 namespace thematictest {
 
-using namespace thematic_fixture;
+using namespace mapc::thematic;
 
 struct DrawnLine {
   std::u16string text;

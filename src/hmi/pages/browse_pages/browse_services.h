@@ -158,7 +158,7 @@ struct TmqBrowseServices {
   int32_t (*readTrack)(int32_t track, TmqBrowseTrack* out);
   // Clears bit 15 of the track's count-and-flags word and saves the store.
   void (*clearTrackMark)(int32_t track);
-  // The thematic point handed over by the thematic point page; 0 filled.
+  // The thematic point handed over by the thematic point page: 1 with it, 0 when there is none.
   int32_t (*thematicPoint)(TmqPoiResult* out);
   // The parking search around the destination: the results found.
   int32_t (*searchParking)();

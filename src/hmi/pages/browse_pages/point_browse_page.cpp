@@ -115,7 +115,7 @@ TmqPoiResult tmq_hmi_B5_GetPoint() {
       break;
     }
     default:
-      if (tmq_hmi_Input().searchKind == kB5SearchKindThematic && s.thematicPoint != nullptr && s.thematicPoint(&r) != 0)
+      if (tmq_hmi_Input().searchKind == kB5SearchKindThematic && s.thematicPoint != nullptr && s.thematicPoint(&r) == 0)
         r = TmqPoiResult{};
       break;
   }

@@ -1,11 +1,11 @@
-#include "support/thematic_file_writer.h"
+#include "mapc/thematic_file_writer.h"
 
 #include <algorithm>
 
 #include "util/byte_io.h"
 #include "util/des.h"
 
-namespace thematic_fixture {
+namespace mapc::thematic {
 
 namespace F = thematic_file;
 
@@ -115,4 +115,4 @@ std::vector<uint8_t> ThematicFile(const std::vector<Province>& provinces, int32_
 }
 
 
-}  // namespace thematic_fixture
+}  // namespace mapc::thematic

@@ -1,5 +1,6 @@
-// Writes thematic data files ("NAVISUB.QVD") from a drawn set of provinces,
-// cities, projects and points, for the tests and the fuzz seeds.
+// Writes thematic data files ("NAVISUB.QVD") from a set of provinces,
+// cities, projects and points: the compiler's places to visit
+// (thematic_writer.h), the tests' drawn sets and the fuzz seeds.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 #include "hmi/thematic/thematic_file.h"
 
-namespace thematic_fixture {
+namespace mapc::thematic {
 
 struct Point {
   std::u16string name;
@@ -40,4 +41,4 @@ struct Province {
 // cities, projects, district pairs and points.
 std::vector<uint8_t> ThematicFile(const std::vector<Province>& provinces, int32_t magic = thematic_file::kMagic);
 
-}  // namespace thematic_fixture
+}  // namespace mapc::thematic
