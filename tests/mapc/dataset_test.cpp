@@ -124,10 +124,11 @@ TEST(SyntheticTown, SameSeedGivesByteIdenticalFiles) {
   // The four map files, the district file and its part table, the label file,
   // the four extra-POI table files and the extra POI index, the five POI
   // search files, the crossing file, the road notices and camera table of the
-  // town's two speed cameras, the two POI category files and the thematic
-  // data of its places to visit.
-  EXPECT_EQ(fa.size(), 23u);
+  // town's two speed cameras, the two POI category files, the thematic data
+  // of its places to visit and the add-on point file of its car parks.
+  EXPECT_EQ(fa.size(), 24u);
   EXPECT_TRUE(fa.count(kThematicFileName));
+  EXPECT_TRUE(fa.count(mapc::kAddOnPoiFileName));
   EXPECT_TRUE(fa.count(mapc::kExtraPoiIndexFileName));
   EXPECT_TRUE(fa.count(mapc::kCategoryBaseFileName));
   EXPECT_TRUE(fa.count(mapc::kCategoryLogicFileName));

@@ -181,6 +181,7 @@ TEST(OutputFolder, HoldsExactlyTheFilesOfTheLastRun) {
                 name == mapc::kDistrictFileName || name == mapc::kPartFileName || name == mapc::kLabelFileName ||
                 name == mapc::kNoticeFileName || name == mapc::kCameraFileName ||
                 name == mapc::kCategoryBaseFileName || name == mapc::kCategoryLogicFileName ||
+                name == mapc::kAddOnPoiFileName || name == kThematicFileName ||
                 std::count(std::begin(mapc::kExtraPoiFileNames), std::end(mapc::kExtraPoiFileNames), name) != 0 || name == mapc::kExtraPoiIndexFileName ||
                 name == mapc::kPoiDirectoryFileName || name == mapc::kPoiLetterIndexFileName ||
                 name == mapc::kPoiCharIndexFileName || name == mapc::kPoiDetailFileName || name == "POI11.QVD" ||

@@ -228,6 +228,10 @@ TEST_F(BuiltLists, TheFocusedItemsRowLooksFocusedAndBecomesTheActiveRow) {
 }
 
 TEST_F(BuiltLists, ShownRowsResizeTheListAndHideTheRowsBeyond) {
+  // Three rows with results: the fewer rows shown take their layers (the
+  // list's children) out of sight with them, and the refresh shows them again.
+  g_count = 3;
+  tmq_ui_ListRefreshRows(list_);
   struct Case {
     uint16_t asked;
     int16_t height;
@@ -245,7 +249,15 @@ TEST_F(BuiltLists, ShownRowsResizeTheListAndHideTheRowsBeyond) {
     for (int32_t i = 0; i < 3; ++i) {
       TmqUiHandle row = tmq_ui_class::inst<TmqListBox>(list_)->rows[i];
       EXPECT_EQ(tmq_ui_Ops(row)->IsVisible(row), i < c.visibleRows ? 1 : 0) << c.asked << " row " << i;
+      TmqUiHandle layer = tmq_ui_class::inst<TmqStateButton>(row)->firstChild;
+      if (i >= c.visibleRows) EXPECT_EQ(tmq_ui_Ops(layer)->IsVisible(layer), 0) << c.asked << " row " << i;
     }
+  }
+  List(list_)->SetShownRows(list_, 3);
+  tmq_ui_ListRefreshRows(list_);
+  for (int32_t i = 0; i < 3; ++i) {
+    TmqUiHandle layer = tmq_ui_class::inst<TmqStateButton>(tmq_ui_class::inst<TmqListBox>(list_)->rows[i])->firstChild;
+    EXPECT_EQ(tmq_ui_Ops(layer)->IsVisible(layer), 1) << "row " << i;
   }
 }
 

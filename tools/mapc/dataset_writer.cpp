@@ -1174,6 +1174,12 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
                  std::to_string(stats.thematic.projects) + " topics; left out " +
                  std::to_string(stats.thematic.outside) + " outside every city, " +
                  std::to_string(stats.thematic.repeated) + " repeated names");
+  std::vector<uint8_t> addon = write_addon_poi_file(model, files[kDistrictFileName], stats.addon_pois);
+  if (!addon.empty()) files[kAddOnPoiFileName] = std::move(addon);
+  if (opt.progress && stats.addon_pois.points + stats.addon_pois.outside)
+    opt.progress("add-on car parks: " + std::to_string(stats.addon_pois.points) + " in " +
+                 std::to_string(stats.addon_pois.cities) + " cities, " + std::to_string(stats.addon_pois.outside) +
+                 " outside the location codes' range");
   if (opt.progress && !model.extra_pois.empty())
     opt.progress("extra POIs: " + std::to_string(stats.extra_pois.written) + " written, skipped " +
                  std::to_string(stats.extra_pois.unnamed) + " without a name, " +

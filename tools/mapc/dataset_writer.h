@@ -40,6 +40,8 @@
 //   extrapoi.qvd  the extra POI index of the same POIs (poi_search_writer.h);
 //   MAP3DCTY.QVD  sub-file of type 9: layer 20, the building models of the
 //                 3-D city (city_model_writer.h), when the source has buildings;
+//   NAVIPLUGIN.QVD the add-on point file of the named car parks
+//                 (addon_poi_writer.h), when the source has any;
 //   CAMERA.QVD    the camera table (camera_writer.h), when the source has
 //                 speed or red-light cameras;
 //   NAVISTS.QVD   the version file: the same data version at byte 192 and an
@@ -69,6 +71,7 @@
 #include <string>
 #include <vector>
 
+#include "mapc/addon_poi_writer.h"
 #include "mapc/camera_writer.h"
 #include "mapc/category_writer.h"
 #include "mapc/city_model_writer.h"
@@ -137,7 +140,7 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kPoiCharIndexFileName, kPoiDetailFileName,
                                                 kPackageListFileName,
                                                 kCompiledPartitionFileNames[0], kCompiledPartitionFileNames[1],
-                                                kThematicFileName};
+                                                kThematicFileName, kAddOnPoiFileName};
 // Temporary folders of runs are named this prefix and the run's process id.
 inline constexpr const char* kTempFolderPrefix = ".mapc-tmp-";
 inline constexpr int kLayerExtra = 6;
@@ -308,6 +311,7 @@ struct CompileStats {
   SideTableStats side_tables;
   CameraStats cameras;
   ClosureStats closures;
+  AddOnPoiStats addon_pois;
   std::map<std::string, std::size_t> file_sizes;
 };
 

@@ -37,6 +37,8 @@ const Field kFields[] = {
     {"warning_switch", 17, Kind::U8, 1},      {"picture_extra_kb", 20, Kind::I16, 2},
     {"engine_memory", 22, Kind::I16, 2},      {"scheme_name", 164, Kind::Text, 32},
     {"host_memory_mode", 197, Kind::U8, 1},   {"resource_naming", 215, Kind::U8, 1},
+    {"addon_mode", 220, Kind::U16, 2},        {"addon_code", 224, Kind::I32, 4},
+    {"addon_name", 228, Kind::Wide, 64},
     {"startup_flags", 357, Kind::U8, 1},      {"startup_delay", 358, Kind::U8, 1},
     {"progress_x", 360, Kind::I16, 2},        {"progress_y", 362, Kind::I16, 2},
     {"volume_hand_over", 368, Kind::I32, 4},  {"gl_level", 476, Kind::U8, 1},

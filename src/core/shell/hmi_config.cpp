@@ -42,6 +42,18 @@ FILE* OpenFirst(const char* a, const char* b) {
   return f;
 }
 
+// A run's numeric setting within [low, high]; false when it is not set or
+// not such a number.
+bool SettingNumber(const char* name, long low, long high, long* out) {
+  const std::string text = plat::config_value(name);
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
 }  // namespace
 
 uint8_t* tmq_hmi_Config() { return g_config; }
@@ -198,22 +210,13 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   }
   // And the plug-in's watch of the storage card (setting config.card_watch,
   // -1 off, else the setting word: units the notice, thousands the detector).
-  const std::string cardWatch = plat::config_value("config.card_watch");
-  if (!cardWatch.empty()) {
-    char* end = nullptr;
-    const long word = std::strtol(cardWatch.c_str(), &end, 10);
-    if (end != cardWatch.c_str() && *end == '\0' && word >= -1 && word <= 999999)
-      wr_u32(g_config + hmi_cfg::kCardWatchWord, static_cast<uint32_t>(static_cast<int32_t>(word)));
-  }
+  long value = 0;
+  if (SettingNumber("config.card_watch", -1, 999999, &value))
+    wr_u32(g_config + hmi_cfg::kCardWatchWord, static_cast<uint32_t>(static_cast<int32_t>(value)));
   // And the silence the plug-in pads prompts with (setting config.voice_padding,
   // 0-9999: units digit where, the rest the 10,240-byte blocks).
-  const std::string padding = plat::config_value("config.voice_padding");
-  if (!padding.empty()) {
-    char* end = nullptr;
-    const long value = std::strtol(padding.c_str(), &end, 10);
-    if (end != padding.c_str() && *end == '\0' && value >= 0 && value <= 9999)
-      wr_u32(g_config + hmi_cfg::kVoicePadding, static_cast<uint32_t>(value));
-  }
+  if (SettingNumber("config.voice_padding", 0, 9999, &value))
+    wr_u32(g_config + hmi_cfg::kVoicePadding, static_cast<uint32_t>(value));
   // And whether the stored route is resumed at start-up with the question
   // whether to go on with it (setting config.route_resume, 0 or 1).
   const std::string resume = plat::config_value("config.route_resume");
@@ -241,6 +244,11 @@ int tmq_hmi_LoadConfig(const char* programFolder, const char* schemeName, int sc
   const std::string laneRun = plat::config_value("config.lane_run");
   if (laneRun == "1") g_config[hmi_cfg::kScreenshotRuns] |= kLaneRunBit;
   if (laneRun == "0") g_config[hmi_cfg::kScreenshotRuns] &= static_cast<uint8_t>(~kLaneRunBit);
+  // And the add-on category's mode (setting config.addon_mode, 0-99: units
+  // digit 2 draws its points on the map, tens digit 1 lets its file answer
+  // the category's searches).
+  if (SettingNumber("config.addon_mode", 0, 99, &value))
+    wr_u16(g_config + hmi_cfg::kExtraConfigArea, static_cast<uint16_t>(value));
   return TMQ_HMI_CONFIG_OK;
 }
 

@@ -610,7 +610,14 @@ void resize_to_rows(TmqUiHandle h, TmqListBox* l) {
   v.height = static_cast<int16_t>(own.y + own.height + l->viewTop - v.y);
   tmq_ui_Ops(view)->item.SetBounds(view, &v);
   show_focus(h, l);
-  for (uint16_t i = 0; i < l->rowCount; ++i) tmq_ui_Ops(l->rows[i])->SetVisible(l->rows[i], i < rows ? 1 : 0);
+  for (uint16_t i = 0; i < l->rowCount; ++i) {
+    tmq_ui_Ops(l->rows[i])->SetVisible(l->rows[i], i < rows ? 1 : 0);
+    // A row's layer is the list's child, not the row's: a row dropped from
+    // the shown ones takes its layer with it (the next refresh shows the
+    // layers of the rows that hold results).
+    if (i < rows) continue;
+    if (TmqUiHandle layer = row_layer(l->rows[i])) tmq_ui_Ops(layer)->SetVisible(layer, 0);
+  }
 }
 
 void cover(TmqUiArea* area, TmqUiHandle w) {

@@ -113,9 +113,13 @@ TEST(MarkerView, HalfAViewAroundTheVisibleRectangleCounts) {
   };
   const Case cases[] = {{1200, 2100, true},  {800, 2100, true},   {799, 2100, false}, {1600, 1900, true},
                         {1601, 2100, false}, {1200, 2301, false}, {1200, 1900, true}};
+  // The map's own rectangle comes with its top (northern, larger y) edge
+  // first: the same points are near it.
+  const int32_t mapView[4] = {1000, 2200, 1400, 2000};
   for (const Case& c : cases) {
     const int32_t p[2] = {c.x, c.y};
     EXPECT_EQ(tmq_hmi_MarkerNearView(p, view), c.near) << c.x << "," << c.y;
+    EXPECT_EQ(tmq_hmi_MarkerNearView(p, mapView), c.near) << c.x << "," << c.y << " top edge first";
   }
 }
 

@@ -48,8 +48,12 @@ bool load_district() {
 TmqMarkerHooks& tmq_hmi_MarkerHooks() { return g_hooks; }
 
 bool tmq_hmi_MarkerNearView(const int32_t p[2], const int32_t r[4]) {
-  const int64_t halfW = (static_cast<int64_t>(r[2]) - r[0]) / 2, halfH = (static_cast<int64_t>(r[3]) - r[1]) / 2;
-  return p[0] >= r[0] - halfW && p[0] <= r[2] + halfW && p[1] >= r[1] - halfH && p[1] <= r[3] + halfH;
+  // The map gives its view rectangle with the top (northern) edge first:
+  // map y grows northwards, so either order of the edges is taken.
+  const int64_t left = std::min(r[0], r[2]), right = std::max(r[0], r[2]);
+  const int64_t low = std::min(r[1], r[3]), high = std::max(r[1], r[3]);
+  const int64_t halfW = (right - left) / 2, halfH = (high - low) / 2;
+  return p[0] >= left - halfW && p[0] <= right + halfW && p[1] >= low - halfH && p[1] <= high + halfH;
 }
 
 int32_t tmq_hmi_PluginListMarkers(TmqMapMarker* out, int32_t capacity) {

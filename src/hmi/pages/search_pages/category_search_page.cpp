@@ -13,6 +13,7 @@
 #include "hmi/input/search_run.h"
 #include "hmi/input/stroke_input.h"
 #include "hmi/pages/search_pages/search_kit.h"
+#include "hmi/poi_addon/poi_search_hooks.h"
 #include "poi/search_types.h"
 #include "ui/controls.h"
 #include "ui/model.h"
@@ -27,6 +28,7 @@ namespace {
 enum : int32_t { kReturn = 1, kExit = 2, kSwitchCity1 = 3, kSwitchCity2 = 4 };
 constexpr uint8_t kMaxKeyword = 8;
 constexpr int kCityLevel = 2;
+constexpr int32_t kCategoryListType = 3;  // the special entries of a category search page
 constexpr int kCfgKeywordDelay = 468;  // u16 ms
 
 const BindEntry kButtons[] = {
@@ -102,8 +104,12 @@ int32_t tmq_hmi_S3_RunSearch() {
   int32_t at[2] = {};
   Ask(svc().centre, -1, kSearchCentreVehicle, at);
   Call(svc().showBusy, 1);
-  const int32_t n = Ask(svc().categorySearch, 0, category_code(), static_cast<const char16_t*>(in().text),
+  // The category's special entries join its search while it runs.
+  const int32_t code = category_code();
+  tmq_hmi_BeginCategorySearch(kCategoryListType, code);
+  const int32_t n = Ask(svc().categorySearch, 0, code, static_cast<const char16_t*>(in().text),
                         static_cast<const int32_t*>(at), Ask(svc().searchDistrict, 0));
+  tmq_hmi_EndCategorySearch();
   Call(svc().showBusy, 0);
   return n;
 }
@@ -132,7 +138,11 @@ int32_t tmq_hmi_S3_OnResultItem(TmqUiHandle list, TmqUiHandle row, int32_t i) {
   Choose(i);
   tmq_hmi_RecordKeyword();
   if (svc().categoryClickHook != nullptr && svc().categoryClickHook(list, row, i) == 0) return 0;
-  if (!Pick()) Open("B3");
+  if (Pick()) return 0;
+  Open("B3");
+  // Opened inside the list's touch: the map and the new page are drawn anew
+  // once the touch is over.
+  tmq_hmi_PostWindowRedraw();
   return 0;
 }
 

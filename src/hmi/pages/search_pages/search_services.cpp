@@ -73,7 +73,13 @@ int32_t district_at(const int32_t* point) {
 // The category's points with the text, in the district, near the point.
 int32_t category_search(int32_t category, const char16_t* text, const int32_t* at, int32_t district) {
   const TmqMapPoint p{at[0], at[1]};
-  return tmq_poi_RunKeywordSearch(text, 0, &p, district, &category, 1);
+  // The category's record carries the flags by which the module hands the
+  // search to the host (the add-on category's own file); a code without a
+  // record is searched as a class code alone.
+  TmqDistrictInfo record{};
+  if (tmq_poi_GetListDistrictInfo(0, category, &record) != 0)
+    return tmq_poi_RunKeywordSearch(text, 0, &p, district, &category, 1);
+  return tmq_poi_SearchInDistrict(&record, text, 0, &p, district);
 }
 // The district's path from the province down: each level's name, the
 // front cut to ".." when the whole does not fit.

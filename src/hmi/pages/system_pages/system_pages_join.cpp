@@ -60,6 +60,8 @@ void pull_records() {
     s.thematicFeature = c[hmi_cfg::kThematicData];
     const ByteSpan config(c, hmi_cfg::kRecordSize);
     s.largeScreen = config.u16(hmi_cfg::kScreenWidth) == 1024 && config.u16(hmi_cfg::kScreenHeight) == 600 ? 1 : 0;
+    // The menu offers the add-on category's search page whenever the category is on.
+    s.shopSearch = config.u16(hmi_cfg::kExtraConfigArea);
   }
   if (const uint8_t* set = tmq_hmi_Settings()) {
     s.warningAgain = set[hmi_set::kWarningShown];
