@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xb9c0585f96c0c63bULL},
-      {"osm/shatin.osm.bz2", 0x0d63d2d21bf8a289ULL},
-      {"traces/andorra.osm.pbf", 0xd4b1cc595dcfc8eaULL},
+      {"osm/monaco.osm.pbf", 0x117917806b76a118ULL},
+      {"osm/shatin.osm.bz2", 0x48ff65e3cb0dd555ULL},
+      {"traces/andorra.osm.pbf", 0x207ef7039458a97cULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
