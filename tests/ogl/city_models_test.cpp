@@ -97,6 +97,17 @@ struct Data {
     return 0;
   }
   static void GiveBack(void* c, int32_t, int32_t, int32_t) { --static_cast<Data*>(c)->held; }
+  // Landmarks 1 to n, and the hooks that hold them.
+  explicit Data(int n) {
+    for (int id = 1; id <= n; ++id) landmarks.push_back(DrawableBox(id));
+  }
+  TmqGlCityModelHooks Hooks() {
+    TmqGlCityModelHooks h;
+    h.context = this;
+    h.hold = &Data::Hold;
+    h.giveBack = &Data::GiveBack;
+    return h;
+  }
 };
 
 TEST(GlCityModels, SharedLandmarkIsDrawnOnceAndRoadModelsMakeOverPassRecords) {
@@ -105,12 +116,8 @@ TEST(GlCityModels, SharedLandmarkIsDrawnOnceAndRoadModelsMakeOverPassRecords) {
   TmqGlContext* c = rig.C();
   tmq_gl_ResetCityFrame(c);
   tmq_gl_ClearModelUse(c);
-  Data data;
-  for (int id = 1; id <= 21; ++id) data.landmarks.push_back(DrawableBox(id));
-  TmqGlCityModelHooks hooks;
-  hooks.context = &data;
-  hooks.hold = &Data::Hold;
-  hooks.giveBack = &Data::GiveBack;
+  Data data(21);
+  TmqGlCityModelHooks hooks = data.Hooks();
   TmqGlCityModelRecord r;
   r.source = kTmqSourceLandmark;
   r.modelId = 1;
@@ -164,12 +171,8 @@ TEST(GlCityModels, AnOverPassIsFoundByItsModelIdUntilTheFrameEnds) {
   TmqGlContext* c = rig.C();
   tmq_gl_ResetCityFrame(c);
   tmq_gl_ClearModelUse(c);
-  Data data;
-  for (int id = 1; id <= 3; ++id) data.landmarks.push_back(DrawableBox(id));
-  TmqGlCityModelHooks hooks;
-  hooks.context = &data;
-  hooks.hold = &Data::Hold;
-  hooks.giveBack = &Data::GiveBack;
+  Data data(3);
+  TmqGlCityModelHooks hooks = data.Hooks();
   struct Listed {
     int32_t cell, model, minX, maxX;
   };
