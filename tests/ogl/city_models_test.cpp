@@ -97,6 +97,17 @@ struct Data {
     return 0;
   }
   static void GiveBack(void* c, int32_t, int32_t, int32_t) { --static_cast<Data*>(c)->held; }
+  // Landmarks 1 to n, and the hooks that hold them.
+  explicit Data(int n) {
+    for (int id = 1; id <= n; ++id) landmarks.push_back(DrawableBox(id));
+  }
+  TmqGlCityModelHooks Hooks() {
+    TmqGlCityModelHooks h;
+    h.context = this;
+    h.hold = &Data::Hold;
+    h.giveBack = &Data::GiveBack;
+    return h;
+  }
 };
 
 TEST(GlCityModels, SharedLandmarkIsDrawnOnceAndRoadModelsMakeOverPassRecords) {
@@ -105,12 +116,8 @@ TEST(GlCityModels, SharedLandmarkIsDrawnOnceAndRoadModelsMakeOverPassRecords) {
   TmqGlContext* c = rig.C();
   tmq_gl_ResetCityFrame(c);
   tmq_gl_ClearModelUse(c);
-  Data data;
-  for (int id = 1; id <= 21; ++id) data.landmarks.push_back(DrawableBox(id));
-  TmqGlCityModelHooks hooks;
-  hooks.context = &data;
-  hooks.hold = &Data::Hold;
-  hooks.giveBack = &Data::GiveBack;
+  Data data(21);
+  TmqGlCityModelHooks hooks = data.Hooks();
   TmqGlCityModelRecord r;
   r.source = kTmqSourceLandmark;
   r.modelId = 1;
@@ -150,3 +157,46 @@ TEST(GlCityModels, SharedLandmarkIsDrawnOnceAndRoadModelsMakeOverPassRecords) {
 }
 
 }  // namespace
+
+// Two map cells and three landmarks of the road-model class:
+//
+//   cell 100        cell 101
+//  +---------+----------+
+//  |  [1]  [ 2 ]    [3] |     landmark 2 straddles the cells' edge, so both
+//  +---------+----------+     list it; the frame keeps one record for it
+//
+TEST(GlCityModels, AnOverPassIsFoundByItsModelIdUntilTheFrameEnds) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  TmqGlContext* c = rig.C();
+  tmq_gl_ResetCityFrame(c);
+  tmq_gl_ClearModelUse(c);
+  Data data(3);
+  TmqGlCityModelHooks hooks = data.Hooks();
+  struct Listed {
+    int32_t cell, model, minX, maxX;
+  };
+  const Listed listed[] = {{100, 1, 10, 20}, {100, 2, 40, 60}, {101, 2, 40, 60}, {101, 3, 80, 90}};
+  for (const Listed& l : listed) {
+    TmqGlCityModelRecord r;
+    r.source = kTmqSourceLandmark;
+    r.modelId = l.model, r.minX = l.minX, r.maxX = l.maxX;
+    r.anchorX = (l.minX + l.maxX) / 2;
+    ASSERT_EQ(tmq_gl_DrawModelInLayer(c, &hooks, l.cell, &r, kTmqRoadModelClass), 0) << l.model;
+  }
+  EXPECT_EQ(rig.S()->overPassCount, 3);
+  struct Case {
+    int32_t model, cell, anchorX;
+  };
+  for (const Case& k : {Case{1, 100, 15}, Case{2, 100, 50}, Case{3, 101, 85}}) {
+    const uint8_t* o = tmq_gl_FindOverPass(rig.S(), k.model);
+    ASSERT_NE(o, nullptr) << k.model;
+    EXPECT_EQ(rd_i32(o + kOverPassModel), k.model);
+    EXPECT_EQ(rd_i32(o + kOverPassCell), k.cell) << "the first cell that listed it";
+    EXPECT_EQ(rd_i32(o + kOverPassWords), k.anchorX);
+  }
+  EXPECT_EQ(tmq_gl_FindOverPass(rig.S(), 4), nullptr);
+  EXPECT_EQ(tmq_gl_FindOverPass(nullptr, 1), nullptr);
+  tmq_gl_ResetCityFrame(c);
+  EXPECT_EQ(tmq_gl_FindOverPass(rig.S(), 1), nullptr);
+}

@@ -1,5 +1,7 @@
 #include "tile/ogl/model/city_models.h"
 
+#include <algorithm>
+
 #include "tile/ogl/core/gl_buffers.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
@@ -60,8 +62,7 @@ int tmq_gl_SaveOverPassInfo(TmqGlContext* c, int32_t layerClass, int32_t sourceK
     tmq_gl_SetError(s, TMQ_GL_FULL, kLineOverPassFull, __func__, kSource);
     return TMQ_GL_FULL;
   }
-  for (int i = 0; i < s->overPassCount; ++i)
-    if (rd_i32(s->overPass[i] + kOverPassModel) == r->modelId) return 0;
+  if (tmq_gl_FindOverPass(s, r->modelId) != nullptr) return 0;
   uint8_t* o = s->overPass[s->overPassCount++];
   o[kOverPassKind] = kTmqOverPassKind;
   o[kOverPassKind + 1] = 0;
@@ -71,6 +72,14 @@ int tmq_gl_SaveOverPassInfo(TmqGlContext* c, int32_t layerClass, int32_t sourceK
   wr_i32(o + kOverPassCell, cellId);
   wr_i32(o + kOverPassModel, r->modelId);
   return 0;
+}
+
+const uint8_t* tmq_gl_FindOverPass(const TmqGlState* s, int32_t modelId) {
+  if (s == nullptr) return nullptr;
+  const int count = std::clamp<int>(s->overPassCount, 0, kGlOverPassRecords);
+  for (int i = 0; i < count; ++i)
+    if (rd_i32(s->overPass[i] + kOverPassModel) == modelId) return s->overPass[i];
+  return nullptr;
 }
 
 void tmq_gl_ResetCityFrame(TmqGlContext* c) {

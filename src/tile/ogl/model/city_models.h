@@ -10,6 +10,8 @@
 #include "tile/ogl/model/model_pack.h"
 #include "util/byte_io.h"
 
+struct TmqGlState;
+
 // Model record of a record group of kind 20.
 inline constexpr int64_t kCityModelId = 0;
 inline constexpr int64_t kCityModelAnchor = 4;  // x, y
@@ -53,6 +55,8 @@ int tmq_gl_CheckDrawableModel(ByteSpan model);
 // 0, or -7 with 20 records already.
 int tmq_gl_SaveOverPassInfo(TmqGlContext* context, int32_t layerClass, int32_t sourceKind, int32_t cellId,
                             const TmqGlCityModelRecord* record);
+// The over-pass record of this frame kept for the model id, or null.
+const uint8_t* tmq_gl_FindOverPass(const TmqGlState* state, int32_t modelId);
 // The per-frame counters of the city back to 0.
 void tmq_gl_ResetCityFrame(TmqGlContext* context);
 

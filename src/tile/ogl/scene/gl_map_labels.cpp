@@ -195,6 +195,10 @@ TmqGlMapLabels* MakeLabels(TmqEngine* engine, TmqTileRenderer* r) {
   l->text.glyphBufferSize = kGlyphBufferBytes;
   l->draw.set = &l->set;
   l->draw.text = &l->text;
+  if (!tmq_gl_InstallMapSquares(l)) {
+    delete l;
+    return nullptr;
+  }
   return l;
 }
 
@@ -286,6 +290,8 @@ void tmq_gl_ReleaseMapLabels(TmqGlMapLabels* labels) {
   labels->draw.gl = labels->renderer != nullptr ? labels->renderer->glLabelOps : nullptr;
   tmq_tile_label_ReleaseAll(&labels->set);
 }
+
+TmqGlMapLabels::~TmqGlMapLabels() { tmq_gl_ReleaseMapSquares(this); }
 
 int tmq_gl_MapLabelPass(TmqEngine* engine) {
   TmqGlMapLabels* l = nullptr;

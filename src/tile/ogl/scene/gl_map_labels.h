@@ -13,6 +13,7 @@
 #include "tile/label/label_engine.h"
 #include "tile/label/label_set.h"
 #include "tile/label/styled_text.h"
+#include "tile/ogl/scene/gl_map_squares.h"
 #include "tile/renderer.h"
 
 struct TmqEngine;
@@ -20,6 +21,10 @@ struct TmqEngine;
 inline constexpr int kGlMapLabelCapacity = 512;
 
 struct TmqGlMapLabels {
+  TmqGlMapLabels() = default;
+  TmqGlMapLabels(const TmqGlMapLabels&) = delete;
+  TmqGlMapLabels& operator=(const TmqGlMapLabels&) = delete;
+  ~TmqGlMapLabels();
   TmqEngine* engine = nullptr;
   TmqTileRenderer* renderer = nullptr;
   TmqLabelEngine placement;  // the labels' placement per cell, of the GL map's own
@@ -34,6 +39,7 @@ struct TmqGlMapLabels {
   // label projection answers while the name is added.
   bool pinned = false;
   int32_t pinnedX = 0, pinnedY = 0;
+  TmqGlMapSquares squares;  // the data the frame asks for the view
 };
 
 // The labels of the engine's GL map scene, made on first use; null without a scene.

@@ -447,6 +447,8 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.labelDrawAll == nullptr) h.labelDrawAll = &tmq_gl_DrawMapLabels;
   if (h.labelDrawPassA == nullptr) h.labelDrawPassA = &tmq_gl_DrawMapPoiLabels;
   if (h.labelDrawPassB == nullptr) h.labelDrawPassB = &tmq_gl_DrawMapLineLabels;
+  // What the view's squares ask of the map data (a window drawn with buffer objects).
+  if (h.loadViewSquares == nullptr) h.loadViewSquares = &tmq_gl_LoadMapViewSquares;
   if (h.drawRouteLayers == nullptr) h.drawRouteLayers = &tmq_gl_DrawSceneRouteLayers;
   if (h.drawBuildings == nullptr) h.drawBuildings = &DrawSceneBuildings;
   if (h.drawSquares == nullptr) h.drawSquares = &DrawSceneSquares;

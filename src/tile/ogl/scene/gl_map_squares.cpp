@@ -1,0 +1,188 @@
+#include "tile/ogl/scene/gl_map_squares.h"
+
+#include <algorithm>
+#include <string>
+
+#include "dal/base.h"
+#include "dal/data_path.h"
+#include "platform/config.h"
+#include "platform/script.h"
+#include "tile/draw/draw.h"
+#include "tile/label/label_set.h"
+#include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/model/city_cells.h"
+#include "tile/ogl/model/city_models.h"
+#include "tile/ogl/scene/gl_map_labels.h"
+#include "tile/overlay/request_list.h"
+#include "tile/render/frame_context.h"
+#include "tile/view/tile_grid.h"
+#include "tile/view/view.h"
+
+namespace {
+
+constexpr int kLayerLandmarks = 17;
+constexpr int kKindLandmark = 10, kKindBuilding = 11;
+constexpr uint32_t kSquareOptionBits = 0xFFFu;  // the option word's bits the squares read
+constexpr uint32_t kSquareLoadingParam = 16;
+constexpr int32_t kLandmarkScale = 4777;
+constexpr uint32_t kLandmarksWithRoute = 1u << 21;
+
+struct Walk {
+  int32_t* counter;
+  int kind;
+  void (*visit)(void*, const TmqSquareBuildingRecord&);
+  void* ctx;
+};
+
+void Hand(Walk& w, const TmqGlCityModelRecord& r) {
+  TmqSquareBuildingRecord b;
+  b.keyId = r.modelId;
+  b.rect[0] = r.minX, b.rect[1] = r.minY, b.rect[2] = r.maxX, b.rect[3] = r.maxY;
+  b.kind = w.kind;
+  if (w.counter != nullptr) ++*w.counter;
+  w.visit(w.ctx, b);
+}
+
+bool VisitModel(void* context, const TmqGlCityModelRecord& r, ByteSpan) {
+  Hand(*static_cast<Walk*>(context), r);
+  return true;
+}
+bool VisitLandmark(void* context, const TmqGlCityModelRecord& r, int32_t, ByteSpan) {
+  Hand(*static_cast<Walk*>(context), r);
+  return true;
+}
+
+}  // namespace
+
+void tmq_gl_KeepSquareBuilding(TmqTileSquares* squares, const TmqSquareBuildingRecord& b, const TmqTileView* v) {
+  TmqTileSquares& t = *squares;
+  TmqSquareBuilding* slot = nullptr;
+  for (TmqSquareBuilding& r : t.buildingRecords) {
+    if (r.id == b.keyId) {
+      slot = &r;
+      break;
+    }
+    if (r.id == 0 && slot == nullptr) slot = &r;
+  }
+  if (slot == nullptr || b.keyId == 0) return;
+  slot->id = b.keyId;
+  std::copy(b.rect, b.rect + 4, slot->rect);
+  const bool inView = b.rect[0] <= v->mapRect.maxX && b.rect[2] >= v->mapRect.minX && b.rect[1] <= v->mapRect.maxY &&
+                      b.rect[3] >= v->mapRect.minY;
+  slot->flags = (static_cast<uint32_t>(b.kind & 0xFF) << kBuildingKindShift) | (inView ? kBuildingInView : 0u);
+}
+
+namespace {
+
+void AddBuildingRecord(void* host, int32_t, const TmqSquareBuildingRecord& b, const TmqTileView* v) {
+  tmq_gl_KeepSquareBuilding(&static_cast<TmqGlMapLabels*>(host)->set.tiles, b, v);
+}
+
+// The cells of the whole view as the renderer lists them (a tilted view's
+// ground, not its bounding rectangle); a square's area through the data engine.
+int ListCells(void* host, int kind, int level, const int32_t rect[4], int* count, int32_t* ids) {
+  const auto* l = static_cast<TmqGlMapLabels*>(host);
+  const TmqTileView* v = l->set.tiles.currentView;
+  if (v != nullptr && rect[0] == v->mapRect.minX && rect[1] == v->mapRect.minY && rect[2] == v->mapRect.maxX &&
+      rect[3] == v->mapRect.maxY) {
+    int32_t n = *count;
+    const int rc = tmq_tile_ListViewCells(l->renderer, kind, v, ids, &n);
+    *count = n;
+    return rc;
+  }
+  return tmq_dal_list_cells_in_rect(kind, level, rect[0], rect[1], rect[2], rect[3], count, ids);
+}
+
+// Landmarks come with a tilted view close enough and a stencil buffer, and
+// with a planned route only when the GL state says so.
+bool LandmarksAllowed(void* host, const TmqTileView* v) {
+  const auto* l = static_cast<TmqGlMapLabels*>(host);
+  const TmqGlState* s = tmq_gl_StateOf(l->engine);
+  if (s == nullptr || v->Kind() != kViewKindPerspective || s->display.mapScale > kLandmarkScale) return false;
+  if ((s->control.options & kGlOptStencil) == 0) return false;
+  return l->renderer->engine.route == nullptr || (s->control.options & kLandmarksWithRoute) != 0;
+}
+
+void Journal(TmqGlMapSquares& q, const TmqTileSquares& t) {
+  if (!plat::journal_active()) return;
+  int32_t records = 0;
+  for (const TmqSquareBuilding& b : t.buildingRecords) records += b.id != 0 ? 1 : 0;
+  const int32_t now[4] = {q.walkedCells, q.walkedRecords, q.requested, records};
+  if (std::equal(now, now + 4, q.journalled)) return;
+  std::copy(now, now + 4, q.journalled);
+  plat::journal_event("map_squares", "\"cells\":" + std::to_string(now[0]) + ",\"records\":" +
+                                         std::to_string(now[1]) + ",\"requested\":" + std::to_string(now[2]) +
+                                         ",\"buildings\":" + std::to_string(now[3]));
+}
+
+}  // namespace
+
+int32_t tmq_gl_WalkCityCellBuildings(TmqDalCell* cell, int layer, int32_t* counter,
+                                     void (*visit)(void*, const TmqSquareBuildingRecord&), void* ctx) {
+  if (cell == nullptr || visit == nullptr) return 0;
+  Walk w{counter, layer == kLayerLandmarks ? kKindLandmark : kKindBuilding, visit, ctx};
+  TmqGlCityCellVisitor visitor;
+  visitor.context = &w;
+  visitor.model = &VisitModel;
+  visitor.landmark = &VisitLandmark;
+  return tmq_gl_ReadCityCell(cell, &visitor);
+}
+
+int tmq_gl_WalkCellBuildings(void* host, int32_t cellId, int layer,
+                             void (*visit)(void*, const TmqSquareBuildingRecord&), void* ctx) {
+  TmqDalCell cell{};
+  if (const int rc = tmq_tile_OpenCellLayer(cellId, layer, &cell); rc != 0) return rc;
+  auto* labels = static_cast<TmqGlMapLabels*>(host);
+  (void)tmq_gl_WalkCityCellBuildings(&cell, layer, labels != nullptr ? &labels->squares.walkedRecords : nullptr, visit,
+                                     ctx);
+  tmq_dal_free_cell(&cell);
+  if (labels != nullptr) ++labels->squares.walkedCells;
+  return 0;
+}
+
+bool tmq_gl_InstallMapSquares(TmqGlMapLabels* l) {
+  if (tmq_tile_AllocRequestList(&l->squares.requests) != 0) return false;
+  TmqTileSquares& t = l->set.tiles;
+  t.host = l;
+  t.requests = l->squares.requests;
+  t.walkBuildings = &tmq_gl_WalkCellBuildings;
+  t.addBuildingRecord = &AddBuildingRecord;
+  t.listCells = &ListCells;
+  t.landmarksAllowed = &LandmarksAllowed;
+  t.hostTextObjects = 1;  // the set keeps the buildings in view itself
+  // A run may switch square loading on (setting config.gl_squares 1), as the
+  // renderer's parameter 16 does.
+  if (plat::config_value("config.gl_squares") == "1" && l->renderer != nullptr)
+    (void)tmq_tile_api_SetParam(l->renderer, kSquareLoadingParam, 1);
+  return true;
+}
+
+void tmq_gl_ReleaseMapSquares(TmqGlMapLabels* l) {
+  if (l == nullptr) return;
+  tmq_tile_FreeRequestList(&l->squares.requests);
+  l->set.tiles.requests = nullptr;
+}
+
+int tmq_gl_LoadMapViewSquares(TmqEngine* engine, TmqTileView* v) {
+  TmqGlMapLabels* l = tmq_gl_MapLabelsOf(engine);
+  if (l == nullptr || v == nullptr || l->squares.requests == nullptr) return 0;
+  TmqTileRenderer* r = l->renderer;
+  TmqLabelSet& s = l->set;
+  TmqTileSquares& t = s.tiles;
+  const uint32_t option = r->context != nullptr ? r->context->option : kInitialOptionWord;
+  s.labelOptions = (s.labelOptions & ~kSquareOptionBits) | (option & kSquareOptionBits);
+  t.rendererGrid = &r->tileGrid;
+  t.scale = v->scale;
+  t.currentView = v;
+  t.gl = r->glLabelOps;
+  s.scaleLevel = static_cast<uint16_t>(std::clamp(tmq_tile_GridScaleToZoom(&r->tileGrid, v->scale), 0, 21));
+  TmqGlMapSquares& q = l->squares;
+  q.walkedCells = q.walkedRecords = 0;
+  tmq_tile_tmssquare_LoadView(&s, v);
+  q.requested = q.requests->count;
+  // The map data is on the unit: the frame's keys are kept only to tell a new view's from the last.
+  (void)tmq_tile_CommitRequestKeys(q.requests);
+  Journal(q, t);
+  return 0;
+}
