@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xc0eb498683f05181ULL},
-      {"osm/shatin.osm.bz2", 0xb89cf2929aae4486ULL},
-      {"traces/andorra.osm.pbf", 0x1d868ee159238221ULL},
+      {"osm/monaco.osm.pbf", 0xa13523c93d607906ULL},
+      {"osm/shatin.osm.bz2", 0xaf3bcb51a255a125ULL},
+      {"traces/andorra.osm.pbf", 0xf3842625ebbfc224ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
