@@ -409,6 +409,12 @@ TEST_F(MapScreen, PagesOpenFromTheirTableEntries) {
   EXPECT_EQ(d.OnBeforeDraw, &tmq_hmi_A1_OnBeforeDraw);
   ASSERT_TRUE(tmq_hmi_PageTableDescriptor(&table, "D71", &d)) << "a second page of one layout";
   EXPECT_STREQ(d.GetLayoutName(), "D7.lay");
+  // Over the map page the location-code page is named "K1_A.lay"; the map
+  // toolbar's code button still finds it by its plain name.
+  ASSERT_STREQ(tmq_ui_Item(tmq_ui_TopPage())->name, "A1.lay");
+  ASSERT_TRUE(tmq_hmi_PageTableDescriptor(&table, "K1", &d)) << "a page named after the page below it";
+  EXPECT_STREQ(d.GetLayoutName(), "K1.lay");
+  EXPECT_FALSE(tmq_hmi_PageTableDescriptor(&table, "K", &d));
   EXPECT_FALSE(tmq_hmi_PageTableDescriptor(&table, "Z9", &d));
   EXPECT_FALSE(tmq_hmi_PageTableDescriptor(&table, "AVeryLongNameOfNoPageAtAllAnywhere", &d));
   EXPECT_FALSE(tmq_hmi_PageTableDescriptor(nullptr, "A1", &d));

@@ -20,6 +20,7 @@
 #include "dal/aux_db/district_queries.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
+#include "mapc/builtin_initials.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
 #include "mapc/synth_town.h"
@@ -315,7 +316,7 @@ TEST(DistrictCodes, HongKongAndMacauBoundariesGetTheirRegionCodes) {
     };
     boundary(100, box(113.40, 22.00, 114.60, 23.00), 2, "中国", "<tag k=\"ISO3166-1\" v=\"CN\"/>");
     boundary(200, box(113.90, 22.20, 114.40, 22.50), 3, "香港", "<tag k=\"ISO3166-1\" v=\"HK\"/>");
-    boundary(301, box(113.92, 22.22, 114.15, 22.48), 6, "西区", "");
+    boundary(301, box(113.92, 22.22, 114.15, 22.48), 6, "西区", "<tag k=\"name:en\" v=\"Western\"/>");
     boundary(300, box(114.15, 22.22, 114.38, 22.48), 6, "东区", "");
     boundary(400, box(113.90, 22.55, 114.40, 22.80), 4, "深圳", "");
     // Outside the SAR boundary, held only by China's: placed by its location.
@@ -330,6 +331,7 @@ TEST(DistrictCodes, HongKongAndMacauBoundariesGetTheirRegionCodes) {
   ASSERT_EQ(model.boundaries.size(), 7u);
   const std::string out = dir + "/set";
   mapc::WriteOptions opt;
+  opt.poi_initials = mapc::builtin_initials();
   mapc::CompileStats cs;
   ASSERT_TRUE(mapc::compile_model(model, out, opt, cs, err)) << err;
   const std::map<int64_t, int32_t> want_codes = {{100, 110000}, {200, 852000}, {300, 852001},
@@ -360,6 +362,21 @@ TEST(DistrictCodes, HongKongAndMacauBoundariesGetTheirRegionCodes) {
     TmqDistrictInfo info{};
     ASSERT_EQ(tmq_dal_get_district(852002, &info), 0);
     EXPECT_EQ(record_name(info), u"西区");
+    // Typed letters find a district by the initials of its name and by its
+    // English name, run together or word by word.
+    struct Letters {
+      const char* typed;
+      int32_t code;
+    };
+    for (const Letters& l : {Letters{"XQ", 852002}, Letters{"WESTERN", 852002}, Letters{"DQ", 852001},
+                             Letters{"XG", 852000}}) {
+      TmqDistrictInfo found[8]{};
+      int32_t n = 8;
+      tmq_dal_find_districts(kTmqDistrictAll, l.typed, 1, 0, &n, found);
+      std::set<int32_t> codes;
+      for (int32_t i = 0; i < n; ++i) codes.insert(found[i].code);
+      EXPECT_TRUE(codes.count(l.code)) << l.typed;
+    }
   }
   fs::remove_all(dir);
 }

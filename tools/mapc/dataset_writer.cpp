@@ -1095,7 +1095,7 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
     with_version.version = model.version;
   }
   const WriteOptions& o = opt.version.empty() ? with_version : opt;
-  std::vector<uint8_t> district_file = write_district_file(model, stats.districts);
+  std::vector<uint8_t> district_file = write_district_file(model, stats.districts, opt.poi_initials);
   // The cells hold the areas and lines, and the district file's box of a
   // source without boundaries is taken: no later step reads them.
   if (owned != nullptr) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "mapc/byte_buf.h"
+#include "mapc/crossing_writer.h"
 
 namespace mapc {
 
@@ -408,7 +409,7 @@ std::vector<Node> fallback_tree(const MapModel& model) {
 
 }  // namespace
 
-std::vector<uint8_t> write_district_file(const MapModel& model, DistrictStats& stats) {
+std::vector<uint8_t> write_district_file(const MapModel& model, DistrictStats& stats, const InitialsTable& initials) {
   std::vector<Node> nodes = tree_of(model, stats);
   if (nodes.empty()) {
     stats.warning = model.boundaries.empty()
@@ -486,17 +487,23 @@ std::vector<uint8_t> write_district_file(const MapModel& model, DistrictStats& s
   f.put_u32(df::kBoxesSize, static_cast<uint32_t>(df::kBoxEntry * entries.size()));
   stats.outlines = entries.size();
 
-  // Display texts, outside the records.
+  // Search letters and display texts, outside the records: the letters of the
+  // shown name (its initials, then its Latin letters run together and word by
+  // word), which typed initials and Latin names are matched against, then the
+  // display text.
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const Node& d = nodes[i];
-    if (d.display.empty()) continue;
+    const std::string letters = crossing_search_name(d.display.empty() ? d.name : d.display, initials);
+    if (letters.empty() && d.display.empty()) continue;
     const std::size_t r = records + i * df::kRecordBytes;
     const std::size_t t = f.size();
+    for (char c : letters) f.u8(static_cast<uint8_t>(c));
     for (char16_t c : d.display) f.u16(c);
-    f.u16(0);
+    if (!d.display.empty()) f.u16(0);
+    f.put_u8(r + df::kOutsideFlag, 1);
     f.put_u16(r + df::kInlineText, static_cast<uint16_t>(d.name.size() * 2 + 2));
     f.put_u32(r + df::kOutsideText, static_cast<uint32_t>(t));
-    f.put_u32(r + df::kOutsideLength, 0);
+    f.put_u32(r + df::kOutsideLength, static_cast<uint32_t>(letters.size()));
     f.put_u8(r + df::kDisplayLength, static_cast<uint8_t>(d.display.size() * 2));
   }
 

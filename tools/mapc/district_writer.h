@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "mapc/map_model.h"
+#include "mapc/poi_search_writer.h"
 
 namespace mapc {
 
@@ -36,7 +37,7 @@ inline constexpr std::size_t kHeaderSize = 52;
 inline constexpr std::size_t kRecords = 4, kRecordCount = 8, kRecordSize = 10, kIndex = 12, kIndexSize = 16;
 inline constexpr std::size_t kBoxes = 44, kBoxesSize = 48;
 inline constexpr std::size_t kRecordBytes = 124;
-inline constexpr std::size_t kCode = 0, kParent = 4, kName = 8, kNameUnits = 31, kLevel = 72;
+inline constexpr std::size_t kCode = 0, kParent = 4, kName = 8, kNameUnits = 31, kLevel = 72, kOutsideFlag = 73;
 inline constexpr std::size_t kChildren = 74, kInlineText = 78, kRefX = 80, kRefY = 84, kOutsideText = 88;
 inline constexpr std::size_t kOutsideLength = 92, kFirstChild = 106, kDisplayLength = 122;
 inline constexpr std::size_t kDisplayUnits = 31;
@@ -64,7 +65,10 @@ struct DistrictStats {
   std::map<int64_t, int32_t> code_of;   // boundary source id -> district code
 };
 
-std::vector<uint8_t> write_district_file(const MapModel& model, DistrictStats& stats);
+// initials: the first pinyin initials of the Chinese characters, for the
+// letters a district is found by.
+std::vector<uint8_t> write_district_file(const MapModel& model, DistrictStats& stats,
+                                         const InitialsTable& initials = {});
 
 // A record of a written district file, as the other writers read it back.
 struct DistrictRecord {

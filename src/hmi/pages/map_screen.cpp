@@ -783,6 +783,15 @@ bool tmq_hmi_PageTableDescriptor(const TmqPageTable* table, const char* name, Tm
     const char* entryName = e != nullptr && e->GetPageName != nullptr ? e->GetPageName() : nullptr;
     if (entryName != nullptr && std::strcmp(entryName, pageName) == 0) return tmq_ui_PageEntryDescriptor(e, out) == 0;
   }
+  // A page opened over another takes a variant name ("K1_A.lay" over the map
+  // page): its entry is still found by the plain name.
+  const size_t stem = std::strlen(name);
+  for (int n = 0; n < TMQ_UI_PAGE_ENTRIES; ++n) {
+    const TmqPageEntry* e = tmq_ui_PageEntry(entries, n);
+    const char* entryName = e != nullptr && e->GetPageName != nullptr ? e->GetPageName() : nullptr;
+    if (entryName != nullptr && std::strncmp(entryName, name, stem) == 0 && entryName[stem] == '_')
+      return tmq_ui_PageEntryDescriptor(e, out) == 0;
+  }
   return false;
 }
 

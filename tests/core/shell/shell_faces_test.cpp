@@ -372,6 +372,25 @@ class FacesTest : public PageManagerShellTest {
     return f;
   }
 
+  // Whether a control of a layer after the control's own covers its middle.
+  bool CoveredByALaterLayer(const std::string& name, const uipack::Control* c) const {
+    const int cx = c->bounds[0] + c->bounds[2] / 2, cy = c->bounds[1] + c->bounds[3] / 2;
+    for (const uipack::Layout& l : package_.layouts) {
+      if (l.entry != name) continue;
+      bool after = false;
+      for (const uipack::Layer& layer : l.layers) {
+        bool own = false;
+        for (const uipack::Control& o : layer.controls) {
+          if (&o == c) own = true;
+          const int16_t* b = o.bounds;
+          if (after && cx >= b[0] && cx < b[0] + b[2] && cy >= b[1] && cy < b[1] + b[3]) return true;
+        }
+        after = after || own;
+      }
+    }
+    return false;
+  }
+
   std::vector<uipack::CaptionEntry> table_;
   uipack::Package package_;
   std::unique_ptr<uint8_t[]> manager_;
@@ -388,6 +407,9 @@ TEST_F(FacesTest, TheCaptionedPagesShowTheirCaptionsOnTheirButtons) {
       if (e.layout != page || !e.inLayout || e.layoutText) continue;
       const uipack::Control* c = uipack::FindCaptionedControl(package_, e);
       ASSERT_NE(c, nullptr);
+      // The frame paints every layer: a button under a keyboard that opens
+      // over it (the district picker's sort key) is covered there.
+      if (CoveredByALaterLayer(page, c)) continue;
       // Caption pixels in the button's middle, the face around them.
       int text = 0, face = 0;
       const int x0 = c->bounds[0], y0 = c->bounds[1], w = c->bounds[2], h = c->bounds[3];
