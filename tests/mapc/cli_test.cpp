@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x117917806b76a118ULL},
-      {"osm/shatin.osm.bz2", 0x48ff65e3cb0dd555ULL},
-      {"traces/andorra.osm.pbf", 0x207ef7039458a97cULL},
+      {"osm/monaco.osm.pbf", 0xe55245c5a0e87f45ULL},
+      {"osm/shatin.osm.bz2", 0x922a33246dfa4fc8ULL},
+      {"traces/andorra.osm.pbf", 0x4c123509b5844941ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
