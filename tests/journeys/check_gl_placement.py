@@ -8,7 +8,10 @@ of 0-3. The tilted frame (snap on_route) must show the car on the route's
 slab: the car symbol (CAR, a colour nothing else on this map is drawn in) in
 the map area, and at least SLAB_PIXELS pixels of the slab's blue around it
 (within MARGIN pixels of the car's box): the frame turned to the model's
-heading still has the car standing on the route.
+heading still has the car standing on the route. Back in the flat view (the
+compass button), the renderer's route-revision hook must revise its vehicle
+onto the model of a link: a vehicle_revision entry, revised, with a link, a
+cell and a model segment.
 
 usage: check_gl_placement.py RUN_FOLDER_OR_JOURNAL
 """
@@ -55,6 +58,14 @@ def main():
     ok = any(e.get('link', 0) > 0 and e.get('cell', 0) > 0 and e.get('state') in (0, 1, 2, 3) for e in placed)
     if not ok:
         print('check_gl_placement: the vehicle was never placed on a road model')
+    revised = [e for e in after_touch(read_journal(run), 'btnCompass')
+               if e.get('kind') == 'vehicle_revision' and e.get('revised')]
+    for e in revised:
+        print('check_gl_placement: flat view, revised onto the model of link %s of cell %s, segment %s, heading %s' %
+              (e.get('link'), e.get('cell'), e.get('segment'), e.get('heading')))
+    if not any(e.get('link', 0) > 0 and e.get('cell', 0) > 0 and e.get('segment', -1) >= 0 for e in revised):
+        print('check_gl_placement: the renderer never revised its vehicle onto a road model in the flat view')
+        ok = False
     path = os.path.join(run, 'on_route.png')
     if not os.path.isfile(path):
         print('check_gl_placement: no frame ' + path)

@@ -13,6 +13,7 @@
 #include "ogl/gl_rig.h"
 #include "ogl_scene/layer_surface.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_batches.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/layer_records.h"
@@ -133,6 +134,29 @@ TEST(GlMapScene, StopDetachesOnlyItsOwnParts) {
   tmq_gl_StopMapScene(&g.engine, g.renderer.get(), &b);
   EXPECT_EQ(tmq_gl_SceneOf(&g.engine), nullptr);
   EXPECT_EQ(g.renderer->glScene.ops, nullptr);
+}
+
+TEST(GlMapScene, RevisionHookRevisesThroughTheRunningScenesRouteOnly) {
+  fake_gl::FakeGl g(6);
+  TmqGlState* s = tmq_gl_StateOf(&g.engine);
+  ASSERT_NE(s, nullptr);
+  s->ready = 1;
+  TmqRevisedPosition out{};
+  out.valid = 1;
+  EXPECT_EQ(tmq_gl_GetRouteReviseInfo(&g.engine, &out), TMQ_GL_BAD_VALUE);  // no scene, no query
+  EXPECT_EQ(out.valid, 0);
+  TmqGlMapScene scene;
+  tmq_gl_StartMapScene(&g.engine, g.renderer.get(), &scene);
+  EXPECT_EQ(s->revisionQuery, &tmq_gl_SceneRevisionQuery);
+  // A vehicle matched to no link is not revised: the renderer keeps its own.
+  g.renderer->engine = TmqTileEngineLinks{};
+  g.renderer->engine.positionX = 26568000;
+  out.valid = 1;
+  EXPECT_EQ(tmq_gl_GetRouteReviseInfo(&g.engine, &out), -1);
+  EXPECT_EQ(out.valid, 0);
+  EXPECT_EQ(s->revision.valid, 0);
+  tmq_gl_StopMapScene(&g.engine, g.renderer.get(), &scene);
+  EXPECT_EQ(s->revisionQuery, nullptr);
 }
 
 // Monaco, in map units.

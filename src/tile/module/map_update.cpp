@@ -465,6 +465,18 @@ bool PlaceOnRoadModels(TmqHcMapState* s, TmqEngine* gl, int32_t* rotation) {
   return true;
 }
 
+// Without a placement on the road models, the renderer's route-revision
+// hook may still revise its vehicle onto the model of its link; when it
+// cannot, the renderer keeps the matched vehicle.
+void ReviseRendererVehicle(TmqTileRenderer* r, TmqEngine* gl) {
+  if (gl == nullptr || r->glHooks.routeRevision == nullptr) return;
+  TmqRevisedPosition revised{};
+  if (r->glHooks.routeRevision(gl, &revised) != 0 || revised.valid == 0) return;
+  r->engine.positionX = revised.x;
+  r->engine.positionY = revised.y;
+  r->engine.vehicleHeading = revised.heading;
+}
+
 }  // namespace
 
 int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
@@ -623,6 +635,7 @@ int tmq_hc_map_Update(int mode) {
       s->pair[1] &= ~kPackedGlOverlay;
       std::memset(s->glOverlayCentre, 0, sizeof(s->glOverlayCentre));
       s->glOverlayWord &= ~0xFu;
+      if (Mode1(s, kMode1BrowseShift, 3) == 0) ReviseRendererVehicle(r, gl);
     }
     const bool gesture = ((s->redraw >> kRedrawGestureShift) & 3u) != 0;
     if (!(Mode1(s, kMode1BrowseShift, 3) != 0 && gesture && !tmq_hc_map_ViewParamsChanged(s))) {

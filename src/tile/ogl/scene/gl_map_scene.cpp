@@ -490,6 +490,8 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   }
 
   tmq_gl_AttachScene(engine, &scene->parts);
+  // The renderer's route-revision hook revises the vehicle through the scene's route.
+  if (TmqGlState* s = tmq_gl_StateOf(engine)) s->revisionQuery = &tmq_gl_SceneRevisionQuery;
   if (renderer != nullptr) {
     renderer->glScene.roadLabels = &scene->roadLabels;
     renderer->glScene.ops = &kGlMapSceneOps;
@@ -521,7 +523,11 @@ void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapS
   }
   if (renderer != nullptr && scene != nullptr && renderer->glScene.roadLabels == &scene->roadLabels)
     renderer->glScene.roadLabels = nullptr;
-  if (scene != nullptr && tmq_gl_SceneOf(engine) == &scene->parts) tmq_gl_AttachScene(engine, nullptr);
+  if (scene != nullptr && tmq_gl_SceneOf(engine) == &scene->parts) {
+    tmq_gl_AttachScene(engine, nullptr);
+    if (TmqGlState* s = tmq_gl_StateOf(engine); s != nullptr && s->revisionQuery == &tmq_gl_SceneRevisionQuery)
+      s->revisionQuery = nullptr;
+  }
   if (renderer != nullptr && renderer->glScene.ops == &kGlMapSceneOps) renderer->glScene.ops = nullptr;
   if (renderer != nullptr && renderer->glHooks.render3DLayer == &tmq_gl_Render3DLayer)
     renderer->glHooks.render3DLayer = nullptr;

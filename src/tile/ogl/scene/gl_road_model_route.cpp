@@ -10,6 +10,7 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/road_models/suggest_route.h"
 #include "tile/ogl/road_models/vehicle_placement.h"
+#include "tile/ogl/road_models/vehicle_revision.h"
 #include "tile/ogl/scene/gl_route_step.h"
 #include "tile/ogl/texture/ui_textures.h"
 #include "tile/renderer.h"
@@ -93,7 +94,34 @@ void JournalPlacement(int result, const TmqGlPlacement& p, const TmqRouteVehicle
           ",\"height_m\":" + std::to_string(static_cast<int>(std::lround(p.heightMetres * 10)) / 10.0));
 }
 
+// Journals the revision when its outcome changed.
+void JournalRevision(int result, const TmqSugRouteRevision& r, const TmqRouteVehicle& v) {
+  static int lastResult = 1;
+  static uint32_t lastKey = ~0u;
+  const bool revised = result == 0 && r.valid != 0;
+  const uint32_t key = (static_cast<uint32_t>(v.cellId) << 16) ^ v.link ^ (static_cast<uint32_t>(r.rangeState) << 28);
+  if (!plat::journal_active() || (result == lastResult && key == lastKey)) return;
+  lastResult = result;
+  lastKey = key;
+  plat::journal_event("vehicle_revision",
+                      "\"result\":" + std::to_string(result) + ",\"revised\":" + (revised ? "true" : "false") +
+                          ",\"state\":" + std::to_string(revised ? r.rangeState : 0) +
+                          ",\"link\":" + std::to_string(v.link) + ",\"cell\":" + std::to_string(v.cellId) +
+                          ",\"segment\":" + std::to_string(revised ? r.modelSegment : -1) +
+                          ",\"heading\":" + std::to_string(revised ? r.heading : 0));
+}
+
 }  // namespace
+
+int tmq_gl_SceneRevisionQuery(TmqEngine* engine) {
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  TmqRouteDisplay* d = tmq_gl_SceneRouteDisplay(engine);
+  if (s == nullptr || d == nullptr) return TMQ_GL_MISSING;
+  const TmqGlRoadModelSource source = SceneSource(d);
+  const int result = tmq_gl_GetSugRouteRevizeParam(engine, d, &source);
+  JournalRevision(result, s->revision, d->vehicle);
+  return result;
+}
 
 int tmq_gl_UpdateRouteOverlay(TmqEngine* engine, TmqRevisedPosition* out) {
   TmqGlState* s = tmq_gl_StateOf(engine);

@@ -28,5 +28,10 @@ void tmq_gl_JournalRoadModelRoute(const TmqGlRoadModelRouteCounts& counts);
 // 0); -8 missing engine, GL context, renderer or GL state; -9 placement off.
 // The journal gets a "vehicle_placement" entry when the outcome changes.
 int tmq_gl_UpdateRouteOverlay(TmqEngine* engine, TmqRevisedPosition* out);
+// The GL state's revision query: revises the scene's vehicle onto the road
+// model of its link (the revision block of the GL state); 0 revised, -2 no
+// scene route, else the revision's failure. The journal gets a
+// "vehicle_revision" entry when the outcome changes.
+int tmq_gl_SceneRevisionQuery(TmqEngine* engine);
 // The frame's check of the model blocks along the route ahead of the vehicle.
 int tmq_gl_CheckSceneModelsAhead(TmqEngine* engine);
