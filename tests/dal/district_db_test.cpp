@@ -543,6 +543,20 @@ TEST(DistrictSpatial, RangeQueryGivesDistancesAndNamesAndUsesItsStore) {
   EXPECT_EQ(results[0].code, 810116);
 }
 
+TEST(DistrictSpatial, RangeQueryAtTheEdgeOfTheCoordinateRangeKeepsItsBoxInside) {
+  // A point a damaged box can give: its range box reached past the 32-bit coordinates.
+  Db d(sample_file());
+  TmqDistrictNear results[4];
+  auto [x, y] = at(114.20, 22.415);
+  for (auto [px, py] : {std::pair<int32_t, int32_t>{INT32_MIN + 1000, y}, {INT32_MAX - 1000, y}, {x, INT32_MIN + 1000},
+                        {x, INT32_MAX - 1000}}) {
+    int32_t n = 4;
+    int rc = tmq_district_near(&d.db, px, py, 300, results, &n);
+    EXPECT_TRUE(rc == 1 || rc == kTmqDalBadArgument) << px << "," << py << " gave " << rc;
+    EXPECT_EQ(n, 0);
+  }
+}
+
 TEST(DistrictSpatial, RangeQueryStopsOnAnOversizedPolygon) {
   std::vector<uint8_t> bytes = sample_file();
   int32_t boxes = rd_i32(bytes.data() + dh::kBoxes);

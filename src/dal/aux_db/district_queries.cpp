@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/byte_io.h"
+#include "util/clamped_int.h"
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/base/records.h"
@@ -283,7 +284,9 @@ int tmq_district_near(TmqDistrictDb* db, int32_t x, int32_t y, int32_t range, Tm
   if (tmq_geo_LatScaleD(x, y, &mx, &my) != 0 || !(mx > 0.0) || !(my > 0.0)) return kTmqDalBadArgument;
   Range q{x, y, range, 0, static_cast<int32_t>(1024.0 / mx), static_cast<int32_t>(1024.0 / my), 0, 0, 0, 0};
   q.h = static_cast<int32_t>((static_cast<int64_t>(range) * q.sx) >> 10);
-  q.min_x = x - q.h, q.max_x = x + q.h, q.min_y = y - q.h, q.max_y = y + q.h;
+  // A point at the edge of the coordinate range keeps its box inside it.
+  q.min_x = tmq_util_ClampedInt<int32_t>(double(x) - q.h), q.max_x = tmq_util_ClampedInt<int32_t>(double(x) + q.h);
+  q.min_y = tmq_util_ClampedInt<int32_t>(double(y) - q.h), q.max_y = tmq_util_ClampedInt<int32_t>(double(y) + q.h);
   TmqDistrictNearStore& s = db->near;
 
   // Answer from the store when it holds the district around the point.
