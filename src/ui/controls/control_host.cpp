@@ -315,3 +315,10 @@ int32_t tmq_ui_ResolveBindings(TmqControlHost* host) {
   }
   return 0;
 }
+
+namespace {
+uint32_t g_pages_closed = 0;  // HMI thread only
+}  // namespace
+
+uint32_t tmq_ui_PagesClosed() { return g_pages_closed; }
+void tmq_ui_NotePageClosed() { ++g_pages_closed; }

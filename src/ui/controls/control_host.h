@@ -106,3 +106,9 @@ int32_t tmq_ui_CallApplyHook(TmqControlHost* host, TmqUiHandle widget, const uin
 TmqBindingNode* tmq_ui_AllocBindingNode(TmqControlHost* host);
 int32_t tmq_ui_RegisterBinding(TmqControlHost* host, TmqUiHandle widget);
 int32_t tmq_ui_ResolveBindings(TmqControlHost* host);
+
+// Pages closed so far. A control whose handler may close its page (and with it
+// the control's memory) compares the count before and after, and touches
+// nothing of its own when it changed.
+uint32_t tmq_ui_PagesClosed();
+void tmq_ui_NotePageClosed();

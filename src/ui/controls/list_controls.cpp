@@ -383,20 +383,28 @@ int32_t handle_touch(TmqUiHandle h, TmqListBox* l, const TmqUiEvent* e) {
     l->pressedRow = t.target;
     l->pressedInner = t.inner;
     TmqUiHandle to = inner ? t.inner : t.target;
+    const uint32_t closed = tmq_ui_PagesClosed();
     const int32_t r = tmq_ui_Ops(to)->HandleInput(to, &copy);
+    if (tmq_ui_PagesClosed() != closed) return r;
     if (phase == TMQ_UI_TOUCH_PRESS) notify_click(h, t.target, &copy);
     return r;
   }
   if (e->state == TMQ_UI_TOUCH_RELEASE) {
-    if (l->pressedRow != nullptr && t.target == l->pressedRow && t.inner == l->pressedInner &&
-        tmq_ui_Ops(t.target)->IsEnabled(t.target) != 0) {
-      if (phase == TMQ_UI_TOUCH_RELEASE) notify_click(h, t.target, &copy);
+    const bool released_on_pressed = l->pressedRow != nullptr && t.target == l->pressedRow &&
+                                     t.inner == l->pressedInner && tmq_ui_Ops(t.target)->IsEnabled(t.target) != 0;
+    if (released_on_pressed) {
       TmqUiHandle to = inner ? t.inner : t.target;
+      const uint32_t closed = tmq_ui_PagesClosed();
       tmq_ui_Ops(to)->HandleInput(to, &copy);
+      if (tmq_ui_PagesClosed() != closed) return 1;  // a widget of the row closed the page
     }
     l->pressedRow = l->pressedInner = nullptr;
     TmqControlHost* host = l->widget.owner;
-    return host != nullptr ? host->ops.ResetPressed(host) : 0;
+    const int32_t r = host != nullptr ? host->ops.ResetPressed(host) : 0;
+    // The click comes last: its select hook may close the page, and with it
+    // this list and its rows.
+    if (released_on_pressed && phase == TMQ_UI_TOUCH_RELEASE) notify_click(h, t.target, &copy);
+    return r;
   }
   return 0;
 }

@@ -86,7 +86,11 @@ int32_t row_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
   if (S(h) == nullptr || e == nullptr) return 0;
   if (e->kind == TMQ_UI_EV_TOUCH && (e->state == TMQ_UI_TOUCH_PRESS || e->state == TMQ_UI_TOUCH_RELEASE)) {
     TmqUiHandle hit = tmq_ui_Ops(h)->HitTest(h, e->x, e->y);
-    if (hit != nullptr && hit != h) tmq_ui_Ops(hit)->HandleInput(hit, e);
+    if (hit != nullptr && hit != h) {
+      const uint32_t closed = tmq_ui_PagesClosed();
+      const int32_t r = tmq_ui_Ops(hit)->HandleInput(hit, e);
+      if (tmq_ui_PagesClosed() != closed) return r;  // the widget closed the row's page
+    }
   }
   return tmq_ui_ButtonHandleInput(h, e);
 }

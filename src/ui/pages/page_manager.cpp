@@ -321,6 +321,7 @@ TmqUiHandle tmq_ui_PopPage(TmqPageManager* m) {
   if (s->pressOwner == top) s->pressOwner = nullptr;
   if (s->pageBeingDrawn == top) s->pageBeingDrawn = nullptr;
   arena_free_from(s, s->bytesInUse);
+  tmq_ui_NotePageClosed();
   return s->pageCount > 0 ? s->pages[s->pageCount - 1] : nullptr;
 }
 
