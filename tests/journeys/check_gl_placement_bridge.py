@@ -5,16 +5,58 @@ After the simulated drive starts (the tap of btnEmuDriving), the journal's
 vehicle_placement entries placed on a road model must run through the states
 of a marked range in the order of travel: approaching it (state 2) at a
 distance below APPROACH that shrinks from entry to entry, then on it (state
-1), then just past it (state 3) at a distance below LEAVE that grows.
+1), then just past it (state 3) at a distance below LEAVE that grows. The
+tilted map's camera follows (overlay_camera entries): approaching, its pitch
+rises from PITCH_OFF towards PITCH_ON, on the range it is PITCH_ON, past it
+it falls again, and away from the ranges the map has its own camera (zoom
+kind 0). In each snap of the drive the car stands on the route: the route's
+blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
+16 pixels the symbol covers.
 
 usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 """
+import math
+import os
 import sys
 
-from journey_check import after_touch, read_journal, run_folder
+from journey_check import after_touch, read_journal, read_png, run_folder
 
 APPROACH = 100  # metres, the default approach distance
 LEAVE = 100     # metres, the default leave distance
+PITCH_OFF, PITCH_ON = 65, 80  # degrees, the GL start's overlay pitches
+CAR = (24, 89, 206)  # the vehicle symbol's blue in the 16-bit frame
+CAR_TO_ROUTE = 20    # pixels from the symbol's centre to the route's fill (the symbol covers 16)
+MAP = (80, 100, 720, 470)  # the map between the page's buttons
+
+
+def route_fill(p):
+    return p[0] == 41 and p[1] == 125 and 200 <= p[2] <= 230
+
+
+def car_off_route(path):
+    """The distance from the vehicle symbol to the route (beyond the symbol's own pixels)."""
+    _, _, rows = read_png(path)
+    left, top, right, bottom = MAP
+    car = [(x, y) for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR]
+    if not car:
+        return None
+    cx = sum(x for x, _ in car) / len(car)
+    cy = sum(y for _, y in car) / len(car)
+    near = [math.hypot(x - cx, y - cy) for y in range(top, bottom) for x in range(left, right)
+            if route_fill(rows[y][x]) and math.hypot(x - cx, y - cy) > 16]
+    return min(near, default=1e9)
+
+
+def camera_ok(entries):
+    kinds = [(e.get('zoom_kind'), e.get('pitch')) for e in entries]
+    print('check_gl_placement_bridge: camera %s' % kinds)
+    rising = [p for k, p in kinds[:next((i for i, (k, _) in enumerate(kinds) if k == 1), 0)] if k == 2]
+    on = [p for k, p in kinds if k == 1]
+    past = [p for k, p in kinds if k == 3]
+    ok = bool(rising) and rising == sorted(rising) and all(PITCH_OFF <= p <= PITCH_ON for p in rising)
+    ok = ok and bool(on) and all(p == PITCH_ON for p in on)
+    ok = ok and bool(past) and all(PITCH_OFF <= p <= PITCH_ON for p in past) and past[0] > past[-1]
+    return ok and any(k == 0 and p == 0 for k, p in kinds[kinds.index((3, past[-1])):])
 
 
 def main():
@@ -39,6 +81,15 @@ def main():
     ok = all(0 <= d < APPROACH for d in approach) and approach == sorted(approach, reverse=True)
     ok = ok and all(0 <= d < LEAVE for d in leaving) and leaving == sorted(leaving)
     print('check_gl_placement_bridge: approaching %s, leaving %s' % (approach, leaving))
+    camera = [e for e in after_touch(read_journal(run), 'btnEmuDriving') if e.get('kind') == 'overlay_camera']
+    if not camera_ok(camera):
+        print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
+        ok = False
+    for snap in ('before', 'approaching', 'driven'):
+        off = car_off_route(os.path.join(run, snap + '.png'))
+        print('check_gl_placement_bridge: %s: the car %s px off the route' % (snap, off))
+        if off is None or off > CAR_TO_ROUTE:
+            ok = False
     return 0 if ok else 1
 
 

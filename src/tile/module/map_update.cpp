@@ -497,26 +497,28 @@ bool GlMessage(const TmqHcMapState* s, TmqGlMessage* out) {
   return get != nullptr && get(out) == 0;
 }
 
-// The camera the tilted GL map takes on and near a marked range of the road
-// models (a bridge): the overlay zoom's pitch and scale while the vehicle is
-// placed there in a 3-D view, false otherwise.
-bool OverlayCamera(const TmqHcMapState* s, int32_t* pitch, int32_t* scale) {
+// The camera pitch the tilted GL map takes on and near a marked range of the
+// road models (a bridge) while the vehicle is placed there in a 3-D view:
+// the overlay zoom's pitch; false otherwise. The frame keeps the driver's
+// scale: on Sha Tin the overlay zoom's scales (1:200 to 1:400, finer than the
+// 3-D table's finest step) put the camera among the buildings, and in the
+// split layout beside the road-ahead view the frame lost the vehicle.
+bool OverlayPitch(const TmqHcMapState* s, int32_t* pitch) {
   if ((s->renderer->renderMode & 3u) == 0 || (s->pair[1] & kPackedGlOverlay) == 0 || (s->glOverlayWord & 0xFu) == 0 ||
       Mode1(s, kMode1ViewKindShift, 3) < 2)
     return false;
   TmqGlMessage m{};
-  if (!GlMessage(s, &m) || (m.flags & kGlMessageNoOverlay) != 0) return false;
-  return tmq_hc_map_GlOverlayPitch(s, m, pitch, scale);
+  int32_t scale = 0;
+  return GlMessage(s, &m) && (m.flags & kGlMessageNoOverlay) == 0 && tmq_hc_map_GlOverlayPitch(s, m, pitch, &scale);
 }
 
-// Journals the camera of the overlay zoom when it changes (0, 0 when none).
-void JournalOverlayCamera(uint32_t kind, int32_t pitch, int32_t scale) {
-  static int32_t lastKind = -1, lastPitch = -1, lastScale = -1;
-  if (!plat::journal_active() || (static_cast<int32_t>(kind) == lastKind && pitch == lastPitch && scale == lastScale))
-    return;
-  lastKind = static_cast<int32_t>(kind), lastPitch = pitch, lastScale = scale;
-  plat::journal_event("overlay_camera", "\"zoom_kind\":" + std::to_string(kind) + ",\"pitch\":" +
-                                            std::to_string(pitch) + ",\"scale\":" + std::to_string(scale));
+// Journals the overlay zoom's pitch when it changes (0, 0 when none).
+void JournalOverlayPitch(uint32_t kind, int32_t pitch) {
+  static int32_t lastKind = -1, lastPitch = -1;
+  if (!plat::journal_active() || (static_cast<int32_t>(kind) == lastKind && pitch == lastPitch)) return;
+  lastKind = static_cast<int32_t>(kind), lastPitch = pitch;
+  plat::journal_event("overlay_camera",
+                      "\"zoom_kind\":" + std::to_string(kind) + ",\"pitch\":" + std::to_string(pitch));
 }
 
 // The renderer's view: the frame's tilt, or the view block's again.
@@ -589,18 +591,15 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
   if (s->control & kCtlGlScene) {
     DrawGlScenePass(s, x, y, rotation);
   } else {
-    // On and near a marked range the tilted GL map takes the overlay zoom's
-    // camera: steeper and closer, never farther than the driver's scale.
-    int32_t pitch = 0, scale = s->currentScale;
-    const bool overlayCamera = OverlayCamera(s, &pitch, &scale);
-    JournalOverlayCamera(overlayCamera ? s->glOverlayWord & 0xFu : 0, overlayCamera ? pitch : 0,
-                         overlayCamera ? scale : 0);
-    if (overlayCamera) SetRendererPitch(s, pitch);
+    // On and near a marked range the tilted GL map takes the overlay zoom's pitch.
+    int32_t pitch = 0;
+    const bool overlayPitch = OverlayPitch(s, &pitch);
+    JournalOverlayPitch(overlayPitch ? s->glOverlayWord & 0xFu : 0, overlayPitch ? pitch : 0);
+    if (overlayPitch) SetRendererPitch(s, pitch);
     result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
-                                 s->view.viewArea[3], s->view.centreX, s->view.centreY,
-                                 overlayCamera ? std::min(scale, s->currentScale) : s->currentScale, rotation,
+                                 s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
                                  tmq_hc_map_GetRedrawStage(s));
-    if (overlayCamera) SetRendererPitch(s, s->view.pitch);
+    if (overlayPitch) SetRendererPitch(s, s->view.pitch);
   }
   s->redraw &= ~kRedrawLinkedGl;
   tmq_hc_map_SetRedrawStage(s, linkedGl ? 0 : 2);
