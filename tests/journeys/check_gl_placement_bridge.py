@@ -15,36 +15,16 @@ blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
 
 usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 """
-import math
 import os
 import sys
 
-from journey_check import after_touch, read_journal, read_png, run_folder
+from journey_check import after_touch, car_to_route, read_journal, run_folder
 
 APPROACH = 100  # metres, the default approach distance
 LEAVE = 100     # metres, the default leave distance
 PITCH_OFF, PITCH_ON = 65, 80  # degrees, the GL start's overlay pitches
-CAR = (24, 89, 206)  # the vehicle symbol's blue in the 16-bit frame
 CAR_TO_ROUTE = 20    # pixels from the symbol's centre to the route's fill (the symbol covers 16)
 MAP = (80, 100, 720, 470)  # the map between the page's buttons
-
-
-def route_fill(p):
-    return p[0] == 41 and p[1] == 125 and 200 <= p[2] <= 230
-
-
-def car_off_route(path):
-    """The distance from the vehicle symbol to the route (beyond the symbol's own pixels)."""
-    _, _, rows = read_png(path)
-    left, top, right, bottom = MAP
-    car = [(x, y) for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR]
-    if not car:
-        return None
-    cx = sum(x for x, _ in car) / len(car)
-    cy = sum(y for _, y in car) / len(car)
-    near = [math.hypot(x - cx, y - cy) for y in range(top, bottom) for x in range(left, right)
-            if route_fill(rows[y][x]) and math.hypot(x - cx, y - cy) > 16]
-    return min(near, default=1e9)
 
 
 def camera_ok(entries):
@@ -86,7 +66,7 @@ def main():
         print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
         ok = False
     for snap in ('before', 'approaching', 'driven'):
-        off = car_off_route(os.path.join(run, snap + '.png'))
+        off = car_to_route(os.path.join(run, snap + '.png'), MAP)
         print('check_gl_placement_bridge: %s: the car %s px off the route' % (snap, off))
         if off is None or off > CAR_TO_ROUTE:
             ok = False
