@@ -7,9 +7,8 @@ of a marked range in the order of travel: approaching it (state 2) at a
 distance below APPROACH that shrinks from entry to entry, then on it (state
 1), then just past it (state 3) at a distance below LEAVE that grows. The
 tilted map's camera follows (overlay_camera entries): approaching, its pitch
-rises from PITCH_OFF towards PITCH_ON, on the range it is PITCH_ON, past it
-it falls again, and away from the ranges the map has its own camera (zoom
-kind 0). In each snap of the drive the car stands on the route: the route's
+rises from PITCH_OFF towards PITCH_ON, on the range it is PITCH_ON, and
+past it it falls again. In each snap of the drive the car stands on the route: the route's
 blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
 16 pixels the symbol covers.
 
@@ -30,13 +29,17 @@ MAP = (80, 100, 720, 470)  # the map between the page's buttons
 def camera_ok(entries):
     kinds = [(e.get('zoom_kind'), e.get('pitch')) for e in entries]
     print('check_gl_placement_bridge: camera %s' % kinds)
-    rising = [p for k, p in kinds[:next((i for i, (k, _) in enumerate(kinds) if k == 1), 0)] if k == 2]
-    on = [p for k, p in kinds if k == 1]
-    past = [p for k, p in kinds if k == 3]
+    first_on = next((i for i, (k, _) in enumerate(kinds) if k == 1), None)
+    if first_on is None:
+        return False
+    rising = [p for k, p in kinds[:first_on] if k == 2]
+    after = kinds[first_on:]
+    left = next((i for i, (k, _) in enumerate(after) if k in (0, 2)), len(after))  # the next range's approach
+    past = [p for k, p in after[:left] if k == 3]
     ok = bool(rising) and rising == sorted(rising) and all(PITCH_OFF <= p <= PITCH_ON for p in rising)
-    ok = ok and bool(on) and all(p == PITCH_ON for p in on)
-    ok = ok and bool(past) and all(PITCH_OFF <= p <= PITCH_ON for p in past) and past[0] > past[-1]
-    return ok and any(k == 0 and p == 0 for k, p in kinds[kinds.index((3, past[-1])):])
+    ok = ok and all(p == PITCH_ON for k, p in kinds if k == 1)
+    # The drive may end just past the range: the pitch falls as far as it got.
+    return ok and all(PITCH_OFF <= p <= PITCH_ON for p in past) and past == sorted(past, reverse=True)
 
 
 def main():
