@@ -10,6 +10,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -407,11 +408,12 @@ class BundleFolders {
       if (held.written && held.bytes.size() == f.size &&
           (f.size == 0 || std::memcmp(held.bytes.data(), f.data, f.size) == 0))
         continue;
-      held_bytes_ += f.size;
       held_bytes_ -= held.bytes.size();
-      // A file that could not be written is written again by the next input.
+      // A file that could not be written, or of which no copy could be kept,
+      // is written whole by the next input.
       held.written = WriteChanged(*dir_out + "/" + f.name, f.data, f.size, held.written ? &held.bytes : nullptr);
-      held.bytes.assign(f.data, f.data + f.size);
+      held.written = held.bytes.assign(f.data, f.size) && held.written;
+      held_bytes_ += held.bytes.size();
     }
     while (held_bytes_ > max_bytes_) {
       Folder* oldest = nullptr;
@@ -426,15 +428,56 @@ class BundleFolders {
   }
 
  private:
+  // Bytes in pages of their own, outside the heap: the leak check that
+  // libFuzzer runs now and then scans every reachable heap block, and tens
+  // of megabytes of kept files would make each check cost far more.
+  class MappedBytes {
+   public:
+    MappedBytes() = default;
+    MappedBytes(MappedBytes&& o) noexcept { swap(o); }
+    MappedBytes& operator=(MappedBytes&& o) noexcept {
+      swap(o);
+      return *this;
+    }
+    ~MappedBytes() {
+      if (data_ != nullptr) munmap(data_, capacity_);
+    }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    void clear() { size_ = 0; }
+    void swap(MappedBytes& o) noexcept {
+      std::swap(data_, o.data_);
+      std::swap(size_, o.size_);
+      std::swap(capacity_, o.capacity_);
+    }
+    // False (and empty) when no pages could be had.
+    bool assign(const uint8_t* from, size_t n) {
+      if (n > capacity_) {
+        if (data_ != nullptr) munmap(data_, capacity_);
+        capacity_ = (n + 0xFFFF) & ~size_t{0xFFFF};
+        void* p = mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+        if (data_ == nullptr) capacity_ = 0;
+      }
+      size_ = data_ != nullptr || n == 0 ? n : 0;
+      if (size_ > 0) std::memcpy(data_, from, n);
+      return size_ == n;
+    }
+
+   private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+  };
   struct File {
-    std::vector<uint8_t> bytes;  // as the folder holds them when `written`
+    MappedBytes bytes;  // as the folder holds them when `written`
     bool written = false;
   };
   static constexpr size_t kBlock = 4096;
 
   // Writes the file at `path`; with `old`, the bytes the file holds now, only
   // the blocks that differ and the new end.
-  static bool WriteChanged(const std::string& path, const uint8_t* data, size_t size, const std::vector<uint8_t>* old) {
+  static bool WriteChanged(const std::string& path, const uint8_t* data, size_t size, const MappedBytes* old) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
       std::error_code ec;

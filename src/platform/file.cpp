@@ -345,8 +345,17 @@ std::string to_host_path(const char* path) {
   if (p[0] == '/') {
     // A path that is there, or whose folder is there, has its first folder at
     // the host's root: a host path, resolved here without a separate look at
-    // that first folder.
-    const std::vector<std::string_view> parts = split_views(p);
+    // that first folder. A path already in the form the components would be
+    // joined to (slashes only, no empty component) is looked at as it stands.
+    const size_t cut = p.rfind('/');
+    const bool joined =
+        cut > 0 && cut + 1 < p.size() && p.find('\\') == std::string::npos && p.find("//") == std::string::npos;
+    if (joined) {
+      if (exists(p)) return p;
+      std::string resolved;
+      if (resolve_in_folder(p.substr(0, cut), p, std::string_view(p).substr(cut + 1), &resolved)) return resolved;
+    }
+    const std::vector<std::string_view> parts = joined ? std::vector<std::string_view>{} : split_views(p);
     if (!parts.empty()) {
       std::string folder = "/";
       for (size_t i = 0; i + 1 < parts.size(); ++i) append_component(folder, parts[i]);

@@ -131,6 +131,14 @@ TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
   EXPECT_EQ(plat::to_host_path(u"\\Windows\\SysInfo.txt"), root + "/WINDOWS/SYSINFO.TXT");
   // Host paths stay host paths, resolved without regard to case below the root.
   EXPECT_EQ(plat::to_host_path((root + "\\windows\\sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  // In slash form: the last name is matched in its folder, a missing name
+  // keeps its spelling, and a folder that is not there as written is matched
+  // component by component.
+  EXPECT_EQ(plat::to_host_path((root + "/WINDOWS/SYSINFO.TXT").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  EXPECT_EQ(plat::to_host_path((root + "/WINDOWS/sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  EXPECT_EQ(plat::to_host_path((root + "/WINDOWS/None.txt").c_str()), root + "/WINDOWS/None.txt");
+  EXPECT_EQ(plat::to_host_path((root + "/windows/sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  EXPECT_EQ(plat::to_host_path((root + "//WINDOWS/sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
   EXPECT_EQ(plat::to_host_path("/tmp"), "/tmp");
   EXPECT_EQ(plat::to_host_path(""), "");
 }
