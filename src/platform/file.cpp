@@ -728,10 +728,13 @@ std::vector<FindData> list_directory(const char* pattern) {
     set_last_error(kErrorPathNotFound);
     return out;
   }
+  // The pattern's code points once for the whole folder.
+  const bool any = name_pattern == "*.*" || name_pattern == "*";
+  const std::u32string wanted = any ? std::u32string() : code_points(name_pattern.c_str());
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (!wildcard_match(name_pattern.c_str(), name)) continue;
+    if (!any && !match_from(wanted, 0, code_points(name), 0)) continue;
     struct stat st {};
     if (stat(join(dir, name).c_str(), &st) != 0) continue;  // dangling link
     FindData fd;
