@@ -110,14 +110,13 @@ const char* folder_of_set(const TmqDalWork* w, int set) {
 }
 
 // Reads the 2048-byte package header of a map set; false when absent or short.
+// The name's lower-case spelling is not tried apart: the platform matches the
+// name without regard to case, so it finds the same file or none.
 bool read_header(TmqDalWork* w, int set, uint8_t* out) {
   char name[32];
-  TmqFile* f = nullptr;
-  for (int lower = 0; lower < 2 && f == nullptr; ++lower) {
-    tmq_dal_make_map_file_name(&w->state, name, sizeof name, lower);
-    f = open_in(w, folder_of_set(w, set), name);
-    if (f == nullptr && set == 3) f = open_in(w, w->paths.root, name);
-  }
+  tmq_dal_make_map_file_name(&w->state, name, sizeof name, 0);
+  TmqFile* f = open_in(w, folder_of_set(w, set), name);
+  if (f == nullptr && set == 3) f = open_in(w, w->paths.root, name);
   if (f == nullptr) return false;
   bool ok = tmq_dal_read_at(out, f, 0, kTmqDalHeaderSize) == 1;
   tmq_file_close(f);
