@@ -339,7 +339,12 @@ void clear_mounts() {
   mounts().clear();
 }
 
-std::string to_host_path(const char* path) {
+namespace {
+
+// to_host_path; *missing (when given) is set when the path is a host path in
+// slash form that is not there, in any case: no entry of that name, and none
+// of its folder matching it without regard to case.
+std::string host_path_of(const char* path, bool* missing) {
   if (path == nullptr || *path == '\0') return {};
   const std::string p = path;
   if (p[0] == '/') {
@@ -352,8 +357,12 @@ std::string to_host_path(const char* path) {
         cut > 0 && cut + 1 < p.size() && p.find('\\') == std::string::npos && p.find("//") == std::string::npos;
     if (joined) {
       if (exists(p)) return p;
+      const bool absent = errno == ENOENT;
       std::string resolved;
-      if (resolve_in_folder(p.substr(0, cut), p, std::string_view(p).substr(cut + 1), &resolved)) return resolved;
+      if (resolve_in_folder(p.substr(0, cut), p, std::string_view(p).substr(cut + 1), &resolved)) {
+        if (missing != nullptr) *missing = absent && resolved == p;
+        return resolved;
+      }
     }
     const std::vector<std::string_view> parts = joined ? std::vector<std::string_view>{} : split_views(p);
     if (!parts.empty()) {
@@ -396,6 +405,10 @@ std::string to_host_path(const char* path) {
   std::string resolved = resolve_components("", split_views(p));
   return resolved.empty() ? "." : resolved;
 }
+
+}  // namespace
+
+std::string to_host_path(const char* path) { return host_path_of(path, nullptr); }
 
 std::string to_host_path(const char16_t* path) {
   std::string p = utf16_to_utf8(path);
@@ -455,8 +468,12 @@ FILE* file_open(const char* path, const char* mode) {
   }
   if (m.find('b') == std::string::npos) m += 'b';
   m += 'e';  // not inherited by started programs
-  std::string host = to_host_path(path);
-  FILE* f = std::fopen(host.c_str(), m.c_str());
+  bool missing = false;
+  std::string host = host_path_of(path, &missing);
+  // A file that is not there does not open for reading: no open to ask.
+  const bool absent = missing && m[0] == 'r' && m.find('+') == std::string::npos;
+  if (absent) errno = ENOENT;
+  FILE* f = absent ? nullptr : std::fopen(host.c_str(), m.c_str());
   if (f == nullptr) {
     set_errno_error();
     return nullptr;
