@@ -16,9 +16,7 @@
 #include "tile/ogl/route_gl/route_blocks.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/renderer.h"
-#include "tile/view/mercator.h"
 #include "tile/view/view.h"
-#include "util/polyline.h"
 
 namespace {
 
@@ -32,39 +30,7 @@ constexpr int kBufferStatic = 1;
 constexpr float kSquareLift = 0.3f;
 
 void DeleteBuffers(TmqGlContext* gc, TmqGlVehicleLinkPiece* v) {
-  if (gc != nullptr && v->vertexBuffer != 0) tmq_gl_DeleteVBO(gc, &v->vertexBuffer);
-  if (gc != nullptr && v->indexBuffer != 0) tmq_gl_DeleteIBO(gc, &v->indexBuffer);
-  v->vertexBuffer = v->indexBuffer = 0;
-}
-
-// The fraction of the link's length up to the vehicle's foot on it (web-Mercator metres).
-double VehicleFraction(const std::vector<TmqMapPoint>& map, const TmqRouteVehicle& vehicle) {
-  std::vector<TmqMapPoint3> pts(map.size());
-  for (size_t i = 0; i < map.size(); ++i) pts[i] = TmqMapPoint3{map[i].x, map[i].y, 0};
-  const TmqMapPoint at{vehicle.x, vehicle.y};
-  TmqMapPoint foot{};
-  int32_t segment = -1;
-  if (tmq_geo_NearestOnPolyline2(static_cast<int32_t>(pts.size()), pts.data(), &at, &foot, &segment) != 0 ||
-      segment < 0 || segment + 1 >= static_cast<int32_t>(pts.size()))
-    return 0;
-  auto metres = [](const TmqMapPoint& p) {
-    double x = 0, y = 0;
-    tmq_tile_DegToWebMercator(p.x / kGlRouteMapUnitsPerDegree, p.y / kGlRouteMapUnitsPerDegree, &x, &y);
-    return std::pair<double, double>{x, y};
-  };
-  double total = 0, before = 0;
-  for (size_t i = 0; i + 1 < map.size(); ++i) {
-    const auto [ax, ay] = metres(map[i]);
-    const auto [bx, by] = metres(map[i + 1]);
-    const double len = std::hypot(bx - ax, by - ay);
-    if (static_cast<int32_t>(i) < segment) before += len;
-    if (static_cast<int32_t>(i) == segment) {
-      const auto [fx, fy] = metres(foot);
-      before += std::hypot(fx - ax, fy - ay);
-    }
-    total += len;
-  }
-  return total > 0 ? before / total : 0;
+  tmq_gl_DeleteRouteBuffers(gc, &v->vertexBuffer, &v->indexBuffer);
 }
 
 // The texture phase at the start of the link's piece in its cell's block (pieces lie in link order).
@@ -136,7 +102,7 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
 
   TmqGlRouteLinkPoints pts;
   if (!tmq_gl_ReadRouteLinkPoints(d, v.link, &pts)) return 0;
-  const double fraction = VehicleFraction(pts.map, d->vehicle);
+  const double fraction = tmq_gl_FractionAlongShape(pts.map, TmqMapPoint{d->vehicle.x, d->vehicle.y});
   if (fraction <= kEndTolerance) return 0;
   if (fraction + kEndTolerance >= 1) {
     ++v.link;  // the vehicle is at the link's end: it drives the next one
