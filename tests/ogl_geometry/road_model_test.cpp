@@ -119,18 +119,27 @@ TEST(RoadModels, TheCityModelsOfTheCellStayReadable) {
   EXPECT_EQ(models, 1);
 }
 
-// A link of a bridge is an elevated section: its whole model is the marked
-// range; the links of other roads have none.
+// Three links of a road cell, the middle one a bridge:
 //   link 1 (road 0)   link 2 (road 1, a bridge)   link 3 (road 0)
 //   (0,0) ---- (60,0) ---- (120,0) ---- (200,0) ---- (260,0)
+struct BridgeLinks {
+  mapc::NetworkLinks links;
+  std::vector<mapc::Road> roads = std::vector<mapc::Road>(2);
+  explicit BridgeLinks(const mapc::CellKey& key) {
+    mapc::CompiledLink bridge = Link({{60, 0}, {120, 0}, {200, 0}});
+    bridge.road = 1;
+    links[key] = {Link({{0, 0}, {60, 0}}), bridge, Link({{200, 0}, {260, 0}})};
+    roads[1].bridge = true;
+  }
+};
+
+// A link of a bridge is an elevated section: its whole model is the marked
+// range; the links of other roads have none.
 TEST(RoadModels, TheLinksOfABridgeAreMarkedWhole) {
   const mapc::CellKey key = CellOf(2, kX, kY);
-  mapc::NetworkLinks links;
-  mapc::CompiledLink bridge = Link({{60, 0}, {120, 0}, {200, 0}});
-  bridge.road = 1;
-  links[key] = {Link({{0, 0}, {60, 0}}), bridge, Link({{200, 0}, {260, 0}})};
-  std::vector<mapc::Road> roads(2);
-  roads[1].bridge = true;
+  const BridgeLinks b(key);
+  const mapc::NetworkLinks& links = b.links;
+  const std::vector<mapc::Road>& roads = b.roads;
   std::map<mapc::CellKey, mapc::CellBlocks> cells;
   mapc::RoadModelStats stats;
   mapc::produce_road_model_layer(links, cells, stats, roads);
@@ -153,12 +162,9 @@ TEST(RoadModels, TheLinksOfABridgeAreMarkedWhole) {
 // the square; the links on the ground name none.
 TEST(RoadModels, TheDeckOfABridgeIsASquareItsRoadModelNames) {
   const mapc::CellKey key = CellOf(2, kX, kY);
-  mapc::NetworkLinks links;
-  mapc::CompiledLink bridge = Link({{60, 0}, {120, 0}, {200, 0}});
-  bridge.road = 1;
-  links[key] = {Link({{0, 0}, {60, 0}}), bridge, Link({{200, 0}, {260, 0}})};
-  std::vector<mapc::Road> roads(2);
-  roads[1].bridge = true;
+  const BridgeLinks b(key);
+  const mapc::NetworkLinks& links = b.links;
+  const std::vector<mapc::Road>& roads = b.roads;
   const mapc::RoadSurfaces surfaces = mapc::build_road_surfaces(links, roads);
   ASSERT_EQ(surfaces.squares, 1u);
   EXPECT_EQ(surfaces.links, 1u);

@@ -323,3 +323,27 @@ void tmq_gl_DrawRouteIndices(const TmqGlRouteBlockFrame& f, int32_t style, int32
   gl::DrawElements(f.gl, gl::Enum(f.gl, gl_enum::kTriangles), count, gl::Enum(f.gl, kUnsignedInt),
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * kIndexBytes));
 }
+
+std::vector<double> tmq_gl_DistancesAlong(const TmqGlFloatPoint* p, int32_t count) {
+  std::vector<double> along(static_cast<size_t>(std::max(count, 0)), 0.0);
+  for (int32_t i = 1; i < count; ++i) {
+    const TmqGlFloatPoint& a = p[i - 1];
+    const TmqGlFloatPoint& b = p[i];
+    along[i] = along[i - 1] + std::sqrt(double{b.x - a.x} * (b.x - a.x) + double{b.y - a.y} * (b.y - a.y) +
+                                        double{b.z - a.z} * (b.z - a.z));
+  }
+  return along;
+}
+
+TmqGlFloatPoint tmq_gl_PointAlong(const TmqGlFloatPoint* p, const std::vector<double>& along, double distance,
+                                  int32_t* segment) {
+  const auto n = static_cast<int32_t>(along.size());
+  int32_t k = 1;
+  while (k < n - 1 && along[k] < distance) ++k;
+  const double span = along[k] - along[k - 1];
+  const float t = span > 0 ? static_cast<float>((distance - along[k - 1]) / span) : 0.0f;
+  const TmqGlFloatPoint& a = p[k - 1];
+  const TmqGlFloatPoint& b = p[k];
+  if (segment != nullptr) *segment = k;
+  return TmqGlFloatPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}

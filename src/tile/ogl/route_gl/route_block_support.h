@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tile/ogl/geometry/float_point.h"
@@ -113,6 +114,30 @@ int32_t tmq_gl_ChooseRouteBlock(Block* blocks, int count, uint32_t key, int32_t 
   return *chosen != nullptr ? 0 : kGlRouteBlockNone;
 }
 
+void tmq_gl_DeleteRouteBuffers(TmqGlContext* context, uint32_t* vertexBuffer, uint32_t* indexBuffer);
+// As tmq_gl_ChooseRouteBlock; a chosen block has its buffers deleted and is
+// cleared whole, then holds the key and scale and is wanted.
+template <class Block>
+int32_t tmq_gl_TakeRouteBlock(TmqGlContext* context, Block* blocks, int count, uint32_t key, int32_t scale,
+                              Block** chosen) {
+  const int32_t answer = tmq_gl_ChooseRouteBlock(blocks, count, key, scale, chosen);
+  if (answer != 0) return answer;
+  Block* b = *chosen;
+  tmq_gl_DeleteRouteBuffers(context, &b->vertexBuffer, &b->indexBuffer);
+  std::memset(static_cast<void*>(b), 0, sizeof(*b));
+  b->key = key;
+  b->scale = scale;
+  b->pieceWord = kGlRouteBlockWanted;
+  return 0;
+}
+
+// The three-dimensional distance of each point from the first along the points.
+std::vector<double> tmq_gl_DistancesAlong(const TmqGlFloatPoint* points, int32_t count);
+// The point at `distance` along the points (their distances `along`, at least
+// two points); *segment (may be null) receives the index of the point after it.
+TmqGlFloatPoint tmq_gl_PointAlong(const TmqGlFloatPoint* points, const std::vector<double>& along, double distance,
+                                  int32_t* segment);
+
 // The build space of a block: its data area with the vertices from the start
 // and the 32-bit indices growing down from the end.
 struct TmqGlRouteBuildSpace {
@@ -143,7 +168,6 @@ bool tmq_gl_AddRouteMesh(TmqEngine* engine, TmqGlRouteLineSetup& line, const Tmq
 // Uploads what the space holds into two static buffers (none when empty).
 void tmq_gl_UploadRouteSpace(TmqGlContext* context, const TmqGlRouteBuildSpace& space, uint32_t* vertexBuffer,
                              uint32_t* indexBuffer);
-void tmq_gl_DeleteRouteBuffers(TmqGlContext* context, uint32_t* vertexBuffer, uint32_t* indexBuffer);
 
 // A block's buffers bound with its translation from the view centre (lifted by z), and their release.
 void tmq_gl_BindRouteBlock(const TmqGlRouteBlockFrame& frame, double originX, double originY, float z,

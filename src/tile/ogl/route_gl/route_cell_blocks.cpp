@@ -92,13 +92,8 @@ int32_t tmq_gl_AcquireRouteCellBlock(TmqGlContext* gc, TmqGlRouteBlocks* blocks,
   if (blocks == nullptr) return kGlRouteBlockNone;
   const uint32_t key = static_cast<uint32_t>(cell);
   TmqGlRouteCellBlock* chosen = nullptr;
-  const int32_t answer = tmq_gl_ChooseRouteBlock(blocks->cells, kGlRouteCellBlockCount, key, scale, &chosen);
+  const int32_t answer = tmq_gl_TakeRouteBlock(gc, blocks->cells, kGlRouteCellBlockCount, key, scale, &chosen);
   if (answer != 0) return answer;
-  tmq_gl_DeleteRouteBuffers(gc, &chosen->vertexBuffer, &chosen->indexBuffer);
-  std::memset(static_cast<void*>(chosen), 0, sizeof(*chosen));
-  chosen->key = key;
-  chosen->scale = scale;
-  chosen->pieceWord = kGlRouteBlockWanted;
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1) >= 0)
     tmq_tile_DegToWebMercator((x0 / 2.0 + x1 / 2.0) / kGlRouteMapUnitsPerDegree,

@@ -119,13 +119,8 @@ int32_t tmq_gl_AcquireRouteSquareBlock(TmqGlContext* gc, TmqGlRouteBlocks* block
   if (blocks == nullptr || square.key == 0) return kGlRouteBlockNone;
   const auto key = static_cast<uint32_t>(square.key);
   TmqGlRouteSquareBlock* chosen = nullptr;
-  const int32_t answer = tmq_gl_ChooseRouteBlock(blocks->squares, kGlRouteSquareBlockCount, key, scale, &chosen);
+  const int32_t answer = tmq_gl_TakeRouteBlock(gc, blocks->squares, kGlRouteSquareBlockCount, key, scale, &chosen);
   if (answer != 0) return answer;
-  tmq_gl_DeleteRouteBuffers(gc, &chosen->vertexBuffer, &chosen->indexBuffer);
-  std::memset(static_cast<void*>(chosen), 0, sizeof(*chosen));
-  chosen->key = key;
-  chosen->scale = scale;
-  chosen->pieceWord = kGlRouteBlockWanted;
   chosen->rect[0] = square.rect.xmin, chosen->rect[1] = square.rect.ymin;
   chosen->rect[2] = square.rect.xmax, chosen->rect[3] = square.rect.ymax;
   chosen->originX = square.originX;
@@ -150,25 +145,10 @@ int32_t tmq_gl_RouteMeshPoints(double centreX, double centreY, double originX, d
     pts[i] = TmqGlFloatPoint{static_cast<float>(dx + p.x / kFixed), static_cast<float>(dy + p.y / kFixed),
                              static_cast<float>(p.z / kFixed)};
   }
-  std::vector<double> along(static_cast<size_t>(count), 0.0);
-  for (int32_t i = 1; i < count; ++i) {
-    const TmqGlFloatPoint& a = pts[i - 1];
-    const TmqGlFloatPoint& b = pts[i];
-    along[i] = along[i - 1] + std::sqrt(double{b.x - a.x} * (b.x - a.x) + double{b.y - a.y} * (b.y - a.y) +
-                                        double{b.z - a.z} * (b.z - a.z));
-  }
+  const std::vector<double> along = tmq_gl_DistancesAlong(pts.data(), count);
   const double total = along[count - 1];
   const double from = std::clamp(span.start, 0.0, 1.0) * total, to = std::clamp(span.end, 0.0, 1.0) * total;
-  // The point at a distance along the polyline.
-  auto at = [&](double dist) {
-    int32_t k = 1;
-    while (k < count - 1 && along[k] < dist) ++k;
-    const double len = along[k] - along[k - 1];
-    const float t = len > 0 ? static_cast<float>((dist - along[k - 1]) / len) : 0.0f;
-    const TmqGlFloatPoint& a = pts[k - 1];
-    const TmqGlFloatPoint& b = pts[k];
-    return TmqGlFloatPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
-  };
+  auto at = [&](double dist) { return tmq_gl_PointAlong(pts.data(), along, dist, nullptr); };
   int32_t n = 0;
   auto put = [&](const TmqGlFloatPoint& p) {
     if (n < capacity) out[n++] = p;

@@ -126,21 +126,10 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   const float phase = PiecePhase(*job.blocks, linkCell, v.link);
 
   // Split at the vehicle's distance along the three-dimensional shape.
-  std::vector<double> along(static_cast<size_t>(n), 0.0);
-  for (int32_t i = 1; i < n; ++i) {
-    const TmqGlFloatPoint& a = cursor[i - 1];
-    const TmqGlFloatPoint& b = cursor[i];
-    along[i] = along[i - 1] + std::sqrt(double{b.x - a.x} * (b.x - a.x) + double{b.y - a.y} * (b.y - a.y) +
-                                        double{b.z - a.z} * (b.z - a.z));
-  }
+  const std::vector<double> along = tmq_gl_DistancesAlong(cursor, n);
   const double distance = fraction * along[n - 1];
   int32_t k = 1;
-  while (k < n - 1 && along[k] < distance) ++k;
-  const double span = along[k] - along[k - 1];
-  const float t = span > 0 ? static_cast<float>((distance - along[k - 1]) / span) : 0.0f;
-  const TmqGlFloatPoint& a = cursor[k - 1];
-  const TmqGlFloatPoint& b = cursor[k];
-  const TmqGlFloatPoint split{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+  const TmqGlFloatPoint split = tmq_gl_PointAlong(cursor, along, distance, &k);
   const bool passedHidden = f.passedMode == 1;
   std::vector<TmqGlFloatPoint> ahead{split}, passed;
   ahead.insert(ahead.end(), cursor + k, cursor + n);
