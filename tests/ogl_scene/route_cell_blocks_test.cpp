@@ -571,8 +571,24 @@ TEST(GlRouteSquareBlocks, TheRouteOverTheBridgeIsLaidOnItsSquare) {
   gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kRouteColour, 40);
   gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kBlack, 0);  // the ground links are the cell blocks'
   gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kBlack, 0);
-  // A frame whose building pass did not draw the square draws nothing of it.
+  // The vehicle halfway over the bridge: its link is drawn from its own piece
+  // on the deck, the driven half in the passed style, both lifted as the block.
+  r.route.display.drawingMode = 2u << 4;
+  r.route.PutVehicleOn(1, r.Between('b', 'c', 0.5));
+  r.Build();
+  const TmqGlVehicleLinkPiece& v = blocks.vehicle;
+  ASSERT_TRUE(v.Ready());
+  EXPECT_NE(v.flags & kGlVehicleOnSquares, 0u) << "the piece lies on the square";
+  r.rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_DrawSceneRouteSquareBlocks(&r.rig.engine);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.25)), kPassedColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.75)), kRouteColour, 40);
+
+  // A frame whose building pass did not draw the square draws nothing of it,
+  // and the vehicle's piece is the flat map's again.
   tmq_gl_ClearRouteSquareWants(&blocks);
+  r.Build();
+  EXPECT_EQ(v.flags & kGlVehicleOnSquares, 0u);
   r.rig.ClearTo(0, 0, 0, 1);
   tmq_gl_DrawSceneRouteSquareBlocks(&r.rig.engine);
   gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kBlack, 0);

@@ -64,12 +64,6 @@ TmqGlRouteLinkSpan SpanOf(TmqRouteDisplay* d, int32_t link) {
   return span;
 }
 
-// The web-Mercator centre of a held cell.
-void CellCentre(const TmqDalCell& cell, double* x, double* y) {
-  tmq_tile_DegToWebMercator((cell.x0 / 2.0 + cell.x1 / 2.0) / kTmqUnitsPerDegree,
-                            (cell.y0 / 2.0 + cell.y1 / 2.0) / kTmqUnitsPerDegree, x, y);
-}
-
 TmqGlRouteSquareBlock* BlockOf(TmqGlRouteSquareBlock** fresh, int32_t count, uint32_t key) {
   for (int32_t i = 0; i < count; ++i)
     if (fresh[i]->key == key) return fresh[i];
@@ -79,40 +73,55 @@ TmqGlRouteSquareBlock* BlockOf(TmqGlRouteSquareBlock** fresh, int32_t count, uin
 // One route link on its square's block: false when it is left out.
 bool AddSquarePiece(const TmqGlRouteBlockJob& job, TmqGlRouteLineSetup& line, TmqGlRouteSquareBlock** fresh,
                     int32_t freshCount, int32_t link, int startFlag, bool last) {
-  TmqRouteDisplay* d = job.display;
-  const TmqShapeRecord& rec = tmq_tile_ShapeRecordsOf(d->shapes)[link];
-  road_model_access::HeldModel held;
-  if (!road_model_access::FindModel(nullptr, nullptr, 0, road_model_access::RecordCell(rec),
-                                    road_model_access::RecordLink(rec), &held))
+  TmqGlSurfaceLink surface;
+  if (!tmq_gl_FindSurfaceLink(job.display, link, &surface)) return false;
+  TmqGlRouteSquareBlock* b = BlockOf(fresh, freshCount, surface.square);
+  if (b == nullptr || b->data == nullptr || b->PieceCount() >= kGlRouteSquarePieces) return false;
+  std::vector<TmqGlFloatPoint> points;
+  const int32_t n = tmq_gl_SurfaceLinkPoints(job.display, link, surface, b->originX, b->originY, &points);
+  TmqGlRouteSquarePiece& piece = b->pieces[b->PieceCount()];
+  piece = TmqGlRouteSquarePiece{link, 0, 0, line.lineStyle.offset};
+  TmqGlRouteMeshAdded added;
+  if (n < 2 || !tmq_gl_AddRouteMesh(job.engine, line, tmq_gl_RouteSpaceOf(*b), points.data(), n, kGlLineCaller,
+                                    startFlag, last, &added))
     return false;
-  bool built = false;
-  TmqGlRouteSquareBlock* b = BlockOf(fresh, freshCount, held.model.blockId);
-  if (held.model.count <= kGlRouteSquarePolylineLimit && b != nullptr && b->data != nullptr &&
-      b->PieceCount() < kGlRouteSquarePieces) {
-    double cx = 0, cy = 0;
-    CellCentre(held.cell, &cx, &cy);
-    std::vector<TmqGlFloatPoint> points(static_cast<size_t>(held.model.count) + 2);
-    const int32_t n =
-        tmq_gl_RouteMeshPoints(cx, cy, b->originX, b->originY, held.model, (rec.word1 & kDirectionBits) != 0,
-                               SpanOf(d, link), points.data(), static_cast<int32_t>(points.size()));
-    TmqGlRouteSquarePiece& piece = b->pieces[b->PieceCount()];
-    piece = TmqGlRouteSquarePiece{link, 0, 0, line.lineStyle.offset};
-    TmqGlRouteMeshAdded added;
-    if (n >= 2 && tmq_gl_AddRouteMesh(job.engine, line, tmq_gl_RouteSpaceOf(*b), points.data(), n, kGlLineCaller,
-                                      startFlag, last, &added)) {
-      for (int32_t i = 0; i < b->PieceCount(); ++i)
-        b->pieces[i].firstIndex = static_cast<uint16_t>(b->pieces[i].firstIndex + added.indices);
-      piece.firstIndex = 0;
-      piece.indexCount = static_cast<uint16_t>(added.indices);
-      b->pieceWord = (b->pieceWord & ~kGlRoutePieceCountMask) | static_cast<uint32_t>(b->PieceCount() + 1);
-      built = true;
-    }
-  }
-  road_model_access::Give(nullptr, &held);
-  return built;
+  for (int32_t i = 0; i < b->PieceCount(); ++i)
+    b->pieces[i].firstIndex = static_cast<uint16_t>(b->pieces[i].firstIndex + added.indices);
+  piece.firstIndex = 0;
+  piece.indexCount = static_cast<uint16_t>(added.indices);
+  b->pieceWord = (b->pieceWord & ~kGlRoutePieceCountMask) | static_cast<uint32_t>(b->PieceCount() + 1);
+  return true;
 }
 
 }  // namespace
+
+TmqGlSurfaceLink::~TmqGlSurfaceLink() { road_model_access::Give(nullptr, &held); }
+
+bool tmq_gl_FindSurfaceLink(TmqRouteDisplay* d, int32_t link, TmqGlSurfaceLink* out) {
+  if (d == nullptr || d->shapes == nullptr || link < 0 || link >= static_cast<int32_t>(d->shapes->recordCount))
+    return false;
+  const TmqShapeRecord& rec = tmq_tile_ShapeRecordsOf(d->shapes)[link];
+  if (!road_model_access::FindModel(nullptr, nullptr, 0, road_model_access::RecordCell(rec),
+                                    road_model_access::RecordLink(rec), &out->held))
+    return false;
+  const TmqRoadModel& m = out->held.model;
+  if (m.blockId == 0 || m.count > kGlRouteSquarePolylineLimit) return false;
+  out->square = m.blockId;
+  out->reversed = (rec.word1 & kDirectionBits) != 0;
+  const TmqDalCell& cell = out->held.cell;
+  tmq_tile_DegToWebMercator((cell.x0 / 2.0 + cell.x1 / 2.0) / kTmqUnitsPerDegree,
+                            (cell.y0 / 2.0 + cell.y1 / 2.0) / kTmqUnitsPerDegree, &out->centreX, &out->centreY);
+  return true;
+}
+
+int32_t tmq_gl_SurfaceLinkPoints(TmqRouteDisplay* d, int32_t link, const TmqGlSurfaceLink& s, double originX,
+                                 double originY, std::vector<TmqGlFloatPoint>* out) {
+  out->assign(static_cast<size_t>(s.held.model.count) + 2, TmqGlFloatPoint{});
+  const int32_t n = tmq_gl_RouteMeshPoints(s.centreX, s.centreY, originX, originY, s.held.model, s.reversed,
+                                           SpanOf(d, link), out->data(), static_cast<int32_t>(out->size()));
+  out->resize(static_cast<size_t>(n));
+  return n;
+}
 
 int32_t tmq_gl_AcquireRouteSquareBlock(TmqGlContext* gc, TmqGlRouteBlocks* blocks, const TmqSquareModelSlot& square,
                                        int32_t scale) {

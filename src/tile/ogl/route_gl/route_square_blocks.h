@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tile/ogl/geometry/float_point.h"
+#include "tile/ogl/road_models/road_model_access.h"
 #include "tile/ogl/road_models/road_model_entries.h"
 #include "tile/ogl/route_gl/route_blocks.h"
 
@@ -44,6 +46,28 @@ struct TmqGlRouteLinkSpan {
 int32_t tmq_gl_RouteMeshPoints(double centreX, double centreY, double originX, double originY,
                                const TmqRoadModel& model, bool reversed, const TmqGlRouteLinkSpan& span,
                                TmqGlFloatPoint* out, int32_t capacity);
+
+// A route link's road model on a building square (its road-surface
+// polyline), held while the record lives: the square's id, the web-Mercator
+// centre of the cell whose block holds it, and whether the link is travelled
+// against its points.
+struct TmqGlSurfaceLink {
+  road_model_access::HeldModel held;
+  uint32_t square = 0;
+  double centreX = 0, centreY = 0;
+  bool reversed = false;
+  TmqGlSurfaceLink() = default;
+  TmqGlSurfaceLink(const TmqGlSurfaceLink&) = delete;
+  TmqGlSurfaceLink& operator=(const TmqGlSurfaceLink&) = delete;
+  ~TmqGlSurfaceLink();
+};
+// False when the shape link has no road model on a square (or one of more
+// than kGlRouteSquarePolylineLimit points).
+bool tmq_gl_FindSurfaceLink(TmqRouteDisplay* display, int32_t link, TmqGlSurfaceLink* out);
+// Its points around (originX, originY), cut to the part of the link the
+// route covers (tmq_gl_RouteMeshPoints): their number.
+int32_t tmq_gl_SurfaceLinkPoints(TmqRouteDisplay* display, int32_t link, const TmqGlSurfaceLink& surface,
+                                 double originX, double originY, std::vector<TmqGlFloatPoint>* out);
 
 // Clears the vehicle link piece (locating the vehicle's link with a passed-route
 // mode), marks it on the squares when a square block is wanted, and fills the

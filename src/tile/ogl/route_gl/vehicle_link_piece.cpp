@@ -14,6 +14,7 @@
 #include "tile/ogl/mesh/line_mesh.h"
 #include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/route_gl/route_blocks.h"
+#include "tile/ogl/route_gl/route_square_blocks.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/renderer.h"
 #include "tile/view/view.h"
@@ -44,6 +45,25 @@ float PiecePhase(const TmqGlRouteBlocks& blocks, uint32_t cell, int32_t link) {
     if (p != last && p->link == link) return p->phase;
   }
   return 0;
+}
+
+// The vehicle link's road-surface points around the view centre and the
+// texture phase of its piece, when it lies on a square whose block is wanted.
+bool SurfacePoints(const TmqGlRouteBlockJob& job, const TmqGlRouteBlockFrame& f, int32_t link,
+                   std::vector<TmqGlFloatPoint>* out, float* phase) {
+  TmqGlSurfaceLink surface;
+  if (!tmq_gl_FindSurfaceLink(job.display, link, &surface) || surface.held.model.count > kGlRouteLinkPointLimit)
+    return false;
+  for (const TmqGlRouteSquareBlock& b : job.blocks->squares) {
+    if (b.key != surface.square || !b.Wanted()) continue;
+    const TmqGlRouteSquarePiece* first = b.pieces;
+    const TmqGlRouteSquarePiece* last = b.pieces + b.PieceCount();
+    const TmqGlRouteSquarePiece* p =
+        std::lower_bound(first, last, link, [](const TmqGlRouteSquarePiece& e, int32_t l) { return e.link < l; });
+    *phase = p != last && p->link == link ? p->phase : 0.0f;
+    return tmq_gl_SurfaceLinkPoints(job.display, link, surface, f.originX, f.originY, out) >= 2;
+  }
+  return false;
 }
 
 // Meshes points into the build space: vertices after those built, 16-bit indices
@@ -111,19 +131,29 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   TmqGlRouteLineSetup line;
   if (!tmq_gl_RouteLineSetupOf(job, f, &line)) return 0;
 
-  // The points around the view centre, raised by the link's levels.
-  v.upperLevel = tmq_gl_RoundRouteLevel(std::max(pts.startLevel, pts.endLevel));
-  v.lowerLevel = tmq_gl_RoundRouteLevel(std::min(pts.startLevel, pts.endLevel));
-  const int transition = tmq_gl_RouteTransition(pts.startLevel, pts.endLevel);
-  std::vector<TmqGlFloatPoint> floats(pts.map.size() + 2);
+  // The points around the view centre: on a building square its road-surface
+  // polyline, else its shape raised by its levels.
+  std::vector<TmqGlFloatPoint> floats;
+  float phase = 0;
+  int transition = kGlFlat;
+  const bool onSquares = (v.flags & kGlVehicleOnSquares) != 0 && SurfacePoints(job, f, v.link, &floats, &phase);
   TmqGlFloatPoint* cursor = floats.data();
-  const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
-  const int8_t levels[2] = {pts.startLevel, pts.endLevel};
-  const int32_t n =
-      tmq_gl_MakeElevatedPoints(f.renderer, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
-                                line.params.width, f.originX, f.originY, levels, &cursor, nullptr, nullptr);
+  int32_t n = static_cast<int32_t>(floats.size());
+  if (onSquares) {
+    v.upperLevel = v.lowerLevel = 0;
+  } else {
+    v.upperLevel = tmq_gl_RoundRouteLevel(std::max(pts.startLevel, pts.endLevel));
+    v.lowerLevel = tmq_gl_RoundRouteLevel(std::min(pts.startLevel, pts.endLevel));
+    transition = tmq_gl_RouteTransition(pts.startLevel, pts.endLevel);
+    floats.assign(pts.map.size() + 2, TmqGlFloatPoint{});
+    cursor = floats.data();
+    const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
+    const int8_t levels[2] = {pts.startLevel, pts.endLevel};
+    n = tmq_gl_MakeElevatedPoints(f.renderer, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
+                                  line.params.width, f.originX, f.originY, levels, &cursor, nullptr, nullptr);
+    phase = PiecePhase(*job.blocks, linkCell, v.link);
+  }
   if (n < 2) return 0;
-  const float phase = PiecePhase(*job.blocks, linkCell, v.link);
 
   // Split at the vehicle's distance along the three-dimensional shape.
   const std::vector<double> along = tmq_gl_DistancesAlong(cursor, n);
@@ -179,7 +209,8 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   v.split = splitCount;
   v.flags = (static_cast<uint32_t>(passedIndices.size()) & kGlVehiclePassedMask) |
             (static_cast<uint32_t>(line.wrap & 0xFF) << kGlVehicleWrapShift) |
-            (static_cast<uint32_t>(transition) << kGlVehicleTransitionShift) | kGlVehicleReady;
+            (static_cast<uint32_t>(transition) << kGlVehicleTransitionShift) | kGlVehicleReady |
+            (onSquares ? kGlVehicleOnSquares : 0u);
   return 0;
 }
 
