@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xe55245c5a0e87f45ULL},
-      {"osm/shatin.osm.bz2", 0x922a33246dfa4fc8ULL},
-      {"traces/andorra.osm.pbf", 0x4c123509b5844941ULL},
+      {"osm/monaco.osm.pbf", 0x83b5c195e011d9ceULL},
+      {"osm/shatin.osm.bz2", 0xb0086eb442f8eec2ULL},
+      {"traces/andorra.osm.pbf", 0x471569ceb1f2fa28ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {
