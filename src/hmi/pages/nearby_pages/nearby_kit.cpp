@@ -58,6 +58,17 @@ void Home(int32_t transition) {
     tmq_ui_Home(m);
   }
 }
+bool ReturnOrExit(int32_t id, int32_t backTransition) {
+  if (id == 1) {
+    Back(backTransition);
+    return true;
+  }
+  if (id == 2) {
+    Home(3);
+    return true;
+  }
+  return false;
+}
 void PlayTransition() {
   if (g_services.playTransition != nullptr) g_services.playTransition();
 }

@@ -122,6 +122,18 @@ void Home() {
   Call(svc().home);
 }
 
+bool ReturnOrExit(int32_t id, int32_t backTransition) {
+  if (id == 1) {
+    Back(backTransition);
+    return true;
+  }
+  if (id == 2) {
+    Home();
+    return true;
+  }
+  return false;
+}
+
 void PlayTransition() { tmq_hmi_PlayPageTransition(); }
 
 bool Pick() {

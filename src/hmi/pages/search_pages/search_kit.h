@@ -83,6 +83,10 @@ void Transition(int32_t kind);
 void Open(const char* name, int32_t transition = 0);
 void Back(int32_t transition = 0);
 void Home();
+// The Return (id 1) and Exit (id 2) buttons of a search page: Return goes
+// back after `backTransition` (0: none), Exit goes home; true when the id
+// was one of them.
+bool ReturnOrExit(int32_t id, int32_t backTransition);
 void PlayTransition();
 // Calls the pick callback; true when one was set.
 bool Pick();
