@@ -156,13 +156,11 @@ TmqUserCameraState* tmq_ud_cam_GetState() { return &g_state; }
 uint32_t tmq_ud_cam_SetupList(TmqUserCameraState* s, void* block, const TmqCreateParams* params) {
   const int capacity = params != nullptr ? params->userCameraCapacity : 0;
   if (capacity <= 0) return 0;
-  const uint32_t size = static_cast<uint32_t>(capacity) * (user_camera::kSize + 4);
+  const uint32_t size = tmq_ud_ListBlockSize<TmqUserCamera>(capacity, 0);
   if (block == nullptr || s == nullptr) return size;
   clear_fields(s);
-  auto* cameras = static_cast<TmqUserCamera*>(block);
   s->capacity = static_cast<int16_t>(capacity);
-  s->cameras = cameras;
-  s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(cameras + capacity), 0, capacity};
+  s->cameras = tmq_ud_LayListBlock<TmqUserCamera>(block, capacity, 0, &s->deletions);
   tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_cam_SyncOps(), kUdSyncUserCamera, &s->count);
   return size;
 }

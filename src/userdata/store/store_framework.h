@@ -232,6 +232,22 @@ bool tmq_ud_HasDeletedId(const TmqUdDeletedIds* list, uint32_t id);
 // Identifiers as a store file keeps them: a uint32 each, in order.
 std::vector<uint8_t> tmq_ud_EncodeIds(const uint32_t* ids, int32_t count);
 
+// ---- the block of a list store ----
+// `capacity` records, then `spare` records of the store's own use, then room
+// for `capacity` deleted identifiers: the block's size.
+template <typename Record>
+uint32_t tmq_ud_ListBlockSize(int capacity, int spare) {
+  return static_cast<uint32_t>(capacity) * (sizeof(Record) + 4) + static_cast<uint32_t>(spare) * sizeof(Record);
+}
+// Lays that block out: the records at its start (answered), the empty
+// deletion list behind the spare records.
+template <typename Record>
+Record* tmq_ud_LayListBlock(void* block, int capacity, int spare, TmqUdDeletedIds* deletions) {
+  auto* records = static_cast<Record*>(block);
+  *deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(records + capacity + spare), 0, capacity};
+  return records;
+}
+
 // ---- loading and writing a store's file ----
 enum TmqUdHeaderState : int {
   kUdHeaderValid = 0,  // the header checks; the file is open for reading its body

@@ -172,16 +172,14 @@ TmqHisTrackState* tmq_ud_track_GetState() { return &g_state; }
 uint32_t tmq_ud_track_SetupList(TmqHisTrackState* s, void* block, const TmqCreateParams* params) {
   const int capacity = params != nullptr ? params->hisTrackCapacity : 0;
   if (capacity <= 0) return 0;
-  const uint32_t size =
-      static_cast<uint32_t>(capacity) * (kHisTrackRecordSize + 4) + 2 * static_cast<uint32_t>(kHisTrackRecordSize);
+  // Two spare records: the track being recorded and a scratch record.
+  const uint32_t size = tmq_ud_ListBlockSize<TmqHisTrack>(capacity, 2);
   if (block == nullptr || s == nullptr) return size;
   clear_fields(s);
-  auto* tracks = static_cast<TmqHisTrack*>(block);
   s->capacity = static_cast<int16_t>(capacity);
-  s->tracks = tracks;
-  s->recording = tracks + capacity;
-  s->scratch = tracks + capacity + 1;
-  s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(tracks + capacity + 2), 0, capacity};
+  s->tracks = tmq_ud_LayListBlock<TmqHisTrack>(block, capacity, 2, &s->deletions);
+  s->recording = s->tracks + capacity;
+  s->scratch = s->tracks + capacity + 1;
   s->minPointDistance = 50;
   tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_track_SyncOps(), kUdSyncHisTrack, &s->count);
   return size;
