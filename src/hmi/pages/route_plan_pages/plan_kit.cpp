@@ -255,12 +255,8 @@ void SetupList(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle), TmqLis
                          flag);
 }
 // A list row is a state button whose widgets lie in its content layer.
-TmqUiHandle Child(TmqUiHandle row, const char* name) {
-  if (row == nullptr) return nullptr;
-  if (row->GetType(row) == TMQ_CTL_LAYER) return tmq_ui_FindChildByName(row, name);
-  TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
-  return content != nullptr ? tmq_ui_FindChildByName(content, name) : nullptr;
-}
+// The page finder looks into a layer row and into a state-button row's content layer.
+TmqUiHandle Child(TmqUiHandle row, const char* name) { return tmq_ui_FindChildByName(row, name); }
 void ChildText(TmqUiHandle row, const char* name, const char16_t* text) { shared_ui::SetText(Child(row, name), text); }
 
 void BackTo(const char* page) {
