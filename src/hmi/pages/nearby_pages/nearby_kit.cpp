@@ -59,15 +59,7 @@ void Home(int32_t transition) {
   }
 }
 bool ReturnOrExit(int32_t id, int32_t backTransition) {
-  if (id == 1) {
-    Back(backTransition);
-    return true;
-  }
-  if (id == 2) {
-    Home(3);
-    return true;
-  }
-  return false;
+  return tmq_hmi_ReturnOrExit(id, [=] { Back(backTransition); }, [] { Home(3); });
 }
 void PlayTransition() {
   if (g_services.playTransition != nullptr) g_services.playTransition();

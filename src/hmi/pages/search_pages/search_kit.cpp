@@ -123,15 +123,7 @@ void Home() {
 }
 
 bool ReturnOrExit(int32_t id, int32_t backTransition) {
-  if (id == 1) {
-    Back(backTransition);
-    return true;
-  }
-  if (id == 2) {
-    Home();
-    return true;
-  }
-  return false;
+  return tmq_hmi_ReturnOrExit(id, [=] { Back(backTransition); }, [] { Home(); });
 }
 
 void PlayTransition() { tmq_hmi_PlayPageTransition(); }

@@ -95,15 +95,7 @@ int32_t RestoreAndRedraw(TmqUiHandle page) {
 void RestoreAtExit(TmqUiHandle page) { RestoreArea(page); }
 
 bool ReturnOrExit(int32_t id, int32_t backTransition) {
-  if (id == 1) {
-    Back(backTransition);
-    return true;
-  }
-  if (id == 2) {
-    Home(3);
-    return true;
-  }
-  return false;
+  return tmq_hmi_ReturnOrExit(id, [=] { Back(backTransition); }, [] { Home(3); });
 }
 
 bool IsPress(const TmqUiEvent* e) {
