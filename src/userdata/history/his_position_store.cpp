@@ -222,15 +222,8 @@ void tmq_ud_hispos_RemoveAt(TmqHisPosState* s, int i) {
 }
 
 uint32_t tmq_ud_hispos_SetupList(TmqHisPosState* s, void* block, const TmqCreateParams* params) {
-  const int capacity = params != nullptr ? params->hisPosCapacity : 0;
-  if (capacity <= 0) return 0;
-  const uint32_t size = tmq_ud_ListBlockSize<TmqHisPosItem>(capacity, 0);
-  if (block == nullptr || s == nullptr) return size;
-  clear_fields(s);
-  s->capacity = static_cast<int16_t>(capacity);
-  s->entries = tmq_ud_LayListBlock<TmqHisPosItem>(block, capacity, 0, &s->deletions);
-  tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_hispos_SyncOps(), kUdSyncHisPosition, &s->count);
-  return size;
+  return tmq_ud_SetupListStore(s, block, params != nullptr ? params->hisPosCapacity : 0, 0, &TmqHisPosState::entries,
+                               clear_fields, tmq_ud_hispos_SyncOps(), kUdSyncHisPosition, [](TmqHisPosState*) {});
 }
 
 void tmq_ud_hispos_Release(TmqHisPosState* s) {

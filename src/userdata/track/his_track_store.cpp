@@ -170,19 +170,13 @@ void tmq_ud_track_EncodeRecord(const TmqHisTrack& t, uint8_t* out) {
 TmqHisTrackState* tmq_ud_track_GetState() { return &g_state; }
 
 uint32_t tmq_ud_track_SetupList(TmqHisTrackState* s, void* block, const TmqCreateParams* params) {
-  const int capacity = params != nullptr ? params->hisTrackCapacity : 0;
-  if (capacity <= 0) return 0;
   // Two spare records: the track being recorded and a scratch record.
-  const uint32_t size = tmq_ud_ListBlockSize<TmqHisTrack>(capacity, 2);
-  if (block == nullptr || s == nullptr) return size;
-  clear_fields(s);
-  s->capacity = static_cast<int16_t>(capacity);
-  s->tracks = tmq_ud_LayListBlock<TmqHisTrack>(block, capacity, 2, &s->deletions);
-  s->recording = s->tracks + capacity;
-  s->scratch = s->tracks + capacity + 1;
-  s->minPointDistance = 50;
-  tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_track_SyncOps(), kUdSyncHisTrack, &s->count);
-  return size;
+  return tmq_ud_SetupListStore(s, block, params != nullptr ? params->hisTrackCapacity : 0, 2, &TmqHisTrackState::tracks,
+                               clear_fields, tmq_ud_track_SyncOps(), kUdSyncHisTrack, [](TmqHisTrackState* t) {
+                                 t->recording = t->tracks + t->capacity;
+                                 t->scratch = t->tracks + t->capacity + 1;
+                                 t->minPointDistance = 50;
+                               });
 }
 
 void tmq_ud_track_Release(TmqHisTrackState* s) {
