@@ -52,9 +52,7 @@ void Home(int32_t transition) {
   if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_Home(m);
 }
 bool BackOrHome(int32_t id) {
-  if (id == 1) Back(2);
-  if (id == 2) Home(3);
-  return id == 1 || id == 2;
+  return tmq_hmi_ReturnOrExit(id, [] { Back(2); }, [] { Home(3); });
 }
 void PlayTransition() {
   if (g_services.playTransition != nullptr) g_services.playTransition();
