@@ -4,7 +4,9 @@
 After the 3-D button's tap the journal must show building_labels entries with
 the style's building plates as frame templates (at least FRAMES), at least
 DRAWN labels drawn and as many of them on a frame texture, and city_frame
-entries that handed at least one building name to the labels. The tilted
+entries that handed at least one building name to the labels; no drawn
+label's frame is wider than WIDEST (a name's frame follows its row's scale,
+kept to a readable size, never one that covers the screen). The tilted
 frames (snaps labels and labels_near) must show the plates: at least
 PLATE_PIXELS of the plate's fill and EDGE_PIXELS of its edge in the map area;
 the flat frame before the tilt (snap flat) shows next to none of them.
@@ -24,6 +26,7 @@ TOLERANCE = 10
 PLATE_PIXELS = 1000
 EDGE_PIXELS = 100
 FLAT_PIXELS = 100
+WIDEST = 400
 
 
 def main():
@@ -39,8 +42,10 @@ def main():
           (len(labels), best.get('kept', 0), best.get('drawn', 0), best.get('framed', 0), best.get('frames', 0),
            best.get('names', [])))
     print('check_gl_building_labels: at most %d building names handed to the labels' % names)
+    widest = max((r[2] - r[0] + 1 for e in labels for r in e.get('at', [])), default=0)
+    print('check_gl_building_labels: the widest frame drawn: %d pixels' % widest)
     ok = (best.get('frames', 0) >= FRAMES and best.get('drawn', 0) >= DRAWN and
-          best.get('framed', 0) >= best.get('drawn', 0) and names >= 1)
+          best.get('framed', 0) >= best.get('drawn', 0) and names >= 1 and widest <= WIDEST)
     frames = snap_measures(run, ('flat', 'labels', 'labels_near'), lambda p: colour_counts(p, AREA, PLATE, TOLERANCE),
                            'check_gl_building_labels: plate pixels (fill, edge)')
     if frames is None:
