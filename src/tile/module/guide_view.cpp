@@ -231,7 +231,10 @@ int tmq_hc_map_UpdateViewLinked(TmqHcMapState* s, int32_t, int32_t, int32_t, int
   }
   ResetClip(r, third);
   const bool ownThird = (static_cast<uint32_t>(s->hostView[kHostViewFlags]) & kHostViewOwnThird) != 0;
-  if ((s->redraw & kRedrawFull) && result == 0 && !ownThird && !gl) {
+  // A GL frame read back into the linked window's pixels takes the view over it
+  // as a software frame does; only a GL image still on the surface goes without.
+  const bool linkedPixels = !gl || r->glScene.windowHoldsGlPicture != 0;
+  if ((s->redraw & kRedrawFull) && result == 0 && !ownThird && linkedPixels) {
     int32_t screen[4], clip[4];
     ScreenRect(s, screen);
     if (Clip(s->view.drawRect, screen, clip)) {
