@@ -584,6 +584,22 @@ TEST_F(Policy, MissingTableAndAFailedOpenAreNotRetried) {
   EXPECT_EQ(tmq_dal_lookup_trpolicy(7, nullptr, &size), 205);
 }
 
+TEST_F(Policy, ARootEndingWithItsSeparatorGetsNoSecondOne) {
+  // A doubled separator sends the file layer from its quicker look (one
+  // look at the path as it stands) to the walk through each component.
+  const std::string dir = engine_test::fresh_dir("policy_sep");
+  write_policy_table(dir, {{3, "three"}});
+  for (const std::string& root : {dir, dir + "/"}) {
+    engine_test::Engine e(root, 4 << 20);
+    tmq_dal_open_data_set(e.work);
+    EXPECT_EQ(tmq_dal_trpolicy_path(e.work), dir + "/TRPOLYCY") << root;
+    int32_t size = 0;
+    EXPECT_EQ(tmq_dal_lookup_trpolicy(3, nullptr, &size), 0) << root;
+    EXPECT_EQ(size, 5) << root;
+    tmq_dal_close_trpolicy();
+  }
+}
+
 TEST_F(Policy, AnotherDataSetLooksForItsOwnTable) {
   const std::string a = engine_test::fresh_dir("policy_a"), b = engine_test::fresh_dir("policy_b");
   write_policy_table(a, {{1, "from a"}});

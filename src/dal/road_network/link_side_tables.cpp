@@ -103,14 +103,25 @@ void close_policy() {
   g_policy = PolicyTable{};
 }
 
-std::string policy_path(const TmqDalWork* w) {
+}  // namespace
+
+std::string tmq_dal_trpolicy_path(const TmqDalWork* w) {
   const char* folder = w->paths.second_root != nullptr ? w->paths.second_root : w->paths.root;
   if (folder == nullptr || folder[0] == 0) return "TRPOLYCY";
   const char* sub = w->state.subfolder != nullptr ? w->state.subfolder : "";
-  return std::string(folder) + w->paths.separator + sub + "TRPOLYCY";
+  // The root may end with its separator and the subfolder begin with one:
+  // they are joined by one, as the file layer resolves a path without doubled
+  // separators by its quicker look.
+  const std::string joined = std::string(folder) + w->paths.separator + sub + "TRPOLYCY";
+  std::string path;
+  path.reserve(joined.size());
+  for (const char c : joined) {
+    const bool sep = c == '/' || c == '\\';
+    if (sep && !path.empty() && (path.back() == '/' || path.back() == '\\')) continue;
+    path += c;
+  }
+  return path;
 }
-
-}  // namespace
 
 // ---- road-event text and items ----
 
@@ -186,7 +197,7 @@ int tmq_dal_lookup_trpolicy(int32_t policy_id, void* buffer, int32_t* size) {
   }
   TmqDalWork* w = tmq_dal_current();
   if (w == nullptr) return kTmqDalNoData;
-  const std::string path = policy_path(w);
+  const std::string path = tmq_dal_trpolicy_path(w);
   if (g_policy.work != w || g_policy.path != path) {
     close_policy();
     g_policy.work = w;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "dal/road_events/road_event_table.h"
 
@@ -74,6 +75,10 @@ int tmq_dal_lookup_trpolicy(int32_t policy_id, void* buffer, int32_t* size);
 // Closes the "TRPOLYCY" table and forgets it, so that the next lookup looks
 // for it afresh.
 void tmq_dal_close_trpolicy();
+// The path "TRPOLYCY" is looked for under: the data set's folder (the second
+// root when there is one) with its subfolder, one separator between each.
+struct TmqDalWork;
+std::string tmq_dal_trpolicy_path(const TmqDalWork* w);
 
 // Id (first word of the group entry) of the record group of the kind-2 cell
 // that holds record `record` (from 1, counted through the groups in order);
