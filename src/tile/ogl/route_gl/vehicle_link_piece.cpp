@@ -18,6 +18,7 @@
 #include "tile/renderer.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 #include "util/polyline.h"
 
 namespace {
@@ -49,7 +50,7 @@ double VehicleFraction(const std::vector<TmqMapPoint>& map, const TmqRouteVehicl
     return 0;
   auto metres = [](const TmqMapPoint& p) {
     double x = 0, y = 0;
-    tmq_tile_DegToWebMercator(p.x / kGlRouteMapUnitsPerDegree, p.y / kGlRouteMapUnitsPerDegree, &x, &y);
+    tmq_tile_DegToWebMercator(p.x / kTmqUnitsPerDegree, p.y / kTmqUnitsPerDegree, &x, &y);
     return std::pair<double, double>{x, y};
   };
   double total = 0, before = 0;
