@@ -30,6 +30,16 @@ namespace plat {
 PLAT_API std::string to_host_path(const char* path);
 PLAT_API std::string to_host_path(const char16_t* path);
 
+// Host path of the file `name` inside `folder` (any of the forms above); empty
+// when the folder is empty or null.
+inline std::string host_path_in(const char* folder, const char* name) {
+  if (folder == nullptr || folder[0] == 0) return std::string();
+  std::string path = to_host_path(folder);
+  if (path.empty()) return path;
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+
 // Unit path for a host path: inside a mount "\\<mount>\\…", inside the device
 // root "\\…" (backslashes); any other host path unchanged.
 PLAT_API std::string to_unit_path(const std::string& host_path);
