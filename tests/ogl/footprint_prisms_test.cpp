@@ -149,12 +149,7 @@ TEST(GlFootprintPrisms, RoofAndAlternatingWallColours) {
         gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, mvp);
         gl::Uniform1i(c, s->shader.useTexture, 0);
       } else {
-        gl::MatrixMode(c, gl_enum::kProjection);
-        gl::LoadIdentity(c);
-        gl::MultMatrixf(c, s->projection);
-        gl::MatrixMode(c, gl_enum::kModelview);
-        gl::LoadIdentity(c);
-        gl::MultMatrixf(c, s->modelView);
+        gl_rig::LoadFixedMatrices(rig);
         gl::Disable(c, gl_enum::kTexture2D);
       }
       gl::Disable(c, gl_enum::kDepthTest);

@@ -99,6 +99,18 @@ struct Rig {
     ASSERT_EQ((rig).started, 0);                                                              \
   } while (0)
 
+// On the fixed-function path: the state's projection and model-view matrices
+// loaded into GL.
+inline void LoadFixedMatrices(Rig& rig) {
+  TmqGlContext* c = rig.C();
+  gl::MatrixMode(c, gl_enum::kProjection);
+  gl::LoadIdentity(c);
+  gl::MultMatrixf(c, rig.S()->projection);
+  gl::MatrixMode(c, gl_enum::kModelview);
+  gl::LoadIdentity(c);
+  gl::MultMatrixf(c, rig.S()->modelView);
+}
+
 // A square of 32 scene metres on a 64 x 64 surface: scene units are metres
 // with the map point (0, 0) at the scene origin, seen straight from 100 m away
 // from above (x east, y north) or from the south (x east, z up), without
@@ -118,16 +130,8 @@ inline void SetSquareCamera(Rig& rig, SquareCamera camera) {
     tmq_gl_MatrixLookAt(s->modelView, 0, 0, 100, 0, 0, 0, 0, 1, 0);
   else
     tmq_gl_MatrixLookAt(s->modelView, 0, -100, 0, 0, 0, 0, 0, 0, 1);
-  TmqGlContext* c = rig.C();
-  if (!tmq_gl_IsEs2(c)) {
-    gl::MatrixMode(c, gl_enum::kProjection);
-    gl::LoadIdentity(c);
-    gl::MultMatrixf(c, s->projection);
-    gl::MatrixMode(c, gl_enum::kModelview);
-    gl::LoadIdentity(c);
-    gl::MultMatrixf(c, s->modelView);
-  }
-  gl::Disable(c, gl_enum::kDepthTest);
+  if (!tmq_gl_IsEs2(rig.C())) LoadFixedMatrices(rig);
+  gl::Disable(rig.C(), gl_enum::kDepthTest);
 }
 
 // The surface pixel under point (a, b) of the square camera's plane.
