@@ -112,6 +112,13 @@ PLAT_API std::vector<FindData> list_directory(const char* pattern);
 // Wildcard match of one name (the rules of find_first).
 PLAT_API bool wildcard_match(const char* pattern, const char* name);
 
+// Reads the whole file at a host path onto the end of *out, stopping once more
+// than max_bytes have come: a longer file comes back cut, for its reader to
+// refuse. False when the file cannot be opened or read; *missing then tells
+// whether it does not exist.
+PLAT_API bool read_whole_host_file(const std::string& host_path, std::vector<uint8_t>* out, bool* missing,
+                                   size_t max_bytes);
+
 // Safe replacement of a file the system writes: the new contents go to a
 // temporary file beside the target ("<name>.tmp-<process id>-<n>"), are
 // flushed and fsynced, and the temporary file is renamed over the target (and
