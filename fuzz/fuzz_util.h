@@ -9,6 +9,8 @@
 // Entries past the 256th, or past the 64th named one, are not read.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +27,6 @@
 #include <vector>
 
 #include "util/byte_io.h"
-#include "util/word_hash.h"
 
 namespace fuzz {
 
@@ -350,8 +351,10 @@ inline std::vector<BundleFile> WriteBundleInPlace(const char* name, const uint8_
 // its listing again on each look for a missing file until the folder's times
 // have settled. A set met before finds its folder with the same entries; a new
 // set takes over the least recently used folder, whose entries change as
-// WriteBundleInPlace changes them. A file whose bytes are those it holds is not
-// written again (each file's size and a 64-bit hash of its bytes are kept).
+// WriteBundleInPlace changes them. Each file's bytes are kept as written: a
+// file whose bytes are those it holds is not written again, and of one that
+// changed only the blocks that differ are (a mutation changes a few bytes of
+// a file of tens of kilobytes).
 // The folders hold what the last bundle written into them left, as a fresh
 // folder would: the code under test must only read them. They are "<name>NN",
 // at most `folders` of them and `max_bytes` of files in all. A bundle whose
@@ -402,12 +405,15 @@ class BundleFolders {
       const size_t k = static_cast<size_t>(std::lower_bound(set.names.begin(), set.names.end(), f.name) -
                                            set.names.begin());
       File& held = folder->files[k];
-      const uint64_t hash = tmq_util_WordHash(f.data, f.size);
-      if (held.written && held.size == f.size && held.hash == hash) continue;
-      held_bytes_ += f.size;
-      held_bytes_ -= held.size;
-      // A file that could not be written is written again by the next input.
-      held = File{f.size, hash, WriteFile(*dir_out + "/" + f.name, f.data, f.size)};
+      if (held.written && held.bytes.size() == f.size &&
+          (f.size == 0 || std::memcmp(held.bytes.data(), f.data, f.size) == 0))
+        continue;
+      held_bytes_ -= held.bytes.size();
+      // A file that could not be written, or of which no copy could be kept,
+      // is written whole by the next input.
+      held.written = WriteChanged(*dir_out + "/" + f.name, f.data, f.size, held.written ? &held.bytes : nullptr);
+      held.written = held.bytes.assign(f.data, f.size) && held.written;
+      held_bytes_ += held.bytes.size();
     }
     while (held_bytes_ > max_bytes_) {
       Folder* oldest = nullptr;
@@ -422,11 +428,81 @@ class BundleFolders {
   }
 
  private:
+  // Bytes in pages of their own, outside the heap: the leak check that
+  // libFuzzer runs now and then scans every reachable heap block, and tens
+  // of megabytes of kept files would make each check cost far more.
+  class MappedBytes {
+   public:
+    MappedBytes() = default;
+    MappedBytes(MappedBytes&& o) noexcept { swap(o); }
+    MappedBytes& operator=(MappedBytes&& o) noexcept {
+      swap(o);
+      return *this;
+    }
+    ~MappedBytes() {
+      if (data_ != nullptr) munmap(data_, capacity_);
+    }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    void clear() { size_ = 0; }
+    void swap(MappedBytes& o) noexcept {
+      std::swap(data_, o.data_);
+      std::swap(size_, o.size_);
+      std::swap(capacity_, o.capacity_);
+    }
+    // False (and empty) when no pages could be had.
+    bool assign(const uint8_t* from, size_t n) {
+      if (n > capacity_) {
+        if (data_ != nullptr) munmap(data_, capacity_);
+        capacity_ = (n + 0xFFFF) & ~size_t{0xFFFF};
+        void* p = mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+        if (data_ == nullptr) capacity_ = 0;
+      }
+      size_ = data_ != nullptr || n == 0 ? n : 0;
+      if (size_ > 0) std::memcpy(data_, from, n);
+      return size_ == n;
+    }
+
+   private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+  };
   struct File {
-    size_t size = 0;
-    uint64_t hash = 0;
+    MappedBytes bytes;  // as the folder holds them when `written`
     bool written = false;
   };
+  static constexpr size_t kBlock = 4096;
+
+  // Writes the file at `path`; with `old`, the bytes the file holds now, only
+  // the blocks that differ and the new end.
+  static bool WriteChanged(const std::string& path, const uint8_t* data, size_t size, const MappedBytes* old) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+      fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      old = nullptr;
+    }
+    if (fd < 0) return false;
+    bool ok = true;
+    auto put = [&](size_t from, size_t to) {
+      for (size_t at = from; ok && at < to;) {
+        const ssize_t n = pwrite(fd, data + at, to - at, static_cast<off_t>(at));
+        ok = n > 0;
+        at += ok ? static_cast<size_t>(n) : 0;
+      }
+    };
+    const size_t same = old != nullptr ? std::min(size, old->size()) : 0;
+    for (size_t at = 0; at < same; at += kBlock) {
+      const size_t n = std::min(kBlock, same - at);
+      if (std::memcmp(old->data() + at, data + at, n) != 0) put(at, at + n);
+    }
+    put(same, size);
+    if (old == nullptr || old->size() != size) ok = ftruncate(fd, static_cast<off_t>(size)) == 0 && ok;
+    return close(fd) == 0 && ok;
+  }
   struct Folder {
     std::string dir;
     bool holds = false;  // the folder holds the names of `key` ('\0' after each) as `files` say
@@ -439,8 +515,8 @@ class BundleFolders {
   // deepest first; the files of both keep what is known of them.
   void Change(Folder& f, const BundleNames& set, const std::string& key) {
     const std::string root = ScratchDir() + "/" + f.dir + "/";
-    std::vector<const File*> kept(set.names.size(), nullptr);
-    const std::array<File, 64> old = f.files;
+    std::vector<File*> kept(set.names.size(), nullptr);
+    std::array<File, 64>& old = f.files;
     std::vector<std::string> old_folders;
     size_t i = 0;
     for (size_t at = 0; at < f.key.size(); ++i) {
@@ -452,22 +528,37 @@ class BundleFolders {
       if (it != set.names.end() && *it == name) {
         kept[static_cast<size_t>(it - set.names.begin())] = &old[i];
       } else {
-        held_bytes_ -= old[i].size;
+        held_bytes_ -= old[i].bytes.size();
         unlink((root + name).c_str());
       }
     }
     std::sort(old_folders.begin(), old_folders.end());
     for (auto it = old_folders.rbegin(); it != old_folders.rend(); ++it)
       if (!std::binary_search(set.folders.begin(), set.folders.end(), *it)) rmdir((root + *it).c_str());
-    for (size_t k = 0; k < f.files.size(); ++k) f.files[k] = k < kept.size() && kept[k] ? *kept[k] : File{};
+    // Each kept file moves to its place in the new order; the others are
+    // forgotten but keep their storage for files to come.
+    std::array<File, 64> moved;
+    for (size_t k = 0; k < kept.size(); ++k)
+      if (kept[k] != nullptr) std::swap(moved[k], *kept[k]);
+    for (size_t k = 0, spare = 0; k < moved.size(); ++k) {
+      if (k < kept.size() && kept[k] != nullptr) continue;
+      while (spare < old.size() && old[spare].bytes.capacity() == 0) ++spare;
+      if (spare < old.size()) std::swap(moved[k].bytes, old[spare++].bytes);
+      moved[k].bytes.clear();
+      moved[k].written = false;
+    }
+    f.files.swap(moved);
     f.key = key;
   }
 
   void Drop(Folder& f) {
-    for (const File& b : f.files) held_bytes_ -= b.size;
+    for (File& b : f.files) {
+      held_bytes_ -= b.bytes.size();
+      b.bytes.clear();
+      b.written = false;
+    }
     f.holds = false;
     f.key.clear();
-    f.files.fill(File{});
   }
 
   size_t max_bytes_;

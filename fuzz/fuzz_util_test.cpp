@@ -246,3 +246,36 @@ TEST(BundleFolders, OnlyChangedFilesAreWritten) {
 }
 
 }  // namespace
+
+// Of a file that changed, only the blocks that differ are written, and its end
+// moves to the new size: a block changed behind the writer's back stays so
+// until an input changes that block.
+TEST(BundleFolders, OnlyChangedBlocksAreWritten) {
+  fuzz::BundleFolders folders("bundle_blocks", 1, 1 << 20);
+  auto write = [&folders](const std::vector<uint8_t>& map) {
+    std::vector<uint8_t> bundle;
+    fuzz::AddToBundle(bundle, "MAP.QVD", map);
+    std::string dir;
+    folders.Write(bundle.data(), bundle.size(), &dir);
+    return dir + "/MAP.QVD";
+  };
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  std::vector<uint8_t> map(3 * 4096 + 100, 1);
+  const std::string path = write(map);
+  std::vector<uint8_t> behind = map;
+  behind[10] = 9;  // block 0
+  fuzz::WriteFile(path, behind);
+  map[2 * 4096 + 5] = 2;  // block 2
+  map.push_back(3);
+  write(map);
+  std::vector<uint8_t> expected = map;
+  expected[10] = 9;
+  EXPECT_EQ(read(path), expected);
+  map.resize(4096);  // cut inside the changed file's first block
+  map[10] = 4;
+  write(map);
+  EXPECT_EQ(read(path), map);
+}

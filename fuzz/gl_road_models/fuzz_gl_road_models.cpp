@@ -1,12 +1,15 @@
 // Road models of kind-17 cells as the route on the 3-D road models reads them.
 // Input: the cell's block; every link of its entry table (as far as the table
 // reads), beside a few fixed ids, is looked up, its points copied both ways and
-// walked by fraction, and its marked range must name points of the model.
+// walked by fraction, and its marked range must name points of the model; its
+// road-surface points are taken as the route on a building square takes them,
+// whole and cut, both ways, into an output of their count.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "tile/ogl/road_models/road_model_entries.h"
+#include "tile/ogl/route_gl/route_square_blocks.h"
 #include "util/byte_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int32_t low = m.count >= 2 ? 0 : -1, high = m.count >= 2 ? m.count - 2 : -1;
       if (k < low || k > high) std::abort();
     }
+    std::vector<TmqGlFloatPoint> surface(static_cast<size_t>(m.count) + 2);
+    const auto capacity = static_cast<int32_t>(surface.size());
+    for (const TmqGlRouteLinkSpan span :
+         {TmqGlRouteLinkSpan{}, TmqGlRouteLinkSpan{0.25, 0.75}, TmqGlRouteLinkSpan{0.5, 0.5}})
+      for (const bool reversed : {false, true}) {
+        const int32_t n =
+            tmq_gl_RouteMeshPoints(1e6, -1e6, 1e6 + 5, -1e6 - 5, m, reversed, span, surface.data(), capacity);
+        if (n < 0 || n > capacity || (m.count >= 2 && n < 2)) std::abort();
+      }
   }
   return 0;
 }

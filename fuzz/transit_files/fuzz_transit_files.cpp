@@ -12,7 +12,7 @@
 #include "core/engine_creation.h"
 #include "core/port_api.h"
 #include "fuzz_util.h"
-#include "platform/file.h"
+#include "memory_port_files.h"
 #include "poi/transit/bus_context.h"
 #include "poi/transit/bus_journey.h"
 #include "poi/transit/bus_queries.h"
@@ -20,14 +20,12 @@
 
 namespace {
 
-void* UnitOpen(const char* path, const char* mode) { return static_cast<void*>(plat::file_open(path, mode)); }
-
 TmqContext* Engine() {
   static TmqContext* ctx = [] {
     tmq_hc_ResetContextForTests();
     TmqContext* c = tmq_hc_GetContext();
     if (tmq_hc_InitCore(c, 0, nullptr) != 0) std::abort();
-    c->core->portApi.open = UnitOpen;
+    fuzz::MemoryPortFiles::Install(&c->core->portApi);
     TmqCreateParams params;
     tmq_hc_InitCreateParams(&params);
     params.createFlags |= TMQ_CF_TRANSIT;
@@ -163,5 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::free(b->byX);
   std::free(b->byY);
   *b = TmqBusContext{};
+  if (fuzz::MemoryPortFiles::OpenCount() != 0) std::abort();
   return 0;
 }

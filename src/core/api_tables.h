@@ -35,6 +35,17 @@ struct TmqHcMapApi {
 static_assert(sizeof(TmqHcMapApi) == 124 * sizeof(TmqProc), "TmqHcMapApi has 124 slots");
 
 struct TmqGlApi : TmqProcTable<22> {};           // id 1
+// The GL message record of TmqGlApi's slots 18 and 19: text (GBK, may be
+// null), the flag word (kind in bits 12 up, bit 0: the GL route overlay is
+// not used for the frame) and three values, the first two the references of
+// the overlay zoom; then the overlay zoom's three pitches and three scales.
+struct TmqGlMessage {
+  const char* text;
+  uint32_t flags;
+  int16_t value[3];
+  int16_t pitch[3];
+  int32_t scale[3];
+};
 struct TmqRpApi : TmqProcTable<55> {};           // id 2
 struct TmqHcLocApi : TmqProcTable<36> {};        // id 3
 struct TmqSimDriveApi : TmqProcTable<12> {};     // id 4

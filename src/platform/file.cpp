@@ -339,14 +339,32 @@ void clear_mounts() {
   mounts().clear();
 }
 
-std::string to_host_path(const char* path) {
+namespace {
+
+// to_host_path; *missing (when given) is set when the path is a host path in
+// slash form that is not there, in any case: no entry of that name, and none
+// of its folder matching it without regard to case.
+std::string host_path_of(const char* path, bool* missing) {
   if (path == nullptr || *path == '\0') return {};
   const std::string p = path;
   if (p[0] == '/') {
     // A path that is there, or whose folder is there, has its first folder at
     // the host's root: a host path, resolved here without a separate look at
-    // that first folder.
-    const std::vector<std::string_view> parts = split_views(p);
+    // that first folder. A path already in the form the components would be
+    // joined to (slashes only, no empty component) is looked at as it stands.
+    const size_t cut = p.rfind('/');
+    const bool joined =
+        cut > 0 && cut + 1 < p.size() && p.find('\\') == std::string::npos && p.find("//") == std::string::npos;
+    if (joined) {
+      if (exists(p)) return p;
+      const bool absent = errno == ENOENT;
+      std::string resolved;
+      if (resolve_in_folder(p.substr(0, cut), p, std::string_view(p).substr(cut + 1), &resolved)) {
+        if (missing != nullptr) *missing = absent && resolved == p;
+        return resolved;
+      }
+    }
+    const std::vector<std::string_view> parts = joined ? std::vector<std::string_view>{} : split_views(p);
     if (!parts.empty()) {
       std::string folder = "/";
       for (size_t i = 0; i + 1 < parts.size(); ++i) append_component(folder, parts[i]);
@@ -387,6 +405,10 @@ std::string to_host_path(const char* path) {
   std::string resolved = resolve_components("", split_views(p));
   return resolved.empty() ? "." : resolved;
 }
+
+}  // namespace
+
+std::string to_host_path(const char* path) { return host_path_of(path, nullptr); }
 
 std::string to_host_path(const char16_t* path) {
   std::string p = utf16_to_utf8(path);
@@ -446,8 +468,12 @@ FILE* file_open(const char* path, const char* mode) {
   }
   if (m.find('b') == std::string::npos) m += 'b';
   m += 'e';  // not inherited by started programs
-  std::string host = to_host_path(path);
-  FILE* f = std::fopen(host.c_str(), m.c_str());
+  bool missing = false;
+  std::string host = host_path_of(path, &missing);
+  // A file that is not there does not open for reading: no open to ask.
+  const bool absent = missing && m[0] == 'r' && m.find('+') == std::string::npos;
+  if (absent) errno = ENOENT;
+  FILE* f = absent ? nullptr : std::fopen(host.c_str(), m.c_str());
   if (f == nullptr) {
     set_errno_error();
     return nullptr;
@@ -719,10 +745,13 @@ std::vector<FindData> list_directory(const char* pattern) {
     set_last_error(kErrorPathNotFound);
     return out;
   }
+  // The pattern's code points once for the whole folder.
+  const bool any = name_pattern == "*.*" || name_pattern == "*";
+  const std::u32string wanted = any ? std::u32string() : code_points(name_pattern.c_str());
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (!wildcard_match(name_pattern.c_str(), name)) continue;
+    if (!any && !match_from(wanted, 0, code_points(name), 0)) continue;
     struct stat st {};
     if (stat(join(dir, name).c_str(), &st) != 0) continue;  // dangling link
     FindData fd;

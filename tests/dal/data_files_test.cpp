@@ -298,6 +298,21 @@ TEST(DataFiles, HeaderVerificationUsesTheCheckRule) {
   EXPECT_EQ(tmq_dal_verify_set_header(&s, 0), kTmqDalCheckFailed);
 }
 
+// A folder is no file: it does not open in any mode, in whatever case it is
+// named, and a file beside it still does.
+TEST(DataFiles, AFolderDoesNotOpenAsAFile) {
+  std::string dir = fresh_dir("folderopen");
+  std::filesystem::create_directories(dir + "PATCHES");
+  write_file(dir + "MAP.QVD", {1, 2, 3});
+  for (const char* mode : {"rb", "r+b", "a+tc"})
+    for (const char* name : {"PATCHES", "patches"})
+      EXPECT_EQ(tmq_file_open((dir + name).c_str(), mode), nullptr) << name << " " << mode;
+  TmqFile* f = tmq_file_open((dir + "map.qvd").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(tmq_file_size(f), 3);
+  tmq_file_close(f);
+}
+
 TEST(DataFiles, ReadUnitDescramblesAndInflates) {
   std::string dir = fresh_dir("readunit");
   std::vector<uint8_t> raw(5000);

@@ -5,16 +5,41 @@ After the simulated drive starts (the tap of btnEmuDriving), the journal's
 vehicle_placement entries placed on a road model must run through the states
 of a marked range in the order of travel: approaching it (state 2) at a
 distance below APPROACH that shrinks from entry to entry, then on it (state
-1), then just past it (state 3) at a distance below LEAVE that grows.
+1), then just past it (state 3) at a distance below LEAVE that grows. The
+tilted map's camera follows (overlay_camera entries): approaching, its pitch
+rises from PITCH_OFF towards PITCH_ON, on the range it is PITCH_ON, and
+past it it falls again. In each snap of the drive the car stands on the route: the route's
+blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
+16 pixels the symbol covers.
 
 usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 """
+import os
 import sys
 
-from journey_check import after_touch, read_journal, run_folder
+from journey_check import after_touch, car_to_route, read_journal, run_folder
 
 APPROACH = 100  # metres, the default approach distance
 LEAVE = 100     # metres, the default leave distance
+PITCH_OFF, PITCH_ON = 65, 80  # degrees, the GL start's overlay pitches
+CAR_TO_ROUTE = 20    # pixels from the symbol's centre to the route's fill (the symbol covers 16)
+MAP = (80, 100, 720, 470)  # the map between the page's buttons
+
+
+def camera_ok(entries):
+    kinds = [(e.get('zoom_kind'), e.get('pitch')) for e in entries]
+    print('check_gl_placement_bridge: camera %s' % kinds)
+    first_on = next((i for i, (k, _) in enumerate(kinds) if k == 1), None)
+    if first_on is None:
+        return False
+    rising = [p for k, p in kinds[:first_on] if k == 2]
+    after = kinds[first_on:]
+    left = next((i for i, (k, _) in enumerate(after) if k in (0, 2)), len(after))  # the next range's approach
+    past = [p for k, p in after[:left] if k == 3]
+    ok = bool(rising) and rising == sorted(rising) and all(PITCH_OFF <= p <= PITCH_ON for p in rising)
+    ok = ok and all(p == PITCH_ON for k, p in kinds if k == 1)
+    # The drive may end just past the range: the pitch falls as far as it got.
+    return ok and all(PITCH_OFF <= p <= PITCH_ON for p in past) and past == sorted(past, reverse=True)
 
 
 def main():
@@ -39,6 +64,15 @@ def main():
     ok = all(0 <= d < APPROACH for d in approach) and approach == sorted(approach, reverse=True)
     ok = ok and all(0 <= d < LEAVE for d in leaving) and leaving == sorted(leaving)
     print('check_gl_placement_bridge: approaching %s, leaving %s' % (approach, leaving))
+    camera = [e for e in after_touch(read_journal(run), 'btnEmuDriving') if e.get('kind') == 'overlay_camera']
+    if not camera_ok(camera):
+        print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
+        ok = False
+    for snap in ('before', 'approaching', 'driven'):
+        off = car_to_route(os.path.join(run, snap + '.png'), MAP)
+        print('check_gl_placement_bridge: %s: the car %s px off the route' % (snap, off))
+        if off is None or off > CAR_TO_ROUTE:
+            ok = False
     return 0 if ok else 1
 
 

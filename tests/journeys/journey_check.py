@@ -15,8 +15,12 @@ the run lacks.
 colour_counts(path, area, colours, tolerance) -> for each colour, the pixels
 of the PNG's area (left, top, right, bottom) within the tolerance of it in
 every channel (a pixel counts for the first such colour).
+car_to_route(path, area) -> how far the route's fill lies from the centre of
+the vehicle symbol in the PNG's map area, in pixels, beyond the 16 the symbol
+covers (about 16 when the car stands on the route), or None without a symbol.
 """
 import json
+import math
 import os
 import struct
 import sys
@@ -117,3 +121,21 @@ def snap_measures(run, snaps, measure, label):
         values[snap] = measure(p)
         print('%s: %s: %s' % (label, snap, values[snap]))
     return values
+
+
+CAR_SYMBOL = (24, 89, 206)  # the vehicle symbol's blue in the 16-bit frame
+CAR_SYMBOL_RADIUS = 16
+
+
+def car_to_route(path, area):
+    _, _, rows = read_png(path)
+    left, top, right, bottom = area
+    car = [(x, y) for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR_SYMBOL]
+    if not car:
+        return None
+    cx = sum(x for x, _ in car) / len(car)
+    cy = sum(y for _, y in car) / len(car)
+    # The route's fill blue; the symbol's own pixels near its centre do not count.
+    fill = [math.hypot(x - cx, y - cy) for y in range(top, bottom) for x in range(left, right)
+            if rows[y][x][0] == 41 and rows[y][x][1] == 125 and 200 <= rows[y][x][2] <= 230]
+    return min((d for d in fill if d > CAR_SYMBOL_RADIUS), default=float('inf'))

@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xe55245c5a0e87f45ULL},
-      {"osm/shatin.osm.bz2", 0x922a33246dfa4fc8ULL},
-      {"traces/andorra.osm.pbf", 0x4c123509b5844941ULL},
+      {"osm/monaco.osm.pbf", 0x753724422fa692ffULL},
+      {"osm/shatin.osm.bz2", 0x637684062d0e6a9eULL},
+      {"traces/andorra.osm.pbf", 0x29ce200bc811be67ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

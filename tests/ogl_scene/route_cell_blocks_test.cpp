@@ -1,7 +1,8 @@
 // The route ribbon of street scales: a route of the real planner on a drawn
 // map built into route cell blocks, drawn from them at every level and level
 // by level, with the vehicle's link cut at the vehicle into its passed and
-// ahead parts, and read back where the route runs.
+// ahead parts, and read back where the route runs; and laid on the road
+// surface of a bridge's square from its square block.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,8 +16,11 @@
 #include "planned_route.h"
 #include "road_data_util.h"
 #include "support/drawn_map.h"
+#include "tile/ogl/model/square_models.h"
+#include "tile/ogl/road_models/road_model_access.h"
 #include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/route_gl/route_blocks.h"
+#include "tile/ogl/route_gl/route_square_blocks.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/style/style_tables.h"
@@ -72,9 +76,13 @@ TEST(GlRouteBlocks, AcquisitionFindsReusesAndRunsOut) {
 // A straight road of three links, a route over it, and a GL view looking
 // straight down on it with the route in blue and its driven part in green.
 struct RibbonRig {
-  road_data::DrawnEngine d{drawn::DrawnMap(R"(
+  static constexpr const char* kStraight = R"(
       a------------b------------c------------d
-  )")};
+  )";
+  road_data::DrawnEngine d;
+  // The road's table (empty: unnamed roads).
+  explicit RibbonRig(const std::string& table = "")
+      : d(table.empty() ? drawn::DrawnMap(kStraight) : drawn::DrawnMap(kStraight, table)) {}
   route_test::PlannedRoute route;
   gl_rig::Rig rig;
   TmqStyleTables style;
@@ -378,3 +386,210 @@ TEST(GlRouteBlocks, RampsLieBetweenTheirLevelsAndAreDrawnAtTheirUpperLevel) {
 }
 
 }  // namespace
+
+// ---- the route on the road surfaces of the building squares ----
+
+TmqSquareModelSlot SquareSlot(int32_t key, double originX, double originY, TmqMapRect rect) {
+  TmqSquareModelSlot s;
+  s.key = key;
+  s.originX = originX, s.originY = originY;
+  s.rect = rect;
+  return s;
+}
+
+TEST(GlRouteSquareBlocks, AcquisitionFindsReusesAndRunsOut) {
+  auto blocks = std::make_unique<TmqGlRouteBlocks>();
+  std::memset(static_cast<void*>(blocks.get()), 0, sizeof(*blocks));
+  TmqGlRouteBlocks& b = *blocks;
+  const TmqMapRect rect{10, 20, 30, 40};
+  // Each step runs on the blocks as the steps before left them.
+  struct Step {
+    const char* what;
+    int32_t key, scale;
+    bool newFrame;  // the building pass starts a frame first (no block wanted)
+    int32_t answer;
+    int block;  // the block holding the key afterwards, -1: none looked at
+  } steps[] = {
+      {"a new square takes the first free block", -5, 500, false, 0, 0},
+      {"the same square at the same scale is there", -5, 500, false, kGlRouteBlockPresent, 0},
+      {"the same square at another scale takes a block of its own", -5, 1000, false, 0, 1},
+      {"square 3", 3, 500, false, 0, 2},
+      {"square 4", 4, 500, false, 0, 3},
+      {"square 5", 5, 500, false, 0, 4},
+      {"square 6", 6, 500, false, 0, 5},
+      {"square 7", 7, 500, false, 0, 6},
+      {"square 8", 8, 500, false, 0, 7},
+      {"all eight wanted: none for a ninth", 9, 500, false, kGlRouteBlockNone, -1},
+      {"a square without an id takes none", 0, 500, false, kGlRouteBlockNone, -1},
+      {"a new frame: the least recently drawn block goes to the new square", 9, 500, true, 0, 6},
+      {"an earlier square comes back into its own block", 3, 500, false, kGlRouteBlockPresent, 2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.newFrame) {
+      tmq_gl_ClearRouteSquareWants(&b);
+      for (int i = 0; i < kGlRouteSquareBlockCount; ++i)  // block 6 drawn longest ago, 7 as long after it
+        b.squares[i].drawnStamp = i == 6 ? 3 : 10 + static_cast<uint32_t>(i);
+      b.squares[7].drawnStamp = 3;
+    }
+    EXPECT_EQ(tmq_gl_AcquireRouteSquareBlock(nullptr, &b, SquareSlot(s.key, 100.5, 200.5, rect), s.scale), s.answer);
+    if (s.block < 0) continue;
+    const TmqGlRouteSquareBlock& got = b.squares[s.block];
+    EXPECT_EQ(got.key, static_cast<uint32_t>(s.key));
+    EXPECT_EQ(got.scale, s.scale);
+    EXPECT_TRUE(got.Wanted());
+    EXPECT_EQ(got.rect[0], 10);
+    EXPECT_EQ(got.rect[3], 40);
+    EXPECT_DOUBLE_EQ(got.originX, 100.5);
+    EXPECT_DOUBLE_EQ(got.originY, 200.5);
+  }
+  EXPECT_EQ(tmq_gl_ReleaseRouteBlocks(nullptr, &b), 0);
+  for (const TmqGlRouteSquareBlock& q : b.squares) EXPECT_EQ(q.key, 0u);
+}
+
+// A road-surface polyline of four points (metres east and north of its cell's
+// centre, 16.16), the first three flat and the last raised:
+//
+//      north
+//        ^
+//     20 |            C (20, 20, h 5)
+//        |            |
+//      0 A------------B
+//        0           20   east        D at (20, 40, 5)
+//
+// A (0, 0, 0), B (20, 0, 0), C (20, 20, 0), D (20, 40, 5).
+struct MeshFixture {
+  std::vector<uint8_t> bytes;
+  TmqRoadModel model;
+  MeshFixture() {
+    const int32_t pts[][3] = {{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {20, 40, 5}};
+    for (const auto& p : pts)
+      for (int32_t v : p) {
+        const int32_t f = v * 65536;
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(f) >> (8 * k)));
+      }
+    model.count = 4;
+    model.points = ByteSpan(bytes.data(), bytes.size());
+  }
+};
+
+TEST(GlRouteSquareBlocks, MeshPointsFollowTheSurfaceInTheDirectionOfTravelAndCutToTheRoute) {
+  MeshFixture m;
+  const double total = 40 + std::sqrt(400.0 + 25.0);             // A-B-C 40 m, C-D raised
+  const float rise = static_cast<float>(10 / std::sqrt(425.0));  // 10 m of C-D's length
+  struct Case {
+    const char* what;
+    bool reversed;
+    double start, end;
+    int32_t capacity;
+    std::vector<std::array<float, 3>> points;  // metres from the block origin
+  } cases[] = {
+      {"the whole polyline", false, 0, 1, 10, {{-1, -2, 0}, {19, -2, 0}, {19, 18, 0}, {19, 38, 5}}},
+      {"travelled against it", true, 0, 1, 10, {{19, 38, 5}, {19, 18, 0}, {19, -2, 0}, {-1, -2, 0}}},
+      {"a route that starts halfway along A-B",
+       false,
+       10 / total,
+       1,
+       10,
+       {{9, -2, 0}, {19, -2, 0}, {19, 18, 0}, {19, 38, 5}}},
+      {"a route that ends halfway along B-C", false, 0, 30 / total, 10, {{-1, -2, 0}, {19, -2, 0}, {19, 8, 0}}},
+      {"a route inside the link", false, 10 / total, 30 / total, 10, {{9, -2, 0}, {19, -2, 0}, {19, 8, 0}}},
+      {"the cut of a reversed link counts from its travelled start",
+       true,
+       10 / total,
+       1,
+       10,
+       {{19, 38 - 20 * rise, 5 - 5 * rise}, {19, 18, 0}, {19, -2, 0}, {-1, -2, 0}}},
+      {"no more than the capacity", false, 0, 1, 2, {{-1, -2, 0}, {19, -2, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TmqGlFloatPoint> out(10);
+    // The cell's centre lies 1 m west and 2 m south of the block's origin.
+    const int32_t n = tmq_gl_RouteMeshPoints(1000.0, 2000.0, 1001.0, 2002.0, m.model, c.reversed,
+                                             TmqGlRouteLinkSpan{c.start, c.end}, out.data(), c.capacity);
+    ASSERT_EQ(n, static_cast<int32_t>(c.points.size()));
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(out[i].x, c.points[i][0], 0.05) << "point " << i;
+      EXPECT_NEAR(out[i].y, c.points[i][1], 0.05) << "point " << i;
+      EXPECT_NEAR(out[i].z, c.points[i][2], 0.05) << "point " << i;
+    }
+  }
+  TmqRoadModel one = m.model;
+  one.count = 1;
+  std::vector<TmqGlFloatPoint> out(4);
+  EXPECT_EQ(tmq_gl_RouteMeshPoints(0, 0, 0, 0, one, false, {}, out.data(), 4), 0) << "a single point is no polyline";
+}
+
+// The drawn road with its middle link a bridge: the map compiler lays the
+// bridge's deck as a square of the 3-D city and names the square in the
+// link's road model.
+//
+//      a------------b============c------------d       (b-c the bridge)
+TEST(GlRouteSquareBlocks, TheRouteOverTheBridgeIsLaidOnItsSquare) {
+  RibbonRig r(R"(
+      | nodes | bridge |
+      | bc    | yes    |
+  )");
+  const int started = r.Start(1000);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  // The square the bridge's road model names.
+  const TmqShapeRecord* records = tmq_tile_ShapeRecordsOf(r.route.display.shapes);
+  uint32_t square = 0;
+  int32_t bridgeLinks = 0;
+  for (int32_t i = 0; i < r.route.ShapeLinks(); ++i) {
+    road_model_access::HeldModel held;
+    if (!road_model_access::FindModel(nullptr, nullptr, 0, road_model_access::RecordCell(records[i]),
+                                      road_model_access::RecordLink(records[i]), &held))
+      continue;
+    if (held.model.blockId != 0) square = held.model.blockId, ++bridgeLinks;
+    road_model_access::Give(nullptr, &held);
+  }
+  ASSERT_NE(square, 0u) << "the bridge's road model names its square";
+  EXPECT_EQ(bridgeLinks, 1) << "only the bridge lies on the square";
+  const TmqMapPoint a = r.At('a'), d = r.At('d');
+  const TmqMapRect rect{a.x - 1000, a.y - 1000, d.x + 1000, d.y + 1000};
+  TmqGlRouteBlocks& blocks = r.scene->route.blocks;
+  r.Build();  // the first frame of a route releases what the blocks held
+  // The frame's building pass draws the square, then the route builders run.
+  tmq_gl_ClearRouteSquareWants(&blocks);
+  ASSERT_EQ(tmq_gl_AcquireRouteSquareBlock(nullptr, &blocks,
+                                           SquareSlot(static_cast<int32_t>(square), r.centreX, r.centreY, rect), 1000),
+            0);
+  r.Build();
+  const TmqGlRouteSquareBlock& b = blocks.squares[0];
+  EXPECT_EQ(b.PieceCount(), 1) << "the bridge's link";
+  EXPECT_NE(b.vertexBuffer, 0u);
+  EXPECT_NE(b.indexBuffer, 0u);
+  EXPECT_EQ(b.data, nullptr) << "the borrowed build space is given back";
+  EXPECT_EQ(blocks.squareCounts.built, 1);
+  EXPECT_NE(blocks.vehicle.flags & kGlVehicleOnSquares, 0u) << "a square block is wanted";
+  r.rig.ClearTo(0, 0, 0, 1);
+  EXPECT_EQ(tmq_gl_DrawSceneRouteSquareBlocks(&r.rig.engine), 0);
+  EXPECT_EQ(blocks.squareCounts.drawn, 1);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kRouteColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kBlack, 0);  // the ground links are the cell blocks'
+  gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kBlack, 0);
+  // The vehicle halfway over the bridge: its link is drawn from its own piece
+  // on the deck, the driven half in the passed style, both lifted as the block.
+  r.route.display.drawingMode = 2u << 4;
+  r.route.PutVehicleOn(1, r.Between('b', 'c', 0.5));
+  r.Build();
+  const TmqGlVehicleLinkPiece& v = blocks.vehicle;
+  ASSERT_TRUE(v.Ready());
+  EXPECT_NE(v.flags & kGlVehicleOnSquares, 0u) << "the piece lies on the square";
+  r.rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_DrawSceneRouteSquareBlocks(&r.rig.engine);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.25)), kPassedColour, 40);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.75)), kRouteColour, 40);
+
+  // A frame whose building pass did not draw the square draws nothing of it,
+  // and the vehicle's piece is the flat map's again.
+  tmq_gl_ClearRouteSquareWants(&blocks);
+  r.Build();
+  EXPECT_EQ(v.flags & kGlVehicleOnSquares, 0u);
+  r.rig.ClearTo(0, 0, 0, 1);
+  tmq_gl_DrawSceneRouteSquareBlocks(&r.rig.engine);
+  gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.5)), kBlack, 0);
+}

@@ -131,6 +131,14 @@ TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
   EXPECT_EQ(plat::to_host_path(u"\\Windows\\SysInfo.txt"), root + "/WINDOWS/SYSINFO.TXT");
   // Host paths stay host paths, resolved without regard to case below the root.
   EXPECT_EQ(plat::to_host_path((root + "\\windows\\sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  // In slash form: the last name is matched in its folder, a missing name
+  // keeps its spelling, and a folder that is not there as written is matched
+  // component by component.
+  EXPECT_EQ(plat::to_host_path((root + "/WINDOWS/SYSINFO.TXT").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  EXPECT_EQ(plat::to_host_path((root + "/WINDOWS/sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  EXPECT_EQ(plat::to_host_path((root + "/WINDOWS/None.txt").c_str()), root + "/WINDOWS/None.txt");
+  EXPECT_EQ(plat::to_host_path((root + "/windows/sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  EXPECT_EQ(plat::to_host_path((root + "//WINDOWS/sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
   EXPECT_EQ(plat::to_host_path("/tmp"), "/tmp");
   EXPECT_EQ(plat::to_host_path(""), "");
 }
@@ -175,6 +183,22 @@ TEST_F(PlatformFiles, OpenAcceptsTheUnitsModeLetters) {
   EXPECT_EQ(plat::file_open("\\WINDOWS\\missing.bin", "rb"), nullptr);
   EXPECT_EQ(plat::last_error(), plat::kErrorFileNotFound);
   EXPECT_EQ(plat::file_open("\\WINDOWS", "rb"), nullptr);  // a folder is no file
+  // The same through host paths in slash form: a missing file does not open
+  // for reading, is made for writing and then opens in any case; a name in
+  // a missing folder is not found either.
+  const std::string host = root + "/WINDOWS/";
+  for (const char* mode : {"rb", "r+b"}) {
+    EXPECT_EQ(plat::file_open((host + "later.bin").c_str(), mode), nullptr) << mode;
+    EXPECT_EQ(plat::last_error(), plat::kErrorFileNotFound) << mode;
+  }
+  EXPECT_EQ(plat::file_open((root + "/NOSUCH/later.bin").c_str(), "rb"), nullptr);
+  EXPECT_EQ(plat::last_error(), plat::kErrorFileNotFound);
+  FILE* made = plat::file_open((host + "later.bin").c_str(), "wb");
+  ASSERT_NE(made, nullptr);
+  fclose(made);
+  FILE* again = plat::file_open((host + "LATER.BIN").c_str(), "rb");
+  EXPECT_NE(again, nullptr);
+  if (again != nullptr) fclose(again);
 }
 
 TEST_F(PlatformFiles, SizesAttributesRenameDeleteAndFolders) {

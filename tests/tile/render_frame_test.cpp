@@ -385,6 +385,63 @@ TEST_F(RenderFrameTest, ATiltedGlPictureLeavesTheRowsAboveItsMapToTheSky) {
   r_->glHooks = TmqTileGlHooks{};
 }
 
+// The GL frame of the tile pass finds the main window prepared by the map
+// drawing's set-up (the view at the pass's centre and scale, the vehicle
+// recorded, the work area held for the frame and released after it). An
+// unchanged view is not prepared again; a view another drawer changed since
+// the last pass is.
+TmqTileRenderer* g_setUpRenderer = nullptr;
+int32_t g_frameCentreX = 0, g_frameScale = 0;
+bool g_frameHeldWorkArea = false;
+int32_t SetUpPass(TmqEngine*, int16_t window) {
+  TmqMapWindow& w = g_setUpRenderer->windows[window];
+  g_frameCentreX = w.view->centreX;
+  g_frameScale = w.view->scale;
+  g_frameHeldWorkArea = w.workArea != nullptr && w.workArea->block != nullptr;
+  w.view->anchorX = 7;  // the frame's own mark on the view
+  return 0;
+}
+
+TEST_F(RenderFrameTest, TheTilePassDrawsOnTheMapDrawingsSetUpOfTheMainWindow) {
+  TmqEngine engine{};
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
+  r_->glHooks.renderFrame = SetUpPass;
+  g_setUpRenderer = r_.get();
+  r_->engine.positionX = 419040500;
+  r_->engine.positionY = 143640500;
+  const TmqWindowRect rect{0, 0, 799, 479};
+  const int32_t x = 419040000, y = 143640000;
+  TmqMapWindow& w = r_->windows[r_->mainWindow];
+  ASSERT_EQ(tmq_tile_DrawTilePass(r_.get(), x, y, &rect, 400, 240, 20000, 0, 0), 0);
+  EXPECT_EQ(g_frameScale, 20000);
+  EXPECT_NEAR(g_frameCentreX, x, w.view->unitsPerPixelX);
+  EXPECT_TRUE(g_frameHeldWorkArea);
+  EXPECT_EQ(w.workArea->block, nullptr) << "released after the frame";
+  EXPECT_EQ(w.workArea->refCount, 0);
+  const TmqTileMapPass& pass = r_->context->mapPass;
+  EXPECT_EQ(pass.passScale, 20000);
+  EXPECT_EQ(pass.passScreenX, 400);
+  EXPECT_EQ(pass.vehicleX, 419040500);
+  EXPECT_EQ(pass.tileState & kTileRedrawRequested, 0u);
+
+  ASSERT_EQ(tmq_tile_DrawTilePass(r_.get(), x, y, &rect, 400, 240, 20000, 0, 0), 0);
+  EXPECT_EQ(w.view->anchorX, 7) << "the unchanged view is not prepared again";
+
+  w.view->centreX += 5000;  // a software frame drew another view into the window
+  ASSERT_EQ(tmq_tile_DrawTilePass(r_.get(), x, y, &rect, 400, 240, 20000, 0, 0), 0);
+  EXPECT_NEAR(g_frameCentreX, x, w.view->unitsPerPixelX) << "the changed view is prepared for the pass";
+
+  // Without a view to prepare there is no frame, and no work area is released that was not taken.
+  TmqTileView* view = w.view;
+  w.view = nullptr;
+  g_frameScale = 0;
+  EXPECT_EQ(tmq_tile_DrawTilePass(r_.get(), x, y, &rect, 400, 240, 40000, 0, 0), kDrawBadWindow);
+  EXPECT_EQ(g_frameScale, 0);
+  EXPECT_EQ(w.workArea->refCount, 0);
+  w.view = view;
+  r_->glHooks = TmqTileGlHooks{};
+}
+
 TEST_F(RenderFrameTest, EngineResetClearsTheViewStateAndMarksTheRouteOverlay) {
   ASSERT_EQ(tmq_tile_api_Init(r_.get(), 256, 0), 0);
   r_->viewState = 0xFFFFFFFFu;

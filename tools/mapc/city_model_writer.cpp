@@ -6,6 +6,7 @@
 #include "mapc/building_heights.h"
 #include "mapc/byte_buf.h"
 #include "mapc/map_grid.h"
+#include "mapc/road_surface_writer.h"
 
 namespace mapc {
 
@@ -265,14 +266,9 @@ std::vector<uint8_t> city_tree_model(int32_t lat_units) {
   return std::move(b.bytes());
 }
 
-namespace {
-
-// A square model file of one sub-mesh (material kind `material`, 7 the style
-// colour) over the points (metres from the origin) and triangles, its
-// texture coordinates spanning the points' box.
-std::vector<uint8_t> square_file(const std::u16string& name, double labelHeight, uint32_t material,
-                                 const std::vector<double>& xs, const std::vector<double>& ys,
-                                 const std::vector<double>& zs, const std::vector<uint16_t>& tris) {
+std::vector<uint8_t> city_square_file(const std::u16string& name, double labelHeight, uint32_t material,
+                                      const std::vector<double>& xs, const std::vector<double>& ys,
+                                      const std::vector<double>& zs, const std::vector<uint16_t>& tris) {
   constexpr std::size_t kHeader = 44, kSubMesh = 16;
   const std::size_t nameAt = kHeader;
   const std::size_t subAt = (nameAt + 2 * (name.size() + 1) + 3) & ~std::size_t{3};
@@ -315,8 +311,6 @@ std::vector<uint8_t> square_file(const std::u16string& name, double labelHeight,
   return std::move(b.bytes());
 }
 
-}  // namespace
-
 std::vector<uint8_t> city_square_model(const Area& a, int32_t ox, int32_t oy) {
   std::vector<uint8_t> none;
   if (a.ring.size() < 3 || a.ring.size() > static_cast<std::size_t>(kCityMaxOutline)) return none;
@@ -336,7 +330,7 @@ std::vector<uint8_t> city_square_model(const Area& a, int32_t ox, int32_t oy) {
   const std::vector<uint16_t> tris = triangulate_ring(xs, ys);
   if (tris.empty() || tris.size() / 3 > 0x7FFF) return none;
   const std::vector<double> zs(xs.size(), 0.2);  // just over the ground
-  return square_file(cut_utf16(a.name, 19), 2.0, kCitySquareStyleColoured, xs, ys, zs, tris);
+  return city_square_file(cut_utf16(a.name, 19), 2.0, kCitySquareStyleColoured, xs, ys, zs, tris);
 }
 
 std::vector<uint8_t> city_landmark_model(const Area& a, int32_t ax, int32_t ay) {
@@ -367,7 +361,7 @@ std::vector<uint8_t> city_landmark_model(const Area& a, int32_t ax, int32_t ay) 
     tris.insert(tris.end(), {t, bt, bu, bu, u, t});
   }
   if (tris.size() > 0xFFFF) return none;  // a sub-mesh's index count has 16 bits
-  return square_file(cut_utf16(a.name, 19), top, kCitySquareBuildingColour, xs, ys, zs, tris);
+  return city_square_file(cut_utf16(a.name, 19), top, kCitySquareBuildingColour, xs, ys, zs, tris);
 }
 
 namespace {
@@ -544,8 +538,12 @@ bool in_world(const MapPoint& p) {
 
 }  // namespace
 
-void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cells, CityStats& stats) {
+void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cells, CityStats& stats,
+                       const RoadSurfaces* surfaces) {
   std::map<CellKey, CellContent> by_cell;
+  static const std::vector<RoadSurface> kNoSurfaces;
+  if (surfaces != nullptr)
+    for (const auto& [key, list] : surfaces->by_cell) by_cell[key];
   for (const Area& a : model.areas) {
     int32_t box[4], ax = 0, ay = 0;
     const bool building = a.height > 0;
@@ -562,6 +560,10 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
   }
   for (const MapPoint& p : model.trees)
     if (in_world(p)) by_cell[finest_cell(p.x, p.y)].trees.push_back(p);
+  // With road structures only the cells that hold them are made (again).
+  if (surfaces != nullptr)
+    for (auto it = by_cell.begin(); it != by_cell.end();)
+      it = surfaces->by_cell.count(it->first) != 0 ? std::next(it) : by_cell.erase(it);
   for (auto& [key, content] : by_cell) {
     std::vector<std::vector<uint8_t>> models;
     std::vector<const Anchored*> kept;
@@ -613,8 +615,13 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       }
       squares.emplace_back(&m, std::move(file));
     }
-    if (models.empty() && squares.empty() && landmarks.empty() && fetched.empty()) continue;
-    const std::size_t groups = (kept.empty() ? 0 : 1) + (trees.empty() ? 0 : 1) + (squares.empty() ? 0 : 1) +
+    const std::vector<RoadSurface>* deckList = &kNoSurfaces;
+    if (surfaces != nullptr)
+      if (const auto it = surfaces->by_cell.find(key); it != surfaces->by_cell.end()) deckList = &it->second;
+    const std::vector<RoadSurface>& decks = *deckList;
+    if (models.empty() && squares.empty() && decks.empty() && landmarks.empty() && fetched.empty()) continue;
+    const std::size_t grounds = squares.size() + decks.size();
+    const std::size_t groups = (kept.empty() ? 0 : 1) + (trees.empty() ? 0 : 1) + (grounds == 0 ? 0 : 1) +
                                (landmarks.empty() ? 0 : 1) + (fetched.empty() ? 0 : 1);
     ByteBuf b;
     write_block_header(b, key, kLayerCityModels, groups, kCityModelReserved);
@@ -657,10 +664,10 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       }
     }
     std::size_t squareRecords = 0, landmarkRecords = 0;
-    if (!squares.empty()) {
-      put_group(kCitySquarePassGround, kGroupCitySquares, squares.size(), kCitySquarePassGround, b.size());
+    if (grounds != 0) {
+      put_group(kCitySquarePassGround, kGroupCitySquares, grounds, kCitySquarePassGround, b.size());
       squareRecords = b.size();
-      b.zeros(kCitySquareRecordSize * squares.size());
+      b.zeros(kCitySquareRecordSize * grounds);
     }
     if (!landmarks.empty()) {
       put_group(kCitySquarePassModels, kGroupCitySquares, landmarks.size(), kCitySquarePassModels, b.size());
@@ -713,6 +720,20 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
       }
     };
     put_squares(squares, squareRecords, kCitySubKindSquare);
+    // The road structures' squares after the other ground models.
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+      b.align(4);
+      const RoadSurface& d = decks[i];
+      const std::size_t r = squareRecords + kCitySquareRecordSize * (squares.size() + i);
+      b.put_u32(r, d.id);
+      b.put_i32(r + 4, d.ax);
+      b.put_i32(r + 8, d.ay);
+      for (int k = 0; k < 4; ++k) b.put_i32(r + 12 + 4 * k, d.box[k]);
+      b.put_u32(r + 28, kCitySubKindRoadSurface);
+      b.put_u32(r + 32, static_cast<uint32_t>(b.size()));
+      b.put_u32(r + 36, static_cast<uint32_t>(d.file.size()));
+      b.raw(d.file);
+    }
     put_squares(landmarks, landmarkRecords, kCitySubKindLandmark);
     // The fetched landmark models and their table.
     if (!fetched.empty()) {
@@ -742,6 +763,7 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
     }
     stats.trees += trees.size();
     stats.squares += squares.size();
+    stats.road_surfaces += decks.size();
     stats.landmarks += landmarks.size();
     stats.landmark_models += landmarks.size();
     stats.landmarks += fetched.size();

@@ -34,7 +34,9 @@
 //         bytes) of material kind 7 (style-coloured, untextured); vertices of
 //         32 bytes, x, y, z at 0, 4, 8 in metres east and north of the origin
 //         (16.16), s, t at 24, 28. The ground models are the source's
-//         pedestrian squares (`highway=pedestrian` areas, `place=square`).
+//         pedestrian squares (`highway=pedestrian` areas, `place=square`),
+//         then the squares of the road structures, sub-kind 3 (the decks of
+//         the bridges, road_surface_writer.h).
 //   a second group of kind 22 of class 11 (3-D models): the landmarks
 //         (building_heights.h), sub-kind 2, each a prism in a file of the
 //         same layout: its roof ring at the building's height (vertices 0 to
@@ -112,11 +114,18 @@ struct CityStats {
   std::size_t trees = 0, squares = 0;
   std::size_t landmark_models = 0;  // landmarks written as 3-D square models
   std::size_t fetched_landmarks = 0;  // landmarks written as drawable models fetched by id
+  std::size_t road_surfaces = 0;      // squares of road structures (road_surface_writer.h)
 };
 
 // The tree model (a source model, offsets from its first byte) for trees at
 // latitude `lat_units` (map units).
 std::vector<uint8_t> city_tree_model(int32_t lat_units);
+// A square model file of one sub-mesh (material kind `material`, 7 the style
+// colour) over the points (metres from the origin, at least one) and
+// triangles, its texture coordinates spanning the points' box.
+std::vector<uint8_t> city_square_file(const std::u16string& name, double labelHeight, uint32_t material,
+                                      const std::vector<double>& xs, const std::vector<double>& ys,
+                                      const std::vector<double>& zs, const std::vector<uint16_t>& tris);
 // The model file of a ground square model: the square's outline flat on the
 // ground in metres from the origin (ox, oy map units), named; empty when the
 // outline cannot be triangulated.
@@ -140,7 +149,12 @@ std::vector<uint8_t> city_source_model(const Area& building, int32_t ax, int32_t
 // indices a triangle, counter-clockwise; empty when it fails.
 std::vector<uint16_t> triangulate_ring(const std::vector<double>& xs, const std::vector<double>& ys);
 
-// Adds the layer-20 block of every level-2 cell that anchors a building.
-void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cells, CityStats& stats);
+struct RoadSurfaces;
+// Adds the layer-20 block of every level-2 cell that anchors a building;
+// with `surfaces`, (re)makes only the blocks of the cells that hold the
+// centre of a road structure's square, its record following the other
+// ground square models'.
+void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cells, CityStats& stats,
+                       const RoadSurfaces* surfaces = nullptr);
 
 }  // namespace mapc

@@ -1,5 +1,4 @@
 #include "mapc/dataset_writer.h"
-#include "mapc/road_model_writer.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -20,6 +19,8 @@
 #include "formats/scramble.h"
 #include "mapc/byte_buf.h"
 #include "mapc/parallel_for.h"
+#include "mapc/road_model_writer.h"
+#include "mapc/road_surface_writer.h"
 #include "mapc/run_stamp.h"
 #include "mapc/zlib_pack.h"
 
@@ -1028,6 +1029,17 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
                    std::to_string(stats.levels.links[4]) + " and " + std::to_string(stats.levels.links[5]) +
                    " links on levels 3, 4 and 5");
   }
+  // The road structures' squares are made of the network's links: the city
+  // blocks of the cells that hold them are made again with them.
+  RoadSurfaces surfaces;
+  if (opt.road_network) surfaces = build_road_surfaces(links, model.roads);
+  if (!surfaces.by_cell.empty()) {
+    CityStats city;
+    build_city_models(model, cells, city, &surfaces);
+    if (opt.progress)
+      opt.progress("road structures: " + std::to_string(surfaces.links) + " bridge links on " +
+                   std::to_string(surfaces.squares) + " squares of the 3-D city");
+  }
   JunctionViewSet views;
   if (opt.road_network) {
     produce_junction_views(model, links, cells, views, stats.junction_views);
@@ -1040,13 +1052,14 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
                    " with two ways out on one road");
     }
     RoadModelStats roadModels;
-    produce_road_model_layer(links, cells, roadModels, model.roads);
+    produce_road_model_layer(links, cells, roadModels, model.roads, &surfaces);
     if (opt.progress && roadModels.links)
-      opt.progress("road models: " + std::to_string(roadModels.links) + " links in " +
-                   std::to_string(roadModels.cells) + " cells, " + std::to_string(roadModels.points) + " points" +
-                   (roadModels.marked ? ", " + std::to_string(roadModels.marked) + " of bridges marked" : "") +
-                   (roadModels.fine_cells ? ", none in " + std::to_string(roadModels.fine_cells) + " level-1 cells"
-                                          : ""));
+      opt.progress(
+          "road models: " + std::to_string(roadModels.links) + " links in " + std::to_string(roadModels.cells) +
+          " cells, " + std::to_string(roadModels.points) + " points" +
+          (roadModels.marked ? ", " + std::to_string(roadModels.marked) + " of bridges marked" : "") +
+          (roadModels.on_squares ? ", " + std::to_string(roadModels.on_squares) + " on road structures" : "") +
+          (roadModels.fine_cells ? ", none in " + std::to_string(roadModels.fine_cells) + " level-1 cells" : ""));
     produce_lane_layer(model, links, cells, stats.lanes);
     if (opt.progress && stats.lanes.records)
       opt.progress("lanes: " + std::to_string(stats.lanes.records) + " link ends in " +

@@ -6,6 +6,7 @@
 #include "mapc/byte_buf.h"
 #include "mapc/city_model_writer.h"
 #include "mapc/map_grid.h"
+#include "mapc/road_surface_writer.h"
 
 namespace mapc {
 
@@ -40,7 +41,7 @@ std::vector<int32_t> road_model_points(const CellKey& cell, const std::vector<Ma
 }
 
 void produce_road_model_layer(const NetworkLinks& links, std::map<CellKey, CellBlocks>& cells, RoadModelStats& stats,
-                              const std::vector<Road>& roads) {
+                              const std::vector<Road>& roads, const RoadSurfaces* surfaces) {
   for (const auto& [key, list] : links) {
     if (key.level != kRoadCellLevel) {
       if (!list.empty()) ++stats.fine_cells;
@@ -51,12 +52,14 @@ void produce_road_model_layer(const NetworkLinks& links, std::map<CellKey, CellB
       int16_t link;
       std::vector<int32_t> pts;
       bool marked;
+      uint32_t square;
     };
     std::vector<Model> models;
     for (std::size_t l = 0; l < list.size() && l < kMaxLinkNumber; ++l) {
       std::vector<int32_t> pts = road_model_points(key, list[l].pts);
       const bool bridge = list[l].road < roads.size() && roads[list[l].road].bridge;
-      if (pts.size() >= 6) models.push_back({static_cast<int16_t>(l + 1), std::move(pts), bridge});
+      const uint32_t square = surfaces != nullptr ? surfaces->square_of(key, static_cast<int>(l + 1)) : 0;
+      if (pts.size() >= 6) models.push_back({static_cast<int16_t>(l + 1), std::move(pts), bridge, square});
     }
     if (models.empty()) continue;
     CellBlocks& blocks = cells[key];
@@ -75,7 +78,8 @@ void produce_road_model_layer(const NetworkLinks& links, std::map<CellKey, CellB
       const std::size_t count = models[i].pts.size() / 3;
       b.i16(models[i].link);
       b.u16(static_cast<uint16_t>(count));
-      b.u32(0);
+      b.u32(models[i].square);
+      stats.on_squares += models[i].square != 0 ? 1 : 0;
       b.i32(static_cast<int32_t>(points - entry));
       b.u32(0);
       b.i16(models[i].marked ? 0 : -1);

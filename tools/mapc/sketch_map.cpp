@@ -314,7 +314,8 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
       if (columns.empty()) {
         for (const std::string& c : cellv)
           if (c != "nodes" && c != "name" && c != "class" && c != "oneway" && c != "ref" && c != "speed" &&
-              c != "kind" && c != "attr" && c != "tunnel" && c != "toll" && !is_access_key(c) && !is_lane_key(c) && !is_limit_key(c))
+              c != "kind" && c != "attr" && c != "tunnel" && c != "toll" && c != "bridge" && !is_access_key(c) &&
+              !is_lane_key(c) && !is_limit_key(c))
             return fail(ln, "unknown road table column '" + c + "'");
         if (cellv.empty() || cellv[0] != "nodes") return fail(ln, "the road table's first column is nodes");
         columns = cellv;
@@ -372,9 +373,9 @@ bool parse_sketch(const std::string& text, SketchMap& out, std::string& error) {
         road.attribute = std::atoi(v.c_str());
         if (road.attribute < 1 || road.attribute > 15 || v.find_first_not_of("0123456789") != std::string::npos)
           return fail(ln, "attr is a road attribute code from 1 to 15");
-      } else if (k == "tunnel" || k == "toll") {
+      } else if (k == "tunnel" || k == "toll" || k == "bridge") {
         if (v != "yes" && v != "no") return fail(ln, k + " is yes or no");
-        (k == "tunnel" ? road.tunnel : road.toll) = v == "yes";
+        (k == "tunnel" ? road.tunnel : k == "toll" ? road.toll : road.bridge) = v == "yes";
       } else {
         return fail(ln, "unknown road attribute '" + k + "'");
       }

@@ -39,7 +39,7 @@
 //       place of the one the form and class give (special links are 4).
 //       attr=N (1-15) gives the road record's attribute code in place of
 //       the one tunnel gives (3 and 4: the two levels of a split road).
-//       tunnel=yes and toll=yes mark tunnels and tolled roads. lanes,
+//       tunnel=yes, toll=yes and bridge=yes mark tunnels, tolled roads and bridges. lanes,
 //       lanes:forward, lanes:backward, turn:lanes, turn:lanes:forward and
 //       turn:lanes:backward take OSM values; a value with '|' is quoted in
 //       an attribute line (turn:lanes="left|through") and cannot be given

@@ -540,13 +540,10 @@ int tmq_dal_init_picture_reader(int32_t width, int32_t height) {
     p->set_id = set;
     return set >= 0 ? 0 : kTmqDalNoData;
   }
+  // One spelling of the name: the platform matches it without regard to case.
   char name[32];
   tmq_dal_make_map_file_name(&w->state, name, sizeof name, 0);
   p->package = tmq_dal_open_data_file(&w->state, 2, name, "rb");
-  if (p->package == nullptr) {
-    tmq_dal_make_map_file_name(&w->state, name, sizeof name, 1);
-    p->package = tmq_dal_open_data_file(&w->state, 2, name, "rb");
-  }
   if (p->package == nullptr) return kTmqDalNoData;
   p->package_length = tmq_file_size(p->package);
   Container c{p, nullptr, 0};

@@ -345,23 +345,18 @@ int tmq_dal_read_map_version(const char* folder, int set_char, char out[32]) {
   char sep = '/';
   for (const char* p = folder; *p; ++p)
     if (*p == '/' || *p == '\\') sep = *p;
-  char names[2][32];
-  for (int lower = 0; lower < 2; ++lower) {
-    const char* stem = lower ? "navimap" : "NAVIMAP";
-    const char* ext = lower ? ".qvd" : ".QVD";
-    if (set_char == 0) std::snprintf(names[lower], 32, "%s%s", stem, ext);
-    else if (set_char > 0 && set_char <= 9) std::snprintf(names[lower], 32, "%s%d%s", stem, set_char, ext);
-    else std::snprintf(names[lower], 32, "%s%c%s", stem, set_char, ext);
-  }
-  for (auto& n : names) {
-    std::string path = folder[0] ? std::string(folder) + sep + n : std::string(n);
-    TmqFile* f = tmq_file_open(path.c_str(), "rb");
-    if (f == nullptr) continue;
-    bool ok = tmq_dal_read_at(out, f, 192, 32) == 1;
-    tmq_file_close(f);
-    if (ok) return 1;
-    std::memset(out, 0, 32);
-  }
+  // One spelling: the platform matches the name without regard to case.
+  char name[32];
+  if (set_char == 0) std::snprintf(name, sizeof name, "NAVIMAP.QVD");
+  else if (set_char > 0 && set_char <= 9) std::snprintf(name, sizeof name, "NAVIMAP%d.QVD", set_char);
+  else std::snprintf(name, sizeof name, "NAVIMAP%c.QVD", set_char);
+  std::string path = folder[0] ? std::string(folder) + sep + name : std::string(name);
+  TmqFile* f = tmq_file_open(path.c_str(), "rb");
+  if (f == nullptr) return 0;
+  bool ok = tmq_dal_read_at(out, f, 192, 32) == 1;
+  tmq_file_close(f);
+  if (ok) return 1;
+  std::memset(out, 0, 32);
   return 0;
 }
 

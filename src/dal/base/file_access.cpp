@@ -21,15 +21,10 @@ struct TmqFile {
 
 TmqFile* tmq_file_open(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr || *path == '\0') return nullptr;
+  // A folder, which opens for reading on the host, is no file here: the
+  // platform's open refuses it already, checked on the open stream.
   FILE* stream = plat::file_open(path, mode);
   if (stream == nullptr) return nullptr;
-  // A folder opens for reading on the host; it is not a file here. Checked on
-  // the open stream, so the path is looked up once.
-  struct stat st{};
-  if (::fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(stream);
-    return nullptr;
-  }
   TmqFile* f = new (std::nothrow) TmqFile{stream, fileno(stream)};
   if (f == nullptr) std::fclose(stream);
   return f;

@@ -3,11 +3,11 @@
 // update tables and the file objects through which units are read. The rest of
 // the block is carved into work regions, each checked against the block end,
 // and the heap takes what is left.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "util/byte_io.h"
@@ -69,24 +69,38 @@ class HeldNames {
 
   // The path is formed as the open forms it; its last component is looked
   // for, without regard to case, among the entries of the folder before it.
+  // A list of partitions probes hundreds of names: each look reuses the
+  // buffers of the last and searches the folder's names, kept upper-cased and
+  // sorted.
   bool holds(const char* folder, const char* sub, const char* name) {
-    const std::string path = folder[0] != 0 ? std::string(folder) + (sub != nullptr ? sub : "") + name : name;
-    const size_t cut = path.find_last_of("/\\");
-    const std::string dir = cut == std::string::npos ? "" : path.substr(0, cut + 1);
-    const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
-    auto at = listings_.find(dir);
+    path_.clear();
+    if (folder[0] != 0) path_.append(folder).append(sub != nullptr ? sub : "");
+    path_.append(name);
+    const size_t cut = path_.find_last_of("/\\");
+    const size_t base_at = cut == std::string::npos ? 0 : cut + 1;
+    dir_.assign(path_, 0, base_at);
+    auto at = listings_.find(dir_);
     if (at == listings_.end()) {
-      std::vector<std::string> names = tmq_file_list((dir + "*").c_str());
-      for (std::string& n : tmq_folder_list((dir + "*").c_str())) names.push_back(std::move(n));
-      at = listings_.emplace(dir, std::move(names)).first;
+      std::vector<std::string> names = tmq_file_list((dir_ + "*").c_str());
+      for (std::string& n : tmq_folder_list((dir_ + "*").c_str())) names.push_back(std::move(n));
+      for (std::string& n : names) upper(n);
+      std::sort(names.begin(), names.end());
+      at = listings_.emplace(dir_, std::move(names)).first;
     }
-    for (const std::string& n : at->second)
-      if (strcasecmp(n.c_str(), base.c_str()) == 0) return true;
-    return false;
+    base_.assign(path_, base_at, std::string::npos);
+    upper(base_);
+    return std::binary_search(at->second.begin(), at->second.end(), base_);
+  }
+
+  // ASCII letters only, as the platform's names are matched.
+  static void upper(std::string& s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
 
   const TmqDalWork* w_;
   std::map<std::string, std::vector<std::string>> listings_;
+  std::string path_, dir_, base_;
 };
 
 const char* folder_of_set(const TmqDalWork* w, int set) {
@@ -96,14 +110,13 @@ const char* folder_of_set(const TmqDalWork* w, int set) {
 }
 
 // Reads the 2048-byte package header of a map set; false when absent or short.
+// The name's lower-case spelling is not tried apart: the platform matches the
+// name without regard to case, so it finds the same file or none.
 bool read_header(TmqDalWork* w, int set, uint8_t* out) {
   char name[32];
-  TmqFile* f = nullptr;
-  for (int lower = 0; lower < 2 && f == nullptr; ++lower) {
-    tmq_dal_make_map_file_name(&w->state, name, sizeof name, lower);
-    f = open_in(w, folder_of_set(w, set), name);
-    if (f == nullptr && set == 3) f = open_in(w, w->paths.root, name);
-  }
+  tmq_dal_make_map_file_name(&w->state, name, sizeof name, 0);
+  TmqFile* f = open_in(w, folder_of_set(w, set), name);
+  if (f == nullptr && set == 3) f = open_in(w, w->paths.root, name);
   if (f == nullptr) return false;
   bool ok = tmq_dal_read_at(out, f, 0, kTmqDalHeaderSize) == 1;
   tmq_file_close(f);

@@ -16,6 +16,7 @@
 #include "dal/data_path.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/draw/feature_records.h"
+#include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/view.h"
@@ -274,20 +275,6 @@ int tmq_tile_DrawFrameTraffic(TmqTileRenderer* renderer, TmqTileView* view, int 
 int tmq_tile_DrawFrameOverlay(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 
 // ---- Window layer order ----
-// Recorded parameters of the main window's tile pass.
-struct TmqTileMapPass {
-  int32_t passCentreX = 0, passCentreY = 0;
-  int32_t passScreenX = 0, passScreenY = 0;
-  int32_t passScale = 0;
-  int32_t styleScale = 0;
-  uint16_t zoom = 0;
-  int16_t passPitch = 0;
-  int16_t passRotation = 0;
-  int32_t passRect[4] = {};
-  int32_t vehicleX = 0, vehicleY = 0;
-  uint32_t passFlags = 0x2;  // bit 1 view changed
-  uint32_t tileState = 0;    // bit 6 redraw requested
-};
 int16_t tmq_tile_FixedRoadDepth(const TmqTileView* view, int32_t depthBias);
 int tmq_tile_map_DrawWindow(TmqTileRenderer* renderer, TmqTileMapPass* pass, int32_t centreX, int32_t centreY,
                             const int32_t screenRect[4], int32_t screenX, int32_t screenY, int32_t scale,

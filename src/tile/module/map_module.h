@@ -584,6 +584,14 @@ int tmq_hc_map_ViewChanged(TmqHcMapState* state);
 int tmq_hc_map_DrawFrame(TmqHcMapState* state, int32_t rotation);
 int tmq_hc_map_RenderView(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
 int tmq_hc_map_RenderFrame(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
+// The camera of the GL route overlay's zoom kind (glOverlayWord bits 0-3) from
+// the GL message record's references, pitches and scales: on a marked range
+// the second pitch and scale; approaching it, from the first towards the
+// second by how near it is; just past it, from the second towards the third
+// by how far it is. The pitch never goes below the view block's. False for
+// zoom kind 0 or one it does not know.
+bool tmq_hc_map_GlOverlayPitch(const TmqHcMapState* state, const TmqGlMessage& message, int32_t* pitch,
+                               int32_t* scale);
 int tmq_hc_map_RenderFrameSimple(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
 int tmq_hc_map_DrawLayers(TmqHcMapState* state, int window, const int32_t rect[4]);
 int tmq_hc_map_ClearToBackground(TmqHcMapState* state, int window, const int32_t rect[4]);

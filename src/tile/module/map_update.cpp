@@ -3,11 +3,14 @@
 // that restores an unchanged view without drawing, the layer drawing's seam and the
 // mapping of renderer and data errors.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/module_hooks.h"
 #include "core/task_api.h"
+#include "platform/script.h"
 #include "tile/draw/draw.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
@@ -477,7 +480,82 @@ void ReviseRendererVehicle(TmqTileRenderer* r, TmqEngine* gl) {
   r->engine.vehicleHeading = revised.heading;
 }
 
+constexpr int kGlApiGetGlMessage = 18;  // TmqGlApi: copies the GL message record
+constexpr uint32_t kGlMessageNoOverlay = 1u << 0;
+
+// From a towards b by the factor, the move rounded half up: floored, so that
+// a move downwards reaches b too (truncated, -199.5 would stop one short).
+int32_t Towards(int32_t a, int32_t b, double factor) {
+  return a + static_cast<int32_t>(std::floor(static_cast<double>(b - a) * std::clamp(factor, 0.0, 1.0) + 0.5));
+}
+
+// The GL message record of the GL facade; false without one.
+bool GlMessage(const TmqHcMapState* s, TmqGlMessage* out) {
+  using GetFn = int (*)(TmqGlMessage*);
+  const auto get = s->core != nullptr ? reinterpret_cast<GetFn>(s->core->glApi.slot[kGlApiGetGlMessage]) : nullptr;
+  *out = TmqGlMessage{};
+  return get != nullptr && get(out) == 0;
+}
+
+// The camera pitch the tilted GL map takes on and near a marked range of the
+// road models (a bridge) while the vehicle is placed there in a 3-D view:
+// the overlay zoom's pitch; false otherwise. The frame keeps the driver's
+// scale: on Sha Tin the overlay zoom's scales (1:200 to 1:400, finer than the
+// 3-D table's finest step) put the camera among the buildings, and in the
+// split layout beside the road-ahead view the frame lost the vehicle.
+bool OverlayPitch(const TmqHcMapState* s, int32_t* pitch) {
+  if ((s->renderer->renderMode & 3u) == 0 || (s->pair[1] & kPackedGlOverlay) == 0 || (s->glOverlayWord & 0xFu) == 0 ||
+      Mode1(s, kMode1ViewKindShift, 3) < 2)
+    return false;
+  TmqGlMessage m{};
+  int32_t scale = 0;
+  return GlMessage(s, &m) && (m.flags & kGlMessageNoOverlay) == 0 && tmq_hc_map_GlOverlayPitch(s, m, pitch, &scale);
+}
+
+// Journals the overlay zoom's pitch when it changes (0, 0 when none).
+void JournalOverlayPitch(uint32_t kind, int32_t pitch) {
+  static int32_t lastKind = -1, lastPitch = -1;
+  if (!plat::journal_active() || (static_cast<int32_t>(kind) == lastKind && pitch == lastPitch)) return;
+  lastKind = static_cast<int32_t>(kind), lastPitch = pitch;
+  plat::journal_event("overlay_camera",
+                      "\"zoom_kind\":" + std::to_string(kind) + ",\"pitch\":" + std::to_string(pitch));
+}
+
+// The renderer's view: the frame's tilt, or the view block's again.
+void SetRendererPitch(TmqHcMapState* s, int32_t pitch) {
+  const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
+  tmq_tile_SetViewSetup(s->renderer, kind >= 2 ? 1 : 0, pitch, s->view.fieldOfView, s->view.viewValueA);
+}
+
 }  // namespace
+
+bool tmq_hc_map_GlOverlayPitch(const TmqHcMapState* s, const TmqGlMessage& m, int32_t* pitch, int32_t* scale) {
+  if (s == nullptr || pitch == nullptr || scale == nullptr) return false;
+  const double value = s->glOverlayValue;
+  switch (s->glOverlayWord & 0xFu) {
+    case 1:
+      *pitch = m.pitch[1];
+      *scale = m.scale[1];
+      break;
+    case 2: {
+      // Nearer the range, nearer its camera; a reference of 0 counts as there.
+      const double d = m.value[0] > 0 ? 1.0 - value / m.value[0] : 1.0;
+      *pitch = Towards(m.pitch[0], m.pitch[1], d);
+      *scale = Towards(m.scale[0], m.scale[1], d);
+      break;
+    }
+    case 3: {
+      const double c = m.value[1] > 0 ? value / m.value[1] : 1.0;
+      *pitch = Towards(m.pitch[1], m.pitch[2], c);
+      *scale = Towards(m.scale[1], m.scale[2], c);
+      break;
+    }
+    default: return false;
+  }
+  // The renderer takes pitches of 0 to 89 degrees.
+  *pitch = std::clamp<int32_t>(std::max<int32_t>(*pitch, s->view.pitch), 0, 89);
+  return *scale > 0;
+}
 
 int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   TmqTileRenderer* r = s->renderer;
@@ -513,9 +591,15 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
   if (s->control & kCtlGlScene) {
     DrawGlScenePass(s, x, y, rotation);
   } else {
-    result =
-        tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2], s->view.viewArea[3],
-                            s->view.centreX, s->view.centreY, s->currentScale, rotation, tmq_hc_map_GetRedrawStage(s));
+    // On and near a marked range the tilted GL map takes the overlay zoom's pitch.
+    int32_t pitch = 0;
+    const bool overlayPitch = OverlayPitch(s, &pitch);
+    JournalOverlayPitch(overlayPitch ? s->glOverlayWord & 0xFu : 0, overlayPitch ? pitch : 0);
+    if (overlayPitch) SetRendererPitch(s, pitch);
+    result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
+                                 s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale, rotation,
+                                 tmq_hc_map_GetRedrawStage(s));
+    if (overlayPitch) SetRendererPitch(s, s->view.pitch);
   }
   s->redraw &= ~kRedrawLinkedGl;
   tmq_hc_map_SetRedrawStage(s, linkedGl ? 0 : 2);

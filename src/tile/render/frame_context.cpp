@@ -442,22 +442,24 @@ int tmq_tile_DrawTilePass(TmqTileRenderer* r, int32_t x, int32_t y, const TmqWin
   c->lastZoom = z, c->lastRotation = rotation, c->lastPitch = pitch, c->lastCentreColumn = centreColumn;
   c->lastCentreRow = centreRow, c->lastX = x, c->lastY = y, c->lastScale = scale;
   std::memcpy(c->lastRect, r4, sizeof r4);
-  int result = 0;
-  if (glFrame) {
-    TmqMapWindow& w = r->windows[std::clamp(r->mainWindow, 0, kMapWindowCount - 1)];
-    if (w.view != nullptr) {
-      const TmqTileViewRect viewRect{rect->left, rect->top, rect->right, rect->bottom,
-                                     static_cast<int16_t>(centreColumn), static_cast<int16_t>(centreRow)};
-      tmq_tile_PrepareWindowDraw(r, r->mainWindow, x, y, &viewRect, scale, rotation, static_cast<int32_t>(d & 3u), 1,
-                                 w.view);
-    }
-    result = r->glHooks.renderFrame(r->glHooks.engine, static_cast<int16_t>(r->mainWindow));
-  }
-  else if (r->drawWindow != nullptr)
-    result = r->drawWindow(r, r->mainWindow, static_cast<int>(d & 3u));
-  if (result == 0) {
-    c->flags &= ~(1u << 6);
+  // The map drawing's set-up of the main window: again when the view changed,
+  // or when the window's view is no longer the one the last pass left.
+  TmqTileMapPass& pass = c->mapPass;
+  TmqTileView* const view = tmq_tile_CheckWindow(r, r->mainWindow) == kRenderOk ? r->windows[r->mainWindow].view
+                                                                                  : nullptr;
+  pass.passFlags = (c->state & 2u) != 0 ? pass.passFlags | kPassViewChanged : pass.passFlags & ~kPassViewChanged;
+  if (view != nullptr && std::memcmp(view, &c->passView, sizeof(TmqTileView)) != 0)
+    pass.tileState |= kTileRedrawRequested;
+  const int result = tmq_tile_map_DrawWindow(r, &pass, x, y, r4, centreColumn, centreRow, scale, rotation, pitch);
+  if (result != 0) return result;
+  const int drawn = glFrame ? r->glHooks.renderFrame(r->glHooks.engine, static_cast<int16_t>(r->mainWindow))
+                    : r->drawWindow != nullptr ? r->drawWindow(r, r->mainWindow, static_cast<int>(d & 3u))
+                                               : 0;
+  if (drawn == 0) {
+    pass.tileState &= ~kTileRedrawRequested;
     c->state &= ~6u;
   }
-  return result;
+  if (view != nullptr) std::memcpy(&c->passView, view, sizeof(TmqTileView));
+  tmq_tile_map_EndWindow(r);
+  return drawn;
 }

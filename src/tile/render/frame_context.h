@@ -8,6 +8,7 @@
 
 #include "tile/renderer.h"
 #include "tile/view/tile_grid.h"
+#include "tile/view/view.h"
 
 struct TmqTileError {
   uint8_t set;
@@ -35,6 +36,24 @@ struct TmqTileWorker {
   TmqTileRenderer* renderer;
   void* doneEvent;
   void* thread;
+};
+
+// Recorded parameters of the main window's tile pass: the map drawing's
+// set-up runs again only when they changed or a redraw was requested.
+inline constexpr uint32_t kPassViewChanged = 1u << 1;   // passFlags
+inline constexpr uint32_t kTileRedrawRequested = 1u << 6;  // tileState
+struct TmqTileMapPass {
+  int32_t passCentreX = 0, passCentreY = 0;
+  int32_t passScreenX = 0, passScreenY = 0;
+  int32_t passScale = 0;
+  int32_t styleScale = 0;
+  uint16_t zoom = 0;
+  int16_t passPitch = 0;
+  int16_t passRotation = 0;
+  int32_t passRect[4] = {};
+  int32_t vehicleX = 0, vehicleY = 0;
+  uint32_t passFlags = kPassViewChanged;
+  uint32_t tileState = 0;
 };
 
 inline constexpr int kTileJobCount = 4;
@@ -79,6 +98,10 @@ struct TmqTileContext {
   // What the last tile pass drew.
   int32_t lastZoom, lastRotation, lastPitch, lastCentreColumn, lastCentreRow, lastX, lastY, lastScale;
   int32_t lastRect[4];
+  TmqTileMapPass mapPass;
+  // The main window's view as the last tile pass left it: another drawer that
+  // changed it since (the software frame, a view request) asks for the set-up.
+  TmqTileView passView;
   // The GL frames: start of the current frame and end of the last (tick milliseconds), the redraw timer.
   uint32_t frameStart;
   uint32_t lastFrameEnd;

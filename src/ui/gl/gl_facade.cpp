@@ -102,13 +102,20 @@ int ClearGlMessage() {
 
 // The 3-D road models are the running data set's: the vehicle placement gets
 // its name and the default distances (preload 2 km; approach, leave 100 m;
-// largest gap 250 m).
+// largest gap 250 m); the map's overlay zoom tilts the camera from 65 to 80
+// degrees and zooms from 1:400 to 1:200 on a marked range.
 constexpr uint32_t kPreloadMetres = 2000;
 constexpr int16_t kApproachMetres = 100, kLeaveMetres = 100, kGapMetres = 250;
+constexpr int16_t kPitchOff = 65, kPitchOn = 80;
+constexpr int32_t kScaleOff = 400, kScaleOn = 200;
 void PlaceOnTheDataSetsModels() {
   static char name[32];
   if (tmq_dal_get_version_text(name) != 0) name[0] = 0;
-  const TmqGlMessage m{name, kPreloadMetres << 12, {kApproachMetres, kLeaveMetres, kGapMetres}};
+  const TmqGlMessage m{name,
+                       kPreloadMetres << 12,
+                       {kApproachMetres, kLeaveMetres, kGapMetres},
+                       {kPitchOff, kPitchOn, kPitchOff},
+                       {kScaleOff, kScaleOn, kScaleOff}};
   SetGlMessage(&m);
 }
 

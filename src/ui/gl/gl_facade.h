@@ -36,14 +36,6 @@ struct TmqGlTextureHooks {
   intptr_t word[6];
 };
 
-// The on-screen GL message: text (GBK, may be null), the flag word (kind in
-// bits 12 up, bit 0 pending) and three values.
-struct TmqGlMessage {
-  const char* text;
-  uint32_t flags;
-  int16_t value[3];
-};
-
 // The core's GL initialisation handed to start-up stage 17: starts GL on the
 // engine, the wrapper filling the context through the surface request. 0 when
 // GL runs; else nonzero and GL stays off.

@@ -8,6 +8,7 @@
 #include "dal/data_path.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_memory.h"
+#include "tile/ogl/model/city_cells.h"
 #include "tile/ogl/road_models/road_model_access.h"
 #include "tile/ogl/road_models/vehicle_revision.h"
 #include "tile/route/route.h"
@@ -296,6 +297,24 @@ int Place(const Placing& p) {
   return result;
 }
 
+// Whether the city block of a road model's cell holds the model's block as a
+// square of its own (a road structure's deck): it is there with the model.
+bool SquareOfCell(TmqDalCell* cell, uint32_t id) {
+  struct Find {
+    uint32_t id;
+    bool found = false;
+  } find{id};
+  TmqGlCityCellVisitor v;
+  v.context = &find;
+  v.square = [](void* c, const TmqSquareGroup&, const TmqSquareRecord& square, ByteSpan) {
+    auto& f = *static_cast<Find*>(c);
+    f.found = static_cast<uint32_t>(square.id) == f.id;
+    return !f.found;
+  };
+  tmq_gl_ReadCityCell(cell, &v);
+  return find.found;
+}
+
 }  // namespace
 
 TmqPlacementDecision tmq_gl_DecidePlacementState(float c, float e, int32_t approach, int32_t leave, int32_t gap,
@@ -434,9 +453,10 @@ int tmq_gl_CheckModelsAhead(TmqEngine* engine, TmqRouteDisplay* d, const TmqGlRo
     if (!FindModel(source, nullptr, 0, RecordCell(rec), RecordLink(rec), &held)) continue;
     along += Along3(held.model, 0, held.model.count - 1);
     const uint32_t id = held.model.blockId;
+    const bool inCell = id != 0 && SquareOfCell(&held.cell, id);
     Give(source, &held);
-    // Id 0: the model has no block of its own.
-    if (id == 0 || id == previous) continue;
+    // Id 0: the model has no block of its own; a square of its cell's block came with it.
+    if (id == 0 || inCell || id == previous) continue;
     previous = id;
     ++seen;
     if (otherSet) {

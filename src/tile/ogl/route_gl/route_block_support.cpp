@@ -1,18 +1,21 @@
-// What the route cell blocks and the vehicle link piece share (see route_block_support.h).
+// What the route blocks and the vehicle link piece share (see route_block_support.h).
 #include "tile/ogl/route_gl/route_block_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/core_block.h"
 #include "core/routes.h"
 #include "dal/data_path.h"
+#include "tile/ogl/core/gl_buffers.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/geometry/wide_segments.h"
+#include "tile/ogl/mesh/line_mesh.h"
 #include "tile/ogl/route_gl/route_layers.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/texture/image_cache.h"
@@ -20,7 +23,10 @@
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/renderer.h"
 #include "tile/style/style_tables.h"
+#include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
+#include "util/polyline.h"
 
 namespace {
 
@@ -33,6 +39,11 @@ constexpr int32_t kAllLevelsStencil = 23, kLevelStencilBase = 3;
 constexpr uint32_t kStencilMask = 127;
 constexpr int32_t kVertexBytes = sizeof(TmqGlVertex);
 constexpr uintptr_t kTexCoordOffset = 12;
+constexpr int32_t kIndexBytes = sizeof(uint32_t);
+constexpr int32_t kMaxVertexRoom = 16384;
+constexpr int32_t kBuildRoomPerVertex = 24;  // a vertex and two 16-bit indices while the mesh is built
+constexpr int kBufferStatic = 1;
+constexpr uint32_t kUnsignedInt = 0x1405;
 
 bool HasStencil(TmqGlContext* c) { return gl::HasStencilFunc(c) && gl::HasStencilOp(c); }
 
@@ -211,4 +222,128 @@ bool tmq_gl_BindRouteStyle(const TmqGlRouteBlockFrame& f, int32_t style, int32_t
   TmqGlSceneParts* parts = tmq_gl_SceneOf(f.engine);
   tmq_gl_StampTexture(t, parts != nullptr ? &parts->useClock : f.drawClock);
   return true;
+}
+
+double tmq_gl_FractionAlongShape(const std::vector<TmqMapPoint>& map, const TmqMapPoint& at) {
+  std::vector<TmqMapPoint3> pts(map.size());
+  for (size_t i = 0; i < map.size(); ++i) pts[i] = TmqMapPoint3{map[i].x, map[i].y, 0};
+  TmqMapPoint foot{};
+  int32_t segment = -1;
+  if (tmq_geo_NearestOnPolyline2(static_cast<int32_t>(pts.size()), pts.data(), &at, &foot, &segment) != 0 ||
+      segment < 0 || segment + 1 >= static_cast<int32_t>(pts.size()))
+    return 0;
+  auto metres = [](const TmqMapPoint& p) {
+    double x = 0, y = 0;
+    tmq_tile_DegToWebMercator(p.x / kTmqUnitsPerDegree, p.y / kTmqUnitsPerDegree, &x, &y);
+    return std::pair<double, double>{x, y};
+  };
+  double total = 0, before = 0;
+  for (size_t i = 0; i + 1 < map.size(); ++i) {
+    const auto [ax, ay] = metres(map[i]);
+    const auto [bx, by] = metres(map[i + 1]);
+    const double len = std::hypot(bx - ax, by - ay);
+    if (static_cast<int32_t>(i) < segment) before += len;
+    if (static_cast<int32_t>(i) == segment) {
+      const auto [fx, fy] = metres(foot);
+      before += std::hypot(fx - ax, fy - ay);
+    }
+    total += len;
+  }
+  return total > 0 ? before / total : 0;
+}
+
+bool tmq_gl_AddRouteMesh(TmqEngine* engine, TmqGlRouteLineSetup& line, const TmqGlRouteBuildSpace& sp,
+                         const TmqGlFloatPoint* points, int32_t n, uint8_t kind, int startFlag, bool last,
+                         TmqGlRouteMeshAdded* added) {
+  if (sp.data == nullptr || n < 2) return false;
+  const int32_t room = std::min<int64_t>(kMaxVertexRoom, int64_t{tmq_gl_RouteVerticesPerPoint(line.params)} * (n + 2));
+  if (int64_t{*sp.used} + int64_t{kBuildRoomPerVertex} * room > sp.capacity) return false;
+  TmqGlVertexBatch batch;
+  batch.vertices = reinterpret_cast<TmqGlVertex*>(sp.data + static_cast<size_t>(*sp.vertexCount) * kVertexBytes);
+  batch.indices = reinterpret_cast<uint16_t*>(batch.vertices + room);
+  batch.count = (static_cast<uint32_t>(room) << kGlBatchCapacityShift) | kGlBatchCallerOwned;
+  batch.indexCapacity = static_cast<uint16_t>(std::min<int32_t>(UINT16_MAX, 2 * room));
+  TmqGlLineStyle style = line.lineStyle;
+  if (tmq_gl_BuildLineMesh(engine, nullptr, points, nullptr, n, nullptr, nullptr, &batch, &style,
+                           line.wrap != 0 ? 2 : 0, kind, startFlag, last ? 1 : 0) != 0)
+    return false;
+  line.lineStyle.offset = style.offset;  // the texture phase goes on along the route
+  const int32_t vertices = static_cast<int32_t>(batch.Vertices()), indices = batch.indexCount;
+  if (vertices == 0 || indices == 0) return false;
+  const int64_t adds = int64_t{kIndexBytes} * indices + int64_t{kVertexBytes} * vertices;
+  if (*sp.used + int64_t{2} * indices + adds > sp.capacity) return false;
+  if (int64_t{*sp.indexTotal} + indices > UINT16_MAX) return false;
+  *sp.used += static_cast<uint32_t>(adds);
+  // The index list grows downward: the new piece's indices go below the others.
+  uint32_t* to = sp.IndexList() - indices;
+  for (int32_t i = 0; i < indices; ++i) to[i] = static_cast<uint32_t>(*sp.vertexCount) + batch.indices[i];
+  *sp.vertexCount += vertices;
+  *sp.indexTotal += indices;
+  *added = TmqGlRouteMeshAdded{indices, batch.firstRun[0], batch.lastRun[0]};
+  return true;
+}
+
+void tmq_gl_UploadRouteSpace(TmqGlContext* gc, const TmqGlRouteBuildSpace& sp, uint32_t* vertexBuffer,
+                             uint32_t* indexBuffer) {
+  if (*sp.used == 0 || *sp.vertexCount <= 0 || *sp.indexTotal <= 0 || sp.data == nullptr) return;
+  const int32_t vbytes = *sp.vertexCount * kVertexBytes, ibytes = *sp.indexTotal * kIndexBytes;
+  const int vid = tmq_gl_GetVBOId(gc, sp.data, vbytes, vbytes, kBufferStatic);
+  if (vid > 0) *vertexBuffer = static_cast<uint32_t>(vid);
+  const int iid = vid > 0 ? tmq_gl_GetIBOId(gc, sp.IndexList(), ibytes, ibytes, kBufferStatic) : 0;
+  if (iid > 0) *indexBuffer = static_cast<uint32_t>(iid);
+  gl::BindBuffer(gc, gl::Enum(gc, gl_enum::kArrayBuffer), 0);
+  gl::BindBuffer(gc, gl::Enum(gc, gl_enum::kElementArrayBuffer), 0);
+}
+
+void tmq_gl_DeleteRouteBuffers(TmqGlContext* gc, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
+  if (gc != nullptr && *vertexBuffer != 0) tmq_gl_DeleteVBO(gc, vertexBuffer);
+  if (gc != nullptr && *indexBuffer != 0) tmq_gl_DeleteIBO(gc, indexBuffer);
+  *vertexBuffer = *indexBuffer = 0;
+}
+
+void tmq_gl_BindRouteBlock(const TmqGlRouteBlockFrame& f, double originX, double originY, float z,
+                           uint32_t vertexBuffer, uint32_t indexBuffer) {
+  const float shift[3] = {static_cast<float>(originX - f.originX), static_cast<float>(originY - f.originY), z};
+  tmq_gl_PushModelShift(f.gl, shift);
+  gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kArrayBuffer), vertexBuffer);
+  gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kElementArrayBuffer), indexBuffer);
+  tmq_gl_RouteVertexArrays(f);
+}
+
+void tmq_gl_UnbindRouteBlock(const TmqGlRouteBlockFrame& f) {
+  tmq_gl_ResetVertexArrays(f.gl);
+  gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kArrayBuffer), 0);
+  gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kElementArrayBuffer), 0);
+  tmq_gl_PopModelShift(f.gl);
+}
+
+void tmq_gl_DrawRouteIndices(const TmqGlRouteBlockFrame& f, int32_t style, int32_t pass, bool wrap, int32_t first,
+                             int32_t count) {
+  if (count <= 0 || !tmq_gl_BindRouteStyle(f, style, pass, wrap)) return;
+  gl::DrawElements(f.gl, gl::Enum(f.gl, gl_enum::kTriangles), count, gl::Enum(f.gl, kUnsignedInt),
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * kIndexBytes));
+}
+
+std::vector<double> tmq_gl_DistancesAlong(const TmqGlFloatPoint* p, int32_t count) {
+  std::vector<double> along(static_cast<size_t>(std::max(count, 0)), 0.0);
+  for (int32_t i = 1; i < count; ++i) {
+    const TmqGlFloatPoint& a = p[i - 1];
+    const TmqGlFloatPoint& b = p[i];
+    along[i] = along[i - 1] + std::sqrt(double{b.x - a.x} * (b.x - a.x) + double{b.y - a.y} * (b.y - a.y) +
+                                        double{b.z - a.z} * (b.z - a.z));
+  }
+  return along;
+}
+
+TmqGlFloatPoint tmq_gl_PointAlong(const TmqGlFloatPoint* p, const std::vector<double>& along, double distance,
+                                  int32_t* segment) {
+  const auto n = static_cast<int32_t>(along.size());
+  int32_t k = 1;
+  while (k < n - 1 && along[k] < distance) ++k;
+  const double span = along[k] - along[k - 1];
+  const float t = span > 0 ? static_cast<float>((distance - along[k - 1]) / span) : 0.0f;
+  const TmqGlFloatPoint& a = p[k - 1];
+  const TmqGlFloatPoint& b = p[k];
+  if (segment != nullptr) *segment = k;
+  return TmqGlFloatPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }

@@ -1,12 +1,16 @@
-// What the route cell blocks and the vehicle link piece share: the frame they
-// are built and drawn in (renderer, GL context and state, view, build space),
-// the route's line set-up, a route link's points with its levels, and the GL
-// state of their draws (stencil by level, block translation, style textures).
+// What the route cell and square blocks and the vehicle link piece share: the
+// frame they are built and drawn in (renderer, GL context and state, view,
+// build space), the route's line set-up, a route link's points with its
+// levels, the choice of a block for a key, the meshing of a link into a
+// block's build space and its upload, and the GL state of their draws
+// (stencil by level, block translation, style textures).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "tile/ogl/geometry/float_point.h"
 #include "tile/ogl/route_gl/route_blocks.h"
 #include "tile/ogl/texture/line_textures.h"
 #include "util/geo_types.h"
@@ -80,3 +84,95 @@ void tmq_gl_RouteBlockEndState(const TmqGlRouteBlockFrame& frame);
 void tmq_gl_RouteVertexArrays(const TmqGlRouteBlockFrame& frame);
 // Binds the texture of a route style for the pass (1 or 2); false when the style has no rule or texture.
 bool tmq_gl_BindRouteStyle(const TmqGlRouteBlockFrame& frame, int32_t style, int32_t pass, bool wrap);
+
+// A link's place along a shape: the fraction of its length (web-Mercator
+// metres) up to the foot of `at` on it; 0 when the shape has no length.
+double tmq_gl_FractionAlongShape(const std::vector<TmqMapPoint>& map, const TmqMapPoint& at);
+
+// Picks the block of `key` at `scale` among `count` blocks: kGlRouteBlockPresent
+// when it is there (its wanted bit set); kGlRouteBlockNone when every block
+// is wanted; else 0 with *chosen the first free block or the least recently
+// drawn one not wanted (the first of equal stamps), left for the caller to set up.
+template <class Block>
+int32_t tmq_gl_ChooseRouteBlock(Block* blocks, int count, uint32_t key, int32_t scale, Block** chosen) {
+  *chosen = nullptr;
+  Block* unused = nullptr;
+  Block* oldest = nullptr;
+  for (int i = 0; i < count; ++i) {
+    Block& b = blocks[i];
+    if (key != 0 && b.key == key && b.scale == scale) {
+      b.pieceWord |= kGlRouteBlockWanted;
+      return kGlRouteBlockPresent;
+    }
+    if (b.key == 0) {
+      if (unused == nullptr) unused = &b;
+    } else if (!b.Wanted() && (oldest == nullptr || b.drawnStamp < oldest->drawnStamp)) {
+      oldest = &b;
+    }
+  }
+  *chosen = unused != nullptr ? unused : oldest;
+  return *chosen != nullptr ? 0 : kGlRouteBlockNone;
+}
+
+void tmq_gl_DeleteRouteBuffers(TmqGlContext* context, uint32_t* vertexBuffer, uint32_t* indexBuffer);
+// As tmq_gl_ChooseRouteBlock; a chosen block has its buffers deleted and is
+// cleared whole, then holds the key and scale and is wanted.
+template <class Block>
+int32_t tmq_gl_TakeRouteBlock(TmqGlContext* context, Block* blocks, int count, uint32_t key, int32_t scale,
+                              Block** chosen) {
+  const int32_t answer = tmq_gl_ChooseRouteBlock(blocks, count, key, scale, chosen);
+  if (answer != 0) return answer;
+  Block* b = *chosen;
+  tmq_gl_DeleteRouteBuffers(context, &b->vertexBuffer, &b->indexBuffer);
+  std::memset(static_cast<void*>(b), 0, sizeof(*b));
+  b->key = key;
+  b->scale = scale;
+  b->pieceWord = kGlRouteBlockWanted;
+  return 0;
+}
+
+// The three-dimensional distance of each point from the first along the points.
+std::vector<double> tmq_gl_DistancesAlong(const TmqGlFloatPoint* points, int32_t count);
+// The point at `distance` along the points (their distances `along`, at least
+// two points); *segment (may be null) receives the index of the point after it.
+TmqGlFloatPoint tmq_gl_PointAlong(const TmqGlFloatPoint* points, const std::vector<double>& along, double distance,
+                                  int32_t* segment);
+
+// The build space of a block: its data area with the vertices from the start
+// and the 32-bit indices growing down from the end.
+struct TmqGlRouteBuildSpace {
+  uint8_t* data = nullptr;
+  uint32_t capacity = 0;
+  uint32_t* used = nullptr;
+  int32_t* vertexCount = nullptr;
+  int32_t* indexTotal = nullptr;
+  uint32_t* IndexList() const { return reinterpret_cast<uint32_t*>(data + capacity) - *indexTotal; }
+};
+template <class Block>
+TmqGlRouteBuildSpace tmq_gl_RouteSpaceOf(Block& b) {
+  return TmqGlRouteBuildSpace{b.data, b.capacity, &b.used, &b.vertexCount, &b.indexTotal};
+}
+// What a link's mesh added: its index count, and the start and end parts the
+// mesh builder reported.
+struct TmqGlRouteMeshAdded {
+  int32_t indices = 0;
+  int32_t startPart = 0, endPart = 0;
+};
+// Meshes n float points into the space (mesh kind `kind`, the start flag,
+// the last-link flag) and stores their indices below those already there; the
+// line's texture phase goes on past them. False when the link is left out (no
+// room, a failing mesh).
+bool tmq_gl_AddRouteMesh(TmqEngine* engine, TmqGlRouteLineSetup& line, const TmqGlRouteBuildSpace& space,
+                         const TmqGlFloatPoint* points, int32_t n, uint8_t kind, int startFlag, bool last,
+                         TmqGlRouteMeshAdded* added);
+// Uploads what the space holds into two static buffers (none when empty).
+void tmq_gl_UploadRouteSpace(TmqGlContext* context, const TmqGlRouteBuildSpace& space, uint32_t* vertexBuffer,
+                             uint32_t* indexBuffer);
+
+// A block's buffers bound with its translation from the view centre (lifted by z), and their release.
+void tmq_gl_BindRouteBlock(const TmqGlRouteBlockFrame& frame, double originX, double originY, float z,
+                           uint32_t vertexBuffer, uint32_t indexBuffer);
+void tmq_gl_UnbindRouteBlock(const TmqGlRouteBlockFrame& frame);
+// Draws count 32-bit indices from `first` in the style's texture (nothing without it).
+void tmq_gl_DrawRouteIndices(const TmqGlRouteBlockFrame& frame, int32_t style, int32_t pass, bool wrap, int32_t first,
+                             int32_t count);

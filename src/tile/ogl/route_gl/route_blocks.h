@@ -64,6 +64,40 @@ struct TmqGlRouteCellBlock {
   bool Wanted() const { return (pieceWord & kGlRouteBlockWanted) != 0; }
 };
 
+// The route laid on the road surfaces of the building squares (the 3-D
+// tiles of pass kind 10): one block per square the building pass drew,
+// built once per square and scale from the road-surface polylines of the
+// route links on it, drawn lifted over the surface behind a stencil mark.
+inline constexpr int kGlRouteSquareBlockCount = 8;
+inline constexpr int kGlRouteSquarePieces = 128;
+
+struct TmqGlRouteSquarePiece {
+  int32_t link;
+  uint16_t firstIndex;
+  uint16_t indexCount;
+  float phase;
+};
+static_assert(sizeof(TmqGlRouteSquarePiece) == 12);
+
+struct TmqGlRouteSquareBlock {
+  double originX, originY;  // web-Mercator metres of the square's origin
+  int32_t rect[4];          // the square's map rectangle: x0, y0, x1, y1
+  uint32_t key;             // square id, 0 free
+  int32_t scale;            // view scale at assignment
+  uint32_t drawnStamp;
+  uint32_t vertexBuffer;
+  int32_t vertexCount;  // 20-byte vertices
+  uint32_t indexBuffer;
+  int32_t indexTotal;  // 32-bit indices
+  TmqGlRouteSquarePiece pieces[kGlRouteSquarePieces];
+  uint32_t pieceWord;  // piece count and the uploaded and wanted bits, as a cell block's
+  uint8_t wrap;
+  uint32_t capacity, used;
+  uint8_t* data;
+  int32_t PieceCount() const { return static_cast<int32_t>(pieceWord & kGlRoutePieceCountMask); }
+  bool Wanted() const { return (pieceWord & kGlRouteBlockWanted) != 0; }
+};
+
 // Flag-word bits of the vehicle link piece.
 inline constexpr uint32_t kGlVehiclePassedMask = 0xFFFFu;  // index count of the passed part
 inline constexpr int kGlVehicleWrapShift = 16;
@@ -88,12 +122,21 @@ struct TmqGlVehicleLinkPiece {
   uint16_t PassedCount() const { return static_cast<uint16_t>(flags & kGlVehiclePassedMask); }
 };
 
-// The blocks of the scene's route: the eight cell blocks, the vehicle link
-// piece, and the route they were built for (a different route releases them).
+// The blocks of the scene's route: the eight cell and the eight square
+// blocks, the vehicle link piece, and the route they were built for (a
+// different route releases them).
+// What the square blocks did in the last frame: blocks built and their
+// pieces, blocks drawn.
+struct TmqGlRouteSquareCounts {
+  int32_t built, pieces, drawn;
+};
+
 struct TmqGlRouteBlocks {
   TmqGlRouteCellBlock cells[kGlRouteCellBlockCount];
+  TmqGlRouteSquareBlock squares[kGlRouteSquareBlockCount];
   TmqGlVehicleLinkPiece vehicle;
   uint64_t routeStamp;
+  TmqGlRouteSquareCounts squareCounts;
 };
 
 // What the builders and drawers work on: the engine, the route drawn and the
@@ -114,7 +157,7 @@ int tmq_gl_RouteTransition(int8_t startLevel, int8_t endLevel);
 // kGlRouteBlockPresent when it exists (marked wanted), kGlRouteBlockNone when
 // every block is wanted.
 int32_t tmq_gl_AcquireRouteCellBlock(TmqGlContext* context, TmqGlRouteBlocks* blocks, int32_t cell, int32_t scale);
-// Deletes the buffers of every block and the vehicle link piece and clears them: 0, -2 without blocks.
+// Deletes the buffers of every cell and square block and the vehicle link piece and clears them: 0, -2 without blocks.
 int32_t tmq_gl_ReleaseRouteBlocks(TmqGlContext* context, TmqGlRouteBlocks* blocks);
 // Releases the blocks when the route is not the one they were built for.
 void tmq_gl_CheckRouteBlocksRoute(TmqGlContext* context, TmqGlRouteBlocks* blocks, const TmqRouteDisplay* display);

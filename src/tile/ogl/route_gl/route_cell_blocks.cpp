@@ -24,23 +24,13 @@
 
 namespace {
 
-constexpr int32_t kVertexBytes = sizeof(TmqGlVertex);
-constexpr int32_t kIndexBytes = sizeof(uint32_t);
-constexpr int32_t kMaxVertexRoom = 16384;
-constexpr int32_t kBuildRoomPerVertex = 24;  // a vertex and two 16-bit indices while the mesh is built
-constexpr int kBufferStatic = 1;
 constexpr int32_t kSplitTrim = 6;
-constexpr uint32_t kUnsignedInt = 0x1405;
 
 // A block of the cell at the scale, wanted in this frame.
 TmqGlRouteCellBlock* WantedBlock(TmqGlRouteBlocks* b, uint32_t key, int32_t scale) {
   for (TmqGlRouteCellBlock& c : b->cells)
     if (c.key == key && c.scale == scale && c.Wanted()) return &c;
   return nullptr;
-}
-
-uint32_t* IndexList(TmqGlRouteCellBlock* b) {
-  return reinterpret_cast<uint32_t*>(b->data + b->capacity) - b->indexTotal;
 }
 
 // The new pieces of one link: the points, meshed into the block; false when the link is left out.
@@ -66,63 +56,23 @@ bool AddPiece(const TmqGlRouteBlockJob& job, TmqGlRouteLineSetup& line, TmqGlRou
       tmq_gl_MakeElevatedPoints(r, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
                                 line.params.width, b->originX, b->originY, levels, &cursor, nullptr, nullptr);
   if (n < 2) return false;
-
-  const int32_t room = std::min<int64_t>(kMaxVertexRoom, int64_t{tmq_gl_RouteVerticesPerPoint(line.params)} * (n + 2));
-  if (int64_t{b->used} + int64_t{kBuildRoomPerVertex} * room > b->capacity) return false;
-  TmqGlVertexBatch batch;
-  batch.vertices = reinterpret_cast<TmqGlVertex*>(b->data + static_cast<size_t>(b->vertexCount) * kVertexBytes);
-  batch.indices = reinterpret_cast<uint16_t*>(batch.vertices + room);
-  batch.count = (static_cast<uint32_t>(room) << kGlBatchCapacityShift) | kGlBatchCallerOwned;
-  batch.indexCapacity = static_cast<uint16_t>(std::min<int32_t>(UINT16_MAX, 2 * room));
-  TmqGlLineStyle style = line.lineStyle;
   const uint8_t kind = transition == kGlFlat ? kGlLineCallerMerge : kGlLineCaller;
-  if (tmq_gl_BuildLineMesh(job.engine, nullptr, cursor, nullptr, n, nullptr, nullptr, &batch, &style,
-                           line.wrap != 0 ? 2 : 0, kind, 1, last ? 1 : 0) != 0)
-    return false;
-  line.lineStyle.offset = style.offset;  // the texture phase goes on along the route
-  const int32_t vertices = static_cast<int32_t>(batch.Vertices()), indices = batch.indexCount;
-  if (vertices == 0 || indices == 0) return false;
+  TmqGlRouteMeshAdded added;
+  if (!tmq_gl_AddRouteMesh(job.engine, line, tmq_gl_RouteSpaceOf(*b), cursor, n, kind, 1, last, &added)) return false;
+  const int32_t indices = added.indices;
   int16_t split = 0;
   if (line.hasBorder && transition == kGlRising && !first) {
-    const int32_t startPart = batch.firstRun[0];
-    split = static_cast<int16_t>(startPart > kSplitTrim ? startPart - kSplitTrim : startPart);
+    split = static_cast<int16_t>(added.startPart > kSplitTrim ? added.startPart - kSplitTrim : added.startPart);
   } else if (line.hasBorder && transition == kGlFalling && !last) {
-    split = static_cast<int16_t>(-std::min<int32_t>(batch.lastRun[0], indices));
+    split = static_cast<int16_t>(-std::min<int32_t>(added.endPart, indices));
   }
-  const int64_t adds = int64_t{kIndexBytes} * indices + int64_t{kVertexBytes} * vertices;
-  if (b->used + int64_t{2} * indices + adds > b->capacity) return false;
-  if (int64_t{b->indexTotal} + indices > UINT16_MAX) return false;
-  b->used += static_cast<uint32_t>(adds);
-  // The index list grows downward: the new piece's indices go below the others.
-  uint32_t* to = IndexList(b) - indices;
-  for (int32_t i = 0; i < indices; ++i) to[i] = static_cast<uint32_t>(b->vertexCount) + batch.indices[i];
   for (int32_t i = 0; i < b->PieceCount(); ++i)
     b->pieces[i].firstIndex = static_cast<uint16_t>(b->pieces[i].firstIndex + indices);
   piece.firstIndex = 0;
   piece.indexCount = static_cast<uint16_t>(indices);
   piece.split = split;
-  b->vertexCount += vertices;
-  b->indexTotal += indices;
   b->pieceWord = (b->pieceWord & ~kGlRoutePieceCountMask) | static_cast<uint32_t>(b->PieceCount() + 1);
   return true;
-}
-
-void Upload(TmqGlContext* gc, TmqGlRouteCellBlock* b) {
-  b->pieceWord |= kGlRouteBlockUploaded;
-  if (b->used == 0 || b->vertexCount <= 0 || b->indexTotal <= 0 || b->data == nullptr) return;
-  const int32_t vbytes = b->vertexCount * kVertexBytes, ibytes = b->indexTotal * kIndexBytes;
-  const int vid = tmq_gl_GetVBOId(gc, b->data, vbytes, vbytes, kBufferStatic);
-  if (vid > 0) b->vertexBuffer = static_cast<uint32_t>(vid);
-  const int iid = vid > 0 ? tmq_gl_GetIBOId(gc, IndexList(b), ibytes, ibytes, kBufferStatic) : 0;
-  if (iid > 0) b->indexBuffer = static_cast<uint32_t>(iid);
-  gl::BindBuffer(gc, gl::Enum(gc, gl_enum::kArrayBuffer), 0);
-  gl::BindBuffer(gc, gl::Enum(gc, gl_enum::kElementArrayBuffer), 0);
-}
-
-void DeleteBuffers(TmqGlContext* gc, uint32_t* vertexBuffer, uint32_t* indexBuffer) {
-  if (gc != nullptr && *vertexBuffer != 0) tmq_gl_DeleteVBO(gc, vertexBuffer);
-  if (gc != nullptr && *indexBuffer != 0) tmq_gl_DeleteIBO(gc, indexBuffer);
-  *vertexBuffer = *indexBuffer = 0;
 }
 
 }  // namespace
@@ -142,26 +92,9 @@ int tmq_gl_RouteTransition(int8_t startLevel, int8_t endLevel) {
 int32_t tmq_gl_AcquireRouteCellBlock(TmqGlContext* gc, TmqGlRouteBlocks* blocks, int32_t cell, int32_t scale) {
   if (blocks == nullptr) return kGlRouteBlockNone;
   const uint32_t key = static_cast<uint32_t>(cell);
-  for (TmqGlRouteCellBlock& b : blocks->cells)
-    if (b.key == key && b.scale == scale && key != 0) {
-      b.pieceWord |= kGlRouteBlockWanted;
-      return kGlRouteBlockPresent;
-    }
   TmqGlRouteCellBlock* chosen = nullptr;
-  for (TmqGlRouteCellBlock& b : blocks->cells)
-    if (b.key == 0) {
-      chosen = &b;
-      break;
-    }
-  if (chosen == nullptr)
-    for (TmqGlRouteCellBlock& b : blocks->cells)
-      if (!b.Wanted() && (chosen == nullptr || b.drawnStamp < chosen->drawnStamp)) chosen = &b;
-  if (chosen == nullptr) return kGlRouteBlockNone;
-  DeleteBuffers(gc, &chosen->vertexBuffer, &chosen->indexBuffer);
-  std::memset(static_cast<void*>(chosen), 0, sizeof(*chosen));
-  chosen->key = key;
-  chosen->scale = scale;
-  chosen->pieceWord = kGlRouteBlockWanted;
+  const int32_t answer = tmq_gl_TakeRouteBlock(gc, blocks->cells, kGlRouteCellBlockCount, key, scale, &chosen);
+  if (answer != 0) return answer;
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1) >= 0)
     tmq_tile_DegToWebMercator((x0 / 2.0 + x1 / 2.0) / kTmqUnitsPerDegree,
@@ -172,10 +105,14 @@ int32_t tmq_gl_AcquireRouteCellBlock(TmqGlContext* gc, TmqGlRouteBlocks* blocks,
 int32_t tmq_gl_ReleaseRouteBlocks(TmqGlContext* gc, TmqGlRouteBlocks* blocks) {
   if (blocks == nullptr) return TMQ_GL_MISSING;
   for (TmqGlRouteCellBlock& b : blocks->cells) {
-    DeleteBuffers(gc, &b.vertexBuffer, &b.indexBuffer);
+    tmq_gl_DeleteRouteBuffers(gc, &b.vertexBuffer, &b.indexBuffer);
     std::memset(static_cast<void*>(&b), 0, sizeof(b));
   }
-  DeleteBuffers(gc, &blocks->vehicle.vertexBuffer, &blocks->vehicle.indexBuffer);
+  for (TmqGlRouteSquareBlock& b : blocks->squares) {
+    tmq_gl_DeleteRouteBuffers(gc, &b.vertexBuffer, &b.indexBuffer);
+    std::memset(static_cast<void*>(&b), 0, sizeof(b));
+  }
+  tmq_gl_DeleteRouteBuffers(gc, &blocks->vehicle.vertexBuffer, &blocks->vehicle.indexBuffer);
   blocks->vehicle = TmqGlVehicleLinkPiece{};
   return 0;
 }
@@ -228,7 +165,8 @@ int32_t tmq_gl_BuildRouteCellBlocks(const TmqGlRouteBlockJob& job) {
   }
   for (TmqGlRouteCellBlock& b : blocks->cells)
     if (b.key != 0 && (b.pieceWord & kGlRouteBlockUploaded) == 0) {
-      Upload(f.gl, &b);
+      b.pieceWord |= kGlRouteBlockUploaded;
+      tmq_gl_UploadRouteSpace(f.gl, tmq_gl_RouteSpaceOf(b), &b.vertexBuffer, &b.indexBuffer);
       b.data = nullptr;  // the borrowed space is the window's again
     }
   return 0;
@@ -243,29 +181,8 @@ struct Run {
   bool Pending() const { return count > 0; }
 };
 
-void TranslateTo(const TmqGlRouteBlockFrame& f, double x, double y, float z) {
-  const float shift[3] = {static_cast<float>(x - f.originX), static_cast<float>(y - f.originY), z};
-  tmq_gl_PushModelShift(f.gl, shift);
-}
-
 void BindBlock(const TmqGlRouteBlockFrame& f, const TmqGlRouteCellBlock& b) {
-  TranslateTo(f, b.originX, b.originY, 0.0f);
-  gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kArrayBuffer), b.vertexBuffer);
-  gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kElementArrayBuffer), b.indexBuffer);
-  tmq_gl_RouteVertexArrays(f);
-}
-
-void UnbindBlock(const TmqGlRouteBlockFrame& f) {
-  tmq_gl_ResetVertexArrays(f.gl);
-  gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kArrayBuffer), 0);
-  gl::BindBuffer(f.gl, gl::Enum(f.gl, gl_enum::kElementArrayBuffer), 0);
-  tmq_gl_PopModelShift(f.gl);
-}
-
-void DrawIndices(const TmqGlRouteBlockFrame& f, int32_t style, int32_t pass, bool wrap, int32_t first, int32_t count) {
-  if (count <= 0 || !tmq_gl_BindRouteStyle(f, style, pass, wrap)) return;
-  gl::DrawElements(f.gl, gl::Enum(f.gl, gl_enum::kTriangles), count, gl::Enum(f.gl, kUnsignedInt),
-                   reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * kIndexBytes));
+  tmq_gl_BindRouteBlock(f, b.originX, b.originY, 0.0f, b.vertexBuffer, b.indexBuffer);
 }
 
 }  // namespace
@@ -287,13 +204,13 @@ int32_t tmq_gl_DrawRouteCellBlocks(const TmqGlRouteBlockJob& job, int32_t pass, 
     const bool wrap = b.wrap != 0;
     Run run;
     auto flush = [&] {
-      if (run.Pending()) DrawIndices(f, run.style, pass, wrap, run.first, run.count);
+      if (run.Pending()) tmq_gl_DrawRouteIndices(f, run.style, pass, wrap, run.first, run.count);
       run = Run{};
     };
     auto drawVehicle = [&] {
       if (vehicleDrawn) return;
       vehicleDrawn = true;
-      UnbindBlock(f);
+      tmq_gl_UnbindRouteBlock(f);
       tmq_gl_DrawVehicleLinkPiece(job, pass, level);
       BindBlock(f, b);
     };
@@ -303,7 +220,7 @@ int32_t tmq_gl_DrawRouteCellBlocks(const TmqGlRouteBlockJob& job, int32_t pass, 
       const int32_t count = p.split > 0 ? p.split : -p.split;
       const int32_t runStyle = run.Pending() ? run.style : style;
       flush();
-      DrawIndices(f, runStyle, pass, wrap, first, count);
+      tmq_gl_DrawRouteIndices(f, runStyle, pass, wrap, first, count);
     };
     for (int32_t i = b.PieceCount() - 1; i >= 0; --i) {
       const TmqGlRoutePiece& p = b.pieces[i];
@@ -329,7 +246,7 @@ int32_t tmq_gl_DrawRouteCellBlocks(const TmqGlRouteBlockJob& job, int32_t pass, 
         // The piece's part at its upper level: a rising piece after its split, a falling one before it.
         if (p.split > 0) {
           flush();
-          DrawIndices(f, style, pass, wrap, p.firstIndex + p.split, p.indexCount - p.split);
+          tmq_gl_DrawRouteIndices(f, style, pass, wrap, p.firstIndex + p.split, p.indexCount - p.split);
         } else {
           if (!run.Pending()) run = Run{style, p.firstIndex, 0};
           run.count += p.indexCount + p.split;
@@ -342,7 +259,7 @@ int32_t tmq_gl_DrawRouteCellBlocks(const TmqGlRouteBlockJob& job, int32_t pass, 
     }
     flush();
     tmq_gl_StampUse(&b.drawnStamp, f.drawClock);
-    UnbindBlock(f);
+    tmq_gl_UnbindRouteBlock(f);
     drawVehicle();
   }
   if (!vehicleDrawn) tmq_gl_DrawVehicleLinkPiece(job, pass, level);

@@ -14,12 +14,10 @@
 #include "tile/ogl/mesh/line_mesh.h"
 #include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/route_gl/route_blocks.h"
+#include "tile/ogl/route_gl/route_square_blocks.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/renderer.h"
-#include "tile/view/mercator.h"
 #include "tile/view/view.h"
-#include "util/geo_types.h"
-#include "util/polyline.h"
 
 namespace {
 
@@ -33,39 +31,7 @@ constexpr int kBufferStatic = 1;
 constexpr float kSquareLift = 0.3f;
 
 void DeleteBuffers(TmqGlContext* gc, TmqGlVehicleLinkPiece* v) {
-  if (gc != nullptr && v->vertexBuffer != 0) tmq_gl_DeleteVBO(gc, &v->vertexBuffer);
-  if (gc != nullptr && v->indexBuffer != 0) tmq_gl_DeleteIBO(gc, &v->indexBuffer);
-  v->vertexBuffer = v->indexBuffer = 0;
-}
-
-// The fraction of the link's length up to the vehicle's foot on it (web-Mercator metres).
-double VehicleFraction(const std::vector<TmqMapPoint>& map, const TmqRouteVehicle& vehicle) {
-  std::vector<TmqMapPoint3> pts(map.size());
-  for (size_t i = 0; i < map.size(); ++i) pts[i] = TmqMapPoint3{map[i].x, map[i].y, 0};
-  const TmqMapPoint at{vehicle.x, vehicle.y};
-  TmqMapPoint foot{};
-  int32_t segment = -1;
-  if (tmq_geo_NearestOnPolyline2(static_cast<int32_t>(pts.size()), pts.data(), &at, &foot, &segment) != 0 ||
-      segment < 0 || segment + 1 >= static_cast<int32_t>(pts.size()))
-    return 0;
-  auto metres = [](const TmqMapPoint& p) {
-    double x = 0, y = 0;
-    tmq_tile_DegToWebMercator(p.x / kTmqUnitsPerDegree, p.y / kTmqUnitsPerDegree, &x, &y);
-    return std::pair<double, double>{x, y};
-  };
-  double total = 0, before = 0;
-  for (size_t i = 0; i + 1 < map.size(); ++i) {
-    const auto [ax, ay] = metres(map[i]);
-    const auto [bx, by] = metres(map[i + 1]);
-    const double len = std::hypot(bx - ax, by - ay);
-    if (static_cast<int32_t>(i) < segment) before += len;
-    if (static_cast<int32_t>(i) == segment) {
-      const auto [fx, fy] = metres(foot);
-      before += std::hypot(fx - ax, fy - ay);
-    }
-    total += len;
-  }
-  return total > 0 ? before / total : 0;
+  tmq_gl_DeleteRouteBuffers(gc, &v->vertexBuffer, &v->indexBuffer);
 }
 
 // The texture phase at the start of the link's piece in its cell's block (pieces lie in link order).
@@ -79,6 +45,25 @@ float PiecePhase(const TmqGlRouteBlocks& blocks, uint32_t cell, int32_t link) {
     if (p != last && p->link == link) return p->phase;
   }
   return 0;
+}
+
+// The vehicle link's road-surface points around the view centre and the
+// texture phase of its piece, when it lies on a square whose block is wanted.
+bool SurfacePoints(const TmqGlRouteBlockJob& job, const TmqGlRouteBlockFrame& f, int32_t link,
+                   std::vector<TmqGlFloatPoint>* out, float* phase) {
+  TmqGlSurfaceLink surface;
+  if (!tmq_gl_FindSurfaceLink(job.display, link, &surface) || surface.held.model.count > kGlRouteLinkPointLimit)
+    return false;
+  for (const TmqGlRouteSquareBlock& b : job.blocks->squares) {
+    if (b.key != surface.square || !b.Wanted()) continue;
+    const TmqGlRouteSquarePiece* first = b.pieces;
+    const TmqGlRouteSquarePiece* last = b.pieces + b.PieceCount();
+    const TmqGlRouteSquarePiece* p =
+        std::lower_bound(first, last, link, [](const TmqGlRouteSquarePiece& e, int32_t l) { return e.link < l; });
+    *phase = p != last && p->link == link ? p->phase : 0.0f;
+    return tmq_gl_SurfaceLinkPoints(job.display, link, surface, f.originX, f.originY, out) >= 2;
+  }
+  return false;
 }
 
 // Meshes points into the build space: vertices after those built, 16-bit indices
@@ -137,7 +122,7 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
 
   TmqGlRouteLinkPoints pts;
   if (!tmq_gl_ReadRouteLinkPoints(d, v.link, &pts)) return 0;
-  const double fraction = VehicleFraction(pts.map, d->vehicle);
+  const double fraction = tmq_gl_FractionAlongShape(pts.map, TmqMapPoint{d->vehicle.x, d->vehicle.y});
   if (fraction <= kEndTolerance) return 0;
   if (fraction + kEndTolerance >= 1) {
     ++v.link;  // the vehicle is at the link's end: it drives the next one
@@ -146,36 +131,35 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   TmqGlRouteLineSetup line;
   if (!tmq_gl_RouteLineSetupOf(job, f, &line)) return 0;
 
-  // The points around the view centre, raised by the link's levels.
-  v.upperLevel = tmq_gl_RoundRouteLevel(std::max(pts.startLevel, pts.endLevel));
-  v.lowerLevel = tmq_gl_RoundRouteLevel(std::min(pts.startLevel, pts.endLevel));
-  const int transition = tmq_gl_RouteTransition(pts.startLevel, pts.endLevel);
-  std::vector<TmqGlFloatPoint> floats(pts.map.size() + 2);
+  // The points around the view centre: on a building square its road-surface
+  // polyline, else its shape raised by its levels.
+  std::vector<TmqGlFloatPoint> floats;
+  float phase = 0;
+  int transition = kGlFlat;
+  const bool onSquares = (v.flags & kGlVehicleOnSquares) != 0 && SurfacePoints(job, f, v.link, &floats, &phase);
   TmqGlFloatPoint* cursor = floats.data();
-  const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
-  const int8_t levels[2] = {pts.startLevel, pts.endLevel};
-  const int32_t n =
-      tmq_gl_MakeElevatedPoints(f.renderer, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
-                                line.params.width, f.originX, f.originY, levels, &cursor, nullptr, nullptr);
+  int32_t n = static_cast<int32_t>(floats.size());
+  if (onSquares) {
+    v.upperLevel = v.lowerLevel = 0;
+  } else {
+    v.upperLevel = tmq_gl_RoundRouteLevel(std::max(pts.startLevel, pts.endLevel));
+    v.lowerLevel = tmq_gl_RoundRouteLevel(std::min(pts.startLevel, pts.endLevel));
+    transition = tmq_gl_RouteTransition(pts.startLevel, pts.endLevel);
+    floats.assign(pts.map.size() + 2, TmqGlFloatPoint{});
+    cursor = floats.data();
+    const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
+    const int8_t levels[2] = {pts.startLevel, pts.endLevel};
+    n = tmq_gl_MakeElevatedPoints(f.renderer, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
+                                  line.params.width, f.originX, f.originY, levels, &cursor, nullptr, nullptr);
+    phase = PiecePhase(*job.blocks, linkCell, v.link);
+  }
   if (n < 2) return 0;
-  const float phase = PiecePhase(*job.blocks, linkCell, v.link);
 
   // Split at the vehicle's distance along the three-dimensional shape.
-  std::vector<double> along(static_cast<size_t>(n), 0.0);
-  for (int32_t i = 1; i < n; ++i) {
-    const TmqGlFloatPoint& a = cursor[i - 1];
-    const TmqGlFloatPoint& b = cursor[i];
-    along[i] = along[i - 1] + std::sqrt(double{b.x - a.x} * (b.x - a.x) + double{b.y - a.y} * (b.y - a.y) +
-                                        double{b.z - a.z} * (b.z - a.z));
-  }
+  const std::vector<double> along = tmq_gl_DistancesAlong(cursor, n);
   const double distance = fraction * along[n - 1];
   int32_t k = 1;
-  while (k < n - 1 && along[k] < distance) ++k;
-  const double span = along[k] - along[k - 1];
-  const float t = span > 0 ? static_cast<float>((distance - along[k - 1]) / span) : 0.0f;
-  const TmqGlFloatPoint& a = cursor[k - 1];
-  const TmqGlFloatPoint& b = cursor[k];
-  const TmqGlFloatPoint split{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+  const TmqGlFloatPoint split = tmq_gl_PointAlong(cursor, along, distance, &k);
   const bool passedHidden = f.passedMode == 1;
   std::vector<TmqGlFloatPoint> ahead{split}, passed;
   ahead.insert(ahead.end(), cursor + k, cursor + n);
@@ -225,7 +209,8 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   v.split = splitCount;
   v.flags = (static_cast<uint32_t>(passedIndices.size()) & kGlVehiclePassedMask) |
             (static_cast<uint32_t>(line.wrap & 0xFF) << kGlVehicleWrapShift) |
-            (static_cast<uint32_t>(transition) << kGlVehicleTransitionShift) | kGlVehicleReady;
+            (static_cast<uint32_t>(transition) << kGlVehicleTransitionShift) | kGlVehicleReady |
+            (onSquares ? kGlVehicleOnSquares : 0u);
   return 0;
 }
 

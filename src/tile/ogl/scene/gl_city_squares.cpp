@@ -2,8 +2,11 @@
 // cells that cover the view take slots (the least recently used slot out of
 // view is given to a new square) and their model files are loaded into buffer
 // objects. The loaded ground models in view are drawn flat on the ground
-// before the map layers, marking the stencil where they cover the screen; the
-// 3-D models (landmarks) stand in the tilted city, their names over their tops.
+// before the map layers, marking the stencil where they cover the screen
+// (while a route is present, each only with a route square block for the
+// route on its road surfaces); the 3-D models (landmarks) stand in the tilted
+// city, their names over their tops. The road structures' squares belong to
+// the 3-D city: they are shown in tilted views only.
 #include <cstring>
 #include <vector>
 
@@ -17,7 +20,9 @@
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/model/city_cells.h"
 #include "tile/ogl/model/model_drawing.h"
+#include "tile/ogl/route_gl/route_square_blocks.h"
 #include "tile/ogl/scene/gl_city.h"
+#include "tile/ogl/scene/gl_route_step.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/renderer.h"
 #include "tile/view/view.h"
@@ -30,6 +35,7 @@ constexpr int32_t kStencilMask = 127;
 // The origin of a slot in spherical-mercator metres (a projection-mode bit set).
 constexpr uint32_t kMercatorOrigin = 1u << 16;
 constexpr float kGroundColour[4] = {0.4f, 0.4f, 0.4f, 0.50196f};
+constexpr uint32_t kSubKindRoadStructure = 3;
 
 struct Loader {
   TmqGlContext* c;
@@ -68,6 +74,7 @@ bool AdmitGroup(void* context, int32_t word) {
 bool VisitSquare(void* context, const TmqSquareGroup& group, const TmqSquareRecord& square, ByteSpan file) {
   auto& l = *static_cast<Loader*>(context);
   if (group.passKind != kTmqSquarePassGround && group.passKind != kTmqSquarePassModels) return true;
+  if ((square.subKindWord & 0xF) == kSubKindRoadStructure && l.v->Kind() != kViewKindPerspective) return true;
   const TmqViewMapRect& m = l.v->mapRect;
   if (square.x0 > m.maxX || m.minX > square.x1 || square.y0 > m.maxY || m.minY > square.y1) return true;
   const TmqSquareView view{kMercatorOrigin, 1, 1};
@@ -106,7 +113,14 @@ void KeepName(const TmqGlState* s, TmqGlCity* city, const TmqSquareModelSlot& sl
   ++city->poiCount;
 }
 
-void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, int32_t pass) {
+// The route square blocks of the ground models while a route is present (null: none).
+struct RouteSquares {
+  TmqGlRouteBlocks* blocks = nullptr;
+  int32_t scale = 0;
+};
+
+void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, int32_t pass,
+          const RouteSquares& route = {}) {
   TmqGlState* s = c->state;
   const bool es2 = tmq_gl_IsEs2(c);
   const uint32_t arrayBuffer = gl::Enum(c, gl_enum::kArrayBuffer),
@@ -122,6 +136,10 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, int3
   for (TmqSquareModelSlot& slot : city->squares) {
     if (slot.key == 0 || (slot.flags & kTmqSquareVisible) == 0) continue;
     if (tmq_gl_SquarePassKind(slot.flags) != pass || slot.vertexBuffer == 0 || slot.indexBuffer == 0) continue;
+    // A ground model is drawn only with a block for the route on it.
+    if (route.blocks != nullptr &&
+        tmq_gl_AcquireRouteSquareBlock(c, route.blocks, slot, route.scale) == kGlRouteBlockNone)
+      continue;
     const float t[3] = {static_cast<float>(slot.originX - originX), static_cast<float>(slot.originY - originY), 0};
     tmq_gl_PushModelShift(c, t);
     gl::BindBuffer(c, arrayBuffer, slot.vertexBuffer);
@@ -193,7 +211,13 @@ int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView
   auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
   if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr) return TMQ_GL_MISSING;
   city->squaresDrawn = 0;
+  bool routeActive = false;
+  RouteSquares route;
+  route.blocks = tmq_gl_SceneRouteBlocks(engine, &routeActive);
+  tmq_gl_ClearRouteSquareWants(route.blocks);
+  if (!routeActive) route.blocks = nullptr;
   if (v == nullptr || !LoadSquares(c, r, city, v, kTmqSquarePassGround)) return 0;
+  route.scale = v->scale;
   // Where the models cover the screen the stencil holds the reference, so
   // that the layers drawn after them can keep off.
   const bool stencil = stencilRef > 0 && gl::HasStencilFunc(c) && gl::HasStencilOp(c);
@@ -204,7 +228,7 @@ int tmq_gl_DrawCitySquares(TmqEngine* engine, TmqGlCity* city, const TmqTileView
   }
   double ox = 0, oy = 0;
   tmq_gl_SceneOrigin(c->state, &ox, &oy);
-  Draw(c, city, ox, oy, kTmqSquarePassGround);
+  Draw(c, city, ox, oy, kTmqSquarePassGround, route);
   if (stencil) gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
   return 0;
 }

@@ -456,10 +456,12 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
   // Whether the model blocks along the route ahead are there for the vehicle placement.
   if (h.suggestRoutePrepare == nullptr) h.suggestRoutePrepare = &tmq_gl_CheckSceneModelsAhead;
-  // The route ribbon of street scales: the vehicle link piece started, the cell blocks, the piece.
+  // The route ribbon of street scales: the vehicle link piece started with the
+  // square blocks, the cell blocks, the piece, the square blocks drawn.
   if (h.buildRouteSquareBlocks == nullptr) h.buildRouteSquareBlocks = &tmq_gl_StartSceneRouteBlocks;
   if (h.buildRouteCellBlocks == nullptr) h.buildRouteCellBlocks = &tmq_gl_BuildSceneRouteCellBlocks;
   if (h.buildVehicleLinkPiece == nullptr) h.buildVehicleLinkPiece = &tmq_gl_BuildSceneVehicleLinkPiece;
+  if (h.drawRouteSquareBlocks == nullptr) h.drawRouteSquareBlocks = &tmq_gl_DrawSceneRouteSquareBlocks;
 
   TmqGlLayerPasses& p = scene->passes;
   for (int a = 0; a < kGlSceneRecordArrays; ++a)

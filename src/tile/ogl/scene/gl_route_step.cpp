@@ -1,10 +1,15 @@
 #include "tile/ogl/scene/gl_route_step.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/routes.h"
+#include "platform/script.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/route_gl/route_buffers.h"
+#include "tile/ogl/route_gl/route_square_blocks.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/renderer.h"
@@ -90,12 +95,48 @@ bool BlockJob(TmqGlMapScene* scene, TmqGlRouteBlockJob* job) {
 
 }  // namespace
 
+namespace {
+
+// A scripted run hears what the square blocks built and drew whenever it changes.
+void JournalSquareBlocks(TmqGlSceneRoute& route) {
+  if (!plat::journal_active()) return;
+  const TmqGlRouteSquareCounts& n = route.blocks.squareCounts;
+  int32_t wanted = 0;
+  for (const TmqGlRouteSquareBlock& b : route.blocks.squares) wanted += b.key != 0 && b.Wanted() ? 1 : 0;
+  const int32_t now[4] = {n.built, n.pieces, n.drawn, wanted};
+  if (std::equal(now, now + 4, route.squaresJournalled)) return;
+  std::copy(now, now + 4, route.squaresJournalled);
+  plat::journal_event("route_square_blocks",
+                      "\"built\":" + std::to_string(now[0]) + ",\"pieces\":" + std::to_string(now[1]) +
+                          ",\"drawn\":" + std::to_string(now[2]) + ",\"wanted\":" + std::to_string(now[3]));
+}
+
+}  // namespace
+
 int tmq_gl_StartSceneRouteBlocks(TmqEngine* engine) {
   TmqGlRouteBlockJob job;
   if (!BlockJob(tmq_gl_MapSceneOf(engine), &job)) return 0;
   tmq_gl_CheckRouteBlocksRoute(tmq_gl_ContextOf(engine), job.blocks, job.display);
-  tmq_gl_StartVehicleLinkPiece(job);
+  // A frame whose square blocks cannot be built draws the map without them.
+  tmq_gl_BuildRouteSquareBlocks(job);
   return 0;
+}
+
+int tmq_gl_DrawSceneRouteSquareBlocks(TmqEngine* engine) {
+  TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  TmqGlRouteBlockJob job;
+  if (!BlockJob(scene, &job)) return 0;
+  tmq_gl_DrawRouteSquareBlocks(job);
+  JournalSquareBlocks(scene->route);
+  return 0;
+}
+
+TmqGlRouteBlocks* tmq_gl_SceneRouteBlocks(TmqEngine* engine, bool* routeActive) {
+  TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  TmqGlRouteBlockJob job;
+  if (!BlockJob(scene, &job)) return nullptr;
+  *routeActive = job.display->route != nullptr && job.display->route->state == 1;
+  return job.blocks;
 }
 
 int tmq_gl_BuildSceneRouteCellBlocks(TmqEngine* engine) {

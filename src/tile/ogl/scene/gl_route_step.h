@@ -21,7 +21,8 @@ struct TmqGlSceneRoute {
   TmqRouteDisplay display;
   std::vector<uint8_t> workArea;
   int32_t workAreaLegs = -1;  // the legs the work area is laid out for
-  TmqGlRouteBlocks blocks{};  // the route cell blocks of street scales and the vehicle link piece
+  TmqGlRouteBlocks blocks{};  // the route cell and square blocks of street scales and the vehicle link piece
+  int32_t squaresJournalled[4] = {-1, -1, -1, -1};
 };
 
 // The route the scene's frames draw (the source's, else the engine core's
@@ -39,9 +40,14 @@ int tmq_gl_DrawSceneRouteLayers(TmqEngine* engine);
 // route, else the drawing's answer.
 int tmq_gl_DrawSceneRouteBuffers(TmqEngine* engine);
 // The frame's route ribbon steps at street scales: the vehicle link piece
-// cleared and its link located (the blocks are released first when the route
-// changed), the cell blocks of new cells built, the vehicle link piece built.
+// cleared and its link located and the square blocks of new squares built
+// (the blocks are released first when the route changed), the cell blocks of
+// new cells built, the vehicle link piece built, the square blocks drawn.
 int tmq_gl_StartSceneRouteBlocks(TmqEngine* engine);
+int tmq_gl_DrawSceneRouteSquareBlocks(TmqEngine* engine);
+// The scene's route blocks for the building pass, and whether a route is
+// present; null without a scene.
+TmqGlRouteBlocks* tmq_gl_SceneRouteBlocks(TmqEngine* engine, bool* routeActive);
 int tmq_gl_BuildSceneRouteCellBlocks(TmqEngine* engine);
 int tmq_gl_BuildSceneVehicleLinkPiece(TmqEngine* engine);
 // The route blocks of one level band in pass 1 or 2 (the layer passes' route band).
