@@ -1,5 +1,6 @@
-// Cell blocks of the 3-D city's model layer as the city pass and the ground
-// square pass read them. Input: the block. Every group is walked: each
+// Cell blocks of the 3-D city's model layers (the map's own, and the 3-D city
+// set's, whose records name models outside the block) as the city pass and the
+// ground square pass read them. Input: the block. Every group is walked: each
 // building record's source model is read and packed, each fetched landmark's
 // model found in the block's table and checked, each tree point's model
 // read, each square record given a slot and its model file loaded. Every

@@ -48,6 +48,7 @@
 #include "rp/module/snapshot.h"
 #include "mapc/building_heights.h"
 #include "mapc/city_model_writer.h"
+#include "mapc/city_set_writer.h"
 #include "mapc/dataset_writer.h"
 #include "next_char_files.h"
 #include "mapc/thematic_file_writer.h"
@@ -1528,9 +1529,10 @@ void PoiCells() {
   }
 }
 
-// Cells of the 3-D city's model layer: a building, a single tree, a wood set
-// out with trees, a pedestrian square and a station (a fetched landmark model)
-// in one cell, as the compiler writes them.
+// Cells of the 3-D city's model layers: a building, a single tree, a wood set
+// out with trees, a pedestrian square, a station (a fetched landmark model) and
+// a tower of tagged height (the 3-D city set's layer) in one cell, as the
+// compiler writes them.
 void CityCells() {
   mapc::MapModel model;
   const int32_t x = static_cast<int32_t>(114.19 * 3600000), y = static_cast<int32_t>(22.38 * 3600000);
@@ -1564,14 +1566,24 @@ void CityCells() {
   station.landmark = station.notable_kind = true;
   station.source_id = 223848687;
   model.areas.push_back(station);
+  mapc::Area tower = model.areas[0];  // of tagged height: a record of the 3-D city set's layer
+  tower.ring = ring(0, 2600, 300, 300);
+  tower.name = u"Tower";
+  tower.height_tagged = true;
+  model.areas.push_back(tower);
   std::map<mapc::CellKey, mapc::CellBlocks> cells;
   mapc::CityStats stats;
   mapc::build_city_models(model, cells, stats);
+  std::map<std::string, std::vector<uint8_t>> setFiles;
+  mapc::CitySetStats setStats;
+  std::string error;
+  if (!mapc::build_city_set(model, cells, 5, 9, setFiles, setStats, error)) Fail("city cells: " + error);
   int n = 0;
-  for (const auto& kv : cells) {
-    auto it = kv.second.layers.find(mapc::kLayerCityModels);
-    if (it != kv.second.layers.end()) Seed("gl_city_cells", "cell_" + std::to_string(n++), it->second);
-  }
+  for (const auto& kv : cells)
+    for (int layer : {mapc::kLayerCityModels, mapc::kLayerCitySet}) {
+      auto it = kv.second.layers.find(layer);
+      if (it != kv.second.layers.end()) Seed("gl_city_cells", "cell_" + std::to_string(n++), it->second);
+    }
   if (n == 0) Fail("city cells: no block");
 }
 

@@ -285,8 +285,21 @@ std::string resolve_components(std::string base, const std::vector<std::string_v
     std::string resolved;
     if (resolve_in_folder(folder, whole, parts.back(), &resolved)) return resolved;
   }
+  // The folder is not there as written. Every folder above the deepest one
+  // that is would be taken as it stands, so the walk starts there: a missing
+  // folder (a data set's optional subfolder) costs a look per level above it
+  // instead of one per level from the root.
+  size_t from = parts.size() >= 2 ? parts.size() - 2 : 0;
+  std::string start;
+  for (; from > 0; --from) {
+    start = base;
+    for (size_t i = 0; i < from; ++i) append_component(start, parts[i]);
+    if (exists(start)) break;
+  }
+  if (from > 0) base = std::move(start);
   bool resolving = true;
-  for (const std::string_view part : parts) {
+  for (size_t i = from; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
     std::string exact = base;
     append_component(exact, part);
     if (resolving && !exists(exact)) {

@@ -12,6 +12,7 @@
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/poi_index.h"
+#include "util/inflate.h"
 #include "util/text_fold.h"
 
 namespace L = poi_layout;
@@ -54,28 +55,101 @@ bool detail_header(const TmqPoiWorkArea* wa, TmqPoiDetailHeader* h) {
 // The group and block entries of the detail file being scanned, read once at
 // the scan's start: finding every block from the start of the tables made a
 // scan quadratic in the file's blocks. Groups and block entries that follow
-// one that does not read are left out, as a lookup stops there too.
+// one that does not read are left out, as a lookup stops there too; so are
+// entries beyond the file's room for them: a sound file holds each entry once,
+// and a damaged one whose groups all name one long table read it per group.
 struct DetailTables {
   bool valid = false;
   std::vector<TmqPoiGroupEntry> groups;
   std::vector<std::vector<TmqPoiBlockEntry>> blocks;  // of each group
+  // Every block number an entry holds, in order, and the entry a lookup of it
+  // finds (nullptr: none), worked out once for the scan.
+  std::vector<int32_t> listed;
+  std::vector<const TmqPoiBlockEntry*> found;
 };
 DetailTables g_tables;
+
+// The indexes 0 .. n-1 not yet taken, the next one from any index found in
+// near-constant time: ranges of damaged groups may overlap without bound.
+class Untaken {
+ public:
+  explicit Untaken(size_t n) : next_(n + 1) {
+    for (size_t i = 0; i <= n; ++i) next_[i] = i;
+  }
+  // The first index from i on not taken; n when none is left.
+  size_t From(size_t i) {
+    while (next_[i] != i) {
+      next_[i] = next_[next_[i]];
+      i = next_[i];
+    }
+    return i;
+  }
+  void Take(size_t i) { next_[i] = i + 1; }
+
+ private:
+  std::vector<size_t> next_;
+};
+
+size_t listed_from(int32_t number) {
+  return static_cast<size_t>(std::lower_bound(g_tables.listed.begin(), g_tables.listed.end(), number) -
+                             g_tables.listed.begin());
+}
+
+// A lookup takes the first group whose range holds the number and the first
+// of that group's entries with it: each listed number is given to the first
+// group that holds it, then its entry is looked for in that group alone.
+void find_entries() {
+  std::vector<int32_t>& listed = g_tables.listed;
+  listed.clear();
+  for (const std::vector<TmqPoiBlockEntry>& entries : g_tables.blocks)
+    for (const TmqPoiBlockEntry& be : entries) listed.push_back(be.number);
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  std::vector<size_t> owner(listed.size(), g_tables.groups.size());
+  Untaken unowned(listed.size());
+  for (size_t g = 0; g < g_tables.groups.size(); ++g) {
+    const TmqPoiGroupEntry& ge = g_tables.groups[g];
+    for (size_t i = unowned.From(listed_from(ge.first_block)); i < listed.size() && listed[i] <= ge.last_block;
+         i = unowned.From(i + 1)) {
+      owner[i] = g;
+      unowned.Take(i);
+    }
+  }
+  g_tables.found.assign(listed.size(), nullptr);
+  for (size_t g = 0; g < g_tables.groups.size(); ++g)
+    for (const TmqPoiBlockEntry& be : g_tables.blocks[g]) {
+      const size_t i = listed_from(be.number);
+      if (owner[i] == g && g_tables.found[i] == nullptr) g_tables.found[i] = &be;
+    }
+}
+
+// Reads the entries of a table in one read: those that read whole, up to
+// `most`.
+template <typename Entry, typename ReadEntry>
+void read_table(TmqFile* file, int64_t at, int64_t most, int entry_size, ReadEntry read_entry,
+                std::vector<uint8_t>* raw, std::vector<Entry>* out) {
+  raw->resize(static_cast<size_t>(std::max<int64_t>(most, 0)) * static_cast<size_t>(entry_size));
+  const int64_t got = raw->empty() ? 0 : tmq_file_read_at(file, at, raw->data(), std::ssize(*raw));
+  const ByteSpan table(raw->data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
+  Entry e;
+  for (int64_t k = 0; read_entry(table, k * entry_size, &e); ++k) out->push_back(e);
+}
 
 void read_tables(const TmqPoiWorkArea* wa, const TmqPoiDetailHeader& h) {
   g_tables.groups.clear();
   g_tables.blocks.clear();
-  for (int32_t g = 0; g < h.group_count; ++g) {
-    TmqPoiGroupEntry ge;
-    if (!group_at(wa, h, g, &ge)) break;
-    g_tables.groups.push_back(ge);
+  const int64_t file_size = std::max<int64_t>(0, tmq_file_size(wa->file));
+  std::vector<uint8_t> raw;
+  read_table(wa->file, h.group_table, std::min<int64_t>(h.group_count, file_size / L::detail::kGroupSize),
+             L::detail::kGroupSize, tmq_poi_ReadGroupEntry, &raw, &g_tables.groups);
+  int64_t room = file_size / L::detail::kBlockSize;
+  for (const TmqPoiGroupEntry& ge : g_tables.groups) {
     std::vector<TmqPoiBlockEntry>& entries = g_tables.blocks.emplace_back();
-    for (int16_t k = 0; k < ge.blocks; ++k) {
-      TmqPoiBlockEntry be;
-      if (!block_entry_at(wa, ge, k, &be)) break;
-      entries.push_back(be);
-    }
+    read_table(wa->file, ge.entries, std::min<int64_t>(ge.blocks, room), L::detail::kBlockSize, tmq_poi_ReadBlockEntry,
+               &raw, &entries);
+    room -= std::ssize(entries);
   }
+  find_entries();
   g_tables.valid = true;
 }
 
@@ -92,8 +166,9 @@ int unpack_block(TmqPoiWorkArea* wa, const TmqPoiBlockEntry& be, int32_t number)
   if (be.stored == be.unpacked) {
     g_block.bytes = std::move(stored);
   } else {
-    uLongf got = be.unpacked;
-    if (uncompress(g_block.bytes.data(), &got, stored.data(), be.stored) != Z_OK) return kTmqPoiNotFound;
+    int32_t got = static_cast<int32_t>(be.unpacked);
+    if (tmq_util_InflateWhole(g_block.bytes.data(), &got, stored.data(), static_cast<int32_t>(be.stored)) != Z_OK)
+      return kTmqPoiNotFound;
     g_block.bytes.resize(got);
   }
   g_block.file = wa->current_file;
@@ -109,14 +184,10 @@ int load_block(TmqPoiWorkArea* wa, int32_t number) {
   if (g_block.file == wa->current_file && g_block.number == number) return 0;
   g_block.number = -1;
   if (g_tables.valid) {
-    for (size_t g = 0; g < g_tables.groups.size(); ++g) {
-      const TmqPoiGroupEntry& ge = g_tables.groups[g];
-      if (number < ge.first_block || number > ge.last_block) continue;
-      for (const TmqPoiBlockEntry& be : g_tables.blocks[g])
-        if (be.number == number) return unpack_block(wa, be, number);
+    const size_t i = listed_from(number);
+    if (i == g_tables.listed.size() || g_tables.listed[i] != number || g_tables.found[i] == nullptr)
       return kTmqPoiNotFound;
-    }
-    return kTmqPoiNotFound;
+    return unpack_block(wa, *g_tables.found[i], number);
   }
   TmqPoiDetailHeader h;
   if (!detail_header(wa, &h)) return kTmqPoiNotFound;
@@ -219,18 +290,18 @@ bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
     ~Forget() { g_tables = DetailTables{}; }
   } forget;
   // Only a number some block entry holds can load: a group's range is walked
-  // through those, in order, as a damaged range may span the whole int.
-  std::vector<int32_t> listed;
-  for (const std::vector<TmqPoiBlockEntry>& entries : g_tables.blocks)
-    for (const TmqPoiBlockEntry& be : entries) listed.push_back(be.number);
-  std::sort(listed.begin(), listed.end());
-  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  // through those, in order, as a damaged range may span the whole int. A
+  // block is scanned once, in the first wanted group that reaches it, where
+  // damaged groups' ranges overlap.
+  const std::vector<int32_t>& listed = g_tables.listed;
+  Untaken unscanned(listed.size());
   for (const TmqPoiGroupEntry& ge : g_tables.groups) {
     if (!district_wanted(ge.district, q)) continue;
     bool group_ended = false;
-    for (auto it = std::lower_bound(listed.begin(), listed.end(), ge.first_block);
-         it != listed.end() && *it <= ge.last_block && !group_ended; ++it) {
-      const int32_t number = *it;
+    for (size_t i = unscanned.From(listed_from(ge.first_block));
+         i < listed.size() && listed[i] <= ge.last_block && !group_ended; i = unscanned.From(i + 1)) {
+      unscanned.Take(i);
+      const int32_t number = listed[i];
       if (load_block(wa, number) != 0) continue;
       const ByteSpan b(g_block.bytes.data(), g_block.bytes.size());
       for (int r = 0; r < g_block.entry.records; ++r) {

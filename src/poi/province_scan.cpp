@@ -74,9 +74,11 @@ int tmq_poi_SearchComplete(const TmqPoiSearchContext* c, const TmqPoiSearchParam
   return c->count >= c->capacity ? 1 : 0;
 }
 
-ByteSpan tmq_poi_LoadNamePart(TmqPoiSearchContext* c, int32_t block) {
-  TmqPoiProvBlock b;
-  if (!tmq_poi_BlockAt(c, block - 1, &b)) return ByteSpan();
+namespace {
+
+// Loads a block's name part into the block buffer: the unpacked part, or an
+// empty span when it does not fit or unpack.
+ByteSpan load_name_part(TmqPoiSearchContext* c, const TmqPoiProvBlock& b) {
   if (int64_t{b.name_stored} + b.name_unpacked > c->buffer_size) return ByteSpan();
   c->loaded_block = -1;
   int32_t size = c->buffer_size;
@@ -84,6 +86,8 @@ ByteSpan tmq_poi_LoadNamePart(TmqPoiSearchContext* c, int32_t block) {
     return ByteSpan();
   return ByteSpan(c->buffer, static_cast<size_t>(size));
 }
+
+}  // namespace
 
 TmqPoiBlockVisits::TmqPoiBlockVisits(const TmqPoiSearchContext* c)
     : budget_(std::max(0, std::min(c->head.block_count, c->block_bytes / poi_layout::province::kBlockSize))),
@@ -102,7 +106,7 @@ bool tmq_poi_OpenNameBlock(TmqPoiSearchContext* c, const TmqPoiClassEntry& e, in
   TmqPoiProvBlock b;
   if (!tmq_poi_BlockAt(c, block - 1, &b)) return false;
   *out = TmqPoiNameBlock{};
-  out->part = tmq_poi_LoadNamePart(c, block);
+  out->part = load_name_part(c, b);
   out->records = b.records;
   return true;
 }

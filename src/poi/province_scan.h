@@ -12,9 +12,6 @@ int tmq_poi_InsertRankedResult(const TmqPoiResultItem* item, TmqPoiSearchContext
 int tmq_poi_SearchComplete(const TmqPoiSearchContext* c, const TmqPoiSearchParams* params);
 // The ranked scan of every passing block; the context's counts and more flag tell.
 void tmq_poi_SearchBlocks(TmqPoiSearchContext* c, const TmqPoiQuery* query, const char16_t* wide_text);
-// Loads block b's name part (1-based block number) into the block buffer: the
-// unpacked part, or an empty span when it does not fit or unpack.
-ByteSpan tmq_poi_LoadNamePart(TmqPoiSearchContext* c, int32_t block);
 // The name records of one block of a class entry, read one after the other.
 struct TmqPoiNameBlock {
   ByteSpan part;

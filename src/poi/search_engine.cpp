@@ -15,6 +15,7 @@
 #include "poi/detail_access.h"
 #include "poi/poi_file_layout.h"
 #include "poi/update_tables.h"
+#include "util/inflate.h"
 
 namespace L = poi_layout;
 
@@ -115,9 +116,9 @@ int tmq_poi_ReadScrambledPart(int type, TmqDalReadWindow* window, int64_t offset
   if (tmq_dal_window_read(tail, window, offset, stored) != 1) return kTmqPoiShortRead;
   if (type >= 0) tmq_dal_descramble_unit(tail, stored, 0, 0, type);
   // The unpacked bytes must end before the stored ones begin.
-  uLongf got = static_cast<uLongf>(room - stored);
-  if (uncompress(dest, &got, tail, static_cast<uLong>(stored)) != Z_OK) return kTmqPoiUnpackFailed;
-  *size = static_cast<int32_t>(got);
+  int32_t got = room - stored;
+  if (tmq_util_InflateWhole(dest, &got, tail, stored) != Z_OK) return kTmqPoiUnpackFailed;
+  *size = got;
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "poi/keyword_search.h"
 #include "poi/poi_file_layout.h"
 #include "poi/province_scan.h"
+#include "util/inflate.h"
 #include "util/pinyin.h"
 
 namespace {
@@ -56,9 +57,9 @@ int32_t read_part(TmqCdtTable* t, int size_column, int part_column, uint8_t* des
   if (int64_t{stored} + unpacked > room) return -1;
   uint8_t* tail = dest + (room - stored);
   if (tmq_cdt_get_column(t, part_column, tail, stored) != stored) return -1;
-  uLongf got = static_cast<uLongf>(room - stored);
-  if (uncompress(dest, &got, tail, static_cast<uLong>(stored)) != Z_OK) return -1;
-  return static_cast<int32_t>(got);
+  int32_t got = room - stored;
+  if (tmq_util_InflateWhole(dest, &got, tail, stored) != Z_OK) return -1;
+  return got;
 }
 
 // Whether a row's record matches: its 8-bit text as the file's blocks match,

@@ -53,6 +53,41 @@ TEST(ReadWindow, FillsAndEdges) {
   tmq_file_close(f);
 }
 
+// Damaged offsets past the end, read in turn with good ones (as a search over
+// a damaged block table does): once a read has met the end, such a range
+// fails without reading and the window keeps its bytes.
+TEST(ReadWindow, RangesPastTheEndNeitherReadNorDropTheWindow) {
+  std::string dir = fresh_dir("window_end");
+  std::vector<uint8_t> data(10000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  write_file(dir + "data.bin", data);
+  TmqFile* f = tmq_file_open((dir + "data.bin").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> buf(4096);
+  TmqDalReadWindow w{};
+  ASSERT_EQ(tmq_dal_init_read_window(f, buf.data(), 4096, &w), 1);
+  uint8_t out[16];
+  // The last window of the file is short: that read learns the end.
+  ASSERT_EQ(tmq_dal_window_read(out, &w, 9000, 16), 1);
+  EXPECT_EQ(out[0], data[9000]);
+  ASSERT_EQ(tmq_dal_window_read(out, &w, 100, 16), 1);
+  const int64_t fills = tmq_dal_window_fill_count();
+  for (int64_t past : {int64_t{10000}, int64_t{9990}, int64_t{16777216}, int64_t{4049833632}}) {
+    EXPECT_EQ(tmq_dal_window_read(out, &w, past, 16), 0) << past;
+    ASSERT_EQ(tmq_dal_window_read(out, &w, 200, 16), 1) << past;
+    EXPECT_EQ(out[0], data[200]);
+  }
+  EXPECT_EQ(tmq_dal_window_fill_count(), fills);
+  // The range ending at the last byte still reads.
+  ASSERT_EQ(tmq_dal_window_read(out, &w, 9984, 16), 1);
+  EXPECT_EQ(out[15], data[9999]);
+  // A window set up again knows nothing of the end until it reads it.
+  ASSERT_EQ(tmq_dal_init_read_window(f, buf.data(), 4096, &w), 1);
+  EXPECT_EQ(tmq_dal_window_read(out, &w, 12000, 4), 0);
+  EXPECT_EQ(tmq_dal_window_fill_count(), fills + 2);
+  tmq_file_close(f);
+}
+
 void make_unit_table(const std::string& folder, const std::string& name,
                      const std::vector<std::pair<std::array<uint8_t, 8>, std::string>>& rows) {
   std::vector<TmqCdtColumn> cols = {column(8, 8, "KEY(8 bytes)"), column(6, 8, "UnitData"), column(0, 4, "UnzipSize")};

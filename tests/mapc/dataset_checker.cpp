@@ -307,7 +307,7 @@ bool check_dataset(const std::string& folder, DataSet& ds, std::string& problem)
     files[id] = {nm, std::move(f)};
   }
   Walker w{ds, problem, ds.scramble};
-  const std::map<int, std::vector<int>> layers = {{0, {0, 1}}, {1, {2, 3, 4}}, {2, {6}}, {3, {7}}, {9, {20}}};
+  const std::map<int, std::vector<int>> layers = {{0, {0, 1}}, {1, {2, 3, 4}}, {2, {6}}, {3, {7}}, {9, {20, 40}}};
   // Types 14 and 15 of the 16-entry table share their bytes with the header
   // words at 2032..2047 (update list and check block), so only the types the
   // engine reads are looked at.

@@ -122,6 +122,10 @@ TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
       {"/WINDOWS/SYSINFO.TXT", "/WINDOWS/SYSINFO.TXT"},  // slashes, no such host folder
       {"\\windows\\New File.txt", "/WINDOWS/New File.txt"},  // missing file keeps its spelling
       {"\\NoSuch\\Deeper\\x", "/NoSuch/Deeper/x"},
+      // A folder missing as written below folders that are there as written.
+      {"\\SDMEM\\logos\\SUB\\new.txt", "/SDMEM/logos/Sub/new.txt"},
+      {"\\SDMEM\\logos\\Missing\\Deeper\\x", "/SDMEM/logos/Missing/Deeper/x"},
+      {"\\sdmem\\LOGOS\\sub\\B.txt", "/SDMEM/logos/Sub/B.txt"},
       {"\\SDMEM\\logos\\..\\LOGOS\\.\\a.TXT", "/SDMEM/logos/a.txt"},
       {"\\..\\..\\WINDOWS\\sysinfo.txt", "/WINDOWS/SYSINFO.TXT"},  // ".." never leaves the root
       {"\\SDMEM\\..\\..\\..\\etc\\passwd", "/etc/passwd"},
@@ -139,6 +143,7 @@ TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
   EXPECT_EQ(plat::to_host_path((root + "/WINDOWS/None.txt").c_str()), root + "/WINDOWS/None.txt");
   EXPECT_EQ(plat::to_host_path((root + "/windows/sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
   EXPECT_EQ(plat::to_host_path((root + "//WINDOWS/sysinfo.txt").c_str()), root + "/WINDOWS/SYSINFO.TXT");
+  EXPECT_EQ(plat::to_host_path((root + "/SDMEM/logos/SUB/Deeper/x").c_str()), root + "/SDMEM/logos/Sub/Deeper/x");
   EXPECT_EQ(plat::to_host_path("/tmp"), "/tmp");
   EXPECT_EQ(plat::to_host_path(""), "");
 }

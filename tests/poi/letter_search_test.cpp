@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -114,6 +115,31 @@ class ShaTinLetters : public ::testing::Test {
     }
     return out;
   }
+  // The letter index moved aside, so that letter searches scan the detail
+  // file; the index and the detail file's bytes come back when it goes.
+  struct ScanOnly {
+    std::string index = set_->file("NAVIIDX1.QVD"), detail = set_->file("NAVIPOI1.QVD");
+    std::vector<uint8_t> bytes = poi_test::read_bytes(detail);
+    ScanOnly() { std::filesystem::rename(index, index + ".bak"); }
+    ~ScanOnly() {
+      poi_test::write_bytes(detail, bytes);
+      std::filesystem::rename(index + ".bak", index);
+    }
+  };
+  // The codes the detail-file scan finds for a run, in order.
+  static std::vector<TmqPoiCode> scan_codes(const char* run) {
+    Engine engine(set_->dir);
+    TmqPoiSearchParams p;
+    p.max_results = 100;
+    std::vector<TmqPoiCode> found;
+    if (tmq_poi_OpenIndex(&p) != 0) return found;
+    EXPECT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexScanLetters);
+    const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+    for (int i = 0; i < n; ++i) found.push_back(tmq_poi_GetIndexResultCode(i));
+    tmq_poi_CloseIndex();
+    std::sort(found.begin(), found.end());
+    return found;
+  }
   static CompiledExtract* set_;
 };
 CompiledExtract* ShaTinLetters::set_ = nullptr;
@@ -177,32 +203,17 @@ TEST_F(ShaTinLetters, LettersOutsideTheAlphabetAndStateRules) {
 // A damaged group whose block range spans every int ends at once: it finds the
 // records of the blocks it lists, as the whole file did, and no others.
 TEST_F(ShaTinLetters, ScanOfAGroupSpanningEveryBlockNumberEnds) {
-  const std::string detail = set_->file("NAVIPOI1.QVD");
-  const std::vector<uint8_t> good = poi_test::read_bytes(detail);
+  const ScanOnly restore;
+  const std::string& detail = restore.detail;
+  const std::vector<uint8_t>& good = restore.bytes;
   ASSERT_GT(good.size(), 1000u);
-  struct Restore {
-    std::string index, detail;
-    std::vector<uint8_t> bytes;
-    ~Restore() {
-      poi_test::write_bytes(detail, bytes);
-      std::filesystem::rename(index + ".bak", index);
-    }
-  } restore{set_->file("NAVIIDX1.QVD"), detail, good};
-  std::filesystem::rename(restore.index, restore.index + ".bak");
-  auto scan = [&](const char* run) {
-    Engine engine(set_->dir);
-    TmqPoiSearchParams p;
-    p.max_results = 100;
+  auto scan = [](const char* run) {
     std::set<std::pair<int, int>> found;
-    if (tmq_poi_OpenIndex(&p) != 0) return found;
-    EXPECT_EQ(tmq_poi_IndexState()->mode, kTmqPoiIndexScanLetters);
-    const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
-    for (int i = 0; i < n; ++i) {
+    for (const TmqPoiCode code : scan_codes(run)) {
       int32_t file = 0, block = 0, record = 0;
-      tmq_poi_SplitCode(tmq_poi_GetIndexResultCode(i), &file, &block, &record);
+      tmq_poi_SplitCode(code, &file, &block, &record);
       found.insert({block, record});
     }
-    tmq_poi_CloseIndex();
     return found;
   };
   const char* run = nullptr;
@@ -246,6 +257,38 @@ TEST_F(ShaTinLetters, ScanOfAGroupSpanningEveryBlockNumberEnds) {
   if (whole.size() < 100) {
     EXPECT_EQ(damaged, expected);
   }
+}
+
+// A damaged detail file whose group table names the first group again at its
+// end (the same district, range and block entries twice): the scan finds each
+// record once, as in the whole file.
+TEST_F(ShaTinLetters, ScanOfOverlappingGroupsFindsEachRecordOnce) {
+  const ScanOnly restore;
+  const std::vector<uint8_t>& good = restore.bytes;
+  auto scan = scan_codes;
+  const char* run = nullptr;
+  std::vector<TmqPoiCode> whole;
+  for (const char* r : {"S", "ST", "SH", "T", "C", "H", "M", "W", "L", "Y"})
+    if (whole = scan(r); !whole.empty() && whole.size() < 100) {
+      run = r;
+      break;
+    }
+  ASSERT_NE(run, nullptr) << "no run finds fewer names than the scan holds";
+  namespace D = poi_layout::detail;
+  std::vector<uint8_t> bytes = good;
+  uint8_t* head = bytes.data() + D::kHeaderAt;
+  const int32_t groups = rd_i32(head + D::kGroupCount);
+  const uint32_t table = rd_u32(head + D::kGroupTable);
+  ASSERT_GT(groups, 0);
+  ASSERT_LE(table + int64_t{groups} * D::kGroupSize, int64_t(good.size()));
+  const uint32_t moved = static_cast<uint32_t>(bytes.size());
+  bytes.insert(bytes.end(), good.begin() + table, good.begin() + table + int64_t{groups} * D::kGroupSize);
+  bytes.insert(bytes.end(), good.begin() + table, good.begin() + table + D::kGroupSize);
+  head = bytes.data() + D::kHeaderAt;
+  wr_i32(head + D::kGroupCount, groups + 1);
+  wr_u32(head + D::kGroupTable, moved);
+  poi_test::write_bytes(restore.detail, bytes);
+  EXPECT_EQ(scan(run), whole);
 }
 
 // Keyword search of Chinese names: typed in simplified characters, names in

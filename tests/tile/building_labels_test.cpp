@@ -138,8 +138,9 @@ TEST_F(BuildingLabels, RefreshPlacesAgainDropsAndReleasesFrameTextures) {
   ASSERT_EQ(Add(1102, 600, 300, u"AB"), 0);
   set.frameTextures = {0, 0, 0, 44};
   set.building[0].state = (set.building[0].state & ~label_state::kVisibleMask) | label_state::kDrawn;
-  // Only labels drawn before are placed again; one only collected is dropped.
-  tmq_tile_label_RefreshBuildingLabels(&set, &view);
+  // The label pass refreshes them: only labels drawn before are placed again;
+  // one only collected is dropped.
+  tmq_tile_RunLabelPass(&set, &view);
   ASSERT_EQ(set.buildingCount, 1);
   EXPECT_EQ(set.building[0].code, 1101);
   EXPECT_TRUE(fake.released.empty());  // its frame is still in use
@@ -154,6 +155,18 @@ TEST_F(BuildingLabels, RefreshPlacesAgainDropsAndReleasesFrameTextures) {
   EXPECT_EQ(set.buildingCount, 0);
   EXPECT_EQ(fake.released, std::vector<uint32_t>{44});
   EXPECT_EQ(set.frameTextures[3], 0u);
+}
+
+TEST_F(BuildingLabels, ReleasingTheSetReleasesTheFrameTexturesToo) {
+  ASSERT_EQ(Add(1101, 200, 300, u"AB"), 0);
+  set.building[0].texName = 7;
+  set.frameTextures = {0, 0, 0, 44};
+  set.frameTextureSizes = {0, 0, 0, 0x123450u};
+  EXPECT_EQ(tmq_tile_label_ReleaseAll(&set), 0);
+  EXPECT_EQ(fake.released, (std::vector<uint32_t>{7, 44}));
+  EXPECT_EQ(set.frameTextures[3], 0u);
+  EXPECT_EQ(set.frameTextureSizes[3], 0u);
+  EXPECT_EQ(set.buildingCount, 0);
 }
 
 }  // namespace

@@ -486,11 +486,14 @@ TEST_F(GlBuildingLabels, LabelsGoneFromTheSceneUnderTheSignOrWithoutTimeAreNotDr
   ASSERT_EQ(tmq_tile_label_DrawBuildingLabels(&d, &view, &scratch), 0);
   EXPECT_TRUE(gl.calls.empty());
   sign = false;
-  // No texture may be built in this frame: nothing is drawn yet.
+  // No texture may be built in this frame: nothing is drawn yet, and the
+  // label asks for the next frame.
   set.labelOptions = 0;
+  set.statusFlags = kLabelStatusSettled;
   ASSERT_EQ(tmq_tile_label_DrawBuildingLabels(&d, &view, &scratch), 0);
   EXPECT_TRUE(gl.Of("quad").empty());
   EXPECT_EQ(label_state::visible(set.building[0].state), label_state::kCollected);
+  EXPECT_EQ(set.statusFlags & kLabelStatusSettled, 0u);
   // Off the screen.
   set.labelOptions = kLabelBuildTextures;
   for (int k : {0, 2}) set.building[0].rect[k] += 2000;

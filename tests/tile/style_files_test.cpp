@@ -17,6 +17,7 @@
 #include "mapc/osm_tags.h"
 #include "stylec/style_compiler.h"
 #include "support/style_file_writer.h"
+#include "tile/label/label_set.h"
 #include "tile/style/style.h"
 
 namespace fs = std::filesystem;
@@ -726,6 +727,50 @@ TEST(StyleFiles, LineStylesCarryTheirPatternKindWhereTheDrawingReadsIt) {
       // pixels at level 1, 8 more per level).
       EXPECT_LE(rule->width, 3) << "class " << cls << " at 1:" << scale;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The default style's building-label plates: frames of kind 2 whose words
+// carry the text area the building labels stretch them by, each standing on
+// its middle over a picture, and never taken for a road shield; the named
+// buildings' label rules give them a coloured style in the tilted view.
+TEST(StyleFiles, DefaultStylePlatesCarryTheTextAreaTheBuildingLabelsRead) {
+  auto t = NewTables();
+  ASSERT_EQ(LoadSymbol(t.get(), DefaultStyle().symbol_file), 0);
+  ASSERT_EQ(LoadRender(t.get(), DefaultStyle().render_file), 0);
+  int plates = 0;
+  for (int i = 0; i < t->frameCount; ++i) {
+    const TmqShieldFrame& f = t->frames[i];
+    if (f.Kind() != 2) continue;
+    ++plates;
+    TmqLabelFrame p;
+    p.imageId = f.image, p.width = f.width, p.height = f.height, p.word0 = f.flags, p.word1 = f.size;
+    EXPECT_TRUE(p.Usable()) << i;
+    EXPECT_GT(p.imageId, 0) << i;
+    EXPECT_EQ(p.AnchorX(), p.width / 2) << i;
+    EXPECT_GT(p.TextWidth(), 0) << i;
+    EXPECT_GT(p.TextHeight(), 0) << i;
+    EXPECT_LE(p.TextX() + p.TextWidth(), p.width) << i;
+    EXPECT_LE(p.TextY() + p.TextHeight(), p.height) << i;
+  }
+  EXPECT_GE(plates, 2);
+  for (uint32_t kind : {0u, 1u}) {
+    const TmqShieldFrame* shield = tmq_tile_FindShieldTemplate(t.get(), kind, 0, 10, 20, 2);
+    ASSERT_NE(shield, nullptr) << kind;
+    EXPECT_EQ(shield->Kind(), kind);
+  }
+  const int step = StepOf(*t, 20000);
+  for (uint32_t cls : {1000001u, 1000002u}) {
+    const TmqLabelRule* rule = tmq_tile_FindLabelRule(t.get(), tmq_tile_FirstLabelRuleOfStep(t.get(), step), cls, step, 0);
+    ASSERT_NE(rule, nullptr) << cls;
+    EXPECT_EQ(rule->classValue, cls);
+    const TmqTextStyle* s = tmq_tile_GetTextStyle(t.get(), rule->perspectiveTextStyle);
+    ASSERT_NE(s, nullptr) << cls;
+    EXPECT_NE(tmq_tile_GetColour(s->colour, t.get()) >> 24, 0u) << cls;
   }
 }
 

@@ -68,6 +68,10 @@ int16_t building_height(const TagLookup& tags) {
   return static_cast<int16_t>(kOtherHeight);
 }
 
+bool building_height_is_tagged(const TagLookup& tags) {
+  return !std::isnan(metres(tags("height"))) || !std::isnan(levels(tags("building:levels")));
+}
+
 int16_t building_area_height(int area_class, const TagLookup& tags) {
   return area_class == kBuildingAreaClass ? building_height(tags) : 0;
 }

@@ -18,6 +18,9 @@ inline constexpr int kMaxBuildingHeight = 1000;  // metres; taller values are ta
 // The building's height in whole metres (1 to kMaxBuildingHeight), or 0 when
 // the tags describe no building.
 int16_t building_height(const TagLookup& tags);
+// Whether the building's height is its own (`height` or `building:levels`
+// tagged) rather than the default of its kind.
+bool building_height_is_tagged(const TagLookup& tags);
 // The height of an area of the class: that of its building for a building
 // area, 0 for the others.
 int16_t building_area_height(int area_class, const TagLookup& tags);

@@ -5,6 +5,7 @@
 
 #include "mapc/building_heights.h"
 #include "mapc/byte_buf.h"
+#include "mapc/city_set_writer.h"
 #include "mapc/map_grid.h"
 #include "mapc/road_surface_writer.h"
 
@@ -504,19 +505,7 @@ std::vector<MapPoint> points_inside(const std::vector<MapPoint>& ring, double sp
   return out;
 }
 
-namespace {
-
-struct Anchored {
-  const Area* area;
-  int32_t ax, ay, box[4];
-};
-
-struct CellContent {
-  std::vector<Anchored> buildings, squares;
-  std::vector<MapPoint> trees;
-};
-
-bool box_of(const Area& a, int32_t box[4], int32_t& ax, int32_t& ay) {
+bool city_box_of(const Area& a, int32_t box[4], int32_t& ax, int32_t& ay) {
   if (a.ring.size() < 3) return false;
   int32_t x0 = a.ring[0].x, x1 = x0, y0 = a.ring[0].y, y1 = y0;
   for (const MapPoint& p : a.ring) {
@@ -528,9 +517,21 @@ bool box_of(const Area& a, int32_t box[4], int32_t& ax, int32_t& ay) {
   return ax >= kWorldMinX && ax < kWorldMaxX && ay >= kWorldMinY && ay < kWorldMaxY;
 }
 
-CellKey finest_cell(int32_t x, int32_t y) {
+CellKey city_finest_cell(int32_t x, int32_t y) {
   return CellKey{kFinestLevel, cell_column(kFinestLevel, x), cell_row(kFinestLevel, y)};
 }
+
+namespace {
+
+struct Anchored {
+  const Area* area;
+  int32_t ax, ay, box[4];
+};
+
+struct CellContent {
+  std::vector<Anchored> buildings, squares;
+  std::vector<MapPoint> trees;
+};
 
 bool in_world(const MapPoint& p) {
   return p.x >= kWorldMinX && p.x < kWorldMaxX && p.y >= kWorldMinY && p.y < kWorldMaxY;
@@ -549,17 +550,18 @@ void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cel
     const bool building = a.height > 0;
     const bool square = a.display_class == kCitySquareClass;
     if (!building && !square && a.display_class != 103) continue;
-    if (!box_of(a, box, ax, ay)) continue;
+    if (building && city_set_takes(a)) continue;  // the 3-D city set's (city_set_writer.h)
+    if (!city_box_of(a, box, ax, ay)) continue;
     if (a.display_class == 103) {
       for (const MapPoint& p : points_inside(a.ring, kCityWoodTreeSpacing, kCityTreesPerCell))
-        if (in_world(p)) by_cell[finest_cell(p.x, p.y)].trees.push_back(p);
+        if (in_world(p)) by_cell[city_finest_cell(p.x, p.y)].trees.push_back(p);
       continue;
     }
     Anchored m{&a, ax, ay, {box[0], box[1], box[2], box[3]}};
-    (building ? by_cell[finest_cell(ax, ay)].buildings : by_cell[finest_cell(ax, ay)].squares).push_back(m);
+    (building ? by_cell[city_finest_cell(ax, ay)].buildings : by_cell[city_finest_cell(ax, ay)].squares).push_back(m);
   }
   for (const MapPoint& p : model.trees)
-    if (in_world(p)) by_cell[finest_cell(p.x, p.y)].trees.push_back(p);
+    if (in_world(p)) by_cell[city_finest_cell(p.x, p.y)].trees.push_back(p);
   // With road structures only the cells that hold them are made (again).
   if (surfaces != nullptr)
     for (auto it = by_cell.begin(); it != by_cell.end();)

@@ -149,11 +149,18 @@ std::vector<uint8_t> city_source_model(const Area& building, int32_t ax, int32_t
 // indices a triangle, counter-clockwise; empty when it fails.
 std::vector<uint16_t> triangulate_ring(const std::vector<double>& xs, const std::vector<double>& ys);
 
+// The bounding box (min x, max x, min y, max y) of a building's outline and
+// its anchor, the box's centre: false without an outline or with the anchor
+// outside the world.
+bool city_box_of(const Area& area, int32_t box[4], int32_t& ax, int32_t& ay);
+// The level-2 cell holding a point.
+CellKey city_finest_cell(int32_t x, int32_t y);
+
 struct RoadSurfaces;
-// Adds the layer-20 block of every level-2 cell that anchors a building;
-// with `surfaces`, (re)makes only the blocks of the cells that hold the
-// centre of a road structure's square, its record following the other
-// ground square models'.
+// Adds the layer-20 block of every level-2 cell that anchors a building
+// (those of the 3-D city set, city_set_writer.h, left out); with `surfaces`,
+// (re)makes only the blocks of the cells that hold the centre of a road
+// structure's square, its record following the other ground square models'.
 void build_city_models(const MapModel& model, std::map<CellKey, CellBlocks>& cells, CityStats& stats,
                        const RoadSurfaces* surfaces = nullptr);
 

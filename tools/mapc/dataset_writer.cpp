@@ -63,8 +63,9 @@ const std::vector<SubFileSpec> kSpecs = {
     {48, 0, kTollFileName, {{kLayerRoadEvents}, {kLayerTolls}}, {}, kFinestLevel, false, 64, true},
     // The junction-view file indexes the road cells with junction views.
     {3, 4, kJunctionFileName, {{kLayerJunctionViews}}},
-    // The 3-D city file indexes the level-2 cells that anchor building models.
-    {9, 5, kCityFileName, {{kLayerCityModels}}, {}, kFinestLevel},
+    // The 3-D city file indexes the level-2 cells that anchor building models,
+    // of the map's own (layer 20) or of the 3-D city set (layer 40).
+    {9, 5, kCityFileName, {{kLayerCityModels}, {kLayerCitySet}}, {}, kFinestLevel},
 };
 
 struct GridEntry {
@@ -619,7 +620,7 @@ bool assemble_dataset(const std::map<CellKey, CellBlocks>& cells, const WriteOpt
         }))
       continue;
     if (s.name == std::string_view(kCityFileName) && std::none_of(cells.begin(), cells.end(), [](const auto& c) {
-          return c.second.layers.count(kLayerCityModels) != 0;
+          return c.second.layers.count(kLayerCityModels) != 0 || c.second.layers.count(kLayerCitySet) != 0;
         }))
       continue;
     std::vector<uint8_t> bytes;
@@ -987,6 +988,15 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
     limits.dense_cells.insert(dense.begin(), dense.end());
   }
   if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
+  std::map<std::string, std::vector<uint8_t>> city_set_files;
+  {
+    CitySetStats set;
+    if (!build_city_set(model, cells, opt.scramble_type, opt.compression_level, city_set_files, set, error))
+      return false;
+    if (opt.progress && set.buildings != 0)
+      opt.progress("3-D city set: " + std::to_string(set.buildings) + " buildings of tagged height in " +
+                   std::to_string(set.cells) + " cells, " + std::to_string(set.skipped) + " outlines left out");
+  }
   {
     CityStats city;
     build_city_models(model, cells, city);
@@ -1147,6 +1157,7 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   // the units packed where they lie.
   if (!opt.partition_form) pack_units_in_place(cells, o.scramble_type, o.compression_level);
   if (!assemble_dataset(cells, o, files, error, &views, &listed)) return false;
+  files.merge(city_set_files);
   if (opt.partition_form) {
     write_partition_files(cells, o.scramble_type, o.version, kCompiledPartition, files);
     files.erase(kAreaFileName);

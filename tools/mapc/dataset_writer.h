@@ -39,7 +39,9 @@
 //                 (poi_tables.h) of the named POIs;
 //   extrapoi.qvd  the extra POI index of the same POIs (poi_search_writer.h);
 //   MAP3DCTY.QVD  sub-file of type 9: layer 20, the building models of the
-//                 3-D city (city_model_writer.h), when the source has buildings;
+//                 3-D city (city_model_writer.h), when the source has buildings,
+//                 and layer 40, the buildings of the 3-D city set, whose models
+//   NAVI3DML.CDX/.CDT  lie in the 3-D model table (city_set_writer.h);
 //   NAVIPLUGIN.QVD the add-on point file of the named car parks
 //                 (addon_poi_writer.h), when the source has any;
 //   CAMERA.QVD    the camera table (camera_writer.h), when the source has
@@ -75,6 +77,7 @@
 #include "mapc/camera_writer.h"
 #include "mapc/category_writer.h"
 #include "mapc/city_model_writer.h"
+#include "mapc/city_set_writer.h"
 #include "mapc/cell_builder.h"
 #include "mapc/closure_table_writer.h"
 #include "mapc/district_writer.h"
@@ -131,6 +134,7 @@ inline constexpr const char* kSetFileNames[] = {kMainFileName, kVersionFileName,
                                                 kClosureTableFileNames[0], kClosureTableFileNames[1],
                                                 kJunctionFileName,
                                                 kCityFileName,
+                                                kCitySetTableFileNames[0], kCitySetTableFileNames[1],
                                                 kPictureFileName,
                                                 kExtraPoiFileNames[0], kExtraPoiFileNames[1],
                                                 kExtraPoiFileNames[2], kExtraPoiFileNames[3],

@@ -110,6 +110,7 @@ struct Area {
   uint8_t roof_metres = 0;  // the tagged height of a pointed roof, 0 untagged
   bool landmark = false;  // a notable building (building_heights.h)
   bool notable_kind = false;  // a landmark by its building kind alone
+  bool height_tagged = false;  // the building's height is tagged, not its kind's default
   int64_t source_id = 0;
 };
 

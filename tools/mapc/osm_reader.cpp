@@ -601,6 +601,7 @@ class ModelHandler : public osmium::handler::Handler {
         ar.roof_metres = static_cast<uint8_t>(std::lround(building_roof_height(tags)));
         ar.landmark = building_is_landmark(tags);
         ar.notable_kind = building_is_notable_kind(tags);
+        ar.height_tagged = building_height_is_tagged(tags);
       }
       ar.source_id = a.orig_id();
       f.areas.push_back(std::move(ar));

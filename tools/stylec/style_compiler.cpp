@@ -239,7 +239,10 @@ bool ParseLine(const std::vector<std::string>& w, int line_no, Style& st, std::s
     st.texts.push_back(t);
   } else if (d == "frame") {
     Frame f{0, 0, 16, 16, -1};
-    int64_t kind = 0, mode = 0, variant = 0, chars = 0, margin = 0, maxwidth = 0;
+    // A building-label plate keeps its text area in the same words: the anchor
+    // and the area's x in the flag word, its y (the margin's bits), width and
+    // height (the largest text width's bits) in the size word.
+    int64_t kind = 0, mode = 0, variant = 0, chars = 0, margin = 0, maxwidth = 0, anchor = 0, textx = 0, textwidth = 0;
     while (p.More()) {
       if (!p.Word(&key)) return false;
       bool ok = true;
@@ -251,10 +254,16 @@ bool ParseLine(const std::vector<std::string>& w, int line_no, Style& st, std::s
         ok = p.Int(&variant, 0, 1);
       else if (key == "chars")
         ok = p.Int(&chars, 0, 63);
-      else if (key == "margin")
+      else if (key == "margin" || key == "texty")
         ok = p.Int(&margin, 0, 1023);
-      else if (key == "maxwidth")
+      else if (key == "maxwidth" || key == "textheight")
         ok = p.Int(&maxwidth, 0, 1023);
+      else if (key == "anchor")
+        ok = p.Int(&anchor, 0, 1023);
+      else if (key == "textx")
+        ok = p.Int(&textx, 0, 1023);
+      else if (key == "textwidth")
+        ok = p.Int(&textwidth, 0, 1023);
       else if (key == "height")
         ok = p.Int(&v, 0, INT16_MAX) && ((f.height = static_cast<int>(v)), true);
       else if (key == "width")
@@ -265,8 +274,8 @@ bool ParseLine(const std::vector<std::string>& w, int line_no, Style& st, std::s
         return p.Fail("unknown frame option '" + key + "'");
       if (!ok) return false;
     }
-    f.flags = static_cast<uint32_t>(kind | (mode << 4) | (variant << 5) | (chars << 16));
-    f.size = static_cast<uint32_t>(margin | (maxwidth << 20));
+    f.flags = static_cast<uint32_t>(kind | (mode << 4) | (variant << 5) | (anchor << 6) | (chars << 16) | (textx << 22));
+    f.size = static_cast<uint32_t>(margin | (textwidth << 10) | (maxwidth << 20));
     if (st.frames.size() >= kStyleFrameCapacity) return p.Fail("more frames than the table holds (128)");
     st.frames.push_back(f);
   } else if (d == "hidden") {

@@ -30,6 +30,33 @@ bool MapBusy() {
   return reinterpret_cast<int (*)()>(app->mapTable[TMQ_MAPW_NAVI_STATE])() == 2;
 }
 
+// `total` bytes of `size`-byte items moved in pieces of `chunk` bytes through
+// `move(offset, bytes)` (the bytes it moved), a pause of `pause` ms after each
+// piece but the last; a short piece ends the transfer and is reported to the
+// I/O check. The whole items moved.
+template <typename Move>
+size_t MoveInChunks(uint64_t total, size_t size, uint32_t chunk, uint16_t pause, Move move) {
+  uint64_t done = 0;
+  bool cut = false;
+  while (total - done > chunk) {
+    const size_t n = move(done, chunk);
+    done += n;
+    if (pause) plat::sleep_ms(pause);
+    if (n < chunk) {
+      cut = true;
+      break;
+    }
+  }
+  if (!cut) {
+    const size_t rest = static_cast<size_t>(total - done);
+    const size_t n = move(done, rest);
+    done += n;
+    cut = n < rest;
+  }
+  if (cut) IoCheck();
+  return static_cast<size_t>(done / size);
+}
+
 bool Refused(const char* path) {
   return std::strstr(path, "NAVIPRON.CDX") != nullptr || std::strstr(path, "NAVIPRON.CDT") != nullptr;
 }
@@ -76,27 +103,9 @@ size_t tmq_ui_FileRead(void* buffer, size_t size, size_t count, void* file) {
     if (n < count) IoCheck();
     return n;
   }
-  const uint16_t pause = tmq_sys_ConfigWord16(TMQ_CFG_READ_PAUSE);
   auto* out = static_cast<uint8_t*>(buffer);
-  uint64_t done = 0;
-  bool shortRead = false;
-  while (total - done > chunk) {
-    const size_t n = tmq_hml_Read(out + done, 1, chunk, f);
-    done += n;
-    if (pause) plat::sleep_ms(pause);
-    if (n < chunk) {
-      shortRead = true;
-      break;
-    }
-  }
-  if (!shortRead) {
-    const size_t rest = static_cast<size_t>(total - done);
-    const size_t n = tmq_hml_Read(out + done, 1, rest, f);
-    done += n;
-    shortRead = n < rest;
-  }
-  if (shortRead) IoCheck();
-  return static_cast<size_t>(done / size);
+  return MoveInChunks(total, size, chunk, tmq_sys_ConfigWord16(TMQ_CFG_READ_PAUSE),
+                      [&](uint64_t at, size_t bytes) { return tmq_hml_Read(out + at, 1, bytes, f); });
 }
 
 size_t tmq_ui_FileWrite(const void* buffer, size_t size, size_t count, void* file) {
@@ -113,24 +122,8 @@ size_t tmq_ui_FileWrite(const void* buffer, size_t size, size_t count, void* fil
     return n;
   }
   const auto* in = static_cast<const uint8_t*>(buffer);
-  uint64_t done = 0;
-  bool shortWrite = false;
-  while (total - done > chunk) {
-    const size_t n = tmq_hml_Write(in + done, 1, chunk, f);
-    done += n;
-    if (n < chunk) {
-      shortWrite = true;
-      break;
-    }
-  }
-  if (!shortWrite) {
-    const size_t rest = static_cast<size_t>(total - done);
-    const size_t n = tmq_hml_Write(in + done, 1, rest, f);
-    done += n;
-    shortWrite = n < rest;
-  }
-  if (shortWrite) IoCheck();
-  return static_cast<size_t>(done / size);
+  return MoveInChunks(total, size, chunk, 0,
+                      [&](uint64_t at, size_t bytes) { return tmq_hml_Write(in + at, 1, bytes, f); });
 }
 
 int tmq_ui_FileSeek(void* file, int32_t offset, int origin) {

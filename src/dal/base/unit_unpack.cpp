@@ -5,6 +5,7 @@
 
 #include "dal/status.h"
 #include "formats/scramble.h"
+#include "util/inflate.h"
 
 int tmq_dal_unpack_unit(const TmqDalPackedUnit& unit, uint8_t* out, int32_t room, int32_t* length, bool* damaged) {
   if (damaged != nullptr) *damaged = false;
@@ -13,13 +14,13 @@ int tmq_dal_unpack_unit(const TmqDalPackedUnit& unit, uint8_t* out, int32_t room
   if (unit.stated != kTmqDalSizeUnstated && (unit.stated < 0 || unit.stated > room)) return kTmqDalInflateFailed;
   if (unit.scramble > 0) tmq_fmt_descramble_unit(unit.bytes, static_cast<size_t>(unit.stored), unit.scramble);
   // With a stated size, a unit that unpacks longer stops zlib at the stated room.
-  uLongf got = static_cast<uLongf>(unit.stated == kTmqDalSizeUnstated ? room : unit.stated);
-  int z = uncompress(out, &got, unit.bytes, static_cast<uLong>(unit.stored));
+  int32_t got = unit.stated == kTmqDalSizeUnstated ? room : unit.stated;
+  const int z = tmq_util_InflateWhole(out, &got, unit.bytes, unit.stored);
   if (z != Z_OK) {
     if (damaged != nullptr) *damaged = z == Z_DATA_ERROR;
     return kTmqDalInflateFailed;
   }
-  if (unit.stated != kTmqDalSizeUnstated && got != static_cast<uLongf>(unit.stated)) return kTmqDalInflateFailed;
-  if (length != nullptr) *length = static_cast<int32_t>(got);
+  if (unit.stated != kTmqDalSizeUnstated && got != unit.stated) return kTmqDalInflateFailed;
+  if (length != nullptr) *length = got;
   return 0;
 }

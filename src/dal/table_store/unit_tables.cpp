@@ -26,6 +26,7 @@ int tmq_dal_init_read_window(TmqFile* file, uint8_t* buffer, int32_t size, TmqDa
   w->start = -1;
   w->bytes = -1;
   w->end = -1;
+  w->file_end = -1;
   return 1;
 }
 
@@ -35,6 +36,7 @@ TmqDalReadWindow* tmq_dal_reset_read_window(TmqDalReadWindow* w) {
   w->start = -1;
   w->bytes = -1;
   w->end = -1;
+  w->file_end = -1;
   return w;
 }
 
@@ -42,6 +44,9 @@ int tmq_dal_window_fill(TmqDalReadWindow* w, int64_t offset, int32_t length) {
   if (w == nullptr || w->file == nullptr || offset < 0 || length < 0) return 0;
   if (w->start >= 0 && offset >= w->start && offset + length <= w->start + w->bytes) return 1;
   if (w->size <= 0 || w->size < length) return 0;
+  // Damaged offsets often point past the end: each would cost a read and the
+  // window's good bytes, which the next record then reads again.
+  if (w->file_end >= 0 && offset + length > w->file_end) return 0;
   int64_t start = offset / w->size * w->size;
   int64_t want = w->size;
   if (offset + length > start + w->size) {
@@ -53,6 +58,7 @@ int tmq_dal_window_fill(TmqDalReadWindow* w, int64_t offset, int32_t length) {
   w->end = -1;
   ++g_fills;
   int64_t got = tmq_file_read_at(w->file, start, w->buffer, want);
+  if (got >= 0 && got < want) w->file_end = start + got;
   if (got <= 0) return 0;
   w->start = start;
   w->bytes = static_cast<int32_t>(got);

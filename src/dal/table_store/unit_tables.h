@@ -15,6 +15,10 @@ struct TmqDalReadWindow {
   int64_t start;  // -1: empty
   int32_t bytes;  // bytes the last fill read; -1: empty
   int64_t end;    // file offset after the last byte read; -1: empty
+  // The file's length once a read came up short (data files do not grow while
+  // open); -1: not known. A range past it fails without a read and keeps what
+  // the window holds.
+  int64_t file_end;
 };
 
 int tmq_dal_init_read_window(TmqFile* file, uint8_t* buffer, int32_t size, TmqDalReadWindow* window);

@@ -35,3 +35,13 @@
                                 tmq_hmi_##P##_OnAfterDraw,   tmq_hmi_##P##_OnExit,  tmq_hmi_##P##_GetLayoutName}; \
     tmq_ui_SetPageHandlers(ENTRY, &handlers);                                                                     \
   } while (0)
+
+// The Return (id 1) and Exit (id 2) buttons most pages have: `back()` or
+// `home()` runs; true when the id was one of them. Each page family's kit
+// passes its own page moves.
+template <typename Back, typename Home>
+bool tmq_hmi_ReturnOrExit(int32_t id, Back back, Home home) {
+  if (id == 1) back();
+  if (id == 2) home();
+  return id == 1 || id == 2;
+}

@@ -281,8 +281,14 @@ int tmq_tile_label_DrawBuildingLabels(TmqGlLabelDraw* d, const TmqTileView* v, T
     if (h.buildingPoiShown != nullptr && !h.buildingPoiShown(h.host, it.anchor)) continue;
     if ((signShown && Overlap(it.rect, sign)) || !OnScreen(v, it.rect)) continue;
     const size_t f = static_cast<size_t>(frame - s->frames);
+    // A label whose texture cannot be built in this frame asks for the next one.
+    const bool mayBuild = MayBuildTexture(d);
+    const bool textBuilt = (it.state & label_state::kTextureMask) == label_state::kTextureBuilt;
+    if (!mayBuild && (s->frameTextures[f] == 0 || !textBuilt)) {
+      s->statusFlags &= ~kLabelStatusSettled;
+      continue;
+    }
     if (s->frameTextures[f] == 0) {
-      if (!MayBuildTexture(d)) continue;  // drawn once the frame texture can be built
       tmq_tile_ResetScratchWindow(scratch, frame->width, frame->height);
       if (h.drawMapSymbol != nullptr) h.drawMapSymbol(h.host, frame->imageId, 0, 0, scratch);
       rc = tmq_tile_UploadWindowTexture(d, scratch, TmqGlTextureHandle{&s->frameTextureSizes[f], &s->frameTextures[f]});
@@ -291,8 +297,7 @@ int tmq_tile_label_DrawBuildingLabels(TmqGlLabelDraw* d, const TmqTileView* v, T
         break;
       }
     }
-    if ((it.state & label_state::kTextureMask) != label_state::kTextureBuilt) {
-      if (!MayBuildTexture(d)) continue;
+    if (!textBuilt) {
       tmq_tile_ResetScratchWindow(scratch, it.width, it.height);
       rc = DrawText(d, scratch, StyleKind(it), 2, 2, it.text, it.textColour, it.frameColour,
                     FontPixels(d, SizeCode(it)));

@@ -124,6 +124,7 @@ int tmq_tile_label_Compact(TmqLabelSet* set, TmqTileLabel* items, int count) {
 }
 
 void tmq_tile_RunLabelPass(TmqLabelSet* set, const TmqTileView* v) {
+  tmq_tile_label_RefreshBuildingLabels(set, v);
   const bool drop = (set->passFlags & kLabelDropAll) != 0;
   set->poiCount = static_cast<int16_t>(tmq_tile_label_Revalidate(set, v, set->poi.data(), set->poiCount, drop));
   set->shieldCount =
@@ -170,6 +171,14 @@ int tmq_tile_label_ReleaseAll(TmqLabelSet* set) {
   for (TmqRoadNameLabel& it : set->lines) {
     if (it.texName != 0 && set->hooks.releaseTexture != nullptr) set->hooks.releaseTexture(set->hooks.host, it.texName);
     it.texName = 0;
+  }
+  // The building labels' frame textures go with them: a name kept would stand
+  // for a texture that is gone once the GL context is.
+  for (size_t f = 0; f < set->frameTextures.size(); ++f) {
+    if (set->frameTextures[f] != 0 && set->hooks.releaseTexture != nullptr)
+      set->hooks.releaseTexture(set->hooks.host, set->frameTextures[f]);
+    set->frameTextures[f] = 0;
+    if (f < set->frameTextureSizes.size()) set->frameTextureSizes[f] = 0;
   }
   set->poiCount = set->roadCount = set->shieldCount = set->buildingCount = 0;
   set->lineCount = 0;

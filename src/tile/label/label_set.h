@@ -219,7 +219,8 @@ int tmq_tile_label_Revalidate(TmqLabelSet* set, const TmqTileView* view, TmqTile
 // Compacts a list in order: items without visibility are dropped (textures
 // released), the others move down with their textures. The number kept.
 int tmq_tile_label_Compact(TmqLabelSet* set, TmqTileLabel* items, int count);
-// Revalidates the POI, shield and road lists (drop-all from passFlags bit 2) and sets bit 16.
+// Refreshes the building labels, revalidates the POI, shield and road lists (drop-all
+// from passFlags bit 2) and sets bit 16.
 void tmq_tile_RunLabelPass(TmqLabelSet* set, const TmqTileView* view);
 // Index of the first item that overlaps `rect` (touching counts) in the lists the
 // type searches (0 POI; 1 roads, shields, POIs; 2 shields, POIs; 4 buildings), or -1.

@@ -44,11 +44,6 @@ int32_t set_image(TmqUiHandle h, const TmqImageRef* image) {
   return 0;
 }
 
-int32_t btn_GetButtonState(TmqUiHandle h) {
-  TmqButton* b = B(h);
-  return b != nullptr ? b->state : 0;
-}
-
 int32_t btn_SetHitMask(TmqUiHandle h, uint8_t mask) {
   TmqButton* b = B(h);
   if (b == nullptr) return TMQ_UI_BAD_STATE;
@@ -216,7 +211,7 @@ int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
   t->focusImage = {get_image<&TmqButton::focusImage, true>, set_image<&TmqButton::focusImage>};
   t->pressedImage = {get_image<&TmqButton::pressedImage, true>, set_image<&TmqButton::pressedImage>};
   t->disabledImage = {get_image<&TmqButton::disabledImage, true>, set_image<&TmqButton::disabledImage>};
-  t->GetButtonState = btn_GetButtonState;
+  t->GetButtonState = field_of<int32_t, &TmqButton::state>;
   t->SetHitMask = btn_SetHitMask;
   t->text.widget.SetEnabled = btn_SetEnabled;
   t->text.widget.HitTest = btn_HitTest;

@@ -30,6 +30,21 @@ Inst* inst(TmqUiHandle h) {
   return h != nullptr ? static_cast<Inst*>(h->instance) : nullptr;
 }
 
+template <typename Member>
+struct field_owner;
+template <typename Inst, typename T>
+struct field_owner<T Inst::*> {
+  using type = Inst;
+};
+
+// An ops-table getter of an instance field (`&TmqLabel::wrap`): the field as
+// R, R{} on a bad handle.
+template <typename R, auto Field>
+R field_of(TmqUiHandle h) {
+  const auto* i = inst<typename field_owner<decltype(Field)>::type>(h);
+  return i != nullptr ? static_cast<R>(i->*Field) : R{};
+}
+
 template <typename Ops>
 Ops* ops(TmqUiHandle h) {
   return reinterpret_cast<Ops*>(h);

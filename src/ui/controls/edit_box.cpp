@@ -40,11 +40,6 @@ int32_t edt_SetEditBorder(TmqUiHandle h, uint32_t colour, int32_t width) {
   return 0;
 }
 
-int32_t edt_GetEditFlags(TmqUiHandle h) {
-  TmqEditBox* e = E(h);
-  return e != nullptr ? e->flags : 0;
-}
-
 int32_t edt_SetEditFlags(TmqUiHandle h, uint16_t flags) {
   TmqEditBox* e = E(h);
   if (e == nullptr) return TMQ_UI_BAD_STATE;
@@ -52,11 +47,6 @@ int32_t edt_SetEditFlags(TmqUiHandle h, uint16_t flags) {
   e->flags = static_cast<uint8_t>(flags & 0xFF);
   tmq_ui_Ops(h)->SetDirty(h, 1);
   return 0;
-}
-
-TmqEditChangeFn edt_GetChangeHandler(TmqUiHandle h) {
-  TmqEditBox* e = E(h);
-  return e != nullptr ? e->onChange : nullptr;
 }
 
 int32_t edt_SetChangeHandler(TmqUiHandle h, TmqEditChangeFn fn) {
@@ -143,9 +133,9 @@ int32_t tmq_ui_CreateEditBox(const TmqUiCreateRecord* rec) {
   t->text.widget.Draw = edt_Draw;
   t->GetEditBorder = edt_GetEditBorder;
   t->SetEditBorder = edt_SetEditBorder;
-  t->GetEditFlags = edt_GetEditFlags;
+  t->GetEditFlags = field_of<int32_t, &TmqEditBox::flags>;
   t->SetEditFlags = edt_SetEditFlags;
-  t->GetChangeHandler = edt_GetChangeHandler;
+  t->GetChangeHandler = field_of<TmqEditChangeFn, &TmqEditBox::onChange>;
   t->SetChangeHandler = edt_SetChangeHandler;
   t->AppendText = edt_AppendText;
   t->DeleteChars = edt_DeleteChars;

@@ -72,31 +72,16 @@ int32_t lbl_SetLabelBorder(TmqUiHandle h, uint32_t colour, int32_t width) {
   return 0;
 }
 
-int32_t lbl_GetTextMode(TmqUiHandle h) {
-  TmqLabel* l = L(h);
-  return l != nullptr ? l->textMode : 0;
-}
-
 int32_t lbl_SetTextMode(TmqUiHandle h, int32_t mode) {
   TmqLabel* l = L(h);
   if (l == nullptr) return TMQ_UI_BAD_STATE;
   return set_marking(h, l->textMode, static_cast<uint8_t>(mode & 7));
 }
 
-int32_t lbl_GetTextWrap(TmqUiHandle h) {
-  TmqLabel* l = L(h);
-  return l != nullptr ? l->wrap : 0;
-}
-
 int32_t lbl_SetTextWrap(TmqUiHandle h, int32_t flag) {
   TmqLabel* l = L(h);
   if (l == nullptr) return TMQ_UI_BAD_STATE;
   return set_marking(h, l->wrap, static_cast<uint8_t>(flag != 0));
-}
-
-int32_t lbl_GetLabelFlag(TmqUiHandle h) {
-  TmqLabel* l = L(h);
-  return l != nullptr ? l->labelFlag : 0;
 }
 
 int32_t lbl_SetLabelFlag(TmqUiHandle h, int32_t flag) {
@@ -308,16 +293,16 @@ int32_t tmq_ui_CreateLabelAs(const TmqUiCreateRecord* rec, uint32_t tableSize) {
   t->text.widget.Draw = lbl_Draw;
   t->GetLabelBorder = lbl_GetLabelBorder;
   t->SetLabelBorder = lbl_SetLabelBorder;
-  t->GetTextMode = lbl_GetTextMode;
+  t->GetTextMode = field_of<int32_t, &TmqLabel::textMode>;
   t->SetTextMode = lbl_SetTextMode;
-  t->GetTextWrap = lbl_GetTextWrap;
+  t->GetTextWrap = field_of<int32_t, &TmqLabel::wrap>;
   t->SetTextWrap = lbl_SetTextWrap;
   t->StartScroll = lbl_StartScroll;
   t->StopScroll = lbl_StopScroll;
   t->SetScrollPeriod = lbl_SetScrollPeriod;
   t->SetHighlight = lbl_SetHighlight;
   t->SetHighlightEx = lbl_SetHighlightEx;
-  t->GetLabelFlag = lbl_GetLabelFlag;
+  t->GetLabelFlag = field_of<int32_t, &TmqLabel::labelFlag>;
   t->SetLabelFlag = lbl_SetLabelFlag;
   TmqLabel* l = L(h);
   l->text.widget.item.size = size_fn<TmqLabelOps, TmqLabel>;

@@ -71,11 +71,6 @@ int32_t mq_Start(TmqUiHandle h, uintptr_t window, TmqUiHandle label) {
   return m->timer != 0 ? 1 : 0;
 }
 
-int32_t mq_GetState(TmqUiHandle h) {
-  TmqMarquee* m = M(h);
-  return m != nullptr ? m->state : 0;
-}
-
 void mq_SetPeriod(TmqUiHandle h, uint32_t ms) {
   TmqMarquee* m = M(h);
   if (m != nullptr) m->period = ms;
@@ -96,7 +91,7 @@ int32_t tmq_ui_CreateMarquee(const TmqUiCreateRecord* rec) {
   t->ScrollerStop = mq_Stop;
   t->ScrollerPause = mq_Pause;
   t->ScrollerResume = mq_Resume;
-  t->ScrollerGetState = mq_GetState;
+  t->ScrollerGetState = field_of<int32_t, &TmqMarquee::state>;
   t->ScrollerSetPeriod = mq_SetPeriod;
   TmqMarquee* m = M(h);
   m->label = nullptr;

@@ -42,21 +42,11 @@ int32_t pb_SetImage(TmqUiHandle h, const TmqImageRef* image) {
   return set_marking(h, p->images[K], *image);
 }
 
-uint32_t pb_GetBarValue(TmqUiHandle h) {
-  TmqProgressBar* p = PB(h);
-  return p != nullptr ? p->value : 0;
-}
-
 int32_t pb_SetBarValue(TmqUiHandle h, uint32_t value) {
   TmqProgressBar* p = PB(h);
   if (p == nullptr) return TMQ_UI_BAD_STATE;
   if (value == p->value) return 0;
   return set_marking(h, p->value, value < p->maximum ? value : p->maximum);
-}
-
-uint32_t pb_GetBarMax(TmqUiHandle h) {
-  TmqProgressBar* p = PB(h);
-  return p != nullptr ? p->maximum : 0;
 }
 
 int32_t pb_SetBarMax(TmqUiHandle h, uint32_t maximum) {
@@ -175,9 +165,9 @@ int32_t tmq_ui_CreateProgressBar(const TmqUiCreateRecord* rec) {
   t->images[1] = {pb_GetImage<1>, pb_SetImage<1>};
   t->images[2] = {pb_GetImage<2>, pb_SetImage<2>};
   t->images[3] = {pb_GetImage<3>, pb_SetImage<3>};
-  t->GetBarValue = pb_GetBarValue;
+  t->GetBarValue = field_of<uint32_t, &TmqProgressBar::value>;
   t->SetBarValue = pb_SetBarValue;
-  t->GetBarMax = pb_GetBarMax;
+  t->GetBarMax = field_of<uint32_t, &TmqProgressBar::maximum>;
   t->SetBarMax = pb_SetBarMax;
   t->GetBarStyle = pb_GetBarStyle;
   t->SetBarStyle = pb_SetBarStyle;

@@ -276,16 +276,6 @@ int32_t sl_SetMargins(TmqUiHandle h, int16_t start, int16_t end) {
   return 0;
 }
 
-int32_t sl_GetMarginStart(TmqUiHandle h) {
-  TmqSlider* s = S(h);
-  return s != nullptr ? s->startMargin : 0;
-}
-
-int32_t sl_GetMarginEnd(TmqUiHandle h) {
-  TmqSlider* s = S(h);
-  return s != nullptr ? s->endMargin : 0;
-}
-
 int32_t sl_SetSliderValue(TmqUiHandle h, int32_t value) {
   TmqSlider* s = S(h);
   if (s == nullptr) return TMQ_UI_BAD_STATE;
@@ -320,11 +310,6 @@ int32_t sl_SetValueHandler(TmqUiHandle h, TmqSliderValueFn fn) {
   if (s == nullptr) return TMQ_UI_BAD_STATE;
   s->onChange = fn;
   return 0;
-}
-
-TmqSliderValueFn sl_GetValueHandler(TmqUiHandle h) {
-  TmqSlider* s = S(h);
-  return s != nullptr ? s->onChange : nullptr;
 }
 
 }  // namespace
@@ -440,8 +425,8 @@ int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* rec) {
   t->GetRangeMin = sl_GetWord<&TmqSlider::minimum>;
   t->GetRangeMax = sl_GetWord<&TmqSlider::maximum>;
   t->SetMargins = sl_SetMargins;
-  t->GetMarginStart = sl_GetMarginStart;
-  t->GetMarginEnd = sl_GetMarginEnd;
+  t->GetMarginStart = field_of<int32_t, &TmqSlider::startMargin>;
+  t->GetMarginEnd = field_of<int32_t, &TmqSlider::endMargin>;
   t->SetSliderValue = sl_SetSliderValue;
   t->GetSliderValue = sl_GetWord<&TmqSlider::value>;
   t->SetDragInterval = sl_SetDragInterval;
@@ -450,7 +435,7 @@ int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* rec) {
   t->SetTrackThirdImage = sl_SetTrackImage<&TmqSlider::trackThird>;
   t->SetSliderInputReader = sl_SetReader;
   t->SetValueHandler = sl_SetValueHandler;
-  t->GetValueHandler = sl_GetValueHandler;
+  t->GetValueHandler = field_of<TmqSliderValueFn, &TmqSlider::onChange>;
   s->widget.opaque = 0;
   s->releaseValue = -1;
   s->orientation = kHorizontal;

@@ -138,11 +138,6 @@ int32_t te_SetColour(TmqUiHandle h, uint32_t colour) {
   return 0;
 }
 
-uint32_t te_GetTextAlign(TmqUiHandle h) {
-  TmqTextElement* t = T(h);
-  return t != nullptr ? t->align : 0;
-}
-
 int32_t te_SetTextAlign(TmqUiHandle h, uint16_t flags) {
   TmqTextElement* t = T(h);
   if (t == nullptr) return TMQ_UI_BAD_STATE;
@@ -179,7 +174,7 @@ int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* t) {
   t->colours[1] = {te_GetColour<1>, te_SetColour<1>};
   t->colours[2] = {te_GetColour<2>, te_SetColour<2>};
   t->colours[3] = {te_GetColour<3>, te_SetColour<3>};
-  t->GetTextAlign = te_GetTextAlign;
+  t->GetTextAlign = field_of<uint32_t, &TmqTextElement::align>;
   t->SetTextAlign = te_SetTextAlign;
   t->GetTextLength = te_GetTextLength;
   t->ClearText = te_ClearText;

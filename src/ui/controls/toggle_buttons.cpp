@@ -122,11 +122,6 @@ int32_t tg_SetImage(TmqUiHandle h, const TmqImageRef* image) {
   return set_marking(h, t->images[K], *image);
 }
 
-int32_t tg_GetChecked(TmqUiHandle h) {
-  TmqToggleButton* t = TG(h);
-  return t != nullptr ? t->checked : 0;
-}
-
 int32_t tg_SetChecked(TmqUiHandle h, int32_t value) {
   TmqToggleButton* t = TG(h);
   if (t == nullptr) return TMQ_UI_BAD_STATE;
@@ -143,11 +138,6 @@ int32_t radio_SetChecked(TmqUiHandle h, int32_t value) {
   if (value == 1 && t->button.text.widget.owner != nullptr) tmq_ui_CheckRadio(t->button.text.widget.owner, h);
   tmq_ui_Ops(h)->SetDirty(h, 1);
   return 0;
-}
-
-int32_t radio_GetGroup(TmqUiHandle h) {
-  TmqRadioButton* r = inst<TmqRadioButton>(h);
-  return r != nullptr ? r->group : 0;
 }
 
 int32_t radio_SetGroup(TmqUiHandle h, int32_t group) {
@@ -173,7 +163,7 @@ int32_t tmq_ui_CreateToggleAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
   t->GetCheckRect = tg_GetCheckRect;
   t->SetCheckRect = tg_SetCheckRect;
   fill_toggle_image<0>(t);
-  t->GetChecked = tg_GetChecked;
+  t->GetChecked = field_of<int32_t, &TmqToggleButton::checked>;
   t->SetChecked = tg_SetChecked;
   t->button.text.widget.HitTest = tg_HitTest;
   t->button.text.widget.HandleInput = tg_HandleInput;
@@ -200,7 +190,7 @@ int32_t tmq_ui_CreateRadioButton(const TmqUiCreateRecord* rec) {
   TmqRadioButtonOps* t = ops<TmqRadioButtonOps>(h);
   t->toggle.SetChecked = radio_SetChecked;
   t->toggle.button.text.widget.HandleInput = radio_HandleInput;
-  t->GetGroup = radio_GetGroup;
+  t->GetGroup = field_of<int32_t, &TmqRadioButton::group>;
   t->SetGroup = radio_SetGroup;
   TmqRadioButton* rb = inst<TmqRadioButton>(h);
   rb->toggle.button.text.widget.item.size = size_fn<TmqRadioButtonOps, TmqRadioButton>;

@@ -154,17 +154,9 @@ void tmq_ud_cam_EncodeRecord(const TmqUserCamera& c, uint8_t* out) {
 TmqUserCameraState* tmq_ud_cam_GetState() { return &g_state; }
 
 uint32_t tmq_ud_cam_SetupList(TmqUserCameraState* s, void* block, const TmqCreateParams* params) {
-  const int capacity = params != nullptr ? params->userCameraCapacity : 0;
-  if (capacity <= 0) return 0;
-  const uint32_t size = static_cast<uint32_t>(capacity) * (user_camera::kSize + 4);
-  if (block == nullptr || s == nullptr) return size;
-  clear_fields(s);
-  auto* cameras = static_cast<TmqUserCamera*>(block);
-  s->capacity = static_cast<int16_t>(capacity);
-  s->cameras = cameras;
-  s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(cameras + capacity), 0, capacity};
-  tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_cam_SyncOps(), kUdSyncUserCamera, &s->count);
-  return size;
+  return tmq_ud_SetupListStore(s, block, params != nullptr ? params->userCameraCapacity : 0, 0,
+                               &TmqUserCameraState::cameras, clear_fields, tmq_ud_cam_SyncOps(), kUdSyncUserCamera,
+                               [](TmqUserCameraState*) {});
 }
 
 void tmq_ud_cam_Release(TmqUserCameraState* s) {

@@ -222,17 +222,8 @@ void tmq_ud_hispos_RemoveAt(TmqHisPosState* s, int i) {
 }
 
 uint32_t tmq_ud_hispos_SetupList(TmqHisPosState* s, void* block, const TmqCreateParams* params) {
-  const int capacity = params != nullptr ? params->hisPosCapacity : 0;
-  if (capacity <= 0) return 0;
-  const uint32_t size = static_cast<uint32_t>(capacity) * (his_pos_item::kSize + 4);
-  if (block == nullptr || s == nullptr) return size;
-  clear_fields(s);
-  auto* entries = static_cast<TmqHisPosItem*>(block);
-  s->capacity = static_cast<int16_t>(capacity);
-  s->entries = entries;
-  s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(entries + capacity), 0, capacity};
-  tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_hispos_SyncOps(), kUdSyncHisPosition, &s->count);
-  return size;
+  return tmq_ud_SetupListStore(s, block, params != nullptr ? params->hisPosCapacity : 0, 0, &TmqHisPosState::entries,
+                               clear_fields, tmq_ud_hispos_SyncOps(), kUdSyncHisPosition, [](TmqHisPosState*) {});
 }
 
 void tmq_ud_hispos_Release(TmqHisPosState* s) {

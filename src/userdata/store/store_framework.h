@@ -232,6 +232,30 @@ bool tmq_ud_HasDeletedId(const TmqUdDeletedIds* list, uint32_t id);
 // Identifiers as a store file keeps them: a uint32 each, in order.
 std::vector<uint8_t> tmq_ud_EncodeIds(const uint32_t* ids, int32_t count);
 
+// ---- setting up a list store ----
+// A list store's block holds `capacity` records (none at 0 or less), then
+// `spare` records of the store's own use, then room for `capacity` deleted
+// identifiers. Answers the block's size; given a block and the state, the
+// state is cleared by `clear(s)`, takes its capacity, its records (the field
+// `records`) and its empty deletion list, `more(s)` runs, and the store's
+// synchronisation is set up with `ops` and `syncType`.
+template <typename State, typename Record, typename Clear, typename More>
+uint32_t tmq_ud_SetupListStore(State* s, void* block, int capacity, int spare, Record* State::*records, Clear clear,
+                               const TmqUdStoreOps* ops, int32_t syncType, More more) {
+  if (capacity <= 0) return 0;
+  const uint32_t size =
+      static_cast<uint32_t>(capacity) * (sizeof(Record) + 4) + static_cast<uint32_t>(spare) * sizeof(Record);
+  if (block == nullptr || s == nullptr) return size;
+  clear(s);
+  auto* r = static_cast<Record*>(block);
+  s->capacity = static_cast<int16_t>(capacity);
+  s->*records = r;
+  s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(r + capacity + spare), 0, capacity};
+  more(s);
+  tmq_ud_SetupStoreSync(&s->sync, s, ops, syncType, &s->count);
+  return size;
+}
+
 // ---- loading and writing a store's file ----
 enum TmqUdHeaderState : int {
   kUdHeaderValid = 0,  // the header checks; the file is open for reading its body

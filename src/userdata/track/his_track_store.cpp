@@ -170,21 +170,13 @@ void tmq_ud_track_EncodeRecord(const TmqHisTrack& t, uint8_t* out) {
 TmqHisTrackState* tmq_ud_track_GetState() { return &g_state; }
 
 uint32_t tmq_ud_track_SetupList(TmqHisTrackState* s, void* block, const TmqCreateParams* params) {
-  const int capacity = params != nullptr ? params->hisTrackCapacity : 0;
-  if (capacity <= 0) return 0;
-  const uint32_t size =
-      static_cast<uint32_t>(capacity) * (kHisTrackRecordSize + 4) + 2 * static_cast<uint32_t>(kHisTrackRecordSize);
-  if (block == nullptr || s == nullptr) return size;
-  clear_fields(s);
-  auto* tracks = static_cast<TmqHisTrack*>(block);
-  s->capacity = static_cast<int16_t>(capacity);
-  s->tracks = tracks;
-  s->recording = tracks + capacity;
-  s->scratch = tracks + capacity + 1;
-  s->deletions = TmqUdDeletedIds{reinterpret_cast<uint32_t*>(tracks + capacity + 2), 0, capacity};
-  s->minPointDistance = 50;
-  tmq_ud_SetupStoreSync(&s->sync, s, tmq_ud_track_SyncOps(), kUdSyncHisTrack, &s->count);
-  return size;
+  // Two spare records: the track being recorded and a scratch record.
+  return tmq_ud_SetupListStore(s, block, params != nullptr ? params->hisTrackCapacity : 0, 2, &TmqHisTrackState::tracks,
+                               clear_fields, tmq_ud_track_SyncOps(), kUdSyncHisTrack, [](TmqHisTrackState* t) {
+                                 t->recording = t->tracks + t->capacity;
+                                 t->scratch = t->tracks + t->capacity + 1;
+                                 t->minPointDistance = 50;
+                               });
 }
 
 void tmq_ud_track_Release(TmqHisTrackState* s) {

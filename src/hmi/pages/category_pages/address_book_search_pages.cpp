@@ -65,17 +65,6 @@ void group_name(int16_t g, char16_t* out, int32_t units) {
   }
 }
 
-int32_t clear_s7(TmqUiHandle b) {
-  int32_t out = 0;
-  tmq_hmi_S7_OnClearKeyword(b, &out);
-  return out;
-}
-int32_t clear_s71(TmqUiHandle b) {
-  int32_t out = 0;
-  tmq_hmi_S71_OnClearKeyword(b, &out);
-  return out;
-}
-
 void scroll_label(const char* label, const char* button, TmqUiHandle focused, int32_t lastId) {
   TmqUiHandle l = W(label), b = W(button);
   if (l == nullptr || tmq_ui_TypeOf(l) != TMQ_CTL_LABEL) return;
@@ -209,7 +198,7 @@ void tmq_hmi_S7_OnInit(TmqUiHandle page) {
   tmq_hmi_SetInputMaxLength(kMaxKeyword);
   SetChangeHook(kKeywordBox, tmq_hmi_S7_OnTextChanged);
   tmq_hmi_ShowKeyboardForMode(hmi_kb::kNoKeyboard);
-  BindClearButtons(page, clear_s7);
+  BindClearButtons(page, ClearClick<tmq_hmi_S7_OnClearKeyword>);
   if (Method() == hmi_input::kStrokes) tmq_hmi_ResetStrokeInput();
   tmq_hmi_InputModeIcon();
   tmq_hmi_UpdateSortButtonIcon();
@@ -400,7 +389,7 @@ void tmq_hmi_S71_OnInit(TmqUiHandle page) {
   Ask(cs().groupFilter, 0, static_cast<const char16_t*>(nullptr));
   set_groups(Ask(cs().groupCount, 0));
   tmq_hmi_ShowKeyboardForMode(hmi_kb::kNoKeyboard);
-  BindClearButtons(page, clear_s71);
+  BindClearButtons(page, ClearClick<tmq_hmi_S71_OnClearKeyword>);
   SetChangeHook(kKeywordBox, tmq_hmi_S71_OnTextChanged);
   if (Method() == hmi_input::kStrokes) tmq_hmi_ResetStrokeInput();
   tmq_hmi_InputModeIcon();

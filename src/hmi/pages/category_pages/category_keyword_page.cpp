@@ -29,12 +29,6 @@ const BindEntry kWidgets[] = {
     {kNoResults, "imgNoResults", kHidden},
 };
 
-int32_t on_clear_button(TmqUiHandle button) {
-  int32_t out = 0;
-  tmq_hmi_S41_OnClearKeyword(button, &out);
-  return out;
-}
-
 void search_timer() { tmq_hmi_S41_OnSearchTimer(); }
 
 int32_t kind_count(int32_t kind) { return Ask(svc().resultCount, 0, kind); }
@@ -128,7 +122,7 @@ void tmq_hmi_S41_OnInit(TmqUiHandle page) {
   input.cityCode = SearchDistrict();
   tmq_hmi_UpdateSwitchCityLabels();
   tmq_hmi_ShowKeyboardForMode(hmi_kb::kNoKeyboard);
-  BindClearButtons(page, on_clear_button);
+  BindClearButtons(page, ClearClick<tmq_hmi_S41_OnClearKeyword>);
   if (Method() == hmi_input::kStrokes) tmq_hmi_ResetStrokeInput();
   RefreshMethodWidgets();
   ho().keywordListFlag = 0;

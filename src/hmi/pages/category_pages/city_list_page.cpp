@@ -68,12 +68,6 @@ void decide_whole_cell(int32_t code) {
 
 void choose(int32_t id) { ChooseResult(id % kCellFactor); }
 
-int32_t on_clear_button(TmqUiHandle button) {
-  int32_t out = 0;
-  tmq_hmi_S5_OnClearKeyword(button, &out);
-  return out;
-}
-
 void up_one_level() {
   hmi_input::TmqInputState& input = in();
   tmq_hmi_ClearInputText();
@@ -226,7 +220,7 @@ void tmq_hmi_S5_OnInit(TmqUiHandle page) {
   input.districtResearch = 0;
   tmq_hmi_S5_UpdateLevelLabels();
   tmq_hmi_ShowKeyboardForMode(hmi_kb::kNoKeyboard);
-  BindClearButtons(page, on_clear_button);
+  BindClearButtons(page, ClearClick<tmq_hmi_S5_OnClearKeyword>);
   tmq_hmi_InputModeIcon();
   tmq_hmi_SelectInputModeButton(Method());
   SetUpRows(tmq_hmi_S5_GetRowCount, tmq_hmi_S5_FillRow, nullptr, 1);

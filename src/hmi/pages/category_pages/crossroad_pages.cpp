@@ -52,17 +52,6 @@ void clear_roads() {
   Call(svc().clearResults, static_cast<int32_t>(kCatKindRoads));
 }
 
-int32_t clear_s8(TmqUiHandle b) {
-  int32_t out = 0;
-  tmq_hmi_S8_OnClearKeyword(b, &out);
-  return out;
-}
-int32_t clear_s81(TmqUiHandle b) {
-  int32_t out = 0;
-  tmq_hmi_S81_OnClearKeyword(b, &out);
-  return out;
-}
-
 void common_clear(int32_t* out) {
   if (out != nullptr) *out = 0;
   tmq_hmi_SetInputText(hmi_input::Edit(hmi_input::kEditClear));
@@ -245,7 +234,7 @@ void tmq_hmi_S8_OnInit(TmqUiHandle page) {
   tmq_hmi_UpdateSwitchCityLabels();
   SetChangeHook(kKeywordBox, tmq_hmi_S8_OnTextChanged);
   ShowMethodKeyboard();
-  BindClearButtons(page, clear_s8);
+  BindClearButtons(page, ClearClick<tmq_hmi_S8_OnClearKeyword>);
   RefreshMethodWidgets();
   tmq_hmi_UpdateSearchState(kCatKindRoads);
   SetUpRows(tmq_hmi_S8_GetListCount, tmq_hmi_S8_FillListItem, ChooseRow<tmq_hmi_S8_OnListItem>, 0);
@@ -298,7 +287,7 @@ void tmq_hmi_S81_OnInit(TmqUiHandle page) {
     ShowMethodKeyboard();
   else
     tmq_hmi_ShowKeyboardForMode(hmi_kb::kNoKeyboard);
-  BindClearButtons(page, clear_s81);
+  BindClearButtons(page, ClearClick<tmq_hmi_S81_OnClearKeyword>);
   RefreshMethodWidgets();
   SetUpRows(tmq_hmi_S8_GetListCount, tmq_hmi_S81_FillListItem, ChooseRow<tmq_hmi_S81_OnResultItem>, 0);
   tmq_hmi_UpdateSearchState(input.searchKind);

@@ -233,13 +233,8 @@ int32_t tmq_hmi_S4_OnCommand(TmqUiHandle widget) {
     tmq_ui_SetListTopItem(static_cast<int32_t>(kResultList), -1);
     return 0;
   }
+  if (ReturnOrExit(id, kTransBack)) return 0;
   switch (id) {
-    case kReturn:
-      Back(kTransBack);
-      break;
-    case kExit:
-      Home();
-      break;
     case kSwitchCity:
       Open("S0");
       break;

@@ -32,12 +32,6 @@ const BindEntry kWidgets[] = {
     {kHwTouch, "btnHWKeyWords", kHandler},
 };
 
-int32_t on_clear_button(TmqUiHandle button) {
-  int32_t out = 0;
-  tmq_hmi_S9_OnClearKeyword(button, &out);
-  return out;
-}
-
 }  // namespace
 
 const char* tmq_hmi_S9_GetLayoutName() { return "S9.lay"; }
@@ -107,7 +101,7 @@ void tmq_hmi_S9_OnInit(TmqUiHandle page) {
   Call(svc().clearResults, static_cast<int32_t>(kCatKindScenic));
   tmq_hmi_ClearInputText();
   tmq_hmi_SetInputMaxLength(kMaxKeyword);
-  BindClearButtons(page, on_clear_button);
+  BindClearButtons(page, ClearClick<tmq_hmi_S9_OnClearKeyword>);
   SetChangeHook(kKeywordBox, tmq_hmi_KeywordBoxChanged);
   ShowMethodKeyboard();
   RefreshMethodWidgets();

@@ -67,6 +67,16 @@ void select_all(int32_t rows, int32_t& all, int32_t& selected) {
   RedrawList(kMyListId);
 }
 
+// A list of rows to mark: its rows, the hint while it has none, the
+// select-all picture off and the focus on Return.
+void show_marked_list(TmqUiHandle page, int32_t (*count)(), int32_t (*row)(int32_t, TmqUiHandle),
+                      TmqListSelectFn select) {
+  SetupList(kMyListId, count, row, select);
+  ShowNamed("lblTextHint", count() == 0);
+  select_all_image(0);
+  Focus(page, "btnReturn");
+}
+
 // ---- M53 ----
 const char* m53_layout() { return "M53.lay"; }
 
@@ -149,10 +159,7 @@ void m54_init(TmqUiHandle page) {
   s.importAll = s.importSelected = 0;
   std::memset(s.marks, 0, sizeof s.marks);
   s.importCount = clamp_rows(book::ImportCount());
-  SetupList(kMyListId, m54_count, tmq_hmi_M54_Row, tmq_hmi_M54_Select);
-  ShowNamed("lblTextHint", m54_count() == 0);
-  select_all_image(0);
-  Focus(page, "btnReturn");
+  show_marked_list(page, m54_count, tmq_hmi_M54_Row, tmq_hmi_M54_Select);
 }
 int32_t m54_before_draw(TmqUiHandle) {
   EnableNamed("btnConfirm", My().importSelected > 0);
@@ -355,16 +362,20 @@ void m52_after_draw(TmqUiHandle page) {
 const char* m57_layout() { return "M57.lay"; }
 int32_t m57_count() { return clamp_rows(My().deleteCount); }
 
-int32_t m57_view() {
+// The book's view of the group filter (a group by its store index); its entry count.
+int32_t filtered_view() {
   const int16_t f = My().groupFilter;
-  My().deleteCount = book::BuildView(f >= 0 ? static_cast<int16_t>(book::GroupIndex(f)) : f);
+  return book::BuildView(f >= 0 ? static_cast<int16_t>(book::GroupIndex(f)) : f);
+}
+
+int32_t m57_view() {
+  My().deleteCount = filtered_view();
   book::Sort();
   return My().deleteCount;
 }
 
 int32_t delete_marked(TmqUiHandle) {
   TmqMyDataState& s = My();
-  const int16_t f = s.groupFilter;
   int32_t p = 0;
   while (p < clamp_rows(s.deleteCount)) {
     if (s.marks[p] == 0) {
@@ -375,7 +386,7 @@ int32_t delete_marked(TmqUiHandle) {
       s.marks[p++] = 0;
       continue;
     }
-    s.deleteCount = book::BuildView(f >= 0 ? static_cast<int16_t>(book::GroupIndex(f)) : f);
+    s.deleteCount = filtered_view();
     std::memmove(s.marks + p, s.marks + p + 1, static_cast<size_t>(kMyMarkRows - p - 1));
     s.marks[kMyMarkRows - 1] = 0;
     --s.deleteSelected;
@@ -417,10 +428,7 @@ void m57_init(TmqUiHandle page) {
   SetTextNamed("lblT_Book", title);
   std::memset(s.marks, 0, sizeof s.marks);
   m57_view();
-  SetupList(kMyListId, m57_count, tmq_hmi_M57_Row, tmq_hmi_M57_Select);
-  ShowNamed("lblTextHint", m57_count() == 0);
-  select_all_image(0);
-  Focus(page, "btnReturn");
+  show_marked_list(page, m57_count, tmq_hmi_M57_Row, tmq_hmi_M57_Select);
 }
 void m57_activate(TmqUiHandle page) {
   RefreshCaches(page);

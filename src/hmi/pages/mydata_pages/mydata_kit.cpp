@@ -189,26 +189,7 @@ void SetGroup(TmqAddressEntry& e, int16_t group) {
   }
 }
 
-const char16_t* Text(int32_t number) {
-  const char16_t* t = Ask(Services().loadString, static_cast<const char16_t*>(nullptr), number);
-  return t != nullptr ? t : u"";
-}
-bool Same(const char16_t* a, const char16_t* b) {
-  for (;; ++a, ++b) {
-    if (*a != *b) return false;
-    if (*a == 0) return true;
-  }
-}
-void CopyName(char16_t* out, const char16_t* text, int32_t most) {
-  int32_t k = 0;
-  for (; text != nullptr && k < most && text[k] != 0; ++k) out[k] = text[k];
-  out[k] = 0;
-}
-
 void Note(int32_t icon, int32_t text) { NoteText(icon, Text(text)); }
-void NoteText(int32_t icon, const char16_t* text) {
-  tmq_ui_ShowMessageBox(icon, 0, 0, nullptr, text, 1, tmq_ui_GoBack, nullptr, nullptr, nullptr);
-}
 void Ask2(int32_t icon, int32_t text, int32_t focus, TmqUiClickFn yes, TmqUiClickFn no) {
   tmq_ui_ShowMessageBox(icon, 0, 4, nullptr, Text(text), focus, yes, no, nullptr, nullptr);
 }

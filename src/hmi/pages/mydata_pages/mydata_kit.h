@@ -78,13 +78,8 @@ int16_t GroupOf(const TmqAddressEntry& e);
 inline const char16_t* AddressOf(const TmqAddressEntry& e) { return e.extra1; }
 inline char16_t* AddressOf(TmqAddressEntry& e) { return e.extra1; }
 void SetGroup(TmqAddressEntry& e, int16_t group);
-// The HMI text (an empty text without the resource).
-const char16_t* Text(int32_t number);
-bool Same(const char16_t* a, const char16_t* b);
-void CopyName(char16_t* out, const char16_t* text, int32_t most);
-// A message box whose only button closes it.
+// A message box of HMI text n whose only button closes it.
 void Note(int32_t icon, int32_t text);
-void NoteText(int32_t icon, const char16_t* text);
 // A question of kind 4 with the two buttons' actions.
 void Ask2(int32_t icon, int32_t text, int32_t focus, TmqUiClickFn yes, TmqUiClickFn no);
 // Event hook of the plug-in; the result is not used.

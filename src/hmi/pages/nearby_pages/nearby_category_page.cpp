@@ -102,13 +102,8 @@ int32_t tmq_hmi_N_OnCommand(TmqUiHandle widget) {
     Open("B4");
     return 0;
   }
+  if (ReturnOrExit(id, 2)) return 0;
   switch (id) {
-    case kReturn:
-      Back(2);
-      break;
-    case kExit:
-      Home(3);
-      break;
     case kWhole:
       Open("N2");
       break;

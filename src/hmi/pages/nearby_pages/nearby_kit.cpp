@@ -58,6 +58,9 @@ void Home(int32_t transition) {
     tmq_ui_Home(m);
   }
 }
+bool ReturnOrExit(int32_t id, int32_t backTransition) {
+  return tmq_hmi_ReturnOrExit(id, [=] { Back(backTransition); }, [] { Home(3); });
+}
 void PlayTransition() {
   if (g_services.playTransition != nullptr) g_services.playTransition();
 }

@@ -29,6 +29,9 @@ void Open(const char* name, int32_t transition = 0);
 void Back(int32_t transition);
 void Home(int32_t transition);
 void PlayTransition();
+// The Return (id 1) and Exit (id 2) buttons: Return goes back after
+// `backTransition`, Exit goes home after transition 3; true when the id was one of them.
+bool ReturnOrExit(int32_t id, int32_t backTransition);
 // The page handlers of pages with no input, draw or after-draw step of their
 // own: the input and the draw pass through, the after-draw plays the transition.
 int32_t NoInput(TmqUiHandle page, const TmqUiEvent* event);

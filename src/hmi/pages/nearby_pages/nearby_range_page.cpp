@@ -86,13 +86,8 @@ void tmq_hmi_N1_OnActivate(TmqUiHandle page) {
 
 int32_t tmq_hmi_N1_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
+  if (ReturnOrExit(IdOf(widget), 8)) return 0;
   switch (IdOf(widget)) {
-    case kReturn:
-      Back(8);
-      break;
-    case kExit:
-      Home(3);
-      break;
     case kNearByDest:
       choose_range(kNearbyRangeDestination);
       break;

@@ -227,13 +227,8 @@ int32_t tmq_hmi_N2_OnCommand(TmqUiHandle widget) {
     refresh_list();
     return 0;
   }
+  if (ReturnOrExit(id, 2)) return 0;
   switch (id) {
-    case kReturn:
-      Back(2);
-      break;
-    case kExit:
-      Home(3);
-      break;
     case kPageUp:
     case kPageDown: {
       const int32_t page = st.classPage + (id == kPageUp ? -1 : 1);

@@ -13,6 +13,11 @@
 
 namespace route_pages {
 
+namespace {
+constexpr uintptr_t kCountdownTimer = 9;
+constexpr uint32_t kCountdownMs = 1000;
+}  // namespace
+
 TmqUiHandle Widget(const char* name) {
   TmqUiHandle page = tmq_ui_TopPage();
   return page != nullptr ? tmq_ui_FindWidgetByName(page, name) : nullptr;
@@ -126,6 +131,17 @@ void ShowCount(const char* label, int32_t n) {
   char text[16];
   std::snprintf(text, sizeof text, "(%d)", n);
   SetText(label, std::u16string(text, text + std::strlen(text)));
+}
+
+void StartCountdown(const char* label, void (*tick)()) {
+  SetText(label, u"(10)");
+  shared_ui::KillTimer(kCountdownTimer);
+  shared_ui::StartTimer(kCountdownTimer, kCountdownMs, tick);
+}
+
+void StopCountdown(const char* label) {
+  SetText(label, u" ");
+  shared_ui::KillTimer(kCountdownTimer);
 }
 
 }  // namespace route_pages

@@ -55,5 +55,11 @@ void InstallMapHooks(void* tap, void* touch, void (*onStart)(), void (*onEnd)())
 void BeforeRouteDraw();
 // A countdown label's text, "(n)".
 void ShowCount(const char* label, int32_t n);
+// The seconds a route page counts down before it acts by itself.
+inline constexpr int32_t kCountdownSeconds = 10;
+// The countdown's label shows "(10)" and its timer calls `tick` each second.
+void StartCountdown(const char* label, void (*tick)());
+// The label cleared and the countdown's timer stopped.
+void StopCountdown(const char* label);
 
 }  // namespace route_pages

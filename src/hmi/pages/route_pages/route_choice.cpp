@@ -21,9 +21,6 @@ TmqRoutePagesState& st() { return tmq_hmi_RoutePagesState(); }
 
 enum : int32_t { kReturn = 1, kRecommended = 2, kHighway = 3, kFewerHighways = 4, kShortest = 5, kNoAsk = 6 };
 constexpr uint32_t kPanelBackground = 2012141, kLayerToolbarUnder = 2013001;
-constexpr uintptr_t kCountdownTimer = 9;
-constexpr uint32_t kCountdownMs = 1000;
-constexpr int32_t kCountdownSeconds = 10;
 constexpr int32_t kTextClosureQuestion = 126, kTextClosureNotAvoided = 146;
 
 // The rows in their order on the panel.
@@ -161,15 +158,9 @@ void install_gesture_hooks() { InstallDragHooks(nullptr, nullptr); }
 
 void start_countdown() {
   st().routeChoiceCountdown = kCountdownSeconds;
-  if (!Exists("lblCountdown1")) return;
-  SetText("lblCountdown1", u"(10)");
-  shared_ui::KillTimer(kCountdownTimer);
-  shared_ui::StartTimer(kCountdownTimer, kCountdownMs, tmq_hmi_B03_OnCountdownTimer);
+  if (Exists("lblCountdown1")) StartCountdown("lblCountdown1", tmq_hmi_B03_OnCountdownTimer);
 }
-void stop_countdown() {
-  SetText("lblCountdown1", u" ");
-  shared_ui::KillTimer(kCountdownTimer);
-}
+void stop_countdown() { StopCountdown("lblCountdown1"); }
 
 void store_no_ask_choice() {
   if (variant() == 1 && Ticked("cbCondNoAsk1")) SetSetting(route_set::kRouteChoicePrompt, 2);
@@ -299,8 +290,7 @@ void tmq_hmi_B03_OnCountdownTimer() {
   const int32_t left = --st().routeChoiceCountdown;
   ShowCount("lblCountdown1", left);
   if (left < 1) {
-    SetText("lblCountdown1", u" ");
-    shared_ui::KillTimer(kCountdownTimer);
+    stop_countdown();
     TmqUiHandle page = tmq_ui_TopPage();
     TmqUiHandle focused = page != nullptr ? tmq_ui_PageOps(page)->GetFocusedWidget(page) : nullptr;
     if (focused != nullptr) tmq_hmi_B03_OnCommand(focused);

@@ -25,9 +25,7 @@ TmqRoutePagesState& st() { return tmq_hmi_RoutePagesState(); }
 enum : int32_t { kNavigate = 1, kRoadList = 2, kSimulate = 3, kReturn = 4, kShare = 5, kFavourite = 6 };
 constexpr uint32_t kPanelBackground = 2012141, kTipLabel = 2012140, kLayerToolbarUnder = 2013001;
 constexpr uint32_t kNavigateCounting = 43960, kNavigateIdle = 43920, kFavouriteOn = 53090, kFavouriteOff = 53080;
-constexpr uintptr_t kCountdownTimer = 9;
-constexpr uint32_t kCountdownMs = 1000, kShareTipsMask = 0x400;
-constexpr int32_t kCountdownSeconds = 10;
+constexpr uint32_t kShareTipsMask = 0x400;
 constexpr int32_t kTextFavouriteAdded = 135, kTextFavouriteKept = 136, kTextFavouriteRemoved = 137;
 constexpr int kPlanStart = 0, kPlanFirstVia = 1, kPlanLastStoredVia = 4, kPlanSecondList = 5, kPlanDestination = 6;
 
@@ -171,14 +169,9 @@ void start_countdown() {
   st().startCountdown = kCountdownSeconds;
   if (!Exists("lblCountdown")) return;
   SetNormalColour("lblCountdown", FocusColour("lblCountdown"));
-  SetText("lblCountdown", u"(10)");
-  shared_ui::KillTimer(kCountdownTimer);
-  shared_ui::StartTimer(kCountdownTimer, kCountdownMs, tmq_hmi_B04_OnCountdownTimer);
+  StartCountdown("lblCountdown", tmq_hmi_B04_OnCountdownTimer);
 }
-void stop_countdown() {
-  SetText("lblCountdown", u" ");
-  shared_ui::KillTimer(kCountdownTimer);
-}
+void stop_countdown() { StopCountdown("lblCountdown"); }
 
 // With all four kinds planned, guidance takes the kind the map shows.
 void adopt_shown_route() {
@@ -370,8 +363,7 @@ void tmq_hmi_B04_OnCountdownTimer() {
   SetNormalColour("lblCountdown", FocusColour("lblCountdown"));
   ShowCount("lblCountdown", left);
   if (left < 1) {
-    SetText("lblCountdown", u" ");
-    shared_ui::KillTimer(kCountdownTimer);
+    stop_countdown();
     TmqUiHandle focused = page != nullptr ? tmq_ui_PageOps(page)->GetFocusedWidget(page) : nullptr;
     if (focused != nullptr) tmq_hmi_B04_OnCommand(focused);
   }

@@ -105,27 +105,8 @@ void SetSetting(int offset, uint8_t value) {
   if (s != nullptr && offset >= 0 && offset < hmi_settings::kSize) s[offset] = value;
 }
 
-const char16_t* Text(int32_t number) {
-  const char16_t* t = Ask(Services().loadString, static_cast<const char16_t*>(nullptr), number);
-  return t != nullptr ? t : u"";
-}
-void Note(int32_t icon, const char16_t* text) {
-  tmq_ui_ShowMessageBox(icon, 0, 0, nullptr, text, 1, tmq_ui_GoBack, nullptr, nullptr, nullptr);
-}
 void Event(int32_t event, int32_t value) { Ask(Svc().eventHook, 0, event, value); }
 
-bool Same(const char16_t* a, const char16_t* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  for (;; ++a, ++b) {
-    if (*a != *b) return false;
-    if (*a == 0) return true;
-  }
-}
-void CopyText(char16_t* out, const char16_t* text, int32_t most) {
-  int32_t k = 0;
-  for (; text != nullptr && k < most && text[k] != 0; ++k) out[k] = text[k];
-  out[k] = 0;
-}
 
 int32_t Vehicle(TmqPlanPoint* out) {
   *out = TmqPlanPoint{};
@@ -218,7 +199,7 @@ void FillPlanLabels(const char* pressed, bool startAddress) {
     const TmqPlanPoint& point = p[l.slot];
     if (l.slot == kPlanSlotStart) {
       if (point.name[0] != 0) {
-        CopyText(text, point.name, kNameUnits - 1);
+        CopyName(text, point.name, kNameUnits - 1);
       } else if (startAddress) {
         TmqPlanPoint v{};
         Vehicle(&v);
@@ -226,9 +207,9 @@ void FillPlanLabels(const char* pressed, bool startAddress) {
         text[63] = 0;
       }
     } else if (point.x >= 1 && point.y >= 1) {
-      CopyText(text, point.name, kNameUnits);
+      CopyName(text, point.name, kNameUnits);
     } else {
-      CopyText(text, kUnsetText, 63);
+      CopyName(text, kUnsetText, 63);
     }
     shared_ui::SetText(label, text);
     const bool isPressed = pressed != nullptr && std::strcmp(pressed, l.button) == 0;
@@ -274,12 +255,8 @@ void SetupList(int32_t (*count)(), int32_t (*fill)(int32_t, TmqUiHandle), TmqLis
                          flag);
 }
 // A list row is a state button whose widgets lie in its content layer.
-TmqUiHandle Child(TmqUiHandle row, const char* name) {
-  if (row == nullptr) return nullptr;
-  if (row->GetType(row) == TMQ_CTL_LAYER) return tmq_ui_FindChildByName(row, name);
-  TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
-  return content != nullptr ? tmq_ui_FindChildByName(content, name) : nullptr;
-}
+// The page finder looks into a layer row and into a state-button row's content layer.
+TmqUiHandle Child(TmqUiHandle row, const char* name) { return tmq_ui_FindChildByName(row, name); }
 void ChildText(TmqUiHandle row, const char* name, const char16_t* text) { shared_ui::SetText(Child(row, name), text); }
 
 void BackTo(const char* page) {

@@ -28,15 +28,11 @@ inline constexpr char16_t kDistantStart[] = u"出发地不是当前位置，是�
 uint8_t Setting(int offset);
 void SetSetting(int offset, uint8_t value);
 
-// The HMI text; an empty text without the resource.
-const char16_t* Text(int32_t number);
 // A box of one button that goes back.
-void Note(int32_t icon, const char16_t* text);
+inline void Note(int32_t icon, const char16_t* text) { NoteText(icon, text); }
 // Event hook of the plug-in; the answer is not used.
 void Event(int32_t event, int32_t value);
 
-bool Same(const char16_t* a, const char16_t* b);
-void CopyText(char16_t* out, const char16_t* text, int32_t most);
 
 // The vehicle position (0 filled).
 int32_t Vehicle(TmqPlanPoint* out);

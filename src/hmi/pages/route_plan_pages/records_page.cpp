@@ -34,7 +34,7 @@ int32_t route_count() { return tmq_ud_rs_GetCount(); }
 void route_name(int32_t row, char16_t* out, int32_t capacity) {
   TmqRouteScheme s{};
   out[0] = 0;
-  if (tmq_ud_rs_Get(row, &s) == 0) CopyText(out, s.name, capacity - 1);
+  if (tmq_ud_rs_Get(row, &s) == 0) CopyName(out, s.name, capacity - 1);
 }
 int32_t route_delete(int32_t row) { return tmq_ud_rs_Delete(row) >= 0 ? 0 : -1; }
 void route_finish() {

@@ -172,7 +172,7 @@ int32_t r2_fill(int32_t row, TmqUiHandle item) {
   if (shown.size() > 64) shown.resize(64);
   char16_t text[128] = {};
   if (row == 0) {
-    CopyText(text, name.c_str(), 127);
+    CopyName(text, name.c_str(), 127);
   } else {
     const int32_t f = static_cast<int32_t>(value);
     char u8[8] = {};
@@ -186,7 +186,7 @@ int32_t r2_fill(int32_t row, TmqUiHandle item) {
     }
     std::u16string t(head, head + std::strlen(head));
     t += shown;
-    CopyText(text, t.c_str(), 127);
+    CopyName(text, t.c_str(), 127);
   }
   ChildText(item, "lblListOn", text);
   const int32_t first = St().firstUpcoming;

@@ -300,7 +300,7 @@ int32_t r14_renamed(const char16_t* text, void*) {
   if (text == nullptr || text[0] == 0) return 0;
   SchemeRead r;
   if (!read_scheme(St().currentRoute, &r)) return 0;
-  CopyText(r.scheme.name, text, kSchemeNameChars - 1);
+  CopyName(r.scheme.name, text, kSchemeNameChars - 1);
   tmq_ud_rs_Update(St().currentRoute, &r.scheme);
   return 0;
 }
@@ -398,13 +398,13 @@ int32_t r12_renamed(const char16_t* text, void*) {
   if (found < 0) {
     SchemeRead r;
     if (read_scheme(St().currentRoute, &r)) {
-      CopyText(r.scheme.name, text, kSchemeNameChars - 1);
+      CopyName(r.scheme.name, text, kSchemeNameChars - 1);
       tmq_ud_rs_Update(St().currentRoute, &r.scheme);
     }
     return 0;
   }
   TmqTextInputRequest& q = tmq_hmi_SettingsPagesState().request;
-  CopyText(q.initial, text, kTextInputChars);
+  CopyName(q.initial, text, kTextInputChars);
   Note(kIconStop, Text(kTextNameUsed));
   return 1;
 }
@@ -493,7 +493,7 @@ int32_t tmq_hmi_R12_OnCommand(TmqUiHandle widget) {
       break;
     case 6:
       if (!read_scheme(St().currentRoute, &r)) break;
-      CopyText(g_r12Name, r.scheme.name, kSchemeNameChars - 1);
+      CopyName(g_r12Name, r.scheme.name, kSchemeNameChars - 1);
       tmq_hmi_SetTextInputRequest(0, r12_renamed, r.scheme.name);
       Open("M9");
       break;

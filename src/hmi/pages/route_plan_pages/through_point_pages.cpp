@@ -98,7 +98,7 @@ void label(const char* name, const char16_t* prefix, const TmqPlanPoint& p, cons
   TmqUiHandle l = Named(name);
   if (l == nullptr) return;
   char16_t shown[kPlanPointNameChars] = {};
-  CopyText(shown, p.name, kPlanPointNameChars - 1);
+  CopyName(shown, p.name, kPlanPointNameChars - 1);
   std::u16string fitted = shown;
   TmqUiRect bounds{};
   l->GetBounds(l, &bounds);

@@ -12,6 +12,7 @@
 #include "hmi/input/keyword_history.h"
 #include "hmi/input/search_run.h"
 #include "hmi/input/stroke_input.h"
+#include "hmi/pages/category_pages/category_kit.h"
 #include "hmi/pages/search_pages/search_kit.h"
 #include "hmi/poi_addon/poi_search_hooks.h"
 #include "poi/search_types.h"
@@ -273,24 +274,12 @@ int32_t tmq_hmi_S3_OnInput(TmqUiHandle page, const TmqUiEvent* event) {
 void tmq_hmi_S3_OnExit(TmqUiHandle) { ho().districtChosen = nullptr; }
 
 int32_t tmq_hmi_S3_OnCommand(TmqUiHandle widget) {
-  if (widget == nullptr) return -1;
-  const int32_t id = IdOf(widget);
-  if (tmq_ui_HandleKeyboardKey(id) == 0) return 0;
-  switch (id) {
-    case kReturn:
-      Back(kTransBack);
-      break;
-    case kExit:
-      Home();
-      break;
-    case kSwitchCity1:
-    case kSwitchCity2:
-      SetSettingI32(kSetSearchDistrict, Ask(svc().searchDistrict, 0));
-      ho().districtChosen = tmq_hmi_S3_OnDistrictChosen;
-      Open("S0");
-      break;
-    default:
-      break;
-  }
-  return 0;
+  cat_kit::InputPageActions actions;
+  // The picker opens on the search district and hands the city chosen back to this page.
+  actions.onSwitchCity = [] {
+    SetSettingI32(kSetSearchDistrict, Ask(svc().searchDistrict, 0));
+    ho().districtChosen = tmq_hmi_S3_OnDistrictChosen;
+    Open("S0");
+  };
+  return cat_kit::InputPageCommand(widget, actions);
 }

@@ -279,13 +279,8 @@ int32_t tmq_hmi_S0_OnCommand(TmqUiHandle widget) {
       tmq_hmi_S0_InstallProvider(true);
   }
   if (tmq_ui_HandleKeyboardKey(id) == 0) return 0;
+  if (ReturnOrExit(id, 0)) return 0;
   switch (id) {
-    case kReturn:
-      Back();
-      break;
-    case kExit:
-      Home();
-      break;
     case kPriorLevel:
     case kSwitchCity2:
       up_one_level(widget);

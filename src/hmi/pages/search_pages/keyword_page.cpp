@@ -54,13 +54,6 @@ void bind(TmqUiHandle page) {
   Bind(page, tmq_hmi_S1_OnCommand, kButtons);
 }
 
-// The clear buttons of the keyword box.
-int32_t on_clear_button(TmqUiHandle button) {
-  int32_t out = 0;
-  tmq_hmi_S1_OnClearKeyword(button, &out);
-  return out;
-}
-
 void refresh_method_widgets() { RefreshMethodWidgets(); }
 
 void hide_tips() {
@@ -101,7 +94,7 @@ void tmq_hmi_S1_OnInit(TmqUiHandle page) {
   tmq_ui_Item(page)->userValue = kS1PageId;
   tmq_hmi_S1_SetSearchOptions(1);
   bind(page);
-  BindClearButtons(page, on_clear_button);
+  BindClearButtons(page, ClearClick<tmq_hmi_S1_OnClearKeyword>);
   tmq_hmi_InitInputBoxes();
   ho().keywordReset = 0;
   input.searchKind = kSearchKindKeyword;

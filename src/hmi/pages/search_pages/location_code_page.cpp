@@ -313,13 +313,8 @@ int32_t tmq_hmi_K1_RemoveFromAddressBook(int32_t line) {
 int32_t tmq_hmi_K1_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
+  if (ReturnOrExit(id, kTransMapBack)) return 0;
   switch (id) {
-    case kReturn:
-      Back(kTransMapBack);
-      break;
-    case kExit:
-      Home();
-      break;
     case kZCode:
     case kZCode1:
       Open("K2");

@@ -122,6 +122,10 @@ void Home() {
   Call(svc().home);
 }
 
+bool ReturnOrExit(int32_t id, int32_t backTransition) {
+  return tmq_hmi_ReturnOrExit(id, [=] { Back(backTransition); }, [] { Home(); });
+}
+
 void PlayTransition() { tmq_hmi_PlayPageTransition(); }
 
 bool Pick() {

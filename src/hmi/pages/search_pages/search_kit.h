@@ -83,6 +83,10 @@ void Transition(int32_t kind);
 void Open(const char* name, int32_t transition = 0);
 void Back(int32_t transition = 0);
 void Home();
+// The Return (id 1) and Exit (id 2) buttons of a search page: Return goes
+// back after `backTransition` (0: none), Exit goes home; true when the id
+// was one of them.
+bool ReturnOrExit(int32_t id, int32_t backTransition);
 void PlayTransition();
 // Calls the pick callback; true when one was set.
 bool Pick();
@@ -114,6 +118,13 @@ void Bind(TmqUiHandle page, TmqUiClickFn handler, const BindEntry (&entries)[N])
 using shared_ui::RefreshCaches;
 // The clear buttons of the keyword box ("btnEmptyKeyWords1".."7").
 void BindClearButtons(TmqUiHandle page, TmqUiClickFn handler);
+// The clear buttons' click handler over a page's clear step, which answers through `out`.
+template <int32_t (*Clear)(TmqUiHandle, int32_t*)>
+int32_t ClearClick(TmqUiHandle button) {
+  int32_t out = 0;
+  Clear(button, &out);
+  return out;
+}
 // The box's text-change callback.
 void SetChangeHook(uint32_t box, int32_t (*hook)(TmqUiHandle));
 // Runs the box's own change callback (0 without one).

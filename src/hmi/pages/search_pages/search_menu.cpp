@@ -70,13 +70,8 @@ int32_t tmq_hmi_S_OnCommand(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   const int32_t id = IdOf(widget);
   if (tmq_ui_HandleKeyboardKey(id) == 0) return 0;
+  if (ReturnOrExit(id, 0)) return 0;
   switch (id) {
-    case kReturn:
-      Back();
-      break;
-    case kExit:
-      Home();
-      break;
     case kAddressBooks:
       in().addressBookGroup = -1;
       open_from(kFromAddressBook, "S7");

@@ -35,12 +35,8 @@ namespace set_page {
 uint8_t* Record() { return tmq_hmi_SettingsModelRecord(); }
 const uint8_t* Config() { return ModelServices().config != nullptr ? ModelServices().config() : nullptr; }
 
-TmqUiHandle Child(TmqUiHandle row, const char* name) {
-  if (row == nullptr) return nullptr;
-  if (row->GetType(row) == TMQ_CTL_LAYER) return tmq_ui_FindChildByName(row, name);
-  TmqUiHandle content = reinterpret_cast<TmqStateButtonOps*>(row)->GetFirstChild(row);
-  return tmq_ui_FindChildByName(content, name);
-}
+// The page finder looks into a layer row and into a state-button row's content layer.
+TmqUiHandle Child(TmqUiHandle row, const char* name) { return tmq_ui_FindChildByName(row, name); }
 
 uint32_t RowPicture(uint8_t kind, uint8_t state) {
   switch (kind) {

@@ -95,15 +95,7 @@ int32_t RestoreAndRedraw(TmqUiHandle page) {
 void RestoreAtExit(TmqUiHandle page) { RestoreArea(page); }
 
 bool ReturnOrExit(int32_t id, int32_t backTransition) {
-  if (id == 1) {
-    Back(backTransition);
-    return true;
-  }
-  if (id == 2) {
-    Home(3);
-    return true;
-  }
-  return false;
+  return tmq_hmi_ReturnOrExit(id, [=] { Back(backTransition); }, [] { Home(3); });
 }
 
 bool IsPress(const TmqUiEvent* e) {
@@ -125,6 +117,29 @@ TmqUiHandle Named(const char* name) { return shared_ui::WidgetByName(name); }
 void ShowNamed(const char* name, bool visible) { shared_ui::Show(Named(name), visible); }
 void EnableNamed(const char* name, bool enabled) { shared_ui::Enable(Named(name), enabled); }
 void SetTextNamed(const char* name, const char16_t* text) { shared_ui::SetText(Named(name), text); }
+
+const char16_t* Text(int32_t number) {
+  const char16_t* t = Ask(Services().loadString, static_cast<const char16_t*>(nullptr), number);
+  return t != nullptr ? t : u"";
+}
+
+void NoteText(int32_t icon, const char16_t* text) {
+  tmq_ui_ShowMessageBox(icon, 0, 0, nullptr, text, 1, tmq_ui_GoBack, nullptr, nullptr, nullptr);
+}
+
+bool Same(const char16_t* a, const char16_t* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (*a == 0) return true;
+  }
+}
+
+void CopyName(char16_t* out, const char16_t* text, int32_t most) {
+  int32_t k = 0;
+  for (; text != nullptr && k < most && text[k] != 0; ++k) out[k] = text[k];
+  out[k] = 0;
+}
 
 void Widen(const char* text, char16_t* out, int32_t capacity) { sys_text::FromUtf8(text, out, capacity); }
 

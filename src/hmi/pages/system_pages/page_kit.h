@@ -82,6 +82,15 @@ void EnableNamed(const char* name, bool enabled);
 void SetTextNamed(const char* name, const char16_t* text);
 TmqUiHandle Named(const char* name);
 
+// HMI text n ("" without the string service).
+const char16_t* Text(int32_t number);
+// A message box whose only button closes it.
+void NoteText(int32_t icon, const char16_t* text);
+// Two UTF-16 texts alike to their terminators (two nulls alike, one null not).
+bool Same(const char16_t* a, const char16_t* b);
+// Copies at most `most` units of a text (null: none) and terminates the copy.
+void CopyName(char16_t* out, const char16_t* text, int32_t most);
+
 // UTF-16 text from 8-bit ASCII or UTF-8.
 void Widen(const char* text, char16_t* out, int32_t capacity);
 void Format(char16_t* out, int32_t capacity, const char* format, ...);

@@ -44,12 +44,6 @@ void copy_part(const char16_t* text, int32_t from, int32_t to, char16_t* out, in
   out[n] = 0;
 }
 
-int32_t fill_row(int32_t row, TmqUiHandle rowWidget) {
-  if (TmqUiHandle text = InRow(rowWidget, "lblDetailText")) text->SetUserValue(text, static_cast<uint32_t>(row));
-  return tmq_hmi_P3_DrawTextPage(rowWidget, row);
-}
-int32_t text_row(TmqUiHandle, TmqUiHandle, int32_t) { return 0; }
-int32_t picture_click(TmqUiHandle) { return 0; }
 
 bool has_description() {
   const char16_t* text = tmq_hmi_ThematicText();
@@ -250,11 +244,8 @@ void tmq_hmi_P3_OnInit(TmqUiHandle page) {
                                        {4, "btnStartNavi", kHandler},
                                        {kDetailsList, "lstDetails", kNoHandler}};
   Bind(page, tmq_hmi_P3_OnCommand, kWidgets);
-  if (TmqUiHandle picture = shared_ui::BindWidget(kPictureId, page, "imgProjectImage", picture_click))
-    tmq_ui_Ops(picture)->SetDrawHandler(picture, tmq_hmi_P3_DrawImage);
-  tmq_hmi_P3_LayoutDetails(page);
-  tmq_ui_SetupListWidget(kDetailsList, 1, tmq_hmi_P3_GetPageCount, fill_row, 0, 0, text_row, nullptr, 0);
-  Focus(page, "btnReturn");
+  SetUpDetails(page, kPictureId, tmq_hmi_P3_DrawImage, tmq_hmi_P3_LayoutDetails, kDetailsList, tmq_hmi_P3_GetPageCount,
+               FillDetailsRow<tmq_hmi_P3_DrawTextPage>);
 }
 
 void tmq_hmi_P3_OnActivate(TmqUiHandle page) { RefreshCaches(page); }

@@ -57,12 +57,6 @@ int32_t length_of(const char16_t* text, int32_t limit) {
   return n;
 }
 
-int32_t fill_row(int32_t row, TmqUiHandle rowWidget) {
-  if (TmqUiHandle text = InRow(rowWidget, "lblDetailText")) text->SetUserValue(text, static_cast<uint32_t>(row));
-  return tmq_hmi_P2_DrawTextPage(rowWidget, row);
-}
-int32_t text_row(TmqUiHandle, TmqUiHandle, int32_t) { return 0; }
-int32_t picture_click(TmqUiHandle) { return 0; }
 
 // Lines first .. first + most - 1 of the text from the top y, in the label's
 // column; line 0 of the first page keeps "说明:" apart unless `whole`.
@@ -147,11 +141,8 @@ void tmq_hmi_P2_OnInit(TmqUiHandle page) {
                                        {3, "btnSubjectList", kHandler},
                                        {kDetailsList, "lstDetails", kNoHandler}};
   Bind(page, tmq_hmi_P2_OnCommand, kWidgets);
-  if (TmqUiHandle picture = shared_ui::BindWidget(kPictureId, page, "imgProjectImage", picture_click))
-    tmq_ui_Ops(picture)->SetDrawHandler(picture, tmq_hmi_P2_DrawImage);
-  tmq_hmi_P2_LayoutDetails(page);
-  tmq_ui_SetupListWidget(kDetailsList, 1, tmq_hmi_P2_GetPageCount, fill_row, 0, 0, text_row, nullptr, 0);
-  Focus(page, "btnReturn");
+  SetUpDetails(page, kPictureId, tmq_hmi_P2_DrawImage, tmq_hmi_P2_LayoutDetails, kDetailsList, tmq_hmi_P2_GetPageCount,
+               FillDetailsRow<tmq_hmi_P2_DrawTextPage>);
   // The hint over the description while no topic is chosen.
   shared_ui::ShowNamed("lblTextHint", tmq_hmi_GetFilteredProject(State().selectedProjectRow) < 0);
 }

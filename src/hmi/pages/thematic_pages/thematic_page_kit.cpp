@@ -52,9 +52,7 @@ void Home(int32_t transition) {
   if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_Home(m);
 }
 bool BackOrHome(int32_t id) {
-  if (id == 1) Back(2);
-  if (id == 2) Home(3);
-  return id == 1 || id == 2;
+  return tmq_hmi_ReturnOrExit(id, [] { Back(2); }, [] { Home(3); });
 }
 void PlayTransition() {
   if (g_services.playTransition != nullptr) g_services.playTransition();
@@ -174,6 +172,20 @@ void DrawPictureOrPlaceholder(TmqUiHandle widget, int32_t offset, int32_t bytes)
   if (w == nullptr || placeholder == 0) return;
   const TmqUiRect box = BoundsOf(widget);
   tmq_ui_DrawImage(widget, box.x, box.y, placeholder, w->windowId);
+}
+
+namespace {
+int32_t ignore_tap(TmqUiHandle) { return 0; }
+int32_t ignore_choice(TmqUiHandle, TmqUiHandle, int32_t) { return 0; }
+}  // namespace
+
+void SetUpDetails(TmqUiHandle page, uint32_t pictureId, TmqUiDrawFn drawPicture, void (*layout)(TmqUiHandle),
+                  uint32_t listId, TmqUiCountFn pageCount, int32_t (*fillRow)(int32_t, TmqUiHandle)) {
+  if (TmqUiHandle picture = shared_ui::BindWidget(pictureId, page, "imgProjectImage", ignore_tap))
+    tmq_ui_Ops(picture)->SetDrawHandler(picture, drawPicture);
+  layout(page);
+  tmq_ui_SetupListWidget(listId, 1, pageCount, fillRow, 0, 0, ignore_choice, nullptr, 0);
+  Focus(page, "btnReturn");
 }
 
 }  // namespace thm_page

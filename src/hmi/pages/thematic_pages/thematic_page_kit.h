@@ -49,6 +49,19 @@ void SetTextIn(TmqUiHandle row, const char* name, const char16_t* text);
 // The row's details button, when it has one, carries the row and opens the details.
 void HookDetails(TmqUiHandle row, int32_t index, TmqUiClickFn onDetails);
 
+// The details of a project or point page: the picture "imgProjectImage" (id
+// `pictureId`, taps ignored) drawn by `drawPicture`, the details laid out by
+// `layout`, the list `listId` of `pageCount` text pages filled by `fillRow`
+// (rows chosen to no effect), the focus on Return.
+void SetUpDetails(TmqUiHandle page, uint32_t pictureId, TmqUiDrawFn drawPicture, void (*layout)(TmqUiHandle),
+                  uint32_t listId, TmqUiCountFn pageCount, int32_t (*fillRow)(int32_t, TmqUiHandle));
+// A details row: its text label carries the row, `DrawPage` draws that text page.
+template <int32_t (*DrawPage)(TmqUiHandle, int32_t)>
+int32_t FillDetailsRow(int32_t row, TmqUiHandle rowWidget) {
+  if (TmqUiHandle text = InRow(rowWidget, "lblDetailText")) text->SetUserValue(text, static_cast<uint32_t>(row));
+  return DrawPage(rowWidget, row);
+}
+
 // The list after its rows changed: reset; the first visible row 0 below six
 // rows, else at most the row count; the current row moved onto the last row.
 void ReclampList(uint32_t id, int32_t rows);

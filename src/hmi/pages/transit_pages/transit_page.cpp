@@ -171,13 +171,8 @@ const char* t1_layout() { return "T1.lay"; }
 int32_t t1_command(TmqUiHandle widget) {
   if (widget == nullptr) return -1;
   TmqTransitPagesState& s = tmq_hmi_TransitPagesState();
+  if (ReturnOrExit(IdOf(widget), kTransBack)) return 0;
   switch (IdOf(widget)) {
-    case kReturn:
-      Back(kTransBack);
-      break;
-    case kExit:
-      Home();
-      break;
     case kFrom:
     case kTo:
       s.choosing = IdOf(widget) == kFrom ? 1 : 2;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/core_block.h"
+#include "dal/data_path.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/renderer.h"
@@ -27,6 +28,9 @@ int tmq_ui_GlStart(TmqEngine* engine, TmqGlFillerFn filler, void* hostRecord) {
   void* block = std::calloc(1, tmq_gl_ContextBytes());
   if (block == nullptr) return kOutOfMemory;
   auto* c = static_cast<TmqGlContext*>(block);
+  // The 3-D model table of the current area for the city's building models. A
+  // data set without one still draws its map through GL, without those models.
+  (void)tmq_dal_set_3d_area(0, 0);
   int rc = filler(c, hostRecord);
   if (rc == 0) {
     engine->glContext = c;

@@ -37,6 +37,9 @@ inline constexpr int32_t kTmqRoadModelClass = 10;
 // Source kinds of a model record.
 inline constexpr int32_t kTmqSourceCellTable = 0;
 inline constexpr int32_t kTmqSourceLandmark = 2;
+// Sources 1 and 3: a source model of the 3-D city set, its 3-D block of kind 1.
+inline constexpr int32_t kTmqSourceSetModel = 1, kTmqSourceSetModelToo = 3;
+inline constexpr int kTmqSourceModelBlockKind = 1;
 
 struct TmqGlCityModelRecord {
   int32_t modelId = 0, anchorX = 0, anchorY = 0;

@@ -14,11 +14,13 @@
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/model/model_drawing.h"
+#include "tile/ogl/scene/gl_building_labels.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/triangulate.h"
 #include "tile/renderer.h"
 #include "tile/view/view.h"
 #include "util/geo_types.h"
+#include "util/textconv.h"
 
 namespace {
 
@@ -229,6 +231,7 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
   if (layer->city == nullptr) layer->city = std::make_unique<TmqGlCity>();
   const int city = tmq_gl_Render3DCity(engine, layer->city.get(), window);
   if (city > 0) {
+    tmq_gl_AddBuildingLabels(engine, v, layer->city.get());
     tmq_gl_JournalCity(layer->city.get());
     return 0;
   }
@@ -240,6 +243,22 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
   }
   Draw(c, *layer);
   return 0;
+}
+
+void tmq_gl_AddBuildingLabels(TmqEngine* engine, const TmqTileView* v, TmqGlCity* city) {
+  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (r == nullptr || city == nullptr || v == nullptr || (r->display.optionWord & kGlBuildingLabelsOn) == 0 ||
+      v->Kind() != kViewKindPerspective)
+    return;
+  city->namesLabelled = 0;
+  for (int i = 0; i < city->poiCount; ++i) {
+    const TmqGlBuildingPoi& p = city->pois[i];
+    char16_t name[kGlBuildingNameBytes + 1];
+    tmq_port_Utf8ToWcsN(p.name, kGlBuildingNameBytes + 1, name);
+    const int32_t cls = static_cast<int8_t>(p.buildingClass) + kGlBuildingLabelClassBase;
+    if (tmq_tile_AddLabel3D(engine, v, cls, p.x, p.y, static_cast<int32_t>(p.height), name) == 0)
+      ++city->namesLabelled;
+  }
 }
 
 void tmq_gl_FreeBuildingBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {

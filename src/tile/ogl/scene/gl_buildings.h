@@ -63,5 +63,10 @@ int tmq_gl_OnlyBuildingAreas(TmqTileFeatureQuery* query, TmqTileRenderer* render
 // moved: 0, -1 without buffer objects, or the cell listing's failure. Views
 // that are not tilted draw nothing.
 int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32_t window);
+// With the building-label switch on, hands each building POI the city kept
+// this frame to the labels (class: its building class + 1,000,000) and counts
+// those labelled; nothing in views that are not tilted.
+inline constexpr int32_t kGlBuildingLabelClassBase = 1000000;
+void tmq_gl_AddBuildingLabels(TmqEngine* engine, const TmqTileView* view, TmqGlCity* city);
 // Deletes the layer's buffers (while the GL context is there).
 void tmq_gl_FreeBuildingBuffers(TmqGlContext* context, TmqGlBuildingLayer* layer);

@@ -135,6 +135,9 @@ struct Frame {
   ByteSpan landmark;
   bool landmarkHeld = false;
   TmqGlCityModelHooks hooks;
+  // The 3-D city set's buildings drawn in this frame (a building listed by
+  // several cells is drawn once).
+  std::vector<int32_t> setSeen;
 };
 
 void Begin(Frame& f) {
@@ -268,6 +271,30 @@ bool VisitLandmark(void* context, const TmqGlCityModelRecord& r, int32_t word, B
   return true;
 }
 
+// A building of the 3-D city set: its source model held from the data engine
+// (the 3-D block of kind 1 of its id) while it is packed and drawn as the
+// map's own buildings are.
+bool VisitSetModel(void* context, const TmqGlCityModelRecord& r, ByteSpan) {
+  auto& f = *static_cast<Frame*>(context);
+  if ((r.source != kTmqSourceSetModel && r.source != kTmqSourceSetModelToo) || r.modelId < 1 ||
+      !Overlap(r, f.v->mapRect))
+    return true;
+  if (std::find(f.setSeen.begin(), f.setSeen.end(), r.modelId) != f.setSeen.end()) return true;
+  f.setSeen.push_back(r.modelId);
+  TmqDalBlockRef ref{};
+  if (tmq_dal_get_3d_block(r.modelId, kTmqSourceModelBlockKind, 0, &ref) != 0 || ref.data == nullptr) return true;
+  ++f.city->setHeld;
+  Begin(f);
+  TmqGlCityModelRecord own = r;
+  own.source = kTmqSourceCellTable;  // packed and drawn as a model of the cell's own table
+  if (DrawRecord(f, ByteSpan(ref.data, static_cast<size_t>(std::max(ref.size, 0))), own)) {
+    ++f.city->setDrawn;
+    ++f.city->modelsDrawn;
+  }
+  tmq_dal_put_3d_block(&ref, 0);
+  return true;
+}
+
 bool VisitTree(void* context, int32_t, int32_t x, int32_t y, int32_t, ByteSpan source) {
   auto& f = *static_cast<Frame*>(context);
   if (DrawTree(f, source, x, y)) ++f.city->treesDrawn;
@@ -338,6 +365,7 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   city->treesDrawn = 0;
   city->landmarksDrawn = 0;
   city->fetchedDrawn = 0;
+  city->setDrawn = city->setHeld = 0;
   if (v == nullptr) return 0;
   tmq_gl_ResetCityFrame(c);
   // The 3-D square models first, so that their names lead the frame's POIs.
@@ -380,6 +408,18 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
     }
     tmq_dal_free_cell(&cell);
   }
+  // The buildings of the 3-D city set.
+  TmqGlCityCellVisitor setVisitor;
+  setVisitor.context = &f;
+  setVisitor.admit = &AdmitGroup;
+  setVisitor.model = &VisitSetModel;
+  for (int32_t i = 0; i < count; ++i) {
+    TmqDalCell cell{};
+    if (tmq_tile_OpenCellLayer(cells[i], kGlCitySetLayer, &cell) != 0) continue;
+    f.cellId = cells[i];
+    tmq_gl_ReadCityCell(&cell, &setVisitor);
+    tmq_dal_free_cell(&cell);
+  }
   // The planned route lies on the road models: when a model of class 10 was
   // seen, and also where the cells drawn carry road models without one (the
   // road models of level-2 cells reach far beyond the few landmarks).
@@ -406,11 +446,12 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
 
 void tmq_gl_JournalCity(TmqGlCity* city) {
   if (city == nullptr || !plat::journal_active()) return;
-  const int32_t now[8] = {city->modelsDrawn,    city->heights,      city->namesLabelled,
-                          city->treesDrawn,     city->squaresDrawn, city->landmarksDrawn,
-                          city->fetchedDrawn,   city->overPasses};
-  if (std::equal(now, now + 8, city->journalled)) return;
-  std::copy(now, now + 8, city->journalled);
+  const int32_t now[10] = {city->modelsDrawn,  city->heights,      city->namesLabelled,
+                           city->treesDrawn,   city->squaresDrawn, city->landmarksDrawn,
+                           city->fetchedDrawn, city->overPasses,   city->setDrawn,
+                           city->setHeld};
+  if (std::equal(now, now + 10, city->journalled)) return;
+  std::copy(now, now + 10, city->journalled);
   std::string names;
   for (int i = 0; i < city->poiCount && i < 8; ++i) {
     names += (names.empty() ? "\"" : ",\"");
@@ -424,5 +465,7 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
                                         ",\"landmarks\":" + std::to_string(now[5]) +
                                         ",\"fetched\":" + std::to_string(now[6]) +
                                         ",\"class10\":" + (city->class10Seen ? "true" : "false") +
-                                        ",\"overpasses\":" + std::to_string(now[7]) + ",\"kept\":[" + names + "]");
+                                        ",\"overpasses\":" + std::to_string(now[7]) +
+                                        ",\"set_drawn\":" + std::to_string(now[8]) +
+                                        ",\"set_held\":" + std::to_string(now[9]) + ",\"kept\":[" + names + "]");
 }

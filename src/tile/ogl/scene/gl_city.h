@@ -20,8 +20,10 @@ struct TmqGlState;
 struct TmqTileView;
 struct TmqDalCell;
 
-// The data engine's request kind of the building-model layer.
+// The data engine's request kinds of the building-model layer and of the
+// 3-D city set's layer.
 inline constexpr int kGlCityModelLayer = 17;
+inline constexpr int kGlCitySetLayer = 27;
 inline constexpr int16_t kGlCityModelGroup = 20;
 // The word of a model block that holds the offset of its model table, and
 // the size of a table entry.
@@ -63,6 +65,10 @@ struct TmqGlCity {
   int32_t fetchedDrawn = 0;
   bool class10Seen = false;
   int32_t overPasses = 0;
+  // Buildings of the 3-D city set drawn in the last frame, and the source
+  // models the data engine held for them (3-D blocks of kind 1).
+  int32_t setDrawn = 0;
+  int32_t setHeld = 0;
   TmqSquareModelSlot squares[kTmqSquareSlotCount];
   uint32_t squareUse = 0;
   // Distinct roof heights (whole metres) of the last frame's models, counted
@@ -70,8 +76,8 @@ struct TmqGlCity {
   int32_t heights = 0;
   int32_t namesLabelled = 0;
   // What a scripted run last heard of the city (models, heights, names, trees, squares, landmarks,
-  // fetched landmarks, over-passes).
-  int32_t journalled[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  // fetched landmarks, over-passes, set buildings drawn and held).
+  int32_t journalled[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 inline constexpr int32_t kGlCityHeightsCounted = 64;
 

@@ -13,6 +13,7 @@
 #include "tile/label/point_candidates.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/scene/gl_building_labels.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/layer_drawer.h"
@@ -138,6 +139,8 @@ void Utf16Of(const char* in, char16_t* out, int room) {
 void AddBuildingNames(TmqGlMapLabels* l, const TmqTileView* v) {
   const TmqGlMapScene* scene = tmq_gl_MapSceneOf(l->engine);
   if (scene == nullptr || scene->buildings.city == nullptr || v->Kind() != kViewKindPerspective) return;
+  // With the building-label switch on, the building layer hands them over as framed building labels.
+  if (tmq_gl_BuildingLabelsOn(l)) return;
   TmqGlCity& city = *scene->buildings.city;
   city.namesLabelled = 0;
   // The name's text stands under the class's icon room: the point is raised
@@ -181,6 +184,7 @@ TmqGlMapLabels* MakeLabels(TmqEngine* engine, TmqTileRenderer* r) {
   h.fontSize = &FontSize;
   h.shieldLayout = &ShieldLayout;
   h.labelStyle = &LabelStyle;
+  h.buildingStyle = &LabelStyle;  // a perspective view takes the rule's second style
   h.iconSize = &IconSize;
   h.newerData = &NewerData;
   h.aborted = &Aborted;
@@ -195,6 +199,7 @@ TmqGlMapLabels* MakeLabels(TmqEngine* engine, TmqTileRenderer* r) {
   l->text.glyphBufferSize = kGlyphBufferBytes;
   l->draw.set = &l->set;
   l->draw.text = &l->text;
+  tmq_gl_InstallBuildingLabels(l);
   if (!tmq_gl_InstallMapSquares(l)) {
     delete l;
     return nullptr;
@@ -209,6 +214,9 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   TmqTileRenderer* r = l->renderer;
   TmqLabelSet& s = l->set;
   s.displayFlags = r->display.labelFlags;
+  s.displayFlags4 = r->display.optionWord;
+  s.horizon = r->centreRow;
+  tmq_gl_FillBuildingFrames(l);
   s.labelOptions |= kLabelBuildTextures;
   s.screenHeight = v->screenRect.bottom - v->screenRect.top + 1;
   s.viewTilt = v->pitch;
@@ -227,6 +235,7 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
     tmq_gl_SceneOrigin(g, &d.glOriginX, &d.glOriginY);
     d.sizeFactorX = g->display.worldUnitsPerPixel[0];
     d.sizeFactorY = g->display.worldUnitsPerPixel[1];
+    s.rowLimit = g->control.labelRowLimit;
   }
 }
 
@@ -249,6 +258,7 @@ int Draw(TmqEngine* engine, DrawFn draw) {
   if (l->draw.gl->begin2DProjection != nullptr) l->draw.gl->begin2DProjection(l->draw.gl->gl);
   const int rc = draw(&l->draw, v, &l->scratch);
   tmq_gl_Begin3DProjection(engine, 0);
+  tmq_gl_JournalBuildingLabels(l);
   // A label fading in is drawn again by the next frame.
   TmqTileContext* c = l->renderer->context;
   if (rc == 0 && c != nullptr && (l->set.statusFlags & kLabelStatusSettled) == 0)
@@ -317,6 +327,15 @@ int tmq_gl_CollectMapLabels(TmqEngine* engine) {
   if (rc == 0) AddBuildingNames(l, v);
   if (rc == 0 && l->renderer->context != nullptr) tmq_gl_SetFrameStep(l->renderer->context, kGlStepLabelsCollected);
   return rc;
+}
+
+int tmq_tile_AddLabel3D(TmqEngine* engine, const TmqTileView* v, int32_t cls, int32_t x, int32_t y, int32_t height,
+                        const char16_t* name) {
+  TmqGlMapLabels* l = nullptr;
+  const TmqTileView* frameView = nullptr;
+  if (v == nullptr || name == nullptr || !FrameLabels(engine, &l, &frameView)) return kLabelNoFrame;
+  const int32_t anchor[2] = {x, y};
+  return tmq_tile_label_AddBuildingLabel(&l->set, v, cls, anchor, height, name);
 }
 
 int tmq_gl_DrawMapLabels(TmqEngine* engine) { return Draw(engine, &tmq_tile_label_DrawAll); }

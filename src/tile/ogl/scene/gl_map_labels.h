@@ -40,6 +40,10 @@ struct TmqGlMapLabels {
   bool pinned = false;
   int32_t pinnedX = 0, pinnedY = 0;
   TmqGlMapSquares squares;  // the data the frame asks for the view
+  // The building labels' frame templates (the style's building plates) and
+  // what a scripted run last heard of the labels (kept, drawn, framed).
+  std::vector<TmqLabelFrame> frames;
+  int journalled[3] = {-1, -1, -1};
 };
 
 // The labels of the engine's GL map scene, made on first use; null without a scene.

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kLayerLandmarks = 17;
+constexpr int kLayerLandmarks = 17, kLayerCitySet = 27;
 constexpr int kKindLandmark = 10, kKindBuilding = 11;
 constexpr uint32_t kSquareOptionBits = 0xFFFu;  // the option word's bits the squares read
 constexpr uint32_t kSquareLoadingParam = 16;
@@ -33,7 +33,17 @@ struct Walk {
   int kind;
   void (*visit)(void*, const TmqSquareBuildingRecord&);
   void* ctx;
+  TmqGlMapSquares* set = nullptr;  // the squares' record of a walk over the 3-D city set
 };
+
+// A request answered from the data engine's block store: the building's
+// source model loaded into its cache (and left there, given back).
+bool LoadSetModel(int32_t modelId) {
+  TmqDalBlockRef ref{};
+  if (tmq_dal_get_3d_block(modelId, kTmqSourceModelBlockKind, 0, &ref) != 0) return false;
+  tmq_dal_put_3d_block(&ref, 0);
+  return true;
+}
 
 void Hand(Walk& w, const TmqGlCityModelRecord& r) {
   TmqSquareBuildingRecord b;
@@ -41,7 +51,15 @@ void Hand(Walk& w, const TmqGlCityModelRecord& r) {
   b.rect[0] = r.minX, b.rect[1] = r.minY, b.rect[2] = r.maxX, b.rect[3] = r.maxY;
   b.kind = w.kind;
   if (w.counter != nullptr) ++*w.counter;
+  TmqRequestList* requests = w.set != nullptr ? w.set->requests : nullptr;
+  const int32_t before = requests != nullptr ? requests->count : 0;
   w.visit(w.ctx, b);
+  if (w.set == nullptr) return;
+  ++w.set->setRecords;
+  if (requests == nullptr || requests->count <= before) return;  // not asked for anew
+  ++w.set->setRequested;
+  if ((r.source == kTmqSourceSetModel || r.source == kTmqSourceSetModelToo) && LoadSetModel(r.modelId))
+    ++w.set->setAnswered;
 }
 
 bool VisitModel(void* context, const TmqGlCityModelRecord& r, ByteSpan) {
@@ -51,6 +69,15 @@ bool VisitModel(void* context, const TmqGlCityModelRecord& r, ByteSpan) {
 bool VisitLandmark(void* context, const TmqGlCityModelRecord& r, int32_t, ByteSpan) {
   Hand(*static_cast<Walk*>(context), r);
   return true;
+}
+
+int32_t WalkCell(TmqDalCell* cell, Walk& w) {
+  if (cell == nullptr || w.visit == nullptr) return 0;
+  TmqGlCityCellVisitor visitor;
+  visitor.context = &w;
+  visitor.model = &VisitModel;
+  visitor.landmark = &VisitLandmark;
+  return tmq_gl_ReadCityCell(cell, &visitor);
 }
 
 }  // namespace
@@ -108,25 +135,24 @@ void Journal(TmqGlMapSquares& q, const TmqTileSquares& t) {
   if (!plat::journal_active()) return;
   int32_t records = 0;
   for (const TmqSquareBuilding& b : t.buildingRecords) records += b.id != 0 ? 1 : 0;
-  const int32_t now[4] = {q.walkedCells, q.walkedRecords, q.requested, records};
-  if (std::equal(now, now + 4, q.journalled)) return;
-  std::copy(now, now + 4, q.journalled);
+  const int32_t now[7] = {q.walkedCells, q.walkedRecords, q.requested, records,
+                          q.setRecords,  q.setRequested,  q.setAnswered};
+  if (std::equal(now, now + 7, q.journalled)) return;
+  std::copy(now, now + 7, q.journalled);
   plat::journal_event("map_squares", "\"cells\":" + std::to_string(now[0]) + ",\"records\":" +
                                          std::to_string(now[1]) + ",\"requested\":" + std::to_string(now[2]) +
-                                         ",\"buildings\":" + std::to_string(now[3]));
+                                         ",\"buildings\":" + std::to_string(now[3]) +
+                                         ",\"set_records\":" + std::to_string(now[4]) +
+                                         ",\"set_requested\":" + std::to_string(now[5]) +
+                                         ",\"set_answered\":" + std::to_string(now[6]));
 }
 
 }  // namespace
 
 int32_t tmq_gl_WalkCityCellBuildings(TmqDalCell* cell, int layer, int32_t* counter,
                                      void (*visit)(void*, const TmqSquareBuildingRecord&), void* ctx) {
-  if (cell == nullptr || visit == nullptr) return 0;
   Walk w{counter, layer == kLayerLandmarks ? kKindLandmark : kKindBuilding, visit, ctx};
-  TmqGlCityCellVisitor visitor;
-  visitor.context = &w;
-  visitor.model = &VisitModel;
-  visitor.landmark = &VisitLandmark;
-  return tmq_gl_ReadCityCell(cell, &visitor);
+  return WalkCell(cell, w);
 }
 
 int tmq_gl_WalkCellBuildings(void* host, int32_t cellId, int layer,
@@ -134,8 +160,10 @@ int tmq_gl_WalkCellBuildings(void* host, int32_t cellId, int layer,
   TmqDalCell cell{};
   if (const int rc = tmq_tile_OpenCellLayer(cellId, layer, &cell); rc != 0) return rc;
   auto* labels = static_cast<TmqGlMapLabels*>(host);
-  (void)tmq_gl_WalkCityCellBuildings(&cell, layer, labels != nullptr ? &labels->squares.walkedRecords : nullptr, visit,
-                                     ctx);
+  Walk w{labels != nullptr ? &labels->squares.walkedRecords : nullptr,
+         layer == kLayerLandmarks ? kKindLandmark : kKindBuilding, visit, ctx,
+         labels != nullptr && layer == kLayerCitySet ? &labels->squares : nullptr};
+  (void)WalkCell(&cell, w);
   tmq_dal_free_cell(&cell);
   if (labels != nullptr) ++labels->squares.walkedCells;
   return 0;
@@ -179,6 +207,7 @@ int tmq_gl_LoadMapViewSquares(TmqEngine* engine, TmqTileView* v) {
   s.scaleLevel = static_cast<uint16_t>(std::clamp(tmq_tile_GridScaleToZoom(&r->tileGrid, v->scale), 0, 21));
   TmqGlMapSquares& q = l->squares;
   q.walkedCells = q.walkedRecords = 0;
+  q.setRecords = q.setRequested = q.setAnswered = 0;
   tmq_tile_tmssquare_LoadView(&s, v);
   q.requested = q.requests->count;
   // The map data is on the unit: the frame's keys are kept only to tell a new view's from the last.

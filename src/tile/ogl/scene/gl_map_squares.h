@@ -20,7 +20,12 @@ struct TmqGlMapSquares {
   int32_t walkedCells = 0;             // cells whose building or landmark layer was walked
   int32_t walkedRecords = 0;           // model records handed to the squares
   int32_t requested = 0;               // keys asked for
-  int32_t journalled[4] = {-1, -1, -1, -1};
+  // The 3-D city set's buildings (layer 27): records walked, their keys newly
+  // asked for, and those the data engine answered with the building's model.
+  int32_t setRecords = 0;
+  int32_t setRequested = 0;
+  int32_t setAnswered = 0;
+  int32_t journalled[7] = {-1, -1, -1, -1, -1, -1, -1};
 };
 
 // Hands each model record of a fetched cell's layer (building models and
@@ -34,7 +39,9 @@ void tmq_gl_KeepSquareBuilding(TmqTileSquares* squares, const TmqSquareBuildingR
                                const TmqTileView* view);
 // Hands each model record of the cell's layer (building models, fetched
 // landmarks) to `visit` with its box and its kind (10 landmark on layer 17, 11
-// building on any other): 0, or the cell fetch's error.
+// building on any other): 0, or the cell fetch's error. A building of the 3-D
+// city set (layer 27) whose key `visit` newly asked for has its model loaded
+// ahead into the data engine's cache, for the city to draw.
 int tmq_gl_WalkCellBuildings(void* host, int32_t cellId, int layer,
                              void (*visit)(void* ctx, const TmqSquareBuildingRecord& record), void* ctx);
 // Gives the labels' squares their request list, the walk and the building
