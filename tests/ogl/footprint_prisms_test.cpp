@@ -112,10 +112,7 @@ TEST(GlFootprintPrisms, SkipsAndFailures) {
   EXPECT_EQ(tmq_gl_DrawFootprintPrism(rig.C(), &e.env, ByteSpan(r.data(), r.size())), kTmqPrismNoMemory);
 }
 
-constexpr int kSize = 64;
-std::array<uint8_t, 4> At(gl_rig::Rig& rig, double a, double b) {
-  return rig.Pixel(static_cast<int>(a * kSize / 32), kSize - 1 - static_cast<int>(b * kSize / 32));
-}
+using gl_rig::SquarePixel;
 
 TEST(GlFootprintPrisms, RoofAndAlternatingWallColours) {
   for (const int api : {gl_rig::kEs2, gl_rig::kEs1}) {
@@ -152,19 +149,14 @@ TEST(GlFootprintPrisms, RoofAndAlternatingWallColours) {
         gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, mvp);
         gl::Uniform1i(c, s->shader.useTexture, 0);
       } else {
-        gl::MatrixMode(c, gl_enum::kProjection);
-        gl::LoadIdentity(c);
-        gl::MultMatrixf(c, s->projection);
-        gl::MatrixMode(c, gl_enum::kModelview);
-        gl::LoadIdentity(c);
-        gl::MultMatrixf(c, s->modelView);
+        gl_rig::LoadFixedMatrices(rig);
         gl::Disable(c, gl_enum::kTexture2D);
       }
       gl::Disable(c, gl_enum::kDepthTest);
       rig.ClearTo(0, 0, 0, 1);
       ASSERT_EQ(tmq_gl_DrawFootprintPrism(c, &e.env, ByteSpan(r.data(), r.size())), 0);
-      gl_rig::ExpectRgb(At(rig, v.a, v.b), v.colour);
-      gl_rig::ExpectRgb(At(rig, 31, 31), {0, 0, 0}, 0);
+      gl_rig::ExpectRgb(SquarePixel(rig, v.a, v.b), v.colour);
+      gl_rig::ExpectRgb(SquarePixel(rig, 31, 31), {0, 0, 0}, 0);
     }
     EXPECT_EQ(gl::GetError(c), gl_enum::kNoError);
   }

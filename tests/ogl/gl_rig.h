@@ -99,6 +99,47 @@ struct Rig {
     ASSERT_EQ((rig).started, 0);                                                              \
   } while (0)
 
+// On the fixed-function path: the state's projection and model-view matrices
+// loaded into GL.
+inline void LoadFixedMatrices(Rig& rig) {
+  TmqGlContext* c = rig.C();
+  gl::MatrixMode(c, gl_enum::kProjection);
+  gl::LoadIdentity(c);
+  gl::MultMatrixf(c, rig.S()->projection);
+  gl::MatrixMode(c, gl_enum::kModelview);
+  gl::LoadIdentity(c);
+  gl::MultMatrixf(c, rig.S()->modelView);
+}
+
+// A square of 32 scene metres on a 64 x 64 surface: scene units are metres
+// with the map point (0, 0) at the scene origin, seen straight from 100 m away
+// from above (x east, y north) or from the south (x east, z up), without
+// lighting or depth test.
+inline constexpr int kSquareSurface = 64;
+enum class SquareCamera { kAbove, kSide };
+inline void SetSquareCamera(Rig& rig, SquareCamera camera) {
+  TmqGlState* s = rig.S();
+  s->display.coordinateMode = 0;
+  s->display.centreX = s->display.centreY = 0;
+  s->display.worldUnitsPerMapUnit[0] = s->display.worldUnitsPerMapUnit[1] = 1;
+  s->control.options &= ~kGlOptLightingMask;
+  tmq_gl_MatrixIdentity(s->projection);
+  tmq_gl_MatrixOrtho(s->projection, 0, 32, 0, 32, 1, 200);
+  tmq_gl_MatrixIdentity(s->modelView);
+  if (camera == SquareCamera::kAbove)
+    tmq_gl_MatrixLookAt(s->modelView, 0, 0, 100, 0, 0, 0, 0, 1, 0);
+  else
+    tmq_gl_MatrixLookAt(s->modelView, 0, -100, 0, 0, 0, 0, 0, 0, 1);
+  if (!tmq_gl_IsEs2(rig.C())) LoadFixedMatrices(rig);
+  gl::Disable(rig.C(), gl_enum::kDepthTest);
+}
+
+// The surface pixel under point (a, b) of the square camera's plane.
+inline std::array<uint8_t, 4> SquarePixel(Rig& rig, double a, double b) {
+  constexpr int n = kSquareSurface;
+  return rig.Pixel(static_cast<int>(a * n / 32), n - 1 - static_cast<int>(b * n / 32));
+}
+
 // Label tests draw outside a GL frame, where the GL map scene the start made
 // reports its frame budget spent: give them a budget that never runs out.
 inline int NeverSpent(void*, int) { return 0; }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = gl_rig::kSquareSurface;
 
 // Texture ids of the sample model and the GL textures that stand for them.
 struct GlTextures {
@@ -64,40 +64,9 @@ struct PackedBox {
   ~PackedBox() { tmq_gl_ReleaseModelData(buffer.get()); }
 };
 
-enum class Camera { kAbove, kSide };
-
-// Scene units are metres with the map point (0, 0) at the scene origin; the
-// camera shows x 0..32 and, from above, y 0..32, from the side (looking north)
-// z 0..32.
-void SetCamera(gl_rig::Rig& rig, Camera camera) {
-  TmqGlState* s = rig.S();
-  s->display.coordinateMode = 0;
-  s->display.centreX = s->display.centreY = 0;
-  s->display.worldUnitsPerMapUnit[0] = s->display.worldUnitsPerMapUnit[1] = 1;
-  s->control.options &= ~kGlOptLightingMask;
-  tmq_gl_MatrixIdentity(s->projection);
-  tmq_gl_MatrixOrtho(s->projection, 0, 32, 0, 32, 1, 200);
-  tmq_gl_MatrixIdentity(s->modelView);
-  if (camera == Camera::kAbove)
-    tmq_gl_MatrixLookAt(s->modelView, 0, 0, 100, 0, 0, 0, 0, 1, 0);
-  else
-    tmq_gl_MatrixLookAt(s->modelView, 0, -100, 0, 0, 0, 0, 0, 0, 1);
-  TmqGlContext* c = rig.C();
-  if (!tmq_gl_IsEs2(c)) {
-    gl::MatrixMode(c, gl_enum::kProjection);
-    gl::LoadIdentity(c);
-    gl::MultMatrixf(c, s->projection);
-    gl::MatrixMode(c, gl_enum::kModelview);
-    gl::LoadIdentity(c);
-    gl::MultMatrixf(c, s->modelView);
-  }
-  gl::Disable(c, gl_enum::kDepthTest);
-}
-
-// Pixel of scene point (a, b) of the camera's plane; rows grow downwards.
-std::array<uint8_t, 4> At(gl_rig::Rig& rig, double a, double b) {
-  return rig.Pixel(static_cast<int>(a * kSize / 32), kSize - 1 - static_cast<int>(b * kSize / 32));
-}
+using Camera = gl_rig::SquareCamera;
+using gl_rig::SetSquareCamera;
+using gl_rig::SquarePixel;
 
 void DrawBox(gl_rig::Rig& rig, PackedBox& box) {
   tmq_gl_SetModelTransform(rig.C(), 0, 0, kTmqPackedModelClass);
@@ -129,21 +98,21 @@ TEST(GlModelDrawing, PackedBoxCoversItsRoofAndWallPixels) {
     ASSERT_EQ(box.Pack(&textures), 0);
     ASSERT_EQ(box.entries, 2);
     // From above: the roof's 10 x 6 rectangle in the roof colour, ground around it.
-    SetCamera(rig, Camera::kAbove);
+    SetSquareCamera(rig, Camera::kAbove);
     rig.ClearTo(0, 0, 0, 1);
     DrawBox(rig, box);
-    gl_rig::ExpectRgb(At(rig, 5, 3), {0, 0, 255});
-    gl_rig::ExpectRgb(At(rig, 9.5, 5.5), {0, 0, 255});
-    gl_rig::ExpectRgb(At(rig, 11, 3), {0, 0, 0}, 0);
-    gl_rig::ExpectRgb(At(rig, 5, 7), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(SquarePixel(rig, 5, 3), {0, 0, 255});
+    gl_rig::ExpectRgb(SquarePixel(rig, 9.5, 5.5), {0, 0, 255});
+    gl_rig::ExpectRgb(SquarePixel(rig, 11, 3), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(SquarePixel(rig, 5, 7), {0, 0, 0}, 0);
     // From the side: the south wall, 10 wide and 14 high, in the wall colour.
-    SetCamera(rig, Camera::kSide);
+    SetSquareCamera(rig, Camera::kSide);
     rig.ClearTo(0, 0, 0, 1);
     DrawBox(rig, box);
-    gl_rig::ExpectRgb(At(rig, 5, 7), {255, 0, 0});
-    gl_rig::ExpectRgb(At(rig, 0.5, 13.5), {255, 0, 0});
-    gl_rig::ExpectRgb(At(rig, 5, 15), {0, 0, 0}, 0);
-    gl_rig::ExpectRgb(At(rig, 11, 7), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(SquarePixel(rig, 5, 7), {255, 0, 0});
+    gl_rig::ExpectRgb(SquarePixel(rig, 0.5, 13.5), {255, 0, 0});
+    gl_rig::ExpectRgb(SquarePixel(rig, 5, 15), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(SquarePixel(rig, 11, 7), {0, 0, 0}, 0);
     EXPECT_EQ(rig.S()->modelBuffersBound, 0);
     EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
   }
@@ -155,14 +124,14 @@ TEST(GlModelDrawing, EntriesWithoutTextureTakeTheCurrentColourAndMapPointMovesTh
   GlTextures textures;  // no GL textures: both entries untextured
   PackedBox box;
   ASSERT_EQ(box.Pack(&textures), 0);
-  SetCamera(rig, Camera::kAbove);
+  SetSquareCamera(rig, Camera::kAbove);
   rig.S()->colour[0] = 0, rig.S()->colour[1] = 1, rig.S()->colour[2] = 0, rig.S()->colour[3] = 1;
   rig.ClearTo(0, 0, 0, 1);
   tmq_gl_SetModelTransform(rig.C(), 16, 20, kTmqPackedModelClass);
   ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);
   tmq_gl_EndModelTransform(rig.C());
-  gl_rig::ExpectRgb(At(rig, 21, 23), {0, 255, 0});
-  gl_rig::ExpectRgb(At(rig, 5, 3), {0, 0, 0}, 0);
+  gl_rig::ExpectRgb(SquarePixel(rig, 21, 23), {0, 255, 0});
+  gl_rig::ExpectRgb(SquarePixel(rig, 5, 3), {0, 0, 0}, 0);
 }
 
 // What is drawn after a model is not moved with it: on the shader path the
@@ -178,15 +147,15 @@ TEST(GlModelDrawing, AModelsPlacementEndsWithIt) {
     GlTextures textures;  // untextured, in the current colour
     PackedBox box;
     ASSERT_EQ(box.Pack(&textures), 0);
-    SetCamera(rig, Camera::kAbove);
+    SetSquareCamera(rig, Camera::kAbove);
     rig.S()->colour[0] = 0, rig.S()->colour[1] = 1, rig.S()->colour[2] = 0, rig.S()->colour[3] = 1;
     tmq_gl_SetModelTransform(rig.C(), 16, 20, kTmqPackedModelClass);
     ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);
     tmq_gl_EndModelTransform(rig.C());
     rig.ClearTo(0, 0, 0, 1);
     ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);  // at the scene's origin
-    gl_rig::ExpectRgb(At(rig, 5, 3), {0, 255, 0});
-    gl_rig::ExpectRgb(At(rig, 21, 23), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(SquarePixel(rig, 5, 3), {0, 255, 0});
+    gl_rig::ExpectRgb(SquarePixel(rig, 21, 23), {0, 0, 0}, 0);
   }
 }
 
@@ -196,7 +165,7 @@ TEST(GlModelDrawing, FlushAccountingCountsTrianglesOfEveryEntry) {
   GlTextures textures;
   PackedBox box;
   ASSERT_EQ(box.Pack(&textures), 0);
-  SetCamera(rig, Camera::kAbove);
+  SetSquareCamera(rig, Camera::kAbove);
   // Roof 2 triangles, walls 8: a threshold of 9 flushes before the walls are counted.
   rig.S()->trianglesSinceFlush = 0;
   rig.S()->control.flushThreshold = 9;
@@ -234,7 +203,7 @@ TEST(GlModelDrawing, BatchAtPointDrawsEntriesInTheirColourOrTexture) {
     gl_rig::Options o;
     o.api = api;
     GL_RIG_START(rig, o);
-    SetCamera(rig, Camera::kAbove);
+    SetSquareCamera(rig, Camera::kAbove);
     // Vertices 0-3 the west half (x 0..2), 4-7 the east half (x 2..4).
     const double xs[8] = {0, 2, 2, 0, 2, 4, 4, 2}, ys[8] = {0, 0, 4, 4, 0, 0, 4, 4};
     const std::vector<uint8_t> vertices = BatchVertices(xs, ys, nullptr, 8);
@@ -249,9 +218,9 @@ TEST(GlModelDrawing, BatchAtPointDrawsEntriesInTheirColourOrTexture) {
     const TmqGlModelBatch batch{2, vertices.data(), indices, entries.data()};
     rig.ClearTo(0, 0, 0, 1);
     ASSERT_EQ(tmq_gl_DrawBatchAtPoint(rig.C(), 10, 10, 0.3f, 0, 1, 0, 1, refs, &batch), 0);
-    gl_rig::ExpectRgb(At(rig, 11, 12), {0, 255, 0});
-    gl_rig::ExpectRgb(At(rig, 13, 12), {255, 0, 0});
-    gl_rig::ExpectRgb(At(rig, 15, 12), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(SquarePixel(rig, 11, 12), {0, 255, 0});
+    gl_rig::ExpectRgb(SquarePixel(rig, 13, 12), {255, 0, 0});
+    gl_rig::ExpectRgb(SquarePixel(rig, 15, 12), {0, 0, 0}, 0);
     EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
   }
 }
@@ -266,7 +235,7 @@ TEST(GlModelDrawing, BatchAtPointRisesByItsLiftOnBothPaths) {
     gl_rig::Options o;
     o.api = api;
     GL_RIG_START(rig, o);
-    SetCamera(rig, Camera::kSide);
+    SetSquareCamera(rig, Camera::kSide);
     const double xs[4] = {0, 4, 4, 0}, ys[4] = {0, 0, 0, 0}, zs[4] = {0, 0, 4, 4};
     const std::vector<uint8_t> vertices = BatchVertices(xs, ys, zs, 4);
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
@@ -276,8 +245,8 @@ TEST(GlModelDrawing, BatchAtPointRisesByItsLiftOnBothPaths) {
     const TmqGlModelBatch batch{1, vertices.data(), indices, entry.data()};
     rig.ClearTo(0, 0, 0, 1);
     ASSERT_EQ(tmq_gl_DrawBatchAtPoint(rig.C(), 10, 0, 10.0f, 0, 1, 0, 1, refs, &batch), 0);
-    gl_rig::ExpectRgb(At(rig, 12, 12), {0, 255, 0});
-    gl_rig::ExpectRgb(At(rig, 12, 2), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(SquarePixel(rig, 12, 12), {0, 255, 0});
+    gl_rig::ExpectRgb(SquarePixel(rig, 12, 2), {0, 0, 0}, 0);
   }
 }
 

@@ -7,12 +7,9 @@
 #include <memory>
 #include <random>
 
+#include "cairo_stroke.h"
 #include "tile/raster/line_writers.h"
 #include "tile/test_window.h"
-
-#ifdef NAVI_HAVE_CAIRO
-#include <cairo.h>
-#endif
 
 namespace {
 
@@ -179,28 +176,16 @@ TEST(LineWriters, WeightLiesWhereCairoPutsIt) {
     TestWindow t(4, kW, kH, 0xFF000000u);
     Line(t, 4, p0, p1, -1, 0, 0xFFFFFFFEu);
 
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned_surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH), cairo_surface_destroy);
-    cairo_surface_t* surface = owned_surface.get();
-    std::unique_ptr<cairo_t, void (*)(cairo_t*)> owned_cr(cairo_create(surface), cairo_destroy);
-    cairo_t* cr = owned_cr.get();
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 1.0);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_move_to(cr, p0.x + 0.5, p0.y + 0.5);
-    cairo_line_to(cr, p1.x + 0.5, p1.y + 0.5);
-    cairo_stroke(cr);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+    CairoStroke cairo(kW, kH, 1.0, CAIRO_LINE_CAP_BUTT);
+    cairo.MoveTo(p0.x, p0.y);
+    cairo.LineTo(p1.x, p1.y);
+    cairo.Stroke();
 
     for (int x = p0.x + 2; x <= p1.x - 2; ++x) {
       double ours = 0, ours_m = 0, ref = 0, ref_m = 0;
       for (int y = 0; y < kH; ++y) {
         double a = (t.Get(x, y) & 0xFF) / 255.0;
-        double b = data[y * stride + x * 4 + 1] / 255.0;  // green channel
+        double b = cairo.Level(x, y) / 255.0;
         ours += a;
         ours_m += a * y;
         ref += b;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "map_rig.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 
@@ -15,24 +16,17 @@ namespace {
 class MapDisplayParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    renderer_->mainWindow = renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 320, 240, 2, 5, nullptr), 1);
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    s_ = tmq_hc_map_GetState();
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, 320, 240), 0);
+    rig_.Create(320, 240, 2);
+    rig_.Attach();
+    s_ = rig_.state;
     tmq_hc_map_SetRedrawStage(s_, 0);
   }
   void TearDown() override {
-    tmq_hc_map_Detach();
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
+    rig_.Release();
   }
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  MapRig rig_;
+  std::unique_ptr<TmqTileRenderer>& renderer_ = rig_.renderer;
+  std::unique_ptr<TmqCore>& core_ = rig_.core;
   TmqHcMapState* s_ = nullptr;
 };
 

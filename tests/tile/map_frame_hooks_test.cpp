@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "map_rig.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
@@ -33,26 +34,18 @@ class MapFrameHooksTest : public ::testing::Test {
   void SetUp() override {
     g_log.clear();
     g_answer = 1;
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    renderer_->mainWindow = renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 64, 48, 2, 5, nullptr), 1);
+    rig_.Create(64, 48, 2);
     ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 64, 48, 2, 5, nullptr), 2);
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    s_ = tmq_hc_map_GetState();
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, 64, 48), 0);
+    rig_.Attach();
+    s_ = rig_.state;
     s_->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(Notify);
   }
   void TearDown() override {
-    tmq_hc_map_SetPictureService(nullptr);
-    tmq_hc_map_Detach();
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
+    rig_.Release();
   }
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  MapRig rig_;
+  std::unique_ptr<TmqTileRenderer>& renderer_ = rig_.renderer;
+  std::unique_ptr<TmqCore>& core_ = rig_.core;
   TmqHcMapState* s_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "map_rig.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/module/map_layers.h"
@@ -30,30 +31,19 @@ int FillCategories(TmqPoiDisplayCategory* out, int32_t capacity) {
 class MapQueriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    renderer_->mainWindow = renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 200, 100, 2, 5, nullptr), 1);
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
-    core_->screenRect = TmqRect16{0, 0, 199, 99};
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    s_ = tmq_hc_map_GetState();
-    s_->homeX = kX;
-    s_->homeY = kY;
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, 200, 100), 0);
-    ASSERT_EQ(tmq_hc_map_StartModule(s_), 0);
+    rig_.Create(200, 100, 2);
+    rig_.Start(kX, kY);
+    s_ = rig_.state;
     s_->position = TmqHcMapPosition{kX, kY, 0, 0, 1, 0, 1, 1};
     tmq_hc_map_SetPoiSource(FillCategories);
   }
   void TearDown() override {
     tmq_hc_map_SetPoiSource(nullptr);
-    tmq_hc_map_Detach();
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
+    rig_.Release();
   }
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  MapRig rig_;
+  std::unique_ptr<TmqTileRenderer>& renderer_ = rig_.renderer;
+  std::unique_ptr<TmqCore>& core_ = rig_.core;
   TmqHcMapState* s_ = nullptr;
 };
 

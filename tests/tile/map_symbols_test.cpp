@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "map_rig.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
 
@@ -53,28 +54,20 @@ class MapSymbolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
-    renderer_ = std::make_unique<TmqTileRenderer>();
-    renderer_->mainWindow = renderer_->linkedWindow = 1;
-    ASSERT_EQ(tmq_tile_InitDefaults(renderer_.get()), 0);
-    ASSERT_EQ(tmq_tile_CreateWindow(renderer_.get(), 64, 48, 4, 5, nullptr), 1);
-    core_ = std::make_unique<TmqCore>();
-    core_->flags = TMQ_CORE_CREATION_ENDED;
+    rig_.Create(64, 48);
     core_->mainWindow = reinterpret_cast<TmqWnd>(0x1234);
     core_->portApi.setTimer = SetTimer;
     core_->portApi.postMessage = PostMessage;
-    tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
-    s_ = tmq_hc_map_GetState();
-    ASSERT_EQ(tmq_hc_map_InitRenderDefaults(s_, 64, 48), 0);
+    rig_.Attach();
+    s_ = rig_.state;
     tmq_hc_map_SetPictureService(Pictures);
   }
   void TearDown() override {
-    tmq_hc_map_SetPictureService(nullptr);
-    tmq_hc_map_Detach();
-    tmq_tile_CloseAllWindows(renderer_.get());
-    tmq_tile_FreeRenderer(renderer_.get());
+    rig_.Release();
   }
-  std::unique_ptr<TmqTileRenderer> renderer_;
-  std::unique_ptr<TmqCore> core_;
+  MapRig rig_;
+  std::unique_ptr<TmqTileRenderer>& renderer_ = rig_.renderer;
+  std::unique_ptr<TmqCore>& core_ = rig_.core;
   TmqHcMapState* s_ = nullptr;
 };
 

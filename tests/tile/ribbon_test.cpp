@@ -9,13 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "cairo_stroke.h"
 #include "tile/raster/ribbon_writers.h"
 #include "tile/test_window.h"
 #include "tile/view/pens.h"
-
-#ifdef NAVI_HAVE_CAIRO
-#include <cairo.h>
-#endif
 
 namespace {
 
@@ -209,26 +206,16 @@ TEST_F(RibbonTest, BandMatchesCairoWithinTolerance) {
     int32_t p[4];
     for (int32_t& v : p) v = 35 + static_cast<int32_t>(rng() % 90);
     Segment(p[0], p[1], p[2], p[3], 0);
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize), cairo_surface_destroy);
-    std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(surface.get()), cairo_destroy);
-    cairo_set_source_rgb(cr.get(), 0, 0, 0);
-    cairo_paint(cr.get());
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_set_line_width(cr.get(), width);
-    cairo_set_line_cap(cr.get(), CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(cr.get(), p[0] + 0.5, p[1] + 0.5);
-    cairo_line_to(cr.get(), p[2] + 0.5, p[3] + 0.5);
-    cairo_stroke(cr.get());
-    cairo_surface_flush(surface.get());
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    CairoStroke cairo(kSize, kSize, width, CAIRO_LINE_CAP_ROUND);
+    cairo.MoveTo(p[0], p[1]);
+    cairo.LineTo(p[2], p[3]);
+    cairo.Stroke();
     int differ = 0;
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x) {
         const uint32_t v = t_->Get(x, y) & 0xFFFFFFu;
         const bool ours = v == 0xFFFFFE || v == 0xFFFFFD;  // fill or joint mark
-        const bool ref = data[y * stride + x * 4 + 1] >= 128;
+        const bool ref = cairo.Level(x, y) >= 128;
         differ += ours != ref;
       }
     const double length = std::hypot(p[2] - p[0], p[3] - p[1]);

@@ -13,33 +13,11 @@
 
 namespace road_models {
 
-inline constexpr int kSize = 64;  // pixels; the camera shows x and y 0..32 m
+inline constexpr int kSize = gl_rig::kSquareSurface;  // the camera shows x and y 0..32 m
 
-inline void LookDown(gl_rig::Rig& rig) {
-  TmqGlState* s = rig.S();
-  s->display.coordinateMode = 0;
-  s->display.centreX = s->display.centreY = 0;
-  s->display.worldUnitsPerMapUnit[0] = s->display.worldUnitsPerMapUnit[1] = 1;
-  s->control.options &= ~kGlOptLightingMask;
-  tmq_gl_MatrixIdentity(s->projection);
-  tmq_gl_MatrixOrtho(s->projection, 0, 32, 0, 32, 1, 200);
-  tmq_gl_MatrixIdentity(s->modelView);
-  tmq_gl_MatrixLookAt(s->modelView, 0, 0, 100, 0, 0, 0, 0, 1, 0);
-  TmqGlContext* c = rig.C();
-  if (!tmq_gl_IsEs2(c)) {
-    gl::MatrixMode(c, gl_enum::kProjection);
-    gl::LoadIdentity(c);
-    gl::MultMatrixf(c, s->projection);
-    gl::MatrixMode(c, gl_enum::kModelview);
-    gl::LoadIdentity(c);
-    gl::MultMatrixf(c, s->modelView);
-  }
-  gl::Disable(c, gl_enum::kDepthTest);
-}
+inline void LookDown(gl_rig::Rig& rig) { gl_rig::SetSquareCamera(rig, gl_rig::SquareCamera::kAbove); }
 
-inline std::array<uint8_t, 4> At(gl_rig::Rig& rig, double x, double y) {
-  return rig.Pixel(static_cast<int>(x * kSize / 32), kSize - 1 - static_cast<int>(y * kSize / 32));
-}
+inline std::array<uint8_t, 4> At(gl_rig::Rig& rig, double x, double y) { return gl_rig::SquarePixel(rig, x, y); }
 
 // The host's arrow picture: 64 x 128 blue.
 struct ArrowHost {

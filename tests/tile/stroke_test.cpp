@@ -9,14 +9,11 @@
 #include <random>
 #include <vector>
 
+#include "cairo_stroke.h"
 #include "tile/raster/quads.h"
 #include "tile/raster/stroke_writers.h"
 #include "tile/test_window.h"
 #include "tile/view/pens.h"
-
-#ifdef NAVI_HAVE_CAIRO
-#include <cairo.h>
-#endif
 
 namespace {
 
@@ -240,25 +237,14 @@ TEST_F(StrokeTest, PolylinesMatchCairoWithinTolerance) {
     }
     Stroke(pts);
 
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize), cairo_surface_destroy);
-    std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(surface.get()), cairo_destroy);
-    cairo_set_source_rgb(cr.get(), 0, 0, 0);
-    cairo_paint(cr.get());
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_set_line_width(cr.get(), width);
-    cairo_set_line_cap(cr.get(), CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr.get(), CAIRO_LINE_JOIN_ROUND);
-    cairo_move_to(cr.get(), pts[0] + 0.5, pts[1] + 0.5);
+    CairoStroke cairo(kSize, kSize, width, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+    cairo.MoveTo(pts[0], pts[1]);
     double length = 0;
     for (int k = 1; k < count; ++k) {
-      cairo_line_to(cr.get(), pts[2 * k] + 0.5, pts[2 * k + 1] + 0.5);
+      cairo.LineTo(pts[2 * k], pts[2 * k + 1]);
       length += std::hypot(pts[2 * k] - pts[2 * k - 2], pts[2 * k + 1] - pts[2 * k - 1]);
     }
-    cairo_stroke(cr.get());
-    cairo_surface_flush(surface.get());
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    cairo.Stroke();
 
     double ours_total = 0, ref_total = 0;
     int far_off = 0;
@@ -266,7 +252,7 @@ TEST_F(StrokeTest, PolylinesMatchCairoWithinTolerance) {
       for (int x = 0; x < kSize; ++x) {
         const uint32_t v = t_->Get(x, y);
         const double ours = ((v & 0xFF) == 0xFE || (v & 0xFF) == 0xFC) ? 1.0 : (v & 0xFF) / 255.0;
-        const double ref = data[y * stride + x * 4 + 1] / 255.0;
+        const double ref = cairo.Level(x, y) / 255.0;
         ours_total += ours;
         ref_total += ref;
         if (std::fabs(ours - ref) > 0.5) ++far_off;

@@ -8,15 +8,12 @@
 #include <numbers>
 #include <random>
 
+#include "cairo_stroke.h"
 #include "tile/raster/quad_writers.h"
 #include "tile/raster/thick_segment.h"
 #include "tile/test_window.h"
 #include "tile/view/pens.h"
 #include "util/geometry.h"
-
-#ifdef NAVI_HAVE_CAIRO
-#include <cairo.h>
-#endif
 
 namespace {
 
@@ -196,20 +193,10 @@ TEST_F(SegmentTest, BodyMatchesCairoStrokeWithinTolerance) {
       TmqThickSegment s = Setup(x0, y0, x1, y1, width, 0);
       Fill(s, 0xFFFFFFFFu, 0xFFFFFFFEu);
 
-      std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
-          cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize), cairo_surface_destroy);
-      std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(surface.get()), cairo_destroy);
-      cairo_set_source_rgb(cr.get(), 0, 0, 0);
-      cairo_paint(cr.get());
-      cairo_set_source_rgb(cr.get(), 1, 1, 1);
-      cairo_set_line_width(cr.get(), width);
-      cairo_set_line_cap(cr.get(), CAIRO_LINE_CAP_BUTT);
-      cairo_move_to(cr.get(), x0 + 0.5, y0 + 0.5);
-      cairo_line_to(cr.get(), x1 + 0.5, y1 + 0.5);
-      cairo_stroke(cr.get());
-      cairo_surface_flush(surface.get());
-      const unsigned char* data = cairo_image_surface_get_data(surface.get());
-      const int stride = cairo_image_surface_get_stride(surface.get());
+      CairoStroke cairo(kSize, kSize, width, CAIRO_LINE_CAP_BUTT);
+      cairo.MoveTo(x0, y0);
+      cairo.LineTo(x1, y1);
+      cairo.Stroke();
 
       const double ux = x1 - x0, uy = y1 - y0, l = std::hypot(ux, uy);
       double ours_total = 0, ref_total = 0;
@@ -218,7 +205,7 @@ TEST_F(SegmentTest, BodyMatchesCairoStrokeWithinTolerance) {
           const double t = ((x - x0) * ux + (y - y0) * uy) / l;
           if (t < 2 || t > l - 2) continue;
           const double ours = (t_->Get(x, y) & 0xFF) / 255.0;
-          const double ref = data[y * stride + x * 4 + 1] / 255.0;
+          const double ref = cairo.Level(x, y) / 255.0;
           ASSERT_NEAR(ours, ref, 0.6) << "width " << width << " angle " << deg << " at " << x << "," << y;
           ours_total += ours;
           ref_total += ref;

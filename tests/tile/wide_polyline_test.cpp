@@ -8,13 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "cairo_stroke.h"
 #include "tile/draw/draw.h"
 #include "tile/test_window.h"
 #include "tile/view/pens.h"
-
-#ifdef NAVI_HAVE_CAIRO
-#include <cairo.h>
-#endif
 
 namespace {
 
@@ -143,28 +140,17 @@ TEST_F(WidePolylineTest, PolylineMatchesCairoWithinTolerance) {
       xy.push_back(y);
     }
     ASSERT_EQ(Draw(xy), 0);
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize), cairo_surface_destroy);
-    std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(surface.get()), cairo_destroy);
-    cairo_set_source_rgb(cr.get(), 0, 0, 0);
-    cairo_paint(cr.get());
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_set_line_width(cr.get(), width);
-    cairo_set_line_cap(cr.get(), CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr.get(), CAIRO_LINE_JOIN_ROUND);
-    cairo_move_to(cr.get(), xy[0] + 0.5, xy[1] + 0.5);
+    CairoStroke cairo(kSize, kSize, width, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+    cairo.MoveTo(xy[0], xy[1]);
     double outline = 3.1416 * width;
     for (size_t i = 2; i < xy.size(); i += 2) {
-      cairo_line_to(cr.get(), xy[i] + 0.5, xy[i + 1] + 0.5);
+      cairo.LineTo(xy[i], xy[i + 1]);
       outline += 2 * std::hypot(xy[i] - xy[i - 2], xy[i + 1] - xy[i - 1]);
     }
-    cairo_stroke(cr.get());
-    cairo_surface_flush(surface.get());
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    cairo.Stroke();
     int differ = 0;
     for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) differ += Drawn(x, y) != (data[y * stride + x * 4 + 1] >= 128);
+      for (int x = 0; x < kSize; ++x) differ += Drawn(x, y) != (cairo.Level(x, y) >= 128);
     EXPECT_LE(differ, 1.25 * outline) << "polyline " << n << " width " << width;
   }
 }

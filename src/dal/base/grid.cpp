@@ -52,6 +52,11 @@ int cell_rect(int level, int64_t k, int32_t* minx, int32_t* miny, int32_t* maxx,
   return level;
 }
 
+// The rectangle of cell id at level, its ids counted from base (no level: the world, -1).
+int id_rect(int32_t id, int level, const int32_t* base, int32_t* minx, int32_t* miny, int32_t* maxx, int32_t* maxy) {
+  return cell_rect(level, level < 0 ? -1 : static_cast<int64_t>(id) - base[level], minx, miny, maxx, maxy);
+}
+
 }  // namespace
 
 int tmq_dal_get_max_level() { return 7; }
@@ -92,21 +97,11 @@ int tmq_dal_get_cell_level_shifted(int32_t id) {
 }
 
 int tmq_dal_cell_to_rect(int32_t id, int32_t* minx, int32_t* miny, int32_t* maxx, int32_t* maxy) {
-  int level = tmq_dal_get_cell_level(id);
-  if (level < 0) {
-    world_rect(minx, miny, maxx, maxy);
-    return -1;
-  }
-  return cell_rect(level, static_cast<int64_t>(id) - kTmqLevelBase[level], minx, miny, maxx, maxy);
+  return id_rect(id, tmq_dal_get_cell_level(id), kTmqLevelBase, minx, miny, maxx, maxy);
 }
 
 int tmq_dal_cell_to_rect_shifted(int32_t id, int32_t* minx, int32_t* miny, int32_t* maxx, int32_t* maxy) {
-  int level = tmq_dal_get_cell_level_shifted(id);
-  if (level < 0) {
-    world_rect(minx, miny, maxx, maxy);
-    return -1;
-  }
-  return cell_rect(level, static_cast<int64_t>(id) - kTmqLevelBaseShifted[level], minx, miny, maxx, maxy);
+  return id_rect(id, tmq_dal_get_cell_level_shifted(id), kTmqLevelBaseShifted, minx, miny, maxx, maxy);
 }
 
 int32_t tmq_dal_grid_key(int level, int32_t x, int32_t y) {

@@ -77,15 +77,19 @@ bool tmq_dal_road_cell(const TmqDalCell* c, TmqRoadCell* out) {
   std::memset(out, 0, sizeof *out);
   if (c == nullptr || c->data == nullptr) return false;
   out->cell = c;
+  // The road records, their points and texts in the cell's main block.
+  const auto road_part = [c, out] {
+    out->road_block = c->data;
+    out->road_size = c->size;
+    out->records = c->items;
+    out->points = c->points;
+    out->text = c->text;
+  };
   switch (c->kind) {
     case 6:
       out->net_block = c->second_data;
       out->net_size = c->second_size;
-      out->road_block = c->data;
-      out->road_size = c->size;
-      out->records = c->items;
-      out->points = c->points;
-      out->text = c->text;
+      road_part();
       out->topo_block = c->third_data;
       out->topo_size = c->third_size;
       out->topology = c->topology_table;
@@ -96,11 +100,7 @@ bool tmq_dal_road_cell(const TmqDalCell* c, TmqRoadCell* out) {
       out->net_size = c->size;
       break;
     case 12:
-      out->road_block = c->data;
-      out->road_size = c->size;
-      out->records = c->items;
-      out->points = c->points;
-      out->text = c->text;
+      road_part();
       out->link_count = c->item_count;
       return true;
     default:

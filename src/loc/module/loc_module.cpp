@@ -167,11 +167,7 @@ namespace {
 uint32_t positioning_state_size() { return static_cast<uint32_t>(tmq_loc_GetStateSize()); }
 
 std::string params_path_of(const TmqHcState* s) {
-  if (s == nullptr || s->userDataFolder[0] == 0) return std::string();
-  std::string folder = plat::to_host_path(s->userDataFolder);
-  if (folder.empty()) return folder;
-  if (folder.back() != '/') folder += '/';
-  return folder + kLocParamsFileName;
+  return s != nullptr ? plat::host_path_in(s->userDataFolder, kLocParamsFileName) : std::string();
 }
 
 int start(TmqContext* context, const TmqCreateParams* params) {

@@ -1,11 +1,6 @@
 // The location parameter file.
 #include "loc/module/loc_params.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -42,27 +37,9 @@ void data_digest(const uint8_t* output, const uint8_t* locate, uint8_t* out) {
   tmq_util_Md5Parts(parts, lengths, 2, out);
 }
 
+// A file far beyond any valid one is cut at 1 MiB.
 bool read_file(const std::string& path, std::vector<uint8_t>* out, bool* missing) {
-  *missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *missing = errno == ENOENT;
-    return false;
-  }
-  uint8_t buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out->insert(out->end(), buf, buf + n);
-    if (out->size() > 1 << 20) break;  // far beyond any valid file
-  }
-  ::close(fd);
-  return true;
+  return plat::read_whole_host_file(path, out, missing, 1 << 20);
 }
 
 }  // namespace

@@ -30,6 +30,16 @@ namespace plat {
 PLAT_API std::string to_host_path(const char* path);
 PLAT_API std::string to_host_path(const char16_t* path);
 
+// Host path of the file `name` inside `folder` (any of the forms above); empty
+// when the folder is empty or null.
+inline std::string host_path_in(const char* folder, const char* name) {
+  if (folder == nullptr || folder[0] == 0) return std::string();
+  std::string path = to_host_path(folder);
+  if (path.empty()) return path;
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+
 // Unit path for a host path: inside a mount "\\<mount>\\…", inside the device
 // root "\\…" (backslashes); any other host path unchanged.
 PLAT_API std::string to_unit_path(const std::string& host_path);
@@ -101,6 +111,13 @@ PLAT_API std::vector<FindData> list_directory(const char* pattern);
 
 // Wildcard match of one name (the rules of find_first).
 PLAT_API bool wildcard_match(const char* pattern, const char* name);
+
+// Reads the whole file at a host path onto the end of *out, stopping once more
+// than max_bytes have come: a longer file comes back cut, for its reader to
+// refuse. False when the file cannot be opened or read; *missing then tells
+// whether it does not exist.
+PLAT_API bool read_whole_host_file(const std::string& host_path, std::vector<uint8_t>* out, bool* missing,
+                                   size_t max_bytes);
 
 // Safe replacement of a file the system writes: the new contents go to a
 // temporary file beside the target ("<name>.tmp-<process id>-<n>"), are

@@ -1,10 +1,6 @@
 // The route parameters file.
 #include "rp/module/params_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -28,27 +24,9 @@ constexpr int kTimeText = 16;
 constexpr int kDataSetSize = 128;
 constexpr int64_t kMaxFile = 64 << 20;
 
+// A file far beyond any valid one comes back cut: the checks refuse it.
 bool read_file(const std::string& path, std::vector<uint8_t>* out, bool* missing) {
-  *missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *missing = errno == ENOENT;
-    return false;
-  }
-  uint8_t buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return n == 0;
-    }
-    out->insert(out->end(), buf, buf + n);
-    if (static_cast<int64_t>(out->size()) > kMaxFile) {
-      ::close(fd);
-      return true;  // far beyond any valid file: the checks refuse it
-    }
-  }
+  return plat::read_whole_host_file(path, out, missing, kMaxFile);
 }
 
 // Writes the bytes through the platform's safe replacement: a synced temporary

@@ -254,11 +254,7 @@ int district_at(int32_t x, int32_t y, TmqPointDistrict* out) {
 }
 
 std::string params_path_of(const TmqHcState* hs) {
-  if (hs == nullptr || hs->userDataFolder[0] == 0) return std::string();
-  std::string folder = plat::to_host_path(hs->userDataFolder);
-  if (folder.empty()) return folder;
-  if (folder.back() != '/') folder += '/';
-  return folder + kRpParamsFileName;
+  return hs != nullptr ? plat::host_path_in(hs->userDataFolder, kRpParamsFileName) : std::string();
 }
 
 int start(TmqContext* context, const TmqCreateParams* params) {

@@ -6,11 +6,11 @@
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
 constexpr float kDegreesToNegRadians = -0.0174532924f;
-constexpr double kMapUnitsPerDegree = 3600000.0;
 
 template <typename T>
 void Multiply(const T* a, T* b) {
@@ -25,7 +25,7 @@ void Multiply(const T* a, T* b) {
 }
 
 void Mercator(int32_t x, int32_t y, double* mx, double* my) {
-  tmq_tile_DegToWebMercator(x / kMapUnitsPerDegree, y / kMapUnitsPerDegree, mx, my);
+  tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, mx, my);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include "tile/ogl/geometry/footprint_extrusion.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr uint32_t kBytesPerPoint = 44;
 constexpr int32_t kMaxPoints = 0x7FFF;
 constexpr int32_t kInvalidRecord = -10;
@@ -38,7 +38,7 @@ int32_t tmq_gl_ExtrudeBlockFeature(const TmqBlockExtrusionEnv* env, TmqBuildingB
     const int32_t* r = env->cellRect;
     const int32_t cx = static_cast<int32_t>((int64_t{r[0]} + r[2]) >> 1);
     const int32_t cy = static_cast<int32_t>((int64_t{r[1]} + r[3]) >> 1);
-    tmq_tile_DegToWebMercator(cx / kUnitsPerDegree, cy / kUnitsPerDegree, &p->originX, &p->originY);
+    tmq_tile_DegToWebMercator(cx / kTmqUnitsPerDegree, cy / kTmqUnitsPerDegree, &p->originX, &p->originY);
     p->flags |= kTmqBlockOriginSet;
   }
   const TmqFootprintHeader header = tmq_gl_ReadFootprintHeader(record);
@@ -67,7 +67,7 @@ int32_t tmq_gl_ExtrudeBlockFeature(const TmqBlockExtrusionEnv* env, TmqBuildingB
     int32_t x = u, y = w;
     if (env->decodePoint != nullptr) env->decodePoint(env->context, u, w, &x, &y);
     double mx = 0, my = 0;
-    tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &mx, &my);
+    tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
     const float fx = static_cast<float>(mx - p->originX), fy = static_cast<float>(my - p->originY);
     v[b + i] = {fx, fy, 0};
     v[b + T + i] = {fx, fy, z};

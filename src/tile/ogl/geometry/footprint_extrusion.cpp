@@ -1,13 +1,13 @@
 #include "tile/ogl/geometry/footprint_extrusion.h"
 
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
 constexpr int64_t kFpBounds = kTmqFootprintBounds;
 constexpr int64_t kFpPoints = kTmqFootprintPoints;
 constexpr int32_t kVertexBytes = 12;
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr int32_t kInvalidRecord = -10;
 
 }  // namespace
@@ -90,7 +90,7 @@ int32_t tmq_gl_ExtrudeBuildingFeature(const TmqBuildingExtrusionEnv* env, TmqBui
       x = u, y = v;
     }
     double mx = 0, my = 0;
-    tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &mx, &my);
+    tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
     top[i] = {static_cast<float>(mx - env->originX), static_cast<float>(my - env->originY), H};
   }
   const int32_t room = kTmqBatchIndices - batch->indexCount[0];

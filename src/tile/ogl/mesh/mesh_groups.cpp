@@ -15,6 +15,7 @@
 #include "tile/renderer.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr uint32_t kVertexBytes = kGlGroupVertices * sizeof(TmqGlVertex);  // 21
 constexpr uint32_t kIndexBytes = kGlGroupIndices * sizeof(uint16_t);       // 43,688
 constexpr int kItemRoomVertices = kGlGroupVertices - 85;
 constexpr int kItemRoomIndices = kGlGroupIndices - 170;
-constexpr double kUnitsPerDegree = 3600000.0;
 
 bool SameKey(const TmqGlMeshGroup& g, uint32_t owner, uint32_t value, uint32_t kind) {
   return g.owner == owner && g.value == value && g.Kind() == (kind & kGlGroupKindMask);
@@ -153,7 +153,7 @@ int tmq_gl_SetMeshGroupOrigin(TmqEngine* engine, int32_t x, int32_t y) {
   if (scene == nullptr || scene->currentGroup == nullptr) return -1;
   TmqGlMeshGroup* g = scene->currentGroup;
   if ((g->flags & kGlGroupOriginSet) == 0) {
-    tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &g->origin[0], &g->origin[1]);
+    tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &g->origin[0], &g->origin[1]);
     g->flags |= kGlGroupOriginSet;
   }
   return 0;

@@ -4,6 +4,7 @@
 
 #include "tile/view/mercator.h"
 #include "util/byte_io.h"
+#include "util/geo_types.h"
 #include "util/geodesy.h"
 #include "util/maptext.h"
 
@@ -37,8 +38,6 @@ constexpr int32_t kStridePlain = 20, kStrideFull = 32;
 // Every vertex of a model file starts with its x and y (16.16).
 constexpr int64_t kVertexX = 0, kVertexY = 4;
 
-constexpr double kUnitsPerDegree = 3600000.0;
-
 bool PowerOfTwoOrZero(int32_t v) { return (v & (v - 1)) == 0; }
 
 // Bytes of a texture image as GL reads it: rows from multiples of 4 bytes.
@@ -69,7 +68,8 @@ void Reproject(uint8_t* block, const TmqSquareModelSlot& slot, int64_t vertices,
   // An origin off the world (a square record's own coordinates may be anything)
   // has no frame to re-project into: the vertices are left as stored.
   if (!(std::fabs(lon) <= 180.0) || !(std::fabs(lat) <= 90.0)) return;
-  const int32_t lonU = static_cast<int32_t>(lon * kUnitsPerDegree), latU = static_cast<int32_t>(lat * kUnitsPerDegree);
+  const int32_t lonU = static_cast<int32_t>(lon * kTmqUnitsPerDegree);
+  const int32_t latU = static_cast<int32_t>(lat * kTmqUnitsPerDegree);
   double sx = 0, sy = 0;
   tmq_geo_LatScaleD(lonU, latU, &sx, &sy);
   if (!(sx != 0) || !(sy != 0)) return;  // no scale at this latitude: left as stored
@@ -84,7 +84,7 @@ void Reproject(uint8_t* block, const TmqSquareModelSlot& slot, int64_t vertices,
       X = lonU + a / sx, Y = latU + b / sy;
     }
     double mx = 0, my = 0;
-    tmq_tile_DegToWebMercator(X / kUnitsPerDegree, Y / kUnitsPerDegree, &mx, &my);
+    tmq_tile_DegToWebMercator(X / kTmqUnitsPerDegree, Y / kTmqUnitsPerDegree, &mx, &my);
     const double fx = (mx - slot.originX) * 65536.0, fy = (my - slot.originY) * 65536.0;
     auto fixed = [](double f) {
       return f >= 2147483647.0 ? INT32_MAX : f <= -2147483648.0 ? INT32_MIN : f == f ? static_cast<int32_t>(f) : 0;
@@ -124,7 +124,7 @@ int tmq_gl_AddSquareModel(TmqSquareModelSlot slots[kTmqSquareSlotCount], const T
     slot->originX = square->lon * view->xScale;
     slot->originY = square->lat * view->yScale;
   } else {
-    tmq_tile_DegToWebMercator(square->lon / kUnitsPerDegree, square->lat / kUnitsPerDegree, &slot->originX,
+    tmq_tile_DegToWebMercator(square->lon / kTmqUnitsPerDegree, square->lat / kTmqUnitsPerDegree, &slot->originX,
                               &slot->originY);
   }
   slot->flags =

@@ -13,13 +13,13 @@
 #include "tile/ogl/geometry/float_point.h"
 #include "tile/ogl/route_gl/route_blocks.h"
 #include "tile/ogl/texture/line_textures.h"
+#include "util/geo_types.h"
 
 struct TmqDrawRule;
 struct TmqGlState;
 struct TmqTileRenderer;
 struct TmqTileView;
 
-inline constexpr double kGlRouteMapUnitsPerDegree = 3600000.0;
 inline constexpr int32_t kGlRouteLinkPointLimit = 1001;
 
 struct TmqGlRouteBlockFrame {

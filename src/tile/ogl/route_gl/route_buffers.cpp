@@ -25,10 +25,10 @@
 #include "tile/style/style_lookup.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr int32_t kRouteStyle = 10001;
 constexpr int32_t kVertexBytes = sizeof(TmqGlVertex);
 constexpr int32_t kIndexBytes = sizeof(uint16_t);
@@ -57,7 +57,7 @@ TmqGlRouteStyleGroup* GroupOf(TmqGlRouteBuffers* c, int32_t styleId) {
 // Map units to float scene metres around the view centre (z 0) appended to out.
 void ToScene(const TmqGlRouteBuffers* c, const TmqShapePoint& p, std::vector<float>* out) {
   double mx = 0, my = 0;
-  tmq_tile_DegToWebMercator(p.x / kUnitsPerDegree, p.y / kUnitsPerDegree, &mx, &my);
+  tmq_tile_DegToWebMercator(p.x / kTmqUnitsPerDegree, p.y / kTmqUnitsPerDegree, &mx, &my);
   out->push_back(static_cast<float>(mx - c->originX));
   out->push_back(static_cast<float>(my - c->originY));
   out->push_back(0.0f);

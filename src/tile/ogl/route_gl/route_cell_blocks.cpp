@@ -20,6 +20,7 @@
 #include "tile/renderer.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ int32_t tmq_gl_AcquireRouteCellBlock(TmqGlContext* gc, TmqGlRouteBlocks* blocks,
   if (answer != 0) return answer;
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1) >= 0)
-    tmq_tile_DegToWebMercator((x0 / 2.0 + x1 / 2.0) / kGlRouteMapUnitsPerDegree,
-                              (y0 / 2.0 + y1 / 2.0) / kGlRouteMapUnitsPerDegree, &chosen->originX, &chosen->originY);
+    tmq_tile_DegToWebMercator((x0 / 2.0 + x1 / 2.0) / kTmqUnitsPerDegree,
+                              (y0 / 2.0 + y1 / 2.0) / kTmqUnitsPerDegree, &chosen->originX, &chosen->originY);
   return 0;
 }
 

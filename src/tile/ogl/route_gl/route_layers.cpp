@@ -23,11 +23,11 @@
 #include "tile/style/style_lookup.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 #include "util/polyline.h"
 
 namespace {
 
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr int kPixelRgba = 4;
 constexpr int32_t kDefaultTextureWidth = 60;
 constexpr int kStackTexels = 64;  // 256 bytes
@@ -172,7 +172,7 @@ bool HostPicture(TmqEngine* engine, TmqGlRouteLayers* l, int32_t cls, TmqGlRoute
 // Scene position of a map point: degrees, spherical-Mercator metres, less the view's origin.
 void ToScene(const TmqGlRouteLayers* l, int32_t x, int32_t y, float* out) {
   double mx = 0, my = 0;
-  tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &mx, &my);
+  tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
   out[0] = static_cast<float>(mx - l->originX);
   out[1] = static_cast<float>(my - l->originY);
 }

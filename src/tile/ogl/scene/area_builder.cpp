@@ -18,13 +18,13 @@
 #include "tile/renderer.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
 constexpr double kTolerance = 1e-7;
 constexpr int8_t kLowestLevel = -100;
 constexpr int8_t kHighestLevel = 100;
-constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr double kFixedOne = 65536.0;
 
 // Area records.
@@ -380,7 +380,7 @@ int BuildArea(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDalCell* cursor
   int32_t mx = 0, my = 0;
   tmq_dal_decode_point(cursor, a.refU, a.refV, &mx, &my);
   double wx = 0, wy = 0;
-  tmq_tile_DegToWebMercator(mx / kMapUnitsPerDegree, my / kMapUnitsPerDegree, &wx, &wy);
+  tmq_tile_DegToWebMercator(mx / kTmqUnitsPerDegree, my / kTmqUnitsPerDegree, &wx, &wy);
   scratch->textureOrigin[0] = static_cast<float>(wx - l->originX);
   scratch->textureOrigin[1] = static_cast<float>(wy - l->originY);
 
@@ -417,14 +417,14 @@ int BuildArea(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDalCell* cursor
     if (kind == kGlAreaRecordPlus) {
       const double x = rd_i32(q + kPlusX), y = rd_i32(q + kPlusY);
       double ex = 0, ey = 0;
-      tmq_tile_DegToWebMercator(x / kMapUnitsPerDegree, y / kMapUnitsPerDegree, &ex, &ey);
+      tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &ex, &ey);
       f = {static_cast<float>(ex - l->originX), static_cast<float>(ey - l->originY),
            tmq_gl_LevelHeight(r, tmq_gl_PlusPointLevel(q)) + wall};
     } else {
       int32_t x = 0, y = 0;
       tmq_dal_decode_point(cursor, rd_u16(q + kGlCellPointX), rd_u16(q + kGlCellPointY), &x, &y);
       double ex = 0, ey = 0;
-      tmq_tile_DegToWebMercator(x / kMapUnitsPerDegree, y / kMapUnitsPerDegree, &ex, &ey);
+      tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &ex, &ey);
       f = {static_cast<float>(ex - l->originX), static_cast<float>(ey - l->originY), 0.0f};
     }
     return f;

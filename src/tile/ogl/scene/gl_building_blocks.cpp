@@ -25,6 +25,7 @@
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr char kSourceFile[] = "tmq_tile_oglbuilding";
 constexpr char kFunction[] = "undefine __FUNCTION__";
 constexpr int32_t kStaticUsage = 1;
 constexpr uint32_t kLequal = 0x0203;
-constexpr double kUnitsPerDegree = 3600000.0, kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr int32_t kFootprintRoom = kTmqFootprintPoints + 4 * kMaxFeaturePoints;
 
 TmqTileRenderer* RendererOf(const TmqEngine* engine) {
@@ -78,7 +79,7 @@ int OnBlockBuilding(TmqTileFeatureQuery* query, TmqTileRenderer*, TmqDalCell* ce
 // Metres of height in the blocks' mercator metres, which are longer by the
 // secant of the latitude: the height factor in hundredths.
 int32_t HeightFactor(const TmqTileView& v) {
-  const double latitude = v.centreY / kUnitsPerDegree * kRadiansPerDegree;
+  const double latitude = v.centreY / kTmqUnitsPerDegree * kRadiansPerDegree;
   return static_cast<int32_t>(std::lround(100.0 / std::max(std::cos(latitude), 0.1)));
 }
 

@@ -19,6 +19,7 @@
 #include "tile/ogl/scene/triangulate.h"
 #include "tile/renderer.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 #include "util/textconv.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr uint32_t kAreaTrailerBits = 0x3Fu << 16;
 constexpr int64_t kAreaTrailerBytes = 8;
 constexpr int64_t kTrailerHeight = 0;
 constexpr int32_t kDynamicUsage = 0;
-constexpr double kUnitsPerDegree = 3600000.0, kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr uint32_t kLequal = 0x0203;
 constexpr int32_t kFootprintRoom = kTmqFootprintPoints + 4 * kMaxFeaturePoints;
 
@@ -117,7 +118,7 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   tmq_gl_SceneOrigin(c->state, &e.originX, &e.originY);
   // Metres of height in the meshes' mercator metres, which are longer by the
   // secant of the latitude.
-  const double latitude = v->centreY / kUnitsPerDegree * kRadiansPerDegree;
+  const double latitude = v->centreY / kTmqUnitsPerDegree * kRadiansPerDegree;
   e.heightFactor = static_cast<float>(100.0 / std::max(std::cos(latitude), 0.1));
   e.showFlagged = true;
   e.buffers = &l->buffers;

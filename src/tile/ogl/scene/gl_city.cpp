@@ -28,12 +28,12 @@
 #include "tile/renderer.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 
 namespace {
 
 constexpr const char* kSource = "tmq_gl_Render3DCity";
 constexpr int32_t kLineFull = 48, kLineLongName = 66;
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr uint32_t kLequal = 0x0203;
 // Models farther than this from the scene's origin (metres) are left out.
 constexpr double kMaxShift = 30000.0;
@@ -176,7 +176,7 @@ bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
   if (r.source != kTmqSourceCellTable || r.modelId < 1 || !Overlap(r, f.v->mapRect)) return false;
   if (!PackModel(f, source)) return false;
   double ax = 0, ay = 0;
-  tmq_tile_DegToWebMercator(r.anchorX / kUnitsPerDegree, r.anchorY / kUnitsPerDegree, &ax, &ay);
+  tmq_tile_DegToWebMercator(r.anchorX / kTmqUnitsPerDegree, r.anchorY / kTmqUnitsPerDegree, &ax, &ay);
   const double dx = ax - f.originX, dy = ay - f.originY;
   const bool near = std::fabs(dx) < kMaxShift && std::fabs(dy) < kMaxShift;
   uint8_t* m = f.city->buffer.current;
@@ -204,7 +204,7 @@ bool DrawTree(Frame& f, ByteSpan source, int32_t x, int32_t y) {
   }
   if (!f.treePacked) return false;
   double ax = 0, ay = 0;
-  tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &ax, &ay);
+  tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &ax, &ay);
   const double dx = ax - f.originX, dy = ay - f.originY;
   if (std::fabs(dx) >= kMaxShift || std::fabs(dy) >= kMaxShift) return false;
   Begin(f);
@@ -235,7 +235,7 @@ bool LandmarkVisible(void* context, const TmqGlCityModelRecord* r, int32_t) {
   auto& f = *static_cast<Frame*>(context);
   if (!Overlap(*r, f.v->mapRect)) return false;
   double ax = 0, ay = 0;
-  tmq_tile_DegToWebMercator(r->anchorX / kUnitsPerDegree, r->anchorY / kUnitsPerDegree, &ax, &ay);
+  tmq_tile_DegToWebMercator(r->anchorX / kTmqUnitsPerDegree, r->anchorY / kTmqUnitsPerDegree, &ax, &ay);
   return std::fabs(ax - f.originX) < kMaxShift && std::fabs(ay - f.originY) < kMaxShift;
 }
 
@@ -331,7 +331,7 @@ int tmq_gl_AddBuildPoi(const TmqGlState* s, TmqGlCity* city, int16_t value, cons
   std::memcpy(p.name, model + (word >> 7), static_cast<size_t>(length));
   // Its top on the screen through the frame's matrices.
   double cx = 0, cy = 0, ox = 0, oy = 0;
-  tmq_tile_DegToWebMercator(x / kUnitsPerDegree, y / kUnitsPerDegree, &cx, &cy);
+  tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &cx, &cy);
   tmq_gl_SceneOrigin(s, &ox, &oy);
   int16_t sx = 0, sy = 0;
   const float w =

@@ -12,6 +12,7 @@
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
 #include "util/clip.h"
+#include "util/geo_types.h"
 #include "util/geodesy.h"
 #include "util/geometry.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadians = kPi / 180.0;
 constexpr double kInchesPerMetre = 39.37008;
-constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr float kProjectionNear = 0.1f;
 constexpr float kFieldOfViewFarFactor = 16.0f;  // far plane = near x this in the field-of-view mode
 constexpr double kMinimumFar = 300.0;           // metres of ground the camera sees at least
@@ -41,14 +41,14 @@ constexpr double kProvinceUnits[2] = {0.027084123101121, 0.030787414671271};
 constexpr double kFallbackUnits[2] = {0.03, 0.028};
 
 void MercatorOf(double x, double y, double* mx, double* my) {
-  tmq_tile_DegToWebMercator(x / kMapUnitsPerDegree, y / kMapUnitsPerDegree, mx, my);
+  tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, mx, my);
 }
 
 void MapOfMercator(double mx, double my, double* x, double* y) {
   double lon = 0, lat = 0;
   tmq_tile_WebMercatorToDeg(mx, my, &lon, &lat);
-  *x = lon * kMapUnitsPerDegree;
-  *y = lat * kMapUnitsPerDegree;
+  *x = lon * kTmqUnitsPerDegree;
+  *y = lat * kTmqUnitsPerDegree;
 }
 
 int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }

@@ -22,10 +22,10 @@
 #include "tile/ogl/texture/style_textures.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr int kDataPending = 216, kDataOffline = 218, kDataNoMemory = 208;
 constexpr int kRoadLayer = 2, kRoadLayerNewer = 23, kAreaLayer = 0, kPlusLayer = 32;
 constexpr int kRoadKindNewer = 17, kRoadKind = 5;
@@ -334,7 +334,7 @@ int tmq_gl_BuildLayerOnWorker(TmqEngine* engine, TmqGlLayer* record, int32_t win
   record->poolBlock = block;
   record->poolSize = size;
   const double cx = (static_cast<double>(cell.x0) + cell.x1) / 2, cy = (static_cast<double>(cell.y0) + cell.y1) / 2;
-  tmq_tile_DegToWebMercator(cx / kMapUnitsPerDegree, cy / kMapUnitsPerDegree, &record->originX, &record->originY);
+  tmq_tile_DegToWebMercator(cx / kTmqUnitsPerDegree, cy / kTmqUnitsPerDegree, &record->originX, &record->originY);
 
   int32_t capacity = 0;
   switch (group) {

@@ -12,6 +12,7 @@
 #include "tile/style/style_lookup.h"
 #include "tile/style/style_tables.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ constexpr int32_t kShadeBase = 1320;  // plain colours are shaded by kind x 20 -
 constexpr int32_t kShadeStep = 20;
 constexpr int32_t kVertexStride = sizeof(TmqGlVertex);
 constexpr uintptr_t kTexCoordOffset = 12;
-constexpr double kMapUnitsPerDegree = 3600000.0;
 
 struct Pass {
   TmqEngine* engine;
@@ -219,7 +219,7 @@ void RequestBuild(const Pass& p, TmqGlLayer& l) {
 }  // namespace
 
 void tmq_gl_SceneOrigin(const TmqGlState* s, double* x, double* y) {
-  tmq_tile_DegToWebMercator(s->display.centreX / kMapUnitsPerDegree, s->display.centreY / kMapUnitsPerDegree, x, y);
+  tmq_tile_DegToWebMercator(s->display.centreX / kTmqUnitsPerDegree, s->display.centreY / kTmqUnitsPerDegree, x, y);
 }
 
 void tmq_gl_StampUse(uint32_t* stamp, uint32_t* counter) {

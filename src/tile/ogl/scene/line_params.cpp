@@ -13,11 +13,11 @@
 #include "tile/style/style_tables.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr int kLineStyleKind = 5;
 constexpr int kKindDotted = 1;
 constexpr int kKindPattern = 5;
@@ -219,7 +219,7 @@ int32_t tmq_gl_MakeElevatedPoints(const TmqTileRenderer* renderer, const TmqGlPo
     int32_t mx = 0, my = 0;
     SourcePoint(source, points, i, &mx, &my);
     double wx = 0, wy = 0;
-    tmq_tile_DegToWebMercator(mx / kMapUnitsPerDegree, my / kMapUnitsPerDegree, &wx, &wy);
+    tmq_tile_DegToWebMercator(mx / kTmqUnitsPerDegree, my / kTmqUnitsPerDegree, &wx, &wy);
     TmqGlFloatPoint p{static_cast<float>(wx - originX), static_cast<float>(wy - originY), 0.0f};
     const bool last = i == count - 1;
     if (n == 0) {

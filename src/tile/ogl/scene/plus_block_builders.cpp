@@ -13,10 +13,10 @@
 #include "tile/renderer.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kFixedOne = 65536;
 
@@ -149,8 +149,8 @@ int tmq_gl_BuildPointQuad(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDal
   l->highestLevel = std::max<int8_t>(std::max<int8_t>(l->highestLevel, 0), level);
 
   double x = 0, y = 0;
-  tmq_tile_DegToWebMercator(rd_i32(part1.data + kGlPlusPointX) / kMapUnitsPerDegree,
-                            rd_i32(part1.data + kGlPlusPointY) / kMapUnitsPerDegree, &x, &y);
+  tmq_tile_DegToWebMercator(rd_i32(part1.data + kGlPlusPointX) / kTmqUnitsPerDegree,
+                            rd_i32(part1.data + kGlPlusPointY) / kTmqUnitsPerDegree, &x, &y);
   const float px = static_cast<float>(x - l->originX), py = static_cast<float>(y - l->originY);
   const float z = tmq_gl_LevelHeight(r, tmq_gl_PlusPointLevel(part1.data));
   double heading = 0;

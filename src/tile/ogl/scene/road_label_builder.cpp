@@ -16,10 +16,10 @@
 #include "tile/style/style_lookup.h"
 #include "tile/view/mercator.h"
 #include "util/byte_io.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kReadUnits = 64;           // name units read before cutting
 constexpr int kRouteNoBytes = 16;        // route-number bytes read
@@ -267,7 +267,7 @@ int tmq_gl_BuildRoadLabel(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDal
     int32_t x = 0, y = 0;
     tmq_dal_decode_point(cursor, rd_u16(q + kGlCellPointX), rd_u16(q + kGlCellPointY), &x, &y);
     double mx = 0, my = 0;
-    tmq_tile_DegToWebMercator(x / kMapUnitsPerDegree, y / kMapUnitsPerDegree, &mx, &my);
+    tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
     const TmqGlFloatPoint f{static_cast<float>(mx - cell->originX), static_cast<float>(my - cell->originY), 0.0f};
     if (n == 0) {
       p[0] = f, len[0] = 0, n = 1;

@@ -11,10 +11,10 @@
 #include "tile/renderer.h"
 #include "tile/route/feature_accessors.h"
 #include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace {
 
-constexpr double kMapUnitsPerDegree = 3600000.0;
 constexpr int32_t kDistrictModulus = 100;
 
 bool Built(const TmqGlRoadLabelCell& c) { return c.State() != 0; }
@@ -110,8 +110,8 @@ int tmq_gl_UpdateRoadLabelCells(TmqTileRenderer* r, int windowIndex) {
     if (rc != 0 && rc != kTmqDalNoData) return Answer(rc);
     if (rc == 0) {
       double x = 0, y = 0;
-      tmq_tile_DegToWebMercator((static_cast<double>(cell.x0) + cell.x1) / 2 / kMapUnitsPerDegree,
-                                (static_cast<double>(cell.y0) + cell.y1) / 2 / kMapUnitsPerDegree, &x, &y);
+      tmq_tile_DegToWebMercator((static_cast<double>(cell.x0) + cell.x1) / 2 / kTmqUnitsPerDegree,
+                                (static_cast<double>(cell.y0) + cell.y1) / 2 / kTmqUnitsPerDegree, &x, &y);
       c.originX = x, c.originY = y;
       int32_t used = 0;
       TmqGlRoadLabelVisit labels{write, static_cast<int32_t>(end - write), &used, &c};

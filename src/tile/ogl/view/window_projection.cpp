@@ -17,13 +17,13 @@
 #include "tile/renderer.h"
 #include "tile/view/mercator.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
 
 namespace {
 
 constexpr const char* kSourceFile = "tmq_tile_oglapi";
 constexpr const char* kFunctionText = "undefine __FUNCTION__";
 constexpr int32_t kViewErrorLine = 163;
-constexpr double kUnitsPerDegree = 3600000.0;
 constexpr uint32_t kClearAll = 0x4500;  // colour, depth and stencil
 
 TmqTileRenderer* RendererOf(const TmqEngine* engine) {
@@ -66,16 +66,16 @@ int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 void MercatorToMap(double mx, double my, int32_t* x, int32_t* y) {
   double lon = 0, lat = 0;
   tmq_tile_WebMercatorToDeg(mx, my, &lon, &lat);
-  *x = Trunc(lon * kUnitsPerDegree);
-  *y = Trunc(lat * kUnitsPerDegree);
+  *x = Trunc(lon * kTmqUnitsPerDegree);
+  *y = Trunc(lat * kTmqUnitsPerDegree);
 }
 
 // Mercator metres per map unit at a point, east and north.
 void MercatorMetresPerUnit(int32_t x, int32_t y, double* perX, double* perY) {
   constexpr double kStep = 3600.0;  // one second of arc either side
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  tmq_tile_DegToWebMercator((x - kStep) / kUnitsPerDegree, (y - kStep) / kUnitsPerDegree, &x0, &y0);
-  tmq_tile_DegToWebMercator((x + kStep) / kUnitsPerDegree, (y + kStep) / kUnitsPerDegree, &x1, &y1);
+  tmq_tile_DegToWebMercator((x - kStep) / kTmqUnitsPerDegree, (y - kStep) / kTmqUnitsPerDegree, &x0, &y0);
+  tmq_tile_DegToWebMercator((x + kStep) / kTmqUnitsPerDegree, (y + kStep) / kTmqUnitsPerDegree, &x1, &y1);
   *perX = (x1 - x0) / (2 * kStep);
   *perY = (y1 - y0) / (2 * kStep);
 }
@@ -369,8 +369,8 @@ int tmq_gl_UpdateWindowView(TmqEngine* engine, TmqTileView* view) {
       view->centreMetresY -= shift[1] * view->metresPerPixelY;
       MercatorToMap(view->centreMetresX, view->centreMetresY, &view->centreX, &view->centreY);
       double ex = 0, ey = 0;
-      tmq_tile_DegToWebMercator((view->centreX + view->scale) / kUnitsPerDegree,
-                                (view->centreY + view->scale) / kUnitsPerDegree, &ex, &ey);
+      tmq_tile_DegToWebMercator((view->centreX + view->scale) / kTmqUnitsPerDegree,
+                                (view->centreY + view->scale) / kTmqUnitsPerDegree, &ex, &ey);
       if (view->scale != 0) {
         view->metresPerUnitX = (ex - view->centreMetresX) / view->scale;
         view->metresPerUnitY = (ey - view->centreMetresY) / view->scale;
@@ -404,7 +404,7 @@ int tmq_gl_UpdateWindowView(TmqEngine* engine, TmqTileView* view) {
   double originX = view->centreMetresX, originY = view->centreMetresY;
   if (kind == 1 && placed && sv.matchedPosition != nullptr && sv.matchedPosition(sv.scene, &baseX, &baseY) == 0 &&
       mercator)
-    tmq_tile_DegToWebMercator(baseX / kUnitsPerDegree, baseY / kUnitsPerDegree, &originX, &originY);
+    tmq_tile_DegToWebMercator(baseX / kTmqUnitsPerDegree, baseY / kTmqUnitsPerDegree, &originX, &originY);
   for (int i = 0; i < 4; ++i) {
     const double ox = corners[2 * i], oy = corners[2 * i + 1];
     if (!mercator) {
