@@ -227,7 +227,7 @@ void tmq_hmi_SetupHandwritingPad() {
   TmqPadServices& p = svc();
   p.startTimer = plat_start_timer;
   p.killTimer = plat_kill_timer;
-  p.delayMs = shared_ui::Config(kConfRecognitionDelay);
+  p.delayMs = shared_ui::ConfigU16(kConfRecognitionDelay);
   p.scalePoint = scale_point;
   p.pluginPoint = plugin_point;
   p.pluginDraw = plugin_draw;

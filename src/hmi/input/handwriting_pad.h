@@ -21,7 +21,7 @@ inline constexpr uint32_t kPadLayer = 2013027;   // "HandWrite"
 inline constexpr uintptr_t kRecognitionTimer = 5;
 // Configuration bytes.
 inline constexpr int kConfMargin = 1227;
-inline constexpr int kConfRecognitionDelay = 470;
+inline constexpr int kConfRecognitionDelay = 470;  // 16-bit, milliseconds
 inline constexpr int32_t kDefaultMargin = 5;
 inline constexpr int32_t kSmoothingDistance = 5;  // without smoothing, closer points are dropped
 inline constexpr int32_t kDotRadius = 2;
