@@ -53,7 +53,7 @@ struct Fixture {
       return Of(f)->listResult;
     };
     s.clearRecord = [](void*, TmqGlLayer* h) { ++R(h)->cleared; };
-    s.copyRecord = [](void*, TmqGlLayer* h, const void*) { ++R(h)->copied; };
+    s.copyRecord = [](void*, TmqGlLayer* h, const TmqGlLayer*) { ++R(h)->copied; };
     s.uploadRecord = [](void*, TmqGlLayer* h) { ++R(h)->uploaded; };
     s.deleteBuffers = [](void*, TmqGlLayer* h) { ++R(h)->deleted; };
     s.drawBand = [](void* f, const TmqGlLayerArray* arr, int32_t pass, int32_t band, int32_t offset) {
@@ -67,14 +67,17 @@ struct Fixture {
     parts.passes = &passes;
     tmq_gl_AttachScene(&g.engine, &parts);
   }
-  void Request(int i, uint32_t kind, uint32_t key, uint32_t stamp, bool prepared) {
+  // A finished request for the record of the cell at the resolution.
+  void Request(int i, uint32_t kind, uint32_t key, uint32_t stamp, bool prepared, double resolution = 0.0) {
+    static TmqGlLayer built{};
     static int block;
     TmqGlLayerRequest& r = passes.requests[i];
     r.state = kGlRequestDone | kind << kGlRequestKindShift;
     r.key = key;
+    r.resolution = resolution;
     r.stamp = stamp;
     r.hasPrepared = prepared ? 1 : 0;
-    r.prepared = prepared ? &block : nullptr;
+    r.prepared = prepared ? &built : nullptr;
     r.block = &block;
   }
   // Layer C holds an adopted record of the cell (stamp and resolution given)
@@ -142,6 +145,34 @@ TEST(GlLayerPasses, EmptyCellListStillAdoptsAndDrawsEveryBand) {
   EXPECT_EQ(f.routeBands, (std::vector<int32_t>{101, 101}));
 }
 
+TEST(GlLayerPasses, BuildLandsOnTheRecordOfItsResolutionNotOnAReadyOneOfTheCell) {
+  // Cell 77 at one scale: the flat view's mesh (1 m a pixel) is ready in
+  // record 0; the tilted view wants its own (2 m a pixel) in record 1. The
+  // tilted record's build is adopted there, and the flat mesh stays.
+  Fixture f;
+  f.b[0].head.key = 77;
+  f.b[0].head.state = kGlLayerReady;
+  f.b[0].head.resolutionX = 1.0;
+  f.b[1].head.key = 77;
+  f.b[1].head.state = kGlLayerWanted;
+  f.b[1].head.resolutionX = 2.0;
+  f.Request(0, kGlPassAreas, 77, 10, true, 2.0);
+  ASSERT_EQ(tmq_gl_DrawAreaLayerPass(&f.g.engine, 0), 0);
+  EXPECT_NE(f.b[1].head.state & kGlLayerReady, 0u);
+  EXPECT_EQ(f.b[1].copied, 1);
+  EXPECT_EQ(f.b[1].uploaded, 1);
+  EXPECT_EQ(f.b[0].copied + f.b[0].uploaded + f.b[0].cleared + f.b[0].deleted, 0);
+  EXPECT_EQ(f.passes.requests[0].state, 0u);
+  // A build for a resolution no record holds any more is let go.
+  f.b[2].head.key = 78;
+  f.b[2].head.resolutionX = 2.0;
+  f.Request(0, kGlPassAreas, 78, 10, true, 1.0);
+  ASSERT_EQ(tmq_gl_DrawAreaLayerPass(&f.g.engine, 0), 0);
+  EXPECT_EQ(f.b[2].head.state & kGlLayerReady, 0u);
+  EXPECT_EQ(f.b[2].copied, 0);
+  EXPECT_EQ(f.passes.requests[0].state, 0u);
+}
+
 TEST(GlLayerPasses, SpentFrameBudgetLeavesRequestsForLaterFrames) {
   Fixture f;
   f.a[0].head.key = 5;
@@ -178,7 +209,7 @@ TEST(GlLayerPasses, LayerCRecordOfAnotherResolutionNeitherBeatsNorLosesToAReques
   Fixture f;
   f.passes.layerC = 1;
   f.AdoptedLiveAndWanted(9, 500, 1.0, 2.0);
-  f.Request(0, kGlPassLayerC, 9, 0, true);  // older than the flat record's stamp
+  f.Request(0, kGlPassLayerC, 9, 0, true, 2.0);  // older than the flat record's stamp
   ASSERT_EQ(tmq_gl_DrawRoadLayerPass(&f.g.engine, 0), 0);
   EXPECT_EQ(f.c[1].cleared, 0);
   EXPECT_NE(f.c[1].head.state & kGlLayerReady, 0u);

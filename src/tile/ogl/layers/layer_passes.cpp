@@ -35,7 +35,12 @@ int ArrayOf(int32_t kind) {
   }
 }
 
-bool SameKey(const TmqGlLayer* r, const TmqGlLayerRequest& q) { return r->key == q.key && r->scale == q.scale; }
+// The record a request was built for. A record of the cell at the same scale
+// but another resolution is another mesh: adopted there, the build would be
+// lost for the record that asked for it, which would ask again for good.
+bool SameKey(const TmqGlLayer* r, const TmqGlLayerRequest& q) {
+  return r->key == q.key && r->scale == q.scale && r->resolutionX == q.resolution;
+}
 
 // Adopts the worker's finished requests of the pass, under the renderer's lock.
 void AdoptRequests(const TmqGlSceneParts& scene, TmqGlLayerPasses& p, int32_t kind, const TmqGlLayerArray& array) {
@@ -67,8 +72,7 @@ void AdoptRequests(const TmqGlSceneParts& scene, TmqGlLayerPasses& p, int32_t ki
         TmqGlLayer* other = nullptr;
         for (int32_t j = 0; j < array.count && other == nullptr; ++j) {
           TmqGlLayer* o = array.At(j);
-          if (o != found && (o->state & kGlLayerReady) != 0 && SameKey(o, r) && o->resolutionX == found->resolutionX)
-            other = o;
+          if (o != found && (o->state & kGlLayerReady) != 0 && SameKey(o, r)) other = o;
         }
         if (other != nullptr && other->timeStamp >= r.stamp) {
           other->timeStamp = p.now;

@@ -35,9 +35,13 @@ inline constexpr int kGlRequestKindShift = 4;
 inline constexpr uint32_t kGlRequestKindMask = 0x3FFu;
 struct TmqGlLayerRequest {
   uint32_t state = 0;
-  const void* prepared = nullptr;  // the prepared layer record (a TmqGlLayer)
-  uint32_t key = 0;                // the cell and the view scale of the record it was built for
+  const TmqGlLayer* prepared = nullptr;  // the prepared layer record
+  // The record it was built for: its cell, view scale and resolution (a
+  // cell's meshes of one scale differ by resolution between the flat and the
+  // tilted view).
+  uint32_t key = 0;
   int32_t scale = 0;
+  double resolution = 0;
   uint32_t stamp = 0;
   uint8_t hasPrepared = 0;
   uint8_t absolute = 0;  // the time stamp is absolute host time
@@ -57,7 +61,7 @@ struct TmqGlLayerServices {
   int (*areaDataReady)(void* scene) = nullptr;
   void (*refreshRecords)(void* scene, const TmqGlLayerArray* array, int32_t cell, int32_t kind) = nullptr;
   void (*clearRecord)(void* scene, TmqGlLayer* record) = nullptr;
-  void (*copyRecord)(void* scene, TmqGlLayer* target, const void* source) = nullptr;
+  void (*copyRecord)(void* scene, TmqGlLayer* target, const TmqGlLayer* source) = nullptr;
   void (*uploadRecord)(void* scene, TmqGlLayer* record) = nullptr;
   void (*deleteBuffers)(void* scene, TmqGlLayer* record) = nullptr;
   void (*drawBand)(void* scene, const TmqGlLayerArray* array, int32_t pass, int32_t band,

@@ -146,9 +146,7 @@ void RefreshRecords(void* self, const TmqGlLayerArray* array, int32_t cell, int3
 
 void ClearRecord(void*, TmqGlLayer* record) { tmq_gl_ClearLayerRecord(record); }
 
-void CopyRecord(void*, TmqGlLayer* target, const void* source) {
-  tmq_gl_CopyLayerRecord(target, static_cast<const TmqGlLayer*>(source));
-}
+void CopyRecord(void*, TmqGlLayer* target, const TmqGlLayer* source) { tmq_gl_CopyLayerRecord(target, source); }
 
 // Uploads the taken-over mesh; its lists still point into the request's
 // block, which is given back next, so the record forgets them.
@@ -229,7 +227,7 @@ void RefreshRuleSources(TmqGlMapScene* s) {
 }
 
 bool SameRecord(const TmqGlLayerRequest& q, const TmqGlLayer& record) {
-  return q.state != 0 && q.key == record.key && q.scale == record.scale;
+  return q.state != 0 && q.key == record.key && q.scale == record.scale && q.resolution == record.resolutionX;
 }
 
 // The answer of a build into its request: done (with the mesh when it has
@@ -287,6 +285,7 @@ void RequestBuild(TmqEngine* engine, TmqGlLayer* record, uint32_t group) {
   TmqGlLayerRequest posted{};
   posted.key = record->key;
   posted.scale = record->scale;
+  posted.resolution = record->resolutionX;
   posted.state = kRequestPosted | (group << kGlRequestKindShift);
   if (HasWorkers(s)) {
     // A tile worker builds it: posted under the lock, the workers woken.
