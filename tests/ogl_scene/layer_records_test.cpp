@@ -126,6 +126,35 @@ TEST(LayerRecords, AcquireFindsAssignsAndReuses) {
   EXPECT_EQ(a.r.records[1].vertexCount, 0);
 }
 
+TEST(LayerRecords, TiltedViewKeepsItsOwnMeshesThroughPitchChanges) {
+  // Cell 501 at one scale: the flat view's mesh, then the tilted view's own;
+  // a steeper pitch (coarser ground under the centre) keeps the tilted mesh.
+  AcquireRig a;
+  ASSERT_EQ(a.Acquire(501), 0);
+  a.r.records[0].state = (a.r.records[0].state | kGlLayerReady) & ~kGlLayerWanted;
+  a.gl.S()->display.projectionKind = 2;
+  a.gl.S()->display.worldUnitsPerPixel[0] = 2.0f;
+  ASSERT_EQ(a.Acquire(501), 0);
+  TmqGlLayer& tilted = a.r.records[1];
+  EXPECT_EQ(tilted.key, 501u);
+  EXPECT_NE(tilted.state & kGlLayerTilted, 0u);
+  EXPECT_DOUBLE_EQ(tilted.resolutionX, 2.0);
+  EXPECT_EQ(a.r.records[0].state & kGlLayerTilted, 0u);
+  tilted.state = (tilted.state | kGlLayerReady) & ~kGlLayerWanted;
+  tilted.vertexCount = 12;
+  a.gl.S()->display.worldUnitsPerPixel[0] = 3.5f;
+  ASSERT_EQ(a.Acquire(501), 0);
+  EXPECT_EQ(a.r.records[2].key, 0u);
+  EXPECT_NE(tilted.state & kGlLayerWanted, 0u);
+  EXPECT_EQ(tilted.vertexCount, 12);
+  EXPECT_DOUBLE_EQ(tilted.resolutionX, 2.0);
+  // Flat again: the flat mesh, still there.
+  a.gl.S()->display.projectionKind = 0;
+  ASSERT_EQ(a.Acquire(501), 0);
+  EXPECT_NE(a.r.records[0].state & kGlLayerWanted, 0u);
+  EXPECT_EQ(a.r.records[2].key, 0u);
+}
+
 TEST(LayerRecords, StaleLiveRecordStaysWhileASecondIsAssigned) {
   AcquireRig a;
   ASSERT_EQ(a.Acquire(900, kGlGroupLive), 0);

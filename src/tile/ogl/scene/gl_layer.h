@@ -60,6 +60,7 @@ inline constexpr uint32_t kGlLayerGroupMask = 0x3FFu << kGlLayerGroupShift;
 inline constexpr uint32_t kGlLayerWanted = 1u << 28;
 inline constexpr uint32_t kGlLayerStencil = 1u << 29;
 inline constexpr uint32_t kGlLayerDataTime = 1u << 30;
+inline constexpr uint32_t kGlLayerTilted = 1u << 31;  // built for a tilted view
 
 // The cell-mesh groups.
 inline constexpr uint32_t kGlGroupRoads = 32;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int32_t kStaticUsage = 1;
 constexpr double kInchesPerMetre = 39.37008;
+constexpr uint8_t kPerspectiveProjection = 2;
 
 // A static buffer object of the bytes, unbound afterwards; 0 when GL gives none.
 uint32_t Upload(TmqGlContext* c, uint32_t target, const void* data, int32_t bytes) {
@@ -87,11 +88,18 @@ int tmq_gl_AcquireLayerRecord(TmqTileRenderer* renderer, TmqGlContext* c, TmqGlS
   const TmqTileContext* tile = renderer->context;
   double resolution[2] = {};
   tmq_gl_LayerResolution(s, resolution);
+  // A tilted view's meshes are built for the ground under its centre, coarser
+  // than a flat view's of the scale: the two are kept apart. A tilted mesh
+  // stays in use while the pitch alone changes (the overlay camera steps it
+  // from 65 to 80 degrees on a bridge), or every step would build the whole
+  // view again and leave it to the software frame meanwhile.
+  const uint32_t tilted =
+      group != kGlGroupPlus && s->display.projectionKind == kPerspectiveProjection ? kGlLayerTilted : 0u;
   TmqGlLayer* empty = nullptr;
   TmqGlLayer* oldest = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     TmqGlLayer& r = records[i];
-    if (r.key == key && r.scale == scale && (group == kGlGroupPlus || r.resolutionX == resolution[0])) {
+    if (r.key == key && r.scale == scale && (r.state & kGlLayerTilted) == tilted) {
       r.state |= kGlLayerWanted;
       const bool stale = group == kGlGroupLive && (r.state & kGlLayerReady) != 0 && tile != nullptr &&
                          static_cast<int64_t>(tile->clock) > static_cast<int64_t>(r.timeStamp) + tile->refreshAge;
@@ -109,7 +117,7 @@ int tmq_gl_AcquireLayerRecord(TmqTileRenderer* renderer, TmqGlContext* c, TmqGlS
   DeleteBuffers(c, r);
   tmq_gl_ClearLayerRecord(r);
   r->key = key;
-  r->state |= kGlLayerWanted;
+  r->state |= kGlLayerWanted | tilted;
   r->SetGroup(group);
   if (group == kGlGroupPlus) {
     r->scale = scale;

@@ -26,7 +26,8 @@ int tmq_gl_DeleteLayerBuffers(TmqGlContext* context, TmqGlLayer* records, int32_
 // Metres per pixel the meshes of the GL state's view are built for (a tilted
 // view's are those of the ground under its centre).
 void tmq_gl_LayerResolution(const TmqGlState* state, double out[2]);
-// Finds or assigns the record of a cell for the current view scale and resolution: 0, or -1
+// Finds or assigns the record of a cell for the current view scale, a flat and a
+// tilted view's apart (a record keeps the resolution it was built for): 0, or -1
 // when every record is wanted in this frame. A live-road record older than the
 // expiry age stays wanted while a second record for the cell is assigned.
 int tmq_gl_AcquireLayerRecord(TmqTileRenderer* renderer, TmqGlContext* context, TmqGlState* state, TmqGlLayer* records,
