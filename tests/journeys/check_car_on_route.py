@@ -13,12 +13,17 @@ drive the view's land colour filling most of the left half, and not the
 right, proves the view is drawn over the GL frame (the software map shares
 the colour, so there the check cannot tell the two apart).
 
+A drive through GL is drawn by GL once GL has drawn its view: the software
+renderer stands in (map_renderer entries) for at most SOFTWARE_SHARE of the
+time and never longer than SOFTWARE_SPELL at a time, while the meshes of
+cells coming into the view are built.
+
 usage: check_car_on_route.py RUN_FOLDER_OR_JOURNAL
 """
 import os
 import sys
 
-from journey_check import car_to_route, colour_counts, read_journal, run_folder
+from journey_check import after_touch, car_to_route, colour_counts, read_journal, run_folder, software_spells
 
 CAR_TO_ROUTE = 20  # pixels
 TILTED_CAR_TO_ROUTE = 45
@@ -26,6 +31,8 @@ MAP = (80, 100, 720, 470)  # the map between the page's buttons
 ROAD_AHEAD = (80, 100, 395, 470)  # the view's half of the map
 MAP_HALF = (405, 100, 720, 470)
 ROAD_AHEAD_LAND = (247, 239, 239)
+SOFTWARE_SHARE = 0.05
+SOFTWARE_SPELL = 500  # ms
 
 
 def land_share(path, area):
@@ -36,6 +43,17 @@ def land_share(path, area):
 def gl_flat(run):
     return any(e.get('kind') == 'map_renderer' and e.get('renderer') == 'gl' and e.get('view') == 'flat'
                for e in read_journal(run))
+
+
+def drawn_by_gl(run, view):
+    events = read_journal(run)
+    if not any(e.get('kind') == 'map_renderer' for e in events):
+        return True  # a drive without GL
+    gl_from, spells, end = software_spells(after_touch(events, 'btnEmuDriving'), view)
+    software = sum(length for _, length in spells)
+    print('check_car_on_route: GL drew the %s drive from %s ms; software spells (start, ms) %s' % (view, gl_from, spells))
+    return gl_from is not None and software <= SOFTWARE_SHARE * (end - gl_from) and \
+        all(length <= SOFTWARE_SPELL for _, length in spells)
 
 
 def road_ahead_beside_gl_map(run, snaps):
@@ -63,6 +81,9 @@ def main():
         print('check_car_on_route: %s: route %s px from the car' % (snap, off))
         limit = TILTED_CAR_TO_ROUTE if snap.startswith('car_3d') else CAR_TO_ROUTE
         ok = ok and off is not None and off <= limit
+    if not drawn_by_gl(run, '3d' if snaps[0].startswith('car_3d') else 'flat'):
+        print('check_car_on_route: the software renderer drew too much of the GL drive')
+        ok = False
     flat = [snap for snap in snaps if snap.startswith('car_flat')]
     if flat and gl_flat(run):
         ok = road_ahead_beside_gl_map(run, flat) and ok

@@ -10,19 +10,28 @@ tilted map's camera follows (overlay_camera entries): approaching, its pitch
 rises from PITCH_OFF towards PITCH_ON, on the range it is PITCH_ON, and
 past it it falls again. In each snap of the drive the car stands on the route: the route's
 blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
-16 pixels the symbol covers.
+16 pixels the symbol covers (the tilted city's buildings and symbols may hide
+the line just beside the car, as in the tilted car_on_route drives).
+
+Once GL has drawn the tilted view, GL draws the drive: the software renderer
+stands in (map_renderer entries) for at most SOFTWARE_SHARE of the time, never
+longer than SOFTWARE_SPELL at a time. It does while a new view's meshes are
+built, and at the steepest pitches, whose ground reaches more cells than the
+scene holds meshes of.
 
 usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 """
 import os
 import sys
 
-from journey_check import after_touch, car_to_route, read_journal, run_folder
+from journey_check import after_touch, car_to_route, read_journal, run_folder, software_spells
 
 APPROACH = 100  # metres, the default approach distance
 LEAVE = 100     # metres, the default leave distance
 PITCH_OFF, PITCH_ON = 65, 80  # degrees, the GL start's overlay pitches
-CAR_TO_ROUTE = 20    # pixels from the symbol's centre to the route's fill (the symbol covers 16)
+CAR_TO_ROUTE = 45    # pixels from the symbol's centre to the route's fill (the symbol covers 16)
+SOFTWARE_SHARE = 0.15
+SOFTWARE_SPELL = 1500  # ms
 MAP = (80, 100, 720, 470)  # the map between the page's buttons
 
 
@@ -67,6 +76,15 @@ def main():
     camera = [e for e in after_touch(read_journal(run), 'btnEmuDriving') if e.get('kind') == 'overlay_camera']
     if not camera_ok(camera):
         print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
+        ok = False
+    drive = after_touch(read_journal(run), 'btnEmuDriving')
+    gl_from, spells, end = software_spells(drive, '3d')
+    software = sum(length for _, length in spells)
+    print('check_gl_placement_bridge: GL drew the tilted drive from %s ms; software spells (start, ms) %s' %
+          (gl_from, spells))
+    if gl_from is None or software > SOFTWARE_SHARE * (end - gl_from) or \
+            any(length > SOFTWARE_SPELL for _, length in spells):
+        print('check_gl_placement_bridge: the software renderer drew the tilted drive for %d ms' % software)
         ok = False
     for snap in ('before', 'approaching', 'driven'):
         off = car_to_route(os.path.join(run, snap + '.png'), MAP)

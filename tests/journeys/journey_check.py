@@ -18,6 +18,11 @@ every channel (a pixel counts for the first such colour).
 car_to_route(path, area) -> how far the route's fill lies from the centre of
 the vehicle symbol in the PNG's map area, in pixels, beyond the 16 the symbol
 covers (about 16 when the car stands on the route), or None without a symbol.
+software_spells(events, view) -> (gl_from, spells, end): from the first
+map_renderer entry of the events that has GL drawing the view ('3d' or
+'flat'), the spells (start, length in ms) in which the software renderer
+drew the map instead, until the last event's time `end`; gl_from is None when
+GL never drew the view.
 """
 import json
 import math
@@ -139,3 +144,23 @@ def car_to_route(path, area):
     fill = [math.hypot(x - cx, y - cy) for y in range(top, bottom) for x in range(left, right)
             if rows[y][x][0] == 41 and rows[y][x][1] == 125 and 200 <= rows[y][x][2] <= 230]
     return min((d for d in fill if d > CAR_SYMBOL_RADIUS), default=float('inf'))
+
+
+def software_spells(events, view):
+    drawn = [e for e in events if e.get('kind') == 'map_renderer']
+    gl_from = next((e['t'] for e in drawn if e.get('renderer') == 'gl' and e.get('view') == view), None)
+    end = events[-1]['t'] if events else 0
+    if gl_from is None:
+        return None, [], end
+    spells, since = [], None
+    for e in drawn:
+        if e['t'] < gl_from:
+            continue
+        if e.get('renderer') == 'software' and since is None:
+            since = e['t']
+        elif e.get('renderer') == 'gl' and since is not None:
+            spells.append((since, e['t'] - since))
+            since = None
+    if since is not None:
+        spells.append((since, end - since))
+    return gl_from, spells, end
