@@ -154,6 +154,23 @@ int tmq_gl_CheckSceneModelsAhead(TmqEngine* engine) {
   return tmq_gl_CheckModelsAhead(engine, d, &source);
 }
 
+int tmq_gl_DrawRouteSlabOffSquares(TmqEngine* engine, TmqSugRouteWork* work) {
+  // On the road structures' ground squares the route is laid by the square
+  // blocks, on the squares' own surface: the slab keeps off them, as the
+  // layers' route ribbons do, and does not cover that route a second time.
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  const bool stencil = c != nullptr && gl::HasStencilFunc(c) && gl::HasStencilOp(c);
+  if (stencil) {
+    gl::Enable(c, gl::Enum(c, gl_enum::kStencilTest));
+    gl::StencilFunc(c, gl::Enum(c, kGreater), kGroundSquaresStencil, kStencilMask);
+    gl::StencilOp(c, gl::Enum(c, kKeep), gl::Enum(c, kKeep), gl::Enum(c, kKeep));
+  }
+  int drawn = tmq_gl_DrawSugRouteBatch(engine, work);
+  if (drawn == 0) drawn = tmq_gl_DrawArrowBatch(engine, &work->arrows);
+  if (stencil) gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
+  return drawn;
+}
+
 int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCounts* counts) {
   if (counts != nullptr) *counts = TmqGlRoadModelRouteCounts{};
   TmqRouteDisplay* d = tmq_gl_SceneRouteDisplay(engine);
@@ -162,22 +179,7 @@ int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCoun
   TmqSugRouteWork w;
   const int rc = tmq_gl_BuildSuggestRoad(engine, d, kGlRoadModelRouteStyle, kGlRoadModelRouteClass, &source, &w);
   if (rc != 0 || w.valid == 0) return rc;
-  int drawn = 0;
-  if (w.vertexCount > 0) {
-    // On the road structures' ground squares the route is laid by the square
-    // blocks, on the squares' own surface: the slab keeps off them, as the
-    // layers' route ribbons do, and does not cover that route a second time.
-    TmqGlContext* c = tmq_gl_ContextOf(engine);
-    const bool stencil = c != nullptr && gl::HasStencilFunc(c) && gl::HasStencilOp(c);
-    if (stencil) {
-      gl::Enable(c, gl::Enum(c, gl_enum::kStencilTest));
-      gl::StencilFunc(c, gl::Enum(c, kGreater), kGroundSquaresStencil, kStencilMask);
-      gl::StencilOp(c, gl::Enum(c, kKeep), gl::Enum(c, kKeep), gl::Enum(c, kKeep));
-    }
-    drawn = tmq_gl_DrawSugRouteBatch(engine, &w);
-    if (drawn == 0) drawn = tmq_gl_DrawArrowBatch(engine, &w.arrows);
-    if (stencil) gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
-  }
+  const int drawn = w.vertexCount > 0 ? tmq_gl_DrawRouteSlabOffSquares(engine, &w) : 0;
   if (counts != nullptr) {
     counts->slabVertices = w.vertexCount;
     counts->arrows = w.arrows.valid != 0 ? w.arrows.vertexCount / 4 : 0;
