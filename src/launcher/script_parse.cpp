@@ -421,15 +421,16 @@ struct LineParser {
       // The GL renderer's tile workers (0 none, 1 or 2).
       // The GL map's square loading (0 off, 1 on).
       // The GL map's building labels (0 off, 1 on).
+      // The GL map's route on the road structures' squares (0 undrawn, 1 drawn).
       // The thematic data of the topics pages (0 or 1).
       // The add-on category's mode (0-99: units 2 its points on the map, tens 1 its file's searches).
-      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
+      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "gl_route_squares" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
           c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
           c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form" &&
           c.name != "upgrade_reminder" && c.name != "gps_time" && c.name != "itineraries" &&
           c.name != "thematic_data" && c.name != "addon_mode")
         return fail(
-            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, online, traffic_route, fm_module, request_protocol, "
+            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, gl_route_squares, online, traffic_route, fm_module, request_protocol, "
             "voice_padding, route_resume, card_watch, lane_run, frozen_time, command_form, upgrade_reminder, "
             "gps_time, itineraries, thematic_data or addon_mode: \"" +
             c.name + "\"");
@@ -476,6 +477,7 @@ struct LineParser {
       if (c.name == "gl_workers" && v > 2) return fail("gl_workers is 0 to 2");
       if (c.name == "gl_squares" && v > 1) return fail("gl_squares is 0 or 1");
       if (c.name == "gl_building_labels" && v > 1) return fail("gl_building_labels is 0 or 1");
+      if (c.name == "gl_route_squares" && v > 1) return fail("gl_route_squares is 0 or 1");
       if (c.name == "traffic_route" && v > 1) return fail("traffic_route is 0 or 1");
       if (c.name == "route_resume" && v > 1) return fail("route_resume is 0 or 1");
       if (c.name == "lane_run" && v > 1) return fail("lane_run is 0 or 1");
