@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "dal/table_store.h"
 #include "poi/poi_file_layout.h"
 
 namespace L = poi_layout;
@@ -12,16 +13,13 @@ namespace L = poi_layout;
 namespace poi_detail {
 namespace {
 
-// Reads the entries of a table in one read: those that read whole, up to
-// `most`.
+constexpr int32_t kWindowBytes = 65536;
+
+// Reads the entries of a table that read whole from `bytes`, up to `most`.
 template <typename Entry, typename ReadEntry>
-void read_table(TmqFile* file, int64_t at, int64_t most, int entry_size, ReadEntry read_entry,
-                std::vector<uint8_t>* raw, std::vector<Entry>* out) {
-  raw->resize(static_cast<size_t>(std::max<int64_t>(most, 0)) * static_cast<size_t>(entry_size));
-  const int64_t got = raw->empty() ? 0 : tmq_file_read_at(file, at, raw->data(), std::ssize(*raw));
-  const ByteSpan table(raw->data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
+void read_entries(ByteSpan bytes, int64_t most, int entry_size, ReadEntry read_entry, std::vector<Entry>* out) {
   Entry e;
-  for (int64_t k = 0; read_entry(table, k * entry_size, &e); ++k) out->push_back(e);
+  for (int64_t k = 0; k < most && read_entry(bytes, k * entry_size, &e); ++k) out->push_back(e);
 }
 
 // Each listed number is given to the first group that holds it, then its
@@ -32,12 +30,11 @@ void find_entries(Tables* t) {
   std::vector<int32_t>& listed = t->listed;
   listed.clear();
   bool in_order = true;
-  for (const std::vector<TmqPoiBlockEntry>& entries : t->blocks)
-    for (const TmqPoiBlockEntry& be : entries) {
-      if (!listed.empty() && be.number == listed.back()) continue;
-      in_order = in_order && (listed.empty() || be.number > listed.back());
-      listed.push_back(be.number);
-    }
+  for (const TmqPoiBlockEntry& be : t->entries) {
+    if (!listed.empty() && be.number == listed.back()) continue;
+    in_order = in_order && (listed.empty() || be.number > listed.back());
+    listed.push_back(be.number);
+  }
   if (!in_order) {
     std::sort(listed.begin(), listed.end());
     listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
@@ -56,9 +53,10 @@ void find_entries(Tables* t) {
   // entries in order find their number next to the one before.
   t->found.assign(listed.size(), nullptr);
   for (size_t g = 0; g < t->groups.size(); ++g) {
-    const std::vector<TmqPoiBlockEntry>& entries = t->blocks[g];
+    const TmqPoiBlockEntry* entries = t->entries.data() + t->first[g];
+    const size_t count = t->first[g + 1] - t->first[g];
     size_t i = 0;
-    for (size_t k = 0; k < entries.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
       const int32_t number = entries[k].number;
       if (k > 0 && number == entries[k - 1].number) continue;
       i = k > 0 && i + 1 < listed.size() && listed[i + 1] == number ? i + 1 : ListedFrom(*t, number);
@@ -71,24 +69,55 @@ void find_entries(Tables* t) {
 
 void ReadTables(TmqFile* file, const TmqPoiDetailHeader& h, Tables* t) {
   t->groups.clear();
-  t->blocks.clear();
+  t->entries.clear();
+  t->first.clear();
   const int64_t file_size = std::max<int64_t>(0, tmq_file_size(file));
-  std::vector<uint8_t> raw;
-  read_table(file, h.group_table, std::min<int64_t>(h.group_count, file_size / L::detail::kGroupSize),
-             L::detail::kGroupSize, tmq_poi_ReadGroupEntry, &raw, &t->groups);
+  // The bytes from `at` on, up to `most` entries of `entry_size`, that the file holds.
+  auto held = [file_size](int64_t at, int64_t most, int entry_size) {
+    return at < file_size ? std::min(std::max<int64_t>(most, 0), (file_size - at) / entry_size) * entry_size : 0;
+  };
+  std::vector<uint8_t> raw(static_cast<size_t>(held(h.group_table, h.group_count, L::detail::kGroupSize)));
+  const int64_t got = raw.empty() ? 0 : tmq_file_read_at(file, h.group_table, raw.data(), std::ssize(raw));
+  const ByteSpan group_bytes(raw.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
+  t->groups.reserve(group_bytes.size / L::detail::kGroupSize);
+  read_entries(group_bytes, h.group_count, L::detail::kGroupSize, tmq_poi_ReadGroupEntry, &t->groups);
+  // The block tables through one window: sound files keep them one after
+  // another, and damaged groups often name the same table.
+  std::vector<uint8_t> window_bytes(kWindowBytes);
+  TmqDalReadWindow window{};
+  tmq_dal_init_read_window(file, window_bytes.data(), kWindowBytes, &window);
   int64_t room = file_size / L::detail::kBlockSize;
+  int64_t wanted = 0;
+  for (const TmqPoiGroupEntry& ge : t->groups) wanted = std::min(room, wanted + std::max<int64_t>(ge.blocks, 0));
+  t->entries.reserve(static_cast<size_t>(wanted));
+  t->first.reserve(t->groups.size() + 1);
   for (const TmqPoiGroupEntry& ge : t->groups) {
-    std::vector<TmqPoiBlockEntry>& entries = t->blocks.emplace_back();
-    read_table(file, ge.entries, std::min<int64_t>(ge.blocks, room), L::detail::kBlockSize, tmq_poi_ReadBlockEntry,
-               &raw, &entries);
-    room -= std::ssize(entries);
+    t->first.push_back(t->entries.size());
+    const int64_t bytes = held(ge.entries, std::min<int64_t>(ge.blocks, room), L::detail::kBlockSize);
+    if (bytes == 0) continue;
+    raw.resize(static_cast<size_t>(bytes));
+    if (tmq_dal_window_read(raw.data(), &window, ge.entries, static_cast<int32_t>(bytes)) != 1) continue;
+    const size_t before = t->entries.size();
+    read_entries(ByteSpan(raw.data(), raw.size()), room, L::detail::kBlockSize, tmq_poi_ReadBlockEntry, &t->entries);
+    room -= static_cast<int64_t>(t->entries.size() - before);
   }
+  t->first.push_back(t->entries.size());
   find_entries(t);
   t->valid = true;
 }
 
+// By hand rather than std::lower_bound: the library's copy the program keeps
+// may be one built with comparison tracing, and a scan looks up every group.
 size_t ListedFrom(const Tables& t, int32_t number) {
-  return static_cast<size_t>(std::lower_bound(t.listed.begin(), t.listed.end(), number) - t.listed.begin());
+  size_t lo = 0, hi = t.listed.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (t.listed[mid] < number)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
 Untaken::Untaken(size_t n) : next_(n + 1) {
