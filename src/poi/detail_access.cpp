@@ -178,6 +178,7 @@ bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
   const std::vector<int32_t>& listed = g_tables.listed;
   Untaken unscanned(listed.size());
   for (const TmqPoiGroupEntry& ge : g_tables.groups) {
+    if (unscanned.From(0) == listed.size()) break;
     if (!district_wanted(ge.district, q)) continue;
     bool group_ended = false;
     for (size_t i = unscanned.From(ListedFrom(g_tables, ge.first_block));

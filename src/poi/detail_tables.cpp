@@ -1,6 +1,7 @@
-// The tables of a detail file read for a scan: reading them whole and working
-// out each block number's entry once keeps a scan linear in the file's blocks
-// (finding every block from the start of the tables made it quadratic).
+// The tables of a detail file read for its scans and lookups: reading them
+// whole and working out each block number's entry once keeps a scan linear in
+// the file's blocks (finding every block from the start of the tables made it
+// quadratic).
 #include "poi/detail_tables.h"
 
 #include <algorithm>
@@ -15,18 +16,34 @@ namespace {
 
 constexpr int32_t kWindowBytes = 65536;
 
-// Reads the entries of a table that read whole from `bytes`, up to `most`.
-template <typename Entry, typename ReadEntry>
-void read_entries(ByteSpan bytes, int64_t most, int entry_size, ReadEntry read_entry, std::vector<Entry>* out) {
-  Entry e;
-  for (int64_t k = 0; k < most && read_entry(bytes, k * entry_size, &e); ++k) out->push_back(e);
+// Reads the group entries that read whole from `bytes`, up to `most`.
+void read_groups(ByteSpan bytes, int64_t most, std::vector<TmqPoiGroupEntry>* out) {
+  TmqPoiGroupEntry e;
+  for (int64_t k = 0; k < most && tmq_poi_ReadGroupEntry(bytes, k * L::detail::kGroupSize, &e); ++k) out->push_back(e);
+}
+
+// Reads a group's block entries that read whole from `bytes`, up to `most`,
+// and answers how many read. Of a run of entries with one number only the
+// first is kept: a lookup finds no other, and a damaged file may repeat one
+// entry for megabytes.
+int64_t read_blocks(ByteSpan bytes, int64_t most, std::vector<TmqPoiBlockEntry>* out) {
+  const size_t group_start = out->size();
+  int64_t k = 0;
+  for (; k < most && bytes.has(k * L::detail::kBlockSize, L::detail::kBlockSize); ++k) {
+    const int64_t at = k * L::detail::kBlockSize;
+    if (out->size() > group_start && bytes.i32(at + L::detail::kBlockNumber) == out->back().number) continue;
+    TmqPoiBlockEntry e;
+    tmq_poi_ReadBlockEntry(bytes, at, &e);
+    out->push_back(e);
+  }
+  return k;
 }
 
 // Each listed number is given to the first group that holds it, then its
 // entry is looked for in that group alone.
 void find_entries(Tables* t) {
   // A run of entries with one number lists it once, and entries already in
-  // order are not sorted: a damaged file may repeat one entry for megabytes.
+  // order are not sorted.
   std::vector<int32_t>& listed = t->listed;
   listed.clear();
   bool in_order = true;
@@ -41,12 +58,14 @@ void find_entries(Tables* t) {
   }
   std::vector<size_t> owner(listed.size(), t->groups.size());
   Untaken unowned(listed.size());
-  for (size_t g = 0; g < t->groups.size(); ++g) {
+  size_t left = listed.size();
+  for (size_t g = 0; g < t->groups.size() && left > 0; ++g) {
     const TmqPoiGroupEntry& ge = t->groups[g];
     for (size_t i = unowned.From(ListedFrom(*t, ge.first_block)); i < listed.size() && listed[i] <= ge.last_block;
          i = unowned.From(i + 1)) {
       owner[i] = g;
       unowned.Take(i);
+      --left;
     }
   }
   // Only the first of a group's run of entries with one number can be found;
@@ -80,16 +99,13 @@ void ReadTables(TmqFile* file, const TmqPoiDetailHeader& h, Tables* t) {
   const int64_t got = raw.empty() ? 0 : tmq_file_read_at(file, h.group_table, raw.data(), std::ssize(raw));
   const ByteSpan group_bytes(raw.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
   t->groups.reserve(group_bytes.size / L::detail::kGroupSize);
-  read_entries(group_bytes, h.group_count, L::detail::kGroupSize, tmq_poi_ReadGroupEntry, &t->groups);
+  read_groups(group_bytes, h.group_count, &t->groups);
   // The block tables through one window: sound files keep them one after
   // another, and damaged groups often name the same table.
   std::vector<uint8_t> window_bytes(kWindowBytes);
   TmqDalReadWindow window{};
   tmq_dal_init_read_window(file, window_bytes.data(), kWindowBytes, &window);
   int64_t room = file_size / L::detail::kBlockSize;
-  int64_t wanted = 0;
-  for (const TmqPoiGroupEntry& ge : t->groups) wanted = std::min(room, wanted + std::max<int64_t>(ge.blocks, 0));
-  t->entries.reserve(static_cast<size_t>(wanted));
   t->first.reserve(t->groups.size() + 1);
   for (const TmqPoiGroupEntry& ge : t->groups) {
     t->first.push_back(t->entries.size());
@@ -97,9 +113,7 @@ void ReadTables(TmqFile* file, const TmqPoiDetailHeader& h, Tables* t) {
     if (bytes == 0) continue;
     raw.resize(static_cast<size_t>(bytes));
     if (tmq_dal_window_read(raw.data(), &window, ge.entries, static_cast<int32_t>(bytes)) != 1) continue;
-    const size_t before = t->entries.size();
-    read_entries(ByteSpan(raw.data(), raw.size()), room, L::detail::kBlockSize, tmq_poi_ReadBlockEntry, &t->entries);
-    room -= static_cast<int64_t>(t->entries.size() - before);
+    room -= read_blocks(ByteSpan(raw.data(), raw.size()), room, &t->entries);
   }
   t->first.push_back(t->entries.size());
   find_entries(t);
