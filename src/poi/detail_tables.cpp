@@ -5,6 +5,8 @@
 #include "poi/detail_tables.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "dal/table_store.h"
 #include "poi/poi_file_layout.h"
@@ -16,10 +18,18 @@ namespace {
 
 constexpr int32_t kWindowBytes = 65536;
 
-// Reads the group entries that read whole from `bytes`, up to `most`.
+// Reads the group entries that read whole from `bytes`, up to `most`. An
+// entry whose bytes are those of the one before is left out: each number its
+// range holds went to that one, which a scan also reaches first, and a damaged
+// file may repeat one entry a hundred thousand times.
 void read_groups(ByteSpan bytes, int64_t most, std::vector<TmqPoiGroupEntry>* out) {
-  TmqPoiGroupEntry e;
-  for (int64_t k = 0; k < most && tmq_poi_ReadGroupEntry(bytes, k * L::detail::kGroupSize, &e); ++k) out->push_back(e);
+  constexpr int kSize = L::detail::kGroupSize;
+  for (int64_t k = 0; k < most && bytes.has(k * kSize, kSize); ++k) {
+    if (k > 0 && std::memcmp(bytes.data + k * kSize, bytes.data + (k - 1) * kSize, kSize) == 0) continue;
+    TmqPoiGroupEntry e;
+    tmq_poi_ReadGroupEntry(bytes, k * kSize, &e);
+    out->push_back(e);
+  }
 }
 
 // Reads a group's block entries that read whole from `bytes`, up to `most`,
@@ -95,11 +105,13 @@ void ReadTables(TmqFile* file, const TmqPoiDetailHeader& h, Tables* t) {
   auto held = [file_size](int64_t at, int64_t most, int entry_size) {
     return at < file_size ? std::min(std::max<int64_t>(most, 0), (file_size - at) / entry_size) * entry_size : 0;
   };
-  std::vector<uint8_t> raw(static_cast<size_t>(held(h.group_table, h.group_count, L::detail::kGroupSize)));
-  const int64_t got = raw.empty() ? 0 : tmq_file_read_at(file, h.group_table, raw.data(), std::ssize(raw));
-  const ByteSpan group_bytes(raw.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
-  t->groups.reserve(group_bytes.size / L::detail::kGroupSize);
-  read_groups(group_bytes, h.group_count, &t->groups);
+  // Read into bytes left as they are: the table is read over them.
+  const int64_t group_bytes = held(h.group_table, h.group_count, L::detail::kGroupSize);
+  std::unique_ptr<uint8_t[]> groups(new uint8_t[static_cast<size_t>(group_bytes)]);
+  const int64_t got = group_bytes == 0 ? 0 : tmq_file_read_at(file, h.group_table, groups.get(), group_bytes);
+  read_groups(ByteSpan(groups.get(), static_cast<size_t>(std::max<int64_t>(got, 0))), h.group_count, &t->groups);
+  groups.reset();
+  std::vector<uint8_t> raw;
   // The block tables through one window: sound files keep them one after
   // another, and damaged groups often name the same table.
   std::vector<uint8_t> window_bytes(kWindowBytes);
