@@ -118,6 +118,9 @@ void ReadTables(TmqFile* file, const TmqPoiDetailHeader& h, Tables* t) {
   TmqDalReadWindow window{};
   tmq_dal_init_read_window(file, window_bytes.data(), kWindowBytes, &window);
   int64_t room = file_size / L::detail::kBlockSize;
+  int64_t most = 0;
+  for (const TmqPoiGroupEntry& ge : t->groups) most = std::min(room, most + std::max<int16_t>(ge.blocks, 0));
+  t->entries.reserve(static_cast<size_t>(most));
   t->first.reserve(t->groups.size() + 1);
   for (const TmqPoiGroupEntry& ge : t->groups) {
     t->first.push_back(t->entries.size());
