@@ -140,6 +140,14 @@ class ShaTinLetters : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // The first of a few runs whose search finds names, fewer than the scan
+  // holds (*found, what it found); nullptr when none does.
+  template <typename Search, typename Found>
+  static const char* small_run(Search search, Found* found) {
+    for (const char* r : {"S", "ST", "SH", "T", "C", "H", "M", "W", "L", "Y"})
+      if (*found = search(r); !found->empty() && found->size() < 100) return r;
+    return nullptr;
+  }
   static CompiledExtract* set_;
 };
 CompiledExtract* ShaTinLetters::set_ = nullptr;
@@ -280,13 +288,8 @@ TEST_F(ShaTinLetters, RepeatedBlockEntriesAndEmptyGroupsAnswerAsTheSoundFile) {
     tmq_poi_CloseIndex();
     return out;
   };
-  const char* run = nullptr;
   std::map<TmqPoiCode, std::u16string> whole;
-  for (const char* r : {"S", "ST", "SH", "T", "C", "H", "M", "W", "L", "Y"})
-    if (whole = found(r); !whole.empty() && whole.size() < 100) {
-      run = r;
-      break;
-    }
+  const char* run = small_run(found, &whole);
   ASSERT_NE(run, nullptr) << "no run finds fewer names than the scan holds";
   namespace D = poi_layout::detail;
   std::vector<uint8_t> bytes = good;
@@ -328,13 +331,8 @@ TEST_F(ShaTinLetters, ScanOfOverlappingGroupsFindsEachRecordOnce) {
   const ScanOnly restore;
   const std::vector<uint8_t>& good = restore.bytes;
   auto scan = scan_codes;
-  const char* run = nullptr;
   std::vector<TmqPoiCode> whole;
-  for (const char* r : {"S", "ST", "SH", "T", "C", "H", "M", "W", "L", "Y"})
-    if (whole = scan(r); !whole.empty() && whole.size() < 100) {
-      run = r;
-      break;
-    }
+  const char* run = small_run(scan, &whole);
   ASSERT_NE(run, nullptr) << "no run finds fewer names than the scan holds";
   namespace D = poi_layout::detail;
   std::vector<uint8_t> bytes = good;
