@@ -32,6 +32,7 @@ struct LoadedBlock {
   int32_t number = -1;
   TmqPoiBlockEntry entry;
   std::vector<uint8_t> bytes;
+  std::vector<uint8_t> stored;  // the stored bytes last read, kept for the next block
 };
 LoadedBlock g_block;
 
@@ -63,13 +64,14 @@ int unpack_block(TmqPoiWorkArea* wa, const TmqPoiBlockEntry& be, int32_t number)
       be.stored > L::detail::kMaxUnpacked) {
     return kTmqPoiNotFound;
   }
-  std::vector<uint8_t> stored(be.stored);
+  std::vector<uint8_t>& stored = g_block.stored;
+  stored.resize(be.stored);
   if (tmq_dal_read_at(stored.data(), wa->file, be.offset, static_cast<int32_t>(be.stored)) != 1)
     return kTmqPoiNotFound;
-  g_block.bytes.assign(be.unpacked, 0);
   if (be.stored == be.unpacked) {
-    g_block.bytes = std::move(stored);
+    g_block.bytes.swap(stored);
   } else {
+    g_block.bytes.resize(be.unpacked);
     int32_t got = static_cast<int32_t>(be.unpacked);
     if (tmq_util_InflateWhole(g_block.bytes.data(), &got, stored.data(), static_cast<int32_t>(be.stored)) != Z_OK)
       return kTmqPoiNotFound;
