@@ -36,7 +36,8 @@ apart), not the GL picture of the finer view before it.
 Between the tilted view and the flat one, the GL run plays a 3-D UI
 animation through the GL facade (gl_animation: the screen's picture on a box
 turned by 45 degrees over 24 frames, each read back onto the screen): its
-journal entry must give the answer 0 with all 24 frames shown; its last frame
+journal entry must give the answer 0 with all 24 frames shown, played at 25
+frames a second (at least 23 frame times of 40 ms); its last frame
 (turned) shows the box turned away, so that the screen's right strip beyond
 it is the cleared black background (at least BOX_DARK_SHARE of it near black)
 while the box's middle carries the map's picture (at most BOX_DARK_SHARE_MID
@@ -82,6 +83,7 @@ NAME_COLOUR = (0x31, 0x30, 0x31)  # the text of the POI and place names
 NAME_PIXELS = 300
 AREA_NAMES = (90, 70, 700, 370)  # the map above the place-name box
 ANIMATION_FRAMES = 24
+FRAME_MS = 40  # 25 frames a second
 STRIP_RIGHT = (680, 0, 800, 480)  # beyond the turned box's right edge
 BOX_MIDDLE = (200, 180, 400, 300)
 BOX_DARK_SHARE = 0.9
@@ -264,7 +266,8 @@ def animation(run):
           'the right strip and %.2f of the box middle of its last frame, %.2f of the strip after it; '
           '%d pixels apart from the tilted frame before it' %
           (e.get('result'), e.get('shown'), e.get('frames'), e.get('ms'), strip, middle, after, apart))
-    return e.get('result') == 0 and e.get('shown') == ANIMATION_FRAMES and strip >= BOX_DARK_SHARE and \
+    return e.get('result') == 0 and e.get('shown') == ANIMATION_FRAMES and \
+        e.get('ms', 0) >= (ANIMATION_FRAMES - 1) * FRAME_MS and strip >= BOX_DARK_SHARE and \
         middle <= BOX_DARK_SHARE_MID and after <= AFTER_DARK_SHARE and apart <= SAME_SHARE * len(now) * len(now[0])
 
 
