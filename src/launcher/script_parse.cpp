@@ -334,6 +334,15 @@ struct LineParser {
       if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
       return true;
     }
+    if (cmd == "gl_animation") {
+      c.op = Op::gl_animation;
+      if (!count(4, 4, "gl_animation NAME FRAMES DEGREES")) return false;
+      c.name = w[1];
+      if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
+      if (!to_int(w[2], 1, 250, &c.x)) return fail("an animation has 1 to 250 frames");
+      if (!to_int(w[3], -360, 360, &c.y)) return fail("the box turns by -360 to 360 degrees");
+      return true;
+    }
     if (cmd == "open") {
       c.op = Op::open_page;
       if (!count(2, 2, "open PAGE")) return false;
@@ -594,7 +603,7 @@ bool parse(ByteSpan text, Script* out, std::string* error) {
       for (char ch : c.pattern) written += ch == '/' ? std::string("\\/") : std::string(1, ch);
       c.text = "expect prompt /" + written + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
     }
-    if (c.op == Op::snap) snaps.insert(c.name);
+    if (c.op == Op::snap || c.op == Op::gl_animation) snaps.insert(c.name);
     if (c.op == Op::expect_changed && !snaps.count(c.name))
       return bad("no snap \"" + c.name + "\" is taken before this line");
     if (c.op == Op::sensors) {
