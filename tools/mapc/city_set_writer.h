@@ -19,6 +19,9 @@
 // column 1 the value 0, column 2 the model packed and scrambled like a unit,
 // column 3 its unpacked size. The data engine serves it to the city as the 3-D
 // block of kind 1 of the model id.
+//
+// The 3-D index "NAVI3DI.QVD" beside it is its header alone: no indexed areas,
+// and the readiness level 2 by which the city draws its models.
 #pragma once
 
 #include <cstdint>
