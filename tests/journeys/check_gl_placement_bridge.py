@@ -10,7 +10,10 @@ tilted map's camera follows (overlay_camera entries): approaching, its pitch
 rises from PITCH_OFF towards PITCH_ON, on the range it is PITCH_ON, and
 past it it falls again. In each snap of the drive the car stands on the route: the route's
 blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
-16 pixels the symbol covers.
+16 pixels the symbol covers. While the car is placed, the 3-D city draws the
+road models alone and ends there: city_frame entries marked placed show no
+trees and no building of the 3-D city set, and the frames before the drive
+(not placed) show the city's trees.
 
 usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 """
@@ -67,6 +70,18 @@ def main():
     camera = [e for e in after_touch(read_journal(run), 'btnEmuDriving') if e.get('kind') == 'overlay_camera']
     if not camera_ok(camera):
         print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
+        ok = False
+    journal = read_journal(run)
+    cities = [e for e in journal if e.get('kind') == 'city_frame']
+    placed_cities = [e for e in cities if e.get('placed')]
+    free = [e for e in cities if not e.get('placed')]
+    print('check_gl_placement_bridge: %d city frames while placed (trees %s, set buildings %s), %d others '
+          '(at most %d trees)' % (len(placed_cities), sorted({e.get('trees') for e in placed_cities}),
+                                  sorted({e.get('set_drawn') for e in placed_cities}), len(free),
+                                  max((e.get('trees', 0) for e in free), default=0)))
+    if not placed_cities or any(e.get('trees', 0) or e.get('set_drawn', 0) for e in placed_cities):
+        ok = False
+    if max((e.get('trees', 0) for e in free), default=0) < 1:
         ok = False
     for snap in ('before', 'approaching', 'driven'):
         off = car_to_route(os.path.join(run, snap + '.png'), MAP)
