@@ -480,14 +480,14 @@ TEST(Engine3dArea, HeldBlocksOutliveASwitchUntilGivenBack) {
 
 #endif  // NAVI_HAVE_MAPC
 
-// The readiness of the 3-D data: the word of the 3-D index's header while the
-// area is open; 1 for an open map set otherwise (before, after, without the
-// index file).
-TEST(Engine3dArea, ReadinessComesFromTheIndexHeaderWhileTheAreaIsOpen) {
+// The readiness of the 3-D data: the word of the 3-D index's header, read
+// when the data set opens; without the index file 1 for the open map set.
+// Opening and closing the 3-D area changes nothing of it.
+TEST(Engine3dArea, ReadinessComesFromTheIndexHeader) {
   const struct {
     const char* what;
     int32_t word;  // -1: no index file
-    int32_t open;  // while open
+    int32_t info;
   } cases[] = {{"ready for the city's models", 2, 2}, {"not ready", 0, 0}, {"no index file", -1, 1}};
   for (const auto& c : cases) {
     Fixture f;
@@ -504,10 +504,10 @@ TEST(Engine3dArea, ReadinessComesFromTheIndexHeaderWhileTheAreaIsOpen) {
     Engine e(f.town.dir, 8 << 20);
     AreaGuard guard{e.work};
     tmq_dal_open_data_set(e.work);
-    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), 1) << c.what;
+    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), c.info) << c.what;
     ASSERT_EQ(tmq_dal_set_3d_area(1, 2), 0) << c.what;
-    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), c.open) << c.what;
+    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), c.info) << c.what;
     ASSERT_EQ(tmq_dal_set_3d_area(-1, -1), 0) << c.what;
-    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), 1) << c.what;
+    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), c.info) << c.what;
   }
 }

@@ -188,7 +188,7 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
   } cases[] = {
       {"osm/monaco.osm.pbf", 0x897ad09f48d40215ULL},
       {"osm/shatin.osm.bz2", 0x9450a52b74115b46ULL},
-      {"traces/andorra.osm.pbf", 0x4cde27a1135c9ef3ULL},
+      {"traces/andorra.osm.pbf", 0xcb93071e845c3d84ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

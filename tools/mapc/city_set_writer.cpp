@@ -92,13 +92,15 @@ bool build_city_set(const MapModel& model, std::map<CellKey, CellBlocks>& cells,
   }
   files[kCitySetTableFileNames[0]] = table.cdx();
   files[kCitySetTableFileNames[1]] = table.cdt();
-  // The 3-D index: no indexed areas, the 3-D data ready for the city's models.
+  return true;
+}
+
+std::vector<uint8_t> city_index_file() {
   ByteBuf index;
   index.zeros(fmt_model_parts::kIndexHeaderBytes);
   index.put_i32(fmt_model_parts::kIndexPartBytesAt, fmt_model_parts::kIndexHeaderBytes);
   index.put_i32(fmt_model_parts::kIndexReadinessAt, fmt_model_parts::kReadinessCityModels);
-  files[fmt_model_parts::kIndexFile] = std::move(index.bytes());
-  return true;
+  return std::move(index.bytes());
 }
 
 }  // namespace mapc

@@ -302,8 +302,9 @@ void reload_index(TmqDalState* state, TmqDal3dState* s3) {
 
 bool have_map(const TmqDal3dHooks* h) { return h != nullptr && (h->map_open || h->package_open); }
 
-// The readiness word of the 3-D index's header, or -1 without a readable index.
-int32_t read_readiness(TmqDalState* state) {
+}  // namespace
+
+int32_t tmq_dal_read_3d_readiness(TmqDalState* state) {
   TmqFile* f = tmq_dal_open_data_file(state, 3, fmt_model_parts::kIndexFile, "rb");
   if (f == nullptr) f = tmq_dal_open_data_file(state, 0, fmt_model_parts::kIndexFile, "rb");
   uint8_t h[fmt_model_parts::kIndexHeaderBytes];
@@ -311,6 +312,8 @@ int32_t read_readiness(TmqDalState* state) {
   tmq_file_close(f);
   return read ? rd_i32(h + fmt_model_parts::kIndexReadinessAt) : -1;
 }
+
+namespace {
 
 }  // namespace
 
@@ -328,7 +331,6 @@ int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHoo
       tmq_cdt_close(s3->table);
       s3->table = nullptr;
       s3->open = 0;
-      s3->readiness = -1;
     }
     if (h->drop_blocks) h->drop_blocks(h->context);
     reload_index(state, s3);
@@ -344,7 +346,6 @@ int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHoo
   if (rc != 0) return rc;
   s3->table = tmq_cdt_handle(s3->table_area);
   reload_index(state, s3);
-  s3->readiness = read_readiness(state);
   s3->open = 1;
   return 0;
 }
@@ -537,11 +538,11 @@ TmqDal3dHooks hooks_of(TmqDalWork* w) {
   h.context = w;
   h.navists_open = w->navists != nullptr;
   h.map_open = w->open_flag.load() && w->form != kTmqFormNone;
-  // The 3-D index read when the area opened stands for the package file
+  // The 3-D index read when the data set opened stands for the package file
   // whose header gives the 3-D data's readiness.
-  const TmqDal3dState& a = w->unit_tables.area;
-  h.package_open = a.open && a.readiness >= 0 ? 1 : 0;
-  h.package_word14 = h.package_open ? a.readiness : 0;
+  const int32_t readiness = w->unit_tables.area.readiness;
+  h.package_open = readiness >= 0 ? 1 : 0;
+  h.package_word14 = h.package_open ? readiness : 0;
   h.drop_blocks = drop_area_blocks;
   h.load_unit = load_area_unit;
   h.unhold = unhold_area_unit;
