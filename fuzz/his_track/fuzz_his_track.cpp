@@ -54,7 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.hisTrackCapacity = static_cast<int16_t>(capacity);
   TmqHisTrackState* s = tmq_ud_track_GetState();
   const uint32_t need = tmq_ud_track_SetupList(s, nullptr, &params);
-  std::vector<uint64_t> block(need / 8 + 1, 0);
+  // The store's block is kept between inputs at the size of the largest and
+  // cleared as a new one would be (filling a new vector was traced element by
+  // element).
+  static std::vector<uint64_t> block;
+  if (block.size() < need / 8 + 1) block.resize(need / 8 + 1);
+  std::memset(block.data(), 0, (need / 8 + 1) * sizeof(uint64_t));
   tmq_ud_track_SetupList(s, block.data(), &params);
   tmq_ud_track_Load();
   if (s->count < 0 || s->count > capacity || s->recording->count > kHisTrackMaxPoints || s->deletions.count > capacity)
@@ -89,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t kept = s->count;
 
   tmq_ud_track_Release(s);
-  std::fill(block.begin(), block.end(), 0);
+  std::memset(block.data(), 0, (need / 8 + 1) * sizeof(uint64_t));
   tmq_ud_track_SetupList(s, block.data(), &params);
   if (tmq_ud_track_Load() != kHisTrackLoaded || s->count != kept) std::abort();  // the store left a sound file
   tmq_ud_track_Release(s);

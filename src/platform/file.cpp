@@ -951,14 +951,16 @@ bool same_contents(int fd, const std::string& path) {
     return false;
   const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (other < 0) return false;
-  constexpr size_t kChunk = 65536;
-  std::vector<char> x(kChunk), y(kChunk);
+  // Compared a chunk at a time on the stack: a save must not clear and give
+  // back buffers for every file it commits.
+  constexpr size_t kChunk = 16384;
+  char x[kChunk], y[kChunk];
   off_t at = 0;
   bool same = true;
   while (same && at < a.st_size) {
-    const ssize_t n = pread(fd, x.data(), kChunk, at);
-    const ssize_t m = n > 0 ? pread(other, y.data(), static_cast<size_t>(n), at) : -1;
-    same = n > 0 && m == n && std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) == 0;
+    const ssize_t n = pread(fd, x, kChunk, at);
+    const ssize_t m = n > 0 ? pread(other, y, static_cast<size_t>(n), at) : -1;
+    same = n > 0 && m == n && std::memcmp(x, y, static_cast<size_t>(n)) == 0;
     at += n > 0 ? n : 0;
   }
   ::close(other);

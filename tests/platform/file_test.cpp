@@ -348,6 +348,18 @@ TEST_F(PlatformSafeFile, TheSameBytesLeaveTheFileOtherBytesReplaceIt) {
   EXPECT_EQ(read_text(target), "SID=TWO\n");
   ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=TWO\nmore", 12));
   EXPECT_EQ(read_text(target), "SID=TWO\nmore");
+  // Files longer than the compare's chunk: a change in the last byte is one.
+  std::string big(40000, 'x');
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", big.data(), big.size()));
+  struct stat long_before {};
+  ASSERT_EQ(0, ::stat(target.c_str(), &long_before));
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", big.data(), big.size()));
+  struct stat long_same {};
+  ASSERT_EQ(0, ::stat(target.c_str(), &long_same));
+  EXPECT_EQ(long_before.st_ino, long_same.st_ino);
+  big.back() = 'y';
+  ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", big.data(), big.size()));
+  EXPECT_EQ(read_text(target), big);
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(root + "/WINDOWS")) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"SYSINFO.TXT"});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/shell/shell.h"
+#include "core/shell/string_cache.h"
 #include "core/startup/links.h"
 #include "core/startup/startup.h"
 #include "hml/hml_file.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kStringHeader = 32;
 constexpr int kStringCount = 16;
-constexpr int32_t kFreeAge = 0x7FFFFFFF;
 constexpr int kOutputUnits = 512;
 
 TmqViaPointsFn g_viaPoints = nullptr;
@@ -31,12 +31,20 @@ const char* ViaMarkGbk() {
   return mark;
 }
 
+// The number of texts the open string file's header states; 0 when the
+// header could not be read. Read once when the file is opened: each text read
+// then seeks only to its text, most often inside what the last read buffered.
+int32_t g_stringCount = 0;
+
+int32_t ReadTextCount(TmqHmlFile* f) {
+  uint8_t header[kStringHeader];
+  if (tmq_hml_Seek(f, 0, SEEK_SET) != 0 || tmq_hml_Read(header, 1, kStringHeader, f) != kStringHeader) return 0;
+  return rd_i32(header + kStringCount);
+}
+
 // Reads and deciphers text number into a slot's text; false when it is not in the file.
 bool ReadText(TmqHmlFile* f, int number, char* text) {
-  uint8_t header[kStringHeader];
-  if (tmq_hml_Seek(f, 0, SEEK_SET) != 0 || tmq_hml_Read(header, 1, kStringHeader, f) != kStringHeader) return false;
-  const int32_t count = rd_i32(header + kStringCount);
-  if (number < 1 || number > count) return false;
+  if (number < 1 || number > g_stringCount) return false;
   const int64_t offset = kStringHeader + static_cast<int64_t>(number - 1) * TMQ_STRING_TEXT;
   if (offset > INT32_MAX - TMQ_STRING_TEXT) return false;
   uint8_t sealed[TMQ_STRING_TEXT];
@@ -58,10 +66,12 @@ int tmq_hmi_OpenStringsAt(const char* path) {
   tmq_hmi_CloseStrings();
   for (TmqHmiStringSlot& s : r->strings) {
     s.number = 0;
-    s.age = kFreeAge;
+    s.age = kTmqStringSlotFree;
   }
-  r->stringFile = tmq_hmi_OpenResource(path);
-  return r->stringFile ? 0 : 16;
+  auto* f = tmq_hmi_OpenResource(path);
+  r->stringFile = f;
+  g_stringCount = f ? ReadTextCount(f) : 0;
+  return f ? 0 : 16;
 }
 
 int tmq_hmi_OpenStrings() {
@@ -77,6 +87,7 @@ int tmq_hmi_CloseStrings() {
     tmq_hml_CloseLocked(static_cast<TmqHmlFile*>(r->stringFile));
     r->stringFile = nullptr;
   }
+  g_stringCount = 0;
   return 0;
 }
 
@@ -105,31 +116,16 @@ const char16_t* tmq_hmi_LoadString(int number) {
   if (!r) return empty;
   char16_t* out = r->stringOutput;
   out[0] = 0;
-  TmqHmiStringSlot* slot = nullptr;
-  for (TmqHmiStringSlot& s : r->strings) {
-    if (s.age != kFreeAge && s.number == number) {
-      slot = &s;
-      break;
-    }
-  }
+  TmqHmiStringSlot* slot = tmq_hmi_FindStringSlot(r, number);
   if (!slot) {
     auto* f = static_cast<TmqHmlFile*>(r->stringFile);
     char text[TMQ_STRING_TEXT];
     if (!f || !ReadText(f, number, text)) return out;  // the cache is not changed
-    slot = &r->strings[0];
-    for (TmqHmiStringSlot& s : r->strings) {
-      if (s.age == kFreeAge) {
-        slot = &s;
-        break;
-      }
-      if (s.age > slot->age) slot = &s;
-    }
+    slot = tmq_hmi_TakeStringSlot(r);
     std::memcpy(slot->text, text, sizeof(text));
     slot->number = number;
   }
-  slot->age = -1;
-  for (TmqHmiStringSlot& s : r->strings)
-    if (s.age != kFreeAge) ++s.age;
+  tmq_hmi_TouchStringSlot(r, slot);
 
   // Texts that name via points get their numbers.
   char text[TMQ_STRING_TEXT * 2];

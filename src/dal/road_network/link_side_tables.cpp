@@ -90,6 +90,9 @@ int find_side_record(TmqDalCell* c, int link, SideTable* t, const uint8_t** rec)
 // lookup for another work area or another folder closes it and looks afresh.
 struct PolicyTable {
   TmqDalWork* work = nullptr;
+  // The folder, subfolder and separator the path was made of: a lookup makes
+  // the path again only when one of them changed (lookups come once per link).
+  std::string folder, sub, separator;
   std::string path;
   uint8_t opens = 0;   // the open was tried (it is never tried twice)
   void* area = nullptr;  // the table's work area (absent: no table files)
@@ -197,12 +200,22 @@ int tmq_dal_lookup_trpolicy(int32_t policy_id, void* buffer, int32_t* size) {
   }
   TmqDalWork* w = tmq_dal_current();
   if (w == nullptr) return kTmqDalNoData;
-  const std::string path = tmq_dal_trpolicy_path(w);
-  if (g_policy.work != w || g_policy.path != path) {
-    close_policy();
-    g_policy.work = w;
-    g_policy.path = path;
+  const char* folder = w->paths.second_root != nullptr ? w->paths.second_root : w->paths.root;
+  const char* sub = w->state.subfolder != nullptr ? w->state.subfolder : "";
+  if (folder == nullptr) folder = "";
+  if (g_policy.work != w || g_policy.folder != folder || g_policy.sub != sub ||
+      g_policy.separator != w->paths.separator) {
+    std::string path = tmq_dal_trpolicy_path(w);
+    if (g_policy.work != w || g_policy.path != path) {
+      close_policy();
+      g_policy.work = w;
+      g_policy.path = std::move(path);
+    }
+    g_policy.folder = folder;
+    g_policy.sub = sub;
+    g_policy.separator = w->paths.separator;
   }
+  const std::string& path = g_policy.path;
   if (g_policy.opens == 0) {
     g_policy.opens = 1;  // whether or not the open succeeds, it is not tried again
     const int32_t work_size = tmq_cdt_exists(path.c_str());
