@@ -719,6 +719,14 @@ bool match_from(const std::u32string& p, size_t pi, const std::u32string& n, siz
 
 }  // namespace
 
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 bool wildcard_match(const char* pattern, const char* name) {
   if (pattern == nullptr || name == nullptr) return false;
   if (std::strcmp(pattern, "*.*") == 0 || std::strcmp(pattern, "*") == 0) return true;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -270,6 +271,18 @@ TEST_F(PlatformFind, WildcardsMatchWithoutRegardToCase) {
                {"*.qvd", "SYSINFO.QVD", true}, {"*.qvd", "qvd", false}, {"?", "\xE4\xB8\xAD", true},
                {"**x", "x", true}, {"*.*", "noext", true}};
   for (const auto& c : cases) EXPECT_EQ(plat::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(PlatformNames, SameNameIgnoresOnlyAsciiCase) {
+  using std::string_view_literals::operator""sv;
+  const struct {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {{"libqgl.so", "LIBQGL.SO", true},      {"Storage Card", "storage card", true},
+               {"qgl.dll", "qgl.dl", false},          {"", "", true},
+               {"a\0b"sv, "a\0B"sv, true},            {"libqgl.so\0x"sv, "libqgl.so", false},
+               {"\xC3\x84", "\xC3\xA4", false},     {"[", "{", false}};
+  for (const auto& c : cases) EXPECT_EQ(plat::same_name_ignoring_case(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 TEST_F(PlatformFind, FirstNextCloseAndErrors) {

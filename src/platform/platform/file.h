@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/export.h"
@@ -111,6 +112,9 @@ PLAT_API std::vector<FindData> list_directory(const char* pattern);
 
 // Wildcard match of one name (the rules of find_first).
 PLAT_API bool wildcard_match(const char* pattern, const char* name);
+// Whether two names are the same but for the case of ASCII letters, the rule
+// file, device and program names are compared by.
+PLAT_API bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // Reads the whole file at a host path onto the end of *out, stopping once more
 // than max_bytes have come: a longer file comes back cut, for its reader to
