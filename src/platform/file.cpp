@@ -1100,16 +1100,20 @@ void SafeFile::abort() {
   counted_ = false;
 }
 
-bool write_file_safely(const char* path, const void* data, size_t size) {
+SafeWrite replace_file_safely(const char* path, const void* data, size_t size) {
   SafeFile f;
-  if (!f.open(path)) return false;
+  if (!f.open(path)) return SafeWrite::kNotOpened;
   if (size > 0 && (data == nullptr || fail_step(SafeWriteStep::kWrite, to_host_path(path)) ||
                    std::fwrite(data, 1, size, f.stream()) != size)) {
     f.abort();
     set_last_error(data == nullptr ? kErrorInvalidParameter : error_from_errno(errno));
-    return false;
+    return SafeWrite::kFailed;
   }
-  return f.commit();
+  return f.commit() ? SafeWrite::kDone : SafeWrite::kFailed;
+}
+
+bool write_file_safely(const char* path, const void* data, size_t size) {
+  return replace_file_safely(path, data, size) == SafeWrite::kDone;
 }
 
 bool set_aside_corrupt_file(const char* path) {

@@ -413,6 +413,20 @@ TEST_F(PlatformSafeFile, AnyFailedStepKeepsTheOldFile) {
   EXPECT_EQ(read_text(target), "SID=NEW\n");
 }
 
+// The parameter files report a temporary file that could not be made apart
+// from a failed write; the old file stays in both cases.
+TEST_F(PlatformSafeFile, ReplacementTellsAMissingFolderFromAFailedWrite) {
+  EXPECT_EQ(plat::replace_file_safely("\\windows\\nowhere\\x.bin", "x", 1), plat::SafeWrite::kNotOpened);
+  g_failing = plat::SafeWriteStep::kWrite;
+  plat::set_safe_write_fault_hook(FailStep);
+  const plat::SafeWrite failed = plat::replace_file_safely("\\windows\\sysinfo.txt", "SID=NEW\n", 8);
+  plat::set_safe_write_fault_hook(nullptr);
+  EXPECT_EQ(failed, plat::SafeWrite::kFailed);
+  EXPECT_EQ(read_text(root + "/WINDOWS/SYSINFO.TXT"), "SID=V5D003G004\n");
+  EXPECT_EQ(plat::replace_file_safely("\\windows\\sysinfo.txt", "SID=NEW\n", 8), plat::SafeWrite::kDone);
+  EXPECT_EQ(read_text(root + "/WINDOWS/SYSINFO.TXT"), "SID=NEW\n");
+}
+
 // What a writer killed before its commit left goes; a running writer's
 // temporary, other names and other files' temporaries (with a name) stay.
 TEST_F(PlatformSafeFile, StaleTemporariesAreRemoved) {

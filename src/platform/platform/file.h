@@ -130,6 +130,10 @@ PLAT_API bool read_whole_host_file(const std::string& host_path, std::vector<uin
 // file, never a mix. Any step that fails (a write, the flush, the fsync, the
 // rename) fails the whole replacement and leaves the old target as it was.
 PLAT_API bool write_file_safely(const char* path, const void* data, size_t size);
+// The same, telling apart a temporary file that could not be made from a later
+// step that failed (the old target is kept in both cases).
+enum class SafeWrite { kDone, kNotOpened, kFailed };
+PLAT_API SafeWrite replace_file_safely(const char* path, const void* data, size_t size);
 
 // The same as a stream: open, write through stream(), commit. Destroying or
 // aborting before commit removes the temporary file and keeps the old target.
