@@ -290,14 +290,6 @@ int32_t sl_SetDragInterval(TmqUiHandle h, int32_t ms) {
   return 0;
 }
 
-template <TmqImageRef TmqSlider::*field>
-int32_t sl_SetTrackImage(TmqUiHandle h, const TmqImageRef* image) {
-  TmqSlider* s = S(h);
-  if (image == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (s == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, s->*field, *image);
-}
-
 int32_t sl_SetReader(TmqUiHandle h, TmqSliderReaderFn reader) {
   TmqSlider* s = S(h);
   if (s == nullptr) return TMQ_UI_BAD_STATE;
@@ -430,9 +422,9 @@ int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* rec) {
   t->SetSliderValue = sl_SetSliderValue;
   t->GetSliderValue = sl_GetWord<&TmqSlider::value>;
   t->SetDragInterval = sl_SetDragInterval;
-  t->SetTrackEndImage = sl_SetTrackImage<&TmqSlider::trackEnd>;
-  t->SetTrackFillImage = sl_SetTrackImage<&TmqSlider::trackFill>;
-  t->SetTrackThirdImage = sl_SetTrackImage<&TmqSlider::trackThird>;
+  t->SetTrackEndImage = copy_in<S, &TmqSlider::trackEnd>;
+  t->SetTrackFillImage = copy_in<S, &TmqSlider::trackFill>;
+  t->SetTrackThirdImage = copy_in<S, &TmqSlider::trackThird>;
   t->SetSliderInputReader = sl_SetReader;
   t->SetValueHandler = sl_SetValueHandler;
   t->GetValueHandler = field_of<TmqSliderValueFn, &TmqSlider::onChange>;

@@ -77,14 +77,6 @@ int32_t te_SetBounds(TmqUiHandle h, const TmqUiRect* b) {
   return 0;
 }
 
-int32_t te_GetTextInsets(TmqUiHandle h, TmqUiArea* out) {
-  TmqTextElement* t = T(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  *out = t->insets;
-  return 0;
-}
-
 int32_t te_SetTextRect(TmqUiHandle h, const TmqUiArea* rect) {
   TmqTextElement* t = T(h);
   if (rect == nullptr) return TMQ_UI_NULL_ARGUMENT;
@@ -166,7 +158,7 @@ int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* t) {
   t->widget.item.SetBounds = te_SetBounds;
   t->GetText = te_GetText;
   t->SetText = te_SetText;
-  t->GetTextInsets = te_GetTextInsets;
+  t->GetTextInsets = copy_out<T, &TmqTextElement::insets>;
   t->SetTextRect = te_SetTextRect;
   t->GetTextStyle = te_GetTextStyle;
   t->SetTextStyle = te_SetTextStyle;
