@@ -19,11 +19,6 @@ constexpr int32_t kHitMask = 220;
 
 TmqButton* B(TmqUiHandle h) { return inst<TmqButton>(h); }
 
-bool is_button_type(int32_t type) {
-  return type == TMQ_CTL_BUTTON || type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX ||
-         type == TMQ_CTL_STATE_BUTTON;
-}
-
 template <TmqImageRef TmqButton::*field, bool themed>
 int32_t get_image(TmqUiHandle h, TmqImageRef* out) {
   TmqButton* b = B(h);
@@ -233,12 +228,12 @@ int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
 int32_t tmq_ui_CreateButton(const TmqUiCreateRecord* rec) { return tmq_ui_CreateButtonAs(rec, sizeof(TmqButtonOps)); }
 
 int32_t tmq_ui_GetButtonState(TmqUiHandle h) {
-  if (!is_button_type(tmq_ui_TypeOf(h))) return 0;
+  if (!tmq_ui_IsButtonType(tmq_ui_TypeOf(h))) return 0;
   return B(h)->state;
 }
 
 int32_t tmq_ui_SetButtonState(TmqUiHandle h, int32_t state) {
-  if (!is_button_type(tmq_ui_TypeOf(h))) return TMQ_UI_BAD_STATE;
+  if (!tmq_ui_IsButtonType(tmq_ui_TypeOf(h))) return TMQ_UI_BAD_STATE;
   B(h)->state = static_cast<uint8_t>(state);
   return 0;
 }
