@@ -39,13 +39,6 @@ int32_t set_image(TmqUiHandle h, const TmqImageRef* image) {
   return 0;
 }
 
-int32_t btn_SetHitMask(TmqUiHandle h, uint8_t mask) {
-  TmqButton* b = B(h);
-  if (b == nullptr) return TMQ_UI_BAD_STATE;
-  b->hitMask = mask;
-  return 0;
-}
-
 enum : uint8_t { kNormal = 0, kPressed = 1, kFocused = 2, kDisabled = 3 };
 
 bool enabled(const TmqWidget& w) { return (w.state & TMQ_UI_ENABLED) != 0; }
@@ -207,7 +200,7 @@ int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
   t->pressedImage = {get_image<&TmqButton::pressedImage, true>, set_image<&TmqButton::pressedImage>};
   t->disabledImage = {get_image<&TmqButton::disabledImage, true>, set_image<&TmqButton::disabledImage>};
   t->GetButtonState = field_of<int32_t, &TmqButton::state>;
-  t->SetHitMask = btn_SetHitMask;
+  t->SetHitMask = set_field<B, &TmqButton::hitMask>;
   t->text.widget.SetEnabled = btn_SetEnabled;
   t->text.widget.HitTest = btn_HitTest;
   t->text.widget.HandleInput = tmq_ui_ButtonHandleInput;

@@ -146,6 +146,16 @@ int32_t copy_out(TmqUiHandle h, field_value<Field, K>* out) {
   return 0;
 }
 
+// An ops-table setter of a field of the instance that Of finds:
+// TMQ_UI_BAD_STATE when it finds none.
+template <auto Of, auto Field>
+int32_t set_field(TmqUiHandle h, field_value<Field, -1> value) {
+  auto* i = Of(h);
+  if (i == nullptr) return TMQ_UI_BAD_STATE;
+  i->*Field = value;
+  return 0;
+}
+
 // The matching setter: the value copied in, the widget marked dirty when it
 // differs.
 template <auto Of, auto Field, int K = -1>

@@ -32,13 +32,6 @@ void sync_state(TmqImageLabel* l) {
 
 int32_t il_GetDisplayState(TmqUiHandle h) { return IL(h) != nullptr ? IL(h)->state : 0; }
 
-int32_t il_SetFlag(TmqUiHandle h, uint8_t flag) {
-  TmqImageLabel* l = IL(h);
-  if (l == nullptr) return TMQ_UI_BAD_STATE;
-  l->extraFlag = flag;
-  return 0;
-}
-
 int32_t il_SetEnabled(TmqUiHandle h, int32_t flag) {
   TmqImageLabel* l = IL(h);
   if (l == nullptr) return TMQ_UI_BAD_STATE;
@@ -143,7 +136,7 @@ int32_t tmq_ui_CreateImageLabel(const TmqUiCreateRecord* rec) {
   t->pressedImage = {copy_out<IL, &TmqImageLabel::pressedImage>, copy_in<IL, &TmqImageLabel::pressedImage>};
   t->disabledImage = {copy_out<IL, &TmqImageLabel::disabledImage>, copy_in<IL, &TmqImageLabel::disabledImage>};
   t->GetLabelDisplayState = il_GetDisplayState;
-  t->SetImageLabelFlag = il_SetFlag;
+  t->SetImageLabelFlag = set_field<IL, &TmqImageLabel::extraFlag>;
   TmqImageLabel* l = inst<TmqImageLabel>(h);
   l->label.text.widget.item.size = size_fn<TmqImageLabelOps, TmqImageLabel>;
   l->stateHook = il_NotifyState;
