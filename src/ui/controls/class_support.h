@@ -166,4 +166,12 @@ int32_t copy_in(TmqUiHandle h, const field_value<Field, K>* value) {
   return set_marking(h, field_at<Field, K>(*i), *value);
 }
 
+// A setter of a field passed by value: the widget marked dirty when it changes.
+template <auto Of, auto Field>
+int32_t set_marked(TmqUiHandle h, field_value<Field, -1> value) {
+  auto* i = Of(h);
+  if (i == nullptr) return TMQ_UI_BAD_STATE;
+  return set_marking(h, i->*Field, value);
+}
+
 }  // namespace tmq_ui_class

@@ -32,21 +32,9 @@ int32_t pb_SetBarValue(TmqUiHandle h, uint32_t value) {
   return set_marking(h, p->value, value < p->maximum ? value : p->maximum);
 }
 
-int32_t pb_SetBarMax(TmqUiHandle h, uint32_t maximum) {
-  TmqProgressBar* p = PB(h);
-  if (p == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, p->maximum, maximum);
-}
-
 int32_t pb_GetBarStyle(TmqUiHandle h) {
   TmqProgressBar* p = PB(h);
   return p != nullptr ? p->style : 1;
-}
-
-int32_t pb_SetBarStyle(TmqUiHandle h, uint8_t style) {
-  TmqProgressBar* p = PB(h);
-  if (p == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, p->style, style);
 }
 
 int32_t pb_SetBounds(TmqUiHandle h, const TmqUiRect* b) {
@@ -136,9 +124,9 @@ int32_t tmq_ui_CreateProgressBar(const TmqUiCreateRecord* rec) {
   t->GetBarValue = field_of<uint32_t, &TmqProgressBar::value>;
   t->SetBarValue = pb_SetBarValue;
   t->GetBarMax = field_of<uint32_t, &TmqProgressBar::maximum>;
-  t->SetBarMax = pb_SetBarMax;
+  t->SetBarMax = set_marked<PB, &TmqProgressBar::maximum>;
   t->GetBarStyle = pb_GetBarStyle;
-  t->SetBarStyle = pb_SetBarStyle;
+  t->SetBarStyle = set_marked<PB, &TmqProgressBar::style>;
   t->GetBarRect = copy_out<PB, &TmqProgressBar::barRect>;
   t->SetBarRect = copy_in<PB, &TmqProgressBar::barRect>;
   t->widget.item.SetBounds = pb_SetBounds;

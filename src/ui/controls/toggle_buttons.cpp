@@ -90,12 +90,6 @@ int32_t tg_Draw(TmqUiHandle h) {
   return 1;
 }
 
-int32_t tg_SetChecked(TmqUiHandle h, int32_t value) {
-  TmqToggleButton* t = TG(h);
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, t->checked, value);
-}
-
 int32_t radio_SetChecked(TmqUiHandle h, int32_t value) {
   TmqToggleButton* t = TG(h);
   if (t == nullptr) return TMQ_UI_BAD_STATE;
@@ -132,7 +126,7 @@ int32_t tmq_ui_CreateToggleAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
   t->SetCheckRect = copy_in<TG, &TmqToggleButton::checkRect>;
   fill_toggle_image<0>(t);
   t->GetChecked = field_of<int32_t, &TmqToggleButton::checked>;
-  t->SetChecked = tg_SetChecked;
+  t->SetChecked = set_marked<TG, &TmqToggleButton::checked>;
   t->button.text.widget.HitTest = tg_HitTest;
   t->button.text.widget.HandleInput = tg_HandleInput;
   t->button.text.widget.Draw = tg_Draw;
