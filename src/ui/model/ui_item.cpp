@@ -155,3 +155,8 @@ TmqUiArea tmq_ui_WidgetArea(TmqUiHandle w) {
   tmq_ui_Ops(w)->GetRect(w, &a);
   return a;
 }
+
+bool tmq_ui_WidgetAreaHolds(TmqUiHandle w, int32_t x, int32_t y) {
+  const TmqUiArea a = tmq_ui_WidgetArea(w);
+  return x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
+}
