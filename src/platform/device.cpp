@@ -36,17 +36,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool IsFolder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -74,12 +63,12 @@ void Run(DeviceWatch* w) {
     std::vector<std::pair<DeviceEvent, std::string>> events;
     for (const auto& k : known) {
       bool still = false;
-      for (const auto& n : now) still = still || (SameName(n.first, k.first) && n.second == k.second);
+      for (const auto& n : now) still = still || (same_name_ignoring_case(n.first, k.first) && n.second == k.second);
       if (!still) events.emplace_back(DeviceEvent::kVolumeRemoved, k.first);
     }
     for (const auto& n : now) {
       bool had = false;
-      for (const auto& k : known) had = had || (SameName(n.first, k.first) && n.second == k.second);
+      for (const auto& k : known) had = had || (same_name_ignoring_case(n.first, k.first) && n.second == k.second);
       if (!had) {
         add_mount(n.first.c_str(), n.second.c_str());
         events.emplace_back(DeviceEvent::kVolumeArrived, n.first);
@@ -121,7 +110,7 @@ std::vector<std::pair<std::string, std::string>> device_parse_mounts(const char*
         folder.find('\0') != std::string::npos)
       continue;
     bool seen = false;
-    for (const auto& m : out) seen = seen || SameName(m.first, name);
+    for (const auto& m : out) seen = seen || same_name_ignoring_case(m.first, name);
     if (!seen) out.emplace_back(std::move(name), std::move(folder));
   }
   return out;

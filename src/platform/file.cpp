@@ -719,6 +719,14 @@ bool match_from(const std::u32string& p, size_t pi, const std::u32string& n, siz
 
 }  // namespace
 
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 bool wildcard_match(const char* pattern, const char* name) {
   if (pattern == nullptr || name == nullptr) return false;
   if (std::strcmp(pattern, "*.*") == 0 || std::strcmp(pattern, "*") == 0) return true;
@@ -1094,16 +1102,20 @@ void SafeFile::abort() {
   counted_ = false;
 }
 
-bool write_file_safely(const char* path, const void* data, size_t size) {
+SafeWrite replace_file_safely(const char* path, const void* data, size_t size) {
   SafeFile f;
-  if (!f.open(path)) return false;
+  if (!f.open(path)) return SafeWrite::kNotOpened;
   if (size > 0 && (data == nullptr || fail_step(SafeWriteStep::kWrite, to_host_path(path)) ||
                    std::fwrite(data, 1, size, f.stream()) != size)) {
     f.abort();
     set_last_error(data == nullptr ? kErrorInvalidParameter : error_from_errno(errno));
-    return false;
+    return SafeWrite::kFailed;
   }
-  return f.commit();
+  return f.commit() ? SafeWrite::kDone : SafeWrite::kFailed;
+}
+
+bool write_file_safely(const char* path, const void* data, size_t size) {
+  return replace_file_safely(path, data, size) == SafeWrite::kDone;
 }
 
 bool set_aside_corrupt_file(const char* path) {

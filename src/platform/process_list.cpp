@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "plat_internal.h"
+#include "platform/file.h"
 
 namespace plat {
 namespace {
@@ -53,16 +54,6 @@ struct RunningProcessObject : Object {
   uint32_t pid = 0;
   unsigned long long start_time = 0;
 };
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -116,9 +107,9 @@ Handle process_open(uint32_t pid) {
 bool process_name_matches(const std::string& exe_name, const char* unit_name) {
   if (unit_name == nullptr) return false;
   const std::string unit = unit_name;
-  if (EqualNoCase(exe_name, unit)) return true;
-  return unit.size() > 4 && EqualNoCase(unit.substr(unit.size() - 4), ".exe") &&
-         EqualNoCase(exe_name, unit.substr(0, unit.size() - 4));
+  if (same_name_ignoring_case(exe_name, unit)) return true;
+  return unit.size() > 4 && same_name_ignoring_case(unit.substr(unit.size() - 4), ".exe") &&
+         same_name_ignoring_case(exe_name, unit.substr(0, unit.size() - 4));
 }
 
 }  // namespace plat

@@ -92,6 +92,18 @@ char* Encode(int32_t cx, int32_t cy, char first, int base, const char* digits, c
   return text;
 }
 
+// The place of a code whose offsets, in `base`, count from the origin of
+// `quadrant`; `bad` when the offsets do not read.
+int32_t PlaceOf(const char* text, int base, int quadrant, int32_t bad, int32_t* cx, int32_t* cy) {
+  int32_t X, Y;
+  if (ReadOffsets(text, base, &X, &Y) != 0) return bad;
+  int32_t ox, oy;
+  Origins(quadrant, &ox, &oy);
+  if (cx) *cx = ox + X;
+  if (cy) *cy = oy + Y;
+  return 0;
+}
+
 }  // namespace
 
 char* tmq_zcode_EncodeForm34(int32_t cx, int32_t cy, char* text) { return Encode(cx, cy, '4', 34, kDigits34, text); }
@@ -101,13 +113,7 @@ char* tmq_zcode_EncodeForm35(int32_t cx, int32_t cy, char* text) { return Encode
 int32_t tmq_zcode_DecodeForm34(const char* text, int32_t* cx, int32_t* cy) {
   if (!text || std::strlen(text) != 9) return -1;
   if (text[0] < '5' || text[0] > '8') return -2;
-  int32_t X, Y;
-  if (ReadOffsets(text, 34, &X, &Y) != 0) return -3;
-  int32_t ox, oy;
-  Origins(text[0] - '4', &ox, &oy);
-  if (cx) *cx = ox + X;
-  if (cy) *cy = oy + Y;
-  return 0;
+  return PlaceOf(text, 34, text[0] - '4', -3, cx, cy);
 }
 
 int32_t tmq_zcode_DecodeForm35(const char* text, int32_t* cx, int32_t* cy) {
@@ -115,13 +121,7 @@ int32_t tmq_zcode_DecodeForm35(const char* text, int32_t* cx, int32_t* cy) {
   if (text[0] < '1' || text[0] > '4') return -2;
   // The encoder's out-of-range text names no position.
   if (std::strcmp(text, kTmqZcodeOutOfRange) == 0) return -2;
-  int32_t X, Y;
-  if (ReadOffsets(text, 35, &X, &Y) != 0) return -2;
-  int32_t ox, oy;
-  Origins(text[0] - '0', &ox, &oy);
-  if (cx) *cx = ox + X;
-  if (cy) *cy = oy + Y;
-  return 0;
+  return PlaceOf(text, 35, text[0] - '0', -2, cx, cy);
 }
 
 char* tmq_zcode_FromPlace(int32_t x, int32_t y, char* text) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -272,6 +273,18 @@ TEST_F(PlatformFind, WildcardsMatchWithoutRegardToCase) {
   for (const auto& c : cases) EXPECT_EQ(plat::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
+TEST(PlatformNames, SameNameIgnoresOnlyAsciiCase) {
+  using std::string_view_literals::operator""sv;
+  const struct {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {{"libqgl.so", "LIBQGL.SO", true},      {"Storage Card", "storage card", true},
+               {"qgl.dll", "qgl.dl", false},          {"", "", true},
+               {"a\0b"sv, "a\0B"sv, true},            {"libqgl.so\0x"sv, "libqgl.so", false},
+               {"\xC3\x84", "\xC3\xA4", false},     {"[", "{", false}};
+  for (const auto& c : cases) EXPECT_EQ(plat::same_name_ignoring_case(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 TEST_F(PlatformFind, FirstNextCloseAndErrors) {
   plat::FindData d;
   plat::FindState* f = plat::find_first(u"\\SDMEM\\logos\\*.*", &d);
@@ -410,6 +423,20 @@ TEST_F(PlatformSafeFile, AnyFailedStepKeepsTheOldFile) {
   }
   ASSERT_TRUE(plat::write_file_safely("\\windows\\sysinfo.txt", "SID=NEW\n", 8));
   EXPECT_EQ(read_text(target), "SID=NEW\n");
+}
+
+// The parameter files report a temporary file that could not be made apart
+// from a failed write; the old file stays in both cases.
+TEST_F(PlatformSafeFile, ReplacementTellsAMissingFolderFromAFailedWrite) {
+  EXPECT_EQ(plat::replace_file_safely("\\windows\\nowhere\\x.bin", "x", 1), plat::SafeWrite::kNotOpened);
+  g_failing = plat::SafeWriteStep::kWrite;
+  plat::set_safe_write_fault_hook(FailStep);
+  const plat::SafeWrite failed = plat::replace_file_safely("\\windows\\sysinfo.txt", "SID=NEW\n", 8);
+  plat::set_safe_write_fault_hook(nullptr);
+  EXPECT_EQ(failed, plat::SafeWrite::kFailed);
+  EXPECT_EQ(read_text(root + "/WINDOWS/SYSINFO.TXT"), "SID=V5D003G004\n");
+  EXPECT_EQ(plat::replace_file_safely("\\windows\\sysinfo.txt", "SID=NEW\n", 8), plat::SafeWrite::kDone);
+  EXPECT_EQ(read_text(root + "/WINDOWS/SYSINFO.TXT"), "SID=NEW\n");
 }
 
 // What a writer killed before its commit left goes; a running writer's

@@ -10,6 +10,7 @@
 #include "core/startup/startup.h"
 #include "hml/hml_file.h"
 #include "platform/config.h"
+#include "platform/file.h"
 #include "platform/gl.h"
 #include "platform/module.h"
 #include "util/byte_io.h"
@@ -45,17 +46,6 @@ uint8_t g_file[kMinSize];  // header and record of the last file read
 using QglEnableFn = int (*)(void* context, void* hostRecord);
 using QglOffSurfaceFn = int (*)(int on, void* glRecord);
 
-bool EqualNoCase(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool tmq_hmi_GlWrapperAllowed(const char16_t* name, char* hostName, int capacity) {
@@ -68,7 +58,7 @@ bool tmq_hmi_GlWrapperAllowed(const char16_t* name, char* hostName, int capacity
     n.push_back(static_cast<char>(ch));
   }
   for (const char* allowed : kAllowedWrappers) {
-    if (EqualNoCase(n, allowed)) {
+    if (plat::same_name_ignoring_case(n, allowed)) {
       std::snprintf(hostName, static_cast<size_t>(capacity), "%s", allowed);
       return true;
     }

@@ -196,26 +196,33 @@ int tmq_dal_get_link_expansion(TmqExpansionCache* cache, int32_t cell_a, int32_t
   return *entry != nullptr ? 0 : -1;
 }
 
+namespace {
+
+// The `n` items of a cache array from `first`; null (and no count) for an
+// entry without items.
+template <typename T, size_t N>
+const T* slice(const T (&items)[N], int32_t first, int32_t n, int32_t* count) {
+  if (first < 0) return nullptr;
+  if (count) *count = n;
+  return &items[first];
+}
+
+}  // namespace
+
 const TmqLinkRef* tmq_dal_expansion_refs(const TmqExpansionCache* cache, const TmqExpansionEntry* entry,
                                          int32_t* count) {
   if (count) *count = 0;
-  if (cache == nullptr || entry == nullptr || entry->first_ref < 0) return nullptr;
-  if (count) *count = entry->ref_count;
-  return &cache->refs[entry->first_ref];
+  return cache != nullptr && entry != nullptr ? slice(cache->refs, entry->first_ref, entry->ref_count, count) : nullptr;
 }
 
 const TmqExpansionSubEntry* tmq_dal_expansion_subs(const TmqExpansionCache* cache, const TmqExpansionEntry* entry,
                                                    int32_t* count) {
   if (count) *count = 0;
-  if (cache == nullptr || entry == nullptr || entry->first_sub < 0) return nullptr;
-  if (count) *count = entry->sub_count;
-  return &cache->subs[entry->first_sub];
+  return cache != nullptr && entry != nullptr ? slice(cache->subs, entry->first_sub, entry->sub_count, count) : nullptr;
 }
 
 const TmqLinkRef* tmq_dal_expansion_sub_refs(const TmqExpansionCache* cache, const TmqExpansionSubEntry* sub,
                                              int32_t* count) {
   if (count) *count = 0;
-  if (cache == nullptr || sub == nullptr || sub->first_ref < 0) return nullptr;
-  if (count) *count = sub->ref_count;
-  return &cache->refs[sub->first_ref];
+  return cache != nullptr && sub != nullptr ? slice(cache->refs, sub->first_ref, sub->ref_count, count) : nullptr;
 }

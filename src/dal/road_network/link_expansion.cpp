@@ -211,43 +211,42 @@ int tmq_dal_links_connected(int32_t cell_a, int32_t link_a, int32_t cell_b, int3
   return first.x == bs.x && first.y == bs.y ? 1 : 0;
 }
 
-int tmq_dal_expand_level4_link(int32_t cell_id, int32_t link, TmqLinkRef* refs, int32_t capacity, int32_t* count) {
+namespace {
+
+using ExpandFn = int (*)(int32_t cell_id, int32_t link, TmqLinkRef* refs, int32_t capacity, int32_t* count);
+
+// A link of a level-`level` cell: its links one level down, each expanded by
+// `inner` (marked with `outerLevel` first when that is not 0), joined into
+// one chain of level-2 references.
+int expand_through(int level, ExpandFn inner, int outerLevel, int32_t cell_id, int32_t link, TmqLinkRef* refs,
+                   int32_t capacity, int32_t* count) {
   if (count) *count = 0;
-  if (tmq_dal_link_cell_level(cell_id) != 4) return -1;
-  RefBuffer level3 = ref_buffer(kLevel4Work), inner = ref_buffer(kLevel4Work);
-  if (!level3 || !inner) return 3;
-  int32_t n3 = 0;
-  int rc = tmq_dal_expand_link(cell_id, link, level3.get(), kLevel4Work, &n3);
+  if (tmq_dal_link_cell_level(cell_id) != level) return -1;
+  RefBuffer outer = ref_buffer(kLevel4Work), parts = ref_buffer(kLevel4Work);
+  if (!outer || !parts) return 3;
+  int32_t n_outer = 0;
+  int rc = tmq_dal_expand_link(cell_id, link, outer.get(), kLevel4Work, &n_outer);
   int32_t n = 0;
-  for (int32_t i = 0; rc == 0 && i < n3 && n < capacity && refs != nullptr; ++i) {
+  for (int32_t i = 0; rc == 0 && i < n_outer && n < capacity && refs != nullptr; ++i) {
+    if (outerLevel != 0) set_level(&outer[i], outerLevel);
     int32_t m = 0;
-    rc = tmq_dal_expand_link(level3[i].cell_id, tmq_link_ref_link(level3[i]), inner.get(), kLevel4Work, &m);
-    apply_reversal(level3[i], inner.get(), m);
-    for (int32_t j = 0; j < m && n < capacity; ++j) refs[n++] = inner[j];
+    rc = inner(outer[i].cell_id, tmq_link_ref_link(outer[i]), parts.get(), kLevel4Work, &m);
+    apply_reversal(outer[i], parts.get(), m);
+    for (int32_t j = 0; j < m && n < capacity; ++j) refs[n++] = parts[j];
   }
   set_levels(refs, n, 2);
   if (count) *count = n;
   return rc;
 }
 
+}  // namespace
+
+int tmq_dal_expand_level4_link(int32_t cell_id, int32_t link, TmqLinkRef* refs, int32_t capacity, int32_t* count) {
+  return expand_through(4, tmq_dal_expand_link, 0, cell_id, link, refs, capacity, count);
+}
+
 int tmq_dal_expand_level5_link(int32_t cell_id, int32_t link, TmqLinkRef* refs, int32_t capacity, int32_t* count) {
-  if (count) *count = 0;
-  if (tmq_dal_link_cell_level(cell_id) != 5) return -1;
-  RefBuffer level4 = ref_buffer(kLevel4Work), inner = ref_buffer(kLevel4Work);
-  if (!level4 || !inner) return 3;
-  int32_t n4 = 0;
-  int rc = tmq_dal_expand_link(cell_id, link, level4.get(), kLevel4Work, &n4);
-  int32_t n = 0;
-  for (int32_t i = 0; rc == 0 && i < n4 && n < capacity && refs != nullptr; ++i) {
-    set_level(&level4[i], 4);
-    int32_t m = 0;
-    rc = tmq_dal_expand_level4_link(level4[i].cell_id, tmq_link_ref_link(level4[i]), inner.get(), kLevel4Work, &m);
-    apply_reversal(level4[i], inner.get(), m);
-    for (int32_t j = 0; j < m && n < capacity; ++j) refs[n++] = inner[j];
-  }
-  set_levels(refs, n, 2);
-  if (count) *count = n;
-  return rc;
+  return expand_through(5, tmq_dal_expand_level4_link, 4, cell_id, link, refs, capacity, count);
 }
 
 int tmq_dal_get_base_links(int32_t cell_id, int32_t link, TmqLinkRef* refs, int32_t capacity, int32_t* count) {

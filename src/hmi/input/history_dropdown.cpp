@@ -7,6 +7,7 @@
 #include "hmi/input/input_page.h"
 #include "hmi/input/input_state.h"
 #include "hmi/input/keyword_history.h"
+#include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
 
@@ -32,10 +33,7 @@ void update_arrow(int32_t d) {
 }
 
 bool touches(TmqUiHandle w, int16_t x, int16_t y) {
-  if (w == nullptr || !IsVisible(w)) return false;
-  TmqUiArea a{};
-  tmq_ui_Ops(w)->GetRect(w, &a);
-  return x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
+  return w != nullptr && IsVisible(w) && tmq_ui_WidgetAreaHolds(w, x, y);
 }
 
 int32_t row_clicked(TmqUiHandle row) { return tmq_hmi_OnHistoryButton(static_cast<int32_t>(row->GetUserValue(row))); }

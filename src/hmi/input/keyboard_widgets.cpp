@@ -14,6 +14,7 @@
 #include "hmi/input/stroke_input.h"
 #include "hmi/params/param_files.h"
 #include "ui/controls.h"
+#include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
 #include "ui/text.h"
@@ -78,10 +79,7 @@ void set_key_text(uint32_t id, const char16_t* text, int style) {
 
 int contains(uint32_t id, int32_t x, int32_t y) {
   TmqUiHandle w = WidgetById(id);
-  if (w == nullptr || !IsVisible(w)) return 0;
-  TmqUiArea a{};
-  tmq_ui_Ops(w)->GetRect(w, &a);
-  return x >= a.left && x <= a.right && y >= a.top && y <= a.bottom ? 1 : 0;
+  return w != nullptr && IsVisible(w) && tmq_ui_WidgetAreaHolds(w, x, y) ? 1 : 0;
 }
 
 void mark_dirty(uint32_t id) {

@@ -113,31 +113,32 @@ uint16_t tmq_hmi_BlendRgb565(uint16_t oldPixel, uint16_t newPixel, int a) {
   return static_cast<uint16_t>((b | (b >> 16)) & 0xFFFFu);
 }
 
-void tmq_hmi_SaveOldScreen() {
+namespace {
+
+// The screen copied into a kept image, or a kept image (by its rows) onto the
+// screen; false without a screen.
+void SaveScreen(std::vector<uint16_t>& image) {
   const Screen s = Get();
   if (!s.pixels) return;
-  for (int32_t y = 0; y < s.h; ++y)
-    CopyPixels(g_state.oldImage.data() + static_cast<size_t>(y) * g_state.width, s.row(y), s.w);
+  for (int32_t y = 0; y < s.h; ++y) CopyPixels(image.data() + static_cast<size_t>(y) * g_state.width, s.row(y), s.w);
+}
+bool PutScreen(const uint16_t* (*row)(int32_t y)) {
+  const Screen s = Get();
+  if (!s.pixels) return false;
+  for (int32_t y = 0; y < s.h; ++y) CopyPixels(s.row(y), row(y), s.w);
+  return true;
 }
 
-void tmq_hmi_RestoreOldScreen() {
-  const Screen s = Get();
-  if (!s.pixels) return;
-  for (int32_t y = 0; y < s.h; ++y) CopyPixels(s.row(y), OldRow(y), s.w);
-}
+}  // namespace
 
-void tmq_hmi_SaveNewScreen() {
-  const Screen s = Get();
-  if (!s.pixels) return;
-  for (int32_t y = 0; y < s.h; ++y)
-    CopyPixels(g_state.newImage.data() + static_cast<size_t>(y) * g_state.width, s.row(y), s.w);
-}
+void tmq_hmi_SaveOldScreen() { SaveScreen(g_state.oldImage); }
+
+void tmq_hmi_RestoreOldScreen() { PutScreen(OldRow); }
+
+void tmq_hmi_SaveNewScreen() { SaveScreen(g_state.newImage); }
 
 void tmq_hmi_ShowNewScreen() {
-  const Screen s = Get();
-  if (!s.pixels) return;
-  for (int32_t y = 0; y < s.h; ++y) CopyPixels(s.row(y), NewRow(y), s.w);
-  Show();
+  if (PutScreen(NewRow)) Show();
 }
 
 void tmq_hmi_PlayPushLeft() {

@@ -107,13 +107,10 @@ int tmq_hc_loc_SaveParamsFile(const std::string& path, const TmqLocParams& param
   }
   const std::vector<uint8_t> bytes = tmq_hc_loc_EncodeParams(params, created, now);
   // A synced temporary file renamed over the old one (the platform's safe replacement).
-  plat::SafeFile f;
-  if (!f.open(path.c_str())) return kLocParamsOpenFailed;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.stream()) != bytes.size()) {
-    f.abort();
-    return kLocParamsWriteFailed;
-  }
-  return f.commit() ? kLocParamsOk : kLocParamsWriteFailed;
+  const plat::SafeWrite w = plat::replace_file_safely(path.c_str(), bytes.data(), bytes.size());
+  return w == plat::SafeWrite::kDone        ? kLocParamsOk
+         : w == plat::SafeWrite::kNotOpened ? kLocParamsOpenFailed
+                                            : kLocParamsWriteFailed;
 }
 
 int tmq_hc_loc_LoadParamsFile(const std::string& path, TmqLocParams* params) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/export.h"
@@ -111,6 +112,9 @@ PLAT_API std::vector<FindData> list_directory(const char* pattern);
 
 // Wildcard match of one name (the rules of find_first).
 PLAT_API bool wildcard_match(const char* pattern, const char* name);
+// Whether two names are the same but for the case of ASCII letters, the rule
+// file, device and program names are compared by.
+PLAT_API bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // Reads the whole file at a host path onto the end of *out, stopping once more
 // than max_bytes have come: a longer file comes back cut, for its reader to
@@ -126,6 +130,10 @@ PLAT_API bool read_whole_host_file(const std::string& host_path, std::vector<uin
 // file, never a mix. Any step that fails (a write, the flush, the fsync, the
 // rename) fails the whole replacement and leaves the old target as it was.
 PLAT_API bool write_file_safely(const char* path, const void* data, size_t size);
+// The same, telling apart a temporary file that could not be made from a later
+// step that failed (the old target is kept in both cases).
+enum class SafeWrite { kDone, kNotOpened, kFailed };
+PLAT_API SafeWrite replace_file_safely(const char* path, const void* data, size_t size);
 
 // The same as a stream: open, write through stream(), commit. Destroying or
 // aborting before commit removes the temporary file and keeps the old target.

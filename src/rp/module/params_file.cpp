@@ -32,13 +32,8 @@ bool read_file(const std::string& path, std::vector<uint8_t>* out, bool* missing
 // Writes the bytes through the platform's safe replacement: a synced temporary
 // file renamed over the old one.
 int32_t write_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  plat::SafeFile f;
-  if (!f.open(path.c_str())) return kRpParamsNoFile;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.stream()) != bytes.size()) {
-    f.abort();
-    return kRpmShortWrite;
-  }
-  return f.commit() ? kRpmOk : kRpmShortWrite;
+  const plat::SafeWrite w = plat::replace_file_safely(path.c_str(), bytes.data(), bytes.size());
+  return w == plat::SafeWrite::kDone ? kRpmOk : w == plat::SafeWrite::kNotOpened ? kRpParamsNoFile : kRpmShortWrite;
 }
 
 void put_entry(uint8_t* h, int at, int32_t count, int32_t room, uint32_t offset, uint32_t size, const uint8_t* used,

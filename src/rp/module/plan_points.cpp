@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "guide/guide_work.h"
 #include "rp/module/params_file.h"
@@ -39,22 +40,42 @@ void store_point(TmqHcRpState* s, TmqPlanPoint* p, const TmqMapPoint* at, const 
   s->flags |= kRpfPointsChanged;
 }
 
+// The start or the destination (`end`) set to a point.
+int32_t set_end(TmqPlanPoint TmqHcRpState::*end, const TmqMapPoint* point, const char16_t* name) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || point == nullptr) return kRpmBadArgument;
+  store_point(s, &(s->*end), point, name);
+  return kRpmOk;
+}
+
+// The start or the destination copied out.
+int32_t copy_end(TmqPlanPoint TmqHcRpState::*end, TmqPlanPoint* out) {
+  const TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || out == nullptr) return kRpmBadArgument;
+  *out = s->*end;
+  return kRpmOk;
+}
+
+// Entries a and b of the waypoints or the avoided points swapped.
+int32_t swap_entries(std::vector<TmqPlanPoint> TmqHcRpState::*list, int16_t TmqHcRpState::*count, int16_t a,
+                     int16_t b) {
+  TmqHcRpState* s = tmq_hc_rp_GetState();
+  if (s == nullptr || !in_list(a, s->*count) || !in_list(b, s->*count)) return kRpmFull;
+  std::swap((s->*list)[a], (s->*list)[b]);
+  s->flags |= kRpfPointsChanged;
+  return kRpmOk;
+}
+
 }  // namespace
 
 void tmq_hc_rp_SetDescriber(TmqDescribePositionFn fn) { g_describe = fn; }
 
 int32_t tmq_hc_rp_SetStart(const TmqMapPoint* point, const char16_t* name) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || point == nullptr) return kRpmBadArgument;
-  store_point(s, &s->start, point, name);
-  return kRpmOk;
+  return set_end(&TmqHcRpState::start, point, name);
 }
 
 int32_t tmq_hc_rp_SetDestination(const TmqMapPoint* point, const char16_t* name) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || point == nullptr) return kRpmBadArgument;
-  store_point(s, &s->destination, point, name);
-  return kRpmOk;
+  return set_end(&TmqHcRpState::destination, point, name);
 }
 
 int32_t tmq_hc_rp_AddAvoidPoint(const TmqMapPoint* point, const char16_t* name) {
@@ -137,19 +158,9 @@ int32_t tmq_hc_rp_ReloadParams() {
   return r;
 }
 
-int32_t tmq_hc_rp_CopyStart(TmqPlanPoint* out) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || out == nullptr) return kRpmBadArgument;
-  *out = s->start;
-  return kRpmOk;
-}
+int32_t tmq_hc_rp_CopyStart(TmqPlanPoint* out) { return copy_end(&TmqHcRpState::start, out); }
 
-int32_t tmq_hc_rp_CopyDestination(TmqPlanPoint* out) {
-  const TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || out == nullptr) return kRpmBadArgument;
-  *out = s->destination;
-  return kRpmOk;
-}
+int32_t tmq_hc_rp_CopyDestination(TmqPlanPoint* out) { return copy_end(&TmqHcRpState::destination, out); }
 
 int16_t tmq_hc_rp_GetWaypointCount() {
   const TmqHcRpState* s = tmq_hc_rp_GetState();
@@ -167,11 +178,7 @@ int32_t tmq_hc_rp_CopyWaypoint(int16_t index, TmqPlanPoint* out) {
 }
 
 int32_t tmq_hc_rp_SwapWaypoints(int16_t a, int16_t b) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || !in_list(a, s->waypointCount) || !in_list(b, s->waypointCount)) return kRpmFull;
-  std::swap(s->waypoints[a], s->waypoints[b]);
-  s->flags |= kRpfPointsChanged;
-  return kRpmOk;
+  return swap_entries(&TmqHcRpState::waypoints, &TmqHcRpState::waypointCount, a, b);
 }
 
 int16_t tmq_hc_rp_GetPointCount() {
@@ -187,11 +194,7 @@ int32_t tmq_hc_rp_CopyAvoidPoint(int16_t index, TmqPlanPoint* out) {
 }
 
 int32_t tmq_hc_rp_SwapAvoidPoints(int16_t a, int16_t b) {
-  TmqHcRpState* s = tmq_hc_rp_GetState();
-  if (s == nullptr || !in_list(a, s->avoidCount) || !in_list(b, s->avoidCount)) return kRpmFull;
-  std::swap(s->avoidPoints[a], s->avoidPoints[b]);
-  s->flags |= kRpfPointsChanged;
-  return kRpmOk;
+  return swap_entries(&TmqHcRpState::avoidPoints, &TmqHcRpState::avoidCount, a, b);
 }
 
 const TmqPlanPoint* tmq_hc_rp_GetPlanStart() {

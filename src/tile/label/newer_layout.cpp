@@ -3,6 +3,7 @@
 #include "tile/label/newer_layout.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "dal/data_path.h"
 #include "tile/label/label_passes.h"
@@ -49,6 +50,13 @@ bool Covers(int32_t code, int32_t cls) {
 bool InMap(const TmqTileView* v, int32_t x, int32_t y) {
   const TmqViewMapRect& m = v->mapRect;
   return x >= m.minX && x <= m.maxX && y >= m.minY && y <= m.maxY;
+}
+
+// Whether one of the first `count` labels of a list already stands at `anchor`.
+bool AnchorTaken(const std::vector<TmqTileLabel>& list, int count, const int32_t anchor[2]) {
+  for (int i = 0; i < count; ++i)
+    if (list[i].anchor[0] == anchor[0] && list[i].anchor[1] == anchor[1]) return true;
+  return false;
 }
 
 bool OnScreen(const TmqTileView* v, const int32_t r[4]) {
@@ -237,10 +245,7 @@ int tmq_tile_newlabel_CollectPoiNames(TmqLabelSet* s, TmqLabelEngine* e, const T
     TmqTileLabel it{};
     tmq_dal_decode_point(cell, rec.x, rec.y, &it.anchor[0], &it.anchor[1]);
     if (!InMap(v, it.anchor[0], it.anchor[1])) continue;
-    bool dup = false;
-    for (int i = 0; i < s->poiCount && !dup; ++i)
-      dup = s->poi[i].anchor[0] == it.anchor[0] && s->poi[i].anchor[1] == it.anchor[1];
-    if (dup) continue;
+    if (AnchorTaken(s->poi, s->poiCount, it.anchor)) continue;
     const int32_t mapped = MapClass(s, rec.ClassCode());
     TmqLabelSetRoadStyle style{};
     uint32_t font = 0, frame = 15;
@@ -287,10 +292,7 @@ int tmq_tile_newlabel_CollectShields(TmqLabelSet* s, TmqLabelEngine* e, const Tm
     TmqTileLabel it{};
     tmq_dal_decode_point(cell, rec.x, rec.y, &it.anchor[0], &it.anchor[1]);
     if (!InMap(v, it.anchor[0], it.anchor[1])) continue;
-    bool dup = false;
-    for (int i = 0; i < s->shieldCount && !dup; ++i)
-      dup = s->shield[i].anchor[0] == it.anchor[0] && s->shield[i].anchor[1] == it.anchor[1];
-    if (dup) continue;
+    if (AnchorTaken(s->shield, s->shieldCount, it.anchor)) continue;
     const int32_t mapped = MapClass(s, rec.ClassCode());
     if (rec.ClassCode() % 100 != 66) it.look |= 1u << 25;
     int w = 0, h = 0;

@@ -19,11 +19,6 @@ constexpr int32_t kHitMask = 220;
 
 TmqButton* B(TmqUiHandle h) { return inst<TmqButton>(h); }
 
-bool is_button_type(int32_t type) {
-  return type == TMQ_CTL_BUTTON || type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX ||
-         type == TMQ_CTL_STATE_BUTTON;
-}
-
 template <TmqImageRef TmqButton::*field, bool themed>
 int32_t get_image(TmqUiHandle h, TmqImageRef* out) {
   TmqButton* b = B(h);
@@ -41,13 +36,6 @@ int32_t set_image(TmqUiHandle h, const TmqImageRef* image) {
   if (b == nullptr) return TMQ_UI_BAD_STATE;
   set_marking(h, b->*field, *image);
   if ((image->flags & TMQ_UI_IMAGE_FILL) != 0) tmq_ui_SetThemedColours(h, 0);
-  return 0;
-}
-
-int32_t btn_SetHitMask(TmqUiHandle h, uint8_t mask) {
-  TmqButton* b = B(h);
-  if (b == nullptr) return TMQ_UI_BAD_STATE;
-  b->hitMask = mask;
   return 0;
 }
 
@@ -212,7 +200,7 @@ int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
   t->pressedImage = {get_image<&TmqButton::pressedImage, true>, set_image<&TmqButton::pressedImage>};
   t->disabledImage = {get_image<&TmqButton::disabledImage, true>, set_image<&TmqButton::disabledImage>};
   t->GetButtonState = field_of<int32_t, &TmqButton::state>;
-  t->SetHitMask = btn_SetHitMask;
+  t->SetHitMask = set_field<B, &TmqButton::hitMask>;
   t->text.widget.SetEnabled = btn_SetEnabled;
   t->text.widget.HitTest = btn_HitTest;
   t->text.widget.HandleInput = tmq_ui_ButtonHandleInput;
@@ -233,12 +221,12 @@ int32_t tmq_ui_CreateButtonAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
 int32_t tmq_ui_CreateButton(const TmqUiCreateRecord* rec) { return tmq_ui_CreateButtonAs(rec, sizeof(TmqButtonOps)); }
 
 int32_t tmq_ui_GetButtonState(TmqUiHandle h) {
-  if (!is_button_type(tmq_ui_TypeOf(h))) return 0;
+  if (!tmq_ui_IsButtonType(tmq_ui_TypeOf(h))) return 0;
   return B(h)->state;
 }
 
 int32_t tmq_ui_SetButtonState(TmqUiHandle h, int32_t state) {
-  if (!is_button_type(tmq_ui_TypeOf(h))) return TMQ_UI_BAD_STATE;
+  if (!tmq_ui_IsButtonType(tmq_ui_TypeOf(h))) return TMQ_UI_BAD_STATE;
   B(h)->state = static_cast<uint8_t>(state);
   return 0;
 }

@@ -120,13 +120,6 @@ int32_t c25_SetAnchor(TmqUiHandle h, int32_t x, int32_t y, int32_t screen) {
   return 0;
 }
 
-int32_t c25_SetCalloutExtra(TmqUiHandle h, void* extra) {
-  TmqLabel25* c = C(h);
-  if (c == nullptr) return TMQ_UI_BAD_STATE;
-  c->extra = extra;
-  return 0;
-}
-
 TmqUiArea* c25_GetRect(TmqUiHandle h, TmqUiArea* out) {
   TmqLabel25* c = C(h);
   if (c == nullptr || out == nullptr) return nullptr;
@@ -251,7 +244,7 @@ int32_t tmq_ui_CreateLabel25(const TmqUiCreateRecord* rec) {
   t->SetCalloutRightImage = c25_SetPiece<&TmqLabel25::rightCap>;
   t->SetCalloutPointerImage = c25_SetPiece<&TmqLabel25::pointer>;
   t->SetMapAnchor = c25_SetMapAnchor;
-  t->SetCalloutExtra = c25_SetCalloutExtra;
+  t->SetCalloutExtra = set_field<C, &TmqLabel25::extra>;
   t->SetAnchor = c25_SetAnchor;
   TmqLabel25* c = inst<TmqLabel25>(h);
   c->label.text.widget.item.size = size_fn<TmqLabel25Ops, TmqLabel25>;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "ui/controls/control_classes.h"
 #include "ui/model/layout_record.h"
@@ -36,6 +38,18 @@ template <typename Inst, typename T>
 struct field_owner<T Inst::*> {
   using type = Inst;
 };
+
+// Field of an instance, or its element K when the field is an array (K >= 0).
+template <auto Field, int K>
+auto& field_at(typename field_owner<decltype(Field)>::type& i) {
+  if constexpr (K < 0)
+    return i.*Field;
+  else
+    return (i.*Field)[K];
+}
+template <auto Field, int K>
+using field_value = std::remove_reference_t<decltype(field_at<Field, K>(
+    std::declval<typename field_owner<decltype(Field)>::type&>()))>;
 
 // An ops-table getter of an instance field (`&TmqLabel::wrap`): the field as
 // R, R{} on a bad handle.
@@ -118,6 +132,46 @@ int32_t set_marking(TmqUiHandle h, T& field, const T& value) {
     tmq_ui_Ops(h)->SetDirty(h, 1);
   }
   return 0;
+}
+
+// An ops-table getter that copies a field (or its element K) of the instance
+// that Of finds out: TMQ_UI_NULL_ARGUMENT for a null out, TMQ_UI_BAD_STATE
+// when Of finds none.
+template <auto Of, auto Field, int K = -1>
+int32_t copy_out(TmqUiHandle h, field_value<Field, K>* out) {
+  auto* i = Of(h);
+  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (i == nullptr) return TMQ_UI_BAD_STATE;
+  *out = field_at<Field, K>(*i);
+  return 0;
+}
+
+// An ops-table setter of a field of the instance that Of finds:
+// TMQ_UI_BAD_STATE when it finds none.
+template <auto Of, auto Field>
+int32_t set_field(TmqUiHandle h, field_value<Field, -1> value) {
+  auto* i = Of(h);
+  if (i == nullptr) return TMQ_UI_BAD_STATE;
+  i->*Field = value;
+  return 0;
+}
+
+// The matching setter: the value copied in, the widget marked dirty when it
+// differs.
+template <auto Of, auto Field, int K = -1>
+int32_t copy_in(TmqUiHandle h, const field_value<Field, K>* value) {
+  auto* i = Of(h);
+  if (value == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (i == nullptr) return TMQ_UI_BAD_STATE;
+  return set_marking(h, field_at<Field, K>(*i), *value);
+}
+
+// A setter of a field passed by value: the widget marked dirty when it changes.
+template <auto Of, auto Field>
+int32_t set_marked(TmqUiHandle h, field_value<Field, -1> value) {
+  auto* i = Of(h);
+  if (i == nullptr) return TMQ_UI_BAD_STATE;
+  return set_marking(h, i->*Field, value);
 }
 
 }  // namespace tmq_ui_class

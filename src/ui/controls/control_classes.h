@@ -646,6 +646,11 @@ TmqImageRef tmq_ui_GetTrackThirdImage(TmqUiHandle slider);
 bool tmq_ui_InBounds(TmqUiHandle widget, int32_t x, int32_t y);
 
 // Helpers the host and the layout application use.
+// The button classes: push button, radio button, check box and state button.
+inline bool tmq_ui_IsButtonType(int32_t type) {
+  return type == TMQ_CTL_BUTTON || type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX ||
+         type == TMQ_CTL_STATE_BUTTON;
+}
 int32_t tmq_ui_GetButtonState(TmqUiHandle button);  // 0 for what is not a button
 int32_t tmq_ui_SetButtonState(TmqUiHandle button, int32_t state);
 int32_t tmq_ui_RadioGroup(TmqUiHandle radio);                        // slot 88; 0 for what is not a radio button

@@ -96,13 +96,6 @@ int32_t dlg_SetElementMask(TmqUiHandle h, uint16_t mask) {
   return 0;
 }
 
-int32_t dlg_SetExtraValue(TmqUiHandle h, uint32_t value) {
-  TmqDialogBox* d = DB(h);
-  if (d == nullptr) return TMQ_UI_BAD_STATE;
-  d->extra = value;
-  return 0;
-}
-
 TmqUiHandle dlg_HitTest(TmqUiHandle h, int16_t x, int16_t y) {
   // A hidden dialog's buttons take no touches, whatever their own state.
   if (h == nullptr || tmq_ui_Ops(h)->IsVisible(h) == 0) return nullptr;
@@ -279,7 +272,7 @@ int32_t tmq_ui_CreateDialogBox(const TmqUiCreateRecord* rec) {
   t->SetImageBoxImageId = dlg_SetImageBoxImageId;
   t->GetImageBox = dlg_Image;
   t->SetElementMask = dlg_SetElementMask;
-  t->SetExtraValue = dlg_SetExtraValue;
+  t->SetExtraValue = set_field<DB, &TmqDialogBox::extra>;
   uint16_t mask = kDlgDefaultMask;
   d->extra = 0;
   if (rec->record != nullptr) {

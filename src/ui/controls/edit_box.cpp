@@ -49,13 +49,6 @@ int32_t edt_SetEditFlags(TmqUiHandle h, uint16_t flags) {
   return 0;
 }
 
-int32_t edt_SetChangeHandler(TmqUiHandle h, TmqEditChangeFn fn) {
-  TmqEditBox* e = E(h);
-  if (e == nullptr) return TMQ_UI_BAD_STATE;
-  e->onChange = fn;
-  return 0;
-}
-
 int32_t edt_AppendText(TmqUiHandle h, const char16_t* text) {
   if (h == nullptr || text == nullptr) return TMQ_UI_NULL_ARGUMENT;
   TmqEditBox* e = E(h);
@@ -136,7 +129,7 @@ int32_t tmq_ui_CreateEditBox(const TmqUiCreateRecord* rec) {
   t->GetEditFlags = field_of<int32_t, &TmqEditBox::flags>;
   t->SetEditFlags = edt_SetEditFlags;
   t->GetChangeHandler = field_of<TmqEditChangeFn, &TmqEditBox::onChange>;
-  t->SetChangeHandler = edt_SetChangeHandler;
+  t->SetChangeHandler = set_field<E, &TmqEditBox::onChange>;
   t->AppendText = edt_AppendText;
   t->DeleteChars = edt_DeleteChars;
   TmqEditBox* e = E(h);

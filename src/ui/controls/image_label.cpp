@@ -30,31 +30,7 @@ void sync_state(TmqImageLabel* l) {
   if (on && l->state == kDisabled) l->state = kNormal;
 }
 
-template <TmqImageRef TmqImageLabel::*Field>
-int32_t il_GetImage(TmqUiHandle h, TmqImageRef* out) {
-  TmqImageLabel* l = IL(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (l == nullptr) return TMQ_UI_BAD_STATE;
-  *out = l->*Field;
-  return 0;
-}
-
-template <TmqImageRef TmqImageLabel::*Field>
-int32_t il_SetImage(TmqUiHandle h, const TmqImageRef* image) {
-  TmqImageLabel* l = IL(h);
-  if (image == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (l == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, l->*Field, *image);
-}
-
 int32_t il_GetDisplayState(TmqUiHandle h) { return IL(h) != nullptr ? IL(h)->state : 0; }
-
-int32_t il_SetFlag(TmqUiHandle h, uint8_t flag) {
-  TmqImageLabel* l = IL(h);
-  if (l == nullptr) return TMQ_UI_BAD_STATE;
-  l->extraFlag = flag;
-  return 0;
-}
 
 int32_t il_SetEnabled(TmqUiHandle h, int32_t flag) {
   TmqImageLabel* l = IL(h);
@@ -156,11 +132,11 @@ int32_t tmq_ui_CreateImageLabel(const TmqUiCreateRecord* rec) {
   t->label.text.widget.HitTest = il_HitTest;
   t->label.text.widget.HandleInput = il_HandleInput;
   t->label.text.widget.Draw = il_Draw;
-  t->focusImage = {il_GetImage<&TmqImageLabel::focusImage>, il_SetImage<&TmqImageLabel::focusImage>};
-  t->pressedImage = {il_GetImage<&TmqImageLabel::pressedImage>, il_SetImage<&TmqImageLabel::pressedImage>};
-  t->disabledImage = {il_GetImage<&TmqImageLabel::disabledImage>, il_SetImage<&TmqImageLabel::disabledImage>};
+  t->focusImage = {copy_out<IL, &TmqImageLabel::focusImage>, copy_in<IL, &TmqImageLabel::focusImage>};
+  t->pressedImage = {copy_out<IL, &TmqImageLabel::pressedImage>, copy_in<IL, &TmqImageLabel::pressedImage>};
+  t->disabledImage = {copy_out<IL, &TmqImageLabel::disabledImage>, copy_in<IL, &TmqImageLabel::disabledImage>};
   t->GetLabelDisplayState = il_GetDisplayState;
-  t->SetImageLabelFlag = il_SetFlag;
+  t->SetImageLabelFlag = set_field<IL, &TmqImageLabel::extraFlag>;
   TmqImageLabel* l = inst<TmqImageLabel>(h);
   l->label.text.widget.item.size = size_fn<TmqImageLabelOps, TmqImageLabel>;
   l->stateHook = il_NotifyState;

@@ -93,18 +93,13 @@ void draw_image(TmqUiHandle h, const TmqImageRef& image, bool own) {
   }
 }
 
-bool is_pressable(int32_t type) {
-  return type == TMQ_CTL_BUTTON || type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX ||
-         type == TMQ_CTL_STATE_BUTTON;
-}
-
 int32_t strip_Draw(TmqUiHandle h) {
   TmqItemStrip* s = S(h);
   if (s == nullptr || !visible(s->widget)) return 0;
   if (s->widget.draw != nullptr && s->widget.draw(h) == 1) return 0;
   draw_image(h, s->widget.image, true);
   TmqUiHandle linked = tmq_ui_LinkedWidget(h);
-  const int32_t state = linked != nullptr && is_pressable(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
+  const int32_t state = linked != nullptr && tmq_ui_IsButtonType(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
   TmqStripItem item{};
   if (strip_FindStateItem(h, state, &item) == 0) draw_image(h, item.image, false);
   return 0;

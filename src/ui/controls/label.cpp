@@ -147,11 +147,6 @@ int32_t lbl_SetHighlightEx(TmqUiHandle h, const char16_t* keyword, uint32_t colo
   return 0;
 }
 
-bool is_pressable(int32_t type) {
-  return type == TMQ_CTL_BUTTON || type == TMQ_CTL_RADIO_BUTTON || type == TMQ_CTL_CHECK_BOX ||
-         type == TMQ_CTL_STATE_BUTTON;
-}
-
 int32_t lbl_Draw(TmqUiHandle h) {
   TmqLabel* l = L(h);
   if (l == nullptr) return 0;
@@ -227,7 +222,7 @@ void tmq_ui_UpdateLabelScroll(TmqUiHandle h) {
   if (m->state == TMQ_UI_SCROLL_PAUSED && m->label == h) tmq_ui_MarqueeCommand(l->scroller, 1);
   TmqUiHandle linked = tmq_ui_LinkedWidget(h);
   if (linked == nullptr) return;
-  const int32_t state = is_pressable(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
+  const int32_t state = tmq_ui_IsButtonType(tmq_ui_TypeOf(linked)) ? tmq_ui_GetButtonState(linked) : 0;
   tmq_ui_FollowScrollState(h, state == 1 || state == 2 || state == 4 || state == 5);
 }
 
@@ -250,7 +245,7 @@ uint32_t tmq_ui_PickLabelColor(TmqUiHandle h) {
   const TmqTextElement& t = l->text;
   uint32_t colour = t.colours[0];
   TmqUiHandle linked = tmq_ui_LinkedWidget(h);
-  if (linked != nullptr && is_pressable(tmq_ui_TypeOf(linked))) {
+  if (linked != nullptr && tmq_ui_IsButtonType(tmq_ui_TypeOf(linked))) {
     const int32_t state = tmq_ui_GetButtonState(linked);
     const bool focusLit = tmq_ui_GetFocusHighlight() != 0;
     if (state == 1) colour = t.colours[1];

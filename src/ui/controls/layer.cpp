@@ -606,19 +606,6 @@ int32_t tmq_ui_LayerFindFocusByDirection(TmqUiHandle layer, TmqUiHandle from, in
 
 namespace {
 
-TmqUiArea rect_of(TmqUiHandle w) {
-  TmqUiArea a{};
-  tmq_ui_Ops(w)->GetRect(w, &a);
-  return a;
-}
-
-void join_area(TmqUiArea* into, const TmqUiArea& a) {
-  into->left = std::min(into->left, a.left);
-  into->top = std::min(into->top, a.top);
-  into->right = std::max(into->right, a.right);
-  into->bottom = std::max(into->bottom, a.bottom);
-}
-
 bool changed(const TmqLayer* l, TmqUiHandle w) {
   return (l->widget.state & TMQ_UI_DIRTY) != 0 || tmq_ui_Ops(w)->IsDirty(w) != 0;
 }
@@ -672,7 +659,7 @@ int32_t walk_changed(const TmqLayer* l, TmqLayerDirtyScan* scan, Take take) {
     const int32_t special = note_special(w, scan);
     if (special == 2) return 2;
     if (special == 0) continue;
-    if (!take(w, rect_of(w))) return 2;
+    if (!take(w, tmq_ui_WidgetArea(w))) return 2;
   }
   return 0;
 }
@@ -685,7 +672,7 @@ int32_t tmq_ui_LayerDirtyBounds(TmqUiHandle layer, TmqUiArea* out, TmqLayerDirty
   bool collected = false;
   const int32_t full = walk_changed(l, scan, [&](TmqUiHandle, const TmqUiArea& a) {
     if (collected)
-      join_area(out, a);
+      tmq_ui_JoinArea(out, a);
     else
       *out = a;
     collected = true;
@@ -736,7 +723,7 @@ int32_t tmq_ui_LayerCollectOverlaps(TmqUiHandle layer, TmqUiHandle target, const
       continue;
     }
     if (!shown) continue;
-    const TmqUiArea own = rect_of(w);
+    const TmqUiArea own = tmq_ui_WidgetArea(w);
     TmqUiArea common{};
     if (tmq_ui_IntersectAreas(&own, rect, &common) == 0) continue;
     tmq_ui_Ops(w)->SetDirty(w, 1);

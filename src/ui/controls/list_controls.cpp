@@ -631,10 +631,7 @@ void resize_to_rows(TmqUiHandle h, TmqListBox* l) {
 void cover(TmqUiArea* area, TmqUiHandle w) {
   TmqUiArea a{};
   tmq_ui_BoundsToArea(&tmq_ui_Widget(w)->item.bounds, &a);
-  area->left = std::min(area->left, a.left);
-  area->top = std::min(area->top, a.top);
-  area->right = std::max(area->right, a.right);
-  area->bottom = std::max(area->bottom, a.bottom);
+  tmq_ui_JoinArea(area, a);
 }
 
 // The list, its item view with the view's parts, and the shown rows marked dirty.

@@ -25,23 +25,6 @@ enum { kLeftCap = 0, kSegment = 1, kRightCap = 2, kIndicator = 3 };
 
 TmqProgressBar* PB(TmqUiHandle h) { return inst<TmqProgressBar>(h); }
 
-template <int K>
-int32_t pb_GetImage(TmqUiHandle h, TmqImageRef* out) {
-  TmqProgressBar* p = PB(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (p == nullptr) return TMQ_UI_BAD_STATE;
-  *out = p->images[K];
-  return 0;
-}
-
-template <int K>
-int32_t pb_SetImage(TmqUiHandle h, const TmqImageRef* image) {
-  TmqProgressBar* p = PB(h);
-  if (image == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (p == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, p->images[K], *image);
-}
-
 int32_t pb_SetBarValue(TmqUiHandle h, uint32_t value) {
   TmqProgressBar* p = PB(h);
   if (p == nullptr) return TMQ_UI_BAD_STATE;
@@ -49,36 +32,9 @@ int32_t pb_SetBarValue(TmqUiHandle h, uint32_t value) {
   return set_marking(h, p->value, value < p->maximum ? value : p->maximum);
 }
 
-int32_t pb_SetBarMax(TmqUiHandle h, uint32_t maximum) {
-  TmqProgressBar* p = PB(h);
-  if (p == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, p->maximum, maximum);
-}
-
 int32_t pb_GetBarStyle(TmqUiHandle h) {
   TmqProgressBar* p = PB(h);
   return p != nullptr ? p->style : 1;
-}
-
-int32_t pb_SetBarStyle(TmqUiHandle h, uint8_t style) {
-  TmqProgressBar* p = PB(h);
-  if (p == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, p->style, style);
-}
-
-int32_t pb_GetBarRect(TmqUiHandle h, TmqUiRect* out) {
-  TmqProgressBar* p = PB(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (p == nullptr) return TMQ_UI_BAD_STATE;
-  *out = p->barRect;
-  return 0;
-}
-
-int32_t pb_SetBarRect(TmqUiHandle h, const TmqUiRect* r) {
-  TmqProgressBar* p = PB(h);
-  if (r == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (p == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, p->barRect, *r);
 }
 
 int32_t pb_SetBounds(TmqUiHandle h, const TmqUiRect* b) {
@@ -161,18 +117,18 @@ int32_t tmq_ui_CreateProgressBar(const TmqUiCreateRecord* rec) {
   if (r != 0) return r;
   auto* h = static_cast<TmqUiHandle>(rec->table);
   TmqProgressBarOps* t = ops<TmqProgressBarOps>(h);
-  t->images[0] = {pb_GetImage<0>, pb_SetImage<0>};
-  t->images[1] = {pb_GetImage<1>, pb_SetImage<1>};
-  t->images[2] = {pb_GetImage<2>, pb_SetImage<2>};
-  t->images[3] = {pb_GetImage<3>, pb_SetImage<3>};
+  t->images[0] = {copy_out<PB, &TmqProgressBar::images, 0>, copy_in<PB, &TmqProgressBar::images, 0>};
+  t->images[1] = {copy_out<PB, &TmqProgressBar::images, 1>, copy_in<PB, &TmqProgressBar::images, 1>};
+  t->images[2] = {copy_out<PB, &TmqProgressBar::images, 2>, copy_in<PB, &TmqProgressBar::images, 2>};
+  t->images[3] = {copy_out<PB, &TmqProgressBar::images, 3>, copy_in<PB, &TmqProgressBar::images, 3>};
   t->GetBarValue = field_of<uint32_t, &TmqProgressBar::value>;
   t->SetBarValue = pb_SetBarValue;
   t->GetBarMax = field_of<uint32_t, &TmqProgressBar::maximum>;
-  t->SetBarMax = pb_SetBarMax;
+  t->SetBarMax = set_marked<PB, &TmqProgressBar::maximum>;
   t->GetBarStyle = pb_GetBarStyle;
-  t->SetBarStyle = pb_SetBarStyle;
-  t->GetBarRect = pb_GetBarRect;
-  t->SetBarRect = pb_SetBarRect;
+  t->SetBarStyle = set_marked<PB, &TmqProgressBar::style>;
+  t->GetBarRect = copy_out<PB, &TmqProgressBar::barRect>;
+  t->SetBarRect = copy_in<PB, &TmqProgressBar::barRect>;
   t->widget.item.SetBounds = pb_SetBounds;
   t->widget.Draw = pb_Draw;
   TmqProgressBar* p = PB(h);

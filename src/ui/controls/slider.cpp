@@ -283,35 +283,6 @@ int32_t sl_SetSliderValue(TmqUiHandle h, int32_t value) {
   return tmq_ui_PlaceSliderThumb(h, value);
 }
 
-int32_t sl_SetDragInterval(TmqUiHandle h, int32_t ms) {
-  TmqSlider* s = S(h);
-  if (s == nullptr) return TMQ_UI_BAD_STATE;
-  s->dragInterval = ms;
-  return 0;
-}
-
-template <TmqImageRef TmqSlider::*field>
-int32_t sl_SetTrackImage(TmqUiHandle h, const TmqImageRef* image) {
-  TmqSlider* s = S(h);
-  if (image == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (s == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, s->*field, *image);
-}
-
-int32_t sl_SetReader(TmqUiHandle h, TmqSliderReaderFn reader) {
-  TmqSlider* s = S(h);
-  if (s == nullptr) return TMQ_UI_BAD_STATE;
-  s->reader = reader;
-  return 0;
-}
-
-int32_t sl_SetValueHandler(TmqUiHandle h, TmqSliderValueFn fn) {
-  TmqSlider* s = S(h);
-  if (s == nullptr) return TMQ_UI_BAD_STATE;
-  s->onChange = fn;
-  return 0;
-}
-
 }  // namespace
 
 int32_t tmq_ui_PlaceSliderThumb(TmqUiHandle h, int32_t v) {
@@ -429,12 +400,12 @@ int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* rec) {
   t->GetMarginEnd = field_of<int32_t, &TmqSlider::endMargin>;
   t->SetSliderValue = sl_SetSliderValue;
   t->GetSliderValue = sl_GetWord<&TmqSlider::value>;
-  t->SetDragInterval = sl_SetDragInterval;
-  t->SetTrackEndImage = sl_SetTrackImage<&TmqSlider::trackEnd>;
-  t->SetTrackFillImage = sl_SetTrackImage<&TmqSlider::trackFill>;
-  t->SetTrackThirdImage = sl_SetTrackImage<&TmqSlider::trackThird>;
-  t->SetSliderInputReader = sl_SetReader;
-  t->SetValueHandler = sl_SetValueHandler;
+  t->SetDragInterval = set_field<S, &TmqSlider::dragInterval>;
+  t->SetTrackEndImage = copy_in<S, &TmqSlider::trackEnd>;
+  t->SetTrackFillImage = copy_in<S, &TmqSlider::trackFill>;
+  t->SetTrackThirdImage = copy_in<S, &TmqSlider::trackThird>;
+  t->SetSliderInputReader = set_field<S, &TmqSlider::reader>;
+  t->SetValueHandler = set_field<S, &TmqSlider::onChange>;
   t->GetValueHandler = field_of<TmqSliderValueFn, &TmqSlider::onChange>;
   s->widget.opaque = 0;
   s->releaseValue = -1;

@@ -77,14 +77,6 @@ int32_t te_SetBounds(TmqUiHandle h, const TmqUiRect* b) {
   return 0;
 }
 
-int32_t te_GetTextInsets(TmqUiHandle h, TmqUiArea* out) {
-  TmqTextElement* t = T(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  *out = t->insets;
-  return 0;
-}
-
 int32_t te_SetTextRect(TmqUiHandle h, const TmqUiArea* rect) {
   TmqTextElement* t = T(h);
   if (rect == nullptr) return TMQ_UI_NULL_ARGUMENT;
@@ -138,12 +130,6 @@ int32_t te_SetColour(TmqUiHandle h, uint32_t colour) {
   return 0;
 }
 
-int32_t te_SetTextAlign(TmqUiHandle h, uint16_t flags) {
-  TmqTextElement* t = T(h);
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, t->align, flags);
-}
-
 int32_t te_GetTextLength(TmqUiHandle h) {
   TmqTextElement* t = T(h);
   if (t == nullptr || t->text == nullptr || t->capacity == 0) return 0;
@@ -166,7 +152,7 @@ int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* t) {
   t->widget.item.SetBounds = te_SetBounds;
   t->GetText = te_GetText;
   t->SetText = te_SetText;
-  t->GetTextInsets = te_GetTextInsets;
+  t->GetTextInsets = copy_out<T, &TmqTextElement::insets>;
   t->SetTextRect = te_SetTextRect;
   t->GetTextStyle = te_GetTextStyle;
   t->SetTextStyle = te_SetTextStyle;
@@ -175,7 +161,7 @@ int32_t tmq_ui_InitTextElementOps(TmqTextElementOps* t) {
   t->colours[2] = {te_GetColour<2>, te_SetColour<2>};
   t->colours[3] = {te_GetColour<3>, te_SetColour<3>};
   t->GetTextAlign = field_of<uint32_t, &TmqTextElement::align>;
-  t->SetTextAlign = te_SetTextAlign;
+  t->SetTextAlign = set_marked<T, &TmqTextElement::align>;
   t->GetTextLength = te_GetTextLength;
   t->ClearText = te_ClearText;
   return 0;

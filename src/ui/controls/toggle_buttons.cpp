@@ -90,44 +90,6 @@ int32_t tg_Draw(TmqUiHandle h) {
   return 1;
 }
 
-int32_t tg_GetCheckRect(TmqUiHandle h, TmqUiRect* out) {
-  TmqToggleButton* t = TG(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  *out = t->checkRect;
-  return 0;
-}
-
-int32_t tg_SetCheckRect(TmqUiHandle h, const TmqUiRect* r) {
-  TmqToggleButton* t = TG(h);
-  if (r == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, t->checkRect, *r);
-}
-
-template <int K>
-int32_t tg_GetImage(TmqUiHandle h, TmqImageRef* out) {
-  TmqToggleButton* t = TG(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  *out = t->images[K];
-  return 0;
-}
-
-template <int K>
-int32_t tg_SetImage(TmqUiHandle h, const TmqImageRef* image) {
-  TmqToggleButton* t = TG(h);
-  if (image == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, t->images[K], *image);
-}
-
-int32_t tg_SetChecked(TmqUiHandle h, int32_t value) {
-  TmqToggleButton* t = TG(h);
-  if (t == nullptr) return TMQ_UI_BAD_STATE;
-  return set_marking(h, t->checked, value);
-}
-
 int32_t radio_SetChecked(TmqUiHandle h, int32_t value) {
   TmqToggleButton* t = TG(h);
   if (t == nullptr) return TMQ_UI_BAD_STATE;
@@ -149,7 +111,7 @@ int32_t radio_SetGroup(TmqUiHandle h, int32_t group) {
 
 template <int K>
 void fill_toggle_image(TmqToggleButtonOps* t) {
-  t->images[K] = {tg_GetImage<K>, tg_SetImage<K>};
+  t->images[K] = {copy_out<TG, &TmqToggleButton::images, K>, copy_in<TG, &TmqToggleButton::images, K>};
   if constexpr (K + 1 < 8) fill_toggle_image<K + 1>(t);
 }
 
@@ -160,11 +122,11 @@ int32_t tmq_ui_CreateToggleAs(const TmqUiCreateRecord* rec, uint32_t tableSize) 
   if (r != 0) return r;
   auto* h = static_cast<TmqUiHandle>(rec->table);
   TmqToggleButtonOps* t = ops<TmqToggleButtonOps>(h);
-  t->GetCheckRect = tg_GetCheckRect;
-  t->SetCheckRect = tg_SetCheckRect;
+  t->GetCheckRect = copy_out<TG, &TmqToggleButton::checkRect>;
+  t->SetCheckRect = copy_in<TG, &TmqToggleButton::checkRect>;
   fill_toggle_image<0>(t);
   t->GetChecked = field_of<int32_t, &TmqToggleButton::checked>;
-  t->SetChecked = tg_SetChecked;
+  t->SetChecked = set_marked<TG, &TmqToggleButton::checked>;
   t->button.text.widget.HitTest = tg_HitTest;
   t->button.text.widget.HandleInput = tg_HandleInput;
   t->button.text.widget.Draw = tg_Draw;

@@ -1,4 +1,5 @@
 // The named item: user value, name, bounds and type bits, and its seven slots.
+#include <algorithm>
 #include <cstring>
 
 #include "ui/model/layout_record.h"
@@ -140,4 +141,22 @@ int32_t tmq_ui_BoundsToArea(const TmqUiRect* b, TmqUiArea* out) {
   if (b == nullptr || out == nullptr) return TMQ_UI_BAD_STATE;
   *out = TmqUiArea{b->x, b->y, static_cast<int16_t>(b->x + b->width - 1), static_cast<int16_t>(b->y + b->height - 1)};
   return 0;
+}
+
+void tmq_ui_JoinArea(TmqUiArea* into, const TmqUiArea& a) {
+  into->left = std::min(into->left, a.left);
+  into->top = std::min(into->top, a.top);
+  into->right = std::max(into->right, a.right);
+  into->bottom = std::max(into->bottom, a.bottom);
+}
+
+TmqUiArea tmq_ui_WidgetArea(TmqUiHandle w) {
+  TmqUiArea a{};
+  tmq_ui_Ops(w)->GetRect(w, &a);
+  return a;
+}
+
+bool tmq_ui_WidgetAreaHolds(TmqUiHandle w, int32_t x, int32_t y) {
+  const TmqUiArea a = tmq_ui_WidgetArea(w);
+  return x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
 }

@@ -15,6 +15,12 @@ int32_t tmq_ui_SetItemName(TmqUiHandle handle, const char* text, int32_t length)
 int32_t tmq_ui_SetItemType(TmqUiHandle handle, int32_t id);
 int32_t tmq_ui_SetItemSubType(TmqUiHandle handle, int32_t value);
 int32_t tmq_ui_BoundsToArea(const TmqUiRect* bounds, TmqUiArea* out);
+// The smallest area holding both *into and a, in *into.
+void tmq_ui_JoinArea(TmqUiArea* into, const TmqUiArea& a);
+// A widget's area as its rectangle slot answers it.
+TmqUiArea tmq_ui_WidgetArea(TmqUiHandle widget);
+// Whether that area holds (x, y), its edges included.
+bool tmq_ui_WidgetAreaHolds(TmqUiHandle widget, int32_t x, int32_t y);
 // The instance of a named item (null on a bad handle).
 TmqUiItem* tmq_ui_Item(TmqUiHandle handle);
 // The type id of any object; 0 on a bad handle.

@@ -35,19 +35,6 @@ bool any_dirty(const TmqPageData* d, uint32_t layers) {
   return false;
 }
 
-TmqUiArea area_of(TmqUiHandle w) {
-  TmqUiArea a{};
-  tmq_ui_Ops(w)->GetRect(w, &a);
-  return a;
-}
-
-void join(TmqUiArea* into, const TmqUiArea& a) {
-  into->left = std::min(into->left, a.left);
-  into->top = std::min(into->top, a.top);
-  into->right = std::max(into->right, a.right);
-  into->bottom = std::max(into->bottom, a.bottom);
-}
-
 bool overlaps(const TmqUiArea& a, const TmqUiArea& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
@@ -59,9 +46,9 @@ bool overlaps(const TmqUiArea& a, const TmqUiArea& b) {
 bool dirty_bounds(const TmqPageData* d, uint32_t layers, TmqUiArea* out) {
   bool found = false;
   const auto add = [&](TmqUiHandle w) {
-    const TmqUiArea a = area_of(w);
+    const TmqUiArea a = tmq_ui_WidgetArea(w);
     if (found) {
-      join(out, a);
+      tmq_ui_JoinArea(out, a);
     } else {
       *out = a;
       found = true;
@@ -87,7 +74,7 @@ void mark_dirty_in(TmqPageData* d, uint32_t layers, const TmqUiArea& area) {
     const TmqPageLayer& l = d->layers[i];
     if (!plane(l) || !visible(l.layer)) continue;
     for (uint32_t k = 0; k < l.count; ++k)
-      if (visible(l.widgets[k]) && overlaps(area_of(l.widgets[k]), area))
+      if (visible(l.widgets[k]) && overlaps(tmq_ui_WidgetArea(l.widgets[k]), area))
         tmq_ui_Ops(l.widgets[k])->SetDirty(l.widgets[k], 1);
   }
 }
@@ -154,7 +141,7 @@ bool tmq_ui_PageCoversScreen(TmqUiHandle page) {
   const uint32_t layers = tmq_ui_PageOps(page)->GetLayerCount(page);
   for (uint32_t i = 0; i < layers; ++i) {
     if (!plane(d->layers[i]) || !visible(d->layers[i].layer)) continue;
-    const TmqUiArea a = area_of(d->layers[i].layer);
+    const TmqUiArea a = tmq_ui_WidgetArea(d->layers[i].layer);
     if (a.left <= whole.left && a.top <= whole.top && a.right >= whole.right && a.bottom >= whole.bottom) return true;
   }
   return false;
@@ -181,7 +168,7 @@ int32_t tmq_ui_DrawPage(TmqUiHandle page, int32_t present) {
       if (hook == 1) {
         TmqUiArea added{};
         tmq_ui_BoundsToArea(&extra, &added);
-        join(&area, added);
+        tmq_ui_JoinArea(&area, added);
       }
       mark_dirty_in(d, layers, area);
       drawn = clipped = true;

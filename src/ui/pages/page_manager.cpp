@@ -71,6 +71,15 @@ int32_t store(TmqPageManager* m, Field TmqPageManagerState::*field, Value value)
   return 0;
 }
 
+// The same for a field the installed page-manager services read: the manager
+// in use installs them again.
+template <typename Field, typename Value>
+int32_t store_installed(TmqPageManager* m, Field TmqPageManagerState::*field, Value value) {
+  const int32_t r = store(m, field, value);
+  if (r == 0 && g_manager == m) tmq_ui_InstallPageManagerServices(m);
+  return r;
+}
+
 uint8_t* load_blob(TmqPageManagerState* s, const char* name, int32_t* kind, uint32_t* size) {
   return tmq_ui_LoadLayoutBlob(&s->reader, name, kind, size);
 }
@@ -464,15 +473,11 @@ int32_t tmq_ui_RefreshScreenLayout(TmqPageManager* m) {
 int32_t tmq_ui_GetOrientation(TmqPageManager* m) { return m != nullptr ? m->state.orientation : 0; }
 
 int32_t tmq_ui_SetRepeatInterval(TmqPageManager* m, uint32_t ms) {
-  const int32_t r = store(m, &TmqPageManagerState::repeatInterval, ms);
-  if (r == 0 && g_manager == m) tmq_ui_InstallPageManagerServices(m);
-  return r;
+  return store_installed(m, &TmqPageManagerState::repeatInterval, ms);
 }
 
 int32_t tmq_ui_SetInputReader(TmqPageManager* m, TmqPmInputReaderFn f) {
-  const int32_t r = store(m, &TmqPageManagerState::inputReader, f);
-  if (r == 0 && g_manager == m) tmq_ui_InstallPageManagerServices(m);
-  return r;
+  return store_installed(m, &TmqPageManagerState::inputReader, f);
 }
 
 int32_t tmq_ui_FindPageIndex(TmqPageManager* m, const char* name) {
@@ -563,14 +568,10 @@ int32_t tmq_ui_SetLabelVariantStyle(TmqPageManager* m, int32_t style) {
   return 0;
 }
 int32_t tmq_ui_SetBeginModalInputHook(TmqPageManager* m, TmqPmModalFn f) {
-  const int32_t r = store(m, &TmqPageManagerState::beginModal, f);
-  if (r == 0 && g_manager == m) tmq_ui_InstallPageManagerServices(m);
-  return r;
+  return store_installed(m, &TmqPageManagerState::beginModal, f);
 }
 int32_t tmq_ui_SetEndModalInputHook(TmqPageManager* m, TmqPmModalFn f) {
-  const int32_t r = store(m, &TmqPageManagerState::endModal, f);
-  if (r == 0 && g_manager == m) tmq_ui_InstallPageManagerServices(m);
-  return r;
+  return store_installed(m, &TmqPageManagerState::endModal, f);
 }
 int32_t tmq_ui_SetHostObject(TmqPageManager* m, uintptr_t o) { return store(m, &TmqPageManagerState::hostObject, o); }
 int32_t tmq_ui_SetAfterClickHook(TmqPageManager* m, TmqPmAfterClickFn f) {

@@ -137,10 +137,7 @@ TmqUiHandle BindLayer(uint32_t id, TmqUiHandle page, const char* name, bool visi
 }
 
 namespace {
-bool is_button(TmqUiHandle w) {
-  const int32_t t = tmq_ui_TypeOf(w);
-  return t == TMQ_CTL_BUTTON || t == TMQ_CTL_RADIO_BUTTON || t == TMQ_CTL_CHECK_BOX || t == TMQ_CTL_STATE_BUTTON;
-}
+bool is_button(TmqUiHandle w) { return tmq_ui_IsButtonType(tmq_ui_TypeOf(w)); }
 TmqImageRef picture_ref(TmqUiHandle w, uint32_t picture) {
   TmqImageRef r{};
   tmq_ui_Ops(w)->GetImageRef(w, &r);

@@ -184,8 +184,7 @@ int tmq_ud_cam_WriteFile() {
   if (f == nullptr) return kUdOpenFailed;
   const bool whole = tmq_ud_WasCreated(f);
   const int cap = s->capacity;
-  std::vector<uint8_t> ids(static_cast<size_t>(s->deletions.count) * 4);
-  for (int i = 0; i < s->deletions.count; ++i) wr_u32(ids.data() + 4 * i, s->deletions.ids[i]);
+  const std::vector<uint8_t> ids = tmq_ud_EncodeIds(s->deletions.ids, s->deletions.count);
   const std::vector<uint8_t> cams = encode_cameras(s);
   const uint32_t camOffset = tmq_ud_cam_CameraOffset(cap);
   tmq_ud_WriteSection(header, kUserCameraIdSection, static_cast<uint16_t>(s->deletions.count),
@@ -195,19 +194,8 @@ int tmq_ud_cam_WriteFile() {
   int status = kUdOk;
   bool ok = true;
   if (whole || s->idsDirty) ok = tmq_ud_WriteAt(f, kUserCameraIdOffset, ids.data(), ids.size(), &status);
-  if (ok) {
-    const int first = s->dirty.first, n = s->dirty.count;
-    if (whole || first == cap) {
-      ok = tmq_ud_WriteAt(f, camOffset, cams.data(), cams.size(), &status);
-    } else if (first >= 0 && first < s->count) {
-      // The range as far as the list now reaches: cameras deleted behind it
-      // since it was marked are gone, and the ones that moved must go in.
-      const int k = std::min(n, s->count - first);
-      const size_t from = static_cast<size_t>(first) * user_camera::kSize;
-      ok = tmq_ud_WriteAt(f, static_cast<uint32_t>(camOffset + from), cams.data() + from, k * user_camera::kSize,
-                          &status);
-    }
-  }
+  if (ok)
+    ok = tmq_ud_WriteDirtyRecords(f, camOffset, cams, user_camera::kSize, s->count, cap, s->dirty, whole, &status);
   if (!ok) {
     tmq_ud_Abandon(f);  // the old file stays; the changes stay recorded
     return status;

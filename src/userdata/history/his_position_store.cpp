@@ -273,19 +273,9 @@ int tmq_ud_hispos_WriteFile(TmqHisPosState* s, uint8_t* headerOut) {
   int status = kUdOk;
   bool ok = true;
   if (whole || s->deletionsDirty) ok = tmq_ud_WriteAt(f, kHisPosDeletionOffset, ids.data(), ids.size(), &status);
-  if (ok) {
-    const int first = s->dirty.first, n = s->dirty.count;
-    if (whole || first == cap) {
-      ok = tmq_ud_WriteAt(f, entryOffset, entries.data(), entries.size(), &status);
-    } else if (first >= 0 && first < s->count) {
-      // The run as far as the list now reaches: places deleted behind it
-      // since it was marked are gone.
-      const int k = n < s->count - first ? n : s->count - first;
-      const size_t from = static_cast<size_t>(first) * his_pos_item::kSize;
-      ok = tmq_ud_WriteAt(f, static_cast<uint32_t>(entryOffset + from), entries.data() + from, k * his_pos_item::kSize,
-                          &status);
-    }
-  }
+  if (ok)
+    ok =
+        tmq_ud_WriteDirtyRecords(f, entryOffset, entries, his_pos_item::kSize, s->count, cap, s->dirty, whole, &status);
   if (!ok) {
     tmq_ud_Abandon(f);  // the old file stays as it was; what is pending stays pending
     return status;

@@ -411,6 +411,16 @@ bool tmq_ud_WriteAt(TmqUdFile* f, uint32_t offset, const uint8_t* bytes, size_t 
   return true;
 }
 
+bool tmq_ud_WriteDirtyRecords(TmqUdFile* f, uint32_t offset, const std::vector<uint8_t>& records, size_t recordSize,
+                              int32_t count, int32_t capacity, const TmqUdDirtyRange& dirty, bool whole, int* status) {
+  const int32_t first = dirty.first;
+  if (whole || first == capacity) return tmq_ud_WriteAt(f, offset, records.data(), records.size(), status);
+  if (first < 0 || first >= count) return true;
+  const int32_t k = std::min(dirty.count, count - first);
+  const size_t from = static_cast<size_t>(first) * recordSize;
+  return tmq_ud_WriteAt(f, static_cast<uint32_t>(offset + from), records.data() + from, k * recordSize, status);
+}
+
 bool tmq_ud_ReadAt(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, size_t length) {
   const int32_t fileLength = tmq_ud_Length(f);
   if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;

@@ -307,6 +307,13 @@ void tmq_ud_WriteSection(uint8_t* header, size_t at, uint16_t count, uint16_t ca
 // Writes `length` bytes at `offset` of an open file: false with 35 (seek) or
 // 34 (short write) in *status.
 bool tmq_ud_WriteAt(TmqUdFile* file, uint32_t offset, const uint8_t* bytes, size_t length, int* status);
+// Writes a list store's record block (`records`, `count` records of
+// `recordSize` bytes) at `offset`: all of it when `whole` or `dirty` marks
+// every one of the `capacity` records, else the marked run as far as the list
+// now reaches (records deleted behind it since it was marked are gone).
+// False with the status of tmq_ud_WriteAt.
+bool tmq_ud_WriteDirtyRecords(TmqUdFile* file, uint32_t offset, const std::vector<uint8_t>& records, size_t recordSize,
+                              int32_t count, int32_t capacity, const TmqUdDirtyRange& dirty, bool whole, int* status);
 // Reads `length` bytes at `offset`; false when the file is shorter, whatever
 // its header claims, or the read falls short.
 bool tmq_ud_ReadAt(TmqUdFile* file, uint32_t offset, std::vector<uint8_t>* out, size_t length);

@@ -194,19 +194,9 @@ int write_track_file(TmqUdFile* f, const TmqHisTrack* recordingTrack, const TmqU
     ok = tmq_ud_WriteAt(f, kHisTrackRecordingOffset, recording.data(), recording.size(), &status);
   if (ok && (whole || pending.deletions))
     ok = tmq_ud_WriteAt(f, kHisTrackDeletionOffset, ids.data(), ids.size(), &status);
-  if (ok) {
-    const int first = pending.tracks.first, n = pending.tracks.count;
-    if (whole || first == cap) {
-      ok = tmq_ud_WriteAt(f, trackOffset, tracks.data(), tracks.size(), &status);
-    } else if (first >= 0 && first < count) {
-      // The run as far as the list now reaches: tracks deleted behind it
-      // since it was marked are gone.
-      const int k = n < count - first ? n : count - first;
-      const size_t from = static_cast<size_t>(first) * kHisTrackRecordSize;
-      ok = tmq_ud_WriteAt(f, static_cast<uint32_t>(trackOffset + from), tracks.data() + from, k * kHisTrackRecordSize,
-                          &status);
-    }
-  }
+  if (ok)
+    ok = tmq_ud_WriteDirtyRecords(f, trackOffset, tracks, kHisTrackRecordSize, count, cap, pending.tracks, whole,
+                                  &status);
   if (!ok) {
     tmq_ud_Abandon(f);  // the old file stays as it was
     return status;

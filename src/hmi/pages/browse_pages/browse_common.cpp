@@ -45,6 +45,13 @@ int32_t take_command(TmqUiHandle widget, int32_t* id) {
   return tmq_ui_HandleMapToolbar(*id) == 0 ? 0 : 1;
 }
 
+bool return_or_exit(int32_t id, int32_t back, int32_t home) {
+  const TmqBrowseServices& s = services();
+  if (id == back && s.goBack != nullptr) s.goBack();
+  if (id == home && s.goHome != nullptr) s.goHome();
+  return id == back || id == home;
+}
+
 // ---- browse bars ----
 void show_bars() {
   if (shown("btnMore")) {

@@ -39,6 +39,9 @@ int32_t widget_id(TmqUiHandle widget);
 // The first steps of every command: -1 without a widget, 0 when the shared
 // map toolbar took the id, 1 when the page acts on it (`id` filled).
 int32_t take_command(TmqUiHandle widget, int32_t* id);
+// The page's Return and Exit buttons (ids `back` and `home`): the page before
+// or the map page; true when the id was one of them.
+bool return_or_exit(int32_t id, int32_t back, int32_t home);
 
 // ---- the browse bars: the compact bar while `btnMore` is visible, else the
 // full bar of the route state ----

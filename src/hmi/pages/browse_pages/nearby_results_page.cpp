@@ -95,13 +95,6 @@ bool page_below_is(const char* name) {
   return std::strncmp(n, name, len) == 0 && (n[len] == 0 || std::strcmp(n + len, ".lay") == 0);
 }
 
-void restore_plan_view() {
-  TmqBrowseServices& s = services();
-  if (s.setViewKind != nullptr) s.setViewKind(0);
-  if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b4.level2d);
-  if (s.setViewKind != nullptr) s.setViewKind(g_b4.savedViewKind);
-  if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b4.savedScaleLevel);
-}
 
 void close_extra_index() {
   if (services().closeExtraIndex != nullptr) services().closeExtraIndex();
@@ -454,6 +447,7 @@ int32_t tmq_hmi_B4_OnCommand(TmqUiHandle widget) {
   centre(kBrowseCentreByMode, at);
   ResultRow r;
   const char16_t* name = g_b4.selected >= 0 && read_result(g_b4.selected, r) ? name_at(r.result, at) : nullptr;
+  if (place_action(g_b4, id, {kB4Started, kB4AddrBook, kB4Passed, kB4SetAs}, at, name)) return 0;
   switch (id) {
     case kB4Return:
       handover().returnMarker = 0xFFFFFFFFu;
@@ -470,27 +464,8 @@ int32_t tmq_hmi_B4_OnCommand(TmqUiHandle widget) {
     case kB4Next:
       step_page(1);
       break;
-    case kB4Started:
-      g_b4.keepMask |= kB4KeepBrowseMode;
-      g_b4.searchCentre[0] = at[0];
-      g_b4.searchCentre[1] = at[1];
-      if (s.planFromPoint != nullptr) s.planFromPoint(at, name);
-      break;
-    case kB4AddrBook:
-      add_to_address_book(at, name, false);
-      break;
-    case kB4Passed:
-      restore_plan_view();
-      g_b4.keepMask |= kB4KeepBrowseMode;
-      if (s.addViaAndPlan != nullptr) s.addViaAndPlan(at, name);
-      break;
     case kB4More:
       tmq_hmi_B4_SetDetailMode(2);
-      break;
-    case kB4SetAs:
-      restore_plan_view();
-      g_b4.keepMask |= kB4KeepBrowseMode;
-      if (s.planToPoint != nullptr) s.planToPoint(at, name);
       break;
     default:
       break;
@@ -543,15 +518,7 @@ void tmq_hmi_B4_OnAfterDraw(TmqUiHandle page) {
 void tmq_hmi_B4_OnExit(TmqUiHandle page) {
   TmqBrowseServices& s = services();
   if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableDefault);
-  const uint32_t keep = g_b4.keepMask;
-  if ((keep & kB4KeepBrowseMode) == 0 && s.setBrowseMode != nullptr) s.setBrowseMode(g_b4.savedBrowseMode);
-  if ((keep & kB4KeepCentre) == 0 && s.setCentre != nullptr) s.setCentre(kBrowseCentreBrowse, g_b4.searchCentre);
-  if ((keep & kB4Keep2dLevel) == 0) {
-    if (s.setViewKind != nullptr) s.setViewKind(0);
-    if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b4.level2d);
-  }
-  if ((keep & kB4KeepViewKind) == 0 && s.setViewKind != nullptr) s.setViewKind(g_b4.savedViewKind);
-  if ((keep & kB4KeepScale) == 0 && s.setScaleLevel != nullptr) s.setScaleLevel(g_b4.savedScaleLevel);
+  restore_saved_view(g_b4);
   set_page_id(page, 0);
   g_b4.flags &= ~kB4ParkingNearDestination;
   tmq_ui_ClearHostCallbacks();

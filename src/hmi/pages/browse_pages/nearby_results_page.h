@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/browse_pages/result_list.h"
 #include "hmi/pages/page_hooks.h"
 #include "poi/search_types.h"
 #include "ui/model.h"
@@ -28,11 +29,11 @@ enum : int32_t {
 
 // Bits of the do-not-restore mask.
 enum : uint32_t {
-  kB4KeepCentre = 1u << 0,
-  kB4KeepBrowseMode = 1u << 1,
-  kB4KeepScale = 1u << 2,
-  kB4KeepViewKind = 1u << 3,
-  kB4Keep2dLevel = 1u << 4,
+  kB4KeepCentre = browse::kListKeepCentre,
+  kB4KeepBrowseMode = browse::kListKeepBrowseMode,
+  kB4KeepScale = browse::kListKeepScale,
+  kB4KeepViewKind = browse::kListKeepViewKind,
+  kB4Keep2dLevel = browse::kListKeep2dLevel,
 };
 // Bits of the page's flags.
 enum : uint32_t { kB4ParkingNearDestination = 1u << 0, kB4OwnCategoryTitle = 1u << 1 };

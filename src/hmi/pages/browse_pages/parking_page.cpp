@@ -70,14 +70,6 @@ int32_t list_count() { return tmq_hmi_B06_GetResultCount(); }
 int32_t list_fill(int32_t index, TmqUiHandle row) { return tmq_hmi_B06_DrawResultItem(index, row); }
 int32_t list_select(TmqUiHandle, TmqUiHandle, int32_t index) { return tmq_hmi_B06_OnResultClick(index); }
 
-// The view the route actions plan in: the 2-D level, then the saved view.
-void restore_plan_view() {
-  TmqBrowseServices& s = services();
-  if (s.setViewKind != nullptr) s.setViewKind(0);
-  if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b06.level2d);
-  if (s.setViewKind != nullptr) s.setViewKind(g_b06.savedViewKind);
-  if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b06.savedScaleLevel);
-}
 
 void search_centre(int32_t* point) {
   point[0] = g_b06.searchCentre[0];
@@ -244,6 +236,7 @@ int32_t tmq_hmi_B06_OnCommand(TmqUiHandle widget) {
   centre(kBrowseCentreByMode, at);
   Row r;
   const char16_t* name = g_b06.selected >= 0 && read_result(g_b06.selected, r) ? name_at(r.result, at) : nullptr;
+  if (place_action(g_b06, id, {kB06Started, kB06AddrBook, kB06Passed, kB06SetAs}, at, name)) return 0;
   switch (id) {
     case kB06Return:
       handover().returnMarker = 0xFFFFFFFFu;
@@ -252,27 +245,8 @@ int32_t tmq_hmi_B06_OnCommand(TmqUiHandle widget) {
     case kB06Exit:
       if (s.goHome != nullptr) s.goHome();
       break;
-    case kB06Started:
-      g_b06.keepMask |= kB06KeepBrowseMode;
-      g_b06.searchCentre[0] = at[0];
-      g_b06.searchCentre[1] = at[1];
-      if (s.planFromPoint != nullptr) s.planFromPoint(at, name);
-      break;
-    case kB06AddrBook:
-      add_to_address_book(at, name, false);
-      break;
-    case kB06Passed:
-      restore_plan_view();
-      g_b06.keepMask |= kB06KeepBrowseMode;
-      if (s.addViaAndPlan != nullptr) s.addViaAndPlan(at, name);
-      break;
     case kB06More:
       tmq_hmi_B06_SetDetailMode(2);
-      break;
-    case kB06SetAs:
-      restore_plan_view();
-      g_b06.keepMask |= kB06KeepBrowseMode;
-      if (s.planToPoint != nullptr) s.planToPoint(at, name);
       break;
     default:
       break;
@@ -319,15 +293,7 @@ void tmq_hmi_B06_OnAfterDraw(TmqUiHandle) {
 void tmq_hmi_B06_OnExit(TmqUiHandle page) {
   TmqBrowseServices& s = services();
   if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableDefault);
-  const uint32_t keep = g_b06.keepMask;
-  if ((keep & kB06KeepBrowseMode) == 0 && s.setBrowseMode != nullptr) s.setBrowseMode(g_b06.savedBrowseMode);
-  if ((keep & kB06KeepCentre) == 0 && s.setCentre != nullptr) s.setCentre(kBrowseCentreBrowse, g_b06.searchCentre);
-  if ((keep & kB06Keep2dLevel) == 0) {
-    if (s.setViewKind != nullptr) s.setViewKind(0);
-    if (s.setScaleLevel != nullptr) s.setScaleLevel(g_b06.level2d);
-  }
-  if ((keep & kB06KeepViewKind) == 0 && s.setViewKind != nullptr) s.setViewKind(g_b06.savedViewKind);
-  if ((keep & kB06KeepScale) == 0 && s.setScaleLevel != nullptr) s.setScaleLevel(g_b06.savedScaleLevel);
+  restore_saved_view(g_b06);
   set_page_id(page, 0);
   tmq_ui_ClearHostCallbacks();
 }

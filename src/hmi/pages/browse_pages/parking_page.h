@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/startup.h"
+#include "hmi/pages/browse_pages/result_list.h"
 #include "hmi/pages/page_hooks.h"
 #include "ui/model.h"
 
@@ -25,11 +26,11 @@ inline constexpr uint32_t kB06ResultList = 2012276;
 
 // Bits of the do-not-restore mask.
 enum : uint32_t {
-  kB06KeepCentre = 1u << 0,
-  kB06KeepBrowseMode = 1u << 1,
-  kB06KeepScale = 1u << 2,
-  kB06KeepViewKind = 1u << 3,
-  kB06Keep2dLevel = 1u << 4,
+  kB06KeepCentre = browse::kListKeepCentre,
+  kB06KeepBrowseMode = browse::kListKeepBrowseMode,
+  kB06KeepScale = browse::kListKeepScale,
+  kB06KeepViewKind = browse::kListKeepViewKind,
+  kB06Keep2dLevel = browse::kListKeep2dLevel,
 };
 
 struct TmqParkingPage {

@@ -182,6 +182,7 @@ int32_t tmq_hmi_B5_OnCommand(TmqUiHandle widget) {
   if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
   TmqBrowseServices& s = services();
   const char16_t* name = name_at(point, at);
+  if (return_or_exit(id, kB5Return, kB5Exit)) return 0;
   switch (id) {
     case kB5Started:
     case kB5Started1:
@@ -202,12 +203,6 @@ int32_t tmq_hmi_B5_OnCommand(TmqUiHandle widget) {
     case kB5SetAs1:
     case kB5SetAs2:
       if (s.planToPoint != nullptr) s.planToPoint(at, name);
-      break;
-    case kB5Return:
-      if (s.goBack != nullptr) s.goBack();
-      break;
-    case kB5Exit:
-      if (s.goHome != nullptr) s.goHome();
       break;
     case kB5NearBy:
       open_nearby();

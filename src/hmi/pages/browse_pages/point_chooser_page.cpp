@@ -123,13 +123,8 @@ int32_t tmq_hmi_B7_OnCommand(TmqUiHandle widget) {
   if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
   TmqBrowseServices& s = services();
   TmqBrowseHandover& h = handover();
+  if (return_or_exit(id, kB7Return, kB7Exit)) return 0;
   switch (id) {
-    case kB7Return:
-      if (s.goBack != nullptr) s.goBack();
-      break;
-    case kB7Exit:
-      if (s.goHome != nullptr) s.goHome();
-      break;
     case kB7SetAs: {
       const TmqPoiResult chosen = tmq_hmi_B7_ChosenPoint();
       // A refusing chooser (or none) leaves the page as it is.

@@ -142,13 +142,8 @@ int32_t tmq_hmi_B71_OnCommand(TmqUiHandle widget) {
   int32_t id = 0;
   if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
   TmqBrowseServices& s = services();
+  if (return_or_exit(id, kB71Return, kB71Exit)) return 0;
   switch (id) {
-    case kB71Return:
-      if (s.goBack != nullptr) s.goBack();
-      break;
-    case kB71Exit:
-      if (s.goHome != nullptr) s.goHome();
-      break;
     case kB71SetAs: {
       int32_t at[2];
       centre(kBrowseCentreBrowse, at);

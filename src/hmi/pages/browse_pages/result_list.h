@@ -6,11 +6,84 @@
 
 #include <cstdint>
 
+#include "hmi/pages/browse_pages/browse_common.h"
 #include "poi/search_types.h"
 #include "ui/controls.h"
 #include "ui/model.h"
 
 namespace browse {
+
+// Bits of the list pages' do-not-restore masks: the parts of the map view
+// saved on entry that the exit leaves as they are.
+enum : uint32_t {
+  kListKeepCentre = 1u << 0,
+  kListKeepBrowseMode = 1u << 1,
+  kListKeepScale = 1u << 2,
+  kListKeepViewKind = 1u << 3,
+  kListKeep2dLevel = 1u << 4,
+};
+
+// The steps below take the page's record (`keepMask`, `level2d`,
+// `searchCentre`, `savedBrowseMode`, `savedScaleLevel`, `savedViewKind`).
+
+// The view the route actions plan in: the 2-D level, then the view saved on
+// entry.
+template <typename Page>
+void restore_plan_view(const Page& p) {
+  TmqBrowseServices& s = services();
+  if (s.setViewKind != nullptr) s.setViewKind(0);
+  if (s.setScaleLevel != nullptr) s.setScaleLevel(p.level2d);
+  if (s.setViewKind != nullptr) s.setViewKind(p.savedViewKind);
+  if (s.setScaleLevel != nullptr) s.setScaleLevel(p.savedScaleLevel);
+}
+
+// The map view saved on entry put back at the exit, but for the parts the
+// page's mask keeps.
+template <typename Page>
+void restore_saved_view(const Page& p) {
+  TmqBrowseServices& s = services();
+  const uint32_t keep = p.keepMask;
+  if ((keep & kListKeepBrowseMode) == 0 && s.setBrowseMode != nullptr) s.setBrowseMode(p.savedBrowseMode);
+  if ((keep & kListKeepCentre) == 0 && s.setCentre != nullptr) s.setCentre(kBrowseCentreBrowse, p.searchCentre);
+  if ((keep & kListKeep2dLevel) == 0) {
+    if (s.setViewKind != nullptr) s.setViewKind(0);
+    if (s.setScaleLevel != nullptr) s.setScaleLevel(p.level2d);
+  }
+  if ((keep & kListKeepViewKind) == 0 && s.setViewKind != nullptr) s.setViewKind(p.savedViewKind);
+  if ((keep & kListKeepScale) == 0 && s.setScaleLevel != nullptr) s.setScaleLevel(p.savedScaleLevel);
+}
+
+// The button ids of the place actions of a list page.
+struct PlaceActionIds {
+  int32_t started, addressBook, passed, setAs;
+};
+// The place actions on the point `at` named `name` (the chosen result's
+// name, or null): plan from it, add it to the address book, plan through it
+// or to it; the browse mode then stays at the exit. True when the id was one
+// of them.
+template <typename Page>
+bool place_action(Page& p, int32_t id, const PlaceActionIds& ids, const int32_t* at, const char16_t* name) {
+  TmqBrowseServices& s = services();
+  if (id == ids.started) {
+    p.keepMask |= kListKeepBrowseMode;
+    p.searchCentre[0] = at[0];
+    p.searchCentre[1] = at[1];
+    if (s.planFromPoint != nullptr) s.planFromPoint(at, name);
+  } else if (id == ids.addressBook) {
+    add_to_address_book(at, name, false);
+  } else if (id == ids.passed) {
+    restore_plan_view(p);
+    p.keepMask |= kListKeepBrowseMode;
+    if (s.addViaAndPlan != nullptr) s.addViaAndPlan(at, name);
+  } else if (id == ids.setAs) {
+    restore_plan_view(p);
+    p.keepMask |= kListKeepBrowseMode;
+    if (s.planToPoint != nullptr) s.planToPoint(at, name);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // One result of a list: the point, its distance and direction code, and the
 // area and road texts of its place.

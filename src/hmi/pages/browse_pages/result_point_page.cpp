@@ -228,6 +228,7 @@ int32_t tmq_hmi_B3_OnCommand(TmqUiHandle widget) {
   const TmqPoiResult item = tmq_hmi_B3_GetPoint();
   const char16_t* name = name_at(item, at);
   TmqBrowseHandover& h = handover();
+  if (return_or_exit(id, kB3Return, kB3Exit)) return 0;
   switch (id) {
     case kB3Started:
     case kB3Started1:
@@ -239,12 +240,6 @@ int32_t tmq_hmi_B3_OnCommand(TmqUiHandle widget) {
       break;
     case kB3Passed:
       if (s.addViaAndPlan != nullptr) s.addViaAndPlan(at, name);
-      break;
-    case kB3Return:
-      if (s.goBack != nullptr) s.goBack();
-      break;
-    case kB3Exit:
-      if (s.goHome != nullptr) s.goHome();
       break;
     case kB3Prior:
       h.itemIndex = tmq_hmi_B3_PriorIndex(h.itemIndex);

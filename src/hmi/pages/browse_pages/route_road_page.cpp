@@ -174,14 +174,8 @@ void tmq_hmi_B6_OnActivate(TmqUiHandle page) {
 int32_t tmq_hmi_B6_OnCommand(TmqUiHandle widget) {
   int32_t id = 0;
   if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
-  TmqBrowseServices& s = services();
+  if (return_or_exit(id, kB6Return, kB6Exit)) return 0;
   switch (id) {
-    case kB6Return:
-      if (s.goBack != nullptr) s.goBack();
-      break;
-    case kB6Exit:
-      if (s.goHome != nullptr) s.goHome();
-      break;
     case kB6Started:
     case kB6Started1:
     case kB6Passed:

@@ -91,32 +91,29 @@ int32_t tmq_hmi_S81_RunSearch() {
 
 int32_t tmq_hmi_S8_GetListCount() { return road_count(); }
 
-int32_t tmq_hmi_S8_FillListItem(int32_t i, TmqUiHandle row) {
+namespace {
+
+// Row i of a road list: "road(district)", or with the crossing road first
+// "crossing(district)_road".
+int32_t fill_road_row(int32_t i, TmqUiHandle row, bool crossingFirst) {
   if (!HasContent(row)) return 0;
   char16_t name[kNameUnits + 1], district[kNameUnits + 1], near[kNameUnits + 1];
   read_road(i, name, district, near);
   char16_t text[kRowUnits] = {};
-  Append(text, kRowUnits, name);
+  Append(text, kRowUnits, crossingFirst ? near : name);
   Append(text, kRowUnits, u"(");
   Append(text, kRowUnits, district);
-  Append(text, kRowUnits, u")");
+  Append(text, kRowUnits, crossingFirst ? u")_" : u")");
+  if (crossingFirst) Append(text, kRowUnits, name);
   show_row(row, text);
   return 0;
 }
 
-int32_t tmq_hmi_S81_FillListItem(int32_t i, TmqUiHandle row) {
-  if (!HasContent(row)) return 0;
-  char16_t name[kNameUnits + 1], district[kNameUnits + 1], near[kNameUnits + 1];
-  read_road(i, name, district, near);
-  char16_t text[kRowUnits] = {};
-  Append(text, kRowUnits, near);
-  Append(text, kRowUnits, u"(");
-  Append(text, kRowUnits, district);
-  Append(text, kRowUnits, u")_");
-  Append(text, kRowUnits, name);
-  show_row(row, text);
-  return 0;
-}
+}  // namespace
+
+int32_t tmq_hmi_S8_FillListItem(int32_t i, TmqUiHandle row) { return fill_road_row(i, row, false); }
+
+int32_t tmq_hmi_S81_FillListItem(int32_t i, TmqUiHandle row) { return fill_road_row(i, row, true); }
 
 int32_t tmq_hmi_S8_OnListItem(int32_t i) {
   ch().firstRoad = i;

@@ -241,16 +241,18 @@ int32_t location_code(const TmqMapPoint& point, char* out, int32_t size) {
 
 // ---- the POI module's result hooks ----
 
-// The whole name of a keyword result from its detail record (the stored name
-// is cut at 31 units); its length, 0 without one.
-int32_t full_name(const TmqPoiResult* result, char16_t* out, int32_t units) {
+// A text of a result's detail record (`text`, `length` bytes of UTF-16
+// little-endian) into out; its length, 0 without one.
+int32_t detail_text(const TmqPoiResult* result, const uint8_t* TmqPoiDetailEntry::*text,
+                    uint8_t TmqPoiDetailEntry::*length, char16_t* out, int32_t units) {
   if (result == nullptr || out == nullptr || units < 1) return 0;
   out[0] = 0;
   TmqPoiDetailEntry e{};
-  if (tmq_poi_GetListDetail(result, -1, &e, nullptr) != 0 || e.name == nullptr) return 0;
+  if (tmq_poi_GetListDetail(result, -1, &e, nullptr) != 0 || e.*text == nullptr) return 0;
+  const uint8_t* t = e.*text;
   int32_t n = 0;
-  for (; n + 1 < units && 2 * n + 1 < e.name_length; ++n) {
-    const char16_t c = static_cast<char16_t>(e.name[2 * n] | e.name[2 * n + 1] << 8);
+  for (; n + 1 < units && 2 * n + 1 < e.*length; ++n) {
+    const char16_t c = static_cast<char16_t>(t[2 * n] | t[2 * n + 1] << 8);
     if (c == 0) break;
     out[n] = c;
   }
@@ -258,23 +260,18 @@ int32_t full_name(const TmqPoiResult* result, char16_t* out, int32_t units) {
   return n;
 }
 
+// The whole name of a keyword result from its detail record (the stored name
+// is cut at 31 units).
+int32_t full_name(const TmqPoiResult* result, char16_t* out, int32_t units) {
+  return detail_text(result, &TmqPoiDetailEntry::name, &TmqPoiDetailEntry::name_length, out, units);
+}
+
 // A result the search marks (its flag word's low byte 1) is browsed on B01 and
 // gets its supplement text, the trailing text of its details, after its name.
 constexpr uint32_t kMarkerMask = 0xFF, kMarked = 1;
 bool marked(const TmqPoiResult* result) { return result != nullptr && (result->flag & kMarkerMask) == kMarked; }
 int32_t supplement(const TmqPoiResult* result, char16_t* out, int32_t units) {
-  if (result == nullptr || out == nullptr || units < 1) return 0;
-  out[0] = 0;
-  TmqPoiDetailEntry e{};
-  if (tmq_poi_GetListDetail(result, -1, &e, nullptr) != 0 || e.text_b == nullptr) return 0;
-  int32_t n = 0;
-  for (; n + 1 < units && 2 * n + 1 < e.text_b_length; ++n) {
-    const char16_t c = static_cast<char16_t>(e.text_b[2 * n] | e.text_b[2 * n + 1] << 8);
-    if (c == 0) break;
-    out[n] = c;
-  }
-  out[n] = 0;
-  return n;
+  return detail_text(result, &TmqPoiDetailEntry::text_b, &TmqPoiDetailEntry::text_b_length, out, units);
 }
 
 // The classes from..to-1 among the classes the map holds around a point or
