@@ -43,6 +43,9 @@ struct Joined {
   std::array<TmqGlLayerBatch, 2> storage{};
   TmqGlLayer layer{};
   TmqGlStyleSource source{0, {1, 0, 1, 0}};
+  // The batch's style and kind: the road-style line by default.
+  const void* batchStyle = &source;
+  uint8_t batchKind = kGlBatchRepeatS;
 
   bool Start() {
     if (!layer_surface::Start(rig, gl_rig::kEs2)) return false;
@@ -73,7 +76,7 @@ struct Joined {
     layer.vertexCount = 4;
     auto* end = reinterpret_cast<uint32_t*>(block.data() + block.size());
     storage[0].fillList = storage[0].borderList = end;
-    tmq_gl_AddLayerBatch(&layer, &source, 1, 0, kGlBatchRepeatS, 0);
+    tmq_gl_AddLayerBatch(&layer, batchStyle, 1, 0, batchKind, 0);
     tmq_gl_ReserveBatchIndices(&layer, 0, 6, 0);
     const uint32_t quad[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; ++i) storage[0].fillList[i] = quad[i];
@@ -121,6 +124,41 @@ TEST(GlMapScene, DrawerTakesTheCoresStyleTextureAndEvictionUnlinksIt) {
   EXPECT_EQ(j.storage[0].fillTexture, nullptr);
   gl_rig::ExpectRgb(j.DrawAndRead(), {255, 0, 0}, kSurfaceTolerance);
   EXPECT_NE(j.storage[0].fillTexture, nullptr);
+  EXPECT_EQ(gl::GetError(j.rig.C()), 0u);
+}
+
+// A point quad's batch is drawn with the square texture of its class entry's
+// symbol, drawn by the map's symbol drawer; an entry without a symbol size
+// gives no texture and the batch stays undrawn.
+TEST(GlMapScene, PointQuadIsDrawnWithTheSymbolOfItsClassEntry) {
+  TmqClassRecord entry{};
+  entry.classValue = 9001;
+  entry.fixedValue = 42;
+  entry.fixedSize = 16;
+  Joined j;
+  j.batchStyle = &entry;
+  j.batchKind = kGlBatchPointQuad;
+  if (!j.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  static int32_t gAsked = 0;
+  gAsked = 0;
+  j.rig.renderer->hooks.host = j.rig.renderer.get();
+  j.rig.renderer->hooks.drawMapSymbol = [](void* host, const TmqMapSymbolRequest* r) {
+    const TmqMapWindow& w = static_cast<TmqTileRenderer*>(host)->windows[r->window];
+    gAsked = r->symbolId;
+    auto* texels = reinterpret_cast<uint32_t*>(w.pixelBuffer);
+    std::fill(texels, texels + w.width * w.height, kRed);
+    return 1;
+  };
+  gl_rig::ExpectRgb(j.DrawAndRead(), {255, 0, 0}, kSurfaceTolerance);
+  EXPECT_EQ(gAsked, 42) << "the entry's symbol";
+  ASSERT_NE(j.storage[0].fillTexture, nullptr);
+
+  entry.fixedSize = 0;
+  tmq_gl_EvictImageSlot(&j.rig.engine, j.storage[0].fillTexture);
+  gAsked = 0;
+  gl_rig::ExpectRgb(j.DrawAndRead(), {0, 0, 0}, kSurfaceTolerance);
+  EXPECT_EQ(j.storage[0].fillTexture, nullptr);
+  EXPECT_EQ(gAsked, 0);
   EXPECT_EQ(gl::GetError(j.rig.C()), 0u);
 }
 

@@ -388,9 +388,22 @@ TmqGlImageSlot* StyleTexture(TmqEngine* engine, TmqTileRenderer* renderer, const
   return tmq_gl_PrepareStyleTexture(engine, renderer, style, styleOrClass, flags);
 }
 
+// The square texture of a point quad's symbol: the batch's class entry gives
+// the symbol and its side (no side, no texture). The variant flags do not
+// change the image, so one texture serves every group.
+constexpr uint32_t kSymbolSideMask = 0x1FF;
+constexpr int kSymbolHeightShift = 9;
+TmqGlImageSlot* SymbolTexture(TmqEngine* engine, TmqTileRenderer* renderer, const void* entry, uint32_t) {
+  const auto* c = static_cast<const TmqClassRecord*>(entry);
+  if (c == nullptr || c->fixedSize <= 0) return nullptr;
+  const uint32_t side = static_cast<uint32_t>(c->fixedSize) & kSymbolSideMask;
+  const uint32_t request[3] = {c->classValue, static_cast<uint32_t>(c->fixedValue), side | side << kSymbolHeightShift};
+  return tmq_gl_PrepareSymbolTexture(engine, renderer, request, c->fixedValue);
+}
+
 }  // namespace
 
-const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr,      nullptr,
+const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr,      &SymbolTexture,
                                       &RequestBuild, &WorkerBuild, &tmq_gl_LineFeatureOfQuery};
 
 TmqGlMapScene* tmq_gl_MapSceneOf(const TmqEngine* engine) {
