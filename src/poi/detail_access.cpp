@@ -187,6 +187,10 @@ bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
          i < listed.size() && listed[i] <= ge.last_block && !group_ended; i = unscanned.From(i + 1)) {
       unscanned.Take(i);
       const int32_t number = listed[i];
+      // A code holds 16 bits of block number: the records of a block it
+      // cannot name are not results (their codes would read back another
+      // block), though its group end still ends the group.
+      const bool nameable = number >= 0 && number <= 0xFFFF;
       if (load_block(wa, number) != 0) continue;
       const ByteSpan b(g_block.bytes.data(), g_block.bytes.size());
       for (int r = 0; r < g_block.entry.records; ++r) {
@@ -198,7 +202,7 @@ bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
           break;
         }
         int32_t position = 0;
-        if (!tmq_poi_ReadRecordData(b, d, &data) || !record_matches(d, data, q, wa->params, &position)) continue;
+        if (!nameable || !tmq_poi_ReadRecordData(b, d, &data) || !record_matches(d, data, q, wa->params, &position)) continue;
         if (static_cast<int32_t>(g_scan.entries.size()) >= kTmqPoiLetterSearchLimit) return false;
         ScanEntry e;
         e.posting.file = static_cast<uint8_t>(wa->current_file);

@@ -424,6 +424,15 @@ TEST(DataFiles, CheckValueAndPoiFileList) {
   TmqFile* b = tmq_dal_open_data_file(&s, 33, "POI12.QVD", "rb");
   EXPECT_NE(b, nullptr);
   tmq_file_close(b);
+  // A file in the POI subfolder, folder and name in lower case, is found
+  // under its upper-case name (the separator text comes between them).
+  std::filesystem::create_directories(dir + "poi_data");
+  write_file(dir + "poi_data/poi13.qvd", poi);
+  s.subfolder = "/";
+  TmqFile* sub = tmq_dal_open_data_file(&s, 33, "POI13.QVD", "rb");
+  EXPECT_NE(sub, nullptr);
+  tmq_file_close(sub);
+  s.subfolder = nullptr;
   // A listed file whose bytes changed is refused.
   poi[0] ^= 0x55;
   write_file(dir + "POI11.QVD", poi);

@@ -490,6 +490,9 @@ TEST(TableStore, EmptyReclaimsSpaceAcrossRebuilds) {
   TmqCdtTable* t = w.table();
   std::vector<uint8_t> blob(500, 1);
   size_t first_size = 0;
+  // A new table emptied: the file every later emptying must leave.
+  ASSERT_EQ(tmq_cdt_empty(t), 0);
+  const auto emptied = read_file(dir + "E.CDX");
   for (int round = 0; round < 5; ++round) {
     for (uint32_t i = 0; i < 200; ++i) {
       ASSERT_NE(tmq_cdt_find_or_insert(t, make_key(i, i).data()), nullptr);
@@ -502,7 +505,12 @@ TEST(TableStore, EmptyReclaimsSpaceAcrossRebuilds) {
     ASSERT_EQ(tmq_cdt_empty(t), 0);
     EXPECT_EQ(tmq_cdt_get_row_count(t), 0);
     EXPECT_EQ(tmq_cdt_rewind(t), 289);
+    // The row pages that held rows are written empty again.
+    EXPECT_EQ(read_file(dir + "E.CDX"), emptied) << round;
   }
+  // Emptied again with nothing in it: the same file.
+  ASSERT_EQ(tmq_cdt_empty(t), 0);
+  EXPECT_EQ(read_file(dir + "E.CDX"), emptied);
   tmq_cdt_close(t);
 }
 

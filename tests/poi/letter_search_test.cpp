@@ -140,6 +140,23 @@ class ShaTinLetters : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // The codes a search for a run finds, each with the name it reads back
+  // ("(none)" when it reads none).
+  static std::map<TmqPoiCode, std::u16string> found_names(const char* run) {
+    std::map<TmqPoiCode, std::u16string> out;
+    Engine engine(set_->dir);
+    TmqPoiSearchParams p;
+    p.max_results = 100;
+    if (tmq_poi_OpenIndex(&p) != 0) return out;
+    const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+    for (int i = 0; i < n; ++i) {
+      TmqPoiResult r;
+      const TmqPoiCode code = tmq_poi_GetIndexResultCode(i);
+      out[code] = tmq_poi_GetPoiByCode(code, &r) == 0 ? std::u16string(r.name) : u"(none)";
+    }
+    tmq_poi_CloseIndex();
+    return out;
+  }
   // The first of a few runs whose search finds names, fewer than the scan
   // holds (*found, what it found); nullptr when none does.
   template <typename Search, typename Found>
@@ -273,23 +290,8 @@ TEST_F(ShaTinLetters, ScanOfAGroupSpanningEveryBlockNumberEnds) {
 TEST_F(ShaTinLetters, RepeatedBlockEntriesAndEmptyGroupsAnswerAsTheSoundFile) {
   const ScanOnly restore;
   const std::vector<uint8_t>& good = restore.bytes;
-  auto found = [](const char* run) {
-    std::map<TmqPoiCode, std::u16string> out;
-    Engine engine(set_->dir);
-    TmqPoiSearchParams p;
-    p.max_results = 100;
-    if (tmq_poi_OpenIndex(&p) != 0) return out;
-    const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
-    for (int i = 0; i < n; ++i) {
-      TmqPoiResult r;
-      const TmqPoiCode code = tmq_poi_GetIndexResultCode(i);
-      out[code] = tmq_poi_GetPoiByCode(code, &r) == 0 ? std::u16string(r.name) : u"(none)";
-    }
-    tmq_poi_CloseIndex();
-    return out;
-  };
   std::map<TmqPoiCode, std::u16string> whole;
-  const char* run = small_run(found, &whole);
+  const char* run = small_run(found_names, &whole);
   ASSERT_NE(run, nullptr) << "no run finds fewer names than the scan holds";
   namespace D = poi_layout::detail;
   std::vector<uint8_t> bytes = good;
@@ -321,7 +323,7 @@ TEST_F(ShaTinLetters, RepeatedBlockEntriesAndEmptyGroupsAnswerAsTheSoundFile) {
   wr_i32(bytes.data() + D::kHeaderAt + D::kGroupCount, groups + kEmpty);
   wr_u32(bytes.data() + D::kHeaderAt + D::kGroupTable, moved);
   poi_test::write_bytes(restore.detail, bytes);
-  EXPECT_EQ(found(run), whole);
+  EXPECT_EQ(found_names(run), whole);
 }
 
 // A damaged detail file whose group table names the first group again at its
@@ -349,6 +351,64 @@ TEST_F(ShaTinLetters, ScanOfOverlappingGroupsFindsEachRecordOnce) {
   wr_u32(head + D::kGroupTable, moved);
   poi_test::write_bytes(restore.detail, bytes);
   EXPECT_EQ(scan(run), whole);
+}
+
+// A damaged detail file with one more group, at the end of its table, whose
+// only block entry copies a block that has matches under the number B + 65,536
+// (B a block without matches). A code holds 16 bits of block number: such a
+// block cannot be named, so the scan leaves it out instead of handing out
+// codes that read back block B.
+TEST_F(ShaTinLetters, ScanLeavesOutBlocksNoCodeCanName) {
+  const ScanOnly restore;
+  const std::vector<uint8_t>& good = restore.bytes;
+  std::map<TmqPoiCode, std::u16string> whole;
+  const char* run = small_run(found_names, &whole);
+  ASSERT_NE(run, nullptr) << "no run finds fewer names than the scan holds";
+  namespace D = poi_layout::detail;
+  const ByteSpan f(good.data(), good.size());
+  const int32_t groups = rd_i32(good.data() + D::kHeaderAt + D::kGroupCount);
+  const uint32_t table = rd_u32(good.data() + D::kHeaderAt + D::kGroupTable);
+  std::set<int32_t> matched;
+  for (const auto& [code, name] : whole) matched.insert(static_cast<int32_t>(code >> 8 & 0xFFFF));
+  // A block with matches (its group and entry) and the highest block number.
+  int64_t copied_group = -1, copied_entry = -1;
+  int32_t highest = 0;
+  std::vector<int32_t> unmatched;
+  for (int32_t g = 0; g < groups; ++g) {
+    TmqPoiGroupEntry ge;
+    ASSERT_TRUE(tmq_poi_ReadGroupEntry(f, int64_t{table} + g * D::kGroupSize, &ge));
+    for (int16_t k = 0; k < ge.blocks; ++k) {
+      TmqPoiBlockEntry be;
+      const int64_t at = int64_t{ge.entries} + k * D::kBlockSize;
+      ASSERT_TRUE(tmq_poi_ReadBlockEntry(f, at, &be));
+      highest = std::max(highest, be.number);
+      if (!matched.count(be.number)) unmatched.push_back(be.number);
+      if (copied_entry < 0 && matched.count(be.number)) {
+        copied_group = int64_t{table} + g * D::kGroupSize;
+        copied_entry = at;
+      }
+    }
+  }
+  ASSERT_GE(copied_entry, 0);
+  ASSERT_LT(highest, 65536);
+  // B: a block without matches, else a number no block has.
+  const int32_t b = unmatched.empty() ? highest + 1 : unmatched.front();
+  std::vector<uint8_t> bytes = good;
+  const uint32_t entry_at = static_cast<uint32_t>(bytes.size());
+  bytes.insert(bytes.end(), good.begin() + copied_entry, good.begin() + copied_entry + D::kBlockSize);
+  wr_i32(bytes.data() + entry_at + D::kBlockNumber, b + 65536);
+  const uint32_t moved = static_cast<uint32_t>(bytes.size());
+  bytes.insert(bytes.end(), good.begin() + table, good.begin() + table + int64_t{groups} * D::kGroupSize);
+  const uint32_t added = static_cast<uint32_t>(bytes.size());
+  bytes.insert(bytes.end(), good.begin() + copied_group, good.begin() + copied_group + D::kGroupSize);
+  wr_i16(bytes.data() + added + D::kGroupBlocks, 1);
+  wr_i32(bytes.data() + added + D::kGroupFirstBlock, b + 65536);
+  wr_i32(bytes.data() + added + D::kGroupLastBlock, b + 65536);
+  wr_u32(bytes.data() + added + D::kGroupEntries, entry_at);
+  wr_i32(bytes.data() + D::kHeaderAt + D::kGroupCount, groups + 1);
+  wr_u32(bytes.data() + D::kHeaderAt + D::kGroupTable, moved);
+  poi_test::write_bytes(restore.detail, bytes);
+  EXPECT_EQ(found_names(run), whole);
 }
 
 // Keyword search of Chinese names: typed in simplified characters, names in

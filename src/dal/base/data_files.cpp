@@ -291,18 +291,11 @@ TmqFile* tmq_dal_open_data_file(TmqDalState* s, int kind, const char* name, cons
     header = s->multi_set ? s->header[2] : s->header[0];
   }
   TmqFile* f = tmq_dal_open_on_path(name, mode, folder, sub, nullptr);
+  // The POI subfolder: one open finds it and the name in any case (see
+  // try_folder), so its lower-case spellings are not tried again.
   if (f == nullptr && (kind == 3 || kind == 33)) {
-    std::string poi_upper = std::string(folder) + sub + "POI_DATA";
-    std::string poi_lower = std::string(folder) + sub + "poi_data";
-    f = tmq_dal_open_on_path(name, mode, poi_upper.c_str(), sub, nullptr);
-    if (f == nullptr) f = tmq_dal_open_on_path(name, mode, poi_lower.c_str(), sub, nullptr);
-    if (f == nullptr) {
-      std::string lower = name;
-      std::vector<char> buf(lower.begin(), lower.end());
-      buf.push_back(0);
-      change_case(buf.data(), false, 0);
-      f = tmq_dal_open_on_path(buf.data(), mode, poi_lower.c_str(), sub, nullptr);
-    }
+    const std::string poi_folder = std::string(folder) + sub + "POI_DATA";
+    f = tmq_dal_open_on_path(name, mode, poi_folder.c_str(), sub, nullptr);
   }
   if (f == nullptr && (std::strstr(name, "NAVIIMG") || std::strstr(name, "naviimg")) && std::strlen(name) > 7) {
     std::string shortened = std::string(name, 5) + (name + 7);

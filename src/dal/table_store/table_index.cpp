@@ -165,9 +165,7 @@ int split_group(TmqCdtTable* t) {
   int32_t ng = t->GB + groups * t->G;
   hset(t, kGroups, groups + 1);
   // The new group: directory and K - 1 empty row pages, then the moved pages.
-  init_empty_page(t, t->scratch);
-  for (int i = 1; i < t->K; ++i)
-    if (!write_cdx(t, static_cast<int64_t>(ng) + static_cast<int64_t>(t->g) * i, t->scratch, t->g)) return kTmqCdtNotFound;
+  if (!write_empty_pages(t, static_cast<int64_t>(ng) + t->g, t->K - 1)) return kTmqCdtNotFound;
   int e = node_count(t->dir), keep = e / 2;
   // Move the upper entries' pages into pages 1.. of the new group (through the row buffer).
   t->row_off = -2;

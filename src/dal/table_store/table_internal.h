@@ -54,6 +54,8 @@ inline const uint8_t* row_key(const TmqCdtTable* t, const uint8_t* row) { return
 
 void init_dir(const TmqCdtTable* t, uint8_t* d, int32_t dir_offset);
 void init_empty_page(const TmqCdtTable* t, uint8_t* p);
+// Writes `count` empty row pages from `off` in one write.
+bool write_empty_pages(TmqCdtTable* t, int64_t off, int count);
 bool is_node_offset(const TmqCdtTable* t, int32_t off);
 bool is_group_offset(const TmqCdtTable* t, int32_t off);
 bool is_page_of_group(const TmqCdtTable* t, int32_t dir_offset, int32_t page_off);

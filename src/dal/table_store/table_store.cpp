@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "dal/base/file_access.h"
 #include "dal/table_store/table_internal.h"
@@ -212,6 +213,21 @@ void init_empty_page(const TmqCdtTable* t, uint8_t* p) {
   wr_i32(p + t->g - 8, t->g - 12);
 }
 
+bool write_empty_pages(TmqCdtTable* t, int64_t off, int count) {
+  if (count <= 0) return true;
+  const size_t page = static_cast<size_t>(t->g), n = page * static_cast<size_t>(count);
+  // The run of empty pages is laid out again only for another page size or count.
+  thread_local std::vector<uint8_t> pages;
+  thread_local size_t laid_out_page = 0;
+  if (laid_out_page != page || pages.size() != n) {
+    pages.resize(n);
+    init_empty_page(t, pages.data());
+    for (int i = 1; i < count; ++i) std::memcpy(pages.data() + page * i, pages.data(), page);
+    laid_out_page = page;
+  }
+  return write_cdx(t, off, pages.data(), static_cast<int64_t>(n));
+}
+
 bool is_node_offset(const TmqCdtTable* t, int32_t off) {
   if (off < kTmqCdtHeaderSize || off >= t->GB) return false;
   int64_t rel = off - kTmqCdtHeaderSize;
@@ -311,8 +327,7 @@ int write_back(TmqCdtTable* t) {
     } else {
       // Group 0 whole: its directory and K - 1 empty row pages.
       ok = write_cdx(t, t->GB, t->dir, t->g) && ok;
-      init_empty_page(t, t->scratch);
-      for (int i = 1; i < t->K; ++i) ok = write_cdx(t, static_cast<int64_t>(t->GB) + static_cast<int64_t>(t->g) * i, t->scratch, t->g) && ok;
+      ok = write_empty_pages(t, static_cast<int64_t>(t->GB) + t->g, t->K - 1) && ok;
       t->dir_off = t->GB;
       if (t->row_off < 0) {
         init_empty_page(t, t->row);
