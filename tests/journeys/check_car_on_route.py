@@ -11,7 +11,13 @@ Near the turn the guidance page shows the road-ahead view beside the map, in
 the map's left half. The GL map's land has its own colour, so in a flat GL
 drive the view's land colour filling most of the left half, and not the
 right, proves the view is drawn over the GL frame (the software map shares
-the colour, so there the check cannot tell the two apart).
+the colour, so there the check cannot tell the two apart). The view's roads
+have their own colour too (ROAD_AHEAD_ROAD): where it covers ROAD_AHEAD_ROADS
+of the left half, the view shows the roads ahead, where the map alone leaves
+it under 1 %. The journey car_on_route_gl drives the software drive first
+(run 1) and the GL one after it (run 2); run 2 must show the view, roads and
+land, in every snap in which run 1 shows it (the view appears some 300 m
+before the turn, so snaps farther away show the map alone in both).
 
 A drive through GL is drawn by GL once GL has drawn its view: the software
 renderer stands in (map_renderer entries) for at most SOFTWARE_SHARE of the
@@ -31,6 +37,8 @@ MAP = (80, 100, 720, 470)  # the map between the page's buttons
 ROAD_AHEAD = (80, 100, 395, 470)  # the view's half of the map
 MAP_HALF = (405, 100, 720, 470)
 ROAD_AHEAD_LAND = (247, 239, 239)
+ROAD_AHEAD_ROAD = (255, 255, 247)
+ROAD_AHEAD_ROADS = 0.05  # of the left half; the view's roads cover about 0.14
 SOFTWARE_SHARE = 0.05
 SOFTWARE_SPELL = 500  # ms
 
@@ -56,15 +64,36 @@ def drawn_by_gl(run, view):
         all(length <= SOFTWARE_SPELL for _, length in spells)
 
 
+def road_ahead_shown(path):
+    left, top, right, bottom = ROAD_AHEAD
+    roads = colour_counts(path, ROAD_AHEAD, [ROAD_AHEAD_ROAD], 0)[0] / float((right - left) * (bottom - top))
+    return roads, land_share(path, ROAD_AHEAD)
+
+
 def road_ahead_beside_gl_map(run, snaps):
+    """The GL run's road-ahead view in every snap in which the software run
+    (the run before it) shows it, and in at least one."""
+    software = os.path.join(os.path.dirname(run), str(int(os.path.basename(run)) - 1))
+    if not all(os.path.exists(os.path.join(software, snap + '.png')) for snap in snaps):
+        print('check_car_on_route: no software drive before the GL one to compare with')
+        return False
+    ok, compared = True, 0
     for snap in snaps:
+        wanted, _ = road_ahead_shown(os.path.join(software, snap + '.png'))
         path = os.path.join(run, snap + '.png')
-        view, beside = land_share(path, ROAD_AHEAD), land_share(path, MAP_HALF)
-        print('check_car_on_route: %s: road-ahead land %.2f of the left half, %.2f of the right' % (snap, view, beside))
-        if view > 0.5 and beside < 0.1:
-            return True
-    print('check_car_on_route: no snap shows the road-ahead view beside the GL map')
-    return False
+        roads, view = road_ahead_shown(path)
+        beside = land_share(path, MAP_HALF)
+        print('check_car_on_route: %s: road-ahead roads %.3f of the left half (software %.3f), land %.2f, '
+              '%.2f of the right' % (snap, roads, wanted, view, beside))
+        if wanted < ROAD_AHEAD_ROADS:
+            continue
+        compared += 1
+        if roads < ROAD_AHEAD_ROADS or view < 0.5 or beside >= 0.1:
+            print('check_car_on_route: %s: the road-ahead view is missing beside the GL map' % snap)
+            ok = False
+    if compared == 0:
+        print('check_car_on_route: the software drive shows no road-ahead view to compare with')
+    return ok and compared > 0
 
 
 def main():
