@@ -13,11 +13,15 @@ drive the view's land colour filling most of the left half, and not the
 right, proves the view is drawn over the GL frame (the software map shares
 the colour, so there the check cannot tell the two apart). The view's roads
 have their own colour too (ROAD_AHEAD_ROAD): where it covers ROAD_AHEAD_ROADS
-of the left half, the view shows the roads ahead, where the map alone leaves
-it under 1 %. The journey car_on_route_gl drives the software drive first
+of the left half, the view shows the roads ahead; the map alone leaves it
+under 1 %. The journey car_on_route_gl drives the software drive first
 (run 1) and the GL one after it (run 2); run 2 must show the view, roads and
 land, in every snap in which run 1 shows it (the view appears some 300 m
 before the turn, so snaps farther away show the map alone in both).
+
+In every drive, flat or tilted, a snap whose car stands in the map's right
+half (beyond SPLIT_COLUMN: the map beside the road-ahead view) shows the
+view's roads in the left half; the view is drawn flat beside a tilted map too.
 
 A drive through GL is drawn by GL once GL has drawn its view: the software
 renderer stands in (map_renderer entries) for at most SOFTWARE_SHARE of the
@@ -29,7 +33,8 @@ usage: check_car_on_route.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import after_touch, car_to_route, colour_counts, read_journal, run_folder, software_spells
+from journey_check import CAR_SYMBOL, after_touch, car_to_route, colour_counts, read_journal, read_png, run_folder, \
+    software_spells
 
 CAR_TO_ROUTE = 20  # pixels
 TILTED_CAR_TO_ROUTE = 45
@@ -38,7 +43,8 @@ ROAD_AHEAD = (80, 100, 395, 470)  # the view's half of the map
 MAP_HALF = (405, 100, 720, 470)
 ROAD_AHEAD_LAND = (247, 239, 239)
 ROAD_AHEAD_ROAD = (255, 255, 247)
-ROAD_AHEAD_ROADS = 0.05  # of the left half; the view's roads cover about 0.14
+ROAD_AHEAD_ROADS = 0.03  # of the left half; the view's roads cover 0.06-0.14, the map alone under 0.01
+SPLIT_COLUMN = 500  # the car's column beyond which the map stands beside the view
 SOFTWARE_SHARE = 0.05
 SOFTWARE_SPELL = 500  # ms
 
@@ -68,6 +74,29 @@ def road_ahead_shown(path):
     left, top, right, bottom = ROAD_AHEAD
     roads = colour_counts(path, ROAD_AHEAD, [ROAD_AHEAD_ROAD], 0)[0] / float((right - left) * (bottom - top))
     return roads, land_share(path, ROAD_AHEAD)
+
+
+def car_column(path):
+    _, _, rows = read_png(path)
+    left, top, right, bottom = MAP
+    xs = [x for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR_SYMBOL]
+    return sum(xs) / len(xs) if xs else None
+
+
+def road_ahead_beside_split_map(run, snaps):
+    ok = True
+    for snap in snaps:
+        path = os.path.join(run, snap + '.png')
+        column = car_column(path)
+        if column is None or column < SPLIT_COLUMN:
+            continue
+        roads, _ = road_ahead_shown(path)
+        print('check_car_on_route: %s: the map beside the road-ahead view, its roads %.3f of the left half'
+              % (snap, roads))
+        if roads < ROAD_AHEAD_ROADS:
+            print('check_car_on_route: %s: the road-ahead view beside the map shows no roads' % snap)
+            ok = False
+    return ok
 
 
 def road_ahead_beside_gl_map(run, snaps):
@@ -113,6 +142,7 @@ def main():
     if not drawn_by_gl(run, '3d' if snaps[0].startswith('car_3d') else 'flat'):
         print('check_car_on_route: the software renderer drew too much of the GL drive')
         ok = False
+    ok = road_ahead_beside_split_map(run, snaps) and ok
     flat = [snap for snap in snaps if snap.startswith('car_flat')]
     if flat and gl_flat(run):
         ok = road_ahead_beside_gl_map(run, flat) and ok
