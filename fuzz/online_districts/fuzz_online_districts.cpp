@@ -1,8 +1,8 @@
 // The online district table's file "OnlineDisTable.qvd" as the POI module
 // loads it, and the district searches over what it loaded. Input: the file,
 // read as it is; then the same bytes once more with the body zero-filled to
-// its size and the body digest and header check made to hold, so that the
-// entries and counts are read past the checks.
+// its size and the header made to pass the checks, so that the entries and
+// counts are read past them.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -28,39 +28,18 @@ void search(TmqOnlineDistrictTable* table) {
   }
 }
 
-// The digest of the repaired body, which is the input's bytes past the header
-// and zeros to its fixed size. Most mutations leave those bytes as some input
-// before had them (the header is most of a short input), so digests are kept
-// by a hash of the bytes in a fixed table, which allocates nothing (an input
-// that leaves more allocations than frees is run again for leaks); a new body
-// is digested whole.
-uint64_t Fnv1a(const uint8_t* p, size_t n) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h ^ n;
-}
-
-void BodyDigest(const std::vector<uint8_t>& file, size_t taken, uint8_t* out) {
-  struct Known {
-    uint64_t key = 0;
-    bool set = false;
-    std::array<uint8_t, 16> digest{};
-  };
-  static std::array<Known, 4096> known;
-  const size_t body = taken > kHeader ? taken - kHeader : 0;
-  const uint64_t key = Fnv1a(file.data() + kHeader, body);
-  Known& k = known[key % known.size()];
-  if (k.set && k.key == key) {
-    std::memcpy(out, k.digest.data(), 16);
-    return;
-  }
-  TmqMd5Context md5;
-  tmq_util_Md5Init(&md5);
-  tmq_util_Md5Update(&md5, file.data() + kHeader, kTmqOnlineDistrictBody);
-  tmq_util_Md5Final(out, &md5);
-  k.key = key;
-  k.set = true;
-  std::memcpy(k.digest.data(), out, 16);
+// The digest of a body of zeros, that of every input no longer than the header.
+const std::array<uint8_t, 16>& ZeroBodyDigest() {
+  static const std::array<uint8_t, 16> digest = [] {
+    const std::vector<uint8_t> zeros(kTmqOnlineDistrictBody, 0);
+    std::array<uint8_t, 16> d{};
+    TmqMd5Context md5;
+    tmq_util_Md5Init(&md5);
+    tmq_util_Md5Update(&md5, zeros.data(), kTmqOnlineDistrictBody);
+    tmq_util_Md5Final(d.data(), &md5);
+    return d;
+  }();
+  return digest;
 }
 
 }  // namespace
@@ -83,9 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wr_u32(file.data() + 248, kHeader);
   wr_u32(file.data() + 252, kTmqOnlineDistrictBody);
   file[100] = 0;  // the map version "" of the loader
-  BodyDigest(file, taken, file.data() + 256);
-  tmq_ud_BuildHeader(file.data(), tmq_ud_KindInfo(kUdKindOnlineDisTable).name, kHeader, 1, 0);
-  tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(file.data(), file.size()), "");
+  // The checks of a repaired file pass by its making, and its body digest is
+  // half a megabyte of hashing: only an input whose body is all zeros, whose
+  // digest is known, goes through them. The others are read past them.
+  if (taken <= kHeader) {
+    std::memcpy(file.data() + 256, ZeroBodyDigest().data(), 16);
+    tmq_ud_BuildHeader(file.data(), tmq_ud_KindInfo(kUdKindOnlineDisTable).name, kHeader, 1, 0);
+    tmq_poi_ParseOnlineDistrictFile(table, ByteSpan(file.data(), file.size()), "");
+  } else {
+    tmq_ud_BuildHeader(file.data(), tmq_ud_KindInfo(kUdKindOnlineDisTable).name, kHeader, 1, 0);
+    tmq_poi_ReadOnlineDistrictFile(table, ByteSpan(file.data(), file.size()));
+  }
   search(table);
   return 0;
 }

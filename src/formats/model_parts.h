@@ -36,6 +36,12 @@
 // Layer-43 table: the table "NAVIL43" beside "NAVI3DML" in the map folder, rows
 // keyed {cell id, 43 << 24} (two 32-bit little-endian words), column 1 the
 // unit as it is (never compressed).
+//
+// The 3-D model index "NAVI3DI.QVD" beside them opens with a 64-byte header of
+// 32-bit words; word 4 (byte 16) the size of its index part, word 14 (byte 56)
+// the readiness level of the 3-D data: the city's models are drawn from level
+// 2 up. A writer without indexed areas writes the header alone (no area
+// records, index part 64 bytes).
 #pragma once
 
 #include <cstddef>
@@ -52,6 +58,11 @@ inline constexpr uint8_t kPartRowKind = 3;
 inline constexpr uint8_t kListRowKind = 4;
 inline constexpr const char* kModelTable = "NAVI3DML";
 inline constexpr const char* kLayer43Table = "NAVIL43";
+inline constexpr const char* kIndexFile = "NAVI3DI.QVD";
+inline constexpr int kIndexHeaderBytes = 64;
+inline constexpr int kIndexPartBytesAt = 16;
+inline constexpr int kIndexReadinessAt = 56;
+inline constexpr int32_t kReadinessCityModels = 2;
 
 // The two variant bytes of an active 3-D set and subset.
 inline void variant_of(int set, int subset, uint8_t variant[2]) {

@@ -334,6 +334,15 @@ struct LineParser {
       if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
       return true;
     }
+    if (cmd == "gl_animation") {
+      c.op = Op::gl_animation;
+      if (!count(4, 4, "gl_animation NAME FRAMES DEGREES")) return false;
+      c.name = w[1];
+      if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
+      if (!to_int(w[2], 1, 250, &c.x)) return fail("an animation has 1 to 250 frames");
+      if (!to_int(w[3], -360, 360, &c.y)) return fail("the box turns by -360 to 360 degrees");
+      return true;
+    }
     if (cmd == "open") {
       c.op = Op::open_page;
       if (!count(2, 2, "open PAGE")) return false;
@@ -421,15 +430,16 @@ struct LineParser {
       // The GL renderer's tile workers (0 none, 1 or 2).
       // The GL map's square loading (0 off, 1 on).
       // The GL map's building labels (0 off, 1 on).
+      // The GL map's route on the road structures' squares (0 undrawn, 1 drawn).
       // The thematic data of the topics pages (0 or 1).
       // The add-on category's mode (0-99: units 2 its points on the map, tens 1 its file's searches).
-      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
+      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "gl_route_squares" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
           c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
           c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form" &&
           c.name != "upgrade_reminder" && c.name != "gps_time" && c.name != "itineraries" &&
           c.name != "thematic_data" && c.name != "addon_mode")
         return fail(
-            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, online, traffic_route, fm_module, request_protocol, "
+            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, gl_route_squares, online, traffic_route, fm_module, request_protocol, "
             "voice_padding, route_resume, card_watch, lane_run, frozen_time, command_form, upgrade_reminder, "
             "gps_time, itineraries, thematic_data or addon_mode: \"" +
             c.name + "\"");
@@ -476,6 +486,7 @@ struct LineParser {
       if (c.name == "gl_workers" && v > 2) return fail("gl_workers is 0 to 2");
       if (c.name == "gl_squares" && v > 1) return fail("gl_squares is 0 or 1");
       if (c.name == "gl_building_labels" && v > 1) return fail("gl_building_labels is 0 or 1");
+      if (c.name == "gl_route_squares" && v > 1) return fail("gl_route_squares is 0 or 1");
       if (c.name == "traffic_route" && v > 1) return fail("traffic_route is 0 or 1");
       if (c.name == "route_resume" && v > 1) return fail("route_resume is 0 or 1");
       if (c.name == "lane_run" && v > 1) return fail("lane_run is 0 or 1");
@@ -592,7 +603,7 @@ bool parse(ByteSpan text, Script* out, std::string* error) {
       for (char ch : c.pattern) written += ch == '/' ? std::string("\\/") : std::string(1, ch);
       c.text = "expect prompt /" + written + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
     }
-    if (c.op == Op::snap) snaps.insert(c.name);
+    if (c.op == Op::snap || c.op == Op::gl_animation) snaps.insert(c.name);
     if (c.op == Op::expect_changed && !snaps.count(c.name))
       return bad("no snap \"" + c.name + "\" is taken before this line");
     if (c.op == Op::sensors) {

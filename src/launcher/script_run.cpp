@@ -105,6 +105,12 @@ struct LabelsCall {
   int32_t scale = 0;
   bool answered = false;
 };
+struct AnimationCall {
+  bool (*probe)(int, int, plat::ScriptGlAnimation*);
+  int frames = 0, degrees = 0;
+  plat::ScriptGlAnimation result;
+  bool played = false;
+};
 struct MapViewCall {
   bool (*probe)(int*, int*);
   int scale = -1, view = -1;
@@ -465,6 +471,29 @@ bool ScriptRun::Step(const Command& c) {
       if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
       snaps_[c.name] = std::move(f);
       return true;
+    }
+    case Op::gl_animation: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::gl_animation)) return missing("gl_animation");
+      AnimationCall call{probes.gl_animation, c.x, c.y};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<AnimationCall*>(p);
+            k->played = k->probe(k->frames, k->degrees, &k->result);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      if (!call.played) return Fail(c, "GL is off: no 3-D UI animation can be played");
+      const plat::ScriptGlAnimation& a = call.result;
+      plat::journal_event("ui_animation", "\"result\":" + std::to_string(a.result) + ",\"frames\":" +
+                                              std::to_string(c.x) + ",\"shown\":" + std::to_string(a.frames_shown) +
+                                              ",\"ms\":" + std::to_string(a.elapsed_ms));
+      Frame f;
+      f.width = a.width;
+      f.height = a.height;
+      f.pixels = a.last;
+      if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
+      snaps_[c.name] = std::move(f);
+      if (a.result != 0) return Fail(c, "the GL facade answered " + std::to_string(a.result));
+      return a.frames_shown == c.x ||
+             Fail(c, std::to_string(a.frames_shown) + " of " + std::to_string(c.x) + " frames were shown");
     }
     case Op::expect_page: {
       if (!wait_probe(c.ms, &plat::ScriptProbes::top_page)) return missing("top_page");

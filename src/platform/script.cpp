@@ -123,6 +123,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.plan_walk) p.plan_walk = probes.plan_walk;
   if (probes.texts) p.texts = probes.texts;
   if (probes.map_labels) p.map_labels = probes.map_labels;
+  if (probes.gl_animation) p.gl_animation = probes.gl_animation;
 }
 
 void script_clear_probes() {

@@ -32,29 +32,29 @@ struct LoadedBlock {
   int32_t number = -1;
   TmqPoiBlockEntry entry;
   std::vector<uint8_t> bytes;
+  std::vector<uint8_t> stored;  // the stored bytes last read, kept for the next block
 };
 LoadedBlock g_block;
-
-// The group entry g of the current detail file, and a group's block entry k.
-bool group_at(const TmqPoiWorkArea* wa, const TmqPoiDetailHeader& h, int32_t g, TmqPoiGroupEntry* out) {
-  uint8_t raw[L::detail::kGroupSize];
-  const int64_t at = int64_t{h.group_table} + int64_t{g} * L::detail::kGroupSize;
-  return tmq_dal_read_at(raw, wa->file, at, sizeof raw) == 1 &&
-         tmq_poi_ReadGroupEntry(ByteSpan(raw, sizeof raw), 0, out);
-}
-bool block_entry_at(const TmqPoiWorkArea* wa, const TmqPoiGroupEntry& ge, int32_t k, TmqPoiBlockEntry* out) {
-  uint8_t raw[L::detail::kBlockSize];
-  const int64_t at = int64_t{ge.entries} + int64_t{k} * L::detail::kBlockSize;
-  return tmq_dal_read_at(raw, wa->file, at, sizeof raw) == 1 &&
-         tmq_poi_ReadBlockEntry(ByteSpan(raw, sizeof raw), 0, out);
-}
 
 bool detail_header(const TmqPoiWorkArea* wa, TmqPoiDetailHeader* h) {
   return tmq_poi_ReadDetailHeader(ByteSpan(wa->header, sizeof wa->header), h) && h->group_count >= 0;
 }
 
-// The tables of the detail file being scanned, read once at the scan's start.
+// The tables of the loaded detail file, read by its first lookup or scan and
+// kept until another file loads: a lookup then costs a search of the block
+// numbers, where walking the groups read an entry at a time.
 poi_detail::Tables g_tables;
+
+// The loaded file's tables; nullptr when its header does not read.
+const poi_detail::Tables* loaded_tables(const TmqPoiWorkArea* wa) {
+  if (!g_tables.valid) {
+    TmqPoiDetailHeader h;
+    if (!detail_header(wa, &h)) return nullptr;
+    poi_detail::ReadTables(wa->file, h, &g_tables);
+  }
+  return &g_tables;
+}
+
 using poi_detail::ListedFrom;
 using poi_detail::Untaken;
 
@@ -64,13 +64,14 @@ int unpack_block(TmqPoiWorkArea* wa, const TmqPoiBlockEntry& be, int32_t number)
       be.stored > L::detail::kMaxUnpacked) {
     return kTmqPoiNotFound;
   }
-  std::vector<uint8_t> stored(be.stored);
+  std::vector<uint8_t>& stored = g_block.stored;
+  stored.resize(be.stored);
   if (tmq_dal_read_at(stored.data(), wa->file, be.offset, static_cast<int32_t>(be.stored)) != 1)
     return kTmqPoiNotFound;
-  g_block.bytes.assign(be.unpacked, 0);
   if (be.stored == be.unpacked) {
-    g_block.bytes = std::move(stored);
+    g_block.bytes.swap(stored);
   } else {
+    g_block.bytes.resize(be.unpacked);
     int32_t got = static_cast<int32_t>(be.unpacked);
     if (tmq_util_InflateWhole(g_block.bytes.data(), &got, stored.data(), static_cast<int32_t>(be.stored)) != Z_OK)
       return kTmqPoiNotFound;
@@ -88,26 +89,11 @@ int unpack_block(TmqPoiWorkArea* wa, const TmqPoiBlockEntry& be, int32_t number)
 int load_block(TmqPoiWorkArea* wa, int32_t number) {
   if (g_block.file == wa->current_file && g_block.number == number) return 0;
   g_block.number = -1;
-  if (g_tables.valid) {
-    const size_t i = ListedFrom(g_tables, number);
-    if (i == g_tables.listed.size() || g_tables.listed[i] != number || g_tables.found[i] == nullptr)
-      return kTmqPoiNotFound;
-    return unpack_block(wa, *g_tables.found[i], number);
-  }
-  TmqPoiDetailHeader h;
-  if (!detail_header(wa, &h)) return kTmqPoiNotFound;
-  for (int32_t g = 0; g < h.group_count; ++g) {
-    TmqPoiGroupEntry ge;
-    if (!group_at(wa, h, g, &ge)) return kTmqPoiNotFound;
-    if (number < ge.first_block || number > ge.last_block) continue;
-    for (int16_t k = 0; k < ge.blocks; ++k) {
-      TmqPoiBlockEntry be;
-      if (!block_entry_at(wa, ge, k, &be)) return kTmqPoiNotFound;
-      if (be.number == number) return unpack_block(wa, be, number);
-    }
-    return kTmqPoiNotFound;
-  }
-  return kTmqPoiNotFound;
+  const poi_detail::Tables* t = loaded_tables(wa);
+  if (t == nullptr) return kTmqPoiNotFound;
+  const size_t i = ListedFrom(*t, number);
+  if (i == t->listed.size() || t->listed[i] != number || t->found[i] == nullptr) return kTmqPoiNotFound;
+  return unpack_block(wa, *t->found[i], number);
 }
 
 // The scan of the detail files: its entries with their scores, their order by
@@ -186,14 +172,7 @@ bool record_matches(const TmqPoiRecordDesc& d, const TmqPoiRecordData& data, con
 // Scans the current detail file; false when the scan is full.
 bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
   g_block.number = -1;
-  TmqPoiDetailHeader h;
-  if (!detail_header(wa, &h)) return true;
-  poi_detail::ReadTables(wa->file, h, &g_tables);
-  // The tables hold for this file only: lookups after the scan read the file,
-  // and the tables' memory goes with the scan.
-  struct Forget {
-    ~Forget() { g_tables = poi_detail::Tables{}; }
-  } forget;
+  if (loaded_tables(wa) == nullptr) return true;
   // Only a number some block entry holds can load: a group's range is walked
   // through those, in order, as a damaged range may span the whole int. A
   // block is scanned once, in the first wanted group that reaches it, where
@@ -201,6 +180,7 @@ bool scan_file(TmqPoiWorkArea* wa, const TmqPoiQuery& q) {
   const std::vector<int32_t>& listed = g_tables.listed;
   Untaken unscanned(listed.size());
   for (const TmqPoiGroupEntry& ge : g_tables.groups) {
+    if (unscanned.From(0) == listed.size()) break;
     if (!district_wanted(ge.district, q)) continue;
     bool group_ended = false;
     for (size_t i = unscanned.From(ListedFrom(g_tables, ge.first_block));
@@ -419,5 +399,8 @@ bool tmq_poi_RecordClassWanted(const TmqPoiQuery& q, const TmqPoiPosting& postin
   return class_wanted(d.class_code, q);
 }
 
-void tmq_poi_ForgetDetailBlock() { g_block = LoadedBlock{}; }
+void tmq_poi_ForgetDetailBlock() {
+  g_block = LoadedBlock{};
+  g_tables = poi_detail::Tables{};
+}
 void tmq_poi_ForgetScan() { g_scan = Scan{}; }

@@ -56,5 +56,6 @@ bool tmq_poi_RecordMatchesQuery(const TmqPoiQuery& query, const TmqPoiPosting& p
 // Whether the posting's record is of a class the query asks for (any class
 // when it names none); false when the record cannot be read.
 bool tmq_poi_RecordClassWanted(const TmqPoiQuery& query, const TmqPoiPosting& posting);
-// Forgets the loaded block (a new data set or a closed index).
+// Forgets the loaded block and the detail file's tables (another file loaded,
+// a new data set or a closed index).
 void tmq_poi_ForgetDetailBlock();

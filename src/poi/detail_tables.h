@@ -1,5 +1,5 @@
-// The group and block entries of a detail file, read once for a scan of it,
-// and the block entry a lookup of each block number finds.
+// The group and block entries of a detail file, read once for the scans of
+// it, and the block entry a lookup of each block number finds.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,11 @@ namespace poi_detail {
 struct Tables {
   bool valid = false;
   std::vector<TmqPoiGroupEntry> groups;
-  std::vector<std::vector<TmqPoiBlockEntry>> blocks;  // of each group
+  // The groups' block entries one after another: group g's are
+  // entries[first[g]] up to entries[first[g + 1]]. One array, as a damaged
+  // file may hold a hundred thousand groups of none.
+  std::vector<TmqPoiBlockEntry> entries;
+  std::vector<size_t> first;
   // Every block number an entry holds, in order, and the entry a lookup of it
   // finds (nullptr: none): a lookup takes the first group whose range holds
   // the number and the first of that group's entries with it.

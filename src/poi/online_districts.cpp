@@ -223,6 +223,17 @@ int32_t tmq_poi_OnOnlineDistricts(int32_t status, const TmqPoiOnlineReply* reply
   return 0;
 }
 
+namespace {
+
+void body_digest(const uint8_t* body, uint8_t out[16]) {
+  TmqMd5Context md5;
+  tmq_util_Md5Init(&md5);
+  tmq_util_Md5Update(&md5, body, kTmqOnlineDistrictBody);
+  tmq_util_Md5Final(out, &md5);
+}
+
+}  // namespace
+
 void tmq_poi_WriteOnlineDistrictFile(const TmqOnlineDistrictTable* t, const char* map_version,
                                      std::vector<uint8_t>* out) {
   out->assign(kHeaderBytes, 0);
@@ -235,17 +246,11 @@ void tmq_poi_WriteOnlineDistrictFile(const TmqOnlineDistrictTable* t, const char
   wr_u32(h + kHMark, kHeaderMark);
   wr_u32(h + kHBodyAt, kHeaderBytes);
   wr_u32(h + kHBodySize, kTmqOnlineDistrictBody);
-  TmqMd5Context md5;
-  tmq_util_Md5Init(&md5);
-  tmq_util_Md5Update(&md5, h + kHeaderBytes, kTmqOnlineDistrictBody);
-  tmq_util_Md5Final(h + kHDigest, &md5);
+  body_digest(h + kHeaderBytes, h + kHDigest);
   tmq_ud_BuildHeader(h, kind_name(), kHeaderBytes, 1, 0);
 }
 
-int tmq_poi_ParseOnlineDistrictFile(TmqOnlineDistrictTable* t, ByteSpan file, const char* map_version) {
-  if (t->entries == nullptr) return kTmqPoiModNoMemory;
-  t->count = 0;
-  t->groups[0] = t->groups[1] = t->groups[2] = 0;
+int tmq_poi_CheckOnlineDistrictFile(ByteSpan file, const char* map_version) {
   if (!file.has(0, kHeaderBytes)) return kStatusRead;
   if (tmq_ud_CheckHeader(file.data, kind_name(), kHeaderBytes, 1, 0) != 1 ||
       file.u32(kHBodySize) != static_cast<uint32_t>(kTmqOnlineDistrictBody))
@@ -256,11 +261,16 @@ int tmq_poi_ParseOnlineDistrictFile(TmqOnlineDistrictTable* t, ByteSpan file, co
   const ByteSpan body = file.sub(file.u32(kHBodyAt), kTmqOnlineDistrictBody);
   if (body.size == 0) return kStatusRead;
   uint8_t digest[16];
-  TmqMd5Context md5;
-  tmq_util_Md5Init(&md5);
-  tmq_util_Md5Update(&md5, body.data, kTmqOnlineDistrictBody);
-  tmq_util_Md5Final(digest, &md5);
-  if (std::memcmp(digest, file.data + kHDigest, sizeof digest) != 0) return kStatusBad;
+  body_digest(body.data, digest);
+  return std::memcmp(digest, file.data + kHDigest, sizeof digest) == 0 ? 0 : kStatusBad;
+}
+
+int tmq_poi_ReadOnlineDistrictFile(TmqOnlineDistrictTable* t, ByteSpan file) {
+  if (t->entries == nullptr) return kTmqPoiModNoMemory;
+  t->count = 0;
+  t->groups[0] = t->groups[1] = t->groups[2] = 0;
+  const ByteSpan body = file.sub(file.u32(kHBodyAt), kTmqOnlineDistrictBody);
+  if (!file.has(0, kHeaderBytes) || body.size == 0) return kStatusRead;
   const int32_t count = file.i32(kHCount);
   int32_t groups[3];
   for (int g = 0; g < 3; ++g) groups[g] = file.i32(kHGroups + 4 * g);
@@ -288,6 +298,14 @@ int tmq_poi_ParseOnlineDistrictFile(TmqOnlineDistrictTable* t, ByteSpan file, co
   // The indexes follow from the entries; rebuilt, they cannot disagree with them.
   reindex(t);
   return 0;
+}
+
+int tmq_poi_ParseOnlineDistrictFile(TmqOnlineDistrictTable* t, ByteSpan file, const char* map_version) {
+  if (t->entries == nullptr) return kTmqPoiModNoMemory;
+  t->count = 0;
+  t->groups[0] = t->groups[1] = t->groups[2] = 0;
+  const int checked = tmq_poi_CheckOnlineDistrictFile(file, map_version);
+  return checked != 0 ? checked : tmq_poi_ReadOnlineDistrictFile(t, file);
 }
 
 int tmq_poi_SaveOnlineDistricts(const TmqOnlineDistrictTable* t, const char* folder, const char* map_version) {

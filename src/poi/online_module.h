@@ -134,6 +134,11 @@ int tmq_poi_SaveOnlineDistricts(const TmqOnlineDistrictTable* table, const char*
 int tmq_poi_LoadOnlineDistricts(TmqOnlineDistrictTable* table, const char* folder, const char* map_version);
 // The same from and into bytes (the whole file).
 int tmq_poi_ParseOnlineDistrictFile(TmqOnlineDistrictTable* table, ByteSpan file, const char* map_version);
+// The two steps of the parse: the file's checks (header, size, map version,
+// body digest), then the table filled from a file that passed them (203 when
+// its counts do not add up).
+int tmq_poi_CheckOnlineDistrictFile(ByteSpan file, const char* map_version);
+int tmq_poi_ReadOnlineDistrictFile(TmqOnlineDistrictTable* table, ByteSpan file);
 void tmq_poi_WriteOnlineDistrictFile(const TmqOnlineDistrictTable* table, const char* map_version,
                                      std::vector<uint8_t>* out);
 // The position of a pair whose key equals key in pairs sorted by key, or -1.

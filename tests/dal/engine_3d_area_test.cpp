@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -478,3 +479,35 @@ TEST(Engine3dArea, HeldBlocksOutliveASwitchUntilGivenBack) {
 }
 
 #endif  // NAVI_HAVE_MAPC
+
+// The readiness of the 3-D data: the word of the 3-D index's header, read
+// when the data set opens; without the index file 1 for the open map set.
+// Opening and closing the 3-D area changes nothing of it.
+TEST(Engine3dArea, ReadinessComesFromTheIndexHeader) {
+  const struct {
+    const char* what;
+    int32_t word;  // -1: no index file
+    int32_t info;
+  } cases[] = {{"ready for the city's models", 2, 2}, {"not ready", 0, 0}, {"no index file", -1, 1}};
+  for (const auto& c : cases) {
+    Fixture f;
+    f.write();
+    const std::string index = f.town.dir + "/" + fmt_model_parts::kIndexFile;
+    if (c.word < 0) {
+      std::remove(index.c_str());
+    } else {
+      Bytes b = engine_test::read_file(index);
+      ASSERT_GE(b.size(), 64u) << c.what;
+      wr_i32(b.data() + fmt_model_parts::kIndexReadinessAt, c.word);
+      engine_test::write_file(index, b);
+    }
+    Engine e(f.town.dir, 8 << 20);
+    AreaGuard guard{e.work};
+    tmq_dal_open_data_set(e.work);
+    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), c.info) << c.what;
+    ASSERT_EQ(tmq_dal_set_3d_area(1, 2), 0) << c.what;
+    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), c.info) << c.what;
+    ASSERT_EQ(tmq_dal_set_3d_area(-1, -1), 0) << c.what;
+    EXPECT_EQ(tmq_dal_get_3d_info(0, 0), c.info) << c.what;
+  }
+}

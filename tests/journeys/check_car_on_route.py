@@ -11,7 +11,10 @@ Near the turn the guidance page shows the road-ahead view beside the map, in
 the map's left half. The GL map's land has its own colour, so in a flat GL
 drive the view's land colour filling most of the left half, and not the
 right, proves the view is drawn over the GL frame (the software map shares
-the colour, so there the check cannot tell the two apart). The view's roads
+the colour, so there the check cannot tell the two apart). The journal's
+road_ahead_gl entries say how the GL frame's view reached the screen: the
+headless GL picture is read back into the window's pixels, so the view goes
+into those pixels and never through GL onto the surface. The view's roads
 have their own colour too (ROAD_AHEAD_ROAD): where it covers ROAD_AHEAD_ROADS
 of the left half, the view shows the roads ahead; the map alone leaves it
 under 1 %. The journey car_on_route_gl drives the software drive first
@@ -146,6 +149,9 @@ def main():
     flat = [snap for snap in snaps if snap.startswith('car_flat')]
     if flat and gl_flat(run):
         ok = road_ahead_beside_gl_map(run, flat) and ok
+        through = [e.get('through') for e in read_journal(run) if e.get('kind') == 'road_ahead_gl']
+        print('check_car_on_route: the GL frame\'s road-ahead view through %s' % through)
+        ok = ok and through == ['pixels']
     return 0 if ok else 1
 
 

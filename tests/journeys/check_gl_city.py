@@ -7,7 +7,9 @@ frame window), and city_frame entries of the tilted views in which the city
 drew at least MODELS building models of at least HEIGHTS distinct roof
 heights (whole metres) and handed at least one building name to the labels,
 and at least one landmark stood as a 3-D square model whose name the frame
-kept.
+kept. The city draws its models only where the 3-D data is ready: every
+city_frame that drew the city reports a readiness of at least READY (the 3-D
+index of the compiled set), and none without it drew a model.
 The tilted frame (snap city) must show the buildings standing: the three
 building colours (roofs, walls lit and walls in shade; opaque) cover at least
 BUILDING_PIXELS of its map area, and both wall colours are there (walls seen
@@ -21,6 +23,7 @@ import sys
 from journey_check import after_touch, colour_counts, read_journal, run_folder, snap_measures
 
 MODELS = 300
+READY = 2
 LANDMARKS = 1
 HEIGHTS = 10
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
@@ -53,6 +56,13 @@ def main():
     print('check_gl_city: %d city frames; at most %d models of %d heights; at most %d names labelled; kept %s' %
           (len(cities), best.get('models', 0), best.get('heights', 0), names, best.get('kept', [])))
     if best.get('models', 0) < MODELS or best.get('heights', 0) < HEIGHTS or names < 1:
+        ok = False
+    drawn = [e for e in cities if e.get('city')]
+    unready = [e for e in cities if not e.get('city') and e.get('models', 0) > 0]
+    readiness = sorted({e.get('readiness') for e in cities if e.get('readiness') is not None})
+    print('check_gl_city: readiness of the 3-D data %s; %d frames drew the city, %d unready ones drew models' %
+          (readiness, len(drawn), len(unready)))
+    if not drawn or unready or any(e.get('readiness', -1) < READY for e in drawn):
         ok = False
     landmarks = max(cities, key=lambda e: e.get('landmarks', 0), default={})
     print('check_gl_city: at most %d landmarks as 3-D models' % landmarks.get('landmarks', 0))

@@ -33,6 +33,17 @@ renderer, its map area must not be dark (at most DARK_SHARE of its pixels near
 black), must show a drawn map (at least DRAWN_PIXELS off its ground colour)
 and must be the software run's coarse frame (at most SAME_SHARE of its pixels
 apart), not the GL picture of the finer view before it.
+Between the tilted view and the flat one, the GL run plays a 3-D UI
+animation through the GL facade (gl_animation: the screen's picture on a box
+turned by 45 degrees over 24 frames, each read back onto the screen): its
+journal entry must give the answer 0 with all 24 frames shown, played at 25
+frames a second (at least 23 frame times of 40 ms); its last frame
+(turned) shows the box turned away, so that the screen's right strip beyond
+it is the cleared black background (at least BOX_DARK_SHARE of it near black)
+while the box's middle carries the map's picture (at most BOX_DARK_SHARE_MID
+near black), and the page drawn again afterwards (after_animation) covers that
+black strip (at most AFTER_DARK_SHARE of it near black) and is the tilted
+frame before it again (at most SAME_SHARE of the screen's pixels apart).
 Run 1's journal has nothing to compare yet.
 
 usage: check_gl_map.py JOURNAL
@@ -71,6 +82,13 @@ SYMBOL_SHARE = 0.6
 NAME_COLOUR = (0x31, 0x30, 0x31)  # the text of the POI and place names
 NAME_PIXELS = 300
 AREA_NAMES = (90, 70, 700, 370)  # the map above the place-name box
+ANIMATION_FRAMES = 24
+FRAME_MS = 40  # 25 frames a second
+STRIP_RIGHT = (680, 0, 800, 480)  # beyond the turned box's right edge
+BOX_MIDDLE = (200, 180, 400, 300)
+BOX_DARK_SHARE = 0.9
+BOX_DARK_SHARE_MID = 0.2
+AFTER_DARK_SHARE = 0.1
 
 
 def road(pixel):
@@ -219,6 +237,40 @@ def buildings(out, snap, area):
     return counts[1] >= BUILDING_PIXELS and counts[1] >= 10 * counts[0]
 
 
+def dark_share(path, area):
+    left, top, right, bottom = area
+    _, _, rows = read_png(path)
+    pixels = [rows[y][x] for y in range(top, min(bottom, len(rows))) for x in range(left, min(right, len(rows[0])))]
+    return sum(1 for p in pixels if max(p[:3]) < DARK) / max(1, len(pixels))
+
+
+def animation(run):
+    """The 3-D UI animation played, its last frame the turned box, the page back after it."""
+    entries = []
+    with open(os.path.join(run, 'journal.jsonl'), encoding='utf-8') as f:
+        for line in f:
+            e = json.loads(line)
+            if e.get('kind') == 'ui_animation':
+                entries.append(e)
+    if len(entries) != 1:
+        print('check_gl_map: %d ui_animation entries, not one' % len(entries))
+        return False
+    e = entries[0]
+    strip = dark_share(os.path.join(run, 'turned.png'), STRIP_RIGHT)
+    middle = dark_share(os.path.join(run, 'turned.png'), BOX_MIDDLE)
+    after = dark_share(os.path.join(run, 'after_animation.png'), STRIP_RIGHT)
+    _, _, was = read_png(os.path.join(run, 'three_d.png'))
+    _, _, now = read_png(os.path.join(run, 'after_animation.png'))
+    apart = sum(1 for a, b in zip(was, now) for p, q in zip(a, b) if p[:3] != q[:3])
+    print('check_gl_map: the 3-D UI animation answered %s, %s of %s frames shown in %s ms; near black: %.2f of '
+          'the right strip and %.2f of the box middle of its last frame, %.2f of the strip after it; '
+          '%d pixels apart from the tilted frame before it' %
+          (e.get('result'), e.get('shown'), e.get('frames'), e.get('ms'), strip, middle, after, apart))
+    return e.get('result') == 0 and e.get('shown') == ANIMATION_FRAMES and \
+        e.get('ms', 0) >= (ANIMATION_FRAMES - 1) * FRAME_MS and strip >= BOX_DARK_SHARE and \
+        middle <= BOX_DARK_SHARE_MID and after <= AFTER_DARK_SHARE and apart <= SAME_SHARE * len(now) * len(now[0])
+
+
 def main():
     run = run_folder(__doc__)
     if run is None:
@@ -237,6 +289,7 @@ def main():
     ok = names(out, 'a1', AREA_NAMES) and ok
     ok = tilted_roads(out, 'three_d', AREA_3D) and ok
     ok = ok and buildings(out, 'three_d', AREA_3D)
+    ok = animation(run) and ok
     return 0 if ok else 1
 
 

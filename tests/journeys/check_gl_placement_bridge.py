@@ -19,6 +19,11 @@ longer than SOFTWARE_SPELL at a time. It does while a new view's meshes are
 built, and at the steepest pitches, whose ground reaches more cells than the
 scene holds meshes of.
 
+While the car is placed, the 3-D city draws the road models alone and ends
+there: city_frame entries marked placed show no trees and no building of the
+3-D city set, and the frames before the drive (not placed) show the city's
+trees.
+
 usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 """
 import os
@@ -85,6 +90,18 @@ def main():
     if gl_from is None or software > SOFTWARE_SHARE * (end - gl_from) or \
             any(length > SOFTWARE_SPELL for _, length in spells):
         print('check_gl_placement_bridge: the software renderer drew the tilted drive for %d ms' % software)
+        ok = False
+    journal = read_journal(run)
+    cities = [e for e in journal if e.get('kind') == 'city_frame']
+    placed_cities = [e for e in cities if e.get('placed')]
+    free = [e for e in cities if not e.get('placed')]
+    print('check_gl_placement_bridge: %d city frames while placed (trees %s, set buildings %s), %d others '
+          '(at most %d trees)' % (len(placed_cities), sorted({e.get('trees') for e in placed_cities}),
+                                  sorted({e.get('set_drawn') for e in placed_cities}), len(free),
+                                  max((e.get('trees', 0) for e in free), default=0)))
+    if not placed_cities or any(e.get('trees', 0) or e.get('set_drawn', 0) for e in placed_cities):
+        ok = False
+    if max((e.get('trees', 0) for e in free), default=0) < 1:
         ok = False
     for snap in ('before', 'approaching', 'driven'):
         off = car_to_route(os.path.join(run, snap + '.png'), MAP)

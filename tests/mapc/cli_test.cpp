@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0x92f85f6eafdf33d0ULL},
-      {"osm/shatin.osm.bz2", 0x7758ff886bb974fdULL},
-      {"traces/andorra.osm.pbf", 0x4cde27a1135c9ef3ULL},
+      {"osm/monaco.osm.pbf", 0x897ad09f48d40215ULL},
+      {"osm/shatin.osm.bz2", 0x9450a52b74115b46ULL},
+      {"traces/andorra.osm.pbf", 0xcb93071e845c3d84ULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

@@ -14,10 +14,14 @@ namespace {
 
 struct Sink {
   int frames = 0;
+  uint16_t format = 0;  // the pixel format the sink was told
   std::vector<uint8_t> pixels;
 };
 Sink* g_sink = nullptr;
-void Notify(void*, int32_t, int32_t, int32_t, int32_t) { ++g_sink->frames; }
+void Notify(void*, int32_t, int32_t, int32_t, int32_t, uint16_t format) {
+  ++g_sink->frames;
+  g_sink->format = format;
+}
 
 std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> p(static_cast<size_t>(w) * h * 4);
@@ -66,6 +70,7 @@ TEST_P(UiModelAnimation, CubeStandsOnTheBackgroundAndEveryFrameIsReadBack) {
   half.scale[0] = half.scale[1] = half.scale[2] = 0.5f;
   ASSERT_EQ(Play(rig, sink, std::vector<TmqGl3DUIStep>(3, half)), 0);
   EXPECT_EQ(sink.frames, 3);
+  EXPECT_EQ(sink.format, gl_enum::kRgba);  // read-back format 1: the buffer holds RGBA rows
   gl_rig::ExpectNear(At(sink, 32, 32), {255, 0, 0, 255}, 2);       // the front face, nearer than the background
   gl_rig::ExpectNear(At(sink, 32 - 8, 32), {255, 0, 0, 255}, 2);
   gl_rig::ExpectNear(At(sink, 32 - 12, 32), {0, 255, 0, 255}, 2);  // the background around it

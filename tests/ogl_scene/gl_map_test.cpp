@@ -1128,6 +1128,30 @@ TEST(GlFrameDriver, LayerRoadRunsItsStepsInOrderAndArmsTheTimer) {
   EXPECT_TRUE(d.timers.empty());
 }
 
+// A tilted frame without a building source ends with the 3-D city's
+// buildings, after the route, the sky and the loaded squares and before the
+// labels; with a building source the loaded squares' step draws them instead.
+TEST(GlFrameDriver, TiltedLayerRoadEndsWithTheBuildings) {
+  Driver d;
+  if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  d.Scene()->frame.drawBuildings = [](TmqEngine*) { return Step("buildings"); };
+  d.tile.lastPitch = 30;
+  for (const uint32_t source : {0u, 1u}) {
+    SCOPED_TRACE(source);
+    d.rig.S()->control.options = (d.rig.S()->control.options & ~(3u << 8)) | source << 8;
+    tmq_gl_SetFrameStep(&d.tile, kGlStepLabelsCollected);
+    d.steps.clear();
+    ASSERT_EQ(d.Frame(), 0);
+    const auto loaded = std::find(d.steps.begin(), d.steps.end(), "loaded squares");
+    ASSERT_NE(loaded, d.steps.end());
+    const std::vector<std::string> tail(loaded, d.steps.end());
+    const std::vector<std::string> want = source == 0
+                                              ? std::vector<std::string>{"loaded squares", "buildings", "labels"}
+                                              : std::vector<std::string>{"loaded squares", "labels"};
+    EXPECT_EQ(tail, want);
+  }
+}
+
 TEST(GlFrameDriver, QuietPeriodAndSuppressedRouteSigns) {
   Driver d;
   if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";

@@ -140,6 +140,14 @@ class ShaTinLetters : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // The first of a few runs whose search finds names, fewer than the scan
+  // holds (*found, what it found); nullptr when none does.
+  template <typename Search, typename Found>
+  static const char* small_run(Search search, Found* found) {
+    for (const char* r : {"S", "ST", "SH", "T", "C", "H", "M", "W", "L", "Y"})
+      if (*found = search(r); !found->empty() && found->size() < 100) return r;
+    return nullptr;
+  }
   static CompiledExtract* set_;
 };
 CompiledExtract* ShaTinLetters::set_ = nullptr;
@@ -259,6 +267,63 @@ TEST_F(ShaTinLetters, ScanOfAGroupSpanningEveryBlockNumberEnds) {
   }
 }
 
+// A detail file whose first group holds each block entry three times in a
+// row, and whose group table ends in 20,000 groups of no blocks: the scan
+// finds the codes of the sound file, and each reads back its name there.
+TEST_F(ShaTinLetters, RepeatedBlockEntriesAndEmptyGroupsAnswerAsTheSoundFile) {
+  const ScanOnly restore;
+  const std::vector<uint8_t>& good = restore.bytes;
+  auto found = [](const char* run) {
+    std::map<TmqPoiCode, std::u16string> out;
+    Engine engine(set_->dir);
+    TmqPoiSearchParams p;
+    p.max_results = 100;
+    if (tmq_poi_OpenIndex(&p) != 0) return out;
+    const int n = tmq_poi_IndexSearch(run, 0, nullptr, 0, nullptr);
+    for (int i = 0; i < n; ++i) {
+      TmqPoiResult r;
+      const TmqPoiCode code = tmq_poi_GetIndexResultCode(i);
+      out[code] = tmq_poi_GetPoiByCode(code, &r) == 0 ? std::u16string(r.name) : u"(none)";
+    }
+    tmq_poi_CloseIndex();
+    return out;
+  };
+  std::map<TmqPoiCode, std::u16string> whole;
+  const char* run = small_run(found, &whole);
+  ASSERT_NE(run, nullptr) << "no run finds fewer names than the scan holds";
+  namespace D = poi_layout::detail;
+  std::vector<uint8_t> bytes = good;
+  const int32_t groups = rd_i32(bytes.data() + D::kHeaderAt + D::kGroupCount);
+  const uint32_t table = rd_u32(bytes.data() + D::kHeaderAt + D::kGroupTable);
+  ASSERT_GT(groups, 0);
+  // The first group's entries, each three times, at the end of the file.
+  const uint8_t* first = good.data() + table;
+  const int16_t blocks = rd_i16(first + D::kGroupBlocks);
+  const uint32_t entries = rd_u32(first + D::kGroupEntries);
+  ASSERT_GT(blocks, 0);
+  ASSERT_LT(blocks, 10000);
+  ASSERT_LE(entries + int64_t{blocks} * D::kBlockSize, int64_t(good.size()));
+  const uint32_t repeated = static_cast<uint32_t>(bytes.size());
+  for (int16_t k = 0; k < blocks; ++k)
+    for (int copy = 0; copy < 3; ++copy)
+      bytes.insert(bytes.end(), good.begin() + entries + k * D::kBlockSize,
+                   good.begin() + entries + (k + 1) * D::kBlockSize);
+  // The group table moved behind them, with the empty groups at its end.
+  const uint32_t moved = static_cast<uint32_t>(bytes.size());
+  bytes.insert(bytes.end(), good.begin() + table, good.begin() + table + int64_t{groups} * D::kGroupSize);
+  wr_i16(bytes.data() + moved + D::kGroupBlocks, static_cast<int16_t>(3 * blocks));
+  wr_u32(bytes.data() + moved + D::kGroupEntries, repeated);
+  constexpr int32_t kEmpty = 20000;
+  std::vector<uint8_t> empty(D::kGroupSize, 0);
+  wr_i32(empty.data() + D::kGroupFirstBlock, INT32_MIN);
+  wr_i32(empty.data() + D::kGroupLastBlock, INT32_MAX);
+  for (int32_t g = 0; g < kEmpty; ++g) bytes.insert(bytes.end(), empty.begin(), empty.end());
+  wr_i32(bytes.data() + D::kHeaderAt + D::kGroupCount, groups + kEmpty);
+  wr_u32(bytes.data() + D::kHeaderAt + D::kGroupTable, moved);
+  poi_test::write_bytes(restore.detail, bytes);
+  EXPECT_EQ(found(run), whole);
+}
+
 // A damaged detail file whose group table names the first group again at its
 // end (the same district, range and block entries twice): the scan finds each
 // record once, as in the whole file.
@@ -266,13 +331,8 @@ TEST_F(ShaTinLetters, ScanOfOverlappingGroupsFindsEachRecordOnce) {
   const ScanOnly restore;
   const std::vector<uint8_t>& good = restore.bytes;
   auto scan = scan_codes;
-  const char* run = nullptr;
   std::vector<TmqPoiCode> whole;
-  for (const char* r : {"S", "ST", "SH", "T", "C", "H", "M", "W", "L", "Y"})
-    if (whole = scan(r); !whole.empty() && whole.size() < 100) {
-      run = r;
-      break;
-    }
+  const char* run = small_run(scan, &whole);
   ASSERT_NE(run, nullptr) << "no run finds fewer names than the scan holds";
   namespace D = poi_layout::detail;
   std::vector<uint8_t> bytes = good;

@@ -472,6 +472,38 @@ TEST_F(OnlineDistricts, TheFileKeepsTheTableForTheSameMapOnly) {
   tmq_poi_FreeOnlineDistricts(&back);
 }
 
+// The parse is the checks, then the reading: a damaged body fails the checks
+// alone, counts that do not add up the reading alone.
+TEST_F(OnlineDistricts, TheChecksAndTheReadingOfTheFileFailApart) {
+  const std::vector<uint8_t> d = district_reply(2, 3, 1, 8, 0);
+  ASSERT_TRUE(tmq_poi_ReadOnlineDistrictReply(&table_, ByteSpan(d.data(), d.size())));
+  std::vector<uint8_t> good;
+  tmq_poi_WriteOnlineDistrictFile(&table_, "MAP 1", &good);
+  TmqOnlineDistrictTable back;
+  ASSERT_TRUE(tmq_poi_AllocOnlineDistricts(&back));
+  struct Case {
+    const char* what;
+    size_t at;  // the byte changed
+    int check, read, parse;
+  } cases[] = {
+      {"sound", 0, 0, 0, 0},
+      {"a body byte", 272 + 20, 203, 0, 203},
+      {"the count", 228, 203, 203, 203},  // the header's check fails too
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = good;
+    if (c.at != 0) file[c.at] ^= 0x55;
+    const ByteSpan bytes(file.data(), file.size());
+    EXPECT_EQ(tmq_poi_CheckOnlineDistrictFile(bytes, "MAP 1"), c.check) << c.what;
+    EXPECT_EQ(tmq_poi_ReadOnlineDistrictFile(&back, bytes), c.read) << c.what;
+    EXPECT_EQ(back.count, c.read == 0 ? 6 : 0) << c.what;
+    EXPECT_EQ(tmq_poi_ParseOnlineDistrictFile(&back, bytes, "MAP 1"), c.parse) << c.what;
+  }
+  EXPECT_EQ(tmq_poi_CheckOnlineDistrictFile(ByteSpan(good.data(), good.size()), "MAP 2"), 204);
+  EXPECT_EQ(tmq_poi_ReadOnlineDistrictFile(&back, ByteSpan(good.data(), 1000)), 202);
+  tmq_poi_FreeOnlineDistricts(&back);
+}
+
 TEST_F(OnlineDistricts, SearchesByParentAndGroup) {
   // The module's own table, filled as a reply fills it.
   TmqOnlineDistrictTable* t = tmq_poi_OnlineDistricts();

@@ -95,4 +95,12 @@ bool build_city_set(const MapModel& model, std::map<CellKey, CellBlocks>& cells,
   return true;
 }
 
+std::vector<uint8_t> city_index_file() {
+  ByteBuf index;
+  index.zeros(fmt_model_parts::kIndexHeaderBytes);
+  index.put_i32(fmt_model_parts::kIndexPartBytesAt, fmt_model_parts::kIndexHeaderBytes);
+  index.put_i32(fmt_model_parts::kIndexReadinessAt, fmt_model_parts::kReadinessCityModels);
+  return std::move(index.bytes());
+}
+
 }  // namespace mapc

@@ -19,6 +19,7 @@
 // column 1 the value 0, column 2 the model packed and scrambled like a unit,
 // column 3 its unpacked size. The data engine serves it to the city as the 3-D
 // block of kind 1 of the model id.
+
 #pragma once
 
 #include <cstdint>
@@ -52,5 +53,10 @@ bool city_set_takes(const Area& area);
 bool build_city_set(const MapModel& model, std::map<CellKey, CellBlocks>& cells, int scramble_type,
                     int compression_level, std::map<std::string, std::vector<uint8_t>>& files, CitySetStats& stats,
                     std::string& error);
+
+// The 3-D index "NAVI3DI.QVD" of a data set with a 3-D city (layer 20 or the
+// set): its header alone, no indexed areas, and the readiness level 2 by
+// which the city draws its models.
+std::vector<uint8_t> city_index_file();
 
 }  // namespace mapc

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "formats/model_parts.h"
 #include "formats/scramble.h"
 #include "mapc/byte_buf.h"
 #include "mapc/parallel_for.h"
@@ -989,10 +990,12 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   }
   if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
   std::map<std::string, std::vector<uint8_t>> city_set_files;
+  bool has_city = false;
   {
     CitySetStats set;
     if (!build_city_set(model, cells, opt.scramble_type, opt.compression_level, city_set_files, set, error))
       return false;
+    has_city = set.buildings != 0;
     if (opt.progress && set.buildings != 0)
       opt.progress("3-D city set: " + std::to_string(set.buildings) + " buildings of tagged height in " +
                    std::to_string(set.cells) + " cells, " + std::to_string(set.skipped) + " outlines left out");
@@ -1000,6 +1003,9 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   {
     CityStats city;
     build_city_models(model, cells, city);
+    has_city = has_city || city.models != 0 || city.trees != 0 || city.squares != 0 || city.landmark_models != 0 ||
+               city.fetched_landmarks != 0;
+    if (has_city) city_set_files[fmt_model_parts::kIndexFile] = city_index_file();
     if (opt.progress && (city.models != 0 || city.trees != 0 || city.squares != 0))
       opt.progress("3-D city: " + std::to_string(city.models) + " building models (" + std::to_string(city.landmarks) +
                    " landmarks, " + std::to_string(city.named) + " named, " + std::to_string(city.pointed_roofs) +

@@ -42,6 +42,8 @@
 //                 3-D city (city_model_writer.h), when the source has buildings,
 //                 and layer 40, the buildings of the 3-D city set, whose models
 //   NAVI3DML.CDX/.CDT  lie in the 3-D model table (city_set_writer.h);
+//   NAVI3DI.QVD   the 3-D index of a set with a 3-D city: its header, with the
+//                 3-D data's readiness (city_set_writer.h);
 //   NAVIPLUGIN.QVD the add-on point file of the named car parks
 //                 (addon_poi_writer.h), when the source has any;
 //   CAMERA.QVD    the camera table (camera_writer.h), when the source has

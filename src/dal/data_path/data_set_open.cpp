@@ -14,6 +14,7 @@
 #include "dal/base/data_files.h"
 #include "dal/data_path/work_area_setup.h"
 #include "dal/data_path/data_set_open.h"
+#include "dal/data_path/model_index.h"
 #include "dal/data_path/unit_index.h"
 #include "dal/data_path/partition_index.h"
 #include "dal/base/file_access.h"
@@ -681,6 +682,7 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
   w->work_buffer[1] = tmq_dal_carve(w, 2048);
   tmq_dal_carve(w, 4608);
   lay_out_heap(w);
+  w->unit_tables.area.readiness = tmq_dal_read_3d_readiness(&s);
   w->open_flag.store(1, std::memory_order_release);
   tmq_dal_unlock(&s);
 }

@@ -304,6 +304,19 @@ bool have_map(const TmqDal3dHooks* h) { return h != nullptr && (h->map_open || h
 
 }  // namespace
 
+int32_t tmq_dal_read_3d_readiness(TmqDalState* state) {
+  TmqFile* f = tmq_dal_open_data_file(state, 3, fmt_model_parts::kIndexFile, "rb");
+  if (f == nullptr) f = tmq_dal_open_data_file(state, 0, fmt_model_parts::kIndexFile, "rb");
+  uint8_t h[fmt_model_parts::kIndexHeaderBytes];
+  const bool read = f != nullptr && tmq_dal_read_at(h, f, 0, sizeof h);
+  tmq_file_close(f);
+  return read ? rd_i32(h + fmt_model_parts::kIndexReadinessAt) : -1;
+}
+
+namespace {
+
+}  // namespace
+
 int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* h, int set, int subset) {
   if (s3 == nullptr || h == nullptr) return kTmqDalBadArgument;
   if (h->navists_open) return 0;
@@ -525,8 +538,11 @@ TmqDal3dHooks hooks_of(TmqDalWork* w) {
   h.context = w;
   h.navists_open = w->navists != nullptr;
   h.map_open = w->open_flag.load() && w->form != kTmqFormNone;
-  h.package_open = 0;
-  h.package_word14 = 0;
+  // The 3-D index read when the data set opened stands for the package file
+  // whose header gives the 3-D data's readiness.
+  const int32_t readiness = w->unit_tables.area.readiness;
+  h.package_open = readiness >= 0 ? 1 : 0;
+  h.package_word14 = h.package_open ? readiness : 0;
   h.drop_blocks = drop_area_blocks;
   h.load_unit = load_area_unit;
   h.unhold = unhold_area_unit;

@@ -69,6 +69,10 @@ struct TmqDal3dHooks {
 // nothing to do for a closed one.
 int tmq_dal_set_3d_area(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, int set, int subset);
 int32_t tmq_dal_get_3d_info(const TmqDal3dHooks* hooks);
+// Word 14 of the 3-D index's header ("NAVI3DI.QVD" of map set 3, else 0):
+// the readiness of the data set's 3-D data, or -1 without a readable index.
+// Read once when the data set opens.
+int32_t tmq_dal_read_3d_readiness(TmqDalState* state);
 int tmq_dal_get_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, int32_t id, int kind,
                          int from_index, TmqDalBlockRef* ref);
 int tmq_dal_put_3d_block(TmqDalState* state, TmqDal3dState* s3, const TmqDal3dHooks* hooks, const TmqDalBlockRef* ref);

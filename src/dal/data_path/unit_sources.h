@@ -38,6 +38,9 @@ struct TmqDal3dState {
   uint8_t* table_area = nullptr;  // work area of "NAVI3DML" (8-byte aligned)
   int32_t table_room = 0;
   TmqCdtTable* table = nullptr;
+  // Word 14 of the 3-D index's header ("NAVI3DI.QVD") read when the data
+  // set opened, -1 without the file: the readiness of the 3-D data.
+  int32_t readiness = -1;
 };
 
 struct TmqDalUnitTables {

@@ -59,6 +59,17 @@ struct ScriptMapLabel {
   std::vector<RECT> glyphs;  // a road name: one cell per character placed
 };
 
+// What a 3-D UI animation played through GL left: the GL facade's answer, the
+// frames its read-back handed to the frame sink, the time the animation took
+// and the last frame shown (RGB565, top row first).
+struct ScriptGlAnimation {
+  int result = 0;
+  int frames_shown = 0;
+  int elapsed_ms = 0;
+  int width = 0, height = 0;
+  std::vector<uint16_t> last;
+};
+
 struct ScriptProbes {
   // The layout name of the page on top ("" without a page).
   std::string (*top_page)() = nullptr;
@@ -103,6 +114,11 @@ struct ScriptProbes {
   // The labels of the map page's last drawn frame and its scale (1:N); false
   // when no map is drawn.
   bool (*map_labels)(std::vector<ScriptMapLabel>* out, int32_t* scale) = nullptr;
+  // Plays the 3-D UI animation of the screen's picture through the GL facade
+  // as a host does: a box carrying the picture, turned by `degrees` about its
+  // vertical axis over `frames` frames, each frame read back onto the screen.
+  // False while GL is off.
+  bool (*gl_animation)(int frames, int degrees, ScriptGlAnimation* out) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

@@ -12,6 +12,7 @@
 #include "platform/script.h"
 #include "tile/blit/icon_blit.h"
 #include "tile/module/map_module.h"
+#include "tile/ogl/texture/image_cache.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -88,6 +89,30 @@ void JournalPicture(TmqHcMapState* s, bool shown) {
     fields += ",\"x\":" + std::to_string(d[0]) + ",\"y\":" + std::to_string(d[1]) + ",\"width\":" +
               std::to_string(d[2] - d[0] + 1) + ",\"height\":" + std::to_string(d[3] - d[1] + 1);
   plat::journal_event("junction_view", fields);
+}
+
+// The third window's picture over the area of the GL surface, for a GL frame
+// that shows on the surface itself. One read back into the window's pixels
+// needs none: the software steps draw the view into those pixels (false).
+bool ThirdWindowThroughGl(TmqHcMapState* s, const int32_t* area) {
+  TmqTileRenderer* r = s->renderer;
+  const int third = r->thirdWindow;
+  if (r->glScene.windowHoldsGlPicture != 0 || tmq_tile_CheckWindow(r, third) != 0) return false;
+  const TmqMapWindow& w = r->windows[third];
+  if (w.pixelBuffer == nullptr || r->glHooks.engine == nullptr) return false;
+  return tmq_gl_DrawImage(r->glHooks.engine, area[0], area[1], area[2] - area[0] + 1, area[3] - area[1] + 1, area[0],
+                          area[1], w.width, w.height, kImageRgb565, 0, w.pixelBuffer) == 0;
+}
+
+// A scripted run hears how the road-ahead view of a GL frame reaches the
+// screen whenever that changes: through GL onto the surface, or in the
+// pixels the GL picture was read back into.
+void JournalGlThirdView(TmqHcMapState* s, bool throughGl) {
+  const uint8_t now = throughGl ? 2 : 1;
+  if (s->thirdThroughGl == now) return;
+  s->thirdThroughGl = now;
+  if (plat::journal_active())
+    plat::journal_event("road_ahead_gl", std::string("\"through\":\"") + (throughGl ? "gl" : "pixels") + "\"");
 }
 
 }  // namespace
@@ -204,7 +229,7 @@ int tmq_hc_map_DrawGuideView(TmqHcMapState* s, int32_t x, int32_t y, int32_t rot
   return 1;
 }
 
-int tmq_hc_map_UpdateViewSingle(TmqHcMapState* s, int32_t, int32_t, int32_t, int) {
+int tmq_hc_map_UpdateViewSingle(TmqHcMapState* s, int32_t, int32_t, int32_t, int gl) {
   if (!s || !s->renderer) return kMapNotReady;
   TmqTileRenderer* r = s->renderer;
   const int third = r->thirdWindow;
@@ -213,7 +238,9 @@ int tmq_hc_map_UpdateViewSingle(TmqHcMapState* s, int32_t, int32_t, int32_t, int
   tmq_tile_SetWindowClip(r, third, d[0], d[1], d[2], d[3]);
   const int result = tmq_tile_UpdateAutoView(r, 0, (s->redraw & kRedrawThirdView) ? 1 : 0);
   s->redraw |= kRedrawThirdView;
-  ResetClip(r, third);  // the GL image of the third window is left to the GL path
+  const bool ownThird = (static_cast<uint32_t>(s->hostView[kHostViewFlags]) & kHostViewOwnThird) != 0;
+  if (gl != 0 && !ownThird) JournalGlThirdView(s, ThirdWindowThroughGl(s, d));
+  ResetClip(r, third);
   return result;
 }
 
@@ -231,16 +258,18 @@ int tmq_hc_map_UpdateViewLinked(TmqHcMapState* s, int32_t, int32_t, int32_t, int
   }
   ResetClip(r, third);
   const bool ownThird = (static_cast<uint32_t>(s->hostView[kHostViewFlags]) & kHostViewOwnThird) != 0;
-  // A GL frame read back into the linked window's pixels takes the view over it
-  // as a software frame does; only a GL image still on the surface goes without.
-  const bool linkedPixels = !gl || r->glScene.windowHoldsGlPicture != 0;
-  if ((s->redraw & kRedrawFull) && result == 0 && !ownThird && linkedPixels) {
+  // A GL frame on the surface gets the third window's picture through GL; one
+  // read back into the linked window's pixels takes the view over it as a
+  // software frame does.
+  if ((s->redraw & kRedrawFull) && result == 0 && !ownThird) {
     int32_t screen[4], clip[4];
     ScreenRect(s, screen);
     if (Clip(s->view.drawRect, screen, clip)) {
       const int linked = r->linkedWindow;
       tmq_tile_SetWindowClip(r, linked, clip[0], clip[1], clip[2], clip[3]);
-      tmq_tile_ComposeWindow(r, clip[0], clip[1], clip[2], clip[3], third, linked);
+      const bool throughGl = gl != 0 && ThirdWindowThroughGl(s, clip);
+      if (gl != 0) JournalGlThirdView(s, throughGl);
+      if (!throughGl) tmq_tile_ComposeWindow(r, clip[0], clip[1], clip[2], clip[3], third, linked);
       ResetClip(r, linked);
     }
   }

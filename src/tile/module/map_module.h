@@ -439,6 +439,7 @@ struct TmqHcMapState {
   uint16_t* junctionPixels;
   int32_t junctionPixelsWidth, junctionPixelsHeight;
   uint8_t junctionShown;  // the last road-ahead step showed the junction picture
+  uint8_t thirdThroughGl;  // how a GL frame's road-ahead view last showed: 0 not yet, 1 in the pixels, 2 through GL
   // Point information: the district last found and the point it was found for (0, 0 none).
   TmqDistrictNear pointDistrict;
   int32_t pointDistrictX, pointDistrictY;

@@ -145,7 +145,9 @@ struct TmqGlTiling {
   float lengths[6];
 };
 
-using TmqGlNotifyFn = void (*)(void* pixels, int32_t x, int32_t y, int32_t width, int32_t height);
+// The host's frame sink of the 3-D UI read-back: the rectangle and the pixel
+// format the buffer holds (GL_RGBA, 8-8-8-8, or GL_RGB, 5-6-5).
+using TmqGlNotifyFn = void (*)(void* pixels, int32_t x, int32_t y, int32_t width, int32_t height, uint16_t format);
 struct TmqGlUiReadBack {
   int16_t x, y, width, height;
   void* pixels;

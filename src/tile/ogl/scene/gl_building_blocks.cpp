@@ -259,7 +259,9 @@ int tmq_gl_DrawBuildingModels(TmqEngine* engine, TmqGlBuildingBlocks* b, TmqGlCi
     tmq_gl_JournalBuildingBlocks(b);
     return 0;
   }
-  if (city != nullptr) (void)tmq_gl_DrawCityLandmarks(engine, city, v);
+  // The landmarks stand among the blocks where the 3-D data is ready for them.
+  if (city != nullptr && tmq_dal_get_3d_info(0, 0) >= kGlCityReadyLevel)
+    (void)tmq_gl_DrawCityLandmarks(engine, city, v);
   int32_t cells[kGlCellListCapacity];
   int32_t count = kGlCellListCapacity;
   if (const int listed = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count); listed != 0) return listed;

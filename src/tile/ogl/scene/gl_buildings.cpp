@@ -227,12 +227,18 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
     return TMQ_GL_MISSING;
   const TmqTileView* v = r->windows[window].view;
   if (v == nullptr || v->Kind() != kViewKindPerspective) return 0;
-  // The 3-D city's models where the data set has them, else the footprints.
+  // The 3-D city's models where the data set has them and its 3-D data is
+  // ready (level 2 or more), else the footprints.
   if (layer->city == nullptr) layer->city = std::make_unique<TmqGlCity>();
-  const int city = tmq_gl_Render3DCity(engine, layer->city.get(), window);
-  if (city > 0) {
-    tmq_gl_AddBuildingLabels(engine, v, layer->city.get());
-    tmq_gl_JournalCity(layer->city.get());
+  TmqGlCity* cityRecord = layer->city.get();
+  cityRecord->readiness = tmq_dal_get_3d_info(0, 0);
+  cityRecord->cityDrawn = cityRecord->readiness >= kGlCityReadyLevel;
+  if (!cityRecord->cityDrawn) {
+    tmq_gl_ClearCityFrame(cityRecord);
+    tmq_gl_JournalCity(cityRecord);
+  } else if (tmq_gl_Render3DCity(engine, cityRecord, window) > 0) {
+    tmq_gl_AddBuildingLabels(engine, v, cityRecord);
+    tmq_gl_JournalCity(cityRecord);
     return 0;
   }
   if (layer->blocks.started) return tmq_gl_DrawBuildingModels(engine, &layer->blocks, nullptr, window);

@@ -23,6 +23,7 @@
 #include "tile/ogl/model/model_format.h"
 #include "tile/ogl/model/model_pack.h"
 #include "tile/ogl/road_models/road_model_entries.h"
+#include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/renderer.h"
@@ -138,6 +139,9 @@ struct Frame {
   // The 3-D city set's buildings drawn in this frame (a building listed by
   // several cells is drawn once).
   std::vector<int32_t> setSeen;
+  // The vehicle is placed on the road models: the road models alone are
+  // drawn, and they all stand.
+  bool placed = false;
 };
 
 void Begin(Frame& f) {
@@ -215,7 +219,9 @@ bool DrawTree(Frame& f, ByteSpan source, int32_t x, int32_t y) {
 bool DataMissing(int status) { return status == kTmqDalRequested || status == kTmqDalServiceRefused; }
 
 bool AdmitGroup(void* context, int32_t word) {
-  return !tmq_gl_IsIdExcluded(static_cast<Frame*>(context)->s, word);
+  const auto& f = *static_cast<Frame*>(context);
+  if (f.placed && word != kTmqRoadModelClass) return false;
+  return !tmq_gl_IsIdExcluded(f.s, word);
 }
 
 bool VisitModel(void* context, const TmqGlCityModelRecord& r, ByteSpan source) {
@@ -231,8 +237,9 @@ bool VisitModel(void* context, const TmqGlCityModelRecord& r, ByteSpan source) {
 
 // A fetched landmark model is seen when its box meets the view and it lies
 // near enough to the scene's origin.
-bool LandmarkVisible(void* context, const TmqGlCityModelRecord* r, int32_t) {
+bool LandmarkVisible(void* context, const TmqGlCityModelRecord* r, int32_t word) {
   auto& f = *static_cast<Frame*>(context);
+  if (f.placed && word == kTmqRoadModelClass) return true;
   if (!Overlap(*r, f.v->mapRect)) return false;
   double ax = 0, ay = 0;
   tmq_tile_DegToWebMercator(r->anchorX / kTmqUnitsPerDegree, r->anchorY / kTmqUnitsPerDegree, &ax, &ay);
@@ -354,18 +361,23 @@ int tmq_gl_AddBuildRect(const TmqGlState* s, TmqGlCity* city, const TmqGlCityMod
   return 0;
 }
 
-int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
-  TmqGlContext* c = tmq_gl_ContextOf(engine);
-  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
-  if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr || window < 0 || window >= kMapWindowCount)
-    return TMQ_GL_MISSING;
-  const TmqTileView* v = r->windows[window].view;
+void tmq_gl_ClearCityFrame(TmqGlCity* city) {
   city->poiCount = 0;
   city->modelsDrawn = 0;
   city->treesDrawn = 0;
   city->landmarksDrawn = 0;
   city->fetchedDrawn = 0;
   city->setDrawn = city->setHeld = 0;
+  city->endedPlaced = false;
+}
+
+int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (c == nullptr || c->state == nullptr || r == nullptr || city == nullptr || window < 0 || window >= kMapWindowCount)
+    return TMQ_GL_MISSING;
+  const TmqTileView* v = r->windows[window].view;
+  tmq_gl_ClearCityFrame(city);
   if (v == nullptr) return 0;
   tmq_gl_ResetCityFrame(c);
   // The 3-D square models first, so that their names lead the frame's POIs.
@@ -374,6 +386,8 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   int32_t count = kGlCellListCapacity;
   if (const int listed = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count); listed != 0) return -1;
   Frame f{c, c->state, city, v, 0, 0, {}, {}, {}, 0};
+  f.placed = tmq_gl_Is3DActive(engine) != 0;
+  city->endedPlaced = f.placed;
   tmq_gl_SceneOrigin(f.s, &f.originX, &f.originY);
   f.pack.buffer = &city->buffer;
   f.pack.params = &city->params;
@@ -383,7 +397,7 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   visitor.context = &f;
   visitor.admit = &AdmitGroup;
   visitor.model = &VisitModel;
-  visitor.tree = &VisitTree;
+  if (!f.placed) visitor.tree = &VisitTree;
   visitor.landmark = &VisitLandmark;
   f.hooks.context = &f;
   f.hooks.visible = &LandmarkVisible;
@@ -408,26 +422,30 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
     }
     tmq_dal_free_cell(&cell);
   }
-  // The buildings of the 3-D city set.
-  TmqGlCityCellVisitor setVisitor;
-  setVisitor.context = &f;
-  setVisitor.admit = &AdmitGroup;
-  setVisitor.model = &VisitSetModel;
-  for (int32_t i = 0; i < count; ++i) {
-    TmqDalCell cell{};
-    if (tmq_tile_OpenCellLayer(cells[i], kGlCitySetLayer, &cell) != 0) continue;
-    f.cellId = cells[i];
-    tmq_gl_ReadCityCell(&cell, &setVisitor);
-    tmq_dal_free_cell(&cell);
-  }
-  // The planned route lies on the road models: when a model of class 10 was
-  // seen, and also where the cells drawn carry road models without one (the
-  // road models of level-2 cells reach far beyond the few landmarks).
-  if (roadModels || c->state->class10Visible != 0) {
-    Begin(f);
-    TmqGlRoadModelRouteCounts route;
-    (void)tmq_gl_DrawSceneRouteOnRoadModels(engine, &route);
-    tmq_gl_JournalRoadModelRoute(route);
+  // While the vehicle is placed on the road models the pass ends with them:
+  // the route layers draw the route over the placement's ranges.
+  if (!f.placed) {
+    // The buildings of the 3-D city set.
+    TmqGlCityCellVisitor setVisitor;
+    setVisitor.context = &f;
+    setVisitor.admit = &AdmitGroup;
+    setVisitor.model = &VisitSetModel;
+    for (int32_t i = 0; i < count; ++i) {
+      TmqDalCell cell{};
+      if (tmq_tile_OpenCellLayer(cells[i], kGlCitySetLayer, &cell) != 0) continue;
+      f.cellId = cells[i];
+      tmq_gl_ReadCityCell(&cell, &setVisitor);
+      tmq_dal_free_cell(&cell);
+    }
+    // The planned route lies on the road models: when a model of class 10 was
+    // seen, and also where the cells drawn carry road models without one (the
+    // road models of level-2 cells reach far beyond the few landmarks).
+    if (roadModels || c->state->class10Visible != 0) {
+      Begin(f);
+      TmqGlRoadModelRouteCounts route;
+      (void)tmq_gl_DrawSceneRouteOnRoadModels(engine, &route);
+      tmq_gl_JournalRoadModelRoute(route);
+    }
   }
   if (f.begun) {
     gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
@@ -446,12 +464,12 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
 
 void tmq_gl_JournalCity(TmqGlCity* city) {
   if (city == nullptr || !plat::journal_active()) return;
-  const int32_t now[10] = {city->modelsDrawn,  city->heights,      city->namesLabelled,
+  const int32_t now[12] = {city->modelsDrawn,  city->heights,      city->namesLabelled,
                            city->treesDrawn,   city->squaresDrawn, city->landmarksDrawn,
                            city->fetchedDrawn, city->overPasses,   city->setDrawn,
-                           city->setHeld};
-  if (std::equal(now, now + 10, city->journalled)) return;
-  std::copy(now, now + 10, city->journalled);
+                           city->setHeld,      city->endedPlaced ? 1 : 0, city->readiness};
+  if (std::equal(now, now + 12, city->journalled)) return;
+  std::copy(now, now + 12, city->journalled);
   std::string names;
   for (int i = 0; i < city->poiCount && i < 8; ++i) {
     names += (names.empty() ? "\"" : ",\"");
@@ -467,5 +485,9 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
                                         ",\"class10\":" + (city->class10Seen ? "true" : "false") +
                                         ",\"overpasses\":" + std::to_string(now[7]) +
                                         ",\"set_drawn\":" + std::to_string(now[8]) +
-                                        ",\"set_held\":" + std::to_string(now[9]) + ",\"kept\":[" + names + "]");
+                                        ",\"set_held\":" + std::to_string(now[9]) +
+                                        ",\"placed\":" + (city->endedPlaced ? "true" : "false") +
+                                        ",\"readiness\":" + std::to_string(now[11]) +
+                                        ",\"city\":" + (city->cityDrawn ? "true" : "false") + ",\"kept\":[" +
+                                        names + "]");
 }

@@ -69,6 +69,13 @@ struct TmqGlCity {
   // models the data engine held for them (3-D blocks of kind 1).
   int32_t setDrawn = 0;
   int32_t setHeld = 0;
+  // The last frame was drawn while the vehicle stood placed on the road
+  // models: it drew their models alone and ended there.
+  bool endedPlaced = false;
+  // The 3-D data's readiness level the last frame found (city models are
+  // drawn from level 2 up), and whether it drew the city.
+  int32_t readiness = -1;
+  bool cityDrawn = false;
   TmqSquareModelSlot squares[kTmqSquareSlotCount];
   uint32_t squareUse = 0;
   // Distinct roof heights (whole metres) of the last frame's models, counted
@@ -76,15 +83,23 @@ struct TmqGlCity {
   int32_t heights = 0;
   int32_t namesLabelled = 0;
   // What a scripted run last heard of the city (models, heights, names, trees, squares, landmarks,
-  // fetched landmarks, over-passes, set buildings drawn and held).
-  int32_t journalled[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // fetched landmarks, over-passes, set buildings drawn and held, placed, readiness).
+  int32_t journalled[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 inline constexpr int32_t kGlCityHeightsCounted = 64;
 
+// The readiness level of the 3-D data (tmq_dal_get_3d_info) from which the
+// city's models are drawn.
+inline constexpr int32_t kGlCityReadyLevel = 2;
+// Forgets what the last frame drew and kept (its counts and building POIs).
+void tmq_gl_ClearCityFrame(TmqGlCity* city);
 // Draws the city of the window's view, its landmarks (3-D square models and
 // fetched landmark models), building models and trees: the number of
 // landmarks, models and trees drawn (0 when the data set has none there), or a negative code (cell list failure). The
-// building POIs of the frame replace those of the last.
+// building POIs of the frame replace those of the last. While the vehicle is
+// placed on the road models (tmq_gl_Is3DActive) only the road models (groups
+// of class 10) of the building-model layer are drawn, all of them, and the
+// frame ends there: no trees, no 3-D city set, no route on the road models.
 int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
 // The ground square models of the view (flat models the data attaches to
 // map squares, such as pedestrian squares): slots taken for the squares of

@@ -339,14 +339,15 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
   if ((rc = tmq_gl_DrawAreaLayerPass(engine, window)) != 0) return rc;
   if ((rc = tmq_gl_DrawRoadLayerPass(engine, window)) != 0) return rc;
   if ((rc = tmq_gl_DrawTopLayerPass(engine, window)) != 0) return rc;
-  // Without the building source the tilted ground gets its buildings here,
-  // standing on the layers (a failure leaves them out of the frame).
-  const bool buildingMode = f->s != nullptr && (f->s->control.options & kBuildingModeBits) != 0;
-  if (Pitch(*f) > 0 && !buildingMode) Call(f->h.drawBuildings, engine);
   if (f->h.hostDraw != nullptr) f->h.hostDraw(f->h.host, window, view, 2);
   if (RouteActive(*f) && (rc = Call(f->h.drawRouteBuffers, engine)) != 0) return rc;
   if (sky) Sky(*f, window, MapTop(*f), true);
   if (f->h.drawLoadedSquares != nullptr && (rc = f->h.drawLoadedSquares(engine, window)) != 0) return rc;
+  // Without a building source the tilted frame ends with the 3-D city's
+  // buildings, standing on everything drawn before them (a failure leaves
+  // them out of the frame).
+  const bool buildingMode = f->s != nullptr && (f->s->control.options & kBuildingModeBits) != 0;
+  if (Pitch(*f) > 0 && !buildingMode) Call(f->h.drawBuildings, engine);
   return tmq_gl_RunLabelStep(engine);
 }
 

@@ -7,7 +7,9 @@
 
 #include "core/routes.h"
 #include "platform/script.h"
+#include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/road_models/suggest_route.h"
 #include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/road_models/vehicle_revision.h"
@@ -23,6 +25,10 @@ namespace {
 constexpr int kArrowW = 32, kArrowH = 64;
 constexpr int kWindowLevelHeights = 5;
 constexpr double kShaftEnd = 0.5, kShaftHalf = 0.16;
+// The ground square models mark the screen with 24 (25 where the route's
+// square blocks lie on them); values below are the layers' own.
+constexpr int32_t kGroundSquaresStencil = 24;
+constexpr uint32_t kGreater = 0x0204, kKeep = 0x1E00, kStencilMask = 127;
 
 const std::array<uint8_t, 4 * kArrowW * kArrowH>& ArrowPixels() {
   static const auto pixels = [] {
@@ -148,6 +154,23 @@ int tmq_gl_CheckSceneModelsAhead(TmqEngine* engine) {
   return tmq_gl_CheckModelsAhead(engine, d, &source);
 }
 
+int tmq_gl_DrawRouteSlabOffSquares(TmqEngine* engine, TmqSugRouteWork* work) {
+  // On the road structures' ground squares the route is laid by the square
+  // blocks, on the squares' own surface: the slab keeps off them, as the
+  // layers' route ribbons do, and does not cover that route a second time.
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  const bool stencil = c != nullptr && gl::HasStencilFunc(c) && gl::HasStencilOp(c);
+  if (stencil) {
+    gl::Enable(c, gl::Enum(c, gl_enum::kStencilTest));
+    gl::StencilFunc(c, gl::Enum(c, kGreater), kGroundSquaresStencil, kStencilMask);
+    gl::StencilOp(c, gl::Enum(c, kKeep), gl::Enum(c, kKeep), gl::Enum(c, kKeep));
+  }
+  int drawn = tmq_gl_DrawSugRouteBatch(engine, work);
+  if (drawn == 0) drawn = tmq_gl_DrawArrowBatch(engine, &work->arrows);
+  if (stencil) gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
+  return drawn;
+}
+
 int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCounts* counts) {
   if (counts != nullptr) *counts = TmqGlRoadModelRouteCounts{};
   TmqRouteDisplay* d = tmq_gl_SceneRouteDisplay(engine);
@@ -156,11 +179,7 @@ int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCoun
   TmqSugRouteWork w;
   const int rc = tmq_gl_BuildSuggestRoad(engine, d, kGlRoadModelRouteStyle, kGlRoadModelRouteClass, &source, &w);
   if (rc != 0 || w.valid == 0) return rc;
-  int drawn = 0;
-  if (w.vertexCount > 0) {
-    drawn = tmq_gl_DrawSugRouteBatch(engine, &w);
-    if (drawn == 0) drawn = tmq_gl_DrawArrowBatch(engine, &w.arrows);
-  }
+  const int drawn = w.vertexCount > 0 ? tmq_gl_DrawRouteSlabOffSquares(engine, &w) : 0;
   if (counts != nullptr) {
     counts->slabVertices = w.vertexCount;
     counts->arrows = w.arrows.valid != 0 ? w.arrows.vertexCount / 4 : 0;

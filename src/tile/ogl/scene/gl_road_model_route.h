@@ -7,6 +7,7 @@
 
 struct TmqEngine;
 struct TmqRevisedPosition;
+struct TmqSugRouteWork;
 
 // Style id and feature class of the slab's colour.
 inline constexpr int32_t kGlRoadModelRouteStyle = 10009;
@@ -20,6 +21,10 @@ struct TmqGlRoadModelRouteCounts {
 // models in view), or the drawing's failure. `counts`, when given, receives
 // what was drawn.
 int tmq_gl_DrawSceneRouteOnRoadModels(TmqEngine* engine, TmqGlRoadModelRouteCounts* counts);
+// Draws a built slab and its arrows where the stencil holds less than the
+// ground squares' mark (24): on the squares the route square blocks lay the
+// route. 0, or the drawing's failure.
+int tmq_gl_DrawRouteSlabOffSquares(TmqEngine* engine, TmqSugRouteWork* work);
 // Journals what the route on the road models drew when it changed.
 void tmq_gl_JournalRoadModelRoute(const TmqGlRoadModelRouteCounts& counts);
 

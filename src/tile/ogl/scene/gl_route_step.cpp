@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/routes.h"
+#include "platform/config.h"
 #include "platform/script.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
@@ -126,7 +127,12 @@ int tmq_gl_DrawSceneRouteSquareBlocks(TmqEngine* engine) {
   TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
   TmqGlRouteBlockJob job;
   if (!BlockJob(scene, &job)) return 0;
-  tmq_gl_DrawRouteSquareBlocks(job);
+  // A run may leave the square blocks undrawn (setting config.gl_route_squares
+  // 0) to show what they add to the frame.
+  if (plat::config_value("config.gl_route_squares") != "0")
+    tmq_gl_DrawRouteSquareBlocks(job);
+  else
+    job.blocks->squareCounts.drawn = 0;
   JournalSquareBlocks(scene->route);
   return 0;
 }

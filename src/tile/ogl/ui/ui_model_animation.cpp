@@ -194,9 +194,10 @@ int Play(TmqGlContext* c, TmqGl3DUIModel* m, const TmqGl3DUIAnimation* a, const 
         break;
       }
       if (c->mode == kGlModeHooks && c->surfaceBegin != nullptr) c->surfaceBegin(c);
-      gl::ReadPixels(c, rb.x, rb.y, rb.width, rb.height, gl::Enum(c, format == 1 ? gl_enum::kRgba : gl_enum::kRgb),
+      const uint32_t pixelFormat = gl::Enum(c, format == 1 ? gl_enum::kRgba : gl_enum::kRgb);
+      gl::ReadPixels(c, rb.x, rb.y, rb.width, rb.height, pixelFormat,
                      gl::Enum(c, format == 1 ? gl_enum::kUnsignedByte : gl_enum::kUnsignedShort565), rb.pixels);
-      rb.notify(rb.pixels, rb.x, rb.y, rb.width, rb.height);
+      rb.notify(rb.pixels, rb.x, rb.y, rb.width, rb.height, static_cast<uint16_t>(pixelFormat));
     } else if (c->mode == kGlModeHooks && c->surfaceEnd != nullptr) {
       c->surfaceEnd(c, 0, 0);
     }
