@@ -14,7 +14,17 @@ right, proves the view is drawn over the GL frame (the software map shares
 the colour, so there the check cannot tell the two apart). The journal's
 road_ahead_gl entries say how the GL frame's view reached the screen: the
 headless GL picture is read back into the window's pixels, so the view goes
-into those pixels and never through GL onto the surface.
+into those pixels and never through GL onto the surface. The view's roads
+have their own colour too (ROAD_AHEAD_ROAD): where it covers ROAD_AHEAD_ROADS
+of the left half, the view shows the roads ahead; the map alone leaves it
+under 1 %. The journey car_on_route_gl drives the software drive first
+(run 1) and the GL one after it (run 2); run 2 must show the view, roads and
+land, in every snap in which run 1 shows it (the view appears some 300 m
+before the turn, so snaps farther away show the map alone in both).
+
+In every drive, flat or tilted, a snap whose car stands in the map's right
+half (beyond SPLIT_COLUMN: the map beside the road-ahead view) shows the
+view's roads in the left half; the view is drawn flat beside a tilted map too.
 
 A drive through GL is drawn by GL once GL has drawn its view: the software
 renderer stands in (map_renderer entries) for at most SOFTWARE_SHARE of the
@@ -26,7 +36,8 @@ usage: check_car_on_route.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import after_touch, car_to_route, colour_counts, read_journal, run_folder, software_spells
+from journey_check import CAR_SYMBOL, after_touch, car_to_route, colour_counts, read_journal, read_png, run_folder, \
+    software_spells
 
 CAR_TO_ROUTE = 20  # pixels
 TILTED_CAR_TO_ROUTE = 45
@@ -34,6 +45,9 @@ MAP = (80, 100, 720, 470)  # the map between the page's buttons
 ROAD_AHEAD = (80, 100, 395, 470)  # the view's half of the map
 MAP_HALF = (405, 100, 720, 470)
 ROAD_AHEAD_LAND = (247, 239, 239)
+ROAD_AHEAD_ROAD = (255, 255, 247)
+ROAD_AHEAD_ROADS = 0.03  # of the left half; the view's roads cover 0.06-0.14, the map alone under 0.01
+SPLIT_COLUMN = 500  # the car's column beyond which the map stands beside the view
 SOFTWARE_SHARE = 0.05
 SOFTWARE_SPELL = 500  # ms
 
@@ -59,15 +73,59 @@ def drawn_by_gl(run, view):
         all(length <= SOFTWARE_SPELL for _, length in spells)
 
 
-def road_ahead_beside_gl_map(run, snaps):
+def road_ahead_shown(path):
+    left, top, right, bottom = ROAD_AHEAD
+    roads = colour_counts(path, ROAD_AHEAD, [ROAD_AHEAD_ROAD], 0)[0] / float((right - left) * (bottom - top))
+    return roads, land_share(path, ROAD_AHEAD)
+
+
+def car_column(path):
+    _, _, rows = read_png(path)
+    left, top, right, bottom = MAP
+    xs = [x for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR_SYMBOL]
+    return sum(xs) / len(xs) if xs else None
+
+
+def road_ahead_beside_split_map(run, snaps):
+    ok = True
     for snap in snaps:
         path = os.path.join(run, snap + '.png')
-        view, beside = land_share(path, ROAD_AHEAD), land_share(path, MAP_HALF)
-        print('check_car_on_route: %s: road-ahead land %.2f of the left half, %.2f of the right' % (snap, view, beside))
-        if view > 0.5 and beside < 0.1:
-            return True
-    print('check_car_on_route: no snap shows the road-ahead view beside the GL map')
-    return False
+        column = car_column(path)
+        if column is None or column < SPLIT_COLUMN:
+            continue
+        roads, _ = road_ahead_shown(path)
+        print('check_car_on_route: %s: the map beside the road-ahead view, its roads %.3f of the left half'
+              % (snap, roads))
+        if roads < ROAD_AHEAD_ROADS:
+            print('check_car_on_route: %s: the road-ahead view beside the map shows no roads' % snap)
+            ok = False
+    return ok
+
+
+def road_ahead_beside_gl_map(run, snaps):
+    """The GL run's road-ahead view in every snap in which the software run
+    (the run before it) shows it, and in at least one."""
+    software = os.path.join(os.path.dirname(run), str(int(os.path.basename(run)) - 1))
+    if not all(os.path.exists(os.path.join(software, snap + '.png')) for snap in snaps):
+        print('check_car_on_route: no software drive before the GL one to compare with')
+        return False
+    ok, compared = True, 0
+    for snap in snaps:
+        wanted, _ = road_ahead_shown(os.path.join(software, snap + '.png'))
+        path = os.path.join(run, snap + '.png')
+        roads, view = road_ahead_shown(path)
+        beside = land_share(path, MAP_HALF)
+        print('check_car_on_route: %s: road-ahead roads %.3f of the left half (software %.3f), land %.2f, '
+              '%.2f of the right' % (snap, roads, wanted, view, beside))
+        if wanted < ROAD_AHEAD_ROADS:
+            continue
+        compared += 1
+        if roads < ROAD_AHEAD_ROADS or view < 0.5 or beside >= 0.1:
+            print('check_car_on_route: %s: the road-ahead view is missing beside the GL map' % snap)
+            ok = False
+    if compared == 0:
+        print('check_car_on_route: the software drive shows no road-ahead view to compare with')
+    return ok and compared > 0
 
 
 def main():
@@ -87,6 +145,7 @@ def main():
     if not drawn_by_gl(run, '3d' if snaps[0].startswith('car_3d') else 'flat'):
         print('check_car_on_route: the software renderer drew too much of the GL drive')
         ok = False
+    ok = road_ahead_beside_split_map(run, snaps) and ok
     flat = [snap for snap in snaps if snap.startswith('car_flat')]
     if flat and gl_flat(run):
         ok = road_ahead_beside_gl_map(run, flat) and ok

@@ -125,7 +125,16 @@ int RoadAheadHook(void* host, TmqTileRenderer* r, int window, int force) {
   in.viewValueA = r->viewValueA;
   in.simpleMode = (r->display.optionWord & kDisplayRoadAheadSimple) != 0;
   const int32_t percentage = static_cast<uint16_t>(r->display.tail[3]);
+  // The third window's view record takes the renderer's tilt when it is set
+  // up: beside a tilted map it would be a perspective view of the map's pitch,
+  // its roads projected out of the drawing rectangle and the view left as land.
+  const uint8_t threeD = r->threeD;
+  const int16_t pitch = r->pitch;
+  r->threeD = 0;
+  r->pitch = 0;
   const int rc = tmq_tile_DrawRoadAheadView(&f->state, &f->services, &in, &record, 1, percentage, force != 0);
+  r->threeD = threeD;
+  r->pitch = pitch;
   return rc == 0 || rc == -100 ? 0 : rc;
 }
 
