@@ -8,7 +8,8 @@ Both runs: before the 3-D button's tap no route_square_blocks entry shows a
 block drawn (the flat view shows no road structures). After it the journal
 must show a route_square_blocks entry with at least one block built holding at
 least one piece (a link of the route on the bridge's deck). Run 1 must show
-one with a block drawn, run 2 none. The tilted frame (snap tilted) must show
+one with a block drawn, run 2 none. The last guidance entry names a road and
+a distance left above 0 (run 2 plans the held route again). The tilted frame (snap tilted) must show
 the route: at least ROUTE_PIXELS pixels of the route's blue in the map area.
 
 Run 2: zoomed in to the street scale over the bridge (snap street), run 1's
@@ -58,6 +59,13 @@ def main():
           'drawn; %d drawn before it' % (number, len(tilted), len(built), [(e['built'], e['pieces']) for e in built],
                                          len(drawn), len(flat_drawn)))
     ok = bool(built) and bool(drawn) == (number == '1') and not flat_drawn
+    # The route planned (again, in run 2, over the one held) is guided: the
+    # readout's last turn names a road and the distance left is the route's.
+    guided = [e for e in journal if e.get('kind') == 'guidance']
+    last = guided[-1] if guided else {}
+    print('check_gl_route_squares: run %s: last guidance %r, %d m left' %
+          (number, last.get('road', ''), last.get('remaining_m', 0)))
+    ok = ok and last.get('remaining_m', 0) > 0 and last.get('road', '') != ''
     tilted_png = os.path.join(run, 'tilted.png')
     if not os.path.isfile(tilted_png):
         print('check_gl_route_squares: no frame %s' % tilted_png)

@@ -572,6 +572,23 @@ TEST_F(FollowDrive, AFixWithoutChangeRebuildsNothingUnlessForced) {
   EXPECT_GT(s_->guide.routeLength, 1000);
 }
 
+// Before the first fix (the vehicle where planning put it, no fix to change
+// the change test), a route planned again over the one followed still gets its
+// guidance at the next refresh: the reset between them leaves nothing that
+// looks unchanged.
+TEST_F(FollowDrive, ARoutePlannedAgainBeforeAnyFixIsGuidedAtTheNextRefresh) {
+  ASSERT_NO_FATAL_FAILURE(Drive());
+  ASSERT_EQ(tmq_hc_rp_FollowRoute(kFollowRefresh, 1), 0);
+  ASSERT_GT(s_->guide.routeLength, 1000) << "the first route's guidance";
+  ASSERT_EQ(tmq_hc_rp_FollowRoute(kFollowRefresh, 1), 0);
+  tmq_hc_rp_ResetRouteFollowingState();
+  ASSERT_EQ(tmq_hc_rp_Plan(1, 0), 0);
+  ASSERT_EQ(tmq_hc_rp_FollowRoute(kFollowRefresh, 1), 0);
+  EXPECT_GT(s_->guide.routeLength, 1000);
+  EXPECT_GT(s_->guide.destDistance, 1000) << "the distance left is the new route's, not 0";
+  EXPECT_GE(tmq_hc_rp_RoadNameCount(s_->guide), 1u);
+}
+
 // Compiled Sha Tin: a route planned along the road of most shape points and
 // driven along it, fix by fix.
 TEST_F(CoreTest, FollowingARouteOnShaTin) {

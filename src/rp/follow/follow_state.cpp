@@ -194,7 +194,10 @@ void tmq_hc_rp_ResetGuideState(TmqHcFollowState* s) {
   s->lastX = s->lastY = 0;
   s->guide.routeTime = s->guide.routeLength = -1;
   s->aheadPoints.count = 0;
-  s->moduleFlags &= ~follow_flag::kResetPending;
+  // The saved route state goes too: before the first fix the position stays
+  // 0, and the next refresh would find nothing changed and leave the emptied
+  // state shown.
+  s->moduleFlags &= ~(follow_flag::kResetPending | follow_flag::kSavedRouteStateMask);
   s->refTime = -1;
   s->offRouteOwner = 0;
   s->refBearing = 0;
