@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -896,6 +897,53 @@ TEST(EngineCorruption, UnitsInflatingToGarbageB) {
     drive(dir, ds, run, 120);
     if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+// A unit that failed to load answers the same status to later requests
+// without a look through the sources, until the data set is opened again: the
+// unit file is cut after the open, so that a unit behind the cut fails, and
+// then written back whole in place.
+TEST(EngineCorruption, AFailedUnitIsLookedForAgainOnlyAfterTheSetIsOpenedAgain) {
+  const DataSet& ds = town();
+  ASSERT_FALSE(ds.files.empty());
+  std::string dir = run_dir("failed_unit");
+  install(dir, ds.files);
+  auto units = std::max_element(ds.files.begin(), ds.files.end(),
+                                [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+  const std::string path = dir + "/" + units->first;
+  int32_t cell = 0, layer = 0;
+  int failed = 0;
+  {
+    Engine e(dir, 6 << 20);
+    tmq_dal_open_data_set(e.work);
+    std::filesystem::resize_file(path, units->second.size() / 2);
+    for (auto it = ds.cells.begin(); it != ds.cells.end() && failed == 0; ++it)
+      for (const auto& [l, raw] : it->second.layers) {
+        if (l >= 25) continue;
+        const int32_t id = static_cast<int32_t>(mapc::cell_id(it->first.level, it->first.col, it->first.row));
+        TmqDalBlock* b = nullptr;
+        int rc = tmq_dal_load_unit(e.work, id, l, &b);
+        if (rc == 0) tmq_dal_give_back(e.work, id, l);
+        if (rc == 0 || rc == kTmqDalNoData) continue;
+        cell = id, layer = l, failed = rc;
+        break;
+      }
+    ASSERT_NE(failed, 0) << "no unit lies behind the cut";
+    {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.write(reinterpret_cast<const char*>(units->second.data()), static_cast<std::streamsize>(units->second.size()));
+      ASSERT_TRUE(f.good());
+    }
+    TmqDalBlock* b = nullptr;
+    EXPECT_EQ(tmq_dal_load_unit(e.work, cell, layer, &b), failed) << "cell " << cell << " layer " << layer;
+    EXPECT_EQ(b, nullptr);
+  }
+  Engine e(dir, 6 << 20);
+  tmq_dal_open_data_set(e.work);
+  TmqDalBlock* b = nullptr;
+  ASSERT_EQ(tmq_dal_load_unit(e.work, cell, layer, &b), 0) << "cell " << cell << " layer " << layer;
+  EXPECT_EQ(b->cell_id, cell);
+  tmq_dal_give_back(e.work, cell, layer);
 }
 
 // A record is handed out only when it lies whole in its block: a road block

@@ -71,6 +71,12 @@ void tmq_dal_cache_init(TmqDalBlockCache* c, TmqDalPool* pool) {
   c->pool = pool;
   c->contents_counter = 0;
   c->generation = next_generation();
+  tmq_dal_forget_failed_units(c);
+}
+
+void tmq_dal_forget_failed_units(TmqDalBlockCache* c) {
+  c->failed_count = 0;
+  c->failed_next = 0;
 }
 
 uint32_t tmq_dal_next_stamp(TmqDalBlockCache* c) { return ++c->use_counter; }

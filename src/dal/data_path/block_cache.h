@@ -12,6 +12,14 @@
 struct TmqDalPool;
 
 inline constexpr int kTmqBlockCapacity = 384;
+// Units whose load failed, remembered until the data set is opened again.
+inline constexpr int kTmqFailedUnitCapacity = 64;
+
+struct TmqDalFailedUnit {
+  int32_t cell_id;
+  int32_t layer;
+  int32_t status;
+};
 
 struct TmqDalBlock {
   int32_t cell_id;
@@ -44,10 +52,17 @@ struct TmqDalBlockCache {
   // and the next when the counter wraps.
   uint32_t contents_counter = 0;
   uint32_t generation = 0;
+  // The last failed loads, in a ring: a request for one of them answers its
+  // status without looking through the sources again.
+  TmqDalFailedUnit failed[kTmqFailedUnitCapacity];
+  int32_t failed_count = 0;
+  int32_t failed_next = 0;
 };
 
 void tmq_dal_cache_init(TmqDalBlockCache* cache, TmqDalPool* pool);
 uint32_t tmq_dal_next_stamp(TmqDalBlockCache* cache);
+// Forgets every remembered failed load (the data set is opened anew).
+void tmq_dal_forget_failed_units(TmqDalBlockCache* cache);
 // A stamp of an entry's contents for readers that keep what they read from it
 // across fetches: it changes whenever the bytes may have changed (the entry
 // loaded, evicted and filled again, rewritten in place, or a cache set up

@@ -681,6 +681,7 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
   w->work_buffer[0] = tmq_dal_carve(w, 2048);
   w->work_buffer[1] = tmq_dal_carve(w, 2048);
   tmq_dal_carve(w, 4608);
+  tmq_dal_forget_failed_units(&w->cache);
   lay_out_heap(w);
   w->unit_tables.area.readiness = tmq_dal_read_3d_readiness(&s);
   w->open_flag.store(1, std::memory_order_release);

@@ -289,6 +289,8 @@ int tmq_dal_register_extra_set(TmqDalWork* w, const char* base, int* count) {
   if (rc != 0) return rc;
   tmq_dal_close_update_folders(w);
   w->update_folder_count = 0;
+  // The new folders may hold units that failed to load so far.
+  tmq_dal_forget_failed_units(&w->cache);
   int32_t total = 0;
   for (const Found& f : found) total += f.folder.record_count;
   if (!found.empty()) {

@@ -130,6 +130,8 @@ void tmq_dal_set_update_flags(uint8_t cd, uint8_t ab, uint8_t ef) {
   w->update_switch[0] = cd;
   w->update_switch[1] = ab;
   w->update_switch[2] = ef;
+  // Units the switched update files hold or hid may load otherwise now.
+  tmq_dal_forget_failed_units(&w->cache);
 }
 
 int tmq_dal_set_lock_callbacks(void* user, TmqDalOutsideLockFn lock, TmqDalOutsideLockFn unlock) {

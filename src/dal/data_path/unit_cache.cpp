@@ -434,6 +434,56 @@ int tmq_dal_compare_keys(int32_t ca, int32_t la, int32_t cb, int32_t lb) {
   return 0;
 }
 
+namespace {
+
+int from_sources(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out);
+
+bool failed_before(const TmqDalBlockCache* c, int32_t cell, int32_t layer, int* status) {
+  for (int i = 0; i < c->failed_count; ++i)
+    if (c->failed[i].cell_id == cell && c->failed[i].layer == layer) {
+      *status = c->failed[i].status;
+      return true;
+    }
+  return false;
+}
+
+// A failure that holds while the data set stays open: the unit is absent or
+// its stored bytes are bad. Not a full heap, a busy lock, a part that may be
+// installed, a unit that a download or an outside source may still bring, nor
+// the 3-D and model layers, whose tables and switch change at run time. Nor
+// with extra folders: their partition files are opened for each unit and may
+// be replaced while the set stays open.
+bool lasting_failure(const TmqDalWork* w, int32_t layer, int rc) {
+  if (w->dbuf != nullptr || w->extra_set != nullptr) return false;
+  switch (layer) {
+    case 25: case 26: case 27: case 28: case 29: case 31: case 42: case 43:
+      return false;
+    default:
+      break;
+  }
+  switch (rc) {
+    case kTmqDalNoData:
+    case kTmqDalReadFailed:
+    case kTmqDalCheckFailed:
+    case kTmqDalInvalidRecord:
+    case kTmqDalBadFormat:
+    case kTmqDalInflateFailed:
+    case kTmqDalBadData:
+    case kTmqDalLayerAbsent:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void remember_failure(TmqDalBlockCache* c, int32_t cell, int32_t layer, int rc) {
+  c->failed[c->failed_next] = TmqDalFailedUnit{cell, layer, rc};
+  c->failed_next = (c->failed_next + 1) % kTmqFailedUnitCapacity;
+  if (c->failed_count < kTmqFailedUnitCapacity) ++c->failed_count;
+}
+
+}  // namespace
+
 int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** out) {
   if (out == nullptr) return kTmqDalBadArgument;
   *out = nullptr;
@@ -445,6 +495,16 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
   // Layer 43 comes from its table when one is hung; data sets that store it as
   // an ordinary unit are read through the cascade below.
   if (layer == 43 && w->unit_tables.layer43 != nullptr) return tmq_dal_load_layer43_unit(w, cell, stamp, out);
+  int rc = 0;
+  if (failed_before(&w->cache, cell, layer, &rc)) return rc;
+  rc = from_sources(w, cell, layer, stamp, out);
+  if (rc != 0 && lasting_failure(w, layer, rc)) remember_failure(&w->cache, cell, layer, rc);
+  return rc;
+}
+
+namespace {
+
+int from_sources(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out) {
   int rc = kTmqDalNoData;
   if (w->form == kTmqFormPartition) {
     TmqDalPartitionSet main_set = tmq_dal_main_partition_set(w);
@@ -475,6 +535,8 @@ int tmq_dal_load_unit(TmqDalWork* w, int32_t cell, int32_t layer, TmqDalBlock** 
   }
   return rc;
 }
+
+}  // namespace
 
 int tmq_dal_give_back(TmqDalWork* w, int32_t cell, int32_t layer) {
   if (w == nullptr) return kTmqDalNotFound;

@@ -193,6 +193,7 @@ int tmq_dal_is_ready() { return 1; }
 int tmq_dal_close_files() {
   TmqDalWork* w = tmq_dal_current();
   if (w == nullptr) return 0;
+  tmq_dal_forget_failed_units(&w->cache);
   // The 3-D area's tables first: they hold regions of the heap.
   tmq_dal_close_3d_area(w);
   for (int i = 0; i < w->state.update_count; ++i)
