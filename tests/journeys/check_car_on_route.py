@@ -5,7 +5,9 @@ In every snap of the drive (car_flat_N or car_3d_N, at least four) the vehicle s
 in the map and the route's line passes within CAR_TO_ROUTE pixels of its
 centre (beyond the 16 the symbol covers itself); in a tilted frame within
 TILTED_CAR_TO_ROUTE, as the city's buildings and the page's buttons may hide
-the route's line just beside the car.
+the route's line just beside the car; in a tilted GL frame within
+TILTED_GL_CAR_TO_ROUTE, as there the symbol also stands up to about 60 px off
+the view's vehicle point (the route still passes beside it).
 
 Near the turn the guidance page shows the road-ahead view beside the map, in
 the map's left half. The GL map's land has its own colour, so in a flat GL
@@ -41,6 +43,7 @@ from journey_check import CAR_SYMBOL, after_touch, car_to_route, colour_counts, 
 
 CAR_TO_ROUTE = 20  # pixels
 TILTED_CAR_TO_ROUTE = 45
+TILTED_GL_CAR_TO_ROUTE = 60
 MAP = (80, 100, 720, 470)  # the map between the page's buttons
 ROAD_AHEAD = (80, 100, 395, 470)  # the view's half of the map
 MAP_HALF = (405, 100, 720, 470)
@@ -57,9 +60,13 @@ def land_share(path, area):
     return colour_counts(path, area, [ROAD_AHEAD_LAND], 2)[0] / float((right - left) * (bottom - top))
 
 
-def gl_flat(run):
-    return any(e.get('kind') == 'map_renderer' and e.get('renderer') == 'gl' and e.get('view') == 'flat'
+def gl_drawn(run, view):
+    return any(e.get('kind') == 'map_renderer' and e.get('renderer') == 'gl' and e.get('view') == view
                for e in read_journal(run))
+
+
+def gl_flat(run):
+    return gl_drawn(run, 'flat')
 
 
 def drawn_by_gl(run, view):
@@ -137,10 +144,13 @@ def main():
         print('check_car_on_route: only %d snaps of the drive' % len(snaps))
         return 1
     ok = True
+    gl_tilted = gl_drawn(run, '3d')
     for snap in snaps:
         off = car_to_route(os.path.join(run, snap + '.png'), MAP)
         print('check_car_on_route: %s: route %s px from the car' % (snap, off))
-        limit = TILTED_CAR_TO_ROUTE if snap.startswith('car_3d') else CAR_TO_ROUTE
+        limit = CAR_TO_ROUTE
+        if snap.startswith('car_3d'):
+            limit = TILTED_GL_CAR_TO_ROUTE if gl_tilted else TILTED_CAR_TO_ROUTE
         ok = ok and off is not None and off <= limit
     if not drawn_by_gl(run, '3d' if snaps[0].startswith('car_3d') else 'flat'):
         print('check_car_on_route: the software renderer drew too much of the GL drive')

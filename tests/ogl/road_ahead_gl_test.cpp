@@ -46,6 +46,7 @@ struct ThirdViewRig {
   ~ThirdViewRig() {
     tmq_hc_map_Detach();
     tmq_tile_CloseAllWindows(rig.renderer.get());
+    tmq_tile_FreeRenderer(rig.renderer.get());
   }
   void BlackScreen() {
     rig.ClearTo(0, 0, 0, 1);
