@@ -129,6 +129,17 @@ struct LineParser {
     return layout_name(c.name) || fail("a page name is letters, digits and '_': \"" + c.name + "\"");
   }
 
+  // The optional time after a pattern or text that ends at raw[close]; a
+  // comment after it is cut here.
+  bool time_after(const std::string& raw, size_t close, const char* usage) {
+    std::string rest = raw.substr(close + 1);
+    const size_t hash = rest.find('#');
+    if (hash != std::string::npos) rest.resize(hash);
+    w = words(rest);
+    if (w.size() > 1) return fail(std::string("usage: ") + usage);
+    return w.empty() || ms(0, &c.ms);
+  }
+
   // A check whose regular expression stands between slashes after the
   // words lead ("\/" for a slash in it), then an optional time.
   bool slashed(const std::string& raw, const std::vector<std::string>& lead, const char* usage) {
@@ -161,12 +172,7 @@ struct LineParser {
       return fail("not a regular expression: /" + pattern + "/");
     }
     c.pattern = pattern;
-    std::string rest = raw.substr(close + 1);
-    const size_t hash = rest.find('#');
-    if (hash != std::string::npos) rest.resize(hash);
-    w = words(rest);
-    if (w.size() > 1) return fail(std::string("usage: ") + usage);
-    return w.empty() || ms(0, &c.ms);
+    return time_after(raw, close, usage);
   }
 
   bool input() {
@@ -321,12 +327,7 @@ struct LineParser {
       c.pattern = raw.substr(open + 1, close - open - 1);
       if (c.pattern.empty() || c.pattern.size() > kMaxPattern)
         return fail("a text holds 1 to " + std::to_string(kMaxPattern) + " bytes");
-      std::string rest = raw.substr(close + 1);
-      const size_t hash = rest.find('#');
-      if (hash != std::string::npos) rest.resize(hash);
-      w = words(rest);
-      if (w.size() > 1) return fail(std::string("usage: ") + usage);
-      return w.empty() || ms(0, &c.ms);
+      return time_after(raw, close, usage);
     }
     if (what == "route") {
       c.op = Op::expect_route;
