@@ -117,6 +117,20 @@ struct MapViewCall {
   bool known = false;
 };
 
+// Takes the first journal entry of the kind from *from on that match
+// accepts: *from then points after it, so that the next check waits for a
+// later one. False when none matched yet.
+template <typename Match>
+bool TakeEntry(size_t* from, const char* kind, Match match) {
+  const auto events = plat::journal_events(*from);
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind != kind || !match(events[i])) continue;
+    *from += i + 1;
+    return true;
+  }
+  return false;
+}
+
 const char* ViewName(int kind) {
   static const char* const kNames[] = {"north", "heading", "3d"};
   return kind >= 0 && kind < 3 ? kNames[kind] : "unknown";
@@ -508,20 +522,27 @@ bool ScriptRun::Step(const Command& c) {
       const std::regex re(c.pattern, std::regex::ECMAScript);
       std::string last;
       const bool ok = within(c.ms, [&] {
-        const auto events = plat::journal_events(promptFrom_);
-        for (size_t i = 0; i < events.size(); ++i) {
-          if (events[i].kind != "prompt") continue;
+        return TakeEntry(&promptFrom_, "prompt", [&](const plat::JournalEvent& e) {
           std::string text;
-          if (!JsonStringMember(events[i].fields, "text", &text)) continue;
+          if (!JsonStringMember(e.fields, "text", &text)) return false;
           last = text;
-          if (std::regex_search(text, re)) {
-            promptFrom_ += i + 1;
-            return true;
-          }
-        }
-        return false;
+          return std::regex_search(text, re);
+        });
       });
       return ok || Fail(c, last.empty() ? "no prompt was queued" : "the last prompt queued was \"" + last + "\"");
+    }
+    case Op::expect_journal: {
+      const std::regex re(c.pattern, std::regex::ECMAScript);
+      std::string last;
+      bool seen = false;
+      const bool ok = within(c.ms, [&] {
+        return TakeEntry(&journalFrom_, c.name.c_str(), [&](const plat::JournalEvent& e) {
+          seen = true;
+          last = e.fields;
+          return std::regex_search(e.fields, re);
+        });
+      });
+      return ok || Fail(c, seen ? "the last " + c.name + " entry was {" + last + "}" : "no new " + c.name + " entry was written");
     }
     case Op::expect_changed: {
       const Frame& before = snaps_[c.name];
