@@ -28,7 +28,7 @@ usage: check_online_overlay.py RUN_FOLDER
 import os
 import sys
 
-from journey_check import read_journal, read_png, run_folder
+from journey_check import numbered_run, read_png, run_folder
 
 SHIFT = 2
 BOX_SHIFT = 12
@@ -95,13 +95,14 @@ def journal_ok(events):
 
 
 def main():
-    run = run_folder(__doc__)
-    if run is None:
+    got = numbered_run(__doc__)
+    if got is None:
         return 2
-    if os.path.basename(run) != '2':
+    events, number = got
+    if number != 2:
         return 0
-    out = os.path.dirname(run)
-    ok = journal_ok(read_journal(run))
+    ok = journal_ok(events)
+    out = os.path.dirname(run_folder(__doc__))
     frames = {}
     for n in ('1', '2'):
         path = os.path.join(out, n, 'overlay.png')
