@@ -341,6 +341,8 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
   if ((rc = tmq_gl_DrawTopLayerPass(engine, window)) != 0) return rc;
   if (f->h.hostDraw != nullptr) f->h.hostDraw(f->h.host, window, view, 2);
   if (RouteActive(*f) && (rc = Call(f->h.drawRouteBuffers, engine)) != 0) return rc;
+  // A failed overlay leaves it out of the frame.
+  if (f->h.drawOverlayLayer != nullptr) f->h.drawOverlayLayer(engine, window);
   if (sky) Sky(*f, window, MapTop(*f), true);
   if (f->h.drawLoadedSquares != nullptr && (rc = f->h.drawLoadedSquares(engine, window)) != 0) return rc;
   // Without a building source the tilted frame ends with the 3-D city's

@@ -13,6 +13,7 @@
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/geometry/float_point.h"
+#include "tile/ogl/scene/gl_overlay_layer.h"
 #include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/layer_records.h"
@@ -466,6 +467,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.drawSquares == nullptr) h.drawSquares = &DrawSceneSquares;
   if (h.drawLoadedSquares == nullptr) h.drawLoadedSquares = &DrawSceneBuildingModels;
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
+  if (h.drawOverlayLayer == nullptr) h.drawOverlayLayer = &tmq_gl_DrawSceneOverlayLayer;
   // Whether the model blocks along the route ahead are there for the vehicle placement.
   if (h.suggestRoutePrepare == nullptr) h.suggestRoutePrepare = &tmq_gl_CheckSceneModelsAhead;
   // The route ribbon of street scales: the vehicle link piece started with the
