@@ -885,6 +885,39 @@ TEST_F(ShaTinGlMap, TiltedFrameOfBufferObjectsSeesTheSoftwareViewsGround) {
   EXPECT_GE(compared, 6);
 }
 
+// The tilted view through the overlay camera's pitch steps (65 to 80 degrees
+// on a bridge): at every step the cells of the view fit the scene's records,
+// and GL draws the view whole. The top row of the window meets the horizon
+// between 70 and 71 degrees; just below it the view reached so far that it
+// asked for more cells than the scene holds meshes of.
+TEST_F(ShaTinGlMap, SteepTiltedViewsFitTheRecords) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  const mapc::MapPoint centre = motorway->points[motorway->points.size() / 2];
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->glScene.composeMap = 1;  // as in the running engine
+  m.r->fieldOfView = 40;
+  m.r->threeD = 1;
+  constexpr int32_t kTiltedScale = 1500;
+  const TmqGlMapScene* scene = m.Scene();
+  for (int32_t pitch = 65; pitch <= 80; ++pitch) {
+    m.r->pitch = static_cast<int16_t>(pitch);
+    m.SettleBy([&] {
+      return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+                                 kTiltedScale, 0, 1) == 0;
+    });
+    ASSERT_EQ(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+    for (int a = 0; a < 2; ++a) {
+      int32_t wanted = 0;
+      for (int32_t i = 0; i < scene->recordCounts[a]; ++i) wanted += (scene->records[a][i].state & kGlLayerWanted) != 0;
+      EXPECT_GT(wanted, 0) << "pitch " << pitch << ", array " << a;
+    }
+    EXPECT_EQ(scene->cellsWithoutRecord, 0) << "pitch " << pitch << ": more cells than records";
+    EXPECT_EQ(m.r->glScene.windowFrameWhole, 1) << "pitch " << pitch << ": GL did not draw the view whole";
+  }
+}
+
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.
 TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
