@@ -918,6 +918,49 @@ TEST_F(ShaTinGlMap, SteepTiltedViewsFitTheRecords) {
   }
 }
 
+// Anywhere on Sha Tin's roads, at every heading and the overlay camera's
+// pitches, the cells of the tilted view on the unit's 800 x 480 screen (a
+// 40-degree field of view, the vehicle two thirds or three quarters down)
+// fit the scene's road and area records. The views are only listed, not drawn.
+TEST_F(ShaTinGlMap, TiltedViewsAnywhereFitTheRecords) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[0], gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  TmqTileRenderer* r = m.r;
+  r->screenWidth = 800, r->screenHeight = 480;
+  r->fieldOfView = 40;
+  const TmqGlMapScene* scene = m.Scene();
+  const int32_t records[2] = {scene->recordCounts[1], scene->recordCounts[0]};  // areas, roads
+  int views = 0, most[2] = {0, 0};
+  for (const int16_t anchor : {320, 360}) {
+    for (const int32_t pitch : {66, 68, 70, 72, 76, 80}) {
+      for (size_t k = 0; k < model_->roads.size(); k += 9) {
+        const mapc::Road& road = model_->roads[k];
+        const mapc::MapPoint p = road.points[road.points.size() / 2];
+        for (int32_t heading = 0; heading < 360; heading += 30) {
+          TmqTileView v = *r->windows[r->mainWindow].view;
+          const TmqTileViewRect rect{0, 0, 799, 479, 400, anchor};
+          tmq_tile_InitViewRecord(r, p.x, p.y, &rect, 1500, heading, 1, pitch, &v, nullptr);
+          ASSERT_EQ(v.Kind(), kViewKindPerspective);
+          v.scaleStep = tmq_tile_FindScaleStep(r, kScale, 0);
+          ++views;
+          for (int a = 0; a < 2; ++a) {
+            int32_t cells[200];
+            int32_t count = 200;
+            ASSERT_EQ(tmq_tile_ListViewCells(r, a, &v, cells, &count), 0);
+            most[a] = std::max(most[a], count);
+            EXPECT_LE(count, records[a]) << (a == 0 ? "area" : "road") << " cells at pitch " << pitch << ", heading "
+                                         << heading << ", anchor row " << anchor << ", road " << k;
+          }
+        }
+      }
+    }
+  }
+  printf("%d tilted views: at most %d area and %d road cells\n", views, most[0], most[1]);
+  EXPECT_GT(most[1], 4) << "the steep views reach beyond the cells around the vehicle";
+}
+
 // A software frame takes its map from GL: the map scene draws it through the
 // 3-D layer hook and the picture is read back into the window's pixels.
 TEST_F(ShaTinGlMap, SoftwareFrameComposesTheGlMap) {
