@@ -189,6 +189,18 @@ class ShaTinGlMap : public ShaTinSuite {
     m.r->glScene.composeMap = 1;
     return 0;
   }
+  // GL started over the middle of the longest motorway for the 3-D button's
+  // tilted view (a 40-degree field of view), the window composing the GL map
+  // as in the running engine: 1 when EGL gives no context, 2 without a motorway.
+  static int StartTilted(GlMap& m, mapc::MapPoint* centre) {
+    const mapc::Road* motorway = LongestMotorway();
+    if (motorway == nullptr) return 2;
+    *centre = motorway->points[motorway->points.size() / 2];
+    if (m.Start(*dir_, *centre, gl_rig::kEs2) == 1) return 1;
+    m.r->glScene.composeMap = 1;
+    m.r->fieldOfView = 40;
+    return 0;
+  }
   // The window lines of every road of the source.
   using ScreenLines = std::vector<std::vector<std::pair<double, double>>>;
   // The source's roads on the screen, each point through `project` (true when
@@ -816,13 +828,11 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
 // camera stands no nearer than the flat camera of the same scale (the one GL
 // windows of raster tiles use), else it would stand among the buildings.
 TEST_F(ShaTinGlMap, TiltedFrameOfBufferObjectsSeesTheSoftwareViewsGround) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  const mapc::MapPoint centre = motorway->points[motorway->points.size() / 2];
-  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->glScene.composeMap = 1;  // as in the running engine
-  m.r->fieldOfView = 40;
+  mapc::MapPoint centre{};
+  const int started = StartTilted(m, &centre);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   constexpr int32_t kTiltedScale = 1500;  // the 3-D table's step shown beside 1:10,000
   constexpr int32_t kAnchorRow = kHeight * 2 / 3;
   auto frame = [&](int32_t pitch) {
@@ -891,13 +901,11 @@ TEST_F(ShaTinGlMap, TiltedFrameOfBufferObjectsSeesTheSoftwareViewsGround) {
 // between 70 and 71 degrees; just below it the view reached so far that it
 // asked for more cells than the scene holds meshes of.
 TEST_F(ShaTinGlMap, SteepTiltedViewsFitTheRecords) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  const mapc::MapPoint centre = motorway->points[motorway->points.size() / 2];
-  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->glScene.composeMap = 1;  // as in the running engine
-  m.r->fieldOfView = 40;
+  mapc::MapPoint centre{};
+  const int started = StartTilted(m, &centre);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   m.r->threeD = 1;
   constexpr int32_t kTiltedScale = 1500;
   const TmqGlMapScene* scene = m.Scene();
