@@ -28,7 +28,10 @@ static_assert(sizeof(TmqGlFloatPoint) == 3 * sizeof(float), "triangulated vertic
 namespace {
 
 constexpr int kRoadsArray = 0, kAreasArray = 1, kLiveArray = 2, kPlusArray = 3;
-constexpr int32_t kRecordsPerArray[kGlSceneRecordArrays] = {8, 8, 32, 4};
+// Road and area records: a view tilted to 66-80 degrees sees the ground up to
+// ten times its near depth, which covers up to 13 cells of the finest level on
+// Sha Tin's 800 x 480 screen with a 40-degree field of view.
+constexpr int32_t kRecordsPerArray[kGlSceneRecordArrays] = {16, 16, 32, 4};
 constexpr int32_t kBatchesPerRecord[kGlSceneRecordArrays] = {kGlRoadBatches, kGlAreaBatches, kGlLiveBatches,
                                                              kGlPlusBatches};
 constexpr int kDefaultBatchVertices = 2048, kDefaultBatchIndices = 4096;
