@@ -11,6 +11,8 @@
 #include "core/core_block.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -407,7 +409,19 @@ TEST_F(RenderFrameTest, TheVehicleOfATiltedGlPictureStandsOnTheViewsVehiclePixel
     r_->threeD = 1;
     r_->pitch = k.pitch;
     ASSERT_EQ(tmq_tile_UpdateView(r_.get(), x, y, k.left, k.top, 799, 479, k.column, k.row, 2700, k.rotation, 1), 0);
-    ASSERT_EQ(w.view->Kind(), kViewKindPerspective);
+    const TmqTileView& v = *w.view;
+    ASSERT_EQ(v.Kind(), kViewKindPerspective);
+    // The GL camera of the prepared view shows the vehicle's ground point on the vehicle's pixel.
+    const TmqGlViewport port{0, 0, 800, 480};
+    const float plane[2] = {static_cast<float>(v.metresPerPixelX), static_cast<float>(v.metresPerPixelY)};
+    float mv[16], proj[16], ground[2];
+    ASSERT_TRUE(tmq_gl_ComposedTiltedCamera(&v, plane, port, mv, proj, ground));
+    int16_t glColumn = 0, glRow = 0, depth = 0;
+    tmq_gl_ProjectPoint(static_cast<float>((x - v.centreX) * v.metresPerUnitX),
+                        static_cast<float>((y - v.centreY) * v.metresPerUnitY), 0.0f, mv, proj, &port, &glColumn,
+                        &glRow, &depth);
+    EXPECT_NEAR(glColumn, k.column, 1);
+    EXPECT_NEAR(port.height - glRow, k.row, 1);
     // The picture is in the window's pixels; the pages draw over it in software.
     w.flags &= ~(3u << kWindowRenderKindShift);
     int32_t column = 0, row = 0;
