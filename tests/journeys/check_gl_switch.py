@@ -2,12 +2,16 @@
 """Checks the map's renderer switched at run time in the gl_switch journey.
 
 The script writes the map-state record's render mode three times to software
-(0) and three times back to GL buffer objects (2). The journal's map_state
+(0), once to GL from raster tiles (1) and each time back to GL buffer objects
+(2). The journal's map_state
 entries must give the answer 0 each time, in that order. The journal's
 map_renderer entries must show GL drawing the flat map before the first
 switch; between a switch to software and the next switch back only the
 software renderer; and after each switch back GL drawing again before the
-next switch.
+next switch. Render mode 1 lists no raster tiles here, so its GL frame is
+never taken for the view's map (no map_renderer entry of GL's window frame
+until the switch back); the software frame draws the view, composing the GL
+map into it, and the picture (kind1_flat) has the software frame's roads.
 
 The pictures stay right: the flat map in software (soft_flat) has the roads
 of the flat GL map before it (gl_flat) at the same pixels within SHIFT px, and
@@ -30,7 +34,7 @@ from journey_check import car_to_route, read_journal, read_png, run_folder
 
 MAP = (80, 100, 720, 470)  # the guidance page's map between its buttons
 CAR_TO_ROUTE = 20  # pixels
-SWITCHES = [0, 2, 0, 2, 0, 2]
+SWITCHES = [0, 2, 1, 2, 0, 2, 0, 2]
 
 
 def roads(run, snap):
@@ -64,7 +68,7 @@ def renderer_spells(events):
         if e.get('kind') == 'map_state':
             spells.append([])
         elif e.get('kind') == 'map_renderer':
-            spells[-1].append((e.get('renderer'), e.get('view')))
+            spells[-1].append((e.get('renderer'), e.get('view'), e.get('frame')))
     return spells
 
 
@@ -83,15 +87,18 @@ def main():
     if len(spells) != len(SWITCHES) + 1:
         ok = False
     else:
-        ok = ok and spells[0] and spells[0][-1] == ('gl', 'flat')
+        ok = ok and spells[0] and spells[0][-1][:2] == ('gl', 'flat')
         for i, mode in enumerate(SWITCHES):
-            drawn = [r for r, _ in spells[i + 1]]
+            drawn = [r for r, _, _ in spells[i + 1]]
             if mode == 0:
                 ok = ok and drawn and all(r == 'software' for r in drawn)
+            elif mode == 1:
+                ok = ok and drawn and all(f != 'window' for _, _, f in spells[i + 1])
             else:
                 ok = ok and 'gl' in drawn
     ok = same_roads(run, 'soft_flat', 'gl_flat') and ok
     ok = same_roads(run, 'soft_flat', 'gl_flat_again') and ok
+    ok = same_roads(run, 'soft_flat', 'kind1_flat') and ok
     ok = same_roads(run, 'soft_flat', 'gl_back_flat', MISSING_SHARE_GL) and ok
     ok = tilted_roads(run, 'gl_3d') and ok
     ok = tilted_roads(run, 'soft_3d') and ok
