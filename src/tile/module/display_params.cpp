@@ -201,11 +201,10 @@ uint32_t LabelMode(const TmqHcMapState* s, const TmqHcMapOwnedLists* own) {
 }  // namespace
 
 int tmq_hc_map_GetMapState(TmqHcMapStateHead* head, TmqHcMapViewInfo* record) {
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s || !s->renderer) return kMapNotReady;
+  TmqHcMapState* s = nullptr;
+  TmqHcMapOwnedLists* own = nullptr;
+  if (const int rc = params_target(&s, &own); rc != kMapOk) return rc;
   if (!head || !record) return kMapBadArgument;
-  TmqHcMapOwnedLists* own = Lists(s);
-  if (!own) return kMapNoMemory;
   TmqTileRenderer* r = s->renderer;
   const TmqTileDisplayFlags& f = r->display;
   if (CoreScaleTables(s)) {
@@ -231,11 +230,10 @@ int tmq_hc_map_GetMapState(TmqHcMapStateHead* head, TmqHcMapViewInfo* record) {
 }
 
 int tmq_hc_map_SetMapState(const TmqHcMapStateHead* head, const TmqHcMapViewInfo* record) {
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s || !s->renderer) return kMapNotReady;
+  TmqHcMapState* s = nullptr;
+  TmqHcMapOwnedLists* own = nullptr;
+  if (const int rc = params_target(&s, &own); rc != kMapOk) return rc;
   if (!head || !record) return kMapBadArgument;
-  TmqHcMapOwnedLists* own = Lists(s);
-  if (!own) return kMapNoMemory;
   TmqTileRenderer* r = s->renderer;
   TmqTileDisplayFlags& f = r->display;
   const uint32_t mode = record->renderMode & 3u;
