@@ -164,7 +164,9 @@ TEST_F(MapDisplayParamsTest, MapStateRecordSwitchesTheRendererAndChangesNothingE
   EXPECT_EQ(renderer_->display.mapFlags, flags);
   EXPECT_EQ(renderer_->display.word2, word2);
 
-  // Software to buffer objects and back.
+  // Software to buffer objects and back; with the GL map scene in place the
+  // software frame takes GL's picture of the map only in the GL mode.
+  renderer_->glHooks.render3DLayer = [](TmqEngine*, const TmqGlDisplayParams*, TmqMapWindow*) { return 0; };
   const int32_t dpi = renderer_->dpiY;
   back.renderMode = 2;
   back.displayScale = 1.5f;
@@ -172,6 +174,7 @@ TEST_F(MapDisplayParamsTest, MapStateRecordSwitchesTheRendererAndChangesNothingE
   EXPECT_EQ(renderer_->renderMode & 3u, 2u);
   EXPECT_NE(renderer_->display.mapFlags & (1u << 19), 0u);
   EXPECT_EQ(tmq_hc_map_GetRedrawStage(s_), 1);
+  EXPECT_EQ(renderer_->glScene.composeMap, 1);
   EXPECT_EQ(renderer_->dpiY, static_cast<int32_t>(dpi * 1.5f));
   EXPECT_FLOAT_EQ(s_->displayScale, 1.0f);
   ASSERT_EQ(tmq_hc_map_GetMapState(&head2, &back), 0);
@@ -182,6 +185,7 @@ TEST_F(MapDisplayParamsTest, MapStateRecordSwitchesTheRendererAndChangesNothingE
   ASSERT_EQ(tmq_hc_map_SetMapState(&head2, &back), 0);
   EXPECT_EQ(renderer_->renderMode & 3u, 0u);
   EXPECT_EQ(renderer_->display.mapFlags & (1u << 19), 0u);
+  EXPECT_EQ(renderer_->glScene.composeMap, 0);
   EXPECT_EQ(renderer_->dpiY, 320);  // above 320 dpi the display scale takes the rest
   EXPECT_FLOAT_EQ(s_->displayScale, 1.25f);
 

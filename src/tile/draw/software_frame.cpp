@@ -38,8 +38,6 @@ constexpr int kWindowPixels565 = 2;  // pixel type 2: 16-bit RGB565
 // excluded), then the map drawn through the 3-D layer hook. True when GL drew it.
 bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
   TmqTileGlHooks& h = r->glHooks;
-  // The software render mode draws the map with the software rasteriser alone.
-  if ((r->renderMode & 3u) == 0) return false;
   r->glScene.glMapRefused = h.excludedId == nullptr || h.engine == nullptr || h.excludedId(h.engine, kGlMapId) == 0;
   if (r->glScene.composeMap == 0 || r->glScene.glMapRefused != 0 || h.render3DLayer == nullptr ||
       h.readBack == nullptr)

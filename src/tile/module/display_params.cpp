@@ -184,10 +184,14 @@ namespace {
 constexpr uint32_t kGlScaleBaseParam = 128;
 constexpr uint32_t kDirtyDisplaySwitches = 260;
 
-// The settings' render mode and display word 1 bit 19 (a GL render mode).
+// The settings' render mode and display word 1 bit 19 (a GL render mode). The
+// software frame takes the GL picture of the map only in a GL render mode
+// with the GL map scene in place: the software mode draws with the software
+// rasteriser alone.
 void ApplyRenderMode(TmqTileRenderer* r, uint32_t mode) {
   r->renderMode = (r->renderMode & ~3u) | (mode & 3u);
   r->display.mapFlags = Put(r->display.mapFlags, 19, 1, (mode & 3u) != 0 ? 1u : 0u);
+  r->glScene.composeMap = (mode & 3u) != 0 && r->glHooks.render3DLayer != nullptr ? 1 : 0;
 }
 
 // The label mode of switches B: display word 5 bits 28-29, or with a ready
