@@ -357,6 +357,13 @@ struct LineParser {
       if (!to_int(w[3], -360, 360, &c.y)) return fail("the box turns by -360 to 360 degrees");
       return true;
     }
+    if (cmd == "map_state") {
+      c.op = Op::map_state;
+      if (!count(3, 3, "map_state render_mode N")) return false;
+      if (w[1] != "render_mode") return fail("map_state sets the render_mode field: \"" + w[1] + "\"");
+      if (!to_int(w[2], 0, 3, &c.x)) return fail("a render mode is 0 (software) to 3");
+      return true;
+    }
     if (cmd == "open") {
       c.op = Op::open_page;
       return count(2, 2, "open PAGE") && page_name(1);

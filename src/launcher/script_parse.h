@@ -33,6 +33,7 @@ enum class Op {
   type_text,       // name: the text typed into the input box of the page on top (UTF-8)
   clock,           // x: yyyymmdd, y: minute of the day: the unit's local time is set to it
   gl_animation,    // name (the snap of the last frame), x: frames, y: degrees the box turns
+  map_state,       // x: the render mode the map-state record takes (0 software, 1 to 3 GL)
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms

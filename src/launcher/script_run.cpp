@@ -111,6 +111,11 @@ struct AnimationCall {
   plat::ScriptGlAnimation result;
   bool played = false;
 };
+struct RenderModeCall {
+  bool (*probe)(int, int*, int*);
+  int mode = 0, before = -1, result = 0;
+  bool written = false;
+};
 struct MapViewCall {
   bool (*probe)(int*, int*);
   int scale = -1, view = -1;
@@ -508,6 +513,18 @@ bool ScriptRun::Step(const Command& c) {
       if (a.result != 0) return Fail(c, "the GL facade answered " + std::to_string(a.result));
       return a.frames_shown == c.x ||
              Fail(c, std::to_string(a.frames_shown) + " of " + std::to_string(c.x) + " frames were shown");
+    }
+    case Op::map_state: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::map_render_mode))
+        return missing("map_render_mode");
+      RenderModeCall call{probes.map_render_mode, c.x};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<RenderModeCall*>(p);
+            k->written = k->probe(k->mode, &k->before, &k->result);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      if (!call.written) return Fail(c, "no map-state record to write: no map module, or GL is off");
+      return call.result == 0 || Fail(c, "the map module answered " + std::to_string(call.result));
     }
     case Op::expect_page: {
       if (!wait_probe(c.ms, &plat::ScriptProbes::top_page)) return missing("top_page");

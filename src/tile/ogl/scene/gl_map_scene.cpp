@@ -405,6 +405,12 @@ TmqGlImageSlot* SymbolTexture(TmqEngine* engine, TmqTileRenderer* renderer, cons
   return tmq_gl_PrepareSymbolTexture(engine, renderer, request, c->fixedValue);
 }
 
+// A view the software render mode drew: the journal hears that the software
+// renderer drew the map.
+void JournalSoftwareFrame(TmqEngine* engine, const TmqMapWindow* window) {
+  if (window != nullptr) tmq_gl_JournalMapRenderer(engine, *window, false, false);
+}
+
 }  // namespace
 
 const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr,      &SymbolTexture,
@@ -515,6 +521,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
     renderer->glScene.roadLabels = &scene->roadLabels;
     renderer->glScene.ops = &kGlMapSceneOps;
     renderer->glHooks.render3DLayer = &tmq_gl_Render3DLayer;
+    renderer->glHooks.softwareFrame = &JournalSoftwareFrame;
     renderer->glHooks.renderFrame = &tmq_gl_RenderFrame;
     renderer->glHooks.engine = engine;
     Lock(scene);
@@ -550,6 +557,8 @@ void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapS
   if (renderer != nullptr && renderer->glScene.ops == &kGlMapSceneOps) renderer->glScene.ops = nullptr;
   if (renderer != nullptr && renderer->glHooks.render3DLayer == &tmq_gl_Render3DLayer)
     renderer->glHooks.render3DLayer = nullptr;
+  if (renderer != nullptr && renderer->glHooks.softwareFrame == &JournalSoftwareFrame)
+    renderer->glHooks.softwareFrame = nullptr;
   if (renderer != nullptr && renderer->glHooks.renderFrame == &tmq_gl_RenderFrame) {
     renderer->glHooks.renderFrame = nullptr;
     renderer->glHooks.engine = nullptr;
