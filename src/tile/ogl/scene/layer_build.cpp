@@ -246,7 +246,9 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
     line.effectiveClass = cls;
     SetLevels(road.startLevel, road.endLevel, &line);
   } else if (kind == kGlLineRecordLaneMarking) {
-    // Made by the marking builder: a record of this process, not of the data.
+    // Made by the marking builder of a plus-block build: a record of this
+    // process, not of the data (whose records it may never stand for).
+    if (layer->Group() != kGlGroupPlus || ctx->scratch == nullptr) return TMQ_GL_LINE_BAD;
     marking = reinterpret_cast<const TmqGlLaneMarkingRecord*>(cursor->group.record);
     if (marking == nullptr || marking->points == nullptr || marking->count < 1) return TMQ_GL_LINE_BAD;
     if (marking->count > kGlLaneMarkingMaxPoints) return TMQ_GL_LINE_TOO_MANY;
