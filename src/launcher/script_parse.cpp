@@ -449,15 +449,16 @@ struct LineParser {
       // The GL map's square loading (0 off, 1 on).
       // The GL map's building labels (0 off, 1 on).
       // The GL map's route on the road structures' squares (0 undrawn, 1 drawn).
+      // The GL map's plus-block layers (the scale of their meshes, 0 off).
       // The thematic data of the topics pages (0 or 1).
       // The add-on category's mode (0-99: units 2 its points on the map, tens 1 its file's searches).
-      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "gl_route_squares" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
+      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "gl_route_squares" && c.name != "gl_plus_layers" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
           c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
           c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form" &&
           c.name != "upgrade_reminder" && c.name != "gps_time" && c.name != "itineraries" &&
           c.name != "thematic_data" && c.name != "addon_mode")
         return fail(
-            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, gl_route_squares, online, traffic_route, fm_module, request_protocol, "
+            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, gl_route_squares, gl_plus_layers, online, traffic_route, fm_module, request_protocol, "
             "voice_padding, route_resume, card_watch, lane_run, frozen_time, command_form, upgrade_reminder, "
             "gps_time, itineraries, thematic_data or addon_mode: \"" +
             c.name + "\"");
@@ -484,6 +485,11 @@ struct LineParser {
       const long v = std::strtol(w[2].c_str(), &end, 10);
       if (c.name == "card_watch") {
         if (end == w[2].c_str() || *end != '\0' || v < -1 || v > 999999) return fail("card_watch is -1 to 999999");
+        c.notches = static_cast<int>(v);
+        return true;
+      }
+      if (c.name == "gl_plus_layers") {
+        if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 1000000) return fail("gl_plus_layers is 0 to 1000000");
         c.notches = static_cast<int>(v);
         return true;
       }
