@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tmq_ud_BuildHeader(bytes.data(), "ORoute Rp", kReferenceRouteHeaderLength, 1, 0);
   }
-  const std::string dir = udfuzz::UserFolder("rpprevious");
+  const std::string dir = udfuzz::KeptUserFolder("rpprevious", {kReferenceRouteFileName});
   if (!fuzz::WriteFile(dir + "/" + kReferenceRouteFileName, bytes.data(), bytes.size())) return 0;
   // The load only reads the module's state, so one state serves every input.
   static TmqHcRpState* const state = [] {
