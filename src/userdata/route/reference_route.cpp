@@ -233,7 +233,7 @@ int32_t tmq_ud_or_LoadParams(TmqReferenceRoute* record, int32_t entryCapacity, i
   std::memcpy(r.routeHead.data(), file.data + kRouteHead, kRefRouteHeadSize);
   if (!catalog) {
     std::memcpy(r.exportArea.data(), route.data, route.size);
-    std::fill(r.exportArea.begin() + static_cast<std::ptrdiff_t>(route.size), r.exportArea.end(), 0);
+    std::memset(r.exportArea.data() + route.size, 0, r.exportArea.size() - route.size);
   }
   r.flags |= kRefValid;
   return 1;
