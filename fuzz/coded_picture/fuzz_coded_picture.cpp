@@ -19,13 +19,18 @@ constexpr int32_t kTypes[kPicCodedTables][2] = {{16, -1}, {10, -1}, {11, -1}, {1
                                                {6, -1},  {7, -1},  {8, -1},  {9, -1},  {4, 5},   {2, -1},  {3, -1},
                                                {17, -1}};
 
+// Entries looked up per table: more than the slot cache holds across the
+// tables (so slots are reused), few enough that one input stays cheap; the
+// entries behind them read as the ones before.
+constexpr int32_t kLookedUp = 64;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;
   fuzz::FreshHmlLayer();
-  const std::string dir = fuzz::FreshDir("coded");
-  fuzz::WriteBundle(dir, data, size);
+  std::string dir;
+  fuzz::WriteBundleInPlace("coded", data, size, &dir);
   {
     fuzz::PictureService service;
     service.Start(dir + "/main.pkg", 0);
@@ -33,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s != nullptr && tmq_pic_OpenCodedPackage((dir + "/coded.qvd").c_str()) == 0) {
       TmqPicCodedState* st = &s->coded;
       for (int32_t t = 0; t < kPicCodedTables; ++t) {
-        const int32_t count = st->counts[t] < 256 ? st->counts[t] : 256;
+        const int32_t count = st->counts[t] < kLookedUp ? st->counts[t] : kLookedUp;
         for (int32_t i = 0; st->tables[t] != nullptr && i < count; ++i) {
           const int32_t code = int32_t(rd_u32(st->tables[t] + size_t(i) * 16));
           for (int32_t type : kTypes[t]) {

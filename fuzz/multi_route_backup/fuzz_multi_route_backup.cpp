@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   if (size >= kMultiRouteBackupHeaderLength)
     tmq_ud_BuildHeader(bytes.data(), "Quelvard@Rp BKMR", kMultiRouteBackupHeaderLength, 1, 0);
-  const std::string dir = udfuzz::UserFolder("multiroutebackup");
+  const std::string dir = udfuzz::KeptUserFolder("multiroutebackup", {kMultiRouteBackupFileName});
   const std::string path = dir + "/" + kMultiRouteBackupFileName;
   if (!fuzz::WriteFile(path, bytes.data(), bytes.size())) return 0;
   static TmqHcRpState* state = [] {

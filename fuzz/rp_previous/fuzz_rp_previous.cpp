@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "core/engine_creation.h"
-#include "route_store.h"
+#include "rp/module/module_state.h"
 #include "rp/module/previous_route.h"
 #include "ud_fuzz.h"
 #include "userdata/route/reference_route.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace f = reference_route_file;
-  if (size > (1u << 20)) return 0;
+  // libFuzzer's first, empty input is run uncounted: the state is made by the
+  // first input whose coverage counts.
+  if (size == 0 || size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(data, data + size);
   if (size >= kReferenceRouteHeaderLength + f::kSectionSize) {
     std::memset(bytes.data() + f::kDataSet, 0, f::kDataSetSize);
@@ -33,15 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tmq_ud_BuildHeader(bytes.data(), "ORoute Rp", kReferenceRouteHeaderLength, 1, 0);
   }
-  const std::string dir = udfuzz::UserFolder("rpprevious");
+  const std::string dir = udfuzz::KeptUserFolder("rpprevious", {kReferenceRouteFileName});
   if (!fuzz::WriteFile(dir + "/" + kReferenceRouteFileName, bytes.data(), bytes.size())) return 0;
-  TmqCreateParams params;
-  tmq_hc_InitCreateParams(&params);
-  params.countG = 20;
-  params.countH = 20;
-  params.countI = 74;
-  TmqHcRpState& state = fuzz::FreshRpState(params);
-  tmq_hc_rp_SetState(&state);
+  // The load only reads the module's state, so one state serves every input.
+  static TmqHcRpState* const state = [] {
+    TmqCreateParams params;
+    tmq_hc_InitCreateParams(&params);
+    params.countG = 20;
+    params.countH = 20;
+    params.countI = 74;
+    auto* s = new TmqHcRpState();
+    tmq_hc_rp_InitState(s, &params);
+    return s;
+  }();
+  tmq_hc_rp_SetState(state);
   tmq_hc_rp_GetPrevious()->saved = false;
   tmq_hc_rp_LoadPreviousRoute();
   *tmq_hc_rp_GetPrevious() = TmqPreviousRoute{};

@@ -201,7 +201,9 @@ int32_t tmq_pic_OpenCodedFile(TmqPicCodedState* st, const char* path) {
       return -1;
     }
   }
-  if (st->entries) std::memset(st->entries, 0, size_t(st->entries_capacity) * kEntrySize);
+  // Each table is read whole into its part of the entries, and a table whose
+  // read fails is not used and its part taken by the next: no entry is read
+  // before it is written, so the area (megabytes for a large file) is not cleared.
   static const int32_t kOrder[kPicCodedTables] = {0, 1, 7, 8, 9, 10, 2, 3, 4, 6, 5, 12, 13, 11, 14};
   uint64_t at = 0;
   for (int32_t t : kOrder) {

@@ -166,9 +166,13 @@ int32_t tmq_ud_or_LoadParams(TmqReferenceRoute* record, int32_t entryCapacity, i
   int32_t length = 0;
   int heap = 0;
   if (tmq_ud_ReadWholeFile(path.c_str(), &bytes, &length, &heap) != kUdOk) return 0;
-  std::vector<uint8_t> copy(bytes, bytes + length);
-  tmq_ud_FreeWholeFile(bytes, heap);
-  const ByteSpan file(copy.data(), copy.size());
+  // The file's bytes are read in place and freed on every way out.
+  struct Held {
+    uint8_t* bytes;
+    int heap;
+    ~Held() { tmq_ud_FreeWholeFile(bytes, heap); }
+  } held{bytes, heap};
+  const ByteSpan file(bytes, length > 0 ? static_cast<size_t>(length) : 0);
   if (!file.has(0, kReferenceRouteHeaderLength) ||
       !tmq_ud_CheckHeader(file.data, kKindName, kReferenceRouteHeaderLength, kVersionA, kVersionB))
     return damaged(path);
@@ -228,8 +232,8 @@ int32_t tmq_ud_or_LoadParams(TmqReferenceRoute* record, int32_t entryCapacity, i
   take_records(ends, &r.ends);
   std::memcpy(r.routeHead.data(), file.data + kRouteHead, kRefRouteHeadSize);
   if (!catalog) {
-    std::fill(r.exportArea.begin(), r.exportArea.end(), 0);
     std::memcpy(r.exportArea.data(), route.data, route.size);
+    std::memset(r.exportArea.data() + route.size, 0, r.exportArea.size() - route.size);
   }
   r.flags |= kRefValid;
   return 1;
