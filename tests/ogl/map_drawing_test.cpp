@@ -472,6 +472,45 @@ TEST(GlMeshGroups, CachedLineIsDrawnAgainAfterItsTextureWasEvicted) {
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
+// A cached group lies where the scene draws: its origin is taken against the
+// scene's mercator origin (the display centre), not the view's ground metres,
+// which differ from mercator metres by hundreds of kilometres at Sha Tin.
+TEST(GlMeshGroups, CachedGroupLandsAtTheSceneOriginOfAGroundView) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  constexpr int32_t kShaTinX = static_cast<int32_t>(114.19 * 3600000), kShaTinY = static_cast<int32_t>(22.38 * 3600000);
+  TmqTileView view;  // a flat ground view, not a mercator one
+  view.centreX = kShaTinX, view.centreY = kShaTinY;
+  view.metresPerUnitX = 111319.49 * std::cos(22.38 * M_PI / 180) / 3600000;
+  view.metresPerUnitY = 111319.49 / 3600000;
+  view.centreMetresX = view.centreX * view.metresPerUnitX;
+  view.centreMetresY = view.centreY * view.metresPerUnitY;
+  rig.renderer->windows[0].flags = 1u | 1u << kWindowRenderKindShift;
+  rig.renderer->windows[0].view = &view;
+  rig.S()->display.centreX = kShaTinX, rig.S()->display.centreY = kShaTinY;
+  // Scene metres around the display centre, one metre a pixel.
+  tmq_gl_MatrixIdentity(rig.S()->modelView);
+  tmq_gl_MatrixIdentity(rig.S()->projection);
+  tmq_gl_MatrixOrtho(rig.S()->projection, -32, 32, -32, 32, -1, 1);
+  ASSERT_EQ(tmq_gl_SelectMeshGroup(&rig.engine, 9, 1, 0, 0, 0, 0), kGlGroupStarted);
+  ASSERT_EQ(tmq_gl_SetMeshGroupOrigin(&rig.engine, kShaTinX, kShaTinY), 0);
+  TmqGlTexture t;
+  TmqGlLineStyle style;
+  ASSERT_EQ(tmq_gl_PrepareLineProfileTexture(&rig.engine, 0x0000FF, 0, 6, 0, &t, &style), 0);
+  const float line[4] = {-24, 10, 24, 10};  // 10 m north of the group's origin
+  ASSERT_EQ(tmq_gl_BuildLineMesh(&rig.engine, rig.C(), line, nullptr, 2, nullptr, nullptr, &t, &style, 0, kGlLineFloat2,
+                                 0, 0),
+            0);
+  tmq_gl_FinishImageUse(&rig.engine, &t, 1);
+  ASSERT_EQ(tmq_gl_TouchMeshGroups(&rig.engine, 9, 1, 0), 0);
+  rig.ClearTo(0, 0, 0, 1);
+  ASSERT_EQ(tmq_gl_DrawMeshGroup(&rig.engine, 9, 1, 0, 0), 0);
+  gl_rig::ExpectRgb(rig.Pixel(32, 22), {255, 0, 0}, 8);  // rows from the top
+  gl_rig::ExpectRgb(rig.Pixel(32, 42), {0, 0, 0}, 0);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
 // ---- Overlay shapes ----
 
 TEST(GlOverlayShapes, RectangleFillAlphaAndOutline) {

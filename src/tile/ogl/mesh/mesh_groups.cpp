@@ -304,16 +304,19 @@ int tmq_gl_DrawMeshGroup(TmqEngine* engine, uint32_t owner, uint32_t value, uint
       window >= kMapWindowCount || r->windows[window].RenderKind() == 0 || r->windows[window].view == nullptr)
     return -1;
   TmqGlState* s = c->state;
-  const TmqTileView* view = r->windows[window].view;
   const bool es2 = tmq_gl_IsEs2(c);
   const uint32_t arrayBuffer = gl::Enum(c, gl_enum::kArrayBuffer),
                  elementBuffer = gl::Enum(c, gl_enum::kElementArrayBuffer);
   tmq_gl_Begin3DProjection(engine, 0);
+  // The scene's camera works in mercator metres around the display centre; the
+  // view's own metres are plain ground metres unless the view is a mercator one.
+  double originX = 0, originY = 0;
+  tmq_tile_DegToWebMercator(s->display.centreX / kTmqUnitsPerDegree, s->display.centreY / kTmqUnitsPerDegree, &originX,
+                            &originY);
   bool drawn = false;
   for (TmqGlMeshGroup& g : scene->groups->groups) {
     if (g.owner == 0 || !SameKey(g, owner, value, kind) || g.vertexBuffer == 0 || g.indexBuffer == 0) continue;
-    const float t[3] = {static_cast<float>(g.origin[0] - view->centreMetresX),
-                        static_cast<float>(g.origin[1] - view->centreMetresY), 0.0f};
+    const float t[3] = {static_cast<float>(g.origin[0] - originX), static_cast<float>(g.origin[1] - originY), 0.0f};
     if (es2) {
       float mv[16], mvp[16];
       tmq_gl_MatrixCopy(s->modelView, mv);
