@@ -207,6 +207,36 @@ TEST_F(PlatformFiles, OpenAcceptsTheUnitsModeLetters) {
   if (again != nullptr) fclose(again);
 }
 
+// Host paths in slash form opened for reading: a file there as written, or
+// under another case of its name or of any folder on the way, opens with its
+// own bytes; a name not there in any case, a folder, and a name below a
+// file do not.
+TEST_F(PlatformFiles, HostPathsOpenForReadingWithoutRegardToCase) {
+  write_text(root + "/SDMEM/logos/Sub/Deep.bin", "deep");
+  const struct {
+    const char* below_root;
+    const char* bytes;  // nullptr: does not open
+  } cases[] = {
+      {"/SDMEM/logos/B.TXT", "bb"},       {"/SDMEM/logos/b.txt", "bb"},
+      {"/sdmem/LOGOS/b.Txt", "bb"},       {"/SDMEM/logos/SUB/deep.BIN", "deep"},
+      {"/sdmem/logos/sub/Deep.bin", "deep"}, {"/SDMEM/logos/none.bin", nullptr},
+      {"/SDMEM/NoSuch/Deep.bin", nullptr}, {"/SDMEM/logos/Sub", nullptr},
+      {"/SDMEM/logos/c.dat/x", nullptr},
+  };
+  for (const char* mode : {"rb", "r+b"})
+    for (const auto& c : cases) {
+      FILE* f = plat::file_open((root + c.below_root).c_str(), mode);
+      if (c.bytes == nullptr) {
+        EXPECT_EQ(f, nullptr) << c.below_root << " " << mode;
+      } else {
+        ASSERT_NE(f, nullptr) << c.below_root << " " << mode;
+        char buf[16] = {};
+        EXPECT_EQ(std::string(buf, fread(buf, 1, sizeof buf, f)), c.bytes) << c.below_root;
+      }
+      if (f != nullptr) fclose(f);
+    }
+}
+
 TEST_F(PlatformFiles, SizesAttributesRenameDeleteAndFolders) {
   EXPECT_EQ(plat::file_size("\\sdmem\\LOGOS\\c.DAT"), 3);
   EXPECT_EQ(plat::file_size("\\sdmem\\LOGOS\\none"), -1);
