@@ -82,8 +82,7 @@ class HeldNames {
     dir_.assign(path_, 0, base_at);
     auto at = listings_.find(dir_);
     if (at == listings_.end()) {
-      std::vector<std::string> names = tmq_file_list((dir_ + "*").c_str());
-      for (std::string& n : tmq_folder_list((dir_ + "*").c_str())) names.push_back(std::move(n));
+      std::vector<std::string> names = tmq_entry_list((dir_ + "*").c_str());
       for (std::string& n : names) upper(n);
       std::sort(names.begin(), names.end());
       at = listings_.emplace(dir_, std::move(names)).first;
