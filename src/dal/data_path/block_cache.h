@@ -57,7 +57,16 @@ struct TmqDalBlockCache {
   TmqDalFailedUnit failed[kTmqFailedUnitCapacity];
   int32_t failed_count = 0;
   int32_t failed_next = 0;
+  // A bit per (cell, layer) hash of the remembered failures: a request whose
+  // bit is clear was not among them, and the ring is not searched.
+  uint64_t failed_bits = 0;
 };
+
+// The bit of a (cell, layer) in TmqDalBlockCache::failed_bits.
+inline uint64_t tmq_dal_failed_unit_bit(int32_t cell, int32_t layer) {
+  const uint32_t h = (static_cast<uint32_t>(cell) * 0x9E3779B1u) ^ (static_cast<uint32_t>(layer) * 0x85EBCA77u);
+  return uint64_t{1} << (h >> 26);
+}
 
 void tmq_dal_cache_init(TmqDalBlockCache* cache, TmqDalPool* pool);
 uint32_t tmq_dal_next_stamp(TmqDalBlockCache* cache);
