@@ -373,7 +373,7 @@ bool is_joined(const std::string& p) {
 std::string host_path_of(const char* path, bool* missing, bool absent_as_written = false) {
   if (path == nullptr || *path == '\0') return {};
   const std::string p = path;
-  bool folder_absent = false;
+  bool folder_absent = false, absent = false;
   if (p[0] == '/') {
     // A path that is there, or whose folder is there, has its first folder at
     // the host's root: a host path, resolved here without a separate look at
@@ -383,7 +383,7 @@ std::string host_path_of(const char* path, bool* missing, bool absent_as_written
     const bool joined = is_joined(p);
     if (joined) {
       if (!absent_as_written && exists(p)) return p;
-      const bool absent = absent_as_written || errno == ENOENT;
+      absent = absent_as_written || errno == ENOENT;
       std::string resolved;
       if (resolve_in_folder(p.substr(0, cut), p, std::string_view(p).substr(cut + 1), &resolved)) {
         if (missing != nullptr) *missing = absent && resolved == p;
@@ -429,7 +429,12 @@ std::string host_path_of(const char* path, bool* missing, bool absent_as_written
     }
     return resolve_components(base, parts);
   }
-  if (p[0] == '/') return resolve_components("/", split_views(p), folder_absent);
+  if (p[0] == '/') {
+    std::string resolved = resolve_components("/", split_views(p), folder_absent);
+    // Nothing there as written and no other case of any folder on the way.
+    if (missing != nullptr && folder_absent && absent && resolved == p) *missing = true;
+    return resolved;
+  }
   std::string resolved = resolve_components("", split_views(p));
   return resolved.empty() ? "." : resolved;
 }
