@@ -222,7 +222,14 @@ bool find_in_folder(const std::string& folder, const std::string& name, const st
   closedir(d);
   any = pick(names, count);
   std::lock_guard<std::mutex> lock(g_listing_mutex);
-  if (listings().size() >= kMaxListings && listings().find(folder) == listings().end()) listings().clear();
+  // A full table hands the entry of the first folder to this one, with the
+  // storage of its name and names: a program that looks through many folders
+  // keeps a table of the same size rather than emptying it and filling it anew.
+  if (listings().size() >= kMaxListings && listings().find(folder) == listings().end()) {
+    auto entry = listings().extract(listings().begin());
+    entry.key() = folder;
+    listings().insert(std::move(entry));
+  }
   Listing& kept = listings()[folder];
   kept.mtime = st.st_mtim;
   kept.ctime = st.st_ctim;

@@ -149,6 +149,27 @@ TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
   EXPECT_EQ(plat::to_host_path(""), "");
 }
 
+// More folders than the kept listings hold, each looked through twice: a
+// folder whose listing gave its place to another's is read again, and no
+// folder answers with another's names.
+TEST_F(PlatformPaths, MoreFoldersThanKeptListingsResolveTheirOwnNames) {
+  constexpr int kFolders = 300;
+  for (int i = 0; i < kFolders; ++i)
+    write_text(root + "/many/F" + std::to_string(i) + "/Name" + std::to_string(i) + ".TXT", "x");
+  // The folders' times settle before their listings are kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kFolders; ++i) {
+      const std::string folder = root + "/many/F" + std::to_string(i) + "/";
+      EXPECT_EQ(plat::to_host_path((folder + "name" + std::to_string(i) + ".txt").c_str()),
+                folder + "Name" + std::to_string(i) + ".TXT")
+          << pass << " " << i;
+      EXPECT_EQ(plat::to_host_path((folder + "name" + std::to_string(i + 1) + ".txt").c_str()),
+                folder + "name" + std::to_string(i + 1) + ".txt")
+          << pass << " " << i;
+    }
+}
+
 TEST_F(PlatformPaths, UnitNamesOfHostPathsAndMounts) {
   EXPECT_EQ(plat::to_unit_path(root + "/WINDOWS/SYSINFO.TXT"), "\\WINDOWS\\SYSINFO.TXT");
   EXPECT_EQ(plat::to_unit_path(root), "\\");
