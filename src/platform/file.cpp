@@ -222,7 +222,14 @@ bool find_in_folder(const std::string& folder, const std::string& name, const st
   closedir(d);
   any = pick(names, count);
   std::lock_guard<std::mutex> lock(g_listing_mutex);
-  if (listings().size() >= kMaxListings && listings().find(folder) == listings().end()) listings().clear();
+  // A full table hands the entry of the first folder to this one, with the
+  // storage of its name and names: a program that looks through many folders
+  // keeps a table of the same size rather than emptying it and filling it anew.
+  if (listings().size() >= kMaxListings && listings().find(folder) == listings().end()) {
+    auto entry = listings().extract(listings().begin());
+    entry.key() = folder;
+    listings().insert(std::move(entry));
+  }
   Listing& kept = listings()[folder];
   kept.mtime = st.st_mtim;
   kept.ctime = st.st_ctim;
@@ -265,12 +272,15 @@ bool resolve_in_folder(std::string folder, const std::string& whole, std::string
 
 // Appends the components to base, matching each existing one without regard to
 // case; once a component is missing, the rest is appended as given.
-std::string resolve_components(std::string base, const std::vector<std::string_view>& parts) {
+// `folder_absent`: the caller found neither the whole nor its folder as
+// written, so the walk starts without looking at them again.
+std::string resolve_components(std::string base, const std::vector<std::string_view>& parts,
+                               bool folder_absent = false) {
   // Most paths exist as written up to their folder at least: a path that
   // exists has every folder on the way as written, and the walk below would
   // take each of them as it stands. One look at the whole and one at its
   // folder then stand for a look at every component.
-  if (!parts.empty()) {
+  if (!parts.empty() && !folder_absent) {
     std::string folder = base;
     for (size_t i = 0; i + 1 < parts.size(); ++i) append_component(folder, parts[i]);
     std::string whole = folder;
@@ -354,28 +364,40 @@ void clear_mounts() {
 
 namespace {
 
+// A path in the form the components would be joined to: a leading '/',
+// slashes only, no empty component and a name after the last slash.
+bool is_joined(const std::string& p) {
+  const size_t cut = p.rfind('/');
+  return !p.empty() && p[0] == '/' && cut > 0 && cut + 1 < p.size() && p.find('\\') == std::string::npos &&
+         p.find("//") == std::string::npos;
+}
+
 // to_host_path; *missing (when given) is set when the path is a host path in
 // slash form that is not there, in any case: no entry of that name, and none
-// of its folder matching it without regard to case.
-std::string host_path_of(const char* path, bool* missing) {
+// of its folder matching it without regard to case. `absent_as_written`: the
+// caller found nothing at the joined path as it stands (an open answered
+// ENOENT), so it is not looked at again.
+std::string host_path_of(const char* path, bool* missing, bool absent_as_written = false) {
   if (path == nullptr || *path == '\0') return {};
   const std::string p = path;
+  bool folder_absent = false, absent = false;
   if (p[0] == '/') {
     // A path that is there, or whose folder is there, has its first folder at
     // the host's root: a host path, resolved here without a separate look at
     // that first folder. A path already in the form the components would be
     // joined to (slashes only, no empty component) is looked at as it stands.
     const size_t cut = p.rfind('/');
-    const bool joined =
-        cut > 0 && cut + 1 < p.size() && p.find('\\') == std::string::npos && p.find("//") == std::string::npos;
+    const bool joined = is_joined(p);
     if (joined) {
-      if (exists(p)) return p;
-      const bool absent = errno == ENOENT;
+      if (!absent_as_written && exists(p)) return p;
+      absent = absent_as_written || errno == ENOENT;
       std::string resolved;
       if (resolve_in_folder(p.substr(0, cut), p, std::string_view(p).substr(cut + 1), &resolved)) {
         if (missing != nullptr) *missing = absent && resolved == p;
         return resolved;
       }
+      // Neither the path nor its folder is there as written.
+      folder_absent = true;
     }
     const std::vector<std::string_view> parts = joined ? std::vector<std::string_view>{} : split_views(p);
     if (!parts.empty()) {
@@ -414,7 +436,12 @@ std::string host_path_of(const char* path, bool* missing) {
     }
     return resolve_components(base, parts);
   }
-  if (p[0] == '/') return resolve_components("/", split_views(p));
+  if (p[0] == '/') {
+    std::string resolved = resolve_components("/", split_views(p), folder_absent);
+    // Nothing there as written and no other case of any folder on the way.
+    if (missing != nullptr && folder_absent && absent && resolved == p) *missing = true;
+    return resolved;
+  }
   std::string resolved = resolve_components("", split_views(p));
   return resolved.empty() ? "." : resolved;
 }
@@ -481,12 +508,24 @@ FILE* file_open(const char* path, const char* mode) {
   }
   if (m.find('b') == std::string::npos) m += 'b';
   m += 'e';  // not inherited by started programs
-  bool missing = false;
-  std::string host = host_path_of(path, &missing);
-  // A file that is not there does not open for reading: no open to ask.
-  const bool absent = missing && m[0] == 'r' && m.find('+') == std::string::npos;
-  if (absent) errno = ENOENT;
-  FILE* f = absent ? nullptr : std::fopen(host.c_str(), m.c_str());
+  // A mode that creates nothing opens a joined path as it stands first: a
+  // file that is there as written is the one the lookup would name, and the
+  // open saves it a look; only a name not there is looked for by its case.
+  const bool creates = m[0] != 'r';
+  FILE* f = nullptr;
+  bool absent_as_written = false;
+  if (!creates && is_joined(path)) {
+    f = std::fopen(path, m.c_str());
+    absent_as_written = f == nullptr && errno == ENOENT;
+  }
+  if (f == nullptr) {
+    bool missing = false;
+    std::string host = host_path_of(path, &missing, absent_as_written);
+    // A file that is not there does not open for reading: no open to ask.
+    const bool absent = missing && m[0] == 'r' && m.find('+') == std::string::npos;
+    if (absent) errno = ENOENT;
+    f = absent ? nullptr : std::fopen(host.c_str(), m.c_str());
+  }
   if (f == nullptr) {
     set_errno_error();
     return nullptr;

@@ -155,6 +155,42 @@ TEST(MemoryPool, RandomAllocationKeepsInvariants) {
   for (auto& [b, size] : live) ASSERT_GE(tmq_pool_find(p, b), 0);
 }
 
+// A pool laid out over an area that held other bytes: every byte that a
+// block hands out for the first time reads as zero, at either end, across
+// frees that give room back to the gap.
+TEST(MemoryPool, MemoryHandedOutTheFirstTimeReadsAsZero) {
+  PoolArea a(1 << 18);
+  std::fill_n(reinterpret_cast<uint8_t*>(a.mem.get()), a.size, uint8_t{0xA5});
+  TmqDalPool* p = a.init(64);
+  uint8_t* const base = reinterpret_cast<uint8_t*>(a.mem.get());
+  std::vector<bool> used(static_cast<size_t>(a.size), false);
+  std::mt19937 rng(11);
+  std::vector<uint8_t*> live;
+  for (int op = 0; op < 4000; ++op) {
+    if (live.empty() || rng() % 100 < 60) {
+      int st = 0;
+      const int32_t size = 1 + static_cast<int32_t>(rng() % 9000);
+      auto* b = static_cast<uint8_t*>(tmq_pool_alloc(p, size, static_cast<int>(rng() % 2), 1, &st));
+      if (b == nullptr) continue;
+      for (int32_t i = 0; i < size; ++i) {
+        const size_t at = static_cast<size_t>(b - base) + static_cast<size_t>(i);
+        if (!used[at]) {
+          ASSERT_EQ(b[i], 0) << "op " << op << " byte " << i;
+        }
+        used[at] = true;
+      }
+      std::fill(b, b + size, uint8_t{0x5A});
+      live.push_back(b);
+    } else {
+      const size_t i = rng() % live.size();
+      ASSERT_EQ(tmq_pool_free(p, live[i], 1), 0);
+      live.erase(live.begin() + static_cast<long>(i));
+    }
+    check_invariants(p);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(MemoryPool, DumpText) {
   PoolArea a(1 << 16);
   TmqDalPool* p = a.init(8);

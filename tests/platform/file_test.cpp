@@ -149,6 +149,27 @@ TEST_F(PlatformPaths, UnitPathsMapUnderDeviceRootWithoutRegardToCase) {
   EXPECT_EQ(plat::to_host_path(""), "");
 }
 
+// More folders than the kept listings hold, each looked through twice: a
+// folder whose listing gave its place to another's is read again, and no
+// folder answers with another's names.
+TEST_F(PlatformPaths, MoreFoldersThanKeptListingsResolveTheirOwnNames) {
+  constexpr int kFolders = 300;
+  for (int i = 0; i < kFolders; ++i)
+    write_text(root + "/many/F" + std::to_string(i) + "/Name" + std::to_string(i) + ".TXT", "x");
+  // The folders' times settle before their listings are kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kFolders; ++i) {
+      const std::string folder = root + "/many/F" + std::to_string(i) + "/";
+      EXPECT_EQ(plat::to_host_path((folder + "name" + std::to_string(i) + ".txt").c_str()),
+                folder + "Name" + std::to_string(i) + ".TXT")
+          << pass << " " << i;
+      EXPECT_EQ(plat::to_host_path((folder + "name" + std::to_string(i + 1) + ".txt").c_str()),
+                folder + "name" + std::to_string(i + 1) + ".txt")
+          << pass << " " << i;
+    }
+}
+
 TEST_F(PlatformPaths, UnitNamesOfHostPathsAndMounts) {
   EXPECT_EQ(plat::to_unit_path(root + "/WINDOWS/SYSINFO.TXT"), "\\WINDOWS\\SYSINFO.TXT");
   EXPECT_EQ(plat::to_unit_path(root), "\\");
@@ -205,6 +226,36 @@ TEST_F(PlatformFiles, OpenAcceptsTheUnitsModeLetters) {
   FILE* again = plat::file_open((host + "LATER.BIN").c_str(), "rb");
   EXPECT_NE(again, nullptr);
   if (again != nullptr) fclose(again);
+}
+
+// Host paths in slash form opened for reading: a file there as written, or
+// under another case of its name or of any folder on the way, opens with its
+// own bytes; a name not there in any case, a folder, and a name below a
+// file do not.
+TEST_F(PlatformFiles, HostPathsOpenForReadingWithoutRegardToCase) {
+  write_text(root + "/SDMEM/logos/Sub/Deep.bin", "deep");
+  const struct {
+    const char* below_root;
+    const char* bytes;  // nullptr: does not open
+  } cases[] = {
+      {"/SDMEM/logos/B.TXT", "bb"},       {"/SDMEM/logos/b.txt", "bb"},
+      {"/sdmem/LOGOS/b.Txt", "bb"},       {"/SDMEM/logos/SUB/deep.BIN", "deep"},
+      {"/sdmem/logos/sub/Deep.bin", "deep"}, {"/SDMEM/logos/none.bin", nullptr},
+      {"/SDMEM/NoSuch/Deep.bin", nullptr}, {"/SDMEM/logos/Sub", nullptr},
+      {"/SDMEM/logos/c.dat/x", nullptr},
+  };
+  for (const char* mode : {"rb", "r+b"})
+    for (const auto& c : cases) {
+      FILE* f = plat::file_open((root + c.below_root).c_str(), mode);
+      if (c.bytes == nullptr) {
+        EXPECT_EQ(f, nullptr) << c.below_root << " " << mode;
+      } else {
+        ASSERT_NE(f, nullptr) << c.below_root << " " << mode;
+        char buf[16] = {};
+        EXPECT_EQ(std::string(buf, fread(buf, 1, sizeof buf, f)), c.bytes) << c.below_root;
+      }
+      if (f != nullptr) fclose(f);
+    }
 }
 
 TEST_F(PlatformFiles, SizesAttributesRenameDeleteAndFolders) {

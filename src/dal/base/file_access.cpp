@@ -100,15 +100,21 @@ std::string tmq_file_held_name(const char* path) {
 }
 
 namespace {
-std::vector<std::string> list_entries(const char* pattern, bool folders) {
+enum class Entries { kFiles, kFolders, kBoth };
+
+std::vector<std::string> list_entries(const char* pattern, Entries which) {
   std::vector<std::string> names;
   if (pattern == nullptr || *pattern == '\0') return names;
-  for (const plat::FindData& e : plat::list_directory(pattern))
-    if (((e.attributes & plat::kAttributeDirectory) != 0) == folders) names.push_back(e.name);
+  for (const plat::FindData& e : plat::list_directory(pattern)) {
+    const bool folder = (e.attributes & plat::kAttributeDirectory) != 0;
+    if (which == Entries::kBoth || folder == (which == Entries::kFolders)) names.push_back(e.name);
+  }
   return names;
 }
 }  // namespace
 
-std::vector<std::string> tmq_file_list(const char* pattern) { return list_entries(pattern, false); }
+std::vector<std::string> tmq_file_list(const char* pattern) { return list_entries(pattern, Entries::kFiles); }
 
-std::vector<std::string> tmq_folder_list(const char* pattern) { return list_entries(pattern, true); }
+std::vector<std::string> tmq_folder_list(const char* pattern) { return list_entries(pattern, Entries::kFolders); }
+
+std::vector<std::string> tmq_entry_list(const char* pattern) { return list_entries(pattern, Entries::kBoth); }

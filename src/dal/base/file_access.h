@@ -29,3 +29,5 @@ std::string tmq_file_held_name(const char* path);
 std::vector<std::string> tmq_file_list(const char* pattern);
 // The same for the folders in a folder.
 std::vector<std::string> tmq_folder_list(const char* pattern);
+// The same for files and folders alike, from one listing of the folder.
+std::vector<std::string> tmq_entry_list(const char* pattern);

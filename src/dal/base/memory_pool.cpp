@@ -1,5 +1,6 @@
 #include "dal/base/memory_pool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -45,6 +46,19 @@ int find_entry(const TmqDalPool* p, const uint8_t* ptr) {
   return -1;
 }
 
+// Clears the part of [from, to) that was never handed out and takes it out of
+// the unused span: a hand-out at the low end eats the span from below, one at
+// the high end from above.
+void clear_first_use(TmqDalPool* p, uint8_t* from, uint8_t* to) {
+  uint8_t* lo = std::max(from, p->unused_low);
+  uint8_t* hi = std::min(to, p->unused_high);
+  if (lo >= hi) return;
+  std::memset(lo, 0, static_cast<size_t>(hi - lo));
+  if (hi == p->unused_high) p->unused_high = lo;
+  else p->unused_low = hi;
+  if (p->unused_low > p->unused_high) p->unused_low = p->unused_high;
+}
+
 }  // namespace
 
 int64_t tmq_pool_overhead(int32_t m) {
@@ -57,7 +71,9 @@ int tmq_pool_init(void* area, int64_t size, int32_t m) {
   if (area == nullptr || m < 1 || size <= tmq_pool_overhead(m) ||
       reinterpret_cast<uintptr_t>(area) % alignof(TmqDalPool) != 0)
     return kTmqPoolBadInit;
-  std::memset(area, 0, static_cast<size_t>(size));
+  // Only the fields and the table are cleared here; the heap is cleared as
+  // it is first handed out (an open of a large heap touches what it uses).
+  std::memset(area, 0, static_cast<size_t>(tmq_pool_overhead(m)));
   auto* p = new (area) TmqDalPool();
   p->area = static_cast<uint8_t*>(area);
   p->area_size = size;
@@ -74,6 +90,8 @@ int tmq_pool_init(void* area, int64_t size, int32_t m) {
   p->entries[0] = TmqDalPoolEntry{p->low_end, static_cast<int32_t>(p->gap_bytes), -1, 0};
   p->gap_index = 0;
   p->last_id = -1;
+  p->unused_low = p->low_end;
+  p->unused_high = p->high_end;
   return 0;
 }
 
@@ -123,12 +141,14 @@ void* tmq_pool_alloc(TmqDalPool* p, int32_t size, int high, int32_t id, int* sta
       block = p->high_end;
       std::memmove(&p->entries[g + 2], &p->entries[g + 1], sizeof(TmqDalPoolEntry) * (p->count - g - 1));
       p->entries[g + 1] = TmqDalPoolEntry{block, need, static_cast<int16_t>(id), 1};
+      clear_first_use(p, block, block + need);
     } else {
       block = p->low_end;
       p->low_end += need;
       std::memmove(&p->entries[g + 1], &p->entries[g], sizeof(TmqDalPoolEntry) * (p->count - g));
       p->entries[g] = TmqDalPoolEntry{block, need, static_cast<int16_t>(id), 1};
       p->gap_index = g + 1;
+      clear_first_use(p, block, block + need);
     }
     ++p->count;
     p->gap_bytes -= need;

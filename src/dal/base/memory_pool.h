@@ -1,6 +1,8 @@
 // The data engine's memory pool: one heap carved out of its work area with a
 // block table sorted by address. Cell data grows from the low end, user memory
-// from the high end, the free gap lies between them.
+// from the high end, the free gap lies between them. Memory handed out for the
+// first time since the pool was laid out reads as zeros; it is cleared as it
+// is first handed out rather than all at once when the pool is laid out.
 #pragma once
 
 #include <chrono>
@@ -63,6 +65,11 @@ struct TmqDalPool {
   uint8_t* low_end;
   uint8_t* high_end;
   int64_t gap_bytes;
+  // The part of the gap never handed out since the pool was laid out, not
+  // cleared yet: it lies inside the gap, and each hand-out from the gap clears
+  // what it takes of it.
+  uint8_t* unused_low;
+  uint8_t* unused_high;
 };
 
 // Bytes an area needs for the pool's fields and a table of m entries.

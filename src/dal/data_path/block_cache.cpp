@@ -77,6 +77,7 @@ void tmq_dal_cache_init(TmqDalBlockCache* c, TmqDalPool* pool) {
 void tmq_dal_forget_failed_units(TmqDalBlockCache* c) {
   c->failed_count = 0;
   c->failed_next = 0;
+  for (uint64_t& word : c->failed_bits) word = 0;
 }
 
 uint32_t tmq_dal_next_stamp(TmqDalBlockCache* c) { return ++c->use_counter; }

@@ -57,7 +57,17 @@ struct TmqDalBlockCache {
   TmqDalFailedUnit failed[kTmqFailedUnitCapacity];
   int32_t failed_count = 0;
   int32_t failed_next = 0;
+  // A bit per (cell, layer) hash of the remembered failures: a request whose
+  // bit is clear was not among them, and the ring is not searched. 512 bits
+  // for the ring's 64 entries: a full ring still lets most other units by.
+  uint64_t failed_bits[8] = {};
 };
+
+// The bit of a (cell, layer) in TmqDalBlockCache::failed_bits: bit h % 64 of
+// word h / 64, for a 9-bit hash h.
+inline uint32_t tmq_dal_failed_unit_hash(int32_t cell, int32_t layer) {
+  return ((static_cast<uint32_t>(cell) * 0x9E3779B1u) ^ (static_cast<uint32_t>(layer) * 0x85EBCA77u)) >> 23;
+}
 
 void tmq_dal_cache_init(TmqDalBlockCache* cache, TmqDalPool* pool);
 uint32_t tmq_dal_next_stamp(TmqDalBlockCache* cache);

@@ -58,6 +58,11 @@ class HeldNames {
     return file_present(w_, folder, name);
   }
 
+  // open_in for a name some folder lists; nullptr without an open otherwise.
+  TmqFile* open(const char* folder, const char* name) {
+    return listed(folder, name) ? open_in(w_, folder, name) : nullptr;
+  }
+
  private:
   // Whether any folder tmq_dal_open_on_path tries for `name` lists it.
   bool listed(const char* folder, const char* name) {
@@ -82,8 +87,7 @@ class HeldNames {
     dir_.assign(path_, 0, base_at);
     auto at = listings_.find(dir_);
     if (at == listings_.end()) {
-      std::vector<std::string> names = tmq_file_list((dir_ + "*").c_str());
-      for (std::string& n : tmq_folder_list((dir_ + "*").c_str())) names.push_back(std::move(n));
+      std::vector<std::string> names = tmq_entry_list((dir_ + "*").c_str());
       for (std::string& n : names) upper(n);
       std::sort(names.begin(), names.end());
       at = listings_.emplace(dir_, std::move(names)).first;
@@ -226,7 +230,7 @@ uint32_t stamp_at(TmqFile* f, int64_t at) {
 // different stamps was left half installed (a run killed between two file
 // moves) and is not used. Sets written without a stamp carry 0 throughout; a
 // file found by name without one (written by another tool) is taken.
-bool run_stamps_agree(TmqDalWork* w, const uint8_t* header) {
+bool run_stamps_agree(TmqDalWork* w, const uint8_t* header, HeldNames& held) {
   int count = package_header::subfile_count(header);
   if (count > package_header::kSubfileRoom) count = package_header::kSubfileRoom;
   if (count <= 0) return true;
@@ -244,13 +248,13 @@ bool run_stamps_agree(TmqDalWork* w, const uint8_t* header) {
   const char* root = folder_of_set(w, 0);
   for (const NamedFile& nf : kNamed)
     for (int k = 0; k < 4 && nf.names[k] != nullptr; ++k) {
-      TmqFile* f = open_in(w, root, nf.names[k]);
+      TmqFile* f = held.open(root, nf.names[k]);
       if (f == nullptr) continue;
       const uint32_t theirs = stamp_at(f, 64 + level_header::kRunStamp);
       tmq_file_close(f);
       if (theirs != 0 && theirs != stamp) return false;
     }
-  if (TmqFile* f = open_in(w, root, "NAVISTS.QVD")) {
+  if (TmqFile* f = held.open(root, "NAVISTS.QVD")) {
     const uint32_t theirs = stamp_at(f, package_header::kSize + level_header::kRunStamp);
     tmq_file_close(f);
     if (theirs != stamp) return false;
@@ -587,8 +591,10 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
     }
   }
 
-  // Header checks and file objects (map-file form).
+  // Header checks and file objects (map-file form). The files found by name
+  // are opened only where their folder lists them: most sets lack most of them.
   if (w->form == kTmqFormMapFile) {
+    HeldNames held(w);
     bool refused = false;
     bool bad_format = false;
     if (differing) {
@@ -600,7 +606,7 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
     } else {
       if (!s.headers_loaded[0] || tmq_dal_verify_set_header(&s, 0) != 0) refused = true;
       else if (package_header::format(s.header[0]) != 3 && package_header::format(s.header[0]) != 4) bad_format = true;
-      else if (!run_stamps_agree(w, s.header[0])) {
+      else if (!run_stamps_agree(w, s.header[0], held)) {
         tmq_dal_log("[ERROR] the map files come from different compiler runs (an install cut short): not used", -1,
                     -2);
         refused = true;
@@ -640,8 +646,8 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
         for (int set = 0; set < 4; ++set) assign_slot(w, 9, set, o);
 
       // Files found by name; NAVITLT and NAVITOLL replace NAVILANE and NAVITR.
-      bool tlt = file_present(w, folder_of_set(w, 2), "NAVITLT.QVD");
-      bool toll = file_present(w, folder_of_set(w, 2), "NAVITOLL.QVD");
+      bool tlt = held.present(folder_of_set(w, 2), "NAVITLT.QVD");
+      bool toll = held.present(folder_of_set(w, 2), "NAVITOLL.QVD");
       for (const NamedFile& nf : kNamed) {
         if (nf.kind == 17 && w->file_settings[2]) continue;
         if (nf.kind == 19 && w->file_settings[1]) continue;
@@ -654,7 +660,7 @@ void tmq_dal_open_data_set(TmqDalWork* w) {
         for (int k = 0; k < 4 && nf.names[k] != nullptr && f == nullptr; ++k) {
           if (nf.kind == 18 && w->file_settings[0] == 1 && k != 2) continue;
           if (nf.kind == 18 && w->file_settings[0] == 2 && k != 3) continue;
-          f = open_in(w, folder, nf.names[k]);
+          f = held.open(folder, nf.names[k]);
           which = k;
         }
         if (f == nullptr) continue;

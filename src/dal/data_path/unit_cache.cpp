@@ -439,6 +439,8 @@ namespace {
 int from_sources(TmqDalWork* w, int32_t cell, int32_t layer, uint32_t stamp, TmqDalBlock** out);
 
 bool failed_before(const TmqDalBlockCache* c, int32_t cell, int32_t layer, int* status) {
+  const uint32_t h = tmq_dal_failed_unit_hash(cell, layer);
+  if ((c->failed_bits[h / 64] >> (h % 64) & 1) == 0) return false;
   for (int i = 0; i < c->failed_count; ++i)
     if (c->failed[i].cell_id == cell && c->failed[i].layer == layer) {
       *status = c->failed[i].status;
@@ -478,6 +480,8 @@ bool lasting_failure(const TmqDalWork* w, int32_t layer, int rc) {
 
 void remember_failure(TmqDalBlockCache* c, int32_t cell, int32_t layer, int rc) {
   c->failed[c->failed_next] = TmqDalFailedUnit{cell, layer, rc};
+  const uint32_t h = tmq_dal_failed_unit_hash(cell, layer);
+  c->failed_bits[h / 64] |= uint64_t{1} << (h % 64);
   c->failed_next = (c->failed_next + 1) % kTmqFailedUnitCapacity;
   if (c->failed_count < kTmqFailedUnitCapacity) ++c->failed_count;
 }
