@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tile/draw/draw.h"
+#include "tile/dyna/dyna.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/raster/pixel_mix.h"
@@ -82,10 +83,12 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
   ComposeGlMap(r, w.view->Kind() == kViewKindPerspective ? w.view->screenRect.top : 0, window);
   r->glScene.windowHoldsGlPicture = 1;
   // The GL map holds the areas and roads and the GL labels their names; the
-  // POIs' class symbols are drawn over it as over the software frame's layers.
+  // POIs' class symbols are drawn over it as over the software frame's layers,
+  // and the frame's label lists over them.
   if (tmq_tile_AcquireWorkArea(r, window) >= 0) {
     FrameWorkArea hold{r, window};
     tmq_tile_DrawPointFeaturesClassic(r, w.view, window);
+    tmq_tile_DrawFrameDynaText(r, w.view, window);
   }
   return 0;
 }
@@ -194,6 +197,8 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     if (tmq_tile_FillHostSurface(r, x, y, screenRect, v, &surface, window) == 0) s.hostLabelHook(s.host, &surface);
   }
   if (s.labelPass != nullptr) s.labelPass(r, v, window);
+  // A map GL drew brings its label lists.
+  if (glMap) tmq_tile_DrawFrameDynaText(r, v, window);
   if (stopped()) return kDrawFrameStopped;
   if (((labelFlags >> 18) & 0xFu) == 1) {
     tmq_tile_DrawMarkPass(r, v, window);
