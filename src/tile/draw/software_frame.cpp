@@ -83,13 +83,14 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
   ComposeGlMap(r, w.view->Kind() == kViewKindPerspective ? w.view->screenRect.top : 0, window);
   r->glScene.windowHoldsGlPicture = 1;
   // The GL map holds the areas and roads and the GL labels their names; the
-  // POIs' class symbols are drawn over it as over the software frame's layers,
-  // and the frame's label lists over them.
+  // POIs' class symbols are drawn over it as over the software frame's layers.
   if (tmq_tile_AcquireWorkArea(r, window) >= 0) {
     FrameWorkArea hold{r, window};
     tmq_tile_DrawPointFeaturesClassic(r, w.view, window);
-    tmq_tile_DrawFrameDynaText(r, w.view, window);
   }
+
+  // The frame's label lists over them.
+  tmq_tile_DrawFrameDynaText(r, w.view, window);
   return 0;
 }
 
@@ -219,12 +220,7 @@ int tmq_tile_DrawMapWindow(TmqTileRenderer* r, int window, int displayMode) {
   if (check != 0) return check;
   TmqTileView* v = r->windows[window].view;
   if (v == nullptr) return -3;
-  const TmqTileViewRect rect{v->screenRect.left,
-                             v->screenRect.top,
-                             v->screenRect.right,
-                             v->screenRect.bottom,
-                             static_cast<int16_t>(v->anchorX),
-                             static_cast<int16_t>(v->anchorY)};
+  const TmqTileViewRect rect = tmq_tile_ViewRectOf(*v);
   const int32_t x = v->centreX, y = v->centreY, scale = v->scale, rotation = v->rotation;
   tmq_tile_PrepareWindowDraw(r, window, x, y, &rect, scale, rotation, displayMode, 1, v);
   return tmq_tile_DrawRouteOnMap(r, x, y, &rect, scale, rotation, displayMode, window);

@@ -74,12 +74,7 @@ int tmq_tile_DrawFrameDynaText(TmqTileRenderer* r, const TmqTileView* view, int 
     Journal(d, *view, 0);
     return 0;
   }
-  const TmqTileViewRect placement{view->screenRect.left,
-                                  view->screenRect.top,
-                                  view->screenRect.right,
-                                  view->screenRect.bottom,
-                                  static_cast<int16_t>(view->anchorX),
-                                  static_cast<int16_t>(view->anchorY)};
+  const TmqTileViewRect placement = tmq_tile_ViewRectOf(*view);
   tmq_tile_DrawWindowDynaText(r, view->centreX, view->centreY, view, placement, kDynaPoi, window);
   tmq_tile_DrawWindowDynaText(r, view->centreX, view->centreY, view, placement, kLaterKinds, window);
   int drawn = 0;
