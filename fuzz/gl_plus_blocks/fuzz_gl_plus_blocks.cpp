@@ -4,7 +4,9 @@
 // point objects. Input: byte 0 the group kind (area, road, point by its value
 // modulo 3), byte 1 the feature class, byte 2 the layer block in KiB, then a
 // 16-bit length and the record, a 16-bit length and part 1, and part 2. The
-// record's part offsets are set to where the parts lie.
+// record's part offsets are set to where the parts lie. Roads go on through
+// the line builder (their end cut, points and lane data) into the lane
+// markings of their part 2's marking entries, the first of which has a rule.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,11 +14,16 @@
 #include "dal/base/cell_block_layout.h"
 #include "dal/data_path/work_area.h"
 #include "tile/draw/draw.h"
+#include "tile/ogl/scene/layer_build.h"
 #include "tile/ogl/scene/line_builder.h"
+#include "tile/ogl/scene/line_params.h"
+#include "tile/ogl/scene/plus_roads.h"
 #include "tile/ogl/scene/plus_block_builders.h"
 #include "tile/ogl/scene/window_scratch.h"
 #include "tile/renderer.h"
 #include "tile/style/style_tables.h"
+#include "tile/ogl/texture/style_textures.h"
+#include "tile/view/view.h"
 #include "util/byte_io.h"
 
 namespace {
@@ -63,8 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tables->classStyleCount = 1;
   tables->classes[0].classValue = key;
   tables->classCount = 1;
-  tables->rules[0].classValue = key;
-  tables->ruleCount = 1;
+  tables->rules[0] = {key, 0, 1, -1, 0, 0};
+  tables->lineStyles[1] = {1, 2, 0, 0};
+  // The rule of the first marking entry's key.
+  const ByteSpan p2(part2.data, part2.size);
+  const int64_t mark = kGlPlusEntries + static_cast<int64_t>(tmq_gl_PlusLaneEntries(p2)) * kGlPlusEntryBytes;
+  tables->rules[1] = {tmq_gl_LaneMarkingKey(p2.u32(mark), p2.u32(mark + 4)), 0, 1, -1, 0, 0};
+  tables->ruleCount = 2;
+  static const TmqGlSceneOps ops = {nullptr, nullptr, nullptr, nullptr, nullptr, &tmq_gl_LineFeatureOfQuery};
+  renderer->glScene.ops = &ops;
+  static TmqTileView view{};
+  view.flags = kViewMetricWidths;
+  view.metresPerPixelX = view.metresPerPixelY = 0.5;
+  renderer->windows[0].view = &view;
+  static TmqGlStyleSource sources[2];
+  static TmqGlFeatureBuilders builders;
+  builders.line = &tmq_gl_BuildLineFeature;
+  builders.ruleSources = sources;
+  builders.ruleSourceCount = 2;
 
   const uint32_t blockBytes = (static_cast<uint32_t>(data[2]) + 1) * 1024;
   std::vector<uint32_t> pool(blockBytes / 4);
@@ -85,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.scratch = scratch;
   TmqTileFeatureQuery visit;
   visit.userData = &context;
+  TmqGlLayerVisit walk;
+  walk.build = &context;
+  walk.renderer = renderer;
+  walk.view = &view;
+  walk.builders = &builders;
+  context.visit = &walk;
 
   TmqDalCell cursor{};
   cursor.data = block.data();

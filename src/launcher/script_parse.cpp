@@ -118,6 +118,63 @@ struct LineParser {
     return true;
   }
 
+  // The word at `at` as the command's snap name (a file of the output
+  // folder) or page name.
+  bool snap_name(size_t at) {
+    c.name = w[at];
+    return plain_name(c.name) || fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
+  }
+  bool page_name(size_t at) {
+    c.name = w[at];
+    return layout_name(c.name) || fail("a page name is letters, digits and '_': \"" + c.name + "\"");
+  }
+
+  // The optional time after a pattern or text that ends at raw[close]; a
+  // comment after it is cut here.
+  bool time_after(const std::string& raw, size_t close, const char* usage) {
+    std::string rest = raw.substr(close + 1);
+    const size_t hash = rest.find('#');
+    if (hash != std::string::npos) rest.resize(hash);
+    w = words(rest);
+    if (w.size() > 1) return fail(std::string("usage: ") + usage);
+    return w.empty() || ms(0, &c.ms);
+  }
+
+  // A check whose regular expression stands between slashes after the
+  // words lead ("\/" for a slash in it), then an optional time.
+  bool slashed(const std::string& raw, const std::vector<std::string>& lead, const char* usage) {
+    const size_t open = raw.find('/');
+    if (open == std::string::npos || words(raw.substr(0, open)) != lead) return fail(std::string("usage: ") + usage);
+    size_t close = std::string::npos;
+    std::string pattern;
+    for (size_t i = open + 1; i < raw.size(); ++i) {
+      if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == '/') {
+        pattern += '/';
+        ++i;
+      } else if (raw[i] == '/') {
+        close = i;
+        break;
+      } else {
+        pattern += raw[i];
+      }
+    }
+    if (close == std::string::npos) return fail("the pattern has no closing '/'");
+    if (pattern.empty() || pattern.size() > kMaxPattern)
+      return fail("a pattern holds 1 to " + std::to_string(kMaxPattern) + " characters");
+    // The library's regex compiler overflows on long repetition counts.
+    for (size_t i = 0, digits = 0; i < pattern.size(); ++i) {
+      digits = std::isdigit(static_cast<unsigned char>(pattern[i])) ? digits + 1 : 0;
+      if (digits > 4) return fail("a number in a pattern has at most 4 digits: /" + pattern + "/");
+    }
+    try {
+      std::regex check(pattern, std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+      return fail("not a regular expression: /" + pattern + "/");
+    }
+    c.pattern = pattern;
+    return time_after(raw, close, usage);
+  }
+
   bool input() {
     const std::string& cmd = w[0];
     if (cmd == "wait") return count(2, 2, "wait MS") && ms(1, &c.ms);
@@ -158,63 +215,30 @@ struct LineParser {
   }
 
   bool expect(const std::string& raw) {
-    if (w.size() < 2) return fail("usage: expect page|prompt|changed|drawn|controls|colour|labels|near|route|scale|text|view ...");
+    if (w.size() < 2) return fail("usage: expect page|prompt|journal|changed|drawn|controls|colour|labels|near|route|scale|text|view ...");
     const std::string& what = w[1];
     c.ms = kDefaultExpectMs;
     if (what == "page") {
       c.op = Op::expect_page;
-      if (!count(3, 4, "expect page NAME [MS]")) return false;
-      c.name = w[2];
-      if (!layout_name(c.name)) return fail("a page name is letters, digits and '_': \"" + c.name + "\"");
+      if (!count(3, 4, "expect page NAME [MS]") || !page_name(2)) return false;
       return w.size() < 4 || ms(3, &c.ms);
     }
     if (what == "prompt") {
       c.op = Op::expect_prompt;
-      // The pattern runs from the first '/' to the next '/' that no backslash
-      // escapes; "\/" stands for a slash in it.
-      const size_t open = raw.find('/');
-      if (open == std::string::npos || words(raw.substr(0, open)) != std::vector<std::string>{"expect", "prompt"})
-        return fail("usage: expect prompt /REGEX/ [MS]");
-      size_t close = std::string::npos;
-      std::string pattern;
-      for (size_t i = open + 1; i < raw.size(); ++i) {
-        if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == '/') {
-          pattern += '/';
-          ++i;
-        } else if (raw[i] == '/') {
-          close = i;
-          break;
-        } else {
-          pattern += raw[i];
-        }
-      }
-      if (close == std::string::npos) return fail("the pattern has no closing '/'");
-      if (pattern.empty() || pattern.size() > kMaxPattern)
-        return fail("a pattern holds 1 to " + std::to_string(kMaxPattern) + " characters");
-      // The library's regex compiler overflows on long repetition counts.
-      for (size_t i = 0, digits = 0; i < pattern.size(); ++i) {
-        digits = std::isdigit(static_cast<unsigned char>(pattern[i])) ? digits + 1 : 0;
-        if (digits > 4) return fail("a number in a pattern has at most 4 digits: /" + pattern + "/");
-      }
-      try {
-        std::regex check(pattern, std::regex::ECMAScript);
-      } catch (const std::regex_error&) {
-        return fail("not a regular expression: /" + pattern + "/");
-      }
-      c.pattern = pattern;
-      std::string rest = raw.substr(close + 1);
-      const size_t hash = rest.find('#');
-      if (hash != std::string::npos) rest.resize(hash);
-      w = words(rest);
-      if (w.size() > 1) return fail("usage: expect prompt /REGEX/ [MS]");
-      return w.empty() || ms(0, &c.ms);
+      return slashed(raw, {"expect", "prompt"}, "expect prompt /REGEX/ [MS]");
+    }
+    if (what == "journal") {
+      c.op = Op::expect_journal;
+      const char* usage = "expect journal KIND /REGEX/ [MS]";
+      if (w.size() < 3) return fail(std::string("usage: ") + usage);
+      c.name = w[2];
+      if (!layout_name(c.name)) return fail("a journal kind is letters, digits and '_': \"" + c.name + "\"");
+      return slashed(raw, {"expect", "journal", c.name}, usage);
     }
     if (what == "changed") {
       c.op = Op::expect_changed;
       const char* usage = "expect changed NAME [X Y W H] [MS]";
-      if (!count(3, 8, usage)) return false;
-      c.name = w[2];
-      if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
+      if (!count(3, 8, usage) || !snap_name(2)) return false;
       const size_t extra = w.size() - 3;
       if (extra == 1) return ms(3, &c.ms);
       if (extra == 4) return rect(3);
@@ -303,12 +327,7 @@ struct LineParser {
       c.pattern = raw.substr(open + 1, close - open - 1);
       if (c.pattern.empty() || c.pattern.size() > kMaxPattern)
         return fail("a text holds 1 to " + std::to_string(kMaxPattern) + " bytes");
-      std::string rest = raw.substr(close + 1);
-      const size_t hash = rest.find('#');
-      if (hash != std::string::npos) rest.resize(hash);
-      w = words(rest);
-      if (w.size() > 1) return fail(std::string("usage: ") + usage);
-      return w.empty() || ms(0, &c.ms);
+      return time_after(raw, close, usage);
     }
     if (what == "route") {
       c.op = Op::expect_route;
@@ -329,26 +348,25 @@ struct LineParser {
     }
     if (cmd == "snap") {
       c.op = Op::snap;
-      if (!count(2, 2, "snap NAME")) return false;
-      c.name = w[1];
-      if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
-      return true;
+      return count(2, 2, "snap NAME") && snap_name(1);
     }
     if (cmd == "gl_animation") {
       c.op = Op::gl_animation;
-      if (!count(4, 4, "gl_animation NAME FRAMES DEGREES")) return false;
-      c.name = w[1];
-      if (!plain_name(c.name)) return fail("a snap name is letters, digits, '_', '-' and '.': \"" + c.name + "\"");
+      if (!count(4, 4, "gl_animation NAME FRAMES DEGREES") || !snap_name(1)) return false;
       if (!to_int(w[2], 1, 250, &c.x)) return fail("an animation has 1 to 250 frames");
       if (!to_int(w[3], -360, 360, &c.y)) return fail("the box turns by -360 to 360 degrees");
       return true;
     }
+    if (cmd == "map_state") {
+      c.op = Op::map_state;
+      if (!count(3, 3, "map_state render_mode N")) return false;
+      if (w[1] != "render_mode") return fail("map_state sets the render_mode field: \"" + w[1] + "\"");
+      if (!to_int(w[2], 0, 3, &c.x)) return fail("a render mode is 0 (software) to 3");
+      return true;
+    }
     if (cmd == "open") {
       c.op = Op::open_page;
-      if (!count(2, 2, "open PAGE")) return false;
-      c.name = w[1];
-      if (!layout_name(c.name)) return fail("a page name is letters, digits and '_': \"" + c.name + "\"");
-      return true;
+      return count(2, 2, "open PAGE") && page_name(1);
     }
     if (cmd == "night" || cmd == "day") {
       c.op = Op::night;
@@ -431,15 +449,16 @@ struct LineParser {
       // The GL map's square loading (0 off, 1 on).
       // The GL map's building labels (0 off, 1 on).
       // The GL map's route on the road structures' squares (0 undrawn, 1 drawn).
+      // The GL map's plus-block layers (the scale of their meshes, 0 off).
       // The thematic data of the topics pages (0 or 1).
       // The add-on category's mode (0-99: units 2 its points on the map, tens 1 its file's searches).
-      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "gl_route_squares" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
+      if (c.name != "gl_level" && c.name != "gl_buildings" && c.name != "gl_workers" && c.name != "gl_squares" && c.name != "gl_building_labels" && c.name != "gl_route_squares" && c.name != "gl_plus_layers" && c.name != "online" && c.name != "traffic_route" && c.name != "fm_module" &&
           c.name != "request_protocol" && c.name != "voice_padding" && c.name != "route_resume" &&
           c.name != "card_watch" && c.name != "lane_run" && c.name != "frozen_time" && c.name != "command_form" &&
           c.name != "upgrade_reminder" && c.name != "gps_time" && c.name != "itineraries" &&
           c.name != "thematic_data" && c.name != "addon_mode")
         return fail(
-            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, gl_route_squares, online, traffic_route, fm_module, request_protocol, "
+            "a run may set only the configuration's gl_level, gl_buildings, gl_workers, gl_squares, gl_building_labels, gl_route_squares, gl_plus_layers, online, traffic_route, fm_module, request_protocol, "
             "voice_padding, route_resume, card_watch, lane_run, frozen_time, command_form, upgrade_reminder, "
             "gps_time, itineraries, thematic_data or addon_mode: \"" +
             c.name + "\"");
@@ -466,6 +485,11 @@ struct LineParser {
       const long v = std::strtol(w[2].c_str(), &end, 10);
       if (c.name == "card_watch") {
         if (end == w[2].c_str() || *end != '\0' || v < -1 || v > 999999) return fail("card_watch is -1 to 999999");
+        c.notches = static_cast<int>(v);
+        return true;
+      }
+      if (c.name == "gl_plus_layers") {
+        if (end == w[2].c_str() || *end != '\0' || v < 0 || v > 1000000) return fail("gl_plus_layers is 0 to 1000000");
         c.notches = static_cast<int>(v);
         return true;
       }
@@ -581,12 +605,13 @@ bool parse(ByteSpan text, Script* out, std::string* error) {
       if (ch < 0x20 && ch != '\t') return bad("the line holds a control character");
     LineParser p;
     p.c.line = number;
-    // A comment runs from '#' to the end, except inside a prompt pattern, whose
-    // own parser cuts the comment after it.
+    // A comment runs from '#' to the end, except inside a prompt or journal
+    // pattern, whose own parser cuts the comment after it.
     const std::vector<std::string> head = words(raw.substr(0, raw.find('#')));
     const bool prompt = head.size() >= 2 && head[0] == "expect" && head[1].rfind("prompt", 0) == 0 &&
                         (head[1] == "prompt" || head[1][6] == '/');
-    std::string body = prompt ? trim(raw) : trim(raw.substr(0, raw.find('#')));
+    const bool journal = head.size() >= 2 && head[0] == "expect" && head[1] == "journal";
+    std::string body = prompt || journal ? trim(raw) : trim(raw.substr(0, raw.find('#')));
     if (body.empty()) continue;
     if (prompt) {
       // "expect prompt/x/" with no space is read the same as with one.
@@ -597,11 +622,12 @@ bool parse(ByteSpan text, Script* out, std::string* error) {
     if (!p.run(body)) return bad(p.error);
     Command& c = p.c;
     c.text = body;
-    if (c.op == Op::expect_prompt) {
+    if (c.op == Op::expect_prompt || c.op == Op::expect_journal) {
       // The text without the comment after the pattern.
       std::string written;
       for (char ch : c.pattern) written += ch == '/' ? std::string("\\/") : std::string(1, ch);
-      c.text = "expect prompt /" + written + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
+      c.text = std::string(c.op == Op::expect_prompt ? "expect prompt /" : "expect journal " + c.name + " /") +
+               written + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
     }
     if (c.op == Op::snap || c.op == Op::gl_animation) snaps.insert(c.name);
     if (c.op == Op::expect_changed && !snaps.count(c.name))

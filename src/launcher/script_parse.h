@@ -33,9 +33,11 @@ enum class Op {
   type_text,       // name: the text typed into the input box of the page on top (UTF-8)
   clock,           // x: yyyymmdd, y: minute of the day: the unit's local time is set to it
   gl_animation,    // name (the snap of the last frame), x: frames, y: degrees the box turns
+  map_state,       // x: the render mode the map-state record takes (0 software, 1 to 3 GL)
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms
+  expect_journal,  // name: the entry's kind, pattern: matched in its fields, ms
   expect_changed,  // name, optional rect, ms
   expect_drawn,    // rect
   expect_controls, // ms: every visible control of the page on top is drawn
@@ -62,7 +64,7 @@ struct Command {
   int notches = 0;
   uint32_t vk = 0;
   std::string name;       // control, key, snap, page, or the file (as written)
-  std::string pattern;    // expect prompt: the regular expression between the slashes; expect text: the text
+  std::string pattern;    // expect prompt, journal: the regular expression between the slashes; expect text: the text
   bool has_rect = false;
   bool covering = false;  // expect controls: the page is meant to cover the map under it
   Rect rect;

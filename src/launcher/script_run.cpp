@@ -111,11 +111,30 @@ struct AnimationCall {
   plat::ScriptGlAnimation result;
   bool played = false;
 };
+struct RenderModeCall {
+  bool (*probe)(int, int*, int*);
+  int mode = 0, before = -1, result = 0;
+  bool written = false;
+};
 struct MapViewCall {
   bool (*probe)(int*, int*);
   int scale = -1, view = -1;
   bool known = false;
 };
+
+// Takes the first journal entry of the kind from *from on that match
+// accepts: *from then points after it, so that the next check waits for a
+// later one. False when none matched yet.
+template <typename Match>
+bool TakeEntry(size_t* from, const char* kind, Match match) {
+  const auto events = plat::journal_events(*from);
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind != kind || !match(events[i])) continue;
+    *from += i + 1;
+    return true;
+  }
+  return false;
+}
 
 const char* ViewName(int kind) {
   static const char* const kNames[] = {"north", "heading", "3d"};
@@ -495,6 +514,18 @@ bool ScriptRun::Step(const Command& c) {
       return a.frames_shown == c.x ||
              Fail(c, std::to_string(a.frames_shown) + " of " + std::to_string(c.x) + " frames were shown");
     }
+    case Op::map_state: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::map_render_mode))
+        return missing("map_render_mode");
+      RenderModeCall call{probes.map_render_mode, c.x};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<RenderModeCall*>(p);
+            k->written = k->probe(k->mode, &k->before, &k->result);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      if (!call.written) return Fail(c, "no map-state record to write: no map module, or GL is off");
+      return call.result == 0 || Fail(c, "the map module answered " + std::to_string(call.result));
+    }
     case Op::expect_page: {
       if (!wait_probe(c.ms, &plat::ScriptProbes::top_page)) return missing("top_page");
       PageCall call{probes.top_page, {}};
@@ -508,20 +539,27 @@ bool ScriptRun::Step(const Command& c) {
       const std::regex re(c.pattern, std::regex::ECMAScript);
       std::string last;
       const bool ok = within(c.ms, [&] {
-        const auto events = plat::journal_events(promptFrom_);
-        for (size_t i = 0; i < events.size(); ++i) {
-          if (events[i].kind != "prompt") continue;
+        return TakeEntry(&promptFrom_, "prompt", [&](const plat::JournalEvent& e) {
           std::string text;
-          if (!JsonStringMember(events[i].fields, "text", &text)) continue;
+          if (!JsonStringMember(e.fields, "text", &text)) return false;
           last = text;
-          if (std::regex_search(text, re)) {
-            promptFrom_ += i + 1;
-            return true;
-          }
-        }
-        return false;
+          return std::regex_search(text, re);
+        });
       });
       return ok || Fail(c, last.empty() ? "no prompt was queued" : "the last prompt queued was \"" + last + "\"");
+    }
+    case Op::expect_journal: {
+      const std::regex re(c.pattern, std::regex::ECMAScript);
+      std::string last;
+      bool seen = false;
+      const bool ok = within(c.ms, [&] {
+        return TakeEntry(&journalFrom_, c.name.c_str(), [&](const plat::JournalEvent& e) {
+          seen = true;
+          last = e.fields;
+          return std::regex_search(e.fields, re);
+        });
+      });
+      return ok || Fail(c, seen ? "the last " + c.name + " entry was {" + last + "}" : "no new " + c.name + " entry was written");
     }
     case Op::expect_changed: {
       const Frame& before = snaps_[c.name];

@@ -55,7 +55,8 @@ class ScriptRun {
   std::string path_, folder_, out_;
   GpsPlayer gps_;
   std::map<std::string, Frame> snaps_;
-  size_t promptFrom_ = 0;  // journal index after the last prompt an expect took
+  size_t promptFrom_ = 0;   // journal index after the last prompt an expect took
+  size_t journalFrom_ = 0;  // journal index after the last entry an expect journal took
   plat::HWND window_ = nullptr;
   uint32_t uiThread_ = 0;
   std::atomic<bool> stop_{false};

@@ -124,6 +124,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.texts) p.texts = probes.texts;
   if (probes.map_labels) p.map_labels = probes.map_labels;
   if (probes.gl_animation) p.gl_animation = probes.gl_animation;
+  if (probes.map_render_mode) p.map_render_mode = probes.map_render_mode;
 }
 
 void script_clear_probes() {

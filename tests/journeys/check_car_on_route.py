@@ -5,9 +5,9 @@ In every snap of the drive (car_flat_N or car_3d_N, at least four) the vehicle s
 in the map and the route's line passes within CAR_TO_ROUTE pixels of its
 centre (beyond the 16 the symbol covers itself); in a tilted frame within
 TILTED_CAR_TO_ROUTE, as the city's buildings and the page's buttons may hide
-the route's line just beside the car; in a tilted GL frame within
-TILTED_GL_CAR_TO_ROUTE, as there the symbol also stands up to about 60 px off
-the view's vehicle point (the route still passes beside it).
+the route's line just beside the car (software and GL alike). A tilted view
+holds the car on its vehicle row: the car's row differs by at most CAR_ROW_SPREAD
+pixels between the tilted snaps, whichever renderer drew them.
 
 Near the turn the guidance page shows the road-ahead view beside the map, in
 the map's left half. The GL map's land has its own colour, so in a flat GL
@@ -43,7 +43,7 @@ from journey_check import CAR_SYMBOL, after_touch, car_to_route, colour_counts, 
 
 CAR_TO_ROUTE = 20  # pixels
 TILTED_CAR_TO_ROUTE = 45
-TILTED_GL_CAR_TO_ROUTE = 60
+CAR_ROW_SPREAD = 6  # pixels
 MAP = (80, 100, 720, 470)  # the map between the page's buttons
 ROAD_AHEAD = (80, 100, 395, 470)  # the view's half of the map
 MAP_HALF = (405, 100, 720, 470)
@@ -86,11 +86,26 @@ def road_ahead_shown(path):
     return roads, land_share(path, ROAD_AHEAD)
 
 
-def car_column(path):
+def car_centre(path):
     _, _, rows = read_png(path)
     left, top, right, bottom = MAP
-    xs = [x for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR_SYMBOL]
-    return sum(xs) / len(xs) if xs else None
+    car = [(x, y) for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR_SYMBOL]
+    if not car:
+        return None
+    return sum(x for x, _ in car) / len(car), sum(y for _, y in car) / len(car)
+
+
+def car_column(path):
+    centre = car_centre(path)
+    return centre[0] if centre else None
+
+
+def car_held_on_its_row(run, snaps):
+    rows = [c[1] for c in (car_centre(os.path.join(run, s + '.png')) for s in snaps if s.startswith('car_3d')) if c]
+    if len(rows) < 2:
+        return True
+    print('check_car_on_route: the tilted snaps show the car on rows %.1f to %.1f' % (min(rows), max(rows)))
+    return max(rows) - min(rows) <= CAR_ROW_SPREAD
 
 
 def road_ahead_beside_split_map(run, snaps):
@@ -144,14 +159,12 @@ def main():
         print('check_car_on_route: only %d snaps of the drive' % len(snaps))
         return 1
     ok = True
-    gl_tilted = gl_drawn(run, '3d')
     for snap in snaps:
         off = car_to_route(os.path.join(run, snap + '.png'), MAP)
         print('check_car_on_route: %s: route %s px from the car' % (snap, off))
-        limit = CAR_TO_ROUTE
-        if snap.startswith('car_3d'):
-            limit = TILTED_GL_CAR_TO_ROUTE if gl_tilted else TILTED_CAR_TO_ROUTE
+        limit = TILTED_CAR_TO_ROUTE if snap.startswith('car_3d') else CAR_TO_ROUTE
         ok = ok and off is not None and off <= limit
+    ok = car_held_on_its_row(run, snaps) and ok
     if not drawn_by_gl(run, '3d' if snaps[0].startswith('car_3d') else 'flat'):
         print('check_car_on_route: the software renderer drew too much of the GL drive')
         ok = False

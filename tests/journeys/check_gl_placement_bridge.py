@@ -13,11 +13,10 @@ blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
 16 pixels the symbol covers (the tilted city's buildings and symbols may hide
 the line just beside the car, as in the tilted car_on_route drives).
 
-Once GL has drawn the tilted view, GL draws the drive: the software renderer
-stands in (map_renderer entries) for at most SOFTWARE_SHARE of the time, never
-longer than SOFTWARE_SPELL at a time. It does while a new view's meshes are
-built, and at the steepest pitches, whose ground reaches more cells than the
-scene holds meshes of.
+Once GL has drawn the tilted view, GL draws the drive at every pitch: the
+software renderer stands in (map_renderer entries) for at most SOFTWARE_SHARE
+of the time, never longer than SOFTWARE_SPELL at a time, while the meshes of
+cells coming into the view are built.
 
 While the car is placed, the 3-D city draws the road models alone and ends
 there: city_frame entries marked placed show no trees and no building of the
@@ -35,8 +34,8 @@ APPROACH = 100  # metres, the default approach distance
 LEAVE = 100     # metres, the default leave distance
 PITCH_OFF, PITCH_ON = 65, 80  # degrees, the GL start's overlay pitches
 CAR_TO_ROUTE = 45    # pixels from the symbol's centre to the route's fill (the symbol covers 16)
-SOFTWARE_SHARE = 0.15
-SOFTWARE_SPELL = 1500  # ms
+SOFTWARE_SHARE = 0.05
+SOFTWARE_SPELL = 500  # ms
 MAP = (80, 100, 720, 470)  # the map between the page's buttons
 
 

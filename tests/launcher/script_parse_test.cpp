@@ -89,11 +89,15 @@ TEST(ScriptParse, GoodLines) {
       {"config itineraries 5,0,3,3,1000,0", Op::config, "x0 y0 ms0 name=itineraries args 5,0,3,3,1000,0"},
       {"snap before-1.x", Op::snap, "x0 y0 ms0 name=before-1.x"},
       {"gl_animation turned 24 -45", Op::gl_animation, "x24 y-45 ms0 name=turned"},
+      {"map_state render_mode 2", Op::map_state, "x2 y0 ms0"},
       {"expect page A1", Op::expect_page, "x0 y0 ms2000 name=A1"},
       {"expect page W 20000", Op::expect_page, "x0 y0 ms20000 name=W"},
       {"expect prompt /turn left/", Op::expect_prompt, "x0 y0 ms2000 re=turn left"},
       {"expect prompt /a\\/b #c/ 900 # after", Op::expect_prompt, "x0 y0 ms900 re=a/b #c"},
       {"expect prompt/^\\d+ m$/", Op::expect_prompt, "x0 y0 ms2000 re=^\\d+ m$"},
+      {"expect journal keyword_search /\"text\":\"LIBRARY\"/ 5000", Op::expect_journal,
+       "x0 y0 ms5000 name=keyword_search re=\"text\":\"LIBRARY\""},
+      {"expect journal fix /#1\\/2/ # a comment", Op::expect_journal, "x0 y0 ms2000 name=fix re=#1/2"},
       {"expect drawn 0 0 800 60", Op::expect_drawn, "x0 y0 ms0 rect0,0,800,60"},
       {"expect colour 720 428 64 40 34495e", Op::expect_colour, "x0 y0 ms2000 rect720,428,64,40 rgb34495e"},
       {"expect colour 0 0 1 1 FFffFF 5000 # white", Op::expect_colour, "x0 y0 ms5000 rect0,0,1,1 rgbffffff"},
@@ -199,6 +203,8 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"gl_animation a 0 45", "1: an animation has 1 to 250 frames"},
       {"gl_animation a 24 361", "1: the box turns by -360 to 360 degrees"},
       {"gl_animation ../a 24 45", "1: a snap name is"},
+      {"map_state render_mode 4", "1: a render mode is 0 (software) to 3"},
+      {"map_state scale 2", "1: map_state sets the render_mode field"},
       {"expect", "1: usage: expect page|prompt"},
       {"expect scale", "1: usage: expect scale LEVEL [MS]"},
       {"expect scale -1", "1: a scale level is a whole number"},
@@ -220,6 +226,11 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"expect prompt /a{99999999999}/", "1: a number in a pattern has at most 4 digits: /a{99999999999}/"},
       {"expect prompt /turn \\2222222222222/", "1: a number in a pattern has at most 4 digits: /turn \\2222222222222/"},
       {"expect prompt /a/ 1 2", "1: usage: expect prompt /REGEX/ [MS]"},
+      {"expect journal", "1: usage: expect journal KIND /REGEX/ [MS]"},
+      {"expect journal fix", "1: usage: expect journal KIND /REGEX/ [MS]"},
+      {"expect journal /fix/", "1: a journal kind is letters, digits and '_'"},
+      {"expect journal fix /(/", "1: not a regular expression: /(/"},
+      {"expect journal fix /a/ soon", "1: a time is whole milliseconds"},
       {"expect changed never", "1: no snap \"never\" is taken before this line"},
       {"snap a\nexpect changed a 1 2 3", "2: usage: expect changed NAME [X Y W H] [MS]"},
       {"snap a\nexpect changed a 1 2 0 4", "2: a rectangle is X Y W H"},
@@ -308,6 +319,16 @@ TEST(ScriptParse, CommentsBlankLinesAndLineEnds) {
   EXPECT_EQ(s.commands[3].op, Op::gps);
   EXPECT_EQ(s.commands[4].op, Op::quit);
   EXPECT_EQ(s.commands[4].line, 8);
+}
+
+TEST(ScriptParse, APatternCheckIsNamedWithoutTheCommentAfterIt) {
+  script::Script s;
+  std::string error;
+  ASSERT_TRUE(Parse("expect prompt /a\\/b #c/ 900 # after\nexpect journal fix /\"on_route\":true/ # on it\n", &s, &error))
+      << error;
+  ASSERT_EQ(s.commands.size(), 2u);
+  EXPECT_EQ(s.commands[0].text, "expect prompt /a\\/b #c/ 900");
+  EXPECT_EQ(s.commands[1].text, "expect journal fix /\"on_route\":true/");
 }
 
 TEST(ScriptParse, KeyNamesAreTheKeyboardsKeys) {

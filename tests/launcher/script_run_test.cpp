@@ -97,6 +97,20 @@ TEST_F(ScriptRunTest, PagesOpenByNameOverTheMapAndAnUnknownNameFails) {
   EXPECT_NE(journal.find("\"kind\":\"page_open\",\"page\":\"M0\""), std::string::npos) << journal;
 }
 
+TEST_F(ScriptRunTest, AJournalCheckTakesEachMatchingEntryOnce) {
+  // One opening of the main menu is written once: a second check waits for another.
+  EXPECT_EQ(Run("expect page W 30000\ntap @btnAccept\nexpect page D2 5000\ntap 216 183\nexpect page A1 2000\n"
+                "open M0\nexpect journal page_open /\"page\":\"M0\"/ 3000\n"
+                "expect journal page_open /\"page\":\"M0\"/ 500\nquit\n"),
+            3);
+  const std::string text = Slurp(log());
+  EXPECT_EQ(text.find("s.txt:7:"), std::string::npos) << text;
+  EXPECT_NE(text.find("s.txt:8: expect journal page_open /\"page\":\"M0\"/ 500\n  failed: no new page_open entry "
+                      "was written"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(ScriptRunTest, ATextCheckHoldsForAShownTextAndAFailureListsTheTextsShown) {
   // The nearby page's range line is a label of the page on top.
   EXPECT_EQ(Run("expect page W 30000\ntap @btnAccept\nexpect page D2 5000\ntap 216 183\nexpect page A1 2000\n"

@@ -19,6 +19,8 @@
 #include "tile/ogl/texture/line_textures.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/ogl/view/window_projection.h"
+#include "tile/overlay/overlay_block.h"
+#include "tile/overlay/overlay_layer.h"
 #include "tile/render/frame_context.h"
 #include "tile/view/view.h"
 
@@ -519,6 +521,50 @@ TEST(GlOverlayShapes, LineIsDrawnAlongItsPoints) {
   gl_rig::ExpectRgb(rig.Pixel(30, 20), {255, 0, 0}, 8);
   gl_rig::ExpectRgb(rig.Pixel(56, 40), {255, 0, 0}, 8);
   gl_rig::ExpectRgb(rig.Pixel(30, 40), {0, 0, 0}, 0);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
+// The overlay layer of a GL window: areas and lines of its records through
+// the GL scene at the pixels their map points project to; point labels are
+// left to the software drawing over the picture.
+//
+//      8        40   52
+//    8 +---------+    *  point
+//      |  area   |
+//      |         |
+//   40 +---------+
+//   50 ==================  line (6 to 58)
+TEST(GlOverlayShapes, OverlayLayerOfAGlWindowDrawsAreasAndLinesWhereTheyProject) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  Scene scene(&rig.engine);
+  BlackScreen(rig);
+  constexpr int32_t kH = 64;
+  auto at = [](int32_t sx, int32_t sy) { return TmqMapPoint{sx, kH - sy}; };  // screen to map
+  const std::vector<uint8_t> block = tmq_tile_WriteOverlayBlock(
+      {{kOverlayArea, 1, 0, {at(8, 8), at(40, 8), at(40, 40), at(8, 40), at(8, 8)}, {}},
+       {kOverlayLine, 2, 0, {at(6, 50), at(58, 50)}, {}},
+       {kOverlayPoint, 3, 0, {at(52, 8)}, u"Online"}});
+  TmqTileView view;
+  view.centreX = view.screenCentreX = 32;
+  view.centreY = view.screenCentreY = kH / 2;
+  view.drawMapRect = {0, 0, 63, kH - 1};
+  TmqOverlayContext ctx;
+  ctx.renderer = rig.renderer.get();
+  ctx.view = &view;
+  ctx.glEngine = &rig.engine;
+  auto record = [](void* c, ByteSpan b, int64_t offset, int32_t kind, int32_t cls) {
+    return tmq_tile_OnOverlayFeature(static_cast<TmqOverlayContext*>(c), b, offset, kind, cls);
+  };
+  EXPECT_EQ(tmq_tile_ForEachOverlayRecord(ByteSpan(block.data(), block.size()), 0, record, &ctx), 3);
+  EXPECT_EQ(ctx.drawn[0], 1);
+  EXPECT_EQ(ctx.drawn[1], 1);
+  EXPECT_EQ(ctx.drawn[2], 0);
+  gl_rig::ExpectRgb(rig.Pixel(24, 24), {255, 0, 0}, 2);    // the area's default fill
+  gl_rig::ExpectRgb(rig.Pixel(48, 24), {0, 0, 0}, 0);      // beside it
+  gl_rig::ExpectRgb(rig.Pixel(30, 50), {255, 255, 0}, 8);  // the line's default colour
+  gl_rig::ExpectRgb(rig.Pixel(30, 58), {0, 0, 0}, 0);
+  gl_rig::ExpectRgb(rig.Pixel(52, 8), {0, 0, 0}, 0);       // no label drawn through GL
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 

@@ -189,6 +189,18 @@ class ShaTinGlMap : public ShaTinSuite {
     m.r->glScene.composeMap = 1;
     return 0;
   }
+  // GL started over the middle of the longest motorway for the 3-D button's
+  // tilted view (a 40-degree field of view), the window composing the GL map
+  // as in the running engine: 1 when EGL gives no context, 2 without a motorway.
+  static int StartTilted(GlMap& m, mapc::MapPoint* centre) {
+    const mapc::Road* motorway = LongestMotorway();
+    if (motorway == nullptr) return 2;
+    *centre = motorway->points[motorway->points.size() / 2];
+    if (m.Start(*dir_, *centre, gl_rig::kEs2) == 1) return 1;
+    m.r->glScene.composeMap = 1;
+    m.r->fieldOfView = 40;
+    return 0;
+  }
   // The window lines of every road of the source.
   using ScreenLines = std::vector<std::vector<std::pair<double, double>>>;
   // The source's roads on the screen, each point through `project` (true when
@@ -816,13 +828,11 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
 // camera stands no nearer than the flat camera of the same scale (the one GL
 // windows of raster tiles use), else it would stand among the buildings.
 TEST_F(ShaTinGlMap, TiltedFrameOfBufferObjectsSeesTheSoftwareViewsGround) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
   GlMap m;
-  const mapc::MapPoint centre = motorway->points[motorway->points.size() / 2];
-  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  m.r->glScene.composeMap = 1;  // as in the running engine
-  m.r->fieldOfView = 40;
+  mapc::MapPoint centre{};
+  const int started = StartTilted(m, &centre);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
   constexpr int32_t kTiltedScale = 1500;  // the 3-D table's step shown beside 1:10,000
   constexpr int32_t kAnchorRow = kHeight * 2 / 3;
   auto frame = [&](int32_t pitch) {
@@ -883,6 +893,80 @@ TEST_F(ShaTinGlMap, TiltedFrameOfBufferObjectsSeesTheSoftwareViewsGround) {
     }
   }
   EXPECT_GE(compared, 6);
+}
+
+// The tilted view through the overlay camera's pitch steps (65 to 80 degrees
+// on a bridge): at every step the cells of the view fit the scene's records,
+// and GL draws the view whole. The top row of the window meets the horizon
+// between 70 and 71 degrees; just below it the view reached so far that it
+// asked for more cells than the scene holds meshes of.
+TEST_F(ShaTinGlMap, SteepTiltedViewsFitTheRecords) {
+  GlMap m;
+  mapc::MapPoint centre{};
+  const int started = StartTilted(m, &centre);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
+  m.r->threeD = 1;
+  constexpr int32_t kTiltedScale = 1500;
+  const TmqGlMapScene* scene = m.Scene();
+  for (int32_t pitch = 65; pitch <= 80; ++pitch) {
+    m.r->pitch = static_cast<int16_t>(pitch);
+    m.SettleBy([&] {
+      return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+                                 kTiltedScale, 0, 1) == 0;
+    });
+    ASSERT_EQ(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+    for (int a = 0; a < 2; ++a) {
+      int32_t wanted = 0;
+      for (int32_t i = 0; i < scene->recordCounts[a]; ++i) wanted += (scene->records[a][i].state & kGlLayerWanted) != 0;
+      EXPECT_GT(wanted, 0) << "pitch " << pitch << ", array " << a;
+    }
+    EXPECT_EQ(scene->cellsWithoutRecord, 0) << "pitch " << pitch << ": more cells than records";
+    EXPECT_EQ(m.r->glScene.windowFrameWhole, 1) << "pitch " << pitch << ": GL did not draw the view whole";
+  }
+}
+
+// Anywhere on Sha Tin's roads, at every heading and the overlay camera's
+// pitches, the cells of the tilted view on the unit's 800 x 480 screen (a
+// 40-degree field of view, the vehicle two thirds or three quarters down)
+// fit the scene's road and area records. The views are only listed, not drawn.
+TEST_F(ShaTinGlMap, TiltedViewsAnywhereFitTheRecords) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  GlMap m;
+  if (m.Start(*dir_, motorway->points[0], gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  TmqTileRenderer* r = m.r;
+  r->screenWidth = 800, r->screenHeight = 480;
+  r->fieldOfView = 40;
+  const TmqGlMapScene* scene = m.Scene();
+  const int32_t records[2] = {scene->recordCounts[1], scene->recordCounts[0]};  // areas, roads
+  int views = 0, most[2] = {0, 0};
+  for (const int16_t anchor : {320, 360}) {
+    for (const int32_t pitch : {66, 68, 70, 72, 76, 80}) {
+      for (size_t k = 0; k < model_->roads.size(); k += 9) {
+        const mapc::Road& road = model_->roads[k];
+        const mapc::MapPoint p = road.points[road.points.size() / 2];
+        for (int32_t heading = 0; heading < 360; heading += 30) {
+          TmqTileView v = *r->windows[r->mainWindow].view;
+          const TmqTileViewRect rect{0, 0, 799, 479, 400, anchor};
+          tmq_tile_InitViewRecord(r, p.x, p.y, &rect, 1500, heading, 1, pitch, &v, nullptr);
+          ASSERT_EQ(v.Kind(), kViewKindPerspective);
+          v.scaleStep = tmq_tile_FindScaleStep(r, kScale, 0);
+          ++views;
+          for (int a = 0; a < 2; ++a) {
+            int32_t cells[200];
+            int32_t count = 200;
+            ASSERT_EQ(tmq_tile_ListViewCells(r, a, &v, cells, &count), 0);
+            most[a] = std::max(most[a], count);
+            EXPECT_LE(count, records[a]) << (a == 0 ? "area" : "road") << " cells at pitch " << pitch << ", heading "
+                                         << heading << ", anchor row " << anchor << ", road " << k;
+          }
+        }
+      }
+    }
+  }
+  printf("%d tilted views: at most %d area and %d road cells\n", views, most[0], most[1]);
+  EXPECT_GT(most[1], 4) << "the steep views reach beyond the cells around the vehicle";
 }
 
 // A software frame takes its map from GL: the map scene draws it through the

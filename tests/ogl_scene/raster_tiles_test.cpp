@@ -164,4 +164,22 @@ TEST(GlRasterTiles, PlaceholderDrawsTheAncestorsQuarter) {
     gl_rig::ExpectRgb(t.rig.Pixel(x, y), {255, 255, 255}, 8);
 }
 
+// A view of raster tiles is whole only with tiles of it, every one ready with
+// its texture: a frame with no tile listed draws nothing and must not pass for
+// the view's map.
+TEST(GlRasterTiles, TheViewIsWholeOnlyWithEveryTileOfItReady) {
+  Tiles t;
+  if (!t.Start(false)) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  EXPECT_FALSE(tmq_gl_RasterTilesWhole(&t.rig.engine));  // no tile at all
+  t.Add(0, "", false).SetState(0, kGlTileReady);          // a held tile out of the view
+  EXPECT_FALSE(tmq_gl_RasterTilesWhole(&t.rig.engine));
+  TmqGlRasterTile& a = t.Add(1, "1", true);
+  a.SetState(0, kGlTileReady);
+  EXPECT_FALSE(tmq_gl_RasterTilesWhole(&t.rig.engine));  // ready, but no texture
+  a.textures[0].handle = 7;
+  EXPECT_TRUE(tmq_gl_RasterTilesWhole(&t.rig.engine));
+  t.Add(2, "2", true).SetState(0, kGlTileRequested);
+  EXPECT_FALSE(tmq_gl_RasterTilesWhole(&t.rig.engine));
+}
+
 }  // namespace

@@ -137,4 +137,65 @@ TEST_F(MapDisplayParamsTest, GlViewScaleNeedsAGlWindow) {
   EXPECT_EQ(tmq_hc_map_SetGlViewScale(0, 0, 2.0f, 2.0f, 1), -1);
 }
 
+// The map-state record of slots 0 and 1: read back and written again it
+// changes nothing; its render mode switches the map's renderer (a full
+// redraw); buffer-object drawing takes the display scale into the densities;
+// the district list is copied.
+TEST_F(MapDisplayParamsTest, MapStateRecordSwitchesTheRendererAndChangesNothingElseReadBack) {
+  TmqHcMapStateHead head{};
+  TmqHcMapViewInfo record{};
+  EXPECT_EQ(tmq_hc_map_GetMapState(nullptr, &record), kMapBadArgument);
+  EXPECT_EQ(tmq_hc_map_SetMapState(&head, nullptr), kMapBadArgument);
+  ASSERT_EQ(tmq_hc_map_GetMapState(&head, &record), 0);
+  record.switchesA = 0x9234ABCDu;
+  record.switchesB = 0xC7A5C3E1u & ~(3u << 28);  // no label mode
+  ASSERT_EQ(tmq_hc_map_SetMapState(&head, &record), 0);
+  tmq_hc_map_SetRedrawStage(s_, 0);
+  const uint32_t flags = renderer_->display.mapFlags, word2 = renderer_->display.word2;
+
+  TmqHcMapStateHead head2{};
+  TmqHcMapViewInfo back{};
+  ASSERT_EQ(tmq_hc_map_GetMapState(&head2, &back), 0);
+  EXPECT_EQ(back.switchesA, record.switchesA);
+  EXPECT_EQ(back.switchesB, record.switchesB);
+  EXPECT_EQ(head2.flags, head.flags);
+  ASSERT_EQ(tmq_hc_map_SetMapState(&head2, &back), 0);
+  EXPECT_EQ(tmq_hc_map_GetRedrawStage(s_), 0);
+  EXPECT_EQ(renderer_->display.mapFlags, flags);
+  EXPECT_EQ(renderer_->display.word2, word2);
+
+  // Software to buffer objects and back; with the GL map scene in place the
+  // software frame takes GL's picture of the map only in the GL mode.
+  renderer_->glHooks.render3DLayer = [](TmqEngine*, const TmqGlDisplayParams*, TmqMapWindow*) { return 0; };
+  const int32_t dpi = renderer_->dpiY;
+  back.renderMode = 2;
+  back.displayScale = 1.5f;
+  ASSERT_EQ(tmq_hc_map_SetMapState(&head2, &back), 0);
+  EXPECT_EQ(renderer_->renderMode & 3u, 2u);
+  EXPECT_NE(renderer_->display.mapFlags & (1u << 19), 0u);
+  EXPECT_EQ(tmq_hc_map_GetRedrawStage(s_), 1);
+  EXPECT_EQ(renderer_->glScene.composeMap, 1);
+  EXPECT_EQ(renderer_->dpiY, static_cast<int32_t>(dpi * 1.5f));
+  EXPECT_FLOAT_EQ(s_->displayScale, 1.0f);
+  ASSERT_EQ(tmq_hc_map_GetMapState(&head2, &back), 0);
+  EXPECT_EQ(back.renderMode, 2);
+  back.renderMode = 0;
+  back.dpiY = back.dpiX = 400;
+  back.displayScale = 1.0f;
+  ASSERT_EQ(tmq_hc_map_SetMapState(&head2, &back), 0);
+  EXPECT_EQ(renderer_->renderMode & 3u, 0u);
+  EXPECT_EQ(renderer_->display.mapFlags & (1u << 19), 0u);
+  EXPECT_EQ(renderer_->glScene.composeMap, 0);
+  EXPECT_EQ(renderer_->dpiY, 320);  // above 320 dpi the display scale takes the rest
+  EXPECT_FLOAT_EQ(s_->displayScale, 1.25f);
+
+  auto districts = std::make_unique<std::vector<int32_t>>(std::vector<int32_t>{810000, 820000});
+  back.districts = districts->data();
+  back.listCount = -2;  // an exclude list
+  ASSERT_EQ(tmq_hc_map_SetMapState(&head2, &back), 0);
+  districts.reset();
+  ASSERT_EQ(renderer_->engine.districtFilterCount, -2);
+  EXPECT_EQ(renderer_->districtCodes[1], 820000);
+}
+
 }  // namespace

@@ -241,6 +241,18 @@ TEST_F(OverlayLayerTest, LayerRoundsDrawKindsInOrderAndResetTheHitList) {
   EXPECT_EQ(tmq_tile_DrawOverlayLayer(&ctx_), 0);
   EXPECT_EQ(rounds, std::vector<uint32_t>({0x30, 0x28, 0x18}));
   EXPECT_EQ(hits_.hitCount, 0);
+  // The rounds of skipped kinds are left out: a GL window's areas and lines,
+  // then its labels over the picture.
+  const struct {
+    uint32_t skipKinds;
+    std::vector<uint32_t> rounds;
+  } kCases[] = {{kOverlaySkipPoints, {0x30, 0x28}}, {kOverlaySkipAreas | kOverlaySkipLines, {0x18}}};
+  for (const auto& c : kCases) {
+    rounds.clear();
+    ctx_.skipKinds = c.skipKinds;
+    EXPECT_EQ(tmq_tile_DrawOverlayLayer(&ctx_), 0);
+    EXPECT_EQ(rounds, c.rounds) << c.skipKinds;
+  }
 }
 
 }  // namespace

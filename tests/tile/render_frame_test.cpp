@@ -11,6 +11,8 @@
 #include "core/core_block.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -381,6 +383,51 @@ TEST_F(RenderFrameTest, ATiltedGlPictureLeavesTheRowsAboveItsMapToTheSky) {
     ASSERT_EQ(tmq_tile_UpdateView(r_.get(), 419040000, 143640000, 0, k.top, 799, 479, 400, 330, 2700, 0, 1), 0);
     ASSERT_EQ(tmq_tile_ReadBackGlWindow(r_.get(), r_->mainWindow), 0);
     EXPECT_EQ(g_readBackTop, k.readFrom);
+  }
+  r_->glHooks = TmqTileGlHooks{};
+}
+
+// A tilted GL picture takes the software view's camera, whose perspective
+// centre is the screen's middle, not the vehicle's pixel; the symbols the
+// pages draw over the picture in software (the vehicle first) go through the
+// window's conversion, and stand where the picture shows their map point:
+// the vehicle on the view's vehicle pixel, at every pitch and heading.
+TEST_F(RenderFrameTest, TheVehicleOfATiltedGlPictureStandsOnTheViewsVehiclePixel) {
+  TmqEngine engine{};
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
+  g_glResult = 0;
+  const int32_t x = 419040000, y = 143640000;
+  const struct {
+    int16_t pitch, rotation;
+    int32_t left, top, column, row;  // the map's rectangle and the vehicle's pixel
+  } cases[] = {{30, 0, 0, 50, 400, 330},   {50, 90, 0, 50, 400, 330},   {65, 215, 0, 90, 400, 380},
+               {72, 300, 0, 50, 400, 400}, {50, 45, 400, 50, 600, 330}, {64, 180, 0, 0, 300, 360}};
+  TmqMapWindow& w = r_->windows[r_->mainWindow];
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "pitch " << k.pitch << ", heading " << k.rotation << ", vehicle at "
+                                    << k.column << "," << k.row);
+    r_->threeD = 1;
+    r_->pitch = k.pitch;
+    ASSERT_EQ(tmq_tile_UpdateView(r_.get(), x, y, k.left, k.top, 799, 479, k.column, k.row, 2700, k.rotation, 1), 0);
+    const TmqTileView& v = *w.view;
+    ASSERT_EQ(v.Kind(), kViewKindPerspective);
+    // The GL camera of the prepared view shows the vehicle's ground point on the vehicle's pixel.
+    const TmqGlViewport port{0, 0, 800, 480};
+    const float plane[2] = {static_cast<float>(v.metresPerPixelX), static_cast<float>(v.metresPerPixelY)};
+    float mv[16], proj[16], ground[2];
+    ASSERT_TRUE(tmq_gl_ComposedTiltedCamera(&v, plane, port, mv, proj, ground));
+    int16_t glColumn = 0, glRow = 0, depth = 0;
+    tmq_gl_ProjectPoint(static_cast<float>((x - v.centreX) * v.metresPerUnitX),
+                        static_cast<float>((y - v.centreY) * v.metresPerUnitY), 0.0f, mv, proj, &port, &glColumn,
+                        &glRow, &depth);
+    EXPECT_NEAR(glColumn, k.column, 1);
+    EXPECT_NEAR(port.height - glRow, k.row, 1);
+    // The picture is in the window's pixels; the pages draw over it in software.
+    w.flags &= ~(3u << kWindowRenderKindShift);
+    int32_t column = 0, row = 0;
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(r_.get(), x, y, &column, &row, r_->mainWindow), 0);
+    EXPECT_NEAR(column, k.column, 1);
+    EXPECT_NEAR(row, k.row, 1);
   }
   r_->glHooks = TmqTileGlHooks{};
 }

@@ -19,6 +19,7 @@
 #include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/road_models/vehicle_revision.h"
 #include "tile/ogl/road_models/model_route_link.h"
+#include "tile/view/mercator.h"
 #include "tile/view/view.h"
 #include "tile/route/route.h"
 #include "util/byte_io.h"
@@ -187,6 +188,9 @@ struct RouteRig : StateRig {
   TmqSugRouteWork work;
   int holds = 0, releases = 0;
   bool haveFinder = true;
+  // The cells' centre row; away from 0 the models are laid out as the
+  // compiler writes them, in mercator metres from their cell's centre.
+  int32_t cellY = 0;
   int16_t finderSegment = -1, finderLink = -1;
 
   static RouteRig*& Current() {
@@ -208,7 +212,7 @@ struct RouteRig : StateRig {
       *out = CellOf(it->second);
       out->cell_id = id;
       const int32_t cx = 1000 * (id - 100);
-      out->x0 = cx - 100, out->x1 = cx + 100, out->y0 = -100, out->y1 = 100;
+      out->x0 = cx - 100, out->x1 = cx + 100, out->y0 = r->cellY - 100, out->y1 = r->cellY + 100;
       ++r->holds;
       return 0;
     };
@@ -252,9 +256,17 @@ struct RouteRig : StateRig {
     links.push_back({cell, link, reversed, shape});
     DrawnModel m{link, {}};
     const double cx = 1000.0 * (cell - 100);
+    auto model = [&](const TmqMapPoint& p, double z) -> std::array<double, 3> {
+      if (cellY == 0) return {p.x - cx, static_cast<double>(p.y), z};
+      double mx = 0, my = 0, ox = 0, oy = 0;
+      tmq_tile_DegToWebMercator(p.x / 3600000.0, p.y / 3600000.0, &mx, &my);
+      tmq_tile_DegToWebMercator(cx / 3600000.0, cellY / 3600000.0, &ox, &oy);
+      return {mx - ox, my - oy, z};
+    };
     for (size_t i = 0; i < shape.size(); ++i) {
       const double t = shape.size() > 1 ? static_cast<double>(i) / (shape.size() - 1) : 0;
-      m.points.push_back({shape[i].x - cx + shiftModel, static_cast<double>(shape[i].y), z0 + (z1 - z0) * t});
+      const auto q = model(shape[i], z0 + (z1 - z0) * t);
+      m.points.push_back({q[0] + shiftModel, q[1], q[2]});
     }
     std::vector<DrawnModel> all;
     if (cells.count(cell)) {
@@ -262,7 +274,10 @@ struct RouteRig : StateRig {
       for (const DrawnLink& l : links)
         if (l.cell == cell && l.link != link) {
           DrawnModel o{l.link, {}};
-          for (const auto& p : l.shape) o.points.push_back({p.x - cx, static_cast<double>(p.y), z0});
+          for (const auto& p : l.shape) {
+            const auto q = model(p, z0);
+            o.points.push_back({q[0], q[1], q[2]});
+          }
           all.push_back(o);
         }
     }
@@ -886,18 +901,22 @@ TEST(VehiclePlacement, LevelHeightsAddUpTheTableByTenths) {
 struct PlacementRig : RouteRig {
   static void Gl() {}
   TmqPlacementView view;
-  explicit PlacementRig(double x, int16_t first1, int16_t last1, int16_t first2 = -1, int16_t last2 = -1) {
+  // Two links along the row y (a step apart: 50 units, the models in metres
+  // of the same numbers, on the row 0; else the compiler's mercator models).
+  explicit PlacementRig(double x, int16_t first1, int16_t last1, int16_t first2 = -1, int16_t last2 = -1,
+                        int32_t y = 0, int32_t step = 50) {
+    cellY = y;
     std::vector<TmqMapPoint> one, two;
-    for (int i = 0; i <= 8; ++i) one.push_back({50 * i, 0});
-    for (int i = 0; i <= 12; ++i) two.push_back({400 + 50 * i, 0});
+    for (int i = 0; i <= 8; ++i) one.push_back({step * i, y});
+    for (int i = 0; i <= 12; ++i) two.push_back({8 * step + step * i, y});
     AddLink(100, 1, one, 0, 8);
     AddLink(101, 2, two);
     wr_i16(&cells[100][64 + kRoadModelRangeFirst], first1);
     wr_i16(&cells[100][64 + kRoadModelRangeLast], last1);
     wr_i16(&cells[101][64 + kRoadModelRangeFirst], first2);
     wr_i16(&cells[101][64 + kRoadModelRangeLast], last2);
-    Leg({0, 0}, {1000, 0}, 2);
-    display.vehicle = TmqRouteVehicle{static_cast<int32_t>(x), 0, 1, 100, (1u << 24) | (1u << 30) | kVehicleDirectionBit};
+    Leg({0, y}, {20 * step, y}, 2);
+    display.vehicle = TmqRouteVehicle{static_cast<int32_t>(x), y, 1, 100, (1u << 24) | (1u << 30) | kVehicleDirectionBit};
     Finish();
     // The shape links' points come from the link-shape service.
     TmqShapeRecord* records = tmq_hc_ShapeRecordArea(display.shapes);
@@ -982,6 +1001,27 @@ TEST(VehiclePlacement, ThePlacedPointHeightAndHeadingComeFromTheModel) {
     EXPECT_NEAR(rig.S()->placement.heightMetres, 4.0, 0.01);
     EXPECT_NEAR(out.height, 4 / sx, 1.5);
     EXPECT_EQ(out.heading, forward ? 0 : 180);
+  }
+}
+
+// The compiler lays the road models out in mercator metres from their cell's
+// centre: the vehicle placed on its link's model stands on its own map point,
+// at any latitude and however far from the cell's centre (the latitude's
+// ground metres would move it by the secant: 8 % of that distance at Sha Tin,
+// 23 m for a vehicle 290 m from the centre).
+TEST(VehiclePlacement, ThePlacedPointIsTheVehiclesOwnMapPoint) {
+  const struct {
+    double latitude;
+    int32_t x;  // map units east of the cell's centre
+  } cases[] = {{22.38, 10000}, {22.38, 15000}, {48.2, 6000}, {35.7, 12000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.latitude << " degrees, " << c.x << " units");
+    const int32_t y = static_cast<int32_t>(c.latitude * 3600000);
+    PlacementRig rig(c.x, -1, -1, -1, -1, y, 2000);
+    TmqRevisedPosition out{};
+    ASSERT_EQ(rig.Place(&out), 0);
+    EXPECT_NEAR(out.x, c.x, 3);
+    EXPECT_NEAR(out.y, y, 3);
   }
 }
 

@@ -3,6 +3,7 @@
 // for taps above the horizon, degenerate camera angles and sub-unit pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -350,6 +351,28 @@ TEST(Camera, GroundQuad) {
   coarse.Build(20000000, 0, 1, 5, 360, 2100000000, 0);
   EXPECT_EQ(coarse.v.drawMapRect.maxX, INT32_MAX);
   EXPECT_EQ(coarse.v.drawMapRect.minX, static_cast<int32_t>(0x80000001u));
+}
+
+// The ground a tilted camera sees reaches no deeper than ten times the camera
+// depth of its near row at any pitch: a top row just below the horizon, whose
+// ground runs off towards it, reached hundreds of near depths away.
+TEST(Camera, FarGroundStaysWithinTenNearDepthsAtEveryPitch) {
+  struct Case {
+    int16_t fieldOfView, anchorY;
+  };
+  for (const Case c : {Case{40, 360}, Case{40, 240}, Case{60, 360}, Case{30, 320}}) {
+    for (int32_t pitch = 30; pitch <= 85; ++pitch) {
+      ViewFixture f;
+      std::fill(f.r->levelHeightsDefault, f.r->levelHeightsDefault + 5, 0.0f);
+      f.r->fieldOfView = c.fieldOfView;
+      f.Build(10000, 0, 1, pitch, c.anchorY);
+      const double nearDepth = f.v.planeQuad[3].y * (f.v.pitchSinNeg / 1024.0) +
+                               f.v.cameraDistance * (f.v.pitchCos / 1024.0);
+      ASSERT_LT(nearDepth, 0) << c.fieldOfView << " " << pitch;
+      EXPECT_LE(-f.v.farDepth, -10 * nearDepth + 1) << "field of view " << c.fieldOfView << ", pitch " << pitch;
+      EXPECT_GT(f.v.planeQuad[0].y, f.v.planeQuad[3].y) << "field of view " << c.fieldOfView << ", pitch " << pitch;
+    }
+  }
 }
 
 TEST(Projection, BoxPlacement) {

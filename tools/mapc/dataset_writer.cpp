@@ -20,6 +20,7 @@
 #include "formats/scramble.h"
 #include "mapc/byte_buf.h"
 #include "mapc/parallel_for.h"
+#include "mapc/plus_block_writer.h"
 #include "mapc/road_model_writer.h"
 #include "mapc/road_surface_writer.h"
 #include "mapc/run_stamp.h"
@@ -1012,6 +1013,13 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
                    " pointed roofs), " + std::to_string(city.trees) + " trees, " + std::to_string(city.squares) +
                    " square models, " + std::to_string(city.landmark_models) + " landmarks as 3-D models, " +
                    std::to_string(city.fetched_landmarks) + " as fetched models, " + std::to_string(city.skipped) + " outlines left out");
+  }
+  {
+    PlusBlockStats plus;
+    if (!build_plus_blocks(model, city_set_files, plus, error)) return false;
+    if (opt.progress && plus.roads != 0)
+      opt.progress("plus blocks: " + std::to_string(plus.roads) + " road surfaces with " +
+                   std::to_string(plus.markings) + " lane markings in " + std::to_string(plus.cells) + " cells");
   }
   NetworkLinks links;
   if (opt.road_network) {

@@ -44,6 +44,9 @@
 //   NAVI3DML.CDX/.CDT  lie in the 3-D model table (city_set_writer.h);
 //   NAVI3DI.QVD   the 3-D index of a set with a 3-D city: its header, with the
 //                 3-D data's readiness (city_set_writer.h);
+//   NAVIL43.CDX/.CDT  layer 43, the plus blocks: the road surfaces of the
+//                 roads with tagged lanes and their lane markings
+//                 (plus_block_writer.h), when some road has lanes;
 //   NAVIPLUGIN.QVD the add-on point file of the named car parks
 //                 (addon_poi_writer.h), when the source has any;
 //   CAMERA.QVD    the camera table (camera_writer.h), when the source has

@@ -563,4 +563,6 @@ std::map<int32_t, DistrictRecord> read_district_records(const std::vector<uint8_
   return out;
 }
 
+bool drives_on_left(const MapPoint& p) { return region_of_point(p) >= 0; }
+
 }  // namespace mapc

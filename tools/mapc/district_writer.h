@@ -52,6 +52,10 @@ inline constexpr std::size_t kMaxOutlinePoints = 2000;
 inline constexpr std::size_t kMaxOutlineRings = 16;
 }  // namespace district_file
 
+// Whether a map point lies in one of the regions with code ranges of their
+// own (Hong Kong, Macau), which drive on the left.
+bool drives_on_left(const MapPoint& p);
+
 // District codes of the tree (TAGS.md).
 inline constexpr int32_t kRootDistrictCode = 100000;
 

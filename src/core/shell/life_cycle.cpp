@@ -684,13 +684,14 @@ int tmq_hmi_AllocGlSurface(void* (*alloc)(size_t), int width, int height) {
 
 int tmq_hmi_ApplyMapViewSettings() {
   TmqFn* table = tmq_sys_GetMapTable();
-  auto get = table ? reinterpret_cast<TmqMapStateFn>(table[TMQ_MAPW_GET_STATE]) : nullptr;
-  auto set = table ? reinterpret_cast<TmqMapStateFn>(table[TMQ_MAPW_SET_STATE]) : nullptr;
+  auto get = table ? reinterpret_cast<TmqMapStatePairFn>(table[TMQ_MAPW_GET_STATE]) : nullptr;
+  auto set = table ? reinterpret_cast<TmqMapStatePairFn>(table[TMQ_MAPW_SET_STATE]) : nullptr;
   if (!get || !set) return -1;
-  uint32_t state[kMapStateRoom] = {};
-  if (int r = get(state); r != 0) return r;
-  state[0] = (state[0] | kMapViewFlagsOn) & ~kMapViewFlagsOff;
-  return set(state);
+  // The state head's flags word changes; the map-state record goes back as read.
+  uint32_t head[kMapStateRoom] = {}, record[kMapStateRoom] = {};
+  if (int r = get(head, record); r != 0) return r;
+  head[0] = (head[0] | kMapViewFlagsOn) & ~kMapViewFlagsOff;
+  return set(head, record);
 }
 
 int tmq_hmi_ApplyVoiceSettings() {

@@ -259,6 +259,8 @@ inline constexpr int TMQ_MAP_SLOT_COUNT = 124;
 using TmqMapGetIntFn = int (*)();
 using TmqMapSetIntFn = int (*)(int value);
 using TmqMapStateFn = int (*)(void* record);
+// The map-state operations (words 0 and 1): the state head and the map-state record.
+using TmqMapStatePairFn = int (*)(void* head, void* record);
 using TmqMapViewRecordFn = int32_t* (*)();
 using TmqMapPointFn = int (*)(int x, int y);
 using TmqMapDragFn = int (*)(int phase, int x, int y);

@@ -15,7 +15,7 @@ namespace {
 constexpr int kStrokeMovePixels = 20;
 constexpr uint32_t kClassifyLimitMs = 5000;
 constexpr uint32_t kMapStateBit = 0x1000;
-constexpr size_t kMapStateWords = 64;  // room for the map-state record
+constexpr size_t kMapStateWords = 64;  // room for the state head and for the map-state record
 
 // A stroke begun while the map followed the vehicle switched it to browsing.
 bool g_strokeBrowses = false;
@@ -107,24 +107,25 @@ void ScrollLoop(TmqHostApp* h, int keyIndex, const TmqPoint16* target) {
 
 void KeyScroll(TmqHostApp* h, int keyIndex) {
   if (h->hooks.start && h->hooks.start(TMQ_MODE_KEY)) return;
-  uint32_t state[kMapStateWords] = {};
-  auto getState = MapWord<TmqMapStateFn>(h, TMQ_MAPW_GET_STATE);
-  auto setState = MapWord<TmqMapStateFn>(h, TMQ_MAPW_SET_STATE);
+  // The state head's flags word; the map-state record goes back as read.
+  uint32_t state[kMapStateWords] = {}, record[kMapStateWords] = {};
+  auto getState = MapWord<TmqMapStatePairFn>(h, TMQ_MAPW_GET_STATE);
+  auto setState = MapWord<TmqMapStatePairFn>(h, TMQ_MAPW_SET_STATE);
   bool hadBit = false;
   if (getState && setState) {
-    getState(state);
+    getState(state, record);
     hadBit = (state[0] & kMapStateBit) != 0;
     state[0] &= ~kMapStateBit;
-    setState(state);
+    setState(state, record);
   }
   h->input.mode = TMQ_MODE_KEY;
   h->input.active = 1;
   ScrollLoop(h, keyIndex, nullptr);
   tmq_sys_EndMapInteraction(h);
   if (getState && setState && hadBit) {
-    getState(state);
+    getState(state, record);
     state[0] |= kMapStateBit;
-    setState(state);
+    setState(state, record);
   }
 }
 

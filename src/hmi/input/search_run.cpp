@@ -2,9 +2,11 @@
 #include "hmi/input/search_run.h"
 
 #include <cstring>
+#include <string>
 
 #include "hmi/input/input_services.h"
 #include "hmi/input/input_state.h"
+#include "platform/script.h"
 #include "util/geo_types.h"
 #include "util/textconv.h"
 
@@ -202,6 +204,14 @@ void tmq_hmi_OnKeywordBox() {
   tmq_hmi_UpdateSearchState(kind);
   refresh_list(kind != kAddressBook);
   if (typing()) redraw();
+  // The journal notes each run with the text it searched: as every key
+  // restarts the timer, a scripted run waits for the run of the whole text.
+  if (plat::journal_active()) {
+    size_t n = 0;
+    while (n < kTextUnits && in.text[n] != 0) ++n;
+    plat::journal_event("keyword_search", "\"text\":" + plat::json_quote(std::u16string(in.text, n)) +
+                                              ",\"count\":" + std::to_string(count));
+  }
 }
 
 void tmq_hmi_UpdateSearchState(int kind) {

@@ -429,21 +429,17 @@ int set_position(int type, int32_t x, int32_t y) {
   return tmq_hc_map_SetCenter(type, p);
 }
 
-// The map state's home centre (its words 0 and 1: flags, home x and y, state
-// bytes) becomes the configured start. The map state keeps no name of it.
-struct SettingsMapStateWords {
-  uint32_t flags;
-  int32_t homeX, homeY;
-  uint32_t stateBytes;
-};
+// The home centre of the map state's head becomes the configured start; the
+// map-state record goes back as read. The map state keeps no name of it.
 int set_start_name(int32_t x, int32_t y, const char16_t*) {
   const TmqProc get = map_slot(0), put_state = map_slot(1);
   if (get == nullptr || put_state == nullptr) return -1;
-  SettingsMapStateWords w{};
-  if (reinterpret_cast<int (*)(SettingsMapStateWords*)>(get)(&w) != 0) return -1;
-  w.homeX = x;
-  w.homeY = y;
-  return reinterpret_cast<int (*)(const SettingsMapStateWords*)>(put_state)(&w);
+  TmqHcMapStateHead head{};
+  TmqHcMapViewInfo record{};
+  if (reinterpret_cast<int (*)(TmqHcMapStateHead*, TmqHcMapViewInfo*)>(get)(&head, &record) != 0) return -1;
+  head.homeX = x;
+  head.homeY = y;
+  return reinterpret_cast<int (*)(const TmqHcMapStateHead*, const TmqHcMapViewInfo*)>(put_state)(&head, &record);
 }
 
 // The route options of an option set, from the configuration's string of

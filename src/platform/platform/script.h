@@ -119,6 +119,12 @@ struct ScriptProbes {
   // vertical axis over `frames` frames, each frame read back onto the screen.
   // False while GL is off.
   bool (*gl_animation)(int frames, int degrees, ScriptGlAnimation* out) = nullptr;
+  // Reads the map module's map-state record, puts `render_mode` (0 software,
+  // 1 to 3 GL) into it and writes it back, as a host switches the map's
+  // renderer, journals the switch (map_state) and draws the page again: the
+  // write's answer in `result`, the mode before in `before`.
+  // False without the map module, or for a GL mode while GL is off.
+  bool (*map_render_mode)(int render_mode, int* before, int* result) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

@@ -273,6 +273,13 @@ int tmq_tile_OnPointFeature(TmqTileFeatureQuery* query, TmqTileRenderer* rendere
 int tmq_tile_DrawFrameOnlineTiles(TmqTileRenderer* renderer, const char* quadKey, TmqTileView* view, int windowIndex);
 int tmq_tile_DrawFrameTraffic(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 int tmq_tile_DrawFrameOverlay(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
+// The overlay layer of a window drawn by GL: its areas and lines through the
+// engine's GL scene inside the GL frame (2-D projection on), and its point
+// labels in software over the picture read back.
+struct TmqEngine;
+int tmq_tile_DrawFrameOverlayShapesGl(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex,
+                                      TmqEngine* glEngine);
+int tmq_tile_DrawFrameOverlayPoints(TmqTileRenderer* renderer, TmqTileView* view, int windowIndex);
 
 // ---- Window layer order ----
 int16_t tmq_tile_FixedRoadDepth(const TmqTileView* view, int32_t depthBias);

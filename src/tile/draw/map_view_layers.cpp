@@ -2,7 +2,11 @@
 // traffic lines and the overlay feature layer. Each runs the context the drawing
 // settings hold; the frame supplies the renderer, view, window and stop flag, and
 // the seams the host leaves null get the drawing's own cell listing and layer query.
+#include <algorithm>
+#include <string>
+
 #include "dal/data_path.h"
+#include "platform/script.h"
 #include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
 #include "tile/overlay/online_tiles.h"
@@ -14,7 +18,7 @@
 namespace {
 
 // Overlay group kinds left out by the round's skip flags.
-constexpr uint32_t kOverlaySkipFlags[] = {0x08, 0x10, 0x20};  // kinds 31, 32, 33
+constexpr uint32_t kOverlaySkipFlags[] = {kOverlaySkipAreas, kOverlaySkipLines, kOverlaySkipPoints};
 
 // Releases the window's work area on every way out of a layer.
 struct WorkAreaHold {
@@ -101,7 +105,28 @@ int tmq_tile_DrawFrameTraffic(TmqTileRenderer* r, TmqTileView* v, int window) {
   return tmq_tile_DrawTrafficPass(&ctx, v, window);
 }
 
-int tmq_tile_DrawFrameOverlay(TmqTileRenderer* r, TmqTileView* v, int window) {
+namespace {
+
+// The ways of drawing the overlay: the software frame's, the GL frame's
+// areas and lines, the point labels over the GL picture.
+enum OverlayPass { kOverlaySoftware, kOverlayGlShapes, kOverlayOverGl };
+
+// A scripted run hears what each way of drawing the overlay drew, whenever that changes.
+void JournalOverlay(const TmqOverlayContext& ctx, OverlayPass pass) {
+  if (!plat::journal_active()) return;
+  static const char* const kNames[] = {"software", "gl", "over_gl"};
+  static int32_t last[3][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+  int32_t* kept = last[pass];
+  if (std::equal(ctx.drawn, ctx.drawn + 3, kept)) return;
+  std::copy(ctx.drawn, ctx.drawn + 3, kept);
+  plat::journal_event("overlay_frame", std::string("\"pass\":\"") + kNames[pass] + "\"" +
+                                           ",\"areas\":" + std::to_string(ctx.drawn[0]) +
+                                           ",\"lines\":" + std::to_string(ctx.drawn[1]) +
+                                           ",\"points\":" + std::to_string(ctx.drawn[2]));
+}
+
+int DrawOverlay(TmqTileRenderer* r, TmqTileView* v, int window, TmqEngine* glEngine, uint32_t skipKinds,
+                OverlayPass pass) {
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
   if (s.overlay == nullptr) return 0;
   if (const int check = tmq_tile_CheckWindow(r, window); check != 0) return check;
@@ -113,6 +138,25 @@ int tmq_tile_DrawFrameOverlay(TmqTileRenderer* r, TmqTileView* v, int window) {
   ctx.renderer = r;
   ctx.view = v;
   ctx.window = window;
+  ctx.glEngine = glEngine;
+  ctx.skipKinds = skipKinds;
   if (ctx.queryLayer == nullptr) ctx.queryLayer = QueryOverlayLayer;
-  return tmq_tile_DrawOverlayLayer(&ctx);
+  const int rc = tmq_tile_DrawOverlayLayer(&ctx);
+  JournalOverlay(ctx, pass);
+  return rc;
+}
+
+}  // namespace
+
+int tmq_tile_DrawFrameOverlay(TmqTileRenderer* r, TmqTileView* v, int window) {
+  return DrawOverlay(r, v, window, nullptr, 0, kOverlaySoftware);
+}
+
+int tmq_tile_DrawFrameOverlayShapesGl(TmqTileRenderer* r, TmqTileView* v, int window, TmqEngine* glEngine) {
+  if (glEngine == nullptr) return -1;
+  return DrawOverlay(r, v, window, glEngine, kOverlaySkipPoints, kOverlayGlShapes);
+}
+
+int tmq_tile_DrawFrameOverlayPoints(TmqTileRenderer* r, TmqTileView* v, int window) {
+  return DrawOverlay(r, v, window, nullptr, kOverlaySkipAreas | kOverlaySkipLines, kOverlayOverGl);
 }

@@ -57,8 +57,16 @@ int tmq_tile_map_DrawWindow(TmqTileRenderer* r, TmqTileMapPass* p, int32_t centr
       return rc;
     }
     w.segmentClipMode = 0;
-    w.view->anchorX = w.view->projCentreX;
-    w.view->anchorY = w.view->projCentreY;
+    // The anchor is where the window's conversions put the view's screen
+    // centre point (the vehicle's pixel while following it). A GL window's
+    // perspective centre is that point, but a tilted window of buffer
+    // objects keeps the software view's (the screen's middle), so that GL
+    // draws the ground the software frame draws: its anchor stays on the
+    // screen centre point, else every symbol drawn over the GL picture would
+    // stand off its map point by the difference.
+    const bool softwareCentre = w.RenderKind() == 2 && w.view->Kind() == kViewKindPerspective;
+    w.view->anchorX = softwareCentre ? w.view->screenCentreX : w.view->projCentreX;
+    w.view->anchorY = softwareCentre ? w.view->screenCentreY : w.view->projCentreY;
     w.view->dragOffsetX = w.view->dragOffsetY = 0;
   }
   p->vehicleX = r->engine.positionX;

@@ -30,6 +30,9 @@ struct TmqHcMapOwnedLists {
   uint32_t renderOptionWord = 0;
   int32_t renderOptionValue = 0;
   bool hasRenderOptionValue = false;
+  std::vector<int32_t> districts;  // the district filter list of the map-state record
+  uint32_t districtDigest = 0;
+  bool labelOption7 = false;  // the label mode of the map-state record is 2
 };
 
 namespace {
@@ -176,13 +179,137 @@ int tmq_hc_map_GetDisplayParams(TmqHcMapDisplayParams* d) {
   return kMapOk;
 }
 
+namespace {
+
+constexpr uint32_t kGlScaleBaseParam = 128;
+constexpr uint32_t kDirtyDisplaySwitches = 260;
+
+// The settings' render mode and display word 1 bit 19 (a GL render mode). The
+// software frame takes the GL picture of the map only in a GL render mode
+// with the GL map scene in place: the software mode draws with the software
+// rasteriser alone.
+void ApplyRenderMode(TmqTileRenderer* r, uint32_t mode) {
+  r->renderMode = (r->renderMode & ~3u) | (mode & 3u);
+  r->display.mapFlags = Put(r->display.mapFlags, 19, 1, (mode & 3u) != 0 ? 1u : 0u);
+  r->glScene.composeMap = (mode & 3u) != 0 && r->glHooks.render3DLayer != nullptr ? 1 : 0;
+}
+
+// The label mode of switches B: display word 5 bits 28-29, or with a ready
+// core 2 or 1 while word 5 bits 28-30 ask for labels.
+uint32_t LabelMode(const TmqHcMapState* s, const TmqHcMapOwnedLists* own) {
+  const uint32_t w = s->renderer->display.labelCollect;
+  if (CoreReady(s) && Bits(w, 28, 7) != 0) return own->labelOption7 ? 2u : 1u;
+  return Bits(w, 28, 3);
+}
+
+}  // namespace
+
+int tmq_hc_map_GetMapState(TmqHcMapStateHead* head, TmqHcMapViewInfo* record) {
+  TmqHcMapState* s = nullptr;
+  TmqHcMapOwnedLists* own = nullptr;
+  if (const int rc = params_target(&s, &own); rc != kMapOk) return rc;
+  if (!head || !record) return kMapBadArgument;
+  TmqTileRenderer* r = s->renderer;
+  const TmqTileDisplayFlags& f = r->display;
+  if (CoreScaleTables(s)) {
+    float base = 0;
+    if (tmq_tile_api_GetParam(r, kGlScaleBaseParam, &base) == 0) s->displayScale = base;
+  }
+  *record = TmqHcMapViewInfo{};
+  record->dpiY = static_cast<uint16_t>(r->dpiY);
+  record->dpiX = static_cast<uint16_t>(r->dpiX);
+  record->displayScale = s->displayScale;
+  record->defaultScale = r->defaultScale;
+  record->control = static_cast<uint8_t>(Bits(s->control, 4, 0xFF));
+  record->renderMode = static_cast<uint8_t>(r->renderMode & 3u);
+  record->listCount = r->engine.districtFilterCount;
+  record->districts = r->districtCodes;
+  record->switchesA = Bits(f.word2, 2, 0x3FFF) | Bits(f.word2, 17, 0x3FFF) << 14 | Bits(f.optionWord, 31, 1) << 28 |
+                      Bits(f.mapFlags, 14, 3) << 29 | Bits(f.labelFlags, 7, 1) << 31;
+  record->switchesB = Bits(f.word4, 19, 0xFF) | Bits(f.labelCollect, 12, 0xFF) << 8 |
+                      Bits(f.labelCollect, 20, 0xFF) << 16 | Bits(f.mapFlags, 10, 3) << 24 |
+                      Bits(f.mapFlags, 4, 3) << 26 | LabelMode(s, own) << 28 | Bits(s->control, 21, 3) << 30;
+  *head = TmqHcMapStateHead{s->flags, s->homeX, s->homeY};
+  return kMapOk;
+}
+
+int tmq_hc_map_SetMapState(const TmqHcMapStateHead* head, const TmqHcMapViewInfo* record) {
+  TmqHcMapState* s = nullptr;
+  TmqHcMapOwnedLists* own = nullptr;
+  if (const int rc = params_target(&s, &own); rc != kMapOk) return rc;
+  if (!head || !record) return kMapBadArgument;
+  TmqTileRenderer* r = s->renderer;
+  TmqTileDisplayFlags& f = r->display;
+  const uint32_t mode = record->renderMode & 3u;
+  // Densities: buffer-object drawing takes the display scale into them.
+  float scale = record->displayScale;
+  int32_t dpiY = record->dpiY, dpiX = record->dpiX;
+  if (mode == 2) {
+    dpiY = static_cast<int32_t>(dpiY * scale);
+    dpiX = static_cast<int32_t>(dpiX * scale);
+    scale = 1.0f;
+  } else if (dpiY > 320 && scale < dpiY / 320.0f) {
+    scale = dpiY / 320.0f;
+    dpiY = dpiX = 320;
+  }
+  r->dpiY = dpiY;
+  r->dpiX = dpiX;
+  s->displayScale = scale;
+  if (CoreScaleTables(s)) tmq_tile_api_SetParam(r, kGlScaleBaseParam, reinterpret_cast<intptr_t>(&s->displayScale));
+  r->defaultScale = record->defaultScale;
+
+  // The district filter: a copy, compared by its CRC-32.
+  const int32_t entries = record->listCount < 0 ? -record->listCount : record->listCount;
+  const bool given = record->districts != nullptr && entries > 0;
+  const uint32_t digest = given ? Crc(0, record->districts, entries, 4) : 0;
+  if (CoreReady(s) && (record->listCount != r->engine.districtFilterCount || digest != own->districtDigest)) {
+    tmq_tile_MarkDirty(r, kDirtyLists);
+    tmq_hc_map_SetRedrawStage(s, 1);
+  }
+  if (record->districts != r->districtCodes) Keep(&own->districts, record->districts, given ? entries : 0, 1);
+  own->districtDigest = digest;
+  r->districtCodes = given ? (record->districts == r->districtCodes ? r->districtCodes : own->districts.data()) : nullptr;
+  r->engine.districtFilterCount = given ? record->listCount : 0;
+
+  // The renderer of the map: a new one draws the whole view.
+  if ((r->renderMode & 3u) != mode) tmq_hc_map_SetRedrawStage(s, 1);
+  ApplyRenderMode(r, mode);
+
+  const uint32_t a = record->switchesA, b = record->switchesB;
+  if (Bits(a, 0, 0x3FFF) != Bits(f.word2, 2, 0x3FFF)) tmq_tile_MarkDirty(r, kDirtyDisplaySwitches);
+  f.word2 = Put(f.word2, 2, 0x3FFF, Bits(a, 0, 0x3FFF));
+  f.word2 = Put(f.word2, 17, 0x3FFF, Bits(a, 14, 0x3FFF));
+  f.optionWord = Put(f.optionWord, 31, 1, Bits(a, 28, 1));
+  f.mapFlags = Put(f.mapFlags, 14, 3, Bits(a, 29, 3));
+  f.labelFlags = Put(f.labelFlags, 7, 1, Bits(a, 31, 1));
+  f.word4 = Put(f.word4, 19, 0xFF, Bits(b, 0, 0xFF));
+  f.labelCollect = Put(f.labelCollect, 12, 0xFF, Bits(b, 8, 0xFF));
+  f.labelCollect = Put(f.labelCollect, 20, 0xFF, Bits(b, 16, 0xFF));
+  f.mapFlags = Put(f.mapFlags, 10, 3, Bits(b, 24, 3));
+  f.mapFlags = Put(f.mapFlags, 4, 3, Bits(b, 26, 3));
+  const uint32_t labelMode = Bits(b, 28, 3);
+  if (CoreReady(s)) {
+    f.labelCollect = Put(f.labelCollect, 28, 7, labelMode != 0 ? 1u : 0u);
+    own->labelOption7 = labelMode == 2;
+  } else {
+    f.labelCollect = Put(f.labelCollect, 28, 3, labelMode);
+  }
+
+  s->flags = head->flags;
+  s->homeX = head->homeX;
+  s->homeY = head->homeY;
+  s->control = Put(s->control, 4, 0xFF, record->control);
+  s->control = Put(s->control, 21, 3, Bits(b, 30, 3));
+  if ((s->flags & kFlagBackupAllowed) == 0) tmq_hc_map_ReleaseFrameBackup(s);
+  return kMapOk;
+}
+
 int tmq_hc_map_SetRenderMode(int mode) {
   TmqHcMapState* s = tmq_hc_map_GetState();
   if (!s || !s->renderer) return kMapNotReady;
   if (mode < 0 || mode > 3) return kMapBadArgument;
   TmqTileRenderer* r = s->renderer;
-  r->renderMode = (r->renderMode & ~3u) | static_cast<uint32_t>(mode);
-  r->display.mapFlags = Put(r->display.mapFlags, 19, 1, mode != 0 ? 1u : 0u);
+  ApplyRenderMode(r, static_cast<uint32_t>(mode));
   // A GL render mode places the vehicle on the road models each frame.
   s->glRouteOverlay = mode != 0 ? 1u : 0u;
   tmq_hc_map_SetRedrawStage(s, 1);

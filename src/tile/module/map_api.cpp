@@ -35,32 +35,6 @@ TmqTileRenderer* Renderer() {
   return s ? s->renderer : nullptr;
 }
 
-// The state head of slots 0 and 1: the flags word, the home centre and the
-// map-state record's byte.
-struct MapStateHead {
-  uint32_t flags;
-  int32_t homeX, homeY;
-  uint32_t stateBytes;
-};
-
-int get_map_state(MapStateHead* out) {
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s) return kMapNotReady;
-  if (!out) return kMapBadArgument;
-  *out = MapStateHead{s->flags, s->homeX, s->homeY, (s->control >> 4) & 0xFFu};
-  return kMapOk;
-}
-int set_map_state(const MapStateHead* in) {
-  TmqHcMapState* s = tmq_hc_map_GetState();
-  if (!s) return kMapNotReady;
-  if (!in) return kMapBadArgument;
-  s->flags = in->flags;
-  s->homeX = in->homeX;
-  s->homeY = in->homeY;
-  s->control = (s->control & ~(0xFFu << 4)) | ((in->stateBytes & 0xFFu) << 4);
-  tmq_hc_map_SetRedrawStage(s, 1);
-  return kMapOk;
-}
 }  // namespace
 
 // The picture reader takes the set of that size; the module keeps the size
@@ -131,8 +105,8 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
     for (int i = 0; i < kMapSlotHostFirst; ++i) t->slot[i] = tmq_AsProc(not_available);
     for (auto& p : t->slotHigh) p = tmq_AsProc(not_available);
   }
-  PutDirect<get_map_state>(t, 0, flag);
-  PutDirect<set_map_state>(t, 1, flag);
+  PutDirect<tmq_hc_map_GetMapState>(t, 0, flag);
+  PutDirect<tmq_hc_map_SetMapState>(t, 1, flag);
   Put<tmq_hc_map_GetModeWords>(t, 2, flag);
   Put<tmq_hc_map_SetModeWords>(t, 3, flag);
   Put<tmq_hc_map_GetDisplayParams>(t, 4, flag);

@@ -480,6 +480,28 @@ struct TmqHcMapDisplayParams {
   float displayValue2;
 };
 
+// The state head of slots 0 and 1: the part of the module's state before the
+// mode words, copied out and in whole.
+struct TmqHcMapStateHead {
+  uint32_t flags;  // the state flags word
+  int32_t homeX, homeY;
+};
+
+// The map-state record of slots 0 and 1 (the district list is the caller's on
+// input; the module copies it, and hands out its copy on output).
+struct TmqHcMapViewInfo {
+  uint16_t dpiY;       // the settings' vertical screen density
+  uint16_t dpiX;       // and the horizontal one
+  float displayScale;  // the module's display scale factor (renderer parameter 128)
+  int32_t defaultScale;
+  uint8_t control;     // update control bits 4-11
+  uint8_t renderMode;  // 0 software, 1 to 3 GL
+  int16_t listCount;   // entries of the district filter list (its absolute value counts)
+  const int32_t* districts;
+  uint32_t switchesA;
+  uint32_t switchesB;
+};
+
 // A feature's size in points in, in pixels out (slot 117).
 struct TmqHcMapFeatureScale {
   uint32_t key;
@@ -739,6 +761,10 @@ inline constexpr uint32_t kCoreScaleTables = 0x40000u;
 uint32_t tmq_hc_map_DisplayListsDigest(const TmqHcMapDisplayParams* record);
 int tmq_hc_map_GetDisplayParams(TmqHcMapDisplayParams* record);
 int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* record);
+// The map-state record out and in (slots 0 and 1): 33 without the module's
+// state, 22 without head or record, else 0.
+int tmq_hc_map_GetMapState(TmqHcMapStateHead* head, TmqHcMapViewInfo* record);
+int tmq_hc_map_SetMapState(const TmqHcMapStateHead* head, const TmqHcMapViewInfo* record);
 // The render-mode field of the map-state record in: the settings' render mode
 // (0 software, 1 to 3 GL; low two bits) and display word 1 bit 19 (a GL render
 // mode). 33 without the module's state, 22 for a mode above 3, else 0.

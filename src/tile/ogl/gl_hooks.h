@@ -24,4 +24,7 @@ struct TmqTileGlHooks {
   int (*excludedId)(TmqEngine* engine, int32_t id) = nullptr;
   int (*draw2DUI)(TmqEngine* engine, int32_t count, const TmqGlUiElement* elements) = nullptr;
   int (*render3DLayer)(TmqEngine* engine, const TmqGlDisplayParams* params, TmqMapWindow* window) = nullptr;
+  // Told of each view the software rasteriser draws while the render mode is
+  // software with GL started (a host switched the map to software).
+  void (*softwareFrame)(TmqEngine* engine, const TmqMapWindow* window) = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "tile/blit/icon_blit.h"
 #include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
+#include "tile/ogl/mesh/overlay_shapes.h"
 #include "tile/raster/stroke_writers.h"
 #include "tile/view/pens.h"
 #include "tile/style/style_lookup.h"
@@ -16,7 +17,19 @@
 
 namespace {
 
-constexpr uint32_t kSkip31 = 0x08, kSkip32 = 0x10, kSkip33 = 0x20;
+constexpr uint32_t kSkip31 = kOverlaySkipAreas, kSkip32 = kOverlaySkipLines, kSkip33 = kOverlaySkipPoints;
+
+// The area's ring in screen pixels, closed, through the GL scene.
+int FillOverlayAreaGl(TmqEngine* engine, const std::vector<TmqMapPoint>& screen, int32_t count, int32_t border,
+                      uint32_t borderColour, uint32_t fill) {
+  std::vector<int32_t> ring;
+  ring.reserve(2 * static_cast<size_t>(count) + 2);
+  for (int32_t i = 0; i < count; ++i) ring.push_back(screen[i].x), ring.push_back(screen[i].y);
+  if (screen[0].x != screen[count - 1].x || screen[0].y != screen[count - 1].y)
+    ring.push_back(screen[0].x), ring.push_back(screen[0].y);
+  return tmq_gl_DrawOverlayPolygon(engine, ring.data(), static_cast<int32_t>(ring.size() / 2), border, borderColour,
+                                   fill);
+}
 
 int32_t Half(int32_t v) { return v >> 1; }
 int32_t CeilHalf(int32_t v) { return (v >> 1) + (v & 1); }
@@ -165,8 +178,13 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
         projected = n;
       }
       if (projected < 3) return -1;
-      return tmq_tile_FillPolygon(r, screen.data(), projected, static_cast<int16_t>(style.valueA & 0xFFFF),
-                                  style.colourB, style.colourA, 0, 0, 4, nullptr, nullptr, ctx->window);
+      const int32_t border = static_cast<int16_t>(style.valueA & 0xFFFF);
+      const int rc = ctx->glEngine != nullptr
+                         ? FillOverlayAreaGl(ctx->glEngine, screen, projected, border, style.colourB, style.colourA)
+                         : tmq_tile_FillPolygon(r, screen.data(), projected, border, style.colourB, style.colourA, 0,
+                                                0, 4, nullptr, nullptr, ctx->window);
+      if (rc == 0) ++ctx->drawn[0];
+      return rc;
     }
     case kOverlayLine: {
       style.colourA = 0xFF00FFFF;
@@ -177,20 +195,29 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
       if (projected < 2) return 0;
       const int32_t width = static_cast<int16_t>(style.valueA & 0xFFFF);
       const int32_t border = (static_cast<int16_t>(style.valueA >> 16) - width + 1) >> 1;
-      if (ctx->drawPolyline == nullptr) {
-        return StrokeOverlayLine(r, view, screen.data(), projected, style.colourA, style.colourB, width, border,
-                                 ctx->window);
-      }
-      return ctx->drawPolyline(ctx->user, screen.data(), projected, style.colourA, style.colourB, width, border,
+      int rc;
+      if (ctx->glEngine != nullptr) {
+        // A style without a border gives a negative one: none, as in the software stroke.
+        rc = tmq_gl_DrawOverlayLine(ctx->glEngine, reinterpret_cast<const int32_t*>(screen.data()), projected,
+                                    style.colourA, style.colourB, std::max(width, 1), std::max(border, 0), nullptr);
+      } else if (ctx->drawPolyline == nullptr) {
+        rc = StrokeOverlayLine(r, view, screen.data(), projected, style.colourA, style.colourB, width, border,
                                ctx->window);
+      } else {
+        rc = ctx->drawPolyline(ctx->user, screen.data(), projected, style.colourA, style.colourB, width, border,
+                               ctx->window);
+      }
+      if (rc == 0) ++ctx->drawn[1];
+      return rc;
     }
     case kOverlayPoint:
       break;
     default:
       return 0;
   }
-  // Point features: icon and name laid out around the first screen point.
-  if (projected < 1) return 0;
+  // Point features: icon and name laid out around the first screen point. A GL
+  // window has them drawn in software over its picture once it is read back.
+  if (projected < 1 || ctx->glEngine != nullptr) return 0;
   info.flags |= static_cast<uint32_t>(rec.pointCount) << 17;
   info.screenPoints = screen.data();
   char16_t name[kOverlayNameChars + 1];
@@ -269,6 +296,7 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
     hit.bottom = lb.box.bottom;
     tmq_tile_AddLabelHit(ctx->hits, hit);
   }
+  ++ctx->drawn[2];
   return 0;
 }
 
@@ -276,11 +304,14 @@ int tmq_tile_DrawOverlayLayer(TmqOverlayContext* ctx) {
   if (ctx == nullptr || ctx->renderer == nullptr || ctx->view == nullptr) return -1;
   if (ctx->queryLayer == nullptr) return -4;
   if (ctx->hits != nullptr) ctx->hits->hitCount = 0;
+  ctx->drawn[0] = ctx->drawn[1] = ctx->drawn[2] = 0;
   auto record = [](void* c, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode) {
     return tmq_tile_OnOverlayFeature(static_cast<TmqOverlayContext*>(c), block, offset, groupKind, classCode);
   };
   int rc = 0;
-  for (uint32_t skip : {kSkip32 | kSkip33, kSkip31 | kSkip33, kSkip31 | kSkip32}) {
+  for (uint32_t kind : {kSkip31, kSkip32, kSkip33}) {
+    if ((ctx->skipKinds & kind) != 0) continue;
+    const uint32_t skip = (kSkip31 | kSkip32 | kSkip33) & ~kind;
     rc = ctx->queryLayer(ctx->user, ctx->view, kOverlayLayer, skip, record, ctx);
   }
   return rc;

@@ -1,6 +1,7 @@
 // The overlay feature layer (map layer 32): areas, lines and labelled points that
 // the host styles at draw time through its style hooks, drawn into software
-// windows; every drawn point label is recorded in the label hit list. Records and
+// windows, or with their areas and lines through the GL scene; every drawn
+// point label is recorded in the label hit list. Records and
 // their two optional parts (map points, UTF-16 name) are read through the
 // bounds-checked reader: counts, offsets and name lengths are checked against the
 // block before use.
@@ -86,6 +87,13 @@ void tmq_tile_PlaceOverlayLabel(int32_t x, int32_t y, int32_t w, int32_t h, int3
 
 using TmqOverlayStyleHook = int (*)(const TmqOverlayFeatureInfo* info, TmqOverlayStyle* style);
 
+struct TmqEngine;
+
+// Group kinds of the layer, as the rounds' skip flags name them.
+inline constexpr uint32_t kOverlaySkipAreas = 0x08;   // kind 31
+inline constexpr uint32_t kOverlaySkipLines = 0x10;   // kind 32
+inline constexpr uint32_t kOverlaySkipPoints = 0x20;  // kind 33
+
 struct TmqOverlayContext {
   TmqTileRenderer* renderer = nullptr;
   const TmqTileView* view = nullptr;
@@ -110,11 +118,19 @@ struct TmqOverlayContext {
                     int (*record)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode),
                     void* ctx) = nullptr;
   void* user = nullptr;
+  // A GL window: the engine whose GL scene draws the areas and lines, in screen
+  // pixels with the 2-D projection on; null draws them in software.
+  TmqEngine* glEngine = nullptr;
+  // Group kinds the layer leaves out (kOverlaySkip*).
+  uint32_t skipKinds = 0;
+  // What the last draw of the layer drew: areas, lines, point labels.
+  int32_t drawn[3] = {0, 0, 0};
 };
 
 // One record: 0 skipped or drawn, a hook's non-zero answer, -1 an area of fewer
 // than 3 points, -7 an empty label box.
 int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t offset, int32_t groupKind,
                               int32_t classCode);
-// The three rounds (kinds 31, 32, 33) over the layer: the last query result.
+// The three rounds (kinds 31, 32, 33) over the layer, but those of the
+// context's skipped kinds: the last query result.
 int tmq_tile_DrawOverlayLayer(TmqOverlayContext* ctx);

@@ -259,6 +259,13 @@ int tmq_tile_UpdateView(TmqTileRenderer* r, int32_t x, int32_t y, int32_t left, 
     // the view anew, with the layers GL does not draw.
     if (r->glScene.windowHoldsGlPicture != 0) force = 1;
   }
+  if ((r->renderMode & 3u) == 0) {
+    // Switched to software from GL: the window's last picture is GL's.
+    if (r->glScene.windowHoldsGlPicture != 0) force = 1;
+    if (r->glHooks.softwareFrame != nullptr && r->glHooks.engine != nullptr && r->mainWindow >= 0 &&
+        r->mainWindow < kMapWindowCount)
+      r->glHooks.softwareFrame(r->glHooks.engine, &r->windows[r->mainWindow]);
+  }
   r->glScene.windowHoldsGlPicture = 0;
   for (int index : {r->mainWindow, r->linkedWindow}) {
     if (index < 0 || index >= kMapWindowCount) continue;

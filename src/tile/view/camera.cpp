@@ -25,6 +25,22 @@ struct Camera {
   int32_t Column(double u, double z, double D) const { return Trunc(u * Depth(z, D) / F); }
 };
 
+// The far row of the visible ground: ten times the near row zb when the top
+// screen row looks at or above the horizon, else the top row's ground row, but
+// no deeper than ten times the near row's camera depth. Near the horizon a
+// row's ground runs off without bound: a top row just below it met the ground
+// hundreds of near depths away, tens of kilometres and hundreds of cells, where
+// one degree more pitch sees less than ten.
+constexpr double kFarDepthsOfNear = 10.0;
+int32_t FarRow(const Camera& cam, double yt, double D, int32_t zb, bool topAboveHorizon) {
+  if (topAboveHorizon) return static_cast<int32_t>(std::clamp<int64_t>(10 * int64_t{zb}, INT32_MIN, INT32_MAX));
+  const int32_t row = cam.Row(yt, D);
+  const double nearDepth = cam.Depth(zb, D);
+  if (cam.s >= 0 || nearDepth >= 0) return row;
+  const int32_t deepest = Trunc((kFarDepthsOfNear * nearDepth - D * cam.c) / cam.s);
+  return std::min(row, deepest);
+}
+
 // Map coordinate of a view-plane offset d from the origin.
 int32_t PlaneToMap(int64_t d, int32_t centre, int32_t upp, float uppf) {
   const int64_t limit = (int64_t{INT32_MAX} - centre) / std::max(upp, 1);
@@ -98,8 +114,7 @@ void tmq_tile_BuildGroundQuad(const TmqTileRenderer* renderer, TmqTileView* view
   const bool topAboveHorizon = cam.F * cam.c - yt * cam.s >= 0;
 
   const int32_t zb = cam.Row(yb, D);
-  const int32_t zt = topAboveHorizon ? static_cast<int32_t>(std::clamp<int64_t>(10 * int64_t{zb}, INT32_MIN, INT32_MAX))
-                                     : cam.Row(yt, D);
+  const int32_t zt = FarRow(cam, yt, D, zb, topAboveHorizon);
   view->farDepth = Trunc(cam.Depth(zt, D) + 0.5);
   TmqViewPoint bl{cam.Column(xl, zb, D), zb}, br{cam.Column(xr, zb, D), zb};
   TmqViewPoint tr{cam.Column(xr, zt, D), zt}, tl{cam.Column(xl, zt, D), zt};
@@ -117,7 +132,7 @@ void tmq_tile_BuildGroundQuad(const TmqTileRenderer* renderer, TmqTileView* view
     const double D2 = D + h;
     if (D2 < 0) {
       const int32_t zb2 = cam.Row(yb, D2);
-      const int32_t zt2 = topAboveHorizon ? Trunc(10.0 * zb2) : cam.Row(yt, D2);
+      const int32_t zt2 = FarRow(cam, yt, D2, zb2, topAboveHorizon);
       const auto scaled = [&](int32_t x) {
         return static_cast<int32_t>(x + ((static_cast<int64_t>(D - D2)) * x) / static_cast<int64_t>(D2));
       };

@@ -281,14 +281,16 @@ namespace shelltest {
 namespace {
 
 uint32_t g_mapFlags = 0;
-int GetMapState(uint32_t* record) {
-  record[0] = g_mapFlags;
-  record[1] = 77;
+int GetMapState(uint32_t* head, uint32_t* record) {
+  head[0] = g_mapFlags;
+  head[1] = 77;
+  record[0] = 88;
   return 0;
 }
-int SetMapState(uint32_t* record) {
-  g_mapFlags = record[0];
-  return record[1] == 77 ? 0 : 5;
+// The record must come back as it was read.
+int SetMapState(uint32_t* head, uint32_t* record) {
+  g_mapFlags = head[0];
+  return head[1] == 77 && record[0] == 88 ? 0 : 5;
 }
 TmqVoiceSettings g_voice{};
 int ReadVoice(TmqVoiceSettings* v) {

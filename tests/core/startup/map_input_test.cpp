@@ -63,13 +63,15 @@ int Stamp(TmqPoint16* p) {
 }
 int32_t g_view[8] = {0, 0, 0, 0, 1000, 1000, 0, 0};
 int32_t* View() { return g_view; }
-int GetState(void* r) {
-  static_cast<uint32_t*>(r)[0] = L().state;
+// The state head's flags word; the map-state record must come back as read.
+int GetState(void* head, void* record) {
+  static_cast<uint32_t*>(head)[0] = L().state;
+  static_cast<uint32_t*>(record)[0] = 0x5A;
   return 0;
 }
-int SetState(void* r) {
-  L().state = static_cast<uint32_t*>(r)[0];
-  return 0;
+int SetState(void* head, void* record) {
+  L().state = static_cast<uint32_t*>(head)[0];
+  return static_cast<uint32_t*>(record)[0] == 0x5A ? 0 : 5;
 }
 int Animate(const TmqPoint16*, const uint32_t*, int count, int (*)(void*), void*) {
   L().calls.push_back("animate " + std::to_string(count));

@@ -10,6 +10,7 @@
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
+#include "tile/ogl/scene/gl_camera_matrices.h"
 #include "tile/renderer.h"
 
 namespace {
@@ -44,14 +45,7 @@ void PerspectiveFromAnchor(float m[16], int32_t anchorX, int32_t anchorY, int fi
   const float pixel = 2.0f * top / static_cast<float>(height);
   const float l = -anchorX * pixel, r = (width - anchorX) * pixel;
   const float t = anchorY * pixel, b = -(height - anchorY) * pixel;
-  tmq_gl_MatrixZero(m);
-  m[0] = 2.0f * nearZ / (r - l);
-  m[5] = 2.0f * nearZ / (t - b);
-  m[8] = (r + l) / (r - l);
-  m[9] = (t + b) / (t - b);
-  m[10] = -(farZ + nearZ) / (farZ - nearZ);
-  m[11] = -1.0f;
-  m[14] = -2.0f * farZ * nearZ / (farZ - nearZ);
+  tmq_gl_Frustum(m, l, r, b, t, nearZ, farZ);
 }
 
 }  // namespace

@@ -5,13 +5,18 @@
 
 #include "core/core_block.h"
 #include "dal/data_path.h"
+#include "platform/config.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/gl_scene_settings.h"
 #include "tile/renderer.h"
 
 namespace {
 constexpr int kOutOfMemory = 3;
 constexpr int kBadArgument = 22;
+// Layer-scale word: mode 2 (bit 30) draws the plus-block layers with the road layers.
+constexpr uint32_t kPlusLayersWithRoads = 1u << 30;
+constexpr long kPlusLayerScaleMax = 1000000;
 
 void Unhook(TmqEngine* engine) {
   auto* r = static_cast<TmqTileRenderer*>(engine->rendererRecord);
@@ -45,6 +50,14 @@ int tmq_ui_GlStart(TmqEngine* engine, TmqGlFillerFn filler, void* hostRecord) {
     return rc;
   }
   if (engine->core != nullptr) engine->core->flags |= TMQ_CORE_GL_ACTIVE;
+  // A run may show the plus blocks' road surfaces and lane markings (setting
+  // config.gl_plus_layers: the scale their meshes are built at, 0 off); the
+  // layer-scale word then draws them over the road layers.
+  if (auto* r = static_cast<TmqTileRenderer*>(engine->rendererRecord)) {
+    const long scale = std::strtol(plat::config_value("config.gl_plus_layers").c_str(), nullptr, 10);
+    if (scale > 0 && scale <= kPlusLayerScaleMax)
+      r->glScene.layerScaleWord = kPlusLayersWithRoads | static_cast<uint32_t>(scale) << kGlLayerScaleShift;
+  }
   // The GL map scene: the map windows draw through GL from here on, the
   // software frame taking the GL picture of the map under its own symbols.
   tmq_gl_CreateMapScene(engine);

@@ -260,3 +260,21 @@ int tmq_gl_BuildSegmentQuad(const TmqGlWidePolyline* line, int32_t i, const TmqG
   if (nextDirection) *nextDirection = phi;
   return 0;
 }
+
+int tmq_gl_WideLineEdges(const TmqGlWidePolyline* line, int32_t i, TmqGlEdgeWalk* walk, TmqGlFloatPoint edge[2]) {
+  if (line == nullptr || walk == nullptr || edge == nullptr || i < 1 || i >= line->count) return 1;
+  TmqGlFloatPoint next[2];
+  float nextDirection = 0;
+  const int rc = tmq_gl_BuildSegmentQuad(line, i, walk->haveCarried ? walk->carried : nullptr, &walk->direction,
+                                         walk->quad, sizeof(TmqGlFloatPoint), next, &nextDirection);
+  if (rc != 0) {
+    walk->haveCarried = false;
+    return 1;
+  }
+  edge[0] = {walk->quad[0].x, walk->quad[0].y, line->points[i - 1].z};
+  edge[1] = {walk->quad[3].x, walk->quad[3].y, line->points[i].z};
+  walk->carried[0] = next[0], walk->carried[1] = next[1];
+  walk->direction = nextDirection;
+  walk->haveCarried = i + 1 < line->count;
+  return 0;
+}

@@ -49,3 +49,19 @@ struct TmqGlWidePolyline {
 int tmq_gl_BuildSegmentQuad(const TmqGlWidePolyline* line, int32_t i, const TmqGlFloatPoint* carriedPair,
                             float* direction, void* quad, int32_t stride, TmqGlFloatPoint* nextPair,
                             float* nextDirection);
+
+// The walk of the wide-line edges along a wide polyline, one segment after the
+// other as the line mesh builds them (the state the segments hand on).
+struct TmqGlEdgeWalk {
+  TmqGlFloatPoint quad[4];
+  TmqGlFloatPoint carried[2];
+  float direction = 0;
+  bool haveCarried = false;
+};
+
+// The edges of segment i (point i - 1 to point i, called for i = 1 .. count - 1
+// in order) on the side of the line's left normal, mitred to the segments
+// around it as the mesh joins them: edge[0] at point i - 1, edge[1] at point
+// i, each with the z of its centre point. 1 when the strip breaks there (the
+// mesh leaves the segment out), else 0.
+int tmq_gl_WideLineEdges(const TmqGlWidePolyline* line, int32_t i, TmqGlEdgeWalk* walk, TmqGlFloatPoint edge[2]);

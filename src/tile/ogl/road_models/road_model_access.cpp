@@ -1,10 +1,13 @@
 // Map data and shape buffer access of the road-model drawings.
 #include "tile/ogl/road_models/road_model_access.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/routes.h"
 #include "dal/data_path.h"
+#include "tile/view/mercator.h"
+#include "util/geo_types.h"
 
 namespace road_model_access {
 
@@ -108,6 +111,15 @@ bool FindModel(const TmqGlRoadModelSource* s, const int32_t* visible, int32_t vi
 void Give(const TmqGlRoadModelSource* s, HeldModel* m) {
   if (m->held) Release(s, &m->cell);
   m->held = false;
+}
+
+void ModelPointToMap(const TmqDalCell& cell, const TmqScenePoint& p, int32_t* x, int32_t* y) {
+  const double cx = (static_cast<double>(cell.x0) + cell.x1) / 2, cy = (static_cast<double>(cell.y0) + cell.y1) / 2;
+  double mx = 0, my = 0, lon = 0, lat = 0;
+  tmq_tile_DegToWebMercator(cx / kTmqUnitsPerDegree, cy / kTmqUnitsPerDegree, &mx, &my);
+  tmq_tile_WebMercatorToDeg(mx + p.x / 65536.0, my + p.y / 65536.0, &lon, &lat);
+  *x = static_cast<int32_t>(std::lround(lon * kTmqUnitsPerDegree));
+  *y = static_cast<int32_t>(std::lround(lat * kTmqUnitsPerDegree));
 }
 
 }  // namespace road_model_access

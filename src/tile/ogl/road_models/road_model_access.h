@@ -49,5 +49,11 @@ struct HeldModel {
 bool FindModel(const TmqGlRoadModelSource* s, const int32_t* visible, int32_t visibleCount, int32_t cell,
                int32_t link, HeldModel* out);
 void Give(const TmqGlRoadModelSource* s, HeldModel* m);
+// The map point of a model point. The compiler lays a cell's models out in
+// mercator metres (16.16) from the cell's centre, as the GL scene draws
+// them; the way back goes through the mercator too (the ground metres of the
+// latitude would put the point off by the secant of the latitude, some 8 %
+// of its distance from the cell's centre at 22 degrees).
+void ModelPointToMap(const TmqDalCell& cell, const TmqScenePoint& p, int32_t* x, int32_t* y);
 
 }  // namespace road_model_access

@@ -227,8 +227,7 @@ int PlaceOnModel(const Placing& p, int32_t s, const TmqMapPoint* points, int32_t
   const bool atCentre = p.view.renderMode == kTmqRenderModeBuffers;
   if (tmq_geo_LatScaleD(atCentre ? cx : v.x, atCentre ? cy : v.y, &sx, &sy) != 0 || sx <= 0 || sy <= 0)
     return TMQ_GL_BAD_VALUE;
-  pl.x = static_cast<int32_t>(q.x / 65536.0 / sx) + cx;
-  pl.y = static_cast<int32_t>(q.y / 65536.0 / sy) + cy;
+  ModelPointToMap(held.cell, q, &pl.x, &pl.y);
   pl.heightMetres = static_cast<float>(q.z / 65536.0);
   pl.height = static_cast<int32_t>(q.z / 65536.0 / sx + 0.5);
   pl.word |= kPlacedBits;

@@ -279,10 +279,7 @@ int tmq_gl_GetSugRouteRevizeParam(TmqEngine* engine, TmqRouteDisplay* d, const T
   r.heading = tmq_gl_ModelHeading(points[k], points[k + 1], (v.state & kVehicleDirectionBit) != 0);
   double sx = 0, sy = 0;
   if (tmq_geo_LatScaleD(v.x, v.y, &sx, &sy) != 0 || sx <= 0 || sy <= 0) return fail();
-  const int32_t cx = static_cast<int32_t>((int64_t{held.cell.x0} + held.cell.x1) / 2);
-  const int32_t cy = static_cast<int32_t>((int64_t{held.cell.y0} + held.cell.y1) / 2);
-  r.x = static_cast<int32_t>(q.x / 65536.0 / sx) + cx;
-  r.y = static_cast<int32_t>(q.y / 65536.0 / sy) + cy;
+  ModelPointToMap(held.cell, q, &r.x, &r.y);
   r.height = static_cast<int32_t>(q.z / 65536.0 / sx + 0.5);
   tmq_gl_FreeWork(block);
   if (d->route != nullptr && d->route->state != 0 && d->shapes != nullptr)

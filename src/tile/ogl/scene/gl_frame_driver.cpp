@@ -341,6 +341,8 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
   if ((rc = tmq_gl_DrawTopLayerPass(engine, window)) != 0) return rc;
   if (f->h.hostDraw != nullptr) f->h.hostDraw(f->h.host, window, view, 2);
   if (RouteActive(*f) && (rc = Call(f->h.drawRouteBuffers, engine)) != 0) return rc;
+  // A failed overlay leaves it out of the frame.
+  if (f->h.drawOverlayLayer != nullptr) f->h.drawOverlayLayer(engine, window);
   if (sky) Sky(*f, window, MapTop(*f), true);
   if (f->h.drawLoadedSquares != nullptr && (rc = f->h.drawLoadedSquares(engine, window)) != 0) return rc;
   // Without a building source the tilted frame ends with the 3-D city's
@@ -455,9 +457,11 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
     SetTimer(*f, kPeriodLive);
   }
   c->lastFrameEnd = tmq_port_GetTickCount();
-  // The picture is the view's map once every mesh of it was there; a picture
-  // with meshes still to come is left to the software frame.
-  r->glScene.windowFrameWhole = result == 0 && tmq_gl_MapSceneWhole(engine) ? 1 : 0;
+  // The picture is the view's map once every mesh of it was there (every
+  // raster tile, for a view of raster tiles); a picture with meshes or tiles
+  // still to come is left to the software frame.
+  const bool whole = RenderKind(*f, windowIndex) == 1 ? tmq_gl_RasterTilesWhole(engine) : tmq_gl_MapSceneWhole(engine);
+  r->glScene.windowFrameWhole = result == 0 && whole ? 1 : 0;
   if (r->glScene.windowFrameWhole != 0 && frameView != nullptr)
     tmq_gl_JournalMapRenderer(engine, r->windows[windowIndex], true, true);
   return result;

@@ -68,6 +68,8 @@ struct TmqGlFrameHooks {
   int (*drawRouteSquareBlocks)(TmqEngine* engine) = nullptr;
   int (*drawRouteBuffers)(TmqEngine* engine) = nullptr;
   int (*drawRouteLayers)(TmqEngine* engine) = nullptr;
+  // The map-view control's overlay layer over the map of the window.
+  int (*drawOverlayLayer)(TmqEngine* engine, int32_t window) = nullptr;
   // Labels: the label pass, collection, drawing, the label pool and tile requests.
   int (*runLabelPass)(TmqEngine* engine) = nullptr;
   int (*collectLabels)(TmqEngine* engine) = nullptr;  // moves the step to 5 on success

@@ -13,6 +13,7 @@
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/geometry/float_point.h"
+#include "tile/ogl/scene/gl_overlay_layer.h"
 #include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/layer_records.h"
@@ -27,7 +28,10 @@ static_assert(sizeof(TmqGlFloatPoint) == 3 * sizeof(float), "triangulated vertic
 namespace {
 
 constexpr int kRoadsArray = 0, kAreasArray = 1, kLiveArray = 2, kPlusArray = 3;
-constexpr int32_t kRecordsPerArray[kGlSceneRecordArrays] = {8, 8, 32, 4};
+// Road and area records: a view tilted to 66-80 degrees sees the ground up to
+// ten times its near depth, which covers up to 13 cells of the finest level on
+// Sha Tin's 800 x 480 screen with a 40-degree field of view.
+constexpr int32_t kRecordsPerArray[kGlSceneRecordArrays] = {16, 16, 32, 4};
 constexpr int32_t kBatchesPerRecord[kGlSceneRecordArrays] = {kGlRoadBatches, kGlAreaBatches, kGlLiveBatches,
                                                              kGlPlusBatches};
 constexpr int kDefaultBatchVertices = 2048, kDefaultBatchIndices = 4096;
@@ -401,6 +405,12 @@ TmqGlImageSlot* SymbolTexture(TmqEngine* engine, TmqTileRenderer* renderer, cons
   return tmq_gl_PrepareSymbolTexture(engine, renderer, request, c->fixedValue);
 }
 
+// A view the software render mode drew: the journal hears that the software
+// renderer drew the map.
+void JournalSoftwareFrame(TmqEngine* engine, const TmqMapWindow* window) {
+  if (window != nullptr) tmq_gl_JournalMapRenderer(engine, *window, false, false);
+}
+
 }  // namespace
 
 const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr,      &SymbolTexture,
@@ -466,6 +476,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (h.drawSquares == nullptr) h.drawSquares = &DrawSceneSquares;
   if (h.drawLoadedSquares == nullptr) h.drawLoadedSquares = &DrawSceneBuildingModels;
   if (h.drawRouteBuffers == nullptr) h.drawRouteBuffers = &tmq_gl_DrawSceneRouteBuffers;
+  if (h.drawOverlayLayer == nullptr) h.drawOverlayLayer = &tmq_gl_DrawSceneOverlayLayer;
   // Whether the model blocks along the route ahead are there for the vehicle placement.
   if (h.suggestRoutePrepare == nullptr) h.suggestRoutePrepare = &tmq_gl_CheckSceneModelsAhead;
   // The route ribbon of street scales: the vehicle link piece started with the
@@ -510,6 +521,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
     renderer->glScene.roadLabels = &scene->roadLabels;
     renderer->glScene.ops = &kGlMapSceneOps;
     renderer->glHooks.render3DLayer = &tmq_gl_Render3DLayer;
+    renderer->glHooks.softwareFrame = &JournalSoftwareFrame;
     renderer->glHooks.renderFrame = &tmq_gl_RenderFrame;
     renderer->glHooks.engine = engine;
     Lock(scene);
@@ -545,6 +557,8 @@ void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapS
   if (renderer != nullptr && renderer->glScene.ops == &kGlMapSceneOps) renderer->glScene.ops = nullptr;
   if (renderer != nullptr && renderer->glHooks.render3DLayer == &tmq_gl_Render3DLayer)
     renderer->glHooks.render3DLayer = nullptr;
+  if (renderer != nullptr && renderer->glHooks.softwareFrame == &JournalSoftwareFrame)
+    renderer->glHooks.softwareFrame = nullptr;
   if (renderer != nullptr && renderer->glHooks.renderFrame == &tmq_gl_RenderFrame) {
     renderer->glHooks.renderFrame = nullptr;
     renderer->glHooks.engine = nullptr;

@@ -1,6 +1,7 @@
 #include "tile/ogl/scene/layer_build.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include "tile/ogl/scene/line_params.h"
 #include "tile/ogl/scene/line_records.h"
 #include "tile/ogl/scene/plus_block_builders.h"
+#include "tile/ogl/scene/plus_roads.h"
 #include "tile/ogl/scene/window_scratch.h"
 #include "tile/ogl/texture/line_textures.h"
 #include "tile/ogl/texture/style_textures.h"
@@ -39,7 +41,7 @@ constexpr int kDirectionOneWay = 1;
 constexpr int kLineTypeNoBorder = 1, kLineTypeBorderKept = 20;
 // The outline store of a build's scratch: an area's outline or a road's lane
 // data with a copy of its centre points.
-constexpr int32_t kOutlineStoreBytes = 32032;
+constexpr int32_t kOutlineStoreBytes = kGlLaneStoreBytes;
 
 TmqTileRenderer* RendererOf(TmqEngine* engine) {
   return engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
@@ -197,6 +199,35 @@ int tmq_gl_LayerStyleRowCallback(TmqGlLayerVisit* visit, TmqEngine*, TmqDalCell*
   return 0;
 }
 
+namespace {
+
+// The levels of a line between two height levels, as a line record gives them.
+void SetLevels(int8_t startLevel, int8_t endLevel, TmqGlLineRecord* line) {
+  line->startLevel = startLevel;
+  line->endLevel = endLevel;
+  const int8_t a = tmq_gl_RoundLevel(startLevel), b = tmq_gl_RoundLevel(endLevel);
+  line->upperLevel = std::max(a, b);
+  line->lowerLevel = std::min(a, b);
+  line->transition = a == b ? kGlFlat : (a < b ? kGlRising : kGlFalling);
+}
+
+// Leaves a plus-block road's lane data for the markings that follow it: the
+// header in the lane store, the converted centre points and the end extents
+// with the per-point widths in the build's scratch.
+void LeaveLaneData(TmqGlBuildContext* ctx, const TmqGlFloatPoint* points, int32_t n, const float* endWidths,
+                   const float directions[2], const TmqGlLineRecord& line) {
+  TmqGlWindowScratch* s = ctx->scratch;
+  if (s == nullptr || s->outlineStore == nullptr || s->outlineStoreSize < kGlLaneStoreBytes ||
+      n + 2 > kGlAreaMaxPoints + 1)
+    return;
+  const TmqGlLaneStoreHeader h{n, directions[0], directions[1], line.startLevel, line.endLevel};
+  std::memcpy(s->outlineStore, &h, sizeof h);
+  std::memcpy(s->points, points, sizeof(TmqGlFloatPoint) * static_cast<size_t>(n));
+  std::memcpy(s->lengths, endWidths, sizeof(float) * static_cast<size_t>(n + 2));
+}
+
+}  // namespace
+
 int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCell* cursor) {
   if (visit == nullptr || cursor == nullptr || visit->build == nullptr || visit->renderer == nullptr) return -1;
   TmqTileRenderer* r = visit->renderer;
@@ -205,11 +236,33 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
   const int kind = cursor->group.type;
   const int32_t cls = cursor->group.word;
   TmqGlLineRecord line{};
-  const int32_t read =
-      tmq_gl_ReadLineRecord(kind, tmq_tile_CurrentRecord(cursor), tmq_tile_CellBlockOf(cursor, cursor->points), cls,
-                            nullptr, nullptr, visit->reversed, visit->reversedCapacity, &line);
-  if (read == TMQ_GL_LINE_SKIP) return 0;
-  if (read != 0) return read;
+  TmqGlPlusRoad road;
+  const TmqGlLaneMarkingRecord* marking = nullptr;
+  if (kind == kGlLineRecordPlusRoad) {
+    const int32_t read = tmq_gl_ReadPlusRoad(cursor, &road);
+    if (read != 0) return read;
+    line.kind = kind;
+    line.count = road.count;
+    line.effectiveClass = cls;
+    SetLevels(road.startLevel, road.endLevel, &line);
+  } else if (kind == kGlLineRecordLaneMarking) {
+    // Made by the marking builder of a plus-block build: a record of this
+    // process, not of the data (whose records it may never stand for).
+    if (layer->Group() != kGlGroupPlus || ctx->scratch == nullptr) return TMQ_GL_LINE_BAD;
+    marking = reinterpret_cast<const TmqGlLaneMarkingRecord*>(cursor->group.record);
+    if (marking == nullptr || marking->points == nullptr || marking->count < 1) return TMQ_GL_LINE_BAD;
+    if (marking->count > kGlLaneMarkingMaxPoints) return TMQ_GL_LINE_TOO_MANY;
+    line.kind = kind;
+    line.count = marking->count;
+    line.effectiveClass = cls;
+    SetLevels(marking->startLevel, marking->endLevel, &line);
+  } else {
+    const int32_t read =
+        tmq_gl_ReadLineRecord(kind, tmq_tile_CurrentRecord(cursor), tmq_tile_CellBlockOf(cursor, cursor->points), cls,
+                              nullptr, nullptr, visit->reversed, visit->reversedCapacity, &line);
+    if (read == TMQ_GL_LINE_SKIP) return 0;
+    if (read != 0) return read;
+  }
   layer->lowestLevel = std::min(layer->lowestLevel, line.lowerLevel);
   layer->highestLevel = std::max(layer->highestLevel, line.upperLevel);
   visit->level = line.upperLevel;
@@ -234,13 +287,51 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
   uint8_t kindFlags = static_cast<uint8_t>(wrap & (kGlBatchRepeatS | kGlBatchRepeatT));
   if (line.oneWay && r->glScene.OneWayMarks()) kindFlags |= kOneWayKind;
 
-  // Points relative to the layer origin, one spare slot on either side.
+  // Points relative to the layer origin, one spare slot on either side; the
+  // widths of a line with cut ends: the two end extents, then one a point.
   std::vector<TmqGlFloatPoint> points(static_cast<size_t>(line.count) + 2);
   TmqGlFloatPoint* first = points.data();
-  const TmqGlPointSource source{kind, cursor, 0, {}};
-  const int8_t levels[2] = {line.startLevel, line.endLevel};
-  const int32_t n = tmq_gl_MakeElevatedPoints(r, &source, line.points, line.count, transition, params.width,
-                                              layer->originX, layer->originY, levels, &first, nullptr, nullptr);
+  std::vector<float> widths;
+  float directions[2] = {};
+  const bool cutEnds = (kind == kGlLineRecordPlusRoad && road.hasEnds) || marking != nullptr;
+  float threshold = params.width;
+  int32_t n = 0;
+  if (marking != nullptr) {
+    std::copy(marking->points, marking->points + marking->count, first + 1);
+    first += 1;
+    n = marking->count;
+    widths.assign(static_cast<size_t>(n) + 2, params.width);
+    for (int e = 0; e < 2; ++e) {
+      directions[e] = marking->directions[e];
+      const float f = marking->endFactors[e];
+      widths[e] = f > 1e-7f ? threshold / f : threshold;
+    }
+    widths[2] = widths[0];
+    widths[static_cast<size_t>(n) + 1] = widths[1];
+  } else if (kind == kGlLineRecordPlusRoad) {
+    // Part 1 holds 12-byte points: their x and y are the map points.
+    std::vector<int32_t> mapPoints(static_cast<size_t>(line.count) * 2);
+    for (int32_t i = 0; i < line.count; ++i) {
+      mapPoints[2 * static_cast<size_t>(i)] = rd_i32(road.points + 12 * static_cast<size_t>(i));
+      mapPoints[2 * static_cast<size_t>(i) + 1] = rd_i32(road.points + 12 * static_cast<size_t>(i) + 4);
+    }
+    if (road.hasEnds) {
+      threshold = (road.extents[0] + road.extents[1]) * 0.5f;
+      widths.assign(static_cast<size_t>(line.count) + 4, 0.0f);
+      widths[0] = road.extents[0], widths[1] = road.extents[1];
+      directions[0] = road.directions[0], directions[1] = road.directions[1];
+    }
+    const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
+    const int8_t levels[2] = {line.startLevel, line.endLevel};
+    n = tmq_gl_MakeElevatedPoints(r, &source, mapPoints.data(), line.count, transition, threshold, layer->originX,
+                                  layer->originY, levels, &first, road.hasEnds ? widths.data() : nullptr,
+                                  road.hasEnds ? directions : nullptr);
+  } else {
+    const TmqGlPointSource source{kind, cursor, 0, {}};
+    const int8_t levels[2] = {line.startLevel, line.endLevel};
+    n = tmq_gl_MakeElevatedPoints(r, &source, line.points, line.count, transition, params.width, layer->originX,
+                                  layer->originY, levels, &first, nullptr, nullptr);
+  }
   if (n < 2) return TMQ_GL_TOO_FEW_POINTS;
 
   bool startCap = true, endCap = true;
@@ -249,6 +340,7 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
                         *ctx->styleIndex, &startCap, &endCap);
   else
     startCap = endCap = false;
+  if (kind == kGlLineRecordPlusRoad && road.hasEnds) LeaveLaneData(ctx, first, n, widths.data(), directions, line);
 
   // The mesh goes straight behind the layer's vertices, its 16-bit indices after room for the estimate.
   const int32_t estimate = std::min(kMaxVertexEstimate, (n + 2) * kVerticesPerPoint + kCapVertices);
@@ -263,11 +355,13 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
   TmqGlLineStyle style;
   style.imageHeight = style.textureHeight = 1.0f;
   style.imageWidth = style.textureWidth = params.repeatAlong > 0 ? params.repeatAlong : 1.0f;
-  style.lineWidth = params.width;
+  style.lineWidth = cutEnds ? threshold : params.width;
   style.capStep = params.joinStep;
   const uint8_t textureMode = (kindFlags & kGlBatchRepeatS) != 0 ? 1 : 0;
-  const int32_t built = tmq_gl_BuildLineMesh(engine, nullptr, first, nullptr, n, nullptr, nullptr, &batch, &style,
-                                             textureMode, kGlLineCaller, startCap ? 1 : 0, endCap ? 1 : 0);
+  const int32_t built =
+      tmq_gl_BuildLineMesh(engine, nullptr, first, cutEnds ? widths.data() + 2 : nullptr, n,
+                           cutEnds ? &directions[0] : nullptr, cutEnds ? &directions[1] : nullptr, &batch, &style,
+                           textureMode, kGlLineCaller, startCap ? 1 : 0, endCap ? 1 : 0);
   if (built != 0) return built;
   if (batch.Vertices() == 0 || batch.indexCount == 0) return 0;
   // Caps are not told apart from the body here: the whole line stays at its upper level.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dal/data_path.h"
 #include "tile/draw/draw.h"
@@ -10,6 +11,9 @@
 #include "tile/ogl/scene/line_builder.h"
 #include "tile/ogl/scene/line_params.h"
 #include "tile/ogl/scene/line_records.h"
+#include "tile/ogl/scene/plus_roads.h"
+#include "tile/ogl/scene/window_scratch.h"
+#include "tile/ogl/geometry/wide_segments.h"
 #include "tile/renderer.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/mercator.h"
@@ -105,9 +109,12 @@ int tmq_gl_BuildPlusFeature(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqD
                                                          v != nullptr ? v->scaleStep : 0, kStyleKindLine);
       if (rule == nullptr || rule->classValue != key) return TMQ_GL_PLUS_NO_STYLE;
       *ctx->styleIndex = static_cast<int32_t>(rule - t->rules);
-      // Lane markings follow the road once the line builder leaves its lane store.
       const TmqGlSceneOps* ops = r->glScene.ops;
-      return ops != nullptr && ops->lineFeature != nullptr ? ops->lineFeature(visit, r, cursor) : 0;
+      const int built = ops != nullptr && ops->lineFeature != nullptr ? ops->lineFeature(visit, r, cursor) : 0;
+      // The markings follow the road the line builder left its lane data of.
+      const int32_t lanes = tmq_gl_PlusLaneEntries(part2), markings = tmq_gl_PlusMarkingEntries(part2);
+      if (built != 0 || lanes == 0 || markings == 0) return built;
+      return tmq_gl_BuildLaneMarkings(visit, r, cursor, rec, part2, kGlPlusEntries + lanes * kGlPlusEntryBytes);
     }
     case kGlPlusPoint: {
       const TmqClassRecord* entry = tmq_tile_FindClassEntry(t, key);
@@ -176,4 +183,162 @@ int tmq_gl_BuildPointQuad(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDal
   l->vertexCount += 4;
   *ctx->bytesUsed += kGlPointQuadBytes;
   return 0;
+}
+
+namespace {
+
+constexpr uint32_t kMarkingKeyBase = 0x60000;
+constexpr uint32_t kFormMask = 0x7;
+constexpr int kPositionShift = 12;
+constexpr uint32_t kPositionMask = 0xFFFFF;
+constexpr int kHighStyleShift = 20;
+constexpr uint32_t kHighStyleMask = 0x3F;
+constexpr float kMarkingWidth = 2 * kGlMarkingHalfWidth;
+constexpr int32_t kMarkingClass = 19;
+
+float Distance3(const TmqGlFloatPoint& a, const TmqGlFloatPoint& b) {
+  const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
+               dz = static_cast<double>(a.z) - b.z;
+  return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+// The road's lane data as the marking builder reads it from the lane store.
+struct LaneData {
+  int32_t count = 0;
+  float directions[2] = {};
+  int8_t levels[2] = {};
+  const TmqGlFloatPoint* centre = nullptr;
+  const float* extents = nullptr;  // the two end extents, then the width at each point
+};
+
+// Copies the road's centre points behind the store's header and its end
+// extents and widths over the start: false when the data does not fit.
+bool TakeLaneData(TmqGlWindowScratch* s, LaneData* d) {
+  TmqGlLaneStoreHeader h;
+  std::memcpy(&h, s->outlineStore, sizeof h);
+  const int64_t room = s->outlineStoreSize / static_cast<int64_t>(sizeof(float)) - kGlLaneStorePointsWord;
+  if (h.count < 2 || h.count > kGlAreaMaxPoints || 3 * static_cast<int64_t>(h.count) > room) return false;
+  d->count = h.count;
+  d->directions[0] = h.startDirection, d->directions[1] = h.endDirection;
+  d->levels[0] = static_cast<int8_t>(h.startLevel), d->levels[1] = static_cast<int8_t>(h.endLevel);
+  auto* words = reinterpret_cast<float*>(s->outlineStore);
+  std::memcpy(words + kGlLaneStorePointsWord, s->points, sizeof(TmqGlFloatPoint) * static_cast<size_t>(h.count));
+  std::memcpy(words, s->lengths, sizeof(float) * static_cast<size_t>(h.count + 2));
+  d->centre = reinterpret_cast<const TmqGlFloatPoint*>(words + kGlLaneStorePointsWord);
+  d->extents = words;
+  return true;
+}
+
+}  // namespace
+
+uint32_t tmq_gl_LaneMarkingKey(uint32_t w0, uint32_t w1) {
+  return kMarkingKeyBase | ((w1 >> kHighStyleShift) & kHighStyleMask) << 10 | (w0 & 0x1FFu) << 1 | ((w0 >> 9) & 1u);
+}
+
+float tmq_gl_LaneMarkingFraction(int32_t j, int32_t n, int32_t sp, int32_t ep, int32_t startWidth, int32_t endWidth,
+                                 const float e[2], const float* w, float t) {
+  const float o = static_cast<float>(sp) / static_cast<float>(startWidth) * (e[0] - kMarkingWidth);
+  const float q = static_cast<float>(ep) / static_cast<float>(endWidth) * (e[1] - kMarkingWidth);
+  if (j == 0) return (o + kGlMarkingHalfWidth) / e[0];
+  if (j == n - 1) return (q + kGlMarkingHalfWidth) / e[1];
+  const float v = w[0] / e[0] * o;
+  const float d = q / e[1] * w[n - 1] - v;
+  const float c = w[0] / e[0] * kGlMarkingHalfWidth + v;
+  return w[j] > 0 ? (t * d + c) / w[j] : 0.0f;
+}
+
+int tmq_gl_BuildLaneMarkings(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDalCell* cursor, ByteSpan,
+                             ByteSpan part2, int32_t firstMarking) {
+  if (visit == nullptr || r == nullptr || cursor == nullptr || visit->userData == nullptr || r->style == nullptr)
+    return TMQ_GL_LAYER_FULL;
+  auto* ctx = static_cast<TmqGlBuildContext*>(visit->userData);
+  TmqGlWindowScratch* s = ctx->scratch;
+  if (s == nullptr || s->outlineStore == nullptr || s->outlineStoreSize < kGlLaneStoreBytes) return TMQ_GL_LAYER_FULL;
+  LaneData road;
+  if (!TakeLaneData(s, &road)) return 0;
+  const int32_t n = road.count;
+  const float* widths = road.extents + 2;
+  const int32_t startWidth = part2.i32(kGlPlusStartWidth), endWidth = part2.i32(kGlPlusEndWidth);
+  if (startWidth <= 0 || endWidth <= 0) return 0;
+
+  // The share of the road's length up to each point (the scratch's lengths
+  // were copied into the store and are free again).
+  float* share = s->lengths;
+  double total = 0;
+  share[0] = 0;
+  for (int32_t j = 1; j < n; ++j) {
+    total += Distance3(road.centre[j - 1], road.centre[j]);
+    share[j] = static_cast<float>(total);
+  }
+  for (int32_t j = 0; j < n; ++j) share[j] = total > 0 ? static_cast<float>(share[j] / total) : 0.0f;
+
+  const TmqGlSceneOps* ops = r->glScene.ops;
+  if (ops == nullptr || ops->lineFeature == nullptr) return 0;
+  const TmqTileView* view = BuildView(r, visit);
+  TmqGlWidePolyline line;
+  line.points = road.centre;
+  line.count = n;
+  line.widths = widths;
+  line.width = widths[0];
+  line.endNormals = road.directions;
+
+  const int32_t markings = tmq_gl_PlusMarkingEntries(part2);
+  const uint8_t* record = cursor->group.record;
+  const int16_t kind = cursor->group.type;
+  const int32_t cls = cursor->group.word;
+  int answer = 0;
+  for (int32_t m = 0; m < markings && answer == 0; ++m) {
+    const int64_t at = firstMarking + static_cast<int64_t>(m) * kGlPlusEntryBytes;
+    if (!part2.has(at, kGlPlusEntryBytes)) break;
+    const uint32_t w0 = part2.u32(at), w1 = part2.u32(at + 4);
+    if ((w0 & kFormMask) == 0) continue;
+    const uint32_t key = tmq_gl_LaneMarkingKey(w0, w1);
+    const TmqDrawRule* rule = tmq_tile_FindFeatureRule(r->style, view != nullptr ? view->ruleRow16 : 0, key,
+                                                       view != nullptr ? view->scaleStep : 0, kStyleKindLine);
+    if (rule == nullptr || rule->classValue != key || rule->lineStyle < 0) continue;
+    *ctx->styleIndex = static_cast<int32_t>(rule - r->style->rules);
+    const int32_t sp = static_cast<int32_t>(w0 >> kPositionShift), ep = static_cast<int32_t>(w1 & kPositionMask);
+
+    // One line a piece of the strip between breaks.
+    TmqGlFloatPoint* out = s->cutRing;
+    int32_t kept = 0;
+    auto place = [&](int32_t j, const TmqGlFloatPoint& edge) {
+      // At a bend the edge point is mitred, 1 / cos(half the bend) farther
+      // out: a fraction of the mitre keeps the marking its distance from the
+      // edges of both segments, so it is not scaled by that length again.
+      const TmqGlFloatPoint& c = road.centre[j];
+      const float f = tmq_gl_LaneMarkingFraction(j, n, sp, ep, startWidth, endWidth, road.extents, widths, share[j]);
+      out[kept++] = {edge.x + 2 * (c.x - edge.x) * f, edge.y + 2 * (c.y - edge.y) * f, edge.z + 2 * (c.z - edge.z) * f};
+    };
+    auto emit = [&]() {
+      if (kept >= 2) {
+        const TmqGlLaneMarkingRecord mark{out,
+                                          kept,
+                                          road.levels[0],
+                                          road.levels[1],
+                                          {road.directions[0], road.directions[1]},
+                                          {widths[0] / road.extents[0], widths[n - 1] / road.extents[1]}};
+        cursor->group.type = kGlLineRecordLaneMarking;
+        cursor->group.word = kMarkingClass;
+        cursor->group.record = reinterpret_cast<const uint8_t*>(&mark);
+        if (ops->lineFeature(visit, r, cursor) == TMQ_GL_LAYER_FULL) answer = TMQ_GL_LAYER_FULL;
+        cursor->group.type = kind;
+        cursor->group.word = cls;
+        cursor->group.record = record;
+      }
+      kept = 0;
+    };
+    TmqGlEdgeWalk walk;
+    for (int32_t i = 1; i < n; ++i) {
+      TmqGlFloatPoint edge[2];
+      if (tmq_gl_WideLineEdges(&line, i, &walk, edge) != 0) {
+        emit();
+        continue;
+      }
+      if (kept == 0) place(i - 1, edge[0]);
+      place(i, edge[1]);
+    }
+    emit();
+  }
+  return answer;
 }

@@ -208,6 +208,19 @@ int32_t tmq_gl_UpdateTileTextures(TmqEngine* engine) {
   return needed && served == 0 ? TMQ_GL_TILES_UNSERVED : 0;
 }
 
+bool tmq_gl_RasterTilesWhole(const TmqEngine* engine) {
+  const TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  if (scene == nullptr) return false;
+  int inView = 0;
+  for (int16_t i = 0; i < scene->tiles.count && i < kGlRasterTiles; ++i) {
+    const TmqGlRasterTile& t = scene->tiles.items[i];
+    if ((t.flags & kGlTileInUse) == 0) continue;
+    if (t.State(kFirst) != kGlTileReady || t.textures[kFirst].handle == 0) return false;
+    ++inView;
+  }
+  return inView > 0;
+}
+
 int32_t tmq_gl_DrawReadyTiles(TmqEngine* engine) {
   Step s;
   if (!Make(engine, &s)) return TMQ_GL_MISSING;

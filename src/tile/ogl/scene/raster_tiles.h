@@ -64,6 +64,9 @@ int32_t tmq_gl_UpdateTileTextures(TmqEngine* engine);
 // Draws every ready tile; when all are ready at step 1 the labels' cells are
 // asked for and the step moves on. 0 or the first drawing error.
 int32_t tmq_gl_DrawReadyTiles(TmqEngine* engine);
+// Whether the raster tiles show the whole view: at least one tile of the
+// view, and every one of them ready.
+bool tmq_gl_RasterTilesWhole(const TmqEngine* engine);
 // Covers a tile that is not ready with the part of its nearest held ancestor:
 // 0 when nothing had to be drawn or it was drawn, else the drawing error.
 int32_t tmq_gl_DrawTilePlaceholder(TmqEngine* engine, const TmqGlRasterTile* tile);

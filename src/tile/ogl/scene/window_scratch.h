@@ -20,6 +20,18 @@ struct TmqGlOutlineHeader {
   int32_t count;
 };
 
+// The lane store: what a plus-block road with end data leaves in the outline
+// store for its lane markings, the header in front and, from word 2003, a copy
+// of the road's centre points. The road's converted points and its end extents
+// with the per-point widths wait in the scratch's points and lengths.
+struct TmqGlLaneStoreHeader {
+  int32_t count;
+  float startDirection, endDirection;
+  int32_t startLevel, endLevel;
+};
+inline constexpr int32_t kGlLaneStoreBytes = 32032;
+inline constexpr int32_t kGlLaneStorePointsWord = 2003;
+
 struct TmqGlWindowScratch {
   TmqGlFloatPoint points[kGlAreaMaxPoints + 1];  // one spare triple for a crossing point
   TmqGlFloatPoint cutRing[kGlAreaMaxPoints];

@@ -13,6 +13,7 @@
 #include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_scene_parts.h"
+#include "tile/ogl/scene/gl_camera_matrices.h"
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 #include "tile/view/mercator.h"
@@ -265,7 +266,7 @@ void tmq_gl_Begin2DProjection(TmqEngine* engine) {
   tmq_gl_RestoreCamera(s, s->scene);
   float ortho[16];
   tmq_gl_MatrixIdentity(ortho);
-  tmq_gl_MatrixOrtho(ortho, 0.0f, s->surfaceWidth, 0.0f, s->surfaceHeight, 0.0f, 100.0f);
+  tmq_gl_Ortho(ortho, 0.0f, s->surfaceWidth, 0.0f, s->surfaceHeight, 0.0f, 100.0f);
   tmq_gl_MatrixCopy(ortho, s->mvp);
   if (tmq_gl_IsEs2(c)) {
     // The shader path has no fixed texturing switch (u_useTexture does that).
