@@ -2,13 +2,21 @@
 // and what a kept building POI holds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/core_block.h"
+#include "tile/dyna/dyna.h"
+#include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/model/model_format.h"
 #include "tile/ogl/scene/gl_city.h"
+#include "tile/render/window_view.h"
+#include "tile/style/style_tables.h"
+#include "tile/view/view.h"
 
 namespace {
 
@@ -110,6 +118,59 @@ TEST_F(BuildingPoiTest, TheListAndTheNameHaveTheirLimits) {
   const std::vector<uint8_t> tooLong = Model("A name of forty bytes, one byte too long");  // 40
   EXPECT_EQ(tmq_gl_AddBuildPoi(state_.get(), city_.get(), -1, &r, tooLong.data()), TMQ_GL_FULL);
   EXPECT_EQ(city_->poiCount, 1);
+}
+
+// The kept buildings handed to the label lists, emptied first: a top on the
+// screen is labelled there, one above the screen on the label row limit, one
+// behind the camera or beside the screen not at all.
+TEST_F(BuildingPoiTest, KeptTopsOnTheScreenBecomeBuildingLabelsOfTheLists) {
+  auto r = std::make_unique<TmqTileRenderer>();
+  auto t = std::make_unique<TmqStyleTables>();
+  t->textStyles[1] = TmqTextStyle{10, 3, 0, 0};
+  t->labelRuleCount = 1;
+  t->labelRules[0] = TmqLabelRule{0, 0, 1, 1};
+  r->style = t.get();
+  TmqTileView v;
+  const TmqTileViewRect rect{0, 40, 799, 479, 400, 260};
+  tmq_tile_InitViewRecord(r.get(), 0, 0, &rect, 10000, 0, 0, 0, &v, nullptr);
+  void* block = std::calloc(1, tmq_gl_ContextBytes());
+  ASSERT_NE(block, nullptr);
+  auto* c = static_cast<TmqGlContext*>(block);
+  c->state = state_.get();
+  state_->control.labelRowLimit = 60;
+  TmqEngine engine{};
+  engine.rendererRecord = r.get();
+  engine.glContext = c;
+  r->dynaText.counts[kDynaPoiList] = 1;  // a record of an earlier frame
+  struct Case {
+    const char* name;
+    int16_t x, y;
+    bool onScreen;
+  } cases[] = {{"Shown", 300, 200, true}, {"Above", 500, 10, true}, {"Behind", 300, 300, false},
+               {"Beside", 900, 200, true}};
+  city_->poiCount = 0;
+  for (const Case& k : cases) {
+    TmqGlBuildingPoi& p = city_->pois[city_->poiCount];
+    p = TmqGlBuildingPoi{};
+    p.buildingClass = 3;
+    p.x = 1000 * (city_->poiCount + 1);
+    std::strcpy(p.name, k.name);
+    p.screenX = k.x, p.screenY = k.y;
+    p.onScreen = k.onScreen;
+    ++city_->poiCount;
+  }
+  EXPECT_EQ(tmq_gl_AddBuildPoiToDynaText(&engine, &v, city_.get()), 2);
+  EXPECT_EQ(city_->namesLabelled, 2);
+  ASSERT_EQ(r->dynaText.counts[kDynaPoiList], 2);
+  const TmqDynaText& shown = r->dynaText.records[kDynaPoiList][0];
+  const TmqDynaText& above = r->dynaText.records[kDynaPoiList][1];
+  EXPECT_EQ(std::u16string(shown.text), u"Shown");
+  EXPECT_EQ(shown.classCode, kBuildingClassBase + 3);
+  EXPECT_EQ(shown.Kinds(), kDynaPoiPerspective);
+  EXPECT_EQ((shown.box.left + shown.box.right) / 2, 300);
+  EXPECT_EQ(std::u16string(above.text), u"Above");
+  EXPECT_EQ((above.box.top + above.box.bottom) / 2, 60);
+  std::free(block);
 }
 
 }  // namespace

@@ -340,4 +340,31 @@ TEST(DynaDraw, OffsetsMoveTheBoxesBackToThePlacementView) {
   EXPECT_EQ(rec.texts[0].y, 100);
 }
 
+// The lists of a frame are drawn in the frame of the view that filled them:
+// again for the same view, and emptied, drawing nothing, once the view moved.
+TEST(DynaFrame, ListsDrawOnlyInTheFrameOfTheViewThatFilledThem) {
+  Rig rig;
+  Recorder rec;
+  rec.Install(rig.r.get());
+  rig.PlainLabelStyle();
+  rig.Put(kDynaPoiList, kDynaPoi, TmqDynaBox{10, 10, 60, 30}, 1, u"stale");
+  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0), 0);  // filled for no frame
+  EXPECT_TRUE(rec.texts.empty());
+  EXPECT_EQ(rig.d().counts[kDynaPoiList], 1);
+
+  tmq_tile_StartFrameDynaText(rig.r.get(), &rig.view);
+  EXPECT_EQ(rig.d().counts[kDynaPoiList], 0);
+  ASSERT_EQ(tmq_gl_MakePoiLabel(rig.r.get(), &rig.view, kBuildingClassBase + 5, 1, 400, 240, 1, 2, u"Tower"), 0);
+  ASSERT_EQ(rig.d().counts[kDynaPoiList], 1);
+  EXPECT_EQ(rig.d().records[kDynaPoiList][0].Kinds(), kDynaPoiPerspective);
+  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0), 1);
+  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0), 1);
+  EXPECT_EQ(rec.Texts(), (std::vector<std::u16string>{u"Tower", u"Tower"}));
+
+  rig.Build(10000, 0, 0, 0, dyna_fixture::kShaTinX + 500);
+  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0), 0);
+  EXPECT_EQ(rec.texts.size(), 2u);
+  EXPECT_EQ(rig.d().counts[kDynaPoiList], 0);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tile/draw/draw.h"
+#include "tile/dyna/dyna.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/raster/pixel_mix.h"
@@ -90,6 +91,9 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
     tmq_tile_DrawPointFeaturesClassic(r, w.view, window);
     tmq_tile_DrawFrameOverlayPoints(r, w.view, window);
   }
+
+  // The frame's label lists over them.
+  tmq_tile_DrawFrameDynaText(r, w.view, window);
   return 0;
 }
 
@@ -197,6 +201,8 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     if (tmq_tile_FillHostSurface(r, x, y, screenRect, v, &surface, window) == 0) s.hostLabelHook(s.host, &surface);
   }
   if (s.labelPass != nullptr) s.labelPass(r, v, window);
+  // A map GL drew brings its label lists.
+  if (glMap) tmq_tile_DrawFrameDynaText(r, v, window);
   if (stopped()) return kDrawFrameStopped;
   if (((labelFlags >> 18) & 0xFu) == 1) {
     tmq_tile_DrawMarkPass(r, v, window);
@@ -217,12 +223,7 @@ int tmq_tile_DrawMapWindow(TmqTileRenderer* r, int window, int displayMode) {
   if (check != 0) return check;
   TmqTileView* v = r->windows[window].view;
   if (v == nullptr) return -3;
-  const TmqTileViewRect rect{v->screenRect.left,
-                             v->screenRect.top,
-                             v->screenRect.right,
-                             v->screenRect.bottom,
-                             static_cast<int16_t>(v->anchorX),
-                             static_cast<int16_t>(v->anchorY)};
+  const TmqTileViewRect rect = tmq_tile_ViewRectOf(*v);
   const int32_t x = v->centreX, y = v->centreY, scale = v->scale, rotation = v->rotation;
   tmq_tile_PrepareWindowDraw(r, window, x, y, &rect, scale, rotation, displayMode, 1, v);
   return tmq_tile_DrawRouteOnMap(r, x, y, &rect, scale, rotation, displayMode, window);

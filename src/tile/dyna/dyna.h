@@ -258,3 +258,15 @@ int tmq_tile_DrawPoiOnFrame(TmqTileRenderer* renderer, const TmqDynaText& record
                             int32_t* outX, int32_t* outY);
 void tmq_tile_DrawShield(TmqTileRenderer* renderer, const TmqTileView* view, const TmqDynaText& record,
                          const TmqDynaBox& box, int window);
+
+// ---- The lists of a GL frame ----
+
+// Empties the lists for the builders of a frame of the view's window and ties
+// them to that view.
+void tmq_tile_StartFrameDynaText(TmqTileRenderer* renderer, const TmqTileView* view);
+// Draws the lists over the frame's picture in the window: the POI labels, then
+// the perspective and building labels, the shields and the road names. Lists
+// filled for another view (another centre, scale, rotation, pitch or projection)
+// are emptied and nothing is drawn. The number of labels drawn; a scripted run
+// hears the counts and the drawn labels whenever they change.
+int tmq_tile_DrawFrameDynaText(TmqTileRenderer* renderer, const TmqTileView* view, int window);

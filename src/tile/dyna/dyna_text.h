@@ -158,6 +158,17 @@ struct TmqDynaDrawOps {
   int (*iconFilter)(void* host, int32_t x, int32_t y, int32_t classCode, int tag, int window) = nullptr;
 };
 
+// The view whose frame filled the lists: a frame of another view draws none of them.
+struct TmqDynaPlacement {
+  bool valid = false;
+  int32_t window = -1;
+  int32_t centreX = 0, centreY = 0;
+  int32_t scale = 0;
+  int32_t rotation = 0;
+  int32_t pitch = 0;
+  uint32_t kind = 0;
+};
+
 struct TmqDynaTextLists {
   TmqDynaText records[kDynaListCount][kDynaListCapacity];
   int16_t counts[kDynaListCount] = {};
@@ -168,6 +179,7 @@ struct TmqDynaTextLists {
   TmqDynaBox labelRects[16];
   // Label switches of each map window: bit 0 road names, bit 1 road numbers, bit 2 POI labels.
   uint8_t labelSwitches[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+  TmqDynaPlacement placement;
 };
 
 inline constexpr uint8_t kWindowLabelsRoadNames = 1u << 0;

@@ -110,6 +110,16 @@ struct TmqTileView {
   bool FineScale() const { return ((flags >> kViewFineScaleShift) & 0xFu) != 0; }
 };
 
+// The window rectangle and anchor point the view was set up with.
+inline TmqTileViewRect tmq_tile_ViewRectOf(const TmqTileView& v) {
+  return TmqTileViewRect{v.screenRect.left,
+                         v.screenRect.top,
+                         v.screenRect.right,
+                         v.screenRect.bottom,
+                         static_cast<int16_t>(v.anchorX),
+                         static_cast<int16_t>(v.anchorY)};
+}
+
 // View set-up. threeD is the renderer's 3-D switch and pitch its pitch; outKind,
 // when not null, receives the projection kind. The caller sets view->windowIndex.
 void tmq_tile_InitViewRecord(TmqTileRenderer* renderer, int32_t centreX, int32_t centreY, const TmqTileViewRect* rect,

@@ -237,7 +237,12 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
     tmq_gl_ClearCityFrame(cityRecord);
     tmq_gl_JournalCity(cityRecord);
   } else if (tmq_gl_Render3DCity(engine, cityRecord, window) > 0) {
-    tmq_gl_AddBuildingLabels(engine, v, cityRecord);
+    // Framed building labels of the label set with the building-label switch
+    // on, else the building POIs of the label lists.
+    if ((r->display.optionWord & kGlBuildingLabelsOn) != 0)
+      tmq_gl_AddBuildingLabels(engine, v, cityRecord);
+    else
+      tmq_gl_AddBuildPoiToDynaText(engine, v, cityRecord);
     tmq_gl_JournalCity(cityRecord);
     return 0;
   }

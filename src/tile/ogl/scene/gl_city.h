@@ -32,9 +32,6 @@ inline constexpr int64_t kGlCityModelEntrySize = 44;
 // Building POIs of one frame, and the bytes of a name.
 inline constexpr int kGlBuildingPois = 256;
 inline constexpr int kGlBuildingNameBytes = 40;
-// The POI class whose name style the building names take (the shopping
-// centres', which the map styles label at the scales of the 3-D city).
-inline constexpr int32_t kGlBuildingNameClass = 1203;
 
 struct TmqGlBuildingPoi {
   uint8_t kind = 0;
@@ -127,3 +124,9 @@ int tmq_gl_AddBuildRect(const TmqGlState* state, TmqGlCity* city, const TmqGlCit
 // passed over): 0, or -7 with 256 records already or a name of 40 bytes or more.
 int tmq_gl_AddBuildPoi(const TmqGlState* state, TmqGlCity* city, int16_t value, const TmqGlCityModelRecord* record,
                        const uint8_t* model);
+// Hands the frame's building POIs to the renderer's label lists, emptied for
+// the view first: each whose top shows in the view's screen rectangle, or on
+// the label row limit when that row does, becomes a building POI label of
+// class building class + 1,000,000 there. The number of names placed (also
+// the city's labelled names).
+int tmq_gl_AddBuildPoiToDynaText(TmqEngine* engine, const TmqTileView* view, TmqGlCity* city);

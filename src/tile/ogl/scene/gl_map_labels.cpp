@@ -108,69 +108,6 @@ void ReleaseTexture(void* host, uint32_t name) {
   ops->releaseTexture(ops->gl, TmqGlTextureHandle{&size, &name});
 }
 
-// UTF-8 to zero-terminated UTF-16 (BMP characters; others and broken
-// sequences become U+FFFD).
-void Utf16Of(const char* in, char16_t* out, int room) {
-  int n = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(in);
-  while (*p != 0 && n + 1 < room) {
-    uint32_t c = *p++;
-    int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (more < 0) {
-      out[n++] = 0xFFFD;
-      continue;
-    }
-    c &= more == 0 ? 0x7Fu : more == 1 ? 0x1Fu : more == 2 ? 0x0Fu : 0x07u;
-    bool broken = false;
-    for (int k = 0; k < more; ++k) {
-      if ((*p & 0xC0) != 0x80) {
-        broken = true;
-        break;
-      }
-      c = c << 6 | (*p++ & 0x3Fu);
-    }
-    out[n++] = broken || c > 0xFFFF ? char16_t{0xFFFD} : static_cast<char16_t>(c);
-  }
-  out[n] = 0;
-}
-
-// The names of the 3-D city's buildings near enough for their class, over
-// their tops, as POI names of the text-only class.
-void AddBuildingNames(TmqGlMapLabels* l, const TmqTileView* v) {
-  const TmqGlMapScene* scene = tmq_gl_MapSceneOf(l->engine);
-  if (scene == nullptr || scene->buildings.city == nullptr || v->Kind() != kViewKindPerspective) return;
-  // With the building-label switch on, the building layer hands them over as framed building labels.
-  if (tmq_gl_BuildingLabelsOn(l)) return;
-  TmqGlCity& city = *scene->buildings.city;
-  city.namesLabelled = 0;
-  // The name's text stands under the class's icon room: the point is raised
-  // so that the text ends just over the building's top.
-  int icon = 0;
-  IconSize(l, kGlBuildingNameClass, &icon);
-  TmqLabelSetRoadStyle style;
-  const int32_t text = LabelStyle(l, v, kGlBuildingNameClass, &style) ? FontSize(l, style.sizeCode) : 16;
-  const int32_t raise = (icon + text) / 2 + 2;
-  for (int i = 0; i < city.poiCount; ++i) {
-    const TmqGlBuildingPoi& p = city.pois[i];
-    if (!p.onScreen) continue;
-    char16_t name[kGlBuildingNameBytes + 1];
-    Utf16Of(p.name, name, kGlBuildingNameBytes + 1);
-    l->pinned = true;
-    l->pinnedX = p.screenX, l->pinnedY = p.screenY - raise;
-    const int rc = tmq_tile_label_AddPoiName(&l->set, v, TmqPoiRecord{kGlBuildingNameClass, p.x, p.y, name});
-    l->pinned = false;
-    if (rc == kLabelListFull) break;
-    for (int k = 0; k < l->set.poiCount; ++k) {
-      const TmqTileLabel& it = l->set.poi[static_cast<size_t>(k)];
-      if (it.anchor[0] == p.x && it.anchor[1] == p.y) {
-        ++city.namesLabelled;
-        break;
-      }
-    }
-  }
-  tmq_gl_JournalCity(&city);
-}
-
 TmqGlMapLabels* MakeLabels(TmqEngine* engine, TmqTileRenderer* r) {
   auto* l = new (std::nothrow) TmqGlMapLabels();
   if (l == nullptr) return nullptr;
@@ -324,7 +261,6 @@ int tmq_gl_CollectMapLabels(TmqEngine* engine) {
   const int rc = tmq_tile_CollectLabels(&l->set, e, v);
   // Perspective views take their road names and shields from the built road-label cells.
   if (rc == 0 && l->set.renderKind == kCollectFromCells) CollectRoadLabelCells(l, v);
-  if (rc == 0) AddBuildingNames(l, v);
   if (rc == 0 && l->renderer->context != nullptr) tmq_gl_SetFrameStep(l->renderer->context, kGlStepLabelsCollected);
   return rc;
 }
