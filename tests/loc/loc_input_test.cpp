@@ -70,6 +70,29 @@ TEST(LocFifo, PopAndPopAll) {
   EXPECT_EQ(tmq_loc_FifoPop(&b.q, &one, 1), -1);
 }
 
+// Take copies the chosen record and removes it and the older ones; the newer stay
+// queued, oldest first. An answer out of range takes the newest.
+TEST(LocFifo, TakeKeepsTheRecordsNewerThanTheChosenOne) {
+  struct Case {
+    int chosen;
+    int32_t taken;
+    std::vector<int32_t> left;
+  };
+  const Case cases[] = {{1, 2, {3, 4}}, {3, 4, {}}, {0, 1, {2, 3, 4}}, {-1, 4, {}}, {9, 4, {}}};
+  for (const Case& c : cases) {
+    static int chosen;
+    chosen = c.chosen;
+    Queue a(8);
+    for (int32_t v = 1; v <= 4; ++v) ASSERT_EQ(tmq_loc_FifoPush(&a.q, &v), 0);
+    int32_t got = 0;
+    ASSERT_EQ(tmq_loc_FifoTake(&a.q, &got, [](const uint8_t*, int, size_t) { return chosen; }), 0);
+    EXPECT_EQ(got, c.taken) << "chosen " << c.chosen;
+    std::vector<int32_t> left;
+    while (tmq_loc_FifoTake(&a.q, &got, [](const uint8_t*, int, size_t) { return 0; }) == 0) left.push_back(got);
+    EXPECT_EQ(left, c.left) << "chosen " << c.chosen;
+  }
+}
+
 // A full queue keeps the newest records: the oldest one makes room.
 TEST(LocFifo, FullQueueDropsTheOldest) {
   Queue a(3);

@@ -65,6 +65,12 @@ class Engine {
     pushed_ = fix_;
     std::memcpy(in.payload, &fix_, sizeof fix_);
     tmq_hc_loc_PushInput(&input_, &in, nullptr);
+    return late_ ? 100 : step();
+  }
+
+  // A late step: while set, fixes are queued and wait for step().
+  void set_late(bool late) { late_ = late; }
+  int step() {
     TmqGpsFix taken{};
     return tmq_loc_Step(state_.get(), &taken, &output_);
   }
@@ -92,6 +98,7 @@ class Engine {
   TmqGpsFix pushed_{};
   plat::SystemTime time_{};
   TmqLocOutput output_{};
+  bool late_ = false;
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -161,6 +168,19 @@ std::string epoch_sentences(const std::vector<TracePoint>& pts, size_t i, bool v
   const std::string lon = degrees_minutes(p.lon, 3) + (p.lon >= 0 ? ",E" : ",W");
   char rest[64];
   std::snprintf(rest, sizeof rest, ",%.2f,%.2f,180326,,,A", knots, course);
+  return with_checksum(std::string("GPGGA,") + time + "," + lat + "," + lon + ",1,08,0.9,100.0,M,0.0,M,,") +
+         with_checksum(std::string("GPRMC,") + time + ",A," + lat + "," + lon + rest);
+}
+
+// GGA and RMC of a receiver standing at p (speed 0), at the time of epoch i.
+std::string standing_sentences(const TracePoint& p, size_t i, double course) {
+  const int32_t seconds = 12 * 3600 + static_cast<int32_t>(2 * i);
+  char time[32];
+  std::snprintf(time, sizeof time, "%02d%02d%02d.000", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+  const std::string lat = degrees_minutes(p.lat, 2) + (p.lat >= 0 ? ",N" : ",S");
+  const std::string lon = degrees_minutes(p.lon, 3) + (p.lon >= 0 ? ",E" : ",W");
+  char rest[64];
+  std::snprintf(rest, sizeof rest, ",0.00,%.2f,180326,,,A", course);
   return with_checksum(std::string("GPGGA,") + time + "," + lat + "," + lon + ",1,08,0.9,100.0,M,0.0,M,,") +
          with_checksum(std::string("GPRMC,") + time + ",A," + lat + "," + lon + rest);
 }
@@ -244,6 +264,33 @@ TEST(LocStep, DrivenTraceIsFollowed) {
     ++published;
   }
   EXPECT_EQ(published, static_cast<int>(pts.size()) - 2);
+}
+
+// A step that comes late finds the last moving fix and the first standing one
+// queued together. The vehicle is shown where it stopped, not at the fix before,
+// and stays there while it stands:
+//
+//   ... o-----o-----o=====S        o fixes stepped one by one, = the last moving
+//                         |        fix, S the receiver standing at its end; both
+//                         shown    wait for one step
+TEST(LocStep, LateStepShowsTheVehicleWhereItStopped) {
+  NAVI_REQUIRE_SHARED_DATA("traces/andorra_for_map_matching.gpx");
+  const std::vector<TracePoint> pts = read_trace(kShiftIntoRegion);
+  ASSERT_GT(pts.size(), 15u);
+  Engine e;
+  const size_t last = pts.size() - 1;
+  for (size_t i = 0; i < last; ++i) step_epoch(&e, epoch_sentences(pts, i, true));
+  const TracePoint before{e.output().y / 3600000.0, e.output().x / 3600000.0};
+  ASSERT_GT(metres_between(before, pts[last]), 5.0);
+  e.set_late(true);
+  step_epoch(&e, epoch_sentences(pts, last, true));
+  for (size_t k = 1; k <= 3; ++k) step_epoch(&e, standing_sentences(pts[last], last + k, 0.0));
+  EXPECT_EQ(e.step(), kLocStepDone);
+  for (int k = 0; k < 3; ++k) {
+    const TracePoint shown{e.output().y / 3600000.0, e.output().x / 3600000.0};
+    EXPECT_LT(metres_between(shown, pts[last]), 1.0) << "step " << k;
+    e.step();  // the standing fixes, one step after another
+  }
 }
 
 // The receiver's road-level state carried by the sensor samples (1 or 2) is the

@@ -44,6 +44,23 @@ bool MatchSlowFix(const TmqLocState* s, const TmqGpsFix* fix) {
   return s->pos_mode == 1 && s->gps_ready != 0 && fix->satellites >= 3 && v > kStandingMph && v <= s->check_limit;
 }
 
+// The GPS record a step takes: the newest, unless the newest ones stand and an
+// older one still moved. A step that came late (a loaded unit) may find the last
+// moving fix and the first standing one queued together; standing fixes never move
+// the vehicle, so taking only the newest would leave it short of where it stopped
+// for as long as it stands. The moving fix goes first and the standing ones stay
+// for the next step.
+int ChooseGpsRecord(const uint8_t* records, int count, size_t record_size) {
+  const auto speed = [&](int i) {
+    TmqGpsFix fix;
+    std::memcpy(&fix, records + static_cast<size_t>(i) * record_size + 4, sizeof fix);
+    return tmq_loc_GetSpeedMph(&fix);
+  };
+  int i = count - 1;
+  while (i >= 0 && speed(i) <= kStandingMph) --i;
+  return i >= 0 ? i : count - 1;
+}
+
 }  // namespace
 
 void tmq_loc_UpdateSensorUse(TmqLocState* s) {
@@ -262,7 +279,7 @@ int tmq_loc_Step(TmqLocState* s, TmqGpsFix* fix, TmqLocOutput* output) {
   s->output_target = output;
   if (output != nullptr) *output = s->last_output;
   uint8_t record[kLocQueueRecordSize];
-  const bool got = s->gps_queue != nullptr && tmq_loc_FifoPop(s->gps_queue, record, 1) == 0;
+  const bool got = s->gps_queue != nullptr && tmq_loc_FifoTake(s->gps_queue, record, ChooseGpsRecord) == 0;
   const uint32_t now = tmq_loc_GetTick();
   if (!got) {
     if (s->redeliver_count == -1 || s->redeliver_interval == 0) return kLocStepNoFix;

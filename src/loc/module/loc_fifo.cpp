@@ -97,6 +97,20 @@ int tmq_loc_FifoPop(TmqLocFifo* q, void* dst, int clear) {
   return 0;
 }
 
+int tmq_loc_FifoTake(TmqLocFifo* q, void* dst, TmqLocFifoChooser choose) {
+  FifoSection s(q);
+  if (s.status() != 0) return s.status();
+  if (dst == nullptr || q->data == nullptr || q->count == 0) return -1;
+  int i = choose != nullptr ? choose(q->data, q->count, q->recordSize) : q->count - 1;
+  if (i < 0 || i >= q->count) i = q->count - 1;
+  std::memcpy(dst, slot(q, i), q->recordSize);
+  const int kept = q->count - i - 1;
+  if (kept > 0) std::memmove(q->data, slot(q, i + 1), static_cast<size_t>(kept) * q->recordSize);
+  std::memset(slot(q, kept), 0, static_cast<size_t>(q->count - kept) * q->recordSize);
+  q->count = static_cast<uint16_t>(kept);
+  return 0;
+}
+
 int tmq_loc_FifoPopAll(TmqLocFifo* q, void* buffer, int* wanted, int clear) {
   if (wanted != nullptr) {
     const int asked = *wanted;

@@ -39,6 +39,11 @@ int tmq_loc_FifoPush(TmqLocFifo* queue, const void* record);
 // Copies the newest record; clear 1 empties the queue (zeroing it), else removes
 // only the newest. -1 when empty.
 int tmq_loc_FifoPop(TmqLocFifo* queue, void* dst, int clear);
+// Picks one record under the queue's lock: choose gets the records, oldest first,
+// and answers an index (out of range means the newest). The record is copied and
+// it and all older ones are removed; newer ones stay queued. -1 when empty.
+using TmqLocFifoChooser = int (*)(const uint8_t* records, int count, size_t record_size);
+int tmq_loc_FifoTake(TmqLocFifo* queue, void* dst, TmqLocFifoChooser choose);
 // Copies the min(*wanted, count) newest records, oldest of them first, and sets
 // *wanted to their number; clear 1 empties the queue. -1 when empty or *wanted <= 0.
 int tmq_loc_FifoPopAll(TmqLocFifo* queue, void* buffer, int* wanted, int clear);
