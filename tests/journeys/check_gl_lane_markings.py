@@ -23,7 +23,7 @@ usage: check_gl_lane_markings.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import read_journal, read_png, run_folder
+from journey_check import colour_near, read_journal, read_png, run_folder
 
 AREA = (80, 96, 720, 370)   # the map between the bars and the side buttons, above the road-name box
 SURFACE = (96, 101, 110)    # lane_surface of data/style/default.style
@@ -38,7 +38,7 @@ SOFT_MARK_PIXELS = 4
 
 
 def near(p, q):
-    return all(abs(a - b) <= TOLERANCE for a, b in zip(p[:3], q))
+    return colour_near(p, q, TOLERANCE)
 
 
 def measure(png):

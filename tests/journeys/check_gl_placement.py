@@ -18,7 +18,7 @@ usage: check_gl_placement.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import after_touch, read_journal, read_png, run_folder
+from journey_check import after_touch, colour_near, read_journal, read_png, run_folder
 
 AREA = (80, 96, 720, 400)  # the map between the bars and the side buttons
 CAR = (24, 89, 206)        # the vehicle symbol in the 16-bit frame
@@ -30,7 +30,7 @@ MARGIN = 15
 
 
 def near(p, q):
-    return all(abs(a - b) <= TOLERANCE for a, b in zip(p[:3], q))
+    return colour_near(p, q, TOLERANCE)
 
 
 def car_on_slab(path):

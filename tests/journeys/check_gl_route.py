@@ -23,7 +23,7 @@ usage: check_gl_route.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import read_journal, read_png, run_folder
+from journey_check import colour_near, read_journal, read_png, run_folder
 
 AREA = (90, 100, 700, 400)  # the map below the tilted view's horizon, between the buttons
 BORDER = (24, 81, 140)  # the edge of the route's ribbon in the 16-bit frame
@@ -43,7 +43,7 @@ def border_pixels(path):
 
 
 def near(p, q):
-    return all(abs(a - b) <= TOLERANCE for a, b in zip(p[:3], q))
+    return colour_near(p, q, TOLERANCE)
 
 
 def arrow_pixels(path):

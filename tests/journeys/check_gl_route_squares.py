@@ -22,7 +22,7 @@ usage: check_gl_route_squares.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import after_touch, read_journal, read_png, run_folder
+from journey_check import after_touch, colour_near, read_journal, read_png, run_folder
 
 AREA = (80, 96, 720, 400)  # the map between the bars and the side buttons
 DECK = (300, 190, 620, 330)  # the bridge over the river in the street frame
@@ -34,7 +34,7 @@ DECK_GAIN = 400
 
 
 def near(p, q):
-    return all(abs(a - b) <= TOLERANCE for a, b in zip(p[:3], q))
+    return colour_near(p, q, TOLERANCE)
 
 
 def route_pixels(png, box):

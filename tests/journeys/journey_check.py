@@ -95,6 +95,11 @@ def read_png(path):
     return width, height, rows
 
 
+def colour_near(p, q, tolerance):
+    """Whether pixel p's red, green and blue are each within tolerance of colour q."""
+    return all(abs(a - b) <= tolerance for a, b in zip(p[:3], q))
+
+
 def colour_counts(path, area, colours, tolerance):
     _, _, rows = read_png(path)
     left, top, right, bottom = area
@@ -103,7 +108,7 @@ def colour_counts(path, area, colours, tolerance):
         for x in range(left, right):
             p = rows[y][x][:3]
             for i, k in enumerate(colours):
-                if all(abs(a - b) <= tolerance for a, b in zip(p, k)):
+                if colour_near(p, k, tolerance):
                     counts[i] += 1
                     break
     return counts
