@@ -309,11 +309,12 @@ int tmq_gl_BuildLineFeature(TmqGlLayerVisit* visit, TmqEngine* engine, TmqDalCel
     widths[2] = widths[0];
     widths[static_cast<size_t>(n) + 1] = widths[1];
   } else if (kind == kGlLineRecordPlusRoad) {
-    // Part 1 holds 12-byte points: their x and y are the map points.
+    // Part 1 holds plus-block points: their x and y are the map points.
     std::vector<int32_t> mapPoints(static_cast<size_t>(line.count) * 2);
     for (int32_t i = 0; i < line.count; ++i) {
-      mapPoints[2 * static_cast<size_t>(i)] = rd_i32(road.points + 12 * static_cast<size_t>(i));
-      mapPoints[2 * static_cast<size_t>(i) + 1] = rd_i32(road.points + 12 * static_cast<size_t>(i) + 4);
+      const uint8_t* point = road.points + kGlPlusPointBytes * static_cast<size_t>(i);
+      mapPoints[2 * static_cast<size_t>(i)] = rd_i32(point + kGlPlusPointX);
+      mapPoints[2 * static_cast<size_t>(i) + 1] = rd_i32(point + kGlPlusPointY);
     }
     if (road.hasEnds) {
       threshold = (road.extents[0] + road.extents[1]) * 0.5f;

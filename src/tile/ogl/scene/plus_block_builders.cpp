@@ -290,7 +290,7 @@ int tmq_gl_BuildLaneMarkings(TmqTileFeatureQuery* visit, TmqTileRenderer* r, Tmq
   for (int32_t m = 0; m < markings && answer == 0; ++m) {
     const int64_t at = firstMarking + static_cast<int64_t>(m) * kGlPlusEntryBytes;
     if (!part2.has(at, kGlPlusEntryBytes)) break;
-    const uint32_t w0 = part2.u32(at), w1 = part2.u32(at + 4);
+    const uint32_t w0 = part2.u32(at + kGlPlusEntryFirstWord), w1 = part2.u32(at + kGlPlusEntrySecondWord);
     if ((w0 & kFormMask) == 0) continue;
     const uint32_t key = tmq_gl_LaneMarkingKey(w0, w1);
     const TmqDrawRule* rule = tmq_tile_FindFeatureRule(r->style, view != nullptr ? view->ruleRow16 : 0, key,

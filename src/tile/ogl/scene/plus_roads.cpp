@@ -4,6 +4,7 @@
 
 #include "dal/data_path.h"
 #include "tile/draw/draw.h"
+#include "tile/ogl/scene/area_builder.h"
 #include "tile/ogl/scene/line_records.h"
 #include "tile/view/mercator.h"
 #include "util/geo_types.h"
@@ -14,7 +15,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kPointCount = 0;  // signed 16-bit
 constexpr int kPart2Count = 2;  // signed 16-bit
 constexpr int kHeaderBytes = 24;
-constexpr int kPointBytes = 12;
 constexpr int kLaneShift = 12, kMarkingShift = 18;
 constexpr uint32_t kEntryCountMask = 0x3F;
 
@@ -52,7 +52,7 @@ int32_t tmq_gl_ReadPlusRoad(const TmqDalCell* cursor, TmqGlPlusRoad* out) {
   if (count > kGlPlusRoadMaxPoints) return TMQ_GL_LINE_TOO_MANY;
   const uint8_t* p1 = tmq_dal_get_plus_block_part1(cursor);
   const ByteSpan part1 = p1 != nullptr ? tmq_tile_CellBlockOf(cursor, p1) : ByteSpan();
-  if (!part1.has(0, static_cast<int64_t>(count) * kPointBytes)) return TMQ_GL_LINE_BAD;
+  if (!part1.has(0, static_cast<int64_t>(count) * kGlPlusPointBytes)) return TMQ_GL_LINE_BAD;
   out->count = count;
   out->points = part1.data;
   if (rec.i16(kPart2Count) > 0) {
@@ -67,10 +67,10 @@ int32_t tmq_gl_ReadPlusRoad(const TmqDalCell* cursor, TmqGlPlusRoad* out) {
   if (w0 <= 0 && w1 <= 0) return 0;
   out->hasEnds = true;
   const uint8_t* first = out->points;
-  const uint8_t* last = out->points + static_cast<size_t>(count - 1) * kPointBytes;
-  tmq_gl_PlusRoadEnd(rd_i32(first), rd_i32(first + 4), w0, p.i16(kGlPlusStartAngle), &out->directions[0],
+  const uint8_t* last = out->points + static_cast<size_t>(count - 1) * kGlPlusPointBytes;
+  tmq_gl_PlusRoadEnd(rd_i32(first + kGlPlusPointX), rd_i32(first + kGlPlusPointY), w0, p.i16(kGlPlusStartAngle), &out->directions[0],
                      &out->extents[0]);
-  tmq_gl_PlusRoadEnd(rd_i32(last), rd_i32(last + 4), w1, p.i16(kGlPlusEndAngle), &out->directions[1],
+  tmq_gl_PlusRoadEnd(rd_i32(last + kGlPlusPointX), rd_i32(last + kGlPlusPointY), w1, p.i16(kGlPlusEndAngle), &out->directions[1],
                      &out->extents[1]);
   return 0;
 }

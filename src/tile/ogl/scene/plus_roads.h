@@ -29,6 +29,9 @@ inline constexpr int kGlPlusEndLevel = 13;
 inline constexpr int kGlPlusEntryWord = 16;  // bits 12-17 lane entries, 18-23 marking entries
 inline constexpr int kGlPlusEntries = 20;    // 12 bytes each: the lanes, then the markings
 inline constexpr int kGlPlusEntryBytes = 12;
+// The first two words of a lane or marking entry.
+inline constexpr int kGlPlusEntryFirstWord = 0;
+inline constexpr int kGlPlusEntrySecondWord = 4;
 
 // A lane marking handed to the line builder as the current record of kind 51:
 // its points (relative to the layer origin, as the road's), the road's end
