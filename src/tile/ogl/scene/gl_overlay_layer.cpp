@@ -1,6 +1,7 @@
 #include "tile/ogl/scene/gl_overlay_layer.h"
 
 #include "tile/draw/draw.h"
+#include "tile/draw/draw_settings.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
@@ -17,6 +18,8 @@ int tmq_gl_DrawSceneOverlayLayer(TmqEngine* engine, int32_t window) {
   TmqTileRenderer* r = scene->renderer;
   TmqTileView* view = r->windows[window].view;
   if (view == nullptr) return TMQ_GL_MISSING;
+  // Without an overlay source there is nothing to draw: the GL state stays as it is.
+  if (tmq_tile_DrawSettings(r).overlay == nullptr) return 0;
   // Screen shapes lie over everything drawn so far: no depth, no stencil marks.
   gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
   gl::Disable(c, gl::Enum(c, gl_enum::kStencilTest));
