@@ -11,8 +11,12 @@ labelled points. After run 2 this asks:
   at least one area and one line drawn and no point), and its point labels
   were drawn over the GL picture (an overlay_frame entry of pass over_gl with
   points); the tap on a label named a feature of the server (an overlay_tap
-  entry whose name starts with "Online");
-- the snap overlay of both runs: the overlay's pixels (the area's fill and the
+  entry whose name starts with "Online"); the GL frames drew the overlay's
+  lines from the meshes of their cells: a frame built a cell's mesh and a
+  later frame drew one from the cache (overlay_frame entries of pass gl with
+  meshes_built and meshes_cached), and none was drawn directly;
+- the snaps overlay, zoomed (one level nearer, the area alone in view) and
+  panned (the map moved by a drag) of both runs: the overlay's pixels (the area's fill and the
   line's colour) of each frame's map area have a pixel of the same colour in
   the other frame within SHIFT pixels, but for MISSING_SHARE of them (the
   map's own names, which GL and the software frame place apart, cover some
@@ -38,6 +42,9 @@ AREA = (90, 70, 700, 400)  # left, top, right, bottom: the map between the butto
 TOLERANCE = 24
 # The overlay's default colours: areas, lines.
 COLOURS = {'area': (255, 0, 0), 'line': (255, 255, 0)}
+# The snaps compared and the overlay colours each shows (zoomed in, the line
+# lies south of the view).
+SNAPS = {'overlay': ('area', 'line'), 'zoomed': ('area',), 'panned': ('area', 'line')}
 
 
 def kind(pixel):
@@ -87,6 +94,13 @@ def journal_ok(events):
           (len(gl), len(over)))
     if not gl or not over:
         ok = False
+    built = [e for e in frames if e['pass'] == 'gl' and e.get('meshes_built', 0) >= 1]
+    cached = [e for e in frames if e['pass'] == 'gl' and e.get('meshes_cached', 0) >= 1]
+    direct = [e for e in frames if e['pass'] == 'gl' and e.get('meshes_direct', 0) >= 1]
+    print('check_online_overlay: %d GL overlay frames built cell meshes, %d drew them from the cache, '
+          '%d drew cells directly' % (len(built), len(cached), len(direct)))
+    if not built or not cached or direct:
+        ok = False
     taps = [e for e in events if e.get('kind') == 'overlay_tap']
     if not taps or not taps[-1]['name'].startswith('Online'):
         print('check_online_overlay: the tap on the overlay label found no feature of the server: %r' % taps)
@@ -103,26 +117,35 @@ def main():
         return 0
     ok = journal_ok(events)
     out = os.path.dirname(run_folder(__doc__))
-    frames = {}
-    for n in ('1', '2'):
-        path = os.path.join(out, n, 'overlay.png')
-        if not os.path.isfile(path):
-            print('check_online_overlay: no frame ' + path)
-            return 1
-        frames[n] = overlay_pixels(path)
-    for name, a, b in (('software', frames['1'], frames['2']), ('GL', frames['2'], frames['1'])):
-        counts = {k: sum(1 for v in a.values() if v == k) for k in COLOURS}
-        missing = unmatched(a, b)
-        print('check_online_overlay: %s frame: overlay pixels %r, %d without a partner within %d px' %
-              (name, counts, missing, SHIFT))
-        if min(counts.values()) < MIN_PIXELS // 10 or len(a) < MIN_PIXELS or missing > MISSING_SHARE * len(a):
-            ok = False
-    for k in COLOURS:
-        soft, gl = box(frames['1'], k), box(frames['2'], k)
-        print('check_online_overlay: the %s pixels span %r in the software frame, %r in the GL frame' % (k, soft, gl))
-        if soft is None or gl is None or any(abs(a - b) > BOX_SHIFT for a, b in zip(soft, gl)):
+    for snap, shown in SNAPS.items():
+        frames = {}
+        for n in ('1', '2'):
+            path = os.path.join(out, n, snap + '.png')
+            if not os.path.isfile(path):
+                print('check_online_overlay: no frame ' + path)
+                return 1
+            frames[n] = overlay_pixels(path)
+        if not frames_match(snap, shown, frames['1'], frames['2']):
             ok = False
     return 0 if ok else 1
+
+
+def frames_match(snap, shown, soft_frame, gl_frame):
+    ok = True
+    for name, a, b in (('software', soft_frame, gl_frame), ('GL', gl_frame, soft_frame)):
+        counts = {k: sum(1 for v in a.values() if v == k) for k in shown}
+        missing = unmatched(a, b)
+        print('check_online_overlay: %s, %s frame: overlay pixels %r, %d without a partner within %d px' %
+              (snap, name, counts, missing, SHIFT))
+        if min(counts.values()) < MIN_PIXELS // 10 or len(a) < MIN_PIXELS or missing > MISSING_SHARE * len(a):
+            ok = False
+    for k in shown:
+        soft, gl = box(soft_frame, k), box(gl_frame, k)
+        print('check_online_overlay: %s: the %s pixels span %r in the software frame, %r in the GL frame' %
+              (snap, k, soft, gl))
+        if soft is None or gl is None or any(abs(a - b) > BOX_SHIFT for a, b in zip(soft, gl)):
+            ok = False
+    return ok
 
 
 if __name__ == '__main__':

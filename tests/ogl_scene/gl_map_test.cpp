@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,12 @@
 #include "tile/draw/draw.h"
 #include "tile/label/label_set.h"
 #include "tile/map_pixels.h"
+#include "tile/overlay/overlay_block.h"
+#include "tile/overlay/overlay_layer.h"
 #include "tile/module/map_module.h"
 #include "tile/ogl/core/gl_start.h"
+#include "tile/ogl/mesh/cell_meshes.h"
+#include "tile/ogl/mesh/mesh_groups.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/gl_view.h"
@@ -432,6 +438,187 @@ TEST_F(ShaTinGlMap, FlatGlViewAwayFromTheSoftwareViewDrawsItsOwnRoads) {
   const auto [samples, coloured] = MotorwayColours(m, lines, pixelOf);
   ASSERT_GT(samples, 10);
   EXPECT_GE(coloured * 100, samples * 95) << coloured << " of " << samples;
+}
+
+// The overlay layer's lines in a flat GL frame of buffer objects, served as
+// one cell of the layer: the first frame records the cell's lines into its
+// mesh, the next ones draw the mesh without walking the lines again, also
+// after the view has moved; the mesh's line lies where the software view
+// projects the line, and where the screen-pixel drawing of the same frame
+// puts it. A cell whose mesh cannot be had or kept is drawn directly.
+//
+//        (1)            (3)
+//          \    (2)    /  (4)      a magenta zig-zag across the view's centre
+//           \  /   \  /
+//            \/     \/
+struct OverlayCellSource {
+  std::vector<uint8_t> block;
+  uint32_t id = 0;  // 0: the cell keeps no mesh
+  TmqMapPoint centre{};
+  bool complete = true;
+  int lineWalks = 0;  // walks of the lines' round
+};
+
+int QueryOneOverlayCell(void* user, const TmqTileView*, int, TmqOverlayCellFn visit, void* ctx) {
+  auto* source = static_cast<OverlayCellSource*>(user);
+  TmqOverlayCell cell;
+  cell.id = source->id;
+  cell.centre = source->centre;
+  cell.source = source;
+  cell.walk = [](const TmqOverlayCell* c, uint32_t skip, TmqOverlayRecordFn record, void* context, bool* complete) {
+    auto* s = static_cast<OverlayCellSource*>(const_cast<void*>(c->source));
+    if ((skip & kOverlaySkipLines) == 0) ++s->lineWalks;
+    tmq_tile_ForEachOverlayRecord(ByteSpan(s->block.data(), s->block.size()), skip, record, context);
+    *complete = s->complete;
+    return 0;
+  };
+  return visit(ctx, &cell);
+}
+
+int MagentaLine(const TmqOverlayFeatureInfo*, TmqOverlayStyle* style) {
+  style->colourA = 0xFFFF00FFu;  // red and blue, opaque
+  style->valueA = 6;
+  return 0;
+}
+
+TEST_F(ShaTinGlMap, OverlayLinesAreCachedPerCellAndDrawnWhereTheViewProjectsThem) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  const mapc::MapPoint centre = motorway->points[motorway->points.size() / 2];
+  GlMap m;
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.Settle();
+  auto at = [&](double dlon, double dlat) {
+    return TmqMapPoint{centre.x + static_cast<int32_t>(dlon * kUnits), centre.y + static_cast<int32_t>(dlat * kUnits)};
+  };
+  const std::vector<TmqMapPoint> line = {at(-0.004, 0.001), at(-0.002, -0.001), at(0, 0.0008), at(0.002, -0.0012),
+                                         at(0.0042, 0.0005)};
+  OverlayCellSource source;
+  source.block = tmq_tile_WriteOverlayBlock({{kOverlayLine, 7, 0, line, {}}});
+  source.id = 4711;
+  source.centre = at(0, 0);
+  TmqOverlayContext overlay;
+  overlay.lineStyleHook = MagentaLine;
+  overlay.queryCells = QueryOneOverlayCell;
+  overlay.user = &source;
+  m.r->mapDraw->overlay = &overlay;
+  struct Detach {
+    TmqTileRenderer* r;
+    ~Detach() { r->mapDraw->overlay = nullptr; }
+  } detach{m.r};
+
+  // The magenta pixels of the picture.
+  auto magenta = [&] {
+    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+    gl::Finish(m.engine.glContext);
+    gl::ReadPixels(m.engine.glContext, 0, 0, kWidth, kHeight, gl_enum::kRgba, gl_enum::kUnsignedByte, rgba.data());
+    std::vector<std::pair<int, int>> out;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+        if (p[0] > 200 && p[1] < 60 && p[2] > 200) out.emplace_back(x, y);
+      }
+    return out;
+  };
+  // The line's pixels lie along the line as the software view projects it,
+  // and cover it: within a pixel of the stroke (6 pixels and the edge's one).
+  constexpr double kHalfStroke = 3.5;
+  auto checkAlongTheLine = [&](const std::vector<std::pair<int, int>>& pixels, const char* what) {
+    const TmqTileView* v = m.r->windows[m.r->mainWindow].view;
+    std::vector<std::pair<double, double>> screen;
+    for (const TmqMapPoint& p : line) {
+      int32_t x = 0, y = 0;
+      ASSERT_EQ(tmq_tile_MapToScreen(v, p.x, p.y, &x, &y), 0);
+      screen.emplace_back(x, y);
+    }
+    ASSERT_GT(pixels.size(), 300u) << what;
+    int off = 0;
+    for (const auto& [x, y] : pixels) off += DistanceToPolyline(x, y, screen) > kHalfStroke + 1 ? 1 : 0;
+    EXPECT_EQ(off, 0) << what << ": magenta pixels off the line";
+    std::set<std::pair<int, int>> lit(pixels.begin(), pixels.end());
+    int samples = 0, covered = 0;
+    for (size_t i = 1; i < screen.size(); ++i)
+      for (double t = 0.05; t < 0.95; t += 0.05) {
+        const int x = static_cast<int>(std::lround(screen[i - 1].first + t * (screen[i].first - screen[i - 1].first)));
+        const int y =
+            static_cast<int>(std::lround(screen[i - 1].second + t * (screen[i].second - screen[i - 1].second)));
+        if (x < 2 || y < 2 || x >= kWidth - 2 || y >= kHeight - 2) continue;
+        ++samples;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) near = lit.count({x + dx, y + dy}) != 0;
+        covered += near ? 1 : 0;
+      }
+    ASSERT_GT(samples, 40) << what;
+    // The map's own names drawn after the overlay may hide a few.
+    EXPECT_GE(covered * 100, samples * 90) << what << ": " << covered << " of " << samples;
+  };
+  // Pixels of one picture without a partner in the other within a pixel.
+  auto unmatched = [](const std::vector<std::pair<int, int>>& a, const std::vector<std::pair<int, int>>& b) {
+    std::set<std::pair<int, int>> other(b.begin(), b.end());
+    int n = 0;
+    for (const auto& [x, y] : a) {
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) found = other.count({x + dx, y + dy}) != 0;
+      n += found ? 0 : 1;
+    }
+    return n;
+  };
+  const int32_t scale = m.r->windows[m.r->mainWindow].view->scale;
+  // The frame of the screen-pixel drawing, then the cell's mesh built and drawn in the next frame.
+  auto frameOf = [&](uint32_t id) {
+    source.id = id;
+    source.lineWalks = 0;
+    EXPECT_EQ(m.Frame(), 0);
+    return magenta();
+  };
+  const auto direct = frameOf(0);
+  EXPECT_EQ(source.lineWalks, 1);
+  checkAlongTheLine(direct, "screen lines");
+  const auto built = frameOf(4711);
+  EXPECT_EQ(source.lineWalks, 1) << "the cell's lines recorded once";
+  EXPECT_TRUE(tmq_gl_HasMeshGroup(&m.engine, 4711, static_cast<uint32_t>(scale), kGlCellMeshKind));
+  checkAlongTheLine(built, "the mesh built");
+  const auto cached = frameOf(4711);
+  EXPECT_EQ(source.lineWalks, 0) << "the next frame draws the mesh without walking the lines";
+  EXPECT_LE(unmatched(cached, built), static_cast<int>(cached.size() / 50));
+  EXPECT_LE(unmatched(cached, direct), static_cast<int>(cached.size() / 50));
+  EXPECT_LE(unmatched(direct, cached), static_cast<int>(direct.size() / 50));
+
+  // The view moved about 150 m east and 100 m north: the mesh drawn where the line now lies.
+  m.view.lon += 0.0015;
+  m.view.lat += 0.0009;
+  const auto moved = frameOf(4711);
+  EXPECT_EQ(source.lineWalks, 0);
+  checkAlongTheLine(moved, "the mesh of a moved view");
+  const auto movedDirect = frameOf(0);
+  EXPECT_LE(unmatched(moved, movedDirect), static_cast<int>(moved.size() / 50));
+  EXPECT_LE(unmatched(movedDirect, moved), static_cast<int>(movedDirect.size() / 50));
+
+  // A cell whose data is not all there keeps no mesh: drawn directly, asked again the next frame.
+  source.complete = false;
+  const auto partial = frameOf(4712);
+  EXPECT_EQ(source.lineWalks, 2) << "recorded, dropped, drawn directly";
+  EXPECT_FALSE(tmq_gl_HasMeshGroup(&m.engine, 4712, static_cast<uint32_t>(scale), kGlCellMeshKind));
+  checkAlongTheLine(partial, "a cell not all there");
+  source.complete = true;
+
+  // Every group taken and none to give up: the cell is drawn directly each frame.
+  TmqGlMeshGroupTable* table = m.Scene()->parts.groups;
+  ASSERT_NE(table, nullptr);
+  const auto kept = std::make_unique<TmqGlMeshGroupTable>(*table);
+  for (int i = 0; i < kGlMeshGroups; ++i) {
+    table->groups[i] = TmqGlMeshGroup{};
+    table->groups[i].owner = 9000 + static_cast<uint32_t>(i);
+    table->groups[i].stamp = 0xFFFFFFFFu;
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    const auto full = frameOf(4713);
+    EXPECT_EQ(source.lineWalks, 1) << "frame " << frame;
+    checkAlongTheLine(full, "no group to take");
+  }
+  *table = *kept;
 }
 
 // The area cells are built and drawn: water and parks where the source has them.

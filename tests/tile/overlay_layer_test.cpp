@@ -232,11 +232,16 @@ TEST_F(OverlayLayerTest, LayerRoundsDrawKindsInOrderAndResetTheHitList) {
   static std::vector<uint32_t> rounds;
   rounds.clear();
   hits_.hitCount = 12;
-  ctx_.queryLayer = [](void*, const TmqTileView*, int layer, uint32_t skip,
-                       int (*)(void*, ByteSpan, int64_t, int32_t, int32_t), void*) {
+  // One cell, whose walks tell the rounds' skip flags.
+  ctx_.queryCells = [](void*, const TmqTileView*, int layer, TmqOverlayCellFn visit, void* ctx) {
     EXPECT_EQ(layer, kOverlayLayer);
-    rounds.push_back(skip);
-    return 0;
+    TmqOverlayCell cell;
+    cell.walk = [](const TmqOverlayCell*, uint32_t skip, TmqOverlayRecordFn, void*, bool* complete) {
+      rounds.push_back(skip);
+      *complete = true;
+      return 0;
+    };
+    return visit(ctx, &cell);
   };
   EXPECT_EQ(tmq_tile_DrawOverlayLayer(&ctx_), 0);
   EXPECT_EQ(rounds, std::vector<uint32_t>({0x30, 0x28, 0x18}));

@@ -33,11 +33,17 @@ int ListTrafficCells(void* user, const TmqTileView* view, int kind, int32_t* cel
   return tmq_tile_ListViewCells(static_cast<const TmqTileRenderer*>(user), kind, view, cells, count);
 }
 
-// One round of the overlay layer: the layer's records over the window's cells of
-// data kind 3, those of the skipped group kinds left out.
+// A cell of the overlay layer among the window's cells of data kind 3: its
+// records walked by the feature query, one cell at a time.
+struct OverlayMapCell {
+  TmqTileRenderer* renderer;
+  const TmqTileView* view;
+  int32_t id;
+};
+
 struct OverlayRound {
   uint32_t skip;
-  int (*record)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode);
+  TmqOverlayRecordFn record;
   void* ctx;
 };
 
@@ -51,22 +57,42 @@ int OnOverlayRecord(TmqTileFeatureQuery* q, TmqTileRenderer*, TmqDalCell* cell) 
   return round->record(round->ctx, block, rec - cell->data, kind, cell->group.word);
 }
 
+int WalkOverlayMapCell(const TmqOverlayCell* cell, uint32_t skipFlags, TmqOverlayRecordFn record, void* ctx,
+                       bool* complete) {
+  const auto* c = static_cast<const OverlayMapCell*>(cell->source);
+  OverlayRound round{skipFlags, record, ctx};
+  TmqTileFeatureQuery q;
+  q.userData = &round;
+  q.flags = kQueryNoScaleFilter | kQueryNoClassFilter;
+  q.onRecord = OnOverlayRecord;
+  const int rc = tmq_tile_QueryLayerFeatures(c->renderer, &c->id, 1, kOverlayLayer, &q, c->view);
+  *complete = (q.flags & kQueryIncomplete) == 0;
+  return rc;
+}
+
 // The layer query of the overlay context: ctx is the overlay context being drawn.
-int QueryOverlayLayer(void*, const TmqTileView* view, int layer, uint32_t skipFlags,
-                      int (*record)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode),
-                      void* ctx) {
+int QueryOverlayCells(void*, const TmqTileView* view, int, TmqOverlayCellFn visit, void* ctx) {
   const auto* overlay = static_cast<const TmqOverlayContext*>(ctx);
   TmqTileRenderer* r = overlay->renderer;
   TmqDrawWorkArea* work = r->windows[overlay->window].workArea;
   if (work == nullptr || work->cellList == nullptr) return kDrawNoWorkArea;
   int32_t count = kWorkCellCount;
   if (const int rc = tmq_tile_ListViewCells(r, kCellKindOverlay, view, work->cellList, &count); rc != 0) return rc;
-  OverlayRound round{skipFlags, record, ctx};
-  TmqTileFeatureQuery q;
-  q.userData = &round;
-  q.flags = kQueryNoScaleFilter | kQueryNoClassFilter;
-  q.onRecord = OnOverlayRecord;
-  return tmq_tile_QueryLayerFeatures(r, work->cellList, count, layer, &q, view);
+  int rc = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    OverlayMapCell source{r, view, work->cellList[i]};
+    TmqOverlayCell cell;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (source.id > 0 && tmq_dal_cell_rect(source.id, &x0, &y0, &x1, &y1) >= 0) {
+      cell.id = static_cast<uint32_t>(source.id);
+      cell.centre = {x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
+    }
+    cell.walk = WalkOverlayMapCell;
+    cell.source = &source;
+    rc = visit(ctx, &cell);
+    if (tmq_tile_DrawCancelled(r)) break;
+  }
+  return rc;
 }
 
 }  // namespace
@@ -115,14 +141,21 @@ enum OverlayPass { kOverlaySoftware, kOverlayGlShapes, kOverlayOverGl };
 void JournalOverlay(const TmqOverlayContext& ctx, OverlayPass pass) {
   if (!plat::journal_active()) return;
   static const char* const kNames[] = {"software", "gl", "over_gl"};
-  static int32_t last[3][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+  static int32_t last[3][6] = {{-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}};
+  const int32_t now[6] = {ctx.drawn[0], ctx.drawn[1], ctx.drawn[2], ctx.meshes[kOverlayMeshBuilt],
+                          ctx.meshes[kOverlayMeshCached], ctx.meshes[kOverlayMeshDirect]};
   int32_t* kept = last[pass];
-  if (std::equal(ctx.drawn, ctx.drawn + 3, kept)) return;
-  std::copy(ctx.drawn, ctx.drawn + 3, kept);
+  if (std::equal(now, now + 6, kept)) return;
+  std::copy(now, now + 6, kept);
+  // The GL frame's lines go by cells: meshes built and kept, drawn from the
+  // cache, drawn directly.
   plat::journal_event("overlay_frame", std::string("\"pass\":\"") + kNames[pass] + "\"" +
-                                           ",\"areas\":" + std::to_string(ctx.drawn[0]) +
-                                           ",\"lines\":" + std::to_string(ctx.drawn[1]) +
-                                           ",\"points\":" + std::to_string(ctx.drawn[2]));
+                                           ",\"areas\":" + std::to_string(now[0]) +
+                                           ",\"lines\":" + std::to_string(now[1]) +
+                                           ",\"points\":" + std::to_string(now[2]) +
+                                           ",\"meshes_built\":" + std::to_string(now[3]) +
+                                           ",\"meshes_cached\":" + std::to_string(now[4]) +
+                                           ",\"meshes_direct\":" + std::to_string(now[5]));
 }
 
 int DrawOverlay(TmqTileRenderer* r, TmqTileView* v, int window, TmqEngine* glEngine, uint32_t skipKinds,
@@ -140,7 +173,7 @@ int DrawOverlay(TmqTileRenderer* r, TmqTileView* v, int window, TmqEngine* glEng
   ctx.window = window;
   ctx.glEngine = glEngine;
   ctx.skipKinds = skipKinds;
-  if (ctx.queryLayer == nullptr) ctx.queryLayer = QueryOverlayLayer;
+  if (ctx.queryCells == nullptr) ctx.queryCells = QueryOverlayCells;
   const int rc = tmq_tile_DrawOverlayLayer(&ctx);
   JournalOverlay(ctx, pass);
   return rc;

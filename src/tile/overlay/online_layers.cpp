@@ -40,11 +40,16 @@ int draw_text(void* user, int32_t frameKind, int32_t left, int32_t top, const ch
                                          haloA, haloB, fontCode, window);
 }
 
-// The overlay records of the view: the block of every overlay tile the view's
+int walk_overlay_tile(const TmqOverlayCell* cell, uint32_t skipFlags, TmqOverlayRecordFn record, void* ctx,
+                      bool* complete) {
+  tmq_tile_ForEachOverlayRecord(*static_cast<const ByteSpan*>(cell->source), skipFlags, record, ctx);
+  *complete = true;
+  return 0;
+}
+
+// The overlay cells of the view: the block of every overlay tile the view's
 // rectangle touches, asked for from the data service when not here yet.
-int query_overlay(void* user, const TmqTileView* view, int, uint32_t skipFlags,
-                  int (*record)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode),
-                  void* ctx) {
+int query_overlay(void* user, const TmqTileView* view, int, TmqOverlayCellFn visit, void* ctx) {
   auto* r = static_cast<TmqTileRenderer*>(user);
   if (r == nullptr || view == nullptr) return -1;
   // The overlay features come from the online data service only.
@@ -64,15 +69,25 @@ int query_overlay(void* user, const TmqTileView* view, int, uint32_t skipFlags,
       tmq_tile_TileToQuadKey(grid, x, y, kOverlayZoom, digits);
       TmqFeatureKey key{};
       tmq_dal_make_quad_key(digits, &key);
-      TmqDalCell cell{};
-      const int q = tmq_dal_query(&key, &cell, nullptr, 0);
+      TmqDalCell data{};
+      const int q = tmq_dal_query(&key, &data, nullptr, 0);
       if (q != 0) {
         rc = q;
         continue;
       }
-      tmq_tile_ForEachOverlayRecord(ByteSpan(cell.data, static_cast<size_t>(std::max(cell.size, 0))), skipFlags,
-                                    record, ctx);
-      tmq_dal_free_cell(&cell);
+      const ByteSpan block(data.data, static_cast<size_t>(std::max(data.size, 0)));
+      double lon0 = 0, lat0 = 0, lon1 = 0, lat1 = 0;
+      tmq_tile_TileToLonLat(grid, x, y, kOverlayZoom, &lon0, &lat0, &lon1, &lat1);
+      TmqOverlayCell cell;
+      // The tile's column and row at the overlay zoom (15 bits each) name its mesh.
+      constexpr uint32_t kAxis = (1u << kOverlayZoom) - 1;
+      cell.id = 1u << 31 | (static_cast<uint32_t>(x) & kAxis) << kOverlayZoom | (static_cast<uint32_t>(y) & kAxis);
+      cell.centre = {static_cast<int32_t>((lon0 + lon1) / 2 * kTmqUnitsPerDegree),
+                     static_cast<int32_t>((lat0 + lat1) / 2 * kTmqUnitsPerDegree)};
+      cell.walk = walk_overlay_tile;
+      cell.source = &block;
+      visit(ctx, &cell);
+      tmq_dal_free_cell(&data);
     }
   }
   return rc;
@@ -87,7 +102,7 @@ int tmq_tile_InstallOnlineLayers(TmqTileRenderer* renderer) {
     g_tiles.tileImageDecoder = decode_tile;
     g_overlay = TmqOverlayContext{};
     g_overlay.drawStyledText = draw_text;
-    g_overlay.queryLayer = query_overlay;
+    g_overlay.queryCells = query_overlay;
     if (tmq_tile_AllocLabelHits(&g_hits, false) == 0) g_overlay.hits = &g_hits;
     g_installed = true;
   }

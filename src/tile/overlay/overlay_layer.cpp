@@ -9,6 +9,7 @@
 #include "tile/blit/icon_blit.h"
 #include "tile/draw/draw.h"
 #include "tile/fill/polygon_fill.h"
+#include "tile/ogl/mesh/cell_meshes.h"
 #include "tile/ogl/mesh/overlay_shapes.h"
 #include "tile/raster/stroke_writers.h"
 #include "tile/view/pens.h"
@@ -139,9 +140,12 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
     bounds = {std::min(bounds.xmin, map[i].x), std::min(bounds.ymin, map[i].y), std::max(bounds.xmax, map[i].x),
               std::max(bounds.ymax, map[i].y)};
   }
+  // A cell's mesh being recorded takes all its lines, in view or not: the
+  // frames after draw it wherever the view has gone.
+  const bool recording = groupKind == 32 && ctx->glEngine != nullptr && tmq_gl_CellMeshRecording(ctx->glEngine);
   const TmqMapRect drawRect{view->drawMapRect.minX, view->drawMapRect.minY, view->drawMapRect.maxX,
                             view->drawMapRect.maxY};
-  if (tmq_geo_RectsOverlap(&bounds, &drawRect) == 0) return 0;
+  if (!recording && tmq_geo_RectsOverlap(&bounds, &drawRect) == 0) return 0;
   TmqTileRenderer* r = ctx->renderer;
   TmqOverlayFeatureInfo info;
   info.scale = view->scale;
@@ -192,12 +196,17 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
       if (ctx->lineStyleHook != nullptr) {
         if (const int a = ctx->lineStyleHook(&info, &style); a != 0) return a;
       }
-      if (projected < 2) return 0;
       const int32_t width = static_cast<int16_t>(style.valueA & 0xFFFF);
       const int32_t border = (static_cast<int16_t>(style.valueA >> 16) - width + 1) >> 1;
       int rc;
-      if (ctx->glEngine != nullptr) {
-        // A style without a border gives a negative one: none, as in the software stroke.
+      // A style without a border gives a negative one: none, as in the software stroke.
+      if (recording) {
+        if (rec.pointCount < 2) return 0;
+        rc = tmq_gl_RecordCellMeshLine(ctx->glEngine, map.data(), rec.pointCount, style.colourA, style.colourB,
+                                       std::max(width, 1), std::max(border, 0));
+      } else if (projected < 2) {
+        return 0;
+      } else if (ctx->glEngine != nullptr) {
         rc = tmq_gl_DrawOverlayLine(ctx->glEngine, reinterpret_cast<const int32_t*>(screen.data()), projected,
                                     style.colourA, style.colourB, std::max(width, 1), std::max(border, 0), nullptr);
       } else if (ctx->drawPolyline == nullptr) {
@@ -300,19 +309,66 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
   return 0;
 }
 
+namespace {
+
+int OnRecord(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode) {
+  return tmq_tile_OnOverlayFeature(static_cast<TmqOverlayContext*>(ctx), block, offset, groupKind, classCode);
+}
+
+int WalkCell(TmqOverlayContext* ctx, const TmqOverlayCell* cell, uint32_t skip, bool* complete) {
+  bool whole = true;
+  const int rc = cell->walk != nullptr ? cell->walk(cell, skip, OnRecord, ctx, &whole) : 0;
+  if (complete != nullptr) *complete = whole;
+  return rc;
+}
+
+// The lines of a cell in a GL window: its cached mesh drawn; a missing one
+// recorded from the cell's lines, kept and drawn; where the mesh cannot be
+// had or kept, the lines drawn directly on the screen.
+int DrawCellLinesGl(TmqOverlayContext* ctx, const TmqOverlayCell* cell, uint32_t skip) {
+  TmqEngine* gl = ctx->glEngine;
+  const int32_t scale = ctx->view->scale;
+  const int night = static_cast<int>(ctx->renderer->dayNight & 1u);
+  int rc = cell->id != 0 ? tmq_gl_DrawCellMesh(gl, cell->id, scale, night, ctx->window) : -1;
+  if (rc == 0) {
+    ++ctx->meshes[kOverlayMeshCached];
+    return 0;
+  }
+  const bool recording =
+      rc == kGlCellMeshNone && tmq_gl_BeginCellMesh(gl, cell->id, scale, night, cell->centre) == 0;
+  bool complete = true;
+  rc = WalkCell(ctx, cell, skip, &complete);
+  if (recording) {
+    if (tmq_gl_EndCellMesh(gl, cell->id, scale, complete ? 0 : 1) == 0 &&
+        tmq_gl_DrawCellMesh(gl, cell->id, scale, night, ctx->window) == 0) {
+      ++ctx->meshes[kOverlayMeshBuilt];
+      return rc;
+    }
+    rc = WalkCell(ctx, cell, skip, nullptr);
+  }
+  ++ctx->meshes[kOverlayMeshDirect];
+  return rc;
+}
+
+int OnCell(void* context, const TmqOverlayCell* cell) {
+  auto* ctx = static_cast<TmqOverlayContext*>(context);
+  if (ctx->roundGlLines) return DrawCellLinesGl(ctx, cell, ctx->roundSkip);
+  return WalkCell(ctx, cell, ctx->roundSkip, nullptr);
+}
+
+}  // namespace
+
 int tmq_tile_DrawOverlayLayer(TmqOverlayContext* ctx) {
   if (ctx == nullptr || ctx->renderer == nullptr || ctx->view == nullptr) return -1;
-  if (ctx->queryLayer == nullptr) return -4;
+  if (ctx->queryCells == nullptr) return -4;
   if (ctx->hits != nullptr) ctx->hits->hitCount = 0;
-  ctx->drawn[0] = ctx->drawn[1] = ctx->drawn[2] = 0;
-  auto record = [](void* c, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode) {
-    return tmq_tile_OnOverlayFeature(static_cast<TmqOverlayContext*>(c), block, offset, groupKind, classCode);
-  };
+  for (int i = 0; i < 3; ++i) ctx->drawn[i] = ctx->meshes[i] = 0;
   int rc = 0;
   for (uint32_t kind : {kSkip31, kSkip32, kSkip33}) {
     if ((ctx->skipKinds & kind) != 0) continue;
-    const uint32_t skip = (kSkip31 | kSkip32 | kSkip33) & ~kind;
-    rc = ctx->queryLayer(ctx->user, ctx->view, kOverlayLayer, skip, record, ctx);
+    ctx->roundSkip = (kSkip31 | kSkip32 | kSkip33) & ~kind;
+    ctx->roundGlLines = kind == kSkip32 && ctx->glEngine != nullptr;
+    rc = ctx->queryCells(ctx->user, ctx->view, kOverlayLayer, OnCell, ctx);
   }
   return rc;
 }

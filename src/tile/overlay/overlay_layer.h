@@ -94,6 +94,25 @@ inline constexpr uint32_t kOverlaySkipAreas = 0x08;   // kind 31
 inline constexpr uint32_t kOverlaySkipLines = 0x10;   // kind 32
 inline constexpr uint32_t kOverlaySkipPoints = 0x20;  // kind 33
 
+using TmqOverlayRecordFn = int (*)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode);
+
+// One cell of the layer as the layer query hands it to the pass.
+struct TmqOverlayCell {
+  uint32_t id = 0;       // the key of the cell's cached GL mesh; 0: none is kept
+  TmqMapPoint centre{};  // the centre of the cell's rectangle
+  // Calls record(ctx, ...) for each record of the cell whose group kind the
+  // flags keep (kOverlaySkip*): the last record result; *complete is false when
+  // some of the cell's data is not there yet.
+  int (*walk)(const TmqOverlayCell* cell, uint32_t skipFlags, TmqOverlayRecordFn record, void* ctx,
+              bool* complete) = nullptr;
+  const void* source = nullptr;  // what the query's walk reads
+};
+using TmqOverlayCellFn = int (*)(void* ctx, const TmqOverlayCell* cell);
+
+// What the GL rounds did with the cells' line meshes: built and kept, drawn
+// from the cache, drawn directly.
+enum TmqOverlayMeshUse { kOverlayMeshBuilt, kOverlayMeshCached, kOverlayMeshDirect };
+
 struct TmqOverlayContext {
   TmqTileRenderer* renderer = nullptr;
   const TmqTileView* view = nullptr;
@@ -111,12 +130,11 @@ struct TmqOverlayContext {
   int (*drawStyledText)(void* user, int32_t frameKind, int32_t left, int32_t top, const char16_t* text,
                         uint32_t colour, uint32_t haloA, uint32_t haloB, int32_t fontCode, int window) = nullptr;
   TmqFontWidthsFn fontWidths = nullptr;
-  // The layer query of the pass infrastructure: calls record(user, block, offset,
-  // group kind, class) for every record of the layer in the view's cells whose group
-  // kind the flags do not skip (0x08 kind 31, 0x10 kind 32, 0x20 kind 33 skipped).
-  int (*queryLayer)(void* user, const TmqTileView* view, int layer, uint32_t skipFlags,
-                    int (*record)(void* ctx, ByteSpan block, int64_t offset, int32_t groupKind, int32_t classCode),
-                    void* ctx) = nullptr;
+  // The layer query of the pass infrastructure: calls cell(ctx, &cell) for each
+  // cell of the layer that the view shows and whose data is there, one at a
+  // time; the last cell result, or the query's own failure. ctx is this
+  // context.
+  int (*queryCells)(void* user, const TmqTileView* view, int layer, TmqOverlayCellFn cell, void* ctx) = nullptr;
   void* user = nullptr;
   // A GL window: the engine whose GL scene draws the areas and lines, in screen
   // pixels with the 2-D projection on; null draws them in software.
@@ -125,6 +143,12 @@ struct TmqOverlayContext {
   uint32_t skipKinds = 0;
   // What the last draw of the layer drew: areas, lines, point labels.
   int32_t drawn[3] = {0, 0, 0};
+  // Cells by what became of their line meshes (TmqOverlayMeshUse).
+  int32_t meshes[3] = {0, 0, 0};
+  // The round being drawn: the group kinds it skips; whether it draws a GL
+  // window's lines by their cells' meshes.
+  uint32_t roundSkip = 0;
+  bool roundGlLines = false;
 };
 
 // One record: 0 skipped or drawn, a hook's non-zero answer, -1 an area of fewer
@@ -132,5 +156,6 @@ struct TmqOverlayContext {
 int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t offset, int32_t groupKind,
                               int32_t classCode);
 // The three rounds (kinds 31, 32, 33) over the layer, but those of the
-// context's skipped kinds: the last query result.
+// context's skipped kinds: the last query result. A GL window's lines are
+// drawn cell by cell from the cell's cached mesh, built when missing.
 int tmq_tile_DrawOverlayLayer(TmqOverlayContext* ctx);

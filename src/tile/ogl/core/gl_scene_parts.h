@@ -119,6 +119,18 @@ struct TmqGlMeshGroupTable {
   TmqGlMeshGroup groups[kGlMeshGroups];
 };
 
+// The cell mesh being recorded: the lines drawn meanwhile go into the mesh
+// groups of (cell, scale) in scene metres about the group's origin.
+struct TmqGlCellMeshRecording {
+  uint32_t cell = 0;
+  int32_t scale = 0;
+  uint32_t kind = 0;
+  double origin[2] = {};       // spherical-mercator metres
+  float metresPerPixel = 0;    // of the view the widths are given in
+  bool active = false;
+  bool failed = false;         // a line found no room: the mesh is dropped at the end
+};
+
 // ---- Services of the GL map scene ----
 // A pattern image fetched for a strip item (it selects its image slot first).
 struct TmqGlPatternImage {
@@ -164,6 +176,7 @@ struct TmqGlSceneParts {
   TmqGlVertexBatch batch;        // the default batch of immediate drawing
   TmqGlMeshGroupTable* groups = nullptr;
   TmqGlMeshGroup* currentGroup = nullptr;
+  TmqGlCellMeshRecording cellMesh;
   int32_t lastPatternId = 0;  // the last fetched pattern image
   TmqGlSceneServices services;
   TmqGlLayerPasses* passes = nullptr;         // the layer passes of the map windows

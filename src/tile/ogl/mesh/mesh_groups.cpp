@@ -181,6 +181,25 @@ int tmq_gl_FreeAllMeshGroups(TmqEngine* engine) {
   return 0;
 }
 
+bool tmq_gl_HasMeshGroup(const TmqEngine* engine, uint32_t owner, uint32_t value, uint32_t kind) {
+  const TmqGlSceneParts* scene = tmq_gl_SceneOf(engine);
+  if (!tmq_gl_MeshGroupsAvailable(scene)) return false;
+  for (const TmqGlMeshGroup& g : scene->groups->groups)
+    if (g.owner != 0 && SameKey(g, owner, value, kind)) return true;
+  return false;
+}
+
+void tmq_gl_FreeMeshGroupsOf(TmqEngine* engine, uint32_t owner, uint32_t value, uint32_t kind) {
+  TmqGlSceneParts* scene = AvailableScene(engine);
+  if (scene == nullptr) return;
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  for (TmqGlMeshGroup& g : scene->groups->groups) {
+    if (g.owner == 0 || !SameKey(g, owner, value, kind)) continue;
+    if (scene->currentGroup == &g) scene->currentGroup = nullptr;
+    tmq_gl_FreeMeshGroup(c, &g);
+  }
+}
+
 void tmq_gl_AppendToVertexBatch(TmqEngine* engine, TmqGlSceneParts* scene, TmqGlVertexBatch* b,
                                 const TmqGlVertex* vertices, int32_t k, const uint16_t* indices, int32_t j,
                                 int relative) {

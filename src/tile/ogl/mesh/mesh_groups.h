@@ -32,6 +32,10 @@ int tmq_gl_SetMeshGroupOrigin(TmqEngine* engine, int32_t x, int32_t y);
 int tmq_gl_DrawMeshGroup(TmqEngine* engine, uint32_t owner, uint32_t value, uint32_t kind, int32_t window);
 int tmq_gl_FreeMeshGroup(TmqGlContext* context, TmqGlMeshGroup* group);
 int tmq_gl_FreeAllMeshGroups(TmqEngine* engine);
+// Whether a group of the key is taken (filled or not); false without mesh groups.
+bool tmq_gl_HasMeshGroup(const TmqEngine* engine, uint32_t owner, uint32_t value, uint32_t kind);
+// Frees every group of the key (the current group too when it is one of them).
+void tmq_gl_FreeMeshGroupsOf(TmqEngine* engine, uint32_t owner, uint32_t value, uint32_t kind);
 // Indices are relative to the batch (and the current group) when `relative` is set.
 void tmq_gl_AppendToVertexBatch(TmqEngine* engine, TmqGlSceneParts* scene, TmqGlVertexBatch* batch,
                                 const TmqGlVertex* vertices, int32_t vertexCount, const uint16_t* indices,

@@ -13,6 +13,7 @@
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/geometry/float_point.h"
+#include "tile/ogl/mesh/mesh_groups.h"
 #include "tile/ogl/scene/gl_overlay_layer.h"
 #include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
@@ -432,6 +433,8 @@ void tmq_gl_PrepareLayerPasses(TmqGlMapScene* scene) {
   p.farScaleThreshold = 0;
   p.now = c != nullptr ? static_cast<uint32_t>(c->clock) : 0u;
   p.clockOffset = c != nullptr ? c->clockOffset : 0;
+  // The cached meshes are drawn from buffer objects in the buffer-object render mode.
+  scene->parts.bufferObjectMode = (scene->renderer->renderMode & 3u) == 2 ? 1 : 0;
   // A build found its data missing: the frame waits before it asks again.
   if (scene->dataMissing.exchange(0, std::memory_order_relaxed) != 0 && c != nullptr)
     scene->renderer->context->flags |= kFrameDataMissing;
@@ -534,6 +537,7 @@ void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapS
   // The label, route and building buffers go while the GL context is there.
   if (scene != nullptr) tmq_gl_ReleaseSceneRoute(&scene->route, tmq_gl_ContextOf(engine));
   if (scene != nullptr) tmq_gl_FreeBuildingBuffers(tmq_gl_ContextOf(engine), &scene->buildings);
+  if (scene != nullptr && tmq_gl_SceneOf(engine) == &scene->parts) tmq_gl_FreeAllMeshGroups(engine);
   if (scene != nullptr && scene->labels != nullptr) {
     tmq_gl_ReleaseMapLabels(scene->labels.get());
     scene->labels.reset();
@@ -592,6 +596,8 @@ TmqGlMapScene* tmq_gl_CreateMapScene(TmqEngine* engine) {
   scene->parts.batch.indices = scene->batchIndices.data();
   scene->parts.batch.count = static_cast<uint32_t>(kDefaultBatchVertices) << kGlBatchCapacityShift;
   scene->parts.batch.indexCapacity = kDefaultBatchIndices;
+  scene->meshGroups.reset(new (std::nothrow) TmqGlMeshGroupTable());
+  scene->parts.groups = scene->meshGroups.get();
   tmq_gl_StartMapScene(engine, renderer, scene);
   renderer->glScene.ownScene = scene;
   return scene;

@@ -80,6 +80,7 @@ struct TmqGlMapScene {
   TmqGlBuildingLayer buildings;               // the extruded buildings of tilted views
   std::vector<TmqGlVertex> batchVertices;
   std::vector<uint16_t> batchIndices;
+  std::unique_ptr<TmqGlMeshGroupTable> meshGroups;  // the overlay layer's cached cell meshes
 };
 
 // The scene's operations: the style textures of the GL core.
