@@ -12,6 +12,7 @@
 #include "fake_gl.h"
 #include "gl_rig.h"
 #include "tile/ogl/core/gl_scene_parts.h"
+#include "tile/ogl/mesh/cell_meshes.h"
 #include "tile/ogl/mesh/line_mesh.h"
 #include "tile/ogl/mesh/mesh_groups.h"
 #include "tile/ogl/mesh/overlay_shapes.h"
@@ -22,6 +23,7 @@
 #include "tile/overlay/overlay_block.h"
 #include "tile/overlay/overlay_layer.h"
 #include "tile/render/frame_context.h"
+#include "tile/view/mercator.h"
 #include "tile/view/view.h"
 
 using fake_gl::FakeGl;
@@ -508,6 +510,82 @@ TEST(GlMeshGroups, CachedGroupLandsAtTheSceneOriginOfAGroundView) {
   ASSERT_EQ(tmq_gl_DrawMeshGroup(&rig.engine, 9, 1, 0, 0), 0);
   gl_rig::ExpectRgb(rig.Pixel(32, 22), {255, 0, 0}, 8);  // rows from the top
   gl_rig::ExpectRgb(rig.Pixel(32, 42), {0, 0, 0}, 0);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
+// A cell's mesh as the overlay layer records it: a line of map points about
+// the cell's centre, widths in pixels of the view (here 0.5 mercator metres a
+// pixel); kept, drawn where the scene draws; a key of another scale or of the
+// night variant has none; a recording whose group is lost keeps nothing.
+//
+//   64 px (32 m) square about Sha Tin, the line 5 m north of its centre:
+//   +----------------+
+//   |  ============  |  row 22, 6 px (3 m) wide
+//   |       +        |
+//   +----------------+
+TEST(GlCellMeshes, ALineRecordedForACellIsKeptAndDrawnAtItsPlace) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  constexpr int32_t kCell = 77, kScale = 2000;
+  constexpr int32_t kShaTinX = static_cast<int32_t>(114.19 * 3600000), kShaTinY = static_cast<int32_t>(22.38 * 3600000);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0), -1) << "no mesh groups without a scene";
+  EXPECT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell, kScale, 0, {kShaTinX, kShaTinY}), -1);
+  Scene scene(&rig.engine);
+  TmqTileView view;
+  rig.renderer->windows[0].flags = 1u | 2u << kWindowRenderKindShift;
+  rig.renderer->windows[0].view = &view;
+  rig.S()->display.centreX = kShaTinX, rig.S()->display.centreY = kShaTinY;
+  rig.S()->display.worldUnitsPerPixel[0] = rig.S()->display.worldUnitsPerPixel[1] = 0.5f;
+  tmq_gl_MatrixIdentity(rig.S()->modelView);
+  tmq_gl_MatrixIdentity(rig.S()->projection);
+  tmq_gl_MatrixOrtho(rig.S()->projection, -16, 16, -16, 16, -1, 1);
+  // Map units 5 m north and 12 m each side of the centre, through the mercator.
+  double cx = 0, cy = 0;
+  tmq_tile_DegToWebMercator(kShaTinX / 3600000.0, kShaTinY / 3600000.0, &cx, &cy);
+  auto mapPoint = [&](double dx, double dy) {
+    double lon = 0, lat = 0;
+    tmq_tile_WebMercatorToDeg(cx + dx, cy + dy, &lon, &lat);
+    return TmqMapPoint{static_cast<int32_t>(std::lround(lon * 3600000)), static_cast<int32_t>(std::lround(lat * 3600000))};
+  };
+  const TmqMapPoint line[2] = {mapPoint(-12, 5), mapPoint(12, 5)};
+
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0), kGlCellMeshNone);
+  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell, kScale, 0, {kShaTinX, kShaTinY}), 0);
+  EXPECT_TRUE(tmq_gl_CellMeshRecording(&rig.engine));
+  EXPECT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 1, kScale, 0, {kShaTinX, kShaTinY}), -1) << "one at a time";
+  ASSERT_EQ(tmq_gl_RecordCellMeshLine(&rig.engine, line, 2, 0x0000FF, 0, 5, 0), 0);
+  EXPECT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell, kScale + 1, 0), -1) << "not the cell recorded";
+  ASSERT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell, kScale, 0), 0);
+  EXPECT_FALSE(tmq_gl_CellMeshRecording(&rig.engine));
+  EXPECT_EQ(tmq_gl_RecordCellMeshLine(&rig.engine, line, 2, 0x0000FF, 0, 5, 0), -1) << "nothing recorded";
+  rig.ClearTo(0, 0, 0, 1);
+  ASSERT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0), 0);
+  for (int x : {12, 32, 52}) gl_rig::ExpectRgb(rig.Pixel(x, 22), {255, 0, 0}, 8);  // rows from the top
+  for (int y : {17, 27, 32}) gl_rig::ExpectRgb(rig.Pixel(32, y), {0, 0, 0}, 0);    // 3 m wide, not more
+  gl_rig::ExpectRgb(rig.Pixel(4, 22), {0, 0, 0}, 0);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale / 2, 0, 0), kGlCellMeshNone);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 1, 0), kGlCellMeshNone) << "the night variant";
+
+  // A cell without lines keeps its empty mesh: drawn as nothing, not asked again.
+  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 2, kScale, 0, {kShaTinX, kShaTinY}), 0);
+  ASSERT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell + 2, kScale, 0), 0);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell + 2, kScale, 0, 0), 0);
+
+  // The group lost while recording (taken by another key): the line is not
+  // built in metres under whatever projection is on, the recording is dropped.
+  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 3, kScale, 0, {kShaTinX, kShaTinY}), 0);
+  scene.parts.currentGroup = nullptr;
+  rig.ClearTo(0, 0, 0, 1);
+  EXPECT_EQ(tmq_gl_RecordCellMeshLine(&rig.engine, line, 2, 0x0000FF, 0, 5, 0), kGlCellMeshNone);
+  gl_rig::ExpectRgb(rig.Pixel(32, 22), {0, 0, 0}, 0);
+  EXPECT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell + 3, kScale, 0), 1);
+  EXPECT_FALSE(tmq_gl_HasMeshGroup(&rig.engine, kCell + 3, kScale, kGlCellMeshKind));
+  // A recording dropped at its end (its cell's data not all there) keeps nothing either.
+  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 4, kScale, 0, {kShaTinX, kShaTinY}), 0);
+  ASSERT_EQ(tmq_gl_RecordCellMeshLine(&rig.engine, line, 2, 0x0000FF, 0, 5, 0), 0);
+  EXPECT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell + 4, kScale, 1), 1);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell + 4, kScale, 0, 0), kGlCellMeshNone);
+  EXPECT_TRUE(tmq_gl_HasMeshGroup(&rig.engine, kCell, kScale, kGlCellMeshKind));
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 

@@ -481,12 +481,11 @@ int MagentaLine(const TmqOverlayFeatureInfo*, TmqOverlayStyle* style) {
   return 0;
 }
 
-TEST_F(ShaTinGlMap, OverlayLinesAreCachedPerCellAndDrawnWhereTheViewProjectsThem) {
-  const mapc::Road* motorway = LongestMotorway();
-  ASSERT_NE(motorway, nullptr);
-  const mapc::MapPoint centre = motorway->points[motorway->points.size() / 2];
+// The frames of the overlay line about `centre` of the data set in `dir` on
+// the OpenGL ES version `api`.
+void CheckOverlayCellMeshes(const std::string& dir, const mapc::MapPoint& centre, int api) {
   GlMap m;
-  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  if (m.Start(dir, centre, api) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.Settle();
   auto at = [&](double dlon, double dlat) {
     return TmqMapPoint{centre.x + static_cast<int32_t>(dlon * kUnits), centre.y + static_cast<int32_t>(dlat * kUnits)};
@@ -619,6 +618,17 @@ TEST_F(ShaTinGlMap, OverlayLinesAreCachedPerCellAndDrawnWhereTheViewProjectsThem
     checkAlongTheLine(full, "no group to take");
   }
   *table = *kept;
+}
+
+TEST_F(ShaTinGlMap, OverlayLinesAreCachedPerCellAndDrawnWhereTheViewProjectsThemOnEs2) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  CheckOverlayCellMeshes(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs2);
+}
+TEST_F(ShaTinGlMap, OverlayLinesAreCachedPerCellAndDrawnWhereTheViewProjectsThemOnEs1) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  CheckOverlayCellMeshes(*dir_, motorway->points[motorway->points.size() / 2], gl_rig::kEs1);
 }
 
 // The area cells are built and drawn: water and parks where the source has them.
