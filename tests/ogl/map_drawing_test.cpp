@@ -545,7 +545,8 @@ TEST(GlCellMeshes, ALineRecordedForACellIsKeptAndDrawnAtItsPlace) {
   auto mapPoint = [&](double dx, double dy) {
     double lon = 0, lat = 0;
     tmq_tile_WebMercatorToDeg(cx + dx, cy + dy, &lon, &lat);
-    return TmqMapPoint{static_cast<int32_t>(std::lround(lon * 3600000)), static_cast<int32_t>(std::lround(lat * 3600000))};
+    return TmqMapPoint{static_cast<int32_t>(std::lround(lon * 3600000)),
+                       static_cast<int32_t>(std::lround(lat * 3600000))};
   };
   const TmqMapPoint line[2] = {mapPoint(-12, 5), mapPoint(12, 5)};
 

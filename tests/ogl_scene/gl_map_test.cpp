@@ -456,7 +456,8 @@ struct OverlayCellSource {
   uint32_t id = 0;  // 0: the cell keeps no mesh
   TmqMapPoint centre{};
   bool complete = true;
-  int lineWalks = 0;  // walks of the lines' round
+  bool allLines = false;  // every record handed over as of the lines' group kind, in their round only
+  int lineWalks = 0;      // walks of the lines' round
 };
 
 int QueryOneOverlayCell(void* user, const TmqTileView*, int, TmqOverlayCellFn visit, void* ctx) {
@@ -468,7 +469,13 @@ int QueryOneOverlayCell(void* user, const TmqTileView*, int, TmqOverlayCellFn vi
   cell.walk = [](const TmqOverlayCell* c, uint32_t skip, TmqOverlayRecordFn record, void* context, bool* complete) {
     auto* s = static_cast<OverlayCellSource*>(const_cast<void*>(c->source));
     if ((skip & kOverlaySkipLines) == 0) ++s->lineWalks;
-    tmq_tile_ForEachOverlayRecord(ByteSpan(s->block.data(), s->block.size()), skip, record, context);
+    const ByteSpan block(s->block.data(), s->block.size());
+    if (!s->allLines) {
+      tmq_tile_ForEachOverlayRecord(block, skip, record, context);
+    } else if ((skip & kOverlaySkipLines) == 0) {
+      for (uint32_t i = 0; i < block.u32(0); ++i)
+        record(context, block, kOverlayBlockHead + kOverlayRecordSize * i, 32, 0);
+    }
     *complete = s->complete;
     return 0;
   };
@@ -618,6 +625,25 @@ void CheckOverlayCellMeshes(const std::string& dir, const mapc::MapPoint& centre
     checkAlongTheLine(full, "no group to take");
   }
   *table = *kept;
+
+  // An area among the cell's lines: the cell is drawn directly, the area too.
+  source.block = tmq_tile_WriteOverlayBlock(
+      {{kOverlayArea, 8, 0, {at(-0.001, -0.0005), at(0.001, -0.0005), at(0.001, 0.0005), at(-0.001, 0.0005)}, {}},
+       {kOverlayLine, 7, 0, line, {}}});
+  source.allLines = true;
+  for (int frame = 0; frame < 2; ++frame) {
+    const auto mixed = frameOf(4714);
+    EXPECT_EQ(source.lineWalks, 2) << "frame " << frame << ": recorded, refused, drawn directly";
+    checkAlongTheLine(mixed, "a cell with an area among its lines");
+  }
+  EXPECT_FALSE(tmq_gl_HasMeshGroup(&m.engine, 4714, static_cast<uint32_t>(scale), kGlCellMeshKind));
+  const TmqMapPoint inside = at(0.0009, 0.0004);  // away from the line
+  int32_t ax = 0, ay = 0;
+  ASSERT_EQ(tmq_tile_MapToScreen(m.r->windows[m.r->mainWindow].view, inside.x, inside.y, &ax, &ay), 0);
+  const auto fill = m.Pixel(ax, ay);
+  EXPECT_TRUE(fill[0] > 200 && fill[1] < 60 && fill[2] < 60)
+      << "the area's default fill at " << ax << "," << ay << ": " << int{fill[0]} << "," << int{fill[1]} << ","
+      << int{fill[2]};
 }
 
 TEST_F(ShaTinGlMap, OverlayLinesAreCachedPerCellAndDrawnWhereTheViewProjectsThemOnEs2) {

@@ -159,6 +159,11 @@ int tmq_tile_OnOverlayFeature(TmqOverlayContext* ctx, ByteSpan block, int64_t of
     if (tmq_tile_MapToScreen(view, map[i].x, map[i].y, &screen[projected].x, &screen[projected].y) == 0) ++projected;
   }
   TmqOverlayStyle style;
+  // An area among a recorded cell's lines: the cell is drawn directly instead.
+  if (recording && rec.Type() == kOverlayArea) {
+    tmq_gl_RefuseCellMesh(ctx->glEngine);
+    return 0;
+  }
   switch (rec.Type()) {
     case kOverlayArea: {
       style.colourA = 0xFF0000FF;

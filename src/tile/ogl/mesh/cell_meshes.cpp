@@ -82,6 +82,11 @@ bool tmq_gl_CellMeshRecording(const TmqEngine* engine) {
   return scene != nullptr && scene->cellMesh.active;
 }
 
+void tmq_gl_RefuseCellMesh(TmqEngine* engine) {
+  if (TmqGlSceneParts* scene = tmq_gl_SceneOf(engine); scene != nullptr && scene->cellMesh.active)
+    scene->cellMesh.failed = true;
+}
+
 int tmq_gl_RecordCellMeshLine(TmqEngine* engine, const TmqMapPoint* points, int32_t count, uint32_t fill,
                               uint32_t border, int32_t lineWidth, int32_t borderWidth) {
   TmqGlSceneParts* scene = tmq_gl_SceneOf(engine);

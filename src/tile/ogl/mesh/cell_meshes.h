@@ -30,6 +30,9 @@ int tmq_gl_BeginCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int ni
 int tmq_gl_EndCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int discard);
 // Whether lines go into a cell mesh now.
 bool tmq_gl_CellMeshRecording(const TmqEngine* engine);
+// The cell holds what its mesh cannot (a shape other than a line): the
+// recording is dropped at its end, and the cell drawn directly.
+void tmq_gl_RefuseCellMesh(TmqEngine* engine);
 // A line of map points into the mesh being recorded, drawn as
 // tmq_gl_DrawOverlayLine draws it on screen: 0, 1 when the mesh has no room
 // left for it (the recording is then dropped), -1 when nothing is recorded, or
