@@ -2,6 +2,7 @@
 // projection does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tile/ogl/core/gl_state.h"
@@ -31,6 +32,86 @@ TmqTileView TiltedView(int16_t rotation) {
   v.unitsPerPixelXf = v.unitsPerPixelYf = 10.0f;
   v.unitsPerPixelX = v.unitsPerPixelY = 10;
   return v;
+}
+
+// The camera as the software projection writes it: one affine map of the
+// ground metres to the eye (in view-plane pixels) and one of the eye to clip
+// space, w the depth in metres. The look-at camera and frustum must give
+// these matrices.
+void SoftwareCameraMatrices(const TmqTileView& v, const float planeMetres[2], const TmqGlViewport& port, float mv[16],
+                            float proj[16]) {
+  const double ux = 1.0 / planeMetres[0], uy = 1.0 / planeMetres[1];
+  const double cr = v.rotCos / 1024.0, sr = v.rotSin / 1024.0;
+  const double pc = v.pitchCos / 1024.0, ps = v.pitchSinNeg / 1024.0;
+  const double d = v.cameraDistance, f = v.focalLength;
+  const double up = d < 0 ? ux : -ux;
+  const double px[4] = {ux * cr, -uy * sr, 0, static_cast<double>(v.planeOriginX)};
+  const double py[4] = {ux * sr, uy * cr, 0, static_cast<double>(v.planeOriginY)};
+  const double pz[4] = {0, 0, up, d};
+  for (int i = 0; i < 16; ++i) mv[i] = proj[i] = 0;
+  for (int c = 0; c < 4; ++c) {
+    mv[4 * c + 0] = static_cast<float>(px[c]);
+    mv[4 * c + 1] = static_cast<float>(pc * py[c] - ps * pz[c]);
+    mv[4 * c + 2] = static_cast<float>(ps * py[c] + pc * pz[c]);
+  }
+  mv[15] = 1.0f;
+  // Screen point (cx + f px / g, cy - f h / g); depths 0.05 to 1000 focal lengths.
+  const double kx = 2.0 * (v.projCentreX - port.x) / port.width - 1.0;
+  const double ky = 1.0 - 2.0 * (v.projCentreY - port.y) / port.height;
+  const double b = -2.0 / (1.0 / 0.05 - 1.0 / 1000.0), a = 1.0 - b / 1000.0;
+  const double metres = std::fabs(f) * planeMetres[0];
+  proj[0] = static_cast<float>(metres * 2.0 / port.width);
+  proj[5] = static_cast<float>(metres * 2.0 / port.height);
+  proj[8] = static_cast<float>(metres * kx / f);
+  proj[9] = static_cast<float>(metres * ky / f);
+  proj[10] = static_cast<float>(metres * a / f);
+  proj[11] = static_cast<float>(metres / f);
+  proj[14] = static_cast<float>(metres * b);
+}
+
+// Largest difference of two matrices against the size of the first.
+double MatrixGap(const float a[16], const float b[16]) {
+  double size = 1, gap = 0;
+  for (int i = 0; i < 16; ++i) size = std::max(size, std::fabs(static_cast<double>(a[i])));
+  for (int i = 0; i < 16; ++i) gap = std::max(gap, std::fabs(static_cast<double>(a[i]) - b[i]));
+  return gap / size;
+}
+
+int16_t Table(double degrees, double (*fn)(double)) {
+  return static_cast<int16_t>(std::lround(fn(degrees * M_PI / 180) * 1024));
+}
+
+TEST(TiltedCamera, LookAtAndFrustumGiveTheSoftwareCamerasMatrices) {
+  struct Layout {
+    int16_t width, height;
+    int32_t projX, projY, originX;
+  };
+  const Layout layouts[] = {{800, 480, 399, 239, 0}, {480, 800, 239, 399, 0}, {1280, 720, 700, 300, 57}};
+  for (const Layout& l : layouts)
+    for (const int16_t pitch : {5, 30, 45, 66, 80, 89})
+      for (const int16_t rotation : {0, 35, 90, 200, 333})
+        for (const float metres : {0.25f, 2.5f, 40.0f}) {
+          TmqTileView v = TiltedView(rotation);
+          v.pitch = pitch;
+          v.pitchCos = Table(pitch, std::cos);
+          v.pitchSinNeg = static_cast<int16_t>(-Table(pitch, std::sin));
+          v.focalLength = -static_cast<int32_t>(std::lround(l.height / 2 / std::tan(20 * M_PI / 180)));
+          v.cameraDistance = static_cast<int32_t>(v.pitchSinNeg / 1024.0 * l.height / 2) + v.focalLength;
+          v.projCentreX = l.projX, v.projCentreY = l.projY;
+          v.planeOriginX = l.originX;
+          v.planeOriginY = 3 * l.height / 2;
+          const TmqGlViewport port{0, 0, l.width, l.height};
+          const float planeMetres[2] = {metres, metres * 1.003f};
+          float mv[16], proj[16], wantMv[16], wantProj[16], ground[2];
+          ASSERT_TRUE(tmq_gl_ComposedTiltedCamera(&v, planeMetres, port, mv, proj, ground));
+          SoftwareCameraMatrices(v, planeMetres, port, wantMv, wantProj);
+          const auto where = [&] {
+            return ::testing::Message() << l.width << "x" << l.height << " pitch " << pitch << " rotation "
+                                        << rotation << " metres " << metres;
+          };
+          EXPECT_LE(MatrixGap(wantMv, mv), 1e-5) << where();
+          EXPECT_LE(MatrixGap(wantProj, proj), 1e-5) << where();
+        }
 }
 
 TEST(TiltedCamera, GroundLandsOnTheSoftwareScreenPoint) {
