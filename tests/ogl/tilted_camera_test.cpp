@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/view/view.h"
 
@@ -154,6 +155,70 @@ TEST(TiltedCamera, GroundLandsOnTheSoftwareScreenPoint) {
     }
     EXPECT_GE(onScreen, 6) << "rotation " << rotation;
   }
+}
+
+// The view record of the tilted window's camera converts as the software view
+// does: map to screen onto the software's pixel, screen to map onto its point
+// within a pixel of the view plane, and points behind the eye are refused.
+TEST(TiltedCamera, ItsViewRecordConvertsAsTheSoftwareView) {
+  const TmqGlViewport port{0, 0, 800, 480};
+  const float metresPerUnit[2] = {0.0334f, 0.0335f};
+  for (const int16_t pitch : {20, 45, 66, 80})
+    for (const int16_t rotation : {0, 35, 200}) {
+      TmqTileView v = TiltedView(rotation);
+      v.pitch = pitch;
+      v.pitchCos = Table(pitch, std::cos);
+      v.pitchSinNeg = static_cast<int16_t>(-Table(pitch, std::sin));
+      v.cameraDistance = static_cast<int32_t>(v.pitchSinNeg / 1024.0 * 240) + v.focalLength;
+      // The view's centre 100 rows below the perspective centre, as the vehicle stands.
+      const double s = v.pitchSinNeg / 1024.0, c = v.pitchCos / 1024.0, F = v.focalLength, D = v.cameraDistance;
+      v.planeOriginY = static_cast<int32_t>(D * (-100 * c + F * s) / (F * c + 100 * s));
+      for (int i = 0; i < 5; ++i) v.groundQuad[i] = {v.centreX + (i % 2) * 9000 - 4500, v.centreY + (i / 2) * 9000};
+      const float planeMetres[2] = {metresPerUnit[0] * v.unitsPerPixelXf, metresPerUnit[1] * v.unitsPerPixelYf};
+      float mv[16], proj[16], ground[2];
+      ASSERT_TRUE(tmq_gl_ComposedTiltedCamera(&v, planeMetres, port, mv, proj, ground));
+      TmqGlView record{};
+      ASSERT_TRUE(tmq_gl_ComposedViewRecord(&v, metresPerUnit, port, mv, proj, ground, &record));
+      const auto where = [&] { return ::testing::Message() << "pitch " << pitch << " rotation " << rotation; };
+      int onScreen = 0;
+      for (const int32_t du : {-3000, 0, 2500, 9000})
+        for (const int32_t dv : {-1500, 0, 4000, 12000}) {
+          int32_t px = 0, py = 0, sx = 0, sy = 0;
+          tmq_tile_MapToViewPlaneExact(&v, v.centreX + du, v.centreY + dv, &px, &py);
+          if (tmq_tile_ProjectPointF(&v, px, py, v.cameraDistance, &sx, &sy, nullptr, nullptr) != 0 || sx < 0 ||
+              sx >= port.width || sy < record.HorizonRow() || sy >= port.height)
+            continue;
+          ++onScreen;
+          float fx = 0, fy = 0, depth = 0;
+          ASSERT_EQ(tmq_gl_MapToScreen(v.centreX + du, v.centreY + dv, 0, &fx, &fy, &depth, &record), 0) << where();
+          // Both truncate to whole pixels; the software's plane point is whole too.
+          EXPECT_NEAR(fx, sx, 2.0f) << where() << " at " << du << ", " << dv;
+          EXPECT_NEAR(fy, sy, 2.0f) << where() << " at " << du << ", " << dv;
+          EXPECT_GT(depth, 0.0f);
+        }
+      EXPECT_GE(onScreen, 4) << where();
+      // Screen to map, on rows that see the ground: the software view draws
+      // the point under a pixel on that pixel.
+      for (const int32_t row : {record.HorizonRow() + 20, 300, 470})
+        for (const int32_t column : {30, 400, 777}) {
+          if (row >= port.height) continue;
+          int32_t x = 0, y = 0, px = 0, py = 0, sx = 0, sy = 0;
+          ASSERT_EQ(tmq_gl_ScreenToMap(static_cast<float>(column), static_cast<float>(row), &x, &y, &record), 0)
+              << where();
+          tmq_tile_MapToViewPlaneExact(&v, x, y, &px, &py);
+          ASSERT_EQ(tmq_tile_ProjectPointF(&v, px, py, v.cameraDistance, &sx, &sy, nullptr, nullptr), 0) << where();
+          EXPECT_NEAR(sx, column, 2) << where() << " at " << column << ", " << row;
+          EXPECT_NEAR(sy, row, 2) << where() << " at " << column << ", " << row;
+        }
+      // A point far behind the eye has no screen point.
+      const double back = rotation * M_PI / 180;
+      float fx = 0, fy = 0;
+      EXPECT_EQ(tmq_gl_MapToScreen(v.centreX + static_cast<int32_t>(400000 * std::sin(back)),
+                                   v.centreY - static_cast<int32_t>(400000 * std::cos(back)), 0, &fx, &fy, nullptr,
+                                   &record),
+                TMQ_GL_VIEW_DEPTH)
+          << where();
+    }
 }
 
 TEST(TiltedCamera, OtherViewsKeepTheirCamera) {

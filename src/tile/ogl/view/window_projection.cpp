@@ -14,6 +14,7 @@
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/scene/gl_camera_matrices.h"
+#include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/gl_view.h"
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
@@ -151,6 +152,45 @@ bool tmq_gl_ComposedTiltedCamera(const TmqTileView* v, const float planeMetres[2
   return g0 / f > 0;
 }
 
+bool tmq_gl_ComposedViewRecord(const TmqTileView* v, const float metresPerUnit[2], const TmqGlViewport& port,
+                               const float modelView[16], const float projection[16], const float groundMetres[2],
+                               TmqGlView* out) {
+  if (out == nullptr) return false;
+  out->flags &= ~kGlViewValid;
+  if (v == nullptr || v->Kind() != kViewKindPerspective || v->pitchSinNeg == 0 || !(metresPerUnit[0] > 0) ||
+      !(metresPerUnit[1] > 0) || !(groundMetres[0] > 0) || !(groundMetres[1] > 0))
+    return false;
+  // Map mode: the ground is in the meshes' metres from the view's centre,
+  // linear in map units as the software view's plane is.
+  out->viewportX = port.x, out->viewportY = port.y, out->width = port.width, out->height = port.height;
+  std::memset(&out->centre, 0, sizeof(out->centre));
+  out->centre.map.x = v->centreX;
+  out->centre.map.y = v->centreY;
+  out->pixelSizeX = groundMetres[0];
+  out->pixelSizeY = groundMetres[1];
+  out->distanceUnit = out->pixelSizeX;
+  out->unitX = metresPerUnit[0];
+  out->unitY = metresPerUnit[1];
+  out->pixelToMapX = out->pixelSizeX / out->unitX;
+  out->pixelToMapY = out->pixelSizeY / out->unitY;
+  for (int i = 0; i < kGlViewPolygonPoints; ++i) out->polygon[i] = {v->groundQuad[i].x, v->groundQuad[i].y};
+  tmq_gl_PointsBounds(&out->polygon[0].x, kGlViewPolygonPoints, out->bounds);
+  std::memcpy(out->modelView, modelView, sizeof(out->modelView));
+  std::memcpy(out->projection, projection, sizeof(out->projection));
+  // The depth range of the frustum in metres: the projection takes the eye's
+  // pixels back to metres by -projection[11] metres a pixel.
+  const float k = -projection[11];
+  if (!(k > 0) || projection[10] == k || projection[10] == -k) return false;
+  out->nearDistance = projection[14] * k / (projection[10] - k);
+  out->farDistance = projection[14] * k / (projection[10] + k);
+  // The first row below the horizon, where the software camera's rows meet the ground.
+  const double horizon = v->projCentreY - static_cast<double>(v->focalLength) * v->pitchCos / v->pitchSinNeg;
+  const int32_t row = std::clamp(static_cast<int32_t>(std::floor(horizon)) + 1, 0, static_cast<int32_t>(port.height));
+  out->flags = (out->flags & ~(kGlViewModeMask | kGlViewRebuiltBits)) | kGlViewPerspectivePolygon |
+               ((static_cast<uint32_t>(row) << kGlViewHorizonShift) & kGlViewHorizonMask) | kGlViewValid;
+  return true;
+}
+
 void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
   if (v == nullptr || p == nullptr) return;
   *p = TmqGlDisplayParams{};
@@ -248,11 +288,17 @@ int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool compo
   // own camera, so that the picture lies under the software frame's labels
   // and marks; its meshes are built for the ground metres at its centre.
   float ground[2] = {};
+  TmqGlMapScene* mapScene = tmq_gl_MapSceneOf(engine);
+  if (mapScene != nullptr) mapScene->view.flags &= ~kGlViewValid;
   if (composed &&
       tmq_gl_ComposedTiltedCamera(w.view, p.worldUnitsPerPixel, s->viewport, s->modelView, s->projection, ground)) {
     s->display.worldUnitsPerPixel[0] = ground[0];
     s->display.worldUnitsPerPixel[1] = ground[1];
     LoadMatrices(c, s);
+    // The window's view record converts between its map and its screen with this camera.
+    if (mapScene != nullptr)
+      tmq_gl_ComposedViewRecord(w.view, p.worldUnitsPerMapUnit, s->viewport, s->modelView, s->projection, ground,
+                                &mapScene->view);
   }
   return TMQ_GL_OK;
 }
