@@ -12,6 +12,7 @@
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/render/render.h"
 
@@ -422,6 +423,18 @@ TEST_F(RenderFrameTest, TheVehicleOfATiltedGlPictureStandsOnTheViewsVehiclePixel
                         &glRow, &depth);
     EXPECT_NEAR(glColumn, k.column, 1);
     EXPECT_NEAR(port.height - glRow, k.row, 1);
+    // So does the window's view record of that camera, and the pixel goes back to the vehicle.
+    TmqGlView record{};
+    const float perUnit[2] = {static_cast<float>(v.metresPerUnitX), static_cast<float>(v.metresPerUnitY)};
+    ASSERT_TRUE(tmq_gl_ComposedViewRecord(&v, perUnit, port, mv, proj, ground, &record));
+    float recordColumn = 0, recordRow = 0;
+    ASSERT_EQ(tmq_gl_MapToScreen(x, y, 0, &recordColumn, &recordRow, nullptr, &record), 0);
+    EXPECT_NEAR(recordColumn, k.column, 1);
+    EXPECT_NEAR(recordRow, k.row, 1);
+    int32_t backX = 0, backY = 0;
+    ASSERT_EQ(tmq_gl_ScreenToMap(static_cast<float>(k.column), static_cast<float>(k.row), &backX, &backY, &record), 0);
+    EXPECT_NEAR(backX, x, 1.5 * record.pixelToMapX);
+    EXPECT_NEAR(backY, y, 1.5 * record.pixelToMapY);
     // The picture is in the window's pixels; the pages draw over it in software.
     w.flags &= ~(3u << kWindowRenderKindShift);
     int32_t column = 0, row = 0;

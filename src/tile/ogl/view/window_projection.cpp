@@ -14,6 +14,8 @@
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/scene/gl_camera_matrices.h"
+#include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 #include "tile/view/mercator.h"
@@ -96,49 +98,97 @@ bool tmq_gl_ComposedTiltedCamera(const TmqTileView* v, const float planeMetres[2
   // shifted by the plane origin; the camera sees the plane at the distance d,
   // turned by the pitch: h = cos p * py - s * z, g = s * py + cos p * z (s the
   // negative sine, z = d on the ground), the screen point (cx + f px / g,
-  // cy - f h / g). Heights come towards the camera.
-  const double ux = 1.0 / planeMetres[0], uy = 1.0 / planeMetres[1];
+  // cy - f h / g). Heights come towards the camera. The same camera in metres
+  // is a look-at camera over the ground.
   const double cr = v->rotCos / 1024.0, sr = v->rotSin / 1024.0;
   const double pc = v->pitchCos / 1024.0, ps = v->pitchSinNeg / 1024.0;
-  const double d = v->cameraDistance, f = v->focalLength;
-  const double up = d < 0 ? ux : -ux;
-  // The plane point (px, py, z) of (X, Y, Z): rows of an affine map.
-  const double px[4] = {ux * cr, -uy * sr, 0, static_cast<double>(v->planeOriginX)};
-  const double py[4] = {ux * sr, uy * cr, 0, static_cast<double>(v->planeOriginY)};
-  const double pz[4] = {0, 0, up, d};
-  double h[4], g[4];
-  for (int i = 0; i < 4; ++i) h[i] = pc * py[i] - ps * pz[i], g[i] = ps * py[i] + pc * pz[i];
-  // Eye coordinates (px, h, g), column-major.
-  for (int i = 0; i < 16; ++i) modelView[i] = 0;
-  for (int c = 0; c < 4; ++c) {
-    modelView[4 * c + 0] = static_cast<float>(px[c]);
-    modelView[4 * c + 1] = static_cast<float>(h[c]);
-    modelView[4 * c + 2] = static_cast<float>(g[c]);
-  }
-  modelView[15] = 1.0f;
-  // Clip coordinates: w = g / f; x and y land on the software's screen point
-  // (GL rows count upwards from the viewport's bottom).
-  const double kx = 2.0 * (v->projCentreX - port.x) / port.width - 1.0;
-  const double ky = 1.0 - 2.0 * (v->projCentreY - port.y) / port.height;
-  const double b = -2.0 / (1.0 / kComposedNear - 1.0 / kComposedFar), a = 1.0 - b / kComposedFar;
-  for (int i = 0; i < 16; ++i) projection[i] = 0;
-  projection[0] = static_cast<float>(2.0 / port.width);
-  projection[8] = static_cast<float>(kx / f);
-  projection[5] = static_cast<float>(2.0 / port.height);
-  projection[9] = static_cast<float>(ky / f);
-  projection[10] = static_cast<float>(a / f);
-  projection[14] = static_cast<float>(b);
-  projection[11] = static_cast<float>(1.0 / f);
-  // The whole matrix in metres of depth (w the depth in metres, z from minus
-  // the near to the far distance in metres, as the GL camera's projection
-  // gives them): the picture is the same, and the label passes compare their
-  // depths with the camera's metres.
-  const double metres = std::fabs(f) * planeMetres[0];
-  for (int i = 0; i < 16; ++i) projection[i] = static_cast<float>(projection[i] * metres);
+  const double d = v->cameraDistance, focal = std::fabs(static_cast<double>(v->focalLength));
+  const double metres = planeMetres[0];
+  // The view's sines come from tables of 1/1024: each pair is a rotation
+  // scaled by its length (within 1/1000 of 1). The look-at camera takes the
+  // rotations, the lengths stay scales, so GL meets the software's pixels.
+  const double pitchLength = std::hypot(pc, ps), turnLength = std::hypot(cr, sr);
+  if (pitchLength == 0 || turnLength == 0) return false;
+  const double cosT = pc / pitchLength, sinT = ps / pitchLength;
+  const double cosR = cr / turnLength, sinR = sr / turnLength;
+  // The view's centre seen from the eye, in metres of the unturned plane.
+  const double ox = metres * v->planeOriginX, oy = metres * v->planeOriginY, oz = metres * d;
+  // The eye looks at the point of its axis as deep as the view's centre (the
+  // ground where the axis meets it can lie far off, where single floats lose
+  // the picture); the ground moves so that this point is the origin.
+  const double centreDepth = -(sinT * oy + cosT * oz);
+  const double distance = centreDepth > 0 ? centreDepth : std::max(std::fabs(oz), 1.0);
+  const float toAxis[3] = {static_cast<float>(cosR * ox + sinR * oy + distance * sinR * sinT),
+                           static_cast<float>(-sinR * ox + cosR * oy + distance * cosR * sinT),
+                           static_cast<float>(oz + distance * cosT)};
+  // The eye counts in the view plane's pixels, as the software camera does.
+  const float eyeScale[3] = {static_cast<float>(1.0 / metres), static_cast<float>(pitchLength / metres),
+                             static_cast<float>(pitchLength / metres)};
+  const float groundScale[3] = {static_cast<float>(turnLength),
+                                static_cast<float>(turnLength * metres / planeMetres[1]), d < 0 ? 1.0f : -1.0f};
+  constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+  tmq_gl_MatrixIdentity(modelView);
+  tmq_gl_MatrixScale(eyeScale, modelView);
+  tmq_gl_SetViewCamera(modelView, static_cast<float>(distance), static_cast<float>(std::atan2(sinT, cosT) * kDegrees),
+                       static_cast<float>(std::atan2(sinR, cosR) * kDegrees));
+  tmq_gl_MatrixTranslate(toAxis, modelView);
+  tmq_gl_MatrixScale(groundScale, modelView);
+  // The frustum of the focal length on the viewport, taking the eye's pixels
+  // back to metres: w is the depth in metres and z runs from minus the near to
+  // the far distance in metres (the label passes compare their depths with the
+  // camera's metres). The view record's frustum puts its axis one pixel right
+  // of and below the point it is given; the software's axis is its projection
+  // centre itself.
+  const float nearZ = static_cast<float>(kComposedNear * focal * metres);
+  const float farZ = static_cast<float>(kComposedFar * focal * metres);
+  tmq_gl_SetViewFrustum(projection, v->projCentreX - port.x - 1, v->projCentreY - port.y - 1,
+                        static_cast<int32_t>(focal), port.width, port.height, nearZ, farZ);
+  const float eyeMetres[3] = {static_cast<float>(metres), static_cast<float>(metres), static_cast<float>(metres)};
+  tmq_gl_MatrixScale(eyeMetres, projection);
   // Metres of ground a screen pixel covers at the view's centre (py = plane origin).
   const double g0 = ps * v->planeOriginY + pc * d;
+  const double f = v->focalLength;
   for (int i = 0; i < 2; ++i) groundMetres[i] = static_cast<float>(planeMetres[i] * std::fabs(g0 / f));
   return g0 / f > 0;
+}
+
+bool tmq_gl_ComposedViewRecord(const TmqTileView* v, const float metresPerUnit[2], const TmqGlViewport& port,
+                               const float modelView[16], const float projection[16], const float groundMetres[2],
+                               TmqGlView* out) {
+  if (out == nullptr) return false;
+  out->flags &= ~kGlViewValid;
+  if (v == nullptr || v->Kind() != kViewKindPerspective || v->pitchSinNeg == 0 || !(metresPerUnit[0] > 0) ||
+      !(metresPerUnit[1] > 0) || !(groundMetres[0] > 0) || !(groundMetres[1] > 0))
+    return false;
+  // Map mode: the ground is in the meshes' metres from the view's centre,
+  // linear in map units as the software view's plane is.
+  out->viewportX = port.x, out->viewportY = port.y, out->width = port.width, out->height = port.height;
+  std::memset(&out->centre, 0, sizeof(out->centre));
+  out->centre.map.x = v->centreX;
+  out->centre.map.y = v->centreY;
+  out->pixelSizeX = groundMetres[0];
+  out->pixelSizeY = groundMetres[1];
+  out->distanceUnit = out->pixelSizeX;
+  out->unitX = metresPerUnit[0];
+  out->unitY = metresPerUnit[1];
+  out->pixelToMapX = out->pixelSizeX / out->unitX;
+  out->pixelToMapY = out->pixelSizeY / out->unitY;
+  for (int i = 0; i < kGlViewPolygonPoints; ++i) out->polygon[i] = {v->groundQuad[i].x, v->groundQuad[i].y};
+  tmq_gl_PointsBounds(&out->polygon[0].x, kGlViewPolygonPoints, out->bounds);
+  std::memcpy(out->modelView, modelView, sizeof(out->modelView));
+  std::memcpy(out->projection, projection, sizeof(out->projection));
+  // The depth range of the frustum in metres: the projection takes the eye's
+  // pixels back to metres by -projection[11] metres a pixel.
+  const float k = -projection[11];
+  if (!(k > 0) || projection[10] == k || projection[10] == -k) return false;
+  out->nearDistance = projection[14] * k / (projection[10] - k);
+  out->farDistance = projection[14] * k / (projection[10] + k);
+  // The first row below the horizon, where the software camera's rows meet the ground.
+  const double horizon = v->projCentreY - static_cast<double>(v->focalLength) * v->pitchCos / v->pitchSinNeg;
+  const int32_t row = std::clamp(static_cast<int32_t>(std::floor(horizon)) + 1, 0, static_cast<int32_t>(port.height));
+  out->flags = (out->flags & ~(kGlViewModeMask | kGlViewRebuiltBits)) | kGlViewPerspectivePolygon |
+               ((static_cast<uint32_t>(row) << kGlViewHorizonShift) & kGlViewHorizonMask) | kGlViewValid;
+  return true;
 }
 
 void tmq_gl_ViewToDisplayParams(const TmqTileView* v, TmqGlDisplayParams* p) {
@@ -238,11 +288,17 @@ int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool compo
   // own camera, so that the picture lies under the software frame's labels
   // and marks; its meshes are built for the ground metres at its centre.
   float ground[2] = {};
+  TmqGlMapScene* mapScene = tmq_gl_MapSceneOf(engine);
+  if (mapScene != nullptr) mapScene->view.flags &= ~kGlViewValid;
   if (composed &&
       tmq_gl_ComposedTiltedCamera(w.view, p.worldUnitsPerPixel, s->viewport, s->modelView, s->projection, ground)) {
     s->display.worldUnitsPerPixel[0] = ground[0];
     s->display.worldUnitsPerPixel[1] = ground[1];
     LoadMatrices(c, s);
+    // The window's view record converts between its map and its screen with this camera.
+    if (mapScene != nullptr)
+      tmq_gl_ComposedViewRecord(w.view, p.worldUnitsPerMapUnit, s->viewport, s->modelView, s->projection, ground,
+                                &mapScene->view);
   }
   return TMQ_GL_OK;
 }

@@ -14,6 +14,7 @@ struct TmqGlDisplayParams;
 struct TmqGlSceneParts;
 struct TmqTileView;
 struct TmqGlViewport;
+struct TmqGlView;
 
 void tmq_gl_ViewToDisplayParams(const TmqTileView* view, TmqGlDisplayParams* out);
 // Clears colour, depth and stencil to the main window's map background.
@@ -38,6 +39,13 @@ void tmq_gl_MercatorUnitsOfGroundView(const TmqTileView* view, TmqGlDisplayParam
 // groundMetres. False for other views or a view behind its camera.
 bool tmq_gl_ComposedTiltedCamera(const TmqTileView* view, const float planeMetres[2], const TmqGlViewport& viewport,
                                  float modelView[16], float projection[16], float groundMetres[2]);
+// The GL view record of that camera (map mode: metresPerUnit of the meshes'
+// metres a map unit, groundMetres those of a pixel at the view's centre): its
+// conversions between map and screen are the software view's. False, with the
+// record left invalid, for other views.
+bool tmq_gl_ComposedViewRecord(const TmqTileView* view, const float metresPerUnit[2], const TmqGlViewport& viewport,
+                               const float modelView[16], const float projection[16], const float groundMetres[2],
+                               TmqGlView* out);
 // Anchor row, camera and visible quadrilateral of a GL window's view; 0.
 int tmq_gl_UpdateWindowView(TmqEngine* engine, TmqTileView* view);
 void tmq_gl_BeginWindowFrame(TmqEngine* engine);
