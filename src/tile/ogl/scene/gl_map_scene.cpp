@@ -17,6 +17,7 @@
 #include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/layer_records.h"
+#include "tile/ogl/scene/plus_point_journal.h"
 #include "tile/ogl/scene/triangulate.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/render/frame_context.h"
@@ -735,5 +736,6 @@ int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWin
   if (index < 0 || index >= kMapWindowCount) return TMQ_GL_OUT_OF_RANGE;
   const int rc = DrawMapLayers(engine, scene, static_cast<int32_t>(index));
   tmq_gl_JournalMapRenderer(engine, *window, rc == 0, false);
+  if (rc == 0) tmq_gl_JournalPlusPoints(engine, *window);
   return rc;
 }
