@@ -143,9 +143,12 @@ int RoadDataReady(void* self) {
 void RefreshRecords(void* self, const TmqGlLayerArray* array, int32_t cell, int32_t kind) {
   TmqGlMapScene* s = Scene(self);
   if (array->records == nullptr || array->stride != static_cast<int32_t>(sizeof(TmqGlLayer))) return;
-  // A view with more cells than the array has records: a cell goes without its mesh.
+  // A view with more cells than the array has records: a cell goes without its
+  // mesh. The plus blocks only add detail over the road layers, so the view is
+  // still whole without some of them.
   if (tmq_gl_AcquireLayerRecord(s->renderer, ContextOf(s), tmq_gl_StateOf(s->engine), array->At(0), array->count,
-                                static_cast<uint32_t>(cell), static_cast<uint32_t>(kind)) != TMQ_GL_OK)
+                                static_cast<uint32_t>(cell), static_cast<uint32_t>(kind)) != TMQ_GL_OK &&
+      static_cast<uint32_t>(kind) != kGlGroupPlus)
     s->cellsWithoutRecord = 1;
 }
 
