@@ -20,8 +20,9 @@ frame has no plus blocks.
 
 Both runs then stand on Ngan Shing Street between two of its crossings and
 snap the map flat (crossing) and tilted (crossing_tilted). In run 2 the
-journal's last plus_points entry of the snap's view before the tap that
-leaves it lists where the GL frame's point objects lie on the screen: of
+last map_renderer entry before the tap that leaves a snap's view names GL
+and that view, and the journal's last plus_points entry of the view before
+that tap lists where the GL frame's point objects lie on the screen: of
 those in the map area (tilted: on the near ground, rows from NEAR_ROW down),
 at least POINTS_SEEN[snap], and at least SEEN_SHARE[snap] of them, have
 SYMBOL_PIXELS pixels of their symbol's colour (the shell pictures of the
@@ -102,13 +103,13 @@ def last_renderer(journal, control):
     return last
 
 
-def last_points(journal, view, control):
-    """The points of the last plus_points entry of the view before the last tap of the control."""
+def last_entry(journal, kind, control, view=None):
+    """The last entry of the kind (and view) before the last tap of the control."""
     taps = [e['t'] for e in journal if e.get('kind') == 'touch' and e.get('control') == control]
     if not taps:
         return None
-    entries = [e for e in journal if e.get('kind') == 'plus_points' and e.get('view') == view and e['t'] < taps[-1]]
-    return entries[-1]['points'] if entries else None
+    entries = [e for e in journal if e.get('kind') == kind and e['t'] < taps[-1] and view in (None, e.get('view'))]
+    return entries[-1] if entries else None
 
 
 def symbol_pixels(rows, x, y, colour):
@@ -134,10 +135,13 @@ def check_point_objects(run, number, journal):
             print('check_gl_lane_markings: run %s, %s: %d crossing pixels' % (number, snap, soft))
             ok = ok and soft < SOFT_SYMBOL_PIXELS
             continue
-        points = last_points(journal, view, control)
-        if points is None:
-            print('check_gl_lane_markings: no plus_points entry of the %s view before %s' % (view, control))
+        renderer = last_entry(journal, 'map_renderer', control)
+        entry = last_entry(journal, 'plus_points', control, view)
+        if renderer is None or renderer.get('renderer') != 'gl' or renderer.get('view') != view or entry is None:
+            print('check_gl_lane_markings: %s: the map of the %s view before %s is not GL%s' %
+                  (snap, view, control, '' if entry is not None else ', or has no plus_points entry'))
             return False
+        points = entry['points']
         first_row = NEAR_ROW if view == '3d' else top
         listed = [p for p in points if p['kind'] in SYMBOLS and left <= p['x'] < right and first_row <= p['y'] < bottom]
         seen = [p for p in listed if symbol_pixels(rows, p['x'], p['y'], SYMBOLS[p['kind']]) >= SYMBOL_PIXELS]
