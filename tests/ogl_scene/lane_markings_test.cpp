@@ -78,7 +78,8 @@ struct LaneRig : area_rig::Rig {
 
   // Builds the first record of the block that mapc writes for the piece.
   int BuildPiece(const mapc::PlusRoadPiece& piece) {
-    data = mapc::plus_block(mapc::cell_column(1, piece.points[0].x), mapc::cell_row(1, piece.points[0].y), mapc::PlusCell{{piece}});
+    data = mapc::plus_block(mapc::cell_column(1, piece.points[0].x), mapc::cell_row(1, piece.points[0].y),
+                            mapc::PlusCell{{piece}});
     cell = TmqDalCell{};
     cell.data = data.data();
     cell.size = static_cast<int32_t>(data.size());

@@ -97,7 +97,8 @@ struct CellSpan {
 };
 CellSpan cells_of(const std::vector<MapPoint>& pts) {
   int32_t x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
-  for (const MapPoint& p : pts) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  for (const MapPoint& p : pts)
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
   return {cell_column(kPlusBlockLevel, x0), cell_column(kPlusBlockLevel, x1), cell_row(kPlusBlockLevel, y0),
           cell_row(kPlusBlockLevel, y1)};
 }
@@ -239,7 +240,8 @@ std::vector<PlusPointObject> plus_point_objects(const MapModel& model) {
   };
   for (std::size_t r = 0; r < model.roads.size(); ++r) {
     if (!car_road(model.roads[r])) continue;
-    for (std::size_t i = 0; i < model.roads[r].points.size(); ++i) nodes.emplace(key(model.roads[r].points[i]), std::make_pair(r, i));
+    for (std::size_t i = 0; i < model.roads[r].points.size(); ++i)
+      nodes.emplace(key(model.roads[r].points[i]), std::make_pair(r, i));
   }
   std::vector<PlusPointObject> out;
   for (const RoadMark& m : model.road_marks) {
