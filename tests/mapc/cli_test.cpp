@@ -186,9 +186,9 @@ TEST(MapcProgram, ExtractsCompileToTheirKnownBytes) {
     const char* rel;
     uint64_t digest;  // FNV-1a 64 over each file's name, a 0 byte and its bytes, by name
   } cases[] = {
-      {"osm/monaco.osm.pbf", 0xd6dc5251aba1a60bULL},
-      {"osm/shatin.osm.bz2", 0x4874b87386b87e5bULL},
-      {"traces/andorra.osm.pbf", 0xcf87513353c02336ULL},
+      {"osm/monaco.osm.pbf", 0x63c8b18c6780c2d5ULL},
+      {"osm/shatin.osm.bz2", 0x1de7c2090fe30693ULL},
+      {"traces/andorra.osm.pbf", 0x9ba21dd0da06ae9dULL},
   };
   std::size_t compiled = 0;
   for (const Case& c : cases) {

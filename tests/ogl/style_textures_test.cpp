@@ -135,7 +135,7 @@ TEST(GlStyleTextures, SymbolIsDrawnIntoTheBorrowedWindowWhichIsGivenBack) {
   ASSERT_EQ(gUploads.size(), 1u);
   EXPECT_EQ(gUploads[0].width, 16);
   EXPECT_EQ(gUploads[0].height, 8);
-  EXPECT_EQ(gUploads[0].texels[4 * 16 + 8], 0xFF00FF00u);
+  EXPECT_EQ(gUploads[0].texels[0], 0xFF00FF00u);  // drawn from the top left, as the symbol drawer places it
   EXPECT_EQ(w0.width, 333);
   EXPECT_EQ(w0.PixelType(), 2);
   EXPECT_EQ(st.parts.images.current, nullptr);

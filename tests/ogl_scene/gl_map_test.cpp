@@ -1289,6 +1289,28 @@ TEST_F(ShaTinGlMap, ComposedMapWithTooFewRecordsStaysWithTheSoftwareFrame) {
   EXPECT_EQ(m.r->glScene.glMapRefused, 0) << "after " << frames << " frames";
 }
 
+// The plus blocks add detail over the road layers: a view with more of their
+// cells than the scene has plus records is still drawn through GL, the cells
+// beyond the records without their detail.
+TEST_F(ShaTinGlMap, ComposedMapWithTooFewPlusRecordsStaysWithGl) {
+  GlMap m;
+  const int started = StartComposed(m);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
+  // The scene again, with the plus-block layers at 1:2500 and no record for them.
+  tmq_gl_DestroyMapScene(&m.engine);
+  m.r->glScene.layerScaleWord = 1u << 30 | 2500u << kGlLayerScaleShift;
+  ASSERT_NE(tmq_gl_CreateMapScene(&m.engine), nullptr);
+  TmqGlLayerPasses& passes = m.Scene()->passes;
+  ASSERT_NE(passes.arrays[3].records, nullptr);
+  passes.arrays[3].count = 0;
+  std::string err;
+  int frames = 0;
+  ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+  for (; frames < 50 && m.r->glScene.glMapRefused != 0; ++frames) ASSERT_TRUE(m.software.Draw(m.view, &err)) << err;
+  EXPECT_EQ(m.r->glScene.glMapRefused, 0) << "after " << frames << " frames";
+}
+
 // A view coarser than the largest 3-D scale is refused by GL: the composing
 // software frame draws that map itself, pixel for pixel the frame of a
 // renderer without GL, and arms no timer for a GL picture that will not come.

@@ -160,7 +160,7 @@ TEST(StyleFiles, DefaultStyleLoadsThroughTheCombinedLoad) {
   EXPECT_EQ(t->styleState, 1);
   EXPECT_EQ(t->scale2dCount, 13);
   EXPECT_EQ(t->scale3dCount, 13);
-  EXPECT_EQ(t->largestIcon, 24);  // the largest POI icon
+  EXPECT_EQ(t->largestIcon, 32);  // the plus blocks' point pictures (the largest POI icon is 24)
   EXPECT_EQ(t->largestText, 18);  // the city label
   EXPECT_EQ(t->smallestText, 8);
   EXPECT_EQ(t->widestLine, 17);  // the POI symbols' ring: every style is plain (kind 0), so every one counts

@@ -123,56 +123,6 @@ std::vector<std::vector<MapPoint>> clip_polyline(const std::vector<MapPoint>& pt
   return runs;
 }
 
-// Sutherland-Hodgman clip of a closed ring to a rectangle.
-std::vector<MapPoint> clip_ring(const std::vector<MapPoint>& ring, const CellRect& r) {
-  // A ring wholly inside (most areas lie in one cell) passes every edge as
-  // it is.
-  if (std::all_of(ring.begin(), ring.end(),
-                  [&](const MapPoint& p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }))
-    return ring;
-  std::vector<MapPoint> poly = ring;
-  for (int e = 0; e < 4 && !poly.empty(); ++e) {
-    auto inside = [&](const MapPoint& p) {
-      switch (e) {
-        case 0: return p.x >= r.x0;
-        case 1: return p.x <= r.x1;
-        case 2: return p.y >= r.y0;
-        default: return p.y <= r.y1;
-      }
-    };
-    auto cross = [&](const MapPoint& a, const MapPoint& b) {
-      MapPoint m;
-      double t;
-      if (e < 2) {
-        const double xe = e == 0 ? r.x0 : r.x1;
-        t = (xe - a.x) / (static_cast<double>(b.x) - a.x);
-        m.x = static_cast<int32_t>(xe);
-        m.y = static_cast<int32_t>(round_half_away(a.y + t * (static_cast<double>(b.y) - a.y)));
-      } else {
-        const double ye = e == 2 ? r.y0 : r.y1;
-        t = (ye - a.y) / (static_cast<double>(b.y) - a.y);
-        m.y = static_cast<int32_t>(ye);
-        m.x = static_cast<int32_t>(round_half_away(a.x + t * (static_cast<double>(b.x) - a.x)));
-      }
-      return m;
-    };
-    std::vector<MapPoint> out;
-    out.reserve(poly.size() + 4);
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-      const MapPoint& cur = poly[i];
-      const MapPoint& prev = poly[(i + poly.size() - 1) % poly.size()];
-      bool ci = inside(cur), pi = inside(prev);
-      if (ci) {
-        if (!pi) out.push_back(cross(prev, cur));
-        out.push_back(cur);
-      } else if (pi) {
-        out.push_back(cross(prev, cur));
-      }
-    }
-    poly.swap(out);
-  }
-  return poly;
-}
 
 double seg_dist(const MapPoint& p, const MapPoint& a, const MapPoint& b) {
   const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
@@ -309,6 +259,56 @@ class TextPool {
 std::u16string cap_text(const std::u16string& s, std::size_t max_units) { return cut_utf16(s, max_units); }
 
 }  // namespace
+
+std::vector<MapPoint> clip_ring(const std::vector<MapPoint>& ring, const CellRect& r) {
+  // A ring wholly inside (most areas lie in one cell) passes every edge as
+  // it is.
+  if (std::all_of(ring.begin(), ring.end(),
+                  [&](const MapPoint& p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }))
+    return ring;
+  std::vector<MapPoint> poly = ring;
+  for (int e = 0; e < 4 && !poly.empty(); ++e) {
+    auto inside = [&](const MapPoint& p) {
+      switch (e) {
+        case 0: return p.x >= r.x0;
+        case 1: return p.x <= r.x1;
+        case 2: return p.y >= r.y0;
+        default: return p.y <= r.y1;
+      }
+    };
+    auto cross = [&](const MapPoint& a, const MapPoint& b) {
+      MapPoint m;
+      double t;
+      if (e < 2) {
+        const double xe = e == 0 ? r.x0 : r.x1;
+        t = (xe - a.x) / (static_cast<double>(b.x) - a.x);
+        m.x = static_cast<int32_t>(xe);
+        m.y = static_cast<int32_t>(round_half_away(a.y + t * (static_cast<double>(b.y) - a.y)));
+      } else {
+        const double ye = e == 2 ? r.y0 : r.y1;
+        t = (ye - a.y) / (static_cast<double>(b.y) - a.y);
+        m.y = static_cast<int32_t>(ye);
+        m.x = static_cast<int32_t>(round_half_away(a.x + t * (static_cast<double>(b.x) - a.x)));
+      }
+      return m;
+    };
+    std::vector<MapPoint> out;
+    out.reserve(poly.size() + 4);
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const MapPoint& cur = poly[i];
+      const MapPoint& prev = poly[(i + poly.size() - 1) % poly.size()];
+      bool ci = inside(cur), pi = inside(prev);
+      if (ci) {
+        if (!pi) out.push_back(cross(prev, cur));
+        out.push_back(cur);
+      } else if (pi) {
+        out.push_back(cross(prev, cur));
+      }
+    }
+    poly.swap(out);
+  }
+  return poly;
+}
 
 bool layout_roads(const CellKey& key, const CellRect& r, std::vector<RoadPiece>& roads,
                   std::vector<uint8_t>& out, BuildStats& st, std::string& err) {

@@ -101,6 +101,10 @@ struct BuildLimits {
   std::set<std::pair<int64_t, int64_t>> dense_cells;
 };
 
+// The part of a closed ring (not repeating its first point) inside a
+// rectangle (Sutherland-Hodgman); empty when none is.
+std::vector<MapPoint> clip_ring(const std::vector<MapPoint>& ring, const CellRect& rect);
+
 // A 16-bit cell-relative point.
 struct EncodedPoint {
   uint16_t u, v;

@@ -1017,9 +1017,11 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   {
     PlusBlockStats plus;
     if (!build_plus_blocks(model, city_set_files, plus, error)) return false;
-    if (opt.progress && plus.roads != 0)
+    if (opt.progress && plus.cells != 0)
       opt.progress("plus blocks: " + std::to_string(plus.roads) + " road surfaces with " +
-                   std::to_string(plus.markings) + " lane markings in " + std::to_string(plus.cells) + " cells");
+                   std::to_string(plus.markings) + " lane markings, " + std::to_string(plus.areas) +
+                   " raised areas, " + std::to_string(plus.points) + " point objects in " +
+                   std::to_string(plus.cells) + " cells");
   }
   NetworkLinks links;
   if (opt.road_network) {

@@ -170,6 +170,22 @@ struct Notice {
   MapPoint from, to;
 };
 
+// A road mark node (osm_tags.h kRoadMark...): a crossing, signal, give-way
+// or stop line at a node of the source's ways.
+struct RoadMark {
+  MapPoint pos;
+  int kind = 0;
+  int64_t source_id = 0;
+};
+
+// A raised area of the road space (osm_tags.h kRaised...): its outline, not
+// repeating the first point.
+struct RaisedArea {
+  std::vector<MapPoint> ring;
+  int kind = 0;
+  int64_t source_id = 0;
+};
+
 // A barrier node on roads that cars cannot pass (`barrier=*` with the access
 // rules of osm_tags.h): the road network cuts its roads there and forbids
 // every way through its node, so no route passes through it.
@@ -235,6 +251,9 @@ struct MapModel {
   // Single trees (`natural=tree` nodes), drawn standing in the 3-D city.
   std::vector<MapPoint> trees;
   std::vector<StopArea> stop_areas;
+  // The road marks and raised areas of the GL map's plus blocks.
+  std::vector<RoadMark> road_marks;
+  std::vector<RaisedArea> raised_areas;
   std::string version;  // data version text (at most 31 bytes used)
   // How many nodes and ways name each country (osm_tags.h `country_of`): the
   // country of a source without boundaries.

@@ -329,6 +329,8 @@ class ModelHandler : public osmium::handler::Handler {
     if (barrier_blocks_cars(tags)) model_.barriers.push_back(Barrier{to_point(n.location()), n.id()});
     if (const char* natural = tags("natural"); natural != nullptr && std::strcmp(natural, "tree") == 0)
       model_.trees.push_back(to_point(n.location()));
+    if (const int mark = classify_road_mark(tags); mark != 0)
+      model_.road_marks.push_back(RoadMark{to_point(n.location()), mark, n.id()});
     if (const int32_t type = classify_notice(tags); type != 0) {
       Notice notice;
       notice.pos = to_point(n.location());
@@ -384,6 +386,10 @@ class ModelHandler : public osmium::handler::Handler {
     if (pts.size() < 2) {
       if (is_road || line_class != 0) ++stats_.ways_without_geometry;
       return;
+    }
+    if (!is_road && line_class == 0 && pts.size() >= 4 && pts.front() == pts.back()) {
+      if (const int raised = classify_raised_area(tags); raised != 0)
+        model_.raised_areas.push_back(RaisedArea{{pts.begin(), pts.end() - 1}, raised, w.id()});
     }
     // An outline that does not close never reaches the area assembler.
     if (!is_road && line_class == 0 && !w.is_closed() && classify_area(tags) != 0) ++stats_.areas_not_assembled;

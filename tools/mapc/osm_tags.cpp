@@ -435,6 +435,22 @@ int classify_line(const TagLookup& tags) {
   return 0;
 }
 
+int classify_road_mark(const TagLookup& tags) {
+  const char* h = tags("highway");
+  if (is(h, "crossing")) return kRoadMarkCrossing;
+  if (is(h, "traffic_signals")) return kRoadMarkSignals;
+  if (is(h, "give_way")) return kRoadMarkGiveWay;
+  if (is(h, "stop")) return kRoadMarkStop;
+  return 0;
+}
+
+int classify_raised_area(const TagLookup& tags) {
+  const char* a = tags("area:highway");
+  if (is(a, "traffic_island") || is(tags("traffic_calming"), "island")) return kRaisedIsland;
+  if (is(a, "pedestrian") || (is(tags("highway"), "pedestrian") && is(tags("area"), "yes"))) return kRaisedPedestrian;
+  return 0;
+}
+
 int32_t classify_notice(const TagLookup& tags) {
   const char* h = tags("highway");
   if (is(h, "speed_camera")) return kNoticeSpeedCamera;

@@ -100,6 +100,22 @@ int32_t classify_enforcement(const TagLookup& tags);
 // compass point N, NE, E, ...); 0 when missing or not understood.
 int notice_heading(const char* direction);
 
+// What a driver sees painted or standing on the road at a road's node, drawn
+// on the GL map's plus blocks (plus_block_writer.h): a pedestrian crossing, a
+// traffic signal, a give-way or a stop line; 0 when the node is none of them.
+inline constexpr int kRoadMarkCrossing = 1;
+inline constexpr int kRoadMarkSignals = 2;
+inline constexpr int kRoadMarkGiveWay = 3;
+inline constexpr int kRoadMarkStop = 4;
+int classify_road_mark(const TagLookup& tags);
+// The raised areas of the road space, from closed ways: a traffic island
+// (`area:highway=traffic_island`, or a closed `traffic_calming=island`) or a
+// pedestrian square (`highway=pedestrian` with `area=yes`, or
+// `area:highway=pedestrian`); 0 when the way is neither.
+inline constexpr int kRaisedIsland = 1;
+inline constexpr int kRaisedPedestrian = 2;
+int classify_raised_area(const TagLookup& tags);
+
 // Administrative boundaries: the admin level (2..11) of a
 // `boundary=administrative` object; 0 when it is no such boundary, -1 when its
 // `admin_level` is missing or out of range.

@@ -17,9 +17,11 @@ namespace {
 constexpr uint16_t kColourKey = 0xF81F;
 // Alpha of the blit's alpha plane: 0 opaque, 32 and above not drawn.
 constexpr uint8_t kOpaque = 0, kClear = 32;
-// Requests served: the module's own symbols (kind 0) and the pictures drawn
-// across a box (kind 7: label plates and their pieces), both by picture id.
-constexpr uint8_t kSymbolRequest = 0, kPieceRequest = 7;
+// Requests served: the module's own symbols (kind 0), the pictures drawn
+// across a box (kind 7: label plates and their pieces) and the GL map's
+// symbol textures (kind 14: the point objects of its plus blocks), all by
+// picture id.
+constexpr uint8_t kSymbolRequest = 0, kPieceRequest = 7, kTextureRequest = 14;
 
 // Converted pictures by id and pixel address (a new resource set gives new
 // pixels): RGB565 plane, then one alpha byte a pixel.
@@ -58,7 +60,8 @@ TmqHcMapSymbolSet tmq_hmi_MapSymbolSet() {
 }
 
 int tmq_hmi_MapSymbolPicture(const TmqHcMapDrawRequest* q, int mode, TmqHcMapPictureInfo* info) {
-  if (q == nullptr || info == nullptr || (q->kind != kSymbolRequest && q->kind != kPieceRequest) || q->value <= 0)
+  if (q == nullptr || info == nullptr ||
+      (q->kind != kSymbolRequest && q->kind != kPieceRequest && q->kind != kTextureRequest) || q->value <= 0)
     return -1;
   TmqPictureApi* pictures = tmq_pic_GetService();
   TmqPicDescriptor d{};

@@ -12,6 +12,7 @@
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/plus_point_journal.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/window_view.h"
@@ -462,7 +463,9 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
   // still to come is left to the software frame.
   const bool whole = RenderKind(*f, windowIndex) == 1 ? tmq_gl_RasterTilesWhole(engine) : tmq_gl_MapSceneWhole(engine);
   r->glScene.windowFrameWhole = result == 0 && whole ? 1 : 0;
-  if (r->glScene.windowFrameWhole != 0 && frameView != nullptr)
+  if (r->glScene.windowFrameWhole != 0 && frameView != nullptr) {
     tmq_gl_JournalMapRenderer(engine, r->windows[windowIndex], true, true);
+    tmq_gl_JournalPlusPoints(engine, r->windows[windowIndex]);
+  }
   return result;
 }

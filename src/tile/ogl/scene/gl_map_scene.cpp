@@ -18,6 +18,7 @@
 #include "tile/ogl/scene/gl_road_model_route.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/layer_records.h"
+#include "tile/ogl/scene/plus_point_journal.h"
 #include "tile/ogl/scene/triangulate.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/render/frame_context.h"
@@ -143,9 +144,12 @@ int RoadDataReady(void* self) {
 void RefreshRecords(void* self, const TmqGlLayerArray* array, int32_t cell, int32_t kind) {
   TmqGlMapScene* s = Scene(self);
   if (array->records == nullptr || array->stride != static_cast<int32_t>(sizeof(TmqGlLayer))) return;
-  // A view with more cells than the array has records: a cell goes without its mesh.
+  // A view with more cells than the array has records: a cell goes without its
+  // mesh. The plus blocks only add detail over the road layers, so the view is
+  // still whole without some of them.
   if (tmq_gl_AcquireLayerRecord(s->renderer, ContextOf(s), tmq_gl_StateOf(s->engine), array->At(0), array->count,
-                                static_cast<uint32_t>(cell), static_cast<uint32_t>(kind)) != TMQ_GL_OK)
+                                static_cast<uint32_t>(cell), static_cast<uint32_t>(kind)) != TMQ_GL_OK &&
+      static_cast<uint32_t>(kind) != kGlGroupPlus)
     s->cellsWithoutRecord = 1;
 }
 
@@ -741,5 +745,6 @@ int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWin
   if (index < 0 || index >= kMapWindowCount) return TMQ_GL_OUT_OF_RANGE;
   const int rc = DrawMapLayers(engine, scene, static_cast<int32_t>(index));
   tmq_gl_JournalMapRenderer(engine, *window, rc == 0, false);
+  if (rc == 0) tmq_gl_JournalPlusPoints(engine, *window);
   return rc;
 }

@@ -334,7 +334,8 @@ TmqGlImageSlot* tmq_gl_PrepareSymbolTexture(TmqEngine* engine, TmqTileRenderer* 
     const int32_t w = static_cast<int32_t>(request[2] & 0x1FFu), h = static_cast<int32_t>((request[2] >> 9) & 0x1FFu);
     const int32_t parameter = static_cast<int32_t>(request[2] >> 18);
     ScratchSurface scratch(r, w, h);
-    if (scratch.Lent() && DrawSymbol(r, kSymbolRequest, symbolId, w / 2, h / 2, 0, parameter) > 0)
+    // The map's symbol drawer places a texture symbol by its top left corner.
+    if (scratch.Lent() && DrawSymbol(r, kSymbolRequest, symbolId, 0, 0, 0, parameter) > 0)
       slot = Upload(engine, scene, scratch.Texels(), w, h);
   }
   scene->images.current = nullptr;
