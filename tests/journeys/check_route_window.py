@@ -10,7 +10,8 @@ ROUTE_NEAR pixels differs from the picture's background). In the route-ahead
 pictures, whose route is only the route ahead, the line's outline colour
 also stays by the route: ROUTE_SHARE of its pixels lie within LINE_REACH
 pixels of it. The route maps draw labels: the flat one at least LABELS, of
-which at least ROUTE_NAMES name the route's roads, each box meeting the
+which at least ROUTE_NAMES name the route's roads and ROAD_NAMES the roads
+of the window's map layers around it, each box meeting the
 picture and no two boxes overlapping (the drawing's own
 test: boxes shrunk by one pixel); in the boxes the labels' text colours are
 at least DENSER times as dense as in the rest of the picture, with at least
@@ -33,6 +34,7 @@ AHEAD_OUTLINE = (0xD8, 0x7D, 0x1A)
 TOLERANCE = 8  # the 16-bit picture's steps of a 24-bit colour
 LABELS = 4
 ROUTE_NAMES = 1
+ROAD_NAMES = 1
 KIND_ROUTE_NAME = 1 | 16
 TEXT_PIXELS = 20
 DENSER = 3.0
@@ -88,7 +90,9 @@ def check_labels(name, entry, rows, width, height):
           (name, len(labels), entry.get('listed', 0), [(l['text'], l['kinds'], l['box']) for l in labels]))
     ok = True
     route_names = [l for l in labels if l['kinds'] & KIND_ROUTE_NAME == KIND_ROUTE_NAME]
-    if name == 'map_flat' and (len(labels) < LABELS or len(route_names) < ROUTE_NAMES):
+    road_names = [l for l in labels if l['kinds'] & KIND_ROUTE_NAME == 1]
+    if name == 'map_flat' and (len(labels) < LABELS or len(route_names) < ROUTE_NAMES or
+                               len(road_names) < ROAD_NAMES):
         ok = False
     boxes = [l['box'] for l in labels]
     for i, a in enumerate(boxes):

@@ -214,6 +214,16 @@ struct SavedWindow {
 
 }  // namespace
 
+bool tmq_tile_RouteWindowRuleLine(const TmqTileRenderer* r, const TmqDrawRule* rule, int kind, bool outline,
+                                  uint32_t* colour, int32_t* width) {
+  if (r == nullptr || r->style == nullptr || rule == nullptr || colour == nullptr || width == nullptr) return false;
+  const RuleLine line = LineOf(r->style, kind, outline ? rule->outlineStyle : rule->lineStyle);
+  if (!line.resolved) return false;
+  *colour = line.colour;
+  *width = line.width;
+  return true;
+}
+
 int32_t tmq_tile_DrawProjectedLine(TmqRouteDisplay* d, TmqMapPoint* points, int32_t* count, int32_t width,
                                    int32_t arcStep, uint32_t colour, TmqRouteWindowPolygonHook hook,
                                    const TmqTileView* view, int window) {
@@ -446,10 +456,16 @@ int32_t RouteMap(const Picture& p, TmqRoutePieceCollector& c, bool routePresent)
       if (br.found && line.resolved) p.Piece(c, piece, Scaled(line.width, p.factor), line.colour, &drawn);
     });
   };
+  const bool layers = (p.q.mode & kRouteWindowMapLayers) != 0;
   branches(true);
+  if (layers) tmq_tile_QueryRouteWindowLayers(p.d, p.view, p.window, p.factor, p.arcStep, 1, p.labelled);
   if (outlineWidth > 0 && outline.resolved)
     ForEachRoutePiece(c, [&](const TmqRoutePiece& piece) { p.Piece(c, piece, outlineWidth, outline.colour, &drawn); });
   branches(false);
+  if (layers) {
+    const int32_t rc = tmq_tile_QueryRouteWindowLayers(p.d, p.view, p.window, p.factor, p.arcStep, 0, p.labelled);
+    if (rc < 0) return rc;
+  }
   ForEachRoutePiece(c, [&](const TmqRoutePiece& piece) { p.Piece(c, piece, insideWidth, inside.colour, &drawn); });
   p.AfterDraw(kStageRouteDrawn);
 
@@ -485,7 +501,6 @@ int32_t RouteMap(const Picture& p, TmqRoutePieceCollector& c, bool routePresent)
     }
     p.Piece(c, piece, kindWidth, colour, &drawn);
     if (p.labelled) {
-      const bool layers = (p.q.mode & kRouteWindowMapLayers) != 0;
       tmq_tile_RouteWindowPoiLabels(&c, layers ? nullptr : c.PointsOf(piece), layers ? 0 : piece.Count());
     }
     if (arrows && drawn >= 2) PlaceArrows(p, g_scratch->line.get(), drawn, spacing, arrowSize, arrowColour);

@@ -122,6 +122,26 @@ int tmq_tile_ForEachBranchLink(TmqRouteDisplay* display, int32_t shapeLink, TmqM
                                int (*callback)(TmqRouteDisplay*, TmqRoutePieceCollector*, const TmqLinkRef*, int32_t),
                                TmqRoutePieceCollector* collector);
 
+// ---- the window's map layers in the route map ----
+
+struct TmqDrawRule;
+struct TmqDalCell;
+// The colour and width (pixels) of a rule's inside, or with `outline` its
+// outline, from its line styles of this kind; false when the colour does not resolve.
+bool tmq_tile_RouteWindowRuleLine(const TmqTileRenderer* renderer, const TmqDrawRule* rule, int kind, bool outline,
+                                  uint32_t* colour, int32_t* width);
+// The route-window rule of a road class (the class plus 3,000,000 among the
+// road rules of the view's style group), or null: the class is not drawn.
+const TmqDrawRule* tmq_tile_ResolveRouteWindowRule(const TmqTileRenderer* renderer, const TmqTileView* view,
+                                                   int32_t roadClass);
+// Draws the current road record of the layer query's cell in its stage: 0, -1
+// for a record that cannot be read, 0x80041002 for more than 2001 points.
+int tmq_tile_DrawRouteWindowFeature(TmqTileRenderer* renderer, void* pass, TmqDalCell* cell);
+// The window's roads and lines of the view's cells: stage 1 their outlines,
+// stage 0 their insides (named when `labelled`). 0 or the layer query's error.
+int tmq_tile_QueryRouteWindowLayers(TmqRouteDisplay* display, const TmqTileView* view, int window, float factor,
+                                    int32_t arcStep, int stage, bool labelled);
+
 // ---- labels of the route map ----
 
 // The GL view record of the last picture (its visible ground, unit factors and
