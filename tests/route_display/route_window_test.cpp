@@ -18,6 +18,7 @@
 #include "road_data_util.h"
 #include "support/drawn_map.h"
 #include "tile/map_rig.h"
+#include "tile/draw/draw.h"
 #include "tile/dyna/dyna.h"
 #include "tile/ogl/scene/gl_view.h"
 #include "tile/module/map_slots.h"
@@ -436,6 +437,46 @@ TEST_F(RouteWindow, RouteMapNamesItsRoadsThroughTheLabelLists) {
   canvas.r->display.labelFlags &= ~3u;
   ASSERT_EQ(Draw(q), 0);
   EXPECT_TRUE(names().empty());
+}
+
+// The route map with the window's map layers: the roads of the view's cells
+// that have a route-window rule (their class + 3000000) are drawn in its
+// colours under the route, and only then; widths under four arc steps draw nothing.
+TEST_F(RouteWindow, RouteMapDrawsTheWindowsRoadsUnderTheirOwnRules) {
+  Plan(R"(
+    e-------------------------f
+
+
+    a------------b------------c
+)",
+       {'c'});
+  const TmqMapPoint side = Mid(at('e'), at('f'));
+  ASSERT_EQ(tmq_tile_InstallRecordSizeHook(), 0);  // the renderer's start-up: records of every size are walked
+  TmqStyleTables& t = *canvas.style;
+  t.dayColours[3] = 0xFF0000FFu;  // red inside
+  t.dayColours[4] = 0xFF00FF00u;  // green outline
+  t.lineStyles[1] = {3, 14, -1, 0};
+  t.lineStyles[2] = {4, 20, -1, 0};
+  t.ruleCount = 0;
+  for (uint32_t cls = 0; cls < 64; ++cls) t.rules[t.ruleCount++] = {3000000 + cls, 0, 1, 2, 0, 0};
+  TmqRouteWindowRequest q = Request(at('b'), 1);
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(Shows(canvas.PixelAt(side), kWhite)) << std::hex << canvas.PixelAt(side);  // no map layers asked for
+  q.mode = 1 | kRouteWindowMapLayers;
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(Shows(canvas.PixelAt(side), 0xFF0000FFu)) << std::hex << canvas.PixelAt(side);
+  EXPECT_GT(canvas.CountPixels(0xFF00FF00u), 50);  // the outlines beside the insides
+  EXPECT_TRUE(Shows(canvas.PixelAt(Mid(at('a'), at('b'))), kRouteMapInside));  // the route over them
+  // Lines narrower than four of the picture's arc steps (12 pixels) are left out.
+  t.lineStyles[1].width = 11;
+  t.lineStyles[2].width = 11;
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(Shows(canvas.PixelAt(side), kWhite)) << std::hex << canvas.PixelAt(side);
+  // Without the rules the roads are not drawn.
+  t.lineStyles[1].width = 14;
+  t.ruleCount = 0;
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(Shows(canvas.PixelAt(side), kWhite)) << std::hex << canvas.PixelAt(side);
 }
 
 // ---- the pieces the walk collects ----

@@ -143,6 +143,9 @@ int tmq_tile_QueryRouteWindowLayers(TmqRouteDisplay* d, const TmqTileView* view,
   if (const int rc = tmq_tile_ListViewCells(r, network ? kCellKindRoadNet : kCellKindRoads, view, cells.data(), &count);
       rc != 0)
     return rc;
+  // The fills of the lines take the renderer's fill work area for the whole walk.
+  TmqFillAreaHold fill(r);
+  if (!fill.ok()) return kDrawNoFillWorkArea;
   LayerPass pass{d, view, window, factor, arcStep, stage, labelled, nullptr, {}};
   pass.points.reserve(kMaxWindowFeaturePoints);
   TmqTileFeatureQuery q;
