@@ -96,8 +96,6 @@ RuleLines FindRule(const TmqTileRenderer* r, const TmqTileView* v, uint32_t cls,
   return out;
 }
 
-// A segment clipped to the view's map rectangle widened by `margin`: false
-// when none of it is inside.
 // The GL view record of the picture being drawn: its lines, arrows and labels
 // are projected through it. Null outside a picture.
 thread_local const TmqGlView* g_projection = nullptr;
@@ -115,8 +113,9 @@ bool Project(const TmqTileView* v, int32_t x, int32_t y, int32_t* sx, int32_t* s
   return true;
 }
 
+// A segment clipped to the visible ground of the picture's view record (else
+// the view's map rectangle) widened by `margin`: false when none of it is inside.
 bool ClipToView(const TmqTileView* v, int32_t margin, TmqMapPoint* a, TmqMapPoint* b) {
-  // The visible ground of the picture's view record, else the view's map rectangle.
   const int32_t* g = g_projection != nullptr ? g_projection->bounds : nullptr;
   const double xmin = static_cast<double>(g != nullptr ? g[0] : v->mapRect.minX) - margin,
                xmax = static_cast<double>(g != nullptr ? g[2] : v->mapRect.maxX) + margin;
@@ -173,7 +172,7 @@ bool OutlineFits(int32_t width, int32_t step) {
   return needed <= kOutlineCapacity;
 }
 
-// The GL view record of the pictures: the labels are placed through it.
+// The GL view record of the last picture.
 thread_local TmqGlView g_pictureView{};
 
 // The view record of the picture, from the window's view: the same centre,
@@ -190,8 +189,10 @@ bool UpdatePictureView(const TmqTileRenderer* r, const TmqTileView& v, const Tmq
   p.rotation = v.rotation;
   const bool perspective = v.Kind() == kViewKindPerspective;
   p.pitch = perspective ? v.pitch : 0;
-  // The software camera's focal length and eye distance (negative: behind the screen), in pixels.
-  const int32_t focal = std::clamp<int32_t>(-v.focalLength, 1, 0x7FFF), eye = std::clamp<int32_t>(-v.cameraDistance, 1, 0x7FFF);
+  // The software camera's focal length and eye distance in pixels (the view
+  // keeps them negative: behind the screen).
+  const int32_t focal = std::clamp<int32_t>(-v.focalLength, 1, 0x7FFF);
+  const int32_t eye = std::clamp<int32_t>(-v.cameraDistance, 1, 0x7FFF);
   p.fieldOfView = perspective ? static_cast<int16_t>(-focal) : 0;
   p.centreRow = -1;  // the anchor stays the screen point of the centre
   p.scale = q.scale;
