@@ -357,6 +357,16 @@ struct LineParser {
       if (!to_int(w[3], -360, 360, &c.y)) return fail("the box turns by -360 to 360 degrees");
       return true;
     }
+    if (cmd == "route_window") {
+      c.op = Op::route_window;
+      if (!count(5, 5, "route_window NAME ahead|map flat|3d SCALE") || !snap_name(1)) return false;
+      if (w[2] != "ahead" && w[2] != "map") return fail("a route window shows the route ahead or the route map: \"" + w[2] + "\"");
+      if (w[3] != "flat" && w[3] != "3d") return fail("a route window is flat or 3d: \"" + w[3] + "\"");
+      if (!to_int(w[4], 100, 10000000, &c.notches)) return fail("a route window's scale is 1:100 to 1:10000000");
+      c.x = w[2] == "map" ? 1 : 0;
+      c.y = w[3] == "3d" ? 1 : 0;
+      return true;
+    }
     if (cmd == "map_state") {
       c.op = Op::map_state;
       if (!count(3, 3, "map_state render_mode N")) return false;
@@ -629,7 +639,7 @@ bool parse(ByteSpan text, Script* out, std::string* error) {
       c.text = std::string(c.op == Op::expect_prompt ? "expect prompt /" : "expect journal " + c.name + " /") +
                written + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
     }
-    if (c.op == Op::snap || c.op == Op::gl_animation) snaps.insert(c.name);
+    if (c.op == Op::snap || c.op == Op::gl_animation || c.op == Op::route_window) snaps.insert(c.name);
     if (c.op == Op::expect_changed && !snaps.count(c.name))
       return bad("no snap \"" + c.name + "\" is taken before this line");
     if (c.op == Op::sensors) {

@@ -34,6 +34,7 @@ enum class Op {
   clock,           // x: yyyymmdd, y: minute of the day: the unit's local time is set to it
   gl_animation,    // name (the snap of the last frame), x: frames, y: degrees the box turns
   map_state,       // x: the render mode the map-state record takes (0 software, 1 to 3 GL)
+  route_window,    // name (the snap of the picture), x: 1 the route map, 0 the route ahead, y: 1 perspective, notches: the scale
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms

@@ -111,6 +111,13 @@ struct AnimationCall {
   plat::ScriptGlAnimation result;
   bool played = false;
 };
+struct RouteWindowCall {
+  bool (*probe)(bool, bool, int, plat::ScriptRouteWindow*);
+  bool map = false, perspective = false;
+  int scale = 0;
+  plat::ScriptRouteWindow result;
+  bool drawn = false;
+};
 struct RenderModeCall {
   bool (*probe)(int, int*, int*);
   int mode = 0, before = -1, result = 0;
@@ -134,6 +141,25 @@ bool TakeEntry(size_t* from, const char* kind, Match match) {
     return true;
   }
   return false;
+}
+
+// The journal's fields of a route window picture: what was asked, the
+// answer, the route ahead on the screen and the labels drawn.
+std::string RouteWindowFields(bool map, bool perspective, int scale, const plat::ScriptRouteWindow& a) {
+  std::string route, labels;
+  for (const plat::POINT& p : a.route)
+    route += std::string(route.empty() ? "[" : ",[") + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
+  for (const plat::ScriptWindowLabel& l : a.labels) {
+    labels += std::string(labels.empty() ? "{" : ",{");
+    labels += "\"text\":" + plat::json_quote(l.text) + ",\"kinds\":" + std::to_string(l.kinds) + ",\"box\":[" +
+              std::to_string(l.box.left) + "," + std::to_string(l.box.top) + "," + std::to_string(l.box.right) + "," +
+              std::to_string(l.box.bottom) + "],\"colour\":" + std::to_string(l.colour) + "}";
+  }
+  return std::string("\"mode\":") + (map ? "\"map\"" : "\"ahead\"") + ",\"view\":" +
+         (perspective ? "\"3d\"" : "\"flat\"") + ",\"scale\":" + std::to_string(scale) +
+         ",\"result\":" + std::to_string(a.result) + ",\"width\":" + std::to_string(a.width) +
+         ",\"height\":" + std::to_string(a.height) + ",\"listed\":" + std::to_string(a.listed) +
+         ",\"route\":[" + route + "],\"labels\":[" + labels + "]";
 }
 
 const char* ViewName(int kind) {
@@ -513,6 +539,25 @@ bool ScriptRun::Step(const Command& c) {
       if (a.result != 0) return Fail(c, "the GL facade answered " + std::to_string(a.result));
       return a.frames_shown == c.x ||
              Fail(c, std::to_string(a.frames_shown) + " of " + std::to_string(c.x) + " frames were shown");
+    }
+    case Op::route_window: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::route_window)) return missing("route_window");
+      RouteWindowCall call{probes.route_window, c.x != 0, c.y != 0, c.notches};
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<RouteWindowCall*>(p);
+            k->drawn = k->probe(k->map, k->perspective, k->scale, &k->result);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      if (!call.drawn) return Fail(c, "no route window: no map module or no screen");
+      const plat::ScriptRouteWindow& a = call.result;
+      plat::journal_event("route_window", RouteWindowFields(call.map, call.perspective, call.scale, a));
+      Frame f;
+      f.width = a.width;
+      f.height = a.height;
+      f.pixels = a.pixels;
+      if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
+      snaps_[c.name] = std::move(f);
+      return a.result == 0 || Fail(c, "the map module answered " + std::to_string(a.result));
     }
     case Op::map_state: {
       if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::map_render_mode))

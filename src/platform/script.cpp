@@ -125,6 +125,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.map_labels) p.map_labels = probes.map_labels;
   if (probes.gl_animation) p.gl_animation = probes.gl_animation;
   if (probes.map_render_mode) p.map_render_mode = probes.map_render_mode;
+  if (probes.route_window) p.route_window = probes.route_window;
 }
 
 void script_clear_probes() {

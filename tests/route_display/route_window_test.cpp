@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/routes/route_catalog.h"
@@ -16,6 +18,9 @@
 #include "road_data_util.h"
 #include "support/drawn_map.h"
 #include "tile/map_rig.h"
+#include "tile/draw/draw.h"
+#include "tile/dyna/dyna.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/module/map_slots.h"
 #include "tile/render/render.h"
 #include "tile/render/renderer_setup.h"
@@ -343,6 +348,135 @@ TEST_F(RouteWindow, RouteMapWithBranchRoadAndArrows) {
   route.display.routeWindowFlags = 1u << 3;
   ASSERT_EQ(Draw(q), 0);
   EXPECT_TRUE(Shows(canvas.PixelAt(branch), kWhite));
+}
+
+// The picture is projected through its GL view record, which also places its
+// labels: the route lies on the record's pixels, flat, turned and tilted, and
+// flat the record puts map points where the window's own view does.
+TEST_F(RouteWindow, PictureIsDrawnThroughItsViewRecord) {
+  Plan(kWithBranch, {'c'});
+  const TmqMapPoint a = at('a'), b = at('b'), c = at('c');
+  struct Case {
+    int16_t perspective;
+    int16_t pitch;
+    int32_t rotation;
+  };
+  for (const Case k : {Case{0, 0, 0}, Case{0, 0, 35}, Case{1, 30, 0}, Case{1, 50, 300}}) {
+    SCOPED_TRACE(testing::Message() << "pitch " << k.pitch << " rotation " << k.rotation);
+    canvas.r->pitch = k.pitch;
+    TmqRouteWindowRequest q = Request(b, 1);
+    q.perspective = k.perspective;
+    q.rotation = k.rotation;
+    q.anchorY = kHeight * 2 / 3;
+    ASSERT_EQ(Draw(q), 0);
+    const TmqGlView& gl = tmq_tile_RouteWindowGlView();
+    ASSERT_TRUE(gl.Valid());
+    TmqMapWindowInfo info{};
+    tmq_tile_GetWindowInfo(canvas.r.get(), 1, &info);
+    for (const TmqMapPoint p : {b, Mid(a, b), Mid(b, c), Mid(b, Mid(b, c)), Mid(Mid(a, b), b)}) {
+      float gx = 0, gy = 0, depth = 0;
+      ASSERT_EQ(tmq_gl_MapToScreen(p.x, p.y, 0, &gx, &gy, &depth, &gl), 0);
+      EXPECT_GT(depth, 0.0f);
+      const int32_t x = static_cast<int32_t>(std::lround(gx)), y = static_cast<int32_t>(std::lround(gy));
+      ASSERT_TRUE(x >= 0 && y >= 0 && x < kWidth && y < kHeight) << x << "," << y;
+      uint32_t v = 0;
+      std::memcpy(&v, info.pixels + static_cast<size_t>(y) * info.stride + static_cast<size_t>(x) * 4, 4);
+      EXPECT_FALSE(Shows(v, kWhite)) << x << "," << y;
+      if (k.perspective != 0) continue;
+      int32_t sx = 0, sy = 0;
+      ASSERT_EQ(tmq_tile_MapToScreen(canvas.r->windows[1].view, p.x, p.y, &sx, &sy), 0);
+      EXPECT_NEAR(gx, sx, 2.0f);
+      EXPECT_NEAR(gy, sy, 2.0f);
+    }
+  }
+}
+
+// The route map names the route's roads and the roads branching off it
+// through the label lists; the road the vehicle is on goes unnamed, and the
+// map's own lists come back afterwards.
+TEST_F(RouteWindow, RouteMapNamesItsRoadsThroughTheLabelLists) {
+  d = std::make_unique<DrawnEngine>(drawn::DrawnMap(kWithBranch, {{"ab", {.name = "Tai Po Road"}},
+                                                                  {"bc", {.name = "Fo Tan Road"}},
+                                                                  {"bd", {.name = "Lok King Street"}}}));
+  ASSERT_TRUE(d->engine);
+  ASSERT_EQ(route.Plan(at('a'), {at('c')}), 0);
+  route.display.renderer = canvas.r.get();
+  TmqStyleTables& t = *canvas.style;
+  t.textStyles[1] = TmqTextStyle{10, 3, 0, 0};
+  t.labelRuleCount = 1;
+  t.labelRules[0] = TmqLabelRule{0, 0, 1, 1};
+  t.dayColours[3] = 0xFF112233u;
+  canvas.r->display.labelFlags |= 1u;  // road names
+  TmqDynaText& kept = canvas.r->dynaText.records[kDynaPoiList][0];
+  tmq_tile_SetDynaText(&kept, u"kept");
+  canvas.r->dynaText.counts[kDynaPoiList] = 1;
+
+  auto names = [&] {
+    std::vector<std::u16string> out;
+    for (const TmqDynaText& l : tmq_tile_LastRouteWindowLabels().drawn)
+      if ((l.Kinds() & kDynaRoadName) != 0) out.emplace_back(l.text);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  TmqRouteWindowRequest q = Request(at('b'), 1);
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"Fo Tan Road", u"Lok King Street", u"Tai Po Road"}));
+  for (const TmqDynaText& l : tmq_tile_LastRouteWindowLabels().drawn) {
+    EXPECT_GE(l.box.left, 0);
+    EXPECT_LT(l.box.right, kWidth);
+  }
+  EXPECT_EQ(canvas.r->dynaText.counts[kDynaPoiList], 1);
+  EXPECT_EQ(std::u16string(canvas.r->dynaText.records[kDynaPoiList][0].text), u"kept");
+  EXPECT_EQ(canvas.r->dynaText.counts[kDynaRoadNameList], 0);
+
+  // The vehicle on Tai Po Road: the route's label of it is left out.
+  route.PutVehicleOn(0, Mid(at('a'), at('b')));
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"Fo Tan Road", u"Lok King Street"}));
+  // Road names off: none.
+  canvas.r->display.labelFlags &= ~3u;
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(names().empty());
+}
+
+// The route map with the window's map layers: the roads of the view's cells
+// that have a route-window rule (their class + 3000000) are drawn in its
+// colours under the route, and only then; widths under four arc steps draw nothing.
+TEST_F(RouteWindow, RouteMapDrawsTheWindowsRoadsUnderTheirOwnRules) {
+  Plan(R"(
+    e-------------------------f
+
+
+    a------------b------------c
+)",
+       {'c'});
+  const TmqMapPoint side = Mid(at('e'), at('f'));
+  ASSERT_EQ(tmq_tile_InstallRecordSizeHook(), 0);  // the renderer's start-up: records of every size are walked
+  TmqStyleTables& t = *canvas.style;
+  t.dayColours[3] = 0xFF0000FFu;  // red inside
+  t.dayColours[4] = 0xFF00FF00u;  // green outline
+  t.lineStyles[1] = {3, 14, -1, 0};
+  t.lineStyles[2] = {4, 20, -1, 0};
+  t.ruleCount = 0;
+  for (uint32_t cls = 0; cls < 64; ++cls) t.rules[t.ruleCount++] = {3000000 + cls, 0, 1, 2, 0, 0};
+  TmqRouteWindowRequest q = Request(at('b'), 1);
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(Shows(canvas.PixelAt(side), kWhite)) << std::hex << canvas.PixelAt(side);  // no map layers asked for
+  q.mode = 1 | kRouteWindowMapLayers;
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(Shows(canvas.PixelAt(side), 0xFF0000FFu)) << std::hex << canvas.PixelAt(side);
+  EXPECT_GT(canvas.CountPixels(0xFF00FF00u), 50);  // the outlines beside the insides
+  EXPECT_TRUE(Shows(canvas.PixelAt(Mid(at('a'), at('b'))), kRouteMapInside));  // the route over them
+  // Lines narrower than four of the picture's arc steps (12 pixels) are left out.
+  t.lineStyles[1].width = 11;
+  t.lineStyles[2].width = 11;
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(Shows(canvas.PixelAt(side), kWhite)) << std::hex << canvas.PixelAt(side);
+  // Without the rules the roads are not drawn.
+  t.lineStyles[1].width = 14;
+  t.ruleCount = 0;
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(Shows(canvas.PixelAt(side), kWhite)) << std::hex << canvas.PixelAt(side);
 }
 
 // ---- the pieces the walk collects ----

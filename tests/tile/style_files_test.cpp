@@ -163,7 +163,7 @@ TEST(StyleFiles, DefaultStyleLoadsThroughTheCombinedLoad) {
   EXPECT_EQ(t->largestIcon, 32);  // the plus blocks' point pictures (the largest POI icon is 24)
   EXPECT_EQ(t->largestText, 18);  // the city label
   EXPECT_EQ(t->smallestText, 8);
-  EXPECT_EQ(t->widestLine, 17);  // the POI symbols' ring: every style is plain (kind 0), so every one counts
+  EXPECT_EQ(t->widestLine, 20);  // the route window's motorway outline: every style is plain (kind 0), so every one counts
 
   // The start-up load finds the same files by their default names in the data root.
   auto u = NewTables();

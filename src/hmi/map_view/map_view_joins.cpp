@@ -18,6 +18,7 @@
 #include "hmi/map_view/frame_overlays.h"
 #include "hmi/map_view/gl_animation_probe.h"
 #include "hmi/map_view/map_state_probe.h"
+#include "hmi/map_view/route_window_probe.h"
 #include "hmi/map_view/map_symbol_pictures.h"
 #include "hmi/map_view/map_view_services.h"
 #include "hmi/params/param_files.h"
@@ -390,6 +391,7 @@ void tmq_hmi_JoinMapView() {
   plat::script_set_probes(probes);
   tmq_hmi_InstallGlAnimationProbe();
   tmq_hmi_InstallMapStateProbe();
+  tmq_hmi_InstallRouteWindowProbe();
   // The position event starts the automatic day/night check (unless its services are already joined).
   TmqHmiEventServices& e = tmq_hmi_EventServices();
   if (!e.startDayNightTimer) e.startDayNightTimer = tmq_hmi_StartDayNightTimer;

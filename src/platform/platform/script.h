@@ -70,6 +70,29 @@ struct ScriptGlAnimation {
   std::vector<uint16_t> last;
 };
 
+// One label a route window picture drew, in the picture's pixels (right and
+// bottom inclusive): its kinds (1 road name, 2 road-number shield, 4 POI
+// label, 8 POI label of a perspective view, 16 of the route), text and text colour.
+struct ScriptWindowLabel {
+  int kinds = 0;
+  std::string text;  // UTF-8
+  RECT box{};
+  uint32_t colour = 0;  // 0xrrggbb
+};
+
+// What a route window picture drawn as a host draws it left: the map
+// module's answer, the picture (RGB565, top row first), the route ahead of
+// the vehicle as the picture's view record puts it on the screen, and the
+// labels it drew (`listed`: the records its label lists held).
+struct ScriptRouteWindow {
+  int result = 0;
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+  std::vector<POINT> route;
+  std::vector<ScriptWindowLabel> labels;
+  int listed = 0;
+};
+
 struct ScriptProbes {
   // The layout name of the page on top ("" without a page).
   std::string (*top_page)() = nullptr;
@@ -125,6 +148,12 @@ struct ScriptProbes {
   // write's answer in `result`, the mode before in `before`.
   // False without the map module, or for a GL mode while GL is off.
   bool (*map_render_mode)(int render_mode, int* before, int* result) = nullptr;
+  // Draws a route window picture through the map module as a host does, at
+  // the scale 1:`scale`, flat or in perspective: `map` false the route ahead
+  // of the vehicle into a buffer of the screen's size (slot 107), true the
+  // route map around the map's centre into the main map window (slot 123),
+  // which is drawn again afterwards. False without the map module or a screen.
+  bool (*route_window)(bool map, bool perspective, int scale, ScriptRouteWindow* out) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

@@ -49,6 +49,13 @@ int tmq_hc_map_RenderWindow(const int32_t* rect, const int32_t* anchor, intptr_t
                             intptr_t e, intptr_t f, intptr_t g, intptr_t h, intptr_t i);
 int tmq_hc_map_RenderWindowAt(const int32_t* rect, const int32_t* anchor, intptr_t a, intptr_t b, intptr_t c,
                               intptr_t d, intptr_t e);
+// What a scripted run reads of the route window's last pictures: the held
+// route ahead of the vehicle as screen points (x, y pairs) through the last
+// picture's GL view record (their count); the labels the last route map drew
+// (their count; `listed` the records its lists held).
+int32_t tmq_hc_map_RouteWindowRoute(int32_t* xy, int32_t capacity);
+struct TmqDynaText;
+int32_t tmq_hc_map_RouteWindowLabels(TmqDynaText* out, int32_t capacity, int32_t* listed);
 // The held route changed: the route window's work area is laid out again on
 // its next picture, and the route's traffic is dropped.
 void tmq_hc_map_RouteWindowRouteChanged();

@@ -4,7 +4,10 @@
 // route, the vehicle at the module's position, and a route work area laid out
 // again whenever the route changes. The route line shows the traffic along it
 // only while the map's traffic layer is shown.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "tile/module/map_slots.h"
 #include "tile/module/map_symbols.h"
 #include "tile/route/route_ahead.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/route/route_window.h"
 #include "tile/traffic/traffic_layer.h"
 
@@ -229,4 +233,33 @@ int32_t tmq_hc_map_CollectHeldRouteAhead(int32_t kinds, int32_t distance, int32_
   TmqRouteDisplay* d = Prepare(s);
   return tmq_tile_CollectRouteAhead(d, static_cast<uint32_t>(kinds), distance, cells,
                                     g_window.area.empty() ? nullptr : g_window.area.data());
+}
+
+int32_t tmq_hc_map_RouteWindowRoute(int32_t* xy, int32_t capacity) {
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  const TmqGlView& view = tmq_tile_RouteWindowGlView();
+  if (!s || !s->renderer || !xy || capacity < 1 || !view.Valid()) return 0;
+  TmqRouteDisplay* d = Prepare(s);
+  if (d->route == nullptr || d->shapes == nullptr || g_window.area.empty()) return 0;
+  std::vector<TmqMapPoint> points(kRoutePieceMaxPoints);
+  int32_t n = static_cast<int32_t>(points.size());
+  if (tmq_tile_GetRouteShapeAhead(d, 0, -1, points.data(), &n, g_window.area.data()) != 0) return 0;
+  int32_t count = 0;
+  for (int32_t i = 0; i < n && count < capacity; ++i) {
+    float x = 0, y = 0, depth = 0;
+    if (tmq_gl_MapToScreen(points[i].x, points[i].y, 0, &x, &y, &depth, &view) != 0 || !(depth > 0)) continue;
+    xy[2 * count] = static_cast<int32_t>(std::lround(x));
+    xy[2 * count + 1] = static_cast<int32_t>(std::lround(y));
+    ++count;
+  }
+  return count;
+}
+
+int32_t tmq_hc_map_RouteWindowLabels(TmqDynaText* out, int32_t capacity, int32_t* listed) {
+  const TmqRouteWindowLabels& last = tmq_tile_LastRouteWindowLabels();
+  if (listed != nullptr) *listed = last.listed;
+  if (out == nullptr || capacity < 1) return 0;
+  const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(last.drawn.size()));
+  std::copy_n(last.drawn.begin(), n, out);
+  return n;
 }

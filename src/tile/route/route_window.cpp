@@ -11,7 +11,9 @@
 
 #include "dal/data_path.h"
 #include "tile/draw/draw.h"
+#include "tile/dyna/dyna.h"
 #include "tile/fill/polygon_fill.h"
+#include "tile/ogl/scene/gl_view.h"
 #include "tile/ogl/geometry/plane_shapes.h"
 #include "tile/render/renderer_setup.h"
 #include "tile/render/window_view.h"
@@ -94,13 +96,31 @@ RuleLines FindRule(const TmqTileRenderer* r, const TmqTileView* v, uint32_t cls,
   return out;
 }
 
-// A segment clipped to the view's map rectangle widened by `margin`: false
-// when none of it is inside.
+// The GL view record of the picture being drawn: its lines, arrows and labels
+// are projected through it. Null outside a picture.
+thread_local const TmqGlView* g_projection = nullptr;
+
+// The screen point of a map point in front of the viewer: through the
+// picture's view record, else the window's view.
+bool Project(const TmqTileView* v, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+  if (g_projection == nullptr) return tmq_tile_MapToScreen(v, x, y, sx, sy) == 0;
+  float fx = 0, fy = 0, depth = 0;
+  if (tmq_gl_MapToScreen(x, y, 0, &fx, &fy, &depth, g_projection) != 0 || !(depth > 0.0f)) return false;
+  constexpr float kReach = 1e7f;
+  if (!(std::fabs(fx) < kReach && std::fabs(fy) < kReach)) return false;
+  *sx = static_cast<int32_t>(std::lround(fx));
+  *sy = static_cast<int32_t>(std::lround(fy));
+  return true;
+}
+
+// A segment clipped to the visible ground of the picture's view record (else
+// the view's map rectangle) widened by `margin`: false when none of it is inside.
 bool ClipToView(const TmqTileView* v, int32_t margin, TmqMapPoint* a, TmqMapPoint* b) {
-  const double xmin = static_cast<double>(v->mapRect.minX) - margin,
-               xmax = static_cast<double>(v->mapRect.maxX) + margin;
-  const double ymin = static_cast<double>(v->mapRect.minY) - margin,
-               ymax = static_cast<double>(v->mapRect.maxY) + margin;
+  const int32_t* g = g_projection != nullptr ? g_projection->bounds : nullptr;
+  const double xmin = static_cast<double>(g != nullptr ? g[0] : v->mapRect.minX) - margin,
+               xmax = static_cast<double>(g != nullptr ? g[2] : v->mapRect.maxX) + margin;
+  const double ymin = static_cast<double>(g != nullptr ? g[1] : v->mapRect.minY) - margin,
+               ymax = static_cast<double>(g != nullptr ? g[3] : v->mapRect.maxY) + margin;
   const double x0 = a->x, y0 = a->y, dx = static_cast<double>(b->x) - a->x, dy = static_cast<double>(b->y) - a->y;
   double t0 = 0, t1 = 1;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -152,14 +172,58 @@ bool OutlineFits(int32_t width, int32_t step) {
   return needed <= kOutlineCapacity;
 }
 
+// The GL view record of the last picture.
+thread_local TmqGlView g_pictureView{};
+
+// The view record of the picture, from the window's view: the same centre,
+// anchor, scale and rotation, and the software camera's focal length and eye
+// distance (flat, it puts points on the window view's pixels). False when it
+// cannot be built.
+bool UpdatePictureView(const TmqTileRenderer* r, const TmqTileView& v, const TmqRouteWindowRequest& q,
+                       const TmqMapWindow& w) {
+  TmqGlViewParams p{};
+  p.densityX = static_cast<uint16_t>(std::clamp<int32_t>(r->dpiX, 1, 0xFFFF));
+  p.densityY = static_cast<uint16_t>(std::clamp<int32_t>(r->dpiY, 1, 0xFFFF));
+  p.width = static_cast<uint16_t>(std::max<int32_t>(w.width, 0));
+  p.height = static_cast<uint16_t>(std::max<int32_t>(w.height, 0));
+  p.rotation = v.rotation;
+  const bool perspective = v.Kind() == kViewKindPerspective;
+  p.pitch = perspective ? v.pitch : 0;
+  // The software camera's focal length and eye distance in pixels (the view
+  // keeps them negative: behind the screen).
+  const int32_t focal = std::clamp<int32_t>(-v.focalLength, 1, 0x7FFF);
+  const int32_t eye = std::clamp<int32_t>(-v.cameraDistance, 1, 0x7FFF);
+  p.fieldOfView = perspective ? static_cast<int16_t>(-focal) : 0;
+  p.centreRow = -1;  // the anchor stays the screen point of the centre
+  p.scale = q.scale;
+  p.centreX = v.centreX;
+  p.centreY = v.centreY;
+  p.screenCentreX = v.screenCentreX;
+  p.screenCentreY = v.screenCentreY;
+  p.areaLeft = q.left, p.areaTop = q.top, p.areaRight = q.right, p.areaBottom = q.bottom;
+  const int16_t reference = perspective ? static_cast<int16_t>(eye) : 0;
+  return tmq_gl_UpdateViewRecord(&g_pictureView, &p, 0, 0, reference) == TMQ_GL_VIEW_OK;
+}
+
 // The window state the picture changes.
 struct SavedWindow {
   int index = -1;
   TmqWindowRect clip;
+  TmqWindowRect windowClip;
   bool temporary = false;
 };
 
 }  // namespace
+
+bool tmq_tile_RouteWindowRuleLine(const TmqTileRenderer* r, const TmqDrawRule* rule, int kind, bool outline,
+                                  uint32_t* colour, int32_t* width) {
+  if (r == nullptr || r->style == nullptr || rule == nullptr || colour == nullptr || width == nullptr) return false;
+  const RuleLine line = LineOf(r->style, kind, outline ? rule->outlineStyle : rule->lineStyle);
+  if (!line.resolved) return false;
+  *colour = line.colour;
+  *width = line.width;
+  return true;
+}
 
 int32_t tmq_tile_DrawProjectedLine(TmqRouteDisplay* d, TmqMapPoint* points, int32_t* count, int32_t width,
                                    int32_t arcStep, uint32_t colour, TmqRouteWindowPolygonHook hook,
@@ -188,7 +252,7 @@ int32_t tmq_tile_DrawProjectedLine(TmqRouteDisplay* d, TmqMapPoint* points, int3
       continue;
     bool projected = true;
     for (int32_t j = 0; j < k && projected; ++j)
-      projected = tmq_tile_MapToScreen(view, s->outline[j].x, s->outline[j].y, &s->screen[j].x, &s->screen[j].y) == 0;
+      projected = Project(view, s->outline[j].x, s->outline[j].y, &s->screen[j].x, &s->screen[j].y);
     if (!projected) {
       if (first >= 0) break;  // the line goes behind the viewer: it ends here
       continue;
@@ -216,7 +280,7 @@ int32_t tmq_tile_DrawProjectedArrow(TmqRouteDisplay* d, int32_t size, int32_t x,
   const TmqMapPoint map[4] = {{x, y}, at(h, 0), at(back, side), at(back, -side)};
   TmqMapPoint screen[4];
   for (int i = 0; i < 4; ++i)
-    if (tmq_tile_MapToScreen(view, map[i].x, map[i].y, &screen[i].x, &screen[i].y) != 0) return 0;
+    if (!Project(view, map[i].x, map[i].y, &screen[i].x, &screen[i].y)) return 0;
   const TmqMapPoint left[4] = {screen[0], screen[1], screen[2], screen[0]};
   const TmqMapPoint right[4] = {screen[0], screen[1], screen[3], screen[0]};
   FillScreenPolygon(d->renderer, nullptr, left, 4, colour, window);
@@ -260,6 +324,7 @@ struct Picture {
     *drawn = n;
     return Line(g_scratch->line.get(), drawn, width, colour);
   }
+  bool labelled = false;  // the label lists are the picture's
   void AfterDraw(int stage) const {
     if (r->afterDraw != nullptr) r->afterDraw(window, const_cast<TmqTileView*>(view), stage);
   }
@@ -347,7 +412,7 @@ void PlaceArrows(const Picture& p, const TmqMapPoint* points, int32_t count, int
       const int32_t x = static_cast<int32_t>(std::lround(points[i].x + t * dx)),
                     y = static_cast<int32_t>(std::lround(points[i].y + t * dy));
       int32_t sx = 0, sy = 0;
-      if (tmq_tile_MapToScreen(p.view, x, y, &sx, &sy) != 0) continue;
+      if (!Project(p.view, x, y, &sx, &sy)) continue;
       if (kept && std::abs(sx - lastX) <= kArrowKeepPixels && std::abs(sy - lastY) <= kArrowKeepPixels) continue;
       kept = true;
       lastX = sx;
@@ -375,6 +440,7 @@ int32_t RouteMap(const Picture& p, TmqRoutePieceCollector& c, bool routePresent)
   c.buffer = static_cast<uint8_t*>(tmq_dal_alloc(kRoutePieceBufferBytes));
   if (c.buffer == nullptr) return 3;
 
+  if (p.labelled) tmq_tile_RouteWindowVehicleRoad(&c);
   const TmqMapRect visible{p.view->mapRect.minX, p.view->mapRect.minY, p.view->mapRect.maxX, p.view->mapRect.maxY};
   tmq_tile_RouteLock(p.d);
   const int32_t walked =
@@ -391,10 +457,16 @@ int32_t RouteMap(const Picture& p, TmqRoutePieceCollector& c, bool routePresent)
       if (br.found && line.resolved) p.Piece(c, piece, Scaled(line.width, p.factor), line.colour, &drawn);
     });
   };
+  const bool layers = (p.q.mode & kRouteWindowMapLayers) != 0;
   branches(true);
+  if (layers) tmq_tile_QueryRouteWindowLayers(p.d, p.view, p.window, p.factor, p.arcStep, 1, p.labelled);
   if (outlineWidth > 0 && outline.resolved)
     ForEachRoutePiece(c, [&](const TmqRoutePiece& piece) { p.Piece(c, piece, outlineWidth, outline.colour, &drawn); });
   branches(false);
+  if (layers) {
+    const int32_t rc = tmq_tile_QueryRouteWindowLayers(p.d, p.view, p.window, p.factor, p.arcStep, 0, p.labelled);
+    if (rc < 0) return rc;
+  }
   ForEachRoutePiece(c, [&](const TmqRoutePiece& piece) { p.Piece(c, piece, insideWidth, inside.colour, &drawn); });
   p.AfterDraw(kStageRouteDrawn);
 
@@ -429,6 +501,9 @@ int32_t RouteMap(const Picture& p, TmqRoutePieceCollector& c, bool routePresent)
       if (kind.found && kind.inside.resolved) colour = kind.inside.colour;
     }
     p.Piece(c, piece, kindWidth, colour, &drawn);
+    if (p.labelled) {
+      tmq_tile_RouteWindowPoiLabels(&c, layers ? nullptr : c.PointsOf(piece), layers ? 0 : piece.Count());
+    }
     if (arrows && drawn >= 2) PlaceArrows(p, g_scratch->line.get(), drawn, spacing, arrowSize, arrowColour);
   });
 
@@ -436,6 +511,7 @@ int32_t RouteMap(const Picture& p, TmqRoutePieceCollector& c, bool routePresent)
     const int32_t height = p.q.top > 0 ? p.q.top : 0;
     p.d->overlayHook(p.q.left, 0, p.q.right - p.q.left + 1, height, -1, p.window);
   }
+  if (p.labelled) tmq_tile_DrawRouteWindowLabels(p.r, p.window, TmqDynaBox{p.q.left, p.q.top, p.q.right, p.q.bottom});
   return 0;
 }
 
@@ -464,6 +540,7 @@ int32_t tmq_tile_RenderWindow2D(TmqRouteWindowRequest q) {
   TmqMapWindow& w = r->windows[window];
   saved.index = window;
   saved.clip = w.drawClip;
+  saved.windowClip = w.clip;
   const int32_t savedWidth = w.drawWidth, savedHeight = w.drawHeight;
   void* savedArea = d->workArea;
   d->workArea = q.workArea;
@@ -497,18 +574,30 @@ int32_t tmq_tile_RenderWindow2D(TmqRouteWindowRequest q) {
     v->ruleRow16 = tmq_tile_FindRuleRow16(r, v->scaleStep);
     v->ruleRow12 = tmq_tile_FindRuleRow12(r, v->scaleStep);
     tmq_tile_SetDrawClip(r, q.left, q.top, q.right - q.left + 1, q.bottom - q.top + 1, window);
+    // The labels keep within the window's clip rectangle: the picture's rectangle.
+    w.clip = TmqWindowRect{q.left, q.top, q.right, q.bottom};
     const float factor = v->unitsPerPixelXf;
-    const Picture picture{d, r, q, window, v, factor, std::max<int32_t>(1, Scaled(3, factor))};
+    Picture picture{d, r, q, window, v, factor, std::max<int32_t>(1, Scaled(3, factor))};
+    const bool viewed = UpdatePictureView(r, *v, q, w);
+    g_projection = viewed ? &g_pictureView : nullptr;
+    if (q.mode != 0 && viewed)
+      picture.labelled = tmq_tile_BeginRouteWindowLabels(r, &g_pictureView, window,
+                                                          TmqDynaBox{q.left, q.top, q.right, q.bottom});
     result = q.mode == 0 ? RouteAhead(picture) : RouteMap(picture, collector, routePresent);
     if (q.mode != 0) picture.AfterDraw(kStagePictureDone);
+    if (picture.labelled) tmq_tile_EndRouteWindowLabels(r);
   }
 
   // Everything the picture changed goes back.
   tmq_tile_SetDrawSize(r, savedWidth, savedHeight, window);
   w.drawClip = saved.clip;
+  w.clip = saved.windowClip;
   d->workArea = savedArea;
   g_scratch = nullptr;
+  g_projection = nullptr;
   if (collector.buffer != nullptr) tmq_dal_free(collector.buffer);
   if (saved.temporary && window != r->mainWindow) tmq_tile_CloseWindows(r, window);
   return result;
 }
+
+const TmqGlView& tmq_tile_RouteWindowGlView() { return g_pictureView; }

@@ -6,13 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "tile/dyna/dyna_text.h"
 #include "tile/renderer.h"
 #include "tile/route/route.h"
 #include "tile/route/route_walker.h"
 
 struct TmqTileView;
 struct TmqLinkRef;
+struct TmqGlView;
 
 // The render request, in its word order.
 struct TmqRouteWindowRequest {
@@ -96,6 +100,7 @@ struct TmqRoutePieceCollector {
   int32_t* scratch = nullptr;
   uint8_t* buffer = nullptr;
   int32_t bottomUsed = 0;
+  std::u16string vehicleName;  // the road the vehicle is on: the route's labels leave it out
 
   TmqRoutePiece* PieceAt(int32_t offset) const { return reinterpret_cast<TmqRoutePiece*>(buffer + offset); }
   TmqMapPoint* PointsOf(const TmqRoutePiece& p) const { return reinterpret_cast<TmqMapPoint*>(buffer + p.pointOffset); }
@@ -116,6 +121,54 @@ int tmq_tile_CollectBranchLinks(TmqRouteDisplay* display, TmqRoutePieceCollector
 int tmq_tile_ForEachBranchLink(TmqRouteDisplay* display, int32_t shapeLink, TmqMapPoint endNode,
                                int (*callback)(TmqRouteDisplay*, TmqRoutePieceCollector*, const TmqLinkRef*, int32_t),
                                TmqRoutePieceCollector* collector);
+
+// ---- the window's map layers in the route map ----
+
+struct TmqDrawRule;
+struct TmqDalCell;
+// The colour and width (pixels) of a rule's inside, or with `outline` its
+// outline, from its line styles of this kind; false when the colour does not resolve.
+bool tmq_tile_RouteWindowRuleLine(const TmqTileRenderer* renderer, const TmqDrawRule* rule, int kind, bool outline,
+                                  uint32_t* colour, int32_t* width);
+// The route-window rule of a road class (the class plus 3,000,000 among the
+// road rules of the view's style group), or null: the class is not drawn.
+const TmqDrawRule* tmq_tile_ResolveRouteWindowRule(const TmqTileRenderer* renderer, const TmqTileView* view,
+                                                   int32_t roadClass);
+// Draws the current road record of the layer query's cell in its stage: 0, -1
+// for a record that cannot be read, 0x80041002 for more than 2001 points.
+int tmq_tile_DrawRouteWindowFeature(TmqTileRenderer* renderer, void* pass, TmqDalCell* cell);
+// The window's roads and lines of the view's cells: stage 1 their outlines,
+// stage 0 their insides (named when `labelled`). 0 or the layer query's error.
+int tmq_tile_QueryRouteWindowLayers(TmqRouteDisplay* display, const TmqTileView* view, int window, float factor,
+                                    int32_t arcStep, int stage, bool labelled);
+
+// ---- labels of the route map ----
+
+// The GL view record of the last picture (its visible ground, unit factors and
+// camera); invalid before the first picture.
+const TmqGlView& tmq_tile_RouteWindowGlView();
+// Keeps the lists of the map's own frame aside and empties them for a picture
+// of the window, labelled through `view`; false when the lists cannot be kept.
+bool tmq_tile_BeginRouteWindowLabels(TmqTileRenderer* renderer, const TmqGlView* view, int window,
+                                     const TmqDynaBox& rect);
+// The vehicle's road name, which the route's own labels leave out.
+void tmq_tile_RouteWindowVehicleRoad(TmqRoutePieceCollector* collector);
+// The name and road number of one link along its points (map units), a link of
+// the route or a road branching off it (class: its road class).
+void tmq_tile_RouteWindowLinkLabel(TmqRoutePieceCollector* collector, int32_t cell, int32_t link, int32_t roadClass,
+                                   const TmqMapPoint* points, int32_t count, bool route);
+// The POI labels of every cell the route crosses, near the corridor when one is given.
+void tmq_tile_RouteWindowPoiLabels(TmqRoutePieceCollector* collector, const TmqMapPoint* corridor, int32_t count);
+// Draws the lists over the picture inside the clip: shields, road names, POI labels.
+void tmq_tile_DrawRouteWindowLabels(TmqTileRenderer* renderer, int window, const TmqDynaBox& clip);
+// Notes the labels drawn and puts the map's own lists back.
+void tmq_tile_EndRouteWindowLabels(TmqTileRenderer* renderer);
+// The labels the last route map drew, and how many its lists held.
+struct TmqRouteWindowLabels {
+  std::vector<TmqDynaText> drawn;
+  int listed = 0;
+};
+const TmqRouteWindowLabels& tmq_tile_LastRouteWindowLabels();
 
 // ---- the renderer's road services as the route window calls them ----
 

@@ -67,8 +67,14 @@ int tmq_tile_CollectRoutePiece(TmqRouteDisplay* d, void* context, TmqShapePoint*
   if (firstLink < 0 || d->shapes == nullptr) return 0;
   const TmqShapeRecord* recs = tmq_tile_ShapeRecordsOf(d->shapes);
   const int32_t n = static_cast<int32_t>(d->shapes->recordCount);
+  const auto classOf = d->renderer != nullptr ? Op<TmqLayerLinkClassFn>(d->renderer, kLayerOpLinkClass) : nullptr;
   for (int32_t s = firstLink; s <= lastLink && s < n; ++s) {
     NoteCell(c, ShapeLinkCell(recs[s]));
+    if (d->renderer != nullptr) {
+      const int32_t cell = ShapeLinkCell(recs[s]), link = ShapeLinkLink(recs[s]);
+      const int32_t roadClass = classOf != nullptr ? classOf(cell, link) : 0;
+      tmq_tile_RouteWindowLinkLabel(c, cell, link, roadClass, out, count, true);
+    }
     // The run ends at its last shape link's end: the roads branching off there.
     const bool branches = (c->drawFlags & kRouteWindowBranches) != 0 && (c->drawFlags & kRouteWindowLayersDrawn) == 0;
     if (branches && s == lastLink) {
@@ -139,6 +145,8 @@ int tmq_tile_CollectBranchLinks(TmqRouteDisplay* d, TmqRoutePieceCollector* c, c
     std::memcpy(c->buffer + points, shape, static_cast<size_t>(n) * sizeof(TmqMapPoint));
     c->bottomUsed += kHeader + n * kPoint;
     ++c->branchPieces;
+    tmq_tile_RouteWindowLinkLabel(c, cell, link, roadClass, reinterpret_cast<const TmqMapPoint*>(c->buffer + points), n,
+                                  false);
   }
   return 0;
 }
