@@ -56,6 +56,10 @@ void focus_set_as();
 // Saves browse mode and centre, switches to browse mode 1, saves scale level
 // and view kind, switches to the 2-D north-up view and saves its level.
 void save_view(TmqBrowseSavedView& view);
+// The same steps into the fields of a page's own record, leaving the
+// settings' view-mode byte alone.
+void save_view_fields(int32_t& browseMode, int32_t* centre, int32_t& scaleLevel, int32_t& viewKind,
+                      int32_t& scaleLevel2d);
 // Puts back the 2-D level, the view kind, the scale level, the browse mode
 // and the browse centre, in that order, and the settings' view-mode byte.
 void restore_view(const TmqBrowseSavedView& view);
