@@ -615,24 +615,36 @@ bool LineTo(HDC dc, int x, int y) {
   return true;
 }
 
-bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
+namespace {
+// Runs `draw(d, surface, clip)` on the context's drawing target under the
+// lock: false for an unknown context, true with nothing drawn when the
+// context has no target.
+template <typename Draw>
+bool draw_on(HDC dc, Draw draw) {
   std::lock_guard<std::mutex> lock(gg().mu);
   DeviceContext* d = dc_of(dc);
   if (!d) return false;
   Surface s;
   RECT clip;
   if (!target(d, &s, &clip)) return true;
-  RECT r{clampc(left) + d->ox, clampc(top) + d->oy, clampc(right) + d->ox, clampc(bottom) + d->oy};
-  if (d->brush && !d->brush->null) fill(s, clip, r, rgb565(d->brush->colour));
-  if (d->pen && !d->pen->null && r.right > r.left && r.bottom > r.top) {
-    const uint16_t c = rgb565(d->pen->colour);
-    fill(s, clip, RECT{r.left, r.top, r.right, r.top + 1}, c);
-    fill(s, clip, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
-    fill(s, clip, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
-    fill(s, clip, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
-  }
-  if (!d->memory) screen_dirty();
-  return true;
+  return draw(d, s, clip);
+}
+}  // namespace
+
+bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  return draw_on(dc, [&](DeviceContext* d, const Surface& s, const RECT& clip) {
+    RECT r{clampc(left) + d->ox, clampc(top) + d->oy, clampc(right) + d->ox, clampc(bottom) + d->oy};
+    if (d->brush && !d->brush->null) fill(s, clip, r, rgb565(d->brush->colour));
+    if (d->pen && !d->pen->null && r.right > r.left && r.bottom > r.top) {
+      const uint16_t c = rgb565(d->pen->colour);
+      fill(s, clip, RECT{r.left, r.top, r.right, r.top + 1}, c);
+      fill(s, clip, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
+      fill(s, clip, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
+      fill(s, clip, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
+    }
+    if (!d->memory) screen_dirty();
+    return true;
+  });
 }
 
 bool SetClipRect(HDC dc, const RECT* rect) {
@@ -680,6 +692,24 @@ int text_len(const char16_t* text, int count) {
   while (text[n] && n < (1 << 20)) ++n;
   return n;
 }
+
+// Draws `n` characters at (x, y) of the context in its font and text
+// colour, over a box of its background colour when the mode is opaque
+// (`size` the measured text, or null to measure it here).
+bool draw_text(DeviceContext* d, const Surface& s, const RECT& clip, int x, int y, const char16_t* text, int n,
+               const SIZE* size) {
+  const int px = d->font ? d->font->px : 16;
+  const std::string face = d->font ? d->font->face : std::string();
+  if (d->bk_mode == OPAQUE) {
+    SIZE sz;
+    if (size) sz = *size;
+    if (size || text_measure(text, n, px, face, &sz))
+      fill(s, clip, RECT{x + d->ox, y + d->oy, x + d->ox + sz.cx, y + d->oy + sz.cy}, rgb565(d->bk));
+  }
+  const bool ok = text_draw(s, clip, x + d->ox, y + d->oy, text, n, px, face, d->text);
+  if (!d->memory) screen_dirty();
+  return ok;
+}
 }  // namespace
 
 bool GetTextExtentPoint(HDC dc, const char16_t* text, int count, SIZE* size) {
@@ -699,22 +729,9 @@ bool GetTextExtentPoint(HDC dc, const char16_t* text, int count, SIZE* size) {
 bool TextOut(HDC dc, int x, int y, const char16_t* text, int count) {
   x = clampc(x), y = clampc(y);
   const int n = text_len(text, count);
-  std::lock_guard<std::mutex> lock(gg().mu);
-  DeviceContext* d = dc_of(dc);
-  if (!d) return false;
-  Surface s;
-  RECT clip;
-  if (!target(d, &s, &clip)) return true;
-  const int px = d->font ? d->font->px : 16;
-  const std::string face = d->font ? d->font->face : std::string();
-  if (d->bk_mode == OPAQUE) {
-    SIZE sz;
-    if (text_measure(text, n, px, face, &sz))
-      fill(s, clip, RECT{x + d->ox, y + d->oy, x + d->ox + sz.cx, y + d->oy + sz.cy}, rgb565(d->bk));
-  }
-  bool ok = text_draw(s, clip, x + d->ox, y + d->oy, text, n, px, face, d->text);
-  if (!d->memory) screen_dirty();
-  return ok;
+  return draw_on(dc, [&](DeviceContext* d, const Surface& s, const RECT& clip) {
+    return draw_text(d, s, clip, x, y, text, n, nullptr);
+  });
 }
 
 int DrawText(HDC dc, const char16_t* text, int count, RECT* rect, uint32_t format) {
@@ -745,14 +762,7 @@ int DrawText(HDC dc, const char16_t* text, int count, RECT* rect, uint32_t forma
     d->has_user_clip = true;
     Surface s;
     RECT clip;
-    if (target(d, &s, &clip)) {
-      const int px = d->font ? d->font->px : 16;
-      const std::string face = d->font ? d->font->face : std::string();
-      if (d->bk_mode == OPAQUE)
-        fill(s, clip, RECT{x + d->ox, y + d->oy, x + d->ox + sz.cx, y + d->oy + sz.cy}, rgb565(d->bk));
-      text_draw(s, clip, x + d->ox, y + d->oy, text, n, px, face, d->text);
-      if (!d->memory) screen_dirty();
-    }
+    if (target(d, &s, &clip)) draw_text(d, s, clip, x, y, text, n, &sz);
     d->user_clip = saved;
     d->has_user_clip = had;
   }
