@@ -299,6 +299,15 @@ void tap_address_icon(const TmqPoint16* point, int32_t ownEntry) {
 
 bool quick_mark() { return shared_ui::Config(shared_cfg::kQuickMark) != 0; }
 
+void bind_cursor_widgets(TmqUiHandle page, bool crossed, TmqUiClickFn onCommand) {
+  shared_ui::BindWidget(kLblCurRoad, page, crossed ? "lblCurRoad1" : "lblCurRoad", nullptr);
+  shared_ui::BindWidget(kLblCurRoad1, page, crossed ? "lblCurRoad" : "lblCurRoad1", nullptr);
+  if (quick_mark()) {
+    shared_ui::BindWidget(kBtnQuickMark, page, crossed ? "btnQuickMark1" : "btnQuickMark", onCommand);
+    shared_ui::BindWidget(kBtnQuickMark1, page, crossed ? "btnQuickMark" : "btnQuickMark1", onCommand);
+  }
+}
+
 // ---- location-code tip ----
 bool code_line(const int32_t* point, char16_t* out, int32_t units) {
   char code[16] = {};

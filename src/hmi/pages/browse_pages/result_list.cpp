@@ -22,7 +22,6 @@ constexpr int32_t kDefaultItemsPerPage = 5;
 constexpr int32_t kViewKind3dHeadingUp = 2;
 constexpr int32_t kMarker3dMarginPx = 15;
 constexpr uint32_t kFocusTextColour = 0xFFFFFFu;
-constexpr uint32_t kBtnZCode = 2012015, kBtnAddRoadCamera = 2012016;
 
 bool is_list(TmqUiHandle w) {
   return w != nullptr && (tmq_ui_Item(w)->typeBits & TMQ_UI_TYPE_ID_MASK) == TMQ_CTL_LIST_BOX;
