@@ -187,92 +187,102 @@ uint16_t brush_colour(DeviceContext* d) {
   return d->brush && !d->brush->null ? rgb565(d->brush->colour) : 0;
 }
 
+// Runs `draw(d, surface, clip)` on the context's drawing target under the
+// lock: false for an unknown context, true with nothing drawn when the
+// context has no target.
+template <typename Draw>
+bool draw_on(HDC dc, Draw draw) {
+  std::lock_guard<std::mutex> lock(gg().mu);
+  DeviceContext* d = dc_of(dc);
+  if (!d) return false;
+  Surface s;
+  RECT clip;
+  if (!target(d, &s, &clip)) return true;
+  return draw(d, s, clip);
+}
+
 // Copies (with stretch when the sizes differ) from one DC to another. Mirrors
 // when exactly one of the widths (or heights) is negative.
 bool blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, uint32_t rop) {
   x = clampc(x), y = clampc(y), w = clampc(w), h = clampc(h);
   sx = clampc(sx), sy = clampc(sy), sw = clampc(sw), sh = clampc(sh);
-  std::lock_guard<std::mutex> lock(gg().mu);
-  DeviceContext* d = dc_of(dest);
-  if (!d) return false;
-  Surface ds;
-  RECT dclip;
-  if (!target(d, &ds, &dclip)) return true;
-  const uint16_t pat = brush_colour(d);
-  Surface ss;
-  RECT sclip{};
-  const bool need_src = uses_source(rop);
-  if (need_src) {
-    DeviceContext* s = dc_of(src);
-    if (!s) return false;
-    if (!target(s, &ss, &sclip)) return true;
-    // Reading ignores the source's paint clip: only its surface bounds count.
-    sclip = RECT{0, 0, ss.width, ss.height};
-    sx += s->ox;
-    sy += s->oy;
-  }
-  bool flip_x = (w < 0) != (sw < 0), flip_y = (h < 0) != (sh < 0);
-  // A negative extent runs leftwards (upwards) from the origin pixel.
-  if (w < 0) { x += w + 1; w = -w; }
-  if (h < 0) { y += h + 1; h = -h; }
-  if (sw < 0) { sx += sw + 1; sw = -sw; }
-  if (sh < 0) { sy += sh + 1; sh = -sh; }
-  if (w == 0 || h == 0 || (need_src && (sw == 0 || sh == 0))) return true;
-  if (!ds.pixels) return true;  // blits draw on RGB565 surfaces only
-  x += d->ox;
-  y += d->oy;
-  RECT dr{x, y, x + w, y + h};
-  RECT vis;
-  if (!intersect(&vis, dr, dclip)) return true;
-  const bool overlapping = need_src && ss.pixels == ds.pixels;
-  if (rop == SRCCOPY && need_src && ss.pixels && !overlapping && sw == w && sh == h && !flip_x && !flip_y) {
-    // A plain copy at one size, the most common blit (every frame's present):
-    // row by row, the columns whose source lies inside the source surface.
-    const int left = std::max(vis.left, x + sclip.left - sx), right = std::min(vis.right, x + sclip.right - sx);
-    for (int py = vis.top; py < vis.bottom && left < right; ++py) {
-      const int srcy = sy + (py - y);
-      if (srcy < sclip.top || srcy >= sclip.bottom) continue;
-      std::memcpy(ds.pixels + static_cast<size_t>(py) * ds.stride + left,
-                  ss.pixels + static_cast<size_t>(srcy) * ss.stride + (sx + (left - x)),
-                  sizeof(uint16_t) * static_cast<size_t>(right - left));
+  return draw_on(dest, [&](DeviceContext* d, const Surface& ds, const RECT& dclip) {
+    const uint16_t pat = brush_colour(d);
+    Surface ss;
+    RECT sclip{};
+    const bool need_src = uses_source(rop);
+    if (need_src) {
+      DeviceContext* s = dc_of(src);
+      if (!s) return false;
+      if (!target(s, &ss, &sclip)) return true;
+      // Reading ignores the source's paint clip: only its surface bounds count.
+      sclip = RECT{0, 0, ss.width, ss.height};
+      sx += s->ox;
+      sy += s->oy;
+    }
+    bool flip_x = (w < 0) != (sw < 0), flip_y = (h < 0) != (sh < 0);
+    // A negative extent runs leftwards (upwards) from the origin pixel.
+    if (w < 0) { x += w + 1; w = -w; }
+    if (h < 0) { y += h + 1; h = -h; }
+    if (sw < 0) { sx += sw + 1; sw = -sw; }
+    if (sh < 0) { sy += sh + 1; sh = -sh; }
+    if (w == 0 || h == 0 || (need_src && (sw == 0 || sh == 0))) return true;
+    if (!ds.pixels) return true;  // blits draw on RGB565 surfaces only
+    x += d->ox;
+    y += d->oy;
+    RECT dr{x, y, x + w, y + h};
+    RECT vis;
+    if (!intersect(&vis, dr, dclip)) return true;
+    const bool overlapping = need_src && ss.pixels == ds.pixels;
+    if (rop == SRCCOPY && need_src && ss.pixels && !overlapping && sw == w && sh == h && !flip_x && !flip_y) {
+      // A plain copy at one size, the most common blit (every frame's present):
+      // row by row, the columns whose source lies inside the source surface.
+      const int left = std::max(vis.left, x + sclip.left - sx), right = std::min(vis.right, x + sclip.right - sx);
+      for (int py = vis.top; py < vis.bottom && left < right; ++py) {
+        const int srcy = sy + (py - y);
+        if (srcy < sclip.top || srcy >= sclip.bottom) continue;
+        std::memcpy(ds.pixels + static_cast<size_t>(py) * ds.stride + left,
+                    ss.pixels + static_cast<size_t>(srcy) * ss.stride + (sx + (left - x)),
+                    sizeof(uint16_t) * static_cast<size_t>(right - left));
+      }
+      if (!d->memory) screen_dirty();
+      return true;
+    }
+    std::vector<uint16_t> copy;
+    const uint16_t* sp = ss.pixels;
+    if (need_src && ss.bytes) {
+      // A deeper source is read as RGB565.
+      copy.resize(static_cast<size_t>(ss.stride) * ss.height);
+      for (int row = 0; row < ss.height; ++row) {
+        const uint8_t* b = ss.bytes + static_cast<size_t>(row) * ss.byte_stride;
+        for (int col = 0; col < ss.width; ++col, b += ss.bytes_per_pixel)
+          copy[static_cast<size_t>(row) * ss.stride + col] = rgb565(RGB(b[2], b[1], b[0]));
+      }
+      sp = copy.data();
+    } else if (overlapping) {
+      copy.assign(ss.pixels, ss.pixels + static_cast<size_t>(ss.stride) * ss.height);
+      sp = copy.data();
+    }
+    for (int py = vis.top; py < vis.bottom; ++py) {
+      int ry = py - y;
+      if (flip_y) ry = h - 1 - ry;
+      const int srcy = sy + static_cast<int>(static_cast<int64_t>(ry) * sh / h);
+      uint16_t* row = ds.pixels + static_cast<size_t>(py) * ds.stride;
+      for (int px = vis.left; px < vis.right; ++px) {
+        uint16_t sv = 0;
+        if (need_src) {
+          int rx = px - x;
+          if (flip_x) rx = w - 1 - rx;
+          const int srcx = sx + static_cast<int>(static_cast<int64_t>(rx) * sw / w);
+          if (srcx < sclip.left || srcx >= sclip.right || srcy < sclip.top || srcy >= sclip.bottom) continue;
+          sv = sp[static_cast<size_t>(srcy) * ss.stride + srcx];
+        }
+        row[px] = apply_rop(rop, row[px], sv, pat);
+      }
     }
     if (!d->memory) screen_dirty();
     return true;
-  }
-  std::vector<uint16_t> copy;
-  const uint16_t* sp = ss.pixels;
-  if (need_src && ss.bytes) {
-    // A deeper source is read as RGB565.
-    copy.resize(static_cast<size_t>(ss.stride) * ss.height);
-    for (int row = 0; row < ss.height; ++row) {
-      const uint8_t* b = ss.bytes + static_cast<size_t>(row) * ss.byte_stride;
-      for (int col = 0; col < ss.width; ++col, b += ss.bytes_per_pixel)
-        copy[static_cast<size_t>(row) * ss.stride + col] = rgb565(RGB(b[2], b[1], b[0]));
-    }
-    sp = copy.data();
-  } else if (overlapping) {
-    copy.assign(ss.pixels, ss.pixels + static_cast<size_t>(ss.stride) * ss.height);
-    sp = copy.data();
-  }
-  for (int py = vis.top; py < vis.bottom; ++py) {
-    int ry = py - y;
-    if (flip_y) ry = h - 1 - ry;
-    const int srcy = sy + static_cast<int>(static_cast<int64_t>(ry) * sh / h);
-    uint16_t* row = ds.pixels + static_cast<size_t>(py) * ds.stride;
-    for (int px = vis.left; px < vis.right; ++px) {
-      uint16_t sv = 0;
-      if (need_src) {
-        int rx = px - x;
-        if (flip_x) rx = w - 1 - rx;
-        const int srcx = sx + static_cast<int>(static_cast<int64_t>(rx) * sw / w);
-        if (srcx < sclip.left || srcx >= sclip.right || srcy < sclip.top || srcy >= sclip.bottom) continue;
-        sv = sp[static_cast<size_t>(srcy) * ss.stride + srcx];
-      }
-      row[px] = apply_rop(rop, row[px], sv, pat);
-    }
-  }
-  if (!d->memory) screen_dirty();
-  return true;
+  });
 }
 
 // A new context with the stock brush, pen and font, known from now on; the
@@ -616,23 +626,19 @@ bool LineTo(HDC dc, int x, int y) {
 }
 
 bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
-  std::lock_guard<std::mutex> lock(gg().mu);
-  DeviceContext* d = dc_of(dc);
-  if (!d) return false;
-  Surface s;
-  RECT clip;
-  if (!target(d, &s, &clip)) return true;
-  RECT r{clampc(left) + d->ox, clampc(top) + d->oy, clampc(right) + d->ox, clampc(bottom) + d->oy};
-  if (d->brush && !d->brush->null) fill(s, clip, r, rgb565(d->brush->colour));
-  if (d->pen && !d->pen->null && r.right > r.left && r.bottom > r.top) {
-    const uint16_t c = rgb565(d->pen->colour);
-    fill(s, clip, RECT{r.left, r.top, r.right, r.top + 1}, c);
-    fill(s, clip, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
-    fill(s, clip, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
-    fill(s, clip, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
-  }
-  if (!d->memory) screen_dirty();
-  return true;
+  return draw_on(dc, [&](DeviceContext* d, const Surface& s, const RECT& clip) {
+    RECT r{clampc(left) + d->ox, clampc(top) + d->oy, clampc(right) + d->ox, clampc(bottom) + d->oy};
+    if (d->brush && !d->brush->null) fill(s, clip, r, rgb565(d->brush->colour));
+    if (d->pen && !d->pen->null && r.right > r.left && r.bottom > r.top) {
+      const uint16_t c = rgb565(d->pen->colour);
+      fill(s, clip, RECT{r.left, r.top, r.right, r.top + 1}, c);
+      fill(s, clip, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
+      fill(s, clip, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
+      fill(s, clip, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
+    }
+    if (!d->memory) screen_dirty();
+    return true;
+  });
 }
 
 bool SetClipRect(HDC dc, const RECT* rect) {
@@ -680,6 +686,24 @@ int text_len(const char16_t* text, int count) {
   while (text[n] && n < (1 << 20)) ++n;
   return n;
 }
+
+// Draws `n` characters at (x, y) of the context in its font and text
+// colour, over a box of its background colour when the mode is opaque
+// (`size` the measured text, or null to measure it here).
+bool draw_text(DeviceContext* d, const Surface& s, const RECT& clip, int x, int y, const char16_t* text, int n,
+               const SIZE* size) {
+  const int px = d->font ? d->font->px : 16;
+  const std::string face = d->font ? d->font->face : std::string();
+  if (d->bk_mode == OPAQUE) {
+    SIZE sz;
+    if (size) sz = *size;
+    if (size || text_measure(text, n, px, face, &sz))
+      fill(s, clip, RECT{x + d->ox, y + d->oy, x + d->ox + sz.cx, y + d->oy + sz.cy}, rgb565(d->bk));
+  }
+  const bool ok = text_draw(s, clip, x + d->ox, y + d->oy, text, n, px, face, d->text);
+  if (!d->memory) screen_dirty();
+  return ok;
+}
 }  // namespace
 
 bool GetTextExtentPoint(HDC dc, const char16_t* text, int count, SIZE* size) {
@@ -699,22 +723,9 @@ bool GetTextExtentPoint(HDC dc, const char16_t* text, int count, SIZE* size) {
 bool TextOut(HDC dc, int x, int y, const char16_t* text, int count) {
   x = clampc(x), y = clampc(y);
   const int n = text_len(text, count);
-  std::lock_guard<std::mutex> lock(gg().mu);
-  DeviceContext* d = dc_of(dc);
-  if (!d) return false;
-  Surface s;
-  RECT clip;
-  if (!target(d, &s, &clip)) return true;
-  const int px = d->font ? d->font->px : 16;
-  const std::string face = d->font ? d->font->face : std::string();
-  if (d->bk_mode == OPAQUE) {
-    SIZE sz;
-    if (text_measure(text, n, px, face, &sz))
-      fill(s, clip, RECT{x + d->ox, y + d->oy, x + d->ox + sz.cx, y + d->oy + sz.cy}, rgb565(d->bk));
-  }
-  bool ok = text_draw(s, clip, x + d->ox, y + d->oy, text, n, px, face, d->text);
-  if (!d->memory) screen_dirty();
-  return ok;
+  return draw_on(dc, [&](DeviceContext* d, const Surface& s, const RECT& clip) {
+    return draw_text(d, s, clip, x, y, text, n, nullptr);
+  });
 }
 
 int DrawText(HDC dc, const char16_t* text, int count, RECT* rect, uint32_t format) {
@@ -745,14 +756,7 @@ int DrawText(HDC dc, const char16_t* text, int count, RECT* rect, uint32_t forma
     d->has_user_clip = true;
     Surface s;
     RECT clip;
-    if (target(d, &s, &clip)) {
-      const int px = d->font ? d->font->px : 16;
-      const std::string face = d->font ? d->font->face : std::string();
-      if (d->bk_mode == OPAQUE)
-        fill(s, clip, RECT{x + d->ox, y + d->oy, x + d->ox + sz.cx, y + d->oy + sz.cy}, rgb565(d->bk));
-      text_draw(s, clip, x + d->ox, y + d->oy, text, n, px, face, d->text);
-      if (!d->memory) screen_dirty();
-    }
+    if (target(d, &s, &clip)) draw_text(d, s, clip, x, y, text, n, &sz);
     d->user_clip = saved;
     d->has_user_clip = had;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "dal/status.h"
@@ -370,6 +371,21 @@ int DrawRoadState(TmqTileRenderer* r, const TmqTrafficSettings* traffic, TmqTraf
   return result;
 }
 
+// Visits the area records of every entry of the picture set: `visit(setRecord,
+// areas, areaRecord)` answers nothing to go on, else the walk's result. A
+// failure to read an area table ends the walk with its status.
+template <typename Visit>
+int WalkAreas(TmqTrafficPictureState* p, const TmqPictureTable& t, Visit visit) {
+  for (int32_t i = 0; i < t.count; ++i) {
+    HeldBlock areas(p->host, t.block.i32(t.At(i) + kSetSubId), p->param, kPictureAreas);
+    TmqPictureTable at;
+    if (const int rc = ReadAreas(areas, &at); rc != 0) return rc;
+    for (int32_t k = 0; k < at.count; ++k)
+      if (const std::optional<int> done = visit(t.At(i), at, at.At(k))) return *done;
+  }
+  return 0;
+}
+
 int DrawPictureMode(TmqTileRenderer* r, TmqTrafficPictureState* p, const TmqWindowRect& screen, int32_t cx,
                     int32_t cy, int32_t selector, uint32_t* maxStamp, int window) {
   HeldBlock set(p->host, p->source, p->param, kPictureSet);
@@ -380,27 +396,20 @@ int DrawPictureMode(TmqTileRenderer* r, TmqTrafficPictureState* p, const TmqWind
   int32_t ox = ((width - 1) >> 1) - cx, oy = ((height - 1) >> 1) - cy;
   ClampOffset(width, screen.left, screen.right, &ox);
   ClampOffset(height, screen.top, screen.bottom, &oy);
-  for (int32_t i = 0; i < t.count; ++i) {
-    HeldBlock areas(p->host, t.block.i32(t.At(i) + kSetSubId), p->param, kPictureAreas);
-    TmqPictureTable at;
-    if (const int rc = ReadAreas(areas, &at); rc != 0) return rc;
-    for (int32_t k = 0; k < at.count; ++k) {
-      const int64_t rec = at.At(k);
-      if (at.block.i32(rec + kAreaId) != selector) continue;
-      Raise(maxStamp, at.block.i32(rec + kAreaStamp));
-      if (t.block.i16(t.At(i) + kSetType) != kPictureDrawable || p->host.pictureDecoder == nullptr) return kPictureBadBlock;
-      const int32_t size = at.block.i32(rec + kAreaImageSize), off = at.block.i32(rec + kAreaImageOffset);
-      if (size <= 0 || !at.block.has(off, size)) return kPictureBadBlock;
-      int32_t format = 0;
-      if (p->host.pictureDecoder(p->host.user, at.block.data + off, size, p->buffer, kPictureBufferBytes, width, height,
-                                 &format) == 0) {
-        tmq_tile_DrawIcon(r, screen.left - ox, screen.top - oy, width, height, 0, 0, width, height, format, 0,
-                          p->buffer, window);
-      }
-      return 0;
+  return WalkAreas(p, t, [&](int64_t setRec, const TmqPictureTable& at, int64_t rec) -> std::optional<int> {
+    if (at.block.i32(rec + kAreaId) != selector) return std::nullopt;
+    Raise(maxStamp, at.block.i32(rec + kAreaStamp));
+    if (t.block.i16(setRec + kSetType) != kPictureDrawable || p->host.pictureDecoder == nullptr) return kPictureBadBlock;
+    const int32_t size = at.block.i32(rec + kAreaImageSize), off = at.block.i32(rec + kAreaImageOffset);
+    if (size <= 0 || !at.block.has(off, size)) return kPictureBadBlock;
+    int32_t format = 0;
+    if (p->host.pictureDecoder(p->host.user, at.block.data + off, size, p->buffer, kPictureBufferBytes, width, height,
+                               &format) == 0) {
+      tmq_tile_DrawIcon(r, screen.left - ox, screen.top - oy, width, height, 0, 0, width, height, format, 0, p->buffer,
+                        window);
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace
@@ -454,35 +463,28 @@ int tmq_tile_HitTestTrafficPicture(TmqTrafficPictureState* p, int32_t centreX, i
   const int32_t px = ((width - 1) >> 1) + pointX - centreX, py = ((height - 1) >> 1) + pointY - centreY;
   std::unique_ptr<TmqMapPoint[]> points(new (std::nothrow) TmqMapPoint[kPictureAreaMaxPoints + 1]);
   if (!points) return -7;
-  for (int32_t i = 0; i < t.count; ++i) {
-    HeldBlock areas(p->host, t.block.i32(t.At(i) + kSetSubId), p->param, kPictureAreas);
-    TmqPictureTable at;
-    if (const int rc = ReadAreas(areas, &at); rc != 0) return rc;
-    for (int32_t k = 0; k < at.count; ++k) {
-      const int64_t rec = at.At(k);
-      const int32_t id = at.block.i32(rec + kAreaId);
-      int32_t n = at.block.i32(rec + kAreaPointCount);
-      const int32_t off = at.block.i32(rec + kAreaPoints);
-      if (id == 0 || n < 3) continue;
-      if (n > kPictureAreaMaxPoints) n = kPictureAreaMaxPoints;
-      if (!at.block.has(off, static_cast<int64_t>(n) * 4)) continue;
-      TmqMapRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-      for (int32_t j = 0; j < n; ++j) {
-        points[j] = {at.block.i16(off + 4LL * j), at.block.i16(off + 4LL * j + 2)};
-        box = {std::min(box.xmin, points[j].x), std::min(box.ymin, points[j].y), std::max(box.xmax, points[j].x),
-               std::max(box.ymax, points[j].y)};
-      }
-      if (tmq_geo_PointInRect(px, py, box.xmin, box.ymin, box.xmax, box.ymax) == 0) continue;
-      points[n] = points[0];
-      if (tmq_geo_PointInPolygon(px, py, n + 1, points.get()) == 0) continue;
-      result->id = id;
-      char gbk[kAreaNameBytes + 1] = {};
-      for (int32_t j = 0; j < kAreaNameBytes; ++j) gbk[j] = static_cast<char>(at.block.u8(rec + kAreaName + j));
-      tmq_port_GbkToWcs(gbk, result->name, 65);
-      result->valueA = at.block.i32(rec + kAreaValueA);
-      result->valueB = at.block.i32(rec + kAreaValueB);
-      return 0;
+  return WalkAreas(p, t, [&](int64_t, const TmqPictureTable& at, int64_t rec) -> std::optional<int> {
+    const int32_t id = at.block.i32(rec + kAreaId);
+    int32_t n = at.block.i32(rec + kAreaPointCount);
+    const int32_t off = at.block.i32(rec + kAreaPoints);
+    if (id == 0 || n < 3) return std::nullopt;
+    if (n > kPictureAreaMaxPoints) n = kPictureAreaMaxPoints;
+    if (!at.block.has(off, static_cast<int64_t>(n) * 4)) return std::nullopt;
+    TmqMapRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t j = 0; j < n; ++j) {
+      points[j] = {at.block.i16(off + 4LL * j), at.block.i16(off + 4LL * j + 2)};
+      box = {std::min(box.xmin, points[j].x), std::min(box.ymin, points[j].y), std::max(box.xmax, points[j].x),
+             std::max(box.ymax, points[j].y)};
     }
-  }
-  return 0;
+    if (tmq_geo_PointInRect(px, py, box.xmin, box.ymin, box.xmax, box.ymax) == 0) return std::nullopt;
+    points[n] = points[0];
+    if (tmq_geo_PointInPolygon(px, py, n + 1, points.get()) == 0) return std::nullopt;
+    result->id = id;
+    char gbk[kAreaNameBytes + 1] = {};
+    for (int32_t j = 0; j < kAreaNameBytes; ++j) gbk[j] = static_cast<char>(at.block.u8(rec + kAreaName + j));
+    tmq_port_GbkToWcs(gbk, result->name, 65);
+    result->valueA = at.block.i32(rec + kAreaValueA);
+    result->valueB = at.block.i32(rec + kAreaValueB);
+    return 0;
+  });
 }

@@ -25,22 +25,34 @@ int GlTexturedLine(const int32_t* points, int32_t count, const uint8_t* texture,
   return 0;
 }
 
-}  // namespace
-
-int tmq_ui_DrawWindowPolyline(const int32_t* points, int32_t count, uint32_t lineColour, uint32_t borderColour,
-                              int32_t width, int32_t widthWithBorder, int window) {
-  if (!points || count <= 0) return kGfxBadArgument;
+// Draws into a window while the map module's guard holds: `gl(engine)` on a
+// GL window, else `soft(renderer, window)`. A guard that misses draws nothing.
+template <typename Gl, typename Soft>
+int DrawGuarded(int window, Gl gl, Soft soft) {
   TmqGfxWindowCall call(window);
   if (call.Bad()) return kGfxBadArgument;
   TmqGfxMapGuard guard(call.window);
   if (guard.Misses()) return 0;
   if (tmq_ui_IsGlWindow(call.window))
-    tmq_gl_DrawOverlayLine(tmq_hc_GetEngine(), points, count, lineColour, borderColour, width, widthWithBorder,
-                           nullptr);
+    gl(tmq_hc_GetEngine());
   else
-    tmq_tile_DrawScreenPolyline(tmq_ui_Renderer(), points, count, lineColour, borderColour, width, widthWithBorder,
-                                call.window);
+    soft(tmq_ui_Renderer(), call.window);
   return 0;
+}
+
+}  // namespace
+
+int tmq_ui_DrawWindowPolyline(const int32_t* points, int32_t count, uint32_t lineColour, uint32_t borderColour,
+                              int32_t width, int32_t widthWithBorder, int window) {
+  if (!points || count <= 0) return kGfxBadArgument;
+  return DrawGuarded(
+      window,
+      [&](TmqEngine* engine) {
+        tmq_gl_DrawOverlayLine(engine, points, count, lineColour, borderColour, width, widthWithBorder, nullptr);
+      },
+      [&](TmqTileRenderer* r, int w) {
+        tmq_tile_DrawScreenPolyline(r, points, count, lineColour, borderColour, width, widthWithBorder, w);
+      });
 }
 
 int tmq_ui_DrawWindowLine(const int32_t* a, const int32_t* b, uint32_t lineColour, uint32_t borderColour, int32_t width,
@@ -54,36 +66,31 @@ int tmq_ui_FillWindowPolygon(const int32_t* points, int32_t count, int32_t outli
                              uint32_t fillColour, int32_t patternWidth, int32_t patternHeight, int32_t patternFlag,
                              const uint8_t* patternPixels, int window) {
   if (!points || count <= 0) return kGfxBadArgument;
-  TmqGfxWindowCall call(window);
-  if (call.Bad()) return kGfxBadArgument;
-  TmqGfxMapGuard guard(call.window);
-  if (guard.Misses()) return 0;
-  if (tmq_ui_IsGlWindow(call.window))
-    tmq_gl_DrawOverlayPolygon(tmq_hc_GetEngine(), points, count, outlineWidth, outlineColour, fillColour);
-  else
-    tmq_tile_FillPolygon(tmq_ui_Renderer(), reinterpret_cast<const TmqMapPoint*>(points), count, outlineWidth,
-                         outlineColour, fillColour, patternWidth, patternHeight, patternFlag, patternPixels, nullptr,
-                         call.window);
-  return 0;
+  return DrawGuarded(
+      window,
+      [&](TmqEngine* engine) {
+        tmq_gl_DrawOverlayPolygon(engine, points, count, outlineWidth, outlineColour, fillColour);
+      },
+      [&](TmqTileRenderer* r, int w) {
+        tmq_tile_FillPolygon(r, reinterpret_cast<const TmqMapPoint*>(points), count, outlineWidth, outlineColour,
+                             fillColour, patternWidth, patternHeight, patternFlag, patternPixels, nullptr, w);
+      });
 }
 
 int tmq_ui_FillWindowArea(const int32_t* area, int32_t borderWidth, uint32_t borderColour, uint32_t fillColour,
                           int window) {
   if (!area) return kGfxBadArgument;
-  TmqGfxWindowCall call(window);
-  if (call.Bad()) return kGfxBadArgument;
-  TmqGfxMapGuard guard(call.window);
-  if (guard.Misses()) return 0;
-  if (tmq_ui_IsGlWindow(call.window)) {
-    // A colour word below 0x1000000 counts as opaque on GL windows.
-    auto opaque = [](uint32_t c) { return c < 0x1000000u ? c | 0xFF000000u : c; };
-    tmq_gl_DrawOverlayRect(tmq_hc_GetEngine(), area[0], area[1], area[2], area[3], borderColour != 0 ? borderWidth : 0,
-                           opaque(borderColour), opaque(fillColour));
-  } else {
-    tmq_tile_DrawFramedRect(tmq_ui_Renderer(), area[0], area[1], area[2], area[3], borderWidth, borderColour,
-                            fillColour, call.window);
-  }
-  return 0;
+  return DrawGuarded(
+      window,
+      [&](TmqEngine* engine) {
+        // A colour word below 0x1000000 counts as opaque on GL windows.
+        auto opaque = [](uint32_t c) { return c < 0x1000000u ? c | 0xFF000000u : c; };
+        tmq_gl_DrawOverlayRect(engine, area[0], area[1], area[2], area[3], borderColour != 0 ? borderWidth : 0,
+                               opaque(borderColour), opaque(fillColour));
+      },
+      [&](TmqTileRenderer* r, int w) {
+        tmq_tile_DrawFramedRect(r, area[0], area[1], area[2], area[3], borderWidth, borderColour, fillColour, w);
+      });
 }
 
 int tmq_ui_GlDrawTexturedPolyline(const int32_t* points, int32_t count, const uint8_t* texture, int32_t width,

@@ -235,32 +235,44 @@ int32_t tmq_ui_ClipPolygon(int32_t left, int32_t top, int32_t right, int32_t bot
   return tmq_geo_ClipPolygonToRectBounded(left, top, right, bottom, ring, n, work, half);
 }
 
-int32_t tmq_ui_FillPolygon(const TmqMapPoint* points, int32_t count, uint32_t outline, int32_t outlineWidth,
-                           uint32_t fill, int32_t patternWidth, int32_t patternHeight, const uint16_t* pattern,
-                           int32_t slot, const TmqPolygonCut* cut) {
+namespace {
+// Clips the polygon to the slot in the set's work area and hands the clipped
+// points to `draw(work, n)` while the area is held. Nothing is drawn for bad
+// input or when the clip leaves more points than edge nodes; -1 when the
+// area is held already.
+template <typename Draw>
+int32_t draw_clipped(const TmqMapPoint* points, int32_t count, int32_t slot, Draw draw) {
   const TmqSurface* s = tmq_ui_SurfaceSlot(slot);
   if (s == nullptr || points == nullptr || count < 3 || count > kTmqPolygonMaxPoints) return 0;
   int32_t busy = 0;
   TmqPolygonWork* w = acquire_work(&busy);
   if (w == nullptr) return busy;
   WorkHold hold;
-  w->patternWidth = uint16_t(std::clamp(patternWidth, 0, 0xFFFF));
-  w->patternHeight = uint16_t(std::clamp(patternHeight, 0, 0xFFFF));
-  w->pattern = pattern;
   const int32_t n = clip_to_slot(*s, points, count, *w);
-  // A clipped polygon of more points than edge nodes is neither filled nor outlined.
   if (n > kTmqPolygonMaxPoints) return 0;
-  if (fill != kNoFill && n >= 4) scan_fill_polygon(*w, w->points, n, fill, slot);
-  if (!(outline & 0x80000000u) && outline != fill && n > 3) {
-    for (int32_t k = 1; k < n; ++k) {
-      const TmqMapPoint a = w->points[k - 1], b = w->points[k];
-      if (on_cut(a, b, cut))
-        tmq_ui_DrawLine(a.x, a.y, b.x, b.y, fill, 1, slot);
-      else
-        tmq_ui_DrawLine(a.x, a.y, b.x, b.y, outline, outlineWidth, slot);
-    }
-  }
+  draw(*w, n);
   return 0;
+}
+}  // namespace
+
+int32_t tmq_ui_FillPolygon(const TmqMapPoint* points, int32_t count, uint32_t outline, int32_t outlineWidth,
+                           uint32_t fill, int32_t patternWidth, int32_t patternHeight, const uint16_t* pattern,
+                           int32_t slot, const TmqPolygonCut* cut) {
+  return draw_clipped(points, count, slot, [&](TmqPolygonWork& w, int32_t n) {
+    w.patternWidth = uint16_t(std::clamp(patternWidth, 0, 0xFFFF));
+    w.patternHeight = uint16_t(std::clamp(patternHeight, 0, 0xFFFF));
+    w.pattern = pattern;
+    if (fill != kNoFill && n >= 4) scan_fill_polygon(w, w.points, n, fill, slot);
+    if (!(outline & 0x80000000u) && outline != fill && n > 3) {
+      for (int32_t k = 1; k < n; ++k) {
+        const TmqMapPoint a = w.points[k - 1], b = w.points[k];
+        if (on_cut(a, b, cut))
+          tmq_ui_DrawLine(a.x, a.y, b.x, b.y, fill, 1, slot);
+        else
+          tmq_ui_DrawLine(a.x, a.y, b.x, b.y, outline, outlineWidth, slot);
+      }
+    }
+  });
 }
 
 int32_t tmq_ui_FillPolygonSimple(const TmqMapPoint* points, int32_t count, uint32_t outline, int32_t outlineWidth,
@@ -270,23 +282,16 @@ int32_t tmq_ui_FillPolygonSimple(const TmqMapPoint* points, int32_t count, uint3
 
 int32_t tmq_ui_DrawFilledPolygon(const TmqMapPoint* points, int32_t count, uint32_t outline, int32_t outlineWidth,
                                  uint32_t fill, int32_t oddEdges, int32_t slot) {
-  const TmqSurface* s = tmq_ui_SurfaceSlot(slot);
-  if (s == nullptr || points == nullptr || count < 3 || count > kTmqPolygonMaxPoints) return 0;
-  int32_t busy = 0;
-  TmqPolygonWork* w = acquire_work(&busy);
-  if (w == nullptr) return busy;
-  WorkHold hold;
-  const int32_t n = clip_to_slot(*s, points, count, *w);
-  if (n > kTmqPolygonMaxPoints) return 0;
-  if (fill != kNoFill && n >= 4) fill_convex_polygon(w->points, n, fill, slot);
-  if (!(outline & 0x80000000u) && outline != fill && n > 3) {
-    for (int32_t k = 1; k < n; ++k) {
-      if (oddEdges && (k - 1) % 2 == 0) continue;
-      const TmqMapPoint a = w->points[k - 1], b = w->points[k];
-      tmq_ui_DrawLine(a.x, a.y, b.x, b.y, outline, outlineWidth, slot);
+  return draw_clipped(points, count, slot, [&](TmqPolygonWork& w, int32_t n) {
+    if (fill != kNoFill && n >= 4) fill_convex_polygon(w.points, n, fill, slot);
+    if (!(outline & 0x80000000u) && outline != fill && n > 3) {
+      for (int32_t k = 1; k < n; ++k) {
+        if (oddEdges && (k - 1) % 2 == 0) continue;
+        const TmqMapPoint a = w.points[k - 1], b = w.points[k];
+        tmq_ui_DrawLine(a.x, a.y, b.x, b.y, outline, outlineWidth, slot);
+      }
     }
-  }
-  return 0;
+  });
 }
 
 int32_t tmq_ui_DrawRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t outlineWidth, uint32_t outline,

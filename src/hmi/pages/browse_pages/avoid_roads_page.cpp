@@ -21,7 +21,6 @@ namespace {
 TmqAvoidRoadsPage g_b9{};
 PanelCache g_panel{};
 
-constexpr uint32_t kBtnZCode = 2012015;
 constexpr int32_t kRouteOptionAvoid = 4, kRouteOptionAvoidValue = 6;
 constexpr int32_t kPlanAvoid = 5, kPlanAvoidFlags = 3;
 constexpr int32_t kPlanClosedRoads = 126;

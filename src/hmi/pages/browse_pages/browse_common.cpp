@@ -142,15 +142,20 @@ void refresh_panel(TmqUiHandle page, PanelCache& cache, const TmqMapPointInfo& i
 }
 
 // ---- saved map view ----
-void save_view(TmqBrowseSavedView& view) {
+void save_view_fields(int32_t& browseMode, int32_t* centreAt, int32_t& scaleLevel, int32_t& viewKind,
+                      int32_t& scaleLevel2d) {
   TmqBrowseServices& s = services();
-  view.browseMode = s.browseMode != nullptr ? s.browseMode() : 0;
-  centre(kBrowseCentreBrowse, view.centre);
+  browseMode = s.browseMode != nullptr ? s.browseMode() : 0;
+  centre(kBrowseCentreBrowse, centreAt);
   if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
-  view.scaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
-  view.viewKind = s.viewKind != nullptr ? s.viewKind() : 0;
+  scaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  viewKind = s.viewKind != nullptr ? s.viewKind() : 0;
   if (s.setViewKind != nullptr) s.setViewKind(0);
-  view.scaleLevel2d = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  scaleLevel2d = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+}
+
+void save_view(TmqBrowseSavedView& view) {
+  save_view_fields(view.browseMode, view.centre, view.scaleLevel, view.viewKind, view.scaleLevel2d);
   shared_ui::SetSetting(hmi_settings::kViewKind, 0);
 }
 
@@ -293,6 +298,15 @@ void tap_address_icon(const TmqPoint16* point, int32_t ownEntry) {
 }
 
 bool quick_mark() { return shared_ui::Config(shared_cfg::kQuickMark) != 0; }
+
+void bind_cursor_widgets(TmqUiHandle page, bool crossed, TmqUiClickFn onCommand) {
+  shared_ui::BindWidget(kLblCurRoad, page, crossed ? "lblCurRoad1" : "lblCurRoad", nullptr);
+  shared_ui::BindWidget(kLblCurRoad1, page, crossed ? "lblCurRoad" : "lblCurRoad1", nullptr);
+  if (quick_mark()) {
+    shared_ui::BindWidget(kBtnQuickMark, page, crossed ? "btnQuickMark1" : "btnQuickMark", onCommand);
+    shared_ui::BindWidget(kBtnQuickMark1, page, crossed ? "btnQuickMark" : "btnQuickMark1", onCommand);
+  }
+}
 
 // ---- location-code tip ----
 bool code_line(const int32_t* point, char16_t* out, int32_t units) {

@@ -21,6 +21,13 @@ inline constexpr int32_t kDescribeRadii = (20 << 16) | 500;
 inline constexpr int32_t kMarginLimit = 28800000;
 inline constexpr uint32_t kLayerToolbarUnder = 2013001, kLayerAngleToolbar = 2013012, kLayerRightToolbar = 2013016;
 inline constexpr int32_t kNameUnits = 32;
+// Widgets of the map overlay the browse pages bind: the cursor-place labels,
+// the quick-mark buttons, the location-code and road-camera buttons.
+inline constexpr uint32_t kLblCurRoad = 2012113, kLblCurRoad1 = 2012114;
+inline constexpr uint32_t kBtnQuickMark = 2012163, kBtnQuickMark1 = 2012164;
+inline constexpr uint32_t kBtnZCode = 2012015, kBtnAddRoadCamera = 2012016;
+// The Return button's picture of a page that shows a point of the map.
+inline constexpr uint32_t kReturnPicture = 40110;
 
 TmqBrowseServices& services();
 TmqBrowseHandover& handover();
@@ -56,6 +63,10 @@ void focus_set_as();
 // Saves browse mode and centre, switches to browse mode 1, saves scale level
 // and view kind, switches to the 2-D north-up view and saves its level.
 void save_view(TmqBrowseSavedView& view);
+// The same steps into the fields of a page's own record, leaving the
+// settings' view-mode byte alone.
+void save_view_fields(int32_t& browseMode, int32_t* centre, int32_t& scaleLevel, int32_t& viewKind,
+                      int32_t& scaleLevel2d);
 // Puts back the 2-D level, the view kind, the scale level, the browse mode
 // and the browse centre, in that order, and the settings' view-mode byte.
 void restore_view(const TmqBrowseSavedView& view);
@@ -125,6 +136,10 @@ void tap_address_icon(const TmqPoint16* point, int32_t ownEntry);
 // True when the configuration binds the quick-mark buttons (read when a page
 // opens: the configuration is bound after the services are joined).
 bool quick_mark();
+// Binds the cursor-place labels and, with quick marks, the quick-mark
+// buttons to `onCommand`; `crossed` swaps the widgets of each pair, as the
+// overlay uses them for a point of the map.
+void bind_cursor_widgets(TmqUiHandle page, bool crossed, TmqUiClickFn onCommand);
 
 // ---- the location-code tip ----
 // "Z码:%s" with the nine characters grouped in threes; false without a code.

@@ -21,8 +21,9 @@ namespace {
 
 TmqNearbyResultsPage g_b4{};
 
-constexpr uint32_t kNoResults = 2012140, kBtnZCode = 2012015, kBtnAddRoadCamera = 2012016;
-constexpr int32_t kCategoryTableNearby = 2, kCategoryTableDefault = 1;
+constexpr uint32_t kNoResults = 2012140;
+constexpr int32_t kCategoryTableNearby = 2;
+constexpr PlaceActionIds kPlaceIds{kB4Started, kB4AddrBook, kB4Passed, kB4SetAs};
 constexpr int32_t kColourRow = 12;
 constexpr uint32_t kRowCurrent = 43200, kRowNormal = 43070;
 constexpr uint32_t kRouteSidePicture = 13160, kRouteOtherSidePicture = 13170;
@@ -94,7 +95,6 @@ bool page_below_is(const char* name) {
   const size_t len = std::strlen(name);
   return std::strncmp(n, name, len) == 0 && (n[len] == 0 || std::strcmp(n + len, ".lay") == 0);
 }
-
 
 void close_extra_index() {
   if (services().closeExtraIndex != nullptr) services().closeExtraIndex();
@@ -287,18 +287,7 @@ void tmq_hmi_B4_ShowTitle() {
 
 void tmq_hmi_B4_SetDetailMode(int32_t mode) {
   g_b4.detailMode = mode;
-  const bool chosen = mode != 0, more = mode == 2;
-  show_id(kB4SetAs, chosen);
-  show_id(kB4Started, more);
-  show_id(kB4AddrBook, more);
-  show_id(kB4Passed, more);
-  if (more) tmq_ui_SetWidgetEnabled(kB4Passed, nullptr, has_route() ? 1 : 0);
-  show_id(kB4More, mode == 1);
-  show("imgDest", chosen);
-  if (chosen && shared_ui::KeyFocus()) {
-    set_current_item(-1);
-    tmq_ui_FocusWidget(tmq_ui_TopPage(), kB4SetAs, "btnSetAs");
-  }
+  show_detail_buttons(mode, kPlaceIds, kB4More);
 }
 
 int32_t tmq_hmi_B4_DrawResultItem(int32_t index, TmqUiHandle row) {
@@ -316,13 +305,7 @@ int32_t tmq_hmi_B4_DrawResultItem(int32_t index, TmqUiHandle row) {
     row_picture(row, "imgEast", r.direction == kDirectionSouth ? kRouteSidePicture : kRouteOtherSidePicture);
     return 0;
   }
-  const bool arrow = arrows && direction_arrow(r.direction) != 0;
-  row_show(row, "imgEast", arrow);
-  row_show(row, "lblEast", !arrow);
-  if (arrow)
-    row_picture(row, "imgEast", direction_arrow(r.direction));
-  else
-    row_label(row, kRowLabels[3], direction_text(r.direction), kColourRow, 3, current);
+  draw_row_direction(row, r, arrows, kColourRow, current);
   return 0;
 }
 
@@ -367,14 +350,8 @@ void tmq_hmi_B4_OnInit(TmqUiHandle page) {
   if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableNearby);
   set_page_id(page, TMQ_B4_PAGE_ID);
   if (handover().nearbyRequest == 0 && page_below_is("N2")) g_b4.flags |= kB4OwnCategoryTitle;
-  g_b4.savedBrowseMode = s.browseMode != nullptr ? s.browseMode() : 0;
-  centre(kBrowseCentreBrowse, g_b4.searchCentre);
-  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
-  g_b4.savedScaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
-  g_b4.savedViewKind = s.viewKind != nullptr ? s.viewKind() : 0;
   g_b4.selected = -1;
-  if (s.setViewKind != nullptr) s.setViewKind(0);
-  g_b4.level2d = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  save_entry_view(g_b4);
   tmq_ui_ClearWidgetCache();
   tmq_ui_BindMapOverlay(page, tmq_hmi_B4_OnCommand);
   shared_ui::BindAll(page, tmq_hmi_B4_OnCommand, kWidgets);
@@ -447,7 +424,7 @@ int32_t tmq_hmi_B4_OnCommand(TmqUiHandle widget) {
   centre(kBrowseCentreByMode, at);
   ResultRow r;
   const char16_t* name = g_b4.selected >= 0 && read_result(g_b4.selected, r) ? name_at(r.result, at) : nullptr;
-  if (place_action(g_b4, id, {kB4Started, kB4AddrBook, kB4Passed, kB4SetAs}, at, name)) return 0;
+  if (place_action(g_b4, id, kPlaceIds, at, name)) return 0;
   switch (id) {
     case kB4Return:
       handover().returnMarker = 0xFFFFFFFFu;
@@ -494,12 +471,7 @@ int tmq_hmi_B4_OnDragEnd(int, int, int, int) {
 }
 
 int32_t tmq_hmi_B4_OnBeforeDraw(TmqUiHandle) {
-  show_cursor_place(kBtnZCode, kBtnAddRoadCamera);
-  if (TmqUiHandle focused = focused_widget()) {
-    const char* name = tmq_ui_Item(focused)->name;
-    if (std::strcmp(name, "btnReturn") == 0 || std::strcmp(name, "btnPrior") == 0 || std::strcmp(name, "btnNext") == 0)
-      set_current_item(-1);
-  }
+  list_before_draw();
   return 0;
 }
 
@@ -516,12 +488,8 @@ void tmq_hmi_B4_OnAfterDraw(TmqUiHandle page) {
 }
 
 void tmq_hmi_B4_OnExit(TmqUiHandle page) {
-  TmqBrowseServices& s = services();
-  if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableDefault);
-  restore_saved_view(g_b4);
-  set_page_id(page, 0);
   g_b4.flags &= ~kB4ParkingNearDestination;
-  tmq_ui_ClearHostCallbacks();
+  leave_list_page(g_b4, page);
 }
 
 void tmq_hmi_JoinNearbyResultsPage() { TMQ_HMI_JOIN_PAGE(B4, TMQ_B4_PAGE_ENTRY); }

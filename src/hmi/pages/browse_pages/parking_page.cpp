@@ -4,7 +4,6 @@
 #include "hmi/pages/browse_pages/parking_page.h"
 
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 #include "hmi/map_panels/map_panels.h"
@@ -23,9 +22,10 @@ namespace {
 
 TmqParkingPage g_b06{};
 
-constexpr uint32_t kPanelBackground = 2012141, kBtnZCode = 2012015, kBtnAddRoadCamera = 2012016;
+constexpr uint32_t kPanelBackground = 2012141;
 constexpr uint32_t kParkingBit = 1u << 0;
-constexpr int32_t kCategoryTableParking = 2, kCategoryTableDefault = 1;
+constexpr int32_t kCategoryTableParking = 2;
+constexpr PlaceActionIds kPlaceIds{kB06Started, kB06AddrBook, kB06Passed, kB06SetAs};
 constexpr int32_t kColourRow = 9;
 
 const shared_ui::BindEntry kWidgets[] = {
@@ -48,7 +48,6 @@ bool read_result(int32_t index, Row& row) {
   row.result.name[kNameUnits - 1] = row.area[kNameUnits - 1] = row.road[kNameUnits - 1] = 0;
   return true;
 }
-TmqUiHandle list() { return result_list(); }
 TmqUiHandle item_view() { return result_item_view(); }
 
 bool use_arrows() {
@@ -58,10 +57,6 @@ bool use_arrows() {
   return services().rawFix != nullptr && services().rawFix(&fix) == 0 && fix.valid != 0 && fix.speed > kArrowSpeed;
 }
 
-void label(TmqUiHandle row, const char* name, const char16_t* text, int32_t column, bool current) {
-  row_label(row, name, text, kColourRow, column, current);
-}
-
 void install_b06_hooks() {
   install_hooks(tmq_hmi_B06_OnMapTap, tmq_hmi_B06_OnMapTouch, tmq_hmi_B06_OnDragEnd, tmq_hmi_B06_OnDragStart);
 }
@@ -69,7 +64,6 @@ void install_b06_hooks() {
 int32_t list_count() { return tmq_hmi_B06_GetResultCount(); }
 int32_t list_fill(int32_t index, TmqUiHandle row) { return tmq_hmi_B06_DrawResultItem(index, row); }
 int32_t list_select(TmqUiHandle, TmqUiHandle, int32_t index) { return tmq_hmi_B06_OnResultClick(index); }
-
 
 void search_centre(int32_t* point) {
   point[0] = g_b06.searchCentre[0];
@@ -102,18 +96,7 @@ int32_t tmq_hmi_B06_GetResultCount() {
 
 void tmq_hmi_B06_SetDetailMode(int32_t mode) {
   g_b06.detailMode = mode;
-  const bool chosen = mode != 0, more = mode == 2;
-  show_id(kB06SetAs, chosen);
-  show_id(kB06Started, more);
-  show_id(kB06AddrBook, more);
-  show_id(kB06Passed, more);
-  if (more) tmq_ui_SetWidgetEnabled(kB06Passed, nullptr, has_route() ? 1 : 0);
-  show_id(kB06More, mode == 1);
-  show("imgDest", chosen);
-  if (chosen && shared_ui::KeyFocus()) {
-    set_current_item(-1);
-    tmq_ui_FocusWidget(tmq_ui_TopPage(), kB06SetAs, "btnSetAs");
-  }
+  show_detail_buttons(mode, kPlaceIds, kB06More);
 }
 
 int32_t tmq_hmi_B06_DrawResultItem(int32_t index, TmqUiHandle row) {
@@ -125,13 +108,7 @@ int32_t tmq_hmi_B06_DrawResultItem(int32_t index, TmqUiHandle row) {
   Row r;
   if (!read_result(index, r)) return 0;
   draw_row_texts(row, r, kColourRow, current);
-  const bool arrow = arrows && r.direction >= 1 && r.direction <= 8;
-  row_show(row, "imgEast", arrow);
-  row_show(row, "lblEast", !arrow);
-  if (arrow)
-    row_picture(row, "imgEast", direction_arrow(r.direction));
-  else
-    label(row, kRowLabels[3], tmq_hmi_B06_DirectionText(r.direction), 3, current);
+  draw_row_direction(row, r, arrows, kColourRow, current);
   return 0;
 }
 
@@ -169,16 +146,10 @@ void tmq_hmi_B06_OnInit(TmqUiHandle page) {
   if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableParking);
   set_page_id(page, TMQ_B06_PAGE_ID);
   g_b06.flags |= kParkingBit;
-  g_b06.savedBrowseMode = s.browseMode != nullptr ? s.browseMode() : 0;
-  centre(kBrowseCentreBrowse, g_b06.searchCentre);
-  if (s.setBrowseMode != nullptr) s.setBrowseMode(1);
-  g_b06.savedScaleLevel = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
-  g_b06.savedViewKind = s.viewKind != nullptr ? s.viewKind() : 0;
   g_b06.selected = -1;
   g_b06.cursor[0] = g_b06.cursor[1] = 0;
   g_b06.keepMask = 0;
-  if (s.setViewKind != nullptr) s.setViewKind(0);
-  g_b06.level2d = s.scaleLevel != nullptr ? s.scaleLevel() : 0;
+  save_entry_view(g_b06);
   tmq_ui_ClearWidgetCache();
   tmq_ui_BindMapOverlay(page, tmq_hmi_B06_OnCommand);
   shared_ui::BindAll(page, tmq_hmi_B06_OnCommand, kWidgets);
@@ -236,7 +207,7 @@ int32_t tmq_hmi_B06_OnCommand(TmqUiHandle widget) {
   centre(kBrowseCentreByMode, at);
   Row r;
   const char16_t* name = g_b06.selected >= 0 && read_result(g_b06.selected, r) ? name_at(r.result, at) : nullptr;
-  if (place_action(g_b06, id, {kB06Started, kB06AddrBook, kB06Passed, kB06SetAs}, at, name)) return 0;
+  if (place_action(g_b06, id, kPlaceIds, at, name)) return 0;
   switch (id) {
     case kB06Return:
       handover().returnMarker = 0xFFFFFFFFu;
@@ -275,14 +246,7 @@ int tmq_hmi_B06_OnDragEnd(int, int, int, int) {
 }
 
 int32_t tmq_hmi_B06_OnBeforeDraw(TmqUiHandle) {
-  show_cursor_place(kBtnZCode, kBtnAddRoadCamera);
-  TmqUiHandle top = tmq_ui_TopPage();
-  TmqUiHandle focused = top != nullptr ? tmq_ui_PageOps(top)->GetFocusedWidget(top) : nullptr;
-  if (list() != nullptr && focused != nullptr) {
-    const char* name = tmq_ui_Item(focused)->name;
-    if (std::strcmp(name, "btnReturn") == 0 || std::strcmp(name, "btnPrior") == 0 || std::strcmp(name, "btnNext") == 0)
-      set_current_item(-1);
-  }
+  list_before_draw();
   return 0;
 }
 
@@ -290,12 +254,6 @@ void tmq_hmi_B06_OnAfterDraw(TmqUiHandle) {
   if (services().refreshClock != nullptr) services().refreshClock();
 }
 
-void tmq_hmi_B06_OnExit(TmqUiHandle page) {
-  TmqBrowseServices& s = services();
-  if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kCategoryTableDefault);
-  restore_saved_view(g_b06);
-  set_page_id(page, 0);
-  tmq_ui_ClearHostCallbacks();
-}
+void tmq_hmi_B06_OnExit(TmqUiHandle page) { leave_list_page(g_b06, page); }
 
 void tmq_hmi_JoinParkingPage() { TMQ_HMI_JOIN_PAGE(B06, TMQ_B06_PAGE_ENTRY); }

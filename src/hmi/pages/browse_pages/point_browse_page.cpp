@@ -22,8 +22,6 @@ namespace {
 TmqPointBrowsePage g_b5{};
 PanelCache g_panel{};
 
-constexpr uint32_t kLblCurRoad = 2012113, kLblCurRoad1 = 2012114, kBtnQuickMark = 2012163, kBtnQuickMark1 = 2012164;
-constexpr uint32_t kReturnPicture = 40110;
 constexpr int32_t kBrowseKeepCentre = 3;
 
 const shared_ui::BindEntry kWidgets[] = {
@@ -60,13 +58,7 @@ void install_b5_hooks() {
 void bind_page(TmqUiHandle page) {
   bind_result_page(page, tmq_hmi_B5_OnCommand, kWidgets);
   // For the map and a track the overlay uses the other widget of each pair.
-  const bool cross = map_or_track();
-  shared_ui::BindWidget(kLblCurRoad, page, cross ? "lblCurRoad1" : "lblCurRoad", nullptr);
-  shared_ui::BindWidget(kLblCurRoad1, page, cross ? "lblCurRoad" : "lblCurRoad1", nullptr);
-  if (quick_mark()) {
-    shared_ui::BindWidget(kBtnQuickMark, page, cross ? "btnQuickMark1" : "btnQuickMark", tmq_hmi_B5_OnCommand);
-    shared_ui::BindWidget(kBtnQuickMark1, page, cross ? "btnQuickMark" : "btnQuickMark1", tmq_hmi_B5_OnCommand);
-  }
+  bind_cursor_widgets(page, map_or_track(), tmq_hmi_B5_OnCommand);
   tmq_ui_RefreshZoomWidgets();
 }
 

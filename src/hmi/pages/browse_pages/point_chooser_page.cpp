@@ -21,8 +21,6 @@ TmqPointChooserPage g_b7{};
 PanelCache g_panel{};
 
 constexpr uint8_t kSourceMap = 17;
-constexpr uint32_t kLblCurRoad = 2012113, kLblCurRoad1 = 2012114, kBtnQuickMark = 2012163, kBtnQuickMark1 = 2012164;
-constexpr uint32_t kReturnPicture = 40110;
 
 const shared_ui::BindEntry kWidgets[] = {
     {kB7Return, "btnReturn", shared_ui::kHandler}, {kB7Exit, "btnExit", shared_ui::kHandler},
@@ -72,13 +70,7 @@ void tmq_hmi_B7_UpdateButtons() {
     tmq_hmi_B3_UpdatePriorNext();
     return;
   }
-  TmqUiHandle page = tmq_ui_TopPage();
-  shared_ui::BindWidget(kLblCurRoad, page, "lblCurRoad1", nullptr);
-  shared_ui::BindWidget(kLblCurRoad1, page, "lblCurRoad", nullptr);
-  if (quick_mark()) {
-    shared_ui::BindWidget(kBtnQuickMark, page, "btnQuickMark1", tmq_hmi_B7_OnCommand);
-    shared_ui::BindWidget(kBtnQuickMark1, page, "btnQuickMark", tmq_hmi_B7_OnCommand);
-  }
+  bind_cursor_widgets(tmq_ui_TopPage(), true, tmq_hmi_B7_OnCommand);
   show_id(kB7Prior, false);
   show_id(kB7Next, false);
   tmq_ui_SetButtonImages(kB7Return, nullptr, kReturnPicture);

@@ -18,7 +18,6 @@ namespace {
 TmqPositionPickerPage g_b71{};
 PanelCache g_panel{};
 
-constexpr uint32_t kLblCurRoad = 2012113, kLblCurRoad1 = 2012114, kBtnZCode = 2012015, kBtnAddRoadCamera = 2012016;
 constexpr uint32_t kAddressMarker = 62970, kCameraMarker = 62960;
 constexpr uint32_t kExitPicture = 40100, kExitPicture3d = 40110;
 constexpr int32_t kViewKind3dHeadingUp = 2;

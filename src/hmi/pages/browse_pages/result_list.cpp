@@ -3,6 +3,7 @@
 #include "hmi/pages/browse_pages/result_list.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "hmi/pages/browse_pages/browse_common.h"
@@ -174,6 +175,40 @@ void set_page_id(TmqUiHandle page, uint32_t id) {
 TmqUiHandle focused_widget() {
   TmqUiHandle top = tmq_ui_TopPage();
   return top != nullptr ? tmq_ui_PageOps(top)->GetFocusedWidget(top) : nullptr;
+}
+
+void draw_row_direction(TmqUiHandle row, const ResultRow& r, bool arrows, int32_t colourRow, bool current) {
+  const bool arrow = arrows && direction_arrow(r.direction) != 0;
+  row_show(row, "imgEast", arrow);
+  row_show(row, "lblEast", !arrow);
+  if (arrow)
+    row_picture(row, "imgEast", direction_arrow(r.direction));
+  else
+    row_label(row, kRowLabels[3], direction_text(r.direction), colourRow, 3, current);
+}
+
+void show_detail_buttons(int32_t mode, const PlaceActionIds& ids, int32_t more) {
+  const bool chosen = mode != 0, actions = mode == 2;
+  show_id(static_cast<uint32_t>(ids.setAs), chosen);
+  show_id(static_cast<uint32_t>(ids.started), actions);
+  show_id(static_cast<uint32_t>(ids.addressBook), actions);
+  show_id(static_cast<uint32_t>(ids.passed), actions);
+  if (actions) tmq_ui_SetWidgetEnabled(static_cast<uint32_t>(ids.passed), nullptr, has_route() ? 1 : 0);
+  show_id(static_cast<uint32_t>(more), mode == 1);
+  show("imgDest", chosen);
+  if (chosen && shared_ui::KeyFocus()) {
+    set_current_item(-1);
+    tmq_ui_FocusWidget(tmq_ui_TopPage(), static_cast<uint32_t>(ids.setAs), "btnSetAs");
+  }
+}
+
+void list_before_draw() {
+  show_cursor_place(kBtnZCode, kBtnAddRoadCamera);
+  if (TmqUiHandle focused = focused_widget()) {
+    const char* name = tmq_ui_Item(focused)->name;
+    if (std::strcmp(name, "btnReturn") == 0 || std::strcmp(name, "btnPrior") == 0 || std::strcmp(name, "btnNext") == 0)
+      set_current_item(-1);
+  }
 }
 
 }  // namespace browse

@@ -10,6 +10,7 @@
 #include "poi/search_types.h"
 #include "ui/controls.h"
 #include "ui/model.h"
+#include "ui/pages.h"
 
 namespace browse {
 
@@ -57,6 +58,10 @@ void restore_saved_view(const Page& p) {
 struct PlaceActionIds {
   int32_t started, addressBook, passed, setAs;
 };
+// The buttons of detail mode `mode` (0 nothing chosen, 1 a result chosen, 2
+// its further actions, `more` the button that opens them); on a choice the
+// set-as button takes the key focus from the list.
+void show_detail_buttons(int32_t mode, const PlaceActionIds& ids, int32_t more);
 // The place actions on the point `at` named `name` (the chosen result's
 // name, or null): plan from it, add it to the address book, plan through it
 // or to it; the browse mode then stays at the exit. True when the id was one
@@ -100,6 +105,7 @@ inline constexpr uint32_t kRowCurrentPicture = 64010, kRowNormalPicture = 43190;
 inline constexpr uint32_t kRowSelectedOffset = 1, kMarkerSelectedOffset = 2;
 inline constexpr const char* kRowLabels[] = {"lblPOI", "lblAreaRoad", "lblDistance", "lblEast"};
 inline constexpr int32_t kArrowSpeed = 19438;  // knots x 3600, about 10 km/h
+inline constexpr int32_t kListCategoryTableDefault = 1;
 
 // The result list of the page on top and its item view.
 TmqUiHandle result_list();
@@ -134,6 +140,9 @@ void row_picture(TmqUiHandle row, const char* name, uint32_t picture);
 void row_show(TmqUiHandle row, const char* name, bool on);
 // Name, area and road and distance of a result row (the direction is the page's).
 void draw_row_texts(TmqUiHandle row, ResultRow& r, int32_t colourRow, bool current);
+// The direction column of a row: its arrow while the page shows arrows and
+// the code has one, else its compass word.
+void draw_row_direction(TmqUiHandle row, const ResultRow& r, bool arrows, int32_t colourRow, bool current);
 
 // Centres the map (by the browse mode, in the 2-D north-up view) on the
 // search centre and, with results, fits the scale to the results of the list
@@ -149,5 +158,26 @@ void setup_result_list(TmqUiCountFn count, int32_t (*fill)(int32_t, TmqUiHandle)
 void set_page_id(TmqUiHandle page, uint32_t id);
 // The widget with the key focus on the page on top (null: none).
 TmqUiHandle focused_widget();
+// Before a list page draws: the place under the cursor, and no current row
+// while Return, Prior or Next has the key focus.
+void list_before_draw();
+
+// The map view found on entry saved into the page's record (as `save_view`
+// does), the browse centre as the search centre.
+template <typename Page>
+void save_entry_view(Page& p) {
+  save_view_fields(p.savedBrowseMode, p.searchCentre, p.savedScaleLevel, p.savedViewKind, p.level2d);
+}
+
+// A list page left: the default category table, the saved map view put
+// back but for the kept parts, the page id and the host callbacks cleared.
+template <typename Page>
+void leave_list_page(const Page& p, TmqUiHandle page) {
+  TmqBrowseServices& s = services();
+  if (s.selectCategoryTable != nullptr) s.selectCategoryTable(kListCategoryTableDefault);
+  restore_saved_view(p);
+  set_page_id(page, 0);
+  tmq_ui_ClearHostCallbacks();
+}
 
 }  // namespace browse

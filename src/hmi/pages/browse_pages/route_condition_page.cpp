@@ -23,7 +23,7 @@ namespace {
 
 TmqRouteConditionPage g_b05{};
 
-constexpr uint32_t kPanelBackground = 2012141, kBtnZCode = 2012015;
+constexpr uint32_t kPanelBackground = 2012141;
 constexpr int32_t kViewKind3dHeadingUp = 2;
 constexpr int32_t kPlanClosedRoads = 126, kTextClosureAvoidFailed = 146;
 constexpr int32_t kPlanReplanWithPreference = -1, kPlanPending = 8;

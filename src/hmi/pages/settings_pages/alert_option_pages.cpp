@@ -172,26 +172,25 @@ int32_t tmq_hmi_M62_OnCommand(TmqUiHandle widget) {
   return 0;
 }
 
-int32_t tmq_hmi_M63_OnCommand(TmqUiHandle widget) {
+namespace {
+
+// The commands of an arrow dialog: the up arrow steps the value down and the
+// down arrow up (`step(-1)`, `step(1)`), Confirm keeps it and goes back, Back
+// only goes back.
+template <typename Step, typename Keep>
+int32_t arrow_dialog_command(TmqUiHandle widget, Step step, Keep keep) {
   if (widget == nullptr) return -1;
-  TmqSettingsPagesState& st = State();
   switch (sys_page::IdOf(widget)) {
     case kArrowUp:
-      if (st.distanceStep > 0) --st.distanceStep;
-      m63_refresh();
+      step(-1);
       break;
     case kArrowDown:
-      if (st.distanceStep < 3) ++st.distanceStep;
-      m63_refresh();
+      step(1);
       break;
-    case kConfirm: {
-      const int32_t step = st.distanceStep;
-      const uint32_t d = step >= 1 && step <= 3 ? static_cast<uint32_t>(kDistances[step]) : 100u;
-      work().flags = (work().flags & ~kUserCameraDistanceMask) | d;
-      store_work();
+    case kConfirm:
+      keep();
       sys_page::Back();
       break;
-    }
     case kBack:
       sys_page::Back();
       break;
@@ -201,30 +200,36 @@ int32_t tmq_hmi_M63_OnCommand(TmqUiHandle widget) {
   return 0;
 }
 
-int32_t tmq_hmi_M631_OnCommand(TmqUiHandle widget) {
-  if (widget == nullptr) return -1;
+}  // namespace
+
+int32_t tmq_hmi_M63_OnCommand(TmqUiHandle widget) {
   TmqSettingsPagesState& st = State();
-  switch (sys_page::IdOf(widget)) {
-    case kArrowUp:
-      if (st.speed > kSpeedLowest) st.speed -= kSpeedStep;
-      m631_refresh();
-      break;
-    case kArrowDown:
-      if (st.speed < kSpeedHighest) st.speed += kSpeedStep;
-      m631_refresh();
-      break;
-    case kConfirm:
-      st.speed = clamp_speed(st.speed);
-      work().speedLimit = st.speed;
-      sys_page::Back();
-      break;
-    case kBack:
-      sys_page::Back();
-      break;
-    default:
-      break;
-  }
-  return 0;
+  return arrow_dialog_command(
+      widget,
+      [&](int32_t d) {
+        if (d < 0 ? st.distanceStep > 0 : st.distanceStep < 3) st.distanceStep += d;
+        m63_refresh();
+      },
+      [&] {
+        const int32_t step = st.distanceStep;
+        const uint32_t metres = step >= 1 && step <= 3 ? static_cast<uint32_t>(kDistances[step]) : 100u;
+        work().flags = (work().flags & ~kUserCameraDistanceMask) | metres;
+        store_work();
+      });
+}
+
+int32_t tmq_hmi_M631_OnCommand(TmqUiHandle widget) {
+  TmqSettingsPagesState& st = State();
+  return arrow_dialog_command(
+      widget,
+      [&](int32_t d) {
+        if (d < 0 ? st.speed > kSpeedLowest : st.speed < kSpeedHighest) st.speed += d * kSpeedStep;
+        m631_refresh();
+      },
+      [&] {
+        st.speed = clamp_speed(st.speed);
+        work().speedLimit = st.speed;
+      });
 }
 
 void tmq_hmi_JoinAlertOptionPages() {
