@@ -15,7 +15,10 @@ The POIs' class symbols are drawn over the flat GL frame as over the software
 frame: its map area holds at least SYMBOL_SHARE of the software frame's symbol
 pixels (the fill colours of the commonest symbols).
 The GL labels stand on it too, whole and on every frame: the flat GL frame's
-map area holds at least NAME_PIXELS pixels of the names' text colour.
+map area holds at least NAME_PIXELS pixels of the names' text colour, and at
+least NAME_SHARE of the software frame's: the road names as well as the POI
+names, from the first flat frame on (the label records name no road at this
+scale; the roads' own names do).
 Run 2's journal must show that GL drew the flat map before the 3-D button was
 tapped (its last map_renderer entry by then: renderer gl, view flat, frame
 window) and the tilted map at the end (renderer gl, view 3d, frame window: the
@@ -81,6 +84,7 @@ SYMBOL_TOLERANCE = 8
 SYMBOL_SHARE = 0.6
 NAME_COLOUR = (0x31, 0x30, 0x31)  # the text of the POI and place names
 NAME_PIXELS = 300
+NAME_SHARE = 0.3  # POI names alone gave 0.14; with the road names 0.43
 AREA_NAMES = (90, 70, 700, 370)  # the map above the place-name box
 ANIMATION_FRAMES = 24
 FRAME_MS = 40  # 25 frames a second
@@ -212,13 +216,15 @@ def symbols(out, snap, area):
 
 
 def names(out, snap, area):
-    """The flat GL frame shows the GL labels' names."""
+    """The flat GL frame shows the GL labels' names, road names among them."""
     left, top, right, bottom = area
-    _, _, rows = read_png(os.path.join(out, '2', snap + '.png'))
-    n = sum(1 for y in range(top, bottom) for x in range(left, right)
-            if all(abs(p - q) <= SYMBOL_TOLERANCE for p, q in zip(rows[y][x][:3], NAME_COLOUR)))
-    print('check_gl_map: %s: %d name pixels in the GL frame' % (snap, n))
-    return n >= NAME_PIXELS
+    counts = []
+    for run in ('1', '2'):
+        _, _, rows = read_png(os.path.join(out, run, snap + '.png'))
+        counts.append(sum(1 for y in range(top, bottom) for x in range(left, right)
+                          if all(abs(p - q) <= SYMBOL_TOLERANCE for p, q in zip(rows[y][x][:3], NAME_COLOUR))))
+    print('check_gl_map: %s: %d name pixels in the software frame, %d in the GL frame' % (snap, counts[0], counts[1]))
+    return counts[1] >= NAME_PIXELS and counts[1] >= NAME_SHARE * counts[0]
 
 
 def building(pixel):

@@ -608,7 +608,16 @@ void ShaTinGlMap::CheckLabels(int api, int workers) {
     }
     EXPECT_GT(lit, 3 * it.CharCount()) << "road name " << i;
   }
-  printf("%d POI names and %d road names drawn\n", poiDrawn, roadsDrawn);
+  // The names the road walk placed, each a straight text standing on its road.
+  int walked = 0;
+  for (int i = 0; i < set.roadCount; ++i) {
+    const TmqTileLabel& it = set.road[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) != label_state::kDrawn) continue;
+    ++walked, ++roadsDrawn;
+    boxes.push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
+    EXPECT_GT(changed(it.rect, 0), 5) << "walked road name " << i;
+  }
+  printf("%d POI names and %d road names drawn, %d of them by the road walk\n", poiDrawn, roadsDrawn, walked);
   EXPECT_GT(poiDrawn, 2);
   EXPECT_GT(roadsDrawn, 2);
   // Away from every label the picture is the map's.
@@ -626,6 +635,22 @@ TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs2) { CheckLabels(gl_rig::kEs2
 TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs1) { CheckLabels(gl_rig::kEs1); }
 // With a tile worker the label step first has the view's road-label cells built.
 TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesWithATileWorker) { CheckLabels(gl_rig::kEs2, 1); }
+
+// Sha Tin with the names as the device's data has them, in both scripts
+// ("沙田路 Sha Tin Road"): too long for the label records' road names at the
+// map page's scales.
+class ShaTinGlMapBothScripts : public ShaTinGlMap {
+ protected:
+  static void SetUpTestSuite() {
+    mapc::WriteOptions opt;
+    opt.road_network = true;
+    CompileShaTin("glmap_names", opt);
+  }
+};
+
+// The label records name no road here: the flat GL frame names the roads from
+// their own records, as the software frame does, from its first frame on.
+TEST_F(ShaTinGlMapBothScripts, FlatGlFrameShowsRoadNamesTheLabelRecordsLeaveOut) { CheckLabels(gl_rig::kEs2); }
 
 // The map module's frame on the GL scene path: the module's update hands the
 // linked window to the GL map scene's frame, which draws compiled Sha Tin on
