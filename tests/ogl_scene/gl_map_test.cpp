@@ -652,6 +652,57 @@ class ShaTinGlMapBothScripts : public ShaTinGlMap {
 // their own records, as the software frame does, from its first frame on.
 TEST_F(ShaTinGlMapBothScripts, FlatGlFrameShowsRoadNamesTheLabelRecordsLeaveOut) { CheckLabels(gl_rig::kEs2); }
 
+// Flat, tilted and flat again: each view keeps only the road names of its own
+// kind (the flat ones straight, from the roads' records; the tilted ones laid
+// along the roads from the road-label cells), so the tilted view shows no flat
+// name floating over it and the flat view none of the tilted view's.
+TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
+                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  constexpr uint32_t kBuildingMode = 1u << 8;  // the layers are drawn in pitched frames too
+  m.engine.glContext->state->control.options |= kBuildingMode;
+  auto settle = [&](int32_t scale) {
+    for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
+      if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
+                                    scale, 0, 1),
+                0);
+    }
+    ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  };
+  auto fromBlocks = [&] {
+    const TmqLabelSet& set = m.Scene()->labels->set;
+    int n = 0;
+    for (int i = 0; i < set.lineCount; ++i) n += set.lines[static_cast<size_t>(i)].fromGlBlock ? 1 : 0;
+    return n;
+  };
+  settle(kScale);
+  ASSERT_NE(m.Scene()->labels, nullptr);
+  const TmqLabelSet& set = m.Scene()->labels->set;
+  const int flat = set.roadCount;
+  EXPECT_GT(flat, 2);
+  EXPECT_EQ(fromBlocks(), 0);
+
+  m.r->threeD = 1;
+  m.r->pitch = 30;
+  settle(2000);
+  ASSERT_EQ(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+  EXPECT_EQ(set.roadCount, 0) << "no flat road name over the tilted view";
+  EXPECT_GT(fromBlocks(), 0);
+
+  m.r->threeD = 0;
+  m.r->pitch = 0;
+  settle(kScale);
+  ASSERT_NE(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+  EXPECT_EQ(fromBlocks(), 0) << "none of the tilted view's road names over the flat one";
+  EXPECT_GT(set.roadCount, 2);
+  printf("%d road names of the first flat view, %d of the flat view after the tilted one\n", flat, set.roadCount);
+}
+
 // The map module's frame on the GL scene path: the module's update hands the
 // linked window to the GL map scene's frame, which draws compiled Sha Tin on
 // a real context; the host hears the pass (notification 4) with the window

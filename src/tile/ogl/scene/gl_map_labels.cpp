@@ -183,11 +183,12 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   tmq_gl_FillBuildingFrames(l);
   s.labelOptions |= kLabelBuildTextures;
   s.screenHeight = v->screenRect.bottom - v->screenRect.top + 1;
-  s.viewTilt = v->pitch;
   // Flat views take their road names and shields from the data's label
   // records and their roads; perspective views from the road-label cells of
-  // the scene.
+  // the scene. A flat view keeps the pitch of the tilted one before it, but
+  // is not tilted.
   const bool perspective = v->Kind() == kViewKindPerspective;
+  s.viewTilt = perspective ? v->pitch : 0;
   s.renderKind = perspective ? kCollectFromCells : kCollectFromRecords;
   const TmqGlyphRenderFn glyphs = tmq_tile_LabelGlyphRenderer(r);
   l->text.renderGlyphs = glyphs != nullptr ? glyphs : tmq_port_RenderTextGlyphs;
@@ -204,13 +205,20 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   }
 }
 
-// The labels and the main view of the engine's frame, or false.
+// The labels and the main view of the engine's frame, or false. A tilted
+// view lays its road names along the roads from the road-label cells, a flat
+// one names them from the records: the names the other kind of view placed
+// go, with their textures.
 bool FrameLabels(TmqEngine* engine, TmqGlMapLabels** labels, const TmqTileView** view) {
   *labels = tmq_gl_MapLabelsOf(engine);
   if (*labels == nullptr) return false;
   *view = MainView((*labels)->renderer);
   if (*view == nullptr) return false;
   Prepare(*labels, *view);
+  TmqLabelSet& s = (*labels)->set;
+  if (s.renderKind == kCollectFromCells && s.roadCount > 0)
+    s.roadCount = static_cast<int16_t>(tmq_tile_label_Revalidate(&s, *view, s.road.data(), s.roadCount, true));
+  if (s.renderKind == kCollectFromRecords) tmq_tile_newlabel_DropGlBlockRoadNames(&(*labels)->draw);
   return true;
 }
 
