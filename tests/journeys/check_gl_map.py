@@ -221,26 +221,27 @@ def symbols(out, snap, area):
     return counts[0] >= 1000 and counts[1] >= SYMBOL_SHARE * counts[0]
 
 
-def names(out, snap, area):
-    """The flat GL frame shows the GL labels' names, road names among them."""
+def colour_pixels(out, snap, area, colour, tolerance):
+    """The pixels of a colour in the area of the software (run 1) and GL (run 2) frames."""
     left, top, right, bottom = area
     counts = []
     for run in ('1', '2'):
         _, _, rows = read_png(os.path.join(out, run, snap + '.png'))
         counts.append(sum(1 for y in range(top, bottom) for x in range(left, right)
-                          if all(abs(p - q) <= SYMBOL_TOLERANCE for p, q in zip(rows[y][x][:3], NAME_COLOUR))))
+                          if all(abs(p - q) <= tolerance for p, q in zip(rows[y][x][:3], colour))))
+    return counts
+
+
+def names(out, snap, area):
+    """The flat GL frame shows the GL labels' names, road names among them."""
+    counts = colour_pixels(out, snap, area, NAME_COLOUR, SYMBOL_TOLERANCE)
     print('check_gl_map: %s: %d name pixels in the software frame, %d in the GL frame' % (snap, counts[0], counts[1]))
     return counts[1] >= NAME_PIXELS and counts[1] >= NAME_SHARE * counts[0]
 
 
 def shields(out, snap, area):
     """The flat GL frame shows the road-number plates the software frame shows."""
-    left, top, right, bottom = area
-    counts = []
-    for run in ('1', '2'):
-        _, _, rows = read_png(os.path.join(out, run, snap + '.png'))
-        counts.append(sum(1 for y in range(top, bottom) for x in range(left, right)
-                          if all(abs(p - q) <= TOLERANCE for p, q in zip(rows[y][x][:3], PLATE_COLOUR))))
+    counts = colour_pixels(out, snap, area, PLATE_COLOUR, TOLERANCE)
     print('check_gl_map: %s: %d plate pixels in the software frame, %d in the GL frame' % (snap, counts[0], counts[1]))
     return counts[0] >= 200 and counts[1] >= SHIELD_SHARE * counts[0]
 

@@ -163,6 +163,11 @@ struct GlMap {
   }
 };
 
+// Beside Sha Tin Station, where a close view holds whole street names.
+mapc::MapPoint ByTheStation() {
+  return {static_cast<int32_t>(std::lround(114.1883 * kUnits)), static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+}
+
 class ShaTinGlMap : public ShaTinSuite {
  protected:
   static void SetUpTestSuite() {
@@ -660,8 +665,7 @@ TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
   if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
   GlMap m;
   m.view.labels = true;
-  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
-                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  const mapc::MapPoint centre = ByTheStation();
   if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   constexpr uint32_t kBuildingMode = 1u << 8;  // the layers are drawn in pitched frames too
   m.engine.glContext->state->control.options |= kBuildingMode;
@@ -823,8 +827,7 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
   if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
   GlMap m;
   m.view.labels = true;
-  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
-                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  const mapc::MapPoint centre = ByTheStation();
   if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.r->threeD = 1;
   m.r->pitch = 30;
