@@ -15,7 +15,13 @@ The POIs' class symbols are drawn over the flat GL frame as over the software
 frame: its map area holds at least SYMBOL_SHARE of the software frame's symbol
 pixels (the fill colours of the commonest symbols).
 The GL labels stand on it too, whole and on every frame: the flat GL frame's
-map area holds at least NAME_PIXELS pixels of the names' text colour.
+map area holds at least NAME_PIXELS pixels of the names' text colour, and at
+least NAME_SHARE of the software frame's: the road names as well as the POI
+names, from the first flat frame on (the label records name no road at this
+scale; the roads' own names do).
+The road numbers stand on it on their plates as on the software frame's: the
+map area below the top bar holds at least SHIELD_SHARE of the software frame's
+plate pixels (the style has no shield pictures: both draw the plain plate).
 Run 2's journal must show that GL drew the flat map before the 3-D button was
 tapped (its last map_renderer entry by then: renderer gl, view flat, frame
 window) and the tilted map at the end (renderer gl, view 3d, frame window: the
@@ -81,7 +87,11 @@ SYMBOL_TOLERANCE = 8
 SYMBOL_SHARE = 0.6
 NAME_COLOUR = (0x31, 0x30, 0x31)  # the text of the POI and place names
 NAME_PIXELS = 300
+NAME_SHARE = 0.3  # POI names alone gave 0.14; with the road names 0.43
 AREA_NAMES = (90, 70, 700, 370)  # the map above the place-name box
+PLATE_COLOUR = (0x1e, 0x6e, 0x2f)  # the plain road-number plate
+AREA_SHIELDS = (250, 40, 650, 400)  # the map between the top bar's buttons
+SHIELD_SHARE = 0.4  # none before the GL frame drew its plates; 0.63 with them
 ANIMATION_FRAMES = 24
 FRAME_MS = 40  # 25 frames a second
 STRIP_RIGHT = (680, 0, 800, 480)  # beyond the turned box's right edge
@@ -211,14 +221,29 @@ def symbols(out, snap, area):
     return counts[0] >= 1000 and counts[1] >= SYMBOL_SHARE * counts[0]
 
 
-def names(out, snap, area):
-    """The flat GL frame shows the GL labels' names."""
+def colour_pixels(out, snap, area, colour, tolerance):
+    """The pixels of a colour in the area of the software (run 1) and GL (run 2) frames."""
     left, top, right, bottom = area
-    _, _, rows = read_png(os.path.join(out, '2', snap + '.png'))
-    n = sum(1 for y in range(top, bottom) for x in range(left, right)
-            if all(abs(p - q) <= SYMBOL_TOLERANCE for p, q in zip(rows[y][x][:3], NAME_COLOUR)))
-    print('check_gl_map: %s: %d name pixels in the GL frame' % (snap, n))
-    return n >= NAME_PIXELS
+    counts = []
+    for run in ('1', '2'):
+        _, _, rows = read_png(os.path.join(out, run, snap + '.png'))
+        counts.append(sum(1 for y in range(top, bottom) for x in range(left, right)
+                          if all(abs(p - q) <= tolerance for p, q in zip(rows[y][x][:3], colour))))
+    return counts
+
+
+def names(out, snap, area):
+    """The flat GL frame shows the GL labels' names, road names among them."""
+    counts = colour_pixels(out, snap, area, NAME_COLOUR, SYMBOL_TOLERANCE)
+    print('check_gl_map: %s: %d name pixels in the software frame, %d in the GL frame' % (snap, counts[0], counts[1]))
+    return counts[1] >= NAME_PIXELS and counts[1] >= NAME_SHARE * counts[0]
+
+
+def shields(out, snap, area):
+    """The flat GL frame shows the road-number plates the software frame shows."""
+    counts = colour_pixels(out, snap, area, PLATE_COLOUR, TOLERANCE)
+    print('check_gl_map: %s: %d plate pixels in the software frame, %d in the GL frame' % (snap, counts[0], counts[1]))
+    return counts[0] >= 200 and counts[1] >= SHIELD_SHARE * counts[0]
 
 
 def building(pixel):
@@ -287,6 +312,7 @@ def main():
     ok = compare(out, 'a1', AREA, (MISSING_SHARE, MISSING_SHARE_GL)) and ok
     ok = symbols(out, 'a1', AREA) and ok
     ok = names(out, 'a1', AREA_NAMES) and ok
+    ok = shields(out, 'a1', AREA_SHIELDS) and ok
     ok = tilted_roads(out, 'three_d', AREA_3D) and ok
     ok = ok and buildings(out, 'three_d', AREA_3D)
     ok = animation(run) and ok

@@ -169,6 +169,11 @@ struct GlMap {
   }
 };
 
+// Beside Sha Tin Station, where a close view holds whole street names.
+mapc::MapPoint ByTheStation() {
+  return {static_cast<int32_t>(std::lround(114.1883 * kUnits)), static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+}
+
 class ShaTinGlMap : public ShaTinSuite {
  protected:
   static void SetUpTestSuite() {
@@ -831,7 +836,16 @@ void ShaTinGlMap::CheckLabels(int api, int workers) {
     }
     EXPECT_GT(lit, 3 * it.CharCount()) << "road name " << i;
   }
-  printf("%d POI names and %d road names drawn\n", poiDrawn, roadsDrawn);
+  // The names the road walk placed, each a straight text standing on its road.
+  int walked = 0;
+  for (int i = 0; i < set.roadCount; ++i) {
+    const TmqTileLabel& it = set.road[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) != label_state::kDrawn) continue;
+    ++walked, ++roadsDrawn;
+    boxes.push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
+    EXPECT_GT(changed(it.rect, 0), 5) << "walked road name " << i;
+  }
+  printf("%d POI names and %d road names drawn, %d of them by the road walk\n", poiDrawn, roadsDrawn, walked);
   EXPECT_GT(poiDrawn, 2);
   EXPECT_GT(roadsDrawn, 2);
   // Away from every label the picture is the map's.
@@ -849,6 +863,72 @@ TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs2) { CheckLabels(gl_rig::kEs2
 TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesOnEs1) { CheckLabels(gl_rig::kEs1); }
 // With a tile worker the label step first has the view's road-label cells built.
 TEST_F(ShaTinGlMap, GlFrameShowsRoadAndPoiNamesWithATileWorker) { CheckLabels(gl_rig::kEs2, 1); }
+
+// Sha Tin with the names as the device's data has them, in both scripts
+// ("沙田路 Sha Tin Road"): too long for the label records' road names at the
+// map page's scales.
+class ShaTinGlMapBothScripts : public ShaTinGlMap {
+ protected:
+  static void SetUpTestSuite() {
+    mapc::WriteOptions opt;
+    opt.road_network = true;
+    CompileShaTin("glmap_names", opt);
+  }
+};
+
+// The label records name no road here: the flat GL frame names the roads from
+// their own records, as the software frame does, from its first frame on.
+TEST_F(ShaTinGlMapBothScripts, FlatGlFrameShowsRoadNamesTheLabelRecordsLeaveOut) { CheckLabels(gl_rig::kEs2); }
+
+// Flat, tilted and flat again: each view keeps only the road names of its own
+// kind (the flat ones straight, from the roads' records; the tilted ones laid
+// along the roads from the road-label cells), so the tilted view shows no flat
+// name floating over it and the flat view none of the tilted view's.
+TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre = ByTheStation();
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  constexpr uint32_t kBuildingMode = 1u << 8;  // the layers are drawn in pitched frames too
+  m.engine.glContext->state->control.options |= kBuildingMode;
+  auto settle = [&](int32_t scale) {
+    for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
+      if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
+                                    scale, 0, 1),
+                0);
+    }
+    ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  };
+  auto fromBlocks = [&] {
+    const TmqLabelSet& set = m.Scene()->labels->set;
+    int n = 0;
+    for (int i = 0; i < set.lineCount; ++i) n += set.lines[static_cast<size_t>(i)].fromGlBlock ? 1 : 0;
+    return n;
+  };
+  settle(kScale);
+  ASSERT_NE(m.Scene()->labels, nullptr);
+  const TmqLabelSet& set = m.Scene()->labels->set;
+  const int flat = set.roadCount;
+  EXPECT_GT(flat, 2);
+  EXPECT_EQ(fromBlocks(), 0);
+
+  m.r->threeD = 1;
+  m.r->pitch = 30;
+  settle(2000);
+  ASSERT_EQ(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+  EXPECT_EQ(set.roadCount, 0) << "no flat road name over the tilted view";
+  EXPECT_GT(fromBlocks(), 0);
+
+  m.r->threeD = 0;
+  m.r->pitch = 0;
+  settle(kScale);
+  ASSERT_NE(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+  EXPECT_EQ(fromBlocks(), 0) << "none of the tilted view's road names over the flat one";
+  EXPECT_GT(set.roadCount, 2);
+  printf("%d road names of the first flat view, %d of the flat view after the tilted one\n", flat, set.roadCount);
+}
 
 // The map module's frame on the GL scene path: the module's update hands the
 // linked window to the GL map scene's frame, which draws compiled Sha Tin on
@@ -970,8 +1050,7 @@ TEST_F(ShaTinGlMap, PerspectiveGlFrameShowsRoadNamesFromTheRoadLabelCellsOnEs2) 
   if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
   GlMap m;
   m.view.labels = true;
-  const mapc::MapPoint centre{static_cast<int32_t>(std::lround(114.1883 * kUnits)),
-                              static_cast<int32_t>(std::lround(22.3827 * kUnits))};
+  const mapc::MapPoint centre = ByTheStation();
   if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   m.r->threeD = 1;
   m.r->pitch = 30;

@@ -5,6 +5,8 @@
 // frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gl_label_fixture.h"
 
 namespace {
@@ -193,6 +195,30 @@ TEST_F(GlLabelDraw, FlatShieldIsComposedLeftToRight) {
   ASSERT_EQ(tmq_tile_label_RenderShield(&d, &s8, 0, 0, &scratch), 0);
   EXPECT_EQ(host.drawn.front(), (std::vector<int32_t>{0, 111, 0, 0}));  // the "S" family's caps
   EXPECT_EQ(host.drawn.back(), (std::vector<int32_t>{0, 112, 7 + 9 + 9, 0}));
+}
+
+// Without shield pictures for the number a flat shield is the plain plate the
+// software frame draws, the number on it (solid glyphs: its box is set).
+TEST_F(GlLabelDraw, FlatShieldWithoutPicturesIsAPlainPlateWithItsNumber) {
+  scratch.flags |= kWindowArgb;
+  TmqTileLabel nine = Label(u"9", 0, 0, 24, 18);
+  tmq_tile_ResetScratchWindow(&scratch, 24, 18);
+  ASSERT_EQ(tmq_tile_label_RenderShield(&d, &nine, 0, 0, &scratch), 0);
+  EXPECT_TRUE(host.drawn.empty()) << "no shield pictures asked for";
+  int plate = 0, number = 0, outside = 0;
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const uint8_t* p = pixels.data() + y * scratch.stride + 4 * x;
+      const bool white = p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
+      const bool green = std::count(p, p + 4, uint8_t{0x6E}) == 1 && std::count(p, p + 4, uint8_t{0x1E}) == 1;
+      if (x == 0 || y == 0) outside += white || green ? 1 : 0;
+      plate += green ? 1 : 0;
+      number += white ? 1 : 0;
+    }
+  EXPECT_EQ(outside, 0) << "the plate stands one pixel inside the box";
+  // A 16-pixel "9" of solid glyphs covers 8 by 16 pixels; the plate the rest.
+  EXPECT_EQ(number, 8 * 16);
+  EXPECT_EQ(plate, 23 * 17 - number);
 }
 
 TEST_F(GlLabelDraw, TiltedGlShieldUsesTheGlImagesAndABottomMark) {

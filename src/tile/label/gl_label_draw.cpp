@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hml/porting.h"
+#include "tile/blit/glyph_rows.h"
 #include "tile/label/gl_newer_labels.h"
 #include "tile/label/label_text.h"
 #include "tile/style/style_lookup.h"
@@ -66,6 +68,30 @@ int DrawText(TmqGlLabelDraw* d, TmqMapWindow* window, int kind, int32_t x, int32
 }
 
 enum class ListKind { kPoi, kShield, kRoad };
+
+// A road number the host has no shield pictures for, on a plain plate as the
+// software frame draws it: the plate one pixel inside the label's box, the
+// number centred on it in the label's font when that fits the plate with a
+// pixel to spare above and below, else as tall as the plate allows (the
+// nearest size the unit's own fonts have, when they draw the glyphs).
+int PlainShield(TmqGlLabelDraw* d, const TmqTileLabel* it, TmqMapWindow* window) {
+  constexpr uint32_t kPlateRed = 0x1E, kPlateGreen = 0x6E, kPlateBlue = 0x2F, kNumberColour = 0xFFFFFF;
+  if (window->pixelBuffer == nullptr) return 0;
+  const int32_t w = std::min<int32_t>(it->width, window->width), h = std::min<int32_t>(it->height, window->height);
+  for (int32_t y = 1; y < h; ++y)
+    for (int32_t x = 1; x < w; ++x)
+      tmq_tile_PutGlyphPixel32Argb(window->pixelBuffer + static_cast<size_t>(y) * window->stride + 4 * x, kPlateRed,
+                                   kPlateGreen, kPlateBlue, 255);
+  int32_t size = FontPixels(d, SizeCode(*it));
+  if (size <= 0 || size > h - 2) size = std::max(8, h - 4);
+  const TmqGlyphRenderFn render = d->text != nullptr ? d->text->renderGlyphs : nullptr;
+  if (render == nullptr || render == tmq_port_RenderTextGlyphs) {
+    const int32_t served = tmq_port_ServedTextSize(size);
+    if (served > 0 && served <= h - 2) size = served;
+  }
+  const int32_t tw = size * tmq_tile_TextDisplayWidth(it->text) / 2;
+  return DrawText(d, window, 0, (w - tw) / 2, (h - size) / 2, it->text, kNumberColour, 0, size);
+}
 
 bool SameTextEarlier(const std::vector<TmqTileLabel>& list, int index) {
   for (int k = 0; k < index; ++k)
@@ -351,6 +377,7 @@ int tmq_tile_label_RenderShield(TmqGlLabelDraw* d, const TmqTileLabel* it, int32
   const int family = it->text[0] == u'S' || it->text[0] == u's' ? 0 : 1;
   if (d->set->viewTilt == 0 || d->windowRenderKind != kRenderKindGl) {
     const TmqShieldCaps& caps = h.caps[second ? 1 : 0][family];
+    if (caps.leftId == 0 && caps.rightId == 0) return PlainShield(d, it, window);
     if (h.drawIcon != nullptr) h.drawIcon(h.host, caps.leftId, x, y, window);
     x += caps.leftWidth;
     for (int i = 0; i < kShieldTextUnits && it->text[i] != 0; ++i) {

@@ -218,6 +218,16 @@ void tmq_tile_newlabel_ArrangeRoadNames(TmqGlLabelDraw* d, const TmqTileView* v)
   }
 }
 
+void tmq_tile_newlabel_DropGlBlockRoadNames(TmqGlLabelDraw* d) {
+  TmqLabelSet* s = d->set;
+  for (int i = 0; i < s->lineCount;) {
+    if (s->lines[static_cast<size_t>(i)].fromGlBlock)
+      RemoveAt(d, s->lines, &s->lineCount, i);
+    else
+      ++i;
+  }
+}
+
 int tmq_tile_newlabel_Arrange(TmqGlLabelDraw* d, const TmqTileView* v) {
   if (d == nullptr || d->set == nullptr || v == nullptr) return 0;
   tmq_tile_newlabel_ArrangePoiNames(d, v);

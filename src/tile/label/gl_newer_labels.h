@@ -22,6 +22,9 @@ int tmq_tile_newlabel_Arrange(TmqGlLabelDraw* d, const TmqTileView* view);
 void tmq_tile_newlabel_ArrangePoiNames(TmqGlLabelDraw* d, const TmqTileView* view);
 void tmq_tile_newlabel_ArrangeShields(TmqGlLabelDraw* d, const TmqTileView* view);
 void tmq_tile_newlabel_ArrangeRoadNames(TmqGlLabelDraw* d, const TmqTileView* view);
+// Drops the road names laid out from GL label blocks, with their textures (a
+// flat view names its roads from the data's records).
+void tmq_tile_newlabel_DropGlBlockRoadNames(TmqGlLabelDraw* d);
 
 // Road names of the newer layout: 0 or the first error of text rendering,
 // texture upload or a character quad. The scratch window's size is restored.

@@ -36,6 +36,7 @@ constexpr int kFramePlain = 0, kFrameHalo = 2;
 // Road-number plates: a margin each side and a cell per character of the plate font.
 constexpr int kShieldMargin = 8, kShieldCharWidth = 8, kShieldHeight = 18;
 constexpr int kCollectFromRecords = 1, kCollectFromCells = 2;
+constexpr int kRoadLayer = 2, kRoadNetworkLayer = 23;
 
 TmqGlMapLabels* Host(void* host) { return static_cast<TmqGlMapLabels*>(host); }
 
@@ -99,6 +100,28 @@ int ShieldLayout(void*, const char16_t* number, int* width, int* height) {
 
 bool NewerData(void*) { return true; }  // the set is collected by the newer layout
 
+// The road cells of the view for the walk that names roads along their own
+// records: the road layer the renderer draws (the network layer or the roads).
+int ListRoadCells(void* host, const TmqTileView* v, int32_t* cells, int* count, int* layer) {
+  const TmqTileRenderer* r = Host(host)->renderer;
+  const bool network = tmq_tile_DrawSettings(r).roadLayer == kRoadNetworkLayer;
+  *layer = network ? kRoadNetworkLayer : kRoadLayer;
+  int32_t n = *count;
+  const int rc = tmq_tile_ListViewCells(r, network ? kCellKindRoadNet : kCellKindRoads, v, cells, &n);
+  *count = rc == 0 ? n : 0;
+  return 0;  // a view without road cells has no road names
+}
+
+int OpenRoadCell(void* host, int32_t cellId, int layer, TmqDalCell* cell) {
+  return tmq_tile_OpenQueryCell(Host(host)->renderer, cellId, layer, cell) == 0 ? 0 : -1;
+}
+
+void CloseRoadCell(void* host, TmqDalCell* cell) { tmq_tile_CloseQueryCell(Host(host)->renderer, cell); }
+
+bool RoadClassShown(void* host, int groupKind, int32_t classCode) {
+  return tmq_tile_IsClassShown(Host(host)->renderer, groupKind, classCode) != 0;
+}
+
 bool Aborted(void* host) { return tmq_tile_DrawCancelled(Host(host)->renderer); }
 
 void ReleaseTexture(void* host, uint32_t name) {
@@ -124,6 +147,10 @@ TmqGlMapLabels* MakeLabels(TmqEngine* engine, TmqTileRenderer* r) {
   h.buildingStyle = &LabelStyle;  // a perspective view takes the rule's second style
   h.iconSize = &IconSize;
   h.newerData = &NewerData;
+  h.listRoadCells = &ListRoadCells;
+  h.openRoadCell = &OpenRoadCell;
+  h.closeRoadCell = &CloseRoadCell;
+  h.roadClassShown = &RoadClassShown;
   h.aborted = &Aborted;
   l->scratchPixels.assign(static_cast<size_t>(kScratchWidth) * kScratchHeight * 4, 0);
   l->scratch.flags = kWindowInUse | kWindowArgb | (static_cast<uint32_t>(kScratchPixelType) << kWindowPixelTypeShift);
@@ -156,10 +183,12 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   tmq_gl_FillBuildingFrames(l);
   s.labelOptions |= kLabelBuildTextures;
   s.screenHeight = v->screenRect.bottom - v->screenRect.top + 1;
-  s.viewTilt = v->pitch;
   // Flat views take their road names and shields from the data's label
-  // records; perspective views from the road-label cells of the scene.
+  // records and their roads; perspective views from the road-label cells of
+  // the scene. A flat view keeps the pitch of the tilted one before it, but
+  // is not tilted.
   const bool perspective = v->Kind() == kViewKindPerspective;
+  s.viewTilt = perspective ? v->pitch : 0;
   s.renderKind = perspective ? kCollectFromCells : kCollectFromRecords;
   const TmqGlyphRenderFn glyphs = tmq_tile_LabelGlyphRenderer(r);
   l->text.renderGlyphs = glyphs != nullptr ? glyphs : tmq_port_RenderTextGlyphs;
@@ -176,13 +205,20 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   }
 }
 
-// The labels and the main view of the engine's frame, or false.
+// The labels and the main view of the engine's frame, or false. A tilted
+// view lays its road names along the roads from the road-label cells, a flat
+// one names them from the records: the names the other kind of view placed
+// go, with their textures.
 bool FrameLabels(TmqEngine* engine, TmqGlMapLabels** labels, const TmqTileView** view) {
   *labels = tmq_gl_MapLabelsOf(engine);
   if (*labels == nullptr) return false;
   *view = MainView((*labels)->renderer);
   if (*view == nullptr) return false;
   Prepare(*labels, *view);
+  TmqLabelSet& s = (*labels)->set;
+  if (s.renderKind == kCollectFromCells && s.roadCount > 0)
+    s.roadCount = static_cast<int16_t>(tmq_tile_label_Revalidate(&s, *view, s.road.data(), s.roadCount, true));
+  if (s.renderKind == kCollectFromRecords) tmq_tile_newlabel_DropGlBlockRoadNames(&(*labels)->draw);
   return true;
 }
 
@@ -193,7 +229,10 @@ int Draw(TmqEngine* engine, DrawFn draw) {
   if (!FrameLabels(engine, &l, &v) || l->draw.gl == nullptr) return 0;
   l->set.statusFlags |= kLabelStatusSettled;
   if (l->draw.gl->begin2DProjection != nullptr) l->draw.gl->begin2DProjection(l->draw.gl->gl);
-  const int rc = draw(&l->draw, v, &l->scratch);
+  int rc = draw(&l->draw, v, &l->scratch);
+  // The names a flat view's road walk placed, over the map like the POI names.
+  if (rc == 0 && draw != &tmq_tile_label_DrawPoiPass && l->set.roadCount > 0)
+    rc = tmq_tile_label_DrawRoadNames(&l->draw, v, &l->scratch);
   tmq_gl_Begin3DProjection(engine, 0);
   tmq_gl_JournalBuildingLabels(l);
   // A label fading in is drawn again by the next frame.
@@ -261,6 +300,12 @@ int tmq_gl_CollectMapLabels(TmqEngine* engine) {
   const int rc = tmq_tile_CollectLabels(&l->set, e, v);
   // Perspective views take their road names and shields from the built road-label cells.
   if (rc == 0 && l->set.renderKind == kCollectFromCells) CollectRoadLabelCells(l, v);
+  // The label records of a flat view name few roads at the coarser scales: the
+  // roads themselves give the names the records leave out, as the software
+  // frame names them.
+  if (rc == 0 && l->set.renderKind == kCollectFromRecords) {
+    if (const int walk = tmq_tile_label_CollectRoadNames(&l->set, v); walk != 0) return walk;
+  }
   if (rc == 0 && l->renderer->context != nullptr) tmq_gl_SetFrameStep(l->renderer->context, kGlStepLabelsCollected);
   return rc;
 }
