@@ -14,8 +14,8 @@ the roads of the software frame of the same view (soft_flat) at the same
 pixels within SHIFT px, both ways, compared as check_gl_map.py compares the
 software run with the GL run: the tiles are the software map drawing of the
 view's tiles at the nearest zoom level, shown a little enlarged, so a road's
-edge may stand a pixel further out (MISSING_SHARE_TILES of the software
-frame's road pixels may lack a partner). The tiles carry no names: the roads
+edge may stand a pixel further out (check_gl_switch.py's MISSING_SHARE_TILES
+of the software frame's road pixels may lack a partner). The tiles carry no names: the roads
 under the software frame's names and shields are road pixels of the tiles
 without a software partner, so that way allows MISSING_SHARE_GL of them. The
 buffer-object frame between them (gl_flat) has the software frame's roads as
@@ -26,31 +26,15 @@ there, so the software side allows MISSING_SHARE_SCROLLED.
 
 usage: check_gl_raster.py RUN_FOLDER_OR_JOURNAL
 """
-import os
 import sys
 
-from check_gl_map import AREA, MISSING_SHARE, MISSING_SHARE_GL, SHIFT, road, unmatched
-from journey_check import read_journal, read_png, run_folder
+from check_gl_map import MISSING_SHARE, MISSING_SHARE_GL
+from check_gl_switch import MISSING_SHARE_TILES, same_roads
+from journey_check import read_journal, run_folder
 
 SWITCHES = [0, 1, 2, 1, 0]
-MISSING_SHARE_TILES = 0.04
 MISSING_SHARE_SCROLLED = 0.07
-
-
-def roads(run, snap):
-    return [[road(p) for p in row] for row in read_png(os.path.join(run, snap + '.png'))[2]]
-
-
-def same_roads(run, a, b, share_a, share_b):
-    """The roads of snap b at the pixels of snap a's, both ways."""
-    ra, rb = roads(run, a), roads(run, b)
-    ok = True
-    for name, x, y, share in ((a, ra, rb, share_a), (b, rb, ra, share_b)):
-        total, missing = unmatched(x, y, AREA)
-        print('check_gl_raster: %s against %s: %d road pixels of %s, %d without a partner within %d px' %
-              (a, b, total, name, missing, SHIFT))
-        ok = ok and total >= 500 and missing <= share * total
-    return ok
+WHO = 'check_gl_raster'
 
 
 def main():
@@ -78,10 +62,10 @@ def main():
             ok = ok and all(e.get('view') == 'flat' for e in windows)
         elif SWITCHES[i] == 2:
             ok = ok and any(e.get('path') == 'buffer_objects' for e in windows)
-    ok = same_roads(run, 'soft_flat', 'raster_flat', MISSING_SHARE_TILES, MISSING_SHARE_GL) and ok
-    ok = same_roads(run, 'soft_flat', 'gl_flat', MISSING_SHARE, MISSING_SHARE_GL) and ok
-    ok = same_roads(run, 'soft_flat', 'raster_again', MISSING_SHARE_TILES, MISSING_SHARE_GL) and ok
-    ok = same_roads(run, 'soft_scrolled', 'raster_scrolled', MISSING_SHARE_SCROLLED, MISSING_SHARE_GL) and ok
+    ok = same_roads(run, 'soft_flat', 'raster_flat', MISSING_SHARE_TILES, MISSING_SHARE_GL, WHO) and ok
+    ok = same_roads(run, 'soft_flat', 'gl_flat', MISSING_SHARE, MISSING_SHARE_GL, WHO) and ok
+    ok = same_roads(run, 'soft_flat', 'raster_again', MISSING_SHARE_TILES, MISSING_SHARE_GL, WHO) and ok
+    ok = same_roads(run, 'soft_scrolled', 'raster_scrolled', MISSING_SHARE_SCROLLED, MISSING_SHARE_GL, WHO) and ok
     return 0 if ok else 1
 
 

@@ -10,8 +10,8 @@ switch; between a switch to software and the next switch back only the
 software renderer; and after each switch back GL drawing again before the
 next switch. In render mode 1 GL's window frame draws the flat view from
 its raster tiles (path raster_tiles), never from buffer objects, and the
-picture (kind1_flat) has the software frame's roads, within the shares
-check_gl_raster.py allows a map of raster tiles.
+picture (kind1_flat) has the software frame's roads, its side allowing
+MISSING_SHARE_TILES (as check_gl_raster.py does).
 
 The pictures stay right: the flat map in software (soft_flat) has the roads
 of the flat GL map before it (gl_flat) at the same pixels within SHIFT px, and
@@ -30,11 +30,13 @@ import os
 import sys
 
 from check_gl_map import AREA, AREA_3D, MISSING_SHARE, MISSING_SHARE_GL, ROAD_PIXELS_3D, SHIFT, road, unmatched
-from check_gl_raster import MISSING_SHARE_TILES
 from journey_check import car_to_route, read_journal, read_png, run_folder
 
 MAP = (80, 100, 720, 470)  # the guidance page's map between its buttons
 CAR_TO_ROUTE = 20  # pixels
+# A map of raster tiles: the tiles at the nearest zoom level, shown a little
+# enlarged, stand a road's edge a pixel further out.
+MISSING_SHARE_TILES = 0.04
 SWITCHES = [0, 2, 1, 2, 0, 2, 0, 2]
 
 
@@ -42,14 +44,14 @@ def roads(run, snap):
     return [[road(p) for p in row] for row in read_png(os.path.join(run, snap + '.png'))[2]]
 
 
-def same_roads(run, a, b, share_a=MISSING_SHARE, share_b=MISSING_SHARE_GL):
+def same_roads(run, a, b, share_a=MISSING_SHARE, share_b=MISSING_SHARE_GL, who='check_gl_switch'):
     """The roads of snap b at the pixels of snap a's, both ways."""
     ra, rb = roads(run, a), roads(run, b)
     ok = True
     for name, x, y, share in ((a, ra, rb, share_a), (b, rb, ra, share_b)):
         total, missing = unmatched(x, y, AREA)
-        print('check_gl_switch: %s against %s: %d road pixels of %s, %d without a partner within %d px' %
-              (a, b, total, name, missing, SHIFT))
+        print('%s: %s against %s: %d road pixels of %s, %d without a partner within %d px' %
+              (who, a, b, total, name, missing, SHIFT))
         ok = ok and total >= 500 and missing <= share * total
     return ok
 
