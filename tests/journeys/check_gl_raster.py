@@ -2,7 +2,8 @@
 """Checks the flat map drawn from raster tiles through GL in the gl_raster journey.
 
 The script writes the map-state record's render mode: 0 (software), 1 (GL
-from raster tiles), 2 (GL buffer objects), 1 again, and after a scroll 0. The journal's map_state
+from raster tiles), 2 (GL buffer objects), 1 again, 0 and 1 after a zoom,
+0 after a scroll. The journal's map_state
 entries must give the answer 0 each time, in that order. After each switch to
 mode 1 the journal's map_renderer entries must show GL's window frame drawing
 the flat view from its raster tiles (path raster_tiles, at least one tile in
@@ -19,7 +20,9 @@ of the software frame's road pixels may lack a partner). The tiles carry no name
 under the software frame's names and shields are road pixels of the tiles
 without a software partner, so that way allows MISSING_SHARE_GL of them. The
 buffer-object frame between them (gl_flat) has the software frame's roads as
-in check_gl_switch.py. After the scroll the raster tiles of the moved view
+in check_gl_switch.py. Zoomed in by a step, the raster tiles of the next
+zoom level (raster_zoomed) have the roads of the software frame of that view
+(soft_zoomed). After the scroll the raster tiles of the moved view
 (raster_scrolled) have the roads of its software frame (soft_scrolled); the
 browse page's map carries more of the GL frame's POI names over its roads
 there, so the software side allows MISSING_SHARE_SCROLLED.
@@ -32,7 +35,7 @@ from check_gl_map import MISSING_SHARE, MISSING_SHARE_GL
 from check_gl_switch import MISSING_SHARE_TILES, same_roads
 from journey_check import read_journal, run_folder
 
-SWITCHES = [0, 1, 2, 1, 0]
+SWITCHES = [0, 1, 2, 1, 0, 1, 0]
 MISSING_SHARE_SCROLLED = 0.07
 WHO = 'check_gl_raster'
 
@@ -65,6 +68,7 @@ def main():
     ok = same_roads(run, 'soft_flat', 'raster_flat', MISSING_SHARE_TILES, MISSING_SHARE_GL, WHO) and ok
     ok = same_roads(run, 'soft_flat', 'gl_flat', MISSING_SHARE, MISSING_SHARE_GL, WHO) and ok
     ok = same_roads(run, 'soft_flat', 'raster_again', MISSING_SHARE_TILES, MISSING_SHARE_GL, WHO) and ok
+    ok = same_roads(run, 'soft_zoomed', 'raster_zoomed', MISSING_SHARE_TILES, MISSING_SHARE_GL, WHO) and ok
     ok = same_roads(run, 'soft_scrolled', 'raster_scrolled', MISSING_SHARE_SCROLLED, MISSING_SHARE_GL, WHO) and ok
     return 0 if ok else 1
 
