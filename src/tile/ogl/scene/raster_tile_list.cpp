@@ -65,26 +65,29 @@ bool Make(TmqEngine* engine, Frame* f) {
 // frame of a GL mode would take for its layers.
 struct TileDrawing {
   TmqTileRenderer* r;
-  TmqMapDrawSettings kept;
   uint8_t compose;
+  // The hooks and passes left out, the renderer's while the tile is drawn.
+  decltype(TmqMapDrawSettings::stepHook) stepHook = nullptr;
+  decltype(TmqMapDrawSettings::beforeDrawHook) beforeDrawHook = nullptr;
+  decltype(TmqMapDrawSettings::hostLabelHook) hostLabelHook = nullptr;
+  decltype(TmqMapDrawSettings::labelPass) labelPass = nullptr, placedLabelPass = nullptr;
+  decltype(TmqMapDrawSettings::routePass) routePass = nullptr;
+  decltype(TmqMapDrawSettings::traffic) traffic = nullptr;
+  decltype(TmqMapDrawSettings::overlay) overlay = nullptr;
+
   explicit TileDrawing(TmqTileRenderer* renderer) : r(renderer), compose(renderer->glScene.composeMap) {
     r->glScene.composeMap = 0;
-    if (r->mapDraw == nullptr) return;
-    TmqMapDrawSettings& s = *r->mapDraw;
-    Swap(s);
-    s.stepHook = nullptr, s.beforeDrawHook = nullptr, s.hostLabelHook = nullptr;
-    s.labelPass = nullptr, s.placedLabelPass = nullptr, s.routePass = nullptr;
-    s.traffic = nullptr, s.overlay = nullptr;
+    if (r->mapDraw != nullptr) Swap(*r->mapDraw);
   }
   ~TileDrawing() {
     r->glScene.composeMap = compose;
     if (r->mapDraw != nullptr) Swap(*r->mapDraw);
   }
   void Swap(TmqMapDrawSettings& s) {
-    std::swap(s.stepHook, kept.stepHook), std::swap(s.beforeDrawHook, kept.beforeDrawHook);
-    std::swap(s.hostLabelHook, kept.hostLabelHook), std::swap(s.labelPass, kept.labelPass);
-    std::swap(s.placedLabelPass, kept.placedLabelPass), std::swap(s.routePass, kept.routePass);
-    std::swap(s.traffic, kept.traffic), std::swap(s.overlay, kept.overlay);
+    std::swap(s.stepHook, stepHook), std::swap(s.beforeDrawHook, beforeDrawHook);
+    std::swap(s.hostLabelHook, hostLabelHook), std::swap(s.labelPass, labelPass);
+    std::swap(s.placedLabelPass, placedLabelPass), std::swap(s.routePass, routePass);
+    std::swap(s.traffic, traffic), std::swap(s.overlay, overlay);
   }
 };
 
