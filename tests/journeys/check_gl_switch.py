@@ -8,10 +8,10 @@ entries must give the answer 0 each time, in that order. The journal's
 map_renderer entries must show GL drawing the flat map before the first
 switch; between a switch to software and the next switch back only the
 software renderer; and after each switch back GL drawing again before the
-next switch. Render mode 1 lists no raster tiles here, so its GL frame is
-never taken for the view's map (no map_renderer entry of GL's window frame
-until the switch back); the software frame draws the view, composing the GL
-map into it, and the picture (kind1_flat) has the software frame's roads.
+next switch. In render mode 1 GL's window frame draws the flat view from
+its raster tiles (path raster_tiles), never from buffer objects, and the
+picture (kind1_flat) has the software frame's roads, its side allowing
+MISSING_SHARE_TILES (as check_gl_raster.py does).
 
 The pictures stay right: the flat map in software (soft_flat) has the roads
 of the flat GL map before it (gl_flat) at the same pixels within SHIFT px, and
@@ -34,6 +34,9 @@ from journey_check import car_to_route, read_journal, read_png, run_folder
 
 MAP = (80, 100, 720, 470)  # the guidance page's map between its buttons
 CAR_TO_ROUTE = 20  # pixels
+# A map of raster tiles: the tiles at the nearest zoom level, shown a little
+# enlarged, stand a road's edge a pixel further out.
+MISSING_SHARE_TILES = 0.04
 SWITCHES = [0, 2, 1, 2, 0, 2, 0, 2]
 
 
@@ -41,14 +44,14 @@ def roads(run, snap):
     return [[road(p) for p in row] for row in read_png(os.path.join(run, snap + '.png'))[2]]
 
 
-def same_roads(run, a, b, share_a=MISSING_SHARE):
+def same_roads(run, a, b, share_a=MISSING_SHARE, share_b=MISSING_SHARE_GL, who='check_gl_switch'):
     """The roads of snap b at the pixels of snap a's, both ways."""
     ra, rb = roads(run, a), roads(run, b)
     ok = True
-    for name, x, y, share in ((a, ra, rb, share_a), (b, rb, ra, MISSING_SHARE_GL)):
+    for name, x, y, share in ((a, ra, rb, share_a), (b, rb, ra, share_b)):
         total, missing = unmatched(x, y, AREA)
-        print('check_gl_switch: %s against %s: %d road pixels of %s, %d without a partner within %d px' %
-              (a, b, total, name, missing, SHIFT))
+        print('%s: %s against %s: %d road pixels of %s, %d without a partner within %d px' %
+              (who, a, b, total, name, missing, SHIFT))
         ok = ok and total >= 500 and missing <= share * total
     return ok
 
@@ -68,7 +71,7 @@ def renderer_spells(events):
         if e.get('kind') == 'map_state':
             spells.append([])
         elif e.get('kind') == 'map_renderer':
-            spells[-1].append((e.get('renderer'), e.get('view'), e.get('frame')))
+            spells[-1].append((e.get('renderer'), e.get('view'), e.get('frame'), e.get('path')))
     return spells
 
 
@@ -89,16 +92,17 @@ def main():
     else:
         ok = ok and spells[0] and spells[0][-1][:2] == ('gl', 'flat')
         for i, mode in enumerate(SWITCHES):
-            drawn = [r for r, _, _ in spells[i + 1]]
+            drawn = [r for r, _, _, _ in spells[i + 1]]
             if mode == 0:
                 ok = ok and drawn and all(r == 'software' for r in drawn)
             elif mode == 1:
-                ok = ok and drawn and all(f != 'window' for _, _, f in spells[i + 1])
+                windows = [p for _, _, f, p in spells[i + 1] if f == 'window']
+                ok = ok and bool(windows) and all(p == 'raster_tiles' for p in windows)
             else:
                 ok = ok and 'gl' in drawn
     ok = same_roads(run, 'soft_flat', 'gl_flat') and ok
     ok = same_roads(run, 'soft_flat', 'gl_flat_again') and ok
-    ok = same_roads(run, 'soft_flat', 'kind1_flat') and ok
+    ok = same_roads(run, 'soft_flat', 'kind1_flat', MISSING_SHARE_TILES) and ok
     ok = same_roads(run, 'soft_flat', 'gl_back_flat', MISSING_SHARE_GL) and ok
     ok = tilted_roads(run, 'gl_3d') and ok
     ok = tilted_roads(run, 'soft_3d') and ok

@@ -189,6 +189,9 @@ constexpr uint32_t kDirtyDisplaySwitches = 260;
 // with the GL map scene in place: the software mode draws with the software
 // rasteriser alone.
 void ApplyRenderMode(TmqTileRenderer* r, uint32_t mode) {
+  // Another GL mode draws the view anew: its frame starts at the first step
+  // (a frame of raster tiles asks for its tiles only there).
+  if ((r->renderMode & 3u) != (mode & 3u) && r->context != nullptr) tmq_tile_MarkDirty(r, 1u);
   r->renderMode = (r->renderMode & ~3u) | (mode & 3u);
   r->display.mapFlags = Put(r->display.mapFlags, 19, 1, (mode & 3u) != 0 ? 1u : 0u);
   r->glScene.composeMap = (mode & 3u) != 0 && r->glHooks.render3DLayer != nullptr ? 1 : 0;

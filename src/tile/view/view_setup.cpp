@@ -150,8 +150,12 @@ int tmq_tile_BuildView(TmqTileRenderer* renderer, TmqTileView* view) {
     view->metresPerUnitX = (mx - view->centreMetresX) / view->scale;
     view->metresPerUnitY = (my - view->centreMetresY) / view->scale;
     if (w.RenderKind() == 1) {
-      const double f = renderer->tileGrid.scaleFactor > 0 ? renderer->tileGrid.scaleFactor : 4000;
-      view->metresPerPixelX = view->metresPerPixelY = view->scale / f;
+      // A window of raster tiles shows the map at the software map's scale:
+      // the ground's metres per pixel, stretched as the mercator stretches
+      // them at the centre's latitude.
+      const double stretch = 1.0 / std::cos(view->centreY / kTmqUnitsPerDegree * 3.14159265358979323846 / 180.0);
+      view->metresPerPixelX = view->scale * pitchX * stretch;
+      view->metresPerPixelY = view->scale * pitchY * stretch;
     } else {
       const double ppm = renderer->ScreenPixelsPerMetre();
       view->metresPerPixelX = view->metresPerPixelY = view->scale / ppm;

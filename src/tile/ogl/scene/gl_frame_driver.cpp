@@ -316,8 +316,11 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
   TmqTileView* view = MainView(*f);
   const bool sky = Pitch(*f) > 0 && MapTop(*f) > 0;
   if (RenderKind(*f, window) == 1) {
+    // The tiles are quads in window pixels, y up from the window's bottom.
+    tmq_gl_Begin2DProjection(engine);
     int32_t rc = Call(f->h.updateTileTextures, engine);
     if (rc == 0) rc = Call(f->h.drawReadyTiles, engine);
+    tmq_gl_Begin3DProjection(engine, 0);
     if (rc != 0) return rc;
     if (f->h.hostDraw != nullptr) f->h.hostDraw(f->h.host, window, view, 2);
     if (sky) Sky(*f, window, MapTop(*f), false);

@@ -19,6 +19,7 @@
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/scene/layer_records.h"
 #include "tile/ogl/scene/plus_point_journal.h"
+#include "tile/ogl/scene/raster_tile_list.h"
 #include "tile/ogl/scene/triangulate.h"
 #include "tile/ogl/view/window_projection.h"
 #include "tile/render/frame_context.h"
@@ -469,6 +470,11 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (scene->builders.plus == nullptr) scene->builders.plus = &tmq_gl_BuildPlusOfWalk;
   if (scene->frame.updateTileTextures == nullptr) scene->frame.updateTileTextures = &tmq_gl_UpdateTileTextures;
   if (scene->frame.drawReadyTiles == nullptr) scene->frame.drawReadyTiles = &tmq_gl_DrawReadyTiles;
+  // A window of raster tiles lists the tiles of its view each frame, draws a
+  // missing one on the frame and places each on the screen.
+  if (scene->frame.updateSquares == nullptr) scene->frame.updateSquares = &tmq_gl_ListViewRasterTiles;
+  if (scene->frame.loadTileNow == nullptr) scene->frame.loadTileNow = &tmq_gl_LoadRasterTileNow;
+  if (scene->frame.tileToScreen == nullptr) scene->frame.tileToScreen = &tmq_gl_RasterTileToScreen;
   // The label steps of the map's own labels.
   TmqGlFrameHooks& h = scene->frame;
   if (h.runLabelPass == nullptr) h.runLabelPass = &tmq_gl_MapLabelPass;
@@ -729,12 +735,23 @@ void tmq_gl_JournalMapRenderer(TmqEngine* engine, const TmqMapWindow& window, bo
   TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
   if (scene == nullptr || !plat::journal_active()) return;
   const bool threeD = window.view != nullptr && window.view->Kind() == kViewKindPerspective;
-  const uint8_t now = static_cast<uint8_t>(1 | (gl ? 2 : 0) | (threeD ? 4 : 0) | (windowPath ? 8 : 0));
+  // A GL window frame of raster tiles draws the view from its tiles, not from buffer objects.
+  const bool tiles = gl && windowPath && window.RenderKind() == 1;
+  const uint8_t now =
+      static_cast<uint8_t>(1 | (gl ? 2 : 0) | (threeD ? 4 : 0) | (windowPath ? 8 : 0) | (tiles ? 16 : 0));
   if (scene->journalled == now) return;
   scene->journalled = now;
-  plat::journal_event("map_renderer", std::string("\"renderer\":") + (gl ? "\"gl\"" : "\"software\"") +
-                                          ",\"view\":" + (threeD ? "\"3d\"" : "\"flat\"") +
-                                          ",\"frame\":" + (windowPath ? "\"window\"" : "\"composed\""));
+  std::string entry = std::string("\"renderer\":") + (gl ? "\"gl\"" : "\"software\"") +
+                      ",\"view\":" + (threeD ? "\"3d\"" : "\"flat\"") +
+                      ",\"frame\":" + (windowPath ? "\"window\"" : "\"composed\"");
+  if (gl && windowPath) entry += std::string(",\"path\":") + (tiles ? "\"raster_tiles\"" : "\"buffer_objects\"");
+  if (tiles) {
+    int inView = 0;
+    for (int16_t i = 0; i < scene->tiles.count && i < kGlRasterTiles; ++i)
+      inView += (scene->tiles.items[i].flags & kGlTileInUse) != 0 ? 1 : 0;
+    entry += ",\"tiles\":" + std::to_string(inView);
+  }
+  plat::journal_event("map_renderer", entry);
 }
 
 int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWindow* window) {

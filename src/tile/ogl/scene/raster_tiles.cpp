@@ -55,16 +55,9 @@ TmqGlRasterTile* FindTile(TmqGlRasterTiles& tiles, int32_t column, int32_t row) 
   return nullptr;
 }
 
-// Uploads the result surface into the texture record: in place when the pixel type is the same.
 int Upload(const Step& s, const TmqMapWindow& surface, TmqGlTileTextureRecord& t) {
   const int type = static_cast<int>((surface.flags >> kSurfaceTypeShift) & kSurfaceTypeMask);
-  const TmqGlTileTexture ref{&t.word, &t.handle};
-  if (t.handle != 0 && static_cast<int>(t.word & kPixelTypeMask) == type)
-    return tmq_gl_UpdateTileTexture(s.engine, type, 0, 0, surface.width, surface.height, ref, surface.pixelBuffer);
-  if (t.handle != 0) tmq_gl_DeleteTexture(tmq_gl_ContextOf(s.engine), &t.handle);
-  t.word = (t.word & kPixelTypeMask) | ((static_cast<uint32_t>(surface.width) & 0x3FFFu) << 4) |
-           ((static_cast<uint32_t>(surface.height) & 0x3FFFu) << 18);
-  return tmq_gl_CreateTileTexture(s.engine, type, surface.width, surface.height, ref, surface.pixelBuffer);
+  return tmq_gl_UploadTileSurface(s.engine, type, surface.width, surface.height, surface.pixelBuffer, &t);
 }
 
 // Takes one finished result into its tile: false when the record is to stay.
@@ -103,6 +96,19 @@ bool TakeResult(const Step& s, TmqGlTileRequest& record, const TmqGlTileRequest&
 }
 
 }  // namespace
+
+int32_t tmq_gl_UploadTileSurface(TmqEngine* engine, int32_t type, int32_t width, int32_t height,
+                                 const uint8_t* pixels, TmqGlTileTextureRecord* texture) {
+  if (texture == nullptr) return TMQ_GL_MISSING;
+  TmqGlTileTextureRecord& t = *texture;
+  const TmqGlTileTexture ref{&t.word, &t.handle};
+  if (t.handle != 0 && static_cast<int>(t.word & kPixelTypeMask) == type)
+    return tmq_gl_UpdateTileTexture(engine, type, 0, 0, width, height, ref, pixels);
+  if (t.handle != 0) tmq_gl_DeleteTexture(tmq_gl_ContextOf(engine), &t.handle);
+  t.word = (t.word & kPixelTypeMask) | ((static_cast<uint32_t>(width) & 0x3FFFu) << 4) |
+           ((static_cast<uint32_t>(height) & 0x3FFFu) << 18);
+  return tmq_gl_CreateTileTexture(engine, type, width, height, ref, pixels);
+}
 
 void tmq_gl_AncestorPart(const TmqGlRasterTile* tile, int32_t ancestorZoom, int32_t tileSize, int32_t* x, int32_t* y,
                          int32_t* side) {

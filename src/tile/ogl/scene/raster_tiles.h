@@ -36,6 +36,9 @@ inline constexpr int kGlRasterTiles = 64;
 struct TmqGlRasterTiles {
   int16_t count = 0;
   TmqGlRasterTile items[kGlRasterTiles];
+  // The grid pixel at the window's bottom-left corner (x east, y from the
+  // south) when the tiles were listed.
+  int32_t originX = 0, originY = 0;
 };
 
 // A request for a tile texture: status bits 0-3 (0 free, 1 posted, 3 result
@@ -70,6 +73,10 @@ bool tmq_gl_RasterTilesWhole(const TmqEngine* engine);
 // Covers a tile that is not ready with the part of its nearest held ancestor:
 // 0 when nothing had to be drawn or it was drawn, else the drawing error.
 int32_t tmq_gl_DrawTilePlaceholder(TmqEngine* engine, const TmqGlRasterTile* tile);
+// Uploads a bitmap into a tile's texture record: in place when the record has
+// a texture of the pixel type, else into a new one. 0 or the GL core's error.
+int32_t tmq_gl_UploadTileSurface(TmqEngine* engine, int32_t pixelType, int32_t width, int32_t height,
+                                 const uint8_t* pixels, TmqGlTileTextureRecord* texture);
 // The sub-square of the ancestor's texture that covers the tile: offsets and side in pixels.
 void tmq_gl_AncestorPart(const TmqGlRasterTile* tile, int32_t ancestorZoom, int32_t tileSize, int32_t* x, int32_t* y,
                          int32_t* side);
