@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "planned_route.h"
 #include "road_data_util.h"
 #include "support/shared_data.h"
+#include "tile/route/route_window.h"
 #include "util/geodesy.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +130,54 @@ TEST(CompiledRegionRoute, Monaco) {
   mapc::MapModel model;
   ASSERT_NO_FATAL_FAILURE(road_data::read_monaco(&model));
   CheckRoute(model, "route_display_monaco");
+}
+
+// The route window's road-number service on routes along Sha Tin's numbered
+// roads (Sha Tin Road is route 1, Tai Po Road route 9): each such route has
+// links that answer its road's number, and every number answered is one the
+// data's roads carry.
+TEST(CompiledRegionRoute, ShaTinRouteLinksAnswerTheirRoadNumbers) {
+  NAVI_REQUIRE_SHARED_DATA("osm/shatin.osm.bz2");
+  mapc::MapModel model;
+  mapc::OsmReadStats st;
+  std::string err;
+  ASSERT_TRUE(mapc::read_osm(navi_test::shared_data_path("osm/shatin.osm.bz2"), model, st, err)) << err;
+  std::set<std::u16string> numbers;
+  for (const mapc::Road& road : model.roads)
+    if (!road.route_no.empty()) numbers.insert(road.route_no);
+  ASSERT_GE(numbers.size(), 2u);
+  const std::string dir = road_data::compile_network(model, "route_numbers_shatin");
+  engine_test::Engine engine(dir, 48 << 20);
+  TmqTileLayerDrawOps ops{};
+  tmq_tile_DalLayerDrawOps(&ops);
+  using NumberFn = int (*)(int32_t cell, int32_t link, char16_t* buffer, int32_t* bytes);
+  const auto number = reinterpret_cast<NumberFn>(ops.slots[kLayerOpRoadNumber]);
+  ASSERT_NE(number, nullptr);
+  int routes = 0;
+  std::set<std::u16string> found;
+  for (const mapc::Road& road : model.roads) {
+    if (road.route_no.empty() || road.points.size() < 2) continue;
+    const TmqMapPoint a{road.points.front().x, road.points.front().y}, b{road.points.back().x, road.points.back().y};
+    route_test::PlannedRoute route;
+    if (Metres(a, b) < 300 || route.Plan(a, {b}) != 0) continue;
+    ++routes;
+    bool own = false;
+    for (int32_t s = 0; s < route.ShapeLinks(); ++s) {
+      const TmqShapeRecord& r = route.Record(s);
+      char16_t text[20];
+      int32_t bytes = sizeof text;
+      const int32_t cell = static_cast<int32_t>(r.linkRef), link = static_cast<int32_t>(r.word1 & 0xFFFF);
+      if (number(cell, link, text, &bytes) != 0) continue;
+      const std::u16string answered(text, static_cast<size_t>(bytes / 2));
+      EXPECT_EQ(numbers.count(answered), 1u) << "cell " << cell << " link " << link;
+      own = own || answered == road.route_no;
+      found.insert(answered);
+    }
+    EXPECT_TRUE(own) << "the route along road " << road.source_id;
+  }
+  EXPECT_GE(routes, 5);
+  EXPECT_GE(found.size(), 2u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

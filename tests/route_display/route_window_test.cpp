@@ -117,6 +117,18 @@ class RouteWindow : public ::testing::Test {
     ASSERT_EQ(route.Plan(at('a'), points), 0);
     route.display.renderer = canvas.r.get();
   }
+  // The route a -> c over a drawing of roads ab, bc and bd as given, and a
+  // label style for every road class.
+  void PlanLabelled(const char* drawing, const drawn::Road& ab, const drawn::Road& bc, const drawn::Road& bd) {
+    d = std::make_unique<DrawnEngine>(drawn::DrawnMap(drawing, {{"ab", ab}, {"bc", bc}, {"bd", bd}}));
+    ASSERT_TRUE(d->engine);
+    ASSERT_EQ(route.Plan(at('a'), {at('c')}), 0);
+    route.display.renderer = canvas.r.get();
+    TmqStyleTables& t = *canvas.style;
+    t.textStyles[1] = TmqTextStyle{10, 3, 0, 0};
+    t.labelRuleCount = 1;
+    t.labelRules[0] = TmqLabelRule{0, 0, 1, 1};
+  }
   TmqMapPoint at(char node) const {
     const mapc::MapPoint p = d->set.at(node);
     return {p.x, p.y};
@@ -395,17 +407,9 @@ TEST_F(RouteWindow, PictureIsDrawnThroughItsViewRecord) {
 // through the label lists; the road the vehicle is on goes unnamed, and the
 // map's own lists come back afterwards.
 TEST_F(RouteWindow, RouteMapNamesItsRoadsThroughTheLabelLists) {
-  d = std::make_unique<DrawnEngine>(drawn::DrawnMap(kWithBranch, {{"ab", {.name = "Tai Po Road"}},
-                                                                  {"bc", {.name = "Fo Tan Road"}},
-                                                                  {"bd", {.name = "Lok King Street"}}}));
-  ASSERT_TRUE(d->engine);
-  ASSERT_EQ(route.Plan(at('a'), {at('c')}), 0);
-  route.display.renderer = canvas.r.get();
-  TmqStyleTables& t = *canvas.style;
-  t.textStyles[1] = TmqTextStyle{10, 3, 0, 0};
-  t.labelRuleCount = 1;
-  t.labelRules[0] = TmqLabelRule{0, 0, 1, 1};
-  t.dayColours[3] = 0xFF112233u;
+  ASSERT_NO_FATAL_FAILURE(
+      PlanLabelled(kWithBranch, {.name = "Tai Po Road"}, {.name = "Fo Tan Road"}, {.name = "Lok King Street"}));
+  canvas.style->dayColours[3] = 0xFF112233u;
   canvas.r->display.labelFlags |= 1u;  // road names
   TmqDynaText& kept = canvas.r->dynaText.records[kDynaPoiList][0];
   tmq_tile_SetDynaText(&kept, u"kept");
@@ -437,6 +441,35 @@ TEST_F(RouteWindow, RouteMapNamesItsRoadsThroughTheLabelLists) {
   canvas.r->display.labelFlags &= ~3u;
   ASSERT_EQ(Draw(q), 0);
   EXPECT_TRUE(names().empty());
+}
+
+// The route map's shields: with road numbers on, the numbered roads of the
+// route and beside it get one each, the number their road carries in the data.
+TEST_F(RouteWindow, RouteMapShieldsCarryTheRoadsNumbers) {
+  ASSERT_NO_FATAL_FAILURE(PlanLabelled(kWithBranch, {.name = "Tai Po Road"}, {.name = "Fo Tan Road", .ref = "G4"},
+                                       {.name = "Lok King Street", .ref = "S1"}));
+  TmqStyleTables& t = *canvas.style;
+  // One flat shield set: caps and digits of 10 x 16 pixels.
+  t.glyphSetCount = 1;
+  for (auto& g : t.glyphSets[0].glyphs) {
+    const uint16_t w = 10, h = 16;
+    std::memcpy(g.bytes, &w, 2);
+    std::memcpy(g.bytes + 2, &h, 2);
+  }
+  auto shields = [&] {
+    std::vector<std::u16string> out;
+    for (const TmqDynaText& l : tmq_tile_LastRouteWindowLabels().drawn)
+      if ((l.Kinds() & kDynaShield) != 0) out.emplace_back(l.text);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const TmqRouteWindowRequest q = Request(at('b'), 1);
+  canvas.r->display.labelFlags |= 1u | (1u << 2);  // road names and numbers
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_EQ(shields(), (std::vector<std::u16string>{u"G4", u"S1"}));
+  canvas.r->display.labelFlags &= ~(3u << 2);  // numbers off
+  ASSERT_EQ(Draw(q), 0);
+  EXPECT_TRUE(shields().empty());
 }
 
 // The route map with the window's map layers: the roads of the view's cells

@@ -179,12 +179,6 @@ int DalLinkShape(int32_t cellId, int32_t link, int32_t* count, TmqMapPoint* poin
   return tmq_dal_read_link(link, cellId, nullptr, 0, points, count);
 }
 
-// The data set carries no road numbers of links.
-int DalRoadNumber(int32_t, int32_t, char16_t*, int32_t* bytes) {
-  if (bytes != nullptr) *bytes = 0;
-  return -1;
-}
-
 int DalLinkName(int32_t cellId, int32_t link, char16_t* buffer, int32_t bytes) {
   if (buffer == nullptr || bytes < 2) return -1;
   TmqLinkInfo info;
@@ -213,7 +207,7 @@ void tmq_tile_DalLayerDrawOps(TmqTileLayerDrawOps* ops) {
   ops->slots[kLayerOpEndNode] = reinterpret_cast<void*>(DalEndNode);
   ops->slots[kLayerOpLinkClass] = reinterpret_cast<void*>(DalLinkClass);
   ops->slots[kLayerOpLinkShape] = reinterpret_cast<void*>(DalLinkShape);
-  ops->slots[kLayerOpRoadNumber] = reinterpret_cast<void*>(DalRoadNumber);
+  ops->slots[kLayerOpRoadNumber] = reinterpret_cast<void*>(tmq_dal_get_road_number);
   ops->slots[kLayerOpLinkName] = reinterpret_cast<void*>(DalLinkName);
   for (int slot = kLayerOpLinkName + 1; slot < kLayerDrawOpSlots; ++slot)
     ops->slots[slot] = reinterpret_cast<void*>(DalNoExpansion);
