@@ -334,18 +334,18 @@ int DrawCellLinesGl(TmqOverlayContext* ctx, const TmqOverlayCell* cell, uint32_t
   TmqEngine* gl = ctx->glEngine;
   const int32_t scale = ctx->view->scale;
   const int night = static_cast<int>(ctx->renderer->dayNight & 1u);
-  int rc = cell->id != 0 ? tmq_gl_DrawCellMesh(gl, cell->id, scale, night, ctx->window) : -1;
+  int rc = cell->id != 0 ? tmq_gl_DrawCellMesh(gl, cell->id, scale, night, cell->dataStamp, ctx->window) : -1;
   if (rc == 0) {
     ++ctx->meshes[kOverlayMeshCached];
     return 0;
   }
   const bool recording =
-      rc == kGlCellMeshNone && tmq_gl_BeginCellMesh(gl, cell->id, scale, night, cell->centre) == 0;
+      rc == kGlCellMeshNone && tmq_gl_BeginCellMesh(gl, cell->id, scale, night, cell->centre, cell->dataStamp) == 0;
   bool complete = true;
   rc = WalkCell(ctx, cell, skip, &complete);
   if (recording) {
     if (tmq_gl_EndCellMesh(gl, cell->id, scale, complete ? 0 : 1) == 0 &&
-        tmq_gl_DrawCellMesh(gl, cell->id, scale, night, ctx->window) == 0) {
+        tmq_gl_DrawCellMesh(gl, cell->id, scale, night, cell->dataStamp, ctx->window) == 0) {
       ++ctx->meshes[kOverlayMeshBuilt];
       return rc;
     }

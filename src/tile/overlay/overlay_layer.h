@@ -100,6 +100,10 @@ using TmqOverlayRecordFn = int (*)(void* ctx, ByteSpan block, int64_t offset, in
 struct TmqOverlayCell {
   uint32_t id = 0;       // the key of the cell's cached GL mesh; 0: none is kept
   TmqMapPoint centre{};  // the centre of the cell's rectangle
+  // A digest of the cell's data where its source can replace it in place: a
+  // mesh built from other data is built again (0 where a data change marks
+  // the renderer dirty instead).
+  uint32_t dataStamp = 0;
   // Calls record(ctx, ...) for each record of the cell whose group kind the
   // flags keep (kOverlaySkip*): the last record result; *complete is false when
   // some of the cell's data is not there yet.
