@@ -114,8 +114,9 @@ struct TmqOverlayCell {
 using TmqOverlayCellFn = int (*)(void* ctx, const TmqOverlayCell* cell);
 
 // What the GL rounds did with the cells' line meshes: built and kept, drawn
-// from the cache, drawn directly.
-enum TmqOverlayMeshUse { kOverlayMeshBuilt, kOverlayMeshCached, kOverlayMeshDirect };
+// from the cache, drawn directly for want of a mesh, drawn in screen pixels
+// as the view is tilted.
+enum TmqOverlayMeshUse { kOverlayMeshBuilt, kOverlayMeshCached, kOverlayMeshDirect, kOverlayMeshTilted };
 
 struct TmqOverlayContext {
   TmqTileRenderer* renderer = nullptr;
@@ -148,7 +149,7 @@ struct TmqOverlayContext {
   // What the last draw of the layer drew: areas, lines, point labels.
   int32_t drawn[3] = {0, 0, 0};
   // Cells by what became of their line meshes (TmqOverlayMeshUse).
-  int32_t meshes[3] = {0, 0, 0};
+  int32_t meshes[4] = {0, 0, 0, 0};
   // The round being drawn: the group kinds it skips; whether it draws a GL
   // window's lines by their cells' meshes.
   uint32_t roundSkip = 0;
