@@ -636,6 +636,21 @@ void CheckOverlayCellMeshes(const std::string& dir, const mapc::MapPoint& centre
   frameOf(4711);
   EXPECT_EQ(source.lineWalks, 0);
 
+  // Tilted, the lines keep their width in screen pixels: drawn on the screen
+  // each frame where the tilted view projects them, no mesh kept.
+  m.r->fieldOfView = 40;
+  m.r->threeD = 1;
+  m.r->pitch = 45;
+  for (int frame = 0; frame < 2; ++frame) {
+    const auto tilted = frameOf(4715);
+    ASSERT_EQ(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+    EXPECT_EQ(source.lineWalks, 1) << "frame " << frame;
+    checkAlongTheLine(tilted, "a tilted view's lines");
+  }
+  EXPECT_FALSE(tmq_gl_HasMeshGroup(&m.engine, 4715, static_cast<uint32_t>(scale), kGlCellMeshKind));
+  m.r->threeD = 0;
+  m.r->pitch = 0;
+
   // A cell whose data is not all there keeps no mesh: drawn directly, asked again the next frame.
   source.complete = false;
   const auto partial = frameOf(4712);
