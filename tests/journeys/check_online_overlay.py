@@ -24,7 +24,13 @@ labelled points. After run 2 this asks:
   of that of each colour; and the pixels of each colour span the same box in
   both frames, within BOX_SHIFT pixels (the POI symbols drawn over the GL
   picture may hide an end that the software frame's overlay covers): the
-  overlay at the same pixels, whole.
+  overlay at the same pixels, whole;
+- the snap tilted of run 2 (the 3-D view, the map dragged so that the area
+  and the line lie ahead): the GL frame drew the overlay's lines on the
+  screen of the tilted view (an overlay_frame entry of pass gl with a line
+  and cells_tilted), and both colours show, at least MIN_PIXELS of the area
+  and a tenth of that of the line, all in the map area. The drag moves the
+  GL 3-D view apart from the software one, so the two are not compared.
 Run 1 has nothing to compare yet.
 
 usage: check_online_overlay.py RUN_FOLDER
@@ -101,6 +107,10 @@ def journal_ok(events):
           '%d drew cells directly' % (len(built), len(cached), len(direct)))
     if not built or not cached or direct:
         ok = False
+    tilted = [e for e in frames if e['pass'] == 'gl' and e['lines'] >= 1 and e.get('cells_tilted', 0) >= 1]
+    print('check_online_overlay: %d GL overlay frames drew lines on the screen of a tilted view' % len(tilted))
+    if not tilted:
+        ok = False
     taps = [e for e in events if e.get('kind') == 'overlay_tap']
     if not taps or not taps[-1]['name'].startswith('Online'):
         print('check_online_overlay: the tap on the overlay label found no feature of the server: %r' % taps)
@@ -117,6 +127,8 @@ def main():
         return 0
     ok = journal_ok(events)
     out = os.path.dirname(run_folder(__doc__))
+    if not tilted_ok(os.path.join(out, '2', 'tilted.png')):
+        ok = False
     for snap, shown in SNAPS.items():
         frames = {}
         for n in ('1', '2'):
@@ -128,6 +140,16 @@ def main():
         if not frames_match(snap, shown, frames['1'], frames['2']):
             ok = False
     return 0 if ok else 1
+
+
+def tilted_ok(path):
+    if not os.path.isfile(path):
+        print('check_online_overlay: no frame ' + path)
+        return False
+    pixels = overlay_pixels(path)
+    counts = {k: sum(1 for v in pixels.values() if v == k) for k in COLOURS}
+    print('check_online_overlay: tilted GL frame: overlay pixels %r' % counts)
+    return counts['area'] >= MIN_PIXELS and counts['line'] >= MIN_PIXELS // 10
 
 
 def frames_match(snap, shown, soft_frame, gl_frame):

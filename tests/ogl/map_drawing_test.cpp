@@ -528,8 +528,8 @@ TEST(GlCellMeshes, ALineRecordedForACellIsKeptAndDrawnAtItsPlace) {
   GL_RIG_START(rig);
   constexpr int32_t kCell = 77, kScale = 2000;
   constexpr int32_t kShaTinX = static_cast<int32_t>(114.19 * 3600000), kShaTinY = static_cast<int32_t>(22.38 * 3600000);
-  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0), -1) << "no mesh groups without a scene";
-  EXPECT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell, kScale, 0, {kShaTinX, kShaTinY}), -1);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0, 0), -1) << "no mesh groups without a scene";
+  EXPECT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell, kScale, 0, {kShaTinX, kShaTinY}, 0), -1);
   Scene scene(&rig.engine);
   TmqTileView view;
   rig.renderer->windows[0].flags = 1u | 2u << kWindowRenderKindShift;
@@ -550,31 +550,31 @@ TEST(GlCellMeshes, ALineRecordedForACellIsKeptAndDrawnAtItsPlace) {
   };
   const TmqMapPoint line[2] = {mapPoint(-12, 5), mapPoint(12, 5)};
 
-  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0), kGlCellMeshNone);
-  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell, kScale, 0, {kShaTinX, kShaTinY}), 0);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0, 0), kGlCellMeshNone);
+  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell, kScale, 0, {kShaTinX, kShaTinY}, 0), 0);
   EXPECT_TRUE(tmq_gl_CellMeshRecording(&rig.engine));
-  EXPECT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 1, kScale, 0, {kShaTinX, kShaTinY}), -1) << "one at a time";
+  EXPECT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 1, kScale, 0, {kShaTinX, kShaTinY}, 0), -1) << "one at a time";
   ASSERT_EQ(tmq_gl_RecordCellMeshLine(&rig.engine, line, 2, 0x0000FF, 0, 5, 0), 0);
   EXPECT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell, kScale + 1, 0), -1) << "not the cell recorded";
   ASSERT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell, kScale, 0), 0);
   EXPECT_FALSE(tmq_gl_CellMeshRecording(&rig.engine));
   EXPECT_EQ(tmq_gl_RecordCellMeshLine(&rig.engine, line, 2, 0x0000FF, 0, 5, 0), -1) << "nothing recorded";
   rig.ClearTo(0, 0, 0, 1);
-  ASSERT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0), 0);
+  ASSERT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 0, 0), 0);
   for (int x : {12, 32, 52}) gl_rig::ExpectRgb(rig.Pixel(x, 22), {255, 0, 0}, 8);  // rows from the top
   for (int y : {17, 27, 32}) gl_rig::ExpectRgb(rig.Pixel(32, y), {0, 0, 0}, 0);    // 3 m wide, not more
   gl_rig::ExpectRgb(rig.Pixel(4, 22), {0, 0, 0}, 0);
-  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale / 2, 0, 0), kGlCellMeshNone);
-  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 1, 0), kGlCellMeshNone) << "the night variant";
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale / 2, 0, 0, 0), kGlCellMeshNone);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 1, 0, 0), kGlCellMeshNone) << "the night variant";
 
   // A cell without lines keeps its empty mesh: drawn as nothing, not asked again.
-  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 2, kScale, 0, {kShaTinX, kShaTinY}), 0);
+  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 2, kScale, 0, {kShaTinX, kShaTinY}, 0), 0);
   ASSERT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell + 2, kScale, 0), 0);
-  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell + 2, kScale, 0, 0), 0);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell + 2, kScale, 0, 0, 0), 0);
 
   // The group lost while recording (taken by another key): the line is not
   // built in metres under whatever projection is on, the recording is dropped.
-  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 3, kScale, 0, {kShaTinX, kShaTinY}), 0);
+  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 3, kScale, 0, {kShaTinX, kShaTinY}, 0), 0);
   scene.parts.currentGroup = nullptr;
   rig.ClearTo(0, 0, 0, 1);
   EXPECT_EQ(tmq_gl_RecordCellMeshLine(&rig.engine, line, 2, 0x0000FF, 0, 5, 0), kGlCellMeshNone);
@@ -582,11 +582,19 @@ TEST(GlCellMeshes, ALineRecordedForACellIsKeptAndDrawnAtItsPlace) {
   EXPECT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell + 3, kScale, 0), 1);
   EXPECT_FALSE(tmq_gl_HasMeshGroup(&rig.engine, kCell + 3, kScale, kGlCellMeshKind));
   // A recording dropped at its end (its cell's data not all there) keeps nothing either.
-  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 4, kScale, 0, {kShaTinX, kShaTinY}), 0);
+  ASSERT_EQ(tmq_gl_BeginCellMesh(&rig.engine, kCell + 4, kScale, 0, {kShaTinX, kShaTinY}, 0), 0);
   ASSERT_EQ(tmq_gl_RecordCellMeshLine(&rig.engine, line, 2, 0x0000FF, 0, 5, 0), 0);
   EXPECT_EQ(tmq_gl_EndCellMesh(&rig.engine, kCell + 4, kScale, 1), 1);
-  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell + 4, kScale, 0, 0), kGlCellMeshNone);
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell + 4, kScale, 0, 0, 0), kGlCellMeshNone);
   EXPECT_TRUE(tmq_gl_HasMeshGroup(&rig.engine, kCell, kScale, kGlCellMeshKind));
+  // The mesh of other data than the cell's now is dropped when asked for.
+  EXPECT_EQ(tmq_gl_DrawCellMesh(&rig.engine, kCell, kScale, 0, 9, 0), kGlCellMeshNone);
+  EXPECT_FALSE(tmq_gl_HasMeshGroup(&rig.engine, kCell, kScale, kGlCellMeshKind));
+  // The data changed under all of them: every cell mesh goes, another kind's group stays.
+  ASSERT_EQ(tmq_gl_SelectMeshGroup(&rig.engine, 5, 6, 7, 0, 0, 0), kGlGroupStarted);
+  EXPECT_EQ(tmq_gl_FreeCellMeshes(&rig.engine), 0);
+  EXPECT_FALSE(tmq_gl_HasMeshGroup(&rig.engine, kCell + 2, kScale, kGlCellMeshKind));
+  EXPECT_TRUE(tmq_gl_HasMeshGroup(&rig.engine, 5, 6, 7));
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 

@@ -460,6 +460,7 @@ struct OverlayCellSource {
   std::vector<uint8_t> block;
   uint32_t id = 0;  // 0: the cell keeps no mesh
   TmqMapPoint centre{};
+  uint32_t dataStamp = 0;  // the digest the cell's source tells of its data
   bool complete = true;
   bool allLines = false;  // every record handed over as of the lines' group kind, in their round only
   int lineWalks = 0;      // walks of the lines' round
@@ -470,6 +471,7 @@ int QueryOneOverlayCell(void* user, const TmqTileView*, int, TmqOverlayCellFn vi
   TmqOverlayCell cell;
   cell.id = source->id;
   cell.centre = source->centre;
+  cell.dataStamp = source->dataStamp;
   cell.source = source;
   cell.walk = [](const TmqOverlayCell* c, uint32_t skip, TmqOverlayRecordFn record, void* context, bool* complete) {
     auto* s = static_cast<OverlayCellSource*>(const_cast<void*>(c->source));
@@ -502,8 +504,9 @@ void CheckOverlayCellMeshes(const std::string& dir, const mapc::MapPoint& centre
   auto at = [&](double dlon, double dlat) {
     return TmqMapPoint{centre.x + static_cast<int32_t>(dlon * kUnits), centre.y + static_cast<int32_t>(dlat * kUnits)};
   };
-  const std::vector<TmqMapPoint> line = {at(-0.004, 0.001), at(-0.002, -0.001), at(0, 0.0008), at(0.002, -0.0012),
-                                         at(0.0042, 0.0005)};
+  const std::vector<TmqMapPoint> first = {at(-0.004, 0.001), at(-0.002, -0.001), at(0, 0.0008), at(0.002, -0.0012),
+                                          at(0.0042, 0.0005)};
+  std::vector<TmqMapPoint> line = first;
   OverlayCellSource source;
   source.block = tmq_tile_WriteOverlayBlock({{kOverlayLine, 7, 0, line, {}}});
   source.id = 4711;
@@ -534,7 +537,7 @@ void CheckOverlayCellMeshes(const std::string& dir, const mapc::MapPoint& centre
   // The line's pixels lie along the line as the software view projects it,
   // and cover it: within a pixel of the stroke (6 pixels and the edge's one).
   constexpr double kHalfStroke = 3.5;
-  auto checkAlongTheLine = [&](const std::vector<std::pair<int, int>>& pixels, const char* what) {
+  auto checkAlongTheLine = [&](const std::vector<std::pair<int, int>>& pixels, const char* what, int offAllowed = 0) {
     const TmqTileView* v = m.r->windows[m.r->mainWindow].view;
     std::vector<std::pair<double, double>> screen;
     for (const TmqMapPoint& p : line) {
@@ -545,7 +548,7 @@ void CheckOverlayCellMeshes(const std::string& dir, const mapc::MapPoint& centre
     ASSERT_GT(pixels.size(), 300u) << what;
     int off = 0;
     for (const auto& [x, y] : pixels) off += DistanceToPolyline(x, y, screen) > kHalfStroke + 1 ? 1 : 0;
-    EXPECT_EQ(off, 0) << what << ": magenta pixels off the line";
+    EXPECT_LE(off, offAllowed) << what << ": magenta pixels off the line";
     std::set<std::pair<int, int>> lit(pixels.begin(), pixels.end());
     int samples = 0, covered = 0;
     for (size_t i = 1; i < screen.size(); ++i)
@@ -607,6 +610,52 @@ void CheckOverlayCellMeshes(const std::string& dir, const mapc::MapPoint& centre
   EXPECT_LE(unmatched(moved, movedDirect), static_cast<int>(moved.size() / 50));
   EXPECT_LE(unmatched(movedDirect, moved), static_cast<int>(movedDirect.size() / 50));
 
+  // The data under the mesh changes: the line now lies 45 m (about 25 px)
+  // further north. A source that tells the new data by its digest has the
+  // mesh built again in the next frame; the old line is not drawn.
+  std::vector<TmqMapPoint> north;
+  for (const TmqMapPoint& p : first) north.push_back({p.x, p.y + static_cast<int32_t>(0.0004 * kUnits)});
+  auto replaceLine = [&](const std::vector<TmqMapPoint>& points) {
+    line = points;
+    source.block = tmq_tile_WriteOverlayBlock({{kOverlayLine, 7, 0, line, {}}});
+  };
+  replaceLine(north);
+  source.dataStamp = 0x5EED;
+  const auto rebuilt = frameOf(4711);
+  EXPECT_EQ(source.lineWalks, 1) << "the mesh of other data built again";
+  // The old line, 25 px away, would leave hundreds; the moved one's rounding a few.
+  constexpr int kOffMoved = 4;
+  checkAlongTheLine(rebuilt, "the mesh of the replaced data", kOffMoved);
+  const auto rebuiltCached = frameOf(4711);
+  EXPECT_EQ(source.lineWalks, 0);
+  checkAlongTheLine(rebuiltCached, "the replaced data's mesh from the cache", kOffMoved);
+  // A source whose digest does not change (the map's cells): a data set
+  // changed marks the renderer dirty, and the next frame's meshes are new.
+  replaceLine(first);
+  ASSERT_EQ(tmq_tile_MarkDirty(m.r, 1), 0);
+  const auto afterDirty = frameOf(4711);
+  EXPECT_EQ(source.lineWalks, 1) << "the meshes dropped with the map data";
+  checkAlongTheLine(afterDirty, "the mesh after the map data changed");
+  // Other dirty bits (the label lists) leave the meshes alone.
+  ASSERT_EQ(tmq_tile_MarkDirty(m.r, 16), 0);
+  frameOf(4711);
+  EXPECT_EQ(source.lineWalks, 0);
+
+  // Tilted, the lines keep their width in screen pixels: drawn on the screen
+  // each frame where the tilted view projects them, no mesh kept.
+  m.r->fieldOfView = 40;
+  m.r->threeD = 1;
+  m.r->pitch = 45;
+  for (int frame = 0; frame < 2; ++frame) {
+    const auto tilted = frameOf(4715);
+    ASSERT_EQ(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+    EXPECT_EQ(source.lineWalks, 1) << "frame " << frame;
+    checkAlongTheLine(tilted, "a tilted view's lines");
+  }
+  EXPECT_FALSE(tmq_gl_HasMeshGroup(&m.engine, 4715, static_cast<uint32_t>(scale), kGlCellMeshKind));
+  m.r->threeD = 0;
+  m.r->pitch = 0;
+
   // A cell whose data is not all there keeps no mesh: drawn directly, asked again the next frame.
   source.complete = false;
   const auto partial = frameOf(4712);
@@ -649,6 +698,23 @@ void CheckOverlayCellMeshes(const std::string& dir, const mapc::MapPoint& centre
   EXPECT_TRUE(fill[0] > 200 && fill[1] < 60 && fill[2] < 60)
       << "the area's default fill at " << ax << "," << ay << ": " << int{fill[0]} << "," << int{fill[1]} << ","
       << int{fill[2]};
+
+  // The scene's release frees every mesh group with its buffer objects;
+  // started again, the scene builds the cell's mesh anew.
+  source.block = tmq_tile_WriteOverlayBlock({{kOverlayLine, 7, 0, line, {}}});
+  source.allLines = false;
+  frameOf(4711);
+  ASSERT_TRUE(tmq_gl_HasMeshGroup(&m.engine, 4711, static_cast<uint32_t>(scale), kGlCellMeshKind));
+  TmqGlMapScene* scene = m.Scene();
+  tmq_gl_StopMapScene(&m.engine, m.r, scene);
+  int left = 0;
+  for (const TmqGlMeshGroup& g : table->groups)
+    left += g.owner != 0 || g.vertexBuffer != 0 || g.indexBuffer != 0 ? 1 : 0;
+  EXPECT_EQ(left, 0) << "groups left after the scene's release";
+  tmq_gl_StartMapScene(&m.engine, m.r, scene);
+  const auto restarted = frameOf(4711);
+  EXPECT_EQ(source.lineWalks, 1);
+  checkAlongTheLine(restarted, "the mesh of a scene started again");
 }
 
 TEST_F(ShaTinGlMap, OverlayLinesAreCachedPerCellAndDrawnWhereTheViewProjectsThemOnEs2) {

@@ -141,21 +141,28 @@ enum OverlayPass { kOverlaySoftware, kOverlayGlShapes, kOverlayOverGl };
 void JournalOverlay(const TmqOverlayContext& ctx, OverlayPass pass) {
   if (!plat::journal_active()) return;
   static const char* const kNames[] = {"software", "gl", "over_gl"};
-  static int32_t last[3][6] = {{-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}};
-  const int32_t now[6] = {ctx.drawn[0], ctx.drawn[1], ctx.drawn[2], ctx.meshes[kOverlayMeshBuilt],
-                          ctx.meshes[kOverlayMeshCached], ctx.meshes[kOverlayMeshDirect]};
+  static int32_t last[3][7] = {{-1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1},
+                               {-1, -1, -1, -1, -1, -1, -1}};
+  const int32_t now[7] = {ctx.drawn[0],
+                          ctx.drawn[1],
+                          ctx.drawn[2],
+                          ctx.meshes[kOverlayMeshBuilt],
+                          ctx.meshes[kOverlayMeshCached],
+                          ctx.meshes[kOverlayMeshDirect],
+                          ctx.meshes[kOverlayMeshTilted]};
   int32_t* kept = last[pass];
-  if (std::equal(now, now + 6, kept)) return;
-  std::copy(now, now + 6, kept);
+  if (std::equal(now, now + 7, kept)) return;
+  std::copy(now, now + 7, kept);
   // The GL frame's lines go by cells: meshes built and kept, drawn from the
-  // cache, drawn directly.
+  // cache, drawn directly, drawn on the screen of a tilted view.
   plat::journal_event("overlay_frame", std::string("\"pass\":\"") + kNames[pass] + "\"" +
                                            ",\"areas\":" + std::to_string(now[0]) +
                                            ",\"lines\":" + std::to_string(now[1]) +
                                            ",\"points\":" + std::to_string(now[2]) +
                                            ",\"meshes_built\":" + std::to_string(now[3]) +
                                            ",\"meshes_cached\":" + std::to_string(now[4]) +
-                                           ",\"meshes_direct\":" + std::to_string(now[5]));
+                                           ",\"meshes_direct\":" + std::to_string(now[5]) +
+                                           ",\"cells_tilted\":" + std::to_string(now[6]));
 }
 
 int DrawOverlay(TmqTileRenderer* r, TmqTileView* v, int window, TmqEngine* glEngine, uint32_t skipKinds,

@@ -27,4 +27,7 @@ struct TmqTileGlHooks {
   // Told of each view the software rasteriser draws while the render mode is
   // software with GL started (a host switched the map to software).
   void (*softwareFrame)(TmqEngine* engine, const TmqMapWindow* window) = nullptr;
+  // Releases the GL objects the renderer's dirty mask names: bits 0 and 1 (map
+  // and received data changed) drop the meshes built from that data.
+  void (*releaseObjects)(TmqEngine* engine, uint32_t mask) = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "tile/overlay/tile_png.h"
 #include "tile/view/tile_grid.h"
 #include "util/geo_types.h"
+#include "util/word_hash.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ int query_overlay(void* user, const TmqTileView* view, int, TmqOverlayCellFn vis
       cell.id = 1u << 31 | (static_cast<uint32_t>(x) & kAxis) << kOverlayZoom | (static_cast<uint32_t>(y) & kAxis);
       cell.centre = {static_cast<int32_t>((lon0 + lon1) / 2 * kTmqUnitsPerDegree),
                      static_cast<int32_t>((lat0 + lat1) / 2 * kTmqUnitsPerDegree)};
+      // The service may replace a tile's block (a newer answer, an expired one
+      // fetched again): its mesh follows the block's bytes.
+      cell.dataStamp = static_cast<uint32_t>(tmq_util_WordHash(block.data, block.size));
       cell.walk = walk_overlay_tile;
       cell.source = &block;
       visit(ctx, &cell);

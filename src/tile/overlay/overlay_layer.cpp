@@ -334,18 +334,25 @@ int DrawCellLinesGl(TmqOverlayContext* ctx, const TmqOverlayCell* cell, uint32_t
   TmqEngine* gl = ctx->glEngine;
   const int32_t scale = ctx->view->scale;
   const int night = static_cast<int>(ctx->renderer->dayNight & 1u);
-  int rc = cell->id != 0 ? tmq_gl_DrawCellMesh(gl, cell->id, scale, night, ctx->window) : -1;
+  // Overlay lines keep their width in screen pixels: a mesh on the ground
+  // would narrow with distance in a tilted view, so there they are drawn on
+  // the screen each frame.
+  if (ctx->view->Kind() == kViewKindPerspective) {
+    ++ctx->meshes[kOverlayMeshTilted];
+    return WalkCell(ctx, cell, skip, nullptr);
+  }
+  int rc = cell->id != 0 ? tmq_gl_DrawCellMesh(gl, cell->id, scale, night, cell->dataStamp, ctx->window) : -1;
   if (rc == 0) {
     ++ctx->meshes[kOverlayMeshCached];
     return 0;
   }
   const bool recording =
-      rc == kGlCellMeshNone && tmq_gl_BeginCellMesh(gl, cell->id, scale, night, cell->centre) == 0;
+      rc == kGlCellMeshNone && tmq_gl_BeginCellMesh(gl, cell->id, scale, night, cell->centre, cell->dataStamp) == 0;
   bool complete = true;
   rc = WalkCell(ctx, cell, skip, &complete);
   if (recording) {
     if (tmq_gl_EndCellMesh(gl, cell->id, scale, complete ? 0 : 1) == 0 &&
-        tmq_gl_DrawCellMesh(gl, cell->id, scale, night, ctx->window) == 0) {
+        tmq_gl_DrawCellMesh(gl, cell->id, scale, night, cell->dataStamp, ctx->window) == 0) {
       ++ctx->meshes[kOverlayMeshBuilt];
       return rc;
     }
@@ -367,7 +374,8 @@ int tmq_tile_DrawOverlayLayer(TmqOverlayContext* ctx) {
   if (ctx == nullptr || ctx->renderer == nullptr || ctx->view == nullptr) return -1;
   if (ctx->queryCells == nullptr) return -4;
   if (ctx->hits != nullptr) ctx->hits->hitCount = 0;
-  for (int i = 0; i < 3; ++i) ctx->drawn[i] = ctx->meshes[i] = 0;
+  for (int i = 0; i < 3; ++i) ctx->drawn[i] = 0;
+  for (int32_t& n : ctx->meshes) n = 0;
   int rc = 0;
   for (uint32_t kind : {kSkip31, kSkip32, kSkip33}) {
     if ((ctx->skipKinds & kind) != 0) continue;

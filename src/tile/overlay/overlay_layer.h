@@ -100,6 +100,10 @@ using TmqOverlayRecordFn = int (*)(void* ctx, ByteSpan block, int64_t offset, in
 struct TmqOverlayCell {
   uint32_t id = 0;       // the key of the cell's cached GL mesh; 0: none is kept
   TmqMapPoint centre{};  // the centre of the cell's rectangle
+  // A digest of the cell's data where its source can replace it in place: a
+  // mesh built from other data is built again (0 where a data change marks
+  // the renderer dirty instead).
+  uint32_t dataStamp = 0;
   // Calls record(ctx, ...) for each record of the cell whose group kind the
   // flags keep (kOverlaySkip*): the last record result; *complete is false when
   // some of the cell's data is not there yet.
@@ -110,8 +114,9 @@ struct TmqOverlayCell {
 using TmqOverlayCellFn = int (*)(void* ctx, const TmqOverlayCell* cell);
 
 // What the GL rounds did with the cells' line meshes: built and kept, drawn
-// from the cache, drawn directly.
-enum TmqOverlayMeshUse { kOverlayMeshBuilt, kOverlayMeshCached, kOverlayMeshDirect };
+// from the cache, drawn directly for want of a mesh, drawn in screen pixels
+// as the view is tilted.
+enum TmqOverlayMeshUse { kOverlayMeshBuilt, kOverlayMeshCached, kOverlayMeshDirect, kOverlayMeshTilted };
 
 struct TmqOverlayContext {
   TmqTileRenderer* renderer = nullptr;
@@ -144,7 +149,7 @@ struct TmqOverlayContext {
   // What the last draw of the layer drew: areas, lines, point labels.
   int32_t drawn[3] = {0, 0, 0};
   // Cells by what became of their line meshes (TmqOverlayMeshUse).
-  int32_t meshes[3] = {0, 0, 0};
+  int32_t meshes[4] = {0, 0, 0, 0};
   // The round being drawn: the group kinds it skips; whether it draws a GL
   // window's lines by their cells' meshes.
   uint32_t roundSkip = 0;

@@ -240,7 +240,10 @@ int tmq_tile_MarkDirty(TmqTileRenderer* r, uint32_t mask) {
 
 int tmq_tile_ReleaseTileObjects(TmqTileRenderer* r, TmqTileContext* c, uint32_t mask) {
   if (r == nullptr || c == nullptr) return kRenderNotReady;
-  // Without a GL scene there are no textures, meshes or buffers: only the pass state follows.
+  // The GL objects built from map data go with it (the tile pass's dirty mask,
+  // a refresh, teardown); without a GL scene only the pass state follows.
+  if (r->glHooks.releaseObjects != nullptr && r->glHooks.engine != nullptr)
+    r->glHooks.releaseObjects(r->glHooks.engine, mask);
   if ((mask & 7u) != 0) SetFrameState(c, 1);
   if ((mask & 0x10u) != 0 && (mask & 0x80000000u) == 0) {
     if (FrameState(c) >= 2) SetFrameState(c, 1);

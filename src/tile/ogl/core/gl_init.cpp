@@ -8,6 +8,7 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_textures.h"
+#include "tile/ogl/mesh/cell_meshes.h"
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 
@@ -30,6 +31,12 @@ void ColourFloats(const uint8_t c[4], float out[4]) {
 
 int ExcludedIdHook(TmqEngine* engine, int32_t id) { return tmq_gl_FindExcludedId(engine, id); }
 int RevisionHook(TmqEngine* engine, TmqRevisedPosition* out) { return tmq_gl_GetRouteReviseInfo(engine, out); }
+
+// Map data or received data changed: the overlay's cell meshes are built anew.
+constexpr uint32_t kDirtyMapData = 3;
+void ReleaseObjectsHook(TmqEngine* engine, uint32_t mask) {
+  if ((mask & kDirtyMapData) != 0) tmq_gl_FreeCellMeshes(engine);
+}
 
 }  // namespace
 
@@ -195,6 +202,7 @@ int tmq_gl_Init(TmqEngine* engine) {
   r->glHooks.readBack = &tmq_gl_GetAndBlendGLBuffer;
   r->glHooks.excludedId = &ExcludedIdHook;
   r->glHooks.routeRevision = &RevisionHook;
+  r->glHooks.releaseObjects = &ReleaseObjectsHook;
   r->flagWord |= kRendererGlPresent;
   tmq_gl_FillLabelOps(&s->labelOps, engine);
   r->glLabelOps = &s->labelOps.ops;

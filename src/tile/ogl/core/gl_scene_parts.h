@@ -111,6 +111,7 @@ struct TmqGlMeshGroup {
   TmqGlMeshItem items[kGlMeshItems];
   uint32_t vertexBuffer = 0, indexBuffer = 0;
   uint16_t vertexCount = 0, indexCount = 0;
+  uint32_t dataStamp = 0;  // the digest of the data a cell mesh was built from
   int Items() const { return static_cast<int>(flags >> kGlGroupItemShift); }
   void SetItems(int n) { flags = (flags & 0x00FFFFFFu) | (static_cast<uint32_t>(n) << kGlGroupItemShift); }
   uint32_t Kind() const { return flags & kGlGroupKindMask; }
@@ -125,6 +126,7 @@ struct TmqGlCellMeshRecording {
   uint32_t cell = 0;
   int32_t scale = 0;
   uint32_t kind = 0;
+  uint32_t dataStamp = 0;      // the digest of the cell's data, kept with the mesh
   double origin[2] = {};       // spherical-mercator metres
   float metresPerPixel = 0;    // of the view the widths are given in
   bool active = false;

@@ -22,12 +22,27 @@ TmqGlSceneParts* GroupScene(const TmqEngine* engine) {
   return tmq_gl_MeshGroupsAvailable(scene) ? scene : nullptr;
 }
 
+// Whether a group of the key was built from other data than `dataStamp`'s.
+bool BuiltFromOtherData(const TmqGlSceneParts* scene, uint32_t cell, uint32_t scale, uint32_t kind,
+                        uint32_t dataStamp) {
+  for (const TmqGlMeshGroup& g : scene->groups->groups)
+    if (g.owner == cell && g.value == scale && g.Kind() == kind && g.dataStamp != dataStamp) return true;
+  return false;
+}
+
 }  // namespace
 
-int tmq_gl_DrawCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int night, int32_t window) {
-  if (GroupScene(engine) == nullptr) return -1;
+int tmq_gl_DrawCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int night, uint32_t dataStamp,
+                        int32_t window) {
+  const TmqGlSceneParts* scene = GroupScene(engine);
+  if (scene == nullptr) return -1;
   const uint32_t kind = KindOf(night);
   if (!tmq_gl_HasMeshGroup(engine, cell, static_cast<uint32_t>(scale), kind)) return kGlCellMeshNone;
+  // The cell's data was replaced since its mesh was built: built again.
+  if (BuiltFromOtherData(scene, cell, static_cast<uint32_t>(scale), kind, dataStamp)) {
+    tmq_gl_FreeMeshGroupsOf(engine, cell, static_cast<uint32_t>(scale), kind);
+    return kGlCellMeshNone;
+  }
   const int rc = tmq_gl_DrawMeshGroup(engine, cell, static_cast<uint32_t>(scale), kind, window);
   if (rc < 0) return rc;
   // A cell without lines keeps its empty group, stamped like the others.
@@ -35,7 +50,8 @@ int tmq_gl_DrawCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int nig
   return 0;
 }
 
-int tmq_gl_BeginCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int night, TmqMapPoint reference) {
+int tmq_gl_BeginCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int night, TmqMapPoint reference,
+                         uint32_t dataStamp) {
   TmqGlSceneParts* scene = GroupScene(engine);
   const TmqGlState* s = tmq_gl_StateOf(engine);
   if (scene == nullptr || s == nullptr || scene->cellMesh.active) return -1;
@@ -53,6 +69,7 @@ int tmq_gl_BeginCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int ni
   rec.cell = cell;
   rec.scale = scale;
   rec.kind = kind;
+  rec.dataStamp = dataStamp;
   rec.origin[0] = scene->currentGroup->origin[0];
   rec.origin[1] = scene->currentGroup->origin[1];
   rec.metresPerPixel = metresPerPixel;
@@ -66,14 +83,30 @@ int tmq_gl_EndCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int disc
   TmqGlCellMeshRecording& rec = scene->cellMesh;
   if (!rec.active || rec.cell != cell || rec.scale != scale) return -1;
   const bool drop = discard != 0 || rec.failed;
-  const uint32_t kind = rec.kind;
+  const uint32_t kind = rec.kind, dataStamp = rec.dataStamp;
   rec = TmqGlCellMeshRecording{};
   scene->currentGroup = nullptr;
   if (drop) {
     tmq_gl_FreeMeshGroupsOf(engine, cell, static_cast<uint32_t>(scale), kind);
     return 1;
   }
+  for (TmqGlMeshGroup& g : scene->groups->groups)
+    if (g.owner == cell && g.value == static_cast<uint32_t>(scale) && g.Kind() == kind) g.dataStamp = dataStamp;
   tmq_gl_TouchMeshGroups(engine, cell, static_cast<uint32_t>(scale), kind);
+  return 0;
+}
+
+int tmq_gl_FreeCellMeshes(TmqEngine* engine) {
+  TmqGlSceneParts* scene = GroupScene(engine);
+  if (scene == nullptr) return -1;
+  // A recording open now keeps nothing.
+  if (scene->cellMesh.active) scene->cellMesh.failed = true;
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  for (TmqGlMeshGroup& g : scene->groups->groups) {
+    if (g.owner == 0 || (g.Kind() != KindOf(0) && g.Kind() != KindOf(1))) continue;
+    if (scene->currentGroup == &g) scene->currentGroup = nullptr;
+    tmq_gl_FreeMeshGroup(c, &g);
+  }
   return 0;
 }
 

@@ -18,13 +18,20 @@ inline constexpr int kGlCellMeshNone = 1;
 
 // Draws the cached mesh of (cell, scale) into the window: 0 drawn (a cell
 // without lines draws nothing), 1 none cached, -1 without mesh groups or not a
-// GL window. `night` picks the night variant.
-int tmq_gl_DrawCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int night, int32_t window);
+// GL window. `night` picks the night variant. `dataStamp` is the digest of the
+// cell's data now: a mesh built from other data is dropped (1).
+int tmq_gl_DrawCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int night, uint32_t dataStamp,
+                        int32_t window);
 // Starts recording the mesh of (cell, scale) about the map point `reference`
-// (the cell's centre): the lines recorded until the end go into it, their
-// widths in pixels of the view being drawn. 0 recording, 1 no group to take,
-// -1 without mesh groups, with a recording open, or without a view scale.
-int tmq_gl_BeginCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int night, TmqMapPoint reference);
+// (the cell's centre) from the data of digest `dataStamp`: the lines recorded
+// until the end go into it, their widths in pixels of the view being drawn.
+// 0 recording, 1 no group to take, -1 without mesh groups, with a recording
+// open, or without a view scale.
+int tmq_gl_BeginCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int night, TmqMapPoint reference,
+                         uint32_t dataStamp);
+// Drops every cell mesh, day and night (the data under them changed): 0, -1
+// without mesh groups.
+int tmq_gl_FreeCellMeshes(TmqEngine* engine);
 // Closes the recording: 0 the mesh is kept; 1 it is dropped (`discard` set,
 // or a line found no room); -1 no such recording.
 int tmq_gl_EndCellMesh(TmqEngine* engine, uint32_t cell, int32_t scale, int discard);
