@@ -30,9 +30,12 @@ half (beyond SPLIT_COLUMN: the map beside the road-ahead view) shows the
 view's roads in the left half; the view is drawn flat beside a tilted map too.
 
 A drive through GL is drawn by GL once GL has drawn its view: the software
-renderer stands in (map_renderer entries) for at most SOFTWARE_SHARE of the
-time and never longer than SOFTWARE_SPELL at a time, while the meshes of
-cells coming into the view are built.
+renderer stands in (map_renderer entries) while the meshes of cells coming
+into the view are built, at most SOFTWARE_SPELLS times, each time handing
+the map back to GL before the drive ends, and for at most SOFTWARE_SHARE of
+the time. The spells are counted, not timed: a loaded machine builds the
+same meshes in longer spells (well over a second each beside a dozen other
+GL runs), and their times belong to the benchmarks.
 
 usage: check_car_on_route.py RUN_FOLDER_OR_JOURNAL
 """
@@ -52,8 +55,8 @@ ROAD_AHEAD_LAND = (247, 239, 239)
 ROAD_AHEAD_ROAD = (255, 255, 247)
 ROAD_AHEAD_ROADS = 0.03  # of the left half; the view's roads cover 0.06-0.14, the map alone under 0.01
 SPLIT_COLUMN = 500  # the car's column beyond which the map stands beside the view
-SOFTWARE_SHARE = 0.05
-SOFTWARE_SPELL = 500  # ms
+SOFTWARE_SHARE = 0.15
+SOFTWARE_SPELLS = 4
 
 
 def land_share(path, area):
@@ -77,8 +80,10 @@ def drawn_by_gl(run, view):
     gl_from, spells, end = software_spells(after_touch_with_renderer(events, 'btnEmuDriving'), view)
     software = sum(length for _, length in spells)
     print('check_car_on_route: GL drew the %s drive from %s ms; software spells (start, ms) %s' % (view, gl_from, spells))
+    # The last spell lasting to the journal's end: software drew on for good.
+    handed_back = not spells or spells[-1][0] + spells[-1][1] < end
     return gl_from is not None and software <= SOFTWARE_SHARE * (end - gl_from) and \
-        all(length <= SOFTWARE_SPELL for _, length in spells)
+        len(spells) <= SOFTWARE_SPELLS and handed_back
 
 
 def road_ahead_shown(path):
