@@ -10,6 +10,7 @@
 
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/script.h"
 #include "platform/thread.h"
 
 namespace launcher {
@@ -30,6 +31,14 @@ bool FindOwn(plat::HWND w, plat::LPARAM) {
 constexpr int kPollMs = 50;
 constexpr int kQuietPolls = 6;  // 300 ms without a pending paint
 
+// Returns once the engine's thread is between two messages: a redraw it was
+// in the middle of (the map drawn, then the page over it, then shown) has
+// reached the screen. Such a redraw leaves no paint pending, and a screen
+// still showing the last frame while it runs is not at rest.
+void EngineBetweenMessages(plat::HWND w) {
+  plat::call_on_window_thread(w, [](void*) {}, nullptr);
+}
+
 }  // namespace
 
 plat::HWND EngineWindow() {
@@ -46,6 +55,7 @@ bool WaitSettled(plat::HWND w, int limit_ms) {
   Frame last, now;
   for (int waited = 0; waited <= limit_ms; waited += kPollMs) {
     if (!plat::IsWindow(w)) return false;
+    EngineBetweenMessages(w);
     plat::RECT r;
     // Quiet: no paint pending and the screen as it was at the last look (parts
     // drawn by other threads, such as map tiles, arrive without a paint).

@@ -28,7 +28,7 @@ usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import after_touch, car_to_route, read_journal, run_folder, software_spells
+from journey_check import after_touch, after_touch_with_renderer, car_to_route, read_journal, run_folder, software_spells
 
 APPROACH = 100  # metres, the default approach distance
 LEAVE = 100     # metres, the default leave distance
@@ -81,7 +81,7 @@ def main():
     if not camera_ok(camera):
         print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
         ok = False
-    drive = after_touch(read_journal(run), 'btnEmuDriving')
+    drive = after_touch_with_renderer(read_journal(run), 'btnEmuDriving')
     gl_from, spells, end = software_spells(drive, '3d')
     software = sum(length for _, length in spells)
     print('check_gl_placement_bridge: GL drew the tilted drive from %s ms; software spells (start, ms) %s' %

@@ -121,6 +121,19 @@ def after_touch(events, control):
     return []
 
 
+def after_touch_with_renderer(events, control):
+    """The entries from the touch of the control on, led by the map_renderer
+    entry in force at the touch (re-timed to it): a renderer that draws on
+    through the touch writes no new entry."""
+    later = after_touch(events, control)
+    if not later:
+        return []
+    before = [e for e in events[:len(events) - len(later)] if e.get('kind') == 'map_renderer']
+    if not before:
+        return later
+    return [dict(before[-1], t=later[0]['t'])] + later
+
+
 def snap_measures(run, snaps, measure, label):
     values = {}
     for snap in snaps:
