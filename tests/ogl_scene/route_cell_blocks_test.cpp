@@ -79,6 +79,11 @@ struct RibbonRig {
   static constexpr const char* kStraight = R"(
       a------------b------------c------------d
   )";
+  // Its middle link a bridge.
+  static constexpr const char* kBridgeTable = R"(
+      | nodes | bridge |
+      | bc    | yes    |
+  )";
   road_data::DrawnEngine d;
   // The road's table (empty: unnamed roads).
   explicit RibbonRig(const std::string& table = "")
@@ -167,6 +172,12 @@ struct RibbonRig {
     const int sx = static_cast<int>(std::lround((x - centreX) / metres + kWidth / 2.0));
     const int sy = static_cast<int>(std::lround(kHeight / 2.0 - (y - centreY) / metres));
     return rig.Pixel(sx, sy + dy);
+  }
+  // The road model of route shape link i, held; false without one.
+  bool HoldModel(int32_t i, road_model_access::HeldModel* held) {
+    const TmqShapeRecord& record = tmq_tile_ShapeRecordsOf(route.display.shapes)[i];
+    return road_model_access::FindModel(nullptr, nullptr, 0, road_model_access::RecordCell(record),
+                                        road_model_access::RecordLink(record), held);
   }
   TmqMapPoint Between(char from, char to, double t) {
     const TmqMapPoint p = At(from), q = At(to);
@@ -393,10 +404,7 @@ TEST(GlRouteBlocks, RampsLieBetweenTheirLevelsAndAreDrawnAtTheirUpperLevel) {
 // The pieces of the route ribbon follow their links' models, lifted 0.3 m
 // over them.
 TEST(GlRouteBlocks, ALinkWithARoadModelIsLaidAlongItLiftedOverIt) {
-  RibbonRig r(R"(
-      | nodes | bridge |
-      | bc    | yes    |
-  )");
+  RibbonRig r(RibbonRig::kBridgeTable);
   const int started = r.Start(1000);
   if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   ASSERT_EQ(started, 0);
@@ -407,8 +415,7 @@ TEST(GlRouteBlocks, ALinkWithARoadModelIsLaidAlongItLiftedOverIt) {
     road_model_access::HeldModel held;
     std::vector<TmqGlFloatPoint> points;
     const int32_t n = tmq_gl_RouteLinkModelPoints(&r.rig.engine, &r.route.display, i, r.centreX, r.centreY, &points);
-    if (!road_model_access::FindModel(nullptr, nullptr, 0, road_model_access::RecordCell(records[i]),
-                                      road_model_access::RecordLink(records[i]), &held)) {
+    if (!r.HoldModel(i, &held)) {
       EXPECT_EQ(n, 0) << "link " << i << " has no model: it is drawn flat";
       continue;
     }
@@ -589,22 +596,16 @@ TEST(GlRouteSquareBlocks, MeshPointsFollowTheSurfaceInTheDirectionOfTravelAndCut
 //
 //      a------------b============c------------d       (b-c the bridge)
 TEST(GlRouteSquareBlocks, TheRouteOverTheBridgeIsLaidOnItsSquare) {
-  RibbonRig r(R"(
-      | nodes | bridge |
-      | bc    | yes    |
-  )");
+  RibbonRig r(RibbonRig::kBridgeTable);
   const int started = r.Start(1000);
   if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   ASSERT_EQ(started, 0);
   // The square the bridge's road model names.
-  const TmqShapeRecord* records = tmq_tile_ShapeRecordsOf(r.route.display.shapes);
   uint32_t square = 0;
   int32_t bridgeLinks = 0;
   for (int32_t i = 0; i < r.route.ShapeLinks(); ++i) {
     road_model_access::HeldModel held;
-    if (!road_model_access::FindModel(nullptr, nullptr, 0, road_model_access::RecordCell(records[i]),
-                                      road_model_access::RecordLink(records[i]), &held))
-      continue;
+    if (!r.HoldModel(i, &held)) continue;
     if (held.model.blockId != 0) square = held.model.blockId, ++bridgeLinks;
     road_model_access::Give(nullptr, &held);
   }
