@@ -23,6 +23,10 @@ there: city_frame entries marked placed show no trees and no building of the
 3-D city set, and the frames before the drive (not placed) show the city's
 trees.
 
+The route's ribbon over the bridge and its approaches lies on the road models
+the car is placed on: after the drive starts, route_cell_blocks entries show
+every piece of the ribbon laid along its link's model.
+
 usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 """
 import os
@@ -101,6 +105,11 @@ def main():
     if not placed_cities or any(e.get('trees', 0) or e.get('set_drawn', 0) for e in placed_cities):
         ok = False
     if max((e.get('trees', 0) for e in free), default=0) < 1:
+        ok = False
+    ribbon = [(e.get('pieces'), e.get('on_models')) for e in after_touch(read_journal(run), 'btnEmuDriving')
+              if e.get('kind') == 'route_cell_blocks' and e.get('pieces', 0) > 0]
+    print('check_gl_placement_bridge: ribbon pieces and those on road models %s' % ribbon)
+    if not ribbon or any(n != m for n, m in ribbon):
         ok = False
     for snap in ('before', 'approaching', 'driven'):
         off = car_to_route(os.path.join(run, snap + '.png'), MAP)

@@ -7,10 +7,12 @@ window) and the flat map through GL again after the compass button's tap
 (renderer gl, view flat, frame window). The three frames must show the route's ribbon in its map area: at
 least BORDER_PIXELS pixels of the ribbon's dark blue edge, which nothing else
 on this map is drawn in (the blue POI symbols are of the fill's blue, not of
-the edge's). The tilted frame (snap route3d) is drawn from the route's cell
-blocks; a ribbon sized at the software view's centre row came out too thin to
-leave an edge there; the slab on the road models (below) covers most of it,
-so that frame needs TILTED_BORDER_PIXELS of the edge beside the slab. The
+the edge's). In the tilted frame (snap route3d) the route's cell blocks lay
+each piece whose link has a road model along that model (route_cell_blocks
+entries: on_models of the pieces), under the slab on the same models (below).
+Every link of this route has a model, so every piece must lie on one, and
+the frame shows at most TILTED_BORDER_PIXELS of the ribbon's edge (a ribbon
+left on the ground shows beside the slab, 15 pixels here). The
 tilted frames also lay the route on the road models of the compiled data: a
 road_model_route entry after the 3-D tap with a slab and at least ARROWS
 direction arrows on it, and in the closer tilted frame (snap arrows3d) at
@@ -29,7 +31,7 @@ AREA = (90, 100, 700, 400)  # the map below the tilted view's horizon, between t
 BORDER = (24, 81, 140)  # the edge of the route's ribbon in the 16-bit frame
 TOLERANCE = 6
 BORDER_PIXELS = 25
-TILTED_BORDER_PIXELS = 10
+TILTED_BORDER_PIXELS = 5
 ARROWS = 3
 SLAB = (41, 125, 218)  # the route's fill blue, of the slab too, in the 16-bit frame
 ARROW_PIXELS = 100
@@ -66,12 +68,15 @@ def main():
         return 2
     tapped = None
     slab = arrows = 0
+    pieces = []
     seen = {'btn3DView': set(), 'btnCompass': set()}
     for e in read_journal(run):
         if e.get('kind') == 'touch' and e.get('control') in seen:
             tapped = e.get('control')
         if tapped is not None and e.get('kind') == 'map_renderer':
             seen[tapped].add((e.get('renderer'), e.get('view'), e.get('frame')))
+        if tapped == 'btn3DView' and e.get('kind') == 'route_cell_blocks' and e.get('pieces', 0) > 0:
+            pieces.append((e.get('pieces'), e.get('on_models')))
         if tapped == 'btn3DView' and e.get('kind') == 'road_model_route':
             slab = max(slab, e.get('slab_vertices', 0))
             arrows = max(arrows, e.get('arrows', 0))
@@ -85,10 +90,16 @@ def main():
         if not os.path.isfile(p):
             print('check_gl_route: no frame ' + p)
             return 1
+    on_models = bool(pieces) and all(n == m for n, m in pieces)
+    print('check_gl_route: tilted route pieces and those on road models %s' % pieces)
+    ok = ok and on_models
     for snap, least in (('flat', BORDER_PIXELS), ('route3d', TILTED_BORDER_PIXELS), ('flat_again', BORDER_PIXELS)):
         n = border_pixels(os.path.join(run, snap + '.png'))
         print('check_gl_route: %s: %d pixels of the route ribbon\'s edge' % (snap, n))
-        ok = ok and n >= least
+        if snap == 'route3d':
+            ok = ok and n <= least
+        else:
+            ok = ok and n >= least
     n = arrow_pixels(os.path.join(run, 'arrows3d.png'))
     print('check_gl_route: arrows3d: %d pixels of arrows on the slab' % n)
     ok = ok and n >= ARROW_PIXELS

@@ -727,21 +727,49 @@ TEST(GlWindowView, ScreenPointsGoThroughTheGroundPlaneToMapUnits) {
   FakeGl g(6);
   Scene scene(&g.engine);
   g.S()->viewport = {0, 0, 800, 480};
+  // The ground point under the pixel, in the scene's mercator metres from the view's centre.
   scene.parts.services.screenToGround = [](TmqGlContext*, float sx, float sy, float* x, float* y) {
     *x = sx, *y = -sy;
     return 0;
   };
+  struct Case {
+    double lon, lat;
+    bool mercator;
+  };
+  // A plain-metre view answers as a mercator one: its metres per unit are ground
+  // metres, a secant of the latitude short of the scene's.
+  for (const Case c : {Case{9.0, 0.0, false}, Case{114.19, 22.38, false}, Case{16.37, 48.2, false},
+                       Case{9.0, 0.0, true}, Case{114.19, 22.38, true}, Case{16.37, 48.2, true}}) {
+    TmqTileView view;
+    view.centreX = static_cast<int32_t>(c.lon * kTmqUnitsPerDegree);
+    view.centreY = static_cast<int32_t>(c.lat * kTmqUnitsPerDegree);
+    double cx = 0, cy = 0;
+    tmq_tile_DegToWebMercator(view.centreX / kTmqUnitsPerDegree, view.centreY / kTmqUnitsPerDegree, &cx, &cy);
+    if (c.mercator) {
+      view.flags |= 1u << kViewMercatorShift;
+      view.centreMetresX = cx, view.centreMetresY = cy;
+    } else {
+      constexpr double kEquatorMetresPerUnit = 6378137.0 * M_PI / 180 / kTmqUnitsPerDegree;
+      view.metresPerUnitX = kEquatorMetresPerUnit * std::cos(c.lat * M_PI / 180);
+      view.metresPerUnitY = kEquatorMetresPerUnit;
+      view.centreMetresX = view.centreX * view.metresPerUnitX;
+      view.centreMetresY = view.centreY * view.metresPerUnitY;
+    }
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(tmq_gl_ScreenToMapInView(&g.engine, &view, 300, 200, &x, &y), 0);
+    double mx = 0, my = 0;
+    tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
+    EXPECT_NEAR(mx - cx, 300, 0.1) << c.lat << (c.mercator ? " mercator" : " plain");
+    EXPECT_NEAR(my - cy, -200, 0.1) << c.lat << (c.mercator ? " mercator" : " plain");
+  }
+  // Without a viewport the answer is the view's centre.
   TmqTileView view;
-  view.centreMetresX = 1000, view.centreMetresY = 2000;
-  view.metresPerUnitX = 0.5, view.metresPerUnitY = 0.25;
-  int32_t x = 0, y = 0;
-  EXPECT_EQ(tmq_gl_ScreenToMapInView(&g.engine, &view, 100, 40, &x, &y), 0);
-  EXPECT_EQ(x, 2200);  // (100 + 1000) / 0.5
-  EXPECT_EQ(y, 7840);  // (-40 + 2000) / 0.25
+  view.centreX = 2000, view.centreY = 8000;
   g.S()->viewport = {0, 0, 0, 0};
+  int32_t x = 0, y = 0;
   EXPECT_EQ(tmq_gl_ScreenToMapInView(&g.engine, &view, 100, 40, &x, &y), -9);
-  EXPECT_EQ(x, 2000);  // the view's origin
-  EXPECT_EQ(y, 8000);
+  EXPECT_NEAR(x, 2000, 1);
+  EXPECT_NEAR(y, 8000, 1);
 }
 
 TEST(GlWindowView, AnchorRowSettingMovesTheViewAnchor) {

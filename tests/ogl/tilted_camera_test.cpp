@@ -149,8 +149,9 @@ TEST(TiltedCamera, GroundLandsOnTheSoftwareScreenPoint) {
         EXPECT_GT(q[2] / q[3], -1.0f);
         EXPECT_LT(q[2] / q[3], 1.0f);
         // The clip w is the point's depth in metres, as the label passes take it.
-        if (du == 0 && dv == 0)
+        if (du == 0 && dv == 0) {
           EXPECT_NEAR(q[3], std::fabs(g0) * planeMetres[0], 0.01 * std::fabs(g0) * planeMetres[0]);
+        }
       }
     }
     EXPECT_GE(onScreen, 6) << "rotation " << rotation;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -218,25 +219,36 @@ TEST(GlMapScene, CoreScreenToMapAgreesWithTheViewRecord) {
     q.centreX = kCentreX, q.centreY = kCentreY;
     q.screenCentreX = 400, q.screenCentreY = 300;
     q.areaRight = 800, q.areaBottom = 480;
-    ASSERT_EQ(tmq_gl_UpdateViewRecord(&scene.view, &q, 0, 0, 600), 0);
+    // The scene counts mercator metres from the view's centre, as the meshes do.
+    ASSERT_EQ(tmq_gl_UpdateViewRecord(&scene.view, &q, 1, 0, 600), 0);
     // The window's matrices are the view record's.
     TmqGlState* s = g.S();
     std::copy(std::begin(scene.view.modelView), std::end(scene.view.modelView), s->modelView);
     std::copy(std::begin(scene.view.projection), std::end(scene.view.projection), s->projection);
     s->viewport = {0, 0, 800, 480};
-    TmqTileView view{};
-    view.metresPerUnitX = scene.view.unitX;
-    view.metresPerUnitY = scene.view.unitY;
-    view.centreMetresX = scene.view.centre.map.x * scene.view.unitX;
-    view.centreMetresY = scene.view.centre.map.y * scene.view.unitY;
-    for (int sx : {20, 400, 780})
-      for (int sy : {300, 470}) {
-        int32_t x = 0, y = 0, vx = 0, vy = 0;
-        ASSERT_EQ(tmq_gl_ScreenToMapInView(&g.engine, &view, sx, sy, &x, &y), 0);
-        ASSERT_EQ(tmq_gl_ScreenToMap(static_cast<float>(sx), static_cast<float>(sy), &vx, &vy, &scene.view), 0);
-        EXPECT_NEAR(x, vx, 2) << c.pitch << " " << sx << "," << sy;
-        EXPECT_NEAR(y, vy, 2) << c.pitch << " " << sx << "," << sy;
+    // A mercator window view and a plain-metre one answer alike.
+    for (const bool mercator : {true, false}) {
+      TmqTileView view{};
+      view.centreX = kCentreX, view.centreY = kCentreY;
+      if (mercator) {
+        view.flags |= 1u << kViewMercatorShift;
+        view.centreMetresX = scene.view.centre.mercator[0];
+        view.centreMetresY = scene.view.centre.mercator[1];
+      } else {
+        view.metresPerUnitX = scene.view.unitX * std::cos(43.7 * M_PI / 180);
+        view.metresPerUnitY = scene.view.unitY * std::cos(43.7 * M_PI / 180);
+        view.centreMetresX = kCentreX * view.metresPerUnitX;
+        view.centreMetresY = kCentreY * view.metresPerUnitY;
       }
+      for (int sx : {20, 400, 780})
+        for (int sy : {300, 470}) {
+          int32_t x = 0, y = 0, vx = 0, vy = 0;
+          ASSERT_EQ(tmq_gl_ScreenToMapInView(&g.engine, &view, sx, sy, &x, &y), 0);
+          ASSERT_EQ(tmq_gl_ScreenToMap(static_cast<float>(sx), static_cast<float>(sy), &vx, &vy, &scene.view), 0);
+          EXPECT_NEAR(x, vx, 2) << c.pitch << " " << sx << "," << sy << (mercator ? " mercator" : " plain");
+          EXPECT_NEAR(y, vy, 2) << c.pitch << " " << sx << "," << sy << (mercator ? " mercator" : " plain");
+        }
+    }
   }
 }
 

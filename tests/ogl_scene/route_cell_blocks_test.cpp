@@ -79,6 +79,11 @@ struct RibbonRig {
   static constexpr const char* kStraight = R"(
       a------------b------------c------------d
   )";
+  // Its middle link a bridge.
+  static constexpr const char* kBridgeTable = R"(
+      | nodes | bridge |
+      | bc    | yes    |
+  )";
   road_data::DrawnEngine d;
   // The road's table (empty: unnamed roads).
   explicit RibbonRig(const std::string& table = "")
@@ -167,6 +172,12 @@ struct RibbonRig {
     const int sx = static_cast<int>(std::lround((x - centreX) / metres + kWidth / 2.0));
     const int sy = static_cast<int>(std::lround(kHeight / 2.0 - (y - centreY) / metres));
     return rig.Pixel(sx, sy + dy);
+  }
+  // The road model of route shape link i, held; false without one.
+  bool HoldModel(int32_t i, road_model_access::HeldModel* held) {
+    const TmqShapeRecord& record = tmq_tile_ShapeRecordsOf(route.display.shapes)[i];
+    return road_model_access::FindModel(nullptr, nullptr, 0, road_model_access::RecordCell(record),
+                                        road_model_access::RecordLink(record), held);
   }
   TmqMapPoint Between(char from, char to, double t) {
     const TmqMapPoint p = At(from), q = At(to);
@@ -385,6 +396,64 @@ TEST(GlRouteBlocks, RampsLieBetweenTheirLevelsAndAreDrawnAtTheirUpperLevel) {
   EXPECT_EQ(tmq_gl_RouteTransition(ramp.startLevel, ramp.endLevel), kGlFalling);
 }
 
+// The drawn road with its middle link a bridge, which the map compiler gives
+// a road model; a link without a model is drawn flat.
+//
+//      a------------b============c------------d       (b-c the bridge)
+//
+// The pieces of the route ribbon follow their links' models, lifted 0.3 m
+// over them.
+TEST(GlRouteBlocks, ALinkWithARoadModelIsLaidAlongItLiftedOverIt) {
+  RibbonRig r(RibbonRig::kBridgeTable);
+  const int started = r.Start(1000);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  const TmqShapeRecord* records = tmq_tile_ShapeRecordsOf(r.route.display.shapes);
+  int32_t models = 0;
+  bool bridgeModelled = false;
+  for (int32_t i = 0; i < r.route.ShapeLinks(); ++i) {
+    road_model_access::HeldModel held;
+    std::vector<TmqGlFloatPoint> points;
+    const int32_t n = tmq_gl_RouteLinkModelPoints(&r.rig.engine, &r.route.display, i, r.centreX, r.centreY, &points);
+    if (!r.HoldModel(i, &held)) {
+      EXPECT_EQ(n, 0) << "link " << i << " has no model: it is drawn flat";
+      continue;
+    }
+    ++models;
+    bridgeModelled = bridgeModelled || i == 1;
+    ASSERT_EQ(n, held.model.count) << "link " << i;
+    // Every point stands 0.3 m over the model, whichever way the route runs.
+    const bool forward = road_model_access::RecordForward(records[i]);
+    for (int32_t k = 0; k < n; ++k) {
+      const TmqScenePoint m = held.model.Point(forward ? k : n - 1 - k);
+      EXPECT_NEAR(points[k].z, m.z / 65536.0f + 0.3f, 0.01f) << "point " << k;
+    }
+    // The model's ends meet the link's shape ends around the scene's origin.
+    TmqGlRouteLinkPoints shape;
+    ASSERT_TRUE(tmq_gl_ReadRouteLinkPoints(&r.route.display, i, &shape));
+    for (const auto& [point, end] : {std::pair{points.front(), shape.map.front()}, std::pair{points.back(), shape.map.back()}}) {
+      double mx = 0, my = 0;
+      tmq_tile_DegToWebMercator(end.x / kUnits, end.y / kUnits, &mx, &my);
+      EXPECT_NEAR(point.x, mx - r.centreX, 1.0);
+      EXPECT_NEAR(point.y, my - r.centreY, 1.0);
+    }
+    road_model_access::Give(nullptr, &held);
+  }
+  ASSERT_GE(models, 1);
+  EXPECT_TRUE(bridgeModelled) << "the bridge b-c has a model";
+  r.Build();
+  int32_t pieces = 0, onModels = 0;
+  for (const TmqGlRouteCellBlock& b : r.scene->route.blocks.cells)
+    if (b.key != 0 && b.Wanted()) pieces += b.PieceCount(), onModels += b.modelPieces;
+  EXPECT_EQ(pieces, r.route.ShapeLinks());
+  EXPECT_EQ(onModels, models) << "each modelled link's piece lies on its model";
+  // Seen from above the ribbon runs on unbroken over the bridge.
+  r.rig.ClearTo(0, 0, 0, 1);
+  r.DrawAllLevels();
+  for (const TmqMapPoint& p : {r.Between('a', 'b', 0.5), r.Between('b', 'c', 0.5), r.Between('c', 'd', 0.5)})
+    gl_rig::ExpectRgb(r.Pixel(p), kRouteColour, 40);
+}
+
 }  // namespace
 
 // ---- the route on the road surfaces of the building squares ----
@@ -527,22 +596,16 @@ TEST(GlRouteSquareBlocks, MeshPointsFollowTheSurfaceInTheDirectionOfTravelAndCut
 //
 //      a------------b============c------------d       (b-c the bridge)
 TEST(GlRouteSquareBlocks, TheRouteOverTheBridgeIsLaidOnItsSquare) {
-  RibbonRig r(R"(
-      | nodes | bridge |
-      | bc    | yes    |
-  )");
+  RibbonRig r(RibbonRig::kBridgeTable);
   const int started = r.Start(1000);
   if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   ASSERT_EQ(started, 0);
   // The square the bridge's road model names.
-  const TmqShapeRecord* records = tmq_tile_ShapeRecordsOf(r.route.display.shapes);
   uint32_t square = 0;
   int32_t bridgeLinks = 0;
   for (int32_t i = 0; i < r.route.ShapeLinks(); ++i) {
     road_model_access::HeldModel held;
-    if (!road_model_access::FindModel(nullptr, nullptr, 0, road_model_access::RecordCell(records[i]),
-                                      road_model_access::RecordLink(records[i]), &held))
-      continue;
+    if (!r.HoldModel(i, &held)) continue;
     if (held.model.blockId != 0) square = held.model.blockId, ++bridgeLinks;
     road_model_access::Give(nullptr, &held);
   }

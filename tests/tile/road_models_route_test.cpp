@@ -697,9 +697,12 @@ TEST(ModelRouteLink, CutAtAPoint) {
   EXPECT_EQ(rig.holds, rig.releases);
 }
 
-TEST(ModelRouteLink, NoPointsWithoutAFineCellOrAModel) {
+TEST(ModelRouteLink, NoPointsWithoutARoadCellOrAModel) {
   LineRig rig;
+  // A road cell of level 2 holds its links' models as a level-1 cell does.
   rig.source.cellLevel = [](void*, int32_t id) { return id == 101 ? 2 : 1; };
+  EXPECT_EQ(rig.Get(1, false, nullptr), 2);
+  rig.source.cellLevel = [](void*, int32_t id) { return id == 101 ? 3 : 1; };
   EXPECT_EQ(rig.Get(1, false, nullptr), 0);
   rig.cells.erase(100);
   EXPECT_EQ(rig.Get(0, false, nullptr), 0);

@@ -25,7 +25,10 @@ int32_t tmq_gl_GetModelRouteLink(TmqEngine* engine, TmqRouteDisplay* d, const Tm
     return 0;
   const TmqShapeRecord& rec = t.records[shapeLink];
   const int32_t cell = RecordCell(rec), link = RecordLink(rec);
-  if (LevelOf(source, cell) != kFineLevel) return 0;
+  // The compiled road cells are of level 2 and hold their links' models
+  // themselves, as level-1 cells do; other levels have none.
+  const int level = LevelOf(source, cell);
+  if (level != kFineLevel && level != kParentLevel) return 0;
   HeldModel held;
   if (!FindModel(source, nullptr, 0, cell, link, &held)) return 0;
   const TmqRoadModel& m = held.model;

@@ -16,6 +16,7 @@
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/geometry/wide_segments.h"
 #include "tile/ogl/mesh/line_mesh.h"
+#include "tile/ogl/road_models/model_route_link.h"
 #include "tile/ogl/route_gl/route_layers.h"
 #include "tile/ogl/scene/layer_drawer.h"
 #include "tile/ogl/texture/image_cache.h"
@@ -135,6 +136,34 @@ bool tmq_gl_ReadRouteLinkPoints(TmqRouteDisplay* d, int32_t link, TmqGlRouteLink
   tmq_tile_RouteUnlock(d);
   out->map.resize(static_cast<size_t>(std::clamp(n, 0, kGlRouteLinkPointLimit)));
   return out->map.size() >= 2;
+}
+
+int32_t tmq_gl_RouteLinkModelPoints(TmqEngine* engine, TmqRouteDisplay* d, int32_t link, double originX,
+                                    double originY, std::vector<TmqGlFloatPoint>* out) {
+  out->clear();
+  if (d == nullptr || d->shapes == nullptr || link < 0 || link >= static_cast<int32_t>(d->shapes->recordCount))
+    return 0;
+  // The model lies in its cell's mercator metres; a view record of one unit a
+  // metre whose origin puts the cell's centre at its mercator offset from the
+  // origin hands the points over around the origin.
+  const int32_t cell = static_cast<int32_t>(tmq_tile_ShapeRecordsOf(d->shapes)[link].linkRef);
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1) < 0) return 0;
+  const double cx = (static_cast<double>(x0) + x1) / 2, cy = (static_cast<double>(y0) + y1) / 2;
+  double mx = 0, my = 0;
+  tmq_tile_DegToWebMercator(cx / kTmqUnitsPerDegree, cy / kTmqUnitsPerDegree, &mx, &my);
+  TmqTileView view;
+  view.metresPerUnitX = view.metresPerUnitY = 1;
+  view.centreMetresX = cx - (mx - originX);
+  view.centreMetresY = cy - (my - originY);
+  std::vector<TmqFloatPoint3> points(kGlRouteLinkPointLimit);
+  tmq_tile_RouteLock(d);
+  const int32_t n = tmq_gl_GetModelRouteLink(engine, d, nullptr, &view, link, false, nullptr, points.data(),
+                                             kGlRouteLinkPointLimit);
+  tmq_tile_RouteUnlock(d);
+  if (n < 2) return 0;
+  for (int32_t i = 0; i < n; ++i) out->push_back(TmqGlFloatPoint{points[i].x, points[i].y, points[i].z});
+  return n;
 }
 
 bool tmq_gl_RouteCellMeetsView(int32_t cell, const TmqTileView* view) {

@@ -68,6 +68,11 @@ struct TmqGlRouteLinkPoints {
 };
 // Read under the route's host lock; false without at least two points.
 bool tmq_gl_ReadRouteLinkPoints(TmqRouteDisplay* display, int32_t link, TmqGlRouteLinkPoints* points);
+// A route link's road-model polyline in travel order, lifted over the model,
+// in mercator metres from (originX, originY): the number of points (0 when the
+// link has no model, and the caller draws it flat).
+int32_t tmq_gl_RouteLinkModelPoints(TmqEngine* engine, TmqRouteDisplay* display, int32_t link, double originX,
+                                    double originY, std::vector<TmqGlFloatPoint>* points);
 // Whether the cell's rectangle meets the view's map rectangle.
 bool tmq_gl_RouteCellMeetsView(int32_t cell, const TmqTileView* view);
 // The cells that hold the route's links and meet the view, in route order

@@ -58,6 +58,7 @@ struct TmqGlRouteCellBlock {
   TmqGlRoutePiece pieces[kGlRoutePiecesPerBlock];
   uint32_t pieceWord;  // piece count and the uploaded and wanted bits
   uint8_t wrap;        // non-zero: the texture repeats along the ribbon
+  int16_t modelPieces;  // pieces laid along their links' road models
   uint32_t capacity, used;
   uint8_t* data;  // the build space, valid while the block is built
   int32_t PieceCount() const { return static_cast<int32_t>(pieceWord & kGlRoutePieceCountMask); }

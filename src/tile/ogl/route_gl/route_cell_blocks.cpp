@@ -48,13 +48,22 @@ bool AddPiece(const TmqGlRouteBlockJob& job, TmqGlRouteLineSetup& line, TmqGlRou
   piece = TmqGlRoutePiece{link, 0, 0, 0, upper, lower, line.lineStyle.offset};
   b->lowestLevel = std::min(b->lowestLevel, lower);
   b->highestLevel = std::max(b->highestLevel, upper);
-  std::vector<TmqGlFloatPoint> floats(pts.map.size() + 2);
-  TmqGlFloatPoint* cursor = floats.data();
-  const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
-  const int8_t levels[2] = {pts.startLevel, pts.endLevel};
-  const int32_t n =
-      tmq_gl_MakeElevatedPoints(r, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
-                                line.params.width, b->originX, b->originY, levels, &cursor, nullptr, nullptr);
+  // On its road model where the link has one (a bridge's deck, a ramp's
+  // slope), else its shape raised by its levels.
+  std::vector<TmqGlFloatPoint> floats;
+  TmqGlFloatPoint* cursor = nullptr;
+  int32_t n = tmq_gl_RouteLinkModelPoints(job.engine, d, link, b->originX, b->originY, &floats);
+  const bool onModel = n >= 2;
+  if (onModel) {
+    cursor = floats.data();
+  } else {
+    floats.assign(pts.map.size() + 2, TmqGlFloatPoint{});
+    cursor = floats.data();
+    const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
+    const int8_t levels[2] = {pts.startLevel, pts.endLevel};
+    n = tmq_gl_MakeElevatedPoints(r, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
+                                  line.params.width, b->originX, b->originY, levels, &cursor, nullptr, nullptr);
+  }
   if (n < 2) return false;
   const uint8_t kind = transition == kGlFlat ? kGlLineCallerMerge : kGlLineCaller;
   TmqGlRouteMeshAdded added;
@@ -71,6 +80,7 @@ bool AddPiece(const TmqGlRouteBlockJob& job, TmqGlRouteLineSetup& line, TmqGlRou
   piece.firstIndex = 0;
   piece.indexCount = static_cast<uint16_t>(indices);
   piece.split = split;
+  if (onModel) ++b->modelPieces;
   b->pieceWord = (b->pieceWord & ~kGlRoutePieceCountMask) | static_cast<uint32_t>(b->PieceCount() + 1);
   return true;
 }

@@ -132,7 +132,8 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   if (!tmq_gl_RouteLineSetupOf(job, f, &line)) return 0;
 
   // The points around the view centre: on a building square its road-surface
-  // polyline, else its shape raised by its levels.
+  // polyline, else on its road model where it has one, else its shape raised
+  // by its levels.
   std::vector<TmqGlFloatPoint> floats;
   float phase = 0;
   int transition = kGlFlat;
@@ -145,12 +146,17 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
     v.upperLevel = tmq_gl_RoundRouteLevel(std::max(pts.startLevel, pts.endLevel));
     v.lowerLevel = tmq_gl_RoundRouteLevel(std::min(pts.startLevel, pts.endLevel));
     transition = tmq_gl_RouteTransition(pts.startLevel, pts.endLevel);
-    floats.assign(pts.map.size() + 2, TmqGlFloatPoint{});
+    n = tmq_gl_RouteLinkModelPoints(job.engine, d, v.link, f.originX, f.originY, &floats);
     cursor = floats.data();
-    const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
-    const int8_t levels[2] = {pts.startLevel, pts.endLevel};
-    n = tmq_gl_MakeElevatedPoints(f.renderer, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()), transition,
-                                  line.params.width, f.originX, f.originY, levels, &cursor, nullptr, nullptr);
+    if (n < 2) {
+      floats.assign(pts.map.size() + 2, TmqGlFloatPoint{});
+      cursor = floats.data();
+      const TmqGlPointSource source{kGlPointsMapKind, nullptr, 0, {}};
+      const int8_t levels[2] = {pts.startLevel, pts.endLevel};
+      n = tmq_gl_MakeElevatedPoints(f.renderer, &source, pts.map.data(), static_cast<int32_t>(pts.map.size()),
+                                    transition, line.params.width, f.originX, f.originY, levels, &cursor, nullptr,
+                                    nullptr);
+    }
     phase = PiecePhase(*job.blocks, linkCell, v.link);
   }
   if (n < 2) return 0;

@@ -145,12 +145,31 @@ TmqGlRouteBlocks* tmq_gl_SceneRouteBlocks(TmqEngine* engine, bool* routeActive) 
   return job.blocks;
 }
 
+namespace {
+
+// A scripted run hears how many pieces of the wanted cell blocks lie on road
+// models whenever that changes.
+void JournalCellBlocks(TmqGlSceneRoute& route) {
+  if (!plat::journal_active()) return;
+  int32_t now[2] = {};
+  for (const TmqGlRouteCellBlock& b : route.blocks.cells)
+    if (b.key != 0 && b.Wanted()) now[0] += b.PieceCount(), now[1] += b.modelPieces;
+  if (std::equal(now, now + 2, route.cellsJournalled)) return;
+  std::copy(now, now + 2, route.cellsJournalled);
+  plat::journal_event("route_cell_blocks",
+                      "\"pieces\":" + std::to_string(now[0]) + ",\"on_models\":" + std::to_string(now[1]));
+}
+
+}  // namespace
+
 int tmq_gl_BuildSceneRouteCellBlocks(TmqEngine* engine) {
   TmqGlRouteBlockJob job;
-  if (!BlockJob(tmq_gl_MapSceneOf(engine), &job)) return 0;
+  TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
+  if (!BlockJob(scene, &job)) return 0;
   // A frame whose route ribbon cannot be built (no window view, no drawing
   // rule) draws the map without it.
   tmq_gl_BuildRouteCellBlocks(job);
+  JournalCellBlocks(scene->route);
   return 0;
 }
 

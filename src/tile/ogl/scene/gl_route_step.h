@@ -23,6 +23,7 @@ struct TmqGlSceneRoute {
   int32_t workAreaLegs = -1;  // the legs the work area is laid out for
   TmqGlRouteBlocks blocks{};  // the route cell and square blocks of street scales and the vehicle link piece
   int32_t squaresJournalled[4] = {-1, -1, -1, -1};
+  int32_t cellsJournalled[2] = {-1, -1};
 };
 
 // The route the scene's frames draw (the source's, else the engine core's

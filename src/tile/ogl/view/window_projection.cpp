@@ -496,13 +496,12 @@ int tmq_gl_ScreenToMapInView(TmqEngine* engine, const TmqTileView* view, int32_t
       scene->services.screenToGround != nullptr)
     result = scene->services.screenToGround(c, static_cast<float>(sx), static_cast<float>(sy), &gx, &gy);
   if (result != 0) gx = gy = 0;
-  const double wx = gx + view->centreMetresX, wy = gy + view->centreMetresY;
-  if (view->Mercator()) {
-    MercatorToMap(wx, wy, outX, outY);
-  } else {
-    *outX = view->metresPerUnitX != 0 ? Trunc(wx / view->metresPerUnitX) : 0;
-    *outY = view->metresPerUnitY != 0 ? Trunc(wy / view->metresPerUnitY) : 0;
-  }
+  // The scene works in mercator metres around the view's centre whatever the
+  // view's own metres, so the ground point goes back through the mercator.
+  double ox = view->centreMetresX, oy = view->centreMetresY;
+  if (!view->Mercator())
+    tmq_tile_DegToWebMercator(view->centreX / kTmqUnitsPerDegree, view->centreY / kTmqUnitsPerDegree, &ox, &oy);
+  MercatorToMap(gx + ox, gy + oy, outX, outY);
   return result;
 }
 
