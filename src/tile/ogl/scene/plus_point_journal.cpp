@@ -5,6 +5,7 @@
 #include "dal/data_path.h"
 #include "platform/script.h"
 #include "tile/draw/draw.h"
+#include "tile/ogl/scene/area_builder.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/plus_block_builders.h"
 #include "tile/renderer.h"
@@ -33,9 +34,9 @@ void CellPoints(uint32_t key, const TmqMapWindow& window, std::string* out, int*
       const uint8_t* p2 = tmq_dal_get_plus_block_part2(&cell);
       const ByteSpan part1 = p1 != nullptr ? tmq_tile_CellBlockOf(&cell, p1) : ByteSpan();
       const ByteSpan part2 = p2 != nullptr ? tmq_tile_CellBlockOf(&cell, p2) : ByteSpan();
-      if (!part1.has(0, 8) || !part2.has(kPointSubClass, 2)) continue;
+      if (!part1.has(kGlPlusPointX, kGlPlusPointY + 4) || !part2.has(kPointSubClass, 2)) continue;
       int32_t x = 0, y = 0;
-      if (tmq_tile_MapToScreen(window.view, part1.i32(0), part1.i32(4), &x, &y) != 0) continue;
+      if (tmq_tile_MapToScreen(window.view, part1.i32(kGlPlusPointX), part1.i32(kGlPlusPointY), &x, &y) != 0) continue;
       if (x < 0 || y < 0 || x >= window.width || y >= window.height) continue;
       *out += (*listed == 0 ? "{" : ",{");
       *out += "\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
