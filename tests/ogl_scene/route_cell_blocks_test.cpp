@@ -326,6 +326,53 @@ TEST(GlRouteBlocks, TheVehiclesLinkIsSplitIntoItsPassedAndAheadParts) {
   EXPECT_EQ(v.link, 2);
 }
 
+// Route following's link and the vehicle point are updated apart, so under
+// load the matched link lags the point by a link or leads it. The car stands
+// at * on the middle link whichever link route following holds:
+//
+//      a------------b------*-----c------------d
+//        link 0        link 1        link 2
+//
+// The piece is cut at the car on link 1; with the driven part hidden the
+// route starts at the car, with it shown the driven part ends there.
+TEST(GlRouteBlocks, TheRouteStartsAtTheCarWhileTheMatchedLinkLagsOrLeads) {
+  RibbonRig r;
+  const int started = r.Start(1000);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  ASSERT_EQ(r.route.ShapeLinks(), 3);
+  const TmqGlVehicleLinkPiece& v = r.scene->route.blocks.vehicle;
+  const TmqMapPoint car = r.Between('b', 'c', 0.5);
+  for (int32_t matched : {0, 2}) {
+    SCOPED_TRACE(::testing::Message() << "route following on link " << matched);
+    r.route.display.drawingMode = 1u << 4;  // the driven part hidden
+    r.route.PutVehicleOn(matched, car);
+    r.Build();
+    ASSERT_TRUE(v.Ready());
+    EXPECT_EQ(v.link, 1);
+    EXPECT_EQ(v.PassedCount(), 0);
+    r.rig.ClearTo(0, 0, 0, 1);
+    r.DrawAllLevels();
+    gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kBlack, 0);
+    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.25)), kBlack, 0);
+    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.55)), kRouteColour, 40);
+    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.75)), kRouteColour, 40);
+    gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kRouteColour, 40);
+
+    r.route.display.drawingMode = 2u << 4;  // the driven part in its own style
+    r.route.PutVehicleOn(matched, car);
+    r.Build();
+    ASSERT_TRUE(v.Ready());
+    EXPECT_EQ(v.link, 1);
+    r.rig.ClearTo(0, 0, 0, 1);
+    r.DrawAllLevels();
+    gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kPassedColour, 40);
+    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.4)), kPassedColour, 40);
+    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.6)), kRouteColour, 40);
+    gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kRouteColour, 40);
+  }
+}
+
 // Heights of the drawn road: b-c a ramp from the ground at b up to level 15 at c, c-d at level 15.
 struct Ramp {
   static inline int32_t rampLink = -1, raisedLink = -1;
