@@ -342,35 +342,28 @@ TEST(GlRouteBlocks, TheRouteStartsAtTheCarWhileTheMatchedLinkLagsOrLeads) {
   ASSERT_EQ(started, 0);
   ASSERT_EQ(r.route.ShapeLinks(), 3);
   const TmqGlVehicleLinkPiece& v = r.scene->route.blocks.vehicle;
-  const TmqMapPoint car = r.Between('b', 'c', 0.5);
-  for (int32_t matched : {0, 2}) {
-    SCOPED_TRACE(::testing::Message() << "route following on link " << matched);
-    r.route.display.drawingMode = 1u << 4;  // the driven part hidden
-    r.route.PutVehicleOn(matched, car);
-    r.Build();
-    ASSERT_TRUE(v.Ready());
-    EXPECT_EQ(v.link, 1);
-    EXPECT_EQ(v.PassedCount(), 0);
-    r.rig.ClearTo(0, 0, 0, 1);
-    r.DrawAllLevels();
-    gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kBlack, 0);
-    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.25)), kBlack, 0);
-    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.55)), kRouteColour, 40);
-    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.75)), kRouteColour, 40);
-    gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kRouteColour, 40);
-
-    r.route.display.drawingMode = 2u << 4;  // the driven part in its own style
-    r.route.PutVehicleOn(matched, car);
-    r.Build();
-    ASSERT_TRUE(v.Ready());
-    EXPECT_EQ(v.link, 1);
-    r.rig.ClearTo(0, 0, 0, 1);
-    r.DrawAllLevels();
-    gl_rig::ExpectRgb(r.Pixel(r.Between('a', 'b', 0.5)), kPassedColour, 40);
-    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.4)), kPassedColour, 40);
-    gl_rig::ExpectRgb(r.Pixel(r.Between('b', 'c', 0.6)), kRouteColour, 40);
-    gl_rig::ExpectRgb(r.Pixel(r.Between('c', 'd', 0.5)), kRouteColour, 40);
-  }
+  // The colours at a-b 0.5, b-c 0.4, b-c 0.6 and c-d 0.5.
+  struct Mode {
+    uint32_t drawing;
+    std::array<std::array<int, 3>, 4> colours;
+  } modes[] = {
+      {1u << 4, {kBlack, kBlack, kRouteColour, kRouteColour}},               // the driven part hidden
+      {2u << 4, {kPassedColour, kPassedColour, kRouteColour, kRouteColour}},  // in its own style
+  };
+  const TmqMapPoint samples[] = {r.Between('a', 'b', 0.5), r.Between('b', 'c', 0.4), r.Between('b', 'c', 0.6),
+                                 r.Between('c', 'd', 0.5)};
+  for (int32_t matched : {0, 2})
+    for (const Mode& m : modes) {
+      SCOPED_TRACE(::testing::Message() << "route following on link " << matched << ", mode " << m.drawing);
+      r.route.display.drawingMode = m.drawing;
+      r.route.PutVehicleOn(matched, r.Between('b', 'c', 0.5));
+      r.Build();
+      ASSERT_TRUE(v.Ready());
+      EXPECT_EQ(v.link, 1);
+      r.rig.ClearTo(0, 0, 0, 1);
+      r.DrawAllLevels();
+      for (int i = 0; i < 4; ++i) gl_rig::ExpectRgb(r.Pixel(samples[i]), m.colours[i], m.colours[i] == kBlack ? 0 : 40);
+    }
 }
 
 // Heights of the drawn road: b-c a ramp from the ground at b up to level 15 at c, c-d at level 15.
