@@ -357,6 +357,7 @@ TEST(GlRouteBlocks, TheRouteStartsAtTheCarWhileTheMatchedLinkLagsOrLeads) {
       SCOPED_TRACE(::testing::Message() << "route following on link " << matched << ", mode " << m.drawing);
       r.route.display.drawingMode = m.drawing;
       r.route.PutVehicleOn(matched, r.Between('b', 'c', 0.5));
+      EXPECT_EQ(tmq_gl_VehicleShapeLinkAt(&r.route.display, matched), 1) << "the road-model slab's link too";
       r.Build();
       ASSERT_TRUE(v.Ready());
       EXPECT_EQ(v.link, 1);

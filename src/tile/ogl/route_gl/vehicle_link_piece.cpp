@@ -117,15 +117,16 @@ bool ReadVehicleOnLink(TmqRouteDisplay* d, int32_t link, const TmqMapPoint& at, 
   return true;
 }
 
-// The route link the vehicle point stands on, from route following's link.
-// Route following and the vehicle point are updated apart, so for a moment
-// the link may lag the point (the point at its end) or lead it (the point at
-// its start). Then the next link is taken when it lies no farther from the
-// point, or the one before when it lies nearer, so that the piece and the
-// blocks both cut the route at the car.
-bool LocateVehicleOnLinks(TmqRouteDisplay* d, int32_t link, int32_t links, VehicleOnLink* at) {
+}  // namespace
+
+int32_t tmq_gl_VehicleShapeLinkAt(TmqRouteDisplay* d, int32_t located) {
+  if (d == nullptr || d->shapes == nullptr) return located;
+  const int32_t links = static_cast<int32_t>(d->shapes->recordCount);
+  if (located < 0 || located >= links) return located;
   const TmqMapPoint point{d->vehicle.x, d->vehicle.y};
-  if (!ReadVehicleOnLink(d, link, point, at)) return false;
+  VehicleOnLink on;
+  VehicleOnLink* at = &on;
+  if (!ReadVehicleOnLink(d, located, point, at)) return located;
   for (int32_t step = 0; step < kLinkSlack; ++step) {
     const bool atEnd = at->fraction + kEndTolerance >= 1;
     const bool atStart = at->fraction <= kEndTolerance;
@@ -136,10 +137,8 @@ bool LocateVehicleOnLinks(TmqRouteDisplay* d, int32_t link, int32_t links, Vehic
     if (atEnd ? there.distance > at->distance : there.distance >= at->distance) break;
     *at = std::move(there);
   }
-  return true;
+  return at->link;
 }
-
-}  // namespace
 
 int32_t tmq_gl_StartVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   TmqGlRouteBlockFrame f;
@@ -167,17 +166,19 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   if (!f.routeActive || !d->vehicle.OnRoute()) return 0;
   const int32_t links = static_cast<int32_t>(d->shapes->recordCount);
   if (v.link < 0 || v.link >= links) return 0;
-  VehicleOnLink on;
-  if (!LocateVehicleOnLinks(d, v.link, f.passedMode != 0 ? links : 0, &on)) return 0;
-  if (on.link != v.link) {
-    v.link = on.link;
+  // The blocks cut the route at this link too.
+  const int32_t standing = f.passedMode != 0 ? tmq_gl_VehicleShapeLinkAt(d, v.link) : v.link;
+  if (standing != v.link) {
+    v.link = standing;
     tmq_tile_RouteLinkOfShapeLink(d->shapes, v.link, &v.position);
     tmq_tile_SegmentOfRouteLink(d->route, v.position, &v.segment, &v.linkInSegment);
   }
   const uint32_t linkCell = tmq_tile_ShapeRecordsOf(d->shapes)[v.link].linkRef;
   if (!tmq_gl_RouteCellMeetsView(static_cast<int32_t>(linkCell), f.view)) return 0;
-  const TmqGlRouteLinkPoints& pts = on.pts;
-  const double fraction = on.fraction;
+
+  TmqGlRouteLinkPoints pts;
+  if (!tmq_gl_ReadRouteLinkPoints(d, v.link, &pts)) return 0;
+  const double fraction = tmq_gl_FractionAlongShape(pts.map, TmqMapPoint{d->vehicle.x, d->vehicle.y});
   if (fraction <= kEndTolerance) return 0;
   if (fraction + kEndTolerance >= 1) {
     ++v.link;  // the vehicle is at the link's end: it drives the next one
