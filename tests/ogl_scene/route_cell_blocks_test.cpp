@@ -326,6 +326,47 @@ TEST(GlRouteBlocks, TheVehiclesLinkIsSplitIntoItsPassedAndAheadParts) {
   EXPECT_EQ(v.link, 2);
 }
 
+// Route following's link and the vehicle point are updated apart, so under
+// load the matched link lags the point by a link or leads it. The car stands
+// at * on the middle link whichever link route following holds:
+//
+//      a------------b------*-----c------------d
+//        link 0        link 1        link 2
+//
+// The piece is cut at the car on link 1; with the driven part hidden the
+// route starts at the car, with it shown the driven part ends there.
+TEST(GlRouteBlocks, TheRouteStartsAtTheCarWhileTheMatchedLinkLagsOrLeads) {
+  RibbonRig r;
+  const int started = r.Start(1000);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0);
+  ASSERT_EQ(r.route.ShapeLinks(), 3);
+  const TmqGlVehicleLinkPiece& v = r.scene->route.blocks.vehicle;
+  // The colours at a-b 0.5, b-c 0.4, b-c 0.6 and c-d 0.5.
+  struct Mode {
+    uint32_t drawing;
+    std::array<std::array<int, 3>, 4> colours;
+  } modes[] = {
+      {1u << 4, {kBlack, kBlack, kRouteColour, kRouteColour}},               // the driven part hidden
+      {2u << 4, {kPassedColour, kPassedColour, kRouteColour, kRouteColour}},  // in its own style
+  };
+  const TmqMapPoint samples[] = {r.Between('a', 'b', 0.5), r.Between('b', 'c', 0.4), r.Between('b', 'c', 0.6),
+                                 r.Between('c', 'd', 0.5)};
+  for (int32_t matched : {0, 2})
+    for (const Mode& m : modes) {
+      SCOPED_TRACE(::testing::Message() << "route following on link " << matched << ", mode " << m.drawing);
+      r.route.display.drawingMode = m.drawing;
+      r.route.PutVehicleOn(matched, r.Between('b', 'c', 0.5));
+      EXPECT_EQ(tmq_gl_VehicleShapeLinkAt(&r.route.display, matched), 1) << "the road-model slab's link too";
+      r.Build();
+      ASSERT_TRUE(v.Ready());
+      EXPECT_EQ(v.link, 1);
+      r.rig.ClearTo(0, 0, 0, 1);
+      r.DrawAllLevels();
+      for (int i = 0; i < 4; ++i) gl_rig::ExpectRgb(r.Pixel(samples[i]), m.colours[i], m.colours[i] == kBlack ? 0 : 40);
+    }
+}
+
 // Heights of the drawn road: b-c a ramp from the ground at b up to level 15 at c, c-d at level 15.
 struct Ramp {
   static inline int32_t rampLink = -1, raisedLink = -1;

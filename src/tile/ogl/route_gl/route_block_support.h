@@ -93,6 +93,12 @@ bool tmq_gl_BindRouteStyle(const TmqGlRouteBlockFrame& frame, int32_t style, int
 // A link's place along a shape: the fraction of its length (web-Mercator
 // metres) up to the foot of `at` on it; 0 when the shape has no length.
 double tmq_gl_FractionAlongShape(const std::vector<TmqMapPoint>& map, const TmqMapPoint& at);
+// The route shape link the vehicle point stands on, from route following's
+// `located` link. The two are updated apart, so for a moment that link may lag
+// the point (the point at its end) or lead it (the point at its start); then
+// the next link is taken when it lies no farther from the point, or the one
+// before when it lies nearer, at most two links away.
+int32_t tmq_gl_VehicleShapeLinkAt(TmqRouteDisplay* d, int32_t located);
 
 // Picks the block of `key` at `scale` among `count` blocks: kGlRouteBlockPresent
 // when it is there (its wanted bit set); kGlRouteBlockNone when every block

@@ -18,6 +18,8 @@
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/renderer.h"
 #include "tile/view/view.h"
+#include "util/geo_types.h"
+#include "util/polyline.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ constexpr int32_t kRoomPerVertex = 24;
 constexpr int32_t kSplitTrim = 6;
 constexpr int kBufferStatic = 1;
 constexpr float kSquareLift = 0.3f;
+// Links by which route following's link may lag or lead the vehicle point.
+constexpr int32_t kLinkSlack = 2;
+constexpr double kPi = 3.14159265358979323846;
 
 void DeleteBuffers(TmqGlContext* gc, TmqGlVehicleLinkPiece* v) {
   tmq_gl_DeleteRouteBuffers(gc, &v->vertexBuffer, &v->indexBuffer);
@@ -89,7 +94,51 @@ bool Mesh(const TmqGlRouteBlockFrame& f, const TmqGlRouteLineSetup& line, TmqGlL
   return true;
 }
 
+// A route link's shape and where the vehicle point lies on it.
+struct VehicleOnLink {
+  int32_t link = -1;
+  TmqGlRouteLinkPoints pts;
+  double fraction = 0;
+  double distance = 0;  // from the point to the shape, in ground-scaled map units
+};
+
+bool ReadVehicleOnLink(TmqRouteDisplay* d, int32_t link, const TmqMapPoint& at, VehicleOnLink* out) {
+  out->link = link;
+  if (!tmq_gl_ReadRouteLinkPoints(d, link, &out->pts)) return false;
+  out->fraction = tmq_gl_FractionAlongShape(out->pts.map, at);
+  TmqMapPoint foot{};
+  int32_t segment = -1;
+  if (tmq_geo_NearestOnPolyline(static_cast<int32_t>(out->pts.map.size()), out->pts.map.data(), &at, &foot,
+                                &segment) != 0 ||
+      segment < 0)
+    return false;
+  const double east = std::cos(at.y / kTmqUnitsPerDegree * kPi / 180.0);
+  out->distance = std::hypot((foot.x - at.x) * east, static_cast<double>(foot.y - at.y));
+  return true;
+}
+
 }  // namespace
+
+int32_t tmq_gl_VehicleShapeLinkAt(TmqRouteDisplay* d, int32_t located) {
+  if (d == nullptr || d->shapes == nullptr) return located;
+  const int32_t links = static_cast<int32_t>(d->shapes->recordCount);
+  if (located < 0 || located >= links) return located;
+  const TmqMapPoint point{d->vehicle.x, d->vehicle.y};
+  VehicleOnLink on;
+  VehicleOnLink* at = &on;
+  if (!ReadVehicleOnLink(d, located, point, at)) return located;
+  for (int32_t step = 0; step < kLinkSlack; ++step) {
+    const bool atEnd = at->fraction + kEndTolerance >= 1;
+    const bool atStart = at->fraction <= kEndTolerance;
+    const int32_t other = atEnd ? at->link + 1 : atStart ? at->link - 1 : -1;
+    if (other < 0 || other >= links) break;
+    VehicleOnLink there;
+    if (!ReadVehicleOnLink(d, other, point, &there)) break;
+    if (atEnd ? there.distance > at->distance : there.distance >= at->distance) break;
+    *at = std::move(there);
+  }
+  return at->link;
+}
 
 int32_t tmq_gl_StartVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   TmqGlRouteBlockFrame f;
@@ -117,6 +166,13 @@ int32_t tmq_gl_BuildVehicleLinkPiece(const TmqGlRouteBlockJob& job) {
   if (!f.routeActive || !d->vehicle.OnRoute()) return 0;
   const int32_t links = static_cast<int32_t>(d->shapes->recordCount);
   if (v.link < 0 || v.link >= links) return 0;
+  // The blocks cut the route at this link too.
+  const int32_t standing = f.passedMode != 0 ? tmq_gl_VehicleShapeLinkAt(d, v.link) : v.link;
+  if (standing != v.link) {
+    v.link = standing;
+    tmq_tile_RouteLinkOfShapeLink(d->shapes, v.link, &v.position);
+    tmq_tile_SegmentOfRouteLink(d->route, v.position, &v.segment, &v.linkInSegment);
+  }
   const uint32_t linkCell = tmq_tile_ShapeRecordsOf(d->shapes)[v.link].linkRef;
   if (!tmq_gl_RouteCellMeetsView(static_cast<int32_t>(linkCell), f.view)) return 0;
 

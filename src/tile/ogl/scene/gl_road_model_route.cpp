@@ -11,6 +11,7 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/road_models/suggest_route.h"
+#include "tile/ogl/route_gl/route_block_support.h"
 #include "tile/ogl/road_models/vehicle_placement.h"
 #include "tile/ogl/road_models/vehicle_revision.h"
 #include "tile/ogl/scene/gl_route_step.h"
@@ -59,12 +60,20 @@ int ArrowPicture(void*, const TmqGlUserTexRequest*, TmqGlUIImage* picture) {
   return 0;
 }
 
-// The route segment and link of the vehicle's link, found on the route itself.
+// The route segment and link of the vehicle's link, found on the route itself
+// and moved to the link the vehicle point stands on, as the route blocks do.
 int FindRouteLink(void* context, int32_t, int32_t, int32_t, int16_t* segment, int16_t* linkInSegment) {
   auto* d = static_cast<TmqRouteDisplay*>(context);
   int32_t shapeLink = -1, routeLink = -1;
   *segment = *linkInSegment = -1;
   tmq_tile_LocateVehicleOnRoute(d, d->route, &shapeLink, &routeLink, segment, linkInSegment);
+  if (d->vehicle.OnRoute() && *segment >= 0) {
+    const int32_t standing = tmq_gl_VehicleShapeLinkAt(d, shapeLink);
+    if (standing != shapeLink) {
+      tmq_tile_RouteLinkOfShapeLink(d->shapes, standing, &routeLink);
+      tmq_tile_SegmentOfRouteLink(d->route, routeLink, segment, linkInSegment);
+    }
+  }
   return *segment >= 0 && *linkInSegment >= 0 ? 0 : -1;
 }
 
