@@ -30,20 +30,16 @@ half (beyond SPLIT_COLUMN: the map beside the road-ahead view) shows the
 view's roads in the left half; the view is drawn flat beside a tilted map too.
 
 A drive through GL is drawn by GL once GL has drawn its view: the software
-renderer stands in (map_renderer entries) while the meshes of cells coming
-into the view are built, at most SOFTWARE_SPELLS times, each time handing
-the map back to GL before the drive ends, and for at most SOFTWARE_SHARE of
-the time. The spells are counted, not timed: a loaded machine builds the
-same meshes in longer spells (well over a second each beside a dozen other
-GL runs), and their times belong to the benchmarks.
+renderer stands in (map_renderer entries) only in the few short spells
+journey_check.drawn_by_gl allows.
 
 usage: check_car_on_route.py RUN_FOLDER_OR_JOURNAL
 """
 import os
 import sys
 
-from journey_check import CAR_SYMBOL, after_touch_with_renderer, car_to_route, colour_counts, \
-    read_journal, read_png, run_folder, software_spells
+from journey_check import CAR_SYMBOL, after_touch_with_renderer, car_to_route, colour_counts, drawn_by_gl, \
+    read_journal, read_png, run_folder
 
 CAR_TO_ROUTE = 20  # pixels
 TILTED_CAR_TO_ROUTE = 45
@@ -55,8 +51,6 @@ ROAD_AHEAD_LAND = (247, 239, 239)
 ROAD_AHEAD_ROAD = (255, 255, 247)
 ROAD_AHEAD_ROADS = 0.03  # of the left half; the view's roads cover 0.06-0.14, the map alone under 0.01
 SPLIT_COLUMN = 500  # the car's column beyond which the map stands beside the view
-SOFTWARE_SHARE = 0.15
-SOFTWARE_SPELLS = 4
 
 
 def land_share(path, area):
@@ -73,17 +67,11 @@ def gl_flat(run):
     return gl_drawn(run, 'flat')
 
 
-def drawn_by_gl(run, view):
+def drew_drive(run, view):
     events = read_journal(run)
     if not any(e.get('kind') == 'map_renderer' for e in events):
         return True  # a drive without GL
-    gl_from, spells, end = software_spells(after_touch_with_renderer(events, 'btnEmuDriving'), view)
-    software = sum(length for _, length in spells)
-    print('check_car_on_route: GL drew the %s drive from %s ms; software spells (start, ms) %s' % (view, gl_from, spells))
-    # The last spell lasting to the journal's end: software drew on for good.
-    handed_back = not spells or spells[-1][0] + spells[-1][1] < end
-    return gl_from is not None and software <= SOFTWARE_SHARE * (end - gl_from) and \
-        len(spells) <= SOFTWARE_SPELLS and handed_back
+    return drawn_by_gl(after_touch_with_renderer(events, 'btnEmuDriving'), view, 'check_car_on_route')
 
 
 def road_ahead_shown(path):
@@ -167,7 +155,7 @@ def main():
         limit = TILTED_CAR_TO_ROUTE if snap.startswith('car_3d') else CAR_TO_ROUTE
         ok = ok and off is not None and off <= limit
     ok = car_held_on_its_row(run, snaps) and ok
-    if not drawn_by_gl(run, '3d' if snaps[0].startswith('car_3d') else 'flat'):
+    if not drew_drive(run, '3d' if snaps[0].startswith('car_3d') else 'flat'):
         print('check_car_on_route: the software renderer drew too much of the GL drive')
         ok = False
     ok = road_ahead_beside_split_map(run, snaps) and ok

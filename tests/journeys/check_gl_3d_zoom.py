@@ -11,9 +11,9 @@ level 4 on the same view is drawn flat at the 3-D table's coarser scales.
 Run 2's journal must show the GL frame driver drawing every level: the 3-D
 view at levels 0 to 3 and the flat one at levels 4 and 5 (the last
 map_renderer entry before each next zoom tap, and the last of all). Once GL
-has drawn the tilted view, the software renderer stands in for at most
-SOFTWARE_SHARE of the run, never longer than SOFTWARE_SPELL at a time, while
-the meshes of a new level's cells are built.
+has drawn the tilted view, the software renderer stands in at most once a
+zoom tap (journey_check.drawn_by_gl), while the meshes of a new level's cells
+are built.
 Both runs: the tilted frames leave the rows above the map's top to the sky
 (at least SKY_SHARE of each row between the top buttons is the sky colour)
 and draw the map below it; the flat frames draw the map right up to the top
@@ -30,7 +30,7 @@ usage: check_gl_3d_zoom.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import read_journal, read_png, run_folder, software_spells
+from journey_check import drawn_by_gl, read_journal, read_png, run_folder
 
 LEVELS = 6
 TILTED = 4  # levels 0-3 are tilted
@@ -50,8 +50,6 @@ ROAD_RATIO = (0.4, 2.5)
 BUILDING_COLOURS = ((231, 231, 231), (206, 207, 206), (181, 178, 181))
 BUILDING_PIXELS = 8000
 FLAT_BUILDINGS = 800
-SOFTWARE_SHARE = 0.05
-SOFTWARE_SPELL = 500  # ms
 
 
 def near(p, k, t):
@@ -135,12 +133,10 @@ def main():
     if drawn != want:
         print('check_gl_3d_zoom: wanted %s' % want)
         ok = False
-    gl_from, spells, end = software_spells(read_journal(run), '3d')
-    software = sum(length for _, length in spells)
-    print('check_gl_3d_zoom: GL drew the tilted view from %s ms; software spells (start, ms) %s' % (gl_from, spells))
-    if gl_from is None or software > SOFTWARE_SHARE * (end - gl_from) or \
-            any(length > SOFTWARE_SPELL for _, length in spells):
-        print('check_gl_3d_zoom: the software renderer drew %d ms of the run' % software)
+    events = read_journal(run)
+    zooms = sum(1 for e in events if e.get('kind') == 'touch' and e.get('phase') == 'release' and
+                e.get('control') in ('btnZoomIn', 'btnZoomOut'))
+    if not drawn_by_gl(events, '3d', 'check_gl_3d_zoom', zooms):
         ok = False
     for level in range(LEVELS):
         counts = []

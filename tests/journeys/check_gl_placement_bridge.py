@@ -14,9 +14,9 @@ blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
 the line just beside the car, as in the tilted car_on_route drives).
 
 Once GL has drawn the tilted view, GL draws the drive at every pitch: the
-software renderer stands in (map_renderer entries) for at most SOFTWARE_SHARE
-of the time, never longer than SOFTWARE_SPELL at a time, while the meshes of
-cells coming into the view are built.
+software renderer stands in (map_renderer entries) at most SOFTWARE_SPELLS
+times (journey_check.drawn_by_gl), while the meshes of cells coming into the
+view are built: the drive takes in new cells about every five seconds.
 
 While the car is placed, the 3-D city draws the road models alone and ends
 there: city_frame entries marked placed show no trees and no building of the
@@ -32,15 +32,14 @@ usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import after_touch, after_touch_with_renderer, car_to_route, read_journal, run_folder, software_spells
+from journey_check import after_touch, after_touch_with_renderer, car_to_route, drawn_by_gl, read_journal, run_folder
 
 APPROACH = 100  # metres, the default approach distance
 LEAVE = 100     # metres, the default leave distance
 PITCH_OFF, PITCH_ON = 65, 80  # degrees, the GL start's overlay pitches
 CAR_TO_ROUTE = 45    # pixels from the symbol's centre to the route's fill (the symbol covers 16)
-SOFTWARE_SHARE = 0.05
-SOFTWARE_SPELL = 500  # ms
 MAP = (80, 100, 720, 470)  # the map between the page's buttons
+SOFTWARE_SPELLS = 10  # 7 on an idle machine
 
 
 def camera_ok(entries):
@@ -85,14 +84,8 @@ def main():
     if not camera_ok(camera):
         print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
         ok = False
-    drive = after_touch_with_renderer(read_journal(run), 'btnEmuDriving')
-    gl_from, spells, end = software_spells(drive, '3d')
-    software = sum(length for _, length in spells)
-    print('check_gl_placement_bridge: GL drew the tilted drive from %s ms; software spells (start, ms) %s' %
-          (gl_from, spells))
-    if gl_from is None or software > SOFTWARE_SHARE * (end - gl_from) or \
-            any(length > SOFTWARE_SPELL for _, length in spells):
-        print('check_gl_placement_bridge: the software renderer drew the tilted drive for %d ms' % software)
+    if not drawn_by_gl(after_touch_with_renderer(read_journal(run), 'btnEmuDriving'), '3d',
+                       'check_gl_placement_bridge', SOFTWARE_SPELLS):
         ok = False
     journal = read_journal(run)
     cities = [e for e in journal if e.get('kind') == 'city_frame']

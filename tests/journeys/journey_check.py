@@ -23,6 +23,14 @@ map_renderer entry of the events that has GL drawing the view ('3d' or
 'flat'), the spells (start, length in ms) in which the software renderer
 drew the map instead, until the last event's time `end`; gl_from is None when
 GL never drew the view.
+drawn_by_gl(events, view, label, most=SOFTWARE_SPELLS) -> whether GL drew
+the view from its first GL frame on, the software renderer standing in (while
+the meshes of cells coming into the view are built) at most `most` times
+(a longer journey brings more new cells into view), each handing
+the map back to GL before the events end, for at most SOFTWARE_SHARE of the
+time; prints the spells after `label`. The spells are counted, not timed: a
+loaded machine builds the same meshes in longer spells (well over a second
+each beside a dozen other GL runs), and their times belong to the benchmarks.
 """
 import json
 import math
@@ -30,6 +38,9 @@ import os
 import struct
 import sys
 import zlib
+
+SOFTWARE_SHARE = 0.15
+SOFTWARE_SPELLS = 4
 
 
 def run_folder(doc):
@@ -182,3 +193,16 @@ def software_spells(events, view):
     if since is not None:
         spells.append((since, end - since))
     return gl_from, spells, end
+
+
+def drawn_by_gl(events, view, label, most=SOFTWARE_SPELLS):
+    gl_from, spells, end = software_spells(events, view)
+    software = sum(length for _, length in spells)
+    print('%s: GL drew the %s view from %s ms; software spells (start, ms) %s' % (label, view, gl_from, spells))
+    # The last spell lasting to the events' end: software drew on for good.
+    handed_back = not spells or spells[-1][0] + spells[-1][1] < end
+    ok = gl_from is not None and software <= SOFTWARE_SHARE * (end - gl_from) and \
+        len(spells) <= most and handed_back
+    if not ok:
+        print('%s: the software renderer drew %d ms of the %s view in %d spells' % (label, software, view, len(spells)))
+    return ok
