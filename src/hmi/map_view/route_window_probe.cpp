@@ -61,7 +61,7 @@ bool DrawRouteWindow(bool map, bool perspective, int scale, plat::ScriptRouteWin
   out->height = height;
   out->pixels.resize(static_cast<size_t>(width) * height);
   if (!map) {
-    auto ahead = reinterpret_cast<AheadFn>(api->slot[kRouteAheadSlot]);
+    auto ahead = reinterpret_cast<AheadFn>(*tmq_hc_map_ApiSlot(api, kRouteAheadSlot));
     if (ahead == nullptr) return false;
     // The vehicle low in the picture, the route ahead above it.
     const int32_t anchor[2] = {width / 2, height * 3 / 4};
@@ -70,7 +70,7 @@ bool DrawRouteWindow(bool map, bool perspective, int scale, plat::ScriptRouteWin
                         width, height, -1);
     std::transform(buffer.begin(), buffer.end(), out->pixels.begin(), Rgb565);
   } else {
-    auto around = reinterpret_cast<MapFn>(api->slot[kRouteMapSlot]);
+    auto around = reinterpret_cast<MapFn>(*tmq_hc_map_ApiSlot(api, kRouteMapSlot));
     if (around == nullptr) return false;
     const int32_t anchor[2] = {width / 2, height / 2};
     out->result = around(rect, anchor, scale, perspective ? 1 : 0, 0, 0, 0);
