@@ -64,15 +64,21 @@ def tilted_roads(run, snap):
     return n >= ROAD_PIXELS_3D
 
 
-def renderer_spells(events):
-    """The renderers that drew the map before the first switch and after each."""
+def renderer_entries(events):
+    """The map_renderer entries before the first switch and after each."""
     spells = [[]]
     for e in events:
         if e.get('kind') == 'map_state':
             spells.append([])
         elif e.get('kind') == 'map_renderer':
-            spells[-1].append((e.get('renderer'), e.get('view'), e.get('frame'), e.get('path')))
+            spells[-1].append(e)
     return spells
+
+
+def renderer_spells(events):
+    """The renderers that drew the map before the first switch and after each."""
+    return [[(e.get('renderer'), e.get('view'), e.get('frame'), e.get('path')) for e in spell]
+            for spell in renderer_entries(events)]
 
 
 def main():
