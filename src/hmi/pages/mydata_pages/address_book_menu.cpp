@@ -150,7 +150,6 @@ int32_t tmq_hmi_AddressSelect(TmqUiHandle, TmqUiHandle, int32_t index) {
 
 // ---- M5 ----
 namespace {
-const char* m5_layout() { return "M5.lay"; }
 
 void m5_view() {
   filter() = kMyAllEntries;
@@ -219,7 +218,6 @@ int32_t tmq_hmi_M5_OnCommand(TmqUiHandle widget) {
 
 // ---- M51 ----
 namespace {
-const char* m51_layout() { return "M51.lay"; }
 int32_t m51_count() { return book::GroupCount() + 2; }
 int16_t row_filter(int32_t row) {
   return row == 0 ? kMyAllEntries : row == 1 ? kMyUngrouped : static_cast<int16_t>(row - 2);
@@ -388,7 +386,6 @@ int32_t tmq_hmi_M51_OnCommand(TmqUiHandle widget) {
 
 // ---- M511 ----
 namespace {
-const char* m511_layout() { return "M511.lay"; }
 
 void m511_texts() {
   const int16_t g = My().currentGroup;
@@ -461,7 +458,6 @@ int32_t tmq_hmi_M511_OnCommand(TmqUiHandle widget) {
 
 // ---- M58 ----
 namespace {
-const char* m58_layout() { return "M58.lay"; }
 
 void m58_view() {
   const int32_t n = build_filter_view();
@@ -516,15 +512,12 @@ int32_t tmq_hmi_M58_OnCommand(TmqUiHandle widget) {
 }
 
 void tmq_hmi_JoinAddressBookMenus() {
-  JoinPage(kMyEntryM5,
-           PageOf(m5_layout, m5_init, m5_activate, m5_input, m5_before_draw, PlayAfterDraw, NoStep, m5_layout),
+  JoinPage(kMyEntryM5, NamedPage<"M5.lay">(m5_init, m5_activate, m5_input, m5_before_draw, PlayAfterDraw, NoStep),
            tmq_hmi_M5_OnCommand);
-  JoinPage(kMyEntryM51, PageOf(m51_layout, m51_init, m51_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m51_layout),
+  JoinPage(kMyEntryM51, NamedPage<"M51.lay">(m51_init, m51_activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_M51_OnCommand);
-  JoinPage(kMyEntryM511,
-           PageOf(m511_layout, m511_init, m511_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m511_layout),
+  JoinPage(kMyEntryM511, NamedPage<"M511.lay">(m511_init, m511_activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_M511_OnCommand);
-  JoinPage(kMyEntryM58,
-           PageOf(m58_layout, m58_init, m58_activate, m58_input, m5_before_draw, PlayAfterDraw, NoStep, m58_layout),
+  JoinPage(kMyEntryM58, NamedPage<"M58.lay">(m58_init, m58_activate, m58_input, m5_before_draw, PlayAfterDraw, NoStep),
            tmq_hmi_M58_OnCommand);
 }

@@ -78,7 +78,6 @@ void show_marked_list(TmqUiHandle page, int32_t (*count)(), int32_t (*row)(int32
 }
 
 // ---- M53 ----
-const char* m53_layout() { return "M53.lay"; }
 
 void open_exchange_file() {
   char path[kMaxPath + 1];
@@ -146,7 +145,6 @@ int32_t m53_command(TmqUiHandle w) {
 }
 
 // ---- M54 ----
-const char* m54_layout() { return "M54.lay"; }
 int32_t m54_count() { return clamp_rows(My().importCount); }
 
 int32_t m54_command(TmqUiHandle w);
@@ -270,7 +268,6 @@ int32_t m54_command(TmqUiHandle w) {
 }
 
 // ---- M52 ----
-const char* m52_layout() { return "M52.lay"; }
 
 void m52_show() {
   const TmqMyDataState& s = My();
@@ -359,7 +356,6 @@ void m52_after_draw(TmqUiHandle page) {
 }
 
 // ---- M57 ----
-const char* m57_layout() { return "M57.lay"; }
 int32_t m57_count() { return clamp_rows(My().deleteCount); }
 
 // The book's view of the group filter (a group by its store index); its entry count.
@@ -529,14 +525,11 @@ int32_t tmq_hmi_M57_Select(TmqUiHandle, TmqUiHandle, int32_t index) {
 }
 
 void tmq_hmi_JoinAddressDataPages() {
-  JoinPage(kMyEntryM52,
-           PageOf(m52_layout, m52_init, Activate, NoInput, NoDraw, m52_after_draw, NoStep, m52_layout), m52_command);
-  JoinPage(kMyEntryM53,
-           PageOf(m53_layout, m53_init, m53_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m53_layout), m53_command);
-  JoinPage(kMyEntryM54,
-           PageOf(m54_layout, m54_init, Activate, NoInput, m54_before_draw, PlayAfterDraw, NoStep, m54_layout),
+  JoinPage(kMyEntryM52, NamedPage<"M52.lay">(m52_init, Activate, NoInput, NoDraw, m52_after_draw, NoStep), m52_command);
+  JoinPage(kMyEntryM53, NamedPage<"M53.lay">(m53_init, m53_activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
+           m53_command);
+  JoinPage(kMyEntryM54, NamedPage<"M54.lay">(m54_init, Activate, NoInput, m54_before_draw, PlayAfterDraw, NoStep),
            m54_command);
-  JoinPage(kMyEntryM57, PageOf(m57_layout, m57_init, m57_activate, NoInput, m57_before_draw, PlayAfterDraw, NoStep,
-                               m57_layout),
+  JoinPage(kMyEntryM57, NamedPage<"M57.lay">(m57_init, m57_activate, NoInput, m57_before_draw, PlayAfterDraw, NoStep),
            m57_command);
 }

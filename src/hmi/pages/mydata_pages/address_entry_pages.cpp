@@ -109,7 +109,6 @@ void take_picked_point() {
 }
 
 // ---- M55 ----
-const char* m55_layout() { return "M55.lay"; }
 
 int32_t m55_command(TmqUiHandle w) {
   if (w == nullptr) return -1;
@@ -193,7 +192,6 @@ bool store_choice(uint8_t fromM55) {
 }
 
 // ---- M551 ----
-const char* m551_layout() { return "M551.lay"; }
 int32_t m551_count() { return book::GroupCount() + 1; }
 void m551_init(TmqUiHandle page) {
   book::BuildGroups();
@@ -203,7 +201,6 @@ void m551_init(TmqUiHandle page) {
 void m551_exit(TmqUiHandle) { store_choice(My().m551FromM55); }
 
 // ---- M552 ----
-const char* m552_layout() { return "M552.lay"; }
 int32_t m552_count() { return book::ReminderKinds(); }
 void m552_init(TmqUiHandle page) {
   choice_init(page, m552_count, tmq_hmi_M552_Row, tmq_hmi_M552_Select, addr_flags::reminder_type(edited()));
@@ -213,7 +210,6 @@ void m552_exit(TmqUiHandle) {
 }
 
 // ---- M56 ----
-const char* m56_layout() { return "M56.lay"; }
 
 int32_t delete_entry(TmqUiHandle) {
   book::Delete(My().currentEntry);
@@ -342,17 +338,14 @@ int32_t tmq_hmi_M552_Select(TmqUiHandle, TmqUiHandle, int32_t index) {
 }
 
 void tmq_hmi_JoinAddressEntryPages() {
-  JoinPage(
-      kMyEntryM55,
-      PageOf(m55_layout, m55_init, m55_activate, map_input, NoDraw, PlayAfterDraw, m55_exit, tmq_hmi_M55_GetPageName),
-      m55_command);
-  JoinPage(kMyEntryM551,
-           PageOf(m551_layout, m551_init, Activate, NoInput, NoDraw, PlayAfterDraw, m551_exit, m551_layout),
+  JoinPage(kMyEntryM55,
+           PageOf(Layout<"M55.lay">, m55_init, m55_activate, map_input, NoDraw, PlayAfterDraw, m55_exit,
+                  tmq_hmi_M55_GetPageName),
+           m55_command);
+  JoinPage(kMyEntryM551, NamedPage<"M551.lay">(m551_init, Activate, NoInput, NoDraw, PlayAfterDraw, m551_exit),
            choice_command);
-  JoinPage(kMyEntryM552,
-           PageOf(m552_layout, m552_init, Activate, NoInput, NoDraw, PlayAfterDraw, m552_exit, m552_layout),
+  JoinPage(kMyEntryM552, NamedPage<"M552.lay">(m552_init, Activate, NoInput, NoDraw, PlayAfterDraw, m552_exit),
            choice_command);
-  JoinPage(kMyEntryM56,
-           PageOf(m56_layout, m56_init, m56_activate, map_input, NoDraw, PlayAfterDraw, m56_exit, m56_layout),
+  JoinPage(kMyEntryM56, NamedPage<"M56.lay">(m56_init, m56_activate, map_input, NoDraw, PlayAfterDraw, m56_exit),
            m56_command);
 }

@@ -69,8 +69,6 @@ int32_t m4_command(TmqUiHandle w) {
   return 0;
 }
 
-const char* m4_layout() { return "M4.lay"; }
-
 void m4_init(TmqUiHandle page) {
   static const BindEntry kWidgets[] = {
       {1, "btnReturn", kHandler}, {2, "btnExit", kHandler}, {kMyListId, "lstDistricts", kNoHandler}};
@@ -107,5 +105,5 @@ int32_t tmq_hmi_M4_Select(TmqUiHandle, TmqUiHandle, int32_t index) {
 }
 
 void tmq_hmi_JoinHiddenSettingsPage() {
-  JoinPage(kMyEntryM4, PageOf(m4_layout, m4_init, Activate, NoInput, NoDraw, NoStep, NoStep, m4_layout), m4_command);
+  JoinPage(kMyEntryM4, NamedPage<"M4.lay">(m4_init, Activate, NoInput, NoDraw, NoStep, NoStep), m4_command);
 }

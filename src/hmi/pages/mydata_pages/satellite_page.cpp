@@ -226,8 +226,6 @@ int32_t m3_command(TmqUiHandle w) {
   return 0;
 }
 
-const char* m3_layout() { return "M3.lay"; }
-
 void m3_init(TmqUiHandle page) {
   static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler},   {2, "btnExit", kHandler},
                                        {3, "btnPageUp", kHandler},   {4, "btnPageDown", kHandler},
@@ -330,6 +328,6 @@ void tmq_hmi_JoinSatellitePage() {
   // The bars' colours are those of the saved widgets the map page's layout lends.
   if (Svc().savedColour == nullptr)
     Svc().savedColour = [](int32_t entry) { return tmq_ui_SavedWidgetColour(entry, 0xFFFFFFu); };
-  JoinPage(kMyEntryM3, PageOf(m3_layout, m3_init, Activate, NoInput, m3_before_draw, PlayAfterDraw, NoStep, m3_layout),
+  JoinPage(kMyEntryM3, NamedPage<"M3.lay">(m3_init, Activate, NoInput, m3_before_draw, PlayAfterDraw, NoStep),
            m3_command);
 }

@@ -49,7 +49,6 @@ void set_shown(int32_t index, bool shown) {
 }
 
 // ---- M2 ----
-const char* m2_layout() { return "M2.lay"; }
 int32_t m2_count() { return My().trackCount > 0 ? My().trackCount : 0; }
 
 int32_t abandon(TmqUiHandle) {
@@ -160,7 +159,6 @@ void m2_activate(TmqUiHandle page) {
 }
 
 // ---- M21 ----
-const char* m21_layout() { return "M21.lay"; }
 
 void show_name() {
   TmqHisTrackInfo info{};
@@ -340,9 +338,7 @@ int32_t tmq_hmi_M2_Select(TmqUiHandle, TmqUiHandle, int32_t index) {
 }
 
 void tmq_hmi_JoinTrackPages() {
-  JoinPage(kMyEntryM2, PageOf(m2_layout, m2_init, m2_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m2_layout),
-           m2_command);
-  JoinPage(kMyEntryM21,
-           PageOf(m21_layout, m21_init, m21_activate, m21_input, NoDraw, PlayAfterDraw, m21_exit, m21_layout),
+  JoinPage(kMyEntryM2, NamedPage<"M2.lay">(m2_init, m2_activate, NoInput, NoDraw, PlayAfterDraw, NoStep), m2_command);
+  JoinPage(kMyEntryM21, NamedPage<"M21.lay">(m21_init, m21_activate, m21_input, NoDraw, PlayAfterDraw, m21_exit),
            m21_command);
 }

@@ -66,7 +66,6 @@ const char16_t* unset_title(int32_t index) {
 }
 
 // ---- R3 ----
-const char* r3_layout() { return "R3.lay"; }
 
 void r3_init(TmqUiHandle page) {
   St().r3Place = -1;
@@ -109,7 +108,6 @@ void plan_to(const Place& p) {
 }
 
 // ---- R31 ----
-const char* r31_layout() { return "R31.lay"; }
 int32_t r31_count() { return tmq_ud_often_GetCount(); }
 
 int32_t r31_fill(int32_t row, TmqUiHandle item) {
@@ -151,7 +149,6 @@ void r31_activate(TmqUiHandle page) {
 void clear_pick_at_exit(TmqUiHandle) { ClearPick(); }
 
 // ---- R32 ----
-const char* r32_layout() { return "R32.lay"; }
 
 void r32_init(TmqUiHandle page) {
   static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler},   {2, "btnExit", kHandler},
@@ -291,13 +288,13 @@ int32_t tmq_hmi_R32_OnCommand(TmqUiHandle widget) {
 }
 
 void tmq_hmi_JoinFrequentPlacePages() {
-  JoinPage(kRpEntryR3, PageOf(r3_layout, r3_init, Activate, NoInput, r3_before_draw, PlayAfterDraw, NoStep, r3_layout),
+  JoinPage(kRpEntryR3, NamedPage<"R3.lay">(r3_init, Activate, NoInput, r3_before_draw, PlayAfterDraw, NoStep),
            tmq_hmi_R3_OnCommand);
   JoinPage(kRpEntryR31,
-           PageOf(r31_layout, r31_init, r31_activate, NoInput, NoDraw, PlayAfterDraw, clear_pick_at_exit, r31_layout),
+           NamedPage<"R31.lay">(r31_init, r31_activate, NoInput, NoDraw, PlayAfterDraw, clear_pick_at_exit),
            tmq_hmi_R31_OnCommand);
   JoinPage(kRpEntryR32,
-           PageOf(r32_layout, r32_init, r32_activate, NoInput, RestoreBeforeDraw, NoStep, r32_exit,
+           PageOf(Layout<"R32.lay">, r32_init, r32_activate, NoInput, RestoreBeforeDraw, NoStep, r32_exit,
                   tmq_hmi_R32_GetPageName),
            tmq_hmi_R32_OnCommand);
 }

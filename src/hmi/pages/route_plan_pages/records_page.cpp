@@ -86,8 +86,6 @@ int32_t toggle(TmqUiHandle, TmqUiHandle, int32_t row) {
   return 0;
 }
 
-const char* layout() { return "R0.lay"; }
-
 void init(TmqUiHandle page) {
   TmqRoutePlanPagesState& s = St();
   std::memset(s.marks, 0, sizeof s.marks);
@@ -175,6 +173,6 @@ int32_t tmq_hmi_R0_OnCommand(TmqUiHandle widget) {
 }
 
 void tmq_hmi_JoinRecordsPage() {
-  JoinPage(kRpEntryR0, PageOf(layout, init, activate, NoInput, NoDraw, PlayAfterDraw, exit_page, layout),
+  JoinPage(kRpEntryR0, NamedPage<"R0.lay">(init, activate, NoInput, NoDraw, PlayAfterDraw, exit_page),
            tmq_hmi_R0_OnCommand);
 }

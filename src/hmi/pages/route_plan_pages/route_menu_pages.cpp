@@ -34,7 +34,6 @@ int32_t preference() {
 }
 
 // ---- R ----
-const char* r_layout() { return "R.lay"; }
 
 void r_states() {
   const bool route_exists = HasRoute();
@@ -71,7 +70,6 @@ void r_activate(TmqUiHandle page) {
 }
 
 // ---- R2 ----
-const char* r2_layout() { return "R2.lay"; }
 
 bool read_item(int32_t index, TmqRpManeuver* out) {
   *out = TmqRpManeuver{};
@@ -405,8 +403,8 @@ int32_t tmq_hmi_R2_OnCommand(TmqUiHandle widget) {
 }
 
 void tmq_hmi_JoinRouteMenuPages() {
-  JoinPage(kRpEntryR, PageOf(r_layout, r_init, r_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, r_layout),
+  JoinPage(kRpEntryR, NamedPage<"R.lay">(r_init, r_activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_R_OnCommand);
-  JoinPage(kRpEntryR2, PageOf(r2_layout, r2_init, r2_activate, r2_input, NoDraw, PlayAfterDraw, NoStep, r2_layout),
+  JoinPage(kRpEntryR2, NamedPage<"R2.lay">(r2_init, r2_activate, r2_input, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_R2_OnCommand);
 }

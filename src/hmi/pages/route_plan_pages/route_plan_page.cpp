@@ -85,8 +85,6 @@ int32_t closure_keep(TmqUiHandle) {
 
 TmqRoutePlan g_backup{};
 
-const char* r1_layout() { return "R1.lay"; }
-
 int32_t initial_mode() {
   const uint32_t word = tmq_hc_rp_GetRouteKey() & 0xFF;
   if (HasRoute() && word >= 1 && word <= 16) return static_cast<int32_t>(word);
@@ -283,6 +281,6 @@ void tmq_hmi_R1_SetOpen(int32_t open) { St().r1Open = open; }
 int32_t tmq_hmi_R1_IsOpen() { return St().r1Open; }
 
 void tmq_hmi_JoinRoutePlanPage() {
-  JoinPage(kRpEntryR1, PageOf(r1_layout, r1_init, r1_activate, r1_input, r1_before_draw, PlayAfterDraw, r1_exit, r1_layout),
+  JoinPage(kRpEntryR1, NamedPage<"R1.lay">(r1_init, r1_activate, r1_input, r1_before_draw, PlayAfterDraw, r1_exit),
            tmq_hmi_R1_OnCommand);
 }

@@ -67,7 +67,6 @@ TmqHmiRouteServices& route() { return tmq_hmi_RouteServices(); }
 const char16_t* name_of(const TmqPlanPoint& p) { return p.name[0] != 0 ? p.name : nullptr; }
 
 // ---- R13 ----
-const char* r13_layout() { return "R13.lay"; }
 int32_t r13_count() { return static_cast<int16_t>(tmq_ud_rs_GetCount()); }
 
 void r13_hint() {
@@ -201,7 +200,6 @@ void r13_activate(TmqUiHandle page) {
 }
 
 // ---- R14 ----
-const char* r14_layout() { return "R14.lay"; }
 
 void r14_title() {
   SchemeRead r;
@@ -254,7 +252,7 @@ void r14_exit(TmqUiHandle) { ClearPick(); }
 
 void open_r14() {
   TmqPageDescriptor d =
-      PageOf(r14_layout, r14_init, r14_activate, r14_input, r14_before_draw, PlayAfterDraw, r14_exit, nullptr);
+      PageOf(Layout<"R14.lay">, r14_init, r14_activate, r14_input, r14_before_draw, PlayAfterDraw, r14_exit, nullptr);
   if (TmqPageManager* m = tmq_ui_GetPageManager()) tmq_ui_OpenPage(m, &d);
 }
 
@@ -306,7 +304,6 @@ int32_t r14_renamed(const char16_t* text, void*) {
 }
 
 // ---- R12 ----
-const char* r12_layout() { return "R12.lay"; }
 
 void r12_init(TmqUiHandle page) {
   static const BindEntry kWidgets[] = {{1, "btnReturn", kHandler}, {2, "btnExit", kHandler},
@@ -508,10 +505,10 @@ int32_t tmq_hmi_R13_FillRow(int32_t row, TmqUiHandle item) { return r13_fill(row
 const char* tmq_hmi_R12_GetPageName() { return "R12.lay"; }
 
 void tmq_hmi_JoinSavedRoutePages() {
-  JoinPage(kRpEntryR13, PageOf(r13_layout, r13_init, r13_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, r13_layout),
+  JoinPage(kRpEntryR13, NamedPage<"R13.lay">(r13_init, r13_activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_R13_OnCommand);
   JoinPage(kRpEntryR12,
-           PageOf(r12_layout, r12_init, r12_activate, NoInput, RestoreBeforeDraw, NoStep, RestoreAtExit,
+           PageOf(Layout<"R12.lay">, r12_init, r12_activate, NoInput, RestoreBeforeDraw, NoStep, RestoreAtExit,
                   tmq_hmi_R12_GetPageName),
            tmq_hmi_R12_OnCommand);
 }

@@ -118,7 +118,6 @@ void label(const char* name, const char16_t* prefix, const TmqPlanPoint& p, cons
 }
 
 // ---- R4 ----
-const char* r4_layout() { return "R4.lay"; }
 
 void r4_labels() {
   const TmqPlanPoint v = via(St().viaIndex);
@@ -251,7 +250,6 @@ void r4_choose(int32_t id) {
 }
 
 // ---- R41 ----
-const char* r41_layout() { return "R41.lay"; }
 
 void r41_labels() {
   label("lblName1", u"替换", via(1), u"");
@@ -313,9 +311,8 @@ int32_t tmq_hmi_R41_OnCommand(TmqUiHandle widget) {
 }
 
 void tmq_hmi_JoinThroughPointPages() {
-  JoinPage(kRpEntryR4, PageOf(r4_layout, r4_init, r4_activate, r4_input, NoDraw, PlayAfterDraw, NoStep, r4_layout),
+  JoinPage(kRpEntryR4, NamedPage<"R4.lay">(r4_init, r4_activate, r4_input, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_R4_OnCommand);
-  JoinPage(kRpEntryR41,
-           PageOf(r41_layout, r41_init, r41_activate, r41_input, NoDraw, PlayAfterDraw, NoStep, r41_layout),
+  JoinPage(kRpEntryR41, NamedPage<"R41.lay">(r41_init, r41_activate, r41_input, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_R41_OnCommand);
 }

@@ -32,7 +32,6 @@ void store_work() {
 // ---- M62 ----
 enum : int32_t { k62Return = 1, k62Exit = 2, k62Confirm = 3 };
 
-const char* m62_layout() { return "M62.lay"; }
 int32_t m62_rows() { return 3; }
 
 void m62_init(TmqUiHandle page) {
@@ -58,9 +57,6 @@ void m62_exit(TmqUiHandle) {
 
 // ---- M63 and M631 ----
 enum : int32_t { kArrowUp = 1, kArrowDown = 2, kConfirm = 11, kBack = 12 };
-
-const char* m63_layout() { return "M63.lay"; }
-const char* m631_name() { return "M631.lay"; }
 
 void bind_dialog(TmqUiHandle page, const char16_t* title, TmqUiClickFn handler) {
   tmq_ui_BindWidget(kDialog, page, "dlgBGVoiceSetup", nullptr, 1, 1);
@@ -234,12 +230,12 @@ int32_t tmq_hmi_M631_OnCommand(TmqUiHandle widget) {
 
 void tmq_hmi_JoinAlertOptionPages() {
   using namespace sys_page;
-  JoinPage(kSetEntryM62, PageOf(m62_layout, m62_init, Activate, NoInput, NoDraw, PlayAfterDraw, m62_exit, m62_layout),
+  JoinPage(kSetEntryM62, NamedPage<"M62.lay">(m62_init, Activate, NoInput, NoDraw, PlayAfterDraw, m62_exit),
            tmq_hmi_M62_OnCommand);
-  JoinPage(kSetEntryM63,
-           PageOf(m63_layout, m63_init, Activate, NoInput, m63_before_draw, arrow_focus, RestoreAtExit, m63_layout),
+  JoinPage(kSetEntryM63, NamedPage<"M63.lay">(m63_init, Activate, NoInput, m63_before_draw, arrow_focus, RestoreAtExit),
            tmq_hmi_M63_OnCommand);
   JoinPage(kSetEntryM631,
-           PageOf(m63_layout, m631_init, Activate, NoInput, m631_before_draw, arrow_focus, RestoreAtExit, m631_name),
+           PageOf(Layout<"M63.lay">, m631_init, Activate, NoInput, m631_before_draw, arrow_focus, RestoreAtExit,
+                  Layout<"M631.lay">),
            tmq_hmi_M631_OnCommand);
 }

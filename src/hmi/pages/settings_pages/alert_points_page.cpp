@@ -54,8 +54,6 @@ void place_text(const TmqUserCamera& p, char16_t* out, int32_t capacity) {
 // ---- M6 ----
 enum : int32_t { k6Return = 1, k6Exit = 2, k6Delete = 3, k6Add = 4 };
 
-const char* m6_layout() { return "M6.lay"; }
-
 void m6_hint() { sys_page::ShowNamed("lblTextHint", count() < 1); }
 
 void m6_init(TmqUiHandle page) {
@@ -120,8 +118,6 @@ void m6_exit(TmqUiHandle) {
 // ---- M60 ----
 enum : int32_t { k60Return = 1, k60Exit = 2, k60SelectAll = 3, k60Delete = 4 };
 
-const char* m60_layout() { return "M60.lay"; }
-
 int32_t m60_count() { return State().pointCount; }
 
 void m60_buttons() {
@@ -175,10 +171,6 @@ enum : int32_t {
   k64ChangePos = 7,
   k64Confirm = 8,
 };
-
-const char* m61_layout() { return "M61.lay"; }
-const char* m64_layout() { return "M64.lay"; }
-const char* m_name() { return "M.lay"; }
 
 void limit_speed() {
   TmqUserCamera& p = work();
@@ -576,15 +568,16 @@ int32_t tmq_hmi_M64_OnCommand(TmqUiHandle widget) {
 
 void tmq_hmi_JoinAlertPointPages() {
   using namespace sys_page;
-  JoinPage(kSetEntryM6, PageOf(m6_layout, m6_init, m6_activate, NoInput, m6_before_draw, PlayAfterDraw, m6_exit, m6_layout),
+  JoinPage(kSetEntryM6, NamedPage<"M6.lay">(m6_init, m6_activate, NoInput, m6_before_draw, PlayAfterDraw, m6_exit),
            tmq_hmi_M6_OnCommand);
-  JoinPage(kSetEntryM60,
-           PageOf(m60_layout, m60_init, m60_activate, NoInput, m60_before_draw, PlayAfterDraw, NoStep, m60_layout),
+  JoinPage(kSetEntryM60, NamedPage<"M60.lay">(m60_init, m60_activate, NoInput, m60_before_draw, PlayAfterDraw, NoStep),
            tmq_hmi_M60_OnCommand);
   JoinPage(kSetEntryM61,
-           PageOf(m61_layout, m61_init, m61_activate, touch_on_map, fill_before_draw, PlayAfterDraw, m61_exit, m_name),
+           PageOf(Layout<"M61.lay">, m61_init, m61_activate, touch_on_map, fill_before_draw, PlayAfterDraw, m61_exit,
+                  Layout<"M.lay">),
            tmq_hmi_M61_OnCommand);
   JoinPage(kSetEntryM64,
-           PageOf(m64_layout, m64_init, m64_activate, touch_on_map, fill_before_draw, PlayAfterDraw, m64_exit, m_name),
+           PageOf(Layout<"M64.lay">, m64_init, m64_activate, touch_on_map, fill_before_draw, PlayAfterDraw, m64_exit,
+                  Layout<"M.lay">),
            tmq_hmi_M64_OnCommand);
 }

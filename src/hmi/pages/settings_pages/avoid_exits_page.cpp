@@ -303,8 +303,6 @@ int32_t tmq_hmi_M81_OnCommand(TmqUiHandle widget) {
 
 namespace {
 
-const char* layout() { return "M81.lay"; }
-
 void init(TmqUiHandle page) {
   TmqSetExitsState& x = ex();
   x = TmqSetExitsState{};
@@ -338,6 +336,6 @@ void activate(TmqUiHandle page) {
 
 void tmq_hmi_JoinAvoidExitsPage() {
   using namespace sys_page;
-  JoinPage(kSetEntryM81, PageOf(layout, init, activate, NoInput, NoDraw, PlayAfterDraw, NoStep, layout),
+  JoinPage(kSetEntryM81, NamedPage<"M81.lay">(init, activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_M81_OnCommand);
 }

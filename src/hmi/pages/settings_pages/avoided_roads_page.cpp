@@ -23,8 +23,6 @@ constexpr int32_t kReplanWaitMs = 10000;
 constexpr int32_t kPlanAvoid = 5, kPlanPending = 8;
 constexpr int32_t kTextUnits = 160;
 
-const char* layout() { return "M8.lay"; }
-
 int32_t row_count() { return State().avoidShown; }
 
 // UTF-16 field of the entry, at most n characters.
@@ -185,6 +183,6 @@ void init(TmqUiHandle page) {
 
 void tmq_hmi_JoinAvoidedRoadsPage() {
   using namespace sys_page;
-  JoinPage(kSetEntryM8, PageOf(layout, init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, layout),
+  JoinPage(kSetEntryM8, NamedPage<"M8.lay">(init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_M8_OnCommand);
 }

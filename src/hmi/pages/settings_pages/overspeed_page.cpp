@@ -16,8 +16,6 @@ constexpr int32_t kSpeedStep = 10;
 // Warning bits of the route options' flag word: highway, expressway, ordinary road.
 constexpr uint32_t kWarnBits[3] = {1u << 10, 1u << 11, 1u << 12};
 
-const char* layout() { return "M76.lay"; }
-
 int32_t row_count() { return State().speedRows + 1; }
 
 // 0 highway, 1 expressway, 2 ordinary road; -1 for another option.
@@ -96,6 +94,6 @@ int32_t tmq_hmi_M76_OnCommand(TmqUiHandle widget) {
 
 void tmq_hmi_JoinOverspeedPage() {
   using namespace sys_page;
-  JoinPage(kSetEntryM76, PageOf(layout, init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, layout),
+  JoinPage(kSetEntryM76, NamedPage<"M76.lay">(init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_M76_OnCommand);
 }

@@ -37,8 +37,6 @@ namespace {
 
 using namespace sys_page;
 
-const char* m70_layout() { return "M70.lay"; }
-
 int32_t describe_page(const char* name, TmqPageDescriptor* out) {
   const auto* table = static_cast<const TmqPageTable*>(tmq_ui_DataBlock(TMQ_HMI_BLOCK_PAGE_TABLE));
   if (table == nullptr || !tmq_hmi_PageTableDescriptor(table, name, out)) return 0;
@@ -330,8 +328,7 @@ void tmq_hmi_JoinSettingsPageHandlers() {
                   tmq_hmi_M71_OnExit, tmq_hmi_M71_GetLayoutName),
            tmq_hmi_M71_OnCommand);
   JoinPage(kSetEntryM70,
-           PageOf(m70_layout, tmq_hmi_M70_OnInit, Activate, NoInput, NoDraw, PlayAfterDraw, tmq_hmi_M70_OnExit,
-                  m70_layout),
+           NamedPage<"M70.lay">(tmq_hmi_M70_OnInit, Activate, NoInput, NoDraw, PlayAfterDraw, tmq_hmi_M70_OnExit),
            tmq_hmi_M70_OnCommand);
   tmq_hmi_JoinValueDialogs();
   tmq_hmi_JoinOverspeedPage();

@@ -29,8 +29,6 @@ const LayerBinding kLayers[] = {{2013023, "PinYin"},         {2013024, "PinYin1"
                                 {2013026, "Stokes"},         {2013021, "BSelector"},    {2013022, "SortSelector"},
                                 {2013027, "HandWrite"},      {2013029, "DropDownMenu"}, {2013030, "HWDropDownMenu"}};
 
-const char* layout() { return "M9.lay"; }
-
 int32_t length(const char16_t* t, int32_t limit) {
   int32_t n = 0;
   while (n < limit && t[n] != 0) ++n;
@@ -138,6 +136,6 @@ int32_t tmq_hmi_M9_OnCommand(TmqUiHandle widget) {
 
 void tmq_hmi_JoinTextInputPage() {
   using namespace sys_page;
-  JoinPage(kSetEntryM9, PageOf(layout, init, activate, input, before_draw, PlayAfterDraw, NoStep, layout),
+  JoinPage(kSetEntryM9, NamedPage<"M9.lay">(init, activate, input, before_draw, PlayAfterDraw, NoStep),
            tmq_hmi_M9_OnCommand);
 }

@@ -44,8 +44,6 @@ bool read_mode(TmqHmiMapMode* m) {
 // ---- M711 ----
 enum : int32_t { k711Confirm = 1, k711Cancel = 2, kDayUp = 3, kDayDown = 4, kNightUp = 5, kNightDown = 6 };
 
-const char* m711_layout() { return "M711.lay"; }
-
 void step(int32_t* hour, int32_t* minute, int32_t by) {
   *minute += by;
   if (*minute > 59) {
@@ -94,8 +92,6 @@ void m711_confirm() {
 enum : int32_t { k73Confirm = 1, k73Cancel = 2, kSlider = 3, kHorn = 4 };
 constexpr uint32_t kMutedPicture = 56080, kSoundPicture = 56070;
 
-const char* m73_layout() { return "M73.lay"; }
-
 int32_t slider_changed(TmqUiHandle, int32_t value) {
   tmq_hmi_M73_OnSliderChange(value);
   return 0;
@@ -131,8 +127,6 @@ void apply_voice() {
 
 // ---- M75 ----
 enum : int32_t { k75Confirm = 1, k75Cancel = 2, kPrefUp = 3, kPrefDown = 4 };
-
-const char* m75_layout() { return "M75.lay"; }
 
 void m75_label() { sys_page::SetTextNamed("lblDayStart", tmq_hmi_SettingsPreferenceName(State().pendingPreference)); }
 
@@ -300,13 +294,11 @@ int32_t tmq_hmi_M75_OnCommand(TmqUiHandle widget) {
 
 void tmq_hmi_JoinValueDialogs() {
   using namespace sys_page;
-  JoinPage(kSetEntryM711,
-           PageOf(m711_layout, m711_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit, m711_layout),
+  JoinPage(kSetEntryM711, NamedPage<"M711.lay">(m711_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit),
            tmq_hmi_M711_OnCommand);
-  JoinPage(kSetEntryM73,
-           PageOf(m73_layout, m73_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit, m73_layout),
+  JoinPage(kSetEntryM73, NamedPage<"M73.lay">(m73_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit),
            tmq_hmi_M73_OnCommand);
   JoinPage(kSetEntryM75,
-           PageOf(m75_layout, m75_init, Activate, NoInput, m75_before_draw, m75_after_draw, RestoreAtExit, m75_layout),
+           NamedPage<"M75.lay">(m75_init, Activate, NoInput, m75_before_draw, m75_after_draw, RestoreAtExit),
            tmq_hmi_M75_OnCommand);
 }

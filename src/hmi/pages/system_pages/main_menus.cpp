@@ -204,16 +204,13 @@ int32_t tmq_hmi_M0_OnCommand(TmqUiHandle widget) {
   return 0;
 }
 
-namespace {
-const char* m0_layout() { return "M0.lay"; }
-}  // namespace
+namespace {}  // namespace
 
 void tmq_hmi_JoinMainMenus() {
   JoinPage(kSysEntryM,
            PageOf(tmq_hmi_M_GetLayoutName, tmq_hmi_M_OnInit, tmq_hmi_M_OnActivate, NoInput, NoDraw, PlayAfterDraw,
                   NoStep, tmq_hmi_M_GetLayoutName),
            tmq_hmi_M_OnCommand);
-  JoinPage(kSysEntryM0,
-           PageOf(m0_layout, tmq_hmi_M0_OnInit, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m0_layout),
+  JoinPage(kSysEntryM0, NamedPage<"M0.lay">(tmq_hmi_M0_OnInit, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            tmq_hmi_M0_OnCommand);
 }

@@ -66,19 +66,13 @@ int32_t reset_images(const TmqUiEvent* e, bool d2) {
   return 0;
 }
 
-const char* d1_layout() { return "D1.lay"; }
-const char* d2_layout() { return "D2.lay"; }
-const char* d21_layout() { return "D21.lay"; }
-const char* d3_layout() { return "D3.lay"; }
-
 const TmqPageDescriptor kHosts[] = {
-    PageOf(d1_layout, bind_tool_tips, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit,
+    PageOf(Layout<"D1.lay">, bind_tool_tips, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit,
            tmq_hmi_D1_GetPageName),
-    PageOf(d2_layout, bind_tool_tips, Activate, tmq_hmi_D2_OnInput, d2_draw, NoStep, RestoreAtExit,
+    PageOf(Layout<"D2.lay">, bind_tool_tips, Activate, tmq_hmi_D2_OnInput, d2_draw, NoStep, RestoreAtExit,
            tmq_hmi_D2_GetPageName),
-    PageOf(d21_layout, bind_tool_tips, Activate, tmq_hmi_D21_OnInput, RestoreBeforeDraw, NoStep, RestoreAtExit,
-           d21_layout),
-    PageOf(d3_layout, d3_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit, d3_layout),
+    NamedPage<"D21.lay">(bind_tool_tips, Activate, tmq_hmi_D21_OnInput, RestoreBeforeDraw, NoStep, RestoreAtExit),
+    NamedPage<"D3.lay">(d3_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit),
 };
 
 }  // namespace

@@ -38,6 +38,26 @@ using shared_ui::Focus;
 TmqPageDescriptor PageOf(const char* (*layout)(), void (*init)(TmqUiHandle), void (*activate)(TmqUiHandle),
                          int32_t (*input)(TmqUiHandle, const TmqUiEvent*), int32_t (*beforeDraw)(TmqUiHandle),
                          void (*afterDraw)(TmqUiHandle), void (*exit)(TmqUiHandle), const char* (*pageName)());
+// A name fixed at compile time, for the page table's name getters.
+template <size_t N>
+struct FixedName {
+  char text[N];
+  constexpr FixedName(const char (&name)[N]) {
+    for (size_t i = 0; i < N; ++i) text[i] = name[i];
+  }
+};
+// The getter of a layout or page name: `Layout<"M01.lay">`.
+template <FixedName Name>
+const char* Layout() {
+  return Name.text;
+}
+// A descriptor whose layout name is its page name too.
+template <FixedName Name>
+TmqPageDescriptor NamedPage(void (*init)(TmqUiHandle), void (*activate)(TmqUiHandle),
+                            int32_t (*input)(TmqUiHandle, const TmqUiEvent*), int32_t (*beforeDraw)(TmqUiHandle),
+                            void (*afterDraw)(TmqUiHandle), void (*exit)(TmqUiHandle)) {
+  return PageOf(Layout<Name>, init, activate, input, beforeDraw, afterDraw, exit, Layout<Name>);
+}
 // Gives the page's entry of the all-pages table the handlers.
 void JoinPage(int entry, const TmqPageDescriptor& page, TmqUiClickFn command);
 using shared_ui::RefreshCaches;

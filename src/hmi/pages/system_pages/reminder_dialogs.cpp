@@ -191,11 +191,6 @@ int32_t d9_command(TmqUiHandle widget) {
   return 0;
 }
 
-const char* d4_layout() { return "D4.lay"; }
-const char* d5_layout() { return "D5.lay"; }
-const char* d71_name() { return "D71.lay"; }
-const char* d9_layout() { return "D9.lay"; }
-
 }  // namespace
 
 void tmq_hmi_FormatUpdatePeriod(int32_t months, char16_t* out, int32_t capacity) {
@@ -214,17 +209,17 @@ void tmq_hmi_FormatUpdatePeriod(int32_t months, char16_t* out, int32_t capacity)
 const char* tmq_hmi_D7_GetPageName() { return "D7.lay"; }
 
 void tmq_hmi_JoinReminderDialogs() {
-  JoinPage(kSysEntryD4,
-           PageOf(d4_layout, d4_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit, d4_layout),
+  JoinPage(kSysEntryD4, NamedPage<"D4.lay">(d4_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit),
            d4_command);
-  JoinPage(kSysEntryD5,
-           PageOf(d5_layout, d5_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit, d5_layout), nullptr);
+  JoinPage(kSysEntryD5, NamedPage<"D5.lay">(d5_init, Activate, NoInput, RestoreAndRedraw, NoStep, RestoreAtExit),
+           nullptr);
   JoinPage(
       kSysEntryD7,
       PageOf(tmq_hmi_D7_GetPageName, d7_init, Activate, d7_input, d7_draw, NoStep, d7_exit, tmq_hmi_D7_GetPageName),
       nullptr);
   JoinPage(kSysEntryD71,
-           PageOf(tmq_hmi_D7_GetPageName, d71_init, d71_activate, NoInput, d71_draw, NoStep, RestoreAtExit, d71_name),
+           PageOf(tmq_hmi_D7_GetPageName, d71_init, d71_activate, NoInput, d71_draw, NoStep, RestoreAtExit,
+                  Layout<"D71.lay">),
            nullptr);
-  JoinPage(kSysEntryD9, PageOf(d9_layout, NoStep, Activate, NoInput, NoDraw, NoStep, NoStep, d9_layout), d9_command);
+  JoinPage(kSysEntryD9, NamedPage<"D9.lay">(NoStep, Activate, NoInput, NoDraw, NoStep, NoStep), d9_command);
 }

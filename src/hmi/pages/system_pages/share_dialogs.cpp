@@ -199,9 +199,6 @@ int32_t d03_input(TmqUiHandle, const TmqUiEvent* e) {
   return 1;
 }
 
-const char* d01_layout() { return "D01.lay"; }
-const char* d02_layout() { return "D02.lay"; }
-
 }  // namespace
 
 int32_t tmq_hmi_PercentEncode(const char* utf8, char* out) {
@@ -310,11 +307,9 @@ int32_t tmq_hmi_D01_OnCommand(TmqUiHandle widget) {
 }
 
 void tmq_hmi_JoinShareDialogs() {
-  JoinPage(kSysEntryD01,
-           PageOf(d01_layout, d01_init, Activate, d01_input, RestoreAndRedraw, NoStep, d01_exit, d01_layout),
+  JoinPage(kSysEntryD01, NamedPage<"D01.lay">(d01_init, Activate, d01_input, RestoreAndRedraw, NoStep, d01_exit),
            tmq_hmi_D01_OnCommand);
-  JoinPage(kSysEntryD02,
-           PageOf(d02_layout, d02_init, Activate, d01_input, RestoreBeforeDraw, NoStep, RestoreAtExit, d02_layout),
+  JoinPage(kSysEntryD02, NamedPage<"D02.lay">(d02_init, Activate, d01_input, RestoreBeforeDraw, NoStep, RestoreAtExit),
            tmq_hmi_D01_OnCommand);
   JoinPage(kSysEntryD03,
            PageOf(tmq_hmi_D03_GetPageName, d03_init, d03_activate, d03_input, RestoreAndRedraw, NoStep, RestoreAtExit,

@@ -281,33 +281,20 @@ void m121_init(TmqUiHandle page) {
   Focus(page, "btnReturn");
 }
 
-const char* m01_layout() { return "M01.lay"; }
-const char* m012_layout() { return "M012.lay"; }
-const char* m1_layout() { return "M1.lay"; }
-const char* m11_layout() { return "M11.lay"; }
-const char* m12_layout() { return "M12.lay"; }
-const char* m121_layout() { return "M121.lay"; }
-const char* m13_layout() { return "M13.lay"; }
-
 }  // namespace
 
 const TmqPageDescriptor* tmq_hmi_M012_Descriptor() {
   static const TmqPageDescriptor kM012 =
-      PageOf(m012_layout, m012_init, Activate, NoInput, NoDraw, NoStep, NoStep, nullptr);
+      PageOf(Layout<"M012.lay">, m012_init, Activate, NoInput, NoDraw, NoStep, NoStep, nullptr);
   return &kM012;
 }
 
 void tmq_hmi_JoinUpgradeDemoPages() {
-  JoinPage(kSysEntryM01, PageOf(m01_layout, m01_init, Activate, NoInput, NoDraw, NoStep, NoStep, m01_layout),
-           m01_command);
-  JoinPage(kSysEntryM1, PageOf(m1_layout, m1_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m1_layout),
-           m1_command);
-  JoinPage(kSysEntryM11, PageOf(m11_layout, m11_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m11_layout),
-           m11_command);
-  JoinPage(kSysEntryM12, PageOf(m12_layout, m12_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m12_layout),
-           m12_command);
-  JoinPage(kSysEntryM121, PageOf(m121_layout, m121_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m121_layout),
+  JoinPage(kSysEntryM01, NamedPage<"M01.lay">(m01_init, Activate, NoInput, NoDraw, NoStep, NoStep), m01_command);
+  JoinPage(kSysEntryM1, NamedPage<"M1.lay">(m1_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep), m1_command);
+  JoinPage(kSysEntryM11, NamedPage<"M11.lay">(m11_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep), m11_command);
+  JoinPage(kSysEntryM12, NamedPage<"M12.lay">(m12_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep), m12_command);
+  JoinPage(kSysEntryM121, NamedPage<"M121.lay">(m121_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep),
            m121_command);
-  JoinPage(kSysEntryM13, PageOf(m13_layout, m13_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep, m13_layout),
-           m13_command);
+  JoinPage(kSysEntryM13, NamedPage<"M13.lay">(m13_init, Activate, NoInput, NoDraw, PlayAfterDraw, NoStep), m13_command);
 }

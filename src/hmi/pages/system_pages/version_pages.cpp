@@ -460,12 +460,6 @@ void c1_activate(TmqUiHandle page) {
   RefreshCaches(page);
   c1_refresh();
 }
-const char* c_layout() { return "C.lay"; }
-const char* c1_layout() { return "C1.lay"; }
-const char* c2_layout() { return "C2.lay"; }
-const char* c21_layout() { return "C21.lay"; }
-const char* c22_layout() { return "C22.lay"; }
-const char* d6_layout() { return "D6.lay"; }
 
 }  // namespace
 
@@ -505,14 +499,10 @@ int32_t tmq_hmi_WrapDescription(const char16_t* text, int32_t (*fit)(const char1
 }
 
 void tmq_hmi_JoinVersionPages() {
-  JoinPage(kSysEntryC, PageOf(c_layout, c_init, Activate, NoInput, NoDraw, NoStep, NoStep, c_layout), c_command);
-  JoinPage(kSysEntryC1, PageOf(c1_layout, c1_init, c1_activate, NoInput, NoDraw, NoStep, NoStep, c1_layout),
-           c1_command);
-  JoinPage(kSysEntryC2, PageOf(c2_layout, c2_init, c2_activate, NoInput, NoDraw, PlayAfterDraw, NoStep, c2_layout),
-           c2_command);
-  JoinPage(kSysEntryC21, PageOf(c21_layout, c21_init, Activate, NoInput, NoDraw, NoStep, c21_exit, c21_layout),
-           c21_command);
-  JoinPage(kSysEntryC22, PageOf(c22_layout, c22_init, Activate, NoInput, NoDraw, NoStep, c22_exit, c22_layout),
-           c21_command);
-  JoinPage(kSysEntryD6, PageOf(d6_layout, d6_init, Activate, d6_input, NoDraw, NoStep, NoStep, d6_layout), nullptr);
+  JoinPage(kSysEntryC, NamedPage<"C.lay">(c_init, Activate, NoInput, NoDraw, NoStep, NoStep), c_command);
+  JoinPage(kSysEntryC1, NamedPage<"C1.lay">(c1_init, c1_activate, NoInput, NoDraw, NoStep, NoStep), c1_command);
+  JoinPage(kSysEntryC2, NamedPage<"C2.lay">(c2_init, c2_activate, NoInput, NoDraw, PlayAfterDraw, NoStep), c2_command);
+  JoinPage(kSysEntryC21, NamedPage<"C21.lay">(c21_init, Activate, NoInput, NoDraw, NoStep, c21_exit), c21_command);
+  JoinPage(kSysEntryC22, NamedPage<"C22.lay">(c22_init, Activate, NoInput, NoDraw, NoStep, c22_exit), c21_command);
+  JoinPage(kSysEntryD6, NamedPage<"D6.lay">(d6_init, Activate, d6_input, NoDraw, NoStep, NoStep), nullptr);
 }
