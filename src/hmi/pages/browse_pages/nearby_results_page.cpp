@@ -24,6 +24,7 @@ TmqNearbyResultsPage g_b4{};
 constexpr uint32_t kNoResults = 2012140;
 constexpr int32_t kCategoryTableNearby = 2;
 constexpr PlaceActionIds kPlaceIds{kB4Started, kB4AddrBook, kB4Passed, kB4SetAs};
+constexpr ListPageButtons kButtons{kPlaceIds, kB4Return, kB4Exit, kB4More};
 constexpr int32_t kColourRow = 12;
 constexpr uint32_t kRowCurrent = 43200, kRowNormal = 43070;
 constexpr uint32_t kRouteSidePicture = 13160, kRouteOtherSidePicture = 13170;
@@ -404,49 +405,16 @@ void tmq_hmi_B4_OnActivate(TmqUiHandle page) {
   tmq_hmi_B4_FitMapToResults();
   tmq_ui_RefreshZoomWidgets();
   show("lblBGTips", false);
-  if (s.setCentre != nullptr) {
-    s.setCentre(kBrowseCentreBrowse, browseCentre);
-    if (g_b4.cursor[0] != 0 && g_b4.cursor[1] != 0) {
-      s.setCentre(kBrowseCentreByMode, g_b4.cursor);
-    } else if (selected) {
-      const int32_t at[2] = {r.result.x, r.result.y};
-      s.setCentre(kBrowseCentreByMode, at);
-    }
-  }
-  if (s.redrawAll != nullptr) s.redrawAll();
+  // A remembered cursor is one with both coordinates set.
+  recentre_list_page(browseCentre, g_b4.cursor[0] != 0 && g_b4.cursor[1] != 0, g_b4.cursor, selected ? &r : nullptr);
 }
 
 int32_t tmq_hmi_B4_OnCommand(TmqUiHandle widget) {
   int32_t id = 0;
   if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
-  TmqBrowseServices& s = services();
-  int32_t at[2];
-  centre(kBrowseCentreByMode, at);
-  ResultRow r;
-  const char16_t* name = g_b4.selected >= 0 && read_result(g_b4.selected, r) ? name_at(r.result, at) : nullptr;
-  if (place_action(g_b4, id, kPlaceIds, at, name)) return 0;
-  switch (id) {
-    case kB4Return:
-      handover().returnMarker = 0xFFFFFFFFu;
-      if (s.goBack != nullptr) s.goBack();
-      close_extra_index();
-      break;
-    case kB4Exit:
-      if (s.goHome != nullptr) s.goHome();
-      close_extra_index();
-      break;
-    case kB4Prior:
-      step_page(-1);
-      break;
-    case kB4Next:
-      step_page(1);
-      break;
-    case kB4More:
-      tmq_hmi_B4_SetDetailMode(2);
-      break;
-    default:
-      break;
-  }
+  if (list_page_command(g_b4, id, kButtons, read_result, tmq_hmi_B4_SetDetailMode, close_extra_index)) return 0;
+  if (id == kB4Prior) step_page(-1);
+  if (id == kB4Next) step_page(1);
   return 0;
 }
 

@@ -26,6 +26,7 @@ constexpr uint32_t kPanelBackground = 2012141;
 constexpr uint32_t kParkingBit = 1u << 0;
 constexpr int32_t kCategoryTableParking = 2;
 constexpr PlaceActionIds kPlaceIds{kB06Started, kB06AddrBook, kB06Passed, kB06SetAs};
+constexpr ListPageButtons kButtons{kPlaceIds, kB06Return, kB06Exit, kB06More};
 constexpr int32_t kColourRow = 9;
 
 const shared_ui::BindEntry kWidgets[] = {
@@ -186,42 +187,17 @@ void tmq_hmi_B06_OnActivate(TmqUiHandle page) {
   tmq_hmi_B06_SetDetailMode(g_b06.detailMode);
   tmq_hmi_B06_FitMapToResults();
   show("lblBGTips", false);
-  if (s.setCentre != nullptr) {
-    s.setCentre(kBrowseCentreBrowse, browseCentre);
-    Row r;
-    if (g_b06.cursor[0] != 0 || g_b06.cursor[1] != 0) {
-      s.setCentre(kBrowseCentreByMode, g_b06.cursor);
-    } else if (g_b06.selected >= 0 && read_result(g_b06.selected, r)) {
-      const int32_t at[2] = {r.result.x, r.result.y};
-      s.setCentre(kBrowseCentreByMode, at);
-    }
-  }
-  if (s.redrawAll != nullptr) s.redrawAll();
+  // A remembered cursor is any but 0, 0.
+  const bool cursorSet = g_b06.cursor[0] != 0 || g_b06.cursor[1] != 0;
+  Row r;
+  const bool chosen = !cursorSet && g_b06.selected >= 0 && read_result(g_b06.selected, r);
+  recentre_list_page(browseCentre, cursorSet, g_b06.cursor, chosen ? &r : nullptr);
 }
 
 int32_t tmq_hmi_B06_OnCommand(TmqUiHandle widget) {
   int32_t id = 0;
   if (const int32_t taken = take_command(widget, &id); taken != 1) return taken;
-  TmqBrowseServices& s = services();
-  int32_t at[2];
-  centre(kBrowseCentreByMode, at);
-  Row r;
-  const char16_t* name = g_b06.selected >= 0 && read_result(g_b06.selected, r) ? name_at(r.result, at) : nullptr;
-  if (place_action(g_b06, id, kPlaceIds, at, name)) return 0;
-  switch (id) {
-    case kB06Return:
-      handover().returnMarker = 0xFFFFFFFFu;
-      if (s.goBack != nullptr) s.goBack();
-      break;
-    case kB06Exit:
-      if (s.goHome != nullptr) s.goHome();
-      break;
-    case kB06More:
-      tmq_hmi_B06_SetDetailMode(2);
-      break;
-    default:
-      break;
-  }
+  list_page_command(g_b06, id, kButtons, read_result, tmq_hmi_B06_SetDetailMode, nullptr);
   return 0;
 }
 

@@ -211,4 +211,18 @@ void list_before_draw() {
   }
 }
 
+void recentre_list_page(const int32_t* browseCentre, bool cursorSet, const int32_t* cursor, const ResultRow* chosen) {
+  TmqBrowseServices& s = services();
+  if (s.setCentre != nullptr) {
+    s.setCentre(kBrowseCentreBrowse, browseCentre);
+    if (cursorSet) {
+      s.setCentre(kBrowseCentreByMode, cursor);
+    } else if (chosen != nullptr) {
+      const int32_t at[2] = {chosen->result.x, chosen->result.y};
+      s.setCentre(kBrowseCentreByMode, at);
+    }
+  }
+  if (s.redrawAll != nullptr) s.redrawAll();
+}
+
 }  // namespace browse

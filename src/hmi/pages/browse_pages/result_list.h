@@ -180,4 +180,42 @@ void leave_list_page(const Page& p, TmqUiHandle page) {
   tmq_ui_ClearHostCallbacks();
 }
 
+// The buttons every list page has: the place actions, Return, Exit and More.
+struct ListPageButtons {
+  PlaceActionIds place;
+  int32_t back, home, more;
+};
+// A list page's common buttons: the place actions on the map centre, named
+// after the chosen result; Return (the return marker set) and Exit, each
+// followed by `left` (null: nothing); More opens detail mode 2. True when
+// the id was one of them.
+template <typename Page>
+bool list_page_command(Page& p, int32_t id, const ListPageButtons& b, ResultReader read, void (*setDetailMode)(int32_t),
+                       void (*left)()) {
+  TmqBrowseServices& s = services();
+  int32_t at[2];
+  centre(kBrowseCentreByMode, at);
+  ResultRow r;
+  const char16_t* name = p.selected >= 0 && read(p.selected, r) ? name_at(r.result, at) : nullptr;
+  if (place_action(p, id, b.place, at, name)) return true;
+  if (id == b.back) {
+    handover().returnMarker = 0xFFFFFFFFu;
+    if (s.goBack != nullptr) s.goBack();
+  } else if (id == b.home) {
+    if (s.goHome != nullptr) s.goHome();
+  } else if (id == b.more) {
+    setDetailMode(2);
+    return true;
+  } else {
+    return false;
+  }
+  if (left != nullptr) left();
+  return true;
+}
+
+// Coming back to a list page: the browse centre put back, then the map
+// centred on the remembered cursor when `cursorSet`, else on the chosen
+// result (null: none); then a full redraw.
+void recentre_list_page(const int32_t* browseCentre, bool cursorSet, const int32_t* cursor, const ResultRow* chosen);
+
 }  // namespace browse
