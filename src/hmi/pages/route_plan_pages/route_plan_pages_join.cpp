@@ -65,14 +65,17 @@ int32_t add_to_book(int32_t x, int32_t y, const char16_t* name) {
 }
 
 // ---- the records page's stores ----
+// A record's name into a row of `capacity` units, cut to the record's units.
+void row_name(char16_t* out, int32_t capacity, const char16_t* name, int32_t units) {
+  sys_page::CopyName(out, name, capacity - 1 < units ? capacity - 1 : units);
+}
+
 int32_t track_count() { return tmq_ud_track_GetCount(); }
 void track_name(int32_t row, char16_t* out, int32_t capacity) {
   TmqHisTrackInfo info{};
   out[0] = 0;
-  if (tmq_ud_track_GetInfo(static_cast<int16_t>(row), &info) != 0) return;
-  int32_t i = 0;
-  for (; i + 1 < capacity && i < kHisTrackNameUnits && info.name[i] != 0; ++i) out[i] = info.name[i];
-  out[i] = 0;
+  if (tmq_ud_track_GetInfo(static_cast<int16_t>(row), &info) == 0)
+    row_name(out, capacity, info.name, kHisTrackNameUnits);
 }
 int32_t track_delete(int32_t row) { return tmq_ud_track_Delete(static_cast<int16_t>(row)); }
 void track_save() { tmq_ud_track_Save(); }
@@ -81,10 +84,8 @@ int32_t history_count() { return tmq_ud_hispos_GetCount(); }
 void history_name(int32_t row, char16_t* out, int32_t capacity) {
   TmqHisPosItem item{};
   out[0] = 0;
-  if (tmq_ud_hispos_GetItem(static_cast<int16_t>(row), &item) != 0) return;
-  int32_t i = 0;
-  for (; i + 1 < capacity && i < kHisPosNameUnits && item.name[i] != 0; ++i) out[i] = item.name[i];
-  out[i] = 0;
+  if (tmq_ud_hispos_GetItem(static_cast<int16_t>(row), &item) == 0)
+    row_name(out, capacity, item.name, kHisPosNameUnits);
 }
 int32_t history_delete(int32_t row) { return tmq_ud_hispos_Delete(static_cast<int16_t>(row)); }
 void history_save() { tmq_ud_hispos_Save(); }
