@@ -38,22 +38,12 @@ std::vector<uint8_t> encode_cameras(const TmqUserCameraState* s) {
   return out;
 }
 
-// A section of `unit`-byte records; a count above the capacity is taken when
-// the digest covers all of them, and then only the first capacity are kept.
-// `failed` when the section was there but did not check.
+// A section of `unit`-byte records, its count read as signed: a count above
+// the capacity is taken when the digest covers all of them, and then only
+// the first capacity are kept.
 std::vector<uint8_t> read_section(TmqUdFile* f, const TmqUdSection& d, size_t unit, int capacity, int* taken,
                                   bool* failed) {
-  *taken = 0;
-  std::vector<uint8_t> bytes;
-  const int16_t stored = static_cast<int16_t>(d.count);
-  if (stored <= 0) return bytes;
-  if (!tmq_ud_ReadAt(f, d.offset, &bytes, static_cast<size_t>(stored) * unit) ||
-      !tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), d.digest)) {
-    *failed = true;
-    return {};
-  }
-  *taken = std::min<int>(stored, capacity);
-  return bytes;
+  return tmq_ud_ReadCheckedRecords(f, d, static_cast<int16_t>(d.count), unit, capacity, taken, failed);
 }
 
 enum class Sections { kCurrent, kWidened, kFailed };

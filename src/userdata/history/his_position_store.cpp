@@ -26,23 +26,6 @@ std::vector<uint8_t> encode_entries(const TmqHisPosState* s) {
   return out;
 }
 
-// A block of `count` units: a count above the capacity is taken when the
-// digest covers all of them, and then only the first capacity units are
-// kept. Empty when nothing checked; `failed` when something was there.
-std::vector<uint8_t> read_units(TmqUdFile* f, const TmqUdSection& b, size_t unit, int capacity, int* taken,
-                                bool* failed) {
-  *taken = 0;
-  std::vector<uint8_t> bytes;
-  if (b.count == 0) return bytes;
-  if (!tmq_ud_ReadAt(f, b.offset, &bytes, size_t{b.count} * unit) ||
-      !tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), b.digest)) {
-    *failed = true;
-    return {};
-  }
-  *taken = b.count < capacity ? b.count : capacity;
-  return bytes;
-}
-
 enum class Sections { kCurrent, kWidened, kFailed };
 
 Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, TmqHisPosState* s) {
@@ -52,12 +35,12 @@ Sections read_sections(TmqUdFile* f, const uint8_t* header, uint32_t versionB, T
   bool failed = false;
   int taken = 0;
   const TmqUdSection del = tmq_ud_ReadSection(header, kHisPosHeaderLength, kHisPosDeletionBlock);
-  const std::vector<uint8_t> ids = read_units(f, del, 4, s->capacity, &taken, &failed);
+  const std::vector<uint8_t> ids = tmq_ud_ReadCheckedRecords(f, del, del.count, 4, s->capacity, &taken, &failed);
   for (int i = 0; i < taken; ++i) s->deletions.ids[i] = rd_u32(ids.data() + 4 * i);
   s->deletions.count = taken;
 
   const TmqUdSection ent = tmq_ud_ReadSection(header, kHisPosHeaderLength, kHisPosEntryBlock);
-  const std::vector<uint8_t> entries = read_units(f, ent, unit, s->capacity, &taken, &failed);
+  const std::vector<uint8_t> entries = tmq_ud_ReadCheckedRecords(f, ent, ent.count, unit, s->capacity, &taken, &failed);
   for (int i = 0; i < taken; ++i) {
     const uint8_t* at = entries.data() + i * unit;
     if (widen)

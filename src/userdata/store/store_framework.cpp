@@ -429,6 +429,20 @@ bool tmq_ud_ReadAt(TmqUdFile* f, uint32_t offset, std::vector<uint8_t>* out, siz
   return length == 0 || tmq_ud_Read(out->data(), 1, length, f) == length;
 }
 
+std::vector<uint8_t> tmq_ud_ReadCheckedRecords(TmqUdFile* f, const TmqUdSection& d, int count, size_t unit,
+                                               int capacity, int* taken, bool* failed) {
+  *taken = 0;
+  std::vector<uint8_t> bytes;
+  if (count <= 0) return bytes;
+  if (!tmq_ud_ReadAt(f, d.offset, &bytes, static_cast<size_t>(count) * unit) ||
+      !tmq_util_Md5Check(bytes.data(), static_cast<int32_t>(bytes.size()), d.digest)) {
+    *failed = true;
+    return {};
+  }
+  *taken = std::min(count, capacity);
+  return bytes;
+}
+
 bool tmq_ud_FileDigestMatches(TmqUdFile* f, uint32_t offset, uint64_t length, const uint8_t* stored) {
   const int32_t fileLength = tmq_ud_Length(f);
   if (fileLength < 0 || uint64_t{offset} + length > static_cast<uint64_t>(fileLength)) return false;

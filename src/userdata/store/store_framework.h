@@ -317,6 +317,12 @@ bool tmq_ud_WriteDirtyRecords(TmqUdFile* file, uint32_t offset, const std::vecto
 // Reads `length` bytes at `offset`; false when the file is shorter, whatever
 // its header claims, or the read falls short.
 bool tmq_ud_ReadAt(TmqUdFile* file, uint32_t offset, std::vector<uint8_t>* out, size_t length);
+// The `count` records of `unit` bytes of section `d` when its digest checks
+// (empty for a count of 0 or less); *taken is how many of them fit
+// `capacity`. Empty with *failed set when they were not all there or did not
+// check.
+std::vector<uint8_t> tmq_ud_ReadCheckedRecords(TmqUdFile* file, const TmqUdSection& d, int count, size_t unit,
+                                               int capacity, int* taken, bool* failed);
 // Whether the MD5 of `length` bytes at `offset` of an open file, read in
 // chunks, is `stored`; false when the file is shorter.
 bool tmq_ud_FileDigestMatches(TmqUdFile* file, uint32_t offset, uint64_t length, const uint8_t* stored);
