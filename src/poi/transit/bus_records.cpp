@@ -100,23 +100,23 @@ const TmqBusCityBlock& block() { return tmq_bus_Context()->block; }
 
 }  // namespace
 
-int tmq_bus_ReadInt16(int16_t* out) {
+namespace {
+// The next little-endian value of the open city file; -1 without one.
+template <typename T>
+int read_value(T* out, T (*decode)(const uint8_t*)) {
   const TmqBusContext* c = tmq_bus_Context();
-  uint8_t b[2];
-  if (c == nullptr || c->cityFile == nullptr || out == nullptr || tmq_port_FileRead(b, 1, 2, c->cityFile) != 2)
+  uint8_t b[sizeof(T)];
+  if (c == nullptr || c->cityFile == nullptr || out == nullptr ||
+      tmq_port_FileRead(b, 1, sizeof b, c->cityFile) != sizeof b)
     return -1;
-  *out = rd_i16(b);
+  *out = decode(b);
   return 0;
 }
+}  // namespace
 
-int tmq_bus_ReadInt32(int32_t* out) {
-  const TmqBusContext* c = tmq_bus_Context();
-  uint8_t b[4];
-  if (c == nullptr || c->cityFile == nullptr || out == nullptr || tmq_port_FileRead(b, 1, 4, c->cityFile) != 4)
-    return -1;
-  *out = rd_i32(b);
-  return 0;
-}
+int tmq_bus_ReadInt16(int16_t* out) { return read_value(out, rd_i16); }
+
+int tmq_bus_ReadInt32(int32_t* out) { return read_value(out, rd_i32); }
 
 int tmq_bus_ReadStop(int32_t index, TmqBusStopRecord* out) {
   if (!tmq_bus_Ready()) return kBusNotReady;
