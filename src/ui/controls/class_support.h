@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ui/controls/control_classes.h"
+#include "ui/controls/draw_helpers.h"
 #include "ui/model/layout_record.h"
 #include "ui/model/ui_model.h"
 #include "util/byte_io.h"
@@ -172,6 +173,31 @@ int32_t set_marked(TmqUiHandle h, field_value<Field, -1> value) {
   auto* i = Of(h);
   if (i == nullptr) return TMQ_UI_BAD_STATE;
   return set_marking(h, i->*Field, value);
+}
+
+// The border slots of a control with `borderColour` and `borderWidth`: the
+// colour (through the theme when Themed) and the width out; both set, the
+// widget marked dirty when either changes and, when Themed, its themed
+// colours taken anew.
+template <auto Of, bool Themed>
+int32_t get_border(TmqUiHandle h, uint32_t* out) {
+  auto* i = Of(h);
+  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
+  if (i == nullptr) return TMQ_UI_BAD_STATE;
+  out[0] = Themed ? tmq_ui_ThemedColour(h, i->borderColour) : i->borderColour;
+  out[1] = static_cast<uint32_t>(i->borderWidth);
+  return 0;
+}
+template <auto Of, bool Themed>
+int32_t set_border(TmqUiHandle h, uint32_t colour, int32_t width) {
+  auto* i = Of(h);
+  if (i == nullptr) return TMQ_UI_BAD_STATE;
+  if (i->borderColour == colour && i->borderWidth == width) return 0;
+  i->borderColour = colour;
+  i->borderWidth = width;
+  tmq_ui_Ops(h)->SetDirty(h, 1);
+  if (Themed) tmq_ui_SetThemedColours(h, 0);
+  return 0;
 }
 
 }  // namespace tmq_ui_class

@@ -20,26 +20,6 @@ constexpr char16_t kMask[] = u"*";
 
 TmqEditBox* E(TmqUiHandle h) { return inst<TmqEditBox>(h); }
 
-int32_t edt_GetEditBorder(TmqUiHandle h, uint32_t* out) {
-  TmqEditBox* e = E(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (e == nullptr) return TMQ_UI_BAD_STATE;
-  out[0] = tmq_ui_ThemedColour(h, e->borderColour);
-  out[1] = static_cast<uint32_t>(e->borderWidth);
-  return 0;
-}
-
-int32_t edt_SetEditBorder(TmqUiHandle h, uint32_t colour, int32_t width) {
-  TmqEditBox* e = E(h);
-  if (e == nullptr) return TMQ_UI_BAD_STATE;
-  if (e->borderColour == colour && e->borderWidth == width) return 0;
-  e->borderColour = colour;
-  e->borderWidth = width;
-  tmq_ui_Ops(h)->SetDirty(h, 1);
-  tmq_ui_SetThemedColours(h, 0);
-  return 0;
-}
-
 int32_t edt_SetEditFlags(TmqUiHandle h, uint16_t flags) {
   TmqEditBox* e = E(h);
   if (e == nullptr) return TMQ_UI_BAD_STATE;
@@ -124,8 +104,8 @@ int32_t tmq_ui_CreateEditBox(const TmqUiCreateRecord* rec) {
   auto* h = static_cast<TmqUiHandle>(rec->table);
   TmqEditBoxOps* t = ops<TmqEditBoxOps>(h);
   t->text.widget.Draw = edt_Draw;
-  t->GetEditBorder = edt_GetEditBorder;
-  t->SetEditBorder = edt_SetEditBorder;
+  t->GetEditBorder = get_border<E, true>;
+  t->SetEditBorder = set_border<E, true>;
   t->GetEditFlags = field_of<int32_t, &TmqEditBox::flags>;
   t->SetEditFlags = edt_SetEditFlags;
   t->GetChangeHandler = field_of<TmqEditChangeFn, &TmqEditBox::onChange>;

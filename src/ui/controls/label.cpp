@@ -53,25 +53,6 @@ char16_t* ask_buffer(TmqUiHandle h, uint8_t* capacity) {
   return b;
 }
 
-int32_t lbl_GetLabelBorder(TmqUiHandle h, uint32_t* out) {
-  TmqLabel* l = L(h);
-  if (out == nullptr) return TMQ_UI_NULL_ARGUMENT;
-  if (l == nullptr) return TMQ_UI_BAD_STATE;
-  out[0] = l->borderColour;
-  out[1] = static_cast<uint32_t>(l->borderWidth);
-  return 0;
-}
-
-int32_t lbl_SetLabelBorder(TmqUiHandle h, uint32_t colour, int32_t width) {
-  TmqLabel* l = L(h);
-  if (l == nullptr) return TMQ_UI_BAD_STATE;
-  if (l->borderColour == colour && l->borderWidth == width) return 0;
-  l->borderColour = colour;
-  l->borderWidth = width;
-  tmq_ui_Ops(h)->SetDirty(h, 1);
-  return 0;
-}
-
 int32_t lbl_SetTextMode(TmqUiHandle h, int32_t mode) {
   TmqLabel* l = L(h);
   if (l == nullptr) return TMQ_UI_BAD_STATE;
@@ -286,8 +267,8 @@ int32_t tmq_ui_CreateLabelAs(const TmqUiCreateRecord* rec, uint32_t tableSize) {
   auto* h = static_cast<TmqUiHandle>(rec->table);
   TmqLabelOps* t = ops<TmqLabelOps>(h);
   t->text.widget.Draw = lbl_Draw;
-  t->GetLabelBorder = lbl_GetLabelBorder;
-  t->SetLabelBorder = lbl_SetLabelBorder;
+  t->GetLabelBorder = get_border<L, false>;
+  t->SetLabelBorder = set_border<L, false>;
   t->GetTextMode = field_of<int32_t, &TmqLabel::textMode>;
   t->SetTextMode = lbl_SetTextMode;
   t->GetTextWrap = field_of<int32_t, &TmqLabel::wrap>;
