@@ -305,6 +305,17 @@ bool wait_for_call(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Thr
   return call->done && !call->failed;
 }
 
+// A message to send to `hwnd`, answered to the queue `waiter`.
+std::shared_ptr<SentCall> new_call(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, std::shared_ptr<ThreadQueue> waiter) {
+  auto call = std::make_shared<SentCall>();
+  call->hwnd = hwnd;
+  call->msg = msg;
+  call->wparam = wp;
+  call->lparam = lp;
+  call->waiter = std::move(waiter);
+  return call;
+}
+
 bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, LRESULT* result,
                 const std::atomic<bool>* give_up) {
   auto me = current_queue();
@@ -319,12 +330,7 @@ bool send_local(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, uint32_t timeout_ms, 
     return true;
   }
   if (!w->queue || !w->queue->alive) return false;
-  auto call = std::make_shared<SentCall>();
-  call->hwnd = hwnd;
-  call->msg = msg;
-  call->wparam = wp;
-  call->lparam = lp;
-  call->waiter = me;
+  auto call = new_call(hwnd, msg, wp, lp, me);
   w->queue->incoming.push_back(call);
   wake(*w->queue);
   if (!wait_for_call(lock, me, call, timeout_ms, give_up)) return false;
@@ -486,12 +492,7 @@ bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT 
   if (is_local_handle(hwnd)) return send_local(hwnd, msg, wParam, lParam, timeout_ms, result);
 
   auto me = current_queue();
-  auto call = std::make_shared<SentCall>();
-  call->hwnd = hwnd;
-  call->msg = msg;
-  call->wparam = wParam;
-  call->lparam = lParam;
-  call->waiter = me;
+  auto call = new_call(hwnd, msg, wParam, lParam, me);
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (!cds || (cds->cbData && !cds->lpData)) return false;
