@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/startup.h"
+#include "hmi/status/status_export.h"
 #include "platform/handle.h"
 #include "platform/memory.h"
 #include "platform/message.h"
@@ -39,10 +40,6 @@ TmqHmiReplyServices defaults() {
 TmqHmiReplyServices g_services = defaults();
 plat::Handle g_mapping = nullptr;
 
-void put_text(uint8_t* out, const char16_t* text, size_t units) {
-  for (size_t i = 0; text && i + 1 < units && text[i]; ++i) wr_u16(out + 2 * i, text[i]);
-}
-
 // Writes the list and announces it.
 int publish(uint32_t type, const std::vector<uint8_t>& records, uint32_t count) {
   const int written = tmq_hmi_WriteShareMemory(records.data(), records.size());
@@ -68,11 +65,11 @@ void tmq_hmi_BuildReply(uint32_t type, const TmqHmiReplyContent& c, uint8_t* out
     case 81:
       std::memcpy(out + hmi_reply::kVersion, "2.0", 4);
       if (c.zcode) std::memcpy(out + hmi_reply::kZcode, c.zcode, strnlen(c.zcode, hmi_reply::kZcodeSize - 1));
-      put_text(out + hmi_reply::kText, c.text, hmi_reply::kTextUnits);
-      put_text(out + hmi_reply::kDistrict, c.district, hmi_reply::kDistrictUnits);
+      tmq_hmi_PutUtf16(out + hmi_reply::kText, c.text, hmi_reply::kTextUnits);
+      tmq_hmi_PutUtf16(out + hmi_reply::kDistrict, c.district, hmi_reply::kDistrictUnits);
       break;
     case 88:
-      put_text(out + hmi_reply::kText, c.text, hmi_reply::kTextUnits);
+      tmq_hmi_PutUtf16(out + hmi_reply::kText, c.text, hmi_reply::kTextUnits);
       break;
     case 94:
       wr_i32(out + hmi_reply::kFirst, c.first);
@@ -116,7 +113,7 @@ void tmq_hmi_BuildShareRecord(uint32_t index, const char16_t* name, uint8_t* out
   std::memset(out, 0, hmi_share::kSize);
   std::memcpy(out + hmi_share::kVersion, "1.1", 4);
   wr_u32(out + hmi_share::kIndex, index);
-  put_text(out + hmi_share::kName, name, hmi_share::kNameUnits);
+  tmq_hmi_PutUtf16(out + hmi_share::kName, name, hmi_share::kNameUnits);
 }
 
 int tmq_hmi_WriteShareMemory(const uint8_t* data, size_t length) {
