@@ -3,7 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cstdio>
+#include <string>
+
 #include "dal/base.h"
+#include "platform/script.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "util/geodesy.h"
@@ -22,6 +26,20 @@ uint32_t ViewKind(const TmqHcMapState* s) { return (s->mode1 >> kMode1ViewKindSh
 uint32_t Gesture(const TmqHcMapState* s) { return (s->redraw >> kRedrawGestureShift) & 3u; }
 void SetGesture(TmqHcMapState* s, uint32_t phase) {
   s->redraw = (s->redraw & ~(3u << kRedrawGestureShift)) | ((phase & 3u) << kRedrawGestureShift);
+}
+
+// A scripted run hears which map point a touch took: the screen point, the
+// conversion's result and, when it converted, the point in degrees.
+void JournalTouch(const char* call, int x, int y, int result, int32_t mx, int32_t my) {
+  std::string fields = std::string("\"call\":\"") + call + "\",\"x\":" + std::to_string(x) +
+                       ",\"y\":" + std::to_string(y) + ",\"result\":" + std::to_string(result);
+  if (result == 0) {
+    char point[64];
+    std::snprintf(point, sizeof(point), ",\"lat\":%.7f,\"lon\":%.7f", my / kTmqUnitsPerDegree,
+                  mx / kTmqUnitsPerDegree);
+    fields += point;
+  }
+  plat::journal_event("map_touch", fields);
 }
 
 bool InBoundsOrGl(const TmqHcMapState* s, int32_t x, int32_t y) {
@@ -171,6 +189,7 @@ int tmq_hc_map_CenterOnScreenPoint(int x, int y) {
     result = ConvertOwn(s, x, y, &mx, &my);
   else
     result = ConvertMain(s, x, y, &mx, &my);
+  JournalTouch("centre", x, y, result, mx, my);
   if (result == 0 && InBoundsOrGl(s, mx, my)) {
     s->control |= kCtlBrowseMoved;
     s->browseX = mx;
@@ -195,6 +214,7 @@ int tmq_hc_map_DragMap(int phase, int x, int y) {
     if (!InViewArea(s, x, y)) return -3;
     int32_t mx = 0, my = 0;
     result = changed ? ConvertOwn(s, x, y, &mx, &my) : ConvertMain(s, x, y, &mx, &my);
+    JournalTouch("drag_start", x, y, result, mx, my);
     if (result == 0) {
       s->dragStartX = mx;
       s->dragStartY = my;
@@ -208,6 +228,7 @@ int tmq_hc_map_DragMap(int phase, int x, int y) {
     } else {
       int32_t mx = 0, my = 0;
       result = ConvertMain(s, x, y, &mx, &my);
+      JournalTouch("drag_move", x, y, result, mx, my);
       if (result == 0 && InBoundsOrGl(s, mx, my)) {
         // Keeps the map point first touched under the finger.
         const int64_t nx = int64_t{s->dragStartX} + s->browseX - mx;
