@@ -73,6 +73,24 @@ int ConvertMain(TmqHcMapState* s, int x, int y, int32_t* mx, int32_t* my) {
   return tmq_tile_ScreenToMapInWindow(s->renderer, x, y, mx, my, s->renderer->mainWindow);
 }
 
+// The map point at the centre of the main window's picture (its anchor).
+int ShownCentre(TmqHcMapState* s, int32_t* x, int32_t* y) {
+  const TmqTileRenderer* r = s->renderer;
+  if (r->mainWindow < 0 || r->mainWindow >= kMapWindowCount || r->windows[r->mainWindow].view == nullptr)
+    return kMapNotReady;
+  const TmqTileView* v = r->windows[r->mainWindow].view;
+  return ConvertMain(s, v->anchorX, v->anchorY, x, y);
+}
+
+// A touch lands on the picture on the screen: the main window's view, while
+// it has one, converts it. The module's own view values describe the view to
+// be drawn next (browsing centres the map on another row than the vehicle's
+// view), which on a tilted map lies tens of metres from the touched point.
+int ConvertTouch(TmqHcMapState* s, bool changed, int x, int y, int32_t* mx, int32_t* my) {
+  const int result = ConvertMain(s, x, y, mx, my);
+  return result == 0 || !changed ? result : ConvertOwn(s, x, y, mx, my);
+}
+
 // Steps 2 of centring and dragging: rotation and view parameters; whether they changed.
 bool RefreshView(TmqHcMapState* s) {
   tmq_hc_map_UpdateRotation();
@@ -185,10 +203,7 @@ int tmq_hc_map_CenterOnScreenPoint(int x, int y) {
   if (!InViewArea(s, x, y)) return -3;
   int32_t mx = 0, my = 0;
   int result;
-  if (changed || s->browseX != s->lastX || s->browseY != s->lastY)
-    result = ConvertOwn(s, x, y, &mx, &my);
-  else
-    result = ConvertMain(s, x, y, &mx, &my);
+  result = ConvertTouch(s, changed || s->browseX != s->lastX || s->browseY != s->lastY, x, y, &mx, &my);
   JournalTouch("centre", x, y, result, mx, my);
   if (result == 0 && InBoundsOrGl(s, mx, my)) {
     s->control |= kCtlBrowseMoved;
@@ -213,7 +228,7 @@ int tmq_hc_map_DragMap(int phase, int x, int y) {
     const bool changed = RefreshView(s);
     if (!InViewArea(s, x, y)) return -3;
     int32_t mx = 0, my = 0;
-    result = changed ? ConvertOwn(s, x, y, &mx, &my) : ConvertMain(s, x, y, &mx, &my);
+    result = ConvertTouch(s, changed, x, y, &mx, &my);
     JournalTouch("drag_start", x, y, result, mx, my);
     if (result == 0) {
       s->dragStartX = mx;
@@ -226,13 +241,17 @@ int tmq_hc_map_DragMap(int phase, int x, int y) {
     if (Gesture(s) != 1 && Gesture(s) != 2) {
       result = -1;
     } else {
-      int32_t mx = 0, my = 0;
+      int32_t mx = 0, my = 0, cx = 0, cy = 0;
       result = ConvertMain(s, x, y, &mx, &my);
       JournalTouch("drag_move", x, y, result, mx, my);
+      // The centre of the picture the point was converted on: moves come
+      // faster than the map is drawn again, and the browse centre of the last
+      // move may not be drawn yet.
+      if (result == 0) result = ShownCentre(s, &cx, &cy);
       if (result == 0 && InBoundsOrGl(s, mx, my)) {
         // Keeps the map point first touched under the finger.
-        const int64_t nx = int64_t{s->dragStartX} + s->browseX - mx;
-        const int64_t ny = int64_t{s->dragStartY} + s->browseY - my;
+        const int64_t nx = int64_t{s->dragStartX} + cx - mx;
+        const int64_t ny = int64_t{s->dragStartY} + cy - my;
         if (nx >= INT32_MIN && nx <= INT32_MAX && ny >= INT32_MIN && ny <= INT32_MAX &&
             InBoundsOrGl(s, static_cast<int32_t>(nx), static_cast<int32_t>(ny))) {
           s->browseX = static_cast<int32_t>(nx);
