@@ -143,6 +143,7 @@ TEST(ScreenToMapDispatch, GlSceneBitsThenGlWindowThenProjectionKind) {
     // The GL scene on the window: its view record, which no frame has made valid yet.
     for (const uint32_t bit : {3u, 7u}) {
       rig.Window().extra[0] = 1u << bit;
+      EXPECT_EQ(Convert(dispatch, kX, kY), Convert(record, kX, kY)) << "bit " << bit;
       EXPECT_EQ(Convert(dispatch, kX, kY).result, TMQ_GL_VIEW_INVALID) << "bit " << bit;
       EXPECT_EQ(Convert(exact, kX, kY), Convert(glWindow, kX, kY)) << "bit " << bit;
     }
@@ -150,18 +151,14 @@ TEST(ScreenToMapDispatch, GlSceneBitsThenGlWindowThenProjectionKind) {
     EXPECT_EQ(Convert(dispatch, kX, kY), Convert(glWindow, kX, kY));
     rig.Window().extra[0] = 0;
   }
-  // A valid record answers for a window that shows the scene.
-  TmqGlViewParams q{};
-  q.densityX = q.densityY = 96;
-  q.width = 800, q.height = 480;
-  q.pitch = 40, q.rotation = 30;
-  q.fieldOfView = -600;
-  q.centreRow = -1;
-  q.scale = 5000;
-  q.centreX = kShaTinX, q.centreY = kShaTinY;
-  q.screenCentreX = 400, q.screenCentreY = 300;
-  q.areaRight = 800, q.areaBottom = 480;
-  ASSERT_EQ(tmq_gl_UpdateViewRecord(&rig.scene.view, &q, 1, 0, 600), 0);
+  // The record of a tilted frame answers for a window that shows the scene,
+  // whatever camera GL has loaded since.
+  rig.SetView(40, 1);
+  rig.SetRenderKind(2);
+  ASSERT_EQ(tmq_gl_BeginComposedWindowView(&rig.g.engine, rig.window, true), 0);
+  tmq_gl_MatrixIdentity(s->modelView);
+  tmq_gl_MatrixIdentity(s->projection);
+  tmq_gl_Ortho(s->projection, -400.0f, 400.0f, -240.0f, 240.0f, -1.0f, 1.0f);
   rig.Window().extra[0] = 1u << 4;
   Answer want{0, 0, 0};
   want.result = tmq_gl_ScreenToMap(620, 400, &want.x, &want.y, &rig.scene.view);
@@ -169,6 +166,9 @@ TEST(ScreenToMapDispatch, GlSceneBitsThenGlWindowThenProjectionKind) {
   Answer got{0, 0, 0};
   got.result = tmq_tile_ScreenToMap(rig.View(), 620, 400, &got.x, &got.y);
   EXPECT_EQ(got, want);
+  Answer window{0, 0, 0};
+  window.result = tmq_gl_WindowScreenToMap(&rig.g.engine, rig.View(), 620, 400, &window.x, &window.y);
+  EXPECT_NE(got, window);
   rig.Window().extra[0] = 0;
   // GL stopped: a window still marked GL keeps the view's own camera.
   rig.SetRenderKind(2);
