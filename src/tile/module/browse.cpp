@@ -1,9 +1,8 @@
 // The map centre by type, the map rotation from the heading and the user's
 // rotation, centring on a touched point and dragging the map with the finger.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <cstdio>
 #include <string>
 
 #include "dal/base.h"
