@@ -70,6 +70,10 @@ struct TmqDistrictFilter {
   const int32_t* codes = nullptr;
 };
 
+// Bits 3-7 of the first word of a window's extra block: the window shows the
+// GL map scene, and is converted through the renderer's GL view record.
+inline constexpr uint32_t kWindowGlSceneBits = 0x1Fu << 3;
+
 struct TmqMapWindow {
   uint32_t flags = 0;
   uint16_t width = 0;
@@ -88,7 +92,7 @@ struct TmqMapWindow {
   uint8_t drawMode = 0;
   uint8_t blendMode = 0;
   TmqDistrictFilter districtFilter;
-  uint32_t extra[8] = {};  // the window's extra block (first word bits 3-7: converted by the GL view)
+  uint32_t extra[8] = {};  // the window's extra block (first word: kWindowGlSceneBits)
 
   uint8_t blendLevel = 0;
   uint8_t rowWidthsOn = 0;

@@ -559,6 +559,38 @@ TEST_F(MapModuleTest, DragKeepsTheTouchedPointUnderTheFinger) {
   EXPECT_EQ(s_->browseX, east[0]);
 }
 
+// Moves come faster than the map is drawn: each converts on the picture last
+// drawn, whose centre is not the browse centre the moves before it set, and
+// the touched point still ends under the finger once the map is drawn; a long
+// press lands on the point under the finger in the picture shown, not in the
+// browse view still to be drawn. Flat and tilted.
+TEST_F(MapModuleTest, TouchesLandOnThePictureShownThoughItLagsBehind) {
+  for (const int kind : {0, 2}) {
+    SCOPED_TRACE(::testing::Message() << "view kind " << kind);
+    ASSERT_EQ(tmq_hc_map_SetBrowseMode(0), 0);
+    ASSERT_EQ(tmq_hc_map_SetViewKind(kind), 0);
+    ASSERT_EQ(tmq_hc_map_Update(0), 0);
+    ASSERT_EQ(tmq_hc_map_SetBrowseMode(1), 0);
+    int32_t pressed[2];
+    ASSERT_EQ(tmq_tile_ScreenToMapInWindow(renderer_.get(), 560, 380, &pressed[0], &pressed[1], 1), 0);
+    ASSERT_EQ(tmq_hc_map_CenterOnScreenPoint(560, 380), 0);
+    EXPECT_NEAR(s_->browseX, pressed[0], 2);
+    EXPECT_NEAR(s_->browseY, pressed[1], 2);
+    ASSERT_EQ(tmq_hc_map_Update(0), 0);
+    int32_t touched[2];
+    ASSERT_EQ(tmq_tile_ScreenToMapInWindow(renderer_.get(), 500, 400, &touched[0], &touched[1], 1), 0);
+    ASSERT_EQ(tmq_hc_map_DragMap(1, 500, 400), 0);
+    for (const auto& [x, y] : {std::pair{520, 390}, std::pair{560, 370}, std::pair{600, 350}, std::pair{450, 340}})
+      ASSERT_EQ(tmq_hc_map_DragMap(2, x, y), 0);
+    ASSERT_EQ(tmq_hc_map_Update(0), 0);
+    int32_t col = 0, row = 0;
+    ASSERT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), touched[0], touched[1], &col, &row, 1), 0);
+    EXPECT_NEAR(col, 450, 2);
+    EXPECT_NEAR(row, 340, 2);
+    EXPECT_EQ(tmq_hc_map_DragMap(0, 450, 340), 0);
+  }
+}
+
 TEST_F(MapModuleTest, BrowseModeRules) {
   const int32_t old[2] = {kShaTinX + 77, kShaTinY + 77};
   tmq_hc_map_SetCenter(1, old);

@@ -244,6 +244,44 @@ TEST_F(RenderViewTest, WorldWrapBringsRequestPointsBackIntoTheWorld) {
   EXPECT_EQ(row, 240);
 }
 
+// In a GL render mode a request is converted with the view the GL frame draws
+// the map window with (a tilted one centres its perspective in the view area,
+// below the page's top bar), so a tap converted from the map page's own view
+// values lands where the in-window conversion of the picture puts it; only a
+// window showing the GL 3-D scene refuses requests.
+TEST_F(RenderViewTest, RequestsInAGlRenderModeConvertAsTheGlWindowsPicture) {
+  r_->renderMode = 2;
+  struct Case {
+    const char* name;
+    int32_t rotation, threeD, pitch;
+  };
+  for (const Case c : {Case{"flat", 0, 0, 0}, Case{"heading up", 70, 0, 0}, Case{"tilted", 0, 1, 50},
+                       Case{"tilted and turned", 215, 1, 40}}) {
+    SCOPED_TRACE(c.name);
+    r_->pitch = static_cast<int16_t>(c.pitch);
+    const TmqTileViewRequest q{kBeijingX, kBeijingY, 0, 70, 799, 479, 399, 325, 5000, c.threeD, c.pitch, c.rotation};
+    ASSERT_EQ(tmq_tile_SetWindowView(r_.get(), &q, main_), 0);
+    if (c.threeD != 0) {
+      EXPECT_EQ(r_->windows[main_].view->projCentreY, (70 + 479) / 2);
+    }
+    for (const auto& [column, row] : {std::pair{560, 330}, std::pair{100, 200}, std::pair{700, 460}}) {
+      int32_t x = 0, y = 0, wx = 0, wy = 0, back = 0, backRow = 0;
+      ASSERT_EQ(tmq_tile_ScreenToMapForView(r_.get(), &q, column, row, &x, &y), 0);
+      ASSERT_EQ(tmq_tile_ScreenToMapInWindow(r_.get(), column, row, &wx, &wy, main_), 0);
+      EXPECT_EQ(x, wx) << column << ", " << row;
+      EXPECT_EQ(y, wy) << column << ", " << row;
+      ASSERT_EQ(tmq_tile_MapToScreenForView(r_.get(), &q, x, y, &back, &backRow), 0);
+      EXPECT_NEAR(back, column, 1);
+      EXPECT_NEAR(backRow, row, 1);
+    }
+  }
+  static_cast<uint32_t*>(tmq_tile_GetWindowExtra(r_.get(), main_))[0] |= 1u << 5;
+  const TmqTileViewRequest q = Request(5000, 0, 0, 0);
+  int32_t x = 0, y = 0;
+  EXPECT_EQ(tmq_tile_ScreenToMapForView(r_.get(), &q, 10, 10, &x, &y), -8);
+  EXPECT_EQ(tmq_tile_MapToScreenForView(r_.get(), &q, kBeijingX, kBeijingY, &x, &y), -8);
+}
+
 TEST(RenderPitch, ComputePitchIsFlatBelowTheCameraDistance) {
   EXPECT_EQ(tmq_tile_ComputePitch(300, 3.6f, 1080), 0);
   EXPECT_EQ(tmq_tile_ComputePitch(300, 3.6f, 500), 0);

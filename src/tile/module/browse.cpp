@@ -1,9 +1,12 @@
 // The map centre by type, the map rotation from the heading and the user's
 // rotation, centring on a touched point and dragging the map with the finger.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dal/base.h"
+#include "platform/script.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_module.h"
 #include "util/geodesy.h"
@@ -22,6 +25,20 @@ uint32_t ViewKind(const TmqHcMapState* s) { return (s->mode1 >> kMode1ViewKindSh
 uint32_t Gesture(const TmqHcMapState* s) { return (s->redraw >> kRedrawGestureShift) & 3u; }
 void SetGesture(TmqHcMapState* s, uint32_t phase) {
   s->redraw = (s->redraw & ~(3u << kRedrawGestureShift)) | ((phase & 3u) << kRedrawGestureShift);
+}
+
+// A scripted run hears which map point a touch took: the screen point, the
+// conversion's result and, when it converted, the point in degrees.
+void JournalTouch(const char* call, int x, int y, int result, int32_t mx, int32_t my) {
+  std::string fields = std::string("\"call\":\"") + call + "\",\"x\":" + std::to_string(x) +
+                       ",\"y\":" + std::to_string(y) + ",\"result\":" + std::to_string(result);
+  if (result == 0) {
+    char point[64];
+    std::snprintf(point, sizeof(point), ",\"lat\":%.7f,\"lon\":%.7f", my / kTmqUnitsPerDegree,
+                  mx / kTmqUnitsPerDegree);
+    fields += point;
+  }
+  plat::journal_event("map_touch", fields);
 }
 
 bool InBoundsOrGl(const TmqHcMapState* s, int32_t x, int32_t y) {
@@ -53,6 +70,24 @@ int ConvertOwn(TmqHcMapState* s, int x, int y, int32_t* mx, int32_t* my) {
 
 int ConvertMain(TmqHcMapState* s, int x, int y, int32_t* mx, int32_t* my) {
   return tmq_tile_ScreenToMapInWindow(s->renderer, x, y, mx, my, s->renderer->mainWindow);
+}
+
+// The map point at the centre of the main window's picture (its anchor).
+int ShownCentre(TmqHcMapState* s, int32_t* x, int32_t* y) {
+  const TmqTileRenderer* r = s->renderer;
+  if (r->mainWindow < 0 || r->mainWindow >= kMapWindowCount || r->windows[r->mainWindow].view == nullptr)
+    return kMapNotReady;
+  const TmqTileView* v = r->windows[r->mainWindow].view;
+  return ConvertMain(s, v->anchorX, v->anchorY, x, y);
+}
+
+// A touch lands on the picture on the screen: the main window's view, while
+// it has one, converts it. The module's own view values describe the view to
+// be drawn next (browsing centres the map on another row than the vehicle's
+// view), which on a tilted map lies tens of metres from the touched point.
+int ConvertTouch(TmqHcMapState* s, bool changed, int x, int y, int32_t* mx, int32_t* my) {
+  const int result = ConvertMain(s, x, y, mx, my);
+  return result == 0 || !changed ? result : ConvertOwn(s, x, y, mx, my);
 }
 
 // Steps 2 of centring and dragging: rotation and view parameters; whether they changed.
@@ -167,10 +202,8 @@ int tmq_hc_map_CenterOnScreenPoint(int x, int y) {
   if (!InViewArea(s, x, y)) return -3;
   int32_t mx = 0, my = 0;
   int result;
-  if (changed || s->browseX != s->lastX || s->browseY != s->lastY)
-    result = ConvertOwn(s, x, y, &mx, &my);
-  else
-    result = ConvertMain(s, x, y, &mx, &my);
+  result = ConvertTouch(s, changed || s->browseX != s->lastX || s->browseY != s->lastY, x, y, &mx, &my);
+  JournalTouch("centre", x, y, result, mx, my);
   if (result == 0 && InBoundsOrGl(s, mx, my)) {
     s->control |= kCtlBrowseMoved;
     s->browseX = mx;
@@ -194,7 +227,8 @@ int tmq_hc_map_DragMap(int phase, int x, int y) {
     const bool changed = RefreshView(s);
     if (!InViewArea(s, x, y)) return -3;
     int32_t mx = 0, my = 0;
-    result = changed ? ConvertOwn(s, x, y, &mx, &my) : ConvertMain(s, x, y, &mx, &my);
+    result = ConvertTouch(s, changed, x, y, &mx, &my);
+    JournalTouch("drag_start", x, y, result, mx, my);
     if (result == 0) {
       s->dragStartX = mx;
       s->dragStartY = my;
@@ -206,12 +240,17 @@ int tmq_hc_map_DragMap(int phase, int x, int y) {
     if (Gesture(s) != 1 && Gesture(s) != 2) {
       result = -1;
     } else {
-      int32_t mx = 0, my = 0;
+      int32_t mx = 0, my = 0, cx = 0, cy = 0;
       result = ConvertMain(s, x, y, &mx, &my);
+      JournalTouch("drag_move", x, y, result, mx, my);
+      // The centre of the picture the point was converted on: moves come
+      // faster than the map is drawn again, and the browse centre of the last
+      // move may not be drawn yet.
+      if (result == 0) result = ShownCentre(s, &cx, &cy);
       if (result == 0 && InBoundsOrGl(s, mx, my)) {
         // Keeps the map point first touched under the finger.
-        const int64_t nx = int64_t{s->dragStartX} + s->browseX - mx;
-        const int64_t ny = int64_t{s->dragStartY} + s->browseY - my;
+        const int64_t nx = int64_t{s->dragStartX} + cx - mx;
+        const int64_t ny = int64_t{s->dragStartY} + cy - my;
         if (nx >= INT32_MIN && nx <= INT32_MAX && ny >= INT32_MIN && ny <= INT32_MAX &&
             InBoundsOrGl(s, static_cast<int32_t>(nx), static_cast<int32_t>(ny))) {
           s->browseX = static_cast<int32_t>(nx);

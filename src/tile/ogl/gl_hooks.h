@@ -11,6 +11,7 @@ struct TmqGlUiElement;
 struct TmqGlDisplayParams;
 struct TmqMapWindow;
 struct TmqRevisedPosition;
+struct TmqTileView;
 
 // Renderer flag-word bit: GL is present (set by the GL start-up).
 inline constexpr uint32_t kRendererGlPresent = 1u << 12;
@@ -30,4 +31,9 @@ struct TmqTileGlHooks {
   // Releases the GL objects the renderer's dirty mask names: bits 0 and 1 (map
   // and received data changed) drop the meshes built from that data.
   void (*releaseObjects)(TmqEngine* engine, uint32_t mask) = nullptr;
+  // Screen to map for a window's view through GL: scene true, through the
+  // renderer's GL view record (the window shows the GL map scene); false,
+  // through the GL window's camera. The GL conversion's status.
+  int (*screenToMap)(TmqEngine* engine, const TmqTileView* view, bool scene, int32_t sx, int32_t sy, int32_t* outX,
+                     int32_t* outY) = nullptr;
 };

@@ -120,12 +120,22 @@ int FinishUpdate(TmqTileRenderer* r) {
   return kRenderOk;
 }
 
+// The main window shows the GL 3-D scene, whose camera no view request describes.
+bool GlSceneShown(const TmqTileRenderer* r) {
+  return (r->renderMode & 3u) != 0 && MapWindow(r, r->mainWindow) &&
+         (r->windows[r->mainWindow].extra[0] & kWindowGlSceneBits) != 0;
+}
+
+// The view of a caller's request. In a GL render mode it is the view the GL
+// frame draws the linked window with (a tilted one centres its perspective in
+// the view area), so that a point converts as the picture on the screen shows it.
 void BuildRequestView(TmqTileRenderer* r, const TmqTileViewRequest& q, TmqTileView* v) {
   const TmqWindowRect rect{q.left, q.top, q.right, q.bottom};
   const int32_t active = r->activeWindow;
   const TmqTileViewRect box{rect.left, rect.top, rect.right, rect.bottom, static_cast<int16_t>(q.centreColumn),
                             static_cast<int16_t>(q.centreRow)};
-  v->windowIndex = 0;  // index 0 is never handed out: a software window of no kind
+  // Index 0 is never handed out: a software window of no kind.
+  v->windowIndex = (r->renderMode & 3u) != 0 && MapWindow(r, r->linkedWindow) ? r->linkedWindow : 0;
   tmq_tile_InitViewRecord(r, q.x, q.y, &box, q.scale, NormaliseRotation(q.rotation), q.threeD, q.pitch, v, nullptr);
   r->activeWindow = active;
 }
@@ -198,8 +208,10 @@ int ViewMapToScreen(const TmqTileView* v, int32_t x, int32_t y, int32_t* col, in
   return Precise(v) ? PreciseMapToScreen(v, x, y, col, row) : tmq_tile_MapToScreen(v, x, y, col, row);
 }
 
+// A window GL draws or shows the GL scene in converts through GL, the camera of its picture.
 int ViewScreenToMap(const TmqTileView* v, int32_t col, int32_t row, int32_t* x, int32_t* y) {
-  return Precise(v) ? PreciseScreenToMap(v, col, row, x, y) : tmq_tile_ScreenToMap(v, col, row, x, y);
+  return Precise(v) && !tmq_tile_ScreenToMapByGl(v) ? PreciseScreenToMap(v, col, row, x, y)
+                                                    : tmq_tile_ScreenToMap(v, col, row, x, y);
 }
 
 // The view shows the point: its centre is the point, or the point snapped to the
@@ -412,7 +424,7 @@ int tmq_tile_ScreenToMapInWindow(TmqTileRenderer* r, int32_t column, int32_t row
   if (!MapWindow(r, window)) return kRenderBadIndex;
   const TmqMapWindow& w = r->windows[window];
   const TmqTileView* v = w.view;
-  if ((w.CreateFlags() & kCreateMapDrawing) == 0 || !ViewValid(v) || w.RenderKind() != 0) return kRenderBadValue;
+  if ((w.CreateFlags() & kCreateMapDrawing) == 0 || !ViewValid(v)) return kRenderBadValue;
   if ((v->flags & kViewPixelCanvas) != 0) {
     *outX = column + v->dragOffsetX;
     *outY = row + v->dragOffsetY;
@@ -459,7 +471,7 @@ int tmq_tile_MapToScreenShort(const TmqTileView* v, int32_t x, int32_t y, int16_
 int tmq_tile_ScreenToMapForView(TmqTileRenderer* r, const TmqTileViewRequest* q, int32_t column, int32_t row,
                                 int32_t* outX, int32_t* outY) {
   if (r == nullptr || q == nullptr || outX == nullptr || outY == nullptr) return kRenderNotReady;
-  if ((r->renderMode & 3u) != 0) return kRenderBadIndex;
+  if (GlSceneShown(r)) return kRenderBadIndex;
   if (!RequestUsable(*q)) return kRenderBadValue;
   TmqTileView v;
   BuildRequestView(r, *q, &v);
@@ -473,7 +485,7 @@ int tmq_tile_ScreenToMapForView(TmqTileRenderer* r, const TmqTileViewRequest* q,
 int tmq_tile_MapToScreenForView(TmqTileRenderer* r, const TmqTileViewRequest* q, int32_t x, int32_t y,
                                 int32_t* outColumn, int32_t* outRow) {
   if (r == nullptr || q == nullptr || outColumn == nullptr || outRow == nullptr) return kRenderNotReady;
-  if ((r->renderMode & 3u) != 0) return kRenderBadIndex;
+  if (GlSceneShown(r)) return kRenderBadIndex;
   if (!RequestUsable(*q)) return kRenderBadValue;
   TmqTileView v;
   BuildRequestView(r, *q, &v);

@@ -17,7 +17,6 @@ constexpr uint32_t kPixelTypeMask = 0xFFu << kWindowPixelTypeShift;
 constexpr uint32_t kBytesPerPixelMask = 0x1Fu << kWindowBytesPerPixelShift;
 constexpr uint32_t kSwapMask = 3u << kWindowSwapShift;
 constexpr uint32_t kRenderKindMask = 3u << kWindowRenderKindShift;
-constexpr uint32_t kExtraGlViewBits = 0x1Fu << 3;
 
 bool Valid(int index) { return index >= 0 && index < kMapWindowCount; }
 
@@ -180,6 +179,7 @@ int tmq_tile_CreateWindow(TmqTileRenderer* r, int32_t width, int32_t height, int
   }
   w.view = new (viewBlock) TmqTileView();
   w.view->windowIndex = index;
+  w.view->renderer = r;
   w.flags |= kWindowInUse;
   r->windowCounter = static_cast<int16_t>(std::max<int>(r->windowCounter, index + 1));
   return index;
@@ -297,7 +297,7 @@ int tmq_tile_GetWindowMapRect(const TmqTileRenderer* r, int index, int32_t out[4
   if (!InUse(r, index)) return kRenderBadIndex;
   const TmqMapWindow& w = r->windows[index];
   // Windows converted by the GL view have no rectangle without a GL scene.
-  if ((w.extra[0] & kExtraGlViewBits) != 0) return kRenderBadIndex;
+  if ((w.extra[0] & kWindowGlSceneBits) != 0) return kRenderBadIndex;
   if (w.view == nullptr || (w.view->flags & kViewPrepared) == 0) return kRenderBadIndex;
   out[0] = w.view->mapRect.minX;
   out[1] = w.view->mapRect.maxY;

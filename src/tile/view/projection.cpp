@@ -283,7 +283,19 @@ int tmq_tile_ScreenToMapPerspective(const TmqTileView* v, int32_t sx, int32_t sy
   return 0;
 }
 
-int tmq_tile_ScreenToMap(const TmqTileView* v, int32_t sx, int32_t sy, int32_t* outX, int32_t* outY) {
+namespace {
+
+// The window whose own view v is, when GL could convert for it: a copy of a
+// window's view, or a view without a renderer, is converted by its own camera.
+const TmqMapWindow* GlWindowOf(const TmqTileView* v) {
+  const TmqTileRenderer* r = v->renderer;
+  if (r == nullptr || r->glHooks.screenToMap == nullptr || r->glHooks.engine == nullptr) return nullptr;
+  if (v->windowIndex < 0 || v->windowIndex >= kMapWindowCount) return nullptr;
+  const TmqMapWindow& w = r->windows[v->windowIndex];
+  return w.view == v ? &w : nullptr;
+}
+
+int ScreenToMapByKind(const TmqTileView* v, int32_t sx, int32_t sy, int32_t* outX, int32_t* outY) {
   switch (v->Kind()) {
     case kViewKindPlain: return tmq_tile_ScreenToMapPlain(v, sx, sy, outX, outY);
     case kViewKindRotated: return tmq_tile_ScreenToMapRotated(v, sx, sy, outX, outY);
@@ -292,8 +304,31 @@ int tmq_tile_ScreenToMap(const TmqTileView* v, int32_t sx, int32_t sy, int32_t* 
   }
 }
 
+bool GlScene(const TmqMapWindow* w) { return w != nullptr && (w->extra[0] & kWindowGlSceneBits) != 0; }
+bool GlRendered(const TmqMapWindow* w) { return w != nullptr && w->RenderKind() != 0; }
+
+int DispatchScreenToMap(const TmqTileView* v, bool sceneTest, int32_t sx, int32_t sy, int32_t* outX,
+                        int32_t* outY) {
+  const TmqMapWindow* w = GlWindowOf(v);
+  const TmqTileGlHooks* gl = w != nullptr ? &v->renderer->glHooks : nullptr;
+  if (sceneTest && GlScene(w)) return gl->screenToMap(gl->engine, v, true, sx, sy, outX, outY);
+  if (GlRendered(w)) return gl->screenToMap(gl->engine, v, false, sx, sy, outX, outY);
+  return ScreenToMapByKind(v, sx, sy, outX, outY);
+}
+
+}  // namespace
+
+bool tmq_tile_ScreenToMapByGl(const TmqTileView* v) {
+  const TmqMapWindow* w = v != nullptr ? GlWindowOf(v) : nullptr;
+  return GlScene(w) || GlRendered(w);
+}
+
+int tmq_tile_ScreenToMap(const TmqTileView* v, int32_t sx, int32_t sy, int32_t* outX, int32_t* outY) {
+  return DispatchScreenToMap(v, true, sx, sy, outX, outY);
+}
+
 int tmq_tile_ScreenToMapExact(const TmqTileView* v, int32_t sx, int32_t sy, int32_t* outX, int32_t* outY) {
-  return tmq_tile_ScreenToMap(v, sx, sy, outX, outY);
+  return DispatchScreenToMap(v, false, sx, sy, outX, outY);
 }
 
 TmqWindowRect* tmq_tile_ProjectPointOffset(TmqWindowRect* out, int32_t x, int32_t y, const TmqTileView* view,

@@ -104,6 +104,8 @@ struct TmqTileView {
   int32_t nearCutRow = 0;
   TmqViewMapRect planeBounds;
   TmqViewPoint planeQuad[5];
+  // The renderer whose window made the view; null for a caller's own view.
+  const TmqTileRenderer* renderer = nullptr;
 
   uint32_t Kind() const { return (flags >> kViewKindShift) & 0xF; }
   bool Mercator() const { return ((flags >> kViewMercatorShift) & 3u) != 0; }
@@ -159,7 +161,13 @@ int tmq_tile_ProjectPlanePoint(const TmqTileView* view, int32_t px, int32_t py, 
 int tmq_tile_ProjectPointF(const TmqTileView* view, int32_t px, int32_t py, int32_t distance, int32_t* outX,
                            int32_t* outY, int32_t* outDepth, int32_t* outHeight);
 int tmq_tile_ProjectPlanePointExact(const TmqTileView* view, int32_t px, int32_t py, int32_t* outX, int32_t* outY);
+// Screen to map: a window showing the GL map scene (its GL scene bits set)
+// through the renderer's GL view record, a GL window (render kind not 0)
+// through its GL camera, any other view by its projection kind (-1 for an
+// unknown kind). The Exact form skips the GL scene test.
 int tmq_tile_ScreenToMap(const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX, int32_t* outY);
+// True when the dispatch hands the view's screen points to GL.
+bool tmq_tile_ScreenToMapByGl(const TmqTileView* view);
 int tmq_tile_ScreenToMapExact(const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX, int32_t* outY);
 int tmq_tile_ScreenToMapPlain(const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX, int32_t* outY);
 int tmq_tile_ScreenToMapRotated(const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX, int32_t* outY);

@@ -86,6 +86,7 @@ void tmq_tile_MetresPerMapUnit(const TmqTileRenderer* renderer, int32_t scale, i
 void tmq_tile_InitViewRecord(TmqTileRenderer* renderer, int32_t centreX, int32_t centreY, const TmqTileViewRect* rect,
                              int32_t scale, int32_t rotation, int32_t threeD, int32_t pitch, TmqTileView* view,
                              int32_t* outKind) {
+  view->renderer = renderer;
   view->flags &= ~kViewDragActive;
   view->flags = (view->flags & ~kViewNight) | ((renderer->dayNight & 1u) ? kViewNight : 0u);
   uint32_t kind = kViewKindPlain;

@@ -417,6 +417,16 @@ void JournalSoftwareFrame(TmqEngine* engine, const TmqMapWindow* window) {
   if (window != nullptr) tmq_gl_JournalMapRenderer(engine, *window, false, false);
 }
 
+// A window's screen point through GL: the scene's view record, or the camera
+// of the GL window's view.
+int ScreenToMap(TmqEngine* engine, const TmqTileView* view, bool scene, int32_t sx, int32_t sy, int32_t* x,
+                int32_t* y) {
+  if (!scene) return tmq_gl_WindowScreenToMap(engine, view, sx, sy, x, y);
+  const TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
+  if (s == nullptr) return TMQ_GL_VIEW_INVALID;
+  return tmq_gl_ScreenToMap(static_cast<float>(sx), static_cast<float>(sy), x, y, &s->view);
+}
+
 }  // namespace
 
 const TmqGlSceneOps kGlMapSceneOps = {&StyleTexture, nullptr,      &SymbolTexture,
@@ -536,6 +546,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
     renderer->glHooks.render3DLayer = &tmq_gl_Render3DLayer;
     renderer->glHooks.softwareFrame = &JournalSoftwareFrame;
     renderer->glHooks.renderFrame = &tmq_gl_RenderFrame;
+    renderer->glHooks.screenToMap = &ScreenToMap;
     renderer->glHooks.engine = engine;
     Lock(scene);
     renderer->glScene.scene = scene;
@@ -573,6 +584,7 @@ void tmq_gl_StopMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapS
     renderer->glHooks.render3DLayer = nullptr;
   if (renderer != nullptr && renderer->glHooks.softwareFrame == &JournalSoftwareFrame)
     renderer->glHooks.softwareFrame = nullptr;
+  if (renderer != nullptr && renderer->glHooks.screenToMap == &ScreenToMap) renderer->glHooks.screenToMap = nullptr;
   if (renderer != nullptr && renderer->glHooks.renderFrame == &tmq_gl_RenderFrame) {
     renderer->glHooks.renderFrame = nullptr;
     renderer->glHooks.engine = nullptr;

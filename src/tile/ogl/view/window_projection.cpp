@@ -505,6 +505,11 @@ int tmq_gl_ScreenToMapInView(TmqEngine* engine, const TmqTileView* view, int32_t
   return result;
 }
 
+int tmq_gl_WindowScreenToMap(TmqEngine* engine, const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX,
+                             int32_t* outY) {
+  return tmq_gl_ScreenToMapInView(engine, view, sx, sy, outX, outY);
+}
+
 int tmq_gl_ProjectLabelRect(TmqEngine* engine, float x, float y, float z, float w, float h, int32_t out[4]) {
   const TmqGlState* s = tmq_gl_StateOf(engine);
   if (s == nullptr || out == nullptr) return -1;

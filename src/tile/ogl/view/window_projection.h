@@ -60,6 +60,10 @@ void tmq_gl_RestoreCamera(TmqGlState* state, TmqGlSceneParts* scene);
 // Map point under a screen point of the view; the ground conversion's result (0, -9 empty viewport).
 int tmq_gl_ScreenToMapInView(TmqEngine* engine, const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX,
                              int32_t* outY);
+// The GL window conversion of the screen-to-map dispatch: the same conversion
+// for a GL window's view.
+int tmq_gl_WindowScreenToMap(TmqEngine* engine, const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX,
+                             int32_t* outY);
 // Corners of a width x height box centred on (x, y, z) outside the depth
 // range (0-3), -1 when all four are; the screen bounds (y down) go to out.
 int tmq_gl_ProjectLabelRect(TmqEngine* engine, float x, float y, float z, float width, float height, int32_t out[4]);
