@@ -137,6 +137,65 @@ TEST_F(GlFacade, TheGlMessageSetsThePlacementParameters) {
   engine_.glContext = nullptr;
 }
 
+// The host's user-texture hook (word 0) answers the models' picture requests;
+// without one the request is refused with -1.
+int g_hookCalls = 0;
+int HostPicture(const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
+  ++g_hookCalls;
+  picture->width = static_cast<int16_t>(request->textureId);
+  return 0;
+}
+
+TEST_F(GlFacade, UserTexturesComeFromTheHostsHookOrAreRefused) {
+  TmqGlApi t{};
+  tmq_gl_InstallApi(&t, 1);
+  auto set = Slot<int (*)(const TmqGlTextureHooks*)>(t, kGlApiSetTextureHooks);
+  TmqGlUserTexRequest request;
+  request.textureId = 77;
+  TmqGlUIImage picture{};
+  TmqGlTextureHooks none{};
+  ASSERT_EQ(set(&none), 0);
+  EXPECT_EQ(tmq_ui_GetUserTextureId(&request, &picture), -1);
+  g_hookCalls = 0;
+  TmqGlTextureHooks hooks{};
+  hooks.word[0] = reinterpret_cast<intptr_t>(&HostPicture);
+  ASSERT_EQ(set(&hooks), 0);
+  EXPECT_EQ(tmq_ui_GetUserTextureId(&request, &picture), 0);
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(picture.width, 77);
+  ASSERT_EQ(set(&none), 0);
+}
+
+// Route planning's post after a route change: the pending bit cleared and the
+// held distances handed to the placement again, its state cleared, whether
+// or not the record changed.
+TEST_F(GlFacade, RenderingTheHeldMessageReappliesItAndClearsPending) {
+  TmqGlContext context{};
+  TmqGlState state{};
+  context.state = &state;
+  engine_.glContext = &context;
+  TmqGlApi t{};
+  tmq_gl_InstallApi(&t, 1);
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
+  auto get = Slot<int (*)(TmqGlMessage*)>(t, kGlApiGetGlMessage);
+  char name[] = "a data set";
+  const TmqGlMessage m{name, (1200u << 12) | kGlMessagePending, {60, 70, 200}};
+  set(&m);
+  state.placement.word |= kTmqPlacementApproaching;
+  state.placement.distances[0] = 0;
+  EXPECT_EQ(tmq_ui_RenderGlMessage(core_.get(), "another data set"), 0);
+  EXPECT_EQ(state.placement.distances[0], 60);
+  EXPECT_EQ(state.placement.distances[3], 12);
+  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, 0u);
+  EXPECT_EQ(state.placement.word & kGlPlacementSameDataSet, 0u);  // the name text names another data set
+  TmqGlMessage held{};
+  get(&held);
+  EXPECT_EQ(held.flags & kGlMessagePending, 0u);
+  EXPECT_EQ(held.flags >> 12, 1200u);
+  engine_.glContext = nullptr;
+  EXPECT_EQ(tmq_ui_RenderGlMessage(core_.get(), "a data set"), kGlFacadeNoDisplay);  // without GL
+}
+
 // A wrapper that cannot serve the context leaves its mode 0: GL stays off.
 int g_requests = 0;
 int RequestWithoutGl(void* context) {
