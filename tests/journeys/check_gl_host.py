@@ -28,6 +28,12 @@ hook set the road arrows on the tilted route's slab are the host's magenta
 (host_texture); with the hooks cleared the scene's white arrows are back
 (arrows_own: fewer than MAGENTA_LEFT magenta pixels).
 
+Last, a route planned from the elevated road model that the tilted frames
+keep as the GL scene's first view record (an over-pass record of slot 8):
+its route_markers entries must show both markers drawn on the flat map and,
+tilted, the start marker left out under the model (under_gl_model), while
+the last info call finds the record.
+
 usage: check_gl_host.py RUN_FOLDER_OR_JOURNAL
 """
 import os
@@ -47,7 +53,7 @@ MAGENTA = (0xff, 0x00, 0xff)
 MAGENTA_PIXELS = 100
 MAGENTA_LEFT = 20
 OPS = ['error', 'profile', 'info', 'draw2d', 'flush', 'release', 'clear', 'reinit', 'message', 'message_set',
-       'message', 'message_clear', 'hooks', 'info', 'hooks_off', 'profile', 'error']
+       'message', 'message_clear', 'hooks', 'info', 'hooks_off', 'profile', 'error', 'info']
 
 
 def count(path, area, colour):
@@ -124,6 +130,19 @@ def main():
     own = count(os.path.join(run, 'arrows_own.png'), AREA, MAGENTA)
     print('check_gl_host: magenta arrow pixels: %d with the host\'s hook, %d without' % (host, own))
     ok = ok and host >= MAGENTA_PIXELS and own < MAGENTA_LEFT
+
+    # The route from the elevated road model: its start marker drawn flat,
+    # left out under the model tilted while the model is the first record.
+    last_info = [e for e in events if e.get('kind') == 'gl_host' and e.get('op') == 'info'][-1]
+    start = events.index(last_info)
+    plan = max(i for i, e in enumerate(events[:start]) if e.get('kind') == 'gl_host' and e.get('op') == 'error')
+    markers = [(e.get('view'), e.get('drawn'), e.get('under_gl_model')) for e in events[plan:]
+               if e.get('kind') == 'route_markers']
+    print('check_gl_host: route markers of the last route (view, drawn, under the GL model): %s; the record %s' %
+          (markers, {k: last_info.get(k) for k in ('result', 'model', 'min_x', 'max_x', 'min_y', 'max_y')}))
+    ok = ok and last_info.get('result', 0) >= 1
+    ok = ok and any(v == 'flat' and d >= 2 and u == 0 for v, d, u in markers)
+    ok = ok and any(v == '3d' and u >= 1 for v, d, u in markers)
     return 0 if ok else 1
 
 

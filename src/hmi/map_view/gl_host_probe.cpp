@@ -17,6 +17,7 @@
 #include "platform/script.h"
 #include "tile/ogl.h"
 #include "ui/gl.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -67,6 +68,12 @@ bool OverPassRecords(Result* out) {
   std::vector<uint8_t> records(static_cast<size_t>(kGlOverPassRecords) * kGlOverPassBytes);
   out->result = info(records.data(), kGlOverPassRecords);
   out->fields = Field("none_room", info(records.data(), 0));
+  // The first record's model and its box in map units (words 3 to 6).
+  if (out->result > 0) {
+    const ByteSpan first{records.data(), kGlOverPassBytes};
+    out->fields += Field("model", first.i32(32)) + Field("min_x", first.i32(12)) + Field("max_x", first.i32(16)) +
+                   Field("min_y", first.i32(20)) + Field("max_y", first.i32(24));
+  }
   return true;
 }
 
