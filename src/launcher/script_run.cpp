@@ -343,6 +343,16 @@ void ScriptRun::Run() {
   if (!quit || failed_) CloseWindow();
 }
 
+bool ScriptRun::KeepSnap(const Command& c, int width, int height, std::vector<uint16_t> pixels) {
+  Frame f;
+  f.width = width;
+  f.height = height;
+  f.pixels = std::move(pixels);
+  if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
+  snaps_[c.name] = std::move(f);
+  return true;
+}
+
 bool ScriptRun::Fail(const Command& c, const std::string& what) {
   const std::string seen = engineEnded_ ? "the engine ended before this check held (" + what + ")" : what;
   const std::string snap = "fail-" + std::to_string(c.line);
@@ -536,12 +546,7 @@ bool ScriptRun::Step(const Command& c) {
       plat::journal_event("ui_animation", "\"result\":" + std::to_string(a.result) + ",\"frames\":" +
                                               std::to_string(c.x) + ",\"shown\":" + std::to_string(a.frames_shown) +
                                               ",\"ms\":" + std::to_string(a.elapsed_ms));
-      Frame f;
-      f.width = a.width;
-      f.height = a.height;
-      f.pixels = a.last;
-      if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
-      snaps_[c.name] = std::move(f);
+      if (!KeepSnap(c, a.width, a.height, a.last)) return false;
       if (a.result != 0) return Fail(c, "the GL facade answered " + std::to_string(a.result));
       return a.frames_shown == c.x ||
              Fail(c, std::to_string(a.frames_shown) + " of " + std::to_string(c.x) + " frames were shown");
@@ -562,12 +567,7 @@ bool ScriptRun::Step(const Command& c) {
       const plat::ScriptGlHost& a = call.result;
       plat::journal_event("gl_host", "\"op\":\"" + c.pattern + "\",\"result\":" + std::to_string(a.result) + a.fields);
       if (c.name.empty()) return true;
-      Frame f;
-      f.width = a.width;
-      f.height = a.height;
-      f.pixels = a.pixels;
-      if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
-      snaps_[c.name] = std::move(f);
+      if (!KeepSnap(c, a.width, a.height, a.pixels)) return false;
       return true;
     }
     case Op::route_window: {
@@ -581,12 +581,7 @@ bool ScriptRun::Step(const Command& c) {
       if (!call.drawn) return Fail(c, "no route window: no map module or no screen");
       const plat::ScriptRouteWindow& a = call.result;
       plat::journal_event("route_window", RouteWindowFields(call.map, call.perspective, call.scale, a));
-      Frame f;
-      f.width = a.width;
-      f.height = a.height;
-      f.pixels = a.pixels;
-      if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
-      snaps_[c.name] = std::move(f);
+      if (!KeepSnap(c, a.width, a.height, a.pixels)) return false;
       return a.result == 0 || Fail(c, "the map module answered " + std::to_string(a.result));
     }
     case Op::map_state: {

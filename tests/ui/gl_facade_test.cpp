@@ -108,33 +108,44 @@ TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
   EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), kGlFacadeNoDisplay);
 }
 
+// A started GL side: its context and state on the engine, and the direct table.
+class GlFacadeWithGl : public GlFacade {
+ protected:
+  void SetUp() override {
+    GlFacade::SetUp();
+    context_.state = &state_;
+    engine_.glContext = &context_;
+    tmq_gl_InstallApi(&t_, 1);
+  }
+  void TearDown() override {
+    engine_.glContext = nullptr;
+    GlFacade::TearDown();
+  }
+  TmqGlContext context_{};
+  TmqGlState state_{};
+  TmqGlApi t_{};
+};
+
 // With a GL state, a changed message hands its distances to the vehicle
 // placement (kind: the preload metres; values: approach, leave, gap) and
 // slot 20 clears the placement state.
-TEST_F(GlFacade, TheGlMessageSetsThePlacementParameters) {
-  TmqGlContext context{};
-  TmqGlState state{};
-  context.state = &state;
-  engine_.glContext = &context;
-  TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
-  auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
+TEST_F(GlFacadeWithGl, TheGlMessageSetsThePlacementParameters) {
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t_, kGlApiSetGlMessage);
   char name[] = "a data set";
-  state.placement.word = kGlPlacementOn | kTmqPlacementJustPast;
+  state_.placement.word = kGlPlacementOn | kTmqPlacementJustPast;
   const TmqGlMessage m{name, 1500u << 12, {70, 80, 300}};
   EXPECT_EQ(set(&m), 0);
-  EXPECT_EQ(state.placement.distances[0], 70);
-  EXPECT_EQ(state.placement.distances[1], 80);
-  EXPECT_EQ(state.placement.distances[2], 300);
-  EXPECT_EQ(state.placement.distances[3], 15);
-  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, 0u);
-  state.placement.word |= kTmqPlacementApproaching;
+  EXPECT_EQ(state_.placement.distances[0], 70);
+  EXPECT_EQ(state_.placement.distances[1], 80);
+  EXPECT_EQ(state_.placement.distances[2], 300);
+  EXPECT_EQ(state_.placement.distances[3], 15);
+  EXPECT_EQ(state_.placement.word & kGlPlacementStateMask, 0u);
+  state_.placement.word |= kTmqPlacementApproaching;
   EXPECT_EQ(set(&m), 0);  // unchanged: the state stays
-  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, kTmqPlacementApproaching);
-  EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), 0);
-  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, 0u);
-  EXPECT_NE(state.placement.word & kGlPlacementOn, 0u);
-  engine_.glContext = nullptr;
+  EXPECT_EQ(state_.placement.word & kGlPlacementStateMask, kTmqPlacementApproaching);
+  EXPECT_EQ(Slot<int (*)()>(t_, kGlApiClearGlMessage)(), 0);
+  EXPECT_EQ(state_.placement.word & kGlPlacementStateMask, 0u);
+  EXPECT_NE(state_.placement.word & kGlPlacementOn, 0u);
 }
 
 // The host's user-texture hook (word 0) answers the models' picture requests;
@@ -169,25 +180,19 @@ TEST_F(GlFacade, UserTexturesComeFromTheHostsHookOrAreRefused) {
 // Route planning's post after a route change: the pending bit cleared and the
 // held distances handed to the placement again, its state cleared, whether
 // or not the record changed.
-TEST_F(GlFacade, RenderingTheHeldMessageReappliesItAndClearsPending) {
-  TmqGlContext context{};
-  TmqGlState state{};
-  context.state = &state;
-  engine_.glContext = &context;
-  TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
-  auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
-  auto get = Slot<int (*)(TmqGlMessage*)>(t, kGlApiGetGlMessage);
+TEST_F(GlFacadeWithGl, RenderingTheHeldMessageReappliesItAndClearsPending) {
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t_, kGlApiSetGlMessage);
+  auto get = Slot<int (*)(TmqGlMessage*)>(t_, kGlApiGetGlMessage);
   char name[] = "a data set";
   const TmqGlMessage m{name, (1200u << 12) | kGlMessagePending, {60, 70, 200}};
   set(&m);
-  state.placement.word |= kTmqPlacementApproaching;
-  state.placement.distances[0] = 0;
+  state_.placement.word |= kTmqPlacementApproaching;
+  state_.placement.distances[0] = 0;
   EXPECT_EQ(tmq_ui_RenderGlMessage(core_.get(), "another data set"), 0);
-  EXPECT_EQ(state.placement.distances[0], 60);
-  EXPECT_EQ(state.placement.distances[3], 12);
-  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, 0u);
-  EXPECT_EQ(state.placement.word & kGlPlacementSameDataSet, 0u);  // the name text names another data set
+  EXPECT_EQ(state_.placement.distances[0], 60);
+  EXPECT_EQ(state_.placement.distances[3], 12);
+  EXPECT_EQ(state_.placement.word & kGlPlacementStateMask, 0u);
+  EXPECT_EQ(state_.placement.word & kGlPlacementSameDataSet, 0u);  // the name text names another data set
   TmqGlMessage held{};
   get(&held);
   EXPECT_EQ(held.flags & kGlMessagePending, 0u);
