@@ -73,6 +73,26 @@ TEST_F(GlFacade, LockedFormTakesTheCoreLockForItsSlots) {
   EXPECT_EQ(t.slot[kGlApiFlushTextureDeletes], direct9);  // never locked
 }
 
+// The locked form replaces exactly slots 0-8, 16 and 17; slot 9 and the
+// message slots 18-21 keep their direct operations, slots 10-15 their empty
+// answer.
+TEST_F(GlFacade, LockedFormReplacesOnlyItsSlots) {
+  TmqGlApi direct{};
+  tmq_gl_InstallApi(&direct, 1);
+  TmqGlApi locked = direct;
+  tmq_gl_InstallApi(&locked, 0);
+  for (int slot = 0; slot <= kGlApiTeardown; ++slot) {
+    const bool wrapped = slot <= kGlApiGetInfoString || slot == kGlApiSetTextureHooks || slot == kGlApiGetTextureHooks;
+    EXPECT_NE(direct.slot[slot], nullptr) << slot;
+    if (wrapped)
+      EXPECT_NE(locked.slot[slot], direct.slot[slot]) << slot;
+    else
+      EXPECT_EQ(locked.slot[slot], direct.slot[slot]) << slot;
+  }
+  EXPECT_EQ(Slot<int (*)(TmqGlMessage*)>(locked, kGlApiGetGlMessage)(nullptr), 0);
+  EXPECT_TRUE(g_trace.empty());  // the message slots never lock
+}
+
 TEST_F(GlFacade, TextureHooksAreKeptAsOneRecord) {
   TmqGlApi t{};
   tmq_gl_InstallApi(&t, 1);
