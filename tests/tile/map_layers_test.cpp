@@ -454,14 +454,20 @@ TEST_F(MapLayersTest, RouteLineDrivenPartAheadAndArrows) {
   rig_.renderer->engine.route = nullptr;
 }
 
-// Route markers: only with control bit 0, inside the map rectangle, hidden ones
-// skipped with bit 3, the symbol by kind.
-TEST_F(MapLayersTest, RouteMarkersBySymbolKind) {
+// The module takes its route markers from the test's list, drawn with the
+// symbols 501 (start), 502 (destination) and 503 (others).
+void UseRouteMarkers() {
   TmqHcMapNeighbours n{};
   n.routeMarkers = RouteMarkers;
   tmq_hc_map_SetNeighbours(&n);
   const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
   tmq_hc_map_SetSymbolSet(&symbols);
+}
+
+// Route markers: only with control bit 0, inside the map rectangle, hidden ones
+// skipped with bit 3, the symbol by kind.
+TEST_F(MapLayersTest, RouteMarkersBySymbolKind) {
+  UseRouteMarkers();
   g_markers.count = 4;
   const int32_t points[4][2] = {{kShaTinX, kShaTinY},
                                 {kShaTinX + Metres(50), kShaTinY},
@@ -501,11 +507,7 @@ int SceneRecords(uint8_t* out, int32_t capacity) {
 }
 
 TEST_F(MapLayersTest, RouteMarkersUnderTheGlScenesModelAreLeftOutInThreeD) {
-  TmqHcMapNeighbours n{};
-  n.routeMarkers = RouteMarkers;
-  tmq_hc_map_SetNeighbours(&n);
-  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
-  tmq_hc_map_SetSymbolSet(&symbols);
+  UseRouteMarkers();
   g_markers = {};
   g_markers.count = 2;
   // The start on the model's box edge, the destination beside it.
