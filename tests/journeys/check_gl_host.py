@@ -19,7 +19,10 @@ check_gl_switch.py compares them, and the map_renderer entries after the
 reinit name the GL renderer again (the first frame, while the GL side builds
 its meshes anew, may be the software frame's). The 2-D UI element drawn by slot 4 (ui_box) covers its
 rectangle in its orange (at least BOX_SHARE of the pixels), and the strip
-just outside it shows almost none of it.
+just outside it shows almost none of it; the element with the host's picture
+(ui_picture), a 16 x 16 picture red on the left and blue on the right, shows
+it stretched over its rectangle (PICTURE_SHARE of each half but the EDGE
+columns at its edges and its middle, which the texture's filtering blends).
 
 Route planning posts the GL message after the route change: a gl_message
 entry with answer 0 and the data set's own name. With the run's user-texture
@@ -50,9 +53,13 @@ RING = 4  # the strip around the box
 RING_SHARE = 0.05
 AREA = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
 MAGENTA = (0xff, 0x00, 0xff)
+PICTURE = (500, 300, 564, 332)  # the element with the host's picture
+RED, BLUE = (0xff, 0x00, 0x00), (0x00, 0x00, 0xff)
+PICTURE_SHARE = 0.95
+EDGE = 4  # columns of the picture's filtered edges
 MAGENTA_PIXELS = 100
 MAGENTA_LEFT = 20
-OPS = ['error', 'profile', 'info', 'draw2d', 'flush', 'release', 'clear', 'reinit', 'message', 'message_set',
+OPS = ['error', 'profile', 'info', 'draw2d', 'draw2d_picture', 'flush', 'release', 'clear', 'reinit', 'message', 'message_set',
        'message', 'message_clear', 'hooks', 'info', 'hooks_off', 'profile', 'error', 'info']
 
 
@@ -73,6 +80,19 @@ def box_shares(path):
     return share(inside), share(ring)
 
 
+def picture_halves(path):
+    """The shares of red in the left half and of blue in the right half of
+    the element that carries the host's picture."""
+    _, _, rows = read_png(path)
+    left, top, right, bottom = PICTURE
+    middle = (left + right) // 2
+    share = lambda x0, x1, colour: sum(1 for y in range(top, bottom) for x in range(x0, x1)
+                                       if colour_near(rows[y][x], colour, TOLERANCE)) / float((x1 - x0) * (bottom - top))
+    # The texture is filtered: a few columns at its edges and in its middle
+    # blend the two colours.
+    return share(left + EDGE, middle - EDGE, RED), share(middle + EDGE, right - EDGE, BLUE)
+
+
 def check_entries(entries):
     ok = [e.get('op') for e in entries] == OPS
     by = {}
@@ -83,7 +103,8 @@ def check_entries(entries):
     ok = all(e.get('result') == 0 for e in by['error'])
     ok = ok and all(e.get('result') == 0 and len(e.get('runs', [])) == 5 for e in by['profile'])
     ok = ok and all(e.get('result', -1) >= 0 and e.get('none_room') == -3 for e in by['info'])
-    ok = ok and all(by[op][0].get('result') == 0 for op in ('draw2d', 'flush', 'release', 'clear', 'message_clear'))
+    ok = ok and all(by[op][0].get('result') == 0
+                    for op in ('draw2d', 'draw2d_picture', 'flush', 'release', 'clear', 'message_clear'))
     ok = ok and by['reinit'][0].get('result') == 0 and by['reinit'][0].get('gl_on') == 1
     first, after = by['message']
     ok = ok and first.get('result') == 0 and (first.get('preload_m'), first.get('approach_m'), first.get('leave_m'),
@@ -121,6 +142,10 @@ def main():
     inside, ring = box_shares(os.path.join(run, 'ui_box.png'))
     print('check_gl_host: ui_box: %.3f of the element orange, %.3f of the strip around it' % (inside, ring))
     ok = ok and inside >= BOX_SHARE and ring <= RING_SHARE
+
+    reds, blues = picture_halves(os.path.join(run, 'ui_picture.png'))
+    print('check_gl_host: ui_picture: %.3f of its left half red, %.3f of its right half blue' % (reds, blues))
+    ok = ok and reds >= PICTURE_SHARE and blues >= PICTURE_SHARE
 
     messages = [e for e in events if e.get('kind') == 'gl_message']
     print('check_gl_host: gl_message %s' % messages)

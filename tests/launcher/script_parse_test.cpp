@@ -95,6 +95,8 @@ TEST(ScriptParse, GoodLines) {
       {"gl_host message_set 1500 80 90 300", Op::gl_host, "x0 y0 ms0 re=message_set rgb000000 args 1500 80 90 300"},
       {"gl_host draw2d box 300 200 120 60 ff8000", Op::gl_host,
        "x0 y0 ms0 name=box re=draw2d rect300,200,120,60 rgbff8000"},
+      {"gl_host draw2d_picture pic 100 200 64 32", Op::gl_host,
+       "x0 y0 ms0 name=pic re=draw2d_picture rect100,200,64,32 rgb000000"},
       {"expect page A1", Op::expect_page, "x0 y0 ms2000 name=A1"},
       {"expect page W 20000", Op::expect_page, "x0 y0 ms20000 name=W"},
       {"expect prompt /turn left/", Op::expect_prompt, "x0 y0 ms2000 re=turn left"},

@@ -30,7 +30,9 @@ Fn Slot(int slot) {
   return api != nullptr ? reinterpret_cast<Fn>(api->slot[slot]) : nullptr;
 }
 
-std::string Field(const char* name, long long value) { return ",\"" + std::string(name) + "\":" + std::to_string(value); }
+std::string Field(const char* name, long long value) {
+  return ",\"" + std::string(name) + "\":" + std::to_string(value);
+}
 
 // A name from the GL side, kept to the characters a JSON string takes plainly.
 std::string Text(const char* name, const char* text) {
@@ -172,9 +174,27 @@ bool SetMessage(const Call& c, Result* out) {
   return true;
 }
 
-// One 2-D UI element drawn through GL over the last GL frame, and the GL
-// surface read back over the screen as the host shows it.
-bool Draw2D(const Call& c, Result* out) {
+// The host's picture of a UI element: 16 x 16 RGB, its left half red, its
+// right half blue.
+constexpr int16_t kPictureSide = 16;
+constexpr int32_t kPictureKey = 9001;
+const TmqGlUIImage& HostPicture() {
+  static const std::vector<uint8_t> pixels = [] {
+    std::vector<uint8_t> p(static_cast<size_t>(kPictureSide) * kPictureSide * 3, 0);
+    for (int row = 0; row < kPictureSide; ++row)
+      for (int col = 0; col < kPictureSide; ++col)
+        p[3 * (row * kPictureSide + col) + (col < kPictureSide / 2 ? 0 : 2)] = 255;
+    return p;
+  }();
+  static const TmqGlUIImage image{
+      kGlUIRgb, 0, kPictureSide, kPictureSide, kPictureKey, static_cast<int32_t>(pixels.size()), pixels.data()};
+  return image;
+}
+
+// One 2-D UI element, of one colour or with the host's picture, drawn
+// through GL over the last GL frame, and the GL surface read back over the
+// screen as the host shows it.
+bool Draw2D(const Call& c, bool picture, Result* out) {
   const TmqTransitionServices& t = tmq_hmi_TransitionServices();
   TmqEngine* engine = tmq_hc_GetEngine();
   int32_t width = 0, height = 0, stride = 0;
@@ -191,7 +211,8 @@ bool Draw2D(const Call& c, Result* out) {
   e.geometry[3] = c.rect.bottom - c.rect.top;
   e.colour[0] = static_cast<uint8_t>(c.rgb >> 16), e.colour[1] = static_cast<uint8_t>(c.rgb >> 8);
   e.colour[2] = static_cast<uint8_t>(c.rgb), e.colour[3] = 255;
-  e.imageKey = -1;
+  e.imageKey = picture ? kPictureKey : -1;
+  e.imageData = picture ? &HostPicture() : nullptr;
   out->result = Slot<int (*)(int32_t, const TmqGlUiElement*)>(kGlApiDraw2DUI)(1, &e);
   out->width = width;
   out->height = height;
@@ -207,7 +228,8 @@ bool Draw2D(const Call& c, Result* out) {
   target.anchorX = static_cast<int16_t>(width / 2 - 1);
   target.anchorY = static_cast<int16_t>(height / 2);
   target.buffer = reinterpret_cast<uint8_t*>(out->pixels.data());
-  out->fields = Field("read_back", tmq_gl_GetAndBlendGLBuffer(engine, &target)) + Field("surface_width", gl->surfaceWidth);
+  out->fields =
+      Field("read_back", tmq_gl_GetAndBlendGLBuffer(engine, &target)) + Field("surface_width", gl->surfaceWidth);
   Redraw();
   return true;
 }
@@ -230,7 +252,8 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "message") return GetMessage(out);
   if (c.op == "message_set") return SetMessage(c, out);
   if (c.op == "message_clear") return NoArgument(kGlApiClearGlMessage, out);
-  if (c.op == "draw2d") return Draw2D(c, out);
+  if (c.op == "draw2d") return Draw2D(c, false, out);
+  if (c.op == "draw2d_picture") return Draw2D(c, true, out);
   return false;
 }
 

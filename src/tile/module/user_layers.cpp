@@ -53,9 +53,9 @@ void JournalMarkers(int drawn, int underModel, bool threeD) {
   const int key = drawn << 9 | underModel << 1 | (threeD ? 1 : 0);
   if (key == last || !plat::journal_active()) return;
   last = key;
-  plat::journal_event("route_markers", "\"drawn\":" + std::to_string(drawn) + ",\"under_gl_model\":" +
-                                           std::to_string(underModel) + ",\"view\":\"" + (threeD ? "3d" : "flat") +
-                                           "\"");
+  plat::journal_event("route_markers", "\"drawn\":" + std::to_string(drawn) +
+                                           ",\"under_gl_model\":" + std::to_string(underModel) + ",\"view\":\"" +
+                                           (threeD ? "3d" : "flat") + "\"");
 }
 
 // A symbol of the module's set as a drawing request (day or night form).

@@ -103,12 +103,11 @@ int SetGlMessage(const TmqGlMessage* record) {
 // Route planning's post after a route change: the held message once more.
 int RenderHeldGlMessage(const char* name) {
   const int shown = tmq_ui_RenderGlMessage(tmq_hc_GetCore(), name);
-  plat::journal_event("gl_message", "\"result\":" + std::to_string(shown) + ",\"preload_m\":" +
-                                        std::to_string(g_message.flags >> 12) + ",\"name_matches\":" +
-                                        (g_message.text != nullptr && name != nullptr &&
-                                                 std::strcmp(g_message.text, name) == 0
-                                             ? "true"
-                                             : "false"));
+  plat::journal_event(
+      "gl_message",
+      "\"result\":" + std::to_string(shown) + ",\"preload_m\":" + std::to_string(g_message.flags >> 12) +
+          ",\"name_matches\":" +
+          (g_message.text != nullptr && name != nullptr && std::strcmp(g_message.text, name) == 0 ? "true" : "false"));
   return shown;
 }
 int ClearGlMessage() {

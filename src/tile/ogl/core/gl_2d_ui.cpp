@@ -114,8 +114,7 @@ int tmq_gl_Draw2DUI(TmqEngine* engine, int32_t count, const TmqGlUiElement* elem
     constexpr float kUnitPixels = 64.0f;
     float scaled[16];
     tmq_gl_MatrixIdentity(scaled);
-    tmq_gl_MatrixOrtho(scaled, 0.0f, s->surfaceWidth / kUnitPixels, 0.0f, s->surfaceHeight / kUnitPixels, 0.0f,
-                       100.0f);
+    tmq_gl_MatrixOrtho(scaled, 0.0f, s->surfaceWidth / kUnitPixels, 0.0f, s->surfaceHeight / kUnitPixels, 0.0f, 100.0f);
     int32_t projection[16], modelView[16];
     for (int i = 0; i < 16; ++i) projection[i] = static_cast<int32_t>(std::lround(scaled[i] * 65536.0f));
     tmq_gl_MatrixIdentityFixed(modelView);
