@@ -188,6 +188,9 @@ struct TmqModuleHooks {
   void (*routePromptsCancel)(int kind);
   void (*routeFollowingReset)();
   void (*routeStartPromptAt)(int32_t x, int32_t y);
+  // The GL facade's message posted after a route change, with the name text
+  // route planning supplies; null while the facade is absent.
+  int (*glMessageRender)(const char* name);
   // Route following's side of a planning run; null while it is absent: its
   // five-word route options record (0 copied), its list flags (the planning
   // switches are bits 21 and 22), and the objects-ahead, zone and camera

@@ -118,6 +118,49 @@ struct LineParser {
     return true;
   }
 
+  // The word at `at` as a colour, six hexadecimal digits (no '#', which
+  // starts a comment).
+  bool colour(size_t at) {
+    const std::string& hex = w[at];
+    if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return fail("a colour is six hexadecimal digits, red, green and blue: \"" + hex + "\"");
+    c.rgb = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+    return true;
+  }
+
+  // gl_host OP ...: one operation of the GL facade, its numbers in c.args.
+  bool gl_host() {
+    c.op = Op::gl_host;
+    if (w.size() < 2) return fail("usage: gl_host OP ... (docs/scripting.md lists the operations)");
+    const std::string& op = w[1];
+    c.pattern = op;
+    if (op == "draw2d")
+      return count(8, 8, "gl_host draw2d NAME X Y W H RRGGBB") && snap_name(2) && rect(3) && colour(7);
+    if (op == "draw2d_picture") return count(7, 7, "gl_host draw2d_picture NAME X Y W H") && snap_name(2) && rect(3);
+    if (op == "message_set") {
+      if (!count(6, 6, "gl_host message_set PRELOAD APPROACH LEAVE GAP")) return false;
+      for (size_t i = 2; i < 6; ++i) {
+        int v = 0;
+        if (!to_int(w[i], 0, i == 2 ? 1000000 : 32767, &v))
+          return fail("the preload distance is 0 to 1000000 m, the others 0 to 32767 m");
+        c.args.push_back(w[i]);
+      }
+      return true;
+    }
+    if (op == "clear") {
+      if (!count(2, 3, "gl_host clear [VALUE]")) return false;
+      int v = 0;
+      if (w.size() == 3 && !to_int(w[2], 0, 255, &v)) return fail("a clear value is 0 to 255");
+      if (w.size() == 3) c.args.push_back(w[2]);
+      return true;
+    }
+    static const char* const kPlain[] = {"error",  "profile", "info",      "flush",   "release",
+                                         "reinit", "hooks",   "hooks_off", "message", "message_clear"};
+    for (const char* plain : kPlain)
+      if (op == plain) return count(2, 2, ("gl_host " + op).c_str());
+    return fail("no GL facade operation \"" + op + "\"");
+  }
+
   // The word at `at` as the command's snap name (a file of the output
   // folder) or page name.
   bool snap_name(size_t at) {
@@ -283,11 +326,7 @@ struct LineParser {
     if (what == "colour") {
       c.op = Op::expect_colour;
       // The colour is written without '#', which starts a comment.
-      if (!count(7, 8, "expect colour X Y W H RRGGBB [MS]") || !rect(2)) return false;
-      const std::string& hex = w[6];
-      if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return fail("a colour is six hexadecimal digits, red, green and blue: \"" + hex + "\"");
-      c.rgb = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+      if (!count(7, 8, "expect colour X Y W H RRGGBB [MS]") || !rect(2) || !colour(6)) return false;
       return w.size() < 8 || ms(7, &c.ms);
     }
     if (what == "near") {
@@ -357,6 +396,7 @@ struct LineParser {
       if (!to_int(w[3], -360, 360, &c.y)) return fail("the box turns by -360 to 360 degrees");
       return true;
     }
+    if (cmd == "gl_host") return gl_host();
     if (cmd == "route_window") {
       c.op = Op::route_window;
       if (!count(5, 5, "route_window NAME ahead|map flat|3d SCALE") || !snap_name(1)) return false;
@@ -639,7 +679,9 @@ bool parse(ByteSpan text, Script* out, std::string* error) {
       c.text = std::string(c.op == Op::expect_prompt ? "expect prompt /" : "expect journal " + c.name + " /") +
                written + "/" + (c.ms != kDefaultExpectMs ? " " + std::to_string(c.ms) : "");
     }
-    if (c.op == Op::snap || c.op == Op::gl_animation || c.op == Op::route_window) snaps.insert(c.name);
+    if (c.op == Op::snap || c.op == Op::gl_animation || c.op == Op::route_window ||
+        (c.op == Op::gl_host && !c.name.empty()))
+      snaps.insert(c.name);
     if (c.op == Op::expect_changed && !snaps.count(c.name))
       return bad("no snap \"" + c.name + "\" is taken before this line");
     if (c.op == Op::sensors) {

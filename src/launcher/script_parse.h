@@ -35,6 +35,7 @@ enum class Op {
   gl_animation,    // name (the snap of the last frame), x: frames, y: degrees the box turns
   map_state,       // x: the render mode the map-state record takes (0 software, 1 to 3 GL)
   route_window,    // name (the snap of the picture), x: 1 the route map, 0 the route ahead, y: 1 perspective, notches: the scale
+  gl_host,         // pattern: the GL facade's operation, args: its numbers; draw2d: name (the snap), rect, rgb
   // The checks, expect_page to expect_view, stay together.
   expect_page,     // name, ms
   expect_prompt,   // pattern, ms
@@ -74,7 +75,7 @@ struct Command {
   double lat2 = 0, lon2 = 0;  // plan: the destination
   double min_m = 0, max_m = 0;
   uint32_t rgb = 0;       // expect colour: 0xrrggbb
-  std::vector<std::string> args;  // tool
+  std::vector<std::string> args;  // tool; gl_host: the operation's numbers
 };
 
 struct Script {

@@ -111,6 +111,12 @@ struct AnimationCall {
   plat::ScriptGlAnimation result;
   bool played = false;
 };
+struct GlHostCall {
+  bool (*probe)(const plat::ScriptGlHostCall&, plat::ScriptGlHost*);
+  plat::ScriptGlHostCall call;
+  plat::ScriptGlHost result;
+  bool called = false;
+};
 struct RouteWindowCall {
   bool (*probe)(bool, bool, int, plat::ScriptRouteWindow*);
   bool map = false, perspective = false;
@@ -337,6 +343,16 @@ void ScriptRun::Run() {
   if (!quit || failed_) CloseWindow();
 }
 
+bool ScriptRun::KeepSnap(const Command& c, int width, int height, std::vector<uint16_t> pixels) {
+  Frame f;
+  f.width = width;
+  f.height = height;
+  f.pixels = std::move(pixels);
+  if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
+  snaps_[c.name] = std::move(f);
+  return true;
+}
+
 bool ScriptRun::Fail(const Command& c, const std::string& what) {
   const std::string seen = engineEnded_ ? "the engine ended before this check held (" + what + ")" : what;
   const std::string snap = "fail-" + std::to_string(c.line);
@@ -530,15 +546,29 @@ bool ScriptRun::Step(const Command& c) {
       plat::journal_event("ui_animation", "\"result\":" + std::to_string(a.result) + ",\"frames\":" +
                                               std::to_string(c.x) + ",\"shown\":" + std::to_string(a.frames_shown) +
                                               ",\"ms\":" + std::to_string(a.elapsed_ms));
-      Frame f;
-      f.width = a.width;
-      f.height = a.height;
-      f.pixels = a.last;
-      if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
-      snaps_[c.name] = std::move(f);
+      if (!KeepSnap(c, a.width, a.height, a.last)) return false;
       if (a.result != 0) return Fail(c, "the GL facade answered " + std::to_string(a.result));
       return a.frames_shown == c.x ||
              Fail(c, std::to_string(a.frames_shown) + " of " + std::to_string(c.x) + " frames were shown");
+    }
+    case Op::gl_host: {
+      if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::gl_host)) return missing("gl_host");
+      GlHostCall call{probes.gl_host, {}, {}, false};
+      call.call.op = c.pattern;
+      for (const std::string& a : c.args) call.call.values.push_back(std::stoi(a));
+      call.call.rect = plat::RECT{c.rect.x, c.rect.y, c.rect.x + c.rect.w, c.rect.y + c.rect.h};
+      call.call.rgb = c.rgb;
+      if (!on_ui([](void* p) {
+            auto* k = static_cast<GlHostCall*>(p);
+            k->called = k->probe(k->call, &k->result);
+          }, &call))
+        return Fail(c, "the engine's window is gone");
+      if (!call.called) return Fail(c, "GL is off, or the GL facade has no operation \"" + c.pattern + "\"");
+      const plat::ScriptGlHost& a = call.result;
+      plat::journal_event("gl_host", "\"op\":\"" + c.pattern + "\",\"result\":" + std::to_string(a.result) + a.fields);
+      if (c.name.empty()) return true;
+      if (!KeepSnap(c, a.width, a.height, a.pixels)) return false;
+      return true;
     }
     case Op::route_window: {
       if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::route_window)) return missing("route_window");
@@ -551,12 +581,7 @@ bool ScriptRun::Step(const Command& c) {
       if (!call.drawn) return Fail(c, "no route window: no map module or no screen");
       const plat::ScriptRouteWindow& a = call.result;
       plat::journal_event("route_window", RouteWindowFields(call.map, call.perspective, call.scale, a));
-      Frame f;
-      f.width = a.width;
-      f.height = a.height;
-      f.pixels = a.pixels;
-      if (!SaveFrame(f, (fs::path(out_) / (c.name + ".png")).string())) return Fail(c, "the snap cannot be written");
-      snaps_[c.name] = std::move(f);
+      if (!KeepSnap(c, a.width, a.height, a.pixels)) return false;
       return a.result == 0 || Fail(c, "the map module answered " + std::to_string(a.result));
     }
     case Op::map_state: {

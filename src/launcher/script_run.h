@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "launcher/frames.h"
 #include "launcher/gps_player.h"
@@ -43,6 +44,9 @@ class ScriptRun {
   // One command; false when it failed (the message is printed).
   bool Step(const script::Command& c);
   bool Fail(const script::Command& c, const std::string& what);
+  // Writes a picture a probe handed back (RGB565, top row first) as the
+  // command's snap DIR/NAME.png and keeps it for later checks.
+  bool KeepSnap(const script::Command& c, int width, int height, std::vector<uint16_t> pixels);
   // Sleeps ms, or less when the run ends; false then.
   bool Sleep(int ms);
   // Runs fn(ctx) on the engine's UI thread while the engine runs.

@@ -126,6 +126,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.gl_animation) p.gl_animation = probes.gl_animation;
   if (probes.map_render_mode) p.map_render_mode = probes.map_render_mode;
   if (probes.route_window) p.route_window = probes.route_window;
+  if (probes.gl_host) p.gl_host = probes.gl_host;
 }
 
 void script_clear_probes() {

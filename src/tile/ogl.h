@@ -12,6 +12,10 @@
 // The image cache of the GL map.
 #include "tile/ogl/texture/image_cache.h"
 
+// Model textures, the host's user-texture source and its pictures.
+#include "tile/ogl/model/model_textures.h"
+#include "tile/ogl/texture/ui_textures.h"
+
 // The GL start and release of an engine.
 #include "tile/ogl/core/gl_start.h"
 

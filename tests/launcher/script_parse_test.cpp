@@ -42,7 +42,7 @@ TEST(ScriptParse, GoodLines) {
                          std::to_string(c.rect.w) + "," + std::to_string(c.rect.h);
     if (c.covering) s += " covering";
     if (c.op == Op::gps) s += " speed" + std::to_string(static_cast<int>(c.speed * 10));
-    if (c.op == Op::expect_colour) {
+    if (c.op == Op::expect_colour || c.op == Op::gl_host) {
       char rgb[16];
       std::snprintf(rgb, sizeof rgb, " rgb%06x", static_cast<unsigned>(c.rgb));
       s += rgb;
@@ -90,6 +90,13 @@ TEST(ScriptParse, GoodLines) {
       {"snap before-1.x", Op::snap, "x0 y0 ms0 name=before-1.x"},
       {"gl_animation turned 24 -45", Op::gl_animation, "x24 y-45 ms0 name=turned"},
       {"map_state render_mode 2", Op::map_state, "x2 y0 ms0"},
+      {"gl_host reinit", Op::gl_host, "x0 y0 ms0 re=reinit rgb000000"},
+      {"gl_host clear 7", Op::gl_host, "x0 y0 ms0 re=clear rgb000000 args 7"},
+      {"gl_host message_set 1500 80 90 300", Op::gl_host, "x0 y0 ms0 re=message_set rgb000000 args 1500 80 90 300"},
+      {"gl_host draw2d box 300 200 120 60 ff8000", Op::gl_host,
+       "x0 y0 ms0 name=box re=draw2d rect300,200,120,60 rgbff8000"},
+      {"gl_host draw2d_picture pic 100 200 64 32", Op::gl_host,
+       "x0 y0 ms0 name=pic re=draw2d_picture rect100,200,64,32 rgb000000"},
       {"expect page A1", Op::expect_page, "x0 y0 ms2000 name=A1"},
       {"expect page W 20000", Op::expect_page, "x0 y0 ms20000 name=W"},
       {"expect prompt /turn left/", Op::expect_prompt, "x0 y0 ms2000 re=turn left"},
@@ -204,6 +211,13 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"gl_animation a 24 361", "1: the box turns by -360 to 360 degrees"},
       {"gl_animation ../a 24 45", "1: a snap name is"},
       {"map_state render_mode 4", "1: a render mode is 0 (software) to 3"},
+      {"gl_host", "1: usage: gl_host OP"},
+      {"gl_host swap", "1: no GL facade operation \"swap\""},
+      {"gl_host reinit now", "1: usage: gl_host reinit"},
+      {"gl_host message_set 1500 80 90", "1: usage: gl_host message_set"},
+      {"gl_host message_set 1500 80 90 40000", "1: the preload distance is 0 to 1000000 m"},
+      {"gl_host draw2d box 300 200 0 60 ff8000", "1: a rectangle is X Y W H"},
+      {"gl_host draw2d box 300 200 120 60 orange", "1: a colour is six hexadecimal digits"},
       {"map_state scale 2", "1: map_state sets the render_mode field"},
       {"expect", "1: usage: expect page|prompt"},
       {"expect scale", "1: usage: expect scale LEVEL [MS]"},

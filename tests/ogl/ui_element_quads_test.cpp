@@ -60,6 +60,28 @@ TEST_P(GlUIQuadsDrawn, FlatColourWithItsAlphaAtItsRectangle) {
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
+// On a surface of a screen's width an element keeps its pixels to its right
+// edge: a projection truncated to 16.16 put one at x 700 three pixels left.
+TEST_P(GlUIQuadsDrawn, AnElementKeepsItsPixelsAcrossAWideSurface) {
+  gl_rig::Rig rig;
+  gl_rig::Options o;
+  o.api = GetParam();
+  o.width = 800;
+  o.height = 32;
+  GL_RIG_START(rig, o);
+  ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
+  for (const int32_t left : {300, 700, 780}) {
+    const TmqGlUiElement e{{left, 8, 20, 8}, {255, 128, 0, 255}, -1, nullptr};
+    ASSERT_EQ(tmq_gl_Draw2DUI(&rig.engine, 1, &e), 0);
+    const int row = 12;
+    gl_rig::ExpectRgb(rig.Pixel(left - 1, row), {0, 0, 0}, 0);
+    gl_rig::ExpectRgb(rig.Pixel(left, row), {255, 128, 0}, 4);
+    gl_rig::ExpectRgb(rig.Pixel(left + 19, row), {255, 128, 0}, 4);
+    gl_rig::ExpectRgb(rig.Pixel(left + 20, row), {0, 0, 0}, 0);
+  }
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
 // An RGBA picture (mode 1) blends: its clear half shows the surface; an RGB
 // picture is drawn opaque, white-modulated whatever the element's colour.
 TEST_P(GlUIQuadsDrawn, PictureBlendsByItsMode) {

@@ -23,6 +23,7 @@
 #include "tile/style/style_files.h"
 #include "tile/style/style_lookup.h"
 #include "tile/style/style_tables.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -453,14 +454,20 @@ TEST_F(MapLayersTest, RouteLineDrivenPartAheadAndArrows) {
   rig_.renderer->engine.route = nullptr;
 }
 
-// Route markers: only with control bit 0, inside the map rectangle, hidden ones
-// skipped with bit 3, the symbol by kind.
-TEST_F(MapLayersTest, RouteMarkersBySymbolKind) {
+// The module takes its route markers from the test's list, drawn with the
+// symbols 501 (start), 502 (destination) and 503 (others).
+void UseRouteMarkers() {
   TmqHcMapNeighbours n{};
   n.routeMarkers = RouteMarkers;
   tmq_hc_map_SetNeighbours(&n);
   const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
   tmq_hc_map_SetSymbolSet(&symbols);
+}
+
+// Route markers: only with control bit 0, inside the map rectangle, hidden ones
+// skipped with bit 3, the symbol by kind.
+TEST_F(MapLayersTest, RouteMarkersBySymbolKind) {
+  UseRouteMarkers();
   g_markers.count = 4;
   const int32_t points[4][2] = {{kShaTinX, kShaTinY},
                                 {kShaTinX + Metres(50), kShaTinY},
@@ -485,6 +492,53 @@ TEST_F(MapLayersTest, RouteMarkersBySymbolKind) {
   g_pictures.clear();
   s_->control |= kCtlHideMarkers;
   EXPECT_EQ(tmq_hc_map_DrawGuideMarkers(s_, s_->widenedRect, 1), 2);
+}
+
+// In a 3-D view the GL scene's first view record (an over-pass model's map
+// box, edges included) hides the route markers under it, unless control bit
+// 2 lets them show; flat, or without a record, every marker is drawn.
+int32_t g_sceneBox[4] = {};
+int g_sceneRecords = 0;
+int SceneRecords(uint8_t* out, int32_t capacity) {
+  if (capacity < 1) return -3;
+  std::memset(out, 0, 36);
+  for (int i = 0; i < 4; ++i) wr_i32(out + 12 + 4 * i, g_sceneBox[i]);  // min x, max x, min y, max y
+  return g_sceneRecords;
+}
+
+TEST_F(MapLayersTest, RouteMarkersUnderTheGlScenesModelAreLeftOutInThreeD) {
+  UseRouteMarkers();
+  g_markers = {};
+  g_markers.count = 2;
+  // The start on the model's box edge, the destination beside it.
+  const int32_t points[2][2] = {{kShaTinX, kShaTinY}, {kShaTinX + Metres(50), kShaTinY}};
+  std::memcpy(g_markers.points, points, sizeof(points));
+  const uint8_t kinds[] = {1, 2};
+  std::memcpy(g_markers.kinds, kinds, 2);
+  const int32_t box[4] = {kShaTinX - Metres(20), kShaTinX, kShaTinY - Metres(20), kShaTinY + Metres(20)};
+  std::memcpy(g_sceneBox, box, sizeof(box));
+  g_sceneRecords = 1;
+  s_->core->glApi.slot[8] = tmq_AsProc(SceneRecords);
+  s_->control |= kCtlRouteMarkers;
+  s_->control &= ~kCtlMarkersInGlScene;
+  const uint32_t flat = s_->mode1;
+  struct Case {
+    uint32_t viewKind;
+    bool markersInScene;
+    int records;
+    int drawn;
+  } cases[] = {{2, false, 1, 1}, {2, true, 1, 2}, {0, false, 1, 2}, {2, false, 0, 2}};
+  for (const Case& c : cases) {
+    s_->mode1 = (flat & ~(3u << kMode1ViewKindShift)) | c.viewKind << kMode1ViewKindShift;
+    s_->control = c.markersInScene ? s_->control | kCtlMarkersInGlScene : s_->control & ~kCtlMarkersInGlScene;
+    g_sceneRecords = c.records;
+    g_pictures.clear();
+    EXPECT_EQ(tmq_hc_map_DrawGuideMarkers(s_, s_->widenedRect, 1), c.drawn)
+        << "view kind " << c.viewKind << ", bit 2 " << c.markersInScene << ", records " << c.records;
+    if (c.drawn == 1) EXPECT_EQ(g_pictures[0].value, 502);  // the destination beside the model
+  }
+  s_->mode1 = flat;
+  s_->core->glApi.slot[8] = nullptr;
 }
 
 // Address-book places: numbered base symbols sized by their number, own symbols

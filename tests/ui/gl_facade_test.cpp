@@ -73,6 +73,26 @@ TEST_F(GlFacade, LockedFormTakesTheCoreLockForItsSlots) {
   EXPECT_EQ(t.slot[kGlApiFlushTextureDeletes], direct9);  // never locked
 }
 
+// The locked form replaces exactly slots 0-8, 16 and 17; slot 9 and the
+// message slots 18-21 keep their direct operations, slots 10-15 their empty
+// answer.
+TEST_F(GlFacade, LockedFormReplacesOnlyItsSlots) {
+  TmqGlApi direct{};
+  tmq_gl_InstallApi(&direct, 1);
+  TmqGlApi locked = direct;
+  tmq_gl_InstallApi(&locked, 0);
+  for (int slot = 0; slot <= kGlApiTeardown; ++slot) {
+    const bool wrapped = slot <= kGlApiGetInfoString || slot == kGlApiSetTextureHooks || slot == kGlApiGetTextureHooks;
+    EXPECT_NE(direct.slot[slot], nullptr) << slot;
+    if (wrapped)
+      EXPECT_NE(locked.slot[slot], direct.slot[slot]) << slot;
+    else
+      EXPECT_EQ(locked.slot[slot], direct.slot[slot]) << slot;
+  }
+  EXPECT_EQ(Slot<int (*)(TmqGlMessage*)>(locked, kGlApiGetGlMessage)(nullptr), 0);
+  EXPECT_TRUE(g_trace.empty());  // the message slots never lock
+}
+
 TEST_F(GlFacade, TextureHooksAreKeptAsOneRecord) {
   TmqGlApi t{};
   tmq_gl_InstallApi(&t, 1);
@@ -108,33 +128,97 @@ TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
   EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), kGlFacadeNoDisplay);
 }
 
+// A started GL side: its context and state on the engine, and the direct table.
+class GlFacadeWithGl : public GlFacade {
+ protected:
+  void SetUp() override {
+    GlFacade::SetUp();
+    context_.state = &state_;
+    engine_.glContext = &context_;
+    tmq_gl_InstallApi(&t_, 1);
+  }
+  void TearDown() override {
+    engine_.glContext = nullptr;
+    GlFacade::TearDown();
+  }
+  TmqGlContext context_{};
+  TmqGlState state_{};
+  TmqGlApi t_{};
+};
+
 // With a GL state, a changed message hands its distances to the vehicle
 // placement (kind: the preload metres; values: approach, leave, gap) and
 // slot 20 clears the placement state.
-TEST_F(GlFacade, TheGlMessageSetsThePlacementParameters) {
-  TmqGlContext context{};
-  TmqGlState state{};
-  context.state = &state;
-  engine_.glContext = &context;
-  TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
-  auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
+TEST_F(GlFacadeWithGl, TheGlMessageSetsThePlacementParameters) {
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t_, kGlApiSetGlMessage);
   char name[] = "a data set";
-  state.placement.word = kGlPlacementOn | kTmqPlacementJustPast;
+  state_.placement.word = kGlPlacementOn | kTmqPlacementJustPast;
   const TmqGlMessage m{name, 1500u << 12, {70, 80, 300}};
   EXPECT_EQ(set(&m), 0);
-  EXPECT_EQ(state.placement.distances[0], 70);
-  EXPECT_EQ(state.placement.distances[1], 80);
-  EXPECT_EQ(state.placement.distances[2], 300);
-  EXPECT_EQ(state.placement.distances[3], 15);
-  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, 0u);
-  state.placement.word |= kTmqPlacementApproaching;
+  EXPECT_EQ(state_.placement.distances[0], 70);
+  EXPECT_EQ(state_.placement.distances[1], 80);
+  EXPECT_EQ(state_.placement.distances[2], 300);
+  EXPECT_EQ(state_.placement.distances[3], 15);
+  EXPECT_EQ(state_.placement.word & kGlPlacementStateMask, 0u);
+  state_.placement.word |= kTmqPlacementApproaching;
   EXPECT_EQ(set(&m), 0);  // unchanged: the state stays
-  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, kTmqPlacementApproaching);
-  EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), 0);
-  EXPECT_EQ(state.placement.word & kGlPlacementStateMask, 0u);
-  EXPECT_NE(state.placement.word & kGlPlacementOn, 0u);
+  EXPECT_EQ(state_.placement.word & kGlPlacementStateMask, kTmqPlacementApproaching);
+  EXPECT_EQ(Slot<int (*)()>(t_, kGlApiClearGlMessage)(), 0);
+  EXPECT_EQ(state_.placement.word & kGlPlacementStateMask, 0u);
+  EXPECT_NE(state_.placement.word & kGlPlacementOn, 0u);
+}
+
+// The host's user-texture hook (word 0) answers the models' picture requests;
+// without one the request is refused with -1.
+int g_hookCalls = 0;
+int HostPicture(const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
+  ++g_hookCalls;
+  picture->width = static_cast<int16_t>(request->textureId);
+  return 0;
+}
+
+TEST_F(GlFacade, UserTexturesComeFromTheHostsHookOrAreRefused) {
+  TmqGlApi t{};
+  tmq_gl_InstallApi(&t, 1);
+  auto set = Slot<int (*)(const TmqGlTextureHooks*)>(t, kGlApiSetTextureHooks);
+  TmqGlUserTexRequest request;
+  request.textureId = 77;
+  TmqGlUIImage picture{};
+  TmqGlTextureHooks none{};
+  ASSERT_EQ(set(&none), 0);
+  EXPECT_EQ(tmq_ui_GetUserTextureId(&request, &picture), -1);
+  g_hookCalls = 0;
+  TmqGlTextureHooks hooks{};
+  hooks.word[0] = reinterpret_cast<intptr_t>(&HostPicture);
+  ASSERT_EQ(set(&hooks), 0);
+  EXPECT_EQ(tmq_ui_GetUserTextureId(&request, &picture), 0);
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(picture.width, 77);
+  ASSERT_EQ(set(&none), 0);
+}
+
+// Route planning's post after a route change: the pending bit cleared and the
+// held distances handed to the placement again, its state cleared, whether
+// or not the record changed.
+TEST_F(GlFacadeWithGl, RenderingTheHeldMessageReappliesItAndClearsPending) {
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t_, kGlApiSetGlMessage);
+  auto get = Slot<int (*)(TmqGlMessage*)>(t_, kGlApiGetGlMessage);
+  char name[] = "a data set";
+  const TmqGlMessage m{name, (1200u << 12) | kGlMessagePending, {60, 70, 200}};
+  set(&m);
+  state_.placement.word |= kTmqPlacementApproaching;
+  state_.placement.distances[0] = 0;
+  EXPECT_EQ(tmq_ui_RenderGlMessage(core_.get(), "another data set"), 0);
+  EXPECT_EQ(state_.placement.distances[0], 60);
+  EXPECT_EQ(state_.placement.distances[3], 12);
+  EXPECT_EQ(state_.placement.word & kGlPlacementStateMask, 0u);
+  EXPECT_EQ(state_.placement.word & kGlPlacementSameDataSet, 0u);  // the name text names another data set
+  TmqGlMessage held{};
+  get(&held);
+  EXPECT_EQ(held.flags & kGlMessagePending, 0u);
+  EXPECT_EQ(held.flags >> 12, 1200u);
   engine_.glContext = nullptr;
+  EXPECT_EQ(tmq_ui_RenderGlMessage(core_.get(), "a data set"), kGlFacadeNoDisplay);  // without GL
 }
 
 // A wrapper that cannot serve the context leaves its mode 0: GL stays off.

@@ -17,10 +17,11 @@
 #include "hmi/map_view/demo_routes.h"
 #include "hmi/map_view/frame_overlays.h"
 #include "hmi/map_view/gl_animation_probe.h"
+#include "hmi/map_view/gl_host_probe.h"
 #include "hmi/map_view/map_state_probe.h"
-#include "hmi/map_view/route_window_probe.h"
 #include "hmi/map_view/map_symbol_pictures.h"
 #include "hmi/map_view/map_view_services.h"
+#include "hmi/map_view/route_window_probe.h"
 #include "hmi/params/param_files.h"
 #include "hmi/routes/route_commands.h"
 #include "hmi/routes/route_services.h"
@@ -390,6 +391,7 @@ void tmq_hmi_JoinMapView() {
   probes.plan_route = PlanRouteProbe;
   plat::script_set_probes(probes);
   tmq_hmi_InstallGlAnimationProbe();
+  tmq_hmi_InstallGlHostProbe();
   tmq_hmi_InstallMapStateProbe();
   tmq_hmi_InstallRouteWindowProbe();
   // The position event starts the automatic day/night check (unless its services are already joined).

@@ -93,6 +93,25 @@ struct ScriptRouteWindow {
   int listed = 0;
 };
 
+// One call of the GL facade as a host makes it: the operation's name, its
+// numbers and, for a 2-D UI element, its rectangle (screen pixels) and colour.
+struct ScriptGlHostCall {
+  std::string op;
+  std::vector<int> values;
+  RECT rect{};
+  uint32_t rgb = 0;  // 0xrrggbb
+};
+
+// What it left: the facade's answer, the journal fields that describe it
+// (JSON members, without braces) and, for an operation that shows a picture,
+// the screen as the GL surface was read back onto it (RGB565, top row first).
+struct ScriptGlHost {
+  int result = 0;
+  std::string fields;
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+};
+
 struct ScriptProbes {
   // The layout name of the page on top ("" without a page).
   std::string (*top_page)() = nullptr;
@@ -154,6 +173,9 @@ struct ScriptProbes {
   // route map around the map's centre into the main map window (slot 123),
   // which is drawn again afterwards. False without the map module or a screen.
   bool (*route_window)(bool map, bool perspective, int scale, ScriptRouteWindow* out) = nullptr;
+  // Calls one operation of the GL facade (registry id 1) through its slot as a
+  // host does. False while GL is off or for an operation that is none.
+  bool (*gl_host)(const ScriptGlHostCall& call, ScriptGlHost* out) = nullptr;
 };
 // Installed by the engine at start-up, by the parts that know the answers:
 // members left null keep what was installed before.

@@ -10,6 +10,7 @@
 #include "core/engine_creation.h"
 #include "core/module_hooks.h"
 #include "core/routes.h"
+#include "dal/data_path.h"
 #include "rp/module/network_route.h"
 #include "rp/module/params_file.h"
 #include "rp/module/route_traffic.h"
@@ -207,6 +208,13 @@ int32_t tmq_hc_rp_OnRouteChanged(TmqHcRpState* s) {
   ++s->routeChanges;
   // Road ids are read per route.
   if (s->store.valid != 0) std::fill(s->roadIdCache.begin(), s->roadIdCache.end(), 0);
+  // The GL message goes out again for the new route, named by the data set
+  // the route was planned on.
+  if (int (*render)(const char*) = tmq_hc_Hooks()->glMessageRender) {
+    char name[32] = {};
+    if (tmq_dal_get_version_text(name) != 0) name[0] = 0;
+    render(name);
+  }
   return tmq_rp_NotifyRouteChanged(&s->store);
 }
 

@@ -3,12 +3,15 @@
 // route module's markers. The stores are reached through the user-data seam and
 // the route module through the module's neighbours.
 #include <algorithm>
+#include <string>
 
+#include "platform/script.h"
 #include "tile/module/map_layers.h"
 #include "tile/module/map_symbols.h"
 #include "tile/render/render.h"
 #include "tile/render/window_view.h"
 #include "tile/style/style_lookup.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -25,6 +28,34 @@ bool ThreeD(const TmqHcMapState* s) { return ((s->mode1 >> kMode1ViewKindShift) 
 bool InMapRect(const int32_t r[4], int32_t x, int32_t y) {
   return x >= std::min(r[0], r[2]) && x <= std::max(r[0], r[2]) && y >= std::min(r[1], r[3]) &&
          y <= std::max(r[1], r[3]);
+}
+
+// The map box of the GL scene's first view record (the first over-pass
+// model of the last 3-D city frame, through the GL facade's slot 8): false
+// without one.
+constexpr int kGlApiGetInfoString = 8;
+constexpr int32_t kViewRecords = 20, kViewRecordBytes = 36;
+constexpr int64_t kRecordMinX = 12, kRecordMaxX = 16, kRecordMinY = 20, kRecordMaxY = 24;
+bool GlSceneMapBox(const TmqHcMapState* s, int32_t box[4]) {
+  using InfoFn = int (*)(uint8_t*, int32_t);
+  const auto info = s->core != nullptr ? reinterpret_cast<InfoFn>(s->core->glApi.slot[kGlApiGetInfoString]) : nullptr;
+  uint8_t records[kViewRecords * kViewRecordBytes];
+  if (info == nullptr || info(records, kViewRecords) < 1) return false;
+  const ByteSpan first{records, kViewRecordBytes};
+  box[0] = first.i32(kRecordMinX), box[1] = first.i32(kRecordMinY);
+  box[2] = first.i32(kRecordMaxX), box[3] = first.i32(kRecordMaxY);
+  return true;
+}
+
+// Journals the route markers drawn when their counts change.
+void JournalMarkers(int drawn, int underModel, bool threeD) {
+  static int last = -1;
+  const int key = drawn << 9 | underModel << 1 | (threeD ? 1 : 0);
+  if (key == last || !plat::journal_active()) return;
+  last = key;
+  plat::journal_event("route_markers", "\"drawn\":" + std::to_string(drawn) +
+                                           ",\"under_gl_model\":" + std::to_string(underModel) + ",\"view\":\"" +
+                                           (threeD ? "3d" : "flat") + "\"");
 }
 
 // A symbol of the module's set as a drawing request (day or night form).
@@ -107,13 +138,18 @@ int tmq_hc_map_DrawGuideMarkers(TmqHcMapState* s, const int32_t rect[4], int win
   if (s->neighbours.routeMarkers(&list) != 0) return 0;
   const TmqRect16& screen = s->core->screenRect;
   const int32_t count = std::clamp<int32_t>(list.count, 0, kMaxRouteMarkers);
-  int drawn = 0;
+  // In a 3-D view the GL scene's model stands over the markers in its box.
+  int32_t sceneBox[4];
+  const bool underScene = ThreeD(s) && !(s->control & kCtlMarkersInGlScene) && GlSceneMapBox(s, sceneBox);
+  int drawn = 0, underModel = 0;
   for (int32_t i = 0; i < count; ++i) {
     if ((s->control & kCtlHideMarkers) && list.hidden[i]) continue;
     const int32_t x = list.points[i][0], y = list.points[i][1];
     if (!InMapRect(rect, x, y)) continue;
-    // The GL scene's own map rectangle does not exist in the software path: every
-    // point goes on.
+    if (underScene && InMapRect(sceneBox, x, y)) {
+      ++underModel;
+      continue;
+    }
     int32_t column = 0, row = 0;
     if (tmq_tile_MapToScreenInWindow(s->renderer, x, y, &column, &row, nullptr, window) != 0) continue;
     if (column < screen.left || column > screen.right || row < screen.top || row > screen.bottom) continue;
@@ -122,6 +158,7 @@ int tmq_hc_map_DrawGuideMarkers(TmqHcMapState* s, const int32_t rect[4], int win
     int32_t drawnRect[4];
     if (tmq_hc_map_DrawItemRequest(s, kMarkerClassBits, column, row, -1, -2, 1.0f, &q, drawnRect, window) == 1) ++drawn;
   }
+  JournalMarkers(drawn, underModel, ThreeD(s));
   return drawn;
 }
 

@@ -4,13 +4,16 @@
 #include "ui/gl/gl_facade.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/engine_creation.h"
 #include "core/failing_slot.h"
+#include "core/module_hooks.h"
 #include "dal/data_path.h"
+#include "platform/script.h"
 #include "tile/ogl.h"
 #include "tile/renderer.h"
 
@@ -81,11 +84,10 @@ bool MessageDiffers(const TmqGlMessage& a, const TmqGlMessage& b) {
 // names the data set the 3-D data belongs to ("error" when it has none), its
 // kind the preload distance in metres, its values the approach, leave and gap
 // distances; the running data set's name is the engine's.
-int ShowGlMessage(const TmqGlMessage& m) {
-  char current[32] = {};
-  if (tmq_dal_get_version_text(current) != 0) current[0] = 0;
-  return tmq_gl_SetPlacementParams(Engine(), m.text != nullptr ? m.text : "error", current,
-                                   static_cast<int32_t>(m.flags >> 12), m.value[0], m.value[1], m.value[2]);
+int ShowGlMessage(const TmqGlMessage& m, const char* name) {
+  const int shown = tmq_gl_SetPlacementParams(Engine(), m.text != nullptr ? m.text : "error", name,
+                                              static_cast<int32_t>(m.flags >> 12), m.value[0], m.value[1], m.value[2]);
+  return shown == TMQ_GL_PLACEMENT_MISSING ? kGlFacadeNoDisplay : shown;
 }
 
 int SetGlMessage(const TmqGlMessage* record) {
@@ -93,8 +95,20 @@ int SetGlMessage(const TmqGlMessage* record) {
   const bool differs = MessageDiffers(*record, g_message);
   g_message = *record;
   if (!differs) return 0;
-  const int shown = ShowGlMessage(*record);
-  return shown == TMQ_GL_PLACEMENT_MISSING ? kGlFacadeNoDisplay : shown;
+  char current[32] = {};
+  if (tmq_dal_get_version_text(current) != 0) current[0] = 0;
+  return ShowGlMessage(*record, current);
+}
+
+// Route planning's post after a route change: the held message once more.
+int RenderHeldGlMessage(const char* name) {
+  const int shown = tmq_ui_RenderGlMessage(tmq_hc_GetCore(), name);
+  plat::journal_event(
+      "gl_message",
+      "\"result\":" + std::to_string(shown) + ",\"preload_m\":" + std::to_string(g_message.flags >> 12) +
+          ",\"name_matches\":" +
+          (g_message.text != nullptr && name != nullptr && std::strcmp(g_message.text, name) == 0 ? "true" : "false"));
+  return shown;
 }
 int ClearGlMessage() {
   return tmq_gl_ClearPlacementState(Engine()) == 0 ? 0 : kGlFacadeNoDisplay;
@@ -164,10 +178,21 @@ int FillThroughRequest(TmqGlContext* context, void* request) {
 
 }  // namespace
 
+int tmq_ui_GetUserTextureId(const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
+  const auto hook = reinterpret_cast<TmqGlHostTextureFn>(g_textureHooks.word[0]);
+  return hook != nullptr ? hook(request, picture) : -1;
+}
+
+int tmq_ui_RenderGlMessage(TmqCore*, const char* name) {
+  g_message.flags &= ~kGlMessagePending;
+  return ShowGlMessage(g_message, name);
+}
+
 void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
   if (t == nullptr) return;
   TmqProc* s = t->slot;
   if (flag == 1) {
+    tmq_hc_Hooks()->glMessageRender = &RenderHeldGlMessage;
     // Slots 10-15 have no operation.
     tmq_hc_FillFailing<-1>(t);
     s[kGlApiFlushTextureDeletes] = tmq_AsProc(FlushTextureDeletes);
@@ -193,7 +218,11 @@ int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
   TmqEngine* e = Engine();
   if (e == nullptr || request == nullptr) return kGlFacadeBadArgument;
   const int started = tmq_ui_GlStart(e, &FillThroughRequest, reinterpret_cast<void*>(request));
-  if (started == 0) PlaceOnTheDataSetsModels();
+  if (started == 0) {
+    PlaceOnTheDataSetsModels();
+    // The GL models take the host's textures through the hook it sets.
+    tmq_gl_SetHostTextureSource(&tmq_ui_GetUserTextureId);
+  }
   return started;
 }
 

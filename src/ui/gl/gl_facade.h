@@ -6,6 +6,9 @@
 #include "core/api_tables.h"
 
 struct TmqContext;
+struct TmqCore;
+struct TmqGlUserTexRequest;
+struct TmqGlUIImage;
 
 // Slots of TmqGlApi.
 enum : int {
@@ -35,6 +38,17 @@ inline constexpr int kGlFacadeNoDisplay = -8;    // no GL message display
 struct TmqGlTextureHooks {
   intptr_t word[6];
 };
+
+// Bit 0 of the GL message's flag word: the message is pending.
+inline constexpr uint32_t kGlMessagePending = 1u;
+
+// The host's user-texture hook (hook word 0) asked for a model's picture:
+// its answer, or -1 when the host set no hook.
+int tmq_ui_GetUserTextureId(const TmqGlUserTexRequest* request, TmqGlUIImage* picture);
+// Clears the record's pending bit and hands it to the GL message display (the
+// vehicle placement's parameters) with the name text; the display's answer,
+// -8 without GL.
+int tmq_ui_RenderGlMessage(TmqCore* core, const char* name);
 
 // The core's GL initialisation handed to start-up stage 17: starts GL on the
 // engine, the wrapper filling the context through the surface request. 0 when

@@ -1,5 +1,6 @@
 // 2-D UI elements drawn through GL: rectangle slots of the elements and their
 // drawing under a screen-pixel orthographic projection.
+#include <cmath>
 #include <cstring>
 
 #include "core/core_block.h"
@@ -101,17 +102,23 @@ int tmq_gl_Draw2DUI(TmqEngine* engine, int32_t count, const TmqGlUiElement* elem
   float ortho[16];
   tmq_gl_MatrixIdentity(ortho);
   tmq_gl_MatrixOrtho(ortho, 0.0f, s->surfaceWidth, 0.0f, s->surfaceHeight, 0.0f, 100.0f);
-  int32_t projection[16], modelView[16];
-  tmq_gl_MatrixFloatToFixed(ortho, projection);
-  tmq_gl_MatrixIdentityFixed(modelView);
+  // Truncated to 16.16, the scale 2 / width loses half a percent: an element
+  // at x 300 of an 800-pixel surface landed at 298, at the right edge 4
+  // pixels short. ES 2 takes the projection as it is (the model-view is the
+  // identity). ES 1 takes 16.16 matrices: the model-view scales by 1/64,
+  // exact in 16.16, and the projection spans the surface in those units,
+  // rounded, so the product keeps the pixels.
   if (tmq_gl_IsEs2(c)) {
-    int32_t product[16];
-    std::memcpy(product, projection, sizeof(product));
-    tmq_gl_MatrixMultiplyFixed(modelView, product);
-    float mvp[16];
-    tmq_gl_MatrixFixedToFloat(product, mvp);
-    gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, mvp);
+    gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, ortho);
   } else {
+    constexpr float kUnitPixels = 64.0f;
+    float scaled[16];
+    tmq_gl_MatrixIdentity(scaled);
+    tmq_gl_MatrixOrtho(scaled, 0.0f, s->surfaceWidth / kUnitPixels, 0.0f, s->surfaceHeight / kUnitPixels, 0.0f, 100.0f);
+    int32_t projection[16], modelView[16];
+    for (int i = 0; i < 16; ++i) projection[i] = static_cast<int32_t>(std::lround(scaled[i] * 65536.0f));
+    tmq_gl_MatrixIdentityFixed(modelView);
+    modelView[0] = modelView[5] = static_cast<int32_t>(65536.0f / kUnitPixels);
     gl::MatrixMode(c, gl::Enum(c, gl_enum::kProjection));
     gl::LoadIdentity(c);
     gl::MultMatrixx(c, projection);

@@ -15,6 +15,24 @@ constexpr const char* kSource = "tmq_gl_Render3DCity";
 constexpr int32_t kLineOverPassFull = 1261;
 constexpr int32_t kLineSourceModel = 1609;
 constexpr int32_t kLineLandmark = 1666;
+// Model classes whose entries may carry the host's own textures.
+constexpr int32_t kUserTextureClassA = 10, kUserTextureClassB = 12;
+constexpr uint8_t kRequestLayerClass10 = 2, kRequestOtherModel = 3;
+
+int HostPicture(void*, const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
+  return tmq_gl_HostTexture(request, picture);
+}
+
+// The host's texture of a landmark entry, tried before the landmark's own
+// image for the classes that take user textures: 0 when it gave one.
+int HostEntryTexture(TmqGlContext* c, int32_t layerClass, int32_t modelClass, uint32_t entryWord, TmqGlTexRef* ref) {
+  if (modelClass != kUserTextureClassA && modelClass != kUserTextureClassB) return -1;
+  TmqGlUserTexRequest request;
+  request.kind = layerClass == kUserTextureClassA ? kRequestLayerClass10 : kRequestOtherModel;
+  request.modelClass = static_cast<uint16_t>(modelClass);
+  request.textureId = static_cast<uint16_t>(entryWord & 0xFFFFu);
+  return tmq_gl_GetUserTextureId(c, &HostPicture, nullptr, &request, ref) == 0 && ref->texture != 0 ? 0 : -1;
+}
 
 }  // namespace
 
@@ -146,6 +164,7 @@ int tmq_gl_DrawModelInLayer(TmqGlContext* c, const TmqGlCityModelHooks* h, int32
       const int64_t at = entryArea + kEntrySize * e;
       if (bytes.u16(at + kEntryIndexCount) == 0 || bytes.u32(at + kEntryUserTexture) == kTmqEntryTranslucentLayer)
         continue;
+      if (HostEntryTexture(c, layerClass, modelClass, bytes.u32(at + kEntryUserTexture), &refs[e]) == 0) continue;
       rc = tmq_gl_GetLandMarkTexture(c, bytes.i32(at + kEntryCacheId), bytes, modelClass, &refs[e]);
     }
     s->control.mipmapMode = filterMode;

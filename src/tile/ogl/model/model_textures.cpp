@@ -219,6 +219,8 @@ int tmq_gl_GetWallNewTexSpecByTexId(TmqGlContext* c, const TmqGlTextureBlocks* b
 
 namespace {
 
+TmqGlHostTextureFn g_hostTexture = nullptr;
+
 bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 bool AcceptablePicture(const TmqGlUIImage& p) {
@@ -229,6 +231,12 @@ bool AcceptablePicture(const TmqGlUIImage& p) {
 }
 
 }  // namespace
+
+void tmq_gl_SetHostTextureSource(TmqGlHostTextureFn source) { g_hostTexture = source; }
+
+int tmq_gl_HostTexture(const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
+  return g_hostTexture != nullptr ? g_hostTexture(request, picture) : -1;
+}
 
 int tmq_gl_GetUserTextureId(TmqGlContext* c, TmqGlUserTextureFn hook, void* host, TmqGlUserTexRequest* request,
                             TmqGlTexRef* ref) {

@@ -61,6 +61,11 @@ using TmqGlUserTextureFn = int (*)(void* host, const TmqGlUserTexRequest* reques
 // bytes than its size); other codes of the texture manager.
 int tmq_gl_GetUserTextureId(TmqGlContext* context, TmqGlUserTextureFn hook, void* host, TmqGlUserTexRequest* request,
                             TmqGlTexRef* ref);
+// The host's user-texture hook as the GL facade offers it: 0 and the picture
+// filled, -1 when the host set no hook, or the hook's failure.
+using TmqGlHostTextureFn = int (*)(const TmqGlUserTexRequest* request, TmqGlUIImage* picture);
+void tmq_gl_SetHostTextureSource(TmqGlHostTextureFn source);
+int tmq_gl_HostTexture(const TmqGlUserTexRequest* request, TmqGlUIImage* picture);
 
 // Landmark texture record inside a drawable landmark or tree model: image count,
 // offsets of the images of 3-D model sets 1 and 2 (negative: none).

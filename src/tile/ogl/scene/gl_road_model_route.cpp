@@ -49,7 +49,10 @@ const std::array<uint8_t, 4 * kArrowW * kArrowH>& ArrowPixels() {
   return pixels;
 }
 
-int ArrowPicture(void*, const TmqGlUserTexRequest*, TmqGlUIImage* picture) {
+// The road arrow's picture: the host's, when its user-texture hook gives one;
+// else the scene's own white arrow.
+int ArrowPicture(void*, const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
+  if (tmq_gl_HostTexture(request, picture) == 0) return 0;
   picture->kind = kGlUIRgba;
   picture->weight = 0;
   picture->width = kArrowW;

@@ -1,0 +1,266 @@
+// A scripted run calls the GL facade's operations through the registry as a
+// host or plug-in does: the error and profile queries, the over-pass records,
+// the surface operations, the texture hooks, the GL message and the 2-D UI
+// elements drawn over the GL map. Each call is answered with the facade's
+// result and the fields that describe it.
+#include "hmi/map_view/gl_host_probe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "core/core_block.h"
+#include "hmi/events/page_refresh.h"
+#include "hmi/map_view/page_transitions.h"
+#include "platform/script.h"
+#include "tile/ogl.h"
+#include "ui/gl.h"
+#include "util/byte_io.h"
+
+namespace {
+
+using Result = plat::ScriptGlHost;
+using Call = plat::ScriptGlHostCall;
+
+template <typename Fn>
+Fn Slot(int slot) {
+  auto* api = tmq_hc_Module<TmqGlApi>(TMQ_ID_GL);
+  return api != nullptr ? reinterpret_cast<Fn>(api->slot[slot]) : nullptr;
+}
+
+std::string Field(const char* name, long long value) {
+  return ",\"" + std::string(name) + "\":" + std::to_string(value);
+}
+
+// A name from the GL side, kept to the characters a JSON string takes plainly.
+std::string Text(const char* name, const char* text) {
+  std::string plain;
+  for (const char* p = text; *p != 0; ++p)
+    if (*p >= 0x20 && *p < 0x7F && *p != '"' && *p != '\\') plain += *p;
+  return ",\"" + std::string(name) + "\":\"" + plain + "\"";
+}
+
+void Redraw() {
+  if (tmq_hmi_RefreshServices().fullRedraw != nullptr) tmq_hmi_RefreshServices().fullRedraw();
+}
+
+bool LastError(Result* out) {
+  int32_t code = 0, line = 0;
+  char second[64] = {}, name[64] = {};
+  out->result = Slot<int (*)(int32_t*, int32_t*, char*, char*, int32_t)>(kGlApiGetLastError)(&code, &line, second, name,
+                                                                                             sizeof(name));
+  out->fields = Field("code", code) + Field("line", line) + Text("source", name);
+  return true;
+}
+
+bool ProfileStats(Result* out) {
+  TmqGlStageTimer timers[kGlStageTimers] = {};
+  out->result = Slot<int (*)(TmqGlStageTimer*)>(kGlApiGetProfileStats)(timers);
+  std::string runs;
+  for (const TmqGlStageTimer& t : timers) runs += (runs.empty() ? "" : ",") + std::to_string(t.runs);
+  out->fields = ",\"runs\":[" + runs + "]";
+  return true;
+}
+
+// The over-pass records of the last 3-D city frame; a capacity of 0 is refused.
+bool OverPassRecords(Result* out) {
+  auto info = Slot<int (*)(uint8_t*, int32_t)>(kGlApiGetInfoString);
+  std::vector<uint8_t> records(static_cast<size_t>(kGlOverPassRecords) * kGlOverPassBytes);
+  out->result = info(records.data(), kGlOverPassRecords);
+  out->fields = Field("none_room", info(records.data(), 0));
+  // The first record's model and its box in map units (words 3 to 6).
+  if (out->result > 0) {
+    const ByteSpan first{records.data(), kGlOverPassBytes};
+    out->fields += Field("model", first.i32(32)) + Field("min_x", first.i32(12)) + Field("max_x", first.i32(16)) +
+                   Field("min_y", first.i32(20)) + Field("max_y", first.i32(24));
+  }
+  return true;
+}
+
+bool NoArgument(int slot, Result* out) {
+  out->result = Slot<int (*)()>(slot)();
+  return true;
+}
+
+bool ClearSurface(const Call& c, Result* out) {
+  out->result = Slot<int (*)(int32_t)>(kGlApiClearSurface)(c.values.empty() ? 0 : c.values[0]);
+  return true;
+}
+
+// The GL side torn down and started again, as after the host's surface changed;
+// the page is drawn again on the new one.
+bool ReInit(Result* out) {
+  out->result = Slot<int (*)()>(kGlApiReInit)();
+  const TmqCore* core = tmq_hc_GetCore();
+  out->fields = Field("gl_on", core != nullptr && (core->flags & TMQ_CORE_GL_ACTIVE) != 0 ? 1 : 0);
+  Redraw();
+  return true;
+}
+
+// The host's road arrow: a 32 x 64 arrow in the host's own colour, pointing
+// along the texture's rows as the scene's own.
+constexpr int16_t kArrowW = 32, kArrowH = 64;
+int g_textureCalls = 0;
+const std::vector<uint8_t>& HostArrow() {
+  static const std::vector<uint8_t> pixels = [] {
+    std::vector<uint8_t> p(static_cast<size_t>(kArrowW) * kArrowH * 4);
+    for (int row = 0; row < kArrowH; ++row) {
+      const int half = row < kArrowH / 2 ? row / 2 : kArrowW / 4;
+      for (int col = 0; col < kArrowW; ++col) {
+        uint8_t* px = p.data() + 4 * (row * kArrowW + col);
+        const bool inside = std::abs(col - kArrowW / 2) <= half;
+        px[0] = 255, px[1] = 0, px[2] = 255, px[3] = inside ? 255 : 0;
+      }
+    }
+    return p;
+  }();
+  return pixels;
+}
+int HostTexture(const TmqGlUserTexRequest*, TmqGlUIImage* picture) {
+  if (g_textureCalls++ == 0) plat::journal_event("host_texture", "\"first_call\":true");
+  picture->kind = kGlUIRgba;
+  picture->weight = 0;
+  picture->width = kArrowW;
+  picture->height = kArrowH;
+  picture->key = -1;
+  picture->bytes = static_cast<int32_t>(HostArrow().size());
+  picture->pixels = HostArrow().data();
+  return 0;
+}
+
+// Sets the hooks (the host's user-texture hook in word 0, or none) and reads
+// them back: `kept` when they came back as set.
+bool TextureHooks(bool set, Result* out) {
+  auto put = Slot<int (*)(const TmqGlTextureHooks*)>(kGlApiSetTextureHooks);
+  auto get = Slot<int (*)(TmqGlTextureHooks*)>(kGlApiGetTextureHooks);
+  TmqGlTextureHooks before{}, hooks{}, after{};
+  const int read = get(&before);
+  if (set) hooks.word[0] = reinterpret_cast<intptr_t>(&HostTexture);
+  g_textureCalls = 0;
+  out->result = put(&hooks);
+  const int again = get(&after);
+  const bool kept = std::memcmp(&hooks, &after, sizeof(hooks)) == 0;
+  out->fields = Field("had_hook", before.word[0] != 0 ? 1 : 0) + Field("read", read) + Field("read_again", again) +
+                ",\"kept\":" + (kept ? "true" : "false") + Field("refused_null", put(nullptr));
+  Redraw();
+  return true;
+}
+
+std::string MessageFields(const TmqGlMessage& m) {
+  return Field("preload_m", m.flags >> 12) + Field("pending", m.flags & kGlMessagePending) +
+         Field("approach_m", m.value[0]) + Field("leave_m", m.value[1]) + Field("gap_m", m.value[2]) +
+         Text("name", m.text != nullptr ? m.text : "");
+}
+
+bool GetMessage(Result* out) {
+  TmqGlMessage m{};
+  out->result = Slot<int (*)(TmqGlMessage*)>(kGlApiGetGlMessage)(&m);
+  out->fields = MessageFields(m);
+  return true;
+}
+
+// The held message with new distances: preload, approach, leave and gap metres.
+bool SetMessage(const Call& c, Result* out) {
+  if (c.values.size() != 4) return false;
+  TmqGlMessage m{};
+  Slot<int (*)(TmqGlMessage*)>(kGlApiGetGlMessage)(&m);
+  m.flags = (m.flags & 0xFFFu) | static_cast<uint32_t>(c.values[0]) << 12;
+  for (int i = 0; i < 3; ++i) m.value[i] = static_cast<int16_t>(c.values[i + 1]);
+  out->result = Slot<int (*)(const TmqGlMessage*)>(kGlApiSetGlMessage)(&m);
+  out->fields = MessageFields(m);
+  Redraw();
+  return true;
+}
+
+// The host's picture of a UI element: 16 x 16 RGB, its left half red, its
+// right half blue.
+constexpr int16_t kPictureSide = 16;
+constexpr int32_t kPictureKey = 9001;
+const TmqGlUIImage& HostPicture() {
+  static const std::vector<uint8_t> pixels = [] {
+    std::vector<uint8_t> p(static_cast<size_t>(kPictureSide) * kPictureSide * 3, 0);
+    for (int row = 0; row < kPictureSide; ++row)
+      for (int col = 0; col < kPictureSide; ++col)
+        p[3 * (row * kPictureSide + col) + (col < kPictureSide / 2 ? 0 : 2)] = 255;
+    return p;
+  }();
+  static const TmqGlUIImage image{
+      kGlUIRgb, 0, kPictureSide, kPictureSide, kPictureKey, static_cast<int32_t>(pixels.size()), pixels.data()};
+  return image;
+}
+
+// One 2-D UI element, of one colour or with the host's picture, drawn
+// through GL over the last GL frame, and the GL surface read back over the
+// screen as the host shows it.
+bool Draw2D(const Call& c, bool picture, Result* out) {
+  const TmqTransitionServices& t = tmq_hmi_TransitionServices();
+  TmqEngine* engine = tmq_hc_GetEngine();
+  int32_t width = 0, height = 0, stride = 0;
+  uint16_t* screen = t.screen != nullptr ? t.screen(&width, &height, &stride) : nullptr;
+  const TmqGlState* gl = tmq_gl_StateOf(engine);
+  if (screen == nullptr || gl == nullptr || width <= 0 || height <= 0) return false;
+  // The surface is read back centred on the screen: the element goes where
+  // the screen's pixels lie on it.
+  const int32_t shift = (gl->surfaceWidth - width) / 2;
+  TmqGlUiElement e{};
+  e.geometry[0] = c.rect.left + shift;
+  e.geometry[1] = c.rect.top;
+  e.geometry[2] = c.rect.right - c.rect.left;
+  e.geometry[3] = c.rect.bottom - c.rect.top;
+  e.colour[0] = static_cast<uint8_t>(c.rgb >> 16), e.colour[1] = static_cast<uint8_t>(c.rgb >> 8);
+  e.colour[2] = static_cast<uint8_t>(c.rgb), e.colour[3] = 255;
+  e.imageKey = picture ? kPictureKey : -1;
+  e.imageData = picture ? &HostPicture() : nullptr;
+  out->result = Slot<int (*)(int32_t, const TmqGlUiElement*)>(kGlApiDraw2DUI)(1, &e);
+  out->width = width;
+  out->height = height;
+  out->pixels.resize(static_cast<size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y)
+    std::copy_n(screen + static_cast<size_t>(y) * stride, width, out->pixels.data() + static_cast<size_t>(y) * width);
+  TmqGlBlendTarget target{};
+  target.blend = 0;  // copied
+  target.kind = 2;   // RGB565
+  target.width = static_cast<int16_t>(width);
+  target.height = static_cast<int16_t>(height);
+  target.left = 0, target.top = 0, target.right = width - 1, target.bottom = height - 1;
+  target.anchorX = static_cast<int16_t>(width / 2 - 1);
+  target.anchorY = static_cast<int16_t>(height / 2);
+  target.buffer = reinterpret_cast<uint8_t*>(out->pixels.data());
+  out->fields =
+      Field("read_back", tmq_gl_GetAndBlendGLBuffer(engine, &target)) + Field("surface_width", gl->surfaceWidth);
+  Redraw();
+  return true;
+}
+
+bool CallFacade(const Call& c, Result* out) {
+  const TmqCore* core = tmq_hc_GetCore();
+  if (out == nullptr || core == nullptr || (core->flags & TMQ_CORE_GL_ACTIVE) == 0 ||
+      tmq_hc_Module<TmqGlApi>(TMQ_ID_GL) == nullptr)
+    return false;
+  *out = Result{};
+  if (c.op == "error") return LastError(out);
+  if (c.op == "profile") return ProfileStats(out);
+  if (c.op == "info") return OverPassRecords(out);
+  if (c.op == "flush") return NoArgument(kGlApiFlushTextureDeletes, out);
+  if (c.op == "release") return NoArgument(kGlApiReleaseContext, out);
+  if (c.op == "clear") return ClearSurface(c, out);
+  if (c.op == "reinit") return ReInit(out);
+  if (c.op == "hooks") return TextureHooks(true, out);
+  if (c.op == "hooks_off") return TextureHooks(false, out);
+  if (c.op == "message") return GetMessage(out);
+  if (c.op == "message_set") return SetMessage(c, out);
+  if (c.op == "message_clear") return NoArgument(kGlApiClearGlMessage, out);
+  if (c.op == "draw2d") return Draw2D(c, false, out);
+  if (c.op == "draw2d_picture") return Draw2D(c, true, out);
+  return false;
+}
+
+}  // namespace
+
+void tmq_hmi_InstallGlHostProbe() {
+  plat::ScriptProbes p;
+  p.gl_host = CallFacade;
+  plat::script_set_probes(p);
+}
