@@ -246,6 +246,18 @@ void DropLayerRecords(TmqGlMapScene* s, uint32_t arrays) {
   Unlock(s);
 }
 
+// Deletes the textures of the raster tiles the mask names (bit i: texture i),
+// drawn from the data and palette they had: the frame draws them again.
+void DropTilePictures(TmqGlMapScene* s, uint32_t textures) {
+  TmqGlContext* c = ContextOf(s);
+  for (TmqGlRasterTile& tile : s->tiles.items)
+    for (int i = 0; i < 3; ++i) {
+      if ((textures & (1u << i)) == 0) continue;
+      if (tile.textures[i].handle != 0 && c != nullptr) tmq_gl_DeleteTexture(c, &tile.textures[i].handle);
+      tile.SetState(i, kGlTileNone);
+    }
+}
+
 // The style-source records of the drawing rules: a line batch names the
 // rule's line style and its outline as both pairs of style ids.
 void RefreshRuleSources(TmqGlMapScene* s) {
@@ -803,6 +815,10 @@ void tmq_gl_ReleaseMapSceneData(TmqEngine* engine, uint32_t mask) {
   if ((mask & kGlDirtyMapData) != 0) arrays |= kMapDataArrays;
   if ((mask & kGlDirtyReceivedData) != 0) arrays |= kReceivedDataArrays;
   if (arrays != 0) DropLayerRecords(s, arrays);
+  // The tiles' first and third pictures are the map data's, the second the received data's.
+  const uint32_t tilePictures =
+      ((mask & kGlDirtyMapData) != 0 ? 0b111u : 0u) | ((mask & kGlDirtyReceivedData) != 0 ? 0b010u : 0u);
+  if (tilePictures != 0) DropTilePictures(s, tilePictures);
   if ((mask & kGlDirtyMapData) != 0) {
     // The buildings and the road names of the cells come from the map data
     // as well: a block still on a worker finishes before its slot goes.

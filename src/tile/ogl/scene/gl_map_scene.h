@@ -115,8 +115,9 @@ inline constexpr uint32_t kGlDirtyReceivedData = 1u << 1;
 inline constexpr uint32_t kGlDirtyRoute = 1u << 8;
 // Releases what the mask names, so that the next frame builds it from the
 // data as it is then: with the map data the road, area and plus-block
-// records, the buildings and the road names of the cells; with the received
-// data the live records; with the route its cell blocks.
+// records, the raster tiles' pictures, the buildings and the road names of
+// the cells; with the received data the live records and the tiles' second
+// pictures; with the route its cell blocks.
 void tmq_gl_ReleaseMapSceneData(TmqEngine* engine, uint32_t mask);
 
 // Fills the services, points the parts at the style settings, attaches the
