@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -402,6 +403,144 @@ class ShaTinGlMap : public ShaTinSuite {
 
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs2) { CheckRoadsAndBackground(gl_rig::kEs2); }
 TEST_F(ShaTinGlMap, RoadsLieWhereTheSourceHasThemOnEs1) { CheckRoadsAndBackground(gl_rig::kEs1); }
+
+// The map data under a running GL map changes: the data engine goes over to
+// another compile of Sha Tin without its motorways and buildings (another
+// data set opened, the renderer marked as a data reopening marks it:
+// everything dirty), then back to the first one (the other set closed). The
+// next frames build the view from the data of the moment: no mesh or building
+// of the old data is drawn, and each picture is the one a fresh run on that
+// data draws. Flat, with a tile worker building the cells, and tilted.
+//
+//   Sha Tin                 Sha Tin without motorways      Sha Tin again
+//   +-------------+         +-------------+                +-------------+
+//   | ====M====== |  --->   |  -- streets |     --->       | ====M====== |
+//   +-------------+         +-------------+                +-------------+
+TEST_F(ShaTinGlMap, ChangedMapDataIsDrawnAsAFreshRunDrawsIt) {
+  const mapc::Road* motorway = LongestMotorway();
+  ASSERT_NE(motorway, nullptr);
+  mapc::MapModel plain = *model_;
+  plain.roads.erase(std::remove_if(plain.roads.begin(), plain.roads.end(),
+                                   [](const mapc::Road& r) { return r.road_class == 2; }),
+                    plain.roads.end());
+  plain.areas.erase(std::remove_if(plain.areas.begin(), plain.areas.end(),
+                                   [](const mapc::Area& a) { return a.height > 0; }),
+                    plain.areas.end());
+  const std::string plainDir = *dir_ + "_plain";
+  struct Scratch {
+    std::string dir;
+    ~Scratch() { std::filesystem::remove_all(dir); }
+  } scratch{plainDir};
+  {
+    mapc::WriteOptions opt;
+    opt.road_network = true;
+    opt.label_language = mapc::LabelLanguage::kChinese;
+    mapc::CompileStats cs;
+    std::string err;
+    ASSERT_TRUE(mapc::compile_model(plain, plainDir, opt, cs, err)) << err;
+  }
+  using Picture = std::vector<std::array<uint8_t, 4>>;
+  auto picture = [](GlMap& m) {
+    Picture p;
+    for (int y = 1; y < kHeight; y += 2)
+      for (int x = 1; x < kWidth; x += 2) p.push_back(m.Pixel(x, y));
+    return p;
+  };
+  auto motorwayPixels = [](const Picture& p) {
+    int n = 0;
+    for (const auto& px : p) n += Near(px, kMotorway, 16) ? 1 : 0;
+    return n;
+  };
+  // Pixels of a that differ from b by more than a rounding step.
+  auto differing = [](const Picture& a, const Picture& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(a[i][c] - b[i][c]) > 8) {
+          ++n;
+          break;
+        }
+    return n;
+  };
+  constexpr int32_t kTiltedScale = 1500, kPitch = 66;
+  struct Case {
+    const char* name;
+    int workers;
+    bool tilted;
+  };
+  for (const Case& k : {Case{"flat", 0, false}, Case{"flat with a tile worker", 1, false}, Case{"tilted", 0, true}}) {
+    SCOPED_TRACE(k.name);
+    // The tilted view stands among the buildings by the station.
+    const mapc::MapPoint centre = k.tilted ? ByTheStation() : motorway->points[motorway->points.size() / 2];
+    // Frames until the view is whole and nothing is being built.
+    auto settle = [&](GlMap& m) {
+      auto frame = [&] {
+        if (!k.tilted) return m.Frame() == 0;
+        m.r->threeD = 1;
+        m.r->pitch = kPitch;
+        m.r->fieldOfView = 40;
+        return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2,
+                                   kHeight * 2 / 3, kTiltedScale, 0, 1) == 0;
+      };
+      if (k.workers == 0) return m.SettleBy(frame);
+      for (int quiet = 0, i = 0; i < 400 && quiet < 3; ++i) {
+        ASSERT_TRUE(frame());
+        bool busy = false;
+        m.r->services.enterLock(m.r->context->lock1);
+        for (const TmqGlLayerRequest& q : m.Scene()->passes.requests) busy = busy || q.state != 0;
+        m.r->services.leaveLock(m.r->context->lock1);
+        quiet = busy || !m.r->glScene.windowFrameWhole ? 0 : quiet + 1;
+        tmq_port_Sleep(5);
+      }
+      ASSERT_TRUE(frame());
+    };
+    // Footprints extruded, or models of the 3-D city drawn, in the last frame.
+    auto buildings = [](GlMap& m) {
+      const TmqGlBuildingLayer& b = m.Scene()->buildings;
+      const TmqGlCity* city = b.city.get();
+      return b.buildings + (city != nullptr && city->cityDrawn ? city->modelsDrawn + city->setDrawn : 0);
+    };
+    Picture freshPlain, freshFull;
+    {
+      GlMap m;
+      if (m.Start(plainDir, centre, gl_rig::kEs2, k.workers) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+      settle(m);
+      freshPlain = picture(m);
+      if (k.tilted) EXPECT_EQ(buildings(m), 0) << "the other set has no buildings";
+    }
+    GlMap m;
+    ASSERT_EQ(m.Start(*dir_, centre, gl_rig::kEs2, k.workers), 0);
+    settle(m);
+    freshFull = picture(m);
+    if (k.tilted)
+      ASSERT_GT(buildings(m), 20) << "the tilted view shows buildings";
+    else
+      ASSERT_GT(motorwayPixels(freshFull), 200) << "the view shows the motorway";
+    ASSERT_EQ(motorwayPixels(freshPlain), 0) << "the other set has no motorway";
+    constexpr uint32_t kEverythingDirty = 0x7FFFFFF7;
+    {
+      map_render::MapRenderer other;  // the data engine reads the other set while it is open
+      map_render::Options o = m.view;
+      o.dataDir = plainDir;
+      std::string err;
+      ASSERT_TRUE(other.Open(o, &err)) << err;
+      ASSERT_EQ(tmq_tile_MarkDirty(m.r, kEverythingDirty), 0);
+      settle(m);
+      const Picture changed = picture(m);
+      EXPECT_EQ(motorwayPixels(changed), 0) << "a mesh of the old data is drawn";
+      if (k.tilted) EXPECT_EQ(buildings(m), 0) << "buildings of the old data stand";
+      EXPECT_LE(differing(changed, freshPlain) * 1000, changed.size()) << "against a fresh run on the other set";
+    }
+    ASSERT_EQ(tmq_tile_MarkDirty(m.r, kEverythingDirty), 0);
+    settle(m);
+    const Picture back = picture(m);
+    if (k.tilted)
+      EXPECT_GT(buildings(m), 20);
+    else
+      EXPECT_GT(motorwayPixels(back), 200);
+    EXPECT_LE(differing(back, freshFull) * 1000, back.size()) << "against the first fresh run";
+  }
+}
 
 // The GL tile pass of a view far from the one the software frame last drew:
 // a flat GL window sees what the flat software view of its own centre and

@@ -2,6 +2,7 @@
 // time of the last positioning input against the day and night start times. A
 // night start earlier than the day start is a day range across midnight.
 #include "tile/module/map_module.h"
+#include "tile/render/frame_context.h"
 #include "tile/render/render.h"
 
 namespace {
@@ -9,6 +10,10 @@ namespace {
 int (*g_clock)(int* hour, int* minute) = nullptr;
 
 using NotifyHook = int (*)(int code, intptr_t a, intptr_t b, intptr_t c);
+
+// Everything the renderer keeps in the old colours is drawn anew.
+constexpr uint32_t kDirtyAll = 0x7FFFFFF7;
+constexpr int kSnapshotFree = 3;
 
 }  // namespace
 
@@ -44,7 +49,11 @@ int tmq_hc_map_ApplyDayNight(TmqHcMapState* s, int apply) {
     if (mode == 0) {
       if (auto fn = reinterpret_cast<NotifyHook>(tmq_hc_map_HostSlot(s, kMapSlotNotify))) fn(0, day, 0, 0);
     }
-    if (s->renderer) s->renderer->redraw = 1;
+    if (s->renderer) {
+      s->renderer->redraw = 1;
+      tmq_tile_MarkDirty(s->renderer, kDirtyAll);
+    }
+    tmq_hc_map_ReleaseSnapshot(s, kSnapshotFree);
   }
   return day;
 }

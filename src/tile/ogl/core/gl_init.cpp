@@ -9,6 +9,7 @@
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_textures.h"
 #include "tile/ogl/mesh/cell_meshes.h"
+#include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/render/frame_context.h"
 #include "tile/renderer.h"
 
@@ -32,10 +33,11 @@ void ColourFloats(const uint8_t c[4], float out[4]) {
 int ExcludedIdHook(TmqEngine* engine, int32_t id) { return tmq_gl_FindExcludedId(engine, id); }
 int RevisionHook(TmqEngine* engine, TmqRevisedPosition* out) { return tmq_gl_GetRouteReviseInfo(engine, out); }
 
-// Map data or received data changed: the overlay's cell meshes are built anew.
-constexpr uint32_t kDirtyMapData = 3;
+// Map data, received data or the route changed: the overlay's cell meshes
+// and the map scene's objects made from them are built anew.
 void ReleaseObjectsHook(TmqEngine* engine, uint32_t mask) {
-  if ((mask & kDirtyMapData) != 0) tmq_gl_FreeCellMeshes(engine);
+  if ((mask & (kGlDirtyMapData | kGlDirtyReceivedData)) != 0) tmq_gl_FreeCellMeshes(engine);
+  tmq_gl_ReleaseMapSceneData(engine, mask);
 }
 
 }  // namespace

@@ -213,6 +213,51 @@ void WaitForWorkerBuilds(TmqGlMapScene* s) {
   }
 }
 
+constexpr uint32_t kAllArrays = (1u << kGlSceneRecordArrays) - 1;
+constexpr uint32_t kMapDataArrays = 1u << kRoadsArray | 1u << kAreasArray | 1u << kPlusArray;
+constexpr uint32_t kReceivedDataArrays = 1u << kLiveArray;
+
+uint32_t ArrayGroup(int array) {
+  constexpr uint32_t kGroups[kGlSceneRecordArrays] = {kGlGroupRoads, kGlGroupAreas, kGlGroupLive, kGlGroupPlus};
+  return kGroups[array];
+}
+
+// Deletes the meshes of the record arrays the mask names (bit a: array a),
+// with the builds of their groups that are done but not taken over yet: they
+// were made from what the records held. A build running on a worker finishes
+// first; one still posted builds from the data as it is when it runs.
+void DropLayerRecords(TmqGlMapScene* s, uint32_t arrays) {
+  if (HasWorkers(s)) WaitForWorkerBuilds(s);
+  uint32_t groups = 0;
+  for (int a = 0; a < kGlSceneRecordArrays; ++a) {
+    if ((arrays & (1u << a)) == 0) continue;
+    groups |= ArrayGroup(a);
+    if (s->records[a] != nullptr) tmq_gl_DeleteLayerBuffers(ContextOf(s), s->records[a], s->recordCounts[a]);
+  }
+  Lock(s);
+  for (int i = 0; i < kGlLayerRequests; ++i) {
+    TmqGlLayerRequest& q = s->passes.requests[i];
+    const uint32_t group = (q.state >> kGlRequestKindShift) & kGlRequestKindMask;
+    if ((q.state & kGlRequestStateMask) != kGlRequestDone || (group & groups) == 0) continue;
+    std::free(q.block);
+    q = TmqGlLayerRequest{};
+    s->requestCopies[i].record.poolBlock = nullptr;
+  }
+  Unlock(s);
+}
+
+// Deletes the textures of the raster tiles the mask names (bit i: texture i),
+// drawn from the data and palette they had: the frame draws them again.
+void DropTilePictures(TmqGlMapScene* s, uint32_t textures) {
+  TmqGlContext* c = ContextOf(s);
+  for (TmqGlRasterTile& tile : s->tiles.items)
+    for (int i = 0; i < 3; ++i) {
+      if ((textures & (1u << i)) == 0) continue;
+      if (tile.textures[i].handle != 0 && c != nullptr) tmq_gl_DeleteTexture(c, &tile.textures[i].handle);
+      tile.SetState(i, kGlTileNone);
+    }
+}
+
 // The style-source records of the drawing rules: a line batch names the
 // rule's line style and its outline as both pairs of style ids.
 void RefreshRuleSources(TmqGlMapScene* s) {
@@ -221,10 +266,7 @@ void RefreshRuleSources(TmqGlMapScene* s) {
   if (t == s->ruleSourcesOf && static_cast<int32_t>(s->ruleSources.size()) == count) return;
   // Builds on the workers read the records: they finish first. Batches of the
   // old tables point at the old records: every mesh is built again.
-  if (HasWorkers(s)) WaitForWorkerBuilds(s);
-  if (!s->ruleSources.empty())
-    for (int a = 0; a < kGlSceneRecordArrays; ++a)
-      if (s->records[a] != nullptr) tmq_gl_DeleteLayerBuffers(ContextOf(s), s->records[a], s->recordCounts[a]);
+  if (!s->ruleSources.empty()) DropLayerRecords(s, kAllArrays);
   s->ruleSources.assign(static_cast<size_t>(std::max(count, 0)), TmqGlStyleSource{});
   for (int32_t i = 0; i < count; ++i) {
     const TmqDrawRule& rule = t->rules[i];
@@ -776,4 +818,28 @@ int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWin
   tmq_gl_JournalMapRenderer(engine, *window, rc == 0, false);
   if (rc == 0) tmq_gl_JournalPlusPoints(engine, *window);
   return rc;
+}
+
+void tmq_gl_ReleaseMapSceneData(TmqEngine* engine, uint32_t mask) {
+  TmqGlMapScene* s = tmq_gl_MapSceneOf(engine);
+  if (s == nullptr || s->renderer == nullptr) return;
+  uint32_t arrays = 0;
+  if ((mask & kGlDirtyMapData) != 0) arrays |= kMapDataArrays;
+  if ((mask & kGlDirtyReceivedData) != 0) arrays |= kReceivedDataArrays;
+  if (arrays != 0) DropLayerRecords(s, arrays);
+  // The tiles' first and third pictures are the map data's, the second the received data's.
+  const uint32_t tilePictures =
+      ((mask & kGlDirtyMapData) != 0 ? 0b111u : 0u) | ((mask & kGlDirtyReceivedData) != 0 ? 0b010u : 0u);
+  if (tilePictures != 0) DropTilePictures(s, tilePictures);
+  if ((mask & kGlDirtyMapData) != 0) {
+    // The buildings and the road names of the cells come from the map data
+    // as well: a block still on a worker finishes before its slot goes.
+    if (tmq_gl_CancelBuildingBlocks(&s->buildings.blocks)) {
+      WaitForWorkerBuilds(s);
+      tmq_gl_CancelBuildingBlocks(&s->buildings.blocks);
+    }
+    tmq_gl_FreeBuildingBuffers(tmq_gl_ContextOf(engine), &s->buildings);
+    for (TmqGlRoadLabelCell& cell : s->roadLabels.cells) cell = TmqGlRoadLabelCell{};
+  }
+  if ((mask & kGlDirtyRoute) != 0) tmq_gl_ReleaseRouteBlocks(tmq_gl_ContextOf(engine), &s->route.blocks);
 }

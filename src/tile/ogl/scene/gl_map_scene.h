@@ -107,6 +107,19 @@ bool tmq_gl_MapSceneWhole(TmqEngine* engine);
 // (windowPath) or the GL map composed into a software frame.
 void tmq_gl_JournalMapRenderer(TmqEngine* engine, const TmqMapWindow& window, bool gl, bool windowPath);
 
+// Bits of the renderer's dirty mask that name data the scene's GL objects
+// were built from: the map data (or everything drawn anew), the received
+// data, the route.
+inline constexpr uint32_t kGlDirtyMapData = 1u << 0;
+inline constexpr uint32_t kGlDirtyReceivedData = 1u << 1;
+inline constexpr uint32_t kGlDirtyRoute = 1u << 8;
+// Releases what the mask names, so that the next frame builds it from the
+// data as it is then: with the map data the road, area and plus-block
+// records, the raster tiles' pictures, the buildings and the road names of
+// the cells; with the received data the live records and the tiles' second
+// pictures; with the route its cell blocks.
+void tmq_gl_ReleaseMapSceneData(TmqEngine* engine, uint32_t mask);
+
 // Fills the services, points the parts at the style settings, attaches the
 // parts to the engine's GL state and sets the renderer's scene operations.
 void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMapScene* scene);
