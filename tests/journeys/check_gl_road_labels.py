@@ -18,7 +18,7 @@ usage: check_gl_road_labels.py RUN_FOLDER_OR_JOURNAL
 """
 import sys
 
-from journey_check import read_journal, read_png, run_folder
+from journey_check import box_densities, read_journal, run_folder
 
 NAMES = 5
 KEPT = 3
@@ -97,22 +97,9 @@ def check_composed(run, events):
             if overlap(shrunk(a), b):
                 fail('label boxes %s and %s overlap' % (a, b))
     colours = {((l['colour'] >> 16) & 0xFF, (l['colour'] >> 8) & 0xFF, l['colour'] & 0xFF) for l in names}
-    _, _, rows = read_png(run + '/composed_3d.png')
-    left, top, right, bottom = AREA
-    hits_in = area_in = hits_out = area_out = 0
-    for y in range(top, bottom):
-        for x in range(left, right):
-            p = rows[y][x][:3]
-            hit = any(all(abs(a - b) <= TOLERANCE for a, b in zip(p, k)) for k in colours)
-            if any(b[0] <= x <= b[2] and b[1] <= y <= b[3] for b in (l['box'] for l in names)):
-                area_in += 1
-                hits_in += hit
-            else:
-                area_out += 1
-                hits_out += hit
-    inside = hits_in / max(area_in, 1)
-    outside = hits_out / max(area_out, 1)
-    if area_in == 0 or inside < DENSER * outside or hits_in == 0:
+    hits_in, inside, outside = box_densities(run + '/composed_3d.png', AREA, [l['box'] for l in names], colours,
+                                             TOLERANCE)
+    if hits_in == 0 or inside < DENSER * outside:
         fail('road-name text is not where the lists put it: %.3f in the boxes, %.3f outside' % (inside, outside))
     print('check_gl_road_labels: %d road names drawn on the tilted GL map (%.3f vs %.3f)' %
           (len(names), inside, outside))
