@@ -17,7 +17,7 @@ usage: check_gl_dyna_text.py RUN_FOLDER_OR_JOURNAL
 """
 import sys
 
-from journey_check import after_touch, box_densities, read_journal, run_folder
+from journey_check import after_touch, box_densities, read_journal, read_png, run_folder
 
 DRAWN = 2
 KIND_BUILDING = 8
@@ -43,7 +43,7 @@ def colour_of(value):
 
 def densities(path, boxes, colours):
     """Pixels of the colours in the boxes (within AREA), and the densities in and outside them."""
-    return box_densities(path, AREA, boxes, colours, TOLERANCE)
+    return box_densities(read_png(path)[2], AREA, boxes, colours, TOLERANCE)
 
 
 def main():

@@ -18,7 +18,7 @@ usage: check_gl_road_labels.py RUN_FOLDER_OR_JOURNAL
 """
 import sys
 
-from journey_check import box_densities, read_journal, run_folder
+from journey_check import box_densities, read_journal, read_png, run_folder
 
 NAMES = 5
 KEPT = 3
@@ -97,8 +97,8 @@ def check_composed(run, events):
             if overlap(shrunk(a), b):
                 fail('label boxes %s and %s overlap' % (a, b))
     colours = {((l['colour'] >> 16) & 0xFF, (l['colour'] >> 8) & 0xFF, l['colour'] & 0xFF) for l in names}
-    hits_in, inside, outside = box_densities(run + '/composed_3d.png', AREA, [l['box'] for l in names], colours,
-                                             TOLERANCE)
+    rows = read_png(run + '/composed_3d.png')[2]
+    hits_in, inside, outside = box_densities(rows, AREA, [l['box'] for l in names], colours, TOLERANCE)
     if hits_in == 0 or inside < DENSER * outside:
         fail('road-name text is not where the lists put it: %.3f in the boxes, %.3f outside' % (inside, outside))
     print('check_gl_road_labels: %d road names drawn on the tilted GL map (%.3f vs %.3f)' %

@@ -125,10 +125,9 @@ def colour_counts(path, area, colours, tolerance):
     return counts
 
 
-def box_densities(path, area, boxes, colours, tolerance):
-    """Pixels of the colours inside the boxes (within area), and the colours'
-    densities inside the boxes and in the rest of the area."""
-    _, _, rows = read_png(path)
+def box_densities(rows, area, boxes, colours, tolerance):
+    """Pixels of the colours inside the boxes (within area, of a picture's
+    rows), and the colours' densities inside the boxes and in the rest of the area."""
     left, top, right, bottom = area
     hits_in = area_in = hits_out = area_out = 0
     for y in range(top, bottom):

@@ -170,21 +170,25 @@ TEST_F(RoadPassLabelsShaTin, APanKeepsTheNamesAtTheirMapPoints) {
   }
 }
 
-// Another scale or rotation places the labels anew: the preparation empties
-// the lists; the same look keeps them.
+// Another scale, rotation or day/night selection places the labels anew: the
+// preparation empties the lists; the same look keeps them.
 TEST_F(RoadPassLabelsShaTin, AnotherScaleOrRotationEmptiesTheLists) {
   struct Case {
     const char* what;
     int32_t scale, rotation;
+    bool night;
     bool kept;
   };
-  const Case cases[] = {
-      {"same view", kScale, 0, true}, {"scale", 2 * kScale, 0, false}, {"rotation", kScale, 1, false}};
+  const Case cases[] = {{"same view", kScale, 0, false, true},
+                        {"scale", 2 * kScale, 0, false, false},
+                        {"rotation", kScale, 1, false, false},
+                        {"night", kScale, 0, true, false}};
   for (const Case& c : cases) {
     Frame f;
     ASSERT_TRUE(f.Open(*dir_, kLat, kLon));
     f.Draw();
     ASSERT_GT(f.Lists().counts[kDynaRoadNameList], 0);
+    if (c.night) tmq_tile_SetDayNight(1, f.r);
     f.Prepare(f.View().centreX, f.View().centreY, c.scale, c.rotation);
     EXPECT_EQ(f.Lists().counts[kDynaRoadNameList] > 0, c.kept) << c.what;
     EXPECT_EQ(f.Lists().roadPass.reprojected, c.kept) << c.what;

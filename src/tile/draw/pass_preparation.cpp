@@ -15,7 +15,7 @@ constexpr uint32_t kViewElevatedShading = 1u << 15;
 constexpr uint32_t kClipSharedRect = 1u << 20;
 constexpr int16_t kDepthClearValue = static_cast<int16_t>(0x8080);
 constexpr int16_t kPerspectiveWidthBase = 17;
-constexpr uint32_t kFlagsLabelsStale = (1u << 17) | (1u << 18);  // renderer flag word: labels to place anew
+constexpr uint32_t kFlagsLabelsStale = 3u << kRendererStyleStateShift;  // renderer flag word: the look changed
 constexpr uint32_t kLayerLabelsStale = 1u << 3;
 
 bool ThreeDActive(const TmqTileRenderer* r) { return r->threeD == 1 && r->pitch > 0; }
@@ -118,11 +118,11 @@ int tmq_tile_PrepareWindowDraw(TmqTileRenderer* r, int windowIndex, int32_t cent
     // when the view looks as it did (scale, rotation, projection, day or night).
     if (refreshLabels != 0) {
       bool keep = prepared;
-      if (((r->display.mapFlags >> 8) & 3u) == 1 || (s.flagWord & kFlagsLabelsStale) != 0 ||
+      if (((r->display.mapFlags >> 8) & 3u) == 1 || (r->flagWord & kFlagsLabelsStale) != 0 ||
           (s.layerFlags & kLayerLabelsStale) != 0) {
         keep = false;
         if (((r->display.mapFlags >> 8) & 3u) == 1) r->display.mapFlags &= ~(3u << 8);
-        if (r->mapDraw != nullptr) r->mapDraw->flagWord &= ~kFlagsLabelsStale;
+        r->flagWord &= ~kFlagsLabelsStale;
       }
       // The lists also keep the look of the view they were placed for: a view
       // set up before this preparation (the view update's own set-up) still
@@ -130,7 +130,7 @@ int tmq_tile_PrepareWindowDraw(TmqTileRenderer* r, int windowIndex, int32_t cent
       const bool sameLook = view->scale == lastScale && view->rotation == lastRotation &&
                             view->Kind() == lastKind && (view->flags & kViewNight) == lastNight &&
                             tmq_tile_DynaTextPlacedForLook(r, view);
-      // 9 (labels). A perspective pass places its labels anew.
+      // A perspective pass places its labels anew.
       const bool perspective = view->Kind() == kViewKindPerspective;
       // A tile window's pass in label mode 2 leaves the lists as they are.
       if (perspective || !((r->display.mapFlags & 1u) != 0 && labelMode == 2))
