@@ -17,7 +17,7 @@ usage: check_gl_dyna_text.py RUN_FOLDER_OR_JOURNAL
 """
 import sys
 
-from journey_check import after_touch, read_journal, read_png, run_folder
+from journey_check import after_touch, box_densities, read_journal, read_png, run_folder
 
 DRAWN = 2
 KIND_BUILDING = 8
@@ -41,26 +41,9 @@ def colour_of(value):
     return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
 
 
-def inside(x, y, box):
-    return box[0] <= x <= box[2] and box[1] <= y <= box[3]
-
-
 def densities(path, boxes, colours):
     """Pixels of the colours in the boxes (within AREA), and the densities in and outside them."""
-    _, _, rows = read_png(path)
-    left, top, right, bottom = AREA
-    hits_in = area_in = hits_out = area_out = 0
-    for y in range(top, bottom):
-        for x in range(left, right):
-            p = rows[y][x][:3]
-            hit = any(all(abs(a - b) <= TOLERANCE for a, b in zip(p, k)) for k in colours)
-            if any(inside(x, y, b) for b in boxes):
-                area_in += 1
-                hits_in += hit
-            else:
-                area_out += 1
-                hits_out += hit
-    return hits_in, hits_in / max(area_in, 1), hits_out / max(area_out, 1)
+    return box_densities(read_png(path)[2], AREA, boxes, colours, TOLERANCE)
 
 
 def main():

@@ -23,7 +23,7 @@ import math
 import sys
 from collections import Counter
 
-from journey_check import colour_near, read_journal, read_png, run_folder
+from journey_check import box_densities, colour_near, read_journal, read_png, run_folder
 
 SNAPS = ('ahead_flat', 'ahead_3d', 'map_flat', 'map_3d')
 ROUTE_POINTS = 5
@@ -106,17 +106,7 @@ def check_labels(name, entry, rows, width, height):
     if not labels:
         return ok
     colours = sorted({colour_of(l.get('colour', 0)) for l in labels})
-    hits_in = area_in = hits_out = area_out = 0
-    for y in range(height):
-        for x in range(width):
-            hit = any(colour_near(rows[y][x], k, TOLERANCE) for k in colours)
-            if any(b[0] <= x <= b[2] and b[1] <= y <= b[3] for b in boxes):
-                area_in += 1
-                hits_in += hit
-            else:
-                area_out += 1
-                hits_out += hit
-    dense_in, dense_out = hits_in / max(area_in, 1), hits_out / max(area_out, 1)
+    hits_in, dense_in, dense_out = box_densities(rows, (0, 0, width, height), boxes, colours, TOLERANCE)
     print('check_route_window: %s: %d text pixels in the boxes, density %.3f in them, %.4f around' %
           (name, hits_in, dense_in, dense_out))
     return ok and hits_in >= TEXT_PIXELS and dense_in >= DENSER * dense_out

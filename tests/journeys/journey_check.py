@@ -125,6 +125,24 @@ def colour_counts(path, area, colours, tolerance):
     return counts
 
 
+def box_densities(rows, area, boxes, colours, tolerance):
+    """Pixels of the colours inside the boxes (within area, of a picture's
+    rows), and the colours' densities inside the boxes and in the rest of the area."""
+    left, top, right, bottom = area
+    hits_in = area_in = hits_out = area_out = 0
+    for y in range(top, bottom):
+        for x in range(left, right):
+            p = rows[y][x][:3]
+            hit = any(colour_near(p, k, tolerance) for k in colours)
+            if any(b[0] <= x <= b[2] and b[1] <= y <= b[3] for b in boxes):
+                area_in += 1
+                hits_in += hit
+            else:
+                area_out += 1
+                hits_out += hit
+    return hits_in, hits_in / max(area_in, 1), hits_out / max(area_out, 1)
+
+
 def after_touch(events, control):
     for i, e in enumerate(events):
         if e.get('kind') == 'touch' and e.get('control') == control:

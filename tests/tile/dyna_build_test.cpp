@@ -348,7 +348,7 @@ TEST(DynaFrame, ListsDrawOnlyInTheFrameOfTheViewThatFilledThem) {
   rec.Install(rig.r.get());
   rig.PlainLabelStyle();
   rig.Put(kDynaPoiList, kDynaPoi, TmqDynaBox{10, 10, 60, 30}, 1, u"stale");
-  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0), 0);  // filled for no frame
+  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0, true), 0);  // filled for no frame
   EXPECT_TRUE(rec.texts.empty());
   EXPECT_EQ(rig.d().counts[kDynaPoiList], 1);
 
@@ -357,12 +357,12 @@ TEST(DynaFrame, ListsDrawOnlyInTheFrameOfTheViewThatFilledThem) {
   ASSERT_EQ(tmq_gl_MakePoiLabel(rig.r.get(), &rig.view, kBuildingClassBase + 5, 1, 400, 240, 1, 2, u"Tower"), 0);
   ASSERT_EQ(rig.d().counts[kDynaPoiList], 1);
   EXPECT_EQ(rig.d().records[kDynaPoiList][0].Kinds(), kDynaPoiPerspective);
-  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0), 1);
-  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0), 1);
+  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0, true), 1);
+  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0, true), 1);
   EXPECT_EQ(rec.Texts(), (std::vector<std::u16string>{u"Tower", u"Tower"}));
 
   rig.Build(10000, 0, 0, 0, dyna_fixture::kShaTinX + 500);
-  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0), 0);
+  EXPECT_EQ(tmq_tile_DrawFrameDynaText(rig.r.get(), &rig.view, 0, true), 0);
   EXPECT_EQ(rec.texts.size(), 2u);
   EXPECT_EQ(rig.d().counts[kDynaPoiList], 0);
 }

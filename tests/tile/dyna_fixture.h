@@ -29,6 +29,21 @@ inline void SetPiece(uint8_t* bytes, uint16_t width, uint16_t height, int32_t im
   std::memcpy(bytes + 4, &image, 4);
 }
 
+// One plain shield set: caps 4 wide, glyphs 10 wide and 16 high; and two
+// perspective sets whose glyphs are 8 x 12 with a stem of 4 x 6 overlapping by 2.
+inline void AddShieldSets(TmqStyleTables* t) {
+  t->glyphSetCount = 1;
+  for (int g = 0; g < kStyleGlyphsPerSet; ++g) SetPiece(t->glyphSets[0].glyphs[g].bytes, g < 4 ? 4 : 10, 16, 100 + g);
+  t->glyphSetAltCount = 2;
+  for (int s = 0; s < 2; ++s) {
+    for (int g = 0; g < kStyleAltGlyphsPerSet; ++g) SetPiece(t->glyphSetsAlt[s].glyphs[g].bytes, 8, 12, 300 + g);
+    for (int c = 0; c < 4; ++c) SetPiece(t->glyphSetsAlt[s].head + 4 + 8 * c, 3, 12, 200 + c);
+    const int16_t overlap = 2;
+    std::memcpy(t->glyphSetsAlt[s].head + 2, &overlap, 2);
+    SetPiece(t->glyphSetsAlt[s].head + 36, 4, 6, 250);
+  }
+}
+
 struct Rig {
   std::unique_ptr<TmqTileRenderer> r = std::make_unique<TmqTileRenderer>();
   std::unique_ptr<TmqStyleTables> t = std::make_unique<TmqStyleTables>();
@@ -73,20 +88,7 @@ struct Rig {
     t->dayColours[3] = 0x112233;
   }
 
-  // One plain shield set: caps 4 wide, glyphs 10 wide and 16 high; and two
-  // perspective sets whose glyphs are 8 x 12 with a stem of 4 x 6 overlapping by 2.
-  void ShieldSets() {
-    t->glyphSetCount = 1;
-    for (int g = 0; g < kStyleGlyphsPerSet; ++g) SetPiece(t->glyphSets[0].glyphs[g].bytes, g < 4 ? 4 : 10, 16, 100 + g);
-    t->glyphSetAltCount = 2;
-    for (int s = 0; s < 2; ++s) {
-      for (int g = 0; g < kStyleAltGlyphsPerSet; ++g) SetPiece(t->glyphSetsAlt[s].glyphs[g].bytes, 8, 12, 300 + g);
-      for (int c = 0; c < 4; ++c) SetPiece(t->glyphSetsAlt[s].head + 4 + 8 * c, 3, 12, 200 + c);
-      const int16_t overlap = 2;
-      std::memcpy(t->glyphSetsAlt[s].head + 2, &overlap, 2);
-      SetPiece(t->glyphSetsAlt[s].head + 36, 4, 6, 250);
-    }
-  }
+  void ShieldSets() { AddShieldSets(t.get()); }
 };
 
 // A rig with a flat GL view record over the same centre for the GL windows'

@@ -197,9 +197,15 @@ int tmq_tile_SetupRoadStyle(TmqTileRenderer* renderer, const TmqTileView* view, 
                             const TmqLineStyle** outStyle, const TmqLabelRule** labelStyle);
 int tmq_tile_DrawRoadPass(TmqTileRenderer* renderer, TmqTileView* view, int32_t passMode, int32_t labelMode,
                           int windowIndex);
+// The label rule of a road class (that of its rule's class + 1,000,000, through
+// the renderer's class mapping), or null.
+const TmqLabelRule* tmq_tile_RoadLabelRule(const TmqTileRenderer* renderer, const TmqTileView* view,
+                                           int32_t classCode);
+// Strokes a road record and offers its name to the road-name labels of the dyna
+// text (labelStyle: the road's label rule, null to look it up).
 int tmq_tile_DrawRoadFeature(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, TmqTileView* view,
                              const TmqLineStyle** style, int32_t passMode, int32_t labelMode, int32_t classCode,
-                             int32_t* out);
+                             int32_t* out, const TmqLabelRule* labelStyle);
 int tmq_tile_DrawLineFeature(TmqTileRenderer* renderer, int windowIndex, TmqDalCell* cursor, const TmqTileView* view,
                              const TmqLineStyle* style, int32_t* out);
 int tmq_tile_StrokeFeatureFlat(TmqTileRenderer* renderer, int windowIndex, const TmqTileView* view,

@@ -104,6 +104,7 @@ struct TmqMapLabels {
   std::vector<TmqDrawnLabel> drawn;
   std::vector<Box> taken;  // boxes drawn in this frame
   std::vector<Box> keepOut;  // the host's opaque controls over the map, taken before the frame's first label
+  bool roadsElsewhere = false;  // road names and shields come from the frame's label lists
 };
 
 namespace {
@@ -877,6 +878,7 @@ int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   static constexpr int kOrder[3] = {kLabelKindLine, kLabelKindShield, kLabelKindPoint};
   e->view = v;  // the sizes of the classes' styles at this view, as the engine placed them
   for (int kind : kOrder) {
+    if (labels->roadsElsewhere && kind != kLabelKindPoint) continue;
     for (int i = 0; i < placed && !tmq_tile_DrawCancelled(r); ++i) p.Cell(cells[i], kind);
     // The roads the label records leave unnamed: their names along their lines.
     if (kind == kLabelKindLine && (r->display.labelFlags & 3u) != 0) p.OfferRoadNames();
@@ -928,6 +930,10 @@ int tmq_tile_DrawLabelText(TmqTileRenderer* r, const TmqTextStyle* style, int32_
 int tmq_tile_DrawTiltedMapLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (v == nullptr || v->Kind() != kViewKindPerspective) return 0;
   return tmq_tile_DrawPlacedLabels(r, v, window);
+}
+
+void tmq_tile_LeaveRoadLabelsToDynaText(TmqTileRenderer* r, bool leave) {
+  if (TmqMapLabels* l = Labels(r)) l->roadsElsewhere = leave;
 }
 
 void tmq_tile_FreeMapLabels(TmqTileRenderer* r) {

@@ -65,6 +65,9 @@ int tmq_tile_DrawTextAtPixelsInWindow(TmqTileRenderer* renderer, int kind, int32
 // above 5 draw in colour 0 without one. The styled text's answer.
 int tmq_tile_DrawLabelText(TmqTileRenderer* renderer, const TmqTextStyle* style, int32_t x, int32_t y,
                            const char16_t* text, int window);
+// With `leave` the pass draws POI names only: the frame draws its road names
+// and shields from the renderer's label lists (a frame whose map GL drew).
+void tmq_tile_LeaveRoadLabelsToDynaText(TmqTileRenderer* renderer, bool leave);
 // Frees the pass's engine and lists (with the drawing settings).
 void tmq_tile_FreeMapLabels(TmqTileRenderer* renderer);
 // The glyph renderer of label text; null: the porting layer's fonts.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tile/draw/draw.h"
+#include "tile/dyna/dyna.h"
 #include "tile/raster/pixel_mix.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/pens.h"
@@ -14,6 +15,8 @@ constexpr uint32_t kViewElevatedShading = 1u << 15;
 constexpr uint32_t kClipSharedRect = 1u << 20;
 constexpr int16_t kDepthClearValue = static_cast<int16_t>(0x8080);
 constexpr int16_t kPerspectiveWidthBase = 17;
+constexpr uint32_t kFlagsLabelsStale = 3u << kRendererStyleStateShift;  // renderer flag word: the look changed
+constexpr uint32_t kLayerLabelsStale = 1u << 3;
 
 bool ThreeDActive(const TmqTileRenderer* r) { return r->threeD == 1 && r->pitch > 0; }
 
@@ -70,8 +73,6 @@ int32_t tmq_tile_FilterScale(const TmqTileRenderer* r, const TmqTileView* v) {
 int tmq_tile_PrepareWindowDraw(TmqTileRenderer* r, int windowIndex, int32_t centreX, int32_t centreY,
                                const TmqTileViewRect* screenRect, int32_t scale, int32_t rotation, int32_t labelMode,
                                int32_t refreshLabels, TmqTileView* view) {
-  (void)labelMode;
-  (void)refreshLabels;
   if (r == nullptr || view == nullptr || screenRect == nullptr || windowIndex < 0 || windowIndex >= kMapWindowCount)
     return 0;
   TmqMapWindow& w = r->windows[windowIndex];
@@ -102,6 +103,10 @@ int tmq_tile_PrepareWindowDraw(TmqTileRenderer* r, int windowIndex, int32_t cent
   view->ruleRow16 = tmq_tile_FindRuleRow16(r, view->scaleStep);
   view->ruleRow12 = tmq_tile_FindRuleRow12(r, view->scaleStep);
   view->windowIndex = static_cast<int16_t>(windowIndex);
+  // 4. The look of the last pass: its labels stay on the map while only the centre moves.
+  const bool prepared = (view->flags & kViewPrepared) != 0;
+  const int32_t lastScale = view->scale, lastRotation = view->rotation;
+  const uint32_t lastKind = view->Kind(), lastNight = view->flags & kViewNight;
   // 5-6.
   tmq_tile_SetDrawSize(r, w.width, w.height, windowIndex);
   tmq_tile_InitViewRecord(r, centreX, centreY, screenRect, scale, rotation, r->threeD, r->pitch, view, nullptr);
@@ -109,6 +114,28 @@ int tmq_tile_PrepareWindowDraw(TmqTileRenderer* r, int windowIndex, int32_t cent
   // 7.
   w.segmentClipMode = (s.clipFlags & kClipSharedRect) != 0 ? 3 : 1;
   if (w.segmentClipMode != 3) {
+    // 8. The label lists: emptied on a forced redraw, else kept and re-projected
+    // when the view looks as it did (scale, rotation, projection, day or night).
+    if (refreshLabels != 0) {
+      bool keep = prepared;
+      if (((r->display.mapFlags >> 8) & 3u) == 1 || (r->flagWord & kFlagsLabelsStale) != 0 ||
+          (s.layerFlags & kLayerLabelsStale) != 0) {
+        keep = false;
+        if (((r->display.mapFlags >> 8) & 3u) == 1) r->display.mapFlags &= ~(3u << 8);
+        r->flagWord &= ~kFlagsLabelsStale;
+      }
+      // The lists also keep the look of the view they were placed for: a view
+      // set up before this preparation (the view update's own set-up) still
+      // finds them placed for another scale or rotation.
+      const bool sameLook = view->scale == lastScale && view->rotation == lastRotation &&
+                            view->Kind() == lastKind && (view->flags & kViewNight) == lastNight &&
+                            tmq_tile_DynaTextPlacedForLook(r, view);
+      // A perspective pass places its labels anew.
+      const bool perspective = view->Kind() == kViewKindPerspective;
+      // A tile window's pass in label mode 2 leaves the lists as they are.
+      if (perspective || !((r->display.mapFlags & 1u) != 0 && labelMode == 2))
+        tmq_tile_PrepareWindowDynaText(r, view, keep && sameLook && !perspective, labelMode);
+    }
     // 9. Clip.
     const int32_t cw = screenRect->right - screenRect->left + 1, ch = screenRect->bottom - screenRect->top + 1;
     if (view->Kind() == kViewKindPerspective) {

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "dal/data_path.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/line_styles.h"
+#include "tile/dyna/dyna.h"
 #include "tile/raster/pattern.h"
 #include "tile/raster/stroke_writers.h"
+#include "tile/render/coord_utils.h"
+#include "tile/route/feature_accessors.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/pens.h"
 #include "util/clip.h"
@@ -220,10 +224,46 @@ int tmq_tile_DrawLineFeature(TmqTileRenderer* r, int window, TmqDalCell* cursor,
                                       style != nullptr ? tmq_tile_LineKind(style) : 0, style, 0, 0);
 }
 
+namespace {
+
+constexpr int32_t kLorryNameScale = 76437;  // finer scales mark roads open to lorries alone
+constexpr char16_t kLorryPrefix[] = u"(货车)";
+constexpr int kLorryNameUnits = 16;         // of the name after the prefix
+constexpr int kRoadNameUnits = 20;
+constexpr uint32_t kUseLorries = 4;
+constexpr int32_t kNewerPointData = 22;
+
+// The road's name offered to the road-name labels of the dyna text, when the
+// renderer's switches ask for road names: not while the label engine labels
+// the roads of a flat view of the newer data, and not for a road form of 3 or
+// more or a district the renderer hides.
+void OfferRoadName(TmqTileRenderer* r, TmqTileView* v, TmqDalCell* cursor, const uint8_t* points, int32_t count,
+                   const int32_t box[4], int32_t classCode, uint32_t form, uint32_t use, int32_t labelMode, const TmqLabelRule* labelStyle) {
+  const bool perspective = v->Kind() == kViewKindPerspective;
+  if (!perspective && tmq_tile_MapDataReady() == kNewerPointData &&
+      ((tmq_tile_DrawSettings(r).modeFlags >> 28) & 7u) == 1)
+    return;
+  if (((r->display.labelFlags >> 2) & 3u) == 0 && labelMode == 0) return;
+  if (form >= 3 || tmq_tile_IsDistrictShown(r, classCode % 100) == 0) return;
+  char16_t name[kRoadNameUnits + 1] = {};
+  if (tmq_tile_CopyFeatureName(cursor, name, kRoadNameUnits + 1) == 0) return;
+  if (use == kUseLorries && v->scale < kLorryNameScale) {
+    char16_t marked[kRoadNameUnits + 1] = {};
+    int n = 0;
+    for (const char16_t* c = kLorryPrefix; *c != 0; ++c) marked[n++] = *c;
+    for (int i = 0; i < kLorryNameUnits && name[i] != 0 && n < kRoadNameUnits; ++i) marked[n++] = name[i];
+    std::copy(std::begin(marked), std::end(marked), std::begin(name));
+  }
+  const TmqRoadLabelStyle style = tmq_tile_RoadLabelStyleOf(
+      r, v, labelStyle != nullptr ? labelStyle : tmq_tile_RoadLabelRule(r, v, classCode));
+  tmq_tile_PlaceRoadLabel(r, v, cursor, name, points, count, box, classCode, 0, style);
+}
+
+}  // namespace
+
 int tmq_tile_DrawRoadFeature(TmqTileRenderer* r, int window, TmqDalCell* cursor, TmqTileView* v,
                              const TmqLineStyle** style, int32_t passMode, int32_t labelMode, int32_t classCode,
-                             int32_t* out) {
-  (void)labelMode;
+                             int32_t* out, const TmqLabelRule* labelStyle) {
   const ByteSpan rec = tmq_tile_CurrentRecord(cursor);
   const bool kind17 = cursor != nullptr && cursor->group.type == 17;
   const int size = kind17 ? road_record::kSizeKind17 : road_record::kSizeKind5;
@@ -291,9 +331,12 @@ int tmq_tile_DrawRoadFeature(TmqTileRenderer* r, int window, TmqDalCell* cursor,
   }
   if (((r->display.labelFlags >> 16) & 3u) == 0) direction = 0;
   const TmqTileView* own = w.view;
+  // A plain view's road outside the area being drawn is not stroked; its name is still offered.
   if (v->Kind() == kViewKindPlain && (own == nullptr || (own->flags & kViewMayScroll) == 0) &&
-      !Overlap(box, v->drawMapRect))
+      !Overlap(box, v->drawMapRect)) {
+    OfferRoadName(r, v, cursor, points, count, box, classCode, form, use, labelMode, labelStyle);
     return 0;
+  }
   int setup = 0;
   if (penClass != classCode) setup = tmq_tile_SetupRoadStyle(r, v, penClass, nullptr, nullptr, style, nullptr);
   const TmqLineStyle* current = style != nullptr ? *style : nullptr;
@@ -308,5 +351,6 @@ int tmq_tile_DrawRoadFeature(TmqTileRenderer* r, int window, TmqDalCell* cursor,
   w.penWidth = savedWidth;
   if (penClass != classCode && setup >= 0 && setup != classCode)
     tmq_tile_SetupRoadStyle(r, v, classCode, nullptr, nullptr, style, nullptr);
+  OfferRoadName(r, v, cursor, points, count, box, classCode, form, use, labelMode, labelStyle);
   return 0;
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t kArrowClass = 20003;
 constexpr int32_t kTranslucentClass = 30000;
 constexpr uint32_t kDefaultArrowFill = 0xE1B5AA;
+constexpr int32_t kLabelRuleClassBase = 1000000;  // label rules of road classes
 
 bool GroupedCode(int32_t code) { return (code >= 40000 && code <= 43999) || (code >= 50000 && code <= 50999); }
 
@@ -34,7 +35,22 @@ void SetArrowStyle(TmqTileRenderer* r, int window) {
   }
 }
 
+// The label rule of a class as the rule search left it (its thousands grouping).
+const TmqLabelRule* LabelRuleOf(const TmqTileRenderer* r, const TmqTileView* v, int32_t code) {
+  const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
+  if (s.classMapHook != nullptr) code = s.classMapHook(s.host, code);
+  return tmq_tile_FindLabelRule(r->style, v->ruleRow12, static_cast<uint32_t>(code + kLabelRuleClassBase), v->scaleStep,
+                                0);
+}
+
 }  // namespace
+
+const TmqLabelRule* tmq_tile_RoadLabelRule(const TmqTileRenderer* r, const TmqTileView* v, int32_t classCode) {
+  if (r == nullptr || v == nullptr) return nullptr;
+  int32_t code = classCode;
+  if (tmq_tile_GetRoadRule(r, v, &code) == nullptr) return nullptr;
+  return LabelRuleOf(r, v, code);
+}
 
 const TmqDrawRule* tmq_tile_GetRoadRule(const TmqTileRenderer* r, const TmqTileView* v, int32_t* classCode) {
   if (r == nullptr || r->style == nullptr || v == nullptr || classCode == nullptr) return nullptr;
@@ -76,11 +92,7 @@ int tmq_tile_SetupRoadStyle(TmqTileRenderer* r, const TmqTileView* v, int32_t cl
   const TmqLineStyle* b = rule->outlineStyle == -1 ? nullptr : LineStyle(r, rule->outlineStyle);
   if (b != nullptr && !tmq_tile_LineDraws(b)) b = nullptr;
   if (labelStyle != nullptr) {
-    const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
-    int32_t labelCode = code;
-    if (s.classMapHook != nullptr) labelCode = s.classMapHook(s.host, labelCode);
-    *labelStyle = tmq_tile_FindLabelRule(r->style, v->ruleRow12, static_cast<uint32_t>(labelCode + 1000000),
-                                         v->scaleStep, 0);
+    *labelStyle = LabelRuleOf(r, v, code);
     if (*labelStyle == nullptr) return -1;
   }
   const bool useTranslucent = translucent && translucentStyle != nullptr;
@@ -159,7 +171,8 @@ int tmq_tile_DrawRoadPass(TmqTileRenderer* r, TmqTileView* v, int32_t passMode, 
     }
     while (tmq_dal_next_record(&cell) != nullptr) {
       if (s.stepHook != nullptr) s.stepHook(s.host, window, v, 7);
-      tmq_tile_DrawRoadFeature(r, window, &cell, v, &style, passMode, labelMode, cls, w.workArea->screenPoints);
+      tmq_tile_DrawRoadFeature(r, window, &cell, v, &style, passMode, labelMode, cls, w.workArea->screenPoints,
+                               labelStyle);
       if (tmq_tile_DrawCancelled(r)) break;
     }
     w.depthOn = savedDepthOn;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tile/draw/draw.h"
+#include "tile/draw/label_pass.h"
 #include "tile/dyna/dyna.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/view/window_projection.h"
@@ -93,11 +94,21 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
   }
 
   // The frame's label lists over them.
-  tmq_tile_DrawFrameDynaText(r, w.view, window);
+  tmq_tile_DrawFrameDynaText(r, w.view, window, true);
   return 0;
 }
 
 namespace {
+
+// The label pass leaves road names and shields to the frame's label lists
+// while the frame lasts, on every way out of it.
+struct RoadLabelsFromLists {
+  TmqTileRenderer* r;
+  RoadLabelsFromLists(TmqTileRenderer* renderer, bool on) : r(renderer) { tmq_tile_LeaveRoadLabelsToDynaText(r, on); }
+  ~RoadLabelsFromLists() { tmq_tile_LeaveRoadLabelsToDynaText(r, false); }
+  RoadLabelsFromLists(const RoadLabelsFromLists&) = delete;
+  RoadLabelsFromLists& operator=(const RoadLabelsFromLists&) = delete;
+};
 
 void Route(TmqTileRenderer* r, TmqTileView* v, int type, int window) {
   const TmqMapDrawSettings& s = tmq_tile_DrawSettings(r);
@@ -131,8 +142,13 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
   auto stopped = [&] { return tmq_tile_DrawCancelled(r); };
   const bool glMap = DrawGlMap(r, v, window);
 
-  // A map drawn through GL replaces the software map layers: its picture is read back into the window.
+  // A map drawn through GL replaces the software map layers: its picture is
+  // read back into the window. The road drawing runs first all the same, for
+  // the road names it places into the frame's label lists; the GL picture
+  // covers its strokes.
   if (glMap) {
+    tmq_tile_SetDepthMode(r, 0, 0, window);
+    tmq_tile_DrawRoadPass(r, v, 3, 0, window);
     ComposeGlMap(r, v->screenRect.top, window);
   } else {
     tmq_tile_DrawAreaLayer(r, v, window);
@@ -200,9 +216,12 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     TmqHostSurface surface;
     if (tmq_tile_FillHostSurface(r, x, y, screenRect, v, &surface, window) == 0) s.hostLabelHook(s.host, &surface);
   }
+  // A map GL drew takes its labels from the label lists (drawn last, once the
+  // frame is done): the label pass leaves it its POI names only.
+  const bool fromLists = glMap && tmq_tile_WindowLabelsFromLists(r, v);
+  const RoadLabelsFromLists roadLabels(r, fromLists);
   if (s.labelPass != nullptr) s.labelPass(r, v, window);
-  // A map GL drew brings its label lists.
-  if (glMap) tmq_tile_DrawFrameDynaText(r, v, window);
+  tmq_tile_JournalDynaRoadPass(r, v);
   if (stopped()) return kDrawFrameStopped;
   if (((labelFlags >> 18) & 0xFu) == 1) {
     tmq_tile_DrawMarkPass(r, v, window);
@@ -215,6 +234,7 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     s.placedLabelPass(r, v, window);
     Stage(r, window, v, 4);
   }
+  if (glMap) tmq_tile_CollectLabelsInWindow(r, window, window);
   return 0;
 }
 

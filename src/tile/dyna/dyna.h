@@ -15,6 +15,8 @@
 
 struct TmqTileView;
 struct TmqTextStyle;
+struct TmqDalCell;
+struct TmqLabelRule;
 struct TmqStyleTables;
 
 // ---- Lists and collision tests ----
@@ -170,6 +172,17 @@ bool tmq_tile_PerspectiveBandRemoves(const TmqTileRenderer* renderer, int32_t ro
 int tmq_tile_PlaceRoadLabel(TmqTileRenderer* renderer, const TmqTileView* view, const char16_t* name,
                             const char16_t* number, const int32_t* points, int count, const int32_t box[4],
                             int32_t roadCode, int32_t height, const TmqRoadLabelStyle& style);
+// The same for the road record under a cell's cursor, as the 2-D road drawing
+// offers it: its cell-relative points (16-bit pairs), its map bounding box, and
+// its road number from the record when road numbers are on.
+inline constexpr int kRoadLabelMaxPoints = 2002;
+int tmq_tile_PlaceRoadLabel(TmqTileRenderer* renderer, const TmqTileView* view, const TmqDalCell* cursor,
+                            const char16_t* name, const uint8_t* points, int count, const int32_t box[4],
+                            int32_t roadCode, int32_t height, const TmqRoadLabelStyle& style);
+// The label style of a road from its label rule: the rule's text style for the
+// view kind (style 0 without a rule).
+TmqRoadLabelStyle tmq_tile_RoadLabelStyleOf(const TmqTileRenderer* renderer, const TmqTileView* view,
+                                            const TmqLabelRule* rule);
 // Shield size and drawing for the label engine's own shields (plain form, band 0).
 int tmq_tile_MeasureShieldCallback(const TmqTileRenderer* renderer, int32_t roadCode, const char16_t* number,
                                    int32_t* outWidth, int32_t* outHeight);
@@ -259,14 +272,34 @@ int tmq_tile_DrawPoiOnFrame(TmqTileRenderer* renderer, const TmqDynaText& record
 void tmq_tile_DrawShield(TmqTileRenderer* renderer, const TmqTileView* view, const TmqDynaText& record,
                          const TmqDynaBox& box, int window);
 
-// ---- The lists of a GL frame ----
+// ---- The lists of a frame ----
 
 // Empties the lists for the builders of a frame of the view's window and ties
 // them to that view.
 void tmq_tile_StartFrameDynaText(TmqTileRenderer* renderer, const TmqTileView* view);
+// The window draw preparation of a 2-D pass: with `keep` the lists are
+// re-projected to the view (road names only with keepRoadNames), unless they
+// were placed for another window; else they are emptied. Either way they are
+// then the view's, for its road drawing to fill.
+void tmq_tile_PrepareWindowDynaText(TmqTileRenderer* renderer, const TmqTileView* view, bool keep, int keepRoadNames);
+// Whether the lists were placed for a view of this window with the view's
+// scale, rotation, projection kind and day or night.
+bool tmq_tile_DynaTextPlacedForLook(const TmqTileRenderer* renderer, const TmqTileView* view);
+// A scripted run hears what the last preparation kept and what the road
+// drawing placed since (a "dyna_road_pass" entry), whenever it changes.
+void tmq_tile_JournalDynaRoadPass(const TmqTileRenderer* renderer, const TmqTileView* view);
 // Draws the lists over the frame's picture in the window: the POI labels, then
 // the perspective and building labels, the shields and the road names. Lists
 // filled for another view (another centre, scale, rotation, pitch or projection)
-// are emptied and nothing is drawn. The number of labels drawn; a scripted run
-// hears the counts and the drawn labels whenever they change.
-int tmq_tile_DrawFrameDynaText(TmqTileRenderer* renderer, const TmqTileView* view, int window);
+// are emptied and nothing is drawn; with glFrameOnly so are lists a 2-D pass
+// prepared (a GL window frame labels its roads itself). The number of labels
+// drawn; a scripted run hears the counts and the drawn labels whenever they change.
+int tmq_tile_DrawFrameDynaText(TmqTileRenderer* renderer, const TmqTileView* view, int window, bool glFrameOnly);
+// Whether a window's frame draws its labels from the lists: perspective views
+// always; flat views unless the label engine labels them (point data of the
+// newer format while the label collection mode is 1).
+bool tmq_tile_WindowLabelsFromLists(const TmqTileRenderer* renderer, const TmqTileView* view);
+// The label collection of a drawn frame: the lists of the window's view drawn
+// into the target window, when the frame takes its labels from them. 0; -8 a
+// bad window; -3 a window without a prepared view.
+int tmq_tile_CollectLabelsInWindow(TmqTileRenderer* renderer, int window, int target);

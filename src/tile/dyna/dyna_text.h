@@ -167,6 +167,20 @@ struct TmqDynaPlacement {
   int32_t rotation = 0;
   int32_t pitch = 0;
   uint32_t kind = 0;
+  bool night = false;
+  // The lists were kept or emptied for this view by a 2-D pass's window draw
+  // preparation (its road drawing fills them), not started by a GL frame.
+  bool twoD = false;
+};
+
+// What the 2-D road drawing did with the lists since the last window draw
+// preparation, and what that preparation kept of the lists before it.
+struct TmqDynaRoadPassCounts {
+  int32_t roads = 0;    // named roads offered
+  int32_t names = 0;    // road names placed
+  int32_t shields = 0;  // shields placed
+  int16_t keptNames = 0, keptShields = 0, keptPoi = 0;
+  bool reprojected = false;  // the lists were re-projected (else emptied)
 };
 
 struct TmqDynaTextLists {
@@ -180,6 +194,7 @@ struct TmqDynaTextLists {
   // Label switches of each map window: bit 0 road names, bit 1 road numbers, bit 2 POI labels.
   uint8_t labelSwitches[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
   TmqDynaPlacement placement;
+  TmqDynaRoadPassCounts roadPass;
 };
 
 inline constexpr uint8_t kWindowLabelsRoadNames = 1u << 0;

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dal/data_path.h"
 #include "tile/dyna/dyna.h"
 #include "tile/dyna/shield_hooks.h"
 #include "tile/label/label_engine.h"
 #include "tile/label/label_text.h"
 #include "tile/label/point_candidates.h"
+#include "tile/route/feature_accessors.h"
 #include "tile/style/style_lookup.h"
 #include "tile/view/view.h"
 #include "util/byte_io.h"
@@ -66,12 +68,13 @@ bool InRect(const TmqWindowRect& r, int32_t x, int32_t y) {
 }
 
 // Screen point of a label point: plain and rotated views project the map point,
-// perspective views the point raised by its height.
+// perspective views the point raised by its height (pixels) over the ground,
+// which lies the camera distance along the view plane's depth.
 bool ProjectLabelPoint(const TmqTileView* view, int32_t x, int32_t y, int32_t height, int32_t* sx, int32_t* sy) {
   if (!tmq_tile_DynaPerspective(view)) return tmq_tile_MapToScreen(view, x, y, sx, sy) == 0;
   int32_t px = 0, py = 0;
   if (tmq_tile_MapToViewPlane(view, x, y, &px, &py) != 0) return false;
-  return tmq_tile_ProjectPointF(view, px, py, height, sx, sy, nullptr, nullptr) == 0;
+  return tmq_tile_ProjectPointF(view, px, py, view->cameraDistance + height, sx, sy, nullptr, nullptr) == 0;
 }
 
 // A placed road name or shield: the road's style, the anchor's map point, host tag -1.
@@ -254,13 +257,19 @@ int tmq_tile_LongestSegment(const int32_t* points, int count) {
   return best;
 }
 
-bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, TmqRoadLabelPoints* out,
-                              const int32_t* clip) {
-  if (out == nullptr || points == nullptr || count < 2) return false;
+namespace {
+
+// The name and shield points of a road: the segments are chosen by the
+// Manhattan lengths of `choice` (count pairs); `ends(segment, e)` gives a
+// chosen segment's end points on the map, which are cut to the clip rectangle
+// (min x, min y, max x, max y) when it keeps a part of them.
+template <typename Ends>
+bool LabelPoints(const int32_t* choice, int count, bool numbered, const int32_t* clip, Ends ends,
+                 TmqRoadLabelPoints* out) {
+  if (out == nullptr || choice == nullptr || count < 2) return false;
   *out = TmqRoadLabelPoints{};
-  // A chosen segment's end points, cut to the clip rectangle when it keeps a part.
-  const auto ends = [&](int seg, int32_t e[4]) {
-    for (int k = 0; k < 4; ++k) e[k] = points[2 * seg + k];
+  const auto cut = [&](int seg, int32_t e[4]) {
+    ends(seg, e);
     if (clip == nullptr) return;
     int32_t c[4] = {e[0], e[1], e[2], e[3]};
     if (tmq_geo_ClipSegmentToRect(&c[0], &c[1], &c[2], &c[3], clip[0], clip[1], clip[2], clip[3]) != 0)
@@ -268,23 +277,23 @@ bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, T
   };
   const auto mid = [&](int seg, int32_t* x, int32_t* y) {
     int32_t e[4];
-    ends(seg, e);
+    cut(seg, e);
     const int32_t a[3] = {e[0], e[1], 0}, b[3] = {e[2], e[3], 0};
     tmq_tile_MidPoint3(a, b, x, y, nullptr);
   };
   if (!numbered) {
-    mid(tmq_tile_LongestSegment(points, count), &out->nameX, &out->nameY);
+    mid(tmq_tile_LongestSegment(choice, count), &out->nameX, &out->nameY);
     return true;
   }
   int first = 0, second = 0;
-  tmq_tile_PickLabelSegment(points, count, &first, &second);
+  tmq_tile_PickLabelSegment(choice, count, &first, &second);
   if (first != second) {
     mid(first, &out->nameX, &out->nameY);
     mid(second, &out->shieldX, &out->shieldY);
     return true;
   }
   int32_t e[4];
-  ends(first, e);
+  cut(first, e);
   const int64_t ax = e[0], ay = e[1];
   const int64_t dx = int64_t{e[2]} - ax, dy = int64_t{e[3]} - ay;
   out->nameX = static_cast<int32_t>(ax + dx / 3);
@@ -292,6 +301,18 @@ bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, T
   out->shieldX = static_cast<int32_t>(ax + 2 * dx / 3);
   out->shieldY = static_cast<int32_t>(ay + 2 * dy / 3);
   return true;
+}
+
+}  // namespace
+
+bool tmq_tile_RoadLabelPoints(const int32_t* points, int count, bool numbered, TmqRoadLabelPoints* out,
+                              const int32_t* clip) {
+  if (points == nullptr) return false;
+  return LabelPoints(points, count, numbered, clip,
+                     [&](int seg, int32_t e[4]) {
+                       for (int k = 0; k < 4; ++k) e[k] = points[2 * seg + k];
+                     },
+                     out);
 }
 
 bool tmq_tile_PerspectiveBandRemoves(const TmqTileRenderer* r, int32_t roadCode, int32_t screenY) {
@@ -306,33 +327,111 @@ bool tmq_tile_PerspectiveBandRemoves(const TmqTileRenderer* r, int32_t roadCode,
   return false;
 }
 
-int tmq_tile_PlaceRoadLabel(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, const char16_t* number,
-                            const int32_t* points, int count, const int32_t box[4], int32_t roadCode, int32_t height,
-                            const TmqRoadLabelStyle& style) {
-  if (r == nullptr || view == nullptr || points == nullptr || count < 2 || name == nullptr || name[0] == 0) return 0;
-  if (box != nullptr) {
-    const int64_t minW = int64_t{kMinRoadBoxPixels} * view->unitsPerPixelX;
-    const int64_t minH = int64_t{kMinRoadBoxPixels} * view->unitsPerPixelY;
-    if (int64_t{box[2]} - box[0] < minW && int64_t{box[3]} - box[1] < minH) return 0;
-  }
-  const TmqDynaTextSettings& s = r->dynaText.settings;
-  const bool numbered = (s.roadNumbers & 3) == 1 && number != nullptr && number[0] != 0;
-  TmqRoadLabelPoints at;
-  const int32_t clip[4] = {view->mapRect.minX, view->mapRect.minY, view->mapRect.maxX, view->mapRect.maxY};
-  if (!tmq_tile_RoadLabelPoints(points, count, numbered, &at, clip)) return 0;
+namespace {
+
+// The view's map rectangle as a clip rectangle (min x, min y, max x, max y).
+void MapClip(const TmqTileView* view, int32_t clip[4]) {
+  clip[0] = view->mapRect.minX, clip[1] = view->mapRect.minY;
+  clip[2] = view->mapRect.maxX, clip[3] = view->mapRect.maxY;
+}
+
+// A road too small on the screen for a label: its box under 20 pixels both ways.
+bool TooSmall(const TmqTileView* view, const int32_t box[4]) {
+  if (box == nullptr) return false;
+  const int64_t minW = int64_t{kMinRoadBoxPixels} * view->unitsPerPixelX;
+  const int64_t minH = int64_t{kMinRoadBoxPixels} * view->unitsPerPixelY;
+  return int64_t{box[2]} - box[0] < minW && int64_t{box[3]} - box[1] < minH;
+}
+
+bool NumbersOn(const TmqTileRenderer* r) { return (r->dynaText.settings.roadNumbers & 3) == 1; }
+
+// The labels of one road at its chosen points: the shield, then the name.
+int PlaceAt(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, const char16_t* number,
+            const TmqRoadLabelPoints& at, bool numbered, int32_t roadCode, int32_t height,
+            const TmqRoadLabelStyle& style) {
   int32_t nx = 0, ny = 0;
   if (!ProjectLabelPoint(view, at.nameX, at.nameY, height, &nx, &ny)) return 0;
   const bool perspective = tmq_tile_DynaPerspective(view);
   if (perspective && tmq_tile_PerspectiveBandRemoves(r, roadCode, ny)) return 0;
+  TmqDynaRoadPassCounts& counts = r->dynaText.roadPass;
   if (numbered) {
     int32_t hx = 0, hy = 0;
     if (ProjectLabelPoint(view, at.shieldX, at.shieldY, height, &hx, &hy) &&
-        (!perspective || InRect(view->screenRect, hx, hy)))
+        (!perspective || InRect(view->screenRect, hx, hy))) {
+      const int16_t before = r->dynaText.counts[kDynaShieldList];
       tmq_tile_AddShieldDynaText(r, view, 0, roadCode, style, hx, hy, at.shieldX, at.shieldY, number);
+      counts.shields += r->dynaText.counts[kDynaShieldList] - before;
+    }
   }
-  if ((s.roadNames & 3) != 1) return 0;
+  if ((r->dynaText.settings.roadNames & 3) != 1) return 0;
   if (perspective && !InRect(view->screenRect, nx, ny)) return 0;
-  return tmq_tile_AddRoadNameDynaText(r, view, 0, roadCode, style, nx, ny, at.nameX, at.nameY, name);
+  const int16_t before = r->dynaText.counts[kDynaRoadNameList];
+  const int rc = tmq_tile_AddRoadNameDynaText(r, view, 0, roadCode, style, nx, ny, at.nameX, at.nameY, name);
+  counts.names += r->dynaText.counts[kDynaRoadNameList] - before;
+  return rc;
+}
+
+}  // namespace
+
+int tmq_tile_PlaceRoadLabel(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, const char16_t* number,
+                            const int32_t* points, int count, const int32_t box[4], int32_t roadCode, int32_t height,
+                            const TmqRoadLabelStyle& style) {
+  if (r == nullptr || view == nullptr || points == nullptr || count < 2 || name == nullptr || name[0] == 0) return 0;
+  if (TooSmall(view, box)) return 0;
+  const bool numbered = NumbersOn(r) && number != nullptr && number[0] != 0;
+  TmqRoadLabelPoints at;
+  int32_t clip[4];
+  MapClip(view, clip);
+  if (!tmq_tile_RoadLabelPoints(points, count, numbered, &at, clip)) return 0;
+  return PlaceAt(r, view, name, number, at, numbered, roadCode, height, style);
+}
+
+int tmq_tile_PlaceRoadLabel(TmqTileRenderer* r, const TmqTileView* view, const TmqDalCell* cursor,
+                            const char16_t* name, const uint8_t* points, int count, const int32_t box[4],
+                            int32_t roadCode, int32_t height, const TmqRoadLabelStyle& style) {
+  if (r == nullptr || view == nullptr || cursor == nullptr || points == nullptr || count < 2 ||
+      count > kRoadLabelMaxPoints || name == nullptr || name[0] == 0)
+    return 0;
+  if (TooSmall(view, box)) return 0;
+  ++r->dynaText.roadPass.roads;
+  char16_t number[kShieldNumberUnits + 1] = {};
+  if (NumbersOn(r)) {
+    int32_t bytes = kShieldNumberUnits * 2;
+    if (tmq_tile_GetFeatureRouteNo(cursor, number, &bytes) != 0) number[0] = 0;
+    number[kShieldNumberUnits] = 0;
+  }
+  const bool numbered = number[0] != 0;
+  // The segments are chosen on the record's own cell-relative pairs; only
+  // their end points are decoded to the map.
+  int32_t raw[2 * kRoadLabelMaxPoints];
+  for (int i = 0; i < 2 * count; ++i) raw[i] = rd_u16(points + 2 * static_cast<int64_t>(i));
+  TmqRoadLabelPoints at;
+  int32_t clip[4];
+  MapClip(view, clip);
+  LabelPoints(raw, count, numbered, clip,
+              [&](int seg, int32_t e[4]) {
+                tmq_dal_decode_point(cursor, static_cast<uint16_t>(raw[2 * seg]), static_cast<uint16_t>(raw[2 * seg + 1]),
+                                     &e[0], &e[1]);
+                tmq_dal_decode_point(cursor, static_cast<uint16_t>(raw[2 * seg + 2]),
+                                     static_cast<uint16_t>(raw[2 * seg + 3]), &e[2], &e[3]);
+              },
+              &at);
+  return PlaceAt(r, view, name, number, at, numbered, roadCode, height, style);
+}
+
+TmqRoadLabelStyle tmq_tile_RoadLabelStyleOf(const TmqTileRenderer* r, const TmqTileView* view,
+                                            const TmqLabelRule* rule) {
+  TmqRoadLabelStyle out;
+  if (r == nullptr || view == nullptr) return out;
+  const int number = rule == nullptr ? 0 : (tmq_tile_DynaPerspective(view) ? rule->perspectiveTextStyle : rule->textStyle);
+  const TmqTextStyle* t = tmq_tile_GetTextStyle(r->style, number);
+  if (t == nullptr) return out;
+  out.fontCode = t->size;
+  out.frameKind = t->effect;
+  out.textColour = tmq_tile_GetColour(t->colour, r->style);
+  if (t->effect == kFrameColoured || t->effect == kFrameColouredPadded) out.frameColour = tmq_tile_GetColour(t->effectValue, r->style);
+  if (t->effect == kFrameIcon) out.iconRecord = t->effectValue;
+  return out;
 }
 
 int tmq_tile_MeasureShieldCallback(const TmqTileRenderer* r, int32_t roadCode, const char16_t* number,

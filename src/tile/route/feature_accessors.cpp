@@ -4,6 +4,7 @@
 // classic or the newer block sub-kind of kind-7 map data.
 #include "tile/route/feature_accessors.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "dal/data_path.h"
@@ -62,6 +63,17 @@ const char16_t* tmq_tile_GetFeatureName(const TmqDalCell* cell) {
   if (cell->group.type == kNetworkKind && rec.has(kNetworkNameOffset, 4))
     return PoolText(cell, rec.i32(kNetworkNameOffset));
   return nullptr;
+}
+
+int tmq_tile_CopyFeatureName(const TmqDalCell* cell, char16_t* out, int capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  out[0] = 0;
+  const char16_t* text = tmq_tile_GetFeatureName(cell);
+  if (text == nullptr) return 0;
+  const int64_t units = std::min<int64_t>(PoolUnits(cell, text), capacity - 1);
+  for (int64_t i = 0; i < units; ++i) out[i] = Unit(text, i);
+  out[units] = 0;
+  return static_cast<int>(units);
 }
 
 const char16_t* tmq_tile_GetFeatureAttrText(const TmqDalCell* cell) {

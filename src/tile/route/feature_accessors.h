@@ -8,6 +8,9 @@ struct TmqDalCell;
 
 // The UTF-16 name in the cell's text pool, or null.
 const char16_t* tmq_tile_GetFeatureName(const TmqDalCell* cell);
+// The name copied into out (at most capacity - 1 units, never past the end of
+// its pool) and terminated; the units copied, 0 without a name.
+int tmq_tile_CopyFeatureName(const TmqDalCell* cell, char16_t* out, int capacity);
 // The UTF-16 attribute text in the cell's text pool, or null.
 const char16_t* tmq_tile_GetFeatureAttrText(const TmqDalCell* cell);
 // The "RouteNo=" value of the attribute text (between "[" and "]") into the
