@@ -27,8 +27,6 @@ namespace {
 //                   |         between the camera and the vehicle
 //                   C         the camera, 200 m back and 150 m up
 //                  [B]        a building behind the camera
-//
-// [S], 2 km east of F, lies beside the surface.
 constexpr double kLat = 22.38, kLon = 114.19;
 constexpr double kEarth = 6378137.0, kPi = 3.14159265358979323846;
 
@@ -77,7 +75,6 @@ TEST_F(TiltedModelVisibility, ABuildingBeforeTheCameraIsLeftOutAndOnesAheadStand
       {"V beside the vehicle", 30, 0, true},
       {"N before the camera", 0, -120, false},
       {"B behind the camera", 0, -260, false},
-      {"S beside the surface", 2000, 100, false},
   };
   for (const Case& c : cases) EXPECT_EQ(Visible(Building(c.east, c.north)), c.drawn) << c.name;
 }

@@ -185,8 +185,8 @@ bool tmq_gl_TiltedModelVisible(const TmqGlState* s, const TmqGlCityModelRecord& 
   if (s == nullptr || s->display.projectionKind != kPerspective || layerClass == kTmqRoadModelClass)
     return true;
   const float height = static_cast<float>(s->surfaceHeight);
-  // A ground point's screen column and row (rows from the top); false behind the camera.
-  auto project = [&](int32_t x, int32_t y, float* column, float* row) {
+  // A ground point's screen row (from the top); false behind the camera.
+  auto project = [&](int32_t x, int32_t y, float* row) {
     double mx = 0, my = 0;
     tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
     const float in[4] = {static_cast<float>(mx - originX), static_cast<float>(my - originY), 0.0f, 1.0f};
@@ -197,15 +197,14 @@ bool tmq_gl_TiltedModelVisible(const TmqGlState* s, const TmqGlCityModelRecord& 
       for (int k = 0; k < 4; ++k) clip[i] += s->projection[k * 4 + i] * eye[k];
     if (!(clip[3] > 0)) return false;
     const TmqGlViewport& v = s->viewport;
-    *column = v.x + (clip[0] / clip[3] + 1.0f) * 0.5f * v.width;
     *row = height - (v.y + (clip[1] / clip[3] + 1.0f) * 0.5f * v.height);
     return true;
   };
   const TmqGlControlValues& c = s->control;
   if (c.classRowCount > 0) {
-    float column = 0, row = 0;
+    float row = 0;
     if (project(static_cast<int32_t>((int64_t{r.minX} + r.maxX) / 2), static_cast<int32_t>((int64_t{r.minY} + r.maxY) / 2),
-                &column, &row)) {
+                &row)) {
       for (int32_t i = 0; i < std::min<int32_t>(c.classRowCount, kGlClassRows); ++i) {
         if (static_cast<float>(c.classRows[i].row) <= row) continue;
         if (r.buildingClass > c.classRows[i].highestClass) return false;
@@ -213,27 +212,22 @@ bool tmq_gl_TiltedModelVisible(const TmqGlState* s, const TmqGlCityModelRecord& 
       }
     }
   }
-  float left = 0, top = 0, right = 0, bottom = 0;
+  float bottom = 0;
   const int32_t xs[4] = {r.minX, r.maxX, r.maxX, r.minX}, ys[4] = {r.minY, r.minY, r.maxY, r.maxY};
   bool behind = false, any = false;
   for (int i = 0; i < 4; ++i) {
-    float column = 0, row = 0;
-    if (!project(xs[i], ys[i], &column, &row)) {
+    float row = 0;
+    if (!project(xs[i], ys[i], &row)) {
       behind = true;
-    } else if (!any) {
-      any = true;
-      left = right = column, top = bottom = row;
     } else {
-      left = std::min(left, column), right = std::max(right, column);
-      top = std::min(top, row), bottom = std::max(bottom, row);
+      bottom = any ? std::max(bottom, row) : row;
+      any = true;
     }
   }
   // A building reaching below the cut row stands before the camera, over the
   // ground around the vehicle: it is left out (a corner behind the camera
   // reaches below any row).
-  if (c.bottomCutRow >= 0 && (behind || bottom > static_cast<float>(c.bottomCutRow))) return false;
-  if (!any) return true;
-  return right >= 0 && left < static_cast<float>(s->surfaceWidth) && bottom >= 0 && top < height;
+  return !(c.bottomCutRow >= 0 && (behind || (any && bottom > static_cast<float>(c.bottomCutRow))));
 }
 
 namespace {

@@ -101,8 +101,8 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window);
 // Whether a model of the tilted view is drawn (other views and the road
 // models of layer class 10 always are): a building of a class above the limit
 // of the first class row below its centre's screen row is not, nor one whose
-// ground box reaches below the bottom cut row or behind the camera, nor one
-// beside the surface. The frame's matrices, the scene origin in mercator metres.
+// ground box reaches below the bottom cut row or behind the camera. The
+// frame's matrices, the scene origin in mercator metres.
 bool tmq_gl_TiltedModelVisible(const TmqGlState* state, const TmqGlCityModelRecord& record, int32_t layerClass,
                                double originX, double originY);
 // The ground square models of the view (flat models the data attaches to
