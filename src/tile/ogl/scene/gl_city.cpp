@@ -142,6 +142,8 @@ struct Frame {
   // The vehicle is placed on the road models: the road models alone are
   // drawn, and they all stand.
   bool placed = false;
+  // The layer class of the model group being read (10: the road models).
+  int32_t group = -1;
 };
 
 void Begin(Frame& f) {
@@ -175,9 +177,65 @@ bool PackModel(Frame& f, ByteSpan source) {
   return true;
 }
 
+}  // namespace
+
+bool tmq_gl_TiltedModelVisible(const TmqGlState* s, const TmqGlCityModelRecord& r, int32_t layerClass,
+                               double originX, double originY) {
+  constexpr uint8_t kPerspective = 2;
+  if (s == nullptr || s->display.projectionKind != kPerspective || layerClass == kTmqRoadModelClass)
+    return true;
+  const float height = static_cast<float>(s->surfaceHeight);
+  // A ground point's screen row (from the top); false behind the camera.
+  auto project = [&](int32_t x, int32_t y, float* row) {
+    double mx = 0, my = 0;
+    tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
+    const float in[4] = {static_cast<float>(mx - originX), static_cast<float>(my - originY), 0.0f, 1.0f};
+    float eye[4] = {}, clip[4] = {};
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 4; ++k) eye[i] += s->modelView[k * 4 + i] * in[k];
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 4; ++k) clip[i] += s->projection[k * 4 + i] * eye[k];
+    if (!(clip[3] > 0)) return false;
+    const TmqGlViewport& v = s->viewport;
+    *row = height - (v.y + (clip[1] / clip[3] + 1.0f) * 0.5f * v.height);
+    return true;
+  };
+  const TmqGlControlValues& c = s->control;
+  if (c.classRowCount > 0) {
+    float row = 0;
+    if (project(static_cast<int32_t>((int64_t{r.minX} + r.maxX) / 2), static_cast<int32_t>((int64_t{r.minY} + r.maxY) / 2),
+                &row)) {
+      for (int32_t i = 0; i < std::min<int32_t>(c.classRowCount, kGlClassRows); ++i) {
+        if (static_cast<float>(c.classRows[i].row) <= row) continue;
+        if (r.buildingClass > c.classRows[i].highestClass) return false;
+        break;
+      }
+    }
+  }
+  float bottom = 0;
+  const int32_t xs[4] = {r.minX, r.maxX, r.maxX, r.minX}, ys[4] = {r.minY, r.minY, r.maxY, r.maxY};
+  bool behind = false, any = false;
+  for (int i = 0; i < 4; ++i) {
+    float row = 0;
+    if (!project(xs[i], ys[i], &row)) {
+      behind = true;
+    } else {
+      bottom = any ? std::max(bottom, row) : row;
+      any = true;
+    }
+  }
+  // A building reaching below the cut row stands before the camera, over the
+  // ground around the vehicle: it is left out (a corner behind the camera
+  // reaches below any row).
+  return !(c.bottomCutRow >= 0 && (behind || (any && bottom > static_cast<float>(c.bottomCutRow))));
+}
+
+namespace {
+
 // One model record of a cell: drawn (true) or passed over.
 bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
   if (r.source != kTmqSourceCellTable || r.modelId < 1 || !Overlap(r, f.v->mapRect)) return false;
+  if (!tmq_gl_TiltedModelVisible(f.s, r, f.group, f.originX, f.originY)) return false;
   if (!PackModel(f, source)) return false;
   double ax = 0, ay = 0;
   tmq_tile_DegToWebMercator(r.anchorX / kTmqUnitsPerDegree, r.anchorY / kTmqUnitsPerDegree, &ax, &ay);
@@ -219,7 +277,8 @@ bool DrawTree(Frame& f, ByteSpan source, int32_t x, int32_t y) {
 bool DataMissing(int status) { return status == kTmqDalRequested || status == kTmqDalServiceRefused; }
 
 bool AdmitGroup(void* context, int32_t word) {
-  const auto& f = *static_cast<Frame*>(context);
+  auto& f = *static_cast<Frame*>(context);
+  f.group = word;
   if (f.placed && word != kTmqRoadModelClass) return false;
   return !tmq_gl_IsIdExcluded(f.s, word);
 }
