@@ -104,6 +104,7 @@ int tmq_tile_tmssquare_Update(TmqLabelSet* s, const TmqTileView* v) {
     Error(t, rc, __LINE__);
     return rc;
   }
+  t.unplaced = 0;
   for (int i = 0; i < t.squareCount; ++i) {
     ++t.squares[i].age;
     t.squares[i].state &= ~square_state::kInView;
@@ -140,6 +141,8 @@ int tmq_tile_tmssquare_UpdateVisible(TmqLabelSet* s, const TmqTileView* v, const
       if (rc == -1 || !Overlap(box, t.frameRect)) continue;
       if (TmqTmsSquare* q = tmq_tile_tmssquare_FindOrAdd(s, TmqSquareRequest{zoom, col, row}))
         tmq_tile_tmssquare_LoadSquare(s, q, nullptr);
+      else
+        ++t.unplaced;
     }
   return 0;
 }

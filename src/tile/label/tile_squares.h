@@ -88,6 +88,7 @@ struct TmqTileSquares {
   int32_t centreOffset[2] = {};
   int32_t frameRect[4] = {};
   int32_t requestZoom = 0;
+  int32_t unplaced = 0;  // squares in view the full list had no room for in the frame
   intptr_t hostTextObjects = 0;              // nonzero: the label set keeps its own building records
   const TmqTileView* currentView = nullptr;  // the view of the current window (set by the frame update)
   // The view's GL size factors (scene units per grid pixel) in x and y.

@@ -216,7 +216,7 @@ int32_t tmq_gl_UpdateTileTextures(TmqEngine* engine) {
 
 bool tmq_gl_RasterTilesWhole(const TmqEngine* engine) {
   const TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
-  if (scene == nullptr) return false;
+  if (scene == nullptr || scene->tiles.unplaced != 0) return false;
   int inView = 0;
   for (int16_t i = 0; i < scene->tiles.count && i < kGlRasterTiles; ++i) {
     const TmqGlRasterTile& t = scene->tiles.items[i];

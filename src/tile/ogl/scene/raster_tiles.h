@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "tile/label/tile_squares.h"
+
 struct TmqEngine;
 
 // A tile of the view: flag word bit 0 in use; bits 1-4, 5-8, 9-12 the states
@@ -33,12 +35,16 @@ struct TmqGlRasterTile {
   }
 };
 inline constexpr int kGlRasterTiles = 64;
+// The tiles of the view are the label set's tile squares: item i is the
+// picture of square i, kept with its textures while the square is reused.
 struct TmqGlRasterTiles {
   int16_t count = 0;
   TmqGlRasterTile items[kGlRasterTiles];
-  // The grid pixel at the window's bottom-left corner (x east, y from the
-  // south) when the tiles were listed.
+  TmqTmsSquare squares[kGlRasterTiles];
+  // The grid pixel of the view's centre (x east, y from the south) when the
+  // tiles were listed: the origin of the window camera's ground.
   int32_t originX = 0, originY = 0;
+  int32_t unplaced = 0;  // tiles of the view the full list had no room for
 };
 
 // A request for a tile texture: status bits 0-3 (0 free, 1 posted, 3 result
@@ -68,7 +74,7 @@ int32_t tmq_gl_UpdateTileTextures(TmqEngine* engine);
 // asked for and the step moves on. 0 or the first drawing error.
 int32_t tmq_gl_DrawReadyTiles(TmqEngine* engine);
 // Whether the raster tiles show the whole view: at least one tile of the
-// view, and every one of them ready.
+// view, every one of them ready, and none left out for want of room.
 bool tmq_gl_RasterTilesWhole(const TmqEngine* engine);
 // Covers a tile that is not ready with the part of its nearest held ancestor:
 // 0 when nothing had to be drawn or it was drawn, else the drawing error.
