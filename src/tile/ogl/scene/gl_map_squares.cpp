@@ -15,6 +15,7 @@
 #include "tile/ogl/model/city_cells.h"
 #include "tile/ogl/model/city_models.h"
 #include "tile/ogl/scene/gl_map_labels.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/overlay/request_list.h"
 #include "tile/render/frame_context.h"
 #include "tile/view/tile_grid.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kSquareLoadingParam = 16;
 constexpr int32_t kLandmarkScale = 4777;
 constexpr uint32_t kLandmarksWithRoute = 1u << 21;
 constexpr int32_t kDataTilePixels = 256;
+constexpr int32_t kCoarserZooms = 5;  // how far a tilted view steps back from its scale's zoom
 
 struct Walk {
   int32_t* counter;
@@ -133,6 +135,12 @@ bool LandmarksAllowed(void* host, const TmqTileView* v) {
   return l->renderer->engine.route == nullptr || (s->control.options & kLandmarksWithRoute) != 0;
 }
 
+// The window camera of a tilted view is the software view's, whose depths
+// are metres of its own frustum, not the camera block's.
+int ProjectSquare(void* host, float x, float y, float w, float h, int32_t box[4]) {
+  return tmq_gl_ProjectGroundRect(static_cast<TmqGlMapLabels*>(host)->engine, x, y, w, h, box);
+}
+
 void Journal(TmqGlMapSquares& q, const TmqTileSquares& t) {
   if (!plat::journal_active()) return;
   int32_t records = 0;
@@ -180,6 +188,7 @@ bool tmq_gl_InstallMapSquares(TmqGlMapLabels* l) {
   t.addBuildingRecord = &AddBuildingRecord;
   t.listCells = &ListCells;
   t.landmarksAllowed = &LandmarksAllowed;
+  t.projectSquare = &ProjectSquare;
   t.hostTextObjects = 1;  // the set keeps the buildings in view itself
   // A run may switch square loading on (setting config.gl_squares 1), as the
   // renderer's parameter 16 does.
@@ -233,12 +242,13 @@ int tmq_gl_LoadMapViewSquares(TmqEngine* engine, TmqTileView* v) {
   return 0;
 }
 
-int tmq_gl_UpdateMapTileSquares(TmqEngine* engine, TmqTileView* v, const TmqTileGrid& grid, int32_t zoom,
+int tmq_gl_UpdateMapTileSquares(TmqEngine* engine, TmqTileView* v, const TmqTileGrid& grid, int32_t* zoom,
                                 TmqTmsSquare* squares, int16_t capacity, int16_t* count) {
   TmqGlMapLabels* l = tmq_gl_MapLabelsOf(engine);
-  if (l == nullptr || v == nullptr || squares == nullptr || count == nullptr || l->squares.requests == nullptr)
+  if (l == nullptr || v == nullptr || zoom == nullptr || squares == nullptr || count == nullptr ||
+      l->squares.requests == nullptr)
     return TMQ_GL_MISSING;
-  BeginSquareFrame(l, v, zoom);
+  BeginSquareFrame(l, v, *zoom);
   TmqTileSquares& t = l->set.tiles;
   t.squares = squares;
   t.squareCapacity = capacity;
@@ -250,8 +260,17 @@ int tmq_gl_UpdateMapTileSquares(TmqEngine* engine, TmqTileView* v, const TmqTile
   t.frameRect[0] = v->screenRect.left, t.frameRect[1] = v->screenRect.top;
   t.frameRect[2] = v->screenRect.right, t.frameRect[3] = v->screenRect.bottom;
   // The window's camera takes mercator metres from the view's centre; a grid
-  // pixel is the same number of them all over the grid.
-  t.unitX = t.unitY = static_cast<float>(tmq_gl_GridPixelMetres(grid, zoom));
+  // pixel is the same number of them all over the grid. A tilted view sees
+  // far more ground than its scale's squares would cover in the list: it
+  // takes the finest zoom whose squares leave a quarter of the list to the
+  // ancestors.
+  const int32_t finest = std::clamp(*zoom, 0, 21);
+  for (int32_t z = finest; z >= std::max(finest - kCoarserZooms, 0); --z) {
+    l->set.scaleLevel = static_cast<uint16_t>(z);
+    t.unitX = t.unitY = static_cast<float>(tmq_gl_GridPixelMetres(grid, z));
+    if (v->Kind() != kViewKindPerspective || tmq_tile_tmssquare_CountVisible(&l->set, v) <= capacity * 3 / 4) break;
+  }
+  *zoom = l->set.scaleLevel;
   const int rc = tmq_tile_tmssquare_Update(&l->set, v);
   *count = t.squareCount;
   EndSquareFrame(l);

@@ -63,12 +63,21 @@ struct TileDrawing {
   decltype(TmqMapDrawSettings::traffic) traffic = nullptr;
   decltype(TmqMapDrawSettings::overlay) overlay = nullptr;
 
-  explicit TileDrawing(TmqTileRenderer* renderer) : r(renderer), compose(renderer->glScene.composeMap) {
+  // A tile is a flat map whatever the view it is shown in.
+  uint8_t threeD;
+  int16_t pitch;
+
+  explicit TileDrawing(TmqTileRenderer* renderer)
+      : r(renderer), compose(renderer->glScene.composeMap), threeD(renderer->threeD), pitch(renderer->pitch) {
     r->glScene.composeMap = 0;
+    r->threeD = 0;
+    r->pitch = 0;
     if (r->mapDraw != nullptr) Swap(*r->mapDraw);
   }
   ~TileDrawing() {
     r->glScene.composeMap = compose;
+    r->threeD = threeD;
+    r->pitch = pitch;
     if (r->mapDraw != nullptr) Swap(*r->mapDraw);
   }
   void Swap(TmqMapDrawSettings& s) {
@@ -99,9 +108,9 @@ int32_t tmq_gl_UpdateRasterSquares(TmqEngine* engine) {
   if (view == nullptr || f.r->windows[m].RenderKind() != 1) return 0;
   if (labels == nullptr) return TMQ_GL_MISSING;
   const TmqTileGrid& grid = f.c->grid;
-  const int32_t zoom = f.c->lastZoom;
+  int32_t zoom = f.c->lastZoom;
   int16_t count = tiles.count;
-  const int rc = tmq_gl_UpdateMapTileSquares(engine, view, grid, zoom, tiles.squares, kGlRasterTiles, &count);
+  const int rc = tmq_gl_UpdateMapTileSquares(engine, view, grid, &zoom, tiles.squares, kGlRasterTiles, &count);
   tiles.unplaced = labels->set.tiles.unplaced;
   for (int16_t i = 0; i < count; ++i) {
     TmqTmsSquare& q = tiles.squares[i];

@@ -230,11 +230,15 @@ bool tmq_gl_RasterTilesWhole(const TmqEngine* engine) {
 int32_t tmq_gl_DrawReadyTiles(TmqEngine* engine) {
   Step s;
   if (!Make(engine, &s)) return TMQ_GL_MISSING;
-  bool allReady = true;
+  // A view without tiles, or with tiles the list had no room for, is not
+  // complete: its step stays, and the next frame asks again.
   TmqGlRasterTiles& tiles = s.scene->tiles;
+  bool allReady = tiles.unplaced == 0;
+  int inView = 0;
   for (int16_t i = 0; i < tiles.count && i < kGlRasterTiles; ++i) {
     const TmqGlRasterTile& t = tiles.items[i];
     if ((t.flags & kGlTileInUse) == 0) continue;
+    ++inView;
     if (t.State(kFirst) != kGlTileReady) {
       allReady = false;
       continue;
@@ -248,7 +252,7 @@ int32_t tmq_gl_DrawReadyTiles(TmqEngine* engine) {
                                        t.textures[kFirst].handle, true);
     if (rc != 0) return rc;
   }
-  if (allReady && tmq_gl_FrameStep(s.c) == kGlStepViewChanged) {
+  if (allReady && inView > 0 && tmq_gl_FrameStep(s.c) == kGlStepViewChanged) {
     if (s.c->lock1 != nullptr) {
       const TmqGlFrameHooks& h = s.scene->frame;
       TmqTileView* view = s.r->windows[s.r->mainWindow < 0 ? 0 : s.r->mainWindow % kMapWindowCount].view;
