@@ -112,6 +112,7 @@ int32_t tmq_gl_UpdateRasterSquares(TmqEngine* engine) {
   int16_t count = tiles.count;
   const int rc = tmq_gl_UpdateMapTileSquares(engine, view, grid, &zoom, tiles.squares, kGlRasterTiles, &count);
   tiles.unplaced = labels->set.tiles.unplaced;
+  tiles.squareSet = &labels->set;
   for (int16_t i = 0; i < count; ++i) {
     TmqTmsSquare& q = tiles.squares[i];
     TmqGlRasterTile& t = tiles.items[i];

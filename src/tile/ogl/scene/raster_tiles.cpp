@@ -2,6 +2,7 @@
 
 #include "core/core_block.h"
 #include "tile/draw/draw_settings.h"
+#include "tile/label/tile_squares.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
@@ -127,9 +128,18 @@ int32_t tmq_gl_DrawTilePlaceholder(TmqEngine* engine, const TmqGlRasterTile* til
   if (!Make(engine, &s) || tile == nullptr) return TMQ_GL_MISSING;
   const int32_t minZoom = MinZoom(s.c);
   if (tile->zoom < minZoom) return 0;
-  // The nearest held ancestor: not in use, first texture ready, its key a prefix of the tile's.
+  // The nearest held ancestor: not in use, first texture ready, its key a
+  // prefix of the tile's; of tiles listed from the label set's squares, the
+  // square's nearest loaded ancestor.
+  const TmqGlRasterTiles& tiles = s.scene->tiles;
   const TmqGlRasterTile* best = nullptr;
-  for (int16_t i = 0; i < s.scene->tiles.count && i < kGlRasterTiles; ++i) {
+  const ptrdiff_t index = tile - tiles.items;
+  if (tiles.squareSet != nullptr && index >= 0 && index < tiles.count) {
+    const TmqTmsSquare* a = tmq_tile_tmssquare_FindAncestor(tiles.squareSet, &tiles.squares[index]);
+    const TmqGlRasterTile* held = a != nullptr ? &tiles.items[a - tiles.squares] : nullptr;
+    if (held != nullptr && held->zoom >= minZoom && held->State(kFirst) == kGlTileReady) best = held;
+  }
+  for (int16_t i = 0; tiles.squareSet == nullptr && i < tiles.count && i < kGlRasterTiles; ++i) {
     const TmqGlRasterTile& a = s.scene->tiles.items[i];
     if ((a.flags & kGlTileInUse) != 0 || a.State(kFirst) != kGlTileReady || a.zoom >= tile->zoom || a.zoom < minZoom)
       continue;

@@ -9,6 +9,7 @@
 #include "tile/label/tile_squares.h"
 
 struct TmqEngine;
+struct TmqLabelSet;
 
 // A tile of the view: flag word bit 0 in use; bits 1-4, 5-8, 9-12 the states
 // of the three textures (0 none, 1 requested, 2 ready).
@@ -45,6 +46,9 @@ struct TmqGlRasterTiles {
   // tiles were listed: the origin of the window camera's ground.
   int32_t originX = 0, originY = 0;
   int32_t unplaced = 0;  // tiles of the view the full list had no room for
+  // The label set whose square list `squares` is (null while the tiles were
+  // listed otherwise): a missing tile's ancestor is its square's.
+  const TmqLabelSet* squareSet = nullptr;
 };
 
 // A request for a tile texture: status bits 0-3 (0 free, 1 posted, 3 result
