@@ -33,7 +33,7 @@ import sys
 
 from check_gl_map import AREA_3D, BUILDING_PIXELS, MISSING_SHARE_GL, NAME_COLOUR, NAME_PIXELS, ROAD_PIXELS_3D, \
     SYMBOL_TOLERANCE, building, road
-from check_gl_switch import renderer_entries, same_roads
+from check_gl_switch import renderer_entries, same_roads, switched_as
 from journey_check import read_journal, read_png, run_folder
 
 SWITCHES = [1, 2, 0, 1, 0, 2]
@@ -63,9 +63,7 @@ def main():
     if run is None:
         return 2
     events = read_journal(run)
-    states = [e for e in events if e.get('kind') == 'map_state']
-    print('%s: map_state %s' % (WHO, [(e.get('render_mode'), e.get('result')) for e in states]))
-    ok = [e.get('render_mode') for e in states] == SWITCHES and all(e.get('result') == 0 for e in states)
+    ok = switched_as(events, SWITCHES, WHO)
     spells = renderer_entries(events)
     for i in (1, 4):
         paths, software_after = window_paths(spells[i] if i < len(spells) else [])
