@@ -216,9 +216,6 @@ int tmq_gl_DrawTileQuad(TmqEngine* engine, const TmqGlQuadRect* r, int32_t x, in
   if (c == nullptr || c->state == nullptr) return TMQ_GL_MISSING;
   gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
   gl::Disable(c, gl::Enum(c, gl_enum::kBlend));
-  // A tile lies on the ground of any camera: the buildings' face culling, and
-  // a camera that mirrors the ground's winding, must not take it away.
-  gl::Disable(c, gl::Enum(c, gl_enum::kCullFace));
   const uint32_t clamp = gl_enum::kClampToEdge;
   tmq_gl_BindTextureOrColour(c, name, linear ? gl_enum::kLinearMipmapLinear : gl_enum::kNearest, clamp, clamp, 1.0f);
   return tmq_gl_DrawTexturedQuad(engine, r, 0.0f, x, y, w, h, sizeWord, name);
