@@ -32,7 +32,7 @@ usage: check_gl_raster.py RUN_FOLDER_OR_JOURNAL
 import sys
 
 from check_gl_map import MISSING_SHARE, MISSING_SHARE_GL
-from check_gl_switch import MISSING_SHARE_TILES, renderer_entries, same_roads
+from check_gl_switch import MISSING_SHARE_TILES, renderer_entries, same_roads, switched_as
 from journey_check import read_journal, run_folder
 
 SWITCHES = [0, 1, 2, 1, 0, 1, 0]
@@ -45,9 +45,7 @@ def main():
     if run is None:
         return 2
     events = read_journal(run)
-    states = [e for e in events if e.get('kind') == 'map_state']
-    print('check_gl_raster: map_state %s' % [(e.get('render_mode'), e.get('result')) for e in states])
-    ok = [e.get('render_mode') for e in states] == SWITCHES and all(e.get('result') == 0 for e in states)
+    ok = switched_as(events, SWITCHES, WHO)
     spells = renderer_entries(events)
     for i, spell in enumerate(spells[1:]):
         windows = [e for e in spell if e.get('renderer') == 'gl' and e.get('frame') == 'window']

@@ -75,6 +75,13 @@ def renderer_entries(events):
     return spells
 
 
+def switched_as(events, switches, who):
+    """Whether the journal's map_state entries name the render modes in that order, each answered 0."""
+    states = [e for e in events if e.get('kind') == 'map_state']
+    print('%s: map_state %s' % (who, [(e.get('render_mode'), e.get('result')) for e in states]))
+    return [e.get('render_mode') for e in states] == switches and all(e.get('result') == 0 for e in states)
+
+
 def renderer_spells(events):
     """The renderers that drew the map before the first switch and after each."""
     return [[(e.get('renderer'), e.get('view'), e.get('frame'), e.get('path')) for e in spell]

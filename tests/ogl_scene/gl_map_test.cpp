@@ -1387,7 +1387,8 @@ TEST_F(ShaTinGlMap, TiltedFrameOfBufferObjectsSeesTheSoftwareViewsGround) {
     for (const int32_t dv : {-2000, 0, 2500, 6000}) {
       int32_t sx = 0, sy = 0;
       const int32_t x = view->centreX + du, y = view->centreY + dv;
-      if (tmq_tile_MapToScreenPerspectiveExact(view, x, y, &sx, &sy) != 0 || sx < 0 || sx >= kWidth || sy < 0 ||
+      const int projected = view->Kind() == kViewKindPerspective ? tmq_tile_MapToScreenPerspectiveExact(view, x, y, &sx, &sy) : tmq_tile_MapToScreenExact(view, x, y, &sx, &sy);
+      if (projected != 0 || sx < 0 || sx >= kWidth || sy < 0 ||
           sy >= kHeight)
         continue;
       float gx = 0, gy = 0;
@@ -1400,6 +1401,77 @@ TEST_F(ShaTinGlMap, TiltedFrameOfBufferObjectsSeesTheSoftwareViewsGround) {
     }
   }
   EXPECT_GE(compared, 6);
+}
+
+// A tilted view of raster tiles (render mode 1), north up and turned, at
+// three pitches: the pitched frame lays the tiles the window's camera sees on
+// the software view's ground. Each corner of a tile in view, through the
+// frame's matrices, lands where the software view puts its map point; the
+// squares fit the list (a steep view takes a coarser zoom than its scale's),
+// and the frame is the view's map.
+TEST_F(ShaTinGlMap, TiltedRasterTilesLieOnTheSoftwareViewsGround) {
+  GlMap m;
+  mapc::MapPoint centre{};
+  const int started = StartTilted(m, &centre);
+  if (started == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  ASSERT_EQ(started, 0) << "the source has no motorway";
+  m.r->renderMode = (m.r->renderMode & ~3u) | 1u;
+  constexpr int32_t kTiltedScale = 1500;
+  constexpr int32_t kAnchorRow = kHeight * 2 / 3;
+  bool coarser = false;
+  for (const auto [pitch, rotation] : {std::pair{50, 0}, {66, 0}, {66, 90}, {75, 200}}) {
+    SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", rotation " << rotation);
+    m.r->threeD = 1;
+    m.r->pitch = static_cast<int16_t>(pitch);
+    bool whole = false;
+    for (int i = 0; i < 100 && !whole; ++i) {
+      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kAnchorRow,
+                                    kTiltedScale, rotation, 1),
+                0);
+      whole = m.r->glScene.windowFrameWhole != 0;
+    }
+    ASSERT_TRUE(whole) << "the pitched frame drew the tilted view whole";
+    const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
+    ASSERT_EQ(view->Kind(), kViewKindPerspective);
+    ASSERT_EQ(m.r->windows[m.r->mainWindow].RenderKind(), 1u);
+    const TmqGlRasterTiles& tiles = m.Scene()->tiles;
+    const TmqTileContext* c = m.r->context;
+    const TmqGlState* s = m.engine.glContext->state;
+    int inView = 0, compared = 0;
+    for (int16_t i = 0; i < tiles.count; ++i) {
+      const TmqGlRasterTile& t = tiles.items[i];
+      if ((t.flags & kGlTileInUse) == 0) continue;
+      ++inView;
+      coarser = coarser || t.zoom < c->lastZoom;
+      for (int corner = 0; corner < 4; ++corner) {
+        const int32_t column = t.column + corner % 2, row = t.row + corner / 2;
+        double lon0 = 0, lat0 = 0, lon1 = 0, lat1 = 0;
+        tmq_tile_TileToLonLat(&c->grid, column, row, t.zoom, &lon0, &lat0, &lon1, &lat1);
+        int32_t sx = 0, sy = 0;
+        const int32_t x = static_cast<int32_t>(std::lround(lon0 * kUnits));
+        const int32_t y = static_cast<int32_t>(std::lround(lat0 * kUnits));
+        if (tmq_tile_MapToScreenPerspectiveExact(view, x, y, &sx, &sy) != 0 || sx < 0 || sx >= kWidth ||
+            sy < view->screenRect.top || sy >= kHeight)
+          continue;
+        const float gx = static_cast<float>((column * c->tileSize - tiles.originX) * c->glScaleX);
+        const float gy = static_cast<float>((row * c->tileSize - tiles.originY) * c->glScaleY);
+        int16_t px = 0, py = 0;
+        ASSERT_GT(tmq_gl_ProjectToScreen(s, gx, gy, 0.0f, &px, &py), 0.0f);
+        EXPECT_NEAR(px, sx, 2) << "tile " << t.column << "," << t.row << " corner " << corner;
+        EXPECT_NEAR(py, sy, 2) << "tile " << t.column << "," << t.row << " corner " << corner;
+        ++compared;
+      }
+    }
+    EXPECT_GE(inView, 4);
+    EXPECT_LE(inView, kGlRasterTiles * 3 / 4);
+    EXPECT_GE(compared, 8);
+    // The ground under the middle of the view shows the tiles' map, not the
+    // bare background the frame was cleared to.
+    const auto p = m.Pixel(kWidth / 2, kAnchorRow);
+    const uint32_t background = tmq_tile_GetBackgroundColour(m.r, m.r->mainWindow);
+    EXPECT_FALSE(Near(p, Bgr(background), 6)) << "the view's centre is bare";
+  }
+  EXPECT_TRUE(coarser) << "a steep view steps to a coarser zoom";
 }
 
 // The tilted view through the overlay camera's pitch steps (65 to 80 degrees

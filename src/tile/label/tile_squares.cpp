@@ -104,6 +104,7 @@ int tmq_tile_tmssquare_Update(TmqLabelSet* s, const TmqTileView* v) {
     Error(t, rc, __LINE__);
     return rc;
   }
+  t.unplaced = 0;
   for (int i = 0; i < t.squareCount; ++i) {
     ++t.squares[i].age;
     t.squares[i].state &= ~square_state::kInView;
@@ -114,6 +115,41 @@ int tmq_tile_tmssquare_Update(TmqLabelSet* s, const TmqTileView* v) {
   return tmq_tile_tmssquare_UpdateVisible(s, v, key, dx, dy);
 }
 
+namespace {
+
+// Each square at zoom the camera sees over the frame, in the Part's order (row
+// by row from the south, west to east), given to `seen` with its column and
+// row; the centre's key gives the centre square and the offsets the centre's
+// pixel in it. False when the key is not one.
+template <typename Seen>
+bool ForEachVisible(const TmqTileSquares& t, const TmqTileView* v, const char* centreKey, int zoom, int32_t offsetX,
+                    int32_t offsetY, Seen seen) {
+  int32_t centreColumn = 0, centreRow = 0, levels = 0;
+  if (tmq_tile_QuadKeyToTile(&t.squareGrid, centreKey, &centreColumn, &centreRow, &levels) == 0) return false;
+  const TmqViewMapRect& area = v->mapRect;
+  int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+  tmq_tile_LonLatToTile(&t.squareGrid, area.minX / kTmqUnitsPerDegree, area.minY / kTmqUnitsPerDegree, zoom, &c0, &r0);
+  tmq_tile_LonLatToTile(&t.squareGrid, area.maxX / kTmqUnitsPerDegree, area.maxY / kTmqUnitsPerDegree, zoom, &c1, &r1);
+  const int32_t side = t.scratchSide;
+  for (int32_t row = std::min(r0, r1); row <= std::max(r0, r1); ++row)
+    for (int32_t col = std::min(c0, c1); col <= std::max(c0, c1); ++col) {
+      // Grid pixels from the centre, y northward, of the square's lower-left corner.
+      const float x = static_cast<float>(side * (col - centreColumn) - offsetX);
+      const float y = static_cast<float>(offsetY + side * (row - centreRow - 1));
+      int32_t box[4] = {};
+      const float cx = (x + side / 2.0f) * t.unitX, cy = (y + side / 2.0f) * t.unitY;
+      int rc = -1;
+      if (t.projectSquare != nullptr)
+        rc = t.projectSquare(t.host, cx, cy, side * t.unitX, side * t.unitY, box);
+      else if (t.gl != nullptr && t.gl->projectLabelRect != nullptr)
+        rc = t.gl->projectLabelRect(t.gl->gl, cx, cy, 0.0f, side * t.unitX, side * t.unitY, box);
+      if (rc != -1 && Overlap(box, t.frameRect)) seen(col, row);
+    }
+  return true;
+}
+
+}  // namespace
+
 int tmq_tile_tmssquare_UpdateVisible(TmqLabelSet* s, const TmqTileView* v, const char* centreKey, int32_t offsetX,
                                      int32_t offsetY) {
   TmqTileSquares& t = s->tiles;
@@ -122,26 +158,24 @@ int tmq_tile_tmssquare_UpdateVisible(TmqLabelSet* s, const TmqTileView* v, const
   t.requestZoom = levels;
   t.centreOffset[0] = offsetX, t.centreOffset[1] = offsetY;
   const int zoom = s->scaleLevel;
-  int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-  tmq_tile_LonLatToTile(&t.squareGrid, v->mapRect.minX / kTmqUnitsPerDegree, v->mapRect.minY / kTmqUnitsPerDegree, zoom, &c0,
-                        &r0);
-  tmq_tile_LonLatToTile(&t.squareGrid, v->mapRect.maxX / kTmqUnitsPerDegree, v->mapRect.maxY / kTmqUnitsPerDegree, zoom, &c1,
-                        &r1);
-  const int32_t side = t.scratchSide;
-  for (int32_t row = std::min(r0, r1); row <= std::max(r0, r1); ++row)
-    for (int32_t col = std::min(c0, c1); col <= std::max(c0, c1); ++col) {
-      // Grid pixels from the centre, y northward, of the square's lower-left corner.
-      const float x = static_cast<float>(side * (col - t.centreTile[0]) - offsetX);
-      const float y = static_cast<float>(offsetY + side * (row - t.centreTile[1] - 1));
-      int32_t box[4] = {};
-      if (t.gl == nullptr || t.gl->projectLabelRect == nullptr) continue;
-      const int rc = t.gl->projectLabelRect(t.gl->gl, (x + side / 2.0f) * t.unitX, (y + side / 2.0f) * t.unitY, 0.0f,
-                                            side * t.unitX, side * t.unitY, box);
-      if (rc == -1 || !Overlap(box, t.frameRect)) continue;
-      if (TmqTmsSquare* q = tmq_tile_tmssquare_FindOrAdd(s, TmqSquareRequest{zoom, col, row}))
-        tmq_tile_tmssquare_LoadSquare(s, q, nullptr);
-    }
+  ForEachVisible(t, v, centreKey, zoom, offsetX, offsetY, [&](int32_t col, int32_t row) {
+    if (TmqTmsSquare* q = tmq_tile_tmssquare_FindOrAdd(s, TmqSquareRequest{zoom, col, row}))
+      tmq_tile_tmssquare_LoadSquare(s, q, nullptr);
+    else
+      ++t.unplaced;
+  });
   return 0;
+}
+
+int tmq_tile_tmssquare_CountVisible(const TmqLabelSet* s, const TmqTileView* v) {
+  if (s == nullptr || v == nullptr) return 0;
+  const TmqTileSquares& t = s->tiles;
+  char key[kQuadKeyMaxDigits + 1] = {};
+  int32_t dx = 0, dy = 0;
+  if (tmq_tile_GridPointToQuadKey(&t.squareGrid, t.centre[0], t.centre[1], s->scaleLevel, key, &dx, &dy) != 0) return 0;
+  int n = 0;
+  ForEachVisible(t, v, key, s->scaleLevel, dx, dy, [&](int32_t, int32_t) { ++n; });
+  return n;
 }
 
 TmqTmsSquare* tmq_tile_tmssquare_FindOrAdd(TmqLabelSet* s, const TmqSquareRequest& r) {

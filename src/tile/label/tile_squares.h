@@ -88,11 +88,16 @@ struct TmqTileSquares {
   int32_t centreOffset[2] = {};
   int32_t frameRect[4] = {};
   int32_t requestZoom = 0;
+  int32_t unplaced = 0;  // squares in view the full list had no room for in the frame
   intptr_t hostTextObjects = 0;              // nonzero: the label set keeps its own building records
   const TmqTileView* currentView = nullptr;  // the view of the current window (set by the frame update)
   // The view's GL size factors (scene units per grid pixel) in x and y.
   float unitX = 1, unitY = 1;
   const TmqGlLabelOps* gl = nullptr;
+  // A square's box on the screen as the GL label operations' projection
+  // answers it (null: theirs), for a camera whose depths are not the camera
+  // block's.
+  int (*projectSquare)(void* host, float x, float y, float width, float height, int32_t box[4]) = nullptr;
   TmqRequestList* requests = nullptr;
   void* host = nullptr;
   bool (*idExcluded)(void* host, int32_t id) = nullptr;
@@ -119,6 +124,8 @@ struct TmqLabelSet;
 int tmq_tile_tmssquare_Update(TmqLabelSet* set, const TmqTileView* view);
 int tmq_tile_tmssquare_UpdateVisible(TmqLabelSet* set, const TmqTileView* view, const char* centreKey, int32_t offsetX,
                                      int32_t offsetY);
+// The number of squares at the set's zoom the camera sees over the frame; the list is not touched.
+int tmq_tile_tmssquare_CountVisible(const TmqLabelSet* set, const TmqTileView* view);
 // The data of one square, or (square null) of the whole view. 0.
 int tmq_tile_tmssquare_LoadSquare(TmqLabelSet* set, TmqTmsSquare* square, const TmqTileView* view);
 int tmq_tile_tmssquare_LoadView(TmqLabelSet* set, const TmqTileView* view);

@@ -61,15 +61,9 @@ void tmq_tile_SetupCamera(const TmqTileRenderer* renderer, TmqTileView* view) {
   view->pitchCos = tmq_geo_CosDeg(view->pitch);
   const bool perspective = view->Kind() == kViewKindPerspective;
   const TmqMapWindow& w = renderer->windows[view->windowIndex];
-  if (w.RenderKind() == 1) {
-    // A raster-tile window's camera stands at the flat view's focal distance;
-    // GL tilts it itself. A window of buffer objects takes the software
-    // view's camera, so that GL shows the ground the software frame shows.
-    const int32_t hh = renderer->screenHeight >> 1;
-    view->focalLength = std::min<int32_t>(static_cast<int32_t>((-static_cast<int64_t>(hh) * cosH) / sinH), -1);
-    view->cameraDistance = view->focalLength;
-    view->cameraLift = 0;
-  } else {
+  // GL windows, of buffer objects or of raster tiles, take the software
+  // view's camera, so that GL shows the ground the software frame shows.
+  {
     const int32_t hh = renderer->screenHeight >> 1;
     view->focalLength = std::min<int32_t>(static_cast<int32_t>((-static_cast<int64_t>(hh) * cosH) / sinH), -1);
     if (perspective) {

@@ -193,8 +193,8 @@ int tmq_tile_BuildView(TmqTileRenderer* renderer, TmqTileView* view) {
 void tmq_tile_SetViewBounds(TmqTileRenderer* renderer, TmqTileView* view) {
   TmqMapWindow& w = WindowOf(renderer, view);
   const bool perspective = view->Kind() == kViewKindPerspective;
-  // A tilted window of buffer objects looks as the software view does.
-  if (w.RenderKind() == 1 || (w.RenderKind() != 0 && !perspective)) {
+  // A tilted GL window, of buffer objects or of raster tiles, looks as the software view does.
+  if (w.RenderKind() != 0 && !perspective) {
     view->projCentreX = view->screenCentreX;
     view->projCentreY = view->screenCentreY;
   } else {
@@ -205,10 +205,6 @@ void tmq_tile_SetViewBounds(TmqTileRenderer* renderer, TmqTileView* view) {
                             : (renderer->screenHeight - 1) >> 1;
   }
   tmq_tile_SetupCamera(renderer, view);
-  // Tilted raster-tile windows take their rectangles from their own camera;
-  // other views see what the software view sees.
-  if (w.RenderKind() == 1 && perspective) return;
-
   if (!perspective) {
     RectOf(view, view->screenRect, &view->mapRect);
     if (w.segmentClipMode == 3) {

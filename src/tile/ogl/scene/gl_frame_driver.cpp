@@ -297,6 +297,8 @@ int32_t tmq_gl_RenderPitchedFrame(TmqEngine* engine) {
   Frame frame;
   Frame* f = &frame;
   if (!MakeFrame(engine, f)) return TMQ_GL_MISSING;
+  // The tiles lie on the tilted camera's ground.
+  tmq_gl_Begin3DProjection(engine, 0);
   int32_t rc = Call(f->h.updateTileTextures, engine);
   if (rc == 0) rc = Call(f->h.drawReadyTiles, engine);
   if (rc != 0) return rc;
@@ -316,11 +318,11 @@ int32_t tmq_gl_DrawMapLayers(TmqEngine* engine) {
   TmqTileView* view = MainView(*f);
   const bool sky = Pitch(*f) > 0 && MapTop(*f) > 0;
   if (RenderKind(*f, window) == 1) {
-    // The tiles are quads in window pixels, y up from the window's bottom.
-    tmq_gl_Begin2DProjection(engine);
+    // The tiles lie on the camera's ground; the label pass before them may
+    // have left the flat screen projection on.
+    tmq_gl_Begin3DProjection(engine, 0);
     int32_t rc = Call(f->h.updateTileTextures, engine);
     if (rc == 0) rc = Call(f->h.drawReadyTiles, engine);
-    tmq_gl_Begin3DProjection(engine, 0);
     if (rc != 0) return rc;
     if (f->h.hostDraw != nullptr) f->h.hostDraw(f->h.host, window, view, 2);
     if (sky) Sky(*f, window, MapTop(*f), false);
@@ -375,16 +377,13 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
     if (f->h.killRedrawTimer != nullptr) f->h.killRedrawTimer(f->h.host, c->redrawTimer, kGlRedrawTimerId);
     c->redrawTimer = 0;
   }
-  // A tilted view of raster tiles gets its camera and the ground it sees (the
-  // cells it lists) from the GL view. A tilted view of buffer objects keeps
-  // the software view's camera and ground: GL shows what the software frame
-  // of that view shows, and the symbols drawn over the picture stand on it.
+  // A tilted view, of buffer objects or of raster tiles, keeps the software
+  // view's camera and ground: GL shows what the software frame of that view
+  // shows, and the symbols drawn over the picture stand on it.
   TmqTileView* const frameView =
       windowIndex >= 0 && windowIndex < kMapWindowCount ? r->windows[windowIndex].view : nullptr;
   const bool tilted = frameView != nullptr && frameView->Kind() == kViewKindPerspective;
-  const bool softwareCamera = tilted && RenderKind(*f, windowIndex) == 2;
-  if (tilted && !softwareCamera) tmq_gl_UpdateWindowView(engine, frameView);
-  int32_t result = tmq_gl_BeginComposedWindowView(engine, windowIndex, softwareCamera);
+  int32_t result = tmq_gl_BeginComposedWindowView(engine, windowIndex, tilted);
   // A view the GL cannot draw is the frame's failure: nothing was drawn.
   if (result != 0) return result;
   {

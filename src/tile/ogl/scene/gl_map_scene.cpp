@@ -522,9 +522,9 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   if (scene->builders.plus == nullptr) scene->builders.plus = &tmq_gl_BuildPlusOfWalk;
   if (scene->frame.updateTileTextures == nullptr) scene->frame.updateTileTextures = &tmq_gl_UpdateTileTextures;
   if (scene->frame.drawReadyTiles == nullptr) scene->frame.drawReadyTiles = &tmq_gl_DrawReadyTiles;
-  // A window of raster tiles lists the tiles of its view each frame, draws a
-  // missing one on the frame and places each on the screen.
-  if (scene->frame.updateSquares == nullptr) scene->frame.updateSquares = &tmq_gl_ListViewRasterTiles;
+  // A window of raster tiles keeps the tile squares its camera sees each
+  // frame, draws a missing tile on the frame and lays each on the ground.
+  if (scene->frame.updateSquares == nullptr) scene->frame.updateSquares = &tmq_gl_UpdateRasterSquares;
   if (scene->frame.loadTileNow == nullptr) scene->frame.loadTileNow = &tmq_gl_LoadRasterTileNow;
   if (scene->frame.tileToScreen == nullptr) scene->frame.tileToScreen = &tmq_gl_RasterTileToScreen;
   // The label steps of the map's own labels.

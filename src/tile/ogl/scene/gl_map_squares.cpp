@@ -1,6 +1,7 @@
 #include "tile/ogl/scene/gl_map_squares.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "dal/base.h"
@@ -14,6 +15,7 @@
 #include "tile/ogl/model/city_cells.h"
 #include "tile/ogl/model/city_models.h"
 #include "tile/ogl/scene/gl_map_labels.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/overlay/request_list.h"
 #include "tile/render/frame_context.h"
 #include "tile/view/tile_grid.h"
@@ -27,6 +29,8 @@ constexpr uint32_t kSquareOptionBits = 0xFFFu;  // the option word's bits the sq
 constexpr uint32_t kSquareLoadingParam = 16;
 constexpr int32_t kLandmarkScale = 4777;
 constexpr uint32_t kLandmarksWithRoute = 1u << 21;
+constexpr int32_t kDataTilePixels = 256;
+constexpr int32_t kCoarserZooms = 5;  // how far a tilted view steps back from its scale's zoom
 
 struct Walk {
   int32_t* counter;
@@ -131,6 +135,12 @@ bool LandmarksAllowed(void* host, const TmqTileView* v) {
   return l->renderer->engine.route == nullptr || (s->control.options & kLandmarksWithRoute) != 0;
 }
 
+// The window camera of a tilted view is the software view's, whose depths
+// are metres of its own frustum, not the camera block's.
+int ProjectSquare(void* host, float x, float y, float w, float h, int32_t box[4]) {
+  return tmq_gl_ProjectGroundRect(static_cast<TmqGlMapLabels*>(host)->engine, x, y, w, h, box);
+}
+
 void Journal(TmqGlMapSquares& q, const TmqTileSquares& t) {
   if (!plat::journal_active()) return;
   int32_t records = 0;
@@ -178,6 +188,7 @@ bool tmq_gl_InstallMapSquares(TmqGlMapLabels* l) {
   t.addBuildingRecord = &AddBuildingRecord;
   t.listCells = &ListCells;
   t.landmarksAllowed = &LandmarksAllowed;
+  t.projectSquare = &ProjectSquare;
   t.hostTextObjects = 1;  // the set keeps the buildings in view itself
   // A run may switch square loading on (setting config.gl_squares 1), as the
   // renderer's parameter 16 does.
@@ -192,9 +203,11 @@ void tmq_gl_ReleaseMapSquares(TmqGlMapLabels* l) {
   l->set.tiles.requests = nullptr;
 }
 
-int tmq_gl_LoadMapViewSquares(TmqEngine* engine, TmqTileView* v) {
-  TmqGlMapLabels* l = tmq_gl_MapLabelsOf(engine);
-  if (l == nullptr || v == nullptr || l->squares.requests == nullptr) return 0;
+namespace {
+
+// The label set's squares take the frame's view, scale and options; the
+// counts of the frame's loading start again.
+void BeginSquareFrame(TmqGlMapLabels* l, TmqTileView* v, int32_t zoom) {
   TmqTileRenderer* r = l->renderer;
   TmqLabelSet& s = l->set;
   TmqTileSquares& t = s.tiles;
@@ -204,14 +217,66 @@ int tmq_gl_LoadMapViewSquares(TmqEngine* engine, TmqTileView* v) {
   t.scale = v->scale;
   t.currentView = v;
   t.gl = r->glLabelOps;
-  s.scaleLevel = static_cast<uint16_t>(std::clamp(tmq_tile_GridScaleToZoom(&r->tileGrid, v->scale), 0, 21));
+  s.scaleLevel = static_cast<uint16_t>(std::clamp(zoom, 0, 21));
   TmqGlMapSquares& q = l->squares;
   q.walkedCells = q.walkedRecords = 0;
   q.setRecords = q.setRequested = q.setAnswered = 0;
-  tmq_tile_tmssquare_LoadView(&s, v);
+}
+
+void EndSquareFrame(TmqGlMapLabels* l) {
+  TmqGlMapSquares& q = l->squares;
   q.requested = q.requests->count;
   // The map data is on the unit: the frame's keys are kept only to tell a new view's from the last.
   (void)tmq_tile_CommitRequestKeys(q.requests);
-  Journal(q, t);
+  Journal(q, l->set.tiles);
+}
+
+}  // namespace
+
+int tmq_gl_LoadMapViewSquares(TmqEngine* engine, TmqTileView* v) {
+  TmqGlMapLabels* l = tmq_gl_MapLabelsOf(engine);
+  if (l == nullptr || v == nullptr || l->squares.requests == nullptr) return 0;
+  BeginSquareFrame(l, v, tmq_tile_GridScaleToZoom(&l->renderer->tileGrid, v->scale));
+  tmq_tile_tmssquare_LoadView(&l->set, v);
+  EndSquareFrame(l);
   return 0;
+}
+
+int tmq_gl_UpdateMapTileSquares(TmqEngine* engine, TmqTileView* v, const TmqTileGrid& grid, int32_t* zoom,
+                                TmqTmsSquare* squares, int16_t capacity, int16_t* count) {
+  TmqGlMapLabels* l = tmq_gl_MapLabelsOf(engine);
+  if (l == nullptr || v == nullptr || zoom == nullptr || squares == nullptr || count == nullptr ||
+      l->squares.requests == nullptr)
+    return TMQ_GL_MISSING;
+  BeginSquareFrame(l, v, *zoom);
+  TmqTileSquares& t = l->set.tiles;
+  t.squares = squares;
+  t.squareCapacity = capacity;
+  t.squareCount = std::clamp<int16_t>(*count, 0, capacity);
+  t.squareGrid = grid;
+  tmq_tile_InitTileGrid(&t.dataGrid, kDataTilePixels);
+  t.scratchSide = static_cast<uint16_t>(grid.tileSize);
+  t.centre[0] = v->centreX, t.centre[1] = v->centreY;
+  t.frameRect[0] = v->screenRect.left, t.frameRect[1] = v->screenRect.top;
+  t.frameRect[2] = v->screenRect.right, t.frameRect[3] = v->screenRect.bottom;
+  // The window's camera takes mercator metres from the view's centre; a grid
+  // pixel is the same number of them all over the grid. A tilted view sees
+  // far more ground than its scale's squares would cover in the list: it
+  // takes the finest zoom whose squares leave a quarter of the list to the
+  // ancestors.
+  const int32_t finest = std::clamp(*zoom, 0, 21);
+  for (int32_t z = finest; z >= std::max(finest - kCoarserZooms, 0); --z) {
+    l->set.scaleLevel = static_cast<uint16_t>(z);
+    t.unitX = t.unitY = static_cast<float>(tmq_gl_GridPixelMetres(grid, z));
+    if (v->Kind() != kViewKindPerspective || tmq_tile_tmssquare_CountVisible(&l->set, v) <= capacity * 3 / 4) break;
+  }
+  *zoom = l->set.scaleLevel;
+  const int rc = tmq_tile_tmssquare_Update(&l->set, v);
+  *count = t.squareCount;
+  EndSquareFrame(l);
+  return rc;
+}
+
+double tmq_gl_GridPixelMetres(const TmqTileGrid& grid, int32_t zoom) {
+  return grid.tileSize > 0 ? 2 * grid.originShift / (static_cast<double>(grid.tileSize) * std::ldexp(1.0, zoom)) : 0;
 }

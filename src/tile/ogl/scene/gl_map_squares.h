@@ -52,3 +52,14 @@ void tmq_gl_ReleaseMapSquares(TmqGlMapLabels* labels);
 // of the whole view. Square loading follows the renderer's option word (its
 // bits 0-11, set through the renderer's parameters). 0.
 int tmq_gl_LoadMapViewSquares(TmqEngine* engine, TmqTileView* view);
+// The frame update of a window of raster tiles: the label set's squares on
+// `grid` at *zoom around the view's centre, kept in `squares` (room for
+// `capacity`, *count of them in use), found through the window's GL camera
+// (mercator metres from the view's centre) and their data asked for. A
+// tilted view whose squares would take more than three quarters of the list
+// steps to coarser zooms (at most five), and *zoom becomes the one taken. 0,
+// or the update's error (recorded).
+int tmq_gl_UpdateMapTileSquares(TmqEngine* engine, TmqTileView* view, const TmqTileGrid& grid, int32_t* zoom,
+                                TmqTmsSquare* squares, int16_t capacity, int16_t* count);
+// Mercator metres a pixel of the grid covers at zoom.
+double tmq_gl_GridPixelMetres(const TmqTileGrid& grid, int32_t zoom);

@@ -9,7 +9,9 @@
 #include "tile/draw/draw_settings.h"
 #include "tile/module/tile_canvas.h"
 #include "tile/ogl/core/gl_state.h"
+#include "tile/ogl/scene/gl_map_labels.h"
 #include "tile/ogl/scene/gl_map_scene.h"
+#include "tile/ogl/scene/gl_map_squares.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/windows.h"
 #include "tile/renderer.h"
@@ -19,9 +21,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Room in the list for the ancestors of a view's tiles.
-constexpr int kSpanTilesAtMost = kGlRasterTiles * 3 / 4;
-
 // A map point's grid pixel at zoom: x east, y from the south (spherical mercator).
 void GridPixel(const TmqTileGrid* grid, int32_t zoom, int32_t x, int32_t y, double* gx, double* gy) {
   const double world = static_cast<double>(grid->tileSize) * std::ldexp(1.0, zoom);
@@ -33,17 +32,6 @@ void GridPixel(const TmqTileGrid* grid, int32_t zoom, int32_t x, int32_t y, doub
 
 bool SameTile(const TmqGlRasterTile& t, int32_t zoom, int32_t column, int32_t row) {
   return t.zoom == zoom && t.column == column && t.row == row;
-}
-
-// The item a new tile takes: a free one, else the item out of use least useful
-// as an ancestor; null when every item is in use.
-TmqGlRasterTile* Room(TmqGlRasterTiles* tiles) {
-  if (tiles->count < kGlRasterTiles) return &tiles->items[tiles->count++];
-  TmqGlRasterTile* best = nullptr;
-  auto worth = [](const TmqGlRasterTile& t) { return (t.State(0) == kGlTileReady ? 0 : 100) + t.zoom; };
-  for (TmqGlRasterTile& t : tiles->items)
-    if ((t.flags & kGlTileInUse) == 0 && (best == nullptr || worth(t) > worth(*best))) best = &t;
-  return best;
 }
 
 struct Frame {
@@ -75,12 +63,21 @@ struct TileDrawing {
   decltype(TmqMapDrawSettings::traffic) traffic = nullptr;
   decltype(TmqMapDrawSettings::overlay) overlay = nullptr;
 
-  explicit TileDrawing(TmqTileRenderer* renderer) : r(renderer), compose(renderer->glScene.composeMap) {
+  // A tile is a flat map whatever the view it is shown in.
+  uint8_t threeD;
+  int16_t pitch;
+
+  explicit TileDrawing(TmqTileRenderer* renderer)
+      : r(renderer), compose(renderer->glScene.composeMap), threeD(renderer->threeD), pitch(renderer->pitch) {
     r->glScene.composeMap = 0;
+    r->threeD = 0;
+    r->pitch = 0;
     if (r->mapDraw != nullptr) Swap(*r->mapDraw);
   }
   ~TileDrawing() {
     r->glScene.composeMap = compose;
+    r->threeD = threeD;
+    r->pitch = pitch;
     if (r->mapDraw != nullptr) Swap(*r->mapDraw);
   }
   void Swap(TmqMapDrawSettings& s) {
@@ -98,90 +95,48 @@ int DrawTileMap(void*, TmqTileRenderer* r, int window, const TmqTileItem*) {
 
 }  // namespace
 
-bool tmq_gl_ViewTileSpan(const TmqTileGrid* grid, const TmqTileView* view, int32_t zoom, TmqGlTileSpan* span) {
-  if (grid == nullptr || view == nullptr || span == nullptr || grid->tileSize <= 0) return false;
-  if (zoom < 0 || zoom > kQuadKeyMaxDigits) return false;
-  const uint32_t kind = view->Kind();
-  if (kind != kViewKindPlain && !(kind == kViewKindRotated && view->rotation == 0)) return false;
-  const TmqWindowRect& w = view->screenRect;
-  if (w.right <= w.left || w.bottom <= w.top) return false;
-  // Two map points a tenth of a degree apart around the view's centre, placed
-  // on the screen as the map drawing places every point of the map.
-  constexpr int32_t kReach = static_cast<int32_t>(kTmqUnitsPerDegree / 20);
-  const int32_t ax = view->centreX - kReach, ay = view->centreY + kReach;
-  const int32_t bx = view->centreX + kReach, by = view->centreY - kReach;
-  int32_t sax = 0, say = 0, sbx = 0, sby = 0;
-  if (tmq_tile_MapToScreenExact(view, ax, ay, &sax, &say) != 0 ||
-      tmq_tile_MapToScreenExact(view, bx, by, &sbx, &sby) != 0 || sbx <= sax || sby <= say)
-    return false;
-  double gax = 0, gay = 0, gbx = 0, gby = 0;
-  GridPixel(grid, zoom, ax, ay, &gax, &gay);
-  GridPixel(grid, zoom, bx, by, &gbx, &gby);
-  if (gbx <= gax || gay <= gby) return false;
-  span->screenPerGridX = (sbx - sax) / (gbx - gax);
-  span->screenPerGridY = (sby - say) / (gay - gby);
-  // The grid pixels of the window's corner pixel (0, 0) and of its far corner.
-  span->originX = gax - sax / span->screenPerGridX;
-  span->originY = gay + say / span->screenPerGridY;
-  const double gx0 = span->originX + w.left / span->screenPerGridX;
-  const double gy0 = span->originY - w.top / span->screenPerGridY;
-  const double farX = span->originX + (w.right + 1) / span->screenPerGridX;
-  const double farY = span->originY - (w.bottom + 1) / span->screenPerGridY;
-  span->zoom = zoom;
-  const int32_t last = static_cast<int32_t>(std::ldexp(1.0, zoom)) - 1;
-  const double side = grid->tileSize;
-  span->firstColumn = std::clamp(static_cast<int32_t>(std::floor(gx0 / side)), 0, last);
-  span->lastColumn = std::clamp(static_cast<int32_t>(std::floor(farX / side)), 0, last);
-  span->firstRow = std::clamp(static_cast<int32_t>(std::floor(farY / side)), 0, last);
-  span->lastRow = std::clamp(static_cast<int32_t>(std::floor(gy0 / side)), 0, last);
-  const int64_t count =
-      int64_t{span->lastColumn - span->firstColumn + 1} * int64_t{span->lastRow - span->firstRow + 1};
-  return count <= kSpanTilesAtMost;
-}
-
-int32_t tmq_gl_PutSpanTiles(TmqGlRasterTiles* tiles, const TmqTileGrid* grid, const TmqGlTileSpan& span) {
-  if (tiles == nullptr) return 0;
-  tiles->count = std::clamp<int16_t>(tiles->count, 0, kGlRasterTiles);
-  for (int16_t i = 0; i < tiles->count; ++i) tiles->items[i].flags &= ~kGlTileInUse;
-  int32_t inUse = 0;
-  for (int32_t row = span.firstRow; row <= span.lastRow; ++row)
-    for (int32_t column = span.firstColumn; column <= span.lastColumn; ++column) {
-      TmqGlRasterTile* t = nullptr;
-      for (int16_t i = 0; i < tiles->count && t == nullptr; ++i)
-        if (SameTile(tiles->items[i], span.zoom, column, row)) t = &tiles->items[i];
-      if (t == nullptr && (t = Room(tiles)) != nullptr) {
-        // A reused item keeps its GL textures for the new tile to be drawn into.
-        TmqGlTileTextureRecord textures[3] = {t->textures[0], t->textures[1], t->textures[2]};
-        *t = TmqGlRasterTile{};
-        std::copy(textures, textures + 3, t->textures);
-        t->zoom = span.zoom, t->column = column, t->row = row;
-        tmq_tile_TileToQuadKey(grid, column, row, span.zoom, t->quadKey);
-      }
-      if (t == nullptr) continue;
-      t->flags |= kGlTileInUse;
-      ++inUse;
-    }
-  return inUse;
-}
-
-int32_t tmq_gl_ListViewRasterTiles(TmqEngine* engine) {
+int32_t tmq_gl_UpdateRasterSquares(TmqEngine* engine) {
   Frame f;
   if (!Make(engine, &f)) return TMQ_GL_MISSING;
   TmqGlRasterTiles& tiles = f.scene->tiles;
+  tiles.count = std::clamp<int16_t>(tiles.count, 0, kGlRasterTiles);
+  for (int16_t i = 0; i < tiles.count; ++i) tiles.items[i].flags &= ~kGlTileInUse;
+  tiles.unplaced = 0;
   const int32_t m = f.r->mainWindow;
-  const TmqTileView* view = m >= 0 && m < kMapWindowCount ? f.r->windows[m].view : nullptr;
-  TmqGlTileSpan span;
-  if (view == nullptr || f.r->windows[m].RenderKind() != 1 ||
-      !tmq_gl_ViewTileSpan(&f.c->grid, view, f.c->lastZoom, &span)) {
-    for (int16_t i = 0; i < tiles.count && i < kGlRasterTiles; ++i) tiles.items[i].flags &= ~kGlTileInUse;
-    return 0;
+  TmqTileView* view = m >= 0 && m < kMapWindowCount ? f.r->windows[m].view : nullptr;
+  const TmqGlMapLabels* labels = tmq_gl_MapLabelsOf(engine);
+  if (view == nullptr || f.r->windows[m].RenderKind() != 1) return 0;
+  if (labels == nullptr) return TMQ_GL_MISSING;
+  const TmqTileGrid& grid = f.c->grid;
+  int32_t zoom = f.c->lastZoom;
+  int16_t count = tiles.count;
+  const int rc = tmq_gl_UpdateMapTileSquares(engine, view, grid, &zoom, tiles.squares, kGlRasterTiles, &count);
+  tiles.unplaced = labels->set.tiles.unplaced;
+  tiles.squareSet = &labels->set;
+  for (int16_t i = 0; i < count; ++i) {
+    TmqTmsSquare& q = tiles.squares[i];
+    TmqGlRasterTile& t = tiles.items[i];
+    if (i >= tiles.count || !SameTile(t, q.zoom, q.column, q.row)) {
+      // A reused square's tile keeps its GL textures for the new tile to be drawn into.
+      const TmqGlRasterTile old = i < tiles.count ? t : TmqGlRasterTile{};
+      t = TmqGlRasterTile{};
+      std::copy(old.textures, old.textures + 3, t.textures);
+      t.zoom = q.zoom, t.column = q.column, t.row = q.row;
+      tmq_tile_TileToQuadKey(&grid, q.column, q.row, std::min(q.zoom, kGlTileQuadKeyLength - 1), t.quadKey);
+    }
+    if ((q.state & square_state::kInView) != 0) t.flags |= kGlTileInUse;
+    // The square's raster is its tile's picture: done once that is ready.
+    const uint32_t raster = t.State(0) == kGlTileReady && t.textures[0].handle != 0 ? 2u : 1u;
+    q.state = (q.state & ~(0xFu << square_state::kRasterShift)) | raster << square_state::kRasterShift;
+    q.rasterTexture = TmqSquareTexture{t.textures[0].word, t.textures[0].handle};
   }
-  tmq_gl_PutSpanTiles(&tiles, &f.c->grid, span);
-  tiles.originX = static_cast<int32_t>(std::lround(span.originX));
-  tiles.originY = static_cast<int32_t>(std::lround(span.originY - f.r->windows[m].height / span.screenPerGridY));
-  f.c->glScaleX = static_cast<float>(span.screenPerGridX);
-  f.c->glScaleY = static_cast<float>(span.screenPerGridY);
-  return 0;
+  tiles.count = count;
+  double cx = 0, cy = 0;
+  GridPixel(&grid, zoom, view->centreX, view->centreY, &cx, &cy);
+  tiles.originX = static_cast<int32_t>(std::lround(cx));
+  tiles.originY = static_cast<int32_t>(std::lround(cy));
+  f.c->glScaleX = f.c->glScaleY = static_cast<float>(tmq_gl_GridPixelMetres(grid, zoom));
+  return rc;
 }
 
 void tmq_gl_RasterTileToScreen(TmqEngine* engine, int32_t column, int32_t row, int32_t* x, int32_t* y) {

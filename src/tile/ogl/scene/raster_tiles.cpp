@@ -2,6 +2,7 @@
 
 #include "core/core_block.h"
 #include "tile/draw/draw_settings.h"
+#include "tile/label/tile_squares.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/scene/gl_frame_driver.h"
 #include "tile/ogl/scene/gl_map_scene.h"
@@ -127,9 +128,18 @@ int32_t tmq_gl_DrawTilePlaceholder(TmqEngine* engine, const TmqGlRasterTile* til
   if (!Make(engine, &s) || tile == nullptr) return TMQ_GL_MISSING;
   const int32_t minZoom = MinZoom(s.c);
   if (tile->zoom < minZoom) return 0;
-  // The nearest held ancestor: not in use, first texture ready, its key a prefix of the tile's.
+  // The nearest held ancestor: not in use, first texture ready, its key a
+  // prefix of the tile's; of tiles listed from the label set's squares, the
+  // square's nearest loaded ancestor.
+  const TmqGlRasterTiles& tiles = s.scene->tiles;
   const TmqGlRasterTile* best = nullptr;
-  for (int16_t i = 0; i < s.scene->tiles.count && i < kGlRasterTiles; ++i) {
+  const ptrdiff_t index = tile - tiles.items;
+  if (tiles.squareSet != nullptr && index >= 0 && index < tiles.count) {
+    const TmqTmsSquare* a = tmq_tile_tmssquare_FindAncestor(tiles.squareSet, &tiles.squares[index]);
+    const TmqGlRasterTile* held = a != nullptr ? &tiles.items[a - tiles.squares] : nullptr;
+    if (held != nullptr && held->zoom >= minZoom && held->State(kFirst) == kGlTileReady) best = held;
+  }
+  for (int16_t i = 0; tiles.squareSet == nullptr && i < tiles.count && i < kGlRasterTiles; ++i) {
     const TmqGlRasterTile& a = s.scene->tiles.items[i];
     if ((a.flags & kGlTileInUse) != 0 || a.State(kFirst) != kGlTileReady || a.zoom >= tile->zoom || a.zoom < minZoom)
       continue;
@@ -216,7 +226,7 @@ int32_t tmq_gl_UpdateTileTextures(TmqEngine* engine) {
 
 bool tmq_gl_RasterTilesWhole(const TmqEngine* engine) {
   const TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
-  if (scene == nullptr) return false;
+  if (scene == nullptr || scene->tiles.unplaced != 0) return false;
   int inView = 0;
   for (int16_t i = 0; i < scene->tiles.count && i < kGlRasterTiles; ++i) {
     const TmqGlRasterTile& t = scene->tiles.items[i];
@@ -230,11 +240,15 @@ bool tmq_gl_RasterTilesWhole(const TmqEngine* engine) {
 int32_t tmq_gl_DrawReadyTiles(TmqEngine* engine) {
   Step s;
   if (!Make(engine, &s)) return TMQ_GL_MISSING;
-  bool allReady = true;
+  // A view without tiles, or with tiles the list had no room for, is not
+  // complete: its step stays, and the next frame asks again.
   TmqGlRasterTiles& tiles = s.scene->tiles;
+  bool allReady = tiles.unplaced == 0;
+  int inView = 0;
   for (int16_t i = 0; i < tiles.count && i < kGlRasterTiles; ++i) {
     const TmqGlRasterTile& t = tiles.items[i];
     if ((t.flags & kGlTileInUse) == 0) continue;
+    ++inView;
     if (t.State(kFirst) != kGlTileReady) {
       allReady = false;
       continue;
@@ -248,7 +262,7 @@ int32_t tmq_gl_DrawReadyTiles(TmqEngine* engine) {
                                        t.textures[kFirst].handle, true);
     if (rc != 0) return rc;
   }
-  if (allReady && tmq_gl_FrameStep(s.c) == kGlStepViewChanged) {
+  if (allReady && inView > 0 && tmq_gl_FrameStep(s.c) == kGlStepViewChanged) {
     if (s.c->lock1 != nullptr) {
       const TmqGlFrameHooks& h = s.scene->frame;
       TmqTileView* view = s.r->windows[s.r->mainWindow < 0 ? 0 : s.r->mainWindow % kMapWindowCount].view;

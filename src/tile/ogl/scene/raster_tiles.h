@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include "tile/label/tile_squares.h"
+
 struct TmqEngine;
+struct TmqLabelSet;
 
 // A tile of the view: flag word bit 0 in use; bits 1-4, 5-8, 9-12 the states
 // of the three textures (0 none, 1 requested, 2 ready).
@@ -33,12 +36,19 @@ struct TmqGlRasterTile {
   }
 };
 inline constexpr int kGlRasterTiles = 64;
+// The tiles of the view are the label set's tile squares: item i is the
+// picture of square i, kept with its textures while the square is reused.
 struct TmqGlRasterTiles {
   int16_t count = 0;
   TmqGlRasterTile items[kGlRasterTiles];
-  // The grid pixel at the window's bottom-left corner (x east, y from the
-  // south) when the tiles were listed.
+  TmqTmsSquare squares[kGlRasterTiles];
+  // The grid pixel of the view's centre (x east, y from the south) when the
+  // tiles were listed: the origin of the window camera's ground.
   int32_t originX = 0, originY = 0;
+  int32_t unplaced = 0;  // tiles of the view the full list had no room for
+  // The label set whose square list `squares` is (null while the tiles were
+  // listed otherwise): a missing tile's ancestor is its square's.
+  const TmqLabelSet* squareSet = nullptr;
 };
 
 // A request for a tile texture: status bits 0-3 (0 free, 1 posted, 3 result
@@ -68,7 +78,7 @@ int32_t tmq_gl_UpdateTileTextures(TmqEngine* engine);
 // asked for and the step moves on. 0 or the first drawing error.
 int32_t tmq_gl_DrawReadyTiles(TmqEngine* engine);
 // Whether the raster tiles show the whole view: at least one tile of the
-// view, and every one of them ready.
+// view, every one of them ready, and none left out for want of room.
 bool tmq_gl_RasterTilesWhole(const TmqEngine* engine);
 // Covers a tile that is not ready with the part of its nearest held ancestor:
 // 0 when nothing had to be drawn or it was drawn, else the drawing error.

@@ -533,6 +533,43 @@ int tmq_gl_ProjectLabelRect(TmqEngine* engine, float x, float y, float z, float 
   return outside == 4 ? -1 : outside;
 }
 
+int tmq_gl_ProjectGroundRect(TmqEngine* engine, float x, float y, float w, float h, int32_t out[4]) {
+  const TmqGlState* s = tmq_gl_StateOf(engine);
+  if (s == nullptr || out == nullptr) return -1;
+  float mvp[16];
+  tmq_gl_MatrixCopy(s->projection, mvp);
+  tmq_gl_MatrixMultiply(s->modelView, mvp);
+  const float corners[4][2] = {
+      {x - w / 2, y - h / 2}, {x + w / 2, y - h / 2}, {x + w / 2, y + h / 2}, {x - w / 2, y + h / 2}};
+  int outside = 0, behind = 0;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  bool any = false;
+  for (const auto& c : corners) {
+    double clip[4];
+    for (int r = 0; r < 4; ++r) clip[r] = mvp[r] * c[0] + mvp[4 + r] * c[1] + mvp[12 + r];
+    if (clip[3] <= 1e-7) {
+      ++outside, ++behind;
+      continue;
+    }
+    if (clip[2] < -clip[3] || clip[2] > clip[3]) ++outside;
+    const double sx = s->viewport.x + s->viewport.width * (clip[0] / clip[3] + 1) * 0.5;
+    const double sy = s->viewport.y + s->viewport.height * (clip[1] / clip[3] + 1) * 0.5;
+    minX = any ? std::min(minX, sx) : sx, maxX = any ? std::max(maxX, sx) : sx;
+    minY = any ? std::min(minY, sy) : sy, maxY = any ? std::max(maxY, sy) : sy;
+    any = true;
+  }
+  if (outside == 4) return -1;
+  // A box reaching behind the eye runs off the screen's bottom edge: it may
+  // cover any of it.
+  if (behind > 0) minX = -1e6, maxX = 1e6, minY = -1e6;
+  auto clamp = [](double v) { return static_cast<int32_t>(std::clamp(v, -1e6, 1e6)); };
+  out[0] = clamp(std::floor(minX));
+  out[2] = clamp(std::ceil(maxX));
+  out[1] = s->surfaceHeight - clamp(std::ceil(maxY));
+  out[3] = s->surfaceHeight - clamp(std::floor(minY));
+  return outside;
+}
+
 TmqGlSceneParts* tmq_gl_SceneOf(const TmqEngine* engine) {
   const TmqGlState* s = tmq_gl_StateOf(engine);
   return s == nullptr ? nullptr : s->scene;

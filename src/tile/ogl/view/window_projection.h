@@ -67,3 +67,8 @@ int tmq_gl_WindowScreenToMap(TmqEngine* engine, const TmqTileView* view, int32_t
 // Corners of a width x height box centred on (x, y, z) outside the depth
 // range (0-3), -1 when all four are; the screen bounds (y down) go to out.
 int tmq_gl_ProjectLabelRect(TmqEngine* engine, float x, float y, float z, float width, float height, int32_t out[4]);
+// The same for a box on the ground (z 0) against the frustum of the loaded
+// matrices themselves, whatever camera built them: a corner is outside before
+// the near plane, beyond the far one or behind the eye; a box reaching behind
+// the eye spans the screen's width and its bottom.
+int tmq_gl_ProjectGroundRect(TmqEngine* engine, float x, float y, float width, float height, int32_t out[4]);

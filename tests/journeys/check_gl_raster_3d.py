@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Checks the tilted and turned map drawn from raster tiles in the gl_raster_3d journey.
+
+The script writes the map-state record's render mode: 1 (GL from raster
+tiles), 2 (GL buffer objects), 0 (software), 1, 0 and 2; the journal's
+map_state entries must give the answer 0 each time, in that order. After the
+first switch to mode 1 the journal's map_renderer entries must show GL's
+window frame drawing the flat view and then, after the 3-D button, the tilted
+view from raster tiles (path raster_tiles, tiles in view), never from buffer
+objects and never the software frame once the tilted tiles were drawn; after
+the second switch to mode 1 the tilted view again and then the flat one,
+each from raster tiles; after the last switch, from buffer objects.
+
+The pictures: the tilted frame from raster tiles (raster_3d) shows the tiles
+on the tilted ground (at least ROAD_PIXELS_3D road pixels under the horizon,
+and most of the map changed against the flat frame raster_flat), the 3-D
+city's buildings standing on them (BUILDING_PIXELS grey prism pixels) and the
+label passes' names (NAME_PIXELS pixels of the names' colour). The tile camera
+of the mode tilts the view at its own pitch and field of view, so the software
+frame of the tilted view is not compared pixel by pixel; that the tiles lie on
+the view's ground within 2 px is a unit test's
+(ShaTinGlMap.TiltedRasterTilesLieOnTheSoftwareViewsGround). The turned flat
+view from raster tiles (raster_heading) has the roads of the software frame of
+that view (soft_heading) within SHIFT px, both ways: the turned tiles are
+resampled, so a road's edge may blur by a pixel (MISSING_SHARE_TURNED of the
+software frame's road pixels may lack a partner; the GL side as in
+check_gl_raster.py).
+
+usage: check_gl_raster_3d.py RUN_FOLDER_OR_JOURNAL
+"""
+import os
+import sys
+
+from check_gl_map import AREA_3D, BUILDING_PIXELS, MISSING_SHARE_GL, NAME_COLOUR, NAME_PIXELS, ROAD_PIXELS_3D, \
+    SYMBOL_TOLERANCE, building, road
+from check_gl_switch import renderer_entries, same_roads, switched_as
+from journey_check import read_journal, read_png, run_folder
+
+SWITCHES = [1, 2, 0, 1, 0, 2]
+MISSING_SHARE_TURNED = 0.08  # 0.064 when the turned tiles first met the software frame
+CHANGED = 0.5  # share of the map's pixels the tilt changes (0.74)
+WHO = 'check_gl_raster_3d'
+
+
+def window_paths(spell):
+    """The GL window frames' (view, path, tiles) of a spell, and whether software drew after a tilted raster frame."""
+    paths, software_after = [], False
+    for e in spell:
+        if e.get('renderer') == 'gl' and e.get('frame') == 'window':
+            paths.append((e.get('view'), e.get('path'), e.get('tiles', 0)))
+        elif e.get('renderer') == 'software' and any(v == '3d' and p == 'raster_tiles' for v, p, _ in paths):
+            software_after = True
+    return paths, software_after
+
+
+def count(rows, test):
+    left, top, right, bottom = AREA_3D
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if test(rows[y][x]))
+
+
+def main():
+    run = run_folder(__doc__)
+    if run is None:
+        return 2
+    events = read_journal(run)
+    ok = switched_as(events, SWITCHES, WHO)
+    spells = renderer_entries(events)
+    for i in (1, 4):
+        paths, software_after = window_paths(spells[i] if i < len(spells) else [])
+        print('%s: after switch %d: %s%s' % (WHO, i - 1, paths, ', then software' if software_after else ''))
+        views = [v for v, p, n in paths if p == 'raster_tiles' and n > 0]
+        ok = ok and not software_after and all(p == 'raster_tiles' for _, p, _ in paths)
+        ok = ok and (views[:2] == ['flat', '3d'] if i == 1 else views[:2] == ['3d', 'flat'])
+    last, _ = window_paths(spells[-1])
+    print('%s: after the last switch: %s' % (WHO, last))
+    ok = ok and any(p == 'buffer_objects' for _, p, _ in last)
+    rows = {name: read_png(os.path.join(run, name + '.png'))[2] for name in ('raster_flat', 'raster_3d')}
+    tilted, flat = rows['raster_3d'], rows['raster_flat']
+    roads = count(tilted, lambda p: road(p) is not None)
+    buildings = count(tilted, building)
+    names = count(tilted, lambda p: all(abs(a - b) <= SYMBOL_TOLERANCE for a, b in zip(p[:3], NAME_COLOUR)))
+    left, top, right, bottom = AREA_3D
+    changed = sum(1 for y in range(top, bottom) for x in range(left, right)
+                  if any(abs(a - b) > 24 for a, b in zip(tilted[y][x][:3], flat[y][x][:3])))
+    share = changed / float((bottom - top) * (right - left))
+    print('%s: raster_3d: %d road pixels, %d building pixels, %d name pixels, %.2f of the map changed by the tilt' %
+          (WHO, roads, buildings, names, share))
+    ok = ok and roads >= ROAD_PIXELS_3D and buildings >= BUILDING_PIXELS and names >= NAME_PIXELS and share >= CHANGED
+    ok = same_roads(run, 'soft_heading', 'raster_heading', MISSING_SHARE_TURNED, MISSING_SHARE_GL, WHO) and ok
+    return 0 if ok else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
