@@ -15,7 +15,11 @@ The pictures: the tilted frame from raster tiles (raster_3d) shows the tiles
 on the tilted ground (at least ROAD_PIXELS_3D road pixels under the horizon,
 and most of the map changed against the flat frame raster_flat), the 3-D
 city's buildings standing on them (BUILDING_PIXELS grey prism pixels) and the
-label passes' names (NAME_PIXELS pixels of the names' colour). The tile camera
+label passes' names (NAME_PIXELS pixels of the names' colour). Its rows above
+the tilted map (SKY_ROWS) are the sky band the host draws on the map's
+background, as in the tilted frame of buffer objects (gl_3d): no road pixel of
+the flat picture stays there, and at most SKY_DIFFERENT of their pixels differ
+from gl_3d's (the buttons over them are the same). The tile camera
 of the mode tilts the view at its own pitch and field of view, so the software
 frame of the tilted view is not compared pixel by pixel; that the tiles lie on
 the view's ground within 2 px is a unit test's
@@ -38,6 +42,8 @@ from journey_check import read_journal, read_png, run_folder
 
 SWITCHES = [1, 2, 0, 1, 0, 2]
 MISSING_SHARE_TURNED = 0.08  # 0.064 when the turned tiles first met the software frame
+SKY_ROWS = 70  # the tilted map's top row on the map page
+SKY_DIFFERENT = 0.01  # 0 now; the flat picture left there differed by 0.14, with 672 road pixels
 CHANGED = 0.5  # share of the map's pixels the tilt changes (0.74)
 WHO = 'check_gl_raster_3d'
 
@@ -56,6 +62,17 @@ def window_paths(spell):
 def count(rows, test):
     left, top, right, bottom = AREA_3D
     return sum(1 for y in range(top, bottom) for x in range(left, right) if test(rows[y][x]))
+
+
+def sky_as_buffer_objects(run, tilted):
+    """The rows above the tilted raster map hold no road and look as those of the tilted buffer-object frame."""
+    objects = read_png(os.path.join(run, 'gl_3d.png'))[2]
+    width = len(tilted[0])
+    pixels = [(tilted[y][x][:3], objects[y][x][:3]) for y in range(SKY_ROWS) for x in range(width)]
+    roads = sum(1 for p, _ in pixels if road(p) is not None)
+    different = sum(1 for p, q in pixels if any(abs(a - b) > 24 for a, b in zip(p, q))) / float(len(pixels))
+    print('%s: raster_3d above the map: %d road pixels, %.3f differ from gl_3d' % (WHO, roads, different))
+    return roads == 0 and different <= SKY_DIFFERENT
 
 
 def main():
@@ -86,6 +103,7 @@ def main():
     print('%s: raster_3d: %d road pixels, %d building pixels, %d name pixels, %.2f of the map changed by the tilt' %
           (WHO, roads, buildings, names, share))
     ok = ok and roads >= ROAD_PIXELS_3D and buildings >= BUILDING_PIXELS and names >= NAME_PIXELS and share >= CHANGED
+    ok = sky_as_buffer_objects(run, tilted) and ok
     ok = same_roads(run, 'soft_heading', 'raster_heading', MISSING_SHARE_TURNED, MISSING_SHARE_GL, WHO) and ok
     return 0 if ok else 1
 

@@ -5,6 +5,7 @@
 // meshes over. The sky over a tilted GL view is the host's sky band, as over
 // a tilted software view.
 #include "core/core_block.h"
+#include "tile/draw/draw.h"
 #include "tile/module/map_module.h"
 #include "tile/module/map_symbols.h"
 #include "tile/ogl/scene/gl_map_scene.h"
@@ -37,9 +38,16 @@ void KillRedrawTimer(void* host, uintptr_t handle, uint32_t id) {
 }
 
 // The strip above the tilted map: the host draws its sky band into the
-// window, where the GL picture read back below the map's top leaves it.
-void SkyOverlay(void*, int32_t left, int32_t top, int32_t width, int32_t height, int32_t, int32_t window) {
-  if (width > 0 && height > 0) tmq_hc_map_CallOverlayHook(left, top, width, height, window);
+// window, where the GL picture read back below the map's top leaves it. The
+// window takes the map's background first, as under a tilted software view:
+// a host without a sky picture would otherwise leave the previous frame there.
+void SkyOverlay(void* host, int32_t left, int32_t top, int32_t width, int32_t height, int32_t, int32_t window) {
+  if (width <= 0 || height <= 0) return;
+  auto* s = static_cast<TmqHcMapState*>(host);
+  TmqTileRenderer* r = s != nullptr ? s->renderer : nullptr;
+  if (r != nullptr && window >= 0 && window < kMapWindowCount)
+    tmq_tile_FillWindowBackground(r, r->windows[window].view, window);
+  tmq_hc_map_CallOverlayHook(left, top, width, height, window);
 }
 
 }  // namespace

@@ -303,6 +303,9 @@ int32_t tmq_gl_RenderPitchedFrame(TmqEngine* engine) {
   if (rc == 0) rc = Call(f->h.drawReadyTiles, engine);
   if (rc != 0) return rc;
   if (f->h.hostDraw != nullptr) f->h.hostDraw(f->h.host, -1, nullptr, 2);
+  // The rows above the map are the host's sky: the read-back leaves them to
+  // it, and without it they keep the window's previous picture.
+  if (MapTop(*f) > 0) Sky(*f, f->r->mainWindow, MapTop(*f), false);
   if ((rc = Call(f->h.drawRouteLayers, engine)) != 0) return rc;
   if ((rc = tmq_gl_CollectAndDrawLabels(engine)) != 0) return rc;
   tmq_gl_Begin3DProjection(engine, 0);
