@@ -1135,6 +1135,58 @@ TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
   printf("%d road names of the first flat view, %d of the flat view after the tilted one\n", flat, set.roadCount);
 }
 
+// By day, then by night: the names the day frame placed go with the day, and
+// the night frame places the roads' names again in the night palette's colours
+// (a name kept from the day stayed dark grey on the dark night map and kept
+// the night one from its place).
+TEST_F(ShaTinGlMapBothScripts, NightFramePlacesTheRoadNamesAgainInTheNightColours) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre = ByTheStation();
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  auto settle = [&] {
+    for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
+      if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
+                                    kScale, 0, 1),
+                0);
+    }
+    ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+  };
+  auto drawnColours = [&](int* drawn) {
+    const TmqLabelSet& set = m.Scene()->labels->set;
+    std::set<uint32_t> colours;
+    *drawn = 0;
+    for (int i = 0; i < set.roadCount; ++i) {
+      const TmqTileLabel& it = set.road[static_cast<size_t>(i)];
+      if (label_state::visible(it.state) != label_state::kDrawn) continue;
+      ++*drawn;
+      colours.insert(it.textColour);
+    }
+    return colours;
+  };
+  settle();
+  ASSERT_NE(m.Scene()->labels, nullptr);
+  int dayDrawn = 0, nightDrawn = 0;
+  const std::set<uint32_t> day = drawnColours(&dayDrawn);
+  ASSERT_GT(dayDrawn, 2);
+
+  ASSERT_EQ(tmq_tile_SetDayNight(1, m.r), 0);
+  tmq_gl_SetFrameStep(m.r->context, kGlStepViewChanged);  // the page's redraw in the new look
+  settle();
+  const std::set<uint32_t> night = drawnColours(&nightDrawn);
+  EXPECT_GE(nightDrawn, dayDrawn) << "the night frame names as many roads";
+  for (const uint32_t c : night) EXPECT_EQ(day.count(c), 0u) << std::hex << "a road name kept the day colour " << c;
+
+  ASSERT_EQ(tmq_tile_SetDayNight(0, m.r), 0);
+  tmq_gl_SetFrameStep(m.r->context, kGlStepViewChanged);  // the page's redraw in the new look
+  settle();
+  int againDrawn = 0;
+  EXPECT_EQ(drawnColours(&againDrawn), day);
+  EXPECT_EQ(againDrawn, dayDrawn);
+}
+
 // The map module's frame on the GL scene path: the module's update hands the
 // linked window to the GL map scene's frame, which draws compiled Sha Tin on
 // a real context; the host hears the pass (notification 4) with the window
