@@ -1085,6 +1085,17 @@ class ShaTinGlMapBothScripts : public ShaTinGlMap {
 // their own records, as the software frame does, from its first frame on.
 TEST_F(ShaTinGlMapBothScripts, FlatGlFrameShowsRoadNamesTheLabelRecordsLeaveOut) { CheckLabels(gl_rig::kEs2); }
 
+// Updates the view at the centre and scale until the GL frame is complete.
+void SettleFrame(GlMap& m, const mapc::MapPoint& centre, int32_t scale) {
+  for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
+    if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+    ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
+                                  scale, 0, 1),
+              0);
+  }
+  ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+}
+
 // Flat, tilted and flat again: each view keeps only the road names of its own
 // kind (the flat ones straight, from the roads' records; the tilted ones laid
 // along the roads from the road-label cells), so the tilted view shows no flat
@@ -1097,15 +1108,7 @@ TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
   if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   constexpr uint32_t kBuildingMode = 1u << 8;  // the layers are drawn in pitched frames too
   m.engine.glContext->state->control.options |= kBuildingMode;
-  auto settle = [&](int32_t scale) {
-    for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
-      if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
-      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
-                                    scale, 0, 1),
-                0);
-    }
-    ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
-  };
+  auto settle = [&](int32_t scale) { SettleFrame(m, centre, scale); };
   auto fromBlocks = [&] {
     const TmqLabelSet& set = m.Scene()->labels->set;
     int n = 0;
@@ -1145,15 +1148,7 @@ TEST_F(ShaTinGlMapBothScripts, NightFramePlacesTheRoadNamesAgainInTheNightColour
   m.view.labels = true;
   const mapc::MapPoint centre = ByTheStation();
   if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-  auto settle = [&] {
-    for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
-      if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
-      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
-                                    kScale, 0, 1),
-                0);
-    }
-    ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
-  };
+  auto settle = [&] { SettleFrame(m, centre, kScale); };
   auto drawnColours = [&](int* drawn) {
     const TmqLabelSet& set = m.Scene()->labels->set;
     std::set<uint32_t> colours;
