@@ -1085,6 +1085,17 @@ class ShaTinGlMapBothScripts : public ShaTinGlMap {
 // their own records, as the software frame does, from its first frame on.
 TEST_F(ShaTinGlMapBothScripts, FlatGlFrameShowsRoadNamesTheLabelRecordsLeaveOut) { CheckLabels(gl_rig::kEs2); }
 
+// Updates the view at the centre and scale until the GL frame is complete.
+void SettleFrame(GlMap& m, const mapc::MapPoint& centre, int32_t scale) {
+  for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
+    if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+    ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
+                                  scale, 0, 1),
+              0);
+  }
+  ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
+}
+
 // Flat, tilted and flat again: each view keeps only the road names of its own
 // kind (the flat ones straight, from the roads' records; the tilted ones laid
 // along the roads from the road-label cells), so the tilted view shows no flat
@@ -1097,15 +1108,7 @@ TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
   if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
   constexpr uint32_t kBuildingMode = 1u << 8;  // the layers are drawn in pitched frames too
   m.engine.glContext->state->control.options |= kBuildingMode;
-  auto settle = [&](int32_t scale) {
-    for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
-      if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
-      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
-                                    scale, 0, 1),
-                0);
-    }
-    ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
-  };
+  auto settle = [&](int32_t scale) { SettleFrame(m, centre, scale); };
   auto fromBlocks = [&] {
     const TmqLabelSet& set = m.Scene()->labels->set;
     int n = 0;
@@ -1133,6 +1136,50 @@ TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
   EXPECT_EQ(fromBlocks(), 0) << "none of the tilted view's road names over the flat one";
   EXPECT_GT(set.roadCount, 2);
   printf("%d road names of the first flat view, %d of the flat view after the tilted one\n", flat, set.roadCount);
+}
+
+// By day, then by night: the names the day frame placed go with the day, and
+// the night frame places the roads' names again in the night palette's colours
+// (a name kept from the day stayed dark grey on the dark night map and kept
+// the night one from its place).
+TEST_F(ShaTinGlMapBothScripts, NightFramePlacesTheRoadNamesAgainInTheNightColours) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre = ByTheStation();
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  auto settle = [&] { SettleFrame(m, centre, kScale); };
+  auto drawnColours = [&](int* drawn) {
+    const TmqLabelSet& set = m.Scene()->labels->set;
+    std::set<uint32_t> colours;
+    *drawn = 0;
+    for (int i = 0; i < set.roadCount; ++i) {
+      const TmqTileLabel& it = set.road[static_cast<size_t>(i)];
+      if (label_state::visible(it.state) != label_state::kDrawn) continue;
+      ++*drawn;
+      colours.insert(it.textColour);
+    }
+    return colours;
+  };
+  settle();
+  ASSERT_NE(m.Scene()->labels, nullptr);
+  int dayDrawn = 0, nightDrawn = 0;
+  const std::set<uint32_t> day = drawnColours(&dayDrawn);
+  ASSERT_GT(dayDrawn, 2);
+
+  ASSERT_EQ(tmq_tile_SetDayNight(1, m.r), 0);
+  tmq_gl_SetFrameStep(m.r->context, kGlStepViewChanged);  // the page's redraw in the new look
+  settle();
+  const std::set<uint32_t> night = drawnColours(&nightDrawn);
+  EXPECT_GE(nightDrawn, dayDrawn) << "the night frame names as many roads";
+  for (const uint32_t c : night) EXPECT_EQ(day.count(c), 0u) << std::hex << "a road name kept the day colour " << c;
+
+  ASSERT_EQ(tmq_tile_SetDayNight(0, m.r), 0);
+  tmq_gl_SetFrameStep(m.r->context, kGlStepViewChanged);  // the page's redraw in the new look
+  settle();
+  int againDrawn = 0;
+  EXPECT_EQ(drawnColours(&againDrawn), day);
+  EXPECT_EQ(againDrawn, dayDrawn);
 }
 
 // The map module's frame on the GL scene path: the module's update hands the
