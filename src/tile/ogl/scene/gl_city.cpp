@@ -17,6 +17,7 @@
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_state.h"
 #include "tile/ogl/core/gl_textures.h"
+#include "tile/ogl/geometry/vec3.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/model/city_cells.h"
 #include "tile/ogl/model/model_drawing.h"
@@ -191,10 +192,8 @@ bool tmq_gl_TiltedModelVisible(const TmqGlState* s, const TmqGlCityModelRecord& 
     tmq_tile_DegToWebMercator(x / kTmqUnitsPerDegree, y / kTmqUnitsPerDegree, &mx, &my);
     const float in[4] = {static_cast<float>(mx - originX), static_cast<float>(my - originY), 0.0f, 1.0f};
     float eye[4] = {}, clip[4] = {};
-    for (int i = 0; i < 4; ++i)
-      for (int k = 0; k < 4; ++k) eye[i] += s->modelView[k * 4 + i] * in[k];
-    for (int i = 0; i < 4; ++i)
-      for (int k = 0; k < 4; ++k) clip[i] += s->projection[k * 4 + i] * eye[k];
+    tmq_gl_MatrixMulVec4(s->modelView, in, eye);
+    tmq_gl_MatrixMulVec4(s->projection, eye, clip);
     if (!(clip[3] > 0)) return false;
     const TmqGlViewport& v = s->viewport;
     *row = height - (v.y + (clip[1] / clip[3] + 1.0f) * 0.5f * v.height);
