@@ -1481,6 +1481,7 @@ TEST_F(ShaTinGlMap, TiltedRasterTilesLieOnTheSoftwareViewsGround) {
     const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
     ASSERT_EQ(view->Kind(), kViewKindPerspective);
     ASSERT_EQ(m.r->windows[m.r->mainWindow].RenderKind(), 1u);
+    EXPECT_EQ(view->scale, kTiltedScale) << "the tiles lie on the ground of the requested scale";
     const TmqGlRasterTiles& tiles = m.Scene()->tiles;
     const TmqTileContext* c = m.r->context;
     const TmqGlState* s = m.engine.glContext->state;
