@@ -458,11 +458,13 @@ TEST_F(RenderFrameTest, TheVehicleOfATiltedGlPictureStandsOnTheViewsVehiclePixel
 // the last pass is.
 TmqTileRenderer* g_setUpRenderer = nullptr;
 int32_t g_frameCentreX = 0, g_frameScale = 0;
+uint32_t g_frameKind = 0;
 bool g_frameHeldWorkArea = false;
 int32_t SetUpPass(TmqEngine*, int16_t window) {
   TmqMapWindow& w = g_setUpRenderer->windows[window];
   g_frameCentreX = w.view->centreX;
   g_frameScale = w.view->scale;
+  g_frameKind = w.RenderKind();
   g_frameHeldWorkArea = w.workArea != nullptr && w.workArea->block != nullptr;
   w.view->anchorX = 7;  // the frame's own mark on the view
   return 0;
@@ -532,9 +534,8 @@ TEST_F(RenderFrameTest, EveryGlWindowIsPreparedAtThePassScale) {
     r_->pitch = k.pitch;
     g_frameScale = 0;
     ASSERT_EQ(tmq_tile_UpdateView(r_.get(), 419040000, 143640000, 0, 50, 799, 479, 400, 330, k.scale, 0, 1), 0);
-    const TmqMapWindow& w = r_->windows[r_->mainWindow];
-    EXPECT_EQ(w.RenderKind(), k.mode);
-    EXPECT_EQ(w.view->Kind() == kViewKindPerspective, k.pitch > 0);
+    EXPECT_EQ(g_frameKind, k.mode);
+    EXPECT_EQ(r_->windows[r_->mainWindow].view->Kind() == kViewKindPerspective, k.pitch > 0);
     EXPECT_EQ(g_frameScale, k.scale) << "the frame's view is at the pass scale";
     EXPECT_EQ(r_->context->mapPass.passScale, k.scale);
   }
