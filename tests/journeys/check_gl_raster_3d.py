@@ -44,7 +44,7 @@ import sys
 from check_gl_map import AREA_3D, BUILDING_PIXELS, MISSING_SHARE_GL, NAME_COLOUR, NAME_PIXELS, ROAD_PIXELS_3D, \
     SHIFT, SYMBOL_TOLERANCE, building, road, unmatched
 from check_gl_switch import renderer_entries, same_roads, switched_as
-from journey_check import CAR_SYMBOL, read_journal, read_png, run_folder
+from journey_check import car_symbol_centre, read_journal, read_png, run_folder
 
 SWITCHES = [1, 2, 0, 1, 0, 2]
 MISSING_SHARE_TURNED = 0.08  # 0.064 when the turned tiles first met the software frame
@@ -85,13 +85,6 @@ def sky_as_buffer_objects(run, tilted):
     return roads == 0 and different <= SKY_DIFFERENT
 
 
-def car_centre(rows):
-    car = [(x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if tuple(p[:3]) == CAR_SYMBOL]
-    if not car:
-        return None
-    return sum(x for x, _ in car) / float(len(car)), sum(y for _, y in car) / float(len(car))
-
-
 def same_ground(tilted, objects):
     """The tilted raster frame shows the ground of the tilted buffer-object frame: its river and its vehicle."""
     ok = True
@@ -101,7 +94,7 @@ def same_ground(tilted, objects):
         total, missing = unmatched(a, b, AREA_3D, hidden)
         print('%s: %s: %d river pixels, %d without a partner within %d px' % (WHO, name, total, missing, SHIFT))
         ok = ok and total >= WATER_PIXELS and missing <= WATER_MISSING * total
-    cars = car_centre(tilted), car_centre(objects)
+    cars = car_symbol_centre(tilted, AREA_3D), car_symbol_centre(objects, AREA_3D)
     print('%s: the vehicle symbol at %s in raster_3d, at %s in gl_3d' % (WHO, cars[0], cars[1]))
     return ok and None not in cars and math.hypot(cars[0][0] - cars[1][0], cars[0][1] - cars[1][1]) <= CAR_APART
 
