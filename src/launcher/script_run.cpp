@@ -33,9 +33,7 @@ constexpr int kTapHoldMs = 100;   // a finger's tap
 constexpr int kKeyHoldMs = 50;
 constexpr int kPressTakenMs = 5000;  // how long a long press waits for the engine to take it
 constexpr int kDragStepMs = 20;   // a touch screen reports movement about fifty times a second
-// A snap waits this long at most for the frame to come to rest: long enough for
-// a GL frame whose meshes or tiles are still being built under a loaded machine.
-constexpr int kSnapSettleMs = 8000;
+constexpr int kSnapSettleMs = 3000;
 constexpr int kWindowWaitMs = 120000;
 
 // The clock of a scripted run starts at one instant, so that a time shown on the
