@@ -64,6 +64,17 @@ void clear_drift(TmqLocState* s) {
 
 // Every pose takes the dead-reckoned one; the smoothing and the unlocked track start
 // over as ended.
+// Locks onto the best road once the pose stands on it: the GPS anchor at the
+// newest step, the blending and the same-road count cleared; logged as pass.
+void lock_on_road(TmqLocState* s, const TmqLocRoadScore& best, int time, int pass) {
+  s->steps.marks[kMarkGpsAnchor] = static_cast<int16_t>(newest_step(s));
+  clear_blend(s);
+  s->sameRoadCount = 0;
+  tmq_loc_LogNull("Time=%d,[tmq_loc_CreditGPSAdjustDR]==%d", time, pass);
+  s->matching_state = kMatchLocked;
+  tmq_loc_SeamSetLockedRoad(s, best.cell, best.link);
+}
+
 void copy_dr_to_all(TmqLocState* s) {
   const TmqLocPose dr = *step_pose(s, kPoseDr);
   for (int role : {kPoseCorr, kPoseBak, kPoseFree, kPoseSmooth}) *step_pose(s, role) = dr;
@@ -282,12 +293,7 @@ int tmq_loc_CreditGPSAdjustDR(TmqLocState* s) {
       if (best_d >= 0 && foot_kind == 3 && !own && !connected && connected_off > kNewRoadConnectedMetres &&
           d0 > kNewRoadPoseMetres) {
         seed(dr, foot.x, foot.y);
-        s->steps.marks[kMarkGpsAnchor] = static_cast<int16_t>(newest_step(s));
-        clear_blend(s);
-        s->sameRoadCount = 0;
-        tmq_loc_LogNull("Time=%d,[tmq_loc_CreditGPSAdjustDR]==3", time);
-        s->matching_state = kMatchLocked;
-        tmq_loc_SeamSetLockedRoad(s, best.cell, best.link);
+        lock_on_road(s, best, time, 3);
       }
     } else if (!road_matched(s)) {
       if (chosen) return 0;
@@ -297,12 +303,7 @@ int tmq_loc_CreditGPSAdjustDR(TmqLocState* s) {
           dr->heading = norm360(best.heading);
           dr->bearing = norm360(best.bearing);
         }
-        s->steps.marks[kMarkGpsAnchor] = static_cast<int16_t>(newest_step(s));
-        clear_blend(s);
-        s->sameRoadCount = 0;
-        tmq_loc_LogNull("Time=%d,[tmq_loc_CreditGPSAdjustDR]==4", time);
-        s->matching_state = kMatchLocked;
-        tmq_loc_SeamSetLockedRoad(s, best.cell, best.link);
+        lock_on_road(s, best, time, 4);
       }
     }
   }
