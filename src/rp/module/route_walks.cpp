@@ -37,8 +37,6 @@ double shape_length(const TmqMapPoint* p, int32_t n) {
   return sum;
 }
 
-bool same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
-
 // The route links in number order.
 std::vector<const TmqRouteLink*> route_links(const TmqRouteStore& r) {
   std::vector<const TmqRouteLink*> out;
@@ -261,7 +259,7 @@ void place_on_entry(const TmqRouteLinkList& list, int32_t e, TmqRouteProjection*
     if (best >= 0 && d2 >= best) continue;
     best = d2;
     pr->shapeSegment = k;
-    pr->placement = same(pr->point, pts[k]) ? 1 : (same(pr->point, pts[k + 1]) ? 2 : 3);
+    pr->placement = tmq_geo_SamePoint(pr->point, pts[k]) ? 1 : (tmq_geo_SamePoint(pr->point, pts[k + 1]) ? 2 : 3);
   }
 }
 
@@ -479,7 +477,7 @@ int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t fro
       auto put = [&](double t, int32_t a, int32_t b) {
         const TmqMapPoint p{static_cast<int32_t>(pts[a].x + t * (pts[b].x - pts[a].x)),
                             static_cast<int32_t>(pts[a].y + t * (pts[b].y - pts[a].y))};
-        if (*count > 0 && same(out[*count - 1], p)) return;
+        if (*count > 0 && tmq_geo_SamePoint(out[*count - 1], p)) return;
         if (*count < capacity) out[(*count)++] = p;
       };
       if (at >= lo && at <= hi) put(0, k, k);
@@ -722,14 +720,14 @@ int32_t tmq_hc_rp_PolylineSpan(const TmqMapPoint* points, int32_t count, const T
                                int32_t* span, int32_t* offset) {
   double along = 0;
   int32_t k = 0;
-  while (k < count && !(a != nullptr && same(points[k], *a))) {
+  while (k < count && !(a != nullptr && tmq_geo_SamePoint(points[k], *a))) {
     if (k + 1 < count) along += tmq_geo_UnitsToDegrees(points[k].x, points[k].y, points[k + 1].x, points[k + 1].y);
     ++k;
   }
   *offset = static_cast<int32_t>(along + 0.5);
   if (*span >= 0) return *span;
   double rest = 0;
-  for (int32_t m = k; m + 1 < count && !(b != nullptr && same(points[m], *b)); ++m)
+  for (int32_t m = k; m + 1 < count && !(b != nullptr && tmq_geo_SamePoint(points[m], *b)); ++m)
     rest += tmq_geo_UnitsToDegrees(points[m].x, points[m].y, points[m + 1].x, points[m + 1].y);
   *span = static_cast<int32_t>(rest + 0.5);
   return *span;
@@ -739,7 +737,7 @@ void tmq_hc_rp_OrderEndPoints(const TmqMapPoint* a, int32_t na, const TmqMapPoin
                               TmqMapPoint* last) {
   auto find = [](const TmqMapPoint* p, int32_t n, const TmqMapPoint& q) {
     for (int32_t k = 0; k < n; ++k)
-      if (same(p[k], q)) return k;
+      if (tmq_geo_SamePoint(p[k], q)) return k;
     return -1;
   };
   int32_t fi = find(a, na, *first);
