@@ -12,6 +12,7 @@
 #include "rp/module/module_state.h"
 #include "tile/module.h"
 #include "tile/route.h"
+#include "util/clamped_int.h"
 #include "util/geo_types.h"
 #include "util/geodesy.h"
 
@@ -225,8 +226,6 @@ int32_t place_vehicle(const TmqHcRpState& s, const TmqRouteLinkList& list, int32
 // Metres within which slot 105 places a given point through the route display.
 constexpr int32_t kLocateRadius = 500;
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // The entry of the route link list that is shape link k of the route
 // display's shape buffer: the same map link, at index k when the two agree,
 // else the one nearest to k. -1 when the list does not hold that link.
@@ -342,7 +341,7 @@ int32_t tmq_hc_rp_GetPointRoutePosition(const TmqMapPoint* point, int32_t radius
   if (const int32_t rc = project(list, *point, radius, false, &pr); rc != 0) return rc;
   if (pr.part < 0) return 1;
   RouteRuler ruler(list);
-  *along = clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point));
+  *along = tmq_util_Clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point));
   *offset = pr.distance;
   return 0;
 }
@@ -378,7 +377,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
   int64_t moved = INT32_MAX;
   if (lastRemaining != nullptr) {
     moved = *lastRemaining < 0 ? INT32_MAX : *lastRemaining - left;
-    *lastRemaining = clamp32(left);
+    *lastRemaining = tmq_util_Clamp32(left);
   }
   for (int32_t k = 0; k < itemCount; ++k) {
     TmqRoadIdPair* roads = nullptr;
@@ -397,7 +396,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         continue;
       }
       if (shifted) {
-        *distance = clamp32(*distance - moved);
+        *distance = tmq_util_Clamp32(*distance - moved);
         continue;
       }
       const int32_t from = std::max(earliest, vehicle);
@@ -418,11 +417,11 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         z = std::max(z, b);
       }
       const int64_t start = ruler.EntryStart(a);
-      *distance = clamp32(start - driven);
-      if (*extent < 0) *extent = clamp32(ruler.Along(z, ruler.EntryLength(z)) - start);
+      *distance = tmq_util_Clamp32(start - driven);
+      if (*extent < 0) *extent = tmq_util_Clamp32(ruler.Along(z, ruler.EntryLength(z)) - start);
     } else if (points != nullptr && pointCount == 1) {
       if (shifted) {
-        *distance = clamp32(*distance - moved);
+        *distance = tmq_util_Clamp32(*distance - moved);
         continue;
       }
       TmqRouteProjection pr;
@@ -430,7 +429,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         *distance = kItemNotOnRoute;
         continue;
       }
-      *distance = clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point) - driven);
+      *distance = tmq_util_Clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point) - driven);
       *extent = 0;
     } else {
       *distance = kItemNotOnRoute;
@@ -585,7 +584,7 @@ int32_t tmq_hc_rp_LocateVehicle(const TmqMapPoint* position, int32_t* entry, int
   RouteRuler ruler(list);
   if (entry) *entry = pr.entry;
   if (linkNumber) *linkNumber = list.parts[pr.part].linkNumber;
-  if (along) *along = clamp32(ruler.EntryStart(pr.entry));
+  if (along) *along = tmq_util_Clamp32(ruler.EntryStart(pr.entry));
   return 0;
 }
 
