@@ -18,6 +18,14 @@ inline TmqProc tmq_AsProc(F* f) {
   return reinterpret_cast<TmqProc>(f);
 }
 
+namespace tmq_api {
+// Puts a function into a slot of an interface table.
+template <typename Table, typename F>
+inline void put(Table* t, int slot, F* f) {
+  t->slot[slot] = tmq_AsProc(f);
+}
+}  // namespace tmq_api
+
 template <size_t N>
 struct TmqProcTable {
   TmqProc slot[N];

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool Same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
-
 // Drops the first point of [begin, end).
 void DropFirst(TmqMapPoint* begin, int32_t* n) {
   if (*n <= 0) return;
@@ -31,15 +29,15 @@ void JoinLink(TmqMapPoint* points, int32_t start, int32_t* end) {
   if (start == 0 || n <= 0) return;
   TmqMapPoint* link = points + start;
   const TmqMapPoint P = points[start - 1], F = points[0], S = link[0], E = link[n - 1];
-  if (Same(P, S)) {
+  if (tmq_geo_SamePoint(P, S)) {
     DropFirst(link, &n);
-  } else if (Same(P, E)) {
+  } else if (tmq_geo_SamePoint(P, E)) {
     std::reverse(link, link + n - 1);
     --n;
-  } else if (Same(F, S)) {
+  } else if (tmq_geo_SamePoint(F, S)) {
     std::reverse(points, points + start);
     DropFirst(link, &n);
-  } else if (Same(F, E)) {
+  } else if (tmq_geo_SamePoint(F, E)) {
     std::reverse(points, points + start);
     std::reverse(link, link + n - 1);
     --n;

@@ -28,8 +28,6 @@ struct RoutePlace {
 
 bool ready(const TmqGuideEngine* e) { return e != nullptr && e->work != nullptr && tmq_gd_HasRoute(e); }
 
-int end_node_type(const TmqRouteLink& l) { return static_cast<int>((l.word2 >> 27) & 0xF); }
-
 const TmqRouteLink* link_at(const TmqGuideEngine* e, RoutePlace p) {
   const TmqRouteStore& s = *e->route;
   if (p.segment < 0 || p.segment >= s.head.segmentCount || p.link < 0) return nullptr;
@@ -171,7 +169,7 @@ int tmq_gd_NextFacility(TmqGuideEngine* e, const TmqFacilityItem* prev, TmqFacil
       time += tmq_rp_LinkTravelTime(l);
     }
     const bool expressway = tmq_gd_RouteLinkLevel(&l) == kExpressway;
-    if (expressway && end_node_type(l) == kFacilityNodeType) {
+    if (expressway && tmq_rp_LinkEndNodeType(l) == kFacilityNodeType) {
       TmqGuideNode node{};
       if (tmq_gd_ReadNodeRecord(l.cellId, l.nodeIndex, &node) == 0) {
         out->type = kFacilityType;
@@ -250,7 +248,7 @@ int tmq_gd_HasFacilityAhead(TmqGuideEngine* e) {
     if (is_last(e, at)) return -1;
     const TmqRouteLink& l = *link_at(e, at);
     const bool expressway = tmq_gd_RouteLinkLevel(&l) == kExpressway;
-    if (expressway && end_node_type(l) == kFacilityNodeType) return 0;
+    if (expressway && tmq_rp_LinkEndNodeType(l) == kFacilityNodeType) return 0;
     if (!expressway && !connector(l)) return -1;
     if (!step(e, &at)) return -1;
   }

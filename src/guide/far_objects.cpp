@@ -28,7 +28,6 @@ constexpr int kNodeToll = 7;
 constexpr int32_t kNodeLinks = 32;
 
 int link_kind(const TmqRouteLink& l) { return static_cast<int>((l.word2 >> 23) & 0xF); }
-int end_node_type(const TmqRouteLink& l) { return static_cast<int>((l.word2 >> 27) & 0xF); }
 bool exit_kind(int k) { return k == 3 || k == 5 || k == 7; }
 
 const TmqRouteLink* route_link(TmqGuideEngine* e, int32_t s, int32_t k) { return tmq_gd_RouteLinkAt(e, s, k); }
@@ -158,7 +157,7 @@ int tmq_gd_BuildFarObject(TmqGuideEngine* engine, int mode, TmqGuideObject* o) {
       return 0;
     }
     const int level = tmq_gd_RouteLinkLevel(l);
-    const int node = end_node_type(*l);
+    const int node = tmq_rp_LinkEndNodeType(*l);
     const bool wanted =
         mode == kFarToll ? node == kNodeToll : (node == kNodeSplit || node == kNodeExit || node == kNodeToll);
     if (level == kFastLevel && wanted) {

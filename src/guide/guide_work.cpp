@@ -39,25 +39,23 @@ bool tmq_gd_GetExpansion(TmqGuideExpansion* out) {
   return out->linkCount > 0 && out->links != nullptr;
 }
 
-char* tmq_gd_CopyText8(char* dst, const char* src, int32_t size) {
-  int32_t i = 0;
-  for (; i < size; ++i) {
-    dst[i] = src[i];
-    if (src[i] == 0) return dst + i;
-  }
-  dst[size - 1] = 0;
-  return dst + size - 1;
-}
-
-char16_t* tmq_gd_CopyText16(char16_t* dst, const char16_t* src, int32_t count) {
-  int32_t i = 0;
-  for (; i < count; ++i) {
+namespace {
+// Copies src into dst's count characters up to its terminator, cutting it to
+// fit; answers where the terminator went.
+template <typename C>
+C* copy_text(C* dst, const C* src, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
     dst[i] = src[i];
     if (src[i] == 0) return dst + i;
   }
   dst[count - 1] = 0;
   return dst + count - 1;
 }
+}  // namespace
+
+char* tmq_gd_CopyText8(char* dst, const char* src, int32_t size) { return copy_text(dst, src, size); }
+
+char16_t* tmq_gd_CopyText16(char16_t* dst, const char16_t* src, int32_t count) { return copy_text(dst, src, count); }
 
 char16_t* tmq_gd_CopyMapText(char16_t* dst, const char16_t* src, int32_t size) {
   return tmq_gd_CopyText16(dst, src, size / 2);

@@ -19,7 +19,6 @@ constexpr int32_t kNodeNameChars = 15;
 constexpr int32_t kExitTextBytes = 256;
 
 bool level4(const TmqRouteLink& l) { return ((l.word2 >> 22) & 1) != 0; }
-int end_node_type(const TmqRouteLink& l) { return static_cast<int>((l.word2 >> 27) & 0xF); }
 // Road-record attribute bits 6-7 of a link read by tmq_dal_read_link.
 bool marked_road(const TmqLinkInfo& i) { return ((i.attr_a >> 6) & 3) != 0; }
 int link_kind(const TmqLinkInfo& i) { return static_cast<int>(i.attr_a & 0xF); }
@@ -122,7 +121,7 @@ int32_t tmq_gd_CollectRouteFacilities(TmqGuideEngine* engine, uint32_t kinds, in
       const TmqRouteLink& l = store.links[static_cast<size_t>(seg.firstLink + k)];
       if (!(s == segment && k == routeLink)) running += tmq_rp_LinkLength(l);
       if (!level4(l) || limit < 0 || filled >= capacity) return filled;
-      const int type = end_node_type(l);
+      const int type = tmq_rp_LinkEndNodeType(l);
       int16_t kind = -1;
       if (type == 7 && (kinds & 1)) kind = 0;
       if (type == 5 && (kinds & 2)) kind = 1;

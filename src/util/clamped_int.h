@@ -3,6 +3,7 @@
 // of such a value is undefined, and values made from file data can be anything.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -17,4 +18,9 @@ inline Int tmq_util_ClampedInt(double v) {
   if (v >= hi) return std::numeric_limits<Int>::max();
   if (v <= lo) return std::numeric_limits<Int>::min();
   return static_cast<Int>(v);
+}
+
+// A 64-bit integer brought into the int32_t range, the nearest end beyond it.
+inline int32_t tmq_util_Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }

@@ -186,15 +186,10 @@ void tmq_geo_CrossHorizontal(int32_t y, int32_t x1, int32_t y1, int32_t x2, int3
   if (out_y) *out_y = y;
 }
 
+// The horizontal crossing with the axes exchanged.
 void tmq_geo_CrossVertical(int32_t x, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* out_x,
                            int32_t* out_y) {
-  if (y2 < y1) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  const int64_t y = y1 + CrossOffset(int64_t(x) - x1, int64_t(y2) - y1, int64_t(x2) - x1);
-  if (out_x) *out_x = x;
-  if (out_y) *out_y = ToInt32(y);
+  tmq_geo_CrossHorizontal(x, y1, x1, y2, x2, out_y, out_x);
 }
 
 int tmq_geo_InsideY(int32_t limit, int32_t v, int32_t flag) { return flag == 1 ? (v <= limit) : (v >= limit); }

@@ -17,8 +17,6 @@ constexpr double kPi = 3.141592653589793;
 
 int32_t Trunc(double v) { return tmq_util_ClampedInt<int32_t>(v); }
 
-bool Same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
-
 }  // namespace
 
 int tmq_geo_SegmentBoxesOverlap(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
@@ -224,7 +222,7 @@ int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMa
       overflow = true;
       break;
     }
-    if (k == 0 || !Same(outline[k - 1], p)) outline[k++] = p;
+    if (k == 0 || !tmq_geo_SamePoint(outline[k - 1], p)) outline[k++] = p;
     if (node < 0 && steps > 0) {
       // Change rings at the crossing.
       const int32_t c = -node - 1;
@@ -239,7 +237,7 @@ int32_t tmq_geo_MergeRectIntoOutline(TmqMapPoint* outline, int32_t* count, TmqMa
     }
   }
   if (!overflow && closed) {
-    if (!Same(outline[k - 1], outline[0])) {
+    if (!tmq_geo_SamePoint(outline[k - 1], outline[0])) {
       if (k < capacity)
         outline[k++] = outline[0];
       else
@@ -287,8 +285,8 @@ int32_t tmq_geo_SimplifyOutline(TmqMapPoint* outline, int32_t* count, TmqMapPoin
       last = i - 1;
     }
   }
-  if (!Same(outline[k - 1], work[n - 1])) outline[k++] = work[n - 1];
-  if (!Same(outline[k - 1], outline[0])) outline[k++] = outline[0];
+  if (!tmq_geo_SamePoint(outline[k - 1], work[n - 1])) outline[k++] = work[n - 1];
+  if (!tmq_geo_SamePoint(outline[k - 1], outline[0])) outline[k++] = outline[0];
   *count = k;
   return k;
 }

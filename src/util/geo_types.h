@@ -12,6 +12,9 @@ struct TmqMapPoint {
 };
 static_assert(sizeof(TmqMapPoint) == 8);
 
+// Whether two map points are the same point.
+inline bool tmq_geo_SamePoint(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
+
 // Axis-parallel rectangle; both corners belong to it.
 struct TmqMapRect {
   int32_t xmin;

@@ -1,5 +1,6 @@
 // The voice-prompt module's interface table (registry id 14) and what engine
 // creation and destruction call of it.
+#include "core/api_tables.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "core/module_hooks.h"
@@ -48,10 +49,7 @@ int speak_by_type(TmqPhraseItem* items, int16_t* count, int type) {
   return tmq_hc_voice_SpeakByType(items, count, type);
 }
 
-template <typename F>
-void put(TmqHcVoiceApi* t, int slot, F* f) {
-  t->slot[slot] = tmq_AsProc(f);
-}
+using tmq_api::put;
 
 template <auto Fn>
 void locked(TmqHcVoiceApi* t, int slot) {

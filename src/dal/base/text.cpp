@@ -207,33 +207,34 @@ int tmq_dal_field_get_w(const char16_t* text, char16_t delimiter, int k, char16_
   return field_get(text, delimiter, k, out, capacity);
 }
 
+namespace {
+// The earliest place in t at which a field of list stands, into *best; false
+// when some field is not in t.
+template <typename C>
+bool earliest_field(const C* t, const C* list, C delimiter, int32_t (*find)(const C*, const C*), int32_t* best) {
+  for (const auto& f : split_fields(list, delimiter)) {
+    const int32_t p = find(t, f.c_str());
+    if (p < 0) return false;
+    if (*best < 0 || p < *best) *best = p;
+  }
+  return true;
+}
+}  // namespace
+
 int tmq_dal_match_name_variants(const void* text, const void* list, int wide, int delimiter, uint32_t* score) {
   if (text == nullptr || list == nullptr) return 0;
   int32_t length;
   int32_t best = -1;
-  bool ok = true;
+  bool ok;
   if (wide) {
     const auto* t = static_cast<const char16_t*>(text);
     length = tmq_dal_wcs_bytes(t);
-    for (const auto& f : split_fields(static_cast<const char16_t*>(list), static_cast<char16_t>(delimiter))) {
-      int32_t p = tmq_dal_wcs_find(t, f.c_str());
-      if (p < 0) {
-        ok = false;
-        break;
-      }
-      if (best < 0 || p < best) best = p;
-    }
+    ok = earliest_field(t, static_cast<const char16_t*>(list), static_cast<char16_t>(delimiter), tmq_dal_wcs_find,
+                        &best);
   } else {
     const auto* t = static_cast<const char*>(text);
     length = static_cast<int32_t>(std::strlen(t));
-    for (const auto& f : split_fields(static_cast<const char*>(list), static_cast<char>(delimiter))) {
-      int32_t p = tmq_dal_str_find(t, f.c_str());
-      if (p < 0) {
-        ok = false;
-        break;
-      }
-      if (best < 0 || p < best) best = p;
-    }
+    ok = earliest_field(t, static_cast<const char*>(list), static_cast<char>(delimiter), tmq_dal_str_find, &best);
   }
   if (!ok) best = 127;
   if (best < 0) best = 0;

@@ -226,34 +226,36 @@ int fetch_sublayers(TmqDalWork* w, int32_t id, int32_t kind, TmqDalCell* c, Take
   return 0;
 }
 
+// Where a sublayer's block goes in the cell: the bounds of its sublayer table,
+// its data and size, the holder of the block and the flag bit saying it is held.
+struct SublayerPlace {
+  const uint8_t** start;
+  const uint8_t** end;
+  const uint8_t** data;
+  int32_t* size;
+  TmqDalBlock** held;
+  int bit;
+};
+
+// A taken sublayer block attached to the cell: marked (as mark_layer) for the
+// caller, its table of table_layer found, the block held at place.
+void attach_sublayer(TmqDalWork* w, TmqDalCell* c, const Taken& s, int mark_layer, int table_layer,
+                     const SublayerPlace& place) {
+  if (!s.block) return;
+  const uint8_t *start, *end;
+  if (w->sublayer_mark) w->sublayer_mark(c, mark_layer, 0);
+  if (sublayer_table(s.block->data, s.block->length, table_layer, &start, &end)) *place.start = start, *place.end = end;
+  *place.data = s.block->data;
+  *place.size = s.block->length;
+  *place.held = s.block;
+  c->flags |= 1 << place.bit;
+}
+
 void attach_sublayers(TmqDalWork* w, TmqDalCell* c, Taken* s39, Taken* s42, Taken* s47) {
-  if (s39->block) {
-    const uint8_t *start, *end;
-    if (w->sublayer_mark) w->sublayer_mark(c, s39->layer, 0);
-    if (sublayer_table(s39->block->data, s39->block->length, 39, &start, &end)) c->sub39_start = start, c->sub39_end = end;
-    c->second_data = s39->block->data;
-    c->second_size = s39->block->length;
-    c->held[1] = s39->block;
-    c->flags |= 1 << 1;
-  }
-  if (s42->block) {
-    const uint8_t *start, *end;
-    if (w->sublayer_mark) w->sublayer_mark(c, 42, 0);
-    if (sublayer_table(s42->block->data, s42->block->length, 42, &start, &end)) c->sub42_start = start, c->sub42_end = end;
-    c->third_data = s42->block->data;
-    c->third_size = s42->block->length;
-    c->held[2] = s42->block;
-    c->flags |= 1 << 2;
-  }
-  if (s47->block) {
-    const uint8_t *start, *end;
-    if (w->sublayer_mark) w->sublayer_mark(c, 47, 0);
-    if (sublayer_table(s47->block->data, s47->block->length, 47, &start, &end)) c->sub47_start = start, c->sub47_end = end;
-    c->sub47_data = s47->block->data;
-    c->sub47_size = s47->block->length;
-    c->held47 = s47->block;
-    c->flags |= 1 << 3;
-  }
+  attach_sublayer(w, c, *s39, s39->layer, 39,
+                  {&c->sub39_start, &c->sub39_end, &c->second_data, &c->second_size, &c->held[1], 1});
+  attach_sublayer(w, c, *s42, 42, 42, {&c->sub42_start, &c->sub42_end, &c->third_data, &c->third_size, &c->held[2], 2});
+  attach_sublayer(w, c, *s47, 47, 47, {&c->sub47_start, &c->sub47_end, &c->sub47_data, &c->sub47_size, &c->held47, 3});
 }
 
 // Kind 6: the road network needs layers 3, 2 and 5 of one cell.

@@ -342,22 +342,25 @@ int tmq_dal_get_chain_record(int32_t cell_id, int entry, int position, uint8_t r
   return rc;
 }
 
-const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCell* c) {
+namespace {
+// A part of a layer-43 cell's current record: the data at the offset the record
+// keeps at offset_field, when the count at count_field is positive and the
+// offset lies in the cell.
+const uint8_t* plus_block_part(const TmqDalCell* c, int offset_field, int count_field) {
   if (c == nullptr || c->data == nullptr || c->size < cell_block::kHeaderSize || cell_block::layer(c->data) != 43)
     return nullptr;
   const uint8_t* r = c->group.record;
   if (r == nullptr || r + plus_record::kSize > c->data + c->size) return nullptr;
-  int32_t off = rd_i32(r + plus_record::kFirstOffset);
-  if (off == -1 || rd_i16(r + plus_record::kFirstCount) <= 0 || off < 0 || off >= c->size) return nullptr;
+  int32_t off = rd_i32(r + offset_field);
+  if (off == -1 || rd_i16(r + count_field) <= 0 || off < 0 || off >= c->size) return nullptr;
   return c->data + off;
+}
+}  // namespace
+
+const uint8_t* tmq_dal_get_plus_block_part1(const TmqDalCell* c) {
+  return plus_block_part(c, plus_record::kFirstOffset, plus_record::kFirstCount);
 }
 
 const uint8_t* tmq_dal_get_plus_block_part2(const TmqDalCell* c) {
-  if (c == nullptr || c->data == nullptr || c->size < cell_block::kHeaderSize || cell_block::layer(c->data) != 43)
-    return nullptr;
-  const uint8_t* r = c->group.record;
-  if (r == nullptr || r + plus_record::kSize > c->data + c->size) return nullptr;
-  int32_t off = rd_i32(r + plus_record::kSecondOffset);
-  if (off == -1 || rd_i16(r + plus_record::kSecondCount) <= 0 || off < 0 || off >= c->size) return nullptr;
-  return c->data + off;
+  return plus_block_part(c, plus_record::kSecondOffset, plus_record::kSecondCount);
 }

@@ -390,6 +390,39 @@ int locate_cell(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, CellSpot* sp
   return load_directory(s, p, spot->column, spot->row);
 }
 
+// The slot of the eight a newly opened table goes into: the free one when
+// there is one, else the least recently used, its table closed and its area
+// freed.
+template <class Slot>
+int take_table_slot(TmqDalWork* w, Slot* slots, int free_slot) {
+  if (free_slot >= 0) return free_slot;
+  free_slot = 0;
+  for (int i = 1; i < 8; ++i)
+    if (slots[i].stamp < slots[free_slot].stamp) free_slot = i;
+  Slot& old = slots[free_slot];
+  tmq_cdt_close(old.table);
+  tmq_pool_free(w->state.pool, old.area, kTmqPartitionTableTag);
+  old = Slot{};
+  return free_slot;
+}
+
+// A pool area of size bytes holding the table at path as open opens it; null
+// when the pool has no room (after freeing cached cells, with make_room) or the
+// table does not open.
+void* open_table_area(TmqDalWork* w, const char* path, int32_t size, int (*open)(const char*, void*, int32_t),
+                      bool make_room) {
+  int status = 0;
+  void* area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
+  if (area == nullptr && make_room && tmq_dal_make_room(&w->cache, size))
+    area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
+  if (area == nullptr) return nullptr;
+  if (open(path, area, size) != 0) {
+    tmq_pool_free(w->state.pool, area, kTmqPartitionTableTag);
+    return nullptr;
+  }
+  return area;
+}
+
 }  // namespace
 
 int tmq_dal_set_find_unit(TmqDalWork* w, TmqDalPartitionSet* s, int32_t cell, int32_t layer, TmqDalUnitPlace* place) {
@@ -479,22 +512,9 @@ int tmq_dal_open_partition_update(TmqDalWork* w, int32_t partition) {
     size = tmq_cdt_exists(name);
   }
   if (size <= 0) return -1;
-  if (free_slot < 0) {
-    free_slot = 0;
-    for (int i = 1; i < 8; ++i)
-      if (w->partition_updates[i].stamp < w->partition_updates[free_slot].stamp) free_slot = i;
-    auto& old = w->partition_updates[free_slot];
-    tmq_cdt_close(old.table);
-    tmq_pool_free(w->state.pool, old.area, kTmqPartitionTableTag);
-    old = TmqDalWork::PartitionUpdate{};
-  }
-  int status = 0;
-  void* area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
+  free_slot = take_table_slot(w, w->partition_updates, free_slot);
+  void* area = open_table_area(w, name, size, tmq_cdt_open_ro, false);
   if (area == nullptr) return -1;
-  if (tmq_cdt_open_ro(name, area, size) != 0) {
-    tmq_pool_free(w->state.pool, area, kTmqPartitionTableTag);
-    return -1;
-  }
   w->partition_updates[free_slot] = TmqDalWork::PartitionUpdate{partition, stamp, tmq_cdt_handle(area), area};
   return free_slot;
 }
@@ -540,24 +560,9 @@ TmqCdtTable* tmq_dal_set_unit_table(TmqDalWork* w, TmqDalPartitionSet* s, int32_
   std::string path = std::string(s->folder ? s->folder : "") + (s->subfolder ? s->subfolder : "") + stem;
   int32_t size = tmq_cdt_exists(path.c_str());
   if (size <= 0) return nullptr;
-  if (free_slot < 0) {
-    free_slot = 0;
-    for (int i = 1; i < 8; ++i)
-      if (s->tables[i].stamp < s->tables[free_slot].stamp) free_slot = i;
-    TmqDalSetTable& old = s->tables[free_slot];
-    tmq_cdt_close(old.table);
-    tmq_pool_free(w->state.pool, old.area, kTmqPartitionTableTag);
-    old = TmqDalSetTable{};
-  }
-  int status = 0;
-  void* area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
-  if (area == nullptr && tmq_dal_make_room(&w->cache, size))
-    area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
+  free_slot = take_table_slot(w, s->tables, free_slot);
+  void* area = open_table_area(w, path.c_str(), size, tmq_cdt_open_ro, true);
   if (area == nullptr) return nullptr;
-  if (tmq_cdt_open_ro(path.c_str(), area, size) != 0) {
-    tmq_pool_free(w->state.pool, area, kTmqPartitionTableTag);
-    return nullptr;
-  }
   s->tables[free_slot] = TmqDalSetTable{partition, stamp, tmq_cdt_handle(area), area};
   return s->tables[free_slot].table;
 }
@@ -579,22 +584,9 @@ int tmq_dal_open_partition_table(TmqDalWork* w, int32_t partition, int type) {
   std::string path = std::string(w->paths.root ? w->paths.root : "") + w->paths.separator + stem;
   int32_t size = tmq_cdt_exists(path.c_str());
   if (size <= 0) return -1;
-  if (free_slot < 0) {
-    free_slot = 0;
-    for (int i = 1; i < 8; ++i)
-      if (w->partition_tables[i].stamp < w->partition_tables[free_slot].stamp) free_slot = i;
-    auto& old = w->partition_tables[free_slot];
-    tmq_cdt_close(old.table);
-    tmq_pool_free(w->state.pool, old.area, kTmqPartitionTableTag);
-    old = TmqDalWork::PartitionTable{};
-  }
-  int status = 0;
-  void* area = tmq_pool_alloc(w->state.pool, size, 1, kTmqPartitionTableTag, &status);
+  free_slot = take_table_slot(w, w->partition_tables, free_slot);
+  void* area = open_table_area(w, path.c_str(), size, tmq_cdt_open_rw, false);
   if (area == nullptr) return -1;
-  if (tmq_cdt_open_rw(path.c_str(), area, size) != 0) {
-    tmq_pool_free(w->state.pool, area, kTmqPartitionTableTag);
-    return -1;
-  }
   w->partition_tables[free_slot] =
       TmqDalWork::PartitionTable{partition, stamp, static_cast<int16_t>(type), tmq_cdt_handle(area), area};
   return free_slot;

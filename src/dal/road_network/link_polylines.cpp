@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t kMaxWidth = 10000;
 constexpr int32_t kMaxSkipped = 64;  // points one offset segment may stand for
 
-bool same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
 TmqMapPoint mid(const TmqMapPoint& a, const TmqMapPoint& b) {
   return {static_cast<int32_t>((int64_t{a.x} + b.x) >> 1), static_cast<int32_t>((int64_t{a.y} + b.y) >> 1)};
 }
@@ -82,8 +81,8 @@ struct Outline {
     auto add = [&](const TmqMapPoint& p) { Left ? add_left(p) : add_right(p); };
     if (n >= 2 && cross(at(1), at(0), s, e)) {
       at(0) = meet(at(1), at(0), s, e);
-    } else if (n == 0 || !same(at(0), s)) {
-      if (via != nullptr && n > 0 && !same(at(0), *via)) add(*via);
+    } else if (n == 0 || !tmq_geo_SamePoint(at(0), s)) {
+      if (via != nullptr && n > 0 && !tmq_geo_SamePoint(at(0), *via)) add(*via);
       add(s);
     }
     add(e);
@@ -153,7 +152,7 @@ int tmq_dal_build_corridor_outline(const TmqLinkRef* refs, int32_t ref_count, in
     // Neighbouring links repeat their shared point: keep one.
     int32_t m = 0;
     for (int32_t i = 0; i < n; ++i)
-      if (m == 0 || !same(shape[m - 1], shape[i])) shape[m++] = shape[i];
+      if (m == 0 || !tmq_geo_SamePoint(shape[m - 1], shape[i])) shape[m++] = shape[i];
     if (m == 0) return kTmqDalNoData;
 
     // Half-width in map units at the first point's latitude.
@@ -220,7 +219,7 @@ int tmq_dal_build_corridor_outline(const TmqLinkRef* refs, int32_t ref_count, in
     std::memmove(points + o.left, points + cap - o.right, sizeof(TmqMapPoint) * static_cast<size_t>(o.right));
     int32_t count = 0;
     for (int32_t i = 0; i < o.left + o.right; ++i)  // joins may repeat a point
-      if (count == 0 || !same(points[count - 1], points[i])) points[count++] = points[i];
+      if (count == 0 || !tmq_geo_SamePoint(points[count - 1], points[i])) points[count++] = points[i];
     repair_crossing(points, &count);
     *point_count = count;
     return 0;

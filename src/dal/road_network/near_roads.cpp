@@ -19,6 +19,7 @@
 #include "dal/aux_db/pron_text.h"
 #include "dal/base/text.h"
 #include "dal/road_network/link_layout.h"
+#include "util/clamped_int.h"
 #include "util/geodesy.h"
 #include "util/polyline.h"
 
@@ -78,14 +79,10 @@ int32_t limit_of(int32_t radius, const Scale& s) {
   return static_cast<int32_t>(radius * s.sx);
 }
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 struct Box {
   int32_t x0, y0, x1, y1;
   static Box around(int32_t x, int32_t y, int64_t h) {
-    return Box{clamp32(int64_t{x} - h), clamp32(int64_t{y} - h), clamp32(int64_t{x} + h), clamp32(int64_t{y} + h)};
+    return Box{tmq_util_Clamp32(int64_t{x} - h), tmq_util_Clamp32(int64_t{y} - h), tmq_util_Clamp32(int64_t{x} + h), tmq_util_Clamp32(int64_t{y} + h)};
   }
   bool meets(int32_t a0, int32_t b0, int32_t a1, int32_t b1) const {
     return a0 <= x1 && a1 >= x0 && b0 <= y1 && b1 >= y0;
@@ -377,7 +374,7 @@ int tmq_dal_near_radii(int32_t limit, int32_t* radii, int capacity) {
   int n = 0;
   while (n < capacity) {
     const int64_t r = d + step;
-    radii[n++] = clamp32(r);
+    radii[n++] = tmq_util_Clamp32(r);
     if (r >= limit) break;
     d = 2 * r >= limit ? int64_t{limit} - step : 2 * r;
     if (d >= limit) break;
@@ -742,8 +739,8 @@ int32_t tmq_dal_find_records_near(int32_t x, int32_t y, int32_t radius, TmqNearR
   if (cells == nullptr) return -1;
   Scale s;
   if (!scale_at(x, y, &s)) return 0;
-  const Box box{clamp32(int64_t{x} - ((int64_t{s.kx} * r) >> 10)), clamp32(int64_t{y} - ((int64_t{s.ky} * r) >> 10)),
-                clamp32(int64_t{x} + ((int64_t{s.kx} * r) >> 10)), clamp32(int64_t{y} + ((int64_t{s.ky} * r) >> 10))};
+  const Box box{tmq_util_Clamp32(int64_t{x} - ((int64_t{s.kx} * r) >> 10)), tmq_util_Clamp32(int64_t{y} - ((int64_t{s.ky} * r) >> 10)),
+                tmq_util_Clamp32(int64_t{x} + ((int64_t{s.kx} * r) >> 10)), tmq_util_Clamp32(int64_t{y} + ((int64_t{s.ky} * r) >> 10))};
   const int n_cells = list_cells_by_distance(2, box, x, y, s, cells, kTmqNearRecordCells);
   int32_t count = 0, limit = r;
   SeenCells seen;
@@ -856,7 +853,7 @@ int tmq_dal_list_cells_ex(int level, int32_t x0, int32_t y0, int32_t x1, int32_t
     }
     tmq_dal_unlock(&w->state);
   }
-  if (total_size) *total_size = clamp32(total);
+  if (total_size) *total_size = tmq_util_Clamp32(total);
   if (cell_count) *cell_count = found;
   return 0;
 }

@@ -174,26 +174,23 @@ int32_t alloc_blob(TmqCdtTable* t, int32_t len) {
 
 namespace cdt {
 
-bool read_cdx(TmqCdtTable* t, int64_t off, void* buf, int64_t n) {
-  if (t->cdx == nullptr) return false;
-  int64_t got = (t->ops && t->ops->read_at) ? t->ops->read_at(t->cdx, off, buf, n) : tmq_file_read_at(t->cdx, off, buf, n);
+// Whole reads and writes of one of the table's two files, through the table's
+// own file operations when it has them; a read-only table writes nothing.
+static bool read_file(const TmqCdtTable* t, TmqFile* f, int64_t off, void* buf, int64_t n) {
+  if (f == nullptr) return false;
+  int64_t got = (t->ops && t->ops->read_at) ? t->ops->read_at(f, off, buf, n) : tmq_file_read_at(f, off, buf, n);
   return got == n;
 }
-bool write_cdx(TmqCdtTable* t, int64_t off, const void* buf, int64_t n) {
-  if (t->cdx == nullptr || t->read_only) return false;
-  int64_t put = (t->ops && t->ops->write_at) ? t->ops->write_at(t->cdx, off, buf, n) : tmq_file_write_at(t->cdx, off, buf, n);
+static bool write_file(const TmqCdtTable* t, TmqFile* f, int64_t off, const void* buf, int64_t n) {
+  if (f == nullptr || t->read_only) return false;
+  int64_t put = (t->ops && t->ops->write_at) ? t->ops->write_at(f, off, buf, n) : tmq_file_write_at(f, off, buf, n);
   return put == n;
 }
-bool read_cdt(TmqCdtTable* t, int64_t off, void* buf, int64_t n) {
-  if (t->cdt == nullptr) return false;
-  int64_t got = (t->ops && t->ops->read_at) ? t->ops->read_at(t->cdt, off, buf, n) : tmq_file_read_at(t->cdt, off, buf, n);
-  return got == n;
-}
-bool write_cdt(TmqCdtTable* t, int64_t off, const void* buf, int64_t n) {
-  if (t->cdt == nullptr || t->read_only) return false;
-  int64_t put = (t->ops && t->ops->write_at) ? t->ops->write_at(t->cdt, off, buf, n) : tmq_file_write_at(t->cdt, off, buf, n);
-  return put == n;
-}
+
+bool read_cdx(TmqCdtTable* t, int64_t off, void* buf, int64_t n) { return read_file(t, t->cdx, off, buf, n); }
+bool write_cdx(TmqCdtTable* t, int64_t off, const void* buf, int64_t n) { return write_file(t, t->cdx, off, buf, n); }
+bool read_cdt(TmqCdtTable* t, int64_t off, void* buf, int64_t n) { return read_file(t, t->cdt, off, buf, n); }
+bool write_cdt(TmqCdtTable* t, int64_t off, const void* buf, int64_t n) { return write_file(t, t->cdt, off, buf, n); }
 
 void init_dir(const TmqCdtTable* t, uint8_t* d, int32_t dir_offset) {
   std::memset(d, 0, static_cast<size_t>(t->g));

@@ -250,10 +250,7 @@ void close_pacing() {
   g_state.event = nullptr;
 }
 
-template <typename F>
-void put(TmqSimDriveApi* t, int slot, F* f) {
-  t->slot[slot] = tmq_AsProc(f);
-}
+using tmq_api::put;
 
 // Core task 12: one step; the phase goes to the host with the task's message.
 int worker_step(uint32_t, int* drive_state) {

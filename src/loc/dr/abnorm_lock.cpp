@@ -18,13 +18,11 @@ constexpr double kStraightDegrees = 15;
 constexpr int32_t kSideRoadMetres = 60;
 constexpr int32_t kCrossingMetres = 19;
 
-int32_t newest_step(const TmqLocState* s) { return std::min<int32_t>(s->steps.stepCount, kStepHistoryMax); }
-
 }  // namespace
 
 int tmq_loc_TrackCrossesMainRoad(TmqLocState* s) {
   if ((s->match_cell > 0 && s->match_link > 0) || tmq_loc_SeamCandidateChosen(s)) return 0;
-  const int32_t n = newest_step(s);
+  const int32_t n = tmq_loc_NewestStep(s);
   const int32_t anchor = s->steps.marks[kMarkGpsAnchor];
   if (n <= 1 || anchor >= n - 1 || (s->kf.flags & kKfGpsUpdates) == 0) return 0;
   const TmqLocStepEntry& end = s->steps.entries[n];
@@ -68,7 +66,7 @@ int AbnormLockRoad(TmqLocState* s) {
     TmqLocSideRoad roads[kLocSideRoadMax];
     const int count = std::min(tmq_loc_SeamSideRoads(s, roads, kLocSideRoadMax), kLocSideRoadMax);
     double turn = 0, driven = 0;
-    for (int32_t i = newest_step(s); i >= 1; --i) {
+    for (int32_t i = tmq_loc_NewestStep(s); i >= 1; --i) {
       turn += s->steps.entries[i].gyroTurn;
       driven += tmq_loc_PulseDistance(s->steps.entries[i].pulses, s->cal.odo_metres_per_pulse);
       if (static_cast<int32_t>(driven) > kTurnWindowMetres) break;

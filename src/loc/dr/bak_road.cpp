@@ -16,13 +16,11 @@ constexpr int32_t kLostFixes = 5;
 constexpr int32_t kFirmPullFixes = 10;
 constexpr int32_t kOnRoadMph = 20000;
 
-TmqLocPose* step_pose(TmqLocState* s, int role) { return &s->step_snapshot.dr.poses[role]; }
-
 bool road_matched(const TmqLocState* s) { return s->match_cell > 0 && s->match_link > 0; }
 
 void take_over(TmqLocState* s, const TmqLocRoadScore& best) {
   s->bakTakeOverCount = 0;
-  *step_pose(s, kPoseDr) = *step_pose(s, kPoseBak);
+  *tmq_loc_StepPose(s, kPoseDr) = *tmq_loc_StepPose(s, kPoseBak);
   s->match_kind = s->prev_match_kind = kMatchKindOffRoute;
   s->match_segment = best.segment;
   s->match_link = best.link;
@@ -43,8 +41,8 @@ void DRBakCurrRoadAdjust(TmqLocState* s) {
   if (s->odo_ok != 1 || s->gyro_ok != 1 || s->gap_hold != 0) return;
   if (tmq_loc_SeamFollowedCount(s) <= 0) return;
   const int time = s->fix_time / 1000;
-  TmqLocPose* bak = step_pose(s, kPoseBak);
-  TmqLocPose* dr = step_pose(s, kPoseDr);
+  TmqLocPose* bak = tmq_loc_StepPose(s, kPoseBak);
+  TmqLocPose* dr = tmq_loc_StepPose(s, kPoseDr);
   if (s->bakRoadUse > 1 && s->match_cell == s->bakRoadCell && s->match_link == s->bakRoadLink) *dr = *bak;
   s->gainAngleBase = 0.4;
   s->gainPosBase = 0.04;

@@ -12,11 +12,6 @@ constexpr double kCorrectionWhole = 10.0;  // metres applied at once
 constexpr double kCorrectionSpread = 3.0;  // seconds over which a larger one is spent
 constexpr double kOneThird = 1.0 / 3.0;
 
-double norm360(double a) {
-  double v = tmq_loc_NormDegD(a);
-  return v >= 360.0 ? v - 360.0 : v;
-}
-
 // Metres per map unit along x and y at a position.
 void metres_per_unit(double x, double y, double* ex, double* ey) {
   double ux = 0, uy = 0;
@@ -32,15 +27,15 @@ void tmq_loc_PoseSeed(TmqLocPose* p, double x, double y, double heading) {
   p->x = p->baseX = x;
   p->y = p->baseY = y;
   p->moveX = p->moveY = 0;
-  p->heading = p->bearing = norm360(heading);
+  p->heading = p->bearing = tmq_loc_NormDeg360D(heading);
 }
 
 void tmq_loc_DrAdvancePoses(TmqLocDrPoses* dr, bool gyro_ok, bool odo_ok, double turn, double distance,
                             double interval, int16_t direction) {
   if (dr == nullptr || !gyro_ok) return;
   for (TmqLocPose& p : dr->poses) {
-    p.heading = norm360(p.heading + turn);
-    p.bearing = norm360(p.bearing + turn);
+    p.heading = tmq_loc_NormDeg360D(p.heading + turn);
+    p.bearing = tmq_loc_NormDeg360D(p.bearing + turn);
   }
   if (!odo_ok) return;
   const double s = interval * 0.001;

@@ -37,22 +37,13 @@ constexpr double kStraightTurn = 5.0;
 constexpr int32_t kHeadingFromFixMph = 20000;
 constexpr int kTrackPointsMax = 100;
 
-TmqLocPose* step_pose(TmqLocState* s, int role) { return &s->step_snapshot.dr.poses[role]; }
-
 bool road_matched(const TmqLocState* s) { return s->match_link >= 1 && s->match_cell >= 1; }
-
-double norm360(double a) {
-  double v = tmq_loc_NormDegD(a);
-  return v >= 360.0 ? v - 360.0 : v;
-}
 
 void seed(TmqLocPose* p, double x, double y) {
   p->x = p->baseX = x;
   p->y = p->baseY = y;
   p->moveX = p->moveY = 0;
 }
-
-int32_t newest_step(const TmqLocState* s) { return std::min<int32_t>(s->steps.stepCount, kStepHistoryMax); }
 
 void clear_blend(TmqLocState* s) { s->kf.flags &= ~kKfBlendMask; }
 
@@ -64,20 +55,31 @@ void clear_drift(TmqLocState* s) {
 
 // Every pose takes the dead-reckoned one; the smoothing and the unlocked track start
 // over as ended.
+// Locks onto the best road once the pose stands on it: the GPS anchor at the
+// newest step, the blending and the same-road count cleared; logged as pass.
+void lock_on_road(TmqLocState* s, const TmqLocRoadScore& best, int time, int pass) {
+  s->steps.marks[kMarkGpsAnchor] = static_cast<int16_t>(tmq_loc_NewestStep(s));
+  clear_blend(s);
+  s->sameRoadCount = 0;
+  tmq_loc_LogNull("Time=%d,[tmq_loc_CreditGPSAdjustDR]==%d", time, pass);
+  s->matching_state = kMatchLocked;
+  tmq_loc_SeamSetLockedRoad(s, best.cell, best.link);
+}
+
 void copy_dr_to_all(TmqLocState* s) {
-  const TmqLocPose dr = *step_pose(s, kPoseDr);
-  for (int role : {kPoseCorr, kPoseBak, kPoseFree, kPoseSmooth}) *step_pose(s, role) = dr;
+  const TmqLocPose dr = *tmq_loc_StepPose(s, kPoseDr);
+  for (int role : {kPoseCorr, kPoseBak, kPoseFree, kPoseSmooth}) *tmq_loc_StepPose(s, role) = dr;
   s->smoothCount = 3;
   s->freeCount = 3;
 }
 
 void anchor_here(TmqLocState* s) {
-  s->steps.marks[kMarkGpsAnchor] = static_cast<int16_t>(newest_step(s));
-  s->steps.marks[kMarkAdjustFrom] = static_cast<int16_t>(newest_step(s));
+  s->steps.marks[kMarkGpsAnchor] = static_cast<int16_t>(tmq_loc_NewestStep(s));
+  s->steps.marks[kMarkAdjustFrom] = static_cast<int16_t>(tmq_loc_NewestStep(s));
 }
 
 void reset_to_fix(TmqLocState* s, const TmqLocRefFix& r) {
-  TmqLocPose* dr = step_pose(s, kPoseDr);
+  TmqLocPose* dr = tmq_loc_StepPose(s, kPoseDr);
   seed(dr, r.x, r.y);
   dr->heading = dr->bearing = r.heading;
   copy_dr_to_all(s);
@@ -144,7 +146,7 @@ int tmq_loc_GpsTrackPlausible(const TmqMapPoint* p, int32_t count) {
 }
 
 int tmq_loc_AlongTrackGap(const TmqLocState* s, double* gap) {
-  const int32_t n = newest_step(s);
+  const int32_t n = tmq_loc_NewestStep(s);
   TmqLocRefFix r{};
   if (n < 2 || tmq_loc_StateRefFix(s, &r) != 0) return -1;
   const TmqLocStepEntry& e = s->steps.entries[n - 1];
@@ -164,7 +166,7 @@ int tmq_loc_CreditGPSAdjustDR(TmqLocState* s) {
     s->sameRoadCount = 0;
     return -1;
   }
-  TmqLocPose* dr = step_pose(s, kPoseDr);
+  TmqLocPose* dr = tmq_loc_StepPose(s, kPoseDr);
   const TmqLocTrack& track = s->gps_track;
   if (s->early_sensor_flag == 1 && track.writeIndex > 0) {
     const TmqLocTrackPoint* p0 = tmq_loc_TrackGetEntry(&track, track.writeIndex - 1);
@@ -172,8 +174,8 @@ int tmq_loc_CreditGPSAdjustDR(TmqLocState* s) {
     seed(dr, p1->x, p1->y);
     dr->heading = tmq_loc_VectorAngle(p1->x - p0->x, p1->y - p0->y) * kLocDegPerRad;
     dr->bearing = tmq_loc_ProjectedDirection(p0->x, p0->y, p1->x, p1->y);
-    *step_pose(s, kPoseCorr) = *dr;
-    *step_pose(s, kPoseBak) = *dr;
+    *tmq_loc_StepPose(s, kPoseCorr) = *dr;
+    *tmq_loc_StepPose(s, kPoseBak) = *dr;
     anchor_here(s);
     s->early_sensor_flag = 0;
     s->step_snapshot.dr.distCorrection = 0;
@@ -238,8 +240,8 @@ int tmq_loc_CreditGPSAdjustDR(TmqLocState* s) {
   tmq_loc_CountSameRoad(s, best.cell, best.link);
   if (d0 >= kRoadResetMetres && r.speed >= kRoadResetMph && s->sameRoadCount >= kRoadResetPasses) {
     seed(dr, best.point.x, best.point.y);
-    dr->heading = norm360(best.heading);
-    dr->bearing = norm360(best.bearing);
+    dr->heading = tmq_loc_NormDeg360D(best.heading);
+    dr->bearing = tmq_loc_NormDeg360D(best.bearing);
     copy_dr_to_all(s);
     anchor_here(s);
     s->step_snapshot.dr.distCorrection = 0;
@@ -250,7 +252,7 @@ int tmq_loc_CreditGPSAdjustDR(TmqLocState* s) {
     return -1;
   }
   double turn = 0;
-  for (int32_t i = newest_step(s), k = 0; i >= 1 && k < 5; --i, ++k) turn += s->steps.entries[i].gyroTurn;
+  for (int32_t i = tmq_loc_NewestStep(s), k = 0; i >= 1 && k < 5; --i, ++k) turn += s->steps.entries[i].gyroTurn;
   s->gainAngleBase = s->sameRoadCount * 0.01;
   s->gainPosBase = s->sameRoadCount * 0.01;
   s->gainPosMax = 0.05;
@@ -282,27 +284,17 @@ int tmq_loc_CreditGPSAdjustDR(TmqLocState* s) {
       if (best_d >= 0 && foot_kind == 3 && !own && !connected && connected_off > kNewRoadConnectedMetres &&
           d0 > kNewRoadPoseMetres) {
         seed(dr, foot.x, foot.y);
-        s->steps.marks[kMarkGpsAnchor] = static_cast<int16_t>(newest_step(s));
-        clear_blend(s);
-        s->sameRoadCount = 0;
-        tmq_loc_LogNull("Time=%d,[tmq_loc_CreditGPSAdjustDR]==3", time);
-        s->matching_state = kMatchLocked;
-        tmq_loc_SeamSetLockedRoad(s, best.cell, best.link);
+        lock_on_road(s, best, time, 3);
       }
     } else if (!road_matched(s)) {
       if (chosen) return 0;
       if (best.distance <= s->accept_distance_factor && best.kind == 3 && std::fabs(turn) < kStraightTurn) {
         seed(dr, best.point.x, best.point.y);
         if (r.speed >= kHeadingFromFixMph) {
-          dr->heading = norm360(best.heading);
-          dr->bearing = norm360(best.bearing);
+          dr->heading = tmq_loc_NormDeg360D(best.heading);
+          dr->bearing = tmq_loc_NormDeg360D(best.bearing);
         }
-        s->steps.marks[kMarkGpsAnchor] = static_cast<int16_t>(newest_step(s));
-        clear_blend(s);
-        s->sameRoadCount = 0;
-        tmq_loc_LogNull("Time=%d,[tmq_loc_CreditGPSAdjustDR]==4", time);
-        s->matching_state = kMatchLocked;
-        tmq_loc_SeamSetLockedRoad(s, best.cell, best.link);
+        lock_on_road(s, best, time, 4);
       }
     }
   }

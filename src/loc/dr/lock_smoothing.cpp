@@ -19,8 +19,6 @@ constexpr int16_t kEaseFixes = 3;
 constexpr int32_t kSmoothFarMetres = 49;
 constexpr int32_t kSmoothBehindMetres = -4;
 
-TmqLocPose* step_pose(TmqLocState* s, int role) { return &s->step_snapshot.dr.poses[role]; }
-
 bool dead_reckoning(const TmqLocState* s) { return (s->kf.flags & kKfPartner) != 0; }
 
 bool road_matched(const TmqLocState* s) { return s->match_link >= 1 && s->match_cell >= 1; }
@@ -56,8 +54,8 @@ int tmq_loc_getUnLockRoadDR(TmqLocState* s) {
     return -1;
   }
   if (s->speed_mph <= 0) return -1;
-  TmqLocPose* free_pose = step_pose(s, kPoseFree);
-  const TmqLocPose& dr = *step_pose(s, kPoseDr);
+  TmqLocPose* free_pose = tmq_loc_StepPose(s, kPoseFree);
+  const TmqLocPose& dr = *tmq_loc_StepPose(s, kPoseDr);
   if (!road_matched(s)) {
     if (s->freeCount == 0) {
       s->freeCount = 1;
@@ -74,7 +72,7 @@ int tmq_loc_getUnLockRoadDR(TmqLocState* s) {
     return 0;
   }
   s->freeCount = 0;
-  const TmqLocPose& smooth = *step_pose(s, kPoseSmooth);
+  const TmqLocPose& smooth = *tmq_loc_StepPose(s, kPoseSmooth);
   const bool smoothing = s->smoothCount == 1 || s->smoothCount == 2;
   free_pose->x = free_pose->baseX = smoothing ? smooth.x : s->match_x;
   free_pose->y = free_pose->baseY = smoothing ? smooth.y : s->match_y;
@@ -88,12 +86,12 @@ int tmq_loc_getLockRoadSmooth(TmqLocState* s, int32_t* x, int32_t* y, int32_t* h
   if (s->pos_mode == 1 || !dead_reckoning(s)) return -1;
   if (s->sensor_bit5 && (s->kf.flags & kKfGpsUpdates)) return -1;
   if (s->speed_mph <= 0) return -1;
-  TmqLocPose* smooth = step_pose(s, kPoseSmooth);
+  TmqLocPose* smooth = tmq_loc_StepPose(s, kPoseSmooth);
   if (s->match_cell < 0 || s->match_link < 0) {
     s->smoothCell = -1;
     s->smoothLink = s->smoothDir = -1;
     s->smoothCount = 0;
-    *smooth = *step_pose(s, kPoseFree);
+    *smooth = *tmq_loc_StepPose(s, kPoseFree);
     return -1;
   }
   auto note_road = [s] {

@@ -29,13 +29,6 @@ constexpr int32_t kVeryFastMph = 50000;
 constexpr int32_t kScheduleFastMph = 40000;
 constexpr int32_t kGpsTrackFastMph = 19999;
 
-double norm360(double a) {
-  double v = tmq_loc_NormDegD(a);
-  return v >= 360.0 ? v - 360.0 : v;
-}
-
-int32_t newest_step(const TmqLocState* s) { return std::min<int32_t>(s->steps.stepCount, kStepHistoryMax); }
-
 double metres_per_pulse(const TmqLocState* s) { return s->cal.odo_metres_per_pulse; }
 
 double step_metres(const TmqLocState* s, int32_t i) { return s->steps.entries[i].pulses * metres_per_pulse(s); }
@@ -51,7 +44,7 @@ double turn_toward(double* dir, double target, double k) {
   double step = delta < 0 ? -k : k;
   if (delta == 0) step = 0;
   if (std::fabs(step) > std::fabs(delta)) step = delta;
-  *dir = norm360(*dir + step);
+  *dir = tmq_loc_NormDeg360D(*dir + step);
   return step;
 }
 
@@ -82,8 +75,6 @@ int16_t whole_direction(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return static_cast<int16_t>(static_cast<int32_t>(tmq_loc_VectorAngle(x2 - x1, y2 - y1) * kLocDegPerRad) % 360);
 }
 
-TmqLocPose* step_pose(TmqLocState* s, int role) { return &s->step_snapshot.dr.poses[role]; }
-
 }  // namespace
 
 int tmq_loc_PullPose(TmqLocState* s, TmqLocPose* pose, double bearing, double heading, int32_t x, int32_t y,
@@ -94,7 +85,7 @@ int tmq_loc_PullPose(TmqLocState* s, TmqLocPose* pose, double bearing, double he
   tmq_loc_LogNull("Time=%d,KA=%f", s->fix_time / 1000, step);
   turn_toward(&pose->heading, heading, angle_gain(s, tmq_loc_AngleDiffD(heading, pose->heading)));
   if (has_target(x, y)) {
-    const int32_t n = newest_step(s);
+    const int32_t n = tmq_loc_NewestStep(s);
     double d = n < 2 ? 0 : step_metres(s, n);
     if (d < 1.0) d = 1.0;
     double r = std::trunc(tmq_geo_MapDistance(x, y, static_cast<int32_t>(pose->x), static_cast<int32_t>(pose->y)));
@@ -113,7 +104,7 @@ int tmq_loc_PullPoseWindow(TmqLocState* s, TmqLocPose* pose, double bearing, dou
                            double* along) {
   if (along != nullptr) *along = 0;
   if (s->pullSingleStep == 0 && s->pullWindowOpen == 0) return 0;
-  const int32_t n = newest_step(s);
+  const int32_t n = tmq_loc_NewestStep(s);
   double d = 0;
   if (n >= 2) {
     if (s->pullSingleStep != 0) {
@@ -203,7 +194,7 @@ void tmq_loc_RoadOffsetAdjust(TmqLocState* s) {
   if (tmq_loc_SeamRoadLocalDirection(s, &b, &h) != 0) b = -1.0;
   if (b != -1.0) {
     s->pullWindowOpen = 1;
-    tmq_loc_PullPoseWindow(s, step_pose(s, kPoseDr), b, h, x, y, &s->step_snapshot.dr.distCorrection);
+    tmq_loc_PullPoseWindow(s, tmq_loc_StepPose(s, kPoseDr), b, h, x, y, &s->step_snapshot.dr.distCorrection);
     s->drift_angle -= std::fabs(s->lastAngleStep);
     s->offsetDist = 0;
     s->lastOffsetX = x;
@@ -225,16 +216,16 @@ void tmq_loc_GpsTrackAdjust(TmqLocState* s) {
   s->gainAngleBase = fast ? kAngleGainBase : kSlowAngleGainBase;
   s->gainPosBase = fast ? kPosGainBase : kSlowPosGainBase;
   s->pullSingleStep = 1;
-  TmqLocPose* dr = step_pose(s, kPoseDr);
+  TmqLocPose* dr = tmq_loc_StepPose(s, kPoseDr);
   tmq_loc_PullPoseWindow(s, dr, b, h, p1->x, p1->y, nullptr);
   s->drift_angle -= std::fabs(s->lastAngleStep);
-  *step_pose(s, kPoseBak) = *dr;
+  *tmq_loc_StepPose(s, kPoseBak) = *dr;
   s->pullSingleStep = 0;
 }
 
 void tmq_loc_BendTurnTrack(TmqLocState* s) {
   TmqLocStepHistory& h = s->steps;
-  const int32_t n = newest_step(s);
+  const int32_t n = tmq_loc_NewestStep(s);
   if (h.marks[kMarkAdjustFrom] < 0 || h.marks[kMarkAdjustFrom] >= n) return;
   int32_t start = h.marks[kMarkAdjustFrom];
   tmq_loc_StraightBack(s, &start);
@@ -242,7 +233,7 @@ void tmq_loc_BendTurnTrack(TmqLocState* s) {
   h.marks[kMarkAdjustFrom] = static_cast<int16_t>(start);
   const TmqLocStepEntry& first = h.entries[start + 1];
   const int16_t c = whole_direction(first.refX, first.refY, h.entries[n].refX, h.entries[n].refY);
-  const TmqLocPose* dr = step_pose(s, kPoseDr);
+  const TmqLocPose* dr = tmq_loc_StepPose(s, kPoseDr);
   const int16_t delta = tmq_loc_AngleDiff(static_cast<int16_t>(static_cast<int32_t>(std::trunc(dr->heading)) % 360), c);
   const double cs = std::cos(delta * kLocRadPerDeg), sn = std::sin(delta * kLocRadPerDeg);
   // Rotated about the map origin, then shifted so that the newest lands on the pose:
@@ -252,7 +243,7 @@ void tmq_loc_BendTurnTrack(TmqLocState* s) {
     const double x = e.refX, y = e.refY;
     e.refX = static_cast<int32_t>(static_cast<int64_t>(cs * x - sn * y));
     e.refY = static_cast<int32_t>(static_cast<int64_t>(sn * x + cs * y));
-    e.refHeading = static_cast<int16_t>(norm360(e.refHeading + delta));
+    e.refHeading = static_cast<int16_t>(tmq_loc_NormDeg360D(e.refHeading + delta));
   }
   const int32_t dx = static_cast<int32_t>(dr->x - h.entries[n].refX);
   const int32_t dy = static_cast<int32_t>(dr->y - h.entries[n].refY);
@@ -260,7 +251,7 @@ void tmq_loc_BendTurnTrack(TmqLocState* s) {
     h.entries[i].refX += dx;
     h.entries[i].refY += dy;
   }
-  TmqLocPose* corr = step_pose(s, kPoseCorr);
+  TmqLocPose* corr = tmq_loc_StepPose(s, kPoseCorr);
   *corr = *dr;
   corr->x = h.entries[n].refX;
   corr->y = h.entries[n].refY;
@@ -269,7 +260,7 @@ void tmq_loc_BendTurnTrack(TmqLocState* s) {
 
 void tmq_loc_ShiftTrackHalfway(TmqLocState* s) {
   TmqLocStepHistory& h = s->steps;
-  const int32_t n = newest_step(s);
+  const int32_t n = tmq_loc_NewestStep(s);
   const int32_t from = h.marks[kMarkAdjustFrom];
   if (from < 0 || from >= n) return;
   const int32_t dx = static_cast<int32_t>((s->cur_x - h.entries[n].refX) * 0.5);
@@ -278,7 +269,7 @@ void tmq_loc_ShiftTrackHalfway(TmqLocState* s) {
     h.entries[i].refX += dx;
     h.entries[i].refY += dy;
   }
-  TmqLocPose* corr = step_pose(s, kPoseCorr);
+  TmqLocPose* corr = tmq_loc_StepPose(s, kPoseCorr);
   corr->x = corr->baseX = h.entries[n].refX;
   corr->y = corr->baseY = h.entries[n].refY;
   corr->moveX = corr->moveY = 0;

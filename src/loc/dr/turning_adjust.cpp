@@ -33,10 +33,6 @@ constexpr int kCorrHeadingDegrees = 10;
 constexpr int32_t kGpsAgreeMetres = 20;
 constexpr int kGpsAgreeDegrees = 15;
 
-TmqLocPose* step_pose(TmqLocState* s, int role) { return &s->step_snapshot.dr.poses[role]; }
-
-int32_t newest_step(const TmqLocState* s) { return std::min<int32_t>(s->steps.stepCount, kStepHistoryMax); }
-
 double pose_metres(const TmqLocPose& a, int32_t x, int32_t y) {
   return tmq_geo_MapDistance(static_cast<int32_t>(a.x), static_cast<int32_t>(a.y), x, y);
 }
@@ -58,7 +54,7 @@ int turn_shape_match(TmqLocState* s, int32_t first) {
 // Re-seeds the fusion filters at the dead-reckoned pose: the partner filter always,
 // the GPS filter too while GPS updates are not running.
 void reseed_filters(TmqLocState* s) {
-  const TmqLocPose& dr = *step_pose(s, kPoseDr);
+  const TmqLocPose& dr = *tmq_loc_StepPose(s, kPoseDr);
   const double v = s->fusion.sensorSpeed / 3600.0;
   const double h = dr.heading * kLocRadPerDeg;
   const double values[4] = {dr.x, std::cos(h) * s->units_per_metre_x * v, dr.y, std::sin(h) * s->units_per_metre_y * v};
@@ -77,7 +73,7 @@ void reseed_filters(TmqLocState* s) {
 // failed turn fits.
 void release_window(TmqLocState* s) {
   TmqLocStepHistory& h = s->steps;
-  const int32_t n = newest_step(s);
+  const int32_t n = tmq_loc_NewestStep(s);
   const int32_t from = h.marks[kMarkAdjustFrom];
   double w = 0, m = 0;
   for (int32_t c = n - 1; c >= from && c >= 1; --c) {
@@ -119,8 +115,8 @@ void tmq_loc_DRTurningAdjust(TmqLocState* s) {
   tmq_loc_LogNull("Time=%d,[DRCurrRoadAdjust]", time);
   const int near_end = tmq_loc_SeamNearRoadEnd(s);
   s->turnAdjustCount += 1;
-  const int32_t n = newest_step(s);
-  TmqLocPose* dr = step_pose(s, kPoseDr);
+  const int32_t n = tmq_loc_NewestStep(s);
+  TmqLocPose* dr = tmq_loc_StepPose(s, kPoseDr);
   int16_t diff = 0;
   double distance = 0;
   if (tmq_loc_SeamLastLockRecord(s, &diff, &distance) == 0 && diff <= 5 && distance < 10) {
@@ -132,7 +128,7 @@ void tmq_loc_DRTurningAdjust(TmqLocState* s) {
     for (int32_t i = n, k = 0; i >= 1 && k < kNewestSteps; --i, ++k) turns += std::fabs(h.entries[i].gyroTurn);
     if (turns >= kStraightTurn) return;
     if (s->turnAdjustCount < kBendAfterFixes || s->turnSettleCount != 0) return;
-    const TmqLocPose& corr = *step_pose(s, kPoseCorr);
+    const TmqLocPose& corr = *tmq_loc_StepPose(s, kPoseCorr);
     if (pose_metres(corr, static_cast<int32_t>(dr->x), static_cast<int32_t>(dr->y)) <= kCorrNearMetres &&
         std::abs(tmq_loc_AngleDiff(whole(corr.heading), whole(dr->heading))) < kCorrHeadingDegrees)
       return;

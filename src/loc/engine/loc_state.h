@@ -436,3 +436,10 @@ double tmq_loc_PulseDistance(int32_t pulses, double factor);
 void tmq_loc_UpdateLatScale(TmqLocState* s, int32_t x, int32_t y);
 // Records an unmatched position: no road, match kind 0.
 void tmq_loc_CommitUnmatched(TmqLocState* s, int32_t x, int32_t y, int32_t heading);
+
+// The dead-reckoning pose of a role in the step snapshot.
+inline TmqLocPose* tmq_loc_StepPose(TmqLocState* s, int role) { return &s->step_snapshot.dr.poses[role]; }
+// The number of the newest step in the step history.
+inline int32_t tmq_loc_NewestStep(const TmqLocState* s) {
+  return s->steps.stepCount < kStepHistoryMax ? s->steps.stepCount : kStepHistoryMax;
+}

@@ -122,6 +122,11 @@ double tmq_loc_NormDegD(double x) {
   return x;
 }
 
+double tmq_loc_NormDeg360D(double x) {
+  const double v = tmq_loc_NormDegD(x);
+  return v >= 360.0 ? v - 360.0 : v;
+}
+
 int16_t tmq_loc_NormDeg(int16_t v) {
   if (v > 360) return static_cast<int16_t>(v % 360);
   if (v < 0) return static_cast<int16_t>(v % 360 + 360);

@@ -45,6 +45,8 @@ int tmq_loc_ProjectOnSegment(TmqMapPoint p, TmqMapPoint a, TmqMapPoint b, int32_
 
 int16_t tmq_loc_CompassToMath(int16_t course);
 double tmq_loc_NormDegD(double x);
+// Degrees brought into [0, 360): as tmq_loc_NormDegD, with 360 itself taken as 0.
+double tmq_loc_NormDeg360D(double x);
 int16_t tmq_loc_NormDeg(int16_t v);
 int32_t tmq_loc_RoundD(double x);
 double tmq_loc_DistanceUnits(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

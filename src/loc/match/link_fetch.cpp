@@ -5,6 +5,7 @@
 #include "dal/road_network.h"
 #include "loc/match/catalog_links.h"
 #include "loc/match/link_reader.h"
+#include "util/geo_types.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ bool ReadEnds(int32_t cell, int16_t link, Ends* e) {
   e->travel = tmq_loc_LinkTravel(info);
   return true;
 }
-
-bool Same(TmqMapPoint a, TmqMapPoint b) { return a.x == b.x && a.y == b.y; }
 
 }  // namespace
 
@@ -123,7 +122,7 @@ int tmq_loc_GetLinkEndConnections(int16_t link, int32_t cell, int16_t which, Tmq
       if (other == link && list[i].cell_id == cell) continue;
       Ends e;
       if (!ReadEnds(list[i].cell_id, other, &e)) continue;
-      const bool other_end_here = Same(e.last, at) && !Same(e.first, at);
+      const bool other_end_here = tmq_geo_SamePoint(e.last, at) && !tmq_geo_SamePoint(e.first, at);
       if (which != -1) {
         if (e.travel == kLocTravelClosed) continue;
         // The vehicle leaves through this node on a successor, arrives on a predecessor.
@@ -156,7 +155,7 @@ int tmq_loc_LinkRelation(int32_t cell_a, int16_t link_a, int32_t cell_b, int16_t
   for (int ea = 0; ea < 2; ++ea) {
     for (int eb = 0; eb < 2; ++eb) {
       const TmqMapPoint pa = ea ? a.last : a.first, pb = eb ? b.last : b.first;
-      if (!Same(pa, pb)) continue;
+      if (!tmq_geo_SamePoint(pa, pb)) continue;
       if (touch != nullptr) *touch = static_cast<int16_t>(ea | (eb << 1));
       // A leads into B: A is left at this end and B entered there.
       const bool a_out = ea ? a.travel != 2 : a.travel != 1;

@@ -44,14 +44,12 @@ int32_t Direction(TmqMapPoint a, TmqMapPoint b) {
   return static_cast<int32_t>(tmq_loc_VectorAngle(b.x - a.x, b.y - a.y) * kLocDegPerRad) % 360;
 }
 
-bool SamePoint(TmqMapPoint a, TmqMapPoint b) { return a.x == b.x && a.y == b.y; }
-
 // Signed and absolute sums of the direction changes along a polyline.
 void TurnSums(const TmqMapPoint* p, int32_t n, int32_t* signed_sum, int32_t* abs_sum) {
   *signed_sum = *abs_sum = 0;
   int32_t prev = -1;
   for (int32_t i = 0; i + 1 < n; ++i) {
-    if (SamePoint(p[i], p[i + 1])) continue;
+    if (tmq_geo_SamePoint(p[i], p[i + 1])) continue;
     const int32_t d = Direction(p[i], p[i + 1]);
     if (prev >= 0) {
       const int32_t t = tmq_loc_AngleDiff(static_cast<int16_t>(d), static_cast<int16_t>(prev));
@@ -79,7 +77,7 @@ void JoinParts(const TmqLocChainBlock& b, JoinedRoad* r) {
     if (part.points == nullptr || c < 2) continue;
     for (int32_t j = 0; j < c && r->count < kLocShapeMax; ++j) {
       const TmqMapPoint p = part.reversed ? part.points[c - 1 - j] : part.points[j];
-      if (r->count > 0 && j == 0 && SamePoint(r->points[r->count - 1], p)) continue;
+      if (r->count > 0 && j == 0 && tmq_geo_SamePoint(r->points[r->count - 1], p)) continue;
       if (r->count > 0) {
         // The segment ending at p belongs to this part unless p is its first point.
         const int32_t k = r->count - 1;
@@ -272,7 +270,7 @@ int tmq_loc_TurnShapeMatch(TmqLocMatcher* m, TmqLocState* s, int32_t first, int*
   // The roads: paths grown through the box from the roads at the track's start that
   // run with it.
   int32_t first_seg = 0;
-  while (first_seg + 2 < n && SamePoint(w.track[first_seg], w.track[first_seg + 1])) ++first_seg;
+  while (first_seg + 2 < n && tmq_geo_SamePoint(w.track[first_seg], w.track[first_seg + 1])) ++first_seg;
   const TmqLocTrackInput in{
       w.track, n, w.track[n - 1], tmq_loc_GroundHeading(w.track[first_seg], w.track[first_seg + 1], ux, uy), ux, uy};
   const TmqMapPoint centre{static_cast<int32_t>((static_cast<int64_t>(box.xmin) + box.xmax) / 2),

@@ -31,10 +31,7 @@ struct ResetLocked<Fn> {
   }
 };
 
-template <typename F>
-void put(TmqHcPoiApi* t, int slot, F* f) {
-  t->slot[slot] = tmq_AsProc(f);
-}
+using tmq_api::put;
 template <auto Fn>
 void locked(TmqHcPoiApi* t, int slot) {
   t->slot[slot] = tmq_AsProc(&ResetLocked<Fn>::call);

@@ -12,6 +12,7 @@
 #include "rp/module/module_state.h"
 #include "tile/module.h"
 #include "tile/route.h"
+#include "util/clamped_int.h"
 #include "util/geo_types.h"
 #include "util/geodesy.h"
 
@@ -36,8 +37,6 @@ double shape_length(const TmqMapPoint* p, int32_t n) {
   for (int32_t k = 1; k < n; ++k) sum += tmq_geo_MapDistance(p[k - 1].x, p[k - 1].y, p[k].x, p[k].y);
   return sum;
 }
-
-bool same(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
 
 // The route links in number order.
 std::vector<const TmqRouteLink*> route_links(const TmqRouteStore& r) {
@@ -227,8 +226,6 @@ int32_t place_vehicle(const TmqHcRpState& s, const TmqRouteLinkList& list, int32
 // Metres within which slot 105 places a given point through the route display.
 constexpr int32_t kLocateRadius = 500;
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // The entry of the route link list that is shape link k of the route
 // display's shape buffer: the same map link, at index k when the two agree,
 // else the one nearest to k. -1 when the list does not hold that link.
@@ -261,7 +258,7 @@ void place_on_entry(const TmqRouteLinkList& list, int32_t e, TmqRouteProjection*
     if (best >= 0 && d2 >= best) continue;
     best = d2;
     pr->shapeSegment = k;
-    pr->placement = same(pr->point, pts[k]) ? 1 : (same(pr->point, pts[k + 1]) ? 2 : 3);
+    pr->placement = tmq_geo_SamePoint(pr->point, pts[k]) ? 1 : (tmq_geo_SamePoint(pr->point, pts[k + 1]) ? 2 : 3);
   }
 }
 
@@ -344,7 +341,7 @@ int32_t tmq_hc_rp_GetPointRoutePosition(const TmqMapPoint* point, int32_t radius
   if (const int32_t rc = project(list, *point, radius, false, &pr); rc != 0) return rc;
   if (pr.part < 0) return 1;
   RouteRuler ruler(list);
-  *along = clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point));
+  *along = tmq_util_Clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point));
   *offset = pr.distance;
   return 0;
 }
@@ -380,7 +377,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
   int64_t moved = INT32_MAX;
   if (lastRemaining != nullptr) {
     moved = *lastRemaining < 0 ? INT32_MAX : *lastRemaining - left;
-    *lastRemaining = clamp32(left);
+    *lastRemaining = tmq_util_Clamp32(left);
   }
   for (int32_t k = 0; k < itemCount; ++k) {
     TmqRoadIdPair* roads = nullptr;
@@ -399,7 +396,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         continue;
       }
       if (shifted) {
-        *distance = clamp32(*distance - moved);
+        *distance = tmq_util_Clamp32(*distance - moved);
         continue;
       }
       const int32_t from = std::max(earliest, vehicle);
@@ -420,11 +417,11 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         z = std::max(z, b);
       }
       const int64_t start = ruler.EntryStart(a);
-      *distance = clamp32(start - driven);
-      if (*extent < 0) *extent = clamp32(ruler.Along(z, ruler.EntryLength(z)) - start);
+      *distance = tmq_util_Clamp32(start - driven);
+      if (*extent < 0) *extent = tmq_util_Clamp32(ruler.Along(z, ruler.EntryLength(z)) - start);
     } else if (points != nullptr && pointCount == 1) {
       if (shifted) {
-        *distance = clamp32(*distance - moved);
+        *distance = tmq_util_Clamp32(*distance - moved);
         continue;
       }
       TmqRouteProjection pr;
@@ -432,7 +429,7 @@ int32_t tmq_hc_rp_LocateItemsAhead(int32_t, int32_t radius, int32_t* lastRemaini
         *distance = kItemNotOnRoute;
         continue;
       }
-      *distance = clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point) - driven);
+      *distance = tmq_util_Clamp32(along_links(list, ruler, pr.entry, pr.shapeSegment, pr.point) - driven);
       *extent = 0;
     } else {
       *distance = kItemNotOnRoute;
@@ -479,7 +476,7 @@ int32_t cut_section(const TmqRouteLinkList& list, RouteRuler& ruler, int64_t fro
       auto put = [&](double t, int32_t a, int32_t b) {
         const TmqMapPoint p{static_cast<int32_t>(pts[a].x + t * (pts[b].x - pts[a].x)),
                             static_cast<int32_t>(pts[a].y + t * (pts[b].y - pts[a].y))};
-        if (*count > 0 && same(out[*count - 1], p)) return;
+        if (*count > 0 && tmq_geo_SamePoint(out[*count - 1], p)) return;
         if (*count < capacity) out[(*count)++] = p;
       };
       if (at >= lo && at <= hi) put(0, k, k);
@@ -587,7 +584,7 @@ int32_t tmq_hc_rp_LocateVehicle(const TmqMapPoint* position, int32_t* entry, int
   RouteRuler ruler(list);
   if (entry) *entry = pr.entry;
   if (linkNumber) *linkNumber = list.parts[pr.part].linkNumber;
-  if (along) *along = clamp32(ruler.EntryStart(pr.entry));
+  if (along) *along = tmq_util_Clamp32(ruler.EntryStart(pr.entry));
   return 0;
 }
 
@@ -722,14 +719,14 @@ int32_t tmq_hc_rp_PolylineSpan(const TmqMapPoint* points, int32_t count, const T
                                int32_t* span, int32_t* offset) {
   double along = 0;
   int32_t k = 0;
-  while (k < count && !(a != nullptr && same(points[k], *a))) {
+  while (k < count && !(a != nullptr && tmq_geo_SamePoint(points[k], *a))) {
     if (k + 1 < count) along += tmq_geo_UnitsToDegrees(points[k].x, points[k].y, points[k + 1].x, points[k + 1].y);
     ++k;
   }
   *offset = static_cast<int32_t>(along + 0.5);
   if (*span >= 0) return *span;
   double rest = 0;
-  for (int32_t m = k; m + 1 < count && !(b != nullptr && same(points[m], *b)); ++m)
+  for (int32_t m = k; m + 1 < count && !(b != nullptr && tmq_geo_SamePoint(points[m], *b)); ++m)
     rest += tmq_geo_UnitsToDegrees(points[m].x, points[m].y, points[m + 1].x, points[m + 1].y);
   *span = static_cast<int32_t>(rest + 0.5);
   return *span;
@@ -739,7 +736,7 @@ void tmq_hc_rp_OrderEndPoints(const TmqMapPoint* a, int32_t na, const TmqMapPoin
                               TmqMapPoint* last) {
   auto find = [](const TmqMapPoint* p, int32_t n, const TmqMapPoint& q) {
     for (int32_t k = 0; k < n; ++k)
-      if (same(p[k], q)) return k;
+      if (tmq_geo_SamePoint(p[k], q)) return k;
     return -1;
   };
   int32_t fi = find(a, na, *first);

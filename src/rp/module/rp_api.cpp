@@ -73,10 +73,7 @@ int32_t post_swap_ends(uint32_t type) {
   return 0;
 }
 
-template <typename F>
-void put(TmqHcRpApi* t, int slot, F* fn) {
-  t->slot[slot] = tmq_AsProc(fn);
-}
+using tmq_api::put;
 
 void install_direct(TmqHcRpApi* t) {
   for (int i = 0; i < kHcRpSlots; ++i) t->slot[i] = tmq_AsProc(not_available);

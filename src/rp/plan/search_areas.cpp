@@ -8,6 +8,7 @@
 #include "rp/search/routing_cell.h"
 #include "rp/search/search_run.h"
 #include "rp/search/search_storage.h"
+#include "util/clamped_int.h"
 #include "util/geometry.h"
 
 namespace {
@@ -25,18 +26,14 @@ const TmqRpAreaEntry* find(const TmqRpAreaTable* t, uint32_t type) {
   return find(const_cast<TmqRpAreaTable*>(t), type);
 }
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 TmqRpRect around(int32_t x, int32_t y, int64_t hw, int64_t hh) {
-  return TmqRpRect{clamp32(x - hw), clamp32(y - hh), clamp32(x + hw), clamp32(y + hh)};
+  return TmqRpRect{tmq_util_Clamp32(x - hw), tmq_util_Clamp32(y - hh), tmq_util_Clamp32(x + hw), tmq_util_Clamp32(y + hh)};
 }
 
 // Data held by the level-2 network blocks over a rectangle (0 when unknown).
 int64_t data_size(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   int32_t total = 0, count = 0;
-  if (tmq_dal_list_cells_ex(2, clamp32(x0), clamp32(y0), clamp32(x1), clamp32(y1), &total, &count) != 0) return 0;
+  if (tmq_dal_list_cells_ex(2, tmq_util_Clamp32(x0), tmq_util_Clamp32(y0), tmq_util_Clamp32(x1), tmq_util_Clamp32(y1), &total, &count) != 0) return 0;
   return total;
 }
 
@@ -114,7 +111,7 @@ void tmq_rp_ResetAreaTable(TmqRpAreaTable* table, int32_t factor, int32_t memory
               {0, 450000, 450000}, {1, big_b + (big_b >> 1), big_c + (big_c >> 1)},
               {2, 57600000, 38400000}, {9, 168750, 168750}};
   int i = 0;
-  for (const auto& r : rows) table->entries[i++] = {r.type, clamp32((r.w * factor) >> 4), clamp32((r.h * factor) >> 4)};
+  for (const auto& r : rows) table->entries[i++] = {r.type, tmq_util_Clamp32((r.w * factor) >> 4), tmq_util_Clamp32((r.h * factor) >> 4)};
 }
 
 int32_t tmq_rp_SetArea(TmqRpAreaTable* table, uint32_t type, int32_t half_width, int32_t half_height) {
@@ -148,11 +145,11 @@ int32_t tmq_rp_SearchArea(const TmqRpAreaTable* table, int32_t memory_class, boo
       const int64_t size = data_size(lox - a + 1, loy - b + 1, hix + a - 1, hiy + b - 1);
       int64_t mx = 0, my = 0;
       data_margins_both(size, memory_class, a, b, &mx, &my);
-      *out = TmqRpRect{clamp32(lox - mx), clamp32(loy - my), clamp32(hix + mx), clamp32(hiy + my)};
+      *out = TmqRpRect{tmq_util_Clamp32(lox - mx), tmq_util_Clamp32(loy - my), tmq_util_Clamp32(hix + mx), tmq_util_Clamp32(hiy + my)};
       break;
     }
     case 1: case 2: case 9:
-      *out = TmqRpRect{clamp32(lox - a), clamp32(loy - b), clamp32(hix + a), clamp32(hiy + b)};
+      *out = TmqRpRect{tmq_util_Clamp32(lox - a), tmq_util_Clamp32(loy - b), tmq_util_Clamp32(hix + a), tmq_util_Clamp32(hiy + b)};
       break;
     case 3: case 4: {
       const int32_t cx = type == 3 ? ox : dx, cy = type == 3 ? oy : dy;
@@ -215,16 +212,16 @@ int32_t tmq_rp_CollectEntryPoints(TmqRpAreaTable* table, int32_t memory_class, i
     const int64_t mid = (here + there) / 2, keep = (along_x ? 2 * hw : 2 * hh) / 10;
     int32_t& lo = along_x ? area.x0 : area.y0;
     int32_t& hi = along_x ? area.x1 : area.y1;
-    if (there > here) hi = clamp32(std::min<int64_t>(hi, mid + keep));
-    else lo = clamp32(std::max<int64_t>(lo, mid - keep));
+    if (there > here) hi = tmq_util_Clamp32(std::min<int64_t>(hi, mid + keep));
+    else lo = tmq_util_Clamp32(std::max<int64_t>(lo, mid - keep));
   }
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt > 0) {
       const int64_t gw = (int64_t{area.x1} - area.x0) / 4, gh = (int64_t{area.y1} - area.y0) / 4;
-      area = TmqRpRect{clamp32(area.x0 - gw), clamp32(area.y0 - gh), clamp32(area.x1 + gw), clamp32(area.y1 + gh)};
+      area = TmqRpRect{tmq_util_Clamp32(area.x0 - gw), tmq_util_Clamp32(area.y0 - gh), tmq_util_Clamp32(area.x1 + gw), tmq_util_Clamp32(area.y1 + gh)};
       int32_t w = 0, h = 0;
       tmq_rp_GetArea(table, type, &w, &h);
-      tmq_rp_SetArea(table, type, clamp32(w + gw), clamp32(h + gh));
+      tmq_rp_SetArea(table, type, tmq_util_Clamp32(w + gw), tmq_util_Clamp32(h + gh));
     }
     int32_t ids[kMaxListedCells];
     int count = kMaxListedCells;

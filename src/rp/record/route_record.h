@@ -38,6 +38,8 @@ inline int32_t tmq_rp_LinkTravelTime(const TmqRouteLink& l) { return static_cast
 inline bool tmq_rp_LinkReverse(const TmqRouteLink& l) { return (l.word2 >> 16) & 1; }
 inline int32_t tmq_rp_LinkLevel(const TmqRouteLink& l) { return static_cast<int32_t>((l.word2 >> 19) & 7); }
 inline bool tmq_rp_LinkFlagged(const TmqRouteLink& l) { return (l.word2 >> 31) & 1; }
+// The type of the node the link ends at (bits 27-30 of the kinds).
+inline int tmq_rp_LinkEndNodeType(const TmqRouteLink& l) { return static_cast<int>((l.word2 >> 27) & 0xF); }
 
 // One leg of the route.
 struct TmqRouteSegment {

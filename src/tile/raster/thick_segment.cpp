@@ -47,21 +47,18 @@ const TmqPenHexagon* BuiltHexagon(const TmqTileRenderer& r, int32_t t) {
   return s.built != 0 && s.radius == t ? &s : nullptr;
 }
 
+// The two corners of an end: the end point plus and minus the offset.
+void SetEnd(TmqQuadCorner* plus, TmqQuadCorner* minus, int32_t ex, int32_t ey, int32_t x, int32_t y, int32_t coverage) {
+  plus->x = ex + x;
+  plus->y = ey + y;
+  minus->x = ex - x;
+  minus->y = ey - y;
+  plus->coverage = minus->coverage = coverage;
+}
+
 void SetEnds(TmqThickSegment* s, int32_t x, int32_t y, int32_t coverage, int32_t ends) {
-  if (ends & 1) {
-    s->cornerA.x = s->x0 + x;
-    s->cornerA.y = s->y0 + y;
-    s->cornerB.x = s->x0 - x;
-    s->cornerB.y = s->y0 - y;
-    s->cornerA.coverage = s->cornerB.coverage = coverage;
-  }
-  if (ends & 2) {
-    s->cornerC.x = s->x1 + x;
-    s->cornerC.y = s->y1 + y;
-    s->cornerD.x = s->x1 - x;
-    s->cornerD.y = s->y1 - y;
-    s->cornerC.coverage = s->cornerD.coverage = coverage;
-  }
+  if (ends & 1) SetEnd(&s->cornerA, &s->cornerB, s->x0, s->y0, x, y, coverage);
+  if (ends & 2) SetEnd(&s->cornerC, &s->cornerD, s->x1, s->y1, x, y, coverage);
 }
 
 }  // namespace

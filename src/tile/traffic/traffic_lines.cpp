@@ -24,8 +24,6 @@ constexpr uint32_t kClassKeyBits = 0x3FFFF;  // class word bits 0-17
 constexpr int32_t kTrafficFarMargin = 2048;
 constexpr int kGlUnreachable = -203;  // a block of the GL feed cannot be fetched
 
-bool SamePoint(const TmqMapPoint& a, const TmqMapPoint& b) { return a.x == b.x && a.y == b.y; }
-
 void DecodeWithEngine(uint32_t cellId, uint16_t u, uint16_t v, int32_t* x, int32_t* y) {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   const int32_t id = static_cast<int32_t>(cellId);
@@ -45,7 +43,7 @@ void CollectPoints(const TmqTrafficContext* ctx, const TmqTrafficLineBlock& bloc
   for (int32_t j = 0; j < f.pointCount && *n < capacity; ++j) {
     TmqMapPoint raw;
     tmq_tile_ReadTrafficPoint(block, f.pointOffset, j, &raw.x, &raw.y);
-    if (*havePrev && SamePoint(raw, *prevRaw)) continue;
+    if (*havePrev && tmq_geo_SamePoint(raw, *prevRaw)) continue;
     *havePrev = true;
     *prevRaw = raw;
     if (block.points16) {
@@ -176,18 +174,18 @@ int tmq_tile_DrawTrafficLine(TmqTileRenderer* r, const TmqTileView* view, const 
   const bool perspective = view->Kind() == kViewKindPerspective;
   int32_t kept = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (i > 0 && SamePoint(mapPoints[i], mapPoints[i - 1])) continue;
+    if (i > 0 && tmq_geo_SamePoint(mapPoints[i], mapPoints[i - 1])) continue;
     TmqMapPoint s;
     // Tilted views keep view-plane points: the perspective stroker projects them
     // and narrows the line with distance.
     const int projected = perspective ? tmq_tile_MapToViewPlane(view, mapPoints[i].x, mapPoints[i].y, &s.x, &s.y)
                                       : tmq_tile_MapToScreen(view, mapPoints[i].x, mapPoints[i].y, &s.x, &s.y);
     if (projected != 0) continue;
-    if (kept > 0 && SamePoint(s, out[kept - 1])) continue;
+    if (kept > 0 && tmq_geo_SamePoint(s, out[kept - 1])) continue;
     out[kept++] = s;
   }
   if (kept < 2) return -1;
-  if (SamePoint(out[0], out[kept - 1])) {
+  if (tmq_geo_SamePoint(out[0], out[kept - 1])) {
     int32_t open = kept - 1;
     tmq_tile_SimplifyPolyline(out, &open, 1);
     out[open] = out[0];
@@ -195,7 +193,7 @@ int tmq_tile_DrawTrafficLine(TmqTileRenderer* r, const TmqTileView* view, const 
   } else {
     tmq_tile_SimplifyPolyline(out, &kept, 1);
   }
-  if (kept < 2 || (kept == 2 && SamePoint(out[0], out[1]))) return -1;
+  if (kept < 2 || (kept == 2 && tmq_geo_SamePoint(out[0], out[1]))) return -1;
   std::vector<TmqMapPoint> hookPoints;
   if (hook != nullptr && record != nullptr) {
     record->points = out;
@@ -296,7 +294,7 @@ int tmq_tile_DrawTrafficBlocks(const TmqTrafficContext* ctx, TmqTileView* view, 
         TmqMapPoint a, c;
         tmq_tile_ReadTrafficPoint(block, before, 0, &a.x, &a.y);
         tmq_tile_ReadTrafficPoint(block, g.pointOffset, 0, &c.x, &c.y);
-        if (!SamePoint(a, c)) break;
+        if (!tmq_geo_SamePoint(a, c)) break;
         total += g.pointCount;
       }
       int32_t n = 0;
@@ -547,7 +545,7 @@ int tmq_tile_FeedTrafficGl(const TmqTrafficContext* ctx, const TmqTileView* view
           TmqMapPoint a, b;
           tmq_tile_ReadTrafficPoint(block, g.pointOffset - block.PointSize(), 0, &a.x, &a.y);
           tmq_tile_ReadTrafficPoint(block, g.pointOffset, 0, &b.x, &b.y);
-          if (!SamePoint(a, b)) break;
+          if (!tmq_geo_SamePoint(a, b)) break;
           total += g.pointCount;
         }
         if (rule != nullptr && builder->takeRule != nullptr && builder->takeRule(builder->user, rule, 50) == 0 &&

@@ -35,14 +35,6 @@ int32_t ib_SetImageAlpha(TmqUiHandle h, int32_t value) {
   return set_marking(h, b->imageAlpha, static_cast<uint8_t>(value));
 }
 
-template <TmqUiInputFn TmqImageBox::*field>
-int32_t ib_SetHandler(TmqUiHandle h, TmqUiInputFn fn) {
-  TmqImageBox* b = IB(h);
-  if (b == nullptr) return TMQ_UI_BAD_STATE;
-  b->*field = fn;
-  return 0;
-}
-
 int32_t ib_HandleInput(TmqUiHandle h, const TmqUiEvent* e) {
   TmqImageBox* b = IB(h);
   if (b == nullptr || e == nullptr) return 0;
@@ -86,9 +78,9 @@ int32_t tmq_ui_CreateImageBox(const TmqUiCreateRecord* rec) {
   t->picture = {ib_GetPicture, ib_SetPicture};
   t->GetImageAlpha = ib_GetImageAlpha;
   t->SetImageAlpha = ib_SetImageAlpha;
-  t->SetPressHandler = ib_SetHandler<&TmqImageBox::onPress>;
-  t->SetReleaseHandler = ib_SetHandler<&TmqImageBox::onRelease>;
-  t->SetMoveHandler = ib_SetHandler<&TmqImageBox::onMove>;
+  t->SetPressHandler = set_field<IB, &TmqImageBox::onPress>;
+  t->SetReleaseHandler = set_field<IB, &TmqImageBox::onRelease>;
+  t->SetMoveHandler = set_field<IB, &TmqImageBox::onMove>;
   t->widget.HandleInput = ib_HandleInput;
   t->widget.Draw = ib_Draw;
   TmqImageBox* b = IB(h);

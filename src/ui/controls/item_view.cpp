@@ -55,14 +55,6 @@ int32_t view_SetPageSize(TmqUiHandle h, int32_t size) {
   return 0;
 }
 
-template <typename T, T TmqItemView::*field>
-int32_t view_store(TmqUiHandle h, T value) {
-  TmqItemView* v = V(h);
-  if (v == nullptr) return TMQ_UI_BAD_STATE;
-  v->*field = value;
-  return 0;
-}
-
 TmqUiRect bounds_of(TmqUiHandle h) {
   TmqUiRect r{};
   tmq_ui_Ops(h)->item.GetBounds(h, &r);
@@ -123,10 +115,10 @@ int32_t tmq_ui_CreateItemView(const TmqUiCreateRecord* rec) {
   t->GetPageUpButton = view_Up;
   t->GetPageDownButton = view_Down;
   t->GetThumb = view_Thumb;
-  t->SetRepeatInterval = view_store<uint16_t, &TmqItemView::repeatInterval>;
-  t->SetExtraValue = view_store<uint16_t, &TmqItemView::extraValue>;
-  t->SetInputReader = view_store<TmqUiReaderFn, &TmqItemView::reader>;
-  t->SetCountProvider = view_store<TmqUiCountFn, &TmqItemView::countProvider>;
+  t->SetRepeatInterval = set_field<V, &TmqItemView::repeatInterval>;
+  t->SetExtraValue = set_field<V, &TmqItemView::extraValue>;
+  t->SetInputReader = set_field<V, &TmqItemView::reader>;
+  t->SetCountProvider = set_field<V, &TmqItemView::countProvider>;
   t->GetRowCapacity = view_GetRowCapacity;
   t->widget.Draw = view_Draw;
   TmqItemView* v = V(h);

@@ -164,10 +164,6 @@ int32_t set_field(TmqUiHandle h, T value) {
   if (l == nullptr) return TMQ_UI_BAD_STATE;
   return set_marking(h, l->*field, value);
 }
-template <typename T, T TmqListBox::*field>
-T get_field(TmqUiHandle h) {
-  return L(h) != nullptr ? L(h)->*field : T{};
-}
 
 int32_t list_GetExtraBytes(TmqUiHandle h, uint8_t* out) {
   TmqListBox* l = L(h);
@@ -675,9 +671,9 @@ int32_t create_list(const TmqUiCreateRecord* rec) {
   TmqListBoxOps* t = ops<TmqListBoxOps>(h);
   t->widget.IsEnabled = list_IsEnabled;
   t->widget.SetEnabled = list_SetEnabled;
-  t->GetRowGap = get_field<uint16_t, &TmqListBox::rowGap>;
+  t->GetRowGap = field_of<uint16_t, &TmqListBox::rowGap>;
   t->SetRowGap = set_field<uint16_t, &TmqListBox::rowGap>;
-  t->GetRowIndentMode = get_field<uint16_t, &TmqListBox::indentMode>;
+  t->GetRowIndentMode = field_of<uint16_t, &TmqListBox::indentMode>;
   t->SetRowIndentMode = set_field<uint16_t, &TmqListBox::indentMode>;
   t->GetExtraBytes = list_GetExtraBytes;
   t->SetExtraBytes = list_SetExtraBytes;

@@ -252,26 +252,14 @@ int32_t sl_GetOrientation(TmqUiHandle h) {
   return s != nullptr ? s->orientation : kHorizontal;
 }
 
-int32_t sl_SetRange(TmqUiHandle h, int32_t minimum, int32_t maximum) {
+// Sets a pair of fields that bound the track (the range or the margins) and
+// places the thumb anew.
+template <typename V, V TmqSlider::*First, V TmqSlider::*Second>
+int32_t sl_SetBounds(TmqUiHandle h, V first, V second) {
   TmqSlider* s = S(h);
   if (s == nullptr) return TMQ_UI_BAD_STATE;
-  set_marking(h, s->minimum, minimum);
-  set_marking(h, s->maximum, maximum);
-  tmq_ui_PlaceSliderThumb(h, s->value);
-  return 0;
-}
-
-template <int32_t TmqSlider::*field>
-int32_t sl_GetWord(TmqUiHandle h) {
-  TmqSlider* s = S(h);
-  return s != nullptr ? s->*field : 0;
-}
-
-int32_t sl_SetMargins(TmqUiHandle h, int16_t start, int16_t end) {
-  TmqSlider* s = S(h);
-  if (s == nullptr) return TMQ_UI_BAD_STATE;
-  set_marking(h, s->startMargin, start);
-  set_marking(h, s->endMargin, end);
+  set_marking(h, s->*First, first);
+  set_marking(h, s->*Second, second);
   tmq_ui_PlaceSliderThumb(h, s->value);
   return 0;
 }
@@ -392,14 +380,14 @@ int32_t tmq_ui_CreateSlider(const TmqUiCreateRecord* rec) {
   t->GetSliderThumb = sl_GetSliderThumb;
   t->SetOrientation = sl_SetOrientation;
   t->GetOrientation = sl_GetOrientation;
-  t->SetRange = sl_SetRange;
-  t->GetRangeMin = sl_GetWord<&TmqSlider::minimum>;
-  t->GetRangeMax = sl_GetWord<&TmqSlider::maximum>;
-  t->SetMargins = sl_SetMargins;
+  t->SetRange = sl_SetBounds<int32_t, &TmqSlider::minimum, &TmqSlider::maximum>;
+  t->GetRangeMin = field_of<int32_t, &TmqSlider::minimum>;
+  t->GetRangeMax = field_of<int32_t, &TmqSlider::maximum>;
+  t->SetMargins = sl_SetBounds<int16_t, &TmqSlider::startMargin, &TmqSlider::endMargin>;
   t->GetMarginStart = field_of<int32_t, &TmqSlider::startMargin>;
   t->GetMarginEnd = field_of<int32_t, &TmqSlider::endMargin>;
   t->SetSliderValue = sl_SetSliderValue;
-  t->GetSliderValue = sl_GetWord<&TmqSlider::value>;
+  t->GetSliderValue = field_of<int32_t, &TmqSlider::value>;
   t->SetDragInterval = set_field<S, &TmqSlider::dragInterval>;
   t->SetTrackEndImage = copy_in<S, &TmqSlider::trackEnd>;
   t->SetTrackFillImage = copy_in<S, &TmqSlider::trackFill>;

@@ -684,10 +684,7 @@ int32_t get_entry_links(int32_t index, void* roads, int32_t* count) {
   if (roads != nullptr) return -1;
   return tmq_ud_avoid_GetEntryLinkCount(index, count);
 }
-template <typename F>
-void put(TmqAvoidRoadApi* t, int slot, F* fn) {
-  t->slot[slot] = tmq_AsProc(fn);
-}
+using tmq_api::put;
 
 }  // namespace
 

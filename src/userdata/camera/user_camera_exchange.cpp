@@ -31,7 +31,6 @@ constexpr TmqUdSyncFields<TmqUserCamera, uint32_t> kFields{
 
 TmqUserCameraState* S() { return tmq_ud_cam_GetState(); }
 bool present() { return S()->cameras != nullptr; }
-bool older(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, kUdTimeTextSize) < 0; }
 
 // An image of the kind with its two sections checked against it.
 struct Image {
@@ -160,7 +159,7 @@ int tmq_ud_cam_ImportMerge(const void* data, int32_t length) {
   for (TmqUserCamera c : in.cameras) {
     int at = match(c, !fromFile, before);
     if (at >= 0) {
-      if (!older(s->cameras[at].modified, c.modified)) continue;
+      if (!tmq_ud_StampOlder(s->cameras[at].modified, c.modified)) continue;
       if (fromFile) c.recordId = s->cameras[at].recordId;
     } else {
       if (s->count >= s->capacity) continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/api_tables.h"
 #include "core/core_block.h"
 #include "userdata/file/ud_file.h"
 #include "userdata/ud_status.h"
@@ -74,10 +75,7 @@ void kind_from_header(TmqUdFileKind* kind, const uint8_t* h) {
   kind->versionB = rd_u32(h + kUdHeaderVersionB);
 }
 
-template <typename F>
-void put(TmqUdFileApi* t, int slot, F* fn) {
-  t->slot[slot] = tmq_AsProc(fn);
-}
+using tmq_api::put;
 
 }  // namespace
 

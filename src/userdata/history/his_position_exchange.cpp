@@ -40,8 +40,6 @@ constexpr TmqUdSyncFields<TmqHisPosItem, uint32_t> kFields{
 TmqHisPosState* S() { return tmq_ud_hispos_GetState(); }
 bool set_up() { return S()->entries != nullptr; }
 
-bool older(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, kUdTimeTextSize) < 0; }
-
 uint32_t flag0_size(const TmqHisPosState* s) { return tmq_ud_ExchangeImageRoom(kLayout, 0, s->capacity, s->count); }
 
 std::vector<uint8_t> encode_all(const TmqHisPosState* s) {
@@ -106,8 +104,8 @@ void raise_generation(TmqHisPosState* s, uint32_t g) {
 int make_room(TmqHisPosState* s, const TmqHisPosItem& incoming, uint32_t g, bool fromService) {
   int oldest = 0;
   for (int i = 1; i < s->count; ++i)
-    if (older(s->entries[i].stamp, s->entries[oldest].stamp)) oldest = i;
-  if (older(s->entries[oldest].stamp, incoming.stamp)) {
+    if (tmq_ud_StampOlder(s->entries[i].stamp, s->entries[oldest].stamp)) oldest = i;
+  if (tmq_ud_StampOlder(s->entries[oldest].stamp, incoming.stamp)) {
     tmq_ud_hispos_ListDeleted(s, s->entries[oldest]);
     raise_generation(s, g);
     return oldest;
@@ -123,7 +121,7 @@ int make_room(TmqHisPosState* s, const TmqHisPosItem& incoming, uint32_t g, bool
 int sort_and_write(TmqHisPosState* s) {
   const int from = tmq_ud_hispos_PinnedFirst(s) ? 1 : 0;
   std::stable_sort(s->entries + from, s->entries + s->count,
-                   [](const TmqHisPosItem& a, const TmqHisPosItem& b) { return older(a.stamp, b.stamp); });
+                   [](const TmqHisPosItem& a, const TmqHisPosItem& b) { return tmq_ud_StampOlder(a.stamp, b.stamp); });
   tmq_ud_hispos_MarkDirty(s, s->capacity, 0);
   return tmq_ud_hispos_WriteFile(s, nullptr);
 }
@@ -133,7 +131,7 @@ int merge_file(TmqHisPosState* s, const TmqUdExchangeImage& in) {
     TmqHisPosItem e = entry(in, k);
     int at = tmq_ud_hispos_FindEntry(s, e);
     if (at >= 0) {
-      if (!older(s->entries[at].stamp, e.stamp)) continue;
+      if (!tmq_ud_StampOlder(s->entries[at].stamp, e.stamp)) continue;
       e.cloudId = s->entries[at].cloudId;
     } else {
       e.cloudId = 0;
@@ -159,7 +157,7 @@ int merge_service(TmqHisPosState* s, const TmqUdExchangeImage& in) {
     int at = find_by_id(s, e.cloudId, before);
     if (at < 0) at = tmq_ud_hispos_FindEntry(s, e);
     if (at >= 0) {
-      if (!older(s->entries[at].stamp, e.stamp)) continue;
+      if (!tmq_ud_StampOlder(s->entries[at].stamp, e.stamp)) continue;
     } else if (e.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, e.cloudId)) {
       continue;
     } else if (s->count < s->capacity) {
@@ -197,7 +195,7 @@ int tmq_ud_hispos_LoadFromBuffer(const uint8_t* image, uint32_t size) {
     const uint8_t* pinned = image + kHisPosPinnedStamp;
     const TmqHisPosItem first = entry(in, 0);
     const bool startFirst = tmq_ud_hispos_Kind(first.flags) == kHisPosStart;
-    if (older(s->pinnedStamp, pinned)) {
+    if (tmq_ud_StampOlder(s->pinnedStamp, pinned)) {
       if (startFirst)
         tmq_ud_hispos_AddEntry(&first);  // refused: start points are not stored
       else if (tmq_ud_hispos_PinnedFirst(s))
@@ -216,9 +214,9 @@ int tmq_ud_hispos_LoadFromBuffer(const uint8_t* image, uint32_t size) {
       at = tmq_ud_hispos_FindEntry(s, e);
       if (at < 0)
         at = s->count++;
-      else if (!older(s->entries[at].stamp, e.stamp))
+      else if (!tmq_ud_StampOlder(s->entries[at].stamp, e.stamp))
         continue;
-    } else if (!older(s->entries[at].stamp, e.stamp)) {
+    } else if (!tmq_ud_StampOlder(s->entries[at].stamp, e.stamp)) {
       continue;
     }
     s->entries[at] = e;

@@ -6,10 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "userdata/store/exchange_image.h"
 #include "userdata/ud_status.h"
+
+// Whether time text a (kUdTimeTextSize bytes) is earlier than time text b.
+inline bool tmq_ud_StampOlder(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, kUdTimeTextSize) < 0; }
 
 // Where a list store's records keep their synchronisation fields.
 template <typename Record, typename Flags>

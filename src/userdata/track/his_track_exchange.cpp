@@ -42,7 +42,6 @@ constexpr size_t kNaviFormOffset = 60;  // uint32
 
 TmqHisTrackState* S() { return tmq_ud_track_GetState(); }
 bool set_up() { return S()->tracks != nullptr; }
-bool older(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, kUdTimeTextSize) < 0; }
 
 std::vector<uint8_t> encode_all(const TmqHisTrackState* s) {
   std::vector<uint8_t> out(static_cast<size_t>(s->count) * kHisTrackRecordSize);
@@ -232,7 +231,7 @@ int tmq_ud_track_LoadFromBuffer(const uint8_t* image, uint32_t size) {
     if (at < 0) {
       if ((t.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, t.cloudId)) || s->count >= s->capacity) continue;
       at = s->count++;
-    } else if (!older(s->tracks[at].stamp, t.stamp)) {
+    } else if (!tmq_ud_StampOlder(s->tracks[at].stamp, t.stamp)) {
       continue;
     }
     t.flags &= static_cast<uint16_t>(~kHisTrackChanged);
@@ -315,7 +314,7 @@ int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
     for (TmqHisTrack t : tracks) {
       int at = tmq_ud_track_FindByName(t.name);
       if (at >= 0) {
-        if (!older(s->tracks[at].stamp, t.stamp)) continue;
+        if (!tmq_ud_StampOlder(s->tracks[at].stamp, t.stamp)) continue;
         t.cloudId = s->tracks[at].cloudId;
       } else {
         if (s->count >= s->capacity) continue;
@@ -349,7 +348,7 @@ int tmq_ud_track_ImportMerge(const void* data, int32_t size) {
     int at = find_by_id(s, t.cloudId, before);
     if (at < 0) at = tmq_ud_track_FindByName(t.name);
     if (at >= 0) {
-      if (!older(s->tracks[at].stamp, t.stamp)) continue;
+      if (!tmq_ud_StampOlder(s->tracks[at].stamp, t.stamp)) continue;
     } else if ((t.cloudId != 0 && tmq_ud_HasDeletedId(&s->deletions, t.cloudId)) || s->count >= s->capacity) {
       continue;
     } else {

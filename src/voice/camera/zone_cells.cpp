@@ -7,14 +7,13 @@
 
 #include "dal/base.h"
 #include "util/byte_io.h"
+#include "util/clamped_int.h"
 #include "voice/camera/camera_format.h"
 #include "voice/camera/camera_notices.h"
 
 namespace cf = camera_file;
 
 namespace {
-
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Reads `size` bytes at `offset`; what the file does not hold reads as zeros.
 std::vector<uint8_t> read_zero_filled(TmqFile* f, int64_t offset, std::size_t size) {
@@ -42,7 +41,7 @@ Corner corner_of(const TmqZoneSourceState* s, int32_t cell) {
 
 int32_t signed_offset(int64_t base, uint32_t word, uint32_t plusBit) {
   const int64_t off = word & cf::kOffsetMask;
-  return clamp32((word & plusBit) != 0 ? base + off : base - off);
+  return tmq_util_Clamp32((word & plusBit) != 0 ? base + off : base - off);
 }
 
 uint32_t truck_byte(uint32_t steps) { return std::min<uint32_t>(steps * 5, 0xFF); }
@@ -55,8 +54,8 @@ TmqZoneItem point_item(const ByteSpan& r, Corner g) {
   it.id = r.u32(p::kId);
   it.approachX = signed_offset(g.x, ax, cf::kPlusBit);
   it.approachY = signed_offset(g.y, ay, cf::kPlusBit);
-  it.cameraX = clamp32(g.x + (cx & cf::kOffsetMask));
-  it.cameraY = clamp32(g.y + (cy & cf::kOffsetMask));
+  it.cameraX = tmq_util_Clamp32(g.x + (cx & cf::kOffsetMask));
+  it.cameraY = tmq_util_Clamp32(g.y + (cy & cf::kOffsetMask));
   uint32_t kind = (cx >> cf::kKindShift) & 0x3F;
   if (kind == cf::kKindIntervalSection) kind = 14;
   const uint32_t limit = kind == 11 ? 0 : (ay >> cf::kLimitShift) & 0xFF;
@@ -76,8 +75,8 @@ TmqZoneItem section_item(const ByteSpan& r, Corner g) {
   it.id = r.u32(q::kId);
   it.approachX = signed_offset(g.x, ax, cf::kSectionPlusX);
   it.approachY = signed_offset(g.y, ay, cf::kPlusBit);
-  it.cameraX = clamp32(g.x + (sx & cf::kOffsetMask));
-  it.cameraY = clamp32(g.y + (sy & cf::kOffsetMask));
+  it.cameraX = tmq_util_Clamp32(g.x + (sx & cf::kOffsetMask));
+  it.cameraY = tmq_util_Clamp32(g.y + (sy & cf::kOffsetMask));
   it.endX = r.i32(q::kEndX);
   it.endY = r.i32(q::kEndY);
   it.shapeOffset = r.u32(q::kShapeOffset);

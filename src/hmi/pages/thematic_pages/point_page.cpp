@@ -23,14 +23,8 @@ constexpr int32_t kCaptionUnits = 5;  // display width of "电话:"
 constexpr int32_t kFieldUnits = 31;
 constexpr int32_t kSecondRowIndent = 10;
 constexpr int32_t kListMargin = 15;
-constexpr int32_t kPrefixUnits = 3;
 constexpr int32_t kBrowseFromVehicle = 1, kCentreBrowse = 2;
 
-int32_t length_of(const char16_t* text, int32_t limit) {
-  int32_t n = 0;
-  while (n < limit && text[n] != 0) ++n;
-  return n;
-}
 int32_t last_of(const char16_t* text, int32_t limit, char16_t c) {
   int32_t at = -1;
   for (int32_t k = 0; k < limit && text[k] != 0; ++k)
@@ -44,31 +38,10 @@ void copy_part(const char16_t* text, int32_t from, int32_t to, char16_t* out, in
   out[n] = 0;
 }
 
-
 bool has_description() {
   const char16_t* text = tmq_hmi_ThematicText();
   return State().lineCount > 0 && text != nullptr &&
-         length_of(text, kTextUnits) > length_of(kDescriptionPrefix, kTextUnits);
-}
-
-void draw_lines(int32_t first, int32_t most, int32_t x, int32_t y, int32_t width, int32_t size, int32_t splitAt) {
-  const char16_t* text = tmq_hmi_ThematicText();
-  const int32_t units = tmq_ui_TextDisplayWidth(text);
-  for (int32_t k = 0; k < most && first + k < State().lineCount; ++k) {
-    char16_t line[kLineUnits] = {};
-    if (tmq_hmi_GetTextLine(width, size, first + k, text, units, line, kLineUnits, u'\n') == nullptr) break;
-    // The paragraph's line feed ends the line but is not drawn.
-    const int32_t n = length_of(line, kLineUnits);
-    if (n > 0 && line[n - 1] == u'\n') line[n - 1] = 0;
-    const int32_t top = y + (size + 10) * k;
-    if (splitAt > 0 && first + k == 0) {
-      DrawLine(kDescriptionPrefix, x, top, x + splitAt, top + size, size, kValueFlags);
-      const int32_t skip = length_of(line, kPrefixUnits);
-      DrawLine(line + skip, x + splitAt, top, x + width, top + size, size, kValueFlags);
-    } else {
-      DrawLine(line, x, top, x + width, top + size, size, kValueFlags);
-    }
-  }
+         LengthOf(text, kTextUnits) > LengthOf(kDescriptionPrefix, kTextUnits);
 }
 
 // The phone rows in the phone label's box; w0 is the caption column.
@@ -77,7 +50,7 @@ void draw_phones(TmqUiHandle row, int32_t w0) {
   TmqUiHandle box = InRow(row, "lblPhone");
   const TmqUiRect b = BoundsOf(box);
   const int32_t size = FontOf(box);
-  const int32_t units = length_of(p.phones, static_cast<int32_t>(std::size(p.phones)));
+  const int32_t units = LengthOf(p.phones, static_cast<int32_t>(std::size(p.phones)));
   const int32_t split = last_of(p.phones, units, u';');
   char16_t part[kFieldUnits + 1] = {};
   const int32_t x = b.x, y = b.y, W = b.width, H = b.height;
@@ -115,7 +88,7 @@ void draw_address(TmqUiHandle row, int32_t w0) {
   char16_t lead[kFieldUnits + 1] = {};
   if (tmq_ui_FitText(1, p.address, size, &first, lead, kFieldUnits) == nullptr) lead[0] = 0;
   DrawLine(lead, x + w0, y, x + W, y + H / 2, size, kValueFlags);
-  const int32_t taken = length_of(lead, kFieldUnits);
+  const int32_t taken = LengthOf(lead, kFieldUnits);
   const TmqRect16 second{static_cast<int16_t>(x + kSecondRowIndent), static_cast<int16_t>(y + H / 2),
                          static_cast<int16_t>(x + W), static_cast<int16_t>(y + H)};
   char16_t rest[kFieldUnits + 1] = {};
@@ -161,7 +134,7 @@ void draw_first_page(TmqUiHandle row) {
   const TmqUiRect d = BoundsOf(detail);
   const int32_t size = FontOf(detail);
   const int32_t most = st.firstPageLines < st.lineCount ? st.firstPageLines : st.lineCount;
-  draw_lines(0, most, d.x, d.y, d.width, size, st.phoneLabelWidth + 2);
+  DrawTextLines(0, most, d.x, d.y, d.width, size, st.phoneLabelWidth + 2);
 }
 
 }  // namespace
@@ -209,7 +182,7 @@ int32_t tmq_hmi_P3_DrawTextPage(TmqUiHandle rowWidget, int32_t page) {
   TmqUiHandle detail = InRow(rowWidget, "lblDetailText");
   const TmqUiRect d = BoundsOf(detail), top = BoundsOf(InRow(rowWidget, "lblMarkName"));
   const int32_t first = (st.firstPageLines > 0 ? st.firstPageLines : 0) + (page - 1) * st.pageLines;
-  draw_lines(first, st.pageLines, d.x, top.y, d.width, FontOf(detail), 0);
+  DrawTextLines(first, st.pageLines, d.x, top.y, d.width, FontOf(detail), 0);
   return 1;
 }
 

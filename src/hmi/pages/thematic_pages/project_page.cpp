@@ -20,8 +20,7 @@ namespace {
 
 constexpr uint32_t kPictureId = 4, kDetailsList = 5;
 constexpr uint32_t kValueFlags = 2;
-constexpr int32_t kPrefixBox = 55;   // the box of "说明:" on the first line
-constexpr int32_t kPrefixUnits = 3;  // "说明:" less the characters drawn apart
+constexpr int32_t kPrefixBox = 55;  // the box of "说明:" on the first line
 constexpr int32_t kNameFitUnits = 32;
 
 struct Project {
@@ -49,37 +48,6 @@ Project selected_project() {
 bool large_screen() {
   const TmqThematicPagesServices& s = Services();
   return s.screenWidth != nullptr && s.screenHeight != nullptr && s.screenWidth() == 1024 && s.screenHeight() == 600;
-}
-
-int32_t length_of(const char16_t* text, int32_t limit) {
-  int32_t n = 0;
-  while (n < limit && text[n] != 0) ++n;
-  return n;
-}
-
-
-// Lines first .. first + most - 1 of the text from the top y, in the label's
-// column; line 0 of the first page keeps "说明:" apart unless `whole`.
-void draw_lines(int32_t first, int32_t most, int32_t x, int32_t y, int32_t width, int32_t size, bool splitFirst) {
-  const TmqThematicPagesState& st = State();
-  const char16_t* text = tmq_hmi_ThematicText();
-  if (text == nullptr) return;
-  const int32_t units = tmq_ui_TextDisplayWidth(text);
-  for (int32_t k = 0; k < most && first + k < st.lineCount; ++k) {
-    char16_t line[kLineUnits] = {};
-    if (tmq_hmi_GetTextLine(width, size, first + k, text, units, line, kLineUnits, u'\n') == nullptr) break;
-    // The paragraph's line feed ends the line but is not drawn.
-    const int32_t n = length_of(line, kLineUnits);
-    if (n > 0 && line[n - 1] == u'\n') line[n - 1] = 0;
-    const int32_t top = y + (size + 10) * k;
-    if (splitFirst && first + k == 0) {
-      DrawLine(kDescriptionPrefix, x, top, x + kPrefixBox, top + size, size, kValueFlags);
-      const int32_t skip = length_of(line, kPrefixUnits);
-      DrawLine(line + skip, x + kPrefixBox, top, x + width, top + size, size, kValueFlags);
-    } else {
-      DrawLine(line, x, top, x + width, top + size, size, kValueFlags);
-    }
-  }
 }
 
 }  // namespace
@@ -120,12 +88,12 @@ int32_t tmq_hmi_P2_DrawTextPage(TmqUiHandle rowWidget, int32_t page) {
     if (tmq_ui_FitText(1, p.name, nameSize, &box, fitted, kNameFitUnits) == nullptr) fitted[0] = 0;
     DrawLine(fitted, n.x, n.y, n.x + n.width, n.y + n.height, nameSize, kValueFlags);
     const int32_t most = st.firstPageLines < st.lineCount ? st.firstPageLines : st.lineCount;
-    draw_lines(0, most, d.x, d.y, d.width, size, !large_screen());
+    DrawTextLines(0, most, d.x, d.y, d.width, size, large_screen() ? 0 : kPrefixBox);
     return 1;
   }
   ShowIn(rowWidget, "imgBoundary", false);
   const int32_t first = st.firstPageLines + (page - 1) * st.pageLines;
-  draw_lines(first, st.pageLines, d.x, n.y, d.width, size, false);
+  DrawTextLines(first, st.pageLines, d.x, n.y, d.width, size, 0);
   return 1;
 }
 

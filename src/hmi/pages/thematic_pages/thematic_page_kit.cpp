@@ -12,6 +12,7 @@
 #include "ui/model.h"
 #include "ui/pages.h"
 #include "ui/shared.h"
+#include "ui/text.h"
 
 namespace {
 TmqThematicPagesState g_state{};
@@ -124,6 +125,37 @@ void DrawLine(const char16_t* text, int32_t x0, int32_t y0, int32_t x1, int32_t 
   const TmqRect16 area{static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
                        static_cast<int16_t>(y1)};
   g_services.drawText(kThematicTextWindow, text, &area, size, flags);
+}
+
+int32_t LengthOf(const char16_t* text, int32_t limit) {
+  int32_t n = 0;
+  while (n < limit && text[n] != 0) ++n;
+  return n;
+}
+
+void DrawTextLines(int32_t first, int32_t most, int32_t x, int32_t y, int32_t width, int32_t size, int32_t prefixBox) {
+  // The characters of "说明:" that the first line's text skips.
+  constexpr int32_t kPrefixUnits = 3;
+  constexpr uint32_t kValueFlags = 2;
+  const TmqThematicPagesState& st = g_state;
+  const char16_t* text = tmq_hmi_ThematicText();
+  if (text == nullptr) return;
+  const int32_t units = tmq_ui_TextDisplayWidth(text);
+  for (int32_t k = 0; k < most && first + k < st.lineCount; ++k) {
+    char16_t line[kLineUnits] = {};
+    if (tmq_hmi_GetTextLine(width, size, first + k, text, units, line, kLineUnits, u'\n') == nullptr) break;
+    // The paragraph's line feed ends the line but is not drawn.
+    const int32_t n = LengthOf(line, kLineUnits);
+    if (n > 0 && line[n - 1] == u'\n') line[n - 1] = 0;
+    const int32_t top = y + (size + 10) * k;
+    if (prefixBox > 0 && first + k == 0) {
+      DrawLine(kDescriptionPrefix, x, top, x + prefixBox, top + size, size, kValueFlags);
+      const int32_t skip = LengthOf(line, kPrefixUnits);
+      DrawLine(line + skip, x + prefixBox, top, x + width, top + size, size, kValueFlags);
+    } else {
+      DrawLine(line, x, top, x + width, top + size, size, kValueFlags);
+    }
+  }
 }
 
 int32_t ReadDescription(int32_t offset, int32_t bytes) {

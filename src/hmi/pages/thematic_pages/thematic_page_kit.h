@@ -81,6 +81,13 @@ inline constexpr char16_t kDescriptionPrefix[] = u"说明:";
 inline constexpr int32_t kTextUnits = 1024;
 inline constexpr int32_t kLineUnits = 64;
 
+// Characters of text before its terminator, at most limit.
+int32_t LengthOf(const char16_t* text, int32_t limit);
+// Lines first .. first + most - 1 of the description, wrapped to width, drawn
+// from the top y one below the other; with prefixBox above 0, line 0 draws
+// "说明:" apart in a box that wide and the rest of the line after it.
+void DrawTextLines(int32_t first, int32_t most, int32_t x, int32_t y, int32_t width, int32_t size, int32_t prefixBox);
+
 // A picture of the thematic file into the widget's box; nothing when the
 // file is closed, the length is 0 or less or beyond the scratch area, or the
 // picture does not decode. True when the picture was drawn.

@@ -26,12 +26,6 @@ constexpr int32_t kVehicleCityEvents = 10;  // the finest district level at a po
 constexpr int16_t kLevelProvince = 1, kLevelCity = 2;
 constexpr char kOwnerName[] = "P.lay";
 
-int32_t length_of(const char16_t* text, int32_t limit) {
-  int32_t n = 0;
-  while (n < limit && text[n] != 0) ++n;
-  return n;
-}
-
 bool district_info(int32_t code, TmqDistrictInfo* out) {
   std::memset(out, 0, sizeof *out);
   return Services().districtInfo != nullptr && Services().districtInfo(code, out);
@@ -212,7 +206,7 @@ int32_t tmq_hmi_P_AddRecentDistrict() {
   const int32_t code = tmq_hmi_GetThematicCode();
   TmqDistrictInfo district{};
   if (!district_info(code, &district)) return -1;
-  const int32_t units = length_of(district.text, kRecentNameUnits);
+  const int32_t units = LengthOf(district.text, kRecentNameUnits);
   if (units == 0) return -1;
   uint8_t* entry = recent_entry();
   if (entry == nullptr) return -1;
