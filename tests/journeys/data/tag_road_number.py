@@ -6,9 +6,10 @@ plain digits, and only numbers of the G and S series get road-number shields.
 
     tag_road_number.py IN.osm.bz2 OUT.osm
 """
-import bz2
 import re
 import sys
+
+from osm_extract import read_extract
 
 NAME = '<tag k="name" v="大埔公路－沙田段 Tai Po Road – Sha Tin"/>'
 REF = '<tag k="ref" v="9"/>'
@@ -17,11 +18,10 @@ WAY = re.compile(r'<way id="\d+".*?</way>', re.S)
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
+    extract = read_extract(__doc__)
+    if extract is None:
         return 2
-    with bz2.open(sys.argv[1], "rt", encoding="utf-8") as f:
-        text = f.read()
+    text, out = extract
     tagged = 0
 
     def retag(m):
@@ -36,7 +36,7 @@ def main():
     if tagged == 0:
         print(f"{sys.argv[1]}: no way of Tai Po Road – Sha Tin with ref 9", file=sys.stderr)
         return 1
-    with open(sys.argv[2], "w", encoding="utf-8") as f:
+    with open(out, "w", encoding="utf-8") as f:
         f.write(text)
     return 0
 
