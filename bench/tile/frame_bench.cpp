@@ -127,6 +127,31 @@ BENCHMARK(BM_SoftwareFrameLabelsRgb565)
     ->ArgNames({"scale", "glyphs"})
     ->Unit(benchmark::kMillisecond);
 
+// The labelled frame as the map module asks for it: its road drawing offered
+// the road names (display label flags bits 2-3 = 1), each further frame of
+// the still view drawn by the software frame itself.
+void BM_SoftwareFrameRoadNamesRgb565(benchmark::State& state) {
+  if (!ShaTin().ok) return state.SkipWithError("Sha Tin extract or style files not found");
+  map_render::MapRenderer m;
+  std::string err;
+  map_render::Options o = View(static_cast<int32_t>(state.range(0)));
+  o.labels = true;
+  if (!m.Open(o, &err) || !m.Draw(o, &err)) return state.SkipWithError(err.c_str());
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  r->display.labelFlags |= 1u << 2;
+  const int window = r->mainWindow;
+  TmqTileView* v = r->windows[window].view;
+  const int32_t x = v->centreX, y = v->centreY;
+  const TmqTileViewRect rect{0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2};
+  for (auto _ : state) {
+    tmq_tile_PrepareWindowDraw(r, window, x, y, &rect, o.scale, 0, 1, 1, v);
+    tmq_tile_DrawRouteOnMap(r, x, y, &rect, o.scale, 0, 1, window);
+    benchmark::ClobberMemory();
+  }
+  state.counters["road_names"] = r->dynaText.counts[kDynaRoadNameList];
+}
+BENCHMARK(BM_SoftwareFrameRoadNamesRgb565)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 void BM_Memcpy768K(benchmark::State& state) {
   std::vector<uint8_t> a(kWidth * kHeight * 2, 1), b(kWidth * kHeight * 2);
   for (auto _ : state) {

@@ -38,7 +38,7 @@ usage: check_car_on_route.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import CAR_SYMBOL, after_touch_with_renderer, car_to_route, colour_counts, drawn_by_gl, \
+from journey_check import after_touch_with_renderer, car_symbol_centre, car_to_route, colour_counts, drawn_by_gl, \
     read_journal, read_png, run_folder
 
 CAR_TO_ROUTE = 20  # pixels
@@ -81,12 +81,7 @@ def road_ahead_shown(path):
 
 
 def car_centre(path):
-    _, _, rows = read_png(path)
-    left, top, right, bottom = MAP
-    car = [(x, y) for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR_SYMBOL]
-    if not car:
-        return None
-    return sum(x for x, _ in car) / len(car), sum(y for _, y in car) / len(car)
+    return car_symbol_centre(read_png(path)[2], MAP)
 
 
 def car_column(path):

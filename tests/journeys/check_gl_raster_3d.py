@@ -19,10 +19,15 @@ label passes' names (NAME_PIXELS pixels of the names' colour). Its rows above
 the tilted map (SKY_ROWS) are the sky band the host draws on the map's
 background, as in the tilted frame of buffer objects (gl_3d): no road pixel of
 the flat picture stays there, and at most SKY_DIFFERENT of their pixels differ
-from gl_3d's (the buttons over them are the same). The tile camera
-of the mode tilts the view at its own pitch and field of view, so the software
-frame of the tilted view is not compared pixel by pixel; that the tiles lie on
-the view's ground within 2 px is a unit test's
+from gl_3d's (the buttons over them are the same). The tilted frame shows
+the ground of the tilted buffer-object frame of the same view (gl_3d): the
+river's pixels lie on its river's within SHIFT px, both ways, but for
+WATER_MISSING of them (the tiles are resampled on the tilted ground, and the
+buildings of either frame hide what lies behind them), and the vehicle symbol
+drawn over both stands on the same pixel within CAR_APART px. The tilted
+software frame is drawn with other rules (footpaths, bridges over the river),
+so it is not compared pixel by pixel; that the tiles lie on the view's ground
+within 2 px is a unit test's
 (ShaTinGlMap.TiltedRasterTilesLieOnTheSoftwareViewsGround). The turned flat
 view from raster tiles (raster_heading) has the roads of the software frame of
 that view (soft_heading) within SHIFT px, both ways: the turned tiles are
@@ -32,19 +37,24 @@ check_gl_raster.py).
 
 usage: check_gl_raster_3d.py RUN_FOLDER_OR_JOURNAL
 """
+import math
 import os
 import sys
 
 from check_gl_map import AREA_3D, BUILDING_PIXELS, MISSING_SHARE_GL, NAME_COLOUR, NAME_PIXELS, ROAD_PIXELS_3D, \
-    SYMBOL_TOLERANCE, building, road
+    SHIFT, SYMBOL_TOLERANCE, building, road, unmatched
 from check_gl_switch import renderer_entries, same_roads, switched_as
-from journey_check import read_journal, read_png, run_folder
+from journey_check import car_symbol_centre, read_journal, read_png, run_folder
 
 SWITCHES = [1, 2, 0, 1, 0, 2]
 MISSING_SHARE_TURNED = 0.08  # 0.064 when the turned tiles first met the software frame
 SKY_ROWS = 70  # the tilted map's top row on the map page
 SKY_DIFFERENT = 0.01  # 0 now; the flat picture left there differed by 0.14, with 672 road pixels
 CHANGED = 0.5  # share of the map's pixels the tilt changes (0.74)
+WATER = (0xad, 0xd3, 0xde)  # the river's fill in the 16-bit frame
+WATER_PIXELS = 10000
+WATER_MISSING = 0.05  # 0.004 now; 0.52 when the window was prepared at the coarser style scale
+CAR_APART = 2  # pixels; 52 when the raster window kept its perspective centre as anchor
 WHO = 'check_gl_raster_3d'
 
 
@@ -73,6 +83,20 @@ def sky_as_buffer_objects(run, tilted):
     different = sum(1 for p, q in pixels if any(abs(a - b) > 24 for a, b in zip(p, q))) / float(len(pixels))
     print('%s: raster_3d above the map: %d road pixels, %.3f differ from gl_3d' % (WHO, roads, different))
     return roads == 0 and different <= SKY_DIFFERENT
+
+
+def same_ground(tilted, objects):
+    """The tilted raster frame shows the ground of the tilted buffer-object frame: its river and its vehicle."""
+    ok = True
+    water = [[[0 if tuple(p[:3]) == WATER else None for p in row] for row in rows] for rows in (tilted, objects)]
+    hidden = [[building(p) or building(q) for p, q in zip(a, b)] for a, b in zip(tilted, objects)]
+    for name, a, b in (('raster_3d', water[0], water[1]), ('gl_3d', water[1], water[0])):
+        total, missing = unmatched(a, b, AREA_3D, hidden)
+        print('%s: %s: %d river pixels, %d without a partner within %d px' % (WHO, name, total, missing, SHIFT))
+        ok = ok and total >= WATER_PIXELS and missing <= WATER_MISSING * total
+    cars = car_symbol_centre(tilted, AREA_3D), car_symbol_centre(objects, AREA_3D)
+    print('%s: the vehicle symbol at %s in raster_3d, at %s in gl_3d' % (WHO, cars[0], cars[1]))
+    return ok and None not in cars and math.hypot(cars[0][0] - cars[1][0], cars[0][1] - cars[1][1]) <= CAR_APART
 
 
 def main():
@@ -104,6 +128,7 @@ def main():
           (WHO, roads, buildings, names, share))
     ok = ok and roads >= ROAD_PIXELS_3D and buildings >= BUILDING_PIXELS and names >= NAME_PIXELS and share >= CHANGED
     ok = sky_as_buffer_objects(run, tilted) and ok
+    ok = same_ground(tilted, read_png(os.path.join(run, 'gl_3d.png'))[2]) and ok
     ok = same_roads(run, 'soft_heading', 'raster_heading', MISSING_SHARE_TURNED, MISSING_SHARE_GL, WHO) and ok
     return 0 if ok else 1
 

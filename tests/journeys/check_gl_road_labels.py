@@ -1,26 +1,31 @@
 #!/usr/bin/env python3
-"""Checks the road names of the label lists in the gl_road_labels journey.
+"""Checks the road names of the gl_road_labels journey.
 
-The flat software frames: the journal's dyna_road_pass entries of the map
-window. Before the drag a frame's road drawing placed at least NAMES names.
-After it a frame re-projected the kept names: at least KEPT of them, and
-every name two consecutive entries share (same text, same map anchor) stands
-where the map moved it: its box moved by the pan between the two views'
-centres (in each view's map units per pixel), within SLACK pixels.
+The road drawing places road names into the renderer's label lists only for
+a frame that draws them: a software frame whose map GL drew (journal
+map_renderer, renderer "gl", frame "composed"). Every other frame names its
+roads through its label pass and places nothing into the lists.
 
-No running frame composes the GL map into the software frame (a tilted view
-in render mode 1 is a GL frame of its own), so no frame draws the lists; the
-journey checks that they are filled and kept.
+The journal: after a frame whose map GL drew, the next dyna_road_pass entry
+has at least NAMES names and a dyna_text entry after it drew labels. Without
+such a frame every dyna_road_pass entry of the map window offered no road and
+kept no name; there must be at least one before and one after the pan.
+
+The screen: the flat software frames, before and after the pan, show the road
+names their label pass drew: at least NAME_PIXELS pixels of the names' text
+colour over the map.
 
 usage: check_gl_road_labels.py RUN_FOLDER_OR_JOURNAL
 """
+import os
 import sys
 
-from journey_check import read_journal, run_folder
+from journey_check import colour_counts, read_journal, run_folder
 
 NAMES = 5
-KEPT = 3
-SLACK = 2
+AREA_NAMES = (90, 70, 700, 370)  # the map above the place-name box
+TEXT, TEXT_TOLERANCE = (0x31, 0x30, 0x31), 8  # the names' letters by day
+NAME_PIXELS = 6000  # 9,483 and 8,672 in the two frames
 
 
 def fail(message):
@@ -28,46 +33,55 @@ def fail(message):
     sys.exit(1)
 
 
-def check_pan(events):
+def check_lists(events):
     drag = next((i for i, e in enumerate(events) if e.get('kind') == 'touch' and e.get('x') == 420), None)
-    passes = [(i, e) for i, e in enumerate(events) if e.get('kind') == 'dyna_road_pass' and e.get('view') == 'flat']
-    if not passes:
-        fail('no dyna_road_pass entry of a flat view')
-    window = passes[0][1]['window']
-    passes = [(i, e) for i, e in passes if e['window'] == window]
-    before = [e for i, e in passes if drag is None or i < drag]
-    if not before or max(e['names'] for e in before) < NAMES:
-        fail('the road drawing placed fewer than %d names before the pan' % NAMES)
-    after = [e for i, e in passes if drag is not None and i > drag]
-    if not any(e['reprojected'] and e['kept_names'] >= KEPT and e['centre'] != before[-1]['centre'] for e in after):
-        fail('no frame after the pan kept %d names of the last view' % KEPT)
-    compared = 0
-    for (_, a), (_, b) in zip(passes, passes[1:]):
-        if not b['reprojected'] or a['units_per_pixel'] != b['units_per_pixel']:
-            continue
-        ux, uy = b['units_per_pixel']
-        dx = (a['centre'][0] - b['centre'][0]) / ux
-        dy = (b['centre'][1] - a['centre'][1]) / uy
-        old = {(n['text'], tuple(n['anchor'])): n['box'] for n in a['road_names']}
-        for n in b['road_names']:
-            box = old.get((n['text'], tuple(n['anchor'])))
-            if box is None:
-                continue
-            compared += 1
-            mx, my = n['box'][0] - box[0], n['box'][1] - box[1]
-            if abs(mx - dx) > SLACK or abs(my - dy) > SLACK:
-                fail('%s moved by (%d, %d), the map by (%.1f, %.1f)' % (n['text'], mx, my, dx, dy))
-    if compared == 0:
-        fail('no kept name to compare between two views')
-    print('check_gl_road_labels: %d kept names moved with the map' % compared)
+    if drag is None:
+        fail('no pan')
+    drawing = 0
+    flat = [0, 0]  # flat road passes before and after the pan
+    waiting = None  # a frame whose map GL drew: its road pass and its drawn labels to come
+    for i, e in enumerate(events):
+        kind = e.get('kind')
+        if kind == 'map_renderer' and e.get('renderer') == 'gl' and e.get('frame') == 'composed':
+            waiting = 'road pass'
+        elif kind == 'dyna_road_pass':
+            if waiting == 'road pass':
+                if e['names'] < NAMES:
+                    fail('a frame whose map GL drew placed %d names (at least %d)' % (e['names'], NAMES))
+                waiting = 'drawn'
+                drawing += 1
+            elif e['roads'] != 0 or e['names'] != 0 or e['shields'] != 0 or e['kept_names'] != 0:
+                fail('a frame that draws no lists was offered %d roads, placed %d names and %d shields, kept %d'
+                     % (e['roads'], e['names'], e['shields'], e['kept_names']))
+            if e.get('view') == 'flat':
+                flat[0 if i < drag else 1] += 1
+        elif kind == 'dyna_text' and waiting == 'drawn' and e['drawn'] > 0:
+            waiting = None
+    if waiting == 'drawn':
+        fail('a frame whose map GL drew drew none of its labels')
+    if min(flat) == 0:
+        fail('no flat road pass before and after the pan (%d, %d)' % tuple(flat))
+    print('check_gl_road_labels: %d frames drew the lists; %d and %d flat road passes placed nothing'
+          % (drawing, flat[0], flat[1]))
+
+
+def check_screen(run):
+    for snap in ('soft_flat', 'soft_panned'):
+        path = os.path.join(run, snap + '.png')
+        if not os.path.isfile(path):
+            fail('no frame ' + path)
+        pixels = colour_counts(path, AREA_NAMES, (TEXT,), TEXT_TOLERANCE)[0]
+        print('check_gl_road_labels: %s: %d name pixels' % (snap, pixels))
+        if pixels < NAME_PIXELS:
+            fail('%s shows %d name pixels (at least %d)' % (snap, pixels, NAME_PIXELS))
 
 
 def main():
     run = run_folder(__doc__)
     if run is None:
         sys.exit(2)
-    events = read_journal(run)
-    check_pan(events)
+    check_lists(read_journal(run))
+    check_screen(run)
 
 
 if __name__ == '__main__':

@@ -179,14 +179,22 @@ CAR_SYMBOL = (24, 89, 206)  # the vehicle symbol's blue in the 16-bit frame
 CAR_SYMBOL_RADIUS = 16
 
 
-def car_to_route(path, area):
-    _, _, rows = read_png(path)
+def car_symbol_centre(rows, area):
+    """The centre of the vehicle symbol's pixels in the area of a frame, or None."""
     left, top, right, bottom = area
     car = [(x, y) for y in range(top, bottom) for x in range(left, right) if tuple(rows[y][x][:3]) == CAR_SYMBOL]
     if not car:
         return None
-    cx = sum(x for x, _ in car) / len(car)
-    cy = sum(y for _, y in car) / len(car)
+    return sum(x for x, _ in car) / float(len(car)), sum(y for _, y in car) / float(len(car))
+
+
+def car_to_route(path, area):
+    _, _, rows = read_png(path)
+    left, top, right, bottom = area
+    centre = car_symbol_centre(rows, area)
+    if centre is None:
+        return None
+    cx, cy = centre
     # The route's fill blue; the symbol's own pixels near its centre do not count.
     fill = [math.hypot(x - cx, y - cy) for y in range(top, bottom) for x in range(left, right)
             if rows[y][x][0] == 41 and rows[y][x][1] == 125 and 200 <= rows[y][x][2] <= 230]

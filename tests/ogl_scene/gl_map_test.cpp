@@ -1181,13 +1181,27 @@ TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
 // By day, then by night: the names the day frame placed go with the day, and
 // the night frame places the roads' names again in the night palette's colours
 // (a name kept from the day stayed dark grey on the dark night map and kept
-// the night one from its place).
+// the night one from its place). The look changes as the map module's update
+// changes it: its day/night mode applied, which marks the renderer dirty.
 TEST_F(ShaTinGlMapBothScripts, NightFramePlacesTheRoadNamesAgainInTheNightColours) {
   if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
   GlMap m;
   m.view.labels = true;
   const mapc::MapPoint centre = ByTheStation();
   if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  TmqCore core{};
+  tmq_hc_map_Attach(&core, m.r, 0);
+  struct Detach {
+    ~Detach() { tmq_hc_map_Detach(); }
+  } detach;
+  TmqHcMapState* s = tmq_hc_map_GetState();
+  ASSERT_NE(s, nullptr);
+  s->redraw |= kRedrawDay;
+  constexpr uint32_t kDayMode = 1, kNightMode = 2;
+  auto look = [&](uint32_t mode) {
+    s->mode1 = (s->mode1 & ~(3u << kMode1DayNightShift)) | mode << kMode1DayNightShift;
+    return tmq_hc_map_ApplyDayNight(s, 1);
+  };
   auto settle = [&] { SettleFrame(m, centre, kScale); };
   auto drawnColours = [&](int* drawn) {
     const TmqLabelSet& set = m.Scene()->labels->set;
@@ -1207,15 +1221,13 @@ TEST_F(ShaTinGlMapBothScripts, NightFramePlacesTheRoadNamesAgainInTheNightColour
   const std::set<uint32_t> day = drawnColours(&dayDrawn);
   ASSERT_GT(dayDrawn, 2);
 
-  ASSERT_EQ(tmq_tile_SetDayNight(1, m.r), 0);
-  tmq_gl_SetFrameStep(m.r->context, kGlStepViewChanged);  // the page's redraw in the new look
+  ASSERT_EQ(look(kNightMode), 0);
   settle();
   const std::set<uint32_t> night = drawnColours(&nightDrawn);
   EXPECT_GE(nightDrawn, dayDrawn) << "the night frame names as many roads";
   for (const uint32_t c : night) EXPECT_EQ(day.count(c), 0u) << std::hex << "a road name kept the day colour " << c;
 
-  ASSERT_EQ(tmq_tile_SetDayNight(0, m.r), 0);
-  tmq_gl_SetFrameStep(m.r->context, kGlStepViewChanged);  // the page's redraw in the new look
+  ASSERT_EQ(look(kDayMode), 1);
   settle();
   int againDrawn = 0;
   EXPECT_EQ(drawnColours(&againDrawn), day);
@@ -1521,6 +1533,7 @@ TEST_F(ShaTinGlMap, TiltedRasterTilesLieOnTheSoftwareViewsGround) {
     const TmqTileView* view = m.r->windows[m.r->mainWindow].view;
     ASSERT_EQ(view->Kind(), kViewKindPerspective);
     ASSERT_EQ(m.r->windows[m.r->mainWindow].RenderKind(), 1u);
+    EXPECT_EQ(view->scale, kTiltedScale) << "the tiles lie on the ground of the requested scale";
     const TmqGlRasterTiles& tiles = m.Scene()->tiles;
     const TmqTileContext* c = m.r->context;
     const TmqGlState* s = m.engine.glContext->state;

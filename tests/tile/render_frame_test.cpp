@@ -3,8 +3,10 @@
 // background workers on the platform's threads and the tile pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -388,11 +390,12 @@ TEST_F(RenderFrameTest, ATiltedGlPictureLeavesTheRowsAboveItsMapToTheSky) {
   r_->glHooks = TmqTileGlHooks{};
 }
 
-// A tilted GL picture takes the software view's camera, whose perspective
-// centre is the screen's middle, not the vehicle's pixel; the symbols the
-// pages draw over the picture in software (the vehicle first) go through the
-// window's conversion, and stand where the picture shows their map point:
-// the vehicle on the view's vehicle pixel, at every pitch and heading.
+// A tilted GL picture, of buffer objects or of raster tiles, takes the
+// software view's camera, whose perspective centre is the screen's middle,
+// not the vehicle's pixel; the symbols the pages draw over the picture in
+// software (the vehicle first) go through the window's conversion, and stand
+// where the picture shows their map point: the vehicle on the view's vehicle
+// pixel, at every pitch and heading.
 TEST_F(RenderFrameTest, TheVehicleOfATiltedGlPictureStandsOnTheViewsVehiclePixel) {
   TmqEngine engine{};
   ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
@@ -404,43 +407,46 @@ TEST_F(RenderFrameTest, TheVehicleOfATiltedGlPictureStandsOnTheViewsVehiclePixel
   } cases[] = {{30, 0, 0, 50, 400, 330},   {50, 90, 0, 50, 400, 330},   {65, 215, 0, 90, 400, 380},
                {72, 300, 0, 50, 400, 400}, {50, 45, 400, 50, 600, 330}, {64, 180, 0, 0, 300, 360}};
   TmqMapWindow& w = r_->windows[r_->mainWindow];
-  for (const auto& k : cases) {
-    SCOPED_TRACE(testing::Message() << "pitch " << k.pitch << ", heading " << k.rotation << ", vehicle at "
-                                    << k.column << "," << k.row);
-    r_->threeD = 1;
-    r_->pitch = k.pitch;
-    ASSERT_EQ(tmq_tile_UpdateView(r_.get(), x, y, k.left, k.top, 799, 479, k.column, k.row, 2700, k.rotation, 1), 0);
-    const TmqTileView& v = *w.view;
-    ASSERT_EQ(v.Kind(), kViewKindPerspective);
-    // The GL camera of the prepared view shows the vehicle's ground point on the vehicle's pixel.
-    const TmqGlViewport port{0, 0, 800, 480};
-    const float plane[2] = {static_cast<float>(v.metresPerPixelX), static_cast<float>(v.metresPerPixelY)};
-    float mv[16], proj[16], ground[2];
-    ASSERT_TRUE(tmq_gl_ComposedTiltedCamera(&v, plane, port, mv, proj, ground));
-    int16_t glColumn = 0, glRow = 0, depth = 0;
-    tmq_gl_ProjectPoint(static_cast<float>((x - v.centreX) * v.metresPerUnitX),
-                        static_cast<float>((y - v.centreY) * v.metresPerUnitY), 0.0f, mv, proj, &port, &glColumn,
-                        &glRow, &depth);
-    EXPECT_NEAR(glColumn, k.column, 1);
-    EXPECT_NEAR(port.height - glRow, k.row, 1);
-    // So does the window's view record of that camera, and the pixel goes back to the vehicle.
-    TmqGlView record{};
-    const float perUnit[2] = {static_cast<float>(v.metresPerUnitX), static_cast<float>(v.metresPerUnitY)};
-    ASSERT_TRUE(tmq_gl_ComposedViewRecord(&v, perUnit, port, mv, proj, ground, &record));
-    float recordColumn = 0, recordRow = 0;
-    ASSERT_EQ(tmq_gl_MapToScreen(x, y, 0, &recordColumn, &recordRow, nullptr, &record), 0);
-    EXPECT_NEAR(recordColumn, k.column, 1);
-    EXPECT_NEAR(recordRow, k.row, 1);
-    int32_t backX = 0, backY = 0;
-    ASSERT_EQ(tmq_gl_ScreenToMap(static_cast<float>(k.column), static_cast<float>(k.row), &backX, &backY, &record), 0);
-    EXPECT_NEAR(backX, x, 1.5 * record.pixelToMapX);
-    EXPECT_NEAR(backY, y, 1.5 * record.pixelToMapY);
-    // The picture is in the window's pixels; the pages draw over it in software.
-    w.flags &= ~(3u << kWindowRenderKindShift);
-    int32_t column = 0, row = 0;
-    ASSERT_EQ(tmq_tile_MapToScreenSimple(r_.get(), x, y, &column, &row, r_->mainWindow), 0);
-    EXPECT_NEAR(column, k.column, 1);
-    EXPECT_NEAR(row, k.row, 1);
+  for (const uint32_t mode : {2u, 1u}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(testing::Message() << "render mode " << mode << ", pitch " << k.pitch << ", heading " << k.rotation
+                                      << ", vehicle at " << k.column << "," << k.row);
+      r_->renderMode = mode;
+      r_->threeD = 1;
+      r_->pitch = k.pitch;
+      ASSERT_EQ(tmq_tile_UpdateView(r_.get(), x, y, k.left, k.top, 799, 479, k.column, k.row, 2700, k.rotation, 1), 0);
+      const TmqTileView& v = *w.view;
+      ASSERT_EQ(v.Kind(), kViewKindPerspective);
+      // The GL camera of the prepared view shows the vehicle's ground point on the vehicle's pixel.
+      const TmqGlViewport port{0, 0, 800, 480};
+      const float plane[2] = {static_cast<float>(v.metresPerPixelX), static_cast<float>(v.metresPerPixelY)};
+      float mv[16], proj[16], ground[2];
+      ASSERT_TRUE(tmq_gl_ComposedTiltedCamera(&v, plane, port, mv, proj, ground));
+      int16_t glColumn = 0, glRow = 0, depth = 0;
+      tmq_gl_ProjectPoint(static_cast<float>((x - v.centreX) * v.metresPerUnitX),
+                          static_cast<float>((y - v.centreY) * v.metresPerUnitY), 0.0f, mv, proj, &port, &glColumn,
+                          &glRow, &depth);
+      EXPECT_NEAR(glColumn, k.column, 1);
+      EXPECT_NEAR(port.height - glRow, k.row, 1);
+      // So does the window's view record of that camera, and the pixel goes back to the vehicle.
+      TmqGlView record{};
+      const float perUnit[2] = {static_cast<float>(v.metresPerUnitX), static_cast<float>(v.metresPerUnitY)};
+      ASSERT_TRUE(tmq_gl_ComposedViewRecord(&v, perUnit, port, mv, proj, ground, &record));
+      float recordColumn = 0, recordRow = 0;
+      ASSERT_EQ(tmq_gl_MapToScreen(x, y, 0, &recordColumn, &recordRow, nullptr, &record), 0);
+      EXPECT_NEAR(recordColumn, k.column, 1);
+      EXPECT_NEAR(recordRow, k.row, 1);
+      int32_t backX = 0, backY = 0;
+      ASSERT_EQ(tmq_gl_ScreenToMap(static_cast<float>(k.column), static_cast<float>(k.row), &backX, &backY, &record), 0);
+      EXPECT_NEAR(backX, x, 1.5 * record.pixelToMapX);
+      EXPECT_NEAR(backY, y, 1.5 * record.pixelToMapY);
+      // The picture is in the window's pixels; the pages draw over it in software.
+      w.flags &= ~(3u << kWindowRenderKindShift);
+      int32_t column = 0, row = 0;
+      ASSERT_EQ(tmq_tile_MapToScreenSimple(r_.get(), x, y, &column, &row, r_->mainWindow), 0);
+      EXPECT_NEAR(column, k.column, 1);
+      EXPECT_NEAR(row, k.row, 1);
+    }
   }
   r_->glHooks = TmqTileGlHooks{};
 }
@@ -452,11 +458,13 @@ TEST_F(RenderFrameTest, TheVehicleOfATiltedGlPictureStandsOnTheViewsVehiclePixel
 // the last pass is.
 TmqTileRenderer* g_setUpRenderer = nullptr;
 int32_t g_frameCentreX = 0, g_frameScale = 0;
+uint32_t g_frameKind = 0;
 bool g_frameHeldWorkArea = false;
 int32_t SetUpPass(TmqEngine*, int16_t window) {
   TmqMapWindow& w = g_setUpRenderer->windows[window];
   g_frameCentreX = w.view->centreX;
   g_frameScale = w.view->scale;
+  g_frameKind = w.RenderKind();
   g_frameHeldWorkArea = w.workArea != nullptr && w.workArea->block != nullptr;
   w.view->anchorX = 7;  // the frame's own mark on the view
   return 0;
@@ -499,6 +507,38 @@ TEST_F(RenderFrameTest, TheTilePassDrawsOnTheMapDrawingsSetUpOfTheMainWindow) {
   EXPECT_EQ(g_frameScale, 0);
   EXPECT_EQ(w.workArea->refCount, 0);
   w.view = view;
+  r_->glHooks = TmqTileGlHooks{};
+}
+
+// The window of either GL render mode, flat or tilted, is prepared at the
+// pass's own scale, not at the coarser 2-D style step: GL draws it with the
+// software view's camera, so the window shows the ground the software frame
+// and the other GL mode show at that scale.
+TEST_F(RenderFrameTest, EveryGlWindowIsPreparedAtThePassScale) {
+  TmqEngine engine{};
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
+  r_->glHooks.renderFrame = SetUpPass;
+  g_setUpRenderer = r_.get();
+  const int32_t steps[] = {1000, 2500, 5000, 10000, 20000};
+  std::copy(std::begin(steps), std::end(steps), r_->scaleSteps2dStore);
+  r_->scaleSteps2dCount = static_cast<int16_t>(std::size(steps));
+  const struct {
+    uint32_t mode;
+    int16_t pitch;
+    int32_t scale;
+  } cases[] = {{1, 0, 1500}, {1, 50, 1500}, {1, 66, 3000}, {2, 0, 1500}, {2, 50, 1500}, {1, 0, 5000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "render mode " << k.mode << ", pitch " << k.pitch << ", 1:" << k.scale);
+    r_->renderMode = k.mode;
+    r_->threeD = k.pitch > 0 ? 1 : 0;
+    r_->pitch = k.pitch;
+    g_frameScale = 0;
+    ASSERT_EQ(tmq_tile_UpdateView(r_.get(), 419040000, 143640000, 0, 50, 799, 479, 400, 330, k.scale, 0, 1), 0);
+    EXPECT_EQ(g_frameKind, k.mode);
+    EXPECT_EQ(r_->windows[r_->mainWindow].view->Kind() == kViewKindPerspective, k.pitch > 0);
+    EXPECT_EQ(g_frameScale, k.scale) << "the frame's view is at the pass scale";
+    EXPECT_EQ(r_->context->mapPass.passScale, k.scale);
+  }
   r_->glHooks = TmqTileGlHooks{};
 }
 

@@ -1,10 +1,11 @@
 // The road names the 2-D road drawing places into the renderer's label lists,
-// and what the window draw preparation keeps of them: on a drawn map the name
-// of one road stands at its longest segment's middle (a numbered road: name at
-// a third, shield at two thirds); on compiled Sha Tin a small pan keeps the
-// names at their map points, a large one drops those that left the window, a
-// change of scale or rotation empties the lists, and a tilted view places its
-// names on the screen.
+// and what the window draw preparation keeps of them: only a frame that draws
+// the lists (its map drawn through GL) has its road drawing offer the names;
+// on a drawn map the name of one road stands at its longest segment's middle
+// (a numbered road: name at a third, shield at two thirds); on compiled Sha
+// Tin a small pan keeps the names at their map points, a large one drops those
+// that left the window, a change of scale or rotation empties the lists, and a
+// tilted view places its names on the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "core/core_block.h"
 #include "dyna_fixture.h"
 #include "render/map_render.h"
 #include "shatin_suite.h"
@@ -25,11 +27,21 @@ constexpr double kUnits = 3600000.0;
 constexpr int32_t kScale = 10000;
 constexpr uint32_t kRoadNamesOffered = 1u << 2;  // display label flags bits 2-3: road names
 
+// The GL side of a frame whose map GL drew: the map (id 10) not excluded,
+// drawn, and its picture read back (here: nothing to read).
+int GlMapNotExcluded(TmqEngine*, int32_t) { return 1; }
+int GlDrewTheMap(TmqEngine*, const TmqGlDisplayParams*, TmqMapWindow*) { return 0; }
+int ReadBackNothing(TmqEngine*, TmqGlBlendTarget*) { return 0; }
+
 // One software frame drawn for a view; the renderer keeps its label lists.
+// With glMap the frame's map is drawn through GL, and the frame draws the
+// lists over it.
 struct Frame {
   map_render::MapRenderer m;
   map_render::Options o;
   TmqTileRenderer* r = nullptr;
+  TmqEngine engine{};
+  bool glMap = true;
   bool Open(const std::string& dir, double lat, double lon) {
     o.dataDir = dir;
     o.styleDir = NAVI_DEVICE_DATA_DIR;
@@ -47,6 +59,14 @@ struct Frame {
     std::string err;
     ASSERT_TRUE(m.Draw(o, &err)) << err;
     r->display.labelFlags |= kRoadNamesOffered;
+    if (glMap) {
+      TmqTileGlHooks& h = r->glHooks;
+      h.engine = &engine;
+      h.excludedId = &GlMapNotExcluded;
+      h.render3DLayer = &GlDrewTheMap;
+      h.readBack = &ReadBackNothing;
+      r->glScene.composeMap = 1;
+    }
     const TmqTileView& v = View();
     const int32_t x = v.centreX, y = v.centreY;
     const TmqTileViewRect rect = Rect();
@@ -122,11 +142,52 @@ TEST(RoadPassLabels, NamesStandAtTheirRoadsChosenPoints) {
   EXPECT_EQ(lists.roadPass.shields, 1);
 }
 
+// The labels of the lists drawn by the frame that filled them.
+int DrawnNames(const TmqDynaTextLists& d) {
+  int drawn = 0;
+  for (int i = 0; i < d.counts[kDynaRoadNameList]; ++i)
+    drawn += (d.records[kDynaRoadNameList][i].flags & kDynaDrawnLast) != 0 ? 1 : 0;
+  return drawn;
+}
+
 class RoadPassLabelsShaTin : public ShaTinSuite {
  protected:
   static void SetUpTestSuite() { CompileShaTin("shatin_road_labels", mapc::WriteOptions{}); }
   static constexpr double kLat = 22.381, kLon = 114.188;
 };
+
+// The road drawing offers its names only to a frame that draws the lists: a
+// frame whose map GL drew, flat or tilted. A software frame alone labels its
+// roads through its label pass, and the road drawing offers them nothing.
+TEST_F(RoadPassLabelsShaTin, OnlyAFrameThatDrawsTheListsIsOfferedTheNames) {
+  struct Case {
+    const char* what;
+    bool glMap;
+    int32_t pitch;
+    bool offered;
+  };
+  const Case cases[] = {{"flat, map through GL", true, 0, true},
+                        {"tilted, map through GL", true, 40, true},
+                        {"flat software frame", false, 0, false},
+                        {"tilted software frame", false, 40, false}};
+  for (const Case& c : cases) {
+    Frame f;
+    f.glMap = c.glMap;
+    ASSERT_TRUE(f.Open(*dir_, kLat, kLon));
+    f.o.pitch = c.pitch;
+    f.Draw();
+    const TmqDynaTextLists& d = f.Lists();
+    if (c.offered) {
+      EXPECT_GT(d.roadPass.roads, 0) << c.what;
+      EXPECT_GE(d.counts[kDynaRoadNameList], 3) << c.what;
+      EXPECT_GE(DrawnNames(d), 3) << c.what << ": the frame draws the names it was offered";
+    } else {
+      EXPECT_EQ(d.roadPass.roads, 0) << c.what;
+      EXPECT_EQ(d.counts[kDynaRoadNameList], 0) << c.what;
+      EXPECT_EQ(d.counts[kDynaShieldList], 0) << c.what;
+    }
+  }
+}
 
 // A small pan keeps the names, each at its map point: its box moves by the
 // pan and lies where a fresh pass centres a name of that point. A large pan

@@ -234,11 +234,13 @@ constexpr uint32_t kUseLorries = 4;
 constexpr int32_t kNewerPointData = 22;
 
 // The road's name offered to the road-name labels of the dyna text, when the
-// renderer's switches ask for road names: not while the label engine labels
-// the roads of a flat view of the newer data, and not for a road form of 3 or
-// more or a district the renderer hides.
+// renderer's switches ask for road names: only while the frame draws the
+// lists' road names (else its label pass names the roads), not while the
+// label engine labels the roads of a flat view of the newer data, and not for
+// a road form of 3 or more or a district the renderer hides.
 void OfferRoadName(TmqTileRenderer* r, TmqTileView* v, TmqDalCell* cursor, const uint8_t* points, int32_t count,
                    const int32_t box[4], int32_t classCode, uint32_t form, uint32_t use, int32_t labelMode, const TmqLabelRule* labelStyle) {
+  if (!r->dynaText.roadNamesDrawn) return;
   const bool perspective = v->Kind() == kViewKindPerspective;
   if (!perspective && tmq_tile_MapDataReady() == kNewerPointData &&
       ((tmq_tile_DrawSettings(r).modeFlags >> 28) & 7u) == 1)

@@ -100,12 +100,17 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
 
 namespace {
 
-// The label pass leaves road names and shields to the frame's label lists
-// while the frame lasts, on every way out of it.
+// While the frame lasts, on every way out of it: whether its road names and
+// shields come from the label lists (the road drawing offers them its roads,
+// the label pass leaves them out) or from the label pass alone.
 struct RoadLabelsFromLists {
   TmqTileRenderer* r;
-  RoadLabelsFromLists(TmqTileRenderer* renderer, bool on) : r(renderer) { tmq_tile_LeaveRoadLabelsToDynaText(r, on); }
-  ~RoadLabelsFromLists() { tmq_tile_LeaveRoadLabelsToDynaText(r, false); }
+  RoadLabelsFromLists(TmqTileRenderer* renderer, bool on) : r(renderer) { Set(on); }
+  ~RoadLabelsFromLists() { Set(false); }
+  void Set(bool on) {
+    r->dynaText.roadNamesDrawn = on;
+    tmq_tile_LeaveRoadLabelsToDynaText(r, on);
+  }
   RoadLabelsFromLists(const RoadLabelsFromLists&) = delete;
   RoadLabelsFromLists& operator=(const RoadLabelsFromLists&) = delete;
 };
@@ -141,6 +146,11 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
   const uint32_t mapFlags = r->display.mapFlags, labelFlags = r->display.labelFlags;
   auto stopped = [&] { return tmq_tile_DrawCancelled(r); };
   const bool glMap = DrawGlMap(r, v, window);
+  // A map GL drew takes its road names from the label lists, drawn last once
+  // the frame is done; any other frame's label pass names its roads, and its
+  // road drawing places nothing into lists no frame draws.
+  const bool fromLists = glMap && tmq_tile_WindowLabelsFromLists(r, v);
+  const RoadLabelsFromLists roadLabels(r, fromLists);
 
   // A map drawn through GL replaces the software map layers: its picture is
   // read back into the window. The road drawing runs first all the same, for
@@ -216,10 +226,6 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     TmqHostSurface surface;
     if (tmq_tile_FillHostSurface(r, x, y, screenRect, v, &surface, window) == 0) s.hostLabelHook(s.host, &surface);
   }
-  // A map GL drew takes its labels from the label lists (drawn last, once the
-  // frame is done): the label pass leaves it its POI names only.
-  const bool fromLists = glMap && tmq_tile_WindowLabelsFromLists(r, v);
-  const RoadLabelsFromLists roadLabels(r, fromLists);
   if (s.labelPass != nullptr) s.labelPass(r, v, window);
   tmq_tile_JournalDynaRoadPass(r, v);
   if (stopped()) return kDrawFrameStopped;

@@ -50,8 +50,11 @@ int tmq_tile_map_DrawWindow(TmqTileRenderer* r, TmqTileMapPass* p, int32_t centr
                                (r->options & 1u) != 0 ? pitch : 0);
     const TmqTileViewRect rect{screenRect[0], screenRect[1], screenRect[2], screenRect[3],
                                static_cast<int16_t>(screenX), static_cast<int16_t>(screenY)};
-    const int32_t passScale = w.RenderKind() == 2 ? p->passScale : p->styleScale;
-    const int rc = tmq_tile_PrepareWindowDraw(r, window, centreX, centreY, &rect, passScale, rotation, 1, 1, w.view);
+    // Every GL window is drawn with the software view's camera, whose ground
+    // follows the view's scale alone: prepared at the style scale (the
+    // coarser 2-D step), a window of raster tiles would show more ground than
+    // the software frame and the window of buffer objects at the same scale.
+    const int rc = tmq_tile_PrepareWindowDraw(r, window, centreX, centreY, &rect, p->passScale, rotation, 1, 1, w.view);
     if (rc != 0) {
       tmq_tile_SetError(r, rc, __LINE__, "window preparation failed", kSource);
       return rc;
@@ -59,12 +62,12 @@ int tmq_tile_map_DrawWindow(TmqTileRenderer* r, TmqTileMapPass* p, int32_t centr
     w.segmentClipMode = 0;
     // The anchor is where the window's conversions put the view's screen
     // centre point (the vehicle's pixel while following it). A GL window's
-    // perspective centre is that point, but a tilted window of buffer
-    // objects keeps the software view's (the screen's middle), so that GL
-    // draws the ground the software frame draws: its anchor stays on the
-    // screen centre point, else every symbol drawn over the GL picture would
-    // stand off its map point by the difference.
-    const bool softwareCentre = w.RenderKind() == 2 && w.view->Kind() == kViewKindPerspective;
+    // perspective centre is that point, but a tilted GL window, of buffer
+    // objects or of raster tiles, keeps the software view's (the screen's
+    // middle), so that GL draws the ground the software frame draws: its
+    // anchor stays on the screen centre point, else every symbol drawn over
+    // the GL picture would stand off its map point by the difference.
+    const bool softwareCentre = w.view->Kind() == kViewKindPerspective;
     w.view->anchorX = softwareCentre ? w.view->screenCentreX : w.view->projCentreX;
     w.view->anchorY = softwareCentre ? w.view->screenCentreY : w.view->projCentreY;
     w.view->dragOffsetX = w.view->dragOffsetY = 0;

@@ -195,6 +195,9 @@ struct TmqDynaTextLists {
   uint8_t labelSwitches[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
   TmqDynaPlacement placement;
   TmqDynaRoadPassCounts roadPass;
+  // The frame being drawn draws the road names and shields of the lists: its
+  // road drawing offers them its named roads (set by the frame for its length).
+  bool roadNamesDrawn = false;
 };
 
 inline constexpr uint8_t kWindowLabelsRoadNames = 1u << 0;

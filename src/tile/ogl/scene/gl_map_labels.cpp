@@ -177,12 +177,6 @@ TmqGlMapLabels* MakeLabels(TmqEngine* engine, TmqTileRenderer* r) {
 void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   TmqTileRenderer* r = l->renderer;
   TmqLabelSet& s = l->set;
-  // Labels keep the colours and textures of the look they were made in, and a
-  // label kept refuses a new one in its place: a change of day or night drops
-  // them all, so the names are placed again in the new colours.
-  const int table = r->style != nullptr ? r->style->settings.colourTable : 0;
-  if (l->colourTable >= 0 && table != l->colourTable) tmq_gl_ReleaseMapLabels(l);
-  l->colourTable = table;
   s.displayFlags = r->display.labelFlags;
   s.displayFlags4 = r->display.optionWord;
   s.horizon = r->centreRow;

@@ -44,8 +44,6 @@ struct TmqGlMapLabels {
   // what a scripted run last heard of the labels (kept, drawn, framed).
   std::vector<TmqLabelFrame> frames;
   int journalled[3] = {-1, -1, -1};
-  // The style's colour table (day or night) the labels were placed and drawn in; -1 before the first frame.
-  int colourTable = -1;
 };
 
 // The labels of the engine's GL map scene, made on first use; null without a scene.

@@ -859,6 +859,11 @@ void tmq_gl_ReleaseMapSceneData(TmqEngine* engine, uint32_t mask) {
     // as well: a block still on a worker finishes before its slot goes.
     FreeSceneBuildings(s);
     for (TmqGlRoadLabelCell& cell : s->roadLabels.cells) cell = TmqGlRoadLabelCell{};
+    // The labels keep the names, colours and textures they were made with, and
+    // a kept label refuses a new one in its place: they go with the data, and
+    // with the look (a day/night switch or new style files mark everything
+    // dirty), so the next frame places them again.
+    if (s->labels != nullptr) tmq_gl_ReleaseMapLabels(s->labels.get());
   }
   if ((mask & kGlDirtyRoute) != 0) tmq_gl_ReleaseRouteBlocks(tmq_gl_ContextOf(engine), &s->route.blocks);
 }
