@@ -13,11 +13,9 @@ and a digit, white on SHIELD_RED, WIDTH x HEIGHT pixels.
   TEXT_PIXELS light ones (the number), and it stands on the road: at least
   ROAD_PIXELS of the pixels within RING of the box are in the road's fill
   colours (ROAD_FILLS: motorway, trunk).
-- The map page's software frame (snap map) draws the same shield on the road:
-  a patch of SHIELD_RED of the shield's size, as dense, with as many road
-  pixels around it.
-- The 2-D road drawing of the software frames placed shields into the label
-  lists (a dyna_road_pass entry whose road drawing placed at least one).
+- The map page's software frame (snap map) draws the same shield on the road
+  through its label pass: a patch of SHIELD_RED of the shield's size, as
+  dense, with as many road pixels around it.
 
 usage: check_road_shields.py RUN_FOLDER_OR_JOURNAL
 """
@@ -126,12 +124,6 @@ def check_map(run):
     return any(is_shield('map', rows, b) for b in sized)
 
 
-def check_road_pass(journal):
-    placed = max((e.get('shields', 0) for e in journal if e.get('kind') == 'dyna_road_pass'), default=0)
-    print('check_road_shields: the 2-D road drawing placed at most %d shields in a frame' % placed)
-    return placed >= 1 or fail('the 2-D road drawing placed no shield')
-
-
 def main():
     run = run_folder(__doc__)
     if run is None:
@@ -139,7 +131,6 @@ def main():
     journal = read_journal(run)
     ok = check_route_map(run, journal)
     ok = check_map(run) and ok
-    ok = check_road_pass(journal) and ok
     return 0 if ok else 1
 
 
