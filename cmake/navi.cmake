@@ -45,7 +45,9 @@ function(navi_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(properties TIMEOUT ${T_TIMEOUT})
+  # GL tests draw with Mesa's software rasteriser whatever GPU the machine has,
+  # so that their pictures are the same on every machine.
+  set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT LIBGL_ALWAYS_SOFTWARE=1)
   if(NAVI_TSAN)
     # The ThreadSanitizer build makes only the threaded parts' programs; the
     # others stay defined (their folders set them up further) but unbuilt.
@@ -56,7 +58,7 @@ function(navi_test name)
     add_dependencies(navi_tsan_tests ${name})
     # Instrumented code runs several times slower.
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
-    set(properties TIMEOUT ${T_TIMEOUT} LABELS tsan)
+    set(properties TIMEOUT ${T_TIMEOUT} LABELS tsan ENVIRONMENT LIBGL_ALWAYS_SOFTWARE=1)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ${properties}

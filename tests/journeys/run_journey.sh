@@ -15,6 +15,8 @@
 # fails. --service starts COMMAND (words split on blanks) before each run with
 # the run's NAVI_RUNTIME_DIR, waits until it prints a line "ready" (10 s at
 # most), and stops it after the run; its output goes to OUT/N.service-K.log.
+# GL draws with Mesa's software rasteriser (LIBGL_ALWAYS_SOFTWARE), whatever GPU the
+# machine has, so that the pictures are the same everywhere.
 # Exit: 0 pass, 77 the data set is absent (skip), else the failing run's
 # status.
 set -u
@@ -101,7 +103,7 @@ run_all() {
     start_services "$rt" "$out/$i" || { rm -rf "$rt" "$dev"; return 1; }
     env -u DISPLAY -u WAYLAND_DISPLAY -u NAVI_DISPLAY -u NAVI_DEVICE_ROOT -u NAVI_PROGRAM_DIR -u NAVI_MOUNTS \
       -u NAVI_MOUNTS_FILE -u NAVI_TZ_BIAS_MIN -u NAVI_SERIAL_COM2 -u NAVI_GPS_PORT \
-      NAVI_RUNTIME_DIR="$rt" NAVI_AUDIO=wav NAVI_AUDIO_WAV_DIR="$out/$i/audio" \
+      LIBGL_ALWAYS_SOFTWARE=1 NAVI_RUNTIME_DIR="$rt" NAVI_AUDIO=wav NAVI_AUDIO_WAV_DIR="$out/$i/audio" \
       "$dev/Varnoth" --device "$dev" --script "$s" --out "$out/$i" --timeout "$run_limit" >"$out/$i.log" 2>&1
     rc=$?
     stop_services
