@@ -423,10 +423,10 @@ struct LineParser {
       c.x = cmd == "night" ? 1 : 0;
       return count(1, 1, cmd == "night" ? "night" : "day");
     }
-    if (cmd == "traffic") {
-      c.op = Op::traffic;
-      if (!count(2, 2, "traffic on|off")) return false;
-      if (w[1] != "on" && w[1] != "off") return fail("traffic is on or off, not \"" + w[1] + "\"");
+    if (cmd == "traffic" || cmd == "road_numbers") {
+      c.op = cmd == "traffic" ? Op::traffic : Op::road_numbers;
+      if (!count(2, 2, (cmd + " on|off").c_str())) return false;
+      if (w[1] != "on" && w[1] != "off") return fail(cmd + " is on or off, not \"" + w[1] + "\"");
       c.x = w[1] == "on" ? 1 : 0;
       return true;
     }

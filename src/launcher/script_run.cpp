@@ -497,19 +497,30 @@ bool ScriptRun::Step(const Command& c) {
       return call.opened || Fail(c, "the page on top has no input box to type into");
     }
     case Op::night:
-    case Op::traffic: {
-      const bool night = c.op == Op::night;
-      const auto member = night ? &plat::ScriptProbes::set_night : &plat::ScriptProbes::set_traffic_layer;
-      if (!wait_probe(script::kDefaultExpectMs, member)) return missing(night ? "set_night" : "set_traffic_layer");
-      SwitchCall call{probes.*member, c.x != 0};
+    case Op::traffic:
+    case Op::road_numbers: {
+      struct Switch {
+        bool (*plat::ScriptProbes::*member)(bool);
+        const char* probe;
+        std::string refused;
+      };
+      const std::string state = c.x ? "on" : "off";
+      const Switch s = c.op == Op::night
+                           ? Switch{&plat::ScriptProbes::set_night, "set_night",
+                                    "the engine did not change to " + std::string(c.x ? "night" : "day") + " colours"}
+                       : c.op == Op::traffic
+                           ? Switch{&plat::ScriptProbes::set_traffic_layer, "set_traffic_layer",
+                                    "the engine did not switch its traffic layer " + state}
+                           : Switch{&plat::ScriptProbes::set_road_numbers, "set_road_numbers",
+                                    "the map module did not switch its road numbers " + state};
+      if (!wait_probe(script::kDefaultExpectMs, s.member)) return missing(s.probe);
+      SwitchCall call{probes.*s.member, c.x != 0};
       if (!on_ui([](void* p) {
             auto* k = static_cast<SwitchCall*>(p);
             k->done = k->probe(k->on);
           }, &call))
         return Fail(c, "the engine's window is gone");
-      if (call.done) return true;
-      return Fail(c, night ? "the engine did not change to " + std::string(c.x ? "night" : "day") + " colours"
-                           : "the engine did not switch its traffic layer " + std::string(c.x ? "on" : "off"));
+      return call.done || Fail(c, s.refused);
     }
     case Op::plan: {
       const auto probe = c.x == 1 ? &plat::ScriptProbes::plan_walk : &plat::ScriptProbes::plan_route;

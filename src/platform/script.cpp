@@ -117,6 +117,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.type_text) p.type_text = probes.type_text;
   if (probes.set_night) p.set_night = probes.set_night;
   if (probes.set_traffic_layer) p.set_traffic_layer = probes.set_traffic_layer;
+  if (probes.set_road_numbers) p.set_road_numbers = probes.set_road_numbers;
   if (probes.controls) p.controls = probes.controls;
   if (probes.bare_frame) p.bare_frame = probes.bare_frame;
   if (probes.plan_route) p.plan_route = probes.plan_route;

@@ -15,6 +15,9 @@ building colours (roofs, walls lit and walls in shade; opaque) cover at least
 BUILDING_PIXELS of its map area, and both wall colours are there (walls seen
 from two sides); the flat frame before it (snap flat) has next to none of
 them (GL draws no buildings on the flat map).
+At the shutdown (after the journal's close entry) the GL teardown releases
+the buildings once, before the map scene goes: one gl_buildings_released
+entry, of at least one buffer object, with none left.
 
 usage: check_gl_city.py RUN_FOLDER_OR_JOURNAL
 """
@@ -39,7 +42,8 @@ def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    events = after_touch(read_journal(run), 'btn3DView')
+    journal = read_journal(run)
+    events = after_touch(journal, 'btn3DView')
     renderer = None
     cities = []
     for e in events:
@@ -67,6 +71,12 @@ def main():
     landmarks = max(cities, key=lambda e: e.get('landmarks', 0), default={})
     print('check_gl_city: at most %d landmarks as 3-D models' % landmarks.get('landmarks', 0))
     if landmarks.get('landmarks', 0) < LANDMARKS or not landmarks.get('kept'):
+        ok = False
+    closed = next((i for i, e in enumerate(journal) if e.get('kind') == 'close'), len(journal))
+    releases = [e for e in journal[closed:] if e.get('kind') == 'gl_buildings_released']
+    print('check_gl_city: building releases at the shutdown: %s' %
+          [(e.get('buffers'), e.get('left')) for e in releases])
+    if len(releases) != 1 or releases[0].get('buffers', 0) < 1 or releases[0].get('left') != 0:
         ok = False
     frames = snap_measures(run, ('flat', 'city', 'city_near'), lambda p: colour_counts(p, AREA_3D, BUILDING_COLOURS, TOLERANCE),
                            'check_gl_city: building colour pixels (roof, lit wall, wall in shade)')

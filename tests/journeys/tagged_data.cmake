@@ -1,5 +1,6 @@
 # Compiles Sha Tin with a few tags added by a tagging script (data/tag_*.py:
-# the lanes before exit 12A of Sha Tin Road, a speed camera on Yuen Wo Road),
+# the lanes before exit 12A of Sha Tin Road, a speed camera on Yuen Wo Road,
+# a national road number on Tai Po Road – Sha Tin),
 # the map parts as shatin_data.cmake compiles them.
 #   cmake -DMAPC=... -DOSM=<shatin.osm.bz2> -DTOWN=<device data folder> -DOUT=<folder>
 #         -DTAGGER=<tagging script> -P tagged_data.cmake

@@ -21,6 +21,7 @@
 #include "ogl/gl_rig.h"
 #include "ogl_scene/layer_surface.h"
 #include "platform/clock.h"
+#include "platform/script.h"
 #include "render/label_glyphs.h"
 #include "render/map_render.h"
 #include "tile/draw/draw.h"
@@ -539,6 +540,45 @@ TEST_F(ShaTinGlMap, ChangedMapDataIsDrawnAsAFreshRunDrawsIt) {
     else
       EXPECT_GT(motorwayPixels(back), 200);
     EXPECT_LE(differing(back, freshFull) * 1000, back.size()) << "against the first fresh run";
+  }
+}
+
+// The GL teardown of the running program releases the buildings before the
+// map scene that holds them: one release, of every buffer object the tilted
+// view's buildings held (the extruded footprints, or the building blocks a
+// tile worker extrudes), and none left for the scene's stop to free again.
+TEST_F(ShaTinGlMap, TeardownReleasesTheBuildingsOnceBeforeTheScene) {
+  struct Journal {
+    Journal() { plat::journal_start(""); }
+    ~Journal() { plat::journal_stop(); }
+  };
+  constexpr int32_t kTiltedScale = 1500, kPitch = 66;
+  for (const int workers : {0, 1}) {
+    SCOPED_TRACE(workers == 0 ? "footprints" : "building blocks of a tile worker");
+    Journal journal;
+    GlMap m;
+    const mapc::MapPoint centre = ByTheStation();
+    if (m.Start(*dir_, centre, gl_rig::kEs2, workers) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    m.r->threeD = 1;
+    m.r->pitch = kPitch;
+    m.r->fieldOfView = 40;
+    int32_t held = 0;
+    for (int i = 0; i < 400 && held == 0; ++i) {
+      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2,
+                                    kHeight * 2 / 3, kTiltedScale, 0, 1),
+                0);
+      held = tmq_gl_BuildingBufferCount(m.Scene()->buildings);
+      if (held == 0 && workers > 0) tmq_port_Sleep(5);
+    }
+    ASSERT_GT(held, 0) << "the tilted view's buildings hold buffer objects";
+    tmq_ui_GlTeardown(&m.engine);
+    m.glStarted = false;
+    EXPECT_EQ(m.engine.glContext, nullptr);
+    std::vector<std::string> releases;
+    for (const plat::JournalEvent& e : plat::journal_events())
+      if (e.kind == "gl_buildings_released") releases.push_back(e.fields);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0], "\"buffers\":" + std::to_string(held) + ",\"left\":0");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -772,6 +773,51 @@ TEST(StyleFiles, DefaultStylePlatesCarryTheTextAreaTheBuildingLabelsRead) {
     ASSERT_NE(s, nullptr) << cls;
     EXPECT_NE(tmq_tile_GetColour(s->colour, t.get()) >> 24, 0u) << cls;
   }
+}
+
+// The road-number shields of the default style: one plain set whose caps,
+// leading letters, direction letters and digits name the shell's pictures,
+// national numbers in one family, provincial ones in the other; a piece the
+// compiler does not know is refused with its name.
+TEST(StyleFiles, DefaultStyleComposesTheShieldsOfBothSeriesFromTheShellsPictures) {
+  auto t = NewTables();
+  ASSERT_EQ(LoadSymbol(t.get(), DefaultStyle().symbol_file), 0);
+  ASSERT_EQ(t->glyphSetCount, 1);
+  auto piece = [](const TmqShieldGlyph& g) {
+    uint16_t w = 0, h = 0;
+    int32_t image = 0;
+    std::memcpy(&w, g.bytes, 2);
+    std::memcpy(&h, g.bytes + 2, 2);
+    std::memcpy(&image, g.bytes + 4, 4);
+    return std::vector<int32_t>{w, h, image};
+  };
+  const struct {
+    std::u16string number;
+    int leftCap, rightCap;  // entries of the family's caps
+    std::vector<int32_t> images;  // of the characters
+  } cases[] = {
+      {u"G9", 1, 3, {4702000, 4719000}},
+      {u"G107", 1, 3, {4702000, 4711000, 4710000, 4717000}},
+      {u"G15W", 1, 3, {4702000, 4711000, 4715000, 4743000}},
+      {u"S12", 0, 2, {4722000, 4731000, 4732000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.number.begin(), c.number.end()));
+    const TmqShieldGlyphSet& set = t->glyphSets[0];
+    EXPECT_EQ(piece(set.glyphs[c.leftCap]), (std::vector<int32_t>{3, 18, c.leftCap == 1 ? 4700000 : 4720000}));
+    EXPECT_EQ(piece(set.glyphs[c.rightCap]), (std::vector<int32_t>{3, 18, c.rightCap == 3 ? 4701000 : 4721000}));
+    const int length = static_cast<int>(c.number.size());
+    for (int i = 0; i < length; ++i) {
+      const TmqShieldGlyph* g = tmq_tile_GetRoadShieldGlyph(t.get(), c.number.c_str(), false, length, i, false);
+      ASSERT_NE(g, nullptr) << i;
+      EXPECT_EQ(piece(*g), (std::vector<int32_t>{i == 0 ? 10 : 9, 18, c.images[static_cast<size_t>(i)]})) << i;
+    }
+  }
+  stylec::CompiledStyle out;
+  std::string error;
+  EXPECT_FALSE(stylec::compile_style("shield 0 middle 9 18 4700000\n", &out, &error));
+  EXPECT_NE(error.find("middle"), std::string::npos) << error;
+  EXPECT_FALSE(stylec::compile_style("shield 2 left-g 3 18 4700000\n", &out, &error));
 }
 
 }  // namespace

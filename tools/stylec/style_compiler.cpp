@@ -1,6 +1,7 @@
 #include "stylec/style_compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -69,6 +70,13 @@ struct Symbol {
   int line, outline, shape, texture;
 };
 
+// One road-shield piece: its width, height and picture.
+struct ShieldGlyph {
+  uint16_t width = 0, height = 0;
+  int32_t image = 0;
+};
+using ShieldSet = std::array<ShieldGlyph, kStyleGlyphsPerSet>;
+
 struct Style {
   uint32_t stamp = sf::kStampAlpha;
   uint16_t density = 0;
@@ -79,6 +87,7 @@ struct Style {
   std::vector<Fill> fills;
   std::vector<Text> texts;
   std::vector<Frame> frames;
+  std::vector<ShieldSet> shield_sets;
   int hidden_line = -1, hidden_text = -1;
   std::vector<Draw> draws;
   std::vector<Area> areas;
@@ -278,6 +287,37 @@ bool ParseLine(const std::vector<std::string>& w, int line_no, Style& st, std::s
     f.size = static_cast<uint32_t>(margin | (textwidth << 10) | (maxwidth << 20));
     if (st.frames.size() >= kStyleFrameCapacity) return p.Fail("more frames than the table holds (128)");
     st.frames.push_back(f);
+  } else if (d == "shield") {
+    // The pieces of the road-number shields: the caps of the S family and of
+    // the others, the leading letters, the direction letters, and the digits
+    // (after a leading S, second place, tail), digit k taking the picture
+    // image + 1000 k.
+    struct Piece {
+      const char* name;
+      int entry, count;
+    };
+    static constexpr Piece kPieces[] = {{"left-s", 0, 1},   {"left-g", 1, 1},      {"right-s", 2, 1},
+                                        {"right-g", 3, 1},  {"lead-s", kGlyphLeadingS, 1},
+                                        {"lead-g", kGlyphLeadingOther, 1},        {"e", kGlyphDirectionE, 1},
+                                        {"n", kGlyphDirectionN, 1},               {"s", kGlyphDirectionS, 1},
+                                        {"w", kGlyphDirectionW, 1},               {"digits-s", kGlyphSDigits, 10},
+                                        {"digits", kGlyphSecondDigits, 10},       {"digits-tail", kGlyphTailDigits, 10}};
+    constexpr int32_t kDigitImageStep = 1000;
+    int64_t set = 0, width = 0, height = 0, image = 0;
+    std::string piece;
+    if (!p.Int(&set, 0, kStyleGlyphSetCapacity - 1) || !p.Word(&piece)) return false;
+    const Piece* found = nullptr;
+    for (const Piece& k : kPieces)
+      if (piece == k.name) found = &k;
+    if (found == nullptr) return p.Fail("unknown shield piece '" + piece + "'");
+    if (!p.Int(&width, 1, UINT16_MAX) || !p.Int(&height, 1, UINT16_MAX) ||
+        !p.Int(&image, 1, INT32_MAX - 9 * kDigitImageStep))
+      return false;
+    if (st.shield_sets.size() <= static_cast<size_t>(set)) st.shield_sets.resize(static_cast<size_t>(set) + 1);
+    for (int k = 0; k < found->count; ++k)
+      st.shield_sets[static_cast<size_t>(set)][static_cast<size_t>(found->entry + k)] =
+          ShieldGlyph{static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                      static_cast<int32_t>(image + int64_t{k} * kDigitImageStep)};
   } else if (d == "hidden") {
     if (!p.Name(st.line_names, "line", false, &st.hidden_line) ||
         !p.Name(st.text_names, "text", false, &st.hidden_text)) {
@@ -428,6 +468,14 @@ std::vector<uint8_t> WriteSymbolFile(const Style& st) {
   for (const Text& t : st.texts) {
     Put16(texts.bytes, t.size), Put16(texts.bytes, t.colour), Put16(texts.bytes, t.effect);
     Put16(texts.bytes, t.effect_value);
+  }
+  if (secs.size() > sf::kSecGlyphSets) {
+    SectionOut& glyphs = secs[sf::kSecGlyphSets];
+    glyphs.present = !st.shield_sets.empty();
+    glyphs.count = static_cast<int32_t>(st.shield_sets.size());
+    for (const ShieldSet& set : st.shield_sets)
+      for (const ShieldGlyph& g : set)
+        Put16(glyphs.bytes, g.width), Put16(glyphs.bytes, g.height), Put32(glyphs.bytes, static_cast<uint32_t>(g.image));
   }
   if (secs.size() > sf::kSecFrames) {
     SectionOut& frames = secs[sf::kSecFrames];

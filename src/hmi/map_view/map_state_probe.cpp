@@ -1,7 +1,8 @@
 // A scripted run switches the map's renderer as a host does: it reads the map
 // module's state head and map-state record (slot 0), puts the render mode into
 // the record, writes both back (slot 1) and draws the page again. A GL render
-// mode needs the GL renderer started.
+// mode needs the GL renderer started. It switches the road-number shields the
+// same way, through the module's display parameters (slots 4 and 5).
 #include "hmi/map_view/map_state_probe.h"
 
 #include <string>
@@ -16,6 +17,10 @@ namespace {
 
 using GetStateFn = int (*)(TmqHcMapStateHead*, TmqHcMapViewInfo*);
 using SetStateFn = int (*)(const TmqHcMapStateHead*, const TmqHcMapViewInfo*);
+using DisplayParamsFn = int (*)(TmqHcMapDisplayParams*);
+
+// Display switches C: road-number shields on the roads that carry a number.
+constexpr uint32_t kSwitchRoadNumbers = 1u << 12;
 
 bool SwitchRenderMode(int mode, int* before, int* result) {
   const TmqCore* core = tmq_hc_GetCore();
@@ -42,10 +47,24 @@ bool SwitchRenderMode(int mode, int* before, int* result) {
   return true;
 }
 
+bool SwitchRoadNumbers(bool on) {
+  auto* map = tmq_hc_Module<TmqHcMapApi>(TMQ_ID_MAP);
+  if (map == nullptr) return false;
+  auto get = reinterpret_cast<DisplayParamsFn>(map->slot[kMapSlotGetDisplayParams]);
+  auto set = reinterpret_cast<DisplayParamsFn>(map->slot[kMapSlotSetDisplayParams]);
+  TmqHcMapDisplayParams d{};
+  if (get == nullptr || set == nullptr || get(&d) != 0) return false;
+  d.switchesC = on ? d.switchesC | kSwitchRoadNumbers : d.switchesC & ~kSwitchRoadNumbers;
+  if (set(&d) != 0) return false;
+  if (tmq_hmi_RefreshServices().fullRedraw != nullptr) tmq_hmi_RefreshServices().fullRedraw();
+  return true;
+}
+
 }  // namespace
 
 void tmq_hmi_InstallMapStateProbe() {
   plat::ScriptProbes p;
   p.map_render_mode = SwitchRenderMode;
+  p.set_road_numbers = SwitchRoadNumbers;
   plat::script_set_probes(p);
 }

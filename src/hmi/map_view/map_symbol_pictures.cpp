@@ -17,11 +17,11 @@ namespace {
 constexpr uint16_t kColourKey = 0xF81F;
 // Alpha of the blit's alpha plane: 0 opaque, 32 and above not drawn.
 constexpr uint8_t kOpaque = 0, kClear = 32;
-// Requests served: the module's own symbols (kind 0), the pictures drawn
-// across a box (kind 7: label plates and their pieces) and the GL map's
-// symbol textures (kind 14: the point objects of its plus blocks), all by
-// picture id.
-constexpr uint8_t kSymbolRequest = 0, kPieceRequest = 7, kTextureRequest = 14;
+// Requests served: the module's own symbols (kind 0), the renderer's icons
+// (kind 2: the pieces of the road-number shields), the pictures drawn across
+// a box (kind 7: label plates and their pieces) and the GL map's symbol
+// textures (kind 14: the point objects of its plus blocks), all by picture id.
+constexpr uint8_t kSymbolRequest = 0, kIconRequest = 2, kPieceRequest = 7, kTextureRequest = 14;
 
 // Converted pictures by id and pixel address (a new resource set gives new
 // pixels): RGB565 plane, then one alpha byte a pixel.
@@ -61,7 +61,9 @@ TmqHcMapSymbolSet tmq_hmi_MapSymbolSet() {
 
 int tmq_hmi_MapSymbolPicture(const TmqHcMapDrawRequest* q, int mode, TmqHcMapPictureInfo* info) {
   if (q == nullptr || info == nullptr ||
-      (q->kind != kSymbolRequest && q->kind != kPieceRequest && q->kind != kTextureRequest) || q->value <= 0)
+      (q->kind != kSymbolRequest && q->kind != kIconRequest && q->kind != kPieceRequest &&
+       q->kind != kTextureRequest) ||
+      q->value <= 0)
     return -1;
   TmqPictureApi* pictures = tmq_pic_GetService();
   TmqPicDescriptor d{};

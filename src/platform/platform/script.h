@@ -134,6 +134,9 @@ struct ScriptProbes {
   bool (*set_night)(bool night) = nullptr;
   // Switches the map's traffic layer on or off as the host's traffic switch does.
   bool (*set_traffic_layer)(bool shown) = nullptr;
+  // Switches the map's road-number shields on or off as a host does, through
+  // the map module's display parameters, and draws the page again.
+  bool (*set_road_numbers)(bool shown) = nullptr;
   // The visible controls of the page on top: layout name and screen rectangle.
   bool (*controls)(std::vector<std::pair<std::string, RECT>>* out) = nullptr;
   // With true, shows the screen as it would be without the controls of the

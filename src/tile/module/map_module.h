@@ -129,6 +129,8 @@ enum : int {
   kMapSlotSetMapState = 1,
   kMapSlotGetModeWords = 2,
   kMapSlotSetModeWords = 3,
+  kMapSlotGetDisplayParams = 4,
+  kMapSlotSetDisplayParams = 5,
   kMapSlotSetBrowseMode = 11,
   kMapSlotGetBrowseMode = 12,
   kMapSlotSetViewKind = 13,

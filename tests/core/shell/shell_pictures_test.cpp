@@ -59,15 +59,16 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   // bars and the route choice page's four, the browse page's bottom plate, the route pages' eight badges of a flagged route (plain and
   // highlighted), the position picker's two markers, the volume slider's track and thumb, the search
   // pages' handwriting pad, the result lists' two row backgrounds and the parking page's two, the four
-  // pieces of the map tips' bubble, the sign of the map's extra points, the building labels' three plates, the GL map's
-  // four point-object textures, and the pages' button faces with the icon pictures (the safety warning's two box
+  // pieces of the map tips' bubble, the sign of the map's extra points, the building labels' three plates, the
+  // road-number shields' 30 pieces (national: caps, letter, four direction letters, ten digits; provincial: caps,
+  // letter, ten digits), the GL map's four point-object textures, and the pages' button faces with the icon pictures (the safety warning's two box
   // pictures among them).
   std::vector<shelldata::DrawnPicture> faces;
   ASSERT_TRUE(shelldata::draw_button_faces_of(NAVI_SOURCE_DIR "/data/ui", {}, nullptr, &faces, &error)) << error;
   ASSERT_FALSE(faces.empty());
   ASSERT_EQ(day.size(), 1u + 1u + shelldata::kHeadingSteps + shelldata::kVehicleSteps + 8u + 8u + 2u + 2u + 2u + 9u + 50u +
                             12u + 6u + 15u + 3u + 2u + 2u + 4u + 4u + 1u + 8u + 2u + 2u + 1u + 2u + 2u + 4u +
-                            1u + 3u + 4u + faces.size());
+                            1u + 3u + 30u + 4u + faces.size());
   for (const indep::StoredPicture& p : day) {
     TmqPicDescriptor d{};
     ASSERT_EQ(tmq_pic_GetPicture(static_cast<int32_t>(p.key), nullptr, 1, &d), 0) << p.key;
@@ -145,6 +146,12 @@ TEST_F(PicturesTest, LibrariesAndSymbolsAreReadByThePictureServiceAndTheIndepend
   ASSERT_EQ(tmq_hmi_MapSymbolPicture(&other, 1, &none), 0) << "a crossing's texture";
   EXPECT_EQ(none.width, 32);
   EXPECT_EQ(none.height, 32);
+  // And so is an icon of the renderer: a piece of the road-number shields.
+  other.kind = 2;
+  other.value = 4719000;
+  ASSERT_EQ(tmq_hmi_MapSymbolPicture(&other, 1, &none), 0) << "a shield's digit";
+  EXPECT_EQ(none.width, 9);
+  EXPECT_EQ(none.height, 18);
   other.kind = 0;
   other.value = 4699000;
   EXPECT_EQ(tmq_hmi_MapSymbolPicture(&other, 1, &none), -1) << "no such picture";

@@ -7,8 +7,9 @@ building stays).
 
     poi_update.py IN.osm.bz2 OUT.osm
 """
-import bz2
 import sys
+
+from osm_extract import read_extract
 
 RENAMED = '<node id="2641851332"'
 OLD, NEW = '瀝源公共圖書館', '瀝源社區圖書館'
@@ -24,11 +25,10 @@ def element(text, at, closing):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
+    extract = read_extract(__doc__)
+    if extract is None:
         return 2
-    with bz2.open(sys.argv[1], 'rt', encoding='utf-8') as f:
-        text = f.read()
+    text, out = extract
     at = text.find(RENAMED)
     if at < 0 or OLD not in text[at:text.find('</node>', at)]:
         print(f'{sys.argv[1]}: node 2641851332 is not as expected', file=sys.stderr)
@@ -44,7 +44,7 @@ def main():
     lines = text[start:end].split('\n')
     kept = [l for l in lines if not any(l.strip().startswith(f'<tag k="{k}" ') for k in DROPPED_KEYS)]
     text = text[:start] + '\n'.join(kept) + text[end:]
-    with open(sys.argv[2], 'w', encoding='utf-8') as f:
+    with open(out, 'w', encoding='utf-8') as f:
         f.write(text)
     return 0
 

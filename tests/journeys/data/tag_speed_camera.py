@@ -7,8 +7,9 @@ extract carries no cameras.
 
     tag_speed_camera.py IN.osm.bz2 OUT.osm
 """
-import bz2
 import sys
+
+from osm_extract import read_extract
 
 NODE = '<node id="5058480638"'
 TAGS = ('  <tag k="highway" v="speed_camera"/>\n'
@@ -16,17 +17,16 @@ TAGS = ('  <tag k="highway" v="speed_camera"/>\n'
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
+    extract = read_extract(__doc__)
+    if extract is None:
         return 2
-    with bz2.open(sys.argv[1], "rt", encoding="utf-8") as f:
-        text = f.read()
+    text, out = extract
     start = text.find(NODE)
     end = text.find("/>", start) if start >= 0 else -1
     if start < 0 or end < 0 or "\n" in text[start:end]:
         print(f"{sys.argv[1]}: node 5058480638 is not as expected", file=sys.stderr)
         return 1
-    with open(sys.argv[2], "w", encoding="utf-8") as f:
+    with open(out, "w", encoding="utf-8") as f:
         f.write(text[:end] + ">\n" + TAGS + " </node>" + text[end + 2:])
     return 0
 

@@ -6,19 +6,19 @@ slip road to Fo Tan leaves on the left) gets turn:lanes
 
     tag_turn_lanes.py IN.osm.bz2 OUT.osm
 """
-import bz2
 import sys
+
+from osm_extract import read_extract
 
 WAY = '<way id="256266057"'
 TAG = '  <tag k="turn:lanes" v="slight_left|through|through"/>\n'
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
+    extract = read_extract(__doc__)
+    if extract is None:
         return 2
-    with bz2.open(sys.argv[1], "rt", encoding="utf-8") as f:
-        text = f.read()
+    text, out = extract
     start = text.find(WAY)
     if start < 0:
         print(f"{sys.argv[1]}: no way 256266057", file=sys.stderr)
@@ -27,7 +27,7 @@ def main():
     if end < 0 or 'k="turn:lanes"' in text[start:end]:
         print(f"{sys.argv[1]}: way 256266057 is not as expected", file=sys.stderr)
         return 1
-    with open(sys.argv[2], "w", encoding="utf-8") as f:
+    with open(out, "w", encoding="utf-8") as f:
         f.write(text[:end] + TAG + text[end:])
     return 0
 

@@ -7,6 +7,7 @@
 #include "dal/data_path.h"
 #include "platform/config.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/scene/gl_map_scene.h"
 #include "tile/ogl/scene/gl_scene_settings.h"
 #include "tile/renderer.h"
@@ -67,6 +68,9 @@ int tmq_ui_GlStart(TmqEngine* engine, TmqGlFillerFn filler, void* hostRecord) {
 
 void tmq_ui_GlTeardown(TmqEngine* engine) {
   if (engine == nullptr || engine->glContext == nullptr) return;
+  // The building buffers first, then the map scene that holds them, then the
+  // GL renderer, all while the context is there.
+  tmq_gl_ReleaseBuildings(engine);
   tmq_gl_DestroyMapScene(engine);
   tmq_gl_Free(engine);
   Unhook(engine);

@@ -272,6 +272,16 @@ void tmq_gl_AddBuildingLabels(TmqEngine* engine, const TmqTileView* v, TmqGlCity
   }
 }
 
+int32_t tmq_gl_BuildingBufferCount(const TmqGlBuildingLayer& l) {
+  int32_t n = l.buffers.vertices.name != 0 ? 1 : 0;
+  for (const TmqBuildingBuffer& b : l.buffers.indices) n += b.name != 0 ? 1 : 0;
+  for (const TmqBuildingBlockSlot& s : l.blocks.slots)
+    for (uint32_t name : {s.vertexBuffer, s.roofBuffer, s.wallABuffer, s.wallBBuffer}) n += name != 0 ? 1 : 0;
+  if (l.city != nullptr)
+    for (const TmqSquareModelSlot& s : l.city->squares) n += (s.vertexBuffer != 0 ? 1 : 0) + (s.indexBuffer != 0 ? 1 : 0);
+  return n;
+}
+
 void tmq_gl_FreeBuildingBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
   if (l == nullptr) return;
   if (c != nullptr) {

@@ -70,3 +70,6 @@ inline constexpr int32_t kGlBuildingLabelClassBase = 1000000;
 void tmq_gl_AddBuildingLabels(TmqEngine* engine, const TmqTileView* view, TmqGlCity* city);
 // Deletes the layer's buffers (while the GL context is there).
 void tmq_gl_FreeBuildingBuffers(TmqGlContext* context, TmqGlBuildingLayer* layer);
+// The GL buffer objects the layer holds: the extruded footprints', the
+// building blocks' and the 3-D city's square models'.
+int32_t tmq_gl_BuildingBufferCount(const TmqGlBuildingLayer& layer);

@@ -213,6 +213,28 @@ void WaitForWorkerBuilds(TmqGlMapScene* s) {
   }
 }
 
+// Frees the scene's building buffers, blocks and square models while the GL
+// context is there; a block still on a worker finishes before its slot goes.
+void FreeSceneBuildings(TmqGlMapScene* s) {
+  if (tmq_gl_CancelBuildingBlocks(&s->buildings.blocks)) {
+    WaitForWorkerBuilds(s);
+    tmq_gl_CancelBuildingBlocks(&s->buildings.blocks);
+  }
+  tmq_gl_FreeBuildingBuffers(ContextOf(s), &s->buildings);
+}
+
+// The GL side's building release (the passes' service): the buildings go,
+// journalled with the buffer objects they held and those left.
+void ReleaseSceneBuildings(void* scene) {
+  auto* s = static_cast<TmqGlMapScene*>(scene);
+  if (s == nullptr) return;
+  const int32_t held = tmq_gl_BuildingBufferCount(s->buildings);
+  FreeSceneBuildings(s);
+  if (plat::journal_active())
+    plat::journal_event("gl_buildings_released", "\"buffers\":" + std::to_string(held) + ",\"left\":" +
+                                                     std::to_string(tmq_gl_BuildingBufferCount(s->buildings)));
+}
+
 constexpr uint32_t kAllArrays = (1u << kGlSceneRecordArrays) - 1;
 constexpr uint32_t kMapDataArrays = 1u << kRoadsArray | 1u << kAreasArray | 1u << kPlusArray;
 constexpr uint32_t kReceivedDataArrays = 1u << kLiveArray;
@@ -571,6 +593,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   l.freeBlock = &FreeBlock;
   l.lock = &Lock;
   l.unlock = &Unlock;
+  l.freeBuildingBuffers = &ReleaseSceneBuildings;
   p.lockHandle = scene;
   scene->parts.passes = &p;
 
@@ -834,11 +857,7 @@ void tmq_gl_ReleaseMapSceneData(TmqEngine* engine, uint32_t mask) {
   if ((mask & kGlDirtyMapData) != 0) {
     // The buildings and the road names of the cells come from the map data
     // as well: a block still on a worker finishes before its slot goes.
-    if (tmq_gl_CancelBuildingBlocks(&s->buildings.blocks)) {
-      WaitForWorkerBuilds(s);
-      tmq_gl_CancelBuildingBlocks(&s->buildings.blocks);
-    }
-    tmq_gl_FreeBuildingBuffers(tmq_gl_ContextOf(engine), &s->buildings);
+    FreeSceneBuildings(s);
     for (TmqGlRoadLabelCell& cell : s->roadLabels.cells) cell = TmqGlRoadLabelCell{};
     // The labels keep the names, colours and textures they were made with, and
     // a kept label refuses a new one in its place: they go with the data, and
