@@ -32,7 +32,6 @@ constexpr int kPollMs = 50;
 constexpr int kTapHoldMs = 100;   // a finger's tap
 constexpr int kKeyHoldMs = 50;
 constexpr int kPressTakenMs = 5000;  // how long a long press waits for the engine to take it
-constexpr int kReleaseTakenMs = 120000;  // how long a touch waits for the engine to take its release
 constexpr int kDragStepMs = 20;   // a touch screen reports movement about fifty times a second
 constexpr int kSnapSettleMs = 3000;
 constexpr int kWindowWaitMs = 120000;
@@ -391,20 +390,13 @@ bool ScriptRun::Step(const Command& c) {
   auto missing = [&](const char* probe) {
     return Fail(c, std::string("the engine installs no ") + probe + " probe");
   };
-  // A touch ends once the engine has taken its release, and with it every
-  // move before it: a busy engine takes a drag's moves long after they were
-  // sent, and a wait after the touch counts from when it is done.
-  auto release = [&](int x, int y) {
-    plat::inject_touch(plat::TouchKind::release, x, y);
-    return within(kReleaseTakenMs, [] { return !plat::message_posted(plat::WM_LBUTTONUP); }) ||
-           (!stop_ && Fail(c, "the engine did not take the release within " + std::to_string(kReleaseTakenMs) + " ms"));
-  };
   switch (c.op) {
     case Op::wait: return Sleep(c.ms);
     case Op::tap:
       plat::inject_touch(plat::TouchKind::press, c.x, c.y);
       if (!Sleep(kTapHoldMs)) return false;
-      return release(c.x, c.y);
+      plat::inject_touch(plat::TouchKind::release, c.x, c.y);
+      return true;
     case Op::tap_control: {
       if (!wait_probe(script::kDefaultExpectMs, &plat::ScriptProbes::control_rect)) return missing("control_rect");
       RectCall call{probes.control_rect, c.name.c_str()};
@@ -425,11 +417,12 @@ bool ScriptRun::Step(const Command& c) {
       const int x = (call.rect.left + call.rect.right) / 2, y = (call.rect.top + call.rect.bottom) / 2;
       plat::inject_touch(plat::TouchKind::press, x, y);
       if (!Sleep(kTapHoldMs)) return false;
-      return release(x, y);
+      plat::inject_touch(plat::TouchKind::release, x, y);
+      return true;
     }
     case Op::press: plat::inject_touch(plat::TouchKind::press, c.x, c.y); return true;
     case Op::move: plat::inject_touch(plat::TouchKind::move, c.x, c.y); return true;
-    case Op::release: return release(c.x, c.y);
+    case Op::release: plat::inject_touch(plat::TouchKind::release, c.x, c.y); return true;
     case Op::drag: {
       plat::inject_touch(plat::TouchKind::press, c.x, c.y);
       const int steps = std::max(1, c.ms / kDragStepMs);
@@ -437,7 +430,8 @@ bool ScriptRun::Step(const Command& c) {
         if (!Sleep(c.ms / steps)) return false;
         plat::inject_touch(plat::TouchKind::move, c.x + (c.x2 - c.x) * i / steps, c.y + (c.y2 - c.y) * i / steps);
       }
-      return release(c.x2, c.y2);
+      plat::inject_touch(plat::TouchKind::release, c.x2, c.y2);
+      return true;
     }
     case Op::longpress:
       plat::inject_touch(plat::TouchKind::press, c.x, c.y);
@@ -446,7 +440,8 @@ bool ScriptRun::Step(const Command& c) {
       // shorter hold, and take a long press for a tap.
       within(kPressTakenMs, [] { return !plat::message_posted(plat::WM_LBUTTONDOWN); });
       if (!Sleep(c.ms)) return false;
-      return release(c.x, c.y);
+      plat::inject_touch(plat::TouchKind::release, c.x, c.y);
+      return true;
     case Op::wheel: plat::inject_wheel(c.x, c.y, c.notches); return true;
     case Op::key:
       plat::inject_key(c.vk, true);
