@@ -7,9 +7,12 @@ map_renderer, renderer "gl", frame "composed"). Every other frame names its
 roads through its label pass and places nothing into the lists.
 
 The journal: after a frame whose map GL drew, the next dyna_road_pass entry
-has at least NAMES names and a dyna_text entry after it drew labels. Without
-such a frame every dyna_road_pass entry of the map window offered no road and
-kept no name; there must be at least one before and one after the pan.
+has at least NAMES names and a dyna_text entry after it drew labels. Every
+other dyna_road_pass entry of the map window offered no road and kept no more
+names than such a frame placed before it (the window keeps the lists while
+only the centre moves; whether a GL frame drew the map under the data-update
+box depends on the machine's pace); there must be at least one before and one
+after the pan.
 
 The screen: the flat software frames, before and after the pan, show the road
 names their label pass drew: at least NAME_PIXELS pixels of the names' text
@@ -40,6 +43,7 @@ def check_lists(events):
     drawing = 0
     flat = [0, 0]  # flat road passes before and after the pan
     waiting = None  # a frame whose map GL drew: its road pass and its drawn labels to come
+    placed = 0  # the names the last frame whose map GL drew placed into the lists
     for i, e in enumerate(events):
         kind = e.get('kind')
         if kind == 'map_renderer' and e.get('renderer') == 'gl' and e.get('frame') == 'composed':
@@ -50,7 +54,8 @@ def check_lists(events):
                     fail('a frame whose map GL drew placed %d names (at least %d)' % (e['names'], NAMES))
                 waiting = 'drawn'
                 drawing += 1
-            elif e['roads'] != 0 or e['names'] != 0 or e['shields'] != 0 or e['kept_names'] != 0:
+                placed = e['names']
+            elif e['roads'] != 0 or e['names'] != 0 or e['shields'] != 0 or e['kept_names'] > placed:
                 fail('a frame that draws no lists was offered %d roads, placed %d names and %d shields, kept %d'
                      % (e['roads'], e['names'], e['shields'], e['kept_names']))
             if e.get('view') == 'flat':

@@ -77,6 +77,7 @@ struct TmqGlMapScene {
   uint8_t ownBudgetSpent = 0;                 // whether its budget is spent
   uint8_t cellsWithoutRecord = 0;            // a cell of this frame's view found no free record
   uint8_t journalled = 0;                     // the renderer and view kind the journal last heard
+  int64_t wholeJournalled = 0;                // the path, view kind, scale and rotation of the last whole window frame heard
   TmqGlBuildingLayer buildings;               // the extruded buildings of tilted views
   std::vector<TmqGlVertex> batchVertices;
   std::vector<uint16_t> batchIndices;
@@ -106,6 +107,10 @@ bool tmq_gl_MapSceneWhole(TmqEngine* engine);
 // view kind or the path changed: GL or software, and the GL window frame
 // (windowPath) or the GL map composed into a software frame.
 void tmq_gl_JournalMapRenderer(TmqEngine* engine, const TmqMapWindow& window, bool gl, bool windowPath);
+// The journal's gl_frame_whole entry of a scripted run: the GL window frame
+// showed the whole map of a view (every mesh built, every raster tile loaded)
+// after a frame that did not, or at another scale, rotation, view kind or path.
+void tmq_gl_JournalWholeFrame(TmqEngine* engine, const TmqMapWindow& window, bool whole);
 
 // Bits of the renderer's dirty mask that name data the scene's GL objects
 // were built from: the map data (or everything drawn anew), the received
