@@ -14,6 +14,10 @@ import re
 import sys
 
 LINES_PER_TEST = 3
+# Lines that name a cause wherever they stand in the output (GL that did not
+# start, a sanitizer's report, a crash): the first two are shown too.
+CAUSE = re.compile(r'qgl:|Sanitizer|runtime error|signal \d+|Segmentation|Aborted|No space left|ended with status')
+CAUSES_PER_TEST = 2
 WIDTH = 180
 MOST_TESTS = 25
 
@@ -65,7 +69,9 @@ def main():
     for name in order[:MOST_TESTS]:
         presets, lines = shown[name]
         print('   %s (%s):' % (name, ', '.join(presets)))
-        for line in lines[-LINES_PER_TEST:]:
+        tail = lines[-LINES_PER_TEST:]
+        causes = [l for l in lines[:-LINES_PER_TEST] if CAUSE.search(l)][:CAUSES_PER_TEST]
+        for line in causes + tail:
             print('     ' + (line if len(line) <= WIDTH else line[:WIDTH - 3] + '...'))
     if len(order) > MOST_TESTS:
         print('   ... and %d more' % (len(order) - MOST_TESTS))
