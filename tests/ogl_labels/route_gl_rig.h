@@ -42,17 +42,25 @@ inline void BuildStyle(TmqStyleTables* t) {
   t->classStyleCount = 1;
 }
 
+// Attached to the engine while it lives: the GL teardown after it must not
+// find its parts.
 struct Scene {
+  TmqEngine* engine;
   TmqGlSceneParts parts;
   std::vector<TmqGlVertex> vertices = std::vector<TmqGlVertex>(4096);
   std::vector<uint16_t> indices = std::vector<uint16_t>(8192);
-  explicit Scene(TmqEngine* engine) {
+  explicit Scene(TmqEngine* e) : engine(e) {
     parts.batch.vertices = vertices.data();
     parts.batch.indices = indices.data();
     parts.batch.count = 4096u << kGlBatchCapacityShift;
     parts.batch.indexCapacity = 8192;
     tmq_gl_AttachScene(engine, &parts);
   }
+  ~Scene() {
+    if (tmq_gl_SceneOf(engine) == &parts) tmq_gl_AttachScene(engine, nullptr);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
 };
 
 inline void ToMercator(TmqMapPoint p, double* x, double* y) {
