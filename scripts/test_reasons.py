@@ -16,10 +16,10 @@ import sys
 LINES_PER_TEST = 3
 # Lines that name a cause wherever they stand in the output (GL that did not
 # start, a sanitizer's report, a crash): the first two are shown too.
-CAUSE = re.compile(r'qgl:|Sanitizer|runtime error|signal \d+|Segmentation|Aborted|No space left|ended with status')
+CAUSE = re.compile(r': Failure$|qgl:|Sanitizer|runtime error|signal \d+|Segmentation|Aborted|No space left|ended with status')
 CAUSES_PER_TEST = 2
 WIDTH = 180
-MOST_TESTS = 25
+MOST_TESTS = 12
 
 
 def failed_tests(ctest_output):
@@ -28,7 +28,7 @@ def failed_tests(ctest_output):
         if 'The following tests FAILED' in line:
             listing = True
             continue
-        m = re.match(r'\s*\d+ - (\S+) \(', line)
+        m = re.match(r'\s*\d+ - (.+) \([^()]*\)\s*$', line)
         if listing and m:
             names.append(m.group(1))
     return names
@@ -39,7 +39,7 @@ def last_outputs(log):
     outputs, name, lines, inside = {}, None, [], False
     for line in log:
         line = line.rstrip('\n')
-        m = re.match(r'\d+/\d+ Testing: (\S+)$', line)
+        m = re.match(r'\d+/\d+ Testing: (.+)$', line)
         if m:
             name, lines, inside = m.group(1), [], False
         elif name and line == 'Output:':
@@ -68,10 +68,13 @@ def main():
             shown[name][0].append(preset)
     for name in order[:MOST_TESTS]:
         presets, lines = shown[name]
-        print('   %s (%s):' % (name, ', '.join(presets)))
-        tail = lines[-LINES_PER_TEST:]
-        causes = [l for l in lines[:-LINES_PER_TEST] if CAUSE.search(l)][:CAUSES_PER_TEST]
-        for line in causes + tail:
+        # A parameterised test's name ends in its parameter ("  # GetParam() = 1").
+        print('   %s (%s):' % (name.split('  #')[0], ', '.join(presets)))
+        # The lines that name a cause and the last line; without such lines the
+        # last few (a journey's check says what it measured last).
+        causes = [l for l in lines[:-1] if CAUSE.search(l)][:CAUSES_PER_TEST]
+        picked = causes + lines[-1:] if causes else lines[-LINES_PER_TEST:]
+        for line in picked:
             print('     ' + (line if len(line) <= WIDTH else line[:WIDTH - 3] + '...'))
     if len(order) > MOST_TESTS:
         print('   ... and %d more' % (len(order) - MOST_TESTS))
