@@ -699,9 +699,11 @@ void tmq_gl_DestroyMapScene(TmqEngine* engine) {
   for (int a = 0; a < kGlSceneRecordArrays; ++a)
     if (scene->records[a] != nullptr && c != nullptr)
       tmq_gl_DeleteLayerBuffers(c, scene->records[a], scene->recordCounts[a]);
+  // The stop waits for a build still running on a worker: its block is in
+  // its request only once the stop has returned.
+  tmq_gl_StopMapScene(engine, scene->renderer, scene);
   for (TmqGlLayerRequest& q : scene->passes.requests)
     if (q.block != nullptr) std::free(q.block);
-  tmq_gl_StopMapScene(engine, scene->renderer, scene);
   delete scene;
 }
 
