@@ -46,6 +46,7 @@ struct LabelRig {
   TmqDalCell cell{};
 
   LabelRig() {
+    renderer->display.labelFlags |= 1u << 2;  // road-number mode 1: numbered roads
     renderer->windows[0].glScratch = scratch.get();
     renderer->glScene.roadLabels = set.get();
     set->arena = arena.data();

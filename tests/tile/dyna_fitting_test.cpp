@@ -248,6 +248,7 @@ TEST(DynaRoadPoints, SmallRoadBoxesGetNoLabel) {
 TEST(DynaRoadPoints, NumberedRoadGetsNameAndShield) {
   Rig rig;
   rig.ShieldSets();
+  rig.r->display.labelFlags |= 1u << 2;  // road-number mode 1
   const int32_t ux = rig.view.unitsPerPixelX;
   const int32_t x0 = dyna_fixture::kShaTinX - 300 * ux, y0 = dyna_fixture::kShaTinY;
   const int32_t points[4] = {x0, y0, x0 + 600 * ux, y0};
@@ -262,13 +263,31 @@ TEST(DynaRoadPoints, NumberedRoadGetsNameAndShield) {
       (rig.d().records[kDynaShieldList][0].box.left + rig.d().records[kDynaShieldList][0].box.right) / 2;
   EXPECT_NEAR(nameCentre, 300, 2);
   EXPECT_NEAR(shieldCentre, 500, 2);
-  // The road-number setting off: the name moves to the segment midpoint, no shield.
-  Rig off;
-  off.ShieldSets();
-  off.d().settings.roadNumbers = 0;
-  tmq_tile_PlaceRoadLabel(off.r.get(), &off.view, u"Tolo Highway", u"G9", points, 2, box, 151, 0, style);
-  EXPECT_EQ(off.d().counts[kDynaShieldList], 0);
-  ASSERT_EQ(off.d().counts[kDynaRoadNameList], 1);
+}
+
+// Only road-number mode 1 (display word 0 bits 2-3) numbers a road: in any other
+// mode the name moves to the segment's midpoint and no shield is placed.
+TEST(DynaRoadPoints, TheDisplaysRoadNumberModeNumbersTheRoads) {
+  struct Case {
+    uint32_t mode;
+    int shields;
+    int nameCentre;
+  } cases[] = {{0, 0, 400}, {1, 1, 300}, {2, 0, 400}, {3, 0, 400}};
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.ShieldSets();
+    rig.r->display.labelFlags = c.mode << 2 | 1u;
+    const int32_t ux = rig.view.unitsPerPixelX;
+    const int32_t x0 = dyna_fixture::kShaTinX - 300 * ux, y0 = dyna_fixture::kShaTinY;
+    const int32_t points[4] = {x0, y0, x0 + 600 * ux, y0};
+    const int32_t box[4] = {x0, y0, x0 + 600 * ux, y0};
+    TmqRoadLabelStyle style{kFrameNone, 10, 0, 0, 0};
+    tmq_tile_PlaceRoadLabel(rig.r.get(), &rig.view, u"Tolo Highway", u"G9", points, 2, box, 151, 0, style);
+    EXPECT_EQ(rig.d().counts[kDynaShieldList], c.shields) << "mode " << c.mode;
+    ASSERT_EQ(rig.d().counts[kDynaRoadNameList], 1) << "mode " << c.mode;
+    const TmqDynaBox& name = rig.d().records[kDynaRoadNameList][0].box;
+    EXPECT_NEAR((name.left + name.right) / 2, c.nameCentre, 2) << "mode " << c.mode;
+  }
 }
 
 TEST(DynaRoadPoints, ALongSegmentIsLabelledOnItsVisiblePart) {

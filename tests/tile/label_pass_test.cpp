@@ -308,6 +308,38 @@ TEST_F(ShaTinLabelDrawTest, TiltedViewsShowLabelsWithoutOverlap) {
   EXPECT_GT(roadNames, 0);
 }
 
+// The label records' shields follow the display's road-number mode (display word
+// 0 bits 2-3, taken as the label engine's shield option: its bit 0), frame after
+// frame on one renderer, the names staying as they are.
+TEST_F(ShaTinLabelDrawTest, ShieldsFollowTheRoadNumberMode) {
+  map_render::MapRenderer m;
+  std::string err;
+  const std::vector<mapc::MapPoint> centres = Centres();
+  ASSERT_TRUE(m.Open(ViewAt(centres[0], 10000, true), &err)) << err;
+  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
+  TmqTileView* v = r->windows[m.window()].view;
+  struct Case {
+    uint32_t mode;
+    bool shields;
+  } cases[] = {{1, true}, {0, false}, {2, false}, {3, true}, {0, false}, {1, true}};
+  for (const Case& c : cases) {
+    int shields = 0, names = 0;
+    for (const mapc::MapPoint& p : centres) {
+      ASSERT_TRUE(m.Draw(ViewAt(p, 10000, true), &err)) << err;
+      r->display.labelFlags = (r->display.labelFlags & ~(3u << 2)) | c.mode << 2;
+      ASSERT_EQ(tmq_tile_DrawPlacedLabels(r, v, m.window()), 0);
+      int n = 0;
+      const TmqDrawnLabel* d = tmq_tile_DrawnLabels(r, &n);
+      for (int i = 0; i < n; ++i) {
+        shields += d[i].kind == 2;
+        names += d[i].kind == 1;
+      }
+    }
+    EXPECT_EQ(shields > 0, c.shields) << "mode " << c.mode << ": " << shields << " shields";
+    EXPECT_GT(names, 20) << "mode " << c.mode;
+  }
+}
+
 // With the display flags' label bits clear the pass draws nothing.
 TEST_F(ShaTinLabelDrawTest, LabelsOffLeaveTheFrameAsItWas) {
   map_render::MapRenderer m;

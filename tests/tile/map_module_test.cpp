@@ -37,8 +37,25 @@ int32_t g_distance = 0;
 int g_end = 0;
 int32_t g_routeRect[4] = {0, 0, 0, 0};
 
-int ViewParamHook(uint32_t*, TmqHcMapViewBlock*, void*, int32_t*, int) {
+// What the host's view-parameter hook writes into the display parameters it is
+// handed: road numbers on or off, a style word, host-view bit 5 cleared.
+struct HostWrites {
+  bool numbers;
+  uint32_t styleWord;
+  bool clearBit5;
+};
+const HostWrites* g_hostWrites = nullptr;
+int g_routeMode = 0;
+
+int ViewParamHook(uint32_t*, TmqHcMapViewBlock*, void* params, int32_t* hostView, int) {
   g_log.push_back("75");
+  if (g_hostWrites != nullptr) {
+    auto* d = static_cast<TmqHcMapDisplayParams*>(params);
+    constexpr uint32_t kRoadNumbers = 1u << 12;  // switches C
+    d->switchesC = g_hostWrites->numbers ? d->switchesC | kRoadNumbers : d->switchesC & ~kRoadNumbers;
+    d->styleWord = g_hostWrites->styleWord;
+    if (g_hostWrites->clearBit5 && hostView != nullptr) hostView[2] &= ~(1 << 5);
+  }
   if (g_reenter) g_reentry = tmq_hc_map_Update(0);
   return 0;
 }
@@ -93,6 +110,7 @@ class MapModuleTest : public ::testing::Test {
     TmqHcMapNeighbours n{};
     n.junctionDistance = JunctionDistance;
     n.routeBounds = RouteBounds;
+    n.routeMode = [] { return g_routeMode; };
     tmq_hc_map_SetNeighbours(&n);
     tmq_hc_map_Attach(core_.get(), renderer_.get(), 0);
     s_ = tmq_hc_map_GetState();
@@ -107,6 +125,8 @@ class MapModuleTest : public ::testing::Test {
   }
   void TearDown() override { Release(); }
   void Release() {
+    g_hostWrites = nullptr;
+    g_routeMode = 0;
     tmq_hc_map_Detach();
     tmq_hc_map_SetFrameDrawer(nullptr);
     tmq_hc_map_SetPositionSource(nullptr);
@@ -273,6 +293,36 @@ TEST_F(MapModuleTest, UnchangedViewRestoresTheBackupWithoutDrawing) {
   g_log.clear();
   ASSERT_EQ(tmq_hc_map_Update(0), 0);
   EXPECT_EQ(Count("draw"), 1);
+}
+
+// The view-parameter hook is handed the display parameters, not the renderer's
+// display flags: a style word the host writes lands in display word 6 and its
+// road-number switch in display word 0 bits 2-3, the rest of word 0 untouched
+// but for the drawing kind (bits 8-11) under a route.
+TEST_F(MapModuleTest, TheViewParameterHookWritesTheDisplayParameters) {
+  struct Case {
+    int routeMode;
+    HostWrites writes;
+    uint32_t drawingKind;
+  } cases[] = {
+      {0, {false, 0x25, false}, 0}, {0, {true, 0x31, false}, 0}, {1, {false, 0x0F, false}, 0},
+      {1, {true, 0x25, true}, 2},   {2, {false, 0x31, true}, 2},
+  };
+  for (const Case& c : cases) {
+    g_routeMode = c.routeMode;
+    g_hostWrites = &c.writes;
+    TmqTileDisplayFlags& f = renderer_->display;
+    f.labelFlags = (f.labelFlags & ~(0xFu << 8)) | 1u | 1u << 2;  // names and numbers on
+    const uint32_t before = f.labelFlags;
+    const int calls = Count("75");
+    tmq_hc_map_UpdateViewParams(s_);
+    g_hostWrites = nullptr;
+    ASSERT_EQ(Count("75"), calls + 1) << "route mode " << c.routeMode;
+    EXPECT_EQ(f.word6, c.writes.styleWord) << "route mode " << c.routeMode;
+    EXPECT_EQ((f.labelFlags >> 2) & 3u, c.writes.numbers ? 1u : 0u) << "route mode " << c.routeMode;
+    EXPECT_EQ((f.labelFlags >> 8) & 0xFu, c.drawingKind) << "route mode " << c.routeMode;
+    EXPECT_EQ(f.labelFlags & ~(3u << 2 | 0xFu << 8), before & ~(3u << 2 | 0xFu << 8)) << "route mode " << c.routeMode;
+  }
 }
 
 TEST_F(MapModuleTest, ReentryFromAHostHookAnswers76) {

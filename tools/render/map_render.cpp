@@ -156,7 +156,7 @@ bool MapRenderer::Draw(const Options& o, std::string* error) {
   r->threeD = o.pitch > 0 ? 1 : 0;
   r->pitch = static_cast<int16_t>(o.pitch);
   r->display.labelFlags = o.arrows ? (2u << 16) : 0;  // line arrows (1 would be the host's darts)
-  if (o.labels) r->display.labelFlags |= 1u;           // labels shown
+  if (o.labels) r->display.labelFlags |= 1u | 1u << 2;  // labels shown, numbered roads with shields
   TmqMapWindow& w = r->windows[s_->window];
   const TmqTileViewRect rect{0, 0, w.width - 1, w.height - 1, static_cast<int16_t>(w.width / 2),
                              static_cast<int16_t>(w.height / 2)};

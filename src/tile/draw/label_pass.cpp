@@ -16,6 +16,7 @@
 
 #include "dal/data_path.h"
 #include "hml/porting.h"
+#include "platform/script.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/draw/feature_records.h"
@@ -50,6 +51,9 @@ constexpr double kRepeatGap = 300;           // pixels between two labels of one
 constexpr char16_t kLorryPrefix[] = u"(货车)";   // before the name of a road open to lorries alone
 constexpr size_t kMaxOffers = 4000;          // road records offered to one label pass at most
 constexpr int kUnlabelledShift = 12;         // road flags bits 12-15: 1 not labelled
+constexpr int kLabelOptionShields = 3;       // label option 3: road-number shields shown
+constexpr int kRoadNumberModeShift = 2;      // display word 0 bits 2-3: road-number mode
+constexpr int kJournalledShields = 8;
 
 struct Box {
   int32_t l, t, r, b;
@@ -815,6 +819,27 @@ struct Pass {
   }
 };
 
+// A scripted run hears the shields a pass drew (number and box) with the
+// road-number mode it drew under, whenever they change.
+void JournalShields(const TmqTileRenderer* r, const TmqMapLabels& labels, int window) {
+  if (!plat::journal_active()) return;
+  static std::string heard;
+  std::string shields;
+  int listed = 0;
+  for (const TmqDrawnLabel& d : labels.drawn) {
+    if (d.kind != kLabelKindShield || listed == kJournalledShields) continue;
+    shields += listed++ == 0 ? "{" : ",{";
+    shields += "\"text\":" + plat::json_quote(std::u16string(d.text)) + ",\"box\":[" + std::to_string(d.box[0]) + "," +
+               std::to_string(d.box[1]) + "," + std::to_string(d.box[2]) + "," + std::to_string(d.box[3]) + "]}";
+  }
+  const std::string fields = "\"window\":" + std::to_string(window) + ",\"road_number_mode\":" +
+                             std::to_string((r->display.labelFlags >> kRoadNumberModeShift) & 3u) +
+                             ",\"shields\":[" + shields + "]";
+  if (fields == heard) return;
+  heard = fields;
+  plat::journal_event("label_pass_shields", fields);
+}
+
 }  // namespace
 
 TmqLabelEngine* tmq_tile_MapLabelEngine(TmqTileRenderer* r) {
@@ -854,6 +879,10 @@ int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   if (tmq_tile_CheckWindow(r, window) != 0) return 0;
   TmqLabelEngine* e = tmq_tile_MapLabelEngine(r);
   if (e == nullptr) return kLabelNoMemory;
+  // The label records' shields follow the display's road-number mode (display
+  // word 0 bits 2-3, the option keeping its bit 0); a switch resets the cached
+  // placements.
+  tmq_tile_SetLabelOption(e, kLabelOptionShields, (r->display.labelFlags >> kRoadNumberModeShift) & 3u);
   e->host.viewAreaOnly = true;  // a frame needs the labels of what it shows, not of whole cells
   int32_t cells[kCellCapacity];
   int count = kCellCapacity;
@@ -885,6 +914,7 @@ int tmq_tile_DrawPlacedLabels(TmqTileRenderer* r, TmqTileView* v, int window) {
   }
   e->view = nullptr;
   g_glyph_memo = GlyphMemo{};
+  JournalShields(r, *labels, window);
   return 0;
 }
 

@@ -132,6 +132,9 @@ inline constexpr int kShieldKindS = 1;        // leading "S" or "s"
 inline constexpr int kShieldKindG = 2;        // leading "G" or "g"
 inline constexpr int kRoadKindFirstSet = 66;  // roads of this kind use the first shield set
 
+// The display's road-number mode (display word 0 bits 2-3) is 1: roads that
+// carry a number are numbered.
+bool tmq_tile_RoadNumbersOn(const TmqTileRenderer* renderer);
 // Shield kind of a road number (1 or 2), or -1 when the text is no road number.
 int tmq_tile_RoadNumberKind(const char16_t* number);
 // Road kind of a road code: its last two decimal digits.

@@ -33,6 +33,7 @@ constexpr int kAltHeadStem = 36;
 constexpr int kGlyphBytes = 8;
 constexpr int kShieldNumberUnits = 20;
 constexpr int kMinRoadBoxPixels = 20;
+constexpr int kRoadNumberModeShift = 2;  // display word 0 bits 2-3
 
 TmqShieldPiece PieceOf(const uint8_t* bytes) {
   const ByteSpan s(bytes, kGlyphBytes);
@@ -343,8 +344,6 @@ bool TooSmall(const TmqTileView* view, const int32_t box[4]) {
   return int64_t{box[2]} - box[0] < minW && int64_t{box[3]} - box[1] < minH;
 }
 
-bool NumbersOn(const TmqTileRenderer* r) { return (r->dynaText.settings.roadNumbers & 3) == 1; }
-
 // The labels of one road at its chosen points: the shield, then the name.
 int PlaceAt(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, const char16_t* number,
             const TmqRoadLabelPoints& at, bool numbered, int32_t roadCode, int32_t height,
@@ -373,12 +372,16 @@ int PlaceAt(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, c
 
 }  // namespace
 
+bool tmq_tile_RoadNumbersOn(const TmqTileRenderer* r) {
+  return r != nullptr && ((r->display.labelFlags >> kRoadNumberModeShift) & 3u) == 1u;
+}
+
 int tmq_tile_PlaceRoadLabel(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, const char16_t* number,
                             const int32_t* points, int count, const int32_t box[4], int32_t roadCode, int32_t height,
                             const TmqRoadLabelStyle& style) {
   if (r == nullptr || view == nullptr || points == nullptr || count < 2 || name == nullptr || name[0] == 0) return 0;
   if (TooSmall(view, box)) return 0;
-  const bool numbered = NumbersOn(r) && number != nullptr && number[0] != 0;
+  const bool numbered = tmq_tile_RoadNumbersOn(r) && number != nullptr && number[0] != 0;
   TmqRoadLabelPoints at;
   int32_t clip[4];
   MapClip(view, clip);
@@ -395,7 +398,7 @@ int tmq_tile_PlaceRoadLabel(TmqTileRenderer* r, const TmqTileView* view, const T
   if (TooSmall(view, box)) return 0;
   ++r->dynaText.roadPass.roads;
   char16_t number[kShieldNumberUnits + 1] = {};
-  if (NumbersOn(r)) {
+  if (tmq_tile_RoadNumbersOn(r)) {
     int32_t bytes = kShieldNumberUnits * 2;
     if (tmq_tile_GetFeatureRouteNo(cursor, number, &bytes) != 0) number[0] = 0;
     number[kShieldNumberUnits] = 0;

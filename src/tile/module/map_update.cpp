@@ -30,6 +30,7 @@ using NotifyHook = int (*)(int code, intptr_t a, intptr_t b, intptr_t c);
 using EndLayersHook = int (*)(int window);
 
 constexpr uint32_t kDisplayNoBackupSave = 1u << 20;  // display word 3
+constexpr int kDrawingKindShift = 8;                 // display word 0 bits 8-11
 constexpr int kLandColour = 1;
 constexpr uint32_t kVehicleOnLink = (1u << 24) | (1u << 30);  // match class 1, good match
 
@@ -157,16 +158,25 @@ int tmq_hc_map_UpdateViewParams(TmqHcMapState* s) {
   s->pair[1] = PackedWord(s, day);
   s->pair[0] = static_cast<uint32_t>(s->currentScale);
   s->hostView[2] &= ~(1 << 4);
-  if (auto hook = reinterpret_cast<ViewParamHook>(tmq_hc_map_HostSlot(s, kMapSlotViewParamHook))) {
+  // The host is handed the display parameters as slot 4 gives them, not the
+  // renderer's own flags; what it changes there is applied as slot 5 would.
+  TmqHcMapDisplayParams params{};
+  auto hook = reinterpret_cast<ViewParamHook>(tmq_hc_map_HostSlot(s, kMapSlotViewParamHook));
+  if (hook != nullptr && tmq_hc_map_GetDisplayParams(&params) == kMapOk) {
     const int mode = RouteMode(s);
     if (mode == 1 || mode == 2) {
       const int catalog = s->core && (s->core->flags & TMQ_CORE_CATALOG_MODE) ? 1 : 0;
       s->hostView[2] &= ~(3 << 10);
       if (catalog == 0) s->hostView[2] |= 1 << 5;
-      hook(s->pair, &s->view, s->display, s->hostView, catalog);
+      hook(s->pair, &s->view, &params, s->hostView, catalog);
+      // The drawing kind (display word 0 bits 8-11): 2 unless the host set host-view bit 5.
+      const uint32_t kind = (s->hostView[2] & (1 << 5)) != 0 ? 0u : 2u;
+      if (s->display != nullptr)
+        s->display->labelFlags = (s->display->labelFlags & ~(0xFu << kDrawingKindShift)) | kind << kDrawingKindShift;
     } else {
-      hook(s->pair, &s->view, s->display, nullptr, 0);
+      hook(s->pair, &s->view, &params, nullptr, 0);
     }
+    tmq_hc_map_SetDisplayParams(&params);
   }
   if (s->view.viewValueA != before.viewValueA || s->view.pitch != before.pitch ||
       s->view.fieldOfView != before.fieldOfView) {

@@ -219,7 +219,7 @@ int tmq_gl_BuildRoadLabel(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDal
   const int32_t numberUnits = numberBytes / 2;
   int numberIndex = -1;
   bool hasNumber = false;
-  if ((settings.roadNumbers & 3u) == 1 && numberUnits > 0) {
+  if (tmq_tile_RoadNumbersOn(r) && numberUnits > 0) {
     numberIndex = entries.FindNumber(number, numberUnits);
     hasNumber = numberIndex >= 0 || !entries.NumberTableFull();
   }
