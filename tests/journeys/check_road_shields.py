@@ -16,6 +16,12 @@ and a digit, white on SHIELD_RED, WIDTH x HEIGHT pixels.
 - The map page's software frame (snap map) draws the same shield on the road
   through its label pass: a patch of SHIELD_RED of the shield's size, as
   dense, with as many road pixels around it.
+- The map page follows the switch (snaps map_off and map_on, each taken after
+  its switch and before that switch's route_window entry): the journal's last
+  label_pass_shields entry of the map window before numbers_off has
+  road-number mode 0 and no shield, and map_off shows no shield; the last one
+  before numbers_on has mode 1 and the G9 shield, which map_on shows at the
+  box the entry gives.
 
 usage: check_road_shields.py RUN_FOLDER_OR_JOURNAL
 """
@@ -35,6 +41,7 @@ LIGHT = 180
 RING = 8
 ROAD_FILLS = ((239, 117, 140), (247, 162, 115))  # E8748A and F4A070 through 16 bits
 ROAD_PIXELS = 100
+MAP_WINDOW = 1  # the map page's window
 
 
 def fail(message):
@@ -115,13 +122,51 @@ def check_route_map(run, journal):
     return ok
 
 
+def shield_patches(rows):
+    return [b for b in red_patches(rows)
+            if abs(b[2] - b[0] - WIDTH) <= SLACK and abs(b[3] - b[1] - HEIGHT) <= SLACK]
+
+
 def check_map(run):
     _, _, rows = read_png('%s/map.png' % run)
-    sized = [b for b in red_patches(rows)
-             if abs(b[2] - b[0] - WIDTH) <= SLACK and abs(b[3] - b[1] - HEIGHT) <= SLACK]
+    sized = shield_patches(rows)
     if not sized:
         return fail('map: no patch of shield red of a shield\'s size')
     return any(is_shield('map', rows, b) for b in sized)
+
+
+def map_shields_before(journal, snap):
+    """The last label_pass_shields entry of the map window before the route_window entry of snap."""
+    windows = [i for i, e in enumerate(journal) if e.get('kind') == 'route_window']
+    end = windows[SNAPS.index(snap)] if len(windows) == len(SNAPS) else len(journal)
+    heard = [e for e in journal[:end] if e.get('kind') == 'label_pass_shields' and e.get('window') == MAP_WINDOW]
+    return heard[-1] if heard else None
+
+
+def check_map_switch(run, journal):
+    ok = True
+    off = map_shields_before(journal, 'numbers_off')
+    print('check_road_shields: map_off: label pass %s' % off)
+    if off is None or off['road_number_mode'] != 0 or off['shields']:
+        ok = fail('map_off: the label pass did not draw without shields in road-number mode 0')
+    _, _, rows = read_png('%s/map_off.png' % run)
+    drawn = [b for b in shield_patches(rows) if shield_measures_hold(rows, b)]
+    if drawn:
+        ok = fail('map_off: shields on the screen at %s with the road numbers off' % drawn)
+    on = map_shields_before(journal, 'numbers_on')
+    print('check_road_shields: map_on: label pass %s' % on)
+    numbered = [s for s in (on or {}).get('shields', []) if s['text'] == NUMBER]
+    if on is None or on['road_number_mode'] != 1 or not numbered:
+        return fail('map_on: the label pass drew no %s shield in road-number mode 1' % NUMBER)
+    # The entry's box holds a pixel of margin round the shield.
+    left, top, right, bottom = numbered[0]['box']
+    _, _, rows = read_png('%s/map_on.png' % run)
+    return is_shield('map_on', rows, (left + 1, top + 1, right, bottom)) and ok
+
+
+def shield_measures_hold(rows, box):
+    red, light, _ = box_measures(rows, box)
+    return red >= SHIELD_SHARE * (box[2] - box[0]) * (box[3] - box[1]) and light >= TEXT_PIXELS
 
 
 def main():
@@ -131,6 +176,7 @@ def main():
     journal = read_journal(run)
     ok = check_route_map(run, journal)
     ok = check_map(run) and ok
+    ok = check_map_switch(run, journal) and ok
     return 0 if ok else 1
 
 
