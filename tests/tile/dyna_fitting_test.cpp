@@ -245,29 +245,10 @@ TEST(DynaRoadPoints, SmallRoadBoxesGetNoLabel) {
   }
 }
 
+// A numbered road in road-number mode 1 (display word 0 bits 2-3) gets its name
+// at one third and its shield at two thirds of its only segment; in any other
+// mode the name goes to the segment's midpoint and no shield is placed.
 TEST(DynaRoadPoints, NumberedRoadGetsNameAndShield) {
-  Rig rig;
-  rig.ShieldSets();
-  rig.r->display.labelFlags |= 1u << 2;  // road-number mode 1
-  const int32_t ux = rig.view.unitsPerPixelX;
-  const int32_t x0 = dyna_fixture::kShaTinX - 300 * ux, y0 = dyna_fixture::kShaTinY;
-  const int32_t points[4] = {x0, y0, x0 + 600 * ux, y0};
-  const int32_t box[4] = {x0, y0, x0 + 600 * ux, y0};
-  TmqRoadLabelStyle style{kFrameNone, 10, 0, 0, 0};
-  ASSERT_EQ(tmq_tile_PlaceRoadLabel(rig.r.get(), &rig.view, u"Tolo Highway", u"G9", points, 2, box, 151, 0, style), 0);
-  ASSERT_EQ(rig.d().counts[kDynaRoadNameList], 1);
-  ASSERT_EQ(rig.d().counts[kDynaShieldList], 1);
-  const int nameCentre =
-      (rig.d().records[kDynaRoadNameList][0].box.left + rig.d().records[kDynaRoadNameList][0].box.right) / 2;
-  const int shieldCentre =
-      (rig.d().records[kDynaShieldList][0].box.left + rig.d().records[kDynaShieldList][0].box.right) / 2;
-  EXPECT_NEAR(nameCentre, 300, 2);
-  EXPECT_NEAR(shieldCentre, 500, 2);
-}
-
-// Only road-number mode 1 (display word 0 bits 2-3) numbers a road: in any other
-// mode the name moves to the segment's midpoint and no shield is placed.
-TEST(DynaRoadPoints, TheDisplaysRoadNumberModeNumbersTheRoads) {
   struct Case {
     uint32_t mode;
     int shields;
@@ -282,11 +263,15 @@ TEST(DynaRoadPoints, TheDisplaysRoadNumberModeNumbersTheRoads) {
     const int32_t points[4] = {x0, y0, x0 + 600 * ux, y0};
     const int32_t box[4] = {x0, y0, x0 + 600 * ux, y0};
     TmqRoadLabelStyle style{kFrameNone, 10, 0, 0, 0};
-    tmq_tile_PlaceRoadLabel(rig.r.get(), &rig.view, u"Tolo Highway", u"G9", points, 2, box, 151, 0, style);
-    EXPECT_EQ(rig.d().counts[kDynaShieldList], c.shields) << "mode " << c.mode;
+    ASSERT_EQ(tmq_tile_PlaceRoadLabel(rig.r.get(), &rig.view, u"Tolo Highway", u"G9", points, 2, box, 151, 0, style),
+              0);
+    ASSERT_EQ(rig.d().counts[kDynaShieldList], c.shields) << "mode " << c.mode;
     ASSERT_EQ(rig.d().counts[kDynaRoadNameList], 1) << "mode " << c.mode;
     const TmqDynaBox& name = rig.d().records[kDynaRoadNameList][0].box;
     EXPECT_NEAR((name.left + name.right) / 2, c.nameCentre, 2) << "mode " << c.mode;
+    if (c.shields == 0) continue;
+    const TmqDynaBox& shield = rig.d().records[kDynaShieldList][0].box;
+    EXPECT_NEAR((shield.left + shield.right) / 2, 500, 2);
   }
 }
 
