@@ -26,11 +26,13 @@ labelled points. After run 2 this asks:
   picture may hide an end that the software frame's overlay covers): the
   overlay at the same pixels, whole;
 - the snap tilted of run 2 (the 3-D view, the map dragged so that the area
-  and the line lie ahead): the GL frame drew the overlay's lines on the
-  screen of the tilted view (an overlay_frame entry of pass gl with a line
-  and cells_tilted), and both colours show, at least MIN_PIXELS of the area
-  and a tenth of that of the line, all in the map area. The drag moves the
-  GL 3-D view apart from the software one, so the two are not compared.
+  and the line lie ahead, taken once the engine has taken the drags'
+  release): the GL frame drew the overlay's lines on the screen of the
+  tilted view (an overlay_frame entry of pass gl with a line and
+  cells_tilted), and both colours show, at least MIN_PIXELS of the area and
+  a tenth of that of the line, all in the map area. The tilted GL frame
+  centres its perspective in the view area and the software frame on the
+  screen, so the same drag ends on other ground: the two are not compared.
 Run 1 has nothing to compare yet.
 
 usage: check_online_overlay.py RUN_FOLDER

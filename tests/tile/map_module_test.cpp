@@ -641,6 +641,65 @@ TEST_F(MapModuleTest, TouchesLandOnThePictureShownThoughItLagsBehind) {
   }
 }
 
+// Where a drag ends depends on its touch points alone, not on the engine's
+// pace: the same drag, flat and tilted, taken with a frame after every move,
+// with no frame between the moves (the picture of the press still shown), and
+// with a stand-in picture before each move, the same map centre drawn by
+// another camera (its centre on another row), as the software frame stands
+// in for a GL frame still building its meshes. Each ends at the same view
+// within a pixel, the touched point under the finger.
+TEST_F(MapModuleTest, ADragEndsWhereTheFingerEndsWhateverTheEnginesPace) {
+  struct Pace {
+    const char* name;
+    bool frameEachMove;
+    int standInRows;  // rows the stand-in picture's centre lies below the view's, 0 for none
+  };
+  const Pace paces[] = {{"a frame after each move", true, 0},
+                        {"no frame between the moves", false, 0},
+                        {"a stand-in picture of another camera before each move", false, 60}};
+  const std::pair<int, int> path[] = {{520, 390}, {560, 370}, {600, 350}, {520, 300}, {450, 340}};
+  for (const int kind : {0, 2}) {
+    std::vector<std::pair<int32_t, int32_t>> ends;
+    for (const Pace& pace : paces) {
+      SCOPED_TRACE(::testing::Message() << "view kind " << kind << ", " << pace.name);
+      ASSERT_EQ(tmq_hc_map_SetBrowseMode(0), 0);
+      ASSERT_EQ(tmq_hc_map_SetViewKind(kind), 0);
+      ASSERT_EQ(tmq_hc_map_Update(0), 0);
+      ASSERT_EQ(tmq_hc_map_SetBrowseMode(1), 0);
+      ASSERT_EQ(tmq_hc_map_Update(0), 0);
+      int32_t touched[2];
+      ASSERT_EQ(tmq_tile_ScreenToMapInWindow(renderer_.get(), 500, 400, &touched[0], &touched[1], 1), 0);
+      ASSERT_EQ(tmq_hc_map_DragMap(1, 500, 400), 0);
+      for (const auto& [x, y] : path) {
+        if (pace.standInRows != 0) {
+          const TmqTileView& shown = *renderer_->windows[1].view;
+          const int32_t* a = s_->view.viewArea;
+          const TmqTileViewRequest standIn{s_->browseX, s_->browseY, a[0], a[1], a[2], a[3], s_->view.centreX,
+                                           s_->view.centreY + pace.standInRows, shown.scale, kind >= 2 ? 1 : 0,
+                                           shown.pitch, shown.rotation};
+          ASSERT_EQ(tmq_tile_SetWindowView(renderer_.get(), &standIn, 1), 0);
+        }
+        ASSERT_EQ(tmq_hc_map_DragMap(2, x, y), 0);
+        if (pace.frameEachMove) ASSERT_EQ(tmq_hc_map_Update(0), 0);
+      }
+      EXPECT_EQ(tmq_hc_map_DragMap(0, 450, 340), 0);
+      ends.emplace_back(s_->browseX, s_->browseY);
+      if (pace.frameEachMove) {
+        int32_t col = 0, row = 0;
+        ASSERT_EQ(tmq_tile_MapToScreenSimple(renderer_.get(), touched[0], touched[1], &col, &row, 1), 0);
+        EXPECT_NEAR(col, 450, 1);
+        EXPECT_NEAR(row, 340, 1);
+      }
+    }
+    int32_t ux = 0, uy = 0;
+    ASSERT_EQ(tmq_tile_GetUnitsPerPixel(renderer_.get(), 1, &ux, &uy), 0);
+    for (size_t i = 1; i < ends.size(); ++i) {
+      EXPECT_LE(std::abs(ends[i].first - ends[0].first), ux) << "kind " << kind << ", " << paces[i].name;
+      EXPECT_LE(std::abs(ends[i].second - ends[0].second), uy) << "kind " << kind << ", " << paces[i].name;
+    }
+  }
+}
+
 TEST_F(MapModuleTest, BrowseModeRules) {
   const int32_t old[2] = {kShaTinX + 77, kShaTinY + 77};
   tmq_hc_map_SetCenter(1, old);

@@ -90,6 +90,24 @@ int ConvertTouch(TmqHcMapState* s, bool changed, int x, int y, int32_t* mx, int3
   return result == 0 || !changed ? result : ConvertOwn(s, x, y, mx, my);
 }
 
+// A drag's move: the map point under the finger (m) and the centre of the view
+// it was converted on (c). That view is the one drawn next, at the browse
+// centre the last move set, with the camera its frame draws it with, so that
+// where a drag ends depends on its touch points alone, not on the picture the
+// engine had drawn by each move: frames lag behind quick moves, and in a GL
+// render mode the software frame, with a camera of its own, stands in while
+// GL builds the meshes of a view. While the renderer has no such view (it
+// shows the GL 3-D scene) the move converts on the picture shown.
+int ConvertMove(TmqHcMapState* s, int x, int y, int32_t* mx, int32_t* my, int32_t* cx, int32_t* cy) {
+  if (ConvertOwn(s, x, y, mx, my) == 0) {
+    *cx = s->browseX;
+    *cy = s->browseY;
+    return 0;
+  }
+  const int result = ConvertMain(s, x, y, mx, my);
+  return result == 0 ? ShownCentre(s, cx, cy) : result;
+}
+
 // Steps 2 of centring and dragging: rotation and view parameters; whether they changed.
 bool RefreshView(TmqHcMapState* s) {
   tmq_hc_map_UpdateRotation();
@@ -241,12 +259,8 @@ int tmq_hc_map_DragMap(int phase, int x, int y) {
       result = -1;
     } else {
       int32_t mx = 0, my = 0, cx = 0, cy = 0;
-      result = ConvertMain(s, x, y, &mx, &my);
+      result = ConvertMove(s, x, y, &mx, &my, &cx, &cy);
       JournalTouch("drag_move", x, y, result, mx, my);
-      // The centre of the picture the point was converted on: moves come
-      // faster than the map is drawn again, and the browse centre of the last
-      // move may not be drawn yet.
-      if (result == 0) result = ShownCentre(s, &cx, &cy);
       if (result == 0 && InBoundsOrGl(s, mx, my)) {
         // Keeps the map point first touched under the finger.
         const int64_t nx = int64_t{s->dragStartX} + cx - mx;
