@@ -488,7 +488,8 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
   // still to come is left to the software frame.
   const bool whole = RenderKind(*f, windowIndex) == 1 ? tmq_gl_RasterTilesWhole(engine) : tmq_gl_MapSceneWhole(engine);
   r->glScene.windowFrameWhole = result == 0 && whole ? 1 : 0;
-  tmq_gl_JournalWholeFrame(engine, r->windows[windowIndex], r->glScene.windowFrameWhole != 0 && frameView != nullptr);
+  tmq_gl_JournalWholeFrame(engine, r->windows[windowIndex], r->glScene.windowFrameWhole != 0 && frameView != nullptr,
+                           tmq_gl_FrameStep(c) == kGlStepComplete);
   if (r->glScene.windowFrameWhole != 0 && frameView != nullptr) {
     tmq_gl_JournalMapRenderer(engine, r->windows[windowIndex], true, true);
     tmq_gl_JournalPlusPoints(engine, r->windows[windowIndex]);
