@@ -7,7 +7,9 @@ map_state entries must give the answer 0 each time, in that order. After the
 first switch to mode 1 the journal's map_renderer entries must show GL's
 window frame drawing the flat view and then, after the 3-D button, the tilted
 view from raster tiles (path raster_tiles, tiles in view), never from buffer
-objects and never the software frame once the tilted tiles were drawn; after
+objects and never the software frame of the tilted view once its tiles were
+drawn (the flat view after the compass may have the software frame stand in
+while its tiles load: its first frames then spend their time budget); after
 the second switch to mode 1 the tilted view again and then the flat one,
 each from raster tiles; after the last switch, from buffer objects.
 
@@ -15,7 +17,11 @@ The pictures: the tilted frame from raster tiles (raster_3d) shows the tiles
 on the tilted ground (at least ROAD_PIXELS_3D road pixels under the horizon,
 and most of the map changed against the flat frame raster_flat), the 3-D
 city's buildings standing on them (BUILDING_PIXELS grey prism pixels) and the
-label passes' names (NAME_PIXELS pixels of the names' colour). Its rows above
+label passes' names (NAME_PIXELS pixels of the names' colour): the names the
+tilted frame of buffer objects (gl_3d) shows, the same POI names and road names
+from the same road-label cells, so that their pixels of the names' colour are
+within NAME_RATIO of each other (a name may fall to a neighbour where the two
+frames' projections put an anchor a pixel apart). Its rows above
 the tilted map (SKY_ROWS) are the sky band the host draws on the map's
 background, as in the tilted frame of buffer objects (gl_3d): no road pixel of
 the flat picture stays there, and at most SKY_DIFFERENT of their pixels differ
@@ -55,6 +61,7 @@ WATER = (0xad, 0xd3, 0xde)  # the river's fill in the 16-bit frame
 WATER_PIXELS = 10000
 WATER_MISSING = 0.05  # 0.004 now; 0.52 when the window was prepared at the coarser style scale
 CAR_APART = 2  # pixels; 52 when the raster window kept its perspective centre as anchor
+NAME_RATIO = 0.8  # 0.99 now; 0.61 when the pitched frame drew its names only on the frames that collected them
 WHO = 'check_gl_raster_3d'
 
 
@@ -64,7 +71,8 @@ def window_paths(spell):
     for e in spell:
         if e.get('renderer') == 'gl' and e.get('frame') == 'window':
             paths.append((e.get('view'), e.get('path'), e.get('tiles', 0)))
-        elif e.get('renderer') == 'software' and any(v == '3d' and p == 'raster_tiles' for v, p, _ in paths):
+        elif e.get('renderer') == 'software' and e.get('view') == '3d' and \
+                any(v == '3d' and p == 'raster_tiles' for v, p, _ in paths):
             software_after = True
     return paths, software_after
 
@@ -72,6 +80,18 @@ def window_paths(spell):
 def count(rows, test):
     left, top, right, bottom = AREA_3D
     return sum(1 for y in range(top, bottom) for x in range(left, right) if test(rows[y][x]))
+
+
+def name_pixel(p):
+    return all(abs(a - b) <= SYMBOL_TOLERANCE for a, b in zip(p[:3], NAME_COLOUR))
+
+
+def names_as_buffer_objects(run, names):
+    """The tilted raster frame shows about as many name pixels as the tilted frame of buffer objects."""
+    objects = count(read_png(os.path.join(run, 'gl_3d.png'))[2], name_pixel)
+    ratio = min(names, objects) / float(max(names, objects, 1))
+    print('%s: name pixels: %d in raster_3d, %d in gl_3d, ratio %.2f' % (WHO, names, objects, ratio))
+    return ratio >= NAME_RATIO
 
 
 def sky_as_buffer_objects(run, tilted):
@@ -108,7 +128,7 @@ def main():
     spells = renderer_entries(events)
     for i in (1, 4):
         paths, software_after = window_paths(spells[i] if i < len(spells) else [])
-        print('%s: after switch %d: %s%s' % (WHO, i - 1, paths, ', then software' if software_after else ''))
+        print('%s: after switch %d: %s%s' % (WHO, i - 1, paths, ', then software tilted' if software_after else ''))
         views = [v for v, p, n in paths if p == 'raster_tiles' and n > 0]
         ok = ok and not software_after and all(p == 'raster_tiles' for _, p, _ in paths)
         ok = ok and (views[:2] == ['flat', '3d'] if i == 1 else views[:2] == ['3d', 'flat'])
@@ -119,7 +139,7 @@ def main():
     tilted, flat = rows['raster_3d'], rows['raster_flat']
     roads = count(tilted, lambda p: road(p) is not None)
     buildings = count(tilted, building)
-    names = count(tilted, lambda p: all(abs(a - b) <= SYMBOL_TOLERANCE for a, b in zip(p[:3], NAME_COLOUR)))
+    names = count(tilted, name_pixel)
     left, top, right, bottom = AREA_3D
     changed = sum(1 for y in range(top, bottom) for x in range(left, right)
                   if any(abs(a - b) > 24 for a, b in zip(tilted[y][x][:3], flat[y][x][:3])))
@@ -127,6 +147,7 @@ def main():
     print('%s: raster_3d: %d road pixels, %d building pixels, %d name pixels, %.2f of the map changed by the tilt' %
           (WHO, roads, buildings, names, share))
     ok = ok and roads >= ROAD_PIXELS_3D and buildings >= BUILDING_PIXELS and names >= NAME_PIXELS and share >= CHANGED
+    ok = names_as_buffer_objects(run, names) and ok
     ok = sky_as_buffer_objects(run, tilted) and ok
     ok = same_ground(tilted, read_png(os.path.join(run, 'gl_3d.png'))[2]) and ok
     ok = same_roads(run, 'soft_heading', 'raster_heading', MISSING_SHARE_TURNED, MISSING_SHARE_GL, WHO) and ok

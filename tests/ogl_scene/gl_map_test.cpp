@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -1125,12 +1126,12 @@ class ShaTinGlMapBothScripts : public ShaTinGlMap {
 // their own records, as the software frame does, from its first frame on.
 TEST_F(ShaTinGlMapBothScripts, FlatGlFrameShowsRoadNamesTheLabelRecordsLeaveOut) { CheckLabels(gl_rig::kEs2); }
 
-// Updates the view at the centre and scale until the GL frame is complete.
-void SettleFrame(GlMap& m, const mapc::MapPoint& centre, int32_t scale) {
+// Updates the view at the centre, scale and rotation until the GL frame is complete.
+void SettleFrame(GlMap& m, const mapc::MapPoint& centre, int32_t scale, int32_t rotation = 0) {
   for (int i = 0; i < 300 && (i == 0 || tmq_gl_FrameStep(m.r->context) != kGlStepComplete); ++i) {
     if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
     ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
-                                  scale, 0, 1),
+                                  scale, rotation, 1),
               0);
   }
   ASSERT_EQ(tmq_gl_FrameStep(m.r->context), kGlStepComplete);
@@ -1176,6 +1177,103 @@ TEST_F(ShaTinGlMapBothScripts, EachViewKindKeepsOnlyItsOwnRoadNames) {
   EXPECT_EQ(fromBlocks(), 0) << "none of the tilted view's road names over the flat one";
   EXPECT_GT(set.roadCount, 2);
   printf("%d road names of the first flat view, %d of the flat view after the tilted one\n", flat, set.roadCount);
+}
+
+// The labels a frame shows: each list's visible items, with their text and screen box.
+std::vector<std::pair<std::u16string, std::array<int32_t, 4>>> ShownLabels(const TmqLabelSet& s) {
+  std::vector<std::pair<std::u16string, std::array<int32_t, 4>>> out;
+  auto add = [&](const std::vector<TmqTileLabel>& list, int count) {
+    for (int i = 0; i < count; ++i) {
+      const TmqTileLabel& it = list[static_cast<size_t>(i)];
+      if (label_state::visible(it.state) != 0)
+        out.push_back({std::u16string(it.text), {it.rect[0], it.rect[1], it.rect[2], it.rect[3]}});
+    }
+  };
+  add(s.poi, s.poiCount);
+  add(s.shield, s.shieldCount);
+  add(s.road, s.roadCount);
+  for (int i = 0; i < s.lineCount; ++i) {
+    const TmqRoadNameLabel& it = s.lines[static_cast<size_t>(i)];
+    const int32_t* r = it.charRects[0];
+    if (label_state::visible(it.state) != 0)
+      out.push_back({std::u16string(it.text, static_cast<size_t>(it.CharCount())), {r[0], r[1], r[2], r[3]}});
+  }
+  return out;
+}
+
+// A tilted view of raster tiles names what the tilted view of buffer objects
+// names: the same POI names and the road names laid along the roads from the
+// same road-label cells (the pitched frame built none, and drew its names only
+// on the frame that collected them).
+TEST_F(ShaTinGlMapBothScripts, ATiltedViewOfRasterTilesNamesWhatOneOfBufferObjectsNames) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  const mapc::MapPoint centre = ByTheStation();
+  std::set<std::u16string> names[2];
+  int alongRoads[2] = {0, 0};
+  for (const uint32_t mode : {2u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "render mode " << mode);
+    GlMap m;
+    m.view.labels = true;
+    if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    m.r->renderMode = (m.r->renderMode & ~3u) | mode;
+    m.r->threeD = 1;
+    m.r->pitch = 30;
+    SettleFrame(m, centre, 2000);
+    ASSERT_EQ(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+    ASSERT_NE(m.Scene()->labels, nullptr);
+    const TmqLabelSet& set = m.Scene()->labels->set;
+    for (const auto& [text, box] : ShownLabels(set)) names[mode - 1].insert(text);
+    for (int i = 0; i < set.lineCount; ++i) alongRoads[mode - 1] += set.lines[static_cast<size_t>(i)].fromGlBlock;
+  }
+  EXPECT_GT(alongRoads[1], 0) << "no road name along a road of the tilted buffer objects";
+  EXPECT_EQ(alongRoads[0], alongRoads[1]);
+  EXPECT_EQ(names[0], names[1]);
+  printf("%zu names, %d of them along their roads\n", names[0].size(), alongRoads[0]);
+}
+
+// Heading up at a turn of 90 degrees, of buffer objects and of raster tiles:
+// the view shows the labels it places itself, whichever views came before it.
+// Labels placed for another camera (north up, or tilted) stood where that
+// camera had room for them, and turned with the map they met other labels.
+TEST_F(ShaTinGlMapBothScripts, AViewsLabelsDoNotDependOnTheViewsBeforeIt) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  const mapc::MapPoint centre = ByTheStation();
+  struct Before {
+    const char* name;
+    int32_t pitch, rotation;  // a tilted or a flat view; none at pitch -1
+  };
+  const Before histories[] = {{"nothing", -1, 0}, {"north up", 0, 0}, {"tilted", 30, 90}, {"tilted north up", 30, 0}};
+  for (const uint32_t mode : {2u, 1u}) {
+    std::vector<std::pair<std::u16string, std::array<int32_t, 4>>> alone;
+    for (const Before& b : histories) {
+      SCOPED_TRACE(testing::Message() << "render mode " << mode << ", after " << b.name);
+      GlMap m;
+      m.view.labels = true;
+      if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+      m.r->renderMode = (m.r->renderMode & ~3u) | mode;
+      if (b.pitch >= 0) {
+        m.r->threeD = b.pitch > 0 ? 1 : 0;
+        m.r->pitch = static_cast<int16_t>(b.pitch);
+        SettleFrame(m, centre, b.pitch > 0 ? 2000 : kScale, b.rotation);
+        m.r->threeD = 0;
+        m.r->pitch = 0;
+      }
+      SettleFrame(m, centre, kScale, 90);
+      ASSERT_NE(m.Scene()->labels, nullptr);
+      const auto shown = ShownLabels(m.Scene()->labels->set);
+      EXPECT_GT(shown.size(), 4u);
+      for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t k = i + 1; k < shown.size(); ++k) {
+          const auto &a = shown[i].second, &c = shown[k].second;
+          EXPECT_FALSE(a[0] < c[2] && c[0] < a[2] && a[1] < c[3] && c[1] < a[3]) << "labels " << i << " and " << k
+                                                                                  << " overlap";
+        }
+      if (b.pitch < 0)
+        alone = shown;
+      else
+        EXPECT_EQ(shown, alone) << "the labels of the turned view differ from its own";
+    }
+  }
 }
 
 // By day, then by night: the names the day frame placed go with the day, and
@@ -1935,6 +2033,62 @@ TEST(GlFrameDriver, TiltedLayerRoadEndsWithTheBuildings) {
                                               : std::vector<std::string>{"loaded squares", "labels"};
     EXPECT_EQ(tail, want);
   }
+}
+
+// The half of the labels that has one fading in (1 the POI names, 2 the line
+// labels) puts the step back as the label drawing does.
+uint32_t gFadingHalf = 0;
+TmqTileContext* gFadingTile = nullptr;
+int LabelHalf(const char* half, uint32_t which) {
+  if (gFadingHalf == which) tmq_gl_SetFrameStep(gFadingTile, kGlStepLabelsCollected);
+  return Step(half);
+}
+
+// A tilted view of raster tiles takes the pitched frame: the POI names before
+// the buildings, the line labels after them. Each frame clears the picture,
+// so both halves are drawn on every frame once the labels are collected, not
+// only on the one that moved the step on; a label of either half fading in
+// has the next frame come at once.
+TEST(GlFrameDriver, PitchedFrameDrawsBothLabelHalvesOnEveryFrameOfItsView) {
+  Driver d;
+  if (!d.Start()) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  TmqMapWindow& w = d.rig.renderer->windows[0];
+  w.flags = (w.flags & ~(3u << kWindowRenderKindShift)) | (1u << kWindowRenderKindShift);
+  TmqGlFrameHooks& h = d.Scene()->frame;
+  h.updateSquares = [](TmqEngine*) { return Step("squares"); };
+  h.updateTileTextures = [](TmqEngine*) { return Step("tile textures"); };
+  h.drawReadyTiles = [](TmqEngine*) { return Step("tiles"); };
+  h.drawRouteLayers = [](TmqEngine*) { return Step("route"); };
+  h.drawBuildings = [](TmqEngine*) { return Step("buildings"); };
+  h.labelDrawPassA = [](TmqEngine*) { return LabelHalf("POI names", 1); };
+  h.labelDrawPassB = [](TmqEngine*) { return LabelHalf("line labels", 2); };
+  gFadingTile = &d.tile;
+  d.tile.lastPitch = 30;
+  const std::vector<std::string> drawn = {"POI names", "buildings", "line labels"};
+  struct Case {
+    const char* name;
+    uint32_t stepBefore, fading, stepAfter;
+    std::vector<uint32_t> timers;
+  } cases[] = {
+      {"labels just collected", kGlStepLabelsCollected, 0, kGlStepComplete, {}},
+      {"a later frame of the view", kGlStepComplete, 0, kGlStepComplete, {}},
+      {"a POI name fading in", kGlStepComplete, 1, kGlStepLabelsCollected, {1}},
+      {"a road name fading in", kGlStepLabelsCollected, 2, kGlStepLabelsCollected, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFadingHalf = c.fading;
+    tmq_gl_SetFrameStep(&d.tile, c.stepBefore);
+    d.steps.clear();
+    d.timers.clear();
+    ASSERT_EQ(d.Frame(), 0);
+    const auto first = std::find(d.steps.begin(), d.steps.end(), "POI names");
+    ASSERT_NE(first, d.steps.end()) << "no POI names drawn";
+    EXPECT_EQ(std::vector<std::string>(first, d.steps.end()), drawn);
+    EXPECT_EQ(tmq_gl_FrameStep(&d.tile), c.stepAfter);
+    EXPECT_EQ(d.timers, c.timers);
+  }
+  gFadingHalf = 0;
 }
 
 TEST(GlFrameDriver, QuietPeriodAndSuppressedRouteSigns) {

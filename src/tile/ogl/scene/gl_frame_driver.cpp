@@ -152,6 +152,32 @@ int32_t ViewLabelCells(const Frame& f, TmqTileView* view, int32_t* own, int32_t*
   return std::clamp(count, 0, kLabelCellsKept);
 }
 
+// A tilted view names its roads from the road-label cells, whatever the
+// window's render kind; a flat view of buffer objects keeps its cells too.
+bool CellRoadNames(const Frame& f, const TmqTileView* view) {
+  return view->Kind() == kViewKindPerspective || RenderKind(f, view->windowIndex) == 2;
+}
+
+// Collected labels are drawn on every frame of their view: each frame clears
+// the picture, and one drawn once would be gone from the next.
+bool LabelsToDraw(const Frame& f) {
+  const uint32_t step = tmq_gl_FrameStep(f.c);
+  return step == kGlStepLabelsCollected || step == kGlStepComplete;
+}
+
+// Label collection on the frame: a tilted view has its road-label cells
+// built first, and waits for them (-1 while they are still to come).
+int32_t CollectViewLabels(const Frame& f) {
+  TmqTileView* view = MainView(f);
+  if (view != nullptr && view->Kind() == kViewKindPerspective) {
+    int32_t own[kWorkCellCount];
+    int32_t* list = nullptr;
+    const int32_t count = ViewLabelCells(f, view, own, &list);
+    if (RoadLabelCells(f, view, list, count) == -1) return 0;
+  }
+  return Collect(f);
+}
+
 void SetTimer(const Frame& f, uint32_t period) {
   if (f.h.setRedrawTimer != nullptr) f.c->redrawTimer = f.h.setRedrawTimer(f.h.host, kGlRedrawTimerId, period);
 }
@@ -234,7 +260,6 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
     f->r->services.leaveLock(c->lock1);
     TmqTileView* view = MainView(*f);
     if (!inFlight && view != nullptr && tmq_gl_FrameTimeElapsed(c, 1) == 0) {
-      const TmqMapWindow& w = f->r->windows[std::clamp(view->windowIndex, 0, kMapWindowCount - 1)];
       int32_t own[kWorkCellCount];
       int32_t* list = nullptr;
       const int32_t count = ViewLabelCells(*f, view, own, &list);
@@ -244,7 +269,7 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
         if (f->h.trimLabelPool != nullptr) f->h.trimLabelPool(engine, 1);
         missing = true;
       }
-      const bool requested = w.RenderKind() == 2 && RoadLabelCells(*f, view, list, count) == -1;
+      const bool requested = CellRoadNames(*f, view) && RoadLabelCells(*f, view, list, count) == -1;
       if (!requested) {
         if (missing) {
           if (f->h.requestTiles != nullptr) f->h.requestTiles(engine, view, kRequestCells);
@@ -254,22 +279,10 @@ int32_t tmq_gl_RunLabelStep(TmqEngine* engine) {
       }
     }
   } else if (c->lock1 == nullptr && step == kGlStepCollectLabels && (c->option & kOptionLabelsAlone) != 0) {
-    // Without tile workers a perspective view has its road-label cells built
-    // here, before the labels are collected from them.
-    TmqTileView* view = MainView(*f);
-    if (view != nullptr && view->Kind() == kViewKindPerspective && RenderKind(*f, view->windowIndex) == 2) {
-      int32_t own[kWorkCellCount];
-      int32_t* list = nullptr;
-      const int32_t count = ViewLabelCells(*f, view, own, &list);
-      if (RoadLabelCells(*f, view, list, count) == -1) return 0;
-    }
-    const int32_t rc = Collect(*f);
+    const int32_t rc = CollectViewLabels(*f);
     if ((rc != 0 && rc != kCollectPending) || Interrupted(*f)) return rc;
   }
-  // Collected labels are drawn on every frame of their view: each frame
-  // clears the picture, and one drawn once would be gone from the next.
-  const uint32_t now = tmq_gl_FrameStep(c);
-  if (now != kGlStepLabelsCollected && now != kGlStepComplete) return 0;
+  if (!LabelsToDraw(*f)) return 0;
   return LabelDrawStep(*f, f->h.labelDrawAll);
 }
 
@@ -278,19 +291,26 @@ int32_t tmq_gl_CollectAndDrawLabels(TmqEngine* engine) {
   Frame* f = &frame;
   if (!MakeFrame(engine, f)) return TMQ_GL_MISSING;
   if (tmq_gl_FrameStep(f->c) == kGlStepCollectLabels) {
-    const int32_t rc = Collect(*f);
+    const int32_t rc = CollectViewLabels(*f);
     if ((rc != 0 && rc != kCollectPending) || Interrupted(*f)) return rc;
   }
-  if (tmq_gl_FrameStep(f->c) != kGlStepLabelsCollected) return 0;
+  if (!LabelsToDraw(*f)) return 0;
   return LabelDrawStep(*f, f->h.labelDrawPassA);
 }
 
+// The second half of the pitched frame's labels, after its buildings. The
+// first half moved the step on and puts it back while its labels fade in, so
+// this half moves it back only: a failure, an interruption or a label of its
+// own fading in has the next frame draw both halves again.
 int32_t tmq_gl_DrawLabelsPassB(TmqEngine* engine) {
   Frame frame;
   Frame* f = &frame;
   if (!MakeFrame(engine, f)) return TMQ_GL_MISSING;
-  if (tmq_gl_FrameStep(f->c) != kGlStepLabelsCollected) return 0;
-  return LabelDrawStep(*f, f->h.labelDrawPassB);
+  if (!LabelsToDraw(*f)) return 0;
+  const int32_t rc = Call(f->h.labelDrawPassB, engine);
+  if ((rc != 0 || Interrupted(*f)) && tmq_gl_FrameStep(f->c) == kGlStepComplete)
+    tmq_gl_SetFrameStep(f->c, kGlStepLabelsCollected);
+  return rc;
 }
 
 int32_t tmq_gl_RenderPitchedFrame(TmqEngine* engine) {
@@ -468,7 +488,8 @@ int32_t tmq_gl_RenderFrame(TmqEngine* engine, int16_t windowIndex) {
   // still to come is left to the software frame.
   const bool whole = RenderKind(*f, windowIndex) == 1 ? tmq_gl_RasterTilesWhole(engine) : tmq_gl_MapSceneWhole(engine);
   r->glScene.windowFrameWhole = result == 0 && whole ? 1 : 0;
-  tmq_gl_JournalWholeFrame(engine, r->windows[windowIndex], r->glScene.windowFrameWhole != 0 && frameView != nullptr);
+  tmq_gl_JournalWholeFrame(engine, r->windows[windowIndex], r->glScene.windowFrameWhole != 0 && frameView != nullptr,
+                           tmq_gl_FrameStep(c) == kGlStepComplete);
   if (r->glScene.windowFrameWhole != 0 && frameView != nullptr) {
     tmq_gl_JournalMapRenderer(engine, r->windows[windowIndex], true, true);
     tmq_gl_JournalPlusPoints(engine, r->windows[windowIndex]);

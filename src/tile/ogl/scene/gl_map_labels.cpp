@@ -205,6 +205,19 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   }
 }
 
+// Kept labels keep apart on the screen of the camera they were placed for,
+// and a pan moves them all alike; at another scale, rotation or pitch their
+// boxes meet, so they go, and the view's own are collected. The labels of a
+// view then do not depend on the views before it.
+void DropLabelsOfAnotherCamera(TmqGlMapLabels* l, const TmqTileView* v) {
+  const bool perspective = v->Kind() == kViewKindPerspective;
+  const TmqGlMapLabels::Camera now{v->scale, v->rotation, static_cast<int16_t>(perspective ? v->pitch : 0),
+                                   perspective};
+  if (now == l->camera) return;
+  l->camera = now;
+  tmq_gl_ReleaseMapLabels(l);
+}
+
 // The labels and the main view of the engine's frame, or false. A tilted
 // view lays its road names along the roads from the road-label cells, a flat
 // one names them from the records: the names the other kind of view placed
@@ -214,6 +227,7 @@ bool FrameLabels(TmqEngine* engine, TmqGlMapLabels** labels, const TmqTileView**
   if (*labels == nullptr) return false;
   *view = MainView((*labels)->renderer);
   if (*view == nullptr) return false;
+  DropLabelsOfAnotherCamera(*labels, *view);
   Prepare(*labels, *view);
   TmqLabelSet& s = (*labels)->set;
   if (s.renderKind == kCollectFromCells && s.roadCount > 0)

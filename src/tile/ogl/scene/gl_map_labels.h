@@ -44,6 +44,14 @@ struct TmqGlMapLabels {
   // what a scripted run last heard of the labels (kept, drawn, framed).
   std::vector<TmqLabelFrame> frames;
   int journalled[3] = {-1, -1, -1};
+  // The camera the kept labels were placed for: scale, rotation, pitch (0
+  // for a flat view) and whether the view is tilted.
+  struct Camera {
+    int32_t scale = 0;
+    int16_t rotation = 0, pitch = 0;
+    bool perspective = false;
+    bool operator==(const Camera&) const = default;
+  } camera;
 };
 
 // The labels of the engine's GL map scene, made on first use; null without a scene.

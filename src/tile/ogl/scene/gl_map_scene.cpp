@@ -814,7 +814,7 @@ void tmq_gl_JournalMapRenderer(TmqEngine* engine, const TmqMapWindow& window, bo
   TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
   if (scene == nullptr || !plat::journal_active()) return;
   // The software frame stood in: the next whole GL window frame is heard again.
-  if (!gl) scene->wholeJournalled = 0;
+  if (!gl) scene->wholeJournalled = scene->labelsJournalled = 0;
   const bool threeD = window.view != nullptr && window.view->Kind() == kViewKindPerspective;
   // A GL window frame of raster tiles draws the view from its tiles, not from buffer objects.
   const bool tiles = gl && windowPath && window.RenderKind() == 1;
@@ -835,24 +835,28 @@ void tmq_gl_JournalMapRenderer(TmqEngine* engine, const TmqMapWindow& window, bo
   plat::journal_event("map_renderer", entry);
 }
 
-void tmq_gl_JournalWholeFrame(TmqEngine* engine, const TmqMapWindow& window, bool whole) {
+void tmq_gl_JournalWholeFrame(TmqEngine* engine, const TmqMapWindow& window, bool whole, bool labelsPlaced) {
   TmqGlMapScene* scene = tmq_gl_MapSceneOf(engine);
   if (scene == nullptr || !plat::journal_active()) return;
   if (!whole || window.view == nullptr) {
-    scene->wholeJournalled = 0;
+    scene->wholeJournalled = scene->labelsJournalled = 0;
     return;
   }
   const bool threeD = window.view->Kind() == kViewKindPerspective;
   const bool tiles = window.RenderKind() == 1;
   const int64_t now = (int64_t{window.view->scale} << 19) | (int64_t{static_cast<uint16_t>(window.view->rotation)} << 3) |
                       (tiles ? 4 : 0) | (threeD ? 2 : 0) | 1;
-  if (scene->wholeJournalled == now) return;
+  const bool wholeHeard = scene->wholeJournalled == now;
+  const bool labelsHeard = !labelsPlaced || scene->labelsJournalled == now;
+  if (wholeHeard && labelsHeard) return;
+  const std::string entry = std::string("\"view\":") + (threeD ? "\"3d\"" : "\"flat\"") +
+                            ",\"path\":" + (tiles ? "\"raster_tiles\"" : "\"buffer_objects\"") +
+                            ",\"scale\":" + std::to_string(window.view->scale) +
+                            ",\"rotation\":" + std::to_string(window.view->rotation);
+  if (!wholeHeard) plat::journal_event("gl_frame_whole", entry);
+  if (!labelsHeard) plat::journal_event("gl_labels_placed", entry);
   scene->wholeJournalled = now;
-  std::string entry = std::string("\"view\":") + (threeD ? "\"3d\"" : "\"flat\"") +
-                      ",\"path\":" + (tiles ? "\"raster_tiles\"" : "\"buffer_objects\"") +
-                      ",\"scale\":" + std::to_string(window.view->scale) +
-                      ",\"rotation\":" + std::to_string(window.view->rotation);
-  plat::journal_event("gl_frame_whole", entry);
+  if (labelsPlaced) scene->labelsJournalled = now;
 }
 
 int tmq_gl_Render3DLayer(TmqEngine* engine, const TmqGlDisplayParams*, TmqMapWindow* window) {

@@ -78,6 +78,7 @@ struct TmqGlMapScene {
   uint8_t cellsWithoutRecord = 0;            // a cell of this frame's view found no free record
   uint8_t journalled = 0;                     // the renderer and view kind the journal last heard
   int64_t wholeJournalled = 0;                // the path, view kind, scale and rotation of the last whole window frame heard
+  int64_t labelsJournalled = 0;               // the same of the last whole window frame heard with its labels placed
   TmqGlBuildingLayer buildings;               // the extruded buildings of tilted views
   std::vector<TmqGlVertex> batchVertices;
   std::vector<uint16_t> batchIndices;
@@ -109,8 +110,10 @@ bool tmq_gl_MapSceneWhole(TmqEngine* engine);
 void tmq_gl_JournalMapRenderer(TmqEngine* engine, const TmqMapWindow& window, bool gl, bool windowPath);
 // The journal's gl_frame_whole entry of a scripted run: the GL window frame
 // showed the whole map of a view (every mesh built, every raster tile loaded)
-// after a frame that did not, or at another scale, rotation, view kind or path.
-void tmq_gl_JournalWholeFrame(TmqEngine* engine, const TmqMapWindow& window, bool whole);
+// after a frame that did not, or at another scale, rotation, view kind or path;
+// and its gl_labels_placed entry once such a frame also showed the view's
+// labels collected and faded in (labelsPlaced).
+void tmq_gl_JournalWholeFrame(TmqEngine* engine, const TmqMapWindow& window, bool whole, bool labelsPlaced);
 
 // Bits of the renderer's dirty mask that name data the scene's GL objects
 // were built from: the map data (or everything drawn anew), the received
