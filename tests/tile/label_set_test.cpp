@@ -226,4 +226,17 @@ TEST_F(SetFixture, DrawnOverlapSeesOnlyVisibleBuildingsAndShields) {
   EXPECT_EQ(tmq_tile_label_FindOverlap(&set, 3, over), -1);
 }
 
+// Names and shields of different roads keep off each other, whichever came
+// first: a shield laid over a road name placed before it hid the name.
+TEST_F(SetFixture, NamesAndShieldsOfOtherRoadsDoNotOverlap) {
+  ASSERT_EQ(AddName(200, 200, u"Tai Po Road"), 0);
+  ASSERT_EQ(set.roadCount, 1);
+  ASSERT_EQ(AddShield(200, 200, u"9"), 0);
+  EXPECT_EQ(set.shieldCount, 0) << "the shield over the name";
+  ASSERT_EQ(AddShield(200, 400, u"9"), 0);
+  EXPECT_EQ(set.shieldCount, 1) << "a shield apart from the name";
+  ASSERT_EQ(AddName(200, 400, u"Sha Tin Road"), 0);
+  EXPECT_EQ(set.roadCount, 1) << "the name over the shield";
+}
+
 }  // namespace

@@ -143,7 +143,10 @@ int tmq_tile_label_FindOverlap(const TmqLabelSet* set, int type, const int32_t r
       if ((k = FirstOverlap(set->shield, set->shieldCount, rect, false, -1)) >= 0) return k;
       return FirstOverlap(set->poi, set->poiCount, rect, false, -1);
     case kLabelTypeShield:
+      // A shield keeps off the names of other roads placed before it, as a
+      // name keeps off the shields: one over the other hides the name.
       if ((k = FirstOverlap(set->shield, set->shieldCount, rect, false, -1)) >= 0) return k;
+      if ((k = FirstOverlap(set->road, set->roadCount, rect, false, -1)) >= 0) return k;
       return FirstOverlap(set->poi, set->poiCount, rect, false, -1);
     case kLabelTypeBuilding:
       return FirstOverlap(set->building, set->buildingCount, rect, false, -1);
