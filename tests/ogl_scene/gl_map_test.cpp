@@ -1272,6 +1272,18 @@ TEST_F(ShaTinGlMapBothScripts, AViewsLabelsDoNotDependOnTheViewsBeforeIt) {
         alone = shown;
       else
         EXPECT_EQ(shown, alone) << "the labels of the turned view differ from its own";
+      if (b.pitch >= 0) continue;
+      // A heading-up drive turns the map a few degrees at a time: the names
+      // stay on the screen, turned with the map, from the first frame of the
+      // turned view on; they are not dropped to be placed and faded in again.
+      ASSERT_EQ(tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight / 2,
+                                    kScale, 94, 1),
+                0);
+      std::multiset<std::u16string> before, kept;
+      for (const auto& label : alone) before.insert(label.first);
+      for (const auto& label : ShownLabels(m.Scene()->labels->set))
+        if (before.count(label.first) != 0) kept.insert(label.first);
+      EXPECT_GE(kept.size() * 4, before.size() * 3) << "a turn of 4 degrees dropped the names";
     }
   }
 }

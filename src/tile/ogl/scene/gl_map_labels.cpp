@@ -1,6 +1,7 @@
 #include "tile/ogl/scene/gl_map_labels.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "hml/porting.h"
@@ -206,14 +207,24 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
 }
 
 // Kept labels keep apart on the screen of the camera they were placed for,
-// and a pan moves them all alike; at another scale, rotation or pitch their
-// boxes meet, so they go, and the view's own are collected. The labels of a
-// view then do not depend on the views before it.
+// and a pan moves them all alike; at another scale or pitch, or turned
+// further than a heading-up drive turns between two placements, their boxes
+// meet, so they go, and the view's own are collected. The labels of a view
+// then do not depend on the views before it, and a heading-up drive keeps its
+// names on the screen while the map turns a few degrees.
+constexpr int kKeptTurnDegrees = 10;
+
+bool SameCamera(const TmqGlMapLabels::Camera& a, const TmqGlMapLabels::Camera& b) {
+  const int turn = std::abs(a.rotation - b.rotation) % 360;
+  return a.scale == b.scale && a.pitch == b.pitch && a.perspective == b.perspective &&
+         std::min(turn, 360 - turn) < kKeptTurnDegrees;
+}
+
 void DropLabelsOfAnotherCamera(TmqGlMapLabels* l, const TmqTileView* v) {
   const bool perspective = v->Kind() == kViewKindPerspective;
   const TmqGlMapLabels::Camera now{v->scale, v->rotation, static_cast<int16_t>(perspective ? v->pitch : 0),
                                    perspective};
-  if (now == l->camera) return;
+  if (SameCamera(now, l->camera)) return;
   l->camera = now;
   tmq_gl_ReleaseMapLabels(l);
 }

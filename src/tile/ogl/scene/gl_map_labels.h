@@ -50,7 +50,6 @@ struct TmqGlMapLabels {
     int32_t scale = 0;
     int16_t rotation = 0, pitch = 0;
     bool perspective = false;
-    bool operator==(const Camera&) const = default;
   } camera;
 };
 
