@@ -3,6 +3,11 @@
 # README's steps for a region of one's own do.
 #   cmake -DMAPC=... -DOSM=... -DTOWN=<device data folder> -DOUT=<folder> [-DVERSION=<text>]
 #         [-DPOI_UPDATE=<newer extract>] -P shatin_data.cmake
+# A town folder without the shell's GL configuration is one the build has not
+# finished writing: a set copied from it would start every run without GL.
+if(NOT EXISTS ${TOWN}/Navi3DCfg.dll)
+  message(FATAL_ERROR "${TOWN} has no Navi3DCfg.dll yet: the device's shell data must be written first")
+endif()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 file(GLOB town_files LIST_DIRECTORIES false ${TOWN}/*)
