@@ -423,8 +423,8 @@ struct LineParser {
       c.x = cmd == "night" ? 1 : 0;
       return count(1, 1, cmd == "night" ? "night" : "day");
     }
-    if (cmd == "traffic" || cmd == "road_numbers") {
-      c.op = cmd == "traffic" ? Op::traffic : Op::road_numbers;
+    if (cmd == "traffic" || cmd == "road_numbers" || cmd == "road_names") {
+      c.op = cmd == "traffic" ? Op::traffic : cmd == "road_numbers" ? Op::road_numbers : Op::road_names;
       if (!count(2, 2, (cmd + " on|off").c_str())) return false;
       if (w[1] != "on" && w[1] != "off") return fail(cmd + " is on or off, not \"" + w[1] + "\"");
       c.x = w[1] == "on" ? 1 : 0;

@@ -28,6 +28,7 @@ enum class Op {
   night,           // x: 1 night colours, 0 day colours
   traffic,         // x: 1 the map's traffic layer on, 0 off
   road_numbers,    // x: 1 the map's road-number shields on, 0 off
+  road_names,      // x: 1 the map's road names on, 0 off
   snap,            // name
   plan,            // lat lon lat2 lon2; x: 1 a walking route
   tool,            // name, args: a program beside the launcher, run to its end

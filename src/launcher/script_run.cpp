@@ -498,7 +498,8 @@ bool ScriptRun::Step(const Command& c) {
     }
     case Op::night:
     case Op::traffic:
-    case Op::road_numbers: {
+    case Op::road_numbers:
+    case Op::road_names: {
       struct Switch {
         bool (*plat::ScriptProbes::*member)(bool);
         const char* probe;
@@ -511,8 +512,11 @@ bool ScriptRun::Step(const Command& c) {
                        : c.op == Op::traffic
                            ? Switch{&plat::ScriptProbes::set_traffic_layer, "set_traffic_layer",
                                     "the engine did not switch its traffic layer " + state}
-                           : Switch{&plat::ScriptProbes::set_road_numbers, "set_road_numbers",
-                                    "the map module did not switch its road numbers " + state};
+                       : c.op == Op::road_numbers
+                           ? Switch{&plat::ScriptProbes::set_road_numbers, "set_road_numbers",
+                                    "the map module did not switch its road numbers " + state}
+                           : Switch{&plat::ScriptProbes::set_road_names, "set_road_names",
+                                    "the map module did not switch its road names " + state};
       if (!wait_probe(script::kDefaultExpectMs, s.member)) return missing(s.probe);
       SwitchCall call{probes.*s.member, c.x != 0};
       if (!on_ui([](void* p) {

@@ -16,7 +16,9 @@ after the pan.
 
 The screen: the flat software frames, before and after the pan, show the road
 names their label pass drew: at least NAME_PIXELS pixels of the names' text
-colour over the map.
+colour over the map. With the map's road names switched off (names_off) the
+frame shows at most OFF_PIXELS of them; switched on again (names_on), at least
+NAME_PIXELS.
 
 usage: check_gl_road_labels.py RUN_FOLDER_OR_JOURNAL
 """
@@ -29,6 +31,7 @@ NAMES = 5
 AREA_NAMES = (90, 70, 700, 370)  # the map above the place-name box
 TEXT, TEXT_TOLERANCE = (0x31, 0x30, 0x31), 8  # the names' letters by day
 NAME_PIXELS = 6000  # 9,483 and 8,672 in the two frames
+OFF_PIXELS = 300    # letters of the map's other texts in the names' colour
 
 
 def fail(message):
@@ -71,14 +74,16 @@ def check_lists(events):
 
 
 def check_screen(run):
-    for snap in ('soft_flat', 'soft_panned'):
+    for snap, named in (('soft_flat', True), ('soft_panned', True), ('names_off', False), ('names_on', True)):
         path = os.path.join(run, snap + '.png')
         if not os.path.isfile(path):
             fail('no frame ' + path)
         pixels = colour_counts(path, AREA_NAMES, (TEXT,), TEXT_TOLERANCE)[0]
         print('check_gl_road_labels: %s: %d name pixels' % (snap, pixels))
-        if pixels < NAME_PIXELS:
+        if named and pixels < NAME_PIXELS:
             fail('%s shows %d name pixels (at least %d)' % (snap, pixels, NAME_PIXELS))
+        if not named and pixels > OFF_PIXELS:
+            fail('%s shows %d name pixels with the road names off (at most %d)' % (snap, pixels, OFF_PIXELS))
 
 
 def main():

@@ -46,7 +46,7 @@ struct LabelRig {
   TmqDalCell cell{};
 
   LabelRig() {
-    renderer->display.labelFlags |= 1u << 2;  // road-number mode 1: numbered roads
+    renderer->display.labelFlags = 1u | 1u << 2;  // road-name and road-number modes 1, as at the map's start
     renderer->windows[0].glScratch = scratch.get();
     renderer->glScene.roadLabels = set.get();
     set->arena = arena.data();
@@ -209,6 +209,25 @@ TEST(RoadLabels, EntriesAreSharedAndPlacementsLinked) {
   ASSERT_EQ(rig.Road(kLongRoad, u"Sha Tin Road", u"", 0, 149), 0);
   EXPECT_EQ(rig.Cell().NameCount(), 2);
   EXPECT_EQ(rig.Name(1)[kGlNameEntryMark49], 1);
+}
+
+// The display's road-name mode (display word 0 bits 0-1) and road-number mode
+// (bits 2-3) each bring their entries only when they are 1.
+TEST(RoadLabels, TheDisplaysRoadModesChooseTheNameAndTheNumber) {
+  const struct {
+    uint32_t nameMode, numberMode;
+    int names, numbers;
+  } cases[] = {
+      {1, 1, 1, 1}, {0, 1, 0, 1}, {2, 1, 0, 1}, {3, 1, 0, 1}, {1, 0, 1, 0}, {1, 2, 1, 0}, {0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    LabelRig rig;
+    rig.renderer->display.labelFlags = c.numberMode << 2 | c.nameMode;
+    EXPECT_EQ(rig.Road(kLongRoad, u"Sha Tin Road", u"RouteNo=[9]"), 0);
+    EXPECT_EQ(rig.Cell().NameCount(), c.names) << "name mode " << c.nameMode << ", number mode " << c.numberMode;
+    EXPECT_EQ(rig.Cell().NumberCount(), c.numbers) << "name mode " << c.nameMode << ", number mode " << c.numberMode;
+    EXPECT_EQ(rig.used > 0, c.names + c.numbers > 0);
+  }
 }
 
 TEST(RoadLabels, FullTablesAndAFullArenaLeaveLabelsOut) {

@@ -245,19 +245,25 @@ TEST(DynaRoadPoints, SmallRoadBoxesGetNoLabel) {
   }
 }
 
-// A numbered road in road-number mode 1 (display word 0 bits 2-3) gets its name
-// at one third and its shield at two thirds of its only segment; in any other
-// mode the name goes to the segment's midpoint and no shield is placed.
-TEST(DynaRoadPoints, NumberedRoadGetsNameAndShield) {
+// The display's road modes choose a numbered road's labels: in road-number mode 1
+// (display word 0 bits 2-3) it gets its name at one third and its shield at two
+// thirds of its only segment, in any other the name goes to the segment's
+// midpoint and no shield is placed; only road-name mode 1 (bits 0-1) places the
+// name, the shield staying where the number mode puts it.
+TEST(DynaRoadPoints, TheDisplaysRoadModesChooseANumberedRoadsLabels) {
   struct Case {
-    uint32_t mode;
-    int shields;
+    uint32_t nameMode, numberMode;
+    int names, shields;
     int nameCentre;
-  } cases[] = {{0, 0, 400}, {1, 1, 300}, {2, 0, 400}, {3, 0, 400}};
+  } cases[] = {
+      {1, 0, 1, 0, 400}, {1, 1, 1, 1, 300}, {1, 2, 1, 0, 400}, {1, 3, 1, 0, 400},
+      {0, 1, 0, 1, 0},   {2, 1, 0, 1, 0},   {3, 1, 0, 1, 0},   {0, 0, 0, 0, 0},
+  };
   for (const Case& c : cases) {
+    const std::string at = "name mode " + std::to_string(c.nameMode) + ", number mode " + std::to_string(c.numberMode);
     Rig rig;
     rig.ShieldSets();
-    rig.r->display.labelFlags = c.mode << 2 | 1u;
+    rig.r->display.labelFlags = c.numberMode << 2 | c.nameMode;
     const int32_t ux = rig.view.unitsPerPixelX;
     const int32_t x0 = dyna_fixture::kShaTinX - 300 * ux, y0 = dyna_fixture::kShaTinY;
     const int32_t points[4] = {x0, y0, x0 + 600 * ux, y0};
@@ -265,13 +271,16 @@ TEST(DynaRoadPoints, NumberedRoadGetsNameAndShield) {
     TmqRoadLabelStyle style{kFrameNone, 10, 0, 0, 0};
     ASSERT_EQ(tmq_tile_PlaceRoadLabel(rig.r.get(), &rig.view, u"Tolo Highway", u"G9", points, 2, box, 151, 0, style),
               0);
-    ASSERT_EQ(rig.d().counts[kDynaShieldList], c.shields) << "mode " << c.mode;
-    ASSERT_EQ(rig.d().counts[kDynaRoadNameList], 1) << "mode " << c.mode;
-    const TmqDynaBox& name = rig.d().records[kDynaRoadNameList][0].box;
-    EXPECT_NEAR((name.left + name.right) / 2, c.nameCentre, 2) << "mode " << c.mode;
-    if (c.shields == 0) continue;
-    const TmqDynaBox& shield = rig.d().records[kDynaShieldList][0].box;
-    EXPECT_NEAR((shield.left + shield.right) / 2, 500, 2);
+    ASSERT_EQ(rig.d().counts[kDynaShieldList], c.shields) << at;
+    ASSERT_EQ(rig.d().counts[kDynaRoadNameList], c.names) << at;
+    if (c.names != 0) {
+      const TmqDynaBox& name = rig.d().records[kDynaRoadNameList][0].box;
+      EXPECT_NEAR((name.left + name.right) / 2, c.nameCentre, 2) << at;
+    }
+    if (c.shields != 0) {
+      const TmqDynaBox& shield = rig.d().records[kDynaShieldList][0].box;
+      EXPECT_NEAR((shield.left + shield.right) / 2, 500, 2) << at;
+    }
   }
 }
 

@@ -52,6 +52,7 @@ struct Rig {
 
   Rig() {
     r->style = t.get();
+    r->display.labelFlags = 1u;  // road-name mode 1, as the map module starts it
     TmqMapWindow& w = r->windows[0];
     w.flags = kWindowInUse | (2u << kWindowPixelTypeShift);
     w.width = kWidth;

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "map_rig.h"
+#include "tile/draw/draw_settings.h"
+#include "tile/draw/label_pass.h"
+#include "tile/label/label_engine.h"
 #include "tile/module/map_module.h"
 #include "tile/render/render.h"
 
@@ -117,6 +121,57 @@ TEST_F(MapDisplayParamsTest, SnapshotPathIsRefusedForThreeDViewKinds) {
     ASSERT_EQ(tmq_hc_map_SetDisplayParams(&d), 0);
     EXPECT_EQ((s_->control & kCtlSnapshot) != 0, c.kept) << "view kind " << c.viewKind;
     EXPECT_EQ((d.switchesD & (1u << 14)) != 0, c.kept);
+  }
+}
+
+// The road-number and road-name switches (switches C bits 12 and 10) set their
+// label options (3: shields, 4: road names) only when they differ from the
+// display's two-bit modes (display word 0 bits 2-3 and 0-1), which then take
+// them. The record read back carries the names switch as set and, applied
+// again, changes nothing.
+TEST_F(MapDisplayParamsTest, RoadSwitchesSetTheirLabelOptionsWhenTheModesDiffer) {
+  struct Modes {
+    uint32_t names, numbers;
+  };
+  const struct {
+    Modes before;      // display modes
+    Modes optionsOn;   // label options 4 and 3 before
+    Modes switches;    // switches C bits 10 and 12
+    Modes optionsNow;  // label options 4 and 3 after
+  } cases[] = {
+      {{1, 1}, {1, 1}, {0, 1}, {0, 1}}, {{1, 1}, {1, 1}, {1, 0}, {1, 0}}, {{0, 0}, {0, 0}, {1, 1}, {1, 1}},
+      {{1, 1}, {0, 0}, {1, 1}, {0, 0}}, {{3, 3}, {0, 0}, {1, 1}, {1, 1}}, {{2, 0}, {1, 1}, {0, 0}, {0, 1}},
+      {{0, 2}, {1, 0}, {0, 0}, {1, 0}},
+  };
+  ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
+  struct Drawing {
+    TmqTileRenderer* r;
+    ~Drawing() { tmq_tile_FreeMapDrawing(r); }
+  } drawing{renderer_.get()};
+  TmqLabelEngine* e = tmq_tile_MapLabelEngine(renderer_.get());
+  ASSERT_NE(e, nullptr);
+  for (const auto& c : cases) {
+    const std::string at = "modes " + std::to_string(c.before.names) + std::to_string(c.before.numbers) +
+                           ", switches " + std::to_string(c.switches.names) + std::to_string(c.switches.numbers);
+    uint32_t& w0 = renderer_->display.labelFlags;
+    w0 = (w0 & ~0xFu) | c.before.numbers << 2 | c.before.names;
+    ASSERT_EQ(tmq_tile_SetLabelOption(e, 4, c.optionsOn.names), 0);
+    ASSERT_EQ(tmq_tile_SetLabelOption(e, 3, c.optionsOn.numbers), 0);
+    TmqHcMapDisplayParams d{};
+    ASSERT_EQ(tmq_hc_map_GetDisplayParams(&d), 0);
+    d.switchesC = (d.switchesC & ~(1u << 10 | 1u << 12)) | c.switches.names << 10 | c.switches.numbers << 12;
+    ASSERT_EQ(tmq_hc_map_SetDisplayParams(&d), 0);
+    EXPECT_EQ((e->flags & kLabelFlagLines) != 0, c.optionsNow.names != 0) << at;
+    EXPECT_EQ((e->flags & kLabelFlagShields) != 0, c.optionsNow.numbers != 0) << at;
+    EXPECT_EQ(w0 & 3u, c.switches.names) << at;
+    EXPECT_EQ((w0 >> 2) & 3u, c.switches.numbers) << at;
+    TmqHcMapDisplayParams back{};
+    ASSERT_EQ(tmq_hc_map_GetDisplayParams(&back), 0);
+    EXPECT_EQ((back.switchesC >> 10) & 1u, c.switches.names) << at;
+    tmq_hc_map_SetRedrawStage(s_, 0);
+    ASSERT_EQ(tmq_hc_map_SetDisplayParams(&back), 0);
+    EXPECT_EQ(tmq_hc_map_GetRedrawStage(s_), 0) << at;
+    EXPECT_EQ(w0 & 0xFu, c.switches.numbers << 2 | c.switches.names) << at;
   }
 }
 

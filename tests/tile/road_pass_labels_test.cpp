@@ -26,6 +26,7 @@ namespace {
 constexpr double kUnits = 3600000.0;
 constexpr int32_t kScale = 10000;
 constexpr uint32_t kRoadNamesOffered = 1u << 2;  // display label flags bits 2-3: road names
+constexpr uint32_t kRoadNameMode = 1u;            // bits 0-1: the road-name mode, names placed
 
 // The GL side of a frame whose map GL drew: the map (id 10) not excluded,
 // drawn, and its picture read back (here: nothing to read).
@@ -58,7 +59,7 @@ struct Frame {
   void Draw() {
     std::string err;
     ASSERT_TRUE(m.Draw(o, &err)) << err;
-    r->display.labelFlags |= kRoadNamesOffered;
+    r->display.labelFlags |= kRoadNamesOffered | kRoadNameMode;
     if (glMap) {
       TmqTileGlHooks& h = r->glHooks;
       h.engine = &engine;

@@ -1,8 +1,9 @@
 // A scripted run switches the map's renderer as a host does: it reads the map
 // module's state head and map-state record (slot 0), puts the render mode into
 // the record, writes both back (slot 1) and draws the page again. A GL render
-// mode needs the GL renderer started. It switches the road-number shields the
-// same way, through the module's display parameters (slots 4 and 5).
+// mode needs the GL renderer started. It switches the road-number shields and
+// the road names the same way, through the module's display parameters (slots
+// 4 and 5).
 #include "hmi/map_view/map_state_probe.h"
 
 #include <string>
@@ -19,8 +20,10 @@ using GetStateFn = int (*)(TmqHcMapStateHead*, TmqHcMapViewInfo*);
 using SetStateFn = int (*)(const TmqHcMapStateHead*, const TmqHcMapViewInfo*);
 using DisplayParamsFn = int (*)(TmqHcMapDisplayParams*);
 
-// Display switches C: road-number shields on the roads that carry a number.
+// Display switches C: road-number shields on the roads that carry a number,
+// road names on the named roads.
 constexpr uint32_t kSwitchRoadNumbers = 1u << 12;
+constexpr uint32_t kSwitchRoadNames = 1u << 10;
 
 bool SwitchRenderMode(int mode, int* before, int* result) {
   const TmqCore* core = tmq_hc_GetCore();
@@ -47,18 +50,21 @@ bool SwitchRenderMode(int mode, int* before, int* result) {
   return true;
 }
 
-bool SwitchRoadNumbers(bool on) {
+bool SwitchDisplay(uint32_t bit, bool on) {
   auto* map = tmq_hc_Module<TmqHcMapApi>(TMQ_ID_MAP);
   if (map == nullptr) return false;
   auto get = reinterpret_cast<DisplayParamsFn>(map->slot[kMapSlotGetDisplayParams]);
   auto set = reinterpret_cast<DisplayParamsFn>(map->slot[kMapSlotSetDisplayParams]);
   TmqHcMapDisplayParams d{};
   if (get == nullptr || set == nullptr || get(&d) != 0) return false;
-  d.switchesC = on ? d.switchesC | kSwitchRoadNumbers : d.switchesC & ~kSwitchRoadNumbers;
+  d.switchesC = on ? d.switchesC | bit : d.switchesC & ~bit;
   if (set(&d) != 0) return false;
   if (tmq_hmi_RefreshServices().fullRedraw != nullptr) tmq_hmi_RefreshServices().fullRedraw();
   return true;
 }
+
+bool SwitchRoadNumbers(bool on) { return SwitchDisplay(kSwitchRoadNumbers, on); }
+bool SwitchRoadNames(bool on) { return SwitchDisplay(kSwitchRoadNames, on); }
 
 }  // namespace
 
@@ -66,5 +72,6 @@ void tmq_hmi_InstallMapStateProbe() {
   plat::ScriptProbes p;
   p.map_render_mode = SwitchRenderMode;
   p.set_road_numbers = SwitchRoadNumbers;
+  p.set_road_names = SwitchRoadNames;
   plat::script_set_probes(p);
 }

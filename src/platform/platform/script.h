@@ -137,6 +137,8 @@ struct ScriptProbes {
   // Switches the map's road-number shields on or off as a host does, through
   // the map module's display parameters, and draws the page again.
   bool (*set_road_numbers)(bool shown) = nullptr;
+  // The same for the map's road names.
+  bool (*set_road_names)(bool shown) = nullptr;
   // The visible controls of the page on top: layout name and screen rectangle.
   bool (*controls)(std::vector<std::pair<std::string, RECT>>* out) = nullptr;
   // With true, shows the screen as it would be without the controls of the

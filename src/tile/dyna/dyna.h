@@ -135,6 +135,9 @@ inline constexpr int kRoadKindFirstSet = 66;  // roads of this kind use the firs
 // The display's road-number mode (display word 0 bits 2-3) is 1: roads that
 // carry a number are numbered.
 bool tmq_tile_RoadNumbersOn(const TmqTileRenderer* renderer);
+// The display's road-name mode (display word 0 bits 0-1) is 1: named roads are
+// labelled with their names.
+bool tmq_tile_RoadNamesOn(const TmqTileRenderer* renderer);
 // Shield kind of a road number (1 or 2), or -1 when the text is no road number.
 int tmq_tile_RoadNumberKind(const char16_t* number);
 // Road kind of a road code: its last two decimal digits.

@@ -92,7 +92,6 @@ inline constexpr int kGlyphWidthSizes = 33;  // glyph-width table: 33 pixel size
 
 // Label settings of the renderer the builders and the drawing read.
 struct TmqDynaTextSettings {
-  uint8_t roadNames = 1;           // 1: road-name labels on (two-bit setting)
   uint8_t lengthLimit = 63;        // perspective label length limit (six-bit); below 20 cuts texts
   uint8_t bandSetting = 0;         // two-bit: 1 band 0, 2 band 1, else band 2
   uint8_t dayNightBand = 0;        // band type of the class label styles

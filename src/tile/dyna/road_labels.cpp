@@ -34,6 +34,7 @@ constexpr int kGlyphBytes = 8;
 constexpr int kShieldNumberUnits = 20;
 constexpr int kMinRoadBoxPixels = 20;
 constexpr int kRoadNumberModeShift = 2;  // display word 0 bits 2-3
+constexpr uint32_t kRoadNameModeMask = 3u;  // display word 0 bits 0-1
 
 TmqShieldPiece PieceOf(const uint8_t* bytes) {
   const ByteSpan s(bytes, kGlyphBytes);
@@ -362,7 +363,7 @@ int PlaceAt(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, c
       counts.shields += r->dynaText.counts[kDynaShieldList] - before;
     }
   }
-  if ((r->dynaText.settings.roadNames & 3) != 1) return 0;
+  if (!tmq_tile_RoadNamesOn(r)) return 0;
   if (perspective && !InRect(view->screenRect, nx, ny)) return 0;
   const int16_t before = r->dynaText.counts[kDynaRoadNameList];
   const int rc = tmq_tile_AddRoadNameDynaText(r, view, 0, roadCode, style, nx, ny, at.nameX, at.nameY, name);
@@ -374,6 +375,10 @@ int PlaceAt(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, c
 
 bool tmq_tile_RoadNumbersOn(const TmqTileRenderer* r) {
   return r != nullptr && ((r->display.labelFlags >> kRoadNumberModeShift) & 3u) == 1u;
+}
+
+bool tmq_tile_RoadNamesOn(const TmqTileRenderer* r) {
+  return r != nullptr && (r->display.labelFlags & kRoadNameModeMask) == 1u;
 }
 
 int tmq_tile_PlaceRoadLabel(TmqTileRenderer* r, const TmqTileView* view, const char16_t* name, const char16_t* number,

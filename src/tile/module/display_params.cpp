@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/core_block.h"
+#include "tile/draw/label_pass.h"
+#include "tile/label/label_engine.h"
 #include "tile/module/map_module.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/render.h"
@@ -43,6 +45,8 @@ constexpr uint32_t kViewOptionsParam = 0x4000;
 constexpr uint32_t kDirtyLists = 16;
 constexpr uint32_t kFrameStateParam = 512;
 constexpr uint32_t kGlScaleXParam = 1024, kGlScaleYParam = 2048;
+constexpr int kLabelOptionShields = 3;    // label option 3: road-number shields
+constexpr int kLabelOptionRoadNames = 4;  // label option 4: road-name labels
 
 uint32_t Bits(uint32_t word, int shift, uint32_t mask) { return (word >> shift) & mask; }
 uint32_t Put(uint32_t word, int shift, uint32_t mask, uint32_t value) {
@@ -93,6 +97,14 @@ void Keep(std::vector<int32_t>* kept, const int32_t* list, int32_t entries, int 
   if (kept->size() == n && (n == 0 || std::equal(kept->begin(), kept->end(), list))) return;
   std::vector<int32_t> copy(list, list + n);
   kept->swap(copy);
+}
+
+// A two-bit display mode about to take its one-bit switch: when they differ, the
+// label option that shows those labels follows the switch (resetting the cached
+// placements).
+void FollowSwitch(TmqTileRenderer* r, int option, uint32_t mode, uint32_t on) {
+  if (mode == on) return;
+  if (TmqLabelEngine* e = tmq_tile_MapLabelEngine(r)) tmq_tile_SetLabelOption(e, option, on);
 }
 
 }  // namespace
@@ -373,11 +385,16 @@ int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* d) {
   f.optionWord = Put(f.optionWord, 0, 0xFF, Bits(e, 8, 0xFF));
   f.word6 = d->styleWord;
   f.optionWord = Put(f.optionWord, 16, 1, Bits(c, 11, 1));
+  FollowSwitch(r, kLabelOptionShields, Bits(f.labelFlags, 2, 3), Bits(c, 12, 1));
   f.labelFlags = Put(f.labelFlags, 2, 3, Bits(c, 12, 1));
   f.labelFlags = Put(f.labelFlags, 16, 3, dd & 3u);
   r->renderMode = Put(r->renderMode, 21, 0x7FF, Bits(dd, 2, 0x7FF));
   f.mapFlags = Put(f.mapFlags, 2, 3, Bits(c, 14, 3));
+  FollowSwitch(r, kLabelOptionRoadNames, Bits(f.labelFlags, 0, 3), Bits(c, 10, 1));
   f.labelFlags = Put(f.labelFlags, 0, 3, Bits(c, 10, 1));
+  // Mode word 2 bit 0 is the road-name switch the record reads back: it follows,
+  // so that a record read back after this one keeps the road names as set here.
+  s->mode2 = Put(s->mode2, 0, 1, Bits(c, 10, 1));
   f.word4 = Put(f.word4, 3, 1, Bits(dd, 13, 1) ^ 1u);
   f.word4 = Put(f.word4, 9, 1, Bits(e, 7, 1) ^ 1u);
   s->redraw = Put(s->redraw, 2, 1, Bits(c, 9, 1));

@@ -210,7 +210,6 @@ int tmq_gl_BuildRoadLabel(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDal
   const uint32_t form = road.flagWord & kFormMask;
   const uint32_t subForm = kind == kGlLineRecordRoadNewer ? (road.flagWord >> kSubFormShift) & kFormMask : 0;
   CellEntries entries(v);
-  const TmqDynaTextSettings& settings = r->dynaText.settings;
 
   // The route number.
   char16_t number[kRouteNoBytes / 2] = {};
@@ -228,7 +227,7 @@ int tmq_gl_BuildRoadLabel(TmqTileFeatureQuery* visit, TmqTileRenderer* r, TmqDal
   Text name;
   int nameIndex = -1;
   bool hasName = false;
-  if ((settings.roadNames & 3u) == 1) name = ReadName(cursor);
+  if (tmq_tile_RoadNamesOn(r)) name = ReadName(cursor);
   if (name.length > 0) {
     if (name.length > 2 && name.units[name.length - 1] == u'>') {
       for (int32_t i = name.length - 1; i >= 0; --i) {
