@@ -500,23 +500,27 @@ bool ScriptRun::Step(const Command& c) {
     case Op::traffic:
     case Op::road_numbers:
     case Op::road_names: {
+      // The switches a host makes, each through its probe.
       struct Switch {
+        Op op;
         bool (*plat::ScriptProbes::*member)(bool);
         const char* probe;
-        std::string refused;
+        const char* refused;  // followed by "on" or "off"
       };
-      const std::string state = c.x ? "on" : "off";
-      const Switch s = c.op == Op::night
-                           ? Switch{&plat::ScriptProbes::set_night, "set_night",
-                                    "the engine did not change to " + std::string(c.x ? "night" : "day") + " colours"}
-                       : c.op == Op::traffic
-                           ? Switch{&plat::ScriptProbes::set_traffic_layer, "set_traffic_layer",
-                                    "the engine did not switch its traffic layer " + state}
-                       : c.op == Op::road_numbers
-                           ? Switch{&plat::ScriptProbes::set_road_numbers, "set_road_numbers",
-                                    "the map module did not switch its road numbers " + state}
-                           : Switch{&plat::ScriptProbes::set_road_names, "set_road_names",
-                                    "the map module did not switch its road names " + state};
+      static const Switch kSwitches[] = {
+          {Op::night, &plat::ScriptProbes::set_night, "set_night", nullptr},
+          {Op::traffic, &plat::ScriptProbes::set_traffic_layer, "set_traffic_layer",
+           "the engine did not switch its traffic layer "},
+          {Op::road_numbers, &plat::ScriptProbes::set_road_numbers, "set_road_numbers",
+           "the map module did not switch its road numbers "},
+          {Op::road_names, &plat::ScriptProbes::set_road_names, "set_road_names",
+           "the map module did not switch its road names "},
+      };
+      const Switch& s = *std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                      [&](const Switch& k) { return k.op == c.op; });
+      const std::string refused =
+          s.refused != nullptr ? s.refused + std::string(c.x ? "on" : "off")
+                               : "the engine did not change to " + std::string(c.x ? "night" : "day") + " colours";
       if (!wait_probe(script::kDefaultExpectMs, s.member)) return missing(s.probe);
       SwitchCall call{probes.*s.member, c.x != 0};
       if (!on_ui([](void* p) {
@@ -524,7 +528,7 @@ bool ScriptRun::Step(const Command& c) {
             k->done = k->probe(k->on);
           }, &call))
         return Fail(c, "the engine's window is gone");
-      return call.done || Fail(c, s.refused);
+      return call.done || Fail(c, refused);
     }
     case Op::plan: {
       const auto probe = c.x == 1 ? &plat::ScriptProbes::plan_walk : &plat::ScriptProbes::plan_route;
