@@ -813,6 +813,42 @@ TEST(VehicleRevision, ARangeOnTheNextLinkIsApproached) {
   }
 }
 
+// A route link of two shape links (cells 100 and 101, 0..100 and 100..200 m
+// along x), the range on one of them: the searches take the vehicle's route
+// link from its own shape link on, in the direction they walk.
+TEST(VehicleRevision, TheShapeLinksOfTheVehiclesRouteLinkAreWalkedFromTheVehicle) {
+  const struct {
+    const char* name;
+    int32_t rangeCell;
+    int16_t first, last;
+    double x;
+    uint8_t state;
+  } cases[] = {
+      {"the range on the shape link passed, 50 m behind", 100, 1, 2, 130, kTmqRangeBehind},
+      {"the range on the next shape link, 50 m ahead", 101, 1, 2, 50, kTmqRangeAhead},
+      {"the range on the next shape link, 130 m ahead", 101, 1, 2, 20, kTmqRangeNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouteRig rig;
+    rig.AddLink(100, 1, {{0, 0}, {20, 0}, {80, 0}, {100, 0}});
+    rig.AddLink(101, 2, {{100, 0}, {150, 0}, {180, 0}, {200, 0}});
+    wr_i16(&rig.cells[c.rangeCell][64 + kRoadModelRangeFirst], c.first);
+    wr_i16(&rig.cells[c.rangeCell][64 + kRoadModelRangeLast], c.last);
+    rig.grouping = {2};
+    rig.Leg({0, 0}, {200, 0}, 1);
+    const bool second = c.x >= 100;
+    rig.display.vehicle = TmqRouteVehicle{static_cast<int32_t>(c.x), 0, static_cast<uint16_t>(second ? 2 : 1),
+                                          second ? 101 : 100, (1u << 24) | kVehicleDirectionBit};
+    rig.finderSegment = 0;
+    rig.finderLink = 0;
+    rig.Finish();
+    ASSERT_EQ(tmq_gl_GetSugRouteRevizeParam(&rig.engine, &rig.display, &rig.source), 0);
+    EXPECT_EQ(rig.S()->revision.rangeState, c.state);
+    EXPECT_EQ(rig.holds, rig.releases);
+  }
+}
+
 // ---- the whole drawing on a GL context ----
 
 TEST(SuggestRoutePixels, TheRouteIsDrawnAsOneSlabOverTwoLinks) {

@@ -136,7 +136,14 @@ int WalkRoute(const Walk& w, bool ahead, TmqRangeHit* hit) {
     for (; i >= 0 && i < links; i += step) {
       int32_t first = 0, count = 0;
       if (!RecordsOf(t, base + i, &first, &count)) return 0;
-      for (int32_t r = 0; r < count; ++r) {
+      // The shape links in the walk's direction; on the vehicle's route link
+      // from its own shape link on, the ones on its other side lie the other way.
+      int32_t from = ahead ? 0 : count - 1;
+      if (seg == s0 && i == l0) {
+        for (int32_t r = 0; r < count; ++r)
+          if (RecordLink(t.records[first + r]) == w.link && RecordCell(t.records[first + r]) == w.cell) from = r;
+      }
+      for (int32_t r = from; r >= 0 && r < count; r += step) {
         const TmqShapeRecord& rec = t.records[first + r];
         HeldModel held;
         if (!FindModel(s, visible.data(), std::max(listed, 0), RecordCell(rec), RecordLink(rec), &held)) return 0;
