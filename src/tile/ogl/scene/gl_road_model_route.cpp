@@ -18,6 +18,7 @@
 #include "tile/ogl/texture/ui_textures.h"
 #include "tile/renderer.h"
 #include "tile/route/route.h"
+#include "util/geodesy.h"
 
 namespace {
 
@@ -112,6 +113,15 @@ void JournalPlacement(int result, const TmqGlPlacement& p, const TmqRouteVehicle
           ",\"height_m\":" + std::to_string(static_cast<int>(std::lround(p.heightMetres * 10)) / 10.0));
 }
 
+// The revised point (map units) and its distance in metres, tenths, from the matched one.
+std::string RevisedPoint(bool revised, const TmqSugRouteRevision& r, const TmqRouteVehicle& v) {
+  if (!revised) return {};
+  const double apart = std::round(tmq_geo_MapDistance(r.x, r.y, v.x, v.y) * 10) / 10;
+  std::string metres = std::to_string(apart);
+  metres.erase(metres.find('.') + 2);
+  return ",\"x\":" + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y) + ",\"offset_m\":" + metres;
+}
+
 // Journals the revision when its outcome changed.
 void JournalRevision(int result, const TmqSugRouteRevision& r, const TmqRouteVehicle& v) {
   static int lastResult = 1;
@@ -126,7 +136,7 @@ void JournalRevision(int result, const TmqSugRouteRevision& r, const TmqRouteVeh
                           ",\"state\":" + std::to_string(revised ? r.rangeState : 0) +
                           ",\"link\":" + std::to_string(v.link) + ",\"cell\":" + std::to_string(v.cellId) +
                           ",\"segment\":" + std::to_string(revised ? r.modelSegment : -1) +
-                          ",\"heading\":" + std::to_string(revised ? r.heading : 0));
+                          ",\"heading\":" + std::to_string(revised ? r.heading : 0) + RevisedPoint(revised, r, v));
 }
 
 }  // namespace
