@@ -814,27 +814,26 @@ TEST(VehicleRevision, ARangeOnTheNextLinkIsApproached) {
 }
 
 // A route link of two shape links (cells 100 and 101, 0..100 and 100..200 m
-// along x), the range on one of them: the searches take the vehicle's route
-// link from its own shape link on, in the direction they walk.
+// along x), the range on points 1..2 of one of them: the searches take the
+// vehicle's route link from its own shape link on, in the direction they walk.
 TEST(VehicleRevision, TheShapeLinksOfTheVehiclesRouteLinkAreWalkedFromTheVehicle) {
   const struct {
     const char* name;
     int32_t rangeCell;
-    int16_t first, last;
     double x;
     uint8_t state;
   } cases[] = {
-      {"the range on the shape link passed, 50 m behind", 100, 1, 2, 130, kTmqRangeBehind},
-      {"the range on the next shape link, 50 m ahead", 101, 1, 2, 50, kTmqRangeAhead},
-      {"the range on the next shape link, 130 m ahead", 101, 1, 2, 20, kTmqRangeNone},
+      {"the range on the shape link passed, 50 m behind", 100, 130, kTmqRangeBehind},
+      {"the range on the next shape link, 50 m ahead", 101, 50, kTmqRangeAhead},
+      {"the range on the next shape link, 130 m ahead", 101, 20, kTmqRangeNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RouteRig rig;
     rig.AddLink(100, 1, {{0, 0}, {20, 0}, {80, 0}, {100, 0}});
     rig.AddLink(101, 2, {{100, 0}, {150, 0}, {180, 0}, {200, 0}});
-    wr_i16(&rig.cells[c.rangeCell][64 + kRoadModelRangeFirst], c.first);
-    wr_i16(&rig.cells[c.rangeCell][64 + kRoadModelRangeLast], c.last);
+    wr_i16(&rig.cells[c.rangeCell][64 + kRoadModelRangeFirst], 1);
+    wr_i16(&rig.cells[c.rangeCell][64 + kRoadModelRangeLast], 2);
     rig.grouping = {2};
     rig.Leg({0, 0}, {200, 0}, 1);
     const bool second = c.x >= 100;
