@@ -118,6 +118,59 @@ TEST(GlTexManager, EqualSizesKeepTheirOrderAndAFullTableIsReusedInPlace) {
   EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
+// A texture evicted to make room keeps its picture while the frame that was
+// handed its id still draws with it; the frame's end deletes it. A frame that
+// has evicted a whole table makes no more room: the new image binds nothing.
+TEST(GlTexManager, AnEvictedTextureKeepsItsPictureUntilTheFrameEnds) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  TmqGlTexManager& m = rig.S()->textures;
+  auto bind = [&](int key, const std::vector<uint8_t>& pixels) {
+    TmqGlImageDesc d{key, tmq_gl_PackImage(1, 8, 8), 8 * 8 * 4};
+    TmqGlTexRequest r = Request(&d);
+    uint32_t id = 0;
+    const int rc = tmq_gl_BindTexInManager(rig.C(), &r, pixels.data(), &id);
+    return std::make_pair(rc, id);
+  };
+  auto draw = [&](uint32_t id, int left) {
+    const TmqGlQuadRect quad{left, 10, left + 10, 20};  // y up
+    return tmq_gl_DrawTileQuadBlended(&rig.engine, &quad, 0, 0, 0, 8, 8, 255, 8u << 4 | 8u << 18 | 4u, id, false);
+  };
+  const auto [rcBlue, blue] = bind(1, Solid(8, 8, 0, 0, 255, 255));
+  ASSERT_EQ(rcBlue, 0);
+  m.budget = m.bytesInUse + 100;  // room for one 8 x 8 image only
+  // The blue texture, bound in this frame, goes in the second pass.
+  const auto [rcRed, red] = bind(2, Solid(8, 8, 255, 0, 0, 255));
+  ASSERT_EQ(rcRed, 0);
+  EXPECT_EQ(tmq_gl_FindTextureBySource(rig.C(), 1), -1);
+  EXPECT_NE(red, blue);
+  ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
+  tmq_gl_Begin2DProjection(&rig.engine);
+  ASSERT_EQ(draw(blue, 10), 0);
+  ASSERT_EQ(draw(red, 30), 0);
+  gl_rig::ExpectNear(rig.Pixel(15, 64 - 15), {0, 0, 255, 255}, 1);
+  gl_rig::ExpectNear(rig.Pixel(35, 64 - 15), {255, 0, 0, 255}, 1);
+  tmq_gl_ClearTextureBindings(rig.C());
+  EXPECT_EQ(m.retiredCount, 0);
+  ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
+  ASSERT_EQ(draw(blue, 10), 0);
+  EXPECT_NE(rig.Pixel(15, 64 - 15)[2], 255) << "the blue texture was deleted at the frame's end";
+  // One frame evicting image after image (each new one bound in this frame, so
+  // no entry is reused): once it has retired a table's worth, the next image
+  // finds no room and is left unbound.
+  tmq_gl_ReleaseAllTextures(rig.C());
+  for (int k = 0; k <= kGlManagedTextures; ++k) ASSERT_EQ(bind(10 + k, Solid(8, 8, 0, 255, 0, 255)).first, 0) << k;
+  EXPECT_EQ(m.retiredCount, kGlManagedTextures);
+  const auto [rcFull, none] = bind(5000, Solid(8, 8, 0, 255, 0, 255));
+  EXPECT_EQ(rcFull, -4);
+  EXPECT_EQ(none, 0u);
+  EXPECT_EQ(m.count, 1);
+  EXPECT_LE(m.bytesInUse, m.budget);
+  tmq_gl_ClearTextureBindings(rig.C());
+  EXPECT_EQ(bind(5000, Solid(8, 8, 0, 255, 0, 255)).first, 0);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
+
 TEST(GlTexManager, UpdateOfAnIndexOutsideTheTableIsRefused) {
   fake_gl::FakeGl g(6);
   TmqGlImageDesc d{1, tmq_gl_PackImage(1, 4, 4), 64};

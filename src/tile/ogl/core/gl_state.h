@@ -187,6 +187,10 @@ struct TmqGlTexManager {
   uint32_t bytesInUse;
   uint32_t budget;
   TmqGlTexEntry entries[kGlManagedTextures];
+  // GL names of the entries evicted in this frame: the frame may still draw
+  // with them, so they are deleted when its bindings are cleared.
+  int16_t retiredCount;
+  uint32_t retired[kGlManagedTextures];
 };
 
 // UI texture manager: textures of the 2-D UI pictures. Slot flag bits: 0 holds a

@@ -57,14 +57,27 @@ void Describe(TmqGlTexEntry* e, const TmqGlImageDesc* d) {
 
 bool Mipmapped(const TmqGlState* s) { return s->control.mipmapMode >= 2 && s->control.mipmapMode <= 6; }
 
-// Removes entry i: its texture goes to the deletion queue and the later entries move down.
-void Evict(TmqGlContext* c, int i) {
+// Removes entry i and the later entries move down. Its texture is retired, not
+// deleted: a caller may hold its id to draw with later in this frame, and a
+// deleted name would draw an empty texture, or another image once GL hands the
+// name out again. false, nothing removed, when this frame has retired a whole
+// table already.
+bool Evict(TmqGlContext* c, int i) {
   TmqGlTexManager& m = c->state->textures;
-  tmq_gl_DeleteTexture(c, &m.entries[i].name);
+  if (m.retiredCount >= kGlManagedTextures) return false;
+  m.retired[m.retiredCount++] = m.entries[i].name;
   m.bytesInUse -= m.entries[i].size;
   std::memmove(&m.entries[i], &m.entries[i + 1], sizeof(TmqGlTexEntry) * static_cast<size_t>(m.count - i - 1));
   --m.count;
   m.entries[m.count] = TmqGlTexEntry{};
+  return true;
+}
+
+// The retired textures deleted with one call.
+void DeleteRetired(TmqGlContext* c) {
+  TmqGlTexManager& m = c->state->textures;
+  if (m.retiredCount > 0) gl::DeleteTextures(c, m.retiredCount, m.retired);
+  m.retiredCount = 0;
 }
 
 }  // namespace
@@ -159,7 +172,7 @@ int tmq_gl_EvictTexturesForSize(TmqGlContext* c, uint32_t needed) {
   for (uint32_t skip : {kGlTexBound | kGlTexRefreshed, kGlTexRefreshed}) {
     for (int i = m.count - 1; i >= 0; --i) {
       if ((m.entries[i].flags & skip) != 0) continue;
-      Evict(c, i);
+      if (!Evict(c, i)) return TMQ_GL_CREATE_FAILED;
       if (enough()) return TMQ_GL_OK;
     }
   }
@@ -175,8 +188,7 @@ int tmq_gl_EvictLeastUsedTexture(TmqGlContext* c) {
     if (best < 0 || m.entries[i].useCount < m.entries[best].useCount) best = i;
     if (m.entries[best].useCount == 0) break;
   }
-  if (best < 0) return TMQ_GL_CREATE_FAILED;
-  Evict(c, best);
+  if (best < 0 || !Evict(c, best)) return TMQ_GL_CREATE_FAILED;
   return TMQ_GL_OK;
 }
 
@@ -231,11 +243,13 @@ int tmq_gl_ReleaseAllTextures(TmqGlContext* c) {
   }
   m.count = 0;
   m.bytesInUse = 0;
+  DeleteRetired(c);
   return TMQ_GL_OK;
 }
 
 int tmq_gl_ClearTextureBindings(TmqGlContext* c) {
   for (TmqGlTexEntry& e : c->state->textures.entries) e.flags &= ~(kGlTexBound | kGlTexRefreshed);
+  DeleteRetired(c);  // the frame's drawing is done with them
   return TMQ_GL_OK;
 }
 
