@@ -167,8 +167,7 @@ TEST(GlModelDrawing, AModelsPlacementEndsWithIt) {
 double LitFactor(const TmqGlState* s, const double normal[3]) {
   const float* l = s->light.position;
   const double length = std::sqrt(double(l[0]) * l[0] + double(l[1]) * l[1] + double(l[2]) * l[2]);
-  const double facing =
-      std::max(0.0, (l[0] * normal[0] + l[1] * normal[1] + l[2] * normal[2]) / length);
+  const double facing = std::max(0.0, (l[0] * normal[0] + l[1] * normal[1] + l[2] * normal[2]) / length);
   const double f = s->lighting.globalAmbient[0] / 256.0 * (s->lighting.materialAmbient[0] / 256.0) +
                    s->light.ambient[0] / 256.0 * (s->lighting.materialAmbient[0] / 256.0) +
                    facing * (s->light.diffuse[0] / 256.0) * (s->lighting.materialDiffuse[0] / 256.0);
@@ -216,8 +215,8 @@ TEST(GlModelDrawing, LightingShadesEachFaceByItsAngleToTheLight) {
         s->control.bufferObjectsOn = pc.bufferObjects ? 1 : 0;
         s->control.options |= lighting << 4;
         tmq_gl_MatrixIdentity(s->modelView);
-        tmq_gl_MatrixLookAt(s->modelView, f.eye[0], f.eye[1], f.eye[2], f.target[0], f.target[1], f.target[2],
-                            f.up[0], f.up[1], f.up[2]);
+        tmq_gl_MatrixLookAt(s->modelView, f.eye[0], f.eye[1], f.eye[2], f.target[0], f.target[1], f.target[2], f.up[0],
+                            f.up[1], f.up[2]);
         s->colour[0] = colour[0], s->colour[1] = colour[1], s->colour[2] = colour[2], s->colour[3] = 1;
         gl::Enable(rig.C(), gl_enum::kDepthTest);
         rig.ClearTo(0, 0, 0, 1);

@@ -1,8 +1,8 @@
 // A scripted run calls the GL facade's operations through the registry as a
 // host or plug-in does: the error and profile queries, the over-pass records,
 // the surface operations, the model lighting, the texture hooks, the GL message
-// and the 2-D UI elements drawn over the GL map. Each call is answered with the facade's
-// result and the fields that describe it.
+// and the 2-D UI elements drawn over the GL map. Each call is answered with the
+// facade's result and the fields that describe it.
 #include "hmi/map_view/gl_host_probe.h"
 
 #include <algorithm>

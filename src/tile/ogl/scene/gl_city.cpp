@@ -76,7 +76,7 @@ bool DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, bool bu
     scratch[3 * i + 2] = static_cast<float>(rd_i32(v + kVertexZ) * (1.0 / 65536.0));
   }
   tmq_gl_SetPositionArray(c, gl_enum::kFloat, static_cast<int32_t>(3 * sizeof(float)), scratch.data());
-  const bool lit = building && tmq_gl_BeginSceneModelLighting(c, m);
+  const bool underLight = building && tmq_gl_BeginSceneModelLighting(c, m);
   const uint8_t* entries = m + rd_u32(m + kDrawEntryArea);
   const uint8_t* indices = m + rd_u32(m + kDrawIndexArea);
   auto draw = [&](const uint8_t colour[4], int32_t count, const void* list) {
@@ -95,7 +95,7 @@ bool DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, bool bu
       draw(texture == kTrunkTexture ? kTrunkColour : kCrownColour, count, list);
       continue;
     }
-    if (texture != kWallTexture || lit) {
+    if (texture != kWallTexture || underLight) {
       draw(s->buildingColours[texture == kWallTexture ? 1 : 0], count, list);
       continue;
     }
@@ -118,9 +118,9 @@ bool DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, bool bu
     if (!lit.empty()) draw(s->buildingColours[1], static_cast<int32_t>(lit.size()), lit.data());
     if (!shaded.empty()) draw(s->buildingColours[2], static_cast<int32_t>(shaded.size()), shaded.data());
   }
-  if (lit) tmq_gl_EndSceneModelLighting(c);
+  if (underLight) tmq_gl_EndSceneModelLighting(c);
   tmq_gl_ResetPositionArray(c);
-  return lit;
+  return underLight;
 }
 
 struct Frame {
