@@ -147,6 +147,13 @@ struct LineParser {
       }
       return true;
     }
+    if (op == "lighting") {
+      int v = 0;
+      if (!count(3, 3, "gl_host lighting 0-3")) return false;
+      if (!to_int(w[2], 0, 3, &v)) return fail("the lighting option is 0 to 3 (1 lights the models)");
+      c.args.push_back(w[2]);
+      return true;
+    }
     if (op == "clear") {
       if (!count(2, 3, "gl_host clear [VALUE]")) return false;
       int v = 0;

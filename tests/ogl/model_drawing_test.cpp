@@ -4,6 +4,8 @@
 // without a texture take the current colour; the flush accounting.
 #include "tile/ogl/model/model_drawing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -157,6 +159,114 @@ TEST(GlModelDrawing, AModelsPlacementEndsWithIt) {
     gl_rig::ExpectRgb(SquarePixel(rig, 5, 3), {0, 255, 0});
     gl_rig::ExpectRgb(SquarePixel(rig, 21, 23), {0, 0, 0}, 0);
   }
+}
+
+// The light's share of a face with the given normal, as the program forms it
+// from the GL state's light and materials: ambient both ways, diffuse by the
+// angle to the light, limited to 1.
+double LitFactor(const TmqGlState* s, const double normal[3]) {
+  const float* l = s->light.position;
+  const double length = std::sqrt(double(l[0]) * l[0] + double(l[1]) * l[1] + double(l[2]) * l[2]);
+  const double facing = std::max(0.0, (l[0] * normal[0] + l[1] * normal[1] + l[2] * normal[2]) / length);
+  const double f = s->lighting.globalAmbient[0] / 256.0 * (s->lighting.materialAmbient[0] / 256.0) +
+                   s->light.ambient[0] / 256.0 * (s->lighting.materialAmbient[0] / 256.0) +
+                   facing * (s->light.diffuse[0] / 256.0) * (s->lighting.materialDiffuse[0] / 256.0);
+  return std::min(f, 1.0);
+}
+
+// One face of the box seen square on: the camera's eye and target, its up
+// direction, the face's outward normal and a point (a, b) of the face on the
+// camera's plane.
+struct FaceView {
+  const char* name;
+  float eye[3], target[3], up[3];
+  double normal[3];
+  double a, b;
+};
+
+// With the lighting option 1 the light stands where the light record puts it
+// (the east-north-east, high up) whatever the camera: each face of the lit
+// box takes the current colour times its share of the light, the roof and
+// the east wall full, the walls turned away from the light only the ambient
+// part. With the option 0 every face keeps the current colour.
+TEST(GlModelDrawing, LightingShadesEachFaceByItsAngleToTheLight) {
+  const FaceView faces[] = {
+      {"roof", {0, 0, 100}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 5, 3},
+      {"south", {0, -100, 0}, {0, 0, 0}, {0, 0, 1}, {0, -1, 0}, 5, 7},
+      {"east", {100, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 3, 7},
+      {"north", {10, 100, 0}, {10, 0, 0}, {0, 0, 1}, {0, 1, 0}, 5, 7},
+      {"west", {-100, 6, 0}, {0, 6, 0}, {0, 0, 1}, {-1, 0, 0}, 3, 7},
+  };
+  const float colour[3] = {1.0f, 0.5f, 0.25f};
+  for (const PathCase pc : {PathCase{gl_rig::kEs2, false}, PathCase{gl_rig::kEs2, true}}) {
+    gl_rig::Rig rig;
+    gl_rig::Options o;
+    o.api = pc.api;
+    o.width = o.height = kSize;
+    GL_RIG_START(rig, o);
+    GlTextures textures;  // untextured, in the current colour
+    PackedBox box;
+    ASSERT_EQ(box.Pack(&textures), 0);
+    for (const uint32_t lighting : {1u, 0u}) {
+      for (const FaceView& f : faces) {
+        SCOPED_TRACE(testing::Message() << f.name << " buffers " << pc.bufferObjects << " lighting " << lighting);
+        SetSquareCamera(rig, Camera::kAbove);
+        TmqGlState* s = rig.S();
+        s->control.bufferObjectsOn = pc.bufferObjects ? 1 : 0;
+        s->control.options |= lighting << 4;
+        tmq_gl_MatrixIdentity(s->modelView);
+        tmq_gl_MatrixLookAt(s->modelView, f.eye[0], f.eye[1], f.eye[2], f.target[0], f.target[1], f.target[2], f.up[0],
+                            f.up[1], f.up[2]);
+        s->colour[0] = colour[0], s->colour[1] = colour[1], s->colour[2] = colour[2], s->colour[3] = 1;
+        gl::Enable(rig.C(), gl_enum::kDepthTest);
+        rig.ClearTo(0, 0, 0, 1);
+        DrawBox(rig, box);
+        const double k = lighting == 1 ? LitFactor(s, f.normal) : 1.0;
+        // Within a step of the surface's 5-bit channels.
+        gl_rig::ExpectRgb(SquarePixel(rig, f.a, f.b),
+                          {int(std::lround(255 * colour[0] * k)), int(std::lround(255 * colour[1] * k)),
+                           int(std::lround(255 * colour[2] * k))},
+                          6);
+        EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+      }
+    }
+  }
+}
+
+// The fixed-function path lights by the materials of the GL state: the
+// walls facing the light are brighter than those turned away, and the unlit
+// box keeps the current colour on every face.
+TEST(GlModelDrawing, FixedFunctionLightingBrightensTheFacesTowardsTheLight) {
+  gl_rig::Rig rig;
+  gl_rig::Options o;
+  o.api = gl_rig::kEs1;
+  o.width = o.height = kSize;
+  GL_RIG_START(rig, o);
+  GlTextures textures;
+  PackedBox box;
+  ASSERT_EQ(box.Pack(&textures), 0);
+  // The east wall (towards the light) and the west wall (away from it).
+  const FaceView east{"east", {100, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 3, 7};
+  const FaceView west{"west", {-100, 6, 0}, {0, 6, 0}, {0, 0, 1}, {-1, 0, 0}, 3, 7};
+  auto brightness = [&](const FaceView& f, uint32_t lighting) {
+    SetSquareCamera(rig, Camera::kAbove);
+    TmqGlState* s = rig.S();
+    s->control.options |= lighting << 4;
+    tmq_gl_MatrixIdentity(s->modelView);
+    tmq_gl_MatrixLookAt(s->modelView, f.eye[0], f.eye[1], f.eye[2], f.target[0], f.target[1], f.target[2], f.up[0],
+                        f.up[1], f.up[2]);
+    gl_rig::LoadFixedMatrices(rig);
+    s->colour[0] = s->colour[1] = s->colour[2] = 1, s->colour[3] = 1;
+    gl::Enable(rig.C(), gl_enum::kDepthTest);
+    rig.ClearTo(0, 0, 0, 1);
+    DrawBox(rig, box);
+    const auto p = SquarePixel(rig, f.a, f.b);
+    return p[0] + p[1] + p[2];
+  };
+  EXPECT_GT(brightness(east, 1), brightness(west, 1) * 5 / 4);
+  EXPECT_GT(brightness(west, 1), 0);
+  EXPECT_EQ(brightness(east, 0), brightness(west, 0));
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
 TEST(GlModelDrawing, FlushAccountingCountsTrianglesOfEveryEntry) {

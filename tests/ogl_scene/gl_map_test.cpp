@@ -583,6 +583,85 @@ TEST_F(ShaTinGlMap, TeardownReleasesTheBuildingsOnceBeforeTheScene) {
   }
 }
 
+// The city's buildings under the GL light, as a host switches the model
+// lighting option (bits 4-5 of the GL option word) through the control
+// parameters. Unlit (option 0, and 2, which is not 1) their walls stand in
+// wall colours 1 and 2 by the way they face; lit (option 1) every building is
+// drawn with its normals, the walls that face the light in wall colour 1 and
+// those turned away from it in the ambient share of that colour, and wall
+// colour 2 is gone. The unlit pictures before and after are the same.
+TEST_F(ShaTinGlMap, LitCityShadesTheWallsByTheirAngleToTheLight) {
+  constexpr int32_t kTiltedScale = 1500, kPitch = 66;
+  const mapc::MapPoint centre = ByTheStation();
+  GlMap m;
+  if (m.Start(*dir_, centre, gl_rig::kEs2) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+  m.r->threeD = 1;
+  m.r->pitch = kPitch;
+  m.r->fieldOfView = 40;
+  TmqGlState* s = m.engine.glContext->state;
+  auto settle = [&] {
+    m.SettleBy([&] {
+      return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+                                 kTiltedScale, 0, 1) == 0;
+    });
+  };
+  auto colour = [](const uint8_t* c, double k) {
+    return Rgb{int(std::lround(c[0] * k)), int(std::lround(c[1] * k)), int(std::lround(c[2] * k))};
+  };
+  // The ambient share of the light: what a face turned away from it keeps.
+  const double ambient = s->lighting.globalAmbient[0] / 256.0 * (s->lighting.materialAmbient[0] / 256.0) +
+                         s->light.ambient[0] / 256.0 * (s->lighting.materialAmbient[0] / 256.0);
+  struct Counts {
+    int lit = 0, shaded = 0, turned = 0;
+    std::vector<std::array<uint8_t, 4>> picture;
+  };
+  auto count = [&] {
+    Counts n;
+    for (int y = 1; y < kHeight; y += 2)
+      for (int x = 1; x < kWidth; x += 2) {
+        const auto p = m.Pixel(x, y);
+        n.picture.push_back(p);
+        n.lit += Near(p, colour(s->buildingColours[1], 1), 3) ? 1 : 0;
+        n.shaded += Near(p, colour(s->buildingColours[2], 1), 3) ? 1 : 0;
+        n.turned += Near(p, colour(s->buildingColours[1], ambient), 5) ? 1 : 0;
+      }
+    return n;
+  };
+  auto setLighting = [&](uint32_t option) {
+    TmqGlControlParams record{};
+    record.options = option << 4;
+    ASSERT_EQ(tmq_gl_SetContrlParam(&m.engine, &record, TMQ_GL_SEL_MODEL_LIGHTING), 0);
+  };
+  settle();
+  const TmqGlCity* city = m.Scene()->buildings.city.get();
+  ASSERT_NE(city, nullptr);
+  ASSERT_GT(city->modelsDrawn, 20) << "the tilted view shows buildings";
+  EXPECT_EQ(city->litDrawn, 0);
+  const Counts unlit = count();
+  EXPECT_GT(unlit.lit, 200);
+  EXPECT_GT(unlit.shaded, 200);
+  EXPECT_LT(unlit.turned, unlit.shaded / 10);
+
+  setLighting(1);
+  settle();
+  EXPECT_EQ(city->lighting, 1);
+  EXPECT_EQ(city->litDrawn, city->modelsDrawn) << "every building is lit";
+  const Counts lit = count();
+  EXPECT_GT(lit.lit, 200) << "walls facing the light";
+  EXPECT_GT(lit.turned, 200) << "walls turned away from the light";
+  EXPECT_LT(lit.shaded, unlit.shaded / 10) << "wall colour 2 stands for the light only unlit";
+
+  setLighting(2);
+  settle();
+  EXPECT_EQ(city->lighting, 2);
+  EXPECT_EQ(city->litDrawn, 0);
+  const Counts again = count();
+  int differing = 0;
+  for (size_t i = 0; i < again.picture.size() && i < unlit.picture.size(); ++i)
+    differing += Near(again.picture[i], Rgb{unlit.picture[i][0], unlit.picture[i][1], unlit.picture[i][2]}, 8) ? 0 : 1;
+  EXPECT_LE(differing * 1000, int(again.picture.size())) << "unlit as before";
+}
+
 // The GL tile pass of a view far from the one the software frame last drew:
 // a flat GL window sees what the flat software view of its own centre and
 // scale sees, so the motorway lies where a software frame of that view puts

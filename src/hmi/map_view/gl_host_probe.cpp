@@ -1,8 +1,8 @@
 // A scripted run calls the GL facade's operations through the registry as a
 // host or plug-in does: the error and profile queries, the over-pass records,
-// the surface operations, the texture hooks, the GL message and the 2-D UI
-// elements drawn over the GL map. Each call is answered with the facade's
-// result and the fields that describe it.
+// the surface operations, the model lighting, the texture hooks, the GL message
+// and the 2-D UI elements drawn over the GL map. Each call is answered with the
+// facade's result and the fields that describe it.
 #include "hmi/map_view/gl_host_probe.h"
 
 #include <algorithm>
@@ -234,6 +234,19 @@ bool Draw2D(const Call& c, bool picture, Result* out) {
   return true;
 }
 
+// The model lighting option (bits 4-5 of the GL option word) set through the
+// control parameters, as a host switches it.
+bool ModelLighting(const Call& c, Result* out) {
+  if (c.values.empty()) return false;
+  TmqGlControlParams record{};
+  record.options = static_cast<uint32_t>(c.values[0] & 3) << 4;
+  out->result =
+      Slot<int (*)(const TmqGlControlParams*, uint32_t)>(kGlApiSetControlParam)(&record, TMQ_GL_SEL_MODEL_LIGHTING);
+  out->fields = Field("lighting", c.values[0] & 3);
+  Redraw();
+  return true;
+}
+
 bool CallFacade(const Call& c, Result* out) {
   const TmqCore* core = tmq_hc_GetCore();
   if (out == nullptr || core == nullptr || (core->flags & TMQ_CORE_GL_ACTIVE) == 0 ||
@@ -246,6 +259,7 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "flush") return NoArgument(kGlApiFlushTextureDeletes, out);
   if (c.op == "release") return NoArgument(kGlApiReleaseContext, out);
   if (c.op == "clear") return ClearSurface(c, out);
+  if (c.op == "lighting") return ModelLighting(c, out);
   if (c.op == "reinit") return ReInit(out);
   if (c.op == "hooks") return TextureHooks(true, out);
   if (c.op == "hooks_off") return TextureHooks(false, out);

@@ -62,16 +62,34 @@ void Colour(TmqGlContext* c, float r, float g, float b, float a) {
     gl::Color4x(c, ToFixed(r), ToFixed(g), ToFixed(b), ToFixed(a));
 }
 
+// Normals of 16.16 vertices, `stride` bytes apart.
+void EnableNormals(TmqGlContext* c, int32_t stride, const void* normal) {
+  const uint32_t fixed = E(c, gl_enum::kFixed);
+  if (tmq_gl_IsEs2(c)) {
+    const int32_t attribute = c->state->shader.normal;
+    if (attribute < 0) return;
+    gl::EnableVertexAttribArray(c, static_cast<uint32_t>(attribute));
+    gl::VertexAttribPointer(c, static_cast<uint32_t>(attribute), 3, fixed, 0, stride, normal);
+  } else {
+    gl::EnableClientState(c, E(c, kNormalArray));
+    gl::NormalPointer(c, fixed, stride, normal);
+  }
+}
+
+void DisableNormals(TmqGlContext* c) {
+  if (!tmq_gl_IsEs2(c))
+    gl::DisableClientState(c, E(c, kNormalArray));
+  else if (c->state->shader.normal >= 0)
+    gl::DisableVertexAttribArray(c, static_cast<uint32_t>(c->state->shader.normal));
+}
+
 // Positions, normals (when given) and texture coordinates of 16.16 vertices.
 void EnableArrays(TmqGlContext* c, int32_t stride, const void* position, const void* normal, const void* texCoord) {
   const uint32_t fixed = E(c, gl_enum::kFixed);
   tmq_gl_SetPositionArray(c, gl_enum::kFixed, stride, position);
+  if (normal != nullptr) EnableNormals(c, stride, normal);
   if (tmq_gl_IsEs2(c)) {
     const TmqGlShaderProgram& p = c->state->shader;
-    if (normal != nullptr && p.normal >= 0) {
-      gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.normal));
-      gl::VertexAttribPointer(c, static_cast<uint32_t>(p.normal), 3, fixed, 0, stride, normal);
-    }
     if (p.texCoord0 >= 0) {
       gl::EnableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
       gl::VertexAttribPointer(c, static_cast<uint32_t>(p.texCoord0), 2, fixed, 0, stride, texCoord);
@@ -79,10 +97,6 @@ void EnableArrays(TmqGlContext* c, int32_t stride, const void* position, const v
     gl::ActiveTexture(c, E(c, gl_enum::kTexture0));
     gl::Uniform1i(c, p.texture0, 0);
   } else {
-    if (normal != nullptr) {
-      gl::EnableClientState(c, E(c, kNormalArray));
-      gl::NormalPointer(c, fixed, stride, normal);
-    }
     gl::EnableClientState(c, E(c, gl_enum::kTextureCoordArray));
     gl::TexCoordPointer(c, 2, fixed, stride, texCoord);
   }
@@ -90,12 +104,11 @@ void EnableArrays(TmqGlContext* c, int32_t stride, const void* position, const v
 
 void DisableArrays(TmqGlContext* c) {
   tmq_gl_ResetPositionArray(c);
+  DisableNormals(c);
   if (tmq_gl_IsEs2(c)) {
     const TmqGlShaderProgram& p = c->state->shader;
-    if (p.normal >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.normal));
     if (p.texCoord0 >= 0) gl::DisableVertexAttribArray(c, static_cast<uint32_t>(p.texCoord0));
   } else {
-    gl::DisableClientState(c, E(c, kNormalArray));
     gl::DisableClientState(c, E(c, gl_enum::kTextureCoordArray));
   }
 }
@@ -170,6 +183,21 @@ void tmq_gl_EndModelLighting(TmqGlContext* c) {
     gl::Uniform1i(c, s->shader.useLighting, 0);
   else
     gl::Disable(c, E(c, gl_enum::kLighting));
+}
+
+bool tmq_gl_BeginSceneModelLighting(TmqGlContext* c, const uint8_t* m) {
+  TmqGlState* s = c->state;
+  if (!LightingOn(s) || (rd_u32(m + kDrawName) & 1u) == 0) return false;
+  // The model stands in the camera's own frame: its normals turn with the camera.
+  if (tmq_gl_IsEs2(c)) gl::UniformMatrix4fv(c, s->shader.mvITMatrix, 1, 0, s->modelView);
+  tmq_gl_BeginModelLighting(c);
+  EnableNormals(c, static_cast<int32_t>(kVertexSize), m + rd_u32(m + kDrawVertexArea) + kVertexNormalX);
+  return true;
+}
+
+void tmq_gl_EndSceneModelLighting(TmqGlContext* c) {
+  DisableNormals(c);
+  tmq_gl_EndModelLighting(c);
 }
 
 void tmq_gl_SetModelArrays(TmqGlContext* c, int32_t slot, const uint8_t* m) {

@@ -19,6 +19,12 @@ void tmq_gl_SetModelTransform(TmqGlContext* context, int32_t mapX, int32_t mapY,
 void tmq_gl_EndModelTransform(TmqGlContext* context);
 void tmq_gl_BeginModelLighting(TmqGlContext* context);
 void tmq_gl_EndModelLighting(TmqGlContext* context);
+// Lighting of a packed model whose positions the caller hands GL in the scene
+// camera's frame: with the lighting option 1 the light is switched on and the
+// model's normals (client memory) go to GL; true then, and the caller ends it
+// with tmq_gl_EndSceneModelLighting. False, and nothing changed, otherwise.
+bool tmq_gl_BeginSceneModelLighting(TmqGlContext* context, const uint8_t* model);
+void tmq_gl_EndSceneModelLighting(TmqGlContext* context);
 // Vertex arrays of `model` (a drawable model) on, from the buffer objects of the
 // model object slot when buffer objects are on and they can be had.
 void tmq_gl_SetModelArrays(TmqGlContext* context, int32_t slot, const uint8_t* model);

@@ -60,9 +60,11 @@ bool Overlap(const TmqGlCityModelRecord& r, const TmqViewMapRect& m) {
 
 // The drawable model moved by (dx, dy) metres and drawn entry by entry: the
 // roofs in roof colour 0, the walls in wall colours 1 and 2 by the way they
-// face, opaque. Positions go to
-// GL as floats (the scratch holds them).
-void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::vector<float>& scratch) {
+// face, opaque. A building under the GL light (`building` and the lighting
+// option 1) has all its walls in wall colour 1, each face shaded by the
+// light through its normal. Positions go to GL as floats (the scratch holds
+// them). True when the model was drawn lit.
+bool DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, bool building, std::vector<float>& scratch) {
   TmqGlState* s = c->state;
   const int32_t vertices = tmq_gl_ModelVertexCount(m);
   const uint8_t* area = m + rd_u32(m + kDrawVertexArea);
@@ -74,6 +76,7 @@ void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::ve
     scratch[3 * i + 2] = static_cast<float>(rd_i32(v + kVertexZ) * (1.0 / 65536.0));
   }
   tmq_gl_SetPositionArray(c, gl_enum::kFloat, static_cast<int32_t>(3 * sizeof(float)), scratch.data());
+  const bool underLight = building && tmq_gl_BeginSceneModelLighting(c, m);
   const uint8_t* entries = m + rd_u32(m + kDrawEntryArea);
   const uint8_t* indices = m + rd_u32(m + kDrawIndexArea);
   auto draw = [&](const uint8_t colour[4], int32_t count, const void* list) {
@@ -92,8 +95,8 @@ void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::ve
       draw(texture == kTrunkTexture ? kTrunkColour : kCrownColour, count, list);
       continue;
     }
-    if (texture != kWallTexture) {
-      draw(s->buildingColours[0], count, list);
+    if (texture != kWallTexture || underLight) {
+      draw(s->buildingColours[texture == kWallTexture ? 1 : 0], count, list);
       continue;
     }
     // Walls facing the light (from the south-west) in wall colour 1, the
@@ -115,7 +118,9 @@ void DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, std::ve
     if (!lit.empty()) draw(s->buildingColours[1], static_cast<int32_t>(lit.size()), lit.data());
     if (!shaded.empty()) draw(s->buildingColours[2], static_cast<int32_t>(shaded.size()), shaded.data());
   }
+  if (underLight) tmq_gl_EndSceneModelLighting(c);
   tmq_gl_ResetPositionArray(c);
+  return underLight;
 }
 
 struct Frame {
@@ -243,7 +248,7 @@ bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
   uint8_t* m = f.city->buffer.current;
   if (near) {
     tmq_gl_AddBuildRect(f.s, f.city, &r, m);
-    DrawPacked(f.c, m, dx, dy, f.positions);
+    if (DrawPacked(f.c, m, dx, dy, true, f.positions)) ++f.city->litDrawn;
     const int32_t metres = static_cast<int32_t>(std::lround(rd_i32(m + kDrawHeight) * kTmqFixedToFloat));
     if (f.heightCount < kGlCityHeightsCounted &&
         std::find(f.heightSeen, f.heightSeen + f.heightCount, metres) == f.heightSeen + f.heightCount)
@@ -269,7 +274,7 @@ bool DrawTree(Frame& f, ByteSpan source, int32_t x, int32_t y) {
   const double dx = ax - f.originX, dy = ay - f.originY;
   if (std::fabs(dx) >= kMaxShift || std::fabs(dy) >= kMaxShift) return false;
   Begin(f);
-  DrawPacked(f.c, f.city->buffer.current, dx, dy, f.positions);
+  (void)DrawPacked(f.c, f.city->buffer.current, dx, dy, false, f.positions);
   return true;
 }
 
@@ -426,6 +431,7 @@ void tmq_gl_ClearCityFrame(TmqGlCity* city) {
   city->landmarksDrawn = 0;
   city->fetchedDrawn = 0;
   city->setDrawn = city->setHeld = 0;
+  city->litDrawn = 0;
   city->endedPlaced = false;
 }
 
@@ -447,6 +453,7 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   f.placed = tmq_gl_Is3DActive(engine) != 0;
   city->endedPlaced = f.placed;
   tmq_gl_SceneOrigin(f.s, &f.originX, &f.originY);
+  city->lighting = static_cast<int32_t>((f.s->control.options & kGlOptLightingMask) >> 4);
   f.pack.buffer = &city->buffer;
   f.pack.params = &city->params;
   f.pack.textures.mipMapped = &NoTexture;
@@ -522,12 +529,13 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
 
 void tmq_gl_JournalCity(TmqGlCity* city) {
   if (city == nullptr || !plat::journal_active()) return;
-  const int32_t now[12] = {city->modelsDrawn,  city->heights,      city->namesLabelled,
-                           city->treesDrawn,   city->squaresDrawn, city->landmarksDrawn,
-                           city->fetchedDrawn, city->overPasses,   city->setDrawn,
-                           city->setHeld,      city->endedPlaced ? 1 : 0, city->readiness};
-  if (std::equal(now, now + 12, city->journalled)) return;
-  std::copy(now, now + 12, city->journalled);
+  const int32_t now[kGlCityJournalled] = {city->modelsDrawn,  city->heights,      city->namesLabelled,
+                                          city->treesDrawn,   city->squaresDrawn, city->landmarksDrawn,
+                                          city->fetchedDrawn, city->overPasses,   city->setDrawn,
+                                          city->setHeld,      city->endedPlaced ? 1 : 0, city->readiness,
+                                          city->lighting,     city->litDrawn};
+  if (std::equal(now, now + kGlCityJournalled, city->journalled)) return;
+  std::copy(now, now + kGlCityJournalled, city->journalled);
   std::string names;
   for (int i = 0; i < city->poiCount && i < 8; ++i) {
     names += (names.empty() ? "\"" : ",\"");
@@ -546,6 +554,8 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
                                         ",\"set_held\":" + std::to_string(now[9]) +
                                         ",\"placed\":" + (city->endedPlaced ? "true" : "false") +
                                         ",\"readiness\":" + std::to_string(now[11]) +
+                                        ",\"lighting\":" + std::to_string(now[12]) +
+                                        ",\"lit\":" + std::to_string(now[13]) +
                                         ",\"city\":" + (city->cityDrawn ? "true" : "false") + ",\"kept\":[" +
                                         names + "]");
 }

@@ -46,6 +46,9 @@ struct TmqGlBuildingPoi {
   bool onScreen = false;
 };
 
+// The counts of the city's journal entry.
+inline constexpr int kGlCityJournalled = 14;
+
 struct TmqGlCity {
   TmqGlModelDataBuffer buffer;
   TmqGlModelParams params;
@@ -79,9 +82,13 @@ struct TmqGlCity {
   // up to kGlCityHeightsCounted, and the names handed to the labels.
   int32_t heights = 0;
   int32_t namesLabelled = 0;
+  // The lighting option (bits 4-5 of the GL option word) the last frame
+  // found, and the buildings it drew under the GL light.
+  int32_t lighting = 0;
+  int32_t litDrawn = 0;
   // What a scripted run last heard of the city (models, heights, names, trees, squares, landmarks,
-  // fetched landmarks, over-passes, set buildings drawn and held, placed, readiness).
-  int32_t journalled[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // fetched landmarks, over-passes, set buildings drawn and held, placed, readiness, lighting, lit).
+  int32_t journalled[kGlCityJournalled] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 inline constexpr int32_t kGlCityHeightsCounted = 64;
 
