@@ -247,15 +247,17 @@ bool Draw2D(const Call& c, bool picture, Result* out) {
   return DrawAndReadBack(out, [&](int32_t width) { out->result = DrawElement(c, picture ? &HostPicture() : nullptr, width); });
 }
 
-// The host's picture at the unit's depth (RGB 5-6-5, 16 x 16): blue as the
-// UI element first shows it, green as the host then writes it into the
-// element's GL texture.
+// The host's picture at the unit's depth (RGB 5-6-5, 32 x 32, larger than
+// the other picture, so that the UI textures give it a texture of its own):
+// blue as the UI element first shows it, green as the host then writes it
+// into the element's GL texture.
 constexpr int32_t kScreenDepthKey = 9002;
+constexpr int16_t kScreenDepthSide = 32;
 const TmqGlUIImage& ScreenDepthPicture(bool updated) {
-  static const std::vector<uint16_t> blue(static_cast<size_t>(kPictureSide) * kPictureSide, 0x001F);
+  static const std::vector<uint16_t> blue(static_cast<size_t>(kScreenDepthSide) * kScreenDepthSide, 0x001F);
   static const std::vector<uint16_t> green(blue.size(), 0x07E0);
   const auto make = [](const std::vector<uint16_t>& p) {
-    return TmqGlUIImage{kGlUIRgb565, 0, kPictureSide, kPictureSide, kScreenDepthKey,
+    return TmqGlUIImage{kGlUIRgb565, 0, kScreenDepthSide, kScreenDepthSide, kScreenDepthKey,
                         static_cast<int32_t>(p.size() * sizeof(uint16_t)), p.data()};
   };
   static const TmqGlUIImage first = make(blue), second = make(green);
