@@ -27,7 +27,17 @@ Locked Lock(TmqGlContext* c, uint32_t texture) {
   return l;
 }
 
-class GlTextureLock : public ::testing::TestWithParam<int> {};
+// A started GL context of the flavour of the parameter.
+class GlTextureLock : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    gl_rig::Options o;
+    o.api = GetParam();
+    GL_RIG_START(rig_, o);
+  }
+  TmqGlContext* C() { return rig_.C(); }
+  Rig rig_;
+};
 
 struct Layout {
   uint32_t format, type;
@@ -37,11 +47,7 @@ struct Layout {
 // Every lockable layout gives the texture's size and depth, rows of width x
 // depth bytes, and a buffer holding the texture's pixels; the unlock answers 0.
 TEST_P(GlTextureLock, GivesTheTexturesSizeAndDepth) {
-  Rig rig;
-  gl_rig::Options o;
-  o.api = GetParam();
-  GL_RIG_START(rig, o);
-  TmqGlContext* c = rig.C();
+  TmqGlContext* c = C();
   ASSERT_NE(c->lockTexture, nullptr);
   ASSERT_NE(c->unlockTexture, nullptr);
   const Layout layouts[] = {{GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16},
@@ -67,11 +73,7 @@ TEST_P(GlTextureLock, GivesTheTexturesSizeAndDepth) {
 // A texture that is not one the engine defined at a lockable depth, or that
 // is locked already, is refused; so is the unlock of a texture not locked.
 TEST_P(GlTextureLock, RefusesTexturesItCannotServe) {
-  Rig rig;
-  gl_rig::Options o;
-  o.api = GetParam();
-  GL_RIG_START(rig, o);
-  TmqGlContext* c = rig.C();
+  TmqGlContext* c = C();
   EXPECT_EQ(Lock(c, 0).result, -1);
   EXPECT_EQ(Lock(c, 987654).result, -1);  // no such texture
   uint32_t undefined = 0;
@@ -94,11 +96,7 @@ TEST_P(GlTextureLock, RefusesTexturesItCannotServe) {
 
 // A texture defined again takes its new size.
 TEST_P(GlTextureLock, FollowsATextureDefinedAgain) {
-  Rig rig;
-  gl_rig::Options o;
-  o.api = GetParam();
-  GL_RIG_START(rig, o);
-  TmqGlContext* c = rig.C();
+  TmqGlContext* c = C();
   const uint32_t texture = rb::Define(c, 8, 8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
   gl::TexImage2D(c, GL_TEXTURE_2D, 0, GL_RGBA, 16, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   const Locked l = Lock(c, texture);
