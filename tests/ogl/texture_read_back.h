@@ -32,14 +32,13 @@ inline std::vector<uint8_t> Read(uint32_t texture, int32_t w, int32_t h) {
   if (library == nullptr) return {};
   auto gen = reinterpret_cast<void (*)(GLsizei, GLuint*)>(dlsym(library, "glGenFramebuffers"));
   auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(dlsym(library, "glBindFramebuffer"));
-  auto attach = reinterpret_cast<void (*)(GLenum, GLenum, GLenum, GLuint, GLint)>(
-      dlsym(library, "glFramebufferTexture2D"));
+  auto attach =
+      reinterpret_cast<void (*)(GLenum, GLenum, GLenum, GLuint, GLint)>(dlsym(library, "glFramebufferTexture2D"));
   auto status = reinterpret_cast<GLenum (*)(GLenum)>(dlsym(library, "glCheckFramebufferStatus"));
-  auto read = reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>(
-      dlsym(library, "glReadPixels"));
+  auto read =
+      reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>(dlsym(library, "glReadPixels"));
   auto drop = reinterpret_cast<void (*)(GLsizei, const GLuint*)>(dlsym(library, "glDeleteFramebuffers"));
-  if (gen == nullptr || bind == nullptr || attach == nullptr || status == nullptr || read == nullptr ||
-      drop == nullptr)
+  if (gen == nullptr || bind == nullptr || attach == nullptr || status == nullptr || read == nullptr || drop == nullptr)
     return {};
   GLuint framebuffer = 0;
   gen(1, &framebuffer);

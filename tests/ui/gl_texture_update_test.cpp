@@ -29,8 +29,9 @@ std::vector<uint8_t> Pattern(int32_t w, int32_t h, int32_t bytes) {
 }
 
 TmqGlUIImage Picture(const std::vector<uint8_t>& pixels, int32_t w, int32_t h) {
-  return TmqGlUIImage{kGlUIRgba, 0, static_cast<int16_t>(w), static_cast<int16_t>(h), -1,
-                      static_cast<int32_t>(pixels.size()), pixels.data()};
+  return TmqGlUIImage{
+      kGlUIRgba,    0, static_cast<int16_t>(w), static_cast<int16_t>(h), -1, static_cast<int32_t>(pixels.size()),
+      pixels.data()};
 }
 
 class GlTextureUpdate : public ::testing::Test {
@@ -94,9 +95,12 @@ struct CopyCase {
 // leaves of the texture stays as it was.
 TEST_F(GlTextureUpdate, CopiesThePictureInOnePieceOrRowByRow) {
   const CopyCase cases[] = {
-      {"equal 16", 16, 64, 64, 64, 64, 64, 64},   {"equal 32", 32, 64, 64, 64, 64, 64, 64},
-      {"narrower 16", 16, 64, 64, 60, 64, 64, 64}, {"narrower 32", 32, 64, 64, 60, 64, 64, 64},
-      {"lower 32", 32, 16, 16, 16, 9, 16, 16},     {"wider 32", 32, 16, 8, 20, 8, 16, 8},
+      {"equal 16", 16, 64, 64, 64, 64, 64, 64},
+      {"equal 32", 32, 64, 64, 64, 64, 64, 64},
+      {"narrower 16", 16, 64, 64, 60, 64, 64, 64},
+      {"narrower 32", 32, 64, 64, 60, 64, 64, 64},
+      {"lower 32", 32, 16, 16, 16, 9, 16, 16},
+      {"wider 32", 32, 16, 8, 20, 8, 16, 8},
       {"odd 16", 16, 7, 5, 7, 5, 0, 0},  // the picture's own size is the texture's
   };
   for (const CopyCase& k : cases) {
@@ -203,7 +207,7 @@ TEST_F(GlTextureUpdate, TheHostsHookAnswersWhenItIsSet) {
   EXPECT_EQ(g_hook.width, 16);
   EXPECT_EQ(g_hook.height, 12);
   EXPECT_EQ(g_hook.image, &image);
-  EXPECT_EQ(rb::Read(texture, 16, 16), before);  // the hook did not write it
+  EXPECT_EQ(rb::Read(texture, 16, 16), before);                  // the hook did not write it
   EXPECT_EQ(tmq_ui_GlUpdateTexture(&none, 16, 16, nullptr), 5);  // the hook decides what it takes
   EXPECT_EQ(g_hook.calls, 2);
   SetHooks(TmqGlTextureHooks{});

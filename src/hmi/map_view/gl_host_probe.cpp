@@ -244,7 +244,8 @@ bool DrawAndReadBack(Result* out, Draw draw) {
 // One 2-D UI element, of one colour or with the host's picture, drawn
 // through GL over the last GL frame, and the surface read back.
 bool Draw2D(const Call& c, bool picture, Result* out) {
-  return DrawAndReadBack(out, [&](int32_t width) { out->result = DrawElement(c, picture ? &HostPicture() : nullptr, width); });
+  return DrawAndReadBack(
+      out, [&](int32_t width) { out->result = DrawElement(c, picture ? &HostPicture() : nullptr, width); });
 }
 
 // The host's picture at the unit's depth (RGB 5-6-5, 32 x 32, larger than
@@ -257,8 +258,10 @@ const TmqGlUIImage& ScreenDepthPicture(bool updated) {
   static const std::vector<uint16_t> blue(static_cast<size_t>(kScreenDepthSide) * kScreenDepthSide, 0x001F);
   static const std::vector<uint16_t> green(blue.size(), 0x07E0);
   const auto make = [](const std::vector<uint16_t>& p) {
-    return TmqGlUIImage{kGlUIRgb565, 0, kScreenDepthSide, kScreenDepthSide, kScreenDepthKey,
-                        static_cast<int32_t>(p.size() * sizeof(uint16_t)), p.data()};
+    return TmqGlUIImage{kGlUIRgb565,      0,
+                        kScreenDepthSide, kScreenDepthSide,
+                        kScreenDepthKey,  static_cast<int32_t>(p.size() * sizeof(uint16_t)),
+                        p.data()};
   };
   static const TmqGlUIImage first = make(blue), second = make(green);
   return updated ? second : first;

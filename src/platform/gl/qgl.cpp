@@ -319,7 +319,8 @@ int UnlockTexture(TmqGlContext* context, uint32_t texture) {
   if (padded != row) {
     aligned.assign(padded * static_cast<size_t>(t.height), 0);
     for (int32_t y = 0; y < t.height; ++y)
-      std::memcpy(aligned.data() + padded * static_cast<size_t>(y), t.pixels.data() + row * static_cast<size_t>(y), row);
+      std::memcpy(aligned.data() + padded * static_cast<size_t>(y), t.pixels.data() + row * static_cast<size_t>(y),
+                  row);
     upload = aligned.data();
   }
   g_BindTexture(GL_TEXTURE_2D, texture);
@@ -384,7 +385,8 @@ void FillTable(TmqGlContext* context, int api) {
   // The texture calls that the texture lock follows.
   if (g_ActiveTexture != nullptr)
     context->funcs.slot[kGlSlotActiveTexture] = reinterpret_cast<TmqGlProc>(&TrackActiveTexture);
-  if (g_BindTexture != nullptr) context->funcs.slot[kGlSlotBindTexture] = reinterpret_cast<TmqGlProc>(&TrackBindTexture);
+  if (g_BindTexture != nullptr)
+    context->funcs.slot[kGlSlotBindTexture] = reinterpret_cast<TmqGlProc>(&TrackBindTexture);
   if (g_TexImage2D != nullptr) context->funcs.slot[kGlSlotTexImage2D] = reinterpret_cast<TmqGlProc>(&TrackTexImage2D);
   if (g_DeleteTextures != nullptr)
     context->funcs.slot[kGlSlotDeleteTextures] = reinterpret_cast<TmqGlProc>(&TrackDeleteTextures);

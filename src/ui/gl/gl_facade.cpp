@@ -103,7 +103,8 @@ int StandardTextureUpdate(const TmqGlTexRef* record, int32_t width, int32_t heig
   int32_t tw = 0, th = 0, bits = 0, rowBytes = 0;
   void* pixels = nullptr;
   if (c->lockTexture(c, record->texture, &tw, &th, &bits, &rowBytes, &pixels) != 0) return -1;
-  const int copied = pixels != nullptr ? CopyPicture(static_cast<uint8_t*>(pixels), tw, th, bits, width, height, *image) : -1;
+  const int copied =
+      pixels != nullptr ? CopyPicture(static_cast<uint8_t*>(pixels), tw, th, bits, width, height, *image) : -1;
   c->unlockTexture(c, record->texture);
   return copied;
 }
