@@ -137,6 +137,7 @@ struct LineParser {
     if (op == "draw2d")
       return count(8, 8, "gl_host draw2d NAME X Y W H RRGGBB") && snap_name(2) && rect(3) && colour(7);
     if (op == "draw2d_picture") return count(7, 7, "gl_host draw2d_picture NAME X Y W H") && snap_name(2) && rect(3);
+    if (op == "texture_update") return count(7, 7, "gl_host texture_update NAME X Y W H") && snap_name(2) && rect(3);
     if (op == "message_set") {
       if (!count(6, 6, "gl_host message_set PRELOAD APPROACH LEAVE GAP")) return false;
       for (size_t i = 2; i < 6; ++i) {
@@ -162,7 +163,8 @@ struct LineParser {
       return true;
     }
     static const char* const kPlain[] = {"error",  "profile", "info",      "flush",   "release",
-                                         "reinit", "hooks",   "hooks_off", "message", "message_clear"};
+                                         "reinit", "hooks",   "hooks_off", "message", "message_clear",
+                                         "texture_update_hook"};
     for (const char* plain : kPlain)
       if (op == plain) return count(2, 2, ("gl_host " + op).c_str());
     return fail("no GL facade operation \"" + op + "\"");

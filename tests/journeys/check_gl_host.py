@@ -7,6 +7,9 @@ The journal's gl_host entries, in the script's order, must give:
   values leave profiling off);
 - info: the over-pass records' number (0 or more) and -3 for a capacity of 0;
 - draw2d, flush, release, clear: 0; reinit: 0 with GL still on;
+- texture_update: 1, the element's 32 x 32 texture found and the element
+  drawn (0) before and after; texture_update_hook: the run's hook's answer 2,
+  the hook called once;
 - message: the data set's placement record the GL start set (preload 2000 m,
   100, 100 and 250 m); after message_set 1500 80 90 300 (answer 0) those
   distances; message_clear 0;
@@ -23,6 +26,9 @@ just outside it shows almost none of it; the element with the host's picture
 (ui_picture), a 16 x 16 picture red on the left and blue on the right, shows
 it stretched over its rectangle (PICTURE_SHARE of each half but the EDGE
 columns at its edges and its middle, which the texture's filtering blends).
+The element whose 16-bit blue picture the host then wrote over with green
+through the texture update, drawn again from its kept texture (ui_texture),
+is green (at least PICTURE_SHARE of it) and shows no blue.
 
 Route planning posts the GL message after the route change: a gl_message
 entry with answer 0 and the data set's own name. With the run's user-texture
@@ -57,9 +63,11 @@ PICTURE = (500, 300, 564, 332)  # the element with the host's picture
 RED, BLUE = (0xff, 0x00, 0x00), (0x00, 0x00, 0xff)
 PICTURE_SHARE = 0.95
 EDGE = 4  # columns of the picture's filtered edges
+UPDATED = (600, 200, 664, 264)  # the element whose texture the host updated
+GREEN = (0x00, 0xff, 0x00)
 MAGENTA_PIXELS = 100
 MAGENTA_LEFT = 20
-OPS = ['error', 'profile', 'info', 'draw2d', 'draw2d_picture', 'flush', 'release', 'clear', 'reinit', 'message', 'message_set',
+OPS = ['error', 'profile', 'info', 'draw2d', 'draw2d_picture', 'texture_update', 'texture_update_hook', 'flush', 'release', 'clear', 'reinit', 'message', 'message_set',
        'message', 'message_clear', 'hooks', 'info', 'hooks_off', 'profile', 'error', 'info']
 
 
@@ -106,6 +114,11 @@ def check_entries(entries):
     ok = ok and all(by[op][0].get('result') == 0
                     for op in ('draw2d', 'draw2d_picture', 'flush', 'release', 'clear', 'message_clear'))
     ok = ok and by['reinit'][0].get('result') == 0 and by['reinit'][0].get('gl_on') == 1
+    update, hooked = by['texture_update'][0], by['texture_update_hook'][0]
+    ok = ok and update.get('result') == 1 and update.get('texture_found') == 1 and \
+        (update.get('texture_width'), update.get('texture_height')) == (32, 32) and \
+        update.get('drawn') == 0 and update.get('drawn_again') == 0
+    ok = ok and hooked.get('result') == 2 and hooked.get('hook_calls') == 1 and hooked.get('texture_found') == 1
     first, after = by['message']
     ok = ok and first.get('result') == 0 and (first.get('preload_m'), first.get('approach_m'), first.get('leave_m'),
                                               first.get('gap_m')) == (2000, 100, 100, 250)
@@ -146,6 +159,12 @@ def main():
     reds, blues = picture_halves(os.path.join(run, 'ui_picture.png'))
     print('check_gl_host: ui_picture: %.3f of its left half red, %.3f of its right half blue' % (reds, blues))
     ok = ok and reds >= PICTURE_SHARE and blues >= PICTURE_SHARE
+
+    area = (UPDATED[2] - UPDATED[0]) * (UPDATED[3] - UPDATED[1])
+    greens = count(os.path.join(run, 'ui_texture.png'), UPDATED, GREEN) / float(area)
+    blues = count(os.path.join(run, 'ui_texture.png'), UPDATED, BLUE)
+    print('check_gl_host: ui_texture: %.3f of the element green, %d blue pixels' % (greens, blues))
+    ok = ok and greens >= PICTURE_SHARE and blues == 0
 
     messages = [e for e in events if e.get('kind') == 'gl_message']
     print('check_gl_host: gl_message %s' % messages)

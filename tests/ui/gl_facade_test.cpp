@@ -151,7 +151,7 @@ class GlFacadeWithGl : public GlFacade {
 // slot 20 clears the placement state.
 TEST_F(GlFacadeWithGl, TheGlMessageSetsThePlacementParameters) {
   auto set = Slot<int (*)(const TmqGlMessage*)>(t_, kGlApiSetGlMessage);
-  char name[] = "a data set";
+  static char name[] = "a data set";  // the facade keeps the text's address
   state_.placement.word = kGlPlacementOn | kTmqPlacementJustPast;
   const TmqGlMessage m{name, 1500u << 12, {70, 80, 300}};
   EXPECT_EQ(set(&m), 0);
@@ -203,7 +203,7 @@ TEST_F(GlFacade, UserTexturesComeFromTheHostsHookOrAreRefused) {
 TEST_F(GlFacadeWithGl, RenderingTheHeldMessageReappliesItAndClearsPending) {
   auto set = Slot<int (*)(const TmqGlMessage*)>(t_, kGlApiSetGlMessage);
   auto get = Slot<int (*)(TmqGlMessage*)>(t_, kGlApiGetGlMessage);
-  char name[] = "a data set";
+  static char name[] = "a data set";  // the facade keeps the text's address
   const TmqGlMessage m{name, (1200u << 12) | kGlMessagePending, {60, 70, 200}};
   set(&m);
   state_.placement.word |= kTmqPlacementApproaching;

@@ -191,19 +191,13 @@ const TmqGlUIImage& HostPicture() {
   return image;
 }
 
-// One 2-D UI element, of one colour or with the host's picture, drawn
-// through GL over the last GL frame, and the GL surface read back over the
-// screen as the host shows it.
-bool Draw2D(const Call& c, bool picture, Result* out) {
-  const TmqTransitionServices& t = tmq_hmi_TransitionServices();
-  TmqEngine* engine = tmq_hc_GetEngine();
-  int32_t width = 0, height = 0, stride = 0;
-  uint16_t* screen = t.screen != nullptr ? t.screen(&width, &height, &stride) : nullptr;
-  const TmqGlState* gl = tmq_gl_StateOf(engine);
-  if (screen == nullptr || gl == nullptr || width <= 0 || height <= 0) return false;
+// One 2-D UI element in the call's rectangle, of the call's colour or with a
+// picture, drawn through GL over the last GL frame: slot 4's answer.
+int DrawElement(const Call& c, const TmqGlUIImage* picture, int32_t screenWidth) {
+  const TmqGlState* gl = tmq_gl_StateOf(tmq_hc_GetEngine());
   // The surface is read back centred on the screen: the element goes where
   // the screen's pixels lie on it.
-  const int32_t shift = (gl->surfaceWidth - width) / 2;
+  const int32_t shift = (gl->surfaceWidth - screenWidth) / 2;
   TmqGlUiElement e{};
   e.geometry[0] = c.rect.left + shift;
   e.geometry[1] = c.rect.top;
@@ -211,9 +205,22 @@ bool Draw2D(const Call& c, bool picture, Result* out) {
   e.geometry[3] = c.rect.bottom - c.rect.top;
   e.colour[0] = static_cast<uint8_t>(c.rgb >> 16), e.colour[1] = static_cast<uint8_t>(c.rgb >> 8);
   e.colour[2] = static_cast<uint8_t>(c.rgb), e.colour[3] = 255;
-  e.imageKey = picture ? kPictureKey : -1;
-  e.imageData = picture ? &HostPicture() : nullptr;
-  out->result = Slot<int (*)(int32_t, const TmqGlUiElement*)>(kGlApiDraw2DUI)(1, &e);
+  e.imageKey = picture != nullptr ? picture->key : -1;
+  e.imageData = picture;
+  return Slot<int (*)(int32_t, const TmqGlUiElement*)>(kGlApiDraw2DUI)(1, &e);
+}
+
+// Draws through draw(screen width), then reads the GL surface back over the
+// screen as the host shows it; false without a screen or GL state.
+template <typename Draw>
+bool DrawAndReadBack(Result* out, Draw draw) {
+  const TmqTransitionServices& t = tmq_hmi_TransitionServices();
+  TmqEngine* engine = tmq_hc_GetEngine();
+  int32_t width = 0, height = 0, stride = 0;
+  uint16_t* screen = t.screen != nullptr ? t.screen(&width, &height, &stride) : nullptr;
+  const TmqGlState* gl = tmq_gl_StateOf(engine);
+  if (screen == nullptr || gl == nullptr || width <= 0 || height <= 0) return false;
+  draw(width);
   out->width = width;
   out->height = height;
   out->pixels.resize(static_cast<size_t>(width) * height);
@@ -228,7 +235,7 @@ bool Draw2D(const Call& c, bool picture, Result* out) {
   target.anchorX = static_cast<int16_t>(width / 2 - 1);
   target.anchorY = static_cast<int16_t>(height / 2);
   target.buffer = reinterpret_cast<uint8_t*>(out->pixels.data());
-  out->fields =
+  out->fields +=
       Field("read_back", tmq_gl_GetAndBlendGLBuffer(engine, &target)) + Field("surface_width", gl->surfaceWidth);
   Redraw();
   return true;
@@ -244,6 +251,87 @@ bool ModelLighting(const Call& c, Result* out) {
       Slot<int (*)(const TmqGlControlParams*, uint32_t)>(kGlApiSetControlParam)(&record, TMQ_GL_SEL_MODEL_LIGHTING);
   out->fields = Field("lighting", c.values[0] & 3);
   Redraw();
+  return true;
+}
+
+// One 2-D UI element, of one colour or with the host's picture, drawn
+// through GL over the last GL frame, and the surface read back.
+bool Draw2D(const Call& c, bool picture, Result* out) {
+  return DrawAndReadBack(
+      out, [&](int32_t width) { out->result = DrawElement(c, picture ? &HostPicture() : nullptr, width); });
+}
+
+// The host's picture at the unit's depth (RGB 5-6-5, 32 x 32, larger than
+// the other picture, so that the UI textures give it a texture of its own):
+// blue as the UI element first shows it, green as the host then writes it
+// into the element's GL texture.
+constexpr int32_t kScreenDepthKey = 9002;
+constexpr int16_t kScreenDepthSide = 32;
+const TmqGlUIImage& ScreenDepthPicture(bool updated) {
+  static const std::vector<uint16_t> blue(static_cast<size_t>(kScreenDepthSide) * kScreenDepthSide, 0x001F);
+  static const std::vector<uint16_t> green(blue.size(), 0x07E0);
+  const auto make = [](const std::vector<uint16_t>& p) {
+    return TmqGlUIImage{kGlUIRgb565,      0,
+                        kScreenDepthSide, kScreenDepthSide,
+                        kScreenDepthKey,  static_cast<int32_t>(p.size() * sizeof(uint16_t)),
+                        p.data()};
+  };
+  static const TmqGlUIImage first = make(blue), second = make(green);
+  return updated ? second : first;
+}
+
+// The GL texture of the UI element with the host's picture, and its size.
+TmqGlTexRef ElementTexture(int32_t* width, int32_t* height) {
+  TmqGlTexRef record{};
+  const TmqGlState* gl = tmq_gl_StateOf(tmq_hc_GetEngine());
+  const int slot = gl != nullptr ? tmq_gl_FindUITextureByKey(&gl->uiTextures, kScreenDepthKey) : -1;
+  if (slot < 0) return record;
+  record.texture = gl->uiTextures.slots[slot].texture;
+  *width = gl->uiTextures.slots[slot].width;
+  *height = gl->uiTextures.slots[slot].height;
+  return record;
+}
+
+// The host's update of a texture the GL side draws: the element with the
+// host's blue picture drawn, the green picture written into its texture
+// (`tmq_ui_GlUpdateTexture`, the update's answer in `result`), the element
+// drawn again from its kept texture, and the surface read back.
+bool UpdateTexture(const Call& c, Result* out) {
+  return DrawAndReadBack(out, [&](int32_t width) {
+    const int first = DrawElement(c, &ScreenDepthPicture(false), width);
+    int32_t tw = 0, th = 0;
+    const TmqGlTexRef record = ElementTexture(&tw, &th);
+    out->result = tmq_ui_GlUpdateTexture(&record, tw, th, &ScreenDepthPicture(true));
+    const int again = DrawElement(c, &ScreenDepthPicture(false), width);
+    out->fields = Field("drawn", first) + Field("drawn_again", again) + Field("texture_found", record.texture != 0) +
+                  Field("texture_width", tw) + Field("texture_height", th);
+  });
+}
+
+// The host's texture-update hook: counts its calls and answers 2, writing
+// nothing.
+int g_updateCalls = 0;
+int HostTextureUpdate(const TmqGlTexRef*, int32_t, int32_t, const TmqGlUIImage*) {
+  ++g_updateCalls;
+  return 2;
+}
+
+// The same update with the host's texture-update hook in word 1 (the other
+// words kept): the hook's answer; then the hooks as they were.
+bool UpdateTextureThroughHook(Result* out) {
+  auto put = Slot<int (*)(const TmqGlTextureHooks*)>(kGlApiSetTextureHooks);
+  auto get = Slot<int (*)(TmqGlTextureHooks*)>(kGlApiGetTextureHooks);
+  TmqGlTextureHooks before{};
+  get(&before);
+  TmqGlTextureHooks hooks = before;
+  hooks.word[1] = reinterpret_cast<intptr_t>(&HostTextureUpdate);
+  put(&hooks);
+  g_updateCalls = 0;
+  int32_t tw = 0, th = 0;
+  const TmqGlTexRef record = ElementTexture(&tw, &th);
+  out->result = tmq_ui_GlUpdateTexture(&record, tw, th, &ScreenDepthPicture(true));
+  put(&before);
+  out->fields = Field("hook_calls", g_updateCalls) + Field("texture_found", record.texture != 0);
   return true;
 }
 
@@ -268,6 +356,8 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "message_clear") return NoArgument(kGlApiClearGlMessage, out);
   if (c.op == "draw2d") return Draw2D(c, false, out);
   if (c.op == "draw2d_picture") return Draw2D(c, true, out);
+  if (c.op == "texture_update") return UpdateTexture(c, out);
+  if (c.op == "texture_update_hook") return UpdateTextureThroughHook(out);
   return false;
 }
 

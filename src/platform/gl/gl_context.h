@@ -43,6 +43,15 @@ struct TmqGlContext {
   void (*surfaceEnd)(TmqGlContext* context, int32_t, int32_t);
   intptr_t (*createSharedImage)(TmqGlContext* context, int32_t, int32_t, uint32_t target, uint32_t texture, int32_t);
   void (*releaseSharedImage)(TmqGlContext* context, int32_t, intptr_t handle);
+  // Texture lock: level 0 of a texture the engine defined, as a CPU buffer of
+  // its width x height pixels at 16 or 32 bits (rows rowBytes apart) holding
+  // the texture's pixels, until the unlock uploads it. 0, or -1 for a texture
+  // the wrapper cannot lock.
+  int (*lockTexture)(TmqGlContext* context, uint32_t texture, int32_t* width, int32_t* height, int32_t* bitsPerPixel,
+                     int32_t* rowBytes, void** pixels);
+  // Texture unlock: the locked buffer uploaded into the texture and released.
+  // 0, or -1 for a texture that is not locked.
+  int (*unlockTexture)(TmqGlContext* context, uint32_t texture);
   TmqGlState* state;  // set by tmq_gl_Init: the state directly behind this record
   TmqGlFuncTable funcs;
 };

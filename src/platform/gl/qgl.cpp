@@ -9,13 +9,21 @@
 // ES 2.0 (GL kind 6: shaders). When EGL offers no display, configuration or
 // context, `qgl_enable` leaves the mode 0 and the table empty, and the engine
 // refuses to start GL.
+//
+// The wrapper keeps the level-0 size and layout of every texture the engine
+// defines through the table, so that it can lock a texture: OpenGL ES cannot
+// be asked a texture's size.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES2/gl2.h>
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/gl/gl_context.h"
 #include "platform/platform/export.h"
@@ -25,6 +33,18 @@ namespace {
 constexpr int32_t kKindEs1 = kGlKindBufferObjects;
 constexpr int32_t kKindEs2 = kGlKindShaders;
 
+// A texture the engine defined: its level 0 and, while locked, the buffer
+// that the unlock uploads.
+struct QglTexture {
+  int32_t width = 0, height = 0;
+  uint32_t format = 0, type = 0;
+  int32_t bitsPerPixel = 0;  // 0: a layout the wrapper does not lock
+  bool locked = false;
+  std::vector<uint8_t> pixels;
+};
+
+constexpr uint32_t kTextureUnits = 32;
+
 // The wrapper's record of one context.
 struct QglSurface {
   EGLDisplay display = EGL_NO_DISPLAY;
@@ -32,6 +52,11 @@ struct QglSurface {
   EGLSurface surface = EGL_NO_SURFACE;
   EGLContext context = EGL_NO_CONTEXT;
   int api = kGlApiEs2;
+  // The textures of the GL context by name, and the 2-D texture bound on
+  // each unit.
+  std::unordered_map<uint32_t, QglTexture> textures;
+  uint32_t activeUnit = 0;
+  uint32_t bound[kTextureUnits] = {};
 };
 
 int g_liveDisplays = 0;  // contexts holding the EGL display
@@ -42,6 +67,17 @@ int g_offSurfaceOn = 0;  // the last off-surface request
 TMQ_GL_ENTRY_POINTS(QGL_DECLARE_RAW)
 #undef QGL_DECLARE_RAW
 void (*g_GenerateMipmap)(uint32_t) = nullptr;
+
+// The framebuffer entry points the texture lock reads a texture back with:
+// OpenGL ES 2.0's own, or those of the OES extension on OpenGL ES 1.x.
+struct QglFramebuffers {
+  void (*gen)(GLsizei, GLuint*) = nullptr;
+  void (*bind)(GLenum, GLuint) = nullptr;
+  void (*attach)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
+  GLenum (*status)(GLenum) = nullptr;
+  void (*drop)(GLsizei, const GLuint*) = nullptr;
+};
+QglFramebuffers g_framebuffers;
 
 // Thunks: the engine passes the context first; the GL functions do not take it.
 #define QGL_DEFINE_THUNK(number, apis, name, result, params, args) \
@@ -151,6 +187,150 @@ QglSurface* Create(int api, int32_t width, int32_t height) {
 
 QglSurface* Of(TmqGlContext* context) { return static_cast<QglSurface*>(context->wrapperData); }
 
+// Bits a pixel of the texture layouts that the lock serves: the packed 16-bit
+// ones and RGBA of bytes; 0 for any other.
+int32_t LockableBits(uint32_t format, uint32_t type) {
+  if (type == GL_UNSIGNED_SHORT_5_6_5 || type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1)
+    return 16;
+  if (type == GL_UNSIGNED_BYTE && format == GL_RGBA) return 32;
+  return 0;
+}
+
+// The engine's texture calls pass through to GL and keep the wrapper's record
+// of the textures.
+void TrackActiveTexture(TmqGlContext* context, uint32_t unit) {
+  g_ActiveTexture(unit);
+  if (QglSurface* s = Of(context); s != nullptr && unit >= GL_TEXTURE0 && unit - GL_TEXTURE0 < kTextureUnits)
+    s->activeUnit = unit - GL_TEXTURE0;
+}
+
+void TrackBindTexture(TmqGlContext* context, uint32_t target, uint32_t texture) {
+  g_BindTexture(target, texture);
+  if (QglSurface* s = Of(context); s != nullptr && target == GL_TEXTURE_2D) s->bound[s->activeUnit] = texture;
+}
+
+void TrackTexImage2D(TmqGlContext* context, uint32_t target, int32_t level, int32_t internalFormat, int32_t width,
+                     int32_t height, int32_t border, uint32_t format, uint32_t type, const void* pixels) {
+  g_TexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+  QglSurface* s = Of(context);
+  if (s == nullptr || target != GL_TEXTURE_2D || level != 0 || s->bound[s->activeUnit] == 0) return;
+  QglTexture& t = s->textures[s->bound[s->activeUnit]];
+  t = QglTexture{};
+  if (width <= 0 || height <= 0) return;
+  t.width = width, t.height = height, t.format = format, t.type = type;
+  t.bitsPerPixel = LockableBits(format, type);
+}
+
+void TrackDeleteTextures(TmqGlContext* context, int32_t n, const uint32_t* textures) {
+  g_DeleteTextures(n, textures);
+  QglSurface* s = Of(context);
+  if (s == nullptr || textures == nullptr) return;
+  for (int32_t i = 0; i < n; ++i) {
+    s->textures.erase(textures[i]);
+    for (uint32_t& b : s->bound)  // GL unbinds a deleted texture
+      if (b == textures[i]) b = 0;
+  }
+}
+
+// A colour channel of 8 bits narrowed to `most` (31, 63, 15 or 1), rounded:
+// the inverse of GL's widening.
+uint32_t Narrow(uint8_t value, uint32_t most) { return (value * most + 127u) / 255u; }
+
+// Level 0 of the texture as GL holds it now, in the texture's own layout:
+// read through a framebuffer as RGBA bytes and packed. False when GL cannot
+// attach the texture to a framebuffer.
+bool ReadTexture(uint32_t texture, const QglTexture& t, std::vector<uint8_t>* out) {
+  const QglFramebuffers& f = g_framebuffers;
+  if (f.gen == nullptr || f.bind == nullptr || f.attach == nullptr || f.status == nullptr || f.drop == nullptr ||
+      g_ReadPixels == nullptr || g_GetIntegerv == nullptr)
+    return false;
+  int32_t previous = 0;
+  g_GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLuint framebuffer = 0;
+  f.gen(1, &framebuffer);
+  f.bind(GL_FRAMEBUFFER, framebuffer);
+  f.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const size_t count = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
+  std::vector<uint8_t> rgba;
+  const bool complete = f.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    rgba.resize(count * 4);
+    g_ReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  }
+  f.bind(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  f.drop(1, &framebuffer);
+  if (!complete) return false;
+  if (t.bitsPerPixel == 32) {
+    out->swap(rgba);
+    return true;
+  }
+  out->resize(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = rgba.data() + 4 * i;
+    uint32_t packed = 0;
+    if (t.type == GL_UNSIGNED_SHORT_5_6_5)
+      packed = Narrow(p[0], 31) << 11 | Narrow(p[1], 63) << 5 | Narrow(p[2], 31);
+    else if (t.type == GL_UNSIGNED_SHORT_4_4_4_4)
+      packed = Narrow(p[0], 15) << 12 | Narrow(p[1], 15) << 8 | Narrow(p[2], 15) << 4 | Narrow(p[3], 15);
+    else
+      packed = Narrow(p[0], 31) << 11 | Narrow(p[1], 31) << 6 | Narrow(p[2], 31) << 1 | Narrow(p[3], 1);
+    const auto value = static_cast<uint16_t>(packed);
+    std::memcpy(out->data() + 2 * i, &value, sizeof(value));
+  }
+  return true;
+}
+
+int LockTexture(TmqGlContext* context, uint32_t texture, int32_t* width, int32_t* height, int32_t* bitsPerPixel,
+                int32_t* rowBytes, void** pixels) {
+  QglSurface* s = context != nullptr ? Of(context) : nullptr;
+  if (s == nullptr || texture == 0 || g_BindTexture == nullptr || g_TexSubImage2D == nullptr) return -1;
+  const auto found = s->textures.find(texture);
+  if (found == s->textures.end() || found->second.bitsPerPixel == 0 || found->second.locked) return -1;
+  QglTexture& t = found->second;
+  const size_t row = static_cast<size_t>(t.width) * static_cast<size_t>(t.bitsPerPixel / 8);
+  // The buffer starts as the texture's pixels, so that what the caller does
+  // not write stays as it was.
+  try {
+    if (!ReadTexture(texture, t, &t.pixels)) return -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  t.locked = true;
+  if (width != nullptr) *width = t.width;
+  if (height != nullptr) *height = t.height;
+  if (bitsPerPixel != nullptr) *bitsPerPixel = t.bitsPerPixel;
+  if (rowBytes != nullptr) *rowBytes = static_cast<int32_t>(row);
+  if (pixels != nullptr) *pixels = t.pixels.data();
+  return 0;
+}
+
+// Uploads the buffer into the texture, rows padded to the 4-byte unpack
+// alignment GL keeps by default, and leaves the unit's binding as it was.
+int UnlockTexture(TmqGlContext* context, uint32_t texture) {
+  QglSurface* s = context != nullptr ? Of(context) : nullptr;
+  if (s == nullptr) return -1;
+  const auto found = s->textures.find(texture);
+  if (found == s->textures.end() || !found->second.locked) return -1;
+  QglTexture& t = found->second;
+  const size_t row = static_cast<size_t>(t.width) * static_cast<size_t>(t.bitsPerPixel / 8);
+  const size_t padded = (row + 3) & ~size_t{3};
+  std::vector<uint8_t> aligned;
+  const uint8_t* upload = t.pixels.data();
+  if (padded != row) {
+    aligned.assign(padded * static_cast<size_t>(t.height), 0);
+    for (int32_t y = 0; y < t.height; ++y)
+      std::memcpy(aligned.data() + padded * static_cast<size_t>(y), t.pixels.data() + row * static_cast<size_t>(y),
+                  row);
+    upload = aligned.data();
+  }
+  g_BindTexture(GL_TEXTURE_2D, texture);
+  g_TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, t.format, t.type, upload);
+  g_BindTexture(GL_TEXTURE_2D, s->bound[s->activeUnit]);
+  std::vector<uint8_t>().swap(t.pixels);
+  t.locked = false;
+  return 0;
+}
+
 // A new surface of the context's size; after a release, a new GL context too
 // (GL objects of the old one are gone).
 int ReInit(TmqGlContext* context) {
@@ -189,11 +369,27 @@ void FillTable(TmqGlContext* context, int api) {
   }
   TMQ_GL_ENTRY_POINTS(QGL_FILL_SLOT)
 #undef QGL_FILL_SLOT
+  const char* suffix = api == kGlApiEs1 ? "OES" : "";
+  const auto framebufferCall = [&](const char* name) { return LookUp(library, (std::string(name) + suffix).c_str()); };
+  g_framebuffers.gen = reinterpret_cast<decltype(g_framebuffers.gen)>(framebufferCall("glGenFramebuffers"));
+  g_framebuffers.bind = reinterpret_cast<decltype(g_framebuffers.bind)>(framebufferCall("glBindFramebuffer"));
+  g_framebuffers.attach = reinterpret_cast<decltype(g_framebuffers.attach)>(framebufferCall("glFramebufferTexture2D"));
+  g_framebuffers.status =
+      reinterpret_cast<decltype(g_framebuffers.status)>(framebufferCall("glCheckFramebufferStatus"));
+  g_framebuffers.drop = reinterpret_cast<decltype(g_framebuffers.drop)>(framebufferCall("glDeleteFramebuffers"));
   if (api == kGlApiEs2) {
     g_GenerateMipmap = reinterpret_cast<void (*)(uint32_t)>(LookUp(library, "glGenerateMipmap"));
     if (g_GenerateMipmap != nullptr)
       context->funcs.slot[kGlSlotGenerateMipmap] = reinterpret_cast<TmqGlProc>(g_GenerateMipmap);
   }
+  // The texture calls that the texture lock follows.
+  if (g_ActiveTexture != nullptr)
+    context->funcs.slot[kGlSlotActiveTexture] = reinterpret_cast<TmqGlProc>(&TrackActiveTexture);
+  if (g_BindTexture != nullptr)
+    context->funcs.slot[kGlSlotBindTexture] = reinterpret_cast<TmqGlProc>(&TrackBindTexture);
+  if (g_TexImage2D != nullptr) context->funcs.slot[kGlSlotTexImage2D] = reinterpret_cast<TmqGlProc>(&TrackTexImage2D);
+  if (g_DeleteTextures != nullptr)
+    context->funcs.slot[kGlSlotDeleteTextures] = reinterpret_cast<TmqGlProc>(&TrackDeleteTextures);
   context->funcs.slot[kGlSlotReInit] = reinterpret_cast<TmqGlProc>(&ReInit);
   context->funcs.slot[kGlSlotRelease] = reinterpret_cast<TmqGlProc>(&Release);
   // The library stays loaded with the wrapper: the slots point into it.
@@ -221,6 +417,8 @@ NAVI_EXPORT int qgl_enable(TmqGlContext* context, void* /*hostRecord*/) {
   context->binaryShaders = 0;  // the engine compiles its built-in sources
   context->surfaceBegin = &SurfaceBegin;
   context->surfaceEnd = &SurfaceEnd;
+  context->lockTexture = &LockTexture;
+  context->unlockTexture = &UnlockTexture;
   FillTable(context, api);
   return 0;
 }

@@ -3,6 +3,7 @@
 // calls with the core worker.
 #include "ui/gl/gl_facade.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -66,6 +67,46 @@ int GetTextureHooks(TmqGlTextureHooks* out) {
   if (out == nullptr) return kGlFacadeBadArgument;
   *out = g_textureHooks;
   return 0;
+}
+
+// The picture into the locked pixels of a texture of tw x th at the given
+// bits a pixel, rows tw pixels apart: 1, or -1 when the depth or the size do
+// not fit, or the picture holds fewer bytes than its rows.
+int CopyPicture(uint8_t* texture, int32_t tw, int32_t th, int32_t bits, int32_t width, int32_t height,
+                const TmqGlUIImage& image) {
+  if (bits != 16 && bits != 32) return -1;
+  if ((tw != width && tw != image.width) || (th != height && th != image.height)) return -1;
+  const size_t pixel = static_cast<size_t>(bits / 8);
+  const size_t imageRow = static_cast<size_t>(image.width) * pixel;
+  const size_t textureRow = static_cast<size_t>(tw) * pixel;
+  const int32_t rows = std::min<int32_t>(image.height, th);
+  if (image.bytes < 0 || static_cast<size_t>(image.bytes) < imageRow * static_cast<size_t>(rows)) return -1;
+  const auto* from = static_cast<const uint8_t*>(image.pixels);
+  if (image.width == tw && image.height == th) {
+    std::memcpy(texture, from, textureRow * static_cast<size_t>(th));
+    return 1;
+  }
+  const size_t span = std::min(imageRow, textureRow);
+  for (int32_t row = 0; row < rows; ++row)
+    std::memcpy(texture + textureRow * static_cast<size_t>(row), from + imageRow * static_cast<size_t>(row), span);
+  return 1;
+}
+
+// The update without a hook: the texture locked through the GL wrapper, the
+// picture copied in and the texture unlocked, which uploads it.
+int StandardTextureUpdate(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* image) {
+  TmqEngine* e = Engine();
+  TmqGlContext* c = e != nullptr ? e->glContext : nullptr;
+  if (c == nullptr || record == nullptr || record->texture == 0) return -1;
+  if (c->lockTexture == nullptr || c->unlockTexture == nullptr) return -1;
+  if (image == nullptr || image->pixels == nullptr || image->width <= 0 || image->height <= 0) return -1;
+  int32_t tw = 0, th = 0, bits = 0, rowBytes = 0;
+  void* pixels = nullptr;
+  if (c->lockTexture(c, record->texture, &tw, &th, &bits, &rowBytes, &pixels) != 0) return -1;
+  const int copied =
+      pixels != nullptr ? CopyPicture(static_cast<uint8_t*>(pixels), tw, th, bits, width, height, *image) : -1;
+  c->unlockTexture(c, record->texture);
+  return copied;
 }
 
 int GetGlMessage(TmqGlMessage* out) {
@@ -181,6 +222,11 @@ int FillThroughRequest(TmqGlContext* context, void* request) {
 int tmq_ui_GetUserTextureId(const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
   const auto hook = reinterpret_cast<TmqGlHostTextureFn>(g_textureHooks.word[0]);
   return hook != nullptr ? hook(request, picture) : -1;
+}
+
+int tmq_ui_GlUpdateTexture(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* image) {
+  const auto hook = reinterpret_cast<TmqGlTextureUpdateFn>(g_textureHooks.word[1]);
+  return hook != nullptr ? hook(record, width, height, image) : StandardTextureUpdate(record, width, height, image);
 }
 
 int tmq_ui_RenderGlMessage(TmqCore*, const char* name) {

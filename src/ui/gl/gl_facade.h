@@ -7,6 +7,7 @@
 
 struct TmqContext;
 struct TmqCore;
+struct TmqGlTexRef;
 struct TmqGlUserTexRequest;
 struct TmqGlUIImage;
 
@@ -45,6 +46,18 @@ inline constexpr uint32_t kGlMessagePending = 1u;
 // The host's user-texture hook (hook word 0) asked for a model's picture:
 // its answer, or -1 when the host set no hook.
 int tmq_ui_GetUserTextureId(const TmqGlUserTexRequest* request, TmqGlUIImage* picture);
+// The host's texture-update hook (hook word 1): writes a picture into the
+// texture of the record; its answer is the update's.
+using TmqGlTextureUpdateFn = int (*)(const TmqGlTexRef* record, int32_t width, int32_t height,
+                                     const TmqGlUIImage* image);
+// Writes a picture into the texture of the record (its GL name): the hook's
+// answer when the host set one; else the picture is copied into the texture
+// through the GL wrapper's texture lock, which must be 16 or 32 bits a pixel
+// and as wide as the given width or the picture, as high as the given height
+// or the picture: in one piece when the picture has the texture's size, else
+// row by row into its top left corner (the rest of the texture stays).
+// 1, or -1 without GL, texture or picture, or when the texture does not fit.
+int tmq_ui_GlUpdateTexture(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* image);
 // Clears the record's pending bit and hands it to the GL message display (the
 // vehicle placement's parameters) with the name text; the display's answer,
 // -8 without GL.
