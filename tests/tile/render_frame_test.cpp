@@ -391,8 +391,8 @@ TEST_F(RenderFrameTest, ATiltedGlPictureLeavesTheRowsAboveItsMapToTheSky) {
 }
 
 // A tilted GL picture, of buffer objects or of raster tiles, takes the
-// software view's camera, whose perspective centre is the screen's middle,
-// not the vehicle's pixel; the symbols the pages draw over the picture in
+// software view's camera, whose perspective centre is the middle of the view
+// area, not the vehicle's pixel; the symbols the pages draw over the picture in
 // software (the vehicle first) go through the window's conversion, and stand
 // where the picture shows their map point: the vehicle on the view's vehicle
 // pixel, at every pitch and heading.
@@ -448,6 +448,78 @@ TEST_F(RenderFrameTest, TheVehicleOfATiltedGlPictureStandsOnTheViewsVehiclePixel
       EXPECT_NEAR(row, k.row, 1);
     }
   }
+  r_->glHooks = TmqTileGlHooks{};
+}
+
+// The software frame that stands in while GL builds a tilted view's meshes
+// (the GL pass did not draw the view whole) shows the same ground at the same
+// pixels as the GL picture of that view, in either GL render mode: the tilted
+// map does not jump when the stand-in comes or goes, and a press on it lands
+// where it would on the GL picture. Both centre their perspective in the view
+// area below the page's top bar; the software renderer's own frames (render
+// mode 0) keep theirs on the screen's middle.
+TmqTileView g_glFrameView;
+int32_t GlPassNotWhole(TmqEngine* engine, int16_t window) {
+  TmqTileRenderer* r = static_cast<TmqTileRenderer*>(engine->rendererRecord);
+  g_glFrameView = *r->windows[window].view;
+  r->glScene.windowFrameWhole = 0;
+  return 0;
+}
+
+TEST_F(RenderFrameTest, TheStandInOfATiltedGlViewShowsItsGroundAtTheGlPicturesPixels) {
+  TmqEngine engine{};
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
+  r_->glHooks.renderFrame = GlPassNotWhole;
+  const int32_t x = 419040000, y = 143640000;
+  const struct {
+    int16_t pitch, rotation;
+    int32_t top, column, row, scale;  // the map's top row, the view centre's pixel
+  } cases[] = {{30, 0, 70, 400, 326, 2700}, {50, 90, 70, 400, 326, 1500}, {65, 215, 90, 400, 380, 850},
+               {72, 300, 50, 400, 400, 2700}, {64, 180, 0, 300, 360, 5000}};
+  TmqMapWindow& w = r_->windows[r_->mainWindow];
+  const TmqGlViewport port{0, 0, 800, 480};
+  for (const uint32_t mode : {2u, 1u}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(testing::Message() << "render mode " << mode << ", pitch " << k.pitch << ", heading "
+                                      << k.rotation << ", map from row " << k.top << ", 1:" << k.scale);
+      r_->renderMode = mode;
+      r_->threeD = 1;
+      r_->pitch = k.pitch;
+      g_passDraws = 0;
+      g_glFrameView = TmqTileView{};
+      ASSERT_EQ(tmq_tile_UpdateView(r_.get(), x, y, 0, k.top, 799, 479, k.column, k.row, k.scale, k.rotation, 1), 0);
+      ASSERT_EQ(g_passDraws, 1) << "the software frame stood in";
+      const TmqTileView& gl = g_glFrameView;
+      ASSERT_EQ(gl.Kind(), kViewKindPerspective);
+      EXPECT_EQ(gl.projCentreY, (k.top + 479) >> 1) << "the GL picture centres its perspective in the view area";
+      const float plane[2] = {static_cast<float>(gl.metresPerPixelX), static_cast<float>(gl.metresPerPixelY)};
+      float mv[16], proj[16], ground[2];
+      ASSERT_TRUE(tmq_gl_ComposedTiltedCamera(&gl, plane, port, mv, proj, ground));
+      ASSERT_EQ(w.view->Kind(), kViewKindPerspective);
+      int compared = 0;
+      for (const int32_t dx : {-900, -300, 0, 250, 800})
+        for (const int32_t dy : {-200, 0, 400, 1200, 2500}) {
+          const int32_t px = x + dx * w.view->unitsPerPixelX / 4, py = y + dy * w.view->unitsPerPixelY / 4;
+          int16_t glColumn = 0, glRow = 0, depth = 0;
+          tmq_gl_ProjectPoint(static_cast<float>((px - gl.centreX) * gl.metresPerUnitX),
+                              static_cast<float>((py - gl.centreY) * gl.metresPerUnitY), 0.0f, mv, proj, &port,
+                              &glColumn, &glRow, &depth);
+          int32_t column = 0, row = 0;
+          if (tmq_tile_MapToScreenSimple(r_.get(), px, py, &column, &row, r_->mainWindow) != 0) continue;
+          if (column < 0 || column >= 800 || row < k.top || row >= 480) continue;
+          ++compared;
+          EXPECT_NEAR(column, glColumn, 1) << "map offset " << dx << "," << dy;
+          EXPECT_NEAR(row, port.height - glRow, 1) << "map offset " << dx << "," << dy;
+        }
+      EXPECT_GE(compared, 8);
+    }
+  }
+  // The software renderer's own tilted frame keeps the screen's middle.
+  r_->renderMode = 0;
+  r_->pitch = 50;
+  ASSERT_EQ(tmq_tile_UpdateView(r_.get(), x, y, 0, 70, 799, 479, 400, 326, 2700, 0, 1), 0);
+  ASSERT_EQ(w.view->Kind(), kViewKindPerspective);
+  EXPECT_EQ(w.view->projCentreY, 239);
   r_->glHooks = TmqTileGlHooks{};
 }
 

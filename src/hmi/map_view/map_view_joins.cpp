@@ -18,6 +18,7 @@
 #include "hmi/map_view/frame_overlays.h"
 #include "hmi/map_view/gl_animation_probe.h"
 #include "hmi/map_view/gl_host_probe.h"
+#include "hmi/map_view/gl_stand_in_probe.h"
 #include "hmi/map_view/map_state_probe.h"
 #include "hmi/map_view/map_symbol_pictures.h"
 #include "hmi/map_view/map_view_services.h"
@@ -392,6 +393,7 @@ void tmq_hmi_JoinMapView() {
   plat::script_set_probes(probes);
   tmq_hmi_InstallGlAnimationProbe();
   tmq_hmi_InstallGlHostProbe();
+  tmq_hmi_InstallGlStandInProbe();
   tmq_hmi_InstallMapStateProbe();
   tmq_hmi_InstallRouteWindowProbe();
   // The position event starts the automatic day/night check (unless its services are already joined).

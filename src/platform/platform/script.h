@@ -139,6 +139,10 @@ struct ScriptProbes {
   bool (*set_road_numbers)(bool shown) = nullptr;
   // The same for the map's road names.
   bool (*set_road_names)(bool shown) = nullptr;
+  // With true, holds GL's window frames back from the map, so that the
+  // software frame stands in for them as while GL builds a view's meshes;
+  // false lets GL's frames through again. The page is drawn again.
+  bool (*set_gl_stand_in)(bool held) = nullptr;
   // The visible controls of the page on top: layout name and screen rectangle.
   bool (*controls)(std::vector<std::pair<std::string, RECT>>* out) = nullptr;
   // With true, shows the screen as it would be without the controls of the

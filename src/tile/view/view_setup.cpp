@@ -152,11 +152,12 @@ int tmq_tile_BuildView(TmqTileRenderer* renderer, TmqTileView* view) {
     view->metresPerUnitY = (my - view->centreMetresY) / view->scale;
     if (w.RenderKind() == 1) {
       // A window of raster tiles shows the map at the software map's scale:
-      // the ground's metres per pixel, stretched as the mercator stretches
-      // them at the centre's latitude.
-      const double stretch = 1.0 / std::cos(view->centreY / kTmqUnitsPerDegree * 3.14159265358979323846 / 180.0);
-      view->metresPerPixelX = view->scale * pitchX * stretch;
-      view->metresPerPixelY = view->scale * pitchY * stretch;
+      // a pixel covers the map units it covers in the software view (A and B
+      // of the latitude band's metres), in mercator metres. So the tiles lie
+      // where the software frame of the view draws the ground, and the two
+      // pictures of a view agree.
+      view->metresPerPixelX = a * view->metresPerUnitX;
+      view->metresPerPixelY = b * view->metresPerUnitY;
     } else {
       const double ppm = renderer->ScreenPixelsPerMetre();
       view->metresPerPixelX = view->metresPerPixelY = view->scale / ppm;
