@@ -79,8 +79,8 @@ struct TmqGlLabelDraw {
 
 // labelOptions bit 13: label textures may be built in this frame.
 inline constexpr uint32_t kLabelBuildTextures = 1u << 13;
-// statusFlags bit 2 (cleared while a label fades in) and bit 7 (a turned character is drawn).
-inline constexpr uint32_t kLabelStatusSettled = 1u << 2, kLabelStatusTurned = 1u << 7;
+// statusFlags bit 7: a turned character is drawn.
+inline constexpr uint32_t kLabelStatusTurned = 1u << 7;
 inline constexpr uint32_t kLabelStateDrawing = 48;
 inline constexpr int kLabelScratchTooSmall = -1;
 inline constexpr int kLabelNoGl = -3;
