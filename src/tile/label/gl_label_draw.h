@@ -5,7 +5,9 @@
 // way to building labels and shields, and the POI list answers the hit test.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "tile/label/label_set.h"
 #include "tile/label/styled_text.h"
@@ -117,6 +119,10 @@ inline constexpr int kLabelNoScratch = -5;
 int tmq_tile_label_DrawAll(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 int tmq_tile_label_DrawPoiPass(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 int tmq_tile_label_DrawLinePass(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
+// The screen boxes (left, top, right, bottom) of the labels shown: drawn or
+// fading in; a road name gives a box per character.
+void tmq_tile_label_ShownBoxes(const TmqGlLabelDraw* d, const TmqTileView* view,
+                               std::vector<std::array<int32_t, 4>>* boxes);
 // Fades the item in one step and draws its quad; the quad drawer's answer.
 int tmq_tile_label_DrawQuadFading(TmqGlLabelDraw* d, const int32_t rect[4], int32_t width, int32_t height,
                                   TmqTileLabel* item);

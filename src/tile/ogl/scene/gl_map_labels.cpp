@@ -259,6 +259,8 @@ int Draw(TmqEngine* engine, DrawFn draw) {
   if (rc == 0 && draw != &tmq_tile_label_DrawPoiPass && l->set.roadCount > 0)
     rc = tmq_tile_label_DrawRoadNames(&l->draw, v, &l->scratch);
   tmq_gl_Begin3DProjection(engine, 0);
+  // Where the names now stand, for the symbols drawn over the picture.
+  tmq_tile_label_ShownBoxes(&l->draw, v, &l->renderer->glScene.nameBoxes);
   tmq_gl_JournalBuildingLabels(l);
   // A label fading in is drawn again by the next frame.
   TmqTileContext* c = l->renderer->context;
@@ -300,6 +302,7 @@ void tmq_gl_ReleaseMapLabels(TmqGlMapLabels* labels) {
   if (labels == nullptr) return;
   labels->draw.gl = labels->renderer != nullptr ? labels->renderer->glLabelOps : nullptr;
   tmq_tile_label_ReleaseAll(&labels->set);
+  if (labels->renderer != nullptr) labels->renderer->glScene.nameBoxes.clear();
 }
 
 TmqGlMapLabels::~TmqGlMapLabels() { tmq_gl_ReleaseMapSquares(this); }
