@@ -41,6 +41,15 @@ resampled, so a road's edge may blur by a pixel (MISSING_SHARE_TURNED of the
 software frame's road pixels may lack a partner; the GL side as in
 check_gl_raster.py).
 
+The POIs' class symbols drawn over each flat GL picture (raster_heading,
+gl_flat; the journal's last gl_symbols entry of the switch the snap was
+taken in) keep off the names the GL labels drew: no drawn
+symbol's box meets a name's box, the symbols changed no pixel inside the
+names' boxes (covered_name_pixels; 5,453 in raster_heading when they were
+drawn over the names), and the names' boxes hold at least NAME_PIXELS_BOXED
+pixels of the names' colour on the snap. In raster_heading, where names were
+seen covered, some symbols are left out for them.
+
 usage: check_gl_raster_3d.py RUN_FOLDER_OR_JOURNAL
 """
 import math
@@ -62,6 +71,10 @@ WATER_PIXELS = 10000
 WATER_MISSING = 0.05  # 0.004 now; 0.52 when the window was prepared at the coarser style scale
 CAR_APART = 2  # pixels; 52 when the raster window kept its perspective centre as anchor
 NAME_RATIO = 0.8  # 0.99 now; 0.61 when the pitched frame drew its names only on the frames that collected them
+NAME_PIXELS_BOXED = 300  # name-colour pixels inside the names' boxes of a snap
+# The snaps over which the symbols are checked: the switch they were taken
+# after (index into the spells of renderer_entries), their view and rotation.
+SYMBOL_SNAPS = (('raster_heading', 4, 'flat', 90), ('gl_flat', 6, 'flat', 0))
 WHO = 'check_gl_raster_3d'
 
 
@@ -119,6 +132,37 @@ def same_ground(tilted, objects):
     return ok and None not in cars and math.hypot(cars[0][0] - cars[1][0], cars[0][1] - cars[1][1]) <= CAR_APART
 
 
+def meet(a, b):
+    return a[0] <= b[2] and b[0] <= a[2] and a[1] <= b[3] and b[1] <= a[3]
+
+
+def symbols_keep_off_names(run, events):
+    """Over every flat GL picture snapped the symbols keep off the GL labels' names."""
+    spells = renderer_entries(events, 'gl_symbols')
+    ok = True
+    for snap, spell, view, rotation in SYMBOL_SNAPS:
+        entries = [e for e in (spells[spell] if spell < len(spells) else [])
+                   if e.get('view') == view and e.get('rotation') == rotation]
+        if not entries:
+            print('%s: %s: no gl_symbols entry' % (WHO, snap))
+            ok = False
+            continue
+        e = entries[-1]
+        names, drawn = e.get('names', []), e.get('drawn', [])
+        over = sum(1 for d in drawn if any(meet(d, n) for n in names))
+        rows = read_png(os.path.join(run, snap + '.png'))[2]
+        boxed = set((x, y) for n in names for y in range(max(n[1], 0), min(n[3] + 1, len(rows)))
+                    for x in range(max(n[0], 0), min(n[2] + 1, len(rows[0]))))
+        named = sum(1 for x, y in boxed if name_pixel(rows[y][x]))
+        print('%s: %s: %d symbols drawn, %d left out for %d name boxes, %d over a name, %d name pixels covered, '
+              '%d name-colour pixels in the boxes' % (WHO, snap, len(drawn), e.get('kept_off'), len(names), over,
+                                                       e.get('covered_name_pixels'), named))
+        ok = ok and over == 0 and e.get('covered_name_pixels') == 0 and named >= NAME_PIXELS_BOXED
+        if snap == 'raster_heading':
+            ok = ok and e.get('kept_off', 0) > 0
+    return ok
+
+
 def main():
     run = run_folder(__doc__)
     if run is None:
@@ -151,6 +195,7 @@ def main():
     ok = sky_as_buffer_objects(run, tilted) and ok
     ok = same_ground(tilted, read_png(os.path.join(run, 'gl_3d.png'))[2]) and ok
     ok = same_roads(run, 'soft_heading', 'raster_heading', MISSING_SHARE_TURNED, MISSING_SHARE_GL, WHO) and ok
+    ok = symbols_keep_off_names(run, events) and ok
     return 0 if ok else 1
 
 

@@ -64,13 +64,13 @@ def tilted_roads(run, snap):
     return n >= ROAD_PIXELS_3D
 
 
-def renderer_entries(events):
-    """The map_renderer entries before the first switch and after each."""
+def renderer_entries(events, kind='map_renderer'):
+    """The journal's entries of a kind (map_renderer unless told) before the first switch and after each."""
     spells = [[]]
     for e in events:
         if e.get('kind') == 'map_state':
             spells.append([])
-        elif e.get('kind') == 'map_renderer':
+        elif e.get('kind') == kind:
             spells[-1].append(e)
     return spells
 

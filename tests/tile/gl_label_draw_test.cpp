@@ -69,6 +69,29 @@ TEST_F(GlLabelDraw, FadeInReachesFullOpacityWithinSixFramesAndAsksForAnotherPass
   EXPECT_EQ(gl.Of("create").size(), 1u);
 }
 
+// The status bits each say one thing: a label fading in clears the settled
+// bit (draw again) and leaves the note that label data are still arriving,
+// whichever of the two was set before.
+TEST_F(GlLabelDraw, AFadeClearsTheSettledBitOnlyAndKeepsTheDataArrivingNote) {
+  EXPECT_EQ(kLabelStatusDataArriving, 1u << 2);
+  EXPECT_EQ(kLabelStatusSettled, 1u << 3);
+  const struct {
+    uint32_t before, after;
+  } cases[] = {{kLabelStatusSettled, 0},
+               {kLabelStatusSettled | kLabelStatusDataArriving, kLabelStatusDataArriving},
+               {kLabelStatusDataArriving, kLabelStatusDataArriving},
+               {0, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << k.before);
+    set.poiCount = 0;
+    AddPoi(Label(u"Park", 10, 20, 40, 16, 0));
+    set.passFlags = kLabelStateDrawing;
+    set.statusFlags = k.before;
+    ASSERT_EQ(tmq_tile_label_DrawPoiNames(&d, &view, &scratch), 0);
+    EXPECT_EQ(set.statusFlags & (kLabelStatusSettled | kLabelStatusDataArriving), k.after);
+  }
+}
+
 TEST_F(GlLabelDraw, TextureWaitsForAFrameThatAllowsBuildingAndKeepsItsPlace) {
   struct Case {
     const char* why;

@@ -185,7 +185,8 @@ TEST_F(NewerLabelsShaTin, EachPassTakesOnlyItsOwnLayout) {
 // The frame's collection step with the newer label data: the cells come from the
 // data engine's listing of the view, the newer layout fills the lists, and the
 // pass state becomes collected. While a cell's data are still arriving the step
-// answers 0, notes it in the status flags and keeps the pass state.
+// answers 0, notes it in the status flags and keeps the pass state; a later
+// complete collection clears that note.
 bool NewerData(void*) { return true; }
 int Arriving(void*, int32_t, TmqDalCell*) { return 216; }
 
@@ -232,6 +233,15 @@ TEST_F(NewerLabelsShaTin, CollectionStepUsesTheNewerLayoutOverTheListedCells) {
   EXPECT_EQ(later.passFlags & kLabelPassStateMask, 32u);
   EXPECT_NE(later.statusFlags & kLabelStatusDataArriving, 0u);
   EXPECT_EQ(later.poiCount, 0);
+  // Once the data are there the next collection completes and says so; the
+  // drawing's settled bit is another bit, which the collection leaves alone.
+  EXPECT_NE(kLabelStatusDataArriving, kLabelStatusSettled);
+  later.statusFlags |= kLabelStatusSettled;
+  EXPECT_EQ(tmq_tile_CollectLabels(&later, e.get(), &s.view), 0);
+  EXPECT_EQ(later.passFlags & kLabelPassStateMask, static_cast<uint32_t>(kLabelStateCollected));
+  EXPECT_EQ(later.statusFlags & kLabelStatusDataArriving, 0u);
+  EXPECT_NE(later.statusFlags & kLabelStatusSettled, 0u);
+  EXPECT_GT(later.poiCount, 10);
 }
 
 // An arrived data block makes the label results of every cell of its view; a cell

@@ -138,10 +138,11 @@ TEST_F(MapDisplayParamsTest, RoadSwitchesSetTheirLabelOptionsWhenTheModesDiffer)
     Modes optionsOn;   // label options 4 and 3 before
     Modes switches;    // switches C bits 10 and 12
     Modes optionsNow;  // label options 4 and 3 after
+    uint32_t numbers;  // the road-number mode after
   } cases[] = {
-      {{1, 1}, {1, 1}, {0, 1}, {0, 1}}, {{1, 1}, {1, 1}, {1, 0}, {1, 0}}, {{0, 0}, {0, 0}, {1, 1}, {1, 1}},
-      {{1, 1}, {0, 0}, {1, 1}, {0, 0}}, {{3, 3}, {0, 0}, {1, 1}, {1, 1}}, {{2, 0}, {1, 1}, {0, 0}, {0, 1}},
-      {{0, 2}, {1, 0}, {0, 0}, {1, 0}},
+      {{1, 1}, {1, 1}, {0, 1}, {0, 1}, 1}, {{1, 1}, {1, 1}, {1, 0}, {1, 0}, 0}, {{0, 0}, {0, 0}, {1, 1}, {1, 1}, 1},
+      {{1, 1}, {0, 0}, {1, 1}, {0, 0}, 1}, {{3, 3}, {0, 0}, {1, 1}, {1, 0}, 3}, {{2, 0}, {1, 1}, {0, 0}, {0, 1}, 0},
+      {{0, 2}, {1, 0}, {0, 0}, {1, 0}, 2}, {{0, 2}, {1, 0}, {0, 1}, {1, 1}, 1}, {{0, 3}, {1, 1}, {0, 0}, {1, 0}, 0},
   };
   ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
   struct Drawing {
@@ -164,14 +165,42 @@ TEST_F(MapDisplayParamsTest, RoadSwitchesSetTheirLabelOptionsWhenTheModesDiffer)
     EXPECT_EQ((e->flags & kLabelFlagLines) != 0, c.optionsNow.names != 0) << at;
     EXPECT_EQ((e->flags & kLabelFlagShields) != 0, c.optionsNow.numbers != 0) << at;
     EXPECT_EQ(w0 & 3u, c.switches.names) << at;
-    EXPECT_EQ((w0 >> 2) & 3u, c.switches.numbers) << at;
+    EXPECT_EQ((w0 >> 2) & 3u, c.numbers) << at;
     TmqHcMapDisplayParams back{};
     ASSERT_EQ(tmq_hc_map_GetDisplayParams(&back), 0);
     EXPECT_EQ((back.switchesC >> 10) & 1u, c.switches.names) << at;
     tmq_hc_map_SetRedrawStage(s_, 0);
     ASSERT_EQ(tmq_hc_map_SetDisplayParams(&back), 0);
     EXPECT_EQ(tmq_hc_map_GetRedrawStage(s_), 0) << at;
-    EXPECT_EQ(w0 & 0xFu, c.switches.numbers << 2 | c.switches.names) << at;
+    EXPECT_EQ(w0 & 0xFu, c.numbers << 2 | c.switches.names) << at;
+  }
+}
+
+// The record carries the road-number mode in one switch (the mode's low bit):
+// a record read back and written again, as the view-parameter hook's round
+// trip of every map update does, keeps each of the four modes, and so does a
+// second round trip; the switch a host turns sets mode 0 or 1.
+TEST_F(MapDisplayParamsTest, TheRoundTripKeepsEveryRoadNumberMode) {
+  const struct {
+    uint32_t mode;
+    uint32_t turned;  // the mode after the host turns the switch
+  } cases[] = {{0, 1}, {1, 0}, {2, 1}, {3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    uint32_t& w0 = renderer_->display.labelFlags;
+    w0 = (w0 & ~(3u << 2)) | c.mode << 2;
+    for (int trip = 0; trip < 2; ++trip) {
+      TmqHcMapDisplayParams d{};
+      ASSERT_EQ(tmq_hc_map_GetDisplayParams(&d), 0);
+      EXPECT_EQ((d.switchesC >> 12) & 1u, c.mode & 1u);
+      ASSERT_EQ(tmq_hc_map_SetDisplayParams(&d), 0);
+      EXPECT_EQ((w0 >> 2) & 3u, c.mode) << "trip " << trip;
+    }
+    TmqHcMapDisplayParams d{};
+    ASSERT_EQ(tmq_hc_map_GetDisplayParams(&d), 0);
+    d.switchesC ^= 1u << 12;
+    ASSERT_EQ(tmq_hc_map_SetDisplayParams(&d), 0);
+    EXPECT_EQ((w0 >> 2) & 3u, c.turned);
   }
 }
 

@@ -315,6 +315,10 @@ int32_t tmq_tile_WorldScaleForWidth(int32_t width);
 // back over its 16-bit pixels, for what the pages draw over the map in
 // software: 0, or -1 for a window GL did not draw or without pixels.
 int tmq_tile_ReadBackGlWindow(TmqTileRenderer* renderer, int window);
+// The POIs' class symbols over a GL picture read back into the window: a
+// symbol that would cover a name the GL labels drew is left out. The pass's
+// answer.
+int tmq_tile_DrawSymbolsOverGlPicture(TmqTileRenderer* renderer, TmqTileView* view, int window);
 // Draws one frame of a window for a view request: prepares the window and runs the
 // software frame. The renderer's drawWindow entry.
 int tmq_tile_DrawMapWindow(TmqTileRenderer* renderer, int window, int displayMode);

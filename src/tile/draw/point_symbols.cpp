@@ -1,6 +1,7 @@
 // Point symbols: the visibility test and projection of a map point, point features
 // offered to the host's symbol drawing, and POIs drawn as the symbol of their class.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "dal/data_path.h"
@@ -45,17 +46,24 @@ const DiscCorners& DiscOfDiameter(int32_t d) {
   return c;
 }
 
+// Half the width of the symbol shape of diameter d (its box's reach from the centre).
+int32_t ShapeReach(int32_t d, int shape) {
+  const double half = d / 2.0;
+  if (shape == kSymbolShapeSquare) return static_cast<int32_t>(std::lround(half * 0.8862));
+  if (shape == kSymbolShapeDiamond) return static_cast<int32_t>(std::lround(half * 1.2533));
+  return static_cast<int32_t>(std::ceil(half));
+}
+
 // Fills the symbol shape of diameter d centred on (x, y).
 void FillShape(TmqTileRenderer* r, int window, int32_t x, int32_t y, int32_t d, int shape, uint32_t colour) {
   if (d <= 0 || (colour >> 24) == 0) return;
   TmqMapPoint pts[kDiscSides + 1];
   int n = 0;
-  const double half = d / 2.0;
   if (shape == kSymbolShapeSquare) {
-    const int32_t h = static_cast<int32_t>(std::lround(half * 0.8862));  // the disc's area
+    const int32_t h = ShapeReach(d, shape);  // the disc's area
     pts[n++] = {x - h, y - h}, pts[n++] = {x + h, y - h}, pts[n++] = {x + h, y + h}, pts[n++] = {x - h, y + h};
   } else if (shape == kSymbolShapeDiamond) {
-    const int32_t h = static_cast<int32_t>(std::lround(half * 1.2533));
+    const int32_t h = ShapeReach(d, shape);
     pts[n++] = {x, y - h}, pts[n++] = {x + h, y}, pts[n++] = {x, y + h}, pts[n++] = {x - h, y};
   } else {
     const DiscCorners& disc = DiscOfDiameter(d);
@@ -63,6 +71,22 @@ void FillShape(TmqTileRenderer* r, int window, int32_t x, int32_t y, int32_t d, 
   }
   pts[n] = pts[0];
   tmq_tile_FillPolygon(r, pts, n + 1, 0, colour, colour, 0, 0, 4, nullptr, nullptr, window);
+}
+
+// Over a read-back GL picture a symbol that would cover a name the GL labels
+// drew is left out: in the software frame the labels come after the symbols,
+// so where the two meet the name is shown.
+bool KeepsOffNames(TmqTileRenderer* r, int32_t x, int32_t y, int32_t reach) {
+  TmqGlSceneSettings::SymbolsOverPicture& pass = r->glScene.symbolsOverPicture;
+  if (!pass.running) return true;
+  const std::array<int32_t, 4> box{x - reach, y - reach, x + reach, y + reach};
+  for (const std::array<int32_t, 4>& n : r->glScene.nameBoxes)
+    if (box[0] <= n[2] && n[0] <= box[2] && box[1] <= n[3] && n[1] <= box[3]) {
+      ++pass.keptOff;
+      return false;
+    }
+  pass.drawn.push_back(box);
+  return true;
 }
 
 }  // namespace
@@ -90,6 +114,8 @@ int tmq_tile_DrawPoiSymbol(TmqTileRenderer* r, int window, int32_t x, int32_t y,
   if (!tmq_tile_LineDraws(body)) return -1;
   const TmqLineStyle* ring =
       symbol->outlineStyle >= 0 ? tmq_tile_GetLineStyle(r->style, kStyleKindLine, symbol->outlineStyle) : nullptr;
+  const int32_t outer = tmq_tile_LineDraws(ring) ? std::max(ring->width, body->width) : body->width;
+  if (!KeepsOffNames(r, x, y, ShapeReach(outer, symbol->value))) return 0;
   if (tmq_tile_LineDraws(ring))
     FillShape(r, window, x, y, ring->width, symbol->value, tmq_tile_GetColour(ring->colour, r->style));
   FillShape(r, window, x, y, body->width, symbol->value, tmq_tile_GetColour(body->colour, r->style));

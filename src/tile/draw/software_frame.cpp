@@ -84,12 +84,12 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
   ComposeGlMap(r, w.view->Kind() == kViewKindPerspective ? w.view->screenRect.top : 0, window);
   r->glScene.windowHoldsGlPicture = 1;
   // The GL map holds the areas and roads and the GL labels their names; the
-  // POIs' class symbols are drawn over it as over the software frame's layers,
-  // and so are the point labels of the overlay layer (its areas and lines are
-  // in the GL picture).
+  // POIs' class symbols are drawn over it, keeping off those names, and so
+  // are the point labels of the overlay layer (its areas and lines are in the
+  // GL picture).
   if (tmq_tile_AcquireWorkArea(r, window) >= 0) {
     FrameWorkArea hold{r, window};
-    tmq_tile_DrawPointFeaturesClassic(r, w.view, window);
+    tmq_tile_DrawSymbolsOverGlPicture(r, w.view, window);
     tmq_tile_DrawFrameOverlayPoints(r, w.view, window);
   }
 

@@ -3,8 +3,10 @@
 #include "tile/label/gl_label_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "hml/porting.h"
 #include "tile/blit/glyph_rows.h"
@@ -369,6 +371,41 @@ int tmq_tile_label_DrawLinePass(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapW
   if (rc == 0) rc = tmq_tile_label_DrawShields(d, v, scratch);
   if (rc == 0) rc = tmq_tile_label_DrawLineLabels(d, v, scratch);
   return rc;
+}
+
+namespace {
+
+bool Shown(uint32_t state) {
+  const uint32_t v = label_state::visible(state);
+  return v == label_state::kDrawn || v == label_state::kFading;
+}
+
+void AddShown(const std::vector<TmqTileLabel>& list, int count, std::vector<std::array<int32_t, 4>>* boxes) {
+  for (int i = 0; i < count && i < static_cast<int>(list.size()); ++i) {
+    const TmqTileLabel& it = list[static_cast<size_t>(i)];
+    if (Shown(it.state)) boxes->push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
+  }
+}
+
+}  // namespace
+
+void tmq_tile_label_ShownBoxes(const TmqGlLabelDraw* d, const TmqTileView* v, std::vector<std::array<int32_t, 4>>* boxes) {
+  boxes->clear();
+  const TmqLabelSet* s = d != nullptr ? d->set : nullptr;
+  if (s == nullptr || v == nullptr) return;
+  AddShown(s->poi, s->poiCount, boxes);
+  AddShown(s->shield, s->shieldCount, boxes);
+  AddShown(s->road, s->roadCount, boxes);
+  AddShown(s->building, s->buildingCount, boxes);
+  for (int i = 0; i < s->lineCount && i < static_cast<int>(s->lines.size()); ++i) {
+    const TmqRoadNameLabel& it = s->lines[static_cast<size_t>(i)];
+    if (!Shown(it.state)) continue;
+    for (int k = 0; k < std::min(it.CharCount(), kRoadNameChars); ++k) {
+      std::array<int32_t, 4> b{};
+      tmq_tile_newlabel_CharBox(d, v, it, k, b.data());
+      boxes->push_back(b);
+    }
+  }
 }
 
 int tmq_tile_label_RenderShield(TmqGlLabelDraw* d, const TmqTileLabel* it, int32_t x, int32_t y, TmqMapWindow* window) {

@@ -5,7 +5,9 @@
 // way to building labels and shields, and the POI list answers the hit test.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "tile/label/label_set.h"
 #include "tile/label/styled_text.h"
@@ -79,8 +81,8 @@ struct TmqGlLabelDraw {
 
 // labelOptions bit 13: label textures may be built in this frame.
 inline constexpr uint32_t kLabelBuildTextures = 1u << 13;
-// statusFlags bit 2 (cleared while a label fades in) and bit 7 (a turned character is drawn).
-inline constexpr uint32_t kLabelStatusSettled = 1u << 2, kLabelStatusTurned = 1u << 7;
+// statusFlags bit 7: a turned character is drawn.
+inline constexpr uint32_t kLabelStatusTurned = 1u << 7;
 inline constexpr uint32_t kLabelStateDrawing = 48;
 inline constexpr int kLabelScratchTooSmall = -1;
 inline constexpr int kLabelNoGl = -3;
@@ -117,6 +119,10 @@ inline constexpr int kLabelNoScratch = -5;
 int tmq_tile_label_DrawAll(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 int tmq_tile_label_DrawPoiPass(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 int tmq_tile_label_DrawLinePass(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
+// The screen boxes (left, top, right, bottom) of the labels shown: drawn or
+// fading in; a road name gives a box per character.
+void tmq_tile_label_ShownBoxes(const TmqGlLabelDraw* d, const TmqTileView* view,
+                               std::vector<std::array<int32_t, 4>>* boxes);
 // Fades the item in one step and draws its quad; the quad drawer's answer.
 int tmq_tile_label_DrawQuadFading(TmqGlLabelDraw* d, const int32_t rect[4], int32_t width, int32_t height,
                                   TmqTileLabel* item);

@@ -97,8 +97,10 @@ void CharScene(const TmqRoadNameLabel& it, int k, double* x, double* y, float* z
   *z = 0.0f;
 }
 
-// Screen box of one character of a road name.
-void CharBox(const TmqGlLabelDraw* d, const TmqTileView* v, const TmqRoadNameLabel& it, int k, int32_t box[4]) {
+}  // namespace
+
+void tmq_tile_newlabel_CharBox(const TmqGlLabelDraw* d, const TmqTileView* v, const TmqRoadNameLabel& it, int k,
+                               int32_t box[4]) {
   const float w = static_cast<float>(it.charSizes[k][0]) * d->sizeFactorX;
   const float h = static_cast<float>(it.charSizes[k][1]) * d->sizeFactorY;
   if (d->gl != nullptr && d->gl->projectLabelRect != nullptr) {
@@ -120,8 +122,6 @@ void CharBox(const TmqGlLabelDraw* d, const TmqTileView* v, const TmqRoadNameLab
   const int32_t W = Round(w * f), H = Round(h * f);
   box[0] = sx - (W >> 1), box[1] = sy - (H >> 1), box[2] = box[0] + W, box[3] = box[1] + H;
 }
-
-}  // namespace
 
 void tmq_tile_newlabel_ArrangePoiNames(TmqGlLabelDraw* d, const TmqTileView* v) {
   TmqLabelSet* s = d->set;
@@ -205,7 +205,7 @@ void tmq_tile_newlabel_ArrangeRoadNames(TmqGlLabelDraw* d, const TmqTileView* v)
     bool keep = true;
     const int n = std::min(it.CharCount(), kRoadNameChars);
     for (int k = 0; k < n && keep; ++k) {
-      CharBox(d, v, it, k, it.charRects[k]);
+      tmq_tile_newlabel_CharBox(d, v, it, k, it.charRects[k]);
       if (Settling(s)) continue;
       keep = OnScreen(v, it.charRects[k]) &&
              (!Retest(s) || TestBefore(s, &s->lineCount, i, it.charRects[k], it.priority, 0) == -1);

@@ -22,6 +22,9 @@ int tmq_tile_newlabel_Arrange(TmqGlLabelDraw* d, const TmqTileView* view);
 void tmq_tile_newlabel_ArrangePoiNames(TmqGlLabelDraw* d, const TmqTileView* view);
 void tmq_tile_newlabel_ArrangeShields(TmqGlLabelDraw* d, const TmqTileView* view);
 void tmq_tile_newlabel_ArrangeRoadNames(TmqGlLabelDraw* d, const TmqTileView* view);
+// Screen box of character k of a road name, as the camera of the frame shows it.
+void tmq_tile_newlabel_CharBox(const TmqGlLabelDraw* d, const TmqTileView* view, const TmqRoadNameLabel& item, int k,
+                               int32_t box[4]);
 // Drops the road names laid out from GL label blocks, with their textures (a
 // flat view names its roads from the data's records).
 void tmq_tile_newlabel_DropGlBlockRoadNames(TmqGlLabelDraw* d);

@@ -346,7 +346,9 @@ int tmq_tile_CollectLabels(TmqLabelSet* set, TmqLabelEngine* engine, const TmqTi
       rc = tmq_tile_newlabel_Collect(set, engine, v, cells, count, set->renderKind,
                                      (set->displayFlags5 & kPoiNamesOff) != 0);
     }
+    // The bit tells whether the last collection still waited for data.
     if (rc == kNewLabelPending || rc == kNewLabelOffline) set->statusFlags |= kLabelStatusDataArriving;
+    if (rc == 0) set->statusFlags &= ~kLabelStatusDataArriving;
     if (rc != 0) return 0;
   } else {
     if (const int rc = tmq_tile_label_CollectRoadNames(set, v); rc != 0) return rc;

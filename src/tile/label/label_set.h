@@ -208,7 +208,10 @@ inline constexpr uint32_t kLabelPassRan = 1u << 16;
 inline constexpr uint32_t kLabelDropAll = 1u << 2;
 inline constexpr int kLabelStateCollected = 40;
 inline constexpr uint32_t kLabelPassStateMask = 0xF8u;         // passFlags bits 3-7
-inline constexpr uint32_t kLabelStatusDataArriving = 1u << 2;  // statusFlags: label data still arriving
+// statusFlags bit 2: label data still arriving (the last collection waited
+// for them). Bit 3: set before a drawing pass, cleared while a label fades in
+// or waits for its texture, so the frame draws again.
+inline constexpr uint32_t kLabelStatusDataArriving = 1u << 2, kLabelStatusSettled = 1u << 3;
 
 // Lists with `capacity` POI and road items (at least 128); shields and building
 // labels a quarter of it.

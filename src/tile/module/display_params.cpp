@@ -385,8 +385,13 @@ int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* d) {
   f.optionWord = Put(f.optionWord, 0, 0xFF, Bits(e, 8, 0xFF));
   f.word6 = d->styleWord;
   f.optionWord = Put(f.optionWord, 16, 1, Bits(c, 11, 1));
-  FollowSwitch(r, kLabelOptionShields, Bits(f.labelFlags, 2, 3), Bits(c, 12, 1));
-  f.labelFlags = Put(f.labelFlags, 2, 3, Bits(c, 12, 1));
+  // The record carries the road-number mode in one switch, the mode's low
+  // bit: a record read back and written again keeps modes 2 and 3, and a
+  // switch the host turned sets mode 0 or 1.
+  if (const uint32_t numbers = Bits(c, 12, 1); numbers != Bits(f.labelFlags, 2, 1)) {
+    FollowSwitch(r, kLabelOptionShields, Bits(f.labelFlags, 2, 3), numbers);
+    f.labelFlags = Put(f.labelFlags, 2, 3, numbers);
+  }
   f.labelFlags = Put(f.labelFlags, 16, 3, dd & 3u);
   r->renderMode = Put(r->renderMode, 21, 0x7FF, Bits(dd, 2, 0x7FF));
   f.mapFlags = Put(f.mapFlags, 2, 3, Bits(c, 14, 3));

@@ -259,6 +259,14 @@ int Draw(TmqEngine* engine, DrawFn draw) {
   if (rc == 0 && draw != &tmq_tile_label_DrawPoiPass && l->set.roadCount > 0)
     rc = tmq_tile_label_DrawRoadNames(&l->draw, v, &l->scratch);
   tmq_gl_Begin3DProjection(engine, 0);
+  // Where a flat view's names now stand, for the symbols drawn over the
+  // picture. A tilted view's labels lie in the GL surface's own frame (road
+  // names on the ground, the surface below the sky band), which the window's
+  // screen boxes do not follow: its symbols are drawn as before.
+  if (v->Kind() == kViewKindPerspective)
+    l->renderer->glScene.nameBoxes.clear();
+  else
+    tmq_tile_label_ShownBoxes(&l->draw, v, &l->renderer->glScene.nameBoxes);
   tmq_gl_JournalBuildingLabels(l);
   // A label fading in is drawn again by the next frame.
   TmqTileContext* c = l->renderer->context;
@@ -300,6 +308,7 @@ void tmq_gl_ReleaseMapLabels(TmqGlMapLabels* labels) {
   if (labels == nullptr) return;
   labels->draw.gl = labels->renderer != nullptr ? labels->renderer->glLabelOps : nullptr;
   tmq_tile_label_ReleaseAll(&labels->set);
+  if (labels->renderer != nullptr) labels->renderer->glScene.nameBoxes.clear();
 }
 
 TmqGlMapLabels::~TmqGlMapLabels() { tmq_gl_ReleaseMapSquares(this); }

@@ -4,7 +4,9 @@
 // option words the line builders read.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 inline constexpr int kGlStoreyWeights = 10;
 inline constexpr float kGlDefaultStoreyWeight = 3.0f;  // metres per storey
@@ -68,6 +70,18 @@ struct TmqGlSceneSettings {
   // then leaves to the software frame is drawn anew, whether or not its view
   // looks unchanged (the GL pass prepared it), rather than keep that picture.
   uint8_t windowHoldsGlPicture = 0;
+  // The screen boxes (left, top, right, bottom) of the names the GL map's
+  // labels last drew, which the symbols drawn over the read-back picture keep
+  // off: the labels are placed without them, and a symbol over a name would
+  // hide it.
+  std::vector<std::array<int32_t, 4>> nameBoxes;
+  // The symbols of a pass over the read-back picture: while it runs they keep
+  // off the names; the boxes of those drawn and the number left out.
+  struct SymbolsOverPicture {
+    bool running = false;
+    std::vector<std::array<int32_t, 4>> drawn;
+    int32_t keptOff = 0;
+  } symbolsOverPicture;
   void* ownScene = nullptr;  // the scene the GL start made (a TmqGlMapScene), freed at GL teardown
   void* scene = nullptr;     // the started scene whose requests the tile workers build
   TmqGlRoadLabelSet* roadLabels = nullptr;  // the road-label cells of perspective views and their text arena
