@@ -176,6 +176,42 @@ TEST_F(MapDisplayParamsTest, RoadSwitchesSetTheirLabelOptionsWhenTheModesDiffer)
   }
 }
 
+// The POI-name switch (switches D bit 13, kept inverted in display word 4 bit
+// 3) sets label option 5, the POI names, only when it differs from the
+// display's bit; a record read back and applied again changes nothing.
+TEST_F(MapDisplayParamsTest, ThePoiNameSwitchSetsItsLabelOptionWhenTheDisplayDiffers) {
+  const struct {
+    uint32_t shown;      // POI names shown before (display word 4 bit 3 clear)
+    uint32_t optionOn;   // label option 5 before
+    uint32_t switchOn;   // switches D bit 13
+    uint32_t optionNow;  // label option 5 after
+  } cases[] = {{1, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}};
+  ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
+  struct Drawing {
+    TmqTileRenderer* r;
+    ~Drawing() { tmq_tile_FreeMapDrawing(r); }
+  } drawing{renderer_.get()};
+  TmqLabelEngine* e = tmq_tile_MapLabelEngine(renderer_.get());
+  ASSERT_NE(e, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shown " << c.shown << ", option " << c.optionOn << ", switch " << c.switchOn);
+    uint32_t& w4 = renderer_->display.word4;
+    w4 = (w4 & ~(1u << 3)) | (c.shown ^ 1u) << 3;
+    ASSERT_EQ(tmq_tile_SetLabelOption(e, 5, c.optionOn), 0);
+    TmqHcMapDisplayParams d{};
+    ASSERT_EQ(tmq_hc_map_GetDisplayParams(&d), 0);
+    d.switchesD = (d.switchesD & ~(1u << 13)) | c.switchOn << 13;
+    ASSERT_EQ(tmq_hc_map_SetDisplayParams(&d), 0);
+    EXPECT_EQ((e->flags & kLabelFlagPoints) != 0, c.optionNow != 0);
+    EXPECT_EQ((w4 >> 3) & 1u, c.switchOn ^ 1u);
+    TmqHcMapDisplayParams back{};
+    ASSERT_EQ(tmq_hc_map_GetDisplayParams(&back), 0);
+    EXPECT_EQ((back.switchesD >> 13) & 1u, c.switchOn);
+    ASSERT_EQ(tmq_hc_map_SetDisplayParams(&back), 0);
+    EXPECT_EQ((e->flags & kLabelFlagPoints) != 0, c.optionNow != 0);
+  }
+}
+
 // The record carries the road-number mode in one switch (the mode's low bit):
 // a record read back and written again, as the view-parameter hook's round
 // trip of every map update does, keeps each of the four modes, and so does a

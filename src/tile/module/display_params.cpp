@@ -47,6 +47,7 @@ constexpr uint32_t kFrameStateParam = 512;
 constexpr uint32_t kGlScaleXParam = 1024, kGlScaleYParam = 2048;
 constexpr int kLabelOptionShields = 3;    // label option 3: road-number shields
 constexpr int kLabelOptionRoadNames = 4;  // label option 4: road-name labels
+constexpr int kLabelOptionPoints = 5;     // label option 5: POI-name labels
 
 uint32_t Bits(uint32_t word, int shift, uint32_t mask) { return (word >> shift) & mask; }
 uint32_t Put(uint32_t word, int shift, uint32_t mask, uint32_t value) {
@@ -400,6 +401,9 @@ int tmq_hc_map_SetDisplayParams(TmqHcMapDisplayParams* d) {
   // Mode word 2 bit 0 is the road-name switch the record reads back: it follows,
   // so that a record read back after this one keeps the road names as set here.
   s->mode2 = Put(s->mode2, 0, 1, Bits(c, 10, 1));
+  // Word 4 bit 3 keeps the POI-name switch inverted; the label option follows
+  // the switch when they differ.
+  FollowSwitch(r, kLabelOptionPoints, Bits(f.word4, 3, 1) ^ 1u, Bits(dd, 13, 1));
   f.word4 = Put(f.word4, 3, 1, Bits(dd, 13, 1) ^ 1u);
   f.word4 = Put(f.word4, 9, 1, Bits(e, 7, 1) ^ 1u);
   s->redraw = Put(s->redraw, 2, 1, Bits(c, 9, 1));
