@@ -432,10 +432,12 @@ struct LineParser {
       c.x = cmd == "night" ? 1 : 0;
       return count(1, 1, cmd == "night" ? "night" : "day");
     }
-    if (cmd == "traffic" || cmd == "road_numbers" || cmd == "road_names" || cmd == "gl_stand_in") {
+    if (cmd == "traffic" || cmd == "road_numbers" || cmd == "road_names" || cmd == "poi_names" ||
+        cmd == "gl_stand_in") {
       c.op = cmd == "traffic"        ? Op::traffic
              : cmd == "road_numbers" ? Op::road_numbers
              : cmd == "road_names"   ? Op::road_names
+             : cmd == "poi_names"    ? Op::poi_names
                                      : Op::gl_stand_in;
       if (!count(2, 2, (cmd + " on|off").c_str())) return false;
       if (w[1] != "on" && w[1] != "off") return fail(cmd + " is on or off, not \"" + w[1] + "\"");

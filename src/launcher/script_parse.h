@@ -29,6 +29,7 @@ enum class Op {
   traffic,         // x: 1 the map's traffic layer on, 0 off
   road_numbers,    // x: 1 the map's road-number shields on, 0 off
   road_names,      // x: 1 the map's road names on, 0 off
+  poi_names,       // x: 1 the map's POI names on, 0 off
   gl_stand_in,     // x: 1 GL's frames held back for the software frame, 0 let through
   snap,            // name
   plan,            // lat lon lat2 lon2; x: 1 a walking route

@@ -500,6 +500,7 @@ bool ScriptRun::Step(const Command& c) {
     case Op::traffic:
     case Op::road_numbers:
     case Op::road_names:
+    case Op::poi_names:
     case Op::gl_stand_in: {
       // The switches a host makes, each through its probe.
       struct Switch {
@@ -516,6 +517,8 @@ bool ScriptRun::Step(const Command& c) {
            "the map module did not switch its road numbers "},
           {Op::road_names, &plat::ScriptProbes::set_road_names, "set_road_names",
            "the map module did not switch its road names "},
+          {Op::poi_names, &plat::ScriptProbes::set_poi_names, "set_poi_names",
+           "the map module did not switch its POI names "},
           {Op::gl_stand_in, &plat::ScriptProbes::set_gl_stand_in, "set_gl_stand_in",
            "GL is off: no GL frame to hold back for gl_stand_in "},
       };

@@ -119,6 +119,7 @@ void script_set_probes(const ScriptProbes& probes) {
   if (probes.set_traffic_layer) p.set_traffic_layer = probes.set_traffic_layer;
   if (probes.set_road_numbers) p.set_road_numbers = probes.set_road_numbers;
   if (probes.set_road_names) p.set_road_names = probes.set_road_names;
+  if (probes.set_poi_names) p.set_poi_names = probes.set_poi_names;
   if (probes.set_gl_stand_in) p.set_gl_stand_in = probes.set_gl_stand_in;
   if (probes.controls) p.controls = probes.controls;
   if (probes.bare_frame) p.bare_frame = probes.bare_frame;

@@ -22,6 +22,11 @@ and a digit, white on SHIELD_RED, WIDTH x HEIGHT pixels.
   road-number mode 0 and no shield, and map_off shows no shield; the last one
   before numbers_on has mode 1 and the G9 shield, which map_on shows at the
   box the entry gives.
+- The POI names follow their switch (display switches D bit 13, snaps
+  map_pois_off and map_pois_on): the last label_pass_shields entry of the map
+  window after the switch off counts no POI name, the last one after the
+  switch on at least POI_NAMES, and the two pictures differ in at least
+  CHANGED_PIXELS pixels.
 
 usage: check_road_shields.py RUN_FOLDER_OR_JOURNAL
 """
@@ -42,6 +47,8 @@ RING = 8
 ROAD_FILLS = ((239, 117, 140), (247, 162, 115))  # E8748A and F4A070 through 16 bits
 ROAD_PIXELS = 100
 MAP_WINDOW = 1  # the map page's window
+POI_NAMES = 3
+CHANGED_PIXELS = 300
 
 
 def fail(message):
@@ -164,6 +171,35 @@ def check_map_switch(run, journal):
     return is_shield('map_on', rows, (left + 1, top + 1, right, bottom)) and ok
 
 
+def map_pass_after_switch(journal, on):
+    """The last label_pass_shields entry of the map window after the POI-name switch to on, before the next switch."""
+    marks = [i for i, e in enumerate(journal) if e.get('kind') == 'display_switch' and e.get('switch') == 'poi_names']
+    starts = [i for i in marks if journal[i].get('on') == on]
+    if not starts:
+        return None
+    later = [i for i in marks if i > starts[-1]]
+    end = later[0] if later else len(journal)
+    heard = [e for e in journal[starts[-1]:end] if e.get('kind') == 'label_pass_shields' and e.get('window') == MAP_WINDOW]
+    return heard[-1] if heard else None
+
+
+def check_poi_switch(run, journal):
+    ok = True
+    off, on = map_pass_after_switch(journal, False), map_pass_after_switch(journal, True)
+    print('check_road_shields: POI names off: %s; on: %s' % (off and off.get('poi_names'), on and on.get('poi_names')))
+    if off is None or off.get('poi_names') != 0:
+        ok = fail('map_pois_off: the label pass drew POI names with their switch off')
+    if on is None or on.get('poi_names', 0) < POI_NAMES:
+        ok = fail('map_pois_on: the label pass drew fewer than %d POI names with their switch on' % POI_NAMES)
+    _, _, off_rows = read_png('%s/map_pois_off.png' % run)
+    _, _, on_rows = read_png('%s/map_pois_on.png' % run)
+    changed = sum(1 for a, b in zip(off_rows, on_rows) for p, q in zip(a, b) if p != q)
+    print('check_road_shields: %d pixels differ between map_pois_off and map_pois_on' % changed)
+    if changed < CHANGED_PIXELS:
+        ok = fail('the map page did not change with the POI names (%d pixels)' % changed)
+    return ok
+
+
 def shield_measures_hold(rows, box):
     red, light, _ = box_measures(rows, box)
     return red >= SHIELD_SHARE * (box[2] - box[0]) * (box[3] - box[1]) and light >= TEXT_PIXELS
@@ -177,6 +213,7 @@ def main():
     ok = check_route_map(run, journal)
     ok = check_map(run) and ok
     ok = check_map_switch(run, journal) and ok
+    ok = check_poi_switch(run, journal) and ok
     return 0 if ok else 1
 
 

@@ -24,6 +24,8 @@ using DisplayParamsFn = int (*)(TmqHcMapDisplayParams*);
 // road names on the named roads.
 constexpr uint32_t kSwitchRoadNumbers = 1u << 12;
 constexpr uint32_t kSwitchRoadNames = 1u << 10;
+// Display switches D: POI names.
+constexpr uint32_t kSwitchPoiNames = 1u << 13;
 
 bool SwitchRenderMode(int mode, int* before, int* result) {
   const TmqCore* core = tmq_hc_GetCore();
@@ -50,21 +52,31 @@ bool SwitchRenderMode(int mode, int* before, int* result) {
   return true;
 }
 
-bool SwitchDisplay(uint32_t bit, bool on) {
+// One display switch of the record's switches C or D; the run hears of it
+// (display_switch, the switch's name) before the page is drawn again.
+bool SwitchDisplay(const char* name, uint32_t TmqHcMapDisplayParams::*switches, uint32_t bit, bool on) {
   auto* map = tmq_hc_Module<TmqHcMapApi>(TMQ_ID_MAP);
   if (map == nullptr) return false;
   auto get = reinterpret_cast<DisplayParamsFn>(map->slot[kMapSlotGetDisplayParams]);
   auto set = reinterpret_cast<DisplayParamsFn>(map->slot[kMapSlotSetDisplayParams]);
   TmqHcMapDisplayParams d{};
   if (get == nullptr || set == nullptr || get(&d) != 0) return false;
-  d.switchesC = on ? d.switchesC | bit : d.switchesC & ~bit;
+  d.*switches = on ? d.*switches | bit : d.*switches & ~bit;
   if (set(&d) != 0) return false;
+  plat::journal_event("display_switch", std::string("\"switch\":\"") + name + "\",\"on\":" + (on ? "true" : "false"));
   if (tmq_hmi_RefreshServices().fullRedraw != nullptr) tmq_hmi_RefreshServices().fullRedraw();
   return true;
 }
 
-bool SwitchRoadNumbers(bool on) { return SwitchDisplay(kSwitchRoadNumbers, on); }
-bool SwitchRoadNames(bool on) { return SwitchDisplay(kSwitchRoadNames, on); }
+bool SwitchRoadNumbers(bool on) {
+  return SwitchDisplay("road_numbers", &TmqHcMapDisplayParams::switchesC, kSwitchRoadNumbers, on);
+}
+bool SwitchRoadNames(bool on) {
+  return SwitchDisplay("road_names", &TmqHcMapDisplayParams::switchesC, kSwitchRoadNames, on);
+}
+bool SwitchPoiNames(bool on) {
+  return SwitchDisplay("poi_names", &TmqHcMapDisplayParams::switchesD, kSwitchPoiNames, on);
+}
 
 }  // namespace
 
@@ -73,5 +85,6 @@ void tmq_hmi_InstallMapStateProbe() {
   p.map_render_mode = SwitchRenderMode;
   p.set_road_numbers = SwitchRoadNumbers;
   p.set_road_names = SwitchRoadNames;
+  p.set_poi_names = SwitchPoiNames;
   plat::script_set_probes(p);
 }

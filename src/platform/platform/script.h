@@ -139,6 +139,8 @@ struct ScriptProbes {
   bool (*set_road_numbers)(bool shown) = nullptr;
   // The same for the map's road names.
   bool (*set_road_names)(bool shown) = nullptr;
+  // The same for the map's POI names.
+  bool (*set_poi_names)(bool shown) = nullptr;
   // With true, holds GL's window frames back from the map, so that the
   // software frame stands in for them as while GL builds a view's meshes;
   // false lets GL's frames through again. The page is drawn again.

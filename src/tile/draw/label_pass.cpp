@@ -820,13 +820,15 @@ struct Pass {
 };
 
 // A scripted run hears the shields a pass drew (number and box) with the
-// road-number mode it drew under, whenever they change.
+// road-number mode it drew under, and the number of POI names it drew,
+// whenever they change.
 void JournalShields(const TmqTileRenderer* r, const TmqMapLabels& labels, int window) {
   if (!plat::journal_active()) return;
   static std::string heard;
   std::string shields;
-  int listed = 0;
+  int listed = 0, points = 0;
   for (const TmqDrawnLabel& d : labels.drawn) {
+    if (d.kind == kLabelKindPoint) ++points;
     if (d.kind != kLabelKindShield || listed == kJournalledShields) continue;
     shields += listed++ == 0 ? "{" : ",{";
     shields += "\"text\":" + plat::json_quote(std::u16string(d.text)) + ",\"box\":[" + std::to_string(d.box[0]) + "," +
@@ -834,7 +836,7 @@ void JournalShields(const TmqTileRenderer* r, const TmqMapLabels& labels, int wi
   }
   const std::string fields = "\"window\":" + std::to_string(window) + ",\"road_number_mode\":" +
                              std::to_string((r->display.labelFlags >> kRoadNumberModeShift) & 3u) +
-                             ",\"shields\":[" + shields + "]";
+                             ",\"shields\":[" + shields + "],\"poi_names\":" + std::to_string(points);
   if (fields == heard) return;
   heard = fields;
   plat::journal_event("label_pass_shields", fields);
