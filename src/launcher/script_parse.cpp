@@ -154,8 +154,9 @@ struct LineParser {
       if (w.size() == 3) c.args.push_back(w[2]);
       return true;
     }
-    static const char* const kPlain[] = {"error",  "profile", "info",      "flush",   "release",
-                                         "reinit", "hooks",   "hooks_off", "message", "message_clear"};
+    static const char* const kPlain[] = {"error",     "profile", "info",    "flush",         "release",
+                                         "reinit",    "hooks",   "hooks_off", "message",     "message_clear",
+                                         "message_no_overlay"};
     for (const char* plain : kPlain)
       if (op == plain) return count(2, 2, ("gl_host " + op).c_str());
     return fail("no GL facade operation \"" + op + "\"");
