@@ -81,7 +81,7 @@ TEST(MapOverlayPlacement, AHostsBit0KeepsTheOverlayOffForOneFrame) {
   }
 }
 
-TEST(MapOverlayPlacement, WithoutAGlMessageRecordThePlacementIsTaken) {
+TEST(MapOverlayPlacement, WithoutAGlMessageRecordThePlacementIsTakenAndWithoutStateNothing) {
   road_models::StateRig gl;
   auto core = std::make_unique<TmqCore>();  // the facade's slots empty
   auto s = std::make_unique<TmqHcMapState>();
@@ -91,6 +91,7 @@ TEST(MapOverlayPlacement, WithoutAGlMessageRecordThePlacementIsTaken) {
   EXPECT_TRUE(tmq_hc_map_TakeOverlayPlacement(s.get(), &gl.engine, &kPlaced, &rotation));
   EXPECT_FALSE(tmq_hc_map_TakeOverlayPlacement(s.get(), nullptr, nullptr, &rotation)) << "no GL engine";
   EXPECT_EQ(s->pair[1] & kPackedGlOverlay, 0u);
+  EXPECT_FALSE(tmq_hc_map_TakeOverlayPlacement(nullptr, &gl.engine, &kPlaced, &rotation)) << "no module state";
 }
 
 }  // namespace

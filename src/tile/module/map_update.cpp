@@ -510,7 +510,6 @@ void ReviseRendererVehicle(TmqTileRenderer* r, TmqEngine* gl) {
   r->engine.vehicleHeading = revised.heading;
 }
 
-
 // From a towards b by the factor, the move rounded half up: floored, so that
 // a move downwards reaches b too (truncated, -199.5 would stop one short).
 int32_t Towards(int32_t a, int32_t b, double factor) {
@@ -579,6 +578,7 @@ bool tmq_hc_map_GlOverlayPitch(const TmqHcMapState* s, const TmqGlMessage& m, in
 
 bool tmq_hc_map_TakeOverlayPlacement(TmqHcMapState* s, TmqEngine* gl, const TmqRevisedPosition* placed,
                                      int32_t* rotation) {
+  if (s == nullptr) return false;
   TmqGlMessage m{};
   const bool held = placed != nullptr && GlMessage(s, &m) && (m.flags & kGlMessageNoOverlay) != 0;
   if (placed != nullptr && !held) {
@@ -595,7 +595,7 @@ bool tmq_hc_map_TakeOverlayPlacement(TmqHcMapState* s, TmqEngine* gl, const TmqR
     const bool turns = kind == 1 || kind == 2;
     if (placed->heading != s->position.heading) {
       tmq_hc_map_SetHeading(placed->heading, turns ? 1 : 0);
-      if (turns) *rotation = std::abs(450 - placed->heading) % 360;
+      if (turns && rotation != nullptr) *rotation = std::abs(450 - placed->heading) % 360;
     }
     JournalOverlay(true, false, s->glOverlayWord & 0xFu);
     return true;
