@@ -164,7 +164,7 @@ struct LineParser {
     }
     static const char* const kPlain[] = {"error",  "profile", "info",      "flush",   "release",
                                          "reinit", "hooks",   "hooks_off", "message", "message_clear",
-                                         "texture_update_hook"};
+                                         "message_no_overlay",    "texture_update_hook"};
     for (const char* plain : kPlain)
       if (op == plain) return count(2, 2, ("gl_host " + op).c_str());
     return fail("no GL facade operation \"" + op + "\"");

@@ -27,6 +27,13 @@ The route's ribbon over the bridge and its approaches lies on the road models
 the car is placed on: after the drive starts, route_cell_blocks entries show
 every piece of the ribbon laid along its link's model.
 
+On the bridge, with the car placed, the host sets bit 0 of the GL message
+(gl_host message_no_overlay): the next map_overlay entry shows the overlay
+off and held by the message, with the 3-D city of that frame unplaced, the
+entry after it on again, placed, and the message read back afterwards has the
+bit cleared. The camera's entries of the held frame
+are left out of the camera check.
+
 usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 """
 import os
@@ -58,11 +65,42 @@ def camera_ok(entries):
     return ok and all(PITCH_OFF <= p <= PITCH_ON for p in past) and past == sorted(past, reverse=True)
 
 
+def held_frame(journal):
+    """The indexes of the held frame's map_overlay entry and of the entry that
+    ends it, or None when the message's hold did not act as it should. The
+    host's call draws the frame before its own entry is written."""
+    hold = next((e for e in journal if e.get('kind') == 'gl_host' and e.get('op') == 'message_no_overlay'), {})
+    overlays = [i for i, e in enumerate(journal) if e.get('kind') == 'map_overlay']
+    held = [i for i in overlays if journal[i].get('held')]
+    if hold.get('result') != 0 or hold.get('pending') != 1 or len(held) != 1:
+        print('check_gl_placement_bridge: message %s, held frames at %s' % (hold, held))
+        return None
+    at = overlays.index(held[0])
+    placed = next((e for e in reversed(journal[:held[0]]) if e.get('kind') == 'vehicle_placement'), {})
+    read = next((e for e in journal[held[0]:] if e.get('kind') == 'gl_host' and e.get('op') == 'message'), {})
+    around = [(journal[i]['active'], journal[i]['held']) for i in overlays[max(at - 1, 0):at + 2]]
+    print('check_gl_placement_bridge: bit 0 set with the car placed in state %s: overlay (active, held) %s; '
+          'read back pending %s' % (placed.get('state'), around, read.get('pending')))
+    ok = placed.get('placed') and placed.get('on_model') and placed.get('state') == 1
+    ok = ok and around == [(True, False), (False, True), (True, False)] and read.get('pending') == 0
+    if not ok:
+        return None
+    # The held frame's 3-D city is the unplaced one, the next frame's placed again.
+    cities = [e.get('placed') for e in journal[overlays[at]:] if e.get('kind') == 'city_frame']
+    held_cities = [e.get('placed') for e in journal[overlays[at]:overlays[at + 1]] if e.get('kind') == 'city_frame']
+    print('check_gl_placement_bridge: city frames placed in the held frame %s, then %s' % (held_cities,
+                                                                                           cities[len(held_cities):][:1]))
+    if not held_cities or any(held_cities) or cities[len(held_cities):][:1] != [True]:
+        return None
+    return overlays[at], overlays[at + 1]
+
+
 def main():
     run = run_folder(__doc__)
     if run is None:
         return 2
-    placed = [e for e in after_touch(read_journal(run), 'btnEmuDriving')
+    journal = read_journal(run)
+    placed = [e for e in after_touch(journal, 'btnEmuDriving')
               if e.get('kind') == 'vehicle_placement' and e.get('placed') and e.get('on_model')]
     states = [(e.get('state'), e.get('distance')) for e in placed]
     print('check_gl_placement_bridge: states and distances %s' % states)
@@ -80,14 +118,20 @@ def main():
     ok = all(0 <= d < APPROACH for d in approach) and approach == sorted(approach, reverse=True)
     ok = ok and all(0 <= d < LEAVE for d in leaving) and leaving == sorted(leaving)
     print('check_gl_placement_bridge: approaching %s, leaving %s' % (approach, leaving))
-    camera = [e for e in after_touch(read_journal(run), 'btnEmuDriving') if e.get('kind') == 'overlay_camera']
+    held = held_frame(journal)
+    if held is None:
+        print('check_gl_placement_bridge: the host\'s bit 0 did not keep the overlay off for one frame')
+        ok = False
+        held = (0, 0)
+    drive = len(journal) - len(after_touch(journal, 'btnEmuDriving'))
+    camera = [e for i, e in enumerate(journal)
+              if i >= drive and e.get('kind') == 'overlay_camera' and not held[0] <= i < held[1]]
     if not camera_ok(camera):
         print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
         ok = False
-    if not drawn_by_gl(after_touch_with_renderer(read_journal(run), 'btnEmuDriving'), '3d',
+    if not drawn_by_gl(after_touch_with_renderer(journal, 'btnEmuDriving'), '3d',
                        'check_gl_placement_bridge', SOFTWARE_SPELLS):
         ok = False
-    journal = read_journal(run)
     cities = [e for e in journal if e.get('kind') == 'city_frame']
     placed_cities = [e for e in cities if e.get('placed')]
     free = [e for e in cities if not e.get('placed')]
@@ -99,7 +143,7 @@ def main():
         ok = False
     if max((e.get('trees', 0) for e in free), default=0) < 1:
         ok = False
-    ribbon = [(e.get('pieces'), e.get('on_models')) for e in after_touch(read_journal(run), 'btnEmuDriving')
+    ribbon = [(e.get('pieces'), e.get('on_models')) for e in after_touch(journal, 'btnEmuDriving')
               if e.get('kind') == 'route_cell_blocks' and e.get('pieces', 0) > 0]
     print('check_gl_placement_bridge: ribbon pieces and those on road models %s' % ribbon)
     if not ribbon or any(n != m for n, m in ribbon):

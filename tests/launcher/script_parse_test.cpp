@@ -94,6 +94,7 @@ TEST(ScriptParse, GoodLines) {
       {"gl_host clear 7", Op::gl_host, "x0 y0 ms0 re=clear rgb000000 args 7"},
       {"gl_host lighting 1", Op::gl_host, "x0 y0 ms0 re=lighting rgb000000 args 1"},
       {"gl_host message_set 1500 80 90 300", Op::gl_host, "x0 y0 ms0 re=message_set rgb000000 args 1500 80 90 300"},
+      {"gl_host message_no_overlay", Op::gl_host, "x0 y0 ms0 re=message_no_overlay rgb000000"},
       {"gl_host draw2d box 300 200 120 60 ff8000", Op::gl_host,
        "x0 y0 ms0 name=box re=draw2d rect300,200,120,60 rgbff8000"},
       {"gl_host draw2d_picture pic 100 200 64 32", Op::gl_host,

@@ -161,6 +161,17 @@ bool GetMessage(Result* out) {
   return true;
 }
 
+// The held message with its bit 0 set: the next frame uses no route overlay.
+bool HoldOverlay(Result* out) {
+  TmqGlMessage m{};
+  Slot<int (*)(TmqGlMessage*)>(kGlApiGetGlMessage)(&m);
+  m.flags |= kGlMessagePending;
+  out->result = Slot<int (*)(const TmqGlMessage*)>(kGlApiSetGlMessage)(&m);
+  out->fields = MessageFields(m);
+  Redraw();
+  return true;
+}
+
 // The held message with new distances: preload, approach, leave and gap metres.
 bool SetMessage(const Call& c, Result* out) {
   if (c.values.size() != 4) return false;
@@ -353,6 +364,7 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "hooks_off") return TextureHooks(false, out);
   if (c.op == "message") return GetMessage(out);
   if (c.op == "message_set") return SetMessage(c, out);
+  if (c.op == "message_no_overlay") return HoldOverlay(out);
   if (c.op == "message_clear") return NoArgument(kGlApiClearGlMessage, out);
   if (c.op == "draw2d") return Draw2D(c, false, out);
   if (c.op == "draw2d_picture") return Draw2D(c, true, out);

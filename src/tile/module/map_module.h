@@ -16,6 +16,8 @@
 #include "dal/aux_db.h"
 #include "tile/renderer.h"
 
+struct TmqRevisedPosition;
+
 // Status codes of the module.
 enum : int {
   kMapOk = 0,
@@ -617,6 +619,16 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* state, int32_t x, int32_t y, int32_t r
 // zoom kind 0 or one it does not know.
 bool tmq_hc_map_GlOverlayPitch(const TmqHcMapState* state, const TmqGlMessage& message, int32_t* pitch,
                                int32_t* scale);
+// The GL route overlay of a following frame from the vehicle's placement on
+// the road models (null: not placed, or not asked for). Placed and the GL
+// message record's bit 0 clear: the overlay is active, centred on the placed
+// vehicle, its zoom kind the placement state, and a view that turns with the
+// vehicle turns to the model's heading (rotation). Otherwise the 3-D mode goes
+// off and the overlay, its centre, its zoom kind and the record's bit 0 are
+// cleared, so a host's bit 0 keeps the overlay off for one frame. True when
+// the overlay is active.
+bool tmq_hc_map_TakeOverlayPlacement(TmqHcMapState* state, TmqEngine* gl, const TmqRevisedPosition* placed,
+                                     int32_t* rotation);
 int tmq_hc_map_RenderFrameSimple(TmqHcMapState* state, int32_t x, int32_t y, int32_t rotation);
 int tmq_hc_map_DrawLayers(TmqHcMapState* state, int window, const int32_t rect[4]);
 int tmq_hc_map_ClearToBackground(TmqHcMapState* state, int window, const int32_t rect[4]);

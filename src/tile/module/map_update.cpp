@@ -451,31 +451,51 @@ void HandVehicleToRenderer(TmqHcMapState* s) {
   }
 }
 
+constexpr int kGlApiGetGlMessage = 18;  // TmqGlApi: copies the GL message record
+constexpr int kGlApiSetGlMessage = 19;  // TmqGlApi: takes a GL message record
+// GL message bit 0: a host's message is pending, and the route overlay is not
+// used for the frame.
+constexpr uint32_t kGlMessageNoOverlay = 1u << 0;
+
+// The GL message record of the GL facade; false without one.
+bool GlMessage(const TmqHcMapState* s, TmqGlMessage* out) {
+  using GetFn = int (*)(TmqGlMessage*);
+  const auto get = s->core != nullptr ? reinterpret_cast<GetFn>(s->core->glApi.slot[kGlApiGetGlMessage]) : nullptr;
+  *out = TmqGlMessage{};
+  return get != nullptr && get(out) == 0;
+}
+
+// Clears the GL message record's bit 0. The facade compares only the text,
+// the kind and the values of a record it is given, so the record goes back
+// without reaching the message display.
+void ClearGlMessageNoOverlay(const TmqHcMapState* s) {
+  TmqGlMessage m{};
+  if (!GlMessage(s, &m) || (m.flags & kGlMessageNoOverlay) == 0) return;
+  using SetFn = int (*)(const TmqGlMessage*);
+  const auto set = reinterpret_cast<SetFn>(s->core->glApi.slot[kGlApiSetGlMessage]);
+  m.flags &= ~kGlMessageNoOverlay;
+  if (set != nullptr) set(&m);
+}
+
+// Journals the route overlay when it goes on or off; held: the GL message
+// kept it off.
+void JournalOverlay(bool active, bool held, uint32_t zoomKind) {
+  static int last = -1;
+  const int now = (active ? 1 : 0) | (held ? 2 : 0);
+  if (!plat::journal_active() || now == last) return;
+  last = now;
+  plat::journal_event("map_overlay", std::string("\"active\":") + (active ? "true" : "false") +
+                                         ",\"held\":" + (held ? "true" : "false") +
+                                         ",\"zoom_kind\":" + std::to_string(zoomKind));
+}
+
 // While following the vehicle in a GL render mode with the route overlay
-// switched on, the vehicle is placed on the road models: the overlay is then
-// active, centred on the placed vehicle, its zoom kind the placement state,
-// and the map turns to the model's heading. False when it is not placed.
-bool PlaceOnRoadModels(TmqHcMapState* s, TmqEngine* gl, int32_t* rotation) {
+// switched on, the 3-D mode goes on and the vehicle is placed on the road
+// models. False when it is not placed.
+bool PlaceOnRoadModels(const TmqHcMapState* s, TmqEngine* gl, TmqRevisedPosition* placed) {
   if (gl == nullptr || s->glRouteOverlay == 0) return false;
   tmq_gl_Set3DMode(gl, 1);
-  TmqRevisedPosition placed{};
-  if (tmq_gl_UpdateRouteOverlay(gl, &placed) != 0 || placed.valid == 0) return false;
-  s->pair[1] |= kPackedGlOverlay;
-  s->glOverlayCentre[0] = placed.x;
-  s->glOverlayCentre[1] = placed.y;
-  s->glOverlayCentre[2] = placed.height;
-  s->glOverlayWord = (s->glOverlayWord & ~0xFu) | (placed.state & 0xFu);
-  s->glOverlayHeading = placed.heading;
-  s->glOverlayValue = static_cast<uint16_t>(placed.flags & 0xFFFFu);
-  // The views that turn with the vehicle turn to the model's heading; a
-  // north-up view stays north up.
-  const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
-  const bool turns = kind == 1 || kind == 2;
-  if (placed.heading != s->position.heading) {
-    tmq_hc_map_SetHeading(placed.heading, turns ? 1 : 0);
-    if (turns) *rotation = std::abs(450 - placed.heading) % 360;
-  }
-  return true;
+  return tmq_gl_UpdateRouteOverlay(gl, placed) == 0 && placed->valid != 0;
 }
 
 // Without a placement on the road models, the renderer's route-revision
@@ -490,21 +510,10 @@ void ReviseRendererVehicle(TmqTileRenderer* r, TmqEngine* gl) {
   r->engine.vehicleHeading = revised.heading;
 }
 
-constexpr int kGlApiGetGlMessage = 18;  // TmqGlApi: copies the GL message record
-constexpr uint32_t kGlMessageNoOverlay = 1u << 0;
-
 // From a towards b by the factor, the move rounded half up: floored, so that
 // a move downwards reaches b too (truncated, -199.5 would stop one short).
 int32_t Towards(int32_t a, int32_t b, double factor) {
   return a + static_cast<int32_t>(std::floor(static_cast<double>(b - a) * std::clamp(factor, 0.0, 1.0) + 0.5));
-}
-
-// The GL message record of the GL facade; false without one.
-bool GlMessage(const TmqHcMapState* s, TmqGlMessage* out) {
-  using GetFn = int (*)(TmqGlMessage*);
-  const auto get = s->core != nullptr ? reinterpret_cast<GetFn>(s->core->glApi.slot[kGlApiGetGlMessage]) : nullptr;
-  *out = TmqGlMessage{};
-  return get != nullptr && get(out) == 0;
 }
 
 // The camera pitch the tilted GL map takes on and near a marked range of the
@@ -565,6 +574,41 @@ bool tmq_hc_map_GlOverlayPitch(const TmqHcMapState* s, const TmqGlMessage& m, in
   // The renderer takes pitches of 0 to 89 degrees.
   *pitch = std::clamp<int32_t>(std::max<int32_t>(*pitch, s->view.pitch), 0, 89);
   return *scale > 0;
+}
+
+bool tmq_hc_map_TakeOverlayPlacement(TmqHcMapState* s, TmqEngine* gl, const TmqRevisedPosition* placed,
+                                     int32_t* rotation) {
+  if (s == nullptr) return false;
+  TmqGlMessage m{};
+  const bool held = placed != nullptr && GlMessage(s, &m) && (m.flags & kGlMessageNoOverlay) != 0;
+  if (placed != nullptr && !held) {
+    s->pair[1] |= kPackedGlOverlay;
+    s->glOverlayCentre[0] = placed->x;
+    s->glOverlayCentre[1] = placed->y;
+    s->glOverlayCentre[2] = placed->height;
+    s->glOverlayWord = (s->glOverlayWord & ~0xFu) | (placed->state & 0xFu);
+    s->glOverlayHeading = placed->heading;
+    s->glOverlayValue = static_cast<uint16_t>(placed->flags & 0xFFFFu);
+    // The views that turn with the vehicle turn to the model's heading; a
+    // north-up view stays north up.
+    const uint32_t kind = Mode1(s, kMode1ViewKindShift, 3);
+    const bool turns = kind == 1 || kind == 2;
+    if (placed->heading != s->position.heading) {
+      tmq_hc_map_SetHeading(placed->heading, turns ? 1 : 0);
+      if (turns && rotation != nullptr) *rotation = std::abs(450 - placed->heading) % 360;
+    }
+    JournalOverlay(true, false, s->glOverlayWord & 0xFu);
+    return true;
+  }
+  // No overlay for the frame: the 3-D mode goes off, and the overlay and the
+  // message's hold on it are cleared.
+  if (gl != nullptr) tmq_gl_Set3DMode(gl, 0);
+  s->pair[1] &= ~kPackedGlOverlay;
+  ClearGlMessageNoOverlay(s);
+  std::memset(s->glOverlayCentre, 0, sizeof(s->glOverlayCentre));
+  s->glOverlayWord &= ~0xFu;
+  JournalOverlay(false, held, 0);
+  return false;
 }
 
 int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
@@ -724,13 +768,11 @@ int tmq_hc_map_Update(int mode) {
     HandVehicleToRenderer(s);
     TmqEngine* gl = GlEngine(r);
     if (gl != nullptr) tmq_gl_Set3DMode(gl, 0);
-    if (Mode1(s, kMode1BrowseShift, 3) != 0 || !PlaceOnRoadModels(s, gl, &rotation)) {
-      if (gl != nullptr) tmq_gl_Set3DMode(gl, 0);
-      s->pair[1] &= ~kPackedGlOverlay;
-      std::memset(s->glOverlayCentre, 0, sizeof(s->glOverlayCentre));
-      s->glOverlayWord &= ~0xFu;
-      if (Mode1(s, kMode1BrowseShift, 3) == 0) ReviseRendererVehicle(r, gl);
-    }
+    const bool following = Mode1(s, kMode1BrowseShift, 3) == 0;
+    TmqRevisedPosition placed{};
+    const bool onModels = following && PlaceOnRoadModels(s, gl, &placed);
+    if (!tmq_hc_map_TakeOverlayPlacement(s, gl, onModels ? &placed : nullptr, &rotation) && following)
+      ReviseRendererVehicle(r, gl);
     const bool gesture = ((s->redraw >> kRedrawGestureShift) & 3u) != 0;
     if (!(Mode1(s, kMode1BrowseShift, 3) != 0 && gesture && !tmq_hc_map_ViewParamsChanged(s))) {
       s->glOverlayWord |= 1u << 4;
