@@ -26,8 +26,15 @@ class MapDisplayParamsTest : public ::testing::Test {
     tmq_hc_map_SetRedrawStage(s_, 0);
   }
   void TearDown() override {
+    if (drawing_) tmq_tile_FreeMapDrawing(renderer_.get());
     rig_.Release();
   }
+  // The map drawing started, so that the map has its label engine.
+  TmqLabelEngine* StartLabelEngine() {
+    drawing_ = tmq_tile_InitMapDrawing(renderer_.get()) == 0;
+    return drawing_ ? tmq_tile_MapLabelEngine(renderer_.get()) : nullptr;
+  }
+  bool drawing_ = false;
   MapRig rig_;
   std::unique_ptr<TmqTileRenderer>& renderer_ = rig_.renderer;
   std::unique_ptr<TmqCore>& core_ = rig_.core;
@@ -144,12 +151,7 @@ TEST_F(MapDisplayParamsTest, RoadSwitchesSetTheirLabelOptionsWhenTheModesDiffer)
       {{1, 1}, {0, 0}, {1, 1}, {0, 0}, 1}, {{3, 3}, {0, 0}, {1, 1}, {1, 0}, 3}, {{2, 0}, {1, 1}, {0, 0}, {0, 1}, 0},
       {{0, 2}, {1, 0}, {0, 0}, {1, 0}, 2}, {{0, 2}, {1, 0}, {0, 1}, {1, 1}, 1}, {{0, 3}, {1, 1}, {0, 0}, {1, 0}, 0},
   };
-  ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
-  struct Drawing {
-    TmqTileRenderer* r;
-    ~Drawing() { tmq_tile_FreeMapDrawing(r); }
-  } drawing{renderer_.get()};
-  TmqLabelEngine* e = tmq_tile_MapLabelEngine(renderer_.get());
+  TmqLabelEngine* e = StartLabelEngine();
   ASSERT_NE(e, nullptr);
   for (const auto& c : cases) {
     const std::string at = "modes " + std::to_string(c.before.names) + std::to_string(c.before.numbers) +
@@ -186,12 +188,7 @@ TEST_F(MapDisplayParamsTest, ThePoiNameSwitchSetsItsLabelOptionWhenTheDisplayDif
     uint32_t switchOn;   // switches D bit 13
     uint32_t optionNow;  // label option 5 after
   } cases[] = {{1, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}};
-  ASSERT_EQ(tmq_tile_InitMapDrawing(renderer_.get()), 0);
-  struct Drawing {
-    TmqTileRenderer* r;
-    ~Drawing() { tmq_tile_FreeMapDrawing(r); }
-  } drawing{renderer_.get()};
-  TmqLabelEngine* e = tmq_tile_MapLabelEngine(renderer_.get());
+  TmqLabelEngine* e = StartLabelEngine();
   ASSERT_NE(e, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "shown " << c.shown << ", option " << c.optionOn << ", switch " << c.switchOn);
