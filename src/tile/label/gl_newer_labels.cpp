@@ -347,6 +347,10 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
   const int32_t stride = scratch->stride;
   const int64_t capacity = int64_t{width} * height;
   const int count = std::min<int>(s->lineCount, static_cast<int>(s->lines.size()));
+  // A tilted view's names lie on its ground, drawn after its buildings: the
+  // depth test hides them where a building stands in front of them.
+  const bool onGround = v->Kind() == kViewKindPerspective && d->gl->groundDepth != nullptr;
+  bool depth = false;
   int rc = 0;
   for (int i = 0; i < count && rc == 0; ++i) {
     TmqRoadNameLabel& it = s->lines[static_cast<size_t>(i)];
@@ -388,11 +392,13 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
       }
       it.state = (it.state & ~label_state::kTextureMask) | label_state::kTextureBuilt;
     }
+    if (onGround && !depth) d->gl->groundDepth(d->gl->gl, depth = true);
     rc = tmq_tile_newlabel_DrawRoadChars(d, v, &it);
     if (rc != 0) break;
     it.state = (it.state & ~label_state::kVisibleMask) |
                (road_name_state::opacity(it.state) == 255 ? label_state::kDrawn : label_state::kFading);
   }
+  if (depth) d->gl->groundDepth(d->gl->gl, false);
   scratch->width = width, scratch->height = height, scratch->stride = stride;
   return rc;
 }
