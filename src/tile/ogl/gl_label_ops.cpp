@@ -141,36 +141,40 @@ void Restore(void* g) {
 
 // Scaling the eye's coordinates about the eye moves a point along its line of
 // sight: its screen place stays, its depth shrinks by the factor.
-constexpr float kGroundPull = 1.0f - 1.0f / 1024.0f;
+constexpr float kGroundPull = 1.0f / 1024.0f, kGroundPullStep = 1.0f / 16384.0f;
 
-void GroundDepth(void* g, bool on) {
+void GroundDepth(void* g, int order) {
   TmqGlLabelOpsHost* h = Host(g);
   TmqGlContext* c = tmq_gl_ContextOf(h->engine);
   if (c == nullptr || c->state == nullptr) return;
-  h->ground = on;
-  if (!on) {
+  const bool es2 = tmq_gl_IsEs2(c);
+  if (!es2 && h->ground) {
+    gl::MatrixMode(c, gl::Enum(c, gl_enum::kProjection));
+    gl::PopMatrix(c);
+    gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
+  }
+  h->ground = order >= 0;
+  if (!h->ground) {
     gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
-    if (tmq_gl_IsEs2(c)) {
+    if (es2) {
       tmq_gl_MatrixCopy(c->state->projection, h->projection);
       LoadMvp(h);
-    } else {
-      gl::MatrixMode(c, gl::Enum(c, gl_enum::kProjection));
-      gl::PopMatrix(c);
-      gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
     }
     return;
   }
   gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
   gl::DepthFunc(c, gl::Enum(c, gl_enum::kLequal));
-  const float pull[3] = {kGroundPull, kGroundPull, kGroundPull};
-  if (tmq_gl_IsEs2(c)) {
+  const float f = 1.0f - kGroundPull - kGroundPullStep * static_cast<float>(order);
+  if (es2) {
+    const float pull[3] = {f, f, f};
+    tmq_gl_MatrixCopy(c->state->projection, h->projection);
     tmq_gl_MatrixScale(pull, h->projection);
     LoadMvp(h);
     return;
   }
   gl::MatrixMode(c, gl::Enum(c, gl_enum::kProjection));
   gl::PushMatrix(c);
-  gl::Scalef(c, kGroundPull, kGroundPull, kGroundPull);
+  gl::Scalef(c, f, f, f);
   gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
 }
 

@@ -263,10 +263,7 @@ int Draw(TmqEngine* engine, DrawFn draw) {
   // picture. A tilted view's labels lie in the GL surface's own frame (road
   // names on the ground, the surface below the sky band), which the window's
   // screen boxes do not follow: its symbols are drawn as before.
-  if (v->Kind() == kViewKindPerspective)
-    l->renderer->glScene.nameBoxes.clear();
-  else
-    tmq_tile_label_ShownBoxes(&l->draw, v, &l->renderer->glScene.nameBoxes);
+  tmq_tile_label_ShownBoxes(&l->draw, v, &l->renderer->glScene.nameBoxes);
   tmq_gl_JournalBuildingLabels(l);
   // A label fading in is drawn again by the next frame.
   TmqTileContext* c = l->renderer->context;
