@@ -1373,9 +1373,11 @@ TEST_F(ShaTinGlMapBothScripts, AViewsLabelsDoNotDependOnTheViewsBeforeIt) {
 // and the symbols over the picture keep off), and a building standing in
 // front of a road hides the road's name there, as it hides the road. The name
 // pixels are those the road names change, the building pixels those the
-// buildings change, each against the same frame without them.
+// buildings change, each against the same frame without them. The symbols
+// drawn over the picture keep off every drawn character's box.
 struct TiltedNamePixels {
   int boxes = 0, named = 0, outside = 0, onBuildings = 0, building = 0;
+  int keptOff = 0;  // drawn characters whose box the symbols over the picture do not keep off
 };
 
 TiltedNamePixels DrawTiltedNames(const std::string& dir, int32_t pitch, int32_t scale) {
@@ -1430,7 +1432,9 @@ TiltedNamePixels DrawTiltedNames(const std::string& dir, int32_t pitch, int32_t 
       for (int x = 0; x < kWidth; ++x) p[static_cast<size_t>(y) * kWidth + x] = m.Pixel(x, y);
     return p;
   };
-  const Picture all = redraw(true, true), unnamed = redraw(false, true), bare = redraw(false, false);
+  const Picture all = redraw(true, true);
+  const std::vector<std::array<int32_t, 4>> kept = m.r->glScene.nameBoxes;
+  const Picture unnamed = redraw(false, true), bare = redraw(false, false);
   auto differs = [](const Picture& a, const Picture& b, size_t i) {
     return std::abs(a[i][0] - b[i][0]) > 24 || std::abs(a[i][1] - b[i][1]) > 24 || std::abs(a[i][2] - b[i][2]) > 24;
   };
@@ -1441,6 +1445,7 @@ TiltedNamePixels DrawTiltedNames(const std::string& dir, int32_t pitch, int32_t 
     if (!it.fromGlBlock || label_state::visible(it.state) != label_state::kDrawn) continue;
     for (int k = 0; k < it.CharCount(); ++k, ++out.boxes) {
       const int32_t* b = it.charRects[k];
+      out.keptOff += std::find(kept.begin(), kept.end(), std::array<int32_t, 4>{b[0], b[1], b[2], b[3]}) == kept.end();
       for (int y = std::max(b[1] - 1, 0); y <= std::min(b[3] + 1, kHeight - 1); ++y)
         for (int x = std::max(b[0] - 1, 0); x <= std::min(b[2] + 1, kWidth - 1); ++x)
           boxed[static_cast<size_t>(y) * kWidth + x] = 1;
@@ -1473,6 +1478,7 @@ TEST_F(ShaTinGlMapBothScripts, TiltedRoadNamesLieInTheirBoxesAndBehindTheBuildin
     EXPECT_GE(p.building, c.minBuilding) << "the tilted view shows its buildings";
     EXPECT_LE(p.outside * 100, p.named) << "the characters are drawn where their boxes are";
     EXPECT_LE(p.onBuildings * 200, p.named) << "the road names are drawn over the buildings in front of them";
+    EXPECT_EQ(p.keptOff, 0) << "the symbols over the picture do not keep off the characters";
   }
 }
 
