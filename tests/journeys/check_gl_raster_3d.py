@@ -42,7 +42,7 @@ software frame's road pixels may lack a partner; the GL side as in
 check_gl_raster.py).
 
 The POIs' class symbols drawn over each GL picture (raster_heading, gl_flat
-and the tilted gl_3d; the journal's last gl_symbols entry of the switch the
+and the tilted raster_3d and gl_3d; the journal's last gl_symbols entry of the switch the
 snap was taken in, before the road names were switched off) keep off the
 names the GL labels drew: no drawn
 symbol's box meets a name's box, the symbols changed no pixel inside the
@@ -85,7 +85,8 @@ NAME_PIXELS_BOXED = 300  # name-colour pixels inside the names' boxes of a snap
 NAME_PIXELS_BOXED_3D = 100  # 119 now, most names lying behind the buildings
 # The snaps over which the symbols are checked: the switch they were taken
 # after (0 before the first), their view and rotation.
-SYMBOL_SNAPS = (('raster_heading', 4, 'flat', 90), ('gl_flat', 6, 'flat', 0), ('gl_3d', 2, '3d', 90))
+SYMBOL_SNAPS = (('raster_heading', 4, 'flat', 90), ('gl_flat', 6, 'flat', 0), ('gl_3d', 2, '3d', 90),
+                ('raster_3d', 1, '3d', 90))
 ROAD_NAME_PIXELS = 100  # 678 now; 1,274 when the names were drawn over the buildings
 ON_BUILDINGS = 10  # 0 now; 475 when the names were drawn over the buildings
 BUILDING_FACES = ((0xce, 0xcf, 0xce), (0xb5, 0xb2, 0xb5))  # the buildings' roofs and walls in the 16-bit frame
