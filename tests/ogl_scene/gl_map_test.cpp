@@ -1380,12 +1380,12 @@ struct TiltedNamePixels {
   int keptOff = 0;  // drawn characters whose box the symbols over the picture do not keep off
 };
 
-TiltedNamePixels DrawTiltedNames(const std::string& dir, int32_t pitch, int32_t scale) {
+TiltedNamePixels DrawTiltedNames(const std::string& dir, int api, int32_t pitch, int32_t scale) {
   TiltedNamePixels out;
   GlMap m;
   m.view.labels = true;
   const mapc::MapPoint centre = ByTheStation();
-  if (m.Start(dir, centre, gl_rig::kEs2) == 1) return out;
+  if (m.Start(dir, centre, api) == 1) return out;
   m.r->glScene.composeMap = 1;  // as the running engine draws a tilted GL view
   m.r->fieldOfView = 40;
   m.r->threeD = 1;
@@ -1465,15 +1465,17 @@ TiltedNamePixels DrawTiltedNames(const std::string& dir, int32_t pitch, int32_t 
 TEST_F(ShaTinGlMapBothScripts, TiltedRoadNamesLieInTheirBoxesAndBehindTheBuildings) {
   if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
   struct Case {
+    int api;
     int32_t pitch, scale;
     int minNamed, minBuilding;
   };
-  for (const Case& c : {Case{30, 2000, 300, 0}, Case{66, 1500, 0, 2000}}) {
-    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch);
-    const TiltedNamePixels p = DrawTiltedNames(*dir_, c.pitch, c.scale);
+  for (const Case& c : {Case{gl_rig::kEs2, 30, 2000, 300, 0}, Case{gl_rig::kEs2, 66, 1500, 0, 2000},
+                        Case{gl_rig::kEs1, 30, 2000, 300, 0}, Case{gl_rig::kEs1, 66, 1500, 0, 2000}}) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << (c.api == gl_rig::kEs1 ? ", ES 1" : ", ES 2"));
+    const TiltedNamePixels p = DrawTiltedNames(*dir_, c.api, c.pitch, c.scale);
     if (p.boxes == 0 && p.named == 0 && p.building == 0) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-    printf("pitch %d: %d character boxes; %d name pixels, %d outside the boxes, %d on the buildings' %d pixels\n",
-           c.pitch, p.boxes, p.named, p.outside, p.onBuildings, p.building);
+    printf("%s pitch %d: %d character boxes; %d name pixels, %d outside the boxes, %d on the buildings' %d pixels\n",
+           c.api == gl_rig::kEs1 ? "ES 1" : "ES 2", c.pitch, p.boxes, p.named, p.outside, p.onBuildings, p.building);
     EXPECT_GE(p.named, c.minNamed);
     EXPECT_GE(p.building, c.minBuilding) << "the tilted view shows its buildings";
     EXPECT_LE(p.outside * 100, p.named) << "the characters are drawn where their boxes are";
