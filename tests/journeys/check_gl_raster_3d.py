@@ -41,14 +41,24 @@ resampled, so a road's edge may blur by a pixel (MISSING_SHARE_TURNED of the
 software frame's road pixels may lack a partner; the GL side as in
 check_gl_raster.py).
 
-The POIs' class symbols drawn over each flat GL picture (raster_heading,
-gl_flat; the journal's last gl_symbols entry of the switch the snap was
-taken in) keep off the names the GL labels drew: no drawn
+The POIs' class symbols drawn over each GL picture (raster_heading, gl_flat
+and the tilted raster_3d and gl_3d; the journal's last gl_symbols entry of the switch the
+snap was taken in, before the road names were switched off) keep off the
+names the GL labels drew: no drawn
 symbol's box meets a name's box, the symbols changed no pixel inside the
 names' boxes (covered_name_pixels; 5,453 in raster_heading when they were
 drawn over the names), and the names' boxes hold at least NAME_PIXELS_BOXED
-pixels of the names' colour on the snap. In raster_heading, where names were
-seen covered, some symbols are left out for them.
+pixels of the names' colour on the snap (NAME_PIXELS_BOXED_3D in gl_3d, whose
+names lie on the ground among the buildings). In raster_heading, where names
+were seen covered, some symbols are left out for them.
+
+The tilted frame of buffer objects lays its road names on the ground, and a
+building standing in front of a road hides its name there: inside the road
+names' character boxes (the last road_name_boxes of the entry's names),
+the pixels the names changed (gl_3d against gl_3d_unnamed, the same view with
+the road names switched off) are at least ROAD_NAME_PIXELS, and at most
+ON_BUILDINGS of them lie where gl_3d_unnamed shows a building's roof or wall
+(a road name on a grey bridge is on its road).
 
 usage: check_gl_raster_3d.py RUN_FOLDER_OR_JOURNAL
 """
@@ -72,9 +82,14 @@ WATER_MISSING = 0.05  # 0.004 now; 0.52 when the window was prepared at the coar
 CAR_APART = 2  # pixels; 52 when the raster window kept its perspective centre as anchor
 NAME_RATIO = 0.8  # 0.99 now; 0.61 when the pitched frame drew its names only on the frames that collected them
 NAME_PIXELS_BOXED = 300  # name-colour pixels inside the names' boxes of a snap
+NAME_PIXELS_BOXED_3D = 100  # 119 now, most names lying behind the buildings
 # The snaps over which the symbols are checked: the switch they were taken
-# after (index into the spells of renderer_entries), their view and rotation.
-SYMBOL_SNAPS = (('raster_heading', 4, 'flat', 90), ('gl_flat', 6, 'flat', 0))
+# after (0 before the first), their view and rotation.
+SYMBOL_SNAPS = (('raster_heading', 4, 'flat', 90), ('gl_flat', 6, 'flat', 0), ('gl_3d', 2, '3d', 90),
+                ('raster_3d', 1, '3d', 90))
+ROAD_NAME_PIXELS = 100  # 678 now; 1,274 when the names were drawn over the buildings
+ON_BUILDINGS = 10  # 0 now; 475 when the names were drawn over the buildings
+BUILDING_FACES = ((0xce, 0xcf, 0xce), (0xb5, 0xb2, 0xb5))  # the buildings' roofs and walls in the 16-bit frame
 WHO = 'check_gl_raster_3d'
 
 
@@ -136,18 +151,29 @@ def meet(a, b):
     return a[0] <= b[2] and b[0] <= a[2] and a[1] <= b[3] and b[1] <= a[3]
 
 
+def symbols_at_snap(events, spell, view, rotation):
+    """The last gl_symbols entry of the view in a switch's spell before a display switch, or None."""
+    at, switched, found = 0, False, None
+    for e in events:
+        if e.get('kind') == 'map_state':
+            at, switched = at + 1, False
+        elif e.get('kind') == 'display_switch':
+            switched = True
+        elif e.get('kind') == 'gl_symbols' and at == spell and not switched and e.get('view') == view and \
+                e.get('rotation') == rotation:
+            found = e
+    return found
+
+
 def symbols_keep_off_names(run, events):
-    """Over every flat GL picture snapped the symbols keep off the GL labels' names."""
-    spells = renderer_entries(events, 'gl_symbols')
+    """Over every GL picture snapped the symbols keep off the GL labels' names."""
     ok = True
     for snap, spell, view, rotation in SYMBOL_SNAPS:
-        entries = [e for e in (spells[spell] if spell < len(spells) else [])
-                   if e.get('view') == view and e.get('rotation') == rotation]
-        if not entries:
+        e = symbols_at_snap(events, spell, view, rotation)
+        if e is None:
             print('%s: %s: no gl_symbols entry' % (WHO, snap))
             ok = False
             continue
-        e = entries[-1]
         names, drawn = e.get('names', []), e.get('drawn', [])
         over = sum(1 for d in drawn if any(meet(d, n) for n in names))
         rows = read_png(os.path.join(run, snap + '.png'))[2]
@@ -157,10 +183,36 @@ def symbols_keep_off_names(run, events):
         print('%s: %s: %d symbols drawn, %d left out for %d name boxes, %d over a name, %d name pixels covered, '
               '%d name-colour pixels in the boxes' % (WHO, snap, len(drawn), e.get('kept_off'), len(names), over,
                                                        e.get('covered_name_pixels'), named))
-        ok = ok and over == 0 and e.get('covered_name_pixels') == 0 and named >= NAME_PIXELS_BOXED
+        least = NAME_PIXELS_BOXED_3D if view == '3d' else NAME_PIXELS_BOXED
+        ok = ok and over == 0 and e.get('covered_name_pixels') == 0 and named >= least
         if snap == 'raster_heading':
             ok = ok and e.get('kept_off', 0) > 0
     return ok
+
+
+def standing(p):
+    """Whether the pixel is of a building's roof or wall, not of a grey bridge, track or street."""
+    return tuple(p[:3]) in BUILDING_FACES
+
+
+def road_names_behind_buildings(run, events):
+    """The tilted road names of gl_3d lie on the ground: a building in front of them hides them."""
+    e = symbols_at_snap(events, 2, '3d', 90)
+    if e is None:
+        print('%s: gl_3d: no gl_symbols entry' % WHO)
+        return False
+    chars = e.get('road_name_boxes', 0)
+    boxes = e.get('names', [])[len(e.get('names', [])) - chars:] if chars > 0 else []
+    named = read_png(os.path.join(run, 'gl_3d.png'))[2]
+    bare = read_png(os.path.join(run, 'gl_3d_unnamed.png'))[2]
+    height, width = len(named), len(named[0])
+    boxed = set((x, y) for b in boxes for y in range(max(b[1], 0), min(b[3] + 1, height))
+                for x in range(max(b[0], 0), min(b[2] + 1, width)))
+    changed = [(x, y) for x, y in boxed if any(abs(a - b) > 24 for a, b in zip(named[y][x][:3], bare[y][x][:3]))]
+    on_buildings = sum(1 for x, y in changed if standing(bare[y][x]))
+    print('%s: gl_3d: %d road-name character boxes, %d pixels the names changed, %d of them on buildings' %
+          (WHO, len(boxes), len(changed), on_buildings))
+    return len(changed) >= ROAD_NAME_PIXELS and on_buildings <= ON_BUILDINGS
 
 
 def main():
@@ -196,6 +248,7 @@ def main():
     ok = same_ground(tilted, read_png(os.path.join(run, 'gl_3d.png'))[2]) and ok
     ok = same_roads(run, 'soft_heading', 'raster_heading', MISSING_SHARE_TURNED, MISSING_SHARE_GL, WHO) and ok
     ok = symbols_keep_off_names(run, events) and ok
+    ok = road_names_behind_buildings(run, events) and ok
     return 0 if ok else 1
 
 

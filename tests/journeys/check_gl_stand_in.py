@@ -15,7 +15,8 @@ the same pixels within SHIFT px, both ways, compared as check_gl_map.py
 compares its tilted frames. The roads behind GL's buildings are left out of
 the stand-in's side, which allows MISSING_SHARE_STAND_IN (the software frame
 draws footpaths in road colours); the stand-in's names and symbols cover some
-of GL's road pixels, so GL's side allows MISSING_SHARE_GL, or
+of GL's road pixels (GL's picture leaves out the symbols that would cover its
+names), so GL's side allows MISSING_SHARE_TILTED_GL, or
 MISSING_SHARE_TILES_GL for the raster tiles, the software drawing of the tiles
 at their zoom level, shown enlarged towards the horizon. A picture moved by 2
 rows already breaks one of them, the 35 rows between the middle of the view
@@ -28,14 +29,18 @@ usage: check_gl_stand_in.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from check_gl_map import AREA_3D, BUILDING_PIXELS, MISSING_SHARE_GL, SHIFT, building, road, unmatched
+from check_gl_map import AREA_3D, BUILDING_PIXELS, SHIFT, building, road, unmatched
 from journey_check import read_journal, read_png, run_folder
 
 # The software frame draws footpaths in road colours where GL draws them in
 # its own: of the stand-in's road pixels this share may lack a GL partner.
 MISSING_SHARE_STAND_IN = 0.2
-MISSING_SHARE_TILES_GL = 0.15
-PAIRS = (('stand_in', 'gl', MISSING_SHARE_GL), ('stand_in_coarse', 'gl_coarse', MISSING_SHARE_GL),
+# GL's picture leaves out the symbols that would cover its road names, which
+# the stand-in draws over its roads: 0.15 and 0.13 now (240 of gl's 282
+# pixels lie by a symbol of the stand-in), within 0.12 before.
+MISSING_SHARE_TILTED_GL = 0.18
+MISSING_SHARE_TILES_GL = 0.2  # 0.15 now
+PAIRS = (('stand_in', 'gl', MISSING_SHARE_TILTED_GL), ('stand_in_coarse', 'gl_coarse', MISSING_SHARE_TILTED_GL),
          ('stand_in_tiles', 'gl_tiles', MISSING_SHARE_TILES_GL))
 WHO = 'check_gl_stand_in'
 

@@ -1367,6 +1367,123 @@ TEST_F(ShaTinGlMapBothScripts, AViewsLabelsDoNotDependOnTheViewsBeforeIt) {
   }
 }
 
+// Tilted views of buffer objects, at a pitch where the roads lie open and at
+// the 3-D button's, among the buildings, their names placed and drawn: each
+// road-name character is drawn inside its box (the box the arrangement tests
+// and the symbols over the picture keep off), and a building standing in
+// front of a road hides the road's name there, as it hides the road. The name
+// pixels are those the road names change, the building pixels those the
+// buildings change, each against the same frame without them. The symbols
+// drawn over the picture keep off every drawn character's box.
+struct TiltedNamePixels {
+  int boxes = 0, named = 0, outside = 0, onBuildings = 0, building = 0;
+  int keptOff = 0;  // drawn characters whose box the symbols over the picture do not keep off
+};
+
+TiltedNamePixels DrawTiltedNames(const std::string& dir, int api, int32_t pitch, int32_t scale) {
+  TiltedNamePixels out;
+  GlMap m;
+  m.view.labels = true;
+  const mapc::MapPoint centre = ByTheStation();
+  if (m.Start(dir, centre, api) == 1) return out;
+  m.r->glScene.composeMap = 1;  // as the running engine draws a tilted GL view
+  m.r->fieldOfView = 40;
+  m.r->threeD = 1;
+  m.r->pitch = static_cast<int16_t>(pitch);
+  auto frame = [&] {
+    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+                               scale, 0, 1);
+  };
+  // A name of the road-label cells drawn.
+  auto namesDrawn = [&] {
+    if (m.Scene()->labels == nullptr) return false;
+    const TmqLabelSet& s = m.Scene()->labels->set;
+    int drawn = 0;
+    for (int i = 0; i < s.lineCount; ++i)
+      drawn += s.lines[static_cast<size_t>(i)].fromGlBlock &&
+               label_state::visible(s.lines[static_cast<size_t>(i)].state) == label_state::kDrawn;
+    return drawn >= 1;
+  };
+  for (int i = 0; i < 300 && (tmq_gl_FrameStep(m.r->context) != kGlStepComplete || !namesDrawn()); ++i) {
+    if (tmq_gl_FrameStep(m.r->context) == kGlStepLayersDone) tmq_port_Sleep(110);
+    EXPECT_EQ(frame(), 0);
+  }
+  EXPECT_TRUE(namesDrawn());
+  EXPECT_EQ(m.r->windows[m.r->mainWindow].view->Kind(), kViewKindPerspective);
+  if (m.Scene()->labels == nullptr) return out;
+  TmqLabelSet& set = m.Scene()->labels->set;
+  using Picture = std::vector<std::array<uint8_t, 4>>;
+  // The same frame again, its road names shown or hidden, with or without its buildings.
+  auto redraw = [&](bool names, bool buildings) {
+    std::vector<uint32_t> states;
+    for (int i = 0; i < set.lineCount; ++i) {
+      uint32_t& st = set.lines[static_cast<size_t>(i)].state;
+      states.push_back(st);
+      if (!names) st &= ~label_state::kVisibleMask;
+    }
+    const auto kept = m.Scene()->frame.drawBuildings;
+    if (!buildings) m.Scene()->frame.drawBuildings = nullptr;
+    tmq_gl_SetFrameStep(m.r->context, kGlStepLabelsCollected);
+    EXPECT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
+    m.Scene()->frame.drawBuildings = kept;
+    for (int i = 0; i < set.lineCount; ++i) set.lines[static_cast<size_t>(i)].state = states[static_cast<size_t>(i)];
+    Picture p(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) p[static_cast<size_t>(y) * kWidth + x] = m.Pixel(x, y);
+    return p;
+  };
+  const Picture all = redraw(true, true);
+  const std::vector<std::array<int32_t, 4>> kept = m.r->glScene.nameBoxes;
+  const Picture unnamed = redraw(false, true), bare = redraw(false, false);
+  auto differs = [](const Picture& a, const Picture& b, size_t i) {
+    return std::abs(a[i][0] - b[i][0]) > 24 || std::abs(a[i][1] - b[i][1]) > 24 || std::abs(a[i][2] - b[i][2]) > 24;
+  };
+  // The drawn names' character boxes, a pixel either side.
+  std::vector<uint8_t> boxed(static_cast<size_t>(kWidth) * kHeight, 0);
+  for (int i = 0; i < set.lineCount; ++i) {
+    const TmqRoadNameLabel& it = set.lines[static_cast<size_t>(i)];
+    if (!it.fromGlBlock || label_state::visible(it.state) != label_state::kDrawn) continue;
+    for (int k = 0; k < it.CharCount(); ++k, ++out.boxes) {
+      const int32_t* b = it.charRects[k];
+      out.keptOff += std::find(kept.begin(), kept.end(), std::array<int32_t, 4>{b[0], b[1], b[2], b[3]}) == kept.end();
+      for (int y = std::max(b[1] - 1, 0); y <= std::min(b[3] + 1, kHeight - 1); ++y)
+        for (int x = std::max(b[0] - 1, 0); x <= std::min(b[2] + 1, kWidth - 1); ++x)
+          boxed[static_cast<size_t>(y) * kWidth + x] = 1;
+    }
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    const bool name = differs(all, unnamed, i), standing = differs(unnamed, bare, i);
+    out.building += standing;
+    if (!name) continue;
+    ++out.named;
+    out.outside += boxed[i] == 0;
+    out.onBuildings += standing;
+  }
+  return out;
+}
+
+TEST_F(ShaTinGlMapBothScripts, TiltedRoadNamesLieInTheirBoxesAndBehindTheBuildings) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  struct Case {
+    int api;
+    int32_t pitch, scale;
+    int minNamed, minBuilding;
+  };
+  for (const Case& c : {Case{gl_rig::kEs2, 30, 2000, 300, 0}, Case{gl_rig::kEs2, 66, 1500, 0, 2000},
+                        Case{gl_rig::kEs1, 30, 2000, 300, 0}, Case{gl_rig::kEs1, 66, 1500, 0, 2000}}) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << (c.api == gl_rig::kEs1 ? ", ES 1" : ", ES 2"));
+    const TiltedNamePixels p = DrawTiltedNames(*dir_, c.api, c.pitch, c.scale);
+    if (p.boxes == 0 && p.named == 0 && p.building == 0) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
+    printf("%s pitch %d: %d character boxes; %d name pixels, %d outside the boxes, %d on the buildings' %d pixels\n",
+           c.api == gl_rig::kEs1 ? "ES 1" : "ES 2", c.pitch, p.boxes, p.named, p.outside, p.onBuildings, p.building);
+    EXPECT_GE(p.named, c.minNamed);
+    EXPECT_GE(p.building, c.minBuilding) << "the tilted view shows its buildings";
+    EXPECT_LE(p.outside * 100, p.named) << "the characters are drawn where their boxes are";
+    EXPECT_LE(p.onBuildings * 200, p.named) << "the road names are drawn over the buildings in front of them";
+    EXPECT_EQ(p.keptOff, 0) << "the symbols over the picture do not keep off the characters";
+  }
+}
+
 // By day, then by night: the names the day frame placed go with the day, and
 // the night frame places the roads' names again in the night palette's colours
 // (a name kept from the day stayed dark grey on the dark night map and kept

@@ -66,7 +66,9 @@ int tmq_tile_DrawSymbolsOverGlPicture(TmqTileRenderer* r, TmqTileView* v, int wi
                        ",\"symbols\":" + std::to_string(pass.drawn.size()) +
                        ",\"kept_off\":" + std::to_string(pass.keptOff) +
                        ",\"covered_name_pixels\":" + std::to_string(CoveredNamePixels(w, before, r->glScene.nameBoxes)) +
-                       ",\"names\":" + BoxList(r->glScene.nameBoxes) + ",\"drawn\":" + BoxList(pass.drawn);
+                       ",\"names\":" + BoxList(r->glScene.nameBoxes) +
+                       ",\"road_name_boxes\":" + std::to_string(r->glScene.roadNameBoxes) +
+                       ",\"drawn\":" + BoxList(pass.drawn);
   if (fields == last) return rc;
   last = fields;
   plat::journal_event("gl_symbols", fields);

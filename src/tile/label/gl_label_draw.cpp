@@ -389,8 +389,10 @@ void AddShown(const std::vector<TmqTileLabel>& list, int count, std::vector<std:
 
 }  // namespace
 
-void tmq_tile_label_ShownBoxes(const TmqGlLabelDraw* d, const TmqTileView* v, std::vector<std::array<int32_t, 4>>* boxes) {
+void tmq_tile_label_ShownBoxes(const TmqGlLabelDraw* d, const TmqTileView* v, std::vector<std::array<int32_t, 4>>* boxes,
+                               int32_t* roadChars) {
   boxes->clear();
+  if (roadChars != nullptr) *roadChars = 0;
   const TmqLabelSet* s = d != nullptr ? d->set : nullptr;
   if (s == nullptr || v == nullptr) return;
   AddShown(s->poi, s->poiCount, boxes);
@@ -404,6 +406,7 @@ void tmq_tile_label_ShownBoxes(const TmqGlLabelDraw* d, const TmqTileView* v, st
       std::array<int32_t, 4> b{};
       tmq_tile_newlabel_CharBox(d, v, it, k, b.data());
       boxes->push_back(b);
+      if (roadChars != nullptr) ++*roadChars;
     }
   }
 }

@@ -120,9 +120,10 @@ int tmq_tile_label_DrawAll(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWin
 int tmq_tile_label_DrawPoiPass(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 int tmq_tile_label_DrawLinePass(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 // The screen boxes (left, top, right, bottom) of the labels shown: drawn or
-// fading in; a road name gives a box per character.
+// fading in; a road name gives a box per character. The characters' boxes
+// come last, `roadChars` of them.
 void tmq_tile_label_ShownBoxes(const TmqGlLabelDraw* d, const TmqTileView* view,
-                               std::vector<std::array<int32_t, 4>>* boxes);
+                               std::vector<std::array<int32_t, 4>>* boxes, int32_t* roadChars = nullptr);
 // Fades the item in one step and draws its quad; the quad drawer's answer.
 int tmq_tile_label_DrawQuadFading(TmqGlLabelDraw* d, const int32_t rect[4], int32_t width, int32_t height,
                                   TmqTileLabel* item);

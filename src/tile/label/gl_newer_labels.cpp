@@ -303,7 +303,8 @@ int tmq_tile_newlabel_DrawCharQuad(TmqGlLabelDraw* d, const TmqGlQuad* q, float 
                                     (s->statusFlags & kLabelStatusTurned) != 0, it->texSize, it->texName);
 }
 
-int tmq_tile_newlabel_DrawRoadChars(TmqGlLabelDraw* d, const TmqTileView* /*view*/, TmqRoadNameLabel* it) {
+int tmq_tile_newlabel_DrawRoadChars(TmqGlLabelDraw* d, const TmqTileView* /*view*/, TmqRoadNameLabel* it,
+                                    int* groundOrder) {
   TmqLabelSet* s = d->set;
   const int n = std::min(it->CharCount(), kRoadNameChars);
   int32_t snap = -1;
@@ -328,6 +329,7 @@ int tmq_tile_newlabel_DrawRoadChars(TmqGlLabelDraw* d, const TmqTileView* /*view
     if (a != 0) s->statusFlags |= kLabelStatusTurned;
     const bool turn = d->gl != nullptr && d->gl->saveMatrix != nullptr && d->gl->turnAbout != nullptr &&
                       d->gl->restoreMatrix != nullptr;
+    if (groundOrder != nullptr) d->gl->groundDepth(d->gl->gl, (*groundOrder)++);
     if (turn) {
       d->gl->saveMatrix(d->gl->gl);
       d->gl->turnAbout(d->gl->gl, (q.x0 + q.x1) / 2, (q.y0 + q.y1) / 2, z, static_cast<float>(a));
@@ -347,6 +349,10 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
   const int32_t stride = scratch->stride;
   const int64_t capacity = int64_t{width} * height;
   const int count = std::min<int>(s->lineCount, static_cast<int>(s->lines.size()));
+  // A tilted view's names lie on its ground, drawn after its buildings: the
+  // depth test hides them where a building stands in front of them.
+  const bool onGround = v->Kind() == kViewKindPerspective && d->gl->groundDepth != nullptr;
+  bool grounded = false;
   int rc = 0;
   for (int i = 0; i < count && rc == 0; ++i) {
     TmqRoadNameLabel& it = s->lines[static_cast<size_t>(i)];
@@ -388,11 +394,14 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
       }
       it.state = (it.state & ~label_state::kTextureMask) | label_state::kTextureBuilt;
     }
-    rc = tmq_tile_newlabel_DrawRoadChars(d, v, &it);
+    int order = 0;  // names do not overlap: each counts its own characters
+    rc = tmq_tile_newlabel_DrawRoadChars(d, v, &it, onGround ? &order : nullptr);
+    grounded = grounded || order > 0;
     if (rc != 0) break;
     it.state = (it.state & ~label_state::kVisibleMask) |
                (road_name_state::opacity(it.state) == 255 ? label_state::kDrawn : label_state::kFading);
   }
+  if (grounded) d->gl->groundDepth(d->gl->gl, -1);
   scratch->width = width, scratch->height = height, scratch->stride = stride;
   return rc;
 }

@@ -33,7 +33,10 @@ void tmq_tile_newlabel_DropGlBlockRoadNames(TmqGlLabelDraw* d);
 // texture upload or a character quad. The scratch window's size is restored.
 int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* view, TmqMapWindow* scratch);
 int tmq_tile_newlabel_UploadTexture(TmqGlLabelDraw* d, const TmqMapWindow* window, TmqGlTextureHandle handle);
-int tmq_tile_newlabel_DrawRoadChars(TmqGlLabelDraw* d, const TmqTileView* view, TmqRoadNameLabel* item);
+// With `groundOrder`, the characters lie on the ground behind what stands in
+// front of them, each a ground quad of the next order (counted on).
+int tmq_tile_newlabel_DrawRoadChars(TmqGlLabelDraw* d, const TmqTileView* view, TmqRoadNameLabel* item,
+                                    int* groundOrder = nullptr);
 // Fades the label in on its first character (`index` 0 in text order) and draws the quad.
 int tmq_tile_newlabel_DrawCharQuad(TmqGlLabelDraw* d, const TmqGlQuad* quad, float z, int32_t textureX,
                                    int32_t textureY, const int16_t charSize[2], int index, TmqRoadNameLabel* item);

@@ -6,6 +6,7 @@
 
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
+#include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_scene_parts.h"
 #include "tile/ogl/texture/tile_textures.h"
 #include "tile/ogl/view/window_projection.h"
@@ -42,7 +43,9 @@ void LoadMvp(TmqGlLabelOpsHost* h) {
 int DrawQuad(void* g, const TmqGlQuad* q, float z, int32_t tx, int32_t ty, int32_t w, int32_t h, int opacity,
              bool smooth, uint32_t sizeWord, uint32_t name) {
   const TmqGlQuadRect r{q->x0, q->y0, q->x1, q->y1};
-  return tmq_gl_DrawTileQuadBlended(Host(g)->engine, &r, z, tx, ty, w, h, opacity, sizeWord, name, smooth);
+  TmqGlLabelOpsHost* host = Host(g);
+  return (host->ground ? tmq_gl_DrawGroundQuadBlended : tmq_gl_DrawTileQuadBlended)(host->engine, &r, z, tx, ty, w, h,
+                                                                                    opacity, sizeWord, name, smooth);
 }
 
 void Begin2D(void* g) {
@@ -136,6 +139,45 @@ void Restore(void* g) {
   LoadMvp(h);
 }
 
+// Scaling the eye's coordinates about the eye moves a point along its line of
+// sight: its screen place stays, its depth shrinks by the factor.
+constexpr float kGroundPull = 1.0f / 1024.0f, kGroundPullStep = 1.0f / 16384.0f;
+
+void GroundDepth(void* g, int order) {
+  TmqGlLabelOpsHost* h = Host(g);
+  TmqGlContext* c = tmq_gl_ContextOf(h->engine);
+  if (c == nullptr || c->state == nullptr) return;
+  const bool es2 = tmq_gl_IsEs2(c);
+  if (!es2 && h->ground) {
+    gl::MatrixMode(c, gl::Enum(c, gl_enum::kProjection));
+    gl::PopMatrix(c);
+    gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
+  }
+  h->ground = order >= 0;
+  if (!h->ground) {
+    gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
+    if (es2) {
+      tmq_gl_MatrixCopy(c->state->projection, h->projection);
+      LoadMvp(h);
+    }
+    return;
+  }
+  gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
+  gl::DepthFunc(c, gl::Enum(c, gl_enum::kLequal));
+  const float f = 1.0f - kGroundPull - kGroundPullStep * static_cast<float>(order);
+  if (es2) {
+    const float pull[3] = {f, f, f};
+    tmq_gl_MatrixCopy(c->state->projection, h->projection);
+    tmq_gl_MatrixScale(pull, h->projection);
+    LoadMvp(h);
+    return;
+  }
+  gl::MatrixMode(c, gl::Enum(c, gl_enum::kProjection));
+  gl::PushMatrix(c);
+  gl::Scalef(c, f, f, f);
+  gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
+}
+
 }  // namespace
 
 void tmq_gl_FillLabelOps(TmqGlLabelOpsHost* host, TmqEngine* engine) {
@@ -158,4 +200,5 @@ void tmq_gl_FillLabelOps(TmqGlLabelOpsHost* host, TmqEngine* engine) {
   o.saveMatrix = &Save;
   o.turnAbout = &Turn;
   o.restoreMatrix = &Restore;
+  o.groundDepth = &GroundDepth;
 }

@@ -50,6 +50,13 @@ struct TmqGlLabelOps {
   void (*saveMatrix)(void* gl) = nullptr;
   void (*turnAbout)(void* gl, float cx, float cy, float z, float degrees) = nullptr;
   void (*restoreMatrix)(void* gl) = nullptr;
+  // Quads laid on the ground (road names), the next one `order` (0, 1, ...):
+  // depth-tested against what stands in front of them and pulled a hair
+  // towards the eye, so that the ground under them never hides them while they
+  // keep their screen place; each later one a little more, so that the clear
+  // corners of the one before (which write depth too) do not hide it. A
+  // negative order puts the depth test and the projection back.
+  void (*groundDepth)(void* gl, int order) = nullptr;
 };
 
 // The label operations of one GL context as the GL core fills them, with the
@@ -62,6 +69,7 @@ struct TmqGlLabelOpsHost {
   float projection[16] = {};
   float modelView[16] = {};
   float kept[16] = {};
+  bool ground = false;  // quads are laid on the ground (groundDepth on)
 };
 // Fills the table for the engine's GL context: quads, projections, tile
 // textures, label boxes, character turns and the frame's time budget (the GL

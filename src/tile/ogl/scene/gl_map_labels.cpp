@@ -259,14 +259,10 @@ int Draw(TmqEngine* engine, DrawFn draw) {
   if (rc == 0 && draw != &tmq_tile_label_DrawPoiPass && l->set.roadCount > 0)
     rc = tmq_tile_label_DrawRoadNames(&l->draw, v, &l->scratch);
   tmq_gl_Begin3DProjection(engine, 0);
-  // Where a flat view's names now stand, for the symbols drawn over the
-  // picture. A tilted view's labels lie in the GL surface's own frame (road
-  // names on the ground, the surface below the sky band), which the window's
-  // screen boxes do not follow: its symbols are drawn as before.
-  if (v->Kind() == kViewKindPerspective)
-    l->renderer->glScene.nameBoxes.clear();
-  else
-    tmq_tile_label_ShownBoxes(&l->draw, v, &l->renderer->glScene.nameBoxes);
+  // Where the names now stand, for the symbols drawn over the picture; a
+  // tilted view's road names give the screen boxes of their characters laid
+  // on the ground.
+  tmq_tile_label_ShownBoxes(&l->draw, v, &l->renderer->glScene.nameBoxes, &l->renderer->glScene.roadNameBoxes);
   tmq_gl_JournalBuildingLabels(l);
   // A label fading in is drawn again by the next frame.
   TmqTileContext* c = l->renderer->context;
@@ -308,7 +304,9 @@ void tmq_gl_ReleaseMapLabels(TmqGlMapLabels* labels) {
   if (labels == nullptr) return;
   labels->draw.gl = labels->renderer != nullptr ? labels->renderer->glLabelOps : nullptr;
   tmq_tile_label_ReleaseAll(&labels->set);
-  if (labels->renderer != nullptr) labels->renderer->glScene.nameBoxes.clear();
+  if (labels->renderer == nullptr) return;
+  labels->renderer->glScene.nameBoxes.clear();
+  labels->renderer->glScene.roadNameBoxes = 0;
 }
 
 TmqGlMapLabels::~TmqGlMapLabels() { tmq_gl_ReleaseMapSquares(this); }

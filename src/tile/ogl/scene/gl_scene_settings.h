@@ -75,6 +75,7 @@ struct TmqGlSceneSettings {
   // off: the labels are placed without them, and a symbol over a name would
   // hide it.
   std::vector<std::array<int32_t, 4>> nameBoxes;
+  int32_t roadNameBoxes = 0;  // the last of them, one a road name's character
   // The symbols of a pass over the read-back picture: while it runs they keep
   // off the names; the boxes of those drawn and the number left out.
   struct SymbolsOverPicture {

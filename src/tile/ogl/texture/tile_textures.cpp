@@ -221,17 +221,31 @@ int tmq_gl_DrawTileQuad(TmqEngine* engine, const TmqGlQuadRect* r, int32_t x, in
   return tmq_gl_DrawTexturedQuad(engine, r, 0.0f, x, y, w, h, sizeWord, name);
 }
 
-int tmq_gl_DrawTileQuadBlended(TmqEngine* engine, const TmqGlQuadRect* r, float z, int32_t x, int32_t y, int32_t w,
-                               int32_t h, int opacity, uint32_t sizeWord, uint32_t name, bool linear) {
+namespace {
+
+int DrawBlended(TmqEngine* engine, const TmqGlQuadRect* r, float z, int32_t x, int32_t y, int32_t w, int32_t h,
+                int opacity, uint32_t sizeWord, uint32_t name, bool linear, bool depth) {
   TmqGlContext* c = tmq_gl_ContextOf(engine);
   if (c == nullptr || c->state == nullptr) return TMQ_GL_MISSING;
-  gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
+  if (!depth) gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
   gl::Enable(c, gl::Enum(c, gl_enum::kBlend));
   gl::BlendFunc(c, gl::Enum(c, gl_enum::kSrcAlpha), gl::Enum(c, gl_enum::kOneMinusSrcAlpha));
   const uint32_t clamp = gl_enum::kClampToEdge;
   tmq_gl_BindTextureOrColour(c, name, linear ? gl_enum::kLinearMipmapLinear : gl_enum::kNearest, clamp, clamp,
                              static_cast<float>(opacity) * (1.0f / 255.0f));
   return tmq_gl_DrawTexturedQuad(engine, r, z, x, y, w, h, sizeWord, name);
+}
+
+}  // namespace
+
+int tmq_gl_DrawTileQuadBlended(TmqEngine* engine, const TmqGlQuadRect* r, float z, int32_t x, int32_t y, int32_t w,
+                               int32_t h, int opacity, uint32_t sizeWord, uint32_t name, bool linear) {
+  return DrawBlended(engine, r, z, x, y, w, h, opacity, sizeWord, name, linear, false);
+}
+
+int tmq_gl_DrawGroundQuadBlended(TmqEngine* engine, const TmqGlQuadRect* r, float z, int32_t x, int32_t y, int32_t w,
+                                 int32_t h, int opacity, uint32_t sizeWord, uint32_t name, bool linear) {
+  return DrawBlended(engine, r, z, x, y, w, h, opacity, sizeWord, name, linear, true);
 }
 
 void tmq_gl_SetVertexArrays(TmqGlContext* c, int32_t stride, const void* positions, const void* texCoords) {

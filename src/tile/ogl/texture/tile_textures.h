@@ -39,6 +39,11 @@ int tmq_gl_DrawTileQuad(TmqEngine* engine, const TmqGlQuadRect* rect, int32_t x,
 int tmq_gl_DrawTileQuadBlended(TmqEngine* engine, const TmqGlQuadRect* rect, float z, int32_t x, int32_t y,
                                int32_t width, int32_t height, int opacity, uint32_t sizeWord, uint32_t name,
                                bool linear);
+// The same with the caller's depth test left on: a quad laid on the ground
+// that what stands in front of it hides.
+int tmq_gl_DrawGroundQuadBlended(TmqEngine* engine, const TmqGlQuadRect* rect, float z, int32_t x, int32_t y,
+                                 int32_t width, int32_t height, int opacity, uint32_t sizeWord, uint32_t name,
+                                 bool linear);
 int tmq_gl_DrawTexturedQuad(TmqEngine* engine, const TmqGlQuadRect* rect, float z, int32_t x, int32_t y, int32_t width,
                             int32_t height, uint32_t sizeWord, uint32_t name);
 
