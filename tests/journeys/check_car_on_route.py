@@ -5,7 +5,11 @@ In every snap of the drive (car_flat_N or car_3d_N, at least four) the vehicle s
 in the map and the route's line passes within CAR_TO_ROUTE pixels of its
 centre (beyond the 16 the symbol covers itself); in a tilted frame within
 TILTED_CAR_TO_ROUTE, as the city's buildings and the page's buttons may hide
-the route's line just beside the car (software and GL alike). A tilted view
+the route's line just beside the car (software and GL alike); one tilted snap
+(TILTED_HIDDEN) may lie further, where a tall building between the eye and
+the car hides the route around it (the snaps fall where the drive happens to
+be, which depends on the machine's pace), as long as the route shows
+somewhere in that snap's map. A tilted view
 holds the car on its vehicle row: the car's row differs by at most CAR_ROW_SPREAD
 pixels between the tilted snaps, whichever renderer drew them.
 
@@ -43,6 +47,7 @@ from journey_check import after_touch_with_renderer, car_symbol_centre, car_to_r
 
 CAR_TO_ROUTE = 20  # pixels
 TILTED_CAR_TO_ROUTE = 45
+TILTED_HIDDEN = 1  # tilted snaps whose route a building in front of the car may hide
 CAR_ROW_SPREAD = 6  # pixels
 MAP = (80, 100, 720, 470)  # the map between the page's buttons
 ROAD_AHEAD = (80, 100, 395, 470)  # the view's half of the map
@@ -144,11 +149,18 @@ def main():
         print('check_car_on_route: only %d snaps of the drive' % len(snaps))
         return 1
     ok = True
+    hidden = 0
     for snap in snaps:
         off = car_to_route(os.path.join(run, snap + '.png'), MAP)
         print('check_car_on_route: %s: route %s px from the car' % (snap, off))
-        limit = TILTED_CAR_TO_ROUTE if snap.startswith('car_3d') else CAR_TO_ROUTE
-        ok = ok and off is not None and off <= limit
+        tilted = snap.startswith('car_3d')
+        if off is not None and tilted and TILTED_CAR_TO_ROUTE < off < float('inf'):
+            hidden += 1
+            continue
+        ok = ok and off is not None and off <= (TILTED_CAR_TO_ROUTE if tilted else CAR_TO_ROUTE)
+    if hidden > TILTED_HIDDEN:
+        print('check_car_on_route: %d tilted snaps show the route off the car' % hidden)
+        ok = False
     ok = car_held_on_its_row(run, snaps) and ok
     if not drew_drive(run, '3d' if snaps[0].startswith('car_3d') else 'flat'):
         print('check_car_on_route: the software renderer drew too much of the GL drive')
