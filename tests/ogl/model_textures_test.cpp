@@ -11,7 +11,9 @@
 #include "gl_rig.h"
 #include "tile/ogl/core/gl_textures.h"
 #include "tile/ogl/model/model_pack.h"
+#include "tile/ogl/texture/tile_textures.h"
 #include "tile/ogl/texture/ui_textures.h"
+#include "tile/ogl/view/window_projection.h"
 
 namespace {
 
@@ -256,6 +258,83 @@ TEST_F(GlModelTextures, LandmarkImagesByModelSet) {
   rig_.S()->control.modelSet = 1;
   EXPECT_EQ(tmq_gl_GetLandMarkTexture(rig_.C(), 16, ByteSpan(cut.data(), cut.size()), 12, &ref), kTmqTextureInvalid);
   EXPECT_EQ(ref.texture, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A landmark model whose texture record at 16 names one solid RGB image.
+std::vector<uint8_t> SolidLandmark(int32_t id, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<uint8_t> m(32, 0);
+  wr_i16(m.data() + 16 + kLandmarkImageCount, 1);
+  wr_i32(m.data() + 16 + kLandmarkImageSet1, 32);
+  wr_i32(m.data() + 16 + kLandmarkImageSet2, -1);
+  std::vector<uint8_t> image = ImageBlock(id, kTmqTexelRgb888, w, h);
+  for (size_t i = kImagePixels; i + 2 < image.size(); i += 3) image[i] = r, image[i + 1] = g, image[i + 2] = b;
+  m.insert(m.end(), image.begin(), image.end());
+  return m;
+}
+
+// A landmark texture the frame took from the cache is the frame's: a new image
+// that needs room in the same frame neither overwrites it (a full table reuses
+// unbound textures of the same shape) nor evicts it ahead of a texture the
+// frame does not use (a full budget evicts unbound textures first). Both
+// landmarks keep their pictures, and the cached one stays cached.
+TEST(GlCachedTextures, ACachedTextureTakenInAFrameIsNeitherOverwrittenNorEvictedFirst) {
+  struct Case {
+    const char* what;
+    int others;       // 4 x 4 RGBA textures of other callers, unused in the frame
+    bool fullBudget;  // the budget ends at the bytes in use
+    int32_t newW, newH;
+  };
+  const Case cases[] = {
+      {"full table, a new image of the cached one's shape", kGlManagedTextures - 1, false, 8, 8},
+      {"full budget, a new image of another shape", 1, true, 2, 8},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    gl_rig::Rig rig;
+    GL_RIG_START(rig);
+    const std::vector<uint8_t> blue = SolidLandmark(301, 8, 8, 0, 0, 255);
+    const std::vector<uint8_t> red = SolidLandmark(302, k.newW, k.newH, 255, 0, 0);
+    TmqGlTexRef cached, fresh;
+    ASSERT_EQ(tmq_gl_GetLandMarkTexture(rig.C(), 16, ByteSpan(blue.data(), blue.size()), 11, &cached), 0);
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 0x40);
+    for (int i = 0; i < k.others; ++i) {
+      const TmqGlImageDesc d{1000 + i, tmq_gl_PackImage(1, 4, 4), static_cast<uint32_t>(pixels.size())};
+      const TmqGlTexRequest r{-1, -1, static_cast<int32_t>(gl_enum::kNearest), static_cast<int32_t>(gl_enum::kNearest),
+                              &d};
+      uint32_t id = 0;
+      ASSERT_EQ(tmq_gl_BindTexInManager(rig.C(), &r, pixels.data(), &id), 0);
+    }
+    TmqGlTexManager& m = rig.S()->textures;
+    if (k.fullBudget) m.budget = m.bytesInUse;
+    // The next frame: the blue landmark's texture from the cache, then the red one's new image.
+    tmq_gl_ClearTextureBindings(rig.C());
+    ASSERT_EQ(tmq_gl_GetLandMarkTexture(rig.C(), 16, ByteSpan(blue.data(), blue.size()), 11, &cached), 0);
+    EXPECT_EQ(cached.byteSize, 0u);
+    ASSERT_EQ(tmq_gl_GetLandMarkTexture(rig.C(), 16, ByteSpan(red.data(), red.size()), 11, &fresh), 0);
+    ASSERT_NE(fresh.texture, 0u);
+    EXPECT_NE(fresh.texture, cached.texture);
+    EXPECT_GE(tmq_gl_FindTextureBySource(rig.C(), 301), 0);
+    EXPECT_LE(m.bytesInUse, m.budget);
+    ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
+    tmq_gl_Begin2DProjection(&rig.engine);
+    for (const auto& [texture, left] : {std::pair{cached.texture, 10}, std::pair{fresh.texture, 30}}) {
+      const TmqGlQuadRect quad{left, 10, left + 10, 20};  // y up
+      ASSERT_EQ(
+          tmq_gl_DrawTileQuadBlended(&rig.engine, &quad, 0, 0, 0, 8, 8, 255, 8u << 4 | 8u << 18 | 4u, texture, false),
+          0);
+    }
+    gl_rig::ExpectNear(rig.Pixel(15, 64 - 15), {0, 0, 255, 255}, 1);
+    gl_rig::ExpectNear(rig.Pixel(35, 64 - 15), {255, 0, 0, 255}, 1);
+    // The frame after: the blue texture is still kept.
+    tmq_gl_ClearTextureBindings(rig.C());
+    ASSERT_EQ(tmq_gl_GetLandMarkTexture(rig.C(), 16, ByteSpan(blue.data(), blue.size()), 11, &cached), 0);
+    EXPECT_EQ(cached.byteSize, 0u);
+    EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+  }
 }
 
 }  // namespace

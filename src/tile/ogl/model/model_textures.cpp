@@ -77,6 +77,9 @@ TmqGlTexRequest Settings(TmqGlContext* c, int32_t modelClass, bool mipmapped, co
 }
 
 // A texture the manager already keeps, into ref; false when it has none under the id.
+// The texture is marked bound in this frame, as a new one is: the frame draws
+// with it, so the manager must neither write another image into it nor evict
+// it ahead of textures the frame does not use.
 bool TakeCached(TmqGlContext* c, int32_t cacheId, TmqGlTexRef* ref) {
   const int i = tmq_gl_FindTextureBySource(c, cacheId);
   if (i < 0) return false;
@@ -86,6 +89,7 @@ bool TakeCached(TmqGlContext* c, int32_t cacheId, TmqGlTexRef* ref) {
   ref->byteSize = 0;
   ref->texture = e.name;
   ++e.useCount;
+  e.flags |= kGlTexBound;
   return true;
 }
 
