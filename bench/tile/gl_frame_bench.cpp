@@ -9,7 +9,11 @@
 // interleave the sides (GL first in odd rounds); each round times FRAMES
 // frames a side, wall-clock, since llvmpipe draws on threads of its own.
 //
-//   gl_frame_bench [ROUNDS] [FRAMES]   (default 9 and 20; 77 when EGL has no context)
+//   gl_frame_bench [ROUNDS] [FRAMES] [SNAP_DIR]   (default 9 and 20; 77 when EGL has no context)
+//
+// With SNAP_DIR, the last GL-composed and software frame of each view are
+// written there as PNG (gl_N.png, software_N.png, N the view's number), to
+// compare the pictures of two builds pixel by pixel.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,6 +157,15 @@ struct Bench {
     }
     return !out->empty();
   }
+  // One frame of each side written as PNG into `folder`.
+  bool Snap(const map_render::Options& o, const std::string& folder, int view, std::string* why) {
+    for (const bool gl : {true, false}) {
+      if (gl ? !Settle(o) : !Frame(o, false)) return *why = "the frame to snap failed", false;
+      const std::string path = folder + (gl ? "/gl_" : "/software_") + std::to_string(view) + ".png";
+      if (!map_render::WritePng(map.Pixels(), path, why)) return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace
@@ -159,6 +173,7 @@ struct Bench {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  const std::string snaps = argc > 3 ? argv[3] : "";
   Bench b;
   std::string why;
   if (const int rc = b.Open(&why); rc != 0) {
@@ -168,7 +183,8 @@ int main(int argc, char** argv) {
   const View views[] = {{"flat 1:10,000", 10000, 0}, {"flat 1:20,000", 20000, 0}, {"tilted 1:10,000", 10000, 40}};
   std::printf("gl_frame_bench: 800x480 RGB565 frames of central Sha Tin with labels, %d rounds of %d frames a side\n",
               rounds, frames);
-  for (const View& v : views) {
+  for (int n = 0; n < static_cast<int>(std::size(views)); ++n) {
+    const View& v = views[n];
     const map_render::Options o = b.Options(v);
     if (!b.Settle(o)) {
       std::fprintf(stderr, "gl_frame_bench: %s: the GL map never became whole\n", v.name);
@@ -190,6 +206,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: median ratio %.2f, worst round %.2f; %d GL frames drew the software map\n", v.name, Median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()), fellBack);
+    if (!snaps.empty() && !b.Snap(o, snaps, n, &why)) {
+      std::fprintf(stderr, "gl_frame_bench: %s: %s\n", v.name, why.c_str());
+      return 1;
+    }
   }
   return 0;
 }
