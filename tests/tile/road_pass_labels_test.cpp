@@ -5,7 +5,8 @@
 // (a numbered road: name at a third, shield at two thirds); on compiled Sha
 // Tin a small pan keeps the names at their map points, a large one drops those
 // that left the window, a change of scale or rotation empties the lists, and a
-// tilted view places its names on the screen.
+// tilted view places its names on the screen. Under the GL picture the roads
+// offer their names without being stroked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,14 @@ int GlMapNotExcluded(TmqEngine*, int32_t) { return 1; }
 int GlDrewTheMap(TmqEngine*, const TmqGlDisplayParams*, TmqMapWindow*) { return 0; }
 int ReadBackNothing(TmqEngine*, TmqGlBlendTarget*) { return 0; }
 
+// The window's pixels as the read-back of the GL picture finds them.
+const map_render::MapRenderer* g_readBackOf = nullptr;
+map_render::Image g_underPicture;
+int ReadBackKeepingWhatLiesUnder(TmqEngine*, TmqGlBlendTarget*) {
+  if (g_readBackOf != nullptr) g_underPicture = g_readBackOf->Pixels();
+  return 0;
+}
+
 // One software frame drawn for a view; the renderer keeps its label lists.
 // With glMap the frame's map is drawn through GL, and the frame draws the
 // lists over it.
@@ -43,6 +52,7 @@ struct Frame {
   TmqTileRenderer* r = nullptr;
   TmqEngine engine{};
   bool glMap = true;
+  int (*readBack)(TmqEngine*, TmqGlBlendTarget*) = &ReadBackNothing;
   bool Open(const std::string& dir, double lat, double lon) {
     o.dataDir = dir;
     o.styleDir = NAVI_DEVICE_DATA_DIR;
@@ -65,7 +75,7 @@ struct Frame {
       h.engine = &engine;
       h.excludedId = &GlMapNotExcluded;
       h.render3DLayer = &GlDrewTheMap;
-      h.readBack = &ReadBackNothing;
+      h.readBack = readBack;
       r->glScene.composeMap = 1;
     }
     const TmqTileView& v = View();
@@ -141,6 +151,51 @@ TEST(RoadPassLabels, NamesStandAtTheirRoadsChosenPoints) {
   EXPECT_NEAR((plain->box.top + plain->box.bottom) / 2, sy, 1);
   EXPECT_EQ(lists.roadPass.names, 2);
   EXPECT_EQ(lists.roadPass.shields, 1);
+}
+
+// Under the GL picture, which covers the whole window, the road drawing
+// strokes nothing: the window holds its background where the roads run when
+// the picture is read back over it, and the names are offered all the same.
+TEST(RoadPassLabels, UnderTheGlPictureTheRoadsOfferTheirNamesUnstroked) {
+  drawn::Options rows;
+  rows.metres_x = 50;
+  rows.metres_y = 200;
+  const drawn::DrawnSet set = drawn::DrawnMap(R"(
+      a------------------------------b
+
+      d------------------------------e
+  )", R"(
+      | nodes | name         | class   |
+      | ab    | Long Road    | primary |
+      | de    | Short Street | primary |
+  )", rows).compile();
+  ASSERT_FALSE(set.dir.empty());
+  const mapc::MapPoint a = set.at('a'), b = set.at('b'), d = set.at('d');
+  Frame f;
+  ASSERT_TRUE(f.Open(set.dir, (a.y + d.y) / 2 / kUnits, (a.x + b.x) / 2 / kUnits));
+  f.readBack = &ReadBackKeepingWhatLiesUnder;
+  g_readBackOf = &f.m;
+  g_underPicture = map_render::Image{};
+  f.Draw();
+  g_readBackOf = nullptr;
+  ASSERT_GT(g_underPicture.width, 0) << "the picture was read back";
+  // A road's middle and the ground between the roads, a quarter of the way along.
+  const int32_t along = a.x + (b.x - a.x) / 4;
+  int32_t rx = 0, ry = 0, gx = 0, gy = 0;
+  ASSERT_EQ(tmq_tile_MapToScreen(&f.View(), along, a.y, &rx, &ry), 0);
+  ASSERT_EQ(tmq_tile_MapToScreen(&f.View(), along, (a.y + d.y) / 2, &gx, &gy), 0);
+  const uint8_t* road = g_underPicture.At(rx, ry);
+  const uint8_t* ground = g_underPicture.At(gx, gy);
+  EXPECT_TRUE(std::equal(road, road + 3, ground)) << "a stroke lies under the GL picture at (" << rx << ", " << ry << ")";
+  EXPECT_NE(NameOf(f.Lists(), u"Long Road"), nullptr);
+  EXPECT_NE(NameOf(f.Lists(), u"Short Street"), nullptr);
+  // The software frame after it strokes its roads again.
+  f.glMap = false;
+  f.r->glScene.composeMap = 0;
+  f.Draw();
+  const map_render::Image after = f.m.Pixels();
+  EXPECT_FALSE(std::equal(after.At(rx, ry), after.At(rx, ry) + 3, after.At(gx, gy)))
+      << "the software frame's road at (" << rx << ", " << ry << ") is stroked";
 }
 
 // The labels of the lists drawn by the frame that filled them.

@@ -339,6 +339,10 @@ int tmq_tile_DrawRoadFeature(TmqTileRenderer* r, int window, TmqDalCell* cursor,
     OfferRoadName(r, v, cursor, points, count, box, classCode, form, use, labelMode, labelStyle);
     return 0;
   }
+  if (r->glScene.roadStrokesCovered != 0) {
+    OfferRoadName(r, v, cursor, points, count, box, classCode, form, use, labelMode, labelStyle);
+    return 0;
+  }
   int setup = 0;
   if (penClass != classCode) setup = tmq_tile_SetupRoadStyle(r, v, penClass, nullptr, nullptr, style, nullptr);
   const TmqLineStyle* current = style != nullptr ? *style : nullptr;

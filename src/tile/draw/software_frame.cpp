@@ -53,11 +53,14 @@ bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
   return true;
 }
 
+// Whether the GL picture can be read back over the window's pixels.
+bool TakesGlPicture(const TmqMapWindow& w) { return w.pixelBuffer != nullptr && w.PixelType() == kWindowPixels565; }
+
 // The GL picture read back over the window's pixels, from the view's top row
 // down (a tilted view leaves the sky above it to the frame).
 void ComposeGlMap(TmqTileRenderer* r, int32_t top, int window) {
   TmqMapWindow& w = r->windows[window];
-  if (w.pixelBuffer == nullptr || w.PixelType() != kWindowPixels565) return;
+  if (!TakesGlPicture(w)) return;
   TmqGlBlendTarget t{};
   t.blend = kComposeCopy;
   t.kind = kComposeRgb565;
@@ -155,10 +158,12 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
   // A map drawn through GL replaces the software map layers: its picture is
   // read back into the window. The road drawing runs first all the same, for
   // the road names it places into the frame's label lists; the GL picture
-  // covers its strokes.
+  // would cover its strokes, so it strokes none.
   if (glMap) {
     tmq_tile_SetDepthMode(r, 0, 0, window);
+    r->glScene.roadStrokesCovered = TakesGlPicture(w) ? 1 : 0;
     tmq_tile_DrawRoadPass(r, v, 3, 0, window);
+    r->glScene.roadStrokesCovered = 0;
     ComposeGlMap(r, v->screenRect.top, window);
   } else {
     tmq_tile_DrawAreaLayer(r, v, window);

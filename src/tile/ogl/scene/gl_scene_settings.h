@@ -70,6 +70,10 @@ struct TmqGlSceneSettings {
   // then leaves to the software frame is drawn anew, whether or not its view
   // looks unchanged (the GL pass prepared it), rather than keep that picture.
   uint8_t windowHoldsGlPicture = 0;
+  // Set while a frame's road drawing runs under a GL picture still to be read
+  // back over the window: the roads offer their names but are not stroked,
+  // since the picture covers every stroke.
+  uint8_t roadStrokesCovered = 0;
   // The screen boxes (left, top, right, bottom) of the names the GL map's
   // labels last drew, which the symbols drawn over the read-back picture keep
   // off: the labels are placed without them, and a symbol over a name would
