@@ -185,9 +185,13 @@ void tmq_gl_EndModelLighting(TmqGlContext* c) {
     gl::Disable(c, E(c, gl_enum::kLighting));
 }
 
+bool tmq_gl_SceneModelLit(const TmqGlState* s, const uint8_t* m) {
+  return LightingOn(s) && (rd_u32(m + kDrawName) & 1u) != 0;
+}
+
 bool tmq_gl_BeginSceneModelLighting(TmqGlContext* c, const uint8_t* m) {
   TmqGlState* s = c->state;
-  if (!LightingOn(s) || (rd_u32(m + kDrawName) & 1u) == 0) return false;
+  if (!tmq_gl_SceneModelLit(s, m)) return false;
   // The model stands in the camera's own frame: its normals turn with the camera.
   if (tmq_gl_IsEs2(c)) gl::UniformMatrix4fv(c, s->shader.mvITMatrix, 1, 0, s->modelView);
   tmq_gl_BeginModelLighting(c);

@@ -24,6 +24,8 @@ void tmq_gl_EndModelLighting(TmqGlContext* context);
 // model's normals (client memory) go to GL; true then, and the caller ends it
 // with tmq_gl_EndSceneModelLighting. False, and nothing changed, otherwise.
 bool tmq_gl_BeginSceneModelLighting(TmqGlContext* context, const uint8_t* model);
+// Whether tmq_gl_BeginSceneModelLighting lights `model` (nothing changed).
+bool tmq_gl_SceneModelLit(const TmqGlState* state, const uint8_t* model);
 void tmq_gl_EndSceneModelLighting(TmqGlContext* context);
 // Vertex arrays of `model` (a drawable model) on, from the buffer objects of the
 // model object slot when buffer objects are on and they can be had.

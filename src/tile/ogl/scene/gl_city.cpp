@@ -20,6 +20,7 @@
 #include "tile/ogl/geometry/vec3.h"
 #include "tile/ogl/layers/layer_passes.h"
 #include "tile/ogl/model/city_cells.h"
+#include "tile/ogl/model/colour_batch.h"
 #include "tile/ogl/model/model_drawing.h"
 #include "tile/ogl/model/model_format.h"
 #include "tile/ogl/model/model_pack.h"
@@ -58,28 +59,46 @@ bool Overlap(const TmqGlCityModelRecord& r, const TmqViewMapRect& m) {
   return r.minX <= m.maxX && m.minX <= r.maxX && r.minY <= m.maxY && m.minY <= r.maxY;
 }
 
-// The drawable model moved by (dx, dy) metres and drawn entry by entry: the
-// roofs in roof colour 0, the walls in wall colours 1 and 2 by the way they
-// face, opaque. A building under the GL light (`building` and the lighting
-// option 1) has all its walls in wall colour 1, each face shaded by the
-// light through its normal. Positions go to GL as floats (the scratch holds
+// The drawable model moved by (dx, dy) metres, entry by entry: the roofs in
+// roof colour 0, the walls in wall colours 1 and 2 by the way they face,
+// opaque, into the frame's colour batch. A building under the GL light
+// (`building` and the lighting option 1) is drawn at once, after the batch,
+// all its walls in wall colour 1, each face shaded by the light through its
+// normal. Positions go to GL as floats (the batch or, lit, the scratch holds
 // them). True when the model was drawn lit.
-bool DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, bool building, std::vector<float>& scratch) {
+bool DrawPacked(TmqGlContext* c, TmqGlColourBatch* batch, const uint8_t* m, double dx, double dy, bool building,
+                std::vector<float>& scratch) {
   TmqGlState* s = c->state;
   const int32_t vertices = tmq_gl_ModelVertexCount(m);
   const uint8_t* area = m + rd_u32(m + kDrawVertexArea);
-  scratch.resize(3 * static_cast<size_t>(vertices));
+  const bool lit = building && tmq_gl_SceneModelLit(s, m);
+  uint16_t base = 0;
+  float* at = nullptr;
+  if (lit) {
+    tmq_gl_FlushColourBatch(c, batch);
+    scratch.resize(3 * static_cast<size_t>(std::max(vertices, 0)));
+    at = scratch.data();
+  } else {
+    at = tmq_gl_BatchVertices(c, batch, vertices, &base);
+  }
+  if (at == nullptr || vertices < 1) return false;
   for (int32_t i = 0; i < vertices; ++i) {
     const uint8_t* v = area + kVertexSize * i;
-    scratch[3 * i] = static_cast<float>(rd_i32(v + kVertexX) * (1.0 / 65536.0) + dx);
-    scratch[3 * i + 1] = static_cast<float>(rd_i32(v + kVertexY) * (1.0 / 65536.0) + dy);
-    scratch[3 * i + 2] = static_cast<float>(rd_i32(v + kVertexZ) * (1.0 / 65536.0));
+    at[3 * i] = static_cast<float>(rd_i32(v + kVertexX) * (1.0 / 65536.0) + dx);
+    at[3 * i + 1] = static_cast<float>(rd_i32(v + kVertexY) * (1.0 / 65536.0) + dy);
+    at[3 * i + 2] = static_cast<float>(rd_i32(v + kVertexZ) * (1.0 / 65536.0));
   }
-  tmq_gl_SetPositionArray(c, gl_enum::kFloat, static_cast<int32_t>(3 * sizeof(float)), scratch.data());
-  const bool underLight = building && tmq_gl_BeginSceneModelLighting(c, m);
+  if (lit) {
+    tmq_gl_SetPositionArray(c, gl_enum::kFloat, static_cast<int32_t>(3 * sizeof(float)), scratch.data());
+    tmq_gl_BeginSceneModelLighting(c, m);
+  }
   const uint8_t* entries = m + rd_u32(m + kDrawEntryArea);
   const uint8_t* indices = m + rd_u32(m + kDrawIndexArea);
-  auto draw = [&](const uint8_t colour[4], int32_t count, const void* list) {
+  auto draw = [&](const uint8_t colour[4], int32_t count, const uint8_t* list) {
+    if (!lit) {
+      tmq_gl_BatchTriangles(batch, colour, list, count, base, vertices);
+      return;
+    }
     const uint8_t opaque[4] = {colour[0], colour[1], colour[2], 255};
     tmq_gl_SetDrawColour(c, opaque);
     gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), count, gl::Enum(c, gl_enum::kUnsignedShort), list);
@@ -88,39 +107,32 @@ bool DrawPacked(TmqGlContext* c, const uint8_t* m, double dx, double dy, bool bu
     const uint8_t* entry = entries + kEntrySize * e;
     const int32_t count = rd_u16(entry + kEntryIndexCount);
     if (count == 0) continue;
-    const auto* list =
-        reinterpret_cast<const uint16_t*>(indices + static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle)) * 6);
+    const uint8_t* list = indices + static_cast<size_t>(rd_u16(entry + kEntryFirstTriangle)) * 6;
     const int32_t texture = rd_i32(entry + kEntryCacheId);
     if (texture == kTrunkTexture || texture == kCrownTexture) {
       draw(texture == kTrunkTexture ? kTrunkColour : kCrownColour, count, list);
       continue;
     }
-    if (texture != kWallTexture || underLight) {
+    if (texture != kWallTexture || lit) {
       draw(s->buildingColours[texture == kWallTexture ? 1 : 0], count, list);
       continue;
     }
     // Walls facing the light (from the south-west) in wall colour 1, the
     // others in the darker colour 2.
-    std::vector<uint16_t> lit, shaded;
     for (int32_t t = 0; t + 2 < count; t += 3) {
-      uint16_t first = 0;
-      std::memcpy(&first, list + t, sizeof first);
+      const uint8_t* triangle = list + 2 * static_cast<size_t>(t);
+      const uint16_t first = rd_u16(triangle);
       if (first >= vertices) continue;
       const uint8_t* v = area + kVertexSize * first;
       const double facing = -0.6 * rd_i32(v + kVertexNormalX) - 0.8 * rd_i32(v + kVertexNormalY);
-      std::vector<uint16_t>& to = facing > 0 ? lit : shaded;
-      for (int k = 0; k < 3; ++k) {
-        uint16_t index = 0;
-        std::memcpy(&index, list + t + k, sizeof index);
-        to.push_back(index);
-      }
+      draw(s->buildingColours[facing > 0 ? 1 : 2], 3, triangle);
     }
-    if (!lit.empty()) draw(s->buildingColours[1], static_cast<int32_t>(lit.size()), lit.data());
-    if (!shaded.empty()) draw(s->buildingColours[2], static_cast<int32_t>(shaded.size()), shaded.data());
   }
-  if (underLight) tmq_gl_EndSceneModelLighting(c);
-  tmq_gl_ResetPositionArray(c);
-  return underLight;
+  if (lit) {
+    tmq_gl_EndSceneModelLighting(c);
+    tmq_gl_ResetPositionArray(c);
+  }
+  return lit;
 }
 
 struct Frame {
@@ -248,7 +260,7 @@ bool DrawRecord(Frame& f, ByteSpan source, const TmqGlCityModelRecord& r) {
   uint8_t* m = f.city->buffer.current;
   if (near) {
     tmq_gl_AddBuildRect(f.s, f.city, &r, m);
-    if (DrawPacked(f.c, m, dx, dy, true, f.positions)) ++f.city->litDrawn;
+    if (DrawPacked(f.c, &f.city->batch, m, dx, dy, true, f.positions)) ++f.city->litDrawn;
     const int32_t metres = static_cast<int32_t>(std::lround(rd_i32(m + kDrawHeight) * kTmqFixedToFloat));
     if (f.heightCount < kGlCityHeightsCounted &&
         std::find(f.heightSeen, f.heightSeen + f.heightCount, metres) == f.heightSeen + f.heightCount)
@@ -274,7 +286,7 @@ bool DrawTree(Frame& f, ByteSpan source, int32_t x, int32_t y) {
   const double dx = ax - f.originX, dy = ay - f.originY;
   if (std::fabs(dx) >= kMaxShift || std::fabs(dy) >= kMaxShift) return false;
   Begin(f);
-  (void)DrawPacked(f.c, f.city->buffer.current, dx, dy, false, f.positions);
+  (void)DrawPacked(f.c, &f.city->batch, f.city->buffer.current, dx, dy, false, f.positions);
   return true;
 }
 
@@ -327,6 +339,8 @@ bool VisitLandmark(void* context, const TmqGlCityModelRecord& r, int32_t word, B
     f.treeSource = nullptr;
   }
   Begin(f);
+  // The landmark is drawn at once, after what the batch holds.
+  tmq_gl_FlushColourBatch(f.c, &f.city->batch);
   f.landmark = model;
   f.landmarkHeld = false;
   const int rc = tmq_gl_DrawModelInLayer(f.c, &f.hooks, f.cellId, &r, word);
@@ -507,11 +521,13 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
     // road models of level-2 cells reach far beyond the few landmarks).
     if (roadModels || c->state->class10Visible != 0) {
       Begin(f);
+      tmq_gl_FlushColourBatch(c, &city->batch);
       TmqGlRoadModelRouteCounts route;
       (void)tmq_gl_DrawSceneRouteOnRoadModels(engine, &route);
       tmq_gl_JournalRoadModelRoute(route);
     }
   }
+  tmq_gl_FlushColourBatch(c, &city->batch);
   if (f.begun) {
     gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
     gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tile/ogl/model/city_models.h"
+#include "tile/ogl/model/colour_batch.h"
 #include "tile/ogl/model/model_buffer.h"
 #include "tile/ogl/model/model_params.h"
 #include "tile/ogl/model/square_models.h"
@@ -52,6 +53,8 @@ inline constexpr int kGlCityJournalled = 14;
 struct TmqGlCity {
   TmqGlModelDataBuffer buffer;
   TmqGlModelParams params;
+  // The frame's unlit buildings and trees, drawn a colour at a time.
+  TmqGlColourBatch batch;
   int32_t poiCount = 0;
   TmqGlBuildingPoi pois[kGlBuildingPois];
   int32_t modelsDrawn = 0;  // in the last frame
