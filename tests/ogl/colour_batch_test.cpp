@@ -19,17 +19,7 @@ constexpr uint8_t kRed[4] = {255, 0, 0, 255}, kGreen[4] = {0, 255, 0, 255}, kBlu
 // The square camera from above with no texture, on either GL path.
 void LookFromAbove(gl_rig::Rig& rig) {
   gl_rig::SetSquareCamera(rig, gl_rig::SquareCamera::kAbove);
-  TmqGlContext* c = rig.C();
-  TmqGlState* s = rig.S();
-  if (tmq_gl_IsEs2(c)) {
-    float mvp[16];
-    tmq_gl_MatrixCopy(s->projection, mvp);
-    tmq_gl_MatrixMultiply(s->modelView, mvp);
-    gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, mvp);
-    gl::Uniform1i(c, s->shader.useTexture, 0);
-  } else {
-    gl::Disable(c, gl_enum::kTexture2D);
-  }
+  gl_rig::LoadUntexturedCamera(rig);
   rig.ClearTo(0, 0, 0, 1);
 }
 

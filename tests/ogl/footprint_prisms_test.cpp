@@ -142,16 +142,7 @@ TEST(GlFootprintPrisms, RoofAndAlternatingWallColours) {
       tmq_gl_MatrixOrtho(s->projection, 0, 32, 0, 32, 1, 200);
       tmq_gl_MatrixIdentity(s->modelView);
       tmq_gl_MatrixLookAt(s->modelView, v.eye[0], v.eye[1], v.eye[2], 0, 0, 0, v.up[0], v.up[1], v.up[2]);
-      if (api == gl_rig::kEs2) {
-        float mvp[16];
-        tmq_gl_MatrixCopy(s->projection, mvp);
-        tmq_gl_MatrixMultiply(s->modelView, mvp);
-        gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, mvp);
-        gl::Uniform1i(c, s->shader.useTexture, 0);
-      } else {
-        gl_rig::LoadFixedMatrices(rig);
-        gl::Disable(c, gl_enum::kTexture2D);
-      }
+      gl_rig::LoadUntexturedCamera(rig);
       gl::Disable(c, gl_enum::kDepthTest);
       rig.ClearTo(0, 0, 0, 1);
       ASSERT_EQ(tmq_gl_DrawFootprintPrism(c, &e.env, ByteSpan(r.data(), r.size())), 0);

@@ -111,6 +111,23 @@ inline void LoadFixedMatrices(Rig& rig) {
   gl::MultMatrixf(c, rig.S()->modelView);
 }
 
+// The state's projection and model-view matrices to GL with texturing off:
+// the shader's matrix (ES 2) or the fixed-function stacks (ES 1).
+inline void LoadUntexturedCamera(Rig& rig) {
+  TmqGlContext* c = rig.C();
+  TmqGlState* s = rig.S();
+  if (tmq_gl_IsEs2(c)) {
+    float mvp[16];
+    tmq_gl_MatrixCopy(s->projection, mvp);
+    tmq_gl_MatrixMultiply(s->modelView, mvp);
+    gl::UniformMatrix4fv(c, s->shader.mvpMatrix, 1, 0, mvp);
+    gl::Uniform1i(c, s->shader.useTexture, 0);
+  } else {
+    LoadFixedMatrices(rig);
+    gl::Disable(c, gl_enum::kTexture2D);
+  }
+}
+
 // A square of 32 scene metres on a 64 x 64 surface: scene units are metres
 // with the map point (0, 0) at the scene origin, seen straight from 100 m away
 // from above (x east, y north) or from the south (x east, z up), without
