@@ -155,6 +155,12 @@ struct LineParser {
       c.args.push_back(w[2]);
       return true;
     }
+    if (op == "host_images") {
+      if (!count(3, 3, "gl_host host_images on|off")) return false;
+      if (w[2] != "on" && w[2] != "off") return fail("the UI textures' host images are on or off");
+      c.args.push_back(w[2] == "on" ? "1" : "0");
+      return true;
+    }
     if (op == "clear") {
       if (!count(2, 3, "gl_host clear [VALUE]")) return false;
       int v = 0;

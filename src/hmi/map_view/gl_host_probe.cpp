@@ -346,6 +346,22 @@ bool UpdateTextureThroughHook(Result* out) {
   return true;
 }
 
+// The UI textures' host images switched on (as the GL start decided it:
+// the wrapper offers them) or off, and the UI textures released, so that the
+// next pictures get new textures and go through the switch's upload.
+bool HostImages(const Call& c, Result* out) {
+  TmqEngine* engine = tmq_hc_GetEngine();
+  TmqGlContext* gl = tmq_gl_ContextOf(engine);
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  if (gl == nullptr || s == nullptr || c.values.empty()) return false;
+  const bool offered = (gl->options & kGlOptionSharedImages) != 0 && gl->mode == kGlModeHooks &&
+                       gl->createSharedImage != nullptr && gl->releaseSharedImage != nullptr;
+  out->result = tmq_gl_ReleaseUITextures(gl);
+  s->sharedImages = c.values[0] != 0 && offered ? 1 : 0;
+  out->fields = Field("offered", offered) + Field("host_images", s->sharedImages);
+  return true;
+}
+
 bool CallFacade(const Call& c, Result* out) {
   const TmqCore* core = tmq_hc_GetCore();
   if (out == nullptr || core == nullptr || (core->flags & TMQ_CORE_GL_ACTIVE) == 0 ||
@@ -370,6 +386,7 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "draw2d_picture") return Draw2D(c, true, out);
   if (c.op == "texture_update") return UpdateTexture(c, out);
   if (c.op == "texture_update_hook") return UpdateTextureThroughHook(out);
+  if (c.op == "host_images") return HostImages(c, out);
   return false;
 }
 

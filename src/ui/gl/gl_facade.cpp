@@ -260,7 +260,7 @@ int tmq_ui_GlCheckTexture(const TmqGlTexRef* record, int32_t width, int32_t heig
                       "\"result\":" + std::to_string(result) +
                           ",\"handle\":" + std::to_string(record != nullptr ? record->texture : 0) +
                           ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
-                          ",\"kind\":" + std::to_string(picture != nullptr ? picture->kind : -1) +
+                          ",\"pixel_kind\":" + std::to_string(picture != nullptr ? picture->kind : -1) +
                           ",\"hook\":" + (hook != nullptr ? "true" : "false"));
   return result;
 }
