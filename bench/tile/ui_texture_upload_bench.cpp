@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "../common/gl_es2_fill.h"
+#include "../common/paired_rounds.h"
 #include "core/context.h"
 #include "core/core_block.h"
 #include "platform/gl/gl_context.h"
@@ -24,28 +26,12 @@
 #include "tile/renderer.h"
 #include "ui/gl.h"
 
-extern "C" int qgl_enable(TmqGlContext* context, void* hostRecord);
-
 namespace {
 
-constexpr int kWidth = 800, kHeight = 480;
+constexpr int kWidth = bench::kGlSurfaceWidth, kHeight = bench::kGlSurfaceHeight;
 
 double NowUs() {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-int FillContext(TmqGlContext* c, void*) {
-  c->configValue = 0;  // OpenGL ES 2
-  c->surfaceWidth = kWidth;
-  c->surfaceHeight = kHeight;
-  qgl_enable(c, nullptr);
-  return c->mode != 0 ? 0 : -100;
 }
 
 struct Picture {
@@ -67,7 +53,7 @@ int main(int argc, char** argv) {
   renderer->renderMode = 1;  // the 2-D UI shares the surface
   TmqEngine engine{};
   engine.rendererRecord = renderer.get();
-  if (tmq_ui_GlStart(&engine, &FillContext, nullptr) != 0) {
+  if (tmq_ui_GlStart(&engine, &bench::FillEs2Context, nullptr) != 0) {
     std::fprintf(stderr, "ui_texture_upload_bench: EGL gives no OpenGL ES context\n");
     return 77;
   }
@@ -119,7 +105,7 @@ int main(int argc, char** argv) {
         }
         (lock ? locked : plain).push_back((NowUs() - t0) / uploads);
       }
-    std::printf("%-18s %10.1f %22.1f\n", p.name, Median(locked), Median(plain));
+    std::printf("%-18s %10.1f %22.1f\n", p.name, bench::median_of(locked), bench::median_of(plain));
     c->releaseSharedImage(c, 0, handle);
     gl::DeleteTextures(c, 1, &texture);
   }

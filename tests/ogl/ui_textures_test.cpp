@@ -124,17 +124,22 @@ TEST(GlUITextures, ASlotIsReusedOnlyForAPictureOfItsOwnKind) {
     }
 }
 
-class GlUIPictures : public ::testing::TestWithParam<int> {};
+// A started GL context of the flavour of the parameter, its surface cleared.
+class GlUIPictures : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    gl_rig::Options o;
+    o.api = GetParam();
+    GL_RIG_START(rig, o);
+    ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
+  }
+  gl_rig::Rig rig;
+};
 
 // A 16-bit picture after a larger 24-bit one gets a texture of its own
 // layout, which the host can lock at 16 bits to update it, and is drawn in
 // its own colours.
 TEST_P(GlUIPictures, ASixteenBitPictureAfterATwentyFourBitOneHasA16BitTexture) {
-  gl_rig::Rig rig;
-  gl_rig::Options o;
-  o.api = GetParam();
-  GL_RIG_START(rig, o);
-  ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
   const std::vector<uint8_t> red = [] {
     std::vector<uint8_t> p(32 * 32 * 3, 0);
     for (size_t i = 0; i < p.size(); i += 3) p[i] = 255;
@@ -163,11 +168,6 @@ TEST_P(GlUIPictures, ASixteenBitPictureAfterATwentyFourBitOneHasA16BitTexture) {
 }
 
 TEST_P(GlUIPictures, ElementPictureIsDrawnUprightInItsRectangle) {
-  gl_rig::Rig rig;
-  gl_rig::Options o;
-  o.api = GetParam();
-  GL_RIG_START(rig, o);
-  ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
   // 10 x 6 RGB picture: the top half red, the bottom half blue.
   std::vector<uint8_t> pixels(10 * 6 * 3);
   for (int y = 0; y < 6; ++y)
