@@ -155,6 +155,13 @@ struct LineParser {
       c.args.push_back(w[2]);
       return true;
     }
+    if (op == "read_back") {
+      int v = 0;
+      if (!count(3, 3, "gl_host read_back FORMAT")) return false;
+      if (!to_int(w[2], 0, 255, &v)) return fail("a read-back format is 0 to 255 (1 RGBA8, 2 RGB565)");
+      c.args.push_back(w[2]);
+      return true;
+    }
     if (op == "clear") {
       if (!count(2, 3, "gl_host clear [VALUE]")) return false;
       int v = 0;
