@@ -7,6 +7,8 @@ RGB565 copied by tmq_gl_BlendRGB565WithRGB565, then RGBA8 again, each onto
 the 16-bit window (target kind 2) with the blend value 0 and the answer 0.
 The host's calls (gl_host entries, op read_back) answer 0 for the formats 2
 and 1 and -1 for 3, which leaves RGB565 in force.
+GL draws the map at every host call and at the end (the last map_renderer
+entry before each names the GL renderer), so the frames are GL pictures.
 The frames of one view under the two formats (flat_rgba8 and flat_rgb565,
 flat_rgb565 and flat_refused, tilted_rgb565 and tilted_rgba8) show a map,
 not a black window (at most BLACK_SHARE of the map area black), and agree
@@ -71,6 +73,13 @@ def main():
                if e.get('kind') == 'gl_host' and e.get('op') == 'read_back']
     print('check_gl_read_back: the host set the format (asked, answer, in force): %s' % answers)
     if answers != [(2, 0, 2), (3, -1, 2), (1, 0, 1)]:
+        ok = False
+    renderers = [e for e in journal if e.get('kind') == 'map_renderer']
+    end = journal[-1]['t'] if journal else 0
+    moments = [e['t'] for e in journal if e.get('kind') == 'gl_host' and e.get('op') == 'read_back'] + [end]
+    drawn_by = [next((r.get('renderer') for r in reversed(renderers) if r['t'] <= t), None) for t in moments]
+    print('check_gl_read_back: the map renderer at the host calls and at the end: %s' % drawn_by)
+    if any(d != 'gl' for d in drawn_by):
         ok = False
     for first, second in PAIRS:
         total, apart, equal, black = compare(run, first, second)

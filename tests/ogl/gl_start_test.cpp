@@ -179,7 +179,9 @@ TEST(GlReInit, TheWrappersShaderChoiceStandsOverTheHosts) {
   rig.C()->vertexBinaryLength = rig.C()->fragmentBinaryLength = sizeof(kJunk);
   EXPECT_EQ(tmq_gl_ReInit(&rig.engine), -1);
   EXPECT_STREQ(rig.S()->error.function, "tmq_gl_LoadBinaryShader");
-  if (formats == 0) EXPECT_EQ(rig.S()->shader.program, 0);
+  if (formats == 0) {
+    EXPECT_EQ(rig.S()->shader.program, 0);
+  }
   rig.C()->binaryShaders = 0;
 }
 

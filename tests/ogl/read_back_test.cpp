@@ -125,7 +125,9 @@ TEST(ReadBackTargets, EveryFormatOntoEveryTargetKind) {
     EXPECT_EQ(tmq_gl_GetAndBlendGLBuffer(&rig.engine, &t), k.result) << int(k.format) << " onto " << int(k.kind);
     const uint8_t* p = &buffer[static_cast<size_t>(10 * 64 + 31) * bytes];
     for (int i = 0; i < bytes; ++i) EXPECT_EQ(p[i], k.pixel[i]) << int(k.format) << " onto " << int(k.kind) << " byte " << i;
-    if (k.result != 0) EXPECT_STREQ(rig.S()->error.function, "tmq_gl_GetAndBlendGLBuffer");
+    if (k.result != 0) {
+      EXPECT_STREQ(rig.S()->error.function, "tmq_gl_GetAndBlendGLBuffer");
+    }
     EXPECT_EQ(buffer[static_cast<size_t>(10 * 64 + 30) * bytes], 7);  // black: untouched
   }
 }
