@@ -41,6 +41,7 @@ class MapFrameHooksTest : public ::testing::Test {
     s_->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(Notify);
   }
   void TearDown() override {
+    tmq_tile_api_Free(renderer_.get());  // the tile context of a test that made one
     rig_.Release();
   }
   MapRig rig_;
