@@ -148,10 +148,21 @@ struct LineParser {
       }
       return true;
     }
-    if (op == "lighting") {
+    // The control parameters a host sets with one number.
+    static const struct {
+      const char* op;
+      int most;
+      const char* usage;
+      const char* range;
+    } kControls[] = {
+        {"lighting", 3, "gl_host lighting 0-3", "the lighting option is 0 to 3 (1 lights the models)"},
+        {"read_back", 255, "gl_host read_back FORMAT", "a read-back format is 0 to 255 (1 RGBA8, 2 RGB565)"},
+    };
+    for (const auto& control : kControls) {
+      if (op != control.op) continue;
       int v = 0;
-      if (!count(3, 3, "gl_host lighting 0-3")) return false;
-      if (!to_int(w[2], 0, 3, &v)) return fail("the lighting option is 0 to 3 (1 lights the models)");
+      if (!count(3, 3, control.usage)) return false;
+      if (!to_int(w[2], 0, control.most, &v)) return fail(control.range);
       c.args.push_back(w[2]);
       return true;
     }

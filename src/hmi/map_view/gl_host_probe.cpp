@@ -252,17 +252,35 @@ bool DrawAndReadBack(Result* out, Draw draw) {
   return true;
 }
 
-// The model lighting option (bits 4-5 of the GL option word) set through the
-// control parameters, as a host switches it.
+// One group of the control parameters set through slot 0, as a host sets
+// it, and the page drawn again; `fields` describes the outcome.
+template <typename Fields>
+bool SetControl(const TmqGlControlParams& record, uint32_t selector, Result* out, Fields fields) {
+  out->result = Slot<int (*)(const TmqGlControlParams*, uint32_t)>(kGlApiSetControlParam)(&record, selector);
+  out->fields = fields();
+  Redraw();
+  return true;
+}
+
+// The model lighting option (bits 4-5 of the GL option word).
 bool ModelLighting(const Call& c, Result* out) {
   if (c.values.empty()) return false;
   TmqGlControlParams record{};
   record.options = static_cast<uint32_t>(c.values[0] & 3) << 4;
-  out->result =
-      Slot<int (*)(const TmqGlControlParams*, uint32_t)>(kGlApiSetControlParam)(&record, TMQ_GL_SEL_MODEL_LIGHTING);
-  out->fields = Field("lighting", c.values[0] & 3);
-  Redraw();
-  return true;
+  return SetControl(record, TMQ_GL_SEL_MODEL_LIGHTING, out, [&] { return Field("lighting", c.values[0] & 3); });
+}
+
+// The read-back format (1 RGBA8, 2 RGB565): `format` the one asked,
+// `in_force` the one the GL side reads back in after the call (a refused
+// format keeps the old one).
+bool ReadBackFormat(const Call& c, Result* out) {
+  if (c.values.empty()) return false;
+  TmqGlControlParams record{};
+  record.readBackFormat = static_cast<uint8_t>(c.values[0]);
+  return SetControl(record, TMQ_GL_SEL_READ_BACK, out, [&] {
+    const TmqGlState* gl = tmq_gl_StateOf(tmq_hc_GetEngine());
+    return Field("format", c.values[0]) + Field("in_force", gl != nullptr ? gl->control.readBackFormat : 0);
+  });
 }
 
 // One 2-D UI element, of one colour or with the host's picture, drawn
@@ -375,6 +393,7 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "release") return NoArgument(kGlApiReleaseContext, out);
   if (c.op == "clear") return ClearSurface(c, out);
   if (c.op == "lighting") return ModelLighting(c, out);
+  if (c.op == "read_back") return ReadBackFormat(c, out);
   if (c.op == "reinit") return ReInit(out);
   if (c.op == "hooks") return TextureHooks(true, out);
   if (c.op == "hooks_off") return TextureHooks(false, out);
