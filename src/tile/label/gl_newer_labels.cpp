@@ -97,6 +97,51 @@ void CharScene(const TmqRoadNameLabel& it, int k, double* x, double* y, float* z
   *z = 0.0f;
 }
 
+// A character's filtered texture may reach a pixel past its box.
+constexpr int32_t kCharBleed = 1;
+
+// The screen rectangle (left, top, width, height) around a name's character
+// boxes, inside the view; false when none of it is.
+bool NameArea(const TmqTileView* v, const TmqRoadNameLabel& it, int32_t area[4]) {
+  const int n = std::min(it.CharCount(), kRoadNameChars);
+  int32_t l = v->screenRect.right + 1, t = v->screenRect.bottom + 1, r = v->screenRect.left - 1,
+          b = v->screenRect.top - 1;
+  for (int k = 0; k < n; ++k) {
+    const int32_t* c = it.charRects[k];
+    l = std::min(l, c[0] - kCharBleed), t = std::min(t, c[1] - kCharBleed);
+    r = std::max(r, c[2] + kCharBleed), b = std::max(b, c[3] + kCharBleed);
+  }
+  l = std::max<int32_t>(l, v->screenRect.left), t = std::max<int32_t>(t, v->screenRect.top);
+  r = std::min<int32_t>(r, v->screenRect.right), b = std::min<int32_t>(b, v->screenRect.bottom);
+  if (l > r || t > b) return false;
+  area[0] = l, area[1] = t, area[2] = r - l + 1, area[3] = b - t + 1;
+  return true;
+}
+
+// Where each character of a name drawn under the depth test showed: the
+// bounds of the pixels in and next to its box that the drawing changed
+// (`before` and `after` are the colours of `area`).
+void NoteSeenChars(TmqRoadNameLabel* it, const int32_t area[4], const std::vector<uint8_t>& before,
+                   const std::vector<uint8_t>& after) {
+  const int n = std::min(it->CharCount(), kRoadNameChars);
+  for (int k = 0; k < n; ++k) {
+    const int32_t* c = it->charRects[k];
+    int32_t* seen = it->seenRects[k];
+    seen[0] = seen[1] = 0, seen[2] = seen[3] = -1;
+    bool any = false;
+    for (int32_t y = std::max(c[1] - kCharBleed, area[1]); y <= std::min(c[3] + kCharBleed, area[1] + area[3] - 1); ++y)
+      for (int32_t x = std::max(c[0] - kCharBleed, area[0]); x <= std::min(c[2] + kCharBleed, area[0] + area[2] - 1);
+           ++x) {
+        const size_t at = (static_cast<size_t>(y - area[1]) * area[2] + (x - area[0])) * 4;
+        if (std::equal(before.begin() + at, before.begin() + at + 3, after.begin() + at)) continue;
+        if (!any) seen[0] = seen[2] = x, seen[1] = seen[3] = y;
+        seen[0] = std::min(seen[0], x), seen[1] = std::min(seen[1], y);
+        seen[2] = std::max(seen[2], x), seen[3] = std::max(seen[3], y);
+        any = true;
+      }
+  }
+}
+
 }  // namespace
 
 void tmq_tile_newlabel_CharBox(const TmqGlLabelDraw* d, const TmqTileView* v, const TmqRoadNameLabel& it, int k,
@@ -353,10 +398,12 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
   // depth test hides them where a building stands in front of them.
   const bool onGround = v->Kind() == kViewKindPerspective && d->gl->groundDepth != nullptr;
   bool grounded = false;
+  std::vector<uint8_t> before, after;
   int rc = 0;
   for (int i = 0; i < count && rc == 0; ++i) {
     TmqRoadNameLabel& it = s->lines[static_cast<size_t>(i)];
     if (label_state::visible(it.state) == 0) continue;
+    it.depthSeen = false;
     if (capacity < int64_t{it.width} * it.height) {
       Error(d, kLabelScratchTooSmall, __LINE__);
       continue;
@@ -395,9 +442,18 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
       it.state = (it.state & ~label_state::kTextureMask) | label_state::kTextureBuilt;
     }
     int order = 0;  // names do not overlap: each counts its own characters
+    // On the ground the depth test decides what shows of the name: the
+    // colours around it before and after it is drawn tell where it did.
+    int32_t area[4] = {};
+    const size_t bytes = onGround && NameArea(v, it, area) ? static_cast<size_t>(area[2]) * area[3] * 4 : 0;
+    before.resize(bytes), after.resize(bytes);
+    it.depthSeen = bytes > 0 && d->gl->readScreen != nullptr &&
+                   d->gl->readScreen(d->gl->gl, area[0], area[1], area[2], area[3], before.data());
     rc = tmq_tile_newlabel_DrawRoadChars(d, v, &it, onGround ? &order : nullptr);
     grounded = grounded || order > 0;
     if (rc != 0) break;
+    it.depthSeen = it.depthSeen && d->gl->readScreen(d->gl->gl, area[0], area[1], area[2], area[3], after.data());
+    if (it.depthSeen) NoteSeenChars(&it, area, before, after);
     it.state = (it.state & ~label_state::kVisibleMask) |
                (road_name_state::opacity(it.state) == 255 ? label_state::kDrawn : label_state::kFading);
   }
