@@ -92,7 +92,7 @@ WATER_MISSING = 0.05  # 0.004 now; 0.52 when the window was prepared at the coar
 CAR_APART = 2  # pixels; 52 when the raster window kept its perspective centre as anchor
 NAME_RATIO = 0.8  # 0.99 now; 0.61 when the pitched frame drew its names only on the frames that collected them
 NAME_PIXELS_BOXED = 300  # name-colour pixels inside the names' boxes of a snap
-NAME_PIXELS_BOXED_3D = 100  # 119 now, most names lying behind the buildings
+NAME_PIXELS_BOXED_3D = 100  # 904 now; 119 when the POI names stood 70 rows below their boxes
 # The snaps over which the symbols are checked: the switch they were taken
 # after (0 before the first), their view and rotation.
 SYMBOL_SNAPS = (('raster_heading', 4, 'flat', 90), ('gl_flat', 6, 'flat', 0), ('gl_3d', 2, '3d', 90),
