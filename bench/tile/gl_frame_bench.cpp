@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/gl_es2_fill.h"
 #include "core/core_block.h"
 #include "mapc/dataset_writer.h"
 #include "mapc/osm_reader.h"
@@ -34,13 +35,11 @@
 #include "tile/ogl/core/gl_state.h"
 #include "tile/renderer.h"
 
-extern "C" int qgl_enable(TmqGlContext* context, void* hostRecord);
-
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 480;
+constexpr int kWidth = bench::kGlSurfaceWidth, kHeight = bench::kGlSurfaceHeight;
 constexpr double kLat = 22.381, kLon = 114.188;
 constexpr uint8_t kAnyWindow = 3;
 constexpr int kSettleFrames = 200;
@@ -54,14 +53,6 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-int FillContext(TmqGlContext* c, void*) {
-  c->configValue = 0;  // OpenGL ES 2
-  c->surfaceWidth = kWidth;
-  c->surfaceHeight = kHeight;
-  qgl_enable(c, nullptr);
-  return c->mode != 0 ? 0 : -100;
 }
 
 struct View {
@@ -94,7 +85,7 @@ struct Bench {
     if (!map.Open(o, &err) || !map.Draw(o, &err)) return *why = err, 1;
     renderer = static_cast<TmqTileRenderer*>(map.renderer());
     engine.rendererRecord = renderer;
-    const int started = tmq_ui_GlStart(&engine, &FillContext, nullptr);
+    const int started = tmq_ui_GlStart(&engine, &bench::FillEs2Context, nullptr);
     if (started == -100) return *why = "EGL gives no OpenGL ES context here", 77;
     if (started != 0) return *why = "GL start failed with status " + std::to_string(started), 1;
     glStarted = true;

@@ -148,11 +148,43 @@ struct LineParser {
       }
       return true;
     }
-    if (op == "lighting") {
+    // The control parameters a host sets with one number.
+    static const struct {
+      const char* op;
+      int most;
+      const char* usage;
+      const char* range;
+    } kControls[] = {
+        {"lighting", 3, "gl_host lighting 0-3", "the lighting option is 0 to 3 (1 lights the models)"},
+        {"read_back", 255, "gl_host read_back FORMAT", "a read-back format is 0 to 255 (1 RGBA8, 2 RGB565)"},
+    };
+    for (const auto& control : kControls) {
+      if (op != control.op) continue;
       int v = 0;
-      if (!count(3, 3, "gl_host lighting 0-3")) return false;
-      if (!to_int(w[2], 0, 3, &v)) return fail("the lighting option is 0 to 3 (1 lights the models)");
+      if (!count(3, 3, control.usage)) return false;
+      if (!to_int(w[2], 0, control.most, &v)) return fail(control.range);
       c.args.push_back(w[2]);
+      return true;
+    }
+    if (op == "host_images") {
+      if (!count(3, 3, "gl_host host_images on|off")) return false;
+      if (w[2] != "on" && w[2] != "off") return fail("the UI textures' host images are on or off");
+      c.args.push_back(w[2] == "on" ? "1" : "0");
+      return true;
+    }
+    if (op == "view_scale") {
+      // The map module's GL view of the map window as a host asks for it at
+      // the GL frame's host drawing step: mode, camera (a pitch in degrees; -2
+      // with mode -2 the flat projection) and the two scales, in thousandths.
+      int mode = 0, camera = 0;
+      double sx = 0, sy = 0;
+      if (!count(6, 6, "gl_host view_scale MODE CAMERA SX SY")) return false;
+      if (!to_int(w[2], -2, 9, &mode) || !to_int(w[3], -2, 89, &camera))
+        return fail("the mode is -2 to 9 and the camera a pitch of -2 to 89 degrees");
+      if (!to_double(w[4], 0, 100, &sx) || !to_double(w[5], 0, 100, &sy))
+        return fail("a scale is a number from 0 to 100 (0 is refused by the map module)");
+      for (long v : {static_cast<long>(mode), static_cast<long>(camera), std::lround(sx * 1000), std::lround(sy * 1000)})
+        c.args.push_back(std::to_string(v));
       return true;
     }
     if (op == "clear") {
@@ -164,7 +196,7 @@ struct LineParser {
     }
     static const char* const kPlain[] = {"error",  "profile", "info",      "flush",   "release",
                                          "reinit", "hooks",   "hooks_off", "message", "message_clear",
-                                         "message_no_overlay",    "texture_update_hook"};
+                                         "message_no_overlay",    "texture_update_hook", "view_scale_off"};
     for (const char* plain : kPlain)
       if (op == plain) return count(2, 2, ("gl_host " + op).c_str());
     return fail("no GL facade operation \"" + op + "\"");

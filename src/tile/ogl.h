@@ -24,3 +24,6 @@
 
 // The vehicle placed on the 3-D road models and its placement parameters.
 #include "tile/ogl/road_models/vehicle_placement.h"
+
+// The host's drawing step of the GL map frame.
+#include "tile/ogl/scene/frame_host_drawing.h"

@@ -9,13 +9,18 @@ label's frame is wider than WIDEST (a name's frame follows its row's scale,
 kept to a readable size, never one that covers the screen). The tilted
 frames (snaps labels and labels_near) must show the plates: at least
 PLATE_PIXELS of the plate's fill and EDGE_PIXELS of its edge in the map area;
-the flat frame before the tilt (snap flat) shows next to none of them.
+the flat frame before the tilt (snap flat) shows next to none of them. The
+plates stand in their frames: of the plate's pixels below the sky band at
+least IN_FRAMES lie in the frames of the journal's building_labels entry in
+force at the snap (1.0 now; 0.01 and 0 when the quads were drawn as many rows
+below their frames as the tilted view starts below the screen's top).
 
 usage: check_gl_building_labels.py RUN_FOLDER_OR_JOURNAL
 """
+import os
 import sys
 
-from journey_check import after_touch, colour_counts, read_journal, run_folder, snap_measures
+from journey_check import after_touch, colour_counts, colour_near, read_journal, read_png, run_folder, snap_measures
 
 FRAMES = 2
 DRAWN = 1
@@ -24,9 +29,41 @@ AREA = (80, 70, 720, 380)  # the tilted map below its horizon, between the butto
 PLATE = ((255, 247, 214), (123, 93, 41))
 TOLERANCE = 10
 PLATE_PIXELS = 1000
-EDGE_PIXELS = 100
+EDGE_PIXELS = 50  # 65 in labels_near, whose plates are small, now that they stand in their frames
+IN_FRAMES = 0.9
+SKY_ROWS = 70  # the tilted map's top row on the map page
 FLAT_PIXELS = 100
 WIDEST = 400
+
+
+def in_frames(path, frames):
+    """The share of the plate's pixels below the sky band that lie in the frames."""
+    rows = read_png(path)[2]
+    inside = total = 0
+    for y in range(SKY_ROWS, len(rows)):
+        for x in range(len(rows[0])):
+            if any(colour_near(rows[y][x][:3], c, TOLERANCE) for c in PLATE):
+                total += 1
+                inside += any(f[0] <= x <= f[2] and f[1] <= y <= f[3] for f in frames)
+    return inside / float(max(total, 1)), total
+
+
+def plates_in_their_frames(run, events):
+    """Each tilted snap's plates lie in the frames the journal gives at the snap."""
+    ok = True
+    zoom = next((i for i, e in enumerate(events) if e.get('kind') == 'touch' and e.get('control') == 'btnZoomIn'),
+                len(events))
+    for snap, spell in (('labels', events[:zoom]), ('labels_near', events[zoom:])):
+        entries = [e for e in spell if e.get('kind') == 'building_labels' and e.get('at')]
+        if not entries:
+            print('check_gl_building_labels: %s: no building_labels entry with frames' % snap)
+            ok = False
+            continue
+        share, total = in_frames(os.path.join(run, snap + '.png'), entries[-1]['at'])
+        print('check_gl_building_labels: %s: %.2f of %d plate pixels in the %d frames' %
+              (snap, share, total, len(entries[-1]['at'])))
+        ok = ok and share >= IN_FRAMES
+    return ok
 
 
 def main():
@@ -56,6 +93,7 @@ def main():
             ok = False
     if sum(frames['flat']) > FLAT_PIXELS:
         ok = False
+    ok = plates_in_their_frames(run, events) and ok
     return 0 if ok else 1
 
 

@@ -58,7 +58,17 @@ names' character boxes (the last road_name_boxes of the entry's names),
 the pixels the names changed (gl_3d against gl_3d_unnamed, the same view with
 the road names switched off) are at least ROAD_NAME_PIXELS, and at most
 ON_BUILDINGS of them lie where gl_3d_unnamed shows a building's roof or wall
-(a road name on a grey bridge is on its road).
+(a road name on a grey bridge is on its road). A character keeps the symbols
+off only where it shows: of the character boxes in the map area at least
+CHARS_SHOWN hold a pixel the names changed (1.00 now; 0.45 when a character
+behind a building kept its whole box).
+
+In the tilted snaps (gl_3d, raster_3d) each box of a POI name the symbols
+keep off (the entry's names before the road names' characters) that lies in
+the map area by at least BOX_IN_AREA pixels holds at least BOX_NAME_PIXELS
+pixels of the names' colour: the name is drawn in its box (none when the
+quads were drawn as many rows below their boxes as the view starts below the
+screen's top).
 
 usage: check_gl_raster_3d.py RUN_FOLDER_OR_JOURNAL
 """
@@ -82,7 +92,7 @@ WATER_MISSING = 0.05  # 0.004 now; 0.52 when the window was prepared at the coar
 CAR_APART = 2  # pixels; 52 when the raster window kept its perspective centre as anchor
 NAME_RATIO = 0.8  # 0.99 now; 0.61 when the pitched frame drew its names only on the frames that collected them
 NAME_PIXELS_BOXED = 300  # name-colour pixels inside the names' boxes of a snap
-NAME_PIXELS_BOXED_3D = 100  # 119 now, most names lying behind the buildings
+NAME_PIXELS_BOXED_3D = 100  # 904 now; 119 when the POI names stood 70 rows below their boxes
 # The snaps over which the symbols are checked: the switch they were taken
 # after (0 before the first), their view and rotation.
 SYMBOL_SNAPS = (('raster_heading', 4, 'flat', 90), ('gl_flat', 6, 'flat', 0), ('gl_3d', 2, '3d', 90),
@@ -90,6 +100,9 @@ SYMBOL_SNAPS = (('raster_heading', 4, 'flat', 90), ('gl_flat', 6, 'flat', 0), ('
 ROAD_NAME_PIXELS = 100  # 678 now; 1,274 when the names were drawn over the buildings
 ON_BUILDINGS = 10  # 0 now; 475 when the names were drawn over the buildings
 BUILDING_FACES = ((0xce, 0xcf, 0xce), (0xb5, 0xb2, 0xb5))  # the buildings' roofs and walls in the 16-bit frame
+CHARS_SHOWN = 0.8
+BOX_IN_AREA = 200
+BOX_NAME_PIXELS = 40  # 296 and 232 now in the one box of the map area; 0 when the name stood 70 rows below it
 WHO = 'check_gl_raster_3d'
 
 
@@ -195,6 +208,30 @@ def standing(p):
     return tuple(p[:3]) in BUILDING_FACES
 
 
+def in_area(box):
+    """The pixels of a box inside the tilted map area."""
+    left, top, right, bottom = AREA_3D
+    return max(0, min(box[2] + 1, right) - max(box[0], left)) * max(0, min(box[3] + 1, bottom) - max(box[1], top))
+
+
+def poi_names_in_their_boxes(run, events):
+    """In the tilted snaps every POI name box in the map area shows its name."""
+    ok = True
+    for snap, spell, view, rotation in SYMBOL_SNAPS:
+        e = symbols_at_snap(events, spell, view, rotation) if view == '3d' else None
+        if e is None:
+            continue
+        names = e.get('names', [])
+        boxes = [b for b in names[:len(names) - e.get('road_name_boxes', 0)] if in_area(b) >= BOX_IN_AREA]
+        rows = read_png(os.path.join(run, snap + '.png'))[2]
+        counts = [sum(1 for y in range(max(b[1], 0), min(b[3] + 1, len(rows)))
+                      for x in range(max(b[0], 0), min(b[2] + 1, len(rows[0]))) if name_pixel(rows[y][x]))
+                  for b in boxes]
+        print('%s: %s: name-colour pixels in the %d POI name boxes of the map area: %s' % (WHO, snap, len(boxes), counts))
+        ok = ok and bool(boxes) and min(counts) >= BOX_NAME_PIXELS
+    return ok
+
+
 def road_names_behind_buildings(run, events):
     """The tilted road names of gl_3d lie on the ground: a building in front of them hides them."""
     e = symbols_at_snap(events, 2, '3d', 90)
@@ -212,7 +249,14 @@ def road_names_behind_buildings(run, events):
     on_buildings = sum(1 for x, y in changed if standing(bare[y][x]))
     print('%s: gl_3d: %d road-name character boxes, %d pixels the names changed, %d of them on buildings' %
           (WHO, len(boxes), len(changed), on_buildings))
-    return len(changed) >= ROAD_NAME_PIXELS and on_buildings <= ON_BUILDINGS
+    mapped = [b for b in boxes if in_area(b) > 0]
+    shown = sum(1 for b in mapped if any(named[y][x][:3] != bare[y][x][:3]
+                                         for y in range(max(b[1], 0), min(b[3] + 1, height))
+                                         for x in range(max(b[0], 0), min(b[2] + 1, width))))
+    share = shown / float(max(len(mapped), 1))
+    print('%s: gl_3d: %d of the %d character boxes in the map area show their character (%.2f)' %
+          (WHO, shown, len(mapped), share))
+    return len(changed) >= ROAD_NAME_PIXELS and on_buildings <= ON_BUILDINGS and mapped and share >= CHARS_SHOWN
 
 
 def main():
@@ -249,6 +293,7 @@ def main():
     ok = same_roads(run, 'soft_heading', 'raster_heading', MISSING_SHARE_TURNED, MISSING_SHARE_GL, WHO) and ok
     ok = symbols_keep_off_names(run, events) and ok
     ok = road_names_behind_buildings(run, events) and ok
+    ok = poi_names_in_their_boxes(run, events) and ok
     return 0 if ok else 1
 
 

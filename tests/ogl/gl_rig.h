@@ -35,6 +35,7 @@ struct Options {
   uint8_t forceMode = 0;       // non-zero: the context mode after the wrapper's fill
   bool binaryShaders = false;  // build from (broken) binaries instead of the sources
   TmqGlTranslateFn translate = nullptr;
+  bool noHostImages = false;  // the wrapper's option bit 0 cleared, as on a display without them
 };
 
 inline Options& Pending() {
@@ -50,6 +51,7 @@ inline int Fill(TmqGlContext* c, void*) {
   qgl_enable(c, nullptr);
   if (c->mode == 0) return -100;  // EGL gave no context
   if (o.forceMode != 0) c->mode = o.forceMode;
+  if (o.noHostImages) c->options &= ~kGlOptionSharedImages;
   if (o.binaryShaders) {
     static const uint8_t kJunk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     c->binaryShaders = 1;

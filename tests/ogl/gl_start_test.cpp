@@ -152,6 +152,39 @@ TEST(GlReInit, EmptiesTheManagersAndStillDraws) {
   gl_rig::ExpectNear(rig.Pixel(10, 10), {0, 255, 0, 255}, 2);
 }
 
+// The program comes from the wrapper's binaries or the built-in sources, as
+// the wrapper chose, also when GL starts again: a host that set the
+// shader-source bits to 0 (host binaries) through the control parameters,
+// with a wrapper that gave no binaries, still gets the built-in program, and
+// GL, which lists no binary format here, is never asked for binaries.
+TEST(GlReInit, TheWrappersShaderChoiceStandsOverTheHosts) {
+  Rig rig;
+  GL_RIG_START(rig);
+  int32_t formats = -1;
+  gl::GetIntegerv(rig.C(), gl_enum::kNumShaderBinaryFormats, &formats);
+  TmqGlControlParams record{};
+  record.options = 0;
+  ASSERT_EQ(tmq_gl_SetContrlParam(&rig.engine, &record, TMQ_GL_SEL_SHADER_SOURCE), 0);
+  EXPECT_EQ(rig.S()->control.options & kGlOptShaderSourceMask, 0u);
+  rig.S()->error.set = 0;
+  ASSERT_EQ(tmq_gl_ReInit(&rig.engine), 0);
+  EXPECT_EQ(rig.S()->error.set, 0) << rig.S()->error.function;
+  EXPECT_GT(rig.S()->shader.program, 0);
+  EXPECT_EQ(rig.S()->shader.mvMatrix, -1);  // the built-in sources'
+  EXPECT_EQ(rig.S()->control.options & kGlOptShaderSourceMask, 1u);
+  // The wrapper's own binaries, where GL takes none: the load refuses them and names itself.
+  static const uint8_t kJunk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  rig.C()->binaryShaders = 1;
+  rig.C()->vertexBinary = rig.C()->fragmentBinary = kJunk;
+  rig.C()->vertexBinaryLength = rig.C()->fragmentBinaryLength = sizeof(kJunk);
+  EXPECT_EQ(tmq_gl_ReInit(&rig.engine), -1);
+  EXPECT_STREQ(rig.S()->error.function, "tmq_gl_LoadBinaryShader");
+  if (formats == 0) {
+    EXPECT_EQ(rig.S()->shader.program, 0);
+  }
+  rig.C()->binaryShaders = 0;
+}
+
 TEST(GlWrapper, SurfaceCanBeReplacedBySize) {
   Rig rig;
   GL_RIG_START(rig);

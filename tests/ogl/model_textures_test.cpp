@@ -321,7 +321,7 @@ TEST(GlCachedTextures, ACachedTextureTakenInAFrameIsNeitherOverwrittenNorEvicted
     EXPECT_LE(m.bytesInUse, m.budget);
     ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
     tmq_gl_Begin2DProjection(&rig.engine);
-    for (const auto& [texture, left] : {std::pair{cached.texture, 10}, std::pair{fresh.texture, 30}}) {
+    for (const auto& [texture, left] : {std::pair{cached.texture, 10.0f}, std::pair{fresh.texture, 30.0f}}) {
       const TmqGlQuadRect quad{left, 10, left + 10, 20};  // y up
       ASSERT_EQ(
           tmq_gl_DrawTileQuadBlended(&rig.engine, &quad, 0, 0, 0, 8, 8, 255, 8u << 4 | 8u << 18 | 4u, texture, false),

@@ -2,6 +2,7 @@
 // anchor, the three blends, and targets smaller than the surface.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "fake_gl.h"
@@ -85,6 +86,70 @@ TEST(ReadBackTargets, ThirtyTwoBitTargetsTakeTheirByteOrder) {
     EXPECT_EQ(p[3], 255);
     EXPECT_EQ(buffer[static_cast<size_t>(10 * 64 + 30) * 4], 7);  // black: untouched
   }
+}
+
+// Each read-back format onto each target kind, of one orange pixel (255,
+// 130, 66 on the RGB565 surface: 31, 32, 8 in its channels) at the anchor
+// column: the blend the pair takes, or the refusal, recorded.
+TEST(ReadBackTargets, EveryFormatOntoEveryTargetKind) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  struct Case {
+    uint8_t format, kind;
+    int result;
+    std::array<uint8_t, 4> pixel;  // the target pixel's bytes after the blend
+  };
+  const uint16_t orange = 31 << 11 | 32 << 5 | 8;
+  const uint8_t lo = orange & 0xFF, hi = orange >> 8;
+  const Case cases[] = {
+      {1, 2, 0, {lo, hi, 7, 7}},      // RGBA8 onto RGB565 by shifts
+      {2, 2, 0, {lo, hi, 7, 7}},      // RGB565 copied
+      {1, 1, 0, {254, 129, 65, 255}}, // RGBA8 onto red, green, blue, alpha, by the source's alpha
+      {1, 5, 0, {65, 129, 254, 255}}, // and onto blue, green, red, alpha
+      {2, 1, -1, {7, 7, 7, 7}},       // a 32-bit target takes RGBA8 only
+      {2, 5, -1, {7, 7, 7, 7}},
+  };
+  for (const Case& k : cases) {
+    SetUpFrame(rig, k.format);
+    RedColumn(rig, 31);
+    gl::Enable(rig.C(), gl_enum::kScissorTest);
+    gl::Scissor(rig.C(), 31, 0, 1, 64);
+    rig.ClearTo(1.0f, 0.5f, 0.25f, 1);
+    gl::Disable(rig.C(), gl_enum::kScissorTest);
+    const int bytes = k.kind == 2 ? 2 : 4;
+    std::vector<uint8_t> buffer(static_cast<size_t>(64) * 64 * bytes, 7);
+    TmqGlBlendTarget t{};
+    t.kind = k.kind, t.width = 64, t.height = 64, t.buffer = buffer.data();
+    t.left = 0, t.top = 0, t.right = 63, t.bottom = 63, t.anchorX = 32, t.anchorY = 32;
+    rig.S()->error.set = 0;
+    EXPECT_EQ(tmq_gl_GetAndBlendGLBuffer(&rig.engine, &t), k.result) << int(k.format) << " onto " << int(k.kind);
+    const uint8_t* p = &buffer[static_cast<size_t>(10 * 64 + 31) * bytes];
+    for (int i = 0; i < bytes; ++i) EXPECT_EQ(p[i], k.pixel[i]) << int(k.format) << " onto " << int(k.kind) << " byte " << i;
+    if (k.result != 0) {
+      EXPECT_STREQ(rig.S()->error.function, "tmq_gl_GetAndBlendGLBuffer");
+    }
+    EXPECT_EQ(buffer[static_cast<size_t>(10 * 64 + 30) * bytes], 7);  // black: untouched
+  }
+}
+
+// The surface reads back in RGB565 as it is: GL names it the implementation's
+// own read format, and the RGB565 read of a colour agrees with the RGBA8 read.
+TEST(ReadBackTargets, TheSurfaceReadsBackInRgb565AsItIs) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  TmqGlContext* c = rig.C();
+  int32_t format = 0, type = 0;
+  gl::GetIntegerv(c, 0x8B9B, &format);  // GL_IMPLEMENTATION_COLOR_READ_FORMAT
+  gl::GetIntegerv(c, 0x8B9A, &type);    // GL_IMPLEMENTATION_COLOR_READ_TYPE
+  EXPECT_EQ(static_cast<uint32_t>(format), gl_enum::kRgb);
+  EXPECT_EQ(static_cast<uint32_t>(type), gl_enum::kUnsignedShort565);
+  rig.ClearTo(1.0f, 0.5f, 0.25f, 1);
+  uint16_t packed = 0;
+  gl::ReadPixels(c, 0, 0, 1, 1, gl_enum::kRgb, gl_enum::kUnsignedShort565, &packed);
+  EXPECT_EQ(gl::GetError(c), 0u);
+  const std::array<uint8_t, 4> bytes = rig.Pixel(0, 0);
+  EXPECT_EQ(packed, static_cast<uint16_t>((bytes[0] >> 3) << 11 | (bytes[1] >> 2) << 5 | (bytes[2] >> 3)));
+  EXPECT_EQ(packed >> 11, 31);
 }
 
 TEST(ReadBackTargets, RefusalsAndTheEmptyBlend) {

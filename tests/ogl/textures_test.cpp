@@ -132,7 +132,7 @@ TEST(GlTexManager, AnEvictedTextureKeepsItsPictureUntilTheFrameEnds) {
     const int rc = tmq_gl_BindTexInManager(rig.C(), &r, pixels.data(), &id);
     return std::make_pair(rc, id);
   };
-  auto draw = [&](uint32_t id, int left) {
+  auto draw = [&](uint32_t id, float left) {
     const TmqGlQuadRect quad{left, 10, left + 10, 20};  // y up
     return tmq_gl_DrawTileQuadBlended(&rig.engine, &quad, 0, 0, 0, 8, 8, 255, 8u << 4 | 8u << 18 | 4u, id, false);
   };

@@ -107,14 +107,67 @@ TEST(GlUITextures, MemoryIsFreedForANewPictureAndReleaseStartsAgain) {
   EXPECT_EQ(tmq_gl_GetUITextureIdx(m.g.c, &b), 0);
 }
 
-class GlUIPictures : public ::testing::TestWithParam<int> {};
+// A live slot is reused only for a picture of its own pixel kind: GL takes a
+// picture into a texture only in the layout the texture was defined in.
+TEST(GlUITextures, ASlotIsReusedOnlyForAPictureOfItsOwnKind) {
+  const uint8_t kinds[] = {kGlUIRgb, kGlUIRgba, kGlUIRgb565};
+  for (const uint8_t slotKind : kinds)
+    for (const uint8_t requestKind : kinds) {
+      SCOPED_TRACE(::testing::Message() << "slot kind " << int{slotKind} << ", picture kind " << int{requestKind});
+      Manager m;
+      const TmqGlUIImage big = m.Image(1, 64, 64, slotKind);
+      ASSERT_EQ(tmq_gl_GetUITextureIdx(m.g.c, &big), 0);
+      const TmqGlUIImage small = m.Image(2, 16, 16, requestKind);
+      const int slot = tmq_gl_GetUITextureIdx(m.g.c, &small);
+      EXPECT_EQ(slot, slotKind == requestKind ? 0 : 1);
+      EXPECT_EQ(tmq_gl_UITextureKind(m.M().slots[slot].flags), requestKind);
+    }
+}
+
+// A started GL context of the flavour of the parameter, its surface cleared.
+class GlUIPictures : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    gl_rig::Options o;
+    o.api = GetParam();
+    GL_RIG_START(rig, o);
+    ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
+  }
+  gl_rig::Rig rig;
+};
+
+// A 16-bit picture after a larger 24-bit one gets a texture of its own
+// layout, which the host can lock at 16 bits to update it, and is drawn in
+// its own colours.
+TEST_P(GlUIPictures, ASixteenBitPictureAfterATwentyFourBitOneHasA16BitTexture) {
+  const std::vector<uint8_t> red = [] {
+    std::vector<uint8_t> p(32 * 32 * 3, 0);
+    for (size_t i = 0; i < p.size(); i += 3) p[i] = 255;
+    return p;
+  }();
+  const std::vector<uint16_t> green(16 * 16, 0x07E0);
+  const TmqGlUIImage first{kGlUIRgb, 0, 32, 32, 51, 32 * 32 * 3, red.data()};
+  const TmqGlUIImage second{kGlUIRgb565, 0, 16, 16, 52, 16 * 16 * 2, green.data()};
+  TmqGlUiElement a{{0, 0, 32, 32}, {255, 255, 255, 255}, 51, &first};
+  TmqGlUiElement b{{32, 32, 16, 16}, {255, 255, 255, 255}, 52, &second};
+  ASSERT_EQ(tmq_gl_Draw2DUI(&rig.engine, 1, &a), 0);
+  ASSERT_EQ(tmq_gl_Draw2DUI(&rig.engine, 1, &b), 0);
+  gl_rig::ExpectRgb(rig.Pixel(16, 16), {255, 0, 0}, 4);
+  gl_rig::ExpectRgb(rig.Pixel(40, 40), {0, 255, 0}, 4);
+  const int slot = tmq_gl_FindUITextureByKey(&rig.S()->uiTextures, 52);
+  ASSERT_GE(slot, 0);
+  TmqGlContext* c = rig.C();
+  const uint32_t texture = rig.S()->uiTextures.slots[slot].texture;
+  int32_t w = 0, h = 0, bits = 0, rowBytes = 0;
+  void* pixels = nullptr;
+  ASSERT_EQ(c->lockTexture(c, texture, &w, &h, &bits, &rowBytes, &pixels), 0);
+  EXPECT_EQ(bits, 16);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(c->unlockTexture(c, texture), 0);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
+}
 
 TEST_P(GlUIPictures, ElementPictureIsDrawnUprightInItsRectangle) {
-  gl_rig::Rig rig;
-  gl_rig::Options o;
-  o.api = GetParam();
-  GL_RIG_START(rig, o);
-  ASSERT_EQ(tmq_gl_ClearSurface(&rig.engine), 0);
   // 10 x 6 RGB picture: the top half red, the bottom half blue.
   std::vector<uint8_t> pixels(10 * 6 * 3);
   for (int y = 0; y < 6; ++y)

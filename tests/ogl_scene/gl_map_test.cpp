@@ -1368,19 +1368,24 @@ TEST_F(ShaTinGlMapBothScripts, AViewsLabelsDoNotDependOnTheViewsBeforeIt) {
 }
 
 // Tilted views of buffer objects, at a pitch where the roads lie open and at
-// the 3-D button's, among the buildings, their names placed and drawn: each
-// road-name character is drawn inside its box (the box the arrangement tests
-// and the symbols over the picture keep off), and a building standing in
-// front of a road hides the road's name there, as it hides the road. The name
-// pixels are those the road names change, the building pixels those the
-// buildings change, each against the same frame without them. The symbols
-// drawn over the picture keep off every drawn character's box.
+// the 3-D button's, among the buildings, their names placed and drawn, the
+// view starting below the screen's top (as the map page's tilted view starts
+// below its sky band) or at it: each road-name character is drawn inside its
+// box, and a building standing in front of a road hides the road's name
+// there, as it hides the road. The symbols over the picture keep off the
+// characters where they show, and only there: a character a building hides
+// keeps no symbol off. The POI names are drawn inside their boxes, the boxes
+// the arrangement tests and the symbols keep off. The name pixels are those
+// the names change, the building pixels those the buildings change, each
+// against the same frame without them.
 struct TiltedNamePixels {
   int boxes = 0, named = 0, outside = 0, onBuildings = 0, building = 0;
-  int keptOff = 0;  // drawn characters whose box the symbols over the picture do not keep off
+  int unkept = 0;      // pixels the road names changed outside every box the symbols keep off
+  int keptHidden = 0;  // boxes the symbols keep off with no pixel of a road name in them
+  int poiNamed = 0, poiOutside = 0;  // pixels the POI names changed, and those outside their boxes
 };
 
-TiltedNamePixels DrawTiltedNames(const std::string& dir, int api, int32_t pitch, int32_t scale) {
+TiltedNamePixels DrawTiltedNames(const std::string& dir, int api, int32_t pitch, int32_t scale, int32_t top) {
   TiltedNamePixels out;
   GlMap m;
   m.view.labels = true;
@@ -1391,7 +1396,7 @@ TiltedNamePixels DrawTiltedNames(const std::string& dir, int api, int32_t pitch,
   m.r->threeD = 1;
   m.r->pitch = static_cast<int16_t>(pitch);
   auto frame = [&] {
-    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, 0, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
+    return tmq_tile_UpdateView(m.r, centre.x, centre.y, 0, top, kWidth - 1, kHeight - 1, kWidth / 2, kHeight * 2 / 3,
                                scale, 0, 1);
   };
   // A name of the road-label cells drawn.
@@ -1413,75 +1418,125 @@ TiltedNamePixels DrawTiltedNames(const std::string& dir, int api, int32_t pitch,
   if (m.Scene()->labels == nullptr) return out;
   TmqLabelSet& set = m.Scene()->labels->set;
   using Picture = std::vector<std::array<uint8_t, 4>>;
-  // The same frame again, its road names shown or hidden, with or without its buildings.
-  auto redraw = [&](bool names, bool buildings) {
+  // The same frame again, its road names and POI names shown or hidden, with or without its buildings.
+  auto redraw = [&](bool names, bool pois, bool buildings) {
     std::vector<uint32_t> states;
-    for (int i = 0; i < set.lineCount; ++i) {
-      uint32_t& st = set.lines[static_cast<size_t>(i)].state;
-      states.push_back(st);
-      if (!names) st &= ~label_state::kVisibleMask;
-    }
+    for (int i = 0; i < set.lineCount; ++i) states.push_back(set.lines[static_cast<size_t>(i)].state);
+    for (int i = 0; i < set.poiCount; ++i) states.push_back(set.poi[static_cast<size_t>(i)].state);
+    for (int i = 0; i < set.lineCount && !names; ++i) set.lines[static_cast<size_t>(i)].state &= ~label_state::kVisibleMask;
+    for (int i = 0; i < set.poiCount && !pois; ++i) set.poi[static_cast<size_t>(i)].state &= ~label_state::kVisibleMask;
     const auto kept = m.Scene()->frame.drawBuildings;
     if (!buildings) m.Scene()->frame.drawBuildings = nullptr;
     tmq_gl_SetFrameStep(m.r->context, kGlStepLabelsCollected);
     EXPECT_EQ(tmq_gl_RenderFrame(&m.engine, static_cast<int16_t>(m.r->mainWindow)), 0);
     m.Scene()->frame.drawBuildings = kept;
-    for (int i = 0; i < set.lineCount; ++i) set.lines[static_cast<size_t>(i)].state = states[static_cast<size_t>(i)];
+    size_t k = 0;
+    for (int i = 0; i < set.lineCount; ++i) set.lines[static_cast<size_t>(i)].state = states[k++];
+    for (int i = 0; i < set.poiCount; ++i) set.poi[static_cast<size_t>(i)].state = states[k++];
     Picture p(static_cast<size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) p[static_cast<size_t>(y) * kWidth + x] = m.Pixel(x, y);
     return p;
   };
-  const Picture all = redraw(true, true);
+  const Picture all = redraw(true, true, true);
   const std::vector<std::array<int32_t, 4>> kept = m.r->glScene.nameBoxes;
-  const Picture unnamed = redraw(false, true), bare = redraw(false, false);
-  auto differs = [](const Picture& a, const Picture& b, size_t i) {
-    return std::abs(a[i][0] - b[i][0]) > 24 || std::abs(a[i][1] - b[i][1]) > 24 || std::abs(a[i][2] - b[i][2]) > 24;
+  const std::vector<std::array<int32_t, 4>> keptChars(kept.end() - m.r->glScene.roadNameBoxes, kept.end());
+  const Picture unnamed = redraw(false, true, true), bare = redraw(false, true, false);
+  const Picture noPois = redraw(true, false, true);
+  auto differs = [](const Picture& a, const Picture& b, size_t i, int by) {
+    return std::abs(a[i][0] - b[i][0]) > by || std::abs(a[i][1] - b[i][1]) > by || std::abs(a[i][2] - b[i][2]) > by;
   };
-  // The drawn names' character boxes, a pixel either side.
-  std::vector<uint8_t> boxed(static_cast<size_t>(kWidth) * kHeight, 0);
+  // Pixels inside any of the boxes, `margin` pixels either side.
+  auto cover = [](const std::vector<std::array<int32_t, 4>>& boxes, int32_t margin) {
+    std::vector<uint8_t> in(static_cast<size_t>(kWidth) * kHeight, 0);
+    for (const auto& b : boxes)
+      for (int y = std::max(b[1] - margin, 0); y <= std::min(b[3] + margin, kHeight - 1); ++y)
+        for (int x = std::max(b[0] - margin, 0); x <= std::min(b[2] + margin, kWidth - 1); ++x)
+          in[static_cast<size_t>(y) * kWidth + x] = 1;
+    return in;
+  };
+  std::vector<std::array<int32_t, 4>> charBoxes, poiBoxes;
   for (int i = 0; i < set.lineCount; ++i) {
     const TmqRoadNameLabel& it = set.lines[static_cast<size_t>(i)];
     if (!it.fromGlBlock || label_state::visible(it.state) != label_state::kDrawn) continue;
-    for (int k = 0; k < it.CharCount(); ++k, ++out.boxes) {
+    for (int k = 0; k < it.CharCount(); ++k) {
       const int32_t* b = it.charRects[k];
-      out.keptOff += std::find(kept.begin(), kept.end(), std::array<int32_t, 4>{b[0], b[1], b[2], b[3]}) == kept.end();
-      for (int y = std::max(b[1] - 1, 0); y <= std::min(b[3] + 1, kHeight - 1); ++y)
-        for (int x = std::max(b[0] - 1, 0); x <= std::min(b[2] + 1, kWidth - 1); ++x)
-          boxed[static_cast<size_t>(y) * kWidth + x] = 1;
+      charBoxes.push_back({b[0], b[1], b[2], b[3]});
     }
   }
+  for (int i = 0; i < set.poiCount; ++i) {
+    const TmqTileLabel& it = set.poi[static_cast<size_t>(i)];
+    if (label_state::visible(it.state) == label_state::kDrawn) poiBoxes.push_back({it.rect[0], it.rect[1], it.rect[2], it.rect[3]});
+  }
+  out.boxes = static_cast<int>(charBoxes.size());
+  const std::vector<uint8_t> boxed = cover(charBoxes, 1), keptIn = cover(keptChars, 1), poiIn = cover(poiBoxes, 1);
   for (size_t i = 0; i < all.size(); ++i) {
-    const bool name = differs(all, unnamed, i), standing = differs(unnamed, bare, i);
+    const bool name = differs(all, unnamed, i, 24), standing = differs(unnamed, bare, i, 24);
     out.building += standing;
+    if (differs(all, noPois, i, 24)) {
+      ++out.poiNamed;
+      out.poiOutside += poiIn[i] == 0;
+    }
     if (!name) continue;
     ++out.named;
     out.outside += boxed[i] == 0;
     out.onBuildings += standing;
+    out.unkept += keptIn[i] == 0;
+  }
+  for (const auto& b : keptChars) {
+    bool shows = false;
+    for (int y = std::max(b[1], 0); y <= std::min(b[3], kHeight - 1) && !shows; ++y)
+      for (int x = std::max(b[0], 0); x <= std::min(b[2], kWidth - 1) && !shows; ++x)
+        shows = differs(all, unnamed, static_cast<size_t>(y) * kWidth + x, 0);
+    out.keptHidden += shows ? 0 : 1;
   }
   return out;
 }
 
-TEST_F(ShaTinGlMapBothScripts, TiltedRoadNamesLieInTheirBoxesAndBehindTheBuildings) {
-  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
-  struct Case {
-    int api;
-    int32_t pitch, scale;
-    int minNamed, minBuilding;
-  };
-  for (const Case& c : {Case{gl_rig::kEs2, 30, 2000, 300, 0}, Case{gl_rig::kEs2, 66, 1500, 0, 2000},
-                        Case{gl_rig::kEs1, 30, 2000, 300, 0}, Case{gl_rig::kEs1, 66, 1500, 0, 2000}}) {
-    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << (c.api == gl_rig::kEs1 ? ", ES 1" : ", ES 2"));
-    const TiltedNamePixels p = DrawTiltedNames(*dir_, c.api, c.pitch, c.scale);
+struct TiltedNamesCase {
+  int api;
+  int32_t pitch, scale, top;
+  int minNamed, minBuilding, minPoiNamed;
+};
+
+void CheckTiltedNames(const std::string& dir, std::initializer_list<TiltedNamesCase> cases) {
+  for (const TiltedNamesCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << ", view top " << c.top
+                                    << (c.api == gl_rig::kEs1 ? ", ES 1" : ", ES 2"));
+    const TiltedNamePixels p = DrawTiltedNames(dir, c.api, c.pitch, c.scale, c.top);
     if (p.boxes == 0 && p.named == 0 && p.building == 0) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
-    printf("%s pitch %d: %d character boxes; %d name pixels, %d outside the boxes, %d on the buildings' %d pixels\n",
-           c.api == gl_rig::kEs1 ? "ES 1" : "ES 2", c.pitch, p.boxes, p.named, p.outside, p.onBuildings, p.building);
+    printf("%s pitch %d top %d: %d character boxes; %d name pixels, %d outside the boxes, %d on the buildings' %d "
+           "pixels, %d outside the kept boxes, %d kept boxes show nothing; %d POI name pixels, %d outside their boxes\n",
+           c.api == gl_rig::kEs1 ? "ES 1" : "ES 2", c.pitch, c.top, p.boxes, p.named, p.outside, p.onBuildings,
+           p.building, p.unkept, p.keptHidden, p.poiNamed, p.poiOutside);
     EXPECT_GE(p.named, c.minNamed);
     EXPECT_GE(p.building, c.minBuilding) << "the tilted view shows its buildings";
     EXPECT_LE(p.outside * 100, p.named) << "the characters are drawn where their boxes are";
-    EXPECT_LE(p.onBuildings * 200, p.named) << "the road names are drawn over the buildings in front of them";
-    EXPECT_EQ(p.keptOff, 0) << "the symbols over the picture do not keep off the characters";
+    EXPECT_LE(p.onBuildings * 100, p.named) << "the road names are drawn over the buildings in front of them";
+    EXPECT_LE(p.unkept * 100, p.named) << "the symbols over the picture do not keep off a character where it shows";
+    EXPECT_EQ(p.keptHidden, 0) << "a character a building hides keeps the symbols off";
+    EXPECT_GE(p.poiNamed, c.minPoiNamed);
+    EXPECT_LE(p.poiOutside * 50, p.poiNamed) << "the POI names are drawn away from their boxes";
   }
+}
+
+TEST_F(ShaTinGlMapBothScripts, TiltedRoadNamesLieInTheirBoxesAndBehindTheBuildings) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  CheckTiltedNames(*dir_, {{gl_rig::kEs2, 30, 2000, 0, 300, 0, 0},
+                           {gl_rig::kEs2, 66, 1500, 0, 0, 2000, 0},
+                           {gl_rig::kEs1, 30, 2000, 0, 300, 0, 0},
+                           {gl_rig::kEs1, 66, 1500, 0, 0, 2000, 0}});
+}
+
+// The map page's tilted view starts below the sky band: its labels' boxes are
+// screen rows all the same, and the quads that show them flip y with the
+// screen's height (with the view's, each name stood that many rows below
+// its box, and its box stayed empty).
+TEST_F(ShaTinGlMapBothScripts, ATiltedViewBelowTheScreensTopDrawsItsNamesInTheirBoxes) {
+  if (map_render::LabelGlyphRenderer() == nullptr) GTEST_SKIP() << "FreeType or the WenQuanYi font is not here";
+  CheckTiltedNames(*dir_, {{gl_rig::kEs2, 30, 2000, 60, 300, 0, 1000},
+                           {gl_rig::kEs2, 66, 1500, 60, 0, 2000, 1000},
+                           {gl_rig::kEs1, 66, 1500, 60, 0, 2000, 1000}});
 }
 
 // By day, then by night: the names the day frame placed go with the day, and

@@ -4,11 +4,17 @@
 // record may go away right after the call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "map_rig.h"
+#include "ogl/fake_gl.h"
+#include "tile/ogl/core/gl_scene_parts.h"
+#include "tile/ogl/scene/gl_camera_matrices.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/draw/draw_settings.h"
 #include "tile/draw/label_pass.h"
 #include "tile/label/label_engine.h"
@@ -252,6 +258,67 @@ TEST_F(MapDisplayParamsTest, GlViewScaleNeedsAGlWindow) {
   EXPECT_EQ(tmq_hc_map_SetGlViewScale(0, 0, 2.0f, 2.0f, 9), -1);
   core_->flags = 0;
   EXPECT_EQ(tmq_hc_map_SetGlViewScale(0, 0, 2.0f, 2.0f, 1), -1);
+}
+
+// The host's GL view of a GL window (slot 103): the mode is kept; mode 0 with
+// camera 0 begins the flat screen projection with both scales 1.0, mode and
+// camera -2 the flat projection with the host's scales, anything else the 3-D
+// projection of the camera: the overlay camera at a non-zero camera's pitch,
+// the window's own camera for camera 0. Scales that are not above 0 are
+// refused before anything changes.
+TEST_F(MapDisplayParamsTest, GlViewScaleBeginsTheHostsProjectionAndSetsTheScales) {
+  ASSERT_EQ(tmq_tile_api_Init(renderer_.get(), 256, 0), 0);  // the frame context keeps the scales
+  fake_gl::FakeGl gl(kGlKindShaders, 320, 240);
+  TmqGlSceneParts scene;
+  tmq_gl_AttachScene(&gl.engine, &scene);
+  gl.engine.rendererRecord = renderer_.get();
+  renderer_->glHooks.engine = &gl.engine;
+  renderer_->windows[1].flags |= 2u << kWindowRenderKindShift;
+  float flat[16];
+  tmq_gl_MatrixIdentity(flat);
+  tmq_gl_Ortho(flat, 0, 320, 0, 240, 0, 100);
+  const float nan = std::nanf("");
+  struct Case {
+    int mode, camera;
+    float sx, sy;
+    int result;
+    bool flat, overlay;
+    float wantX, wantY;
+  } const cases[] = {
+      {1, 30, 2.0f, 3.0f, 0, false, true, 2.0f, 3.0f},    // the overlay camera at pitch 30
+      {0, 0, 2.0f, 3.0f, 0, true, false, 1.0f, 1.0f},     // flat, the scales back to 1.0
+      {-2, -2, 0.5f, 4.0f, 0, true, false, 0.5f, 4.0f},   // flat with the host's scales
+      {3, 0, 1.5f, 1.5f, 0, false, false, 1.5f, 1.5f},    // the window's own camera
+      {-2, 45, 1.0f, 1.0f, 0, false, true, 1.0f, 1.0f},   // only both -2 are the flat projection
+      {4, 30, 0.0f, 1.0f, -1, false, false, 1.0f, 1.0f},  // refused: nothing changes
+      {4, 30, 1.0f, -2.0f, -1, false, false, 1.0f, 1.0f},
+      {4, 30, nan, 1.0f, -1, false, false, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", camera " << c.camera << ", scales " << c.sx << " "
+                                      << c.sy);
+    tmq_gl_RestoreCamera(gl.S(), &scene);
+    float one = 1.0f;
+    ASSERT_EQ(tmq_tile_api_SetParam(renderer_.get(), 1024, reinterpret_cast<intptr_t>(&one)), 0);
+    ASSERT_EQ(tmq_tile_api_SetParam(renderer_.get(), 2048, reinterpret_cast<intptr_t>(&one)), 0);
+    s_->glViewMode = 99;
+    std::fill(std::begin(gl.S()->mvp), std::end(gl.S()->mvp), 7.0f);
+    EXPECT_EQ(tmq_hc_map_SetGlViewScale(c.mode, c.camera, c.sx, c.sy, -1021), c.result);
+    EXPECT_EQ(s_->glViewMode, c.result == 0 ? c.mode : 99);
+    const bool loaded = gl.S()->mvp[0] != 7.0f;
+    EXPECT_EQ(loaded, c.result == 0);
+    EXPECT_EQ(std::equal(std::begin(flat), std::end(flat), gl.S()->mvp), c.flat);
+    EXPECT_EQ((scene.camera.word & kGlOverlayCamera) != 0, c.overlay);
+    if (c.overlay) EXPECT_EQ(gl.S()->display.pitch, c.camera * 65536);
+    float x = 0, y = 0;
+    ASSERT_EQ(tmq_tile_api_GetParam(renderer_.get(), 1024, &x), 0);
+    ASSERT_EQ(tmq_tile_api_GetParam(renderer_.get(), 2048, &y), 0);
+    EXPECT_FLOAT_EQ(x, c.wantX);
+    EXPECT_FLOAT_EQ(y, c.wantY);
+  }
+  tmq_gl_AttachScene(&gl.engine, nullptr);
+  renderer_->glHooks.engine = nullptr;
+  tmq_tile_api_Free(renderer_.get());
 }
 
 // The map-state record of slots 0 and 1: read back and written again it

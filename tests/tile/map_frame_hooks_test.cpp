@@ -41,6 +41,7 @@ class MapFrameHooksTest : public ::testing::Test {
     s_->host[kMapSlotNotify - kMapSlotHostFirst] = tmq_AsProc(Notify);
   }
   void TearDown() override {
+    tmq_tile_api_Free(renderer_.get());  // the tile context of a test that made one
     rig_.Release();
   }
   MapRig rig_;
@@ -186,6 +187,45 @@ TEST_F(MapFrameHooksTest, GlScenePathHandsTheFrameToTheGlPass) {
   renderer_->glHooks = TmqTileGlHooks{};
   renderer_->drawWindow = nullptr;
   g_passResult = -201;
+}
+
+// A GL frame drawn whole whose picture then cannot be read back into the
+// window (GL's error for glReadPixels): the software renderer draws the view
+// of that frame, so the page does not show a window without its map; the
+// renderer stays in its GL render mode for the next frame.
+int g_failedReads = 0;
+int FailingReadBack(TmqEngine*, TmqGlBlendTarget*) {
+  ++g_failedReads;
+  return 0x502;
+}
+int32_t WholeGlFrame(TmqEngine*, int16_t) {
+  g_renderer->glScene.windowFrameWhole = 1;
+  g_log.push_back("gl");
+  return 0;
+}
+
+TEST_F(MapFrameHooksTest, AGlPictureThatCannotBeReadBackIsDrawnBySoftware) {
+  g_renderer = renderer_.get();
+  g_failedReads = 0;
+  TmqEngine engine{};
+  engine.rendererRecord = renderer_.get();
+  renderer_->renderMode = 2;
+  ASSERT_EQ(tmq_tile_api_Init(renderer_.get(), 256, 0), 0);
+  renderer_->glHooks.engine = &engine;
+  renderer_->glHooks.renderFrame = WholeGlFrame;
+  renderer_->glHooks.readBack = FailingReadBack;
+  renderer_->glScene.composeMap = 1;
+  renderer_->drawWindow = DrawWindow;
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, 410000000, 80000000, 0), 0);
+  EXPECT_EQ(g_failedReads, 1);
+  ASSERT_GE(g_log.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(g_log.begin(), g_log.begin() + 2), (std::vector<std::string>{"gl", "software"}))
+      << "then the layers over the map";
+  EXPECT_EQ(renderer_->renderMode & 3u, 2u);
+  EXPECT_EQ(renderer_->glScene.composeMap, 1);
+  EXPECT_EQ(renderer_->glScene.windowHoldsGlPicture, 0);
+  renderer_->glHooks = TmqTileGlHooks{};
+  renderer_->drawWindow = nullptr;
 }
 
 }  // namespace

@@ -313,9 +313,10 @@ int32_t GlPass(TmqEngine* engine, int16_t) {
   return g_glResult;
 }
 int16_t g_readBackTop = -1;
+int g_readBackResult = 0;
 int GlReadBack(TmqEngine*, TmqGlBlendTarget* t) {
   g_readBackTop = t->top;
-  return ++g_readBacks, 0;
+  return ++g_readBacks, g_readBackResult;
 }
 
 // The renderer in buffer-object mode with the fake GL scene's pass and read-back.
@@ -365,6 +366,27 @@ TEST_F(RenderFrameTest, AViewGlRefusesAfterAGlPictureIsDrawnBySoftware) {
   EXPECT_EQ(g_passDraws, 3);
   ASSERT_EQ(frame(500000), 0);
   EXPECT_EQ(g_passDraws, 4) << "the window held the software picture of the finer view";
+  EXPECT_EQ(g_readBacks, 1);
+  r_->glHooks = TmqTileGlHooks{};
+}
+
+// A GL picture that cannot be read back (GL's error for glReadPixels) is
+// reported, and the window does not count as holding it; the same view drawn
+// in the software mode is then the software frame's.
+TEST_F(RenderFrameTest, AGlPictureThatCannotBeReadBackIsNotTheWindows) {
+  TmqEngine engine{};
+  ASSERT_TRUE(DrawThroughFakeGl(r_.get(), &engine));
+  g_glResult = 0;
+  g_passDraws = g_readBacks = 0;
+  ASSERT_EQ(tmq_tile_UpdateView(r_.get(), 419040000, 143640000, 0, 0, 799, 479, 400, 240, 10000, 0, 0), 0);
+  g_readBackResult = 0x502;  // GL_INVALID_OPERATION
+  EXPECT_EQ(tmq_tile_ReadBackGlWindow(r_.get(), r_->mainWindow), kGlReadBackFailed);
+  EXPECT_EQ(r_->glScene.windowHoldsGlPicture, 0);
+  g_readBackResult = 0;
+  EXPECT_EQ(g_passDraws, 0);
+  r_->renderMode &= ~3u;
+  ASSERT_EQ(tmq_tile_UpdateView(r_.get(), 419040000, 143640000, 0, 0, 799, 479, 400, 240, 10000, 0, 1), 0);
+  EXPECT_EQ(g_passDraws, 1) << "the software frame drew the view";
   EXPECT_EQ(g_readBacks, 1);
   r_->glHooks = TmqTileGlHooks{};
 }

@@ -215,4 +215,116 @@ TEST_F(GlTextureUpdate, TheHostsHookAnswersWhenItIsSet) {
   EXPECT_EQ(g_hook.calls, 2);
 }
 
+// The UI textures' check of an upload into a host image: the picture copied
+// into the image's texture through the lock when the image is of the
+// picture's depth (16 or 32 bits) and holds it whole, else -1 with the
+// texture as it was.
+struct CheckCase {
+  const char* name;
+  uint32_t format, type;       // the texture's layout
+  int32_t textureW, textureH;  // the texture
+  uint8_t kind;                // the picture's
+  int32_t imageW, imageH;
+  int answer;
+};
+
+TEST_F(GlTextureUpdate, TheCheckCopiesAPictureThatFitsIntoTheHostImage) {
+  if ((C()->options & kGlOptionSharedImages) == 0) GTEST_SKIP() << "the display offers no host images";
+  const CheckCase cases[] = {
+      {"16 bits, same size", GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, 16, kGlUIRgb565, 16, 16, 1},
+      {"32 bits, same size", GL_RGBA, GL_UNSIGNED_BYTE, 16, 16, kGlUIRgba, 16, 16, 1},
+      {"16 bits, padded texture", GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, 8, kGlUIRgb565, 10, 6, 1},
+      {"32 bits, padded texture", GL_RGBA, GL_UNSIGNED_BYTE, 128, 32, kGlUIRgba, 100, 30, 1},
+      {"24 bits", GL_RGB, GL_UNSIGNED_BYTE, 16, 16, kGlUIRgb, 16, 16, -1},
+      {"16-bit picture, 32-bit image", GL_RGBA, GL_UNSIGNED_BYTE, 16, 16, kGlUIRgb565, 16, 16, -1},
+      {"32-bit picture, 16-bit image", GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, 16, kGlUIRgba, 16, 16, -1},
+      {"wider than the image", GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, 16, kGlUIRgb565, 20, 16, -1},
+      {"higher than the image", GL_RGBA, GL_UNSIGNED_BYTE, 16, 16, kGlUIRgba, 16, 17, -1},
+  };
+  for (const CheckCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t bits = k.type == GL_UNSIGNED_BYTE ? (k.format == GL_RGBA ? 32 : 24) : 16;
+    const std::vector<uint8_t> fill(static_cast<size_t>(k.textureW) * k.textureH * 4, kFill[0]);
+    const uint32_t texture = rb::Define(C(), k.textureW, k.textureH, k.format, k.type, fill.data());
+    const intptr_t handle = C()->createSharedImage(C(), 0, 0, 0x30B1, texture, 0);
+    ASSERT_NE(handle, 0);
+    const int32_t pictureBytes = tmq_gl_UIBytesPerPixel(k.kind);
+    const std::vector<uint8_t> pixels = Pattern(k.imageW, k.imageH, pictureBytes);
+    TmqGlUIImage picture = Picture(pixels, k.imageW, k.imageH);
+    picture.kind = k.kind;
+    const TmqGlTexRef record{static_cast<uint32_t>(handle), 0,
+                             tmq_gl_TexFormatWord(kGlUIHostImageRecord, k.imageW, k.imageH), 0};
+    const std::vector<uint8_t> before = rb::Read(texture, k.textureW, k.textureH);
+    ASSERT_EQ(tmq_ui_GlCheckTexture(&record, k.imageW, k.imageH, &picture), k.answer);
+    const std::vector<uint8_t> back = rb::Read(texture, k.textureW, k.textureH);
+    if (k.answer != 1) {
+      EXPECT_EQ(back, before);
+    } else {
+      for (int32_t y = 0; y < k.textureH; ++y)
+        for (int32_t x = 0; x < k.textureW; ++x) {
+          const bool inside = x < k.imageW && y < k.imageH;
+          const uint8_t* texel = pixels.data() + (static_cast<size_t>(y) * k.imageW + x) * pictureBytes;
+          ExpectTexel(back, k.textureW, x, y, bits, inside ? texel : kFill);
+          if (HasFatalFailure()) return;
+        }
+    }
+    C()->releaseSharedImage(C(), 0, handle);
+    gl::DeleteTextures(C(), 1, &texture);
+  }
+}
+
+// A record that names no host image is refused; with the host's hook in word
+// 1 the hook answers for the check too.
+TEST_F(GlTextureUpdate, TheCheckTakesOnlyAHostImageRecordOrAsksTheHostsHook) {
+  const uint32_t texture = Texture(8, 8, 16);
+  const std::vector<uint8_t> pixels = Pattern(8, 8, 2);
+  TmqGlUIImage picture = Picture(pixels, 8, 8);
+  picture.kind = kGlUIRgb565;
+  const TmqGlTexRef plain{texture, 0, tmq_gl_TexFormatWord(kGlUIRgb565, 8, 8), 0};
+  EXPECT_EQ(tmq_ui_GlCheckTexture(&plain, 8, 8, &picture), -1);
+  EXPECT_EQ(tmq_ui_GlCheckTexture(nullptr, 8, 8, &picture), -1);
+  const TmqGlTexRef record{texture, 0, tmq_gl_TexFormatWord(kGlUIHostImageRecord, 8, 8), 0};
+  EXPECT_EQ(tmq_ui_GlCheckTexture(&record, 8, 8, nullptr), -1);
+  TmqGlTextureHooks hooks{};
+  hooks.word[1] = reinterpret_cast<intptr_t>(&HostUpdate);
+  SetHooks(hooks);
+  g_hook = HookCall{};
+  EXPECT_EQ(tmq_ui_GlCheckTexture(&plain, 8, 8, &picture), 5);
+  EXPECT_EQ(g_hook.calls, 1);
+  EXPECT_EQ(g_hook.record, &plain);
+}
+
+// Installed at GL start as the engine installs it, the check takes every
+// upload of a UI picture into a texture with a host image: the picture is
+// in the texture, and the check answered 1.
+int g_checkAnswer = 0, g_checkCalls = 0;
+int CountedCheck(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* picture) {
+  ++g_checkCalls;
+  g_checkAnswer = tmq_ui_GlCheckTexture(record, width, height, picture);
+  return g_checkAnswer;
+}
+
+TEST_F(GlTextureUpdate, AUIPictureUploadGoesThroughTheCheck) {
+  if (rig_.S()->sharedImages == 0) GTEST_SKIP() << "the display offers no host images";
+  ASSERT_EQ(tmq_gl_SetUITextureCheck(&rig_.engine, &CountedCheck), 0);
+  g_checkCalls = 0;
+  const std::vector<uint16_t> green(10 * 6, 0x07E0);
+  const TmqGlUIImage picture{kGlUIRgb565, 0, 10, 6, 77, 10 * 6 * 2, green.data()};
+  const int slot = tmq_gl_GetUITextureIdx(C(), &picture);
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(g_checkCalls, 1);
+  EXPECT_EQ(g_checkAnswer, 1);
+  const uint32_t texture = rig_.S()->uiTextures.slots[slot].texture;
+  const std::vector<uint8_t> back = rb::Read(texture, 16, 8);
+  ASSERT_EQ(back.size(), 16u * 8u * 4u);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 10; ++x) {
+      const uint8_t* p = back.data() + (static_cast<size_t>(y) * 16 + x) * 4;
+      ASSERT_EQ(p[0], 0) << x << "," << y;
+      ASSERT_EQ(p[1], 255) << x << "," << y;
+      ASSERT_EQ(p[2], 0) << x << "," << y;
+    }
+  ASSERT_EQ(tmq_gl_ReleaseUITextures(C()), 0);
+}
+
 }  // namespace

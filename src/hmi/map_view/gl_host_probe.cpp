@@ -1,11 +1,13 @@
 // A scripted run calls the GL facade's operations through the registry as a
 // host or plug-in does: the error and profile queries, the over-pass records,
 // the surface operations, the model lighting, the texture hooks, the GL message
-// and the 2-D UI elements drawn over the GL map. Each call is answered with the
+// and the 2-D UI elements drawn over the GL map; and, as a host draws into the
+// GL map window, the map module's GL view of the window. Each call is answered with the
 // facade's result and the fields that describe it.
 #include "hmi/map_view/gl_host_probe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "hmi/map_view/page_transitions.h"
 #include "platform/script.h"
 #include "tile/ogl.h"
+#include "tile/tile.h"
 #include "ui/gl.h"
 #include "util/byte_io.h"
 
@@ -252,17 +255,35 @@ bool DrawAndReadBack(Result* out, Draw draw) {
   return true;
 }
 
-// The model lighting option (bits 4-5 of the GL option word) set through the
-// control parameters, as a host switches it.
+// One group of the control parameters set through slot 0, as a host sets
+// it, and the page drawn again; `fields` describes the outcome.
+template <typename Fields>
+bool SetControl(const TmqGlControlParams& record, uint32_t selector, Result* out, Fields fields) {
+  out->result = Slot<int (*)(const TmqGlControlParams*, uint32_t)>(kGlApiSetControlParam)(&record, selector);
+  out->fields = fields();
+  Redraw();
+  return true;
+}
+
+// The model lighting option (bits 4-5 of the GL option word).
 bool ModelLighting(const Call& c, Result* out) {
   if (c.values.empty()) return false;
   TmqGlControlParams record{};
   record.options = static_cast<uint32_t>(c.values[0] & 3) << 4;
-  out->result =
-      Slot<int (*)(const TmqGlControlParams*, uint32_t)>(kGlApiSetControlParam)(&record, TMQ_GL_SEL_MODEL_LIGHTING);
-  out->fields = Field("lighting", c.values[0] & 3);
-  Redraw();
-  return true;
+  return SetControl(record, TMQ_GL_SEL_MODEL_LIGHTING, out, [&] { return Field("lighting", c.values[0] & 3); });
+}
+
+// The read-back format (1 RGBA8, 2 RGB565): `format` the one asked,
+// `in_force` the one the GL side reads back in after the call (a refused
+// format keeps the old one).
+bool ReadBackFormat(const Call& c, Result* out) {
+  if (c.values.empty()) return false;
+  TmqGlControlParams record{};
+  record.readBackFormat = static_cast<uint8_t>(c.values[0]);
+  return SetControl(record, TMQ_GL_SEL_READ_BACK, out, [&] {
+    const TmqGlState* gl = tmq_gl_StateOf(tmq_hc_GetEngine());
+    return Field("format", c.values[0]) + Field("in_force", gl != nullptr ? gl->control.readBackFormat : 0);
+  });
 }
 
 // One 2-D UI element, of one colour or with the host's picture, drawn
@@ -346,6 +367,130 @@ bool UpdateTextureThroughHook(Result* out) {
   return true;
 }
 
+// The UI textures' host images switched on (as the GL start decided it:
+// the wrapper offers them) or off, and the UI textures released, so that the
+// next pictures get new textures and go through the switch's upload.
+bool HostImages(const Call& c, Result* out) {
+  TmqEngine* engine = tmq_hc_GetEngine();
+  TmqGlContext* gl = tmq_gl_ContextOf(engine);
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  if (gl == nullptr || s == nullptr || c.values.empty()) return false;
+  const bool offered = (gl->options & kGlOptionSharedImages) != 0 && gl->mode == kGlModeHooks &&
+                       gl->createSharedImage != nullptr && gl->releaseSharedImage != nullptr;
+  out->result = tmq_gl_ReleaseUITextures(gl);
+  s->sharedImages = c.values[0] != 0 && offered ? 1 : 0;
+  out->fields = Field("offered", offered) + Field("host_images", s->sharedImages);
+  return true;
+}
+
+// ---- The host's GL view of the map window (map module slot 103) ----
+// A host drawing into the GL map window at the GL frame's host drawing step:
+// each frame it asks the map module for its view of the window (slot 103
+// through the module's table) with its mode, camera and scales, then draws its
+// picture, a magenta square, at one point of the surface. Under a camera of
+// its own (the overlay camera) the square lies on the ground around the
+// window's anchor, tilted with it; under the flat screen projection it is
+// drawn as it is.
+constexpr int16_t kHostSquare = 48;
+constexpr float kGroundSpan = 100.0f;                      // scene metres of the measured ground spans
+constexpr uint32_t kGlViewScaleX = 1024, kGlViewScaleY = 2048;  // the renderer's parameters of the scales
+
+struct HostView {
+  bool on = false;
+  int mode = 0, camera = 0;
+  float scale[2] = {1.0f, 1.0f};
+  int frames = 0;
+  float firstModelView[16] = {}, firstProjection[16] = {};
+};
+HostView g_view;
+TmqGlHostDrawFn g_hostDrawingBefore = nullptr;
+
+const std::vector<uint16_t>& HostSquare() {
+  static const std::vector<uint16_t> magenta(static_cast<size_t>(kHostSquare) * kHostSquare, 0xF81F);
+  return magenta;
+}
+
+// Screen columns and rows that kGroundSpan metres of ground across the scene's
+// origin cover east-west and north-south through the loaded camera.
+void GroundSpan(const TmqGlState* s, int* columns, int* rows) {
+  int16_t west = 0, east = 0, south = 0, north = 0, y = 0, x = 0;
+  tmq_gl_ProjectToScreen(s, -kGroundSpan / 2, 0, 0, &west, &y);
+  tmq_gl_ProjectToScreen(s, kGroundSpan / 2, 0, 0, &east, &y);
+  tmq_gl_ProjectToScreen(s, 0, -kGroundSpan / 2, 0, &x, &south);
+  tmq_gl_ProjectToScreen(s, 0, kGroundSpan / 2, 0, &x, &north);
+  *columns = std::abs(east - west);
+  *rows = std::abs(south - north);
+}
+
+float RendererParam(uint32_t selector) {
+  const TmqEngine* engine = tmq_hc_GetEngine();
+  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  float value = 0;
+  return r != nullptr && tmq_tile_api_GetParam(r, selector, &value) == 0 ? value : -1.0f;
+}
+
+// The frame's host drawing step: the view asked for, the square drawn, and
+// what the camera was before and became (journal entry gl_view_scale).
+void HostDrawing(void*, int32_t window, const TmqTileView*, int32_t stage) {
+  TmqEngine* engine = tmq_hc_GetEngine();
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  auto* api = tmq_hc_Module<TmqHcMapApi>(TMQ_ID_MAP);
+  if (!g_view.on || stage != 2 || s == nullptr || api == nullptr) return;
+  // The camera the frame drew its map with: the one of the first frame while
+  // the view stays, so an overlay camera of a frame before did not stay.
+  const int overlayBefore = tmq_gl_OverlayCameraInForce(engine);
+  if (g_view.frames == 0) {
+    std::copy_n(s->modelView, 16, g_view.firstModelView);
+    std::copy_n(s->projection, 16, g_view.firstProjection);
+  }
+  const bool sameCamera = std::equal(s->modelView, s->modelView + 16, g_view.firstModelView) &&
+                          std::equal(s->projection, s->projection + 16, g_view.firstProjection);
+  float projection[16];
+  std::copy_n(s->projection, 16, projection);
+  int columnsBefore = 0, rowsBefore = 0, columns = 0, rows = 0;
+  GroundSpan(s, &columnsBefore, &rowsBefore);
+  auto viewScale = reinterpret_cast<int (*)(int, int, float, float, int)>(
+      api->slotHigh[kMapSlotGlViewScale - kMapSlotSetHostParams]);
+  const int result = viewScale(g_view.mode, g_view.camera, g_view.scale[0], g_view.scale[1], window);
+  GroundSpan(s, &columns, &rows);
+  // The square around the window's anchor, the point the overlay camera turns about.
+  const int32_t x = s->display.anchorX - kHostSquare / 2, y = s->display.anchorY - kHostSquare / 2;
+  const int drawn = tmq_gl_DrawImage(engine, x, y, kHostSquare, kHostSquare, 0, 0, kHostSquare, kHostSquare,
+                                     kImageRgb565, 0, HostSquare().data());
+  const TmqHcMapState* map = tmq_hc_map_GetState();
+  plat::journal_event(
+      "gl_view_scale",
+      std::string("\"frame\":") + std::to_string(g_view.frames) + Field("result", result) + Field("mode", g_view.mode) +
+          Field("camera", g_view.camera) + Field("mode_kept", map != nullptr ? map->glViewMode : -1) +
+          Field("overlay_before", overlayBefore) + ",\"same_camera\":" + (sameCamera ? "true" : "false") +
+          Field("overlay", tmq_gl_OverlayCameraInForce(engine)) + Field("pitch", s->display.pitch >> 16) +
+          Field("rotation", s->display.rotation >> 16) + ",\"projection_kept\":" +
+          (std::equal(projection, projection + 16, s->projection) ? "true" : "false") +
+          Field("columns_before", columnsBefore) + Field("rows_before", rowsBefore) + Field("columns", columns) +
+          Field("rows", rows) + Field("scale_x_milli", std::lround(RendererParam(kGlViewScaleX) * 1000)) +
+          Field("scale_y_milli", std::lround(RendererParam(kGlViewScaleY) * 1000)) + Field("drawn", drawn) + Field("square_x", x) + Field("square_y", y));
+  ++g_view.frames;
+}
+
+// Installs the host drawing step with the call's mode, camera and scales (in
+// thousandths), or takes it away (`view_scale_off`); the map is drawn again.
+bool ViewScale(const Call& c, bool on, Result* out) {
+  TmqEngine* engine = tmq_hc_GetEngine();
+  if (on && c.values.size() != 4) return false;
+  const bool installed = g_view.on;
+  if (on) {
+    g_view = HostView{true, c.values[0], c.values[1], {c.values[2] / 1000.0f, c.values[3] / 1000.0f}};
+    if (!installed) g_hostDrawingBefore = tmq_gl_SetFrameHostDrawing(engine, &HostDrawing);
+  } else if (installed) {
+    tmq_gl_SetFrameHostDrawing(engine, g_hostDrawingBefore);
+    g_view = HostView{};
+  }
+  out->result = 0;
+  out->fields = Field("host_drawing", on ? 1 : 0);
+  Redraw();
+  return true;
+}
+
 bool CallFacade(const Call& c, Result* out) {
   const TmqCore* core = tmq_hc_GetCore();
   if (out == nullptr || core == nullptr || (core->flags & TMQ_CORE_GL_ACTIVE) == 0 ||
@@ -359,6 +504,7 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "release") return NoArgument(kGlApiReleaseContext, out);
   if (c.op == "clear") return ClearSurface(c, out);
   if (c.op == "lighting") return ModelLighting(c, out);
+  if (c.op == "read_back") return ReadBackFormat(c, out);
   if (c.op == "reinit") return ReInit(out);
   if (c.op == "hooks") return TextureHooks(true, out);
   if (c.op == "hooks_off") return TextureHooks(false, out);
@@ -370,6 +516,9 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "draw2d_picture") return Draw2D(c, true, out);
   if (c.op == "texture_update") return UpdateTexture(c, out);
   if (c.op == "texture_update_hook") return UpdateTextureThroughHook(out);
+  if (c.op == "host_images") return HostImages(c, out);
+  if (c.op == "view_scale") return ViewScale(c, true, out);
+  if (c.op == "view_scale_off") return ViewScale(c, false, out);
   return false;
 }
 

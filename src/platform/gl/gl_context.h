@@ -41,6 +41,10 @@ struct TmqGlContext {
   void* wrapperData;  // the wrapper's own record; the engine never reads it
   void (*surfaceBegin)(TmqGlContext* context);
   void (*surfaceEnd)(TmqGlContext* context, int32_t, int32_t);
+  // Host images (option bit 0): a host image of a texture the engine
+  // defined, for target 0x30B1 (a GL 2-D texture); its handle fits 32 bits
+  // and the texture lock below serves the image by it; 0 when none can be
+  // made. The release destroys the image of a handle; the texture stays.
   intptr_t (*createSharedImage)(TmqGlContext* context, int32_t, int32_t, uint32_t target, uint32_t texture, int32_t);
   void (*releaseSharedImage)(TmqGlContext* context, int32_t, intptr_t handle);
   // Texture lock: level 0 of a texture the engine defined, as a CPU buffer of

@@ -13,6 +13,11 @@
 // The wrapper keeps the level-0 size and layout of every texture the engine
 // defines through the table, so that it can lock a texture: OpenGL ES cannot
 // be asked a texture's size.
+//
+// Host images are EGL images of the engine's GL textures
+// (EGL_KHR_gl_texture_2D_image over EGL_KHR_image_base). The context's option
+// bit 0 is set only when the display offers both extensions and one such
+// image could be made and destroyed at start.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
@@ -25,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gl/egl_extensions.h"
 #include "platform/gl/gl_context.h"
 #include "platform/platform/export.h"
 
@@ -57,6 +63,11 @@ struct QglSurface {
   std::unordered_map<uint32_t, QglTexture> textures;
   uint32_t activeUnit = 0;
   uint32_t bound[kTextureUnits] = {};
+  // The host-image calls of the display (null without the extensions) and
+  // the host images made, by the name of their texture.
+  PFNEGLCREATEIMAGEKHRPROC createImage = nullptr;
+  PFNEGLDESTROYIMAGEKHRPROC destroyImage = nullptr;
+  std::unordered_map<uint32_t, EGLImageKHR> images;
 };
 
 int g_liveDisplays = 0;  // contexts holding the EGL display
@@ -126,8 +137,14 @@ bool MakeSurface(QglSurface* s, int32_t width, int32_t height) {
   return eglMakeCurrent(s->display, s->surface, s->surface, s->context) == EGL_TRUE;
 }
 
+void DestroyImages(QglSurface* s) {
+  for (const auto& [texture, image] : s->images) s->destroyImage(s->display, image);
+  s->images.clear();
+}
+
 void Destroy(QglSurface* s) {
   if (s->display != EGL_NO_DISPLAY) {
+    DestroyImages(s);
     eglMakeCurrent(s->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (s->surface != EGL_NO_SURFACE) eglDestroySurface(s->display, s->surface);
     if (s->context != EGL_NO_CONTEXT) eglDestroyContext(s->display, s->context);
@@ -176,6 +193,11 @@ QglSurface* Create(int api, int32_t width, int32_t height) {
     Destroy(s);
     return nullptr;
   }
+  if (tmq_EglOffersHostImages(eglQueryString(s->display, EGL_EXTENSIONS))) {
+    s->createImage = reinterpret_cast<PFNEGLCREATEIMAGEKHRPROC>(eglGetProcAddress("eglCreateImageKHR"));
+    s->destroyImage = reinterpret_cast<PFNEGLDESTROYIMAGEKHRPROC>(eglGetProcAddress("eglDestroyImageKHR"));
+    if (s->createImage == nullptr || s->destroyImage == nullptr) s->createImage = nullptr, s->destroyImage = nullptr;
+  }
   const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, api == kGlApiEs1 ? 1 : 2, EGL_NONE};
   s->context = eglCreateContext(s->display, s->config, EGL_NO_CONTEXT, contextAttributes);
   if (s->context == EGL_NO_CONTEXT || !MakeSurface(s, width, height)) {
@@ -221,11 +243,19 @@ void TrackTexImage2D(TmqGlContext* context, uint32_t target, int32_t level, int3
   t.bitsPerPixel = LockableBits(format, type);
 }
 
+void DestroyImageOf(QglSurface* s, uint32_t texture) {
+  const auto found = s->images.find(texture);
+  if (found == s->images.end()) return;
+  s->destroyImage(s->display, found->second);
+  s->images.erase(found);
+}
+
 void TrackDeleteTextures(TmqGlContext* context, int32_t n, const uint32_t* textures) {
   g_DeleteTextures(n, textures);
   QglSurface* s = Of(context);
   if (s == nullptr || textures == nullptr) return;
   for (int32_t i = 0; i < n; ++i) {
+    DestroyImageOf(s, textures[i]);  // the image would keep the texture's storage alive
     s->textures.erase(textures[i]);
     for (uint32_t& b : s->bound)  // GL unbinds a deleted texture
       if (b == textures[i]) b = 0;
@@ -331,6 +361,62 @@ int UnlockTexture(TmqGlContext* context, uint32_t texture) {
   return 0;
 }
 
+// A host image of a texture the engine defined (target EGL_GL_TEXTURE_2D_KHR,
+// level 0, from the current context): its handle is the texture's name, so
+// that the texture lock serves the image. 0 without the extensions, for
+// another target, a texture the engine did not define, one that has an image
+// already, or when EGL refuses.
+intptr_t CreateSharedImage(TmqGlContext* context, int32_t, int32_t, uint32_t target, uint32_t texture, int32_t) {
+  QglSurface* s = context != nullptr ? Of(context) : nullptr;
+  if (s == nullptr || s->createImage == nullptr || target != EGL_GL_TEXTURE_2D_KHR || texture == 0) return 0;
+  if (s->textures.count(texture) == 0 || s->images.count(texture) != 0) return 0;
+  const EGLContext current = eglGetCurrentContext();
+  if (current != s->context) return 0;
+  const EGLint attributes[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_IMAGE_PRESERVED_KHR, EGL_TRUE, EGL_NONE};
+  const EGLImageKHR image = s->createImage(s->display, current, EGL_GL_TEXTURE_2D_KHR,
+                                           reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)),
+                                           attributes);
+  if (image == EGL_NO_IMAGE_KHR) return 0;
+  try {
+    s->images.emplace(texture, image);
+  } catch (const std::bad_alloc&) {
+    s->destroyImage(s->display, image);
+    return 0;
+  }
+  return static_cast<intptr_t>(texture);
+}
+
+// Destroys the host image of the handle; the texture stays. An unknown handle
+// is ignored.
+void ReleaseSharedImage(TmqGlContext* context, int32_t, intptr_t handle) {
+  QglSurface* s = context != nullptr ? Of(context) : nullptr;
+  if (s == nullptr || handle <= 0 || handle > intptr_t{UINT32_MAX}) return;
+  DestroyImageOf(s, static_cast<uint32_t>(handle));
+}
+
+// Whether host images work on this context: one made of a 1 x 1 texture and
+// destroyed again, GL left as it was.
+bool HostImagesWork(TmqGlContext* context) {
+  QglSurface* s = Of(context);
+  if (s == nullptr || s->createImage == nullptr || g_GenTextures == nullptr || g_TexImage2D == nullptr ||
+      g_TexParameteri == nullptr || g_DeleteTextures == nullptr || g_BindTexture == nullptr)
+    return false;
+  uint32_t texture = 0;
+  g_GenTextures(1, &texture);
+  TrackBindTexture(context, GL_TEXTURE_2D, texture);
+  const uint8_t texel[4] = {};
+  TrackTexImage2D(context, GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  g_TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  const intptr_t handle = CreateSharedImage(context, 0, 0, EGL_GL_TEXTURE_2D_KHR, texture, 0);
+  ReleaseSharedImage(context, 0, handle);
+  TrackBindTexture(context, GL_TEXTURE_2D, 0);
+  TrackDeleteTextures(context, 1, &texture);
+  if (g_GetError != nullptr)  // GL keeps one error a kind
+    for (int i = 0; i < 8 && g_GetError() != GL_NO_ERROR; ++i) {
+    }
+  return handle != 0;
+}
+
 // A new surface of the context's size; after a release, a new GL context too
 // (GL objects of the old one are gone).
 int ReInit(TmqGlContext* context) {
@@ -419,7 +505,10 @@ NAVI_EXPORT int qgl_enable(TmqGlContext* context, void* /*hostRecord*/) {
   context->surfaceEnd = &SurfaceEnd;
   context->lockTexture = &LockTexture;
   context->unlockTexture = &UnlockTexture;
+  context->createSharedImage = &CreateSharedImage;
+  context->releaseSharedImage = &ReleaseSharedImage;
   FillTable(context, api);
+  if (HostImagesWork(context)) context->options |= kGlOptionSharedImages;
   return 0;
 }
 

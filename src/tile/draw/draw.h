@@ -27,6 +27,7 @@ inline constexpr int32_t kDrawNoWorkArea = -4;
 inline constexpr int32_t kDrawBadWindow = -8;
 inline constexpr int32_t kWideNoPixelBuffer = -10;
 inline constexpr int32_t kDrawWorkAreaFailed = -5;
+inline constexpr int32_t kGlReadBackFailed = -6;
 inline constexpr int32_t kDrawTooManyPoints = static_cast<int32_t>(0x80041002u);
 inline constexpr int32_t kDrawCellListFailed = static_cast<int32_t>(0x80041003u);
 inline constexpr int32_t kDrawFrameStopped = static_cast<int32_t>(0x80041005u);
@@ -313,7 +314,8 @@ int tmq_tile_DrawPointFeaturesClassic(TmqTileRenderer* renderer, TmqTileView* vi
 int32_t tmq_tile_WorldScaleForWidth(int32_t width);
 // The GL picture of a window that GL drew (a render kind other than 0) read
 // back over its 16-bit pixels, for what the pages draw over the map in
-// software: 0, or -1 for a window GL did not draw or without pixels.
+// software: 0, -1 for a window GL did not draw or without pixels, or
+// kGlReadBackFailed when the GL picture could not be read back.
 int tmq_tile_ReadBackGlWindow(TmqTileRenderer* renderer, int window);
 // The POIs' class symbols over a GL picture read back into the window: a
 // symbol that would cover a name the GL labels drew is left out. The pass's

@@ -57,10 +57,11 @@ bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
 bool TakesGlPicture(const TmqMapWindow& w) { return w.pixelBuffer != nullptr && w.PixelType() == kWindowPixels565; }
 
 // The GL picture read back over the window's pixels, from the view's top row
-// down (a tilted view leaves the sky above it to the frame).
-void ComposeGlMap(TmqTileRenderer* r, int32_t top, int window) {
+// down (a tilted view leaves the sky above it to the frame): the read-back's
+// answer, -1 for a window without 16-bit pixels.
+int ComposeGlMap(TmqTileRenderer* r, int32_t top, int window) {
   TmqMapWindow& w = r->windows[window];
-  if (!TakesGlPicture(w)) return;
+  if (!TakesGlPicture(w)) return -1;
   TmqGlBlendTarget t{};
   t.blend = kComposeCopy;
   t.kind = kComposeRgb565;
@@ -71,7 +72,7 @@ void ComposeGlMap(TmqTileRenderer* r, int32_t top, int window) {
   t.anchorX = static_cast<int16_t>(w.width / 2 - 1);
   t.anchorY = static_cast<int16_t>(w.height / 2);
   t.buffer = w.pixelBuffer;
-  r->glHooks.readBack(r->glHooks.engine, &t);
+  return r->glHooks.readBack(r->glHooks.engine, &t);
 }
 
 }  // namespace
@@ -84,7 +85,10 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
     return -1;
   // A tilted view's rows above its map are the sky band the GL frame had the
   // host draw there; the GL picture fills the window from the map's top down.
-  ComposeGlMap(r, w.view->Kind() == kViewKindPerspective ? w.view->screenRect.top : 0, window);
+  // A picture that cannot be read back (the GL side recorded why) is not the
+  // window's: the caller has the view drawn otherwise.
+  if (ComposeGlMap(r, w.view->Kind() == kViewKindPerspective ? w.view->screenRect.top : 0, window) != 0)
+    return kGlReadBackFailed;
   r->glScene.windowHoldsGlPicture = 1;
   // The GL map holds the areas and roads and the GL labels their names; the
   // POIs' class symbols are drawn over it, keeping off those names, and so
@@ -164,7 +168,7 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
     r->glScene.roadStrokesCovered = TakesGlPicture(w) ? 1 : 0;
     tmq_tile_DrawRoadPass(r, v, 3, 0, window);
     r->glScene.roadStrokesCovered = 0;
-    ComposeGlMap(r, v->screenRect.top, window);
+    (void)ComposeGlMap(r, v->screenRect.top, window);
   } else {
     tmq_tile_DrawAreaLayer(r, v, window);
     if ((s.layerFlags & kLayerNoOnlineTiles) == 0) tmq_tile_DrawFrameOnlineTiles(r, nullptr, v, window);

@@ -404,7 +404,14 @@ void tmq_tile_label_ShownBoxes(const TmqGlLabelDraw* d, const TmqTileView* v, st
     if (!Shown(it.state)) continue;
     for (int k = 0; k < std::min(it.CharCount(), kRoadNameChars); ++k) {
       std::array<int32_t, 4> b{};
-      tmq_tile_newlabel_CharBox(d, v, it, k, b.data());
+      // A character laid on the ground counts where it showed: nothing of it
+      // where a building in front hid it.
+      if (it.depthSeen) {
+        std::copy(it.seenRects[k], it.seenRects[k] + 4, b.begin());
+        if (b[0] > b[2]) continue;
+      } else {
+        tmq_tile_newlabel_CharBox(d, v, it, k, b.data());
+      }
       boxes->push_back(b);
       if (roadChars != nullptr) ++*roadChars;
     }

@@ -97,6 +97,93 @@ void CharScene(const TmqRoadNameLabel& it, int k, double* x, double* y, float* z
   *z = 0.0f;
 }
 
+// A character's filtered texture may reach a pixel past its box.
+constexpr int32_t kCharBleed = 1;
+
+// The screen rectangle (left, top, width, height) around a name's character
+// boxes, inside the view; false when none of it is.
+bool NameArea(const TmqTileView* v, const TmqRoadNameLabel& it, int32_t area[4]) {
+  const int n = std::min(it.CharCount(), kRoadNameChars);
+  int32_t l = v->screenRect.right + 1, t = v->screenRect.bottom + 1, r = v->screenRect.left - 1,
+          b = v->screenRect.top - 1;
+  for (int k = 0; k < n; ++k) {
+    const int32_t* c = it.charRects[k];
+    l = std::min(l, c[0] - kCharBleed), t = std::min(t, c[1] - kCharBleed);
+    r = std::max(r, c[2] + kCharBleed), b = std::max(b, c[3] + kCharBleed);
+  }
+  l = std::max<int32_t>(l, v->screenRect.left), t = std::max<int32_t>(t, v->screenRect.top);
+  r = std::min<int32_t>(r, v->screenRect.right), b = std::min<int32_t>(b, v->screenRect.bottom);
+  if (l > r || t > b) return false;
+  area[0] = l, area[1] = t, area[2] = r - l + 1, area[3] = b - t + 1;
+  return true;
+}
+
+// Where each character of a name drawn under the depth test showed: the
+// bounds of the pixels in and next to its box that the drawing changed
+// (`before` and `after` are the colours of `area`).
+void NoteSeenChars(TmqRoadNameLabel* it, const int32_t area[4], const uint8_t* before, const uint8_t* after) {
+  const int n = std::min(it->CharCount(), kRoadNameChars);
+  for (int k = 0; k < n; ++k) {
+    const int32_t* c = it->charRects[k];
+    int32_t* seen = it->seenRects[k];
+    seen[0] = seen[1] = 0, seen[2] = seen[3] = -1;
+    bool any = false;
+    for (int32_t y = std::max(c[1] - kCharBleed, area[1]); y <= std::min(c[3] + kCharBleed, area[1] + area[3] - 1); ++y)
+      for (int32_t x = std::max(c[0] - kCharBleed, area[0]); x <= std::min(c[2] + kCharBleed, area[0] + area[2] - 1);
+           ++x) {
+        const size_t at = (static_cast<size_t>(y - area[1]) * area[2] + (x - area[0])) * 4;
+        if (std::equal(before + at, before + at + 3, after + at)) continue;
+        if (!any) seen[0] = seen[2] = x, seen[1] = seen[3] = y;
+        seen[0] = std::min(seen[0], x), seen[1] = std::min(seen[1], y);
+        seen[2] = std::max(seen[2], x), seen[3] = std::max(seen[3], y);
+        any = true;
+      }
+  }
+}
+
+// The colours around the names laid on the ground, read before any of them
+// is drawn and again after all are: a read waits for GL's drawing, so two
+// waits a frame rather than two a name. Names keep apart, so the changes
+// inside a character's box are its own.
+struct GroundReads {
+  struct Name {
+    int index = 0;
+    int32_t area[4] = {};
+    size_t at = 0;  // the offset of its colours in `before`
+  };
+  std::vector<Name> names;
+  std::vector<uint8_t> before, after;
+};
+
+void ReadBeforeNames(const TmqGlLabelDraw* d, const TmqTileView* v, int count, GroundReads* reads) {
+  if (d->gl->readScreen == nullptr) return;
+  for (int i = 0; i < count; ++i) {
+    const TmqRoadNameLabel& it = d->set->lines[static_cast<size_t>(i)];
+    GroundReads::Name n;
+    n.index = i;
+    if (label_state::visible(it.state) == 0 || !NameArea(v, it, n.area)) continue;
+    n.at = reads->before.size();
+    reads->before.resize(n.at + static_cast<size_t>(n.area[2]) * n.area[3] * 4);
+    if (d->gl->readScreen(d->gl->gl, n.area[0], n.area[1], n.area[2], n.area[3], reads->before.data() + n.at))
+      reads->names.push_back(n);
+    else
+      reads->before.resize(n.at);
+  }
+}
+
+// Where each name drawn on the ground showed, from its colours after the drawing.
+void NoteSeenNames(const TmqGlLabelDraw* d, const std::vector<uint8_t>& drawn, GroundReads* reads) {
+  for (const GroundReads::Name& n : reads->names) {
+    TmqRoadNameLabel& it = d->set->lines[static_cast<size_t>(n.index)];
+    if (drawn[static_cast<size_t>(n.index)] == 0) continue;
+    const size_t bytes = static_cast<size_t>(n.area[2]) * n.area[3] * 4;
+    reads->after.resize(bytes);
+    if (!d->gl->readScreen(d->gl->gl, n.area[0], n.area[1], n.area[2], n.area[3], reads->after.data())) continue;
+    NoteSeenChars(&it, n.area, reads->before.data() + n.at, reads->after.data());
+    it.depthSeen = true;
+  }
+}
+
 }  // namespace
 
 void tmq_tile_newlabel_CharBox(const TmqGlLabelDraw* d, const TmqTileView* v, const TmqRoadNameLabel& it, int k,
@@ -353,10 +440,16 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
   // depth test hides them where a building stands in front of them.
   const bool onGround = v->Kind() == kViewKindPerspective && d->gl->groundDepth != nullptr;
   bool grounded = false;
+  // On the ground the depth test decides what shows of a name: the colours
+  // around it before and after the drawing tell where it did.
+  GroundReads reads;
+  std::vector<uint8_t> drawnOnGround(static_cast<size_t>(std::max(count, 0)), 0);
+  if (onGround) ReadBeforeNames(d, v, count, &reads);
   int rc = 0;
   for (int i = 0; i < count && rc == 0; ++i) {
     TmqRoadNameLabel& it = s->lines[static_cast<size_t>(i)];
     if (label_state::visible(it.state) == 0) continue;
+    it.depthSeen = false;
     if (capacity < int64_t{it.width} * it.height) {
       Error(d, kLabelScratchTooSmall, __LINE__);
       continue;
@@ -398,10 +491,12 @@ int tmq_tile_newlabel_Draw(TmqGlLabelDraw* d, const TmqTileView* v, TmqMapWindow
     rc = tmq_tile_newlabel_DrawRoadChars(d, v, &it, onGround ? &order : nullptr);
     grounded = grounded || order > 0;
     if (rc != 0) break;
+    drawnOnGround[static_cast<size_t>(i)] = order > 0 ? 1 : 0;
     it.state = (it.state & ~label_state::kVisibleMask) |
                (road_name_state::opacity(it.state) == 255 ? label_state::kDrawn : label_state::kFading);
   }
   if (grounded) d->gl->groundDepth(d->gl->gl, -1);
+  if (grounded) NoteSeenNames(d, drawnOnGround, &reads);
   scratch->width = width, scratch->height = height, scratch->stride = stride;
   return rc;
 }

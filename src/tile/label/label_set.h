@@ -94,6 +94,11 @@ struct TmqRoadNameLabel {
   bool fromGlBlock = false;
   double origin[2] = {};
   float glPos[kRoadNameChars][3] = {};
+  // Drawn on a tilted view's ground under the depth test: where each
+  // character showed (the bounds of the pixels it changed; left past right
+  // where a building in front hid it all).
+  bool depthSeen = false;
+  int32_t seenRects[kRoadNameChars][4] = {};
   int CharCount() const { return static_cast<int>((state >> 18) & 0x1F); }
 };
 

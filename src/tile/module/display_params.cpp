@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tile/draw/label_pass.h"
 #include "tile/label/label_engine.h"
 #include "tile/module/map_module.h"
+#include "tile/ogl/view/window_projection.h"
 #include "tile/render/frame_context.h"
 #include "tile/render/render.h"
 #include "tile/render/renderer_setup.h"
@@ -532,8 +534,19 @@ int tmq_hc_map_SetGlViewScale(int mode, int camera, float scaleX, float scaleY, 
   if (window == -1022) window = r->thirdWindow;
   if (window == -1023) window = r->linkedWindow;
   if (tmq_tile_CheckWindow(r, window) != 0 || r->windows[window].RenderKind() == 0) return -1;
-  // The GL projections begin with the GL core; the scale factors are the renderer's.
-  if (mode == 0 && camera == 0) scaleX = scaleY = 1.0f;
+  // The renderer refuses a scale that is not above 0: refused here, before
+  // anything changes.
+  if (!(scaleX > 0.0f) || !(scaleY > 0.0f) || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return -1;
+  s->glViewMode = mode;
+  TmqEngine* engine = r->glHooks.engine;
+  if (mode == 0 && camera == 0) {
+    tmq_gl_Begin2DProjection(engine);
+    scaleX = scaleY = 1.0f;
+  } else if (mode == -2 && camera == -2) {
+    tmq_gl_Begin2DProjection(engine);
+  } else {
+    tmq_gl_Begin3DProjection(engine, camera);
+  }
   tmq_tile_api_SetParam(r, kGlScaleXParam, reinterpret_cast<intptr_t>(&scaleX));
   tmq_tile_api_SetParam(r, kGlScaleYParam, reinterpret_cast<intptr_t>(&scaleY));
   return 0;

@@ -183,7 +183,7 @@ void tmq_hc_map_InstallApi(TmqHcMapApi* t, int flag) {
   PutDirect<resume_draw>(t, 74, flag);
   PutDirect<tmq_hc_map_SetHostParams>(t, 101, flag);
   PutDirect<tmq_hc_map_GetHostParams>(t, 102, flag);
-  Put<tmq_hc_map_SetGlViewScale>(t, 103, flag);
+  Put<tmq_hc_map_SetGlViewScale>(t, kMapSlotGlViewScale, flag);
   Put<tmq_hc_map_GetRenderParam>(t, 104, flag);
   Put<tmq_hc_map_WindowPointToScreen>(t, 105, flag);
   Put<tmq_hc_map_WindowScreenToMap>(t, 106, flag);

@@ -162,6 +162,7 @@ enum : int {
   kMapSlotHostLast = 100,
   kMapSlotSetHostParams = 101,
   kMapSlotGetHostParams = 102,
+  kMapSlotGlViewScale = 103,
   kMapSlotCount = 124,
 };
 
@@ -420,6 +421,7 @@ struct TmqHcMapState {
   uint32_t backupSize;
   uint32_t thirdDrawCount;
   float displayScale;
+  int32_t glViewMode;  // the mode of the host's last GL view scale (slot 103)
   TmqHandle updateEvent;
   // Browse gestures.
   int16_t dragStartColumn, dragStartRow;
@@ -794,8 +796,13 @@ const int32_t* tmq_hc_map_RenderOptionValue();
 void tmq_hc_map_FreeOwnedLists(TmqHcMapState* state);
 // Renderer parameter 512 (the frame state), -1 when it cannot be read.
 int tmq_hc_map_GetRenderParam();
-// -1 unless the core is ready and the window renders through GL; then the renderer's
-// GL view scale factors (1.0 each for mode 0 with camera 0).
+// The host's GL view of a window it draws into: -1 unless the core is ready,
+// the window renders through GL and both scales are positive numbers. Keeps
+// the mode; mode 0 with camera 0 begins the flat screen projection with both
+// scales 1.0, mode and camera -2 the flat projection with the given scales,
+// anything else the 3-D projection of the camera (a non-zero camera is the
+// overlay camera at that pitch). The scales become the renderer's GL view
+// scale factors.
 int tmq_hc_map_SetGlViewScale(int mode, int camera, float scaleX, float scaleY, int window);
 // The two float display values of the display parameters (the icon scale factors).
 void tmq_hc_map_DisplayValues(float* x, float* y);

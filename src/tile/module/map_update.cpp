@@ -611,6 +611,25 @@ bool tmq_hc_map_TakeOverlayPlacement(TmqHcMapState* s, TmqEngine* gl, const TmqR
   return false;
 }
 
+namespace {
+// A GL picture that could not be read back leaves the window without the
+// view: the software renderer draws it for this frame, without the GL map;
+// the next frame is GL's again.
+int DrawViewInSoftware(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
+  TmqTileRenderer* r = s->renderer;
+  const uint32_t mode = r->renderMode;
+  const uint8_t compose = r->glScene.composeMap;
+  r->renderMode &= ~3u;
+  r->glScene.composeMap = 0;
+  const int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
+                                         s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale,
+                                         rotation, 1);
+  r->renderMode = mode;
+  r->glScene.composeMap = compose;
+  return result;
+}
+}  // namespace
+
 int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   TmqTileRenderer* r = s->renderer;
   const int linked = r->linkedWindow;
@@ -660,9 +679,14 @@ int tmq_hc_map_RenderFrame(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotat
   // The GL frame goes into the window's pixels, where the pages take the map
   // from; the layers over it are then drawn there in software, as over a
   // software frame (a view GL left to the software frame is there already).
-  if (result == 0 && linkedGl && tmq_tile_ReadBackGlWindow(r, r->mainWindow) == 0) {
-    for (int index : {r->mainWindow, linked})
-      if (index >= 0 && index < kMapWindowCount) r->windows[index].flags &= ~(3u << kWindowRenderKindShift);
+  if (result == 0 && linkedGl) {
+    const int readBack = tmq_tile_ReadBackGlWindow(r, r->mainWindow);
+    if (readBack == 0) {
+      for (int index : {r->mainWindow, linked})
+        if (index >= 0 && index < kMapWindowCount) r->windows[index].flags &= ~(3u << kWindowRenderKindShift);
+    } else if (readBack == kGlReadBackFailed) {
+      result = DrawViewInSoftware(s, x, y, rotation);
+    }
   }
   if (result == 0) {
     int32_t area[4];

@@ -178,6 +178,28 @@ void GroundDepth(void* g, int order) {
   gl::MatrixMode(c, gl::Enum(c, gl_enum::kModelview));
 }
 
+bool ReadScreen(void* g, int32_t left, int32_t top, int32_t width, int32_t height, uint8_t* rgba) {
+  TmqGlContext* c = tmq_gl_ContextOf(Host(g)->engine);
+  if (c == nullptr || c->state == nullptr || rgba == nullptr || !gl::HasReadPixels(c)) return false;
+  const int32_t H = c->state->surfaceHeight;
+  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > c->state->surfaceWidth || top + height > H)
+    return false;
+  gl::ReadPixels(c, left, H - top - height, width, height, gl::Enum(c, gl_enum::kRgba),
+                 gl::Enum(c, gl_enum::kUnsignedByte), rgba);
+  if (gl::GetError(c) != gl::Enum(c, gl_enum::kNoError)) return false;
+  // GL's rows run from the bottom.
+  const size_t row = static_cast<size_t>(width) * 4;
+  std::vector<uint8_t> swap(row);
+  for (int32_t y = 0; y < height / 2; ++y) {
+    uint8_t* a = rgba + static_cast<size_t>(y) * row;
+    uint8_t* b = rgba + static_cast<size_t>(height - 1 - y) * row;
+    std::memcpy(swap.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, swap.data(), row);
+  }
+  return true;
+}
+
 }  // namespace
 
 void tmq_gl_FillLabelOps(TmqGlLabelOpsHost* host, TmqEngine* engine) {
@@ -201,4 +223,5 @@ void tmq_gl_FillLabelOps(TmqGlLabelOpsHost* host, TmqEngine* engine) {
   o.turnAbout = &Turn;
   o.restoreMatrix = &Restore;
   o.groundDepth = &GroundDepth;
+  o.readScreen = &ReadScreen;
 }

@@ -57,6 +57,9 @@ struct TmqGlLabelOps {
   // corners of the one before (which write depth too) do not hide it. A
   // negative order puts the depth test and the projection back.
   void (*groundDepth)(void* gl, int order) = nullptr;
+  // The colours drawn so far in a screen rectangle (left, top, y from the
+  // top), 4 bytes a pixel, rows from the top; false when they cannot be read.
+  bool (*readScreen)(void* gl, int32_t left, int32_t top, int32_t width, int32_t height, uint8_t* rgba) = nullptr;
 };
 
 // The label operations of one GL context as the GL core fills them, with the

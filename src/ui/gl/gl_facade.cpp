@@ -70,12 +70,10 @@ int GetTextureHooks(TmqGlTextureHooks* out) {
 }
 
 // The picture into the locked pixels of a texture of tw x th at the given
-// bits a pixel, rows tw pixels apart: 1, or -1 when the depth or the size do
-// not fit, or the picture holds fewer bytes than its rows.
-int CopyPicture(uint8_t* texture, int32_t tw, int32_t th, int32_t bits, int32_t width, int32_t height,
-                const TmqGlUIImage& image) {
-  if (bits != 16 && bits != 32) return -1;
-  if ((tw != width && tw != image.width) || (th != height && th != image.height)) return -1;
+// bits a pixel, rows tw pixels apart: in one piece when it has the texture's
+// size, else row by row into the top left corner. 1, or -1 when the picture
+// holds fewer bytes than its rows.
+int CopyPicture(uint8_t* texture, int32_t tw, int32_t th, int32_t bits, const TmqGlUIImage& image) {
   const size_t pixel = static_cast<size_t>(bits / 8);
   const size_t imageRow = static_cast<size_t>(image.width) * pixel;
   const size_t textureRow = static_cast<size_t>(tw) * pixel;
@@ -92,22 +90,44 @@ int CopyPicture(uint8_t* texture, int32_t tw, int32_t th, int32_t bits, int32_t 
   return 1;
 }
 
-// The update without a hook: the texture locked through the GL wrapper, the
-// picture copied in and the texture unlocked, which uploads it.
-int StandardTextureUpdate(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* image) {
+// Whether a picture goes into a locked texture of tw x th at the given bits
+// a pixel.
+using FitsFn = bool (*)(int32_t tw, int32_t th, int32_t bits, int32_t width, int32_t height,
+                        const TmqGlUIImage& image);
+
+// The texture update's rule: a texture of 16 or 32 bits as wide as the given
+// width or the picture, as high as the given height or the picture.
+bool FitsTheUpdate(int32_t tw, int32_t th, int32_t bits, int32_t width, int32_t height, const TmqGlUIImage& image) {
+  return (bits == 16 || bits == 32) && (tw == width || tw == image.width) && (th == height || th == image.height);
+}
+
+// The UI texture check's rule: a host image of 16 or 32 bits, the picture's
+// own depth, that holds the whole picture (a texture rounded up to powers of
+// two is larger).
+bool FitsTheHostImage(int32_t tw, int32_t th, int32_t bits, int32_t, int32_t, const TmqGlUIImage& image) {
+  return (bits == 16 || bits == 32) && tmq_gl_UIBytesPerPixel(image.kind) * 8 == bits && image.width <= tw &&
+         image.height <= th;
+}
+
+// The picture copied into a texture through the GL wrapper's texture lock
+// when it fits, and the texture unlocked, which uploads it: 1, or -1.
+int CopyThroughLock(uint32_t texture, int32_t width, int32_t height, const TmqGlUIImage* image, FitsFn fits) {
   TmqEngine* e = Engine();
   TmqGlContext* c = e != nullptr ? e->glContext : nullptr;
-  if (c == nullptr || record == nullptr || record->texture == 0) return -1;
+  if (c == nullptr || texture == 0) return -1;
   if (c->lockTexture == nullptr || c->unlockTexture == nullptr) return -1;
   if (image == nullptr || image->pixels == nullptr || image->width <= 0 || image->height <= 0) return -1;
   int32_t tw = 0, th = 0, bits = 0, rowBytes = 0;
   void* pixels = nullptr;
-  if (c->lockTexture(c, record->texture, &tw, &th, &bits, &rowBytes, &pixels) != 0) return -1;
-  const int copied =
-      pixels != nullptr ? CopyPicture(static_cast<uint8_t*>(pixels), tw, th, bits, width, height, *image) : -1;
-  c->unlockTexture(c, record->texture);
+  if (c->lockTexture(c, texture, &tw, &th, &bits, &rowBytes, &pixels) != 0) return -1;
+  const int copied = pixels != nullptr && fits(tw, th, bits, width, height, *image)
+                         ? CopyPicture(static_cast<uint8_t*>(pixels), tw, th, bits, *image)
+                         : -1;
+  c->unlockTexture(c, texture);
   return copied;
 }
+
+TmqGlTextureUpdateFn UpdateHook() { return reinterpret_cast<TmqGlTextureUpdateFn>(g_textureHooks.word[1]); }
 
 int GetGlMessage(TmqGlMessage* out) {
   if (out != nullptr) *out = g_message;
@@ -225,8 +245,24 @@ int tmq_ui_GetUserTextureId(const TmqGlUserTexRequest* request, TmqGlUIImage* pi
 }
 
 int tmq_ui_GlUpdateTexture(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* image) {
-  const auto hook = reinterpret_cast<TmqGlTextureUpdateFn>(g_textureHooks.word[1]);
-  return hook != nullptr ? hook(record, width, height, image) : StandardTextureUpdate(record, width, height, image);
+  if (const TmqGlTextureUpdateFn hook = UpdateHook()) return hook(record, width, height, image);
+  return record != nullptr ? CopyThroughLock(record->texture, width, height, image, &FitsTheUpdate) : -1;
+}
+
+int tmq_ui_GlCheckTexture(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* picture) {
+  const TmqGlTextureUpdateFn hook = UpdateHook();
+  int result = -1;
+  if (hook != nullptr)
+    result = hook(record, width, height, picture);
+  else if (record != nullptr && tmq_gl_TexFormatKind(record->formatWord) == kGlUIHostImageRecord)
+    result = CopyThroughLock(record->texture, width, height, picture, &FitsTheHostImage);
+  plat::journal_event("ui_texture_check",
+                      "\"result\":" + std::to_string(result) +
+                          ",\"handle\":" + std::to_string(record != nullptr ? record->texture : 0) +
+                          ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                          ",\"pixel_kind\":" + std::to_string(picture != nullptr ? picture->kind : -1) +
+                          ",\"hook\":" + (hook != nullptr ? "true" : "false"));
+  return result;
 }
 
 int tmq_ui_RenderGlMessage(TmqCore*, const char* name) {
@@ -266,8 +302,10 @@ int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
   const int started = tmq_ui_GlStart(e, &FillThroughRequest, reinterpret_cast<void*>(request));
   if (started == 0) {
     PlaceOnTheDataSetsModels();
-    // The GL models take the host's textures through the hook it sets.
+    // The GL models take the host's textures through the hook it sets; the
+    // UI textures' uploads into host images go through the texture check.
     tmq_gl_SetHostTextureSource(&tmq_ui_GetUserTextureId);
+    tmq_gl_SetUITextureCheck(e, &tmq_ui_GlCheckTexture);
   }
   return started;
 }

@@ -58,6 +58,14 @@ using TmqGlTextureUpdateFn = int (*)(const TmqGlTexRef* record, int32_t width, i
 // row by row into its top left corner (the rest of the texture stays).
 // 1, or -1 without GL, texture or picture, or when the texture does not fit.
 int tmq_ui_GlUpdateTexture(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* image);
+// The UI textures' check of an upload into a host image: the record (pixel
+// kind 4) names the host image by its handle. The texture-update hook's
+// answer when the host set one; else the picture copied into the host image
+// through the GL wrapper's texture lock (in one piece or row by row) when the
+// image is of the picture's depth, 16 or 32 bits, and holds the whole
+// picture, and 1; -1 when it cannot. The UI textures still write the picture
+// with glTexSubImage2D unless the answer is 0.
+int tmq_ui_GlCheckTexture(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* picture);
 // Clears the record's pending bit and hands it to the GL message display (the
 // vehicle placement's parameters) with the name text; the display's answer,
 // -8 without GL.

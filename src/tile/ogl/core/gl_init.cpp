@@ -171,6 +171,22 @@ void tmq_gl_SetDefaultState(TmqGlContext* c) {
   s->placement.word |= kGlPlacementOn;
 }
 
+namespace {
+// The ES 2 program, from the shader binaries the wrapper put into the context
+// when it gave any (its binary-shader byte 1), else from the built-in sources,
+// made current. The shader-source bits follow the wrapper's choice: the
+// binaries are the wrapper's alone, so a host's bits asking for binaries the
+// wrapper did not give are not taken.
+int BuildProgram(TmqGlContext* c) {
+  TmqGlState* s = c->state;
+  s->control.options = (s->control.options & ~kGlOptShaderSourceMask) | (c->binaryShaders == 1 ? 0u : 1u);
+  const int rc = tmq_gl_ShaderInit(c, &s->shader);
+  if (rc != 0) return rc;
+  gl::UseProgram(c, static_cast<uint32_t>(s->shader.program));
+  return TMQ_GL_OK;
+}
+}  // namespace
+
 int tmq_gl_Init(TmqEngine* engine) {
   if (engine == nullptr || engine->glContext == nullptr || engine->rendererRecord == nullptr) return TMQ_GL_MISSING;
   TmqGlContext* c = engine->glContext;
@@ -190,10 +206,8 @@ int tmq_gl_Init(TmqEngine* engine) {
     return TMQ_GL_BAD_VALUE;
   }
   if (tmq_gl_IsEs2(c)) {
-    s->control.options = (s->control.options & ~kGlOptShaderSourceMask) | (c->binaryShaders == 1 ? 0u : 1u);
-    const int rc = tmq_gl_ShaderInit(c, &s->shader);
+    const int rc = BuildProgram(c);
     if (rc != 0) return rc;
-    gl::UseProgram(c, static_cast<uint32_t>(s->shader.program));
   }
   tmq_gl_InitCameraRecord(&s->cameraRecord);
   tmq_gl_SetDefaultState(c);
@@ -253,9 +267,8 @@ int tmq_gl_ReInit(TmqEngine* engine) {
   if (tmq_gl_IsEs2(c) && s->shader.program <= 0) {
     // The teardown deleted the program; a wrapper that rebuilt its GL context
     // keeps nothing of the old one, so the program is built again.
-    const int shader = tmq_gl_ShaderInit(c, &s->shader);
+    const int shader = BuildProgram(c);
     if (shader != 0) return shader;
-    gl::UseProgram(c, static_cast<uint32_t>(s->shader.program));
   }
   tmq_gl_SetDefaultState(c);
   return TMQ_GL_OK;

@@ -2,8 +2,10 @@
 // glReadPixels and blended into an RGB565 or a 32-bit target. Black GL pixels
 // are transparent.
 #include <algorithm>
+#include <string>
 
 #include "core/core_block.h"
+#include "platform/script.h"
 #include "tile/ogl/core/gl_calls.h"
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
@@ -53,6 +55,21 @@ void EachPixel(int32_t width, int32_t height, const Pixel* pixels, int sourceStr
       fn(src + static_cast<size_t>(col) * sourceStride, dst + static_cast<size_t>(tx) * targetBytes);
     }
   }
+}
+
+// A scripted run hears the read-back's format, target kind and blend routine,
+// and its answer, whenever one of them changes.
+void JournalReadBack(uint8_t format, const TmqGlBlendTarget& t, const char* blend, int result) {
+  static uint64_t heard = 0;
+  if (!plat::journal_active()) return;
+  const uint64_t now = uint64_t{1} << 63 | uint64_t{format} << 40 | uint64_t{t.kind} << 32 |
+                       uint64_t{t.blend != 0} << 31 | static_cast<uint32_t>(result & 0x7FFFFFFF);
+  if (now == heard) return;
+  heard = now;
+  plat::journal_event("gl_read_back", std::string("\"format\":") + (format == 1 ? "\"rgba8\"" : "\"rgb565\"") +
+                                          ",\"target_kind\":" + std::to_string(t.kind) + ",\"blend\":\"" + blend +
+                                          "\",\"blend_value\":" + std::to_string(t.blend) +
+                                          ",\"result\":" + std::to_string(result));
 }
 
 uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -172,16 +189,26 @@ int tmq_gl_GetAndBlendGLBuffer(TmqEngine* engine, TmqGlBlendTarget* t) {
   const uint32_t error = gl::GetError(c);
   if (error != noError) {
     tmq_gl_FreeWork(buffer);
+    JournalReadBack(format, *t, "none", static_cast<int32_t>(error));
     return Fail(s, static_cast<int32_t>(error), __LINE__, kFn);
   }
   int rc = 0;
+  const char* blend = "none";
   if (t->kind == kTargetRgba || t->kind == kTargetBgra) {
-    rc = format == 1 ? tmq_gl_BlendRGBA8WithRGBA8(c, 0, 0, width, height, buffer, t) : TMQ_GL_BAD_VALUE;
+    if (format == 1) {
+      blend = "tmq_gl_BlendRGBA8WithRGBA8";
+      rc = tmq_gl_BlendRGBA8WithRGBA8(c, 0, 0, width, height, buffer, t);
+    } else {
+      rc = TMQ_GL_BAD_VALUE;  // a 32-bit target takes RGBA8 only
+    }
   } else if (format == 2) {
+    blend = "tmq_gl_BlendRGB565WithRGB565";
     rc = tmq_gl_BlendRGB565WithRGB565(c, 0, 0, width, height, reinterpret_cast<const uint16_t*>(buffer), t);
   } else {
+    blend = "tmq_gl_BlendRGBA8WithRGB565";
     rc = tmq_gl_BlendRGBA8WithRGB565(c, 0, 0, width, height, buffer, t);
   }
+  JournalReadBack(format, *t, blend, rc);
   tmq_gl_FreeWork(buffer);
   if (rc != 0) return Fail(s, rc, __LINE__, kFn);
   return TMQ_GL_OK;

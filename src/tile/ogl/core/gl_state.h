@@ -11,6 +11,8 @@ struct TmqEngine;
 struct TmqMapWindow;
 struct TmqTileView;
 struct TmqGlSceneParts;
+struct TmqGlTexRef;
+struct TmqGlUIImage;
 
 // GL result codes shared by the GL operations.
 enum : int {
@@ -204,8 +206,12 @@ struct TmqGlUITexSlot {
   int32_t bytes;
   uint32_t useCount;
 };
-// The widget toolkit's check of a host-image upload: 0 when it has put the picture there itself.
-using TmqGlUITextureCheckFn = int (*)(intptr_t hostImage, int32_t width, int32_t height, const void* pixels);
+// The widget toolkit's check of a host-image upload, given a record of
+// pixel kind 4 naming the host image (its handle in the texture word, the
+// picture's size in the format word), the picture's size and the picture: 0
+// ends the upload there; any other answer lets the upload write the picture.
+using TmqGlUITextureCheckFn = int (*)(const TmqGlTexRef* record, int32_t width, int32_t height,
+                                      const TmqGlUIImage* picture);
 struct TmqGlUITexManager {
   int16_t count;
   int32_t bytesInUse;

@@ -183,7 +183,10 @@ void Prepare(TmqGlMapLabels* l, const TmqTileView* v) {
   s.horizon = r->centreRow;
   tmq_gl_FillBuildingFrames(l);
   s.labelOptions |= kLabelBuildTextures;
-  s.screenHeight = v->screenRect.bottom - v->screenRect.top + 1;
+  // The labels' boxes are in screen rows and their quads flip y with the
+  // screen's height: a tilted view starts below the sky band, and its own
+  // height would draw every quad that many rows below its box.
+  s.screenHeight = r->screenHeight;
   // Flat views take their road names and shields from the data's label
   // records and their roads; perspective views from the road-label cells of
   // the scene. A flat view keeps the pitch of the tilted one before it, but

@@ -7,6 +7,7 @@
 #include "tile/ogl/core/gl_core.h"
 #include "tile/ogl/core/gl_enums.h"
 #include "tile/ogl/core/gl_rows.h"
+#include "tile/ogl/model/texture_ref.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ constexpr int32_t kBudgetMargin = 1048576;
 constexpr int32_t kWeightCost = 4096;
 constexpr uint32_t kHostImageTarget = 0x30B1;
 constexpr uint32_t kKeptFlags = 0xFC000002u;  // bits 1 and 26-31
-
-int32_t BytesPerPixel(uint8_t kind) {
-  return kind == kGlUIRgb ? 3 : kind == kGlUIRgba ? 4 : kind == kGlUIRgb565 ? 2 : 0;
-}
 
 bool Layout(const TmqGlContext* c, uint8_t kind, uint32_t* format, uint32_t* type) {
   switch (kind) {
@@ -41,7 +38,7 @@ bool Layout(const TmqGlContext* c, uint8_t kind, uint32_t* format, uint32_t* typ
 }
 
 const void* AlignedRows(const TmqGlUIImage* image, std::vector<uint8_t>* copy) {
-  return tmq_gl_AlignedRows(image->pixels, image->width, image->height, BytesPerPixel(image->kind), copy);
+  return tmq_gl_AlignedRows(image->pixels, image->width, image->height, tmq_gl_UIBytesPerPixel(image->kind), copy);
 }
 
 void TexParameter(TmqGlContext* c, uint32_t pname, uint32_t value) {
@@ -80,8 +77,14 @@ void Upload(TmqGlContext* c, int i, const TmqGlUIImage* image) {
   TmqGlUITexManager& m = s->uiTextures;
   TmqGlUITexSlot& slot = m.slots[i];
   bool done = false;
-  if (s->sharedImages != 0 && m.hostImages[i] != 0 && m.check != nullptr)
-    done = m.check(m.hostImages[i], image->width, image->height, image->pixels) == 0;
+  if (s->sharedImages != 0 && m.hostImages[i] != 0 && m.check != nullptr) {
+    TmqGlTexRef record{};
+    record.texture = static_cast<uint32_t>(m.hostImages[i]);
+    record.cacheId = static_cast<uint32_t>(image->key);
+    record.formatWord = tmq_gl_TexFormatWord(kGlUIHostImageRecord, image->width, image->height);
+    record.byteSize = static_cast<uint32_t>(image->bytes > 0 ? image->bytes : 0);
+    done = m.check(&record, image->width, image->height, image) == 0;
+  }
   if (!done) {
     gl::BindTexture(c, gl::Enum(c, gl_enum::kTexture2D), slot.texture);
     uint32_t format = 0, type = 0;
@@ -96,6 +99,17 @@ void Upload(TmqGlContext* c, int i, const TmqGlUIImage* image) {
 }
 
 }  // namespace
+
+int32_t tmq_gl_UIBytesPerPixel(uint8_t kind) {
+  return kind == kGlUIRgb ? 3 : kind == kGlUIRgba ? 4 : kind == kGlUIRgb565 ? 2 : 0;
+}
+
+int tmq_gl_SetUITextureCheck(TmqEngine* engine, TmqGlUITextureCheckFn check) {
+  TmqGlState* s = tmq_gl_StateOf(engine);
+  if (s == nullptr) return TMQ_GL_MISSING;
+  s->uiTextures.check = check;
+  return TMQ_GL_OK;
+}
 
 uint32_t tmq_gl_RoundUpPow2(uint32_t v) {
   if (v == 0) return 2;
@@ -129,11 +143,14 @@ int tmq_gl_FindUITextureByKey(const TmqGlUITexManager* m, int32_t key) {
 int tmq_gl_FindReusableUITexture(const TmqGlUITexManager* m, uint8_t kind, int32_t w, int32_t h, int32_t bytes) {
   int best = -1;
   int64_t bestCost = 0;
-  const bool rgba = kind == kGlUIRgba;
+  // Only a texture of the request's own layout is taken: the picture is
+  // written into it with glTexSubImage2D in the request's format and type,
+  // which GL refuses for a texture defined in another (an RGB picture of 5-6-5
+  // into a texture of bytes, or the reverse), and the texture lock then
+  // refuses the texture's new kind as well.
   for (int i = 0; i < m->count; ++i) {
     const TmqGlUITexSlot& s = m->slots[i];
-    if ((tmq_gl_UITextureKind(s.flags) == kGlUIRgba) != rgba || s.width < w || s.height < h || s.bytes < bytes)
-      continue;
+    if (tmq_gl_UITextureKind(s.flags) != kind || s.width < w || s.height < h || s.bytes < bytes) continue;
     const int64_t cost = int64_t{s.bytes} - bytes + int64_t{(s.flags >> kGlUIWeightShift) & 0xFFu} * kWeightCost;
     if (best < 0 || cost < bestCost) best = i, bestCost = cost;
     if (cost == 0) break;
@@ -200,7 +217,7 @@ int tmq_gl_GetUITextureIdx(TmqGlContext* c, const TmqGlUIImage* image) {
   if (s->npotAllowed == 0)
     tw = static_cast<int32_t>(tmq_gl_RoundUpPow2(static_cast<uint32_t>(tw))),
     th = static_cast<int32_t>(tmq_gl_RoundUpPow2(static_cast<uint32_t>(th)));
-  const int64_t needed64 = int64_t{tw} * th * BytesPerPixel(image->kind);
+  const int64_t needed64 = int64_t{tw} * th * tmq_gl_UIBytesPerPixel(image->kind);
   if (m.budget < needed64 || m.budget < image->bytes) {
     tmq_gl_SetError(s, TMQ_GL_FULL, kBudgetExceededLine, "tmq_gl_GetUITextureIdx", kSource);
     return TMQ_GL_FULL;

@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
+#include "tile/ogl/core/gl_state.h"
+
+struct TmqEngine;
 struct TmqGlContext;
-struct TmqGlState;
-struct TmqGlUITexManager;
 
 // Pixel kinds of a UI picture.
 inline constexpr uint8_t kGlUIRgb = 0;
@@ -29,11 +30,20 @@ inline constexpr int kGlUIWeightShift = 2;
 inline constexpr int kGlUIKindShift = 10;
 inline uint32_t tmq_gl_UITextureKind(uint32_t flags) { return (flags >> kGlUIKindShift) & 0xFFFFu; }
 
+// The pixel kind of the record handed to the UI texture check: it names a
+// host image, not a texture.
+inline constexpr uint32_t kGlUIHostImageRecord = 4;
+// Bytes a pixel of a picture kind; 0 for a kind without pixel storage.
+int32_t tmq_gl_UIBytesPerPixel(uint8_t kind);
+
 uint32_t tmq_gl_RoundUpPow2(uint32_t value);
 int tmq_gl_InitUITexManager(TmqGlState* state);
 // The slot index whose texture holds the picture, or -2, -7, -4, -1.
 int tmq_gl_GetUITextureIdx(TmqGlContext* context, const TmqGlUIImage* image);
 int tmq_gl_ReleaseUITextures(TmqGlContext* context);
+// Installs the widget toolkit's check that every upload into a texture with
+// a host image goes through first (null: none). -2 without GL state.
+int tmq_gl_SetUITextureCheck(TmqEngine* engine, TmqGlUITextureCheckFn check);
 
 // Inner steps on the manager's record.
 int tmq_gl_FindUITextureByKey(const TmqGlUITexManager* m, int32_t key);

@@ -283,7 +283,13 @@ int tmq_gl_BeginComposedWindowView(TmqEngine* engine, int32_t window, bool compo
   gl::Viewport(c, s->viewport.x, s->viewport.y, s->viewport.width, s->viewport.height);
   RebuildProjection(c);
   RebuildModelView(c, s);
-  if (s->scene != nullptr) s->scene->camera.word &= ~kGlOverlayCamera;
+  // The scene keeps the window's camera angles: an overlay camera gives them
+  // back when it is restored.
+  if (s->scene != nullptr) {
+    s->scene->camera.word &= ~kGlOverlayCamera;
+    s->scene->camera.pitch = p.pitch;
+    s->scene->camera.rotation = p.rotation;
+  }
   // A tilted software window whose map GL composes takes the software view's
   // own camera, so that the picture lies under the software frame's labels
   // and marks; its meshes are built for the ground metres at its centre.

@@ -19,8 +19,9 @@ struct TmqGlView;
 void tmq_gl_ViewToDisplayParams(const TmqTileView* view, TmqGlDisplayParams* out);
 // Clears colour, depth and stencil to the main window's map background.
 void tmq_gl_ClearBackground(TmqEngine* engine);
-// Display parameters, viewport and matrices of window `window`; 0 or the
-// display-parameter failure (recorded in the tile error record).
+// Display parameters, viewport and matrices of window `window`, an overlay
+// camera ended and the window's pitch and rotation kept in the scene; 0 or
+// the display-parameter failure (recorded in the tile error record).
 int tmq_gl_BeginWindowView(TmqEngine* engine, int32_t window);
 // The same for the map GL composes into a software frame (composed true):
 // the view's metres are the meshes' (tmq_gl_MercatorUnitsOfGroundView).
@@ -55,7 +56,8 @@ void tmq_gl_Begin2DProjection(TmqEngine* engine);
 void tmq_gl_Begin3DProjection(TmqEngine* engine, int32_t pitch = 0);
 // The overlay camera: no rotation, the given pitch; ignored while one is in force.
 void tmq_gl_SetOverlayCamera(TmqGlContext* context, TmqGlState* state, TmqGlSceneParts* scene, int32_t pitch);
-// Back to the camera saved by the overlay camera (GL itself is not touched).
+// Back to the camera saved by the overlay camera and the scene's pitch and
+// rotation (GL itself is not touched).
 void tmq_gl_RestoreCamera(TmqGlState* state, TmqGlSceneParts* scene);
 // Map point under a screen point of the view; the ground conversion's result (0, -9 empty viewport).
 int tmq_gl_ScreenToMapInView(TmqEngine* engine, const TmqTileView* view, int32_t sx, int32_t sy, int32_t* outX,
