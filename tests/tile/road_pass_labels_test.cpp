@@ -6,7 +6,8 @@
 // Tin a small pan keeps the names at their map points, a large one drops those
 // that left the window, a change of scale or rotation empties the lists, and a
 // tilted view places its names on the screen. Under the GL picture the roads
-// offer their names without being stroked.
+// offer their names without being stroked; a picture that cannot be read back
+// leaves the frame to stroke and name them itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,13 +36,7 @@ int GlMapNotExcluded(TmqEngine*, int32_t) { return 1; }
 int GlDrewTheMap(TmqEngine*, const TmqGlDisplayParams*, TmqMapWindow*) { return 0; }
 int ReadBackNothing(TmqEngine*, TmqGlBlendTarget*) { return 0; }
 
-// The window's pixels as the read-back of the GL picture finds them.
-const map_render::MapRenderer* g_readBackOf = nullptr;
-map_render::Image g_underPicture;
-int ReadBackKeepingWhatLiesUnder(TmqEngine*, TmqGlBlendTarget*) {
-  if (g_readBackOf != nullptr) g_underPicture = g_readBackOf->Pixels();
-  return 0;
-}
+int ReadBackFails(TmqEngine*, TmqGlBlendTarget*) { return -1; }
 
 // One software frame drawn for a view; the renderer keeps its label lists.
 // With glMap the frame's map is drawn through GL, and the frame draws the
@@ -153,14 +148,17 @@ TEST(RoadPassLabels, NamesStandAtTheirRoadsChosenPoints) {
   EXPECT_EQ(lists.roadPass.shields, 1);
 }
 
-// Under the GL picture, which covers the whole window, the road drawing
-// strokes nothing: the window holds its background where the roads run when
-// the picture is read back over it, and the names are offered all the same.
-TEST(RoadPassLabels, UnderTheGlPictureTheRoadsOfferTheirNamesUnstroked) {
-  drawn::Options rows;
-  rows.metres_x = 50;
-  rows.metres_y = 200;
-  const drawn::DrawnSet set = drawn::DrawnMap(R"(
+// The two roads of the GL frame tests, 200 m apart, and the screen points of
+// a road's middle and of the ground between them, a quarter of the way along.
+struct TwoRoads {
+  drawn::DrawnSet set;
+  Frame f;
+  int32_t rx = 0, ry = 0, gx = 0, gy = 0;
+  void Open() {
+    drawn::Options rows;
+    rows.metres_x = 50;
+    rows.metres_y = 200;
+    set = drawn::DrawnMap(R"(
       a------------------------------b
 
       d------------------------------e
@@ -169,33 +167,49 @@ TEST(RoadPassLabels, UnderTheGlPictureTheRoadsOfferTheirNamesUnstroked) {
       | ab    | Long Road    | primary |
       | de    | Short Street | primary |
   )", rows).compile();
-  ASSERT_FALSE(set.dir.empty());
-  const mapc::MapPoint a = set.at('a'), b = set.at('b'), d = set.at('d');
-  Frame f;
-  ASSERT_TRUE(f.Open(set.dir, (a.y + d.y) / 2 / kUnits, (a.x + b.x) / 2 / kUnits));
-  f.readBack = &ReadBackKeepingWhatLiesUnder;
-  g_readBackOf = &f.m;
-  g_underPicture = map_render::Image{};
-  f.Draw();
-  g_readBackOf = nullptr;
-  ASSERT_GT(g_underPicture.width, 0) << "the picture was read back";
-  // A road's middle and the ground between the roads, a quarter of the way along.
-  const int32_t along = a.x + (b.x - a.x) / 4;
-  int32_t rx = 0, ry = 0, gx = 0, gy = 0;
-  ASSERT_EQ(tmq_tile_MapToScreen(&f.View(), along, a.y, &rx, &ry), 0);
-  ASSERT_EQ(tmq_tile_MapToScreen(&f.View(), along, (a.y + d.y) / 2, &gx, &gy), 0);
-  const uint8_t* road = g_underPicture.At(rx, ry);
-  const uint8_t* ground = g_underPicture.At(gx, gy);
-  EXPECT_TRUE(std::equal(road, road + 3, ground)) << "a stroke lies under the GL picture at (" << rx << ", " << ry << ")";
-  EXPECT_NE(NameOf(f.Lists(), u"Long Road"), nullptr);
-  EXPECT_NE(NameOf(f.Lists(), u"Short Street"), nullptr);
+    ASSERT_FALSE(set.dir.empty());
+    const mapc::MapPoint a = set.at('a'), b = set.at('b'), d = set.at('d');
+    ASSERT_TRUE(f.Open(set.dir, (a.y + d.y) / 2 / kUnits, (a.x + b.x) / 2 / kUnits));
+    f.Draw();
+    const int32_t along = a.x + (b.x - a.x) / 4;
+    ASSERT_EQ(tmq_tile_MapToScreen(&f.View(), along, a.y, &rx, &ry), 0);
+    ASSERT_EQ(tmq_tile_MapToScreen(&f.View(), along, (a.y + d.y) / 2, &gx, &gy), 0);
+  }
+  // Whether the window shows a stroke at the road's point (it differs from the ground).
+  bool RoadStroked() const {
+    const map_render::Image now = f.m.Pixels();
+    return !std::equal(now.At(rx, ry), now.At(rx, ry) + 3, now.At(gx, gy));
+  }
+};
+
+// Under the GL picture, which covers the whole window, the road drawing
+// strokes nothing: with a read-back that writes no pixels the window holds its
+// background where the roads run, and the names are offered all the same.
+TEST(RoadPassLabels, UnderTheGlPictureTheRoadsOfferTheirNamesUnstroked) {
+  TwoRoads t;
+  ASSERT_NO_FATAL_FAILURE(t.Open());
+  EXPECT_EQ(t.f.r->glScene.glMapRefused, 0);
+  EXPECT_FALSE(t.RoadStroked()) << "a stroke lies under the GL picture at (" << t.rx << ", " << t.ry << ")";
+  EXPECT_NE(NameOf(t.f.Lists(), u"Long Road"), nullptr);
+  EXPECT_NE(NameOf(t.f.Lists(), u"Short Street"), nullptr);
   // The software frame after it strokes its roads again.
-  f.glMap = false;
-  f.r->glScene.composeMap = 0;
-  f.Draw();
-  const map_render::Image after = f.m.Pixels();
-  EXPECT_FALSE(std::equal(after.At(rx, ry), after.At(rx, ry) + 3, after.At(gx, gy)))
-      << "the software frame's road at (" << rx << ", " << ry << ") is stroked";
+  t.f.glMap = false;
+  t.f.r->glScene.composeMap = 0;
+  t.f.Draw();
+  EXPECT_TRUE(t.RoadStroked()) << "the software frame's road at (" << t.rx << ", " << t.ry << ") is stroked";
+}
+
+// A GL picture that cannot be read back is not the window's: the frame is
+// refused GL and draws its map layers in software, its roads stroked and
+// named by the label pass rather than offered to the lists.
+TEST(RoadPassLabels, AGlPictureThatCannotBeReadBackLeavesTheFrameToDrawItsRoads) {
+  TwoRoads t;
+  t.f.readBack = &ReadBackFails;
+  ASSERT_NO_FATAL_FAILURE(t.Open());
+  EXPECT_EQ(t.f.r->glScene.glMapRefused, 1);
+  EXPECT_TRUE(t.RoadStroked()) << "the road at (" << t.rx << ", " << t.ry << ") is stroked";
+  EXPECT_EQ(NameOf(t.f.Lists(), u"Long Road"), nullptr);
+  EXPECT_EQ(NameOf(t.f.Lists(), u"Short Street"), nullptr);
 }
 
 // The labels of the lists drawn by the frame that filled them.

@@ -152,23 +152,28 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
   const bool perspective = v->Kind() == kViewKindPerspective;
   const uint32_t mapFlags = r->display.mapFlags, labelFlags = r->display.labelFlags;
   auto stopped = [&] { return tmq_tile_DrawCancelled(r); };
-  const bool glMap = DrawGlMap(r, v, window);
+  // A map drawn through GL replaces the software map layers: its picture is
+  // read back into the window first. A picture that cannot be read back is
+  // not the window's: the frame is refused GL and draws its layers itself.
+  bool glMap = DrawGlMap(r, v, window);
+  if (glMap && ComposeGlMap(r, v->screenRect.top, window) != 0) {
+    r->glScene.glMapRefused = 1;
+    glMap = false;
+  }
   // A map GL drew takes its road names from the label lists, drawn last once
   // the frame is done; any other frame's label pass names its roads, and its
   // road drawing places nothing into lists no frame draws.
   const bool fromLists = glMap && tmq_tile_WindowLabelsFromLists(r, v);
   const RoadLabelsFromLists roadLabels(r, fromLists);
 
-  // A map drawn through GL replaces the software map layers: its picture is
-  // read back into the window. The road drawing runs first all the same, for
-  // the road names it places into the frame's label lists; the GL picture
-  // would cover its strokes, so it strokes none.
+  // Under the GL picture the road drawing runs all the same, for the road
+  // names it places into the frame's label lists; it strokes none, since the
+  // picture holds the roads.
   if (glMap) {
     tmq_tile_SetDepthMode(r, 0, 0, window);
-    r->glScene.roadStrokesCovered = TakesGlPicture(w) ? 1 : 0;
+    r->glScene.roadStrokesCovered = 1;
     tmq_tile_DrawRoadPass(r, v, 3, 0, window);
     r->glScene.roadStrokesCovered = 0;
-    (void)ComposeGlMap(r, v->screenRect.top, window);
   } else {
     tmq_tile_DrawAreaLayer(r, v, window);
     if ((s.layerFlags & kLayerNoOnlineTiles) == 0) tmq_tile_DrawFrameOnlineTiles(r, nullptr, v, window);
