@@ -53,15 +53,12 @@ bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
   return true;
 }
 
-// Whether the GL picture can be read back over the window's pixels.
-bool TakesGlPicture(const TmqMapWindow& w) { return w.pixelBuffer != nullptr && w.PixelType() == kWindowPixels565; }
-
 // The GL picture read back over the window's pixels, from the view's top row
 // down (a tilted view leaves the sky above it to the frame): the read-back's
 // answer, -1 for a window without 16-bit pixels.
 int ComposeGlMap(TmqTileRenderer* r, int32_t top, int window) {
   TmqMapWindow& w = r->windows[window];
-  if (!TakesGlPicture(w)) return -1;
+  if (w.pixelBuffer == nullptr || w.PixelType() != kWindowPixels565) return -1;
   TmqGlBlendTarget t{};
   t.blend = kComposeCopy;
   t.kind = kComposeRgb565;

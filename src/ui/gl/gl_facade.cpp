@@ -256,12 +256,13 @@ int tmq_ui_GlCheckTexture(const TmqGlTexRef* record, int32_t width, int32_t heig
     result = hook(record, width, height, picture);
   else if (record != nullptr && tmq_gl_TexFormatKind(record->formatWord) == kGlUIHostImageRecord)
     result = CopyThroughLock(record->texture, width, height, picture, &FitsTheHostImage);
-  plat::journal_event("ui_texture_check",
-                      "\"result\":" + std::to_string(result) +
-                          ",\"handle\":" + std::to_string(record != nullptr ? record->texture : 0) +
-                          ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
-                          ",\"pixel_kind\":" + std::to_string(picture != nullptr ? picture->kind : -1) +
-                          ",\"hook\":" + (hook != nullptr ? "true" : "false"));
+  if (plat::journal_active())
+    plat::journal_event("ui_texture_check",
+                        "\"result\":" + std::to_string(result) +
+                            ",\"handle\":" + std::to_string(record != nullptr ? record->texture : 0) +
+                            ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                            ",\"pixel_kind\":" + std::to_string(picture != nullptr ? picture->kind : -1) +
+                            ",\"hook\":" + (hook != nullptr ? "true" : "false"));
   return result;
 }
 
