@@ -51,7 +51,7 @@ TMQ_CENSUS_ALL(TmqModuleHooks, rendererRecordSize, routeStateSize, positioningSt
                dbufLookupText, dalFullMapPresent, dalDistrictAt, dalDistrictInstalled, dalOpenNamedTable,
                drawingRefresh, parseItems, dumpCellPool, trexWorkSize, trexOpen, trexCollect, trexUnitCount,
                trexListUnits, trexTableOpen, trexBuildUnit, trexTableClose, trexClose, pluginOperation, pluginVolume,
-               storesDrawOftenUsed, storesDrawAvoidedRoads, glMessageRender)
+               storesDrawOftenUsed, storesDrawAvoidedRoads, glMessageRender, glSetViewport)
 TMQ_CENSUS_ALL(TmqHmiHooks, onCopyData, mapHardwareKey, onTimer, onPositionEvent, onOneKeyMessage, onFrameDrawn,
                saveSettings, savePending, onStage, registerMapCallbacks, setPredictionCache, loadNextCharTable,
                freeNextCharTable, loadPredictTable, freePredictTable, thematicDataSize, onScreenRefreshed)

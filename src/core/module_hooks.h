@@ -191,6 +191,9 @@ struct TmqModuleHooks {
   // The GL facade's message posted after a route change, with the name text
   // route planning supplies; null while the facade is absent.
   int (*glMessageRender)(const char* name);
+  // The GL viewport set to (x, y, width, height) after a change of the screen
+  // size while GL runs; null while the facade is absent.
+  int (*glSetViewport)(int32_t x, int32_t y, int32_t width, int32_t height);
   // Route following's side of a planning run; null while it is absent: its
   // five-word route options record (0 copied), its list flags (the planning
   // switches are bits 21 and 22), and the objects-ahead, zone and camera

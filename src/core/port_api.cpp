@@ -214,6 +214,8 @@ int tmq_port_SetScreenSize(int width, int height) {
   core->clipRect = core->screenRect;
   hk->markFullRedraw();
   tmq_hc_ResetModules(512, 0);
+  // GL draws into the whole new screen.
+  if ((core->flags & TMQ_CORE_GL_ACTIVE) != 0 && hk->glSetViewport != nullptr) hk->glSetViewport(0, 0, width, height);
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // Buffer objects of the models: plain buffers on a real context, the managed
-// table under its budget with reuse of long-unused pairs, and the model object
-// buffer.
+// table under its budget with reuse of long-unused pairs and refill for the
+// model a slot now holds, and the model object buffer.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -87,6 +87,47 @@ TEST(GlBuffers, LongUnusedPairsAreReusedInKeyOrder) {
   EXPECT_EQ(at, 1);  // between keys 10 and 20
   for (int k = 1; k < t.count; ++k) ASSERT_LT(t.entries[k - 1].key, t.entries[k].key);
   EXPECT_EQ(tmq_gl_FindVBOEntry(c, 500, kGlModelKindMesh), -1);
+  EXPECT_EQ(gl::GetError(c), gl_enum::kNoError);
+}
+
+// A key names a model object slot, which another model takes when the
+// sorted model objects shift: the slot's buffers then take the new model's
+// data, or, too small for it, leave it to be drawn without them.
+TEST(GlBuffers, ASlotTakenByAnotherModelRefillsItsBuffersOrGivesNone) {
+  gl_rig::Rig rig;
+  GL_RIG_START(rig);
+  TmqGlContext* c = rig.C();
+  TmqGlBufferTable& t = rig.S()->buffers;
+  Model first(7, 8, 12);
+  const int index = tmq_gl_GetModelVBO(c, 3, kGlModelKindMesh, &first.view);
+  ASSERT_GE(index, 0);
+  const TmqGlBufferEntry made = t.entries[index];
+  EXPECT_EQ(made.modelId, 7);
+  const struct {
+    const char* what;
+    int32_t id, groupKey, vertices, indices;
+    int answer;  // the entry index, or -7
+    int32_t heldId;
+  } cases[] = {
+      {"a smaller model", 9, -1, 6, 9, index, 9},
+      {"the same id of another group", 9, 40, 8, 12, index, 9},
+      {"a larger model", 11, -1, 9, 12, -7, 9},
+      {"the held model again", 9, 40, 8, 12, index, 9},
+  };
+  for (const auto& k : cases) {
+    Model m(k.id, k.vertices, k.indices);
+    m.view.groupKey = k.groupKey;
+    EXPECT_EQ(tmq_gl_GetModelVBO(c, 3, kGlModelKindMesh, &m.view), k.answer) << k.what;
+    const TmqGlBufferEntry& e = t.entries[index];
+    EXPECT_EQ(e.modelId, k.heldId) << k.what;
+    if (k.answer < 0) continue;
+    EXPECT_EQ(e.groupKey, k.groupKey) << k.what;
+    EXPECT_EQ(e.vertexBytes, static_cast<uint32_t>(VertexBytesOf(m))) << k.what;
+    EXPECT_EQ(e.indexBytes, static_cast<uint32_t>(2 * k.indices)) << k.what;
+    EXPECT_EQ(e.vertexBuffer, made.vertexBuffer) << k.what << ": the same buffers, written again";
+    EXPECT_EQ(e.vertexCapacity, made.vertexCapacity) << k.what;
+  }
+  EXPECT_EQ(t.count, 1);
   EXPECT_EQ(gl::GetError(c), gl_enum::kNoError);
 }
 

@@ -11,7 +11,10 @@
 
 #include "gl_rig.h"
 #include "modelgen/source_model_writer.h"
+#include "tile/ogl/core/gl_buffers.h"
+#include "tile/ogl/model/model_format.h"
 #include "tile/ogl/model/model_pack.h"
+#include "util/byte_io.h"
 
 namespace {
 
@@ -70,10 +73,15 @@ using Camera = gl_rig::SquareCamera;
 using gl_rig::SetSquareCamera;
 using gl_rig::SquarePixel;
 
+// The box drawn as a placed model, at its model object's slot.
 void DrawBox(gl_rig::Rig& rig, PackedBox& box) {
+  const int32_t id = rd_i32(box.buffer->current + kDrawId);
+  int slot = tmq_gl_FindModel(rig.C(), -1, id, true);
+  if (slot < 0) slot = tmq_gl_AddModel(rig.C(), -1, 0, id, true);
+  ASSERT_GE(slot, 0);
   tmq_gl_SetModelTransform(rig.C(), 0, 0, kTmqPackedModelClass);
   tmq_gl_BeginModelLighting(rig.C());
-  ASSERT_EQ(tmq_gl_DrawModel(rig.C(), 1, box.refs, box.buffer->current), 0);
+  ASSERT_EQ(tmq_gl_DrawModel(rig.C(), slot, box.refs, box.buffer->current), 0);
   tmq_gl_EndModelLighting(rig.C());
   tmq_gl_EndModelTransform(rig.C());
 }
@@ -116,6 +124,7 @@ TEST(GlModelDrawing, PackedBoxCoversItsRoofAndWallPixels) {
     gl_rig::ExpectRgb(SquarePixel(rig, 5, 15), {0, 0, 0}, 0);
     gl_rig::ExpectRgb(SquarePixel(rig, 11, 7), {0, 0, 0}, 0);
     EXPECT_EQ(rig.S()->modelBuffersBound, 0);
+    EXPECT_EQ(rig.S()->modelsFromBuffers, pc.bufferObjects ? 2 : 0);
     EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
   }
 }

@@ -227,7 +227,8 @@ class RoadPassLabelsShaTin : public ShaTinSuite {
 };
 
 // The road drawing offers its names only to a frame that draws the lists: a
-// frame whose map GL drew, flat or tilted. A software frame alone labels its
+// frame whose map GL drew, flat or tilted; that frame's label pass then names
+// no road, so each name is drawn once. A software frame alone labels its
 // roads through its label pass, and the road drawing offers them nothing.
 TEST_F(RoadPassLabelsShaTin, OnlyAFrameThatDrawsTheListsIsOfferedTheNames) {
   struct Case {
@@ -247,11 +248,17 @@ TEST_F(RoadPassLabelsShaTin, OnlyAFrameThatDrawsTheListsIsOfferedTheNames) {
     f.o.pitch = c.pitch;
     f.Draw();
     const TmqDynaTextLists& d = f.Lists();
+    int drawnCount = 0;
+    const TmqDrawnLabel* drawn = tmq_tile_DrawnLabels(f.r, &drawnCount);
+    const auto passRoadLabels =
+        std::count_if(drawn, drawn + drawnCount, [](const TmqDrawnLabel& l) { return l.kind == 1 || l.kind == 2; });
     if (c.offered) {
+      EXPECT_EQ(passRoadLabels, 0) << c.what << ": the label pass names no road the lists name";
       EXPECT_GT(d.roadPass.roads, 0) << c.what;
       EXPECT_GE(d.counts[kDynaRoadNameList], 3) << c.what;
       EXPECT_GE(DrawnNames(d), 3) << c.what << ": the frame draws the names it was offered";
     } else {
+      EXPECT_GE(passRoadLabels, 3) << c.what << ": the label pass names the roads";
       EXPECT_EQ(d.roadPass.roads, 0) << c.what;
       EXPECT_EQ(d.counts[kDynaRoadNameList], 0) << c.what;
       EXPECT_EQ(d.counts[kDynaShieldList], 0) << c.what;

@@ -1,9 +1,10 @@
 // A scripted run calls the GL facade's operations through the registry as a
 // host or plug-in does: the error and profile queries, the over-pass records,
-// the surface operations, the model lighting, the texture hooks, the GL message
-// and the 2-D UI elements drawn over the GL map; and, as a host draws into the
-// GL map window, the map module's GL view of the window. Each call is answered with the
-// facade's result and the fields that describe it.
+// the surface operations, the model lighting, the models' buffer objects, the
+// texture hooks, the GL message and the 2-D UI elements drawn over the GL map;
+// and, as a host draws into the GL map window, the map module's GL view of the
+// window. Each call is answered with the facade's result and the fields that
+// describe it.
 #include "hmi/map_view/gl_host_probe.h"
 
 #include <algorithm>
@@ -286,6 +287,20 @@ bool ReadBackFormat(const Call& c, Result* out) {
   });
 }
 
+// The control value "buffer objects on" (0 or 1): `asked` the value handed,
+// `in_force` the one the GL side holds after the call (a refused value keeps
+// the old one). With 1 the 3-D city's models are drawn from their buffer
+// objects.
+bool BufferObjects(const Call& c, Result* out) {
+  if (c.values.empty()) return false;
+  TmqGlControlParams record{};
+  record.bufferObjectsOn = static_cast<uint8_t>(c.values[0]);
+  return SetControl(record, TMQ_GL_SEL_BUFFER_OBJECTS, out, [&] {
+    const TmqGlState* gl = tmq_gl_StateOf(tmq_hc_GetEngine());
+    return Field("asked", c.values[0]) + Field("in_force", gl != nullptr ? gl->control.bufferObjectsOn : 0);
+  });
+}
+
 // One 2-D UI element, of one colour or with the host's picture, drawn
 // through GL over the last GL frame, and the surface read back.
 bool Draw2D(const Call& c, bool picture, Result* out) {
@@ -505,6 +520,7 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "clear") return ClearSurface(c, out);
   if (c.op == "lighting") return ModelLighting(c, out);
   if (c.op == "read_back") return ReadBackFormat(c, out);
+  if (c.op == "buffer_objects") return BufferObjects(c, out);
   if (c.op == "reinit") return ReInit(out);
   if (c.op == "hooks") return TextureHooks(true, out);
   if (c.op == "hooks_off") return TextureHooks(false, out);

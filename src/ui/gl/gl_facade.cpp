@@ -171,6 +171,10 @@ int RenderHeldGlMessage(const char* name) {
           (g_message.text != nullptr && name != nullptr && std::strcmp(g_message.text, name) == 0 ? "true" : "false"));
   return shown;
 }
+// The port layer's call after the screen size changed.
+int SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+  return tmq_gl_SetViewport(Engine(), x, y, width, height);
+}
 int ClearGlMessage() {
   return tmq_gl_ClearPlacementState(Engine()) == 0 ? 0 : kGlFacadeNoDisplay;
 }
@@ -276,6 +280,7 @@ void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
   TmqProc* s = t->slot;
   if (flag == 1) {
     tmq_hc_Hooks()->glMessageRender = &RenderHeldGlMessage;
+    tmq_hc_Hooks()->glSetViewport = &SetViewport;
     // Slots 10-15 have no operation.
     tmq_hc_FillFailing<-1>(t);
     s[kGlApiFlushTextureDeletes] = tmq_AsProc(FlushTextureDeletes);

@@ -64,6 +64,21 @@ int32_t IndexBytes(const TmqGlModelBuffersView* m) { return m->indexCount * 2; }
 
 uint32_t Age(const TmqGlBufferEntry& e) { return (e.flags & kGlBufferAgeMask) >> kGlBufferAgeShift; }
 
+// The entry's buffers given the model's data and identity: 0, -7 when they
+// are too small for it, or a failed update's code.
+int Refill(TmqGlContext* c, TmqGlBufferEntry& e, const TmqGlModelBuffersView* m) {
+  const int32_t v = VertexBytes(m), i = IndexBytes(m);
+  if (e.vertexCapacity < static_cast<uint32_t>(v) || e.indexCapacity < static_cast<uint32_t>(i)) return TMQ_GL_FULL;
+  int rc = tmq_gl_UpdateVBOData(c, static_cast<int32_t>(e.vertexBuffer), 0, m->vertices, v);
+  if (rc == 0) rc = tmq_gl_UpdateIBOData(c, static_cast<int32_t>(e.indexBuffer), 0, m->indices, i);
+  if (rc != 0) return rc;
+  e.vertexBytes = static_cast<uint32_t>(v);
+  e.indexBytes = static_cast<uint32_t>(i);
+  e.modelId = m->modelId;
+  e.groupKey = m->groupKey;
+  return 0;
+}
+
 // Sort order of model objects: grouped before ungrouped, then group key, then model id.
 bool Before(const TmqGlModelObject& e, bool ungrouped, int32_t groupKey, int32_t modelId) {
   if ((e.ungrouped != 0) != ungrouped) return e.ungrouped == 0;
@@ -172,7 +187,9 @@ int tmq_gl_CreateVBO(TmqGlContext* c, int32_t key, int kind, int32_t vertexCapac
                                   static_cast<uint32_t>(ib),
                                   static_cast<uint32_t>(i),
                                   static_cast<uint32_t>(indexCapacity),
-                                  key};
+                                  key,
+                                  m->modelId,
+                                  m->groupKey};
   t.vertexTotal += static_cast<uint32_t>(vertexCapacity);
   t.indexTotal += static_cast<uint32_t>(indexCapacity);
   ++t.count;
@@ -202,6 +219,8 @@ int tmq_gl_ReuseVBOEntry(TmqGlContext* c, int32_t v, int32_t i, int32_t key, int
   e.vertexBytes = static_cast<uint32_t>(v);
   e.indexBytes = static_cast<uint32_t>(i);
   e.key = key;
+  e.modelId = m->modelId;
+  e.groupKey = m->groupKey;
   e.flags = (e.flags & ~(0xFu << kGlBufferKindShift)) | ((static_cast<uint32_t>(kind) & 0xFu) << kGlBufferKindShift);
   // Out of its old place, into the new one (a place after it counts one less).
   const int to = p > best ? p - 1 : p;
@@ -217,6 +236,11 @@ int tmq_gl_GetModelVBO(TmqGlContext* c, int32_t key, int kind, const TmqGlModelB
   if (kind != kGlModelKindMesh || m == nullptr) return TMQ_GL_BAD_VALUE;
   TmqGlBufferTable& t = c->state->buffers;
   int index = tmq_gl_FindVBOEntry(c, key, kind);
+  if (index >= 0 && (t.entries[index].modelId != m->modelId || t.entries[index].groupKey != m->groupKey)) {
+    // The slot now names another model: its buffers take this model's data
+    // when they can hold it; otherwise it is drawn without them.
+    if (const int rc = Refill(c, t.entries[index], m); rc != 0) return rc;
+  }
   if (index < 0) {
     const int64_t v = VertexBytes(m), i = IndexBytes(m);
     if (v + i > t.budget / 8) return TMQ_GL_FULL;

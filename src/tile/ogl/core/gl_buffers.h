@@ -12,7 +12,7 @@ struct TmqGlState;
 
 // What the buffer operations read of a drawable model: its id, whether its
 // vertices carry normals (32-byte vertices, else 20), its counts and data
-// (16-bit indices).
+// (16-bit indices), and the group key of its model object (-1 ungrouped).
 struct TmqGlModelBuffersView {
   int32_t modelId;
   bool normals;
@@ -20,6 +20,7 @@ struct TmqGlModelBuffersView {
   int32_t vertexCount;
   const void* indices;
   const void* vertices;
+  int32_t groupKey = -1;
 };
 
 inline constexpr int kGlModelKindMesh = 2;  // the only kind that gets managed buffers

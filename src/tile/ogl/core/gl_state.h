@@ -233,6 +233,11 @@ struct TmqGlBufferEntry {
   uint32_t indexBytes;
   uint32_t indexCapacity;
   int32_t key;
+  // The model whose data the buffers hold (its id and its model object's
+  // group key): a key names a model object slot, which another model takes
+  // when the sorted model objects shift.
+  int32_t modelId;
+  int32_t groupKey;
 };
 struct TmqGlBufferTable {
   int16_t count;
@@ -351,6 +356,7 @@ struct TmqGlState {
   int16_t pointObjectCount, overPassCount, buildingPoiCount;
   int32_t trianglesSinceFlush;
   uint8_t modelBuffersBound;  // the drawn model's vertices come from its buffer objects
+  int32_t modelsFromBuffers;  // models of the 3-D city frame drawn from their buffer objects
   float fixedToFloat;
   float colour[4];
   TmqGlErrorRecord error;

@@ -104,6 +104,7 @@ void tmq_gl_ResetCityFrame(TmqGlContext* c) {
   TmqGlState* s = c->state;
   s->pointObjectCount = s->overPassCount = s->buildingPoiCount = 0;
   s->trianglesSinceFlush = 0;
+  s->modelsFromBuffers = 0;
   s->class10Visible = 0;
 }
 

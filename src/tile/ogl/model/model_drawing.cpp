@@ -213,16 +213,21 @@ void tmq_gl_SetModelArrays(TmqGlContext* c, int32_t slot, const uint8_t* m) {
   const void* position = vertices;
   const void* normal = vertices + kVertexNormalX;
   const void* texCoord = vertices + (normals ? kVertexTexS : kVertexNormalX);
-  if (s->control.bufferObjectsOn) {
+  // Buffers are kept for a model of the model object buffer: the slot must
+  // hold this model (a cell table's models have no object of their own).
+  const bool placed = slot >= 0 && slot < s->models.count && s->models.entries[slot].modelId == rd_i32(m + kDrawId);
+  if (s->control.bufferObjectsOn && placed) {
     const TmqGlModelBuffersView view{rd_i32(m + kDrawId),
                                      normals,
                                      tmq_gl_ModelIndexCount(m),
                                      tmq_gl_ModelVertexCount(m),
                                      m + rd_u32(m + kDrawIndexArea),
-                                     vertices};
+                                     vertices,
+                                     s->models.entries[slot].groupKey};
     const int entry = tmq_gl_GetModelVBO(c, slot, kGlModelKindMesh, &view);
     if (entry >= 0 && s->buffers.entries[entry].vertexBuffer >= 1 && s->buffers.entries[entry].indexBuffer >= 1) {
       s->modelBuffersBound = 1;
+      ++s->modelsFromBuffers;
       gl::BindBuffer(c, E(c, gl_enum::kArrayBuffer), s->buffers.entries[entry].vertexBuffer);
       gl::BindBuffer(c, E(c, gl_enum::kElementArrayBuffer), s->buffers.entries[entry].indexBuffer);
       position = nullptr;

@@ -446,6 +446,7 @@ void tmq_gl_ClearCityFrame(TmqGlCity* city) {
   city->fetchedDrawn = 0;
   city->setDrawn = city->setHeld = 0;
   city->litDrawn = 0;
+  city->fromBuffers = 0;
   city->endedPlaced = false;
 }
 
@@ -540,6 +541,7 @@ int tmq_gl_Render3DCity(TmqEngine* engine, TmqGlCity* city, int32_t window) {
   city->class10Seen = c->state->class10Visible != 0;
   city->overPasses = c->state->overPassCount;
   city->heights = f.heightCount;
+  city->fromBuffers = c->state->modelsFromBuffers;
   return city->landmarksDrawn + city->fetchedDrawn + city->modelsDrawn + city->treesDrawn;
 }
 
@@ -549,7 +551,7 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
                                           city->treesDrawn,   city->squaresDrawn, city->landmarksDrawn,
                                           city->fetchedDrawn, city->overPasses,   city->setDrawn,
                                           city->setHeld,      city->endedPlaced ? 1 : 0, city->readiness,
-                                          city->lighting,     city->litDrawn};
+                                          city->lighting,     city->litDrawn,     city->fromBuffers};
   if (std::equal(now, now + kGlCityJournalled, city->journalled)) return;
   std::copy(now, now + kGlCityJournalled, city->journalled);
   std::string names;
@@ -572,6 +574,7 @@ void tmq_gl_JournalCity(TmqGlCity* city) {
                                         ",\"readiness\":" + std::to_string(now[11]) +
                                         ",\"lighting\":" + std::to_string(now[12]) +
                                         ",\"lit\":" + std::to_string(now[13]) +
+                                        ",\"from_buffers\":" + std::to_string(now[14]) +
                                         ",\"city\":" + (city->cityDrawn ? "true" : "false") + ",\"kept\":[" +
                                         names + "]");
 }

@@ -48,7 +48,7 @@ struct TmqGlBuildingPoi {
 };
 
 // The counts of the city's journal entry.
-inline constexpr int kGlCityJournalled = 14;
+inline constexpr int kGlCityJournalled = 15;
 
 struct TmqGlCity {
   TmqGlModelDataBuffer buffer;
@@ -89,9 +89,13 @@ struct TmqGlCity {
   // found, and the buildings it drew under the GL light.
   int32_t lighting = 0;
   int32_t litDrawn = 0;
+  // The models the last frame drew from their buffer objects (control value
+  // "buffer objects on").
+  int32_t fromBuffers = 0;
   // What a scripted run last heard of the city (models, heights, names, trees, squares, landmarks,
-  // fetched landmarks, over-passes, set buildings drawn and held, placed, readiness, lighting, lit).
-  int32_t journalled[kGlCityJournalled] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // fetched landmarks, over-passes, set buildings drawn and held, placed, readiness, lighting, lit,
+  // models from buffer objects).
+  int32_t journalled[kGlCityJournalled] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 inline constexpr int32_t kGlCityHeightsCounted = 64;
 

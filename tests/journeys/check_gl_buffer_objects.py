@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Checks the 3-D city drawn from the models' buffer objects (gl_buffer_objects).
+
+The journal must show the host's settings of the control value "buffer
+objects on": 1 taken (answer 0, in force 1), 2 refused (answer -1, 1 kept)
+and 0 taken (answer 0, in force 0), in that order (gl_host entries, op
+buffer_objects); and the city frames (city_frame entries that drew the city)
+drawing no model from buffer objects before the 1 and after the 0, and at
+least MODELS models from them in between.
+The frames of the tilted map, in its area below the horizon, are the same
+pixel for pixel whether the models come from client memory (snaps
+client_arrays, client_arrays_again) or from their buffer objects (snap
+buffer_objects).
+
+usage: check_gl_buffer_objects.py RUN_FOLDER_OR_JOURNAL
+"""
+import os
+import sys
+
+from journey_check import read_journal, read_png, run_folder
+
+MODELS = 1
+AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
+SNAPS = ('client_arrays', 'buffer_objects', 'client_arrays_again')
+
+
+def differing(a_path, b_path):
+    _, _, a = read_png(a_path)
+    _, _, b = read_png(b_path)
+    left, top, right, bottom = AREA_3D
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if a[y][x][:3] != b[y][x][:3])
+
+
+def main():
+    run = run_folder(__doc__)
+    if run is None:
+        return 2
+    journal = read_journal(run)
+    answers = [(e.get('asked'), e.get('result'), e.get('in_force')) for e in journal
+               if e.get('kind') == 'gl_host' and e.get('op') == 'buffer_objects']
+    ok = True
+    print('check_gl_buffer_objects: the host set buffer objects on (asked, answer, in force): %s' % answers)
+    if answers != [(1, 0, 1), (2, -1, 1), (0, 0, 0)]:
+        ok = False
+    # The city frames before the first setting, between it and the last, and after.
+    marks = [e['t'] for e in journal if e.get('kind') == 'gl_host' and e.get('op') == 'buffer_objects']
+    frames = [e for e in journal if e.get('kind') == 'city_frame' and e.get('city')]
+    if len(marks) == 3:
+        before = [e.get('from_buffers') for e in frames if e['t'] < marks[0]]
+        on = [e.get('from_buffers') for e in frames if marks[0] < e['t'] < marks[2]]
+        after = [e.get('from_buffers') for e in frames if e['t'] > marks[2]]
+        print('check_gl_buffer_objects: models from buffer objects by city frame: before %s, on %s, after %s' %
+              (before[-4:], on[:6], after[:4]))
+        if not before or any(before) or not on or max(on) < MODELS or not after or any(after[1:]):
+            ok = False
+    for a, b in ((SNAPS[0], SNAPS[1]), (SNAPS[1], SNAPS[2])):
+        pa, pb = os.path.join(run, a + '.png'), os.path.join(run, b + '.png')
+        if not (os.path.isfile(pa) and os.path.isfile(pb)):
+            print('check_gl_buffer_objects: no frame %s or %s' % (pa, pb))
+            return 1
+        n = differing(pa, pb)
+        print('check_gl_buffer_objects: %s against %s: %d pixels of the map area differ' % (a, b, n))
+        if n != 0:
+            ok = False
+    return 0 if ok else 1
+
+
+sys.exit(main())
