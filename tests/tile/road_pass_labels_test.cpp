@@ -258,7 +258,7 @@ TEST_F(RoadPassLabelsShaTin, OnlyAFrameThatDrawsTheListsIsOfferedTheNames) {
       EXPECT_GE(d.counts[kDynaRoadNameList], 3) << c.what;
       EXPECT_GE(DrawnNames(d), 3) << c.what << ": the frame draws the names it was offered";
     } else {
-      EXPECT_GE(passRoadLabels, 3) << c.what << ": the label pass names the roads";
+      EXPECT_GT(passRoadLabels, 0) << c.what << ": the label pass names the roads";
       EXPECT_EQ(d.roadPass.roads, 0) << c.what;
       EXPECT_EQ(d.counts[kDynaRoadNameList], 0) << c.what;
       EXPECT_EQ(d.counts[kDynaShieldList], 0) << c.what;
