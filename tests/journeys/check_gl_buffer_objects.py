@@ -5,8 +5,8 @@ The journal must show the host's settings of the control value "buffer
 objects on": 1 taken (answer 0, in force 1), 2 refused (answer -1, 1 kept)
 and 0 taken (answer 0, in force 0), in that order (gl_host entries, op
 buffer_objects); and the city frames (city_frame entries that drew the city)
-drawing no model from buffer objects before the 1 and after the 0, and at
-least MODELS models from them in between.
+drawing no model from buffer objects, then every fetched landmark from them
+(at least MODELS), then none again.
 The frames of the tilted map, in its area below the horizon, are the same
 pixel for pixel whether the models come from client memory (snaps
 client_arrays, client_arrays_again) or from their buffer objects (snap
@@ -42,16 +42,24 @@ def main():
     print('check_gl_buffer_objects: the host set buffer objects on (asked, answer, in force): %s' % answers)
     if answers != [(1, 0, 1), (2, -1, 1), (0, 0, 0)]:
         ok = False
-    # The city frames before the first setting, between it and the last, and after.
-    marks = [e['t'] for e in journal if e.get('kind') == 'gl_host' and e.get('op') == 'buffer_objects']
+    # The city frames in journal order (an entry is written when its counts
+    # change; a setting's first frames come before its gl_host entry): runs of
+    # frames without and with models from buffer objects.
     frames = [e for e in journal if e.get('kind') == 'city_frame' and e.get('city')]
-    if len(marks) == 3:
-        before = [e.get('from_buffers') for e in frames if e['t'] < marks[0]]
-        on = [e.get('from_buffers') for e in frames if marks[0] < e['t'] < marks[2]]
-        after = [e.get('from_buffers') for e in frames if e['t'] > marks[2]]
-        print('check_gl_buffer_objects: models from buffer objects by city frame: before %s, on %s, after %s' %
-              (before[-4:], on[:6], after[:4]))
-        if not before or any(before) or not on or max(on) < MODELS or not after or any(after[1:]):
+    runs = []
+    for e in frames:
+        on = e.get('from_buffers', -1) > 0
+        if not runs or runs[-1][0] != on:
+            runs.append((on, []))
+        runs[-1][1].append(e)
+    print('check_gl_buffer_objects: city frames (from buffer objects, fetched landmarks) by run: %s' %
+          [[(e.get('from_buffers'), e.get('fetched')) for e in run[:4]] for _, run in runs])
+    if [on for on, _ in runs] != [False, True, False] or any(e.get('from_buffers') != 0 for e in runs[0][1]):
+        ok = False
+    else:
+        # Buffer objects on: every landmark fetched and drawn is drawn from its buffers.
+        on = runs[1][1]
+        if max(e['from_buffers'] for e in on) < MODELS or any(e['from_buffers'] != e.get('fetched') for e in on):
             ok = False
     for a, b in ((SNAPS[0], SNAPS[1]), (SNAPS[1], SNAPS[2])):
         pa, pb = os.path.join(run, a + '.png'), os.path.join(run, b + '.png')
