@@ -45,18 +45,19 @@ struct GlTextures {
   }
 };
 
-// A 10 x 6 box of 14 m (four storeys), roof texture 0, wall texture 1.
+// A box of 6 m depth and 14 m (four storeys), 10 m wide unless told,
+// roof texture 0, wall texture 1.
 struct PackedBox {
   std::unique_ptr<TmqGlModelDataBuffer> buffer = std::make_unique<TmqGlModelDataBuffer>();
   TmqGlModelParams params;
   TmqGlTexRef refs[kTmqModelMaxEntries] = {};
   int32_t entries = 0;
   std::vector<uint8_t> bytes;
-  int Pack(GlTextures* textures) {
+  int Pack(GlTextures* textures, double width = 10) {
     modelgen::Model m;
     m.height = 14;
     m.textures = {{0, GlTextures::kRoof}, {0, GlTextures::kWall}};
-    m.parts = {modelgen::BoxPart(10, 6, 14, 4, 0, 1)};
+    m.parts = {modelgen::BoxPart(width, 6, 14, 4, 0, 1)};
     bytes = modelgen::WriteSourceModel(m);
     TmqGlSourceModel src;
     if (int rc = tmq_gl_ReadSourceModel(ByteSpan(bytes.data(), bytes.size()), &src); rc != 0) return rc;
@@ -127,6 +128,37 @@ TEST(GlModelDrawing, PackedBoxCoversItsRoofAndWallPixels) {
     EXPECT_EQ(rig.S()->modelsFromBuffers, pc.bufferObjects ? 2 : 0);
     EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
   }
+}
+
+// A model object slot another model takes when the sorted objects shift:
+// that model is drawn with its own vertices, not with those the slot's
+// buffers held for the model before it.
+TEST(GlModelDrawing, AModelAtASlotAnotherModelHadIsDrawnAsItself) {
+  gl_rig::Rig rig;
+  gl_rig::Options o;
+  o.width = o.height = kSize;
+  GL_RIG_START(rig, o);
+  rig.S()->control.bufferObjectsOn = 1;
+  GlTextures textures;
+  textures.roof = GlTextures::Solid(rig.C(), 0, 0, 255);
+  textures.wall = GlTextures::Solid(rig.C(), 255, 0, 0);
+  PackedBox wide, narrow;
+  ASSERT_EQ(wide.Pack(&textures), 0);
+  ASSERT_EQ(narrow.Pack(&textures, 4), 0);
+  wr_i32(wide.buffer->current + kDrawId, 20);
+  wr_i32(narrow.buffer->current + kDrawId, 10);  // sorts before the wide box: it takes the wide box's slot
+  SetSquareCamera(rig, Camera::kAbove);
+  rig.ClearTo(0, 0, 0, 1);
+  DrawBox(rig, wide);
+  gl_rig::ExpectRgb(SquarePixel(rig, 8, 3), {0, 0, 255});
+  ASSERT_EQ(tmq_gl_FindModel(rig.C(), -1, 20, true), 0);
+  rig.ClearTo(0, 0, 0, 1);
+  DrawBox(rig, narrow);
+  ASSERT_EQ(tmq_gl_FindModel(rig.C(), -1, 10, true), 0);
+  gl_rig::ExpectRgb(SquarePixel(rig, 2, 3), {0, 0, 255});
+  gl_rig::ExpectRgb(SquarePixel(rig, 8, 3), {0, 0, 0}, 0);  // the wide box's roof is not drawn
+  EXPECT_EQ(rig.S()->modelsFromBuffers, 2);
+  EXPECT_EQ(gl::GetError(rig.C()), gl_enum::kNoError);
 }
 
 TEST(GlModelDrawing, EntriesWithoutTextureTakeTheCurrentColourAndMapPointMovesTheModel) {

@@ -274,31 +274,31 @@ bool ModelLighting(const Call& c, Result* out) {
   return SetControl(record, TMQ_GL_SEL_MODEL_LIGHTING, out, [&] { return Field("lighting", c.values[0] & 3); });
 }
 
-// The read-back format (1 RGBA8, 2 RGB565): `format` the one asked,
-// `in_force` the one the GL side reads back in after the call (a refused
-// format keeps the old one).
-bool ReadBackFormat(const Call& c, Result* out) {
+// A one-byte control value set to the call's number; the entry gives the
+// value handed under the name `asked` and the one the GL side holds after
+// the call as `in_force` (a refused value keeps the old one).
+bool ByteControl(const Call& c, uint8_t TmqGlControlParams::*field, uint8_t TmqGlControlValues::*held,
+                 uint32_t selector, const char* asked, Result* out) {
   if (c.values.empty()) return false;
   TmqGlControlParams record{};
-  record.readBackFormat = static_cast<uint8_t>(c.values[0]);
-  return SetControl(record, TMQ_GL_SEL_READ_BACK, out, [&] {
+  record.*field = static_cast<uint8_t>(c.values[0]);
+  return SetControl(record, selector, out, [&] {
     const TmqGlState* gl = tmq_gl_StateOf(tmq_hc_GetEngine());
-    return Field("format", c.values[0]) + Field("in_force", gl != nullptr ? gl->control.readBackFormat : 0);
+    return Field(asked, c.values[0]) + Field("in_force", gl != nullptr ? gl->control.*held : 0);
   });
 }
 
-// The control value "buffer objects on" (0 or 1): `asked` the value handed,
-// `in_force` the one the GL side holds after the call (a refused value keeps
-// the old one). With 1 the 3-D city's models are drawn from their buffer
-// objects.
+// The read-back format (1 RGBA8, 2 RGB565), the value asked as `format`.
+bool ReadBackFormat(const Call& c, Result* out) {
+  return ByteControl(c, &TmqGlControlParams::readBackFormat, &TmqGlControlValues::readBackFormat,
+                     TMQ_GL_SEL_READ_BACK, "format", out);
+}
+
+// The control value "buffer objects on" (0 or 1); with 1 the 3-D city's
+// models are drawn from their buffer objects.
 bool BufferObjects(const Call& c, Result* out) {
-  if (c.values.empty()) return false;
-  TmqGlControlParams record{};
-  record.bufferObjectsOn = static_cast<uint8_t>(c.values[0]);
-  return SetControl(record, TMQ_GL_SEL_BUFFER_OBJECTS, out, [&] {
-    const TmqGlState* gl = tmq_gl_StateOf(tmq_hc_GetEngine());
-    return Field("asked", c.values[0]) + Field("in_force", gl != nullptr ? gl->control.bufferObjectsOn : 0);
-  });
+  return ByteControl(c, &TmqGlControlParams::bufferObjectsOn, &TmqGlControlValues::bufferObjectsOn,
+                     TMQ_GL_SEL_BUFFER_OBJECTS, "asked", out);
 }
 
 // One 2-D UI element, of one colour or with the host's picture, drawn
