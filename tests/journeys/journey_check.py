@@ -271,8 +271,9 @@ def drawn_by_gl_building(events, view, label):
     """GL drew the view from its first GL frame on, and the software renderer
     stood in only while GL built the meshes of cells new to the view: each
     spell names the cells GL waited for (gl_meshes_building), no cell's mesh at
-    a scale and tilt is built in two spells (a mesh once built stays while its
-    cell is in view), and each spell hands the map back to GL before the events
+    a scale and tilt is built in two spells (a built mesh stays until the scene
+    needs its record for another cell: 16 an array, more than a journey's few
+    views take in), and each spell hands the map back to GL before the events
     end. How many spells a run has follows from the cells that come into view,
     how long they last from the machine's load: neither is bounded here. A GL
     that failed to draw (or was held back) would leave a spell without cells,
