@@ -4,6 +4,7 @@
 // GL scene path, where the GL map scene's frame draws the linked window whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +225,39 @@ TEST_F(MapFrameHooksTest, AGlPictureThatCannotBeReadBackIsDrawnBySoftware) {
   EXPECT_EQ(renderer_->renderMode & 3u, 2u);
   EXPECT_EQ(renderer_->glScene.composeMap, 1);
   EXPECT_EQ(renderer_->glScene.windowHoldsGlPicture, 0);
+  renderer_->glHooks = TmqTileGlHooks{};
+  renderer_->drawWindow = nullptr;
+}
+
+// A tilted view whose GL picture cannot be read back is drawn by the software
+// frame with the GL view's centre of perspective, the middle of the view area
+// below the top bar, as the software frame that stands in while GL builds the
+// view's meshes: the map does not jump by the rows between that middle and
+// the screen's.
+TEST_F(MapFrameHooksTest, ATiltedViewWhoseGlPictureCannotBeReadBackKeepsTheGlViewsCentre) {
+  g_renderer = renderer_.get();
+  g_failedReads = 0;
+  TmqEngine engine{};
+  engine.rendererRecord = renderer_.get();
+  renderer_->renderMode = 2;
+  ASSERT_EQ(tmq_tile_api_Init(renderer_.get(), 256, 0), 0);
+  renderer_->glHooks.engine = &engine;
+  renderer_->glHooks.renderFrame = WholeGlFrame;
+  renderer_->glHooks.readBack = FailingReadBack;
+  renderer_->drawWindow = DrawWindow;
+  renderer_->threeD = 1;
+  renderer_->pitch = 40;
+  const int32_t area[4] = {0, 20, 63, 47};
+  std::copy(area, area + 4, s_->view.viewArea);
+  s_->view.centreX = 32;
+  s_->view.centreY = 40;
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, 410000000, 80000000, 0), 0);
+  EXPECT_EQ(g_failedReads, 1);
+  const TmqTileView* v = renderer_->windows[renderer_->mainWindow].view;
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->Kind(), kViewKindPerspective);
+  EXPECT_EQ(v->projCentreY, (area[1] + area[3]) >> 1);
+  EXPECT_EQ(renderer_->glHooks.renderFrame, &WholeGlFrame) << "the next frame is GL's";
   renderer_->glHooks = TmqTileGlHooks{};
   renderer_->drawWindow = nullptr;
 }
