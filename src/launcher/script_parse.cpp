@@ -174,6 +174,7 @@ struct LineParser {
     } kSwitches[] = {
         {"host_images", "gl_host host_images on|off", "the UI textures' host images are on or off"},
         {"read_back_fail", "gl_host read_back_fail on|off", "the map's read-back fails (on) or not (off)"},
+        {"compose", "gl_host compose on|off", "the software frame composes GL's map (on) or not (off)"},
     };
     for (const auto& sw : kSwitches) {
       if (op != sw.op) continue;

@@ -3,7 +3,8 @@
 // the surface operations, the model lighting, the texture hooks, the GL message
 // and the 2-D UI elements drawn over the GL map; and, as a host draws into the
 // GL map window, the map module's GL view of the window; and, as a broken driver
-// would, GL's read-back of the map failing. Each call is answered with the
+// would, GL's read-back of the map failing, in GL's window frame or in the
+// software frame composing GL's map. Each call is answered with the
 // facade's result and the fields that describe it.
 #include "hmi/map_view/gl_host_probe.h"
 
@@ -435,6 +436,44 @@ bool FailReadBacks(const Call& c, Result* out) {
   return true;
 }
 
+// ---- GL's map composed into the software frame ----
+// While on, GL's window frame draws but shows no view whole, as when a view's
+// last meshes arrive only after it looked: the software frame then draws the
+// view and takes its map from GL (the 3-D layer hook), read back into the
+// window. The window counts as holding GL's last picture, as after GL's frame
+// of another view, so that each frame is drawn anew, not kept.
+using WindowFrame = int32_t (*)(TmqEngine*, int16_t);
+WindowFrame g_windowFrame = nullptr;  // GL's own window frame while composing
+
+int32_t FrameNotWhole(TmqEngine* engine, int16_t window) {
+  const int32_t result = g_windowFrame(engine, window);
+  TmqGlSceneSettings& scene = static_cast<TmqTileRenderer*>(engine->rendererRecord)->glScene;
+  scene.windowFrameWhole = 0;
+  scene.windowHoldsGlPicture = 1;
+  return result;
+}
+
+// The software frame made to compose GL's map (on) or GL's window frame its
+// own again (off), and the page drawn again.
+bool ComposeIntoSoftwareFrame(const Call& c, Result* out) {
+  TmqEngine* engine = tmq_hc_GetEngine();
+  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  if (r == nullptr || c.values.empty()) return false;
+  WindowFrame& hook = r->glHooks.renderFrame;
+  const bool on = c.values[0] != 0, composing = hook == &FrameNotWhole;
+  if (on && !composing) {
+    if (hook == nullptr || r->glHooks.render3DLayer == nullptr) return false;
+    g_windowFrame = hook;
+    hook = &FrameNotWhole;
+  } else if (!on && composing) {
+    hook = g_windowFrame;
+  }
+  out->result = 0;
+  out->fields = Field("compose", on ? 1 : 0) + Field("compose_map", r->glScene.composeMap);
+  Redraw();
+  return true;
+}
+
 // ---- The host's GL view of the map window (map module slot 103) ----
 // A host drawing into the GL map window at the GL frame's host drawing step:
 // each frame it asks the map module for its view of the window (slot 103
@@ -571,6 +610,7 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "texture_update_hook") return UpdateTextureThroughHook(out);
   if (c.op == "host_images") return HostImages(c, out);
   if (c.op == "read_back_fail") return FailReadBacks(c, out);
+  if (c.op == "compose") return ComposeIntoSoftwareFrame(c, out);
   if (c.op == "view_scale") return ViewScale(c, true, out);
   if (c.op == "view_scale_off") return ViewScale(c, false, out);
   return false;
