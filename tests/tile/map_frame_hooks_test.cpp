@@ -205,18 +205,24 @@ int32_t WholeGlFrame(TmqEngine*, int16_t) {
   return 0;
 }
 
-TEST_F(MapFrameHooksTest, AGlPictureThatCannotBeReadBackIsDrawnBySoftware) {
-  g_renderer = renderer_.get();
+// GL in render mode 2 with the frame above drawing the view whole and the
+// read-back failing; the software frame's drawing logged.
+void InstallFailingReadBack(TmqTileRenderer* r, TmqEngine* engine) {
+  g_renderer = r;
   g_failedReads = 0;
+  engine->rendererRecord = r;
+  r->renderMode = 2;
+  ASSERT_EQ(tmq_tile_api_Init(r, 256, 0), 0);
+  r->glHooks.engine = engine;
+  r->glHooks.renderFrame = WholeGlFrame;
+  r->glHooks.readBack = FailingReadBack;
+  r->drawWindow = DrawWindow;
+}
+
+TEST_F(MapFrameHooksTest, AGlPictureThatCannotBeReadBackIsDrawnBySoftware) {
   TmqEngine engine{};
-  engine.rendererRecord = renderer_.get();
-  renderer_->renderMode = 2;
-  ASSERT_EQ(tmq_tile_api_Init(renderer_.get(), 256, 0), 0);
-  renderer_->glHooks.engine = &engine;
-  renderer_->glHooks.renderFrame = WholeGlFrame;
-  renderer_->glHooks.readBack = FailingReadBack;
+  ASSERT_NO_FATAL_FAILURE(InstallFailingReadBack(renderer_.get(), &engine));
   renderer_->glScene.composeMap = 1;
-  renderer_->drawWindow = DrawWindow;
   ASSERT_EQ(tmq_hc_map_RenderFrame(s_, 410000000, 80000000, 0), 0);
   EXPECT_EQ(g_failedReads, 1);
   ASSERT_GE(g_log.size(), 2u);
@@ -235,16 +241,8 @@ TEST_F(MapFrameHooksTest, AGlPictureThatCannotBeReadBackIsDrawnBySoftware) {
 // view's meshes: the map does not jump by the rows between that middle and
 // the screen's.
 TEST_F(MapFrameHooksTest, ATiltedViewWhoseGlPictureCannotBeReadBackKeepsTheGlViewsCentre) {
-  g_renderer = renderer_.get();
-  g_failedReads = 0;
   TmqEngine engine{};
-  engine.rendererRecord = renderer_.get();
-  renderer_->renderMode = 2;
-  ASSERT_EQ(tmq_tile_api_Init(renderer_.get(), 256, 0), 0);
-  renderer_->glHooks.engine = &engine;
-  renderer_->glHooks.renderFrame = WholeGlFrame;
-  renderer_->glHooks.readBack = FailingReadBack;
-  renderer_->drawWindow = DrawWindow;
+  ASSERT_NO_FATAL_FAILURE(InstallFailingReadBack(renderer_.get(), &engine));
   renderer_->threeD = 1;
   renderer_->pitch = 40;
   const int32_t area[4] = {0, 20, 63, 47};

@@ -386,6 +386,28 @@ bool HostImages(const Call& c, Result* out) {
   return true;
 }
 
+// ---- The harness's stand-ins for the renderer's GL hooks ----
+TmqTileRenderer* MapRenderer() {
+  TmqEngine* engine = tmq_hc_GetEngine();
+  return engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+}
+
+// Puts the harness's stand-in into one of the renderer's GL hooks (on),
+// keeping the hook's own in *own, or gives the hook its own back (off); false
+// when there is no hook to stand in for.
+template <typename Fn>
+bool StandIn(Fn& hook, Fn standIn, Fn* own, bool on) {
+  const bool standing = hook == standIn;
+  if (on && !standing) {
+    if (hook == nullptr) return false;
+    *own = hook;
+    hook = standIn;
+  } else if (!on && standing) {
+    hook = *own;
+  }
+  return true;
+}
+
 // ---- A driver whose read-back of the map fails ----
 // While on, every read-back of the map's GL picture fails as on a broken
 // driver: GL is asked for the pixels with a negative width, so the driver
@@ -417,19 +439,11 @@ int FailingReadBack(TmqEngine* engine, TmqGlBlendTarget* target) {
 // The map's read-back made to fail (on) or its own again (off), and the page
 // drawn again: `failed` the read-backs failed since it was switched on.
 bool FailReadBacks(const Call& c, Result* out) {
-  TmqEngine* engine = tmq_hc_GetEngine();
-  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+  TmqTileRenderer* r = MapRenderer();
   if (r == nullptr || c.values.empty()) return false;
-  MapReadBack& hook = r->glHooks.readBack;
-  const bool on = c.values[0] != 0, failing = hook == &FailingReadBack;
-  if (on && !failing) {
-    if (hook == nullptr) return false;
-    g_mapReadBack = hook;
-    hook = &FailingReadBack;
-    g_failedReadBacks = 0;
-  } else if (!on && failing) {
-    hook = g_mapReadBack;
-  }
+  const bool on = c.values[0] != 0, failing = r->glHooks.readBack == &FailingReadBack;
+  if (!StandIn(r->glHooks.readBack, &FailingReadBack, &g_mapReadBack, on)) return false;
+  if (on && !failing) g_failedReadBacks = 0;
   out->result = 0;
   out->fields = Field("read_back_fail", on ? 1 : 0) + Field("failed", g_failedReadBacks);
   Redraw();
@@ -456,18 +470,10 @@ int32_t FrameNotWhole(TmqEngine* engine, int16_t window) {
 // The software frame made to compose GL's map (on) or GL's window frame its
 // own again (off), and the page drawn again.
 bool ComposeIntoSoftwareFrame(const Call& c, Result* out) {
-  TmqEngine* engine = tmq_hc_GetEngine();
-  auto* r = engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
-  if (r == nullptr || c.values.empty()) return false;
-  WindowFrame& hook = r->glHooks.renderFrame;
-  const bool on = c.values[0] != 0, composing = hook == &FrameNotWhole;
-  if (on && !composing) {
-    if (hook == nullptr || r->glHooks.render3DLayer == nullptr) return false;
-    g_windowFrame = hook;
-    hook = &FrameNotWhole;
-  } else if (!on && composing) {
-    hook = g_windowFrame;
-  }
+  TmqTileRenderer* r = MapRenderer();
+  if (r == nullptr || c.values.empty() || r->glHooks.render3DLayer == nullptr) return false;
+  const bool on = c.values[0] != 0;
+  if (!StandIn(r->glHooks.renderFrame, &FrameNotWhole, &g_windowFrame, on)) return false;
   out->result = 0;
   out->fields = Field("compose", on ? 1 : 0) + Field("compose_map", r->glScene.composeMap);
   Redraw();
