@@ -18,19 +18,6 @@ every channel (a pixel counts for the first such colour).
 car_to_route(path, area) -> how far the route's fill lies from the centre of
 the vehicle symbol in the PNG's map area, in pixels, beyond the 16 the symbol
 covers (about 16 when the car stands on the route), or None without a symbol.
-software_spells(events, view) -> (gl_from, spells, end): from the first
-map_renderer entry of the events that has GL drawing the view ('3d' or
-'flat'), the spells (start, length in ms) in which the software renderer
-drew the map instead, until the last event's time `end`; gl_from is None when
-GL never drew the view.
-drawn_by_gl(events, view, label, most=SOFTWARE_SPELLS) -> whether GL drew
-the view from its first GL frame on, the software renderer standing in (while
-the meshes of cells coming into the view are built) at most `most` times
-(a longer journey brings more new cells into view), each handing
-the map back to GL before the events end, for at most SOFTWARE_SHARE of the
-time; prints the spells after `label`. The spells are counted, not timed: a
-loaded machine builds the same meshes in longer spells (well over a second
-each beside a dozen other GL runs), and their times belong to the benchmarks.
 drawn_by_gl_building(events, view, label) -> whether GL drew the view from
 its first GL frame on, the software renderer standing in only while GL built
 the meshes of cells new to the view (see there); prints the spells after
@@ -43,8 +30,6 @@ import struct
 import sys
 import zlib
 
-SOFTWARE_SHARE = 0.15
-SOFTWARE_SPELLS = 4
 
 
 def run_folder(doc):
@@ -203,39 +188,6 @@ def car_to_route(path, area):
     fill = [math.hypot(x - cx, y - cy) for y in range(top, bottom) for x in range(left, right)
             if rows[y][x][0] == 41 and rows[y][x][1] == 125 and 200 <= rows[y][x][2] <= 230]
     return min((d for d in fill if d > CAR_SYMBOL_RADIUS), default=float('inf'))
-
-
-def software_spells(events, view):
-    drawn = [e for e in events if e.get('kind') == 'map_renderer']
-    gl_from = next((e['t'] for e in drawn if e.get('renderer') == 'gl' and e.get('view') == view), None)
-    end = events[-1]['t'] if events else 0
-    if gl_from is None:
-        return None, [], end
-    spells, since = [], None
-    for e in drawn:
-        if e['t'] < gl_from:
-            continue
-        if e.get('renderer') == 'software' and since is None:
-            since = e['t']
-        elif e.get('renderer') == 'gl' and since is not None:
-            spells.append((since, e['t'] - since))
-            since = None
-    if since is not None:
-        spells.append((since, end - since))
-    return gl_from, spells, end
-
-
-def drawn_by_gl(events, view, label, most=SOFTWARE_SPELLS):
-    gl_from, spells, end = software_spells(events, view)
-    software = sum(length for _, length in spells)
-    print('%s: GL drew the %s view from %s ms; software spells (start, ms) %s' % (label, view, gl_from, spells))
-    # The last spell lasting to the events' end: software drew on for good.
-    handed_back = not spells or spells[-1][0] + spells[-1][1] < end
-    ok = gl_from is not None and software <= SOFTWARE_SHARE * (end - gl_from) and \
-        len(spells) <= most and handed_back
-    if not ok:
-        print('%s: the software renderer drew %d ms of the %s view in %d spells' % (label, software, view, len(spells)))
-    return ok
 
 
 def building_spells(events, view):
