@@ -179,7 +179,7 @@ TEST(LaneMarkings, TwoAndFourLaneRoadsGetTheirLinesAtTheLaneBorders) {
     std::memcpy(&extent, rig.store.data(), sizeof extent);
     EXPECT_NEAR(extent, (c.forward + c.backward) * 3.25 + 0.6, 0.05);
     TmqGlFloatPoint last;
-    std::memcpy(&last, rig.store.data() + kGlLaneStorePointsWord + 2 * 3, sizeof last);
+    std::memcpy(static_cast<void*>(&last), rig.store.data() + kGlLaneStorePointsWord + 2 * 3, sizeof last);
     EXPECT_NEAR(last.x, 100.0, 0.05);
     ASSERT_EQ(g_markings.size(), c.lines.size()) << c.forward;
     const TmqGlFloatPoint a{0, 0, 0}, b{1, 0, 0};
