@@ -535,7 +535,9 @@ TEST_F(MapLayersTest, RouteMarkersUnderTheGlScenesModelAreLeftOutInThreeD) {
     g_pictures.clear();
     EXPECT_EQ(tmq_hc_map_DrawGuideMarkers(s_, s_->widenedRect, 1), c.drawn)
         << "view kind " << c.viewKind << ", bit 2 " << c.markersInScene << ", records " << c.records;
-    if (c.drawn == 1) EXPECT_EQ(g_pictures[0].value, 502);  // the destination beside the model
+    if (c.drawn == 1) {
+      EXPECT_EQ(g_pictures[0].value, 502);
+    }  // the destination beside the model
   }
   s_->mode1 = flat;
   s_->core->glApi.slot[8] = nullptr;
