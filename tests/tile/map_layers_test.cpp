@@ -460,7 +460,7 @@ void UseRouteMarkers() {
   TmqHcMapNeighbours n{};
   n.routeMarkers = RouteMarkers;
   tmq_hc_map_SetNeighbours(&n);
-  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0, {}, 0};
   tmq_hc_map_SetSymbolSet(&symbols);
 }
 
@@ -547,7 +547,7 @@ TEST_F(MapLayersTest, RouteMarkersUnderTheGlScenesModelAreLeftOutInThreeD) {
 // without number, the host's filter, symbols only in mode 3, and the drawn
 // rectangles handed back for touch tests.
 TEST_F(MapLayersTest, AddressBookPlacesWithNumbers) {
-  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0, {}, 0};
   tmq_hc_map_SetSymbolSet(&symbols);
   for (int i = 0; i < 12; ++i) g_places.push_back({kShaTinX + i * Metres(10), kShaTinY, 0});
   g_places[1].symbolOffset = 4;                                 // its own symbol 614
@@ -632,7 +632,7 @@ void RoadNotices(int window, const int32_t mapRect[4], const int32_t screenRect[
 }
 
 TEST_F(MapLayersTest, FrameDrawsTheRoadNoticesAfterThePlaces) {
-  TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0, {}, 0};
   symbols.notices[kNoticeSymbolObject] = 701;
   symbols.notices[kNoticeSymbolAnnounced] = 702;
   tmq_hc_map_SetSymbolSet(&symbols);
