@@ -508,7 +508,9 @@ TEST_F(ShaTinGlMap, ChangedMapDataIsDrawnAsAFreshRunDrawsIt) {
       if (m.Start(plainDir, centre, gl_rig::kEs2, k.workers) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
       settle(m);
       freshPlain = picture(m);
-      if (k.tilted) EXPECT_EQ(buildings(m), 0) << "the other set has no buildings";
+      if (k.tilted) {
+        EXPECT_EQ(buildings(m), 0) << "the other set has no buildings";
+      }
     }
     GlMap m;
     ASSERT_EQ(m.Start(*dir_, centre, gl_rig::kEs2, k.workers), 0);
@@ -530,7 +532,9 @@ TEST_F(ShaTinGlMap, ChangedMapDataIsDrawnAsAFreshRunDrawsIt) {
       settle(m);
       const Picture changed = picture(m);
       EXPECT_EQ(motorwayPixels(changed), 0) << "a mesh of the old data is drawn";
-      if (k.tilted) EXPECT_EQ(buildings(m), 0) << "buildings of the old data stand";
+      if (k.tilted) {
+        EXPECT_EQ(buildings(m), 0) << "buildings of the old data stand";
+      }
       EXPECT_LE(differing(changed, freshPlain) * 1000, changed.size()) << "against a fresh run on the other set";
     }
     ASSERT_EQ(tmq_tile_MarkDirty(m.r, kEverythingDirty), 0);
@@ -1879,7 +1883,7 @@ TEST_F(ShaTinGlMap, TiltedRasterTilesLieOnTheSoftwareViewsGround) {
   constexpr int32_t kTiltedScale = 1500;
   constexpr int32_t kAnchorRow = kHeight * 2 / 3;
   bool coarser = false;
-  for (const auto [pitch, rotation] : {std::pair{50, 0}, {66, 0}, {66, 90}, {75, 200}}) {
+  for (const auto& [pitch, rotation] : {std::pair{50, 0}, {66, 0}, {66, 90}, {75, 200}}) {
     SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", rotation " << rotation);
     m.r->threeD = 1;
     m.r->pitch = static_cast<int16_t>(pitch);
