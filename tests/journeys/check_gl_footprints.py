@@ -9,27 +9,45 @@ building_footprints entries from the building layer: at most, at least
 FOOTPRINTS footprints extruded, the tallest above the default height
 (heights from the source), with roof and wall indices.
 The tilted frames (snaps footprints, footprints_near) must show the
-buildings standing: the three building colours (roofs, walls lit and walls
-in shade) cover at least BUILDING_PIXELS of the map area, both wall colours
-at least WALL_PIXELS (walls seen from two sides). The flat frames before
-and after (snaps flat, flat_again) have next to none of them.
+buildings standing: the prisms are drawn 80 % opaque over the map, so their
+walls show as greys of the two wall colours blended over the ground (lit
+walls in LIT, walls in shade in SHADE), each on at least WALL_PIXELS of the
+map area (walls seen from two sides). The flat frames before and after
+(snaps flat, flat_again) have next to none of them.
 
 usage: check_gl_footprints.py RUN_FOLDER_OR_JOURNAL
 """
 import sys
 
-from journey_check import after_touch, colour_counts, read_journal, run_folder, snap_measures
+from journey_check import after_touch, read_journal, read_png, run_folder, snap_measures
 
 FOOTPRINTS = 300
 DEFAULT_HEIGHT = 12
 READY = 2
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
-# The GL state's building colours as the 16-bit frame shows them.
-BUILDING_COLOURS = ((231, 231, 231), (206, 207, 206), (181, 178, 181))
-TOLERANCE = 2
-BUILDING_PIXELS = 8000
-WALL_PIXELS = 1000
-FLAT_SHARE = 0.1  # a flat frame has at most this share of the tilted frame's building pixels
+# The wall colours (204 and 179 grey at alpha 204) over the ground's light
+# colours: greys whose channels differ by at most GREY.
+LIT = (200, 219)
+SHADE = (175, 199)
+GREY = 8
+WALL_PIXELS = 3000
+FLAT_SHARE = 0.15  # a flat frame has at most this share of the tilted frame's wall pixels
+
+
+def wall_pixels(path):
+    """The map area's pixels of lit walls and of walls in shade."""
+    _, _, rows = read_png(path)
+    left, top, right, bottom = AREA_3D
+    counts = [0, 0]
+    for row in rows[top:bottom]:
+        for r, g, b in row[left:right]:
+            if max(r, g, b) - min(r, g, b) > GREY:
+                continue
+            if LIT[0] <= r <= LIT[1]:
+                counts[0] += 1
+            elif SHADE[0] <= r <= SHADE[1]:
+                counts[1] += 1
+    return counts
 
 
 def main():
@@ -61,13 +79,11 @@ def main():
             best.get('roof_indices', 0) <= 0 or best.get('wall_indices', 0) <= 0):
         ok = False
     snaps = ('flat', 'footprints', 'footprints_near', 'flat_again')
-    frames = snap_measures(run, snaps, lambda p: colour_counts(p, AREA_3D, BUILDING_COLOURS, TOLERANCE),
-                           'check_gl_footprints: building colour pixels (roof, lit wall, wall in shade)')
+    frames = snap_measures(run, snaps, wall_pixels, 'check_gl_footprints: wall pixels (lit, in shade)')
     if frames is None:
         return 1
     for snap in ('footprints', 'footprints_near'):
-        c = frames[snap]
-        if sum(c) < BUILDING_PIXELS or c[1] < WALL_PIXELS or c[2] < WALL_PIXELS:
+        if min(frames[snap]) < WALL_PIXELS:
             ok = False
     for snap in ('flat', 'flat_again'):
         if sum(frames[snap]) > FLAT_SHARE * sum(frames['footprints']):
