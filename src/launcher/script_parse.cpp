@@ -167,9 +167,20 @@ struct LineParser {
       c.args.push_back(w[2]);
       return true;
     }
-    if (op == "host_images") {
-      if (!count(3, 3, "gl_host host_images on|off")) return false;
-      if (w[2] != "on" && w[2] != "off") return fail("the UI textures' host images are on or off");
+    // The switches a host or the harness turns on or off.
+    static const struct {
+      const char* op;
+      const char* usage;
+      const char* values;
+    } kSwitches[] = {
+        {"host_images", "gl_host host_images on|off", "the UI textures' host images are on or off"},
+        {"read_back_fail", "gl_host read_back_fail on|off", "the map's read-back fails (on) or not (off)"},
+        {"compose", "gl_host compose on|off", "the software frame composes GL's map (on) or not (off)"},
+    };
+    for (const auto& sw : kSwitches) {
+      if (op != sw.op) continue;
+      if (!count(3, 3, sw.usage)) return false;
+      if (w[2] != "on" && w[2] != "off") return fail(sw.values);
       c.args.push_back(w[2] == "on" ? "1" : "0");
       return true;
     }

@@ -79,7 +79,7 @@ struct SwitchCall {
 };
 struct ControlsCall {
   bool (*probe)(std::vector<std::pair<std::string, plat::RECT>>*);
-  std::vector<std::pair<std::string, plat::RECT>> controls;
+  std::vector<std::pair<std::string, plat::RECT>> controls{};
   bool answered = false;
 };
 struct TextsCall {
@@ -108,7 +108,7 @@ struct LabelsCall {
 struct AnimationCall {
   bool (*probe)(int, int, plat::ScriptGlAnimation*);
   int frames = 0, degrees = 0;
-  plat::ScriptGlAnimation result;
+  plat::ScriptGlAnimation result{};
   bool played = false;
 };
 struct GlHostCall {
@@ -121,7 +121,7 @@ struct RouteWindowCall {
   bool (*probe)(bool, bool, int, plat::ScriptRouteWindow*);
   bool map = false, perspective = false;
   int scale = 0;
-  plat::ScriptRouteWindow result;
+  plat::ScriptRouteWindow result{};
   bool drawn = false;
 };
 struct RenderModeCall {

@@ -34,7 +34,7 @@ class VoiceCapture {
     // A second passes between two fixes: what was playing has ended.
     q->endTick = 0;
     if (q->queuedCount <= 0) return;
-    Heard h{-1, {}};
+    Heard h{-1, {}, {}};
     for (int k : kinds_)
       if (q->queuedIndex == tmq_hc_rp_PromptKindIndex(k)) h.kind = k;
     for (int i = 0; i < q->queuedCount; ++i) {

@@ -215,7 +215,7 @@ TEST_F(MapWiringTest, AddressBookPlacesDrawnOnTheMapAreKeptForTouches) {
   EXPECT_EQ(tmq_ud_addr_HitTestMapItem(anywhere, nullptr, nullptr), -2) << "no list before the first map update";
 
   tmq_hc_map_SetPictureService(Pictures);
-  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0, {}, 0};
   tmq_hc_map_SetSymbolSet(&symbols);
   const int32_t centre[2] = {static_cast<int32_t>(b.x), static_cast<int32_t>(b.y)};
   ASSERT_EQ(tmq_hc_map_SetCenter(0, centre), 0);

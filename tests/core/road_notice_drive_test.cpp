@@ -246,8 +246,9 @@ TEST_F(RoadNoticeDrive, AUserCameraBesideTheRouteIsAnnouncedAndPlacedOnIt) {
   // The notice point is the camera's place on the route.
   const double unitsPerMetreY = std::abs(sketch_.nodes.at('A').y - sketch_.nodes.at('S').y) / 60.0;
   for (const Seen& s : seen_)
-    if ((s.summary.noticeWord & kNoticeSourceMask) == kNoticeUserCamera)
+    if ((s.summary.noticeWord & kNoticeSourceMask) == kNoticeUserCamera) {
       EXPECT_LT(std::abs(s.camera.y - road_y()), 2 * unitsPerMetreY) << "at " << s.at;
+    }
   EXPECT_GT(shown, 0);
 }
 

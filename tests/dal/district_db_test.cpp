@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -727,8 +728,8 @@ TEST(DistrictEngine, SubFileOfTheMapSetAndItsImageComeFirst) {
   std::string root = temp_path("");
   std::vector<uint8_t> file = sample_file();
   // The image sits 16 bytes into its own sub-file.
-  std::vector<uint8_t> image(16, 0xEE);
-  image.insert(image.end(), file.begin(), file.end());
+  std::vector<uint8_t> image(16 + file.size(), 0xEE);
+  std::copy(file.begin(), file.end(), image.begin() + 16);
   write_bytes(root + "DISTRICT.QVD", file);
   write_bytes(root + "DISTIMG.QVD", image);
   auto other = distfix::sample_districts();

@@ -52,8 +52,9 @@ struct FakeService {
 };
 
 std::vector<uint8_t> encoded(const std::string& payload) {
-  std::vector<uint8_t> v = {'E', 'N', 'C'};
-  v.insert(v.end(), payload.begin(), payload.end());
+  std::vector<uint8_t> v(3 + payload.size());
+  v[0] = 'E', v[1] = 'N', v[2] = 'C';
+  std::copy(payload.begin(), payload.end(), v.begin() + 3);
   return v;
 }
 
@@ -386,14 +387,14 @@ TEST(DataService, TileAndPictureNamesFitTheirBuffers) {
 namespace {
 
 std::vector<uint8_t> picture_block(int16_t w, int16_t h, int16_t kind, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> b(40, 0);
+  std::vector<uint8_t> b(40 + data.size(), 0);
   wr_i16(b.data(), w);
   wr_i16(b.data() + 2, h);
   wr_i32(b.data() + 12, 1212);
   wr_i32(b.data() + 20, static_cast<int32_t>(data.size()));
   wr_i32(b.data() + 24, 2424);
   wr_i16(b.data() + 34, kind);
-  b.insert(b.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), b.begin() + 40);
   return b;
 }
 

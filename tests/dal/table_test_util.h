@@ -48,7 +48,9 @@ inline TmqCdtColumn column(uint8_t type, int16_t width, const char* name) {
   TmqCdtColumn c;
   c.type = type;
   c.width = width;
-  std::strncpy(c.name, name, sizeof c.name);
+  // The name field is fixed-width: zero-padded, unterminated when full.
+  std::memset(c.name, 0, sizeof c.name);
+  std::memcpy(c.name, name, strnlen(name, sizeof c.name));
   return c;
 }
 

@@ -167,10 +167,14 @@ TEST(ObjectQueries, KindPictureAndReferenceInfo) {
     }
     TmqGuideViewKey a{}, b{};
     EXPECT_EQ(tmq_gd_GetObjectPictures(&o, &a, &b), c.pictures);
-    if (c.pictures == 0) EXPECT_EQ(b.picture, 462u);
+    if (c.pictures == 0) {
+      EXPECT_EQ(b.picture, 462u);
+    }
     EXPECT_EQ(tmq_gd_GetObjectLinkRefCount(&o, &count, &flag), c.count);
     EXPECT_EQ(flag, c.flag);
-    if (c.count == 0) EXPECT_EQ(count, 2);
+    if (c.count == 0) {
+      EXPECT_EQ(count, 2);
+    }
   }
   EXPECT_EQ(tmq_gd_GetObjectKindInfo(nullptr, nullptr, nullptr, nullptr), -1);
 }

@@ -59,7 +59,7 @@ TEST_F(LaneTest, LogHasItsHeaderOncePerRun) {
   s.routeName = "1";
   s.startCode = "ABC";
   s.endCode = "DEF";
-  s.prompt = u"叮";
+  s.prompt = std::u16string(u"叮");
   ASSERT_EQ(tmq_hmi_AppendLaneTestLog(config_.data(), "RPParams.qvd-1.bmp"), 0);
   s.routeName = "2";
   s.prompt.clear();

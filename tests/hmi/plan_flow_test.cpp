@@ -76,7 +76,9 @@ TEST_F(PlanFlow, DestinationFromABrowsePagePlansAndOpensThePageOfTheMethod) {
     EXPECT_EQ(g_rm.destination.x, kDestX);
     EXPECT_EQ(std::u16string(g_rm.destination.name), u"火炭站");
     EXPECT_EQ(g_rm.start.x, kShaTinX) << "the start is the vehicle";
-    if (c.method == kHmiMethodDefault) EXPECT_EQ(g_rm.lastMode, 2) << "the default preference";
+    if (c.method == kHmiMethodDefault) {
+      EXPECT_EQ(g_rm.lastMode, 2) << "the default preference";
+    }
   }
 }
 

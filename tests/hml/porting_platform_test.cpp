@@ -152,8 +152,12 @@ TEST(PortingPlatform, WindowServicesReachTheStoredWindow) {
     plat::PostMessage(w, c.message, c.wParam, static_cast<plat::LPARAM>((c.y << 16) | c.x));
     EXPECT_EQ(tmq_port_PollInput(&e), c.answer) << c.message;
     EXPECT_EQ(e.kind, c.kind) << c.message;
-    if (c.kind > 0) EXPECT_EQ(e.x, c.x) << c.message;
-    if (c.kind > 0) EXPECT_EQ(e.y, c.y) << c.message;
+    if (c.kind > 0) {
+      EXPECT_EQ(e.x, c.x) << c.message;
+    }
+    if (c.kind > 0) {
+      EXPECT_EQ(e.y, c.y) << c.message;
+    }
   }
   plat::PostMessage(w, plat::WM_KEYUP, 0x0D, 0);
   EXPECT_EQ(tmq_port_PollInput(&e), 1);

@@ -34,16 +34,17 @@ half (beyond SPLIT_COLUMN: the map beside the road-ahead view) shows the
 view's roads in the left half; the view is drawn flat beside a tilted map too.
 
 A drive through GL is drawn by GL once GL has drawn its view: the software
-renderer stands in (map_renderer entries) only in the few short spells
-journey_check.drawn_by_gl allows.
+renderer stands in (map_renderer entries) only while GL builds the meshes of
+cells new to the view (journey_check.drawn_by_gl_building), however many
+cells the drive's pace takes in on a loaded machine.
 
 usage: check_car_on_route.py RUN_FOLDER_OR_JOURNAL
 """
 import os
 import sys
 
-from journey_check import after_touch_with_renderer, car_symbol_centre, car_to_route, colour_counts, drawn_by_gl, \
-    read_journal, read_png, run_folder
+from journey_check import after_touch_with_renderer, car_symbol_centre, car_to_route, colour_counts, \
+    drawn_by_gl_building, read_journal, read_png, run_folder
 
 CAR_TO_ROUTE = 20  # pixels
 TILTED_CAR_TO_ROUTE = 45
@@ -76,7 +77,7 @@ def drew_drive(run, view):
     events = read_journal(run)
     if not any(e.get('kind') == 'map_renderer' for e in events):
         return True  # a drive without GL
-    return drawn_by_gl(after_touch_with_renderer(events, 'btnEmuDriving'), view, 'check_car_on_route')
+    return drawn_by_gl_building(after_touch_with_renderer(events, 'btnEmuDriving'), view, 'check_car_on_route')
 
 
 def road_ahead_shown(path):

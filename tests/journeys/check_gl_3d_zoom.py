@@ -11,9 +11,8 @@ level 4 on the same view is drawn flat at the 3-D table's coarser scales.
 Run 2's journal must show the GL frame driver drawing every level: the 3-D
 view at levels 0 to 3 and the flat one at levels 4 and 5 (the last
 map_renderer entry before each next zoom tap, and the last of all). Once GL
-has drawn the tilted view, the software renderer stands in at most once a
-zoom tap (journey_check.drawn_by_gl), while the meshes of a new level's cells
-are built.
+has drawn the tilted view, the software renderer stands in only while the
+meshes of a new level's cells are built (journey_check.drawn_by_gl_building).
 Both runs: the tilted frames leave the rows above the map's top to the sky
 (at least SKY_SHARE of each row between the top buttons is the sky colour)
 and draw the map below it; the flat frames draw the map right up to the top
@@ -30,7 +29,7 @@ usage: check_gl_3d_zoom.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import drawn_by_gl, read_journal, read_png, run_folder
+from journey_check import drawn_by_gl_building, read_journal, read_png, run_folder
 
 LEVELS = 6
 TILTED = 4  # levels 0-3 are tilted
@@ -133,10 +132,7 @@ def main():
     if drawn != want:
         print('check_gl_3d_zoom: wanted %s' % want)
         ok = False
-    events = read_journal(run)
-    zooms = sum(1 for e in events if e.get('kind') == 'touch' and e.get('phase') == 'release' and
-                e.get('control') in ('btnZoomIn', 'btnZoomOut'))
-    if not drawn_by_gl(events, '3d', 'check_gl_3d_zoom', zooms):
+    if not drawn_by_gl_building(read_journal(run), '3d', 'check_gl_3d_zoom'):
         ok = False
     for level in range(LEVELS):
         counts = []

@@ -14,9 +14,10 @@ blue within CAR_TO_ROUTE pixels of the vehicle symbol's centre, outside the
 the line just beside the car, as in the tilted car_on_route drives).
 
 Once GL has drawn the tilted view, GL draws the drive at every pitch: the
-software renderer stands in (map_renderer entries) at most SOFTWARE_SPELLS
-times (journey_check.drawn_by_gl), while the meshes of cells coming into the
-view are built: the drive takes in new cells about every five seconds.
+software renderer stands in (map_renderer entries) only while the meshes of
+cells coming into the view are built (journey_check.drawn_by_gl_building): the
+drive takes in new cells about every five seconds, and how far it gets, so how
+many cells it takes in, depends on the machine's pace.
 
 While the car is placed, the 3-D city draws the road models alone and ends
 there: city_frame entries marked placed show no trees and no building of the
@@ -39,14 +40,14 @@ usage: check_gl_placement_bridge.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from journey_check import after_touch, after_touch_with_renderer, car_to_route, drawn_by_gl, read_journal, run_folder
+from journey_check import after_touch, after_touch_with_renderer, car_to_route, drawn_by_gl_building, read_journal, \
+    run_folder
 
 APPROACH = 100  # metres, the default approach distance
 LEAVE = 100     # metres, the default leave distance
 PITCH_OFF, PITCH_ON = 65, 80  # degrees, the GL start's overlay pitches
 CAR_TO_ROUTE = 45    # pixels from the symbol's centre to the route's fill (the symbol covers 16)
 MAP = (80, 100, 720, 470)  # the map between the page's buttons
-SOFTWARE_SPELLS = 10  # 7 on an idle machine
 
 
 def camera_ok(entries):
@@ -129,8 +130,7 @@ def main():
     if not camera_ok(camera):
         print('check_gl_placement_bridge: the camera did not tilt down to the bridge and up after it')
         ok = False
-    if not drawn_by_gl(after_touch_with_renderer(journal, 'btnEmuDriving'), '3d',
-                       'check_gl_placement_bridge', SOFTWARE_SPELLS):
+    if not drawn_by_gl_building(after_touch_with_renderer(journal, 'btnEmuDriving'), '3d', 'check_gl_placement_bridge'):
         ok = False
     cities = [e for e in journal if e.get('kind') == 'city_frame']
     placed_cities = [e for e in cities if e.get('placed')]

@@ -18,19 +18,10 @@ every channel (a pixel counts for the first such colour).
 car_to_route(path, area) -> how far the route's fill lies from the centre of
 the vehicle symbol in the PNG's map area, in pixels, beyond the 16 the symbol
 covers (about 16 when the car stands on the route), or None without a symbol.
-software_spells(events, view) -> (gl_from, spells, end): from the first
-map_renderer entry of the events that has GL drawing the view ('3d' or
-'flat'), the spells (start, length in ms) in which the software renderer
-drew the map instead, until the last event's time `end`; gl_from is None when
-GL never drew the view.
-drawn_by_gl(events, view, label, most=SOFTWARE_SPELLS) -> whether GL drew
-the view from its first GL frame on, the software renderer standing in (while
-the meshes of cells coming into the view are built) at most `most` times
-(a longer journey brings more new cells into view), each handing
-the map back to GL before the events end, for at most SOFTWARE_SHARE of the
-time; prints the spells after `label`. The spells are counted, not timed: a
-loaded machine builds the same meshes in longer spells (well over a second
-each beside a dozen other GL runs), and their times belong to the benchmarks.
+drawn_by_gl_building(events, view, label) -> whether GL drew the view from
+its first GL frame on, the software renderer standing in only while GL built
+the meshes of cells new to the view (see there); prints the spells after
+`label`.
 """
 import json
 import math
@@ -39,8 +30,6 @@ import struct
 import sys
 import zlib
 
-SOFTWARE_SHARE = 0.15
-SOFTWARE_SPELLS = 4
 
 
 def run_folder(doc):
@@ -201,34 +190,62 @@ def car_to_route(path, area):
     return min((d for d in fill if d > CAR_SYMBOL_RADIUS), default=float('inf'))
 
 
-def software_spells(events, view):
-    drawn = [e for e in events if e.get('kind') == 'map_renderer']
-    gl_from = next((e['t'] for e in drawn if e.get('renderer') == 'gl' and e.get('view') == view), None)
+def building_spells(events, view):
+    """From the first map_renderer entry that has GL drawing the view: each
+    spell of the software renderer as (start, length in ms, the set of
+    (cell, scale, tilted) whose meshes the gl_meshes_building entries of the
+    spell name), and the events' end; None for the spells when GL never drew
+    the view. An entry belongs to the spell it leads into: GL's frame hears
+    its missing meshes just before the software frame stands in."""
     end = events[-1]['t'] if events else 0
-    if gl_from is None:
-        return None, [], end
-    spells, since = [], None
-    for e in drawn:
-        if e['t'] < gl_from:
-            continue
-        if e.get('renderer') == 'software' and since is None:
+    first = next((i for i, e in enumerate(events) if e.get('kind') == 'map_renderer' and
+                  e.get('renderer') == 'gl' and e.get('view') == view), None)
+    if first is None:
+        return None, end
+    spells, since, cells = [], None, set()
+    for e in events[first:]:
+        kind = e.get('kind')
+        if kind == 'gl_meshes_building':
+            cells |= {(c, e.get('scale'), e.get('tilted')) for c in e.get('cells', [])}
+        elif kind == 'map_renderer' and e.get('renderer') == 'software' and since is None:
             since = e['t']
-        elif e.get('renderer') == 'gl' and since is not None:
-            spells.append((since, e['t'] - since))
-            since = None
+        elif kind == 'map_renderer' and e.get('renderer') == 'gl' and since is not None:
+            spells.append((since, e['t'] - since, cells))
+            since, cells = None, set()
+        elif kind == 'map_renderer' and e.get('renderer') == 'gl':
+            cells = set()
     if since is not None:
-        spells.append((since, end - since))
-    return gl_from, spells, end
+        spells.append((since, end - since, cells))
+    return spells, end
 
 
-def drawn_by_gl(events, view, label, most=SOFTWARE_SPELLS):
-    gl_from, spells, end = software_spells(events, view)
-    software = sum(length for _, length in spells)
-    print('%s: GL drew the %s view from %s ms; software spells (start, ms) %s' % (label, view, gl_from, spells))
-    # The last spell lasting to the events' end: software drew on for good.
-    handed_back = not spells or spells[-1][0] + spells[-1][1] < end
-    ok = gl_from is not None and software <= SOFTWARE_SHARE * (end - gl_from) and \
-        len(spells) <= most and handed_back
-    if not ok:
-        print('%s: the software renderer drew %d ms of the %s view in %d spells' % (label, software, view, len(spells)))
+def drawn_by_gl_building(events, view, label):
+    """GL drew the view from its first GL frame on, and the software renderer
+    stood in only while GL built the meshes of cells new to the view: each
+    spell names the cells GL waited for (gl_meshes_building), no cell's mesh at
+    a scale and tilt is built in two spells (a built mesh stays until the scene
+    needs its record for another cell: 16 an array, more than a journey's few
+    views take in), and each spell hands the map back to GL before the events
+    end. How many spells a run has follows from the cells that come into view,
+    how long they last from the machine's load: neither is bounded here. A GL
+    that failed to draw (or was held back) would leave a spell without cells,
+    one that never finished its meshes a spell to the end, and one that lost
+    them a cell built twice."""
+    spells, end = building_spells(events, view)
+    if spells is None:
+        print('%s: GL never drew the %s view' % (label, view))
+        return False
+    print('%s: software spells (start, ms, cells built) %s' % (label, [(t, n, len(c)) for t, n, c in spells]))
+    ok = True
+    seen = set()
+    for t, length, cells in spells:
+        again = cells & seen
+        if not cells or again:
+            print('%s: the software renderer stood in at %d ms for %d ms, %s' %
+                  (label, t, length, 'built again %s' % sorted(again) if again else 'no mesh built'))
+            ok = False
+        seen |= cells
+    if spells and spells[-1][0] + spells[-1][1] >= end:
+        print('%s: the software renderer drew on to the end' % label)
+        ok = False
     return ok

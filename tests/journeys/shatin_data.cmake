@@ -2,7 +2,7 @@
 # files with the map parts compiled from the OpenStreetMap extract, as the
 # README's steps for a region of one's own do.
 #   cmake -DMAPC=... -DOSM=... -DTOWN=<device data folder> -DOUT=<folder> [-DVERSION=<text>]
-#         [-DPOI_UPDATE=<newer extract>] -P shatin_data.cmake
+#         [-DPOI_UPDATE=<newer extract>] [-DNO_CITY=ON] -P shatin_data.cmake
 # A town folder without the shell's GL configuration is one the build has not
 # finished writing: a set copied from it would start every run without GL.
 if(NOT EXISTS ${TOWN}/Navi3DCfg.dll)
@@ -29,6 +29,11 @@ endif()
 # update tables (mapc --poi-update).
 if(POI_UPDATE)
   list(APPEND version_args --poi-update ${POI_UPDATE})
+endif()
+# NO_CITY leaves the 3-D city out (mapc --no-city): the GL map extrudes the
+# buildings' footprints instead.
+if(NO_CITY)
+  list(APPEND version_args --no-city)
 endif()
 execute_process(COMMAND ${MAPC} --osm ${OSM} --out ${OUT} ${version_args} --quiet RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

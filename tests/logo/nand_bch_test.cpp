@@ -282,7 +282,9 @@ TEST_F(LargeFlash, SecureStoreRecordIsFoundAmongTheGoodBlocks) {
     Up();
     uint8_t got[FMD_SECURE_RECORD_SIZE] = {};
     EXPECT_EQ(FMD_SecureStore(got), c.state);
-    if (c.state == SecureStoreState::kValid) EXPECT_EQ(std::memcmp(got, record.data(), sizeof got), 0);
+    if (c.state == SecureStoreState::kValid) {
+      EXPECT_EQ(std::memcmp(got, record.data(), sizeof got), 0);
+    }
     FMD_Deinit(0);
   }
   // An erased chip holds none; the layer comes up all the same.

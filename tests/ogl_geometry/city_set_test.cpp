@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "formats/model_parts.h"
 #include "mapc/city_model_writer.h"
 #include "mapc/city_set_writer.h"
+#include "mapc/dataset_writer.h"
 #include "support/scratch_dir.h"
 #include "tile/ogl/model/city_cells.h"
 #include "tile/ogl/model/city_models.h"
@@ -158,6 +161,36 @@ TEST(CitySet, ASourceWithoutTaggedBuildingsWritesNoSet) {
   ASSERT_TRUE(mapc::build_city_set(m, cells, kScramble, 9, files, set, error)) << error;
   EXPECT_TRUE(cells.empty());
   EXPECT_TRUE(files.empty());
+}
+
+// A compile with the city left out writes none of the 3-D files, and the
+// area layer keeps every building footprint just as with the city.
+TEST(CitySet, ACompileWithoutTheCityWritesNo3DFilesAndTheSameAreaLayer) {
+  using city_test::Building;
+  mapc::MapModel m;
+  m.areas = {Tagged(Building({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 30)),
+             Building({{40, 0}, {60, 0}, {60, 30}, {40, 30}}, 9)};
+  const std::string root = navi_test::ScratchDir(std::string(NAVI_TEST_BINARY_DIR) + "/city-off-" +
+                                                 std::to_string(getpid()));
+  std::map<bool, std::vector<char>> areaFiles;
+  for (const bool city : {true, false}) {
+    SCOPED_TRACE(city);
+    const std::string dir = root + (city ? "/with" : "/without");
+    mapc::WriteOptions opt;
+    opt.version = "city off";
+    opt.run_stamp = 7;
+    opt.city = city;
+    mapc::CompileStats stats;
+    std::string error;
+    ASSERT_TRUE(mapc::compile_model(m, dir, opt, stats, error)) << error;
+    for (const char* name : {fmt_model_parts::kIndexFile, mapc::kCityFileName, mapc::kCitySetTableFileNames[0],
+                             mapc::kCitySetTableFileNames[1]})
+      EXPECT_EQ(std::filesystem::exists(dir + "/" + name), city) << name;
+    std::ifstream area(dir + "/MAPAREA.QVD", std::ios::binary);
+    areaFiles[city].assign(std::istreambuf_iterator<char>(area), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(areaFiles[city].empty());
+  }
+  EXPECT_EQ(areaFiles[true], areaFiles[false]);
 }
 
 }  // namespace

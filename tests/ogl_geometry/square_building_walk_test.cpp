@@ -82,7 +82,9 @@ TEST(SquareBuildingWalk, EveryModelRecordOfTheCellReachesTheSquaresWithItsBoxAnd
         if (!std::equal(box, box + 4, r.rect)) continue;
         ++found;
         EXPECT_EQ(r.kind, k.kind);
-        if (a == &b.station) EXPECT_EQ(r.keyId, 223848687);
+        if (a == &b.station) {
+          EXPECT_EQ(r.keyId, 223848687);
+        }
         EXPECT_NE(r.keyId, 0);
       }
       EXPECT_EQ(found, 1) << k.layer;

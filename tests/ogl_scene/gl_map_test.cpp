@@ -508,7 +508,9 @@ TEST_F(ShaTinGlMap, ChangedMapDataIsDrawnAsAFreshRunDrawsIt) {
       if (m.Start(plainDir, centre, gl_rig::kEs2, k.workers) == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
       settle(m);
       freshPlain = picture(m);
-      if (k.tilted) EXPECT_EQ(buildings(m), 0) << "the other set has no buildings";
+      if (k.tilted) {
+        EXPECT_EQ(buildings(m), 0) << "the other set has no buildings";
+      }
     }
     GlMap m;
     ASSERT_EQ(m.Start(*dir_, centre, gl_rig::kEs2, k.workers), 0);
@@ -530,7 +532,9 @@ TEST_F(ShaTinGlMap, ChangedMapDataIsDrawnAsAFreshRunDrawsIt) {
       settle(m);
       const Picture changed = picture(m);
       EXPECT_EQ(motorwayPixels(changed), 0) << "a mesh of the old data is drawn";
-      if (k.tilted) EXPECT_EQ(buildings(m), 0) << "buildings of the old data stand";
+      if (k.tilted) {
+        EXPECT_EQ(buildings(m), 0) << "buildings of the old data stand";
+      }
       EXPECT_LE(differing(changed, freshPlain) * 1000, changed.size()) << "against a fresh run on the other set";
     }
     ASSERT_EQ(tmq_tile_MarkDirty(m.r, kEverythingDirty), 0);
@@ -1879,7 +1883,7 @@ TEST_F(ShaTinGlMap, TiltedRasterTilesLieOnTheSoftwareViewsGround) {
   constexpr int32_t kTiltedScale = 1500;
   constexpr int32_t kAnchorRow = kHeight * 2 / 3;
   bool coarser = false;
-  for (const auto [pitch, rotation] : {std::pair{50, 0}, {66, 0}, {66, 90}, {75, 200}}) {
+  for (const auto& [pitch, rotation] : {std::pair{50, 0}, {66, 0}, {66, 90}, {75, 200}}) {
     SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", rotation " << rotation);
     m.r->threeD = 1;
     m.r->pitch = static_cast<int16_t>(pitch);
@@ -2059,6 +2063,7 @@ TEST_F(ShaTinGlMap, ComposedMapWithoutTileContextIsRedrawnUntilWhole) {
   h.killRedrawTimer = [](void*, uintptr_t, uint32_t) { ++g_kills; };
   TmqTileContext* const context = m.r->context;
   m.r->context = nullptr;
+  plat::journal_start(nullptr);
   std::string err;
   int frames = 0, refused = 0;
   for (; frames < 50; ++frames) {
@@ -2073,10 +2078,36 @@ TEST_F(ShaTinGlMap, ComposedMapWithoutTileContextIsRedrawnUntilWhole) {
     EXPECT_EQ(g_armedPeriod, 1u);
   }
   m.r->context = context;
+  const std::vector<plat::JournalEvent> events = plat::journal_events();
+  plat::journal_stop();
   EXPECT_LT(frames, 50) << "the GL map never became whole";
   EXPECT_GE(refused, 1) << "the first frame has no meshes yet";
   EXPECT_EQ(g_kills, g_arms) << "each frame stops the timer the last one armed";
   EXPECT_GT(m.UploadedRecords(), 0);
+
+  // The refused frames named the cells they waited for, each change once; every
+  // cell named first has its mesh (or none, without geometry) once the map is whole.
+  std::vector<std::string> waits;
+  for (const plat::JournalEvent& e : events)
+    if (e.kind == "gl_meshes_building") waits.push_back(e.fields);
+  ASSERT_FALSE(waits.empty());
+  EXPECT_LE(waits.size(), static_cast<size_t>(refused));
+  for (size_t i = 1; i < waits.size(); ++i) EXPECT_NE(waits[i], waits[i - 1]) << i;
+  EXPECT_NE(waits[0].find(",\"scale\":" + std::to_string(kScale) + ",\"tilted\":false,"), std::string::npos)
+      << waits[0];
+  const size_t open = waits[0].find("\"cells\":[") + 9, close = waits[0].find(']', open);
+  ASSERT_LT(open, close) << waits[0] << ": no cell named";
+  const TmqGlMapScene* scene = m.Scene();
+  for (size_t at = open; at < close;) {
+    const size_t comma = std::min(waits[0].find(',', at), close);
+    const uint32_t key = static_cast<uint32_t>(std::stoul(waits[0].substr(at, comma - at)));
+    bool meshed = false;
+    for (int a = 0; a < kGlSceneRecordArrays; ++a)
+      for (int32_t i = 0; i < scene->recordCounts[a]; ++i)
+        meshed = meshed || (scene->records[a][i].key == key && (scene->records[a][i].state & kGlLayerReady) != 0);
+    EXPECT_TRUE(meshed) << "cell " << key;
+    at = comma + 1;
+  }
 }
 
 // A view with more cells than the scene has records of a kind cannot be drawn

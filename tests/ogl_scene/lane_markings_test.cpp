@@ -79,7 +79,7 @@ struct LaneRig : area_rig::Rig {
   // Builds the first record of the block that mapc writes for the piece.
   int BuildPiece(const mapc::PlusRoadPiece& piece) {
     data = mapc::plus_block(mapc::cell_column(1, piece.points[0].x), mapc::cell_row(1, piece.points[0].y),
-                            mapc::PlusCell{{piece}});
+                            mapc::PlusCell{{piece}, {}, {}});
     cell = TmqDalCell{};
     cell.data = data.data();
     cell.size = static_cast<int32_t>(data.size());
@@ -126,7 +126,7 @@ TEST(LaneMarkings, MapcPiecesCarryWidthsAnglesLanesAndMarkings) {
   EXPECT_EQ(four.markings[2].word0 & 0xFFF, mapc::kMarkingLane);
 
   // The block: the data engine's part getters find both parts of the record.
-  const std::vector<uint8_t> block = mapc::plus_block(0, 0, mapc::PlusCell{{two}});
+  const std::vector<uint8_t> block = mapc::plus_block(0, 0, mapc::PlusCell{{two}, {}, {}});
   TmqDalCell c{};
   c.data = block.data();
   c.size = static_cast<int32_t>(block.size());
@@ -179,7 +179,7 @@ TEST(LaneMarkings, TwoAndFourLaneRoadsGetTheirLinesAtTheLaneBorders) {
     std::memcpy(&extent, rig.store.data(), sizeof extent);
     EXPECT_NEAR(extent, (c.forward + c.backward) * 3.25 + 0.6, 0.05);
     TmqGlFloatPoint last;
-    std::memcpy(&last, rig.store.data() + kGlLaneStorePointsWord + 2 * 3, sizeof last);
+    std::memcpy(static_cast<void*>(&last), rig.store.data() + kGlLaneStorePointsWord + 2 * 3, sizeof last);
     EXPECT_NEAR(last.x, 100.0, 0.05);
     ASSERT_EQ(g_markings.size(), c.lines.size()) << c.forward;
     const TmqGlFloatPoint a{0, 0, 0}, b{1, 0, 0};

@@ -227,6 +227,7 @@ std::vector<uint8_t> wav_image(uint32_t data_length_field, size_t samples_presen
   std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
                             1,   0,   1,   0,   0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0,
                             'd', 'a', 't', 'a'};
+  w.reserve(w.size() + 4 + 2 * samples_present);
   ByteWriter(&w).u32(data_length_field);
   for (size_t i = 0; i < samples_present; ++i) {
     w.push_back(static_cast<uint8_t>(i));

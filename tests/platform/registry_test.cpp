@@ -244,7 +244,7 @@ TEST_F(RegistryTest, FullCardRefusesTheChangeAndKeepsTheStore) {
     ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
   } unmount{card};
   plat::set_config_value("registry.dir", (card + "/reg").c_str());
-  ASSERT_TRUE(plat::reg_set_dword(RegRoot::kCurrentUser, "Software\Test", "kept", 7));
+  ASSERT_TRUE(plat::reg_set_dword(RegRoot::kCurrentUser, "Software\\Test", "kept", 7));
   {
     std::ofstream fill(card + "/filler", std::ios::binary);
     const std::string chunk(4096, 'x');
@@ -257,14 +257,16 @@ TEST_F(RegistryTest, FullCardRefusesTheChangeAndKeepsTheStore) {
     }
   }
   const std::vector<uint8_t> big(8192, 0x5A);
-  EXPECT_FALSE(plat::reg_set_value(RegRoot::kCurrentUser, "Software\Test", "big", plat::kRegBinary, big.data(), big.size()));
+  EXPECT_FALSE(
+      plat::reg_set_value(RegRoot::kCurrentUser, "Software\\Test", "big", plat::kRegBinary, big.data(), big.size()));
   uint32_t v = 0;
-  EXPECT_TRUE(plat::reg_get_dword(RegRoot::kCurrentUser, "Software\Test", "kept", &v));
+  EXPECT_TRUE(plat::reg_get_dword(RegRoot::kCurrentUser, "Software\\Test", "kept", &v));
   EXPECT_EQ(v, 7u);
   std::filesystem::remove(card + "/filler");
   std::filesystem::remove(card + "/filler-tail");
-  EXPECT_TRUE(plat::reg_set_value(RegRoot::kCurrentUser, "Software\Test", "big", plat::kRegBinary, big.data(), big.size()));
-  EXPECT_TRUE(plat::reg_get_dword(RegRoot::kCurrentUser, "Software\Test", "kept", &v));
+  EXPECT_TRUE(
+      plat::reg_set_value(RegRoot::kCurrentUser, "Software\\Test", "big", plat::kRegBinary, big.data(), big.size()));
+  EXPECT_TRUE(plat::reg_get_dword(RegRoot::kCurrentUser, "Software\\Test", "kept", &v));
   EXPECT_NE(access((card + "/reg/user.reg.bad").c_str(), F_OK), 0);
 }
 

@@ -1099,7 +1099,9 @@ TEST_F(ShaTinModule, TheExtraPoiIndexServesTheExtraAndKeywordSearches) {
       EXPECT_GE(d, last) << "nearest first";
       last = d;
     }
-    if (want.size() <= static_cast<size_t>(st->settings.list2_capacity)) EXPECT_EQ(got, want) << c.radius;
+    if (want.size() <= static_cast<size_t>(st->settings.list2_capacity)) {
+      EXPECT_EQ(got, want) << c.radius;
+    }
   }
   // Another code list searches the map's POIs alone.
   const int32_t parks[2] = {2201, 2299};
@@ -1442,7 +1444,9 @@ TEST_F(ShaTinTyped, KeywordSearchFindsTheNameTypedInAnotherCaseOrForm) {
     // Result names keep 31 units.
     EXPECT_EQ(got.count(c.holder.substr(0, 31)), 1u) << std::u16string(c.typed).size() << " units typed";
     const auto want = sha_->names_holding(85, c.typed);
-    if (want.size() <= 200) EXPECT_EQ(got, want);
+    if (want.size() <= 200) {
+      EXPECT_EQ(got, want);
+    }
     // The text marker finds the typed text in the (cut) name under the same fold.
     if (c.matcher == 0 && n > 0 && (fetch_all(1)[0].flag & kTmqPoiMarkPinyin) != 0) continue;
     for (const TmqPoiResult& r : fetch_all(n))
@@ -1543,7 +1547,9 @@ TEST_F(ShaTinModule, ACategorySearchListsNamedPoisOnceEach) {
       for (const mapc::Poi& p : sha_->model.pois)
         if (p.poi_class == c.cls && tmq_geo_MapDistance(at.x, at.y, p.pos.x, p.pos.y) < kRadius * 0.95)
           ++(p.name.empty() ? unnamed : named);
-      if (c.unnamed) ASSERT_GT(unnamed, 0u);
+      if (c.unnamed) {
+        ASSERT_GT(unnamed, 0u);
+      }
       const int32_t n = slot<NearCodesFn>(api_, 72)(&c.cls, 1, u"", 2, &at, kRadius);
       EXPECT_GE(static_cast<size_t>(n), named) << c.cls;
       std::set<std::pair<int32_t, int32_t>> points;
@@ -1574,10 +1580,16 @@ TEST_F(ShaTinModule, AnIndexSearchListsEachRecordOnceAndOnlyOfTheClassesAsked) {
         TmqPoiResult r;
         ASSERT_EQ(slot<FetchFn>(api_, 40)(i, &r, nullptr), 0);
         EXPECT_TRUE(points.insert({r.x, r.y}).second) << "listed twice: " << i;
-        if (with_class) EXPECT_EQ(r.class_code, 1902u);
+        if (with_class) {
+          EXPECT_EQ(r.class_code, 1902u);
+        }
       }
-      if (with_class && text[0] == 0) EXPECT_EQ(static_cast<size_t>(n), offices);
-      if (!with_class) EXPECT_GT(n, 0);
+      if (with_class && text[0] == 0) {
+        EXPECT_EQ(static_cast<size_t>(n), offices);
+      }
+      if (!with_class) {
+        EXPECT_GT(n, 0);
+      }
     }
   }
 }

@@ -86,7 +86,9 @@ TEST_F(TransitJourneys, SampleFeedStagecoachToAmargosaValley) {
     EXPECT_EQ(p.legs[0].boardStop, stagecoach);
     EXPECT_EQ(p.legs[p.legCount - 1].alightStop, amv);
     for (int i = 0; i + 1 < p.legCount; ++i) EXPECT_EQ(p.legs[i].alightStop, p.legs[i + 1].boardStop);
-    if (k >= 2) EXPECT_GT(p.legCount, 2);
+    if (k >= 2) {
+      EXPECT_GT(p.legCount, 2);
+    }
   }
   struct Leg {
     int32_t line, from, to;
@@ -147,7 +149,9 @@ TEST_F(TransitJourneys, SampleFeedStagecoachToAmargosaValley) {
     EXPECT_LE(p.walks[0].distance, 2000);
     EXPECT_EQ(p.walks[p.legCount].distance, 0);
     walked |= p.legs[0].boardStop == nadav && p.walks[0].distance > 1000;
-    if (p.legs[0].boardStop == stagecoach) EXPECT_EQ(p.walks[0].distance, 0);
+    if (p.legs[0].boardStop == stagecoach) {
+      EXPECT_EQ(p.walks[0].distance, 0);
+    }
   }
   EXPECT_TRUE(walked);
 
@@ -171,7 +175,9 @@ TEST_F(TransitJourneys, SampleFeedStagecoachToAmargosaValley) {
     for (int k = 0; k < count_; ++k)
       if (plans_[k].legs[1].lineIds[0] == toAmv) state = plans_[k].serviceState;
     EXPECT_EQ(state, c.state);
-    if (c.state == 0) EXPECT_EQ(plans_[0].legs[1].lineIds[0], toAmv) << "a running journey first";
+    if (c.state == 0) {
+      EXPECT_EQ(plans_[0].legs[1].lineIds[0], toAmv) << "a running journey first";
+    }
   }
 }
 
@@ -213,7 +219,9 @@ TEST_F(TransitJourneys, RequestChecks) {
     TmqBusPlanRequest q = Between(a, b);
     c.change(&q);
     EXPECT_EQ(Plan(q), c.result);
-    if (c.result != 0) EXPECT_EQ(count_, 0);
+    if (c.result != 0) {
+      EXPECT_EQ(count_, 0);
+    }
   }
   EXPECT_EQ(tmq_bus_PlanJourney(nullptr, plans_, &count_), -7);
 

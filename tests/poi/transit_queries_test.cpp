@@ -257,9 +257,13 @@ TEST_F(TransitQueries, PathsAlongALoopAndAgainstTheStoredDirection) {
   ASSERT_EQ(m, 2);
   for (int i = 0; i < m; ++i) {
     n = tmq_bus_GetLinePathBetween(items[i].id, c, b, pts, 64);
-    if (n > 0) EXPECT_TRUE(ends(pts, n, 2, 1)) << i;
+    if (n > 0) {
+      EXPECT_TRUE(ends(pts, n, 2, 1)) << i;
+    }
     n = tmq_bus_GetLinePathBetween(items[i].id, b, c, pts, 64);
-    if (n > 0) EXPECT_TRUE(ends(pts, n, 1, 2)) << i;
+    if (n > 0) {
+      EXPECT_TRUE(ends(pts, n, 1, 2)) << i;
+    }
   }
   EXPECT_EQ(tmq_bus_GetLinePathBetween(back, b, b, pts, 64), 0) << "equal stops on an open line";
   auto detail = std::make_unique<TmqBusLineDetail>();

@@ -104,8 +104,12 @@ TEST(FeatureAccessors, RoadNumberIntoTheBuffer) {
     EXPECT_EQ(tmq_tile_GetFeatureRouteNo(&b.cell, buffer, &size), c.result)
         << std::string(c.attr.begin(), c.attr.end());
     EXPECT_EQ(size, c.bytes);
-    if (c.size > 0) EXPECT_EQ(std::u16string(buffer, static_cast<size_t>(c.bytes / 2)), c.value);
-    if (c.size == 0) EXPECT_EQ(buffer[0], u'#');
+    if (c.size > 0) {
+      EXPECT_EQ(std::u16string(buffer, static_cast<size_t>(c.bytes / 2)), c.value);
+    }
+    if (c.size == 0) {
+      EXPECT_EQ(buffer[0], u'#');
+    }
   }
 }
 

@@ -681,7 +681,7 @@ class RouteLineSlots : public RouteWindowSlots {
     style->lineStyles[2] = {6, 5, -1, 0};
     style->rules[0] = {1, 0, 0, -1, 0, 0};
     style->rules[1] = {10001, 0, 1, -1, 0, 0};
-    style->rules[2] = {planned->slots[2 + kRouteLineCongested], 0, 2, -1, 0, 0};
+    style->rules[2] = {static_cast<uint32_t>(planned->slots[2 + kRouteLineCongested]), 0, 2, -1, 0, 0};
     style->ruleCount = 3;
     rig.renderer->style = style.get();
     ASSERT_EQ(tmq_hc_map_SetScale(kScale), 0);

@@ -139,7 +139,9 @@ TEST_F(StyledRoute, RepeatedAndLargeKeysMatchOneRecordEach) {
     const auto* r = reinterpret_cast<const TmqRouteSegmentStyle*>(block.records);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(r[i].first, k.first[i]) << k.name << " record " << i;
-      if (k.first[i] != kStyleNoRange) EXPECT_EQ(r[i].last, k.last[i]) << k.name << " record " << i;
+      if (k.first[i] != kStyleNoRange) {
+        EXPECT_EQ(r[i].last, k.last[i]) << k.name << " record " << i;
+      }
     }
     // No installed record lacks a range.
     for (int32_t i = 0; i < route.display.styleCount; ++i)

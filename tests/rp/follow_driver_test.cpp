@@ -247,7 +247,9 @@ TEST_F(FollowEngine, CameraPairsFollowTheNoticesStillAhead) {
   } objectCases[] = {{4899, -1, 0}, {4900, 0, 100}, {4960, 0, 40}, {5000, 0, 0}, {5001, -1, 0}};
   for (const auto& c : objectCases) {
     EXPECT_EQ(tmq_hc_rp_UpdateNoticeDistance(&object, objectRecord, 0, 0, c.driven), c.expected) << c.driven;
-    if (c.expected == 0) EXPECT_EQ(object.noticeValue3, c.distance) << c.driven;
+    if (c.expected == 0) {
+      EXPECT_EQ(object.noticeValue3, c.distance) << c.driven;
+    }
   }
   TmqNoticeSummary user{};
   user.noticeWord = kNoticeUserCamera;

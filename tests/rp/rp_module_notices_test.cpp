@@ -22,7 +22,7 @@ const char16_t* phrase_text(int32_t id) {
   if (id == kPhraseEventCount) return nullptr;
   std::u16string& t = texts[id];
   if (t.empty()) {
-    t = u"<";
+    t += u'<';
     for (char c : std::to_string(id)) t += static_cast<char16_t>(c);
     t += u">";
   }

@@ -416,7 +416,9 @@ TEST(RpWaypointMarks, PassedLegAndCancelReachTheHostByDriveKind) {
     EXPECT_EQ(g_host[0].code, 0);
     EXPECT_TRUE(g_host[0].withWord);
     EXPECT_EQ(g_host[0].word, c.passedWord);
-    if (c.passedCalls == 2) EXPECT_FALSE(g_host[1].withWord);
+    if (c.passedCalls == 2) {
+      EXPECT_FALSE(g_host[1].withWord);
+    }
     EXPECT_EQ(m.state.waypoints[0].mark, c.mark);
     EXPECT_EQ(m.state.waypoints[0].x, 5) << "the getters see the point itself";
 

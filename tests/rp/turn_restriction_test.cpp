@@ -24,7 +24,9 @@ std::string plan_nodes(const DrawnEngine& d, char from, char to, const std::stri
   tmq_rp_InitRouteStore(&store, 2);
   TmqRpPlanner planner;
   EXPECT_EQ(tmq_rp_Init(&planner, &store), 0);
-  if (vehicle != nullptr) EXPECT_EQ(tmq_rp_SetVehicle(&planner, vehicle), 0);
+  if (vehicle != nullptr) {
+    EXPECT_EQ(tmq_rp_SetVehicle(&planner, vehicle), 0);
+  }
   TmqRpRequest r;
   r.start = {d.set.at(from).x, d.set.at(from).y};
   r.points = {{d.set.at(to).x, d.set.at(to).y}};

@@ -64,9 +64,9 @@ namespace drawn {
 
 struct Road {
   std::string name;
-  std::string road_class;  // highway value; empty: residential
-  std::string oneway;      // "yes", "no" or "-1"; empty: "no" (motorways: "yes")
-  std::string ref;
+  std::string road_class{};  // highway value; empty: residential
+  std::string oneway{};      // "yes", "no" or "-1"; empty: "no" (motorways: "yes")
+  std::string ref{};
   int speed = 0;  // km/h, 0: the class's speed
 };
 

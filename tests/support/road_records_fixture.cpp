@@ -1,5 +1,7 @@
 #include "support/road_records_fixture.h"
 
+#include <algorithm>
+
 namespace road_records_fixture {
 
 namespace {
@@ -115,10 +117,10 @@ std::vector<uint8_t> write_lane_cell(const LaneCell& cell) {
 }
 
 std::vector<uint8_t> lane_data(const std::vector<uint8_t>& arrows, size_t extra, uint8_t seed) {
-  std::vector<uint8_t> d(4, 0);
+  std::vector<uint8_t> d(4 + arrows.size(), 0);
   d[0] = static_cast<uint8_t>(arrows.size() & 0xF);
   d[1] = 0x50;  // upper bits of the word are not part of the count
-  d.insert(d.end(), arrows.begin(), arrows.end());
+  std::copy(arrows.begin(), arrows.end(), d.begin() + 4);
   for (size_t k = 0; k < extra; ++k) d.push_back(static_cast<uint8_t>(seed + 7 * k));
   return d;
 }

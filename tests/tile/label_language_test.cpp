@@ -345,14 +345,14 @@ TEST_F(LabelLanguageShaTin, ShownNamesAreThoseOfTheConfiguredLanguage) {
       EXPECT_TRUE(road_texts.count(t)) << "road name not of this language: " << mapc::utf16_to_utf8(t);
       from_language += in_language.count(t) > 0;
     }
-    // Every character of a road name lies on a way showing that name (within 5
-    // m); a name written level across a steep road has its middle there. A
-    // name with Latin letters is laid at their own advance along the line
-    // through its stored places, which cuts the corners of bends between them,
-    // and a name the road layer offers is laid along the road's line as the
-    // level's data draw it (simplified): within 10 m, on the drawn road.
+    // Every character of a road name lies on a way showing that name; a name
+    // written level across a steep road has its middle there. A name with
+    // Latin letters is laid at their own advance along the line through its
+    // stored places, which cuts the corners of bends between them, and a name
+    // the road layer offers is laid along the road's line as the level's data
+    // draw it (simplified). The drawn names do not tell which were offered, so
+    // every character is held within 10 m of the drawn road.
     for (const auto& [text, along] : shown.road_chars) {
-      const bool latin = std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 256 && c != u' '; });
       const bool level = along.size() > 1 && std::all_of(along.begin(), along.end(), [&](const mapc::MapPoint& p) {
                            return p.y == along.front().y;
                          });

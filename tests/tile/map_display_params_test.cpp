@@ -309,7 +309,9 @@ TEST_F(MapDisplayParamsTest, GlViewScaleBeginsTheHostsProjectionAndSetsTheScales
     EXPECT_EQ(loaded, c.result == 0);
     EXPECT_EQ(std::equal(std::begin(flat), std::end(flat), gl.S()->mvp), c.flat);
     EXPECT_EQ((scene.camera.word & kGlOverlayCamera) != 0, c.overlay);
-    if (c.overlay) EXPECT_EQ(gl.S()->display.pitch, c.camera * 65536);
+    if (c.overlay) {
+      EXPECT_EQ(gl.S()->display.pitch, c.camera * 65536);
+    }
     float x = 0, y = 0;
     ASSERT_EQ(tmq_tile_api_GetParam(renderer_.get(), 1024, &x), 0);
     ASSERT_EQ(tmq_tile_api_GetParam(renderer_.get(), 2048, &y), 0);

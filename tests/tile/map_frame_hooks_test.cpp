@@ -4,6 +4,7 @@
 // GL scene path, where the GL map scene's frame draws the linked window whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,18 +205,24 @@ int32_t WholeGlFrame(TmqEngine*, int16_t) {
   return 0;
 }
 
-TEST_F(MapFrameHooksTest, AGlPictureThatCannotBeReadBackIsDrawnBySoftware) {
-  g_renderer = renderer_.get();
+// GL in render mode 2 with the frame above drawing the view whole and the
+// read-back failing; the software frame's drawing logged.
+void InstallFailingReadBack(TmqTileRenderer* r, TmqEngine* engine) {
+  g_renderer = r;
   g_failedReads = 0;
+  engine->rendererRecord = r;
+  r->renderMode = 2;
+  ASSERT_EQ(tmq_tile_api_Init(r, 256, 0), 0);
+  r->glHooks.engine = engine;
+  r->glHooks.renderFrame = WholeGlFrame;
+  r->glHooks.readBack = FailingReadBack;
+  r->drawWindow = DrawWindow;
+}
+
+TEST_F(MapFrameHooksTest, AGlPictureThatCannotBeReadBackIsDrawnBySoftware) {
   TmqEngine engine{};
-  engine.rendererRecord = renderer_.get();
-  renderer_->renderMode = 2;
-  ASSERT_EQ(tmq_tile_api_Init(renderer_.get(), 256, 0), 0);
-  renderer_->glHooks.engine = &engine;
-  renderer_->glHooks.renderFrame = WholeGlFrame;
-  renderer_->glHooks.readBack = FailingReadBack;
+  ASSERT_NO_FATAL_FAILURE(InstallFailingReadBack(renderer_.get(), &engine));
   renderer_->glScene.composeMap = 1;
-  renderer_->drawWindow = DrawWindow;
   ASSERT_EQ(tmq_hc_map_RenderFrame(s_, 410000000, 80000000, 0), 0);
   EXPECT_EQ(g_failedReads, 1);
   ASSERT_GE(g_log.size(), 2u);
@@ -224,6 +231,31 @@ TEST_F(MapFrameHooksTest, AGlPictureThatCannotBeReadBackIsDrawnBySoftware) {
   EXPECT_EQ(renderer_->renderMode & 3u, 2u);
   EXPECT_EQ(renderer_->glScene.composeMap, 1);
   EXPECT_EQ(renderer_->glScene.windowHoldsGlPicture, 0);
+  renderer_->glHooks = TmqTileGlHooks{};
+  renderer_->drawWindow = nullptr;
+}
+
+// A tilted view whose GL picture cannot be read back is drawn by the software
+// frame with the GL view's centre of perspective, the middle of the view area
+// below the top bar, as the software frame that stands in while GL builds the
+// view's meshes: the map does not jump by the rows between that middle and
+// the screen's.
+TEST_F(MapFrameHooksTest, ATiltedViewWhoseGlPictureCannotBeReadBackKeepsTheGlViewsCentre) {
+  TmqEngine engine{};
+  ASSERT_NO_FATAL_FAILURE(InstallFailingReadBack(renderer_.get(), &engine));
+  renderer_->threeD = 1;
+  renderer_->pitch = 40;
+  const int32_t area[4] = {0, 20, 63, 47};
+  std::copy(area, area + 4, s_->view.viewArea);
+  s_->view.centreX = 32;
+  s_->view.centreY = 40;
+  ASSERT_EQ(tmq_hc_map_RenderFrame(s_, 410000000, 80000000, 0), 0);
+  EXPECT_EQ(g_failedReads, 1);
+  const TmqTileView* v = renderer_->windows[renderer_->mainWindow].view;
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->Kind(), kViewKindPerspective);
+  EXPECT_EQ(v->projCentreY, (area[1] + area[3]) >> 1);
+  EXPECT_EQ(renderer_->glHooks.renderFrame, &WholeGlFrame) << "the next frame is GL's";
   renderer_->glHooks = TmqTileGlHooks{};
   renderer_->drawWindow = nullptr;
 }

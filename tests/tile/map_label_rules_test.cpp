@@ -163,8 +163,9 @@ TEST_F(ShaTinLabelRulesTest, LabelsAreWholeApartAndNotRepeated) {
             for (const auto& q : o.boxes)
               EXPECT_FALSE(p[0] < q[2] && p[2] > q[0] && p[1] < q[3] && p[3] > q[1])
                   << what << " overlaps " << mapc::utf16_to_utf8(o.text);
-          if (a.kind == o.kind && a.text == o.text)
+          if (a.kind == o.kind && a.text == o.text) {
             EXPECT_GE(Gap(a.box, o.box), 300.0) << what << " stands twice within 300 px";
+          }
         }
       }
     }

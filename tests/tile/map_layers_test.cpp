@@ -460,7 +460,7 @@ void UseRouteMarkers() {
   TmqHcMapNeighbours n{};
   n.routeMarkers = RouteMarkers;
   tmq_hc_map_SetNeighbours(&n);
-  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0, {}, 0};
   tmq_hc_map_SetSymbolSet(&symbols);
 }
 
@@ -535,7 +535,9 @@ TEST_F(MapLayersTest, RouteMarkersUnderTheGlScenesModelAreLeftOutInThreeD) {
     g_pictures.clear();
     EXPECT_EQ(tmq_hc_map_DrawGuideMarkers(s_, s_->widenedRect, 1), c.drawn)
         << "view kind " << c.viewKind << ", bit 2 " << c.markersInScene << ", records " << c.records;
-    if (c.drawn == 1) EXPECT_EQ(g_pictures[0].value, 502);  // the destination beside the model
+    if (c.drawn == 1) {
+      EXPECT_EQ(g_pictures[0].value, 502);
+    }  // the destination beside the model
   }
   s_->mode1 = flat;
   s_->core->glApi.slot[8] = nullptr;
@@ -545,7 +547,7 @@ TEST_F(MapLayersTest, RouteMarkersUnderTheGlScenesModelAreLeftOutInThreeD) {
 // without number, the host's filter, symbols only in mode 3, and the drawn
 // rectangles handed back for touch tests.
 TEST_F(MapLayersTest, AddressBookPlacesWithNumbers) {
-  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  const TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0, {}, 0};
   tmq_hc_map_SetSymbolSet(&symbols);
   for (int i = 0; i < 12; ++i) g_places.push_back({kShaTinX + i * Metres(10), kShaTinY, 0});
   g_places[1].symbolOffset = 4;                                 // its own symbol 614
@@ -630,7 +632,7 @@ void RoadNotices(int window, const int32_t mapRect[4], const int32_t screenRect[
 }
 
 TEST_F(MapLayersTest, FrameDrawsTheRoadNoticesAfterThePlaces) {
-  TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0};
+  TmqHcMapSymbolSet symbols{{501, 502, 503}, 600, 610, 620, 0, 0, 0, {}, 0};
   symbols.notices[kNoticeSymbolObject] = 701;
   symbols.notices[kNoticeSymbolAnnounced] = 702;
   tmq_hc_map_SetSymbolSet(&symbols);

@@ -680,7 +680,9 @@ TEST_F(MapModuleTest, ADragEndsWhereTheFingerEndsWhateverTheEnginesPace) {
           ASSERT_EQ(tmq_tile_SetWindowView(renderer_.get(), &standIn, 1), 0);
         }
         ASSERT_EQ(tmq_hc_map_DragMap(2, x, y), 0);
-        if (pace.frameEachMove) ASSERT_EQ(tmq_hc_map_Update(0), 0);
+        if (pace.frameEachMove) {
+          ASSERT_EQ(tmq_hc_map_Update(0), 0);
+        }
       }
       EXPECT_EQ(tmq_hc_map_DragMap(0, 450, 340), 0);
       ends.emplace_back(s_->browseX, s_->browseY);

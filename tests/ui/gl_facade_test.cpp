@@ -112,7 +112,7 @@ TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
   auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
   auto get = Slot<int (*)(TmqGlMessage*)>(t, kGlApiGetGlMessage);
   char a[] = "toll", b[] = "toll";
-  TmqGlMessage m{a, 2u << 12, {1, 2, 3}};
+  TmqGlMessage m{a, 2u << 12, {1, 2, 3}, {}, {}};
   set(&m);  // whatever was held before
   m.text = b;
   EXPECT_EQ(set(&m), 0);  // the same text in another buffer: no change
@@ -153,7 +153,7 @@ TEST_F(GlFacadeWithGl, TheGlMessageSetsThePlacementParameters) {
   auto set = Slot<int (*)(const TmqGlMessage*)>(t_, kGlApiSetGlMessage);
   static char name[] = "a data set";  // the facade keeps the text's address
   state_.placement.word = kGlPlacementOn | kTmqPlacementJustPast;
-  const TmqGlMessage m{name, 1500u << 12, {70, 80, 300}};
+  const TmqGlMessage m{name, 1500u << 12, {70, 80, 300}, {}, {}};
   EXPECT_EQ(set(&m), 0);
   EXPECT_EQ(state_.placement.distances[0], 70);
   EXPECT_EQ(state_.placement.distances[1], 80);
@@ -204,7 +204,7 @@ TEST_F(GlFacadeWithGl, RenderingTheHeldMessageReappliesItAndClearsPending) {
   auto set = Slot<int (*)(const TmqGlMessage*)>(t_, kGlApiSetGlMessage);
   auto get = Slot<int (*)(TmqGlMessage*)>(t_, kGlApiGetGlMessage);
   static char name[] = "a data set";  // the facade keeps the text's address
-  const TmqGlMessage m{name, (1200u << 12) | kGlMessagePending, {60, 70, 200}};
+  const TmqGlMessage m{name, (1200u << 12) | kGlMessagePending, {60, 70, 200}, {}, {}};
   set(&m);
   state_.placement.word |= kTmqPlacementApproaching;
   state_.placement.distances[0] = 0;

@@ -250,7 +250,9 @@ TEST_F(BuiltLists, ShownRowsResizeTheListAndHideTheRowsBeyond) {
       TmqUiHandle row = tmq_ui_class::inst<TmqListBox>(list_)->rows[i];
       EXPECT_EQ(tmq_ui_Ops(row)->IsVisible(row), i < c.visibleRows ? 1 : 0) << c.asked << " row " << i;
       TmqUiHandle layer = tmq_ui_class::inst<TmqStateButton>(row)->firstChild;
-      if (i >= c.visibleRows) EXPECT_EQ(tmq_ui_Ops(layer)->IsVisible(layer), 0) << c.asked << " row " << i;
+      if (i >= c.visibleRows) {
+        EXPECT_EQ(tmq_ui_Ops(layer)->IsVisible(layer), 0) << c.asked << " row " << i;
+      }
     }
   }
   List(list_)->SetShownRows(list_, 3);

@@ -46,7 +46,8 @@ class AddressExchange : public UdTest {
     for (size_t i = 0; i < categories.size(); ++i) e.categories[i] = categories[i];
     addr_flags::set_category_count(e, static_cast<int>(categories.size()));
     e.recordId = id;
-    std::strncpy(e.modified, stamp, sizeof e.modified);
+    std::memset(e.modified, 0, sizeof e.modified);
+    std::memcpy(e.modified, stamp, strnlen(stamp, sizeof e.modified));
     return e;
   }
   static TmqAddressCategory Category(const char16_t* name, uint32_t id = 0, const char* stamp = "20240101120000") {

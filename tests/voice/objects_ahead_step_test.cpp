@@ -146,8 +146,12 @@ TEST_F(AheadStep, AnObjectIsAnnouncedOnceAtItsDistanceAndDroppedOncePassed) {
   // Shown from 900 m until it is passed, nothing after.
   for (size_t i = 0; i < shownAt_.size(); ++i) {
     const int32_t x = static_cast<int32_t>(i) * 10;
-    if (x >= 900 && x < 1000) EXPECT_EQ(shownAt_[i], 1008) << x;
-    if (x < 900 || x > 1000) EXPECT_EQ(shownAt_[i], 0) << x;
+    if (x >= 900 && x < 1000) {
+      EXPECT_EQ(shownAt_[i], 1008) << x;
+    }
+    if (x < 900 || x > 1000) {
+      EXPECT_EQ(shownAt_[i], 0) << x;
+    }
   }
 }
 

@@ -992,7 +992,7 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   if (!build_cells(model, cells, stats.build, error, opt.progress, limits)) return false;
   std::map<std::string, std::vector<uint8_t>> city_set_files;
   bool has_city = false;
-  {
+  if (opt.city) {
     CitySetStats set;
     if (!build_city_set(model, cells, opt.scramble_type, opt.compression_level, city_set_files, set, error))
       return false;
@@ -1001,7 +1001,7 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
       opt.progress("3-D city set: " + std::to_string(set.buildings) + " buildings of tagged height in " +
                    std::to_string(set.cells) + " cells, " + std::to_string(set.skipped) + " outlines left out");
   }
-  {
+  if (opt.city) {
     CityStats city;
     build_city_models(model, cells, city);
     has_city = has_city || city.models != 0 || city.trees != 0 || city.squares != 0 || city.landmark_models != 0 ||
@@ -1058,7 +1058,7 @@ bool compile(const MapModel& model, MapModel* owned, const std::string& out_dir,
   // The road structures' squares are made of the network's links: the city
   // blocks of the cells that hold them are made again with them.
   RoadSurfaces surfaces;
-  if (opt.road_network) surfaces = build_road_surfaces(links, model.roads);
+  if (opt.road_network && opt.city) surfaces = build_road_surfaces(links, model.roads);
   if (!surfaces.by_cell.empty()) {
     CityStats city;
     build_city_models(model, cells, city, &surfaces);

@@ -192,6 +192,9 @@ struct WriteOptions {
   // The cells' units go into partition files (partition_writer.h) in place
   // of the area and road map files.
   bool partition_form = false;
+  // Writes the 3-D city (building models, trees, square models, landmarks and
+  // the 3-D index); without it the GL map extrudes the buildings' footprints.
+  bool city = true;
   // Where the install leaves the replaced set's files open (install_files);
   // null removes them before the compile returns.
   ReplacedFiles* replaced = nullptr;

@@ -52,6 +52,10 @@ const char* kHelp =
     "  --partition-form    write the cells' units as partition 1 (NAVIPKG.QVD,\n"
     "                      P1M.QVD, P1N.QVD and the partition index in NAVISTS.QVD)\n"
     "                      in place of the map files MAPAREA.QVD and MAPROAD.QVD\n"
+    "  --no-city          leave the 3-D city out (building models, trees, square\n"
+    "                      models, landmarks, the 3-D index; the road models stay):\n"
+    "                      the GL map's tilted view then stands the buildings'\n"
+    "                      footprints up as prisms\n"
     "  --tolls FILE        the toll source: tolled roads with their vehicle classes\n"
     "                      and charges (default: data/tolls/tolls.txt of the source tree;\n"
     "                      without it the set has no toll tables)\n"
@@ -122,7 +126,8 @@ int main(int argc, char** argv) {
   // 2.2 s there).
   mallopt(M_ARENA_MAX, 1);
   std::string osm, sketch, out, version, tolls, readings, corpus, poi_update;
-  bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false;
+  bool synthetic = false, quiet = false, newer_labels = false, coarse_networks = false, partition_form = false,
+       no_city = false;
   long seed = 1, scramble = mapc::kDefaultScrambleType, budget_mb = 1024;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -176,6 +181,8 @@ int main(int argc, char** argv) {
       corpus = v;
     } else if (a == "--coarse-networks") {
       coarse_networks = true;
+    } else if (a == "--no-city") {
+      no_city = true;
     } else if (a == "--partition-form") {
       partition_form = true;
     } else if (a == "--memory-budget") {
@@ -247,6 +254,7 @@ int main(int argc, char** argv) {
   if (newer_labels) opt.label_layout = mapc::LabelLayout::kNewerA;
   opt.coarse_networks = coarse_networks;
   opt.partition_form = partition_form;
+  opt.city = !no_city;
   // The source tree's toll source is taken when it is there; one named with
   // --tolls must be readable.
   if (tolls.empty()) {

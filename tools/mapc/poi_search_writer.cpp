@@ -77,7 +77,7 @@ struct Entry {
   std::u16string name;  // cut to the detail file's limit
   uint16_t block = 0;   // detail-file block number
   uint8_t record = 0;
-  std::vector<const Entry*> parts;  // a station's entrances, nearest first
+  std::vector<const Entry*> parts{};  // a station's entrances, nearest first
 };
 
 bool is_cjk(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }

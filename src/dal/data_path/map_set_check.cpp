@@ -50,7 +50,7 @@ struct Folder {
   explicit Folder(const std::string& p) : path(p) {
     const bool slash = p.find('/') != std::string::npos;
     const bool ends = !p.empty() && (p.back() == '/' || p.back() == '\\');
-    sep = ends ? "" : (slash ? "/" : "\\");
+    if (!ends) sep.assign(1, slash ? '/' : '\\');
   }
   TmqFile* open(const char* name) const {
     return tmq_dal_open_on_path(name, "rb", path.c_str(), sep.c_str(), nullptr);

@@ -116,7 +116,7 @@ int current_from_route(TmqCurrentLink* out) {
 
 int current_from_junction(TmqCurrentLink* out) {
   const Guide g;
-  TmqDalGuideObject o;
+  TmqDalGuideObject o{};
   TmqDalRingEntry in, away;
   TmqLinkInfo a, b;
   if (!g.object(&o) || !g.entry(o.entry_ring, &in) || !g.entry(o.exit_ring, &away) ||

@@ -40,7 +40,6 @@ constexpr int32_t kLabelRows[2] = {2012151, 2012156};
 constexpr int32_t kFrequencyRows[2] = {2012152, 2012157};
 constexpr int32_t kNameRows[2] = {2012154, 2012159};
 
-const uint8_t* config() { return tmq_hmi_Params().config; }
 uint8_t* settings() { return tmq_hmi_Params().settings; }
 int mode() { return tmq_hmi_FmMode(); }
 

@@ -2,6 +2,7 @@
 // shutdown.
 #include "hmi/lifecycle/hmi_lifecycle.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/api_tables.h"
@@ -54,7 +55,8 @@ void fill_update_source() {
   src = TmqUpdateInfoSource{};
   const TmqHmiVersionRecord* v = tmq_hmi_Version();
   if (v == nullptr) return;
-  std::strncpy(src.dataVersion, v->dataVersion, sizeof src.dataVersion - 1);
+  std::snprintf(src.dataVersion, sizeof src.dataVersion, "%.*s", static_cast<int>(sizeof src.dataVersion - 1),
+                v->dataVersion);
   src.versionByte = v->updateCode;
   src.dataSize = v->totalKb;
   src.closureValue = v->closureCount;

@@ -3,8 +3,9 @@
 // the surface operations, the model lighting, the models' buffer objects, the
 // texture hooks, the GL message and the 2-D UI elements drawn over the GL map;
 // and, as a host draws into the GL map window, the map module's GL view of the
-// window. Each call is answered with the facade's result and the fields that
-// describe it.
+// window; and, as a broken driver would, GL's read-back of the map failing, in
+// GL's window frame or in the software frame composing GL's map. Each call is
+// answered with the facade's result and the fields that describe it.
 #include "hmi/map_view/gl_host_probe.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "hmi/map_view/page_transitions.h"
 #include "platform/script.h"
 #include "tile/ogl.h"
+#include "tile/renderer.h"
 #include "tile/tile.h"
 #include "ui/gl.h"
 #include "util/byte_io.h"
@@ -398,6 +400,100 @@ bool HostImages(const Call& c, Result* out) {
   return true;
 }
 
+// ---- The harness's stand-ins for the renderer's GL hooks ----
+TmqTileRenderer* MapRenderer() {
+  TmqEngine* engine = tmq_hc_GetEngine();
+  return engine != nullptr ? static_cast<TmqTileRenderer*>(engine->rendererRecord) : nullptr;
+}
+
+// Puts the harness's stand-in into one of the renderer's GL hooks (on),
+// keeping the hook's own in *own, or gives the hook its own back (off); false
+// when there is no hook to stand in for.
+template <typename Fn>
+bool StandIn(Fn& hook, Fn standIn, Fn* own, bool on) {
+  const bool standing = hook == standIn;
+  if (on && !standing) {
+    if (hook == nullptr) return false;
+    *own = hook;
+    hook = standIn;
+  } else if (!on && standing) {
+    hook = *own;
+  }
+  return true;
+}
+
+// ---- A driver whose read-back of the map fails ----
+// While on, every read-back of the map's GL picture fails as on a broken
+// driver: GL is asked for the pixels with a negative width, so the driver
+// records GL_INVALID_VALUE and reads nothing. Only the map's read-back is
+// touched; the frames' other reads of the surface go on as before.
+using MapReadBack = int (*)(TmqEngine*, TmqGlBlendTarget*);
+MapReadBack g_mapReadBack = nullptr;  // the map's own read-back while it fails
+TmqGlReadPixelsFn g_readPixels = nullptr;
+int g_failedReadBacks = 0;
+
+void RefusedReadPixels(TmqGlContext* context, int32_t x, int32_t y, int32_t, int32_t height, uint32_t format,
+                       uint32_t type, void* pixels) {
+  g_readPixels(context, x, y, -1, height, format, type, pixels);
+}
+
+int FailingReadBack(TmqEngine* engine, TmqGlBlendTarget* target) {
+  TmqGlContext* gl = tmq_gl_ContextOf(engine);
+  TmqGlProc* slot = gl != nullptr ? &gl->funcs.slot[kGlSlotReadPixels] : nullptr;
+  if (slot == nullptr || *slot == nullptr) return g_mapReadBack(engine, target);
+  const TmqGlProc own = *slot;
+  g_readPixels = reinterpret_cast<TmqGlReadPixelsFn>(own);
+  *slot = reinterpret_cast<TmqGlProc>(&RefusedReadPixels);
+  const int result = g_mapReadBack(engine, target);
+  *slot = own;
+  ++g_failedReadBacks;
+  return result;
+}
+
+// The map's read-back made to fail (on) or its own again (off), and the page
+// drawn again: `failed` the read-backs failed since it was switched on.
+bool FailReadBacks(const Call& c, Result* out) {
+  TmqTileRenderer* r = MapRenderer();
+  if (r == nullptr || c.values.empty()) return false;
+  const bool on = c.values[0] != 0, failing = r->glHooks.readBack == &FailingReadBack;
+  if (!StandIn(r->glHooks.readBack, &FailingReadBack, &g_mapReadBack, on)) return false;
+  if (on && !failing) g_failedReadBacks = 0;
+  out->result = 0;
+  out->fields = Field("read_back_fail", on ? 1 : 0) + Field("failed", g_failedReadBacks);
+  Redraw();
+  return true;
+}
+
+// ---- GL's map composed into the software frame ----
+// While on, GL's window frame draws but shows no view whole, as when a view's
+// last meshes arrive only after it looked: the software frame then draws the
+// view and takes its map from GL (the 3-D layer hook), read back into the
+// window. The window counts as holding GL's last picture, as after GL's frame
+// of another view, so that each frame is drawn anew, not kept.
+using WindowFrame = int32_t (*)(TmqEngine*, int16_t);
+WindowFrame g_windowFrame = nullptr;  // GL's own window frame while composing
+
+int32_t FrameNotWhole(TmqEngine* engine, int16_t window) {
+  const int32_t result = g_windowFrame(engine, window);
+  TmqGlSceneSettings& scene = static_cast<TmqTileRenderer*>(engine->rendererRecord)->glScene;
+  scene.windowFrameWhole = 0;
+  scene.windowHoldsGlPicture = 1;
+  return result;
+}
+
+// The software frame made to compose GL's map (on) or GL's window frame its
+// own again (off), and the page drawn again.
+bool ComposeIntoSoftwareFrame(const Call& c, Result* out) {
+  TmqTileRenderer* r = MapRenderer();
+  if (r == nullptr || c.values.empty() || r->glHooks.render3DLayer == nullptr) return false;
+  const bool on = c.values[0] != 0;
+  if (!StandIn(r->glHooks.renderFrame, &FrameNotWhole, &g_windowFrame, on)) return false;
+  out->result = 0;
+  out->fields = Field("compose", on ? 1 : 0) + Field("compose_map", r->glScene.composeMap);
+  Redraw();
+  return true;
+}
+
 // ---- The host's GL view of the map window (map module slot 103) ----
 // A host drawing into the GL map window at the GL frame's host drawing step:
 // each frame it asks the map module for its view of the window (slot 103
@@ -407,7 +503,7 @@ bool HostImages(const Call& c, Result* out) {
 // window's anchor, tilted with it; under the flat screen projection it is
 // drawn as it is.
 constexpr int16_t kHostSquare = 48;
-constexpr float kGroundSpan = 100.0f;                      // scene metres of the measured ground spans
+constexpr float kGroundSpan = 100.0f;                           // scene metres of the measured ground spans
 constexpr uint32_t kGlViewScaleX = 1024, kGlViewScaleY = 2048;  // the renderer's parameters of the scales
 
 struct HostView {
@@ -479,11 +575,12 @@ void HostDrawing(void*, int32_t window, const TmqTileView*, int32_t stage) {
           Field("camera", g_view.camera) + Field("mode_kept", map != nullptr ? map->glViewMode : -1) +
           Field("overlay_before", overlayBefore) + ",\"same_camera\":" + (sameCamera ? "true" : "false") +
           Field("overlay", tmq_gl_OverlayCameraInForce(engine)) + Field("pitch", s->display.pitch >> 16) +
-          Field("rotation", s->display.rotation >> 16) + ",\"projection_kept\":" +
-          (std::equal(projection, projection + 16, s->projection) ? "true" : "false") +
+          Field("rotation", s->display.rotation >> 16) +
+          ",\"projection_kept\":" + (std::equal(projection, projection + 16, s->projection) ? "true" : "false") +
           Field("columns_before", columnsBefore) + Field("rows_before", rowsBefore) + Field("columns", columns) +
           Field("rows", rows) + Field("scale_x_milli", std::lround(RendererParam(kGlViewScaleX) * 1000)) +
-          Field("scale_y_milli", std::lround(RendererParam(kGlViewScaleY) * 1000)) + Field("drawn", drawn) + Field("square_x", x) + Field("square_y", y));
+          Field("scale_y_milli", std::lround(RendererParam(kGlViewScaleY) * 1000)) + Field("drawn", drawn) +
+          Field("square_x", x) + Field("square_y", y));
   ++g_view.frames;
 }
 
@@ -533,6 +630,8 @@ bool CallFacade(const Call& c, Result* out) {
   if (c.op == "texture_update") return UpdateTexture(c, out);
   if (c.op == "texture_update_hook") return UpdateTextureThroughHook(out);
   if (c.op == "host_images") return HostImages(c, out);
+  if (c.op == "read_back_fail") return FailReadBacks(c, out);
+  if (c.op == "compose") return ComposeIntoSoftwareFrame(c, out);
   if (c.op == "view_scale") return ViewScale(c, true, out);
   if (c.op == "view_scale_off") return ViewScale(c, false, out);
   return false;

@@ -116,7 +116,8 @@ int tmq_bus_OpenData(TmqEngine* engine) {
   auto* c = static_cast<TmqBusContext*>(engine->transitContext);
   if (c->dataFile != nullptr) return 0;
   if (c->dataFolder[0] == 0)
-    std::strncpy(c->dataFolder, engine->dataRoot, std::min(sizeof c->dataFolder, sizeof engine->dataRoot) - 1);
+    std::snprintf(c->dataFolder, sizeof c->dataFolder, "%.*s",
+                  static_cast<int>(std::min(sizeof c->dataFolder, sizeof engine->dataRoot) - 1), engine->dataRoot);
   c->selected = 0;
   c->hostOrder = host_order();
   c->cityFile = nullptr;

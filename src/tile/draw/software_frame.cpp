@@ -2,7 +2,9 @@
 // and labels in a fixed order, with the host's stage notifications between them and
 // a stop check after each.
 #include <algorithm>
+#include <string>
 
+#include "platform/script.h"
 #include "tile/draw/draw.h"
 #include "tile/draw/label_pass.h"
 #include "tile/dyna/dyna.h"
@@ -41,8 +43,7 @@ constexpr int kWindowPixels565 = 2;  // pixel type 2: 16-bit RGB565
 bool DrawGlMap(TmqTileRenderer* r, TmqTileView* v, int window) {
   TmqTileGlHooks& h = r->glHooks;
   r->glScene.glMapRefused = h.excludedId == nullptr || h.engine == nullptr || h.excludedId(h.engine, kGlMapId) == 0;
-  if (r->glScene.composeMap == 0 || r->glScene.glMapRefused != 0 || h.render3DLayer == nullptr ||
-      h.readBack == nullptr)
+  if (r->glScene.composeMap == 0 || r->glScene.glMapRefused != 0 || h.render3DLayer == nullptr || h.readBack == nullptr)
     return false;
   TmqGlDisplayParams params;
   tmq_gl_ViewToDisplayParams(v, &params);
@@ -72,6 +73,20 @@ int ComposeGlMap(TmqTileRenderer* r, int32_t top, int window) {
   return r->glHooks.readBack(r->glHooks.engine, &t);
 }
 
+// A scripted run hears when frames start (taken) and stop drawing the map
+// without the GL picture because it could not be read back: composed for the
+// software frame's GL map, else GL's window frame.
+void JournalReadBackFallback(const TmqTileView* view, bool composed, bool taken) {
+  static bool last[2] = {false, false};
+  bool& heard = last[composed ? 1 : 0];
+  if (!plat::journal_active() || heard == taken) return;
+  heard = taken;
+  const bool tilted = view != nullptr && view->Kind() == kViewKindPerspective;
+  plat::journal_event("read_back_fallback", std::string("\"frame\":") + (composed ? "\"composed\"" : "\"window\"") +
+                                                ",\"view\":" + (tilted ? "\"3d\"" : "\"flat\"") +
+                                                ",\"taken\":" + (taken ? "true" : "false"));
+}
+
 }  // namespace
 
 int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
@@ -84,8 +99,9 @@ int tmq_tile_ReadBackGlWindow(TmqTileRenderer* r, int window) {
   // host draw there; the GL picture fills the window from the map's top down.
   // A picture that cannot be read back (the GL side recorded why) is not the
   // window's: the caller has the view drawn otherwise.
-  if (ComposeGlMap(r, w.view->Kind() == kViewKindPerspective ? w.view->screenRect.top : 0, window) != 0)
-    return kGlReadBackFailed;
+  const bool failed = ComposeGlMap(r, w.view->Kind() == kViewKindPerspective ? w.view->screenRect.top : 0, window) != 0;
+  JournalReadBackFallback(w.view, false, failed);
+  if (failed) return kGlReadBackFailed;
   r->glScene.windowHoldsGlPicture = 1;
   // The GL map holds the areas and roads and the GL labels their names; the
   // POIs' class symbols are drawn over it, keeping off those names, and so
@@ -153,9 +169,13 @@ int tmq_tile_DrawRouteOnMap(TmqTileRenderer* r, int32_t x, int32_t y, const TmqT
   // read back into the window first. A picture that cannot be read back is
   // not the window's: the frame is refused GL and draws its layers itself.
   bool glMap = DrawGlMap(r, v, window);
-  if (glMap && ComposeGlMap(r, v->screenRect.top, window) != 0) {
-    r->glScene.glMapRefused = 1;
-    glMap = false;
+  if (glMap) {
+    const bool failed = ComposeGlMap(r, v->screenRect.top, window) != 0;
+    JournalReadBackFallback(v, true, failed);
+    if (failed) {
+      r->glScene.glMapRefused = 1;
+      glMap = false;
+    }
   }
   // A map GL drew takes its road names from the label lists, drawn last once
   // the frame is done; any other frame's label pass names its roads, and its

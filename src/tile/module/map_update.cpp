@@ -612,19 +612,29 @@ bool tmq_hc_map_TakeOverlayPlacement(TmqHcMapState* s, TmqEngine* gl, const TmqR
 }
 
 namespace {
+// The GL frame of a view whose picture is not the window's: nothing drawn,
+// no view shown whole.
+int32_t NoGlFrame(TmqEngine*, int16_t) { return 0; }
+
 // A GL picture that could not be read back leaves the window without the
-// view: the software renderer draws it for this frame, without the GL map;
-// the next frame is GL's again.
+// view: the software frame draws it for this frame, without the GL map, as
+// it stands in while GL builds a view's meshes. The renderer stays in its GL
+// render mode, so that a tilted view keeps the GL view's centre of
+// perspective (the view area's middle, not the screen's); the next frame is
+// GL's again.
 int DrawViewInSoftware(TmqHcMapState* s, int32_t x, int32_t y, int32_t rotation) {
   TmqTileRenderer* r = s->renderer;
-  const uint32_t mode = r->renderMode;
+  TmqTileGlHooks& h = r->glHooks;
+  const auto frame = h.renderFrame;
   const uint8_t compose = r->glScene.composeMap;
-  r->renderMode &= ~3u;
+  h.renderFrame = &NoGlFrame;
+  r->glScene.windowFrameWhole = 0;
   r->glScene.composeMap = 0;
+  if (h.softwareFrame != nullptr && h.engine != nullptr) h.softwareFrame(h.engine, &r->windows[r->mainWindow]);
   const int result = tmq_tile_UpdateView(r, x, y, s->view.viewArea[0], s->view.viewArea[1], s->view.viewArea[2],
                                          s->view.viewArea[3], s->view.centreX, s->view.centreY, s->currentScale,
                                          rotation, 1);
-  r->renderMode = mode;
+  h.renderFrame = frame;
   r->glScene.composeMap = compose;
   return result;
 }

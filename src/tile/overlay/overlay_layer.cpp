@@ -33,7 +33,6 @@ int FillOverlayAreaGl(TmqEngine* engine, const std::vector<TmqMapPoint>& screen,
 }
 
 int32_t Half(int32_t v) { return v >> 1; }
-int32_t CeilHalf(int32_t v) { return (v >> 1) + (v & 1); }
 
 // A line of the overlay drawn by the software stroker of the window's depth, with
 // a pen of the style's colours, width and border.

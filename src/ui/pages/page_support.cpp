@@ -116,7 +116,7 @@ int32_t tmq_ui_SaveLayoutWidgets(TmqUiHandle page) {
   reinterpret_cast<TmqWidgetOps*>(layer)->SetVisible(layer, 0);
   int32_t saved = 0;
   for (int32_t i = 0; i < TMQ_HMI_SAVED_WIDGETS; ++i) {
-    char name[16];
+    char name[24];  // room for any int after the prefix
     std::snprintf(name, sizeof name, "lblSaved%d", i);
     if (TmqUiHandle w = tmq_ui_FindChildByName(layer, name)) {
       c->saved[i] = w;

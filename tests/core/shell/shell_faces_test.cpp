@@ -416,8 +416,9 @@ TEST_F(FacesTest, TheCaptionedPagesShowTheirCaptionsOnTheirButtons) {
       for (int y = y0 + 2; y < y0 + h - 2; ++y)
         for (int x = x0 + 2; x < x0 + w - 2; ++x) (f.at(x, y) == caption ? text : face) += 1;
       // A blank caption is a raised key under the label that shows its value.
-      if (e.caption.find_first_not_of(' ') != std::string::npos)
+      if (e.caption.find_first_not_of(' ') != std::string::npos) {
         EXPECT_GE(text, 15) << page << " " << e.widget << ": no caption";
+      }
       EXPECT_GE(face, w * h / 2) << page << " " << e.widget << ": no face";
     }
   }

@@ -877,8 +877,9 @@ TEST_F(CategoryPages, EachLayoutHoldsWhatItsPageBinds) {
     SCOPED_TRACE(c.page);
     ASSERT_NE(Open(c.page), nullptr);
     for (const char* w : c.widgets) EXPECT_NE(Named(w), nullptr) << w;
-    if (std::string(c.page) != "S4")
+    if (std::string(c.page) != "S4") {
       for (const char* l : inputLayers) EXPECT_NE(LayerNamed(l), nullptr) << l;
+    }
     for (const char* l : c.layers) EXPECT_NE(LayerNamed(l), nullptr) << l;
     tmq_ui_Back(m_);
   }

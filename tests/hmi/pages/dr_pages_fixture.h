@@ -118,7 +118,9 @@ class DrPages : public uitest::SharedFixture {
     tmq_plugin_ResetInsDecoder();
     tmq_plugin_ClearDrDisplay();
     ASSERT_EQ(tmq_plugin_Init(&context_), 1);
-    tmq_ui_SetPageCreatedHook(m_, reinterpret_cast<TmqPmPageCreatedFn>(&tmq_plugin_OnCreateMode));
+    tmq_ui_SetPageCreatedHook(m_, [](uintptr_t mode, TmqPageManager* page) -> int32_t {
+      return tmq_plugin_OnCreateMode(static_cast<int>(mode), page);
+    });
     ASSERT_NE(OpenOwn("M.lay"), nullptr);
   }
   void TearDown() override {

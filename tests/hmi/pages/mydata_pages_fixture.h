@@ -90,7 +90,9 @@ inline std::string DevicePackage() {
 }
 
 // A place code from the position: equal positions give equal codes.
-inline void Code(int32_t x, int32_t y, char out[10]) { std::snprintf(out, 10, "%04d%05d", x % 10000, y % 100000); }
+inline void Code(int32_t x, int32_t y, char out[10]) {
+  std::snprintf(out, 10, "%04u%05u", static_cast<uint32_t>(x) % 10000u, static_cast<uint32_t>(y) % 100000u);
+}
 
 class MyDataPages : public uitest::SharedFixture {
  protected:

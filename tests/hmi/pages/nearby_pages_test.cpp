@@ -550,8 +550,9 @@ class NearbyOnTown : public NearbyPages {
     ASSERT_EQ(tmq_poi_AddDistrictList(list_.data(), static_cast<int32_t>(list_.size()), nullptr), 0);
     // A second table, the nearby pages' own, where a test asks for one.
     second_ = SecondTable();
-    if (!second_.empty())
+    if (!second_.empty()) {
       ASSERT_EQ(tmq_poi_AddDistrictList(second_.data(), static_cast<int32_t>(second_.size()), nullptr), 0);
+    }
     ASSERT_EQ(tmq_poi_Init(), 0);
     tmq_hmi_JoinNearbyPages();
     EXPECT_NE(tmq_sys_StartupLinks()->toggleResultTip, nullptr);
@@ -667,7 +668,9 @@ TEST_F(NearbyOnTown, ACategoryAroundTheCarFindsTheTownsPoisNearestFirstAndTheRan
   EXPECT_LE(found.front().score, 5);  // the station the car stands at
   for (size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(found[i].class_code, 1301u);
-    if (i > 0) EXPECT_LE(found[i - 1].score, found[i].score);
+    if (i > 0) {
+      EXPECT_LE(found[i - 1].score, found[i].score);
+    }
   }
   EXPECT_EQ(Text("lblTitle"), u"加油站");
   EXPECT_FALSE(Shown("imgNoResults"));

@@ -104,7 +104,9 @@ TEST_F(Nearby, TheRepairSearchListsItsClassesOnlyForItsRunAndWithinTheCapacity) 
     ASSERT_EQ(tmq_hmi_B4_RepairClassFilter(out, &count, c.capacity), 0);
     ASSERT_EQ(count, static_cast<int32_t>(c.codes.size()));
     EXPECT_EQ(std::vector<int32_t>(out, out + count), c.codes);
-    if (count < 8) EXPECT_EQ(out[count], -1);  // nothing written past the codes told of
+    if (count < 8) {
+      EXPECT_EQ(out[count], -1);  // nothing written past the codes told of
+    }
   }
   // The hook is replaced during the car-repair search only and put back.
   g_world.hook = InstalledHook;

@@ -86,7 +86,7 @@ int32_t r3_before_draw(TmqUiHandle) {
   read_place(1, &p);
   SetTextNamed("btnGoOffice", p.marked_unset() ? kSetOffice : u"单位");
   for (int i = 0; i < 6; ++i) {
-    char label[16];
+    char label[24];  // room for any int after the prefix
     std::snprintf(label, sizeof label, "lblSiteName%d", i + 1);
     read_place(i + 2, &p);
     SetTextNamed(label, p.marked_unset() ? kTapToSet : p.name);

@@ -89,7 +89,8 @@ int32_t show_on_map(int32_t) {
   TmqBrowseHandover& h = tmq_hmi_BrowseHandover();
   h.chooser = place_chosen;
   h.markerHook = marker;
-  std::snprintf(h.chooserReturnPage, sizeof h.chooserReturnPage, "%s", St().pickReturn);
+  std::snprintf(h.chooserReturnPage, sizeof h.chooserReturnPage, "%.*s",
+                static_cast<int>(sizeof h.chooserReturnPage - 1), St().pickReturn);
   Open("B7");
   return 0;
 }

@@ -101,7 +101,7 @@ void show() {
   SetText("lblT1From", s.fromStop != 0 ? s.fromName : u"");
   SetText("lblT1To", s.toStop != 0 ? s.toName : u"");
   for (int k = 0; k < kTransitRows; ++k) {
-    char name[16];
+    char name[24];  // room for any int after the prefix
     std::snprintf(name, sizeof name, "lblT1Row%d", k + 1);
     SetText(name, s.planned ? s.rows[k] : u"");
   }

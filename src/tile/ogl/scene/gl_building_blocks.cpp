@@ -46,7 +46,7 @@ struct CellBuild {
   TmqBlockGeometry* geometry;
   TmqBlockExtrusionEnv env;
   const TmqDalCell* cell = nullptr;
-  uint8_t footprint[kFootprintRoom];
+  uint8_t footprint[kFootprintRoom] = {};
 };
 
 void DecodePoint(void* context, uint16_t u, uint16_t v, int32_t* x, int32_t* y) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/core_block.h"
 #include "dal/data_path.h"
+#include "platform/script.h"
 #include "tile/draw/draw.h"
 #include "tile/ogl/core/gl_buffers.h"
 #include "tile/ogl/core/gl_calls.h"
@@ -75,7 +77,10 @@ int OnBuilding(TmqTileFeatureQuery* query, TmqTileRenderer*, TmqDalCell* cell) {
   b->cell = cell;
   bool stop = false;
   const int32_t rc = tmq_gl_ExtrudeBuildingFeature(&b->env, b->layer->batch.get(), ByteSpan(b->footprint, size), &stop);
-  if (rc == 0) ++b->layer->buildings;
+  if (rc == 0) {
+    ++b->layer->buildings;
+    b->layer->tallest = std::max(b->layer->tallest, rd_i16(b->footprint + kTmqFootprintHeight));
+  }
   // Full buffers end the rebuild; what fitted is drawn.
   if (stop || rc == kTmqFootprintTooLong) query->flags |= kQueryStop;
   return 0;
@@ -126,6 +131,7 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   l->batch->vertexCount = 0;
   l->batch->indexCount[0] = l->batch->indexCount[1] = l->batch->indexCount[2] = 0;
   l->buildings = 0;
+  l->tallest = 0;
   int32_t cells[kGlCellListCapacity];
   int32_t count = kGlCellListCapacity;
   const int listed = tmq_tile_ListViewCells(r, kCellKindAreas, v, cells, &count);
@@ -176,6 +182,21 @@ void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
   gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
   gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
+}
+
+// A scripted run's journal: the footprints the layer drew, once for each
+// change of what it drew.
+void Journal(TmqGlBuildingLayer* l) {
+  if (!plat::journal_active()) return;
+  const TmqBuildingBuffer* i = l->buffers.indices;
+  const int32_t now[3] = {l->buildings, static_cast<int32_t>(i[0].fill / 2),
+                          static_cast<int32_t>((i[1].fill + i[2].fill) / 2)};
+  if (std::equal(now, now + 3, l->journalled)) return;
+  std::copy(now, now + 3, l->journalled);
+  plat::journal_event("building_footprints", "\"footprints\":" + std::to_string(now[0]) +
+                                                 ",\"tallest\":" + std::to_string(l->tallest) +
+                                                 ",\"roof_indices\":" + std::to_string(now[1]) +
+                                                 ",\"wall_indices\":" + std::to_string(now[2]));
 }
 
 }  // namespace
@@ -253,6 +274,7 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
     if (rc != 0) return rc;
   }
   Draw(c, *layer);
+  Journal(layer);
   return 0;
 }
 

@@ -34,6 +34,8 @@ struct TmqGlBuildingLayer {
   int16_t rotation = 0, pitch = 0;
   std::unique_ptr<TmqBuildingBatch> batch;  // the rebuild's work area
   int32_t buildings = 0;                    // extruded in the last rebuild
+  int16_t tallest = 0;                      // their greatest height, metres
+  int32_t journalled[3] = {-1, -1, -1};     // footprints, roof and wall indices last journalled
   // The building models of the 3-D city; where the data set has them they
   // stand in for the extruded footprints.
   std::unique_ptr<TmqGlCity> city;

@@ -151,12 +151,12 @@ struct Frame {
   bool treePacked = false;
   // The cell being read, and the fetched landmark model of the record being drawn.
   int32_t cellId = 0;
-  ByteSpan landmark;
+  ByteSpan landmark{};
   bool landmarkHeld = false;
-  TmqGlCityModelHooks hooks;
+  TmqGlCityModelHooks hooks{};
   // The 3-D city set's buildings drawn in this frame (a building listed by
   // several cells is drawn once).
-  std::vector<int32_t> setSeen;
+  std::vector<int32_t> setSeen{};
   // The vehicle is placed on the road models: the road models alone are
   // drawn, and they all stand.
   bool placed = false;

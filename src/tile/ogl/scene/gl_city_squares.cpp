@@ -124,7 +124,7 @@ void Draw(TmqGlContext* c, TmqGlCity* city, double originX, double originY, int3
   TmqGlState* s = c->state;
   const bool es2 = tmq_gl_IsEs2(c);
   const uint32_t arrayBuffer = gl::Enum(c, gl_enum::kArrayBuffer),
-                 elementBuffer = gl::Enum(c, gl_enum::kElementArrayBuffer), fixed = gl::Enum(c, gl_enum::kFixed);
+                 elementBuffer = gl::Enum(c, gl_enum::kElementArrayBuffer);
   gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
   gl::Disable(c, gl::Enum(c, gl_enum::kCullFace));
   gl::Enable(c, gl::Enum(c, gl_enum::kBlend));

@@ -727,6 +727,29 @@ bool ViewIncomplete(const TmqGlMapScene& scene) {
   return false;
 }
 
+// A scripted run hears which cells' meshes an incomplete frame waits for,
+// whenever they change: a journey checks that the software frame stands in
+// only while meshes of cells new to the view are built.
+void JournalMeshesBuilt(TmqGlMapScene& scene) {
+  if (!plat::journal_active()) return;
+  std::string cells;
+  for (int a = 0; a < kGlSceneRecordArrays; ++a)
+    for (int32_t i = 0; scene.records[a] != nullptr && i < scene.recordCounts[a]; ++i) {
+      const TmqGlLayer& l = scene.records[a][i];
+      if (l.key == 0 || (l.state & kGlLayerWanted) == 0 || (l.state & kGlLayerReady) != 0) continue;
+      cells += (cells.empty() ? "" : ",") + std::to_string(l.key);
+    }
+  const TmqGlState* s = tmq_gl_StateOf(scene.engine);
+  const std::string entry =
+      "\"cells\":[" + cells + "],\"scale\":" + std::to_string(s != nullptr ? s->display.mapScale : 0) +
+      ",\"tilted\":" + (s != nullptr && s->display.projectionKind == kPerspectiveProjection ? "true" : "false") +
+      ",\"data_missing\":" + (scene.dataMissing.load(std::memory_order_relaxed) != 0 ? "true" : "false") +
+      ",\"blocks\":" + (tmq_gl_BuildingBlocksPending(scene.buildings.blocks) ? "true" : "false");
+  if (entry == scene.meshesJournalled) return;
+  scene.meshesJournalled = entry;
+  plat::journal_event("gl_meshes_building", entry);
+}
+
 // The host's redraw timer of the GL map: stopped when a frame starts, armed
 // again while the frame left work for a later one.
 void StopRedrawTimer(TmqGlMapScene& scene) {
@@ -792,10 +815,12 @@ int DrawMapLayers(TmqEngine* engine, TmqGlMapScene* scene, int32_t index) {
   // frame draws the map itself, and the redraw timer brings the next GL frame
   // at once, or after a while when a build found its data missing.
   if (ViewIncomplete(*scene)) {
+    JournalMeshesBuilt(*scene);
     const bool waitForData = missing || scene->dataMissing.load(std::memory_order_relaxed) != 0;
     ArmRedrawTimer(*scene, waitForData ? kRedrawDataMissingMs : kRedrawNowMs);
     return kGlMapSceneNotReady;
   }
+  scene->meshesJournalled.clear();
   // A view without any mesh (no cells of the drawn kinds at this scale) would
   // show the bare ground: the frame draws the map itself.
   return UploadedRecords(*scene) != 0 ? 0 : kGlMapSceneNotReady;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tile/ogl/core/gl_scene_parts.h"
@@ -79,6 +80,7 @@ struct TmqGlMapScene {
   uint8_t journalled = 0;                     // the renderer and view kind the journal last heard
   int64_t wholeJournalled = 0;                // the path, view kind, scale and rotation of the last whole window frame heard
   int64_t labelsJournalled = 0;               // the same of the last whole window frame heard with its labels placed
+  std::string meshesJournalled;               // the cells, scale and waits of the last incomplete frame heard
   TmqGlBuildingLayer buildings;               // the extruded buildings of tilted views
   std::vector<TmqGlVertex> batchVertices;
   std::vector<uint16_t> batchIndices;

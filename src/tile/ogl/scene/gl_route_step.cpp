@@ -77,7 +77,6 @@ int tmq_gl_DrawSceneRouteBuffers(TmqEngine* engine) {
   if (layers == nullptr) return 0;
   TmqRouteDisplay* d = SceneRouteDisplay(tmq_gl_MapSceneOf(engine)->route, layers->renderer);
   if (d == nullptr || d->route == nullptr || d->route->segmentCount < 1) return 0;
-  TmqTileRenderer* r = layers->renderer;
   const int32_t window = layers->window >= 0 ? layers->window : tmq_gl_RouteFrameWindow(engine);
   // Street scales are drawn from the route cell blocks.
   return tmq_gl_DrawRouteBuffers(engine, d, nullptr, window, kGlRouteStyle, 0, true);
