@@ -10,7 +10,8 @@ page's buttons and bars. The GL run draws its flat map through the GL window
 frame into the map window, where the software POI symbols are drawn over it,
 but not the software frame's names and shields (GL draws its own labels): the
 roads under the software frame's names are GL road pixels without a software
-partner, so that way allows MISSING_SHARE_GL of them.
+partner, so that way allows MISSING_SHARE_GL of them; the software frame's
+road pixels under GL's names (their text and its halo) are left out.
 The POIs' class symbols are drawn over the flat GL frame as over the software
 frame: its map area holds at least SYMBOL_SHARE of the software frame's symbol
 pixels (the fill colours of the commonest symbols).
@@ -109,6 +110,20 @@ def road(pixel):
     return None
 
 
+def under_names(rows):
+    """The pixels a frame's names cover: their text colour and the halo a pixel
+    around it. A road of the other frame there has no partner to find."""
+    h, w = len(rows), len(rows[0])
+    out = [[False] * w for _ in range(h)]
+    for y in range(h):
+        for x in range(w):
+            if all(abs(p - q) <= TOLERANCE for p, q in zip(rows[y][x], NAME_COLOUR)):
+                for yy in range(max(y - 1, 0), min(y + 2, h)):
+                    for xx in range(max(x - 1, 0), min(x + 2, w)):
+                        out[yy][xx] = True
+    return out
+
+
 def near(roads, x, y, kind):
     for dy in range(-SHIFT, SHIFT + 1):
         for dx in range(-SHIFT, SHIFT + 1):
@@ -191,8 +206,8 @@ def compare(out, snap, area, shares=(MISSING_SHARE, MISSING_SHARE), tilted=False
             return False
     _, _, s = read_png(soft)
     _, _, g = read_png(gl)
-    # Tilted, GL's buildings hide the roads behind them.
-    hidden = [[building(p) for p in row] for row in g] if tilted else None
+    # Tilted, GL's buildings hide the roads behind them; flat, GL's names.
+    hidden = [[building(p) for p in row] for row in g] if tilted else under_names(g)
     s = [[road(p) for p in row] for row in s]
     g = [[road(p) for p in row] for row in g]
     if len(s) != len(g) or len(s[0]) != len(g[0]):

@@ -24,24 +24,26 @@ of the map apart). Each flat fallback is drawn anew, not GL's picture kept
 (at least REDRAWN_SHARE of the map apart). Once the read-back works
 (flat_again, composed_again, tilted_again), the picture is GL's before the
 failure again: at most SAME_SHARE of the map apart by more than TOLERANCE,
-besides at most KEPT_SHARE that still hold the fallback frame's pixels (the
-read-back leaves GL's black pixels as the window had them, and GL's flat road
-names stand on black ones), and at least REDRAWN_SHARE apart from the
-fallback.
+none of those holding the fallback frame's pixel (the read-back leaves GL's
+black pixels as the window had them: GL's names stand on their own halo, so
+none is left there), and at least REDRAWN_SHARE apart from the fallback. The
+fallback's road pixels under GL's names have no partner to find.
 
 usage: check_gl_read_back_fails.py RUN_FOLDER_OR_JOURNAL
 """
 import os
 import sys
 
-from check_gl_map import AREA, AREA_3D, MISSING_SHARE, MISSING_SHARE_GL, SAME_SHARE, TOLERANCE, road, unmatched
+from check_gl_map import AREA, AREA_3D, MISSING_SHARE, MISSING_SHARE_GL, SAME_SHARE, TOLERANCE, road, \
+    under_names, unmatched
 from check_gl_stand_in import MISSING_SHARE_TILTED_GL, same_roads
 from journey_check import read_journal, read_png, run_folder
 
 GL_INVALID_VALUE = 0x501
 REDRAWN_SHARE = 0.01
-# GL's black pixels (around the flat view's road names) keep the fallback frame's: 0.0121 now.
-KEPT_SHARE = 0.02
+# No pixel of GL's picture read back again keeps the fallback frame's (0.0121
+# of the map when the flat road names stood on black halos).
+KEPT_SHARE = 0.0
 WHO = 'check_gl_read_back_fails'
 FALLBACKS = [('window', 'flat', True), ('window', 'flat', False), ('composed', 'flat', True), ('composed', 'flat', False),
              ('window', '3d', True), ('window', '3d', False)]
@@ -76,9 +78,10 @@ def flat_roads(run, fallback, gl):
     """The flat fallback's roads at GL's pixels, both ways."""
     s = [[road(p) for p in row] for row in pixels(run, fallback)]
     g = [[road(p) for p in row] for row in pixels(run, gl)]
+    names = under_names(pixels(run, gl))
     ok = True
-    for name, a, b, share in ((fallback, s, g, MISSING_SHARE), (gl, g, s, MISSING_SHARE_GL)):
-        total, missing = unmatched(a, b, AREA)
+    for name, a, b, share, mask in ((fallback, s, g, MISSING_SHARE, names), (gl, g, s, MISSING_SHARE_GL, None)):
+        total, missing = unmatched(a, b, AREA, mask)
         print('%s: %d road pixels of %s, %d without a partner within the shift' % (WHO, total, name, missing))
         ok = ok and total >= 500 and missing <= share * total
     return ok

@@ -29,7 +29,8 @@ usage: check_gl_switch.py RUN_FOLDER_OR_JOURNAL
 import os
 import sys
 
-from check_gl_map import AREA, AREA_3D, MISSING_SHARE, MISSING_SHARE_GL, ROAD_PIXELS_3D, SHIFT, road, unmatched
+from check_gl_map import AREA, AREA_3D, MISSING_SHARE, MISSING_SHARE_GL, ROAD_PIXELS_3D, SHIFT, road, under_names, \
+    unmatched
 from journey_check import car_to_route, read_journal, read_png, run_folder
 
 MAP = (80, 100, 720, 470)  # the guidance page's map between its buttons
@@ -45,11 +46,12 @@ def roads(run, snap):
 
 
 def same_roads(run, a, b, share_a=MISSING_SHARE, share_b=MISSING_SHARE_GL, who='check_gl_switch'):
-    """The roads of snap b at the pixels of snap a's, both ways."""
+    """The roads of snap b at the pixels of snap a's, both ways; a's under b's names have no partner to find."""
     ra, rb = roads(run, a), roads(run, b)
+    names = under_names(read_png(os.path.join(run, b + '.png'))[2])
     ok = True
-    for name, x, y, share in ((a, ra, rb, share_a), (b, rb, ra, share_b)):
-        total, missing = unmatched(x, y, AREA)
+    for name, x, y, share, mask in ((a, ra, rb, share_a, names), (b, rb, ra, share_b, None)):
+        total, missing = unmatched(x, y, AREA, mask)
         print('%s: %s against %s: %d road pixels of %s, %d without a partner within %d px' %
               (who, a, b, total, name, missing, SHIFT))
         ok = ok and total >= 500 and missing <= share * total

@@ -144,6 +144,24 @@ TEST_F(SetFixture, NameBoxStandsOnTheAnchorAndGivesWay) {
   EXPECT_EQ(set.roadCount, 1);
 }
 
+// A road name drawn in a box (kind 1) or with a halo (kind 2) keeps its style's
+// frame colour; a plain one and one on an icon (kind 3) have none.
+TEST_F(SetFixture, ARoadNameKeepsTheFrameColourOfABoxOrHaloStyle) {
+  const struct {
+    int kind;
+    uint32_t frame;
+  } cases[] = {{0, 0u}, {1, 0x111111u}, {2, 0x111111u}, {3, 0u}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.kind);
+    tmq_tile_label_ReleaseAll(&set);
+    style.kind = k.kind;
+    ASSERT_EQ(AddName(400, 200, u"ROAD"), 0);
+    ASSERT_EQ(set.roadCount, 1);
+    EXPECT_EQ(set.road[0].frameColour, k.frame);
+    EXPECT_EQ(set.road[0].textColour, 0x222222u);
+  }
+}
+
 TEST_F(SetFixture, ShieldStyleRenderKindAndFullLists) {
   ASSERT_EQ(AddShield(100, 100, u"9", 1266), 0);
   ASSERT_EQ(AddShield(300, 100, u"5", 1201), 0);

@@ -266,7 +266,9 @@ int tmq_tile_label_AddRoadName(TmqLabelSet* set, const TmqTileView* v, int32_t g
   it.anchor[0] = anchor[0], it.anchor[1] = anchor[1];
   it.code = groupClass % 100;
   it.textColour = style->textColour;
-  it.frameColour = 0;
+  // A boxed or haloed name keeps its style's frame colour, as shields and POI
+  // names do: a halo of colour 0 would be drawn black around the name.
+  it.frameColour = style->kind == 1 || style->kind == 2 ? style->frameColour : 0u;
   it.width = static_cast<int16_t>(w), it.height = static_cast<int16_t>(h);
   std::copy(rect, rect + 4, it.rect);
   std::copy(text, text + kLabelTextUnits, it.text);
