@@ -135,8 +135,8 @@ TEST(GlBuffers, ReuseOfTheFirstEntryForASmallerKeyIsRefused) {
   fake_gl::FakeGl g(6);
   TmqGlBufferTable& t = g.S()->buffers;
   t.count = 2;
-  t.entries[0] = TmqGlBufferEntry{1000u << kGlBufferAgeShift, 1, 80, 80, 2, 12, 12, 50};
-  t.entries[1] = TmqGlBufferEntry{0, 3, 80, 80, 4, 12, 12, 60};
+  t.entries[0] = TmqGlBufferEntry{1000u << kGlBufferAgeShift, 1, 80, 80, 2, 12, 12, 50, 0, 0};
+  t.entries[1] = TmqGlBufferEntry{0, 3, 80, 80, 4, 12, 12, 60, 0, 0};
   Model m(40, 4, 6);
   EXPECT_EQ(tmq_gl_ReuseVBOEntry(g.c, 80, 12, 40, kGlModelKindMesh, &m.view), -3);
   EXPECT_STREQ(g.S()->error.function, "tmq_gl_GetInsertVBOIdx");
