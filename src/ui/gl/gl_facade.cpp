@@ -300,7 +300,7 @@ void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
 int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
   TmqEngine* e = Engine();
   if (e == nullptr || request == nullptr) return kGlFacadeBadArgument;
-  const int started = tmq_ui_GlStart(e, &FillThroughRequest, reinterpret_cast<void*>(request));
+  const int started = tmq_ui_StartGl(e, &FillThroughRequest, reinterpret_cast<void*>(request));
   if (started == 0) {
     PlaceOnTheDataSetsModels();
     // The GL models take the host's textures through the hook it sets; the
