@@ -49,7 +49,7 @@ using ControlFn = int (*)(const TmqGlControlParams*, uint32_t);
 
 TEST_F(GlFacade, ControlParametersNeedTheStateAndAStartedGl) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   TmqGlControlParams record{};
   auto set = Slot<ControlFn>(t, kGlApiSetControlParam);
   EXPECT_EQ(set(&record, TMQ_GL_SEL_WINDOW_FILTER), kGlFacadeBadArgument);  // GL not started
@@ -61,9 +61,9 @@ TEST_F(GlFacade, ControlParametersNeedTheStateAndAStartedGl) {
 
 TEST_F(GlFacade, LockedFormTakesTheCoreLockForItsSlots) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   const TmqProc direct9 = t.slot[kGlApiFlushTextureDeletes];
-  tmq_gl_InstallApi(&t, 0);
+  tmq_ui_InstallGlApi(&t, 0);
   TmqGlControlParams record{};
   EXPECT_EQ(Slot<ControlFn>(t, kGlApiSetControlParam)(&record, 0), kGlFacadeBadArgument);
   EXPECT_EQ(g_trace, "Cc");
@@ -78,9 +78,9 @@ TEST_F(GlFacade, LockedFormTakesTheCoreLockForItsSlots) {
 // answer.
 TEST_F(GlFacade, LockedFormReplacesOnlyItsSlots) {
   TmqGlApi direct{};
-  tmq_gl_InstallApi(&direct, 1);
+  tmq_ui_InstallGlApi(&direct, 1);
   TmqGlApi locked = direct;
-  tmq_gl_InstallApi(&locked, 0);
+  tmq_ui_InstallGlApi(&locked, 0);
   for (int slot = 0; slot <= kGlApiTeardown; ++slot) {
     const bool wrapped = slot <= kGlApiGetInfoString || slot == kGlApiSetTextureHooks || slot == kGlApiGetTextureHooks;
     EXPECT_NE(direct.slot[slot], nullptr) << slot;
@@ -95,7 +95,7 @@ TEST_F(GlFacade, LockedFormReplacesOnlyItsSlots) {
 
 TEST_F(GlFacade, TextureHooksAreKeptAsOneRecord) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   auto set = Slot<int (*)(const TmqGlTextureHooks*)>(t, kGlApiSetTextureHooks);
   auto get = Slot<int (*)(TmqGlTextureHooks*)>(t, kGlApiGetTextureHooks);
   TmqGlTextureHooks in{{1, 2, 3, 4, 5, 6}}, out{};
@@ -108,7 +108,7 @@ TEST_F(GlFacade, TextureHooksAreKeptAsOneRecord) {
 
 TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
   auto get = Slot<int (*)(TmqGlMessage*)>(t, kGlApiGetGlMessage);
   char a[] = "toll", b[] = "toll";
@@ -135,7 +135,7 @@ class GlFacadeWithGl : public GlFacade {
     GlFacade::SetUp();
     context_.state = &state_;
     engine_.glContext = &context_;
-    tmq_gl_InstallApi(&t_, 1);
+    tmq_ui_InstallGlApi(&t_, 1);
   }
   void TearDown() override {
     engine_.glContext = nullptr;
@@ -179,7 +179,7 @@ int HostPicture(const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
 
 TEST_F(GlFacade, UserTexturesComeFromTheHostsHookOrAreRefused) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   auto set = Slot<int (*)(const TmqGlTextureHooks*)>(t, kGlApiSetTextureHooks);
   TmqGlUserTexRequest request;
   request.textureId = 77;

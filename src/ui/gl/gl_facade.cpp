@@ -271,7 +271,7 @@ int tmq_ui_RenderGlMessage(TmqCore*, const char* name) {
   return ShowGlMessage(g_message, name);
 }
 
-void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
+void tmq_ui_InstallGlApi(TmqGlApi* t, int flag) {
   if (t == nullptr) return;
   TmqProc* s = t->slot;
   if (flag == 1) {
