@@ -893,5 +893,5 @@ void tmq_gl_ReleaseMapSceneData(TmqEngine* engine, uint32_t mask) {
     // dirty), so the next frame places them again.
     if (s->labels != nullptr) tmq_gl_ReleaseMapLabels(s->labels.get());
   }
-  if ((mask & kGlDirtyRoute) != 0) tmq_gl_ReleaseRouteBlocks(tmq_gl_ContextOf(engine), &s->route.blocks);
+  if ((mask & kGlDirtyRoute) != 0) tmq_gl_FreeCellBufferSlots(tmq_gl_ContextOf(engine), &s->route.blocks);
 }
