@@ -81,7 +81,9 @@ int OnBuilding(TmqTileFeatureQuery* query, TmqTileRenderer*, TmqDalCell* cell) {
   return 0;
 }
 
-bool CreateBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
+// Creates the vertex buffer and the three index buffers once; false without
+// buffer objects.
+bool tmq_gl_CreateBuildingBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
   if (l->created) return true;
   const int v = tmq_gl_GetVBOId(c, nullptr, 0, static_cast<int32_t>(kTmqBuildingVertexCapacity), kDynamicUsage);
   if (v <= 0) return false;
@@ -148,7 +150,9 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   return 0;
 }
 
-void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
+// Draws the extruded footprints: the vertex buffer with each index list in its
+// colour.
+void tmq_gl_DrawExtrudedBuildings(TmqGlContext* c, const TmqGlBuildingLayer& l) {
   if (l.buffers.vertices.fill == 0) return;
   TmqGlState* s = c->state;
   const bool es2 = tmq_gl_IsEs2(c);
@@ -247,12 +251,12 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
     return 0;
   }
   if (layer->blocks.started) return tmq_gl_DrawBuildingModels(engine, &layer->blocks, nullptr, window);
-  if (!CreateBuffers(c, layer)) return -1;
+  if (!tmq_gl_CreateBuildingBuffers(c, layer)) return -1;
   if (!SameView(*layer, *v)) {
     const int rc = Rebuild(engine, r, c, layer, v);
     if (rc != 0) return rc;
   }
-  Draw(c, *layer);
+  tmq_gl_DrawExtrudedBuildings(c, *layer);
   return 0;
 }
 
@@ -267,8 +271,7 @@ void tmq_gl_AddBuildingLabels(TmqEngine* engine, const TmqTileView* v, TmqGlCity
     char16_t name[kGlBuildingNameBytes + 1];
     tmq_port_Utf8ToWcsN(p.name, kGlBuildingNameBytes + 1, name);
     const int32_t cls = static_cast<int8_t>(p.buildingClass) + kGlBuildingLabelClassBase;
-    if (tmq_tile_AddLabel3D(engine, v, cls, p.x, p.y, static_cast<int32_t>(p.height), name) == 0)
-      ++city->namesLabelled;
+    if (tmq_tile_AddLabel3D(engine, v, cls, p.x, p.y, static_cast<int32_t>(p.height), name) == 0) ++city->namesLabelled;
   }
 }
 
@@ -278,7 +281,8 @@ int32_t tmq_gl_BuildingBufferCount(const TmqGlBuildingLayer& l) {
   for (const TmqBuildingBlockSlot& s : l.blocks.slots)
     for (uint32_t name : {s.vertexBuffer, s.roofBuffer, s.wallABuffer, s.wallBBuffer}) n += name != 0 ? 1 : 0;
   if (l.city != nullptr)
-    for (const TmqSquareModelSlot& s : l.city->squares) n += (s.vertexBuffer != 0 ? 1 : 0) + (s.indexBuffer != 0 ? 1 : 0);
+    for (const TmqSquareModelSlot& s : l.city->squares)
+      n += (s.vertexBuffer != 0 ? 1 : 0) + (s.indexBuffer != 0 ? 1 : 0);
   return n;
 }
 
