@@ -61,7 +61,7 @@ void Unlink(TmqGlImageSlot*& ref, const TmqGlImageSlot* slot) {
   if (ref == slot) ref = nullptr;
 }
 
-void UnlinkImageSlot(void* self, const TmqGlImageSlot* slot) {
+void tmq_gl_UnlinkImageSlot(void* self, const TmqGlImageSlot* slot) {
   auto* scene = Scene(self);
   if (scene == nullptr || slot == nullptr) return;
   for (int a = 0; a < kGlSceneRecordArrays; ++a) {
@@ -533,7 +533,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   s.scene = scene;
   s.screenToGround = &ScreenToGround;
   s.triangulatePolygon = &TriangulatePolygon;
-  s.unlinkImageSlot = &UnlinkImageSlot;
+  s.unlinkImageSlot = &tmq_gl_UnlinkImageSlot;
   s.setupCamera = &SetupCamera;
   s.cameraDistance = &CameraDistance;
   s.cameraAnchorShift = &CameraAnchorShift;
@@ -844,8 +844,9 @@ void tmq_gl_JournalWholeFrame(TmqEngine* engine, const TmqMapWindow& window, boo
   }
   const bool threeD = window.view->Kind() == kViewKindPerspective;
   const bool tiles = window.RenderKind() == 1;
-  const int64_t now = (int64_t{window.view->scale} << 19) | (int64_t{static_cast<uint16_t>(window.view->rotation)} << 3) |
-                      (tiles ? 4 : 0) | (threeD ? 2 : 0) | 1;
+  const int64_t now = (int64_t{window.view->scale} << 19) |
+                      (int64_t{static_cast<uint16_t>(window.view->rotation)} << 3) | (tiles ? 4 : 0) |
+                      (threeD ? 2 : 0) | 1;
   const bool wholeHeard = scene->wholeJournalled == now;
   const bool labelsHeard = !labelsPlaced || scene->labelsJournalled == now;
   if (wholeHeard && labelsHeard) return;
