@@ -844,9 +844,8 @@ void tmq_gl_JournalWholeFrame(TmqEngine* engine, const TmqMapWindow& window, boo
   }
   const bool threeD = window.view->Kind() == kViewKindPerspective;
   const bool tiles = window.RenderKind() == 1;
-  const int64_t now = (int64_t{window.view->scale} << 19) |
-                      (int64_t{static_cast<uint16_t>(window.view->rotation)} << 3) | (tiles ? 4 : 0) |
-                      (threeD ? 2 : 0) | 1;
+  const int64_t now = (int64_t{window.view->scale} << 19) | (int64_t{static_cast<uint16_t>(window.view->rotation)} << 3) |
+                      (tiles ? 4 : 0) | (threeD ? 2 : 0) | 1;
   const bool wholeHeard = scene->wholeJournalled == now;
   const bool labelsHeard = !labelsPlaced || scene->labelsJournalled == now;
   if (wholeHeard && labelsHeard) return;
