@@ -271,7 +271,8 @@ void tmq_gl_AddBuildingLabels(TmqEngine* engine, const TmqTileView* v, TmqGlCity
     char16_t name[kGlBuildingNameBytes + 1];
     tmq_port_Utf8ToWcsN(p.name, kGlBuildingNameBytes + 1, name);
     const int32_t cls = static_cast<int8_t>(p.buildingClass) + kGlBuildingLabelClassBase;
-    if (tmq_tile_AddLabel3D(engine, v, cls, p.x, p.y, static_cast<int32_t>(p.height), name) == 0) ++city->namesLabelled;
+    if (tmq_tile_AddLabel3D(engine, v, cls, p.x, p.y, static_cast<int32_t>(p.height), name) == 0)
+      ++city->namesLabelled;
   }
 }
 
@@ -281,8 +282,7 @@ int32_t tmq_gl_BuildingBufferCount(const TmqGlBuildingLayer& l) {
   for (const TmqBuildingBlockSlot& s : l.blocks.slots)
     for (uint32_t name : {s.vertexBuffer, s.roofBuffer, s.wallABuffer, s.wallBBuffer}) n += name != 0 ? 1 : 0;
   if (l.city != nullptr)
-    for (const TmqSquareModelSlot& s : l.city->squares)
-      n += (s.vertexBuffer != 0 ? 1 : 0) + (s.indexBuffer != 0 ? 1 : 0);
+    for (const TmqSquareModelSlot& s : l.city->squares) n += (s.vertexBuffer != 0 ? 1 : 0) + (s.indexBuffer != 0 ? 1 : 0);
   return n;
 }
 
