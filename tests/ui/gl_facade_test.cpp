@@ -128,6 +128,27 @@ TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
   EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), kGlFacadeNoDisplay);
 }
 
+TEST_F(GlFacade, TheMessageRecordsAddressHoldsWhatItsSlotsCopy) {
+  TmqGlApi t{};
+  tmq_ui_InstallGlApi(&t, 1);
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
+  auto get = Slot<int (*)(TmqGlMessage*)>(t, kGlApiGetGlMessage);
+  EXPECT_EQ(tmq_ui_GetGlMessageRecord(nullptr), nullptr) << "no core, no record";
+  TmqGlMessage* record = tmq_ui_GetGlMessageRecord(core_.get());
+  ASSERT_NE(record, nullptr);
+  const TmqGlMessage m{nullptr, (4u << 12) | 1u, {5, 6, 7}, {60, 70, 80}, {300, 200, 100}};
+  set(&m);
+  EXPECT_EQ(record->flags, (4u << 12) | 1u);
+  EXPECT_EQ(record->scale[2], 100);
+  // Bit 0 cleared at the address, as the map update does, is what slot 18 copies.
+  record->flags &= ~1u;
+  TmqGlMessage held{};
+  EXPECT_EQ(get(&held), 0);
+  EXPECT_EQ(held.flags, 4u << 12);
+  EXPECT_EQ(held.pitch[1], 70);
+  *record = TmqGlMessage{};
+}
+
 // A started GL side: its context and state on the engine, and the direct table.
 class GlFacadeWithGl : public GlFacade {
  protected:

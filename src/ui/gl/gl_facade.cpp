@@ -266,6 +266,8 @@ int tmq_ui_GlCheckTexture(const TmqGlTexRef* record, int32_t width, int32_t heig
   return result;
 }
 
+TmqGlMessage* tmq_ui_GetGlMessageRecord(TmqCore* core) { return core != nullptr ? &g_message : nullptr; }
+
 int tmq_ui_RenderGlMessage(TmqCore*, const char* name) {
   g_message.flags &= ~kGlMessagePending;
   return ShowGlMessage(g_message, name);
