@@ -10,7 +10,6 @@
 #include "road_models_fixture.h"
 #include "tile/module/map_module.h"
 #include "tile/ogl.h"
-#include "ui/gl.h"
 
 namespace {
 

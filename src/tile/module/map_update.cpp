@@ -20,7 +20,6 @@
 #include "tile/route/route.h"
 #include "tile/render/render.h"
 #include "tile/style/style.h"
-#include "ui/gl.h"
 
 namespace {
 

@@ -66,10 +66,6 @@ int tmq_ui_GlUpdateTexture(const TmqGlTexRef* record, int32_t width, int32_t hei
 // picture, and 1; -1 when it cannot. The UI textures still write the picture
 // with glTexSubImage2D unless the answer is 0.
 int tmq_ui_GlCheckTexture(const TmqGlTexRef* record, int32_t width, int32_t height, const TmqGlUIImage* picture);
-// The GL message record the facade holds (slots 18 and 19 copy it out and
-// in), for the map update to read and to clear bit 0 in place; null without
-// the core.
-TmqGlMessage* tmq_ui_GetGlMessageRecord(TmqCore* core);
 // Clears the record's pending bit and hands it to the GL message display (the
 // vehicle placement's parameters) with the name text; the display's answer,
 // -8 without GL.
