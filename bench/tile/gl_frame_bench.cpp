@@ -107,7 +107,7 @@ struct Bench {
     // As the engine with gl_level 2: render mode 2 (buffer objects) and the
     // tile context its GL tile pass draws from.
     renderer->renderMode = (renderer->renderMode & ~3u) | 2u;
-    const int started = tmq_ui_GlStart(&engine, &bench::FillEs2Context, nullptr);
+    const int started = tmq_ui_StartGl(&engine, &bench::FillEs2Context, nullptr);
     if (started == -100) return *why = "EGL gives no OpenGL ES context here", 77;
     if (started != 0) return *why = "GL start failed with status " + std::to_string(started), 1;
     glStarted = true;

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   renderer->renderMode = 1;  // the 2-D UI shares the surface
   TmqEngine engine{};
   engine.rendererRecord = renderer.get();
-  if (tmq_ui_GlStart(&engine, &bench::FillEs2Context, nullptr) != 0) {
+  if (tmq_ui_StartGl(&engine, &bench::FillEs2Context, nullptr) != 0) {
     std::fprintf(stderr, "ui_texture_upload_bench: EGL gives no OpenGL ES context\n");
     return 77;
   }

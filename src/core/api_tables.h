@@ -82,7 +82,11 @@ struct TmqItineraryApi : TmqProcTable<20> {};    // id 30
 // wrappers that hold the core lock (installers of ids 7, 8, 9, 11, 13, 15 and
 // 30 take no flag and write their direct operations again).
 void tmq_hc_map_InstallApi(TmqHcMapApi* table, int flag);
-void tmq_gl_InstallApi(TmqGlApi* table, int flag);
+void tmq_ui_InstallGlApi(TmqGlApi* table, int flag);
+// The GL message record the GL facade holds (slots 18 and 19 copy it out and
+// in), for the map update to read and to clear bit 0 in place; null without
+// the core.
+TmqGlMessage* tmq_ui_GetGlMessageRecord(struct TmqCore* core);
 // The GL facade's GL start, handed to start-up stage 17 (ui/gl.h).
 int tmq_ui_CoreGlInit(intptr_t coreWord, int (*request)(void*), struct TmqContext* context, void* glRecord);
 // The GL view the HMI sets up after the GL start (ui/gl.h): the GL

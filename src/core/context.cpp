@@ -89,7 +89,7 @@ void tmq_hc_InitApiTables(TmqCore* core, int flag) {
   TMQ_TRACE(11);
   tmq_ui_InstallGestureApi(&core->gestureApi);                // 11
   TMQ_TRACE(1);
-  tmq_gl_InstallApi(&core->glApi, flag);                      // 1
+  tmq_ui_InstallGlApi(&core->glApi, flag);                      // 1
   TMQ_TRACE(19);
   tmq_gfx_InstallApi(&core->gfxApi, flag);                    // 19
   TMQ_TRACE(2);

@@ -74,7 +74,7 @@ struct Rig {
     renderer->renderMode = o.renderMode;
     engine.rendererRecord = renderer.get();
     Pending() = o;
-    started = tmq_ui_GlStart(&engine, &Fill, nullptr);
+    started = tmq_ui_StartGl(&engine, &Fill, nullptr);
     return started == -100 ? 1 : 0;
   }
   ~Rig() { tmq_ui_GlTeardown(&engine); }

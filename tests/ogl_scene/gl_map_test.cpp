@@ -109,7 +109,7 @@ struct GlMap {
     o.width = kWidth;
     o.height = kHeight;
     gl_rig::Pending() = o;
-    const int started = tmq_ui_GlStart(&engine, &gl_rig::Fill, nullptr);
+    const int started = tmq_ui_StartGl(&engine, &gl_rig::Fill, nullptr);
     if (started == -100) return 1;
     EXPECT_EQ(started, 0);
     glStarted = started == 0;

@@ -56,21 +56,21 @@ TEST(GlRouteBlocks, AcquisitionFindsReusesAndRunsOut) {
   auto blocks = std::make_unique<TmqGlRouteBlocks>();
   std::memset(static_cast<void*>(blocks.get()), 0, sizeof(*blocks));
   for (int i = 0; i < kGlRouteCellBlockCount; ++i)
-    EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 100 + i, 500), 0);
-  EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 103, 500), kGlRouteBlockPresent);
-  EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 200, 500), kGlRouteBlockNone) << "all eight wanted";
+    EXPECT_EQ(tmq_gl_TakeCellBufferSlot(nullptr, blocks.get(), 100 + i, 500), 0);
+  EXPECT_EQ(tmq_gl_TakeCellBufferSlot(nullptr, blocks.get(), 103, 500), kGlRouteBlockPresent);
+  EXPECT_EQ(tmq_gl_TakeCellBufferSlot(nullptr, blocks.get(), 200, 500), kGlRouteBlockNone) << "all eight wanted";
   // A new frame: nothing wanted; the least recently drawn block goes to the new cell.
   for (int i = 0; i < kGlRouteCellBlockCount; ++i) {
     blocks->cells[i].pieceWord &= ~kGlRouteBlockWanted;
     blocks->cells[i].drawnStamp = 10 + static_cast<uint32_t>((i + 3) % kGlRouteCellBlockCount);
   }
-  EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 200, 500), 0);
+  EXPECT_EQ(tmq_gl_TakeCellBufferSlot(nullptr, blocks.get(), 200, 500), 0);
   EXPECT_EQ(blocks->cells[5].key, 200u) << "block 5 was drawn longest ago";
   // The same cell at another scale is another block.
-  EXPECT_EQ(tmq_gl_AcquireRouteCellBlock(nullptr, blocks.get(), 200, 1000), 0);
-  EXPECT_EQ(tmq_gl_ReleaseRouteBlocks(nullptr, blocks.get()), 0);
+  EXPECT_EQ(tmq_gl_TakeCellBufferSlot(nullptr, blocks.get(), 200, 1000), 0);
+  EXPECT_EQ(tmq_gl_FreeCellBufferSlots(nullptr, blocks.get()), 0);
   for (const TmqGlRouteCellBlock& b : blocks->cells) EXPECT_EQ(b.key, 0u);
-  EXPECT_EQ(tmq_gl_ReleaseRouteBlocks(nullptr, nullptr), -2);
+  EXPECT_EQ(tmq_gl_FreeCellBufferSlots(nullptr, nullptr), -2);
 }
 
 // A straight road of three links, a route over it, and a GL view looking
@@ -553,7 +553,7 @@ TEST(GlRouteSquareBlocks, AcquisitionFindsReusesAndRunsOut) {
     EXPECT_DOUBLE_EQ(got.originX, 100.5);
     EXPECT_DOUBLE_EQ(got.originY, 200.5);
   }
-  EXPECT_EQ(tmq_gl_ReleaseRouteBlocks(nullptr, &b), 0);
+  EXPECT_EQ(tmq_gl_FreeCellBufferSlots(nullptr, &b), 0);
   for (const TmqGlRouteSquareBlock& q : b.squares) EXPECT_EQ(q.key, 0u);
 }
 

@@ -13,19 +13,6 @@
 
 namespace {
 
-// The facade's slots 18 and 19 over one held record.
-TmqGlMessage g_held{};
-int g_displayed = 0;  // records that reached the message display
-int GetMessage(TmqGlMessage* out) {
-  *out = g_held;
-  return 0;
-}
-int SetMessage(const TmqGlMessage* m) {
-  if ((m->flags >> 12) != (g_held.flags >> 12) || m->value[0] != g_held.value[0]) ++g_displayed;
-  g_held = *m;
-  return 0;
-}
-
 // The vehicle placed on a bridge (state 1), heading as the module's.
 constexpr TmqRevisedPosition kPlaced{1, 1, 90, 0, 4000, 5000, 12};
 constexpr uint32_t kMessageKind = 2000u << 12;  // the preload distance, kept through the clear
@@ -50,19 +37,17 @@ TEST(MapOverlayPlacement, AHostsBit0KeepsTheOverlayOffForOneFrame) {
   };
   road_models::StateRig gl;
   auto core = std::make_unique<TmqCore>();
-  core->glApi.slot[18] = tmq_AsProc(GetMessage);
-  core->glApi.slot[19] = tmq_AsProc(SetMessage);
+  TmqGlMessage& held = *tmq_ui_GetGlMessageRecord(core.get());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto s = std::make_unique<TmqHcMapState>();
     s->core = core.get();
     s->position.heading = kPlaced.heading;
-    g_held = TmqGlMessage{nullptr, kMessageKind, {100, 100, 250}, {65, 80, 65}, {400, 200, 400}};
-    g_displayed = 0;
+    held = TmqGlMessage{nullptr, kMessageKind, {100, 100, 250}, {65, 80, 65}, {400, 200, 400}};
     for (size_t i = 0; i < c.frames.size(); ++i) {
       const Frame& f = c.frames[i];
       SCOPED_TRACE(testing::Message() << "frame " << i);
-      if (f.hostSetsBit0) g_held.flags |= 1u;
+      if (f.hostSetsBit0) held.flags |= 1u;
       // As the update does: 3-D mode on for the placement.
       tmq_gl_Set3DMode(&gl.engine, 1);
       int32_t rotation = 45;
@@ -75,17 +60,16 @@ TEST(MapOverlayPlacement, AHostsBit0KeepsTheOverlayOffForOneFrame) {
       EXPECT_EQ(s->glOverlayCentre[2], f.active ? kPlaced.height : 0);
       EXPECT_EQ(s->glOverlayWord & 0xFu, f.active ? kPlaced.state : 0u) << "the zoom kind";
       EXPECT_EQ(rotation, 45) << "the heading did not change";
-      EXPECT_EQ(g_held.flags, kMessageKind) << "bit 0 cleared, the kind kept";
+      EXPECT_EQ(held.flags, kMessageKind) << "bit 0 cleared, the kind kept";
+      EXPECT_EQ(held.value[0], 100) << "the rest of the record kept";
     }
-    EXPECT_EQ(g_displayed, 0) << "clearing bit 0 does not reach the message display";
   }
+  held = TmqGlMessage{};
 }
 
 TEST(MapOverlayPlacement, WithoutAGlMessageRecordThePlacementIsTakenAndWithoutStateNothing) {
   road_models::StateRig gl;
-  auto core = std::make_unique<TmqCore>();  // the facade's slots empty
-  auto s = std::make_unique<TmqHcMapState>();
-  s->core = core.get();
+  auto s = std::make_unique<TmqHcMapState>();  // no core, so no GL message record
   s->position.heading = kPlaced.heading;
   int32_t rotation = 0;
   EXPECT_TRUE(tmq_hc_map_TakeOverlayPlacement(s.get(), &gl.engine, &kPlaced, &rotation));

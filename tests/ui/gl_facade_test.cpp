@@ -49,7 +49,7 @@ using ControlFn = int (*)(const TmqGlControlParams*, uint32_t);
 
 TEST_F(GlFacade, ControlParametersNeedTheStateAndAStartedGl) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   TmqGlControlParams record{};
   auto set = Slot<ControlFn>(t, kGlApiSetControlParam);
   EXPECT_EQ(set(&record, TMQ_GL_SEL_WINDOW_FILTER), kGlFacadeBadArgument);  // GL not started
@@ -61,9 +61,9 @@ TEST_F(GlFacade, ControlParametersNeedTheStateAndAStartedGl) {
 
 TEST_F(GlFacade, LockedFormTakesTheCoreLockForItsSlots) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   const TmqProc direct9 = t.slot[kGlApiFlushTextureDeletes];
-  tmq_gl_InstallApi(&t, 0);
+  tmq_ui_InstallGlApi(&t, 0);
   TmqGlControlParams record{};
   EXPECT_EQ(Slot<ControlFn>(t, kGlApiSetControlParam)(&record, 0), kGlFacadeBadArgument);
   EXPECT_EQ(g_trace, "Cc");
@@ -78,9 +78,9 @@ TEST_F(GlFacade, LockedFormTakesTheCoreLockForItsSlots) {
 // answer.
 TEST_F(GlFacade, LockedFormReplacesOnlyItsSlots) {
   TmqGlApi direct{};
-  tmq_gl_InstallApi(&direct, 1);
+  tmq_ui_InstallGlApi(&direct, 1);
   TmqGlApi locked = direct;
-  tmq_gl_InstallApi(&locked, 0);
+  tmq_ui_InstallGlApi(&locked, 0);
   for (int slot = 0; slot <= kGlApiTeardown; ++slot) {
     const bool wrapped = slot <= kGlApiGetInfoString || slot == kGlApiSetTextureHooks || slot == kGlApiGetTextureHooks;
     EXPECT_NE(direct.slot[slot], nullptr) << slot;
@@ -95,7 +95,7 @@ TEST_F(GlFacade, LockedFormReplacesOnlyItsSlots) {
 
 TEST_F(GlFacade, TextureHooksAreKeptAsOneRecord) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   auto set = Slot<int (*)(const TmqGlTextureHooks*)>(t, kGlApiSetTextureHooks);
   auto get = Slot<int (*)(TmqGlTextureHooks*)>(t, kGlApiGetTextureHooks);
   TmqGlTextureHooks in{{1, 2, 3, 4, 5, 6}}, out{};
@@ -108,7 +108,7 @@ TEST_F(GlFacade, TextureHooksAreKeptAsOneRecord) {
 
 TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
   auto get = Slot<int (*)(TmqGlMessage*)>(t, kGlApiGetGlMessage);
   char a[] = "toll", b[] = "toll";
@@ -128,6 +128,27 @@ TEST_F(GlFacade, GlMessageIsHeldAndChangesAreTold) {
   EXPECT_EQ(Slot<int (*)()>(t, kGlApiClearGlMessage)(), kGlFacadeNoDisplay);
 }
 
+TEST_F(GlFacade, TheMessageRecordsAddressHoldsWhatItsSlotsCopy) {
+  TmqGlApi t{};
+  tmq_ui_InstallGlApi(&t, 1);
+  auto set = Slot<int (*)(const TmqGlMessage*)>(t, kGlApiSetGlMessage);
+  auto get = Slot<int (*)(TmqGlMessage*)>(t, kGlApiGetGlMessage);
+  EXPECT_EQ(tmq_ui_GetGlMessageRecord(nullptr), nullptr) << "no core, no record";
+  TmqGlMessage* record = tmq_ui_GetGlMessageRecord(core_.get());
+  ASSERT_NE(record, nullptr);
+  const TmqGlMessage m{nullptr, (4u << 12) | 1u, {5, 6, 7}, {60, 70, 80}, {300, 200, 100}};
+  set(&m);
+  EXPECT_EQ(record->flags, (4u << 12) | 1u);
+  EXPECT_EQ(record->scale[2], 100);
+  // Bit 0 cleared at the address, as the map update does, is what slot 18 copies.
+  record->flags &= ~1u;
+  TmqGlMessage held{};
+  EXPECT_EQ(get(&held), 0);
+  EXPECT_EQ(held.flags, 4u << 12);
+  EXPECT_EQ(held.pitch[1], 70);
+  *record = TmqGlMessage{};
+}
+
 // A started GL side: its context and state on the engine, and the direct table.
 class GlFacadeWithGl : public GlFacade {
  protected:
@@ -135,7 +156,7 @@ class GlFacadeWithGl : public GlFacade {
     GlFacade::SetUp();
     context_.state = &state_;
     engine_.glContext = &context_;
-    tmq_gl_InstallApi(&t_, 1);
+    tmq_ui_InstallGlApi(&t_, 1);
   }
   void TearDown() override {
     engine_.glContext = nullptr;
@@ -179,7 +200,7 @@ int HostPicture(const TmqGlUserTexRequest* request, TmqGlUIImage* picture) {
 
 TEST_F(GlFacade, UserTexturesComeFromTheHostsHookOrAreRefused) {
   TmqGlApi t{};
-  tmq_gl_InstallApi(&t, 1);
+  tmq_ui_InstallGlApi(&t, 1);
   auto set = Slot<int (*)(const TmqGlTextureHooks*)>(t, kGlApiSetTextureHooks);
   TmqGlUserTexRequest request;
   request.textureId = 77;

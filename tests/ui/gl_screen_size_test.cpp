@@ -40,7 +40,7 @@ class GlScreenSize : public ::testing::Test {
     h->notifyLandscape = [](int) {};
     h->markFullRedraw = [] {};
     TmqGlApi api{};
-    tmq_gl_InstallApi(&api, 1);
+    tmq_ui_InstallGlApi(&api, 1);
     if (rig_.Start() == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
     ASSERT_EQ(rig_.started, 0);
     g_renderer = rig_.renderer.get();

@@ -40,7 +40,7 @@ class GlTextureUpdate : public ::testing::Test {
     tmq_hc_ResetContextForTests();
     core_ = std::make_unique<TmqCore>();
     tmq_hc_GetContext()->core = core_.get();
-    tmq_gl_InstallApi(&api_, 1);
+    tmq_ui_InstallGlApi(&api_, 1);
     SetHooks(TmqGlTextureHooks{});
     if (rig_.Start() == 1) GTEST_SKIP() << "EGL gives no OpenGL ES context here";
     ASSERT_EQ(rig_.started, 0);

@@ -172,7 +172,7 @@ bool MapRenderer::Draw(const Options& o, std::string* error) {
       s_->engine.rendererRecord = r;
       gGlWidth = static_cast<int16_t>(w.width);
       gGlHeight = static_cast<int16_t>(w.height);
-      if (tmq_ui_GlStart(&s_->engine, &FillGlContext, nullptr) != 0) {
+      if (tmq_ui_StartGl(&s_->engine, &FillGlContext, nullptr) != 0) {
         *error = "OpenGL ES cannot be started here";
         return false;
       }

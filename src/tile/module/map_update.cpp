@@ -451,30 +451,19 @@ void HandVehicleToRenderer(TmqHcMapState* s) {
   }
 }
 
-constexpr int kGlApiGetGlMessage = 18;  // TmqGlApi: copies the GL message record
-constexpr int kGlApiSetGlMessage = 19;  // TmqGlApi: takes a GL message record
 // GL message bit 0: a host's message is pending, and the route overlay is not
 // used for the frame.
 constexpr uint32_t kGlMessageNoOverlay = 1u << 0;
 
-// The GL message record of the GL facade; false without one.
-bool GlMessage(const TmqHcMapState* s, TmqGlMessage* out) {
-  using GetFn = int (*)(TmqGlMessage*);
-  const auto get = s->core != nullptr ? reinterpret_cast<GetFn>(s->core->glApi.slot[kGlApiGetGlMessage]) : nullptr;
-  *out = TmqGlMessage{};
-  return get != nullptr && get(out) == 0;
+// The GL facade's message record; null without the core.
+TmqGlMessage* GlMessage(const TmqHcMapState* s) {
+  return s->core != nullptr ? tmq_ui_GetGlMessageRecord(s->core) : nullptr;
 }
 
-// Clears the GL message record's bit 0. The facade compares only the text,
-// the kind and the values of a record it is given, so the record goes back
-// without reaching the message display.
+// Clears the GL message record's bit 0 in place: the message display is not
+// told, as the bit is not part of the message.
 void ClearGlMessageNoOverlay(const TmqHcMapState* s) {
-  TmqGlMessage m{};
-  if (!GlMessage(s, &m) || (m.flags & kGlMessageNoOverlay) == 0) return;
-  using SetFn = int (*)(const TmqGlMessage*);
-  const auto set = reinterpret_cast<SetFn>(s->core->glApi.slot[kGlApiSetGlMessage]);
-  m.flags &= ~kGlMessageNoOverlay;
-  if (set != nullptr) set(&m);
+  if (TmqGlMessage* m = GlMessage(s)) m->flags &= ~kGlMessageNoOverlay;
 }
 
 // Journals the route overlay when it goes on or off; held: the GL message
@@ -526,9 +515,9 @@ bool OverlayPitch(const TmqHcMapState* s, int32_t* pitch) {
   if ((s->renderer->renderMode & 3u) == 0 || (s->pair[1] & kPackedGlOverlay) == 0 || (s->glOverlayWord & 0xFu) == 0 ||
       Mode1(s, kMode1ViewKindShift, 3) < 2)
     return false;
-  TmqGlMessage m{};
+  const TmqGlMessage* m = GlMessage(s);
   int32_t scale = 0;
-  return GlMessage(s, &m) && (m.flags & kGlMessageNoOverlay) == 0 && tmq_hc_map_GlOverlayPitch(s, m, pitch, &scale);
+  return m != nullptr && (m->flags & kGlMessageNoOverlay) == 0 && tmq_hc_map_GlOverlayPitch(s, *m, pitch, &scale);
 }
 
 // Journals the overlay zoom's pitch when it changes (0, 0 when none).
@@ -579,8 +568,8 @@ bool tmq_hc_map_GlOverlayPitch(const TmqHcMapState* s, const TmqGlMessage& m, in
 bool tmq_hc_map_TakeOverlayPlacement(TmqHcMapState* s, TmqEngine* gl, const TmqRevisedPosition* placed,
                                      int32_t* rotation) {
   if (s == nullptr) return false;
-  TmqGlMessage m{};
-  const bool held = placed != nullptr && GlMessage(s, &m) && (m.flags & kGlMessageNoOverlay) != 0;
+  const TmqGlMessage* m = GlMessage(s);
+  const bool held = placed != nullptr && m != nullptr && (m->flags & kGlMessageNoOverlay) != 0;
   if (placed != nullptr && !held) {
     s->pair[1] |= kPackedGlOverlay;
     s->glOverlayCentre[0] = placed->x;

@@ -270,12 +270,14 @@ int tmq_ui_GlCheckTexture(const TmqGlTexRef* record, int32_t width, int32_t heig
   return result;
 }
 
+TmqGlMessage* tmq_ui_GetGlMessageRecord(TmqCore* core) { return core != nullptr ? &g_message : nullptr; }
+
 int tmq_ui_RenderGlMessage(TmqCore*, const char* name) {
   g_message.flags &= ~kGlMessagePending;
   return ShowGlMessage(g_message, name);
 }
 
-void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
+void tmq_ui_InstallGlApi(TmqGlApi* t, int flag) {
   if (t == nullptr) return;
   TmqProc* s = t->slot;
   if (flag == 1) {
@@ -305,7 +307,7 @@ void tmq_gl_InstallApi(TmqGlApi* t, int flag) {
 int tmq_ui_CoreGlInit(intptr_t, int (*request)(void*), TmqContext*, void*) {
   TmqEngine* e = Engine();
   if (e == nullptr || request == nullptr) return kGlFacadeBadArgument;
-  const int started = tmq_ui_GlStart(e, &FillThroughRequest, reinterpret_cast<void*>(request));
+  const int started = tmq_ui_StartGl(e, &FillThroughRequest, reinterpret_cast<void*>(request));
   if (started == 0) {
     PlaceOnTheDataSetsModels();
     // The GL models take the host's textures through the hook it sets; the

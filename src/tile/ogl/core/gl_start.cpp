@@ -29,7 +29,7 @@ void Unhook(TmqEngine* engine) {
 }
 }  // namespace
 
-int tmq_ui_GlStart(TmqEngine* engine, TmqGlFillerFn filler, void* hostRecord) {
+int tmq_ui_StartGl(TmqEngine* engine, TmqGlFillerFn filler, void* hostRecord) {
   if (engine == nullptr || filler == nullptr) return kBadArgument;
   void* block = std::calloc(1, tmq_gl_ContextBytes());
   if (block == nullptr) return kOutOfMemory;

@@ -157,9 +157,9 @@ int tmq_gl_RouteTransition(int8_t startLevel, int8_t endLevel);
 // Finds or sets up the block of a cell at the view scale: 0 for a new block,
 // kGlRouteBlockPresent when it exists (marked wanted), kGlRouteBlockNone when
 // every block is wanted.
-int32_t tmq_gl_AcquireRouteCellBlock(TmqGlContext* context, TmqGlRouteBlocks* blocks, int32_t cell, int32_t scale);
+int32_t tmq_gl_TakeCellBufferSlot(TmqGlContext* context, TmqGlRouteBlocks* blocks, int32_t cell, int32_t scale);
 // Deletes the buffers of every cell and square block and the vehicle link piece and clears them: 0, -2 without blocks.
-int32_t tmq_gl_ReleaseRouteBlocks(TmqGlContext* context, TmqGlRouteBlocks* blocks);
+int32_t tmq_gl_FreeCellBufferSlots(TmqGlContext* context, TmqGlRouteBlocks* blocks);
 // Releases the blocks when the route is not the one they were built for.
 void tmq_gl_CheckRouteBlocksRoute(TmqGlContext* context, TmqGlRouteBlocks* blocks, const TmqRouteDisplay* display);
 

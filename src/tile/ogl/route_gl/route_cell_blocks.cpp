@@ -99,7 +99,7 @@ int tmq_gl_RouteTransition(int8_t startLevel, int8_t endLevel) {
   return a < b ? kGlRising : kGlFalling;
 }
 
-int32_t tmq_gl_AcquireRouteCellBlock(TmqGlContext* gc, TmqGlRouteBlocks* blocks, int32_t cell, int32_t scale) {
+int32_t tmq_gl_TakeCellBufferSlot(TmqGlContext* gc, TmqGlRouteBlocks* blocks, int32_t cell, int32_t scale) {
   if (blocks == nullptr) return kGlRouteBlockNone;
   const uint32_t key = static_cast<uint32_t>(cell);
   TmqGlRouteCellBlock* chosen = nullptr;
@@ -112,7 +112,7 @@ int32_t tmq_gl_AcquireRouteCellBlock(TmqGlContext* gc, TmqGlRouteBlocks* blocks,
   return 0;
 }
 
-int32_t tmq_gl_ReleaseRouteBlocks(TmqGlContext* gc, TmqGlRouteBlocks* blocks) {
+int32_t tmq_gl_FreeCellBufferSlots(TmqGlContext* gc, TmqGlRouteBlocks* blocks) {
   if (blocks == nullptr) return TMQ_GL_MISSING;
   for (TmqGlRouteCellBlock& b : blocks->cells) {
     tmq_gl_DeleteRouteBuffers(gc, &b.vertexBuffer, &b.indexBuffer);
@@ -131,7 +131,7 @@ void tmq_gl_CheckRouteBlocksRoute(TmqGlContext* gc, TmqGlRouteBlocks* blocks, co
   if (blocks == nullptr) return;
   const uint64_t stamp = tmq_gl_RouteBlocksStamp(d);
   if (stamp == blocks->routeStamp) return;
-  tmq_gl_ReleaseRouteBlocks(gc, blocks);
+  tmq_gl_FreeCellBufferSlots(gc, blocks);
   blocks->routeStamp = stamp;
 }
 
@@ -150,7 +150,7 @@ int32_t tmq_gl_BuildRouteCellBlocks(const TmqGlRouteBlockJob& job) {
   int32_t fresh[kGlRouteBlockCellLimit];
   int32_t freshCount = 0;
   for (int32_t i = 0; i < count; ++i)
-    if (tmq_gl_AcquireRouteCellBlock(f.gl, blocks, cells[i], f.view->scale) == 0) fresh[freshCount++] = cells[i];
+    if (tmq_gl_TakeCellBufferSlot(f.gl, blocks, cells[i], f.view->scale) == 0) fresh[freshCount++] = cells[i];
   if (freshCount == 0) return 0;
 
   // Each new block borrows an equal share of the window's pixel buffer while it is built.

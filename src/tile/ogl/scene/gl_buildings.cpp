@@ -86,7 +86,9 @@ int OnBuilding(TmqTileFeatureQuery* query, TmqTileRenderer*, TmqDalCell* cell) {
   return 0;
 }
 
-bool CreateBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
+// Creates the vertex buffer and the three index buffers once; false without
+// buffer objects.
+bool tmq_gl_CreateBuildingBuffers(TmqGlContext* c, TmqGlBuildingLayer* l) {
   if (l->created) return true;
   const int v = tmq_gl_GetVBOId(c, nullptr, 0, static_cast<int32_t>(kTmqBuildingVertexCapacity), kDynamicUsage);
   if (v <= 0) return false;
@@ -154,7 +156,9 @@ int Rebuild(TmqEngine* engine, TmqTileRenderer* r, TmqGlContext* c, TmqGlBuildin
   return 0;
 }
 
-void Draw(TmqGlContext* c, const TmqGlBuildingLayer& l) {
+// Draws the extruded footprints: the vertex buffer with each index list in its
+// colour.
+void tmq_gl_DrawExtrudedBuildings(TmqGlContext* c, const TmqGlBuildingLayer& l) {
   if (l.buffers.vertices.fill == 0) return;
   TmqGlState* s = c->state;
   const bool es2 = tmq_gl_IsEs2(c);
@@ -268,12 +272,12 @@ int tmq_gl_DrawBuildingLayer(TmqEngine* engine, TmqGlBuildingLayer* layer, int32
     return 0;
   }
   if (layer->blocks.started) return tmq_gl_DrawBuildingModels(engine, &layer->blocks, nullptr, window);
-  if (!CreateBuffers(c, layer)) return -1;
+  if (!tmq_gl_CreateBuildingBuffers(c, layer)) return -1;
   if (!SameView(*layer, *v)) {
     const int rc = Rebuild(engine, r, c, layer, v);
     if (rc != 0) return rc;
   }
-  Draw(c, *layer);
+  tmq_gl_DrawExtrudedBuildings(c, *layer);
   Journal(layer);
   return 0;
 }

@@ -61,7 +61,7 @@ void Unlink(TmqGlImageSlot*& ref, const TmqGlImageSlot* slot) {
   if (ref == slot) ref = nullptr;
 }
 
-void UnlinkImageSlot(void* self, const TmqGlImageSlot* slot) {
+void tmq_gl_UnlinkImageSlot(void* self, const TmqGlImageSlot* slot) {
   auto* scene = Scene(self);
   if (scene == nullptr || slot == nullptr) return;
   for (int a = 0; a < kGlSceneRecordArrays; ++a) {
@@ -533,7 +533,7 @@ void tmq_gl_StartMapScene(TmqEngine* engine, TmqTileRenderer* renderer, TmqGlMap
   s.scene = scene;
   s.screenToGround = &ScreenToGround;
   s.triangulatePolygon = &TriangulatePolygon;
-  s.unlinkImageSlot = &UnlinkImageSlot;
+  s.unlinkImageSlot = &tmq_gl_UnlinkImageSlot;
   s.setupCamera = &SetupCamera;
   s.cameraDistance = &CameraDistance;
   s.cameraAnchorShift = &CameraAnchorShift;
@@ -918,5 +918,5 @@ void tmq_gl_ReleaseMapSceneData(TmqEngine* engine, uint32_t mask) {
     // dirty), so the next frame places them again.
     if (s->labels != nullptr) tmq_gl_ReleaseMapLabels(s->labels.get());
   }
-  if ((mask & kGlDirtyRoute) != 0) tmq_gl_ReleaseRouteBlocks(tmq_gl_ContextOf(engine), &s->route.blocks);
+  if ((mask & kGlDirtyRoute) != 0) tmq_gl_FreeCellBufferSlots(tmq_gl_ContextOf(engine), &s->route.blocks);
 }

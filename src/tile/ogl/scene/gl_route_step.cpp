@@ -187,7 +187,7 @@ void tmq_gl_DrawSceneRouteBand(void* scene, int32_t pass, int32_t band) {
 void tmq_gl_ReleaseSceneRoute(TmqGlSceneRoute* route, TmqGlContext* context) {
   if (route == nullptr) return;
   if (route->layers.engine != nullptr) tmq_tile_ReleaseRouteLayers(&route->layers);
-  tmq_gl_ReleaseRouteBlocks(context, &route->blocks);
+  tmq_gl_FreeCellBufferSlots(context, &route->blocks);
   // The lock the work area made for the held route's display.
   TmqRouteDisplay& d = route->display;
   if (d.hostLock != nullptr && d.renderer != nullptr && d.renderer->services.deleteLock != nullptr)

@@ -187,23 +187,36 @@ void tmq_gl_ReleaseTexture(TmqEngine* engine, TmqGlTileTexture t) {
   *t.sizeWord &= kTypeMask;
 }
 
-int tmq_gl_DrawTexturedQuad(TmqEngine* engine, const TmqGlQuadRect* r, float z, int32_t x, int32_t y, int32_t w,
-                            int32_t h, uint32_t sizeWord, uint32_t name) {
-  TmqGlContext* c = tmq_gl_ContextOf(engine);
-  if (c == nullptr || c->state == nullptr || r == nullptr) return TMQ_GL_MISSING;
-  if (name == 0) return TMQ_GL_OK;
+namespace {
+
+// The texture coordinates (16.16) of the source rectangle, moved inside the
+// texture when it reaches its right or bottom edge, onto the quad's corners.
+void tmq_gl_SetQuadTexCoords(QuadVertex v[4], int32_t x, int32_t y, int32_t w, int32_t h, uint32_t sizeWord) {
   const int64_t tw = tmq_gl_TextureWidth(sizeWord), th = tmq_gl_TextureHeight(sizeWord);
-  if (w == 0 || h == 0 || tw == 0 || th == 0) return TMQ_GL_OUT_OF_RANGE;
   if (static_cast<uint32_t>(x + w) >= static_cast<uint32_t>(tw)) x = static_cast<int32_t>(tw - w);
   if (static_cast<uint32_t>(y + h) >= static_cast<uint32_t>(th)) y = static_cast<int32_t>(th - h);
   const int32_t s0 = static_cast<int32_t>(int64_t{x} * 65536 / tw),
                 s1 = static_cast<int32_t>((int64_t{x} + w) * 65536 / tw);
   const int32_t t0 = static_cast<int32_t>(int64_t{y} * 65536 / th),
                 t1 = static_cast<int32_t>((int64_t{y} + h) * 65536 / th);
-  const QuadVertex v[4] = {{r->x0, r->y1, z, {}, s0, t0},
-                           {r->x1, r->y1, z, {}, s1, t0},
-                           {r->x1, r->y0, z, {}, s1, t1},
-                           {r->x0, r->y0, z, {}, s0, t1}};
+  const int32_t st[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
+  for (int i = 0; i < 4; ++i) v[i].s = st[i][0], v[i].t = st[i][1];
+}
+
+}  // namespace
+
+int tmq_gl_DrawTexturedQuad(TmqEngine* engine, const TmqGlQuadRect* r, float z, int32_t x, int32_t y, int32_t w,
+                            int32_t h, uint32_t sizeWord, uint32_t name) {
+  TmqGlContext* c = tmq_gl_ContextOf(engine);
+  if (c == nullptr || c->state == nullptr || r == nullptr) return TMQ_GL_MISSING;
+  if (name == 0) return TMQ_GL_OK;
+  if (w == 0 || h == 0 || tmq_gl_TextureWidth(sizeWord) == 0 || tmq_gl_TextureHeight(sizeWord) == 0)
+    return TMQ_GL_OUT_OF_RANGE;
+  QuadVertex v[4] = {{r->x0, r->y1, z, {}, 0, 0},
+                     {r->x1, r->y1, z, {}, 0, 0},
+                     {r->x1, r->y0, z, {}, 0, 0},
+                     {r->x0, r->y0, z, {}, 0, 0}};
+  tmq_gl_SetQuadTexCoords(v, x, y, w, h, sizeWord);
   tmq_gl_SetVertexArrays(c, sizeof(QuadVertex), &v[0].x, &v[0].s);
   gl::DrawElements(c, gl::Enum(c, gl_enum::kTriangles), 6, gl::Enum(c, gl_enum::kUnsignedShort), kQuadIndices);
   tmq_gl_ResetVertexArrays(c);

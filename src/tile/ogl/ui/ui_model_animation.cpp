@@ -25,7 +25,7 @@ int Fail(TmqGlState* s, int code, int line, const char* function, const char* so
 
 int32_t Fixed(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 16); }
 
-const TmqGl3DUIPicture* Find(const TmqGl3DUIPicture* pictures, int32_t count, uint8_t id) {
+const TmqGl3DUIPicture* tmq_gl_Find3DUIPicture(const TmqGl3DUIPicture* pictures, int32_t count, uint8_t id) {
   for (int32_t i = 0; i < count; ++i)
     if (pictures[i].id == id) return &pictures[i];
   return nullptr;
@@ -46,7 +46,7 @@ void Quad(TmqGl3DUIFace& f, const int32_t corners[4][3], int32_t a, int32_t b, c
   f.vertexCount = 4;
 }
 
-void CreateTextures(TmqGlContext* c, TmqGl3DUIModel* m) {
+void tmq_gl_Create3DUITextures(TmqGlContext* c, TmqGl3DUIModel* m) {
   const uint32_t target = gl::Enum(c, gl_enum::kTexture2D);
   auto create = [&](TmqGl3DUIFace& f) {
     const TmqGl3DUIPicture& p = f.picture;
@@ -72,12 +72,12 @@ void CreateTextures(TmqGlContext* c, TmqGl3DUIModel* m) {
   for (int i = 0; i < m->faceCount; ++i) create(m->records[i]);
 }
 
-void DeleteTextures(TmqGlContext* c, TmqGl3DUIModel* m) {
+void tmq_gl_Delete3DUITextures(TmqGlContext* c, TmqGl3DUIModel* m) {
   for (TmqGl3DUIFace& f : m->records)
     if (f.texture != 0) tmq_gl_DeleteTexture(c, &f.texture);
 }
 
-void DrawFaces(TmqGlContext* c, int32_t count, TmqGl3DUIFace* first) {
+void tmq_gl_Draw3DUIFaces(TmqGlContext* c, int32_t count, TmqGl3DUIFace* first) {
   TmqGlState* s = c->state;
   const bool es2 = tmq_gl_IsEs2(c);
   const uint32_t fixed = gl::Enum(c, gl_enum::kFixed), target = gl::Enum(c, gl_enum::kTexture2D);
@@ -148,8 +148,27 @@ void LoadMatrices(TmqGlContext* c, const float projection[16], const float model
   gl::MultMatrixx(c, fixed);
 }
 
-int Play(TmqGlContext* c, TmqGl3DUIModel* m, const TmqGl3DUIAnimation* a, const float projection[16],
-         const float modelView[16]) {
+float SurfaceWidth(const TmqGlState* s) { return s->surfaceWidth > 0 ? s->surfaceWidth : 1; }
+float SurfaceHeight(const TmqGlState* s) { return s->surfaceHeight > 0 ? s->surfaceHeight : 1; }
+
+// The perspective of 90 degrees up and across the surface: aspect 1, scaled
+// by the surface's width over its height.
+void tmq_gl_Set3DUIProjection(const TmqGlState* s, float projection[16]) {
+  tmq_gl_MatrixIdentity(projection);
+  tmq_gl_MatrixPerspective(projection, kFieldOfView, 1.0f, kNear, kFar);
+  const float aspect[3] = {1.0f, SurfaceWidth(s) / SurfaceHeight(s), 1.0f};
+  tmq_gl_MatrixScale(aspect, projection);
+}
+
+// The eye half the surface's width in front of the origin, so that the plane
+// z = 0 shows one unit a pixel.
+void tmq_gl_Set3DUIModelView(const TmqGlState* s, float modelView[16]) {
+  tmq_gl_MatrixIdentity(modelView);
+  tmq_gl_MatrixLookAt(modelView, 0, 0, SurfaceWidth(s) / 2, 0, 0, 0, 0, 1, 0);
+}
+
+int tmq_gl_Draw3DUIModelAnimation(TmqGlContext* c, TmqGl3DUIModel* m, const TmqGl3DUIAnimation* a,
+                                  const float projection[16], const float modelView[16]) {
   TmqGlState* s = c->state;
   const bool es2 = tmq_gl_IsEs2(c);
   const uint32_t frameMs = a->framesPerSecond > 0 ? 1000u / static_cast<uint32_t>(a->framesPerSecond) : 0;
@@ -159,7 +178,7 @@ int Play(TmqGlContext* c, TmqGl3DUIModel* m, const TmqGl3DUIAnimation* a, const 
   tmq_gl_SetDrawColour(c, kWhite);
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kArrayBuffer), 0);
   gl::BindBuffer(c, gl::Enum(c, gl_enum::kElementArrayBuffer), 0);
-  CreateTextures(c, m);
+  tmq_gl_Create3DUITextures(c, m);
   gl::Disable(c, gl::Enum(c, gl_enum::kCullFace));
   gl::Disable(c, gl::Enum(c, gl_enum::kBlend));
   if (m->backgroundCount == 0) gl::ClearColor(c, 0, 0, 0, 0);
@@ -171,7 +190,7 @@ int Play(TmqGlContext* c, TmqGl3DUIModel* m, const TmqGl3DUIAnimation* a, const 
     if (m->backgroundCount > 0) {
       gl::Disable(c, gl::Enum(c, gl_enum::kDepthTest));
       LoadMatrices(c, projection, modelView);
-      DrawFaces(c, m->backgroundCount, &m->records[kGl3DUIBackgroundFirst]);
+      tmq_gl_Draw3DUIFaces(c, m->backgroundCount, &m->records[kGl3DUIBackgroundFirst]);
     }
     gl::Enable(c, gl::Enum(c, gl_enum::kDepthTest));
     const TmqGl3DUIStep& step = a->steps[i];
@@ -184,7 +203,7 @@ int Play(TmqGlContext* c, TmqGl3DUIModel* m, const TmqGl3DUIAnimation* a, const 
     if (step.rotate[0] != 0) tmq_gl_MatrixRotate(step.rotate[0], 1, 0, 0, mv);
     if (step.scale[0] != 1 || step.scale[1] != 1 || step.scale[2] != 1) tmq_gl_MatrixScale(step.scale, mv);
     LoadMatrices(c, projection, mv);
-    DrawFaces(c, m->faceCount, m->records);
+    tmq_gl_Draw3DUIFaces(c, m->faceCount, m->records);
     // Read-back into the host's buffer, or the frame shown.
     const TmqGlUiReadBack& rb = s->uiReadBack;
     if (rb.pixels != nullptr && rb.notify != nullptr && gl::HasReadPixels(c)) {
@@ -207,11 +226,12 @@ int Play(TmqGlContext* c, TmqGl3DUIModel* m, const TmqGl3DUIAnimation* a, const 
     if (spent < frameMs) tmq_port_Sleep(frameMs - spent);
   }
   (void)es2;
-  DeleteTextures(c, m);
+  tmq_gl_Delete3DUITextures(c, m);
   gl::Enable(c, gl::Enum(c, gl_enum::kCullFace));
   gl::ClearColor(c, 1, 1, 1, 1);
   if (result != 0) return result;
-  if (error != baseline) return Fail(s, static_cast<int>(error), __LINE__, "tmq_gl_Draw3DUIModelAnimation", kShowSource);
+  if (error != baseline)
+    return Fail(s, static_cast<int>(error), __LINE__, "tmq_gl_Draw3DUIModelAnimation", kShowSource);
   return 0;
 }
 
@@ -284,7 +304,8 @@ int tmq_gl_3DUIInitCube(TmqGlState* s, int32_t width, int32_t height, int32_t de
   const int32_t sizes[6][2] = {{width, height}, {width, height}, {depth, height},
                                {depth, height}, {width, depth},  {width, depth}};
   for (int i = 0; i < 6; ++i)
-    Quad(m->records[i], faces[i], sizes[i][0], sizes[i][1], Find(pictures, count, static_cast<uint8_t>(i)));
+    Quad(m->records[i], faces[i], sizes[i][0], sizes[i][1],
+         tmq_gl_Find3DUIPicture(pictures, count, static_cast<uint8_t>(i)));
   m->faceCount = 6;
   return 0;
 }
@@ -306,14 +327,9 @@ int tmq_gl_Show3DUIModelAnimation(TmqEngine* engine, uint32_t size, int32_t dept
   const int32_t width = static_cast<int32_t>(size & 0xFFFF), height = static_cast<int32_t>(size >> 16);
   const int rc = tmq_gl_3DUIInitCube(s, width, height, depth, pictures, count, model.get());
   if (rc != 0) return Fail(s, rc, 796, kFn, kShowSource);
-  const float sw = s->surfaceWidth > 0 ? s->surfaceWidth : 1, sh = s->surfaceHeight > 0 ? s->surfaceHeight : 1;
   float projection[16], modelView[16];
-  tmq_gl_MatrixIdentity(projection);
-  tmq_gl_MatrixPerspective(projection, kFieldOfView, 1.0f, kNear, kFar);
-  const float aspect[3] = {1.0f, sw / sh, 1.0f};
-  tmq_gl_MatrixScale(aspect, projection);
-  tmq_gl_MatrixIdentity(modelView);
-  tmq_gl_MatrixLookAt(modelView, 0, 0, sw / 2, 0, 0, 0, 0, 1, 0);
+  tmq_gl_Set3DUIProjection(s, projection);
+  tmq_gl_Set3DUIModelView(s, modelView);
   gl::Viewport(c, 0, 0, s->surfaceWidth, s->surfaceHeight);
-  return Play(c, model.get(), animation, projection, modelView);
+  return tmq_gl_Draw3DUIModelAnimation(c, model.get(), animation, projection, modelView);
 }
