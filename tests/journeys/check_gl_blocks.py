@@ -21,7 +21,7 @@ import sys
 from journey_check import after_touch, read_journal, read_png, run_folder, snap_measures
 
 BLOCKS = 1
-ADOPTED = 3  # the view's cells of both scales
+ADOPTED = 2  # the view's cell at each of its two scales
 BUILDINGS = 300
 AREA_3D = (90, 100, 700, 400)  # the tilted map below its horizon, between the buttons
 # The blocks are drawn in the GL state's building colours, which are greys

@@ -33,8 +33,10 @@ from check_gl_map import AREA_3D, BUILDING_PIXELS, SHIFT, building, road, unmatc
 from journey_check import read_journal, read_png, run_folder
 
 # The software frame draws footpaths in road colours where GL draws them in
-# its own: of the stand-in's road pixels this share may lack a GL partner.
-MISSING_SHARE_STAND_IN = 0.2
+# its own, faint translucent lines: of the stand-in's road pixels this share
+# may lack a GL partner (0.23 now; within 0.2 while GL drew each footpath
+# several times over, dark enough to pass for a road).
+MISSING_SHARE_STAND_IN = 0.26
 # GL's picture leaves out the symbols that would cover its road names, which
 # the stand-in draws over its roads: 0.15 and 0.13 now (240 of gl's 282
 # pixels lie by a symbol of the stand-in), within 0.12 before.

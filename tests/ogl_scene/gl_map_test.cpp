@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "core/routes.h"
 #include "core/core_block.h"
+#include "core/routes.h"
 #include "hml/porting.h"
 #include "ogl/gl_rig.h"
 #include "ogl_scene/layer_surface.h"
@@ -1984,7 +1986,7 @@ TEST_F(ShaTinGlMap, TiltedViewsAnywhereFitTheRecords) {
   r->fieldOfView = 40;
   const TmqGlMapScene* scene = m.Scene();
   const int32_t records[2] = {scene->recordCounts[1], scene->recordCounts[0]};  // areas, roads
-  int views = 0, most[2] = {0, 0};
+  int views = 0, most[2] = {0, 0}, mostGrid = 0;
   for (const int16_t anchor : {320, 360}) {
     for (const int32_t pitch : {66, 68, 70, 72, 76, 80}) {
       for (size_t k = 0; k < model_->roads.size(); k += 9) {
@@ -1997,6 +1999,9 @@ TEST_F(ShaTinGlMap, TiltedViewsAnywhereFitTheRecords) {
           ASSERT_EQ(v.Kind(), kViewKindPerspective);
           v.scaleStep = tmq_tile_FindScaleStep(r, kScale, 0);
           ++views;
+          TmqMapPoint quad[5];
+          for (int i = 0; i < 5; ++i) quad[i] = {v.groundQuad[i].x, v.groundQuad[i].y};
+          mostGrid = std::max(mostGrid, tmq_hc_CellsInPolygon(kCellKindRoads, 1, 5, quad, nullptr, nullptr));
           for (int a = 0; a < 2; ++a) {
             int32_t cells[200];
             int32_t count = 200;
@@ -2009,8 +2014,11 @@ TEST_F(ShaTinGlMap, TiltedViewsAnywhereFitTheRecords) {
       }
     }
   }
-  printf("%d tilted views: at most %d area and %d road cells\n", views, most[0], most[1]);
-  EXPECT_GT(most[1], 4) << "the steep views reach beyond the cells around the vehicle";
+  printf("%d tilted views: at most %d area and %d road cells, %d fine grid cells\n", views, most[0], most[1],
+         mostGrid);
+  // The ground of the steep views spans many fine cells; the data cells that
+  // serve them are listed, each once.
+  EXPECT_GT(mostGrid, 4) << "the steep views reach beyond the cells around the vehicle";
 }
 
 // A software frame takes its map from GL: the map scene draws it through the

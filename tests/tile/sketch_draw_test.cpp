@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/routes.h"
 #include "dal/data_path/cell_fetch.h"
 #include "dal/data_path/cell_listing.h"
 #include "mapc/dataset_writer.h"
@@ -357,30 +358,51 @@ int LevelOf(int32_t cell) {
   return tmq_dal_cell_rect(cell, &x0, &y0, &x1, &y1);
 }
 
+// The long trunk compiled into a scratch folder and drawn as a tilted view
+// around its start with the options given (scale, pitch, turn, size).
+struct TiltedTrunk {
+  std::string dir;
+  mapc::SketchMap sketch;
+  map_render::MapRenderer m;
+  map_render::Options o;  // as drawn, with the data and style folders
+  TmqTileRenderer* r = nullptr;
+  const TmqTileView* v = nullptr;
+
+  // Empty when drawn, else what failed.
+  std::string Draw(const std::string& tag, const map_render::Options& view) {
+    o = view;
+    dir = Scratch(tag);
+    std::string err;
+    if (!mapc::compile_sketch(kLongTrunk, dir, sketch, err)) return err;
+    o.dataDir = dir;
+    o.styleDir = NAVI_DEVICE_DATA_DIR;
+    o.lat = sketch.nodes.at('A').y / kUnits;
+    o.lon = sketch.nodes.at('A').x / kUnits;
+    if (!m.Open(o, &err) || !m.Draw(o, &err)) return err;
+    r = static_cast<TmqTileRenderer*>(m.renderer());
+    v = r->windows[m.window()].view;
+    return v->Kind() == kViewKindPerspective ? "" : "not a perspective view";
+  }
+};
+
 // Cells of a tilted, turned view are those under its ground quadrilateral: every
 // listed cell's rectangle reaches the quadrilateral, and cells of the box around
 // it that it does not reach are left out. Traffic cells lie the traffic
 // settings' level offset below the map's level.
 TEST(SketchDraw, PerspectiveViewsListTheCellsUnderTheirGround) {
   if (!HaveStyle()) GTEST_SKIP() << "no style files";
-  const std::string dir = Scratch("ground_cells");
-  mapc::SketchMap sketch;
-  std::string err;
-  ASSERT_TRUE(mapc::compile_sketch(kLongTrunk, dir, sketch, err)) << err;
+  TiltedTrunk t;
   map_render::Options o;
-  o.dataDir = dir;
-  o.styleDir = NAVI_DEVICE_DATA_DIR;
-  o.lat = sketch.nodes.at('A').y / kUnits;
-  o.lon = sketch.nodes.at('A').x / kUnits;
   o.scale = 5000;
   o.pitch = 70;
   o.rotation = 45;
-  map_render::MapRenderer m;
-  ASSERT_TRUE(m.Open(o, &err)) << err;
-  ASSERT_TRUE(m.Draw(o, &err)) << err;
-  auto* r = static_cast<TmqTileRenderer*>(m.renderer());
-  const TmqTileView* v = r->windows[m.window()].view;
-  ASSERT_EQ(v->Kind(), kViewKindPerspective);
+  ASSERT_EQ(t.Draw("ground_cells", o), "");
+  o = t.o;
+  std::string err;
+  map_render::MapRenderer& m = t.m;
+  TmqTileRenderer* r = t.r;
+  const TmqTileView* v = t.v;
+  const std::string& dir = t.dir;
   std::vector<int32_t> cells(kWorkCellCount);
   int32_t count = kWorkCellCount;
   r->mapDraw->levelFlags |= 2;  // the finest level: cells small beside the ground
@@ -433,6 +455,54 @@ TEST(SketchDraw, PerspectiveViewsListTheCellsUnderTheirGround) {
   EXPECT_EQ(LevelOf(cells[0]), mapLevel - 1);
   r->mapDraw->traffic = nullptr;
   fs::remove_all(dir);
+}
+
+// A tilted view's ground spans several fine grid cells, but the compiled data
+// hold the detail of the area in the one level-2 cell that covers them, and the
+// data engine answers every fine cell with it. Each data kind lists that cell
+// once, as the flat view lists it, so each pass opens and draws its data once.
+TEST(SketchDraw, ATiltedViewListsTheCellThatServesItsFineCellsOnce) {
+  if (!HaveStyle()) GTEST_SKIP() << "no style files";
+  TiltedTrunk t;
+  map_render::Options o;
+  o.scale = 10000;
+  o.width = 800;
+  o.height = 480;
+  o.pitch = 60;
+  ASSERT_EQ(t.Draw("serving_cell", o), "");
+  TmqTileRenderer* r = t.r;
+  const TmqTileView* v = t.v;
+  const mapc::SketchMap& sketch = t.sketch;
+  TmqMapPoint quad[5];
+  for (int i = 0; i < 5; ++i) quad[i] = {v->groundQuad[i].x, v->groundQuad[i].y};
+  std::vector<int32_t> cells(kWorkCellCount);
+  // The cell a flat view lists around the start of the road.
+  const int32_t ax = static_cast<int32_t>(sketch.nodes.at('A').x), ay = static_cast<int32_t>(sketch.nodes.at('A').y);
+  int32_t flatCells[8];
+  int flat = 8;
+  ASSERT_GE(tmq_dal_list_cells(kCellKindRoads, 1, ax - 500, ay - 500, ax + 500, ay + 500, &flat, flatCells, 1), 0);
+  ASSERT_EQ(flat, 1);
+  {
+    const int kind = kCellKindRoads;
+    int32_t count = kWorkCellCount;
+    ASSERT_EQ(tmq_tile_ListViewCells(r, kind, v, cells.data(), &count), 0);
+    ASSERT_GE(count, 1);
+    const int level = LevelOf(cells[0]);
+    EXPECT_EQ(level, 2) << "the level-2 cell holds the detail";
+    // The fixture's ground does reach several fine cells.
+    EXPECT_GT(tmq_hc_CellsInPolygon(kind, 1, 5, quad, nullptr, nullptr), 1);
+    for (int32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(std::count(cells.begin(), cells.begin() + count, cells[i]), 1) << cells[i];
+      // Each listed cell is the one whose data the pass reads.
+      TmqDalCell cell;
+      ASSERT_EQ(tmq_tile_OpenCellLayer(cells[i], 2, &cell), 0);
+      EXPECT_EQ(cell.cell_id, cells[i]);
+      tmq_dal_free_cell(&cell);
+    }
+    EXPECT_EQ(count, 1) << "one level-2 cell covers the sketch";
+    EXPECT_EQ(cells[0], flatCells[0]);
+  }
+  fs::remove_all(t.dir);
 }
 
 }  // namespace

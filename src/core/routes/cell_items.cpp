@@ -162,14 +162,20 @@ int32_t tmq_hc_CellsInPolygon(int32_t kind, int32_t level, int32_t count, const 
       const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(cx + w, wx1)),
                     y1 = static_cast<int32_t>(std::min<int64_t>(cy + h, wy1));
       if (!RectTouchesPolygon(x0, y0, x1, y1, count, points)) continue;
-      if (cells != nullptr) {
-        if (found >= cap) {
-          *capacity = found;
-          return found;
-        }
-        cells[found] = tmq_dal_point_to_cell(level, x0, y0);
+      if (cells == nullptr) {
+        ++found;
+        continue;
       }
-      ++found;
+      if (found >= cap) {
+        *capacity = found;
+        return found;
+      }
+      // The cells the data lists for this grid cell: where the level-2 cell
+      // holds the detail of its area, the fine cells under the polygon all
+      // answer with it, and it is listed once.
+      int listed = found;
+      if (tmq_dal_add_cells_at(kind, level, x0, y0, cells, cap, &listed) < 0) return -1;
+      found = listed;
     }
   }
   if (cells != nullptr) *capacity = found;

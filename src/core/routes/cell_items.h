@@ -44,7 +44,9 @@ int32_t tmq_hc_ParseRecordBlock(const void* block, int32_t blockSize, int32_t ca
 // The cells of a level whose rectangles touch the polygon (3 to 4,000 points
 // with a box of some width and height), column by column: their number, or
 // -1. With cells, at most *capacity ids are written (the array is cleared
-// first) and the number goes back in *capacity; without, they are counted.
-// Kind 2 at level 2 is taken at level 1.
+// first) and the number goes back in *capacity; each grid cell adds the cells
+// the data lists for it (tmq_dal_add_cells_at), so below level 2 a level-2 cell
+// that holds the detail of its area stands once for all its fine cells.
+// Without cells, the grid cells are counted. Kind 2 at level 2 is taken at level 1.
 int32_t tmq_hc_CellsInPolygon(int32_t kind, int32_t level, int32_t count, const TmqMapPoint* points,
                               int32_t* capacity, int32_t* cells);

@@ -46,6 +46,26 @@ int32_t record_size(TmqDalWork* w, const TmqDalCell* c) {
   return 0;
 }
 
+// Adds the cells the data lists for the grid cell of (x, y) at the level, each
+// once: for the detailed kinds below level 2 the ones its level index names
+// (the fine cell, or the level-2 cell that holds the detail of its area), else
+// the grid cell itself. The data engine's lock is held.
+void add_cells_at(TmqDalWork* w, int kind, int level, int32_t x, int32_t y, int32_t* ids, int capacity, int* listed) {
+  TmqDalState* s = &w->state;
+  int32_t cell = -1;
+  tmq_dal_get_cell_id(s, level, x, y, &cell);
+  const bool via_index = level < 2 && (kind == 0 || kind == 1 || kind == 2 || kind == 7 || kind == 8 || kind == 9);
+  if (!via_index) {
+    tmq_dal_add_unique_cell(cell, ids, capacity, listed);
+    return;
+  }
+  int32_t level2 = -1, fine = cell;
+  tmq_dal_get_cell_id(s, 2, x, y, &level2);
+  if (kind == 2) tmq_dal_get_cell_id(s, 1, x, y, &fine);
+  if (kind == 0 && w->availability[4] && !w->file_settings[2]) kind = 7;
+  tmq_dal_add_listed_cells(s, fine, level2, ids, capacity, listed, kind);
+}
+
 }  // namespace
 
 int tmq_dal_scale_to_level(int32_t scale, int* level) {
@@ -118,22 +138,7 @@ int tmq_dal_list_cells(int kind, int level, int32_t x0, int32_t y0, int32_t x1, 
   int listed = 0, walked = 0;
   auto offer = [&](int32_t x, int32_t y) {
     ++walked;
-    if (ids == nullptr) return;
-    int32_t cell = -1;
-    tmq_dal_get_cell_id(s, level, x, y, &cell);
-    bool via_index = level < 2 && (kind == 0 || kind == 1 || kind == 2 || kind == 7 || kind == 8 || kind == 9);
-    if (via_index) {
-      int32_t level2 = -1, fine = cell;
-      tmq_dal_get_cell_id(s, 2, x, y, &level2);
-      if (kind == 2) tmq_dal_get_cell_id(s, 1, x, y, &fine);
-      int k = kind;
-      if (k == 0 && w->availability[4] && !w->file_settings[2]) k = 7;
-      int before = listed;
-      tmq_dal_add_listed_cells(s, fine, level2, ids, capacity, &listed, k);
-      (void)before;
-    } else {
-      tmq_dal_add_unique_cell(cell, ids, capacity, &listed);
-    }
+    if (ids != nullptr) add_cells_at(w, kind, level, x, y, ids, capacity, &listed);
   };
   if (x0 == x1 && y0 == y1) {
     offer(x0, y0);
@@ -164,6 +169,21 @@ int tmq_dal_list_cells(int kind, int level, int32_t x0, int32_t y0, int32_t x1, 
   if (ids == nullptr) return walked;
   *count = listed;
   return listed;
+}
+
+int tmq_dal_add_cells_at(int kind, int level, int32_t x, int32_t y, int32_t* ids, int capacity, int* count) {
+  if (ids == nullptr || count == nullptr || *count < 0 || capacity < 1 || level < 0 || level > 7) return -1;
+  TmqDalWork* w = tmq_dal_current();
+  const int before = *count;
+  if (w == nullptr) {
+    tmq_dal_add_unique_cell(tmq_dal_point_to_cell(level, x, y), ids, capacity, count);
+    return *count - before;
+  }
+  tmq_dal_open_data_set(w);
+  if (tmq_dal_lock(&w->state) != 0) return -1;
+  add_cells_at(w, kind, level, x, y, ids, capacity, count);
+  tmq_dal_unlock(&w->state);
+  return *count - before;
 }
 
 int tmq_dal_list_cells_in_rect(int kind, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int* count,

@@ -13,6 +13,11 @@ int32_t tmq_dal_get_cell_neighbours(int level, int32_t x, int32_t y, int32_t* ce
                                     int32_t* n3);
 int tmq_dal_list_cells(int kind, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int* count, int32_t* ids,
                        int keep_order);
+// Adds to ids[0..*count) the cells the data lists for the grid cell of (x, y)
+// at the level (as tmq_dal_list_cells lists each grid cell of its rectangle),
+// each id once, up to the capacity; *count grows by the ids added, the result.
+// -1 for a bad argument or a refused lock.
+int tmq_dal_add_cells_at(int kind, int level, int32_t x, int32_t y, int32_t* ids, int capacity, int* count);
 int tmq_dal_list_cells_in_rect(int kind, int level, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int* count,
                                int32_t* ids);
 int tmq_dal_cell_has_data(int32_t cell_id, int* flag);

@@ -274,14 +274,19 @@ int Draw(TmqEngine* engine, DrawFn draw) {
   return rc;
 }
 
-// The built road-label cells of the scene as the label blocks the collection reads.
+// The built road-label cells of the scene as the label blocks the collection
+// reads. Cells that one coarser data cell serves all hold its names: only the
+// first of them is collected, so that each name is offered once.
 void CollectRoadLabelCells(TmqGlMapLabels* l, const TmqTileView* v) {
   const TmqGlMapScene* scene = tmq_gl_MapSceneOf(l->engine);
   if (scene == nullptr) return;
   TmqGlLabelBlock blocks[kGlRoadLabelCellCount];
+  int32_t read[kGlRoadLabelCellCount];
   int count = 0;
   for (const TmqGlRoadLabelCell& c : scene->roadLabels.cells) {
     if (c.State() != kGlLabelCellBuilt || c.data == nullptr || c.dataSize <= 0) continue;
+    if (c.dataCellId != 0 && std::find(read, read + count, c.dataCellId) != read + count) continue;
+    read[count] = c.dataCellId;
     TmqGlLabelBlock& b = blocks[count++];
     b.origin[0] = c.originX, b.origin[1] = c.originY;
     b.data = c.data;

@@ -55,6 +55,7 @@ void tmq_gl_PackRoadLabelCells(TmqGlRoadLabelSet* set) {
     moved.resolutionX = wanted ? before.resolutionX : 0;
     moved.resolutionY = wanted ? before.resolutionY : 0;
     moved.cellId = wanted ? before.cellId : 0;
+    moved.dataCellId = 0;
     moved.viewScale = wanted ? before.viewScale : 0;
     moved.data = nullptr;
     moved.dataSize = 0;
@@ -113,6 +114,7 @@ int tmq_gl_UpdateRoadLabelCells(TmqTileRenderer* r, int windowIndex) {
       tmq_tile_DegToWebMercator((static_cast<double>(cell.x0) + cell.x1) / 2 / kTmqUnitsPerDegree,
                                 (static_cast<double>(cell.y0) + cell.y1) / 2 / kTmqUnitsPerDegree, &x, &y);
       c.originX = x, c.originY = y;
+      c.dataCellId = cell.cell_id;
       int32_t used = 0;
       TmqGlRoadLabelVisit labels{write, static_cast<int32_t>(end - write), &used, &c};
       TmqTileFeatureQuery visit;

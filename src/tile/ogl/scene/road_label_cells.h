@@ -37,6 +37,7 @@ struct TmqGlRoadLabelCell {
   double originX, originY;          // web-Mercator metres of the cell centre; label positions are relative to it
   double resolutionX, resolutionY;  // metres per pixel of the view the cell is built for
   int32_t cellId;                   // 0: the slot holds no cell
+  int32_t dataCellId;               // the cell whose data the build read (a coarser one may serve cellId)
   int32_t viewScale;
   uint8_t* data;  // the cell's entries in the arena; null when it has none
   int32_t dataSize;
